@@ -1,0 +1,243 @@
+// The collectable base and polymorphic persistence.
+#include "os/kit/rwcollect.h"
+
+#include "os/kit/rwfactory.h"
+
+#include <unordered_map>
+#include <vector>
+
+struct RWSaveTable {
+  std::unordered_map<const RWCollectable*, int32_t> numbers;
+  int32_t next = 1;
+};
+
+struct RWRestoreTable {
+  std::vector<RWCollectable*> objects{nullptr};  // index 0 is nil
+  std::vector<bool> finished{true};
+  int depth = 0;
+};
+
+RWCollectable::~RWCollectable() = default;
+RWCollectable* RWCollectable::newSpecies() const { return nullptr; }
+RWCollectable* RWCollectable::copy() const { return nullptr; }
+RWClassID RWCollectable::isA() const { return RW_COLLECTABLE_ID; }
+RWspace RWCollectable::binaryStoreSize() const { return 0; }
+
+int RWCollectable::compareTo(const RWCollectable* other) const {
+  if (this == other) return 0;
+  return this < other ? -1 : 1;
+}
+
+unsigned RWCollectable::hash() const {
+  uintptr_t address = reinterpret_cast<uintptr_t>(this);
+  return static_cast<unsigned>(address ^ (address >> 3));
+}
+
+bool RWCollectable::isEqual(const RWCollectable* other) const { return this == other; }
+void RWCollectable::restoreGuts(RWvistream&) {}
+void RWCollectable::restoreGuts(RWFile&) {}
+void RWCollectable::saveGuts(RWvostream&) const {}
+void RWCollectable::saveGuts(RWFile&) const {}
+
+namespace {
+
+// Makes the outermost call's table and removes it when that call ends.
+template <class Holder, class Table>
+class TableScope {
+ public:
+  TableScope(Holder& holder, Table* Holder::*slot) : holder_(holder), slot_(slot) {
+    if (!(holder_.*slot_)) {
+      holder_.*slot_ = &own_;
+      owner_ = true;
+    }
+  }
+  ~TableScope() {
+    if (owner_) holder_.*slot_ = nullptr;
+  }
+  Table& table() { return *(holder_.*slot_); }
+
+ private:
+  Holder& holder_;
+  Table* Holder::*slot_;
+  Table own_;
+  bool owner_ = false;
+};
+
+// Numbers the object; answers its old number when it was already written in this save.
+int32_t numberOf(RWSaveTable& table, const RWCollectable* object, bool& isNew) {
+  auto found = table.numbers.find(object);
+  if (found != table.numbers.end()) {
+    isNew = false;
+    return found->second;
+  }
+  isNew = true;
+  int32_t number = table.next++;
+  table.numbers.emplace(object, number);
+  return number;
+}
+
+RWCollectable* lookUp(RWRestoreTable& table, int32_t index, bool& ok) {
+  ok = index >= 0 && static_cast<size_t>(index) < table.objects.size() && table.finished[index];
+  return ok ? table.objects[index] : nullptr;
+}
+
+// Common part of the restore after the class id: create, number, restore the fields.
+template <class Stream>
+RWCollectable* createAndRestore(Stream& stream, RWRestoreTable& table, RWClassID id, size_t& index) {
+  if (table.depth >= RW_MAX_RESTORE_DEPTH) return nullptr;
+  RWCollectable* object = RWFactory::create(id);
+  if (!object) return nullptr;
+  index = table.objects.size();
+  table.objects.push_back(object);
+  table.finished.push_back(false);
+  ++table.depth;
+  object->restoreGuts(stream);
+  --table.depth;
+  return object;
+}
+
+bool streamFailed(RWvistream& s) { return s.fail(); }
+bool streamFailed(RWFile& f) { return f.Error(); }
+
+// On failure a new object is destroyed; the objects it restored are held inside it.
+template <class Stream>
+RWCollectable* finish(Stream& stream, RWRestoreTable& table, RWCollectable* object, size_t index,
+                      bool& created) {
+  if (streamFailed(stream)) {
+    table.objects[index] = nullptr;
+    delete object;
+    created = false;
+    return nullptr;
+  }
+  table.finished[index] = true;
+  created = true;
+  return object;
+}
+
+}  // namespace
+
+void rwSaveObject(RWvostream& stream, const RWCollectable* object) {
+  TableScope<RWvios, RWSaveTable> scope(stream, &RWvios::saveTable);
+  RWSaveTable& table = scope.table();
+  if (!object) {
+    stream.putChar(RW_REFERENCE_MARK);
+    stream.putInt32(0);
+    return;
+  }
+  bool isNew = false;
+  int32_t number = numberOf(table, object, isNew);
+  if (!isNew) {
+    stream.putChar(RW_REFERENCE_MARK);
+    stream.putInt32(number);
+    return;
+  }
+  stream.putChar(RW_OBJECT_MARK);
+  stream.putUInt16(object->isA());
+  stream.putChar(RW_OPEN_BRACE);
+  object->saveGuts(stream);
+  stream.putChar(RW_CLOSE_BRACE);
+}
+
+void rwSaveObject(RWFile& file, const RWCollectable* object) {
+  bool topLevel = file.saveTable == nullptr;
+  TableScope<RWFile, RWSaveTable> scope(file, &RWFile::saveTable);
+  RWSaveTable& table = scope.table();
+  if (topLevel) file.Write(RW_FILE_MAGIC);
+  if (!object) {
+    file.Write(RW_FILE_REFERENCE);
+    file.Write(int32_t(0));
+    return;
+  }
+  bool isNew = false;
+  int32_t number = numberOf(table, object, isNew);
+  if (!isNew) {
+    file.Write(RW_FILE_REFERENCE);
+    file.Write(number);
+    return;
+  }
+  file.Write(object->isA());
+  object->saveGuts(file);
+}
+
+RWCollectable* rwRestoreObject(RWvistream& stream, bool& created) {
+  created = false;
+  if (stream.fail()) return nullptr;
+  TableScope<RWvios, RWRestoreTable> scope(stream, &RWvios::restoreTable);
+  RWRestoreTable& table = scope.table();
+  char mark = stream.getChar();
+  if (stream.fail()) return nullptr;
+  if (mark == RW_REFERENCE_MARK) {
+    int32_t index = stream.getInt32();
+    if (stream.fail()) return nullptr;
+    bool ok = false;
+    RWCollectable* object = lookUp(table, index, ok);
+    if (!ok) stream.setFail();
+    return object;
+  }
+  if (mark != RW_OBJECT_MARK) {
+    stream.setFail();
+    return nullptr;
+  }
+  RWClassID id = stream.getUInt16();
+  char brace = stream.getChar();
+  if (stream.fail() || brace != RW_OPEN_BRACE) {
+    stream.setFail();
+    return nullptr;
+  }
+  size_t index = 0;
+  RWCollectable* object = createAndRestore(stream, table, id, index);
+  if (!object) {
+    stream.setFail();
+    return nullptr;
+  }
+  stream.getChar();  // the closing brace; its value is not checked
+  return finish(stream, table, object, index, created);
+}
+
+RWCollectable* rwRestoreObject(RWFile& file, bool& created) {
+  created = false;
+  if (file.Error()) return nullptr;
+  bool topLevel = file.restoreTable == nullptr;
+  TableScope<RWFile, RWRestoreTable> scope(file, &RWFile::restoreTable);
+  RWRestoreTable& table = scope.table();
+  if (topLevel) {
+    uint32_t magic = 0;
+    if (!file.Read(magic) || magic != RW_FILE_MAGIC) {
+      rwMarkFailed(file);
+      return nullptr;
+    }
+  }
+  RWClassID id = 0;
+  if (!file.Read(id)) return nullptr;
+  if (id == RW_FILE_REFERENCE) {
+    int32_t index = 0;
+    if (!file.Read(index)) return nullptr;
+    bool ok = false;
+    RWCollectable* object = lookUp(table, index, ok);
+    if (!ok) rwMarkFailed(file);
+    return object;
+  }
+  size_t index = 0;
+  RWCollectable* object = createAndRestore(file, table, id, index);
+  if (!object) {
+    rwMarkFailed(file);
+    return nullptr;
+  }
+  return finish(file, table, object, index, created);
+}
+
+RWCollectable* rwRestoreObject(RWvistream& stream) {
+  bool created;
+  return rwRestoreObject(stream, created);
+}
+
+RWCollectable* rwRestoreObject(RWFile& file) {
+  bool created;
+  return rwRestoreObject(file, created);
+}
+
+RWspace rwStoreSize(const RWCollectable* object) {
+  return object ? 2 + object->binaryStoreSize() : 6;
+}
+
+RWspace rwRecursiveStoreSize(const RWCollectable* object) { return 4 + rwStoreSize(object); }

@@ -1,0 +1,163 @@
+// The kit file over the C library's files.
+#include "os/kit/rwfile.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+RWFile::RWFile(const char* name, const char* mode) : name_(name ? name : "") {
+  if (!name) return;
+  if (mode) {
+    file_ = std::fopen(name, mode);
+    return;
+  }
+  file_ = std::fopen(name, "rb+");
+  if (!file_) file_ = std::fopen(name, "wb+");
+}
+
+RWFile::~RWFile() {
+  if (file_) std::fclose(file_);
+}
+
+bool RWFile::Exists(const char* name) {
+  struct stat st;
+  return name && ::stat(name, &st) == 0;
+}
+
+bool RWFile::readRaw(void* p, size_t n) {
+  if (!file_ || error_) {
+    std::memset(p, 0, n);
+    return false;
+  }
+  if (std::fread(p, 1, n, file_) != n) {
+    std::memset(p, 0, n);
+    error_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool RWFile::writeRaw(const void* p, size_t n) {
+  if (!file_ || error_) return false;
+  if (n && std::fwrite(p, 1, n, file_) != n) {
+    error_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool RWFile::Read(char& v) { return readRaw(&v, 1); }
+bool RWFile::Read(unsigned char& v) { return readRaw(&v, 1); }
+
+bool RWFile::Read(uint16_t& v) {
+  unsigned char b[2];
+  bool ok = readRaw(b, 2);
+  v = static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return ok;
+}
+
+bool RWFile::Read(int16_t& v) {
+  uint16_t u;
+  bool ok = Read(u);
+  v = static_cast<int16_t>(u);
+  return ok;
+}
+
+bool RWFile::Read(uint32_t& v) {
+  unsigned char b[4];
+  bool ok = readRaw(b, 4);
+  v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+      (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return ok;
+}
+
+bool RWFile::Read(int32_t& v) {
+  uint32_t u;
+  bool ok = Read(u);
+  v = static_cast<int32_t>(u);
+  return ok;
+}
+
+bool RWFile::Read(float& v) {
+  uint32_t bits;
+  bool ok = Read(bits);
+  std::memcpy(&v, &bits, 4);
+  return ok;
+}
+
+bool RWFile::Read(char* p, size_t n) { return n == 0 || readRaw(p, n); }
+
+bool RWFile::Read(std::string& s) {
+  uint32_t length;
+  s.clear();
+  if (!Read(length)) return false;
+  // Read in pieces: a damaged length must not allocate more than the file holds.
+  size_t left = length;
+  while (left > 0) {
+    size_t step = left < 65536 ? left : 65536;
+    size_t at = s.size();
+    s.resize(at + step);
+    if (!readRaw(&s[at], step)) {
+      s.clear();
+      return false;
+    }
+    left -= step;
+  }
+  return true;
+}
+
+bool RWFile::Write(char v) { return writeRaw(&v, 1); }
+bool RWFile::Write(unsigned char v) { return writeRaw(&v, 1); }
+
+bool RWFile::Write(uint16_t v) {
+  unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+  return writeRaw(b, 2);
+}
+
+bool RWFile::Write(int16_t v) { return Write(static_cast<uint16_t>(v)); }
+
+bool RWFile::Write(uint32_t v) {
+  unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                        static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+  return writeRaw(b, 4);
+}
+
+bool RWFile::Write(int32_t v) { return Write(static_cast<uint32_t>(v)); }
+
+bool RWFile::Write(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  return Write(bits);
+}
+
+bool RWFile::Write(const char* p, size_t n) { return writeRaw(p, n); }
+
+bool RWFile::Write(const std::string& s) {
+  if (static_cast<uint32_t>(s.size()) != s.size()) {
+    error_ = true;
+    return false;
+  }
+  return Write(static_cast<uint32_t>(s.size())) && writeRaw(s.data(), s.size());
+}
+
+bool RWFile::Flush() { return file_ && std::fflush(file_) == 0; }
+
+bool RWFile::SeekTo(long offset) { return file_ && std::fseek(file_, offset, SEEK_SET) == 0; }
+
+bool RWFile::SeekToEnd() { return file_ && std::fseek(file_, 0, SEEK_END) == 0; }
+
+long RWFile::CurOffset() { return file_ ? std::ftell(file_) : -1; }
+
+bool RWFile::IsEmpty() {
+  if (!file_) return true;
+  struct stat st;
+  std::fflush(file_);
+  return ::fstat(fileno(file_), &st) != 0 || st.st_size == 0;
+}
+
+bool RWFile::Erase() {
+  if (!file_) return false;
+  std::fflush(file_);
+  if (::ftruncate(fileno(file_), 0) != 0) return false;
+  return std::fseek(file_, 0, SEEK_SET) == 0;
+}

@@ -1,0 +1,81 @@
+// The kit file: a binary file of typed little-endian values, with an error flag.
+#pragma once
+
+#include "os/kit/rwdefs.h"
+
+#include <cstdio>
+#include <string>
+
+struct RWSaveTable;
+struct RWRestoreTable;
+
+class RWFile {
+ public:
+  // Opens the file with a C mode ("rb", "wb", "rb+", "wb+"); without a mode an existing file
+  // is opened for update and a missing one is created.
+  explicit RWFile(const char* name, const char* mode = nullptr);
+  ~RWFile();
+  RWFile(const RWFile&) = delete;
+  RWFile& operator=(const RWFile&) = delete;
+
+  bool isValid() const { return file_ != nullptr; }
+  // True once a read or write failed (or the file could not be opened).
+  bool Error() const { return error_ || !file_; }
+  void ClearErr() { error_ = false; }
+  // Marks the file failed (a framing error found by a reader).
+  void SetError() { error_ = true; }
+  const char* GetName() const { return name_.c_str(); }
+  static bool Exists(const char* name);
+
+  bool Read(char& v);
+  bool Read(unsigned char& v);
+  bool Read(int16_t& v);
+  bool Read(uint16_t& v);
+  bool Read(int32_t& v);
+  bool Read(uint32_t& v);
+  bool Read(float& v);
+  bool Read(char* p, size_t n);
+  // A string as a 32-bit length and its bytes.
+  bool Read(std::string& s);
+
+  bool Write(char v);
+  bool Write(unsigned char v);
+  bool Write(int16_t v);
+  bool Write(uint16_t v);
+  bool Write(int32_t v);
+  bool Write(uint32_t v);
+  bool Write(float v);
+  bool Write(const char* p, size_t n);
+  bool Write(const std::string& s);
+
+  bool Flush();
+  bool SeekTo(long offset);
+  bool SeekToBegin() { return SeekTo(0); }
+  bool SeekToEnd();
+  long CurOffset();
+  bool IsEmpty();
+  // Truncates the file to nothing.
+  bool Erase();
+
+  RWSaveTable* saveTable = nullptr;
+  RWRestoreTable* restoreTable = nullptr;
+
+ private:
+  bool readRaw(void* p, size_t n);
+  bool writeRaw(const void* p, size_t n);
+  std::FILE* file_ = nullptr;
+  std::string name_;
+  bool error_ = false;
+};
+
+template <class T>
+RWFile& operator<<(RWFile& f, const T& v) {
+  f.Write(v);
+  return f;
+}
+
+template <class T>
+RWFile& operator>>(RWFile& f, T& v) {
+  f.Read(v);
+  return f;
+}
