@@ -236,8 +236,36 @@ RWCollectable* rwRestoreObject(RWFile& file) {
   return rwRestoreObject(file, created);
 }
 
+namespace {
+
+// Objects already counted by the size computation running on this thread: a second meeting
+// costs a back-reference, as in the save.
+struct SizeScope {
+  int depth = 0;
+  std::unordered_map<const RWCollectable*, bool> seen;
+};
+thread_local SizeScope sizeScope;
+
+class SizeScopeGuard {
+ public:
+  SizeScopeGuard() {
+    if (sizeScope.depth++ == 0) sizeScope.seen.clear();
+  }
+  ~SizeScopeGuard() {
+    if (--sizeScope.depth == 0) sizeScope.seen.clear();
+  }
+};
+
+}  // namespace
+
 RWspace rwStoreSize(const RWCollectable* object) {
-  return object ? 2 + object->binaryStoreSize() : 6;
+  if (!object) return 6;
+  SizeScopeGuard guard;
+  if (!sizeScope.seen.emplace(object, true).second) return 6;
+  return 2 + object->binaryStoreSize();
 }
 
-RWspace rwRecursiveStoreSize(const RWCollectable* object) { return 4 + rwStoreSize(object); }
+RWspace rwRecursiveStoreSize(const RWCollectable* object) {
+  SizeScopeGuard guard;
+  return 4 + rwStoreSize(object);
+}

@@ -63,6 +63,8 @@ RWspace rwRecursiveStoreSize(const RWCollectable* object);
 // Puts a stream or kit file into its failed state.
 inline void rwMarkFailed(RWvios& stream) { stream.setFail(); }
 inline void rwMarkFailed(RWFile& file) { file.SetError(); }
+inline bool rwFailed(const RWvios& stream) { return stream.fail(); }
+inline bool rwFailed(const RWFile& file) { return file.Error(); }
 
 // Typed restore: the object restored polymorphically when it is a T; otherwise a new object
 // is destroyed, the stream is failed and the result is null.
