@@ -2,7 +2,7 @@
 // search, collection, removal, replacement, iteration and persistence of the subtree.
 #pragma once
 
-#include "engine/core/childvec.h"
+#include "engine/core/childops.h"
 #include "engine/core/persist.h"
 
 constexpr RWClassID MPersistentCompositeId = 752;
@@ -42,12 +42,12 @@ class MPersistentComposite : public MPersistentObject {
   MPersistentObject* FindByClassId(RWClassID id) const override;
   MPersistentObject* FindEqual(const MPersistentObject* object) const override;
   MPersistentObject* FindKindOf(RWClassID id) const override;
-  MPersistentComposite* CollectIfClassId(RWClassID id, MPersistentComposite* list) override;
-  MPersistentComposite* CollectIfKey(int32_t key, MPersistentComposite* list) override;
-  MPersistentComposite* NewListIfKey(int32_t key) override;
-  MPersistentComposite* NewListIfClassId(RWClassID id) override;
-  MPersistentComposite* CollectIfKindOf(RWClassID id, MPersistentComposite* list) override;
-  MPersistentComposite* NewListIfKindOf(RWClassID id) override;
+  MPersistentObject* CollectIfClassId(RWClassID id, MPersistentObject* list) override;
+  MPersistentObject* CollectIfKey(int32_t key, MPersistentObject* list) override;
+  MPersistentObject* NewListIfKey(int32_t key) override;
+  MPersistentObject* NewListIfClassId(RWClassID id) override;
+  MPersistentObject* CollectIfKindOf(RWClassID id, MPersistentObject* list) override;
+  MPersistentObject* NewListIfKindOf(RWClassID id) override;
   MPersistentObject* IsComposite() const override;
   uint32_t GetCount() const override;
   uint32_t GetTreeCount() const override;
@@ -69,30 +69,5 @@ class MPersistentComposite : public MPersistentObject {
   void AppendDirect(MPersistentObject* object);
 
  private:
-  template <class Stream>
-  void SaveChildren(Stream& stream) const;
-  template <class Stream>
-  void RestoreChildren(Stream& stream);
-  MPersistentObject* DetachAt(uint32_t index);
-  int ReplaceAt(uint32_t index, const MPersistentObject* object);
-  template <class Match, class Recurse>
-  int Replace(Match match, Recurse recurse, const MPersistentObject* object);
-  template <class Test, class Recurse>
-  MPersistentObject* Search(Test test, Recurse recurse) const;
-
   GChildVector children_;
-};
-
-// Iterates over a composite's child list.
-class GCompositeIterator : public MPersistentIterator {
- public:
-  explicit GCompositeIterator(const MPersistentComposite& composite);
-  MPersistentObject* Current() override;
-  void Insert(MPersistentObject* object) override;
-  int Next() override;
-  void Reset() override;
-
- private:
-  MPersistentComposite& composite_;
-  uint32_t position_ = 0;  // one past the current child; 0 before the first
 };

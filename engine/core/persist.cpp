@@ -114,24 +114,24 @@ MPersistentObject* MPersistentObject::FindKindOf(RWClassID id) const {
   return IsKindOf(id) ? const_cast<MPersistentObject*>(this) : nullptr;
 }
 
-MPersistentComposite* MPersistentObject::CollectIfClassId(RWClassID id, MPersistentComposite* list) {
+MPersistentObject* MPersistentObject::CollectIfClassId(RWClassID id, MPersistentObject* list) {
   if (list && isA() == id) list->AddChild(this);
   return list;
 }
 
-MPersistentComposite* MPersistentObject::CollectIfKey(int32_t key, MPersistentComposite* list) {
+MPersistentObject* MPersistentObject::CollectIfKey(int32_t key, MPersistentObject* list) {
   if (list && key_ == key) list->AddChild(this);
   return list;
 }
 
-MPersistentComposite* MPersistentObject::CollectIfKindOf(RWClassID id, MPersistentComposite* list) {
+MPersistentObject* MPersistentObject::CollectIfKindOf(RWClassID id, MPersistentObject* list) {
   if (list && IsKindOf(id)) list->AddChild(this);
   return list;
 }
 
 namespace {
 
-MPersistentComposite* listOf(MPersistentObject* object, bool matches) {
+MPersistentObject* listOf(MPersistentObject* object, bool matches) {
   if (!matches) return nullptr;
   MPersistentComposite* list = new MPersistentComposite;
   list->AddChild(object);
@@ -140,9 +140,9 @@ MPersistentComposite* listOf(MPersistentObject* object, bool matches) {
 
 }  // namespace
 
-MPersistentComposite* MPersistentObject::NewListIfKey(int32_t key) { return listOf(this, key_ == key); }
-MPersistentComposite* MPersistentObject::NewListIfClassId(RWClassID id) { return listOf(this, isA() == id); }
-MPersistentComposite* MPersistentObject::NewListIfKindOf(RWClassID id) { return listOf(this, IsKindOf(id)); }
+MPersistentObject* MPersistentObject::NewListIfKey(int32_t key) { return listOf(this, key_ == key); }
+MPersistentObject* MPersistentObject::NewListIfClassId(RWClassID id) { return listOf(this, isA() == id); }
+MPersistentObject* MPersistentObject::NewListIfKindOf(RWClassID id) { return listOf(this, IsKindOf(id)); }
 
 GCountedHandle MPersistentObject::HandleIfKey(int32_t key) {
   return key_ == key ? GCountedHandle(this) : NullHandle();

@@ -80,13 +80,15 @@ class MPersistentObject : public RWCollectable {
   virtual MPersistentObject* FindEqual(const MPersistentObject* object) const;
   virtual MPersistentObject* FindKindOf(RWClassID id) const;
   // Collect operations add the object itself (one more reference), not a copy.
-  virtual MPersistentComposite* CollectIfClassId(RWClassID id, MPersistentComposite* list);
-  virtual MPersistentComposite* CollectIfKey(int32_t key, MPersistentComposite* list);
+  // The list is any composite (an MPersistentComposite, or a GAttributeComposite for lists of
+  // attributes); the answer is the list.
+  virtual MPersistentObject* CollectIfClassId(RWClassID id, MPersistentObject* list);
+  virtual MPersistentObject* CollectIfKey(int32_t key, MPersistentObject* list);
   // A new list (owned by the caller) holding the matches, or null when nothing matches.
-  virtual MPersistentComposite* NewListIfKey(int32_t key);
-  virtual MPersistentComposite* NewListIfClassId(RWClassID id);
-  virtual MPersistentComposite* CollectIfKindOf(RWClassID id, MPersistentComposite* list);
-  virtual MPersistentComposite* NewListIfKindOf(RWClassID id);
+  virtual MPersistentObject* NewListIfKey(int32_t key);
+  virtual MPersistentObject* NewListIfClassId(RWClassID id);
+  virtual MPersistentObject* CollectIfKindOf(RWClassID id, MPersistentObject* list);
+  virtual MPersistentObject* NewListIfKindOf(RWClassID id);
   virtual GCountedHandle HandleIfKey(int32_t key);
   virtual GCountedHandle HandleIfClassId(RWClassID id);
   virtual GCountedHandle HandleIfEqual(const MPersistentObject* object);

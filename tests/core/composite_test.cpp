@@ -75,14 +75,14 @@ TEST(Composite, DepthFirstSearch) {
 TEST(Composite, CollectAndNewLists) {
   Tree t;
   EXPECT_EQ(t.a->NewListIfClassId(999), nullptr);
-  MPersistentComposite* keyed = t.a->NewListIfKey(7);
+  MPersistentComposite* keyed = DynCast<MPersistentComposite>(t.a->NewListIfKey(7));
   ASSERT_NE(keyed, nullptr);
   ASSERT_EQ(keyed->GetCount(), 2u);
   EXPECT_EQ(keyed->ChildAt(0), t.c);
   EXPECT_EQ(keyed->ChildAt(1), t.d);
   EXPECT_EQ(t.c->GetReferenceCount(), 1);  // shared, not copied
   delete keyed;
-  MPersistentComposite* kinds = t.a->NewListIfKindOf(MPersistentObjectId);
+  MPersistentObject* kinds = t.a->NewListIfKindOf(MPersistentObjectId);
   EXPECT_EQ(kinds->GetCount(), 2u);  // the children's children, not B itself
   delete kinds;
 }

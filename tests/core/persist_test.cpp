@@ -81,7 +81,7 @@ TEST(Leaf, NewListSharesTheObject) {
   TestLeaf* leaf = new TestLeaf(5, 0);
   GCountedHandle hold(leaf);
   EXPECT_EQ(leaf->NewListIfKey(6), nullptr);
-  MPersistentComposite* list = leaf->NewListIfKey(5);
+  MPersistentComposite* list = DynCast<MPersistentComposite>(leaf->NewListIfKey(5));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetCount(), 1u);
   EXPECT_EQ(list->ChildAt(0), leaf);
