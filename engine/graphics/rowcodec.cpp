@@ -56,9 +56,25 @@ size_t FirstSame(const uint8_t* row, const uint8_t* seed, size_t start, size_t l
 
 // Length of the literal that starts at the input's first byte (whose successor differs from
 // it): it ends where three equal bytes begin, keeping at least its first byte, or at 128.
+// Eight positions are tested at once: a zero byte in (w0 ^ w1) | (w1 ^ w2) marks a byte equal
+// to the two before it, and the lowest marked byte of the zero-byte test is exact.
 size_t LiteralLength(const uint8_t* bytes, size_t available) {
   const size_t limit = std::min(available, kMaxRun);
-  for (size_t j = 3; j < limit; ++j) {
+  // Literals in text rows are mostly a few bytes long: look at those bytes one by one first.
+  const size_t nearLimit = std::min<size_t>(limit, 11);
+  size_t j = 3;
+  for (; j < nearLimit; ++j) {
+    if (bytes[j] == bytes[j - 1] && bytes[j - 1] == bytes[j - 2]) return j - 2;
+  }
+  for (; j + 8 <= limit; j += 8) {
+    const uint64_t w0 = Load64(bytes + j);
+    const uint64_t w1 = Load64(bytes + j - 1);
+    const uint64_t w2 = Load64(bytes + j - 2);
+    const uint64_t differs = (w0 ^ w1) | (w1 ^ w2);
+    const uint64_t zeroBytes = (differs - kByteOnes) & ~differs & (kByteOnes << 7);
+    if (zeroBytes != 0) return j + FirstSetByte(zeroBytes) - 2;
+  }
+  for (; j < limit; ++j) {
     if (bytes[j] == bytes[j - 1] && bytes[j - 1] == bytes[j - 2]) return j - 2;
   }
   return limit;

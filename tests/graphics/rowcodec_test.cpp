@@ -73,6 +73,23 @@ TEST(PackBitsEncode, Vectors) {
   }
 }
 
+TEST(PackBitsEncode, LiteralEndsWhereThreeEqualBytesBeginAtEveryLength) {
+  const uint8_t x = 0xEE;  // not among the distinct bytes 1..127
+  for (size_t k = 1; k <= 127; ++k) {
+    const Bytes input = Join({Distinct(k), {x, x, x}});
+    Bytes expected;
+    if (k <= 125) {
+      // The triple arrives while the literal has room: it leaves with a repeat of 3.
+      expected = Join({{static_cast<uint8_t>(k - 1)}, Distinct(k), {0xFE, x}});
+    } else if (k == 126) {
+      expected = Join({{0x7F}, Distinct(k), {x, x, 0x00, x}});
+    } else {
+      expected = Join({{0x7F}, Distinct(k), {x, 0xFF, x}});
+    }
+    ASSERT_EQ(EncodePackBits(input), expected) << "literal of " << k;
+  }
+}
+
 Bytes EncodeDelta(const Bytes& row, Bytes& seed) {
   Bytes out(DeltaRowBound(row.size()));
   out.resize(DeltaRowEncode(row.data(), seed.data(), row.size(), out.data()));
