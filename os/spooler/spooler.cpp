@@ -1,0 +1,386 @@
+// Printer handles are small numbers from a table, checked on every call, so a stale or forged
+// handle gets ERROR_INVALID_HANDLE instead of touching freed memory.
+#include "os/spooler/spooler.h"
+
+#include "os/spooler/spforms.h"
+#include "os/spooler/spstore.h"
+#include "os/win32k/utf.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+struct HandleState {
+  std::mutex lock;  // guards the job fields
+  SpoolPrinterConfig config;
+  std::string storePath;
+  int spoolFd = -1;
+  DWORD jobId = 0;
+  bool aborted = false;
+  std::string spoolPath;
+
+  ~HandleState() {
+    if (spoolFd >= 0) ::close(spoolFd);
+  }
+};
+
+struct Registry {
+  std::mutex lock;
+  std::vector<SpoolPrinterConfig> printers;
+  std::map<uintptr_t, std::shared_ptr<HandleState>> handles;
+  uintptr_t nextHandle = 0x100;
+  DWORD nextJob = 1;
+};
+
+Registry& Reg() {
+  static Registry registry;
+  return registry;
+}
+
+std::shared_ptr<HandleState> Find(HANDLE printer) {
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  auto found = reg.handles.find(reinterpret_cast<uintptr_t>(printer));
+  return found == reg.handles.end() ? nullptr : found->second;
+}
+
+std::string StorePathOf(const SpoolPrinterConfig& config) {
+  std::string folder = config.storeFolder.empty() ? "." : config.storeFolder;
+  return folder + "/" + StoreFileName(config.printerName);
+}
+
+PrinterDataValue* FindValue(StoreContents& contents, const std::u16string& name) {
+  for (PrinterDataValue& value : contents.values) {
+    if (EqualsIgnoringAsciiCase(value.name, name)) return &value;
+  }
+  return nullptr;
+}
+
+bool IsBuiltIn(const std::u16string& name) {
+  for (const FormRecord& form : BuiltInForms()) {
+    if (EqualsIgnoringAsciiCase(form.name, name)) return true;
+  }
+  return false;
+}
+
+DWORD ValidForm(const FormRecord& form) {
+  if (form.name.empty() || form.name.size() > kMaxStoreNameUnits) return ERROR_INVALID_FORM_NAME;
+  if (form.size.cx <= 0 || form.size.cy <= 0) return ERROR_INVALID_PARAMETER;
+  return ERROR_SUCCESS;
+}
+
+void CloseJob(HandleState& state) {
+  if (state.spoolFd >= 0) ::close(state.spoolFd);
+  state.spoolFd = -1;
+}
+
+}  // namespace
+
+DWORD Spooler::AddPrinter(const SpoolPrinterConfig& config) {
+  if (config.printerName.empty()) return ERROR_INVALID_PRINTER_NAME;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  for (SpoolPrinterConfig& printer : reg.printers) {
+    if (EqualsIgnoringAsciiCase(printer.printerName, config.printerName)) {
+      printer = config;
+      return ERROR_SUCCESS;
+    }
+  }
+  reg.printers.push_back(config);
+  return ERROR_SUCCESS;
+}
+
+DWORD Spooler::RemovePrinter(const std::u16string& printerName) {
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  for (auto it = reg.printers.begin(); it != reg.printers.end(); ++it) {
+    if (EqualsIgnoringAsciiCase(it->printerName, printerName)) {
+      reg.printers.erase(it);
+      return ERROR_SUCCESS;
+    }
+  }
+  return ERROR_INVALID_PRINTER_NAME;
+}
+
+void Spooler::Reset() {
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  reg.printers.clear();
+  reg.handles.clear();
+}
+
+DWORD Spooler::OpenPrinter(const std::u16string& printerName, HANDLE* printer) {
+  if (!printer) return ERROR_INVALID_PARAMETER;
+  *printer = nullptr;
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  for (const SpoolPrinterConfig& config : reg.printers) {
+    if (!EqualsIgnoringAsciiCase(config.printerName, printerName)) continue;
+    auto state = std::make_shared<HandleState>();
+    state->config = config;
+    state->storePath = StorePathOf(config);
+    uintptr_t id = reg.nextHandle++;
+    reg.handles[id] = state;
+    *printer = reinterpret_cast<HANDLE>(id);
+    return ERROR_SUCCESS;
+  }
+  return ERROR_INVALID_PRINTER_NAME;
+}
+
+DWORD Spooler::ClosePrinter(HANDLE printer) {
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  return reg.handles.erase(reinterpret_cast<uintptr_t>(printer)) ? ERROR_SUCCESS
+                                                                  : ERROR_INVALID_HANDLE;
+}
+
+DWORD Spooler::GetConfig(HANDLE printer, SpoolPrinterConfig& config) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  config = state->config;
+  return ERROR_SUCCESS;
+}
+
+DWORD Spooler::GetStorePath(HANDLE printer, std::string& path) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  path = state->storePath;
+  return ERROR_SUCCESS;
+}
+
+DWORD Spooler::GetPrinterData(HANDLE printer, const std::u16string& name, DWORD* type,
+                              uint8_t* data, DWORD size, DWORD* needed) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  StoreContents contents;
+  DWORD status = SpoolStore(state->storePath).Read(contents);
+  if (status != ERROR_SUCCESS) return status;
+  PrinterDataValue* value = FindValue(contents, name);
+  if (!value) return ERROR_FILE_NOT_FOUND;
+  DWORD length = static_cast<DWORD>(value->data.size());
+  if (type) *type = value->type;
+  if (needed) *needed = length;
+  if (length > size || (length > 0 && !data)) return ERROR_MORE_DATA;
+  std::copy(value->data.begin(), value->data.end(), data);
+  return ERROR_SUCCESS;
+}
+
+DWORD Spooler::SetPrinterData(HANDLE printer, const std::u16string& name, DWORD type,
+                              const uint8_t* data, DWORD size) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  if (name.size() > kMaxStoreNameUnits || size > kMaxStoreValueBytes || (size > 0 && !data))
+    return ERROR_INVALID_PARAMETER;
+  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+    PrinterDataValue* value = FindValue(contents, name);
+    if (!value) {
+      contents.values.push_back(PrinterDataValue());
+      value = &contents.values.back();
+      value->name = name;
+    }
+    value->type = type;
+    value->data.assign(data, data + size);
+    return ERROR_SUCCESS;
+  });
+}
+
+DWORD Spooler::DeletePrinterData(HANDLE printer, const std::u16string& name) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+    for (auto it = contents.values.begin(); it != contents.values.end(); ++it) {
+      if (EqualsIgnoringAsciiCase(it->name, name)) {
+        contents.values.erase(it);
+        return ERROR_SUCCESS;
+      }
+    }
+    return ERROR_FILE_NOT_FOUND;
+  });
+}
+
+DWORD Spooler::EnumForms(HANDLE printer, std::vector<FormRecord>& forms) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  StoreContents contents;
+  DWORD status = SpoolStore(state->storePath).Read(contents);
+  if (status != ERROR_SUCCESS) return status;
+  forms = BuiltInForms();
+  forms.insert(forms.end(), contents.forms.begin(), contents.forms.end());
+  return ERROR_SUCCESS;
+}
+
+DWORD Spooler::GetForm(HANDLE printer, const std::u16string& name, FormRecord& form) {
+  std::vector<FormRecord> forms;
+  DWORD status = EnumForms(printer, forms);
+  if (status != ERROR_SUCCESS) return status;
+  for (const FormRecord& candidate : forms) {
+    if (EqualsIgnoringAsciiCase(candidate.name, name)) {
+      form = candidate;
+      return ERROR_SUCCESS;
+    }
+  }
+  return ERROR_INVALID_FORM_NAME;
+}
+
+DWORD Spooler::AddForm(HANDLE printer, const FormRecord& form) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  DWORD status = ValidForm(form);
+  if (status != ERROR_SUCCESS) return status;
+  if (IsBuiltIn(form.name)) return ERROR_ALREADY_EXISTS;
+  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+    for (const FormRecord& existing : contents.forms) {
+      if (EqualsIgnoringAsciiCase(existing.name, form.name)) return ERROR_ALREADY_EXISTS;
+    }
+    FormRecord added = form;
+    if (added.flags == FORM_BUILTIN) added.flags = FORM_USER;
+    contents.forms.push_back(added);
+    return ERROR_SUCCESS;
+  });
+}
+
+DWORD Spooler::SetForm(HANDLE printer, const std::u16string& name, const FormRecord& form) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  DWORD status = ValidForm(form);
+  if (status != ERROR_SUCCESS) return status;
+  if (IsBuiltIn(name)) return ERROR_ACCESS_DENIED;
+  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+    for (FormRecord& existing : contents.forms) {
+      if (!EqualsIgnoringAsciiCase(existing.name, name)) continue;
+      DWORD flags = existing.flags;
+      existing = form;
+      existing.name = name;
+      existing.flags = flags;
+      return ERROR_SUCCESS;
+    }
+    return ERROR_INVALID_FORM_NAME;
+  });
+}
+
+DWORD Spooler::DeleteForm(HANDLE printer, const std::u16string& name) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  if (IsBuiltIn(name)) return ERROR_ACCESS_DENIED;
+  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+    for (auto it = contents.forms.begin(); it != contents.forms.end(); ++it) {
+      if (EqualsIgnoringAsciiCase(it->name, name)) {
+        contents.forms.erase(it);
+        return ERROR_SUCCESS;
+      }
+    }
+    return ERROR_INVALID_FORM_NAME;
+  });
+}
+
+DWORD Spooler::GetDefaultDevMode(HANDLE printer, std::vector<uint8_t>& devMode) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  StoreContents contents;
+  DWORD status = SpoolStore(state->storePath).Read(contents);
+  if (status == ERROR_SUCCESS) devMode = contents.devMode;
+  return status;
+}
+
+DWORD Spooler::SetDefaultDevMode(HANDLE printer, const std::vector<uint8_t>& devMode) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  if (devMode.size() > kMaxStoreValueBytes) return ERROR_INVALID_PARAMETER;
+  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+    contents.devMode = devMode;
+    return ERROR_SUCCESS;
+  });
+}
+
+DWORD Spooler::StartDoc(HANDLE printer, const std::u16string& /*documentName*/,
+                        const std::string& outputPath, DWORD* jobId) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  DWORD id;
+  {
+    Registry& reg = Reg();
+    std::lock_guard<std::mutex> guard(reg.lock);
+    id = reg.nextJob++;
+  }
+  std::lock_guard<std::mutex> guard(state->lock);
+  if (state->spoolFd >= 0) return ERROR_INVALID_PRINTER_STATE;
+  std::string path = outputPath;
+  if (path.empty()) {
+    std::string folder = state->config.storeFolder.empty() ? "." : state->config.storeFolder;
+    path = folder + "/job" + std::to_string(id) + ".spl";
+  }
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+  state->spoolFd = fd;
+  state->spoolPath = path;
+  state->jobId = id;
+  state->aborted = false;
+  if (jobId) *jobId = id;
+  return ERROR_SUCCESS;
+}
+
+DWORD Spooler::WritePrinter(HANDLE printer, const void* bytes, DWORD count, DWORD* written) {
+  if (written) *written = 0;
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  if (count > 0 && !bytes) return ERROR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> guard(state->lock);
+  if (state->spoolFd < 0) return ERROR_INVALID_PRINTER_STATE;
+  if (state->aborted) return ERROR_PRINT_CANCELLED;
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  DWORD done = 0;
+  while (done < count) {
+    ssize_t n = ::write(state->spoolFd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      DWORD error = (n < 0 && errno == ENOSPC) ? ERROR_DISK_FULL : ERROR_GEN_FAILURE;
+      if (written) *written = done;
+      return error;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (written) *written = done;
+  return ERROR_SUCCESS;
+}
+
+DWORD Spooler::EndDoc(HANDLE printer) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  std::lock_guard<std::mutex> guard(state->lock);
+  if (state->spoolFd < 0) return ERROR_INVALID_PRINTER_STATE;
+  // A spool file may be a pipe or a terminal, which cannot be synced and need not be.
+  bool synced = ::fsync(state->spoolFd) == 0 || errno == EINVAL;
+  CloseJob(*state);
+  return synced ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+}
+
+DWORD Spooler::AbortDoc(HANDLE printer) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  std::lock_guard<std::mutex> guard(state->lock);
+  if (state->spoolFd < 0) return ERROR_INVALID_PRINTER_STATE;
+  state->aborted = true;
+  return ERROR_SUCCESS;
+}
+
+bool Spooler::IsAborted(HANDLE printer) {
+  auto state = Find(printer);
+  if (!state) return false;
+  std::lock_guard<std::mutex> guard(state->lock);
+  return state->aborted;
+}
+
+DWORD Spooler::GetSpoolFile(HANDLE printer, std::string& path) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  std::lock_guard<std::mutex> guard(state->lock);
+  if (state->spoolPath.empty()) return ERROR_FILE_NOT_FOUND;
+  path = state->spoolPath;
+  return ERROR_SUCCESS;
+}

@@ -1,0 +1,68 @@
+// The spooler shared by the kernel services and the user-mode spooler client: the printers
+// the host configured, open printer handles, printer data, forms, the default DEVMODE and
+// the spool file of each handle's job.  Every operation answers a Win32 error code.
+#pragma once
+
+#include "os/spooler/spcodec.h"
+
+#include <string>
+#include <vector>
+
+// What the host tells the spooler about one printer.
+struct SpoolPrinterConfig {
+  std::u16string printerName;
+  std::u16string driverName;
+  std::u16string portName;
+  std::u16string serverName;  // empty for a local printer
+  std::u16string dataFile;    // the driver data file
+  std::string storeFolder;    // holds the printer's store and, by default, its spool files
+};
+
+class Spooler {
+ public:
+  // Host configuration.  Adding a printer whose name is taken replaces its configuration.
+  [[nodiscard]] static DWORD AddPrinter(const SpoolPrinterConfig& config);
+  [[nodiscard]] static DWORD RemovePrinter(const std::u16string& printerName);
+  // Forgets every printer and closes every handle (ending open jobs).
+  static void Reset();
+
+  [[nodiscard]] static DWORD OpenPrinter(const std::u16string& printerName, HANDLE* printer);
+  [[nodiscard]] static DWORD ClosePrinter(HANDLE printer);
+  [[nodiscard]] static DWORD GetConfig(HANDLE printer, SpoolPrinterConfig& config);
+  // The path of the printer's store file.
+  [[nodiscard]] static DWORD GetStorePath(HANDLE printer, std::string& path);
+
+  // Printer data.  Get answers ERROR_FILE_NOT_FOUND for a missing value and ERROR_MORE_DATA
+  // (with the type and the needed size set) when the buffer is too small or null.
+  [[nodiscard]] static DWORD GetPrinterData(HANDLE printer, const std::u16string& name, DWORD* type,
+                                            uint8_t* data, DWORD size, DWORD* needed);
+  [[nodiscard]] static DWORD SetPrinterData(HANDLE printer, const std::u16string& name, DWORD type,
+                                            const uint8_t* data, DWORD size);
+  [[nodiscard]] static DWORD DeletePrinterData(HANDLE printer, const std::u16string& name);
+
+  // Forms: the built-in forms, then the printer's own.
+  [[nodiscard]] static DWORD EnumForms(HANDLE printer, std::vector<FormRecord>& forms);
+  [[nodiscard]] static DWORD GetForm(HANDLE printer, const std::u16string& name, FormRecord& form);
+  // ERROR_ALREADY_EXISTS when a form of that name exists.
+  [[nodiscard]] static DWORD AddForm(HANDLE printer, const FormRecord& form);
+  // Built-in forms cannot be changed or deleted (ERROR_ACCESS_DENIED).
+  [[nodiscard]] static DWORD SetForm(HANDLE printer, const std::u16string& name, const FormRecord& form);
+  [[nodiscard]] static DWORD DeleteForm(HANDLE printer, const std::u16string& name);
+
+  [[nodiscard]] static DWORD GetDefaultDevMode(HANDLE printer, std::vector<uint8_t>& devMode);
+  [[nodiscard]] static DWORD SetDefaultDevMode(HANDLE printer, const std::vector<uint8_t>& devMode);
+
+  // Jobs.  StartDoc creates the spool file (outputPath, or "job<id>.spl" in the store folder
+  // when empty); WritePrinter appends to it; EndDoc closes it; Abort marks the job cancelled,
+  // after which writes fail with ERROR_PRINT_CANCELLED until EndDoc.
+  [[nodiscard]] static DWORD StartDoc(HANDLE printer, const std::u16string& documentName,
+                                      const std::string& outputPath, DWORD* jobId);
+  [[nodiscard]] static DWORD WritePrinter(HANDLE printer, const void* bytes, DWORD count,
+                                          DWORD* written);
+  [[nodiscard]] static DWORD EndDoc(HANDLE printer);
+  [[nodiscard]] static DWORD AbortDoc(HANDLE printer);
+  // True when the handle's job was aborted.
+  static bool IsAborted(HANDLE printer);
+  // The spool file of the handle's current or last job.
+  [[nodiscard]] static DWORD GetSpoolFile(HANDLE printer, std::string& path);
+};

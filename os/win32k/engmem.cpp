@@ -1,0 +1,76 @@
+// Pool memory over the C library's heap, with a counted failure injection for tests.
+#include "os/win32k/engmem.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+struct AllocState {
+  std::mutex lock;
+  ULONG skip = 0;
+  ULONG failures = 0;
+  size_t live = 0;
+};
+
+AllocState& State() {
+  static AllocState state;
+  return state;
+}
+
+// Decides under the lock whether this allocation is one the host asked to fail.
+bool InjectedFailure() {
+  AllocState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (state.failures == 0) return false;
+  if (state.skip > 0) {
+    --state.skip;
+    return false;
+  }
+  if (state.failures != ~0u) --state.failures;
+  return true;
+}
+
+void CountLive(int delta) {
+  AllocState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.live += delta;
+}
+
+}  // namespace
+
+PVOID EngAllocMem(ULONG flags, ULONG cj, ULONG /*tag*/) {
+  if (cj == 0 || InjectedFailure()) return nullptr;
+  void* block = (flags & FL_ZERO_MEMORY) ? std::calloc(1, cj) : std::malloc(cj);
+  if (block) CountLive(1);
+  return block;
+}
+
+void EngFreeMem(PVOID pv) {
+  if (!pv) return;
+  CountLive(-1);
+  std::free(pv);
+}
+
+PVOID EngAllocUserMem(size_t cj, ULONG tag) {
+  if (cj > 0xFFFFFFFFu) return nullptr;
+  return EngAllocMem(FL_ZERO_MEMORY, static_cast<ULONG>(cj), tag);
+}
+
+void EngFreeUserMem(PVOID pv) { EngFreeMem(pv); }
+
+void EngHostInjectAllocFailures(ULONG skip, ULONG count) {
+  AllocState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.skip = skip;
+  state.failures = count;
+}
+
+void EngHostClearAllocFailures() { EngHostInjectAllocFailures(0, 0); }
+
+size_t EngHostLiveAllocations() {
+  AllocState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  return state.live;
+}
