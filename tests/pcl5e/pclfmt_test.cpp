@@ -334,3 +334,36 @@ TEST_F(PclFormatterTest, FailedStreamStillCountsBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Templates glued from random pieces of the language: every run ends with some status, leaves
+// the template current and writes nothing past a small buffer (the sanitizers watch the rest).
+TEST_F(PclFormatterTest, RandomTemplatesStayInBounds) {
+  const char* const pieces[] = {"%f", "%i", "%s", "%e", "%E", "%%", "%0", "%", "#", "#1B", "A",
+                                "H",  "I",  "Z",  "0",  "7",  "12", ".", "+", "-", "*",   "/",
+                                "<",  "=",  ">",  "!",  "i",  " ",  "%A", "%F", "%G", "%I", "%H",
+                                "4",  "9",  "x",  "99999999", "%B%"};
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  formatter_.SetVariables({1, -2, 300, 600, 0, 64, -64, 0x7FFFFFFF});
+  int ok = 0;
+  for (int run = 0; run < 5000; ++run) {
+    std::string text;
+    int count = 1 + static_cast<int>(next() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+    int16_t status = -1;
+    RunBuffer(text.c_str(), 8, &status);
+    EXPECT_EQ(formatter_.GetTemplate(), text.c_str());
+    std::string streamed = RunStream(text.c_str(), &status);
+    if (status == kPclTemplateOk) ++ok;
+    EXPECT_EQ(static_cast<int32_t>(streamed.size()), formatter_.GetByteCount()) << text;
+  }
+  // The mix is not all faults: plenty of the templates are well formed.
+  EXPECT_GT(ok, 500);
+}
+
+}  // namespace
