@@ -1,5 +1,7 @@
 // Attribute composites and states: handler passes, changed flags, merging.
+#include "engine/core/assoc.h"
 #include "engine/core/attrcomp.h"
+#include "os/kit/rwpstream.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "tests/core/testleaf.h"
@@ -214,6 +216,66 @@ TEST(State, RoundTripKeepsFlagsAndChildren) {
   ASSERT_NE(back, nullptr);
   EXPECT_TRUE(back->IsEqualTo(&s));
   EXPECT_EQ(static_cast<GAttribute*>(back->ChildAt(1))->IsChanged(), 0);
+  delete back;
+}
+
+}  // namespace
+
+namespace {
+
+template <class Out, class In>
+MPersistentObject* roundTripIn(const MPersistentObject& object) {
+  RWGrowOutBuf out;
+  Out s(&out);
+  rwSaveObject(s, &object);
+  RWMemInBuf in(out.data(), out.size());
+  In r(&in);
+  MPersistentObject* back = RestoreObjectAs<MPersistentObject>(r);
+  EXPECT_TRUE(r.good());
+  return back;
+}
+
+TEST(CompositeKinds, EveryKindRoundTripsInBinaryAndPortable) {
+  GState state(1);
+  state.AddChild(new TestAttribute(1, 1, 1));
+  GAttributeComposite attributes(2);
+  attributes.AddChild(new TestAttribute(2, 2, 2));
+  MAssociationList map(3);
+  map.AddChild(new MPersistentAssociation(new TestAttribute(1, 4, 4), new GState(5)));
+  MPersistentComposite plain(4);
+  plain.AddChild(new GState(6));
+  const MPersistentObject* objects[] = {&state, &attributes, &map, &plain};
+  for (const MPersistentObject* object : objects) {
+    for (bool portable : {false, true}) {
+      MPersistentObject* back = portable ? roundTripIn<RWpostream, RWpistream>(*object)
+                                         : roundTripIn<RWbostream, RWbistream>(*object);
+      ASSERT_NE(back, nullptr) << object->isA();
+      EXPECT_EQ(back->isA(), object->isA());
+      EXPECT_TRUE(back->IsEqualTo(object)) << object->isA() << (portable ? " portable" : " binary");
+      delete back;
+    }
+  }
+}
+
+TEST(CompositeKinds, AnotherVersionSkipsOnlyThatClassPart) {
+  // A GState whose attribute-composite part carries version 2: its children are not read, and
+  // the state's own version comes from the bytes that follow.
+  const unsigned char bytes[] = {
+      0x3A, 0xF6, 0x02, 0x7B,                       // GState, id 758
+      1, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0,           // root part: key 9, serial 1
+      1, 0, 0, 0, 0, 0, 0, 0,                       // attribute part: changed 0
+      2, 0, 0, 0,                                   // attribute composite: version 2
+      1, 0, 0, 0,                                   // the state's own version
+      0x7D};
+  RWMemInBuf in(bytes, sizeof bytes);
+  RWbistream r(&in);
+  GState* back = RestoreObjectAs<GState>(r);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(r.good());
+  EXPECT_EQ(back->GetKey(), 9);
+  EXPECT_EQ(back->IsChanged(), 0);
+  EXPECT_EQ(back->GetCount(), 0u);
+  EXPECT_EQ(in.remaining(), 0u);
   delete back;
 }
 
