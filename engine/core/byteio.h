@@ -1,0 +1,17 @@
+// Runs of raw bytes inside object streams and kit files: written as characters, read in
+// bounded pieces so that a damaged length never makes the reader allocate what is not there.
+#pragma once
+
+#include "os/kit/rwfile.h"
+#include "os/kit/rwvstream.h"
+
+#include <cstdint>
+#include <vector>
+
+void WriteByteRun(RWvostream& stream, const uint8_t* data, uint32_t count);
+void WriteByteRun(RWFile& file, const uint8_t* data, uint32_t count);
+
+// Reads count bytes into out.  Answers false, with out emptied and the stream failed, when
+// the stream ends first.
+bool ReadByteRun(RWvistream& stream, uint32_t count, std::vector<uint8_t>& out);
+bool ReadByteRun(RWFile& file, uint32_t count, std::vector<uint8_t>& out);
