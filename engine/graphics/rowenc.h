@@ -14,7 +14,9 @@ class GRasterEncoder : public GRasterStage {
  public:
   GRasterEncoder(uint16_t alignment, int32_t invert);
 
-  // The worst-case size of an encoded row, set by Init.
+  // The row size the consumer is to provide, set by Init.  Where the size the printer
+  // languages' drivers have always announced is below the true worst case, a row that
+  // outgrows it is held back with kRasterRowBufferTooSmall and this answers the worst case.
   uint32_t GetRowBytes() override { return rowBytes_; }
 
   uint16_t GetAlignment() const { return alignment_; }
@@ -30,11 +32,36 @@ class GRasterEncoder : public GRasterStage {
                                  uint8_t& rowStep);
   void Invert(uint8_t* bytes, size_t count) const;
 
+  // Announces a row size and states the worst case; a spill buffer is kept when the one
+  // falls short of the other.
+  void SetRowSizes(size_t announced, size_t worstCase);
+  // Where to encode the next row: the caller's buffer, or the spill buffer.
+  uint8_t* EncodeTarget(uint8_t* buffer) { return spill_.empty() ? buffer : spill_.data(); }
+  // Hands over a row encoded at EncodeTarget; a spilled row too long for the announced size
+  // is held, the announced size becomes the worst case, and the status asks for a re-read.
+  [[nodiscard]] uint16_t DeliverRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
+                                    uint8_t& repeatCount, uint8_t& rowStep);
+  // Gives out the held row, when there is one.
+  bool TakeHeldRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                   uint8_t& rowStep);
+
   uint16_t alignment_;
   int32_t invert_;
   uint32_t rowLength_ = 0;
   uint32_t padding_ = 0;
   std::vector<uint8_t> row_;
+
+ private:
+  struct HeldRow {
+    bool held = false;
+    uint16_t rowIndex = 0;
+    uint32_t length = 0;
+    uint8_t repeatCount = 0;
+    uint8_t rowStep = 0;
+  };
+  uint32_t worstCase_ = 0;
+  std::vector<uint8_t> spill_;
+  HeldRow heldRow_;
 };
 
 // Method 0: the rows as they come, padded.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -34,6 +35,13 @@ EncodedRow Read(GRasterStage& stage) {
   EXPECT_LE(length, rowBytes);
   for (size_t i = rowBytes; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], guard) << "byte " << i;
   row.bytes.assign(buffer.begin(), buffer.begin() + length);
+  return row;
+}
+
+// Reads as a generator does: when the stage asks for a larger buffer, reads again with one.
+EncodedRow ReadAsConsumer(GRasterStage& stage) {
+  EncodedRow row = Read(stage);
+  if (row.status == kRasterRowBufferTooSmall) row = Read(stage);
   return row;
 }
 
@@ -75,20 +83,82 @@ TEST(PackBitsRowEncoder, EncodesRowAndZeroPaddingInverted) {
   EXPECT_EQ(Read(encoder).bytes, (Bytes{0xFD, 0x00}));
 }
 
-TEST(PackBitsRowEncoder, RowSizeCoversLiteralRowsWithPadding) {
+struct RowSizeCase {
+  const char* name;
+  int kind;  // 0 PackBits, 1 delta row, 2 delta row with prefix, 3 adaptive, 4 raw
+  uint32_t rowLength;
+  uint16_t alignment;
+  uint32_t expected;
+};
+
+std::unique_ptr<GRasterStage> MakeEncoder(int kind, uint16_t alignment) {
+  switch (kind) {
+    case 0:
+      return std::make_unique<GPackBitsRowEncoder>(alignment, 0);
+    case 1:
+      return std::make_unique<GDeltaRowEncoder>(alignment, 0, 0);
+    case 2:
+      return std::make_unique<GDeltaRowEncoder>(alignment, 0, 1);
+    case 3:
+      return std::make_unique<GAdaptiveRowEncoder>(alignment, 0);
+    default:
+      return std::make_unique<GRawRowEncoder>(alignment, 0);
+  }
+}
+
+TEST(RowEncoders, AnnounceTheirRowSizes) {
+  // A 600-dpi Letter row is 638 bytes.
+  const std::vector<RowSizeCase> cases = {
+      {"PackBits: r + ceil(r / 127)", 0, 638, 1, 638 + 6},
+      {"PackBits with padding: + 2", 0, 5, 4, 5 + 1 + 2},
+      {"delta row: r + ceil(r / 8)", 1, 638, 1, 638 + 80},
+      {"delta row with prefix: + 2", 2, 638, 4, 638 + 80 + 2},
+      {"adaptive: r + 6 + ceil(r / 8)", 3, 638, 1, 638 + 6 + 80},
+      {"adaptive, short padded row: r + 6 + ceil(r / 127) + 2", 3, 5, 4, 5 + 6 + 1 + 2},
+      {"raw: the upstream's + alignment", 4, 638, 4, 638 + 4},
+  };
+  for (const RowSizeCase& c : cases) {
+    FakeRowSource source(static_cast<int16_t>(c.rowLength * 8), 1, {Bytes(c.rowLength, 0)});
+    std::unique_ptr<GRasterStage> encoder = MakeEncoder(c.kind, c.alignment);
+    ASSERT_EQ(LinkStage(*encoder, source), 1) << c.name;
+    EXPECT_EQ(encoder->GetRowBytes(), c.expected) << c.name;
+  }
+}
+
+TEST(PackBitsRowEncoder, PaddedWorstRowFitsTheAnnouncedSize) {
+  // r = 5 at alignment 4: five literal bytes and three zeros, 6 + 2 bytes.
+  FakeRowSource source(40, 1, {{1, 2, 3, 4, 5}});
+  GPackBitsRowEncoder encoder(4, 0);
+  ASSERT_EQ(LinkStage(encoder, source), 1);
+  const EncodedRow row = Read(encoder);
+  EXPECT_EQ(row.status, 0);
+  EXPECT_EQ(row.bytes, (Bytes{0x04, 1, 2, 3, 4, 5, 0xFE, 0x00}));
+}
+
+TEST(PackBitsRowEncoder, RowLongerThanAnnouncedIsHandedOverAfterARead) {
   // 127 distinct bytes and two zero pad bytes (alignment 3) need a 128-byte literal and a
-  // literal of one: 131 bytes.
+  // literal of one: 131 bytes, one more than the 130 announced.
   Bytes row(127);
   for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i + 1);
-  FakeRowSource source(127 * 8, 1, {row});
+  FakeRowSource source(127 * 8, 1, {row, row});
   GPackBitsRowEncoder encoder(3, 0);
   ASSERT_EQ(LinkStage(encoder, source), 1);
-  const EncodedRow encoded = Read(encoder);
-  EXPECT_EQ(encoded.bytes.size(), 131u);
-  Bytes decoded;
-  ASSERT_TRUE(rowdecode::PackBits(encoded.bytes.data(), encoded.bytes.size(), decoded));
-  row.resize(129, 0);
-  EXPECT_EQ(decoded, row);
+  EXPECT_EQ(encoder.GetRowBytes(), 130u);
+  const EncodedRow tooLong = Read(encoder);
+  EXPECT_EQ(tooLong.status, kRasterRowBufferTooSmall);
+  EXPECT_TRUE(tooLong.bytes.empty());
+  EXPECT_EQ(encoder.GetRowBytes(), 131u);
+  Bytes padded = row;
+  padded.resize(129, 0);
+  for (uint16_t index = 0; index < 2; ++index) {
+    const EncodedRow encoded = Read(encoder);
+    ASSERT_EQ(encoded.status, 0);
+    EXPECT_EQ(encoded.rowIndex, index);
+    EXPECT_EQ(encoded.bytes.size(), 131u);
+    Bytes decoded;
+    ASSERT_TRUE(rowdecode::PackBits(encoded.bytes.data(), encoded.bytes.size(), decoded));
+    EXPECT_EQ(decoded, padded);
+  }
 }
 
 TEST(DeltaRowEncoder, LengthPrefixIsLittleEndianAndExcludesItself) {
@@ -190,14 +260,22 @@ TEST(AdaptiveRowEncoder, RepeatedRowGetsTheDuplicateRowCommand) {
   EXPECT_EQ(second.rowStep, 1);
 }
 
-TEST(AdaptiveRowEncoder, UnencodedRowWithWideAlignmentFitsItsRowBytes) {
-  // r = 4 at alignment 16: an unencoded row carries 12 padding bytes.
+TEST(AdaptiveRowEncoder, UnencodedRowWithWideAlignmentIsHandedOverAfterARead) {
+  // r = 4 at alignment 16: an unencoded row carries 12 padding bytes, 22 bytes with its
+  // header and a duplicate-row command, more than the 13 announced.
   FakeRowSource source(32, 1, {{1, 2, 3, 4}}, {2});
   GAdaptiveRowEncoder encoder(16, 0);
   ASSERT_EQ(LinkStage(encoder, source), 1);
+  EXPECT_EQ(encoder.GetRowBytes(), 13u);
+  EXPECT_EQ(Read(encoder).status, kRasterRowBufferTooSmall);
+  EXPECT_GE(encoder.GetRowBytes(), 22u);
+  const EncodedRow row = Read(encoder);
   Bytes expected = Block(0, {1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   expected.insert(expected.end(), {5, 0, 1});
-  EXPECT_EQ(Read(encoder).bytes, expected);
+  EXPECT_EQ(row.status, 0);
+  EXPECT_EQ(row.bytes, expected);
+  EXPECT_EQ(row.rowStep, 2);
+  EXPECT_TRUE(Read(encoder).bytes.empty());
 }
 
 TEST(AdaptiveRowEncoder, InvertsRowsAgainstThePrintersSeed) {
@@ -260,7 +338,7 @@ TEST(AdaptiveRowEncoder, DecodesBackToRandomImages) {
     Bytes transfer;
     std::vector<Bytes> expected;
     for (size_t r = 0; r < rows.size(); ++r) {
-      const EncodedRow encoded = Read(encoder);
+      const EncodedRow encoded = ReadAsConsumer(encoder);
       ASSERT_EQ(encoded.status, 0);
       transfer.insert(transfer.end(), encoded.bytes.begin(), encoded.bytes.end());
       for (int i = 0; i < repeats[r]; ++i) expected.push_back(invert ? Inverted(rows[r]) : rows[r]);
@@ -290,12 +368,12 @@ TEST(PackBitsAndDeltaRowEncoders, DecodeBackToRandomImages) {
     for (const Bytes& row : rows) {
       const Bytes want = invert ? Inverted(row) : row;
       Bytes unpacked;
-      const EncodedRow packed = Read(packBits);
+      const EncodedRow packed = ReadAsConsumer(packBits);
       ASSERT_TRUE(rowdecode::PackBits(packed.bytes.data(), packed.bytes.size(), unpacked));
       Bytes wantPadded = want;
       wantPadded.resize(padded, 0);
       ASSERT_EQ(unpacked, wantPadded);
-      const EncodedRow deltaRow = Read(delta);
+      const EncodedRow deltaRow = ReadAsConsumer(delta);
       ASSERT_GE(deltaRow.bytes.size(), 2u);
       ASSERT_EQ(deltaRow.bytes[0] | deltaRow.bytes[1] << 8, static_cast<int>(deltaRow.bytes.size() - 2));
       ASSERT_TRUE(rowdecode::DeltaRow(deltaRow.bytes.data() + 2, deltaRow.bytes.size() - 2, printerSeed));
