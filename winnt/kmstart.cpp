@@ -1,0 +1,103 @@
+// The exit list lives in pool memory and grows by 32 entries at a time.
+#include "winnt/kmstart.h"
+
+#include "os/win32k/engmem.h"
+#include "os/win32k/engsem.h"
+#include "winnt/kmheap.h"
+
+#include <cstring>
+#include <vector>
+
+namespace kmrt {
+namespace {
+
+constexpr ULONG kPoolTag = 0x6D6B7274;  // 'trkm', the heap's tag
+constexpr size_t kExitListGrowth = 32;
+
+ExitCallback* exitBegin = nullptr;
+ExitCallback* exitNext = nullptr;
+ExitCallback* exitEnd = nullptr;
+HSEMAPHORE exitLock = nullptr;
+
+std::vector<Initialiser>& InitialiserTable() {
+  static std::vector<Initialiser> table;
+  return table;
+}
+
+void RunExitList() {
+  EngAcquireSemaphore(exitLock);
+  // Index from the end: a callback that registers another may move the array.
+  size_t count = static_cast<size_t>(exitNext - exitBegin);
+  for (size_t i = count; i > 0; --i) {
+    ExitCallback callback = exitBegin[i - 1];
+    if (callback) callback();
+  }
+  EngFreeMem(exitBegin);
+  exitBegin = exitNext = exitEnd = nullptr;
+  MallocDebugReport();
+  MallocLeakReport();
+  HeapStop();
+  HSEMAPHORE lock = exitLock;
+  exitLock = nullptr;
+  EngReleaseSemaphore(lock);
+  EngDeleteSemaphore(lock);
+}
+
+// The runtime's own static: the NewHandlerLock, deleted again at exit.
+void StartNewHandlerLock() {
+  NewHandlerLockStart();
+  atexit(&NewHandlerLockStop);
+}
+RuntimeInitialiser newHandlerLockInitialiser(&StartNewHandlerLock);
+
+}  // namespace
+
+RuntimeInitialiser::RuntimeInitialiser(Initialiser initialiser) {
+  InitialiserTable().push_back(initialiser);
+}
+
+int RuntimeStart() {
+  exitBegin = exitNext = exitEnd = nullptr;
+  if (!exitLock) exitLock = EngCreateSemaphore();
+  HeapStart();
+  for (Initialiser initialiser : InitialiserTable()) {
+    if (initialiser) initialiser();
+  }
+  return 1;
+}
+
+int RuntimeExit() {
+  RunExitList();
+  return 1;
+}
+
+int atexit(ExitCallback callback) {
+  EngAcquireSemaphore(exitLock);
+  if (exitNext == exitEnd) {
+    size_t used = static_cast<size_t>(exitNext - exitBegin);
+    size_t capacity = used + kExitListGrowth;
+    auto* grown = static_cast<ExitCallback*>(
+        EngAllocMem(0, static_cast<ULONG>(capacity * sizeof(ExitCallback)), kPoolTag));
+    if (!grown) {
+      EngReleaseSemaphore(exitLock);
+      return -1;
+    }
+    if (used) std::memcpy(grown, exitBegin, used * sizeof(ExitCallback));
+    EngFreeMem(exitBegin);
+    exitBegin = grown;
+    exitNext = grown + used;
+    exitEnd = grown + capacity;
+  }
+  *exitNext++ = callback;
+  EngReleaseSemaphore(exitLock);
+  return 0;
+}
+
+size_t ExitCallbackCount() {
+  EngAcquireSemaphore(exitLock);
+  size_t count = static_cast<size_t>(exitNext - exitBegin);
+  EngReleaseSemaphore(exitLock);
+  return count;
+}
+
+}  // namespace kmrt

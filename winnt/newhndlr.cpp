@@ -1,0 +1,105 @@
+// The handler's lock is a GDI engine semaphore; its Sleep does nothing in the kernel, so the
+// probe loop retries without pause and is bounded by a count instead.
+#include "winnt/newhndlr.h"
+
+#include "os/win32k/engsem.h"
+#include "winnt/kmheap.h"
+
+namespace kmrt {
+namespace {
+
+constexpr int kSeverityCritical = 2;
+constexpr int kErrorOutOfMemory = 101;
+constexpr int kReportLine = 449;
+
+HSEMAPHORE handlerLock = nullptr;
+bool installed = false;
+NewHandlerFunction displaced = nullptr;
+void* reserve = nullptr;
+size_t reserveSize = kDefaultReserveSize;
+NewHandlerServices services{};
+
+// Frees the reserve that is kept and keeps `fresh` instead, under the lock.
+void ReplaceReserve(void* fresh) {
+  EngAcquireSemaphore(handlerLock);
+  void* old = reserve;
+  reserve = fresh;
+  EngReleaseSemaphore(handlerLock);
+  free(old);
+}
+
+}  // namespace
+
+void SetNewHandlerServices(const NewHandlerServices& newServices) { services = newServices; }
+
+int InstallNewHandler(size_t size) {
+  if (!handlerLock) handlerLock = EngCreateSemaphore();
+  if (!handlerLock) return 0;
+  EngAcquireSemaphore(handlerLock);
+  if (!installed) {
+    displaced = SetNewHandler(&NewHandler);
+    installed = true;
+  }
+  if (size != 0) reserveSize = size;
+  size_t wanted = reserveSize;
+  EngReleaseSemaphore(handlerLock);
+  ReplaceReserve(New(wanted));
+  return 1;
+}
+
+void RemoveNewHandler() {
+  if (!handlerLock) return;
+  EngAcquireSemaphore(handlerLock);
+  if (installed) SetNewHandler(displaced);
+  installed = false;
+  displaced = nullptr;
+  free(reserve);
+  reserve = nullptr;
+  HSEMAPHORE lock = handlerLock;
+  handlerLock = nullptr;
+  EngReleaseSemaphore(lock);
+  EngDeleteSemaphore(lock);
+}
+
+int NewHandler() {
+  if (!handlerLock) return 0;
+  EngAcquireSemaphore(handlerLock);
+  if (!reserve) {
+    if (services.reportError) services.reportError(kSeverityCritical, kErrorOutOfMemory, "newhndlr", kReportLine, "");
+    bool recovered = false;
+    for (int probe = 0; probe < kExhaustedProbes && !recovered; ++probe) {
+      void* block = malloc(kProbeSize);
+      recovered = block != nullptr;
+      free(block);
+    }
+    if (!recovered) {
+      EngReleaseSemaphore(handlerLock);
+      return 0;
+    }
+  }
+  void* spent = reserve;
+  reserve = nullptr;
+  size_t wanted = reserveSize;
+  EngReleaseSemaphore(handlerLock);
+  free(spent);
+
+  int freed = services.freeMemory ? services.freeMemory() : 0;
+  if (!freed && services.setCritical) services.setCritical();
+
+  // The new reserve comes from malloc, not New: New would call this handler again while
+  // memory is short and recurse.
+  ReplaceReserve(malloc(wanted));
+  return 1;
+}
+
+bool HasNewHandlerReserve() {
+  if (!handlerLock) return reserve != nullptr;
+  EngAcquireSemaphore(handlerLock);
+  bool has = reserve != nullptr;
+  EngReleaseSemaphore(handlerLock);
+  return has;
+}
+
+size_t NewHandlerReserveSize() { return reserveSize; }
+
+}  // namespace kmrt
