@@ -104,7 +104,9 @@ int GRawRowEncoder::Init() {
   return GRasterStage::Init();
 }
 
-uint32_t GRawRowEncoder::GetRowBytes() { return upstream_->GetRowBytes() + alignment_; }
+uint32_t GRawRowEncoder::GetRowBytes() {
+  return (upstream_ != nullptr ? upstream_->GetRowBytes() : 0) + alignment_;
+}
 
 uint16_t GRawRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
                                  uint8_t& repeatCount, uint8_t& rowStep) {

@@ -125,6 +125,21 @@ TEST(RowEncoders, AnnounceTheirRowSizes) {
   }
 }
 
+TEST(RowEncoders, RowsBeyondASixteenBitLengthFieldFail) {
+  // 30000 pixels of 24 bits: 90000 bytes of noise, whose encoding no 16-bit count can hold.
+  std::mt19937 random(4);
+  Bytes noise(90000);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  for (int kind : {2, 3}) {
+    FakeRowSource source(30000, 24, {noise});
+    std::unique_ptr<GRasterStage> encoder = MakeEncoder(kind, 4);
+    ASSERT_EQ(LinkStage(*encoder, source), 1);
+    const EncodedRow row = ReadAsConsumer(*encoder);
+    EXPECT_EQ(row.status, kRasterRowTooLong) << "kind " << kind;
+    EXPECT_TRUE(row.bytes.empty());
+  }
+}
+
 TEST(PackBitsRowEncoder, PaddedWorstRowFitsTheAnnouncedSize) {
   // r = 5 at alignment 4: five literal bytes and three zeros, 6 + 2 bytes.
   FakeRowSource source(40, 1, {{1, 2, 3, 4, 5}});
