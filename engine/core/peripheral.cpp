@@ -1,0 +1,511 @@
+// The peripheral base: the command protocol, the settings a stage keeps, its phase, and the
+// do-nothing device operations and attribute handlers that concrete stages override.
+#include "engine/core/peripheral.h"
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/command.h"
+#include "engine/core/config.h"
+#include "engine/core/errcmd.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+GOwnedChannelOperations channelOperations;
+GAddOnProxyCreator addOnProxyCreator = nullptr;
+
+constexpr RWClassID kTransformAttributeId = 103;
+
+// Answers the held object and lets go of it: the object itself when nobody else holds it,
+// otherwise a copy of it; either way the caller owns the answer.
+template <class T>
+T* TakeOver(GCountedPtr& holder, MPersistentObject* replacement) {
+  GCountedHandle old(holder.Get());
+  holder.Set(replacement);
+  if (old.IsNull()) return nullptr;
+  if (old->GetReferenceCount() == 0) return static_cast<T*>(ReleaseWithoutDelete(old));
+  return static_cast<T*>(old->copy());
+}
+
+bool SameObjects(const GCountedPtr& mine, const GCountedPtr& theirs) {
+  if (mine.Get() == theirs.Get()) return true;
+  return mine.Get() && theirs.Get() && mine->IsEqualTo(theirs.Get());
+}
+
+}  // namespace
+
+void SetOwnedChannelOperations(const GOwnedChannelOperations& operations) { channelOperations = operations; }
+void SetAddOnProxyCreator(GAddOnProxyCreator creator) { addOnProxyCreator = creator; }
+
+TRV_DEFINE_ABSTRACT(GPeripheral, GAttribute);
+
+GPeripheral::GPeripheral() : GPeripheral(0) {}
+
+GPeripheral::GPeripheral(int32_t key)
+    : GAttribute(key),
+      currentState_(new GState(kPeripheralStateKey)),
+      defaultState_(new GState(kPeripheralStateKey)),
+      configuration_(new GConfiguration(kPeripheralConfigurationKey)) {}
+
+GPeripheral::GPeripheral(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                         int32_t key, int32_t addOnListKey, int32_t addOnKind, int32_t addOnLoadMode)
+    : GAttribute(key),
+      name_(name),
+      addOnListKey_(addOnListKey),
+      addOnKind_(addOnKind),
+      addOnLoadMode_(addOnLoadMode) {
+  // These run as GPeripheral's own during construction; subclasses finish their part after.
+  GPeripheral::SetConfiguration(configuration ? configuration : new GConfiguration(0));
+  GPeripheral::SetDefaultState(defaultState ? defaultState : new GState(0));
+  GPeripheral::SetCurrentState(new GState(0));
+  GPeripheral::Reset();
+}
+
+GPeripheral::GPeripheral(const GPeripheral& other) : GAttribute(other) { CopyFrom(other); }
+
+GPeripheral& GPeripheral::operator=(const GPeripheral& other) {
+  if (this == &other || !IsNotEqualTo(&other)) return *this;
+  GAttribute::operator=(other);
+  CopyFrom(other);
+  return *this;
+}
+
+// A copy belongs to no composite until one adds it, so it starts without parents: a parent
+// that never learnt of the copy could not take itself off the copy's list when it goes.
+void GPeripheral::CopyFrom(const GPeripheral& other) {
+  name_ = other.name_;
+  addOnListKey_ = other.addOnListKey_;
+  addOnKind_ = other.addOnKind_;
+  addOnLoadMode_ = other.addOnLoadMode_;
+  active_ = other.active_;
+  currentState_ = other.currentState_;
+  defaultState_ = other.defaultState_;
+  configuration_ = other.configuration_;
+  DropOutputChannel();
+  ForgetSubStates();
+}
+
+GPeripheral::~GPeripheral() { DropOutputChannel(); }
+
+template <class Stream>
+void GPeripheral::SaveFields(Stream& stream) const {
+  stream << int32_t(1);
+  defaultState_.saveGuts(stream);
+  currentState_.saveGuts(stream);
+  configuration_.saveGuts(stream);
+  stream << RW_OBJECT_MARK << static_cast<uint32_t>(parents_.size());
+  for (GPeripheral* parent : parents_) rwSaveObject(stream, parent);
+  stream << name_;
+  stream << addOnListKey_ << addOnKind_ << addOnLoadMode_;
+}
+
+template <class Stream>
+void GPeripheral::RestoreFields(Stream& stream) {
+  if (!ReadVersion(stream, 1)) return;
+  defaultState_.restoreGuts(stream);
+  currentState_.restoreGuts(stream);
+  configuration_.restoreGuts(stream);
+  char mark = 0;
+  uint32_t count = 0;
+  stream >> mark;
+  if (mark != RW_OBJECT_MARK) {
+    rwMarkFailed(stream);
+    return;
+  }
+  stream >> count;
+  for (uint32_t i = 0; i < count && !rwFailed(stream); ++i) {
+    GPeripheral* parent = RestoreObjectAs<GPeripheral>(stream);
+    if (parent) AddParent(parent);
+  }
+  stream >> name_;
+  ForgetSubStates();
+  phase_ = kPhaseIdle;
+  stream >> addOnListKey_ >> addOnKind_ >> addOnLoadMode_;
+}
+
+// A parent counts as the back-reference it is in any save that reaches this stage through
+// the parent's children: counting the parent's whole size would recurse for ever.
+RWspace GPeripheral::binaryStoreSize() const {
+  constexpr RWspace kReferenceSize = 6;
+  return GAttribute::binaryStoreSize() + defaultState_.binaryStoreSize() + currentState_.binaryStoreSize() +
+         configuration_.binaryStoreSize() + kReferenceSize * parents_.size() + name_.length() + 20;
+}
+
+void GPeripheral::saveGuts(RWvostream& stream) const {
+  GAttribute::saveGuts(stream);
+  SaveFields(stream);
+}
+
+void GPeripheral::saveGuts(RWFile& file) const {
+  GAttribute::saveGuts(file);
+  SaveFields(file);
+}
+
+void GPeripheral::restoreGuts(RWvistream& stream) {
+  GAttribute::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GPeripheral::restoreGuts(RWFile& file) {
+  GAttribute::restoreGuts(file);
+  RestoreFields(file);
+}
+
+bool GPeripheral::IsEqualTo(const MPersistentObject* other) const {
+  if (other == this) return true;
+  if (!other || other->isA() != isA() || !GAttribute::IsEqualTo(other)) return false;
+  const GPeripheral* peripheral = DynCast<GPeripheral>(other);
+  if (!peripheral) return false;
+  return name_ == peripheral->name_ && phase_ == peripheral->phase_ &&
+         addOnListKey_ == peripheral->addOnListKey_ && addOnKind_ == peripheral->addOnKind_ &&
+         addOnLoadMode_ == peripheral->addOnLoadMode_ && active_ == peripheral->active_ &&
+         parents_ == peripheral->parents_ && SameObjects(defaultState_, peripheral->defaultState_) &&
+         SameObjects(currentState_, peripheral->currentState_) &&
+         SameObjects(configuration_, peripheral->configuration_);
+}
+
+MPersistentObject* GPeripheral::DeepCopy() const {
+  GPeripheral* result = static_cast<GPeripheral*>(copy());
+  if (!result) return nullptr;
+  if (!currentState_.IsNull()) result->currentState_.Set(currentState_.DeepCopy());
+  if (!defaultState_.IsNull()) result->defaultState_.Set(defaultState_.DeepCopy());
+  if (!configuration_.IsNull()) result->configuration_.Set(configuration_.DeepCopy());
+  result->ForgetSubStates();
+  return result;
+}
+
+GStatus GPeripheral::SendToHandler(GPeripheral* handler) {
+  GStatus status = kStatusOk;
+  GState* state = GetCurrentState();
+  uint32_t count = state ? state->Children().Count() : 0;
+  for (uint32_t i = 0; i < count && i < state->Children().Count(); ++i) {
+    GAttribute* attribute = static_cast<GAttribute*>(state->Children().ObjectAt(i));
+    GStatus sent = attribute->SendToHandler(handler);
+    if (sent != kStatusOk) status = sent;
+  }
+  SetChanged(0);
+  return status;
+}
+
+GCommand* GPeripheral::ProcessCommand(GCommand* command) {
+  if (!command || !active_) return command;
+  GCountedHandle handle(command);
+  command->SetModified(0);
+  if (command->IsComposite()) {
+    GCountedHandle result = ProcessComposite(handle);
+    handle = result;
+  } else if (command->isA() != GNoCommandId && command->isA() != GErrorCommandId) {
+    GAttributeComposite* attributes = DynCast<GAttributeComposite>(command->GetAttributesPointer());
+    if (attributes) {
+      ApplyAttributes(attributes);
+      SendChangedAttributes(attributes->GetKey());
+    }
+    GCountedHandle result = ExecuteCommand(handle);
+    handle = result;
+  }
+  return static_cast<GCommand*>(ReleaseWithoutDelete(handle));
+}
+
+GCountedHandle GPeripheral::ExecuteCommand(GCountedHandle& handle) {
+  GCommand* command = DynCast<GCommand>(handle.Get());
+  if (!command) return handle;
+  GStatus status = command->Execute(this);
+  if (status != kStatusOk) handle = GCountedHandle(new GErrorCommand(status, command, 0));
+  return handle;
+}
+
+// A failing member ends the walk and the error is answered in place of the composite, so that
+// the failure reaches the device like any other; the members replaced before it stay.
+GCountedHandle GPeripheral::ProcessComposite(GCountedHandle& handle) {
+  GCommand* composite = DynCast<GCommand>(handle.Get());
+  if (!composite || !composite->IsComposite()) return handle;
+  std::unique_ptr<MPersistentIterator> members(composite->CreateIterator());
+  while (active_ && members->Next()) {
+    GCountedHandle member(members->Current());
+    GCommand* memberCommand = DynCast<GCommand>(member.Get());
+    if (!memberCommand) continue;
+    GCountedHandle result(ProcessCommand(memberCommand));
+    GCommand* answer = static_cast<GCommand*>(result.Get());
+    if (IsA<GErrorCommand>(answer)) return result;
+    if (answer != memberCommand || answer->IsNotEqualTo(memberCommand) || answer->IsModified()) {
+      answer->SetModified(0);
+      members->Insert(answer);
+      composite->SetModified(1);
+    }
+  }
+  return handle;
+}
+
+void GPeripheral::ApplyAttributes(GAttributeComposite* attributes) {
+  if (!attributes) return;
+  GState* state = GetStateFor(attributes->GetKey());
+  if (state) {
+    state->AssignFrom(attributes);
+    return;
+  }
+  GState* current = GetCurrentState();
+  if (current) current->AddChild(attributes);
+}
+
+// Handler statuses are not collected: the attributes only record the settings, and a stage
+// reports failures from the device operation that uses them.
+void GPeripheral::SendChangedAttributes(int32_t key) {
+  GState* state = GetStateFor(key);
+  if (!state) return;
+  GChildVector& children = state->Children();
+  if (key == kGraphicsStateKey) {
+    for (uint32_t i = 0; i < children.Count(); ++i) {
+      GAttribute* child = static_cast<GAttribute*>(children.ObjectAt(i));
+      if (child->isA() != kTransformAttributeId || !child->IsChanged()) continue;
+      child->SendToHandler(this);
+      state->SetAllChanged();
+      child->SetChanged(0);
+      break;
+    }
+  }
+  for (uint32_t i = 0; i < children.Count(); ++i) {
+    GAttribute* child = static_cast<GAttribute*>(children.ObjectAt(i));
+    if (child->IsChanged()) child->SendToHandler(this);
+  }
+}
+
+GState* GPeripheral::GetStateFor(int32_t key) {
+  GCountedHandle* cache = nullptr;
+  if (key == kGraphicsStateKey) cache = &graphicsState_;
+  if (key == kPageStateKey) cache = &pageState_;
+  if (key == kDocumentStateKey) cache = &documentState_;
+  GState* current = GetCurrentState();
+  if (!cache) return current;
+  if (!cache->IsNull()) return static_cast<GState*>(cache->Get());
+  if (!current) return nullptr;
+  GState* state = DynCast<GState>(current->FindByKey(key));
+  if (!state) {
+    state = new GState(key);
+    current->AddChild(state);
+  }
+  *cache = GCountedHandle(state);
+  return state;
+}
+
+void GPeripheral::ForgetSubStates() {
+  graphicsState_.Reset();
+  pageState_.Reset();
+  documentState_.Reset();
+}
+
+void GPeripheral::SetDefaultState(GState* state) {
+  if (!state) return;
+  state->SetKey(kPeripheralStateKey);
+  defaultState_.Set(state);
+}
+
+void GPeripheral::SetCurrentState(GState* state) {
+  if (!state) return;
+  state->SetKey(kPeripheralStateKey);
+  currentState_.Set(state);
+  ForgetSubStates();
+}
+
+void GPeripheral::SetConfiguration(GConfiguration* configuration) {
+  if (!configuration) return;
+  configuration_.Set(configuration);
+  ConfigurationChanged(this);
+}
+
+GState* GPeripheral::TakeDefaultState() { return TakeOver<GState>(defaultState_, new GState(0)); }
+
+GState* GPeripheral::TakeCurrentState() {
+  GState* old = TakeOver<GState>(currentState_, new GState(0));
+  ForgetSubStates();
+  return old;
+}
+
+GConfiguration* GPeripheral::TakeConfiguration() {
+  GConfiguration* old = TakeOver<GConfiguration>(configuration_, new GConfiguration(0));
+  ConfigurationChanged(this);
+  return old;
+}
+
+void GPeripheral::Reset() {
+  Activate();
+  GState* defaults = GetDefaultState();
+  MPersistentObject* fresh = defaults ? defaults->DeepCopy() : new GState(kPeripheralStateKey);
+  currentState_.Set(fresh);
+  ForgetSubStates();
+  ConfigurationChanged(this);
+  DropOutputChannel();
+}
+
+void GPeripheral::SetName(const RWCString& name) { name_ = name; }
+
+void GPeripheral::AddParent(GPeripheral* parent) {
+  if (parent) parents_.push_back(parent);
+}
+
+void GPeripheral::RemoveParent(GPeripheral* parent) {
+  auto found = std::find(parents_.begin(), parents_.end(), parent);
+  if (found != parents_.end()) parents_.erase(found);
+}
+
+void GPeripheral::ConfigurationChanged(GPeripheral*) {
+  // A parent may change the list while it rebuilds; walk a copy.
+  std::vector<GPeripheral*> parents = parents_;
+  for (GPeripheral* parent : parents) parent->ConfigurationChanged(this);
+}
+
+namespace {
+
+// The direct children that pass the test, in order.
+template <class Test>
+std::vector<MPersistentObject*> DirectChildren(const MPersistentObject& parent, Test test) {
+  std::vector<MPersistentObject*> found;
+  if (!parent.IsComposite()) return found;
+  std::unique_ptr<MPersistentIterator> children(parent.CreateIterator());
+  while (children->Next()) {
+    MPersistentObject* child = children->Current();
+    if (child && test(child)) found.push_back(child);
+  }
+  return found;
+}
+
+}  // namespace
+
+void GPeripheral::CreateAddOnProxies() {
+  if (addOnLoadMode_ == kAddOnsFixed) return;
+  GConfiguration* configuration = GetConfiguration();
+  MPersistentObject* list = configuration ? configuration->FindByKey(addOnListKey_) : nullptr;
+  if (!list) return;
+  std::vector<GCountedHandle> stages;
+  auto isStage = [](MPersistentObject* child) { return IsA<GPeripheral>(child); };
+  for (MPersistentObject* child : DirectChildren(*this, isStage)) {
+    stages.emplace_back(RemoveDescendant(child));
+  }
+  std::vector<MPersistentObject*> items = DirectChildren(*list, [](MPersistentObject*) { return true; });
+  for (MPersistentObject* item : items) {
+    GPeripheral* proxy = addOnProxyCreator ? addOnProxyCreator(item, addOnKind_, addOnLoadMode_) : nullptr;
+    if (proxy) AddChild(proxy);
+  }
+  for (GCountedHandle& stage : stages) AddChild(ReleaseWithoutDelete(stage));
+}
+
+void GPeripheral::RemoveAddOnProxies() {
+  if (addOnLoadMode_ == kAddOnsFixed) return;
+  auto isProxy = [](MPersistentObject* child) { return child->isA() == kPeripheralProxyId; };
+  for (MPersistentObject* proxy : DirectChildren(*this, isProxy)) DestroyIfUnreferenced(RemoveDescendant(proxy));
+}
+
+void GPeripheral::EnterDocument() { phase_ = kPhaseDocument; }
+void GPeripheral::EnterPage() { phase_ = kPhasePage; }
+void GPeripheral::EnterIdle() { phase_ = kPhaseIdle; }
+
+GState* GPeripheral::GetCurrentState() const { return static_cast<GState*>(currentState_.Get()); }
+GState* GPeripheral::GetDefaultState() const { return static_cast<GState*>(defaultState_.Get()); }
+GConfiguration* GPeripheral::GetConfiguration() const { return static_cast<GConfiguration*>(configuration_.Get()); }
+RWCString GPeripheral::GetName() const { return name_; }
+int GPeripheral::IsInDocument() const { return phase_ == kPhaseDocument; }
+int GPeripheral::IsInPage() const { return phase_ == kPhasePage; }
+int GPeripheral::QueryPageFlag() { return 1; }
+
+GRealPoint GPeripheral::GetPageScale(GAttributeComposite*, GAttributeComposite*, uint32_t, int32_t&) {
+  return GRealPoint(GReal(1), GReal(1));
+}
+
+void GPeripheral::SetOutputChannel(GOutputChannel* channel, int32_t owns) {
+  if (channel == channel_) {
+    ownsChannel_ = owns;
+    return;
+  }
+  DropOutputChannel();
+  channel_ = channel;
+  ownsChannel_ = channel ? owns : 0;
+}
+
+void GPeripheral::DropOutputChannel() {
+  GOutputChannel* channel = channel_;
+  int32_t owned = ownsChannel_;
+  channel_ = nullptr;
+  ownsChannel_ = 0;
+  if (channel && owned && channelOperations.destroy) channelOperations.destroy(channel);
+}
+
+GStatus GPeripheral::DrawArc(GShapeGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawChord(GShapeGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawEllipse(GEllipseGraphic*) { return kStatusOk; }
+GStatus GPeripheral::EndScanLines(GShapeGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawPath(GPathGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawPie(GShapeGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawPolyBezier(GPolyBezierGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawPolyBezierTo(GPolyBezierToGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawPolyLine(GPolyLineGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawPolyLineTo(GPolyLineToGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawPolygon(GPolygonGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawRectangle(GRectangleGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawRaster(GRasterGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawRoundRectangle(GShapeGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawScanLine(GShapeGraphic*) { return kStatusOk; }
+GStatus GPeripheral::BeginScanLines(GShapeGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DrawTextString(GTextStringGraphic*) { return kStatusOk; }
+GStatus GPeripheral::DownloadFace(GDownloadFace*) { return kStatusOk; }
+
+GStatus GPeripheral::StartDocument(GDocumentStart*) {
+  EnterDocument();
+  return kStatusOk;
+}
+
+GStatus GPeripheral::EndDocument(GDocumentEnd*) {
+  EnterIdle();
+  return kStatusOk;
+}
+
+GStatus GPeripheral::EndManualDuplexFirstHalf(GManualDuplexFirstHalf*) { return kStatusOk; }
+
+GStatus GPeripheral::StartPage(GPageStart*) {
+  EnterPage();
+  return kStatusOk;
+}
+
+GStatus GPeripheral::EndPage(GPageEnd*) {
+  EnterDocument();
+  return kStatusOk;
+}
+
+GStatus GPeripheral::AbortJob(GJobAbort*) {
+  EnterIdle();
+  if (!channel_ || !ownsChannel_ || !channelOperations.abort) return kStatusOk;
+  return channelOperations.abort(channel_);
+}
+
+GStatus GPeripheral::HandleError(GErrorCommand*) { return kStatusOk; }
+GStatus GPeripheral::PassThrough(GPassThroughCommand*) { return kStatusOk; }
+GStatus GPeripheral::DownloadHeader(GDownloadHeaderCommand*) { return kStatusOk; }
+GStatus GPeripheral::DrawText(GTextGraphic*) { return kStatusOk; }
+GStatus GPeripheral::Reserved(GCommand*) { return kStatusOk; }
+
+GStatus GPeripheral::SetBrush(GBrush*) { return kStatusOk; }
+GStatus GPeripheral::SetCap(GCap*) { return kStatusOk; }
+GStatus GPeripheral::SetClipToPage(GClipToPage*) { return kStatusOk; }
+GStatus GPeripheral::SetClipToPath(GClipToPath*) { return kStatusOk; }
+GStatus GPeripheral::SetClipToRectangle(GClipToRectangle*) { return kStatusOk; }
+GStatus GPeripheral::SetClipToSingleRectangle(GClipToSingleRectangle*) { return kStatusOk; }
+GStatus GPeripheral::SetColorMap(GColorMap*) { return kStatusOk; }
+GStatus GPeripheral::SetDashedPen(GDashedPen*) { return kStatusOk; }
+GStatus GPeripheral::SetFillMode(GFillMode*) { return kStatusOk; }
+GStatus GPeripheral::SetHalftone(GHalftone*) { return kStatusOk; }
+GStatus GPeripheral::SetJoint(GJoint*) { return kStatusOk; }
+GStatus GPeripheral::SetMiterJoint(GMiterJoint*) { return kStatusOk; }
+GStatus GPeripheral::SetNoBrush(GNoBrush*) { return kStatusOk; }
+GStatus GPeripheral::SetNoPen(GNoPen*) { return kStatusOk; }
+GStatus GPeripheral::SetPen(GPen*) { return kStatusOk; }
+GStatus GPeripheral::SetRasterOperation(GRasterOperation*) { return kStatusOk; }
+GStatus GPeripheral::SetValueAttribute(GValueAttribute*) { return kStatusOk; }
+GStatus GPeripheral::SetStringAttribute(GStringAttribute*) { return kStatusOk; }
+GStatus GPeripheral::SetEnumAttribute(GEnumAttribute*) { return kStatusOk; }
+GStatus GPeripheral::SetRangeAttribute(GRangeAttribute*) { return kStatusOk; }
+GStatus GPeripheral::SetTamsel(GTamsel*) { return kStatusOk; }
+GStatus GPeripheral::SetPcl5e(GPcl5e*) { return kStatusOk; }
+GStatus GPeripheral::SetPostScript(GPostScript*) { return kStatusOk; }
+GStatus GPeripheral::SetPJL(GPJL*) { return kStatusOk; }
+GStatus GPeripheral::SetMedia(GMedia*) { return kStatusOk; }
+GStatus GPeripheral::SetTray(GTray*) { return kStatusOk; }
+GStatus GPeripheral::SetTransform(GTransformAttribute*) { return kStatusOk; }

@@ -1,0 +1,51 @@
+// Test stages and commands.
+#include "tests/core/testperiph.h"
+
+TRV_DEFINE_CLASS(RecordingPeripheral, GPeripheral);
+TRV_DEFINE_CLASS(TestCommand, GCommand);
+TRV_DEFINE_CLASS(TestHandledAttribute, GAttribute);
+
+int TestCommand::destroyed = 0;
+
+GStatus RecordingPeripheral::Record(const std::string& operation) {
+  operations.push_back(operation);
+  if (journal) journal->push_back(label + ":" + operation);
+  return answer;
+}
+
+GStatus RecordingPeripheral::StartDocument(GDocumentStart* c) {
+  GPeripheral::StartDocument(c);
+  return Record("StartDocument");
+}
+
+GStatus RecordingPeripheral::EndDocument(GDocumentEnd* c) {
+  GPeripheral::EndDocument(c);
+  return Record("EndDocument");
+}
+
+GStatus RecordingPeripheral::StartPage(GPageStart* c) {
+  GPeripheral::StartPage(c);
+  return Record("StartPage");
+}
+
+GStatus RecordingPeripheral::EndPage(GPageEnd* c) {
+  GPeripheral::EndPage(c);
+  return Record("EndPage");
+}
+
+GStatus RecordingPeripheral::AbortJob(GJobAbort* c) {
+  GPeripheral::AbortJob(c);
+  return Record("AbortJob");
+}
+
+bool TestHandledAttribute::IsEqualTo(const MPersistentObject* other) const {
+  if (!other || other->isA() != isA()) return false;
+  const TestHandledAttribute* a = static_cast<const TestHandledAttribute*>(other);
+  return a->GetKey() == GetKey() && a->value == value;
+}
+
+GStatus TestHandledAttribute::SendToHandler(GPeripheral* handler) {
+  RecordingPeripheral* recorder = DynCast<RecordingPeripheral>(handler);
+  if (!recorder) return kStatusOk;
+  return recorder->Record("Set" + std::to_string(type) + "=" + std::to_string(value));
+}
