@@ -226,6 +226,66 @@ RWCollectable* rwRestoreObject(RWFile& file, bool& created) {
   return finish(file, table, object, index, created);
 }
 
+namespace {
+
+// Numbers an embedded object and reads its fields; a failed read leaves its number empty, so
+// no later back-reference reaches it.
+template <class Stream>
+bool restoreEmbedded(Stream& stream, RWRestoreTable& table, RWCollectable& object) {
+  if (table.depth >= RW_MAX_RESTORE_DEPTH) {
+    rwMarkFailed(stream);
+    return false;
+  }
+  size_t index = table.objects.size();
+  table.objects.push_back(&object);
+  table.finished.push_back(false);
+  ++table.depth;
+  object.restoreGuts(stream);
+  --table.depth;
+  if (streamFailed(stream)) {
+    table.objects[index] = nullptr;
+    return false;
+  }
+  table.finished[index] = true;
+  return true;
+}
+
+}  // namespace
+
+bool rwRestoreInto(RWvistream& stream, RWCollectable& object) {
+  if (stream.fail()) return false;
+  TableScope<RWvios, RWRestoreTable> scope(stream, &RWvios::restoreTable);
+  char mark = stream.getChar();
+  RWClassID id = stream.getUInt16();
+  char brace = stream.getChar();
+  if (stream.fail() || mark != RW_OBJECT_MARK || brace != RW_OPEN_BRACE || id != object.isA()) {
+    stream.setFail();
+    return false;
+  }
+  if (!restoreEmbedded(stream, scope.table(), object)) return false;
+  stream.getChar();  // the closing brace; its value is not checked
+  return !stream.fail();
+}
+
+bool rwRestoreInto(RWFile& file, RWCollectable& object) {
+  if (file.Error()) return false;
+  bool topLevel = file.restoreTable == nullptr;
+  TableScope<RWFile, RWRestoreTable> scope(file, &RWFile::restoreTable);
+  if (topLevel) {
+    uint32_t magic = 0;
+    if (!file.Read(magic) || magic != RW_FILE_MAGIC) {
+      rwMarkFailed(file);
+      return false;
+    }
+  }
+  RWClassID id = 0;
+  if (!file.Read(id) || id != object.isA()) {
+    rwMarkFailed(file);
+    return false;
+  }
+  return restoreEmbedded(file, scope.table(), object);
+}
+
 RWCollectable* rwRestoreObject(RWvistream& stream) {
   bool created;
   return rwRestoreObject(stream, created);

@@ -55,6 +55,13 @@ RWCollectable* rwRestoreObject(RWFile& file);
 RWCollectable* rwRestoreObject(RWvistream& stream, bool& created);
 RWCollectable* rwRestoreObject(RWFile& file, bool& created);
 
+// Restores an object held by value (embedded in its owner) from its polymorphic form: the
+// stored object must be new (not nil, not a back-reference) and of the object's own class; its
+// fields are read into the object, which later back-references in the same restore name.
+// Anything else fails the stream and answers false; the object keeps what it had read so far.
+bool rwRestoreInto(RWvistream& stream, RWCollectable& object);
+bool rwRestoreInto(RWFile& file, RWCollectable& object);
+
 // Stored size in the kit-file form of a pointer: 2 plus the object's size, or 6 for nil.
 RWspace rwStoreSize(const RWCollectable* object);
 // The same for a top-level save, which adds the 4-byte opening value.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 template <class T>
@@ -129,29 +129,93 @@ class RWTValDlist {
   std::list<T> items_;
 };
 
+// A hash dictionary over a fixed number of buckets: a key lives in bucket hash(key) modulo the
+// bucket count, and each bucket keeps its entries in the order they came.  Iteration visits
+// bucket 0 first, each bucket in that order; stored forms and "first entry" choices depend on
+// it, so it must not change with the contents.
 template <class K, class V, class Hash = std::hash<K>>
 class RWTValHashDictionary {
  public:
-  size_t entries() const { return items_.size(); }
-  bool isEmpty() const { return items_.empty(); }
-  // Inserts or replaces the value of a key.
-  void insertKeyAndValue(const K& key, const V& value) { items_[key] = value; }
+  static constexpr size_t kDefaultBuckets = 64;
+  explicit RWTValHashDictionary(size_t buckets = kDefaultBuckets, Hash hash = Hash())
+      : buckets_(buckets ? buckets : 1), hash_(hash) {}
+  size_t buckets() const { return buckets_.size(); }
+  size_t entries() const { return count_; }
+  bool isEmpty() const { return count_ == 0; }
+  // Inserts a key at the end of its bucket, or replaces the value of a present key in place.
+  void insertKeyAndValue(const K& key, const V& value) {
+    Bucket& bucket = bucketOf(key);
+    for (Entry& entry : bucket) {
+      if (entry.first == key) {
+        entry.second = value;
+        return;
+      }
+    }
+    bucket.emplace_back(key, value);
+    ++count_;
+  }
   bool findValue(const K& key, V& value) const {
-    auto it = items_.find(key);
-    if (it == items_.end()) return false;
-    value = it->second;
+    const V* found = findValue(key);
+    if (!found) return false;
+    value = *found;
     return true;
   }
-  bool contains(const K& key) const { return items_.count(key) != 0; }
-  bool remove(const K& key) { return items_.erase(key) != 0; }
-  void clear() { items_.clear(); }
+  // The stored value, or null; valid until the dictionary changes.
+  const V* findValue(const K& key) const {
+    const Bucket& bucket = buckets_[indexOf(key)];
+    for (const Entry& entry : bucket) {
+      if (entry.first == key) return &entry.second;
+    }
+    return nullptr;
+  }
+  bool contains(const K& key) const { return findValue(key) != nullptr; }
+  // Removes a key and hands its value out; false when the key is absent.
+  bool removeKeyAndValue(const K& key, V& value) {
+    Bucket& bucket = bucketOf(key);
+    for (auto it = bucket.begin(); it != bucket.end(); ++it) {
+      if (it->first == key) {
+        value = std::move(it->second);
+        bucket.erase(it);
+        --count_;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool remove(const K& key) {
+    V value;
+    return removeKeyAndValue(key, value);
+  }
+  void clear() {
+    for (Bucket& bucket : buckets_) bucket.clear();
+    count_ = 0;
+  }
+  // Calls fn(key, value) in iteration order.
   template <class Fn>
   void forEach(Fn fn) const {
-    for (const auto& entry : items_) fn(entry.first, entry.second);
+    for (const Bucket& bucket : buckets_) {
+      for (const Entry& entry : bucket) fn(entry.first, entry.second);
+    }
+  }
+  // The first key in iteration order; false when the dictionary is empty.
+  bool firstKey(K& key) const {
+    for (const Bucket& bucket : buckets_) {
+      if (!bucket.empty()) {
+        key = bucket.front().first;
+        return true;
+      }
+    }
+    return false;
   }
 
  private:
-  std::unordered_map<K, V, Hash> items_;
+  typedef std::pair<K, V> Entry;
+  typedef std::vector<Entry> Bucket;
+  size_t indexOf(const K& key) const { return static_cast<size_t>(hash_(key)) % buckets_.size(); }
+  Bucket& bucketOf(const K& key) { return buckets_[indexOf(key)]; }
+  std::vector<Bucket> buckets_;
+  Hash hash_;
+  size_t count_ = 0;
 };
 
 class RWBitVec {
