@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -215,8 +216,11 @@ TEST(DeltaRowEncoder, InvertingStartsFromThePrintersZeroSeed) {
 
 // One adaptive row: the 3-byte header (method, big-endian length) and its data.
 Bytes Block(uint8_t method, const Bytes& data) {
-  Bytes block = {method, static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
-  block.insert(block.end(), data.begin(), data.end());
+  Bytes block(3 + data.size());
+  block[0] = method;
+  block[1] = static_cast<uint8_t>(data.size() >> 8);
+  block[2] = static_cast<uint8_t>(data.size());
+  std::copy(data.begin(), data.end(), block.begin() + 3);
   return block;
 }
 
