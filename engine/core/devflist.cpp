@@ -1,6 +1,9 @@
 // Lists of printer-resident font descriptions.
 #include "engine/core/devflist.h"
 
+#include "engine/core/persnum.h"
+#include "engine/core/strattr.h"
+
 
 TRV_DEFINE_CLASS(GDeviceFontList, MPersistentObject);
 
@@ -14,6 +17,15 @@ std::unique_ptr<MAssociationList> sharingCopy(const std::unique_ptr<MAssociation
 bool mapsEqual(const MAssociationList* a, const MAssociationList* b) {
   if (!a || !b) return a == b;
   return a->IsEqualTo(b);
+}
+
+const char* findText(const MAssociationList* map, uint32_t code) {
+  if (!map) return nullptr;
+  const GPersistableULong keyObject(code);
+  const MPersistentAssociation* association = map->FindAssociation(&keyObject);
+  if (!association) return nullptr;
+  const GStringAttribute* text = DynCast<GStringAttribute>(association->GetValueObject());
+  return text ? text->GetValue().data() : nullptr;
 }
 
 }  // namespace
@@ -74,6 +86,12 @@ int GDeviceFontList::FindIf(MatchFunction fn, void* userData, const GDeviceFontD
 void GDeviceFontList::SetShortKeyMap(MAssociationList* map) { shortKeyMap_.reset(map); }
 
 void GDeviceFontList::SetLongKeyMap(MAssociationList* map) { longKeyMap_.reset(map); }
+
+const char* GDeviceFontList::FindStringByShortKey(uint32_t code) const {
+  return findText(shortKeyMap_.get(), code & 0xFFFF);
+}
+
+const char* GDeviceFontList::FindStringByKey(uint32_t code) const { return findText(longKeyMap_.get(), code); }
 
 RWspace GDeviceFontList::binaryStoreSize() const {
   RWspace size = MPersistentObject::binaryStoreSize() + 12;

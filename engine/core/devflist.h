@@ -44,6 +44,11 @@ class GDeviceFontList : public MPersistentObject {
   void SetLongKeyMap(MAssociationList* map);
   const MAssociationList* GetShortKeyMap() const { return shortKeyMap_.get(); }
   const MAssociationList* GetLongKeyMap() const { return longKeyMap_.get(); }
+  // The text held for the low 16 bits of the code in the short-key map, or null (no map, no
+  // association, or a value that is not a string attribute).
+  const char* FindStringByShortKey(uint32_t code) const;
+  // The text held for the full code in the long-key map, or null.
+  const char* FindStringByKey(uint32_t code) const;
 
   RWspace binaryStoreSize() const override;
   void restoreGuts(RWvistream& stream) override;

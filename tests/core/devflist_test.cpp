@@ -2,6 +2,7 @@
 #include "engine/core/devflcmp.h"
 #include "engine/core/devflist.h"
 #include "engine/core/persnum.h"
+#include "engine/core/strattr.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "os/kit/rwpstream.h"
@@ -224,6 +225,30 @@ TEST(DeviceFontList, CopiesShareTheMapsAssociations) {
   EXPECT_EQ(assigned.GetCount(), 0u);
   EXPECT_EQ(assigned.GetTimeStamp(), 0u);
   EXPECT_EQ(assigned.GetShortKeyMap(), nullptr);
+}
+
+TEST(DeviceFontList, StringLookupsByShortAndLongKey) {
+  GDeviceFontList list;
+  EXPECT_EQ(list.FindStringByShortKey(0x41), nullptr);
+  EXPECT_EQ(list.FindStringByKey(0x41), nullptr);
+  auto mapWith = [](std::vector<std::pair<uint32_t, MPersistentObject*>> entries) {
+    MAssociationList* map = new MAssociationList;
+    for (auto& entry : entries)
+      map->InsertAssociation(new MPersistentAssociation(new GPersistableULong(entry.first), entry.second));
+    return map;
+  };
+  list.SetShortKeyMap(mapWith({{0x41, new GStringAttribute("short", 0)},
+                               {0x10041, new GStringAttribute("never by short key", 0)},
+                               {0x42, new GPersistableULong(7)}}));
+  list.SetLongKeyMap(mapWith({{0x41, new GStringAttribute("low bits", 0)},
+                              {0x10041, new GStringAttribute("long", 0)}}));
+  ASSERT_NE(list.FindStringByShortKey(0x10041), nullptr);
+  EXPECT_STREQ(list.FindStringByShortKey(0x10041), "short");
+  ASSERT_NE(list.FindStringByKey(0x10041), nullptr);
+  EXPECT_STREQ(list.FindStringByKey(0x10041), "long");
+  EXPECT_EQ(list.FindStringByShortKey(0x42), nullptr);
+  EXPECT_EQ(list.FindStringByShortKey(0x43), nullptr);
+  EXPECT_EQ(list.FindStringByKey(0x20041), nullptr);
 }
 
 TEST(DeviceFontList, GetAtAndFindIf) {
