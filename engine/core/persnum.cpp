@@ -21,6 +21,8 @@ int GPersistableLong::compareTo(const RWCollectable* other) const {
   return compareValues(value_, static_cast<const GPersistableLong*>(other)->value_);
 }
 
+unsigned GPersistableLong::hash() const { return static_cast<unsigned>(value_); }
+
 bool GPersistableLong::isEqual(const RWCollectable* other) const {
   return other && other->isA() == isA() && static_cast<const GPersistableLong*>(other)->value_ == value_;
 }
@@ -56,6 +58,8 @@ int GPersistableULong::compareTo(const RWCollectable* other) const {
   if (!other || other->isA() != isA()) return MPersistentObject::compareTo(other);
   return compareValues(value_, static_cast<const GPersistableULong*>(other)->value_);
 }
+
+unsigned GPersistableULong::hash() const { return value_; }
 
 bool GPersistableULong::isEqual(const RWCollectable* other) const {
   return other && other->isA() == isA() && static_cast<const GPersistableULong*>(other)->value_ == value_;

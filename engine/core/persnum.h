@@ -1,5 +1,6 @@
 // Persistent 32-bit numbers, the key objects of associations and maps: two numbers with the
-// same value are the same key whatever their object keys.
+// same value are the same key whatever their object keys (isEqual, compareTo and hash all go
+// by the value, so hashed and ordered collections agree with it).
 #pragma once
 
 #include "engine/core/persist.h"
@@ -17,6 +18,7 @@ class GPersistableLong : public MPersistentObject {
 
   RWspace binaryStoreSize() const override;
   int compareTo(const RWCollectable* other) const override;
+  unsigned hash() const override;
   bool isEqual(const RWCollectable* other) const override;
   void restoreGuts(RWvistream& stream) override;
   void restoreGuts(RWFile& file) override;
@@ -40,6 +42,7 @@ class GPersistableULong : public MPersistentObject {
 
   RWspace binaryStoreSize() const override;
   int compareTo(const RWCollectable* other) const override;
+  unsigned hash() const override;
   bool isEqual(const RWCollectable* other) const override;
   void restoreGuts(RWvistream& stream) override;
   void restoreGuts(RWFile& file) override;

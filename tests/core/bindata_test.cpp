@@ -161,6 +161,9 @@ TEST(PersistableNumbers, SameValueIsTheSameKeyButNotTheSameObject) {
   b.SetKey(2);
   EXPECT_TRUE(a.isEqual(&b));
   EXPECT_FALSE(a.IsEqualTo(&b));
+  // Equal keys of a hashed collection must hash alike.
+  EXPECT_EQ(a.hash(), b.hash());
+  EXPECT_EQ(GPersistableLong(-9).hash(), GPersistableLong(-9).hash());
   b.SetKey(1);
   EXPECT_TRUE(a.IsEqualTo(&b));
   GPersistableLong signedSeven(7);
