@@ -1,0 +1,134 @@
+// Add-on images and the proxy that stands for an add-on peripheral.
+#include "engine/core/errcmd.h"
+#include "engine/platform/addonpxy.h"
+#include "engine/platform/strconv.h"
+#include "os/kit/rwbstream.h"
+#include "os/kit/rwmembuf.h"
+#include "os/win32k/engimage.h"
+#include "tests/platform/addoncounters.h"
+
+#include <gtest/gtest.h>
+
+extern "C" AddonCounters* TrvTestAddonCounters() {
+  static AddonCounters counters;
+  return &counters;
+}
+
+namespace {
+
+class AddonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EngHostSetDriverDirectory(TRV_PLUGIN_DIR);
+    *TrvTestAddonCounters() = AddonCounters();
+  }
+  AddonCounters& counters() { return *TrvTestAddonCounters(); }
+};
+
+TEST_F(AddonTest, LoadEnablesAndUnloadDisables) {
+  GDynamicLibrary library(u"echoaddon.so");
+  EXPECT_EQ(library.Load(), 1);
+  EXPECT_EQ(counters().enables, 1);
+  EXPECT_EQ(library.CallExport("Sum", 2, 3), 5);
+  EXPECT_EQ(library.CallExport("Missing", 2, 3), 0);
+  {
+    GDynamicLibrary copy(library);
+    EXPECT_EQ(copy.IsLoaded(), 1);
+    EXPECT_EQ(copy.GetImage(), library.GetImage());
+  }
+  // The copy let go of its share; the image is still enabled for the original.
+  EXPECT_EQ(counters().disables, 0);
+  EXPECT_EQ(library.CallExport("Sum", 1, 1), 2);
+  library.Unload();
+  EXPECT_EQ(counters().disables, 1);
+  EXPECT_EQ(library.IsLoaded(), 0);
+}
+
+TEST_F(AddonTest, RefusedOrMissingImagesAreNotKept) {
+  counters().enableAnswer = 0;
+  GDynamicLibrary refused(u"echoaddon.so");
+  EXPECT_EQ(refused.Load(), 0);
+  EXPECT_EQ(refused.IsLoaded(), 0);
+  EXPECT_EQ(counters().disables, 0);
+  GDynamicLibrary missing(u"nosuchaddon.so");
+  EXPECT_EQ(missing.Load(), 0);
+  EXPECT_EQ(missing.CallExportV("_C_GENERIC_ADDON", nullptr), 0u);
+  // Only the last path component counts: nothing outside the driver directory loads.
+  GDynamicLibrary escape(u"..\\..\\echoaddon.so");
+  counters().enableAnswer = 7;
+  EXPECT_EQ(escape.Load(), 1);
+  EXPECT_EQ(GDynamicLibrary(u"/etc/passwd").Load(), 0);
+}
+
+TEST_F(AddonTest, KeptProxyForwardsCommands) {
+  GPeripheralProxy proxy(u"echoaddon.so", kAddonGeneric, kAddonKept);
+  ASSERT_EQ(proxy.HasAddon(), 1);
+  GNoCommand* command = new GNoCommand;
+  GCountedHandle hold(command);
+  EXPECT_EQ(proxy.ProcessCommand(command), command);
+  EXPECT_EQ(proxy.ProcessCommand(command), command);
+  EXPECT_EQ(counters().commands, 2);
+  EXPECT_EQ(counters().creates, 1);
+  EXPECT_EQ(proxy.GetPageFlags(), 0u);
+}
+
+TEST_F(AddonTest, PerCommandProxyLoadsAndUnloadsEachTime) {
+  GPeripheralProxy proxy(u"echoaddon.so", kAddonGeneric, kAddonPerCommand);
+  EXPECT_EQ(proxy.HasAddon(), 0);
+  GNoCommand* command = new GNoCommand;
+  GCountedHandle hold(command);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(proxy.ProcessCommand(command), command);
+  EXPECT_EQ(counters().enables, 3);
+  EXPECT_EQ(counters().creates, 3);
+  EXPECT_EQ(counters().destroys, 3);
+  EXPECT_EQ(counters().disables, 3);
+  EXPECT_EQ(counters().commands, 3);
+  EXPECT_FALSE(proxy.GetModule().IsLoaded());
+}
+
+TEST_F(AddonTest, ProxiesWithoutAnAddonPassCommandsThrough) {
+  GPeripheralProxy missing(u"nosuchaddon.so", kAddonGeneric, kAddonKept);
+  EXPECT_EQ(missing.HasAddon(), 0);
+  GPeripheralProxy noKind(u"echoaddon.so", kAddonNone, kAddonKept);
+  EXPECT_EQ(noKind.HasAddon(), 0);
+  EXPECT_TRUE(GPeripheralProxy::CreatorName(kAddonNone).isNull());
+  EXPECT_EQ(GPeripheralProxy::CreatorName(kAddonPjl), RWWString(u"_C_PJL_ADDON"));
+  EXPECT_EQ(GPeripheralProxy::DestroyerName(kAddonPclXl), RWWString(u"_D_PCLXL_ADDON"));
+  GNoCommand* command = new GNoCommand;
+  GCountedHandle hold(command);
+  EXPECT_EQ(missing.ProcessCommand(command), command);
+  EXPECT_EQ(noKind.ProcessCommand(command), command);
+  EXPECT_EQ(counters().creates, 0);
+}
+
+TEST_F(AddonTest, LibraryStoredFormAndRestoreUnloads) {
+  GDynamicLibrary library(u"ab");
+  library.SetSerial(1);
+  RWGrowOutBuf out;
+  RWbostream s(&out);
+  library.saveGuts(s);
+  std::vector<unsigned char> expected = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 'a', 0, 'b', 0};
+  EXPECT_EQ(out.bytes(), expected);
+  EXPECT_EQ(library.binaryStoreSize(), expected.size());
+  GDynamicLibrary loaded(u"echoaddon.so");
+  ASSERT_EQ(loaded.Load(), 1);
+  RWMemInBuf in(out.data(), out.size());
+  RWbistream r(&in);
+  loaded.restoreGuts(r);
+  EXPECT_EQ(loaded.IsLoaded(), 0);
+  EXPECT_EQ(loaded.GetName(), RWWString(u"ab"));
+  EXPECT_EQ(counters().disables, 1);
+}
+
+TEST(StringConversions, AsciiAndAnsi) {
+  RWCString narrow;
+  WideToNarrow(RWWString(u"Tray 1"), narrow);
+  EXPECT_EQ(narrow, RWCString("Tray 1"));
+  WideToNarrow(RWWString(u"caf\u00e9 \u20ac"), narrow);
+  EXPECT_EQ(narrow, RWCString("caf\xe9 \x80"));
+  RWWString wide;
+  NarrowToWide("\x80 x", wide);
+  EXPECT_EQ(wide, RWWString(u"\u20ac x"));
+}
+
+}  // namespace
