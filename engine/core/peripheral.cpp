@@ -88,14 +88,17 @@ void GPeripheral::CopyFrom(const GPeripheral& other) {
 
 GPeripheral::~GPeripheral() { DropOutputChannel(); }
 
+// The parent list is written empty: a stage learns its parents again from the composites that
+// hold it as they are restored.  A stored parent would be a reference to a composite whose own
+// restore has not finished, which the stream refuses, and counting a parent's size would
+// recurse through its children back to this stage.
 template <class Stream>
 void GPeripheral::SaveFields(Stream& stream) const {
   stream << int32_t(1);
   defaultState_.saveGuts(stream);
   currentState_.saveGuts(stream);
   configuration_.saveGuts(stream);
-  stream << RW_OBJECT_MARK << static_cast<uint32_t>(parents_.size());
-  for (GPeripheral* parent : parents_) rwSaveObject(stream, parent);
+  stream << RW_OBJECT_MARK << uint32_t(0);
   stream << name_;
   stream << addOnListKey_ << addOnKind_ << addOnLoadMode_;
 }
@@ -106,30 +109,35 @@ void GPeripheral::RestoreFields(Stream& stream) {
   defaultState_.restoreGuts(stream);
   currentState_.restoreGuts(stream);
   configuration_.restoreGuts(stream);
+  // Whatever the stream held in their place, the three holders keep objects of their kind.
+  if (!IsA<GState>(defaultState_.Get())) defaultState_.Set(new GState(kPeripheralStateKey));
+  if (!IsA<GState>(currentState_.Get())) currentState_.Set(new GState(kPeripheralStateKey));
+  if (!IsA<GConfiguration>(configuration_.Get())) configuration_.Set(new GConfiguration(kPeripheralConfigurationKey));
   char mark = 0;
-  uint32_t count = 0;
   stream >> mark;
-  if (mark != RW_OBJECT_MARK) {
+  if (mark == RW_REFERENCE_MARK) {
+    int32_t index = 0;
+    stream >> index;  // a list written before: this stage's parents relink it
+  } else if (mark == RW_OBJECT_MARK) {
+    uint32_t count = 0;
+    stream >> count;
+    // Lists are written empty (see above); stored parents are refused, not half-restored.
+    if (count != 0) rwMarkFailed(stream);
+  } else {
     rwMarkFailed(stream);
-    return;
   }
-  stream >> count;
-  for (uint32_t i = 0; i < count && !rwFailed(stream); ++i) {
-    GPeripheral* parent = RestoreObjectAs<GPeripheral>(stream);
-    if (parent) AddParent(parent);
-  }
+  if (rwFailed(stream)) return;
   stream >> name_;
   ForgetSubStates();
   phase_ = kPhaseIdle;
   stream >> addOnListKey_ >> addOnKind_ >> addOnLoadMode_;
 }
 
-// A parent counts as the back-reference it is in any save that reaches this stage through
-// the parent's children: counting the parent's whole size would recurse for ever.
 RWspace GPeripheral::binaryStoreSize() const {
-  constexpr RWspace kReferenceSize = 6;
+  constexpr RWspace kEmptyParentList = 1 + 4;
+  constexpr RWspace kVersionAndAddOnInts = 4 + 12;
   return GAttribute::binaryStoreSize() + defaultState_.binaryStoreSize() + currentState_.binaryStoreSize() +
-         configuration_.binaryStoreSize() + kReferenceSize * parents_.size() + name_.length() + 20;
+         configuration_.binaryStoreSize() + kEmptyParentList + name_.binaryStoreSize() + kVersionAndAddOnInts;
 }
 
 void GPeripheral::saveGuts(RWvostream& stream) const {
@@ -306,6 +314,8 @@ void GPeripheral::SetCurrentState(GState* state) {
   currentState_.Set(state);
   ForgetSubStates();
 }
+
+void GPeripheral::HoldConfiguration(GConfiguration* configuration) { configuration_.Set(configuration); }
 
 void GPeripheral::SetConfiguration(GConfiguration* configuration) {
   if (!configuration) return;

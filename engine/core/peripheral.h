@@ -235,6 +235,8 @@ class GPeripheral : public GAttribute {
  protected:
   // Forgets the three cached sub-states (the current state changed).
   void ForgetSubStates();
+  // Holds a configuration without telling anyone (composites rebuild theirs).
+  void HoldConfiguration(GConfiguration* configuration);
 
  private:
   template <class Stream>

@@ -1,6 +1,8 @@
 // Test stages and commands.
 #include "tests/core/testperiph.h"
 
+#include "engine/core/errcmd.h"
+
 TRV_DEFINE_CLASS(RecordingPeripheral, GPeripheral);
 TRV_DEFINE_CLASS(TestCommand, GCommand);
 TRV_DEFINE_CLASS(TestHandledAttribute, GAttribute);
@@ -11,6 +13,15 @@ GStatus RecordingPeripheral::Record(const std::string& operation) {
   operations.push_back(operation);
   if (journal) journal->push_back(label + ":" + operation);
   return answer;
+}
+
+GCountedHandle RecordingPeripheral::ExecuteCommand(GCountedHandle& handle) {
+  if (consumeClassId == 0 || !handle.Get() || handle->isA() != consumeClassId) {
+    return GPeripheral::ExecuteCommand(handle);
+  }
+  Record("Consumed");
+  handle = GCountedHandle(new GNoCommand);
+  return handle;
 }
 
 GStatus RecordingPeripheral::StartDocument(GDocumentStart* c) {

@@ -52,11 +52,22 @@ class RecordingPeripheral : public GPeripheral {
   GStatus DrawText(GTextGraphic*) override { return Record("DrawText"); }
   GStatus Reserved(GCommand*) override { return Record("Reserved"); }
 
+  // Consumes commands of consumeClassId as a page filter does: a GNoCommand goes on instead.
+  GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
+
   std::string label;
   std::vector<std::string> operations;
   // Status answered by every recorded operation (0 = done).
   GStatus answer = kStatusOk;
   uint32_t pageFlags = 0;
+  RWClassID consumeClassId = 0;
+  GRealPoint pageScale{GReal(1), GReal(1)};
+  GRealPoint GetPageScale(GAttributeComposite*, GAttributeComposite*, uint32_t, int32_t&) override {
+    operations.push_back("GetPageScale");
+    return pageScale;
+  }
+  int queryPageFlag = 1;
+  int QueryPageFlag() override { return queryPageFlag; }
   // When set, every operation is also appended here, prefixed with the label.
   std::vector<std::string>* journal = nullptr;
 };
