@@ -1,0 +1,36 @@
+// The engine's fatal-error reporter.  The rendering library shows nothing and logs nothing:
+// it formats the message, tells the driver server about critical errors and returns.
+#pragma once
+
+#include <string>
+
+constexpr int kSeverityAbort = 1;
+constexpr int kSeverityCritical = 2;
+
+// Severity 1 takes the abort step; severity 2 first marks the driver server critical; other
+// severities only format the message.
+void ReportError(int severity, int errorId, const char* source, int line, const char* text);
+
+// The message ReportError formats (at most 255 characters); the id is shown as its low 16 bits.
+std::string FormatErrorMessage(int severity, int errorId);
+
+// What the driver server does on a critical error (mark itself critical, drop its cached
+// objects); null when no server exists.  Answers the previous listener.
+typedef void (*CriticalErrorListener)();
+CriticalErrorListener SetCriticalErrorListener(CriticalErrorListener listener);
+
+// The abort step: nothing in the rendering library (the user-interface library ends the
+// process).  Answers the previous one; null restores the default.
+typedef void (*AbortStep)();
+AbortStep SetAbortStep(AbortStep step);
+
+// A host or test observer of every report, called before the report's own steps.
+struct ErrorReport {
+  int severity;
+  int errorId;
+  std::string source;
+  int line;
+  std::string message;
+};
+typedef void (*ErrorObserver)(const ErrorReport& report);
+ErrorObserver SetErrorObserver(ErrorObserver observer);

@@ -1,0 +1,4 @@
+// The code-page converter base.
+#include "engine/platform/unicvt.h"
+
+GUnicodeConverter::~GUnicodeConverter() = default;

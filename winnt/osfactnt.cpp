@@ -1,0 +1,339 @@
+// The kernel OS-services factory.
+#include "winnt/osfactnt.h"
+
+#include "engine/platform/platdev.h"
+#include "engine/platform/prtdacc.h"
+#include "engine/platform/provider.h"
+#include "engine/platform/strmwrap.h"
+#include "os/win32k/engimage.h"
+#include "os/win32k/engprint.h"
+#include "os/win32k/engtime.h"
+#include "os/win32k/utf.h"
+#include "winnt/kmstart.h"
+#include "winnt/semlock.h"
+#include "winnt/spoolchn.h"
+#include "winnt/unicvtnt.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// One generator for every caller, as the engine's random names expect.
+uint32_t randomState = 1;
+
+constexpr uint32_t kEngineVersionNt5 = 0x30000;
+constexpr uint32_t kPlatformMajorNt4 = 0x40000;
+constexpr uint32_t kPlatformMajorNt5 = 0x50000;
+constexpr int64_t kMillisecondsPerMinute = 60000;
+
+std::u16string& DefaultTempDirectoryStore() {
+  static std::u16string directory = [] {
+    const char* base = std::getenv("TMPDIR");
+    return Utf8ToUtf16(base && *base ? base : "/tmp");
+  }();
+  return directory;
+}
+
+std::string HostPath(const RWWString& path) { return Utf16ToUtf8(path.std()); }
+
+LPWSTR ValueName(const RWWString& name) { return const_cast<LPWSTR>(name.data()); }
+
+HANDLE PrinterOf(GPlatformDevice* device) { return device ? device->GetDevicePrinterHandle() : nullptr; }
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  int64_t era = (year >= 0 ? year : year - 399) / 400;
+  unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
+  unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
+}
+
+GTimeFields FromEngine(const ENG_TIME_FIELDS& t) {
+  GTimeFields out;
+  out.year = t.usYear;
+  out.month = t.usMonth;
+  out.day = t.usDay;
+  out.hour = t.usHour;
+  out.minute = t.usMinute;
+  out.second = t.usSecond;
+  out.milliseconds = t.usMilliseconds;
+  out.weekday = t.usWeekday;
+  return out;
+}
+
+// Exit callbacks of the runtime: the recorded factory and the provider lists go at unload.
+void StartOsServices() {
+  kmrt::atexit(&GOSFactory::DestroyRecorded);
+  kmrt::atexit([] { GProviderRegistry::Instance().Clear(); });
+}
+kmrt::RuntimeInitialiser osServicesInitialiser(&StartOsServices);
+
+}  // namespace
+
+GOSFactoryNT::GOSFactoryNT() { SetGlobalLock(CreateLock()); }
+
+GOSFactoryNT::~GOSFactoryNT() = default;
+
+GOSFactoryNT* GOSFactoryNT::Create() {
+  if (GOSFactory::Instance()) return static_cast<GOSFactoryNT*>(GOSFactory::Instance());
+  GOSFactoryNT* factory = new (std::nothrow) GOSFactoryNT;
+  SetInstance(factory);
+  return factory;
+}
+
+void GOSFactoryNT::SetDefaultTempDirectory(const std::u16string& directory) {
+  DefaultTempDirectoryStore() = directory;
+}
+
+std::u16string GOSFactoryNT::DefaultTempDirectory() { return DefaultTempDirectoryStore(); }
+
+RWWString GOSFactoryNT::ChunkName(const RWWString& name, uint32_t index) {
+  std::u16string chunk = name.std();
+  chunk += u':';
+  chunk += Utf8ToUtf16(std::to_string(index));
+  return RWWString(chunk);
+}
+
+int GOSFactoryNT::GetLocalTime(GTimeFields* local, GTimeFields* shifted, int16_t* bias) {
+  ENG_TIME_FIELDS now;
+  std::memset(&now, 0, sizeof now);
+  EngQueryLocalTime(&now);
+  if (bias) *bias = timeZoneBias_;
+  if (local) *local = FromEngine(now);
+  if (!shifted) return 1;
+  // Full date arithmetic: a bias that crosses midnight changes the day, month and year too.
+  int64_t days = DaysFromCivil(now.usYear, now.usMonth, now.usDay);
+  int64_t milliseconds =
+      ((days * 24 + now.usHour) * 60 + now.usMinute) * kMillisecondsPerMinute + now.usSecond * 1000 +
+      now.usMilliseconds;
+  milliseconds -= static_cast<int64_t>(timeZoneBias_) * kMillisecondsPerMinute;
+  *shifted = FromEngine(EngTimeFieldsFromMilliseconds(milliseconds));
+  return 1;
+}
+
+void GOSFactoryNT::SetTimeZoneBias(int16_t minutes) { timeZoneBias_ = minutes; }
+
+GOutputChannel* GOSFactoryNT::CreateSpoolerChannel(GPlatformDevice* device) {
+  if (!device) return nullptr;
+  return new (std::nothrow) GSpoolerChannel(device->GetDevicePrinterHandle(), device->GetDevicePortName());
+}
+
+void GOSFactoryNT::GetPlatformVersion(GOSVersionInfo* record) {
+  if (!record) return;
+  record->kind = kPlatformNtKernel;
+  record->major = engineVersion_ < kEngineVersionNt5 ? kPlatformMajorNt4 : kPlatformMajorNt5;
+  record->minor = engineVersion_;
+}
+
+GUnicodeConverter* GOSFactoryNT::CreateUnicodeConverter() { return new (std::nothrow) GUnicodeConverterNT; }
+
+GInputStreamWrapper* GOSFactoryNT::CreateMemoryInputStream(const void* buffer, size_t size, int kind) {
+  return new (std::nothrow) GInputStreamWrapper(buffer, size, kind);
+}
+
+GInputStreamWrapper* GOSFactoryNT::CreateFileInputStream(const RWWString& path, int kind) {
+  HANDLE module = EngLoadModule(ValueName(path));
+  if (!module) return new (std::nothrow) GInputStreamWrapper;
+  ULONG size = 0;
+  PVOID view = EngMapModule(module, &size);
+  if (!view) {
+    EngFreeModule(module);
+    return new (std::nothrow) GInputStreamWrapper;
+  }
+  auto* wrapper = new (std::nothrow) GInputStreamWrapper(view, size, kind, [module] { EngFreeModule(module); });
+  if (!wrapper) EngFreeModule(module);
+  return wrapper;
+}
+
+GOutputStreamWrapper* GOSFactoryNT::CreateMemoryOutputStream(void* buffer, size_t size, int kind) {
+  std::unique_ptr<std::streambuf> memory(new (std::nothrow) GMemoryOutBuf(buffer, size));
+  if (!memory) return nullptr;
+  return new (std::nothrow) GOutputStreamWrapper(std::move(memory), kind);
+}
+
+GOutputStreamWrapper* GOSFactoryNT::CreateFileOutputStream(const RWWString& path, int kind) {
+  auto file = std::make_unique<std::filebuf>();
+  if (!file->open(HostPath(path), std::ios_base::out | std::ios_base::trunc | std::ios_base::binary)) {
+    file.reset();
+  }
+  return new (std::nothrow) GOutputStreamWrapper(std::move(file), kind);
+}
+
+RWWString GOSFactoryNT::GetPrinterDataFileName(GPlatformDevice* device) {
+  if (!device) return RWWString();
+  LPWSTR name = EngGetPrinterDataFileName(device->GetDeviceGdiHandle());
+  return name ? RWWString(name) : RWWString();
+}
+
+RWWString GOSFactoryNT::GetTempDirectory(GPlatformDevice* device) {
+  RWWString directory = GetPrinterDataString(device, RWWString(kTempDirectoryValueName), RWWString());
+  return directory.isNull() ? RWWString(DefaultTempDirectoryStore()) : directory;
+}
+
+RWWString GOSFactoryNT::GetDriverDirectory() {
+  if (driverDirectoryKnown_) return DriverDirectoryCache();
+  WCHAR path[MAX_PATH + 1] = {0};
+  // The handle stored at enable names the rendering library (null is the library itself).
+  if (!EngGetFilePath(static_cast<HANDLE>(GetModuleHandle()), &path)) return RWWString();
+  std::u16string text(path, WideLength(path));
+  size_t cut = text.rfind(GetPathSeparator());
+  DriverDirectoryCache() = RWWString(cut == std::u16string::npos ? std::u16string() : text.substr(0, cut));
+  driverDirectoryKnown_ = true;
+  return DriverDirectoryCache();
+}
+
+void GOSFactoryNT::SeedRandom() {
+  ENG_TIME_FIELDS now;
+  std::memset(&now, 0, sizeof now);
+  EngQueryLocalTime(&now);
+  randomState = (uint32_t(now.usDay) << 27) | (uint32_t(now.usHour) << 22) | (uint32_t(now.usMinute) << 16) |
+                (uint32_t(now.usSecond) << 10) | uint32_t(now.usMilliseconds);
+}
+
+int GOSFactoryNT::NextRandom() {
+  randomState = randomState * 22695477u + 1u;
+  return static_cast<int>((randomState >> 16) & 0x7FFF);
+}
+
+int GOSFactoryNT::FileExists(const RWWString& path) {
+  HANDLE module = EngLoadModule(ValueName(path));
+  if (!module) return 0;
+  EngFreeModule(module);
+  return 1;
+}
+
+// Asks without touching the file: opening an existing file for writing at a size would cut
+// it, and a missing one would be created by the question.
+int GOSFactoryNT::FileWritable(const RWWString& path) {
+  std::string host = HostPath(path);
+  if (::access(host.c_str(), F_OK) == 0) return ::access(host.c_str(), W_OK) == 0 ? 1 : 0;
+  size_t cut = host.rfind('/');
+  std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : host.substr(0, cut));
+  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 1 : 0;
+}
+
+// The file is created exclusively and never through a link, so another process cannot slip in
+// between the check and the use of a temporary name.
+int GOSFactoryNT::ReserveFileName(const RWWString& path) {
+  int fd = ::open(HostPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  ::close(fd);
+  return 1;
+}
+
+char16_t GOSFactoryNT::GetPathSeparator() const { return u'/'; }
+
+void GOSFactoryNT::SetEngineVersion(uint32_t version) { engineVersion_ = version; }
+
+GPrinterDataAccessor* GOSFactoryNT::CreatePrinterDataAccessor(GPlatformDevice* device) {
+  return new (std::nothrow) GPrinterDataAccessor(device);
+}
+
+int GOSFactoryNT::SetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t value) {
+  HANDLE printer = PrinterOf(device);
+  if (!printer) return 0;
+  DWORD data = value;
+  return EngSetPrinterData(printer, ValueName(name), REG_DWORD, reinterpret_cast<LPBYTE>(&data), 4) ==
+                 ERROR_SUCCESS
+             ? 1
+             : 0;
+}
+
+int GOSFactoryNT::SetPrinterDataString(GPlatformDevice* device, const RWWString& name, const RWWString& value) {
+  HANDLE printer = PrinterOf(device);
+  if (!printer) return 0;
+  if (value.length() > std::numeric_limits<DWORD>::max() / 2) return 0;
+  DWORD size = static_cast<DWORD>(value.length() * 2);
+  LPBYTE bytes = reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.data()));
+  return EngSetPrinterData(printer, ValueName(name), REG_SZ, bytes, size) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int GOSFactoryNT::SetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, const void* bytes,
+                                       uint32_t size) {
+  if (!PrinterOf(device) || (size && !bytes)) return 0;
+  uint32_t count = size / kPrinterDataChunkBytes + 1;
+  if (!SetPrinterDataInt(device, name, count)) return 0;
+  const BYTE* next = static_cast<const BYTE*>(bytes);
+  uint32_t remaining = size;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t chunk = remaining < kPrinterDataChunkBytes ? remaining : kPrinterDataChunkBytes;
+    RWWString chunkName = ChunkName(name, i);
+    if (EngSetPrinterData(PrinterOf(device), ValueName(chunkName), REG_BINARY, const_cast<LPBYTE>(next), chunk) !=
+        ERROR_SUCCESS) {
+      return 0;
+    }
+    next += chunk;
+    remaining -= chunk;
+  }
+  return 1;
+}
+
+uint32_t GOSFactoryNT::GetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t defaultValue) {
+  HANDLE printer = PrinterOf(device);
+  if (!printer) return defaultValue;
+  DWORD type = 0, needed = 0, value = 0;
+  DWORD result = EngGetPrinterData(printer, ValueName(name), &type, reinterpret_cast<LPBYTE>(&value), 4, &needed);
+  if (result != ERROR_SUCCESS || type != REG_DWORD || needed != 4) return defaultValue;
+  return value;
+}
+
+RWWString GOSFactoryNT::GetPrinterDataString(GPlatformDevice* device, const RWWString& name,
+                                             const RWWString& defaultValue) {
+  HANDLE printer = PrinterOf(device);
+  if (!printer) return defaultValue;
+  DWORD type = 0, needed = 0;
+  DWORD result = EngGetPrinterData(printer, ValueName(name), &type, nullptr, 0, &needed);
+  if ((result != ERROR_SUCCESS && result != ERROR_MORE_DATA) || type != REG_SZ || needed == 0) return defaultValue;
+  // Zeroed, with room for a terminator the value may lack.
+  std::vector<char16_t> text(needed / 2 + 2, u'\0');
+  DWORD size = needed;
+  result = EngGetPrinterData(printer, ValueName(name), &type, reinterpret_cast<LPBYTE>(text.data()), size, &needed);
+  if (result != ERROR_SUCCESS || type != REG_SZ || needed == 0) return defaultValue;
+  return RWWString(text.data());
+}
+
+int GOSFactoryNT::GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer,
+                                       uint32_t bufferSize, uint32_t* size) {
+  HANDLE printer = PrinterOf(device);
+  if (!printer) return 0;
+  uint32_t count = GetPrinterDataInt(device, name, 0);
+  if (count == 0) return 0;
+  // A damaged count must not wrap the size the caller is told to allocate.
+  if (count > std::numeric_limits<uint32_t>::max() / kPrinterDataChunkBytes) return 0;
+  uint32_t needed = count * kPrinterDataChunkBytes;
+  if (!buffer || bufferSize == 0 || bufferSize < needed) {
+    if (size) *size = needed;
+    return buffer && bufferSize != 0 ? 0 : 1;
+  }
+  BYTE* next = static_cast<BYTE*>(buffer);
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    RWWString chunkName = ChunkName(name, i);
+    DWORD type = 0, read = 0;
+    DWORD result = EngGetPrinterData(printer, ValueName(chunkName), &type, next, bufferSize - total, &read);
+    if (result != ERROR_SUCCESS || type != REG_BINARY) return 0;
+    next += read;
+    total += read;
+  }
+  if (size) *size = total;
+  return 1;
+}
+
+GLock* GOSFactoryNT::CreateLock() {
+  auto* lock = new (std::nothrow) GSemaphoreLock;
+  if (lock && !lock->IsValid()) {
+    delete lock;
+    return nullptr;
+  }
+  return lock;
+}

@@ -1,0 +1,72 @@
+// The rendering library's OS-services factory over the GDI engine's services: printer data
+// (with the chunked binary form), time, random numbers, directories, streams, locks and the
+// code-page converter.
+#pragma once
+
+#include "engine/platform/osfactry.h"
+
+#include <string>
+
+// Binary printer data is kept in chunks of at most this many bytes under "name:index", with
+// the chunk count under the plain name.
+constexpr uint32_t kPrinterDataChunkBytes = 248;
+// Printer-data string naming the folder for temporary files.
+constexpr const char16_t* kTempDirectoryValueName = u"TempDirectoryLocation";
+
+class GOSFactoryNT : public GOSFactory {
+ public:
+  // Makes the factory once and records it as the instance; the instance stays null when it
+  // cannot be made.
+  static GOSFactoryNT* Create();
+  ~GOSFactoryNT() override;
+
+  int GetLocalTime(GTimeFields* local, GTimeFields* shifted, int16_t* bias) override;
+  void SetTimeZoneBias(int16_t minutes) override;
+  GOutputChannel* CreateSpoolerChannel(GPlatformDevice* device) override;
+  void GetPlatformVersion(GOSVersionInfo* record) override;
+  GUnicodeConverter* CreateUnicodeConverter() override;
+  GInputStreamWrapper* CreateMemoryInputStream(const void* buffer, size_t size, int kind) override;
+  GInputStreamWrapper* CreateFileInputStream(const RWWString& path, int kind) override;
+  GOutputStreamWrapper* CreateMemoryOutputStream(void* buffer, size_t size, int kind) override;
+  GOutputStreamWrapper* CreateFileOutputStream(const RWWString& path, int kind) override;
+  RWWString GetPrinterDataFileName(GPlatformDevice* device) override;
+  RWWString GetTempDirectory(GPlatformDevice* device) override;
+  RWWString GetDriverDirectory() override;
+  void SeedRandom() override;
+  int NextRandom() override;
+  int FileExists(const RWWString& path) override;
+  int FileWritable(const RWWString& path) override;
+  int ReserveFileName(const RWWString& path) override;
+  char16_t GetPathSeparator() const override;
+  void SetEngineVersion(uint32_t version) override;
+  GPrinterDataAccessor* CreatePrinterDataAccessor(GPlatformDevice* device) override;
+  int SetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t value) override;
+  int SetPrinterDataString(GPlatformDevice* device, const RWWString& name, const RWWString& value) override;
+  int SetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, const void* bytes,
+                           uint32_t size) override;
+  uint32_t GetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t defaultValue) override;
+  RWWString GetPrinterDataString(GPlatformDevice* device, const RWWString& name,
+                                 const RWWString& defaultValue) override;
+  int GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer,
+                           uint32_t bufferSize, uint32_t* size) override;
+  GLock* CreateLock() override;
+
+  uint32_t GetEngineVersion() const { return engineVersion_; }
+  int16_t GetTimeZoneBias() const { return timeZoneBias_; }
+
+  // Host control: the folder for temporary files when the printer names none (by default
+  // $TMPDIR, else /tmp).
+  static void SetDefaultTempDirectory(const std::u16string& directory);
+  static std::u16string DefaultTempDirectory();
+
+  // The name of chunk `index` of a chunked value.
+  static RWWString ChunkName(const RWWString& name, uint32_t index);
+
+ protected:
+  GOSFactoryNT();
+
+ private:
+  uint32_t engineVersion_ = 0;
+  int16_t timeZoneBias_ = 0;
+  bool driverDirectoryKnown_ = false;
+};
