@@ -1,5 +1,8 @@
 // The peripheral base: settings, sub-states, the command protocol and attribute sending.
 #include "engine/core/attrcomp.h"
+#include "engine/core/cmdcomp.h"
+#include "engine/core/pagecmd.h"
+#include "tests/core/roundtrip.h"
 #include "engine/core/config.h"
 #include "engine/core/errcmd.h"
 #include "engine/core/peripheral.h"
@@ -126,6 +129,152 @@ TEST(Peripheral, InactiveStageAndSpecialCommandsPassUntouched) {
   EXPECT_EQ(stage.ProcessCommand(&command), &command);
   EXPECT_TRUE(stage.operations.empty());
   EXPECT_EQ(stage.ProcessCommand(nullptr), nullptr);
+}
+
+
+// Graphics settings go out with a changed transform first; after it every other graphics
+// attribute goes out again, changed or not, and the transform only once.
+TEST(PeripheralAttributes, ChangedTransformGoesFirstAndResendsTheBundle) {
+  RecordingPeripheral stage;
+  GState* graphics = stage.GetStateFor(kGraphicsStateKey);
+  auto* pen = new TestHandledAttribute(201, 0, 1);
+  graphics->AddChild(pen);
+  pen->SetChanged(0);
+
+  auto* bundle = new GState(kGraphicsStateKey);
+  bundle->AddChild(new TestHandledAttribute(251, 0, 2));
+  bundle->AddChild(new TestTransform(7));
+  TestCommand* command = new TestCommand(0, bundle);
+  delete stage.ProcessCommand(command);
+  EXPECT_EQ(stage.operations, Ops({"Set103=7", "Set201=1", "Set251=2", "Reserved"}));
+}
+
+TEST(PeripheralAttributes, UnchangedTransformSendsOnlyTheChangedAttributes) {
+  RecordingPeripheral stage;
+  GState* graphics = stage.GetStateFor(kGraphicsStateKey);
+  auto* transform = new TestTransform(7);
+  auto* pen = new TestHandledAttribute(201, 0, 1);
+  graphics->AddChild(transform);
+  graphics->AddChild(pen);
+  transform->SetChanged(0);
+  pen->SetChanged(0);
+  auto* bundle = new GState(kGraphicsStateKey);
+  bundle->AddChild(new TestHandledAttribute(251, 0, 2));
+  delete stage.ProcessCommand(new TestCommand(0, bundle));
+  EXPECT_EQ(stage.operations, Ops({"Set251=2", "Reserved"}));
+}
+
+TEST(PeripheralAttributes, PageSettingsAreMergedIntoThePageSubState) {
+  RecordingPeripheral stage;
+  auto* settings = new GState(0);
+  settings->AddChild(new TestHandledAttribute(5, 1, 3));
+  delete stage.ProcessCommand(new GPageStart(settings, 0));
+  EXPECT_EQ(stage.operations, Ops({"Set5=3", "StartPage"}));
+  GState* page = stage.GetStateFor(kPageStateKey);
+  ASSERT_EQ(page->GetCount(), 1u);
+  EXPECT_EQ(static_cast<TestHandledAttribute*>(page->ChildAt(0))->value, 3);
+}
+
+TEST(PeripheralAttributes, SendToHandlerHandsOverTheWholeCurrentState) {
+  RecordingPeripheral stage;
+  RecordingPeripheral handler;
+  auto* a = new TestHandledAttribute(1, 0, 1);
+  auto* b = new TestHandledAttribute(2, 0, 2);
+  stage.GetCurrentState()->AddChild(a);
+  stage.GetCurrentState()->AddChild(b);
+  a->SetChanged(0);
+  handler.answer = 4;
+  EXPECT_EQ(stage.SendToHandler(&handler), 4);
+  EXPECT_EQ(handler.operations, Ops({"Set1=1", "Set2=2"}));
+  EXPECT_EQ(stage.IsChanged(), 0);
+}
+
+// Members are processed in order; the member that fails ends the walk and its error is
+// answered, while a member replaced before it stays replaced.
+TEST(PeripheralComposites, FailingMemberEndsTheWalkAndItsErrorIsAnswered) {
+  RecordingPeripheral stage;
+  stage.consumeClassId = GPageStartId;
+  auto* batch = new GCommandComposite;
+  batch->AddChild(new GPageStart);
+  auto* failing = new TestCommand;
+  batch->AddChild(failing);
+  batch->AddChild(new GPageEnd);
+  GCountedHandle keep(batch);  // the answer replaces the batch, which would go otherwise
+  stage.answer = 6;
+  GCountedHandle answer(stage.ProcessCommand(batch));
+  ASSERT_TRUE(IsA<GErrorCommand>(answer.Get()));
+  EXPECT_EQ(static_cast<GErrorCommand*>(answer.Get())->GetCommand(), failing);
+  EXPECT_EQ(stage.operations, Ops({"Consumed", "Reserved"}));
+  EXPECT_TRUE(IsA<GNoCommand>(batch->MemberAt(0)));
+  EXPECT_EQ(batch->IsModified(), 1);
+  EXPECT_TRUE(IsA<GPageEnd>(batch->MemberAt(2)));
+}
+
+TEST(PeripheralComposites, CompositeWhoseMembersSucceedComesBackItself) {
+  RecordingPeripheral stage;
+  auto* batch = new GCommandComposite;
+  batch->AddChild(new GPageStart);
+  batch->AddChild(new GPageEnd);
+  GCommand* answer = stage.ProcessCommand(batch);
+  EXPECT_EQ(answer, batch);
+  EXPECT_EQ(batch->IsModified(), 0);
+  EXPECT_EQ(stage.operations, Ops({"StartPage", "EndPage"}));
+  delete answer;
+}
+
+TEST(Peripheral, ResetRestoresDefaultsAndActivates) {
+  RecordingPeripheral stage;
+  stage.GetDefaultState()->AddChild(new TestHandledAttribute(1, 0, 1));
+  stage.GetCurrentState()->AddChild(new TestHandledAttribute(2, 0, 2));
+  GState* page = stage.GetStateFor(kPageStateKey);
+  stage.Deactivate();
+  stage.Reset();
+  EXPECT_EQ(stage.IsActive(), 1);
+  EXPECT_NE(stage.GetCurrentState(), stage.GetDefaultState());
+  ASSERT_EQ(stage.GetCurrentState()->GetCount(), 1u);
+  EXPECT_EQ(static_cast<TestHandledAttribute*>(stage.GetCurrentState()->ChildAt(0))->type, 1u);
+  EXPECT_NE(stage.GetStateFor(kPageStateKey), page);
+}
+
+TEST(Peripheral, CopiesShareSettingsAndDeepCopiesDoNot) {
+  RecordingPeripheral stage;
+  stage.SetName("stage");
+  RecordingPeripheral parent;
+  stage.AddParent(&parent);
+  RecordingPeripheral copy(stage);
+  EXPECT_EQ(copy.GetCurrentState(), stage.GetCurrentState());
+  EXPECT_EQ(copy.GetConfiguration(), stage.GetConfiguration());
+  EXPECT_EQ(copy.GetName(), RWCString("stage"));
+  EXPECT_TRUE(copy.GetParents().empty());
+
+  std::unique_ptr<MPersistentObject> deep(stage.DeepCopy());
+  auto* deepStage = DynCast<RecordingPeripheral>(deep.get());
+  ASSERT_NE(deepStage, nullptr);
+  EXPECT_NE(deepStage->GetCurrentState(), stage.GetCurrentState());
+  EXPECT_TRUE(deepStage->GetCurrentState()->IsEqualTo(stage.GetCurrentState()));
+}
+
+TEST(Peripheral, StreamFormComesBackEqual) {
+  RecordingPeripheral stage;
+  stage.SetName("pjl");
+  stage.GetDefaultState()->AddChild(new GState(12));
+  for (auto& back : roundtrip::ThroughEveryForm(stage)) {
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetName(), RWCString("pjl"));
+    EXPECT_NE(back->GetDefaultState()->FindByKey(12), nullptr);
+    EXPECT_EQ(back->GetAddOnListKey(), 64);
+    EXPECT_TRUE(back->IsEqualTo(&stage) || back->GetSerial() != stage.GetSerial());
+  }
+}
+
+TEST(Peripheral, AddOnsStayAsTheyAreUnderLoadModeTwo) {
+  auto* configuration = new GConfiguration(0);
+  configuration->AddChild(new GState(64));
+  RecordingPeripheral stage;
+  stage.SetConfiguration(configuration);
+  stage.CreateAddOnProxies();
+  stage.RemoveAddOnProxies();
+  EXPECT_EQ(stage.GetCount(), 1u);
 }
 
 }  // namespace
