@@ -294,8 +294,9 @@ GCommand* GPeripheralComposite::ProcessCommand(GCommand* command) {
     if (EndsTheWalk(command)) return command;
   }
   if (Contains(command, GDocumentEndId) || Contains(command, GJobAbortId)) {
-    RemoveAddOnProxies();
+    // Emptied first, so that the proxies leave the children with no other holder.
     activeChildren_.Clear();
+    RemoveAddOnProxies();
   }
   return command;
 }

@@ -413,4 +413,28 @@ TEST(CommandStream, CompositeRestoreDropsMembersThatAreNotCommands) {
   EXPECT_TRUE(IsA<GJobAbort>(back->MemberAt(0)));
 }
 
+// The driver server names devices by id in streams; an id it no longer knows gives no device.
+int registeredDevice = 0;
+uint32_t IdOf(GPdlDevice* device) { return device == reinterpret_cast<GPdlDevice*>(&registeredDevice) ? 42 : 0; }
+GPdlDevice* LookUp(uint32_t id) { return id == 42 ? reinterpret_cast<GPdlDevice*>(&registeredDevice) : nullptr; }
+
+TEST(CommandStream, DocumentStartNamesItsDeviceByServerId) {
+  GDocumentDeviceLookup lookup;
+  lookup.serverIdOf = IdOf;
+  lookup.lookUp = LookUp;
+  SetDocumentDeviceLookup(lookup);
+  GPdlDevice* device = reinterpret_cast<GPdlDevice*>(&registeredDevice);
+  GDocumentStart start(u"doc", u"port", device);
+  Bytes saved = roundtrip::SaveBinary(&start);
+  Bytes tail = {1, 0, 0, 0, 1, 0, 0, 0, 42, 0, 0, 0, '}'};
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), saved.end() - tail.size()));
+  for (auto& back : roundtrip::ThroughEveryForm(start)) EXPECT_EQ(back->GetDevice(), device);
+
+  int other = 0;
+  GDocumentStart unknown(u"doc", u"port", reinterpret_cast<GPdlDevice*>(&other));
+  auto back = roundtrip::ThroughBinary(unknown);
+  EXPECT_EQ(back->GetDevice(), nullptr);
+  SetDocumentDeviceLookup(GDocumentDeviceLookup());
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 #include "engine/core/attrcomp.h"
 #include "engine/core/cmdcomp.h"
 #include "engine/core/pagecmd.h"
+#include "engine/core/doccmd.h"
+#include "engine/core/pericomp.h"
 #include "tests/core/roundtrip.h"
 #include "engine/core/config.h"
 #include "engine/core/errcmd.h"
@@ -263,7 +265,7 @@ TEST(Peripheral, StreamFormComesBackEqual) {
     EXPECT_EQ(back->GetName(), RWCString("pjl"));
     EXPECT_NE(back->GetDefaultState()->FindByKey(12), nullptr);
     EXPECT_EQ(back->GetAddOnListKey(), 64);
-    EXPECT_TRUE(back->IsEqualTo(&stage) || back->GetSerial() != stage.GetSerial());
+    EXPECT_TRUE(back->IsEqualTo(&stage));
   }
 }
 
@@ -275,6 +277,98 @@ TEST(Peripheral, AddOnsStayAsTheyAreUnderLoadModeTwo) {
   stage.CreateAddOnProxies();
   stage.RemoveAddOnProxies();
   EXPECT_EQ(stage.GetCount(), 1u);
+}
+
+// Owned channels are aborted and destroyed through the operations the channel module installs.
+struct ChannelLog {
+  static int aborted;
+  static int destroyed;
+  static GStatus Abort(GOutputChannel*) {
+    ++aborted;
+    return 7;
+  }
+  static void Destroy(GOutputChannel*) { ++destroyed; }
+};
+int ChannelLog::aborted = 0;
+int ChannelLog::destroyed = 0;
+
+TEST(PeripheralChannel, OwnedChannelIsAbortedAndDestroyedBorrowedOneIsLeftAlone) {
+  GOwnedChannelOperations operations;
+  operations.abort = ChannelLog::Abort;
+  operations.destroy = ChannelLog::Destroy;
+  SetOwnedChannelOperations(operations);
+  ChannelLog::aborted = ChannelLog::destroyed = 0;
+  int standIn = 0;
+  GOutputChannel* channel = reinterpret_cast<GOutputChannel*>(&standIn);
+  {
+    RecordingPeripheral stage;
+    stage.SetOutputChannel(channel, 0);
+    EXPECT_EQ(stage.GPeripheral::AbortJob(nullptr), 0);
+    stage.Reset();
+    EXPECT_EQ(stage.GetOutputChannel(), nullptr);
+    EXPECT_EQ(ChannelLog::destroyed, 0);
+
+    stage.SetOutputChannel(channel, 1);
+    EXPECT_EQ(stage.GPeripheral::AbortJob(nullptr), 7);
+    EXPECT_EQ(ChannelLog::aborted, 1);
+    stage.Reset();
+    EXPECT_EQ(ChannelLog::destroyed, 1);
+    stage.SetOutputChannel(channel, 1);
+  }
+  EXPECT_EQ(ChannelLog::destroyed, 2);
+  SetOwnedChannelOperations(GOwnedChannelOperations());
+}
+
+// Add-on proxies: made from the configuration's add-on list and put before the other children.
+constexpr RWClassID TestProxyId = 779;
+class TestProxy : public RecordingPeripheral {
+ public:
+  explicit TestProxy(const std::string& label) : RecordingPeripheral(label) {}
+  RWClassID isA() const override { return TestProxyId; }
+};
+
+GPeripheral* MakeProxy(MPersistentObject* item, int32_t kind, int32_t loadMode) {
+  if (item->GetKey() == 0) return nullptr;  // names no loadable add-on
+  return new TestProxy("proxy" + std::to_string(item->GetKey()) + "/" + std::to_string(kind) + "/" +
+                       std::to_string(loadMode));
+}
+
+TEST(PeripheralAddOns, ProxiesStandBeforeTheOtherChildrenUntilTheDocumentEnds) {
+  SetAddOnProxyCreator(MakeProxy);
+  auto* list = new GConfiguration(64);
+  list->AddChild(new GState(1));
+  list->AddChild(new GState(0));
+  list->AddChild(new GState(2));
+  auto* configuration = new GConfiguration(0);
+  configuration->AddChild(list);
+  GPeripheralComposite composite("tree", nullptr, configuration, 0, 64, 6, 1);
+  composite.AddChild(new RecordingPeripheral("own"));
+  GCountedHandle(composite.ProcessCommand(new GDocumentStart));
+  ASSERT_EQ(composite.GetCount(), 3u);
+  EXPECT_EQ(static_cast<RecordingPeripheral*>(composite.ChildAt(0))->label, "proxy1/6/1");
+  EXPECT_EQ(static_cast<RecordingPeripheral*>(composite.ChildAt(1))->label, "proxy2/6/1");
+  EXPECT_EQ(static_cast<RecordingPeripheral*>(composite.ChildAt(2))->label, "own");
+  EXPECT_EQ(composite.ActiveChildren().GetCount(), 3u);
+  GCountedHandle(composite.ProcessCommand(new GDocumentEnd));
+  ASSERT_EQ(composite.GetCount(), 1u);
+  EXPECT_EQ(static_cast<RecordingPeripheral*>(composite.ChildAt(0))->label, "own");
+  EXPECT_EQ(composite.ChildAt(0)->GetParents(), std::vector<GPeripheral*>{&composite});
+  SetAddOnProxyCreator(nullptr);
+}
+
+TEST(PeripheralErrors, ErrorWithoutTheFailedCommandAlsoStopsTheComposite) {
+  GPeripheralComposite composite;
+  auto* first = new RecordingPeripheral("1");
+  auto* second = new RecordingPeripheral("2");
+  composite.AddChild(first);
+  composite.AddChild(second);
+  GCountedHandle(composite.ProcessCommand(new GDocumentStart));
+  first->failWithoutCommand = 8;
+  GCountedHandle answer(composite.ProcessCommand(new GPageStart));
+  ASSERT_TRUE(IsA<GErrorCommand>(answer.Get()));
+  EXPECT_EQ(static_cast<GErrorCommand*>(answer.Get())->GetCode(), 8);
+  EXPECT_EQ(static_cast<GErrorCommand*>(answer.Get())->GetCommand(), nullptr);
+  EXPECT_EQ(second->operations, Ops({"StartDocument"}));
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ GStatus RecordingPeripheral::Record(const std::string& operation) {
 }
 
 GCountedHandle RecordingPeripheral::ExecuteCommand(GCountedHandle& handle) {
+  if (failWithoutCommand) {
+    handle = GCountedHandle(new GErrorCommand(failWithoutCommand, nullptr));
+    return handle;
+  }
   if (consumeClassId == 0 || !handle.Get() || handle->isA() != consumeClassId) {
     return GPeripheral::ExecuteCommand(handle);
   }

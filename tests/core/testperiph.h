@@ -61,6 +61,9 @@ class RecordingPeripheral : public GPeripheral {
   GStatus answer = kStatusOk;
   uint32_t pageFlags = 0;
   RWClassID consumeClassId = 0;
+  // When non-zero, every executed command comes back as an error with this code that does not
+  // hold the command.
+  GStatus failWithoutCommand = 0;
   GRealPoint pageScale{GReal(1), GReal(1)};
   GRealPoint GetPageScale(GAttributeComposite*, GAttributeComposite*, uint32_t, int32_t&) override {
     operations.push_back("GetPageScale");
