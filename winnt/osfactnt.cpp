@@ -1,6 +1,7 @@
 // The kernel OS-services factory.
 #include "winnt/osfactnt.h"
 
+#include "engine/core/locinfo.h"
 #include "engine/platform/platdev.h"
 #include "engine/platform/prtdacc.h"
 #include "engine/platform/provider.h"
@@ -9,6 +10,7 @@
 #include "os/win32k/engprint.h"
 #include "os/win32k/engtime.h"
 #include "os/win32k/utf.h"
+#include "winnt/kfilebuf.h"
 #include "winnt/kmstart.h"
 #include "winnt/semlock.h"
 #include "winnt/spoolchn.h"
@@ -17,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <string>
@@ -162,10 +163,8 @@ GOutputStreamWrapper* GOSFactoryNT::CreateMemoryOutputStream(void* buffer, size_
 }
 
 GOutputStreamWrapper* GOSFactoryNT::CreateFileOutputStream(const RWWString& path, int kind) {
-  auto file = std::make_unique<std::filebuf>();
-  if (!file->open(HostPath(path), std::ios_base::out | std::ios_base::trunc | std::ios_base::binary)) {
-    file.reset();
-  }
+  std::unique_ptr<GKernelFileBuf> file(new (std::nothrow) GKernelFileBuf(path.data(), kind == kStreamPortable));
+  if (file && !file->IsOpen()) file.reset();
   return new (std::nothrow) GOutputStreamWrapper(std::move(file), kind);
 }
 
@@ -174,6 +173,8 @@ RWWString GOSFactoryNT::GetPrinterDataFileName(GPlatformDevice* device) {
   LPWSTR name = EngGetPrinterDataFileName(device->GetDeviceGdiHandle());
   return name ? RWWString(name) : RWWString();
 }
+
+GLocaleInfo* GOSFactoryNT::CreateLocaleInfo() { return new (std::nothrow) GLocaleInfo; }
 
 RWWString GOSFactoryNT::GetTempDirectory(GPlatformDevice* device) {
   RWWString directory = GetPrinterDataString(device, RWWString(kTempDirectoryValueName), RWWString());

@@ -30,6 +30,8 @@ class GOSFactoryNT : public GOSFactory {
   GOutputStreamWrapper* CreateMemoryOutputStream(void* buffer, size_t size, int kind) override;
   GOutputStreamWrapper* CreateFileOutputStream(const RWWString& path, int kind) override;
   RWWString GetPrinterDataFileName(GPlatformDevice* device) override;
+  // The default regional settings (United States English): the kernel reads no profile.
+  GLocaleInfo* CreateLocaleInfo() override;
   RWWString GetTempDirectory(GPlatformDevice* device) override;
   RWWString GetDriverDirectory() override;
   void SeedRandom() override;

@@ -1,11 +1,13 @@
 // The kernel factory's time, random numbers, platform record, locks, converter, directories,
 // file streams and unique file names.
+#include "engine/core/locinfo.h"
 #include "engine/platform/errrpt.h"
 #include "engine/platform/strmwrap.h"
 #include "engine/platform/unicvt.h"
 #include "os/win32k/engimage.h"
 #include "os/win32k/engtime.h"
 #include "tests/winnt/ntfixture.h"
+#include "winnt/kmfile.h"
 #include "winnt/semlock.h"
 #include "winnt/unicvtnt.h"
 
@@ -97,6 +99,15 @@ TEST_F(NtServicesTest, PlatformVersionFromTheEngineVersion) {
     factory_->GetPlatformVersion(&record);
     EXPECT_EQ(record, c.record) << std::hex << c.engine;
   }
+}
+
+TEST_F(NtServicesTest, LocaleInfoHasTheDefaults) {
+  std::unique_ptr<GLocaleInfo> locale(factory_->CreateLocaleInfo());
+  ASSERT_NE(locale, nullptr);
+  GLocaleInfo defaults;
+  EXPECT_TRUE(locale->IsEqualTo(&defaults));
+  EXPECT_EQ(locale->countryCode, 1);
+  EXPECT_EQ(locale->MediaClass(), 1);
 }
 
 TEST_F(NtServicesTest, SecondCreateKeepsTheFactory) {
@@ -194,6 +205,17 @@ TEST_F(NtServicesTest, PrinterDataFileOfTheGdiDevice) {
 }
 
 TEST_F(NtServicesTest, FileStreams) {
+  // The runtime's start resolves the file services; this test stands in for it and leaves
+  // them as it found them.
+  struct Services {
+    Services() : resolved(!kmrt::KMFileServicesAvailable()) {
+      if (resolved) kmrt::KMFileServicesResolve();
+    }
+    ~Services() {
+      if (resolved) kmrt::KMFileServicesRelease();
+    }
+    bool resolved;
+  } services;
   RWWString path(Utf8ToUtf16(dir_.File("stream.bin")));
   {
     std::unique_ptr<GOutputStreamWrapper> output(factory_->CreateFileOutputStream(path, kStreamBinary));
@@ -201,7 +223,14 @@ TEST_F(NtServicesTest, FileStreams) {
     ASSERT_NE(output->GetStream(), nullptr);
     *output->GetStream() << int32_t(0x01020304) << uint16_t(0x0506);
     EXPECT_EQ(output->Tell(), 6);
+    // Back-patch the first byte, then continue at the end.
+    ASSERT_EQ(output->Seek(0), 1);
+    *output->GetStream() << char(0x7F);
+    ASSERT_EQ(output->Seek(6), 1);
+    *output->GetStream() << char(0x08);
+    EXPECT_TRUE(output->GetStream()->good());
   }
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("stream.bin")), 7u);
   EXPECT_EQ(factory_->FileExists(path), 1);
   std::unique_ptr<GInputStreamWrapper> input(factory_->CreateFileInputStream(path, kStreamBinary));
   ASSERT_NE(input, nullptr);
@@ -210,7 +239,7 @@ TEST_F(NtServicesTest, FileStreams) {
   uint16_t word = 0;
   *input->GetStream() >> number >> word;
   EXPECT_TRUE(input->GetStream()->good());
-  EXPECT_EQ(number, 0x01020304);
+  EXPECT_EQ(number, 0x0102037F);
   EXPECT_EQ(word, 0x0506);
   EXPECT_EQ(input->Tell(), 6u);
 
