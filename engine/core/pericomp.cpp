@@ -7,8 +7,6 @@
 #include "engine/core/doccmd.h"
 #include "engine/core/errcmd.h"
 
-#include <vector>
-
 TRV_DEFINE_CLASS(GPeripheralComposite, GPeripheral);
 
 namespace {
@@ -21,17 +19,6 @@ bool Contains(const GCommand* command, RWClassID id) {
 bool EndsTheWalk(const GCommand* command) {
   return command && (command->isA() == GNoCommandId || command->isA() == GErrorCommandId);
 }
-
-// The stages of a list, in order; taken before a walk so that a stage that changes the list
-// does not disturb it.
-std::vector<GCountedHandle> Snapshot(const MPersistentComposite& list) {
-  std::vector<GCountedHandle> stages;
-  stages.reserve(list.Children().Count());
-  for (uint32_t i = 0; i < list.Children().Count(); ++i) stages.emplace_back(list.Children().ObjectAt(i));
-  return stages;
-}
-
-GPeripheral* StageOf(const GCountedHandle& handle) { return static_cast<GPeripheral*>(handle.Get()); }
 
 }  // namespace
 
@@ -273,21 +260,25 @@ uint32_t GPeripheralComposite::GetTreeCount() const { return children_.GetTreeCo
 MPersistentIterator* GPeripheralComposite::CreateIterator() const { return children_.CreateIterator(); }
 
 GCommand* GPeripheralComposite::ProcessCommand(GCommand* command) {
+  // Each stage is held while it works, so that a stage taken off a list meanwhile stays alive;
+  // a list that changes under the walk is read by index, never past its end.
   if (Contains(command, GDocumentStartId)) {
     CreateAddOnProxies();
     activeChildren_.Clear();
     // Every child sees the document start, even after one of them failed: the later ones get
     // the error in its place.
-    for (const GCountedHandle& handle : Snapshot(children_)) {
-      GPeripheral* child = StageOf(handle);
+    for (uint32_t i = 0; i < children_.Children().Count(); ++i) {
+      GCountedHandle hold(children_.Children().ObjectAt(i));
+      GPeripheral* child = static_cast<GPeripheral*>(hold.Get());
       if (!child->IsActive()) continue;
       command = child->ProcessCommand(command);
       if (child->IsActive()) activeChildren_.AddChild(child);
     }
     return command;
   }
-  for (const GCountedHandle& handle : Snapshot(activeChildren_)) {
-    GPeripheral* child = StageOf(handle);
+  for (uint32_t i = 0; i < activeChildren_.Children().Count(); ++i) {
+    GCountedHandle hold(activeChildren_.Children().ObjectAt(i));
+    GPeripheral* child = static_cast<GPeripheral*>(hold.Get());
     if (!child->IsActive()) continue;
     command = child->ProcessCommand(command);
     // The proxies and the active list stay when the walk ends early.
@@ -345,7 +336,7 @@ GConfiguration* GPeripheralComposite::TakeConfiguration() {
 }
 
 void GPeripheralComposite::Reset() {
-  for (const GCountedHandle& handle : Snapshot(children_)) StageOf(handle)->Reset();
+  for (uint32_t i = 0; i < children_.Children().Count(); ++i) ChildAt(i)->Reset();
   GPeripheral::SetDefaultState(GetOwnDefaultState());
   GState* defaults = GetOwnDefaultState();
   if (defaults) ownCurrentState_.Set(defaults->DeepCopy());
