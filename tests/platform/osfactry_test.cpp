@@ -230,3 +230,38 @@ TEST_F(FactoryBaseTest, LoadRereadsWithTheExactSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FactoryBaseTest, DamagedStoredObjectsLoadAsNothingOrWhole) {
+  DoubleFactory* factory = Make();
+  auto* settings = new GAttributeComposite(365);
+  for (int32_t i = 0; i < 20; ++i) {
+    auto* item = new GAttributeComposite(100 + i);
+    item->AddChild(new GAttributeComposite(i));
+    settings->AddChild(item);
+  }
+  std::unique_ptr<GAttributeComposite> owned(settings);
+  ASSERT_EQ(factory->StorePersistentObject(nullptr, u"365", settings), 1);
+  const std::string stored = factory->values[u"365"];
+
+  // Every cut is refused.
+  for (size_t length = 1; length < stored.size(); ++length) {
+    factory->values[u"365"] = stored.substr(0, length);
+    std::unique_ptr<MPersistentObject> loaded(factory->LoadPersistentObject(nullptr, u"365", 0));
+    EXPECT_EQ(loaded, nullptr) << "cut at " << length;
+  }
+  // Changed bytes load as nothing or as some whole object, never out of bounds.
+  for (size_t at = 0; at < stored.size(); ++at) {
+    for (char value : {'\x00', '\xFF'}) {
+      std::string damaged = stored;
+      damaged[at] = value;
+      factory->values[u"365"] = damaged;
+      std::unique_ptr<MPersistentObject> loaded(factory->LoadPersistentObject(nullptr, u"365", value == 0));
+      // Whatever was restored is a whole tree that can be measured and stored again.
+      if (loaded) EXPECT_GT(rwRecursiveStoreSize(loaded.get()), 0u);
+    }
+  }
+}
+
+}  // namespace
