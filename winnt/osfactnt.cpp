@@ -86,7 +86,7 @@ GOSFactoryNT::GOSFactoryNT() { SetGlobalLock(CreateLock()); }
 GOSFactoryNT::~GOSFactoryNT() = default;
 
 GOSFactoryNT* GOSFactoryNT::Create() {
-  if (GOSFactory::Instance()) return static_cast<GOSFactoryNT*>(GOSFactory::Instance());
+  if (GOSFactory::Instance()) return dynamic_cast<GOSFactoryNT*>(GOSFactory::Instance());
   GOSFactoryNT* factory = new (std::nothrow) GOSFactoryNT;
   SetInstance(factory);
   return factory;

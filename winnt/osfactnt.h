@@ -16,7 +16,7 @@ constexpr const char16_t* kTempDirectoryValueName = u"TempDirectoryLocation";
 class GOSFactoryNT : public GOSFactory {
  public:
   // Makes the factory once and records it as the instance; the instance stays null when it
-  // cannot be made.
+  // cannot be made.  Null also when another platform's factory is the instance.
   static GOSFactoryNT* Create();
   ~GOSFactoryNT() override;
 
