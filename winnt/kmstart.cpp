@@ -1,8 +1,10 @@
 // The exit list lives in pool memory and grows by 32 entries at a time.
 #include "winnt/kmstart.h"
 
+#include "os/kit/rwerror.h"
 #include "os/win32k/engmem.h"
 #include "os/win32k/engsem.h"
+#include "winnt/kmdebug.h"
 #include "winnt/kmheap.h"
 
 #include <cstring>
@@ -49,6 +51,16 @@ void StartNewHandlerLock() {
   atexit(&NewHandlerLockStop);
 }
 RuntimeInitialiser newHandlerLockInitialiser(&StartNewHandlerLock);
+
+// The collection kit's fatal errors are the library's only output to the kernel debugger.
+RWErrorHook displacedKitHook = nullptr;
+void KitErrorToDebugger(const char* message) { KernelDebugPrint("%s\n", message); }
+void RestoreKitHook() { rwSetErrorHook(displacedKitHook); }
+void StartKitHook() {
+  displacedKitHook = rwSetErrorHook(&KitErrorToDebugger);
+  atexit(&RestoreKitHook);
+}
+RuntimeInitialiser kitHookInitialiser(&StartKitHook);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // Runtime start and exit: initialisers, the exit list and its growth.
 #include "winnt/kmstart.h"
 
+#include "os/kit/rwerror.h"
+#include "os/win32k/engdebug.h"
 #include "winnt/kmheap.h"
 #include "tests/winnt/runtime_fixture.h"
 
@@ -76,6 +78,25 @@ TEST(RuntimeStart, ExitWritesTheReports) {
   EXPECT_TRUE(leakLine);
   // A block freed after exit is still released cleanly: its links were cut.
   kmrt::free(leaked);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> debuggerLines;
+void Debugger(const char* text) { debuggerLines.push_back(text); }
+
+TEST(RuntimeStart, KitErrorsReachTheKernelDebuggerWhileRunning) {
+  EngDebugSink previous = EngHostSetDebugSink(&Debugger);
+  debuggerLines.clear();
+  kmrt::RuntimeStart();
+  EXPECT_THROW(rwThrowBounds(5, 2), RWBoundsErr);
+  kmrt::RuntimeExit();
+  rwReportError("after exit");
+  EngHostSetDebugSink(previous);
+  ASSERT_EQ(debuggerLines.size(), 1u);
+  EXPECT_EQ(debuggerLines[0], "index 5 out of range [0, 2)\n");
 }
 
 }  // namespace
