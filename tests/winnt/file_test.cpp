@@ -51,7 +51,9 @@ TEST_F(FileTest, Dispositions) {
     if (c.exists) Put(name, "abc");
     HANDLE file = KMFileOpen(Path(name).c_str(), c.flags, 0, KM_S_IWRITE);
     EXPECT_EQ(file != nullptr, c.opens) << name;
-    if (file) EXPECT_EQ(KMFileClose(file), 0);
+    if (file) {
+      EXPECT_EQ(KMFileClose(file), 0);
+    }
     struct stat info;
     long size = ::stat(Path(name).c_str(), &info) == 0 ? static_cast<long>(info.st_size) : -1;
     EXPECT_EQ(size, c.sizeAfter) << name;
