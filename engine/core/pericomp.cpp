@@ -263,8 +263,10 @@ GCommand* GPeripheralComposite::ProcessCommand(GCommand* command) {
   // Each stage is held while it works, so that a stage taken off a list meanwhile stays alive;
   // a list that changes under the walk is read by index, never past its end.
   if (Contains(command, GDocumentStartId)) {
-    CreateAddOnProxies();
+    // Emptied first: a document that ended in an error leaves its stages here, and a stage
+    // held twice would come back from the add-on shuffle as a copy of itself.
     activeChildren_.Clear();
+    CreateAddOnProxies();
     // Every child sees the document start, even after one of them failed: the later ones get
     // the error in its place.
     for (uint32_t i = 0; i < children_.Children().Count(); ++i) {

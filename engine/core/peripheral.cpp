@@ -382,7 +382,8 @@ std::vector<MPersistentObject*> DirectChildren(const MPersistentObject& parent, 
 }  // namespace
 
 void GPeripheral::CreateAddOnProxies() {
-  if (addOnLoadMode_ == kAddOnsFixed) return;
+  // Only a composite stage can hold proxies.
+  if (addOnLoadMode_ == kAddOnsFixed || !IsComposite()) return;
   GConfiguration* configuration = GetConfiguration();
   MPersistentObject* list = configuration ? configuration->FindByKey(addOnListKey_) : nullptr;
   if (!list) return;

@@ -356,6 +356,27 @@ TEST(PeripheralAddOns, ProxiesStandBeforeTheOtherChildrenUntilTheDocumentEnds) {
   SetAddOnProxyCreator(nullptr);
 }
 
+TEST(PeripheralAddOns, DocumentAfterAFailedDocumentEndKeepsTheSameStages) {
+  SetAddOnProxyCreator(MakeProxy);
+  auto* list = new GConfiguration(64);
+  list->AddChild(new GState(1));
+  auto* configuration = new GConfiguration(0);
+  configuration->AddChild(list);
+  GPeripheralComposite composite("tree", nullptr, configuration, 0, 64, 6, 1);
+  auto* own = new RecordingPeripheral("own");
+  composite.AddChild(own);
+  GCountedHandle(composite.ProcessCommand(new GDocumentStart));
+  own->answer = 3;
+  GCountedHandle(composite.ProcessCommand(new GDocumentEnd));
+  EXPECT_EQ(composite.GetCount(), 2u);  // the failed end left the proxy in place
+  own->answer = 0;
+  GCountedHandle(composite.ProcessCommand(new GDocumentStart));
+  ASSERT_EQ(composite.GetCount(), 3u);
+  EXPECT_EQ(composite.ChildAt(2), own);
+  EXPECT_EQ(own->GetParents(), std::vector<GPeripheral*>{&composite});
+  SetAddOnProxyCreator(nullptr);
+}
+
 TEST(PeripheralErrors, ErrorWithoutTheFailedCommandAlsoStopsTheComposite) {
   GPeripheralComposite composite;
   auto* first = new RecordingPeripheral("1");
