@@ -55,8 +55,10 @@ std::string StorePathOf(const SpoolPrinterConfig& config) {
   return folder + "/" + StoreFileName(config.printerName);
 }
 
-PrinterDataValue* FindValue(StoreContents& contents, const std::u16string& name) {
-  for (PrinterDataValue& value : contents.values) {
+// Finds a value in changeable or snapshot contents alike.
+template <class Contents>
+auto FindValue(Contents& contents, const std::u16string& name) -> decltype(&contents.values[0]) {
+  for (auto& value : contents.values) {
     if (EqualsIgnoringAsciiCase(value.name, name)) return &value;
   }
   return nullptr;
@@ -158,10 +160,10 @@ DWORD Spooler::GetPrinterData(HANDLE printer, const std::u16string& name, DWORD*
                               uint8_t* data, DWORD size, DWORD* needed) {
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
-  StoreContents contents;
-  DWORD status = SpoolStore(state->storePath).Read(contents);
+  std::shared_ptr<const StoreContents> contents;
+  DWORD status = SpoolStore(state->storePath).Snapshot(contents);
   if (status != ERROR_SUCCESS) return status;
-  PrinterDataValue* value = FindValue(contents, name);
+  const PrinterDataValue* value = FindValue(*contents, name);
   if (!value) return ERROR_FILE_NOT_FOUND;
   DWORD length = static_cast<DWORD>(value->data.size());
   if (type) *type = value->type;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +59,36 @@ class StoreLock {
   DWORD error_ = ERROR_SUCCESS;
 };
 
+// A decoded store and the identity of the file it came from.  A commit renames a new file
+// over the store, which changes the inode, so a matching identity means unchanged contents.
+struct CachedStore {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  struct timespec modified;
+  struct timespec changed;
+  std::shared_ptr<const StoreContents> contents;
+};
+
+struct StoreCache {
+  std::mutex lock;
+  std::map<std::string, CachedStore> stores;
+};
+
+StoreCache& Cache() {
+  static StoreCache cache;
+  return cache;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameFile(const CachedStore& cached, const struct stat& info) {
+  return cached.device == info.st_dev && cached.inode == info.st_ino && cached.size == info.st_size &&
+         SameTime(cached.modified, info.st_mtim) && SameTime(cached.changed, info.st_ctim);
+}
+
 bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, bytes, size);
@@ -79,10 +111,38 @@ std::string FolderOf(const std::string& path) {
 SpoolStore::CommitHook SpoolStore::SetCommitHook(CommitHook hook) { return Hook().exchange(hook); }
 
 DWORD SpoolStore::Read(StoreContents& out) const {
-  out = StoreContents();
+  std::shared_ptr<const StoreContents> snapshot;
+  DWORD status = Snapshot(snapshot);
+  out = status == ERROR_SUCCESS ? *snapshot : StoreContents();
+  return status;
+}
+
+DWORD SpoolStore::Snapshot(std::shared_ptr<const StoreContents>& out) const {
+  out.reset();
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : ErrnoToWin32(errno);
+  if (fd < 0) {
+    if (errno != ENOENT) return ErrnoToWin32(errno);
+    out = std::make_shared<const StoreContents>();
+    return ERROR_SUCCESS;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    int error = errno;
+    ::close(fd);
+    return ErrnoToWin32(error);
+  }
+  {
+    StoreCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    auto found = cache.stores.find(path_);
+    if (found != cache.stores.end() && SameFile(found->second, info)) {
+      out = found->second.contents;
+      ::close(fd);
+      return ERROR_SUCCESS;
+    }
+  }
   std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(info.st_size));
   uint8_t buffer[65536];
   DWORD status = ERROR_SUCCESS;
   for (;;) {
@@ -97,7 +157,14 @@ DWORD SpoolStore::Read(StoreContents& out) const {
   }
   ::close(fd);
   if (status != ERROR_SUCCESS) return status;
-  return DecodeStore(bytes.data(), bytes.size(), out);
+  auto contents = std::make_shared<StoreContents>();
+  status = DecodeStore(bytes.data(), bytes.size(), *contents);
+  if (status != ERROR_SUCCESS) return status;
+  out = contents;
+  StoreCache& cache = Cache();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  cache.stores[path_] = CachedStore{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, out};
+  return ERROR_SUCCESS;
 }
 
 DWORD SpoolStore::Update(const std::function<DWORD(StoreContents&)>& change) {

@@ -7,6 +7,7 @@
 #include "os/spooler/spcodec.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class SpoolStore {
@@ -17,6 +18,10 @@ class SpoolStore {
   // The current contents; a store that does not exist yet is empty.  ERROR_FILE_CORRUPT for
   // a damaged store, another Win32 error when the file cannot be read.
   [[nodiscard]] DWORD Read(StoreContents& out) const;
+  // The same as a shared, unchangeable snapshot.  Snapshots are cached per file and reused
+  // while the file is unchanged, so reading many values (the chunks of a large value) costs
+  // one decode, not one per value.
+  [[nodiscard]] DWORD Snapshot(std::shared_ptr<const StoreContents>& out) const;
   // Applies `change` to the current contents and commits the result when it answers
   // ERROR_SUCCESS; any other answer is returned and the store is left as it was.  A damaged
   // store is not overwritten.

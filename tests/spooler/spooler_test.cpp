@@ -217,3 +217,24 @@ TEST_F(SpoolerTest, AbortedJobRefusesWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process that read a value before keeps no stale copy once another process replaces it.
+TEST_F(SpoolerTest, ReadsSeeAnotherProcesssLaterWrite) {
+  ASSERT_EQ(SetDword(u"Counter", 1), ERROR_SUCCESS);
+  DWORD type = 0, needed = 0;
+  uint8_t out[4] = {};
+  ASSERT_EQ(Spooler::GetPrinterData(printer_, u"Counter", &type, out, 4, &needed), ERROR_SUCCESS);
+  ASSERT_EQ(out[0], 1);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(SetDword(u"Counter", 2) == ERROR_SUCCESS ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(Spooler::GetPrinterData(printer_, u"Counter", &type, out, 4, &needed), ERROR_SUCCESS);
+  EXPECT_EQ(out[0], 2);
+}
+
+}  // namespace
