@@ -41,7 +41,7 @@ class GCommand : public MPersistentObject {
   // Makes data the command only refers to private before it outlives that data.
   virtual void Prepare();
   // Calls this command's device operation of the peripheral; answers its status.
-  virtual GStatus Execute(GPeripheral* peripheral) = 0;
+  [[nodiscard]] virtual GStatus Execute(GPeripheral* peripheral) = 0;
 
   MPersistentObject* GetAttributesPointer() const { return attributes_.Get(); }
   int32_t IsModified() const { return modified_; }

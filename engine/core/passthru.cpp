@@ -47,7 +47,8 @@ int GPassThroughCommand::MakeDataPrivate() {
   return 1;
 }
 
-void GPassThroughCommand::Prepare() { MakeDataPrivate(); }
+// Without room for a copy the command keeps referring to the caller's bytes, as before.
+void GPassThroughCommand::Prepare() { (void)MakeDataPrivate(); }
 
 template <class Stream>
 void GPassThroughCommand::SaveFields(Stream& stream) const {

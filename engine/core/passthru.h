@@ -35,7 +35,7 @@ class GPassThroughCommand : public GCommand {
   int32_t OwnsData() const { return owned_ != nullptr; }
   // Copies the bytes into storage of the command's own; 0 when that cannot be allocated
   // (the command keeps referring to the caller's bytes).
-  int MakeDataPrivate();
+  [[nodiscard]] int MakeDataPrivate();
 
  private:
   template <class Stream>

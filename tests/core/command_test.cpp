@@ -338,7 +338,7 @@ TEST(CommandStream, PassThroughBytesFollowLengthAndTarget) {
 TEST(CommandStream, EveryCommandComesBackEqualInEveryForm) {
   const uint8_t bytes[] = {1, 2, 3};
   GPassThroughCommand passThrough(bytes, 3, 767);
-  passThrough.MakeDataPrivate();
+  ASSERT_EQ(passThrough.MakeDataPrivate(), 1);
   GPassThroughCommand empty(nullptr, 0, 767);
   GCommandComposite composite;
   composite.AddChild(new GPageStart);

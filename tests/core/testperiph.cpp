@@ -29,27 +29,32 @@ GCountedHandle RecordingPeripheral::ExecuteCommand(GCountedHandle& handle) {
 }
 
 GStatus RecordingPeripheral::StartDocument(GDocumentStart* c) {
-  GPeripheral::StartDocument(c);
+  GStatus status = GPeripheral::StartDocument(c);
+  if (status != kStatusOk) return status;
   return Record("StartDocument");
 }
 
 GStatus RecordingPeripheral::EndDocument(GDocumentEnd* c) {
-  GPeripheral::EndDocument(c);
+  GStatus status = GPeripheral::EndDocument(c);
+  if (status != kStatusOk) return status;
   return Record("EndDocument");
 }
 
 GStatus RecordingPeripheral::StartPage(GPageStart* c) {
-  GPeripheral::StartPage(c);
+  GStatus status = GPeripheral::StartPage(c);
+  if (status != kStatusOk) return status;
   return Record("StartPage");
 }
 
 GStatus RecordingPeripheral::EndPage(GPageEnd* c) {
-  GPeripheral::EndPage(c);
+  GStatus status = GPeripheral::EndPage(c);
+  if (status != kStatusOk) return status;
   return Record("EndPage");
 }
 
 GStatus RecordingPeripheral::AbortJob(GJobAbort* c) {
-  GPeripheral::AbortJob(c);
+  GStatus status = GPeripheral::AbortJob(c);
+  if (status != kStatusOk) return status;
   return Record("AbortJob");
 }
 
