@@ -9,7 +9,9 @@
 
 #include <string>
 
-constexpr size_t MAX_PATH = 260;
+#ifndef MAX_PATH
+#define MAX_PATH 260
+#endif
 
 // A handle of the loaded image, or null when it is missing, outside the driver directory or
 // not a loadable library.

@@ -38,8 +38,13 @@ typedef void* HANDLE;
 typedef struct HSEMAPHORE__* HSEMAPHORE;
 typedef struct HDEV__* HDEV;
 
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
+// Macros, as other C headers (libjpeg's among them) may define them first.
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
 
 // Win32 error codes used by the platform layer and by the engine's entry points.
 constexpr DWORD ERROR_SUCCESS = 0;
