@@ -18,13 +18,22 @@ int counted = 0;
 void Count() { ++counted; }
 
 int initialised = 0;
-void Initialise() { ++initialised; }
+std::string initialisedOrder;
+void Initialise() {
+  ++initialised;
+  initialisedOrder += "a";
+}
+void InitialiseNext() { initialisedOrder += "b"; }
 kmrt::RuntimeInitialiser testInitialiser(&Initialise);
+kmrt::RuntimeInitialiser nullInitialiser(nullptr);  // null entries are skipped
+kmrt::RuntimeInitialiser nextInitialiser(&InitialiseNext);
 
 TEST(RuntimeStart, RunsInitialisersAndExitCallbacksNewestFirst) {
   int before = initialised;
+  initialisedOrder.clear();
   ASSERT_EQ(kmrt::RuntimeStart(), 1);
   EXPECT_EQ(initialised, before + 1);
+  EXPECT_EQ(initialisedOrder, "ab");  // in the order of registration
   size_t base = kmrt::ExitCallbackCount();  // the runtime's own statics registered theirs
   order.clear();
   ASSERT_EQ(kmrt::atexit(&First), 0);
