@@ -78,7 +78,9 @@ TEST(EmbeddedObject, RefusesEveryOtherForm) {
     RWbistream s(&in);
     EXPECT_FALSE(rwRestoreInto(s, leaf)) << c.name;
     EXPECT_TRUE(s.fail()) << c.name;
-    if (std::string(c.name) != "short body") EXPECT_EQ(leaf.value, 5) << c.name;
+    if (std::string(c.name) != "short body") {
+      EXPECT_EQ(leaf.value, 5) << c.name;
+    }
   }
 }
 
