@@ -3,6 +3,7 @@
 
 #include "engine/core/command.h"
 #include "engine/core/unitlock.h"
+#include "engine/core/strattr.h"
 #include "engine/platform/strconv.h"
 
 TRV_DEFINE_CLASS(GPeripheralProxy, GPeripheral);
@@ -25,6 +26,23 @@ const KindNames kKindNames[] = {
 };
 
 bool knownKind(int32_t kind) { return kind >= 0 && kind <= 4; }
+
+// An item of a configuration's add-on list names a module; a proxy is kept only when it holds
+// an add-on.
+GPeripheral* createProxy(MPersistentObject* item, int32_t kind, int32_t mode) {
+  GStringAttribute* name = DynCast<GStringAttribute>(item);
+  if (!name) return nullptr;
+  RWWString wide;
+  NarrowToWide(name->GetValue(), wide);
+  GPeripheralProxy* proxy = new GPeripheralProxy(wide, kind, mode);
+  if (proxy->HasAddon()) return proxy;
+  delete proxy;
+  return nullptr;
+}
+
+struct ProxyCreatorInstaller {
+  ProxyCreatorInstaller() { SetAddOnProxyCreator(createProxy); }
+} proxyCreatorInstaller;
 
 }  // namespace
 

@@ -1,0 +1,59 @@
+// The PJL writer: frames every job in Printer Job Language.  At document start it writes the
+// whole job header through the job's channel before the generator writes anything; at
+// document end it writes the trailer; at abort nothing.
+#pragma once
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/pericomp.h"
+#include "engine/core/pjltext.h"
+
+#include <string>
+
+constexpr RWClassID GPJLId = 769;
+constexpr int32_t kPjlWriterKey = 106;
+
+class GPJL : public GPeripheralComposite {
+ public:
+  TRV_DECLARE_CLASS(GPJL);
+  GPJL();
+  explicit GPJL(const RWCString& name);
+  GPJL(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key);
+  GPJL(const GPJL& other);
+  GPJL& operator=(const GPJL& other) = delete;
+  ~GPJL() override;
+
+  RWspace binaryStoreSize() const override;
+  void restoreGuts(RWvistream& stream) override;
+  void restoreGuts(RWFile& file) override;
+  void saveGuts(RWvostream& stream) const override;
+  void saveGuts(RWFile& file) const override;
+
+  // Only document start, document end and job abort are executed (unless attribute 579 is
+  // 0); every other command passes untouched.
+  GCommand* ProcessCommand(GCommand* command) override;
+  GStatus StartDocument(GDocumentStart* command) override;
+  GStatus EndDocument(GDocumentEnd* command) override;
+  GStatus AbortJob(GJobAbort* command) override;
+  GStatus SetValueAttribute(GValueAttribute* attribute) override;
+  GStatus SetStringAttribute(GStringAttribute* attribute) override;
+  GStatus SetEnumAttribute(GEnumAttribute* attribute) override;
+  GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
+  GStatus SetTamsel(GTamsel* generator) override;
+  GStatus SetPcl5e(GPcl5e* generator) override;
+  GStatus SetPostScript(GPostScript* generator) override;
+  GStatus SetMedia(GMedia* attribute) override;
+
+  const RWCString& GetJobName() const { return jobName_; }
+  const GState& GetMediaState() const { return mediaState_; }
+
+ private:
+  void EnsureSubStates();
+  std::string ComposeHeader(GDocumentStart* command);
+  template <class Stream>
+  void RestoreFields(Stream& stream);
+  template <class Stream>
+  void SaveFields(Stream& stream) const;
+
+  GState mediaState_;
+  RWCString jobName_;
+};

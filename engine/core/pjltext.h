@@ -1,0 +1,45 @@
+// The text rules of the PJL job header: fixed pieces, PJL-safe text, and the lines that
+// depend only on values (dates, bins, finishing, retention).
+#pragma once
+
+#include "os/kit/rwcstring.h"
+
+#include <cstdint>
+#include <string>
+
+// The universal exit language: ESC and "%-12345X", with no line end.
+extern const char kPjlUel[];
+extern const char kPjlLineEnd[];
+extern const char kPjlPrefix[];
+extern const char kPjlCommentPrefix[];
+extern const char kPjlEnterLanguage[];
+extern const char kPjlJobAttribute[];
+
+// True when no byte is below 0x20 except tab and none is a double quote.
+bool IsPjlSafe(const std::string& text);
+// The text when it is PJL-safe, else the empty text.
+std::string PjlSafe(const std::string& text);
+
+// "@PJL SET " text "\r\n".
+std::string PjlSetLine(const std::string& text);
+
+struct PjlClock {
+  uint16_t year, month, day, hour, minute, second;
+  int16_t bias;  // minutes
+};
+
+// "YYYYMMDDhhmmss".
+std::string PjlAccountingTime(const PjlClock& clock);
+// "+hh:mm" for a positive bias, else "-hh:mm" of its magnitude.
+std::string PjlBiasOffset(int16_t bias);
+// SET lines for the templates of the date text: each "@"-separated template from the last to
+// the first, its placeholders #D #MO #Y #H #MN #S #G replaced once each.
+std::string PjlDateLines(const std::string& templates, const PjlClock& clock);
+
+// The OUTBIN name of an output-bin value for the standard bins (1 to 6 and the OPTIONALOUTBIN
+// numbering); noted is the configuration id of the first installed optional output unit, or
+// 2 when there is none, and found says whether there was one.
+std::string PjlBinName(int16_t bin, bool found, uint16_t noted);
+
+// The system suffix of the first comment for an operating-system kind.
+std::string PjlSystemSuffix(uint32_t kind, uint32_t third);

@@ -1,0 +1,287 @@
+// The printer peripheral.
+#include "engine/core/printer.h"
+
+#include "engine/core/docchan.h"
+#include "engine/core/doccmd.h"
+#include "engine/core/errcmd.h"
+#include "engine/core/pagecmd.h"
+#include "engine/core/pjl.h"
+#include "engine/core/statemrg.h"
+#include "engine/core/strattr.h"
+#include "engine/platform/outchan.h"
+
+TRV_DEFINE_CLASS(GPrinter, GPeripheralComposite);
+
+namespace {
+
+// A non-zero status puts an error command holding the failed command in the handle.
+void wrapStatus(GCountedHandle& handle, GStatus status) {
+  if (status == kStatusOk) return;
+  handle = GCountedHandle(new GErrorCommand(status, handle.Get(), 0));
+}
+
+// The handle's command becomes what the stage answers for it.
+void processOn(GPeripheral* stage, GCountedHandle& handle) {
+  if (!stage) return;
+  GCommand* command = DynCast<GCommand>(handle.Get());
+  if (!command) return;
+  handle = GCountedHandle(stage->ProcessCommand(command));
+}
+
+void sendChanged(GPeripheral* stage, int32_t key) {
+  if (stage) stage->SendChangedAttributes(key);
+}
+
+void destroyIfUnheld(MPersistentObject* object) {
+  if (object && object->GetReferenceCount() < 0) delete object;
+}
+
+}  // namespace
+
+GPrinter::GPrinter() : GPrinter(0) {}
+
+GPrinter::GPrinter(int32_t key) : GPeripheralComposite(key) { ConfigurationChanged(this); }
+
+GPrinter::GPrinter(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key)
+    : GPeripheralComposite(name, defaultState, configuration, key, 0, 6, 2) {
+  ConfigurationChanged(this);
+}
+
+GPrinter::GPrinter(const GPrinter& other)
+    : GPeripheralComposite(other), mode_(other.mode_), pjl_(other.pjl_), generator_(other.generator_) {}
+
+GPrinter::~GPrinter() { ReleaseOwnedChannel(); }
+
+void GPrinter::FindSubPeripherals() {
+  pjl_ = nullptr;
+  generator_ = nullptr;
+  for (uint32_t i = 0; i < Children().GetCount(); ++i) {
+    GPeripheral* child = ChildAt(i);
+    if (!child) continue;
+    if (!pjl_ && child->GetKey() == kPjlWriterKey) pjl_ = child;
+    if (!generator_ && child->GetKey() == kGeneratorKey) generator_ = child;
+  }
+}
+
+RWspace GPrinter::binaryStoreSize() const { return GPeripheralComposite::binaryStoreSize() + 8; }
+
+void GPrinter::saveGuts(RWvostream& stream) const {
+  GPeripheralComposite::saveGuts(stream);
+  stream << int32_t(1) << mode_;
+}
+
+void GPrinter::saveGuts(RWFile& file) const {
+  GPeripheralComposite::saveGuts(file);
+  file << int32_t(1) << mode_;
+}
+
+template <class Stream>
+void GPrinter::RestoreFields(Stream& stream) {
+  if (!ReadVersion(stream, 1)) return;
+  stream >> mode_;
+  FindSubPeripherals();
+  // Stored stages carry states of their own; sharing them again is what lets the PJL writer
+  // and the generator read the settings the printer applies.
+  if (!rwFailed(stream)) ConfigurationChanged(this);
+}
+
+void GPrinter::restoreGuts(RWvistream& stream) {
+  GPeripheralComposite::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GPrinter::restoreGuts(RWFile& file) {
+  GPeripheralComposite::restoreGuts(file);
+  RestoreFields(file);
+}
+
+bool GPrinter::IsEqualTo(const MPersistentObject* other) const {
+  if (other == this) return true;
+  if (!other || other->isA() != isA() || !GPeripheral::IsEqualTo(other)) return false;
+  return static_cast<const GPrinter*>(other)->mode_ == mode_;
+}
+
+void GPrinter::AddChild(MPersistentObject* object) {
+  GPeripheral* child = DynCast<GPeripheral>(object);
+  if (!child) {
+    destroyIfUnheld(object);
+    return;
+  }
+  if (child->IsKindOf(GPdlGeneratorId) && child->GetCurrentState()) {
+    // Through the shared state the name reaches the PJL writer's language switch.
+    child->GetCurrentState()->AddChild(new GStringAttribute(child->GetName(), kLanguageNameKey));
+  }
+  GPeripheralComposite::AddChild(child);
+}
+
+void GPrinter::ChildLeft(MPersistentObject* child) {
+  GPeripheral* stage = DynCast<GPeripheral>(child);
+  if (!stage || !stage->IsKindOf(GPdlGeneratorId)) return;
+  MPersistentObject* name = stage->RemoveDescendantByKey(kLanguageNameKey);
+  delete name;
+}
+
+MPersistentObject* GPrinter::RemoveDescendant(MPersistentObject* object) {
+  if (!IsA<GPeripheral>(object)) return nullptr;
+  GCountedHandle keep(object);
+  MPersistentObject* removed = GPeripheralComposite::RemoveDescendant(object);
+  if (removed) {
+    ChildLeft(object);
+    FindSubPeripherals();
+  }
+  return removed;
+}
+
+MPersistentObject* GPrinter::RemoveDescendantByKey(int32_t key) {
+  GCountedHandle keep(Children().FindByKey(key));
+  MPersistentObject* removed = GPeripheralComposite::RemoveDescendantByKey(key);
+  if (removed) {
+    ChildLeft(keep.Get());
+    FindSubPeripherals();
+  }
+  return removed;
+}
+
+MPersistentObject* GPrinter::RemoveDescendantByClassId(RWClassID id) {
+  GCountedHandle keep(Children().FindByClassId(id));
+  MPersistentObject* removed = GPeripheralComposite::RemoveDescendantByClassId(id);
+  if (removed) {
+    ChildLeft(keep.Get());
+    FindSubPeripherals();
+  }
+  return removed;
+}
+
+void GPrinter::SendChangedAttributes(int32_t) {}
+
+void GPrinter::ConfigurationChanged(GPeripheral* peripheral) {
+  FindSubPeripherals();
+  ShareMergedStates(*this);
+  GPeripheralComposite::ConfigurationChanged(peripheral);
+}
+
+GCommand* GPrinter::ProcessCommand(GCommand* command) { return GPeripheral::ProcessCommand(command); }
+
+GCountedHandle GPrinter::ExecuteCommand(GCountedHandle& handle) {
+  GCommand* command = DynCast<GCommand>(handle.Get());
+  if (!command) return handle;
+  MPersistentObject* attributes = command->GetAttributesPointer();
+  int32_t key = attributes ? attributes->GetKey() : 0;
+  switch (command->isA()) {
+    case GDocumentStartId:
+      if (pjl_) pjl_->CreateAddOnProxies();
+      if (generator_) generator_->CreateAddOnProxies();
+      wrapStatus(handle, StartDocument(static_cast<GDocumentStart*>(command)));
+      sendChanged(pjl_, key);
+      processOn(pjl_, handle);
+      sendChanged(generator_, key);
+      processOn(generator_, handle);
+      break;
+    case GDocumentEndId:
+      // Both stages end their document whether or not the command carries settings.
+      if (attributes) sendChanged(generator_, key);
+      processOn(generator_, handle);
+      if (attributes) sendChanged(pjl_, key);
+      processOn(pjl_, handle);
+      wrapStatus(handle, EndDocument(static_cast<GDocumentEnd*>(command)));
+      if (generator_) generator_->RemoveAddOnProxies();
+      if (pjl_) pjl_->RemoveAddOnProxies();
+      break;
+    case GJobAbortId:
+      processOn(generator_, handle);
+      processOn(pjl_, handle);
+      wrapStatus(handle, AbortJob(static_cast<GJobAbort*>(command)));
+      if (generator_) generator_->RemoveAddOnProxies();
+      if (pjl_) pjl_->RemoveAddOnProxies();
+      break;
+    case GPageEndId:
+      if (attributes) sendChanged(generator_, key);
+      processOn(generator_, handle);
+      if (attributes) sendChanged(pjl_, key);
+      processOn(pjl_, handle);
+      wrapStatus(handle, EndPage(static_cast<GPageEnd*>(command)));
+      break;
+    default:
+      if (!generator_) break;
+      if (attributes) generator_->SendChangedAttributes(key);
+      wrapStatus(handle, command->Execute(generator_));
+      break;
+  }
+  return handle;
+}
+
+void GPrinter::ReleaseOwnedChannel() {
+  if (!OwnsOutputChannel()) return;
+  // The start command that carried the channel must not point at it once it is gone.
+  GDocumentStart* start = DynCast<GDocumentStart>(channelStart_.Get());
+  if (start && start->GetChannel() == GetOutputChannel()) start->DetachChannel();
+  channelStart_.Reset();
+  DropOutputChannel();
+}
+
+GStatus GPrinter::StartDocument(GDocumentStart* command) {
+  ReleaseOwnedChannel();
+  // A printer whose data names no generator cannot print the document.
+  if (!generator_) return kStatusNoGenerator;
+  GOutputChannel* channel = command->GetChannel();
+  if (channel) {
+    SetOutputChannel(channel, 0);
+    EnterDocument();
+    return kStatusOk;
+  }
+  channel = CreateDocumentChannel(command);
+  if (!channel) return kStatusNoChannel;
+  SetOutputChannel(channel, 1);
+  if (!channel->IsOpen()) {
+    ReleaseOwnedChannel();
+    return kStatusNoChannel;
+  }
+  command->SetChannel(channel);
+  channelStart_ = GCountedHandle(command);
+  GStatus status = channel->Open(command->GetDocumentName());
+  if (status != kStatusOk) return status;
+  EnterDocument();
+  return kStatusOk;
+}
+
+GStatus GPrinter::EndDocument(GDocumentEnd*) {
+  GStatus status = kStatusOk;
+  if (OwnsOutputChannel() && GetOutputChannel()) status = GetOutputChannel()->Close();
+  ReleaseOwnedChannel();
+  EnterIdle();
+  return status;
+}
+
+GStatus GPrinter::AbortJob(GJobAbort*) {
+  EnterIdle();
+  if (!OwnsOutputChannel() || !GetOutputChannel()) return kStatusOk;
+  GStatus status = GetOutputChannel()->Abort();
+  ReleaseOwnedChannel();
+  return status;
+}
+
+GStatus GPrinter::EndManualDuplexFirstHalf(GManualDuplexFirstHalf*) { return kStatusOk; }
+
+GStatus GPrinter::EndPage(GPageEnd*) {
+  GOutputChannel* channel = GetOutputChannel();
+  return channel ? channel->Poll() : kStatusOk;
+}
+
+GStatus GPrinter::Install(int32_t key, GPeripheral* stage) {
+  if (!stage) return kStatusOk;
+  if (GState* current = GetCurrentState()) delete current->RemoveDescendantByKey(key);
+  delete RemoveDescendantByKey(key);
+  ForgetSubStates();
+  AddChild(static_cast<MPersistentObject*>(stage->copy()));
+  ConfigurationChanged(this);
+  return kStatusOk;
+}
+
+// The generator classes are not visible in this unit; each derives from the peripheral through
+// one chain of single inheritance, so its peripheral part sits at the object's address.
+GStatus GPrinter::SetTamsel(GTamsel* generator) { return Install(kGeneratorKey, reinterpret_cast<GPeripheral*>(generator)); }
+GStatus GPrinter::SetPcl5e(GPcl5e* generator) { return Install(kGeneratorKey, reinterpret_cast<GPeripheral*>(generator)); }
+GStatus GPrinter::SetPostScript(GPostScript* generator) {
+  return Install(kGeneratorKey, reinterpret_cast<GPeripheral*>(generator));
+}
+GStatus GPrinter::SetPJL(GPJL* writer) { return Install(kPjlWriterKey, writer); }

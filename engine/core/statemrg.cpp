@@ -1,0 +1,30 @@
+// Shared states of printer-like composites.
+#include "engine/core/statemrg.h"
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/pericomp.h"
+
+void ShareMergedStates(GPeripheralComposite& composite) {
+  GCountedHandle currentHandle(new GState(kPeripheralStateKey));
+  GCountedHandle defaultHandle(new GState(kPeripheralStateKey));
+  GState* current = static_cast<GState*>(currentHandle.Get());
+  GState* defaults = static_cast<GState*>(defaultHandle.Get());
+  if (GState* own = composite.GetOwnCurrentState()) current->AssignFrom(own);
+  if (GState* own = composite.GetOwnDefaultState()) defaults->AssignFrom(own);
+  uint32_t count = composite.Children().GetCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    GPeripheral* child = composite.ChildAt(i);
+    if (!child) continue;
+    if (GState* state = child->GetDefaultState()) defaults->AssignFrom(state);
+    if (GState* state = child->GetCurrentState()) current->AssignFrom(state);
+  }
+  // The composite's effective states change; its own contribution stays what it was.
+  composite.GPeripheral::SetCurrentState(current);
+  composite.GPeripheral::SetDefaultState(defaults);
+  for (uint32_t i = 0; i < count; ++i) {
+    GPeripheral* child = composite.ChildAt(i);
+    if (!child) continue;
+    child->SetDefaultState(defaults);
+    child->SetCurrentState(current);
+  }
+}

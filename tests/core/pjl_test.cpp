@@ -1,0 +1,236 @@
+// The PJL job header and trailer, written by hand from the writer's table.
+#include "engine/core/errcmd.h"
+#include "engine/core/media.h"
+#include "tests/core/pjltest.h"
+
+namespace {
+
+struct Setting {
+  int32_t key;
+  int16_t value;
+  const char* text;  // a string attribute when not null
+};
+
+class PjlHeader : public PjlFixture {
+ protected:
+  // Runs one document through a writer whose document state holds the settings.
+  std::string Run(const std::vector<Setting>& settings, GConfiguration* configuration = nullptr,
+                  const char16_t* documentName = u"Doc", std::string* trailer = nullptr) {
+    GPJL writer(RWCString("PJL"), nullptr, configuration, kPjlWriterKey);
+    GState* document = writer.GetStateFor(kDocumentStateKey);
+    for (const Setting& s : settings) {
+      if (s.text) {
+        document->AddChild(new GStringAttribute(s.text, s.key));
+      } else {
+        document->AddChild(new GValueAttribute(s.value, s.key));
+      }
+    }
+    if (extra_) extra_(writer);
+    GCountedHandle start(new GDocumentStart(RWWString(documentName), RWWString(u"LPT1:"), nullptr));
+    static_cast<GDocumentStart*>(start.Get())->SetChannel(channel_.get());
+    GCountedHandle answer(writer.ProcessCommand(static_cast<GCommand*>(start.Get())));
+    EXPECT_EQ(answer.Get(), start.Get());
+    std::string header = channel_->Bytes();
+    channel_->ClearBytes();
+    GCountedHandle end(new GDocumentEnd);
+    GCountedHandle endAnswer(writer.ProcessCommand(static_cast<GCommand*>(end.Get())));
+    EXPECT_EQ(endAnswer.Get(), end.Get());
+    if (trailer) *trailer = channel_->Bytes();
+    channel_->ClearBytes();
+    return header;
+  }
+
+  std::function<void(GPJL&)> extra_;
+};
+
+std::string set(const std::string& line) { return "@PJL SET " + line + "\r\n"; }
+
+TEST_F(PjlHeader, SmallestJobHeaderAndTrailer) {
+  std::string trailer;
+  std::string header = Run({}, nullptr, u"Doc", &trailer);
+  EXPECT_EQ(header, std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() + set("RESOLUTION=600"));
+  EXPECT_EQ(trailer, std::string(PjlUel()) + "@PJL EOJ NAME=\"Doc\"\r\n" + PjlUel());
+}
+
+// Each case: settings, and the text they add after the clock line (and before the resolution
+// line) of the smallest header.
+struct RowCase {
+  const char* name;
+  std::vector<Setting> settings;
+  std::string added;
+};
+
+TEST_F(PjlHeader, RowsInTableOrder) {
+  const std::vector<RowCase> cases = {
+      {"copies 1", {{247, 1, nullptr}}, ""},
+      {"copies 3", {{247, 3, nullptr}}, set("QTY=3")},
+      {"ready message", {{800, 0, "Hello"}}, "@PJL RDYMSG DISPLAY = \"Hello\"\r\n"},
+      {"operator message", {{800, 0, "Hi"}, {801, 1, nullptr}}, "@PJL OPMSG DISPLAY = \"Hi\"\r\n"},
+      {"literal PJL then smoothing", {{240, 0, "@PJL SET X=1"}, {250, 2, nullptr}}, "@PJL SET X=1" + set("VELMAR=MEDIUM")},
+      {"duplex short edge", {{253, 1, nullptr}}, set("DUPLEX=ON") + set("BINDING=SHORTEDGE")},
+      {"duplex long edge and back side", {{253, 2, nullptr}, {245, 1, nullptr}},
+       set("DUPLEX=ON") + set("BINDING=LONGEDGE") + set("PRINTONBACKSIDE=ON")},
+      {"duplex off", {{253, 0, nullptr}}, set("DUPLEX=OFF")},
+      {"date templates, last first", {{596, 0, "x@A #Y@B"}}, set("B") + set("A 2026")},
+      {"date offset", {{596, 0, "@#D.#MO #H:#MN:#S #G@"}}, set("04.03 05:06:07 +01:30")},
+      {"cleaning and toner saving", {{703, 0, nullptr}, {252, 1, nullptr}}, set("CLEANING=OFF") + set("SPARNIX=ON")},
+      {"toner saving other", {{252, 5, nullptr}}, ""},
+      {"face-up processing with booklet and staples",
+       {{248, 11, nullptr}, {982, 1, nullptr}, {278, 1, nullptr}, {289, 8, nullptr}},
+       set("PROCESSING=OUTPUT") + set("PROCESSINGTYPE=FACE_UP") + set("PROCESSINGOPTION=FACE_UP") +
+           set("PROCESSINGTYPE=BOOKLET_MAKER") + set("PROCESSINGOPTION=BOOKLET_MAKER") +
+           set("PROCESSINGTYPE=STAPLING") + set("PROCESSINGOPTION=ONE_STAPLE") + set("PROCESSINGBOUNDARY=RPLK")},
+      {"bin 13 and stapling off with option 7", {{248, 13, nullptr}, {278, 0, nullptr}, {289, 7, nullptr}},
+       set("OUTBIN=OPTIONALOUTBIN2") + set("FINISH=NONE")},
+      {"bin 0", {{248, 0, nullptr}}, set("OUTBIN=OPTIONALOUTBIN-11")},
+      {"bin 3 without optional output unit", {{248, 3, nullptr}}, set("OUTBIN=OPTIONALOUTBIN7")},
+      {"upper bin, two staples", {{248, 1, nullptr}, {278, 1, nullptr}, {289, 3, nullptr}},
+       set("OUTBIN=UPPER") + set("FINISH=STAPLE") + set("STAPLEOPTION=TWO")},
+      {"stapling off with an option", {{278, 0, nullptr}, {289, 2, nullptr}}, set("FINISH=NONE") + set("STAPLEOPTION=NONE")},
+      {"thermal binder", {{612, 1, nullptr}},
+       set("FINISH=ON") + set("FINISHERTYPE=THERMALBINDER") + set("FINISHEROPTION=REGULARBIND")},
+      {"page protection", {{251, 1, nullptr}}, set("PAGEPROTECT=AUTO")},
+      {"page protection A4", {{251, 5, nullptr}}, set("PAGEPROTECT=A4")},
+      {"page protection other", {{251, 9, nullptr}}, set("PAGEPROTECT=AUTO")},
+      {"hold store without private", {{287, 3, nullptr}, {282, 0, "Report"}},
+       set("HOLD=STORE") + set("USERNAME=\"?\"") + set("JOBNAME=\"Report\"")},
+      {"hold private with an unsafe PIN",
+       {{287, 4, nullptr}, {284, 0, "12\"3"}, {440, 0, "ann"}},
+       set("HOLD=ON") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"\"") + set("USERNAME=\"ann\"") + set("JOBNAME=\"\"")},
+      {"hold public", {{287, 1, nullptr}, {440, 0, "bo"}},
+       set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"bo\"") + set("JOBNAME=\"\"")},
+      {"hold job name from a DEVMODE with a control byte", {{287, 2, nullptr}, {282, 0, "a\x01"}},
+       set("HOLD=PROOF") + set("USERNAME=\"?\"") + set("JOBNAME=\"\"")},
+      {"hold off", {{287, 7, nullptr}}, set("HOLD=OFF")},
+  };
+  for (const RowCase& c : cases) {
+    std::string header = Run(c.settings);
+    std::string expected = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() + c.added +
+                           set("RESOLUTION=600");
+    EXPECT_EQ(header, expected) << c.name;
+  }
+}
+
+TEST_F(PjlHeader, AccountingCommentsAndContext) {
+  std::string header = Run({{956, 0, "Office"}, {975, 0, "ann"}, {1000, 0, "PC1"}, {999, 0, "CORP"}});
+  EXPECT_EQ(header, std::string(PjlUel()) + PjlJobLine("Doc") + "@PJL COMMENT \"Office (WinNT Kernel)\"\r\n" +
+                        "@PJL COMMENT \"Username: ann\"\r\n" + "@PJL SET JOBATTR=\"JobAcct1=ann\"\r\n" +
+                        "@PJL SET JOBATTR=\"JobAcct2=PC1\"\r\n" + "@PJL SET JOBATTR=\"JobAcct3=CORP\"\r\n" +
+                        PjlClockLine() + set("RESOLUTION=600"));
+}
+
+TEST_F(PjlHeader, UnsafeDocumentNameIsEmptyInBothLines) {
+  std::string trailer;
+  std::string header = Run({}, nullptr, u"a\"b", &trailer);
+  EXPECT_NE(header.find(PjlJobLine("")), std::string::npos);
+  EXPECT_NE(trailer.find("@PJL EOJ NAME=\"\"\r\n"), std::string::npos);
+}
+
+TEST_F(PjlHeader, ThermalBinderThreeResetsTheSetting) {
+  GCountedHandle binder;
+  extra_ = [&binder](GPJL& writer) { binder = GCountedHandle(writer.GetStateFor(kDocumentStateKey)->FindByKey(612)); };
+  std::string header = Run({{612, 3, nullptr}});
+  EXPECT_NE(header.find(set("FINISH=NONE")), std::string::npos);
+  ASSERT_NE(DynCast<GValueAttribute>(binder.Get()), nullptr);
+  EXPECT_EQ(DynCast<GValueAttribute>(binder.Get())->GetValue(), 0);
+}
+
+TEST_F(PjlHeader, ConfigurationLookups) {
+  GConfiguration* configuration = new GConfiguration(198);
+  configuration->AddChild(Associations(192, {{9, "A4"}, {1, "LETTER"}}));
+  configuration->AddChild(Associations(906, {{1, "HIGH"}}));
+  configuration->AddChild(Associations(930, {{2, "T1,T2"}}));
+  configuration->AddChild(Associations(93, {{31, "STACKER"}}));
+  extra_ = [](GPJL& writer) {
+    GMedia* a4 = new GMedia("A4", GPoint16{4960, 7014}, GPoint16{4760, 6814}, GPoint16{100, 100}, 0, 9, 600, 600, 259);
+    writer.GetStateFor(kDocumentStateKey)->AddChild(a4);
+  };
+  std::string header = Run({{907, 1, nullptr}, {931, 2, nullptr}, {248, 31, nullptr}}, configuration);
+  EXPECT_EQ(header, std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() +
+                        set("OUTBIN=STACKER") + set("PAPER=A4") + set("T2=HIGH") + set("T1=HIGH") + set("RESOLUTION=600"));
+}
+
+TEST_F(PjlHeader, PaperWithoutAnEntryIsCustomAndTemperatureWithoutVariables) {
+  GConfiguration* configuration = new GConfiguration(198);
+  configuration->AddChild(Associations(192, {{1, "LETTER"}}));
+  configuration->AddChild(Associations(906, {{0, "LOW"}}));
+  extra_ = [](GPJL& writer) {
+    GMedia* custom = new GMedia("Custom", GPoint16{100, 100}, GPoint16{90, 90}, GPoint16{5, 5}, 0, 0x4000, 600, 600, 259);
+    writer.GetStateFor(kDocumentStateKey)->AddChild(custom);
+  };
+  std::string header = Run({{907, 0, nullptr}}, configuration);
+  EXPECT_NE(header.find(set("PAPER=CUSTOM") + set("TRAY1TEMP=LOW")), std::string::npos) << header;
+}
+
+TEST_F(PjlHeader, ResolutionDepthExtrasAndLanguage) {
+  extra_ = [](GPJL& writer) {
+    GState* document = writer.GetStateFor(kDocumentStateKey);
+    GState* resolution = new GState(249);
+    resolution->AddChild(new GValueAttribute(600, 323));
+    resolution->AddChild(new GValueAttribute(1, 325));
+    document->AddChild(resolution);
+    GAttributeComposite* extra = new GAttributeComposite(985);
+    extra->AddChild(new GStringAttribute("@PJL SET A=1", 1));
+    document->AddChild(extra);
+    writer.GetCurrentState()->AddChild(new GStringAttribute("PCL", 373));
+  };
+  std::string trailer;
+  std::string header = Run({{955, 2, nullptr}, {442, 1, nullptr}}, nullptr, u"Doc", &trailer);
+  EXPECT_EQ(header, std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() +
+                        set("RESOLUTION=600") + set("BITSPERPIXEL=1") + set("EDGETOEDGE=YES") + "@PJL SET A=1\r\n" +
+                        "@PJL ENTER LANGUAGE=PCL\r\n");
+  EXPECT_EQ(trailer, std::string(PjlUel()) + "@PJL SET A=1\r\n" + "@PJL EOJ NAME=\"Doc\"\r\n" + PjlUel());
+}
+
+TEST_F(PjlHeader, SwitchOffWritesNothing) {
+  std::string trailer;
+  EXPECT_EQ(Run({{579, 0, nullptr}}, nullptr, u"Doc", &trailer), "");
+  EXPECT_EQ(trailer, "");
+}
+
+TEST_F(PjlHeader, AbortWritesNothingAndOtherCommandsPass) {
+  GPJL writer(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey);
+  GCountedHandle abort(new GJobAbort);
+  GCountedHandle answer(writer.ProcessCommand(static_cast<GCommand*>(abort.Get())));
+  EXPECT_EQ(answer.Get(), abort.Get());
+  EXPECT_EQ(channel_->Bytes(), "");
+  GCountedHandle noop(new GNoCommand);
+  GCountedHandle same(writer.ProcessCommand(static_cast<GCommand*>(noop.Get())));
+  EXPECT_EQ(same.Get(), noop.Get());
+}
+
+TEST_F(PjlHeader, NoChannelIsError601) {
+  GPJL writer(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey);
+  GCountedHandle start(new GDocumentStart(RWWString(u"Doc"), RWWString(u"NOWHERE:"), nullptr));
+  GCountedHandle answer(writer.ProcessCommand(static_cast<GCommand*>(start.Get())));
+  GErrorCommand* error = DynCast<GErrorCommand>(answer.Get());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->GetCode(), 601);
+  EXPECT_EQ(error->GetCommand(), start.Get());
+}
+
+TEST_F(PjlHeader, ShortWriteIsAnswered) {
+  channel_->SetWriteLimit(10);
+  GPJL writer(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey);
+  GCountedHandle start(new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr));
+  static_cast<GDocumentStart*>(start.Get())->SetChannel(channel_.get());
+  GCountedHandle answer(writer.ProcessCommand(static_cast<GCommand*>(start.Get())));
+  GErrorCommand* error = DynCast<GErrorCommand>(answer.Get());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->GetCode(), 5);
+  EXPECT_EQ(writer.GetPhase(), kPhaseIdle);
+}
+
+TEST(PjlText, SafeTextAndOffsets) {
+  EXPECT_TRUE(IsPjlSafe("a\tb \xe9"));
+  EXPECT_FALSE(IsPjlSafe("a\"b"));
+  EXPECT_FALSE(IsPjlSafe("a\rb"));
+  EXPECT_TRUE(IsPjlSafe(""));
+  EXPECT_EQ(PjlBiasOffset(90), "+01:30");
+  EXPECT_EQ(PjlBiasOffset(-330), "-05:30");
+  EXPECT_EQ(PjlBiasOffset(0), "-00:00");
+  PjlClock clock{2026, 3, 4, 5, 6, 7, 0};
+  EXPECT_EQ(PjlDateLines("lead@", clock), "");
+}
+
+}  // namespace
