@@ -1,0 +1,56 @@
+// Objects kept in printer data go through the tagged settings stream (wide form) when the
+// printer asks for it with attribute 940; installed into the OS-services factory at load.
+#include "engine/core/setstore.h"
+
+#include "engine/core/setsrc.h"
+#include "engine/core/setstrm.h"
+#include "engine/core/valueattr.h"
+#include "engine/platform/osfactry.h"
+#include "engine/platform/platdev.h"
+#include "engine/platform/strmwrap.h"
+
+namespace {
+
+constexpr int32_t kPrinterItemKey = 359;
+constexpr int32_t kStreamItemKey = 366;
+constexpr int32_t kStreamFlagKey = 940;
+
+int16_t StoredStreamFlag(GPlatformDevice* device) {
+  return device ? SettingsStreamFlag(device->GetDevicePrinterAttributes()) : 0;
+}
+
+bool WriteStored(GOutputStreamWrapper& wrapper, const MPersistentObject* object) {
+  RWvostream* stream = wrapper.GetStream();
+  if (!stream) return false;
+  GSettingsStreamer streamer;
+  // A tree the stream cannot hold whole must not be stored as if it were complete.
+  if (!streamer.Write(object, *stream, wrapper, kSettingsWide)) stream->setFail();
+  return stream->good();
+}
+
+// A streamer per load: its defaults are those of the device asking, never those of a device
+// that loaded earlier.
+MPersistentObject* ReadStored(GInputStreamWrapper& wrapper, GPlatformDevice* device) {
+  RWvistream* stream = wrapper.GetStream();
+  GSettingsSource* source = dynamic_cast<GSettingsSource*>(device);
+  if (!stream || !source) return nullptr;
+  GSettingsStreamer streamer;
+  return streamer.Read(*stream, wrapper, source, kSettingsWide);
+}
+
+const GStoredObjectStreamer kStoredObjectStreamer{&StoredStreamFlag, &WriteStored, &ReadStored};
+
+const bool kInstalled = (InstallStoredObjectStreamer(), true);
+
+}  // namespace
+
+int16_t SettingsStreamFlag(const GAttributeComposite* printerAttributes) {
+  if (!printerAttributes) return 0;
+  const MPersistentObject* item = printerAttributes->FindByKey(kPrinterItemKey);
+  item = item ? item->FindByKey(kStreamItemKey) : nullptr;
+  item = item ? item->FindByKey(kStreamFlagKey) : nullptr;
+  const GValueAttribute* flag = DynCast<GValueAttribute>(item);
+  return flag ? flag->GetValue() : 0;
+}
+
+void InstallStoredObjectStreamer() { GOSFactory::SetStoredObjectStreamer(&kStoredObjectStreamer); }

@@ -1,0 +1,51 @@
+// Settings-stream test helpers: building trees tersely, a device double that supplies the
+// default settings and printer attributes, writing and reading streams in memory, and a
+// one-line description of a tree to compare results by.
+#pragma once
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/setsrc.h"
+#include "engine/core/setstrm.h"
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace settingsio {
+
+typedef std::vector<unsigned char> Bytes;
+
+GAttributeComposite* C(int32_t key, std::initializer_list<MPersistentObject*> children);
+GAttributeComposite* State(int32_t key, std::initializer_list<MPersistentObject*> children);
+MPersistentObject* V(int32_t key, int16_t value);
+MPersistentObject* S(int32_t key, const char* text);
+
+// Stands in for the device base until it exists: each call of CreateDefaultSettings builds a
+// new tree with the given maker.
+class DeviceDouble : public GSettingsSource {
+ public:
+  DeviceDouble(std::function<GAttributeComposite*()> makeDefaults, GAttributeComposite* printerAttributes = nullptr)
+      : makeDefaults_(std::move(makeDefaults)), printerAttributes_(printerAttributes) {}
+  GAttributeComposite* CreateDefaultSettings() override { return makeDefaults_ ? makeDefaults_() : nullptr; }
+  GAttributeComposite* GetPrinterAttributes() const override { return printerAttributes_.get(); }
+
+ private:
+  std::function<GAttributeComposite*()> makeDefaults_;
+  std::unique_ptr<GAttributeComposite> printerAttributes_;
+};
+
+// The stream bytes and Write's answer.
+Bytes WriteSettings(const MPersistentObject* tree, int mode, int* result = nullptr);
+// A fresh streamer's Read over the bytes.
+std::unique_ptr<MPersistentObject> ReadSettings(const Bytes& bytes, GSettingsSource& device, int mode);
+
+// "C360{5=1,9=\"x\"}"; composites C, states S, enumerations E (with the current choice's
+// index), null as "null".
+std::string Describe(const MPersistentObject* object);
+
+Bytes Signature();
+Bytes Concat(std::initializer_list<Bytes> parts);
+
+}  // namespace settingsio
