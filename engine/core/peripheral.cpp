@@ -37,6 +37,8 @@ bool SameObjects(const GCountedPtr& mine, const GCountedPtr& theirs) {
 
 void SetOwnedChannelOperations(const GOwnedChannelOperations& operations) { channelOperations = operations; }
 void SetAddOnProxyCreator(GAddOnProxyCreator creator) { addOnProxyCreator = creator; }
+GOwnedChannelOperations GetOwnedChannelOperations() { return channelOperations; }
+GAddOnProxyCreator GetAddOnProxyCreator() { return addOnProxyCreator; }
 
 TRV_DEFINE_ABSTRACT(GPeripheral, GAttribute);
 

@@ -272,11 +272,13 @@ struct GOwnedChannelOperations {
   void (*destroy)(GOutputChannel* channel) = nullptr;
 };
 void SetOwnedChannelOperations(const GOwnedChannelOperations& operations);
+GOwnedChannelOperations GetOwnedChannelOperations();
 
 // Makes the add-on proxy for one item of a configuration's add-on list, or answers null when
 // the item names no loadable add-on.  The add-on module installs it; without one no proxies
 // are made.
 typedef GPeripheral* (*GAddOnProxyCreator)(MPersistentObject* listItem, int32_t kind, int32_t loadMode);
 void SetAddOnProxyCreator(GAddOnProxyCreator creator);
+GAddOnProxyCreator GetAddOnProxyCreator();
 
 constexpr RWClassID kPeripheralProxyId = 779;

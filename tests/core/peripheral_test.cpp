@@ -293,6 +293,7 @@ int ChannelLog::aborted = 0;
 int ChannelLog::destroyed = 0;
 
 TEST(PeripheralChannel, OwnedChannelIsAbortedAndDestroyedBorrowedOneIsLeftAlone) {
+  GOwnedChannelOperations installed = GetOwnedChannelOperations();
   GOwnedChannelOperations operations;
   operations.abort = ChannelLog::Abort;
   operations.destroy = ChannelLog::Destroy;
@@ -316,7 +317,7 @@ TEST(PeripheralChannel, OwnedChannelIsAbortedAndDestroyedBorrowedOneIsLeftAlone)
     stage.SetOutputChannel(channel, 1);
   }
   EXPECT_EQ(ChannelLog::destroyed, 2);
-  SetOwnedChannelOperations(GOwnedChannelOperations());
+  SetOwnedChannelOperations(installed);
 }
 
 // Add-on proxies: made from the configuration's add-on list and put before the other children.
@@ -334,6 +335,7 @@ GPeripheral* MakeProxy(MPersistentObject* item, int32_t kind, int32_t loadMode) 
 }
 
 TEST(PeripheralAddOns, ProxiesStandBeforeTheOtherChildrenUntilTheDocumentEnds) {
+  GAddOnProxyCreator installed = GetAddOnProxyCreator();
   SetAddOnProxyCreator(MakeProxy);
   auto* list = new GConfiguration(64);
   list->AddChild(new GState(1));
@@ -353,10 +355,11 @@ TEST(PeripheralAddOns, ProxiesStandBeforeTheOtherChildrenUntilTheDocumentEnds) {
   ASSERT_EQ(composite.GetCount(), 1u);
   EXPECT_EQ(static_cast<RecordingPeripheral*>(composite.ChildAt(0))->label, "own");
   EXPECT_EQ(composite.ChildAt(0)->GetParents(), std::vector<GPeripheral*>{&composite});
-  SetAddOnProxyCreator(nullptr);
+  SetAddOnProxyCreator(installed);
 }
 
 TEST(PeripheralAddOns, DocumentAfterAFailedDocumentEndKeepsTheSameStages) {
+  GAddOnProxyCreator installed = GetAddOnProxyCreator();
   SetAddOnProxyCreator(MakeProxy);
   auto* list = new GConfiguration(64);
   list->AddChild(new GState(1));
@@ -374,7 +377,7 @@ TEST(PeripheralAddOns, DocumentAfterAFailedDocumentEndKeepsTheSameStages) {
   ASSERT_EQ(composite.GetCount(), 3u);
   EXPECT_EQ(composite.ChildAt(2), own);
   EXPECT_EQ(own->GetParents(), std::vector<GPeripheral*>{&composite});
-  SetAddOnProxyCreator(nullptr);
+  SetAddOnProxyCreator(installed);
 }
 
 TEST(PeripheralErrors, ErrorWithoutTheFailedCommandAlsoStopsTheComposite) {
