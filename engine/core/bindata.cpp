@@ -9,8 +9,10 @@
 
 TRV_DEFINE_CLASS(GBinaryData, MPersistentObject);
 
+// A null buffer holds no bytes whatever length comes with it, so that no comparison, copy or
+// save ever reads through a null pointer.
 GBinaryData::GBinaryData(uint8_t* data, uint32_t length, int32_t owns, int32_t key)
-    : MPersistentObject(key), data_(data), length_(length), owns_(owns) {}
+    : MPersistentObject(key), data_(data), length_(data ? length : 0), owns_(owns) {}
 
 GBinaryData::GBinaryData(const GBinaryData& other) : MPersistentObject() {
   if (other.length_ == 0) {
@@ -32,7 +34,7 @@ RWspace GBinaryData::binaryStoreSize() const { return MPersistentObject::binaryS
 void GBinaryData::SetData(uint8_t* data, uint32_t length, int32_t owns) {
   Free();
   data_ = data;
-  length_ = length;
+  length_ = data ? length : 0;
   owns_ = owns;
 }
 

@@ -12,7 +12,8 @@ class GBinaryData : public MPersistentObject {
  public:
   TRV_DECLARE_CLASS(GBinaryData);
   explicit GBinaryData(int32_t key = 0) : MPersistentObject(key) {}
-  // Takes over the pointer; with owns non-zero the object frees it.
+  // Takes over the pointer; with owns non-zero the object frees it.  A null pointer is an
+  // empty buffer, whatever the length.
   GBinaryData(uint8_t* data, uint32_t length, int32_t owns, int32_t key);
   // A new object (key 0, a new serial) owning a copy of the bytes; an empty other's pointer is
   // shared, not owned.  Left empty when no memory is left for the copy.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -69,6 +70,18 @@ TEST(BinaryData, SetDataAndFreeReleaseOwnedBuffers) {
   EXPECT_EQ(data.GetData(), nullptr);
   EXPECT_EQ(data.GetLength(), 0u);
   EXPECT_EQ(outside[0], 7);
+}
+
+TEST(BinaryData, NullBufferIsEmptyWhateverTheLength) {
+  GBinaryData data(nullptr, 8, 1, 1);
+  EXPECT_EQ(data.GetLength(), 0u);
+  uint8_t byte = 1;
+  data.SetData(nullptr, 4, 0);
+  EXPECT_EQ(data.GetLength(), 0u);
+  EXPECT_TRUE(data.IsEqualTo(std::make_unique<GBinaryData>(&byte, 0, 0, 1).get()));
+  auto back = roundtrip::ThroughBinary(data);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetLength(), 0u);
 }
 
 TEST(BinaryData, Equality) {
