@@ -6,9 +6,11 @@
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "os/kit/rwpstream.h"
+#include "tests/spooler/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -402,6 +404,33 @@ TEST(DeviceFontListComposite, RestoreRefusesChildrenThatAreNotLists) {
   set.restoreGuts(r2);
   EXPECT_FALSE(r2.fail());
   EXPECT_EQ(set.GetCount(), 1u);
+}
+
+TEST(DeviceFontListComposite, KitFileFormHasTheStoredSize) {
+  GDeviceFontListComposite set;
+  set.AddList(listOf(416, {"A", "Bb"}));
+  GDeviceFontList* mapped = listOf(417, {"C"});
+  mapped->SetShortKeyMap(mapOf(0x41, 9));
+  set.AddList(mapped);
+  TempDir dir;
+  const std::string path = dir.File("fonts.bin");
+  {
+    RWFile file(path.c_str(), "wb");
+    ASSERT_TRUE(file.isValid());
+    rwSaveObject(file, &set);
+    ASSERT_FALSE(file.Error());
+  }
+  std::FILE* written = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(written, nullptr);
+  std::fseek(written, 0, SEEK_END);
+  EXPECT_EQ(static_cast<RWspace>(std::ftell(written)), rwRecursiveStoreSize(&set));
+  std::fclose(written);
+
+  RWFile file(path.c_str(), "rb");
+  std::unique_ptr<GDeviceFontListComposite> back(RestoreObjectAs<GDeviceFontListComposite>(file));
+  ASSERT_NE(back, nullptr);
+  EXPECT_FALSE(file.Error());
+  EXPECT_TRUE(back->IsEqualTo(&set));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The printer-data values of the mass-storage font lists, and reading a device's font-list file
 // into a device-font list or an enumeration.
+#include "engine/core/devflcmp.h"
 #include "engine/core/msfntlst.h"
 #include "engine/core/msfonts.h"
 #include "os/win32k/engimage.h"
@@ -364,6 +365,59 @@ TEST_F(MassStorageReaderTest, NoNameOrNoFile) {
   ASSERT_NE(closed.Open(&key), nullptr);
   closed.Close();
   EXPECT_EQ(closed.BuildList(&key), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MassStorageReaderTest, ListsOfSeveralDevicesMergedStoredAndRestored) {
+  Install(0, "rom1.fnt", FontListFileBuilder::Build(100, {fontEntry("Rom A"), fontEntry("Rom B")}));
+  Install(2, "disk1.fnt", FontListFileBuilder::Build(200, {fontEntry("Disk A")}));
+  Install(8, "dimm3.fnt", FontListFileBuilder::Build(300, {fontEntry("Dimm A"), fontEntry("Dimm B", 0x83)}));
+
+  // The lists of the devices, as the device keeps them in "AddedFonts".
+  GDeviceFontListComposite added;
+  for (int index = 0; index < kMassStorageDeviceCount; ++index) {
+    GMassStorageFontReader reader(index, &device_);
+    int32_t key = 0;
+    if (!reader.Open(&key)) continue;
+    GDeviceFontList* list = reader.BuildList(&key);
+    ASSERT_NE(list, nullptr) << index;
+    added.AddList(list);
+  }
+  ASSERT_EQ(added.GetCount(), 3u);
+  EXPECT_EQ(added.FindByKey(416)->GetCount(), 2u);
+  EXPECT_EQ(added.FindByKey(420)->GetTimeStamp(), 200u);
+  EXPECT_EQ(added.FindByKey(428)->GetCount(), 1u);
+
+  ASSERT_EQ(factory_->StorePersistentObject(&device_, u"AddedFonts", &added), 1);
+  std::unique_ptr<MPersistentObject> stored(factory_->LoadPersistentObject(&device_, u"AddedFonts", 0));
+  ASSERT_TRUE(IsA<GDeviceFontListComposite>(stored.get()));
+  EXPECT_TRUE(stored->IsEqualTo(&added));
+  EXPECT_EQ(static_cast<GDeviceFontListComposite*>(stored.get())->FindByKey(428)->GetTimeStamp(), 300u);
+
+  // Merged into the printer's device fonts: the built-in list (key 0) and an older list of the
+  // first card stay where they were, the card's list replaced; the disk's and the DIMM's lists go
+  // in front, the later one first.
+  GDeviceFontListComposite printerFonts;
+  GDeviceFontList* olderCard = new GDeviceFontList(416);
+  olderCard->Add(GDeviceFontDescription("Old", "o", 3, {3}, 400, 0, 0, 0, 1, 0, 0, 1));
+  printerFonts.AddList(olderCard);
+  printerFonts.AddList(new GDeviceFontList(0));
+  printerFonts.Merge(*static_cast<GDeviceFontListComposite*>(stored.get()));
+  std::vector<int32_t> keys;
+  for (uint32_t i = 0; i < printerFonts.GetCount(); ++i) keys.push_back(printerFonts.GetAt(i)->GetKey());
+  EXPECT_EQ(keys, (std::vector<int32_t>{428, 420, 416, 0}));
+  GDeviceFontDescription first;
+  ASSERT_EQ(printerFonts.FindByKey(416)->GetAt(0, first), 1);
+  EXPECT_EQ(first.GetName(), "Rom A");
+  EXPECT_EQ(first.GetStorageKind(), 1);
+
+  ASSERT_EQ(factory_->StorePersistentObject(&device_, u"AddedFonts", &printerFonts), 1);
+  std::unique_ptr<MPersistentObject> back(factory_->LoadPersistentObject(&device_, u"AddedFonts", 0));
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->IsEqualTo(&printerFonts));
 }
 
 }  // namespace
