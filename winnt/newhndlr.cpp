@@ -2,13 +2,13 @@
 // probe loop retries without pause and is bounded by a count instead.
 #include "winnt/newhndlr.h"
 
+#include "engine/platform/errrpt.h"
 #include "os/win32k/engsem.h"
 #include "winnt/kmheap.h"
 
 namespace kmrt {
 namespace {
 
-constexpr int kSeverityCritical = 2;
 constexpr int kErrorOutOfMemory = 101;
 constexpr int kReportLine = 449;
 
@@ -17,7 +17,8 @@ bool installed = false;
 NewHandlerFunction displaced = nullptr;
 void* reserve = nullptr;
 size_t reserveSize = kDefaultReserveSize;
-NewHandlerServices services{};
+// The engine's reporter from the start; the driver server adds its two services when it exists.
+NewHandlerServices services{&ReportError, nullptr, nullptr};
 
 // Frees the reserve that is kept and keeps `fresh` instead, under the lock.
 void ReplaceReserve(void* fresh) {
@@ -30,7 +31,11 @@ void ReplaceReserve(void* fresh) {
 
 }  // namespace
 
-void SetNewHandlerServices(const NewHandlerServices& newServices) { services = newServices; }
+NewHandlerServices SetNewHandlerServices(const NewHandlerServices& newServices) {
+  NewHandlerServices previous = services;
+  services = newServices;
+  return previous;
+}
 
 int InstallNewHandler(size_t size) {
   if (!handlerLock) handlerLock = EngCreateSemaphore();

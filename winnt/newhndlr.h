@@ -12,7 +12,8 @@ constexpr size_t kDefaultReserveSize = 1024;
 constexpr int kExhaustedProbes = 16;
 constexpr size_t kProbeSize = 5120;
 
-// What the handler needs from the driver framework.  Any of them may be null.
+// What the handler needs from the driver framework.  Any of them may be null; by default
+// errors go to the engine's ReportError and the other two are missing.
 struct NewHandlerServices {
   // The engine's error reporter (severity, error id, source name, line, text).
   void (*reportError)(int severity, int errorId, const char* source, int line, const char* text);
@@ -21,7 +22,8 @@ struct NewHandlerServices {
   // Marks the driver server critical.
   void (*setCritical)();
 };
-void SetNewHandlerServices(const NewHandlerServices& services);
+// Answers the services it replaces.
+NewHandlerServices SetNewHandlerServices(const NewHandlerServices& services);
 
 // Installs NewHandler (once) and makes a new reserve; a size of 0 keeps the reserve size.
 // Answers 1, or 0 when the handler's lock cannot be made.

@@ -34,14 +34,15 @@ class NewHandlerTest : public RuntimeTest {
     reports.clear();
     freeMemoryCalls = criticalCalls = 0;
     freeMemoryAnswer = 0;
-    kmrt::SetNewHandlerServices({&RecordReport, &FreeMemory, &SetCritical});
+    previous_ = kmrt::SetNewHandlerServices({&RecordReport, &FreeMemory, &SetCritical});
   }
   void TearDown() override {
     EngHostClearAllocFailures();
     kmrt::RemoveNewHandler();
-    kmrt::SetNewHandlerServices({});
+    kmrt::SetNewHandlerServices(previous_);
     RuntimeTest::TearDown();
   }
+  kmrt::NewHandlerServices previous_{};
 };
 
 TEST_F(NewHandlerTest, WithoutAHandlerNewFailsAfterOneAttempt) {
