@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -43,33 +44,35 @@ bool IsPrinterWideKey(int32_t key) {
 
 // The reference node's children by key and attribute type, with a flag for those the stream
 // supplied.  Children left out of the table are neither taken from the stream nor supplied.
+// Sized to the node, so that a composite of thousands of children stays linear.
 class MergeTable {
  public:
-  static constexpr uint32_t kBuckets = 64;
-
   MergeTable(const GChildVector* children, bool leaveOutPrinterWide) {
     uint32_t count = children ? children->Count() : 0;
     entries_.resize(count);
+    byKey_.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
       const MPersistentObject* child = children->ObjectAt(i);
       Entry& entry = entries_[i];
       entry.key = child->GetKey();
       entry.type = child->GetAttributeType();
       entry.present = !(leaveOutPrinterWide && IsPrinterWideKey(entry.key));
-      if (entry.present) buckets_[Bucket(entry.key)].push_back(i);
+      if (entry.present) byKey_[entry.key].push_back(i);
     }
   }
 
   // Marks every entry with the key and type as read; false when there is none.
   bool MarkRead(int32_t key, RWClassID type) {
-    bool found = false;
-    for (uint32_t index : buckets_[Bucket(key)]) {
+    auto found = byKey_.find(key);
+    if (found == byKey_.end()) return false;
+    bool marked = false;
+    for (uint32_t index : found->second) {
       Entry& entry = entries_[index];
-      if (entry.key != key || entry.type != type) continue;
+      if (entry.type != type) continue;
       entry.read = true;
-      found = true;
+      marked = true;
     }
-    return found;
+    return marked;
   }
 
   bool NeedsDefault(uint32_t index) const { return entries_[index].present && !entries_[index].read; }
@@ -81,10 +84,9 @@ class MergeTable {
     bool present = false;
     bool read = false;
   };
-  static uint32_t Bucket(int32_t key) { return static_cast<uint32_t>(key) % kBuckets; }
 
   std::vector<Entry> entries_;
-  std::vector<uint32_t> buckets_[kBuckets];
+  std::unordered_map<int32_t, std::vector<uint32_t>> byKey_;
 };
 
 bool Accepts(int32_t recordKey, const MPersistentObject& child, MergeTable& table) {
