@@ -19,16 +19,17 @@ AllocState& State() {
   return state;
 }
 
-// Decides under the lock whether this allocation is one the host asked to fail.
-bool InjectedFailure() {
+// Decides whether this allocation is one the host asked to fail and, when it is not, counts
+// it as live: one lock section per allocation.
+bool AdmitAllocation() {
   AllocState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
-  if (state.failures == 0) return false;
-  if (state.skip > 0) {
-    --state.skip;
+  if (state.failures != 0 && state.skip == 0) {
+    if (state.failures != ~0u) --state.failures;
     return false;
   }
-  if (state.failures != ~0u) --state.failures;
+  if (state.skip > 0) --state.skip;
+  ++state.live;
   return true;
 }
 
@@ -41,9 +42,9 @@ void CountLive(int delta) {
 }  // namespace
 
 PVOID EngAllocMem(ULONG flags, ULONG cj, ULONG /*tag*/) {
-  if (cj == 0 || InjectedFailure()) return nullptr;
+  if (cj == 0 || !AdmitAllocation()) return nullptr;
   void* block = (flags & FL_ZERO_MEMORY) ? std::calloc(1, cj) : std::malloc(cj);
-  if (block) CountLive(1);
+  if (!block) CountLive(-1);
   return block;
 }
 
