@@ -26,11 +26,6 @@
 
 namespace {
 
-constexpr int16_t kAssociationString = 0;
-constexpr int16_t kAssociationValue = 1;
-constexpr int16_t kAssociationSelection = 2;
-constexpr int16_t kAssociationObject = 9;
-
 // Keys of the job settings that the compact form (the DEVMODE blob) never carries: the
 // printer-wide items live in printer data.
 constexpr int32_t kPrinterWideKeys[] = {365, 366, 368, 283};

@@ -23,39 +23,6 @@ constexpr int kSettingsWide = 1;
 constexpr int kSettingsSignatureLength = 20;
 constexpr uint8_t kSettingsSignatureByte = 0x73;
 
-// Record tags.
-enum GSettingsTag : uint8_t {
-  kTagEnd = 0,
-  kTagAttributeComposite = 1,
-  kTagState = 2,
-  kTagValue = 3,
-  kTagTintwise = 4,
-  kTagRange = 5,
-  kTagDisplayString = 6,
-  kTagString = 7,
-  kTagFormToTray = 8,
-  kTagEnum = 9,
-  kTagFormToTrayAssociation = 10,
-  kTagCustomSize = 11,
-  kTagDeviceFontLists = 12,
-  kTagDeviceFontList = 14,
-  kTagAssociationList = 15,
-  kTagResourceMappings = 16,
-  kTagAssociation = 17,
-  kTagResourceMapping = 18,
-  kTagSmallValue = 110,  // + a value of 0..20, which the record then leaves out
-};
-constexpr int16_t kSmallValueLimit = 20;
-
-// Keys the reader treats apart.
-constexpr int32_t kJobSettingsKey = 360;
-constexpr int32_t kPrinterOptionsCopyKey = 0x4000005C;
-constexpr int32_t kFontSubstitutionKey = 380;
-constexpr int32_t kJobCustomSizeKey = 0x40000019;
-constexpr int32_t kAlwaysAcceptedKey = 0x0A5B1718;
-constexpr int32_t kDefaultsOnlyKey = 63;
-constexpr int32_t kStringListKey = 701;
-
 class GSettingsStreamer {
  public:
   // Compact form; the reference tree is built by the first Read.

@@ -32,12 +32,6 @@ uint8_t CompositeTag(RWClassID type) {
   }
 }
 
-// Association kinds of a tag-17 record.
-constexpr int16_t kAssociationString = 0;
-constexpr int16_t kAssociationValue = 1;
-constexpr int16_t kAssociationSelection = 2;
-constexpr int16_t kAssociationObject = 9;
-
 constexpr long kMaxRecordLength = 0xFFFF;
 
 }  // namespace

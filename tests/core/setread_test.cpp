@@ -99,6 +99,14 @@ TEST(SettingsReadTest, StateRecordMergesIntoAState) {
   EXPECT_EQ("C360{S362{6=4,5=0}}", Describe(ReadSettings(bytes, device, kSettingsCompact).get()));
 }
 
+// The compact form keeps the low 16 bits of a key: 0x4000005C comes back as 92.
+TEST(SettingsReadTest, CompactKeyComesBackZeroExtended) {
+  DeviceDouble device([] { return C(360, {V(92, 0), V(0x4000005C, 0)}); });
+  std::unique_ptr<MPersistentObject> tree(C(360, {V(0x4000005C, 3)}));
+  Bytes bytes = WriteSettings(tree.get(), kSettingsCompact);
+  EXPECT_EQ("C360{92=3,1073741916=0}", Describe(ReadSettings(bytes, device, kSettingsCompact).get()));
+}
+
 GEnumAttribute* Choices(int current) {
   GEnumAttribute* choices = new GEnumAttribute(700);
   for (int16_t v = 1; v <= 3; ++v) choices->AddChild(V(0, v));
