@@ -1,0 +1,146 @@
+// Reading one row span of a bitmap in the normalised form the raster pipeline and the
+// generators expect: packed indices, colour bytes or grey bytes.
+#include "engine/graphics/bitmapimp.h"
+
+#include <cstring>
+
+namespace {
+
+// A component of k bits widened to 8 bits.  A component without bits (its mask has none set)
+// reads as 0.
+uint8_t Widen(uint32_t value, uint8_t bits) {
+  if (bits == 0) return 0;
+  if (bits == 8) return static_cast<uint8_t>(value);
+  const uint64_t largest = (uint64_t(1) << bits) - 1;
+  if (bits < 8) return static_cast<uint8_t>(value * (255 / largest));
+  return static_cast<uint8_t>(value / (largest / 255));
+}
+
+uint8_t ComponentOfPixel(uint32_t pixel, const GPixelComponent& component) {
+  return Widen((pixel & component.mask) >> (component.shift & 31), component.bits);
+}
+
+// Copies `bits` bits starting `shift` bits into source to the start of out, whole bytes.  The
+// source byte after the span is never read.
+void CopyBits(uint8_t* out, const uint8_t* source, uint32_t shift, uint64_t bits) {
+  const uint64_t length = (bits + 7) / 8;
+  const uint64_t lastSource = (shift + bits - 1) / 8;
+  if (shift == 0) {
+    std::memcpy(out, source, length);
+    return;
+  }
+  for (uint64_t i = 0; i < length; ++i) {
+    uint8_t value = static_cast<uint8_t>(source[i] << shift);
+    if (i + 1 <= lastSource) value |= static_cast<uint8_t>(source[i + 1] >> (8 - shift));
+    out[i] = value;
+  }
+}
+
+bool IsReadableLayout(uint8_t bitsPerPlane, uint8_t planes) {
+  switch (bitsPerPlane) {
+    case 1:
+    case 8:
+      return planes == 1 || planes == 3;
+    case 4:
+    case 16:
+    case 24:
+    case 32:
+      return planes == 1;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+uint32_t GBitmapImp::GetScanLine(uint8_t* buffer, int32_t left, int32_t right, int32_t row, int32_t kind) const {
+  if (!buffer || compression_ != kBitmapUncompressed || !IsReadableLayout(bitsPerPlane_, planes_)) return 0;
+  if (left < bounds_.left || right > bounds_.right || left >= right) return 0;
+  if (row < bounds_.top || row >= bounds_.bottom) return 0;
+  const int32_t storedRow = bottomUp_ ? bounds_.bottom - 1 - row : row - bounds_.top;
+  const uint8_t* line = RowAddress(storedRow);
+  if (!line) return 0;
+
+  const uint32_t column = static_cast<uint32_t>(left - bounds_.left);
+  const uint32_t n = static_cast<uint32_t>(right - left);
+  const uint32_t effective = GetBitsPerPixel();
+  const bool grey = effective == 24 && (kind == kRowKindGrey || kind == kRowKindGreyNegative ||
+                                        kind == kRowKindGreyInverted);
+  const bool swap = (componentOrder_ == 1) != (kind == kRowKindColorSwapped);
+  const GGreyConverter toGrey = greyConverter_ ? greyConverter_ : GrayFromRGB;
+  uint32_t length = static_cast<uint32_t>((static_cast<uint64_t>(effective) * n + 7) / 8);
+  if (grey && bitsPerPlane_ >= 16) length /= 3;
+
+  switch (bitsPerPlane_) {
+    case 1:
+      if (planes_ == 1) {
+        CopyBits(buffer, line + column / 8, column % 8, n);
+        return length;
+      }
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t c = column + i;
+        uint8_t bit[3];
+        for (uint32_t p = 0; p < 3; ++p) bit[p] = (line[p * stride_ + c / 8] >> (7 - c % 8)) & 1;
+        const uint8_t nibble =
+            swap ? static_cast<uint8_t>(bit[2] * 4 + bit[1] * 2 + bit[0]) : static_cast<uint8_t>(bit[0] * 4 + bit[1] * 2 + bit[2]);
+        if (i % 2 == 0) {
+          buffer[i / 2] = static_cast<uint8_t>(nibble << 4);
+        } else {
+          buffer[i / 2] |= nibble;
+        }
+      }
+      if (n % 2 != 0) buffer[n / 2] |= 0x07;
+      return length;
+    case 4:
+      CopyBits(buffer, line + column / 2, (column % 2) * 4, uint64_t(4) * n);
+      return length;
+    case 8:
+      if (planes_ == 1) {
+        std::memcpy(buffer, line + column, n);
+        return length;
+      }
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t first = line[column + i];
+        const uint8_t second = line[stride_ + column + i];
+        const uint8_t third = line[2 * stride_ + column + i];
+        buffer[3 * i] = swap ? third : first;
+        buffer[3 * i + 1] = second;
+        buffer[3 * i + 2] = swap ? first : third;
+      }
+      return length;
+    case 24:
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* pixel = line + 3 * (column + i);
+        if (grey) {
+          buffer[i] = componentOrder_ == 1 ? toGrey(pixel[0], pixel[1], pixel[2]) : toGrey(pixel[2], pixel[1], pixel[0]);
+          continue;
+        }
+        buffer[3 * i] = swap ? pixel[2] : pixel[0];
+        buffer[3 * i + 1] = pixel[1];
+        buffer[3 * i + 2] = swap ? pixel[0] : pixel[2];
+      }
+      return length;
+    case 16:
+    case 32: {
+      const uint32_t bytes = bitsPerPlane_ / 8;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* at = line + bytes * (column + i);
+        uint32_t pixel = 0;
+        for (uint32_t b = 0; b < bytes; ++b) pixel |= static_cast<uint32_t>(at[b]) << (8 * b);
+        const uint8_t red = ComponentOfPixel(pixel, red_);
+        const uint8_t green = ComponentOfPixel(pixel, green_);
+        const uint8_t blue = ComponentOfPixel(pixel, blue_);
+        if (grey) {
+          buffer[i] = toGrey(red, green, blue);
+          continue;
+        }
+        buffer[3 * i] = swap ? red : blue;
+        buffer[3 * i + 1] = green;
+        buffer[3 * i + 2] = swap ? blue : red;
+      }
+      return length;
+    }
+    default:
+      return 0;
+  }
+}
