@@ -4,6 +4,8 @@
 #include "engine/graphics/bitmap.h"
 #include "engine/graphics/palette.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <vector>
 
