@@ -177,4 +177,25 @@ TEST(SettingsRoundTripTest, DeviceFontLists) {
   }
 }
 
+// The second record claims version 2, whose list form is unknown: the lists end there and the
+// first one is kept.
+TEST(SettingsRoundTripTest, FontListOfAnotherVersionEndsTheLists) {
+  GDeviceFontListComposite lists;
+  lists.AddList(new GDeviceFontList(7));
+  lists.AddList(new GDeviceFontList(8));
+  Bytes bytes = WriteSettings(&lists, kSettingsCompact);
+  // Signature, tag 12 with version, key and length (7 bytes), then the first tag-14 record.
+  const size_t firstRecord = kSettingsSignatureLength + 7;
+  ASSERT_EQ(Bytes({0x0E, 0x03, 0x00}), Bytes(bytes.begin() + firstRecord, bytes.begin() + firstRecord + 3));
+  size_t secondRecord = bytes.size() - 1 - (bytes.size() - 1 - firstRecord) / 2;
+  ASSERT_EQ(Bytes({0x0E, 0x03, 0x00}), Bytes(bytes.begin() + secondRecord, bytes.begin() + secondRecord + 3));
+  bytes[secondRecord + 1] = 0x02;
+  DeviceDouble device([] { return C(360, {}); });
+  std::unique_ptr<MPersistentObject> read = ReadSettings(bytes, device, kSettingsCompact);
+  const GDeviceFontListComposite* readLists = DynCast<GDeviceFontListComposite>(read.get());
+  ASSERT_NE(nullptr, readLists);
+  ASSERT_EQ(1u, readLists->GetCount());
+  EXPECT_EQ(7, readLists->GetAt(0)->GetKey());
+}
+
 }  // namespace
