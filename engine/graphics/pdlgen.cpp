@@ -1,0 +1,197 @@
+// The generator base: document start on the job's channel, font-memory budget, device fonts,
+// dither-matrix choice and the base answers of the generator operations.
+#include "engine/graphics/pdlgen.h"
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/config.h"
+#include "engine/core/devflcmp.h"
+#include "engine/core/docchan.h"
+#include "engine/core/doccmd.h"
+#include "engine/core/rangeattr.h"
+#include "engine/core/valueattr.h"
+#include "engine/graphics/dither.h"
+#include "engine/platform/outchan.h"
+
+#include <new>
+
+TRV_DEFINE_ABSTRACT(GPdlGenerator, GPeripheralComposite);
+
+GGeneratorJobObject::~GGeneratorJobObject() = default;
+
+namespace {
+constexpr uint16_t kGrayLevels[16] = {0, 5, 10, 15, 80, 85, 90, 95, 160, 165, 170, 175, 240, 245, 252, 255};
+
+// A selection setting of the document; absent counts 0, which matches any matrix.
+uint16_t selectionValue(GState* settings, int32_t key) {
+  if (!settings) return 0;
+  GValueAttribute* value = DynCast<GValueAttribute>(settings->FindChild(GValueAttributeId, key));
+  return value ? uint16_t(value->GetValue()) : 0;
+}
+}  // namespace
+
+GPdlGenerator::GPdlGenerator(int32_t key) : GPeripheralComposite(key) {}
+
+GPdlGenerator::GPdlGenerator(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                             int32_t key)
+    : GPeripheralComposite(name, defaultState, configuration, key) {}
+
+GPdlGenerator::GPdlGenerator(const GPdlGenerator& other)
+    : GPeripheralComposite(other),
+      documentStarted_(other.documentStarted_),
+      documentOption_(other.documentOption_),
+      pathDepth_(other.pathDepth_),
+      definingClipPath_(other.definingClipPath_) {}
+
+GPdlGenerator& GPdlGenerator::operator=(const GPdlGenerator& other) {
+  if (this == &other) return *this;
+  GPeripheralComposite::operator=(other);
+  documentStarted_ = other.documentStarted_;
+  documentOption_ = other.documentOption_;
+  pathDepth_ = other.pathDepth_;
+  definingClipPath_ = other.definingClipPath_;
+  DeleteJobObjects();
+  softFontCounter_ = 0;
+  useCounter_ = 0;
+  documentDevice_ = nullptr;
+  return *this;
+}
+
+GPdlGenerator::~GPdlGenerator() = default;
+
+void GPdlGenerator::DeleteJobObjects() {
+  fontCache_.reset();
+  codeMap_.reset();
+}
+
+RWspace GPdlGenerator::binaryStoreSize() const { return GPeripheralComposite::binaryStoreSize() + 18; }
+
+bool GPdlGenerator::IsEqualTo(const MPersistentObject* other) const {
+  if (other == this) return true;
+  if (!GPeripheralComposite::IsEqualTo(other)) return false;
+  const GPdlGenerator* generator = DynCast<GPdlGenerator>(other);
+  return generator && documentStarted_ == generator->documentStarted_ &&
+         documentOption_ == generator->documentOption_ && pathDepth_ == generator->pathDepth_ &&
+         definingClipPath_ == generator->definingClipPath_;
+}
+
+template <class Stream>
+void GPdlGenerator::SaveFields(Stream& stream) const {
+  stream << int32_t(1) << documentStarted_ << documentOption_ << pathDepth_ << definingClipPath_;
+}
+
+template <class Stream>
+void GPdlGenerator::RestoreFields(Stream& stream) {
+  if (!ReadVersion(stream, 1)) return;
+  stream >> documentStarted_ >> documentOption_ >> pathDepth_ >> definingClipPath_;
+  DeleteJobObjects();
+}
+
+void GPdlGenerator::saveGuts(RWvostream& stream) const {
+  GPeripheralComposite::saveGuts(stream);
+  SaveFields(stream);
+}
+
+void GPdlGenerator::saveGuts(RWFile& file) const {
+  GPeripheralComposite::saveGuts(file);
+  SaveFields(file);
+}
+
+void GPdlGenerator::restoreGuts(RWvistream& stream) {
+  GPeripheralComposite::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GPdlGenerator::restoreGuts(RWFile& file) {
+  GPeripheralComposite::restoreGuts(file);
+  RestoreFields(file);
+}
+
+GCommand* GPdlGenerator::ProcessCommand(GCommand* command) { return GPeripheral::ProcessCommand(command); }
+
+int GPdlGenerator::IsInDocument() const { return documentStarted_; }
+
+GStatus GPdlGenerator::StartDocument(GDocumentStart* command) {
+  if (!command) return kStatusNoChannel;
+  documentStarted_ = 1;
+  documentDevice_ = command->GetDevice();
+  GStatus status = AcquireChannel(command);
+  if (status != kStatusOk) return status;
+  ResetPrinterMemory();
+  return kStatusOk;
+}
+
+GStatus GPdlGenerator::AcquireChannel(GDocumentStart* command) {
+  GOutputChannel* channel = command->GetChannel();
+  if (channel) {
+    // Another stage opened it for the document and will close and delete it.
+    SetOutputChannel(channel, 0);
+    return kStatusOk;
+  }
+  channel = CreateDocumentChannel(command);
+  SetOutputChannel(channel, 1);
+  // An ended channel stays ours to delete at reset, abort or destruction, but carries nothing.
+  if (!channel || !channel->IsOpen()) return kStatusNoChannel;
+  command->SetChannel(channel);
+  return channel->Open(command->GetDocumentName());
+}
+
+// A negative setting is no memory at all rather than a wrapped, enormous budget.
+void GPdlGenerator::ResetPrinterMemory() {
+  GConfiguration* configuration = GetConfiguration();
+  GRangeAttribute* memory =
+      configuration ? DynCast<GRangeAttribute>(configuration->FindByKey(kFontMemoryKey)) : nullptr;
+  if (!memory) {
+    printerMemory_.Clear();
+    return;
+  }
+  int16_t units = memory->GetValue();
+  printerMemory_.Reset(units > 0 ? uint32_t(units) * kFontMemoryUnit : 0);
+}
+
+GStatus GPdlGenerator::StartPage(GPageStart*) { return kStatusOk; }
+
+GDeviceFontListComposite* GPdlGenerator::GetDeviceFonts() {
+  GConfiguration* configuration = GetConfiguration();
+  GDeviceFontListComposite* configured =
+      configuration ? DynCast<GDeviceFontListComposite>(configuration->FindByKey(GDeviceFontListComposite::kDefaultKey))
+                    : nullptr;
+  if (configured) {
+    deviceFonts_ = GCountedHandle(configured);
+    ownDeviceFonts_ = 0;
+  } else if (!deviceFonts_.Get() || !ownDeviceFonts_) {
+    deviceFonts_ = GCountedHandle(new (std::nothrow) GDeviceFontListComposite);
+    ownDeviceFonts_ = deviceFonts_.Get() ? 1 : 0;
+  }
+  return static_cast<GDeviceFontListComposite*>(deviceFonts_.Get());
+}
+
+GStatus GPdlGenerator::FindDitherMatrix(uint16_t xResolution, uint16_t yResolution, GDitherMatrix** matrix) {
+  if (!matrix) return kStatusNoDitherMatrix;
+  *matrix = nullptr;
+  GConfiguration* configuration = GetConfiguration();
+  const MPersistentComposite* list =
+      configuration ? DynCast<MPersistentComposite>(configuration->FindByKey(kDitherMatrixListKey)) : nullptr;
+  GState* settings = GetStateFor(kDocumentStateKey);
+  GDitherMatrix* found = GDitherMatrix::Find(xResolution, yResolution, selectionValue(settings, kDitherTypeKey),
+                                             selectionValue(settings, kDitherPlaneKey),
+                                             selectionValue(settings, kDitherIdKey), list);
+  if (!found || found->IsEmpty()) return kStatusNoDitherMatrix;
+  *matrix = found;
+  return kStatusOk;
+}
+
+uint32_t GPdlGenerator::ReleaseFontMemory(uint32_t bytes) { return printerMemory_.Release(bytes); }
+
+uint32_t GPdlGenerator::ReserveFontMemory(uint32_t bytes) { return printerMemory_.Reserve(bytes); }
+
+uint8_t GPdlGenerator::QueryFontSupport(GFont*) { return 1; }
+
+uint8_t GPdlGenerator::QueryDeviceFontSupport(const GFontInfo*, int32_t, int32_t, const char** value, int32_t,
+                                              int32_t, GDeviceFontDescription**) {
+  if (value) *value = nullptr;
+  return 1;
+}
+
+uint16_t GPdlGenerator::GetGrayLevel(uint16_t level) { return kGrayLevels[(level - 1) & 15]; }
+
+int GPdlGenerator::ContainsControlChar(const RWCString&) { return 0; }
