@@ -220,6 +220,36 @@ TEST(Bitmap, RunLengthImagesAreDecodedOnce) {
   EXPECT_EQ(Read(rle8, 0, 2, 0, kRowKindColor), (Bytes{0xBB, 0xBB}));
 }
 
+// Malformed run-length data from an application stays inside the image's rows: the row the
+// decoder keeps beyond them stays zero, and borrowed data is neither changed nor freed.
+TEST(Bitmap, MalformedRunLengthImagesStayInsideTheirRows) {
+  const Bytes streams[] = {
+      {0xFF, 0x11, 0xFF, 0x22},                    // runs past the row and the image
+      {0x00, 0xFF, 1, 2, 3},                       // absolute run cut short
+      {0x00, 0x02, 0xFF, 0xFF, 0x05, 0x33},        // delta past the image
+      {0x02, 0x44, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x55},  // lines past the image
+      {0x00},                                      // a lone byte
+  };
+  for (int32_t kind : {kBitmapRle4, kBitmapRle8}) {
+    for (const Bytes& stream : streams) {
+      Bytes borrowed = stream;
+      GBitmapDescription d;
+      d.data = borrowed.data();
+      d.dataSize = static_cast<uint32_t>(borrowed.size());
+      d.bounds = GRect{0, 0, 3, 2};
+      d.bitsPerPlane = kind == kBitmapRle4 ? 4 : 8;
+      d.rowAlignment = 4;
+      d.compression = kind;
+      GBitmap bitmap(d);
+      ASSERT_FALSE(bitmap.IsNull());
+      EXPECT_EQ(borrowed, stream);
+      ASSERT_EQ(bitmap.GetDataSize(), 12u);  // three rows of 4 bytes
+      const uint8_t* extraRow = bitmap.GetData() + 8;
+      EXPECT_EQ(Bytes(extraRow, extraRow + 4), Bytes(4, 0)) << "kind " << kind << ", stream of " << stream.size();
+    }
+  }
+}
+
 TEST(Bitmap, RunLengthDataAnImageCannotHoldLeavesAnEmptyHandle) {
   GBitmapDescription d = Describe(32, 1, 1, 2, 4, {0x02, 0xAA, 0x00, 0x01});
   d.bounds = GRect{-32768, 0, 32767, 32767};
