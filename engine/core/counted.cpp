@@ -131,6 +131,13 @@ void restoreHeld(Stream& stream, GCountedPtr& holder) {
     if (created) delete restored;
     rwMarkFailed(stream);
   }
+  // A back-reference to an object that no counted holder shares is owned outright elsewhere
+  // (an association's key or value, or an object whose restore is still running): holding it
+  // here would let the next Set delete it under its owner.
+  if (object && !created && object->GetReferenceCount() < 0) {
+    rwMarkFailed(stream);
+    object = nullptr;
+  }
   holder.Set(object);
 }
 
