@@ -1,0 +1,319 @@
+// The driver data file of the Corvane 9100 series: the file the build writes restores through
+// the class registry into the tree the driver server takes apart, with the printer attributes
+// the device, the filters and the user interface read; cut and changed copies fail cleanly.
+#include "engine/core/assoc.h"
+#include "engine/core/capabil.h"
+#include "engine/core/config.h"
+#include "engine/core/dispstr.h"
+#include "engine/core/mediapool.h"
+#include "engine/core/papdev.h"
+#include "engine/core/pjl.h"
+#include "engine/core/printer.h"
+#include "engine/core/rangeattr.h"
+#include "engine/core/resmap.h"
+#include "engine/core/strattr.h"
+#include "engine/core/tray.h"
+#include "engine/core/valueattr.h"
+#include "os/kit/rwbstream.h"
+#include "os/kit/rwmembuf.h"
+#include "tools/lib/corvane9100.h"
+#include "tools/lib/objdump.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+std::vector<uint8_t> readBuiltFile() {
+  std::ifstream file(TRV_DRIVER_DATA_FILE, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+MPersistentObject* restore(const std::vector<uint8_t>& bytes) {
+  RWMemInBuf buffer(bytes.data(), bytes.size());
+  RWbistream stream(&buffer);
+  MPersistentObject* object = RestoreObjectAs<MPersistentObject>(stream);
+  if (stream.fail()) {
+    delete object;
+    return nullptr;
+  }
+  return object;
+}
+
+class DriverDataFile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    bytes_ = new std::vector<uint8_t>(readBuiltFile());
+    root_ = restore(*bytes_);
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    delete bytes_;
+    root_ = nullptr;
+    bytes_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(root_, nullptr) << "cannot restore " << TRV_DRIVER_DATA_FILE; }
+
+  static GPrinter* printer() {
+    MPersistentObject* tree = root_->FindByKey(corvane9100::kPeripheralTreeKey);
+    return tree ? DynCast<GPrinter>(tree->FindByKey(corvane9100::kPrinterKey)) : nullptr;
+  }
+  static GConfiguration* attributes() { return printer() ? printer()->GetConfiguration() : nullptr; }
+  static MPersistentObject* attribute(int32_t key) { return attributes() ? attributes()->FindByKey(key) : nullptr; }
+  static int value(int32_t key) {
+    GValueAttribute* found = DynCast<GValueAttribute>(attribute(key));
+    return found ? found->GetValue() : -99999;
+  }
+
+  static std::vector<uint8_t>* bytes_;
+  static MPersistentObject* root_;
+};
+
+std::vector<uint8_t>* DriverDataFile::bytes_ = nullptr;
+MPersistentObject* DriverDataFile::root_ = nullptr;
+
+std::string dump(const std::vector<uint8_t>& bytes) {
+  std::ostringstream out;
+  std::string error;
+  if (!DumpObjectStream(bytes, out, error)) return error;
+  return out.str();
+}
+
+std::vector<uint8_t> saved(MPersistentObject& object) {
+  std::vector<unsigned char> bytes = SaveDriverData(object);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Serial numbers are given at construction, so bytes differ from process to process; the
+// tree with every value does not.
+TEST_F(DriverDataFile, IsTheCurrentModelInTheBinaryKind) {
+  EXPECT_EQ(DetectStreamKind(*bytes_), ObjectStreamKind::binary);
+  std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
+  std::string built = dump(saved(*model));
+  EXPECT_EQ(built, dump(*bytes_));
+  // What restores saves again without loss.
+  EXPECT_EQ(dump(saved(*root_)), dump(*bytes_));
+  EXPECT_GT(built.size(), 10000u);
+}
+
+TEST_F(DriverDataFile, HoldsTheFourItemsTheDriverServerTakes) {
+  EXPECT_EQ(root_->GetCount(), 4u);
+  EXPECT_TRUE(IsA<GPeripheralComposite>(root_->FindByKey(353)));
+  EXPECT_TRUE(IsA<GResourceMappingList>(root_->FindByKey(191)));
+  EXPECT_TRUE(IsA<GResourceMappingList>(root_->FindByKey(84)));
+  GResourceMappingList* resources = DynCast<GResourceMappingList>(root_->FindByKey(194));
+  ASSERT_NE(resources, nullptr);
+  EXPECT_EQ(resources->GetCount(), 0u);
+}
+
+TEST_F(DriverDataFile, PeripheralTreeHoldsThePrinterWithItsPjlWriter) {
+  GPrinter* found = printer();
+  ASSERT_NE(found, nullptr);
+  ASSERT_NE(found->GetPJLWriter(), nullptr);
+  EXPECT_TRUE(IsA<GPJL>(found->GetPJLWriter()));
+  EXPECT_EQ(found->GetPJLWriter()->GetKey(), kPjlWriterKey);
+  EXPECT_EQ(found->GetGenerator(), nullptr);
+}
+
+TEST_F(DriverDataFile, PrinterAttributesHaveTheirValues) {
+  struct Row {
+    int32_t key;
+    int expected;
+  } rows[] = {
+      {231, 1}, {294, 1}, {298, 0}, {350, 0}, {351, 0}, {339, 0}, {929, 1}, {915, 1},
+      {308, 1}, {204, 1}, {245, 0}, {310, 1}, {311, 0}, {958, 0}, {984, 1}, {501, 1667}, {502, 1667},
+  };
+  for (const Row& row : rows) EXPECT_EQ(value(row.key), row.expected) << "printer attribute " << row.key;
+
+  GRangeAttribute* copies = DynCast<GRangeAttribute>(attribute(199));
+  ASSERT_NE(copies, nullptr);
+  EXPECT_EQ(copies->GetMin(), 1);
+  EXPECT_EQ(copies->GetMax(), 999);
+  GRangeAttribute* duplex = DynCast<GRangeAttribute>(attribute(203));
+  ASSERT_NE(duplex, nullptr);
+  EXPECT_EQ(duplex->GetMax(), 3);
+
+  MPersistentObject* orientations = attribute(205);
+  ASSERT_NE(orientations, nullptr);
+  EXPECT_EQ(orientations->GetCount(), 4u);
+  std::vector<int> angles;
+  std::unique_ptr<MPersistentIterator> it(orientations->CreateIterator());
+  while (it->Next()) {
+    GValueAttribute* angle = DynCast<GValueAttribute>(it->Current());
+    if (angle) angles.push_back(angle->GetValue());
+  }
+  EXPECT_EQ(angles, (std::vector<int>{0, 90, 180, 270}));
+}
+
+TEST_F(DriverDataFile, DefaultSettingsCarryTheStreamFlagAndQualityPresets) {
+  MPersistentObject* defaults = attribute(359);
+  ASSERT_NE(defaults, nullptr);
+  MPersistentObject* flags = defaults->FindByKey(366);
+  ASSERT_NE(flags, nullptr);
+  GValueAttribute* streamFlag = DynCast<GValueAttribute>(flags->FindByKey(940));
+  ASSERT_NE(streamFlag, nullptr);
+  EXPECT_EQ(streamFlag->GetValue(), 0);
+  MPersistentObject* presets = flags->FindByKey(903);
+  ASSERT_NE(presets, nullptr);
+  EXPECT_EQ(presets->GetCount(), 4u);
+  EXPECT_TRUE(IsA<GAttributeComposite>(defaults->FindByKey(276)));
+  EXPECT_TRUE(IsA<GAttributeComposite>(defaults->FindByKey(378)));
+  EXPECT_TRUE(IsA<GAttributeComposite>(attribute(375)));
+  GValueAttribute* model = DynCast<GValueAttribute>(defaults->FindByKey(927));
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->GetValue(), 8001);  // QX Corvane 9100D
+}
+
+TEST_F(DriverDataFile, ListsTheFiveModelsOfTheSeries) {
+  MPersistentObject* models = attribute(369);
+  ASSERT_NE(models, nullptr);
+  ASSERT_EQ(models->GetCount(), 5u);
+  std::unique_ptr<MPersistentIterator> it(models->CreateIterator());
+  int16_t expected = 8000;
+  while (it->Next()) {
+    GValueAttribute* name = DynCast<GValueAttribute>(it->Current()->FindByKey(927));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetValue(), expected++);
+  }
+}
+
+TEST_F(DriverDataFile, MediaPoolHasEveryViewOfLetterAndA4) {
+  GMediaPool* pool = DynCast<GMediaPool>(attribute(189));
+  ASSERT_NE(pool, nullptr);
+  for (uint16_t dpi : {300, 600, 1200}) {
+    GMedia* letter = pool->FindByPaperId(1, 0, dpi);
+    ASSERT_NE(letter, nullptr) << dpi;
+    EXPECT_EQ(letter->GetPaperSize().x, 85 * dpi / 10);
+    EXPECT_EQ(letter->GetPaperSize().y, 11 * dpi);
+    // 1/6-inch margins on every side.
+    EXPECT_EQ(letter->GetPrintableOrigin().x, dpi / 6);
+    EXPECT_EQ(letter->GetPrintableSize().x, 85 * dpi / 10 - 2 * (dpi / 6));
+    GMedia* landscapeA4 = pool->FindByPaperId(23, 90, dpi);
+    ASSERT_NE(landscapeA4, nullptr) << dpi;
+    EXPECT_GT(landscapeA4->GetPaperSize().x, landscapeA4->GetPaperSize().y);
+  }
+  // The custom-size limits: 8.5 x 14 and 3 x 5 inches.
+  GMedia* largest = pool->FindByPaperId(17384, 0, 600);
+  GMedia* smallest = pool->FindByPaperId(17385, 0, 600);
+  ASSERT_NE(largest, nullptr);
+  ASSERT_NE(smallest, nullptr);
+  EXPECT_EQ(largest->GetPaperSize().y, 8400);
+  EXPECT_EQ(smallest->GetPaperSize().x, 1800);
+}
+
+TEST_F(DriverDataFile, TraysAndBinsOfThePaperHandlingDevices) {
+  MPersistentObject* devices = attribute(90);
+  ASSERT_NE(devices, nullptr);
+  int inputs = 0;
+  int outputs = 0;
+  bool trayOneInstalled = false;
+  std::unique_ptr<MPersistentIterator> it(devices->CreateIterator());
+  while (it->Next()) {
+    GPaperHandlingDevice* device = DynCast<GPaperHandlingDevice>(it->Current());
+    ASSERT_NE(device, nullptr);
+    (device->GetKind() == kInputUnit ? inputs : outputs)++;
+    if (device->GetName() == RWCString("XXXX1") || device->GetName() == RWCString("XXXX2")) {
+      EXPECT_TRUE(device->IsOptional());
+      EXPECT_FALSE(device->IsInstalled());
+    }
+    if (!device->IsInstalled()) continue;
+    std::unique_ptr<MPersistentIterator> trays(device->CreateIterator());
+    while (trays->Next()) {
+      GTray* tray = DynCast<GTray>(trays->Current());
+      if (tray && tray->GetId() == 6) trayOneInstalled = true;
+    }
+  }
+  EXPECT_EQ(inputs, 3);
+  EXPECT_EQ(outputs, 1);
+  EXPECT_TRUE(trayOneInstalled);
+}
+
+TEST_F(DriverDataFile, OperatingSystemTrayMapReachesEveryTray) {
+  GResourceMappingList* map = DynCast<GResourceMappingList>(root_->FindByKey(84));
+  ASSERT_NE(map, nullptr);
+  for (int16_t tray : {6, 5, 4, 19, 15}) EXPECT_NE(map->FindByTargetId(tray), nullptr) << tray;
+  GResourceMappingList* forms = DynCast<GResourceMappingList>(root_->FindByKey(191));
+  ASSERT_NE(forms, nullptr);
+  EXPECT_EQ(forms->GetCount(), 11u);  // every paper size has its Windows form
+  ASSERT_NE(forms->FindBySourceId(9), nullptr);
+  EXPECT_EQ(forms->FindBySourceId(9)->GetTargetId(), 23);  // A4
+}
+
+TEST_F(DriverDataFile, PjlWriterFindsItsAssociations) {
+  GConfiguration* pjl = printer() && printer()->GetPJLWriter() ? printer()->GetPJLWriter()->GetConfiguration() : nullptr;
+  ASSERT_NE(pjl, nullptr);
+  struct Row {
+    int32_t list;
+    int16_t number;
+    const char* text;
+  } rows[] = {
+      {192, 1, "LETTER"}, {192, 23, "A4"}, {192, 8, "COM10"}, {906, 3, "LOW"}, {906, 0, "NORMAL"}, {930, 1, "TRAY1TEMP"},
+  };
+  for (const Row& row : rows) {
+    MAssociationList* list = DynCast<MAssociationList>(pjl->FindByKey(row.list));
+    ASSERT_NE(list, nullptr) << row.list;
+    GValueAttribute probe(row.number, 0);
+    GSelectionString* entry = DynCast<GSelectionString>(list->FindValue(&probe));
+    ASSERT_NE(entry, nullptr) << row.list << " " << row.number;
+    EXPECT_EQ(entry->GetText(), RWCString(row.text));
+  }
+  EXPECT_TRUE(IsA<MAssociationList>(pjl->FindByKey(93)));
+  MPersistentObject* resolutions = pjl->FindByKey(206);
+  ASSERT_NE(resolutions, nullptr);
+  EXPECT_EQ(resolutions->GetCount(), 3u);
+  // The printer attributes see the writer's lists too.
+  EXPECT_NE(attribute(906), nullptr);
+  EXPECT_NE(attribute(206), nullptr);
+}
+
+TEST_F(DriverDataFile, DumpListsTheFourItemsAndTheTree) {
+  std::ostringstream out;
+  std::string error;
+  ASSERT_TRUE(DumpObjectStream(*bytes_, out, error)) << error;
+  std::string text = out.str();
+  for (const char* line : {"\n  GPeripheralComposite (770) key 353 ", "\n  GResourceMappingList (1005) key 191 [11]\n",
+                           "\n  GResourceMappingList (1005) key 84 [5]\n", "\n  GResourceMappingList (1005) key 194 [0]\n",
+                           "GPrinter (761) key 76 \"QX Corvane 9100 Series\" [1]\n", "GPJL (769) key 106 \"PJL\" [0]\n",
+                           "GValueAttribute (763) key 940: = 0\n", "GRangeAttribute (762) key 199: = 1 in 1..999 step 1\n",
+                           "GSelectionString (1008) key 0: \"LETTER\" index 1\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(DriverDataFile, CutCopiesFailWithTheOffset) {
+  const std::vector<uint8_t>& bytes = *bytes_;
+  for (size_t cut = 0; cut < bytes.size(); cut += (cut + 64 < bytes.size() ? 17 : 1)) {
+    std::vector<uint8_t> copy(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+    std::ostringstream out;
+    std::string error;
+    ASSERT_FALSE(DumpObjectStream(copy, out, error)) << "cut at " << cut;
+    EXPECT_NE(error.find("offset"), std::string::npos) << error;
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+TEST_F(DriverDataFile, ChangedCopiesNeverCrash) {
+  // Every byte in turn is replaced with values that break lengths, counts, class ids and
+  // version numbers; a copy that still reads is a valid stream of other values, any other
+  // fails with the offset.
+  const std::vector<uint8_t>& bytes = *bytes_;
+  int failed = 0;
+  for (size_t at = 0; at < bytes.size(); at += 41) {
+    for (uint8_t replacement : {uint8_t(0xFF), uint8_t(0x7F), uint8_t(bytes[at] ^ 0x01)}) {
+      std::vector<uint8_t> copy = bytes;
+      copy[at] = replacement;
+      std::ostringstream out;
+      std::string error;
+      if (DumpObjectStream(copy, out, error)) continue;
+      ++failed;
+      EXPECT_NE(error.find("offset"), std::string::npos) << error;
+    }
+  }
+  EXPECT_GT(failed, 0);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The media of the Corvane 9100 model: paper sizes, the media pool, the Windows form map and
+// the sizes the duplex unit takes.
+#include "engine/core/mediapool.h"
+#include "engine/core/valueattr.h"
+#include "tools/lib/c9100parts.h"
+
+namespace corvane9100 {
+namespace {
+
+using O = Origin;
+
+// Letter and A4 carry the codes the documentation gives; the other codes, the PJL words and
+// the form numbers are chosen (the form numbers are Windows' own DMPAPER values).  Sizes in
+// 1/1000 inch; metric sizes are their millimetre sizes converted and rounded down.
+const PaperRow kPapers[] = {
+    // code             name                 PJL word     width  height form duplex origin
+    {kLetter,          "Letter",             "LETTER",    8500, 11000, 1,  true,  O::given},
+    {kLegal,           "Legal",              "LEGAL",     8500, 14000, 5,  true,  O::chosen},
+    {kExecutive,       "Executive",          "EXECUTIVE", 7250, 10500, 7,  true,  O::chosen},
+    {kA4,              "A4",                 "A4",        8267, 11692, 9,  true,  O::given},
+    {kA5,              "A5",                 "A5",        5826, 8267,  11, true,  O::chosen},
+    {kB5Jis,           "B5 (JIS)",           "JISB5",     7165, 10118, 13, true,  O::chosen},
+    {kEnvelopeCom10,   "Envelope #10",       "COM10",     4125, 9500,  20, false, O::chosen},
+    {kEnvelopeMonarch, "Envelope Monarch",   "MONARCH",   3875, 7500,  37, false, O::chosen},
+    {kEnvelopeC5,      "Envelope C5",        "C5",        6377, 9015,  28, false, O::chosen},
+    {kEnvelopeDL,      "Envelope DL",        "DL",        4330, 8661,  27, false, O::chosen},
+    {kEnvelopeB5,      "Envelope B5",        "B5",        6929, 9842,  34, false, O::chosen},
+};
+
+// The limits of custom sizes, kept in the pool as the media with the paper codes the
+// documentation reserves for them (17384 largest, 17385 smallest).  The sizes are chosen:
+// 3 x 5 inches up to Legal.
+const PaperRow kLimits[] = {
+    {kLargestPaper,  "Largest custom size",  nullptr, 8500, 14000, 0, false, O::chosen},
+    {kSmallestPaper, "Smallest custom size", nullptr, 3000, 5000,  0, false, O::chosen},
+};
+
+const uint16_t kResolutions[] = {300, 600, 1200};
+const int32_t kOrientations[] = {0, 90};
+
+// The unprintable border on every side, chosen as 1/6 inch (the usual laser-printer margin).
+constexpr int32_t kMarginMils = 167;
+
+int16_t dots(int32_t mils, uint16_t resolution) { return static_cast<int16_t>(mils * resolution / 1000); }
+
+GMedia* newMedia(const PaperRow& paper, int32_t orientation, uint16_t resolution) {
+  bool across = orientation == 90 || orientation == 270;
+  int32_t width = across ? paper.heightMils : paper.widthMils;
+  int32_t height = across ? paper.widthMils : paper.heightMils;
+  int16_t margin = dots(kMarginMils, resolution);
+  GPoint16 size{dots(width, resolution), dots(height, resolution)};
+  GPoint16 printable{static_cast<int16_t>(size.x - 2 * margin), static_cast<int16_t>(size.y - 2 * margin)};
+  GPoint16 origin{margin, margin};
+  return new GMedia(RWCString(paper.name), size, printable, origin, orientation, paper.code, resolution, resolution);
+}
+
+void addAllViews(GMediaPool& pool, const PaperRow& paper) {
+  for (int32_t orientation : kOrientations) {
+    for (uint16_t resolution : kResolutions) pool.AddChild(newMedia(paper, orientation, resolution));
+  }
+}
+
+}  // namespace
+
+const PaperRow* PaperTable(size_t& count) {
+  count = sizeof(kPapers) / sizeof(kPapers[0]);
+  return kPapers;
+}
+
+GAttribute* BuildMediaPool() {
+  GMediaPool* pool = new GMediaPool(189);
+  for (const PaperRow& paper : kPapers) addAllViews(*pool, paper);
+  for (const PaperRow& limit : kLimits) addAllViews(*pool, limit);
+  return pool;
+}
+
+GResourceMappingList* BuildFormMediaMap() {
+  GResourceMappingList* map = new GResourceMappingList(191);
+  for (const PaperRow& paper : kPapers) {
+    if (paper.windowsForm == 0) continue;
+    // The datum only has to be unique in the list: the form number is.
+    GResourceMapping* mapping = new GResourceMapping(paper.windowsForm, paper.windowsForm, paper.code);
+    if (!map->AddMapping(mapping)) delete mapping;  // a repeated paper code; the tests catch it
+  }
+  return map;
+}
+
+GAttributeComposite* BuildDuplexPaperIds() {
+  GAttributeComposite* ids = new GAttributeComposite(188);
+  for (const PaperRow& paper : kPapers) {
+    if (paper.duplex) ids->AddChild(new GValueAttribute(paper.code, 0));
+  }
+  return ids;
+}
+
+}  // namespace corvane9100

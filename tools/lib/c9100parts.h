@@ -1,0 +1,83 @@
+// The parts of the Corvane 9100 model, each built by its own file: media (c9100media.cpp),
+// paper handling (c9100paper.cpp), the PJL writer (c9100pjl.cpp), settings and printer
+// attributes (c9100settings.cpp).
+#pragma once
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/config.h"
+#include "engine/core/pjl.h"
+#include "engine/core/resmap.h"
+
+#include <cstdint>
+
+namespace corvane9100 {
+
+// Where a value of the model comes from: the printer's documentation (given) or a choice made
+// for this model where the documentation names the setting but not its value (chosen).  Every
+// table row carries one, so that data/corvane9100.md and the code say the same.
+enum class Origin { given, chosen };
+
+// Paper codes of the printer's media.
+constexpr int16_t kLetter = 1;
+constexpr int16_t kExecutive = 2;
+constexpr int16_t kLegal = 3;
+constexpr int16_t kEnvelopeCom10 = 8;
+constexpr int16_t kEnvelopeMonarch = 9;
+constexpr int16_t kEnvelopeC5 = 10;
+constexpr int16_t kEnvelopeDL = 11;
+constexpr int16_t kEnvelopeB5 = 12;
+constexpr int16_t kA4 = 23;
+constexpr int16_t kA5 = 24;
+constexpr int16_t kB5Jis = 25;
+constexpr int16_t kLargestPaper = 17384;
+constexpr int16_t kSmallestPaper = 17385;
+
+// Tray ids (settings 258, 263, 921).
+constexpr int16_t kTray3 = 4;
+constexpr int16_t kTray2 = 5;
+constexpr int16_t kTray1 = 6;
+constexpr int16_t kFormSource = 15;
+constexpr int16_t kTrayByPaperType = 19;
+
+// Output bin ids (setting 248).
+constexpr int16_t kTopBin = 1;
+constexpr int16_t kRearBin = 2;
+
+// One paper size of the printer.
+struct PaperRow {
+  int16_t code;
+  const char* name;       // the media name shown to users
+  const char* pjlName;    // the PJL PAPER= word
+  uint16_t widthMils;     // 1/1000 inch
+  uint16_t heightMils;
+  int16_t windowsForm;    // the built-in Windows form number, 0 for none
+  bool duplex;            // the duplex unit takes it
+  Origin origin;          // of code and PJL word; sizes are the paper standards'
+};
+const PaperRow* PaperTable(size_t& count);
+
+// Media pool (printer attribute 189): every size at both orientations and every resolution.
+GAttribute* BuildMediaPool();
+// Windows form number to paper code (data-file item 191).
+GResourceMappingList* BuildFormMediaMap();
+// Paper codes the duplex unit takes (printer attribute 188).
+GAttributeComposite* BuildDuplexPaperIds();
+
+// Paper-handling devices (configuration item 90) with their trays and bins.
+GAttributeComposite* BuildPaperHandlingDevices();
+// Windows bin number to tray id (data-file item 84).
+GResourceMappingList* BuildOSTrayMap();
+// Tray id to the printer's paper-source code (printer attribute 85).
+MPersistentObject* BuildPdlTrayMap();
+
+// The PJL writer (key 106) with its configuration.
+GPJL* BuildPjlWriter();
+// Resolutions (configuration item 206).
+GAttributeComposite* BuildResolutions();
+
+// The printer peripheral's own default state (document, page and graphics states).
+GState* BuildPrinterDefaultState();
+// The printer peripheral's own configuration: the printer attributes.
+GConfiguration* BuildPrinterAttributes();
+
+}  // namespace corvane9100

@@ -1,0 +1,74 @@
+// The driver data file of the Corvane 9100 series: the model's parts put together under the
+// keys the driver server takes, and the file written in the binary kind.
+#include "tools/lib/corvane9100.h"
+
+#include "engine/core/printer.h"
+#include "os/kit/rwbstream.h"
+#include "os/kit/rwcollect.h"
+#include "os/kit/rwmembuf.h"
+#include "tools/lib/c9100parts.h"
+
+#include <cstdio>
+#include <fstream>
+
+using namespace corvane9100;
+
+namespace {
+
+// The peripheral tree: the page filters come first when they exist; today the tree holds the
+// printer with its PJL writer, and the generator joins as key 101 once it is built.
+GPeripheralComposite* buildPeripheralTree() {
+  GPrinter* printer =
+      new GPrinter(RWCString("QX Corvane 9100 Series"), BuildPrinterDefaultState(), BuildPrinterAttributes(), kPrinterKey);
+  printer->AddChild(BuildPjlWriter());
+  GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Corvane 9100"), nullptr, nullptr, kPeripheralTreeKey);
+  tree->AddChild(printer);
+  return tree;
+}
+
+}  // namespace
+
+MPersistentComposite* BuildCorvane9100DataFile() {
+  MPersistentComposite* root = new MPersistentComposite(0);
+  root->AddChild(buildPeripheralTree());
+  root->AddChild(BuildFormMediaMap());
+  root->AddChild(BuildOSTrayMap());
+  root->AddChild(new GResourceMappingList(kResourceMappingsKey));
+  return root;
+}
+
+std::vector<unsigned char> SaveDriverData(MPersistentObject& object) {
+  object.ClearSerials();
+  RWGrowOutBuf buffer;
+  RWbostream stream(&buffer);
+  rwSaveObject(stream, &object);
+  return buffer.bytes();
+}
+
+bool WriteCorvane9100DataFile(const std::string& path, std::string& error) {
+  std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
+  std::vector<unsigned char> bytes = SaveDriverData(*model);
+  // Written beside the target and renamed over it, so that a build stopped half-way leaves no
+  // cut file that a later build would take for current.
+  std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = "cannot create " + temporary;
+      return false;
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      error = "cannot write " + temporary;
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot replace " + path;
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
