@@ -56,7 +56,7 @@ GPdlGenerator& GPdlGenerator::operator=(const GPdlGenerator& other) {
   return *this;
 }
 
-GPdlGenerator::~GPdlGenerator() = default;
+GPdlGenerator::~GPdlGenerator() { ReleaseOwnedChannel(); }
 
 void GPdlGenerator::DeleteJobObjects() {
   fontCache_.reset();
@@ -110,8 +110,23 @@ GCommand* GPdlGenerator::ProcessCommand(GCommand* command) { return GPeripheral:
 
 int GPdlGenerator::IsInDocument() const { return documentStarted_; }
 
+void GPdlGenerator::Reset() {
+  ReleaseOwnedChannel();
+  GPeripheralComposite::Reset();
+}
+
+void GPdlGenerator::ReleaseOwnedChannel() {
+  if (OwnsOutputChannel()) {
+    GDocumentStart* start = DynCast<GDocumentStart>(channelStart_.Get());
+    if (start && start->GetChannel() == GetOutputChannel()) start->DetachChannel();
+  }
+  channelStart_.Reset();
+  DropOutputChannel();
+}
+
 GStatus GPdlGenerator::StartDocument(GDocumentStart* command) {
   if (!command) return kStatusNoChannel;
+  ReleaseOwnedChannel();  // a channel of an earlier document
   documentStarted_ = 1;
   documentDevice_ = command->GetDevice();
   GStatus status = AcquireChannel(command);
@@ -132,6 +147,7 @@ GStatus GPdlGenerator::AcquireChannel(GDocumentStart* command) {
   // An ended channel stays ours to delete at reset, abort or destruction, but carries nothing.
   if (!channel || !channel->IsOpen()) return kStatusNoChannel;
   command->SetChannel(channel);
+  channelStart_ = GCountedHandle(command);
   return channel->Open(command->GetDocumentName());
 }
 

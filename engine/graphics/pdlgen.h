@@ -71,6 +71,8 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   [[nodiscard]] GStatus StartPage(GPageStart* command) override;
   // The document-started flag (set by StartDocument; the generators clear it).
   int IsInDocument() const override;
+  // Deletes a channel of its own (detached from the start command first), then resets.
+  void Reset() override;
 
   int IsBuildingPath() const { return pathDepth_ > 0; }
   int16_t GetPathDepth() const { return pathDepth_; }
@@ -118,6 +120,9 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   int32_t GetDocumentOption() const { return documentOption_; }
   void SetDocumentOption(int32_t option) { documentOption_ = option; }
   void ClearDocumentDevice() { documentDevice_ = nullptr; }
+  // Deletes a channel the generator made for itself, first detaching it from the start
+  // command that carries it; a borrowed channel is only forgotten.
+  void ReleaseOwnedChannel();
 
   // The two job slots: the downloaded-font cache and the character-code map.
   GGeneratorJobObject* GetFontCache() const { return fontCache_.get(); }
@@ -153,6 +158,8 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   int16_t pathDepth_ = 0;
   int32_t definingClipPath_ = 0;
   GPdlDevice* documentDevice_ = nullptr;
+  // The start command an own channel is attached to, so that it never points at a deleted one.
+  GCountedHandle channelStart_;
   // Counted, so that a list the configuration lets go of never dangles here; ownDeviceFonts_
   // tells an empty composite of the generator's own from the configuration's.
   GCountedHandle deviceFonts_;

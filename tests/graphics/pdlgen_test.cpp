@@ -132,8 +132,32 @@ TEST_F(GeneratorStart, ProvidedChannelIsOwnedAttachedAndOpenedWithTheDocumentNam
   EXPECT_EQ(channel->GetState(), kChannelOpen);
   EXPECT_EQ(channel->openedWith, RWWString(u"Report"));
   EXPECT_EQ(provider_.askedPort, RWWString(u"LPT1:"));
-  start->SetChannel(nullptr);
-  generator.Reset();  // deletes the owned channel
+  generator.Reset();
+  EXPECT_EQ(liveChannels, 0);
+  EXPECT_EQ(start->GetChannel(), nullptr);
+  EXPECT_EQ(generator.GetOutputChannel(), nullptr);
+}
+
+TEST_F(GeneratorStart, NextDocumentReplacesTheOwnChannelOfTheLast) {
+  TestPdlGenerator generator;
+  GCountedHandle first(new GDocumentStart(RWWString(u"One"), RWWString(u"LPT1:"), nullptr));
+  auto* firstStart = static_cast<GDocumentStart*>(first.Get());
+  EXPECT_EQ(generator.StartDocument(firstStart), kStatusOk);
+  GDocumentStart* second = newStart();
+  EXPECT_EQ(generator.StartDocument(second), kStatusOk);
+  EXPECT_EQ(liveChannels, 1);
+  EXPECT_EQ(firstStart->GetChannel(), nullptr);
+  EXPECT_EQ(second->GetChannel(), generator.GetOutputChannel());
+}
+
+TEST_F(GeneratorStart, DestructionDetachesTheOwnChannelFromItsCommand) {
+  GDocumentStart* start = newStart();
+  {
+    TestPdlGenerator generator;
+    EXPECT_EQ(generator.StartDocument(start), kStatusOk);
+    EXPECT_NE(start->GetChannel(), nullptr);
+  }
+  EXPECT_EQ(start->GetChannel(), nullptr);
   EXPECT_EQ(liveChannels, 0);
 }
 
@@ -163,7 +187,7 @@ TEST_F(GeneratorStart, FailedOpenIsAnsweredUnchanged) {
   TestPdlGenerator generator;
   GDocumentStart* start = newStart();
   EXPECT_EQ(generator.StartDocument(start), 7);
-  start->SetChannel(nullptr);
+  EXPECT_EQ(generator.OwnsOutputChannel(), 1);  // deleted, and detached, when the generator goes
 }
 
 TEST_F(GeneratorStart, ThroughTheCommandProtocolTheStartRunsOnTheGeneratorItself) {
@@ -422,6 +446,28 @@ TEST(GeneratorStored, EqualityIncludesTheFourValues) {
   EXPECT_TRUE(copy.IsEqualTo(&generator));
   copy.SetDocumentOption(1);
   EXPECT_FALSE(copy.IsEqualTo(&generator));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeneratorStored, RestoreDeletesTheJobObjects) {
+  TestPdlGenerator source;
+  source.SetDocumentOption(3);
+  RWGrowOutBuf out;
+  RWbostream writer(&out);
+  source.saveGuts(writer);
+  roundtrip::Bytes bytes = out.bytes();
+
+  TestPdlGenerator target;
+  target.SetFontCache(new GGeneratorJobObject);
+  RWMemInBuf in(bytes.data(), bytes.size());
+  RWbistream reader(&in);
+  target.restoreGuts(reader);
+  EXPECT_FALSE(reader.fail());
+  EXPECT_EQ(target.GetFontCache(), nullptr);
+  EXPECT_EQ(target.GetDocumentOption(), 3);
 }
 
 }  // namespace
