@@ -36,6 +36,79 @@ void CopyBits(uint8_t* out, const uint8_t* source, uint32_t shift, uint64_t bits
   }
 }
 
+// One nibble per pixel from three one-bit planes, high nibble first; an odd last pixel's low
+// nibble is 7.
+void ReadThreeBitPlanes(uint8_t* out, const uint8_t* line, uint32_t stride, uint32_t column, uint32_t n, bool swap) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t c = column + i;
+    uint8_t bit[3];
+    for (uint32_t p = 0; p < 3; ++p) bit[p] = (line[p * stride + c / 8] >> (7 - c % 8)) & 1;
+    const uint8_t nibble = swap ? static_cast<uint8_t>(bit[2] * 4 + bit[1] * 2 + bit[0])
+                                : static_cast<uint8_t>(bit[0] * 4 + bit[1] * 2 + bit[2]);
+    if (i % 2 == 0) {
+      out[i / 2] = static_cast<uint8_t>(nibble << 4);
+    } else {
+      out[i / 2] |= nibble;
+    }
+  }
+  if (n % 2 != 0) out[n / 2] |= 0x07;
+}
+
+// Three bytes per pixel from three byte planes, in plane order or reversed.
+void ReadThreeBytePlanes(uint8_t* out, const uint8_t* line, uint32_t stride, uint32_t column, uint32_t n, bool swap) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t first = line[column + i];
+    const uint8_t second = line[stride + column + i];
+    const uint8_t third = line[2 * stride + column + i];
+    out[3 * i] = swap ? third : first;
+    out[3 * i + 1] = second;
+    out[3 * i + 2] = swap ? first : third;
+  }
+}
+
+// Three stored bytes per pixel: copied (reversed when swapped), or one grey byte through the
+// converter, red being the third stored byte unless redFirst.
+void ReadByteTriples(uint8_t* out, const uint8_t* pixels, uint32_t n, bool swap, GGreyConverter toGrey,
+                     bool redFirst) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* pixel = pixels + 3 * i;
+    if (toGrey) {
+      out[i] = redFirst ? toGrey(pixel[0], pixel[1], pixel[2]) : toGrey(pixel[2], pixel[1], pixel[0]);
+      continue;
+    }
+    out[3 * i] = swap ? pixel[2] : pixel[0];
+    out[3 * i + 1] = pixel[1];
+    out[3 * i + 2] = swap ? pixel[0] : pixel[2];
+  }
+}
+
+struct PixelMasks {
+  const GPixelComponent& red;
+  const GPixelComponent& green;
+  const GPixelComponent& blue;
+};
+
+// Little-endian 16- or 32-bit pixels split by the masks: blue, green, red (red first when
+// swapped), or one grey byte through the converter.
+void ReadMaskedPixels(uint8_t* out, const uint8_t* pixels, uint32_t bytesPerPixel, uint32_t n, const PixelMasks& masks,
+                      bool swap, GGreyConverter toGrey) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* at = pixels + bytesPerPixel * i;
+    uint32_t pixel = 0;
+    for (uint32_t b = 0; b < bytesPerPixel; ++b) pixel |= static_cast<uint32_t>(at[b]) << (8 * b);
+    const uint8_t red = ComponentOfPixel(pixel, masks.red);
+    const uint8_t green = ComponentOfPixel(pixel, masks.green);
+    const uint8_t blue = ComponentOfPixel(pixel, masks.blue);
+    if (toGrey) {
+      out[i] = toGrey(red, green, blue);
+      continue;
+    }
+    out[3 * i] = swap ? red : blue;
+    out[3 * i + 1] = green;
+    out[3 * i + 2] = swap ? blue : red;
+  }
+}
+
 bool IsReadableLayout(uint8_t bitsPerPlane, uint8_t planes) {
   switch (bitsPerPlane) {
     case 1:
@@ -77,19 +150,7 @@ uint32_t GBitmapImp::GetScanLine(uint8_t* buffer, int32_t left, int32_t right, i
         CopyBits(buffer, line + column / 8, column % 8, n);
         return length;
       }
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t c = column + i;
-        uint8_t bit[3];
-        for (uint32_t p = 0; p < 3; ++p) bit[p] = (line[p * stride_ + c / 8] >> (7 - c % 8)) & 1;
-        const uint8_t nibble =
-            swap ? static_cast<uint8_t>(bit[2] * 4 + bit[1] * 2 + bit[0]) : static_cast<uint8_t>(bit[0] * 4 + bit[1] * 2 + bit[2]);
-        if (i % 2 == 0) {
-          buffer[i / 2] = static_cast<uint8_t>(nibble << 4);
-        } else {
-          buffer[i / 2] |= nibble;
-        }
-      }
-      if (n % 2 != 0) buffer[n / 2] |= 0x07;
+      ReadThreeBitPlanes(buffer, line, stride_, column, n, swap);
       return length;
     case 4:
       CopyBits(buffer, line + column / 2, (column % 2) * 4, uint64_t(4) * n);
@@ -99,47 +160,16 @@ uint32_t GBitmapImp::GetScanLine(uint8_t* buffer, int32_t left, int32_t right, i
         std::memcpy(buffer, line + column, n);
         return length;
       }
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t first = line[column + i];
-        const uint8_t second = line[stride_ + column + i];
-        const uint8_t third = line[2 * stride_ + column + i];
-        buffer[3 * i] = swap ? third : first;
-        buffer[3 * i + 1] = second;
-        buffer[3 * i + 2] = swap ? first : third;
-      }
+      ReadThreeBytePlanes(buffer, line, stride_, column, n, swap);
       return length;
     case 24:
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t* pixel = line + 3 * (column + i);
-        if (grey) {
-          buffer[i] = componentOrder_ == 1 ? toGrey(pixel[0], pixel[1], pixel[2]) : toGrey(pixel[2], pixel[1], pixel[0]);
-          continue;
-        }
-        buffer[3 * i] = swap ? pixel[2] : pixel[0];
-        buffer[3 * i + 1] = pixel[1];
-        buffer[3 * i + 2] = swap ? pixel[0] : pixel[2];
-      }
+      ReadByteTriples(buffer, line + 3 * column, n, swap, grey ? toGrey : nullptr, componentOrder_ == 1);
       return length;
     case 16:
-    case 32: {
-      const uint32_t bytes = bitsPerPlane_ / 8;
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t* at = line + bytes * (column + i);
-        uint32_t pixel = 0;
-        for (uint32_t b = 0; b < bytes; ++b) pixel |= static_cast<uint32_t>(at[b]) << (8 * b);
-        const uint8_t red = ComponentOfPixel(pixel, red_);
-        const uint8_t green = ComponentOfPixel(pixel, green_);
-        const uint8_t blue = ComponentOfPixel(pixel, blue_);
-        if (grey) {
-          buffer[i] = toGrey(red, green, blue);
-          continue;
-        }
-        buffer[3 * i] = swap ? red : blue;
-        buffer[3 * i + 1] = green;
-        buffer[3 * i + 2] = swap ? blue : red;
-      }
+    case 32:
+      ReadMaskedPixels(buffer, line + bitsPerPlane_ / 8 * column, bitsPerPlane_ / 8, n, PixelMasks{red_, green_, blue_},
+                       swap, grey ? toGrey : nullptr);
       return length;
-    }
     default:
       return 0;
   }
