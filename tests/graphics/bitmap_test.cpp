@@ -65,6 +65,8 @@ TEST(BitmapScanLine, DepthsAndRowOrders) {
        {0x00, 0x00, 0xF8, 0x80, 0x80, 0x00}},
       {"16 bit 5-5-5 swapped", 16, 1, 2, 4, sixteen, 0, 0, 0, {0, 0, 0}, nullptr, 0, 2, 0, 3,
        {0xF8, 0x00, 0x00, 0x00, 0x80, 0x80}},
+      {"16 bit bottom-up", 16, 1, 2, 4, sixteen, 1, 0, 0, {0, 0, 0}, nullptr, 0, 2, 0, 2,
+       {0xF8, 0xF8, 0xF8, 0xF8, 0x00, 0x00}},
       {"16 bit grey through the converter", 16, 1, 2, 4, sixteen, 0, 0, 0, {0, 0, 0}, TakeRed, 0, 2, 0, 0,
        {0xF8, 0x00}},
       {"16 bit 5-6-5 masks", 16, 1, 2, 4, sixteen, 0, 0, 1, {0xF800, 0x07E0, 0x001F}, nullptr, 0, 1, 1, 3,
