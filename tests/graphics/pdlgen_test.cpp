@@ -10,6 +10,7 @@
 #include "engine/core/doccmd.h"
 #include "engine/core/errcmd.h"
 #include "engine/core/pagecmd.h"
+#include "engine/core/printer.h"
 #include "engine/core/rangeattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/dither.h"
@@ -203,6 +204,34 @@ TEST_F(GeneratorStart, ThroughTheCommandProtocolTheStartRunsOnTheGeneratorItself
   GCountedHandle page(new GPageStart);
   GCountedHandle pageAnswer(generator.ProcessCommand(static_cast<GCommand*>(page.Get())));
   EXPECT_EQ(pageAnswer.Get(), page.Get());
+}
+
+TEST_F(GeneratorStart, UnderThePrinterTheGeneratorBorrowsThePrintersChannel) {
+  GCountedHandle holder(new GPrinter(RWCString("Printer"), nullptr, nullptr, 353));
+  auto* printer = static_cast<GPrinter*>(holder.Get());
+  printer->AddChild(new TestPdlGenerator(nullptr));
+  auto* generator = DynCast<GPdlGenerator>(printer->GetGenerator());
+  ASSERT_NE(generator, nullptr);
+  GDocumentStart* start = newStart();
+  GCountedHandle answer(printer->ProcessCommand(start));
+  EXPECT_EQ(answer.Get(), start);
+  EXPECT_EQ(provider_.requests, 1);
+  ASSERT_NE(start->GetChannel(), nullptr);
+  EXPECT_EQ(generator->GetOutputChannel(), start->GetChannel());
+  EXPECT_EQ(generator->OwnsOutputChannel(), 0);
+  EXPECT_EQ(generator->IsInDocument(), 1);
+  GCountedHandle end(new GDocumentEnd);
+  GCountedHandle endAnswer(printer->ProcessCommand(static_cast<GCommand*>(end.Get())));
+  EXPECT_EQ(endAnswer.Get(), end.Get());
+}
+
+// The printer reaches generators it cannot see through a pointer to their peripheral part; it
+// must sit at the object's address even though the base is also a paint receiver.
+TEST(GeneratorLayout, PeripheralPartAtTheObjectsAddress) {
+  TestPdlGenerator generator;
+  EXPECT_EQ(static_cast<void*>(static_cast<GPeripheral*>(&generator)), static_cast<void*>(&generator));
+  GPaintReceiver* receiver = &generator;
+  EXPECT_EQ(receiver->SetBrushColorPaint(nullptr), kStatusOk);
 }
 
 // Key 202 sets the budget in units of 10485 bytes; without it the total stays.
