@@ -3,6 +3,7 @@
 // that the device, the filters, the DEVMODE and the user interface read.
 #include "engine/core/assoc.h"
 #include "engine/core/capabil.h"
+#include "engine/core/devflcmp.h"
 #include "engine/core/formtray.h"
 #include "engine/core/mediapool.h"
 #include "engine/core/rangeattr.h"
@@ -266,6 +267,9 @@ GConfiguration* BuildPrinterAttributes() {
   attributes->AddChild(BuildPdlTrayMap());
   attributes->AddChild(newModels());
   attributes->AddChild(new GAttributeComposite(375));  // settings-stream template: no extra items
+  // The resident fonts' lists come with the PCL 5e generator's metrics; until then the set is
+  // empty and mass-storage lists are merged into it from printer data.
+  attributes->AddChild(new GDeviceFontListComposite());
   attributes->AddChild(newDefaultSettings());
   return attributes;
 }

@@ -5,6 +5,7 @@
 #include "engine/core/bin.h"
 #include "engine/core/capabil.h"
 #include "engine/core/config.h"
+#include "engine/core/devflcmp.h"
 #include "engine/core/formtray.h"
 #include "engine/core/papdev.h"
 #include "engine/core/pericomp.h"
@@ -91,6 +92,8 @@ std::string valueText(const MPersistentObject& object) {
       const GFormToTrayAssociation* entry = DynCast<GFormToTrayAssociation>(it->Current());
       if (entry) text << " tray " << entry->GetTray() << " form " << entry->GetForm() << " type " << entry->GetMediaType();
     }
+  } else if (const GDeviceFontList* fonts = DynCast<GDeviceFontList>(&object)) {
+    text << fonts->GetCount() << " fonts, time stamp " << fonts->GetTimeStamp();
   } else if (const GCapabilities* capabilities = DynCast<GCapabilities>(&object)) {
     text << capabilities->GetBitCount() << " bits, set:";
     for (uint32_t bit = 0; bit < capabilities->GetBitCount(); ++bit) {
@@ -173,7 +176,8 @@ void printTree(const MPersistentObject& object, int depth, std::ostream& out) {
     return printPaperHandlingDevice(*device, depth, out);
   }
   out << indent(depth) << classLine(object);
-  if (!object.IsComposite()) {
+  // A font-list set keeps its lists in a composite of its own.
+  if (!object.IsComposite() && !IsA<GDeviceFontListComposite>(&object)) {
     std::string fields = valueText(object);
     if (!fields.empty()) out << ": " << fields;
     out << '\n';

@@ -1,0 +1,110 @@
+// The command lines of mkddf and ddfdump: exit codes and messages for good files, cut and
+// changed copies, missing files and wrong arguments.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ToolRun {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+std::string readAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class ToolCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "ddftoolsXXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = name.data();
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  ToolRun run(const std::string& tool, const std::string& arguments) {
+    std::string out = dir_ + "/stdout";
+    std::string err = dir_ + "/stderr";
+    std::string command = std::string(TRV_TOOLS_DIR) + "/" + tool + " " + arguments + " >" + out + " 2>" + err;
+    int status = std::system(command.c_str());
+    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
+  }
+  std::string path(const char* name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+};
+
+TEST_F(ToolCommands, MkddfWritesAFileDdfdumpPrints) {
+  ToolRun made = run("mkddf", path("model.ddf"));
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  // A run of its own gives the same bytes as the build's: the file does not depend on the run.
+  EXPECT_EQ(readAll(path("model.ddf")), readAll(TRV_DRIVER_DATA_FILE));
+  ToolRun dumped = run("ddfdump", path("model.ddf"));
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+  EXPECT_EQ(dumped.out.rfind("MPersistentComposite (752) key 0 [4]\n", 0), 0u) << dumped.out.substr(0, 200);
+  EXPECT_EQ(dumped.err, "");
+}
+
+TEST_F(ToolCommands, DdfdumpRefusesDamagedFiles) {
+  std::string bytes = readAll(TRV_DRIVER_DATA_FILE);
+  ASSERT_GT(bytes.size(), 100u);
+  std::string changed = bytes;
+  changed[1] = '\x39';  // the root's class id becomes one nobody registered
+  changed[2] = '\x30';
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* message;
+  } cases[] = {
+      {"empty.ddf", std::string(), "malformed object stream: reading stopped at offset 0 of 0"},
+      {"half.ddf", bytes.substr(0, bytes.size() / 2), "malformed object stream: reading stopped at offset"},
+      {"short.ddf", bytes.substr(0, bytes.size() - 1), "malformed object stream: reading stopped at offset"},
+      {"changed.ddf", changed, "malformed object stream: reading stopped at offset"},
+  };
+  for (const Case& c : cases) {
+    writeAll(path(c.name), c.content);
+    ToolRun dumped = run("ddfdump", path(c.name));
+    EXPECT_EQ(dumped.exitCode, 1) << c.name;
+    EXPECT_NE(dumped.err.find(c.message), std::string::npos) << c.name << ": " << dumped.err;
+    EXPECT_EQ(dumped.out, "") << c.name;
+  }
+}
+
+TEST_F(ToolCommands, WrongArgumentsAndMissingFiles) {
+  struct Case {
+    const char* tool;
+    std::string arguments;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {"mkddf", "", 2, "usage: mkddf OUT"},
+      {"mkddf", "a b", 2, "usage: mkddf OUT"},
+      {"mkddf", path("no/such/dir/model.ddf"), 1, "mkddf: cannot create"},
+      {"ddfdump", "", 2, "usage: ddfdump FILE"},
+      {"ddfdump", path("missing.ddf"), 1, "ddfdump: cannot open"},
+  };
+  for (const Case& c : cases) {
+    ToolRun result = run(c.tool, c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.tool << " " << c.arguments;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
