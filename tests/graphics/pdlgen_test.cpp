@@ -340,7 +340,8 @@ class GeneratorDither : public ::testing::Test {
 const uint8_t kCells[4] = {10, 20, 30, 40};
 
 TEST_F(GeneratorDither, FindsTheMatrixOfTheResolution) {
-  TestPdlGenerator* generator = generatorWith({new GDitherMatrix(2, 2, kCells, 300, 1), new GDitherMatrix(2, 2, kCells, 600, 2)});
+  TestPdlGenerator* generator =
+      generatorWith({new GDitherMatrix(2, 2, kCells, 300, 1), new GDitherMatrix(2, 2, kCells, 600, 2)});
   GDitherMatrix* matrix = nullptr;
   EXPECT_EQ(generator->FindDitherMatrix(600, 600, &matrix), kStatusOk);
   ASSERT_NE(matrix, nullptr);
