@@ -89,7 +89,9 @@ int GMassStorageFontReader::EnumerateFonts(GFontListEnumCallback callback, void*
   userData_ = userData;
   ReadFontListFile(Image().data(), Image().size(), nullptr, [this](const GFontListRecord& record) {
     const RWCString listed = FontListingName(record);
-    total_ += callback_(listed.data(), record.selectString.data(), record.bytes, userData_);
+    const int answer = callback_(listed.data(), record.selectString.data(), record.bytes, userData_);
+    // Summed as the 32-bit register would: a callback's large answers wrap instead of overflowing.
+    total_ = static_cast<int>(static_cast<uint32_t>(total_) + static_cast<uint32_t>(answer));
   });
   callback_ = nullptr;
   userData_ = nullptr;

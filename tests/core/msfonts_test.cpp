@@ -345,6 +345,18 @@ TEST_F(MassStorageReaderTest, ThirtySixBytesWithOneRecordGiveOneFont) {
   EXPECT_EQ(list->GetKey(), 416);
 }
 
+TEST_F(MassStorageReaderTest, EnumerationTotalWraps) {
+  Install(1, "rom2.fnt", FontListFileBuilder::Build(1, {fontEntry("A"), fontEntry("B"), fontEntry("C")}));
+  GMassStorageFontReader reader(1, &device_);
+  int32_t key = 0;
+  ASSERT_NE(reader.Open(&key), nullptr);
+  auto large = [](const char*, const char*, const uint8_t*, void*) { return 0x7FFFFFFF; };
+  EXPECT_EQ(reader.EnumerateFonts(large, nullptr), 0x7FFFFFFD);
+  auto negative = [](const char*, const char*, const uint8_t*, void* data) { return *static_cast<int*>(data); };
+  int answer = -2;
+  EXPECT_EQ(reader.EnumerateFonts(negative, &answer), -6);
+}
+
 TEST_F(MassStorageReaderTest, NoNameOrNoFile) {
   GMassStorageFontReader unnamed(5, &device_);
   int32_t key = 0;
