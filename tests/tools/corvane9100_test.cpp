@@ -235,7 +235,7 @@ TEST_F(DriverDataFile, TraysAndBinsOfThePaperHandlingDevices) {
 TEST_F(DriverDataFile, OperatingSystemTrayMapReachesEveryTray) {
   GResourceMappingList* map = DynCast<GResourceMappingList>(root_->FindByKey(84));
   ASSERT_NE(map, nullptr);
-  for (int16_t tray : {6, 5, 4, 19, 15}) EXPECT_NE(map->FindByTargetId(tray), nullptr) << tray;
+  for (int16_t tray : {6, 1, 3, 4, 19, 15}) EXPECT_NE(map->FindByTargetId(tray), nullptr) << tray;
   GResourceMappingList* forms = DynCast<GResourceMappingList>(root_->FindByKey(191));
   ASSERT_NE(forms, nullptr);
   EXPECT_EQ(forms->GetCount(), 11u);  // every paper size has its Windows form
@@ -276,7 +276,7 @@ TEST_F(DriverDataFile, DumpListsTheFourItemsAndTheTree) {
   ASSERT_TRUE(DumpObjectStream(*bytes_, out, error)) << error;
   std::string text = out.str();
   for (const char* line : {"\n  GPeripheralComposite (770) key 353 ", "\n  GResourceMappingList (1005) key 191 [11]\n",
-                           "\n  GResourceMappingList (1005) key 84 [5]\n", "\n  GResourceMappingList (1005) key 194 [0]\n",
+                           "\n  GResourceMappingList (1005) key 84 [6]\n", "\n  GResourceMappingList (1005) key 194 [0]\n",
                            "GPrinter (761) key 76 \"QX Corvane 9100 Series\" [1]\n", "GPJL (769) key 106 \"PJL\" [0]\n",
                            "GValueAttribute (763) key 940: = 0\n", "GRangeAttribute (762) key 199: = 1 in 1..999 step 1\n",
                            "GSelectionString (1008) key 0: \"LETTER\" index 1\n"}) {

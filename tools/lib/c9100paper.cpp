@@ -42,23 +42,24 @@ struct DeviceRow {
   Origin origin;
 };
 
-// Tray 1 is id 6 as the documentation gives; Tray 2 and Tray 3 ids, capacities, the Windows
-// user-bin numbers (256 + tray id, the rule extension trays follow) and the source codes are
-// chosen.
+// The ids are given: the printer picture selects 6 for Tray 1, 1 for the standard tray below
+// it, 3 for the optional 250-sheet tray and 4 for the optional 500-sheet tray.  Names,
+// capacities (but the optional trays' own), the Windows user-bin numbers (256 + tray id, the
+// rule extension trays follow) and the source codes are chosen.
 const TrayRow kStandardTrays[] = {
     {kTray1, "Tray 1", 100, 256 + kTray1, 4, O::given},
-    {kTray2, "Tray 2", 500, 256 + kTray2, 1, O::chosen},
+    {kTray2, "Tray 2", 500, 256 + kTray2, 1, O::given},
 };
-// The two optional trays sit in the same place, so only one is installed at a time; both are
-// Tray 3.
-const TrayRow k500SheetTray[] = {{kTray3, "Tray 3", 500, 256 + kTray3, 5, O::chosen}};
-const TrayRow k250SheetTray[] = {{kTray3, "Tray 3", 250, 256 + kTray3, 5, O::chosen}};
+// The two optional trays sit in the same place below the printer, so only one is installed at
+// a time; both are Tray 3 to the user.
+const TrayRow k500SheetTray[] = {{kTray3Of500Sheets, "Tray 3", 500, 256 + kTray3Of500Sheets, 5, O::given}};
+const TrayRow k250SheetTray[] = {{kTray3Of250Sheets, "Tray 3", 250, 256 + kTray3Of250Sheets, 5, O::given}};
 
-// Bin 1 is the printer's upper bin and bin 2 its lower one (the PJL words UPPER and LOWER);
-// names and capacities are chosen.
+// Bin 1 is the "Top Bin (Face-Down)" (PJL word UPPER) as given; bin 2, the other standard
+// bin (LOWER), its name and both capacities are chosen.
 const BinRow kStandardBins[] = {
-    {kTopBin, "Top Bin", 250, kFaceDownOutput, O::chosen},
-    {kRearBin, "Rear Bin", 50, 0, O::chosen},
+    {kTopBin, "Top Bin (Face-Down)", 250, kFaceDownOutput, O::given},
+    {kRearBin, "Rear Bin (Face-Up)", 50, 0, O::chosen},
 };
 
 // "XXXX1" and "XXXX2" with their texts are given; the standard units' names are chosen.
@@ -120,7 +121,6 @@ GAttributeComposite* BuildPaperHandlingDevices() {
 
 GResourceMappingList* BuildOSTrayMap() {
   GResourceMappingList* map = new GResourceMappingList(84);
-  // The optional trays share Tray 3's id: the first one maps it.
   forEachTray([&](const TrayRow& tray) { addMapping(*map, tray.windowsBin, tray.id); });
   addMapping(*map, kWindowsAutoBin, kTrayByPaperType);
   addMapping(*map, kWindowsFormSource, kFormSource);

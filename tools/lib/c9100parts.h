@@ -32,9 +32,10 @@ constexpr int16_t kB5Jis = 25;
 constexpr int16_t kLargestPaper = 17384;
 constexpr int16_t kSmallestPaper = 17385;
 
-// Tray ids (settings 258, 263, 921).
-constexpr int16_t kTray3 = 4;
-constexpr int16_t kTray2 = 5;
+// Tray ids (settings 258, 263, 921): the printer picture's areas select these.
+constexpr int16_t kTray2 = 1;
+constexpr int16_t kTray3Of250Sheets = 3;
+constexpr int16_t kTray3Of500Sheets = 4;
 constexpr int16_t kTray1 = 6;
 constexpr int16_t kFormSource = 15;
 constexpr int16_t kTrayByPaperType = 19;
