@@ -265,7 +265,16 @@ TEST_F(DriverDataFile, PjlWriterFindsItsAssociations) {
   MPersistentObject* resolutions = pjl->FindByKey(206);
   ASSERT_NE(resolutions, nullptr);
   EXPECT_EQ(resolutions->GetCount(), 3u);
-  // The printer attributes see the writer's lists too.
+  // The device's own list of paper codes comes first in the printer attributes; the writer
+  // finds its names in its own configuration.
+  MPersistentObject* mediaIds = attribute(192);
+  ASSERT_NE(mediaIds, nullptr);
+  EXPECT_EQ(mediaIds->isA(), MPersistentCompositeId);
+  GValueAttribute a4(23, 0);
+  GValueAttribute custom(0x4000, 0);
+  EXPECT_NE(mediaIds->FindEqual(&a4), nullptr);
+  EXPECT_EQ(mediaIds->FindEqual(&custom), nullptr);
+  // The printer attributes see the writer's other lists too.
   EXPECT_NE(attribute(906), nullptr);
   EXPECT_NE(attribute(206), nullptr);
 }

@@ -85,6 +85,14 @@ GResourceMappingList* BuildFormMediaMap() {
   return map;
 }
 
+// A plain composite: the device asks it for an equal value, which attribute composites answer
+// only by identity.
+MPersistentComposite* BuildDeviceMediaIds() {
+  MPersistentComposite* ids = new MPersistentComposite(192);
+  for (const PaperRow& paper : kPapers) ids->AddChild(new GValueAttribute(paper.code, 0));
+  return ids;
+}
+
 GAttributeComposite* BuildDuplexPaperIds() {
   GAttributeComposite* ids = new GAttributeComposite(188);
   for (const PaperRow& paper : kPapers) {

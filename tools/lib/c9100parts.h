@@ -61,6 +61,9 @@ const PaperRow* PaperTable(size_t& count);
 GAttribute* BuildMediaPool();
 // Windows form number to paper code (data-file item 191).
 GResourceMappingList* BuildFormMediaMap();
+// Paper codes of the printer's own media (printer attribute 192 as the device reads it; the PJL
+// writer's list of the same key, nested after it, names them).
+MPersistentComposite* BuildDeviceMediaIds();
 // Paper codes the duplex unit takes (printer attribute 188).
 GAttributeComposite* BuildDuplexPaperIds();
 

@@ -263,6 +263,7 @@ GConfiguration* BuildPrinterAttributes() {
   attributes->AddChild(orientations);
   attributes->AddChild(newCapabilities());
   attributes->AddChild(BuildMediaPool());
+  attributes->AddChild(BuildDeviceMediaIds());
   attributes->AddChild(BuildDuplexPaperIds());
   attributes->AddChild(BuildPdlTrayMap());
   attributes->AddChild(newModels());

@@ -1,0 +1,60 @@
+// The Corvane 9100 model drives the PJL writer: a document through the model's writer gives
+// the job header that its defaults and lists ask for (lines written from the writer's table).
+#include "engine/core/mediapool.h"
+#include "engine/core/printer.h"
+#include "tests/core/pjltest.h"
+#include "tools/lib/corvane9100.h"
+
+#include <memory>
+
+namespace {
+
+std::string set(const std::string& line) { return "@PJL SET " + line + "\r\n"; }
+
+class ModelPjl : public PjlFixture {
+ protected:
+  void SetUp() override {
+    PjlFixture::SetUp();
+    model_.reset(BuildCorvane9100DataFile());
+    MPersistentObject* tree = model_->FindByKey(corvane9100::kPeripheralTreeKey);
+    printer_ = tree ? DynCast<GPrinter>(tree->FindByKey(corvane9100::kPrinterKey)) : nullptr;
+    ASSERT_NE(printer_, nullptr);
+    ASSERT_NE(printer_->GetPJLWriter(), nullptr);
+  }
+
+  std::string Header() {
+    GCountedHandle start(new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr));
+    static_cast<GDocumentStart*>(start.Get())->SetChannel(channel_.get());
+    GCountedHandle answer(printer_->GetPJLWriter()->ProcessCommand(static_cast<GCommand*>(start.Get())));
+    EXPECT_EQ(answer.Get(), start.Get());
+    return channel_->Bytes();
+  }
+  GState* Document() { return printer_->GetPJLWriter()->GetStateFor(kDocumentStateKey); }
+
+  std::unique_ptr<MPersistentComposite> model_;
+  GPrinter* printer_ = nullptr;
+};
+
+const std::string kJobStart = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine();
+
+TEST_F(ModelPjl, DefaultsGiveTheHeader) {
+  EXPECT_EQ(Header(), kJobStart + set("VELMAR=MEDIUM") + set("DUPLEX=OFF") + set("SPARNIX=OFF") + set("OUTBIN=UPPER") +
+                          set("PAGEPROTECT=AUTO") + set("PAPER=LETTER") + set("TRAY1TEMP=NORMAL") + set("HOLD=OFF") +
+                          set("RESOLUTION=600"));
+}
+
+TEST_F(ModelPjl, PaperTypeBinAndMediumChooseTheirWords) {
+  Document()->AddChild(new GValueAttribute(3, 907));  // Transparency
+  Document()->AddChild(new GValueAttribute(2, 931));  // both temperature variables
+  Document()->AddChild(new GValueAttribute(2, 248));  // the rear bin
+  GMediaPool* pool = DynCast<GMediaPool>(printer_->GetConfiguration()->FindByKey(189));
+  ASSERT_NE(pool, nullptr);
+  GMedia* a4 = new GMedia(*pool->FindByPaperId(23, 0, 600));
+  a4->SetKey(259);
+  Document()->AddChild(a4);
+  EXPECT_EQ(Header(), kJobStart + set("VELMAR=MEDIUM") + set("DUPLEX=OFF") + set("SPARNIX=OFF") + set("OUTBIN=LOWER") +
+                          set("PAGEPROTECT=AUTO") + set("PAPER=A4") + set("FUSERTEMP=LOW") + set("TRAY1TEMP=LOW") +
+                          set("HOLD=OFF") + set("RESOLUTION=600"));
+}
+
+}  // namespace
