@@ -17,49 +17,31 @@ MPersistentAssociation::MPersistentAssociation(MPersistentObject* keyObject, MPe
     : MPersistentObject(key), keyObject_(keyObject), valueObject_(valueObject) {}
 
 MPersistentAssociation::MPersistentAssociation(const MPersistentAssociation& other)
-    : MPersistentObject(), keyObject_(copyOf(other.keyObject_)), valueObject_(copyOf(other.valueObject_)) {}
+    : MPersistentObject(), keyObject_(copyOf(other.GetKeyObject())), valueObject_(copyOf(other.GetValueObject())) {}
 
 MPersistentAssociation& MPersistentAssociation::operator=(const MPersistentAssociation& other) {
   if (this == &other) return *this;
-  MPersistentObject* keyObject = copyOf(other.keyObject_);
-  MPersistentObject* valueObject = copyOf(other.valueObject_);
-  Destroy();
-  keyObject_ = keyObject;
-  valueObject_ = valueObject;
+  keyObject_.Set(copyOf(other.GetKeyObject()));
+  valueObject_.Set(copyOf(other.GetValueObject()));
   return *this;
 }
 
 MPersistentAssociation::~MPersistentAssociation() { Destroy(); }
 
 void MPersistentAssociation::Destroy() {
-  delete keyObject_;
-  delete valueObject_;
-  keyObject_ = nullptr;
-  valueObject_ = nullptr;
+  keyObject_.Set(nullptr);
+  valueObject_.Set(nullptr);
 }
 
 RWspace MPersistentAssociation::binaryStoreSize() const {
-  return MPersistentObject::binaryStoreSize() + 4 + rwStoreSize(keyObject_) + rwStoreSize(valueObject_);
+  return MPersistentObject::binaryStoreSize() + 4 + rwStoreSize(GetKeyObject()) + rwStoreSize(GetValueObject());
 }
 
 template <class Stream>
 void MPersistentAssociation::RestoreObjects(Stream& stream) {
   if (!ReadVersion(stream, 1)) return;
-  delete keyObject_;
-  keyObject_ = nullptr;
-  bool created = false;
-  RWCollectable* key = rwRestoreObject(stream, created);
-  // An association owns its objects outright, so a back-reference (an object owned elsewhere)
-  // cannot be taken: that would destroy it twice.
-  if (key && !created) rwMarkFailed(stream);
-  keyObject_ = created ? dynamic_cast<MPersistentObject*>(key) : nullptr;
-  if (created && !keyObject_) delete key;
-  delete valueObject_;
-  valueObject_ = nullptr;
-  RWCollectable* value = rwRestoreObject(stream, created);
-  if (value && !created) rwMarkFailed(stream);
-  valueObject_ = created ? dynamic_cast<MPersistentObject*>(value) : nullptr;
-  if (created && !valueObject_) delete value;
+  keyObject_.restoreGuts(stream);
+  valueObject_.restoreGuts(stream);
 }
 
 void MPersistentAssociation::restoreGuts(RWvistream& stream) {
@@ -75,15 +57,15 @@ void MPersistentAssociation::restoreGuts(RWFile& file) {
 void MPersistentAssociation::saveGuts(RWvostream& stream) const {
   MPersistentObject::saveGuts(stream);
   stream << int32_t(1);
-  rwSaveObject(stream, keyObject_);
-  rwSaveObject(stream, valueObject_);
+  rwSaveObject(stream, GetKeyObject());
+  rwSaveObject(stream, GetValueObject());
 }
 
 void MPersistentAssociation::saveGuts(RWFile& file) const {
   MPersistentObject::saveGuts(file);
   file << int32_t(1);
-  rwSaveObject(file, keyObject_);
-  rwSaveObject(file, valueObject_);
+  rwSaveObject(file, GetKeyObject());
+  rwSaveObject(file, GetValueObject());
 }
 
 bool MPersistentAssociation::IsEqualTo(const MPersistentObject* other) const {
@@ -94,7 +76,7 @@ bool MPersistentAssociation::IsEqualTo(const MPersistentObject* other) const {
     if (!mine || !theirs) return mine == theirs;
     return !theirs->IsNotEqualTo(mine);
   };
-  return same(keyObject_, association->keyObject_) && same(valueObject_, association->valueObject_);
+  return same(GetKeyObject(), association->GetKeyObject()) && same(GetValueObject(), association->GetValueObject());
 }
 
 RWspace MAssociationList::binaryStoreSize() const { return MPersistentComposite::binaryStoreSize() + 4; }

@@ -18,8 +18,8 @@ class MPersistentAssociation : public MPersistentObject {
   MPersistentAssociation& operator=(const MPersistentAssociation& other);
   ~MPersistentAssociation() override;
 
-  MPersistentObject* GetKeyObject() const { return keyObject_; }
-  MPersistentObject* GetValueObject() const { return valueObject_; }
+  MPersistentObject* GetKeyObject() const { return keyObject_.Get(); }
+  MPersistentObject* GetValueObject() const { return valueObject_.Get(); }
 
   RWspace binaryStoreSize() const override;
   void restoreGuts(RWvistream& stream) override;
@@ -32,8 +32,10 @@ class MPersistentAssociation : public MPersistentObject {
   template <class Stream>
   void RestoreObjects(Stream& stream);
   void Destroy();
-  MPersistentObject* keyObject_ = nullptr;
-  MPersistentObject* valueObject_ = nullptr;
+  // Held through counts rather than outright: a stream may refer to either object again from
+  // elsewhere, and the other holder must not see it deleted under it.
+  GCountedPtr keyObject_;
+  GCountedPtr valueObject_;
 };
 
 class MAssociationList : public MPersistentComposite {

@@ -9,8 +9,16 @@ void ShareMergedStates(GPeripheralComposite& composite) {
   GCountedHandle defaultHandle(new GState(kPeripheralStateKey));
   GState* current = static_cast<GState*>(currentHandle.Get());
   GState* defaults = static_cast<GState*>(defaultHandle.Get());
-  if (GState* own = composite.GetOwnCurrentState()) current->AssignFrom(own);
-  if (GState* own = composite.GetOwnDefaultState()) defaults->AssignFrom(own);
+  // The merged states stand for the own ones and carry their serials, so that a rebuilt tree
+  // stores as the tree it was rebuilt from.
+  if (GState* own = composite.GetOwnCurrentState()) {
+    current->AssignFrom(own);
+    current->SetSerial(own->GetSerial());
+  }
+  if (GState* own = composite.GetOwnDefaultState()) {
+    defaults->AssignFrom(own);
+    defaults->SetSerial(own->GetSerial());
+  }
   uint32_t count = composite.Children().GetCount();
   for (uint32_t i = 0; i < count; ++i) {
     GPeripheral* child = composite.ChildAt(i);

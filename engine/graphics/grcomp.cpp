@@ -34,6 +34,9 @@ void GGraphicComposite::RestoreMembers(Stream& stream) {
     return;
   }
   members_.Clear();
+  // The list held by value takes the stored list's identity, so that it stores as it came.
+  members_.SetKey(restored->GetKey());
+  members_.SetSerial(restored->GetSerial());
   for (uint32_t i = 0; i < restored->Children().Count(); ++i) {
     MPersistentObject* member = restored->Children().ObjectAt(i);
     if (IsA<GGraphic>(member)) members_.AddChild(member);

@@ -230,3 +230,30 @@ TEST(Associations, CopyGetsKeyZeroAndANewSerial) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Associations, AnObjectReferredToAgainFromElsewhereIsFreedOnce) {
+  // A composite holding an association and, as its second child, the association's key object
+  // again: the stream writes the key object once and then a back-reference to it.
+  MPersistentComposite tree;
+  TestLeaf* key = new TestLeaf(1, 10);
+  tree.AddChild(new MPersistentAssociation(key, new TestLeaf(2, 20)));
+  tree.AddChild(key);
+  RWGrowOutBuf out;
+  RWbostream s(&out);
+  rwSaveObject(s, &tree);
+  RWMemInBuf in(out.data(), out.size());
+  RWbistream r(&in);
+  int before = TestLeaf::destroyed;
+  MPersistentComposite* back = RestoreObjectAs<MPersistentComposite>(r);
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(r.good());
+  MPersistentAssociation* association = DynCast<MPersistentAssociation>(back->ChildAt(0));
+  ASSERT_NE(association, nullptr);
+  EXPECT_EQ(association->GetKeyObject(), back->ChildAt(1));
+  delete back;
+  EXPECT_EQ(TestLeaf::destroyed, before + 2);
+}
+
+}  // namespace
