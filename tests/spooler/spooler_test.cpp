@@ -3,7 +3,7 @@
 #include "os/spooler/spooler.h"
 
 #include "os/spooler/spforms.h"
-#include "tests/spooler/tempdir.h"
+#include "tests/support/tempdir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

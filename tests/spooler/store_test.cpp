@@ -2,7 +2,7 @@
 // contents, never a mixture, and a damaged store is never silently overwritten.
 #include "os/spooler/spstore.h"
 
-#include "tests/spooler/tempdir.h"
+#include "tests/support/tempdir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "os/spooler/spforms.h"
 #include "os/spooler/spooler.h"
 #include "os/win32k/engdebug.h"
-#include "tests/win32k/tempdir.h"
+#include "tests/support/tempdir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

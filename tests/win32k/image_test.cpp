@@ -2,7 +2,7 @@
 #include "os/win32k/engimage.h"
 
 #include "os/win32k/utf.h"
-#include "tests/win32k/tempdir.h"
+#include "tests/support/tempdir.h"
 
 #include <cstring>
 #include <dlfcn.h>

@@ -4,7 +4,7 @@
 
 #include "winnt/kmopen.h"
 #include "tests/winnt/runtime_fixture.h"
-#include "tests/winnt/tempdir.h"
+#include "tests/support/tempdir.h"
 
 #include <filesystem>
 #include <fstream>

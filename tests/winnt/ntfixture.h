@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/platform/platdev.h"
+#include "tests/support/tempdir.h"
 #include "os/spooler/spooler.h"
 #include "os/win32k/engprint.h"
 #include "os/win32k/utf.h"
@@ -13,24 +14,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-class NtTempDir {
- public:
-  NtTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/trvwinnt.XXXXXX";
-    char* made = mkdtemp(&pattern[0]);
-    path_ = made ? made : "";
-  }
-  ~NtTempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+typedef TempDir NtTempDir;
 
 // Stands in for the device-instance base in these tests.
 class TestDevice : public GPlatformDevice {

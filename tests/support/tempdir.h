@@ -7,9 +7,9 @@
 
 class TempDir {
  public:
-  TempDir() {
+  explicit TempDir(const char* prefix = "trvtest") {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/trvwinnt.XXXXXX";
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + ".XXXXXX";
     char* made = mkdtemp(&pattern[0]);
     path_ = made ? made : "";
   }
@@ -17,6 +17,8 @@ class TempDir {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
   const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
