@@ -48,6 +48,13 @@ bool releaseImage(void* image, uint32_t& cookie) {
 
 const char16_t kDriverDirectory[] = u"spool\\drivers\\w32x86\\2\\";
 
+// Module names come from settings that a user can edit: only a bare file name is taken, so
+// that nothing outside the driver directory is ever loaded.
+bool isBareFileName(const std::u16string& name) {
+  if (name.empty() || name == u"." || name.find(u"..") != std::u16string::npos) return false;
+  return name.find_first_of(u"/\\:") == std::u16string::npos;
+}
+
 }  // namespace
 
 GDynamicLibrary::GDynamicLibrary(const GDynamicLibrary& other)
@@ -117,6 +124,7 @@ void* GDynamicLibrary::FindExport(const char* name) {
 
 int GDynamicLibrary::Load() {
   if (loaded_) return 1;
+  if (!isBareFileName(name_.std())) return 0;
   std::u16string path = std::u16string(kDriverDirectory) + name_.std();
   void* image = EngLoadImage(const_cast<char16_t*>(path.c_str()));
   if (!image) return 0;

@@ -53,11 +53,22 @@ TEST_F(AddonTest, RefusedOrMissingImagesAreNotKept) {
   GDynamicLibrary missing(u"nosuchaddon.so");
   EXPECT_EQ(missing.Load(), 0);
   EXPECT_EQ(missing.CallExportV("_C_GENERIC_ADDON", nullptr), 0u);
-  // Only the last path component counts: nothing outside the driver directory loads.
-  GDynamicLibrary escape(u"..\\..\\echoaddon.so");
-  counters().enableAnswer = 7;
-  EXPECT_EQ(escape.Load(), 1);
-  EXPECT_EQ(GDynamicLibrary(u"/etc/passwd").Load(), 0);
+}
+
+// Names that are not bare file names are refused before anything is looked up, even when the
+// last component names a module of the driver directory.
+TEST_F(AddonTest, NamesWithPathsAreRefused) {
+  const std::vector<const char16_t*> names = {u"..\\..\\echoaddon.so", u"../echoaddon.so", u"plugins/echoaddon.so",
+                                               u"sub\\echoaddon.so", u"C:echoaddon.so", u"/etc/passwd",
+                                               u"..", u".", u""};
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i);
+    GDynamicLibrary library(names[i]);
+    EXPECT_EQ(library.Load(), 0);
+    EXPECT_EQ(library.IsLoaded(), 0);
+  }
+  EXPECT_EQ(counters().enables, 0);
+  EXPECT_EQ(GDynamicLibrary(u"echoaddon.so").Load(), 1);
 }
 
 TEST_F(AddonTest, KeptProxyForwardsCommands) {
