@@ -1,0 +1,297 @@
+// The PCL 5e generator: construction, copies, the stored form, the output path into the
+// channel, and the cursor and orientation commands every other part shares.
+#include "engine/pcl5e/pcl5e.h"
+
+#include "engine/core/capabil.h"
+#include "engine/core/config.h"
+#include "engine/platform/outchan.h"
+
+#include <cstdio>
+
+TRV_DEFINE_CLASS(GPcl5e, GPdlGenerator);
+
+namespace {
+
+// Below this many bytes the channel is polled after every flush; above it, once per this many.
+constexpr uint32_t kPollInterval = 100000;
+
+}  // namespace
+
+void GPcl5e::ChannelFlush::Flush(PclStream* stream, void*, const uint8_t* data, int32_t length) {
+  owner_->FlushToChannel(stream, data, length);
+}
+
+GPcl5e::GPcl5e() : GPdlGenerator(kGeneratorKey) {
+  MakeStream();
+  ReadCapabilities();
+}
+
+GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key)
+    : GPdlGenerator(name, defaultState, configuration, key) {
+  MakeStream();
+  ReadCapabilities();
+}
+
+GPcl5e::GPcl5e(const GPcl5e& other)
+    : GPdlGenerator(other),
+      capabilities_(other.capabilities_),
+      resolutionX_(other.resolutionX_),
+      resolutionY_(other.resolutionY_),
+      logicalPage_(other.logicalPage_),
+      rasterFlag_(other.rasterFlag_),
+      ditherWidth_(other.ditherWidth_),
+      pageCounter_(other.pageCounter_),
+      duplexSent_(other.duplexSent_),
+      paperIdSent_(other.paperIdSent_),
+      paperSourceSent_(other.paperSourceSent_),
+      orientation_(other.orientation_),
+      orientationSent_(other.orientationSent_),
+      mediaTypeSent_(other.mediaTypeSent_),
+      cursorX_(other.cursorX_),
+      cursorY_(other.cursorY_),
+      cursorXUnknown_(other.cursorXUnknown_),
+      cursorYUnknown_(other.cursorYUnknown_),
+      firstWriteError_(other.firstWriteError_),
+      writingEnabled_(other.writingEnabled_),
+      lastPollCount_(other.lastPollCount_),
+      userPatternId_(other.userPatternId_),
+      colourMode_(other.colourMode_),
+      colourCapability_(other.colourCapability_) {
+  for (char name = 'A'; name <= 'H'; ++name) formatter_.SetVariable(name, other.formatter_.GetVariable(name));
+  MakeStream();
+}
+
+GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
+  if (this == &other) return *this;
+  GPdlGenerator::operator=(other);
+  capabilities_ = other.capabilities_;
+  resolutionX_ = other.resolutionX_;
+  resolutionY_ = other.resolutionY_;
+  logicalPage_ = other.logicalPage_;
+  rasterFlag_ = other.rasterFlag_;
+  ditherWidth_ = other.ditherWidth_;
+  pageCounter_ = other.pageCounter_;
+  duplexSent_ = other.duplexSent_;
+  paperIdSent_ = other.paperIdSent_;
+  paperSourceSent_ = other.paperSourceSent_;
+  orientation_ = other.orientation_;
+  orientationSent_ = other.orientationSent_;
+  mediaTypeSent_ = other.mediaTypeSent_;
+  currentMedia_ = nullptr;
+  cursorX_ = other.cursorX_;
+  cursorY_ = other.cursorY_;
+  cursorXUnknown_ = other.cursorXUnknown_;
+  cursorYUnknown_ = other.cursorYUnknown_;
+  firstWriteError_ = other.firstWriteError_;
+  writingEnabled_ = other.writingEnabled_;
+  lastPollCount_ = other.lastPollCount_;
+  userPatternId_ = other.userPatternId_;
+  colourMode_ = other.colourMode_;
+  colourCapability_ = other.colourCapability_;
+  MakeStream();
+  return *this;
+}
+
+GPcl5e::~GPcl5e() { PclDestroyStream(stream_); }
+
+void GPcl5e::MakeStream() {
+  PclDestroyStream(stream_);
+  stream_ = PclCreateStream(kPclStreamSize, &flushCallback_, nullptr);
+  formatter_.SetStream(stream_);
+}
+
+RWspace GPcl5e::binaryStoreSize() const { return GPdlGenerator::binaryStoreSize() + 24; }
+
+bool GPcl5e::IsEqualTo(const MPersistentObject* other) const {
+  if (other == this) return true;
+  const GPcl5e* generator = DynCast<GPcl5e>(other);
+  if (!generator || other->isA() != isA() || !GPdlGenerator::IsEqualTo(other)) return false;
+  return userPatternId_ == generator->userPatternId_ && colourMode_ == generator->colourMode_ &&
+         colourCapability_ == generator->colourCapability_ && cursorX_ == generator->cursorX_ &&
+         cursorY_ == generator->cursorY_ && cursorXUnknown_ == generator->cursorXUnknown_ &&
+         cursorYUnknown_ == generator->cursorYUnknown_;
+}
+
+template <class Stream>
+void GPcl5e::SaveFields(Stream& stream) const {
+  stream << int32_t(1) << userPatternId_ << uint16_t(firstWriteError_) << writingEnabled_ << resolutionX_
+         << resolutionY_ << colourMode_ << colourCapability_;
+}
+
+template <class Stream>
+void GPcl5e::RestoreFields(Stream& stream) {
+  if (!ReadVersion(stream, 1)) return;
+  uint16_t error = 0;
+  stream >> userPatternId_ >> error >> writingEnabled_ >> resolutionX_ >> resolutionY_ >> colourMode_ >>
+      colourCapability_;
+  firstWriteError_ = error;
+  MakeStream();
+  ReadCapabilities();
+}
+
+void GPcl5e::saveGuts(RWvostream& stream) const {
+  GPdlGenerator::saveGuts(stream);
+  SaveFields(stream);
+}
+
+void GPcl5e::saveGuts(RWFile& file) const {
+  GPdlGenerator::saveGuts(file);
+  SaveFields(file);
+}
+
+void GPcl5e::restoreGuts(RWvistream& stream) {
+  GPdlGenerator::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GPcl5e::restoreGuts(RWFile& file) {
+  GPdlGenerator::restoreGuts(file);
+  RestoreFields(file);
+}
+
+GStatus GPcl5e::SendToHandler(GPeripheral* handler) { return handler ? handler->SetPcl5e(this) : kStatusOk; }
+
+void GPcl5e::Reset() {
+  GPdlGenerator::Reset();
+  firstWriteError_ = kStatusOk;
+  writingEnabled_ = 1;
+  lastPollCount_ = 0;
+  logicalPage_ = 0;
+  rasterFlag_ = 1;
+  userPatternId_ = 1;
+  currentMedia_ = nullptr;
+  mediaTypeSent_ = RWCString();
+  ResetJobCaches();
+  MakeStream();
+  ReadCapabilities();
+}
+
+void GPcl5e::ResetJobCaches() {
+  pageCounter_ = 0;
+  paperIdSent_ = -1;
+  paperSourceSent_ = -1;
+  orientationSent_ = -1;
+  cursorXUnknown_ = 1;
+  cursorYUnknown_ = 1;
+}
+
+MPersistentObject* GPcl5e::FindInConfiguration(int32_t key) const {
+  if (GConfiguration* own = GetOwnConfiguration()) {
+    if (MPersistentObject* found = own->FindByKey(key)) return found;
+  }
+  GConfiguration* merged = GetConfiguration();
+  return merged ? merged->FindByKey(key) : nullptr;
+}
+
+void GPcl5e::ReadCapabilities() {
+  capabilities_ = 0;
+  MPersistentObject* sets = FindInConfiguration(kCapabilitySetsKey);
+  GCapabilities* own = sets ? DynCast<GCapabilities>(sets->FindByKey(kPcl5eCapabilitiesKey)) : nullptr;
+  if (!own) return;
+  for (uint32_t bit = 0; bit < 32; ++bit) {
+    if (own->TestBit(bit)) capabilities_ |= 1u << bit;
+  }
+}
+
+void GPcl5e::FlushToChannel(PclStream*, const uint8_t* data, int32_t length) {
+  if (length <= 0) return;
+  GOutputChannel* channel = GetOutputChannel();
+  if (writingEnabled_ && channel) {
+    uint32_t written = 0;
+    GStatus status = channel->WriteRaw(data, uint32_t(length), &written);
+    if (status == kStatusOk && written != uint32_t(length)) status = kChannelWriteFailed;
+    if (status != kStatusOk) {
+      writingEnabled_ = 0;
+      if (firstWriteError_ == kStatusOk) firstWriteError_ = status;
+    }
+  }
+  if (!channel) return;
+  uint32_t count = channel->GetByteCount();
+  if (count >= kPollInterval && count - lastPollCount_ <= kPollInterval) return;
+  (void)channel->Poll();  // a failing spooler shows up in the next write instead
+  lastPollCount_ = count;
+}
+
+GStatus GPcl5e::TakeWriteError() {
+  GStatus error = firstWriteError_;
+  firstWriteError_ = kStatusOk;
+  return error;
+}
+
+GStatus GPcl5e::Emit(const char* text, std::initializer_list<int32_t> variables) {
+  if (!stream_) return kStatusPclNoStream;
+  if (variables.size()) formatter_.SetVariables(variables);
+  return GStatus(formatter_.RunToStream(text));
+}
+
+void GPcl5e::EmitRaw(const uint8_t* bytes, int32_t length) {
+  if (stream_ && length > 0) PclWriteBytes(stream_, bytes, length);
+}
+
+void GPcl5e::Flush() {
+  if (stream_) PclFlushStream(stream_);
+}
+
+void GPcl5e::SetCursor(int16_t x, int16_t y, int forceX, int forceY) {
+  if (forceX || cursorXUnknown_) {
+    cursorXUnknown_ = 0;
+    cursorX_ = int16_t(x + 1);  // differs from x: the coordinate goes out
+  }
+  if (forceY || cursorYUnknown_) {
+    cursorYUnknown_ = 0;
+    cursorY_ = int16_t(y + 1);
+  }
+  bool sendX = cursorX_ != x;
+  bool sendY = cursorY_ != y;
+  cursorX_ = x;
+  cursorY_ = y;
+  if (sendX && sendY) {
+    (void)Emit("#1B*p%fA%A0x%fB%A0Y", {x, y});  // template faults cannot occur in fixed templates
+    return;
+  }
+  if (sendX) (void)Emit("#1B*p%fA%A0X", {x});
+  if (sendY) (void)Emit("#1B*p%fA%A0Y", {y});
+}
+
+void GPcl5e::FormatCursor(int16_t x, int16_t y, int forceX, int forceY, char* buffer, int32_t* position) {
+  if (forceX || cursorXUnknown_) {
+    cursorXUnknown_ = 0;
+    cursorX_ = int16_t(x + 1);
+  }
+  if (forceY || cursorYUnknown_) {
+    cursorYUnknown_ = 0;
+    cursorY_ = int16_t(y + 1);
+  }
+  bool sendX = cursorX_ != x;
+  bool sendY = cursorY_ != y;
+  cursorX_ = x;
+  cursorY_ = y;
+  char* out = buffer + *position;
+  // At most ESC, "*p", two six-character numbers and two letters: 16 bytes with the null.
+  int count = 0;
+  if (sendX && sendY) count = std::snprintf(out, 17, "\x1b*p%dx%dY", x, y);
+  else if (sendX) count = std::snprintf(out, 17, "\x1b*p%dX", x);
+  else if (sendY) count = std::snprintf(out, 17, "\x1b*p%dY", y);
+  if (count > 0) *position += count;
+}
+
+void GPcl5e::SetOrientation(int code) {
+  if (code == orientationSent_) return;
+  orientationSent_ = code;
+  (void)Emit("#1B&l%fA%A0O", {code});
+}
+
+int GPcl5e::ContainsControlChar(const RWCString& text) {
+  for (size_t i = 0; i < text.length(); ++i) {
+    if (text.data()[i] == '\x1b') return 1;
+  }
+  return 0;
+}
+
+// Fonts, paints and patterns are set up by the text and fill parts of the generator; until a
+// job uses them there is nothing to send.
+GStatus GPcl5e::RemoveFont(const RWCString&) { return kStatusOk; }
+GStatus GPcl5e::SetPenRasterPaint(GRasterPaint*) { return kStatusOk; }
+GStatus GPcl5e::SetPenColorPaint(GColorPaint*) { return kStatusOk; }
+GStatus GPcl5e::SetBrushRasterPaint(GRasterPaint*) { return kStatusOk; }
+GStatus GPcl5e::SetBrushColorPaint(GColorPaint*) { return kStatusOk; }

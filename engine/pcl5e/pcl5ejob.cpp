@@ -1,0 +1,448 @@
+// The PCL 5e generator's job and page commands: document start and end, page set-up and page
+// end, the manual-duplex first half, abort and pass-through data.
+#include "engine/pcl5e/pcl5e.h"
+
+#include "engine/core/assoc.h"
+#include "engine/core/attrcomp.h"
+#include "engine/core/dispstr.h"
+#include "engine/core/mediapool.h"
+#include "engine/core/passthru.h"
+#include "engine/core/strattr.h"
+#include "engine/core/valueattr.h"
+#include "engine/graphics/dither.h"
+#include "engine/platform/outchan.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t kDefaultResolution = 600;
+// Zeros that push the printer past the first half of a manual-duplex job.
+constexpr int32_t kManualDuplexPadding = 200;
+// ESC&a10W: the logical-page block's header, followed by ten data bytes.
+constexpr uint8_t kLogicalPageHeader[] = {0x1B, 0x26, 0x61, 0x31, 0x30, 0x57};
+
+// The value of a 16- or 32-bit value attribute.
+bool valueOf(const MPersistentObject* object, int32_t* value) {
+  if (const GValueAttribute* small = DynCast<GValueAttribute>(object)) {
+    *value = small->GetValue();
+    return true;
+  }
+  if (const GValue32Attribute* large = DynCast<GValue32Attribute>(object)) {
+    *value = large->GetValue();
+    return true;
+  }
+  return false;
+}
+
+bool settingOf(const GState* state, int32_t key, int32_t* value) {
+  return state && valueOf(state->FindByKey(key), value);
+}
+
+int32_t settingOr(const GState* state, int32_t key, int32_t fallback) {
+  int32_t value = fallback;
+  return settingOf(state, key, &value) ? value : fallback;
+}
+
+int orientationCode(int32_t degrees) {
+  switch (degrees) {
+    case 90:
+      return 1;
+    case 180:
+      return 2;
+    case 270:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+bool isLandscape(int code) { return code == 1 || code == 3; }
+
+// The association of the list whose key object is a value attribute of the given value.
+MPersistentAssociation* findByValue(const MPersistentObject* list, int32_t wanted) {
+  const MPersistentComposite* composite = DynCast<MPersistentComposite>(list);
+  if (!composite) return nullptr;
+  for (uint32_t i = 0; i < composite->GetCount(); ++i) {
+    MPersistentAssociation* association = DynCast<MPersistentAssociation>(composite->ChildAt(i));
+    int32_t value = 0;
+    if (association && valueOf(association->GetKeyObject(), &value) && value == wanted) return association;
+  }
+  return nullptr;
+}
+
+// Dots at a resolution in decipoints (1/720 inch), truncated.
+int32_t decipoints(int32_t dots, int32_t resolution) { return resolution ? dots * 720 / resolution : 0; }
+
+}  // namespace
+
+GStatus GPcl5e::StartDocument(GDocumentStart* command) {
+  GStatus status = GPdlGenerator::StartDocument(command);
+  if (status != kStatusOk) return status;
+  if (!stream_) return kStatusPclNoStream;
+  GState* document = GetStateFor(kDocumentStateKey);
+
+  resolutionX_ = kDefaultResolution;
+  resolutionY_ = kDefaultResolution;
+  GState* resolution = document ? DynCast<GState>(document->FindByKey(kResolutionSettingKey)) : nullptr;
+  int32_t x = 0;
+  int32_t y = 0;
+  if (settingOf(resolution, kResolutionXKey, &x) && settingOf(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
+    resolutionX_ = uint16_t(x);
+    resolutionY_ = uint16_t(y);
+  }
+
+  duplexSent_ = settingOr(document, kDuplexKey, 0);
+  int32_t flag = 0;
+  if (settingOf(document, kLogicalPageKey, &flag)) logicalPage_ = flag == 1;
+  if (settingOf(document, kRasterFlagKey, &flag)) rasterFlag_ = flag == 1;
+
+  GDitherMatrix* matrix = nullptr;
+  status = FindDitherMatrix(resolutionX_, resolutionY_, &matrix);
+  if (status != kStatusOk) return status;
+  ditherWidth_ = matrix->GetWidth();
+
+  ReadCapabilities();
+  const char* jobStart = HasCapability(1) ? "#1BE#1B*l1R#1B&u%fA%A0D#1B*t%fA%A0R" : "#1BE#1B&u%fA%A0D#1B*t%fA%A0R";
+  if ((status = Emit(jobStart, {resolutionY_})) != kStatusOk) return status;
+  int32_t value = 0;
+  if (settingOf(document, kPrintModeKey, &value) && (status = Emit("#1B*o%fA%A0M", {value})) != kStatusOk) return status;
+  if (settingOf(document, kBindingKey, &value) && (status = Emit("#1B&b%fA%A0F", {value})) != kStatusOk) return status;
+  if (settingOf(document, kPrinterMemoryKey, &value) && value > 0) GetPrinterMemory().Reset(uint32_t(value));
+
+  ResetJobCaches();
+  mediaTypeSent_ = RWCString();
+  EnterDocument();
+  (void)WriteRawStrings();  // a failed write is kept as the first write error
+  return TakeWriteError();
+}
+
+GStatus GPcl5e::WriteRawStrings() {
+  GState* document = GetStateFor(kDocumentStateKey);
+  const MPersistentObject* found = document ? document->FindByKey(kRawJobStringsKey) : nullptr;
+  if (!found) return kStatusOk;
+  Flush();
+  auto writeOne = [this](const MPersistentObject* child) {
+    const GStringAttribute* text = DynCast<GStringAttribute>(child);
+    if (text) FlushToChannel(stream_, reinterpret_cast<const uint8_t*>(text->GetValue().data()),
+                             int32_t(text->GetValue().length()));
+  };
+  if (const GAttributeComposite* list = DynCast<GAttributeComposite>(found)) {
+    for (uint32_t i = 0; i < list->GetCount(); ++i) writeOne(list->ChildAt(i));
+  } else if (const MPersistentComposite* list = DynCast<MPersistentComposite>(found)) {
+    for (uint32_t i = 0; i < list->GetCount(); ++i) writeOne(list->ChildAt(i));
+  }
+  return kStatusOk;
+}
+
+GMedia* GPcl5e::FindPageMedia(GState* page) {
+  if (GMedia* media = page ? DynCast<GMedia>(page->FindByKey(kPageMediaKey)) : nullptr) return media;
+  // A page without a medium of its own prints on the job's.
+  GState* document = GetStateFor(kDocumentStateKey);
+  return document ? DynCast<GMedia>(document->FindByKey(kPageMediaKey)) : nullptr;
+}
+
+GStatus GPcl5e::StartPage(GPageStart* command) {
+  GStatus status = GPdlGenerator::StartPage(command);
+  if (status != kStatusOk) return status;
+  if (!stream_) return kStatusPclNoStream;
+  if (GOutputChannel* channel = GetOutputChannel()) {
+    if (pageCounter_ != 0 && (status = channel->EndJob()) != kStatusOk) return status;
+    if ((status = channel->StartJob()) != kStatusOk) return status;
+  }
+  GState* page = GetStateFor(kPageStateKey);
+  GState* document = GetStateFor(kDocumentStateKey);
+  int32_t degrees = 0;
+  if (!settingOf(page, kOrientationKey, &degrees)) degrees = settingOr(document, kOrientationKey, 0);
+  orientation_ = orientationCode(degrees);
+  orientationSent_ = -1;
+  cursorXUnknown_ = 1;
+  cursorYUnknown_ = 1;
+  userPatternId_ = 1;
+  ReadCapabilities();
+
+  if ((status = SelectDuplex(page)) != kStatusOk) return status;
+  if ((status = SelectPaperSource(page)) != kStatusOk) return status;
+  currentMedia_ = nullptr;
+  int custom = 0;
+  if (GMedia* media = FindPageMedia(page)) {
+    currentMedia_ = media;
+    if ((status = SelectMedia(media, &custom)) != kStatusOk) return status;
+  }
+
+  if ((status = Emit("#1B&l0E")) != kStatusOk) return status;
+  int32_t left = currentMedia_ ? currentMedia_->GetPrintableOrigin().x : 0;
+  if (ditherWidth_ > 0) {
+    int32_t phase = (left - 1) % ditherWidth_;
+    if (phase < 0) phase += ditherWidth_;
+    SetCursor(int16_t(ditherWidth_ - phase), 14, 1, 1);
+    if ((status = Emit("#1B*pR")) != kStatusOk) return status;
+  }
+  if (currentMedia_) {
+    const GMedia& media = *currentMedia_;
+    if (logicalPage_ &&
+        (status = Emit("#1B&a10W%fF%I2%fG%I2%fA%I1#00%fB720*D/%I2%fC720*E/%I2#1B&l0E#1B&a0L",
+                       {orientation_, media.GetPrintableSize().x, media.GetPrintableSize().y,
+                        media.GetResolutionX(), media.GetResolutionY(), media.GetPrintableOrigin().x,
+                        media.GetPrintableOrigin().y})) != kStatusOk)
+      return status;
+    bool halfInchFrame = HasCapability(9) && custom;
+    int32_t frameX = halfInchFrame ? media.GetPaperSize().x - resolutionX_ / 2 : media.GetPrintableSize().x;
+    int32_t frameY = halfInchFrame ? media.GetPaperSize().y - resolutionY_ / 2 : media.GetPrintableSize().y;
+    if ((status = Emit("#1B*c%fA720*C+1-C/%A0x%fB720*D+1-D/%A0Y", {frameX, frameY, resolutionX_, resolutionY_})) !=
+        kStatusOk)
+      return status;
+    if (halfInchFrame && orientation_ == 1 && (status = Emit("#1B*c0T#1B&l1C#1B&l17E")) != kStatusOk) return status;
+  }
+  SetCursor(0, currentMedia_ ? currentMedia_->GetPrintableOrigin().y : 0, 1, 1);
+  if ((status = Emit("#1B*c0T")) != kStatusOk) return status;
+
+  if (currentMedia_) {
+    bool leftOffset = HasCapability(5) || HasCapability(6);
+    bool topOffset = HasCapability(5) || HasCapability(7);
+    const GMedia& media = *currentMedia_;
+    if (leftOffset && isLandscape(orientation_)) {
+      status = Emit("#1B&l-%fA%A0Z", {decipoints(media.GetRightBottomMargins().x, media.GetResolutionX())});
+    } else if (topOffset && !isLandscape(orientation_)) {
+      status = Emit("#1B&l-%fA%A0Z", {decipoints(media.GetPrintableOrigin().y, resolutionY_)});
+    }
+    if (status != kStatusOk) return status;
+  }
+  EnterPage();
+  return TakeWriteError();
+}
+
+GStatus GPcl5e::SelectDuplex(GState* page) {
+  if (duplexSent_ == 0 && (pageCounter_ & 1)) ++pageCounter_;
+  int32_t duplex = 0;
+  if (HasCapability(11) || !settingOf(page, kDuplexKey, &duplex) || duplex == duplexSent_) return kStatusOk;
+  if (duplex != 0 && (pageCounter_ & 1)) return kStatusOk;
+  duplexSent_ = duplex;
+  return Emit("#1B&l%fA%A0S", {duplex == 1 ? 1 : duplex == 2 ? 2 : 0});
+}
+
+GStatus GPcl5e::SelectPaperSource(GState* page) {
+  int32_t tray = 0;
+  if (!settingOf(page, kInputTrayKey, &tray) || tray == paperSourceSent_) return kStatusOk;
+  paperSourceSent_ = tray;
+  int32_t source = 7;
+  MPersistentAssociation* entry = findByValue(FindInConfiguration(kPaperSourceMapKey), tray);
+  int32_t mapped = 0;
+  if (entry && valueOf(entry->GetValueObject(), &mapped)) source = mapped;
+  return Emit("#1B&l%fA%A0H", {source});
+}
+
+GStatus GPcl5e::SelectMedia(GMedia* media, int* custom) {
+  const MPersistentObject* sizeMap = FindInConfiguration(kPaperSizeMapKey);
+  if (!DynCast<MPersistentComposite>(sizeMap)) return kStatusOk;
+  MPersistentAssociation* entry = findByValue(sizeMap, media->GetPaperId());
+  const GSelectionString* size = entry ? DynCast<GSelectionString>(entry->GetValueObject()) : nullptr;
+  *custom = !size || size->GetIndex() >= kCustomSizeCode;
+  if (HasCapability(9) && *custom && orientation_ == 3) orientation_ = 1;
+  // The printer keeps the orientation of the previous job; every page states its own.
+  SetOrientation(orientation_);
+
+  int32_t degrees = orientation_ * 90;
+  if (media->GetOrientation() != degrees) {
+    // The reoriented medium: a quarter turn exchanges the axes.
+    const bool turn = ((media->GetOrientation() / 90) & 1) != (orientation_ & 1);
+    auto axes = [turn](GPoint16 point) { return turn ? GPoint16{point.y, point.x} : point; };
+    const GPoint16 resolution = axes(GPoint16{int16_t(media->GetResolutionX()), int16_t(media->GetResolutionY())});
+    ownMedia_ = GMedia(media->GetName(), axes(media->GetPaperSize()), axes(media->GetPrintableSize()),
+                       axes(media->GetPrintableOrigin()), degrees, media->GetPaperId(), uint16_t(resolution.x),
+                       uint16_t(resolution.y), media->GetKey(), media->GetAuxId(), media->GetAuxText().data(),
+                       media->GetMediaType().data());
+    currentMedia_ = &ownMedia_;
+  }
+  GStatus status = SendMediaType(*currentMedia_);
+  if (status != kStatusOk) return status;
+  ++pageCounter_;
+  if ((status = Emit("#1B&a0P")) != kStatusOk) return status;
+  if ((status = SendPaperSize(*currentMedia_, *custom, size ? &size->GetText() : nullptr)) != kStatusOk) return status;
+
+  const GMedia& current = *currentMedia_;
+  if (*custom && !HasCapability(9) && HasCapability(10)) {
+    int32_t left = current.GetPrintableOrigin().x;
+    int32_t right = current.GetPaperSize().x - current.GetPrintableSize().x - left;
+    int32_t usual = isLandscape(orientation_) ? resolutionX_ / 5 : resolutionX_ / 4;
+    if (left != usual || right != usual) SendLogicalPageBlock(current);
+    return kStatusOk;
+  }
+  if (*custom && !HasCapability(9) && !HasCapability(10)) {
+    ApplyCustomPaperOffsets(current);
+    return kStatusOk;
+  }
+  if (!*custom && !HasCapability(9) && !HasCapability(10)) return Emit("#1B&l0u0Z");
+  return kStatusOk;
+}
+
+GStatus GPcl5e::SendMediaType(const GMedia& media) {
+  const RWCString& name = media.GetMediaType();
+  if (name.length() == 0 || name == mediaTypeSent_) return kStatusOk;
+  mediaTypeSent_ = name;
+  if (const MPersistentComposite* types = DynCast<MPersistentComposite>(FindInConfiguration(kMediaTypeListKey))) {
+    for (uint32_t i = 0; i < types->GetCount(); ++i) {
+      const MPersistentAssociation* association = DynCast<MPersistentAssociation>(types->ChildAt(i));
+      const GStringAttribute* text = association ? DynCast<GStringAttribute>(association->GetValueObject()) : nullptr;
+      int32_t code = 0;
+      if (text && text->GetValue() == name && valueOf(association->GetKeyObject(), &code))
+        return Emit("#1B&l%fA%A0M", {code});
+    }
+    return kStatusOk;
+  }
+  GStatus status = Emit("#1B&n%fA%A0Wd", {int32_t(name.length()) + 1});
+  if (status != kStatusOk) return status;
+  return Emit(name.data());
+}
+
+GStatus GPcl5e::SendPaperSize(const GMedia& media, int custom, const RWCString* sizeCommand) {
+  if (media.GetPaperId() == paperIdSent_) {
+    return custom && HasCapability(9) ? Emit("#1B&l101A") : kStatusOk;
+  }
+  paperIdSent_ = media.GetPaperId();
+  GStatus status = kStatusOk;
+  if (custom && !HasCapability(9) && HasCapability(10)) {
+    int32_t width = isLandscape(orientation_) ? media.GetPaperSize().y : media.GetPaperSize().x;
+    int32_t height = isLandscape(orientation_) ? media.GetPaperSize().x : media.GetPaperSize().y;
+    status = Emit("#1B&f%fA720*C+1-C/%A0i%fB720*D+1-D/%A0J", {width, height, resolutionX_, resolutionY_});
+    if (status != kStatusOk) return status;
+  }
+  status = sizeCommand ? Emit(sizeCommand->data()) : Emit("#1B&l101A");
+  if (status != kStatusOk) return status;
+  if (duplexSent_ != 0 && !(pageCounter_ & 1)) ++pageCounter_;
+  return kStatusOk;
+}
+
+void GPcl5e::SendLogicalPageBlock(const GMedia& media) {
+  const int16_t left = media.GetPrintableOrigin().x;
+  const int16_t width = media.GetPrintableSize().x;
+  const int16_t height = media.GetPaperSize().y;
+  const uint8_t block[] = {uint8_t(left >> 8),  uint8_t(left),  0, 0, uint8_t(orientation_), 0,
+                           uint8_t(width >> 8), uint8_t(width), uint8_t(height >> 8), uint8_t(height)};
+  EmitRaw(kLogicalPageHeader, int32_t(sizeof kLogicalPageHeader));
+  EmitRaw(block, int32_t(sizeof block));
+}
+
+void GPcl5e::ApplyCustomPaperOffsets(const GMedia& media) {
+  int32_t angle = media.GetOrientation();
+  if (HasCapability(3) && (angle == 90 || angle == 270)) angle = 360 - angle;
+  const int32_t rx = media.GetResolutionX();
+  const int32_t ry = media.GetResolutionY();
+  const GMedia* reference = &media;
+  if (GMediaPool* pool = DynCast<GMediaPool>(FindInConfiguration(kMediaPoolKey))) {
+    if (const GMedia* largest = pool->FindByPaperId(kLargestCustomPaperId, media.GetOrientation(), uint16_t(rx), uint16_t(ry)))
+      reference = largest;
+  }
+  const int32_t RX = reference->GetResolutionX();
+  const int32_t RY = reference->GetResolutionY();
+  const int32_t w = decipoints(media.GetPaperSize().x, rx);
+  const int32_t h = decipoints(media.GetPaperSize().y, ry);
+  const int32_t pw = decipoints(media.GetPrintableSize().x, rx);
+  const int32_t ph = decipoints(media.GetPrintableSize().y, ry);
+  const int32_t W = decipoints(reference->GetPaperSize().x, RX);
+  const int32_t H = decipoints(reference->GetPaperSize().y, RY);
+  const int32_t sixth = decipoints(rx / 6, rx);
+  const bool odd = pageCounter_ & 1;
+  const bool full = HasCapability(4);
+  auto half = [](int32_t value) { return int32_t(int16_t(value)) / 2; };
+  int32_t F = 0;
+  int32_t E = media.GetPrintableSize().x;
+  int32_t D = E;
+  int32_t T = E;
+  switch (angle) {
+    case 0:
+      F = w;
+      E = ph;
+      D = odd ? (full ? 0 : half(W - w - sixth)) : (full ? w + sixth - W : half(w + sixth - W));
+      T = odd ? 0 : H - h;
+      break;
+    case 90:
+      F = h;
+      E = pw;
+      D = odd ? (full ? h - H : half(h - H)) : (full ? 0 : half(H - h));
+      T = odd ? 0 : W - w;
+      break;
+    case 180:
+      F = w;
+      E = ph;
+      D = odd ? (full ? W - w - sixth : half(w + sixth - W)) : (full ? 0 : half(W - w - sixth));
+      T = odd ? h - H : 0;
+      break;
+    case 270:
+      F = h;
+      E = pw;
+      D = odd ? (full ? 0 : half(H - h)) : (full ? h - H : half(h - H));
+      T = odd ? w - W : 0;
+      break;
+    default:
+      break;
+  }
+  (void)Emit("#1B&f%fB%A0f%fA%A0G#1B&l%fC%A0u%fD%A0Z", {F, E, D, T});  // fixed template
+}
+
+GStatus GPcl5e::EndPage(GPageEnd*) {
+  if (!stream_) return kStatusPclNoStream;
+  EnterDocument();
+  int32_t copies = settingOr(GetStateFor(kPageStateKey), kCopiesPerPageKey, 1);
+  GStatus status = Emit("#1B&l%fA%A0X#0C", {copies});
+  Flush();
+  SetPathDepth(0);
+  SetDefiningClipPath(0);
+  currentMedia_ = nullptr;
+  GStatus error = TakeWriteError();
+  return error != kStatusOk ? error : status;
+}
+
+GStatus GPcl5e::EndDocument(GDocumentEnd*) {
+  if (!stream_) return kStatusPclNoStream;
+  (void)WriteRawStrings();  // a failed write is kept as the first write error
+  EnterIdle();
+  SetDocumentStarted(0);
+  mediaTypeSent_ = RWCString();
+  Flush();
+  GStatus error = TakeWriteError();
+  GOutputChannel* channel = GetOutputChannel();
+  if (OwnsOutputChannel() && channel) {
+    GStatus closed = channel->Close();
+    if (closed != kStatusOk) return closed;
+  }
+  return error;
+}
+
+GStatus GPcl5e::EndManualDuplexFirstHalf(GManualDuplexFirstHalf*) {
+  if (!stream_) return kStatusPclNoStream;
+  const uint8_t zeros[kManualDuplexPadding] = {};
+  EmitRaw(zeros, kManualDuplexPadding);
+  Flush();
+  GStatus error = TakeWriteError();
+  if (error != kStatusOk) return error;
+  GOutputChannel* channel = GetOutputChannel();
+  return channel ? channel->EndJob() : kStatusOk;
+}
+
+GStatus GPcl5e::AbortJob(GJobAbort* command) {
+  EnterIdle();
+  if (IsInDocument()) {
+    Flush();
+    SetDocumentStarted(0);
+    SetPathDepth(0);
+    SetDefiningClipPath(0);
+    currentMedia_ = nullptr;
+  }
+  GStatus status = GPeripheral::AbortJob(command);
+  GStatus error = TakeWriteError();
+  return error != kStatusOk ? error : status;
+}
+
+GStatus GPcl5e::PassThrough(GPassThroughCommand* command) {
+  if (!command || command->GetTargetClassId() != GPcl5eId) return kStatusOk;
+  Flush();
+  GOutputChannel* channel = GetOutputChannel();
+  if (!channel || !writingEnabled_ || command->GetLength() == 0) return TakeWriteError();
+  uint32_t written = 0;
+  GStatus status = channel->WriteRaw(command->GetData(), command->GetLength(), &written);
+  if (status == kStatusOk && written != command->GetLength()) status = kChannelWriteFailed;
+  if (status != kStatusOk) writingEnabled_ = 0;
+  GStatus error = TakeWriteError();
+  return error != kStatusOk ? error : status;
+}
