@@ -1,0 +1,70 @@
+// The driver instance's DEVMODE.
+#include "engine/platform/drvdevmode.h"
+
+#include "engine/core/attrcomp.h"
+#include "engine/platform/devmodeowner.h"
+#include "os/win32k/engprint.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace devmode;
+
+GDriverDevMode::GDriverDevMode(GDevModeOwner* owner, HANDLE printer) : GDevMode(owner) {
+  if (printer) AdoptPrinterDefault(printer);
+  Start();
+}
+
+void GDriverDevMode::Start() {
+  if (adopted_) {
+    settings_.reset(ReadSettings(buffer_.get(), 0));
+    ApplyColorRule();
+    if (!settings_) settings_.reset(ReadOlderBlob(buffer_.get()));
+  } else {
+    SetDefaults();
+  }
+  if (!settings_ && owner_) settings_.reset(owner_->CreateDefaultSettings());
+}
+
+int GDriverDevMode::AdoptPrinterDefault(HANDLE printer) {
+  DWORD needed = 0;
+  EngGetPrinter(printer, 2, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_2)) return 0;
+  std::vector<BYTE> memory(needed);
+  if (!EngGetPrinter(printer, 2, memory.data(), needed, &needed)) return 0;
+  const PRINTER_INFO_2* info = reinterpret_cast<const PRINTER_INFO_2*>(memory.data());
+  const BYTE* devmode = reinterpret_cast<const BYTE*>(info->pDevMode);
+  // The DEVMODE lies within the memory the call filled; anything else is not trusted.
+  if (!devmode || devmode < memory.data() || devmode >= memory.data() + memory.size()) return 0;
+  return AdoptDevMode(devmode, static_cast<size_t>(memory.data() + memory.size() - devmode));
+}
+
+int GDriverDevMode::AdoptDevMode(const void* devmode, size_t size) {
+  if (!CheckHeader(devmode, size)) return 0;
+  const uint8_t* in = static_cast<const uint8_t*>(devmode);
+  std::copy(in, in + kTotalSize, buffer_.get());
+  adopted_ = true;
+  ApplyColorRule();
+  return 1;
+}
+
+int GDriverDevMode::CheckHeader(const void* devmode, size_t size) {
+  if (!devmode || size < kTotalSize) return 0;
+  const uint8_t* b = static_cast<const uint8_t*>(devmode);
+  return Get16(b, kSpecVersion) == 0x401 && Get16(b, kSize) == kPublicSize && Get16(b, kDriverExtraAt) == kDriverExtra &&
+                 Get16(b, kPrivateTotal) == kTotalSize && Get16(b, kPrivateHeader) == kPrivateHeaderSize &&
+                 Get16(b, kPrivateVersionAt) == kPrivateVersion && Get16(b, kBlobCapacityAt) == kBlobCapacity
+             ? 1
+             : 0;
+}
+
+int GDriverDevMode::CopyTo(void* target, size_t size) const {
+  if (!owner_ || !(owner_->GetApplicationFlags() & 0x40100)) return GDevMode::CopyTo(target, size);
+  if (!target) return 0;
+  uint8_t image[kPublicSize];
+  std::copy(buffer_.get(), buffer_.get() + kPublicSize, image);
+  Put16(image, kSize, kPublicSize);
+  Put16(image, kDriverExtraAt, 0);
+  std::copy(image, image + std::min(size, kPublicSize), static_cast<uint8_t*>(target));
+  return size >= kPublicSize ? 1 : 0;
+}

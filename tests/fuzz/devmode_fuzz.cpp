@@ -1,0 +1,31 @@
+// libFuzzer target: any byte string as a DEVMODE an application passes (the size is the
+// memory that holds it), merged, validated and handed back, against a device with the
+// printer model's values in both blob forms.  By hand:
+//   clang++ -std=c++17 -I. -fsanitize=fuzzer,address,undefined tests/fuzz/devmode_fuzz.cpp \
+//     $(ls engine/core/*.cpp | grep -v -E 'docchan|msfntlst|pjl|printer|spoollck') \
+//     engine/fonts/devfdesc.cpp engine/graphics/lzw.cpp engine/graphics/bitstrm.cpp \
+//     engine/platform/devmode*.cpp engine/platform/drvdevmode.cpp engine/platform/zlibcodec.cpp \
+//     engine/platform/strmwrap.cpp engine/platform/osfactry.cpp engine/platform/glock.cpp \
+//     engine/platform/errrpt.cpp engine/platform/osversion.cpp engine/platform/platdev.cpp \
+//     os/kit/*.cpp os/win32k/*.cpp os/spooler/*.cpp -lz -o devmode_fuzz
+// (add whatever else the linker names; the engine's pieces depend on each other.)
+#include "engine/platform/drvdevmode.h"
+#include "tests/platform/modelowner.h"
+
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  for (int16_t flag : {0, 1}) {
+    devmodetest::ModelOwner owner(flag);
+    GDriverDevMode dm(&owner, nullptr);
+    // A copy of exactly the given size, so that a read past it is seen.
+    std::vector<uint8_t> incoming(data, data + size);
+    uint32_t failing = 0;
+    dm.Validate(incoming.data(), incoming.size(), 1, failing);
+    dm.LoadFromDevMode(incoming.data(), incoming.size());
+    std::vector<uint8_t> back(size % 1200);
+    dm.CopyTo(back.data(), back.size());
+  }
+  return 0;
+}

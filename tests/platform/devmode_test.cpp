@@ -1,0 +1,498 @@
+// The DEVMODE: the driver's default buffer byte by byte, the blob in both stream forms, the
+// public fields to and from the settings, older blobs, and DEVMODEs from hostile applications.
+#include "engine/graphics/lzw.h"
+#include "engine/platform/devmode.h"
+#include "engine/platform/devmodeattr.h"
+#include "engine/platform/drvdevmode.h"
+#include "engine/platform/strmwrap.h"
+#include "engine/platform/zlibcodec.h"
+#include "os/kit/rwcollect.h"
+#include "os/kit/rwmembuf.h"
+#include "tests/platform/modelowner.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace devmode;
+using namespace devmodetest;
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+void PutText(Bytes& b, size_t at, const char* text, bool wide) {
+  for (size_t i = 0; text[i]; ++i) b[at + (wide ? 2 * i : i)] = static_cast<uint8_t>(text[i]);
+}
+
+Bytes Inflate(const uint8_t* blob, size_t length) {
+  Bytes out(kSettingsRoom);
+  size_t written = 0;
+  GZlibCodec zlib;
+  if (!zlib.Uncompress(blob, length, out.data(), out.size(), written)) return {};
+  out.resize(written);
+  return out;
+}
+
+Bytes Deflate(const Bytes& data) {
+  Bytes out(kBlobCapacity);
+  size_t written = 0;
+  GZlibCodec zlib;
+  if (!zlib.Compress(data.data(), data.size(), out.data(), out.size(), written)) return {};
+  out.resize(written);
+  return out;
+}
+
+// The settings in the kit's polymorphic form, portable kind: the older blob's content.
+Bytes KitForm(const GAttributeComposite& settings) {
+  std::vector<char> memory(kSettingsRoom);
+  GOutputStreamWrapper wrapper(std::make_unique<GMemoryOutBuf>(memory.data(), memory.size()), kStreamPortable);
+  rwSaveObject(*wrapper.GetStream(), &settings);
+  size_t end = static_cast<GMemoryOutBuf*>(wrapper.Buffer())->highWater();
+  return Bytes(memory.begin(), memory.begin() + static_cast<long>(end));
+}
+
+Bytes Lzw(const Bytes& data) {
+  std::istringstream in(std::string(data.begin(), data.end()));
+  std::ostringstream out;
+  GLzwCodec lzw;
+  EXPECT_EQ(1, lzw.Compress(in, out));
+  std::string s = out.str();
+  return Bytes(s.begin(), s.end());
+}
+
+Bytes Image(const GDevMode& dm) {
+  Bytes b(kTotalSize);
+  EXPECT_EQ(1, dm.CopyTo(b.data(), b.size()));
+  return b;
+}
+
+// A DEVMODE with the blob replaced.
+Bytes WithBlob(Bytes b, const Bytes& blob) {
+  std::copy(blob.begin(), blob.end(), b.begin() + kBlob);
+  Put16(b.data(), kBlobLength, blob.size());
+  return b;
+}
+
+int16_t Setting(const GAttributeComposite* settings, int32_t key) {
+  int16_t value = -999;
+  GetSetting(settings, key, value);
+  return value;
+}
+
+// The model's driver default: every byte but the blob by hand; the blob's length is what the
+// compressor made of it.
+Bytes ExpectedDefault(const Bytes& actual) {
+  Bytes b(kTotalSize, 0);
+  PutText(b, 0, "Corvane 9100 in room 4", true);
+  Put16(b.data(), 64, 0x401);
+  Put16(b.data(), 66, 24);
+  Put16(b.data(), 68, 220);
+  Put16(b.data(), 70, 952);
+  // orientation, paper size, copies, source, quality, colour, duplex, Y resolution, collate,
+  // form name and the ICM method (the printer's 298 is 0: method 1).
+  Put32(b.data(), 72, 0x1 | 0x2 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x8000 | 0x10000 | 0x00800000);
+  Put16(b.data(), 76, 1);     // portrait
+  Put16(b.data(), 78, 1);     // Letter
+  Put16(b.data(), 84, 100);   // scale
+  Put16(b.data(), 86, 1);     // copies
+  Put16(b.data(), 88, 7);     // automatic tray 19
+  Put16(b.data(), 90, 600);   // 600 dpi
+  Put16(b.data(), 92, 1);     // monochrome (296 = 1)
+  Put16(b.data(), 94, 1);     // simplex
+  Put16(b.data(), 96, 600);
+  Put16(b.data(), 100, 1);    // collated
+  PutText(b, 102, "Letter", true);
+  Put32(b.data(), 188, 1);    // ICM method
+  Put16(b.data(), 220, 1172);
+  Put16(b.data(), 222, 46);
+  PutText(b, 224, "QX Corvane 9100 Series", false);
+  Put16(b.data(), 262, 4);
+  Put16(b.data(), 264, 50);
+  Put16(b.data(), 266, Get16(actual.data(), 266));
+  Put16(b.data(), 268, 902);
+  std::copy(actual.begin() + 270, actual.end(), b.begin() + 270);
+  return b;
+}
+
+TEST(DevModeDefault, ModelDefaultIsTheHandWrittenLayoutAndItsBlobTheSettings) {
+  ModelOwner owner;
+  GDriverDevMode dm(&owner, nullptr);
+  ASSERT_NE(dm.GetSettings(), nullptr);
+  ASSERT_EQ(1, dm.StoreToDevMode(nullptr));
+  Bytes actual = Image(dm);
+  size_t length = Get16(actual.data(), kBlobLength);
+  ASSERT_GT(length, 0u);
+  ASSERT_LE(length, kBlobCapacity);
+  EXPECT_EQ(ExpectedDefault(actual), actual);
+  // The model's 940 is 0: the blob is the kit's form of the default settings.
+  Bytes kit = Inflate(actual.data() + kBlob, length);
+  GInputStreamWrapper wrapper(kit.data(), kit.size(), kStreamPortable);
+  std::unique_ptr<RWCollectable> restored(rwRestoreObject(*wrapper.GetStream()));
+  std::unique_ptr<GAttributeComposite> defaults(owner.CreateDefaultSettings());
+  ASSERT_NE(dynamic_cast<GAttributeComposite*>(restored.get()), nullptr);
+  EXPECT_TRUE(dynamic_cast<GAttributeComposite*>(restored.get())->IsEqualTo(defaults.get()));
+  EXPECT_EQ(1, GDriverDevMode::CheckHeader(actual.data(), actual.size()));
+}
+
+TEST(DevModeDefault, TaggedBlobIsTheHandWrittenCompactStream) {
+  ModelOwner owner(1);
+  GDriverDevMode dm(&owner, nullptr);
+  ASSERT_EQ(1, dm.StoreToDevMode(nullptr));
+  Bytes actual = Image(dm);
+  Bytes expected(kSettingsSignatureLength, kSettingsSignatureByte);
+  Bytes records = {
+      0x01, 0x01, 0x00, 0x68, 0x01, 0x36, 0x00,  // composite 360, length 54
+      0x02, 0x01, 0x00, 0x6A, 0x01, 0x2E, 0x00,  // state 362, length 46
+      0x6E, 0x09, 0x01,                          // 265 = 0
+      0x6E, 0xFD, 0x00,                          // 253 = 0
+      0x81, 0x02, 0x01,                          // 258 = 19
+      0x6F, 0x23, 0x01,                          // 291 = 1
+      0x78, 0x04, 0x01,                          // 260 = 10
+      0x6F, 0x24, 0x01,                          // 292 = 1
+      0x6F, 0x28, 0x01,                          // 296 = 1
+      0x02, 0x01, 0x00, 0xF9, 0x00, 0x11, 0x00,  // state 249, length 17
+      0x03, 0x43, 0x01, 0x58, 0x02,              // 323 = 600
+      0x03, 0x44, 0x01, 0x58, 0x02,              // 324 = 600
+      0x6F, 0x45, 0x01,                          // 325 = 1
+      0x00, 0x00, 0x00};
+  expected.insert(expected.end(), records.begin(), records.end());
+  EXPECT_EQ(expected, Inflate(actual.data() + kBlob, Get16(actual.data(), kBlobLength)));
+}
+
+TEST(DevModeDefault, IcmPrinterGetsMethodAndIntentFromItsAttributes) {
+  ModelOwner owner(0, 1);
+  GDriverDevMode dm(&owner, nullptr);
+  const uint8_t* b = dm.GetBuffer();
+  // 350 = 2 gives method 3, 351 = 1 intent 1.
+  EXPECT_EQ(3u, Get32(b, kICMMethod));
+  EXPECT_EQ(1u, Get32(b, kICMIntent));
+  EXPECT_EQ(kICMMethodBit | kICMIntentBit, Get32(b, kFields) & (kICMMethodBit | kICMIntentBit));
+}
+
+TEST(DevModeDefault, ForcedMonochromeAndPublicOnlyCopies) {
+  ModelOwner owner(0, 0, 1);  // a colour printer: the default is colour
+  GDriverDevMode colour(&owner, nullptr);
+  EXPECT_EQ(2, GetS16(colour.GetBuffer(), kColor));
+  Bytes adopted = Image(colour);
+  // A printer that prints grey on request, with the application's monochrome flag.
+  ModelOwner grey(0, 0, 2);
+  grey.appFlags_ = 0x80;
+  GDriverDevMode forced(&grey, nullptr);
+  ASSERT_EQ(1, forced.AdoptDevMode(adopted.data(), adopted.size()));
+  EXPECT_EQ(1, GetS16(forced.GetBuffer(), kColor));
+  EXPECT_TRUE(Get32(forced.GetBuffer(), kFields) & kColorBit);
+  // Public only: 220 bytes, nothing past them.
+  owner.appFlags_ = 0x100;
+  Bytes target(kPublicSize);
+  EXPECT_EQ(1, colour.CopyTo(target.data(), target.size()));
+  EXPECT_EQ(220, Get16(target.data(), kSize));
+  EXPECT_EQ(0, Get16(target.data(), kDriverExtraAt));
+  EXPECT_TRUE(std::equal(target.begin(), target.begin() + kSize, colour.GetBuffer()));
+}
+
+// One public field each way: the settings change, the field and its bit that come out; and
+// the field with only its bit set going in.
+struct FieldCase {
+  const char* name;
+  int32_t key;
+  int16_t setting;
+  size_t offset;
+  uint32_t bit;
+  int16_t field;
+};
+
+class DevModeFieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(DevModeFieldTest, SettingToFieldAndBack) {
+  const FieldCase& c = GetParam();
+  ModelOwner owner;
+  GDevMode dm(&owner);
+  dm.SetDefaults();
+  std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+  ASSERT_TRUE(SetSetting(settings.get(), c.key, c.setting));
+  Bytes out(kTotalSize);
+  Put32(out.data(), kFields, 0);
+  dm.StoreSettings(*settings, out.data());
+  EXPECT_EQ(c.field, GetS16(out.data(), c.offset));
+  EXPECT_TRUE(Get32(out.data(), kFields) & c.bit);
+
+  std::unique_ptr<GAttributeComposite> loaded(owner.CreateDefaultSettings());
+  Bytes in(kTotalSize);
+  Put16(in.data(), c.offset, c.field);
+  Put32(in.data(), kFields, c.bit | (c.bit == kPrintQualityBit ? kYResolutionBit : 0));
+  if (c.bit == kPrintQualityBit) Put16(in.data(), kYResolution, c.field);
+  dm.LoadSettings(in.data(), *loaded);
+  EXPECT_EQ(c.setting, Setting(loaded.get(), c.key));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, DevModeFieldTest,
+                         ::testing::Values(FieldCase{"Orientation", 265, 270, kOrientation, kOrientationBit, 2},
+                                           FieldCase{"PaperSize", 260, kA4Media, kPaperSize, kPaperSizeBit, 9},
+                                           FieldCase{"Copies", 291, 12, kCopies, kCopiesBit, 12},
+                                           FieldCase{"Source", 258, 1, kDefaultSource, kDefaultSourceBit, 257},
+                                           FieldCase{"Quality", 323, 300, kPrintQuality, kPrintQualityBit, 300},
+                                           FieldCase{"Duplex", 253, 1, kDuplex, kDuplexBit, 3},
+                                           FieldCase{"DuplexShortEdge", 253, 2, kDuplex, kDuplexBit, 2},
+                                           FieldCase{"Simplex", 253, 0, kDuplex, kDuplexBit, 1},
+                                           FieldCase{"CollateOff", 292, 0, kCollate, kCollateBit, 0},
+                                           FieldCase{"Collate", 292, 1, kCollate, kCollateBit, 1},
+                                           FieldCase{"Monochrome", 296, 1, kColor, kColorBit, 1}),
+                         [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+TEST(DevModeFields, LandscapeFromPortraitTakesTheTurnedSideWhenThePrinterRotates) {
+  ModelOwner owner;  // 929 = 1
+  GDevMode dm(&owner);
+  std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+  Bytes in(kTotalSize);
+  Put16(in.data(), kOrientation, 2);
+  Put32(in.data(), kFields, kOrientationBit);
+  dm.LoadSettings(in.data(), *settings);
+  EXPECT_EQ(270, Setting(settings.get(), 265));
+}
+
+TEST(DevModeFields, NegativeQualityTakesThePreset) {
+  ModelOwner owner;
+  GDevMode dm(&owner);
+  std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+  Bytes in(kTotalSize);
+  Put16(in.data(), kPrintQuality, static_cast<uint16_t>(-4));
+  Put32(in.data(), kFields, kPrintQualityBit);
+  dm.LoadSettings(in.data(), *settings);
+  EXPECT_EQ(1200, Setting(settings.get(), 323));
+  EXPECT_EQ(1200, Setting(settings.get(), 324));
+}
+
+TEST(DevModeFields, CustomSizeIsHeldWithinThePrintersLimits) {
+  ModelOwner owner;
+  GDevMode dm(&owner);
+  std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+  Bytes in(kTotalSize);
+  Put16(in.data(), kPaperSize, 256);
+  Put16(in.data(), kPaperWidth, 100);
+  Put16(in.data(), kPaperLength, 9000);
+  Put32(in.data(), kFields, kPaperSizeBit | kPaperWidthBit | kPaperLengthBit);
+  dm.LoadSettings(in.data(), *settings);
+  EXPECT_EQ(0x4000, Setting(settings.get(), 260));
+  EXPECT_EQ(762, Setting(settings.get(), 1260));
+  EXPECT_EQ(3556, Setting(settings.get(), 1261));
+}
+
+// Settings -> DEVMODE -> settings, through a second DEVMODE object as another DLL would.
+TEST(DevModeRoundTrip, EverySettingInTheBlobComesBack) {
+  for (int16_t flag : {0, 1}) {
+    SCOPED_TRACE(flag);
+    ModelOwner owner(flag);
+    std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+    for (auto [key, value] : {std::pair<int32_t, int16_t>{291, 42}, {265, 90}, {253, 2}, {258, 3}, {260, kA4Media}, {292, 0},
+                              {323, 1200}, {324, 1200}}) {
+      ASSERT_TRUE(SetSetting(settings.get(), key, value));
+    }
+    GDriverDevMode writer(&owner, nullptr);
+    ASSERT_EQ(1, writer.StoreToDevMode(settings.get()));
+    Bytes passed = Image(writer);
+    GDriverDevMode reader(&owner, nullptr);
+    ASSERT_EQ(1, reader.LoadFromDevMode(passed.data(), passed.size()));
+    ASSERT_NE(reader.GetSettings(), nullptr);
+    EXPECT_TRUE(reader.GetSettings()->IsEqualTo(settings.get()));
+    EXPECT_EQ(passed, Image(reader));
+  }
+}
+
+TEST(DevModeRoundTrip, OlderKitBlobsAreReadWithEitherCodec) {
+  ModelOwner owner(1);  // the printer now writes tagged blobs
+  std::unique_ptr<GAttributeComposite> old(owner.CreateDefaultSettings());
+  ASSERT_TRUE(SetSetting(old.get(), 291, 17));
+  Bytes kit = KitForm(*old);
+  for (bool lzw : {false, true}) {
+    SCOPED_TRACE(lzw);
+    GDriverDevMode dm(&owner, nullptr);
+    Bytes passed = WithBlob(Image(dm), lzw ? Lzw(kit) : Deflate(kit));
+    Put32(passed.data(), kFields, 0);  // the blob alone decides
+    ASSERT_EQ(1, dm.LoadFromDevMode(passed.data(), passed.size()));
+    EXPECT_EQ(17, Setting(dm.GetSettings(), 291));
+    // Rewritten in the current form.
+    Bytes now = Image(dm);
+    Bytes inflated = Inflate(now.data() + kBlob, Get16(now.data(), kBlobLength));
+    ASSERT_GE(inflated.size(), kSettingsSignatureLength);
+    EXPECT_EQ(Bytes(kSettingsSignatureLength, kSettingsSignatureByte), Bytes(inflated.begin(), inflated.begin() + kSettingsSignatureLength));
+  }
+}
+
+// DEVMODEs from applications.  Each lies in memory of exactly its stated size, so that the
+// sanitizer sees any read past it.
+struct HostileCase {
+  const char* name;
+  std::function<void(Bytes&)> spoil;
+  bool blobTaken;  // the incoming blob replaces the held settings
+};
+
+class DevModeHostileTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(DevModeHostileTest, RefusedOrRepairedWithinTheBuffer) {
+  const HostileCase& c = GetParam();
+  ModelOwner owner;
+  std::unique_ptr<GAttributeComposite> theirs(owner.CreateDefaultSettings());
+  SetSetting(theirs.get(), 296, 3);  // carried by the blob alone: the colour bit stays clear
+  GDriverDevMode app(&owner, nullptr);
+  ASSERT_EQ(1, app.StoreToDevMode(theirs.get()));
+  Bytes passed = Image(app);
+  Put16(passed.data(), kCopies, 5);
+  Put32(passed.data(), kFields, kCopiesBit);
+  c.spoil(passed);
+
+  GDriverDevMode dm(&owner, nullptr);
+  ASSERT_EQ(1, dm.LoadFromDevMode(passed.data(), passed.size()));
+  // The public field is merged either way; the blob's other settings only when taken.
+  EXPECT_EQ(5, Setting(dm.GetSettings(), 291));
+  EXPECT_EQ(c.blobTaken ? 3 : 1, Setting(dm.GetSettings(), 296));
+  Bytes after = Image(dm);
+  EXPECT_EQ(1, GDriverDevMode::CheckHeader(after.data(), after.size()));
+  uint32_t failing = 0;
+  dm.Validate(passed.data(), passed.size(), 1, failing);
+}
+
+TEST_P(DevModeHostileTest, ValidateReadsOnlyTheBuffer) {
+  const HostileCase& c = GetParam();
+  ModelOwner owner;
+  GDriverDevMode dm(&owner, nullptr);
+  Bytes passed = Image(dm);
+  c.spoil(passed);
+  uint32_t failing = 0;
+  dm.Validate(passed.data(), passed.size(), 1, failing);
+  for (size_t size : {size_t{0}, size_t{60}, size_t{100}, passed.size()}) {
+    Bytes cut(passed.begin(), passed.begin() + static_cast<long>(size));
+    GDriverDevMode again(&owner, nullptr);
+    again.LoadFromDevMode(cut.data(), cut.size());
+    again.Validate(cut.data(), cut.size(), 1, failing);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Applications, DevModeHostileTest,
+    ::testing::Values(
+        HostileCase{"Intact", [](Bytes&) {}, true},
+        HostileCase{"SizePastTheBuffer", [](Bytes& b) { Put16(b.data(), kSize, 0xFFFF); }, false},
+        HostileCase{"SizeInsideThePrivatePart", [](Bytes& b) { Put16(b.data(), kSize, 1000); }, false},
+        HostileCase{"DriverExtraPastTheBuffer", [](Bytes& b) { Put16(b.data(), kDriverExtraAt, 0xFFFF); }, true},
+        HostileCase{"DriverExtraTooSmall", [](Bytes& b) { Put16(b.data(), kDriverExtraAt, 40); }, false},
+        HostileCase{"BlobLengthPastTheBuffer", [](Bytes& b) { Put16(b.data(), kBlobLength, 0xFFFF); }, true},
+        HostileCase{"BlobCut", [](Bytes& b) { b.resize(kBlob + 10); }, false},
+        HostileCase{"PrivateVersion5", [](Bytes& b) { Put16(b.data(), kPrivateVersionAt, 5); }, false},
+        HostileCase{"OldSpecVersion", [](Bytes& b) { Put16(b.data(), kSpecVersion, 0x300); }, true},
+        HostileCase{"ForeignDriver", [](Bytes& b) { b[kNarrowName] = 'Z'; }, false},
+        HostileCase{"GarbageBlob", [](Bytes& b) { for (size_t i = kBlob; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 37); }, false},
+        HostileCase{"NoBlob", [](Bytes& b) { b[kBlob] = 0; }, false}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST(DevModeHostile, CopiesTakenOnlyFromOurOwnBlob) {
+  ModelOwner owner;
+  std::unique_ptr<GAttributeComposite> theirs(owner.CreateDefaultSettings());
+  SetSetting(theirs.get(), 296, 3);  // a setting no public field carries here
+  GDriverDevMode app(&owner, nullptr);
+  ASSERT_EQ(1, app.StoreToDevMode(theirs.get()));
+  Bytes ours = Image(app);
+  Put32(ours.data(), kFields, 0);
+  Bytes foreign = ours;
+  foreign[kNarrowName] = 'Z';
+  GDriverDevMode a(&owner, nullptr);
+  ASSERT_EQ(1, a.LoadFromDevMode(ours.data(), ours.size()));
+  EXPECT_EQ(3, Setting(a.GetSettings(), 296));
+  GDriverDevMode b(&owner, nullptr);
+  ASSERT_EQ(1, b.LoadFromDevMode(foreign.data(), foreign.size()));
+  EXPECT_EQ(1, Setting(b.GetSettings(), 296));
+}
+
+TEST(DevModeHostile, TooSmallToHoldTheHeaderIsRefused) {
+  ModelOwner owner;
+  GDriverDevMode dm(&owner, nullptr);
+  Bytes tiny(60, 0);
+  EXPECT_EQ(0, dm.LoadFromDevMode(tiny.data(), tiny.size()));
+  EXPECT_EQ(0, dm.LoadFromDevMode(nullptr, 1172));
+}
+
+TEST(DevModeCopy, NeverWritesPastTheCallersSize) {
+  ModelOwner owner;
+  GDriverDevMode dm(&owner, nullptr);
+  for (size_t size : {size_t{0}, size_t{1}, size_t{220}, size_t{300}, kTotalSize - 1}) {
+    Bytes target(size);
+    EXPECT_EQ(0, dm.CopyTo(target.data(), target.size()));
+    EXPECT_TRUE(std::equal(target.begin(), target.end(), dm.GetBuffer()));
+  }
+}
+
+TEST(DevModeAdopt, OnlyOurFormatIsAdopted) {
+  ModelOwner owner;
+  GDriverDevMode printer(&owner, nullptr);
+  ASSERT_EQ(1, printer.StoreToDevMode(nullptr));
+  Bytes good = Image(printer);
+  Bytes other = good;
+  Put16(other.data(), kPrivateVersionAt, 5);
+  GDriverDevMode dm(&owner, nullptr);
+  EXPECT_EQ(0, dm.AdoptDevMode(other.data(), other.size()));
+  EXPECT_EQ(0, dm.IsPrinterDefault());
+  EXPECT_EQ(0, dm.AdoptDevMode(good.data(), good.size() - 1));
+  EXPECT_EQ(1, dm.AdoptDevMode(good.data(), good.size()));
+  EXPECT_EQ(1, dm.IsPrinterDefault());
+  EXPECT_EQ(1, dm.IsEqual(good.data(), good.size()));
+}
+
+TEST(DevModeValidate, DefaultsPassAndBadFieldsAreNamed) {
+  ModelOwner owner;
+  GDriverDevMode dm(&owner, nullptr);
+  ASSERT_EQ(1, dm.StoreToDevMode(nullptr));
+  Bytes b = Image(dm);
+  uint32_t failing = 0;
+  EXPECT_EQ(1, dm.Validate(b.data(), b.size(), 1, failing));  // the form-name bit included
+  EXPECT_EQ(0u, failing);
+
+  Bytes bad = b;
+  Put16(bad.data(), kOrientation, 3);
+  Put16(bad.data(), kCopies, 1000);
+  Put16(bad.data(), kColor, 7);
+  EXPECT_EQ(0, dm.Validate(bad.data(), bad.size(), 1, failing));
+  EXPECT_EQ(kOrientationBit | kCopiesBit | kColorBit, failing);
+  EXPECT_EQ(0, dm.Validate(bad.data(), bad.size(), 0, failing));
+  EXPECT_EQ(kOrientationBit, failing);
+
+  Bytes form = b;
+  PutText(form, kFormName, "Tabloid", true);
+  EXPECT_EQ(0, dm.Validate(form.data(), form.size(), 1, failing));
+  EXPECT_EQ(kFormNameBit, failing);
+
+  Bytes quality = b;
+  Put16(quality.data(), kPrintQuality, 450);
+  EXPECT_EQ(0, dm.Validate(quality.data(), quality.size(), 1, failing));
+  EXPECT_EQ(kPrintQualityBit | kYResolutionBit, failing);
+
+  Bytes old = b;
+  Put16(old.data(), kSpecVersion, 0x309);
+  EXPECT_EQ(0, dm.Validate(old.data(), old.size(), 1, failing));
+}
+
+TEST(ZlibCodec, RoundTripRoomAndGarbage) {
+  Bytes data(3000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i / 10) % 13 + (i % 3));
+  Bytes packed(kBlobCapacity, 0xEE);
+  size_t written = 0;
+  GZlibCodec zlib;
+  ASSERT_EQ(1, zlib.Compress(data.data(), data.size(), packed.data(), packed.size(), written));
+  Bytes back(data.size());
+  size_t expanded = 0;
+  ASSERT_EQ(1, zlib.Uncompress(packed.data(), written, back.data(), back.size(), expanded));
+  EXPECT_EQ(data, back);
+  // Too little room either way: refused, the output untouched by the compressor.
+  Bytes small(10, 0xEE);
+  EXPECT_EQ(0, zlib.Compress(data.data(), data.size(), small.data(), small.size(), written));
+  EXPECT_EQ(Bytes(10, 0xEE), small);
+  Bytes shortRoom(data.size() - 1);
+  EXPECT_EQ(0, zlib.Uncompress(packed.data(), written - 0, shortRoom.data(), shortRoom.size(), expanded));
+  EXPECT_EQ(0u, expanded);
+  Bytes garbage(50, 0x5A);
+  EXPECT_EQ(0, zlib.Uncompress(garbage.data(), garbage.size(), back.data(), back.size(), expanded));
+  EXPECT_EQ(0, zlib.Uncompress(packed.data(), written / 2, back.data(), back.size(), expanded));
+}
+
+}  // namespace
