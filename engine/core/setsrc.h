@@ -4,12 +4,15 @@
 #pragma once
 
 class GAttributeComposite;
+class MPersistentObject;
 
 class GSettingsSource {
  public:
   virtual ~GSettingsSource();
   // A new default-settings composite (the job settings, key 360) owned by the caller, or null.
   virtual GAttributeComposite* CreateDefaultSettings() = 0;
-  // The printer peripheral's attribute composite, kept by the device; null when it has none.
-  virtual GAttributeComposite* GetPrinterAttributes() const = 0;
+  // The printer peripheral's attributes, kept by the device; null when it has none.  A device
+  // answers its printer's configuration composite, a double may answer an attribute
+  // composite: the reader only searches it by key.
+  virtual MPersistentObject* GetPrinterAttributes() const = 0;
 };

@@ -44,7 +44,7 @@ const bool kInstalled = (InstallStoredObjectStreamer(), true);
 
 }  // namespace
 
-int16_t SettingsStreamFlag(const GAttributeComposite* printerAttributes) {
+int16_t SettingsStreamFlag(const MPersistentObject* printerAttributes) {
   if (!printerAttributes) return 0;
   const MPersistentObject* item = printerAttributes->FindByKey(kPrinterItemKey);
   item = item ? item->FindByKey(kStreamItemKey) : nullptr;

@@ -48,7 +48,7 @@ int GSettingsStreamer::BuildReferenceTree(GSettingsSource* device) {
 
   // The printer's options travel with the settings under a key of their own; a printer
   // without them simply has no such defaults.
-  const GAttributeComposite* printer = device->GetPrinterAttributes();
+  const MPersistentObject* printer = device->GetPrinterAttributes();
   const MPersistentObject* options = printer ? printer->FindByKey(kPrinterOptionsKey) : nullptr;
   if (options) {
     GAttributeComposite* holder = new GAttributeComposite(kPrinterOptionsCopyKey);

@@ -6,7 +6,7 @@
 #include "os/kit/rwwstring.h"
 #include "os/win32k/wintypes.h"
 
-class GAttributeComposite;
+class MPersistentObject;
 
 class GPlatformDevice {
  public:
@@ -17,6 +17,7 @@ class GPlatformDevice {
   virtual HDEV GetDeviceGdiHandle() const { return nullptr; }
   // The port the job goes to; it names the spooler channel.
   virtual RWWString GetDevicePortName() const = 0;
-  // The printer peripheral's attribute composite, or null.
-  virtual GAttributeComposite* GetDevicePrinterAttributes() const { return nullptr; }
+  // The printer peripheral's attributes (its configuration composite), or null.  Overrides may
+  // answer any persistent kind: only searches by key are made on it.
+  virtual MPersistentObject* GetDevicePrinterAttributes() const { return nullptr; }
 };

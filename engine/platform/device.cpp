@@ -1,0 +1,404 @@
+// The device-instance base: data-file items, stored objects and the media questions.
+#include "engine/platform/device.h"
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/config.h"
+#include "engine/core/custsize.h"
+#include "engine/core/locinfo.h"
+#include "engine/core/peripheral.h"
+#include "engine/core/resmap.h"
+#include "engine/core/strattr.h"
+#include "engine/core/valueattr.h"
+#include "engine/platform/identity.h"
+#include "engine/platform/osfactry.h"
+#include "engine/platform/strconv.h"
+
+#include <functional>
+#include <vector>
+#include <memory>
+
+namespace {
+
+// Printer attributes and job-settings items read here.
+constexpr int32_t kPrinterMediaPoolKey = 189;
+constexpr int32_t kDeviceMediaIdsKey = 192;
+constexpr int32_t kBinPoolKey = 90;
+constexpr int32_t kPdlTrayMapKey = 85;
+constexpr int32_t kPjlBinMapKey = 93;
+constexpr int32_t kResolutionsKey = 206;
+constexpr int32_t kResolutionXKey = 323;
+constexpr int32_t kResolutionYKey = 324;
+constexpr int32_t kColorCapabilityKey = 339;
+constexpr int32_t kQuickSetsKey = 369;
+constexpr int32_t kQuickSetNameKey = 370;
+constexpr int32_t kQuickSetSettingsKey = 360;
+constexpr int32_t kFileNameKey = 401;
+constexpr int32_t kSettingsResolutionKey = 249;
+constexpr int32_t kSettingsOrientationKey = 265;
+constexpr int32_t kJobResourceMappingsKey = 701;
+constexpr int32_t kPdlGeneratorClassId = 765;
+// The configuration sets of the generator and the PJL writer.
+constexpr int32_t kGeneratorKey = 101;
+constexpr int32_t kPjlWriterKey = 106;
+// Collected resource mappings count up from these ids.
+constexpr int16_t kFirstCollectedSourceId = 16690;
+constexpr int16_t kFirstCollectedTargetId = 50;
+// Media ids above this are no printer paper codes.
+constexpr int16_t kLargestPaperCode = 0x3FFF;
+
+// Calls fn for each direct child until it answers false.
+void ForEachChild(const MPersistentObject* parent, const std::function<bool(MPersistentObject*)>& fn) {
+  if (!parent) return;
+  std::unique_ptr<MPersistentIterator> it(parent->CreateIterator());
+  if (!it) return;
+  while (it->Next()) {
+    if (!fn(it->Current())) return;
+  }
+}
+
+int16_t ValueOf(const MPersistentObject* parent, int32_t key, int16_t fallback) {
+  const GValueAttribute* value = parent ? DynCast<GValueAttribute>(parent->FindByKey(key)) : nullptr;
+  return value ? value->GetValue() : fallback;
+}
+
+// Deletes an object that nobody holds; one that a composite holds goes with its holder.
+void DeleteUnheld(MPersistentObject* object) {
+  if (object && object->GetReferenceCount() < 0) delete object;
+}
+
+// Case-folded comparison of two wide names (ASCII and Latin-1 letters).
+char16_t Fold(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
+  return c;
+}
+
+bool SameFolded(const RWWString& a, const RWWString& b) {
+  if (a.length() != b.length()) return false;
+  for (size_t i = 0; i < a.length(); ++i) {
+    if (Fold(a.data()[i]) != Fold(b.data()[i])) return false;
+  }
+  return true;
+}
+
+template <class T>
+T* TakeKind(MPersistentObject* object) {
+  T* typed = DynCast<T>(object);
+  if (!typed) DeleteUnheld(object);
+  return typed;
+}
+
+}  // namespace
+
+GDevice::GDevice() = default;
+
+GDevice::~GDevice() {
+  DropOriginals();
+  DeleteUnheld(configuration_);
+  DeleteUnheld(formMediaMap_);
+  DeleteUnheld(osTrayMap_);
+  DeleteUnheld(resourceMappings_);
+  DeleteUnheld(jobSettings_);
+  DeleteUnheld(mediaListCache_);
+}
+
+uint32_t GDevice::AddressId(const void* object) {
+  uint64_t address = reinterpret_cast<uintptr_t>(object);
+  uint64_t mixed = address ^ (address >> 16);
+  // The upper half goes into the id as well: two objects 4 GB apart must not share one.
+  return static_cast<uint32_t>(mixed ^ (mixed >> 32));
+}
+
+void GDevice::SetConfiguration(MPersistentObject* configuration) {
+  if (configuration == configuration_) return;
+  DropOriginals();
+  DeleteUnheld(configuration_);
+  configuration_ = configuration;
+  changed_ = 1;
+}
+
+void GDevice::SetFormMediaMap(MPersistentObject* map) {
+  if (map == formMediaMap_) return;
+  DeleteUnheld(formMediaMap_);
+  formMediaMap_ = TakeKind<GResourceMappingList>(map);
+}
+
+void GDevice::SetOSTrayMap(MPersistentObject* map) {
+  if (map == osTrayMap_) return;
+  DeleteUnheld(osTrayMap_);
+  osTrayMap_ = TakeKind<GResourceMappingList>(map);
+}
+
+void GDevice::SetResourceMappings(MPersistentObject* list) {
+  if (list == resourceMappings_) return;
+  DeleteUnheld(resourceMappings_);
+  resourceMappings_ = TakeKind<GResourceMappingList>(list);
+}
+
+void GDevice::SetJobSettings(GAttributeComposite* settings) {
+  if (settings == jobSettings_) return;
+  DeleteUnheld(jobSettings_);
+  jobSettings_ = settings;
+}
+
+GPeripheral* GDevice::GetPrinter() const {
+  return configuration_ ? DynCast<GPeripheral>(configuration_->FindByKey(kDevicePrinterKey)) : nullptr;
+}
+
+MPersistentObject* GDevice::GetPrinterAttributes() const {
+  GPeripheral* printer = GetPrinter();
+  return printer ? static_cast<MPersistentObject*>(printer->GetConfiguration()) : nullptr;
+}
+
+MPersistentObject* GDevice::GetPrinterMediaPool() const {
+  MPersistentObject* attributes = GetPrinterAttributes();
+  return attributes ? attributes->FindByKey(kPrinterMediaPoolKey) : nullptr;
+}
+
+GPeripheral* GDevice::FindPdlGenerator() const {
+  GPeripheral* printer = GetPrinter();
+  return printer ? DynCast<GPeripheral>(printer->FindKindOf(kPdlGeneratorClassId)) : nullptr;
+}
+
+void GDevice::Invalidate(const GPrinterIdentity& identity) {
+  printerName_ = identity.GetPrinterName();
+  driverName_ = identity.GetDriverName();
+  portName_ = identity.GetPortName();
+  changed_ = 1;
+  DeleteUnheld(mediaListCache_);
+  mediaListCache_ = nullptr;
+  localeMediaClass_ = 0;
+  // The previous printer's own trays and bins must not follow the device to this printer.
+  RestoreOriginals();
+  LoadStoredObjects(nullptr);
+}
+
+int GDevice::ReleaseMemory() {
+  if (!mediaListCache_) return 0;
+  DeleteUnheld(mediaListCache_);
+  mediaListCache_ = nullptr;
+  return 1;
+}
+
+MPersistentObject* GDevice::LoadPersistentObject(const RWWString& name) {
+  GOSFactory* factory = GOSFactory::Instance();
+  return factory ? factory->LoadPersistentObject(this, name, 0) : nullptr;
+}
+
+int GDevice::StorePersistentObject(const RWWString& name, const MPersistentObject* object) {
+  GOSFactory* factory = GOSFactory::Instance();
+  return factory ? factory->StorePersistentObject(this, name, object) : 0;
+}
+
+void GDevice::KeepOriginal(int32_t itemKey, MPersistentObject* container) {
+  for (int i = 0; i < originalCount_; ++i) {
+    if (originals_[i].key == itemKey && originals_[i].container == container) return;
+  }
+  if (originalCount_ >= static_cast<int>(sizeof(originals_) / sizeof(originals_[0]))) return;
+  MPersistentObject* item = container->FindByKey(itemKey);
+  originals_[originalCount_++] = Original{itemKey, container, item ? item->DeepCopy() : nullptr};
+}
+
+void GDevice::RestoreOriginals() {
+  for (int i = 0; i < originalCount_; ++i) {
+    Original& original = originals_[i];
+    if (original.copy) original.container->ReplaceDescendantByKey(original.key, original.copy);
+  }
+  if (originalOSTrayMap_) {
+    SetOSTrayMap(originalOSTrayMap_->DeepCopy());
+  }
+}
+
+void GDevice::DropOriginals() {
+  for (int i = 0; i < originalCount_; ++i) DeleteUnheld(originals_[i].copy);
+  originalCount_ = 0;
+  DeleteUnheld(originalOSTrayMap_);
+  originalOSTrayMap_ = nullptr;
+}
+
+int GDevice::InstallStored(const char16_t* name, int32_t itemKey, MPersistentObject* container) {
+  if (!container) return 0;
+  std::unique_ptr<MPersistentObject> stored(LoadPersistentObject(RWWString(name)));
+  if (!stored) return 0;
+  KeepOriginal(itemKey, container);
+  if (container->ReplaceDescendantByKey(itemKey, stored.get())) return 1;
+  // An item the data file lacks is taken as it was stored.
+  stored->SetKey(itemKey);
+  container->AddChild(stored.release());
+  return 1;
+}
+
+MPersistentObject* GDevice::PjlBinMapHolder() const {
+  for (int32_t key : {kPjlWriterKey, kGeneratorKey}) {
+    GPeripheral* peripheral = configuration_ ? DynCast<GPeripheral>(configuration_->FindByKey(key)) : nullptr;
+    MPersistentObject* set = peripheral ? static_cast<MPersistentObject*>(peripheral->GetConfiguration()) : nullptr;
+    if (set && set->FindByKey(kPjlBinMapKey)) return set;
+  }
+  return GetPrinterAttributes();
+}
+
+int GDevice::LoadStoredObjects(GAttributeComposite*) {
+  MPersistentObject* attributes = GetPrinterAttributes();
+  int installed = InstallStored(kStoredBinPoolName, kBinPoolKey, attributes);
+  installed += InstallStored(kStoredPdlTrayMapName, kPdlTrayMapKey, attributes);
+  installed += InstallStored(kStoredPjlBinMapName, kPjlBinMapKey, PjlBinMapHolder());
+
+  std::unique_ptr<MPersistentObject> trayMap(LoadPersistentObject(RWWString(kStoredOSTrayMapName)));
+  if (trayMap && IsA<GResourceMappingList>(trayMap.get())) {
+    if (!originalOSTrayMap_ && osTrayMap_) originalOSTrayMap_ = static_cast<GResourceMappingList*>(osTrayMap_->DeepCopy());
+    SetOSTrayMap(trayMap.release());
+    ++installed;
+  }
+  return installed;
+}
+
+int16_t GDevice::GetColorCapability() {
+  if (changed_) {
+    colorCapability_ = ValueOf(GetPrinterAttributes(), kColorCapabilityKey, 0);
+    changed_ = 0;
+  }
+  return colorCapability_;
+}
+
+int GDevice::SupportsResolution(int16_t x, int16_t y) {
+  MPersistentObject* attributes = GetPrinterAttributes();
+  bool found = false;
+  ForEachChild(attributes ? attributes->FindByKey(kResolutionsKey) : nullptr, [&](MPersistentObject* entry) {
+    found = ValueOf(entry, kResolutionXKey, 0) == x && ValueOf(entry, kResolutionYKey, 0) == y &&
+            entry->FindByKey(kResolutionXKey) && entry->FindByKey(kResolutionYKey);
+    return !found;
+  });
+  return found ? 1 : 0;
+}
+
+int16_t GDevice::MediaIdFromForm(int16_t form) {
+  GResourceMapping* mapping = formMediaMap_ ? formMediaMap_->FindBySourceId(form) : nullptr;
+  return mapping ? mapping->GetTargetId() : 0;
+}
+
+int16_t GDevice::FormFromMediaId(int16_t id) {
+  GResourceMapping* mapping = formMediaMap_ ? formMediaMap_->FindByTargetId(id) : nullptr;
+  return mapping ? mapping->GetSourceId() : 0;
+}
+
+int32_t GDevice::GetLocaleMediaClass() {
+  if (localeMediaClass_) return localeMediaClass_;
+  localeMediaClass_ = 1;
+  GOSFactory* factory = GOSFactory::Instance();
+  std::unique_ptr<GLocaleInfo> locale(factory ? factory->CreateLocaleInfo() : nullptr);
+  if (locale) localeMediaClass_ = locale->MediaClass();
+  return localeMediaClass_;
+}
+
+int GDevice::AddCustomMedia(GCustomMediaSize* media, MPersistentObject* list) {
+  if (!media || !list) return 0;
+  // One pass marks the codes in use, so that the free code is found without a search per id.
+  constexpr int kCodes = kLastUserCustomPaperCode - kFirstUserCustomPaperCode + 1;
+  std::vector<bool> used(kCodes, false);
+  ForEachChild(list, [&](MPersistentObject* child) {
+    const GCustomMediaSize* size = DynCast<GCustomMediaSize>(child);
+    if (size && size->GetId() >= kFirstUserCustomPaperCode && size->GetId() <= kLastUserCustomPaperCode) {
+      used[size->GetId() - kFirstUserCustomPaperCode] = true;
+    }
+    return true;
+  });
+  int free = 0;
+  while (free < kCodes && used[free]) ++free;
+  if (free == kCodes) return 0;
+  media->SetId(static_cast<int16_t>(kFirstUserCustomPaperCode + free));
+
+  MPersistentObject* sameName = nullptr;
+  ForEachChild(list, [&](MPersistentObject* child) {
+    const GCustomMediaSize* size = DynCast<GCustomMediaSize>(child);
+    if (size && size != media && size->GetName() == media->GetName()) sameName = child;
+    return !sameName;
+  });
+  if (sameName) DeleteUnheld(list->RemoveDescendant(sameName));
+  list->AddChild(media);
+  return 1;
+}
+
+int GDevice::RemoveCustomMedia(GCustomMediaSize* media, MPersistentObject* list) {
+  if (!media || !list) return 0;
+  bool present = false;
+  ForEachChild(list, [&](MPersistentObject* child) {
+    present = child == media;
+    return !present;
+  });
+  if (!present) return 0;
+  DeleteUnheld(list->RemoveDescendant(media));
+  return 1;
+}
+
+int GDevice::CheckMedia(GAttributeComposite*, int16_t id, int32_t, int16_t, int16_t) {
+  if (id > kLargestPaperCode || id < 0) return kMediaUnsupported;
+  MPersistentObject* attributes = GetPrinterAttributes();
+  MPersistentObject* ids = attributes ? attributes->FindByKey(kDeviceMediaIdsKey) : nullptr;
+  if (!ids) return kMediaSupported;
+  bool found = false;
+  ForEachChild(ids, [&](MPersistentObject* child) {
+    const GValueAttribute* value = DynCast<GValueAttribute>(child);
+    found = value && value->GetValue() == id;
+    return !found;
+  });
+  return found ? kMediaSupported : kMediaUnsupported;
+}
+
+int GDevice::CheckMediaForSettings(GAttributeComposite* settings, int16_t id) {
+  MPersistentObject* resolution = settings ? settings->FindByKey(kSettingsResolutionKey) : nullptr;
+  return CheckMedia(settings, id, ValueOf(settings, kSettingsOrientationKey, 0),
+                    ValueOf(resolution, kResolutionXKey, 0), ValueOf(resolution, kResolutionYKey, 0));
+}
+
+RWWString GDevice::GetFileNameAttribute() {
+  MPersistentObject* attributes = GetPrinterAttributes();
+  const GStringAttribute* name =
+      attributes ? DynCast<GStringAttribute>(attributes->FindByKey(kFileNameKey)) : nullptr;
+  RWWString wide;
+  if (name) NarrowToWide(name->GetValue(), wide);
+  return wide;
+}
+
+int GDevice::ApplyQuickSet(const RWWString& name, GAttributeComposite* settings) {
+  MPersistentObject* attributes = GetPrinterAttributes();
+  MPersistentObject* sets = attributes ? attributes->FindByKey(kQuickSetsKey) : nullptr;
+  GAttribute* chosen = nullptr;
+  ForEachChild(sets, [&](MPersistentObject* entry) {
+    const GStringAttribute* label = DynCast<GStringAttribute>(entry->FindByKey(kQuickSetNameKey));
+    RWWString wide;
+    if (!label || !NarrowToWide(label->GetValue(), wide) || !SameFolded(wide, name)) return true;
+    chosen = DynCast<GAttribute>(entry->FindByKey(kQuickSetSettingsKey));
+    return false;
+  });
+  if (!chosen || !settings) return 0;
+  settings->AssignFrom(chosen);
+  return 1;
+}
+
+int GDevice::CollectResourceMappings(GResourceMappingList& list) {
+  if (!jobSettings_) SetJobSettings(CreateJobSettings());
+  MPersistentObject* entries = jobSettings_ ? jobSettings_->FindByKey(kJobResourceMappingsKey) : nullptr;
+  int added = 0;
+  int16_t sourceId = kFirstCollectedSourceId;
+  int16_t targetId = kFirstCollectedTargetId;
+  // Each mapping gets its own datum (its target id): the list refuses a mapping whose datum it
+  // already holds, so one shared datum would keep only the first entry.
+  ForEachChild(entries, [&](MPersistentObject*) {
+    GResourceMapping* mapping = new GResourceMapping(targetId, sourceId, targetId, 0);
+    ++sourceId;
+    ++targetId;
+    if (list.AddMapping(mapping)) {
+      ++added;
+    } else {
+      delete mapping;
+    }
+    return true;
+  });
+  return added;
+}
+
+int GDevice::HasResourceMapping(int16_t id) {
+  if (resourceMappings_ && resourceMappings_->FindBySourceId(id)) return 1;
+  GResourceMappingList collected;
+  CollectResourceMappings(collected);
+  return collected.FindBySourceId(id) ? 1 : 0;
+}

@@ -1,0 +1,168 @@
+// The device-instance base: what the driver server restores from the driver data file (the
+// peripheral tree, the form-to-media map, the OS tray map, the resource mappings), the printer's
+// names, the job settings, and the media, form, resolution, quick-set and stored-object
+// questions that the rest of the driver asks without knowing the platform.
+#pragma once
+
+#include "engine/core/setsrc.h"
+#include "engine/platform/platdev.h"
+#include "os/kit/rwwstring.h"
+
+#include <cstdint>
+
+class GAttribute;
+class GAttributeComposite;
+class GConfiguration;
+class GCustomMediaSize;
+class GPdlDevice;
+class GPeripheral;
+class GPrinterIdentity;
+class GResourceMappingList;
+class GUIInstance;
+class MPersistentObject;
+
+// Printer data names of the objects the user's tray and bin set-up is kept under.
+constexpr const char16_t* kStoredBinPoolName = u"OstrelBinPool";
+constexpr const char16_t* kStoredOSTrayMapName = u"OstrelOSTrayMap";
+constexpr const char16_t* kStoredPdlTrayMapName = u"OstrelPDLTrayMap";
+constexpr const char16_t* kStoredPjlBinMapName = u"OstrelPJLBinMap";
+constexpr const char16_t* kStoredAddedFontsName = u"AddedFonts";
+
+// Keys of the driver data file's items and of the printer attributes the base reads.
+constexpr int32_t kDataFilePeripheralTreeKey = 353;
+constexpr int32_t kDataFileFormMediaMapKey = 191;
+constexpr int32_t kDataFileOSTrayMapKey = 84;
+constexpr int32_t kDataFileResourceMappingsKey = 194;
+constexpr int32_t kDevicePrinterKey = 76;
+
+// Answers of CheckMedia.
+constexpr int kMediaSupported = 1;
+constexpr int kMediaUnsupported = 2;
+// CheckExtension with a name while extensions are off.
+constexpr int kExtensionsOff = 5;
+
+class GDevice : public GPlatformDevice, public GSettingsSource {
+ public:
+  GDevice();
+  GDevice(const GDevice&) = delete;
+  GDevice& operator=(const GDevice&) = delete;
+  ~GDevice() override;
+
+  virtual void ClearAppFlags() = 0;
+  // The rendering part, null for a device without one.
+  virtual GPdlDevice* AsPdlDevice() = 0;
+  virtual GUIInstance* AsUIInstance() = 0;
+  virtual GAttributeComposite* CreateJobSettings() = 0;
+  // Puts the device back to its state between jobs before it is cached.
+  virtual void ResetJobState() = 0;
+  // A new identity of the printer the device serves, owned by the caller.
+  virtual GPrinterIdentity* GetPrinterIdentity() = 0;
+
+  // Rebinds a reused device to another printer.  The derived device rebinds its handles first
+  // and then calls this: the names follow the identity, the caches are dropped, and what came
+  // from the previous printer's data (stored trays, bins, OS tray map) is put back to the data
+  // file's own and loaded again from the new printer's data.
+  virtual void Invalidate(const GPrinterIdentity& identity);
+  // Installs the printer's stored tray and bin set-up; missing objects are skipped.  Answers
+  // the number of objects installed.
+  virtual int LoadStoredObjects(GAttributeComposite* settings);
+  // Frees what can be rebuilt; non-zero when something was freed.
+  virtual int ReleaseMemory();
+  virtual int IsRemotePrinter() { return 0; }
+  virtual int16_t GetColorCapability();
+  virtual int SupportsResolution(int16_t x, int16_t y);
+  virtual int16_t MediaIdFromForm(int16_t form);
+  virtual int16_t FormFromMediaId(int16_t id);
+  virtual int32_t GetLocaleMediaClass();
+  // Gives the media the first free user custom paper code of the list (a composite of custom
+  // sizes), replaces a medium of the same name and takes the media into the list.  0, with the
+  // media still the caller's, when no code is free.
+  virtual int AddCustomMedia(GCustomMediaSize* media, MPersistentObject* list);
+  // 0 when the media is not in the list.
+  virtual int RemoveCustomMedia(GCustomMediaSize* media, MPersistentObject* list);
+  virtual int CheckMediaForSettings(GAttributeComposite* settings, int16_t id);
+  virtual int CheckMedia(GAttributeComposite* settings, int16_t id, int32_t orientation, int16_t x, int16_t y);
+  virtual RWWString GetFileNameAttribute();
+  virtual int ApplyQuickSet(const RWWString& name, GAttributeComposite* settings);
+  virtual int16_t MatchDeviceMedia(int16_t id) { return id; }
+
+  // GSettingsSource: the printer's configuration composite (item 76's attributes).
+  MPersistentObject* GetPrinterAttributes() const override;
+  // GPlatformDevice.
+  MPersistentObject* GetDevicePrinterAttributes() const override { return GetPrinterAttributes(); }
+  RWWString GetDevicePortName() const override { return portName_; }
+
+  const RWWString& GetPrinterName() const { return printerName_; }
+  const RWWString& GetDriverName() const { return driverName_; }
+  const RWWString& GetPortName() const { return portName_; }
+  void SetPrinterName(const RWWString& name) { printerName_ = name; }
+  void SetDriverName(const RWWString& name) { driverName_ = name; }
+  void SetPortName(const RWWString& name) { portName_ = name; }
+  uint32_t GetAppFlags() const { return appFlags_; }
+  void SetAppFlags(uint32_t flags) { appFlags_ = flags; }
+
+  // The data-file items.  The device owns what it is given and deletes what it held before;
+  // an object of the wrong kind is deleted and the item left empty.
+  MPersistentObject* GetConfiguration() const { return configuration_; }
+  void SetConfiguration(MPersistentObject* configuration);
+  GResourceMappingList* GetFormMediaMap() const { return formMediaMap_; }
+  void SetFormMediaMap(MPersistentObject* map);
+  GResourceMappingList* GetOSTrayMap() const { return osTrayMap_; }
+  void SetOSTrayMap(MPersistentObject* map);
+  GResourceMappingList* GetResourceMappings() const { return resourceMappings_; }
+  void SetResourceMappings(MPersistentObject* list);
+  GAttributeComposite* GetJobSettings() const { return jobSettings_; }
+  void SetJobSettings(GAttributeComposite* settings);
+
+  // Configuration item 76, or null.
+  GPeripheral* GetPrinter() const;
+  // Printer item 189, or null.
+  MPersistentObject* GetPrinterMediaPool() const;
+  // The first descendant of the printer that is a page-description generator, or null.
+  GPeripheral* FindPdlGenerator() const;
+  // Appends one mapping per entry of job-settings item 701; answers how many were added.
+  int CollectResourceMappings(GResourceMappingList& list);
+  int HasResourceMapping(int16_t id);
+
+  // Stored objects in the printer's data, through the OS-services factory.
+  MPersistentObject* LoadPersistentObject(const RWWString& name);
+  int StorePersistentObject(const RWWString& name, const MPersistentObject* object);
+
+  // The 32-bit id of an object's address, folded so that no address bits are lost silently.
+  static uint32_t AddressId(const void* object);
+
+ protected:
+  int IsChanged() const { return changed_ != 0; }
+
+ private:
+  int InstallStored(const char16_t* name, int32_t itemKey, MPersistentObject* container);
+  MPersistentObject* PjlBinMapHolder() const;
+  void KeepOriginal(int32_t itemKey, MPersistentObject* container);
+  void RestoreOriginals();
+  void DropOriginals();
+
+  RWWString printerName_;
+  RWWString driverName_;
+  RWWString portName_;
+  uint32_t appFlags_ = 0;
+  MPersistentObject* configuration_ = nullptr;
+  uint32_t documentUsed_ = 0;
+  uint32_t changed_ = 1;
+  int16_t colorCapability_ = 0;
+  GResourceMappingList* formMediaMap_ = nullptr;
+  GResourceMappingList* osTrayMap_ = nullptr;
+  GResourceMappingList* resourceMappings_ = nullptr;
+  GAttributeComposite* jobSettings_ = nullptr;
+  MPersistentObject* mediaListCache_ = nullptr;
+  int32_t localeMediaClass_ = 0;
+  // The data file's own versions of what stored objects replaced, so that a rebinding to
+  // another printer starts from the data file again.
+  GResourceMappingList* originalOSTrayMap_ = nullptr;
+  struct Original {
+    int32_t key;
+    MPersistentObject* container;
+    MPersistentObject* copy;
+  };
+  Original originals_[3] = {};
+  int originalCount_ = 0;
+};
