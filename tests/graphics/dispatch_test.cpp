@@ -47,6 +47,11 @@ TEST_P(DeviceDispatch, ExecuteReachesExactlyTheOperationOfTheClass) {
       EXPECT_FALSE(command->IsKindOf(other)) << "kind of " << other;
     }
   }
+  // A stage that keeps the default device operations is not touched and answers done.
+  HandlerRecorder quiet;
+  quiet.answer = 9;
+  EXPECT_EQ(command->Execute(&quiet), 0);
+  EXPECT_TRUE(quiet.handlers.empty());
   DeviceRecorder stage;
   stage.answer = 9;
   const GStatus status = command->Execute(&stage);
