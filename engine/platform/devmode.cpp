@@ -133,7 +133,7 @@ RWCString GDevMode::GetNarrowName() const {
 int16_t GDevMode::GetBlobStreamFlag() {
   if (blobStreamFlag_ != -1) return blobStreamFlag_;
   blobStreamFlag_ = 0;
-  GAttributeComposite* printer = owner_ ? owner_->GetPrinterAttributes() : nullptr;
+  GAttributeComposite* printer = owner_ ? DynCast<GAttributeComposite>(owner_->GetPrinterAttributes()) : nullptr;
   GAttributeComposite* defaults = DynCast<GAttributeComposite>(ChildByKey(printer, 359));
   GAttributeComposite* item = DynCast<GAttributeComposite>(ChildByKey(defaults, 366));
   if (GValueAttribute* flag = DynCast<GValueAttribute>(ChildByKey(item, 940))) blobStreamFlag_ = flag->GetValue();
@@ -141,7 +141,7 @@ int16_t GDevMode::GetBlobStreamFlag() {
 }
 
 int GDevMode::PrinterValue(int32_t key, int16_t& value) const {
-  GValueAttribute* found = DynCast<GValueAttribute>(ChildByKey(owner_ ? owner_->GetPrinterAttributes() : nullptr, key));
+  GValueAttribute* found = DynCast<GValueAttribute>(ChildByKey(owner_ ? DynCast<GAttributeComposite>(owner_->GetPrinterAttributes()) : nullptr, key));
   if (!found) return 0;
   value = found->GetValue();
   return 1;

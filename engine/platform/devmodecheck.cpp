@@ -53,7 +53,7 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
   if (spec < kOldestSpecVersion || declared < 68) return 0;
   uint32_t fields = Get32(b, kFields);
   const GAttributeComposite* settings = settings_.get();
-  GAttributeComposite* printer = owner_ ? owner_->GetPrinterAttributes() : nullptr;
+  GAttributeComposite* printer = owner_ ? DynCast<GAttributeComposite>(owner_->GetPrinterAttributes()) : nullptr;
   // Each check answers whether the field passes; stops at the first failure unless checkAll.
   auto check = [&](uint32_t bit, uint32_t failBits, bool passes) {
     if (!(fields & bit) || passes) return true;
