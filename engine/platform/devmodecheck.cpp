@@ -114,7 +114,8 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
         if (!unit) break;
         name += unit;
       }
-      if (!owner_ || !owner_->IsKnownFormName(RWWString(name))) {
+      int32_t formMedia = 0;
+      if (!owner_ || !owner_->MediaFromFormName(RWWString(name), GetS16(b, kOrientation) == 2, formMedia)) {
         failing |= kFormNameBit;
         return 0;
       }

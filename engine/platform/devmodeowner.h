@@ -30,6 +30,8 @@ class GDevModeOwner : public GSettingsSource {
   // The custom paper sizes the printer takes, in tenths of a millimetre (from the media of
   // paper ids 17385, the smallest, and 17384, the largest, at the settings' resolution).
   virtual void GetCustomSizeLimits(int16_t& minWidth, int16_t& minLength, int16_t& maxWidth, int16_t& maxLength) const = 0;
-  // Whether a form name (dmFormName) names a form the device can print; 1 when it does.
-  virtual int IsKnownFormName(const RWWString& name) const = 0;
+  // The Windows forms list: the form name of a media, and the media of a form name in an
+  // orientation (0 portrait, 1 landscape); 1 when found.
+  virtual int FormNameFromMedia(int32_t media, RWWString& name) const = 0;
+  virtual int MediaFromFormName(const RWWString& name, int landscape, int32_t& media) const = 0;
 };

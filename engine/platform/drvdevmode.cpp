@@ -2,6 +2,7 @@
 #include "engine/platform/drvdevmode.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/platform/devmodeattr.h"
 #include "engine/platform/devmodeowner.h"
 #include "os/win32k/engprint.h"
 
@@ -67,4 +68,38 @@ int GDriverDevMode::CopyTo(void* target, size_t size) const {
   Put16(image, kDriverExtraAt, 0);
   std::copy(image, image + std::min(size, kPublicSize), static_cast<uint8_t*>(target));
   return size >= kPublicSize ? 1 : 0;
+}
+
+void GDriverDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) const {
+  GDevMode::StoreSettings(settings, b);
+  if (GetS16(b, kDefaultSource) != kFormSource || !(Get32(b, kFields) & kDefaultSourceBit)) return;
+  int16_t media = 0;
+  RWWString name;
+  uint32_t fields = Get32(b, kFields);
+  if (owner_ && GetSetting(&settings, 260, media) && owner_->FormNameFromMedia(media, name)) {
+    for (size_t i = 0; i < kNameUnits; ++i) Put16(b, kFormName + 2 * i, i + 1 < kNameUnits && i < name.length() ? name.data()[i] : 0);
+    fields |= kFormNameBit;
+  } else {
+    fields &= ~kFormNameBit;
+  }
+  Put32(b, kFields, fields);
+}
+
+void GDriverDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) const {
+  GDevMode::LoadSettings(b, settings);
+  uint32_t fields = Get32(b, kFields);
+  if (!owner_ || GetS16(b, kDefaultSource) != kFormSource || !(fields & kDefaultSourceBit) || !(fields & kFormNameBit)) return;
+  std::u16string name;
+  for (size_t i = 0; i < kNameUnits; ++i) {
+    char16_t unit = Get16(b, kFormName + 2 * i);
+    if (!unit) break;
+    name += unit;
+  }
+  int16_t orientation = 0;
+  GetSetting(&settings, 265, orientation);
+  int32_t media = 0;
+  if (!owner_->MediaFromFormName(RWWString(name), orientation == 90 || orientation == 270, media)) {
+    media = owner_->GetLocaleDefaultMedia();
+  }
+  SetSetting(&settings, 260, static_cast<int16_t>(media));
 }

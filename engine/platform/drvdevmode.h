@@ -13,6 +13,9 @@ class GDriverDevMode : public GDevMode {
   GDriverDevMode(GDevModeOwner* owner, HANDLE printer);
 
   int CopyTo(void* target, size_t size) const override;
+  // With the form source (dmDefaultSource 15) the form name stands for the media.
+  void StoreSettings(const GAttributeComposite& settings, uint8_t* buffer) const override;
+  void LoadSettings(const uint8_t* buffer, GAttributeComposite& settings) const override;
   int IsDriverBound() const override { return 1; }
   uint16_t GetSpecVersion() const override { return 0x401; }
 

@@ -253,6 +253,43 @@ TEST(DevModeFields, LandscapeFromPortraitTakesTheTurnedSideWhenThePrinterRotates
   EXPECT_EQ(270, Setting(settings.get(), 265));
 }
 
+TEST(DevModeFields, FormSourceCarriesTheMediaAsTheFormName) {
+  ModelOwner owner;
+  GDriverDevMode dm(&owner, nullptr);
+  std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+  ASSERT_TRUE(SetSetting(settings.get(), 258, 15));
+  ASSERT_TRUE(SetSetting(settings.get(), 260, kA4Media));
+  Bytes out(kTotalSize);
+  PutText(out, kFormName, "Executive", true);
+  dm.StoreSettings(*settings, out.data());
+  Bytes name(64, 0);
+  PutText(name, 0, "A4", true);
+  EXPECT_EQ(name, Bytes(out.begin() + kFormName, out.begin() + kFormName + 64));
+  EXPECT_TRUE(Get32(out.data(), kFields) & kFormNameBit);
+
+  std::unique_ptr<GAttributeComposite> loaded(owner.CreateDefaultSettings());
+  Put32(out.data(), kFields, kDefaultSourceBit | kFormNameBit);
+  dm.LoadSettings(out.data(), *loaded);
+  EXPECT_EQ(kA4Media, Setting(loaded.get(), 260));
+  EXPECT_EQ(15, Setting(loaded.get(), 258));
+  PutText(out, kFormName, "Tabloid", true);
+  dm.LoadSettings(out.data(), *loaded);
+  EXPECT_EQ(kLetterMedia, Setting(loaded.get(), 260));  // the locale's default
+}
+
+TEST(DevModeFields, CollateFollowsThePrinter) {
+  ModelOwner owner;  // 231 = 1
+  GDriverDevMode dm(&owner, nullptr);
+  Put16(dm.GetBuffer(), kCollate, 9);
+  dm.FixCollate();
+  EXPECT_EQ(1, GetS16(dm.GetBuffer(), kCollate));
+  EXPECT_TRUE(Get32(dm.GetBuffer(), kFields) & kCollateBit);
+  Put16(dm.GetBuffer(), kSpecVersion, 0x30A);  // too old to carry dmCollate reliably
+  Put16(dm.GetBuffer(), kCollate, 9);
+  dm.FixCollate();
+  EXPECT_EQ(9, GetS16(dm.GetBuffer(), kCollate));
+}
+
 TEST(DevModeFields, NegativeQualityTakesThePreset) {
   ModelOwner owner;
   GDevMode dm(&owner);

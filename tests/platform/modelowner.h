@@ -94,8 +94,15 @@ class ModelOwner : public GDevModeOwner {
     maxWidth = 2159;
     maxLength = 3556;
   }
-  int IsKnownFormName(const RWWString& name) const override {
-    return name == RWWString(u"Letter") || name == RWWString(u"A4") ? 1 : 0;
+  int FormNameFromMedia(int32_t media, RWWString& name) const override {
+    if (media != kLetterMedia && media != kA4Media) return 0;
+    name = RWWString(media == kLetterMedia ? u"Letter" : u"A4");
+    return 1;
+  }
+  int MediaFromFormName(const RWWString& name, int, int32_t& media) const override {
+    if (name == RWWString(u"Letter")) return media = kLetterMedia, 1;
+    if (name == RWWString(u"A4")) return media = kA4Media, 1;
+    return 0;
   }
 
   uint32_t appFlags_ = 0;
