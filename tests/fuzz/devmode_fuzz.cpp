@@ -7,8 +7,8 @@
 //     engine/platform/devmode*.cpp engine/platform/drvdevmode.cpp engine/platform/zlibcodec.cpp \
 //     engine/platform/strmwrap.cpp engine/platform/osfactry.cpp engine/platform/glock.cpp \
 //     engine/platform/errrpt.cpp engine/platform/osversion.cpp engine/platform/platdev.cpp \
-//     os/kit/*.cpp os/win32k/*.cpp os/spooler/*.cpp -lz -o devmode_fuzz
-// (add whatever else the linker names; the engine's pieces depend on each other.)
+//     engine/platform/dynlib.cpp engine/platform/strconv.cpp \
+//     os/kit/*.cpp os/win32k/*.cpp os/spooler/*.cpp -lz -ldl -o devmode_fuzz
 #include "engine/platform/drvdevmode.h"
 #include "tests/platform/modelowner.h"
 

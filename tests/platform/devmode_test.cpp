@@ -302,6 +302,22 @@ TEST(DevModeFields, NegativeQualityTakesThePreset) {
   EXPECT_EQ(1200, Setting(settings.get(), 324));
 }
 
+TEST(DevModeFields, WithoutPresetsQualitiesPickFromTheResolutionList) {
+  ModelOwner owner(0, 0, 0, false);
+  GDevMode dm(&owner);
+  struct Case {
+    int16_t quality;
+    int answer;
+    int16_t dpi;
+  };
+  // 300, 600, 1200 dpi: -4 the first, -2 the third, -1 past the list's end the last.
+  for (const Case& c : {Case{-4, 1, 300}, Case{-3, 1, 600}, Case{-2, 1, 1200}, Case{-1, 1, 1200}, Case{-5, 0, 0}, Case{2, 0, 0}}) {
+    int16_t x = 0, y = 0, third = 0;
+    EXPECT_EQ(c.answer, dm.ResolutionFromQuality(nullptr, c.quality, x, y, third)) << c.quality;
+    if (c.answer) EXPECT_EQ(c.dpi, x) << c.quality;
+  }
+}
+
 TEST(DevModeFields, CustomSizeIsHeldWithinThePrintersLimits) {
   ModelOwner owner;
   GDevMode dm(&owner);

@@ -32,9 +32,22 @@ inline GAttributeComposite* Resolution(int16_t dpi, int16_t quality = 0, bool wi
   return entry;
 }
 
+// Detaches the first composite with the key below the tree; the caller owns it.
+inline MPersistentObject* FindSettingIn(GAttributeComposite* tree, int32_t key) {
+  const GChildVector& children = tree->Children();
+  for (uint32_t i = 0; i < children.Count(); ++i) {
+    GAttributeComposite* child = DynCast<GAttributeComposite>(children.ObjectAt(i));
+    if (!child) continue;
+    if (child->GetKey() == key) return tree->RemoveDescendant(child);
+    if (MPersistentObject* found = FindSettingIn(child, key)) return found;
+  }
+  return nullptr;
+}
+
 class ModelOwner : public GDevModeOwner {
  public:
-  explicit ModelOwner(int16_t blobFlag = 0, int16_t icm = 0, int colorCapability = 0) : capability_(colorCapability) {
+  explicit ModelOwner(int16_t blobFlag = 0, int16_t icm = 0, int colorCapability = 0, bool presets = true)
+      : capability_(colorCapability) {
     printer_.reset(Composite(76, {
         Value(231, 1), Value(294, 1), Value(298, icm), Value(350, 2), Value(351, 1), Value(339, 0), Value(929, 1),
         new GRangeAttribute(1, 999, 1, 1, 199), new GRangeAttribute(1, 3, 1, 1, 203),
@@ -48,6 +61,8 @@ class ModelOwner : public GDevModeOwner {
                                                         Composite(0, {Value(902, -4), Value(323, 1200), Value(324, 1200), Value(325, 1)})})}),
                         Composite(510, {})}),
     }));
+    // Without quality presets the qualities pick from the resolution list.
+    if (!presets) delete FindSettingIn(printer_.get(), 903);
   }
 
   // The job settings the device starts from: document state 362 with the model's defaults.
