@@ -62,8 +62,12 @@ class JobValues : public ::testing::Test {
     add(*attributes, commandSettings);
     if (commandExtra) commandExtra(*attributes);
     table_.StartDocument(hook == Hook::kDocumentStart ? command : nullptr);
-    if (hook == Hook::kPageStart) EXPECT_EQ(table_.AddPageStartData(command, 0), command);
-    if (hook == Hook::kPageEnd) EXPECT_EQ(table_.AddPageEndData(command, 1), command);
+    if (hook == Hook::kPageStart) {
+      EXPECT_EQ(table_.AddPageStartData(command, 0), command);
+    }
+    if (hook == Hook::kPageEnd) {
+      EXPECT_EQ(table_.AddPageEndData(command, 1), command);
+    }
   }
 
   uint16_t Ask(uint16_t item, uint16_t* result) { return QXDrv_GetValue(item, result, &table_); }
@@ -194,8 +198,12 @@ TEST_F(JobValues, ItemsByCommandAndPlace) {
     if (c.extra) c.extra(host.settings, *attributes);
     // The document start binds the table to the device's settings; the page hooks follow it.
     table.StartDocument(c.hook == Hook::kDocumentStart ? raw : nullptr);
-    if (c.hook == Hook::kPageStart) EXPECT_EQ(table.AddPageStartData(raw, 0), raw);
-    if (c.hook == Hook::kPageEnd) EXPECT_EQ(table.AddPageEndData(raw, 1), raw);
+    if (c.hook == Hook::kPageStart) {
+      EXPECT_EQ(table.AddPageStartData(raw, 0), raw);
+    }
+    if (c.hook == Hook::kPageEnd) {
+      EXPECT_EQ(table.AddPageEndData(raw, 1), raw);
+    }
     uint16_t result = 0xBEEF;
     EXPECT_EQ(QXDrv_GetValue(c.item, &result, &table), c.status);
     EXPECT_EQ(result, c.status == 0 ? c.answer : 0xBEEF);
