@@ -80,6 +80,19 @@ bool SameFolded(const RWWString& a, const RWWString& b) {
   return true;
 }
 
+// A list of copies of the mappings (a deep copy of the list would be refused its children).
+GResourceMappingList* CopyMappings(const GResourceMappingList& list) {
+  GResourceMappingList* copy = new GResourceMappingList(list.GetKey());
+  ForEachChild(&list, [&](MPersistentObject* child) {
+    if (const GResourceMapping* mapping = DynCast<GResourceMapping>(child)) {
+      GResourceMapping* own = new GResourceMapping(*mapping);
+      if (!copy->AddMapping(own)) delete own;
+    }
+    return true;
+  });
+  return copy;
+}
+
 template <class T>
 T* TakeKind(MPersistentObject* object) {
   T* typed = DynCast<T>(object);
@@ -203,9 +216,7 @@ void GDevice::RestoreOriginals() {
     Original& original = originals_[i];
     if (original.copy) original.container->ReplaceDescendantByKey(original.key, original.copy);
   }
-  if (originalOSTrayMap_) {
-    SetOSTrayMap(originalOSTrayMap_->DeepCopy());
-  }
+  if (originalOSTrayMap_) SetOSTrayMap(CopyMappings(*originalOSTrayMap_));
 }
 
 void GDevice::DropOriginals() {
@@ -244,7 +255,7 @@ int GDevice::LoadStoredObjects(GAttributeComposite*) {
 
   std::unique_ptr<MPersistentObject> trayMap(LoadPersistentObject(RWWString(kStoredOSTrayMapName)));
   if (trayMap && IsA<GResourceMappingList>(trayMap.get())) {
-    if (!originalOSTrayMap_ && osTrayMap_) originalOSTrayMap_ = static_cast<GResourceMappingList*>(osTrayMap_->DeepCopy());
+    if (!originalOSTrayMap_ && osTrayMap_) originalOSTrayMap_ = CopyMappings(*osTrayMap_);
     SetOSTrayMap(trayMap.release());
     ++installed;
   }

@@ -1,0 +1,201 @@
+// The device-instance base over the real printer model: stored objects from printer data,
+// media checks, forms, locale media class and user custom media.
+#include "engine/core/assoc.h"
+#include "engine/core/config.h"
+#include "engine/core/custsize.h"
+#include "engine/core/peripheral.h"
+#include "engine/core/resmap.h"
+#include "engine/core/setstore.h"
+#include "engine/core/valueattr.h"
+#include "tests/tools/serverfixture.h"
+#include "tools/lib/c9100parts.h"
+
+#include <set>
+
+namespace {
+
+constexpr char16_t kDriver[] = u"Corvane 9100 PCL";
+
+class DeviceTest : public ServerTest {
+ protected:
+  // The stored objects here are marked lists that only the kit's persistence keeps whole; the
+  // settings stream's own tests cover that form.
+  void SetUp() override {
+    ServerTest::SetUp();
+    GOSFactory::SetStoredObjectStreamer(nullptr);
+  }
+  void TearDown() override {
+    InstallStoredObjectStreamer();
+    ServerTest::TearDown();
+  }
+  BoundDevice* Bind(const std::u16string& printer, uint32_t* id) {
+    return static_cast<BoundDevice*>(server_->GetDeviceObject(AddPrinter(printer, kDriver, TRV_DRIVER_DATA_FILE), id));
+  }
+  MPersistentObject* PjlConfiguration(GDevice& device) {
+    auto* pjl = DynCast<GPeripheral>(device.GetConfiguration()->FindByKey(106));
+    return pjl ? static_cast<MPersistentObject*>(pjl->GetConfiguration()) : nullptr;
+  }
+};
+
+// Lists with one marker child under a key the model does not use, so that the test can tell
+// a stored object from the model's.
+constexpr int32_t kMarkerKey = 4242;
+
+GAttributeComposite* MarkedComposite(int32_t key) {
+  GAttributeComposite* list = new GAttributeComposite(key);
+  list->AddChild(new GValueAttribute(1, kMarkerKey));
+  return list;
+}
+
+MAssociationList* MarkedMap(int32_t key) {
+  MAssociationList* map = new MAssociationList(key);
+  map->AddChild(new MPersistentAssociation(new GValueAttribute(1, kMarkerKey), new GValueAttribute(2, 0)));
+  return map;
+}
+
+// An association's copy keeps its objects but not its own key, so maps are marked by the key
+// object of their first association.
+bool Marked(const MPersistentObject* item) {
+  if (!item) return false;
+  if (item->FindByKey(kMarkerKey)) return true;
+  const auto* map = DynCast<MAssociationList>(item);
+  const auto* first = map && map->GetCount() ? DynCast<MPersistentAssociation>(map->ChildAt(0)) : nullptr;
+  return first && first->GetKeyObject() && first->GetKeyObject()->GetKey() == kMarkerKey;
+}
+
+TEST_F(DeviceTest, StoredTraysAndBinsReplaceTheModelsAndStayWithTheirPrinter) {
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  MPersistentObject* attributes = device->GetPrinterAttributes();
+  ASSERT_NE(attributes, nullptr);
+  ASSERT_NE(PjlConfiguration(*device), nullptr);
+  uint32_t modelTrays = device->GetOSTrayMap()->GetCount();
+  ASSERT_GT(modelTrays, 1u);
+  ASSERT_NE(attributes->FindByKey(90), nullptr);
+  ASSERT_NE(attributes->FindByKey(85), nullptr);
+
+  std::unique_ptr<GResourceMappingList> trays(new GResourceMappingList(84));
+  ASSERT_EQ(trays->AddMapping(new GResourceMapping(7, 7, 3)), 1);
+  std::unique_ptr<GAttributeComposite> bins(MarkedComposite(90));
+  std::unique_ptr<MAssociationList> pdlTrays(MarkedMap(85));
+  std::unique_ptr<MAssociationList> pjlBins(MarkedMap(93));
+  ASSERT_EQ(device->StorePersistentObject(kStoredOSTrayMapName, trays.get()), 1);
+  ASSERT_EQ(device->StorePersistentObject(kStoredBinPoolName, bins.get()), 1);
+  ASSERT_EQ(device->StorePersistentObject(kStoredPdlTrayMapName, pdlTrays.get()), 1);
+  ASSERT_EQ(device->StorePersistentObject(kStoredPjlBinMapName, pjlBins.get()), 1);
+
+  EXPECT_EQ(device->LoadStoredObjects(nullptr), 4);
+  ASSERT_NE(device->GetOSTrayMap(), nullptr);
+  EXPECT_EQ(device->GetOSTrayMap()->GetCount(), 1u);
+  EXPECT_NE(device->GetOSTrayMap()->FindByTargetId(3), nullptr);
+  EXPECT_TRUE(Marked(attributes->FindByKey(90)));
+  EXPECT_TRUE(Marked(attributes->FindByKey(85)));
+  EXPECT_TRUE(Marked(PjlConfiguration(*device)->FindByKey(93)));
+
+  // The same device, released and bound to a printer with nothing stored, is the model again.
+  server_->ReleaseDevice(id);
+  ASSERT_EQ(Bind(u"Second", &id), device);
+  EXPECT_EQ(device->GetOSTrayMap()->GetCount(), modelTrays);
+  EXPECT_NE(attributes->FindByKey(90), nullptr);
+  EXPECT_FALSE(Marked(attributes->FindByKey(90)));
+  EXPECT_NE(attributes->FindByKey(85), nullptr);
+  EXPECT_FALSE(Marked(attributes->FindByKey(85)));
+  EXPECT_FALSE(Marked(PjlConfiguration(*device)->FindByKey(93)));
+}
+
+TEST_F(DeviceTest, MissingStoredObjectsAreSkipped) {
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  GResourceMappingList* trays = device->GetOSTrayMap();
+  EXPECT_EQ(device->LoadStoredObjects(nullptr), 0);
+  EXPECT_EQ(device->GetOSTrayMap(), trays);
+}
+
+TEST_F(DeviceTest, CheckMediaAgainstThePrintersPaperCodes) {
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  size_t count = 0;
+  const corvane9100::PaperRow* papers = corvane9100::PaperTable(count);
+  ASSERT_GT(count, 0u);
+  std::set<int16_t> codes;
+  for (size_t i = 0; i < count; ++i) codes.insert(papers[i].code);
+  int16_t unknown = 1;
+  while (codes.count(unknown)) ++unknown;
+
+  struct Case {
+    int16_t id;
+    int expected;
+  } cases[] = {{papers[0].code, kMediaSupported}, {papers[count - 1].code, kMediaSupported},
+               {unknown, kMediaUnsupported},      {0x4000, kMediaUnsupported},
+               {0x7FFF, kMediaUnsupported}};
+  for (const Case& c : cases) EXPECT_EQ(device->CheckMedia(nullptr, c.id, 0, 300, 300), c.expected) << c.id;
+
+  // Without the printer's list of codes every paper code passes, and ids above it still fail.
+  BoundDevice bare(GPrinterIdentity(nullptr, u"Bare", nullptr, kDriver, u"LPT1:"));
+  EXPECT_EQ(bare.CheckMedia(nullptr, unknown, 0, 300, 300), kMediaSupported);
+  EXPECT_EQ(bare.CheckMedia(nullptr, 0x4000, 0, 300, 300), kMediaUnsupported);
+}
+
+TEST_F(DeviceTest, FormsMapToTheModelsPaperCodes) {
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  size_t count = 0;
+  const corvane9100::PaperRow* papers = corvane9100::PaperTable(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (papers[i].windowsForm == 0) continue;
+    EXPECT_EQ(device->MediaIdFromForm(papers[i].windowsForm), papers[i].code) << papers[i].windowsForm;
+    EXPECT_EQ(device->FormFromMediaId(papers[i].code), papers[i].windowsForm) << papers[i].code;
+  }
+  EXPECT_EQ(device->MediaIdFromForm(0x3FFF), 0);
+}
+
+TEST_F(DeviceTest, LocaleMediaClassFollowsTheCountryCode) {
+  struct Case {
+    int country;
+    int32_t expected;
+  } cases[] = {{-1, 1}, {0, 1}, {1, 1}, {2, 1}, {3, 23}, {49, 23}, {50, 1}, {52, 1}, {59, 1},
+               {60, 23}, {499, 23}, {500, 1}, {599, 1}, {600, 23}};
+  for (const Case& c : cases) {
+    factory_->countryCode = c.country;
+    BoundDevice device(GPrinterIdentity(nullptr, u"P", nullptr, kDriver, u"LPT1:"));
+    EXPECT_EQ(device.GetLocaleMediaClass(), c.expected) << c.country;
+    factory_->countryCode = 49;
+    EXPECT_EQ(device.GetLocaleMediaClass(), c.expected) << "computed once";
+  }
+}
+
+TEST_F(DeviceTest, CustomMediaTakeTheFirstFreeUserCode) {
+  BoundDevice device(GPrinterIdentity(nullptr, u"P", nullptr, kDriver, u"LPT1:"));
+  GAttributeComposite list(276);
+  list.AddChild(new GCustomMediaSize(16385, "A", 0, 100, 100));
+  list.AddChild(new GCustomMediaSize(16386, "B", 0, 100, 100));
+  auto* fresh = new GCustomMediaSize(0, "C", 0, 200, 200);
+  ASSERT_EQ(device.AddCustomMedia(fresh, &list), 1);
+  EXPECT_EQ(fresh->GetId(), 16387);
+  EXPECT_EQ(list.GetCount(), 3u);
+
+  // A medium of the same name is replaced; the freed code is not reused by the newcomer.
+  auto* renamed = new GCustomMediaSize(0, "A", 0, 300, 300);
+  ASSERT_EQ(device.AddCustomMedia(renamed, &list), 1);
+  EXPECT_EQ(renamed->GetId(), 16388);
+  EXPECT_EQ(list.GetCount(), 3u);
+
+  EXPECT_EQ(device.RemoveCustomMedia(renamed, &list), 1);
+  EXPECT_EQ(list.GetCount(), 2u);
+  GCustomMediaSize stranger(16390, "X", 0, 1, 1);
+  EXPECT_EQ(device.RemoveCustomMedia(&stranger, &list), 0);
+
+  GAttributeComposite full(276);
+  for (int code = kFirstUserCustomPaperCode; code <= kLastUserCustomPaperCode; ++code) {
+    full.AddChild(new GCustomMediaSize(static_cast<int16_t>(code), RWCString(std::to_string(code).c_str()), 0, 1, 1));
+  }
+  GCustomMediaSize extra(0, "extra", 0, 1, 1);
+  EXPECT_EQ(device.AddCustomMedia(&extra, &full), 0);
+  EXPECT_EQ(full.GetCount(), static_cast<uint32_t>(kLastUserCustomPaperCode - kFirstUserCustomPaperCode + 1));
+}
+
+}  // namespace
