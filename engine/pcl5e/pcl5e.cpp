@@ -180,7 +180,13 @@ MPersistentObject* GPcl5e::FindInConfiguration(int32_t key) const {
     if (MPersistentObject* found = own->FindByKey(key)) return found;
   }
   GConfiguration* merged = GetConfiguration();
-  return merged ? merged->FindByKey(key) : nullptr;
+  if (MPersistentObject* found = merged ? merged->FindByKey(key) : nullptr) return found;
+  // Under the printer, the printer's attributes (capabilities, tray map, media pool).
+  for (GPeripheral* parent : GetParents()) {
+    GConfiguration* configuration = parent ? parent->GetConfiguration() : nullptr;
+    if (MPersistentObject* found = configuration ? configuration->FindByKey(key) : nullptr) return found;
+  }
+  return nullptr;
 }
 
 void GPcl5e::ReadCapabilities() {

@@ -123,7 +123,8 @@ class GPcl5e : public GPdlGenerator {
   void RestoreFields(Stream& stream);
   void MakeStream();
   void ResetJobCaches();
-  // A configuration object by key: the generator's own configuration first, then the merged one.
+  // A configuration object by key: the generator's own configuration first, then the merged
+  // one, then its parents' (the printer attributes).
   MPersistentObject* FindInConfiguration(int32_t key) const;
   GStatus WriteRawStrings();
   GStatus SelectDuplex(GState* page);

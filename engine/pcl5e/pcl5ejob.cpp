@@ -35,11 +35,11 @@ bool valueOf(const MPersistentObject* object, int32_t* value) {
   return false;
 }
 
-bool settingOf(const GState* state, int32_t key, int32_t* value) {
+bool settingOf(const GAttributeComposite* state, int32_t key, int32_t* value) {
   return state && valueOf(state->FindByKey(key), value);
 }
 
-int32_t settingOr(const GState* state, int32_t key, int32_t fallback) {
+int32_t settingOr(const GAttributeComposite* state, int32_t key, int32_t fallback) {
   int32_t value = fallback;
   return settingOf(state, key, &value) ? value : fallback;
 }
@@ -84,7 +84,8 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
 
   resolutionX_ = kDefaultResolution;
   resolutionY_ = kDefaultResolution;
-  GState* resolution = document ? DynCast<GState>(document->FindByKey(kResolutionSettingKey)) : nullptr;
+  const GAttributeComposite* resolution =
+      document ? DynCast<GAttributeComposite>(document->FindByKey(kResolutionSettingKey)) : nullptr;
   int32_t x = 0;
   int32_t y = 0;
   if (settingOf(resolution, kResolutionXKey, &x) && settingOf(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
@@ -288,8 +289,8 @@ GStatus GPcl5e::SendMediaType(const GMedia& media) {
       if (text && text->GetValue() == name && valueOf(association->GetKeyObject(), &code))
         return Emit("#1B&l%fA%A0M", {code});
     }
-    return kStatusOk;
   }
+  // A name without a number of its own is selected by name, so that no page loses its type.
   GStatus status = Emit("#1B&n%fA%A0Wd", {int32_t(name.length()) + 1});
   if (status != kStatusOk) return status;
   return Emit(name.data());

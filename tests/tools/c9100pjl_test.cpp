@@ -1,5 +1,6 @@
 // The Corvane 9100 model drives the PJL writer: a document through the model's writer gives
-// the job header that its defaults and lists ask for (lines written from the writer's table).
+// the job header that its defaults and lists ask for (lines written from the writer's table),
+// ending in the language of the model's PCL 5e generator.
 #include "engine/core/mediapool.h"
 #include "engine/core/printer.h"
 #include "tests/core/pjltest.h"
@@ -40,7 +41,7 @@ const std::string kJobStart = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoC
 TEST_F(ModelPjl, DefaultsGiveTheHeader) {
   EXPECT_EQ(Header(), kJobStart + set("VELMAR=MEDIUM") + set("DUPLEX=OFF") + set("SPARNIX=OFF") + set("OUTBIN=UPPER") +
                           set("PAGEPROTECT=AUTO") + set("PAPER=LETTER") + set("TRAY1TEMP=NORMAL") + set("HOLD=OFF") +
-                          set("RESOLUTION=600"));
+                          set("RESOLUTION=600") + "@PJL ENTER LANGUAGE=PCL\r\n");
 }
 
 TEST_F(ModelPjl, PaperTypeBinAndMediumChooseTheirWords) {
@@ -54,7 +55,7 @@ TEST_F(ModelPjl, PaperTypeBinAndMediumChooseTheirWords) {
   Document()->AddChild(a4);
   EXPECT_EQ(Header(), kJobStart + set("VELMAR=MEDIUM") + set("DUPLEX=OFF") + set("SPARNIX=OFF") + set("OUTBIN=LOWER") +
                           set("PAGEPROTECT=AUTO") + set("PAPER=A4") + set("FUSERTEMP=LOW") + set("TRAY1TEMP=LOW") +
-                          set("HOLD=OFF") + set("RESOLUTION=600"));
+                          set("HOLD=OFF") + set("RESOLUTION=600") + "@PJL ENTER LANGUAGE=PCL\r\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/core/strattr.h"
 #include "engine/core/tray.h"
 #include "engine/core/valueattr.h"
+#include "engine/pcl5e/pcl5e.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "tools/lib/corvane9100.h"
@@ -110,13 +111,14 @@ TEST_F(DriverDataFile, HoldsTheFourItemsTheDriverServerTakes) {
   EXPECT_EQ(resources->GetCount(), 0u);
 }
 
-TEST_F(DriverDataFile, PeripheralTreeHoldsThePrinterWithItsPjlWriter) {
+TEST_F(DriverDataFile, PeripheralTreeHoldsThePrinterWithItsPjlWriterAndGenerator) {
   GPrinter* found = printer();
   ASSERT_NE(found, nullptr);
   ASSERT_NE(found->GetPJLWriter(), nullptr);
   EXPECT_TRUE(IsA<GPJL>(found->GetPJLWriter()));
   EXPECT_EQ(found->GetPJLWriter()->GetKey(), kPjlWriterKey);
-  EXPECT_EQ(found->GetGenerator(), nullptr);
+  ASSERT_TRUE(IsA<GPcl5e>(found->GetGenerator()));
+  EXPECT_EQ(found->GetGenerator()->GetKey(), kGeneratorKey);
 }
 
 TEST_F(DriverDataFile, PrinterAttributesHaveTheirValues) {
@@ -286,7 +288,8 @@ TEST_F(DriverDataFile, DumpListsTheFourItemsAndTheTree) {
   std::string text = out.str();
   for (const char* line : {"\n  GPeripheralComposite (770) key 353 ", "\n  GResourceMappingList (1005) key 191 [11]\n",
                            "\n  GResourceMappingList (1005) key 84 [6]\n", "\n  GResourceMappingList (1005) key 194 [0]\n",
-                           "GPrinter (761) key 76 \"QX Corvane 9100 Series\" [1]\n", "GPJL (769) key 106 \"PJL\" [0]\n",
+                           "GPrinter (761) key 76 \"QX Corvane 9100 Series\" [2]\n", "GPJL (769) key 106 \"PJL\" [0]\n",
+                           "GPcl5e (788) key 101 \"PCL\" [0]\n",
                            "GValueAttribute (763) key 940: = 0\n", "GRangeAttribute (762) key 199: = 1 in 1..999 step 1\n",
                            "GSelectionString (1008) key 0: \"LETTER\" index 1\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;

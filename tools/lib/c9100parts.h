@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class GPcl5e;
+
 namespace corvane9100 {
 
 // Where a value of the model comes from: the printer's documentation (given) or a choice made
@@ -78,6 +80,9 @@ MPersistentObject* BuildPdlTrayMap();
 GPJL* BuildPjlWriter();
 // Resolutions (configuration item 206).
 GAttributeComposite* BuildResolutions();
+
+// The PCL 5e generator (printer child 101) with its page sizes, media types and dither matrices.
+GPcl5e* BuildPcl5eGenerator();
 
 // The printer peripheral's own default state (document, page and graphics states).
 GState* BuildPrinterDefaultState();

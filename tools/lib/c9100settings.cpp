@@ -139,6 +139,7 @@ const CapabilityRow kCapabilities[] = {
     {127, {10, 11, 19, 20}},    // simulated bold and italic, rotated and non-uniform outlines
     {128, {0}},                 // font capabilities
     {135, {0}},                 // TrueType as bitmaps with layout options
+    {136, {0, 2, 8, 10}},       // PCL 5e: soft fonts, GL/2 entry, rectangles, explicit custom sizes
     {565, {0}},                 // no forced pass-through
     {751, {0}},                 // EMF spooling allowed
 };

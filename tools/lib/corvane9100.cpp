@@ -3,6 +3,7 @@
 #include "tools/lib/corvane9100.h"
 
 #include "engine/core/printer.h"
+#include "engine/pcl5e/pcl5e.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwcollect.h"
 #include "os/kit/rwmembuf.h"
@@ -16,11 +17,12 @@ using namespace corvane9100;
 namespace {
 
 // The peripheral tree: the page filters come first when they exist; today the tree holds the
-// printer with its PJL writer, and the generator joins as key 101 once it is built.
+// printer with its PJL writer and its PCL 5e generator (key 101).
 GPeripheralComposite* buildPeripheralTree() {
   GPrinter* printer =
       new GPrinter(RWCString("QX Corvane 9100 Series"), BuildPrinterDefaultState(), BuildPrinterAttributes(), kPrinterKey);
   printer->AddChild(BuildPjlWriter());
+  printer->AddChild(BuildPcl5eGenerator());
   GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Corvane 9100"), nullptr, nullptr, kPeripheralTreeKey);
   tree->AddChild(printer);
   return tree;
