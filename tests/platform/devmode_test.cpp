@@ -277,6 +277,26 @@ TEST(DevModeFields, FormSourceCarriesTheMediaAsTheFormName) {
   EXPECT_EQ(kLetterMedia, Setting(loaded.get(), 260));  // the locale's default
 }
 
+TEST(DevModeFields, TrayNamesOfItem193MapToSources) {
+  ModelOwner owner;
+  GDevMode dm(&owner);
+  std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+  settings->AddChild(Composite(193, {new GStringAttribute("Letterhead drawer", 3), new GStringAttribute("Upper", 1)}));
+  int16_t source = 0;
+  EXPECT_EQ(1, dm.SourceFromTrayName(*settings, "Upper", source));
+  EXPECT_EQ(257, source);
+  EXPECT_EQ(0, dm.SourceFromTrayName(*settings, "Uppe", source));
+  RWCString name;
+  EXPECT_EQ(1, dm.TrayNameFromSource(*settings, 259, name));
+  EXPECT_EQ(std::string("Letterhead drawer"), name.std());
+  EXPECT_EQ(0, dm.TrayNameFromSource(*settings, 262, name));  // tray 6 has no name
+  // A tray name in the settings decides the source.
+  settings->AddChild(new GStringAttribute("Letterhead drawer", 261));
+  Bytes out(kTotalSize);
+  dm.StoreSettings(*settings, out.data());
+  EXPECT_EQ(259, GetS16(out.data(), kDefaultSource));
+}
+
 TEST(DevModeFields, CollateFollowsThePrinter) {
   ModelOwner owner;  // 231 = 1
   GDriverDevMode dm(&owner, nullptr);
@@ -403,8 +423,6 @@ TEST_P(DevModeHostileTest, RefusedOrRepairedWithinTheBuffer) {
   EXPECT_EQ(c.blobTaken ? 3 : 1, Setting(dm.GetSettings(), 296));
   Bytes after = Image(dm);
   EXPECT_EQ(1, GDriverDevMode::CheckHeader(after.data(), after.size()));
-  uint32_t failing = 0;
-  dm.Validate(passed.data(), passed.size(), 1, failing);
 }
 
 TEST_P(DevModeHostileTest, ValidateReadsOnlyTheBuffer) {
@@ -414,12 +432,15 @@ TEST_P(DevModeHostileTest, ValidateReadsOnlyTheBuffer) {
   Bytes passed = Image(dm);
   c.spoil(passed);
   uint32_t failing = 0;
-  dm.Validate(passed.data(), passed.size(), 1, failing);
-  for (size_t size : {size_t{0}, size_t{60}, size_t{100}, passed.size()}) {
+  // Cut anywhere, down to less than the header: the header alone decides whether it is read.
+  for (size_t size : {size_t{0}, size_t{60}, size_t{75}, size_t{76}, size_t{100}, size_t{230}, size_t{300}, passed.size()}) {
+    if (size > passed.size()) continue;
     Bytes cut(passed.begin(), passed.begin() + static_cast<long>(size));
     GDriverDevMode again(&owner, nullptr);
-    again.LoadFromDevMode(cut.data(), cut.size());
-    again.Validate(cut.data(), cut.size(), 1, failing);
+    EXPECT_EQ(size >= 76 ? 1 : 0, again.LoadFromDevMode(cut.data(), cut.size())) << size;
+    int valid = again.Validate(cut.data(), cut.size(), 1, failing);
+    if (size < 76) EXPECT_EQ(0, valid) << size;
+    EXPECT_EQ(1, GDriverDevMode::CheckHeader(again.GetBuffer(), kTotalSize));
   }
 }
 
@@ -450,12 +471,19 @@ TEST(DevModeHostile, CopiesTakenOnlyFromOurOwnBlob) {
   Put32(ours.data(), kFields, 0);
   Bytes foreign = ours;
   foreign[kNarrowName] = 'Z';
+  Put32(ours.data(), kAppFlags, 0x12345678);
+  Put16(ours.data(), kTimeZoneBias, static_cast<uint16_t>(-300));
+  foreign = ours;
+  foreign[kNarrowName] = 'Z';
   GDriverDevMode a(&owner, nullptr);
   ASSERT_EQ(1, a.LoadFromDevMode(ours.data(), ours.size()));
   EXPECT_EQ(3, Setting(a.GetSettings(), 296));
+  EXPECT_EQ(0x12345678u, Get32(a.GetBuffer(), kAppFlags));
+  EXPECT_EQ(-300, GetS16(a.GetBuffer(), kTimeZoneBias));
   GDriverDevMode b(&owner, nullptr);
   ASSERT_EQ(1, b.LoadFromDevMode(foreign.data(), foreign.size()));
   EXPECT_EQ(1, Setting(b.GetSettings(), 296));
+  EXPECT_EQ(0u, Get32(b.GetBuffer(), kAppFlags));
 }
 
 TEST(DevModeHostile, TooSmallToHoldTheHeaderIsRefused) {
