@@ -1,0 +1,142 @@
+// The device base over a small hand-made printer: resolutions, colour capability, quick sets,
+// the file-name attribute, collected resource mappings and the held data-file items.
+#include "engine/core/attrcomp.h"
+#include "engine/core/config.h"
+#include "engine/core/pericomp.h"
+#include "engine/core/printer.h"
+#include "engine/core/resmap.h"
+#include "engine/core/strattr.h"
+#include "engine/core/valueattr.h"
+#include "engine/platform/device.h"
+#include "engine/platform/identity.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class SmallDevice : public GDevice {
+ public:
+  void ClearAppFlags() override {}
+  GPdlDevice* AsPdlDevice() override { return nullptr; }
+  GUIInstance* AsUIInstance() override { return nullptr; }
+  GAttributeComposite* CreateJobSettings() override {
+    GAttributeComposite* settings = new GAttributeComposite(360);
+    GAttributeComposite* mappings = new GAttributeComposite(701);
+    for (int i = 0; i < jobMappings; ++i) mappings->AddChild(new GValueAttribute(static_cast<int16_t>(i), 0));
+    settings->AddChild(mappings);
+    return settings;
+  }
+  GAttributeComposite* CreateDefaultSettings() override { return CreateJobSettings(); }
+  void ResetJobState() override {}
+  GPrinterIdentity* GetPrinterIdentity() override { return nullptr; }
+  HANDLE GetDevicePrinterHandle() const override { return nullptr; }
+  int jobMappings = 3;
+};
+
+GAttributeComposite* Resolution(int16_t x, int16_t y) {
+  GAttributeComposite* entry = new GAttributeComposite(0);
+  entry->AddChild(new GValueAttribute(x, 323));
+  entry->AddChild(new GValueAttribute(y, 324));
+  return entry;
+}
+
+GAttributeComposite* QuickSet(const char* name, int16_t value) {
+  GAttributeComposite* entry = new GAttributeComposite(0);
+  entry->AddChild(new GStringAttribute(name, 370));
+  GAttributeComposite* settings = new GAttributeComposite(360);
+  settings->AddChild(new GValueAttribute(value, 500));
+  entry->AddChild(settings);
+  return entry;
+}
+
+// The peripheral tree: a composite holding the printer (key 76) with its attributes.
+MPersistentObject* SmallPrinterTree() {
+  GConfiguration* attributes = new GConfiguration(198);
+  GAttributeComposite* resolutions = new GAttributeComposite(206);
+  resolutions->AddChild(Resolution(300, 300));
+  resolutions->AddChild(Resolution(600, 1200));
+  attributes->AddChild(resolutions);
+  attributes->AddChild(new GValueAttribute(2, 339));
+  GAttributeComposite* quickSets = new GAttributeComposite(369);
+  quickSets->AddChild(QuickSet("Draft", 11));
+  quickSets->AddChild(QuickSet("Booklet", 22));
+  attributes->AddChild(quickSets);
+  attributes->AddChild(new GStringAttribute("trv9100.hlp", 401));
+  GPrinter* printer = new GPrinter(RWCString("Small"), nullptr, attributes, 76);
+  GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Tree"), nullptr, nullptr, 353);
+  tree->AddChild(printer);
+  return tree;
+}
+
+class DeviceBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { device_.SetConfiguration(SmallPrinterTree()); }
+  SmallDevice device_;
+};
+
+TEST_F(DeviceBaseTest, ResolutionsAreMatchedOnBothAxes) {
+  struct Case {
+    int16_t x, y;
+    int expected;
+  } cases[] = {{300, 300, 1}, {600, 1200, 1}, {1200, 600, 0}, {600, 600, 0}, {0, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(device_.SupportsResolution(c.x, c.y), c.expected) << c.x << "x" << c.y;
+  SmallDevice empty;
+  EXPECT_EQ(empty.SupportsResolution(300, 300), 0);
+}
+
+TEST_F(DeviceBaseTest, ColourCapabilityIsReadAgainAfterInvalidate) {
+  EXPECT_EQ(device_.GetColorCapability(), 2);
+  auto* value = DynCast<GValueAttribute>(device_.GetPrinterAttributes()->FindByKey(339));
+  ASSERT_NE(value, nullptr);
+  value->SetValue(1);
+  EXPECT_EQ(device_.GetColorCapability(), 2) << "cached until the device is invalidated";
+  device_.Invalidate(GPrinterIdentity(nullptr, u"Next", nullptr, u"Driver", u"LPT2:"));
+  EXPECT_EQ(device_.GetColorCapability(), 1);
+  EXPECT_EQ(device_.GetPrinterName(), RWWString(u"Next"));
+  EXPECT_EQ(device_.GetPortName(), RWWString(u"LPT2:"));
+}
+
+TEST_F(DeviceBaseTest, QuickSetsMatchTheirNameWithoutCase) {
+  struct Case {
+    const char16_t* name;
+    int expected;
+    int16_t value;
+  } cases[] = {{u"Draft", 1, 11}, {u"bOOKLET", 1, 22}, {u"Drafts", 0, 0}, {u"", 0, 0}};
+  for (const Case& c : cases) {
+    GAttributeComposite settings(360);
+    EXPECT_EQ(device_.ApplyQuickSet(RWWString(c.name), &settings), c.expected);
+    auto* value = DynCast<GValueAttribute>(settings.FindByKey(500));
+    EXPECT_EQ(value ? value->GetValue() : 0, c.value);
+  }
+}
+
+TEST_F(DeviceBaseTest, FileNameAttributeIsWidened) {
+  EXPECT_EQ(device_.GetFileNameAttribute(), RWWString(u"trv9100.hlp"));
+  SmallDevice empty;
+  EXPECT_TRUE(empty.GetFileNameAttribute().isNull());
+}
+
+TEST_F(DeviceBaseTest, CollectedMappingsAllEnterTheList) {
+  GResourceMappingList list(194);
+  EXPECT_EQ(device_.CollectResourceMappings(list), 3);
+  ASSERT_EQ(list.GetCount(), 3u);
+  for (int16_t i = 0; i < 3; ++i) {
+    GResourceMapping* mapping = list.FindBySourceId(static_cast<int16_t>(16690 + i));
+    ASSERT_NE(mapping, nullptr) << i;
+    EXPECT_EQ(mapping->GetTargetId(), 50 + i);
+  }
+  EXPECT_EQ(device_.HasResourceMapping(16692), 1);
+  EXPECT_EQ(device_.HasResourceMapping(16693), 0);
+}
+
+TEST_F(DeviceBaseTest, HeldItemsOfTheWrongKindAreRefused) {
+  device_.SetOSTrayMap(new GAttributeComposite(84));
+  EXPECT_EQ(device_.GetOSTrayMap(), nullptr);
+  device_.SetFormMediaMap(new GResourceMappingList(191));
+  ASSERT_NE(device_.GetFormMediaMap(), nullptr);
+  EXPECT_EQ(device_.MediaIdFromForm(1), 0);
+  EXPECT_EQ(device_.FormFromMediaId(1), 0);
+}
+
+}  // namespace
