@@ -7,6 +7,7 @@
 #include "engine/platform/outchan.h"
 
 #include <cstdio>
+#include <cstring>
 
 TRV_DEFINE_CLASS(GPcl5e, GPdlGenerator);
 
@@ -272,13 +273,15 @@ void GPcl5e::FormatCursor(int16_t x, int16_t y, int forceX, int forceY, char* bu
   bool sendY = cursorY_ != y;
   cursorX_ = x;
   cursorY_ = y;
-  char* out = buffer + *position;
-  // At most ESC, "*p", two six-character numbers and two letters: 16 bytes with the null.
+  // At most ESC, "*p", two six-character numbers and two letters: 17 bytes.
+  char text[24];
   int count = 0;
-  if (sendX && sendY) count = std::snprintf(out, 17, "\x1b*p%dx%dY", x, y);
-  else if (sendX) count = std::snprintf(out, 17, "\x1b*p%dX", x);
-  else if (sendY) count = std::snprintf(out, 17, "\x1b*p%dY", y);
-  if (count > 0) *position += count;
+  if (sendX && sendY) count = std::snprintf(text, sizeof text, "\x1b*p%dx%dY", x, y);
+  else if (sendX) count = std::snprintf(text, sizeof text, "\x1b*p%dX", x);
+  else if (sendY) count = std::snprintf(text, sizeof text, "\x1b*p%dY", y);
+  if (count <= 0) return;
+  std::memcpy(buffer + *position, text, size_t(count));
+  *position += count;
 }
 
 void GPcl5e::SetOrientation(int code) {

@@ -88,7 +88,7 @@ class GPcl5e : public GPdlGenerator {
   // Moves the PCL cursor; a coordinate goes out only when it changed, is unknown or forced.
   void SetCursor(int16_t x, int16_t y, int forceX, int forceY);
   // The same decision printed into a caller's buffer at *position (which advances); the buffer
-  // must have room for 16 bytes.
+  // must have room for 17 bytes there.  No terminating null is written.
   void FormatCursor(int16_t x, int16_t y, int forceX, int forceY, char* buffer, int32_t* position);
   // Sends the orientation (0 to 3) when it differs from the one sent.
   void SetOrientation(int code);

@@ -1,0 +1,94 @@
+// The PCL 5e generator's stored form and copies, its cursor cache, and the abort of a job.
+#include "engine/core/doccmd.h"
+#include "engine/platform/memchan.h"
+#include "tests/core/roundtrip.h"
+#include "tests/pcl5e/pcl5erig.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A generator whose job started at 600 dpi on a borrowed channel.
+class Pcl5eStarted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk);
+    generator_ = new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), kGeneratorKey);
+    holder_ = GCountedHandle(generator_);
+    start_ = GCountedHandle(new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr));
+    static_cast<GDocumentStart*>(start_.Get())->SetChannel(&channel_);
+    ASSERT_EQ(generator_->StartDocument(static_cast<GDocumentStart*>(start_.Get())), kStatusOk);
+    generator_->Flush();
+    channel_.ClearBytes();
+  }
+
+  GMemoryChannel channel_;
+  GPcl5e* generator_ = nullptr;
+  GCountedHandle holder_;
+  GCountedHandle start_;
+};
+
+TEST_F(Pcl5eStarted, StoredFormKeepsTheResolution) {
+  for (const auto& back : roundtrip::ThroughEveryForm(*generator_)) {
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetResolutionX(), 600);
+    EXPECT_EQ(back->GetResolutionY(), 600);
+    // The restored generator has a stream of its own.
+    EXPECT_EQ(back->Emit("#1BE"), kStatusOk);
+  }
+}
+
+TEST_F(Pcl5eStarted, CopiesWriteThroughTheirOwnStream) {
+  GPcl5e copy(*generator_);
+  EXPECT_EQ(copy.GetResolutionX(), 600);
+  EXPECT_EQ(copy.Emit("#1BE"), kStatusOk);
+  copy.Flush();  // the copy has no channel: nothing reaches the original's
+  generator_->Flush();
+  EXPECT_EQ(channel_.Bytes(), "");
+}
+
+TEST_F(Pcl5eStarted, CursorSendsOnlyWhatChanged) {
+  generator_->SetCursor(10, 20, 0, 0);  // unknown: both go out
+  generator_->SetCursor(10, 30, 0, 0);
+  generator_->SetCursor(40, 30, 0, 0);
+  generator_->SetCursor(40, 30, 0, 0);  // nothing
+  generator_->SetCursor(40, 30, 1, 0);  // forced x
+  generator_->Flush();
+  EXPECT_EQ(channel_.Bytes(), "\x1b*p10x20Y" "\x1b*p30Y" "\x1b*p40X" "\x1b*p40X");
+}
+
+TEST_F(Pcl5eStarted, FormatCursorPrintsIntoTheBuffer) {
+  char buffer[64] = {};
+  int32_t position = 2;
+  generator_->FormatCursor(-32768, -32768, 1, 1, buffer, &position);
+  EXPECT_EQ(std::string(buffer + 2, size_t(position - 2)), "\x1b*p-32768x-32768Y");
+  generator_->FormatCursor(-32768, 5, 0, 0, buffer, &position);
+  EXPECT_EQ(std::string(buffer + 19, size_t(position - 19)), "\x1b*p5Y");
+  generator_->Flush();
+  EXPECT_EQ(channel_.Bytes(), "");
+}
+
+TEST_F(Pcl5eStarted, AbortFlushesAndLeavesTheDocument) {
+  EXPECT_EQ(generator_->Emit("#1B&l0E"), kStatusOk);
+  GJobAbort abort;
+  EXPECT_EQ(generator_->AbortJob(&abort), kStatusOk);
+  EXPECT_EQ(channel_.Bytes(), "\x1b&l0E");
+  EXPECT_EQ(generator_->IsInDocument(), 0);
+  EXPECT_EQ(generator_->GetPhase(), kPhaseIdle);
+}
+
+TEST(Pcl5eCopy, EqualityFollowsTheCursorCache) {
+  GPcl5e generator(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), kGeneratorKey);
+  GPcl5e copy(generator);
+  EXPECT_TRUE(copy.IsEqualTo(&generator));
+  copy.SetCursor(1, 2, 0, 0);
+  EXPECT_FALSE(copy.IsEqualTo(&generator));
+}
+
+TEST(Pcl5eControlChar, OnlyEscapeCounts) {
+  GPcl5e generator;
+  EXPECT_EQ(generator.ContainsControlChar(RWCString("plain\r\n")), 0);
+  EXPECT_EQ(generator.ContainsControlChar(RWCString("a\x1b" "E")), 1);
+}
+
+}  // namespace
