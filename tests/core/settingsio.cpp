@@ -1,10 +1,13 @@
 // Settings-stream test helpers.
 #include "tests/core/settingsio.h"
 
+#include "engine/core/config.h"
 #include "engine/core/custsize.h"
 #include "engine/core/dispstr.h"
 #include "engine/core/enumattr.h"
 #include "engine/core/formtray.h"
+#include "engine/core/pericomp.h"
+#include "engine/core/printer.h"
 #include "engine/core/rangeattr.h"
 #include "engine/core/strattr.h"
 #include "engine/core/tintattr.h"
@@ -14,6 +17,17 @@
 #include <gtest/gtest.h>
 
 namespace settingsio {
+
+DeviceDouble::DeviceDouble(std::function<GAttributeComposite*()> makeDefaults, GAttributeComposite* printerAttributes)
+    : makeDefaults_(std::move(makeDefaults)) {
+  std::unique_ptr<GAttributeComposite> given(printerAttributes);
+  if (!given) return;
+  GConfiguration* attributes = new GConfiguration(kPeripheralConfigurationKey);
+  for (uint32_t i = 0; i < given->GetCount(); ++i) attributes->AddChild(given->ChildAt(i)->DeepCopy());
+  GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Tree"), nullptr, nullptr, kDataFilePeripheralTreeKey);
+  tree->AddChild(new GPrinter(RWCString("Printer"), nullptr, attributes, kDevicePrinterKey));
+  SetConfiguration(tree);
+}
 
 namespace {
 

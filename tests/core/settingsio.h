@@ -6,6 +6,7 @@
 #include "engine/core/attrcomp.h"
 #include "engine/core/setsrc.h"
 #include "engine/core/setstrm.h"
+#include "engine/platform/device.h"
 
 #include <functional>
 #include <initializer_list>
@@ -22,18 +23,23 @@ GAttributeComposite* State(int32_t key, std::initializer_list<MPersistentObject*
 MPersistentObject* V(int32_t key, int16_t value);
 MPersistentObject* S(int32_t key, const char* text);
 
-// Stands in for the device base until it exists: each call of CreateDefaultSettings builds a
-// new tree with the given maker.
-class DeviceDouble : public GSettingsSource {
+// The device base with a printer made from the given attributes: each call of
+// CreateDefaultSettings builds a new tree with the given maker, and the printer attributes are
+// the printer peripheral's own configuration, as the reader meets them in the driver.
+class DeviceDouble : public GDevice {
  public:
-  DeviceDouble(std::function<GAttributeComposite*()> makeDefaults, GAttributeComposite* printerAttributes = nullptr)
-      : makeDefaults_(std::move(makeDefaults)), printerAttributes_(printerAttributes) {}
+  DeviceDouble(std::function<GAttributeComposite*()> makeDefaults, GAttributeComposite* printerAttributes = nullptr);
   GAttributeComposite* CreateDefaultSettings() override { return makeDefaults_ ? makeDefaults_() : nullptr; }
-  GAttributeComposite* GetPrinterAttributes() const override { return printerAttributes_.get(); }
+  void ClearAppFlags() override {}
+  GPdlDevice* AsPdlDevice() override { return nullptr; }
+  GUIInstance* AsUIInstance() override { return nullptr; }
+  GAttributeComposite* CreateJobSettings() override { return CreateDefaultSettings(); }
+  void ResetJobState() override {}
+  GPrinterIdentity* GetPrinterIdentity() override { return nullptr; }
+  HANDLE GetDevicePrinterHandle() const override { return nullptr; }
 
  private:
   std::function<GAttributeComposite*()> makeDefaults_;
-  std::unique_ptr<GAttributeComposite> printerAttributes_;
 };
 
 // The stream bytes and Write's answer.
