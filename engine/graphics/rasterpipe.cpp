@@ -44,7 +44,8 @@ GRasterPipelineBuilder::GRasterPipelineBuilder(GRasterPipelineRequest request) {
     delete request.encoder;
     return;
   }
-  if (source->Init()) {}  // the source has nothing to prepare
+  // The source has nothing to prepare and always heads the chain.
+  static_cast<void>(source->Init());
   Link(source);
 
   const GRect destination = request.destination ? *request.destination : request.source;
@@ -88,7 +89,8 @@ GRasterPipelineBuilder::GRasterPipelineBuilder(GRasterPipelineRequest request) {
   Link(clipping);
   Link(dithering);
   Link(request.encoder);
-  if (GRasterStage::Init()) {}  // the builder itself only marks itself ready
+  // The builder's own Init only marks it ready.
+  static_cast<void>(GRasterStage::Init());
 }
 
 GRasterPipelineBuilder::GRasterPipelineBuilder(const GRasterPipelineStages& stages) {
@@ -101,7 +103,7 @@ GRasterPipelineBuilder::GRasterPipelineBuilder(const GRasterPipelineStages& stag
   Link(stages.source);
   for (GRasterStage* middle : stages.middle) Link(middle);
   Link(stages.last);
-  if (GRasterStage::Init()) {}
+  static_cast<void>(GRasterStage::Init());
 }
 
 GRasterPipelineBuilder::~GRasterPipelineBuilder() {

@@ -16,9 +16,11 @@ constexpr int32_t kPipelineScaleAndDither = 1;     // scale to the destination a
 constexpr int32_t kPipelineDitherWhenSmaller = 2;  // as 1 when the source's bits exceed the area
 
 struct GRasterPipelineRequest {
-  GRect source;                 // the part of the bitmap to print
-  GRect* destination = nullptr; // on the page; replaced by its clipped part when a clip stage is built
-  const GClip* clip = nullptr;  // the clip in force, or null
+  GRect source;  // the part of the bitmap to print; cut to the bitmap's bounds
+  // On the page; replaced by its clipped part when a clip stage is built.  Null places the
+  // image at the source rectangle, unscaled.
+  GRect* destination = nullptr;
+  const GClip* clip = nullptr;  // the clip in force, or null; not owned
   GBitmap bitmap;
   int32_t rowKind = 0;          // as GBitmap::GetScanLine
   int32_t scalingMode = 0;
