@@ -235,12 +235,16 @@ GStatus GPcl5e::SelectPaperSource(GState* page) {
 
 GStatus GPcl5e::SelectMedia(GMedia* media, int* custom) {
   const MPersistentObject* sizeMap = FindInConfiguration(kPaperSizeMapKey);
-  if (!DynCast<MPersistentComposite>(sizeMap)) return kStatusOk;
+  if (!DynCast<MPersistentComposite>(sizeMap)) {
+    // The printer keeps the orientation of the previous job; every page with a medium states
+    // its own.
+    SetOrientation(orientation_);
+    return kStatusOk;
+  }
   MPersistentAssociation* entry = findByValue(sizeMap, media->GetPaperId());
   const GSelectionString* size = entry ? DynCast<GSelectionString>(entry->GetValueObject()) : nullptr;
   *custom = !size || size->GetIndex() >= kCustomSizeCode;
   if (HasCapability(9) && *custom && orientation_ == 3) orientation_ = 1;
-  // The printer keeps the orientation of the previous job; every page states its own.
   SetOrientation(orientation_);
 
   int32_t degrees = orientation_ * 90;

@@ -135,6 +135,13 @@ TEST_F(Pcl5ePage, MediaTypeByNumberFromTheList) {
             "\x1b&l0O" "\x1b&l5M" + kLetterPage.substr(5));
 }
 
+TEST_F(Pcl5ePage, MediaTypeMissingFromTheListGoesByName) {
+  Make({{}, {}, {{3, "Transparency"}}});
+  StartJob();
+  EXPECT_EQ(StartPage(Settings(kPageStateKey, {}, MakeLetter(kPageMediaKey, "Labels"))),
+            "\x1b&l0O" "\x1b&n7WdLabels" + kLetterPage.substr(5));
+}
+
 TEST_F(Pcl5ePage, MediaTypeSentByNameWithoutTheList) {
   Make();
   StartJob();
@@ -228,6 +235,15 @@ TEST_F(Pcl5ePage, PageWithoutMediumTakesTheJobsMedium) {
   Make();
   StartJob(Settings(kDocumentStateKey, {}, MakeLetter()));
   EXPECT_EQ(StartPage(Settings(kPageStateKey, {})), kLetterPage);
+}
+
+TEST_F(Pcl5ePage, WithoutSizeMapTheOrientationStillGoesOut) {
+  Pcl5eRigOptions options;
+  options.sizeMap = false;
+  Make(options);
+  StartJob();
+  EXPECT_EQ(StartPage(Settings(kPageStateKey, {}, MakeLetter())),
+            "\x1b&l0O" "\x1b&l0E" "\x1b*p1x14Y" "\x1b*pR" "\x1b*c5880x7680Y" "\x1b*p0x100Y" "\x1b*c0T");
 }
 
 TEST_F(Pcl5ePage, PageWithNoMediumAnywhere) {

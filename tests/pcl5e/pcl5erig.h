@@ -1,5 +1,5 @@
 // A small printer configuration for the PCL 5e generator's tests: capability bits, the size map
-// (Letter, A4), a 4-wide dither matrix at 600 dpi, and optionally the paper-source map and the
+// (Letter, A4; may be left out), a 4-wide dither matrix at 600 dpi, and optionally the paper-source map and the
 // media-type list; and the Letter and A4 media at 600 dpi with 1/6-inch margins.
 #pragma once
 
@@ -23,6 +23,7 @@ struct Pcl5eRigOptions {
   std::vector<std::pair<int16_t, int16_t>> sources;
   // Media-type code -> name; an empty list leaves list 196 out.
   std::vector<std::pair<int16_t, const char*>> mediaTypes;
+  bool sizeMap = true;
 };
 
 inline const uint8_t* Pcl5eRigThresholds() {
@@ -38,10 +39,12 @@ inline GConfiguration* MakePcl5eConfiguration(const Pcl5eRigOptions& options = {
   sets->AddChild(own);
   configuration->AddChild(sets);
 
-  MAssociationList* sizes = new MAssociationList(kPaperSizeMapKey);
-  sizes->AddChild(new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 2, 0)));
-  sizes->AddChild(new MPersistentAssociation(new GValueAttribute(23, 0), new GSelectionString("#1B&l26A", 26, 0)));
-  configuration->AddChild(sizes);
+  if (options.sizeMap) {
+    MAssociationList* sizes = new MAssociationList(kPaperSizeMapKey);
+    sizes->AddChild(new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 2, 0)));
+    sizes->AddChild(new MPersistentAssociation(new GValueAttribute(23, 0), new GSelectionString("#1B&l26A", 26, 0)));
+    configuration->AddChild(sizes);
+  }
 
   MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
   matrices->AddChild(new GDitherMatrix(4, 4, Pcl5eRigThresholds(), 600));
