@@ -39,10 +39,6 @@ class Locked : public GLockScope {
   Locked(GLock* lock, const int (&lines)[2]) : GLockScope(lock, kDriverServerSource, lines[0], lines[1]) {}
 };
 
-void CriticalListener() {
-  if (GDriverServer* server = GDriverServer::Instance()) server->SetCritical();
-}
-
 }  // namespace
 
 bool GDeviceTable::Contains(uint32_t id) const { return Find(id) != nullptr; }
@@ -99,6 +95,12 @@ GDriverServer* GDriverServer::Create() {
 
 GDriverServer* GDriverServer::Instance() { return gInstance; }
 
+int GDriverServer::FreeInstanceMemory() { return gInstance ? gInstance->FreeMemory() : 0; }
+
+void GDriverServer::SetInstanceCritical() {
+  if (gInstance) gInstance->SetCritical();
+}
+
 void GDriverServer::DestroyRecorded() {
   GDriverServer* server = gRecorded;
   gRecorded = nullptr;
@@ -113,7 +115,7 @@ GDriverServer::GDriverServer() {
   }
   delete gRecorded;
   gRecorded = this;
-  SetCriticalErrorListener(CriticalListener);
+  SetCriticalErrorListener(&GDriverServer::SetInstanceCritical);
 }
 
 GDriverServer::~GDriverServer() {

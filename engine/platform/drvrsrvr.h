@@ -55,6 +55,10 @@ class GDriverServer {
   static GDriverServer* Instance();
   // Deletes the recorded server (the runtime's exit step).
   static void DestroyRecorded();
+  // FreeMemory and SetCritical of the instance, as plain functions for the new handler's
+  // services; 0 and nothing when there is no server.
+  static int FreeInstanceMemory();
+  static void SetInstanceCritical();
 
   GDriverServer(const GDriverServer&) = delete;
   GDriverServer& operator=(const GDriverServer&) = delete;

@@ -182,3 +182,56 @@ TEST(DriverServerIds, AddressIdsKeepTheUpperHalf) {
 }
 
 }  // namespace
+
+namespace {
+
+using ServerLifecycleTest = ServerTest;
+
+TEST_F(ServerLifecycleTest, ReleaseAllResetsAndDeletesEveryDevice) {
+  uint32_t first = 0;
+  uint32_t second = 0;
+  ASSERT_NE(server_->GetDeviceObject(AddPrinter(u"First", u"Corvane 9100 PCL", TRV_DRIVER_DATA_FILE), &first), nullptr);
+  ASSERT_NE(server_->GetDeviceObject(AddPrinter(u"Second", u"Corvane 9100 PCL", TRV_DRIVER_DATA_FILE), &second), nullptr);
+  ASSERT_NE(first, second);
+  server_->ReleaseAll();
+  EXPECT_EQ(server_->GetDeviceCount(), 0u);
+  EXPECT_EQ(BoundDevice::live, 0);
+  EXPECT_EQ(server_->LookupDeviceObject(first), nullptr);
+}
+
+TEST_F(ServerLifecycleTest, FreeMemoryDropsTheCachedDeviceFirst) {
+  uint32_t id = 0;
+  ASSERT_NE(server_->GetDeviceObject(AddPrinter(u"First", u"Corvane 9100 PCL", TRV_DRIVER_DATA_FILE), &id), nullptr);
+  EXPECT_EQ(server_->FreeMemory(), 0) << "a registered device with nothing to free";
+  server_->ReleaseDevice(id);
+  EXPECT_EQ(BoundDevice::live, 1);
+  EXPECT_EQ(GDriverServer::FreeInstanceMemory(), 1);
+  EXPECT_EQ(BoundDevice::live, 0);
+  EXPECT_EQ(server_->ReleaseCached(), 0);
+}
+
+TEST_F(ServerLifecycleTest, IdentityTakesItsNamesFromTheSpooler) {
+  std::unique_ptr<GPrinterIdentity> identity(AddPrinter(u"First", u"Corvane 9100 PCL", TRV_DRIVER_DATA_FILE));
+  EXPECT_EQ(identity->GetPrinterName(), RWWString(u"First"));
+  EXPECT_EQ(identity->GetDriverName(), RWWString(u"Corvane 9100 PCL"));
+  EXPECT_EQ(identity->GetPortName(), RWWString(u"LPT1:"));
+
+  GPrinterIdentity same(*identity);
+  GPrinterIdentity otherPort(identity->GetPrinterHandle(), identity->GetPrinterName(), identity->GetGdiDevice(),
+                             identity->GetDriverName(), u"LPT2:");
+  GPrinterIdentity otherDriver(nullptr, u"First", nullptr, u"Another Driver", u"LPT1:");
+  GPrinterIdentity noHandle(nullptr, u"Given", nullptr);
+  struct Case {
+    const GPrinterIdentity* other;
+    int equal;
+    int sameDriver;
+  } cases[] = {{&same, 1, 1}, {&otherPort, 0, 1}, {&otherDriver, 0, 0}, {&noHandle, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(identity->IsEqual(*c.other), c.equal);
+    EXPECT_EQ(identity->IsSameDriver(*c.other), c.sameDriver);
+  }
+  EXPECT_EQ(noHandle.GetPrinterName(), RWWString(u"Given"));
+  EXPECT_TRUE(noHandle.GetDriverName().isNull());
+}
+
+}  // namespace
