@@ -65,6 +65,10 @@ void GGrayRowStage::Dither(uint8_t* out, uint16_t rowIndex) {
   const uint32_t matrixWidth = static_cast<uint32_t>(matrix_->GetWidth());
   const int32_t matrixRow = static_cast<int32_t>((uint32_t(rowPhase_) + rowIndex) % uint32_t(matrix_->GetHeight()));
   matrix_->CopyRow(thresholds_, 0, columnPhase_, matrixRow);
+  if (bitsPerPixel_ == 1) {
+    DitherOneBit(out, matrixWidth);
+    return;
+  }
   std::memset(out, 0, rowBytes_);
   const uint8_t* in = row_.data();
   uint32_t t = 0;
@@ -80,6 +84,39 @@ void GGrayRowStage::Dither(uint8_t* out, uint16_t rowIndex) {
     if (greyTable_[value] >= thresholds_[t]) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     if (++t == matrixWidth) t = 0;
   }
+}
+
+// One-bit rows have two greys only, so each output byte is the input byte choosing, bit by
+// bit, between two masks: where the grey of a 1 pixel and where the grey of a 0 pixel reach
+// the threshold.  The masks repeat every lcm(8, matrix width) pixels, at most 64 bytes, and
+// cost less to make per row than a lookup per pixel.
+void GGrayRowStage::DitherOneBit(uint8_t* out, uint32_t matrixWidth) {
+  const uint8_t zeroGrey = greyTable_[0];
+  const uint8_t oneGrey = greyTable_[0x80];
+  uint32_t period = matrixWidth;
+  while (period % 8 != 0) period += matrixWidth;
+  const uint32_t periodBytes = period / 8;
+  uint8_t zeroMask[kWidestDitherMatrix];
+  uint8_t oneMask[kWidestDitherMatrix];
+  for (uint32_t k = 0; k < periodBytes; ++k) {
+    uint8_t zeros = 0;
+    uint8_t ones = 0;
+    for (uint32_t j = 0; j < 8; ++j) {
+      uint8_t threshold = thresholds_[(8 * k + j) % matrixWidth];
+      uint8_t bit = static_cast<uint8_t>(0x80 >> j);
+      if (zeroGrey >= threshold) zeros |= bit;
+      if (oneGrey >= threshold) ones |= bit;
+    }
+    zeroMask[k] = zeros;
+    oneMask[k] = ones;
+  }
+  const uint8_t* in = row_.data();
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < rowBytes_; ++i) {
+    out[i] = static_cast<uint8_t>((in[i] & oneMask[k]) | (~in[i] & zeroMask[k]));
+    if (++k == periodBytes) k = 0;
+  }
+  if (width_ % 8) out[rowBytes_ - 1] &= static_cast<uint8_t>(0xFF << (8 - width_ % 8));
 }
 
 uint16_t GGrayRowStage::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,

@@ -32,6 +32,7 @@ class GGrayRowStage : public GRasterStage {
  private:
   void BuildGreyTable(GPaletteTable* palette);
   void Dither(uint8_t* out, uint16_t rowIndex);
+  void DitherOneBit(uint8_t* out, uint32_t matrixWidth);
 
   GRect destination_;
   const GDitherMatrix* matrix_;

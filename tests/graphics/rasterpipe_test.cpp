@@ -319,6 +319,32 @@ TEST(GrayRowStage, PaletteRowsAreLookedUpInPlaceAndOtherDepthsDropTheStage) {
   EXPECT_EQ(LinkStage(noMatrix, grey), 0);
 }
 
+TEST(GrayRowStage, OneBitRowsAcrossMatrixWidthsThatDoNotDivideEight) {
+  // Thresholds 0, 128, 255: a white pixel passes every one, a black pixel only the 0, so an
+  // output bit is the pixel or-ed with "column mod 3 is 0".
+  const uint8_t thresholds[] = {0, 128, 255};
+  GDitherMatrix matrix(3, 1, thresholds, 600);
+  const Bytes row = {0x96, 0x3C, 0xF5};
+  GBitmapDescription d = bitmapfix::Describe(1, 1, 21, 1, 1, row);
+  d.palette = bitmapfix::PaletteOf({0x000000, 0xFFFFFF});
+  GBitmap bitmap(d);
+  GBitmapRowSource source(kRowKindGrey, GRect{0, 0, 21, 1}, bitmap);
+  GGrayRowStage stage(GRect{0, 0, 21, 1}, &matrix, nullptr);
+  ASSERT_EQ(LinkStage(stage, source), 1);
+  Bytes expected(3, 0);
+  for (int x = 0; x < 21; ++x) {
+    bool pixel = row[x / 8] & (0x80 >> (x % 8));
+    if (pixel || x % 3 == 0) expected[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  }
+  Bytes buffer(stage.GetRowBytes(), 0xCD);
+  uint16_t index;
+  uint32_t length;
+  uint8_t repeat, step;
+  ASSERT_EQ(stage.ReadRow(buffer.data(), index, length, repeat, step), 0);
+  EXPECT_EQ(length, 3u);
+  EXPECT_EQ(buffer, expected);
+}
+
 GBitmap greyBitmap(int16_t width, int16_t height) {
   Bytes pixels(size_t(width) * height, 0x80);
   return GBitmap(bitmapfix::Describe(8, 1, width, height, 1, pixels));
