@@ -3,7 +3,11 @@
 #include "engine/pcl5e/pcl5e.h"
 
 #include "engine/core/capabil.h"
+#include "engine/core/command.h"
 #include "engine/core/config.h"
+#include "engine/core/doccmd.h"
+#include "engine/core/errcmd.h"
+#include "engine/core/pagecmd.h"
 #include "engine/platform/outchan.h"
 
 #include <cstdio>
@@ -148,6 +152,20 @@ void GPcl5e::restoreGuts(RWvistream& stream) {
 void GPcl5e::restoreGuts(RWFile& file) {
   GPdlGenerator::restoreGuts(file);
   RestoreFields(file);
+}
+
+GCommand* GPcl5e::ProcessCommand(GCommand* command) {
+  if (!command || !IsActive()) return command;
+  if (Children().GetCount() == 0) return GPdlGenerator::ProcessCommand(command);
+  auto endsTheWalk = [](GCommand* answer) {
+    return !answer || answer->isA() == GErrorCommandId || answer->isA() == GNoCommandId;
+  };
+  if (command->isA() == GDocumentEndId || command->isA() == GPageEndId) {
+    command = GPeripheralComposite::ProcessCommand(command);
+    return endsTheWalk(command) ? command : GPdlGenerator::ProcessCommand(command);
+  }
+  command = GPdlGenerator::ProcessCommand(command);
+  return endsTheWalk(command) ? command : GPeripheralComposite::ProcessCommand(command);
 }
 
 GStatus GPcl5e::SendToHandler(GPeripheral* handler) { return handler ? handler->SetPcl5e(this) : kStatusOk; }

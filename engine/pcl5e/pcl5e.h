@@ -60,6 +60,9 @@ class GPcl5e : public GPdlGenerator {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
 
+  // Runs the command on the generator and passes it through the children (add-on stages); page
+  // and document ends reach the children first, so that they finish before the page leaves.
+  GCommand* ProcessCommand(GCommand* command) override;
   // Offers the generator to the printer, which installs a copy of it.
   GStatus SendToHandler(GPeripheral* handler) override;
   void Reset() override;

@@ -261,6 +261,35 @@ TEST_F(Pcl5ePage, CopiesAtPageEnd) {
   EXPECT_EQ(channel_.Bytes(), "\x1b&l3X\x0c");
 }
 
+// A child stage that notes the generator's phase when a page starts and ends.
+constexpr RWClassID PhaseWatcherId = 30789;
+class PhaseWatcher : public GPeripheral {
+ public:
+  TRV_DECLARE_CLASS(PhaseWatcher);
+  PhaseWatcher() = default;
+  uint32_t GetPageFlags() override { return 0; }
+  GStatus StartPage(GPageStart*) override { return Note("start"); }
+  GStatus EndPage(GPageEnd*) override { return Note("end"); }
+  GStatus Note(const char* what) {
+    const GPeripheral* generator = GetParents().empty() ? nullptr : GetParents().front();
+    seen += std::string(what) + (generator && generator->IsInPage() ? " in page;" : " not in page;");
+    return kStatusOk;
+  }
+  std::string seen;
+};
+TRV_DEFINE_CLASS(PhaseWatcher, GPeripheral);
+
+TEST_F(Pcl5ePage, ChildrenSeePageEndsFirstAndOtherCommandsAfter) {
+  Make();
+  PhaseWatcher* watcher = new PhaseWatcher;
+  generator_->AddChild(watcher);
+  StartJob();
+  StartPage(Settings(kPageStateKey, {}, MakeLetter()));
+  EndPage();
+  EXPECT_EQ(watcher->seen, "start in page;end in page;");
+  EXPECT_EQ(generator_->GetPhase(), kPhaseDocument);
+}
+
 TEST_F(Pcl5ePage, FailedWriteIsReportedOnce) {
   Make();
   StartJob();
