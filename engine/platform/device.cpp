@@ -33,6 +33,7 @@ constexpr int32_t kQuickSetsKey = 369;
 constexpr int32_t kQuickSetNameKey = 370;
 constexpr int32_t kQuickSetSettingsKey = 360;
 constexpr int32_t kFileNameKey = 401;
+constexpr int32_t kExtensionsOnKey = 984;
 constexpr int32_t kSettingsResolutionKey = 249;
 constexpr int32_t kSettingsOrientationKey = 265;
 constexpr int32_t kJobResourceMappingsKey = 701;
@@ -412,4 +413,11 @@ int GDevice::HasResourceMapping(int16_t id) {
   GResourceMappingList collected;
   CollectResourceMappings(collected);
   return collected.FindBySourceId(id) ? 1 : 0;
+}
+
+int GDevice::CheckExtension(const RWWString& name, int) {
+  int16_t on = ValueOf(GetPrinterAttributes(), kExtensionsOnKey, 0);
+  if (name.isNull()) return on;
+  if (!on) return kExtensionsOff;
+  return 1;
 }

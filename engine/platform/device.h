@@ -85,6 +85,10 @@ class GDevice : public GPlatformDevice, public GSettingsSource {
   virtual RWWString GetFileNameAttribute();
   virtual int ApplyQuickSet(const RWWString& name, GAttributeComposite* settings);
   virtual int16_t MatchDeviceMedia(int16_t id) { return id; }
+  // With an empty name, printer attribute 984 (extensions on when non-zero); with a name while
+  // extensions are off, kExtensionsOff; otherwise 1 (the kernel build keeps no extensions, so
+  // registering and unregistering both succeed).
+  virtual int CheckExtension(const RWWString& name, int unregister);
 
   // GSettingsSource: the printer's configuration composite (item 76's attributes).
   MPersistentObject* GetPrinterAttributes() const override;

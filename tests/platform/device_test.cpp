@@ -140,3 +140,16 @@ TEST_F(DeviceBaseTest, HeldItemsOfTheWrongKindAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceBaseTest, ExtensionsFollowPrinterAttribute984) {
+  EXPECT_EQ(device_.CheckExtension(RWWString(), 0), 0) << "missing means off";
+  EXPECT_EQ(device_.CheckExtension(u"Stapler", 0), kExtensionsOff);
+  device_.GetPrinterAttributes()->AddChild(new GValueAttribute(1, 984));
+  EXPECT_EQ(device_.CheckExtension(RWWString(), 0), 1);
+  EXPECT_EQ(device_.CheckExtension(u"Stapler", 0), 1);
+  EXPECT_EQ(device_.CheckExtension(u"Stapler", 1), 1);
+}
+
+}  // namespace
