@@ -1,6 +1,8 @@
 // The DEVMODE buffer, its private header and the settings blob.
 #include "engine/platform/devmode.h"
 
+#include "engine/core/setstore.h"
+
 #include "engine/core/attrcomp.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/lzw.h"
@@ -22,16 +24,6 @@ GDevModeOwner::~GDevModeOwner() = default;
 namespace {
 
 // A direct child of a composite by key.
-GAttribute* ChildByKey(const GAttributeComposite* composite, int32_t key) {
-  if (!composite) return nullptr;
-  const GChildVector& children = composite->Children();
-  for (uint32_t i = 0; i < children.Count(); ++i) {
-    GAttribute* child = DynCast<GAttribute>(children.ObjectAt(i));
-    if (child && child->GetKey() == key) return child;
-  }
-  return nullptr;
-}
-
 void PutName(uint8_t* buffer, size_t at, const RWWString& name) {
   std::fill(buffer + at, buffer + at + 2 * kNameUnits, 0);
   size_t units = std::min(name.length(), kNameUnits - 1);
@@ -130,18 +122,22 @@ RWCString GDevMode::GetNarrowName() const {
   return RWCString(narrow, static_cast<size_t>(std::find(narrow, narrow + kNarrowNameBytes, 0) - narrow));
 }
 
+// The printer's attributes are a configuration of nested composites: searched by key, depth
+// first, whatever composite class holds them.
+MPersistentObject* GDevMode::PrinterAttribute(int32_t key) const {
+  MPersistentObject* attributes = owner_ ? owner_->GetPrinterAttributes() : nullptr;
+  return attributes ? attributes->FindByKey(key) : nullptr;
+}
+
 int16_t GDevMode::GetBlobStreamFlag() {
   if (blobStreamFlag_ != -1) return blobStreamFlag_;
   blobStreamFlag_ = 0;
-  GAttributeComposite* printer = owner_ ? DynCast<GAttributeComposite>(owner_->GetPrinterAttributes()) : nullptr;
-  GAttributeComposite* defaults = DynCast<GAttributeComposite>(ChildByKey(printer, 359));
-  GAttributeComposite* item = DynCast<GAttributeComposite>(ChildByKey(defaults, 366));
-  if (GValueAttribute* flag = DynCast<GValueAttribute>(ChildByKey(item, 940))) blobStreamFlag_ = flag->GetValue();
+  blobStreamFlag_ = owner_ ? static_cast<int16_t>(SettingsStreamFlag(owner_->GetPrinterAttributes())) : 0;
   return blobStreamFlag_;
 }
 
 int GDevMode::PrinterValue(int32_t key, int16_t& value) const {
-  GValueAttribute* found = DynCast<GValueAttribute>(ChildByKey(owner_ ? DynCast<GAttributeComposite>(owner_->GetPrinterAttributes()) : nullptr, key));
+  GValueAttribute* found = DynCast<GValueAttribute>(PrinterAttribute(key));
   if (!found) return 0;
   value = found->GetValue();
   return 1;

@@ -104,6 +104,8 @@ class GDevMode {
   void WritePrivateHeader();
   // A printer attribute that is a plain value; 0 when missing.
   int PrinterValue(int32_t key, int16_t& value) const;
+  // A printer attribute by key, searched depth first; null when missing.
+  MPersistentObject* PrinterAttribute(int32_t key) const;
   // The first printer attribute with the key anywhere in the printer's tree.
   GAttributeComposite* PrinterList(int32_t key) const;
   // The entry of the printer's resolution list 206 with this x and y, or null.

@@ -53,7 +53,6 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
   if (spec < kOldestSpecVersion || declared < 68) return 0;
   uint32_t fields = Get32(b, kFields);
   const GAttributeComposite* settings = settings_.get();
-  GAttributeComposite* printer = owner_ ? DynCast<GAttributeComposite>(owner_->GetPrinterAttributes()) : nullptr;
   // Each check answers whether the field passes; stops at the first failure unless checkAll.
   auto check = [&](uint32_t bit, uint32_t failBits, bool passes) {
     if (!(fields & bit) || passes) return true;
@@ -92,7 +91,7 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
   bool sourceOk = source == kFormSource ? assigned : !assigned && owner_ && owner_->TrayFromSource(source, tray);
   if (!check(kDefaultSourceBit, kDefaultSourceBit, sourceOk)) return 0;
 
-  const GRangeAttribute* copies = DynCast<GRangeAttribute>(FindSetting(printer, 199));
+  const GRangeAttribute* copies = DynCast<GRangeAttribute>(PrinterAttribute(199));
   if (!check(kCopiesBit, kCopiesBit, InRange(copies, GetS16(b, kCopies)))) return 0;
 
   int16_t color = GetS16(b, kColor);
@@ -100,7 +99,7 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
 
   // The printer's range 203 holds DEVMODE duplex values (1 simplex, 2 and 3 the two edges).
   int16_t duplex = GetS16(b, kDuplex);
-  const GRangeAttribute* duplexRange = DynCast<GRangeAttribute>(FindSetting(printer, 203));
+  const GRangeAttribute* duplexRange = DynCast<GRangeAttribute>(PrinterAttribute(203));
   if (!check(kDuplexBit, kDuplexBit, duplex >= 1 && duplex <= 3 && InRange(duplexRange, duplex))) return 0;
 
   if (declared > 219 && (spec == 0x400 || spec == 0x401)) {

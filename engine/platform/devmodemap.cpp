@@ -49,7 +49,7 @@ GAttributeComposite* FirstEntry(const GAttributeComposite* list, Fn fn) {
 }  // namespace
 
 GAttributeComposite* GDevMode::PrinterList(int32_t key) const {
-  return DynCast<GAttributeComposite>(FindSetting(owner_ ? DynCast<GAttributeComposite>(owner_->GetPrinterAttributes()) : nullptr, key));
+  return DynCast<GAttributeComposite>(PrinterAttribute(key));
 }
 
 GAttributeComposite* GDevMode::FindResolution(int16_t x, int16_t y) const {
