@@ -257,6 +257,11 @@ GConfiguration* BuildPrinterAttributes() {
   }
   attributes->AddChild(new GValueAttribute(kEdgeMargin, 501));
   attributes->AddChild(new GValueAttribute(kEdgeMargin, 502));
+  // The four single margins of every medium (left, top, right, bottom), chosen: the same 1/6
+  // inch as the media pool, so that a printable medium made for any size matches the pool's.
+  GAttributeComposite* margins = new GAttributeComposite(331);
+  for (int32_t key = 332; key <= 335; ++key) margins->AddChild(new GValueAttribute(kEdgeMargin, key));
+  attributes->AddChild(margins);
   attributes->AddChild(new GStringAttribute("PCL", 560));         // personality, chosen
   attributes->AddChild(new GStringAttribute("TRVRES.DLL", 401));  // resource module, chosen
   GAttributeComposite* orientations = new GAttributeComposite(205);
