@@ -4,6 +4,7 @@
 #include "engine/core/attrcomp.h"
 #include "engine/core/config.h"
 #include "engine/core/custsize.h"
+#include "engine/core/extable.h"
 #include "engine/core/locinfo.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/resmap.h"
@@ -103,9 +104,10 @@ T* TakeKind(MPersistentObject* object) {
 
 }  // namespace
 
-GDevice::GDevice() = default;
+GDevice::GDevice() : extensionTable_(new GExtensionTable(this)) {}
 
 GDevice::~GDevice() {
+  delete extensionTable_;
   DropOriginals();
   DeleteUnheld(configuration_);
   DeleteUnheld(formMediaMap_);
@@ -415,9 +417,16 @@ int GDevice::HasResourceMapping(int16_t id) {
   return collected.FindBySourceId(id) ? 1 : 0;
 }
 
-int GDevice::CheckExtension(const RWWString& name, int) {
+MPersistentObject* GDevice::GetExtensionHostSettings() const { return jobSettings_; }
+
+MPersistentObject* GDevice::FindExtensionHostGenerator() const { return FindPdlGenerator(); }
+
+int GDevice::CheckExtension(const RWWString& name, int unregister) {
   int16_t on = ValueOf(GetPrinterAttributes(), kExtensionsOnKey, 0);
   if (name.isNull()) return on;
   if (!on) return kExtensionsOff;
-  return 1;
+  RWCString narrow;
+  if (!WideToNarrow(name, narrow)) return 0;
+  return unregister ? extensionTable_->UnregisterExtension(narrow.data())
+                    : extensionTable_->RegisterExtension(narrow.data());
 }

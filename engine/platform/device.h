@@ -4,6 +4,7 @@
 // questions that the rest of the driver asks without knowing the platform.
 #pragma once
 
+#include "engine/core/exthost.h"
 #include "engine/core/setsrc.h"
 #include "engine/platform/platdev.h"
 #include "os/kit/rwwstring.h"
@@ -14,6 +15,7 @@ class GAttribute;
 class GAttributeComposite;
 class GConfiguration;
 class GCustomMediaSize;
+class GExtensionTable;
 class GPdlDevice;
 class GPeripheral;
 class GPrinterIdentity;
@@ -41,7 +43,7 @@ constexpr int kMediaUnsupported = 2;
 // CheckExtension with a name while extensions are off.
 constexpr int kExtensionsOff = 5;
 
-class GDevice : public GPlatformDevice, public GSettingsSource {
+class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensionHost {
  public:
   GDevice();
   GDevice(const GDevice&) = delete;
@@ -86,8 +88,8 @@ class GDevice : public GPlatformDevice, public GSettingsSource {
   virtual int ApplyQuickSet(const RWWString& name, GAttributeComposite* settings);
   virtual int16_t MatchDeviceMedia(int16_t id) { return id; }
   // With an empty name, printer attribute 984 (extensions on when non-zero); with a name while
-  // extensions are off, kExtensionsOff; otherwise 1 (the kernel build keeps no extensions, so
-  // registering and unregistering both succeed).
+  // extensions are off, kExtensionsOff; otherwise what the extension table answers for
+  // registering (or, with unregister set, unregistering) the name.
   virtual int CheckExtension(const RWWString& name, int unregister);
 
   // GSettingsSource: the printer's configuration composite (item 76's attributes).
@@ -95,6 +97,10 @@ class GDevice : public GPlatformDevice, public GSettingsSource {
   // GPlatformDevice.
   MPersistentObject* GetDevicePrinterAttributes() const override { return GetPrinterAttributes(); }
   RWWString GetDevicePortName() const override { return portName_; }
+  // GExtensionHost: the job settings and the printer's page-description generator.
+  MPersistentObject* GetExtensionHostSettings() const override;
+  MPersistentObject* FindExtensionHostGenerator() const override;
+  GExtensionTable* GetExtensionTable() const { return extensionTable_; }
 
   const RWWString& GetPrinterName() const { return printerName_; }
   const RWWString& GetDriverName() const { return driverName_; }
@@ -159,6 +165,7 @@ class GDevice : public GPlatformDevice, public GSettingsSource {
   GAttributeComposite* jobSettings_ = nullptr;
   MPersistentObject* mediaListCache_ = nullptr;
   int32_t localeMediaClass_ = 0;
+  GExtensionTable* extensionTable_;
   // The data file's own versions of what stored objects replaced, so that a rebinding to
   // another printer starts from the data file again.
   GResourceMappingList* originalOSTrayMap_ = nullptr;

@@ -2,6 +2,7 @@
 // the file-name attribute, collected resource mappings and the held data-file items.
 #include "engine/core/attrcomp.h"
 #include "engine/core/config.h"
+#include "engine/core/extable.h"
 #include "engine/core/pericomp.h"
 #include "engine/core/printer.h"
 #include "engine/core/resmap.h"
@@ -150,6 +151,26 @@ TEST_F(DeviceBaseTest, ExtensionsFollowPrinterAttribute984) {
   EXPECT_EQ(device_.CheckExtension(RWWString(), 0), 1);
   EXPECT_EQ(device_.CheckExtension(u"Stapler", 0), 1);
   EXPECT_EQ(device_.CheckExtension(u"Stapler", 1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceBaseTest, ExtensionTableIsBoundToTheDeviceAndSeesItsJobSettings) {
+  GExtensionTable* table = device_.GetExtensionTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetContext()->device, static_cast<GExtensionHost*>(&device_));
+  EXPECT_EQ(device_.GetExtensionHostSettings(), nullptr);
+  EXPECT_EQ(table->FindExtensionSettings(), 0) << "no job settings yet";
+
+  GAttributeComposite* settings = device_.CreateJobSettings();
+  settings->AddChild(new GAttributeComposite(kExtensionSettingsKey));
+  device_.SetJobSettings(settings);
+  EXPECT_EQ(device_.GetExtensionHostSettings(), settings);
+  EXPECT_EQ(table->FindExtensionSettings(), 1);
+  // The small printer has no page-description generator.
+  EXPECT_EQ(device_.FindExtensionHostGenerator(), nullptr);
 }
 
 }  // namespace

@@ -104,6 +104,16 @@ TEST_F(DeviceTest, StoredTraysAndBinsReplaceTheModelsAndStayWithTheirPrinter) {
   EXPECT_FALSE(Marked(PjlConfiguration(*device)->FindByKey(93)));
 }
 
+TEST_F(DeviceTest, ExtensionHostAnswersTheModelsGenerator) {
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  MPersistentObject* generator = device->FindExtensionHostGenerator();
+  ASSERT_NE(generator, nullptr);
+  EXPECT_EQ(generator, static_cast<MPersistentObject*>(device->FindPdlGenerator()));
+  EXPECT_TRUE(generator->IsKindOf(765));
+}
+
 TEST_F(DeviceTest, MissingStoredObjectsAreSkipped) {
   uint32_t id = 0;
   BoundDevice* device = Bind(u"First", &id);
