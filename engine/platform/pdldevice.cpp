@@ -1,0 +1,345 @@
+#include "engine/platform/pdldevice.h"
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/capabil.h"
+#include "engine/core/counted.h"
+#include "engine/core/docchan.h"
+#include "engine/core/doccmd.h"
+#include "engine/core/errcmd.h"
+#include "engine/core/pagecmd.h"
+#include "engine/core/passthru.h"
+#include "engine/core/peripheral.h"
+#include "engine/core/valueattr.h"
+#include "engine/platform/osfactry.h"
+
+#include <memory>
+
+namespace {
+
+// Generator families.
+constexpr RWClassID kPclXlGeneratorClass = 767;
+constexpr RWClassID kPostScriptGeneratorClass = 768;
+
+// Job attributes (item 364).
+constexpr int32_t kRenderModeKey = 255;
+constexpr int32_t kTextModeKey = 293;
+constexpr int32_t kColorModeKey = 296;
+constexpr int32_t kTumbleModeKey = 570;
+constexpr int32_t kSecondDuplexKey = 571;
+constexpr int32_t kAllTextBlackKey = 585;
+// Page attributes copied from the document settings into each page start.
+constexpr int32_t kPageCopiedKeys[] = {265, 260, 249, 253};
+constexpr int32_t kPageEndCopyKey = 257;
+
+// Capability sets of printer item 112.
+constexpr int32_t kPassThroughCapsKey = 565;
+constexpr int32_t kRenderCapsKey = 136;
+constexpr int32_t kPageFlagCapsKey = 135;
+constexpr int32_t kDownloadCapsKey = 113;
+constexpr int32_t kDownloadAllowedCapsKey = 120;
+
+constexpr uint32_t kAppFlagNoSecondDownload = 0x800000;
+constexpr uint32_t kAppFlagXlNoDownload = 0x8;
+
+constexpr int32_t kPrinterTumbleKey = 958;
+
+const GValueAttribute* ValueAt(const MPersistentObject* parent, int32_t key) {
+  return parent ? DynCast<GValueAttribute>(parent->FindByKey(key)) : nullptr;
+}
+
+const GCapabilities* CapsAt(const MPersistentObject* parent, int32_t key) {
+  return parent ? DynCast<GCapabilities>(parent->FindByKey(key)) : nullptr;
+}
+
+bool CapsLack(const GCapabilities* caps, uint32_t bit) { return caps && !caps->TestBit(bit); }
+
+// Copies of the children of a settings item, in a state of the given key.
+GState* StateFrom(const MPersistentObject* item, int32_t key) {
+  GState* state = new GState(key);
+  if (!item) return state;
+  std::unique_ptr<MPersistentIterator> it(item->CreateIterator());
+  while (it && it->Next()) {
+    MPersistentObject* copy = it->Current()->DeepCopy();
+    if (copy) state->AddChild(copy);
+  }
+  return state;
+}
+
+void AddCopy(GState* state, const MPersistentObject* from, int32_t key) {
+  MPersistentObject* found = from ? from->FindByKey(key) : nullptr;
+  MPersistentObject* copy = found ? found->DeepCopy() : nullptr;
+  if (!copy) return;
+  MPersistentObject* old = state->RemoveDescendantByKey(key);
+  if (old && old->GetReferenceCount() < 0) delete old;
+  state->AddChild(copy);
+}
+
+// The error commands in what the tree answered, depth first.
+const GErrorCommand* FirstError(const MPersistentObject* object) {
+  if (!object) return nullptr;
+  if (const GErrorCommand* error = DynCast<GErrorCommand>(object)) return error;
+  std::unique_ptr<MPersistentIterator> it(object->CreateIterator());
+  while (it && it->Next()) {
+    if (const GErrorCommand* error = FirstError(it->Current())) return error;
+  }
+  return nullptr;
+}
+
+GPlatformDevice* ResolvePdlDevice(GPdlDevice* device) { return device; }
+
+struct ResolverInstaller {
+  ResolverInstaller() { SetDocumentDeviceResolver(&ResolvePdlDevice); }
+} resolverInstaller;
+
+}  // namespace
+
+GPdlDevice::GPdlDevice() = default;
+GPdlDevice::~GPdlDevice() = default;
+
+MPersistentObject* GPdlDevice::JobItem(int32_t key) const {
+  GAttributeComposite* settings = GetJobSettings();
+  return settings ? settings->FindByKey(key) : nullptr;
+}
+
+void GPdlDevice::SetUpJob() {
+  jobState_ = kJobNew;
+  documentPending_ = 0;
+  documentSent_ = 0;
+
+  const MPersistentObject* job = JobItem(kJobAttributesKey);
+  const GValueAttribute* value = ValueAt(job, kTextModeKey);
+  textMode_ = value && value->GetValue() == 1;
+  value = ValueAt(job, kAllTextBlackKey);
+  allTextBlack_ = value && value->GetValue() == 1;
+
+  GPeripheral* generator = FindPdlGenerator();
+  isXL_ = generator && generator->IsKindOf(kPclXlGeneratorClass);
+  generatorClass_ = generator ? static_cast<int32_t>(generator->isA()) : 765;
+  isPostScript_ = generator && generator->IsKindOf(kPostScriptGeneratorClass);
+  codePage_ = 0x8000;
+  passThrough_ = 0;
+
+  MPersistentObject* printer = GetPrinterAttributes();
+  const MPersistentObject* caps = printer ? printer->FindByKey(kPrinterCapabilitiesKey) : nullptr;
+  if (CapsLack(CapsAt(caps, kPassThroughCapsKey), 0)) {
+    passThrough_ = 1;
+    if (isXL_) {
+      GOSFactory* factory = GOSFactory::Instance();
+      passThrough_ = factory && factory->GetPrinterDataInt(this, RWWString(u"PassThrough"), 0) != 0;
+    }
+  }
+
+  tumbleMode_ = -1;
+  secondDuplexMode_ = 0;
+  if (isPostScript_) {
+    value = ValueAt(job, kTumbleModeKey);
+    if (value) {
+      textMode_ = 0;
+      tumbleMode_ = 2;
+      switch (value->GetValue()) {
+        case 0:
+          {
+          const GValueAttribute* duplexDefault = ValueAt(printer, kPrinterTumbleKey);
+          tumbleMode_ = duplexDefault && duplexDefault->GetValue() != 0 ? 1 : 0;
+        }
+          break;
+        case 1:
+          tumbleMode_ = 1;
+          textMode_ = 1;
+          break;
+        default:
+          break;
+      }
+    }
+    value = ValueAt(job, kSecondDuplexKey);
+    int16_t second = value ? value->GetValue() : 0;
+    secondDuplexMode_ = (second == 1 || second == 2) ? second : 0;
+  }
+
+  const uint32_t flags = GetAppFlags();
+  value = ValueAt(job, kRenderModeKey);
+  int16_t mode = value ? value->GetValue() : 0;
+  if (mode != kRenderDirect && mode != kRenderBandWhenNeeded && mode != kRenderAlwaysBand) {
+    mode = (flags & kAppFlagAlwaysBand) ? kRenderAlwaysBand
+           : (flags & kAppFlagBandWhenNeeded) ? kRenderBandWhenNeeded : kRenderDirect;
+  }
+  if (mode != kRenderAlwaysBand) {
+    const GCapabilities* renderCaps = CapsAt(caps, kRenderCapsKey);
+    if ((flags & kAppFlagNeedsCapability1) && CapsLack(renderCaps, 1)) mode = kRenderAlwaysBand;
+    if ((flags & kAppFlagNeedsCapability2) && CapsLack(renderCaps, 2)) mode = kRenderAlwaysBand;
+  }
+  renderMode_ = mode;
+
+  const GCapabilities* pageCaps = CapsAt(caps, kPageFlagCapsKey);
+  if (pageCaps && pageCaps->TestBit(renderMode_ == kRenderDirect ? 1 : 4)) {
+    pageFlag_ = 0;
+  } else {
+    pageFlag_ = generator ? generator->QueryPageFlag() : 0;
+  }
+
+  colorMode_ = 0;
+  value = ValueAt(job, kColorModeKey);
+  if (value) colorMode_ = value->GetValue() == 0 ? 1 : value->GetValue() == 3 ? 2 : 0;
+
+  download1_ = 0;
+  download2_ = 0;
+  if (caps) {
+    const GCapabilities* downloadCaps = CapsAt(caps, kDownloadCapsKey);
+    download2_ = downloadCaps && downloadCaps->TestBit(1);
+    const GCapabilities* allowed = CapsAt(caps, kDownloadAllowedCapsKey);
+    if (!allowed || !allowed->TestBit(9) || IsBanding(0) ||
+        ((flags & kAppFlagNoSecondDownload) && !download2_)) {
+      download2_ = 0;
+    } else {
+      download1_ = 1;
+    }
+  }
+  if (isXL_ && (flags & kAppFlagXlNoDownload)) download1_ = download2_ = 0;
+}
+
+bool GPdlDevice::IsBanding(int strict) const {
+  return renderMode_ == kRenderAlwaysBand || (renderMode_ == kRenderBandWhenNeeded && !strict);
+}
+
+GState* GPdlDevice::MakeDocumentSettings() {
+  GState* state = StateFrom(JobItem(kJobDocumentSettingsKey), kDocumentStateKey);
+  const MPersistentObject* job = JobItem(kJobAttributesKey);
+  for (int32_t key : {293, 296, 297, 299}) AddCopy(state, job, key);
+  return state;
+}
+
+GDocumentStart* GPdlDevice::MakeDocumentStart(const RWWString& documentName, const RWWString& outputName) {
+  scalePage_ = 0;
+  pageCount_ = 0;
+  return new GDocumentStart(documentName, outputName, this, MakeDocumentSettings());
+}
+
+GDocumentEnd* GPdlDevice::MakeDocumentEnd() { return new GDocumentEnd; }
+
+GPageStart* GPdlDevice::MakePageStart() {
+  ++pageCount_;
+  GState* state = StateFrom(JobItem(kJobPageSettingsKey), kPageStateKey);
+  const MPersistentObject* documentItem = JobItem(kJobDocumentSettingsKey);
+  for (int32_t key : kPageCopiedKeys) AddCopy(state, documentItem, key);
+  return new GPageStart(state, 0);
+}
+
+GPageEnd* GPdlDevice::MakePageEnd() {
+  GState* state = new GState(kPageStateKey);
+  AddCopy(state, JobItem(kJobPageSettingsKey), kPageEndCopyKey);
+  if (pageFlag_) scalePage_ = 0;
+  codePage_ = 0x8000;
+  return new GPageEnd(state, 0);
+}
+
+GStatus GPdlDevice::EnsurePageStarted() {
+  if (pageReady_ != 1) return 0;
+  GStatus status = SendCommand(MakePageStart());
+  pageReady_ = 0;
+  inPage_ = 1;
+  return status;
+}
+
+GStatus GPdlDevice::ExecuteCommand(GCommand* command) {
+  GStatus status = CheckStatus();
+  if (status == 0) status = EnsurePageStarted();
+  if (status != 0) {
+    if (command && command->GetReferenceCount() < 0) delete command;
+    return status;
+  }
+  return SendCommand(command);
+}
+
+void GPdlDevice::AbortJob(GStatus code) {
+  if (firstError_ == 0) firstError_ = code;
+  GPeripheral* tree = GetPrinter();
+  if (tree) {
+    GJobAbort* abort = new GJobAbort;
+    GCountedHandle held(abort);
+    GCountedHandle answer(tree->ProcessCommand(abort));
+  }
+  jobState_ = kJobFailed;
+}
+
+GStatus GPdlDevice::SendCommand(GCommand* command) {
+  if (!command) return kStatusNoDocumentPending;
+  GCountedHandle held(command);
+  GPeripheral* tree = GetPrinter();
+  if (!tree) {
+    AbortJob(kStatusNoDocumentPending);
+    return kStatusNoDocumentPending;
+  }
+  treeUsed_ = 1;
+  GCountedHandle answer(tree->ProcessCommand(command));
+  const GErrorCommand* error = FirstError(answer.Get());
+  if (!error) return 0;
+  GStatus status = error->GetCode() ? error->GetCode() : kStatusNoDocumentPending;
+  AbortJob(status);
+  return status;
+}
+
+GStatus GPdlDevice::SendDocumentStart() {
+  if (!documentPending_) {
+    jobState_ = kJobFailed;
+    return kStatusNoDocumentPending;
+  }
+  GPeripheral* tree = GetPrinter();
+  if (treeUsed_ && tree) tree->Reset();
+  GStatus status = SendCommand(MakeDocumentStart(documentName_, outputName_));
+  if (status != 0) jobState_ = kJobFailed;
+  documentPending_ = 0;
+  documentSent_ = 1;
+  return status;
+}
+
+GStatus GPdlDevice::SendNoCommand() {
+  if (!pageFlag_ || scalePage_ == pageCount_) return 0;
+  return ExecuteCommand(new GNoCommand);
+}
+
+GStatus GPdlDevice::MakePassThroughCommand(const uint8_t* data, uint16_t length, int32_t target, int, int,
+                                           int direct) {
+  GPassThroughCommand* command = new GPassThroughCommand(data, length, static_cast<RWClassID>(target));
+  if (isPostScript_ && !direct) return SendCommand(command);
+  return ExecuteCommand(command);
+}
+
+GStatus GPdlDevice::FinishDocument() {
+  GStatus status = 0;
+  if (documentSent_) {
+    if (jobState_ == kJobFailed) {
+      status = firstError_;
+    } else {
+      if (inPage_) status = SendCommand(MakePageEnd());
+      if (status == 0) status = SendCommand(MakeDocumentEnd());
+    }
+  }
+  inPage_ = 0;
+  pageReady_ = 0;
+  documentPending_ = 0;
+  documentSent_ = 0;
+  if (jobState_ != kJobFailed) jobState_ = kJobIdle;
+  return status;
+}
+
+void GPdlDevice::Invalidate(const GPrinterIdentity& identity) {
+  GDevice::Invalidate(identity);
+  aborted_ = 0;
+  firstPage_ = 0;
+  GPeripheral* tree = GetPrinter();
+  if (treeUsed_ && tree) tree->Reset();
+  treeUsed_ = 0;
+  SetUpJob();
+  documentPending_ = 0;
+  documentSent_ = 0;
+  documentName_ = RWWString();
+  outputName_ = RWWString();
+  pageFlag_ = 0;
+  colorMode_ = 0;
+  firstError_ = 0;
+}
+
+void GPdlDevice::ResetJobState() {
+  jobState_ = kJobNew;
+  firstError_ = 0;
+}

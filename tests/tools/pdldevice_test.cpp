@@ -1,0 +1,212 @@
+// The PDL device: the render-mode decision of the job set-up, the document and page commands
+// it drives through a peripheral tree, and the job abort when a stage fails.
+#include "engine/platform/pdldevice.h"
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/capabil.h"
+#include "engine/core/composite.h"
+#include "engine/core/config.h"
+#include "engine/core/doccmd.h"
+#include "engine/core/errcmd.h"
+#include "engine/core/pagecmd.h"
+#include "engine/core/peripheral.h"
+#include "engine/core/printer.h"
+#include "engine/core/valueattr.h"
+#include "engine/platform/identity.h"
+#include "tests/core/pjltest.h"
+#include "tools/lib/corvane9100.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class TestPdlDevice : public GPdlDevice {
+ public:
+  TestPdlDevice() { SetJobSettings(NewJobSettings()); }
+  void ClearAppFlags() override {}
+  GAttributeComposite* CreateJobSettings() override { return NewJobSettings(); }
+  GAttributeComposite* CreateDefaultSettings() override { return NewJobSettings(); }
+  GPrinterIdentity* GetPrinterIdentity() override { return nullptr; }
+  HANDLE GetDevicePrinterHandle() const override { return nullptr; }
+  uint32_t GetServerId() override { return 1; }
+  GStatus CheckStatus() override { return GetJobState() == kJobFailed ? GetFirstError() : 0; }
+  GDocumentStart* MakeDocumentStart(const RWWString& document, const RWWString& output) override {
+    GDocumentStart* start = GPdlDevice::MakeDocumentStart(document, output);
+    start->SetChannel(channel);
+    return start;
+  }
+  // Job attribute of item 364.
+  void SetJobValue(int32_t key, int16_t value) {
+    GetJobSettings()->FindByKey(kJobAttributesKey)->AddChild(new GValueAttribute(value, key));
+  }
+  // What the DDI layer does at the start of a document.
+  void StartDocument() {
+    SetDocumentNames(RWWString(u"Doc"), RWWString(u"LPT1:"));
+    SetJobState(kJobInDocument);
+    SetDocumentPending(1);
+    SetPageReady(1);
+    SetInPage(0);
+  }
+
+  GOutputChannel* channel = nullptr;
+
+ private:
+  static GAttributeComposite* NewJobSettings() {
+    GAttributeComposite* settings = new GAttributeComposite(360);
+    settings->AddChild(new GAttributeComposite(kJobDocumentSettingsKey));
+    settings->AddChild(new GAttributeComposite(kJobPageSettingsKey));
+    settings->AddChild(new GAttributeComposite(kJobAttributesKey));
+    return settings;
+  }
+};
+
+// A printer stand-in that records the class of every command and fails the one class asked.
+class RecordingStage : public GPeripheral {
+ public:
+  RecordingStage() : GPeripheral(kDevicePrinterKey) {}
+  uint32_t GetPageFlags() override { return 0; }
+  GCommand* ProcessCommand(GCommand* command) override {
+    seen.push_back(command->isA());
+    if (command->isA() == failOn) return new GErrorCommand(failCode, command);
+    return command;
+  }
+  std::vector<RWClassID> seen;
+  RWClassID failOn = 0;
+  GStatus failCode = 0;
+};
+
+// A configuration whose printer is the recording stage; the printer attributes carry the
+// capability set 136 given (none when bits is negative).
+RecordingStage* Bind(TestPdlDevice& device) {
+  MPersistentComposite* configuration = new MPersistentComposite(0);
+  RecordingStage* stage = new RecordingStage;
+  configuration->AddChild(stage);
+  device.SetConfiguration(configuration);
+  return stage;
+}
+
+struct RenderCase {
+  const char* name;
+  int16_t attribute255;  // -1: absent
+  uint32_t appFlags;
+  int render136Bits;  // -1: no capability set 136; else bits 1 and 2 as given
+  int16_t expected;
+};
+
+class RenderMode : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(RenderMode, FollowsSettingsFlagsAndCapabilities) {
+  const RenderCase& c = GetParam();
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  if (c.render136Bits >= 0) {
+    GConfiguration* config = new GConfiguration;
+    MPersistentComposite* caps = new MPersistentComposite(kPrinterCapabilitiesKey);
+    GCapabilities* set = new GCapabilities(136, 8);
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+      if (c.render136Bits & (1 << bit)) set->SetBit(bit);
+    }
+    caps->AddChild(set);
+    config->AddChild(caps);
+    stage->SetConfiguration(config);
+  }
+  if (c.attribute255 >= 0) device.SetJobValue(255, c.attribute255);
+  device.SetAppFlags(c.appFlags);
+  device.SetUpJob();
+  EXPECT_EQ(device.GetRenderMode(), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RenderMode,
+    ::testing::Values(
+        RenderCase{"setting 3", 3, 0, -1, 3}, RenderCase{"setting 2", 2, 0x200000, -1, 2},
+        RenderCase{"setting 1 over band flags", 1, 0x600000, -1, 1},
+        RenderCase{"no setting, no flags", -1, 0, -1, 1},
+        RenderCase{"other value falls to the flags", 7, 0x400000, -1, 2},
+        RenderCase{"0x200000 tested first", -1, 0x600000, -1, 3},
+        RenderCase{"0x400000 alone", -1, 0x400000, -1, 2},
+        RenderCase{"needs bit 1, set lacks it", 1, 0x4000000, 0x4, 3},
+        RenderCase{"needs bit 1, set has it", 1, 0x4000000, 0x2, 1},
+        RenderCase{"needs bit 2, set lacks it", 2, 0x8000000, 0x2, 3},
+        RenderCase{"needs bit 2, set has it", 2, 0x8000000, 0x4, 2},
+        RenderCase{"needs a bit, no capability set", 1, 0xC000000, -1, 1}));
+
+TEST(PdlDevice, BandingFollowsTheRenderMode) {
+  TestPdlDevice device;
+  device.SetJobValue(255, 2);
+  device.SetUpJob();
+  EXPECT_TRUE(device.IsBanding(0));
+  EXPECT_FALSE(device.IsBanding(1));
+  EXPECT_EQ(device.GetFirstPageWord(), 0);
+}
+
+TEST(PdlDevice, CommandsReachTheTreeInJobOrder) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  device.SetUpJob();
+  device.StartDocument();
+  ASSERT_EQ(device.SendDocumentStart(), 0);
+  EXPECT_EQ(device.ExecuteCommand(new GNoCommand), 0);
+  EXPECT_EQ(device.EnsurePageStarted(), 0);  // already started: nothing more
+  EXPECT_EQ(device.FinishDocument(), 0);
+  EXPECT_EQ(stage->seen, (std::vector<RWClassID>{705, 709, 715, 710, 706}));
+  EXPECT_EQ(device.GetPageCount(), 1u);
+}
+
+TEST(PdlDevice, ADocumentWithoutPagesSendsNothing) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  device.SetUpJob();
+  device.StartDocument();
+  EXPECT_EQ(device.FinishDocument(), 0);
+  EXPECT_TRUE(stage->seen.empty());
+  EXPECT_EQ(device.SendDocumentStart(), kStatusNoDocumentPending);
+  EXPECT_EQ(device.GetJobState(), kJobFailed);
+}
+
+TEST(PdlDevice, AnErrorFromAStageAbortsTheJob) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  stage->failOn = GPageStartId;
+  stage->failCode = 612;
+  device.SetUpJob();
+  device.StartDocument();
+  ASSERT_EQ(device.SendDocumentStart(), 0);
+  EXPECT_EQ(device.ExecuteCommand(new GNoCommand), 612);
+  EXPECT_EQ(device.GetFirstError(), 612);
+  EXPECT_EQ(device.GetJobState(), kJobFailed);
+  // Later commands are refused and the document is not ended a second time.
+  EXPECT_EQ(device.ExecuteCommand(new GNoCommand), 612);
+  EXPECT_EQ(device.FinishDocument(), 612);
+  EXPECT_EQ(stage->seen, (std::vector<RWClassID>{705, 709, 713}));
+}
+
+class ModelDevice : public PjlFixture {};
+
+TEST_F(ModelDevice, AnEmptyPageThroughTheModelsPrinter) {
+  std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
+  MPersistentObject* tree = model->FindByKey(corvane9100::kPeripheralTreeKey);
+  ASSERT_NE(tree, nullptr);
+  TestPdlDevice device;
+  device.SetConfiguration(tree->DeepCopy());
+  ASSERT_NE(DynCast<GPrinter>(device.GetPrinter()), nullptr);
+  device.channel = channel_.get();
+  device.SetUpJob();
+  EXPECT_EQ(device.GetGeneratorClass() != 765, true);
+  device.StartDocument();
+  ASSERT_EQ(device.SendDocumentStart(), 0);
+  ASSERT_EQ(device.EnsurePageStarted(), 0);
+  ASSERT_EQ(device.FinishDocument(), 0);
+  const std::string& bytes = channel_->Bytes();
+  const std::string uel = PjlUel();
+  ASSERT_EQ(bytes.compare(0, uel.size(), uel), 0);
+  EXPECT_NE(bytes.find("@PJL ENTER LANGUAGE=PCL\r\n"), std::string::npos);
+  // One page: the PCL page ends with a form feed, then the trailer closes with the UEL.
+  EXPECT_NE(bytes.find("\x0c"), std::string::npos);
+  EXPECT_EQ(bytes.compare(bytes.size() - uel.size(), uel.size(), uel), 0);
+}
+
+}  // namespace
