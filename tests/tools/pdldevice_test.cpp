@@ -209,4 +209,50 @@ TEST_F(ModelDevice, AnEmptyPageThroughTheModelsPrinter) {
   EXPECT_EQ(bytes.compare(bytes.size() - uel.size(), uel.size(), uel), 0);
 }
 
+TEST_F(ModelDevice, PrinterDataPassesThroughInsideThePage) {
+  std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
+  TestPdlDevice device;
+  device.SetConfiguration(model->FindByKey(corvane9100::kPeripheralTreeKey)->DeepCopy());
+  device.channel = channel_.get();
+  device.SetUpJob();
+  device.StartDocument();
+  ASSERT_EQ(device.SendDocumentStart(), 0);
+  const uint8_t data[] = {'<', 'R', 'A', 'W', '>'};
+  ASSERT_EQ(device.MakePassThroughCommand(data, sizeof data, device.GetGeneratorClass(), 0, 0, 0), 0);
+  // Data for another generator is not written.
+  const uint8_t other[] = {'<', 'X', 'L', '>'};
+  ASSERT_EQ(device.MakePassThroughCommand(other, sizeof other, 767, 0, 0, 0), 0);
+  ASSERT_EQ(device.FinishDocument(), 0);
+  const std::string& bytes = channel_->Bytes();
+  size_t raw = bytes.find("<RAW>");
+  ASSERT_NE(raw, std::string::npos);
+  EXPECT_EQ(bytes.find("<XL>"), std::string::npos);
+  // The page was started before the data and ended after it.
+  EXPECT_NE(bytes.find("\x1b" "E"), std::string::npos);
+  EXPECT_LT(bytes.find("\x1b" "E"), raw);
+  EXPECT_NE(bytes.find('\x0c', raw), std::string::npos);
+}
+
+TEST(PdlDevice, PassThroughWhenThePrinterLacksCapability565Bit0) {
+  struct Case {
+    int capability;  // -1: no set 565
+    int expected;
+  };
+  for (const Case& c : {Case{-1, 0}, Case{0, 0}, Case{1, 1}}) {
+    TestPdlDevice device;
+    RecordingStage* stage = Bind(device);
+    GConfiguration* config = new GConfiguration;
+    MPersistentComposite* caps = new MPersistentComposite(kPrinterCapabilitiesKey);
+    if (c.capability >= 0) {
+      GCapabilities* set = new GCapabilities(565, 8);
+      if (c.capability == 0) set->SetBit(0);
+      caps->AddChild(set);
+    }
+    config->AddChild(caps);
+    stage->SetConfiguration(config);
+    device.SetUpJob();
+    EXPECT_EQ(device.GetPassThrough(), c.expected) << c.capability;
+  }
+}
+
 }  // namespace
