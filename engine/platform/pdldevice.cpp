@@ -30,6 +30,22 @@ constexpr int32_t kAllTextBlackKey = 585;
 // Page attributes copied from the document settings into each page start.
 constexpr int32_t kPageCopiedKeys[] = {265, 260, 249, 253};
 constexpr int32_t kPageEndCopyKey = 257;
+// The first page may take its own paper (263) when 264 is 1.
+constexpr int32_t kPaperKey = 258;
+constexpr int32_t kFirstPagePaperKey = 263;
+constexpr int32_t kFirstPageOwnPaperKey = 264;
+// Copy count and where the copies are made.
+constexpr int32_t kCopiesKey = 291;
+constexpr int32_t kCopyRequestKey = 292;
+constexpr int32_t kDocumentCopiesKey = 247;
+constexpr int32_t kPageCopiesKey = 257;
+constexpr int32_t kCollateCapableKey = 310;
+constexpr int32_t kForceDocumentCopiesKey = 451;
+constexpr int32_t kMaxCopiesKey = 199;
+constexpr int32_t kPrinterMarginsKey = 442;
+constexpr int32_t kJobAttributeSetKey = 379;
+constexpr int32_t kJobAttributeKindKey = 381;
+constexpr int32_t kSecondJobWordKey = 600;
 
 // Capability sets of printer item 112.
 constexpr int32_t kPassThroughCapsKey = 565;
@@ -65,7 +81,13 @@ GState* StateFrom(const MPersistentObject* item, int32_t key) {
   return state;
 }
 
-void AddCopy(GState* state, const MPersistentObject* from, int32_t key) {
+void SetValue(MPersistentObject* holder, int32_t key, int16_t value) {
+  MPersistentObject* old = holder->RemoveDescendantByKey(key);
+  if (old && old->GetReferenceCount() < 0) delete old;
+  holder->AddChild(new GValueAttribute(value, key));
+}
+
+void AddCopy(MPersistentObject* state, const MPersistentObject* from, int32_t key) {
   MPersistentObject* found = from ? from->FindByKey(key) : nullptr;
   MPersistentObject* copy = found ? found->DeepCopy() : nullptr;
   if (!copy) return;
@@ -103,6 +125,8 @@ MPersistentObject* GPdlDevice::JobItem(int32_t key) const {
 
 void GPdlDevice::SetUpJob() {
   jobState_ = kJobNew;
+  jobWord1_ = 0;
+  jobWord2_ = 0;
   documentPending_ = 0;
   documentSent_ = 0;
 
@@ -202,10 +226,65 @@ bool GPdlDevice::IsBanding(int strict) const {
 }
 
 GState* GPdlDevice::MakeDocumentSettings() {
+  ApplyJobPageSettings();
   GState* state = StateFrom(JobItem(kJobDocumentSettingsKey), kDocumentStateKey);
   const MPersistentObject* job = JobItem(kJobAttributesKey);
+  AddCopy(state, GetJobSettings(), kPrinterMarginsKey);
   for (int32_t key : {293, 296, 297, 299}) AddCopy(state, job, key);
+  if (job && job->FindByKey(295)) {
+    for (int32_t key : {304, 295, 227, 247}) AddCopy(state, job, key);
+  }
+  AddCopy(state, job, 910);
+  AddCopy(state, job, 911);
+  if (isPostScript_) {
+    for (int32_t key : {582, 584, 583, 570, 571, 605, 608}) AddCopy(state, job, key);
+  }
+  MPersistentObject* old = state->RemoveDescendantByKey(kJobAttributeSetKey);
+  if (old && old->GetReferenceCount() < 0) delete old;
+  state->AddChild(MakeJobAttributes());
+  old = state->RemoveDescendantByKey(kSecondJobWordKey);
+  if (old && old->GetReferenceCount() < 0) delete old;
+  state->AddChild(new GValueAttribute(static_cast<int16_t>(jobWord2_), kSecondJobWordKey));
   return state;
+}
+
+GAttributeComposite* GPdlDevice::MakeJobAttributes() {
+  GAttributeComposite* attributes = new GAttributeComposite(kJobAttributeSetKey);
+  attributes->AddChild(new GValueAttribute(2, kJobAttributeKindKey));
+  return attributes;
+}
+
+void GPdlDevice::ApplyPageSettings(MPersistentObject* job, MPersistentObject* document, MPersistentObject* page,
+                                   MPersistentObject* printerItem) {
+  const GValueAttribute* copies = ValueAt(job, kCopiesKey);
+  if (!copies || !document || !page) return;
+  const int16_t count = copies->GetValue();
+  AddCopy(document, job, kCopiesKey);
+  const GValueAttribute* collate = ValueAt(printerItem, kCollateCapableKey);
+  const GValueAttribute* requested = ValueAt(job, kCopyRequestKey);
+  const GValueAttribute* forced = ValueAt(printerItem, kForceDocumentCopiesKey);
+  const bool documentCopies = collate && collate->GetValue() == 1 &&
+                              ((requested && requested->GetValue() == 1) || (forced && forced->GetValue() == 1));
+  SetValue(document, kDocumentCopiesKey, documentCopies ? count : 1);
+  SetValue(page, kPageCopiesKey, documentCopies ? 1 : count);
+}
+
+void GPdlDevice::ApplyJobPageSettings() {
+  ApplyPageSettings(JobItem(kJobAttributesKey), JobItem(kJobDocumentSettingsKey), JobItem(kJobPageSettingsKey),
+                    JobItem(kJobPrinterItemKey));
+}
+
+int16_t GPdlDevice::SetCopyCount(int16_t requested, int16_t* out) {
+  int16_t count = requested < 0 ? 1 : requested;
+  const GValueAttribute* maximum = ValueAt(GetPrinterAttributes(), kMaxCopiesKey);
+  if (maximum && count > maximum->GetValue()) count = maximum->GetValue();
+  if (out) *out = count;
+  MPersistentObject* job = JobItem(kJobAttributesKey);
+  const GValueAttribute* previous = ValueAt(job, kCopyRequestKey);
+  const int16_t answer = previous ? previous->GetValue() : 0;
+  if (job) SetValue(job, kCopyRequestKey, count);
+  ApplyJobPageSettings();
+  return answer;
 }
 
 GDocumentStart* GPdlDevice::MakeDocumentStart(const RWWString& documentName, const RWWString& outputName) {
@@ -221,6 +300,19 @@ GPageStart* GPdlDevice::MakePageStart() {
   GState* state = StateFrom(JobItem(kJobPageSettingsKey), kPageStateKey);
   const MPersistentObject* documentItem = JobItem(kJobDocumentSettingsKey);
   for (int32_t key : kPageCopiedKeys) AddCopy(state, documentItem, key);
+  const MPersistentObject* job = JobItem(kJobAttributesKey);
+  const GValueAttribute* ownPaper = ValueAt(job, kFirstPageOwnPaperKey);
+  if (pageCount_ < 2 || !ownPaper || ownPaper->GetValue() != 1 || firstPage_ != 0) {
+    AddCopy(state, job, kPaperKey);
+  } else if (MPersistentObject* firstPaper = job->FindByKey(kFirstPagePaperKey)) {
+    MPersistentObject* copy = firstPaper->DeepCopy();
+    if (copy) {
+      copy->SetKey(kPaperKey);
+      MPersistentObject* old = state->RemoveDescendantByKey(kPaperKey);
+      if (old && old->GetReferenceCount() < 0) delete old;
+      state->AddChild(copy);
+    }
+  }
   return new GPageStart(state, 0);
 }
 
@@ -341,5 +433,7 @@ void GPdlDevice::Invalidate(const GPrinterIdentity& identity) {
 
 void GPdlDevice::ResetJobState() {
   jobState_ = kJobNew;
+  jobWord1_ = 0;
+  jobWord2_ = 0;
   firstError_ = 0;
 }

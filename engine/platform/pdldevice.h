@@ -35,6 +35,7 @@ constexpr GStatus kStatusNoDocumentPending = 403;
 constexpr int32_t kJobDocumentSettingsKey = 362;
 constexpr int32_t kJobPageSettingsKey = 363;
 constexpr int32_t kJobAttributesKey = 364;
+constexpr int32_t kJobPrinterItemKey = 365;
 constexpr int32_t kPrinterCapabilitiesKey = 112;
 
 // Application flags the set-up reads.
@@ -63,6 +64,14 @@ class GPdlDevice : public virtual GDevice {
   virtual GDocumentEnd* MakeDocumentEnd();
   virtual GPageStart* MakePageStart();
   virtual GPageEnd* MakePageEnd();
+  // The job attributes the document carries under key 379.
+  virtual GAttributeComposite* MakeJobAttributes();
+  // Puts the copy count into the document or the page settings, whichever makes the copies.
+  virtual void ApplyPageSettings(MPersistentObject* job, MPersistentObject* document, MPersistentObject* page,
+                                 MPersistentObject* printerItem);
+  // Limits the requested count (below 0 taken as 1) to the printer's maximum, answers it in out
+  // and keeps it in the job attributes; answers the previous count (0 when there was none).
+  virtual int16_t SetCopyCount(int16_t requested, int16_t* out);
 
   // Sends the page start when one is due.
   virtual GStatus EnsurePageStarted();
@@ -101,6 +110,9 @@ class GPdlDevice : public virtual GDevice {
   int GetColorMode() const { return colorMode_; }
   int GetDownloadFlag(int which) const { return which ? download2_ : download1_; }
   int GetFirstPageWord() const { return firstPage_; }
+  void SetFirstPageWord(int value) { firstPage_ = value; }
+  int32_t GetSecondJobWord() const { return jobWord2_; }
+  void SetSecondJobWord(int32_t value) { jobWord2_ = value; }
   uint32_t GetPageCount() const { return pageCount_; }
   GStatus GetFirstError() const { return firstError_; }
 
@@ -122,7 +134,10 @@ class GPdlDevice : public virtual GDevice {
  private:
   MPersistentObject* JobItem(int32_t key) const;
   void AbortJob(GStatus code);
+  void ApplyJobPageSettings();
 
+  int32_t jobWord1_ = 0;
+  int32_t jobWord2_ = 0;
   int documentPending_ = 0;
   int documentSent_ = 0;
   RWWString documentName_;

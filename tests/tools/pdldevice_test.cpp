@@ -255,4 +255,73 @@ TEST(PdlDevice, PassThroughWhenThePrinterLacksCapability565Bit0) {
   }
 }
 
+int16_t ValueIn(const MPersistentObject* holder, int32_t key) {
+  const GValueAttribute* value = holder ? DynCast<GValueAttribute>(holder->FindByKey(key)) : nullptr;
+  return value ? value->GetValue() : -1;
+}
+
+TEST(PdlDevice, TheFirstPageMayTakeItsOwnPaper) {
+  struct Case {
+    int16_t ownPaper264;
+    int firstPageWord;
+    int16_t paperOfPage1;
+    int16_t paperOfPage2;
+  };
+  // 258 is the paper of the job, 263 the paper of its first page.
+  for (const Case& c : {Case{1, 0, 1, 7}, Case{0, 0, 1, 1}, Case{1, 1, 1, 1}}) {
+    TestPdlDevice device;
+    device.SetJobValue(258, 1);
+    device.SetJobValue(263, 7);
+    device.SetJobValue(264, c.ownPaper264);
+    device.SetUpJob();
+    device.SetFirstPageWord(c.firstPageWord);
+    std::unique_ptr<GDocumentStart> start(device.MakeDocumentStart(RWWString(u"D"), RWWString(u"P")));
+    std::unique_ptr<GPageStart> first(device.MakePageStart());
+    std::unique_ptr<GPageStart> second(device.MakePageStart());
+    EXPECT_EQ(ValueIn(first->GetAttributesPointer(), 258), c.paperOfPage1) << c.ownPaper264 << c.firstPageWord;
+    EXPECT_EQ(ValueIn(second->GetAttributesPointer(), 258), c.paperOfPage2) << c.ownPaper264 << c.firstPageWord;
+    EXPECT_EQ(ValueIn(second->GetAttributesPointer(), 263), -1);
+  }
+}
+
+TEST(PdlDevice, CopiesGoToTheDocumentOnlyWhenThePrinterCollates) {
+  struct Case {
+    int16_t collate310;
+    int16_t request292;
+    int16_t force451;
+    int16_t document247;
+    int16_t page257;
+  };
+  for (const Case& c : {Case{1, 1, 0, 3, 1}, Case{1, 0, 1, 3, 1}, Case{1, 0, 0, 1, 3}, Case{0, 1, 1, 1, 3}}) {
+    TestPdlDevice device;
+    GAttributeComposite* printerItem = new GAttributeComposite(kJobPrinterItemKey);
+    printerItem->AddChild(new GValueAttribute(c.collate310, 310));
+    printerItem->AddChild(new GValueAttribute(c.force451, 451));
+    device.GetJobSettings()->AddChild(printerItem);
+    device.SetJobValue(291, 3);
+    device.SetJobValue(292, c.request292);
+    device.SetUpJob();
+    std::unique_ptr<GState> settings(device.MakeDocumentSettings());
+    EXPECT_EQ(ValueIn(settings.get(), 291), 3);
+    EXPECT_EQ(ValueIn(settings.get(), 247), c.document247);
+    EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(kJobPageSettingsKey), 257), c.page257);
+    EXPECT_NE(settings->FindByKey(379), nullptr);
+    EXPECT_EQ(ValueIn(settings->FindByKey(379), 381), 2);
+  }
+}
+
+TEST(PdlDevice, CopyCountIsLimitedByThePrinter) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  GConfiguration* config = new GConfiguration;
+  config->AddChild(new GValueAttribute(99, 199));
+  stage->SetConfiguration(config);
+  int16_t count = 0;
+  EXPECT_EQ(device.SetCopyCount(150, &count), 0);
+  EXPECT_EQ(count, 99);
+  EXPECT_EQ(device.SetCopyCount(-4, &count), 99);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(kJobAttributesKey), 292), 1);
+}
+
 }  // namespace
