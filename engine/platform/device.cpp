@@ -6,9 +6,12 @@
 #include "engine/core/custsize.h"
 #include "engine/core/extable.h"
 #include "engine/core/locinfo.h"
+#include "engine/core/mediapool.h"
+#include "engine/core/papdev.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/resmap.h"
 #include "engine/core/strattr.h"
+#include "engine/core/tray.h"
 #include "engine/core/valueattr.h"
 #include "engine/platform/identity.h"
 #include "engine/platform/osfactry.h"
@@ -22,6 +25,9 @@ namespace {
 
 // Printer attributes and job-settings items read here.
 constexpr int32_t kPrinterMediaPoolKey = 189;
+constexpr int32_t kAlternativeMediaPoolKey = 195;
+constexpr int32_t kJobCustomMediaKey = 276;
+constexpr int16_t kLargestPaperSize = 0x7FFF;
 constexpr int32_t kDeviceMediaIdsKey = 192;
 constexpr int32_t kBinPoolKey = 90;
 constexpr int32_t kPdlTrayMapKey = 85;
@@ -101,6 +107,28 @@ T* TakeKind(MPersistentObject* object) {
   if (!typed) DeleteUnheld(object);
   return typed;
 }
+
+// A copy of the medium whose left and right margins both become the larger of the two, and the
+// top and bottom likewise; the printable area shrinks to what lies between them.
+GMedia* SymmetricCopy(const GMedia& media) {
+  const GPoint16& paper = media.GetPaperSize();
+  const GPoint16& origin = media.GetPrintableOrigin();
+  GPoint16 far = media.GetRightBottomMargins();
+  auto larger = [](int16_t a, int16_t b) { return a > b ? a : b; };
+  GPoint16 margin{larger(origin.x, far.x), larger(origin.y, far.y)};
+  auto inside = [](int16_t size, int16_t border) {
+    int32_t left = static_cast<int32_t>(size) - 2 * static_cast<int32_t>(border);
+    return static_cast<int16_t>(left > 0 ? left : 0);
+  };
+  GPoint16 printable{inside(paper.x, margin.x), inside(paper.y, margin.y)};
+  GMedia* copy = new GMedia(media.GetName(), paper, printable, margin, media.GetOrientation(), media.GetPaperId(),
+                              media.GetResolutionX(), media.GetResolutionY(), media.GetKey(), media.GetAuxId());
+  copy->SetAuxText(media.GetAuxText());
+  copy->SetMediaType(media.GetMediaType());
+  return copy;
+}
+
+int16_t JobValue(const MPersistentObject* settings, int32_t key) { return ValueOf(settings, key, 0); }
 
 }  // namespace
 
@@ -429,4 +457,147 @@ int GDevice::CheckExtension(const RWWString& name, int unregister) {
   if (!WideToNarrow(name, narrow)) return 0;
   return unregister ? extensionTable_->UnregisterExtension(narrow.data())
                     : extensionTable_->RegisterExtension(narrow.data());
+}
+
+GMediaPool* GDevice::GetMediaPool() {
+  MPersistentObject* attributes = GetPrinterAttributes();
+  if (!attributes) return nullptr;
+  if (JobValue(jobSettings_, kJobAlternativeMediaPoolKey)) {
+    return DynCast<GMediaPool>(attributes->FindByKey(kAlternativeMediaPoolKey));
+  }
+  GMediaPool* pool = DynCast<GMediaPool>(attributes->FindByKey(kPrinterMediaPoolKey));
+  if (!pool || !JobValue(jobSettings_, kJobSymmetricMarginsKey)) return pool;
+  if (GMediaPool* cached = DynCast<GMediaPool>(mediaListCache_)) return cached;
+
+  GMediaPool* copy = new GMediaPool(pool->GetKey());
+  const GMedia* current = DynCast<GMedia>(pool->GetCurrent());
+  GMedia* currentCopy = nullptr;
+  ForEachChild(pool, [&](MPersistentObject* child) {
+    if (const GMedia* media = DynCast<GMedia>(child)) {
+      GMedia* symmetric = SymmetricCopy(*media);
+      copy->AddChild(symmetric);
+      if (media == current) currentCopy = symmetric;
+    }
+    return true;
+  });
+  if (currentCopy) copy->SetCurrent(currentCopy);
+  DeleteUnheld(mediaListCache_);
+  mediaListCache_ = copy;
+  return copy;
+}
+
+int GDevice::EnumMedia(GDeviceEnumCallback callback, void* user, int32_t orientation, uint16_t resolution,
+                       int onlyMapped, int checkLimits, int32_t* counter) {
+  GMediaPool* pool = GetMediaPool();
+  if (!pool) return kEnumNoMatch;
+  GPoint16 minimum{0, 0};
+  GPoint16 maximum{kLargestPaperSize, kLargestPaperSize};
+  if (checkLimits) {
+    // A pool without a limit medium leaves that side open.
+    if (GMedia* smallest = pool->FindByPaperId(kMinimumCustomPaperCode, orientation, resolution)) {
+      minimum = smallest->GetPaperSize();
+    }
+    if (GMedia* largest = pool->FindByPaperId(kMaximumCustomPaperCode, orientation, resolution)) {
+      maximum = largest->GetPaperSize();
+    }
+  }
+  std::unique_ptr<GMediaFilterIterator> it(pool->CreateFilteredIterator(orientation, resolution, minimum, maximum));
+  if (!it) return kEnumNoMatch;
+  int result = kEnumNoMatch;
+  while (it->Next()) {
+    GMedia* media = DynCast<GMedia>(it->Current());
+    if (!media) continue;
+    GResourceMapping* mapping = formMediaMap_ ? formMediaMap_->FindByTargetId(media->GetPaperId()) : nullptr;
+    if (onlyMapped && !mapping) continue;
+    if (counter) ++*counter;
+    if (!callback) {
+      result = kEnumMatched;
+      continue;
+    }
+    if (callback(media, mapping, user)) return kEnumMatched;
+  }
+  return result;
+}
+
+int GDevice::EnumSourceMedia(GDeviceEnumCallback callback, void* user, int onlyMapped, int32_t* counter) {
+  MPersistentObject* attributes = GetPrinterAttributes();
+  MPersistentObject* units = attributes ? attributes->FindByKey(kBinPoolKey) : nullptr;
+  int result = kEnumNoMatch;
+  bool stopped = false;
+  ForEachChild(units, [&](MPersistentObject* child) {
+    const GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
+    if (!unit || !unit->IsInstalled() || unit->GetKind() != kInputUnit) return true;
+    ForEachChild(unit, [&](MPersistentObject* entry) {
+      GTray* tray = DynCast<GTray>(entry);
+      if (!tray) return true;
+      GResourceMapping* mapping = osTrayMap_ ? osTrayMap_->FindByTargetId(tray->GetId()) : nullptr;
+      if (onlyMapped && !mapping) return true;
+      if (counter) ++*counter;
+      if (!callback) {
+        result = kEnumMatched;
+        return true;
+      }
+      if (!callback(tray, mapping, user)) return true;
+      result = kEnumMatched;
+      stopped = true;
+      return false;
+    });
+    return !stopped;
+  });
+  return result;
+}
+
+namespace {
+
+struct FormSought {
+  GDevice* device;
+  int16_t form;
+};
+
+// The form a medium stands for is the device's (a driver instance knows the Windows forms).
+int MediaIsForm(MPersistentObject* item, GResourceMapping*, void* user) {
+  const FormSought* sought = static_cast<const FormSought*>(user);
+  const GMedia* media = DynCast<GMedia>(item);
+  return media && sought->device->FormFromMediaId(media->GetPaperId()) == sought->form;
+}
+
+int TrayHasId(MPersistentObject* item, GResourceMapping*, void* user) {
+  const GTray* tray = DynCast<GTray>(item);
+  return tray && tray->GetId() == *static_cast<const int16_t*>(user);
+}
+
+}  // namespace
+
+int GDevice::IsMediaUsable(int32_t orientation, uint16_t resolution, int checkLimits, int16_t form) {
+  FormSought sought{this, form};
+  if (EnumMedia(&MediaIsForm, &sought, orientation, resolution, 1, checkLimits, nullptr) == kEnumMatched) return 1;
+  if (!jobSettings_) return 1;
+  if (form == 0) return 0;  // no form: FormFromMediaId answers 0 for every unmapped medium
+
+  GUnitSize minimum{0, 0};
+  GUnitSize maximum{static_cast<uint32_t>(kLargestPaperSize), static_cast<uint32_t>(kLargestPaperSize)};
+  if (checkLimits) {
+    GMediaPool* pool = GetMediaPool();
+    GMedia* smallest = pool ? pool->FindByPaperId(kMinimumCustomPaperCode, orientation, resolution) : nullptr;
+    GMedia* largest = pool ? pool->FindByPaperId(kMaximumCustomPaperCode, orientation, resolution) : nullptr;
+    auto asSize = [](const GPoint16& p) {
+      return GUnitSize{static_cast<uint32_t>(p.x < 0 ? 0 : p.x), static_cast<uint32_t>(p.y < 0 ? 0 : p.y)};
+    };
+    if (smallest) minimum = asSize(smallest->GetPaperSize());
+    if (largest) maximum = asSize(largest->GetPaperSize());
+  }
+  bool usable = false;
+  ForEachChild(jobSettings_->FindByKey(kJobCustomMediaKey), [&](MPersistentObject* child) {
+    const GCustomMediaSize* custom = DynCast<GCustomMediaSize>(child);
+    if (!custom || FormFromMediaId(custom->GetId()) != form) return true;
+    GUnitSize size = custom->GetScaledSize(resolution, resolution);
+    usable = minimum.width <= size.width && minimum.height <= size.height && size.width <= maximum.width &&
+             size.height <= maximum.height;
+    return !usable;
+  });
+  return usable ? 1 : 0;
+}
+
+int GDevice::HasMedia(int16_t id) {
+  return EnumSourceMedia(&TrayHasId, &id, 1, nullptr) == kEnumMatched ? 1 : 0;
 }

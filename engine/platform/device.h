@@ -16,6 +16,8 @@ class GAttributeComposite;
 class GConfiguration;
 class GCustomMediaSize;
 class GExtensionTable;
+class GMediaPool;
+class GResourceMapping;
 class GPdlDevice;
 class GPeripheral;
 class GPrinterIdentity;
@@ -36,6 +38,19 @@ constexpr int32_t kDataFileFormMediaMapKey = 191;
 constexpr int32_t kDataFileOSTrayMapKey = 84;
 constexpr int32_t kDataFileResourceMappingsKey = 194;
 constexpr int32_t kDevicePrinterKey = 76;
+
+// Called by EnumMedia for each medium (a GMedia) and by EnumSourceMedia for each tray (a GTray)
+// taken, with the map entry that names it (null when the walk takes unmapped ones and there is
+// none).  Non-zero reports a match and ends the walk.
+typedef int (*GDeviceEnumCallback)(MPersistentObject* item, GResourceMapping* mapping, void* user);
+
+// Answers of EnumMedia and EnumSourceMedia.
+constexpr int kEnumMatched = 1;
+constexpr int kEnumNoMatch = -1;
+
+// Job-settings values that choose the media pool.
+constexpr int32_t kJobAlternativeMediaPoolKey = 711;
+constexpr int32_t kJobSymmetricMarginsKey = 713;
 
 // Answers of CheckMedia.
 constexpr int kMediaSupported = 1;
@@ -71,6 +86,12 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   // Frees what can be rebuilt; non-zero when something was freed.
   virtual int ReleaseMemory();
   virtual int IsRemotePrinter() { return 0; }
+  // Whether the form is one of the pool's mapped media at the orientation and resolution, or a
+  // custom medium of the job settings within the printer's custom size limits.  True when the
+  // device has no job settings.
+  virtual int IsMediaUsable(int32_t orientation, uint16_t resolution, int checkLimits, int16_t form);
+  // Whether an installed input tray with an OS tray mapping has the id.
+  virtual int HasMedia(int16_t id);
   virtual int16_t GetColorCapability();
   virtual int SupportsResolution(int16_t x, int16_t y);
   virtual int16_t MediaIdFromForm(int16_t form);
@@ -130,6 +151,19 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   MPersistentObject* GetPrinterMediaPool() const;
   // The first descendant of the printer that is a page-description generator, or null.
   GPeripheral* FindPdlGenerator() const;
+  // The media the job chooses from: printer item 195 when job value 711 is set, else item 189,
+  // with job value 713 set as a copy (kept until Invalidate) whose margins are made symmetric.
+  // Null when the printer has no such pool.
+  GMediaPool* GetMediaPool();
+  // Walks the pool's media at the orientation and resolution whose paper size lies within the
+  // printer's custom size limits (checkLimits) or within 0..0x7FFF; onlyMapped takes only media
+  // that the form-to-media map names.  The counter (may be null) is raised per medium taken.
+  // kEnumMatched when a callback matched (without a callback: when any medium was taken).
+  int EnumMedia(GDeviceEnumCallback callback, void* user, int32_t orientation, uint16_t resolution, int onlyMapped,
+                int checkLimits, int32_t* counter);
+  // Walks the trays of the selected configuration of every installed input unit of printer
+  // item 90; onlyMapped takes only trays that the OS tray map names.  Answers as EnumMedia.
+  int EnumSourceMedia(GDeviceEnumCallback callback, void* user, int onlyMapped, int32_t* counter);
   // Appends one mapping per entry of job-settings item 701; answers how many were added.
   int CollectResourceMappings(GResourceMappingList& list);
   int HasResourceMapping(int16_t id);

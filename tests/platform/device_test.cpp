@@ -3,6 +3,7 @@
 #include "engine/core/attrcomp.h"
 #include "engine/core/config.h"
 #include "engine/core/extable.h"
+#include "engine/core/mediapool.h"
 #include "engine/core/pericomp.h"
 #include "engine/core/printer.h"
 #include "engine/core/resmap.h"
@@ -171,6 +172,76 @@ TEST_F(DeviceBaseTest, ExtensionTableIsBoundToTheDeviceAndSeesItsJobSettings) {
   EXPECT_EQ(table->FindExtensionSettings(), 1);
   // The small printer has no page-description generator.
   EXPECT_EQ(device_.FindExtensionHostGenerator(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+GMediaPool* AsymmetricPool(int32_t key) {
+  GMediaPool* pool = new GMediaPool(key);
+  // Paper 1000 x 2000 dots; left 10, right 1000 - 900 - 10 = 90, top 40, bottom 2000 - 1900 - 40 = 60.
+  pool->AddChild(new GMedia(RWCString("Odd"), GPoint16{1000, 2000}, GPoint16{900, 1900}, GPoint16{10, 40}, 0, 1,
+                            300, 300));
+  return pool;
+}
+
+TEST_F(DeviceBaseTest, MediaPoolFollowsTheJobsChoice) {
+  MPersistentObject* attributes = device_.GetPrinterAttributes();
+  EXPECT_EQ(device_.GetMediaPool(), nullptr);
+  attributes->AddChild(AsymmetricPool(189));
+  GMediaPool* printerPool = DynCast<GMediaPool>(attributes->FindByKey(189));
+  EXPECT_EQ(device_.GetMediaPool(), printerPool) << "no job settings: the printer's pool";
+
+  GAttributeComposite* settings = device_.CreateJobSettings();
+  settings->AddChild(new GValueAttribute(1, kJobSymmetricMarginsKey));
+  device_.SetJobSettings(settings);
+  GMediaPool* symmetric = device_.GetMediaPool();
+  ASSERT_NE(symmetric, nullptr);
+  ASSERT_NE(symmetric, printerPool);
+  EXPECT_EQ(device_.GetMediaPool(), symmetric) << "the copy is kept";
+  ASSERT_EQ(symmetric->GetCount(), 1u);
+  const GMedia* media = DynCast<GMedia>(symmetric->ChildAt(0));
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(media->GetPrintableOrigin().x, 90);
+  EXPECT_EQ(media->GetPrintableOrigin().y, 60);
+  EXPECT_EQ(media->GetPrintableSize().x, 1000 - 180);
+  EXPECT_EQ(media->GetPrintableSize().y, 2000 - 120);
+  EXPECT_EQ(media->GetPaperSize().x, 1000);
+  EXPECT_EQ(media->GetPaperId(), 1);
+  const GMedia* original = DynCast<GMedia>(printerPool->ChildAt(0));
+  ASSERT_NE(original, nullptr);
+  EXPECT_EQ(original->GetPrintableOrigin().x, 10) << "the printer's pool stays as it was";
+
+  // Value 711 chooses the alternative pool, null while the printer has none.
+  settings->AddChild(new GValueAttribute(1, kJobAlternativeMediaPoolKey));
+  EXPECT_EQ(device_.GetMediaPool(), nullptr);
+  attributes->AddChild(AsymmetricPool(195));
+  EXPECT_EQ(device_.GetMediaPool(), attributes->FindByKey(195));
+  EXPECT_EQ(device_.EnumMedia(nullptr, nullptr, 0, 300, 0, 0, nullptr), kEnumMatched);
+  EXPECT_EQ(device_.EnumMedia(nullptr, nullptr, 0, 600, 0, 0, nullptr), kEnumNoMatch);
+}
+
+TEST_F(DeviceBaseTest, CustomSizeLimitsOfThePoolBoundTheWalk) {
+  GMediaPool* pool = new GMediaPool(189);
+  struct Row {
+    int16_t id;
+    int16_t width, height;
+  } rows[] = {{17385, 300, 500}, {17384, 800, 1400}, {1, 850, 1100}, {2, 400, 600}, {3, 200, 700}, {4, 800, 1400}};
+  for (const Row& r : rows) {
+    pool->AddChild(new GMedia(RWCString("M"), GPoint16{r.width, r.height}, GPoint16{r.width, r.height},
+                              GPoint16{0, 0}, 0, r.id, 100, 100));
+  }
+  device_.GetPrinterAttributes()->AddChild(pool);
+  int32_t counter = 0;
+  EXPECT_EQ(device_.EnumMedia(nullptr, nullptr, 0, 100, 0, 1, &counter), kEnumMatched);
+  EXPECT_EQ(counter, 4) << "the two limits, 400 x 600 and 800 x 1400, bounds included";
+  counter = 0;
+  device_.EnumMedia(nullptr, nullptr, 0, 100, 0, 0, &counter);
+  EXPECT_EQ(counter, 6);
+  counter = 0;
+  EXPECT_EQ(device_.EnumMedia(nullptr, nullptr, 0, 100, 1, 0, &counter), kEnumNoMatch) << "no form map";
+  EXPECT_EQ(counter, 0);
 }
 
 }  // namespace

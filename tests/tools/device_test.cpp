@@ -3,6 +3,9 @@
 #include "engine/core/assoc.h"
 #include "engine/core/config.h"
 #include "engine/core/custsize.h"
+#include "engine/core/media.h"
+#include "engine/core/papdev.h"
+#include "engine/core/tray.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/resmap.h"
 #include "engine/core/setstore.h"
@@ -112,6 +115,121 @@ TEST_F(DeviceTest, ExtensionHostAnswersTheModelsGenerator) {
   ASSERT_NE(generator, nullptr);
   EXPECT_EQ(generator, static_cast<MPersistentObject*>(device->FindPdlGenerator()));
   EXPECT_TRUE(generator->IsKindOf(765));
+}
+
+// Stops at the medium with the paper code given as user data.
+int StopAtPaper(MPersistentObject* item, GResourceMapping* mapping, void* user) {
+  const GMedia* media = DynCast<GMedia>(item);
+  return media && mapping && media->GetPaperId() == *static_cast<int16_t*>(user);
+}
+
+TEST_F(DeviceTest, MediaOfThePoolAreWalkedByViewMapAndLimits) {
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  size_t count = 0;
+  const corvane9100::PaperRow* papers = corvane9100::PaperTable(count);
+  int32_t papersWithForms = 0;
+  for (size_t i = 0; i < count; ++i) papersWithForms += papers[i].windowsForm != 0;
+  // Besides its papers the pool holds the two custom-size limits, which no form names; every
+  // paper of the model lies within the limits (Legal is the largest).
+  const int32_t all = static_cast<int32_t>(count) + 2;
+
+  struct Case {
+    int32_t orientation;
+    uint16_t resolution;
+    int onlyMapped, checkLimits;
+    int32_t expected;
+  } cases[] = {{0, 600, 0, 0, all},   {0, 600, 1, 0, papersWithForms}, {90, 300, 0, 1, all},
+               {90, 1200, 1, 1, papersWithForms}, {180, 600, 0, 0, 0}, {0, 450, 0, 0, 0}};
+  for (const Case& c : cases) {
+    int32_t counter = 0;
+    int answer = device->EnumMedia(nullptr, nullptr, c.orientation, c.resolution, c.onlyMapped, c.checkLimits, &counter);
+    EXPECT_EQ(counter, c.expected) << c.orientation << " " << c.resolution << " " << c.onlyMapped << c.checkLimits;
+    EXPECT_EQ(answer, c.expected ? kEnumMatched : kEnumNoMatch) << c.orientation << " " << c.resolution;
+  }
+
+  // A callback's match ends the walk at that medium: the pool holds the papers in table order.
+  size_t a4 = 0;
+  while (a4 < count && papers[a4].code != corvane9100::kA4) ++a4;
+  ASSERT_LT(a4, count);
+  int16_t sought = corvane9100::kA4;
+  int32_t counter = 0;
+  EXPECT_EQ(device->EnumMedia(&StopAtPaper, &sought, 0, 600, 1, 1, &counter), kEnumMatched);
+  EXPECT_EQ(counter, static_cast<int32_t>(a4) + 1);
+  sought = 0x3FF0;
+  counter = 0;
+  EXPECT_EQ(device->EnumMedia(&StopAtPaper, &sought, 0, 600, 1, 1, &counter), kEnumNoMatch);
+  EXPECT_EQ(counter, papersWithForms);
+}
+
+TEST_F(DeviceTest, UsableMediaAreThePoolsFormsOrCustomSizesWithinTheLimits) {
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  // Without job settings every form is taken.
+  EXPECT_EQ(device->IsMediaUsable(0, 600, 1, 300), 1);
+
+  // Two custom sizes of the job stand for forms 300 and 301: 4 x 6 inches lies within the
+  // model's limits (3 x 5 inches up to Legal), 2 x 3 inches below them.
+  GAttributeComposite* settings = device->CreateJobSettings();
+  GAttributeComposite* customs = new GAttributeComposite(276);
+  customs->AddChild(new GCustomMediaSize(16385, "Card", kMediaUnitHundredthInch, 400, 600));
+  customs->AddChild(new GCustomMediaSize(16386, "Label", kMediaUnitHundredthInch, 200, 300));
+  settings->AddChild(customs);
+  device->SetJobSettings(settings);
+  ASSERT_EQ(device->GetFormMediaMap()->AddMapping(new GResourceMapping(9300, 300, 16385)), 1);
+  ASSERT_EQ(device->GetFormMediaMap()->AddMapping(new GResourceMapping(9301, 301, 16386)), 1);
+
+  size_t count = 0;
+  const corvane9100::PaperRow* papers = corvane9100::PaperTable(count);
+  struct Case {
+    int16_t form;
+    int checkLimits;
+    int expected;
+  } cases[] = {{papers[0].windowsForm, 1, 1}, {papers[count - 1].windowsForm, 0, 1}, {300, 1, 1}, {300, 0, 1},
+               {301, 1, 0}, {301, 0, 1}, {302, 0, 0}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(device->IsMediaUsable(0, 600, c.checkLimits, c.form), c.expected) << c.form << " " << c.checkLimits;
+  }
+  // A form at a resolution the pool lacks is no pool medium.
+  EXPECT_EQ(device->IsMediaUsable(0, 450, 1, papers[0].windowsForm), 0);
+}
+
+TEST_F(DeviceTest, SourcesAreTheMappedTraysOfInstalledInputUnits) {
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  struct Case {
+    int16_t tray;
+    int expected;
+  } before[] = {{corvane9100::kTray1, 1}, {corvane9100::kTray2, 1}, {corvane9100::kTray3Of500Sheets, 0},
+                {corvane9100::kTray3Of250Sheets, 0}, {corvane9100::kFormSource, 0}, {0, 0}};
+  for (const Case& c : before) EXPECT_EQ(device->HasMedia(c.tray), c.expected) << c.tray;
+  int32_t counter = 0;
+  EXPECT_EQ(device->EnumSourceMedia(nullptr, nullptr, 1, &counter), kEnumMatched);
+  EXPECT_EQ(counter, 2);
+
+  // Installing the 500-sheet unit brings its tray; a tray the OS map lacks is taken only unmapped.
+  MPersistentObject* units = device->GetPrinterAttributes()->FindByKey(90);
+  ASSERT_NE(units, nullptr);
+  GPaperHandlingDevice* optional = nullptr;
+  std::unique_ptr<MPersistentIterator> it(units->CreateIterator());
+  while (it && it->Next()) {
+    auto* unit = DynCast<GPaperHandlingDevice>(it->Current());
+    if (unit && unit->GetName() == "XXXX1") optional = unit;
+  }
+  ASSERT_NE(optional, nullptr);
+  ASSERT_EQ(optional->SetInstalled(1), 1);
+  EXPECT_EQ(device->HasMedia(corvane9100::kTray3Of500Sheets), 1);
+  GResourceMappingList* trays = new GResourceMappingList(84);
+  ASSERT_EQ(trays->AddMapping(new GResourceMapping(1, 258, corvane9100::kTray2)), 1);
+  device->SetOSTrayMap(trays);
+  EXPECT_EQ(device->HasMedia(corvane9100::kTray1), 0);
+  EXPECT_EQ(device->HasMedia(corvane9100::kTray2), 1);
+  counter = 0;
+  EXPECT_EQ(device->EnumSourceMedia(nullptr, nullptr, 0, &counter), kEnumMatched);
+  EXPECT_EQ(counter, 3);
 }
 
 TEST_F(DeviceTest, MissingStoredObjectsAreSkipped) {
