@@ -62,7 +62,8 @@ class ServerFactory : public GOSFactoryNT {
     return factory;
   }
   GDevice* CreateDevice(const GPrinterIdentity* identity) override {
-    return identity ? new BoundDevice(*identity) : nullptr;
+    if (!identity) return nullptr;
+    return makeDevice ? makeDevice(*identity) : new BoundDevice(*identity);
   }
   GInputStreamWrapper* CreateFileInputStream(const RWWString& path, int kind) override {
     ++fileReads;
@@ -76,6 +77,8 @@ class ServerFactory : public GOSFactoryNT {
   }
   int fileReads = 0;
   int countryCode = -1;
+  // Makes the devices in place of BoundDevice when set.
+  GDevice* (*makeDevice)(const GPrinterIdentity& identity) = nullptr;
 };
 
 class ServerTempDir {

@@ -1,0 +1,49 @@
+// The driver server hands out the rendering side of the devices it binds.
+#include "engine/core/printer.h"
+#include "engine/platform/pdldevice.h"
+#include "tests/tools/serverfixture.h"
+
+namespace {
+
+constexpr const char16_t* kDriver = u"Corvane 9100 PCL";
+
+class BoundPdlDevice : public GPdlDevice {
+ public:
+  explicit BoundPdlDevice(const GPrinterIdentity& identity) : identity_(identity) {
+    SetPrinterName(identity.GetPrinterName());
+    SetDriverName(identity.GetDriverName());
+    SetPortName(identity.GetPortName());
+    SetJobSettings(new GAttributeComposite(360));
+  }
+  static GDevice* Make(const GPrinterIdentity& identity) { return new BoundPdlDevice(identity); }
+  void ClearAppFlags() override {}
+  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(360); }
+  GAttributeComposite* CreateDefaultSettings() override { return CreateJobSettings(); }
+  GPrinterIdentity* GetPrinterIdentity() override { return new GPrinterIdentity(identity_); }
+  void Invalidate(const GPrinterIdentity& identity) override {
+    identity_ = identity;
+    GPdlDevice::Invalidate(identity);
+  }
+  HANDLE GetDevicePrinterHandle() const override { return identity_.GetPrinterHandle(); }
+  HDEV GetDeviceGdiHandle() const override { return identity_.GetGdiDevice(); }
+  uint32_t GetServerId() override { return 0; }
+  GStatus CheckStatus() override { return 0; }
+
+ private:
+  GPrinterIdentity identity_;
+};
+
+TEST_F(ServerTest, TheServerAnswersTheRenderingSideOfItsDevices) {
+  factory_->makeDevice = &BoundPdlDevice::Make;
+  uint32_t id = 0;
+  GPdlDevice* device = server_->GetDevice(AddPrinter(u"First", kDriver, TRV_DRIVER_DATA_FILE), &id);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(server_->LookupDevice(id), device);
+  EXPECT_EQ(server_->LookupDeviceObject(id)->AsPdlDevice(), device);
+  ASSERT_NE(DynCast<GPrinter>(device->GetPrinter()), nullptr);
+  device->SetUpJob();
+  EXPECT_NE(device->GetGeneratorClass(), 765);
+  EXPECT_EQ(device->GetRenderMode(), kRenderDirect);
+}
+
+}  // namespace
