@@ -73,6 +73,11 @@ class RecordingStage : public GPeripheral {
     if (command->isA() == failOn) return new GErrorCommand(failCode, command);
     return command;
   }
+  void Reset() override {
+    ++resets;
+    GPeripheral::Reset();
+  }
+  int resets = 0;
   std::vector<RWClassID> seen;
   RWClassID failOn = 0;
   GStatus failCode = 0;
@@ -322,6 +327,58 @@ TEST(PdlDevice, CopyCountIsLimitedByThePrinter) {
   EXPECT_EQ(device.SetCopyCount(-4, &count), 99);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(kJobAttributesKey), 292), 1);
+}
+
+TEST(PdlDevice, ASecondDocumentStartsFromAResetTree) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  device.SetUpJob();
+  for (int document = 0; document < 2; ++document) {
+    device.StartDocument();
+    ASSERT_EQ(device.SendDocumentStart(), 0);
+    ASSERT_EQ(device.EnsurePageStarted(), 0);
+    ASSERT_EQ(device.FinishDocument(), 0);
+    EXPECT_EQ(stage->resets, document) << document;
+  }
+  EXPECT_EQ(stage->seen, (std::vector<RWClassID>{705, 709, 710, 706, 705, 709, 710, 706}));
+}
+
+TEST(PdlDevice, ColourModeAndDownloadFlagsFollowTheJobAndThePrinter) {
+  struct Case {
+    int16_t colour296;   // -1: absent
+    int bits113;         // bit 1 of set 113
+    int bits120;         // bit 9 of set 120
+    int16_t render255;
+    uint32_t appFlags;
+    int colourMode;
+    int download1;
+    int download2;
+  };
+  const Case cases[] = {
+      {-1, 1, 1, 1, 0, 0, 1, 1},      {0, 0, 1, 1, 0, 1, 1, 0},      {3, 1, 0, 1, 0, 2, 0, 0},
+      {5, 1, 1, 2, 0, 0, 0, 0},       {-1, 0, 1, 1, 0x800000, 0, 0, 0}, {-1, 1, 1, 1, 0x800000, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    TestPdlDevice device;
+    RecordingStage* stage = Bind(device);
+    GConfiguration* config = new GConfiguration;
+    MPersistentComposite* caps = new MPersistentComposite(kPrinterCapabilitiesKey);
+    GCapabilities* set113 = new GCapabilities(113, 16);
+    if (c.bits113) set113->SetBit(1);
+    GCapabilities* set120 = new GCapabilities(120, 16);
+    if (c.bits120) set120->SetBit(9);
+    caps->AddChild(set113);
+    caps->AddChild(set120);
+    config->AddChild(caps);
+    stage->SetConfiguration(config);
+    if (c.colour296 >= 0) device.SetJobValue(296, c.colour296);
+    device.SetJobValue(255, c.render255);
+    device.SetAppFlags(c.appFlags);
+    device.SetUpJob();
+    EXPECT_EQ(device.GetColorMode(), c.colourMode) << c.colour296;
+    EXPECT_EQ(device.GetDownloadFlag(0), c.download1) << c.bits113 << c.bits120 << c.render255;
+    EXPECT_EQ(device.GetDownloadFlag(1), c.download2) << c.bits113 << c.bits120 << c.render255;
+  }
 }
 
 }  // namespace
