@@ -46,4 +46,29 @@ TEST_F(ServerTest, TheServerAnswersTheRenderingSideOfItsDevices) {
   EXPECT_EQ(device->GetRenderMode(), kRenderDirect);
 }
 
+TEST_F(ServerTest, AReusedDeviceStartsItsNextJobClean) {
+  factory_->makeDevice = &BoundPdlDevice::Make;
+  GPrinterIdentity* second = AddPrinter(u"Second", kDriver, TRV_DRIVER_DATA_FILE);
+  uint32_t id = 0;
+  GPdlDevice* device = server_->GetDevice(AddPrinter(u"First", kDriver, TRV_DRIVER_DATA_FILE), &id);
+  ASSERT_NE(device, nullptr);
+  device->SetUpJob();
+  device->SetDocumentNames(RWWString(u"Doc"), RWWString(u"LPT1:"));
+  device->SetJobState(kJobFailed);
+  device->SetDocumentPending(1);
+  device->SetFirstPageWord(1);
+  server_->ReleaseDevice(id);
+  EXPECT_EQ(device->GetJobState(), kJobNew);
+
+  uint32_t secondId = 0;
+  ASSERT_EQ(server_->GetDevice(second, &secondId), device);
+  EXPECT_EQ(device->GetPrinterName(), RWWString(u"Second"));
+  EXPECT_EQ(device->GetDocumentPending(), 0);
+  EXPECT_EQ(device->GetFirstPageWord(), 0);
+  EXPECT_EQ(device->GetFirstError(), 0);
+  // Nothing is pending after the rebinding, so a document start is refused.
+  EXPECT_EQ(device->SendDocumentStart(), kStatusNoDocumentPending);
+  server_->ReleaseDevice(secondId);
+}
+
 }  // namespace
