@@ -9,6 +9,7 @@
 #include "engine/core/mediapool.h"
 #include "engine/core/papdev.h"
 #include "engine/core/peripheral.h"
+#include "engine/core/rangeattr.h"
 #include "engine/core/resmap.h"
 #include "engine/core/strattr.h"
 #include "engine/core/tray.h"
@@ -26,6 +27,16 @@ namespace {
 // Printer attributes and job-settings items read here.
 constexpr int32_t kPrinterMediaPoolKey = 189;
 constexpr int32_t kAlternativeMediaPoolKey = 195;
+// The printer-wide options kept in printer data, and the device settings they feed.
+constexpr int32_t kStoredOptionsKey = 365;
+constexpr int32_t kDeviceSettingsKey = 228;
+constexpr int32_t kStoredMemoryKey = 307;
+constexpr int32_t kMemoryRangeKey = 202;
+// Stored selections of the optional paper-handling units: the input unit's name, the output
+// unit's name and the configuration of the output unit.
+constexpr int32_t kSelectedInputUnitKey = 315;
+constexpr int32_t kSelectedOutputUnitKey = 316;
+constexpr int32_t kSelectedOutputConfigurationKey = 213;
 constexpr int32_t kJobCustomMediaKey = 276;
 constexpr int16_t kLargestPaperSize = 0x7FFF;
 constexpr int32_t kDeviceMediaIdsKey = 192;
@@ -129,6 +140,51 @@ GMedia* SymmetricCopy(const GMedia& media) {
 }
 
 int16_t JobValue(const MPersistentObject* settings, int32_t key) { return ValueOf(settings, key, 0); }
+
+// Stored option -> device setting.
+struct OptionCopy {
+  int32_t source;
+  int32_t target;
+};
+constexpr OptionCopy kOptionCopies[] = {{kStoredMemoryKey, kMemoryRangeKey}, {925, 201}, {1001, 1002}, {308, 204},
+                                        {245, 245}, {310, 231}, {311, 311}, {239, 226}, {317, 317},
+                                        {441, 441}, {915, 915}};
+
+bool NumberOf(const MPersistentObject* object, int32_t& number) {
+  if (const GValueAttribute* value = DynCast<GValueAttribute>(object)) {
+    number = value->GetValue();
+  } else if (const GRangeAttribute* range = DynCast<GRangeAttribute>(object)) {
+    number = range->GetValue();
+  } else if (const GValue32Attribute* wide = DynCast<GValue32Attribute>(object)) {
+    number = wide->GetValue();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Copies the value across attribute kinds (a stored value may feed a range); the target keeps
+// its own key and bounds.  False when the two hold no common kind of value.
+bool CopyValue(const MPersistentObject* source, MPersistentObject* target) {
+  const GStringAttribute* text = DynCast<GStringAttribute>(source);
+  if (GStringAttribute* targetText = DynCast<GStringAttribute>(target)) {
+    if (!text) return false;
+    targetText->SetValue(text->GetValue());
+    return true;
+  }
+  int32_t number = 0;
+  if (!NumberOf(source, number)) return false;
+  if (GValueAttribute* value = DynCast<GValueAttribute>(target)) {
+    value->SetValue(static_cast<int16_t>(number));
+  } else if (GRangeAttribute* range = DynCast<GRangeAttribute>(target)) {
+    range->SetValue(static_cast<int16_t>(number));
+  } else if (GValue32Attribute* wide = DynCast<GValue32Attribute>(target)) {
+    wide->SetValue(number);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -278,8 +334,68 @@ MPersistentObject* GDevice::PjlBinMapHolder() const {
   return GetPrinterAttributes();
 }
 
-int GDevice::LoadStoredObjects(GAttributeComposite*) {
+MPersistentObject* GDevice::StoredOptions(GAttributeComposite* settings) const {
+  MPersistentObject* from = settings ? settings : jobSettings_;
+  if (!from) return nullptr;
+  return from->GetKey() == kStoredOptionsKey ? from : from->FindByKey(kStoredOptionsKey);
+}
+
+void GDevice::CopyStoredOptions(const MPersistentObject* options) {
   MPersistentObject* attributes = GetPrinterAttributes();
+  MPersistentObject* sets[3] = {attributes ? attributes->FindByKey(kDeviceSettingsKey) : nullptr};
+  int count = 1;
+  for (int32_t key : {kGeneratorKey, kPjlWriterKey}) {
+    GPeripheral* peripheral = configuration_ ? DynCast<GPeripheral>(configuration_->FindByKey(key)) : nullptr;
+    sets[count++] = peripheral ? static_cast<MPersistentObject*>(peripheral->GetConfiguration()) : nullptr;
+  }
+  for (const OptionCopy& copy : kOptionCopies) {
+    MPersistentObject* source = options->FindByKey(copy.source);
+    if (!source) continue;
+    for (int i = 0; i < count; ++i) {
+      if (!sets[i]) continue;
+      MPersistentObject* target = sets[i]->FindByKey(copy.target);
+      if (target) {
+        CopyValue(source, target);
+      } else if (copy.target == kMemoryRangeKey && i == 0) {
+        // The device settings always carry the memory range that the stored memory sets; it
+        // takes the bounds of the printer's own range (or of any source range).
+        const GRangeAttribute* bounds = DynCast<GRangeAttribute>(attributes->FindByKey(kMemoryRangeKey));
+        if (!bounds) bounds = DynCast<GRangeAttribute>(source);
+        GRangeAttribute* range = bounds ? new GRangeAttribute(bounds->GetMin(), bounds->GetMax(), bounds->GetStep(),
+                                                              bounds->GetValue(), kMemoryRangeKey)
+                                        : new GRangeAttribute(0, 0x7FFF, 1, 0, kMemoryRangeKey);
+        if (CopyValue(source, range)) {
+          sets[i]->AddChild(range);
+        } else {
+          delete range;
+        }
+      }
+    }
+  }
+}
+
+void GDevice::InstallSelectedUnits(const MPersistentObject* options) {
+  MPersistentObject* attributes = GetPrinterAttributes();
+  const GValueAttribute* configuration = DynCast<GValueAttribute>(options->FindByKey(kSelectedOutputConfigurationKey));
+  ForEachChild(attributes ? attributes->FindByKey(kBinPoolKey) : nullptr, [&](MPersistentObject* child) {
+    GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
+    if (!unit || !unit->IsOptional()) return true;
+    bool output = unit->GetKind() == kOutputUnit;
+    const GStringAttribute* selection =
+        DynCast<GStringAttribute>(options->FindByKey(output ? kSelectedOutputUnitKey : kSelectedInputUnitKey));
+    // Without a stored selection of its kind the unit keeps the data file's state.
+    if (!selection) return true;
+    bool chosen = selection->GetValue() == unit->GetName();
+    unit->SetInstalled(chosen ? 1 : 0);
+    if (chosen && output && configuration) unit->SelectConfiguration(static_cast<uint16_t>(configuration->GetValue()));
+    return true;
+  });
+}
+
+int GDevice::LoadStoredObjects(GAttributeComposite* settings) {
+  MPersistentObject* attributes = GetPrinterAttributes();
+  const MPersistentObject* options = StoredOptions(settings);
+  if (options) CopyStoredOptions(options);
   int installed = InstallStored(kStoredBinPoolName, kBinPoolKey, attributes);
   installed += InstallStored(kStoredPdlTrayMapName, kPdlTrayMapKey, attributes);
   installed += InstallStored(kStoredPjlBinMapName, kPjlBinMapKey, PjlBinMapHolder());
@@ -290,6 +406,7 @@ int GDevice::LoadStoredObjects(GAttributeComposite*) {
     SetOSTrayMap(trayMap.release());
     ++installed;
   }
+  if (options) InstallSelectedUnits(options);
   return installed;
 }
 

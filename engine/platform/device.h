@@ -80,8 +80,10 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   // from the previous printer's data (stored trays, bins, OS tray map) is put back to the data
   // file's own and loaded again from the new printer's data.
   virtual void Invalidate(const GPrinterIdentity& identity);
-  // Installs the printer's stored tray and bin set-up; missing objects are skipped.  Answers
-  // the number of objects installed.
+  // Copies the stored printer options (item 365 of the settings, null for the job settings)
+  // into the device settings, installs the printer's stored tray and bin set-up (missing
+  // objects are skipped) and installs the optional paper-handling units the options select.
+  // Answers the number of stored objects installed.
   virtual int LoadStoredObjects(GAttributeComposite* settings);
   // Frees what can be rebuilt; non-zero when something was freed.
   virtual int ReleaseMemory();
@@ -179,6 +181,9 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   int IsChanged() const { return changed_ != 0; }
 
  private:
+  MPersistentObject* StoredOptions(GAttributeComposite* settings) const;
+  void CopyStoredOptions(const MPersistentObject* options);
+  void InstallSelectedUnits(const MPersistentObject* options);
   int InstallStored(const char16_t* name, int32_t itemKey, MPersistentObject* container);
   MPersistentObject* PjlBinMapHolder() const;
   void KeepOriginal(int32_t itemKey, MPersistentObject* container);

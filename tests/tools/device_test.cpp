@@ -7,6 +7,8 @@
 #include "engine/core/papdev.h"
 #include "engine/core/tray.h"
 #include "engine/core/peripheral.h"
+#include "engine/core/rangeattr.h"
+#include "engine/core/strattr.h"
 #include "engine/core/resmap.h"
 #include "engine/core/setstore.h"
 #include "engine/core/valueattr.h"
@@ -230,6 +232,75 @@ TEST_F(DeviceTest, SourcesAreTheMappedTraysOfInstalledInputUnits) {
   counter = 0;
   EXPECT_EQ(device->EnumSourceMedia(nullptr, nullptr, 0, &counter), kEnumMatched);
   EXPECT_EQ(counter, 3);
+}
+
+GPaperHandlingDevice* UnitNamed(MPersistentObject* units, const char* name) {
+  std::unique_ptr<MPersistentIterator> it(units ? units->CreateIterator() : nullptr);
+  while (it && it->Next()) {
+    auto* unit = DynCast<GPaperHandlingDevice>(it->Current());
+    if (unit && unit->GetName() == name) return unit;
+  }
+  return nullptr;
+}
+
+TEST_F(DeviceTest, StoredOptionsFeedTheDeviceSettingsAndSelectTheOptionalUnits) {
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  MPersistentObject* attributes = device->GetPrinterAttributes();
+  MPersistentObject* units = attributes->FindByKey(90);
+  MPersistentObject* deviceSettings = attributes->FindByKey(228);
+  ASSERT_NE(deviceSettings, nullptr);
+  ASSERT_EQ(deviceSettings->FindByKey(202), nullptr);
+  // An optional output unit with two configurations, as a finisher would bring.
+  auto* finisher = new GPaperHandlingDevice(RWCString("FINISHER"), kOutputUnit, 1, 0, kMatchNameEquals, 0);
+  finisher->AddConfiguration(1, new GAttributeComposite(1));
+  finisher->AddConfiguration(2, new GAttributeComposite(1));
+  units->AddChild(finisher);
+
+  GAttributeComposite settings(360);
+  GAttributeComposite* options = new GAttributeComposite(365);
+  options->AddChild(new GValueAttribute(8192, 925));
+  options->AddChild(new GValueAttribute(600, 307));
+  options->AddChild(new GValueAttribute(0, 308));
+  options->AddChild(new GStringAttribute("XXXX2", 315));
+  options->AddChild(new GStringAttribute("FINISHER", 316));
+  options->AddChild(new GValueAttribute(2, 213));
+  settings.AddChild(options);
+  EXPECT_EQ(device->LoadStoredObjects(&settings), 0) << "nothing stored in printer data";
+
+  struct Case {
+    int32_t key;
+    int16_t expected;
+  } cases[] = {{201, 8192}, {204, 0}, {202, 600}, {915, 1}};
+  for (const Case& c : cases) {
+    MPersistentObject* target = deviceSettings->FindByKey(c.key);
+    int16_t value = -1;
+    if (auto* v = DynCast<GValueAttribute>(target)) value = v->GetValue();
+    if (auto* r = DynCast<GRangeAttribute>(target)) value = r->GetValue();
+    EXPECT_EQ(value, c.expected) << c.key;
+  }
+  EXPECT_TRUE(IsA<GRangeAttribute>(deviceSettings->FindByKey(202)));
+
+  ASSERT_NE(UnitNamed(units, "XXXX1"), nullptr);
+  ASSERT_NE(UnitNamed(units, "XXXX2"), nullptr);
+  EXPECT_EQ(UnitNamed(units, "XXXX1")->IsInstalled(), 0);
+  EXPECT_EQ(UnitNamed(units, "XXXX2")->IsInstalled(), 1);
+  EXPECT_EQ(UnitNamed(units, "STANDARD INPUT")->IsInstalled(), 1) << "a standard unit stays";
+  EXPECT_EQ(finisher->IsInstalled(), 1);
+  EXPECT_EQ(finisher->GetConfigurationId(), 2);
+  EXPECT_EQ(device->HasMedia(corvane9100::kTray3Of250Sheets), 1);
+  EXPECT_EQ(device->HasMedia(corvane9100::kTray3Of500Sheets), 0);
+
+  // Item 365 given itself; another input unit selected, the output selection left out.
+  GAttributeComposite direct(365);
+  direct.AddChild(new GStringAttribute("XXXX1", 315));
+  direct.AddChild(new GValueAttribute(400, 307));
+  device->LoadStoredObjects(&direct);
+  EXPECT_EQ(UnitNamed(units, "XXXX1")->IsInstalled(), 1);
+  EXPECT_EQ(UnitNamed(units, "XXXX2")->IsInstalled(), 0);
+  EXPECT_EQ(finisher->IsInstalled(), 1) << "no output selection stored: left as it is";
+  EXPECT_EQ(DynCast<GRangeAttribute>(deviceSettings->FindByKey(202))->GetValue(), 400);
 }
 
 TEST_F(DeviceTest, MissingStoredObjectsAreSkipped) {
