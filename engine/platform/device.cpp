@@ -4,9 +4,12 @@
 #include "engine/core/attrcomp.h"
 #include "engine/core/config.h"
 #include "engine/core/custsize.h"
+#include "engine/core/devflcmp.h"
 #include "engine/core/extable.h"
 #include "engine/core/locinfo.h"
 #include "engine/core/mediapool.h"
+#include "engine/core/msfntlst.h"
+#include "engine/core/msfonts.h"
 #include "engine/core/papdev.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/rangeattr.h"
@@ -717,4 +720,49 @@ int GDevice::IsMediaUsable(int32_t orientation, uint16_t resolution, int checkLi
 
 int GDevice::HasMedia(int16_t id) {
   return EnumSourceMedia(&TrayHasId, &id, 1, nullptr) == kEnumMatched ? 1 : 0;
+}
+
+GDeviceFontListComposite* GDevice::RefreshAddedFonts() {
+  std::unique_ptr<GDeviceFontListComposite> fonts(
+      TakeKind<GDeviceFontListComposite>(LoadPersistentObject(RWWString(kStoredAddedFontsName))));
+  UpdateMassStorageFontsFlag(this);
+  if (!IsMassStorageFontsEnabled(this) && (!fonts || fonts->GetCount() == 0)) return fonts.release();
+
+  bool changed = false;
+  for (int slot = 0; slot < kMassStorageDeviceCount; ++slot) {
+    GMassStorageFontReader reader(slot, this);
+    int32_t key = 0;
+    bool taken = false;
+    if (reader.Open(&key)) {
+      int state = GetMassStorageDeviceState(this, slot);
+      // Cards, disks and flash devices are read unless the user turned them off; DIMMs only
+      // once their list is in use.
+      taken = state == kMassStorageListInUse || (state == 0 && slot <= 5);
+      if (taken) {
+        SetMassStorageDeviceState(this, slot, kMassStorageListInUse);
+        std::unique_ptr<GDeviceFontList> list(reader.BuildList(&key));
+        if (list) {
+          if (!fonts) fonts.reset(new GDeviceFontListComposite);
+          GDeviceFontList* held = fonts->FindByKey(list->GetKey());
+          if (!held) {
+            fonts->AddList(list.release());
+            changed = true;
+          } else if (list->GetTimeStamp() > held->GetTimeStamp()) {
+            changed = fonts->ReplaceByKey(list->GetKey(), *list) != 0 || changed;
+          }
+        }
+      }
+    } else {
+      SetMassStorageDeviceState(this, slot, 0);
+    }
+    if (!taken && fonts && !IsRemotePrinter()) {
+      std::unique_ptr<GDeviceFontList> removed(fonts->RemoveByKey(MassStorageListKey(slot)));
+      changed = changed || removed != nullptr;
+    }
+  }
+  if (changed && fonts) {
+    SetMassStorageFontsEnabled(fonts->GetCount() ? 1 : 0, this);
+    StorePersistentObject(RWWString(kStoredAddedFontsName), fonts.get());
+  }
+  return fonts.release();
 }

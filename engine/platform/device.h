@@ -15,6 +15,7 @@ class GAttribute;
 class GAttributeComposite;
 class GConfiguration;
 class GCustomMediaSize;
+class GDeviceFontListComposite;
 class GExtensionTable;
 class GMediaPool;
 class GResourceMapping;
@@ -169,6 +170,11 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   // Appends one mapping per entry of job-settings item 701; answers how many were added.
   int CollectResourceMappings(GResourceMappingList& list);
   int HasResourceMapping(int16_t id);
+
+  // The printer's added fonts ("AddedFonts" in printer data) brought up to date with the font
+  // lists of its mass-storage devices; stored back when anything changed.  Owned by the caller;
+  // null when nothing is stored and no device offers a list.
+  GDeviceFontListComposite* RefreshAddedFonts();
 
   // Stored objects in the printer's data, through the OS-services factory.
   MPersistentObject* LoadPersistentObject(const RWWString& name);

@@ -3,6 +3,8 @@
 #include "engine/core/assoc.h"
 #include "engine/core/config.h"
 #include "engine/core/custsize.h"
+#include "engine/core/devflcmp.h"
+#include "engine/core/msfonts.h"
 #include "engine/core/media.h"
 #include "engine/core/papdev.h"
 #include "engine/core/tray.h"
@@ -12,9 +14,11 @@
 #include "engine/core/resmap.h"
 #include "engine/core/setstore.h"
 #include "engine/core/valueattr.h"
+#include "tests/core/fontlfile.h"
 #include "tests/tools/serverfixture.h"
 #include "tools/lib/c9100parts.h"
 
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -301,6 +305,75 @@ TEST_F(DeviceTest, StoredOptionsFeedTheDeviceSettingsAndSelectTheOptionalUnits) 
   EXPECT_EQ(UnitNamed(units, "XXXX2")->IsInstalled(), 0);
   EXPECT_EQ(finisher->IsInstalled(), 1) << "no output selection stored: left as it is";
   EXPECT_EQ(DynCast<GRangeAttribute>(deviceSettings->FindByKey(202))->GetValue(), 400);
+}
+
+// A font-list file of the given fonts, named in printer data for the mass-storage slot.
+void InstallFontList(GDevice& device, const std::string& path, int slot, uint32_t stamp, size_t fonts) {
+  std::vector<FontListEntrySpec> entries;
+  for (size_t i = 0; i < fonts; ++i) {
+    FontListEntrySpec e;
+    e.name = "Font" + std::to_string(i);
+    e.select = "sel" + std::to_string(i);
+    e.codes = {5};
+    entries.push_back(e);
+  }
+  FontListFileBuilder::Bytes bytes = FontListFileBuilder::Build(stamp, entries);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+  std::fclose(file);
+  ASSERT_EQ(SetMassStorageFontListName(&device, slot, Utf8ToUtf16(path)), 1);
+}
+
+TEST_F(DeviceTest, AddedFontsFollowTheMassStorageFontLists) {
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->RefreshAddedFonts(), nullptr) << "nothing stored, no device";
+
+  constexpr int kDisk = 2;
+  constexpr int kDimm = 6;
+  InstallFontList(*device, dir_.File("disk.fnt"), kDisk, 5, 2);
+  InstallFontList(*device, dir_.File("dimm.fnt"), kDimm, 5, 1);
+  std::unique_ptr<GDeviceFontListComposite> fonts(device->RefreshAddedFonts());
+  ASSERT_NE(fonts, nullptr);
+  ASSERT_EQ(fonts->GetCount(), 1u) << "a DIMM is read only once its list is in use";
+  ASSERT_NE(fonts->FindByKey(MassStorageListKey(kDisk)), nullptr);
+  EXPECT_EQ(fonts->FindByKey(MassStorageListKey(kDisk))->GetCount(), 2u);
+  EXPECT_EQ(GetMassStorageDeviceState(device, kDisk), kMassStorageListInUse);
+  EXPECT_EQ(GetMassStorageDeviceState(device, kDimm), 0);
+  EXPECT_EQ(IsMassStorageFontsEnabled(device), 1);
+  std::unique_ptr<MPersistentObject> stored(device->LoadPersistentObject(kStoredAddedFontsName));
+  ASSERT_TRUE(IsA<GDeviceFontListComposite>(stored.get()));
+  EXPECT_EQ(DynCast<GDeviceFontListComposite>(stored.get())->GetCount(), 1u);
+
+  // A newer file replaces the list; the DIMM, now in use, joins.
+  InstallFontList(*device, dir_.File("disk.fnt"), kDisk, 9, 3);
+  ASSERT_EQ(SetMassStorageDeviceState(device, kDimm, kMassStorageListInUse), 1);
+  fonts.reset(device->RefreshAddedFonts());
+  ASSERT_NE(fonts, nullptr);
+  ASSERT_NE(fonts->FindByKey(MassStorageListKey(kDisk)), nullptr);
+  EXPECT_EQ(fonts->FindByKey(MassStorageListKey(kDisk))->GetCount(), 3u);
+  EXPECT_EQ(fonts->FindByKey(MassStorageListKey(kDisk))->GetTimeStamp(), 9u);
+  EXPECT_NE(fonts->FindByKey(MassStorageListKey(kDimm)), nullptr);
+
+  // An older file leaves the held list; a device the user disabled loses its list.
+  InstallFontList(*device, dir_.File("disk.fnt"), kDisk, 7, 1);
+  ASSERT_EQ(SetMassStorageDeviceState(device, kDimm, kMassStorageUserDisabled), 1);
+  fonts.reset(device->RefreshAddedFonts());
+  ASSERT_NE(fonts, nullptr);
+  ASSERT_NE(fonts->FindByKey(MassStorageListKey(kDisk)), nullptr);
+  EXPECT_EQ(fonts->FindByKey(MassStorageListKey(kDisk))->GetCount(), 3u);
+  EXPECT_EQ(fonts->FindByKey(MassStorageListKey(kDimm)), nullptr);
+
+  // Files gone: the lists go, and so does the flag.
+  ASSERT_EQ(SetMassStorageFontListName(device, kDisk, u""), 1);
+  ASSERT_EQ(SetMassStorageFontListName(device, kDimm, u""), 1);
+  fonts.reset(device->RefreshAddedFonts());
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_EQ(fonts->GetCount(), 0u);
+  EXPECT_EQ(IsMassStorageFontsEnabled(device), 0);
+  EXPECT_EQ(GetMassStorageDeviceState(device, kDisk), 0);
 }
 
 TEST_F(DeviceTest, MissingStoredObjectsAreSkipped) {
