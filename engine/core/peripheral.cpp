@@ -2,6 +2,8 @@
 // do-nothing device operations and attribute handlers that concrete stages override.
 #include "engine/core/peripheral.h"
 
+#include "engine/core/doccmd.h"
+
 #include "engine/core/attrcomp.h"
 #include "engine/core/command.h"
 #include "engine/core/config.h"
@@ -434,9 +436,19 @@ void GPeripheral::SetOutputChannel(GOutputChannel* channel, int32_t owns) {
   ownsChannel_ = channel ? owns : 0;
 }
 
+void GPeripheral::AttachOwnedChannel(GDocumentCommand* command) {
+  if (!command || !channel_ || !ownsChannel_) return;
+  command->SetChannel(channel_);
+  channelCarrier_ = GCountedHandle(command);
+}
+
 void GPeripheral::DropOutputChannel() {
   GOutputChannel* channel = channel_;
   int32_t owned = ownsChannel_;
+  GDocumentCommand* carrier = DynCast<GDocumentCommand>(channelCarrier_.Get());
+  // The command may outlive the channel: it must not point at it once it is gone.
+  if (owned && carrier && carrier->GetChannel() == channel) carrier->DetachChannel();
+  channelCarrier_.Reset();
   channel_ = nullptr;
   ownsChannel_ = 0;
   if (channel && owned && channelOperations.destroy) channelOperations.destroy(channel);

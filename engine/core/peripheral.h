@@ -16,6 +16,7 @@ class GState;
 // Commands that reach the device operations.
 class GCommand;
 class GDocumentStart;
+class GDocumentCommand;
 class GDocumentEnd;
 class GDownloadFace;
 class GDownloadHeaderCommand;
@@ -229,7 +230,11 @@ class GPeripheral : public GAttribute {
   GOutputChannel* GetOutputChannel() const { return channel_; }
   int32_t OwnsOutputChannel() const { return ownsChannel_; }
   void SetOutputChannel(GOutputChannel* channel, int32_t owns);
-  // Deletes an owned channel and forgets the channel either way.
+  // Attaches the owned channel to the document command that carries it to the later stages, and
+  // remembers the command, so that dropping the channel also clears the command's pointer.
+  void AttachOwnedChannel(GDocumentCommand* command);
+  // Deletes an owned channel (first detaching it from the command that carries it) and forgets
+  // the channel either way.
   void DropOutputChannel();
 
  protected:
@@ -248,6 +253,8 @@ class GPeripheral : public GAttribute {
   RWCString name_;
   GOutputChannel* channel_ = nullptr;
   int32_t ownsChannel_ = 0;
+  // The document command an owned channel is attached to.
+  GCountedHandle channelCarrier_;
   std::vector<GPeripheral*> parents_;
   // Cached sub-states of the current state; counted, so that a sub-state the current state
   // lets go of never leaves a dangling cache.

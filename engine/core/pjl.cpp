@@ -467,7 +467,7 @@ GStatus GPJL::StartDocument(GDocumentStart* command) {
     if (!channel) return kStatusNoChannel;
     SetOutputChannel(channel, 1);
     if (!channel->IsOpen()) return kStatusNoChannel;
-    command->SetChannel(channel);
+    AttachOwnedChannel(command);
     GStatus status = channel->Open(command->GetDocumentName());
     if (status != kStatusOk) return status;
   }

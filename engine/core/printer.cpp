@@ -50,7 +50,7 @@ GPrinter::GPrinter(const RWCString& name, GState* defaultState, GConfiguration* 
 GPrinter::GPrinter(const GPrinter& other)
     : GPeripheralComposite(other), mode_(other.mode_), pjl_(other.pjl_), generator_(other.generator_) {}
 
-GPrinter::~GPrinter() { ReleaseOwnedChannel(); }
+GPrinter::~GPrinter() = default;
 
 void GPrinter::FindSubPeripherals() {
   pjl_ = nullptr;
@@ -210,17 +210,9 @@ GCountedHandle GPrinter::ExecuteCommand(GCountedHandle& handle) {
   return handle;
 }
 
-void GPrinter::ReleaseOwnedChannel() {
-  if (!OwnsOutputChannel()) return;
-  // The start command that carried the channel must not point at it once it is gone.
-  GDocumentStart* start = DynCast<GDocumentStart>(channelStart_.Get());
-  if (start && start->GetChannel() == GetOutputChannel()) start->DetachChannel();
-  channelStart_.Reset();
-  DropOutputChannel();
-}
-
 GStatus GPrinter::StartDocument(GDocumentStart* command) {
-  ReleaseOwnedChannel();
+  // A channel this printer owned for an earlier document goes now.
+  if (OwnsOutputChannel()) DropOutputChannel();
   // A printer whose data names no generator cannot print the document.
   if (!generator_) return kStatusNoGenerator;
   GOutputChannel* channel = command->GetChannel();
@@ -233,11 +225,10 @@ GStatus GPrinter::StartDocument(GDocumentStart* command) {
   if (!channel) return kStatusNoChannel;
   SetOutputChannel(channel, 1);
   if (!channel->IsOpen()) {
-    ReleaseOwnedChannel();
+    DropOutputChannel();
     return kStatusNoChannel;
   }
-  command->SetChannel(channel);
-  channelStart_ = GCountedHandle(command);
+  AttachOwnedChannel(command);
   GStatus status = channel->Open(command->GetDocumentName());
   if (status != kStatusOk) return status;
   EnterDocument();
@@ -247,7 +238,7 @@ GStatus GPrinter::StartDocument(GDocumentStart* command) {
 GStatus GPrinter::EndDocument(GDocumentEnd*) {
   GStatus status = kStatusOk;
   if (OwnsOutputChannel() && GetOutputChannel()) status = GetOutputChannel()->Close();
-  ReleaseOwnedChannel();
+  if (OwnsOutputChannel()) DropOutputChannel();
   EnterIdle();
   return status;
 }
@@ -256,7 +247,7 @@ GStatus GPrinter::AbortJob(GJobAbort*) {
   EnterIdle();
   if (!OwnsOutputChannel() || !GetOutputChannel()) return kStatusOk;
   GStatus status = GetOutputChannel()->Abort();
-  ReleaseOwnedChannel();
+  DropOutputChannel();
   return status;
 }
 

@@ -60,14 +60,11 @@ class GPrinter : public GPeripheralComposite {
   void FindSubPeripherals();
   // Replaces the child with the key by a copy of the given stage.
   GStatus Install(int32_t key, GPeripheral* stage);
-  void ReleaseOwnedChannel();
   void ChildLeft(MPersistentObject* child);
   template <class Stream>
   void RestoreFields(Stream& stream);
 
   int32_t mode_ = 2;
-  // The start command the owned channel is attached to, so that it can be detached.
-  GCountedHandle channelStart_;
   GPeripheral* pjl_ = nullptr;
   GPeripheral* generator_ = nullptr;
 };

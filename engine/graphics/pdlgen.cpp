@@ -56,7 +56,7 @@ GPdlGenerator& GPdlGenerator::operator=(const GPdlGenerator& other) {
   return *this;
 }
 
-GPdlGenerator::~GPdlGenerator() { ReleaseOwnedChannel(); }
+GPdlGenerator::~GPdlGenerator() = default;
 
 void GPdlGenerator::DeleteJobObjects() {
   fontCache_.reset();
@@ -115,15 +115,6 @@ void GPdlGenerator::Reset() {
   GPeripheralComposite::Reset();
 }
 
-void GPdlGenerator::ReleaseOwnedChannel() {
-  if (OwnsOutputChannel()) {
-    GDocumentStart* start = DynCast<GDocumentStart>(channelStart_.Get());
-    if (start && start->GetChannel() == GetOutputChannel()) start->DetachChannel();
-  }
-  channelStart_.Reset();
-  DropOutputChannel();
-}
-
 GStatus GPdlGenerator::StartDocument(GDocumentStart* command) {
   if (!command) return kStatusNoChannel;
   ReleaseOwnedChannel();  // a channel of an earlier document
@@ -146,8 +137,7 @@ GStatus GPdlGenerator::AcquireChannel(GDocumentStart* command) {
   SetOutputChannel(channel, 1);
   // An ended channel stays ours to delete at reset, abort or destruction, but carries nothing.
   if (!channel || !channel->IsOpen()) return kStatusNoChannel;
-  command->SetChannel(channel);
-  channelStart_ = GCountedHandle(command);
+  AttachOwnedChannel(command);
   return channel->Open(command->GetDocumentName());
 }
 

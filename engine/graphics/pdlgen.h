@@ -122,7 +122,7 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   void ClearDocumentDevice() { documentDevice_ = nullptr; }
   // Deletes a channel the generator made for itself, first detaching it from the start
   // command that carries it; a borrowed channel is only forgotten.
-  void ReleaseOwnedChannel();
+  void ReleaseOwnedChannel() { DropOutputChannel(); }
 
   // The two job slots: the downloaded-font cache and the character-code map.
   GGeneratorJobObject* GetFontCache() const { return fontCache_.get(); }
@@ -158,8 +158,6 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   int16_t pathDepth_ = 0;
   int32_t definingClipPath_ = 0;
   GPdlDevice* documentDevice_ = nullptr;
-  // The start command an own channel is attached to, so that it never points at a deleted one.
-  GCountedHandle channelStart_;
   // Counted, so that a list the configuration lets go of never dangles here; ownDeviceFonts_
   // tells an empty composite of the generator's own from the configuration's.
   GCountedHandle deviceFonts_;

@@ -185,3 +185,18 @@ TEST_F(PrinterJob, APrinterWithoutAGeneratorRefusesTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrinterJob, AWriterThatMadeItsChannelDetachesItWhenLettingGo) {
+  GPJL writer(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey);
+  GCountedHandle start(new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr));
+  GCountedHandle answer(writer.ProcessCommand(static_cast<GCommand*>(start.Get())));
+  EXPECT_EQ(answer.Get(), start.Get());
+  EXPECT_NE(static_cast<GDocumentStart*>(start.Get())->GetChannel(), nullptr);
+  writer.Reset();
+  EXPECT_EQ(static_cast<GDocumentStart*>(start.Get())->GetChannel(), nullptr);
+  EXPECT_EQ(deliveredBytes.substr(0, 9), PjlUel());
+}
+
+}  // namespace
