@@ -10,11 +10,15 @@ std::mutex& creationLock() {
   return m;
 }
 
+// Every count change comes here, so the module-wide creation lock is taken only until the
+// semaphore exists: the created flag is published after the semaphore and read with acquire
+// order, so a thread that sees the flag also sees the semaphore.
 std::mutex* semaphoreOf(GUnitLock& lock) {
+  if (__atomic_load_n(&lock.created, __ATOMIC_ACQUIRE)) return static_cast<std::mutex*>(lock.semaphore);
   std::lock_guard<std::mutex> guard(creationLock());
   if (!lock.created) {
     lock.semaphore = new std::mutex;
-    lock.created = 1;
+    __atomic_store_n(&lock.created, 1, __ATOMIC_RELEASE);
   }
   return static_cast<std::mutex*>(lock.semaphore);
 }
@@ -24,13 +28,13 @@ std::mutex* semaphoreOf(GUnitLock& lock) {
 void GUnitLockAcquire(GUnitLock& lock) { semaphoreOf(lock)->lock(); }
 
 void GUnitLockRelease(GUnitLock& lock) {
-  if (lock.created) static_cast<std::mutex*>(lock.semaphore)->unlock();
+  if (__atomic_load_n(&lock.created, __ATOMIC_ACQUIRE)) static_cast<std::mutex*>(lock.semaphore)->unlock();
 }
 
 void GUnitLockDestroy(GUnitLock& lock) {
   std::lock_guard<std::mutex> guard(creationLock());
   if (!lock.created) return;
-  lock.created = 0;
+  __atomic_store_n(&lock.created, 0, __ATOMIC_RELEASE);
   delete static_cast<std::mutex*>(lock.semaphore);
   lock.semaphore = nullptr;
 }
