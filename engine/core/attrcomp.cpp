@@ -181,16 +181,10 @@ void GAttributeComposite::ClearAllChanged() {
   SetChanged(0);
 }
 
-void GAttributeComposite::ForEach(ElementFunction fn, void* userData) {
-  uint32_t count = children_.Count();
-  for (uint32_t i = 0; i < count && i < children_.Count(); ++i) fn(children_.At(i), userData);
-}
+void GAttributeComposite::ForEach(ElementFunction fn, void* userData) { ChildOps::ForEach(children_, fn, userData); }
 
 MPersistentObject* GAttributeComposite::FirstThat(ElementFunction fn, void* userData) {
-  for (uint32_t i = 0; i < children_.Count(); ++i) {
-    if (fn(children_.At(i), userData)) return children_.ObjectAt(i);
-  }
-  return nullptr;
+  return ChildOps::FirstThat(children_, fn, userData);
 }
 
 RWspace GState::binaryStoreSize() const { return GAttributeComposite::binaryStoreSize() + 4; }

@@ -60,7 +60,7 @@ class GAttributeComposite : public GAttribute {
   // Changed flags of the direct children and of the composite itself.
   virtual void SetAllChanged();
   virtual void ClearAllChanged();
-  typedef int (*ElementFunction)(GCountedPtr& element, void* userData);
+  typedef GElementFunction ElementFunction;
   virtual void ForEach(ElementFunction fn, void* userData);
   virtual MPersistentObject* FirstThat(ElementFunction fn, void* userData);
 

@@ -142,6 +142,18 @@ MPersistentObject* KeepIfFilled(MPersistentObject* list) {
   return nullptr;
 }
 
+void ForEach(GChildVector& children, GElementFunction fn, void* userData) {
+  uint32_t count = children.Count();
+  for (uint32_t i = 0; i < count && i < children.Count(); ++i) fn(children.At(i), userData);
+}
+
+MPersistentObject* FirstThat(GChildVector& children, GElementFunction fn, void* userData) {
+  for (uint32_t i = 0; i < children.Count(); ++i) {
+    if (fn(children.At(i), userData)) return children.ObjectAt(i);
+  }
+  return nullptr;
+}
+
 uint32_t TreeCount(const GChildVector& children) {
   uint32_t n = 1;
   for (uint32_t i = 0; i < children.Count(); ++i) n += children.ObjectAt(i)->GetTreeCount();

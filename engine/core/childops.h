@@ -5,6 +5,9 @@
 #include "engine/core/childvec.h"
 #include "engine/core/persist.h"
 
+// The callback of the composites' ForEach and FirstThat, given each child's counted pointer.
+typedef int (*GElementFunction)(GCountedPtr& element, void* userData);
+
 namespace ChildOps {
 
 // Detaches the child at the index: handed over with count -1 when nobody else holds it,
@@ -33,6 +36,12 @@ void CollectIfKey(const GChildVector& children, int32_t key, MPersistentObject* 
 void CollectIfKindOf(const GChildVector& children, RWClassID id, MPersistentObject* list);
 // Answers the list when it got children; otherwise destroys it and answers null.
 MPersistentObject* KeepIfFilled(MPersistentObject* list);
+
+// Calls fn for every element; the count is taken before the first call (and the walk stops
+// early should the list shrink under it).
+void ForEach(GChildVector& children, GElementFunction fn, void* userData);
+// The first child for which fn answers non-zero, or null.
+MPersistentObject* FirstThat(GChildVector& children, GElementFunction fn, void* userData);
 
 uint32_t TreeCount(const GChildVector& children);
 // Same count and no child IsNotEqualTo its counterpart at the same index.

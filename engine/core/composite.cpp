@@ -147,14 +147,8 @@ MPersistentIterator* MPersistentComposite::CreateIterator() const {
   return new GChildIterator(const_cast<GChildVector&>(children_));
 }
 
-void MPersistentComposite::ForEach(ElementFunction fn, void* userData) {
-  uint32_t count = children_.Count();
-  for (uint32_t i = 0; i < count && i < children_.Count(); ++i) fn(children_.At(i), userData);
-}
+void MPersistentComposite::ForEach(ElementFunction fn, void* userData) { ChildOps::ForEach(children_, fn, userData); }
 
 MPersistentObject* MPersistentComposite::FirstThat(ElementFunction fn, void* userData) {
-  for (uint32_t i = 0; i < children_.Count(); ++i) {
-    if (fn(children_.At(i), userData)) return children_.ObjectAt(i);
-  }
-  return nullptr;
+  return ChildOps::FirstThat(children_, fn, userData);
 }

@@ -53,7 +53,7 @@ class MPersistentComposite : public MPersistentObject {
   uint32_t GetTreeCount() const override;
   MPersistentIterator* CreateIterator() const override;
 
-  typedef int (*ElementFunction)(GCountedPtr& element, void* userData);
+  typedef GElementFunction ElementFunction;
   // Calls fn for every child in order; the count is taken before the first call.
   virtual void ForEach(ElementFunction fn, void* userData);
   // The first child for which fn answers non-zero, or null.
