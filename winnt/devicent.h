@@ -1,0 +1,268 @@
+// The NT device: the device object behind one PDEV of the GDI engine.  It is the rendering
+// device (GPdlDevice) of a printer and, through the PDEV lifecycle, fills the records GDI asks
+// for; the DDI entry points call its operations, which come in pairs where GDI may draw on a
+// surface that is not the device's (the ...OnSurface variant hands the call back to the engine).
+#pragma once
+
+#include "engine/core/status.h"
+#include "engine/platform/pdldevice.h"
+#include "os/win32k/engpal.h"
+#include "os/win32k/engsurf.h"
+#include "os/win32k/gdiinfo.h"
+#include "winnt/bandnt.h"
+
+#include <cstdint>
+#include <vector>
+
+class GDeviceNT;
+class GGraphicBundle;
+class GMedia;
+class GRasterOperation;
+struct BRUSHOBJ;
+struct COLORADJUSTMENT;
+struct DEVMODEW;
+struct FONTOBJ;
+struct LINEATTRS;
+struct STROBJ;
+struct XFORMOBJ;
+
+typedef ULONG MIX;
+typedef ULONG ROP4;
+
+// The object GDI holds as the DHPDEV.  The device keeps a pointer back to it; a PDEV reset
+// exchanges the server ids and devices of two records.
+struct GPdevRecord {
+  uint32_t serverId = 0;      // the driver server's id of the device
+  GDeviceNT* device = nullptr;
+  HPALETTE palette = nullptr; // the default palette of the DEVINFO fill
+};
+
+// PDEV states.
+constexpr int32_t kPdevEnabled = 0;
+constexpr int32_t kPdevCompleted = 1;
+constexpr int32_t kPdevSurfaceEnabled = 2;
+
+// Surface hooks of the direct and the banding render modes.
+constexpr FLONG kDirectSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
+                                      HOOK_STROKEANDFILLPATH | HOOK_COPYBITS;  // 0x4EB
+constexpr FLONG kBandingSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_PAINT | HOOK_STROKEPATH |
+                                       HOOK_FILLPATH | HOOK_COPYBITS;  // 0x47B
+
+// Application flags the PDEV fill reads.
+constexpr uint32_t kAppFlagGeometricWide = 0x4;
+constexpr uint32_t kAppFlagNoEmf = 0x20;
+constexpr uint32_t kAppFlagEightBitColour = 0x80000;
+constexpr uint32_t kAppFlagJournal = 0x2000000;
+
+// Value published for the null-surface DrvFontManagement query (QUERYESCSUPPORT of 513).
+extern ULONG gFontManagementAnswer;
+
+class GDeviceNT : public GPdlDevice, private GBandSink {
+ public:
+  // Called by the OS-services factory with the identity's printer handle as device id.
+  GDeviceNT(HANDLE deviceId, const RWWString& printerName, const RWWString& driverName, const RWWString& portName,
+            HDEV gdiDevice);
+  ~GDeviceNT() override;
+
+  // PDEV lifecycle.
+  // 1 when the DEVMODE was taken, the job set up and both records filled (GDIINFO written only
+  // up to cjCaps bytes, DEVINFO up to cjDevInfo); 0 otherwise.
+  virtual BOOL EnablePDEV(GPdevRecord* record, DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
+                          ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
+                          LPWSTR pwszDeviceName, HANDLE hDriver);
+  // Called on the old device: the job moves on this object, which GDI reaches through the new
+  // PDEV's record afterwards.  Non-zero on success.
+  virtual BOOL ResetPDEV(GDeviceNT* newDevice);
+  virtual GStatus CompletePDEV(HDEV hdev);
+  virtual GStatus DisablePDEV();
+  virtual HSURF EnableSurface();
+  virtual void DisableSurface();
+
+  // Document and page events (surface variant, body).
+  virtual BOOL StartDocOnSurface(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId);
+  virtual BOOL StartDoc(LPWSTR pwszDocName, DWORD dwJobId);
+  virtual BOOL EndDocOnSurface(SURFOBJ* pso, FLONG fl);
+  virtual BOOL EndDoc(FLONG fl);
+  virtual BOOL StartPageOnSurface(SURFOBJ* pso);
+  virtual BOOL StartPage(SURFOBJ* pso);
+  virtual BOOL SendPageOnSurface(SURFOBJ* pso);
+  virtual BOOL SendPage();
+
+  // Drawing bodies: 1 drawn or nothing to draw, 0 refused, -1 failed (paths); TRUE/FALSE else.
+  virtual BOOL TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                       BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+  virtual int StrokePath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                         LINEATTRS* plineattrs, MIX mix);
+  virtual int FillPath(PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+  virtual int StrokeAndFillPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke, LINEATTRS* plineattrs,
+                                BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+  virtual int Paint(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+
+  virtual BOOL BitBltOnSurface(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                               RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                               ROP4 rop4);
+  virtual BOOL BitBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc,
+                      POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+  virtual BOOL StretchBltOnSurface(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                   COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                                   POINTL* pptlMask, ULONG iMode);
+  virtual BOOL StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca,
+                          POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+  virtual BOOL CopyBitsOnSurface(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                                 POINTL* pptlSrc);
+  virtual BOOL CopyBits(SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc);
+  virtual BOOL RealizeBrushOnSurface(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
+                                     XLATEOBJ* pxlo, ULONG iHatch);
+  virtual BOOL RealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                            ULONG iHatch);
+
+  // Escapes and font management (surface variant, body).
+  virtual ULONG EscapeOnSurface(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+  virtual ULONG Escape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+  virtual ULONG DrawEscapeOnSurface(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn);
+  virtual ULONG DrawEscape(ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG cjIn, PVOID pvIn);
+  virtual ULONG FontManagementOnSurface(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut,
+                                        PVOID pvOut);
+  virtual ULONG FontManagement(FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+
+  // Banding events (surface variant, body); the origin of the next band is written.
+  virtual BOOL StartBandingOnSurface(SURFOBJ* pso, POINTL* pptl);
+  virtual BOOL StartBanding(POINTL* pptl);
+  virtual BOOL NextBandOnSurface(SURFOBJ* pso, POINTL* pptl);
+  virtual BOOL NextBand(POINTL* pptl);
+
+  // Always TRUE, with the band manager's band size and origin.
+  virtual BOOL IsBandPending(SIZEL* size, POINTL* origin);
+  // Removes entry key + index of the font-instance cache; 1 when there was one.
+  virtual int DropFontInstance(uint32_t key, uint32_t index);
+  virtual void GetPrinterHandles(RWWString* printerName, HANDLE* printer, HDEV* gdiDevice);
+
+  // Escape handlers.
+  virtual ULONG QueryEscapeSupport(ULONG escape);
+  virtual ULONG PassThroughToXL(const void* data, ULONG length);
+  virtual ULONG PassThrough(const void* data, ULONG length);
+  virtual ULONG SetWatermarkColor(const void* data, ULONG size);
+  using GPdlDevice::SetCopyCount;
+  virtual ULONG SetCopyCount(const void* input, ULONG inputSize, void* output, ULONG outputSize);
+  virtual ULONG GetTechnology(void* output, ULONG outputSize);
+  virtual ULONG QueryDeviceValue(uint16_t query, void* output);
+  virtual ULONG EndManualDuplexPass(const void* data, ULONG size);
+  // The PostScript output's escapes; 0 when not handled.
+  virtual ULONG PrivateEscape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+  virtual ULONG QueryPrivateEscape(uint16_t escape);
+
+  // The variable-data forms of the PostScript output.
+  virtual int VdpFindForm(uint32_t id);
+  virtual int VdpRecordData(const void* data, ULONG size);
+  virtual int GetDownloadedFontName(FONTOBJ* pfo, char* name, ULONG size);
+  virtual int DownloadFont(FONTOBJ* pfo, STROBJ* pstro);
+  virtual int VdpBeginForm(const void* data, ULONG size);
+  virtual int VdpEndForm(const void* data, ULONG size);
+  virtual int VdpPlaceForm(const void* data, ULONG size);
+  virtual int VdpDeleteForm(const void* data, ULONG size);
+  virtual int VdpStoreForm(uint32_t id);
+  virtual int VdpRemoveForm(uint32_t id);
+  virtual void VdpResetForms();
+  virtual int VdpFormCount();
+
+  // GPdlDevice.
+  uint32_t GetServerId() override;
+  GStatus CheckStatus() override { return 0; }
+  // The aborted flag, else the spooler's abort of the job on the page's surface.
+  int IsAborted() override;
+
+  // GDevice.
+  void ClearAppFlags() override;
+  GAttributeComposite* CreateDefaultSettings() override;
+  GAttributeComposite* CreateJobSettings() override;
+  void Invalidate(const GPrinterIdentity& identity) override;
+  GPrinterIdentity* GetPrinterIdentity() override;
+  // GPlatformDevice.
+  HANDLE GetDevicePrinterHandle() const override { return printer_; }
+  HDEV GetDeviceGdiHandle() const override { return gdiDevice_; }
+
+  // The allowed order of calls; 0 when the operation of that code may run now.
+  GStatus CheckCallOrder(int code);
+  // Reports a status to GDI as the Win32 error of the one status table.
+  void SetLastErrorFromStatus(uint32_t status);
+
+  // Raster operations: the R2_* code of a ROP3 whose low byte is one of the sixteen ROP2
+  // equivalents (1 and the code written), else 0 with rop2 untouched; and back (0xF0 for codes
+  // outside 1-16).
+  static int Rop3ToRop2(ULONG rop3, ULONG* rop2);
+  static uint16_t Rop2ToRop3(ULONG rop2);
+  // Graphics-state builders; new attributes owned by the caller, null without memory.
+  GRasterOperation* MakeRasterOperation(MIX mix);
+  GRasterOperation* MakeGeneratorRasterOperation(MIX mix);
+  GRasterOperation* MakeRop3Operation(uint16_t rop);
+  // The colour of a palette index: table[index] within the palette, 0xFFFFFF beyond; the index
+  // itself without a palette table.
+  ULONG MapPaletteIndex(ULONG index) const;
+
+  // State the DDI layer and the event bodies read and write.
+  GPdevRecord* GetRecord() const { return record_; }
+  int32_t GetPdevState() const { return pdevState_; }
+  void SetPdevState(int32_t state) { pdevState_ = state; }
+  HDEV GetEngineDevice() const { return engineDevice_; }
+  HSURF GetSurface() const { return surface_; }
+  int IsSurfaceBanding() const { return surfaceBands_; }
+  int GetBandingFlag() const { return bandingFlag_; }
+  void SetBandingFlag(int value) { bandingFlag_ = value; }
+  DWORD GetJobId() const { return jobId_; }
+  void SetJobId(DWORD id) { jobId_ = id; }
+  SURFOBJ* GetPageSurface() const { return pageSurface_; }
+  void SetPageSurface(SURFOBJ* pso) { pageSurface_ = pso; }
+  int GetJournalFlag() const { return journal_; }
+  int GetWatermarkMode() const { return watermarkMode_; }
+  void SetWatermarkMode(int mode) { watermarkMode_ = mode; }
+  ULONG GetWatermarkColor() const { return watermarkColor_; }
+  void SetWatermarkColorValue(ULONG colour) { watermarkColor_ = colour; }
+  GBandManagerNT& GetBandManager() { return bandManager_; }
+  // The surface size of the DEVMODE's resolution on the job's paper, in pixels.
+  SIZEL GetSurfaceSize();
+  // The bitmap format of the device surface in the job's render and colour mode.
+  ULONG GetSurfaceFormat() const;
+
+ protected:
+  // Fills a GDIINFO (every field the device decides; the others are left as they are).
+  // 0 when the printer has no capability item.
+  int FillGdiInfo(GDIINFO* info);
+  // Fills a DEVINFO and makes the default palette; 0 when it cannot be made.
+  int FillDevInfo(DEVINFO* info);
+  // The x and y resolution of the job.
+  void GetResolution(LONG* x, LONG* y);
+  void ReleaseCachedRaster();
+
+ private:
+  // GBandSink: a finished band goes to the bit-block transfer body.
+  int SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* target, POINTL* sourcePoint,
+               ULONG rop4) override;
+  void ResetVdpState();
+  void AfterReset();
+
+  HANDLE printer_ = nullptr;
+  GPdevRecord* record_ = nullptr;
+  HDEV engineDevice_ = nullptr;
+  HSURF surface_ = nullptr;
+  int32_t pdevState_ = kPdevEnabled;
+  HDEV gdiDevice_ = nullptr;
+  DWORD jobId_ = 0;
+  SURFOBJ* pageSurface_ = nullptr;
+  MPersistentObject* cachedRaster_ = nullptr;
+  ULONG cachedRasterUniq_ = 0;
+  GBandManagerNT bandManager_;
+  const ULONG* paletteTable_ = nullptr;
+  uint16_t paletteSize_ = 0;
+  int surfaceBands_ = 0;
+  int bandingFlag_ = 0;
+  int journal_ = 0;
+  int watermarkMode_ = 0;
+  ULONG watermarkColor_ = 0;
+  // Variable-data form recording of the PostScript output.
+  int32_t vdpFormId_ = -1;
+  int32_t vdpPlacedId_ = -1;
+  uint32_t vdpCounters_[3] = {0, 0, 0};
+  uint16_t vdpFlag_ = 1;
+  std::vector<std::vector<uint32_t>> vdpBuckets_;
+  uint32_t vdpEntries_ = 0;
+};
