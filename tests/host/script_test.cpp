@@ -1,0 +1,122 @@
+// The job-script reader of trvhost: well-formed commands and a table of malformed lines.
+#include "tools/trvhost/script.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using trvhost::ReadScript;
+using trvhost::ScriptCommand;
+using trvhost::ScriptError;
+
+std::vector<ScriptCommand> ReadClean(const std::string& text) {
+  std::vector<ScriptCommand> commands;
+  ScriptError error;
+  EXPECT_TRUE(ReadScript(text, &commands, &error)) << trvhost::DescribeError(error);
+  return commands;
+}
+
+TEST(HostScript, DocumentAndPageCommands) {
+  auto commands = ReadClean(
+      "# a job of one page\n"
+      "\n"
+      "start-doc name=\"Quarterly \\\"Q3\\\" report\" job=7\r\n"
+      "  start-page   # the only page\n"
+      "send-page\n"
+      "end-doc abort\n"
+      "end-doc\n");
+  ASSERT_EQ(commands.size(), 5u);
+  EXPECT_EQ(commands[0].word, "start-doc");
+  EXPECT_EQ(commands[0].line, 3);
+  EXPECT_EQ(commands[0].Value("name").text, "Quarterly \"Q3\" report");
+  EXPECT_TRUE(commands[0].Value("job").present);
+  EXPECT_EQ(commands[0].Value("job").integer, 7);
+  EXPECT_EQ(commands[1].word, "start-page");
+  EXPECT_EQ(commands[1].line, 4);
+  EXPECT_EQ(commands[2].word, "send-page");
+  EXPECT_TRUE(commands[3].Value("abort").present);
+  EXPECT_EQ(commands[3].Value("abort").integer, 1);
+  EXPECT_FALSE(commands[4].Value("abort").present);
+}
+
+TEST(HostScript, PositionalArgumentsFillParametersInOrder) {
+  auto commands = ReadClean("start-doc Memo 12\nescape 0x13 \"\\x1b\\x45\\0z\" out=4\nstart-doc\n");
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands[0].Value("name").text, "Memo");
+  EXPECT_EQ(commands[0].Value("job").integer, 12);
+  EXPECT_EQ(commands[1].Value("code").integer, 0x13);
+  EXPECT_EQ(commands[1].Value("data").text, std::string("\x1b" "E\0z", 4));
+  EXPECT_EQ(commands[1].Value("out").integer, 4);
+  EXPECT_FALSE(commands[2].Value("name").present);
+}
+
+TEST(HostScript, IntegerForms) {
+  auto commands = ReadClean("escape code=0xFFFFFFFF\nescape code=+19\nescape code=0X1003\n");
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands[0].Value("code").integer, 0xFFFFFFFFll);
+  EXPECT_EQ(commands[1].Value("code").integer, 19);
+  EXPECT_EQ(commands[2].Value("code").integer, 0x1003);
+}
+
+TEST(HostScript, EmptyScriptHasNoCommands) {
+  EXPECT_TRUE(ReadClean("").empty());
+  EXPECT_TRUE(ReadClean("\n  \n# nothing\n").empty());
+}
+
+struct MalformedRow {
+  const char* script;
+  int line;
+  const char* message;
+};
+
+const MalformedRow kMalformed[] = {
+    {"start-doc\nstrat-page\n", 2, "unknown command 'strat-page'"},
+    {"start-doc name=\"open\n", 1, "unterminated quoted string"},
+    {"start-doc name=\"a\\qb\"\n", 1, "unknown escape \\q"},
+    {"start-doc name=\"\\x4\"\n", 1, "\\x needs two hex digits"},
+    {"start-doc name=\"end\\", 1, "unterminated quoted string"},
+    {"start-doc name=ab\"c\"\n", 1, "a quote inside a word"},
+    {"start-doc name=\"a\"b\n", 1, "arguments must be separated by spaces"},
+    {"start-doc =x\n", 1, "'=' without an argument name"},
+    {"start-doc name=\n", 1, "argument name has no value"},
+    {"start-doc title=x\n", 1, "unknown argument 'title' for start-doc"},
+    {"start-doc name=a name=b\n", 1, "argument name is given twice"},
+    {"start-doc a 1 2\n", 1, "too many arguments for start-doc"},
+    {"start-doc job=seven\n", 1, "argument job must be an integer, not 'seven'"},
+    {"start-doc job=\"7\"\n", 1, "argument job must be an integer"},
+    {"start-doc job=-1\n", 1, "argument job is out of range (0 to 4294967295)"},
+    {"start-doc job=0x100000000\n", 1, "argument job is out of range"},
+    {"start-doc job=99999999999999999999999\n", 1, "argument job must be an integer"},
+    {"start-doc job=0x\n", 1, "argument job must be an integer"},
+    {"start-doc job=-\n", 1, "argument job must be an integer"},
+    {"end-doc abort=2\n", 1, "argument abort is out of range (0 to 1)"},
+    {"end-doc abort=yes\n", 1, "argument abort must be 0 or 1"},
+    {"end-doc now\n", 1, "too many arguments for end-doc"},
+    {"escape\n", 1, "escape needs argument code"},
+    {"escape out=4\n", 1, "escape needs argument code"},
+    {"escape code=8 out=65537\n", 1, "argument out is out of range"},
+    {"\"start-doc\"\n", 1, "a line must begin with a command word"},
+    {"name=x\n", 1, "a line must begin with a command word"},
+    {"start-page\n\n\nsend-page\x01\n", 4, "a control character"},
+};
+
+TEST(HostScript, MalformedLinesNameTheirLine) {
+  for (const MalformedRow& row : kMalformed) {
+    std::vector<ScriptCommand> commands;
+    ScriptError error;
+    EXPECT_FALSE(ReadScript(row.script, &commands, &error)) << row.script;
+    EXPECT_EQ(error.line, row.line) << row.script;
+    EXPECT_NE(error.message.find(row.message), std::string::npos)
+        << row.script << " gave: " << error.message;
+  }
+}
+
+TEST(HostScript, NulInTheMiddleOfALineIsRefused) {
+  std::vector<ScriptCommand> commands;
+  ScriptError error;
+  EXPECT_FALSE(ReadScript(std::string("start-page\n send\0-page\n", 23), &commands, &error));
+  EXPECT_EQ(error.line, 2);
+  EXPECT_EQ(trvhost::DescribeError(error).rfind("line 2: a control character", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The job script that trvhost plays: a small text journal of DDI calls, one call a line.
+//
+//   # comment (to the end of the line, outside quotes)
+//   start-doc name="Quarterly report"      DrvStartDoc (no name: the driver names it)
+//   start-page                             DrvStartPage
+//   send-page                              DrvSendPage (or the bands, when the driver bands)
+//   end-doc                                DrvEndDoc; "end-doc abort" ends it aborted
+//   escape code=0x13 data="\x1bE" out=4    DrvEscape with input bytes and an output size
+//   spooler-cancel                         the spooler cancels the job (host event)
+//
+// A line is a command word followed by arguments.  An argument is positional or key=value;
+// positional arguments fill the command's parameters in order.  A value is a bare word, a
+// decimal or 0x-hex integer (with an optional sign), or a double-quoted string with the
+// escapes \\ \" \n \r \t \0 and \xHH.  Later commands (paths, pens, brushes, clips, bitmaps,
+// text) are added as rows of the command table in script.cpp, in the same form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace trvhost {
+
+enum class ParamType {
+  kInteger,  // a 64-bit integer within the parameter's bounds
+  kText,     // a bare word or a quoted string (bytes, any value)
+  kFlag,     // a positional word equal to the parameter's name, or name=0|1
+};
+
+struct ParamSpec {
+  const char* name;
+  ParamType type;
+  bool required;
+  int64_t minimum;
+  int64_t maximum;
+};
+
+struct CommandSpec {
+  const char* word;
+  std::vector<ParamSpec> params;
+};
+
+// The commands the reader knows, in table order.
+const std::vector<CommandSpec>& CommandTable();
+
+struct ScriptValue {
+  bool present = false;
+  int64_t integer = 0;
+  std::string text;
+};
+
+// One command of the script with its parameters in the order of its table row.
+struct ScriptCommand {
+  int line = 0;
+  std::string word;
+  std::vector<ScriptValue> values;
+
+  // The value of a parameter by name; a missing name is a programming error and answers an
+  // empty value.
+  const ScriptValue& Value(const char* name) const;
+  const CommandSpec* spec = nullptr;
+};
+
+struct ScriptError {
+  int line = 0;  // 0 when no line is to blame
+  std::string message;
+};
+
+// Reads a whole script.  Answers false with the first error (its line and what is wrong);
+// nothing is played from a script that does not read cleanly.
+bool ReadScript(const std::string& text, std::vector<ScriptCommand>* commands, ScriptError* error);
+
+// "line N: message", or the message alone without a line.
+std::string DescribeError(const ScriptError& error);
+
+}  // namespace trvhost

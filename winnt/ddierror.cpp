@@ -1,0 +1,46 @@
+// Status to Win32 error: every status the engine reports that GDI should tell apart has its
+// own error; the rest are a general failure.
+#include "winnt/ddierror.h"
+
+#include "os/win32k/engdebug.h"
+
+namespace {
+
+constexpr DWORD kErrorCancelled = 1223;
+constexpr DWORD kErrorDeviceNotExist = 55;
+constexpr DWORD kErrorStackOverflow = 1001;
+constexpr DWORD kErrorNoSystemResources = 1450;
+
+struct StatusError {
+  GStatus status;
+  DWORD error;
+};
+
+constexpr StatusError kStatusErrors[] = {
+    {2, ERROR_DISK_FULL},
+    {3, ERROR_NOT_ENOUGH_MEMORY},
+    {4, kErrorCancelled},
+    {5, kErrorCancelled},
+    {kStatusInvalidParameter, ERROR_INVALID_PARAMETER},
+    {8, kErrorDeviceNotExist},
+    {101, ERROR_OUTOFMEMORY},
+    {102, kErrorStackOverflow},
+    {103, kErrorNoSystemResources},
+    {kStatusJobFailed, ERROR_INVALID_PRINTER_STATE},
+};
+
+}  // namespace
+
+DWORD Win32ErrorFromStatus(uint32_t status) {
+  GStatus code = static_cast<GStatus>(status);
+  if (code == kStatusOk) return ERROR_SUCCESS;
+  for (const StatusError& entry : kStatusErrors) {
+    if (entry.status == code) return entry.error;
+  }
+  return ERROR_GEN_FAILURE;
+}
+
+void SetLastErrorFromStatusCode(uint32_t status) {
+  DWORD error = Win32ErrorFromStatus(status);
+  if (error != ERROR_SUCCESS) EngSetLastError(error);
+}
