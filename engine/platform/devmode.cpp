@@ -21,6 +21,11 @@ using namespace devmode;
 
 GDevModeOwner::~GDevModeOwner() = default;
 
+int GDevModeOwner::IsPaperUsable(int16_t form, int32_t, int16_t, int16_t, int) const {
+  int32_t media = 0;
+  return MediaFromForm(form, media);
+}
+
 namespace {
 
 // A direct child of a composite by key.

@@ -102,6 +102,8 @@ class GDevMode {
   // against the device's default tree; null when neither form reads.
   GAttributeComposite* ReadOlderBlob(const uint8_t* buffer);
   void WritePrivateHeader();
+  // Whether the device takes the paper size of a full-size buffer in its orientation.
+  int PaperSizeUsable(const uint8_t* buffer, uint32_t fields) const;
   // A printer attribute that is a plain value; 0 when missing.
   int PrinterValue(int32_t key, int16_t& value) const;
   // A printer attribute by key, searched depth first; null when missing.

@@ -1,5 +1,6 @@
 // Validation of a DEVMODE an application passed, and the user's tray names.
 #include "engine/core/attrcomp.h"
+#include "engine/core/formtray.h"
 #include "engine/core/rangeattr.h"
 #include "engine/core/strattr.h"
 #include "engine/platform/devmode.h"
@@ -13,6 +14,14 @@ namespace {
 // Settings item 193: the user's tray names, one string attribute per tray keyed by tray id.
 const GAttributeComposite* TrayNames(const GAttributeComposite& settings) {
   return DynCast<GAttributeComposite>(FindSetting(&settings, 193));
+}
+
+// The form-to-tray database of the settings, or (in older settings) a plain list of
+// assignments.
+bool HasFormAssignments(const GAttribute* item) {
+  if (const GFormToTrayDatabase* database = DynCast<GFormToTrayDatabase>(item)) return database->HasAssignments() != 0;
+  const GAttributeComposite* list = DynCast<GAttributeComposite>(item);
+  return list && list->GetCount() > 0;
 }
 
 bool InRange(const GRangeAttribute* range, int32_t value) {
@@ -41,6 +50,25 @@ int GDevMode::SourceFromTrayName(const GAttributeComposite& settings, const RWCS
     if (entry && entry->GetValue() == name) return owner_->SourceFromTray(entry->GetKey(), source);
   }
   return 0;
+}
+
+int GDevMode::PaperSizeUsable(const uint8_t* b, uint32_t fields) const {
+  int16_t form = GetS16(b, kPaperSize);
+  int32_t media = 0;
+  if (!owner_ || !owner_->MediaFromForm(form, media)) return 0;
+  int16_t orientation = 0;
+  if (fields & kOrientationBit) {
+    orientation = GetS16(b, kOrientation) == 2 ? 90 : 0;
+  } else if (settings_) {
+    GetSetting(settings_.get(), 265, orientation);
+  }
+  int16_t x = GetResolutionX();
+  int16_t y = GetResolutionY();
+  if (owner_->IsPaperUsable(form, orientation, x, y, 1)) return 1;
+  // A printer that takes paper beyond its limits (printer attribute 915) gets a second try
+  // without them.
+  int16_t largePaper = 0;
+  return PrinterValue(915, largePaper) && largePaper != 0 && owner_->IsPaperUsable(form, orientation, x, y, 0) ? 1 : 0;
 }
 
 int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t& failing) const {
@@ -81,12 +109,10 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
   if (!check(kPaperWidthBit, kPaperWidthBit, width >= minWidth && width <= maxWidth)) return 0;
   if (!check(kPaperLengthBit, kPaperLengthBit, length >= minLength && length <= maxLength)) return 0;
 
-  int32_t media = 0;
-  if (!check(kPaperSizeBit, kPaperSizeBit, owner_ && owner_->MediaFromForm(GetS16(b, kPaperSize), media))) return 0;
+  if (!check(kPaperSizeBit, kPaperSizeBit, PaperSizeUsable(b, fields))) return 0;
 
   int16_t source = GetS16(b, kDefaultSource);
-  const GAttributeComposite* assignments = DynCast<GAttributeComposite>(FindSetting(settings, 510));
-  bool assigned = assignments && assignments->GetCount() > 0;
+  bool assigned = HasFormAssignments(FindSetting(settings, 510));
   int32_t tray = 0;
   bool sourceOk = source == kFormSource ? assigned : !assigned && owner_ && owner_->TrayFromSource(source, tray);
   if (!check(kDefaultSourceBit, kDefaultSourceBit, sourceOk)) return 0;

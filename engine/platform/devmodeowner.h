@@ -34,4 +34,8 @@ class GDevModeOwner : public GSettingsSource {
   // orientation (0 portrait, 1 landscape); 1 when found.
   virtual int FormNameFromMedia(int32_t media, RWWString& name) const = 0;
   virtual int MediaFromFormName(const RWWString& name, int landscape, int32_t& media) const = 0;
+  // Whether the device takes the paper of the Windows paper size at the orientation (degrees)
+  // and resolution; with checkLimits the printer's custom size limits apply.  An owner without
+  // its own rule takes every paper size it can map.
+  virtual int IsPaperUsable(int16_t form, int32_t orientation, int16_t x, int16_t y, int checkLimits) const;
 };
