@@ -6,6 +6,9 @@
 #include "engine/core/docchan.h"
 #include "engine/core/doccmd.h"
 #include "engine/core/errcmd.h"
+#include "engine/core/media.h"
+#include "engine/core/strattr.h"
+#include "engine/graphics/greysel.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/passthru.h"
 #include "engine/core/peripheral.h"
@@ -46,6 +49,28 @@ constexpr int32_t kPrinterMarginsKey = 442;
 constexpr int32_t kJobAttributeSetKey = 379;
 constexpr int32_t kJobAttributeKindKey = 381;
 constexpr int32_t kSecondJobWordKey = 600;
+// The extra peripheral the job names: attribute 381 its kind (2 none), 382 where it is found
+// (0 the stored list), 383 its name; the stored list (item 384 of item 365) names its entries
+// with attribute 442.
+constexpr int32_t kJobPeripheralKindKey = 381;
+constexpr int32_t kJobPeripheralSourceKey = 382;
+constexpr int32_t kJobPeripheralNameKey = 383;
+constexpr int32_t kStoredPeripheralsKey = 384;
+constexpr int32_t kStoredPeripheralNameKey = 442;
+constexpr int16_t kNoExtraPeripheral = 2;
+// Media the document may name besides its paper: a flag, the paper code and the media's key.
+constexpr int32_t kSecondMediaFlagKey = 270;
+constexpr int32_t kSecondMediaCodeKey = 272;
+constexpr int32_t kSecondMediaKey = 273;
+constexpr int32_t kFontMediaFlagKey = 279;
+constexpr int32_t kFontMediaCodeKey = 280;
+constexpr int32_t kFontMediaKey = 281;
+// The grey conversion the job asks for, and the value that takes the table converter.
+constexpr int32_t kGreyConversionKey = 910;
+constexpr int16_t kGreyConversionTables = 22;
+// Where the PostScript font-download option comes from.
+constexpr int32_t kDeviceLayoutKey = 329;
+constexpr int32_t kLayoutOptionKey = 266;
 
 // Capability sets of printer item 112.
 constexpr int32_t kPassThroughCapsKey = 565;
@@ -96,6 +121,14 @@ void AddCopy(MPersistentObject* state, const MPersistentObject* from, int32_t ke
   state->AddChild(copy);
 }
 
+void DeleteUnheld(MPersistentObject* object) {
+  if (object && object->GetReferenceCount() < 0) delete object;
+}
+
+const GStringAttribute* TextAt(const MPersistentObject* parent, int32_t key) {
+  return parent ? DynCast<GStringAttribute>(parent->FindByKey(key)) : nullptr;
+}
+
 // The error commands in what the tree answered, depth first.
 const GErrorCommand* FirstError(const MPersistentObject* object) {
   if (!object) return nullptr;
@@ -129,6 +162,7 @@ void GPdlDevice::SetUpJob() {
   jobWord2_ = 0;
   documentPending_ = 0;
   documentSent_ = 0;
+  drawing_ = defaultDrawing_;
 
   const MPersistentObject* job = JobItem(kJobAttributesKey);
   const GValueAttribute* value = ValueAt(job, kTextModeKey);
@@ -219,7 +253,30 @@ void GPdlDevice::SetUpJob() {
     }
   }
   if (isXL_ && (flags & kAppFlagXlNoDownload)) download1_ = download2_ = 0;
+
+  fontDownloadOption_ = 0;
+  if ((flags & kAppFlagFontDownloadOption) && isPostScript_) {
+    value = ValueAt(JobItem(kJobDocumentSettingsKey), kFontMediaFlagKey);
+    const GValueAttribute* layout = ValueAt(JobSetting(kDeviceLayoutKey), kLayoutOptionKey);
+    fontDownloadOption_ = value && value->GetValue() != 0 ? 1 : layout ? layout->GetValue() : 0;
+  }
+  ClearDrawingState();
 }
+
+void GPdlDevice::ClearDrawingState() {
+  documentSettings_.Reset();
+  clip_.Reset();
+  pathDepth_ = 0;
+  openPath_.Reset();
+  pathStack_.clear();
+  saved_.clear();
+}
+
+GState* GPdlDevice::GetDocumentSettings() const { return DynCast<GState>(documentSettings_.Get()); }
+
+void GPdlDevice::SelectGreyConverter(int32_t kind) { greyConverter_ = ChooseGreyConverter(kind, GetPrinterAttributes()); }
+
+GStatus GPdlDevice::FlushFonts() { return kStatusNoFontDatabase; }
 
 bool GPdlDevice::IsBanding(int strict) const {
   return renderMode_ == kRenderAlwaysBand || (renderMode_ == kRenderBandWhenNeeded && !strict);
@@ -230,28 +287,65 @@ GState* GPdlDevice::MakeDocumentSettings() {
   GState* state = StateFrom(JobItem(kJobDocumentSettingsKey), kDocumentStateKey);
   const MPersistentObject* job = JobItem(kJobAttributesKey);
   AddCopy(state, GetJobSettings(), kPrinterMarginsKey);
+  ApplyPaperStep(*state);
+  const GValueAttribute* flag = ValueAt(state, kSecondMediaFlagKey);
+  if (flag && flag->GetValue() == 1) ReplaceByMedia(*state, kSecondMediaCodeKey, kSecondMediaKey, kSecondMediaFlagKey, false);
+  flag = ValueAt(state, kFontMediaFlagKey);
+  if (flag && (flag->GetValue() == 1 || flag->GetValue() == 2)) {
+    ReplaceByMedia(*state, kFontMediaCodeKey, kFontMediaKey, kFontMediaFlagKey, fontDownloadOption_ != 0);
+  }
   for (int32_t key : {293, 296, 297, 299}) AddCopy(state, job, key);
   if (job && job->FindByKey(295)) {
     for (int32_t key : {304, 295, 227, 247}) AddCopy(state, job, key);
   }
-  AddCopy(state, job, 910);
+  AddCopy(state, job, kGreyConversionKey);
+  const GValueAttribute* grey = ValueAt(job, kGreyConversionKey);
+  SelectGreyConverter(grey && grey->GetValue() == kGreyConversionTables ? kGrayConverterTables : kGrayConverterPlain);
   AddCopy(state, job, 911);
   if (isPostScript_) {
     for (int32_t key : {582, 584, 583, 570, 571, 605, 608}) AddCopy(state, job, key);
   }
-  MPersistentObject* old = state->RemoveDescendantByKey(kJobAttributeSetKey);
-  if (old && old->GetReferenceCount() < 0) delete old;
-  state->AddChild(MakeJobAttributes());
-  old = state->RemoveDescendantByKey(kSecondJobWordKey);
-  if (old && old->GetReferenceCount() < 0) delete old;
+  DeleteUnheld(state->RemoveDescendantByKey(kJobAttributeSetKey));
+  if (MPersistentObject* attributes = MakeJobAttributes()) state->AddChild(attributes);
+  DeleteUnheld(state->RemoveDescendantByKey(kSecondJobWordKey));
   state->AddChild(new GValueAttribute(static_cast<int16_t>(jobWord2_), kSecondJobWordKey));
   return state;
 }
 
-GAttributeComposite* GPdlDevice::MakeJobAttributes() {
+MPersistentObject* GPdlDevice::MakeJobAttributes() {
+  if (MPersistentObject* extra = MakeExtraPeripheral()) {
+    extra->SetKey(kJobAttributeSetKey);
+    return extra;
+  }
   GAttributeComposite* attributes = new GAttributeComposite(kJobAttributeSetKey);
-  attributes->AddChild(new GValueAttribute(2, kJobAttributeKindKey));
+  attributes->AddChild(new GValueAttribute(kNoExtraPeripheral, kJobAttributeKindKey));
   return attributes;
+}
+
+MPersistentObject* GPdlDevice::MakeExtraPeripheral() {
+  const MPersistentObject* job = JobItem(kJobAttributesKey);
+  const MPersistentObject* request = job ? job->FindByKey(kJobAttributeSetKey) : nullptr;
+  const GValueAttribute* kind = ValueAt(request, kJobPeripheralKindKey);
+  const GValueAttribute* source = ValueAt(request, kJobPeripheralSourceKey);
+  const GStringAttribute* name = TextAt(request, kJobPeripheralNameKey);
+  if (!kind || kind->GetValue() == kNoExtraPeripheral || !source || !name || name->GetValue().length() == 0) {
+    return nullptr;
+  }
+  if (source->GetValue() != 0) return nullptr;
+  const MPersistentObject* printerItem = JobItem(kJobPrinterItemKey);
+  const MPersistentObject* list = printerItem ? printerItem->FindByKey(kStoredPeripheralsKey) : nullptr;
+  std::unique_ptr<MPersistentIterator> it(list ? list->CreateIterator() : nullptr);
+  while (it && it->Next()) {
+    MPersistentObject* entry = it->Current();
+    const GStringAttribute* entryName = entry ? DynCast<GStringAttribute>(entry->FindByKey(kStoredPeripheralNameKey)) : nullptr;
+    if (!entryName || entryName->GetValue() != name->GetValue()) continue;
+    MPersistentObject* copy = entry->DeepCopy();
+    if (!copy) return nullptr;
+    AddCopy(copy, request, kJobPeripheralKindKey);
+    AddCopy(copy, request, kJobPeripheralSourceKey);
+    return copy;
+  }
+  return nullptr;
 }
 
 void GPdlDevice::ApplyPageSettings(MPersistentObject* job, MPersistentObject* document, MPersistentObject* page,
@@ -290,7 +384,9 @@ int16_t GPdlDevice::SetCopyCount(int16_t requested, int16_t* out) {
 GDocumentStart* GPdlDevice::MakeDocumentStart(const RWWString& documentName, const RWWString& outputName) {
   scalePage_ = 0;
   pageCount_ = 0;
-  return new GDocumentStart(documentName, outputName, this, MakeDocumentSettings());
+  GState* settings = MakeDocumentSettings();
+  documentSettings_ = GCountedHandle(settings);
+  return new GDocumentStart(documentName, outputName, this, settings);
 }
 
 GDocumentEnd* GPdlDevice::MakeDocumentEnd() { return new GDocumentEnd; }
@@ -313,6 +409,9 @@ GPageStart* GPdlDevice::MakePageStart() {
       state->AddChild(copy);
     }
   }
+  ApplyPaperStep(*state);
+  scaledPage_ = 0;
+  if (pageFlag_) TakePageScale(*state);
   return new GPageStart(state, 0);
 }
 
@@ -356,6 +455,8 @@ void GPdlDevice::AbortJob(GStatus code) {
 GStatus GPdlDevice::SendCommand(GCommand* command) {
   if (!command) return kStatusNoDocumentPending;
   GCountedHandle held(command);
+  GStatus status = delegates_.PreSend(command);
+  if (status != 0) return status;
   GPeripheral* tree = GetPrinter();
   if (!tree) {
     AbortJob(kStatusNoDocumentPending);
@@ -365,7 +466,7 @@ GStatus GPdlDevice::SendCommand(GCommand* command) {
   GCountedHandle answer(tree->ProcessCommand(command));
   const GErrorCommand* error = FirstError(answer.Get());
   if (!error) return 0;
-  GStatus status = error->GetCode() ? error->GetCode() : kStatusNoDocumentPending;
+  status = error->GetCode() ? error->GetCode() : kStatusNoDocumentPending;
   AbortJob(status);
   return status;
 }
@@ -389,9 +490,10 @@ GStatus GPdlDevice::SendNoCommand() {
   return ExecuteCommand(new GNoCommand);
 }
 
-GStatus GPdlDevice::MakePassThroughCommand(const uint8_t* data, uint16_t length, int32_t target, int, int,
+GStatus GPdlDevice::MakePassThroughCommand(const uint8_t* data, uint16_t length, int32_t target, int, int remember,
                                            int direct) {
   GPassThroughCommand* command = new GPassThroughCommand(data, length, static_cast<RWClassID>(target));
+  if (remember) delegates_.SetToken(command);
   if (isPostScript_ && !direct) return SendCommand(command);
   return ExecuteCommand(command);
 }
@@ -429,6 +531,9 @@ void GPdlDevice::Invalidate(const GPrinterIdentity& identity) {
   pageFlag_ = 0;
   colorMode_ = 0;
   firstError_ = 0;
+  scaledPage_ = 0;
+  pageScale_ = GRealPoint(GReal(1), GReal(1));
+  documentSettings_.Reset();
 }
 
 void GPdlDevice::ResetJobState() {
@@ -436,4 +541,6 @@ void GPdlDevice::ResetJobState() {
   jobWord1_ = 0;
   jobWord2_ = 0;
   firstError_ = 0;
+  for (GCountedHandle& slot : slots_) slot.Reset();
+  documentSettings_.Reset();
 }

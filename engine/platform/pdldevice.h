@@ -3,17 +3,25 @@
 // peripheral tree, keeping the document and page state that the call-order check reads.
 #pragma once
 
+#include "engine/core/counted.h"
+#include "engine/core/real.h"
 #include "engine/core/status.h"
+#include "engine/graphics/greyconv.h"
 #include "engine/platform/device.h"
+#include "engine/platform/pdldevicedel.h"
 #include "os/kit/rwwstring.h"
 
 #include <cstdint>
+#include <vector>
 
+class GAttribute;
 class GCommand;
 class GDocumentEnd;
 class GDocumentStart;
+class GMedia;
 class GPageEnd;
 class GPageStart;
+class GPathGraphic;
 class GState;
 
 // Render modes of a job.
@@ -30,6 +38,8 @@ constexpr int32_t kJobInDocument = 4;
 
 // SendDocumentStart with no document start pending.
 constexpr GStatus kStatusNoDocumentPending = 403;
+// FlushFonts: this build has no downloaded-font database to flush.
+constexpr GStatus kStatusNoFontDatabase = 404;
 
 // Keys of the job settings the set-up reads.
 constexpr int32_t kJobDocumentSettingsKey = 362;
@@ -43,6 +53,23 @@ constexpr uint32_t kAppFlagAlwaysBand = 0x200000;
 constexpr uint32_t kAppFlagBandWhenNeeded = 0x400000;
 constexpr uint32_t kAppFlagNeedsCapability1 = 0x4000000;
 constexpr uint32_t kAppFlagNeedsCapability2 = 0x8000000;
+constexpr uint32_t kAppFlagFontDownloadOption = 0x20000;
+
+// Keys of the paper step: the job's paper code, and the medium that replaces it.
+constexpr int32_t kPaperCodeKey = 260;
+constexpr int32_t kPaperMediaKey = 259;
+
+// The drawing-state values a job starts from and that PushPageValues saves: a colour (four
+// bytes, white), two words and a real (the miter limit).
+struct GDrawingValues {
+  uint8_t color[4] = {255, 255, 255, 255};
+  int32_t word0 = 0;
+  int32_t word1 = 1;
+  GReal limit = GReal(10);
+};
+
+// Number of the device's cached attribute slots.
+constexpr int kAttributeSlots = 11;
 
 class GPdlDevice : public virtual GDevice {
  public:
@@ -64,8 +91,36 @@ class GPdlDevice : public virtual GDevice {
   virtual GDocumentEnd* MakeDocumentEnd();
   virtual GPageStart* MakePageStart();
   virtual GPageEnd* MakePageEnd();
-  // The job attributes the document carries under key 379.
-  virtual GAttributeComposite* MakeJobAttributes();
+  // The job attributes the document carries under key 379: the extra peripheral's entry, or a
+  // composite saying there is none.
+  virtual MPersistentObject* MakeJobAttributes();
+  // A copy of the entry of the stored peripheral list (item 365's item 384) that the job's
+  // item 379 names, with the job's attributes 381 and 382; null when the job names none.
+  virtual MPersistentObject* MakeExtraPeripheral();
+  // Selects the colour-to-grey converter: 2 the weighted one and 1 the table one, loaded from
+  // the printer's records; 0 (or a missing record) the plain weighted default.
+  virtual void SelectGreyConverter(int32_t kind);
+
+  // The medium of a paper code at the job's orientation and resolution (new, owned by the
+  // caller), or null: 0x4000 is the job's custom size (attributes 1260 and 1261, tenths of a
+  // millimetre), 16385-17383 a custom medium of the job (reported as 0x4000), anything else a
+  // medium of the media pool.  Job attribute 442 set applies the printer's margins.
+  virtual GMedia* GetMediaInfo(int16_t id);
+  // The same at the given resolution and orientation.
+  virtual GMedia* GetPrintableArea(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation);
+  // Takes the medium and answers its replacement with the printer's margins (attributes 501
+  // left and 502 top, 1/10000 inch, exchanged when the medium is turned by 90 or 270 degrees)
+  // on both sides; the given medium is deleted.  Null stays null.
+  virtual GMedia* ApplyPrinterMargins(GMedia* media);
+  // Turns the medium to the orientation (degrees) with the sizes and origin of the device's
+  // medium of the same paper code and resolution, keeping its key, names and ids; 0 when the
+  // device has no such medium (the medium is left as it was).
+  int ReorientMedia(GMedia& medium, int32_t orientation);
+  // The job identifier of the print job; the base has none.
+  virtual uint32_t GetJobId() { return 0; }
+  // Sends the fonts waiting for download.  This build has no downloaded-font database and
+  // answers kStatusNoFontDatabase.
+  virtual GStatus FlushFonts();
   // Puts the copy count into the document or the page settings, whichever makes the copies.
   virtual void ApplyPageSettings(MPersistentObject* job, MPersistentObject* document, MPersistentObject* page,
                                  MPersistentObject* printerItem);
@@ -85,9 +140,27 @@ class GPdlDevice : public virtual GDevice {
   // sent (a failed job was aborted already); a document without pages sends nothing.
   // Answers the first error of a failed job.
   virtual GStatus FinishDocument();
-  // Sends printer data straight to the generator of class target.
+  // Sends printer data straight to the generator of class target.  With remember the command
+  // becomes the delegate holder's token.
   virtual GStatus MakePassThroughCommand(const uint8_t* data, uint16_t length, int32_t target,
                                          int ownBundle, int remember, int direct);
+
+  // Path brackets: BeginPath opens a path (the open one is stacked when a bracket is already
+  // open) and answers the new depth; EndPath closes the innermost bracket, adding its path to
+  // the enclosing one, and answers the depth left.  The argument is the caller's, handed to
+  // FinishOuterPath and IsClosingEndPath.
+  virtual int16_t BeginPath();
+  virtual int16_t EndPath(const void* argument);
+  // Kind 0 saves the drawing values and clip, 1 restores them, 2 and 3 clip to the open path
+  // (kind 3 exclusive; kind 2 with the rule chosen by mode) or to the page when none is open,
+  // releasing the open path.  1 when the kind is known.
+  virtual int SetClipPath(int32_t mode, int32_t kind);
+  // When the outermost bracket closes; the base keeps the path open for a clip.
+  virtual int16_t FinishOuterPath(const void* argument);
+  // Whether an inner bracket's path is closed when it ends; the base closes none.
+  virtual int IsClosingEndPath(const void* argument);
+  virtual void PushPageValues();
+  virtual void PopPageValues();
 
   // GDevice.
   GPdlDevice* AsPdlDevice() override { return this; }
@@ -110,6 +183,32 @@ class GPdlDevice : public virtual GDevice {
   int GetColorMode() const { return colorMode_; }
   int GetDownloadFlag(int which) const { return which ? download2_ : download1_; }
   int GetFirstPageWord() const { return firstPage_; }
+  // The font-download option word (PostScript with application flag 0x20000 only).
+  int32_t GetTumbleFlip() const { return fontDownloadOption_; }
+  int GetComplexClipFlag() const { return 0; }
+  GGreyConverter GetGreyConverter() const { return greyConverter_; }
+  // The scale the tree gave the current page, (1, 1) until one was asked.
+  GRealPoint GetPageScale() const { return pageScale_; }
+  int IsPageScaled() const { return scaledPage_; }
+  // The document settings of the current document (held by the device), or null.
+  GState* GetDocumentSettings() const;
+  GDelegateHolder& GetDelegateHolder() { return delegates_; }
+
+  // The open bracket path (not owned by the caller) and the bracket depth.
+  GPathGraphic* GetOpenPath() const;
+  int16_t GetPathDepth() const { return pathDepth_; }
+  // The clip SetClipPath set (held by the device), or null.
+  GAttribute* GetClipAttribute() const;
+  const GDrawingValues& GetDrawingValues() const { return drawing_; }
+  void SetDrawingValues(const GDrawingValues& values) { drawing_ = values; }
+  size_t GetSavedStateCount() const { return saved_.size(); }
+  // The line attributes for a join (style 0 is a miter with the limit) and a cap; null when the
+  // answer would be the attribute handed out last.  The device keeps them.
+  GAttribute* GetJointAttribute(int32_t join, GReal miterLimit);
+  GAttribute* GetCapAttribute(int32_t cap);
+  // The cached attribute slots, 0 to kAttributeSlots - 1; the device holds what they keep.
+  GAttribute* GetCachedAttribute(int slot) const;
+  void SetCachedAttribute(int slot, GAttribute* attribute);
   void SetFirstPageWord(int value) { firstPage_ = value; }
   int32_t GetSecondJobWord() const { return jobWord2_; }
   void SetSecondJobWord(int32_t value) { jobWord2_ = value; }
@@ -132,9 +231,20 @@ class GPdlDevice : public virtual GDevice {
   }
 
  private:
+  struct SavedState {
+    GDrawingValues values;
+    GCountedHandle clip;
+  };
+
   MPersistentObject* JobItem(int32_t key) const;
+  MPersistentObject* JobSetting(int32_t key) const;
   void AbortJob(GStatus code);
   void ApplyJobPageSettings();
+  void ApplyPaperStep(GState& state);
+  void ReplaceByMedia(GState& state, int32_t codeKey, int32_t mediaKey, int32_t flagKey, bool refuse);
+  void TakePageScale(GState& pageState);
+  GMedia* MediaFor(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation);
+  void ClearDrawingState();
 
   int32_t jobWord1_ = 0;
   int32_t jobWord2_ = 0;
@@ -165,4 +275,24 @@ class GPdlDevice : public virtual GDevice {
   int aborted_ = 0;
   int treeUsed_ = 0;
   GStatus firstError_ = 0;
+  int32_t fontDownloadOption_ = 0;
+  GDelegateHolder delegates_;
+  GGreyConverter greyConverter_ = &GrayFromRGB;
+  GDrawingValues defaultDrawing_;
+  GDrawingValues drawing_;
+  int16_t pathDepth_ = 0;
+  GCountedHandle openPath_;
+  std::vector<GCountedHandle> pathStack_;
+  std::vector<SavedState> saved_;
+  GCountedHandle clip_;
+  GCountedHandle lastJoint_;
+  GCountedHandle lastMiterJoint_;
+  GCountedHandle lastCap_;
+  // Held, so that a new attribute never takes the address of the one handed out last.
+  GCountedHandle handedJoint_;
+  GCountedHandle handedCap_;
+  GCountedHandle slots_[kAttributeSlots];
+  GRealPoint pageScale_{GReal(1), GReal(1)};
+  int scaledPage_ = 0;
+  GCountedHandle documentSettings_;
 };

@@ -14,6 +14,7 @@
 #include "engine/core/valueattr.h"
 #include "engine/platform/identity.h"
 #include "tests/core/pjltest.h"
+#include "tests/tools/pdltestdevice.h"
 #include "tools/lib/corvane9100.h"
 
 #include <gtest/gtest.h>
@@ -22,46 +23,6 @@
 #include <vector>
 
 namespace {
-
-class TestPdlDevice : public GPdlDevice {
- public:
-  TestPdlDevice() { SetJobSettings(NewJobSettings()); }
-  void ClearAppFlags() override {}
-  GAttributeComposite* CreateJobSettings() override { return NewJobSettings(); }
-  GAttributeComposite* CreateDefaultSettings() override { return NewJobSettings(); }
-  GPrinterIdentity* GetPrinterIdentity() override { return nullptr; }
-  HANDLE GetDevicePrinterHandle() const override { return nullptr; }
-  uint32_t GetServerId() override { return 1; }
-  GStatus CheckStatus() override { return GetJobState() == kJobFailed ? GetFirstError() : 0; }
-  GDocumentStart* MakeDocumentStart(const RWWString& document, const RWWString& output) override {
-    GDocumentStart* start = GPdlDevice::MakeDocumentStart(document, output);
-    start->SetChannel(channel);
-    return start;
-  }
-  // Job attribute of item 364.
-  void SetJobValue(int32_t key, int16_t value) {
-    GetJobSettings()->FindByKey(kJobAttributesKey)->AddChild(new GValueAttribute(value, key));
-  }
-  // What the DDI layer does at the start of a document.
-  void StartDocument() {
-    SetDocumentNames(RWWString(u"Doc"), RWWString(u"LPT1:"));
-    SetJobState(kJobInDocument);
-    SetDocumentPending(1);
-    SetPageReady(1);
-    SetInPage(0);
-  }
-
-  GOutputChannel* channel = nullptr;
-
- private:
-  static GAttributeComposite* NewJobSettings() {
-    GAttributeComposite* settings = new GAttributeComposite(360);
-    settings->AddChild(new GAttributeComposite(kJobDocumentSettingsKey));
-    settings->AddChild(new GAttributeComposite(kJobPageSettingsKey));
-    settings->AddChild(new GAttributeComposite(kJobAttributesKey));
-    return settings;
-  }
-};
 
 // A printer stand-in that records the class of every command and fails the one class asked.
 class RecordingStage : public GPeripheral {
