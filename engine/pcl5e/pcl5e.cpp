@@ -61,7 +61,8 @@ GPcl5e::GPcl5e(const GPcl5e& other)
       lastPollCount_(other.lastPollCount_),
       userPatternId_(other.userPatternId_),
       colourMode_(other.colourMode_),
-      colourCapability_(other.colourCapability_) {
+      colourCapability_(other.colourCapability_),
+      gl2_(other.gl2_) {
   for (char name = 'A'; name <= 'H'; ++name) formatter_.SetVariable(name, other.formatter_.GetVariable(name));
   MakeStream();
 }
@@ -93,6 +94,7 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
   userPatternId_ = other.userPatternId_;
   colourMode_ = other.colourMode_;
   colourCapability_ = other.colourCapability_;
+  gl2_ = other.gl2_;
   MakeStream();
   return *this;
 }
@@ -180,6 +182,8 @@ void GPcl5e::Reset() {
   userPatternId_ = 1;
   currentMedia_ = nullptr;
   mediaTypeSent_ = RWCString();
+  // The printer's GL/2 state is unknown again: a new set-up, nothing stored or pending.
+  gl2_ = GPcl5eGL2State();
   ResetJobCaches();
   MakeStream();
   ReadCapabilities();
@@ -258,6 +262,7 @@ void GPcl5e::Flush() {
 }
 
 void GPcl5e::SetCursor(int16_t x, int16_t y, int forceX, int forceY) {
+  LeaveGL2(0);
   if (forceX || cursorXUnknown_) {
     cursorXUnknown_ = 0;
     cursorX_ = int16_t(x + 1);  // differs from x: the coordinate goes out

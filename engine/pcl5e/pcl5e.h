@@ -6,6 +6,7 @@
 
 #include "engine/core/media.h"
 #include "engine/graphics/pdlgen.h"
+#include "engine/pcl5e/gl2state.h"
 #include "engine/pcl5e/pclfmt.h"
 #include "engine/pcl5e/pclstrm.h"
 
@@ -84,6 +85,85 @@ class GPcl5e : public GPdlGenerator {
   // Whether the text holds ESC.
   int ContainsControlChar(const RWCString& text) override;
 
+  // ---- GL/2 mode and graphics state (gl2mode.cpp, gl2attr.cpp) ----
+  // Enters GL/2 when the printer is in PCL (sending the page's set-up at the first entry) and
+  // sends the GL/2 side's pending items the mask selects (kGL2Pending*; bit 1 first makes the
+  // PCL source transparent).
+  void EnterGL2(uint32_t mask);
+  // Returns to PCL when in GL/2 and sends the PCL side's pending items the mask selects
+  // (kPclPending*); with reinitialise set, the next entry repeats the per-page set-up.
+  void LeaveGL2(uint32_t mask, int reinitialise = 0);
+  // 1 enters GL/2, 0 leaves it, both with an empty mask.
+  void SetGL2Mode(int mode);
+  int IsInGL2() const { return gl2_.inGL2; }
+  // Bring the printer's transparency in the current language to a value without changing the
+  // stored one.
+  void SetSourceTransparency(int32_t value);
+  void SetPatternTransparency(int32_t value);
+  // Pen width in dots; nothing when the printer has it.
+  void SetPenWidth(int32_t dots);
+  void SetGL2Rotation(int32_t degrees);
+  // Print modes are sent in the colour modes 0 and 1 only.
+  void SetPrintMode(uint8_t mode);
+  // The scale of the graphics state's transform (1 where a factor is 0), and the whole transform
+  // with its offset moved into the unrotated page.
+  using GPdlGenerator::GetPageScale;
+  GRealPoint GetPageScale();
+  GPcl5ePageTransform GetPageTransform();
+  GPcl5eGL2State& GL2State() { return gl2_; }
+  const GPcl5eGL2State& GL2State() const { return gl2_; }
+  int32_t GetColourMode() const { return colourMode_; }
+
+  [[nodiscard]] GStatus SetBrush(GBrush* attribute) override;
+  [[nodiscard]] GStatus SetCap(GCap* attribute) override;
+  [[nodiscard]] GStatus SetClipToPage(GClipToPage* attribute) override;
+  [[nodiscard]] GStatus SetClipToPath(GClipToPath* attribute) override;
+  [[nodiscard]] GStatus SetClipToRectangle(GClipToRectangle* attribute) override;
+  [[nodiscard]] GStatus SetClipToSingleRectangle(GClipToSingleRectangle* attribute) override;
+  [[nodiscard]] GStatus SetColorMap(GColorMap* attribute) override;
+  [[nodiscard]] GStatus SetDashedPen(GDashedPen* attribute) override;
+  [[nodiscard]] GStatus SetFillMode(GFillMode* attribute) override;
+  [[nodiscard]] GStatus SetHalftone(GHalftone* attribute) override;
+  [[nodiscard]] GStatus SetJoint(GJoint* attribute) override;
+  [[nodiscard]] GStatus SetMiterJoint(GMiterJoint* attribute) override;
+  [[nodiscard]] GStatus SetNoBrush(GNoBrush* attribute) override;
+  [[nodiscard]] GStatus SetNoPen(GNoPen* attribute) override;
+  [[nodiscard]] GStatus SetPen(GPen* attribute) override;
+  [[nodiscard]] GStatus SetRasterOperation(GRasterOperation* attribute) override;
+  [[nodiscard]] GStatus SetValueAttribute(GValueAttribute* attribute) override;
+  [[nodiscard]] GStatus SetStringAttribute(GStringAttribute* attribute) override;
+  [[nodiscard]] GStatus SetEnumAttribute(GEnumAttribute* attribute) override;
+  [[nodiscard]] GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
+  [[nodiscard]] GStatus SetTransform(GTransformAttribute* attribute) override;
+
+  // ---- GL/2 paths and shapes (gl2shape.cpp, gl2poly.cpp) ----
+  [[nodiscard]] GStatus DrawPath(GPathGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyBezier(GPolyBezierGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyBezierTo(GPolyBezierToGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyLine(GPolyLineGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyLineTo(GPolyLineToGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolygon(GPolygonGraphic* command) override;
+  [[nodiscard]] GStatus DrawRectangle(GRectangleGraphic* command) override;
+  [[nodiscard]] GStatus DrawEllipse(GEllipseGraphic* command) override;
+  // One rectangle: as a polygon when a path is being built or a pen is selected, else as a
+  // brush-only RR/RQ fill.
+  [[nodiscard]] GStatus DrawRectangleArea(int16_t left, int16_t top, int16_t right, int16_t bottom);
+  // The polygon protocol: PM1 before a new figure inside polygon mode; opening polygon mode for
+  // a filled figure or selecting the pen for a stroked one; closing it with fill and edge when
+  // the fill bit returns to the saved state; and the fill and edge commands themselves.
+  void ClosePolygon();
+  void BeginPath(int fill);
+  void EndPath(uint8_t savedState);
+  void FillAndEdge();
+  void DropCachedPolygon() { gl2_.DropCachedPolygon(); }
+
+  // ---- Fill selection, provided by the fill and pattern code ----
+  // Selects the printer's fill for the paint kind in a role (kPaintRole*), then the pattern
+  // transparency the kind needs.
+  void SelectPaint(int32_t kind, int32_t role);
+  // The raster operation ignores (1) or uses (0) the pattern.
+  void SetPatternIndependent(int32_t flag);
+
   // Rereads the capability bits from the configuration.
   void ReadCapabilities();
   int HasCapability(int bit) const { return (capabilities_ >> bit) & 1u; }
@@ -126,6 +206,21 @@ class GPcl5e : public GPdlGenerator {
   void RestoreFields(Stream& stream);
   void MakeStream();
   void ResetJobCaches();
+  // Runs a fixed template of the GL/2 and shape code; a fault (such as a resolution of 0 before
+  // the job started) is kept as the first write error, so that the operation reports it.
+  void Send(const char* text, std::initializer_list<int32_t> variables = {});
+  // The clip window of the GL/2 side's pending items.
+  void SendClipWindow();
+  // Shape output: a pen-up move to an absolute point, relative pairs that end a PE command,
+  // lines and Bezier curves from the current position, and the BZ points themselves.
+  void MoveTo(GPoint16 point);
+  void SendRelativePoints(const GPoint16* points, uint32_t count);
+  void LineTo(const GPoint16* points, uint32_t count);
+  void BezierTo(const GPoint16* points, uint32_t count);
+  void SendBezierPoints(const GPoint16* points, uint32_t count);
+  // The visitors' answer: a write error stays pending for the next job, page or drawing
+  // operation, because nobody collects what attribute handlers answer.
+  GStatus PendingWriteError() const { return firstWriteError_; }
   // A configuration object by key: the generator's own configuration first, then the merged
   // one, then its parents' (the printer attributes).
   MPersistentObject* FindInConfiguration(int32_t key) const;
@@ -172,4 +267,6 @@ class GPcl5e : public GPdlGenerator {
   int16_t userPatternId_ = 1;
   int32_t colourMode_ = 2;
   int32_t colourCapability_ = 2;
+
+  GPcl5eGL2State gl2_;
 };

@@ -10,6 +10,7 @@
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/dither.h"
+#include "engine/graphics/transfrm.h"
 #include "engine/platform/outchan.h"
 
 #include <cstring>
@@ -153,6 +154,17 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   }
   GState* page = GetStateFor(kPageStateKey);
   GState* document = GetStateFor(kDocumentStateKey);
+  LeaveGL2(0, 1);
+  gl2_.StartPage();
+  // A page filter's placement of the page reaches the shapes through the graphics state: it is
+  // sent, and everything after it, before the first mark of the page.
+  if (const GTransformAttribute* transform =
+          page ? DynCast<GTransformAttribute>(page->FindByClassId(GTransformAttributeId)) : nullptr) {
+    GTransformAttribute* copy = new GTransformAttribute(*transform);
+    copy->SetChanged(1);
+    if (GState* graphics = GetStateFor(kGraphicsStateKey)) graphics->AddChild(copy);
+    else delete copy;
+  }
   int32_t degrees = 0;
   if (!settingOf(page, kOrientationKey, &degrees)) degrees = settingOr(document, kOrientationKey, 0);
   orientation_ = orientationCode(degrees);
@@ -387,6 +399,7 @@ void GPcl5e::ApplyCustomPaperOffsets(const GMedia& media) {
 
 GStatus GPcl5e::EndPage(GPageEnd*) {
   if (!stream_) return kStatusPclNoStream;
+  LeaveGL2(0);
   EnterDocument();
   int32_t copies = settingOr(GetStateFor(kPageStateKey), kCopiesPerPageKey, 1);
   GStatus status = Emit("#1B&l%fA%A0X#0C", {copies});
