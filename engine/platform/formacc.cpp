@@ -57,7 +57,8 @@ int GKernelFormAccess::EnumForms(std::vector<GFormRecord>& forms) {
   forms.clear();
   DWORD needed = 0;
   DWORD count = 0;
-  if (!SizeQuery(EngEnumForms(printer_, 1, nullptr, 0, &needed, &count), needed)) return 0;
+  BOOL answered = EngEnumForms(printer_, 1, nullptr, 0, &needed, &count);
+  if (!SizeQuery(answered, needed)) return 0;
   std::vector<BYTE> buffer(needed);
   count = 0;
   if (!EngEnumForms(printer_, 1, buffer.data(), needed, &needed, &count)) return 0;
@@ -81,7 +82,8 @@ int GKernelFormAccess::GetForm(const RWWString& name, GFormRecord& form) {
   std::vector<char16_t> wide(text.begin(), text.end());
   wide.push_back(0);
   DWORD needed = 0;
-  if (!SizeQuery(EngGetForm(printer_, wide.data(), 1, nullptr, 0, &needed), needed)) return 0;
+  BOOL answered = EngGetForm(printer_, wide.data(), 1, nullptr, 0, &needed);
+  if (!SizeQuery(answered, needed)) return 0;
   if (needed < sizeof(FORM_INFO_1)) return 0;
   std::vector<BYTE> buffer(needed);
   if (!EngGetForm(printer_, wide.data(), 1, buffer.data(), needed, &needed)) return 0;
