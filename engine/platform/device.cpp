@@ -263,6 +263,7 @@ GPeripheral* GDevice::FindPdlGenerator() const {
 }
 
 void GDevice::Invalidate(const GPrinterIdentity& identity) {
+  const bool otherPrinter = !(identity.GetPrinterName() == printerName_);
   printerName_ = identity.GetPrinterName();
   driverName_ = identity.GetDriverName();
   portName_ = identity.GetPortName();
@@ -270,9 +271,20 @@ void GDevice::Invalidate(const GPrinterIdentity& identity) {
   DeleteUnheld(mediaListCache_);
   mediaListCache_ = nullptr;
   localeMediaClass_ = 0;
-  // The previous printer's own trays and bins must not follow the device to this printer.
+  // The previous printer's own trays, bins, options and units must not follow the device to
+  // this printer.
   RestoreOriginals();
+  if (otherPrinter) ReloadStoredOptions();
   LoadStoredObjects(nullptr);
+}
+
+void GDevice::ReloadStoredOptions() {
+  if (!jobSettings_) return;
+  DeleteUnheld(jobSettings_->RemoveDescendantByKey(kStoredOptionsKey));
+  MPersistentObject* stored = LoadPersistentObject(RWWString(u"365"));
+  if (!stored) return;
+  stored->SetKey(kStoredOptionsKey);
+  jobSettings_->AddChild(stored);
 }
 
 int GDevice::ReleaseMemory() {
@@ -307,11 +319,16 @@ void GDevice::RestoreOriginals() {
     if (original.copy) original.container->ReplaceDescendantByKey(original.key, original.copy);
   }
   if (originalOSTrayMap_) SetOSTrayMap(CopyMappings(*originalOSTrayMap_));
+  RestoreSnapshot();
 }
 
 void GDevice::DropOriginals() {
   for (int i = 0; i < originalCount_; ++i) DeleteUnheld(originals_[i].copy);
   originalCount_ = 0;
+  for (OptionOriginal& original : optionOriginals_) DeleteUnheld(original.copy);
+  optionOriginals_.clear();
+  unitOriginals_.clear();
+  snapshotTaken_ = false;
   DeleteUnheld(originalOSTrayMap_);
   originalOSTrayMap_ = nullptr;
 }
@@ -343,14 +360,67 @@ MPersistentObject* GDevice::StoredOptions(GAttributeComposite* settings) const {
   return from->GetKey() == kStoredOptionsKey ? from : from->FindByKey(kStoredOptionsKey);
 }
 
-void GDevice::CopyStoredOptions(const MPersistentObject* options) {
+int GDevice::OptionSets(MPersistentObject* (&sets)[3]) const {
   MPersistentObject* attributes = GetPrinterAttributes();
-  MPersistentObject* sets[3] = {attributes ? attributes->FindByKey(kDeviceSettingsKey) : nullptr};
+  sets[0] = attributes ? attributes->FindByKey(kDeviceSettingsKey) : nullptr;
   int count = 1;
   for (int32_t key : {kGeneratorKey, kPjlWriterKey}) {
     GPeripheral* peripheral = configuration_ ? DynCast<GPeripheral>(configuration_->FindByKey(key)) : nullptr;
     sets[count++] = peripheral ? static_cast<MPersistentObject*>(peripheral->GetConfiguration()) : nullptr;
   }
+  return count;
+}
+
+void GDevice::TakeSnapshot() {
+  if (snapshotTaken_) return;
+  snapshotTaken_ = true;
+  MPersistentObject* sets[3] = {};
+  const int count = OptionSets(sets);
+  for (int i = 0; i < count; ++i) {
+    if (!sets[i]) continue;
+    for (const OptionCopy& copy : kOptionCopies) {
+      MPersistentObject* target = sets[i]->FindByKey(copy.target);
+      optionOriginals_.push_back(OptionOriginal{sets[i], copy.target, target ? target->DeepCopy() : nullptr});
+    }
+  }
+  MPersistentObject* attributes = GetPrinterAttributes();
+  ForEachChild(attributes ? attributes->FindByKey(kBinPoolKey) : nullptr, [&](MPersistentObject* child) {
+    const GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
+    if (unit && unit->IsOptional()) {
+      unitOriginals_.push_back(
+          UnitOriginal{unit->GetName(), unit->GetKind(), unit->IsInstalled(), unit->GetConfigurationId()});
+    }
+    return true;
+  });
+}
+
+void GDevice::RestoreSnapshot() {
+  for (const OptionOriginal& original : optionOriginals_) {
+    if (!original.copy) {
+      DeleteUnheld(original.set->RemoveDescendantByKey(original.key));
+    } else if (!original.set->ReplaceDescendantByKey(original.key, original.copy)) {
+      if (MPersistentObject* copy = original.copy->DeepCopy()) original.set->AddChild(copy);
+    }
+  }
+  // Units are found by name: a stored bin pool may have replaced the objects seen before.
+  MPersistentObject* attributes = GetPrinterAttributes();
+  ForEachChild(attributes ? attributes->FindByKey(kBinPoolKey) : nullptr, [&](MPersistentObject* child) {
+    GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
+    if (!unit || !unit->IsOptional()) return true;
+    for (const UnitOriginal& original : unitOriginals_) {
+      if (!(original.name == unit->GetName()) || original.kind != unit->GetKind()) continue;
+      unit->SetInstalled(original.installed);
+      if (unit->HasConfiguration(original.configuration)) unit->SelectConfiguration(original.configuration);
+      break;
+    }
+    return true;
+  });
+}
+
+void GDevice::CopyStoredOptions(const MPersistentObject* options) {
+  MPersistentObject* attributes = GetPrinterAttributes();
+  MPersistentObject* sets[3] = {};
+  const int count = OptionSets(sets);
   for (const OptionCopy& copy : kOptionCopies) {
     MPersistentObject* source = options->FindByKey(copy.source);
     if (!source) continue;
@@ -397,6 +467,7 @@ void GDevice::InstallSelectedUnits(const MPersistentObject* options) {
 
 int GDevice::LoadStoredObjects(GAttributeComposite* settings) {
   MPersistentObject* attributes = GetPrinterAttributes();
+  TakeSnapshot();
   const MPersistentObject* options = StoredOptions(settings);
   if (options) CopyStoredOptions(options);
   int installed = InstallStored(kStoredBinPoolName, kBinPoolKey, attributes);

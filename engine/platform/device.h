@@ -5,11 +5,14 @@
 #pragma once
 
 #include "engine/core/exthost.h"
+#include "engine/core/status.h"
 #include "engine/core/setsrc.h"
 #include "engine/platform/platdev.h"
+#include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 
 #include <cstdint>
+#include <vector>
 
 class GAttribute;
 class GAttributeComposite;
@@ -53,6 +56,10 @@ constexpr int kEnumNoMatch = -1;
 constexpr int32_t kJobAlternativeMediaPoolKey = 711;
 constexpr int32_t kJobSymmetricMarginsKey = 713;
 
+// UpdateFromProviders without a provider that updates the configuration, or without printer
+// attributes to update.
+constexpr GStatus kStatusNoProvider = 603;
+
 // Answers of CheckMedia.
 constexpr int kMediaSupported = 1;
 constexpr int kMediaUnsupported = 2;
@@ -86,6 +93,10 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   // objects are skipped) and installs the optional paper-handling units the options select.
   // Answers the number of stored objects installed.
   virtual int LoadStoredObjects(GAttributeComposite* settings);
+  // Lets the device-object provider of the port (capability 0x10000) bring what it knows of the
+  // printer into the printer attributes; kStatusNoProvider without one.  The flag is the UI
+  // build's; the base does not read it.
+  virtual GStatus UpdateFromProviders(int flag);
   // Frees what can be rebuilt; non-zero when something was freed.
   virtual int ReleaseMemory();
   virtual int IsRemotePrinter() { return 0; }
@@ -176,6 +187,15 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   // null when nothing is stored and no device offers a list.
   GDeviceFontListComposite* RefreshAddedFonts();
 
+  // Copies the job layout values (266, 267, 268 of item 362 of from) into the device settings'
+  // item 329 of to, where both hold them as plain values; answers to.
+  GAttributeComposite* CopyDeviceSettings(GAttributeComposite* from, GAttributeComposite* to);
+  // Cleans a settings object kept in printer data (under the decimal text of the key, or under
+  // the name) by one pass through the settings stream against the device's defaults, and
+  // stores it back; 1 when it was stored.
+  int LoadObjectByNumber(int32_t key);
+  int LoadObjectByName(const RWWString& name);
+
   // Stored objects in the printer's data, through the OS-services factory.
   MPersistentObject* LoadPersistentObject(const RWWString& name);
   int StorePersistentObject(const RWWString& name, const MPersistentObject* object);
@@ -190,6 +210,12 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   MPersistentObject* StoredOptions(GAttributeComposite* settings) const;
   void CopyStoredOptions(const MPersistentObject* options);
   void InstallSelectedUnits(const MPersistentObject* options);
+  int OptionSets(MPersistentObject* (&sets)[3]) const;
+  void TakeSnapshot();
+  void RestoreSnapshot();
+  void ReloadStoredOptions();
+  MPersistentObject* CleanThroughSettingsStream(const MPersistentObject& object);
+  int CleanStoredObject(const RWWString& name);
   int InstallStored(const char16_t* name, int32_t itemKey, MPersistentObject* container);
   MPersistentObject* PjlBinMapHolder() const;
   void KeepOriginal(int32_t itemKey, MPersistentObject* container);
@@ -221,4 +247,21 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   };
   Original originals_[3] = {};
   int originalCount_ = 0;
+  // The data file's values of what the stored options set and of the optional units' selection,
+  // taken before the first change: the stored options of one printer must not stay behind
+  // when the device moves to a printer that has none.
+  struct OptionOriginal {
+    MPersistentObject* set;
+    int32_t key;
+    MPersistentObject* copy;  // null: the set had no such value
+  };
+  struct UnitOriginal {
+    RWCString name;
+    int32_t kind;
+    int32_t installed;
+    uint16_t configuration;
+  };
+  std::vector<OptionOriginal> optionOriginals_;
+  std::vector<UnitOriginal> unitOriginals_;
+  bool snapshotTaken_ = false;
 };

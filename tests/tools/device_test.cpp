@@ -4,6 +4,7 @@
 #include "engine/core/config.h"
 #include "engine/core/custsize.h"
 #include "engine/core/devflcmp.h"
+#include "engine/core/enumattr.h"
 #include "engine/core/msfonts.h"
 #include "engine/core/media.h"
 #include "engine/core/papdev.h"
@@ -14,6 +15,8 @@
 #include "engine/core/resmap.h"
 #include "engine/core/setstore.h"
 #include "engine/core/valueattr.h"
+#include "engine/platform/devicelink.h"
+#include "engine/platform/provider.h"
 #include "tests/core/fontlfile.h"
 #include "tests/tools/serverfixture.h"
 #include "tools/lib/c9100parts.h"
@@ -468,6 +471,215 @@ TEST_F(DeviceTest, CustomMediaTakeTheFirstFreeUserCode) {
   GCustomMediaSize extra(0, "extra", 0, 1, 1);
   EXPECT_EQ(device.AddCustomMedia(&extra, &full), 0);
   EXPECT_EQ(full.GetCount(), static_cast<uint32_t>(kLastUserCustomPaperCode - kFirstUserCustomPaperCode + 1));
+}
+
+int16_t NumberIn(const MPersistentObject* holder, int32_t key) {
+  const MPersistentObject* found = holder ? holder->FindByKey(key) : nullptr;
+  if (const auto* value = DynCast<GValueAttribute>(found)) return value->GetValue();
+  if (const auto* range = DynCast<GRangeAttribute>(found)) return range->GetValue();
+  return -1;
+}
+
+GAttributeComposite* StoredOptions(std::initializer_list<MPersistentObject*> values) {
+  GAttributeComposite* options = new GAttributeComposite(365);
+  for (MPersistentObject* value : values) options->AddChild(value);
+  return options;
+}
+
+TEST_F(DeviceTest, ARebindingToAnotherPrinterTakesThatPrintersOptionsAndUnits) {
+  GPrinterIdentity* second = AddPrinter(u"Second", kDriver, TRV_DRIVER_DATA_FILE);
+  GPrinterIdentity* third = AddPrinter(u"Third", kDriver, TRV_DRIVER_DATA_FILE);
+  {
+    // The third printer keeps options of its own in printer data.
+    BoundDevice thirdsData(*third);
+    std::unique_ptr<GAttributeComposite> options(
+        StoredOptions({new GValueAttribute(2048, 925), new GStringAttribute("XXXX1", 315)}));
+    ASSERT_EQ(thirdsData.StorePersistentObject(u"365", options.get()), 1);
+  }
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  MPersistentObject* attributes = device->GetPrinterAttributes();
+  MPersistentObject* deviceSettings = attributes->FindByKey(228);
+  ASSERT_NE(deviceSettings, nullptr);
+  struct Unit {
+    const char* name;
+    int32_t installed;
+  } units[] = {{"XXXX1", 0}, {"XXXX2", 0}};
+  for (Unit& unit : units) {
+    ASSERT_NE(UnitNamed(attributes->FindByKey(90), unit.name), nullptr) << unit.name;
+    unit.installed = UnitNamed(attributes->FindByKey(90), unit.name)->IsInstalled();
+  }
+  const int16_t memory = NumberIn(deviceSettings, 201);
+  const int16_t duplex = NumberIn(deviceSettings, 204);
+  ASSERT_NE(memory, 8192);
+  ASSERT_NE(memory, 2048);
+  ASSERT_EQ(deviceSettings->FindByKey(202), nullptr);
+
+  // The first printer's job settings carry its options: they change the shared model.
+  GAttributeComposite* settings = device->CreateJobSettings();
+  settings->AddChild(StoredOptions({new GValueAttribute(8192, 925), new GValueAttribute(600, 307),
+                                    new GValueAttribute(duplex == 1 ? 0 : 1, 308), new GStringAttribute("XXXX2", 315)}));
+  device->SetJobSettings(settings);
+  device->LoadStoredObjects(nullptr);
+  ASSERT_EQ(NumberIn(deviceSettings, 201), 8192);
+  ASSERT_NE(NumberIn(deviceSettings, 204), duplex);
+  ASSERT_EQ(NumberIn(deviceSettings, 202), 600);
+  ASSERT_EQ(UnitNamed(attributes->FindByKey(90), "XXXX2")->IsInstalled(), 1);
+
+  // The second printer has no stored options: the device is the data file's again.
+  server_->ReleaseDevice(id);
+  ASSERT_EQ(server_->GetDeviceObject(second, &id), device);
+  EXPECT_EQ(device->GetJobSettings()->FindByKey(365), nullptr) << "the first printer's options are gone";
+  EXPECT_EQ(NumberIn(deviceSettings, 201), memory);
+  EXPECT_EQ(NumberIn(deviceSettings, 204), duplex);
+  EXPECT_EQ(deviceSettings->FindByKey(202), nullptr);
+  for (const Unit& unit : units) {
+    EXPECT_EQ(UnitNamed(attributes->FindByKey(90), unit.name)->IsInstalled(), unit.installed) << unit.name;
+  }
+
+  // The third printer's own options come from its printer data.
+  server_->ReleaseDevice(id);
+  ASSERT_EQ(server_->GetDeviceObject(third, &id), device);
+  ASSERT_NE(device->GetJobSettings()->FindByKey(365), nullptr);
+  EXPECT_EQ(NumberIn(deviceSettings, 201), 2048);
+  EXPECT_EQ(NumberIn(deviceSettings, 204), duplex);
+  EXPECT_EQ(UnitNamed(attributes->FindByKey(90), "XXXX1")->IsInstalled(), 1);
+  EXPECT_EQ(UnitNamed(attributes->FindByKey(90), "XXXX2")->IsInstalled(), 0);
+}
+
+// A device whose defaults hold the copy count (291) and the copy request (292).
+class DefaultsDevice : public BoundDevice {
+ public:
+  using BoundDevice::BoundDevice;
+  static GDevice* Make(const GPrinterIdentity& identity) { return new DefaultsDevice(identity); }
+  GAttributeComposite* CreateDefaultSettings() override {
+    GAttributeComposite* defaults = new GAttributeComposite(360);
+    defaults->AddChild(new GValueAttribute(1, 291));
+    defaults->AddChild(new GValueAttribute(1, 292));
+    return defaults;
+  }
+};
+
+TEST_F(DeviceTest, StoredSettingsAreCleanedAgainstTheDefaultsByNumberAndByName) {
+  factory_->makeDevice = &DefaultsDevice::Make;
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->LoadObjectByNumber(360), 0) << "nothing stored";
+
+  // By number: a foreign value is dropped, a missing default supplied, a stored value kept.
+  GAttributeComposite settings(360);
+  settings.AddChild(new GValueAttribute(3, 291));
+  settings.AddChild(new GValueAttribute(7, 9999));
+  ASSERT_EQ(device->StorePersistentObject(u"360", &settings), 1);
+  EXPECT_EQ(device->LoadObjectByNumber(360), 1);
+  std::unique_ptr<MPersistentObject> cleaned(device->LoadPersistentObject(u"360"));
+  ASSERT_NE(cleaned, nullptr);
+  EXPECT_EQ(cleaned->GetKey(), 360);
+  EXPECT_EQ(NumberIn(cleaned.get(), 291), 3);
+  EXPECT_EQ(NumberIn(cleaned.get(), 292), 1);
+  EXPECT_EQ(cleaned->FindByKey(9999), nullptr);
+
+  // By name: the Quick Set pool comes back as a plain attribute composite; its entries keep
+  // only what the model's Quick Set template (an empty item 375) names.
+  GEnumAttribute pool(0x4000005C);
+  GAttributeComposite* entry = new GAttributeComposite(0);
+  entry->AddChild(new GValueAttribute(1, 9999));
+  pool.AddChild(entry);
+  ASSERT_EQ(device->StorePersistentObject(u"QuicksetPool", &pool), 1);
+  EXPECT_EQ(device->LoadObjectByName(u"QuicksetPool"), 1);
+  cleaned.reset(device->LoadPersistentObject(u"QuicksetPool"));
+  ASSERT_NE(cleaned, nullptr);
+  EXPECT_EQ(cleaned->isA(), GAttributeCompositeId);
+  EXPECT_EQ(cleaned->GetKey(), 0x4000005C);
+  const MPersistentObject* kept = cleaned->FindByKey(0);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->FindByKey(9999), nullptr);
+
+  // An object the settings stream cannot hold is left as it was stored.
+  GMedia media;
+  ASSERT_EQ(device->StorePersistentObject(u"Odd", &media), 1);
+  EXPECT_EQ(device->LoadObjectByName(u"Odd"), 0);
+  cleaned.reset(device->LoadPersistentObject(u"Odd"));
+  EXPECT_TRUE(IsA<GMedia>(cleaned.get()));
+}
+
+TEST_F(DeviceTest, LayoutValuesOfTheDocumentGoToTheDeviceSettings) {
+  BoundDevice device(GPrinterIdentity(nullptr, u"P", nullptr, kDriver, u"LPT1:"));
+  GAttributeComposite from(360);
+  GAttributeComposite* document = new GAttributeComposite(362);
+  document->AddChild(new GValueAttribute(4, 266));
+  document->AddChild(new GValueAttribute(2, 267));
+  document->AddChild(new GRangeAttribute(0, 9, 1, 5, 268));  // not a plain value: not copied
+  from.AddChild(document);
+  GAttributeComposite to(360);
+  GAttributeComposite* layout = new GAttributeComposite(329);
+  layout->AddChild(new GValueAttribute(1, 266));
+  layout->AddChild(new GValueAttribute(1, 268));
+  to.AddChild(layout);
+
+  EXPECT_EQ(device.CopyDeviceSettings(&from, &to), &to);
+  struct Case {
+    int32_t key;
+    int16_t expected;
+  } cases[] = {{266, 4}, {267, -1}, {268, 1}};
+  for (const Case& c : cases) EXPECT_EQ(NumberIn(layout, c.key), c.expected) << c.key;
+  EXPECT_EQ(device.CopyDeviceSettings(nullptr, &to), &to);
+}
+
+// A link that fills in the memory size it found and the apply flag it was given.
+class MemoryLink : public GAttributeComposite, public GProviderLink {
+ public:
+  MemoryLink(GProvider* provider, GPlatformDevice* device, const RWWString& port)
+      : GAttributeComposite(0), GProviderLink(provider, device, port) {
+    ++live;
+  }
+  ~MemoryLink() override { --live; }
+  int HasModel() const override { return 0; }
+  GStatus Update(MPersistentObject* attributes, int apply) override {
+    lastApply = apply;
+    MPersistentObject* settings = attributes->FindByKey(228);
+    auto* memory = settings ? DynCast<GValueAttribute>(settings->FindByKey(201)) : nullptr;
+    if (!memory) return 7;
+    memory->SetValue(4096);
+    return 0;
+  }
+  static inline int live = 0;
+  static inline int lastApply = -1;
+};
+
+class MemoryProvider : public GProvider {
+ public:
+  RWCollectable* newSpecies() const override { return nullptr; }
+  MPersistentObject* CreateForDevice(GPlatformDevice* device, const RWWString&, uint32_t,
+                                     const RWWString& port) override {
+    lastPort = port;
+    return new MemoryLink(this, device, port);
+  }
+  uint32_t GetCapabilityMask() const override { return 0x10000; }
+  RWWString lastPort;
+};
+
+TEST_F(DeviceTest, AConfigurationProviderUpdatesThePrinterAttributes) {
+  uint32_t id = 0;
+  BoundDevice* device = Bind(u"First", &id);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->UpdateFromProviders(0), kStatusNoProvider);
+
+  MemoryProvider provider;
+  ASSERT_EQ(GProviderRegistry::Instance().Register(&provider, u"Test agent"), 0);
+  EXPECT_EQ(device->UpdateFromProviders(0), 0);
+  EXPECT_EQ(MemoryLink::lastApply, 1);
+  EXPECT_EQ(provider.lastPort, device->GetPortName());
+  EXPECT_EQ(NumberIn(device->GetPrinterAttributes()->FindByKey(228), 201), 4096);
+  EXPECT_EQ(MemoryLink::live, 0) << "the link is deleted after the update";
+
+  // Without printer attributes there is nothing to update.
+  BoundDevice bare(GPrinterIdentity(nullptr, u"Bare", nullptr, kDriver, u"LPT1:"));
+  EXPECT_EQ(bare.UpdateFromProviders(0), kStatusNoProvider);
+  EXPECT_EQ(MemoryLink::live, 0);
+  GProviderRegistry::Instance().Unregister(u"Test agent");
 }
 
 }  // namespace
