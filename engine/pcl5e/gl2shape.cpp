@@ -107,14 +107,13 @@ GStatus GPcl5e::DrawPath(GPathGraphic* command) {
   return error != kStatusOk ? error : status;
 }
 
+// The start point is kept apart from the points that continue from it.
 GStatus GPcl5e::DrawPolyLine(GPolyLineGraphic* command) {
   EnterGL2(kGL2DrawingMask);
-  const GPointList& points = command->GetPointList();
-  if (points.Count() == 0) return TakeWriteError();
   ClosePolygon();
-  MoveTo(points.Current()[0]);
+  MoveTo(*command->GetStartPoint());
   RaisePathDepth();
-  LineTo(points.Current() + 1, points.Count() - 1);
+  LineTo(command->GetPointList().Current(), command->GetPointCount());
   LowerPathDepth();
   return TakeWriteError();
 }
@@ -127,9 +126,8 @@ GStatus GPcl5e::DrawPolyLineTo(GPolyLineToGraphic* command) {
 
 GStatus GPcl5e::DrawPolyBezier(GPolyBezierGraphic* command) {
   EnterGL2(kGL2DrawingMask);
-  const GPointList& points = command->GetPointList();
-  if (points.Count() < 4) return TakeWriteError();
-  const GPoint16 start = points.Current()[0];
+  if (command->GetBezierCount() == 0) return TakeWriteError();
+  const GPoint16 start = *command->GetStartPoint();
   ClosePolygon();
   Send("PU%fA%A0,%fB%A0", {start.x, start.y});
   const uint8_t saved = gl2_.polygonState;
@@ -137,7 +135,7 @@ GStatus GPcl5e::DrawPolyBezier(GPolyBezierGraphic* command) {
   cursorX_ = start.x;
   cursorY_ = start.y;
   RaisePathDepth();
-  BezierTo(points.Current() + 1, points.Count() - 1);
+  BezierTo(command->GetPointList().Current(), command->GetPointCount());
   LowerPathDepth();
   EndPath(saved);
   return TakeWriteError();
