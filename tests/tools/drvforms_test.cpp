@@ -355,6 +355,68 @@ TEST_F(DriverFormsTest, JobSettingsKeepTheDocumentsChoicesWhenNothingIsStored) {
   EXPECT_EQ(job->FindByKey(276)->GetCount(), 1u);
 }
 
+TEST_F(DriverFormsTest, TheDevModeReachesFormsTraysAndLimitsThroughTheInstance) {
+  AddForm(u"Card", 100000, 150000);
+  ASSERT_EQ(device_->AttachDevMode(nullptr, 0), 1);
+  GDevModeOwner* owner = device_->GetDevModeOwner();
+  // 3 x 5 up to 8.5 x 14 inches in tenths of a millimetre.
+  int16_t minWidth = 0, minLength = 0, maxWidth = 0, maxLength = 0;
+  owner->GetCustomSizeLimits(minWidth, minLength, maxWidth, maxLength);
+  EXPECT_EQ(minWidth, 762);
+  EXPECT_EQ(minLength, 1270);
+  EXPECT_EQ(maxWidth, 2159);
+  EXPECT_EQ(maxLength, 3556);
+  // The OS tray map: Windows bin 256 + tray id.
+  int16_t source = 0;
+  int32_t tray = 0;
+  ASSERT_EQ(owner->SourceFromTray(6, source), 1);
+  EXPECT_EQ(source, 262);
+  ASSERT_EQ(owner->TrayFromSource(257, tray), 1);
+  EXPECT_EQ(tray, 1);
+  EXPECT_EQ(owner->TrayFromSource(300, tray), 0);
+
+  RWWString name;
+  ASSERT_EQ(owner->FormNameFromMedia(kA4Code, name), 1);
+  EXPECT_EQ(name, RWWString(u"A4"));
+  ASSERT_EQ(owner->FormNameFromMedia(kFirstPrinterFormMedia, name), 1);
+  EXPECT_EQ(name, RWWString(u"Card"));
+  EXPECT_EQ(owner->FormNameFromMedia(0x4000, name), 0);
+  int32_t media = 0;
+  ASSERT_EQ(owner->MediaFromFormName(RWWString(u"Card"), 0, media), 1);
+  EXPECT_EQ(media, kFirstPrinterFormMedia);
+  EXPECT_EQ(owner->MediaFromFormName(RWWString(u"Letter Small"), 0, media), 0);
+  EXPECT_EQ(owner->MediaFromFormName(RWWString(u"Nothing"), 0, media), 0);
+
+  // With the form source the DEVMODE names the paper by its form, both ways.
+  GAttributeComposite* settings = device_->GetDevModeSettings();
+  ASSERT_NE(settings, nullptr);
+  std::vector<uint8_t> b(devmode::kTotalSize);
+  ASSERT_EQ(device_->GetDevMode()->CopyTo(b.data(), b.size()), 1);
+  devmode::Put16(b.data(), devmode::kDefaultSource, 15);
+  devmode::Put16(b.data(), devmode::kPaperSize, 1);
+  const char16_t card[] = u"Card";
+  for (size_t i = 0; i < 32; ++i) devmode::Put16(b.data(), devmode::kFormName + 2 * i, i < 4 ? card[i] : 0);
+  devmode::Put32(b.data(), devmode::kFields, devmode::Get32(b.data(), devmode::kFields) | 0x10000 | 0x200);
+  ASSERT_EQ(device_->AttachDevMode(b.data(), b.size()), 1);
+  auto* chosen = DynCast<GValueAttribute>(device_->GetDevModeSettings()->FindByKey(260));
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->GetValue(), kFirstPrinterFormMedia);
+}
+
+TEST_F(DriverFormsTest, TheJobsCustomSizeIsMadeFromItsSettings) {
+  auto* job = new GAttributeComposite(360);
+  job->AddChild(new GValueAttribute(1000, 1260));  // 100 x 150 mm
+  job->AddChild(new GValueAttribute(1500, 1261));
+  device_->SetJobSettings(job);
+  std::unique_ptr<GMedia> media(device_->GetFormMedia(0x4000, 600, 600, 0));
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(media->GetPaperId(), 0x4000);
+  EXPECT_EQ(media->GetPaperSize().x, 2362);  // 100 mm at 600 dpi
+  EXPECT_EQ(media->GetPaperSize().y, 3543);
+  device_->SetJobSettings(new GAttributeComposite(360));
+  EXPECT_EQ(device_->GetFormMedia(0x4000, 600, 600, 0), nullptr);
+}
+
 TEST_F(DriverFormsTest, PrinterWideItemsAreKeptUnderTheirDecimalKeys) {
   GAttributeComposite options(365);
   options.AddChild(new GValueAttribute(1120, 307));
