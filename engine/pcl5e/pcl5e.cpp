@@ -8,6 +8,8 @@
 #include "engine/core/doccmd.h"
 #include "engine/core/errcmd.h"
 #include "engine/core/pagecmd.h"
+#include "engine/graphics/palette.h"
+#include "engine/pcl5e/pclpat.h"
 #include "engine/platform/outchan.h"
 
 #include <cstdio>
@@ -28,12 +30,14 @@ void GPcl5e::ChannelFlush::Flush(PclStream* stream, void*, const uint8_t* data, 
 
 GPcl5e::GPcl5e() : GPdlGenerator(kGeneratorKey) {
   MakeStream();
+  MakePatternCache();
   ReadCapabilities();
 }
 
 GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key)
     : GPdlGenerator(name, defaultState, configuration, key) {
   MakeStream();
+  MakePatternCache();
   ReadCapabilities();
 }
 
@@ -62,9 +66,14 @@ GPcl5e::GPcl5e(const GPcl5e& other)
       userPatternId_(other.userPatternId_),
       colourMode_(other.colourMode_),
       colourCapability_(other.colourCapability_),
-      gl2_(other.gl2_) {
+      gl2_(other.gl2_),
+      presentationPending_(other.presentationPending_),
+      paletteMode_(other.paletteMode_),
+      keptPalette_(other.keptPalette_ ? new GPaletteTable(*other.keptPalette_) : nullptr),
+      sameRendering_(other.sameRendering_) {
   for (char name = 'A'; name <= 'H'; ++name) formatter_.SetVariable(name, other.formatter_.GetVariable(name));
   MakeStream();
+  MakePatternCache();
 }
 
 GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
@@ -95,7 +104,12 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
   colourMode_ = other.colourMode_;
   colourCapability_ = other.colourCapability_;
   gl2_ = other.gl2_;
+  presentationPending_ = other.presentationPending_;
+  paletteMode_ = other.paletteMode_;
+  keptPalette_.reset(other.keptPalette_ ? new GPaletteTable(*other.keptPalette_) : nullptr);
+  sameRendering_ = other.sameRendering_;
   MakeStream();
+  MakePatternCache();
   return *this;
 }
 
@@ -133,6 +147,7 @@ void GPcl5e::RestoreFields(Stream& stream) {
       colourCapability_;
   firstWriteError_ = error;
   MakeStream();
+  MakePatternCache();
   ReadCapabilities();
 }
 
@@ -185,7 +200,11 @@ void GPcl5e::Reset() {
   // The printer's GL/2 state is unknown again: a new set-up, nothing stored or pending.
   gl2_ = GPcl5eGL2State();
   ResetJobCaches();
+  presentationPending_ = 1;
+  paletteMode_ = 10;
+  keptPalette_.reset();
   MakeStream();
+  MakePatternCache();
   ReadCapabilities();
 }
 

@@ -5,10 +5,18 @@
 #pragma once
 
 #include "engine/core/media.h"
+#include "engine/graphics/greyconv.h"
+#include "engine/graphics/grect.h"
 #include "engine/graphics/pdlgen.h"
 #include "engine/pcl5e/gl2state.h"
 #include "engine/pcl5e/pclfmt.h"
 #include "engine/pcl5e/pclstrm.h"
+
+#include <memory>
+
+class GPaletteTable;
+class GPcl5ePatternCache;
+struct GPcl5eRasterRequest;
 
 constexpr RWClassID GPcl5eId = 788;
 
@@ -184,6 +192,27 @@ class GPcl5e : public GPdlGenerator {
   void EmitRaw(const uint8_t* bytes, int32_t length);
   void Flush();
 
+  // Raster output and patterns.
+  // Pulls the request's rows through a pipeline and sends them as raster graphics or as a
+  // user-defined pattern; answers TakeWriteError.
+  [[nodiscard]] GStatus DrawRaster(const GPcl5eRasterRequest& request);
+  // Downloads the paint's image as pattern `id`; answers 1 and the print mode in force when a
+  // pattern went out, 0 for a paint without an image.
+  int DownloadPaintPattern(GRasterPaint* paint, int16_t id, uint8_t* printMode);
+  // Sends the palette rows index in colour modes 0 and 1, or selects the print mode that
+  // needs none; answers 1 when the rows use the palette.
+  int SetRasterPalette(const GPaletteTable* palette, uint8_t bitsPerPixel, int32_t asPattern);
+  void SendPalette(uint8_t bitsPerPixel, uint8_t printMode, const GPaletteTable& palette);
+  // Reads the colour setting (296) and the device's colour capability; in the colour modes
+  // defines the nine print modes.
+  void SetUpColourMode();
+  // The job's dither matrix (the configuration keeps it); null when there is none.
+  const GDitherMatrix* GetDitherMatrix();
+  // The device's colour-to-grey converter.
+  GGreyConverter GetGreyConverter() const;
+  GPcl5ePatternCache* GetPatternCache() const { return patternCache_.get(); }
+  int16_t GetUserPatternId() const { return userPatternId_; }
+
   uint16_t GetResolutionX() const { return resolutionX_; }
   uint16_t GetResolutionY() const { return resolutionY_; }
   int16_t GetPageCounter() const { return pageCounter_; }
@@ -269,4 +298,16 @@ class GPcl5e : public GPdlGenerator {
   int32_t colourCapability_ = 2;
 
   GPcl5eGL2State gl2_;
+  // Raster and pattern state.
+  void MakePatternCache();
+  void ResetRasterPageState();
+  // The raster transfer's steps.
+  GStatus StartRasterTransfer(const GPcl5eRasterRequest& request, const GRect& destination, const GRect& output,
+                              uint8_t bitsPerPixel, int32_t method, int32_t forceScaling);
+
+  int16_t presentationPending_ = 1;
+  uint8_t paletteMode_ = 10;
+  std::unique_ptr<GPaletteTable> keptPalette_;
+  int32_t sameRendering_ = 1;
+  std::unique_ptr<GPcl5ePatternCache> patternCache_;
 };

@@ -171,7 +171,7 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   orientationSent_ = -1;
   cursorXUnknown_ = 1;
   cursorYUnknown_ = 1;
-  userPatternId_ = 1;
+  ResetRasterPageState();
   ReadCapabilities();
 
   if ((status = SelectDuplex(page)) != kStatusOk) return status;
@@ -295,7 +295,12 @@ GStatus GPcl5e::SelectMedia(GMedia* media, int* custom) {
 
 GStatus GPcl5e::SendMediaType(const GMedia& media) {
   const RWCString& name = media.GetMediaType();
-  if (name.length() == 0 || name == mediaTypeSent_) return kStatusOk;
+  if (name.length() == 0) {
+    SetUpColourMode();
+    return kStatusOk;
+  }
+  if (name == mediaTypeSent_) return kStatusOk;
+  SetUpColourMode();
   mediaTypeSent_ = name;
   if (const MPersistentComposite* types = DynCast<MPersistentComposite>(FindInConfiguration(kMediaTypeListKey))) {
     for (uint32_t i = 0; i < types->GetCount(); ++i) {

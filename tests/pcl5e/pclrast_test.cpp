@@ -1,0 +1,169 @@
+// Raster transfers of the PCL 5e generator: a monochrome image row by row, the first-raster
+// presentation command, a downloaded brush pattern, the compression method chosen by row
+// bytes in the colour modes, and images that send nothing.
+#include "tests/pcl5e/pclrastrig.h"
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/valueattr.h"
+
+#include "engine/graphics/lzw.h"
+#include "engine/platform/strmwrap.h"
+#include "os/kit/rwmembuf.h"
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+std::string Raw(std::initializer_list<uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+GPcl5eRasterRequest Image(const GBitmap& bitmap, GRect destination) {
+  GPcl5eRasterRequest request;
+  request.bitmap = bitmap;
+  request.source = bitmap.GetBounds();
+  request.destination = destination;
+  return request;
+}
+
+using PclRaster = PclRasterRig;
+
+TEST_F(PclRaster, MonochromeImageIsPackBitsRowByRow) {
+  Begin();
+  // Black pixels (index 0) print: the rows go out inverted, 0F F0 becoming F0 0F.
+  GBitmap bitmap = OneBit(16, 2, {0x0F, 0xF0, 0xFF, 0xFF});
+  ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 200, 116, 202})), kStatusOk);
+  const std::string expected = "\x1b*p0x200Y"  // left from the printable origin (100)
+                               "\x1b*r0F"      // first raster of the job
+                               "\x1b*r16s1A"
+                               "\x1b*b2M"
+                               "\x1b*b3W" + Raw({0x01, 0xF0, 0x0F}) +  // a literal of two bytes
+                               "\x1b*b2W" + Raw({0xFF, 0x00}) +        // two zeros repeated
+                               "\x1b*rC";
+  EXPECT_EQ(Take(), expected);
+
+  // The presentation command goes out once per job; the cursor is sent again after the end.
+  ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{110, 300, 126, 302})), kStatusOk);
+  EXPECT_EQ(Take(), "\x1b*p10x300Y" "\x1b*r16s1A" "\x1b*b2M" "\x1b*b3W" + Raw({0x01, 0xF0, 0x0F}) + "\x1b*b2W" +
+                        Raw({0xFF, 0x00}) + "\x1b*rC");
+}
+
+// The image of OneBit with its data LZW-compressed behind the 32-bit expanded size; a damaged
+// stream has its last codes cut off.
+GBitmap Compressed(const bitmapfix::Bytes& rows, int16_t width, int16_t height, bool damaged) {
+  std::string packed(rows.begin(), rows.end());
+  std::istringstream input(packed);
+  std::ostringstream output;
+  GLzwCodec codec;
+  EXPECT_EQ(codec.Compress(input, output), 1);
+  std::string codes = output.str();
+  if (damaged) codes.resize(codes.size() / 2);
+  const uint32_t size = uint32_t(rows.size());
+  bitmapfix::Bytes data = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+  data.insert(data.end(), codes.begin(), codes.end());
+  GBitmapDescription d = bitmapfix::Describe(1, 1, width, height, 1, data);
+  d.compression = kBitmapLzw;
+  d.palette = bitmapfix::PaletteOf({0x000000, 0xFFFFFF});
+  return GBitmap(d);
+}
+
+TEST_F(PclRaster, CompressedImageIsExpandedFirst) {
+  Begin();
+  const bitmapfix::Bytes rows = {0x0F, 0xF0, 0xFF, 0xFF};
+  ASSERT_EQ(generator_->DrawRaster(Image(OneBit(16, 2, rows), GRect{100, 200, 116, 202})), kStatusOk);
+  const std::string plain = Take();
+  ASSERT_EQ(generator_->DrawRaster(Image(OneBit(16, 2, rows), GRect{100, 200, 116, 202})), kStatusOk);
+  const std::string again = Take();
+  ASSERT_EQ(generator_->DrawRaster(Image(Compressed(rows, 16, 2, false), GRect{100, 200, 116, 202})), kStatusOk);
+  EXPECT_EQ(Take(), again);
+  // Data that cannot be expanded leaves the image as it was: its rows cannot be read, and the
+  // transfer still ends cleanly.
+  ASSERT_EQ(generator_->DrawRaster(Image(Compressed(rows, 16, 2, true), GRect{100, 200, 116, 202})), kStatusOk);
+  const std::string damaged = Take();
+  EXPECT_EQ(damaged.substr(damaged.size() - 4), "\x1b*rC");
+  EXPECT_NE(plain, again);  // the first carried the presentation command
+}
+
+TEST_F(PclRaster, EmptyDestinationOrImageSendsNothing) {
+  Begin();
+  GBitmap bitmap = OneBit(16, 2, {0x0F, 0xF0, 0xFF, 0xFF});
+  EXPECT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 200, 100, 202})), kStatusOk);
+  EXPECT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 200, 116, 200})), kStatusOk);
+  EXPECT_EQ(generator_->DrawRaster(Image(GBitmap(), GRect{100, 200, 116, 202})), kStatusOk);
+  EXPECT_EQ(Take(), "");
+}
+
+TEST_F(PclRaster, SixteenBySixteenBrushPattern) {
+  Begin();
+  bitmapfix::Bytes rows;
+  for (int y = 0; y < 16; ++y) rows.insert(rows.end(), {0xF0, 0x0F});
+  // A combined value and no first value: the pattern keeps its size.
+  GRasterPaint paint(OneBit(16, 16, rows), 0, 1);
+  EXPECT_EQ(generator_->GetPatternCache()->RasterPattern(&paint), 1);
+  std::string data;
+  for (int y = 0; y < 16; ++y) data += Raw({0x0F, 0xF0});
+  // Id 1, then 44 bytes: format 20, continuation 0, one bit per pixel, reserved 0, height 16,
+  // width 16, 600 x 600 dpi, and the 32 bytes of the rows.
+  EXPECT_EQ(Take(), "\x1b*c1G" "\x1b*c44W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x02, 0x58, 0x02,
+                                                  0x58}) +
+                        data + "\x1b*rC");
+}
+
+TEST_F(PclRaster, PatternOfAPlainPaintIsScaledToTheResolution) {
+  Begin();
+  // A combined value of 0 with the raster flag set: 600 / 150 = 4 dots per pattern pixel.
+  GRasterPaint paint(OneBit(8, 8, bitmapfix::Bytes(8, 0x00)), 0, 0);
+  EXPECT_EQ(generator_->GetPatternCache()->RasterPattern(&paint), 1);
+  const std::string bytes = Take();
+  // 32 x 32 one-bit pixels: 4 x 32 + 12 bytes.
+  EXPECT_EQ(bytes.substr(0, 24), "\x1b*c1G" "\x1b*c140W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x20, 0x00, 0x20, 0x02,
+                                                                0x58, 0x02, 0x58}));
+  EXPECT_EQ(bytes.size(), 12 + 140 + 4u);
+}
+
+struct MethodRow {
+  int16_t width;
+  const char* start;
+};
+
+TEST_F(PclRaster, ColourRowBytesChooseTheMethod) {
+  // 10836 row bytes still fit one adaptive block; one more goes out as delta rows (8 bits).
+  const MethodRow rows[] = {
+      {10836, "\x1b*r10836s1t3A\x1b*b5M"},
+      {10837, "\x1b*r10837s1t3A\x1b*b3M"},
+  };
+  for (const MethodRow& row : rows) {
+    SCOPED_TRACE(row.width);
+    GState* document = new GState(kDocumentStateKey);
+    document->AddChild(new GValueAttribute(0, kColourSettingKey));  // colour
+    Begin(document);
+    GBitmap bitmap(bitmapfix::Describe(8, 1, row.width, 1, 1, bitmapfix::Bytes(size_t(row.width), 0x80)));
+    ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 100, int16_t(100 + row.width), 101})), kStatusOk);
+    const std::string bytes = Take();
+    EXPECT_NE(bytes.find(row.start), std::string::npos);
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), "\x1b*rC");
+  }
+}
+
+TEST_F(PclRaster, GreyImageSendsItsPaletteOncePerPage) {
+  GState* document = new GState(kDocumentStateKey);
+  document->AddChild(new GValueAttribute(1, kColourSettingKey));  // grey on a device of capability 2
+  Begin(document);
+  GBitmap bitmap = OneBit(8, 1, {0x0F});
+  ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 100, 108, 101})), kStatusOk);
+  // Monochrome after all: no palette, no print mode, and the monochrome start.
+  EXPECT_EQ(Take(), "\x1b*p0x100Y\x1b*r0F\x1b*r8s1A\x1b*b2M\x1b*b2W" + Raw({0x00, 0xF0}) + "\x1b*rC");
+
+  document = new GState(kDocumentStateKey);
+  document->AddChild(new GValueAttribute(0, kColourSettingKey));
+  Begin(document);
+  GBitmapDescription d = bitmapfix::Describe(1, 1, 8, 1, 1, {0x0F});
+  d.palette = bitmapfix::PaletteOf({0x102030, 0xFFFFFF});
+  bitmap = GBitmap(d);
+  ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 100, 108, 101})), kStatusOk);
+  const std::string palette = "\x1b&p4S" "\x1b*v16a32b48c0I" "\x1b*v255a255b255c1I";
+  EXPECT_EQ(Take().substr(0, palette.size()), palette);
+  ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 100, 108, 101})), kStatusOk);
+  EXPECT_EQ(Take().find("\x1b*v"), std::string::npos);
+}
+
+}  // namespace
