@@ -3,13 +3,11 @@
 // every object; a driver reads the public fields and calls the services below.
 #pragma once
 
+#include "os/win32k/engpal.h"
+#include "os/win32k/engsurf.h"
 #include "os/win32k/floatobj.h"
 #include "os/win32k/wintypes.h"
 
-// Surfaces belong to the surface services; the drawing objects only pass them along.
-struct SURFOBJ;
-
-typedef ULONG FLONG;
 typedef ULONG ROP4;
 typedef ULONG MIX;
 typedef ULONG HGLYPH;
