@@ -1,0 +1,48 @@
+// What the engine keeps behind a realised TrueType font and a string of its glyphs.  FreeType
+// reads the font file; one face serves one realisation at one em height.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <map>
+
+#include "os/win32k/engobjint.h"
+
+namespace engobj {
+
+struct XformObject : XFORMOBJ {
+  XFORML m{};
+};
+
+XformObject* AsXform(XFORMOBJ* pxo);
+
+struct FontObject : FONTOBJ {
+  std::vector<BYTE> file;
+  FT_Face face = nullptr;
+  ULONG emPixels = 0;
+  std::vector<BYTE> ifi;  // IFIMETRICS followed by its strings and character sets
+  XFORMOBJ* xform = nullptr;
+  std::mutex lock;  // a FreeType face serves one caller at a time
+  std::map<HGLYPH, std::vector<BYTE>> bits;  // GLYPHBITS of each glyph asked for
+  GLYPHDATA data{};
+  PATHOBJ* outline = nullptr;
+};
+
+FontObject* AsFont(FONTOBJ* pfo);
+
+// Fills the metrics record from the font's tables; false when out of memory.
+bool BuildIfiMetrics(FontObject& font);
+
+// Advance of a glyph in 26.6 pixels at the font's size (hinted), 0 for a glyph it lacks.
+int64_t GlyphAdvance(FontObject& font, HGLYPH hg);
+
+struct StringObject : STROBJ {
+  std::vector<GLYPHPOS> glyphs;
+  std::vector<WCHAR> text;
+  size_t enumNext = 0;
+};
+
+StringObject* AsString(STROBJ* pstro);
+
+}  // namespace engobj
