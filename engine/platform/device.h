@@ -126,6 +126,9 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   // extensions are off, kExtensionsOff; otherwise what the extension table answers for
   // registering (or, with unregister set, unregistering) the name.
   virtual int CheckExtension(const RWWString& name, int unregister);
+  // The settings of the DEVMODE object the device works from; the base has none (the driver
+  // instance answers its DEVMODE object's).
+  virtual GAttributeComposite* GetDevModeSettings() const { return nullptr; }
 
   // GSettingsSource: the printer's configuration composite (item 76's attributes).
   MPersistentObject* GetPrinterAttributes() const override;

@@ -516,6 +516,18 @@ GStatus GPdlDevice::FinishDocument() {
   return status;
 }
 
+void GPdlDevice::AfterReset() {
+  GAttributeComposite* settings = GetJobSettings();
+  GAttributeComposite* devmode = GetDevModeSettings();
+  if (!settings || !devmode) return;
+  for (int32_t key : {kJobDocumentSettingsKey, kJobPageSettingsKey, kJobAttributesKey}) {
+    DeleteUnheld(settings->RemoveDescendantByKey(key));
+    const MPersistentObject* item = devmode->FindByKey(key);
+    if (MPersistentObject* copy = item ? item->DeepCopy() : nullptr) settings->AddChild(copy);
+  }
+  ApplyJobPageSettings();
+}
+
 void GPdlDevice::Invalidate(const GPrinterIdentity& identity) {
   GDevice::Invalidate(identity);
   aborted_ = 0;

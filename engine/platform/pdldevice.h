@@ -162,6 +162,10 @@ class GPdlDevice : public virtual GDevice {
   virtual void PushPageValues();
   virtual void PopPageValues();
 
+  // After a reset of the PDEV: the document, page and job items of the job settings are made
+  // anew from the DEVMODE object's settings and the copy count is applied again.
+  void AfterReset();
+
   // GDevice.
   GPdlDevice* AsPdlDevice() override { return this; }
   GUIInstance* AsUIInstance() override { return nullptr; }
