@@ -27,6 +27,7 @@ constexpr int32_t kFormToTrayKey = 510;
 constexpr int32_t kCustomWidthKey = 1260;
 constexpr int32_t kCustomLengthKey = 1261;
 constexpr int32_t kMicrometresPerInch = 25400;
+constexpr size_t kLargestFormNumber = 0x7FFF - kFormMediaOffset;
 
 int16_t ValueOf(const MPersistentObject* parent, int32_t key) {
   const GValueAttribute* value = parent ? DynCast<GValueAttribute>(parent->FindByKey(key)) : nullptr;
@@ -68,7 +69,10 @@ int MediaMatchesForm(MPersistentObject* item, GResourceMapping*, void* user) {
 int GDriverInstance::GetForms(std::vector<GFormRecord>& forms) {
   forms.clear();
   std::unique_ptr<GFormAccess> access(CreateFormAccess());
-  return access ? access->EnumForms(forms) : 0;
+  if (!access || !access->EnumForms(forms)) return 0;
+  // Media ids are 16-bit: a form beyond number 0x4000 would have none, so the database ends there.
+  if (forms.size() > kLargestFormNumber) forms.resize(kLargestFormNumber);
+  return 1;
 }
 
 int GDriverInstance::GetForm(const RWWString& name, GFormRecord& form) {

@@ -117,6 +117,13 @@ TEST_F(DriverFormsTest, FormNumbersAndMediaIdsMapByTheKindOfForm) {
   for (const Case& c : toForm) EXPECT_EQ(device_->FormFromMediaId(c.media), c.form) << c.media;
 }
 
+TEST_F(DriverFormsTest, FormsBeyondTheLastMediaIdHaveNone) {
+  device_->listed.assign(0x4000 + 2, Form(u"Card", 100000, 150000));
+  EXPECT_EQ(device_->MediaIdFromForm(0x4000), 0x7FFF);
+  EXPECT_EQ(device_->MediaIdFromForm(0x4001), 0);
+  EXPECT_EQ(device_->FormFromMediaId(0x7FFF), 0x4000);
+}
+
 TEST_F(DriverFormsTest, PrinterFormsOfTheSpoolerFollowTheStandardForms) {
   AddForm(u"Card", 100000, 150000);
   EXPECT_EQ(device_->MediaIdFromForm(9), kA4Code);
