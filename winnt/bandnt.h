@@ -5,13 +5,10 @@
 #pragma once
 
 #include "engine/core/real.h"
+#include "os/win32k/engobj.h"
 #include "os/win32k/engsurf.h"
 
 #include <cstdint>
-
-struct CLIPOBJ;
-struct PATHOBJ;
-struct XLATEOBJ;
 
 // Band-state codes.
 constexpr int32_t kBandContinue = 10000;
@@ -65,8 +62,6 @@ class GBandManagerNT {
   // Multiplies the rectangle by the scales; 1 when a scale differs from 1.0.
   int ScaleRect(RECTL* rect);
   void ScaleSize(SIZEL* size);
-  // Replaces *path by a scaled copy (deleted by EndCall); 1 when replaced.
-  int ScalePath(PATHOBJ** path);
   // Limits the clip to the band (a missing or trivial clip becomes the band clip); 1 when
   // anything of it lies in the band.
   int ClipToBand(CLIPOBJ** clip);
@@ -77,7 +72,7 @@ class GBandManagerNT {
   void ResumeScaling();
   GReal GetScaleX() const { return suspended_ ? GReal(1.0f) : scaleX_; }
   GReal GetScaleY() const { return suspended_ ? GReal(1.0f) : scaleY_; }
-  // Restores a clip that ClipToBand changed, deletes the scaled path and the band clip.
+  // Restores a clip that ClipToBand changed.
   void EndCall();
 
   // What the DDI layer and the tests read.
@@ -109,13 +104,13 @@ class GBandManagerNT {
   HDEV hdev_ = nullptr;
   HSURF bandBitmap_ = nullptr;
   SURFOBJ* bandSurface_ = nullptr;
-  CLIPOBJ* bandClip_ = nullptr;
+  // The clip of a call that had none or a trivial one, over the band.
+  CLIPOBJ bandClipObject_ = {};
   RECTL bandRect_ = {0, 0, 0, 0};
   CLIPOBJ* savedClip_ = nullptr;
   RECTL savedBounds_ = {0, 0, 0, 0};
   uint8_t savedComplexity_[4] = {0, 0, 0, 0};
   int restoreClip_ = 0;
-  PATHOBJ* scaledPath_ = nullptr;
   int banding_ = 0;
   int singleBand_ = 0;
   int pending_ = 0;

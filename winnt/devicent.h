@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/status.h"
+#include "engine/platform/drvinst.h"
 #include "engine/platform/pdldevice.h"
 #include "os/win32k/engpal.h"
 #include "os/win32k/engsurf.h"
@@ -57,7 +58,7 @@ constexpr uint32_t kAppFlagJournal = 0x2000000;
 // Value published for the null-surface DrvFontManagement query (QUERYESCSUPPORT of 513).
 extern ULONG gFontManagementAnswer;
 
-class GDeviceNT : public GPdlDevice, private GBandSink {
+class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
  public:
   // Called by the OS-services factory with the identity's printer handle as device id.
   GDeviceNT(HANDLE deviceId, const RWWString& printerName, const RWWString& driverName, const RWWString& portName,
@@ -171,10 +172,13 @@ class GDeviceNT : public GPdlDevice, private GBandSink {
   // The aborted flag, else the spooler's abort of the job on the page's surface.
   int IsAborted() override;
 
+  // The medium of a paper code at the job's resolution and orientation, made through the
+  // printer's Windows forms (new, owned by the caller), or null.  User custom codes are reported
+  // as the job's custom size; job attribute 442 set applies the printer's margins.
+  virtual GMedia* GetMediaInfo(int16_t id);
+  virtual GMedia* GetPrintableArea(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation);
+
   // GDevice.
-  void ClearAppFlags() override;
-  GAttributeComposite* CreateDefaultSettings() override;
-  GAttributeComposite* CreateJobSettings() override;
   void Invalidate(const GPrinterIdentity& identity) override;
   GPrinterIdentity* GetPrinterIdentity() override;
   // GPlatformDevice.
@@ -208,7 +212,7 @@ class GDeviceNT : public GPdlDevice, private GBandSink {
   int IsSurfaceBanding() const { return surfaceBands_; }
   int GetBandingFlag() const { return bandingFlag_; }
   void SetBandingFlag(int value) { bandingFlag_ = value; }
-  DWORD GetJobId() const { return jobId_; }
+  uint32_t GetJobId() { return jobId_; }
   void SetJobId(DWORD id) { jobId_ = id; }
   SURFOBJ* GetPageSurface() const { return pageSurface_; }
   void SetPageSurface(SURFOBJ* pso) { pageSurface_ = pso; }
@@ -218,6 +222,8 @@ class GDeviceNT : public GPdlDevice, private GBandSink {
   ULONG GetWatermarkColor() const { return watermarkColor_; }
   void SetWatermarkColorValue(ULONG colour) { watermarkColor_ = colour; }
   GBandManagerNT& GetBandManager() { return bandManager_; }
+  // Keeps every page in one band (the band manager then never asks GDI to band).
+  void SetSingleBand(int value) { singleBand_ = value; }
   // The surface size of the DEVMODE's resolution on the job's paper, in pixels.
   SIZEL GetSurfaceSize();
   // The bitmap format of the device surface in the job's render and colour mode.
@@ -255,6 +261,7 @@ class GDeviceNT : public GPdlDevice, private GBandSink {
   uint16_t paletteSize_ = 0;
   int surfaceBands_ = 0;
   int bandingFlag_ = 0;
+  int singleBand_ = 0;
   int journal_ = 0;
   int watermarkMode_ = 0;
   ULONG watermarkColor_ = 0;

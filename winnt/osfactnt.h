@@ -52,6 +52,9 @@ class GOSFactoryNT : public GOSFactory {
   int GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer,
                            uint32_t bufferSize, uint32_t* size) override;
   GLock* CreateLock() override;
+  // A new NT device for the printer identity (printer handle, names, GDI device); null without
+  // an identity or memory.
+  GDevice* CreateDevice(const GPrinterIdentity* identity) override;
 
   uint32_t GetEngineVersion() const { return engineVersion_; }
   int16_t GetTimeZoneBias() const { return timeZoneBias_; }

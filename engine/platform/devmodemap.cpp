@@ -46,6 +46,20 @@ GAttributeComposite* FirstEntry(const GAttributeComposite* list, Fn fn) {
   return nullptr;
 }
 
+// The page item (249) holds the job's resolution; quality presets elsewhere in the tree carry
+// resolutions of their own that must not be taken for it.
+constexpr int32_t kPageItemKey = 249;
+
+const GAttributeComposite* ResolutionTree(const GAttributeComposite* settings) {
+  const GAttributeComposite* page = DynCast<GAttributeComposite>(FindSetting(settings, kPageItemKey));
+  return page ? page : settings;
+}
+
+GAttributeComposite* ResolutionTree(GAttributeComposite* settings) {
+  GAttributeComposite* page = DynCast<GAttributeComposite>(FindSetting(settings, kPageItemKey));
+  return page ? page : settings;
+}
+
 }  // namespace
 
 GAttributeComposite* GDevMode::PrinterList(int32_t key) const {
@@ -58,8 +72,8 @@ GAttributeComposite* GDevMode::FindResolution(int16_t x, int16_t y) const {
   });
 }
 
-int16_t GDevMode::GetResolutionX() const { return ValueOf(settings_.get(), 323, 0); }
-int16_t GDevMode::GetResolutionY() const { return ValueOf(settings_.get(), 324, 0); }
+int16_t GDevMode::GetResolutionX() const { return ValueOf(ResolutionTree(settings_.get()), 323, 0); }
+int16_t GDevMode::GetResolutionY() const { return ValueOf(ResolutionTree(settings_.get()), 324, 0); }
 
 void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) const {
   uint32_t fields = Get32(b, kFields);
@@ -97,7 +111,8 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
 
   int16_t x = 0;
   int16_t y = 0;
-  if (GetSetting(&settings, 323, x) && GetSetting(&settings, 324, y)) {
+  const GAttributeComposite* resolution = ResolutionTree(&settings);
+  if (GetSetting(resolution, 323, x) && GetSetting(resolution, 324, y)) {
     int16_t quality = 0;
     if (GetSetting(&settings, 902, v) && v < 1 && QualityFromResolution(&settings, x, y, quality)) {
       Put16(b, kPrintQuality, quality);
@@ -207,8 +222,9 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
 
   int16_t quality = GetS16(b, kPrintQuality);
   if ((fields & kPrintQualityBit) && ((fields & kYResolutionBit) || quality < 0)) {
-    int16_t x = ValueOf(&settings, 323, 0);
-    int16_t y = ValueOf(&settings, 324, 0);
+    GAttributeComposite* resolution = ResolutionTree(&settings);
+    int16_t x = ValueOf(resolution, 323, 0);
+    int16_t y = ValueOf(resolution, 324, 0);
     bool found = true;
     if (quality < 0) {
       int16_t third = 0;
@@ -220,15 +236,15 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
     if (found) {
       int16_t preset = 0;
       if (GetSetting(&settings, 902, v) && (QualityFromResolution(&settings, x, y, preset) ||
-                                            QualityFromResolution(&settings, ValueOf(&settings, 323, 0),
-                                                                  ValueOf(&settings, 324, 0), preset))) {
+                                            QualityFromResolution(&settings, ValueOf(resolution, 323, 0),
+                                                                  ValueOf(resolution, 324, 0), preset))) {
         SetSetting(&settings, 902, preset);
       }
-      SetSetting(&settings, 323, x);
-      SetSetting(&settings, 324, y);
+      SetSetting(resolution, 323, x);
+      SetSetting(resolution, 324, y);
       const GAttributeComposite* entry = FindResolution(x, y);
       int16_t depth = entry ? ValueOf(entry, 325, 1) : 1;
-      if (ValueOf(&settings, 325, depth) != depth) SetSetting(&settings, 325, depth);
+      if (ValueOf(resolution, 325, depth) != depth) SetSetting(resolution, 325, depth);
       if (entry && GetSetting(entry, 911, v) && ValueOf(&settings, 911, v) != v) SetSetting(&settings, 911, v);
     }
   }

@@ -80,6 +80,11 @@ class GDriverInstance : public virtual GDevice {
 
   // The DEVMODE object (null before the first AttachDevMode) and its settings.
   GDriverDevMode* GetDevMode() const { return devMode_.get(); }
+  // Exchanges the DEVMODE objects of two instances (a PDEV reset moves the job) and attaches
+  // each to its new owner; 0 when either attach fails.
+  int ExchangeDevMode(GDriverInstance& other);
+  // Deletes the DEVMODE object; the next AttachDevMode makes a new one.
+  void DropDevMode();
   GAttributeComposite* GetDevModeSettings() const;
   // What the DEVMODE object asks of its device.
   GDevModeOwner* GetDevModeOwner() { return &owner_; }

@@ -175,6 +175,10 @@ class GPdlDevice : public virtual GDevice {
   // True in render mode 3, and in render mode 2 unless strict.
   bool IsBanding(int strict) const;
   int16_t GetRenderMode() const { return renderMode_; }
+  // A PDEV reset hands the job's render mode and all-text-black setting to the device that keeps
+  // the document.
+  void SetRenderMode(int16_t mode) { renderMode_ = mode; }
+  void SetTextBlack(int value) { allTextBlack_ = value; }
   int GetPassThrough() const { return passThrough_; }
   int IsPostScript() const { return isPostScript_; }
   int IsXL() const { return isXL_; }

@@ -1,0 +1,275 @@
+// The NT device's band manager: band geometry, the band sequence of a page with its origins
+// and codes, what each finished band hands over, the single-band page, page scaling and the
+// clip limits of a band.
+#include "os/win32k/engobj.h"
+#include "os/win32k/engpal.h"
+#include "winnt/bandnt.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// What a finished band hands over, copied at the moment it is sent.
+struct SentBand {
+  SURFOBJ* source;
+  SIZEL sourceSize;
+  ULONG sourceFormat;
+  bool topDown;
+  uint8_t firstByte;
+  RECTL clipBounds;
+  BYTE clipComplexity;
+  FLONG xlateFlags;
+  USHORT srcType;
+  USHORT dstType;
+  std::vector<ULONG> table;
+  RECTL target;
+  POINTL sourcePoint;
+  ULONG rop4;
+};
+
+class RecordingSink : public GBandSink {
+ public:
+  int SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* target, POINTL* sourcePoint,
+               ULONG rop4) override {
+    SentBand band{};
+    band.source = source;
+    band.sourceSize = source->sizlBitmap;
+    band.sourceFormat = source->iBitmapFormat;
+    band.topDown = (source->fjBitmap & BMF_TOPDOWN) != 0;
+    band.firstByte = *static_cast<uint8_t*>(source->pvScan0);
+    band.clipBounds = clip->rclBounds;
+    band.clipComplexity = clip->iDComplexity;
+    band.xlateFlags = translation->flXlate;
+    band.srcType = translation->iSrcType;
+    band.dstType = translation->iDstType;
+    band.table.assign(translation->pulXlate, translation->pulXlate + translation->cEntries);
+    band.target = *target;
+    band.sourcePoint = *sourcePoint;
+    band.rop4 = rop4;
+    sent.push_back(band);
+    return 1;
+  }
+  std::vector<SentBand> sent;
+};
+
+const HDEV kDevice = reinterpret_cast<HDEV>(0x2468);
+const GRealPoint kUnscaled(GReal(1.0f), GReal(1.0f));
+
+bool SameRect(const RECTL& a, const RECTL& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+struct HeightCase {
+  const char* name;
+  LONG width, height;
+  ULONG bpp;
+  int singleBand;
+  LONG bandHeight;
+  int banding;
+};
+
+class BandHeight : public ::testing::TestWithParam<HeightCase> {};
+
+TEST_P(BandHeight, IsAThirdOfThePageInMultiplesOf16Rows) {
+  const HeightCase& c = GetParam();
+  LONG height = -1;
+  int banding = -1;
+  GBandManagerNT::ComputeBandHeight(c.width, c.height, c.bpp, c.singleBand, &height, &banding);
+  EXPECT_EQ(height, c.bandHeight) << c.name;
+  EXPECT_EQ(banding, c.banding) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BandHeight,
+    ::testing::Values(
+        // 7016 x 620 / 3 / 620 = 2338, down to 2336.
+        HeightCase{"A4 600 dpi 1 bpp", 4960, 7016, 1, 0, 2336, 1},
+        // Rows of 4960 bytes: 7016 / 3 = 2338 again.
+        HeightCase{"A4 600 dpi 8 bpp", 4960, 7016, 8, 0, 2336, 1},
+        // Letter: 6600 / 3 = 2200, down to 2192.
+        HeightCase{"Letter 600 dpi 24 bpp", 5100, 6600, 24, 0, 2192, 1},
+        HeightCase{"single band", 4960, 7016, 1, 1, 7016, 0},
+        // A third of 40 rows is less than one multiple of 16: one band, never a band of 0 rows.
+        HeightCase{"short page", 100, 40, 1, 0, 40, 0},
+        HeightCase{"empty page", 0, 0, 1, 0, 0, 0}));
+
+TEST(BandManager, A4At600DpiBandsInFourBandsWithTheirOrigins) {
+  RecordingSink sink;
+  GBandManagerNT bands;
+  bands.Init(&sink, kDevice, SIZEL{4960, 7016}, BMF_1BPP, 0);
+  EXPECT_EQ(bands.IsBandingNeeded(), 1);
+  EXPECT_EQ(bands.GetBandHeight(), 2336);
+  EXPECT_EQ(bands.GetBandCount(), 4u);
+
+  EXPECT_EQ(bands.BeginPage(kUnscaled), kBandContinue);
+  ASSERT_NE(bands.GetBandSurface(), nullptr);
+  EXPECT_EQ(bands.GetBandSurface()->sizlBitmap.cx, 4960);
+  EXPECT_EQ(bands.GetBandSurface()->sizlBitmap.cy, 2336 + 10);
+
+  struct Step {
+    int32_t code;
+    LONG originY;
+  };
+  // StartBanding, then NextBand until the last band is done.
+  const Step steps[] = {{kBandFirstStarted, 0},
+                        {kBandContinue, 2336},
+                        {kBandContinue, 4672},
+                        {kBandContinue, 7008},
+                        {kBandLastDone, -1}};
+  for (const Step& step : steps) {
+    POINTL origin = {99, 99};
+    EXPECT_EQ(bands.NextBand(&origin, kUnscaled), step.code);
+    EXPECT_EQ(origin.x, step.code == kBandLastDone ? -1 : 0);
+    EXPECT_EQ(origin.y, step.originY);
+  }
+  EXPECT_EQ(bands.GetBandIndex(), 0u);
+
+  ASSERT_EQ(sink.sent.size(), 4u);
+  const RECTL targets[] = {{0, 0, 4960, 2336}, {0, 2336, 4960, 4672}, {0, 4672, 4960, 7008}, {0, 7008, 4960, 7016}};
+  for (size_t i = 0; i < 4; ++i) {
+    const SentBand& band = sink.sent[i];
+    EXPECT_TRUE(SameRect(band.target, targets[i])) << "band " << i;
+    EXPECT_TRUE(SameRect(band.clipBounds, targets[i])) << "band " << i;
+    EXPECT_EQ(band.clipComplexity, DC_RECT);
+    EXPECT_EQ(band.rop4, 0x8888u);
+    EXPECT_EQ(band.sourcePoint.x, 0);
+    EXPECT_EQ(band.sourcePoint.y, 0);
+    EXPECT_EQ(band.source, bands.GetBandSurface());
+    EXPECT_EQ(band.sourceFormat, BMF_1BPP);
+    EXPECT_TRUE(band.topDown);
+    EXPECT_EQ(band.firstByte, 0xFF) << "an erased 1 bpp band is white";
+    EXPECT_EQ(band.xlateFlags, XO_TABLE);
+    EXPECT_EQ(band.srcType, USHORT(PAL_RGB));
+    EXPECT_EQ(band.dstType, USHORT(PAL_RGB));
+    EXPECT_EQ(band.table, (std::vector<ULONG>{0x000000, 0xFFFFFF}));
+  }
+  // The band rectangle is back to the bitmap's after each send.
+  EXPECT_TRUE(SameRect(bands.GetBandRect(), RECTL{0, 0, 4960, 2336}));
+}
+
+TEST(BandManager, EightBitBandsTranslateThroughTheGreyRampAndAreErasedWhiteEachBand) {
+  RecordingSink sink;
+  GBandManagerNT bands;
+  bands.Init(&sink, kDevice, SIZEL{64, 96}, BMF_8BPP, 0);
+  EXPECT_EQ(bands.GetBandHeight(), 32);
+  bands.BeginPage(kUnscaled);
+  POINTL origin;
+  bands.NextBand(&origin, kUnscaled);
+  // Draw into the band; the next band must start white again.
+  *static_cast<uint8_t*>(bands.GetBandSurface()->pvScan0) = 0x00;
+  bands.NextBand(&origin, kUnscaled);
+  EXPECT_EQ(*static_cast<uint8_t*>(bands.GetBandSurface()->pvScan0), 0xFF);
+  ASSERT_EQ(sink.sent.size(), 1u);
+  EXPECT_EQ(sink.sent[0].firstByte, 0x00) << "the band was sent as drawn";
+  ASSERT_EQ(sink.sent[0].table.size(), 256u);
+  EXPECT_EQ(sink.sent[0].table[0], 0x000000u);
+  EXPECT_EQ(sink.sent[0].table[1], 0x010101u);
+  EXPECT_EQ(sink.sent[0].table[255], 0xFFFFFFu);
+}
+
+TEST(BandManager, SingleBandPageIsSentWholeAtThePageEnd) {
+  RecordingSink sink;
+  GBandManagerNT bands;
+  bands.Init(&sink, kDevice, SIZEL{4960, 7016}, BMF_1BPP, 1);
+  EXPECT_EQ(bands.IsBandingNeeded(), 0);
+  EXPECT_EQ(bands.GetBandCount(), 1u);
+  EXPECT_EQ(bands.BeginPage(kUnscaled), kBandFirstStarted);
+  EXPECT_EQ(bands.IsPending(), 1);
+  EXPECT_TRUE(sink.sent.empty());
+  EXPECT_EQ(bands.FlushPage(), kBandLastDone);
+  EXPECT_EQ(bands.IsPending(), 0);
+  ASSERT_EQ(sink.sent.size(), 1u);
+  EXPECT_TRUE(SameRect(sink.sent[0].target, RECTL{0, 0, 4960, 7016}));
+  EXPECT_EQ(bands.FlushPage(), kBandContinue) << "nothing pending any more";
+  EXPECT_EQ(sink.sent.size(), 1u);
+}
+
+TEST(BandManager, HalfScaleHalvesTheBitmapAndScalesOriginsBack) {
+  RecordingSink sink;
+  GBandManagerNT bands;
+  bands.Init(&sink, kDevice, SIZEL{4960, 7016}, BMF_1BPP, 0);
+  GRealPoint half(GReal(0.5f), GReal(0.5f));
+  EXPECT_EQ(bands.BeginPage(half), kBandContinue);
+  EXPECT_EQ(bands.GetBitmapSize().cx, 2480);
+  EXPECT_EQ(bands.GetBitmapSize().cy, 3508);
+  // 3508 / 3 = 1169, down to 1168; four bands (the last of 4 rows).
+  EXPECT_EQ(bands.GetBandHeight(), 1168);
+  EXPECT_EQ(bands.GetBandCount(), 4u);
+  POINTL origin;
+  bands.NextBand(&origin, half);
+  bands.NextBand(&origin, half);
+  EXPECT_EQ(origin.y, 2336) << "1168 rows of the band bitmap are 2336 rows of the page";
+  RECTL rect = {10, 20, 30, 40};
+  EXPECT_EQ(bands.ScaleRect(&rect), 1);
+  EXPECT_TRUE(SameRect(rect, RECTL{5, 10, 15, 20}));
+  bands.SuspendScaling();
+  EXPECT_EQ(bands.IsScaling(), 0);
+  bands.ResumeScaling();
+  EXPECT_EQ(bands.IsScaling(), 1);
+}
+
+TEST(BandManager, ClipsOutsideTheBandDrawNothingAndClipsInsideAreRestored) {
+  RecordingSink sink;
+  GBandManagerNT bands;
+  bands.Init(&sink, kDevice, SIZEL{100, 480}, BMF_8BPP, 0);
+  bands.BeginPage(kUnscaled);
+  POINTL origin;
+  bands.NextBand(&origin, kUnscaled);
+  ASSERT_EQ(bands.GetBandHeight(), 160);
+
+  CLIPOBJ* none = nullptr;
+  EXPECT_EQ(bands.ClipToBand(&none), 1);
+  ASSERT_NE(none, nullptr);
+  EXPECT_TRUE(SameRect(none->rclBounds, RECTL{0, 0, 100, 160}));
+
+  CLIPOBJ below{};
+  below.iDComplexity = DC_RECT;
+  below.rclBounds = RECTL{0, 200, 50, 300};
+  CLIPOBJ* clip = &below;
+  EXPECT_EQ(bands.ClipToBand(&clip), 0);
+
+  CLIPOBJ partly{};
+  partly.iDComplexity = DC_RECT;
+  partly.rclBounds = RECTL{-5, 100, 500, 300};
+  clip = &partly;
+  EXPECT_EQ(bands.ClipToBand(&clip), 1);
+  EXPECT_TRUE(SameRect(partly.rclBounds, RECTL{0, 100, 100, 160}));
+  bands.EndCall();
+  EXPECT_TRUE(SameRect(partly.rclBounds, RECTL{-5, 100, 500, 300}));
+  EXPECT_EQ(partly.fjOptions, 0);
+
+  RECTL rect = {90, 150, 200, 170};
+  EXPECT_EQ(bands.ClampToBand(&rect), 1);
+  EXPECT_TRUE(SameRect(rect, RECTL{90, 150, 100, 160}));
+  RECTL outside = {0, 170, 10, 180};
+  EXPECT_EQ(bands.ClampToBand(&outside), 0);
+}
+
+TEST(BandManager, DestroyLeavesNoSurfaceAndAFailedBitmapSendsNothing) {
+  size_t before = EngHostLiveSurfaces();
+  RecordingSink sink;
+  {
+    GBandManagerNT bands;
+    bands.Init(&sink, kDevice, SIZEL{200, 300}, BMF_8BPP, 0);
+    bands.BeginPage(kUnscaled);
+    EXPECT_EQ(EngHostLiveSurfaces(), before + 1);
+    bands.Destroy();
+    EXPECT_EQ(EngHostLiveSurfaces(), before);
+    bands.BeginPage(kUnscaled);
+  }
+  EXPECT_EQ(EngHostLiveSurfaces(), before) << "the destructor deletes the band bitmap";
+
+  GBandManagerNT unbound;
+  unbound.Init(&sink, nullptr, SIZEL{200, 300}, BMF_8BPP, 0);
+  EXPECT_EQ(unbound.BeginPage(kUnscaled), kBandContinue);
+  EXPECT_EQ(unbound.GetBandSurface(), nullptr) << "a bitmap that cannot be associated is not kept";
+  POINTL origin;
+  unbound.NextBand(&origin, kUnscaled);
+  EXPECT_EQ(unbound.NextBand(&origin, kUnscaled), kBandContinue);
+  EXPECT_TRUE(sink.sent.empty());
+  EXPECT_EQ(EngHostLiveSurfaces(), before);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// The NT device's drawing bodies.  The translation of GDI's paths, brushes, bitmaps and text
+// into graphic commands comes with the graphics translation; until then the bodies draw
+// nothing and report success, so that a job's document and page structure still prints.
+#include "winnt/devicent.h"
+
+BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+  return TRUE;
+}
+
+int GDeviceNT::StrokePath(PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) { return 1; }
+
+int GDeviceNT::FillPath(PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return 1; }
+
+int GDeviceNT::StrokeAndFillPath(PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX,
+                                 FLONG) {
+  return 1;
+}
+
+int GDeviceNT::Paint(CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX) { return 1; }
+
+BOOL GDeviceNT::BitBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4) {
+  return TRUE;
+}
+
+BOOL GDeviceNT::StretchBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*,
+                           POINTL*, ULONG) {
+  return TRUE;
+}
+
+BOOL GDeviceNT::CopyBits(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return TRUE; }
+
+// No realised-brush record exists yet: GDI is told the brush was not realised.
+BOOL GDeviceNT::RealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { return FALSE; }

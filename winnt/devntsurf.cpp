@@ -1,0 +1,51 @@
+// The NT device's surface: the device-managed surface GDI draws on, with the calls it hooks,
+// the band manager in the render modes that draw through a bitmap, and the finished bands.
+#include "winnt/ddiorder.h"
+#include "winnt/devicent.h"
+
+HSURF GDeviceNT::EnableSurface() {
+  if (CheckCallOrder(kOrderEnableSurface)) return nullptr;
+  bool banding = IsBanding(0);
+  FLONG hooks = banding ? kBandingSurfaceHooks : kDirectSurfaceHooks;
+  ULONG format = GetSurfaceFormat();
+  SIZEL size = GetSurfaceSize();
+  HSURF surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(this), size, format);
+  if (!surface) return nullptr;
+  if (!EngAssociateSurface(surface, engineDevice_, hooks)) {
+    EngDeleteSurface(surface);
+    return nullptr;
+  }
+  surface_ = surface;
+  SetPageReady(0);
+  SetInPage(0);
+  pdevState_ = kPdevSurfaceEnabled;
+  if (banding) {
+    bandManager_.Init(this, engineDevice_, size, format, singleBand_);
+  }
+  surfaceBands_ = banding && bandManager_.IsBandingNeeded() ? 1 : 0;
+  if (surfaceBands_) EngMarkBandingSurface(surface_);
+  return surface_;
+}
+
+void GDeviceNT::DisableSurface() {
+  if (CheckCallOrder(kOrderDisableSurface) || !surface_) return;
+  EngDeleteSurface(surface_);
+  surface_ = nullptr;
+  bool handedOver = GetJobState() == kJobHandedOver && pdevState_ == kPdevSurfaceEnabled;
+  SetJobState(kJobIdle);
+  pdevState_ = handedOver ? kPdevEnabled : kPdevCompleted;
+  if (IsBanding(0)) bandManager_.Destroy();
+  surfaceBands_ = 0;
+}
+
+BOOL GDeviceNT::IsBandPending(SIZEL* size, POINTL* origin) {
+  uint32_t index = bandManager_.GetBandIndex();
+  if (size) *size = SIZEL{bandManager_.GetBitmapSize().cx, bandManager_.GetBandHeight()};
+  if (origin) *origin = POINTL{0, index ? bandManager_.GetBandHeight() * LONG(index - 1) : 0};
+  return TRUE;
+}
+
+int GDeviceNT::SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* target, POINTL* sourcePoint,
+                        ULONG rop4) {
+  return BitBlt(source, nullptr, clip, translation, target, sourcePoint, nullptr, nullptr, nullptr, rop4);
+}
