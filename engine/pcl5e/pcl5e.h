@@ -254,6 +254,9 @@ class GPcl5e : public GPdlGenerator {
   // one, then its parents' (the printer attributes).
   MPersistentObject* FindInConfiguration(int32_t key) const;
   GStatus WriteRawStrings();
+  // The page's graphics state: the default bundle merged in, everything marked to be sent
+  // again, and the page's transform added.
+  void StartPageGraphics(GState* page);
   GStatus SelectDuplex(GState* page);
   GStatus SelectPaperSource(GState* page);
   GStatus SelectMedia(GMedia* media, int* custom);

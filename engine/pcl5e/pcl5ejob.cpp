@@ -156,15 +156,7 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   GState* document = GetStateFor(kDocumentStateKey);
   LeaveGL2(0, 1);
   gl2_.StartPage();
-  // A page filter's placement of the page reaches the shapes through the graphics state: it is
-  // sent, and everything after it, before the first mark of the page.
-  if (const GTransformAttribute* transform =
-          page ? DynCast<GTransformAttribute>(page->FindByClassId(GTransformAttributeId)) : nullptr) {
-    GTransformAttribute* copy = new GTransformAttribute(*transform);
-    copy->SetChanged(1);
-    if (GState* graphics = GetStateFor(kGraphicsStateKey)) graphics->AddChild(copy);
-    else delete copy;
-  }
+  StartPageGraphics(page);
   int32_t degrees = 0;
   if (!settingOf(page, kOrientationKey, &degrees)) degrees = settingOr(document, kOrientationKey, 0);
   orientation_ = orientationCode(degrees);
@@ -223,6 +215,26 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   }
   EnterPage();
   return TakeWriteError();
+}
+
+void GPcl5e::StartPageGraphics(GState* page) {
+  GState* graphics = GetStateFor(kGraphicsStateKey);
+  if (!graphics) return;
+  GState* defaults = GetDefaultState();
+  if (GState* bundle = defaults ? DynCast<GState>(defaults->FindByKey(kGraphicsStateKey)) : nullptr)
+    graphics->AssignFrom(bundle);
+  // The page's GL/2 set-up resets pen width, window and line type in the printer, so every
+  // graphics attribute goes out again before the first mark of the page, even one equal to
+  // what the last page used.
+  graphics->SetAllChanged();
+  // A page filter's placement of the page reaches the shapes through the graphics state: it is
+  // sent, and everything after it, before the first mark of the page.
+  if (const GTransformAttribute* transform =
+          page ? DynCast<GTransformAttribute>(page->FindByClassId(GTransformAttributeId)) : nullptr) {
+    GTransformAttribute* copy = new GTransformAttribute(*transform);
+    copy->SetChanged(1);
+    graphics->AddChild(copy);
+  }
 }
 
 GStatus GPcl5e::SelectDuplex(GState* page) {

@@ -2,6 +2,7 @@
 // re-entering, pens, dashes, caps and joins, the clip window, transparency, raster operations,
 // the page transform and print modes, as bytes.
 #include "engine/graphics/brush.h"
+#include "engine/graphics/bundle.h"
 #include "engine/graphics/capjoint.h"
 #include "engine/graphics/clippage.h"
 #include "engine/graphics/clippath.h"
@@ -9,6 +10,7 @@
 #include "engine/graphics/fillmode.h"
 #include "engine/graphics/pen.h"
 #include "engine/graphics/rasterop.h"
+#include "engine/graphics/rectgr.h"
 #include "engine/graphics/transfrm.h"
 #include "tests/pcl5e/gl2rig.h"
 
@@ -358,6 +360,59 @@ TEST_F(GL2State, PageScaleAndTransformFromTheGraphicsState) {
   // Paper height 6600 - 200 + 100 + 1; 300 - 100.
   EXPECT_EQ(transform.offset.x, 6501);
   EXPECT_EQ(transform.offset.y, 200);
+}
+
+// A graphic's bundle: a brush without paint (black) and the given pen.
+GGraphicBundle* BrushAndPen(GPen* pen) {
+  GGraphicBundle* bundle = new GGraphicBundle;
+  bundle->SetPen(pen);
+  bundle->SetBrush(new GBrush(nullptr, 0));
+  return bundle;
+}
+
+// The page's GL/2 set-up gives the printer pen width 0 and the whole page as window again, so
+// the first drawing of the next page sends its attributes again, equal ones included.
+TEST_F(GL2State, EveryPageSendsTheGraphicsStateAgain) {
+  Start();
+  GClipToSingleRectangle* clip = new GClipToSingleRectangle(GRect{0, 0, 500, 500}, kClipInside, kClipFillWinding);
+  GGraphicBundle* first = BrushAndPen(new GPen(23, nullptr, 0));
+  first->SetClip(clip);
+  Send(new GRectangleGraphic(GRect{10, 10, 20, 20}, first));
+  EXPECT_NE(Bytes().find("PW1.001"), std::string::npos);
+  GGraphicBundle* same = BrushAndPen(new GPen(23, nullptr, 0));
+  same->SetClip(new GClipToSingleRectangle(GRect{0, 0, 500, 500}, kClipInside, kClipFillWinding));
+  Send(new GRectangleGraphic(GRect{10, 10, 20, 20}, same));
+  EXPECT_EQ(Bytes().find("PW"), std::string::npos);  // same page: nothing again
+
+  Send(new GPageEnd(new GState(kPageStateKey), 0));
+  GState* page = new GState(kPageStateKey);
+  page->AddChild(MakeLetter());
+  Send(new GPageStart(page, 0));
+  Bytes();
+  GGraphicBundle* again = BrushAndPen(new GPen(23, nullptr, 0));
+  again->SetClip(new GClipToSingleRectangle(GRect{0, 0, 500, 500}, kClipInside, kClipFillWinding));
+  Send(new GRectangleGraphic(GRect{10, 10, 20, 20}, again));
+  const std::string bytes = Bytes();
+  EXPECT_EQ(bytes.substr(0, GL2SetUp().size() + 7), GL2SetUp() + "PW1.001");
+  EXPECT_NE(bytes.find("IW-1,-1,500,500"), std::string::npos);
+}
+
+// A page filter's transform in the page settings goes out before the page's first mark, in
+// place of the default scaling.
+TEST_F(GL2State, PageSettingsTransformComesFirst) {
+  Start();
+  Send(new GPageEnd(new GState(kPageStateKey), 0));
+  GState* page = new GState(kPageStateKey);
+  page->AddChild(MakeLetter());
+  page->AddChild(new GTransformAttribute);
+  Send(new GPageStart(page, 0));
+  Bytes();
+  GGraphicBundle* bundle = new GGraphicBundle;
+  bundle->SetBrush(new GBrush(nullptr, 0));
+  bundle->SetPen(new GNoPen);
+  Send(new GRectangleGraphic(GRect{600, 600, 1200, 1200}, bundle));
+  EXPECT_EQ(Bytes(), "\x1b&a0P\x1b%BWUAC4,4SP1PW0TD1IWSC100,1.6933,100,-1.6933,2RO0IR0,100,0,100"
+                     "\x1b%0A\x1b*v0N\x1b%BFT10,100CF2PU600,600RR600,600");
 }
 
 // The monochrome colour mode has no print modes.
