@@ -8,6 +8,7 @@
 #include "engine/core/doccmd.h"
 #include "engine/core/errcmd.h"
 #include "engine/core/pagecmd.h"
+#include "engine/graphics/colpaint.h"
 #include "engine/graphics/palette.h"
 #include "engine/pcl5e/pclpat.h"
 #include "engine/platform/outchan.h"
@@ -67,6 +68,10 @@ GPcl5e::GPcl5e(const GPcl5e& other)
       colourMode_(other.colourMode_),
       colourCapability_(other.colourCapability_),
       gl2_(other.gl2_),
+      brushColourPaint_(other.brushColourPaint_ ? new GColorPaint(*other.brushColourPaint_) : nullptr),
+      patternIndependent_(other.patternIndependent_),
+      penColourSent_(other.penColourSent_),
+      brushColourSent_(other.brushColourSent_),
       presentationPending_(other.presentationPending_),
       paletteMode_(other.paletteMode_),
       keptPalette_(other.keptPalette_ ? new GPaletteTable(*other.keptPalette_) : nullptr),
@@ -104,6 +109,10 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
   colourMode_ = other.colourMode_;
   colourCapability_ = other.colourCapability_;
   gl2_ = other.gl2_;
+  brushColourPaint_.reset(other.brushColourPaint_ ? new GColorPaint(*other.brushColourPaint_) : nullptr);
+  patternIndependent_ = other.patternIndependent_;
+  penColourSent_ = other.penColourSent_;
+  brushColourSent_ = other.brushColourSent_;
   presentationPending_ = other.presentationPending_;
   paletteMode_ = other.paletteMode_;
   keptPalette_.reset(other.keptPalette_ ? new GPaletteTable(*other.keptPalette_) : nullptr);
@@ -200,6 +209,8 @@ void GPcl5e::Reset() {
   // The printer's GL/2 state is unknown again: a new set-up, nothing stored or pending.
   gl2_ = GPcl5eGL2State();
   ResetJobCaches();
+  patternIndependent_ = 0;
+  ResetFillPageState();
   presentationPending_ = 1;
   paletteMode_ = 10;
   keptPalette_.reset();
@@ -339,10 +350,6 @@ int GPcl5e::ContainsControlChar(const RWCString& text) {
   return 0;
 }
 
-// Fonts, paints and patterns are set up by the text and fill parts of the generator; until a
-// job uses them there is nothing to send.
+// Fonts are set up by the text part of the generator; until a job uses them there is nothing
+// to send.
 GStatus GPcl5e::RemoveFont(const RWCString&) { return kStatusOk; }
-GStatus GPcl5e::SetPenRasterPaint(GRasterPaint*) { return kStatusOk; }
-GStatus GPcl5e::SetPenColorPaint(GColorPaint*) { return kStatusOk; }
-GStatus GPcl5e::SetBrushRasterPaint(GRasterPaint*) { return kStatusOk; }
-GStatus GPcl5e::SetBrushColorPaint(GColorPaint*) { return kStatusOk; }

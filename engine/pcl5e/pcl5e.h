@@ -9,11 +9,13 @@
 #include "engine/graphics/grect.h"
 #include "engine/graphics/pdlgen.h"
 #include "engine/pcl5e/gl2state.h"
+#include "engine/pcl5e/pclfill.h"
 #include "engine/pcl5e/pclfmt.h"
 #include "engine/pcl5e/pclstrm.h"
 
 #include <memory>
 
+class GColorPaint;
 class GPaletteTable;
 class GPcl5ePatternCache;
 struct GPcl5eRasterRequest;
@@ -171,6 +173,12 @@ class GPcl5e : public GPdlGenerator {
   void SelectPaint(int32_t kind, int32_t role);
   // The raster operation ignores (1) or uses (0) the pattern.
   void SetPatternIndependent(int32_t flag);
+  // The fill for a paint kind and role; raster use keeps the print mode an image needs.
+  void SelectFill(int32_t kind, int32_t role, int32_t rasterUse);
+  void SelectRasterPaint(int32_t kind, int32_t role);
+  // SP and FT, each sent only when it changes (GL/2 entered first).
+  void SelectPen(uint8_t pen);
+  void SetFillType(int32_t type);
 
   // Rereads the capability bits from the configuration.
   void ReadCapabilities();
@@ -307,6 +315,18 @@ class GPcl5e : public GPdlGenerator {
   // The raster transfer's steps.
   GStatus StartRasterTransfer(const GPcl5eRasterRequest& request, const GRect& destination, const GRect& output,
                               uint8_t bitsPerPixel, int32_t method, int32_t forceScaling);
+
+  void ResetFillPageState();
+  // The parts of the fill selection: a downloaded pattern, the monochrome colours, and the
+  // pen or brush colour of the colour modes.
+  void SelectPatternFill(int16_t id);
+  void SelectMonochromeFill(uint8_t red, uint8_t green, uint8_t blue);
+  void SelectColourFill(int32_t role, int32_t rasterUse, GPcl5eColourSent colour);
+
+  std::unique_ptr<GColorPaint> brushColourPaint_;
+  int32_t patternIndependent_ = 0;
+  GPcl5eColourSent penColourSent_;
+  GPcl5eColourSent brushColourSent_;
 
   int16_t presentationPending_ = 1;
   uint8_t paletteMode_ = 10;

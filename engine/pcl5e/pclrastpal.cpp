@@ -66,6 +66,7 @@ void GPcl5e::ResetRasterPageState() {
   paletteMode_ = kPclPrintModeNone;
   sameRendering_ = 1;
   userPatternId_ = 1;
+  ResetFillPageState();
 }
 
 int GPcl5e::SetRasterPalette(const GPaletteTable* palette, uint8_t bitsPerPixel, int32_t asPattern) {
