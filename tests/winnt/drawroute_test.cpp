@@ -6,6 +6,7 @@
 
 #include "os/win32k/engobjhost.h"
 #include "winnt/ddidrawclip.h"
+#include "winnt/ddidrawroute.h"
 
 namespace {
 
@@ -158,6 +159,161 @@ TEST(RegionOutline, OtherRegionsAreRefused) {
   ClipPtr clip = Region(zigzag);
   PathPtr outline(RegionToOutlinePath(clip.get()));
   EXPECT_NE(outline, nullptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Route 0 through a complex clip, with the device body replaced by a recorder.
+
+namespace {
+
+struct RecordedCall {
+  std::vector<Points> figures;
+  bool clipped = false;
+  RECTL clipBounds{};
+  BYTE complexity = 0;
+  MIX mix = 0;
+  FLONG options = 0;
+};
+
+struct Recorder {
+  std::vector<RecordedCall> calls;
+  int answer = 1;
+  PathBody Path() {
+    return [this](PATHOBJ* ppo, CLIPOBJ* pco) { return Record(ppo, pco, 0, 0); };
+  }
+  FillBody Fill() {
+    return [this](PATHOBJ* ppo, CLIPOBJ* pco, MIX mix, FLONG fl) { return Record(ppo, pco, mix, fl); };
+  }
+  int Record(PATHOBJ* ppo, CLIPOBJ* pco, MIX mix, FLONG fl) {
+    RecordedCall call;
+    call.figures = FiguresOf(ppo);
+    call.clipped = pco != nullptr;
+    if (pco != nullptr) {
+      call.clipBounds = pco->rclBounds;
+      call.complexity = pco->iDComplexity;
+    }
+    call.mix = mix;
+    call.options = fl;
+    calls.push_back(call);
+    return answer;
+  }
+};
+
+// The device's map for the tests: the ROP3s that do not read the source.
+int TestRop3ToRop2(ULONG rop3, ULONG* rop2) {
+  if (((rop3 >> 2) & 0x33) != (rop3 & 0x33)) return 0;
+  // Bit (2p + d) of the ROP2 table is bit (4p + d) of the ROP3.
+  *rop2 = ((rop3 & 0x3) | ((rop3 >> 2) & 0xC)) + 1;
+  return 1;
+}
+
+Points Scaled(Points points) {
+  for (auto& p : points) p = {p.first * 16, p.second * 16};
+  return points;
+}
+
+TEST(DrawRouteComplexClip, RectangleFillBecomesOutlineThroughRectangleClip) {
+  ClipPtr clip = Region({{0, 0, 10, 5}, {2, 5, 8, 9}});
+  PathPtr rect = Figure({{16, 32}, {160, 32}, {160, 320}, {16, 320}}, true);
+  Recorder device;
+  EXPECT_TRUE(FillThroughComplexClip(rect.get(), clip.get(), device.Path()));
+  ASSERT_EQ(device.calls.size(), 1u);
+  const RecordedCall& call = device.calls[0];
+  EXPECT_EQ(call.figures, (std::vector<Points>{Scaled({{0, 0}, {10, 0}, {10, 5}, {0, 5}}),
+                                               Scaled({{2, 5}, {8, 5}, {8, 9}, {2, 9}})}));
+  ASSERT_TRUE(call.clipped);
+  EXPECT_EQ(call.complexity, DC_RECT);
+  EXPECT_EQ(call.clipBounds.left, 1);
+  EXPECT_EQ(call.clipBounds.top, 2);
+  EXPECT_EQ(call.clipBounds.right, 10);
+  EXPECT_EQ(call.clipBounds.bottom, 20);
+}
+
+TEST(DrawRouteComplexClip, FivePointOpenRectangleIsRefused) {
+  ClipPtr clip = Region({{0, 0, 10, 5}, {2, 5, 8, 9}});
+  PathPtr five = Figure({{16, 32}, {160, 32}, {160, 320}, {16, 320}, {16, 48}}, true);
+  Recorder device;
+  EXPECT_FALSE(FillThroughComplexClip(five.get(), clip.get(), device.Path()));
+  EXPECT_TRUE(device.calls.empty());
+}
+
+TEST(DrawRouteComplexClip, StrokesAreCutIntoPieces) {
+  ClipPtr clip = Region({{0, 0, 10, 10}, {20, 20, 30, 30}});
+  LINEATTRS cosmetic{};
+  LINEATTRS geometric{};
+  geometric.fl = LA_GEOMETRIC;
+  {
+    Recorder device;
+    PathPtr diagonal = Figure({{0, 0}, {480, 480}}, false);
+    EXPECT_TRUE(StrokeThroughComplexClip(diagonal.get(), clip.get(), nullptr, &cosmetic, device.Path()));
+    ASSERT_EQ(device.calls.size(), 1u);
+    EXPECT_FALSE(device.calls[0].clipped);
+    EXPECT_EQ(device.calls[0].figures.size(), 2u);
+  }
+  {
+    Recorder device;
+    PathPtr point = Figure({{80, 80}, {80, 80}}, false);  // a zero-length line
+    EXPECT_TRUE(StrokeThroughComplexClip(point.get(), clip.get(), nullptr, &cosmetic, device.Path()));
+    EXPECT_TRUE(device.calls.empty());
+  }
+  {
+    Recorder device;
+    PathPtr diagonal = Figure({{0, 0}, {480, 480}}, false);
+    EXPECT_FALSE(StrokeThroughComplexClip(diagonal.get(), clip.get(), nullptr, &geometric, device.Path()));
+    EXPECT_TRUE(device.calls.empty());
+    device.answer = -1;
+    EXPECT_FALSE(StrokeThroughComplexClip(diagonal.get(), clip.get(), nullptr, &cosmetic, device.Path()));
+  }
+}
+
+TEST(DrawRouteComplexClip, PatternBlitBecomesFillWithMix0D0D) {
+  ClipPtr clip = Region({{0, 0, 10, 5}, {2, 5, 8, 9}});
+  RECTL target = {1, 1, 9, 8};
+  Recorder device;
+  BOOL result = FALSE;
+  ASSERT_TRUE(BitBltAsFill(nullptr, nullptr, clip.get(), nullptr, &target, nullptr, nullptr, 0xF0F0,
+                           &TestRop3ToRop2, device.Fill(), &result));
+  EXPECT_TRUE(result);
+  ASSERT_EQ(device.calls.size(), 1u);
+  const RecordedCall& call = device.calls[0];
+  EXPECT_EQ(call.mix, 0x0D0Du);
+  EXPECT_EQ(call.options, FP_WINDINGMODE);
+  EXPECT_EQ(call.figures, (std::vector<Points>{Scaled(
+                              {{2, 9}, {2, 5}, {0, 5}, {0, 0}, {10, 0}, {10, 5}, {8, 5}, {8, 9}})}));
+  ASSERT_TRUE(call.clipped);
+  EXPECT_EQ(call.clipBounds.left, 1);
+  EXPECT_EQ(call.clipBounds.bottom, 8);
+}
+
+TEST(DrawRouteComplexClip, BlitsThatCannotBecomeFills) {
+  ClipPtr stacked = Region({{0, 0, 10, 5}, {2, 5, 8, 9}});
+  ClipPtr sideBySide = Region({{0, 0, 5, 5}, {6, 0, 10, 5}});
+  RECTL target = {0, 0, 10, 9};
+  POINTL origin = {0, 0};
+  SURFOBJ source{};
+  struct Case {
+    const char* name;
+    CLIPOBJ* clip;
+    SURFOBJ* source;
+    POINTL* sourcePoint;
+    ROP4 rop4;
+  } cases[] = {
+      {"source copy", stacked.get(), &source, &origin, 0xCCCC},
+      {"pattern with a source point", stacked.get(), nullptr, &origin, 0xF0F0},
+      {"background needs the source", stacked.get(), nullptr, nullptr, 0xCCF0},
+      {"region that does not stack", sideBySide.get(), nullptr, nullptr, 0xF0F0},
+  };
+  for (const Case& c : cases) {
+    Recorder device;
+    BOOL result = 7;
+    EXPECT_FALSE(BitBltAsFill(c.source, nullptr, c.clip, nullptr, &target, c.sourcePoint, nullptr,
+                              c.rop4, &TestRop3ToRop2, device.Fill(), &result))
+        << c.name;
+    EXPECT_EQ(result, 7) << c.name;
+    EXPECT_TRUE(device.calls.empty()) << c.name;
+  }
 }
 
 }  // namespace
