@@ -7,12 +7,13 @@
 #include "engine/core/doccmd.h"
 #include "engine/core/errcmd.h"
 #include "engine/core/media.h"
-#include "engine/core/strattr.h"
-#include "engine/graphics/greysel.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/passthru.h"
 #include "engine/core/peripheral.h"
+#include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/greysel.h"
 #include "engine/platform/osfactry.h"
 
 #include <memory>
@@ -265,6 +266,7 @@ void GPdlDevice::SetUpJob() {
 
 void GPdlDevice::ClearDrawingState() {
   documentSettings_.Reset();
+  bundle_.Reset();
   clip_.Reset();
   pathDepth_ = 0;
   openPath_.Reset();
@@ -490,9 +492,14 @@ GStatus GPdlDevice::SendNoCommand() {
   return ExecuteCommand(new GNoCommand);
 }
 
-GStatus GPdlDevice::MakePassThroughCommand(const uint8_t* data, uint16_t length, int32_t target, int, int remember,
-                                           int direct) {
+GStatus GPdlDevice::MakePassThroughCommand(const uint8_t* data, uint16_t length, int32_t target, int ownBundle,
+                                           int remember, int direct) {
   GPassThroughCommand* command = new GPassThroughCommand(data, length, static_cast<RWClassID>(target));
+  if (ownBundle) {
+    GGraphicBundle* bundle = new GGraphicBundle;
+    bundle->AddChild(new GValueAttribute(1, 0));
+    command->SetAttributes(bundle);
+  }
   if (remember) delegates_.SetToken(command);
   if (isPostScript_ && !direct) return SendCommand(command);
   return ExecuteCommand(command);

@@ -16,6 +16,7 @@
 
 class GAttribute;
 class GCommand;
+class GGraphicBundle;
 class GDocumentEnd;
 class GDocumentStart;
 class GMedia;
@@ -140,8 +141,9 @@ class GPdlDevice : public virtual GDevice {
   // sent (a failed job was aborted already); a document without pages sends nothing.
   // Answers the first error of a failed job.
   virtual GStatus FinishDocument();
-  // Sends printer data straight to the generator of class target.  With remember the command
-  // becomes the delegate holder's token.
+  // Sends printer data straight to the generator of class target.  With ownBundle the command
+  // carries a graphic bundle of its own (marked with a value 1); with remember it becomes the
+  // delegate holder's token.
   virtual GStatus MakePassThroughCommand(const uint8_t* data, uint16_t length, int32_t target,
                                          int ownBundle, int remember, int direct);
 
@@ -202,6 +204,10 @@ class GPdlDevice : public virtual GDevice {
   GState* GetDocumentSettings() const;
   GDelegateHolder& GetDelegateHolder() { return delegates_; }
 
+  // The device's reusable graphic bundle, emptied for the next command when nobody else holds
+  // it, else replaced by a new one; the answer holds a reference.
+  GCountedHandle GetFreshGraphicBundle();
+  GGraphicBundle* GetGraphicBundle() const;
   // The open bracket path (not owned by the caller) and the bracket depth.
   GPathGraphic* GetOpenPath() const;
   int16_t GetPathDepth() const { return pathDepth_; }
@@ -293,6 +299,7 @@ class GPdlDevice : public virtual GDevice {
   std::vector<GCountedHandle> pathStack_;
   std::vector<SavedState> saved_;
   GCountedHandle clip_;
+  GCountedHandle bundle_;
   GCountedHandle lastJoint_;
   GCountedHandle lastMiterJoint_;
   GCountedHandle lastCap_;

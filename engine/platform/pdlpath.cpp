@@ -2,6 +2,7 @@
 // the cached line attributes and the attribute slots.
 #include "engine/platform/pdldevice.h"
 
+#include "engine/graphics/bundle.h"
 #include "engine/graphics/capjoint.h"
 #include "engine/graphics/clippage.h"
 #include "engine/graphics/clippath.h"
@@ -18,6 +19,18 @@ constexpr int32_t kClipExclusive = 3;
 constexpr int32_t kClipModeAlternate = 1;
 
 }  // namespace
+
+GCountedHandle GPdlDevice::GetFreshGraphicBundle() {
+  // Only this device holds it: one count, stored as 0.
+  if (GGraphicBundle* held = GetGraphicBundle(); held && held->GetReferenceCount() == 0) {
+    held->Clear();
+    return bundle_;
+  }
+  bundle_ = GCountedHandle(new GGraphicBundle);
+  return bundle_;
+}
+
+GGraphicBundle* GPdlDevice::GetGraphicBundle() const { return DynCast<GGraphicBundle>(bundle_.Get()); }
 
 GPathGraphic* GPdlDevice::GetOpenPath() const { return DynCast<GPathGraphic>(openPath_.Get()); }
 
@@ -63,7 +76,7 @@ int GPdlDevice::SetClipPath(int32_t mode, int32_t kind) {
     case kClipInclusive:
     case kClipExclusive: {
       GPathGraphic* path = GetOpenPath();
-      MPersistentObject* clip = nullptr;
+      GClip* clip = nullptr;
       if (path) {
         const int32_t region = kind == kClipExclusive ? 1 : 0;
         const int32_t rule = kind == kClipExclusive ? 0 : (mode != kClipModeAlternate ? 1 : 0);
@@ -72,6 +85,8 @@ int GPdlDevice::SetClipPath(int32_t mode, int32_t kind) {
         clip = new GClipToPage(kClipKey);
       }
       clip_ = GCountedHandle(clip);
+      GCountedHandle bundle = GetFreshGraphicBundle();
+      if (GGraphicBundle* fresh = DynCast<GGraphicBundle>(bundle.Get())) fresh->SetClip(clip);
       openPath_.Reset();
       return 1;
     }

@@ -9,6 +9,7 @@
 #include "engine/core/errcmd.h"
 #include "engine/core/passthru.h"
 #include "engine/core/strattr.h"
+#include "engine/graphics/bundle.h"
 #include "engine/graphics/capjoint.h"
 #include "engine/graphics/clippage.h"
 #include "engine/graphics/clippath.h"
@@ -370,6 +371,66 @@ TEST(PdlDelegates, ARememberedPassThroughGoesOutWithoutAFlush) {
   EXPECT_EQ(device.GetDelegateHolder().HasToken(), 0);
   ASSERT_EQ(device.MakePassThroughCommand(data, sizeof data, 765, 0, 0, 1), 0);
   EXPECT_EQ(log, (std::vector<std::string>{"attached", "flush"}));
+}
+
+TEST(PdlBundles, TheBundleIsReusedWhileNobodyElseHoldsIt) {
+  TestPdlDevice device;
+  GCountedHandle first = device.GetFreshGraphicBundle();
+  auto* bundle = DynCast<GGraphicBundle>(first.Get());
+  ASSERT_NE(bundle, nullptr);
+  bundle->SetCap(new GCap(kCapRound, 0));
+  first.Reset();
+  GCountedHandle again = device.GetFreshGraphicBundle();
+  EXPECT_EQ(again.Get(), bundle) << "only the device held it: emptied and reused";
+  EXPECT_EQ(bundle->GetCap(), nullptr);
+
+  // A command that keeps the bundle keeps it as it was: the device takes a new one.
+  bundle->SetCap(new GCap(kCapFlat, 0));
+  GCountedHandle next = device.GetFreshGraphicBundle();
+  EXPECT_NE(next.Get(), bundle);
+  ASSERT_NE(bundle->GetCap(), nullptr);
+  EXPECT_EQ(bundle->GetCap()->GetStyle(), kCapFlat);
+}
+
+TEST(PdlBundles, AClipGoesIntoTheFreshBundle) {
+  TestPdlDevice device;
+  device.BeginPath();
+  device.EndPath(nullptr);
+  ASSERT_EQ(device.SetClipPath(1, 2), 1);
+  ASSERT_NE(device.GetGraphicBundle(), nullptr);
+  EXPECT_EQ(static_cast<GAttribute*>(device.GetGraphicBundle()->GetClip()), device.GetClipAttribute());
+}
+
+// A printer that keeps the last command it was given.
+class KeepingPrinter : public GPeripheralComposite {
+ public:
+  KeepingPrinter() : GPeripheralComposite(kDevicePrinterKey) {}
+  GCommand* ProcessCommand(GCommand* command) override {
+    last = GCountedHandle(command);
+    return command;
+  }
+  GCountedHandle last;
+};
+
+TEST(PdlBundles, APassThroughMayCarryABundleOfItsOwn) {
+  for (int own : {0, 1}) {
+    TestPdlDevice device;
+    MPersistentComposite* configuration = new MPersistentComposite(0);
+    KeepingPrinter* printer = new KeepingPrinter;
+    configuration->AddChild(printer);
+    device.SetConfiguration(configuration);
+    const uint8_t data[] = {1, 2, 3};
+    ASSERT_EQ(device.MakePassThroughCommand(data, sizeof data, 765, own, 0, 1), 0);
+    auto* command = DynCast<GPassThroughCommand>(printer->last.Get());
+    ASSERT_NE(command, nullptr);
+    auto* bundle = DynCast<GGraphicBundle>(command->GetAttributesPointer());
+    EXPECT_EQ(bundle != nullptr, own == 1);
+    if (bundle) {
+      const auto* mark = DynCast<GValueAttribute>(bundle->FindByClassId(GValueAttributeId));
+      ASSERT_NE(mark, nullptr);
+      EXPECT_EQ(mark->GetValue(), 1);
+    }
+  }
 }
 
 }  // namespace
