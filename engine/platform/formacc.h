@@ -42,8 +42,8 @@ class GFormAccess {
 };
 
 // The rendering DLL's access: EngEnumForms and EngGetForm at level 1 on the printer handle,
-// each asked first for the size and then with a buffer of that size.  Records whose name does
-// not lie within the returned buffer are dropped, never read.
+// each asked first for the size and then with a buffer of that size.  A record whose name does
+// not lie within the returned buffer keeps its place without a name; the name is never read.
 class GKernelFormAccess : public GFormAccess {
  public:
   explicit GKernelFormAccess(HANDLE printer) : printer_(printer) {}
