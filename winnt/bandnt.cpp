@@ -27,6 +27,18 @@ ULONG WhiteOf(ULONG format) {
 
 LONG Scaled(LONG value, GReal scale) { return (GReal(int32_t(value)) * scale).ToLong(); }
 
+// A rectangle clip (DC_RECT) of the bounds, made by the engine; null without memory.
+CLIPOBJ* NewRectClip(const RECTL& bounds) {
+  CLIPOBJ* clip = EngCreateClip();
+  if (!clip) return nullptr;
+  clip->rclBounds = bounds;
+  clip->iDComplexity = DC_RECT;
+  clip->iFComplexity = FC_RECT;
+  clip->iMode = TC_RECTANGLES;
+  clip->fjOptions = OC_BANK_CLIP;
+  return clip;
+}
+
 }  // namespace
 
 GBandManagerNT::~GBandManagerNT() { Destroy(); }
@@ -189,14 +201,10 @@ void GBandManagerNT::SendBand() {
   }
   RECTL savedRect = bandRect_;
   bandRect_ = target;
-  CLIPOBJ clip{};
-  clip.rclBounds = target;
-  clip.iDComplexity = DC_RECT;
-  clip.iFComplexity = FC_RECT;
-  clip.iMode = TC_RECTANGLES;
-  clip.fjOptions = OC_BANK_CLIP;
+  CLIPOBJ* clip = NewRectClip(target);
   POINTL source = {0, 0};
-  sink_->SendBand(bandSurface_, &clip, &translation, &target, &source, kBandRop4);
+  if (clip) sink_->SendBand(bandSurface_, clip, &translation, &target, &source, kBandRop4);
+  EngDeleteClip(clip);
   bandRect_ = savedRect;
 }
 
@@ -248,19 +256,20 @@ void GBandManagerNT::EndCall() {
   }
   restoreClip_ = 0;
   savedClip_ = nullptr;
+  if (scaledPath_) EngDeletePath(scaledPath_);
+  scaledPath_ = nullptr;
+  if (bandClip_) EngDeleteClip(bandClip_);
+  bandClip_ = nullptr;
 }
 
 int GBandManagerNT::ClipToBand(CLIPOBJ** clip) {
   if (!clip) return 0;
   CLIPOBJ* given = *clip;
   if (!given || given->iDComplexity == DC_TRIVIAL) {
-    bandClipObject_ = CLIPOBJ{};
-    bandClipObject_.rclBounds = bandRect_;
-    bandClipObject_.iDComplexity = DC_RECT;
-    bandClipObject_.iFComplexity = FC_RECT;
-    bandClipObject_.iMode = TC_RECTANGLES;
-    bandClipObject_.fjOptions = OC_BANK_CLIP;
-    *clip = &bandClipObject_;
+    if (!bandClip_) bandClip_ = NewRectClip(bandRect_);
+    if (!bandClip_) return 0;
+    bandClip_->rclBounds = bandRect_;
+    *clip = bandClip_;
     return 1;
   }
   if (given->rclBounds.top >= bandRect_.bottom || given->rclBounds.bottom < 0) return 0;
@@ -280,4 +289,103 @@ int GBandManagerNT::ClipToBand(CLIPOBJ** clip) {
   if (bounds.left < bounds.right && bounds.top < bounds.bottom) return 1;
   EndCall();
   return 0;
+}
+
+int GBandManagerNT::ScalePath(PATHOBJ** path) {
+  if (!path || !*path || suspended_ || bandInformation_ || !IsScaling()) return 0;
+  PATHOBJ* scaled = EngCreatePath();
+  if (!scaled) return 0;
+  GReal x = GetScaleX();
+  GReal y = GetScaleY();
+  std::vector<POINTFIX> points;
+  bool ok = true;
+  bool afterEnd = false;
+  PATHDATA record{};
+  PATHOBJ_vEnumStart(*path);
+  BOOL more = TRUE;
+  while (ok && more) {
+    more = PATHOBJ_bEnum(*path, &record);
+    if (record.count == 0 || !record.pptfx) continue;
+    points.resize(record.count);
+    for (ULONG i = 0; i < record.count; ++i) {
+      points[i].x = Scaled(record.pptfx[i].x, x);
+      points[i].y = Scaled(record.pptfx[i].y, y);
+    }
+    ULONG first = 0;
+    if ((record.flags & PD_BEGINSUBPATH) || afterEnd) {
+      ok = PATHOBJ_bMoveTo(scaled, points[0]) != FALSE;
+      first = 1;
+    }
+    if (ok && first < record.count) {
+      ok = (record.flags & PD_BEZIERS) ? PATHOBJ_bPolyBezierTo(scaled, &points[first], record.count - first) != FALSE
+                                       : PATHOBJ_bPolyLineTo(scaled, &points[first], record.count - first) != FALSE;
+    }
+    if (ok && (record.flags & PD_CLOSEFIGURE)) ok = PATHOBJ_bCloseFigure(scaled) != FALSE;
+    afterEnd = (record.flags & PD_ENDSUBPATH) != 0;
+  }
+  if (!ok) {
+    EngDeletePath(scaled);
+    return 0;
+  }
+  if (scaledPath_) EngDeletePath(scaledPath_);
+  scaledPath_ = scaled;
+  *path = scaled;
+  return 1;
+}
+
+GBandClipIterator::GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip) : bands_(bands), given_(clip) {
+  const RECTL& band = bands_.GetBandRect();
+  bool inside = clip && clip->rclBounds.left >= band.left && clip->rclBounds.top >= band.top &&
+                clip->rclBounds.right <= band.right && clip->rclBounds.bottom <= band.bottom;
+  single_ = !clip || (!bands_.IsScaling() && (clip->iDComplexity == DC_TRIVIAL || clip->iDComplexity == DC_RECT || inside));
+  if (single_) return;
+  CLIPOBJ_cEnumStart(clip, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+  struct {
+    ULONG c;
+    RECTL rect;
+  } batch;
+  BOOL more = TRUE;
+  while (more) {
+    batch.c = 0;
+    more = CLIPOBJ_bEnum(clip, sizeof batch, reinterpret_cast<ULONG*>(&batch));
+    if (batch.c == 0) continue;
+    RECTL rect = batch.rect;
+    bands_.ScaleRect(&rect);
+    if (!bands_.ClampToBand(&rect)) continue;
+    // Rectangles of one row of the region that touch become one piece.
+    if (!pieces_.empty()) {
+      RECTL& last = pieces_.back();
+      if (last.top == rect.top && rect.left <= last.right && rect.right >= last.left) {
+        last.left = std::min(last.left, rect.left);
+        last.right = std::max(last.right, rect.right);
+        last.bottom = std::max(last.bottom, rect.bottom);
+        continue;
+      }
+    }
+    pieces_.push_back(rect);
+  }
+}
+
+GBandClipIterator::~GBandClipIterator() {
+  if (pieceClip_) EngDeleteClip(pieceClip_);
+}
+
+CLIPOBJ* GBandClipIterator::Next() {
+  if (done_) return nullptr;
+  if (single_) {
+    done_ = true;
+    CLIPOBJ* clip = given_;
+    return bands_.ClipToBand(&clip) ? clip : nullptr;
+  }
+  if (next_ >= pieces_.size()) {
+    done_ = true;
+    return nullptr;
+  }
+  if (!pieceClip_) pieceClip_ = NewRectClip(pieces_[next_]);
+  if (!pieceClip_) {
+    done_ = true;
+    return nullptr;
+  }
+  pieceClip_->rclBounds = pieces_[next_++];
+  return pieceClip_;
 }

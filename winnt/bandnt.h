@@ -9,6 +9,7 @@
 #include "os/win32k/engsurf.h"
 
 #include <cstdint>
+#include <vector>
 
 // Band-state codes.
 constexpr int32_t kBandContinue = 10000;
@@ -62,6 +63,9 @@ class GBandManagerNT {
   // Multiplies the rectangle by the scales; 1 when a scale differs from 1.0.
   int ScaleRect(RECTL* rect);
   void ScaleSize(SIZEL* size);
+  // Replaces *path by a copy scaled by the page scale (deleted by EndCall); 1 when replaced, 0
+  // while suspended, without a path or a scale, or when the copy cannot be made.
+  int ScalePath(PATHOBJ** path);
   // Limits the clip to the band (a missing or trivial clip becomes the band clip); 1 when
   // anything of it lies in the band.
   int ClipToBand(CLIPOBJ** clip);
@@ -72,7 +76,7 @@ class GBandManagerNT {
   void ResumeScaling();
   GReal GetScaleX() const { return suspended_ ? GReal(1.0f) : scaleX_; }
   GReal GetScaleY() const { return suspended_ ? GReal(1.0f) : scaleY_; }
-  // Restores a clip that ClipToBand changed.
+  // Restores a clip that ClipToBand changed, deletes the scaled path and the band clip.
   void EndCall();
 
   // What the DDI layer and the tests read.
@@ -104,8 +108,9 @@ class GBandManagerNT {
   HDEV hdev_ = nullptr;
   HSURF bandBitmap_ = nullptr;
   SURFOBJ* bandSurface_ = nullptr;
-  // The clip of a call that had none or a trivial one, over the band.
-  CLIPOBJ bandClipObject_ = {};
+  // The clip over the band of a call that had none or a trivial one.
+  CLIPOBJ* bandClip_ = nullptr;
+  PATHOBJ* scaledPath_ = nullptr;
   RECTL bandRect_ = {0, 0, 0, 0};
   CLIPOBJ* savedClip_ = nullptr;
   RECTL savedBounds_ = {0, 0, 0, 0};
@@ -126,4 +131,27 @@ class GBandManagerNT {
   GReal scaleY_ = 1.0f;
   GReal savedScaleX_ = 1.0f;
   GReal savedScaleY_ = 1.0f;
+};
+
+// The pieces of a clip within the current band, for a call punted into the band: the clip
+// itself (limited by ClipToBand) when it needs no scaling and is simple or already inside the
+// band; otherwise one rectangle clip per run of the clip's rectangles that share a top and
+// touch, scaled and limited to the band.
+class GBandClipIterator {
+ public:
+  GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip);
+  GBandClipIterator(const GBandClipIterator&) = delete;
+  GBandClipIterator& operator=(const GBandClipIterator&) = delete;
+  ~GBandClipIterator();
+  // The next piece, or null when there is none left.
+  CLIPOBJ* Next();
+
+ private:
+  GBandManagerNT& bands_;
+  CLIPOBJ* given_ = nullptr;
+  bool single_ = false;
+  bool done_ = false;
+  std::vector<RECTL> pieces_;
+  size_t next_ = 0;
+  CLIPOBJ* pieceClip_ = nullptr;
 };

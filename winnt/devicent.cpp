@@ -29,6 +29,7 @@ constexpr uint16_t kUnknownRop2Rop3 = 0xF0;
 constexpr int32_t kOrientationSettingKey = 265;
 constexpr int32_t kResolutionXSettingKey = 323;
 constexpr int32_t kResolutionYSettingKey = 324;
+constexpr int32_t kPrinterMarginsSettingKey = 442;
 constexpr int16_t kJobCustomPaper = 0x4000;
 constexpr int16_t kLastUserCustomPaper = 17383;
 
@@ -173,6 +174,11 @@ GMedia* GDeviceNT::GetPrintableArea(int16_t id, uint16_t resolutionX, uint16_t r
   GMedia* media = GetFormMedia(id, int16_t(resolutionX), int16_t(resolutionY), orientation);
   if (!media) return nullptr;
   if (id > kJobCustomPaper && id <= kLastUserCustomPaper) media->SetPaperId(kJobCustomPaper);
+  int16_t margins = 0;
+  if (media->GetPaperId() != 0 && devmode::GetSetting(GetJobSettings(), kPrinterMarginsSettingKey, margins) &&
+      margins == 1) {
+    media = ApplyPrinterMargins(media);
+  }
   return media;
 }
 

@@ -175,8 +175,10 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // The medium of a paper code at the job's resolution and orientation, made through the
   // printer's Windows forms (new, owned by the caller), or null.  User custom codes are reported
   // as the job's custom size; job attribute 442 set applies the printer's margins.
-  virtual GMedia* GetMediaInfo(int16_t id);
-  virtual GMedia* GetPrintableArea(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation);
+  GMedia* GetMediaInfo(int16_t id) override;
+  GMedia* GetPrintableArea(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation) override;
+  // The NT device adds no peripheral of its own to a job.
+  MPersistentObject* MakeExtraPeripheral() override { return nullptr; }
 
   // GDevice.
   void Invalidate(const GPrinterIdentity& identity) override;
@@ -212,7 +214,7 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   int IsSurfaceBanding() const { return surfaceBands_; }
   int GetBandingFlag() const { return bandingFlag_; }
   void SetBandingFlag(int value) { bandingFlag_ = value; }
-  uint32_t GetJobId() { return jobId_; }
+  uint32_t GetJobId() override { return jobId_; }
   void SetJobId(DWORD id) { jobId_ = id; }
   SURFOBJ* GetPageSurface() const { return pageSurface_; }
   void SetPageSurface(SURFOBJ* pso) { pageSurface_ = pso; }
@@ -244,7 +246,6 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   int SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* target, POINTL* sourcePoint,
                ULONG rop4) override;
   void ResetVdpState();
-  void AfterReset();
 
   HANDLE printer_ = nullptr;
   GPdevRecord* record_ = nullptr;

@@ -120,7 +120,11 @@ BOOL GDeviceNT::EnablePDEV(GPdevRecord* record, DEVMODEW* pdm, LPWSTR pwszLogAdd
   ResetVdpState();
   LoadStoredObjects(nullptr);
 
-  if (GetAppFlags() & kAppFlagJournal) {
+  // The extra peripheral of the base's job attributes decides first: this device adds none.
+  if (MPersistentObject* extra = GPdlDevice::MakeExtraPeripheral()) {
+    delete extra;
+    journal_ = 1;
+  } else if (GetAppFlags() & kAppFlagJournal) {
     journal_ = 1;
   } else {
     journal_ = GetRenderMode() == kRenderBandWhenNeeded ? 1 : 0;
@@ -339,24 +343,8 @@ BOOL GDeviceNT::ResetPDEV(GDeviceNT* newDevice) {
     // the call order would refuse DisableSurface and the surface would never be deleted.
     newDevice->pdevState_ = surfaceMoved ? kPdevSurfaceEnabled : kPdevEnabled;
   }
-  AfterReset();
+  GPdlDevice::AfterReset();
   return TRUE;
-}
-
-void GDeviceNT::AfterReset() {
-  GAttributeComposite* settings = GetJobSettings();
-  GAttributeComposite* fromDevMode = GetDevModeSettings();
-  if (!settings || !fromDevMode) return;
-  for (int32_t key : {kJobDocumentSettingsKey, kJobPageSettingsKey, kJobAttributesKey}) {
-    MPersistentObject* source = fromDevMode->FindByKey(key);
-    if (!source) continue;
-    MPersistentObject* copy = source->DeepCopy();
-    if (!copy) continue;
-    delete settings->RemoveDescendantByKey(key);
-    settings->AddChild(copy);
-  }
-  ApplyPageSettings(settings->FindByKey(kJobAttributesKey), settings->FindByKey(kJobDocumentSettingsKey),
-                    settings->FindByKey(kJobPageSettingsKey), settings->FindByKey(kJobPrinterItemKey));
 }
 
 GStatus GDeviceNT::CompletePDEV(HDEV hdev) {

@@ -1,6 +1,6 @@
-// Default bodies of the NT device's event, escape and engine-punt operations, kept weak: the
-// units that implement them (document and page events, escapes, the Eng drawing functions)
-// give the real bodies, which the linker takes over these.  Until one is there, its operation
+// Default bodies of the NT device's call-order check, status report, event and escape
+// operations, kept weak: the units that implement them (the DDI layer, document and page
+// events, escapes) give the real bodies, which the linker takes over these.  Until one is there, its operation
 // behaves as a call the device refuses.
 #include "winnt/ddierror.h"
 #include "winnt/ddiorder.h"
@@ -50,16 +50,3 @@ TRV_WEAK ULONG GDeviceNT::QueryDeviceValue(uint16_t, void*) { return 0; }
 TRV_WEAK ULONG GDeviceNT::EndManualDuplexPass(const void*, ULONG) { return 0; }
 TRV_WEAK ULONG GDeviceNT::PrivateEscape(ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
 TRV_WEAK ULONG GDeviceNT::QueryPrivateEscape(uint16_t) { return 0; }
-
-TRV_WEAK BOOL GDeviceNT::BitBltOnSurface(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
-                                         BRUSHOBJ*, POINTL*, ROP4) {
-  return FALSE;
-}
-TRV_WEAK BOOL GDeviceNT::StretchBltOnSurface(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
-                                             POINTL*, RECTL*, RECTL*, POINTL*, ULONG) {
-  return FALSE;
-}
-TRV_WEAK BOOL GDeviceNT::CopyBitsOnSurface(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return FALSE; }
-TRV_WEAK BOOL GDeviceNT::RealizeBrushOnSurface(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  return FALSE;
-}

@@ -2,6 +2,7 @@
 // and codes, what each finished band hands over, the single-band page, page scaling and the
 // clip limits of a band.
 #include "os/win32k/engobj.h"
+#include "os/win32k/engobjhost.h"
 #include "os/win32k/engpal.h"
 #include "winnt/bandnt.h"
 
@@ -270,6 +271,94 @@ TEST(BandManager, DestroyLeavesNoSurfaceAndAFailedBitmapSendsNothing) {
   EXPECT_EQ(unbound.NextBand(&origin, kUnscaled), kBandContinue);
   EXPECT_TRUE(sink.sent.empty());
   EXPECT_EQ(EngHostLiveSurfaces(), before);
+}
+
+// The points of a path, record by record, with the record flags.
+std::vector<std::pair<FLONG, std::vector<POINTFIX>>> Records(PATHOBJ* path) {
+  std::vector<std::pair<FLONG, std::vector<POINTFIX>>> out;
+  PATHOBJ_vEnumStart(path);
+  PATHDATA data{};
+  BOOL more = TRUE;
+  while (more) {
+    more = PATHOBJ_bEnum(path, &data);
+    if (data.count) out.emplace_back(data.flags, std::vector<POINTFIX>(data.pptfx, data.pptfx + data.count));
+  }
+  return out;
+}
+
+TEST(BandManager, ScaledPathKeepsFiguresAndIsDeletedAtTheEndOfTheCall) {
+  RecordingSink sink;
+  GBandManagerNT bands;
+  bands.Init(&sink, kDevice, SIZEL{400, 400}, BMF_8BPP, 0);
+  PATHOBJ* path = EngCreatePath();
+  POINTFIX start = {160, 320};
+  POINTFIX line[2] = {{480, 320}, {480, 640}};
+  ASSERT_TRUE(PATHOBJ_bMoveTo(path, start));
+  ASSERT_TRUE(PATHOBJ_bPolyLineTo(path, line, 2));
+  ASSERT_TRUE(PATHOBJ_bCloseFigure(path));
+  PATHOBJ* given = path;
+  EXPECT_EQ(bands.ScalePath(&given), 0) << "nothing to scale at 1.0";
+  EXPECT_EQ(given, path);
+
+  bands.BeginPage(GRealPoint(GReal(0.5f), GReal(0.25f)));
+  ASSERT_EQ(bands.ScalePath(&given), 1);
+  ASSERT_NE(given, path);
+  auto records = Records(given);
+  std::vector<POINTFIX> points;
+  FLONG flags = 0;
+  for (auto& record : records) {
+    flags |= record.first;
+    points.insert(points.end(), record.second.begin(), record.second.end());
+  }
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(points[0].x, 80);
+  EXPECT_EQ(points[0].y, 80);
+  EXPECT_EQ(points[1].x, 240);
+  EXPECT_EQ(points[2].y, 160);
+  EXPECT_NE(flags & PD_CLOSEFIGURE, 0u);
+  EXPECT_NE(flags & PD_BEGINSUBPATH, 0u);
+  bands.SuspendScaling();
+  PATHOBJ* again = path;
+  EXPECT_EQ(bands.ScalePath(&again), 0) << "suspended";
+  bands.ResumeScaling();
+  bands.EndCall();
+  EngDeletePath(path);
+}
+
+TEST(BandManager, ClipPiecesOfAComplexClipAreMergedRowsWithinTheBand) {
+  RecordingSink sink;
+  GBandManagerNT bands;
+  bands.Init(&sink, kDevice, SIZEL{100, 480}, BMF_8BPP, 0);
+  bands.BeginPage(GRealPoint(GReal(0.5f), GReal(0.5f)));
+  POINTL origin;
+  bands.NextBand(&origin, GRealPoint(GReal(0.5f), GReal(0.5f)));
+  // Bitmap 50 x 240, bands of 80 rows.
+  ASSERT_EQ(bands.GetBandHeight(), 80);
+  CLIPOBJ* clip = EngCreateClip();
+  const RECTL region[] = {{0, 0, 20, 40}, {20, 0, 60, 40}, {80, 0, 100, 40}, {0, 100, 40, 140}, {0, 200, 100, 300}};
+  ASSERT_TRUE(EngHostSetClipRegion(clip, region, 5));
+  std::vector<RECTL> pieces;
+  {
+    GBandClipIterator it(bands, clip);
+    while (CLIPOBJ* piece = it.Next()) {
+      EXPECT_EQ(piece->iDComplexity, DC_RECT);
+      pieces.push_back(piece->rclBounds);
+    }
+  }
+  // Scaled by one half: the touching pair of the first row becomes one piece; the third row
+  // starts at 100, below the first band.
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_TRUE(SameRect(pieces[0], RECTL{0, 0, 30, 20}));
+  EXPECT_TRUE(SameRect(pieces[1], RECTL{40, 0, 50, 20}));
+  EXPECT_TRUE(SameRect(pieces[2], RECTL{0, 50, 20, 70}));
+  EngDeleteClip(clip);
+
+  GBandClipIterator trivial(bands, nullptr);
+  CLIPOBJ* whole = trivial.Next();
+  ASSERT_NE(whole, nullptr);
+  EXPECT_TRUE(SameRect(whole->rclBounds, RECTL{0, 0, 50, 80}));
+  EXPECT_EQ(trivial.Next(), nullptr);
+  bands.EndCall();
 }
 
 }  // namespace
