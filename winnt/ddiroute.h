@@ -33,3 +33,7 @@ struct RouteFacts {
 // The route before the band surface is looked at: RouteBand and RouteBandOpaque still need a
 // band surface, without which the caller turns them into RouteSkip.
 DdiRoute ClassifyRoute(const RouteFacts& facts, DdiCallKind kind);
+
+// What GDI is told of a path or paint body's answer (1 drawn or nothing to draw, 0 refused,
+// -1 failed): only a drawing that happened is success, so a failure never reads as TRUE.
+inline int PathBodyResult(int answer) { return answer > 0 ? 1 : 0; }

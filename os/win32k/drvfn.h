@@ -73,8 +73,6 @@ constexpr ULONG INDEX_DrvNextBand = 58;
 
 // DrvEndDoc flag: the document was aborted.
 constexpr FLONG ED_ABORTDOC = 1;
-// DrvDitherColor's answer: let the engine halftone.
-constexpr ULONG DCR_HALFTONE = 2;
 
 // Entry signatures.
 typedef DHPDEV (*PFN_DrvEnablePDEV)(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,

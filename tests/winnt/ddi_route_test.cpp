@@ -51,4 +51,12 @@ TEST(DdiRoute, Table) {
   }
 }
 
+TEST(DdiRoute, OnlyADrawnPathIsSuccess) {
+  const struct {
+    int answer;
+    int result;
+  } rows[] = {{1, 1}, {0, 0}, {-1, 0}, {-2, 0}};
+  for (const auto& row : rows) EXPECT_EQ(PathBodyResult(row.answer), row.result) << row.answer;
+}
+
 }  // namespace

@@ -38,6 +38,8 @@ struct ParamSpec {
 struct CommandSpec {
   const char* word;
   std::vector<ParamSpec> params;
+  // Drawing commands are played again for every band when the driver bands the page.
+  bool drawing = false;
 };
 
 // The commands the reader knows, in table order.

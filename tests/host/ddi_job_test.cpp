@@ -1,0 +1,164 @@
+// A PDEV of the rendering engine driven through its DDI entries in this process, as GDI drives
+// it: the order of calls, failures and their Win32 errors, and what reaches the spooler.
+#include "engine/platform/drvrsrvr.h"
+#include "os/spooler/spooler.h"
+#include "os/win32k/engdebug.h"
+#include "os/win32k/engmem.h"
+#include "os/win32k/engprint.h"
+#include "os/win32k/engsurf.h"
+#include "os/win32k/engtime.h"
+#include "os/win32k/gdiinfo.h"
+#include "os/win32k/utf.h"
+#include "tests/support/tempdir.h"
+#include "winnt/ddientry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const std::string kUel = "\x1b%-12345X";
+constexpr ULONG kUnchanged = 0xABCD;
+
+class DdiJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SpoolPrinterConfig config{name_, u"Corvane 9100 Series PCL 5e", port_, u"", Utf8ToUtf16(TRV_DRIVER_DATA_FILE),
+                              dir_.Path()};
+    ASSERT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
+    ASSERT_EQ(Spooler::OpenPrinter(name_, &printer_), ERROR_SUCCESS);
+    EngHostSetClock(1767323045000);
+    DRVENABLEDATA data = {};
+    ASSERT_TRUE(DrvEnableDriver(0x20000, sizeof data, &data));
+    enabled_ = true;
+    hdev_ = EngHostCreateDevice(printer_);
+    pdev_ = EnablePdev(hdev_);
+    ASSERT_NE(pdev_, nullptr);
+    EngHostSetDevicePdev(hdev_, pdev_);
+    DrvCompletePDEV(pdev_, hdev_);
+    surface_ = DrvEnableSurface(pdev_);
+    ASSERT_NE(surface_, nullptr);
+    pso_ = EngLockSurface(surface_);
+    ASSERT_NE(pso_, nullptr);
+  }
+  void TearDown() override {
+    if (pso_) EngUnlockSurface(pso_);
+    if (surface_) DrvDisableSurface(pdev_);
+    if (pdev_) DrvDisablePDEV(pdev_);
+    if (hdev_) EngHostDeleteDevice(hdev_);
+    if (enabled_) DrvDisableDriver();
+    (void)Spooler::ClosePrinter(printer_);
+    Spooler::Reset();
+    EngHostUseSystemClock();
+  }
+
+  DHPDEV EnablePdev(HDEV hdev) {
+    GDIINFO gdiInfo = {};
+    DEVINFO devInfo = {};
+    return DrvEnablePDEV(nullptr, &port_[0], 0, nullptr, sizeof gdiInfo, reinterpret_cast<ULONG*>(&gdiInfo),
+                         sizeof devInfo, &devInfo, hdev, &name_[0], printer_);
+  }
+  bool StartDocument(std::u16string documentName) {
+    DWORD job = 0;
+    if (Spooler::StartDoc(printer_, documentName, std::string(), &job) != ERROR_SUCCESS) return false;
+    return DrvStartDoc(pso_, &documentName[0], job) != FALSE;
+  }
+  std::string Spooled() {
+    std::string path;
+    if (Spooler::GetSpoolFile(printer_, path) != ERROR_SUCCESS) return std::string();
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+
+  TempDir dir_{"ddijob"};
+  std::u16string name_ = u"Corvane 9100";
+  std::u16string port_ = u"FILE:";
+  HANDLE printer_ = nullptr;
+  bool enabled_ = false;
+  HDEV hdev_ = nullptr;
+  DHPDEV pdev_ = nullptr;
+  HSURF surface_ = nullptr;
+  SURFOBJ* pso_ = nullptr;
+};
+
+TEST_F(DdiJobTest, RefusedCallsDoNoWorkAndSetNoError) {
+  EngSetLastError(kUnchanged);
+  EXPECT_FALSE(DrvStartPage(pso_));
+  EXPECT_FALSE(DrvSendPage(pso_));
+  EXPECT_FALSE(DrvEndDoc(pso_, 0));
+  EXPECT_EQ(EngGetLastError(), kUnchanged);
+
+  ASSERT_TRUE(StartDocument(u"Order"));
+  EXPECT_FALSE(DrvSendPage(pso_));
+  EXPECT_EQ(Spooled().size(), 0u);
+  ASSERT_TRUE(DrvStartPage(pso_));
+  EXPECT_FALSE(DrvStartPage(pso_));
+  EXPECT_FALSE(DrvStartDoc(pso_, nullptr, 1));
+  EXPECT_EQ(EngGetLastError(), kUnchanged);
+  ASSERT_TRUE(DrvSendPage(pso_));
+  ASSERT_TRUE(DrvEndDoc(pso_, 0));
+  ASSERT_EQ(Spooler::EndDoc(printer_), ERROR_SUCCESS);
+  std::string out = Spooled();
+  const std::string jobLine = kUel + "@PJL JOB NAME=\"Order\"\r\n";
+  EXPECT_EQ(out.compare(0, jobLine.size(), jobLine), 0);
+  const std::string trailer = kUel + "@PJL EOJ NAME=\"Order\"\r\n" + kUel;
+  ASSERT_GE(out.size(), trailer.size());
+  EXPECT_EQ(out.substr(out.size() - trailer.size()), trailer);
+  EXPECT_EQ(out.find("@PJL EOJ"), out.rfind("@PJL EOJ"));
+}
+
+TEST_F(DdiJobTest, AbortInsideAPageEndsThePageAndWritesNoTrailer) {
+  ASSERT_TRUE(StartDocument(u"Stopped"));
+  ASSERT_TRUE(DrvStartPage(pso_));
+  EXPECT_TRUE(DrvEndDoc(pso_, ED_ABORTDOC));
+  ASSERT_EQ(Spooler::EndDoc(printer_), ERROR_SUCCESS);
+  std::string out = Spooled();
+  EXPECT_EQ(out.compare(0, kUel.size(), kUel), 0);
+  EXPECT_NE(out.find('\f'), std::string::npos) << "the open page was not ended";
+  EXPECT_EQ(out.find("@PJL EOJ"), std::string::npos);
+  // The PDEV takes the next document.
+  EXPECT_TRUE(StartDocument(u"Next"));
+  EXPECT_TRUE(DrvEndDoc(pso_, 0));
+}
+
+TEST_F(DdiJobTest, AFailedPageStartFailsTheJobUntilItsEnd) {
+  ASSERT_TRUE(StartDocument(u"Cancelled"));
+  ASSERT_EQ(Spooler::AbortDoc(printer_), ERROR_SUCCESS);
+  EngSetLastError(0);
+  EXPECT_FALSE(DrvStartPage(pso_));
+  EXPECT_EQ(EngGetLastError(), 1223u);  // a cancelled write, status 5
+  EngSetLastError(kUnchanged);
+  EXPECT_FALSE(DrvStartPage(pso_));     // refused in the failed job (403), no error set
+  EXPECT_EQ(EngGetLastError(), kUnchanged);
+  EXPECT_FALSE(DrvSendPage(pso_));      // taken, but only reports the failed job
+  EXPECT_EQ(EngGetLastError(), 1906u);
+  EXPECT_TRUE(DrvEndDoc(pso_, 0));
+  EXPECT_EQ(Spooled().find("@PJL EOJ"), std::string::npos);
+}
+
+TEST_F(DdiJobTest, AFailedEnablePdevLeavesNoDeviceRegistered) {
+  GDriverServer* server = GDriverServer::Instance();
+  ASSERT_NE(server, nullptr);
+  const uint32_t registered = server->GetDeviceCount();
+  HDEV second = EngHostCreateDevice(printer_);
+  ASSERT_NE(second, nullptr);
+  bool succeeded = false;
+  for (ULONG skip = 0; skip < 64 && !succeeded; ++skip) {
+    EngHostInjectAllocFailures(skip, ~0u);
+    DHPDEV pdev = EnablePdev(second);
+    EngHostClearAllocFailures();
+    if (pdev) {
+      succeeded = true;
+      DrvDisablePDEV(pdev);
+      continue;
+    }
+    EXPECT_EQ(server->GetDeviceCount(), registered) << "allocation " << skip << " failed";
+  }
+  EXPECT_TRUE(succeeded);
+  EngHostDeleteDevice(second);
+}
+
+}  // namespace

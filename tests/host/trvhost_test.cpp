@@ -1,0 +1,144 @@
+// trvhost end to end: job scripts played through libtrvrend.so, the spool output compared with
+// bytes written by hand from the PJL framing the printer expects.
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+// 2026-01-02 03:04:05 UTC, so that time stamps in the header do not move.
+constexpr const char* kFixedClock = "1767323045000";
+
+const std::string kUel = "\x1b%-12345X";
+
+struct HostRun {
+  int status = -1;
+  std::string output;
+  std::string stdoutText;
+  std::string stderrText;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class TrvHostTest : public ::testing::Test {
+ protected:
+  HostRun Play(const std::string& script, const std::string& extraOptions = "") {
+    std::string scriptPath = dir_.File("job.trv");
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    std::string out = dir_.File("job.prn");
+    std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY + "' --data '" +
+                          TRV_DRIVER_DATA_FILE + "' --clock " + kFixedClock + " " + extraOptions + " '" +
+                          scriptPath + "' '" + out + "' >'" + dir_.File("stdout") + "' 2>'" + dir_.File("stderr") +
+                          "'";
+    HostRun run;
+    int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.output = ReadAll(out);
+    run.stdoutText = ReadAll(dir_.File("stdout"));
+    run.stderrText = ReadAll(dir_.File("stderr"));
+    return run;
+  }
+
+  static bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+  }
+  static bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+  }
+
+  TempDir dir_{"trvhost"};
+};
+
+TEST_F(TrvHostTest, AJobWithoutPagesWritesNothing) {
+  HostRun run = Play("start-doc name=Empty\nend-doc\n");
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(run.output.size(), 0u);
+}
+
+TEST_F(TrvHostTest, AnAbortedJobWithoutPagesWritesNothing) {
+  HostRun run = Play("start-doc name=Empty\nend-doc abort\n");
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(run.output.size(), 0u);
+}
+
+TEST_F(TrvHostTest, OneEmptyPageIsFramedByTheJobHeaderAndTrailer) {
+  HostRun run = Play("start-doc name=Quarterly\nstart-page\nsend-page\nend-doc\n");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::string jobLine = kUel + "@PJL JOB NAME=\"Quarterly\"\r\n";
+  const std::string languageSwitch = "@PJL ENTER LANGUAGE=PCL\r\n";
+  const std::string trailer = kUel + "@PJL EOJ NAME=\"Quarterly\"\r\n" + kUel;
+  EXPECT_TRUE(StartsWith(run.output, jobLine)) << run.output.substr(0, 64);
+  size_t language = run.output.find(languageSwitch);
+  ASSERT_NE(language, std::string::npos);
+  // The printer language starts with its reset right after the switch.
+  EXPECT_EQ(run.output.substr(language + languageSwitch.size(), 2), "\x1b" "E");
+  EXPECT_TRUE(EndsWith(run.output, trailer));
+  EXPECT_EQ(run.output.find("@PJL EOJ"), run.output.size() - trailer.size() + kUel.size());
+}
+
+TEST_F(TrvHostTest, ADocumentWithoutANameIsUntitled) {
+  HostRun run = Play("start-doc\nstart-page\nsend-page\nend-doc\n");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_TRUE(StartsWith(run.output, kUel + "@PJL JOB NAME=\"Untitled\"\r\n"));
+  EXPECT_TRUE(EndsWith(run.output, kUel + "@PJL EOJ NAME=\"Untitled\"\r\n" + kUel));
+}
+
+TEST_F(TrvHostTest, TwoDocumentsFollowEachOther) {
+  HostRun run = Play("start-doc name=A\nstart-page\nsend-page\nend-doc\nstart-doc name=B\nstart-page\nsend-page\nend-doc\n");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  size_t firstEnd = run.output.find("@PJL EOJ NAME=\"A\"\r\n" + kUel);
+  ASSERT_NE(firstEnd, std::string::npos);
+  size_t second = run.output.find(kUel + "@PJL JOB NAME=\"B\"\r\n");
+  EXPECT_GT(second, firstEnd);
+  EXPECT_TRUE(EndsWith(run.output, kUel + "@PJL EOJ NAME=\"B\"\r\n" + kUel));
+}
+
+TEST_F(TrvHostTest, AFailedStageEndsTheJobWithItsWin32ErrorAndNoTrailer) {
+  // The spooler cancels the job after the page began: the page end cannot be written, the
+  // channel reports the cancelled write (status 5), which GDI sees as ERROR_CANCELLED.
+  HostRun run = Play("start-doc name=Doomed\nstart-page\nspooler-cancel\nsend-page\nend-doc\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.stderrText.find(":4: DrvSendPage failed with Win32 error 1223 (ERROR_CANCELLED)"),
+            std::string::npos)
+      << run.stderrText;
+  EXPECT_TRUE(StartsWith(run.output, kUel + "@PJL JOB NAME=\"Doomed\"\r\n"));
+  EXPECT_EQ(run.output.find("@PJL EOJ"), std::string::npos);
+}
+
+TEST_F(TrvHostTest, CallsOutOfOrderAreRefusedWithTheirLine) {
+  HostRun run = Play("start-doc name=Memo\nsend-page\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.stderrText.find(":2: DrvSendPage failed"), std::string::npos) << run.stderrText;
+  EXPECT_EQ(run.output.size(), 0u);
+}
+
+TEST_F(TrvHostTest, AMalformedScriptPlaysNothing) {
+  HostRun run = Play("start-doc name=Memo\nstart-page\nsend-page\nend-doc\nfill-rect 1 2\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.stderrText.find("job.trv:5: unknown command 'fill-rect'"), std::string::npos) << run.stderrText;
+  EXPECT_EQ(run.output.size(), 0u);
+}
+
+TEST_F(TrvHostTest, AScriptEndingInsideADocumentIsAborted) {
+  HostRun run = Play("start-doc name=Open\nstart-page\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.stderrText.find("ends inside a document"), std::string::npos) << run.stderrText;
+  EXPECT_EQ(run.output.find("@PJL EOJ"), std::string::npos);
+}
+
+TEST_F(TrvHostTest, BadUsageIsExplained) {
+  HostRun run = Play("", "--no-such-option");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.stderrText.find("usage: trvhost"), std::string::npos);
+}
+
+}  // namespace

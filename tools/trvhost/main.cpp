@@ -1,0 +1,246 @@
+// trvhost [options] SCRIPT OUT: plays a job script through the rendering library as GDI and
+// the spooler would, and writes what the driver spooled to OUT.
+//
+//   --driver LIB     the rendering library (default: libtrvrend.so beside trvhost)
+//   --data FILE      the driver data file (default: data/corvane9100.ddf beside trvhost)
+//   --devmode FILE   the DEVMODE the PDEV is made from (default: the driver's default)
+//   --printer NAME   the printer's name (default: "Corvane 9100")
+//   --clock MS       a fixed clock, milliseconds since 1970-01-01 UTC (default: the real one)
+//   --tz-bias MIN    the time zone's bias in minutes (default: 0)
+//
+// Exit status: 0 the job played, 1 a DDI call failed, 2 bad usage or script, 3 the driver
+// could not be loaded or enabled.
+#include "os/spooler/spooler.h"
+#include "os/win32k/engdebug.h"
+#include "os/win32k/engtime.h"
+#include "os/win32k/utf.h"
+#include "tools/trvhost/player.h"
+#include "tools/trvhost/script.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: trvhost [--driver LIB] [--data FILE] [--devmode FILE] [--printer NAME] [--clock MS] [--tz-bias MIN] "
+    "SCRIPT OUT\n";
+constexpr const char16_t* kDriverName = u"Corvane 9100 Series PCL 5e";
+constexpr const char16_t* kPortName = u"FILE:";
+constexpr ULONG kEngineVersion = 0x00020000;
+
+struct Options {
+  std::string driver;
+  std::string dataFile;
+  std::string devModeFile;
+  std::string printer = "Corvane 9100";
+  std::string script;
+  std::string output;
+  bool fixedClock = false;
+  int64_t clock = 0;
+  long timeZoneBias = 0;
+};
+
+std::string ProgramDirectory() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
+}
+
+bool ParseNumber(const char* text, int64_t* value) {
+  char* end = nullptr;
+  errno = 0;
+  long long parsed = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0') return false;
+  *value = parsed;
+  return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool takesValue = arg == "--driver" || arg == "--data" || arg == "--devmode" || arg == "--printer" ||
+                      arg == "--clock" || arg == "--tz-bias";
+    if (!takesValue) {
+      if (arg.rfind("--", 0) == 0) return false;
+      positional.push_back(arg);
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    std::string value = argv[++i];
+    int64_t number = 0;
+    if (arg == "--driver") options->driver = value;
+    if (arg == "--data") options->dataFile = value;
+    if (arg == "--devmode") options->devModeFile = value;
+    if (arg == "--printer") options->printer = value;
+    if (arg == "--clock") {
+      if (!ParseNumber(value.c_str(), &number)) return false;
+      options->fixedClock = true;
+      options->clock = number;
+    }
+    if (arg == "--tz-bias") {
+      if (!ParseNumber(value.c_str(), &number) || number < -1440 || number > 1440) return false;
+      options->timeZoneBias = static_cast<long>(number);
+    }
+  }
+  if (positional.size() != 2) return false;
+  options->script = positional[0];
+  options->output = positional[1];
+  std::string here = ProgramDirectory();
+  if (options->driver.empty()) options->driver = here + "/libtrvrend.so";
+  if (options->dataFile.empty()) options->dataFile = here + "/data/corvane9100.ddf";
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
+// A printer store of its own for the run, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/trvhost.XXXXXX";
+    if (mkdtemp(&pattern[0])) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The loaded rendering library, enabled for the run.
+class Driver {
+ public:
+  // The library stays mapped until the process ends: its static tables (the class registry,
+  // the collection kit's statics) live as long as the image, and unmapping it early would only
+  // turn them into unreachable blocks for the leak checker.
+  ~Driver() {
+    if (enabled_ && disable_) disable_();
+  }
+  bool Load(const std::string& path, std::string* error) {
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library_) {
+      *error = dlerror();
+      return false;
+    }
+    enable_ = reinterpret_cast<PFN_DrvEnableDriver>(dlsym(library_, "DrvEnableDriver"));
+    disable_ = reinterpret_cast<PFN_DrvDisableDriver>(dlsym(library_, "DrvDisableDriver"));
+    if (!enable_ || !disable_) {
+      *error = path + " does not export DrvEnableDriver and DrvDisableDriver";
+      return false;
+    }
+    return true;
+  }
+  bool Enable(DRVENABLEDATA* data) {
+    EngSetLastError(0);
+    enabled_ = enable_(kEngineVersion, sizeof *data, data) != FALSE;
+    return enabled_;
+  }
+
+ private:
+  void* library_ = nullptr;
+  PFN_DrvEnableDriver enable_ = nullptr;
+  PFN_DrvDisableDriver disable_ = nullptr;
+  bool enabled_ = false;
+};
+
+int Run(const Options& options) {
+  std::string text;
+  if (!ReadFile(options.script, &text)) {
+    std::cerr << "trvhost: cannot read the script " << options.script << "\n";
+    return 2;
+  }
+  std::vector<trvhost::ScriptCommand> commands;
+  trvhost::ScriptError scriptError;
+  if (!trvhost::ReadScript(text, &commands, &scriptError)) {
+    std::cerr << "trvhost: " << options.script << ":" << scriptError.line << ": " << scriptError.message << "\n";
+    return 2;
+  }
+  trvhost::PlayerSetup setup;
+  setup.scriptName = options.script;
+  setup.outputPath = options.output;
+  setup.printerName = Utf8ToUtf16(options.printer);
+  setup.portName = kPortName;
+  std::string devMode;
+  if (!options.devModeFile.empty()) {
+    if (!ReadFile(options.devModeFile, &devMode)) {
+      std::cerr << "trvhost: cannot read the DEVMODE " << options.devModeFile << "\n";
+      return 2;
+    }
+    setup.devMode.assign(devMode.begin(), devMode.end());
+  }
+  // The output holds every document spooled; a job without pages leaves it empty.
+  if (!std::ofstream(options.output, std::ios::binary | std::ios::trunc)) {
+    std::cerr << "trvhost: cannot write " << options.output << "\n";
+    return 2;
+  }
+  if (!std::filesystem::exists(options.dataFile)) {
+    std::cerr << "trvhost: no driver data file " << options.dataFile << "\n";
+    return 3;
+  }
+
+  if (options.fixedClock) EngHostSetClock(options.clock);
+  EngHostSetTimeZoneBias(options.timeZoneBias);
+  ScratchFolder store;
+  if (store.Path().empty()) {
+    std::cerr << "trvhost: cannot make a folder for the printer's store\n";
+    return 3;
+  }
+  std::string dataFile = std::filesystem::absolute(options.dataFile).string();
+  SpoolPrinterConfig config{setup.printerName, kDriverName, kPortName, u"", Utf8ToUtf16(dataFile),
+                            store.Path()};
+  if (Spooler::AddPrinter(config) != ERROR_SUCCESS ||
+      Spooler::OpenPrinter(setup.printerName, &setup.printer) != ERROR_SUCCESS) {
+    std::cerr << "trvhost: cannot configure the printer " << options.printer << "\n";
+    return 3;
+  }
+
+  int result = 3;
+  {
+    Driver driver;
+    std::string error;
+    DRVENABLEDATA data = {};
+    trvhost::DdiEntries entries;
+    if (!driver.Load(options.driver, &error)) {
+      std::cerr << "trvhost: cannot load " << options.driver << ": " << error << "\n";
+    } else if (!driver.Enable(&data)) {
+      std::cerr << "trvhost: DrvEnableDriver failed\n";
+    } else if (!trvhost::TakeDdiEntries(data, &entries, &error)) {
+      std::cerr << "trvhost: the driver's table has no " << error << "\n";
+    } else {
+      result = trvhost::JobPlayer(entries, setup).Run(commands);
+    }
+  }
+  (void)Spooler::ClosePrinter(setup.printer);
+  (void)Spooler::RemovePrinter(setup.printerName);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  return Run(options);
+}

@@ -1,0 +1,300 @@
+// The job player: GDI's side of the DDI for one PDEV, and the spooler's for its documents.
+#include "tools/trvhost/player.h"
+
+#include "os/spooler/spooler.h"
+#include "os/win32k/engdebug.h"
+#include "os/win32k/engprint.h"
+#include "os/win32k/engsurf.h"
+#include "os/win32k/gdiinfo.h"
+#include "os/win32k/utf.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+namespace trvhost {
+
+namespace {
+
+// A page is banded at most this often: far more bands than any page size needs, so that a
+// driver that never reports its last band cannot hold the host forever.
+constexpr int kMaximumBands = 100000;
+
+struct ErrorName {
+  unsigned long error;
+  const char* name;
+};
+
+constexpr ErrorName kErrorNames[] = {
+    {8, "ERROR_NOT_ENOUGH_MEMORY"},   {14, "ERROR_OUTOFMEMORY"},      {31, "ERROR_GEN_FAILURE"},
+    {55, "ERROR_DEV_NOT_EXIST"},      {63, "ERROR_PRINT_CANCELLED"},  {87, "ERROR_INVALID_PARAMETER"},
+    {112, "ERROR_DISK_FULL"},         {1001, "ERROR_STACK_OVERFLOW"}, {1223, "ERROR_CANCELLED"},
+    {1450, "ERROR_NO_SYSTEM_RESOURCES"}, {1906, "ERROR_INVALID_PRINTER_STATE"},
+};
+
+template <class Function>
+bool Take(const DRVENABLEDATA& data, ULONG index, const char* name, Function* slot, std::string* missing) {
+  PFN entry = FindDrvFunction(data, index);
+  if (!entry) {
+    if (missing->empty()) *missing = name;
+    return false;
+  }
+  *slot = reinterpret_cast<Function>(entry);
+  return true;
+}
+
+}  // namespace
+
+bool TakeDdiEntries(const DRVENABLEDATA& data, DdiEntries* e, std::string* missing) {
+  missing->clear();
+  bool ok = Take(data, INDEX_DrvEnablePDEV, "DrvEnablePDEV", &e->enablePdev, missing);
+  ok = Take(data, INDEX_DrvCompletePDEV, "DrvCompletePDEV", &e->completePdev, missing) && ok;
+  ok = Take(data, INDEX_DrvDisablePDEV, "DrvDisablePDEV", &e->disablePdev, missing) && ok;
+  ok = Take(data, INDEX_DrvEnableSurface, "DrvEnableSurface", &e->enableSurface, missing) && ok;
+  ok = Take(data, INDEX_DrvDisableSurface, "DrvDisableSurface", &e->disableSurface, missing) && ok;
+  ok = Take(data, INDEX_DrvStartDoc, "DrvStartDoc", &e->startDoc, missing) && ok;
+  ok = Take(data, INDEX_DrvEndDoc, "DrvEndDoc", &e->endDoc, missing) && ok;
+  ok = Take(data, INDEX_DrvStartPage, "DrvStartPage", &e->startPage, missing) && ok;
+  ok = Take(data, INDEX_DrvSendPage, "DrvSendPage", &e->sendPage, missing) && ok;
+  ok = Take(data, INDEX_DrvStartBanding, "DrvStartBanding", &e->startBanding, missing) && ok;
+  ok = Take(data, INDEX_DrvNextBand, "DrvNextBand", &e->nextBand, missing) && ok;
+  ok = Take(data, INDEX_DrvEscape, "DrvEscape", &e->escape, missing) && ok;
+  return ok;
+}
+
+const char* Win32ErrorName(unsigned long error) {
+  for (const ErrorName& entry : kErrorNames) {
+    if (entry.error == error) return entry.name;
+  }
+  return "";
+}
+
+JobPlayer::JobPlayer(const DdiEntries& entries, const PlayerSetup& setup)
+    : entries_(entries), setup_(setup), showProgress_(isatty(STDERR_FILENO) == 1) {}
+
+void JobPlayer::Note(const ScriptCommand* command, const std::string& text) {
+  if (showProgress_ && pagesSent_ > 0) std::cerr << "\n";
+  std::cerr << "trvhost: " << setup_.scriptName;
+  if (command) std::cerr << ":" << command->line;
+  std::cerr << ": " << text << "\n";
+}
+
+bool JobPlayer::Failed(const ScriptCommand* command, const char* call) {
+  unsigned long error = EngGetLastError();
+  std::string text = std::string(call) + " failed";
+  if (error != 0) {
+    text += " with Win32 error " + std::to_string(error);
+    const char* name = Win32ErrorName(error);
+    if (*name) text += std::string(" (") + name + ")";
+  } else {
+    text += " (the driver set no error)";
+  }
+  Note(command, text);
+  return false;
+}
+
+int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
+  hdev_ = EngHostCreateDevice(setup_.printer);
+  if (!hdev_) {
+    Note(nullptr, "cannot make a GDI device for the printer");
+    return 3;
+  }
+  GDIINFO gdiInfo = {};
+  DEVINFO devInfo = {};
+  std::u16string port = setup_.portName;
+  std::u16string name = setup_.printerName;
+  DEVMODEW* devMode = setup_.devMode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(setup_.devMode.data());
+  EngSetLastError(0);
+  pdev_ = entries_.enablePdev(devMode, &port[0], 0, nullptr, sizeof gdiInfo, reinterpret_cast<ULONG*>(&gdiInfo),
+                              sizeof devInfo, &devInfo, hdev_, &name[0], setup_.printer);
+  int result = 0;
+  if (!pdev_) {
+    Failed(nullptr, "DrvEnablePDEV");
+    result = 3;
+  } else {
+    EngHostSetDevicePdev(hdev_, pdev_);
+    entries_.completePdev(pdev_, hdev_);
+    EngSetLastError(0);
+    surface_ = entries_.enableSurface(pdev_);
+    surfaceObject_ = surface_ ? EngLockSurface(surface_) : nullptr;
+    if (!surfaceObject_) {
+      Failed(nullptr, "DrvEnableSurface");
+      result = 3;
+    }
+  }
+  for (size_t i = 0; result == 0 && i < commands.size(); ++i) {
+    if (!Play(commands[i])) result = 1;
+  }
+  if (result == 0 && inDocument_) {
+    Note(nullptr, "the script ends inside a document; it is aborted");
+    result = 1;
+  }
+  AbortOpenDocument();
+  if (showProgress_ && pagesSent_ > 0) std::cerr << "\n";
+  if (surfaceObject_) EngUnlockSurface(surfaceObject_);
+  if (surface_) entries_.disableSurface(pdev_);
+  if (pdev_) entries_.disablePdev(pdev_);
+  EngHostDeleteDevice(hdev_);
+  return result;
+}
+
+void JobPlayer::AbortOpenDocument() {
+  if (!inDocument_) return;
+  // GDI ends an open document aborted when its DC goes; the answer changes nothing now.
+  (void)entries_.endDoc(surfaceObject_, ED_ABORTDOC);
+  (void)Spooler::EndDoc(setup_.printer);
+  inDocument_ = false;
+  inPage_ = false;
+  AppendSpoolFile();
+}
+
+bool JobPlayer::Play(const ScriptCommand& command) {
+  if (command.spec && command.spec->drawing && inPage_ && !replaying_ && EngHostIsBandingSurface(surface_)) {
+    // A banded page is drawn band by band once the page is complete.
+    pageDrawing_.push_back(&command);
+    return true;
+  }
+  const std::string& word = command.word;
+  if (word == "start-doc") return StartDocument(command);
+  if (word == "end-doc") return EndDocument(command, command.Value("abort").present);
+  if (word == "start-page") {
+    EngSetLastError(0);
+    if (!entries_.startPage(surfaceObject_)) return Failed(&command, "DrvStartPage");
+    inPage_ = true;
+    pageDrawing_.clear();
+    return true;
+  }
+  if (word == "send-page") return SendPage(command);
+  if (word == "escape") return Escape(command);
+  if (word == "spooler-cancel") return CancelJob(command);
+  Note(&command, "the player has no action for " + word);
+  return false;
+}
+
+bool JobPlayer::StartDocument(const ScriptCommand& command) {
+  const ScriptValue& name = command.Value("name");
+  std::u16string documentName = name.present ? Utf8ToUtf16(name.text) : std::u16string();
+  DWORD jobId = 0;
+  DWORD error = Spooler::StartDoc(setup_.printer, documentName, std::string(), &jobId);
+  if (error != ERROR_SUCCESS) {
+    Note(&command, "the spooler refused the document with Win32 error " + std::to_string(error));
+    return false;
+  }
+  inDocument_ = true;
+  const ScriptValue& job = command.Value("job");
+  if (job.present) jobId = static_cast<DWORD>(job.integer);
+  EngSetLastError(0);
+  if (!entries_.startDoc(surfaceObject_, name.present ? &documentName[0] : nullptr, jobId)) {
+    return Failed(&command, "DrvStartDoc");
+  }
+  return true;
+}
+
+bool JobPlayer::EndDocument(const ScriptCommand& command, bool aborted) {
+  EngSetLastError(0);
+  BOOL ended = entries_.endDoc(surfaceObject_, aborted ? ED_ABORTDOC : 0);
+  if (ended) {
+    inDocument_ = false;
+    inPage_ = false;
+    DWORD closed = Spooler::EndDoc(setup_.printer);
+    if (!AppendSpoolFile()) return false;
+    if (closed != ERROR_SUCCESS) {
+      Note(&command, "the spooler could not close the document: Win32 error " + std::to_string(closed));
+      return false;
+    }
+    return true;
+  }
+  return Failed(&command, "DrvEndDoc");
+}
+
+void JobPlayer::PageDone() {
+  inPage_ = false;
+  ++pagesSent_;
+  if (showProgress_) std::cerr << "\rtrvhost: " << pagesSent_ << (pagesSent_ == 1 ? " page" : " pages") << std::flush;
+}
+
+bool JobPlayer::SendPage(const ScriptCommand& command) {
+  EngSetLastError(0);
+  if (!EngHostIsBandingSurface(surface_)) {
+    if (!entries_.sendPage(surfaceObject_)) return Failed(&command, "DrvSendPage");
+    PageDone();
+    return true;
+  }
+  // GDI plays the page's drawing once per band; the driver ends the page after the last band.
+  POINTL origin = {0, 0};
+  if (!entries_.startBanding(surfaceObject_, &origin)) return Failed(&command, "DrvStartBanding");
+  for (int band = 0; band < kMaximumBands; ++band) {
+    replaying_ = true;
+    for (size_t i = 0; i < pageDrawing_.size(); ++i) {
+      if (!Play(*pageDrawing_[i])) {
+        replaying_ = false;
+        return false;
+      }
+    }
+    replaying_ = false;
+    EngSetLastError(0);
+    if (!entries_.nextBand(surfaceObject_, &origin)) return Failed(&command, "DrvNextBand");
+    if (origin.x == -1 && origin.y == -1) {
+      PageDone();
+      return true;
+    }
+  }
+  Note(&command, "the driver did not end the page after " + std::to_string(kMaximumBands) + " bands");
+  return false;
+}
+
+bool JobPlayer::Escape(const ScriptCommand& command) {
+  const ScriptValue& data = command.Value("data");
+  const ScriptValue& out = command.Value("out");
+  std::string input = data.text;
+  std::vector<uint8_t> output(out.present ? static_cast<size_t>(out.integer) : 0);
+  ULONG code = static_cast<ULONG>(command.Value("code").integer);
+  EngSetLastError(0);
+  ULONG answer = entries_.escape(surfaceObject_, code, static_cast<ULONG>(input.size()),
+                                 input.empty() ? nullptr : &input[0], static_cast<ULONG>(output.size()),
+                                 output.empty() ? nullptr : output.data());
+  std::cout << "line " << command.line << ": escape " << code << " answered " << answer;
+  if (!output.empty()) {
+    std::cout << ", output";
+    char hex[4];
+    for (uint8_t byte : output) {
+      std::snprintf(hex, sizeof hex, " %02x", byte);
+      std::cout << hex;
+    }
+  }
+  std::cout << "\n";
+  // An escape answers 0 when it is not supported or fails; only a set error makes it a failure.
+  if (answer == 0 && EngGetLastError() != 0) return Failed(&command, "DrvEscape");
+  return true;
+}
+
+bool JobPlayer::CancelJob(const ScriptCommand& command) {
+  DWORD error = Spooler::AbortDoc(setup_.printer);
+  if (error == ERROR_SUCCESS) return true;
+  Note(&command, "there is no spooled document to cancel");
+  return false;
+}
+
+bool JobPlayer::AppendSpoolFile() {
+  std::string spoolPath;
+  if (Spooler::GetSpoolFile(setup_.printer, spoolPath) != ERROR_SUCCESS) return true;
+  std::ifstream spooled(spoolPath, std::ios::binary);
+  std::ofstream output(setup_.outputPath, std::ios::binary | std::ios::app);
+  if (!output) {
+    Note(nullptr, "cannot write " + setup_.outputPath);
+    return false;
+  }
+  if (spooled && spooled.peek() != std::ifstream::traits_type::eof()) output << spooled.rdbuf();
+  output.close();
+  spooled.close();
+  std::remove(spoolPath.c_str());
+  if (!output) {
+    Note(nullptr, "cannot write " + setup_.outputPath);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace trvhost

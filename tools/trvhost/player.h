@@ -1,0 +1,82 @@
+// Plays a read job script through the rendering library's DDI as GDI and the spooler would:
+// one PDEV on one printer, documents spooled to files that are appended to the output.
+#pragma once
+
+#include "os/win32k/drvfn.h"
+#include "tools/trvhost/script.h"
+
+#include <string>
+#include <vector>
+
+namespace trvhost {
+
+// The DDI functions the player calls, taken from the driver's table by index.
+struct DdiEntries {
+  PFN_DrvEnablePDEV enablePdev = nullptr;
+  PFN_DrvCompletePDEV completePdev = nullptr;
+  PFN_DrvDisablePDEV disablePdev = nullptr;
+  PFN_DrvEnableSurface enableSurface = nullptr;
+  PFN_DrvDisableSurface disableSurface = nullptr;
+  PFN_DrvStartDoc startDoc = nullptr;
+  PFN_DrvEndDoc endDoc = nullptr;
+  PFN_DrvStartPage startPage = nullptr;
+  PFN_DrvSendPage sendPage = nullptr;
+  PFN_DrvStartBanding startBanding = nullptr;
+  PFN_DrvNextBand nextBand = nullptr;
+  PFN_DrvEscape escape = nullptr;
+};
+
+// Fills the entries from the table; false with the name of the first one missing.
+bool TakeDdiEntries(const DRVENABLEDATA& data, DdiEntries* entries, std::string* missing);
+
+struct PlayerSetup {
+  std::string scriptName;   // for messages
+  std::string outputPath;   // the spooled documents, one after the other
+  HANDLE printer = nullptr; // an open spooler handle of the configured printer
+  std::u16string printerName;
+  std::u16string portName;
+  std::vector<uint8_t> devMode;  // empty: the driver's default
+};
+
+// "ERROR_GEN_FAILURE" and the like for the errors a job can end with, else "".
+const char* Win32ErrorName(unsigned long error);
+
+class JobPlayer {
+ public:
+  JobPlayer(const DdiEntries& entries, const PlayerSetup& setup);
+  // Enables the PDEV and its surface, plays the commands and disables both again.  0 when
+  // every call succeeded; 1 when a DDI call failed (reported on stderr with the script line
+  // and its Win32 error; an open document is aborted); 3 when the PDEV could not be made.
+  int Run(const std::vector<ScriptCommand>& commands);
+
+ private:
+  bool Play(const ScriptCommand& command);
+  bool StartDocument(const ScriptCommand& command);
+  bool EndDocument(const ScriptCommand& command, bool aborted);
+  bool SendPage(const ScriptCommand& command);
+  bool Escape(const ScriptCommand& command);
+  bool CancelJob(const ScriptCommand& command);
+  bool AppendSpoolFile();
+  // Reports a failed DDI call with the thread's last error; answers false.
+  bool Failed(const ScriptCommand* command, const char* call);
+  void Note(const ScriptCommand* command, const std::string& text);
+  void AbortOpenDocument();
+  // A page has ended; long jobs show the count on a terminal.
+  void PageDone();
+
+  DdiEntries entries_;
+  PlayerSetup setup_;
+  HDEV hdev_ = nullptr;
+  DHPDEV pdev_ = nullptr;
+  HSURF surface_ = nullptr;
+  SURFOBJ* surfaceObject_ = nullptr;
+  bool inDocument_ = false;
+  bool inPage_ = false;
+  // The drawing commands of a banded page, played for every band at the page's end.
+  std::vector<const ScriptCommand*> pageDrawing_;
+  bool replaying_ = false;
+  bool showProgress_ = false;
+  unsigned long pagesSent_ = 0;
+};
+
+}  // namespace trvhost

@@ -1,0 +1,144 @@
+// The PDEV and surface entries: binding a device at the driver server for each PDEV, the
+// record GDI holds as the DHPDEV, and the lifecycle calls on the device behind it.
+#include "winnt/ddientry.h"
+
+#include "engine/platform/drvrsrvr.h"
+#include "engine/platform/identity.h"
+#include "winnt/devicent.h"
+#include "winnt/kmnew.h"
+
+#include <new>
+
+namespace {
+
+// A device registered at the driver server for a PDEV that is not enabled yet: released
+// again unless the PDEV comes into being, also when an exception ends the call.
+class RegisteredDevice {
+ public:
+  RegisteredDevice(GDriverServer* server, uint32_t id) : server_(server), id_(id) {}
+  RegisteredDevice(const RegisteredDevice&) = delete;
+  RegisteredDevice& operator=(const RegisteredDevice&) = delete;
+  ~RegisteredDevice() {
+    if (server_) server_->ReleaseDevice(id_);
+  }
+  void Keep() { server_ = nullptr; }
+
+ private:
+  GDriverServer* server_;
+  uint32_t id_;
+};
+
+// The record GDI will hold, freed again unless handed out.
+class PendingRecord {
+ public:
+  PendingRecord() : record_(kmrt::Create<GPdevRecord>()) {}
+  PendingRecord(const PendingRecord&) = delete;
+  PendingRecord& operator=(const PendingRecord&) = delete;
+  ~PendingRecord() {
+    if (record_) kmrt::Destroy(record_);
+  }
+  GPdevRecord* Get() const { return record_; }
+  GPdevRecord* Release() {
+    GPdevRecord* record = record_;
+    record_ = nullptr;
+    return record;
+  }
+
+ private:
+  GPdevRecord* record_;
+};
+
+GPdevRecord* RecordOf(DHPDEV dhpdev) { return reinterpret_cast<GPdevRecord*>(dhpdev); }
+
+}  // namespace
+
+GDeviceNT* DeviceOfSurface(SURFOBJ* pso) {
+  if (!pso || pso->iType != STYPE_DEVICE || !pso->dhpdev) return nullptr;
+  return RecordOf(pso->dhpdev)->device;
+}
+
+GDeviceNT* DeviceOfPdev(DHPDEV dhpdev) { return dhpdev ? RecordOf(dhpdev)->device : nullptr; }
+
+DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
+                     ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
+                     HANDLE hDriver) {
+  DHPDEV result = nullptr;
+  try {
+    GDriverServer* server = GDriverServer::Instance();
+    if (!server) return result;
+    RWWString deviceName = pwszDeviceName ? RWWString(pwszDeviceName) : RWWString();
+    GPrinterIdentity* identity = new (std::nothrow) GPrinterIdentity(hDriver, deviceName, hdev);
+    if (!identity) return result;
+    uint32_t id = 0;
+    GPdlDevice* bound = server->GetDevice(identity, &id);
+    if (!bound) return result;
+    RegisteredDevice registered(server, id);
+    GDeviceNT* device = dynamic_cast<GDeviceNT*>(bound);
+    if (!device) return result;
+    PendingRecord record;
+    if (!record.Get()) return result;
+    record.Get()->serverId = id;
+    record.Get()->device = device;
+    if (device->EnablePDEV(record.Get(), pdm, pwszLogAddress, cPat, phsurfPatterns, cjCaps, pdevcaps, cjDevInfo,
+                           pdi, hdev, pwszDeviceName, hDriver) != 1) {
+      return result;
+    }
+    registered.Keep();
+    result = reinterpret_cast<DHPDEV>(record.Release());
+  } catch (...) {
+  }
+  return result;
+}
+
+BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
+  BOOL result = FALSE;
+  try {
+    GDeviceNT* oldDevice = DeviceOfPdev(dhpdevOld);
+    GDeviceNT* newDevice = DeviceOfPdev(dhpdevNew);
+    if (!oldDevice || !newDevice) return result;
+    result = oldDevice->ResetPDEV(newDevice);
+  } catch (...) {
+  }
+  return result;
+}
+
+void DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
+  try {
+    GDeviceNT* device = DeviceOfPdev(dhpdev);
+    // A refused call changes nothing; the DDI function has no answer to give it in.
+    if (device) (void)device->CompletePDEV(hdev);
+  } catch (...) {
+  }
+}
+
+void DrvDisablePDEV(DHPDEV dhpdev) {
+  try {
+    GPdevRecord* record = RecordOf(dhpdev);
+    if (!record) return;
+    // The PDEV goes whatever the device answers, a refused call order included.
+    if (record->device) (void)record->device->DisablePDEV();
+    if (record->palette) EngDeletePalette(record->palette);
+    record->palette = nullptr;
+    if (GDriverServer* server = GDriverServer::Instance()) server->ReleaseDevice(record->serverId);
+    kmrt::Destroy(record);
+  } catch (...) {
+  }
+}
+
+HSURF DrvEnableSurface(DHPDEV dhpdev) {
+  HSURF result = nullptr;
+  try {
+    GDeviceNT* device = DeviceOfPdev(dhpdev);
+    if (device) result = device->EnableSurface();
+  } catch (...) {
+  }
+  return result;
+}
+
+void DrvDisableSurface(DHPDEV dhpdev) {
+  try {
+    GDeviceNT* device = DeviceOfPdev(dhpdev);
+    if (device) device->DisableSurface();
+  } catch (...) {
+  }
+}
