@@ -10,7 +10,9 @@
 #include "os/win32k/gdiinfo.h"
 #include "os/win32k/utf.h"
 #include "tests/support/tempdir.h"
+#include "winnt/ddiclassify.h"
 #include "winnt/ddientry.h"
+#include "winnt/devicent.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,30 @@ TEST_F(DdiJobTest, AFailedPageStartFailsTheJobUntilItsEnd) {
   EXPECT_EQ(EngGetLastError(), 1906u);
   EXPECT_TRUE(DrvEndDoc(pso_, 0));
   EXPECT_EQ(Spooled().find("@PJL EOJ"), std::string::npos);
+}
+
+TEST_F(DdiJobTest, TheClassifierFollowsTheDevicesRenderMode) {
+  GDeviceNT* device = DeviceOfPdev(pdev_);
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->GetRenderMode(), 1);
+  SURFOBJ* surface = pso_;
+  EXPECT_EQ(ClassifyDdiCall(device, &surface, KindDraw), RouteDevice);
+  EXPECT_EQ(ClassifyDdiCall(device, &surface, KindText), RouteDevice);
+  EXPECT_EQ(surface, pso_);
+  // Banding without a band bitmap (the surface was made for direct rendering): nothing to draw
+  // into, so the call is skipped and the caller's surface stays.
+  device->SetRenderMode(3);
+  EXPECT_EQ(ClassifyDdiCall(device, &surface, KindDraw), RouteSkip);
+  EXPECT_EQ(ClassifyDdiCall(device, &surface, KindControl), RouteDevice);
+  EXPECT_EQ(surface, pso_);
+  device->SetRenderMode(1);
+  SIZEL size = {4, 4};
+  HBITMAP bitmap = EngCreateBitmap(size, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* engineSurface = EngLockSurface(bitmap);
+  ASSERT_NE(engineSurface, nullptr);
+  EXPECT_EQ(ClassifyDdiCall(device, &engineSurface, KindDraw), RouteEngine);
+  EngUnlockSurface(engineSurface);
+  EngDeleteSurface(bitmap);
 }
 
 TEST_F(DdiJobTest, AFailedEnablePdevLeavesNoDeviceRegistered) {

@@ -135,6 +135,48 @@ TEST_F(TrvHostTest, AScriptEndingInsideADocumentIsAborted) {
   EXPECT_EQ(run.output.find("@PJL EOJ"), std::string::npos);
 }
 
+// A DEVMODE file: the public header's version, size and private-byte count, then zeros.
+std::string DevModeBytes(size_t fileSize, uint16_t size, uint16_t driverExtra) {
+  std::string bytes(fileSize, '\0');
+  if (fileSize >= 72) {
+    bytes[64] = 0x01;
+    bytes[65] = 0x04;
+    bytes[68] = static_cast<char>(size & 0xFF);
+    bytes[69] = static_cast<char>(size >> 8);
+    bytes[70] = static_cast<char>(driverExtra & 0xFF);
+    bytes[71] = static_cast<char>(driverExtra >> 8);
+  }
+  return bytes;
+}
+
+TEST_F(TrvHostTest, ADevModeFileMustHoldWhatItsHeaderClaims) {
+  const struct {
+    std::string bytes;
+    const char* message;
+  } rows[] = {
+      {DevModeBytes(10, 0, 0), "too short for a DEVMODE (10 bytes)"},
+      {DevModeBytes(71, 0, 0), "too short for a DEVMODE (71 bytes)"},
+      {DevModeBytes(220, 220, 952), "the DEVMODE claims 1172 bytes but the file has 220"},
+  };
+  for (const auto& row : rows) {
+    std::ofstream(dir_.File("devmode.bin"), std::ios::binary) << row.bytes;
+    HostRun run = Play("start-doc\nstart-page\nsend-page\nend-doc\n", "--devmode '" + dir_.File("devmode.bin") + "'");
+    EXPECT_EQ(run.status, 2) << row.message;
+    EXPECT_NE(run.stderrText.find(row.message), std::string::npos) << run.stderrText;
+    EXPECT_EQ(run.output.size(), 0u);
+  }
+}
+
+TEST_F(TrvHostTest, ADevModeTheDriverCannotUseGivesTheDefaultJob) {
+  const std::string script = "start-doc name=Memo\nstart-page\nsend-page\nend-doc\n";
+  HostRun byDefault = Play(script);
+  ASSERT_EQ(byDefault.status, 0) << byDefault.stderrText;
+  std::ofstream(dir_.File("devmode.bin"), std::ios::binary) << DevModeBytes(72, 72, 0);
+  HostRun given = Play(script, "--devmode '" + dir_.File("devmode.bin") + "'");
+  ASSERT_EQ(given.status, 0) << given.stderrText;
+  EXPECT_EQ(given.output, byDefault.output);
+}
+
 TEST_F(TrvHostTest, BadUsageIsExplained) {
   HostRun run = Play("", "--no-such-option");
   EXPECT_EQ(run.status, 2);

@@ -108,6 +108,29 @@ bool ReadFile(const std::string& path, std::string* bytes) {
   return !file.bad();
 }
 
+// GDI hands a driver a DEVMODE whose buffer holds the public part and the private bytes its
+// header counts (dmSize at offset 68, dmDriverExtra at 70, little-endian); a file that does
+// not is refused rather than passed on for the driver to read beyond.
+constexpr size_t kDevModeHeaderBytes = 72;
+
+bool CheckDevModeBuffer(const std::string& bytes, std::string* problem) {
+  if (bytes.size() < kDevModeHeaderBytes) {
+    *problem = "too short for a DEVMODE (" + std::to_string(bytes.size()) + " bytes)";
+    return false;
+  }
+  auto word = [&](size_t offset) {
+    return static_cast<size_t>(static_cast<uint8_t>(bytes[offset])) |
+           static_cast<size_t>(static_cast<uint8_t>(bytes[offset + 1])) << 8;
+  };
+  size_t claimed = word(68) + word(70);
+  if (claimed > bytes.size()) {
+    *problem = "the DEVMODE claims " + std::to_string(claimed) + " bytes but the file has " +
+               std::to_string(bytes.size());
+    return false;
+  }
+  return true;
+}
+
 // A printer store of its own for the run, removed afterwards.
 class ScratchFolder {
  public:
@@ -183,6 +206,11 @@ int Run(const Options& options) {
   if (!options.devModeFile.empty()) {
     if (!ReadFile(options.devModeFile, &devMode)) {
       std::cerr << "trvhost: cannot read the DEVMODE " << options.devModeFile << "\n";
+      return 2;
+    }
+    std::string problem;
+    if (!CheckDevModeBuffer(devMode, &problem)) {
+      std::cerr << "trvhost: " << options.devModeFile << ": " << problem << "\n";
       return 2;
     }
     setup.devMode.assign(devMode.begin(), devMode.end());
