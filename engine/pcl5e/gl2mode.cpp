@@ -9,7 +9,7 @@
 
 namespace {
 
-// Template variables A to F.
+// Variables a template does not read.
 enum : int32_t { kUnused = 0 };
 
 }  // namespace

@@ -107,6 +107,9 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
   ReadCapabilities();
   const char* jobStart = HasCapability(1) ? "#1BE#1B*l1R#1B&u%fA%A0D#1B*t%fA%A0R" : "#1BE#1B&u%fA%A0D#1B*t%fA%A0R";
   if ((status = Emit(jobStart, {resolutionY_})) != kStatusOk) return status;
+  // The reset put the printer in PCL with its GL/2 defaults, whatever an aborted job left; the
+  // graphics attributes are sent again at the first page.
+  gl2_ = GPcl5eGL2State();
   int32_t value = 0;
   if (settingOf(document, kPrintModeKey, &value) && (status = Emit("#1B*o%fA%A0M", {value})) != kStatusOk) return status;
   if (settingOf(document, kBindingKey, &value) && (status = Emit("#1B&b%fA%A0F", {value})) != kStatusOk) return status;

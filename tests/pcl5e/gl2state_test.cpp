@@ -12,6 +12,7 @@
 #include "engine/graphics/rasterop.h"
 #include "engine/graphics/rectgr.h"
 #include "engine/graphics/transfrm.h"
+#include "engine/pcl5e/pclrast.h"
 #include "tests/pcl5e/gl2rig.h"
 
 #include <memory>
@@ -43,6 +44,24 @@ TEST_F(GL2State, FirstEntryOfAPageSendsTheSetUpOnce) {
   Bytes();
   generator_->SetGL2Mode(1);
   EXPECT_EQ(Bytes(), GL2SetUp());
+}
+
+// A job aborted in GL/2 leaves nothing behind: the next job's reset puts the printer in PCL.
+TEST_F(GL2State, NextJobStartsInPclAfterAnAbortInGL2) {
+  Start();
+  generator_->EnterGL2(kGL2DrawingMask);
+  Send(new GJobAbort);
+  GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
+  start->SetChannel(&channel_);
+  Send(start);
+  GState* page = new GState(kPageStateKey);
+  page->AddChild(MakeLetter());
+  Send(new GPageStart(page, 0));
+  Bytes();
+  generator_->EnterGL2(kGL2DrawingMask);
+  EXPECT_EQ(Bytes(), "\x1b*v0N" + GL2SetUp());
+  Send(new GPageEnd(new GState(kPageStateKey), 0));
+  EXPECT_EQ(Bytes().substr(0, 4), "\x1b%0A");
 }
 
 TEST_F(GL2State, SetUpSelectsPenOneWithPrinterCapabilityOne) {
@@ -421,6 +440,28 @@ TEST_F(GL2State, PrintModeIsNotSentInTheMonochromeMode) {
   generator_->SetPrintMode(3);
   EXPECT_EQ(Bytes(), "");
   EXPECT_EQ(generator_->GL2State().printModeSent, kPrintModeNone);
+}
+
+// In a colour mode the first entry of a page selects print mode 2; another mode is selected in
+// PCL, and GL/2 is entered again with the pen number unknown.
+TEST_F(GL2State, PrintModesInTheColourMode) {
+  GState* document = new GState(kDocumentStateKey);
+  document->AddChild(new GValueAttribute(0, kColourSettingKey));
+  Start({}, document);
+  ASSERT_EQ(generator_->GetColourMode(), 1);
+  generator_->EnterGL2(0);
+  EXPECT_EQ(Bytes(), "\x1b&p2S" + GL2SetUp());
+  EXPECT_EQ(generator_->GL2State().penNumberSent, 1);
+  generator_->SetPrintMode(4);
+  EXPECT_EQ(Bytes(), "\x1b%0A\x1b&p4S\x1b%B");
+  EXPECT_EQ(generator_->GL2State().printModeSent, 4);
+  EXPECT_EQ(generator_->GL2State().penNumberSent, kPenNumberUnknown);
+  generator_->SetPrintMode(4);
+  EXPECT_EQ(Bytes(), "");
+  generator_->SetGL2Mode(0);
+  Bytes();
+  generator_->SetPrintMode(2);
+  EXPECT_EQ(Bytes(), "\x1b&p2S");  // in PCL it stays in PCL
 }
 
 TEST_F(GL2State, ValueAttributesOnlyLoseTheirChangedMark) {
