@@ -55,6 +55,9 @@ class GOSFactoryNT : public GOSFactory {
   // A new NT device for the printer identity (printer handle, names, GDI device); null without
   // an identity or memory.
   GDevice* CreateDevice(const GPrinterIdentity* identity) override;
+  // An error device standing in for an NT device (which it then owns); any other device is
+  // answered as it is.
+  GDevice* CreateErrorDevice(GDevice* device) override;
 
   uint32_t GetEngineVersion() const { return engineVersion_; }
   int16_t GetTimeZoneBias() const { return timeZoneBias_; }
