@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class GClip;
 class GColorPaint;
 class GPaletteTable;
 class GPcl5ePatternCache;
@@ -204,6 +205,10 @@ class GPcl5e : public GPdlGenerator {
   // Pulls the request's rows through a pipeline and sends them as raster graphics or as a
   // user-defined pattern; answers TakeWriteError.
   [[nodiscard]] GStatus DrawRaster(const GPcl5eRasterRequest& request);
+  // An image command: once per rectangle of a clip of several rectangles, each mapped through
+  // the page transform and cut to the printable area.
+  [[nodiscard]] GStatus DrawRaster(GRasterGraphic* command) override;
+  [[nodiscard]] GStatus DrawRasterClipped(GRasterGraphic* command, const GClip* clip);
   // Downloads the paint's image as pattern `id`; answers 1 and the print mode in force when a
   // pattern went out, 0 for a paint without an image.
   int DownloadPaintPattern(GRasterPaint* paint, int16_t id, uint8_t* printMode);
