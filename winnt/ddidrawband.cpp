@@ -1,0 +1,253 @@
+// Drawing into the band bitmap with the engine's own functions.
+#include "winnt/ddidrawband.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "winnt/bandnt.h"
+#include "winnt/ddidrawclip.h"
+#include "winnt/devicent.h"
+
+namespace {
+
+struct PathOwner {
+  PATHOBJ* path;
+  ~PathOwner() { EngDeletePath(path); }
+};
+
+struct ClipOwner {
+  CLIPOBJ* clip;
+  ~ClipOwner() { EngDeleteClip(clip); }
+};
+
+// Ends the band manager's per-call state however the call leaves.
+struct BandCall {
+  GBandManagerNT& band;
+  ~BandCall() { band.EndCall(); }
+};
+
+FIX ScaledFix(FIX v, float s) {
+  double r = std::round(static_cast<double>(v) * s);
+  return static_cast<FIX>(std::clamp(r, -2147483648.0, 2147483647.0));
+}
+
+bool IsInside(const RECTL& inner, const RECTL& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// The clip's rectangles, scaled and clamped to the band, merged along each row of equal tops.
+std::vector<RECTL> BandPieces(GBandManagerNT& band, CLIPOBJ* pco) {
+  std::vector<RECTL> pieces;
+  CLIPOBJ_cEnumStart(pco, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+  struct {
+    ULONG c;
+    RECTL arcl[1];
+  } one;
+  BOOL more = TRUE;
+  while (more) {
+    more = CLIPOBJ_bEnum(pco, sizeof(one), reinterpret_cast<ULONG*>(&one));
+    if (one.c == 0) continue;
+    RECTL r = one.arcl[0];
+    band.ScaleRect(&r);
+    if (!band.ClampToBand(&r)) continue;
+    if (!pieces.empty()) {
+      RECTL& last = pieces.back();
+      if (last.top == r.top && last.bottom == r.bottom && r.left <= last.right && last.left <= r.right) {
+        last.left = std::min(last.left, r.left);
+        last.right = std::max(last.right, r.right);
+        continue;
+      }
+    }
+    pieces.push_back(r);
+  }
+  return pieces;
+}
+
+// The path scaled into band coordinates when the band is scaled, else the path itself.
+PATHOBJ* BandPath(GBandManagerNT& band, PATHOBJ* ppo, PathOwner& owner) {
+  if (!band.IsScaling()) return ppo;
+  owner.path = ScaledPath(ppo, band.GetScaleX().ToFloat(), band.GetScaleY().ToFloat());
+  return owner.path;
+}
+
+}  // namespace
+
+PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy) {
+  PATHOBJ* out = EngCreatePath();
+  if (out == nullptr) return nullptr;
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd;
+  BOOL more = TRUE;
+  bool startNext = true;
+  bool ok = true;
+  std::vector<POINTFIX> points;
+  try {
+    while (more && ok) {
+      more = PATHOBJ_bEnum(ppo, &pd);
+      if (pd.count == 0) continue;
+      points.resize(pd.count);
+      for (ULONG i = 0; i < pd.count; ++i) {
+        points[i] = {ScaledFix(pd.pptfx[i].x, sx), ScaledFix(pd.pptfx[i].y, sy)};
+      }
+      size_t first = 0;
+      if ((pd.flags & PD_BEGINSUBPATH) || startNext) {
+        ok = PATHOBJ_bMoveTo(out, points[0]) != FALSE;
+        first = 1;
+      }
+      ULONG rest = static_cast<ULONG>(points.size() - first);
+      if (ok && rest != 0) {
+        ok = ((pd.flags & PD_BEZIERS) ? PATHOBJ_bPolyBezierTo(out, points.data() + first, rest)
+                                      : PATHOBJ_bPolyLineTo(out, points.data() + first, rest)) != FALSE;
+      }
+      if (ok && (pd.flags & PD_CLOSEFIGURE)) ok = PATHOBJ_bCloseFigure(out) != FALSE;
+      startNext = (pd.flags & PD_ENDSUBPATH) != 0;
+    }
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (ok) return out;
+  EngDeletePath(out);
+  return nullptr;
+}
+
+BOOL ForEachBandClip(GBandManagerNT& band, CLIPOBJ* pco, const std::function<BOOL(CLIPOBJ*)>& draw) {
+  BandCall call{band};
+  bool simple = pco == nullptr ||
+                (!band.IsScaling() && (pco->iDComplexity == DC_TRIVIAL || pco->iDComplexity == DC_RECT ||
+                                       IsInside(pco->rclBounds, band.GetBandRect())));
+  if (simple) {
+    CLIPOBJ* clip = pco;
+    if (!band.ClipToBand(&clip)) return TRUE;  // nothing of it in this band
+    return draw(clip);
+  }
+  std::vector<RECTL> pieces;
+  try {
+    pieces = BandPieces(band, pco);
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+  BOOL result = TRUE;
+  for (const RECTL& piece : pieces) {
+    ClipOwner clip{MakeRectangleClip(piece)};
+    if (clip.clip == nullptr) return FALSE;
+    if (!draw(clip.clip)) result = FALSE;
+  }
+  return result;
+}
+
+TextBlackScope::TextBlackScope(int textBlack, BRUSHOBJ* pboFore) {
+  if (!textBlack || pboFore == nullptr) return;
+  brush_ = pboFore;
+  saved_ = pboFore->iSolidColor;
+  if (saved_ != 0xFFFFFF) pboFore->iSolidColor = 0;
+}
+
+TextBlackScope::~TextBlackScope() {
+  if (brush_ != nullptr) brush_->iSolidColor = saved_;
+}
+
+BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                      BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
+  PathOwner scaled{nullptr};
+  PATHOBJ* path = BandPath(band, ppo, scaled);
+  if (path == nullptr) return FALSE;
+  return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+    return EngStrokePath(pso, path, clip, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+  });
+}
+
+BOOL FillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                    POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
+  PathOwner scaled{nullptr};
+  PATHOBJ* path = BandPath(band, ppo, scaled);
+  if (path == nullptr) return FALSE;
+  return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+    return EngFillPath(pso, path, clip, pbo, pptlBrushOrg, mix, flOptions);
+  });
+}
+
+BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco,
+                             XFORMOBJ* pxo, BRUSHOBJ* pboStroke, LINEATTRS* plineattrs,
+                             BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
+  PathOwner scaled{nullptr};
+  PATHOBJ* path = BandPath(band, ppo, scaled);
+  if (path == nullptr) return FALSE;
+  return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+    return EngStrokeAndFillPath(pso, path, clip, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg,
+                                mixFill, flOptions);
+  });
+}
+
+BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                 POINTL* pptlBrushOrg, MIX mix) {
+  bool solid = pbo != nullptr && pbo->iSolidColor != 0xFFFFFFFF;
+  if (!band.IsScaling() || !solid || pco == nullptr) {
+    return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+      return EngPaint(pso, clip, pbo, pptlBrushOrg, mix);
+    });
+  }
+  // A solid paint of a scaled page: the region's outline, scaled, filled through its bounds.
+  RECTL bounds = pco->rclBounds;
+  band.ScaleRect(&bounds);
+  if (!band.ClampToBand(&bounds)) return TRUE;
+  PathOwner outline{CLIPOBJ_ppoGetPath(pco)};
+  if (outline.path == nullptr) return FALSE;
+  PathOwner scaled{nullptr};
+  PATHOBJ* path = BandPath(band, outline.path, scaled);
+  ClipOwner clip{MakeRectangleClip(bounds)};
+  if (path == nullptr || clip.clip == nullptr) return FALSE;
+  BOOL result = EngFillPath(pso, path, clip.clip, pbo, pptlBrushOrg, mix, FP_ALTERNATEMODE);
+  band.EndCall();
+  return result;
+}
+
+BOOL TextOutInBand(GBandManagerNT& band, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
+                   RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque,
+                   POINTL* pptlOrg, MIX mix) {
+  // Glyphs keep their size; on a scaled page they are placed at unscaled positions, the
+  // stencil route that scales them being left for the graphics translation.
+  BandCall call{band};
+  CLIPOBJ* clip = pco;
+  if (!band.ClipToBand(&clip)) return TRUE;
+  return EngTextOut(pso, pstro, pfo, clip, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+}
+
+BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask,
+                  CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
+                  BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+  GBandManagerNT& band = device.GetBandManager();
+  if (prclTrg == nullptr) return FALSE;
+  RECTL target = *prclTrg;
+  band.ScaleRect(&target);
+  return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+    return device.BitBltOnSurface(psoTrg, psoSrc, psoMask, clip, pxlo, &target, pptlSrc, pptlMask, pbo,
+                                  pptlBrush, rop4);
+  });
+}
+
+BOOL StretchBltInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
+                      CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
+                      RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask) {
+  GBandManagerNT& band = device.GetBandManager();
+  if (prclDest == nullptr) return FALSE;
+  RECTL dest = *prclDest;
+  band.ScaleRect(&dest);
+  return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+    return device.StretchBltOnSurface(psoDest, psoSrc, psoMask, clip, pxlo, pca, pptlHTOrg, &dest, prclSrc,
+                                      pptlMask, HALFTONE);
+  });
+}
+
+BOOL CopyBitsInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco,
+                    XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
+  GBandManagerNT& band = device.GetBandManager();
+  if (prclDest == nullptr) return FALSE;
+  RECTL dest = *prclDest;
+  band.ScaleRect(&dest);
+  return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+    return device.CopyBitsOnSurface(psoDest, psoSrc, clip, pxlo, &dest, pptlSrc);
+  });
+}
