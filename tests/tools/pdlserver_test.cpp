@@ -1,7 +1,12 @@
 // The driver server hands out the rendering side of the devices it binds.
 #include "engine/core/printer.h"
 #include "engine/platform/pdldevice.h"
+#include "engine/platform/provider.h"
+#include "engine/platform/spoolprv.h"
 #include "tests/tools/serverfixture.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -69,6 +74,47 @@ TEST_F(ServerTest, AReusedDeviceStartsItsNextJobClean) {
   // Nothing is pending after the rebinding, so a document start is refused.
   EXPECT_EQ(device->SendDocumentStart(), kStatusNoDocumentPending);
   server_->ReleaseDevice(secondId);
+}
+
+TEST_F(ServerTest, AnEmptyPageReachesTheSpoolFileBetweenThePjlHeaderAndTrailer) {
+  factory_->makeDevice = &BoundPdlDevice::Make;
+  GSpoolerProvider provider;
+  ASSERT_EQ(GProviderRegistry::Instance().Register(&provider, kBasicSpoolerName), 0);
+  GPrinterIdentity* identity = AddPrinter(u"First", kDriver, TRV_DRIVER_DATA_FILE);
+  HANDLE printer = identity->GetPrinterHandle();
+  uint32_t id = 0;
+  GPdlDevice* device = server_->GetDevice(identity, &id);
+  ASSERT_NE(device, nullptr);
+  DWORD job = 0;
+  ASSERT_EQ(Spooler::StartDoc(printer, u"Doc", dir_.File("job.prn"), &job), ERROR_SUCCESS);
+
+  device->SetUpJob();
+  device->SetDocumentNames(RWWString(u"Doc"), device->GetPortName());
+  device->SetJobState(kJobInDocument);
+  device->SetDocumentPending(1);
+  device->SetPageReady(1);
+  ASSERT_EQ(device->SendDocumentStart(), 0);
+  ASSERT_EQ(device->EnsurePageStarted(), 0);
+  ASSERT_EQ(device->FinishDocument(), 0);
+  ASSERT_EQ(Spooler::EndDoc(printer), ERROR_SUCCESS);
+  GProviderRegistry::Instance().Unregister(kBasicSpoolerName);
+  server_->ReleaseDevice(id);
+
+  std::string path;
+  ASSERT_EQ(Spooler::GetSpoolFile(printer, path), ERROR_SUCCESS);
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The universal exit language opens the PJL header and closes the trailer.
+  const std::string uel = "\x1B%-12345X";
+  ASSERT_GT(bytes.size(), 2 * uel.size());
+  EXPECT_EQ(bytes.compare(0, uel.size() + 4, uel + "@PJL"), 0);
+  const size_t enter = bytes.find("@PJL ENTER LANGUAGE=PCL\r\n");
+  ASSERT_NE(enter, std::string::npos);
+  // The PCL job after the switch: a reset, the page with its form feed, then the trailer.
+  const size_t reset = bytes.find("\x1B" "E", enter);
+  ASSERT_NE(reset, std::string::npos);
+  EXPECT_NE(bytes.find('\x0C', reset), std::string::npos);
+  EXPECT_EQ(bytes.compare(bytes.size() - uel.size(), uel.size(), uel), 0);
 }
 
 }  // namespace
