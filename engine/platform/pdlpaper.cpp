@@ -17,6 +17,7 @@
 #include "engine/graphics/transfrm.h"
 #include "engine/platform/devmodeattr.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
@@ -138,8 +139,9 @@ GMedia* GPdlDevice::ApplyPrinterMargins(GMedia* media) {
   int32_t down = NonNegative(printer, kMarginDownKey);
   const int32_t orientation = media->GetOrientation();
   if (orientation != 0 && orientation != 180) std::swap(across, down);
-  const int32_t left = static_cast<int32_t>(media->GetResolutionX()) * across / 10000;
-  const int32_t top = static_cast<int32_t>(media->GetResolutionY()) * down / 10000;
+  // Margins past the 16-bit range of a medium are held at its largest value.
+  const int32_t left = std::min<int32_t>(static_cast<int32_t>(media->GetResolutionX()) * across / 10000, 0x7FFF);
+  const int32_t top = std::min<int32_t>(static_cast<int32_t>(media->GetResolutionY()) * down / 10000, 0x7FFF);
   const GPoint16 paper = media->GetPaperSize();
   const GPoint16 origin{static_cast<int16_t>(left), static_cast<int16_t>(top)};
   const GPoint16 printable{Inside(paper.x, left), Inside(paper.y, top)};

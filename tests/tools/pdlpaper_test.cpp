@@ -160,6 +160,11 @@ TEST_F(ModelPaper, PrinterMarginsReplaceTheMedium) {
   SetPrinterValue(501, 30000);
   fresh.reset(device_.ApplyPrinterMargins(fresh.release()));
   EXPECT_EQ(fresh->GetPrintableSize().y, 0);
+  // At the largest resolution the margin is held at the medium's largest value, not wrapped.
+  fresh.reset(device_.ApplyPrinterMargins(new GMedia("Big", GPoint16{1000, 1000}, GPoint16{1000, 1000},
+                                                     GPoint16{0, 0}, 0, 7, 65535, 65535, 259)));
+  EXPECT_EQ(fresh->GetPrintableOrigin().x, 0x7FFF);
+  EXPECT_EQ(fresh->GetPrintableSize().x, 0);
 }
 
 TEST_F(ModelPaper, ReorientingTakesTheDevicesMediumInTheOtherOrientation) {
