@@ -277,6 +277,30 @@ TEST_F(DriverFormsTest, LimitsOfTheFormsFollowTheOrientation) {
   EXPECT_EQ(device_->IsMediaUsable(0, 600, 1, 9), 1);
 }
 
+TEST_F(DriverFormsTest, AFormIsUsableWhenItFitsAndTheTraysOfThePrinterTakeIt) {
+  AddForm(u"Card", 100000, 150000);
+  std::vector<GFormRecord> forms;
+  ASSERT_EQ(device_->GetForms(forms), 1);
+  const GFormRecord& card = forms[kFirstPrinterForm - 1];
+  const GFormRecord& letterSmall = forms[1];
+  const GFormRecord& a4 = forms[8];
+  // Nothing stored: no tray assignments, so fitting and mapped forms are usable.
+  EXPECT_EQ(device_->IsFormUsable(card, kFirstPrinterForm - 1, 600, 600, 0, 1), 1);
+  EXPECT_EQ(device_->IsFormUsable(a4, 8, 600, 600, 0, 1), 1);
+  EXPECT_EQ(device_->IsFormUsable(letterSmall, 1, 600, 600, 0, 1), 0);
+  EXPECT_EQ(device_->IsFormUsable(forms[7], 7, 600, 600, 0, 1), 0);  // A3 beyond the limits
+
+  // The printer's stored options assign A4 to a tray: other forms are no longer usable.
+  GAttributeComposite options(kPrinterOptionsKey);
+  auto* trays = new GFormToTrayDatabase(510);
+  trays->SetAssignment(1, kA4Code, 0);
+  options.AddChild(trays);
+  ASSERT_EQ(device_->StoreObjectByKey(&options), 1);
+  EXPECT_EQ(device_->IsFormUsable(a4, 8, 600, 600, 0, 1), 1);
+  EXPECT_EQ(device_->IsFormUsable(card, kFirstPrinterForm - 1, 600, 600, 0, 1), 0);
+  EXPECT_EQ(device_->IsFormUsable(forms[0], 0, 600, 600, 0, 1), 0);
+}
+
 TEST_F(DriverFormsTest, TheInstanceOwnsADefaultDevModeThatValidates) {
   EXPECT_EQ(device_->GetDevMode(), nullptr);
   ASSERT_EQ(device_->AttachDevMode(nullptr, 0), 1);
