@@ -15,8 +15,13 @@
 #include <cstdint>
 #include <vector>
 
+class GBrush;
+class GCap;
+class GClip;
 class GDeviceNT;
 class GGraphicBundle;
+class GJoint;
+class GPen;
 class GMedia;
 class GRasterOperation;
 struct BRUSHOBJ;
@@ -201,6 +206,25 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   GRasterOperation* MakeRasterOperation(MIX mix);
   GRasterOperation* MakeGeneratorRasterOperation(MIX mix);
   GRasterOperation* MakeRop3Operation(uint16_t rop);
+  // The raster operation of watermark drawing: the generator's ROP3 for R2_COPYPEN with 0xA0
+  // set in the background byte (0xA0F0 with a generator that answers 0xF0).
+  GRasterOperation* MakeWatermarkRasterOperation();
+  // A new bundle with what the GDI objects translate to (each only when its maker answers
+  // something) and the raster operation: the watermark's in watermark mode, else the mix's
+  // unless the mix is 0xFFFF.  Null without memory.
+  GGraphicBundle* MakeGraphicBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, BRUSHOBJ* pboStroke,
+                                    POINTL* pptlStroke, LINEATTRS* plineattrs, XFORMOBJ* pxo, MIX mix);
+  // A bundle with the clip and the text brush, and the watermark's raster operation in
+  // watermark mode.
+  GGraphicBundle* MakeClipBrushBundle(CLIPOBJ* pco, BRUSHOBJ* pbo);
+  // Translations of the GDI objects; new attributes owned by the caller, null when there is
+  // nothing to set.
+  GClip* GetClip(CLIPOBJ* pco);
+  GBrush* MakeBrush(BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+  GBrush* MakeTextBrush(BRUSHOBJ* pbo);
+  GPen* MakePen(BRUSHOBJ* pbo, LINEATTRS* plineattrs, XFORMOBJ* pxo);
+  GJoint* MakeJoin(LINEATTRS* plineattrs);
+  GCap* MakeCap(LINEATTRS* plineattrs);
   // The colour of a palette index: table[index] within the palette, 0xFFFFFF beyond; the index
   // itself without a palette table.
   ULONG MapPaletteIndex(ULONG index) const;

@@ -54,3 +54,12 @@ BOOL GDeviceNT::CopyBitsOnSurface(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pc
 
 // The engine realises brushes for its own bitmaps.
 BOOL GDeviceNT::RealizeBrushOnSurface(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { return TRUE; }
+
+// The translations of clips, brushes, pens and line attributes come with the graphics
+// translation; until then the bundles carry only their raster operation.
+GClip* GDeviceNT::GetClip(CLIPOBJ*) { return nullptr; }
+GBrush* GDeviceNT::MakeBrush(BRUSHOBJ*, POINTL*, MIX) { return nullptr; }
+GBrush* GDeviceNT::MakeTextBrush(BRUSHOBJ*) { return nullptr; }
+GPen* GDeviceNT::MakePen(BRUSHOBJ*, LINEATTRS*, XFORMOBJ*) { return nullptr; }
+GJoint* GDeviceNT::MakeJoin(LINEATTRS*) { return nullptr; }
+GCap* GDeviceNT::MakeCap(LINEATTRS*) { return nullptr; }

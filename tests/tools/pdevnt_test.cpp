@@ -2,6 +2,8 @@
 // the device surface, the PDEV reset that moves the job, and the band sent to the device.
 #include "engine/core/attrcomp.h"
 #include "engine/core/valueattr.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/rasterop.h"
 #include "os/win32k/engobj.h"
 #include "tests/tools/serverfixture.h"
 #include "winnt/devicent.h"
@@ -485,6 +487,62 @@ TEST(RasterOperation, UnknownRop2CodesBecomePatternCopyAndMixesKeepWhite) {
   EXPECT_EQ(GDeviceNT::Rop2ToRop3(13), 0xF0);
   EXPECT_EQ(GDeviceNT::Rop2ToRop3(99), 0xF0);
   EXPECT_EQ(GDeviceNT::Rop2ToRop3(0), 0xF0);
+}
+
+TEST_F(NtDeviceTest, BundlesCarryTheRasterOperationOfTheMixOrOfTheWatermark) {
+  GPdevRecord* record = nullptr;
+  RecordingDeviceNT* device = Bind(u"First", &record);
+  GDIINFO info;
+  DEVINFO devInfo;
+  EnableInMode(device, record, kRenderDirect, &info, &devInfo);
+  struct Case {
+    int watermark;
+    MIX mix;
+    int hasOperation;
+    uint16_t rop;
+  };
+  const Case cases[] = {
+      {0, 0x0D0D, 1, 0xF0F0},  // R2_COPYPEN both ways
+      {0, 0x0B0D, 1, 0xAAF0},  // R2_NOP in the background
+      {0, 0x1010, 1, 0xFFFF},  // R2_WHITE is 16, not 0
+      {0, 0xFFFF, 0, 0},       // no mix: no raster operation
+      {1, 0x0D0D, 1, 0xA0F0},  // the PCL generator's copy pen, 0xA0 over it
+      {1, 0xFFFF, 1, 0xA0F0},
+  };
+  for (const Case& c : cases) {
+    device->SetWatermarkMode(c.watermark);
+    std::unique_ptr<GGraphicBundle> bundle(
+        device->MakeGraphicBundle(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, c.mix));
+    ASSERT_NE(bundle, nullptr);
+    GRasterOperation* operation = bundle->GetRasterOperation();
+    ASSERT_EQ(operation != nullptr, c.hasOperation != 0) << std::hex << c.mix;
+    if (!operation) continue;
+    EXPECT_EQ(operation->GetRop(), c.rop) << std::hex << c.mix;
+    EXPECT_EQ(operation->GetRopKind(), kRopForeBack);
+  }
+  device->SetWatermarkMode(1);
+  std::unique_ptr<GGraphicBundle> text(device->MakeClipBrushBundle(nullptr, nullptr));
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(text->GetRasterOperation(), nullptr);
+  EXPECT_EQ(text->GetRasterOperation()->GetRop(), 0xA0F0);
+  device->SetWatermarkMode(0);
+  std::unique_ptr<GGraphicBundle> plain(device->MakeClipBrushBundle(nullptr, nullptr));
+  EXPECT_EQ(plain->GetRasterOperation(), nullptr);
+}
+
+TEST_F(NtDeviceTest, TheKernelFactoryMakesNtDevicesAndAbortFollowsTheFlag) {
+  GPrinterIdentity* identity = AddPrinter(u"First", kDriver, TRV_DRIVER_DATA_FILE);
+  std::unique_ptr<GDevice> made(factory_->GOSFactoryNT::CreateDevice(identity));
+  auto* device = dynamic_cast<GDeviceNT*>(made.get());
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->GetPrinterName(), RWWString(u"First"));
+  EXPECT_EQ(device->GetDevicePrinterHandle(), identity->GetPrinterHandle());
+  EXPECT_EQ(device->GetDeviceGdiHandle(), identity->GetGdiDevice());
+  EXPECT_EQ(factory_->GOSFactoryNT::CreateDevice(nullptr), nullptr);
+  EXPECT_EQ(device->IsAborted(), 0);
+  device->SetAborted(1);
+  EXPECT_EQ(device->IsAborted(), 1);
+  delete identity;
 }
 
 }  // namespace
