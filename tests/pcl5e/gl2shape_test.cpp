@@ -184,6 +184,25 @@ TEST_F(GL2Shapes, FilledPathIsOnePolygon) {
   EXPECT_EQ(generator_->GetPathDepth(), 0);
 }
 
+// Inside a path even a brush-only rectangle is part of the one polygon.
+TEST_F(GL2Shapes, RectangleInsideAPath) {
+  Ready(false, true);
+  GPathGraphic path;
+  path.AddChild(new GRectangleGraphic(GRect{0, 0, 10, 20}));
+  EXPECT_EQ(generator_->DrawPath(&path), kStatusOk);
+  // -20 is 0xE8.
+  EXPECT_EQ(Bytes(), "PE=<\xbf\xbf;PM0PE\xd3\xbf\xbf\xe7\xd4\xbf\xbf\xe8;PM2" + kBlackFill + "FP0");
+}
+
+// An open path with only a pen is stroked, never filled.
+TEST_F(GL2Shapes, OpenPathWithAPenIsStroked) {
+  Ready(true, false);
+  GPathGraphic path;
+  path.AddChild(new GPolyLineGraphic(Points({{10, 10}, {20, 10}})));
+  EXPECT_EQ(generator_->DrawPath(&path), kStatusOk);
+  EXPECT_EQ(Bytes(), "PE=<\xd3\xd3;" + kBlackFill + "PE\xd3\xbf;");
+}
+
 TEST_F(GL2Shapes, WindingFillMode) {
   Ready(false, true);
   GFillMode winding(kFillWinding, 0);

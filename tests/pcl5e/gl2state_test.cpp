@@ -434,6 +434,54 @@ TEST_F(GL2State, PageSettingsTransformComesFirst) {
                      "\x1b%0A\x1b*v0N\x1b%BFT10,100CF2PU600,600RR600,600");
 }
 
+struct PageOffsetRow {
+  int16_t rotation;
+  GPoint16 offset;
+  GPoint16 moved;
+};
+
+// Offsets move into the unrotated page: Letter paper 5100 x 6600, printable origin (100, 100),
+// printable size 4900 x 6400.
+TEST_F(GL2State, PageTransformOffsetsInTheUnrotatedPage) {
+  const PageOffsetRow rows[] = {
+      {0, {300, 200}, {300, 200}},
+      {90, {300, 200}, {6501, 200}},    // 6600 - 200 + 100 + 1, 300 - 100
+      {180, {300, 200}, {4800, 6100}},  // 2 x 100 + 4900 - 300, 6400 - 100 - 200
+      {270, {300, 200}, {300, 4700}},   // 200 + 100, 100 + 4900 - 300
+      {45, {300, 200}, {300, 200}},
+  };
+  Start();
+  GState* graphics = generator_->GetStateFor(kGraphicsStateKey);
+  for (const PageOffsetRow& row : rows) {
+    SCOPED_TRACE(row.rotation);
+    graphics->AddChild(new GTransformAttribute(row.rotation, row.offset, GRealPoint(1, 1)));
+    const GPcl5ePageTransform transform = generator_->GetPageTransform();
+    EXPECT_EQ(transform.rotation, row.rotation);
+    EXPECT_EQ(transform.offset.x, row.moved.x);
+    EXPECT_EQ(transform.offset.y, row.moved.y);
+  }
+}
+
+// The printer's default graphics state reaches every page.
+TEST_F(GL2State, DefaultBundleIsMergedAtPageStart) {
+  GState* defaults = new GState(kPeripheralStateKey);
+  GState* bundle = new GState(kGraphicsStateKey);
+  bundle->AddChild(new GFillMode(kFillWinding, kBundleFillModeKey));
+  defaults->AddChild(bundle);
+  generator_ = new GPcl5e(RWCString("PCL"), defaults, MakePcl5eConfiguration(), kGeneratorKey);
+  holder_ = GCountedHandle(generator_);
+  GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
+  start->SetChannel(&channel_);
+  Send(start);
+  GState* page = new GState(kPageStateKey);
+  page->AddChild(MakeLetter());
+  Send(new GPageStart(page, 0));
+  GGraphicBundle* brush = new GGraphicBundle;
+  brush->SetBrush(new GBrush(nullptr, 0));
+  Send(new GRectangleGraphic(GRect{0, 0, 10, 10}, brush));
+  EXPECT_EQ(generator_->GL2State().fillMode, kFillWinding);
+}
+
 // The monochrome colour mode has no print modes.
 TEST_F(GL2State, PrintModeIsNotSentInTheMonochromeMode) {
   Start();
