@@ -172,7 +172,10 @@ TEST_F(DdiJobTest, AFailedEnablePdevLeavesNoDeviceRegistered) {
   HDEV second = EngHostCreateDevice(printer_);
   ASSERT_NE(second, nullptr);
   bool succeeded = false;
+  int failures = 0;
   for (ULONG skip = 0; skip < 64 && !succeeded; ++skip) {
+    // The device is bound before the PDEV record is taken from the driver's heap, so a failure
+    // from here on comes after the server registered the device.
     EngHostInjectAllocFailures(skip, ~0u);
     DHPDEV pdev = EnablePdev(second);
     EngHostClearAllocFailures();
@@ -182,8 +185,10 @@ TEST_F(DdiJobTest, AFailedEnablePdevLeavesNoDeviceRegistered) {
       continue;
     }
     EXPECT_EQ(server->GetDeviceCount(), registered) << "allocation " << skip << " failed";
+    ++failures;
   }
   EXPECT_TRUE(succeeded);
+  EXPECT_GT(failures, 0);
   EngHostDeleteDevice(second);
 }
 

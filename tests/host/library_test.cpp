@@ -34,8 +34,8 @@ TEST(RenderingLibrary, ExportsOnlyTheDdiAndTheExtensionApi) {
   std::set<std::string> names = ExportedNames(TRV_REND_LIBRARY);
   ASSERT_FALSE(names.empty()) << "nm listed nothing for " << TRV_REND_LIBRARY;
   for (const std::string& name : names) EXPECT_TRUE(IsAllowedExport(name)) << name << " is exported";
-  for (const char* required : {"QXDrv_QueryInterface", "QXDrv_GetValue", "QXDrv_GetExtSettings",
-                               "QXDrv_SetExtSettings"}) {
+  for (const char* required : {"DrvEnableDriver", "DrvDisableDriver", "QXDrv_QueryInterface", "QXDrv_GetValue",
+                               "QXDrv_GetExtSettings", "QXDrv_SetExtSettings"}) {
     EXPECT_EQ(names.count(required), 1u) << required << " is not exported";
   }
 }
@@ -44,6 +44,9 @@ TEST(RenderingLibrary, LoadsWithEveryReferenceResolved) {
   void* library = dlopen(TRV_REND_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
   EXPECT_NE(dlsym(library, "QXDrv_QueryInterface"), nullptr);
+  EXPECT_NE(dlsym(library, "DrvEnableDriver"), nullptr);
+  // The table's entries are reached through DrvEnableDriver only.
+  EXPECT_EQ(dlsym(library, "_Z12DrvStartPageP7SURFOBJ"), nullptr);
   EXPECT_EQ(dlsym(library, "_ZN13GDriverServer8InstanceEv"), nullptr);
   EXPECT_EQ(dlclose(library), 0);
 }
