@@ -144,6 +144,50 @@ TEST_F(PclRaster, ColourRowBytesChooseTheMethod) {
   }
 }
 
+TEST_F(PclRaster, AdaptiveRowsAreSentInBlocksBelow32512Bytes) {
+  GState* document = new GState(kDocumentStateKey);
+  document->AddChild(new GValueAttribute(0, kColourSettingKey));  // colour
+  Begin(document);
+  // 100 rows of 1000 bytes without repeats: each row goes unencoded behind its 3-byte header.
+  const int16_t width = 1000;
+  const int16_t height = 100;
+  bitmapfix::Bytes pixels(size_t(width) * height);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 7919u) >> 3 ^ i);
+  GBitmap bitmap(bitmapfix::Describe(8, 1, width, height, 1, pixels));
+  ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 100, int16_t(100 + width), int16_t(100 + height)})),
+            kStatusOk);
+  const std::string bytes = Take();
+  const std::string start = "\x1b*b5M";
+  size_t at = bytes.find(start);
+  ASSERT_NE(at, std::string::npos);
+  at += start.size();
+  // Walk the transfers: each "ESC*b#W" announces exactly the block behind it, and the blocks
+  // hold whole rows (method, 16-bit big-endian length, data).
+  int blocks = 0;
+  int rows = 0;
+  while (bytes.compare(at, 3, "\x1b*b") == 0) {
+    const size_t w = bytes.find('W', at);
+    ASSERT_NE(w, std::string::npos);
+    const size_t length = std::stoul(bytes.substr(at + 3, w - at - 3));
+    EXPECT_LT(length, size_t(kPclRasterBlockLimit));
+    size_t row = w + 1;
+    const size_t end = row + length;
+    ASSERT_LE(end, bytes.size());
+    while (row < end) {
+      ASSERT_LE(row + 3, end);
+      row += 3 + (uint8_t(bytes[row + 1]) << 8 | uint8_t(bytes[row + 2]));
+      ++rows;
+    }
+    EXPECT_EQ(row, end);
+    ++blocks;
+    at = end;
+  }
+  EXPECT_EQ(rows, height);
+  // A block takes rows while a worst-case row (1131 bytes) still fits below the limit: 32.
+  EXPECT_EQ(blocks, 4);
+  EXPECT_EQ(bytes.substr(at), "\x1b*rC");
+}
+
 TEST_F(PclRaster, GreyImageSendsItsPaletteOncePerPage) {
   GState* document = new GState(kDocumentStateKey);
   document->AddChild(new GValueAttribute(1, kColourSettingKey));  // grey on a device of capability 2
