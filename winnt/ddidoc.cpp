@@ -5,6 +5,7 @@
 
 #include "os/win32k/engobj.h"
 #include "winnt/ddiclassify.h"
+#include "winnt/ddidrawfont.h"
 #include "winnt/devicent.h"
 
 namespace {
@@ -139,9 +140,12 @@ ULONG DrvFontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVO
   return result;
 }
 
-void DrvDestroyFont(FONTOBJ*) {
-  // The driver keeps nothing of a font object: no font instance is registered for one and
-  // nothing is hung on pvConsumer until text output makes them.
+void DrvDestroyFont(FONTOBJ* pfo) {
+  try {
+    // Only the driver's own record goes; the font file it points at is GDI's.
+    DestroyFontConsumer(pfo);
+  } catch (...) {
+  }
 }
 
 ULONG DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*) { return DCR_HALFTONE; }
