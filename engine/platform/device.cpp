@@ -380,7 +380,8 @@ void GDevice::TakeSnapshot() {
     if (!sets[i]) continue;
     for (const OptionCopy& copy : kOptionCopies) {
       MPersistentObject* target = sets[i]->FindByKey(copy.target);
-      optionOriginals_.push_back(OptionOriginal{sets[i], copy.target, target ? target->DeepCopy() : nullptr});
+      optionOriginals_.push_back(
+          OptionOriginal{GCountedHandle(sets[i]), copy.target, target ? target->DeepCopy() : nullptr});
     }
   }
   MPersistentObject* attributes = GetPrinterAttributes();
@@ -396,10 +397,11 @@ void GDevice::TakeSnapshot() {
 
 void GDevice::RestoreSnapshot() {
   for (const OptionOriginal& original : optionOriginals_) {
+    MPersistentObject* set = original.set.Get();
     if (!original.copy) {
-      DeleteUnheld(original.set->RemoveDescendantByKey(original.key));
-    } else if (!original.set->ReplaceDescendantByKey(original.key, original.copy)) {
-      if (MPersistentObject* copy = original.copy->DeepCopy()) original.set->AddChild(copy);
+      DeleteUnheld(set->RemoveDescendantByKey(original.key));
+    } else if (!set->ReplaceDescendantByKey(original.key, original.copy)) {
+      if (MPersistentObject* copy = original.copy->DeepCopy()) set->AddChild(copy);
     }
   }
   // Units are found by name: a stored bin pool may have replaced the objects seen before.

@@ -4,6 +4,7 @@
 // questions that the rest of the driver asks without knowing the platform.
 #pragma once
 
+#include "engine/core/counted.h"
 #include "engine/core/exthost.h"
 #include "engine/core/status.h"
 #include "engine/core/setsrc.h"
@@ -254,7 +255,7 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
   // taken before the first change: the stored options of one printer must not stay behind
   // when the device moves to a printer that has none.
   struct OptionOriginal {
-    MPersistentObject* set;
+    GCountedHandle set;  // held: a set replaced meanwhile is restored harmlessly, never freed under us
     int32_t key;
     MPersistentObject* copy;  // null: the set had no such value
   };
