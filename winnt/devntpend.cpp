@@ -1,7 +1,7 @@
 // Default bodies of the NT device's call-order check, status report, event and escape
 // operations, kept weak: the units that implement them (the DDI layer, document and page
-// events, escapes) give the real bodies, which the linker takes over these.  Until one is there, its operation
-// behaves as a call the device refuses.
+// events, escapes) give the real bodies, which the linker takes over these.  Until one is
+// there, its operation behaves as a call the device refuses.
 #include "winnt/ddierror.h"
 #include "winnt/ddiorder.h"
 #include "winnt/devicent.h"

@@ -88,20 +88,36 @@ uint64_t PaddedRowBytes(LONG width, ULONG format) {
   return ((bits + 31) / 32) * 4;
 }
 
+// Sets pixels [left, right) of a row of 1 or 4 bits a pixel: whole bytes at once, the pixels
+// of the bytes at either end one by one (a band bitmap is erased for every band).
+void FillPackedRow(uint8_t* row, LONG left, LONG right, ULONG bpp, ULONG colour) {
+  const ULONG mask = (1u << bpp) - 1;
+  const ULONG value = colour & mask;
+  const LONG perByte = LONG(8 / bpp);
+  auto setPixel = [&](LONG x) {
+    uint64_t bit = uint64_t(x) * bpp;
+    uint8_t shift = uint8_t(8 - bpp - bit % 8);
+    uint8_t& byte = row[bit / 8];
+    byte = uint8_t((byte & ~(mask << shift)) | (value << shift));
+  };
+  LONG x = left;
+  while (x < right && x % perByte != 0) setPixel(x++);
+  LONG wholeEnd = right - right % perByte;
+  if (x < wholeEnd) {
+    uint8_t pattern = 0;
+    for (LONG i = 0; i < perByte; ++i) pattern = uint8_t((pattern << bpp) | value);
+    std::memset(row + x / perByte, pattern, size_t((wholeEnd - x) / perByte));
+    x = wholeEnd;
+  }
+  while (x < right) setPixel(x++);
+}
+
 void FillRow(uint8_t* row, LONG left, LONG right, ULONG bpp, ULONG colour) {
   switch (bpp) {
     case 1:
-    case 4: {
-      ULONG mask = (1u << bpp) - 1;
-      ULONG value = colour & mask;
-      for (LONG x = left; x < right; ++x) {
-        uint64_t bit = uint64_t(x) * bpp;
-        uint8_t shift = uint8_t(8 - bpp - bit % 8);
-        uint8_t& byte = row[bit / 8];
-        byte = uint8_t((byte & ~(mask << shift)) | (value << shift));
-      }
+    case 4:
+      FillPackedRow(row, left, right, bpp, colour);
       return;
-    }
     case 8:
       std::memset(row + left, int(colour & 0xFF), size_t(right - left));
       return;
@@ -112,6 +128,10 @@ void FillRow(uint8_t* row, LONG left, LONG right, ULONG bpp, ULONG colour) {
       }
       return;
     case 24:
+      if ((colour & 0xFF) == ((colour >> 8) & 0xFF) && (colour & 0xFF) == ((colour >> 16) & 0xFF)) {
+        std::memset(row + 3 * int64_t(left), int(colour & 0xFF), size_t(right - left) * 3);
+        return;
+      }
       for (LONG x = left; x < right; ++x) {
         row[3 * x] = uint8_t(colour);
         row[3 * x + 1] = uint8_t(colour >> 8);

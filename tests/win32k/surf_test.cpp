@@ -112,7 +112,25 @@ INSTANTIATE_TEST_SUITE_P(
         EraseCase{"16 bpp", BMF_16BPP, 0x1234, {3, 0, 9, 1}, {0, 0, 0, 0, 0, 0, 0x34, 0x12}, 8},
         EraseCase{"24 bpp white, pixel 0", BMF_24BPP, 0xFFFFFF, {0, 0, 1, 1}, {0xFF, 0xFF, 0xFF, 0, 0, 0}, 6},
         EraseCase{"32 bpp, pixel 1", BMF_32BPP, 0x01020304, {1, 0, 2, 2}, {0, 0, 0, 0, 4, 3, 2, 1}, 8},
-        EraseCase{"empty rectangle", BMF_8BPP, 255, {2, 0, 2, 1}, {0, 0, 0, 0}, 4}));
+        EraseCase{"empty rectangle", BMF_8BPP, 255, {2, 0, 2, 1}, {0, 0, 0, 0}, 4},
+        EraseCase{"24 bpp colour, pixels 1-2", BMF_24BPP, 0x123456, {1, 0, 3, 1},
+                  {0, 0, 0, 0x56, 0x34, 0x12, 0x56, 0x34, 0x12, 0, 0, 0}, 12}));
+
+TEST(Erase, WideOneBitRowsKeepTheirEdgesAndPadding) {
+  // Pixels 3 to 60 of a 64-pixel row: three leading bits, whole bytes, four trailing bits.
+  HBITMAP bitmap = EngCreateBitmap(SIZEL{64, 1}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+  SURFOBJ* so = EngLockSurface(bitmap);
+  RECTL rect = {3, 0, 61, 1};
+  EXPECT_TRUE(EngEraseSurface(so, &rect, 1));
+  auto* bits = static_cast<uint8_t*>(so->pvScan0);
+  const uint8_t expected[8] = {0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(bits[i], expected[i]) << "byte " << i;
+  RECTL inner = {9, 0, 10, 1};
+  EXPECT_TRUE(EngEraseSurface(so, &inner, 0));
+  EXPECT_EQ(bits[1], 0xBF);
+  EngUnlockSurface(so);
+  EngDeleteSurface(bitmap);
+}
 
 TEST(Erase, NullRectangleErasesAllAndSurfacesWithoutBitsAreRefused) {
   HBITMAP bitmap = EngCreateBitmap(SIZEL{3, 3}, 0, BMF_8BPP, 0, nullptr);
