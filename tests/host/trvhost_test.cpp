@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,66 @@ TEST_F(TrvHostTest, OneEmptyPageIsFramedByTheJobHeaderAndTrailer) {
   EXPECT_EQ(run.output.substr(language + languageSwitch.size(), 2), "\x1b" "E");
   EXPECT_TRUE(EndsWith(run.output, trailer));
   EXPECT_EQ(run.output.find("@PJL EOJ"), run.output.size() - trailer.size() + kUel.size());
+}
+
+// Splits a PCL 5 byte stream into its commands as a PCL interpreter's parser would: the
+// two-character escapes (ESC and one character from 0x30 to 0x7E), the parameterised escapes
+// (ESC, a character from 0x21 to 0x2F, a group character from 0x60 to 0x7E, then values each
+// closed by a parameter character, lower case to go on and upper case to end, W taking the value
+// as a count of data bytes) and form feeds.  Answers false at the first byte that is none of
+// them; the commands come back in their text form.
+bool SplitPcl(const std::string& bytes, std::vector<std::string>* commands) {
+  size_t i = 0;
+  auto in = [](char c, int low, int high) { return static_cast<unsigned char>(c) >= low && static_cast<unsigned char>(c) <= high; };
+  while (i < bytes.size()) {
+    if (bytes[i] == '\f') {
+      commands->push_back("\f");
+      ++i;
+      continue;
+    }
+    if (bytes[i] != '\x1b' || i + 1 >= bytes.size()) return false;
+    size_t start = i++;
+    if (in(bytes[i], 0x30, 0x7E)) {
+      commands->push_back(bytes.substr(start, 2));
+      ++i;
+      continue;
+    }
+    if (!in(bytes[i], 0x21, 0x2F) || i + 1 >= bytes.size() || !in(bytes[i + 1], 0x60, 0x7E)) return false;
+    i += 2;
+    while (true) {
+      size_t valueStart = i;
+      if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) ++i;
+      while (i < bytes.size() && (in(bytes[i], '0', '9') || bytes[i] == '.')) ++i;
+      if (i >= bytes.size()) return false;
+      char parameter = bytes[i++];
+      if (parameter == 'W' || parameter == 'w') i += std::strtoul(bytes.substr(valueStart, i - 1 - valueStart).c_str(), nullptr, 10);
+      if (in(parameter, 0x40, 0x5E)) break;
+      if (!in(parameter, 0x60, 0x7E)) return false;
+    }
+    if (i > bytes.size()) return false;
+    commands->push_back(bytes.substr(start, i - start));
+  }
+  return true;
+}
+
+TEST_F(TrvHostTest, TheBlankPageIsOnePclJobOfOnePage) {
+  HostRun run = Play("start-doc name=Blank\nstart-page\nsend-page\nend-doc\n");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::string languageSwitch = "@PJL ENTER LANGUAGE=PCL\r\n";
+  const std::string trailer = kUel + "@PJL EOJ NAME=\"Blank\"\r\n" + kUel;
+  size_t pclStart = run.output.find(languageSwitch);
+  ASSERT_NE(pclStart, std::string::npos);
+  pclStart += languageSwitch.size();
+  ASSERT_GE(run.output.size(), pclStart + trailer.size());
+  std::string pcl = run.output.substr(pclStart, run.output.size() - trailer.size() - pclStart);
+  std::vector<std::string> commands;
+  ASSERT_TRUE(SplitPcl(pcl, &commands)) << "bytes that are no PCL command after " << commands.size() << " commands";
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands.front(), "\x1b" "E");  // the printer reset opens the job
+  EXPECT_EQ(commands.back(), "\f");         // the page is ejected once, at its end
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), std::string("\f")), 1);
+  EXPECT_NE(std::find(commands.begin(), commands.end(), std::string("\x1b&l2A")), commands.end())
+      << "no Letter page size";
 }
 
 TEST_F(TrvHostTest, ADocumentWithoutANameIsUntitled) {
