@@ -4,6 +4,7 @@
 #include "tests/pcl5e/pclrastrig.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/tintattr.h"
 #include "engine/core/valueattr.h"
 
 #include "engine/graphics/lzw.h"
@@ -81,6 +82,20 @@ TEST_F(PclRaster, CompressedImageIsExpandedFirst) {
   const std::string damaged = Take();
   EXPECT_EQ(damaged.substr(damaged.size() - 4), "\x1b*rC");
   EXPECT_NE(plain, again);  // the first carried the presentation command
+}
+
+TEST_F(PclRaster, FailedWriteIsAnsweredByTheTransfer) {
+  Begin();
+  bitmapfix::Bytes pixels(size_t(640) * 200);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 31 ^ i >> 4);
+  GBitmap bitmap = OneBit(5120, 200, pixels);
+  channel_.SetWriteLimit(100);
+  EXPECT_NE(generator_->DrawRaster(Image(bitmap, GRect{100, 100, 5220, 300})), kStatusOk);
+  // Reported once; nothing more reaches the channel.
+  const size_t written = channel_.Bytes().size();
+  EXPECT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 100, 5220, 300})), kStatusOk);
+  generator_->Flush();
+  EXPECT_EQ(channel_.Bytes().size(), written);
 }
 
 TEST_F(PclRaster, EmptyDestinationOrImageSendsNothing) {
@@ -186,6 +201,46 @@ TEST_F(PclRaster, AdaptiveRowsAreSentInBlocksBelow32512Bytes) {
   // A block takes rows while a worst-case row (1131 bytes) still fits below the limit: 32.
   EXPECT_EQ(blocks, 4);
   EXPECT_EQ(bytes.substr(at), "\x1b*rC");
+}
+
+// The nine print modes of a colour page: mode A, rendering byte 2, then the five bytes of the
+// mode's kind; with tint settings, the colour map and halftone of the kind follow each mode
+// (entries the configuration lacks count 0).
+std::string PrintModes(bool tint) {
+  const std::string tails[9] = {Raw({3, 8, 8, 8, 8}), Raw({3, 8, 8, 8, 8}), Raw({3, 8, 8, 8, 8}),
+                                Raw({1, 1, 8, 8, 8}), Raw({1, 4, 8, 8, 8}), Raw({1, 8, 8, 8, 8}),
+                                Raw({1, 1, 8, 8, 8}), Raw({1, 4, 8, 8, 8}), Raw({1, 8, 8, 8, 8})};
+  std::string bytes;
+  for (int mode = 1; mode <= 9; ++mode) {
+    const std::string a = std::to_string(mode);
+    bytes += "\x1b&p" + a + "i6c" + a + "S\x1b*v6W" + Raw({2}) + tails[mode - 1];
+    if (tint) bytes += "\x1b*o3W" + Raw({6, 4, 0}) + "\x1b*t0J";
+  }
+  return bytes;
+}
+
+TEST_F(PclRaster, ColourPageDefinesNinePrintModes) {
+  for (bool tint : {false, true}) {
+    SCOPED_TRACE(tint);
+    GState* document = new GState(kDocumentStateKey);
+    document->AddChild(new GValueAttribute(0, kColourSettingKey));
+    if (tint) {
+      document->AddChild(new GValueAttribute(1, 304));  // any selector but 9 and 10: item 295
+      document->AddChild(new GTintwiseAttribute(295, 1, 2, 1, 2, 3, 4));
+    }
+    generator_ = new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), kGeneratorKey);
+    holder_ = GCountedHandle(generator_);
+    GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
+    start->SetChannel(&channel_);
+    Send(start);
+    Take();
+    GState* page = new GState(kPageStateKey);
+    page->AddChild(MakeLetter());
+    Send(new GPageStart(page, 0));
+    const std::string bytes = Take();
+    // The colour mode is set up with the medium, before the page number.
+    EXPECT_NE(bytes.find(PrintModes(tint) + "\x1b&a0P"), std::string::npos);
+  }
 }
 
 TEST_F(PclRaster, GreyImageSendsItsPaletteOncePerPage) {
