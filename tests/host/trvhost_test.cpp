@@ -245,4 +245,38 @@ TEST_F(TrvHostTest, BadUsageIsExplained) {
   EXPECT_NE(run.stderrText.find("usage: trvhost"), std::string::npos);
 }
 
+TEST_F(TrvHostTest, PathsBitmapsAndTextPlayThroughTheDrawingEntries) {
+  const std::string png = std::string(TRV_FIXTURES) + "/host/swatch8x6.png";
+  const std::string script =
+      "start-doc name=Drawing\nstart-page\n"
+      "path points=\"100,100 600,100 600,400 100,400\" close fill=0xCC0000 pen=0 width=4\n"
+      "path points=\"50,50 900,700\" pen=0x0000FF clip=\"0,0,400,300 0,300,200,600\"\n"
+      "path points=\"700,100 900,100 800,300\" close fill=0x00FF00 hatch=4\n"
+      "bitmap file=\"" + png + "\" x=200 y=500\n"
+      "bitmap file=\"" + png + "\" x=300 y=500 w=80 h=60\n"
+      "text \"Hello, DejaVu\" x=100 y=800 size=60\n"
+      "send-page\nend-doc\n";
+  HostRun run = Play(script);
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_TRUE(run.stderrText.empty()) << run.stderrText;
+}
+
+TEST_F(TrvHostTest, UnusableDrawingInputIsReportedWithItsLine) {
+  struct Case {
+    const char* command;
+    const char* complaint;
+  } cases[] = {
+      {"bitmap file=\"/nonexistent.png\" x=0 y=0", "cannot read PNG"},
+      {"path points=\"1,2,3\" pen=0", "points="},
+      {"text \"x\" x=0 y=0 font=\"/nonexistent.ttf\"", "cannot use the font"},
+      {"path points=\"0,0 9,9\" pen=0 clip=\"1,2\"", "clip="},
+  };
+  for (const Case& c : cases) {
+    HostRun run = Play(std::string("start-doc\nstart-page\n") + c.command + "\nsend-page\nend-doc\n");
+    EXPECT_EQ(run.status, 1) << c.command;
+    EXPECT_NE(run.stderrText.find(":3: "), std::string::npos) << run.stderrText;  // the script line
+    EXPECT_NE(run.stderrText.find(c.complaint), std::string::npos) << run.stderrText;
+  }
+}
+
 }  // namespace

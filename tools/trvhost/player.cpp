@@ -61,6 +61,15 @@ bool TakeDdiEntries(const DRVENABLEDATA& data, DdiEntries* e, std::string* missi
   ok = Take(data, INDEX_DrvStartBanding, "DrvStartBanding", &e->startBanding, missing) && ok;
   ok = Take(data, INDEX_DrvNextBand, "DrvNextBand", &e->nextBand, missing) && ok;
   ok = Take(data, INDEX_DrvEscape, "DrvEscape", &e->escape, missing) && ok;
+  DrawEntries& d = e->drawing;
+  ok = Take(data, INDEX_DrvStrokePath, "DrvStrokePath", &d.strokePath, missing) && ok;
+  ok = Take(data, INDEX_DrvFillPath, "DrvFillPath", &d.fillPath, missing) && ok;
+  ok = Take(data, INDEX_DrvStrokeAndFillPath, "DrvStrokeAndFillPath", &d.strokeAndFillPath, missing) && ok;
+  ok = Take(data, INDEX_DrvBitBlt, "DrvBitBlt", &d.bitBlt, missing) && ok;
+  ok = Take(data, INDEX_DrvStretchBlt, "DrvStretchBlt", &d.stretchBlt, missing) && ok;
+  ok = Take(data, INDEX_DrvTextOut, "DrvTextOut", &d.textOut, missing) && ok;
+  ok = Take(data, INDEX_DrvRealizeBrush, "DrvRealizeBrush", &d.realizeBrush, missing) && ok;
+  ok = Take(data, INDEX_DrvDestroyFont, "DrvDestroyFont", &d.destroyFont, missing) && ok;
   return ok;
 }
 
@@ -169,6 +178,15 @@ bool JobPlayer::Play(const ScriptCommand& command) {
   if (word == "send-page") return SendPage(command);
   if (word == "escape") return Escape(command);
   if (word == "spooler-cancel") return CancelJob(command);
+  if (command.spec && command.spec->drawing) {
+    std::string message;
+    const char* call = nullptr;
+    EngSetLastError(0);
+    if (PlayDrawing(entries_.drawing, surfaceObject_, command, &message, &call)) return true;
+    if (call && message.empty()) return Failed(&command, call);
+    Note(&command, message);
+    return false;
+  }
   Note(&command, "the player has no action for " + word);
   return false;
 }

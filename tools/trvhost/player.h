@@ -3,6 +3,7 @@
 #pragma once
 
 #include "os/win32k/drvfn.h"
+#include "tools/trvhost/drawplay.h"
 #include "tools/trvhost/script.h"
 
 #include <string>
@@ -24,6 +25,7 @@ struct DdiEntries {
   PFN_DrvStartBanding startBanding = nullptr;
   PFN_DrvNextBand nextBand = nullptr;
   PFN_DrvEscape escape = nullptr;
+  DrawEntries drawing;
 };
 
 // Fills the entries from the table; false with the name of the first one missing.

@@ -7,12 +7,18 @@
 //   end-doc                                DrvEndDoc; "end-doc abort" ends it aborted
 //   escape code=0x13 data="\x1bE" out=4    DrvEscape with input bytes and an output size
 //   spooler-cancel                         the spooler cancels the job (host event)
+//   path points="10,10 90,10 50,80" close fill=0xFF0000 pen=0 width=3 hatch=2 winding
+//        mix=0x0D0D clip="0,0,60,60 0,60,40,90"
+//                                          DrvFillPath, DrvStrokePath or DrvStrokeAndFillPath
+//   bitmap file="logo.png" x=100 y=200 w=300 h=150 clip=...
+//                                          DrvBitBlt (or DrvStretchBlt with another size)
+//   text "Hello" x=100 y=300 size=50 font="/path/font.ttf" color=0 clip=...
+//                                          DrvTextOut in a TrueType font (DejaVu Sans)
 //
 // A line is a command word followed by arguments.  An argument is positional or key=value;
 // positional arguments fill the command's parameters in order.  A value is a bare word, a
 // decimal or 0x-hex integer (with an optional sign), or a double-quoted string with the
-// escapes \\ \" \n \r \t \0 and \xHH.  Later commands (paths, pens, brushes, clips, bitmaps,
-// text) are added as rows of the command table in script.cpp, in the same form.
+// escapes \\ \" \n \r \t \0 and \xHH.
 #pragma once
 
 #include <cstdint>

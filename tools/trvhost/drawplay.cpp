@@ -1,0 +1,249 @@
+// Drawing commands of trvhost.
+#include "tools/trvhost/drawplay.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "os/win32k/engobjhost.h"
+#include "os/win32k/engsurf.h"
+#include "os/win32k/utf.h"
+
+namespace trvhost {
+
+const char kDefaultFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+namespace {
+
+struct ClipOwner {
+  CLIPOBJ* p = nullptr;
+  ~ClipOwner() { EngDeleteClip(p); }
+};
+struct PathOwner {
+  PATHOBJ* p = nullptr;
+  ~PathOwner() { EngDeletePath(p); }
+};
+struct BrushOwner {
+  BRUSHOBJ* p = nullptr;
+  ~BrushOwner() { EngHostDeleteBrush(p); }
+};
+struct FontOwner {
+  FONTOBJ* p = nullptr;
+  ~FontOwner() { EngHostDeleteFont(p); }
+};
+struct StringOwner {
+  STROBJ* p = nullptr;
+  ~StringOwner() { EngHostDeleteString(p); }
+};
+struct BitmapOwner {
+  HSURF surface = nullptr;
+  SURFOBJ* locked = nullptr;
+  ~BitmapOwner() {
+    if (locked) EngUnlockSurface(locked);
+    if (surface) EngDeleteSurface(surface);
+  }
+};
+
+// A colour 0xRRGGBB as the surface's format holds it: GDI hands drivers colours of the
+// surface's palette (black and white, a grey ramp, or RGB).
+ULONG DeviceColour(const SURFOBJ* surface, int64_t rgb) {
+  ULONG r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  ULONG grey = (r * 30 + g * 59 + b * 11) / 100;
+  if (surface->iBitmapFormat == BMF_1BPP) return grey >= 128 ? 1 : 0;
+  if (surface->iBitmapFormat == BMF_8BPP) return grey;
+  return static_cast<ULONG>(rgb & 0xFFFFFF);
+}
+
+// "x,y x,y ..." or "l,t,r,b ..." as integers, n to a group; false for anything else.
+bool ParseGroups(const std::string& text, size_t n, std::vector<LONG>* values) {
+  std::string spaced = text;
+  for (char& c : spaced) {
+    if (c == ',') c = ' ';
+  }
+  std::istringstream in(spaced);
+  long long v;
+  while (in >> v) {
+    if (v < -0x7FFFFFF || v > 0x7FFFFFF) return false;
+    values->push_back(static_cast<LONG>(v));
+  }
+  return in.eof() && !values->empty() && values->size() % n == 0;
+}
+
+// The clip GDI would pass: the listed rectangles, or the whole surface.
+bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, ClipOwner* clip, std::string* message) {
+  clip->p = EngCreateClip();
+  if (!clip->p) {
+    *message = "no memory for a clip";
+    return false;
+  }
+  const ScriptValue& rects = command.Value("clip");
+  if (!rects.present) {
+    clip->p->rclBounds = {0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy};
+    return true;
+  }
+  std::vector<LONG> v;
+  if (!ParseGroups(rects.text, 4, &v)) {
+    *message = "clip= wants rectangles \"left,top,right,bottom ...\"";
+    return false;
+  }
+  std::vector<RECTL> list;
+  for (size_t i = 0; i < v.size(); i += 4) list.push_back({v[i], v[i + 1], v[i + 2], v[i + 3]});
+  return EngHostSetClipRegion(clip->p, list.data(), static_cast<ULONG>(list.size())) != FALSE;
+}
+
+bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, std::string* message,
+              const char** call) {
+  std::vector<LONG> v;
+  if (!ParseGroups(command.Value("points").text, 2, &v) || v.size() < 4) {
+    *message = "points= wants at least two points \"x,y x,y ...\"";
+    return false;
+  }
+  PathOwner path{EngCreatePath()};
+  if (!path.p) return false;
+  std::vector<POINTFIX> points;
+  for (size_t i = 0; i < v.size(); i += 2) points.push_back({v[i] * 16, v[i + 1] * 16});
+  if (!PATHOBJ_bMoveTo(path.p, points[0]) ||
+      !PATHOBJ_bPolyLineTo(path.p, points.data() + 1, static_cast<ULONG>(points.size() - 1)) ||
+      (command.Value("close").present && !PATHOBJ_bCloseFigure(path.p))) {
+    *message = "the path cannot be built";
+    return false;
+  }
+  ClipOwner clip;
+  if (!MakeClip(command, surface, &clip, message)) return false;
+  const ScriptValue& fill = command.Value("fill");
+  const ScriptValue& pen = command.Value("pen");
+  const ScriptValue& hatch = command.Value("hatch");
+  BrushOwner fillBrush, penBrush;
+  if (fill.present) {
+    ULONG colour = DeviceColour(surface, fill.integer);
+    fillBrush.p = hatch.present ? EngHostCreateHatchBrush(static_cast<ULONG>(hatch.integer), colour,
+                                                          DeviceColour(surface, 0xFFFFFF))
+                                : EngHostCreateSolidBrush(colour);
+  }
+  if (pen.present) penBrush.p = EngHostCreateSolidBrush(DeviceColour(surface, pen.integer));
+  LINEATTRS line{};
+  const ScriptValue& width = command.Value("width");
+  if (width.present && width.integer > 1) {
+    line.fl = LA_GEOMETRIC;
+    line.elWidth.e = static_cast<FLOATL>(width.integer);
+    line.iJoin = JOIN_ROUND;
+    line.iEndCap = ENDCAP_ROUND;
+  } else {
+    line.elWidth.l = 1;
+  }
+  MIX mix = command.Value("mix").present ? static_cast<MIX>(command.Value("mix").integer) : 0x0D0D;
+  POINTL origin = {0, 0};
+  FLONG rule = command.Value("winding").present ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+  if (fillBrush.p && penBrush.p) {
+    *call = "DrvStrokeAndFillPath";
+    return e.strokeAndFillPath(surface, path.p, clip.p, nullptr, penBrush.p, &line, fillBrush.p, &origin, mix,
+                               rule) != FALSE;
+  }
+  if (fillBrush.p) {
+    *call = "DrvFillPath";
+    return e.fillPath(surface, path.p, clip.p, fillBrush.p, &origin, mix, rule) != FALSE;
+  }
+  if (!penBrush.p) {
+    *message = "a path wants pen= or fill=";
+    return false;
+  }
+  *call = "DrvStrokePath";
+  return e.strokePath(surface, path.p, clip.p, nullptr, penBrush.p, &origin, &line, mix) != FALSE;
+}
+
+// Reads a PNG file into a new 24 bpp top-down engine bitmap (bytes blue, green, red).
+bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::string* message) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    *message = "cannot read PNG \"" + path + "\": " + image.message;
+    return false;
+  }
+  image.format = PNG_FORMAT_BGR;
+  if (image.width == 0 || image.height == 0 || image.width > 0x7FFF || image.height > 0x7FFF) {
+    png_image_free(&image);
+    *message = "PNG \"" + path + "\" is too large";
+    return false;
+  }
+  SIZEL size = {static_cast<LONG>(image.width), static_cast<LONG>(image.height)};
+  bitmap->surface = EngCreateBitmap(size, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  bitmap->locked = bitmap->surface ? EngLockSurface(bitmap->surface) : nullptr;
+  if (!bitmap->locked) {
+    png_image_free(&image);
+    *message = "no memory for the bitmap";
+    return false;
+  }
+  if (!png_image_finish_read(&image, nullptr, bitmap->locked->pvScan0, bitmap->locked->lDelta, nullptr)) {
+    *message = "cannot decode PNG \"" + path + "\": " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, std::string* message,
+                const char** call) {
+  BitmapOwner bitmap;
+  if (!LoadPng(command.Value("file").text, &bitmap, message)) return false;
+  ClipOwner clip;
+  if (!MakeClip(command, surface, &clip, message)) return false;
+  LONG x = static_cast<LONG>(command.Value("x").integer), y = static_cast<LONG>(command.Value("y").integer);
+  SIZEL size = bitmap.locked->sizlBitmap;
+  LONG w = command.Value("w").present ? static_cast<LONG>(command.Value("w").integer) : size.cx;
+  LONG h = command.Value("h").present ? static_cast<LONG>(command.Value("h").integer) : size.cy;
+  RECTL target = {x, y, x + w, y + h};
+  if (w == size.cx && h == size.cy) {
+    POINTL from = {0, 0};
+    *call = "DrvBitBlt";
+    return e.bitBlt(surface, bitmap.locked, nullptr, clip.p, nullptr, &target, &from, nullptr, nullptr, nullptr,
+                    0xCCCC) != FALSE;
+  }
+  RECTL source = {0, 0, size.cx, size.cy};
+  *call = "DrvStretchBlt";
+  return e.stretchBlt(surface, bitmap.locked, nullptr, clip.p, nullptr, nullptr, nullptr, &target, &source,
+                      nullptr, COLORONCOLOR) != FALSE;
+}
+
+bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, std::string* message,
+              const char** call) {
+  const ScriptValue& fontPath = command.Value("font");
+  std::string path = fontPath.present ? fontPath.text : kDefaultFontPath;
+  ULONG size = command.Value("size").present ? static_cast<ULONG>(command.Value("size").integer) : 50;
+  FontOwner font{EngHostCreateFont(path.c_str(), size, 0)};
+  if (!font.p) {
+    *message = "cannot use the font \"" + path + "\"";
+    return false;
+  }
+  std::u16string text = Utf8ToUtf16(command.Value("text").text);
+  POINTL at = {static_cast<LONG>(command.Value("x").integer), static_cast<LONG>(command.Value("y").integer)};
+  StringOwner string{EngHostCreateString(font.p, text.data(), static_cast<ULONG>(text.size()), at, TRUE)};
+  ClipOwner clip;
+  if (!string.p || !MakeClip(command, surface, &clip, message)) return false;
+  int64_t rgb = command.Value("color").present ? command.Value("color").integer : 0;
+  BrushOwner fore{EngHostCreateSolidBrush(DeviceColour(surface, rgb))};
+  POINTL origin = {0, 0};
+  *call = "DrvTextOut";
+  BOOL ok = e.textOut(surface, string.p, font.p, clip.p, nullptr, nullptr, fore.p, nullptr, &origin, 0x0D0D);
+  // GDI tells the driver when a font goes, so that it can free what it hung on it.
+  if (e.destroyFont) e.destroyFont(font.p);
+  return ok != FALSE;
+}
+
+}  // namespace
+
+bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command,
+                 std::string* message, const char** call) {
+  message->clear();
+  *call = nullptr;
+  EngHostSetRealizeBrush(entries.realizeBrush);
+  if (command.word == "path") return PlayPath(entries, surface, command, message, call);
+  if (command.word == "bitmap") return PlayBitmap(entries, surface, command, message, call);
+  if (command.word == "text") return PlayText(entries, surface, command, message, call);
+  *message = "not a drawing command";
+  return false;
+}
+
+}  // namespace trvhost

@@ -1,0 +1,32 @@
+// The drawing commands of a job script, played through the driver's drawing entries with the
+// objects GDI would build: paths with pens and brushes, clip regions, bitmaps read from PNG
+// files and text in a TrueType font.
+#pragma once
+
+#include <string>
+
+#include "os/win32k/drvfn.h"
+#include "tools/trvhost/script.h"
+
+namespace trvhost {
+
+struct DrawEntries {
+  PFN_DrvStrokePath strokePath = nullptr;
+  PFN_DrvFillPath fillPath = nullptr;
+  PFN_DrvStrokeAndFillPath strokeAndFillPath = nullptr;
+  PFN_DrvBitBlt bitBlt = nullptr;
+  PFN_DrvStretchBlt stretchBlt = nullptr;
+  PFN_DrvTextOut textOut = nullptr;
+  PFN_DrvRealizeBrush realizeBrush = nullptr;
+  PFN_DrvDestroyFont destroyFont = nullptr;
+};
+
+// Plays one drawing command ("path", "bitmap" or "text") on the surface.  False with a
+// message when the command's input is unusable or a DDI call answers FALSE (*call names it).
+bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command,
+                 std::string* message, const char** call);
+
+// The DejaVu Sans of fonts-dejavu-core, used when a text command names no font.
+extern const char kDefaultFontPath[];
+
+}  // namespace trvhost
