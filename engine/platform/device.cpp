@@ -1,4 +1,4 @@
-// The device-instance base: data-file items, stored objects and the media questions.
+// The device-instance base: data-file items, printer data, added fonts and the media questions.
 #include "engine/platform/device.h"
 
 #include "engine/core/attrcomp.h"
@@ -17,6 +17,7 @@
 #include "engine/core/strattr.h"
 #include "engine/core/tray.h"
 #include "engine/core/valueattr.h"
+#include "engine/platform/devicehelp.h"
 #include "engine/platform/identity.h"
 #include "engine/platform/osfactry.h"
 #include "engine/platform/strconv.h"
@@ -25,27 +26,19 @@
 #include <vector>
 #include <memory>
 
+using deviceutil::DeleteUnheld;
+using deviceutil::ForEachChild;
+using deviceutil::ValueOf;
+
 namespace {
 
 // Printer attributes and job-settings items read here.
 constexpr int32_t kPrinterMediaPoolKey = 189;
 constexpr int32_t kAlternativeMediaPoolKey = 195;
-// The printer-wide options kept in printer data, and the device settings they feed.
-constexpr int32_t kStoredOptionsKey = 365;
-constexpr int32_t kDeviceSettingsKey = 228;
-constexpr int32_t kStoredMemoryKey = 307;
-constexpr int32_t kMemoryRangeKey = 202;
-// Stored selections of the optional paper-handling units: the input unit's name, the output
-// unit's name and the configuration of the output unit.
-constexpr int32_t kSelectedInputUnitKey = 315;
-constexpr int32_t kSelectedOutputUnitKey = 316;
-constexpr int32_t kSelectedOutputConfigurationKey = 213;
 constexpr int32_t kJobCustomMediaKey = 276;
 constexpr int16_t kLargestPaperSize = 0x7FFF;
 constexpr int32_t kDeviceMediaIdsKey = 192;
 constexpr int32_t kBinPoolKey = 90;
-constexpr int32_t kPdlTrayMapKey = 85;
-constexpr int32_t kPjlBinMapKey = 93;
 constexpr int32_t kResolutionsKey = 206;
 constexpr int32_t kResolutionXKey = 323;
 constexpr int32_t kResolutionYKey = 324;
@@ -59,34 +52,11 @@ constexpr int32_t kSettingsResolutionKey = 249;
 constexpr int32_t kSettingsOrientationKey = 265;
 constexpr int32_t kJobResourceMappingsKey = 701;
 constexpr int32_t kPdlGeneratorClassId = 765;
-// The configuration sets of the generator and the PJL writer.
-constexpr int32_t kGeneratorKey = 101;
-constexpr int32_t kPjlWriterKey = 106;
 // Collected resource mappings count up from these ids.
 constexpr int16_t kFirstCollectedSourceId = 16690;
 constexpr int16_t kFirstCollectedTargetId = 50;
 // Media ids above this are no printer paper codes.
 constexpr int16_t kLargestPaperCode = 0x3FFF;
-
-// Calls fn for each direct child until it answers false.
-void ForEachChild(const MPersistentObject* parent, const std::function<bool(MPersistentObject*)>& fn) {
-  if (!parent) return;
-  std::unique_ptr<MPersistentIterator> it(parent->CreateIterator());
-  if (!it) return;
-  while (it->Next()) {
-    if (!fn(it->Current())) return;
-  }
-}
-
-int16_t ValueOf(const MPersistentObject* parent, int32_t key, int16_t fallback) {
-  const GValueAttribute* value = parent ? DynCast<GValueAttribute>(parent->FindByKey(key)) : nullptr;
-  return value ? value->GetValue() : fallback;
-}
-
-// Deletes an object that nobody holds; one that a composite holds goes with its holder.
-void DeleteUnheld(MPersistentObject* object) {
-  if (object && object->GetReferenceCount() < 0) delete object;
-}
 
 // Case-folded comparison of two wide names (ASCII and Latin-1 letters).
 char16_t Fold(char16_t c) {
@@ -100,19 +70,6 @@ bool SameFolded(const RWWString& a, const RWWString& b) {
     if (Fold(a.data()[i]) != Fold(b.data()[i])) return false;
   }
   return true;
-}
-
-// A list of copies of the mappings (a deep copy of the list would be refused its children).
-GResourceMappingList* CopyMappings(const GResourceMappingList& list) {
-  GResourceMappingList* copy = new GResourceMappingList(list.GetKey());
-  ForEachChild(&list, [&](MPersistentObject* child) {
-    if (const GResourceMapping* mapping = DynCast<GResourceMapping>(child)) {
-      GResourceMapping* own = new GResourceMapping(*mapping);
-      if (!copy->AddMapping(own)) delete own;
-    }
-    return true;
-  });
-  return copy;
 }
 
 template <class T>
@@ -143,51 +100,6 @@ GMedia* SymmetricCopy(const GMedia& media) {
 }
 
 int16_t JobValue(const MPersistentObject* settings, int32_t key) { return ValueOf(settings, key, 0); }
-
-// Stored option -> device setting.
-struct OptionCopy {
-  int32_t source;
-  int32_t target;
-};
-constexpr OptionCopy kOptionCopies[] = {{kStoredMemoryKey, kMemoryRangeKey}, {925, 201}, {1001, 1002}, {308, 204},
-                                        {245, 245}, {310, 231}, {311, 311}, {239, 226}, {317, 317},
-                                        {441, 441}, {915, 915}};
-
-bool NumberOf(const MPersistentObject* object, int32_t& number) {
-  if (const GValueAttribute* value = DynCast<GValueAttribute>(object)) {
-    number = value->GetValue();
-  } else if (const GRangeAttribute* range = DynCast<GRangeAttribute>(object)) {
-    number = range->GetValue();
-  } else if (const GValue32Attribute* wide = DynCast<GValue32Attribute>(object)) {
-    number = wide->GetValue();
-  } else {
-    return false;
-  }
-  return true;
-}
-
-// Copies the value across attribute kinds (a stored value may feed a range); the target keeps
-// its own key and bounds.  False when the two hold no common kind of value.
-bool CopyValue(const MPersistentObject* source, MPersistentObject* target) {
-  const GStringAttribute* text = DynCast<GStringAttribute>(source);
-  if (GStringAttribute* targetText = DynCast<GStringAttribute>(target)) {
-    if (!text) return false;
-    targetText->SetValue(text->GetValue());
-    return true;
-  }
-  int32_t number = 0;
-  if (!NumberOf(source, number)) return false;
-  if (GValueAttribute* value = DynCast<GValueAttribute>(target)) {
-    value->SetValue(static_cast<int16_t>(number));
-  } else if (GRangeAttribute* range = DynCast<GRangeAttribute>(target)) {
-    range->SetValue(static_cast<int16_t>(number));
-  } else if (GValue32Attribute* wide = DynCast<GValue32Attribute>(target)) {
-    wide->SetValue(number);
-  } else {
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -278,15 +190,6 @@ void GDevice::Invalidate(const GPrinterIdentity& identity) {
   LoadStoredObjects(nullptr);
 }
 
-void GDevice::ReloadStoredOptions() {
-  if (!jobSettings_) return;
-  DeleteUnheld(jobSettings_->RemoveDescendantByKey(kStoredOptionsKey));
-  MPersistentObject* stored = LoadPersistentObject(RWWString(u"365"));
-  if (!stored) return;
-  stored->SetKey(kStoredOptionsKey);
-  jobSettings_->AddChild(stored);
-}
-
 int GDevice::ReleaseMemory() {
   if (!mediaListCache_) return 0;
   DeleteUnheld(mediaListCache_);
@@ -302,188 +205,6 @@ MPersistentObject* GDevice::LoadPersistentObject(const RWWString& name) {
 int GDevice::StorePersistentObject(const RWWString& name, const MPersistentObject* object) {
   GOSFactory* factory = GOSFactory::Instance();
   return factory ? factory->StorePersistentObject(this, name, object) : 0;
-}
-
-void GDevice::KeepOriginal(int32_t itemKey, MPersistentObject* container) {
-  for (int i = 0; i < originalCount_; ++i) {
-    if (originals_[i].key == itemKey && originals_[i].container == container) return;
-  }
-  if (originalCount_ >= static_cast<int>(sizeof(originals_) / sizeof(originals_[0]))) return;
-  MPersistentObject* item = container->FindByKey(itemKey);
-  originals_[originalCount_++] = Original{itemKey, container, item ? item->DeepCopy() : nullptr};
-}
-
-void GDevice::RestoreOriginals() {
-  for (int i = 0; i < originalCount_; ++i) {
-    Original& original = originals_[i];
-    if (original.copy) original.container->ReplaceDescendantByKey(original.key, original.copy);
-  }
-  if (originalOSTrayMap_) SetOSTrayMap(CopyMappings(*originalOSTrayMap_));
-  RestoreSnapshot();
-}
-
-void GDevice::DropOriginals() {
-  for (int i = 0; i < originalCount_; ++i) DeleteUnheld(originals_[i].copy);
-  originalCount_ = 0;
-  for (OptionOriginal& original : optionOriginals_) DeleteUnheld(original.copy);
-  optionOriginals_.clear();
-  unitOriginals_.clear();
-  snapshotTaken_ = false;
-  DeleteUnheld(originalOSTrayMap_);
-  originalOSTrayMap_ = nullptr;
-}
-
-int GDevice::InstallStored(const char16_t* name, int32_t itemKey, MPersistentObject* container) {
-  if (!container) return 0;
-  std::unique_ptr<MPersistentObject> stored(LoadPersistentObject(RWWString(name)));
-  if (!stored) return 0;
-  KeepOriginal(itemKey, container);
-  if (container->ReplaceDescendantByKey(itemKey, stored.get())) return 1;
-  // An item the data file lacks is taken as it was stored.
-  stored->SetKey(itemKey);
-  container->AddChild(stored.release());
-  return 1;
-}
-
-MPersistentObject* GDevice::PjlBinMapHolder() const {
-  for (int32_t key : {kPjlWriterKey, kGeneratorKey}) {
-    GPeripheral* peripheral = configuration_ ? DynCast<GPeripheral>(configuration_->FindByKey(key)) : nullptr;
-    MPersistentObject* set = peripheral ? static_cast<MPersistentObject*>(peripheral->GetConfiguration()) : nullptr;
-    if (set && set->FindByKey(kPjlBinMapKey)) return set;
-  }
-  return GetPrinterAttributes();
-}
-
-MPersistentObject* GDevice::StoredOptions(GAttributeComposite* settings) const {
-  MPersistentObject* from = settings ? settings : jobSettings_;
-  if (!from) return nullptr;
-  return from->GetKey() == kStoredOptionsKey ? from : from->FindByKey(kStoredOptionsKey);
-}
-
-int GDevice::OptionSets(MPersistentObject* (&sets)[3]) const {
-  MPersistentObject* attributes = GetPrinterAttributes();
-  sets[0] = attributes ? attributes->FindByKey(kDeviceSettingsKey) : nullptr;
-  int count = 1;
-  for (int32_t key : {kGeneratorKey, kPjlWriterKey}) {
-    GPeripheral* peripheral = configuration_ ? DynCast<GPeripheral>(configuration_->FindByKey(key)) : nullptr;
-    sets[count++] = peripheral ? static_cast<MPersistentObject*>(peripheral->GetConfiguration()) : nullptr;
-  }
-  return count;
-}
-
-void GDevice::TakeSnapshot() {
-  if (snapshotTaken_) return;
-  snapshotTaken_ = true;
-  MPersistentObject* sets[3] = {};
-  const int count = OptionSets(sets);
-  for (int i = 0; i < count; ++i) {
-    if (!sets[i]) continue;
-    for (const OptionCopy& copy : kOptionCopies) {
-      MPersistentObject* target = sets[i]->FindByKey(copy.target);
-      optionOriginals_.push_back(
-          OptionOriginal{GCountedHandle(sets[i]), copy.target, target ? target->DeepCopy() : nullptr});
-    }
-  }
-  MPersistentObject* attributes = GetPrinterAttributes();
-  ForEachChild(attributes ? attributes->FindByKey(kBinPoolKey) : nullptr, [&](MPersistentObject* child) {
-    const GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
-    if (unit && unit->IsOptional()) {
-      unitOriginals_.push_back(
-          UnitOriginal{unit->GetName(), unit->GetKind(), unit->IsInstalled(), unit->GetConfigurationId()});
-    }
-    return true;
-  });
-}
-
-void GDevice::RestoreSnapshot() {
-  for (const OptionOriginal& original : optionOriginals_) {
-    MPersistentObject* set = original.set.Get();
-    if (!original.copy) {
-      DeleteUnheld(set->RemoveDescendantByKey(original.key));
-    } else if (!set->ReplaceDescendantByKey(original.key, original.copy)) {
-      if (MPersistentObject* copy = original.copy->DeepCopy()) set->AddChild(copy);
-    }
-  }
-  // Units are found by name: a stored bin pool may have replaced the objects seen before.
-  MPersistentObject* attributes = GetPrinterAttributes();
-  ForEachChild(attributes ? attributes->FindByKey(kBinPoolKey) : nullptr, [&](MPersistentObject* child) {
-    GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
-    if (!unit || !unit->IsOptional()) return true;
-    for (const UnitOriginal& original : unitOriginals_) {
-      if (!(original.name == unit->GetName()) || original.kind != unit->GetKind()) continue;
-      unit->SetInstalled(original.installed);
-      if (unit->HasConfiguration(original.configuration)) unit->SelectConfiguration(original.configuration);
-      break;
-    }
-    return true;
-  });
-}
-
-void GDevice::CopyStoredOptions(const MPersistentObject* options) {
-  MPersistentObject* attributes = GetPrinterAttributes();
-  MPersistentObject* sets[3] = {};
-  const int count = OptionSets(sets);
-  for (const OptionCopy& copy : kOptionCopies) {
-    MPersistentObject* source = options->FindByKey(copy.source);
-    if (!source) continue;
-    for (int i = 0; i < count; ++i) {
-      if (!sets[i]) continue;
-      MPersistentObject* target = sets[i]->FindByKey(copy.target);
-      if (target) {
-        CopyValue(source, target);
-      } else if (copy.target == kMemoryRangeKey && i == 0) {
-        // The device settings always carry the memory range that the stored memory sets; it
-        // takes the bounds of the printer's own range (or of any source range).
-        const GRangeAttribute* bounds = DynCast<GRangeAttribute>(attributes->FindByKey(kMemoryRangeKey));
-        if (!bounds) bounds = DynCast<GRangeAttribute>(source);
-        GRangeAttribute* range = bounds ? new GRangeAttribute(bounds->GetMin(), bounds->GetMax(), bounds->GetStep(),
-                                                              bounds->GetValue(), kMemoryRangeKey)
-                                        : new GRangeAttribute(0, 0x7FFF, 1, 0, kMemoryRangeKey);
-        if (CopyValue(source, range)) {
-          sets[i]->AddChild(range);
-        } else {
-          delete range;
-        }
-      }
-    }
-  }
-}
-
-void GDevice::InstallSelectedUnits(const MPersistentObject* options) {
-  MPersistentObject* attributes = GetPrinterAttributes();
-  const GValueAttribute* configuration = DynCast<GValueAttribute>(options->FindByKey(kSelectedOutputConfigurationKey));
-  ForEachChild(attributes ? attributes->FindByKey(kBinPoolKey) : nullptr, [&](MPersistentObject* child) {
-    GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
-    if (!unit || !unit->IsOptional()) return true;
-    bool output = unit->GetKind() == kOutputUnit;
-    const GStringAttribute* selection =
-        DynCast<GStringAttribute>(options->FindByKey(output ? kSelectedOutputUnitKey : kSelectedInputUnitKey));
-    // Without a stored selection of its kind the unit keeps the data file's state.
-    if (!selection) return true;
-    bool chosen = selection->GetValue() == unit->GetName();
-    unit->SetInstalled(chosen ? 1 : 0);
-    if (chosen && output && configuration) unit->SelectConfiguration(static_cast<uint16_t>(configuration->GetValue()));
-    return true;
-  });
-}
-
-int GDevice::LoadStoredObjects(GAttributeComposite* settings) {
-  MPersistentObject* attributes = GetPrinterAttributes();
-  TakeSnapshot();
-  const MPersistentObject* options = StoredOptions(settings);
-  if (options) CopyStoredOptions(options);
-  int installed = InstallStored(kStoredBinPoolName, kBinPoolKey, attributes);
-  installed += InstallStored(kStoredPdlTrayMapName, kPdlTrayMapKey, attributes);
-  installed += InstallStored(kStoredPjlBinMapName, kPjlBinMapKey, PjlBinMapHolder());
-
-  std::unique_ptr<MPersistentObject> trayMap(LoadPersistentObject(RWWString(kStoredOSTrayMapName)));
-  if (trayMap && IsA<GResourceMappingList>(trayMap.get())) {
-    if (!originalOSTrayMap_ && osTrayMap_) originalOSTrayMap_ = CopyMappings(*osTrayMap_);
-    SetOSTrayMap(trayMap.release());
-    ++installed;
-  }
-  if (options) InstallSelectedUnits(options);
-  return installed;
 }
 
 int16_t GDevice::GetColorCapability() {

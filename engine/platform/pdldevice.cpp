@@ -1,3 +1,5 @@
+// The PDL device: job set-up, the document, page, no-op and pass-through commands, and their
+// way into the peripheral tree with the first error kept and the job aborted.
 #include "engine/platform/pdldevice.h"
 
 #include "engine/core/attrcomp.h"
