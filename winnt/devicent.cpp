@@ -187,3 +187,9 @@ GDevice* GOSFactoryNT::CreateDevice(const GPrinterIdentity* identity) {
   return new (std::nothrow) GDeviceNT(identity->GetPrinterHandle(), identity->GetPrinterName(),
                                       identity->GetDriverName(), identity->GetPortName(), identity->GetGdiDevice());
 }
+
+// Font management answers only the PostScript output's queries, which this driver's
+// generators do not make: nothing is handled.
+ULONG GDeviceNT::FontManagementOnSurface(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
+
+ULONG GDeviceNT::FontManagement(FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
