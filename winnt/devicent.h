@@ -18,6 +18,7 @@
 class GBrush;
 class GCap;
 class GClip;
+class GCommand;
 class GDeviceNT;
 class GGraphicBundle;
 class GJoint;
@@ -225,6 +226,11 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   GPen* MakePen(BRUSHOBJ* pbo, LINEATTRS* plineattrs, XFORMOBJ* pxo);
   GJoint* MakeJoin(LINEATTRS* plineattrs);
   GCap* MakeCap(LINEATTRS* plineattrs);
+  // The body of the four path calls: 1 drawn or nothing to draw, -1 failed.
+  virtual int DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboPen, LINEATTRS* plineattrs,
+                       BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+  // The DEVMODE's resolution, else the job settings'.
+  void GetDrawingResolution(LONG* x, LONG* y);
   // The colour of a palette index: table[index] within the palette, 0xFFFFFF beyond; the index
   // itself without a palette table.
   ULONG MapPaletteIndex(ULONG index) const;
@@ -264,6 +270,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // The x and y resolution of the job.
   void GetResolution(LONG* x, LONG* y);
   void ReleaseCachedRaster();
+  // Executes a drawing command; a failure is reported to GDI and fails the job (answers -1,
+  // else 1).
+  int ExecuteGraphic(GCommand* command);
 
  private:
   // GBandSink: a finished band goes to the bit-block transfer body.

@@ -1,23 +1,145 @@
-// The NT device's drawing bodies.  The translation of GDI's paths, brushes, bitmaps and text
-// into graphic commands comes with the graphics translation; until then the bodies draw
-// nothing and report success, so that a job's document and page structure still prints.
+// The NT device's drawing bodies: GDI's paths, brushes, pens, clips and bitmap transfers become
+// graphic commands with their graphics bundles, executed through the peripheral tree.  Text
+// comes with the text translation; until then its body draws nothing and reports success.
+#include "engine/core/attrcomp.h"
+#include "engine/graphics/brush.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/capjoint.h"
+#include "engine/graphics/clip.h"
+#include "engine/graphics/colpaint.h"
+#include "engine/graphics/fillmode.h"
+#include "engine/graphics/pathgr.h"
+#include "engine/graphics/pen.h"
+#include "engine/graphics/rasterop.h"
+#include "engine/platform/devmodeattr.h"
 #include "os/win32k/engdraw.h"
+#include "winnt/ddiorder.h"
 #include "winnt/devicent.h"
+#include "winnt/gdibrush.h"
+#include "winnt/gdiclip.h"
+#include "winnt/gdipath.h"
+#include "winnt/gdipen.h"
+
+#include <new>
+
+namespace {
+
+// Job settings that hold the resolution when the device has no DEVMODE object.
+constexpr int32_t kResolutionXKey = 323;
+constexpr int32_t kResolutionYKey = 324;
+
+}  // namespace
 
 BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
   return TRUE;
 }
 
-int GDeviceNT::StrokePath(PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) { return 1; }
-
-int GDeviceNT::FillPath(PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return 1; }
-
-int GDeviceNT::StrokeAndFillPath(PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX,
-                                 FLONG) {
-  return 1;
+void GDeviceNT::GetDrawingResolution(LONG* x, LONG* y) {
+  GetResolution(x, y);
+  if (*x > 0 && *y > 0) return;
+  int16_t sx = 0;
+  int16_t sy = 0;
+  GAttributeComposite* settings = GetJobSettings();
+  *x = devmode::GetSetting(settings, kResolutionXKey, sx) ? sx : 0;
+  *y = devmode::GetSetting(settings, kResolutionYKey, sy) ? sy : 0;
 }
 
-int GDeviceNT::Paint(CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX) { return 1; }
+GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
+  // A clip the PostScript escapes set replaces GDI's while it lasts.
+  if (GClip* escapeClip = DynCast<GClip>(GetClipAttribute())) return DynCast<GClip>(escapeClip->DeepCopy());
+  return MakeGdiClip(pco, GetComplexClipFlag());
+}
+
+// While the watermark is drawn, every fill is its grey pattern, whatever GDI's brush.
+GBrush* GDeviceNT::MakeBrush(BRUSHOBJ* pbo, POINTL*, MIX) {
+  if (GetWatermarkMode()) return MakeWatermarkBrush(GetWatermarkColor());
+  return MakeGdiBrush(pbo, 0);
+}
+
+GBrush* GDeviceNT::MakeTextBrush(BRUSHOBJ* pbo) {
+  if (GetWatermarkMode()) return MakeWatermarkBrush(GetWatermarkColor());
+  return MakeGdiBrush(pbo, IsTextBlack());
+}
+
+GPen* GDeviceNT::MakePen(BRUSHOBJ* pbo, LINEATTRS* plineattrs, XFORMOBJ*) {
+  GPaint* paint = MakeGdiBrushPaint(pbo, 0);
+  if (!paint) return new (std::nothrow) GNoPen;
+  LONG x = 0;
+  LONG y = 0;
+  GetDrawingResolution(&x, &y);
+  GPen* pen = MakeGdiPen(paint, plineattrs, x, y);
+  if (!pen) delete paint;
+  return pen;
+}
+
+GJoint* GDeviceNT::MakeJoin(LINEATTRS* plineattrs) { return MakeGdiJoin(plineattrs); }
+
+GCap* GDeviceNT::MakeCap(LINEATTRS* plineattrs) { return MakeGdiCap(plineattrs); }
+
+int GDeviceNT::ExecuteGraphic(GCommand* command) {
+  GStatus status = ExecuteCommand(command);
+  if (status == 0) return 1;
+  SetLastErrorFromStatus(status);
+  SetJobState(kJobFailed);
+  return -1;
+}
+
+int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboPen, LINEATTRS* plineattrs,
+                        BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
+  if (CheckCallOrder(kOrderDraw) != 0) return 1;
+  const bool inBracket = GetPathDepth() > 0;
+  GCountedHandle bundle;
+  if (!inBracket) {
+    GGraphicBundle* made = MakeGraphicBundle(pco, pboFill, pptlBrushOrg, pboPen, nullptr, plineattrs, pxo, mix);
+    if (made) {
+      bundle = GCountedHandle(made);
+      if (flOptions & FP_ALTERNATEMODE) {
+        made->SetFillMode(new (std::nothrow) GFillMode(kFillAlternate, 0));
+      } else if (flOptions & FP_WINDINGMODE) {
+        made->SetFillMode(new (std::nothrow) GFillMode(kFillWinding, 0));
+      }
+    }
+  }
+  GGraphic* graphic = GdiPathToGraphic(ppo, bundle.Get());
+  if (!graphic) return 1;
+  if (inBracket) {
+    GPathGraphic* open = GetOpenPath();
+    if (!open) {
+      delete graphic;
+      return 1;
+    }
+    graphic->Prepare();
+    open->AddChild(graphic);
+    return 1;
+  }
+  return ExecuteGraphic(graphic);
+}
+
+int GDeviceNT::StrokePath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                          LINEATTRS* plineattrs, MIX mix) {
+  return DrawPath(ppo, pco, pxo, pbo, plineattrs, nullptr, pptlBrushOrg, mix, 0);
+}
+
+int GDeviceNT::FillPath(PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
+  return DrawPath(ppo, pco, nullptr, nullptr, nullptr, pbo, pptlBrushOrg, mix, flOptions);
+}
+
+int GDeviceNT::StrokeAndFillPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                                 LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                                 FLONG flOptions) {
+  return DrawPath(ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
+}
+
+// The region itself is the figure: its outline filled under the page (or the escape clip).
+int GDeviceNT::Paint(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
+  if (CheckCallOrder(kOrderDraw) != 0) return 1;
+  if (!pco) return 1;
+  PATHOBJ* outline = CLIPOBJ_ppoGetPath(pco);
+  if (!outline) return 1;
+  int result = DrawPath(outline, nullptr, nullptr, nullptr, nullptr, pbo, pptlBrushOrg, mix, 0);
+  EngDeletePath(outline);
+  return result;
+}
 
 BOOL GDeviceNT::BitBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4) {
   return TRUE;
@@ -30,8 +152,10 @@ BOOL GDeviceNT::StretchBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTM
 
 BOOL GDeviceNT::CopyBits(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return TRUE; }
 
-// No realised-brush record exists yet: GDI is told the brush was not realised.
-BOOL GDeviceNT::RealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { return FALSE; }
+BOOL GDeviceNT::RealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo, ULONG iHatch) {
+  if (CheckCallOrder(kOrderRealizeBrush) != 0) return FALSE;
+  return RealizeGdiBrush(pbo, psoPattern, pxlo, iHatch);
+}
 
 // The surface variants: GDI draws on a surface that is not the device's (a band bitmap or
 // another engine bitmap), so the engine does the work.
@@ -54,12 +178,3 @@ BOOL GDeviceNT::CopyBitsOnSurface(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pc
 
 // The engine realises brushes for its own bitmaps.
 BOOL GDeviceNT::RealizeBrushOnSurface(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { return TRUE; }
-
-// The translations of clips, brushes, pens and line attributes come with the graphics
-// translation; until then the bundles carry only their raster operation.
-GClip* GDeviceNT::GetClip(CLIPOBJ*) { return nullptr; }
-GBrush* GDeviceNT::MakeBrush(BRUSHOBJ*, POINTL*, MIX) { return nullptr; }
-GBrush* GDeviceNT::MakeTextBrush(BRUSHOBJ*) { return nullptr; }
-GPen* GDeviceNT::MakePen(BRUSHOBJ*, LINEATTRS*, XFORMOBJ*) { return nullptr; }
-GJoint* GDeviceNT::MakeJoin(LINEATTRS*) { return nullptr; }
-GCap* GDeviceNT::MakeCap(LINEATTRS*) { return nullptr; }

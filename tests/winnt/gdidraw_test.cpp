@@ -1,0 +1,241 @@
+// Paths, brushes, pens and clips of the drawing calls as the commands the NT device sends.
+#include "tests/winnt/gdifixture.h"
+
+#include "engine/graphics/brush.h"
+#include "engine/graphics/capjoint.h"
+#include "engine/graphics/clippage.h"
+#include "engine/graphics/clippath.h"
+#include "engine/graphics/cliprect.h"
+#include "engine/graphics/colpaint.h"
+#include "engine/graphics/fillmode.h"
+#include "engine/graphics/pathgr.h"
+#include "engine/graphics/pen.h"
+#include "engine/graphics/polygr.h"
+#include "engine/graphics/rasterop.h"
+#include "engine/graphics/rastpaint.h"
+#include "engine/graphics/rectgr.h"
+#include "winnt/gdibrush.h"
+#include "winnt/gdiclip.h"
+#include "winnt/gdipath.h"
+#include "winnt/gdipen.h"
+
+#include <cstring>
+
+TRV_DEFINE_CLASS(GdiKeepingStage, GPeripheral);
+
+namespace {
+
+void ExpectRect(const GRect& r, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  EXPECT_EQ(r.left, left);
+  EXPECT_EQ(r.top, top);
+  EXPECT_EQ(r.right, right);
+  EXPECT_EQ(r.bottom, bottom);
+}
+
+TEST_F(GdiDrawTest, FourPointRectangleIsTheRectangleShapeWithItsBundle) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  // Both windings of the same rectangle.
+  GdiPathPtr clockwise = GdiPolygon({{10, 20}, {110, 20}, {110, 220}, {10, 220}});
+  GdiPathPtr counter = GdiPolygon({{110, 220}, {110, 20}, {10, 20}, {10, 220}});
+  EXPECT_EQ(device_->FillPath(clockwise.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 1);
+  EXPECT_EQ(device_->FillPath(counter.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_WINDINGMODE), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    auto* rect = DynCast<GRectangleGraphic>(drawn[i]);
+    ASSERT_NE(rect, nullptr) << i;
+    ExpectRect(rect->GetBounds(), 10, 20, 110, 220);
+    GGraphicBundle* bundle = BundleOf(rect);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_TRUE(IsA<GClipToPage>(bundle->GetClip()));
+    ASSERT_NE(bundle->GetBrush(), nullptr);
+    auto* paint = DynCast<GColorPaint>(bundle->GetBrush()->GetPaint());
+    ASSERT_NE(paint, nullptr);
+    auto* colour = DynCast<GRGBColor>(paint->GetColor());
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->GetRed() + colour->GetGreen() + colour->GetBlue(), 0);
+    EXPECT_TRUE(IsA<GNoPen>(bundle->GetPen()));
+    EXPECT_EQ(bundle->GetJoint(), nullptr);
+    EXPECT_EQ(bundle->GetCap(), nullptr);
+    ASSERT_NE(bundle->GetRasterOperation(), nullptr);
+    EXPECT_EQ(bundle->GetRasterOperation()->GetRop(), 0xF0F0);  // R2_COPYPEN on both sides
+    EXPECT_EQ(bundle->GetRasterOperation()->GetRopKind(), kRopForeBack);
+    ASSERT_NE(bundle->GetFillMode(), nullptr);
+    EXPECT_EQ(bundle->GetFillMode()->GetMode(), i == 0 ? kFillAlternate : kFillWinding);
+  }
+}
+
+TEST_F(GdiDrawTest, OtherPathsAreSubPathsOfOnePath) {
+  GdiBrushPtr grey(EngHostCreateSolidBrush(0x808080));
+  // A fifth, closing point makes it a polygon, no longer the rectangle shortcut.
+  GdiPathPtr five = GdiPolygon({{10, 20}, {110, 20}, {110, 220}, {10, 220}, {10, 20}});
+  EXPECT_EQ(device_->FillPath(five.get(), nullptr, grey.get(), nullptr, 0x0D0D, 0), 1);
+  // Two figures, the second one a curve left open.
+  GdiPathPtr two = GdiPolygon({{0, 0}, {50, 0}, {0, 50}});
+  ASSERT_TRUE(PATHOBJ_bMoveTo(two.get(), POINTFIX{100 * 16, 100 * 16}));
+  POINTFIX curve[3] = {{120 * 16, 80 * 16}, {140 * 16, 120 * 16}, {160 * 16, 100 * 16}};
+  ASSERT_TRUE(PATHOBJ_bPolyBezierTo(two.get(), curve, 3));
+  EXPECT_EQ(device_->FillPath(two.get(), nullptr, grey.get(), nullptr, 0x0D0D, 0), 1);
+
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 2u);
+  auto* polygon = DynCast<GPathGraphic>(drawn[0]);
+  ASSERT_NE(polygon, nullptr);
+  EXPECT_EQ(BundleOf(polygon)->GetFillMode(), nullptr) << "no fill option, no fill mode";
+  auto* figure = DynCast<GPathGraphic>(polygon->MemberAt(0));
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->IsClosed(), 1);
+
+  auto* path = DynCast<GPathGraphic>(drawn[1]);
+  ASSERT_NE(path, nullptr);
+  auto* first = DynCast<GPathGraphic>(path->MemberAt(0));
+  auto* second = DynCast<GPathGraphic>(path->MemberAt(1));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->IsClosed(), 1);
+  EXPECT_EQ(second->IsClosed(), 0);
+  auto* lines = DynCast<GPolyLineGraphic>(first->MemberAt(0));
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->GetStartPoint()->x, 0);
+  EXPECT_EQ(lines->GetPointCount(), 2u);
+  auto* bezier = DynCast<GPolyBezierGraphic>(second->MemberAt(0));
+  ASSERT_NE(bezier, nullptr);
+  EXPECT_EQ(bezier->GetStartPoint()->x, 100);
+  ASSERT_EQ(bezier->GetPointCount(), 3u);
+  EXPECT_EQ(bezier->GetPoint(2)->x, 160);
+}
+
+TEST_F(GdiDrawTest, CoordinatesBeyondSixteenBitsAreHeldAtTheEdge) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr huge = GdiPolygon({{-40000, 10}, {70000, 10}, {70000, 65546}, {-40000, 65546}});
+  EXPECT_EQ(device_->FillPath(huge.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  auto* rect = DynCast<GRectangleGraphic>(drawn[0]);
+  ASSERT_NE(rect, nullptr);
+  // 65546 would wrap to 10, and 70000 to 4464.
+  ExpectRect(rect->GetBounds(), -32768, 10, 32767, 32767);
+}
+
+TEST_F(GdiDrawTest, ClipsByComplexity) {
+  std::vector<RECTL> many;
+  for (LONG i = 0; i < 101; ++i) many.push_back(RECTL{0, i * 4, 10 + i, i * 4 + 2});
+  GdiClipPtr clip101 = GdiRegion(many);
+  many.pop_back();
+  GdiClipPtr clip100 = GdiRegion(many);
+  GdiClipPtr single = GdiRegion({{20, 10, 40, 30}});
+  single->rclBounds = RECTL{40, 30, 20, 10};  // corners given the other way round
+
+  std::unique_ptr<GClip> pathClip(MakeGdiClip(clip101.get(), 1));
+  ASSERT_TRUE(IsA<GClipToPath>(pathClip.get()));
+  EXPECT_EQ(pathClip->GetKey(), 177);
+  std::unique_ptr<GClip> list(MakeGdiClip(clip100.get(), 1));
+  auto* rectangles = DynCast<GClipToRectangle>(list.get());
+  ASSERT_NE(rectangles, nullptr);
+  ASSERT_EQ(rectangles->Count(), 100u);
+  GRect last;
+  rectangles->GetRectangle(last, 99);
+  ExpectRect(last, 0, 396, 109, 398);
+  // Without the device taking complex clips, the list is never cut short.
+  std::unique_ptr<GClip> unlimited(MakeGdiClip(clip101.get(), 0));
+  ASSERT_TRUE(IsA<GClipToRectangle>(unlimited.get()));
+  EXPECT_EQ(static_cast<GClipToRectangle*>(unlimited.get())->Count(), 101u);
+  std::unique_ptr<GClip> one(MakeGdiClip(single.get(), 0));
+  ASSERT_TRUE(IsA<GClipToRectangle>(one.get()));
+  GRect bounds;
+  ASSERT_TRUE(one->GetBounds(bounds));
+  ExpectRect(bounds, 20, 10, 40, 30);
+  std::unique_ptr<GClip> page(MakeGdiClip(nullptr, 1));
+  EXPECT_TRUE(IsA<GClipToPage>(page.get()));
+}
+
+TEST_F(GdiDrawTest, PaintFillsTheRegionOutlineUnderThePage) {
+  GdiBrushPtr grey(EngHostCreateSolidBrush(0x404040));
+  GdiClipPtr region = GdiRegion({{10, 10, 50, 20}, {10, 20, 30, 40}});
+  EXPECT_EQ(device_->Paint(region.get(), grey.get(), nullptr, 0x0D0D), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  auto* path = DynCast<GPathGraphic>(drawn[0]);
+  ASSERT_NE(path, nullptr);
+  EXPECT_TRUE(IsA<GClipToPage>(BundleOf(path)->GetClip()));
+  EXPECT_EQ(path->GetBounds().right, 50);
+  EXPECT_EQ(path->GetBounds().bottom, 40);
+}
+
+TEST_F(GdiDrawTest, StrokeCarriesPenJoinAndCap) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr line = GdiPolygon({{0, 0}, {100, 50}}, false);
+  LINEATTRS la{};
+  la.fl = LA_GEOMETRIC;
+  la.iJoin = JOIN_MITER;
+  la.iEndCap = ENDCAP_ROUND;
+  la.elWidth.e = 0.4f;
+  la.eMiterLimit = 4.0f;
+  EXPECT_EQ(device_->StrokePath(line.get(), nullptr, nullptr, black.get(), nullptr, &la, 0x0D0D), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  GGraphicBundle* bundle = BundleOf(drawn[0]);
+  ASSERT_TRUE(IsA<GPen>(bundle->GetPen()));
+  EXPECT_EQ(bundle->GetPen()->GetWidth(), 1) << "a width below one dot is one dot";
+  EXPECT_TRUE(IsA<GNoBrush>(bundle->GetBrush()));
+  auto* miter = DynCast<GMiterJoint>(bundle->GetJoint());
+  ASSERT_NE(miter, nullptr);
+  EXPECT_EQ(miter->GetMiterLimit().ToFloat(), 4.0f);
+  ASSERT_NE(bundle->GetCap(), nullptr);
+  EXPECT_EQ(bundle->GetCap()->GetStyle(), kCapRound);
+}
+
+struct DashCase {
+  FLONG fl;
+  std::vector<LONG> style;
+  std::vector<int16_t> dashes;
+  int16_t offset;
+};
+
+TEST(GdiPen, CosmeticDashesAt600DpiWithTheStartGap) {
+  GColorPaint* paint = new GColorPaint(new GRGBColor(0, 0, 0, 255));
+  GCountedHandle held(paint);  // the pens share the paint
+  const DashCase cases[] = {
+      {LA_STYLED, {3, 1, 2}, {36, 12, 24}, 0},
+      {LA_STYLED | LA_STARTGAP, {3, 1, 2}, {24, 36, 12}, 24},
+      {LA_ALTERNATE, {}, {1}, 0},
+  };
+  for (const DashCase& c : cases) {
+    std::vector<FLOAT_LONG> style(c.style.size());
+    for (size_t i = 0; i < style.size(); ++i) style[i].l = c.style[i];
+    LINEATTRS la{};
+    la.fl = c.fl;
+    la.cstyle = ULONG(style.size());
+    la.pstyle = style.empty() ? nullptr : style.data();
+    la.elWidth.l = 1;
+    std::unique_ptr<GPen> pen(MakeGdiPen(paint, &la, 600, 600));
+    auto* dashed = DynCast<GDashedPen>(pen.get());
+    ASSERT_NE(dashed, nullptr) << c.fl;
+    ASSERT_EQ(dashed->GetDashCount(), int32_t(c.dashes.size()));
+    for (size_t i = 0; i < c.dashes.size(); ++i) EXPECT_EQ(dashed->GetDashes()[i], c.dashes[i]) << c.fl << " " << i;
+    EXPECT_EQ(dashed->GetDashOffset(), c.offset);
+    EXPECT_EQ(dashed->GetWidth(), 1);
+  }
+}
+
+TEST(GdiPen, GeometricDashesAreLimited) {
+  GColorPaint* paint = new GColorPaint(new GRGBColor(0, 0, 0, 255));
+  GCountedHandle held(paint);
+  FLOAT_LONG style[2];
+  style[0].e = 100000.0f;
+  style[1].e = 7.9f;
+  LINEATTRS la{};
+  la.fl = LA_GEOMETRIC | LA_STARTGAP;
+  la.cstyle = 2;
+  la.pstyle = style;
+  la.elWidth.e = 40000.0f;
+  std::unique_ptr<GPen> pen(MakeGdiPen(paint, &la, 600, 600));
+  auto* dashed = DynCast<GDashedPen>(pen.get());
+  ASSERT_NE(dashed, nullptr);
+  EXPECT_EQ(dashed->GetWidth(), 0x7FFF);
+  EXPECT_EQ(dashed->GetDashes()[0], 7);
+  EXPECT_EQ(dashed->GetDashes()[1], 0x7FFF);
+  EXPECT_EQ(dashed->GetDashOffset(), 7);
+}
+
+}  // namespace
