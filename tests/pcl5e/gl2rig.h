@@ -12,12 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // The first entry into GL/2 on a page at 600 dpi without a page transform: one GL/2 unit per
 // dot with the y axis down (1016 / 600 + 0.0001, four fraction digits), rotation 0, the input
 // window reset; patterns anchored at (4, 4) (the 4-wide matrix, left margin 100), pen 1, width
 // 0, transparent data, the whole page as window.
 inline std::string GL2SetUp() { return "\x1b%BSC0,1.6934,0,-1.6934,2RO0IR0,100,0,100WUAC4,4SP1PW0TD1IW"; }
+
+// A rig whose printer has the given capability bits.
+inline Pcl5eRigOptions WithCapabilities(std::vector<uint32_t> bits) {
+  Pcl5eRigOptions options;
+  options.capabilities = std::move(bits);
+  return options;
+}
 
 class GL2Fixture : public ::testing::Test {
  protected:

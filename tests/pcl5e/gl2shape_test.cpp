@@ -73,7 +73,7 @@ TEST_F(GL2Shapes, BrushOnlyRectangleIsOneFill) {
 }
 
 TEST_F(GL2Shapes, BrushOnlyRectangleWithCapabilityEight) {
-  Ready(false, true, {{8}});
+  Ready(false, true, WithCapabilities({8}));
   GRectangleGraphic rectangle(GRect{100, 200, 400, 300});
   EXPECT_EQ(generator_->DrawRectangle(&rectangle), kStatusOk);
   EXPECT_EQ(Bytes(), kBlackFill + "PU100,200RQ300,100");

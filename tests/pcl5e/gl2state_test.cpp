@@ -65,7 +65,7 @@ TEST_F(GL2State, NextJobStartsInPclAfterAnAbortInGL2) {
 }
 
 TEST_F(GL2State, SetUpSelectsPenOneWithPrinterCapabilityOne) {
-  Start({{1}});
+  Start(WithCapabilities({1}));
   generator_->EnterGL2(0);
   EXPECT_EQ(Bytes(), "\x1b%BSC0,1.6934,0,-1.6934,2RO0IR0,100,0,100WUAC4,4SP1PP1PW0TD1IW");
 }
@@ -276,7 +276,7 @@ TEST_F(GL2State, RasterOperationTransparencyReachesBothLanguages) {
 }
 
 TEST_F(GL2State, RasterOperationWithLogicalOperations) {
-  Start({{2}});
+  Start(WithCapabilities({2}));
   GRasterOperation rop(0xCC, kRopTernary, 0);
   EXPECT_EQ(generator_->SetRasterOperation(&rop), kStatusOk);
   generator_->EnterGL2(kGL2DrawingMask);
