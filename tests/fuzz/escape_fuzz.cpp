@@ -1,0 +1,38 @@
+// The escape payload readers on arbitrary buffers: the input is an exact-size copy, so any read
+// past cjIn or write past cjOut is caught.
+#include "engine/core/escrec.h"
+#include "winnt/devntesc.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint32_t cjOut = data[0] % 16;
+  std::vector<uint8_t> input(data + 1, data + size);
+  const uint32_t cjIn = static_cast<uint32_t>(input.size());
+  const void* in = input.empty() ? nullptr : input.data();
+  std::vector<uint8_t> output(cjOut);
+  void* out = output.empty() ? nullptr : output.data();
+
+  uint16_t word16 = 0;
+  uint32_t word32 = 0;
+  (void)ReadEscapeWord16(in, cjIn, &word16);
+  (void)ReadEscapeWord32(in, cjIn, &word32);
+  (void)EscapeName(in, cjIn);
+  const GEscapeBytes bytes = PassThroughBytes(in, cjIn);
+  if (bytes.length) (void)bytes.data[bytes.length - 1];
+  uint32_t on = 0;
+  uint32_t color = 0;
+  (void)ParseWatermarkEscape(in, cjIn, &on, &color);
+  (void)IsManualDuplexFirstHalfRequest(in, cjIn);
+  int16_t requested = 0;
+  if (ParseCopyCountEscape(in, cjIn, out, cjOut, &requested)) WriteCopyCountAnswer(requested, out);
+  (void)WriteTechnologyAnswer(EscapeName(in, cjIn), out, cjOut);
+  GPrivateEscapeRecord record;
+  (void)DecodePrivateRecord(in, cjIn, &record);
+  (void)ClassifyEscapeQuery(word32);
+  return 0;
+}
