@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -139,6 +140,49 @@ TEST_F(DdiJobTest, AFailedPageStartFailsTheJobUntilItsEnd) {
   EXPECT_EQ(EngGetLastError(), 1906u);
   EXPECT_TRUE(DrvEndDoc(pso_, 0));
   EXPECT_EQ(Spooled().find("@PJL EOJ"), std::string::npos);
+}
+
+TEST_F(DdiJobTest, ABandedPageEndsWithItsLastBand) {
+  // The same PDEV, its surface made again for a job that always bands.
+  EngUnlockSurface(pso_);
+  pso_ = nullptr;
+  DrvDisableSurface(pdev_);
+  DeviceOfPdev(pdev_)->SetRenderMode(3);
+  surface_ = DrvEnableSurface(pdev_);
+  ASSERT_NE(surface_, nullptr);
+  ASSERT_TRUE(EngHostIsBandingSurface(surface_));
+  pso_ = EngLockSurface(surface_);
+  ASSERT_NE(pso_, nullptr);
+
+  ASSERT_TRUE(StartDocument(u"Bands"));
+  POINTL origin = {5, 5};
+  ASSERT_TRUE(DrvStartPage(pso_));
+  EXPECT_FALSE(DrvNextBand(pso_, &origin));  // no banding started yet
+  ASSERT_TRUE(DrvStartBanding(pso_, &origin));
+  EXPECT_EQ(origin.x, 0);
+  EXPECT_EQ(origin.y, 0);
+  EXPECT_FALSE(DrvStartBanding(pso_, &origin));  // already banding
+  EXPECT_FALSE(DrvSendPage(pso_));               // the bands end the page
+  int bands = 1;
+  LONG previousTop = 0;
+  while (bands < 100) {
+    ASSERT_TRUE(DrvNextBand(pso_, &origin));
+    if (origin.x == -1 && origin.y == -1) break;
+    EXPECT_EQ(origin.x, 0);
+    EXPECT_GT(origin.y, previousTop);
+    previousTop = origin.y;
+    ++bands;
+  }
+  EXPECT_GT(bands, 1);
+  EXPECT_LT(bands, 100);
+  // The last band ended the page: the next page may start, the document may end.
+  ASSERT_TRUE(DrvEndDoc(pso_, 0));
+  ASSERT_EQ(Spooler::EndDoc(printer_), ERROR_SUCCESS);
+  std::string out = Spooled();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), 1);
+  const std::string trailer = kUel + "@PJL EOJ NAME=\"Bands\"\r\n" + kUel;
+  ASSERT_GE(out.size(), trailer.size());
+  EXPECT_EQ(out.substr(out.size() - trailer.size()), trailer);
 }
 
 TEST_F(DdiJobTest, TheClassifierFollowsTheDevicesRenderMode) {
