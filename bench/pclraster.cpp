@@ -1,8 +1,10 @@
 // A 600-dpi Letter page sent by the PCL 5e generator as raster graphics: a 1-bit page on a
 // monochrome job (dithered, PackBits rows) and an 8-bit page on a colour job (adaptive blocks).
 // Reports rows per second and output bytes per page.
+#include "engine/core/assoc.h"
 #include "engine/core/attrcomp.h"
 #include "engine/core/config.h"
+#include "engine/core/dispstr.h"
 #include "engine/core/doccmd.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/valueattr.h"
@@ -41,6 +43,10 @@ GConfiguration* configuration() {
   MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
   matrices->AddChild(new GDitherMatrix(4, 4, thresholds, 600));
   result->AddChild(matrices);
+  // Pages set their medium (and with it the colour mode) up only on a printer with a size map.
+  MAssociationList* sizes = new MAssociationList(kPaperSizeMapKey);
+  sizes->AddChild(new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 2, 0)));
+  result->AddChild(sizes);
   return result;
 }
 
@@ -58,7 +64,11 @@ void runPage(benchmark::State& state, uint8_t bits, int16_t colourSetting) {
   start->SetChannel(&channel);
   GCountedHandle started(start);
   GCountedHandle answer(generator->ProcessCommand(start));
-  GCountedHandle pageStart(new GPageStart(new GState(kPageStateKey), 0));
+  // The colour mode is set up with the page's medium.
+  GState* pageSettings = new GState(kPageStateKey);
+  pageSettings->AddChild(new GMedia(RWCString("Letter"), GPoint16{kWidth, kHeight}, GPoint16{4900, 6400},
+                                    GPoint16{100, 100}, 0, 1, 600, 600, kPageMediaKey));
+  GCountedHandle pageStart(new GPageStart(pageSettings, 0));
   GCountedHandle pageAnswer(generator->ProcessCommand(static_cast<GCommand*>(pageStart.Get())));
 
   GPcl5eRasterRequest request;
@@ -67,6 +77,10 @@ void runPage(benchmark::State& state, uint8_t bits, int16_t colourSetting) {
   request.destination = request.source;
   int64_t rows = 0;
   size_t bytes = 0;
+  if (generator->GetColourMode() != (colourSetting == 0 ? 1 : 2)) {
+    state.SkipWithError("colour mode not set up");
+    return;
+  }
   for (auto _ : state) {
     channel.ClearBytes();
     if (generator->DrawRaster(request) != kStatusOk) {
