@@ -102,22 +102,28 @@ void FillGlyphData(FontObject& font, HGLYPH hg) {
   d.ptqD.x = static_cast<int64_t>(d.fxD) << 28;
 }
 
-const std::vector<BYTE>* GlyphBits(FontObject& font, HGLYPH hg) {
+const FontObject::CachedGlyph* GlyphBits(FontObject& font, HGLYPH hg) {
   auto found = font.bits.find(hg);
   if (found != font.bits.end()) return &found->second;
   if (!LoadGlyph(font, hg, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) return nullptr;
   const FT_Bitmap& bm = font.face->glyph->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.rows != 0) return nullptr;
   size_t rowBytes = (bm.width + 7) / 8;
-  std::vector<BYTE> block(std::max(sizeof(GLYPHBITS), offsetof(GLYPHBITS, aj) + rowBytes * bm.rows));
-  auto* gb = reinterpret_cast<GLYPHBITS*>(block.data());
+  FontObject::CachedGlyph glyph;
+  glyph.bits.resize(std::max(sizeof(GLYPHBITS), offsetof(GLYPHBITS, aj) + rowBytes * bm.rows));
+  auto* gb = reinterpret_cast<GLYPHBITS*>(glyph.bits.data());
   gb->ptlOrigin = {font.face->glyph->bitmap_left, -font.face->glyph->bitmap_top};
   gb->sizlBitmap = {static_cast<LONG>(bm.width), static_cast<LONG>(bm.rows)};
   for (unsigned y = 0; y < bm.rows; ++y) {
     const BYTE* src = bm.buffer + static_cast<ptrdiff_t>(bm.pitch) * y;
     std::copy_n(src, rowBytes, gb->aj + rowBytes * y);
   }
-  return &font.bits.emplace(hg, std::move(block)).first->second;
+  FillGlyphData(font, hg);
+  glyph.data = font.data;
+  FontObject::CachedGlyph& kept = font.bits.emplace(hg, std::move(glyph)).first->second;
+  // The block's address is stable from here on: the map node owns it.
+  kept.data.gdf.pgb = reinterpret_cast<GLYPHBITS*>(kept.bits.data());
+  return &kept;
 }
 
 bool GlyphOutline(FontObject& font, HGLYPH hg) {
@@ -262,11 +268,9 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
   try {
     HGLYPH hg = *phg;
     if (iMode == FO_GLYPHBITS) {
-      const std::vector<BYTE>* bits = engobj::GlyphBits(*font, hg);
-      // The bits may come from the cache; the metrics are read again either way.
-      if (bits == nullptr || !engobj::LoadGlyph(*font, hg, FT_LOAD_TARGET_MONO)) return 0;
-      engobj::FillGlyphData(*font, hg);
-      font->data.gdf.pgb = reinterpret_cast<GLYPHBITS*>(const_cast<BYTE*>(bits->data()));
+      const engobj::FontObject::CachedGlyph* glyph = engobj::GlyphBits(*font, hg);
+      if (glyph == nullptr) return 0;
+      font->data = glyph->data;
     } else if (iMode == FO_PATHOBJ) {
       if (!engobj::GlyphOutline(*font, hg)) return 0;
       engobj::FillGlyphData(*font, hg);

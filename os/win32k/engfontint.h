@@ -24,7 +24,12 @@ struct FontObject : FONTOBJ {
   std::vector<BYTE> ifi;  // IFIMETRICS followed by its strings and character sets
   XFORMOBJ* xform = nullptr;
   std::mutex lock;  // a FreeType face serves one caller at a time
-  std::map<HGLYPH, std::vector<BYTE>> bits;  // GLYPHBITS of each glyph asked for
+  // Each glyph asked for as a bitmap: its GLYPHBITS and metrics, rendered once.
+  struct CachedGlyph {
+    std::vector<BYTE> bits;
+    GLYPHDATA data{};
+  };
+  std::map<HGLYPH, CachedGlyph> bits;
   GLYPHDATA data{};
   PATHOBJ* outline = nullptr;
 };
