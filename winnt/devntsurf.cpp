@@ -34,7 +34,8 @@ void GDeviceNT::DisableSurface() {
   bool handedOver = GetJobState() == kJobHandedOver && pdevState_ == kPdevSurfaceEnabled;
   SetJobState(kJobIdle);
   pdevState_ = handedOver ? kPdevEnabled : kPdevCompleted;
-  if (IsBanding(0)) bandManager_.Destroy();
+  // The render mode may have changed hands in a reset since the bitmap was made.
+  bandManager_.Destroy();
   surfaceBands_ = 0;
 }
 

@@ -1,6 +1,7 @@
 // The NT device over the Corvane 9100 model: the PDEV records GDI gets in each render mode,
 // the device surface, the PDEV reset that moves the job, and the band sent to the device.
 #include "engine/core/attrcomp.h"
+#include "engine/core/media.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/rasterop.h"
@@ -543,6 +544,70 @@ TEST_F(NtDeviceTest, TheKernelFactoryMakesNtDevicesAndAbortFollowsTheFlag) {
   device->SetAborted(1);
   EXPECT_EQ(device->IsAborted(), 1);
   delete identity;
+}
+
+struct FlagCase {
+  const char* name;
+  uint32_t appFlags;
+  int16_t mode;
+  uint32_t emfEnable;
+  ULONG graphicsCaps;
+  ULONG bitsPerPixel;
+};
+
+class NtDeviceAppFlags : public NtDeviceTest, public ::testing::WithParamInterface<FlagCase> {};
+
+TEST_P(NtDeviceAppFlags, ApplicationFlagsShapeTheRecords) {
+  const FlagCase& c = GetParam();
+  GPdevRecord* record = nullptr;
+  RecordingDeviceNT* device = Bind(u"First", &record);
+  ASSERT_NE(device, nullptr);
+  if (c.emfEnable) ASSERT_TRUE(factory_->SetPrinterDataInt(device, RWWString(u"EMFEnable"), c.emfEnable));
+  GDIINFO info;
+  DEVINFO devInfo;
+  EnableInMode(device, record, c.mode, &info, &devInfo);
+  // A PDEV enabled again without a DEVMODE keeps the DEVMODE object and its flags.
+  device->SetAppFlags(c.appFlags);
+  info = GDIINFO{};
+  devInfo = DEVINFO{};
+  ASSERT_TRUE(Enable(device, record, &info, &devInfo));
+  EXPECT_EQ(devInfo.flGraphicsCaps, c.graphicsCaps) << c.name;
+  EXPECT_EQ(info.cBitsPixel, c.bitsPerPixel) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NtDeviceAppFlags,
+    ::testing::Values(FlagCase{"geometric wide pens", 0x4, kRenderDirect, 0, 8479, 1},
+                      FlagCase{"no EMF overrides the printer data", 0x20, kRenderDirect, 1, 8477, 1},
+                      FlagCase{"EMF allowed, wide pens", 0x4, kRenderDirect, 1, 287, 1},
+                      FlagCase{"eight-bit colour", 0x80000, kRenderDirect, 0, 8477, 8},
+                      FlagCase{"journal flag while always banding", 0x200000 | 0x2000000, kRenderAlwaysBand, 0,
+                               0x2430, 1}));
+
+TEST_F(NtDeviceTest, PrintableAreaOfTheJobsPaperCodes) {
+  GPdevRecord* record = nullptr;
+  RecordingDeviceNT* device = Bind(u"First", &record);
+  GDIINFO info;
+  DEVINFO devInfo;
+  EnableInMode(device, record, kRenderDirect, &info, &devInfo);
+  struct Case {
+    int16_t id;
+    uint16_t resolution;
+    int32_t orientation;
+    int16_t width, height;
+  };
+  // Letter is paper code 1 and A4 code 23 in the model; sizes in pixels of the resolution.
+  for (Case c : {Case{1, 600, 0, 5100, 6600}, Case{1, 300, 90, 3300, 2550}, Case{23, 600, 0, 4960, 7015}}) {
+    std::unique_ptr<GMedia> media(device->GetPrintableArea(c.id, c.resolution, c.resolution, c.orientation));
+    ASSERT_NE(media, nullptr) << c.id;
+    EXPECT_EQ(media->GetPaperSize().x, c.width) << c.id;
+    EXPECT_EQ(media->GetPaperSize().y, c.height) << c.id;
+    EXPECT_EQ(media->GetPaperId(), c.id);
+  }
+  EXPECT_EQ(device->GetPrintableArea(9999, 600, 600, 0), nullptr);
+  std::unique_ptr<GMedia> job(device->GetMediaInfo(1));
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(job->GetResolutionX(), 600);
 }
 
 }  // namespace
