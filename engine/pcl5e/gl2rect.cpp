@@ -84,7 +84,7 @@ GStatus GPcl5e::DrawEllipse(GEllipseGraphic* command) {
   const GPoint16 topCentre{int16_t((bounds.left + bounds.right) / 2), bounds.top};
   GPoint16 points[kPclArcPointCapacity];
   const int32_t count =
-      PclArcToBezier(bounds, topCentre, topCentre, command->GetArcDirection(), points, kPclArcPointCapacity);
+      ArcToBezier(bounds, topCentre, topCentre, command->GetArcDirection(), points, kPclArcPointCapacity);
   if (count < 4) return TakeWriteError();
   ClosePolygon();
   Send("PU%fA%A0,%fB%A0", {points[0].x, points[0].y});

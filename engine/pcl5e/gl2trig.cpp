@@ -2,6 +2,8 @@
 // printer-side coordinates of the curves depend on it.
 #include "engine/pcl5e/gl2trig.h"
 
+#include "engine/pcl5e/pcl5e.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -134,8 +136,8 @@ int32_t PclArcBezierPoints(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32
   return written;
 }
 
-int32_t PclArcToBezier(const GRect& rectangle, GPoint16 p, GPoint16 q, int32_t direction, GPoint16* points,
-                       int32_t capacity) {
+int32_t GPcl5e::ArcToBezier(const GRect& rectangle, GPoint16 p, GPoint16 q, int32_t direction, GPoint16* points,
+                            int32_t capacity) {
   const int32_t cx = (rectangle.left + rectangle.right) / 2;
   const int32_t cy = (rectangle.top + rectangle.bottom) / 2;
   const int32_t rx = (rectangle.right - rectangle.left) / 2;

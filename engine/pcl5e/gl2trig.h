@@ -30,9 +30,4 @@ GPclArcSegments PclArcSegments(int32_t start, int32_t end);
 int32_t PclArcBezierPoints(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t start, int32_t end,
                            GPoint16* points, int32_t capacity);
 
-// The arc of the ellipse inscribed in the rectangle from point p to point q (both on rays from
-// the centre) in the direction (0 from p to q, otherwise from q to p), as Bezier points; equal
-// points give the whole ellipse.  Direction 1 gives the points in reverse order.  Answers the
-// count, 0 when there is nothing to draw.
-int32_t PclArcToBezier(const GRect& rectangle, GPoint16 p, GPoint16 q, int32_t direction, GPoint16* points,
-                       int32_t capacity);
+// The arc from two points of an ellipse, as Bezier points, is GPcl5e::ArcToBezier.

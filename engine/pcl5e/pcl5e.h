@@ -167,6 +167,12 @@ class GPcl5e : public GPdlGenerator {
   void EndPath(uint8_t savedState);
   void FillAndEdge();
   void DropCachedPolygon() { gl2_.DropCachedPolygon(); }
+  // The arc of the ellipse inscribed in the rectangle from point p to point q (both on rays from
+  // the centre) in the direction (0 from p to q, otherwise from q to p), as Bezier points; equal
+  // points give the whole ellipse.  Direction 1 gives the points in reverse order.  Answers the
+  // count, 0 when they would not fit the capacity.
+  static int32_t ArcToBezier(const GRect& rectangle, GPoint16 p, GPoint16 q, int32_t direction, GPoint16* points,
+                             int32_t capacity);
 
   // ---- Fill selection, provided by the fill and pattern code ----
   // Selects the printer's fill for the paint kind in a role (kPaintRole*), then the pattern

@@ -1,6 +1,7 @@
 // The fixed-point trigonometry of the GL/2 shapes: table values, the arc tangent of device
 // vectors, the cutting of arcs into quarter segments and the Bezier points of an ellipse.
 #include "engine/pcl5e/gl2trig.h"
+#include "engine/pcl5e/pcl5e.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(PclTrigonometry, ArcSegments) {
 TEST(PclTrigonometry, EllipseFromTheTopCentreClockwise) {
   GPoint16 points[kPclArcPointCapacity];
   const GPoint16 top{100, 0};
-  const int32_t count = PclArcToBezier(GRect{0, 0, 200, 100}, top, top, 2, points, kPclArcPointCapacity);
+  const int32_t count = GPcl5e::ArcToBezier(GRect{0, 0, 200, 100}, top, top, 2, points, kPclArcPointCapacity);
   const std::vector<std::pair<int, int>> expected = {{100, 0},   {155, 0},   {200, 23}, {200, 50}, {200, 77},
                                                      {155, 100}, {100, 100}, {45, 100}, {0, 77},   {0, 50},
                                                      {0, 23},    {45, 0},    {100, 0}};
@@ -83,8 +84,8 @@ TEST(PclTrigonometry, DirectionOneReversesThePoints) {
   GPoint16 reversed[kPclArcPointCapacity];
   const GPoint16 top{100, 0};
   const GRect box{0, 0, 200, 100};
-  ASSERT_EQ(PclArcToBezier(box, top, top, 2, clockwise, kPclArcPointCapacity), 13);
-  ASSERT_EQ(PclArcToBezier(box, top, top, 1, reversed, kPclArcPointCapacity), 13);
+  ASSERT_EQ(GPcl5e::ArcToBezier(box, top, top, 2, clockwise, kPclArcPointCapacity), 13);
+  ASSERT_EQ(GPcl5e::ArcToBezier(box, top, top, 1, reversed, kPclArcPointCapacity), 13);
   for (int32_t i = 0; i < 13; ++i) {
     EXPECT_EQ(reversed[i].x, clockwise[12 - i].x) << i;
     EXPECT_EQ(reversed[i].y, clockwise[12 - i].y) << i;
