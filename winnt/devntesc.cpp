@@ -210,7 +210,9 @@ ULONG GDeviceNT::PassThrough(const void* data, ULONG length) {
   if (!GetPassThrough()) return 0;
   // A filter that rearranges or repeats pages cannot keep raw bytes in their place.
   if (PageFlagsRefusePassThrough(ReadPageFlags(*this), IsPostScript() != 0)) return 0;
-  return SendPassThrough(*this, data, length, GetGeneratorClass(), false);
+  // Between pages the bytes go out where they stand: starting a page for them would make the
+  // application's own DrvStartPage come out of order.
+  return SendPassThrough(*this, data, length, GetGeneratorClass(), GetInPage() == 0);
 }
 
 ULONG GDeviceNT::SetWatermarkColor(const void* data, ULONG size) {

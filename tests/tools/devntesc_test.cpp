@@ -312,6 +312,24 @@ TEST_F(DeviceEscapeTest, PassThroughDataReachesTheOutputInItsPlaceInThePage) {
   EXPECT_NE(channel_->Bytes().find('\x0c', atEscape.size()), std::string::npos);
 }
 
+TEST_F(DeviceEscapeTest, PassThroughBeforeTheFirstPageLeavesThePageToTheApplication) {
+  AllowPassThrough();
+  StartDocument();
+  EXPECT_EQ(Escape(19, std::string("\x05\x00<PRE>", 7)), 5u);
+  // The document start went out first; no page was started for the bytes.
+  const std::string atEscape = channel_->Bytes();
+  const std::string header = "@PJL ENTER LANGUAGE=PCL\r\n";
+  ASSERT_NE(atEscape.find(header), std::string::npos);
+  EXPECT_EQ(atEscape.substr(atEscape.size() - 5), "<PRE>");
+  EXPECT_EQ(device_->GetInPage(), 0);
+  PrintOnePage();
+  const std::string& bytes = channel_->Bytes();
+  const size_t job = bytes.find("@PJL JOB NAME");
+  ASSERT_NE(job, std::string::npos);
+  EXPECT_EQ(bytes.find("@PJL JOB NAME", job + 1), std::string::npos);
+  EXPECT_LT(bytes.find("<PRE>"), bytes.find('\x0c'));
+}
+
 TEST_F(DeviceEscapeTest, PassThroughLongerThanOneCommandArrivesWhole) {
   AllowPassThrough();
   StartDocument();
