@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/status.h"
+#include "engine/graphics/bitmap.h"
 #include "engine/platform/drvinst.h"
 #include "engine/platform/pdldevice.h"
 #include "os/win32k/engpal.h"
@@ -231,6 +232,10 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
                        BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
   // The DEVMODE's resolution, else the job settings'.
   void GetDrawingResolution(LONG* x, LONG* y);
+  // The engine bitmap of a transfer's whole source: the page's cached one when it still shows
+  // the surface, else made anew (and cached when the surface has an iUniq).  borrowed tells
+  // whether it refers to GDI's bits.  Empty when the source cannot be taken.
+  GBitmap MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY, bool flipX, bool* borrowed);
   // The colour of a palette index: table[index] within the palette, 0xFFFFFF beyond; the index
   // itself without a palette table.
   ULONG MapPaletteIndex(ULONG index) const;
@@ -273,6 +278,10 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // Executes a drawing command; a failure is reported to GDI and fails the job (answers -1,
   // else 1).
   int ExecuteGraphic(GCommand* command);
+  // Executes a raster command; a bitmap that borrows GDI's bits and is still held afterwards
+  // (a stage kept the page) gets its own copy before the call returns.  TRUE, or FALSE with
+  // the failure reported and the job failed.
+  BOOL ExecuteTransfer(GCommand* command, const GBitmap& bitmap, bool borrowed);
 
  private:
   // GBandSink: a finished band goes to the bit-block transfer body.

@@ -8,6 +8,9 @@
 #include "engine/graphics/clip.h"
 #include "engine/graphics/colpaint.h"
 #include "engine/graphics/fillmode.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/rastergr.h"
+#include "engine/graphics/rectgr.h"
 #include "engine/graphics/pathgr.h"
 #include "engine/graphics/pen.h"
 #include "engine/graphics/rasterop.h"
@@ -15,15 +18,19 @@
 #include "os/win32k/engdraw.h"
 #include "winnt/ddiorder.h"
 #include "winnt/devicent.h"
+#include "winnt/gdibits.h"
 #include "winnt/gdibrush.h"
 #include "winnt/gdiclip.h"
 #include "winnt/gdipath.h"
 #include "winnt/gdipen.h"
 
+#include <memory>
 #include <new>
 
 namespace {
 
+constexpr MIX kNoMix = 0xFFFF;
+constexpr GStatus kStatusNoMemory = 3;
 // Job settings that hold the resolution when the device has no DEVMODE object.
 constexpr int32_t kResolutionXKey = 323;
 constexpr int32_t kResolutionYKey = 324;
@@ -141,16 +148,138 @@ int GDeviceNT::Paint(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix)
   return result;
 }
 
-BOOL GDeviceNT::BitBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4) {
-  return TRUE;
+GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY, bool flipX, bool* borrowed) {
+  *borrowed = false;
+  if (!psoSrc) return GBitmap();
+  const ULONG uniq = psoSrc->iUniq;
+  if (uniq != 0 && !flipX && cachedRaster_ && uniq == cachedRasterUniq_) {
+    const GBitmap* cached = static_cast<const GBitmap*>(cachedRaster_);
+    std::unique_ptr<GPaletteTable> palette(MakeTranslationPalette(pxlo, SourceBitsPerPixel(psoSrc->iBitmapFormat)));
+    if (SourceBitmapMatches(*cached, psoSrc, palette.get(), flipY)) return *cached;
+  }
+  ReleaseCachedRaster();
+  GSourceBitmapRequest request;
+  request.flipX = flipX;
+  request.flipY = flipY;
+  // A cached bitmap outlives the call, and so does one that banding or a held page keeps.
+  const bool cacheable = uniq != 0 && !flipX;
+  request.copyPixels = cacheable || IsBanding(0) || GetRenderMode() != kRenderDirect;
+  GBitmap bitmap = MakeGdiSourceBitmap(psoSrc, pxlo, request);
+  if (bitmap.IsNull()) return bitmap;
+  if (cacheable) {
+    cachedRaster_ = new (std::nothrow) GBitmap(bitmap);
+    cachedRasterUniq_ = cachedRaster_ ? uniq : 0;
+  }
+  const GBitmapImp* imp = bitmap.GetImp();
+  *borrowed = imp && !imp->OwnsData();
+  return bitmap;
 }
 
-BOOL GDeviceNT::StretchBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*,
-                           POINTL*, ULONG) {
-  return TRUE;
+BOOL GDeviceNT::ExecuteTransfer(GCommand* command, const GBitmap& bitmap, bool borrowed) {
+  GStatus status = ExecuteCommand(command);
+  // Only this call's handle left means nobody kept the pixels; otherwise they are copied while
+  // GDI's bits are still there.
+  GBitmapImp* imp = bitmap.GetImp();
+  if (borrowed && imp && imp->GetShares() > 1 && !imp->MakeDataPrivate() && status == 0) {
+    status = kStatusNoMemory;
+  }
+  if (status == 0) return TRUE;
+  SetLastErrorFromStatus(status);
+  SetJobState(kJobFailed);
+  return FALSE;
 }
 
-BOOL GDeviceNT::CopyBits(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return TRUE; }
+BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc,
+                       POINTL*, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+  if (CheckCallOrder(kOrderDraw) != 0) return TRUE;
+  if (!prclTrg) return TRUE;
+  GGraphicBundle* bundle = MakeGraphicBundle(pco, pbo, pptlBrush, nullptr, nullptr, nullptr, nullptr, kNoMix);
+  if (!bundle) return TRUE;
+  GCountedHandle heldBundle(bundle);
+  const GRect destination = OrderedDeviceRect(*prclTrg);
+  if (psoSrc) {
+    if (psoSrc->sizlBitmap.cx > kMaxSourceSide || psoSrc->sizlBitmap.cy > kMaxSourceSide) return TRUE;
+    bundle->SetRasterOperation(MakeRop3Operation(uint16_t(rop4 & 0xFFFF)));
+    const int64_t x = pptlSrc ? pptlSrc->x : 0;
+    const int64_t y = pptlSrc ? pptlSrc->y : 0;
+    const GRect source = OrderedDeviceRect(x, y, x + (int64_t(prclTrg->right) - prclTrg->left),
+                                           y + (int64_t(prclTrg->bottom) - prclTrg->top));
+    bool borrowed = false;
+    GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, false, false, &borrowed);
+    if (bitmap.IsNull()) return TRUE;
+    GRasterGraphic* graphic =
+        IsPageScaled() || IsBanding(0)
+            ? new (std::nothrow) GPreScaledRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0)
+            : new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
+    if (!graphic) return TRUE;
+    return ExecuteTransfer(graphic, bitmap, borrowed);
+  }
+  bundle->SetRasterOperation(MakeRop3Operation(uint16_t(rop4 & 0xFFFF)));
+  // Blackness without a brush: the rectangle is filled black.
+  if ((rop4 & 0xFFFF) == 0 && !pbo && IsA<GNoBrush>(bundle->GetBrush())) {
+    GColor* black = new (std::nothrow) GRGBColor(0, 0, 0, 255);
+    GColorPaint* paint = black ? new (std::nothrow) GColorPaint(black) : nullptr;
+    if (!paint) delete black;
+    GBrush* brush = paint ? new (std::nothrow) GBrush(paint, 0) : nullptr;
+    if (paint && !brush) delete paint;
+    if (brush) {
+      delete bundle->TakeBrush();
+      bundle->SetBrush(brush);
+    }
+  }
+  GRectangleGraphic* rectangle = new (std::nothrow) GRectangleGraphic(destination, bundle);
+  if (!rectangle) return TRUE;
+  return ExecuteGraphic(rectangle) == 1;
+}
+
+BOOL GDeviceNT::StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT*,
+                           POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
+  if (CheckCallOrder(kOrderDraw) != 0) return TRUE;
+  if (!psoSrc || !prclDest || !prclSrc) return TRUE;
+  if (psoSrc->sizlBitmap.cx > kMaxSourceSide || psoSrc->sizlBitmap.cy > kMaxSourceSide) return TRUE;
+  GGraphicBundle* bundle = MakeGraphicBundle(pco, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kNoMix);
+  if (!bundle) return TRUE;
+  GCountedHandle heldBundle(bundle);
+  bundle->SetRasterOperation(MakeRop3Operation(psoMask ? 0xAACC : 0xCCCC));
+  const bool flipX = prclDest->right < prclDest->left;
+  const bool flipY = prclDest->bottom < prclDest->top;
+  const GRect destination = OrderedDeviceRect(*prclDest);
+  GRect source = OrderedDeviceRect(*prclSrc);
+  // The source part moves with the mirrored image: what was at the right is now at the left.
+  const int32_t width = psoSrc->sizlBitmap.cx;
+  const int32_t height = psoSrc->sizlBitmap.cy;
+  if (flipX) source = OrderedDeviceRect(width - int64_t(source.right), source.top, width - int64_t(source.left), source.bottom);
+  if (flipY) source = OrderedDeviceRect(source.left, height - int64_t(source.bottom), source.right, height - int64_t(source.top));
+  bool borrowed = false;
+  GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, flipY, flipX, &borrowed);
+  if (bitmap.IsNull()) return TRUE;
+  GRasterGraphic* graphic =
+      IsPageScaled() ? new (std::nothrow) GPreScaledRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0)
+                     : new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
+  if (!graphic) return TRUE;
+  return ExecuteTransfer(graphic, bitmap, borrowed);
+}
+
+BOOL GDeviceNT::CopyBits(SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
+  if (CheckCallOrder(kOrderDraw) != 0) return TRUE;
+  if (!psoSrc || !prclDest) return TRUE;
+  if (psoSrc->sizlBitmap.cx > kMaxSourceSide || psoSrc->sizlBitmap.cy > kMaxSourceSide) return TRUE;
+  GGraphicBundle* bundle = MakeGraphicBundle(pco, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kNoMix);
+  if (!bundle) return TRUE;
+  GCountedHandle heldBundle(bundle);
+  bundle->SetRasterOperation(MakeRop3Operation(0xCCCC));
+  const GRect destination = OrderedDeviceRect(*prclDest);
+  const int64_t x = pptlSrc ? pptlSrc->x : 0;
+  const int64_t y = pptlSrc ? pptlSrc->y : 0;
+  const GRect source = OrderedDeviceRect(x, y, x + (int64_t(destination.right) - destination.left),
+                                         y + (int64_t(destination.bottom) - destination.top));
+  bool borrowed = false;
+  GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, false, false, &borrowed);
+  if (bitmap.IsNull()) return TRUE;
+  GRasterGraphic* graphic = new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
+  if (!graphic) return TRUE;
+  return ExecuteTransfer(graphic, bitmap, borrowed);
+}
 
 BOOL GDeviceNT::RealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo, ULONG iHatch) {
   if (CheckCallOrder(kOrderRealizeBrush) != 0) return FALSE;

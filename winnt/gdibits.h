@@ -1,0 +1,39 @@
+// GDI surfaces as engine bitmaps for the bit-block transfers: the source's pixels (borrowed or
+// copied), its colour translation as a palette, mirroring, and the test whether a bitmap made
+// earlier still stands for a surface.
+#pragma once
+
+#include "engine/graphics/bitmap.h"
+#include "os/win32k/engobj.h"
+
+#include <cstdint>
+
+class GPaletteTable;
+
+// Sources wider or taller than this are not drawn.
+constexpr LONG kMaxSourceSide = 0x7FFF;
+
+// Bits per pixel of a source format; 0 for a format that is not taken.
+uint8_t SourceBitsPerPixel(ULONG format);
+// The palette of a source below 16 bits per pixel from its translation's table (entries read
+// as the destination palette orders red, green and blue); null without a translation or
+// entries, or without memory.
+GPaletteTable* MakeTranslationPalette(XLATEOBJ* translation, uint8_t bitsPerPixel);
+
+struct GSourceBitmapRequest {
+  bool flipX = false;     // mirrored left to right (always copied)
+  bool flipY = false;     // upside down
+  bool copyPixels = false;
+};
+
+// The whole source surface as an engine bitmap.  Without copyPixels (and without a mirror) the
+// bitmap refers to GDI's bits, which must then not outlive the call; with it, or when the
+// surface's rows are not laid out as the engine's (32-bit padded, one after the other), the
+// pixels are copied top row first.  An empty bitmap for a format that is not taken, an
+// oversize or empty surface, or without memory.
+GBitmap MakeGdiSourceBitmap(SURFOBJ* source, XLATEOBJ* translation, const GSourceBitmapRequest& request);
+
+// Whether a bitmap copied earlier (not mirrored) still shows the surface: the same size, depth
+// and orientation, an equal palette and the same pixels.  The surface's iUniq alone does not
+// tell, as drawing into an engine bitmap leaves it unchanged.
+bool SourceBitmapMatches(const GBitmap& bitmap, SURFOBJ* source, const GPaletteTable* palette, bool flipY);
