@@ -123,6 +123,20 @@ TEST_F(PclRaster, SixteenBySixteenBrushPattern) {
                         data + "\x1b*rC");
 }
 
+TEST_F(PclRaster, ColourPatternCarriesItsPaletteAndDepth) {
+  GState* document = new GState(kDocumentStateKey);
+  document->AddChild(new GValueAttribute(0, kColourSettingKey));  // colour
+  Begin(document);
+  GRasterPaint paint(OneBit(8, 8, bitmapfix::Bytes(8, 0x0F)), 0, 1);
+  EXPECT_EQ(generator_->GetPatternCache()->RasterPattern(&paint), 1);
+  // Print mode 7 (a one-bit pattern with a palette), the two palette entries, then format 1:
+  // one bit per pixel, height 8, width 8, and the rows as stored.
+  EXPECT_EQ(Take(), "\x1b&p7S" "\x1b*v0a0b0c0I" "\x1b*v255a255b255c1I"
+                    "\x1b*c1G" "\x1b*c16W" + Raw({0x01, 0x00, 0x01, 0x00, 0x00, 0x08, 0x00, 0x08}) +
+                        std::string(8, '\x0f') + "\x1b*rC");
+  EXPECT_EQ(generator_->GetPatternCache()->GetPrintMode(1), 7);
+}
+
 TEST_F(PclRaster, PatternOfAPlainPaintIsScaledToTheResolution) {
   Begin();
   // A combined value of 0 with the raster flag set: 600 / 150 = 4 dots per pattern pixel.
