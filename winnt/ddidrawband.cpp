@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "os/win32k/engsurf.h"
 #include "winnt/bandnt.h"
 #include "winnt/ddidrawclip.h"
 #include "winnt/devicent.h"
@@ -215,15 +216,55 @@ BOOL TextOutInBand(GBandManagerNT& band, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* p
   return EngTextOut(pso, pstro, pfo, clip, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
 }
 
+namespace {
+
+// A source stretched to the scaled size of its transfer, in the band's format, so that the
+// blit reads it one to one.  The translation is applied in the stretch.
+struct ScaledSource {
+  HSURF surface = nullptr;
+  SURFOBJ* locked = nullptr;
+  ~ScaledSource() {
+    if (locked) EngUnlockSurface(locked);
+    if (surface) EngDeleteSurface(surface);
+  }
+};
+
+bool StretchSource(SURFOBJ* band, SURFOBJ* source, XLATEOBJ* pxlo, const RECTL& unscaled, POINTL from,
+                   const RECTL& scaled, ScaledSource* copy) {
+  SIZEL size = {scaled.right - scaled.left, scaled.bottom - scaled.top};
+  if (size.cx <= 0 || size.cy <= 0) return false;
+  copy->surface = EngCreateBitmap(size, 0, band->iBitmapFormat, BMF_TOPDOWN, nullptr);
+  copy->locked = copy->surface ? EngLockSurface(copy->surface) : nullptr;
+  if (!copy->locked) return false;
+  RECTL whole = {0, 0, size.cx, size.cy};
+  RECTL read = {from.x, from.y, from.x + unscaled.right - unscaled.left, from.y + unscaled.bottom - unscaled.top};
+  return EngStretchBlt(copy->locked, source, nullptr, nullptr, pxlo, nullptr, nullptr, &whole, &read, nullptr,
+                       COLORONCOLOR) != FALSE;
+}
+
+}  // namespace
+
 BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask,
                   CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
                   BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   GBandManagerNT& band = device.GetBandManager();
   if (prclTrg == nullptr) return FALSE;
   RECTL target = *prclTrg;
-  band.ScaleRect(&target);
+  bool scaled = band.ScaleRect(&target) != 0;
+  ScaledSource copy;
+  if (scaled && psoSrc != nullptr && pptlSrc != nullptr) {
+    // On a scaled page the source is stretched first; a mask cannot follow it and is dropped.
+    if (!StretchSource(psoTrg, psoSrc, pxlo, *prclTrg, *pptlSrc, target, &copy)) return TRUE;
+    psoSrc = copy.locked;
+    pxlo = nullptr;
+    psoMask = nullptr;
+    pptlMask = nullptr;
+    if ((rop4 & 0xFF) != ((rop4 >> 8) & 0xFF)) rop4 = (rop4 & 0xFF) * 0x101;
+  }
+  POINTL origin = {0, 0};
+  POINTL* sourcePoint = copy.locked ? &origin : pptlSrc;
   return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
-    return device.BitBltOnSurface(psoTrg, psoSrc, psoMask, clip, pxlo, &target, pptlSrc, pptlMask, pbo,
+    return device.BitBltOnSurface(psoTrg, psoSrc, psoMask, clip, pxlo, &target, sourcePoint, pptlMask, pbo,
                                   pptlBrush, rop4);
   });
 }

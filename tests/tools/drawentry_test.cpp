@@ -7,6 +7,8 @@
 
 #include "os/win32k/engobjhost.h"
 #include "tests/tools/serverfixture.h"
+#include "winnt/bandnt.h"
+#include "winnt/ddidrawband.h"
 #include "winnt/ddientry.h"
 #include "winnt/devicent.h"
 
@@ -56,6 +58,19 @@ class RecordingDeviceNT : public GDeviceNT {
               ROP4 rop4) override {
     return Record("blit", nullptr, pco, rop4, 0);
   }
+  BOOL BitBltOnSurface(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                       RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                       ROP4 rop4) override {
+    punted.push_back({psoSrc ? psoSrc->sizlBitmap : SIZEL{0, 0}, *prclTrg, pxlo != nullptr});
+    return GDeviceNT::BitBltOnSurface(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo,
+                                      pptlBrush, rop4);
+  }
+  struct Punted {
+    SIZEL sourceSize;
+    RECTL target;
+    bool translated;
+  };
+  std::vector<Punted> punted;
   int Record(const char* body, PATHOBJ* ppo, CLIPOBJ* pco, MIX mix, FLONG options) {
     Recorded call{body, {}, pco != nullptr, 0, {}, mix, options};
     if (ppo != nullptr) call.figures = Figures(ppo);
@@ -187,6 +202,42 @@ TEST_F(DrawEntryTest, ClippedStrokes) {
   EXPECT_FALSE(DrvStrokePath(&surface_, across, clip_, nullptr, brush_, nullptr, &wide, 0x0D0D));
   EngDeletePath(point);
   EngDeletePath(across);
+}
+
+class QuietSink : public GBandSink {
+ public:
+  int SendBand(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, ULONG) override { return 1; }
+};
+
+TEST_F(DrawEntryTest, BlitOnAScaledBandStretchesItsSourceFirst) {
+  QuietSink sink;
+  GBandManagerNT& band = device_->GetBandManager();
+  band.Init(&sink, identity_->GetGdiDevice(), SIZEL{64, 64}, BMF_8BPP, 1);
+  band.BeginPage(GRealPoint(GReal(0.5f), GReal(0.5f)));
+  SURFOBJ* bandSurface = band.GetBandSurface();
+  ASSERT_NE(bandSurface, nullptr);
+  // An 8 x 8 black source at (8, 8) of the page lands as 4 x 4 at (4, 4) of the half-size band.
+  std::vector<BYTE> bits(8 * 8, 0);
+  SURFOBJ source{};
+  source.sizlBitmap = {8, 8};
+  source.pvBits = source.pvScan0 = bits.data();
+  source.cjBits = 64;
+  source.lDelta = 8;
+  source.iBitmapFormat = BMF_8BPP;
+  RECTL target = {8, 8, 16, 16};
+  POINTL from = {0, 0};
+  ASSERT_TRUE(BitBltInBand(*device_, bandSurface, &source, nullptr, nullptr, nullptr, &target, &from, nullptr,
+                           nullptr, nullptr, 0xCCCC));
+  ASSERT_EQ(device_->punted.size(), 1u);
+  EXPECT_EQ(device_->punted[0].sourceSize.cx, 4);
+  EXPECT_EQ(device_->punted[0].target.left, 4);
+  EXPECT_EQ(device_->punted[0].target.right, 8);
+  BYTE* pixels = static_cast<BYTE*>(bandSurface->pvScan0);
+  EXPECT_EQ(pixels[bandSurface->lDelta * 4 + 4], 0);
+  EXPECT_EQ(pixels[bandSurface->lDelta * 7 + 7], 0);
+  EXPECT_EQ(pixels[bandSurface->lDelta * 8 + 8], 0xFF);
+  EXPECT_EQ(pixels[bandSurface->lDelta * 3 + 4], 0xFF);
+  band.Destroy();
 }
 
 }  // namespace
