@@ -1,7 +1,8 @@
 // The NT device: the device object behind one PDEV of the GDI engine.  It is the rendering
-// device (GPdlDevice) of a printer and, through the PDEV lifecycle, fills the records GDI asks
-// for; the DDI entry points call its operations, which come in pairs where GDI may draw on a
-// surface that is not the device's (the ...OnSurface variant hands the call back to the engine).
+// device (GPdlDevice) and the driver instance (GDriverInstance: DEVMODE and Windows forms) of a
+// printer over one GDevice, and through the PDEV lifecycle fills the records GDI asks for.  The
+// DDI entry points call its operations, which come in pairs where GDI may draw on a surface
+// that is not the device's (the ...OnSurface variant hands the call back to the engine).
 #pragma once
 
 #include "engine/core/status.h"
