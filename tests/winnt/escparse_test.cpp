@@ -115,7 +115,9 @@ TEST(CopyCountEscape, BothBuffersMustBeFourBytes) {
     int16_t requested = 0;
     EXPECT_EQ(ParseCopyCountEscape(in, c.cjIn, c.out ? out : nullptr, c.cjOut, &requested), c.accepted)
         << c.cjIn << " " << c.cjOut;
-    if (c.accepted) EXPECT_EQ(requested, -2);
+    if (c.accepted) {
+      EXPECT_EQ(requested, -2);
+    }
   }
 }
 
@@ -185,7 +187,9 @@ TEST(DeviceQueryEscape, AnswersByNumber) {
     GDeviceQueryAnswer answer = DeviceQueryAnswer(c.number, c.facts);
     EXPECT_EQ(answer.result, c.result) << c.number;
     EXPECT_EQ(answer.written, c.written) << c.number;
-    if (c.written) EXPECT_EQ(answer.word, c.word) << c.number;
+    if (c.written) {
+      EXPECT_EQ(answer.word, c.word) << c.number;
+    }
   }
 }
 
