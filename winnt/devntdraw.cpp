@@ -26,6 +26,7 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,15 @@ constexpr GStatus kStatusNoMemory = 3;
 // Job settings that hold the resolution when the device has no DEVMODE object.
 constexpr int32_t kResolutionXKey = 323;
 constexpr int32_t kResolutionYKey = 324;
+
+// In the banding modes GDI hands out colours as indices of the device's palette: a solid brush
+// goes on with its index turned into the colour (GDI's own brush is left as it is).
+BRUSHOBJ* WithSolidColour(const GDeviceNT& device, BRUSHOBJ* pbo, BRUSHOBJ* scratch) {
+  if (!pbo || pbo->iSolidColor == BRUSHOBJ_NOT_SOLID) return pbo;
+  *scratch = *pbo;
+  scratch->iSolidColor = device.MapPaletteIndex(pbo->iSolidColor);
+  return scratch;
+}
 
 }  // namespace
 
@@ -60,16 +70,19 @@ GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
 // While the watermark is drawn, every fill is its grey pattern, whatever GDI's brush.
 GBrush* GDeviceNT::MakeBrush(BRUSHOBJ* pbo, POINTL*, MIX) {
   if (GetWatermarkMode()) return MakeWatermarkBrush(GetWatermarkColor());
-  return MakeGdiBrush(pbo, 0);
+  BRUSHOBJ scratch;
+  return MakeGdiBrush(WithSolidColour(*this, pbo, &scratch), 0);
 }
 
 GBrush* GDeviceNT::MakeTextBrush(BRUSHOBJ* pbo) {
   if (GetWatermarkMode()) return MakeWatermarkBrush(GetWatermarkColor());
-  return MakeGdiBrush(pbo, IsTextBlack());
+  BRUSHOBJ scratch;
+  return MakeGdiBrush(WithSolidColour(*this, pbo, &scratch), IsTextBlack());
 }
 
 GPen* GDeviceNT::MakePen(BRUSHOBJ* pbo, LINEATTRS* plineattrs, XFORMOBJ*) {
-  GPaint* paint = MakeGdiBrushPaint(pbo, 0);
+  BRUSHOBJ scratch;
+  GPaint* paint = MakeGdiBrushPaint(WithSolidColour(*this, pbo, &scratch), 0);
   if (!paint) return new (std::nothrow) GNoPen;
   LONG x = 0;
   LONG y = 0;
@@ -151,6 +164,20 @@ int GDeviceNT::Paint(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix)
 GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY, bool flipX, bool* borrowed) {
   *borrowed = false;
   if (!psoSrc) return GBitmap();
+  // A translation into the device's indexed palette names palette entries; the bitmap's
+  // palette wants their colours.
+  XLATEOBJ mappedTranslation;
+  std::vector<ULONG> mappedEntries;
+  if (pxlo && (pxlo->iDstType & PAL_INDEXED) && paletteTable_ && pxlo->cEntries > 0 &&
+      pxlo->cEntries <= (1u << 8)) {
+    mappedEntries.resize(pxlo->cEntries);
+    for (ULONG i = 0; i < pxlo->cEntries; ++i) mappedEntries[i] = MapPaletteIndex(XLATEOBJ_iXlate(pxlo, i));
+    mappedTranslation = *pxlo;
+    mappedTranslation.flXlate = XO_TABLE;
+    mappedTranslation.iDstType = USHORT(PAL_BGR);
+    mappedTranslation.pulXlate = mappedEntries.data();
+    pxlo = &mappedTranslation;
+  }
   const ULONG uniq = psoSrc->iUniq;
   if (uniq != 0 && !flipX && cachedRaster_ && uniq == cachedRasterUniq_) {
     const GBitmap* cached = static_cast<const GBitmap*>(cachedRaster_);
