@@ -42,7 +42,7 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
     if (route == RouteEngine) {
       result = EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
     } else if (route == RouteBand) {
-      result = TextOutInBand(device->GetBandManager(), pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore,
+      result = TextOutInBand(*device, pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore,
                              pboOpaque, pptlOrg, mix);
     } else if (prclOpaque != nullptr) {
       // Later bands of a page whose text went to the device: only the opaque box, drawn as a

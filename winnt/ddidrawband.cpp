@@ -205,11 +205,82 @@ BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo
   return result;
 }
 
-BOOL TextOutInBand(GBandManagerNT& band, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
+namespace {
+
+// Text on a scaled page: the glyphs are drawn black on white at their own size into a bitmap
+// of the string's box, which is then blitted (scaled) as a stencil: where it is black the
+// foreground brush is painted, elsewhere the band stays as it is.
+BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
+                   RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque,
+                   POINTL* pptlOrg) {
+  RECTL box = pstro->rclBkGround;
+  SIZEL size = {box.right - box.left, box.bottom - box.top};
+  if (prclOpaque != nullptr) {
+    BitBltInBand(device, pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, pptlOrg,
+                 0xF0F0);
+  }
+  if (size.cx <= 0 || size.cy <= 0) return TRUE;
+  HSURF stencil = EngCreateBitmap(size, 0, pso->iBitmapFormat, BMF_TOPDOWN, nullptr);
+  SURFOBJ* locked = stencil ? EngLockSurface(stencil) : nullptr;
+  if (locked == nullptr) {
+    if (stencil) EngDeleteSurface(stencil);
+    return FALSE;
+  }
+  std::fill_n(static_cast<BYTE*>(locked->pvBits), locked->cjBits, BYTE{0xFF});  // white in every format
+  std::vector<GLYPHPOS> glyphs;
+  auto shifted = [&](const GLYPHPOS* from, ULONG count) {
+    glyphs.assign(from, from + count);
+    for (GLYPHPOS& g : glyphs) g.ptl = {g.ptl.x - box.left, g.ptl.y - box.top};
+  };
+  std::vector<RECTL> extra;
+  for (RECTL* r = prclExtra; r != nullptr && (r->left | r->top | r->right | r->bottom) != 0; ++r) {
+    extra.push_back({r->left - box.left, r->top - box.top, r->right - box.left, r->bottom - box.top});
+  }
+  extra.push_back({0, 0, 0, 0});
+  BRUSHOBJ black = {0, nullptr, 0};
+  BOOL drawn = TRUE;
+  auto draw = [&](const GLYPHPOS* from, ULONG count, bool withExtra) {
+    shifted(from, count);
+    STROBJ batch = *pstro;
+    batch.cGlyphs = count;
+    batch.pgp = glyphs.data();
+    if (!EngTextOut(locked, &batch, pfo, nullptr, withExtra ? extra.data() : nullptr, nullptr, &black, nullptr,
+                    nullptr, 0x0D0D)) {
+      drawn = FALSE;
+    }
+  };
+  if (pstro->pgp != nullptr) {
+    draw(pstro->pgp, pstro->cGlyphs, true);
+  } else {
+    STROBJ_vEnumStart(pstro);
+    BOOL more = TRUE;
+    bool first = true;
+    while (more) {
+      ULONG count = 0;
+      GLYPHPOS* batch = nullptr;
+      more = STROBJ_bEnum(pstro, &count, &batch);
+      if (batch != nullptr) draw(batch, count, first);
+      first = false;
+    }
+  }
+  POINTL from = {0, 0};
+  POINTL brushOrigin = {0, 0};
+  BOOL blitted = BitBltInBand(device, pso, locked, nullptr, pco, nullptr, &box, &from, nullptr, pboFore,
+                              &brushOrigin, 0xB8B8);
+  EngUnlockSurface(locked);
+  EngDeleteSurface(stencil);
+  return drawn && blitted;
+}
+
+}  // namespace
+
+BOOL TextOutInBand(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
                    RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque,
                    POINTL* pptlOrg, MIX mix) {
-  // Glyphs keep their size; on a scaled page they are placed at unscaled positions, the
-  // stencil route that scales them being left for the graphics translation.
+  GBandManagerNT& band = device.GetBandManager();
+  if (band.IsScaling() && pstro != nullptr) {
+    return TextAsStencil(device, pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg);
+  }
   BandCall call{band};
   CLIPOBJ* clip = pco;
   if (!band.ClipToBand(&clip)) return TRUE;

@@ -240,4 +240,35 @@ TEST_F(DrawEntryTest, BlitOnAScaledBandStretchesItsSourceFirst) {
   band.Destroy();
 }
 
+TEST_F(DrawEntryTest, TextOnAScaledBandIsAStencilAtThePagesScale) {
+  QuietSink sink;
+  GBandManagerNT& band = device_->GetBandManager();
+  band.Init(&sink, identity_->GetGdiDevice(), SIZEL{128, 128}, BMF_8BPP, 1);
+  band.BeginPage(GRealPoint(GReal(0.5f), GReal(0.5f)));
+  SURFOBJ* bandSurface = band.GetBandSurface();
+  ASSERT_NE(bandSurface, nullptr);
+  FONTOBJ* font = EngHostCreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 40, 0);
+  ASSERT_NE(font, nullptr);
+  STROBJ* str = EngHostCreateString(font, u"HH", 2, {10, 60}, FALSE);  // positions enumerated
+  ASSERT_NE(str, nullptr);
+  RECTL box = str->rclBkGround;
+  ASSERT_TRUE(TextOutInBand(*device_, bandSurface, str, font, nullptr, nullptr, nullptr, brush_, nullptr, nullptr,
+                            0x0D0D));
+  // Black only inside the string's box at half size, and some of it there.
+  const BYTE* pixels = static_cast<const BYTE*>(bandSurface->pvScan0);
+  int inside = 0;
+  for (LONG y = 0; y < 64; ++y) {
+    for (LONG x = 0; x < 64; ++x) {
+      if (pixels[bandSurface->lDelta * y + x] != 0) continue;
+      bool within = x >= box.left / 2 && x < box.right / 2 && y >= box.top / 2 && y < box.bottom / 2;
+      EXPECT_TRUE(within) << x << "," << y;
+      inside += within;
+    }
+  }
+  EXPECT_GT(inside, 20);
+  EngHostDeleteString(str);
+  EngHostDeleteFont(font);
+  band.Destroy();
+}
+
 }  // namespace
