@@ -12,6 +12,7 @@
 #include "engine/core/pagecmd.h"
 #include "engine/core/passthru.h"
 #include "engine/core/peripheral.h"
+#include "engine/core/rangeattr.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/bundle.h"
@@ -374,8 +375,15 @@ void GPdlDevice::ApplyJobPageSettings() {
 
 int16_t GPdlDevice::SetCopyCount(int16_t requested, int16_t* out) {
   int16_t count = requested < 0 ? 1 : requested;
-  const GValueAttribute* maximum = ValueAt(GetPrinterAttributes(), kMaxCopiesKey);
-  if (maximum && count > maximum->GetValue()) count = maximum->GetValue();
+  // The model stores the copy limit as a range (its maximum is the largest count); a plain
+  // value under the same key is read as the limit too.
+  MPersistentObject* printer = GetPrinterAttributes();
+  MPersistentObject* limit = printer ? printer->FindByKey(kMaxCopiesKey) : nullptr;
+  if (const GRangeAttribute* range = DynCast<GRangeAttribute>(limit)) {
+    if (count > range->GetMax()) count = range->GetMax();
+  } else if (const GValueAttribute* maximum = DynCast<GValueAttribute>(limit)) {
+    if (count > maximum->GetValue()) count = maximum->GetValue();
+  }
   if (out) *out = count;
   MPersistentObject* job = JobItem(kJobAttributesKey);
   const GValueAttribute* previous = ValueAt(job, kCopyRequestKey);

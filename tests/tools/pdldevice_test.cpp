@@ -11,6 +11,7 @@
 #include "engine/core/pagecmd.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/printer.h"
+#include "engine/core/rangeattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/platform/identity.h"
 #include "tests/core/pjltest.h"
@@ -288,6 +289,20 @@ TEST(PdlDevice, CopyCountIsLimitedByThePrinter) {
   EXPECT_EQ(device.SetCopyCount(-4, &count), 99);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(kJobAttributesKey), 292), 1);
+}
+
+// The printer model keeps the copy limit as a range: its maximum limits the request.
+TEST(PdlDevice, CopyCountIsLimitedByThePrintersCopyRange) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  GConfiguration* config = new GConfiguration;
+  config->AddChild(new GRangeAttribute(1, 250, 1, 1, 199));
+  stage->SetConfiguration(config);
+  int16_t count = 0;
+  EXPECT_EQ(device.SetCopyCount(999, &count), 0);
+  EXPECT_EQ(count, 250);
+  EXPECT_EQ(device.SetCopyCount(12, &count), 250);
+  EXPECT_EQ(count, 12);
 }
 
 TEST(PdlDevice, ASecondDocumentStartsFromAResetTree) {
