@@ -45,6 +45,23 @@ BRUSHOBJ* WithSolidColour(const GDeviceNT& device, BRUSHOBJ* pbo, BRUSHOBJ* scra
   return scratch;
 }
 
+// Job settings that keep pages for later.
+constexpr int32_t kStoredPagesKey = 279;
+constexpr int32_t kManualDuplexKeys[2] = {253, 245};
+constexpr int32_t kDisplayListKey = 710;
+
+bool AreStoredPages(GAttributeComposite* settings) {
+  int16_t value = 0;
+  if (devmode::GetSetting(settings, kStoredPagesKey, value) && value != 0) return true;
+  int16_t first = 0;
+  int16_t second = 0;
+  if (devmode::GetSetting(settings, kManualDuplexKeys[0], first) &&
+      devmode::GetSetting(settings, kManualDuplexKeys[1], second) && first && second) {
+    return true;
+  }
+  return devmode::GetSetting(settings, kDisplayListKey, value) && value != 0;
+}
+
 }  // namespace
 
 BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
@@ -188,11 +205,16 @@ GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY,
   GSourceBitmapRequest request;
   request.flipX = flipX;
   request.flipY = flipY;
+  // Colour images of stored pages are kept as compressed grey; the conversion reads the
+  // source at once and keeps nothing of it.
+  const bool stored = SourceBitsPerPixel(psoSrc->iBitmapFormat) >= 16 && GetRenderMode() != kRenderDirect &&
+                      AreStoredPages(GetJobSettings());
   // A cached bitmap outlives the call, and so does one that banding or a held page keeps.
-  const bool cacheable = uniq != 0 && !flipX;
-  request.copyPixels = cacheable || IsBanding(0) || GetRenderMode() != kRenderDirect;
+  const bool cacheable = uniq != 0 && !flipX && !stored;
+  request.copyPixels = !stored && (cacheable || IsBanding(0) || GetRenderMode() != kRenderDirect);
   GBitmap bitmap = MakeGdiSourceBitmap(psoSrc, pxlo, request);
   if (bitmap.IsNull()) return bitmap;
+  if (stored) return MakeStoredPageBitmap(bitmap);
   if (cacheable) {
     cachedRaster_ = new (std::nothrow) GBitmap(bitmap);
     cachedRasterUniq_ = cachedRaster_ ? uniq : 0;

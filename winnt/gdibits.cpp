@@ -2,11 +2,14 @@
 #include "winnt/gdibits.h"
 
 #include "engine/graphics/color.h"
+#include "engine/graphics/lzw.h"
 #include "engine/graphics/palette.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -155,4 +158,80 @@ bool SourceBitmapMatches(const GBitmap& bitmap, SURFOBJ* so, const GPaletteTable
     if (std::memcmp(data + row * uint64_t(y), SourceRow(*so, y), UsedBytes(so->sizlBitmap.cx, bpp)) != 0) return false;
   }
   return true;
+}
+
+namespace {
+
+constexpr uint64_t kSmallestCompressed = 12;
+// What the compressed form must save: the size word and one byte.
+constexpr uint64_t kCompressionSaving = 5;
+
+GPaletteTable* GreyPalette() {
+  RWTPtrOrderedVector<GColor> none(1);
+  std::unique_ptr<GPaletteTable> palette(new (std::nothrow) GPaletteTable(none));
+  if (!palette) return nullptr;
+  for (uint32_t i = 0; i < 256; ++i) {
+    GColor* grey = new (std::nothrow) GRGBColor(uint8_t(i), uint8_t(i), uint8_t(i), 255);
+    if (!grey) return nullptr;
+    palette->Append(grey);
+  }
+  return palette.release();
+}
+
+}  // namespace
+
+GBitmap MakeStoredPageBitmap(const GBitmap& source) {
+  if (source.IsNull()) return GBitmap();
+  const GRect bounds = source.GetBounds();
+  const int32_t width = int32_t(bounds.right) - bounds.left;
+  const int32_t height = int32_t(bounds.bottom) - bounds.top;
+  if (width <= 0 || height <= 0) return GBitmap();
+  const uint64_t row = (uint64_t(width) + 3) & ~uint64_t(3);
+  const uint64_t raw = row * uint64_t(height);
+  std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[raw]);
+  std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[source.GetRowBytes(bounds.left, bounds.right) + 4]);
+  if (!rows || !line) return GBitmap();
+  std::memset(rows.get(), 0, raw);
+  for (int32_t y = 0; y < height; ++y) {
+    uint32_t n = source.GetScanLine(line.get(), bounds.left, bounds.right, bounds.top + y, kRowKindGrey);
+    if (n < uint32_t(width)) return GBitmap();
+    std::memcpy(rows.get() + row * uint64_t(y), line.get(), size_t(width));
+  }
+  GBitmapDescription description;
+  description.ownsData = 1;
+  description.rowAlignment = 4;
+  description.bounds = GRect{0, 0, int16_t(width), int16_t(height)};
+  description.bitsPerPlane = 8;
+  description.planes = 1;
+  description.compression = kBitmapUncompressed;
+  description.data = rows.get();
+  description.dataSize = uint32_t(raw);
+  if (raw > kSmallestCompressed) {
+    std::istringstream input(std::string(reinterpret_cast<const char*>(rows.get()), size_t(raw)));
+    std::ostringstream output;
+    GLzwCodec codec;
+    if (codec.Compress(input, output)) {
+      const std::string stream = output.str();
+      if (uint64_t(stream.size()) <= raw - kCompressionSaving) {
+        uint8_t* packed = new (std::nothrow) uint8_t[stream.size() + 4];
+        if (packed) {
+          packed[0] = uint8_t(raw);
+          packed[1] = uint8_t(raw >> 8);
+          packed[2] = uint8_t(raw >> 16);
+          packed[3] = uint8_t(raw >> 24);
+          std::memcpy(packed + 4, stream.data(), stream.size());
+          description.data = packed;
+          description.dataSize = uint32_t(stream.size() + 4);
+          description.compression = kBitmapLzw;
+        }
+      }
+    }
+  }
+  description.palette = GreyPalette();
+  if (!description.palette) {
+    if (description.data != rows.get()) delete[] description.data;
+    return GBitmap();
+  }
+  if (description.data == rows.get()) rows.release();
+  return GBitmap(description);
 }

@@ -37,3 +37,9 @@ GBitmap MakeGdiSourceBitmap(SURFOBJ* source, XLATEOBJ* translation, const GSourc
 // and orientation, an equal palette and the same pixels.  The surface's iUniq alone does not
 // tell, as drawing into an engine bitmap leaves it unchanged.
 bool SourceBitmapMatches(const GBitmap& bitmap, SURFOBJ* source, const GPaletteTable* palette, bool flipY);
+
+// The bitmap as a stored page keeps it: 8-bit grey rows padded to 4 bytes with a 256-entry grey
+// palette, LZW-compressed (a 32-bit little-endian uncompressed size, then the stream) when the
+// rows take more than 12 bytes and the stream saves at least 5 bytes; else the raw rows.  The
+// result owns its pixels.  Empty without memory or when the rows cannot be read.
+GBitmap MakeStoredPageBitmap(const GBitmap& source);

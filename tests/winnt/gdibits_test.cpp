@@ -5,6 +5,9 @@
 #include "engine/graphics/brush.h"
 #include "engine/graphics/colpaint.h"
 #include "engine/graphics/hatch.h"
+#include "engine/graphics/lzw.h"
+#include "engine/core/attrcomp.h"
+#include "engine/core/valueattr.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/rasterop.h"
 #include "engine/graphics/rastergr.h"
@@ -14,6 +17,8 @@
 #include "winnt/gdibrush.h"
 
 #include <cstring>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -236,6 +241,69 @@ TEST_F(GdiBitsTest, OversizeOrUnknownSourcesDrawNothing) {
   EXPECT_TRUE(device_->BitBlt(&wide, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
   EXPECT_TRUE(device_->BitBlt(&rle, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
   EXPECT_TRUE(Drawn().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class GdiStoredPageTest : public GdiBitsTest {
+ protected:
+  // A manual-duplex job drawn in bands.
+  void SetUp() override {
+    GdiBitsTest::SetUp();
+    GAttributeComposite* settings = new GAttributeComposite(360);
+    settings->AddChild(new GValueAttribute(int16_t(1), 253));
+    settings->AddChild(new GValueAttribute(int16_t(1), 245));
+    device_->SetJobSettings(settings);
+    device_->SetRenderMode(kRenderBandWhenNeeded);
+  }
+};
+
+TEST_F(GdiStoredPageTest, ColourSourceIsCompressedGrey) {
+  Surface source(32, 8, BMF_24BPP, BMF_TOPDOWN);
+  ASSERT_NE(source.get(), nullptr);
+  for (LONG y = 0; y < 8; ++y) std::memset(source.Row(y), y < 4 ? 0xFF : 0x00, 96);
+  RECTL target{0, 0, 32, 8};
+  POINTL origin{0, 0};
+  EXPECT_TRUE(device_->BitBlt(source.get(), nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
+                              0xCCCC));
+  GRasterGraphic* raster = Raster(0);
+  ASSERT_NE(raster, nullptr);
+  GBitmap bitmap = raster->GetBitmap();
+  EXPECT_EQ(bitmap.GetBitsPerPixel(), 8);
+  ASSERT_EQ(bitmap.GetCompression(), kBitmapLzw);
+  ASSERT_NE(bitmap.GetPalette(), nullptr);
+  EXPECT_EQ(bitmap.GetPalette()->Count(), 256u);
+  EXPECT_TRUE(bitmap.GetPalette()->IsGray());
+  const uint8_t* data = bitmap.GetData();
+  ASSERT_GT(bitmap.GetDataSize(), 4u);
+  EXPECT_EQ(Bytes(data, 4), (std::vector<uint8_t>{0x00, 0x01, 0x00, 0x00}));  // 32 x 8 rows
+  EXPECT_LE(bitmap.GetDataSize(), 256u - 5u + 4u);
+  std::istringstream packed(std::string(reinterpret_cast<const char*>(data) + 4, bitmap.GetDataSize() - 4));
+  std::ostringstream rows;
+  GLzwCodec codec;
+  ASSERT_EQ(codec.Decompress(packed, rows), 1);
+  std::string expected(128, '\xFF');
+  expected.append(128, '\x00');
+  EXPECT_EQ(rows.str(), expected);
+}
+
+TEST_F(GdiStoredPageTest, TinySourceStaysRaw) {
+  Surface source(2, 1, BMF_24BPP, BMF_TOPDOWN);
+  ASSERT_NE(source.get(), nullptr);
+  std::memset(source.Row(0), 0xFF, 6);
+  RECTL target{0, 0, 2, 1};
+  POINTL origin{0, 0};
+  EXPECT_TRUE(device_->BitBlt(source.get(), nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
+                              0xCCCC));
+  GRasterGraphic* raster = Raster(0);
+  ASSERT_NE(raster, nullptr);
+  GBitmap bitmap = raster->GetBitmap();
+  EXPECT_EQ(bitmap.GetCompression(), kBitmapUncompressed);
+  ASSERT_EQ(bitmap.GetDataSize(), 4u);  // one row of two grey bytes padded to four
+  EXPECT_EQ(bitmap.GetData()[0], 0xFF);
+  EXPECT_EQ(bitmap.GetData()[1], 0xFF);
 }
 
 }  // namespace
