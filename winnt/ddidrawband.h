@@ -1,6 +1,5 @@
-// Routes 1, 2 and 3 of the drawing entries: the engine draws the call on a surface that is not
-// the device's (route 1), into the band bitmap with the band manager's scaling and clipping
-// (route 2), or paints only a text call's opaque rectangle (route 3).
+// The band route of the drawing entries: the engine's drawing functions paint the call into
+// the band bitmap, through the band manager's clipping and, on a scaled page, its scaling.
 #pragma once
 
 #include <functional>
