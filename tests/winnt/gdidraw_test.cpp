@@ -239,3 +239,58 @@ TEST(GdiPen, GeometricDashesAreLimited) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GdiDrawTest, InsideAPathBracketFiguresJoinTheOpenPath) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  ASSERT_EQ(device_->BeginPath(), 1);
+  GPathGraphic* open = device_->GetOpenPath();
+  ASSERT_NE(open, nullptr);
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 1);
+  EXPECT_EQ(stage_->seen, 0) << "nothing is sent inside a bracket";
+  auto* member = DynCast<GRectangleGraphic>(open->MemberAt(0));
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->GetAttributesPointer(), nullptr) << "the bracket's figures carry no bundle";
+}
+
+TEST_F(GdiDrawTest, WatermarkFillsWithItsGreyPatternWhateverTheBrush) {
+  device_->SetWatermarkMode(1);
+  device_->SetWatermarkColorValue(0x00C0C0C0);
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  GGraphicBundle* bundle = BundleOf(drawn[0]);
+  auto* paint = DynCast<GRasterPaint>(bundle->GetBrush()->GetPaint());
+  ASSERT_NE(paint, nullptr);
+  GBitmap pattern = paint->GetBitmap();
+  EXPECT_EQ(pattern.GetBounds().right, 16);
+  EXPECT_EQ(pattern.GetBounds().bottom, 16);
+  // Without a generator the ROP2 table is the device's own: pattern copy, 0xA0 in the background.
+  EXPECT_EQ(bundle->GetRasterOperation()->GetRop(), 0xA0F0);
+}
+
+TEST_F(GdiDrawTest, FailedCommandFailsTheJob) {
+  stage_->failWith = 3;
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), -1);
+  EXPECT_EQ(device_->GetJobState(), kJobFailed);
+  // A failed job takes no more drawing: the call is refused quietly.
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+}
+
+TEST_F(GdiDrawTest, DrawingOutsideAPageSendsNothing) {
+  device_->SetInPage(0);
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  RECTL target{0, 0, 5, 5};
+  EXPECT_TRUE(device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(stage_->seen, 0);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/config.h"
+#include "engine/core/errcmd.h"
 #include "engine/core/peripheral.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/graphic.h"
@@ -24,11 +25,16 @@ class GdiKeepingStage : public GPeripheral {
   GdiKeepingStage() = default;
   uint32_t GetPageFlags() override { return 0; }
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override {
-    if (keep) kept.push_back(handle);
     ++seen;
+    if (failWith) {
+      handle = GCountedHandle(new GErrorCommand(failWith, nullptr));
+      return handle;
+    }
+    if (keep) kept.push_back(handle);
     return handle;
   }
   bool keep = true;
+  GStatus failWith = 0;
   int seen = 0;
   std::vector<GCountedHandle> kept;
 };
