@@ -23,9 +23,7 @@ GAttribute* FindSetting(const GAttributeComposite* tree, int32_t key) {
   return nullptr;
 }
 
-namespace {
-
-bool ValueOf(const MPersistentObject* object, int16_t& value) {
+bool NumberOf(const MPersistentObject* object, int16_t& value) {
   if (const GValueAttribute* plain = DynCast<GValueAttribute>(object)) {
     value = plain->GetValue();
     return true;
@@ -37,12 +35,10 @@ bool ValueOf(const MPersistentObject* object, int16_t& value) {
   return false;
 }
 
-}  // namespace
-
 bool GetSetting(const GAttributeComposite* tree, int32_t key, int16_t& value) {
   GAttribute* found = FindSetting(tree, key);
-  if (const GEnumAttribute* choices = DynCast<GEnumAttribute>(found)) return ValueOf(choices->GetCurrent(), value);
-  return ValueOf(found, value);
+  if (const GEnumAttribute* choices = DynCast<GEnumAttribute>(found)) return NumberOf(choices->GetCurrent(), value);
+  return NumberOf(found, value);
 }
 
 bool SetSetting(GAttributeComposite* tree, int32_t key, int16_t value, bool create) {
@@ -64,7 +60,7 @@ bool SetSetting(GAttributeComposite* tree, int32_t key, int16_t value, bool crea
     const GChildVector& options = choices->Children();
     for (uint32_t i = 0; i < options.Count(); ++i) {
       int16_t option = 0;
-      if (ValueOf(options.ObjectAt(i), option) && option == value) {
+      if (NumberOf(options.ObjectAt(i), option) && option == value) {
         choices->SetCurrent(options.ObjectAt(i));
         return true;
       }

@@ -6,11 +6,14 @@
 
 class GAttribute;
 class GAttributeComposite;
+class MPersistentObject;
 
 namespace devmode {
 
 // The first attribute with the key, depth first; null when none.
 GAttribute* FindSetting(const GAttributeComposite* tree, int32_t key);
+// The number of a plain value or a range; false for any other object (null included).
+bool NumberOf(const MPersistentObject* object, int16_t& value);
 // The numeric value of the setting; false when it is missing or not numeric.
 bool GetSetting(const GAttributeComposite* tree, int32_t key, int16_t& value);
 // Gives the setting the value; false when it is missing, not numeric, or an enumeration

@@ -4,6 +4,7 @@
 #include "engine/core/attrcomp.h"
 #include "engine/platform/devmodeattr.h"
 #include "engine/platform/devmodeowner.h"
+#include "engine/platform/prtinfo.h"
 #include "os/win32k/engprint.h"
 
 #include <algorithm>
@@ -28,15 +29,11 @@ void GDriverDevMode::Start() {
 }
 
 int GDriverDevMode::AdoptPrinterDefault(HANDLE printer) {
-  DWORD needed = 0;
-  EngGetPrinter(printer, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2)) return 0;
-  std::vector<BYTE> memory(needed);
-  if (!EngGetPrinter(printer, 2, memory.data(), needed, &needed)) return 0;
-  const PRINTER_INFO_2* info = reinterpret_cast<const PRINTER_INFO_2*>(memory.data());
-  const BYTE* devmode = reinterpret_cast<const BYTE*>(info->pDevMode);
+  std::vector<BYTE> memory;
+  const PRINTER_INFO_2* info = ReadPrinterInfo2(printer, memory);
+  const BYTE* devmode = info ? reinterpret_cast<const BYTE*>(info->pDevMode) : nullptr;
   // The DEVMODE lies within the memory the call filled; anything else is not trusted.
-  if (!devmode || devmode < memory.data() || devmode >= memory.data() + memory.size()) return 0;
+  if (!LiesInside(memory, devmode, 1)) return 0;
   return AdoptDevMode(devmode, static_cast<size_t>(memory.data() + memory.size() - devmode));
 }
 

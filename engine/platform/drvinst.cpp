@@ -8,6 +8,7 @@
 #include "engine/platform/devmodefmt.h"
 #include "engine/platform/drvdevmode.h"
 #include "engine/platform/osfactry.h"
+#include "engine/platform/prtinfo.h"
 #include "os/win32k/engprint.h"
 
 #include <string>
@@ -194,16 +195,10 @@ GAttributeComposite* GDriverInstance::CreateJobSettings() {
 }
 
 int GDriverInstance::IsRemotePrinter() {
-  HANDLE printer = GetDevicePrinterHandle();
-  DWORD needed = 0;
-  EngGetPrinter(printer, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2)) return 0;
-  std::vector<BYTE> memory(needed);
-  if (!EngGetPrinter(printer, 2, memory.data(), needed, &needed)) return 0;
-  const PRINTER_INFO_2* info = reinterpret_cast<const PRINTER_INFO_2*>(memory.data());
-  const BYTE* server = reinterpret_cast<const BYTE*>(info->pServerName);
+  std::vector<BYTE> memory;
+  const PRINTER_INFO_2* info = ReadPrinterInfo2(GetDevicePrinterHandle(), memory);
   // Only a name inside the answer counts; the first unit must be there and not NUL.
-  if (!server || server < memory.data() || server + sizeof(char16_t) > memory.data() + memory.size()) return 0;
+  if (!info || !LiesInside(memory, info->pServerName, sizeof(char16_t))) return 0;
   return info->pServerName[0] != 0 ? 1 : 0;
 }
 

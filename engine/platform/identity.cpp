@@ -1,6 +1,7 @@
 // Printer identities and their comparisons.
 #include "engine/platform/identity.h"
 
+#include "engine/platform/prtinfo.h"
 #include "os/win32k/engdebug.h"
 #include "os/win32k/engprint.h"
 
@@ -12,13 +13,9 @@ int GIdentity::IsEqual(const GIdentity&) const { return 0; }
 
 GPrinterIdentity::GPrinterIdentity(HANDLE printer, const RWWString& printerName, HDEV gdiDevice)
     : printer_(printer), printerName_(printerName), gdiDevice_(gdiDevice) {
-  if (!printer) return;
-  DWORD needed = 0;
-  if (!EngGetPrinter(printer, 2, nullptr, 0, &needed) && EngGetLastError() != ERROR_INSUFFICIENT_BUFFER) return;
-  if (needed < sizeof(PRINTER_INFO_2)) return;
-  std::vector<BYTE> buffer(needed);
-  if (!EngGetPrinter(printer, 2, buffer.data(), needed, &needed)) return;
-  const PRINTER_INFO_2* info = reinterpret_cast<const PRINTER_INFO_2*>(buffer.data());
+  std::vector<BYTE> buffer;
+  const PRINTER_INFO_2* info = ReadPrinterInfo2(printer, buffer);
+  if (!info) return;
   if (info->pPrinterName) {
     RWWString spoolerName(info->pPrinterName);
     if (!(spoolerName == printerName_)) printerName_ = spoolerName;

@@ -65,15 +65,7 @@ namespace {
 // A plain, range or enumerated setting's number.
 bool NumberAt(const MPersistentObject* object, int16_t& value) {
   if (const GEnumAttribute* choices = DynCast<GEnumAttribute>(object)) object = choices->GetCurrent();
-  if (const GValueAttribute* plain = DynCast<GValueAttribute>(object)) {
-    value = plain->GetValue();
-    return true;
-  }
-  if (const GRangeAttribute* range = DynCast<GRangeAttribute>(object)) {
-    value = range->GetValue();
-    return true;
-  }
-  return false;
+  return devmode::NumberOf(object, value);
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// The spooler's level-2 record of a printer, read into memory the caller owns.
+#pragma once
+
+#include "os/win32k/engprint.h"
+
+#include <cstddef>
+#include <vector>
+
+// Asks for the size, then for the record; answers it, or null when a call fails or the answer
+// is smaller than the record.  The record's pointers are the spooler's: check each one with
+// LiesInside before reading through it.
+const PRINTER_INFO_2* ReadPrinterInfo2(HANDLE printer, std::vector<BYTE>& memory);
+
+// Whether `size` bytes at `p` lie wholly inside the memory of the answer.
+bool LiesInside(const std::vector<BYTE>& memory, const void* p, size_t size);
