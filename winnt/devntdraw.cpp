@@ -80,7 +80,12 @@ void GDeviceNT::GetDrawingResolution(LONG* x, LONG* y) {
 
 GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
   // A clip the PostScript escapes set replaces GDI's while it lasts.
-  if (GClip* escapeClip = DynCast<GClip>(GetClipAttribute())) return DynCast<GClip>(escapeClip->DeepCopy());
+  if (GClip* escapeClip = DynCast<GClip>(GetClipAttribute())) {
+    MPersistentObject* copy = escapeClip->DeepCopy();
+    GClip* clip = DynCast<GClip>(copy);
+    if (!clip) delete copy;
+    return clip;
+  }
   return MakeGdiClip(pco, GetComplexClipFlag());
 }
 

@@ -294,3 +294,29 @@ TEST_F(GdiDrawTest, DrawingOutsideAPageSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GdiDrawTest, EscapeClipPathReplacesGdiClipsAsACopy) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  const int16_t close = 2;
+  ASSERT_EQ(device_->BeginPath(), 1);
+  GdiPathPtr triangle = GdiPolygon({{0, 0}, {100, 0}, {50, 80}});
+  EXPECT_EQ(device_->FillPath(triangle.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  EXPECT_EQ(device_->EndPath(&close), 0);
+  ASSERT_EQ(device_->SetClipPath(1, 2), 1);
+  GAttribute* escapeClip = device_->GetClipAttribute();
+  ASSERT_TRUE(IsA<GClipToPath>(escapeClip));
+
+  GdiClipPtr region = GdiRegion({{10, 10, 20, 20}});
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(device_->FillPath(rect.get(), region.get(), black.get(), nullptr, 0x0D0D, 0), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  GClip* clip = BundleOf(drawn[0])->GetClip();
+  ASSERT_TRUE(IsA<GClipToPath>(clip));
+  EXPECT_NE(clip, escapeClip);
+  EXPECT_TRUE(clip->IsEqualTo(escapeClip));
+}
+
+}  // namespace
