@@ -13,16 +13,6 @@
 
 namespace {
 
-struct PathOwner {
-  PATHOBJ* path;
-  ~PathOwner() { EngDeletePath(path); }
-};
-
-struct ClipOwner {
-  CLIPOBJ* clip;
-  ~ClipOwner() { EngDeleteClip(clip); }
-};
-
 // Ends the band manager's per-call state however the call leaves.
 struct BandCall {
   GBandManagerNT& band;

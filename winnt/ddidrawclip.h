@@ -5,6 +5,17 @@
 
 #include "os/win32k/engobj.h"
 
+// The paths and clips the entries make for one call are deleted when the call ends.
+struct PathOwner {
+  PATHOBJ* path;
+  ~PathOwner() { EngDeletePath(path); }
+};
+
+struct ClipOwner {
+  CLIPOBJ* clip;
+  ~ClipOwner() { EngDeleteClip(clip); }
+};
+
 // The pieces of the path's lines that the clip leaves visible, each a move and one line, in a
 // new path; null when nothing is visible (or no memory is left: *failed is then set).
 PATHOBJ* ClipLinesToPath(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla, bool* failed);

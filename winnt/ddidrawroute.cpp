@@ -3,20 +3,6 @@
 
 #include "winnt/ddidrawclip.h"
 
-namespace {
-
-struct PathOwner {
-  PATHOBJ* path;
-  ~PathOwner() { EngDeletePath(path); }
-};
-
-struct ClipOwner {
-  CLIPOBJ* clip;
-  ~ClipOwner() { EngDeleteClip(clip); }
-};
-
-}  // namespace
-
 BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla,
                               const PathBody& body) {
   if (pla != nullptr && (pla->fl & LA_GEOMETRIC)) return FALSE;

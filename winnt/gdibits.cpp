@@ -1,6 +1,8 @@
 // Source bitmaps of the bit-block transfers.
 #include "winnt/gdibits.h"
 
+#include "os/win32k/engsurf.h"
+
 #include "engine/graphics/color.h"
 #include "engine/graphics/lzw.h"
 #include "engine/graphics/palette.h"
@@ -76,17 +78,7 @@ GColor* EntryColour(ULONG entry, USHORT destinationType) {
 
 }  // namespace
 
-uint8_t SourceBitsPerPixel(ULONG format) {
-  switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
-  }
-}
+uint8_t SourceBitsPerPixel(ULONG format) { return static_cast<uint8_t>(EngBitsPerPixel(format)); }
 
 GPaletteTable* MakeTranslationPalette(XLATEOBJ* xlo, uint8_t bpp) {
   if (!xlo || xlo->cEntries == 0 || bpp >= 16) return nullptr;

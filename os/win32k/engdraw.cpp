@@ -65,15 +65,6 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
   return true;
 }
 
-template <class Fn>
-BOOL Guarded(Fn&& fn) {
-  try {
-    return fn() ? TRUE : FALSE;
-  } catch (const std::bad_alloc&) {
-    return FALSE;
-  }
-}
-
 }  // namespace
 
 }  // namespace engrast

@@ -167,15 +167,6 @@ bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pc
   return true;
 }
 
-template <class Fn>
-BOOL Guarded(Fn&& fn) {
-  try {
-    return fn() ? TRUE : FALSE;
-  } catch (const std::bad_alloc&) {
-    return FALSE;
-  }
-}
-
 }  // namespace
 
 }  // namespace engrast

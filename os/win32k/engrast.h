@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "os/win32k/engobjint.h"
@@ -190,5 +191,16 @@ void CosmeticLine(POINTFIX a, POINTFIX b, const std::function<void(LONG, LONG, L
 // with the non-zero rule.
 std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& figures,
                                         double width, ULONG join, ULONG cap);
+
+// Runs one Eng drawing call: memory running out fails the call (FALSE) instead of leaving
+// the engine through GDI.
+template <class Fn>
+BOOL Guarded(Fn&& fn) {
+  try {
+    return fn() ? TRUE : FALSE;
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+}
 
 }  // namespace engrast
