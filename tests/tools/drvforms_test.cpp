@@ -3,7 +3,9 @@
 // DEVMODEs made and validated through the instance.
 #include "engine/core/custsize.h"
 #include "engine/core/formtray.h"
+#include "engine/core/composite.h"
 #include "engine/core/media.h"
+#include "engine/core/setstrm.h"
 #include "engine/core/resmap.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
@@ -11,9 +13,13 @@
 #include "engine/platform/drvdevmode.h"
 #include "engine/platform/drvinst.h"
 #include "engine/platform/osfactry.h"
+#include "engine/platform/strmwrap.h"
 #include "os/spooler/spforms.h"
 #include "tests/tools/serverfixture.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -477,3 +483,83 @@ TEST_F(DriverFormsTest, ARemotePrinterHasAServerName) {
 }
 
 }  // namespace
+
+namespace {
+
+typedef std::vector<char> StreamBytes;
+
+StreamBytes WriteStream(const MPersistentObject* tree, int mode) {
+  std::vector<char> memory(1 << 20);
+  GOutputStreamWrapper wrapper(std::make_unique<GMemoryOutBuf>(memory.data(), memory.size()), kStreamBinary);
+  GSettingsStreamer streamer;
+  EXPECT_EQ(streamer.Write(tree, *wrapper.GetStream(), wrapper, mode), 1);
+  size_t end = static_cast<GMemoryOutBuf*>(wrapper.Buffer())->highWater();
+  return StreamBytes(memory.begin(), memory.begin() + static_cast<long>(end));
+}
+
+std::unique_ptr<MPersistentObject> ReadStream(const StreamBytes& bytes, GSettingsSource& device, int mode) {
+  GInputStreamWrapper wrapper(bytes.data(), bytes.size(), kStreamBinary);
+  GSettingsStreamer streamer;
+  return std::unique_ptr<MPersistentObject>(streamer.Read(*wrapper.GetStream(), wrapper, &device, mode));
+}
+
+// Every object of a settings tree as "path:class" (values with "=value"), sorted: reading
+// merges into the device's defaults, whose order of children may differ from the job's.
+void CollectEntries(const MPersistentObject* object, const std::string& path, std::vector<std::string>& out) {
+  std::string here = path + "/" + std::to_string(object->GetKey()) + ":" + std::to_string(object->isA());
+  if (const GValueAttribute* value = DynCast<GValueAttribute>(object)) here += "=" + std::to_string(value->GetValue());
+  out.push_back(here);
+  const GChildVector* children = nullptr;
+  if (const GAttributeComposite* composite = DynCast<GAttributeComposite>(object)) children = &composite->Children();
+  if (const MPersistentComposite* composite = DynCast<MPersistentComposite>(object)) children = &composite->Children();
+  for (uint32_t i = 0; children && i < children->Count(); ++i) CollectEntries(children->ObjectAt(i), here, out);
+}
+
+std::vector<std::string> Entries(const MPersistentObject* tree) {
+  std::vector<std::string> out;
+  if (tree) CollectEntries(tree, "", out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+// The tagged settings stream against the real device: the job settings the instance makes go
+// out and come back through its own defaults in both forms, with the user's choice kept and an
+// entry the printer does not know dropped.
+TEST_F(DriverFormsTest, JobSettingsTravelThroughTheSettingsStreamOfTheDevice) {
+  constexpr int32_t kJobAttributes = 364;
+  constexpr int32_t kCopies = 292;
+  constexpr int32_t kForeign = 0x7777;
+  for (int mode : {kSettingsCompact, kSettingsWide}) {
+    SCOPED_TRACE(mode);
+    std::unique_ptr<GAttributeComposite> chosen(device_->CreateJobSettings());
+    ASSERT_NE(chosen, nullptr);
+    auto* job = dynamic_cast<GAttributeComposite*>(chosen->FindByKey(kJobAttributes));
+    ASSERT_NE(job, nullptr);
+    auto* copies = dynamic_cast<GValueAttribute*>(job->FindByKey(kCopies));
+    ASSERT_NE(copies, nullptr);
+    copies->SetValue(5);
+    const std::vector<std::string> expected = Entries(chosen.get());
+
+    job->AddChild(new GValueAttribute(9, kForeign));
+    std::unique_ptr<MPersistentObject> read = ReadStream(WriteStream(chosen.get(), mode), *device_, mode);
+    ASSERT_NE(read, nullptr);
+    MPersistentObject* readJob = read->FindByKey(kJobAttributes);
+    ASSERT_NE(readJob, nullptr);
+    auto* readCopies = dynamic_cast<GValueAttribute*>(readJob->FindByKey(kCopies));
+    ASSERT_NE(readCopies, nullptr);
+    EXPECT_EQ(readCopies->GetValue(), 5);
+    EXPECT_EQ(readJob->FindByKey(kForeign), nullptr);
+    // Everything the form carries comes back; the wide form carries the whole tree.
+    const std::vector<std::string> back = Entries(read.get());
+    if (mode == kSettingsWide) {
+      EXPECT_EQ(back, expected);
+    } else {
+      for (const std::string& entry : back) EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), entry)) << entry;
+    }
+    // A second trip changes nothing.
+    std::unique_ptr<MPersistentObject> again = ReadStream(WriteStream(read.get(), mode), *device_, mode);
+    EXPECT_EQ(Entries(again.get()), back);
+  }
+}
