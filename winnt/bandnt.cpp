@@ -6,7 +6,9 @@
 #include "os/win32k/engpal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <new>
 
 GBandSink::~GBandSink() = default;
 
@@ -27,6 +29,12 @@ ULONG WhiteOf(ULONG format) {
 
 LONG Scaled(LONG value, GReal scale) { return (GReal(int32_t(value)) * scale).ToLong(); }
 
+// A 28.4 coordinate times the scale, rounded and held within 32 bits.
+FIX ScaledFix(FIX v, float s) {
+  double r = std::round(static_cast<double>(v) * s);
+  return static_cast<FIX>(std::clamp(r, -2147483648.0, 2147483647.0));
+}
+
 // A rectangle clip (DC_RECT) of the bounds, made by the engine; null without memory.
 CLIPOBJ* NewRectClip(const RECTL& bounds) {
   CLIPOBJ* clip = EngCreateClip();
@@ -40,6 +48,44 @@ CLIPOBJ* NewRectClip(const RECTL& bounds) {
 }
 
 }  // namespace
+
+PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy) {
+  PATHOBJ* out = EngCreatePath();
+  if (out == nullptr) return nullptr;
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd;
+  BOOL more = TRUE;
+  bool startNext = true;
+  bool ok = true;
+  std::vector<POINTFIX> points;
+  try {
+    while (more && ok) {
+      more = PATHOBJ_bEnum(ppo, &pd);
+      if (pd.count == 0) continue;
+      points.resize(pd.count);
+      for (ULONG i = 0; i < pd.count; ++i) {
+        points[i] = {ScaledFix(pd.pptfx[i].x, sx), ScaledFix(pd.pptfx[i].y, sy)};
+      }
+      size_t first = 0;
+      if ((pd.flags & PD_BEGINSUBPATH) || startNext) {
+        ok = PATHOBJ_bMoveTo(out, points[0]) != FALSE;
+        first = 1;
+      }
+      ULONG rest = static_cast<ULONG>(points.size() - first);
+      if (ok && rest != 0) {
+        ok = ((pd.flags & PD_BEZIERS) ? PATHOBJ_bPolyBezierTo(out, points.data() + first, rest)
+                                      : PATHOBJ_bPolyLineTo(out, points.data() + first, rest)) != FALSE;
+      }
+      if (ok && (pd.flags & PD_CLOSEFIGURE)) ok = PATHOBJ_bCloseFigure(out) != FALSE;
+      startNext = (pd.flags & PD_ENDSUBPATH) != 0;
+    }
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (ok) return out;
+  EngDeletePath(out);
+  return nullptr;
+}
 
 GBandManagerNT::~GBandManagerNT() { Destroy(); }
 
@@ -293,40 +339,8 @@ int GBandManagerNT::ClipToBand(CLIPOBJ** clip) {
 
 int GBandManagerNT::ScalePath(PATHOBJ** path) {
   if (!path || !*path || suspended_ || bandInformation_ || !IsScaling()) return 0;
-  PATHOBJ* scaled = EngCreatePath();
+  PATHOBJ* scaled = ScaledPath(*path, GetScaleX().ToFloat(), GetScaleY().ToFloat());
   if (!scaled) return 0;
-  GReal x = GetScaleX();
-  GReal y = GetScaleY();
-  std::vector<POINTFIX> points;
-  bool ok = true;
-  bool afterEnd = false;
-  PATHDATA record{};
-  PATHOBJ_vEnumStart(*path);
-  BOOL more = TRUE;
-  while (ok && more) {
-    more = PATHOBJ_bEnum(*path, &record);
-    if (record.count == 0 || !record.pptfx) continue;
-    points.resize(record.count);
-    for (ULONG i = 0; i < record.count; ++i) {
-      points[i].x = Scaled(record.pptfx[i].x, x);
-      points[i].y = Scaled(record.pptfx[i].y, y);
-    }
-    ULONG first = 0;
-    if ((record.flags & PD_BEGINSUBPATH) || afterEnd) {
-      ok = PATHOBJ_bMoveTo(scaled, points[0]) != FALSE;
-      first = 1;
-    }
-    if (ok && first < record.count) {
-      ok = (record.flags & PD_BEZIERS) ? PATHOBJ_bPolyBezierTo(scaled, &points[first], record.count - first) != FALSE
-                                       : PATHOBJ_bPolyLineTo(scaled, &points[first], record.count - first) != FALSE;
-    }
-    if (ok && (record.flags & PD_CLOSEFIGURE)) ok = PATHOBJ_bCloseFigure(scaled) != FALSE;
-    afterEnd = (record.flags & PD_ENDSUBPATH) != 0;
-  }
-  if (!ok) {
-    EngDeletePath(scaled);
-    return 0;
-  }
   if (scaledPath_) EngDeletePath(scaledPath_);
   scaledPath_ = scaled;
   *path = scaled;
@@ -355,10 +369,11 @@ GBandClipIterator::GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip) : ban
     // Rectangles of one row of the region that touch become one piece.
     if (!pieces_.empty()) {
       RECTL& last = pieces_.back();
-      if (last.top == rect.top && rect.left <= last.right && rect.right >= last.left) {
+      // Only rectangles of one row (same top and bottom) merge: the merged piece never covers
+      // what neither of them covered.
+      if (last.top == rect.top && last.bottom == rect.bottom && rect.left <= last.right && rect.right >= last.left) {
         last.left = std::min(last.left, rect.left);
         last.right = std::max(last.right, rect.right);
-        last.bottom = std::max(last.bottom, rect.bottom);
         continue;
       }
     }
@@ -383,7 +398,7 @@ CLIPOBJ* GBandClipIterator::Next() {
   }
   if (!pieceClip_) pieceClip_ = NewRectClip(pieces_[next_]);
   if (!pieceClip_) {
-    done_ = true;
+    done_ = failed_ = true;
     return nullptr;
   }
   pieceClip_->rclBounds = pieces_[next_++];

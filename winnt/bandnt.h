@@ -21,6 +21,10 @@ constexpr ULONG kBandRop4 = 0x8888;
 // Rows the band bitmap holds beyond the band height.
 constexpr LONG kBandSpareRows = 10;
 
+// A path scaled by sx and sy into a new path (curves kept as curves, coordinates rounded);
+// null when no memory is left.
+PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy);
+
 // Where finished bands go.  The NT device hands them to its bit-block transfer body.
 class GBandSink {
  public:
@@ -135,8 +139,8 @@ class GBandManagerNT {
 
 // The pieces of a clip within the current band, for a call punted into the band: the clip
 // itself (limited by ClipToBand) when it needs no scaling and is simple or already inside the
-// band; otherwise one rectangle clip per run of the clip's rectangles that share a top and
-// touch, scaled and limited to the band.
+// band; otherwise one rectangle clip per run of the clip's rectangles that share a row (top
+// and bottom) and touch, scaled and limited to the band.
 class GBandClipIterator {
  public:
   GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip);
@@ -145,12 +149,15 @@ class GBandClipIterator {
   ~GBandClipIterator();
   // The next piece, or null when there is none left.
   CLIPOBJ* Next();
+  // Whether the pieces ended early because no clip could be made for one.
+  bool Failed() const { return failed_; }
 
  private:
   GBandManagerNT& bands_;
   CLIPOBJ* given_ = nullptr;
   bool single_ = false;
   bool done_ = false;
+  bool failed_ = false;
   std::vector<RECTL> pieces_;
   size_t next_ = 0;
   CLIPOBJ* pieceClip_ = nullptr;

@@ -19,44 +19,6 @@ struct BandCall {
   ~BandCall() { band.EndCall(); }
 };
 
-FIX ScaledFix(FIX v, float s) {
-  double r = std::round(static_cast<double>(v) * s);
-  return static_cast<FIX>(std::clamp(r, -2147483648.0, 2147483647.0));
-}
-
-bool IsInside(const RECTL& inner, const RECTL& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-         inner.bottom <= outer.bottom;
-}
-
-// The clip's rectangles, scaled and clamped to the band, merged along each row of equal tops.
-std::vector<RECTL> BandPieces(GBandManagerNT& band, CLIPOBJ* pco) {
-  std::vector<RECTL> pieces;
-  CLIPOBJ_cEnumStart(pco, TRUE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
-  struct {
-    ULONG c;
-    RECTL arcl[1];
-  } one;
-  BOOL more = TRUE;
-  while (more) {
-    more = CLIPOBJ_bEnum(pco, sizeof(one), reinterpret_cast<ULONG*>(&one));
-    if (one.c == 0) continue;
-    RECTL r = one.arcl[0];
-    band.ScaleRect(&r);
-    if (!band.ClampToBand(&r)) continue;
-    if (!pieces.empty()) {
-      RECTL& last = pieces.back();
-      if (last.top == r.top && last.bottom == r.bottom && r.left <= last.right && last.left <= r.right) {
-        last.left = std::min(last.left, r.left);
-        last.right = std::max(last.right, r.right);
-        continue;
-      }
-    }
-    pieces.push_back(r);
-  }
-  return pieces;
-}
-
 // The path scaled into band coordinates when the band is scaled, else the path itself.
 PATHOBJ* BandPath(GBandManagerNT& band, PATHOBJ* ppo, PathOwner& owner) {
   if (!band.IsScaling()) return ppo;
@@ -66,67 +28,18 @@ PATHOBJ* BandPath(GBandManagerNT& band, PATHOBJ* ppo, PathOwner& owner) {
 
 }  // namespace
 
-PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy) {
-  PATHOBJ* out = EngCreatePath();
-  if (out == nullptr) return nullptr;
-  PATHOBJ_vEnumStart(ppo);
-  PATHDATA pd;
-  BOOL more = TRUE;
-  bool startNext = true;
-  bool ok = true;
-  std::vector<POINTFIX> points;
-  try {
-    while (more && ok) {
-      more = PATHOBJ_bEnum(ppo, &pd);
-      if (pd.count == 0) continue;
-      points.resize(pd.count);
-      for (ULONG i = 0; i < pd.count; ++i) {
-        points[i] = {ScaledFix(pd.pptfx[i].x, sx), ScaledFix(pd.pptfx[i].y, sy)};
-      }
-      size_t first = 0;
-      if ((pd.flags & PD_BEGINSUBPATH) || startNext) {
-        ok = PATHOBJ_bMoveTo(out, points[0]) != FALSE;
-        first = 1;
-      }
-      ULONG rest = static_cast<ULONG>(points.size() - first);
-      if (ok && rest != 0) {
-        ok = ((pd.flags & PD_BEZIERS) ? PATHOBJ_bPolyBezierTo(out, points.data() + first, rest)
-                                      : PATHOBJ_bPolyLineTo(out, points.data() + first, rest)) != FALSE;
-      }
-      if (ok && (pd.flags & PD_CLOSEFIGURE)) ok = PATHOBJ_bCloseFigure(out) != FALSE;
-      startNext = (pd.flags & PD_ENDSUBPATH) != 0;
-    }
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  if (ok) return out;
-  EngDeletePath(out);
-  return nullptr;
-}
-
 BOOL ForEachBandClip(GBandManagerNT& band, CLIPOBJ* pco, const std::function<BOOL(CLIPOBJ*)>& draw) {
   BandCall call{band};
-  bool simple = pco == nullptr ||
-                (!band.IsScaling() && (pco->iDComplexity == DC_TRIVIAL || pco->iDComplexity == DC_RECT ||
-                                       IsInside(pco->rclBounds, band.GetBandRect())));
-  if (simple) {
-    CLIPOBJ* clip = pco;
-    if (!band.ClipToBand(&clip)) return TRUE;  // nothing of it in this band
-    return draw(clip);
-  }
-  std::vector<RECTL> pieces;
   try {
-    pieces = BandPieces(band, pco);
+    GBandClipIterator pieces(band, pco);
+    BOOL result = TRUE;
+    while (CLIPOBJ* clip = pieces.Next()) {
+      if (!draw(clip)) result = FALSE;
+    }
+    return pieces.Failed() ? FALSE : result;
   } catch (const std::bad_alloc&) {
     return FALSE;
   }
-  BOOL result = TRUE;
-  for (const RECTL& piece : pieces) {
-    ClipOwner clip{MakeRectangleClip(piece)};
-    if (clip.clip == nullptr) return FALSE;
-    if (!draw(clip.clip)) result = FALSE;
-  }
-  return result;
 }
 
 TextBlackScope::TextBlackScope(int textBlack, BRUSHOBJ* pboFore) {

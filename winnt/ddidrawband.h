@@ -9,9 +9,6 @@
 class GBandManagerNT;
 class GDeviceNT;
 
-// A path scaled by sx and sy into a new path (curves kept as curves); null when no memory.
-PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy);
-
 // Calls draw once for each piece of the clip inside the current band: the clip itself limited
 // to the band when nothing is scaled and it is simple or already inside, else a rectangle clip
 // per run of the scaled rectangles.  Answers FALSE when a draw does; restores the clip.

@@ -353,6 +353,22 @@ TEST(BandManager, ClipPiecesOfAComplexClipAreMergedRowsWithinTheBand) {
   EXPECT_TRUE(SameRect(pieces[2], RECTL{0, 50, 20, 70}));
   EngDeleteClip(clip);
 
+  // Touching rectangles of different heights stay apart: one piece of both would cover what
+  // neither covers.
+  clip = EngCreateClip();
+  const RECTL steps[] = {{0, 0, 20, 40}, {20, 0, 60, 80}};
+  ASSERT_TRUE(EngHostSetClipRegion(clip, steps, 2));
+  pieces.clear();
+  {
+    GBandClipIterator it(bands, clip);
+    while (CLIPOBJ* piece = it.Next()) pieces.push_back(piece->rclBounds);
+    EXPECT_FALSE(it.Failed());
+  }
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_TRUE(SameRect(pieces[0], RECTL{0, 0, 10, 20}));
+  EXPECT_TRUE(SameRect(pieces[1], RECTL{10, 0, 30, 40}));
+  EngDeleteClip(clip);
+
   GBandClipIterator trivial(bands, nullptr);
   CLIPOBJ* whole = trivial.Next();
   ASSERT_NE(whole, nullptr);
