@@ -4,6 +4,7 @@
 
 #include "os/win32k/engobj.h"
 #include "os/win32k/engpal.h"
+#include "winnt/ddidrawclip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,13 +38,8 @@ FIX ScaledFix(FIX v, float s) {
 
 // A rectangle clip (DC_RECT) of the bounds, made by the engine; null without memory.
 CLIPOBJ* NewRectClip(const RECTL& bounds) {
-  CLIPOBJ* clip = EngCreateClip();
-  if (!clip) return nullptr;
-  clip->rclBounds = bounds;
-  clip->iDComplexity = DC_RECT;
-  clip->iFComplexity = FC_RECT;
-  clip->iMode = TC_RECTANGLES;
-  clip->fjOptions = OC_BANK_CLIP;
+  CLIPOBJ* clip = MakeRectangleClip(bounds);
+  if (clip) clip->fjOptions = OC_BANK_CLIP;
   return clip;
 }
 
