@@ -1,7 +1,7 @@
 // Expanding the templates that start and end a PCL page, into the output stream and into a
 // caller's buffer.
 #include "engine/pcl5e/pclfmt.h"
-#include "engine/pcl5e/pclstrm.h"
+#include "engine/graphics/pdlstream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +10,9 @@
 
 namespace {
 
-class DiscardingCallback : public PclFlushCallback {
+class DiscardingCallback : public PdlFlushCallback {
  public:
-  void Flush(PclStream* stream, void*, const uint8_t* data, int32_t length) override {
+  void Flush(PdlStream* stream, void*, const uint8_t* data, int32_t length) override {
     benchmark::DoNotOptimize(data);
     flushed += length;
     stream->writePosition = stream->buffer;
@@ -50,7 +50,7 @@ const Step kPageSteps[] = {
 
 void BM_PageTemplatesToStream(benchmark::State& state) {
   DiscardingCallback callback;
-  PclStream* stream = PclCreateStream(kPclStreamSize, &callback, nullptr);
+  PdlStream* stream = PdlCreateStream(kPdlStreamSize, &callback, nullptr);
   if (!stream) {
     state.SkipWithError("no stream");
     return;
@@ -68,8 +68,8 @@ void BM_PageTemplatesToStream(benchmark::State& state) {
       bytes += formatter.GetByteCount();
     }
   }
-  PclFlushStream(stream);
-  PclDestroyStream(stream);
+  PdlFlushStream(stream);
+  PdlDestroyStream(stream);
   state.SetBytesProcessed(bytes);
   state.SetItemsProcessed(state.iterations());
 }

@@ -25,7 +25,7 @@ constexpr uint32_t kPollInterval = 100000;
 
 }  // namespace
 
-void GPcl5e::ChannelFlush::Flush(PclStream* stream, void*, const uint8_t* data, int32_t length) {
+void GPcl5e::ChannelFlush::Flush(PdlStream* stream, void*, const uint8_t* data, int32_t length) {
   owner_->FlushToChannel(stream, data, length);
 }
 
@@ -122,11 +122,11 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
   return *this;
 }
 
-GPcl5e::~GPcl5e() { PclDestroyStream(stream_); }
+GPcl5e::~GPcl5e() { PdlDestroyStream(stream_); }
 
 void GPcl5e::MakeStream() {
-  PclDestroyStream(stream_);
-  stream_ = PclCreateStream(kPclStreamSize, &flushCallback_, nullptr);
+  PdlDestroyStream(stream_);
+  stream_ = PdlCreateStream(kPdlStreamSize, &flushCallback_, nullptr);
   formatter_.SetStream(stream_);
 }
 
@@ -252,7 +252,7 @@ void GPcl5e::ReadCapabilities() {
   }
 }
 
-void GPcl5e::FlushToChannel(PclStream*, const uint8_t* data, int32_t length) {
+void GPcl5e::FlushToChannel(PdlStream*, const uint8_t* data, int32_t length) {
   if (length <= 0) return;
   GOutputChannel* channel = GetOutputChannel();
   if (writingEnabled_ && channel) {
@@ -284,11 +284,11 @@ GStatus GPcl5e::Emit(const char* text, std::initializer_list<int32_t> variables)
 }
 
 void GPcl5e::EmitRaw(const uint8_t* bytes, int32_t length) {
-  if (stream_ && length > 0) PclWriteBytes(stream_, bytes, length);
+  if (stream_ && length > 0) PdlWriteBytes(stream_, bytes, length);
 }
 
 void GPcl5e::Flush() {
-  if (stream_) PclFlushStream(stream_);
+  if (stream_) PdlFlushStream(stream_);
 }
 
 void GPcl5e::SetCursor(int16_t x, int16_t y, int forceX, int forceY) {

@@ -11,7 +11,7 @@
 #include "engine/pcl5e/gl2state.h"
 #include "engine/pcl5e/pclfill.h"
 #include "engine/pcl5e/pclfmt.h"
-#include "engine/pcl5e/pclstrm.h"
+#include "engine/graphics/pdlstream.h"
 
 #include <memory>
 
@@ -236,13 +236,13 @@ class GPcl5e : public GPdlGenerator {
   uint16_t GetResolutionY() const { return resolutionY_; }
   int16_t GetPageCounter() const { return pageCounter_; }
   // The stream's flush callback.
-  void FlushToChannel(PclStream* stream, const uint8_t* data, int32_t length);
+  void FlushToChannel(PdlStream* stream, const uint8_t* data, int32_t length);
 
  private:
-  class ChannelFlush : public PclFlushCallback {
+  class ChannelFlush : public PdlFlushCallback {
    public:
     explicit ChannelFlush(GPcl5e* owner) : owner_(owner) {}
-    void Flush(PclStream* stream, void* argument, const uint8_t* data, int32_t length) override;
+    void Flush(PdlStream* stream, void* argument, const uint8_t* data, int32_t length) override;
 
    private:
     GPcl5e* owner_;
@@ -287,7 +287,7 @@ class GPcl5e : public GPdlGenerator {
   GMedia* FindPageMedia(GState* page);
 
   ChannelFlush flushCallback_{this};
-  PclStream* stream_ = nullptr;
+  PdlStream* stream_ = nullptr;
   GPclFormatter formatter_;
   uint32_t capabilities_ = 0;
 

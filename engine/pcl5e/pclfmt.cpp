@@ -57,7 +57,7 @@ int16_t GPclFormatter::RunToBuffer(uint8_t* buffer, int32_t capacity) {
 
 void GPclFormatter::PutByte(uint8_t byte) {
   if (mode_ == kStreamMode) {
-    PclPutByte(stream_, byte);
+    PdlPutByte(stream_, byte);
   } else if (byteCount_ < capacity_) {
     buffer_[byteCount_] = byte;
   }

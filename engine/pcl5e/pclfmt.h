@@ -7,7 +7,7 @@
 #pragma once
 
 #include "engine/core/real.h"
-#include "engine/pcl5e/pclstrm.h"
+#include "engine/graphics/pdlstream.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -36,8 +36,8 @@ class GPclFormatter {
   GPclFormatter(const GPclFormatter&) = delete;
   GPclFormatter& operator=(const GPclFormatter&) = delete;
 
-  void SetStream(PclStream* stream) { stream_ = stream; }
-  PclStream* GetStream() const { return stream_; }
+  void SetStream(PdlStream* stream) { stream_ = stream; }
+  PdlStream* GetStream() const { return stream_; }
   void SetTemplate(const char* text) { cursor_ = text; }
   const char* GetTemplate() const { return cursor_; }
 
@@ -81,7 +81,7 @@ class GPclFormatter {
   int16_t Pop(GReal* value);
 
   const char* cursor_ = nullptr;
-  PclStream* stream_ = nullptr;
+  PdlStream* stream_ = nullptr;
   uint8_t* buffer_ = nullptr;
   int32_t capacity_ = 0;
   int32_t byteCount_ = 0;

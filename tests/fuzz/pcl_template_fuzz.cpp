@@ -4,7 +4,7 @@
 //     engine/pcl5e/pclfmt.cpp engine/pcl5e/pclstrm.cpp engine/core/real.cpp \
 //     os/kit/rwfile.cpp os/kit/rwvstream.cpp -o pcl_template_fuzz
 #include "engine/pcl5e/pclfmt.h"
-#include "engine/pcl5e/pclstrm.h"
+#include "engine/graphics/pdlstream.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,9 +12,9 @@
 
 namespace {
 
-class CountingCallback : public PclFlushCallback {
+class CountingCallback : public PdlFlushCallback {
  public:
-  void Flush(PclStream*, void*, const uint8_t*, int32_t length) override { total += length; }
+  void Flush(PdlStream*, void*, const uint8_t*, int32_t length) override { total += length; }
   int64_t total = 0;
 };
 
@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)status;  // every status is a defined outcome here; only crashes matter
 
   CountingCallback callback;
-  PclStream* stream = PclCreateStream(8, &callback, nullptr);
+  PdlStream* stream = PdlCreateStream(8, &callback, nullptr);
   if (!stream) return 0;
   formatter.SetStream(stream);
   status = formatter.RunToStream();
   (void)status;
-  PclFlushStream(stream);
-  PclDestroyStream(stream);
+  PdlFlushStream(stream);
+  PdlDestroyStream(stream);
   return 0;
 }

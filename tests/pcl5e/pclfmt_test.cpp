@@ -15,9 +15,9 @@ struct Vars {
 };
 
 // Collects what the stream hands over; empties the stream as the generator's callback does.
-class CollectingCallback : public PclFlushCallback {
+class CollectingCallback : public PdlFlushCallback {
  public:
-  void Flush(PclStream* stream, void*, const uint8_t* data, int32_t length) override {
+  void Flush(PdlStream* stream, void*, const uint8_t* data, int32_t length) override {
     bytes.append(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
     stream->writePosition = stream->buffer;
     stream->free = stream->size;
@@ -28,11 +28,11 @@ class CollectingCallback : public PclFlushCallback {
 class PclFormatterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stream_ = PclCreateStream(kPclStreamSize, &callback_, nullptr);
+    stream_ = PdlCreateStream(kPdlStreamSize, &callback_, nullptr);
     ASSERT_NE(stream_, nullptr);
     formatter_.SetStream(stream_);
   }
-  void TearDown() override { PclDestroyStream(stream_); }
+  void TearDown() override { PdlDestroyStream(stream_); }
 
   void Set(const Vars& v) { formatter_.SetVariables({v.a, v.b, v.c, v.d, v.e, v.f, v.g, v.h}); }
 
@@ -40,7 +40,7 @@ class PclFormatterTest : public ::testing::Test {
   std::string RunStream(const char* text, int16_t* status) {
     callback_.bytes.clear();
     *status = formatter_.RunToStream(text);
-    PclFlushStream(stream_);
+    PdlFlushStream(stream_);
     return callback_.bytes;
   }
 
@@ -57,7 +57,7 @@ class PclFormatterTest : public ::testing::Test {
   }
 
   CollectingCallback callback_;
-  PclStream* stream_ = nullptr;
+  PdlStream* stream_ = nullptr;
   GPclFormatter formatter_;
 };
 
@@ -320,13 +320,13 @@ TEST_F(PclFormatterTest, LongOutputFlushesThroughTheStream) {
     expected += piece;
   }
   EXPECT_GE(callback_.bytes.size(), 8192u);
-  PclFlushStream(stream_);
+  PdlFlushStream(stream_);
   EXPECT_EQ(callback_.bytes, expected);
   EXPECT_EQ(stream_->total, static_cast<int32_t>(expected.size()));
 }
 
 TEST_F(PclFormatterTest, FailedStreamStillCountsBytes) {
-  PclSetStreamError(stream_, 5);
+  PdlSetStreamError(stream_, 5);
   int16_t status = -1;
   EXPECT_EQ(RunStream("#1BE", &status), "");
   EXPECT_EQ(status, kPclTemplateOk);

@@ -1,5 +1,5 @@
-// The PCL output stream.
-#include "engine/pcl5e/pclstrm.h"
+// The page-description output stream.
+#include "engine/graphics/pdlstream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,28 +7,28 @@
 
 namespace {
 
-void ResetBuffer(PclStream* stream) {
+void ResetBuffer(PdlStream* stream) {
   stream->writePosition = stream->buffer;
   stream->free = stream->size;
 }
 
 }  // namespace
 
-PclFlushCallback::~PclFlushCallback() = default;
+PdlFlushCallback::~PdlFlushCallback() = default;
 
-PclStream* PclCreateStream(int32_t size, PclFlushCallback* callback, void* argument,
+PdlStream* PdlCreateStream(int32_t size, PdlFlushCallback* callback, void* argument,
                            int16_t* status) {
   int16_t result = 0;
-  if (size <= 0) result = kPclStreamZeroSize;
-  else if (!callback) result = kPclStreamNoCallback;
-  PclStream* stream = nullptr;
+  if (size <= 0) result = kPdlStreamZeroSize;
+  else if (!callback) result = kPdlStreamNoCallback;
+  PdlStream* stream = nullptr;
   if (result == 0) {
-    stream = new (std::nothrow) PclStream{};
+    stream = new (std::nothrow) PdlStream{};
     uint8_t* buffer = stream ? new (std::nothrow) uint8_t[size] : nullptr;
     if (!buffer) {
       delete stream;
       stream = nullptr;
-      result = kPclStreamNoMemory;
+      result = kPdlStreamNoMemory;
     } else {
       stream->buffer = buffer;
       stream->size = size;
@@ -42,7 +42,7 @@ PclStream* PclCreateStream(int32_t size, PclFlushCallback* callback, void* argum
   return stream;
 }
 
-int32_t PclDestroyStream(PclStream* stream) {
+int32_t PdlDestroyStream(PdlStream* stream) {
   if (!stream) return 0;
   int32_t total = stream->total;
   delete[] stream->buffer;
@@ -52,16 +52,16 @@ int32_t PclDestroyStream(PclStream* stream) {
 
 // The callback is expected to empty the buffer, but the stream does it again itself: a
 // callback that forgot would otherwise let the next byte land past the buffer's end.
-void PclFlushStream(PclStream* stream) {
+void PdlFlushStream(PdlStream* stream) {
   int32_t used = stream->size - stream->free;
   stream->flushCallback->Flush(stream, stream->callbackArgument, stream->buffer, used);
   ResetBuffer(stream);
 }
 
-void PclWriteBytes(PclStream* stream, const uint8_t* data, int32_t length) {
+void PdlWriteBytes(PdlStream* stream, const uint8_t* data, int32_t length) {
   while (length > 0 && !stream->error) {
     if (stream->free <= 0) {
-      PclFlushStream(stream);
+      PdlFlushStream(stream);
       continue;
     }
     int32_t count = std::min(length, stream->free);
@@ -75,7 +75,7 @@ void PclWriteBytes(PclStream* stream, const uint8_t* data, int32_t length) {
   }
 }
 
-void PclSetStreamError(PclStream* stream, int16_t error) {
+void PdlSetStreamError(PdlStream* stream, int16_t error) {
   if (error == 0) return;
   if (stream->errorCount < INT16_MAX) ++stream->errorCount;
   if (stream->error == 0) stream->error = error;
