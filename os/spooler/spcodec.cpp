@@ -8,7 +8,9 @@
 namespace {
 
 constexpr char kMagic[8] = {'T', 'R', 'V', 'P', 'S', 'T', 'O', 'R'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
+// Stores written before the publishing state existed end after the DEVMODE.
+constexpr uint32_t kVersionWithoutPublishing = 1;
 
 class Writer {
  public:
@@ -87,7 +89,7 @@ uint32_t Checksum(const uint8_t* bytes, size_t size) {
 
 bool DecodeBody(Reader& in, StoreContents& out) {
   uint32_t version;
-  if (!in.U32(version) || version != kVersion) return false;
+  if (!in.U32(version) || (version != kVersion && version != kVersionWithoutPublishing)) return false;
   uint32_t count;
   if (!in.Count(count, 12)) return false;
   out.values.resize(count);
@@ -103,7 +105,9 @@ bool DecodeBody(Reader& in, StoreContents& out) {
         !in.I32(form.imageableArea.bottom))
       return false;
   }
-  return in.Blob(out.devMode) && in.Left() == 0;
+  if (!in.Blob(out.devMode)) return false;
+  if (version == kVersion && (!in.U32(out.publishAction) || !in.Name(out.objectGuid))) return false;
+  return in.Left() == 0;
 }
 
 }  // namespace
@@ -130,6 +134,8 @@ std::vector<uint8_t> EncodeStore(const StoreContents& contents) {
     out.I32(form.imageableArea.bottom);
   }
   out.Blob(contents.devMode);
+  out.U32(contents.publishAction);
+  out.Name(contents.objectGuid);
   std::vector<uint8_t>& bytes = out.Bytes();
   out.U32(Checksum(bytes.data(), bytes.size()));
   return bytes;

@@ -1,10 +1,11 @@
 // The contents of one printer's store and their on-disk form.
 //
 // Layout, all integers little-endian:
-//   "TRVPSTOR", u32 version (1),
+//   "TRVPSTOR", u32 version (2; version 1 ends after the DEVMODE),
 //   u32 value count,  per value: u32 name length (UTF-16 units), name, u32 type, u32 size, bytes
 //   u32 form count,   per form:  u32 flags, u32 name length, name, i32 cx, cy, left, top, right, bottom
 //   u32 DEVMODE size, bytes
+//   u32 directory-publishing action, u32 object GUID length (UTF-16 units), GUID
 //   u32 CRC-32 (zlib) of everything before it.
 #pragma once
 
@@ -31,6 +32,10 @@ struct StoreContents {
   std::vector<PrinterDataValue> values;
   std::vector<FormRecord> forms;  // the printer's own forms; the built-in ones are not stored
   std::vector<uint8_t> devMode;   // the printer's default DEVMODE, empty when none
+  // The printer's directory-publishing state (level 7 of the printer information), kept as
+  // the user-mode spooler client last set it.
+  DWORD publishAction = 0;
+  std::u16string objectGuid;      // empty when none
 };
 
 // Limits that keep a damaged or hostile store from asking for absurd allocations.

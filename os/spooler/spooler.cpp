@@ -300,6 +300,28 @@ DWORD Spooler::SetDefaultDevMode(HANDLE printer, const std::vector<uint8_t>& dev
   });
 }
 
+DWORD Spooler::GetPublishing(HANDLE printer, DWORD* action, std::u16string& objectGuid) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  std::shared_ptr<const StoreContents> contents;
+  DWORD status = SpoolStore(state->storePath).Snapshot(contents);
+  if (status != ERROR_SUCCESS) return status;
+  if (action) *action = contents->publishAction;
+  objectGuid = contents->objectGuid;
+  return ERROR_SUCCESS;
+}
+
+DWORD Spooler::SetPublishing(HANDLE printer, DWORD action, const std::u16string& objectGuid) {
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  if (objectGuid.size() > kMaxStoreNameUnits) return ERROR_INVALID_PARAMETER;
+  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+    contents.publishAction = action;
+    contents.objectGuid = objectGuid;
+    return ERROR_SUCCESS;
+  });
+}
+
 DWORD Spooler::StartDoc(HANDLE printer, const std::u16string& /*documentName*/,
                         const std::string& outputPath, DWORD* jobId) {
   auto state = Find(printer);

@@ -16,6 +16,12 @@ struct SpoolPrinterConfig {
   std::u16string serverName;  // empty for a local printer
   std::u16string dataFile;    // the driver data file
   std::string storeFolder;    // holds the printer's store and, by default, its spool files
+  // The current user's rights on the printer.  Only the user-mode spooler client checks them
+  // (the kernel services write as the spooler's own caller): whether the user may change the
+  // printer's data, forms and settings through an ordinary handle, and whether the printer
+  // opens for administration, which allows those changes too.
+  bool userMayWrite = true;
+  bool userMayAdminister = true;
 };
 
 class Spooler {
@@ -48,6 +54,10 @@ class Spooler {
   // Built-in forms cannot be changed or deleted (ERROR_ACCESS_DENIED).
   [[nodiscard]] static DWORD SetForm(HANDLE printer, const std::u16string& name, const FormRecord& form);
   [[nodiscard]] static DWORD DeleteForm(HANDLE printer, const std::u16string& name);
+
+  // The directory-publishing state: the last action and object GUID set.
+  [[nodiscard]] static DWORD GetPublishing(HANDLE printer, DWORD* action, std::u16string& objectGuid);
+  [[nodiscard]] static DWORD SetPublishing(HANDLE printer, DWORD action, const std::u16string& objectGuid);
 
   [[nodiscard]] static DWORD GetDefaultDevMode(HANDLE printer, std::vector<uint8_t>& devMode);
   [[nodiscard]] static DWORD SetDefaultDevMode(HANDLE printer, const std::vector<uint8_t>& devMode);

@@ -5,6 +5,7 @@
 #include "os/win32k/cp1252.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -17,12 +18,29 @@ namespace {
 
 constexpr char kDefaultByte = '?';
 constexpr char16_t kDefaultChar = u'?';
+constexpr UINT kBuiltInCodePage = 1252;
 
-UINT Resolve(UINT codePage) { return codePage == CP_ACP ? kAnsiCodePage : codePage; }
+std::atomic<UINT>& AnsiPage() {
+  static std::atomic<UINT> page{1252};
+  return page;
+}
+
+std::atomic<UINT>& OemPage() {
+  static std::atomic<UINT> page{437};
+  return page;
+}
+
+UINT Resolve(UINT codePage) {
+  if (codePage == CP_ACP) return AnsiPage().load();
+  if (codePage == CP_OEMCP) return OemPage().load();
+  return codePage;
+}
 
 // The iconv name of a Windows code page, or null for one we do not convert.
 const char* IconvName(UINT codePage) {
   switch (codePage) {
+    case 437: return "CP437";
+    case 850: return "CP850";
     case 874: return "CP874";
     case 932: return "CP932";
     case 936: return "CP936";
@@ -138,7 +156,7 @@ bool IconvFromUtf16(UINT codePage, const char16_t* text, size_t count, std::stri
 bool CodePageToUtf16(UINT codePage, const char* bytes, size_t count, std::u16string& out) {
   out.clear();
   codePage = Resolve(codePage);
-  if (codePage != kAnsiCodePage) return IconvToUtf16(codePage, bytes, count, out);
+  if (codePage != kBuiltInCodePage) return IconvToUtf16(codePage, bytes, count, out);
   out.reserve(count);
   for (size_t i = 0; i < count; ++i) out.push_back(Cp1252ToUnicode(static_cast<unsigned char>(bytes[i])));
   return true;
@@ -147,7 +165,7 @@ bool CodePageToUtf16(UINT codePage, const char* bytes, size_t count, std::u16str
 bool CodePageFromUtf16(UINT codePage, const char16_t* text, size_t count, std::string& out) {
   out.clear();
   codePage = Resolve(codePage);
-  if (codePage != kAnsiCodePage) return IconvFromUtf16(codePage, text, count, out);
+  if (codePage != kBuiltInCodePage) return IconvFromUtf16(codePage, text, count, out);
   out.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     int byte = Cp1252FromUnicode(text[i]);
@@ -159,7 +177,7 @@ bool CodePageFromUtf16(UINT codePage, const char16_t* text, size_t count, std::s
 void EngMultiByteToUnicodeN(LPWSTR unicode, ULONG maxBytesInUnicode, PULONG bytesInUnicode,
                             const CHAR* multiByte, ULONG bytesInMultiByte) {
   std::u16string text;
-  if (multiByte) CodePageToUtf16(kAnsiCodePage, multiByte, bytesInMultiByte, text);
+  if (multiByte) CodePageToUtf16(CP_ACP, multiByte, bytesInMultiByte, text);
   size_t units = unicode ? std::min<size_t>(text.size(), maxBytesInUnicode / 2) : 0;
   if (units) std::memcpy(unicode, text.data(), units * 2);
   if (bytesInUnicode) *bytesInUnicode = static_cast<ULONG>(units * 2);
@@ -168,7 +186,7 @@ void EngMultiByteToUnicodeN(LPWSTR unicode, ULONG maxBytesInUnicode, PULONG byte
 void EngUnicodeToMultiByteN(CHAR* multiByte, ULONG maxBytesInMultiByte, PULONG bytesInMultiByte,
                             const WCHAR* unicode, ULONG bytesInUnicode) {
   std::string bytes;
-  if (unicode) CodePageFromUtf16(kAnsiCodePage, unicode, bytesInUnicode / 2, bytes);
+  if (unicode) CodePageFromUtf16(CP_ACP, unicode, bytesInUnicode / 2, bytes);
   size_t count = multiByte ? std::min<size_t>(bytes.size(), maxBytesInMultiByte) : 0;
   if (count) std::memcpy(multiByte, bytes.data(), count);
   if (bytesInMultiByte) *bytesInMultiByte = static_cast<ULONG>(count);
@@ -200,6 +218,20 @@ INT EngWideCharToMultiByte(UINT codePage, const WCHAR* wideChar, INT bytesInWide
 }
 
 void EngGetCurrentCodePage(USHORT* oemCodePage, USHORT* ansiCodePage) {
-  if (oemCodePage) *oemCodePage = kOemCodePage;
-  if (ansiCodePage) *ansiCodePage = kAnsiCodePage;
+  if (oemCodePage) *oemCodePage = static_cast<USHORT>(OemPage().load());
+  if (ansiCodePage) *ansiCodePage = static_cast<USHORT>(AnsiPage().load());
 }
+
+bool EngHostSetCodePages(UINT ansiCodePage, UINT oemCodePage) {
+  std::u16string probe;
+  for (UINT page : {ansiCodePage, oemCodePage}) {
+    if (page == CP_ACP || page == CP_OEMCP || !CodePageToUtf16(page, "A", 1, probe)) return false;
+  }
+  AnsiPage().store(ansiCodePage);
+  OemPage().store(oemCodePage);
+  return true;
+}
+
+UINT EngHostAnsiCodePage() { return AnsiPage().load(); }
+
+UINT EngHostOemCodePage() { return OemPage().load(); }

@@ -2,41 +2,10 @@
 // output, the abort check and the driver data file, all over the store in os/spooler.
 #pragma once
 
+#include "os/spooler/sprecords.h"
 #include "os/win32k/wintypes.h"
 
-struct DEVMODEW;
 struct SURFOBJ;
-
-struct FORM_INFO_1 {
-  DWORD Flags;
-  LPWSTR pName;
-  SIZEL Size;           // thousandths of a millimetre
-  RECTL ImageableArea;
-};
-
-struct PRINTER_INFO_2 {
-  LPWSTR pServerName;
-  LPWSTR pPrinterName;
-  LPWSTR pShareName;
-  LPWSTR pPortName;
-  LPWSTR pDriverName;
-  LPWSTR pComment;
-  LPWSTR pLocation;
-  DEVMODEW* pDevMode;   // the printer's default DEVMODE, null when it has none
-  LPWSTR pSepFile;
-  LPWSTR pPrintProcessor;
-  LPWSTR pDatatype;
-  LPWSTR pParameters;
-  PVOID pSecurityDescriptor;
-  DWORD Attributes;
-  DWORD Priority;
-  DWORD DefaultPriority;
-  DWORD StartTime;
-  DWORD UntilTime;
-  DWORD Status;
-  DWORD cJobs;
-  DWORD AveragePPM;
-};
 
 // Answers ERROR_SUCCESS, ERROR_MORE_DATA (type and needed size set) when the buffer is too
 // small, ERROR_FILE_NOT_FOUND for a missing value, or another Win32 error.

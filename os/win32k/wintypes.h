@@ -32,11 +32,14 @@ typedef const CHAR* LPCSTR;
 typedef WCHAR* LPWSTR;
 typedef WCHAR* PWSTR;
 typedef const WCHAR* LPCWSTR;
+typedef BOOL* LPBOOL;
+typedef WORD LANGID;
 
 // Handles are opaque to their users; each service checks the handles it is given.
 typedef void* HANDLE;
 typedef struct HSEMAPHORE__* HSEMAPHORE;
 typedef struct HDEV__* HDEV;
+typedef struct HKEY__* HKEY;
 
 // Macros, as other C headers (libjpeg's among them) may define them first.
 #ifndef TRUE
@@ -63,7 +66,9 @@ constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_INVALID_LEVEL = 124;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
 constexpr DWORD ERROR_MORE_DATA = 234;
+constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_INVALID_PRINTER_NAME = 1801;
 constexpr DWORD ERROR_INVALID_FORM_NAME = 1902;
 constexpr DWORD ERROR_INVALID_PRINTER_STATE = 1906;

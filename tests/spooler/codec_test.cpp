@@ -19,6 +19,8 @@ StoreContents Sample() {
   form.imageableArea = {0, 0, 100000, 150000};
   contents.forms.push_back(form);
   contents.devMode = {1, 2, 3};
+  contents.publishAction = 4;
+  contents.objectGuid = u"{guid}";
   return contents;
 }
 
@@ -28,14 +30,16 @@ TEST(StoreCodec, LayoutOfOneValue) {
   std::vector<uint8_t> bytes = EncodeStore(contents);
   const std::string expected(
       "TRVPSTOR"
-      "\x01\x00\x00\x00"              // version
+      "\x02\x00\x00\x00"              // version
       "\x01\x00\x00\x00"              // one value
       "\x02\x00\x00\x00" "A\x00" "b\x00"
       "\x04\x00\x00\x00"              // REG_DWORD
       "\x04\x00\x00\x00" "\x01\x00\x00\x00"
       "\x00\x00\x00\x00"              // no forms
-      "\x00\x00\x00\x00",             // no DEVMODE
-      8 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4);
+      "\x00\x00\x00\x00"              // no DEVMODE
+      "\x00\x00\x00\x00"              // no publishing action
+      "\x00\x00\x00\x00",             // no object GUID
+      8 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4);
   ASSERT_EQ(bytes.size(), expected.size() + 4);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end() - 4), Bytes(expected));
   uint32_t crc = static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(expected.size())));
@@ -58,6 +62,27 @@ TEST(StoreCodec, RoundTripKeepsEverything) {
   EXPECT_EQ(out.forms[0].size.cy, 150000);
   EXPECT_EQ(out.forms[0].imageableArea.right, 100000);
   EXPECT_EQ(out.devMode, in.devMode);
+  EXPECT_EQ(out.publishAction, 4u);
+  EXPECT_EQ(out.objectGuid, u"{guid}");
+}
+
+// Stores written before the publishing state existed end after the DEVMODE and still read.
+TEST(StoreCodec, VersionOneStoreReadsWithoutPublishingState) {
+  std::string body(
+      "TRVPSTOR"
+      "\x01\x00\x00\x00"              // version 1
+      "\x00\x00\x00\x00"              // no values
+      "\x00\x00\x00\x00"              // no forms
+      "\x02\x00\x00\x00" "\x07\x09",  // a 2-byte DEVMODE
+      8 + 4 + 4 + 4 + 4 + 2);
+  std::vector<uint8_t> bytes = Bytes(body);
+  uint32_t crc = static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  StoreContents out;
+  ASSERT_EQ(DecodeStore(bytes.data(), bytes.size(), out), ERROR_SUCCESS);
+  EXPECT_EQ(out.devMode, (std::vector<uint8_t>{7, 9}));
+  EXPECT_EQ(out.publishAction, 0u);
+  EXPECT_TRUE(out.objectGuid.empty());
 }
 
 // Rewrites the checksum so that a change inside the body reaches the body's own checks.
@@ -86,7 +111,7 @@ TEST(StoreCodec, MalformedStoresAreRejected) {
   flipped[20] ^= 1;
   cases.push_back({"checksum mismatch", flipped});
   std::vector<uint8_t> version = good;
-  PutU32(version, 8, 2);
+  PutU32(version, 8, 3);
   Reseal(version);
   cases.push_back({"other version", version});
   std::vector<uint8_t> count = good;

@@ -1,0 +1,10 @@
+#include "os/win32/basics.h"
+
+#include "os/win32k/engdebug.h"
+#include "os/win32k/engmath.h"
+
+void SetLastError(DWORD dwErrCode) { EngSetLastError(dwErrCode); }
+
+DWORD GetLastError() { return EngGetLastError(); }
+
+INT MulDiv(INT nNumber, INT nNumerator, INT nDenominator) { return EngMulDiv(nNumber, nNumerator, nDenominator); }
