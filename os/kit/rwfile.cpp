@@ -24,8 +24,14 @@ bool RWFile::Exists(const char* name) {
   return name && ::stat(name, &st) == 0;
 }
 
+bool RWFile::injectedFault(Operation operation) {
+  if (!faultHook_ || !faultHook_(operation)) return false;
+  error_ = true;
+  return true;
+}
+
 bool RWFile::readRaw(void* p, size_t n) {
-  if (!file_ || error_) {
+  if (!file_ || error_ || injectedFault(Operation::read)) {
     std::memset(p, 0, n);
     return false;
   }
@@ -38,7 +44,7 @@ bool RWFile::readRaw(void* p, size_t n) {
 }
 
 bool RWFile::writeRaw(const void* p, size_t n) {
-  if (!file_ || error_) return false;
+  if (!file_ || error_ || injectedFault(Operation::write)) return false;
   if (n && std::fwrite(p, 1, n, file_) != n) {
     error_ = true;
     return false;
@@ -140,11 +146,26 @@ bool RWFile::Write(const std::string& s) {
   return Write(static_cast<uint32_t>(s.size())) && writeRaw(s.data(), s.size());
 }
 
-bool RWFile::Flush() { return file_ && std::fflush(file_) == 0; }
+bool RWFile::Flush() {
+  if (!file_ || injectedFault(Operation::flush)) return false;
+  if (std::fflush(file_) == 0) return true;
+  error_ = true;
+  return false;
+}
 
-bool RWFile::SeekTo(long offset) { return file_ && std::fseek(file_, offset, SEEK_SET) == 0; }
+bool RWFile::SeekTo(long offset) {
+  if (!file_ || injectedFault(Operation::seek)) return false;
+  if (offset >= 0 && std::fseek(file_, offset, SEEK_SET) == 0) return true;
+  error_ = true;
+  return false;
+}
 
-bool RWFile::SeekToEnd() { return file_ && std::fseek(file_, 0, SEEK_END) == 0; }
+bool RWFile::SeekToEnd() {
+  if (!file_ || injectedFault(Operation::seek)) return false;
+  if (std::fseek(file_, 0, SEEK_END) == 0) return true;
+  error_ = true;
+  return false;
+}
 
 long RWFile::CurOffset() { return file_ ? std::ftell(file_) : -1; }
 
@@ -153,6 +174,14 @@ bool RWFile::IsEmpty() {
   struct stat st;
   std::fflush(file_);
   return ::fstat(fileno(file_), &st) != 0 || st.st_size == 0;
+}
+
+bool RWFile::Truncate(long size) {
+  if (!file_ || size < 0 || std::fflush(file_) != 0 || ::ftruncate(fileno(file_), size) != 0) {
+    error_ = true;
+    return false;
+  }
+  return true;
 }
 
 bool RWFile::Erase() {

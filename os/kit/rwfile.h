@@ -4,6 +4,7 @@
 #include "os/kit/rwdefs.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 struct RWSaveTable;
@@ -11,6 +12,11 @@ struct RWRestoreTable;
 
 class RWFile {
  public:
+  // The operations a fault hook can fail.
+  enum class Operation { read, write, seek, flush };
+  // Asked before each operation; answering true fails it as a full or broken disk would.
+  typedef std::function<bool(Operation)> FaultHook;
+
   // Opens the file with a C mode ("rb", "wb", "rb+", "wb+"); without a mode an existing file
   // is opened for update and a missing one is created.
   explicit RWFile(const char* name, const char* mode = nullptr);
@@ -19,7 +25,7 @@ class RWFile {
   RWFile& operator=(const RWFile&) = delete;
 
   bool isValid() const { return file_ != nullptr; }
-  // True once a read or write failed (or the file could not be opened).
+  // True once a read, write, seek or flush failed (or the file could not be opened).
   bool Error() const { return error_ || !file_; }
   void ClearErr() { error_ = false; }
   // Marks the file failed (a framing error found by a reader).
@@ -56,6 +62,10 @@ class RWFile {
   bool IsEmpty();
   // Truncates the file to nothing.
   bool Erase();
+  // Sets the file's size: the rest cut off, or zeros added.
+  bool Truncate(long size);
+  // Installs the hook that injects faults (tests of error paths); an empty hook removes it.
+  void SetFaultHook(FaultHook hook) { faultHook_ = std::move(hook); }
 
   RWSaveTable* saveTable = nullptr;
   RWRestoreTable* restoreTable = nullptr;
@@ -63,7 +73,10 @@ class RWFile {
  private:
   bool readRaw(void* p, size_t n);
   bool writeRaw(const void* p, size_t n);
+  // True when the hook fails the operation; the failure sets the error flag.
+  bool injectedFault(Operation operation);
   std::FILE* file_ = nullptr;
+  FaultHook faultHook_;
   std::string name_;
   bool error_ = false;
 };
