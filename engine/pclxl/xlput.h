@@ -11,6 +11,13 @@
 
 namespace xlput {
 
+// Unlike the first-error rule of the shared stream, an error is recorded even after an earlier
+// one, and the field then holds the latest code.
+inline void RecordError(XLStream* stream, int16_t code) {
+  stream->error = code;
+  stream->errorCount = static_cast<int16_t>(static_cast<uint16_t>(stream->errorCount) + 1u);
+}
+
 inline void Store(XLStream* stream, const uint8_t* bytes, int32_t count) {
   std::memcpy(stream->writePosition, bytes, static_cast<size_t>(count));
   stream->writePosition += count;

@@ -36,13 +36,6 @@ constexpr Range kAttributeRanges[] = {
 constexpr char kHeaderBinding[] = ") QX-PCL XL";
 constexpr char kHeaderComment[] = ";Comment";
 
-// Unlike the first-error rule of the shared stream, an invalid tag or id is recorded even after
-// an earlier error, and the field then holds the latest code.
-void RecordError(XLStream* stream, int16_t code) {
-  stream->error = code;
-  stream->errorCount = static_cast<int16_t>(static_cast<uint16_t>(stream->errorCount) + 1u);
-}
-
 void PutText(XLStream* stream, const char* text, size_t length) {
   xlput::PutElements<xlput::Byte>(stream, reinterpret_cast<const uint8_t*>(text),
                                   static_cast<uint32_t>(length));
@@ -95,7 +88,7 @@ void XLWriteStreamHeader(XLStream* stream, uint16_t protocolClass, uint16_t prot
 
 void XLWriteOperator(XLStream* stream, uint32_t tag) {
   if (tag >= 256 || kXLOperatorTable[tag] == 0) {
-    RecordError(stream, kXLOperatorUndefined);
+    xlput::RecordError(stream, kXLOperatorUndefined);
     return;
   }
   xlput::PutByte(stream, static_cast<uint8_t>(tag));
@@ -103,7 +96,7 @@ void XLWriteOperator(XLStream* stream, uint32_t tag) {
 
 void XLWriteAttribute(XLStream* stream, uint32_t id) {
   if (id >= 256 || kXLAttributeTable[id] == 0) {
-    RecordError(stream, kXLAttributeUndefined);
+    xlput::RecordError(stream, kXLAttributeUndefined);
     return;
   }
   xlput::PutByte(stream, kXLAttributePrefix);
