@@ -10,6 +10,7 @@
 #include "winnt/ddiclassify.h"
 #include "winnt/ddidrawband.h"
 #include "winnt/ddidrawroute.h"
+#include "winnt/ddierror.h"
 #include "winnt/devicent.h"
 
 namespace {
@@ -114,6 +115,8 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
     result = TRUE;
     DdiRoute route = ClassifyDdiCall(device, &pso, KindDraw);
     if (route == RouteDevice && TakesNoComplexClip(device, pco)) {
+      // Two figures through one complex clip: GDI draws them another way.
+      SetLastErrorFromStatusCode(kStatusDrawingRefused);
       result = FALSE;
     } else if (route == RouteDevice) {
       result = PathResult(device->StrokeAndFillPath(ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg,

@@ -2,24 +2,40 @@
 #include "winnt/ddidrawroute.h"
 
 #include "winnt/ddidrawclip.h"
+#include "winnt/ddierror.h"
+
+namespace {
+
+// A call the device cannot take with this clip: GDI is told to draw it another way.
+BOOL Refuse() {
+  SetLastErrorFromStatusCode(kStatusDrawingRefused);
+  return FALSE;
+}
+
+BOOL OutOfMemory() {
+  SetLastErrorFromStatusCode(kStatusNoMemory);
+  return FALSE;
+}
+
+}  // namespace
 
 BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla,
                               const PathBody& body) {
-  if (pla != nullptr && (pla->fl & LA_GEOMETRIC)) return FALSE;
+  if (pla != nullptr && (pla->fl & LA_GEOMETRIC)) return Refuse();
   bool failed = false;
   PathOwner pieces{ClipLinesToPath(ppo, pco, pso, pla, &failed)};
-  if (failed) return FALSE;
+  if (failed) return OutOfMemory();
   if (pieces.path == nullptr) return TRUE;
   return body(pieces.path, nullptr) > 0 ? TRUE : FALSE;
 }
 
 BOOL FillThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, const PathBody& body) {
   RECTL rect;
-  if (!IsClosedRectanglePath(ppo, &rect)) return FALSE;
+  if (!IsClosedRectanglePath(ppo, &rect)) return Refuse();
   // The roles change: the region is what is filled, the rectangle what it is clipped to.
   PathOwner outline{CLIPOBJ_ppoGetPath(pco)};
   ClipOwner clip{MakeRectangleClip(rect)};
-  if (outline.path == nullptr || clip.clip == nullptr) return FALSE;
+  if (outline.path == nullptr || clip.clip == nullptr) return OutOfMemory();
   return body(outline.path, clip.clip) > 0 ? TRUE : FALSE;
 }
 

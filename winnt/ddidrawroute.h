@@ -21,12 +21,13 @@ inline bool NeedsClipConversion(CLIPOBJ* pco, int complexClipFlag) {
 }
 
 // A stroke cut into its visible pieces and drawn without a clip.  FALSE for a geometric pen
-// (its width would be cut wrongly); TRUE without calling the body when nothing is visible.
+// (its width would be cut wrongly; refused with ERROR_NOT_SUPPORTED so that GDI draws it
+// another way); TRUE without calling the body when nothing is visible.
 BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla,
                               const PathBody& body);
 
 // A fill of one closed rectangle: the clip's outline is filled through a clip of the
-// rectangle.  FALSE for any other path.
+// rectangle.  Any other path is refused (FALSE, ERROR_NOT_SUPPORTED).
 BOOL FillThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, const PathBody& body);
 
 // A blit without source, mask or translation whose ROP3s both have ROP2 equivalents becomes a

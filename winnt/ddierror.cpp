@@ -23,6 +23,7 @@ constexpr StatusError kStatusErrors[] = {
     {5, kErrorCancelled},
     {kStatusInvalidParameter, ERROR_INVALID_PARAMETER},
     {8, kErrorDeviceNotExist},
+    {kStatusDrawingRefused, ERROR_NOT_SUPPORTED},
     {101, ERROR_OUTOFMEMORY},
     {102, kErrorStackOverflow},
     {103, kErrorNoSystemResources},

@@ -1,6 +1,10 @@
 // The NT device's drawing bodies: GDI's paths, brushes, pens, clips and bitmap transfers become
 // graphic commands with their graphics bundles, executed through the peripheral tree.  Text
 // comes with the text translation; until then its body draws nothing and reports success.
+// A drawing the device cannot turn into commands (a brush it cannot realise, a source it
+// cannot read) is refused with an error, so that GDI draws it another way: nothing is ever
+// reported as drawn that the page will not show.  A drawing the clip hides entirely is drawn
+// by sending nothing.
 #include "engine/core/attrcomp.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/bundle.h"
@@ -16,6 +20,7 @@
 #include "engine/graphics/rasterop.h"
 #include "engine/platform/devmodeattr.h"
 #include "os/win32k/engdraw.h"
+#include "winnt/ddierror.h"
 #include "winnt/ddiorder.h"
 #include "winnt/devicent.h"
 #include "winnt/gdibits.h"
@@ -24,6 +29,7 @@
 #include "winnt/gdipath.h"
 #include "winnt/gdipen.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -31,7 +37,6 @@
 namespace {
 
 constexpr MIX kNoMix = 0xFFFF;
-constexpr GStatus kStatusNoMemory = 3;
 // Job settings that hold the resolution when the device has no DEVMODE object.
 constexpr int32_t kResolutionXKey = 323;
 constexpr int32_t kResolutionYKey = 324;
@@ -49,6 +54,55 @@ BRUSHOBJ* WithSolidColour(const GDeviceNT& device, BRUSHOBJ* pbo, BRUSHOBJ* scra
 constexpr int32_t kStoredPagesKey = 279;
 constexpr int32_t kManualDuplexKeys[2] = {253, 245};
 constexpr int32_t kDisplayListKey = 710;
+
+// The refusal of a drawing: GDI is told to draw it another way.
+constexpr int kRefused = 0;
+int RefuseDrawing() {
+  SetLastErrorFromStatusCode(kStatusDrawingRefused);
+  return kRefused;
+}
+
+// Memory ran out before the drawing was made: the call fails, and says why.
+BOOL FailForMemory() {
+  SetLastErrorFromStatusCode(kStatusNoMemory);
+  return FALSE;
+}
+
+// Whether a ROP3 reads its pattern (the brush).
+bool RopReadsPattern(uint8_t rop3) { return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F); }
+
+bool IsEmptyRect(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// Whether GDI's clip leaves nothing of the bounds (device pixels, right and bottom excluded)
+// visible.
+bool ClippedAway(const CLIPOBJ* pco, const RECTL& bounds) {
+  if (!pco || pco->iDComplexity == DC_TRIVIAL) return false;
+  const RECTL& c = pco->rclBounds;
+  const RECTL visible = {std::max(c.left, bounds.left), std::max(c.top, bounds.top), std::min(c.right, bounds.right),
+                         std::min(c.bottom, bounds.bottom)};
+  return IsEmptyRect(c) || IsEmptyRect(visible);
+}
+
+// The pixels a path may touch: its bounds, widened by half the pen and a pixel of rounding on
+// each side when it is stroked.
+RECTL PathReach(PATHOBJ* ppo, const LINEATTRS* line, bool stroked) {
+  RECTFX bounds = {};
+  PATHOBJ_vGetBounds(ppo, &bounds);
+  int64_t margin = 1;
+  if (stroked && line) {
+    const double width = (line->fl & LA_GEOMETRIC) ? double(line->elWidth.e) : 1.0;
+    margin += int64_t(std::min(width, double(0x7FFFFFF)) / 2) + 1;
+  }
+  auto clamp = [](int64_t v) { return LONG(std::max<int64_t>(-0x7FFFFFFF, std::min<int64_t>(0x7FFFFFFF, v))); };
+  return {clamp((int64_t(bounds.xLeft) >> 4) - margin), clamp((int64_t(bounds.yTop) >> 4) - margin),
+          clamp((int64_t(bounds.xRight) >> 4) + margin + 1), clamp((int64_t(bounds.yBottom) >> 4) + margin + 1)};
+}
+
+// A brush or pen GDI passed that the device could not make into a paint: nothing of it would
+// print.
+bool LostPaint(const GGraphicBundle& bundle, const BRUSHOBJ* fill, const BRUSHOBJ* pen) {
+  return (fill && IsA<GNoBrush>(bundle.GetBrush())) || (pen && IsA<GNoPen>(bundle.GetPen()));
+}
 
 bool AreStoredPages(GAttributeComposite* settings) {
   int16_t value = 0;
@@ -132,9 +186,11 @@ int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo
   const bool inBracket = GetPathDepth() > 0;
   GCountedHandle bundle;
   if (!inBracket) {
+    if (ppo && ClippedAway(pco, PathReach(ppo, plineattrs, pboPen != nullptr))) return 1;
     GGraphicBundle* made = MakeGraphicBundle(pco, pboFill, pptlBrushOrg, pboPen, nullptr, plineattrs, pxo, mix);
     if (made) {
       bundle = GCountedHandle(made);
+      if (LostPaint(*made, pboFill, pboPen)) return RefuseDrawing();
       if (flOptions & FP_ALTERNATEMODE) {
         made->SetFillMode(new (std::nothrow) GFillMode(kFillAlternate, 0));
       } else if (flOptions & FP_WINDINGMODE) {
@@ -247,12 +303,19 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
                        POINTL*, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   if (CheckCallOrder(kOrderDraw) != 0) return TRUE;
   if (!prclTrg) return TRUE;
+  const RECTL target = {std::min(prclTrg->left, prclTrg->right), std::min(prclTrg->top, prclTrg->bottom),
+                        std::max(prclTrg->left, prclTrg->right), std::max(prclTrg->top, prclTrg->bottom)};
+  if (ClippedAway(pco, target)) return TRUE;
+  const SourceUse use = psoSrc ? ClassifySource(psoSrc) : SourceUse::Draw;
+  if (use == SourceUse::Refuse) return RefuseDrawing();
+  if (use == SourceUse::Nothing) return TRUE;
   GGraphicBundle* bundle = MakeGraphicBundle(pco, pbo, pptlBrush, nullptr, nullptr, nullptr, nullptr, kNoMix);
-  if (!bundle) return TRUE;
+  if (!bundle) return FailForMemory();
   GCountedHandle heldBundle(bundle);
+  const bool readsPattern = RopReadsPattern(uint8_t(rop4)) || RopReadsPattern(uint8_t(rop4 >> 8));
+  if (readsPattern && LostPaint(*bundle, pbo, nullptr)) return RefuseDrawing();
   const GRect destination = OrderedDeviceRect(*prclTrg);
   if (psoSrc) {
-    if (psoSrc->sizlBitmap.cx > kMaxSourceSide || psoSrc->sizlBitmap.cy > kMaxSourceSide) return TRUE;
     bundle->SetRasterOperation(MakeRop3Operation(uint16_t(rop4 & 0xFFFF)));
     const int64_t x = pptlSrc ? pptlSrc->x : 0;
     const int64_t y = pptlSrc ? pptlSrc->y : 0;
@@ -260,12 +323,12 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
                                            y + (int64_t(prclTrg->bottom) - prclTrg->top));
     bool borrowed = false;
     GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, false, false, &borrowed);
-    if (bitmap.IsNull()) return TRUE;
+    if (bitmap.IsNull()) return FailForMemory();
     GRasterGraphic* graphic =
         IsPageScaled() || IsBanding(0)
             ? new (std::nothrow) GPreScaledRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0)
             : new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
-    if (!graphic) return TRUE;
+    if (!graphic) return FailForMemory();
     return ExecuteTransfer(graphic, bitmap, borrowed);
   }
   bundle->SetRasterOperation(MakeRop3Operation(uint16_t(rop4 & 0xFFFF)));
@@ -282,7 +345,7 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
     }
   }
   GRectangleGraphic* rectangle = new (std::nothrow) GRectangleGraphic(destination, bundle);
-  if (!rectangle) return TRUE;
+  if (!rectangle) return FailForMemory();
   return ExecuteGraphic(rectangle) == 1;
 }
 
@@ -290,9 +353,14 @@ BOOL GDeviceNT::StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLAT
                            POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
   if (CheckCallOrder(kOrderDraw) != 0) return TRUE;
   if (!psoSrc || !prclDest || !prclSrc) return TRUE;
-  if (psoSrc->sizlBitmap.cx > kMaxSourceSide || psoSrc->sizlBitmap.cy > kMaxSourceSide) return TRUE;
+  const RECTL target = {std::min(prclDest->left, prclDest->right), std::min(prclDest->top, prclDest->bottom),
+                        std::max(prclDest->left, prclDest->right), std::max(prclDest->top, prclDest->bottom)};
+  if (ClippedAway(pco, target)) return TRUE;
+  const SourceUse use = ClassifySource(psoSrc);
+  if (use == SourceUse::Refuse) return RefuseDrawing();
+  if (use == SourceUse::Nothing) return TRUE;
   GGraphicBundle* bundle = MakeGraphicBundle(pco, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kNoMix);
-  if (!bundle) return TRUE;
+  if (!bundle) return FailForMemory();
   GCountedHandle heldBundle(bundle);
   bundle->SetRasterOperation(MakeRop3Operation(psoMask ? 0xAACC : 0xCCCC));
   const bool flipX = prclDest->right < prclDest->left;
@@ -306,20 +374,25 @@ BOOL GDeviceNT::StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLAT
   if (flipY) source = OrderedDeviceRect(source.left, height - int64_t(source.bottom), source.right, height - int64_t(source.top));
   bool borrowed = false;
   GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, flipY, flipX, &borrowed);
-  if (bitmap.IsNull()) return TRUE;
+  if (bitmap.IsNull()) return FailForMemory();
   GRasterGraphic* graphic =
       IsPageScaled() ? new (std::nothrow) GPreScaledRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0)
                      : new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
-  if (!graphic) return TRUE;
+  if (!graphic) return FailForMemory();
   return ExecuteTransfer(graphic, bitmap, borrowed);
 }
 
 BOOL GDeviceNT::CopyBits(SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
   if (CheckCallOrder(kOrderDraw) != 0) return TRUE;
   if (!psoSrc || !prclDest) return TRUE;
-  if (psoSrc->sizlBitmap.cx > kMaxSourceSide || psoSrc->sizlBitmap.cy > kMaxSourceSide) return TRUE;
+  const RECTL target = {std::min(prclDest->left, prclDest->right), std::min(prclDest->top, prclDest->bottom),
+                        std::max(prclDest->left, prclDest->right), std::max(prclDest->top, prclDest->bottom)};
+  if (ClippedAway(pco, target)) return TRUE;
+  const SourceUse use = ClassifySource(psoSrc);
+  if (use == SourceUse::Refuse) return RefuseDrawing();
+  if (use == SourceUse::Nothing) return TRUE;
   GGraphicBundle* bundle = MakeGraphicBundle(pco, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kNoMix);
-  if (!bundle) return TRUE;
+  if (!bundle) return FailForMemory();
   GCountedHandle heldBundle(bundle);
   bundle->SetRasterOperation(MakeRop3Operation(0xCCCC));
   const GRect destination = OrderedDeviceRect(*prclDest);
@@ -329,9 +402,9 @@ BOOL GDeviceNT::CopyBits(SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* p
                                          y + (int64_t(destination.bottom) - destination.top));
   bool borrowed = false;
   GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, false, false, &borrowed);
-  if (bitmap.IsNull()) return TRUE;
+  if (bitmap.IsNull()) return FailForMemory();
   GRasterGraphic* graphic = new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
-  if (!graphic) return TRUE;
+  if (!graphic) return FailForMemory();
   return ExecuteTransfer(graphic, bitmap, borrowed);
 }
 

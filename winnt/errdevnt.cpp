@@ -6,8 +6,6 @@
 
 namespace {
 
-// The status every command meets (Win32 ERROR_NOT_ENOUGH_MEMORY at the DDI boundary).
-constexpr GStatus kStatusNoMemory = 3;
 // The status every refused operation reports (Win32 ERROR_OUTOFMEMORY), so that GDI ends the
 // job instead of retrying it.
 constexpr GStatus kStatusOutOfMemory = 101;

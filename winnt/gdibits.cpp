@@ -80,6 +80,19 @@ GColor* EntryColour(ULONG entry, USHORT destinationType) {
 
 uint8_t SourceBitsPerPixel(ULONG format) { return static_cast<uint8_t>(EngBitsPerPixel(format)); }
 
+SourceUse ClassifySource(const SURFOBJ* so) {
+  if (!so) return SourceUse::Refuse;
+  const LONG width = so->sizlBitmap.cx;
+  const LONG height = so->sizlBitmap.cy;
+  if (width == 0 || height == 0) return SourceUse::Nothing;
+  const uint8_t bpp = SourceBitsPerPixel(so->iBitmapFormat);
+  if (bpp == 0 || width < 0 || height < 0 || width > kMaxSourceSide || height > kMaxSourceSide || !so->pvScan0) {
+    return SourceUse::Refuse;
+  }
+  const int64_t delta = so->lDelta < 0 ? -int64_t(so->lDelta) : int64_t(so->lDelta);
+  return uint64_t(delta) < UsedBytes(width, bpp) ? SourceUse::Refuse : SourceUse::Draw;
+}
+
 GPaletteTable* MakeTranslationPalette(XLATEOBJ* xlo, uint8_t bpp) {
   if (!xlo || xlo->cEntries == 0 || bpp >= 16) return nullptr;
   // More entries than the pixels can index are never read.

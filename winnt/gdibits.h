@@ -15,6 +15,12 @@ constexpr LONG kMaxSourceSide = 0x7FFF;
 
 // Bits per pixel of a source format; 0 for a format that is not taken.
 uint8_t SourceBitsPerPixel(ULONG format);
+
+// What a transfer can make of its source: draw it, nothing to draw (an empty surface), or
+// refuse it (a format that is not taken, run-length encoded ones among them; an oversize
+// surface; rows that do not hold their pixels).
+enum class SourceUse { Draw, Nothing, Refuse };
+SourceUse ClassifySource(const SURFOBJ* source);
 // The palette of a source below 16 bits per pixel from its translation's table (entries read
 // as the destination palette orders red, green and blue); null without a translation or
 // entries, or without memory.

@@ -61,7 +61,7 @@ BRUSHOBJ* EngHostCreateSolidBrush(ULONG iSolidColor) {
   return engobj::NewBrush(engobj::BrushKind::Solid, iSolidColor);
 }
 
-BRUSHOBJ* EngHostCreateHatchBrush(ULONG iHatch, ULONG fore, ULONG back) {
+BRUSHOBJ* EngHostCreateHatchBrush(ULONG iHatch, ULONG fore, ULONG back, SURFOBJ* psoTarget) {
   if (iHatch >= HS_DDI_MAX) return nullptr;
   ULONG colours[2] = {fore, back};
   XLATEOBJ* xlate = EngHostCreateXlate(0, PAL_RGB, PAL_RGB, colours, 2);
@@ -75,6 +75,7 @@ BRUSHOBJ* EngHostCreateHatchBrush(ULONG iHatch, ULONG fore, ULONG back) {
   brush->fore = fore;
   brush->back = back;
   brush->hatchXlate = xlate;
+  brush->target = psoTarget;
   return brush;
 }
 

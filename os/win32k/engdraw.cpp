@@ -119,3 +119,9 @@ BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG
     return true;
   });
 }
+
+ROP4 EngHostRop4OfMix(MIX mix) {
+  const ROP4 foreground = engrast::MixToRop3(mix & 0xFF);
+  const ROP4 background = engrast::MixToRop3((mix >> 8) & 0xFF);
+  return (background << 8) | foreground;
+}

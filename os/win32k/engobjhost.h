@@ -11,6 +11,16 @@
 // none gives an empty DC_RECT region.  Empty rectangles are dropped.  FALSE when out of memory.
 BOOL EngHostSetClipRegion(CLIPOBJ* pco, const RECTL* prcl, ULONG c);
 
+// The region GDI makes of a path when a driver refuses to draw it: the pixels its fill (the
+// rule of flOptions) covers, or with line attributes its stroke (geometric widths in device
+// units, drawn solid), cut to the clip (null or trivial: anywhere).  A new clip object of
+// rectangles, top to bottom, to be freed with EngDeleteClip; null without memory.
+CLIPOBJ* EngHostCreatePathRegion(PATHOBJ* ppo, CLIPOBJ* pco, const LINEATTRS* pla, FLONG flOptions);
+
+// The ROP4 of a blit that paints as the mix does: each ROP2 of the mix (background in the high
+// byte) as the ROP3 that combines the pattern with the destination the same way.
+ROP4 EngHostRop4OfMix(MIX mix);
+
 // The driver's brush realisation, as GDI finds it in the driver's function table.
 typedef BOOL (*PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
                                     SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch);
@@ -19,8 +29,9 @@ void EngHostSetRealizeBrush(PFN_DrvRealizeBrush pfn);
 
 // A solid brush of a device colour.
 BRUSHOBJ* EngHostCreateSolidBrush(ULONG iSolidColor);
-// A hatch brush (HS_HORIZONTAL ... HS_DIAGCROSS) drawn in fore on back (device colours).
-BRUSHOBJ* EngHostCreateHatchBrush(ULONG iHatch, ULONG fore, ULONG back);
+// A hatch brush (HS_HORIZONTAL ... HS_DIAGCROSS) drawn in fore on back (device colours);
+// target is the surface GDI would realise the brush for (a driver finds its PDEV by it).
+BRUSHOBJ* EngHostCreateHatchBrush(ULONG iHatch, ULONG fore, ULONG back, SURFOBJ* psoTarget);
 // A pattern brush over a surface the caller keeps alive as long as the brush.  The translation
 // (may be null) maps the pattern's colours to the target's; target is what GDI would realise
 // the brush for.

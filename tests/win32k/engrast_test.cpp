@@ -181,7 +181,7 @@ TEST(EngBitBlt, SourceOutsideItsBitmapIsNotRead) {
 }
 
 TEST(EngBitBlt, HatchBrushFollowsItsOrigin) {
-  BrushPtr hatch(EngHostCreateHatchBrush(HS_HORIZONTAL, 1, 0));
+  BrushPtr hatch(EngHostCreateHatchBrush(HS_HORIZONTAL, 1, 0, nullptr));
   for (LONG origin : {0, 1}) {
     Bitmap target(8, 8, BMF_1BPP, 1, 0x55);
     RECTL rcl = {0, 0, 8, 8};

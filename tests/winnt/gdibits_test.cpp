@@ -10,6 +10,7 @@
 #include "engine/core/valueattr.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/rasterop.h"
+#include "os/win32k/engdebug.h"
 #include "engine/graphics/rastergr.h"
 #include "engine/graphics/rastpaint.h"
 #include "engine/graphics/rectgr.h"
@@ -70,7 +71,7 @@ class GdiBitsTest : public GdiDrawTest {
 };
 
 TEST_F(GdiBitsTest, RealisedHatchBrushRecord) {
-  GdiBrushPtr hatch(EngHostCreateHatchBrush(HS_CROSS, 0x000000, 0xFFFFFF));
+  GdiBrushPtr hatch(EngHostCreateHatchBrush(HS_CROSS, 0x000000, 0xFFFFFF, nullptr));
   const void* record = BRUSHOBJ_pvGetRbrush(hatch.get());
   ASSERT_NE(record, nullptr);
   // 0 pattern bytes + 2 colours x 4 + 31.
@@ -225,7 +226,9 @@ TEST_F(GdiBitsTest, HeldTransferOfASourceWithoutIdGetsItsOwnPixels) {
   EXPECT_EQ(BundleOf(raster)->GetRasterOperation()->GetRop(), 0xCCCC);
 }
 
-TEST_F(GdiBitsTest, OversizeOrUnknownSourcesDrawNothing) {
+// A source the device cannot read is refused with an error, never answered as drawn: GDI then
+// draws it another way.  An empty source has nothing to draw.
+TEST_F(GdiBitsTest, OversizeOrUnreadableSourcesAreRefusedAndEmptyOnesDrawNothing) {
   SURFOBJ wide{};
   wide.sizlBitmap = SIZEL{40000, 1};
   wide.iBitmapFormat = BMF_8BPP;
@@ -238,8 +241,25 @@ TEST_F(GdiBitsTest, OversizeOrUnknownSourcesDrawNothing) {
   rle.cjBits = 4;
   RECTL target{0, 0, 1, 1};
   POINTL origin{0, 0};
-  EXPECT_TRUE(device_->BitBlt(&wide, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
-  EXPECT_TRUE(device_->BitBlt(&rle, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+  SURFOBJ empty = rle;
+  empty.iBitmapFormat = BMF_8BPP;
+  empty.sizlBitmap = SIZEL{0, 1};
+  RECTL source{0, 0, 1, 1};
+  for (SURFOBJ* refused : {&wide, &rle}) {
+    EngSetLastError(0);
+    EXPECT_FALSE(device_->BitBlt(refused, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+    EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
+    EngSetLastError(0);
+    EXPECT_FALSE(device_->StretchBlt(refused, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &source, nullptr,
+                                     COLORONCOLOR));
+    EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
+    EngSetLastError(0);
+    EXPECT_FALSE(device_->CopyBits(refused, nullptr, nullptr, &target, &origin));
+    EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
+  }
+  EngSetLastError(0);
+  EXPECT_TRUE(device_->BitBlt(&empty, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+  EXPECT_EQ(EngGetLastError(), 0u);
   EXPECT_TRUE(Drawn().empty());
 }
 

@@ -18,6 +18,7 @@
 #include "winnt/gdiclip.h"
 #include "winnt/gdipath.h"
 #include "winnt/gdipen.h"
+#include "os/win32k/engdebug.h"
 
 #include <cstring>
 
@@ -281,6 +282,50 @@ TEST_F(GdiDrawTest, FailedCommandFailsTheJob) {
   EXPECT_EQ(device_->GetJobState(), kJobFailed);
   // A failed job takes no more drawing: the call is refused quietly.
   EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+}
+
+// No realisation hook: the hatch brush has no realised record, so the device has no paint for
+// it.  Nothing of such a drawing would print: each call is refused with ERROR_NOT_SUPPORTED.
+TEST_F(GdiDrawTest, ABrushTheDeviceCannotRealiseIsRefusedWithAnError) {
+  GdiBrushPtr hatch(EngHostCreateHatchBrush(HS_CROSS, 0, 0xFFFFFF, nullptr));
+  GdiPathPtr triangle = GdiPolygon({{0, 0}, {100, 0}, {50, 80}});
+  LINEATTRS line{};
+  line.elWidth.l = 1;
+  RECTL target{0, 0, 50, 50};
+  EngSetLastError(0);
+  EXPECT_EQ(device_->FillPath(triangle.get(), nullptr, hatch.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 0);
+  EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
+  EngSetLastError(0);
+  EXPECT_EQ(device_->StrokePath(triangle.get(), nullptr, nullptr, hatch.get(), nullptr, &line, 0x0D0D), 0);
+  EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
+  EngSetLastError(0);
+  EXPECT_FALSE(device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, hatch.get(), nullptr, 0xF0F0));
+  EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
+  // A blit whose raster operation does not read the brush does not need it.
+  EXPECT_TRUE(device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, hatch.get(), nullptr, 0x0000));
+  EXPECT_EQ(Drawn().size(), 1u);
+  EXPECT_NE(device_->GetJobState(), kJobFailed);
+}
+
+// A drawing the clip hides entirely is done: it answers drawn and sends nothing.  A wide pen
+// reaches beyond the path's own bounds.
+TEST_F(GdiDrawTest, ADrawingClippedAwayEntirelyAnswersDrawnAndSendsNothing) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr square = GdiPolygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  GdiClipPtr empty = GdiRegion({});
+  GdiClipPtr elsewhere = GdiRegion({{500, 500, 600, 600}, {600, 600, 700, 700}});
+  GdiClipPtr beside = GdiRegion({{105, 0, 200, 100}});
+  RECTL target{0, 0, 100, 100};
+  for (CLIPOBJ* clip : {empty.get(), elsewhere.get(), beside.get()}) {
+    EXPECT_EQ(device_->FillPath(square.get(), clip, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 1);
+    EXPECT_TRUE(device_->BitBlt(nullptr, nullptr, clip, nullptr, &target, nullptr, nullptr, black.get(), nullptr, 0xF0F0));
+  }
+  EXPECT_EQ(stage_->seen, 0);
+  LINEATTRS wide{};
+  wide.fl = LA_GEOMETRIC;
+  wide.elWidth.e = 20.0f;
+  EXPECT_EQ(device_->StrokePath(square.get(), beside.get(), nullptr, black.get(), nullptr, &wide, 0x0D0D), 1);
+  EXPECT_EQ(stage_->seen, 1);
 }
 
 TEST_F(GdiDrawTest, DrawingOutsideAPageSendsNothing) {

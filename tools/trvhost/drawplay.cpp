@@ -8,9 +8,12 @@
 #include <sstream>
 #include <vector>
 
+#include "os/win32k/engdebug.h"
 #include "os/win32k/engobjhost.h"
 #include "os/win32k/engsurf.h"
 #include "os/win32k/utf.h"
+#include "tools/trvhost/fallback.h"
+#include "tools/trvhost/player.h"
 
 namespace trvhost {
 
@@ -94,6 +97,27 @@ bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, ClipOwner* clip, s
   return EngHostSetClipRegion(clip->p, list.data(), static_cast<ULONG>(list.size())) != FALSE;
 }
 
+// The refused call and its error, as the note of a fallback starts.
+std::string Refusal(const char* call) {
+  const unsigned long error = EngGetLastError();
+  std::string text = std::string(call) + " refused with Win32 error " + std::to_string(error);
+  const char* name = Win32ErrorName(error);
+  return *name ? text + " (" + name + ")" : text;
+}
+
+// A refused path call drawn as GDI would: the fill's region with the fill brush, then the
+// stroke's region with the pen's.  The message says what was refused and how it was drawn.
+bool FallBack(const DrawEntries& e, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, const LINEATTRS* line,
+              FLONG rule, BRUSHOBJ* fill, BRUSHOBJ* pen, POINTL* origin, MIX mix, std::string* message,
+              const char** call) {
+  const std::string refusal = Refusal(*call);
+  std::string how;
+  if (fill && !PaintPathRegion(e, surface, path, clip, nullptr, rule, fill, origin, mix, call, &how)) return false;
+  if (pen && !PaintPathRegion(e, surface, path, clip, line, 0, pen, origin, mix, call, &how)) return false;
+  *message = refusal + "; " + how;
+  return true;
+}
+
 bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, std::string* message,
               const char** call) {
   std::vector<LONG> v;
@@ -120,7 +144,7 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   if (fill.present) {
     ULONG colour = DeviceColour(surface, fill.integer);
     fillBrush.p = hatch.present ? EngHostCreateHatchBrush(static_cast<ULONG>(hatch.integer), colour,
-                                                          DeviceColour(surface, 0xFFFFFF))
+                                                          DeviceColour(surface, 0xFFFFFF), surface)
                                 : EngHostCreateSolidBrush(colour);
   }
   if (pen.present) penBrush.p = EngHostCreateSolidBrush(DeviceColour(surface, pen.integer));
@@ -137,21 +161,24 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   MIX mix = command.Value("mix").present ? static_cast<MIX>(command.Value("mix").integer) : 0x0D0D;
   POINTL origin = {0, 0};
   FLONG rule = command.Value("winding").present ? FP_WINDINGMODE : FP_ALTERNATEMODE;
-  if (fillBrush.p && penBrush.p) {
-    *call = "DrvStrokeAndFillPath";
-    return e.strokeAndFillPath(surface, path.p, clip.p, nullptr, penBrush.p, &line, fillBrush.p, &origin, mix,
-                               rule) != FALSE;
-  }
-  if (fillBrush.p) {
-    *call = "DrvFillPath";
-    return e.fillPath(surface, path.p, clip.p, fillBrush.p, &origin, mix, rule) != FALSE;
-  }
-  if (!penBrush.p) {
+  if (!fillBrush.p && !penBrush.p) {
     *message = "a path wants pen= or fill=";
     return false;
   }
-  *call = "DrvStrokePath";
-  return e.strokePath(surface, path.p, clip.p, nullptr, penBrush.p, &origin, &line, mix) != FALSE;
+  BOOL drawn = FALSE;
+  if (fillBrush.p && penBrush.p) {
+    *call = "DrvStrokeAndFillPath";
+    drawn = e.strokeAndFillPath(surface, path.p, clip.p, nullptr, penBrush.p, &line, fillBrush.p, &origin, mix, rule);
+  } else if (fillBrush.p) {
+    *call = "DrvFillPath";
+    drawn = e.fillPath(surface, path.p, clip.p, fillBrush.p, &origin, mix, rule);
+  } else {
+    *call = "DrvStrokePath";
+    drawn = e.strokePath(surface, path.p, clip.p, nullptr, penBrush.p, &origin, &line, mix);
+  }
+  if (drawn) return true;
+  if (!WasRefused()) return false;
+  return FallBack(e, surface, path.p, clip.p, &line, rule, fillBrush.p, penBrush.p, &origin, mix, message, call);
 }
 
 // Reads a PNG file into a new 24 bpp top-down engine bitmap (bytes blue, green, red).

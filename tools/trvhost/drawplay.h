@@ -14,6 +14,7 @@ struct DrawEntries {
   PFN_DrvStrokePath strokePath = nullptr;
   PFN_DrvFillPath fillPath = nullptr;
   PFN_DrvStrokeAndFillPath strokeAndFillPath = nullptr;
+  PFN_DrvPaint paint = nullptr;
   PFN_DrvBitBlt bitBlt = nullptr;
   PFN_DrvStretchBlt stretchBlt = nullptr;
   PFN_DrvTextOut textOut = nullptr;
@@ -23,6 +24,8 @@ struct DrawEntries {
 
 // Plays one drawing command ("path", "bitmap" or "text") on the surface.  False with a
 // message when the command's input is unusable or a DDI call answers FALSE (*call names it).
+// A fill or stroke the driver refused is drawn the ways GDI falls back to; true then, with a
+// message that says which call was refused, with its error, and how the drawing was made.
 bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command,
                  std::string* message, const char** call);
 

@@ -29,6 +29,7 @@ struct ErrorName {
 
 constexpr ErrorName kErrorNames[] = {
     {8, "ERROR_NOT_ENOUGH_MEMORY"},   {14, "ERROR_OUTOFMEMORY"},      {31, "ERROR_GEN_FAILURE"},
+    {50, "ERROR_NOT_SUPPORTED"},
     {55, "ERROR_DEV_NOT_EXIST"},      {63, "ERROR_PRINT_CANCELLED"},  {87, "ERROR_INVALID_PARAMETER"},
     {112, "ERROR_DISK_FULL"},         {1001, "ERROR_STACK_OVERFLOW"}, {1223, "ERROR_CANCELLED"},
     {1450, "ERROR_NO_SYSTEM_RESOURCES"}, {1906, "ERROR_INVALID_PRINTER_STATE"},
@@ -65,6 +66,7 @@ bool TakeDdiEntries(const DRVENABLEDATA& data, DdiEntries* e, std::string* missi
   ok = Take(data, INDEX_DrvStrokePath, "DrvStrokePath", &d.strokePath, missing) && ok;
   ok = Take(data, INDEX_DrvFillPath, "DrvFillPath", &d.fillPath, missing) && ok;
   ok = Take(data, INDEX_DrvStrokeAndFillPath, "DrvStrokeAndFillPath", &d.strokeAndFillPath, missing) && ok;
+  ok = Take(data, INDEX_DrvPaint, "DrvPaint", &d.paint, missing) && ok;
   ok = Take(data, INDEX_DrvBitBlt, "DrvBitBlt", &d.bitBlt, missing) && ok;
   ok = Take(data, INDEX_DrvStretchBlt, "DrvStretchBlt", &d.stretchBlt, missing) && ok;
   ok = Take(data, INDEX_DrvTextOut, "DrvTextOut", &d.textOut, missing) && ok;
@@ -182,7 +184,10 @@ bool JobPlayer::Play(const ScriptCommand& command) {
     std::string message;
     const char* call = nullptr;
     EngSetLastError(0);
-    if (PlayDrawing(entries_.drawing, surfaceObject_, command, &message, &call)) return true;
+    if (PlayDrawing(entries_.drawing, surfaceObject_, command, &message, &call)) {
+      if (!message.empty()) Note(&command, message);
+      return true;
+    }
     if (call && message.empty()) return Failed(&command, call);
     Note(&command, message);
     return false;
