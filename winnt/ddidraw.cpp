@@ -8,6 +8,7 @@
 #include "os/win32k/engdraw.h"
 #include "os/win32k/engsurf.h"
 #include "winnt/ddiclassify.h"
+#include "winnt/ddidrawclip.h"
 #include "winnt/ddidrawband.h"
 #include "winnt/ddidrawroute.h"
 #include "winnt/ddierror.h"
@@ -115,9 +116,12 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
     result = TRUE;
     DdiRoute route = ClassifyDdiCall(device, &pso, KindDraw);
     if (route == RouteDevice && TakesNoComplexClip(device, pco)) {
-      // Two figures through one complex clip: GDI draws them another way.
-      SetLastErrorFromStatusCode(kStatusDrawingRefused);
-      result = FALSE;
+      // Two figures through one complex clip: GDI draws them another way, unless the clip hides
+      // both.
+      if (!ClippedAway(pco, PathReach(ppo, plineattrs, true))) {
+        SetLastErrorFromStatusCode(kStatusDrawingRefused);
+        result = FALSE;
+      }
     } else if (route == RouteDevice) {
       result = PathResult(device->StrokeAndFillPath(ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg,
                                                     mixFill, flOptions));

@@ -91,6 +91,28 @@ bool IsClosedRectanglePath(PATHOBJ* ppo, RECTL* rect) {
   return true;
 }
 
+bool ClippedAway(const CLIPOBJ* pco, const RECTL& bounds) {
+  if (!pco || pco->iDComplexity == DC_TRIVIAL) return false;
+  const RECTL& c = pco->rclBounds;
+  const RECTL visible = {std::max(c.left, bounds.left), std::max(c.top, bounds.top), std::min(c.right, bounds.right),
+                         std::min(c.bottom, bounds.bottom)};
+  auto empty = [](const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; };
+  return empty(c) || empty(visible);
+}
+
+RECTL PathReach(PATHOBJ* ppo, const LINEATTRS* line, bool stroked) {
+  RECTFX bounds = {};
+  PATHOBJ_vGetBounds(ppo, &bounds);
+  int64_t margin = 1;
+  if (stroked && line) {
+    const double width = (line->fl & LA_GEOMETRIC) ? double(line->elWidth.e) : 1.0;
+    margin += int64_t(std::min(width, double(0x7FFFFFF)) / 2) + 1;
+  }
+  auto clamp = [](int64_t v) { return LONG(std::max<int64_t>(-0x7FFFFFFF, std::min<int64_t>(0x7FFFFFFF, v))); };
+  return {clamp((int64_t(bounds.xLeft) >> 4) - margin), clamp((int64_t(bounds.yTop) >> 4) - margin),
+          clamp((int64_t(bounds.xRight) >> 4) + margin + 1), clamp((int64_t(bounds.yBottom) >> 4) + margin + 1)};
+}
+
 CLIPOBJ* MakeRectangleClip(const RECTL& bounds) {
   CLIPOBJ* clip = EngCreateClip();
   if (clip == nullptr) return nullptr;

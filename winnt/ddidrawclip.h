@@ -24,6 +24,14 @@ PATHOBJ* ClipLinesToPath(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pl
 // repeats the first, in one record without curves); its device rectangle, ordered, in *rect.
 bool IsClosedRectanglePath(PATHOBJ* ppo, RECTL* rect);
 
+// Whether GDI's clip leaves nothing of the bounds (device pixels, right and bottom excluded)
+// visible: such a drawing is done without sending anything.
+bool ClippedAway(const CLIPOBJ* pco, const RECTL& bounds);
+
+// The pixels a path may touch: its bounds, widened by half the pen and a pixel of rounding on
+// each side when it is stroked.
+RECTL PathReach(PATHOBJ* ppo, const LINEATTRS* line, bool stroked);
+
 // A new rectangular clip object of the given bounds; null when no memory is left.
 CLIPOBJ* MakeRectangleClip(const RECTL& bounds);
 

@@ -21,6 +21,7 @@ BOOL OutOfMemory() {
 
 BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla,
                               const PathBody& body) {
+  if (ClippedAway(pco, PathReach(ppo, pla, true))) return TRUE;
   if (pla != nullptr && (pla->fl & LA_GEOMETRIC)) return Refuse();
   bool failed = false;
   PathOwner pieces{ClipLinesToPath(ppo, pco, pso, pla, &failed)};
@@ -31,6 +32,7 @@ BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTR
 
 BOOL FillThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, const PathBody& body) {
   RECTL rect;
+  if (ClippedAway(pco, PathReach(ppo, nullptr, false))) return TRUE;
   if (!IsClosedRectanglePath(ppo, &rect)) return Refuse();
   // The roles change: the region is what is filled, the rectangle what it is clipped to.
   PathOwner outline{CLIPOBJ_ppoGetPath(pco)};

@@ -20,6 +20,7 @@
 #include "engine/graphics/rasterop.h"
 #include "engine/platform/devmodeattr.h"
 #include "os/win32k/engdraw.h"
+#include "winnt/ddidrawclip.h"
 #include "winnt/ddierror.h"
 #include "winnt/ddiorder.h"
 #include "winnt/devicent.h"
@@ -70,33 +71,6 @@ BOOL FailForMemory() {
 
 // Whether a ROP3 reads its pattern (the brush).
 bool RopReadsPattern(uint8_t rop3) { return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F); }
-
-bool IsEmptyRect(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-// Whether GDI's clip leaves nothing of the bounds (device pixels, right and bottom excluded)
-// visible.
-bool ClippedAway(const CLIPOBJ* pco, const RECTL& bounds) {
-  if (!pco || pco->iDComplexity == DC_TRIVIAL) return false;
-  const RECTL& c = pco->rclBounds;
-  const RECTL visible = {std::max(c.left, bounds.left), std::max(c.top, bounds.top), std::min(c.right, bounds.right),
-                         std::min(c.bottom, bounds.bottom)};
-  return IsEmptyRect(c) || IsEmptyRect(visible);
-}
-
-// The pixels a path may touch: its bounds, widened by half the pen and a pixel of rounding on
-// each side when it is stroked.
-RECTL PathReach(PATHOBJ* ppo, const LINEATTRS* line, bool stroked) {
-  RECTFX bounds = {};
-  PATHOBJ_vGetBounds(ppo, &bounds);
-  int64_t margin = 1;
-  if (stroked && line) {
-    const double width = (line->fl & LA_GEOMETRIC) ? double(line->elWidth.e) : 1.0;
-    margin += int64_t(std::min(width, double(0x7FFFFFF)) / 2) + 1;
-  }
-  auto clamp = [](int64_t v) { return LONG(std::max<int64_t>(-0x7FFFFFFF, std::min<int64_t>(0x7FFFFFFF, v))); };
-  return {clamp((int64_t(bounds.xLeft) >> 4) - margin), clamp((int64_t(bounds.yTop) >> 4) - margin),
-          clamp((int64_t(bounds.xRight) >> 4) + margin + 1), clamp((int64_t(bounds.yBottom) >> 4) + margin + 1)};
-}
 
 // A brush or pen GDI passed that the device could not make into a paint: nothing of it would
 // print.

@@ -1,91 +1,14 @@
 // A PDEV of the rendering engine driven through its DDI entries in this process, as GDI drives
 // it: the order of calls, failures and their Win32 errors, and what reaches the spooler.
-#include "engine/platform/drvrsrvr.h"
-#include "os/spooler/spooler.h"
-#include "os/win32k/engdebug.h"
-#include "os/win32k/engmem.h"
-#include "os/win32k/engprint.h"
-#include "os/win32k/engsurf.h"
-#include "os/win32k/engtime.h"
-#include "os/win32k/gdiinfo.h"
-#include "os/win32k/utf.h"
-#include "tests/support/tempdir.h"
+#include "tests/host/ddi_pdev.h"
 #include "winnt/ddiclassify.h"
-#include "winnt/ddientry.h"
 #include "winnt/devicent.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 namespace {
 
-const std::string kUel = "\x1b%-12345X";
-constexpr ULONG kUnchanged = 0xABCD;
-
-class DdiJobTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SpoolPrinterConfig config{name_, u"Corvane 9100 Series PCL 5e", port_, u"", Utf8ToUtf16(TRV_DRIVER_DATA_FILE),
-                              dir_.Path()};
-    ASSERT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
-    ASSERT_EQ(Spooler::OpenPrinter(name_, &printer_), ERROR_SUCCESS);
-    EngHostSetClock(1767323045000);
-    DRVENABLEDATA data = {};
-    ASSERT_TRUE(DrvEnableDriver(0x20000, sizeof data, &data));
-    enabled_ = true;
-    hdev_ = EngHostCreateDevice(printer_);
-    pdev_ = EnablePdev(hdev_);
-    ASSERT_NE(pdev_, nullptr);
-    EngHostSetDevicePdev(hdev_, pdev_);
-    DrvCompletePDEV(pdev_, hdev_);
-    surface_ = DrvEnableSurface(pdev_);
-    ASSERT_NE(surface_, nullptr);
-    pso_ = EngLockSurface(surface_);
-    ASSERT_NE(pso_, nullptr);
-  }
-  void TearDown() override {
-    if (pso_) EngUnlockSurface(pso_);
-    if (surface_) DrvDisableSurface(pdev_);
-    if (pdev_) DrvDisablePDEV(pdev_);
-    if (hdev_) EngHostDeleteDevice(hdev_);
-    if (enabled_) DrvDisableDriver();
-    (void)Spooler::ClosePrinter(printer_);
-    Spooler::Reset();
-    EngHostUseSystemClock();
-  }
-
-  DHPDEV EnablePdev(HDEV hdev) {
-    GDIINFO gdiInfo = {};
-    DEVINFO devInfo = {};
-    return DrvEnablePDEV(nullptr, &port_[0], 0, nullptr, sizeof gdiInfo, reinterpret_cast<ULONG*>(&gdiInfo),
-                         sizeof devInfo, &devInfo, hdev, &name_[0], printer_);
-  }
-  bool StartDocument(std::u16string documentName) {
-    DWORD job = 0;
-    if (Spooler::StartDoc(printer_, documentName, std::string(), &job) != ERROR_SUCCESS) return false;
-    return DrvStartDoc(pso_, &documentName[0], job) != FALSE;
-  }
-  std::string Spooled() {
-    std::string path;
-    if (Spooler::GetSpoolFile(printer_, path) != ERROR_SUCCESS) return std::string();
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
-
-  TempDir dir_{"ddijob"};
-  std::u16string name_ = u"Corvane 9100";
-  std::u16string port_ = u"FILE:";
-  HANDLE printer_ = nullptr;
-  bool enabled_ = false;
-  HDEV hdev_ = nullptr;
-  DHPDEV pdev_ = nullptr;
-  HSURF surface_ = nullptr;
-  SURFOBJ* pso_ = nullptr;
-};
+using DdiJobTest = DdiPdevTest;
 
 TEST_F(DdiJobTest, RefusedCallsDoNoWorkAndSetNoError) {
   EngSetLastError(kUnchanged);

@@ -1,0 +1,198 @@
+// The drawing entries of a PDEV in render mode 1, as GDI calls them: hatch brushes reach the
+// printer as a downloaded user pattern and the fill that selects it; a drawing the device
+// cannot print is refused with an error; a drawing the clip hides sends nothing.
+#include "tests/host/ddi_pdev.h"
+
+#include "os/win32k/engobjhost.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct BrushDeleter {
+  void operator()(BRUSHOBJ* p) const { EngHostDeleteBrush(p); }
+};
+struct PathDeleter {
+  void operator()(PATHOBJ* p) const { EngDeletePath(p); }
+};
+struct ClipDeleter {
+  void operator()(CLIPOBJ* p) const { EngDeleteClip(p); }
+};
+using BrushPtr = std::unique_ptr<BRUSHOBJ, BrushDeleter>;
+using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
+using ClipPtr = std::unique_ptr<CLIPOBJ, ClipDeleter>;
+
+PathPtr Polygon(const std::vector<POINTL>& points) {
+  PathPtr path(EngCreatePath());
+  EXPECT_TRUE(PATHOBJ_bMoveTo(path.get(), POINTFIX{points[0].x * 16, points[0].y * 16}));
+  std::vector<POINTFIX> rest;
+  for (size_t i = 1; i < points.size(); ++i) rest.push_back(POINTFIX{points[i].x * 16, points[i].y * 16});
+  EXPECT_TRUE(PATHOBJ_bPolyLineTo(path.get(), rest.data(), ULONG(rest.size())));
+  EXPECT_TRUE(PATHOBJ_bCloseFigure(path.get()));
+  return path;
+}
+
+class DdiDrawTest : public DdiPdevTest {
+ protected:
+  void SetUp() override {
+    DdiPdevTest::SetUp();
+    // GDI asks the driver to realise a brush the first time it is drawn with.
+    EngHostSetRealizeBrush(&DrvRealizeBrush);
+  }
+  void TearDown() override {
+    EngHostSetRealizeBrush(nullptr);
+    DdiPdevTest::TearDown();
+  }
+  // One document of one page with the drawing; the spooled job, or "" when a call of the frame
+  // failed.  *drawn is the drawing's answer.
+  std::string PrintPage(const std::function<BOOL()>& draw, BOOL* drawn) {
+    if (!StartDocument(u"Draw") || !DrvStartPage(pso_)) return "";
+    EngSetLastError(0);
+    *drawn = draw();
+    lastError_ = EngGetLastError();
+    if (!DrvSendPage(pso_) || !DrvEndDoc(pso_, 0) || Spooler::EndDoc(printer_) != ERROR_SUCCESS) return "";
+    return Spooled();
+  }
+  // What the page holds between its GL/2 set-up and its end.
+  static std::string PageBody(const std::string& job) {
+    const std::string setUp = "IR0,100,0,100";
+    size_t from = job.find(setUp);
+    size_t to = job.find("\x1b&l1X\x0c");
+    if (from == std::string::npos || to == std::string::npos || to < from) return job;
+    return job.substr(from + setUp.size(), to - from - setUp.size());
+  }
+  ULONG lastError_ = 0;
+};
+
+// The 8 x 8 images of the hatch styles, top row first, most significant bit leftmost; the 0
+// bits are the hatch lines, in the foreground colour.  Indexed by the engine's style.
+const uint8_t kHatchRows[6][8] = {
+    {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // horizontal
+    {0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F},  // vertical
+    {0x3F, 0x9F, 0xCF, 0xE7, 0xF3, 0xF9, 0xFC, 0x7E},  // diagonal, top left to bottom right
+    {0xFC, 0xF9, 0xF3, 0xE7, 0xCF, 0x9F, 0x3F, 0x7E},  // diagonal, top right to bottom left
+    {0x27, 0x8F, 0x8F, 0x27, 0x72, 0xF8, 0xF8, 0x72},  // diagonal cross
+    {0x00, 0x00, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F},  // cross
+};
+
+// The pattern download of a hatch at 600 dpi: id 1, a format-20 header for 32 x 32 one-bit
+// pixels (the 8 x 8 image enlarged four times, 150 dpi patterns at 600 dpi), 140 bytes, and the
+// rows, in which a set bit prints.  A black line prints whole; a 50 % grey line prints as the
+// dither matrix's checkerboard, its first pixel set.
+std::string HatchDownload(int style, bool grey) {
+  std::string bytes = "\x1b*c1G\x1b*c140W";
+  bytes += std::string("\x14\x00\x01\x00\x00\x20\x00\x20\x02\x58\x02\x58", 12);
+  for (int y = 0; y < 32; ++y) {
+    const uint8_t lines = uint8_t(~kHatchRows[style][y / 4]);
+    uint32_t row = 0;
+    for (int x = 0; x < 32; ++x) {
+      if (lines & (0x80 >> (x / 4))) row |= 0x80000000u >> x;
+    }
+    if (grey) row &= (y % 2 == 0) ? 0xAAAAAAAAu : 0x55555555u;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += char(uint8_t(row >> shift));
+  }
+  return bytes + "\x1b*rC";
+}
+
+TEST_F(DdiDrawTest, EveryHatchStyleIsDownloadedAndFilledWith) {
+  // GDI's styles and the engine's images they print as.
+  const struct {
+    ULONG gdiStyle;
+    int engineStyle;
+  } styles[] = {{HS_HORIZONTAL, 0}, {HS_VERTICAL, 1}, {HS_FDIAGONAL, 2},
+                {HS_BDIAGONAL, 3},  {HS_CROSS, 5},    {HS_DIAGCROSS, 4}};
+  // The background mix R2_NOP (transparent background) is taken as the opaque one: a plain
+  // raster paint is always filled opaque.
+  const MIX mixes[] = {0x0D0D, 0x0B0D};
+  for (const auto& style : styles) {
+    for (ULONG foreground : {0x000000ul, 0x808080ul}) {
+      for (MIX mix : mixes) {
+        SCOPED_TRACE(testing::Message() << "style " << style.gdiStyle << " colour " << foreground << " mix " << mix);
+        const std::string download = HatchDownload(style.engineStyle, foreground != 0);
+        BrushPtr brush(EngHostCreateHatchBrush(style.gdiStyle, foreground, 0xFFFFFF, pso_));
+        PathPtr triangle = Polygon({{100, 100}, {400, 100}, {250, 300}});
+        POINTL origin = {0, 0};
+        BOOL drawn = FALSE;
+        std::string page = PageBody(PrintPage(
+            [&] { return DrvFillPath(pso_, triangle.get(), nullptr, brush.get(), &origin, mix, FP_ALTERNATEMODE); },
+            &drawn));
+        EXPECT_TRUE(drawn);
+        // The download, the figure, then the fill with pattern 1 (FT22,1 and CF2) and the
+        // polygon filled by the odd-even rule.
+        size_t at = page.find(download);
+        ASSERT_NE(at, std::string::npos) << page;
+        size_t fill = page.find("FT22,1CF2FP0", at + download.size());
+        EXPECT_NE(fill, std::string::npos) << page.substr(at + download.size());
+
+        const ROP4 rop4 = ((mix >> 8) == 0x0B ? 0xAA00 : 0xF000) | 0xF0;
+        RECTL target = {100, 100, 300, 300};
+        page = PageBody(PrintPage(
+            [&] {
+              return DrvBitBlt(pso_, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, brush.get(),
+                               &origin, rop4);
+            },
+            &drawn));
+        EXPECT_TRUE(drawn);
+        at = page.find(download);
+        ASSERT_NE(at, std::string::npos) << page;
+        // The rectangle from (100, 100), 200 wide and high, filled with pattern 1.
+        EXPECT_NE(page.find("FT22,1CF2PU100,100RQ200,200", at + download.size()), std::string::npos)
+            << page.substr(at + download.size());
+      }
+    }
+  }
+}
+
+// A run-length-encoded source is not read yet: the blit is refused with ERROR_NOT_SUPPORTED and
+// nothing reaches the page, so that GDI can draw it another way.
+TEST_F(DdiDrawTest, ARunLengthEncodedSourceIsRefusedWithAnError) {
+  uint8_t bits[8] = {0x02, 0x05, 0x00, 0x01};  // two pixels of index 5, end of bitmap
+  for (ULONG format : {ULONG(BMF_4RLE), ULONG(BMF_8RLE)}) {
+    SURFOBJ source{};
+    source.sizlBitmap = SIZEL{2, 1};
+    source.iBitmapFormat = format;
+    source.pvBits = source.pvScan0 = bits;
+    source.cjBits = sizeof bits;
+    source.lDelta = 4;
+    RECTL target = {10, 10, 12, 11};
+    POINTL from = {0, 0};
+    BOOL drawn = TRUE;
+    std::string page = PageBody(PrintPage(
+        [&] {
+          return DrvBitBlt(pso_, &source, nullptr, nullptr, nullptr, &target, &from, nullptr, nullptr, nullptr, 0xCCCC);
+        },
+        &drawn));
+    EXPECT_FALSE(drawn) << format;
+    EXPECT_EQ(lastError_, ERROR_NOT_SUPPORTED) << format;
+    EXPECT_EQ(page.find("\x1b*r"), std::string::npos) << page;
+  }
+}
+
+// A fill and a blit the clip hides entirely are done: they answer TRUE and send no figure.
+TEST_F(DdiDrawTest, ADrawingClippedAwayAnswersTrueAndSendsNothing) {
+  BrushPtr black(EngHostCreateSolidBrush(0));
+  PathPtr triangle = Polygon({{100, 100}, {400, 100}, {250, 300}});
+  ClipPtr away(EngCreateClip());
+  const RECTL elsewhere[] = {{1000, 1000, 1100, 1100}, {1100, 1100, 1200, 1200}};
+  ASSERT_TRUE(EngHostSetClipRegion(away.get(), elsewhere, 2));
+  POINTL origin = {0, 0};
+  BOOL drawn = FALSE;
+  const std::string empty = PageBody(PrintPage([&] { return TRUE; }, &drawn));
+  std::string page = PageBody(PrintPage(
+      [&] { return DrvFillPath(pso_, triangle.get(), away.get(), black.get(), &origin, 0x0D0D, FP_ALTERNATEMODE); },
+      &drawn));
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(page, empty);
+  RECTL target = {100, 100, 300, 300};
+  page = PageBody(PrintPage(
+      [&] {
+        return DrvBitBlt(pso_, nullptr, nullptr, away.get(), nullptr, &target, nullptr, nullptr, black.get(), &origin,
+                         0xF0F0);
+      },
+      &drawn));
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(page, empty);
+}
+
+}  // namespace
