@@ -279,4 +279,84 @@ TEST_F(TrvHostTest, UnusableDrawingInputIsReportedWithItsLine) {
   }
 }
 
+// The points of the GL/2 polyline-encoded figures (PE) in the job, absolute, in user units: the
+// base-64 digits of a number come least significant first, a byte of 191 to 254 ends it, and its
+// lowest bit is the sign; "=" makes the next point absolute, "<" lifts the pen for it.
+std::vector<std::pair<long, long>> EncodedPoints(const std::string& job) {
+  std::vector<std::pair<long, long>> points;
+  long x = 0, y = 0;
+  // Figures come after the page's GL/2 set-up, whose last command is IR.
+  const size_t body = job.find("IR0,100,0,100");
+  if (body == std::string::npos) return points;
+  for (size_t at = job.find("PE", body); at != std::string::npos; at = job.find("PE", at)) {
+    bool absolute = false;
+    std::vector<long> numbers;
+    long value = 0, scale = 1;
+    size_t i = at + 2;
+    for (; i < job.size() && job[i] != ';'; ++i) {
+      const unsigned char c = static_cast<unsigned char>(job[i]);
+      if (c == '=') absolute = true;
+      if (c >= 63 && c <= 126) {
+        if (scale > (1L << 30)) break;  // not a coordinate of a page
+        value += (c - 63) * scale;
+        scale *= 64;
+      } else if (c >= 191 && c <= 254) {
+        value += (c - 191) * scale;
+        numbers.push_back(value & 1 ? -(value >> 1) : value >> 1);
+        value = 0;
+        scale = 1;
+      }
+      if (numbers.size() == 2) {
+        x = absolute ? numbers[0] : x + numbers[0];
+        y = absolute ? numbers[1] : y + numbers[1];
+        points.emplace_back(x, y);
+        numbers.clear();
+        absolute = false;
+      }
+    }
+    at = i;
+  }
+  return points;
+}
+
+// A star through a clip of two rectangles is more than the driver fills in one figure: it
+// refuses the fill with ERROR_NOT_SUPPORTED, and trvhost, as GDI, paints the star's region
+// inside the clip through DrvPaint.  Every corner printed lies in one of the two rectangles.
+TEST_F(TrvHostTest, ARefusedFillIsPaintedAsItsRegionInsideTheClip) {
+  HostRun run = Play(
+      "start-doc name=Star\nstart-page\n"
+      "path points=\"600,100 700,400 1000,400 750,580 850,900 600,700 350,900 450,580 200,400 500,400\" close "
+      "fill=0 clip=\"200,100,600,500 600,500,1000,900\"\n"
+      "send-page\nend-doc\n");
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_NE(run.stderrText.find(":3: DrvFillPath refused with Win32 error 50 (ERROR_NOT_SUPPORTED); painted through "
+                                "DrvPaint"),
+            std::string::npos)
+      << run.stderrText;
+  std::vector<std::pair<long, long>> points = EncodedPoints(run.output);
+  ASSERT_FALSE(points.empty());
+  size_t inFirst = 0, inSecond = 0;
+  for (const auto& [x, y] : points) {
+    const bool first = x >= 200 && x <= 600 && y >= 100 && y <= 500;
+    const bool second = x >= 600 && x <= 1000 && y >= 500 && y <= 900;
+    EXPECT_TRUE(first || second) << x << "," << y;
+    inFirst += first;
+    inSecond += second;
+  }
+  EXPECT_GT(inFirst, 0u);
+  EXPECT_GT(inSecond, 0u);
+}
+
+// A geometric stroke through a complex clip is refused the same way and painted as the region
+// its width covers.
+TEST_F(TrvHostTest, ARefusedStrokeIsPaintedAsItsRegion) {
+  HostRun run = Play(
+      "start-doc\nstart-page\n"
+      "path points=\"100,1000 900,1400\" pen=0 width=20 clip=\"100,1000,500,1200 500,1200,900,1400\"\n"
+      "send-page\nend-doc\n");
+  EXPECT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_NE(run.stderrText.find(":3: DrvStrokePath refused with Win32 error 50"), std::string::npos) << run.stderrText;
+  EXPECT_FALSE(EncodedPoints(run.output).empty());
+}
+
 }  // namespace
