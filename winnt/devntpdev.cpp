@@ -89,7 +89,7 @@ SIZEL GDeviceNT::GetSurfaceSize() {
   GetResolution(&x, &y);
   int16_t paper = 0;
   if (x <= 0 || y <= 0 || !devmode::GetSetting(GetJobSettings(), kPaperCodeSettingKey, paper)) return size;
-  std::unique_ptr<GMedia> media(GetMediaInfo(paper));
+  std::unique_ptr<GMedia> media(GetJobMedia(paper));
   if (!media) return size;
   // The paper in pixels of the job's medium, turned to the DEVMODE's resolution.
   size.cx = LONG(int64_t(media->GetPaperSize().x) * x / std::max<LONG>(1, media->GetResolutionX()));
@@ -192,7 +192,7 @@ int GDeviceNT::FillGdiInfo(GDIINFO* info) {
   info->ulAspectXY = ULONG(x * 1414 / 1000);
 
   int16_t paper = 0;
-  std::unique_ptr<GMedia> media(devmode::GetSetting(settings, kPaperCodeSettingKey, paper) ? GetMediaInfo(paper)
+  std::unique_ptr<GMedia> media(devmode::GetSetting(settings, kPaperCodeSettingKey, paper) ? GetJobMedia(paper)
                                                                                             : nullptr);
   if (media) {
     ULONG width = ULONG(std::max<int16_t>(0, media->GetPrintableSize().x));

@@ -1,5 +1,6 @@
 // The NT device's surface: the device-managed surface GDI draws on, with the calls it hooks,
 // the band manager in the render modes that draw through a bitmap, and the finished bands.
+#include "winnt/ddierror.h"
 #include "winnt/ddiorder.h"
 #include "winnt/devicent.h"
 
@@ -9,6 +10,11 @@ HSURF GDeviceNT::EnableSurface() {
   FLONG hooks = banding ? kBandingSurfaceHooks : kDirectSurfaceHooks;
   ULONG format = GetSurfaceFormat();
   SIZEL size = GetSurfaceSize();
+  // No medium even for the locale's default paper: GDI hears why instead of a bare failure.
+  if (size.cx <= 0 || size.cy <= 0) {
+    SetLastErrorFromStatusCode(kStatusInvalidParameter);
+    return nullptr;
+  }
   HSURF surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(this), size, format);
   if (!surface) return nullptr;
   if (!EngAssociateSurface(surface, engineDevice_, hooks)) {

@@ -6,6 +6,12 @@
 
 constexpr int kSeverityAbort = 1;
 constexpr int kSeverityCritical = 2;
+// Only formats the message: the driver carries on with a fallback.
+constexpr int kSeverityWarning = 3;
+
+// The job's paper has no medium at its orientation and resolution; the locale's default paper
+// is printed instead.
+constexpr int kErrorNoMediumForPaper = 620;
 
 // Severity 1 takes the abort step; severity 2 first marks the driver server critical; other
 // severities only format the message.

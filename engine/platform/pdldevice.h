@@ -107,6 +107,11 @@ class GPdlDevice : public virtual GDevice {
   // millimetre), 16385-17383 a custom medium of the job (reported as 0x4000), anything else a
   // medium of the media pool.  Job attribute 442 set applies the printer's margins.
   virtual GMedia* GetMediaInfo(int16_t id);
+  // The medium the job prints on for a paper code: GetMediaInfo of the code, or, when the
+  // device has none for it at the job's orientation and resolution, the medium of the locale's
+  // default paper after a report through ReportError (a page of no size cannot be printed).
+  // Null only when neither exists.
+  GMedia* GetJobMedia(int16_t id);
   // The same at the given resolution and orientation.
   virtual GMedia* GetPrintableArea(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation);
   // Takes the medium and answers its replacement with the printer's margins (attributes 501

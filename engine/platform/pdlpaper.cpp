@@ -16,6 +16,7 @@
 #include "engine/graphics/printarea.h"
 #include "engine/graphics/transfrm.h"
 #include "engine/platform/devmodeattr.h"
+#include "engine/platform/errrpt.h"
 
 #include <algorithm>
 #include <memory>
@@ -36,6 +37,8 @@ constexpr int32_t kMarginAcrossKey = 501;
 constexpr int32_t kMarginDownKey = 502;
 // Tenths of a millimetre to the custom size's unit of 1/1000 mm.
 constexpr uint32_t kTenthMillimetre = 100;
+// The report of a paper the device has no medium for.
+constexpr const char* kPaperSource = "pdlpaper";
 
 void DeleteUnheld(MPersistentObject* object) {
   if (object && object->GetReferenceCount() < 0) delete object;
@@ -79,6 +82,13 @@ GMedia* GPdlDevice::GetMediaInfo(int16_t id) {
   // No dots without a resolution.
   if (x <= 0 || y <= 0) return nullptr;
   return MediaFor(id, static_cast<uint16_t>(x), static_cast<uint16_t>(y), NormalizeAngle(orientation));
+}
+
+GMedia* GPdlDevice::GetJobMedia(int16_t id) {
+  if (GMedia* media = GetMediaInfo(id)) return media;
+  ReportError(kSeverityWarning, kErrorNoMediumForPaper, kPaperSource, __LINE__, "");
+  const int16_t fallback = static_cast<int16_t>(GetLocaleMediaClass());
+  return fallback != id ? GetMediaInfo(fallback) : nullptr;
 }
 
 GMedia* GPdlDevice::GetPrintableArea(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation) {
@@ -167,7 +177,7 @@ void GPdlDevice::ApplyPaperStep(GState& state) {
   MPersistentObject* removed = state.RemoveDescendantByKey(kPaperCodeKey);
   if (!removed) return;
   const GValueAttribute* code = DynCast<GValueAttribute>(removed);
-  GMedia* media = code ? GetMediaInfo(code->GetValue()) : nullptr;
+  GMedia* media = code ? GetJobMedia(code->GetValue()) : nullptr;
   if (!media) {
     state.AddChild(removed);
     return;

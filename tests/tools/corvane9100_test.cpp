@@ -126,7 +126,7 @@ TEST_F(DriverDataFile, PrinterAttributesHaveTheirValues) {
     int32_t key;
     int expected;
   } rows[] = {
-      {231, 1}, {294, 1}, {298, 0}, {350, 0}, {351, 0}, {339, 0}, {929, 1}, {915, 1},
+      {231, 1}, {294, 1}, {298, 0}, {350, 0}, {351, 0}, {339, 0}, {929, 0}, {915, 1},
       {308, 1}, {204, 1}, {245, 0}, {310, 1}, {311, 0}, {958, 0}, {984, 1}, {501, 1667}, {502, 1667},
   };
   for (const Row& row : rows) EXPECT_EQ(value(row.key), row.expected) << "printer attribute " << row.key;
@@ -170,6 +170,29 @@ TEST_F(DriverDataFile, DefaultSettingsCarryTheStreamFlagAndQualityPresets) {
   EXPECT_EQ(model->GetValue(), 8001);  // QX Corvane 9100D
 }
 
+TEST_F(DriverDataFile, JobAttributesHoldWhatTheDevModeAndThePageStartUse) {
+  // The DEVMODE merge only updates settings that exist, and a page start takes its paper
+  // source from the job attributes: copies, collation and the sources must be there.
+  MPersistentObject* defaults = attribute(359);
+  ASSERT_NE(defaults, nullptr);
+  MPersistentObject* job = defaults->FindByKey(364);
+  ASSERT_NE(job, nullptr);
+  for (int32_t key : {291, 292, 258, 263, 264}) EXPECT_TRUE(IsA<GValueAttribute>(job->FindByKey(key))) << key;
+  ASSERT_NE(printer(), nullptr);
+  MPersistentObject* state = printer()->GetDefaultState();
+  MPersistentObject* document = state ? state->FindByKey(246) : nullptr;
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->FindByKey(258), nullptr);
+}
+
+TEST_F(DriverDataFile, PassThroughIsAllowed) {
+  MPersistentObject* sets = attribute(112);
+  ASSERT_NE(sets, nullptr);
+  GCapabilities* passThrough = DynCast<GCapabilities>(sets->FindByKey(565));
+  ASSERT_NE(passThrough, nullptr);
+  EXPECT_EQ(passThrough->TestBit(0), 0);
+}
+
 TEST_F(DriverDataFile, ListsTheFiveModelsOfTheSeries) {
   MPersistentObject* models = attribute(369);
   ASSERT_NE(models, nullptr);
@@ -194,9 +217,15 @@ TEST_F(DriverDataFile, MediaPoolHasEveryViewOfLetterAndA4) {
     // 1/6-inch margins on every side.
     EXPECT_EQ(letter->GetPrintableOrigin().x, dpi / 6);
     EXPECT_EQ(letter->GetPrintableSize().x, 85 * dpi / 10 - 2 * (dpi / 6));
-    GMedia* landscapeA4 = pool->FindByPaperId(23, 90, dpi);
-    ASSERT_NE(landscapeA4, nullptr) << dpi;
-    EXPECT_GT(landscapeA4->GetPaperSize().x, landscapeA4->GetPaperSize().y);
+    // Every orientation of attribute 205 has its media: the look-up is exact.
+    for (int32_t angle : {90, 270}) {
+      GMedia* landscapeA4 = pool->FindByPaperId(23, angle, dpi);
+      ASSERT_NE(landscapeA4, nullptr) << dpi << " " << angle;
+      EXPECT_GT(landscapeA4->GetPaperSize().x, landscapeA4->GetPaperSize().y);
+    }
+    GMedia* upsideDown = pool->FindByPaperId(1, 180, dpi);
+    ASSERT_NE(upsideDown, nullptr) << dpi;
+    EXPECT_EQ(upsideDown->GetPaperSize().x, letter->GetPaperSize().x);
   }
   // The custom-size limits: 8.5 x 14 and 3 x 5 inches.
   GMedia* largest = pool->FindByPaperId(17384, 0, 600);

@@ -150,7 +150,8 @@ TEST_F(DeviceTest, MediaOfThePoolAreWalkedByViewMapAndLimits) {
     int onlyMapped, checkLimits;
     int32_t expected;
   } cases[] = {{0, 600, 0, 0, all},   {0, 600, 1, 0, papersWithForms}, {90, 300, 0, 1, all},
-               {90, 1200, 1, 1, papersWithForms}, {180, 600, 0, 0, 0}, {0, 450, 0, 0, 0}};
+               {90, 1200, 1, 1, papersWithForms}, {180, 600, 0, 0, all},
+               {270, 300, 1, 0, papersWithForms}, {45, 600, 0, 0, 0}, {0, 450, 0, 0, 0}};
   for (const Case& c : cases) {
     int32_t counter = 0;
     int answer = device->EnumMedia(nullptr, nullptr, c.orientation, c.resolution, c.onlyMapped, c.checkLimits, &counter);

@@ -96,13 +96,15 @@ class DeviceEscapeTest : public PjlFixture {
   MPersistentObject* Capabilities() {
     return device_->GetPrinterAttributes()->FindByKey(kPrinterCapabilitiesKey);
   }
-  // Lets raw data through: the printer's pass-through set 565 loses its bit 0.
-  void AllowPassThrough() {
+  // The shipped model lets raw data through: its pass-through set 565 lacks bit 0.
+  void ExpectPassThroughAllowed() { ASSERT_EQ(device_->GetPassThrough(), 1); }
+  // A printer that keeps raw data out: set 565 with bit 0.
+  void KeepRawDataOut() {
     GCapabilities* set = DynCast<GCapabilities>(Capabilities()->FindByKey(565));
     ASSERT_NE(set, nullptr);
-    set->ClearBit(0);
+    set->SetBit(0);
     SetUpJob();
-    ASSERT_EQ(device_->GetPassThrough(), 1);
+    ASSERT_EQ(device_->GetPassThrough(), 0);
   }
   MPersistentObject* DocumentSettings() { return device_->GetJobSettings()->FindByKey(kJobDocumentSettingsKey); }
 
@@ -153,7 +155,7 @@ TEST_F(DeviceEscapeTest, QueryEscapeSupportAnswers) {
       {8, 1}, {20, 1}, {0x1003, 1}, {0x4A51, 1},
       {17, 999},          // the largest copy count of the printer's copy range
       {0x00010011, 999},  // only the low half counts
-      {19, 0},            // the model keeps raw data out (set 565 has bit 0)
+      {19, 1},            // the model lets raw data through (set 565 lacks bit 0)
       {0x303EB8ED, 0},    // the private escapes are sent without asking
       {0x303EB8EF, 0}, {21, 0},
   };
@@ -163,7 +165,7 @@ TEST_F(DeviceEscapeTest, QueryEscapeSupportAnswers) {
 }
 
 TEST_F(DeviceEscapeTest, QueryEscapeSupportForPassThroughFollowsThePrinter) {
-  AllowPassThrough();
+  ExpectPassThroughAllowed();
   StartDocument();
   EXPECT_EQ(Query(19), 1u);
   EXPECT_EQ(Query(0x00010013), 1u);
@@ -292,7 +294,7 @@ TEST_F(DeviceEscapeTest, EscapesOutOfOrderAreRefusedWithoutAnError) {
 }
 
 TEST_F(DeviceEscapeTest, PassThroughDataReachesTheOutputInItsPlaceInThePage) {
-  AllowPassThrough();
+  ExpectPassThroughAllowed();
   StartDocument();
   ASSERT_TRUE(device_->StartPage(nullptr));
   EXPECT_EQ(Escape(19, std::string("\x05\x00<RAW>", 7)), 5u);
@@ -313,7 +315,7 @@ TEST_F(DeviceEscapeTest, PassThroughDataReachesTheOutputInItsPlaceInThePage) {
 }
 
 TEST_F(DeviceEscapeTest, PassThroughBeforeTheFirstPageLeavesThePageToTheApplication) {
-  AllowPassThrough();
+  ExpectPassThroughAllowed();
   StartDocument();
   EXPECT_EQ(Escape(19, std::string("\x05\x00<PRE>", 7)), 5u);
   // The document start went out first; no page was started for the bytes.
@@ -331,7 +333,7 @@ TEST_F(DeviceEscapeTest, PassThroughBeforeTheFirstPageLeavesThePageToTheApplicat
 }
 
 TEST_F(DeviceEscapeTest, PassThroughLongerThanOneCommandArrivesWhole) {
-  AllowPassThrough();
+  ExpectPassThroughAllowed();
   StartDocument();
   ASSERT_TRUE(device_->StartPage(nullptr));
   std::string data(70000, '\0');
@@ -343,6 +345,8 @@ TEST_F(DeviceEscapeTest, PassThroughLongerThanOneCommandArrivesWhole) {
 }
 
 TEST_F(DeviceEscapeTest, PassThroughIsRefusedWhenThePrinterKeepsRawDataOut) {
+  KeepRawDataOut();
+  EXPECT_EQ(Query(19), 0u);
   StartDocument();
   ASSERT_TRUE(device_->StartPage(nullptr));
   const std::string before = channel_->Bytes();

@@ -383,7 +383,7 @@ TEST_F(DriverFormsTest, JobSettingsKeepTheDocumentsChoicesWhenNothingIsStored) {
   ASSERT_NE(job, nullptr);
   auto* orientation = DynCast<GValueAttribute>(job->FindByKey(265));
   ASSERT_NE(orientation, nullptr);
-  EXPECT_EQ(orientation->GetValue(), 270);  // landscape; the model turns pages both ways
+  EXPECT_EQ(orientation->GetValue(), 90);  // landscape: the model turns portrait a quarter turn to 90
   auto* media = DynCast<GValueAttribute>(job->FindByKey(260));
   ASSERT_NE(media, nullptr);
   EXPECT_EQ(media->GetValue(), kA4Code);

@@ -10,6 +10,7 @@
 #include "engine/core/strattr.h"
 #include "engine/graphics/pdlgen.h"
 #include "engine/graphics/transfrm.h"
+#include "engine/platform/errrpt.h"
 #include "tests/tools/pdltestdevice.h"
 #include "tools/lib/c9100parts.h"
 #include "tools/lib/corvane9100.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -137,6 +139,37 @@ TEST_F(ModelPaper, NoMediumForUnknownPapersOrAJobWithoutResolution) {
   EXPECT_EQ(std::unique_ptr<GMedia>(bare.GetPrintableArea(kJobCustomPaperCode, 600, 600, 0)), nullptr);
 }
 
+std::vector<ErrorReport>& Reports() {
+  static std::vector<ErrorReport> reports;
+  return reports;
+}
+
+void Observe(const ErrorReport& report) { Reports().push_back(report); }
+
+TEST_F(ModelPaper, AJobPaperWithoutAMediumPrintsOnTheLocalesDefaultPaperAndIsReported) {
+  Reports().clear();
+  ErrorObserver previous = SetErrorObserver(&Observe);
+  SetJob(90, 600, kUnknownPaper);
+  std::unique_ptr<GMedia> media(device_.GetJobMedia(kUnknownPaper));
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(media->GetPaperId(), corvane9100::kLetter);
+  EXPECT_EQ(media->GetPaperSize().x, 6600);  // turned like the job
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].errorId, kErrorNoMediumForPaper);
+  EXPECT_EQ(Reports()[0].severity, kSeverityWarning);
+
+
+  // A paper the device has: no report.  Without a resolution there is no medium at all.
+  Reports().clear();
+  SetJob(0, 600, corvane9100::kA4);
+  EXPECT_NE(std::unique_ptr<GMedia>(device_.GetJobMedia(corvane9100::kA4)), nullptr);
+  EXPECT_TRUE(Reports().empty());
+  SetJob(0, -1, kUnknownPaper);
+  EXPECT_EQ(std::unique_ptr<GMedia>(device_.GetJobMedia(kUnknownPaper)), nullptr);
+  EXPECT_EQ(Reports().size(), 1u);
+  SetErrorObserver(previous);
+}
+
 TEST_F(ModelPaper, PrinterMarginsReplaceTheMedium) {
   SetPrinterValue(501, 1000);
   SetPrinterValue(502, 0);
@@ -224,17 +257,19 @@ TEST_F(ModelPaper, ThePaperCodeBecomesTheMediumWithItsTypeAndThePageTransform) {
   EXPECT_EQ(MediaIn(later->GetAttributesPointer())->GetMediaType(), "Plain");
 }
 
-TEST_F(ModelPaper, AnUnknownPaperCodeStaysInTheSettings) {
+TEST_F(ModelPaper, AnUnknownPaperCodeGivesTheDocumentAndThePageTheLocalesDefaultMedium) {
+  // A paper code without a medium would give the page no size: the document and every page
+  // print on the locale's default paper instead.
   SetJob(0, 600, kUnknownPaper);
   device_.SetUpJob();
   std::unique_ptr<GDocumentStart> start(device_.MakeDocumentStart(RWWString(u"D"), RWWString(u"P")));
   std::unique_ptr<GPageStart> page(device_.MakePageStart());
   const MPersistentObject* states[] = {device_.GetDocumentSettings(), page->GetAttributesPointer()};
   for (const MPersistentObject* state : states) {
-    const auto* code = DynCast<GValueAttribute>(state->FindByKey(kPaperCodeKey));
-    ASSERT_NE(code, nullptr);
-    EXPECT_EQ(code->GetValue(), kUnknownPaper);
-    EXPECT_EQ(MediaIn(state), nullptr);
+    EXPECT_EQ(state->FindByKey(kPaperCodeKey), nullptr);
+    ASSERT_NE(MediaIn(state), nullptr);
+    EXPECT_EQ(MediaIn(state)->GetPaperId(), corvane9100::kLetter);
+    EXPECT_EQ(MediaIn(state)->GetPaperSize().x, 5100);
   }
 }
 

@@ -36,7 +36,9 @@ const PaperRow kLimits[] = {
 };
 
 const uint16_t kResolutions[] = {300, 600, 1200};
-const int32_t kOrientations[] = {0, 90};
+// Every orientation the printer takes (printer attribute 205) has its media: the device looks
+// a medium up by its exact orientation, so a turned page needs its own entries.
+const int32_t kOrientations[] = {0, 90, 180, 270};
 
 // The unprintable border on every side, chosen as 1/6 inch (the usual laser-printer margin).
 constexpr int32_t kMarginMils = 167;

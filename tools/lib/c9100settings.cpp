@@ -41,9 +41,6 @@ const ValueRow kDocumentDefaults[] = {
     {251, 1, O::chosen},     // page protection: AUTO
     {252, 0, O::chosen},     // toner saving off
     {253, 0, O::chosen},     // printing on both sides off
-    {258, kTrayByPaperType, O::chosen},  // source of the first page
-    {263, kTrayByPaperType, O::chosen},  // source of the other pages
-    {264, 0, O::chosen},     // different first page off
     {265, 0, O::chosen},     // orientation: portrait
     {266, 1, O::given},      // pages per sheet
     {269, 100, O::given},    // % of normal size
@@ -54,6 +51,16 @@ const ValueRow kDocumentDefaults[] = {
     {907, 0, O::chosen},     // paper type: Plain
 };
 
+// The job attributes (item 364 of the default settings): what the DEVMODE's copies, collation
+// and paper source set and what each page start takes its source from.
+const ValueRow kJobAttributes[] = {
+    {291, 1, O::chosen},     // copies
+    {292, 1, O::chosen},     // collate
+    {258, kTrayByPaperType, O::chosen},  // source of the first page
+    {263, kTrayByPaperType, O::chosen},  // source of the other pages
+    {264, 0, O::chosen},     // different first page off
+};
+
 // The printer's own attributes (its configuration), read through the printer attributes.
 const ValueRow kPrinterValues[] = {
     {231, 1, O::chosen},     // collation supported
@@ -62,7 +69,7 @@ const ValueRow kPrinterValues[] = {
     {350, 0, O::chosen},     // ICM method
     {351, 0, O::chosen},     // ICM intent
     {339, 0, O::chosen},     // colour capability: monochrome, colours mapped to grey
-    {929, 1, O::chosen},     // 180-degree rotations allowed
+    {929, 0, O::chosen},     // landscape is a quarter turn to 90 degrees, not to 270
     {310, 1, O::chosen},     // collation (DC_COLLATE)
     {925, 16384, O::chosen},  // printer memory in KB (16 MB)
     {976, 25, O::chosen},    // pages per minute
@@ -140,7 +147,7 @@ const CapabilityRow kCapabilities[] = {
     {128, {0}},                 // font capabilities
     {135, {0}},                 // TrueType as bitmaps with layout options
     {136, {0, 2, 8, 10}},       // PCL 5e: soft fonts, GL/2 entry, rectangles, explicit custom sizes
-    {565, {0}},                 // no forced pass-through
+    {565, {}},                  // bit 0 clear: applications may pass printer data through
     {751, {0}},                 // EMF spooling allowed
 };
 constexpr uint32_t kCapabilityBits = 32;
@@ -211,7 +218,7 @@ MPersistentComposite* newCapabilities() {
 GAttributeComposite* newDefaultSettings() {
   GAttributeComposite* settings = new GAttributeComposite(359);
   GAttributeComposite* job = new GAttributeComposite(364);
-  job->AddChild(new GValueAttribute(1, 292));  // collate, chosen
+  addValues(*job, kJobAttributes);
   settings->AddChild(job);
   GAttributeComposite* options = new GAttributeComposite(365);
   addValues(*options, kDeviceOptions);

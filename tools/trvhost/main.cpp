@@ -14,11 +14,11 @@
 #include "os/win32k/engdebug.h"
 #include "os/win32k/engtime.h"
 #include "os/win32k/utf.h"
+#include "tools/lib/scratchdir.h"
 #include "tools/trvhost/player.h"
 #include "tools/trvhost/script.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -131,24 +131,6 @@ bool CheckDevModeBuffer(const std::string& bytes, std::string* problem) {
   return true;
 }
 
-// A printer store of its own for the run, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/trvhost.XXXXXX";
-    if (mkdtemp(&pattern[0])) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // The loaded rendering library, enabled for the run.
 class Driver {
  public:
@@ -227,7 +209,7 @@ int Run(const Options& options) {
 
   if (options.fixedClock) EngHostSetClock(options.clock);
   EngHostSetTimeZoneBias(options.timeZoneBias);
-  ScratchFolder store;
+  ScratchFolder store("trvhost");
   if (store.Path().empty()) {
     std::cerr << "trvhost: cannot make a folder for the printer's store\n";
     return 3;

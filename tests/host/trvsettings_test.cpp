@@ -1,0 +1,355 @@
+// What a user chooses reaches the printer: DEVMODEs written by trvsettings with the shipped
+// printer model, printed by trvhost through the rendering library, compared with the job the
+// printer must receive, written by hand from the PJL header rows and the PCL 5e page set-up.
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+// 2026-01-02 03:04:05 UTC, so that the header's time stamp does not move.
+constexpr const char* kClock = "1767323045000";
+const std::string kUel = "\x1b%-12345X";
+const std::string kEmptyPage = "start-doc name=Settings\nstart-page\nsend-page\nend-doc\n";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+struct ProgramRun {
+  int status = -1;
+  std::string output;  // the spool output, or the file trvsettings wrote
+  std::string stdoutText;
+  std::string stderrText;
+};
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  ProgramRun Execute(const std::string& command, const std::string& outputFile) {
+    std::string full = command + " >" + Quoted(dir_.File("stdout")) + " 2>" + Quoted(dir_.File("stderr"));
+    ProgramRun run;
+    int raw = std::system(full.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.output = outputFile.empty() ? std::string() : ReadAll(outputFile);
+    run.stdoutText = ReadAll(dir_.File("stdout"));
+    run.stderrText = ReadAll(dir_.File("stderr"));
+    return run;
+  }
+  // trvsettings with the shipped model and the choices; the DEVMODE goes to `devmode`.
+  ProgramRun Choose(const std::vector<std::string>& choices, const std::string& devmode) {
+    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " +
+                          Quoted(devmode);
+    for (const std::string& choice : choices) command += " " + Quoted(choice);
+    std::remove(devmode.c_str());
+    return Execute(command, devmode);
+  }
+  // trvhost plays the script with the DEVMODE (none: the driver's default).
+  ProgramRun Print(const std::string& devmode, const std::string& script = kEmptyPage) {
+    std::string scriptPath = dir_.File("job.trv");
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    std::string out = dir_.File("job.prn");
+    std::string command = Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
+                          Quoted(TRV_DRIVER_DATA_FILE) + " --clock " + kClock +
+                          (devmode.empty() ? "" : " --devmode " + Quoted(devmode)) + " " + Quoted(scriptPath) + " " +
+                          Quoted(out);
+    return Execute(command, out);
+  }
+  // Chooses, then prints an empty page with the DEVMODE.
+  ProgramRun ChooseAndPrint(const std::vector<std::string>& choices, const std::string& script = kEmptyPage) {
+    std::string devmode = dir_.File("choice.dm");
+    ProgramRun chosen = Choose(choices, devmode);
+    EXPECT_EQ(chosen.status, 0) << chosen.stderrText;
+    EXPECT_EQ(chosen.output.size(), 1172u);
+    return Print(devmode, script);
+  }
+
+  TempDir dir_{"trvsettings"};
+};
+
+// The job header of the model's settings: the rows the writer adds for them, in its order.
+struct Header {
+  std::string copies = "";  // the QTY line, when the printer makes the copies
+  std::string duplex = "@PJL SET DUPLEX=OFF\r\n";
+  std::string paper = "LETTER";
+  std::string resolution = "600";
+};
+
+std::string JobHeader(const Header& h) {
+  return kUel + "@PJL JOB NAME=\"Settings\"\r\n" + "@PJL COMMENT \"Context data is not available\"\r\n" +
+         "@PJL SET JOBATTR=\"JobAcct4=20260102030405\"\r\n" + h.copies + "@PJL SET VELMAR=MEDIUM\r\n" + h.duplex +
+         "@PJL SET SPARNIX=OFF\r\n" + "@PJL SET OUTBIN=UPPER\r\n" + "@PJL SET PAGEPROTECT=AUTO\r\n" +
+         "@PJL SET PAPER=" + h.paper + "\r\n" + "@PJL SET TRAY1TEMP=NORMAL\r\n" + "@PJL SET HOLD=OFF\r\n" +
+         "@PJL SET RESOLUTION=" + h.resolution + "\r\n" + "@PJL ENTER LANGUAGE=PCL\r\n";
+}
+
+const std::string kTrailer = kUel + "@PJL EOJ NAME=\"Settings\"\r\n" + kUel;
+
+// One empty page: the job start at the resolution, the page set-up (paper source, orientation,
+// paper, dither phase, frame of the printable area, cursor at its top), the copy count and the
+// form feed.
+struct Page {
+  std::string resolution = "600";
+  std::string source = "7";  // the model's default, selection by paper type: automatic
+  std::string orientation = "0";
+  std::string paper = "\x1b&l2A";  // Letter
+  std::string phase = "5";         // 8 - ((left margin - 1) mod 8) with the 8-dot matrix
+  std::string frame = "5880x7680";  // printable size in decipoints
+  std::string top = "100";          // top margin in dots
+  std::string copies = "1";
+  std::string inPage;  // what the page carries
+};
+
+std::string PageBytes(const Page& p) {
+  return "\x1b" "E\x1b&u" + p.resolution + "D\x1b*t" + p.resolution + "R" + "\x1b&l" + p.source + "H" + "\x1b&l" +
+         p.orientation + "O" + "\x1b&a0P" + p.paper + "\x1b&l0E" + "\x1b*p" + p.phase + "x14Y\x1b*pR" + "\x1b*c" +
+         p.frame + "Y" + "\x1b*p0x" + p.top + "Y\x1b*c0T" + p.inPage + "\x1b&l" + p.copies + "X\f";
+}
+
+struct Row {
+  const char* what;
+  std::vector<std::string> choices;
+  Header header;
+  Page page;
+};
+
+Row MakeRow(const char* what, std::vector<std::string> choices, void (*edit)(Header&, Page&)) {
+  Row row{what, std::move(choices), Header(), Page()};
+  edit(row.header, row.page);
+  return row;
+}
+
+TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
+  const Row rows[] = {
+      MakeRow("defaults", {}, [](Header&, Page&) {}),
+      // Landscape is a quarter turn: PCL's landscape, and the frame of the turned Letter.
+      MakeRow("landscape", {"orientation=landscape"}, [](Header&, Page& p) {
+        p.orientation = "1";
+        p.frame = "7680x5880";
+      }),
+      MakeRow("180", {"orientation=180"}, [](Header&, Page& p) { p.orientation = "2"; }),
+      MakeRow("270", {"orientation=270"}, [](Header&, Page& p) {
+        p.orientation = "3";
+        p.frame = "7680x5880";
+      }),
+      // A4 at 600 dpi: 4960 x 7015 dots, less 100 on each side.
+      MakeRow("A4", {"paper=A4"}, [](Header& h, Page& p) {
+        h.paper = "A4";
+        p.paper = "\x1b&l26A";
+        p.frame = "5712x8178";
+      }),
+      MakeRow("Legal", {"paper=legal"}, [](Header& h, Page& p) {
+        h.paper = "LEGAL";
+        p.paper = "\x1b&l3A";
+        p.frame = "5880x9840";
+      }),
+      MakeRow("Executive", {"paper=Executive"}, [](Header& h, Page& p) {
+        h.paper = "EXECUTIVE";
+        p.paper = "\x1b&l1A";
+        p.frame = "4980x7320";
+      }),
+      // 100 x 150 mm: 2362 x 3543 dots; the explicit size, size code 101, and the logical page
+      // block because its 100-dot margins are not the usual 150.
+      MakeRow("custom", {"paper=custom", "width=1000", "length=1500"}, [](Header& h, Page& p) {
+        h.paper = "CUSTOM";
+        p.paper = std::string("\x1b&f2835i4252J\x1b&l101A\x1b&a10W") + std::string("\x00\x64\x00\x00\x00\x00", 6) +
+                  "\x08\x72\x0d\xd7";
+        p.frame = "2595x4012";
+      }),
+      MakeRow("Tray 1", {"source=Tray 1"}, [](Header&, Page& p) { p.source = "4"; }),
+      MakeRow("Tray 2", {"source=tray 2"}, [](Header&, Page& p) { p.source = "1"; }),
+      MakeRow("Tray 3", {"source=Tray 3"}, [](Header&, Page& p) { p.source = "5"; }),
+      MakeRow("automatic", {"source=auto"}, [](Header&, Page&) {}),
+      // The model collates: the printer makes the copies of the whole document.
+      MakeRow("copies collated", {"copies=3"}, [](Header& h, Page&) { h.copies = "@PJL SET QTY=3\r\n"; }),
+      MakeRow("copies collated, said", {"copies=3", "collate=on"},
+              [](Header& h, Page&) { h.copies = "@PJL SET QTY=3\r\n"; }),
+      MakeRow("copies uncollated", {"copies=3", "collate=off"}, [](Header&, Page& p) { p.copies = "3"; }),
+      // The document's duplex mode is the page's: the header sets it and no page sends ESC&l#S.
+      MakeRow("long edge", {"duplex=long"},
+              [](Header& h, Page&) { h.duplex = "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=LONGEDGE\r\n"; }),
+      MakeRow("short edge", {"duplex=short"},
+              [](Header& h, Page&) { h.duplex = "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=SHORTEDGE\r\n"; }),
+      MakeRow("300 dpi", {"resolution=300"}, [](Header& h, Page& p) {
+        h.resolution = p.resolution = "300";
+        p.phase = "7";
+        p.top = "50";
+      }),
+      MakeRow("1200 dpi", {"resolution=1200"}, [](Header& h, Page& p) {
+        h.resolution = p.resolution = "1200";
+        p.phase = "1";
+        p.top = "200";
+      }),
+      MakeRow("landscape A4 3 copies", {"orientation=landscape", "paper=A4", "copies=3"}, [](Header& h, Page& p) {
+        h.copies = "@PJL SET QTY=3\r\n";
+        h.paper = "A4";
+        p.orientation = "1";
+        p.paper = "\x1b&l26A";
+        p.frame = "8178x5712";
+      }),
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ProgramRun run = ChooseAndPrint(row.choices);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.output, JobHeader(row.header) + PageBytes(row.page) + kTrailer);
+  }
+}
+
+TEST_F(SettingsTest, PassThroughIsOfferedAndItsBytesReachThePageInPlace) {
+  const std::string script =
+      "start-doc name=Settings\n"
+      "start-page\n"
+      "escape code=8 data=\"\\x13\\0\\0\\0\"\n"  // QUERYESCSUPPORT(PASSTHROUGH)
+      "escape code=19 data=\"\\x07\\0\\x1b&l1S!!\"\n"
+      "send-page\n"
+      "end-doc\n";
+  ProgramRun run = Print("", script);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_NE(run.stdoutText.find("escape 8 answered 1\n"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 19 answered 7\n"), std::string::npos) << run.stdoutText;
+  Page page;
+  page.inPage = "\x1b&l1S!!";
+  EXPECT_EQ(run.output, JobHeader(Header()) + PageBytes(page) + kTrailer);
+}
+
+// A DEVMODE an application filled itself: the public part only, one field and its bit.
+std::string PublicDevMode(size_t offset, int16_t value, uint32_t bit, size_t offset2 = 0, int16_t value2 = 0,
+                          uint32_t bit2 = 0) {
+  std::string b(220, '\0');
+  auto put16 = [&b](size_t at, uint32_t v) {
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char((v >> 8) & 0xFF);
+  };
+  const char16_t name[] = u"Corvane 9100";
+  for (size_t i = 0; name[i]; ++i) put16(2 * i, name[i]);
+  put16(64, 0x401);
+  put16(68, 220);
+  put16(offset, uint16_t(value));
+  if (offset2) put16(offset2, uint16_t(value2));
+  uint32_t fields = bit | bit2;
+  for (int i = 0; i < 4; ++i) b[72 + i] = char((fields >> (8 * i)) & 0xFF);
+  return b;
+}
+
+TEST_F(SettingsTest, AnApplicationsDevModeOfOneFieldPrintsIt) {
+  struct Case {
+    const char* what;
+    std::string devmode;
+    Header header;
+    Page page;
+  };
+  Case landscape{"landscape", PublicDevMode(76, 2, 0x1), Header(), Page()};
+  landscape.page.orientation = "1";
+  landscape.page.frame = "7680x5880";
+  Case copies{"copies", PublicDevMode(86, 3, 0x100), Header(), Page()};
+  copies.page.copies = "3";  // no collate bit: the pages are copied one by one
+  Case tray{"Tray 1 (Windows bin 262)", PublicDevMode(88, 262, 0x200), Header(), Page()};
+  tray.page.source = "4";
+  Case a4{"A4 (form 9)", PublicDevMode(78, 9, 0x2), Header(), Page()};
+  a4.header.paper = "A4";
+  a4.page.paper = "\x1b&l26A";
+  a4.page.frame = "5712x8178";
+  for (const Case& c : {landscape, copies, tray, a4}) {
+    SCOPED_TRACE(c.what);
+    std::string path = dir_.File("application.dm");
+    std::ofstream(path, std::ios::binary) << c.devmode;
+    ProgramRun run = Print(path);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.output, JobHeader(c.header) + PageBytes(c.page) + kTrailer);
+  }
+}
+
+TEST_F(SettingsTest, WhatTheModelDoesNotHaveIsCorrectedNeverAFailedSurface) {
+  // An orientation of neither kind, an unknown form, an unknown source and a custom paper
+  // without its sizes: the driver keeps portrait, takes the locale's default paper, keeps the
+  // default source, and prints on the locale's default paper (Letter) for a paper it has no
+  // medium for.
+  const std::string cases[] = {
+      PublicDevMode(76, 7, 0x1),
+      PublicDevMode(78, 999, 0x2),
+      PublicDevMode(88, 999, 0x200),
+      PublicDevMode(78, 256, 0x2),
+  };
+  for (const std::string& devmode : cases) {
+    std::string path = dir_.File("odd.dm");
+    std::ofstream(path, std::ios::binary) << devmode;
+    ProgramRun run = Print(path);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.output, JobHeader(Header()) + PageBytes(Page()) + kTrailer);
+  }
+}
+
+TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
+  struct Case {
+    std::vector<std::string> choices;
+    const char* message;  // part of what stderr says
+  } cases[] = {
+      {{"colour=blue"}, "unknown setting \"colour\""},
+      {{"orientation=sideways"}, "orientation takes portrait, landscape, 180, 270"},
+      {{"paper=A3"}, "paper takes Letter, Legal, Executive, A4, A5, B5 (JIS), Envelope #10"},
+      {{"source=Tray 9"}, "source takes auto, Tray 1, Tray 2, Tray 3"},
+      {{"copies=0"}, "copies takes 1 to 999"},
+      {{"copies=1000"}, "copies takes 1 to 999"},
+      {{"copies=3x"}, "copies takes 1 to 999"},
+      {{"collate=maybe"}, "collate takes off, on"},
+      {{"duplex=both"}, "duplex takes none, long, short"},
+      {{"resolution=2400"}, "resolution takes 300, 600, 1200"},
+      {{"paper=custom", "width=1000"}, "paper=custom needs width and length"},
+      {{"paper=custom", "width=100", "length=1500"}, "width takes 762 to 2159"},
+      {{"width=1000", "length=1500"}, "width and length are the sizes of paper=custom"},
+      {{"landscape"}, "\"landscape\" is not NAME=VALUE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string devmode = dir_.File("refused.dm");
+    ProgramRun run = Choose(c.choices, devmode);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+    EXPECT_TRUE(run.output.empty());
+  }
+}
+
+TEST_F(SettingsTest, AChoiceOnTopOfAnotherDevModeKeepsItsSettings) {
+  std::string first = dir_.File("first.dm");
+  ASSERT_EQ(Choose({"orientation=landscape", "paper=A4"}, first).status, 0);
+  std::string second = dir_.File("second.dm");
+  ProgramRun chosen = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --from " +
+                           Quoted(first) + " " + Quoted(second) + " copies=3",
+                       second);
+  ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+  ProgramRun run = Print(second);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  Header header;
+  header.copies = "@PJL SET QTY=3\r\n";
+  header.paper = "A4";
+  Page page;
+  page.orientation = "1";
+  page.paper = "\x1b&l26A";
+  page.frame = "8178x5712";
+  EXPECT_EQ(run.output, JobHeader(header) + PageBytes(page) + kTrailer);
+}
+
+TEST_F(SettingsTest, ShowPrintsThePublicFieldsAndTheSettingsTree) {
+  std::string devmode = dir_.File("shown.dm");
+  ASSERT_EQ(Choose({"orientation=landscape", "paper=A4", "copies=3"}, devmode).status, 0);
+  ProgramRun run = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(devmode), "");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  for (const char* line : {"dmDeviceName \"Corvane 9100\"\n", "dmSize 220  dmDriverExtra 952\n", "dmOrientation 2\n",
+                           "dmPaperSize 9\n", "dmCopies 3\n", "driver \"Corvane 9100 Series PCL 5e\"",
+                           "GValueAttribute (763) key 265: = 90\n", "GValueAttribute (763) key 291: = 3\n"}) {
+    EXPECT_NE(run.stdoutText.find(line), std::string::npos) << line << "\n" << run.stdoutText;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// The job choices a printer model offers and the settings they set.
+#include "tools/lib/jobchoices.h"
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/custsize.h"
+#include "engine/core/media.h"
+#include "engine/core/mediapool.h"
+#include "engine/core/rangeattr.h"
+#include "engine/core/resmap.h"
+#include "engine/core/tray.h"
+#include "engine/core/valueattr.h"
+#include "engine/platform/devmodeattr.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Settings keys the choices set.
+constexpr int32_t kDocumentItem = 362;
+constexpr int32_t kJobItem = 364;
+constexpr int32_t kResolutionItem = 249;
+constexpr int32_t kOrientationKey = 265;
+constexpr int32_t kPaperKey = 260;
+constexpr int32_t kCustomWidthKey = 1260;  // tenths of a millimetre
+constexpr int32_t kCustomLengthKey = 1261;
+constexpr int32_t kSourceKey = 258;
+constexpr int32_t kCopiesKey = 291;
+constexpr int32_t kCollateKey = 292;
+constexpr int32_t kDuplexKey = 253;
+constexpr int32_t kResolutionXKey = 323;
+constexpr int32_t kResolutionYKey = 324;
+constexpr int32_t kDepthKey = 325;
+// Printer attributes the offer is read from.
+constexpr int32_t kOrientationList = 205;
+constexpr int32_t kMediaPool = 189;
+constexpr int32_t kPaperHandling = 90;
+constexpr int32_t kCopyRange = 199;
+constexpr int32_t kCollationSupported = 231;
+constexpr int32_t kDuplexRange = 203;
+constexpr int32_t kResolutionList = 206;
+// The Windows bin number of automatic selection.
+constexpr int16_t kAutomaticBin = 7;
+constexpr int16_t kCustomPaper = 0x4000;
+constexpr int32_t kLimitResolution = 600;
+
+std::string Folded(const std::string& text) {
+  std::string folded = text;
+  std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return folded;
+}
+
+const JobOffer::Names* Find(const std::vector<std::pair<std::string, const JobOffer::Names*>>& lists,
+                            const std::string& name) {
+  for (const auto& entry : lists) {
+    if (entry.first == name) return entry.second;
+  }
+  return nullptr;
+}
+
+bool Lookup(const JobOffer::Names& names, const std::string& value, int16_t& number, size_t* index = nullptr) {
+  const std::string wanted = Folded(value);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (Folded(names[i].first) != wanted) continue;
+    number = names[i].second;
+    if (index) *index = i;
+    return true;
+  }
+  return false;
+}
+
+bool ParseWhole(const std::string& text, long low, long high, int16_t& value) {
+  if (text.empty() || text.size() > 6) return false;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  long parsed = std::strtol(text.c_str(), nullptr, 10);
+  if (parsed < low || parsed > high) return false;
+  value = static_cast<int16_t>(parsed);
+  return true;
+}
+
+template <class Visit>
+void Walk(const MPersistentObject* object, Visit& visit) {
+  if (!object) return;
+  visit(object);
+  std::unique_ptr<MPersistentIterator> it(object->CreateIterator());
+  while (it && it->Next()) Walk(it->Current(), visit);
+}
+
+void AddName(JobOffer::Names& names, const std::string& name, int16_t value) {
+  for (const auto& entry : names) {
+    if (Folded(entry.first) == Folded(name)) return;  // the first of a repeated name stays
+  }
+  names.emplace_back(name, value);
+}
+
+int16_t ValueIn(const MPersistentObject* parent, int32_t key, int16_t fallback) {
+  int16_t value = fallback;
+  if (parent) devmode::NumberOf(parent->FindByKey(key), value);
+  return value;
+}
+
+// A paper limit of the pool in tenths of a millimetre.
+void LimitSize(GMediaPool& pool, int16_t code, int16_t& width, int16_t& length) {
+  const GMedia* media = pool.FindByPaperId(code, 0, kLimitResolution);
+  if (!media) return;
+  width = static_cast<int16_t>(media->GetPaperSize().x * 254 / kLimitResolution);
+  length = static_cast<int16_t>(media->GetPaperSize().y * 254 / kLimitResolution);
+}
+
+void SetIn(GAttributeComposite& settings, int32_t item, int32_t key, int16_t value) {
+  GAttributeComposite* target = DynCast<GAttributeComposite>(settings.FindByKey(item));
+  devmode::SetSetting(target ? target : &settings, key, value, true);
+}
+
+}  // namespace
+
+JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingList* osTrayMap) {
+  JobOffer offer;
+  if (!printer) return offer;
+  const MPersistentObject* orientations = printer->FindByKey(kOrientationList);
+  static const std::pair<const char*, int16_t> kAngles[] = {{"portrait", 0}, {"landscape", 90}, {"180", 180}, {"270", 270}};
+  for (const auto& angle : kAngles) {
+    bool listed = false;
+    auto visit = [&](const MPersistentObject* object) {
+      const GValueAttribute* value = DynCast<GValueAttribute>(object);
+      if (value && object != orientations && value->GetValue() == angle.second) listed = true;
+    };
+    Walk(orientations, visit);
+    if (listed) offer.orientations.emplace_back(angle.first, angle.second);
+  }
+
+  if (GMediaPool* pool = DynCast<GMediaPool>(printer->FindByKey(kMediaPool))) {
+    auto visit = [&](const MPersistentObject* object) {
+      const GMedia* media = DynCast<GMedia>(object);
+      if (media && media->GetPaperId() > 0 && media->GetPaperId() < kCustomPaper) {
+        AddName(offer.papers, std::string(media->GetName().data()), media->GetPaperId());
+      }
+    };
+    Walk(pool, visit);
+    LimitSize(*pool, kMinimumCustomPaperCode, offer.minimumWidth, offer.minimumLength);
+    LimitSize(*pool, kMaximumCustomPaperCode, offer.maximumWidth, offer.maximumLength);
+    if (offer.maximumWidth > 0 && offer.maximumLength > 0) offer.papers.emplace_back("custom", kCustomPaper);
+  }
+
+  if (osTrayMap) {
+    if (const GResourceMapping* automatic = osTrayMap->FindBySourceId(kAutomaticBin)) {
+      offer.sources.emplace_back("auto", automatic->GetTargetId());
+    }
+  }
+  auto trays = [&](const MPersistentObject* object) {
+    if (const GTray* tray = DynCast<GTray>(object)) AddName(offer.sources, std::string(tray->GetName().data()), tray->GetId());
+  };
+  Walk(printer->FindByKey(kPaperHandling), trays);
+
+  if (const GRangeAttribute* copies = DynCast<GRangeAttribute>(printer->FindByKey(kCopyRange))) {
+    offer.minimumCopies = std::max<int16_t>(1, copies->GetMin());
+    offer.maximumCopies = std::max(offer.minimumCopies, copies->GetMax());
+  }
+  if (ValueIn(printer, kCollationSupported, 0) != 0) offer.collations = {{"off", 0}, {"on", 1}};
+  offer.duplexModes.emplace_back("none", 0);
+  if (const GRangeAttribute* duplex = DynCast<GRangeAttribute>(printer->FindByKey(kDuplexRange))) {
+    // The DEVMODE's duplex values 2 and 3 are the two bindings.
+    if (duplex->GetMax() >= 3) offer.duplexModes = {{"none", 0}, {"long", 2}, {"short", 1}};
+  }
+
+  const MPersistentObject* list = printer->FindByKey(kResolutionList);
+  std::unique_ptr<MPersistentIterator> it(list ? list->CreateIterator() : nullptr);
+  while (it && it->Next()) {
+    const MPersistentObject* entry = it->Current();
+    int16_t x = ValueIn(entry, kResolutionXKey, 0);
+    if (x <= 0 || x != ValueIn(entry, kResolutionYKey, 0)) continue;
+    size_t before = offer.resolutions.size();
+    AddName(offer.resolutions, std::to_string(x), x);
+    if (offer.resolutions.size() > before) offer.resolutionDepths.push_back(ValueIn(entry, kDepthKey, 1));
+  }
+  return offer;
+}
+
+bool JobChoices::Add(const std::string& choice, std::string& error) {
+  size_t equals = choice.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    error = "\"" + choice + "\" is not NAME=VALUE";
+    return false;
+  }
+  const std::string name = Folded(choice.substr(0, equals));
+  const std::string value = choice.substr(equals + 1);
+  int16_t number = 0;
+  if (name == "copies") {
+    if (!ParseWhole(value, offer_.minimumCopies, offer_.maximumCopies, number)) return Refuse(name, error);
+    chosen_.push_back({kCopiesKey, number});
+    return true;
+  }
+  if (name == "width" || name == "length") {
+    const bool width = name == "width";
+    if (!ParseWhole(value, width ? offer_.minimumWidth : offer_.minimumLength,
+                    width ? offer_.maximumWidth : offer_.maximumLength, number) ||
+        offer_.maximumWidth == 0) {
+      return Refuse(name, error);
+    }
+    chosen_.push_back({width ? kCustomWidthKey : kCustomLengthKey, number});
+    (width ? haveWidth_ : haveLength_) = true;
+    return true;
+  }
+  if (name == "resolution") {
+    size_t index = 0;
+    if (!Lookup(offer_.resolutions, value, number, &index)) return Refuse(name, error);
+    chosen_.push_back({kResolutionXKey, number});
+    chosen_.push_back({kDepthKey, offer_.resolutionDepths[index]});
+    return true;
+  }
+  const std::vector<std::pair<std::string, const JobOffer::Names*>> lists = {
+      {"orientation", &offer_.orientations}, {"paper", &offer_.papers},        {"source", &offer_.sources},
+      {"collate", &offer_.collations},      {"duplex", &offer_.duplexModes},
+  };
+  const JobOffer::Names* names = Find(lists, name);
+  if (!names) {
+    error = "unknown setting \"" + choice.substr(0, equals) + "\"; the settings are:\n" + Describe();
+    return false;
+  }
+  if (!Lookup(*names, value, number)) return Refuse(name, error);
+  static const std::pair<const char*, int32_t> kKeys[] = {
+      {"orientation", kOrientationKey}, {"paper", kPaperKey}, {"source", kSourceKey},
+      {"collate", kCollateKey},         {"duplex", kDuplexKey},
+  };
+  for (const auto& key : kKeys) {
+    if (name == key.first) chosen_.push_back({key.second, number});
+  }
+  if (name == "paper") customPaper_ = number == kCustomPaper;
+  return true;
+}
+
+bool JobChoices::Complete(std::string& error) const {
+  if (customPaper_ && !(haveWidth_ && haveLength_)) {
+    error = "paper=custom needs width and length: " + ValuesOf("width") + "; " + ValuesOf("length");
+    return false;
+  }
+  if (!customPaper_ && (haveWidth_ || haveLength_)) {
+    error = "width and length are the sizes of paper=custom";
+    return false;
+  }
+  return true;
+}
+
+void JobChoices::Apply(GAttributeComposite& settings) const {
+  for (const Chosen& choice : chosen_) {
+    switch (choice.key) {
+      case kResolutionXKey:
+        if (GAttributeComposite* page = DynCast<GAttributeComposite>(devmode::FindSetting(&settings, kResolutionItem))) {
+          devmode::SetSetting(page, kResolutionXKey, choice.value, true);
+          devmode::SetSetting(page, kResolutionYKey, choice.value, true);
+        }
+        break;
+      case kDepthKey:
+        if (GAttributeComposite* page = DynCast<GAttributeComposite>(devmode::FindSetting(&settings, kResolutionItem))) {
+          devmode::SetSetting(page, kDepthKey, choice.value, true);
+        }
+        break;
+      case kSourceKey:
+      case kCopiesKey:
+      case kCollateKey:
+        SetIn(settings, kJobItem, choice.key, choice.value);
+        break;
+      default:
+        SetIn(settings, kDocumentItem, choice.key, choice.value);
+        break;
+    }
+  }
+}
+
+bool JobChoices::Refuse(const std::string& name, std::string& error) const {
+  error = name + " takes " + ValuesOf(name);
+  return false;
+}
+
+std::string JobChoices::ValuesOf(const std::string& name) const {
+  auto join = [](const JobOffer::Names& names) {
+    std::string text;
+    for (const auto& entry : names) text += (text.empty() ? "" : ", ") + entry.first;
+    return text.empty() ? std::string("nothing on this printer") : text;
+  };
+  auto range = [](int16_t low, int16_t high, const char* unit) {
+    return high > 0 ? std::to_string(low) + " to " + std::to_string(high) + unit : std::string("nothing on this printer");
+  };
+  if (name == "orientation") return join(offer_.orientations);
+  if (name == "paper") return join(offer_.papers);
+  if (name == "source") return join(offer_.sources);
+  if (name == "copies") return range(offer_.minimumCopies, offer_.maximumCopies, "");
+  if (name == "collate") return join(offer_.collations);
+  if (name == "duplex") return join(offer_.duplexModes);
+  if (name == "resolution") return join(offer_.resolutions);
+  if (name == "width") return range(offer_.minimumWidth, offer_.maximumWidth, " (tenths of a millimetre)");
+  if (name == "length") return range(offer_.minimumLength, offer_.maximumLength, " (tenths of a millimetre)");
+  return std::string();
+}
+
+std::string JobChoices::Describe() const {
+  std::string text;
+  for (const char* name : {"orientation", "paper", "width", "length", "source", "copies", "collate", "duplex", "resolution"}) {
+    text += std::string("  ") + name + ": " + ValuesOf(name) + "\n";
+  }
+  return text;
+}

@@ -1,0 +1,67 @@
+// What a user may choose for a job, by name, as the document-properties dialog offers it: the
+// orientations, papers, trays, copies, collation, duplex modes and resolutions a printer model
+// offers, read from its printer attributes, and the settings each choice sets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class GAttributeComposite;
+class GResourceMappingList;
+class MPersistentObject;
+
+// The values a printer model offers for each setting.
+struct JobOffer {
+  // Each named value with its number: degrees, paper code, tray id, 0/1, duplex mode, dpi.
+  typedef std::vector<std::pair<std::string, int16_t>> Names;
+  Names orientations;
+  Names papers;  // the custom size is offered as "custom" when the model has its limits
+  Names sources;
+  Names collations;
+  Names duplexModes;
+  Names resolutions;
+  std::vector<int16_t> resolutionDepths;  // bits per pixel of each resolution
+  int16_t minimumCopies = 1;
+  int16_t maximumCopies = 1;
+  // Custom-size limits in tenths of a millimetre (the DEVMODE's unit); all 0 without limits.
+  int16_t minimumWidth = 0, minimumLength = 0, maximumWidth = 0, maximumLength = 0;
+};
+
+// Reads the offer from the printer attributes and the Windows bin map (automatic selection is
+// the tray that Windows bin 7 maps to).
+JobOffer ReadJobOffer(const MPersistentObject* printerAttributes, const GResourceMappingList* osTrayMap);
+
+// The choices of one run, checked against an offer.
+class JobChoices {
+ public:
+  explicit JobChoices(JobOffer offer) : offer_(std::move(offer)) {}
+
+  // Takes "NAME=VALUE".  An unknown name, or a value the model does not offer, answers false
+  // with a message that names the setting and the values it takes.  Names and values are
+  // compared without regard to case.
+  bool Add(const std::string& choice, std::string& error);
+  // Checks the choices together (a custom paper needs its width and length); false with a
+  // message otherwise.
+  bool Complete(std::string& error) const;
+  // Sets the chosen values in job settings (item 362 the document's, 364 the job's).
+  void Apply(GAttributeComposite& settings) const;
+
+  // The names of the settings and what each takes, one line each.
+  std::string Describe() const;
+
+ private:
+  struct Chosen {
+    int32_t key;
+    int16_t value;
+  };
+  bool Refuse(const std::string& name, std::string& error) const;
+  std::string ValuesOf(const std::string& name) const;
+
+  JobOffer offer_;
+  std::vector<Chosen> chosen_;
+  bool customPaper_ = false;
+  bool haveWidth_ = false;
+  bool haveLength_ = false;
+};

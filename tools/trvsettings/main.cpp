@@ -1,0 +1,281 @@
+// trvsettings: the command-line stand-in for the document-properties dialog.  It writes the
+// DEVMODE a user's choices make, with the engine's own code, so that its blob is the one the
+// user-interface library writes; `trvhost --devmode OUT` prints with it.
+//
+//   trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] OUT NAME=VALUE...
+//   trvsettings --show FILE
+//
+// The printer is configured in the host layer as trvhost configures it, its device is bound
+// through the driver server, and its job settings (those of the --from DEVMODE, else the
+// defaults) take the choices before the driver instance stores them in its DEVMODE.
+//
+// Exit status: 0 written (or shown), 1 the driver could not store the settings, 2 bad usage,
+// an unknown setting or a value the model does not offer, an unreadable file, 3 the driver
+// could not be enabled or bound.
+#include "engine/core/attrcomp.h"
+#include "engine/platform/devmodefmt.h"
+#include "engine/platform/drvdevmode.h"
+#include "engine/platform/drvinst.h"
+#include "engine/platform/drvrsrvr.h"
+#include "engine/platform/identity.h"
+#include "engine/platform/pdldevice.h"
+#include "os/spooler/spooler.h"
+#include "os/win32k/engprint.h"
+#include "os/win32k/utf.h"
+#include "tools/lib/devmodeshow.h"
+#include "tools/lib/jobchoices.h"
+#include "tools/lib/scratchdir.h"
+#include "winnt/ddientry.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] OUT NAME=VALUE...\n"
+    "       trvsettings --show FILE\n";
+// The names trvhost gives the printer and its driver: the DEVMODE's private part is taken only
+// by a driver of the same name.
+constexpr const char16_t* kDriverName = u"Corvane 9100 Series PCL 5e";
+constexpr const char16_t* kPortName = u"FILE:";
+constexpr ULONG kEngineVersion = 0x00020000;
+
+struct Options {
+  std::string dataFile;
+  std::string fromFile;
+  std::string printer = "Corvane 9100";
+  std::string output;
+  std::string showFile;
+  std::vector<std::string> choices;
+};
+
+std::string ProgramDirectory() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
+}
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--data" || arg == "--from" || arg == "--printer" || arg == "--show") {
+      if (i + 1 >= argc) return false;
+      std::string value = argv[++i];
+      if (arg == "--data") options->dataFile = value;
+      if (arg == "--from") options->fromFile = value;
+      if (arg == "--printer") options->printer = value;
+      if (arg == "--show") options->showFile = value;
+      continue;
+    }
+    if (arg.rfind("--", 0) == 0) return false;
+    positional.push_back(arg);
+  }
+  if (!options->showFile.empty()) return positional.empty() && options->fromFile.empty();
+  if (positional.empty()) return false;
+  options->output = positional[0];
+  options->choices.assign(positional.begin() + 1, positional.end());
+  if (options->dataFile.empty()) options->dataFile = ProgramDirectory() + "/data/corvane9100.ddf";
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
+int Show(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(path, &bytes)) {
+    std::cerr << "trvsettings: cannot read " << path << "\n";
+    return 2;
+  }
+  std::string error;
+  if (!DescribeDevMode(bytes, std::cout, error)) {
+    std::cerr << "trvsettings: " << path << ": " << error << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+// The printer of the run in the host layer, as trvhost configures it, and the GDI device
+// handle the driver server binds it with.
+class HostPrinter {
+ public:
+  HostPrinter(const std::u16string& name, const std::string& dataFile, const std::string& store) : name_(name) {
+    SpoolPrinterConfig config{name, kDriverName, kPortName, u"", Utf8ToUtf16(dataFile), store};
+    if (Spooler::AddPrinter(config) != ERROR_SUCCESS) return;
+    added_ = true;
+    if (Spooler::OpenPrinter(name, &printer_) != ERROR_SUCCESS) printer_ = nullptr;
+    if (printer_) gdi_ = EngHostCreateDevice(printer_);
+  }
+  ~HostPrinter() {
+    if (gdi_) EngHostDeleteDevice(gdi_);
+    if (printer_) (void)Spooler::ClosePrinter(printer_);
+    if (added_) (void)Spooler::RemovePrinter(name_);
+  }
+  HostPrinter(const HostPrinter&) = delete;
+  HostPrinter& operator=(const HostPrinter&) = delete;
+  bool Ready() const { return printer_ && gdi_; }
+  GPrinterIdentity* NewIdentity() const { return new GPrinterIdentity(printer_, RWWString(name_), gdi_); }
+
+ private:
+  std::u16string name_;
+  bool added_ = false;
+  HANDLE printer_ = nullptr;
+  HDEV gdi_ = nullptr;
+};
+
+// The rendering library's singletons for the run (the engine is linked in, not loaded).
+class EnabledDriver {
+ public:
+  EnabledDriver() {
+    DRVENABLEDATA data = {};
+    enabled_ = DrvEnableDriver(kEngineVersion, sizeof data, &data) != FALSE;
+  }
+  ~EnabledDriver() {
+    if (enabled_) DrvDisableDriver();
+  }
+  EnabledDriver(const EnabledDriver&) = delete;
+  EnabledDriver& operator=(const EnabledDriver&) = delete;
+  bool Enabled() const { return enabled_; }
+
+ private:
+  bool enabled_ = false;
+};
+
+// A device bound through the driver server for the run, released at the end.
+class BoundDevice {
+ public:
+  explicit BoundDevice(GPrinterIdentity* identity) {
+    GDriverServer* server = GDriverServer::Instance();
+    device_ = server ? server->GetDevice(identity, &id_) : nullptr;
+    if (!server) delete identity;
+  }
+  ~BoundDevice() {
+    if (device_) GDriverServer::Instance()->ReleaseDevice(id_);
+  }
+  BoundDevice(const BoundDevice&) = delete;
+  BoundDevice& operator=(const BoundDevice&) = delete;
+  GPdlDevice* Device() const { return device_; }
+
+ private:
+  GPdlDevice* device_ = nullptr;
+  uint32_t id_ = 0;
+};
+
+// The job settings with the choices applied, stored by the driver instance; its DEVMODE is
+// copied out into `devMode`.
+int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, const Options& options,
+                  std::vector<uint8_t>* devMode) {
+  if (!instance.AttachDevMode(from.empty() ? nullptr : from.data(), from.size())) {
+    std::cerr << "trvsettings: " << options.fromFile << " cannot be merged into the printer's settings\n";
+    return 2;
+  }
+  JobChoices choices(ReadJobOffer(instance.GetPrinterAttributes(), instance.GetOSTrayMap()));
+  std::string error;
+  for (const std::string& choice : options.choices) {
+    if (!choices.Add(choice, error)) {
+      std::cerr << "trvsettings: " << error << "\n";
+      return 2;
+    }
+  }
+  if (!choices.Complete(error)) {
+    std::cerr << "trvsettings: " << error << "\n";
+    return 2;
+  }
+  std::unique_ptr<GAttributeComposite> settings(instance.CreateJobSettings());
+  if (!settings) {
+    std::cerr << "trvsettings: the printer has no job settings\n";
+    return 1;
+  }
+  choices.Apply(*settings);
+  GDriverDevMode* object = instance.GetDevMode();
+  if (!instance.StoreSettingsInDevMode(settings.get()) || !object) {
+    std::cerr << "trvsettings: the settings do not fit in the DEVMODE\n";
+    return 1;
+  }
+  devMode->assign(devmode::kTotalSize, 0);
+  if (!object->CopyTo(devMode->data(), devMode->size())) {
+    std::cerr << "trvsettings: the DEVMODE cannot be copied out\n";
+    return 1;
+  }
+  // A DEVMODE cut to its public part (application flags ask for it) is written as it is.
+  devMode->resize(size_t(devmode::Get16(devMode->data(), devmode::kSize)) +
+                  devmode::Get16(devMode->data(), devmode::kDriverExtraAt));
+  return 0;
+}
+
+int Run(const Options& options) {
+  std::vector<uint8_t> from;
+  if (!options.fromFile.empty()) {
+    if (!ReadFile(options.fromFile, &from)) {
+      std::cerr << "trvsettings: cannot read " << options.fromFile << "\n";
+      return 2;
+    }
+    // The driver reads as many bytes as the DEVMODE's header declares.
+    size_t declared = from.size() >= 72 ? size_t(devmode::Get16(from.data(), devmode::kSize)) +
+                                               devmode::Get16(from.data(), devmode::kDriverExtraAt)
+                                         : 0;
+    if (declared < 72 || declared > from.size()) {
+      std::cerr << "trvsettings: " << options.fromFile << " is not a whole DEVMODE\n";
+      return 2;
+    }
+  }
+  if (!std::filesystem::exists(options.dataFile)) {
+    std::cerr << "trvsettings: no driver data file " << options.dataFile << "\n";
+    return 3;
+  }
+  ScratchFolder store("trvsettings");
+  if (store.Path().empty()) {
+    std::cerr << "trvsettings: cannot make a folder for the printer's store\n";
+    return 3;
+  }
+  std::vector<uint8_t> devMode;
+  int result = 3;
+  {
+    HostPrinter printer(Utf8ToUtf16(options.printer), std::filesystem::absolute(options.dataFile).string(),
+                        store.Path());
+    EnabledDriver driver;
+    if (!printer.Ready() || !driver.Enabled()) {
+      std::cerr << "trvsettings: cannot configure the printer " << options.printer << "\n";
+      return 3;
+    }
+    BoundDevice bound(printer.NewIdentity());
+    GDriverInstance* instance = dynamic_cast<GDriverInstance*>(bound.Device());
+    if (!instance) {
+      std::cerr << "trvsettings: the driver server binds no device to " << options.printer << "\n";
+      return 3;
+    }
+    result = WriteSettings(*instance, from, options, &devMode);
+  }
+  if (result != 0) return result;
+  std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(devMode.data()), std::streamsize(devMode.size()));
+  out.close();
+  if (!out) {
+    std::cerr << "trvsettings: cannot write " << options.output << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  if (!options.showFile.empty()) return Show(options.showFile);
+  return Run(options);
+}
