@@ -158,6 +158,22 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
         p.paper = "\x1b&l1A";
         p.frame = "4980x7320";
       }),
+      // A5: 3495 x 4960 dots; B5 (JIS): 4299 x 6070; Envelope #10: 2475 x 5700.
+      MakeRow("A5", {"paper=A5"}, [](Header& h, Page& p) {
+        h.paper = "A5";
+        p.paper = "\x1b&l25A";
+        p.frame = "3954x5712";
+      }),
+      MakeRow("B5 (JIS)", {"paper=B5 (JIS)"}, [](Header& h, Page& p) {
+        h.paper = "JISB5";
+        p.paper = "\x1b&l45A";
+        p.frame = "4919x7044";
+      }),
+      MakeRow("Envelope #10", {"paper=envelope #10"}, [](Header& h, Page& p) {
+        h.paper = "COM10";
+        p.paper = "\x1b&l81A";
+        p.frame = "2730x6600";
+      }),
       // 100 x 150 mm: 2362 x 3543 dots; the explicit size, size code 101, and the logical page
       // block because its 100-dot margins are not the usual 150.
       MakeRow("custom", {"paper=custom", "width=1000", "length=1500"}, [](Header& h, Page& p) {

@@ -251,6 +251,14 @@ TEST(DevModeFields, LandscapeFromPortraitTakesTheTurnedSideWhenThePrinterRotates
   Put32(in.data(), kFields, kOrientationBit);
   dm.LoadSettings(in.data(), *settings);
   EXPECT_EQ(270, Setting(settings.get(), 265));
+
+  // A printer that does not turn portrait the other way (the shipped model) gives 90.
+  GValueAttribute* turned = DynCast<GValueAttribute>(owner.GetPrinterAttributes()->FindByKey(929));
+  ASSERT_NE(turned, nullptr);
+  turned->SetValue(0);
+  settings.reset(owner.CreateDefaultSettings());
+  dm.LoadSettings(in.data(), *settings);
+  EXPECT_EQ(90, Setting(settings.get(), 265));
 }
 
 TEST(DevModeFields, FormSourceCarriesTheMediaAsTheFormName) {

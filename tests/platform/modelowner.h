@@ -1,6 +1,12 @@
 // A device double for DEVMODE tests, with the Corvane 9100 model's values (data/corvane9100.md):
 // its printer attributes, its default settings, its trays and forms.  The blob stream flag
-// (940) is the model's 0 unless a test asks for the tagged stream.
+// (940) is the model's 0 unless a test asks for the tagged stream.  It differs from the shipped
+// model on purpose where a rule would otherwise go untested: printer attribute 929 is 1, so that
+// the merge's turned landscape (270) is exercised (the shipped model's 0 gives 90, and
+// tests/host/trvsettings_test.cpp prints with the shipped model); ICM method and intent are 2
+// and 1; the media ids 10 and 11 are not the form numbers 1 and 9, so that a form number taken
+// for a media id shows; and copies, collation and the source sit in the document state, where
+// the merge must find them as it finds them in the shipped model's job attributes (364).
 #pragma once
 
 #include "engine/core/attrcomp.h"
