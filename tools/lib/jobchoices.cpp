@@ -127,7 +127,7 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
     bool listed = false;
     auto visit = [&](const MPersistentObject* object) {
       const GValueAttribute* value = DynCast<GValueAttribute>(object);
-      if (value && object != orientations && value->GetValue() == angle.second) listed = true;
+      if (value && value->GetValue() == angle.second) listed = true;
     };
     Walk(orientations, visit);
     if (listed) offer.orientations.emplace_back(angle.first, angle.second);
