@@ -10,12 +10,14 @@ MPersistentObject* GAttributeComposite::ChildAt(uint32_t index) const {
   return index < children_.Count() ? children_.ObjectAt(index) : nullptr;
 }
 
+GAttribute* GAttributeComposite::AttributeAt(uint32_t index) const { return DynCast<GAttribute>(ChildAt(index)); }
+
 GAttribute* GAttributeComposite::FindChild(RWClassID attributeType, int32_t key, uint32_t* index) const {
   for (uint32_t i = 0; i < children_.Count(); ++i) {
-    MPersistentObject* child = children_.ObjectAt(i);
-    if (child->GetAttributeType() != attributeType || child->GetKey() != key) continue;
+    GAttribute* child = AttributeAt(i);
+    if (!child || child->GetAttributeType() != attributeType || child->GetKey() != key) continue;
     if (index) *index = i;
-    return static_cast<GAttribute*>(child);
+    return child;
   }
   return nullptr;
 }
@@ -162,8 +164,8 @@ int GAttributeComposite::AssignFrom(GAttribute* other) {
 GStatus GAttributeComposite::SendToHandler(GPeripheral* handler) {
   GStatus status = kStatusOk;
   for (uint32_t i = 0; i < children_.Count(); ++i) {
-    GAttribute* child = static_cast<GAttribute*>(children_.ObjectAt(i));
-    if (!child->IsChanged()) continue;
+    GAttribute* child = AttributeAt(i);
+    if (!child || !child->IsChanged()) continue;
     GStatus s = child->SendToHandler(handler);
     if (s != kStatusOk) status = s;
   }
@@ -172,12 +174,16 @@ GStatus GAttributeComposite::SendToHandler(GPeripheral* handler) {
 }
 
 void GAttributeComposite::SetAllChanged() {
-  for (uint32_t i = 0; i < children_.Count(); ++i) static_cast<GAttribute*>(children_.ObjectAt(i))->SetChanged(1);
+  for (uint32_t i = 0; i < children_.Count(); ++i) {
+    if (GAttribute* child = AttributeAt(i)) child->SetChanged(1);
+  }
   SetChanged(1);
 }
 
 void GAttributeComposite::ClearAllChanged() {
-  for (uint32_t i = 0; i < children_.Count(); ++i) static_cast<GAttribute*>(children_.ObjectAt(i))->SetChanged(0);
+  for (uint32_t i = 0; i < children_.Count(); ++i) {
+    if (GAttribute* child = AttributeAt(i)) child->SetChanged(0);
+  }
   SetChanged(0);
 }
 
@@ -202,11 +208,23 @@ void GState::saveGuts(RWFile& file) const {
 void GState::restoreGuts(RWvistream& stream) {
   GAttributeComposite::restoreGuts(stream);
   ReadVersion(stream, 1);  // no fields follow
+  DropForeignChildren();
 }
 
 void GState::restoreGuts(RWFile& file) {
   GAttributeComposite::restoreGuts(file);
   ReadVersion(file, 1);  // no fields follow
+  DropForeignChildren();
+}
+
+// A state holds attributes only (its AddChild destroys anything else), but the stream's list
+// is restored as it stands: a damaged or hostile stream's other objects are let go here, so
+// that no merge or handler pass ever takes one for an attribute.
+void GState::DropForeignChildren() {
+  GChildVector& children = Children();
+  for (uint32_t i = children.Count(); i > 0; --i) {
+    if (!IsA<GAttribute>(children.ObjectAt(i - 1))) children.RemoveAt(i - 1);
+  }
 }
 
 void GState::AddChild(MPersistentObject* object) {
@@ -236,7 +254,8 @@ int GState::AssignFrom(GAttribute* other) {
   // The other state may be this one's own child list source; walk a fixed count.
   uint32_t count = composite->Children().Count();
   for (uint32_t i = 0; i < count && i < composite->Children().Count(); ++i) {
-    GAttribute* p = static_cast<GAttribute*>(composite->Children().ObjectAt(i));
+    GAttribute* p = composite->AttributeAt(i);
+    if (!p) continue;
     uint32_t index = 0;
     GAttribute* mine = FindChild(p->GetAttributeType(), p->GetKey(), &index);
     if (!mine) {

@@ -67,6 +67,9 @@ class GAttributeComposite : public GAttribute {
   GChildVector& Children() { return children_; }
   const GChildVector& Children() const { return children_; }
   MPersistentObject* ChildAt(uint32_t index) const;
+  // The child at the index when it is an attribute, else null: a restored list may hold
+  // objects of any kind (an enumeration's choices, or a damaged stream's foreign objects).
+  GAttribute* AttributeAt(uint32_t index) const;
   // The first direct child with this attribute type and key, or null.
   GAttribute* FindChild(RWClassID attributeType, int32_t key, uint32_t* index = nullptr) const;
 
@@ -98,4 +101,7 @@ class GState : public GAttributeComposite {
   // Merges the other state child by child (nested states recursively), sharing the other's
   // attributes; a different type or key adds the other itself.
   int AssignFrom(GAttribute* other) override;
+
+ private:
+  void DropForeignChildren();
 };

@@ -192,7 +192,8 @@ GStatus GPeripheral::SendToHandler(GPeripheral* handler) {
   GState* state = GetCurrentState();
   uint32_t count = state ? state->Children().Count() : 0;
   for (uint32_t i = 0; i < count && i < state->Children().Count(); ++i) {
-    GAttribute* attribute = static_cast<GAttribute*>(state->Children().ObjectAt(i));
+    GAttribute* attribute = state->AttributeAt(i);
+    if (!attribute) continue;
     GStatus sent = attribute->SendToHandler(handler);
     if (sent != kStatusOk) status = sent;
   }
@@ -268,8 +269,8 @@ void GPeripheral::SendChangedAttributes(int32_t key) {
   GChildVector& children = state->Children();
   if (key == kGraphicsStateKey) {
     for (uint32_t i = 0; i < children.Count(); ++i) {
-      GAttribute* child = static_cast<GAttribute*>(children.ObjectAt(i));
-      if (child->isA() != kTransformAttributeId || !child->IsChanged()) continue;
+      GAttribute* child = state->AttributeAt(i);
+      if (!child || child->isA() != kTransformAttributeId || !child->IsChanged()) continue;
       child->SendToHandler(this);
       state->SetAllChanged();
       child->SetChanged(0);
@@ -277,8 +278,8 @@ void GPeripheral::SendChangedAttributes(int32_t key) {
     }
   }
   for (uint32_t i = 0; i < children.Count(); ++i) {
-    GAttribute* child = static_cast<GAttribute*>(children.ObjectAt(i));
-    if (child->IsChanged()) child->SendToHandler(this);
+    GAttribute* child = state->AttributeAt(i);
+    if (child && child->IsChanged()) child->SendToHandler(this);
   }
 }
 

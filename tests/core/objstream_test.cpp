@@ -1,6 +1,9 @@
 // Objects in the object streams: framing, numbering, back-references, both kinds and the
 // kit-file form; malformed streams.
+#include "engine/core/attrcomp.h"
 #include "engine/core/composite.h"
+#include "engine/core/valueattr.h"
+#include "tests/core/handlerprobe.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "os/kit/rwpstream.h"
@@ -311,3 +314,85 @@ TEST(ObjectStream, KitFileMalformed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The attribute head of a composite or state: root part (version 1, key, serial 5), attribute
+// part (version 1, changed), composite part (version 1, the child count).
+Bytes attributeCompositeHead(unsigned char classLow, unsigned char key, unsigned char children) {
+  return {0x3A, classLow, 0x02, 0x7B, 0x01, 0, 0, 0, key, 0, 0, 0, 0x05, 0, 0, 0,
+          0x01, 0, 0, 0, 0x01, 0, 0, 0, 0x01, 0, 0, 0, children, 0, 0, 0};
+}
+
+// A state (key 0) whose children are a foreign leaf (key 3, value 42) and an empty inner state
+// (key 7): a state restored from outside that holds something other than attributes.
+Bytes stateWithForeignChild() {
+  Bytes bytes = attributeCompositeHead(0xF6, 0, 2);
+  const Bytes leaf = {0x3A, 0x31, 0x75, 0x7B, 0x01, 0, 0, 0, 0x03, 0, 0, 0, 0x09, 0, 0, 0,
+                      0x01, 0, 0, 0, 0x2A, 0, 0, 0, 0x7D};
+  bytes.insert(bytes.end(), leaf.begin(), leaf.end());
+  Bytes inner = attributeCompositeHead(0xF6, 7, 0);
+  inner.insert(inner.end(), {0x01, 0, 0, 0, 0x7D});
+  bytes.insert(bytes.end(), inner.begin(), inner.end());
+  bytes.insert(bytes.end(), {0x01, 0, 0, 0, 0x7D});  // the state's own version, end
+  return bytes;
+}
+
+}  // namespace
+
+TEST(ObjectStream, StateDropsAForeignChildAndMergesTheRest) {
+  int before = TestLeaf::destroyed;
+  bool failed = false;
+  MPersistentObject* object = restoreBinary(stateWithForeignChild(), &failed);
+  ASSERT_FALSE(failed);
+  GState* restored = DynCast<GState>(object);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(TestLeaf::destroyed, before + 1);
+  ASSERT_EQ(restored->GetCount(), 1u);
+  EXPECT_EQ(restored->AttributeAt(0)->GetKey(), 7);
+
+  // The merge, the handler pass and the flag walks see the inner state only.
+  GCountedHandle keep(restored);
+  GState target;
+  EXPECT_EQ(target.AssignFrom(restored), 1);
+  EXPECT_EQ(target.GetCount(), 1u);
+  restored->SetAllChanged();
+  HandlerProbe probe;
+  EXPECT_EQ(restored->SendToHandler(&probe), kStatusOk);
+  restored->ClearAllChanged();
+}
+
+TEST(ObjectStream, CompositeKeepsAForeignChildButNeverUsesItAsAnAttribute) {
+  // An attribute composite restores its list as it stands (an enumeration's choices need not
+  // be attributes); the operations that treat children as attributes pass the leaf by.
+  Bytes bytes = attributeCompositeHead(0xF5, 0, 2);
+  const Bytes leaf = {0x3A, 0x31, 0x75, 0x7B, 0x01, 0, 0, 0, 0x03, 0, 0, 0, 0x09, 0, 0, 0,
+                      0x01, 0, 0, 0, 0x2A, 0, 0, 0, 0x7D};
+  bytes.insert(bytes.end(), leaf.begin(), leaf.end());
+  GValueAttribute attribute(34, 12);
+  Bytes saved = saveBinary(&attribute);
+  bytes.insert(bytes.end(), saved.begin(), saved.end());
+  bytes.push_back(0x7D);
+
+  bool failed = false;
+  MPersistentObject* object = restoreBinary(bytes, &failed);
+  ASSERT_FALSE(failed);
+  GAttributeComposite* restored = DynCast<GAttributeComposite>(object);
+  ASSERT_NE(restored, nullptr);
+  GCountedHandle keep(restored);
+  ASSERT_EQ(restored->GetCount(), 2u);
+  EXPECT_EQ(restored->AttributeAt(0), nullptr);
+  ASSERT_NE(restored->AttributeAt(1), nullptr);
+
+  restored->SetAllChanged();
+  HandlerProbe probe;
+  EXPECT_EQ(restored->SendToHandler(&probe), kStatusOk);
+  ASSERT_EQ(probe.calls.size(), 1u);
+  EXPECT_EQ(probe.calls[0].handler, "SetValueAttribute");
+  restored->ClearAllChanged();
+
+  GAttributeComposite target(restored->GetKey());
+  EXPECT_EQ(target.AssignFrom(restored), 1);
+  EXPECT_EQ(target.GetCount(), 1u);  // the leaf's copy is not an attribute and is let go
+  EXPECT_EQ(target.FindChild(restored->AttributeAt(1)->GetAttributeType(), 12), target.AttributeAt(0));
+}
