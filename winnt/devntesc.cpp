@@ -50,14 +50,15 @@ T* FindIn(const MPersistentObject* primary, const MPersistentObject* other, int3
   return found;
 }
 
-void StoreJobName(GDeviceNT& device, int32_t key, const void* input, ULONG size) {
+void StoreJobName(GDeviceNT& device, uint32_t code, const void* input, ULONG size) {
+  const int32_t key = NameEscapeKey(code);
   GAttributeComposite* settings = device.GetJobSettings();
   MPersistentObject* document = settings ? settings->FindByKey(kJobDocumentSettingsKey) : nullptr;
   if (!document) return;
   // A name sent again replaces the first, so that the job header carries one of each.
   MPersistentObject* old = document->RemoveDescendantByKey(key);
   if (old && old->GetReferenceCount() < 0) delete old;
-  document->AddChild(new GStringAttribute(EscapeName(input, size), key));
+  document->AddChild(new GStringAttribute(EscapeName(input, size, NameEscapeCap(code)), key));
 }
 
 GPeripheral* FindActiveManualDuplexFilter(const GDeviceNT& device) {
@@ -134,7 +135,7 @@ ULONG GDeviceNT::Escape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID p
     case kEscapeDomainName:
     case kEscapeComputerName:
     case kEscapeUserName:
-      StoreJobName(*this, NameEscapeKey(iEsc), pvIn, cjIn);
+      StoreJobName(*this, iEsc, pvIn, cjIn);
       return 0;
     case kEscapeWatermark:
       return SetWatermarkColor(pvIn, cjIn);

@@ -32,11 +32,21 @@ bool ReadEscapeWord32(const void* in, uint32_t cjIn, uint32_t* value);
 // A little-endian 32-bit answer into an output the caller has checked holds 4 bytes.
 void WriteEscapeWord32(uint32_t value, void* out);
 
+// The longest name, in bytes, that each name escape keeps: the sender's own limits.  A user
+// name has at most 42 characters, up to 84 bytes in a double-byte code page; computer and
+// domain names are read as at most 32 bytes.  Without a cap a hostile name goes into the job
+// header twice at any length.
+constexpr uint32_t kUserNameCap = 84;
+constexpr uint32_t kComputerNameCap = 32;
+constexpr uint32_t kDomainNameCap = 32;
+
 // The job-settings key a name escape fills, 0 for any other code.
 int32_t NameEscapeKey(uint32_t code);
+// The cap of a name escape, 0 for any other code.
+uint32_t NameEscapeCap(uint32_t code);
 // The name a name escape carries: its narrow characters up to the first NUL, or all cjIn
-// bytes when no NUL comes inside them.
-RWCString EscapeName(const void* in, uint32_t cjIn);
+// bytes when no NUL comes inside them, cut after `cap` bytes.
+RWCString EscapeName(const void* in, uint32_t cjIn, uint32_t cap);
 
 // PASSTHROUGH: the raw bytes after the 16-bit count (which is not read).
 GEscapeBytes PassThroughBytes(const void* in, uint32_t cjIn);

@@ -48,13 +48,27 @@ int32_t NameEscapeKey(uint32_t code) {
   }
 }
 
-RWCString EscapeName(const void* in, uint32_t cjIn) {
+uint32_t NameEscapeCap(uint32_t code) {
+  switch (code) {
+    case kEscapeDomainName:
+      return kDomainNameCap;
+    case kEscapeComputerName:
+      return kComputerNameCap;
+    case kEscapeUserName:
+      return kUserNameCap;
+    default:
+      return 0;
+  }
+}
+
+RWCString EscapeName(const void* in, uint32_t cjIn, uint32_t cap) {
   if (!in || cjIn == 0) return RWCString();
   const char* text = static_cast<const char*>(in);
   // The sender's size is length + 1; a name without its NUL inside that size is cut there
-  // rather than read past the buffer.
-  const void* end = std::memchr(text, '\0', cjIn);
-  size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - text) : cjIn;
+  // rather than read past the buffer.  Only the first cap bytes are ever looked at.
+  const uint32_t looked = cjIn < cap ? cjIn : cap;
+  const void* end = std::memchr(text, '\0', looked);
+  size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - text) : looked;
   return RWCString(std::string(text, length));
 }
 

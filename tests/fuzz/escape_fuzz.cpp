@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t word32 = 0;
   (void)ReadEscapeWord16(in, cjIn, &word16);
   (void)ReadEscapeWord32(in, cjIn, &word32);
-  (void)EscapeName(in, cjIn);
+  (void)EscapeName(in, cjIn, kUserNameCap);
   const GEscapeBytes bytes = PassThroughBytes(in, cjIn);
   if (bytes.length) (void)bytes.data[bytes.length - 1];
   uint32_t on = 0;
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)IsManualDuplexFirstHalfRequest(in, cjIn);
   int16_t requested = 0;
   if (ParseCopyCountEscape(in, cjIn, out, cjOut, &requested)) WriteCopyCountAnswer(requested, out);
-  (void)WriteTechnologyAnswer(EscapeName(in, cjIn), out, cjOut);
+  (void)WriteTechnologyAnswer(EscapeName(in, cjIn, cjIn), out, cjOut);
   GPrivateEscapeRecord record;
   (void)DecodePrivateRecord(in, cjIn, &record);
   (void)ClassifyEscapeQuery(word32);

@@ -146,6 +146,45 @@ TEST_F(DeviceEscapeTest, ANameWithoutItsNulIsCutAtTheInputSizeAndASecondOneRepla
   EXPECT_EQ(bytes.find("JobAcct2"), std::string::npos);
 }
 
+// Each name escape keeps at most its cap of bytes: the header lines of names around the cap
+// and of a 70,000-byte name.
+struct NameCapCase {
+  ULONG code;
+  size_t length;
+};
+
+class NameCapTest : public DeviceEscapeTest, public ::testing::WithParamInterface<NameCapCase> {};
+
+TEST_P(NameCapTest, HeaderLinesCarryTheNameCutAtItsCap) {
+  const NameCapCase& c = GetParam();
+  const size_t cap = c.code == kUserName ? 84 : 32;
+  StartDocument();
+  std::string name(c.length, 'n');
+  EXPECT_EQ(Escape(c.code, name + std::string(1, '\0')), 0u);
+  PrintOnePage();
+  const std::string kept(c.length < cap ? c.length : cap, 'n');
+  std::string lines;
+  if (c.code == kUserName) {
+    lines = "@PJL COMMENT \"Username: " + kept + "\"\r\n@PJL SET JOBATTR=\"JobAcct1=" + kept + "\"\r\n";
+  }
+  if (c.code == kComputerName) lines = "@PJL SET JOBATTR=\"JobAcct2=" + kept + "\"\r\n";
+  if (c.code == kDomainName) lines = "@PJL SET JOBATTR=\"JobAcct3=" + kept + "\"\r\n";
+  const std::string expected = "@PJL COMMENT \"Context data is not available\"\r\n" + lines +
+                               "@PJL SET JOBATTR=\"JobAcct4=20260304050607\"\r\n";
+  const std::string& bytes = channel_->Bytes();
+  EXPECT_NE(bytes.find(expected), std::string::npos) << c.length;
+  EXPECT_EQ(bytes.find(std::string(cap + 1, 'n')), std::string::npos) << c.length;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NameEscapes, NameCapTest,
+    ::testing::Values(NameCapCase{kUserName, 0}, NameCapCase{kUserName, 1}, NameCapCase{kUserName, 84},
+                      NameCapCase{kUserName, 85}, NameCapCase{kUserName, 70000}, NameCapCase{kComputerName, 0},
+                      NameCapCase{kComputerName, 1}, NameCapCase{kComputerName, 32}, NameCapCase{kComputerName, 33},
+                      NameCapCase{kComputerName, 70000}, NameCapCase{kDomainName, 0}, NameCapCase{kDomainName, 1},
+                      NameCapCase{kDomainName, 32}, NameCapCase{kDomainName, 33},
+                      NameCapCase{kDomainName, 70000}));
+
 TEST_F(DeviceEscapeTest, QueryEscapeSupportAnswers) {
   StartDocument();
   const struct {

@@ -49,9 +49,15 @@ TEST(NameEscapes, NameEndsAtItsNulOrAtTheInputSize) {
       {"ab", 0, ""},
   };
   for (const NameCase& c : cases) {
-    EXPECT_EQ(EscapeName(c.bytes, c.cjIn).std(), std::string(c.name)) << c.cjIn;
+    EXPECT_EQ(EscapeName(c.bytes, c.cjIn, kUserNameCap).std(), std::string(c.name)) << c.cjIn;
   }
-  EXPECT_EQ(EscapeName(nullptr, 5).std(), "");
+  EXPECT_EQ(EscapeName(nullptr, 5, kUserNameCap).std(), "");
+  // The cap ends the name even when no NUL comes before it; nothing past it is read.
+  EXPECT_EQ(EscapeName("jdoexyz", 7, 4).std(), "jdoe");
+  EXPECT_EQ(NameEscapeCap(0x303EB8EF), 84u);
+  EXPECT_EQ(NameEscapeCap(0x303EB8EC), 32u);
+  EXPECT_EQ(NameEscapeCap(0x303EB8EB), 32u);
+  EXPECT_EQ(NameEscapeCap(0x303EB8ED), 0u);
 }
 
 TEST(PassThroughEscape, BytesFollowTheCount) {
