@@ -13,7 +13,11 @@ GStatus GDeviceNT::CheckCallOrder(int code) {
   state.pageReady = GetPageReady();
   state.documentPending = GetDocumentPending();
   state.banding = GetBandingFlag();
-  return CheckCallOrderState(state, code);
+  // Every refusal tells the caller why through the last error, so that a call made out of
+  // order is never mistaken for one that did its work.
+  GStatus status = CheckCallOrderState(state, code);
+  if (status != kStatusOk) SetLastErrorFromStatus(status);
+  return status;
 }
 
 void GDeviceNT::SetLastErrorFromStatus(uint32_t status) { SetLastErrorFromStatusCode(status); }

@@ -10,19 +10,24 @@ namespace {
 
 using DdiJobTest = DdiPdevTest;
 
-TEST_F(DdiJobTest, RefusedCallsDoNoWorkAndSetNoError) {
+TEST_F(DdiJobTest, RefusedCallsDoNoWorkAndSayWhy) {
+  constexpr ULONG kOutOfOrder = 31;  // ERROR_GEN_FAILURE, the error of status 401
+  auto refused = [](BOOL answer) {
+    bool failedWithError = !answer && EngGetLastError() == kOutOfOrder;
+    EngSetLastError(kUnchanged);
+    return failedWithError;
+  };
   EngSetLastError(kUnchanged);
-  EXPECT_FALSE(DrvStartPage(pso_));
-  EXPECT_FALSE(DrvSendPage(pso_));
-  EXPECT_FALSE(DrvEndDoc(pso_, 0));
-  EXPECT_EQ(EngGetLastError(), kUnchanged);
+  EXPECT_TRUE(refused(DrvStartPage(pso_)));
+  EXPECT_TRUE(refused(DrvSendPage(pso_)));
+  EXPECT_TRUE(refused(DrvEndDoc(pso_, 0)));
 
   ASSERT_TRUE(StartDocument(u"Order"));
-  EXPECT_FALSE(DrvSendPage(pso_));
+  EXPECT_TRUE(refused(DrvSendPage(pso_)));
   EXPECT_EQ(Spooled().size(), 0u);
   ASSERT_TRUE(DrvStartPage(pso_));
-  EXPECT_FALSE(DrvStartPage(pso_));
-  EXPECT_FALSE(DrvStartDoc(pso_, nullptr, 1));
+  EXPECT_TRUE(refused(DrvStartPage(pso_)));
+  EXPECT_TRUE(refused(DrvStartDoc(pso_, nullptr, 1)));
   EXPECT_EQ(EngGetLastError(), kUnchanged);
   ASSERT_TRUE(DrvSendPage(pso_));
   ASSERT_TRUE(DrvEndDoc(pso_, 0));
@@ -57,8 +62,9 @@ TEST_F(DdiJobTest, AFailedPageStartFailsTheJobUntilItsEnd) {
   EXPECT_FALSE(DrvStartPage(pso_));
   EXPECT_EQ(EngGetLastError(), 1223u);  // a cancelled write, status 5
   EngSetLastError(kUnchanged);
-  EXPECT_FALSE(DrvStartPage(pso_));     // refused in the failed job (403), no error set
-  EXPECT_EQ(EngGetLastError(), kUnchanged);
+  EXPECT_FALSE(DrvStartPage(pso_));     // refused in the failed job (403) with its error
+  EXPECT_EQ(EngGetLastError(), 1906u);
+  EngSetLastError(kUnchanged);
   EXPECT_FALSE(DrvSendPage(pso_));      // taken, but only reports the failed job
   EXPECT_EQ(EngGetLastError(), 1906u);
   EXPECT_TRUE(DrvEndDoc(pso_, 0));

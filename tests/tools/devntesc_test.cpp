@@ -324,12 +324,14 @@ TEST_F(DeviceEscapeTest, EscapesNoHandlerTakesFailWithInvalidParameter) {
   EXPECT_EQ(EngGetLastError(), ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(DeviceEscapeTest, EscapesOutOfOrderAreRefusedWithoutAnError) {
+TEST_F(DeviceEscapeTest, EscapesOutOfOrderAreRefusedWithAnError) {
   device_->SetPdevState(kPdevEnabled);
   uint32_t code = 8;
   EXPECT_EQ(device_->Escape(8, 4, &code, 0, nullptr), 0u);
+  EXPECT_EQ(EngGetLastError(), 31u);  // ERROR_GEN_FAILURE: called out of order
+  EngSetLastError(0);
   EXPECT_EQ(device_->DrawEscape(0x4A51, nullptr, nullptr, 4, &code), 0u);
-  EXPECT_EQ(EngGetLastError(), 0u);
+  EXPECT_EQ(EngGetLastError(), 31u);
 }
 
 TEST_F(DeviceEscapeTest, PassThroughDataReachesTheOutputInItsPlaceInThePage) {

@@ -14,6 +14,7 @@
 #include "engine/graphics/rasterop.h"
 #include "engine/graphics/rastpaint.h"
 #include "engine/graphics/rectgr.h"
+#include "os/win32k/engdebug.h"
 #include "winnt/gdibrush.h"
 #include "winnt/gdiclip.h"
 #include "winnt/gdipath.h"
@@ -280,8 +281,10 @@ TEST_F(GdiDrawTest, FailedCommandFailsTheJob) {
   GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), -1);
   EXPECT_EQ(device_->GetJobState(), kJobFailed);
-  // A failed job takes no more drawing: the call is refused quietly.
-  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  // A failed job takes no more drawing: the call is refused with the failed job's error.
+  EngSetLastError(0);
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 0);
+  EXPECT_EQ(EngGetLastError(), ERROR_INVALID_PRINTER_STATE);
 }
 
 // No realisation hook: the hatch brush has no realised record, so the device has no paint for
@@ -328,13 +331,21 @@ TEST_F(GdiDrawTest, ADrawingClippedAwayEntirelyAnswersDrawnAndSendsNothing) {
   EXPECT_EQ(stage_->seen, 1);
 }
 
-TEST_F(GdiDrawTest, DrawingOutsideAPageSendsNothing) {
+TEST_F(GdiDrawTest, DrawingOutsideAPageIsRefusedWithAnErrorAndSendsNothing) {
+  constexpr ULONG kOutOfOrder = 31;  // ERROR_GEN_FAILURE, the error of status 401
   device_->SetInPage(0);
   GdiBrushPtr black(EngHostCreateSolidBrush(0));
   GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
-  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  EngSetLastError(0);
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 0);
+  EXPECT_EQ(EngGetLastError(), kOutOfOrder);
   RECTL target{0, 0, 5, 5};
-  EXPECT_TRUE(device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, nullptr, nullptr, 0));
+  EngSetLastError(0);
+  EXPECT_FALSE(device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(EngGetLastError(), kOutOfOrder);
+  EngSetLastError(0);
+  EXPECT_FALSE(device_->TextOut(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(EngGetLastError(), kOutOfOrder);
   EXPECT_EQ(stage_->seen, 0);
 }
 
