@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +43,39 @@ struct Registry {
 Registry& Reg() {
   static Registry registry;
   return registry;
+}
+
+void ReportToStandardError(const std::string& message) { std::cerr << "trv spooler: " << message << "\n"; }
+
+struct ProblemLog {
+  std::mutex lock;
+  Spooler::ProblemReporter reporter = &ReportToStandardError;
+  std::set<std::string> reported;  // store files already reported
+};
+
+ProblemLog& Problems() {
+  static ProblemLog log;
+  return log;
+}
+
+std::string DamagedStoreMessage(const std::string& path) {
+  return "the printer store " + path +
+         " is damaged and has been left as it is; its printer data, forms and default DEVMODE cannot be read or "
+         "changed until it is reset: delete that file to reset them to their defaults";
+}
+
+// Passes the status on; a damaged store is reported the first time it is met.
+DWORD Checked(const std::string& storePath, DWORD status) {
+  if (status != ERROR_FILE_CORRUPT) return status;
+  ProblemLog& log = Problems();
+  Spooler::ProblemReporter reporter = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(log.lock);
+    if (!log.reported.insert(storePath).second) return status;
+    reporter = log.reporter;
+  }
+  if (reporter) reporter(DamagedStoreMessage(storePath));
+  return status;
 }
 
 std::shared_ptr<HandleState> Find(HANDLE printer) {
@@ -156,12 +191,31 @@ DWORD Spooler::GetStorePath(HANDLE printer, std::string& path) {
   return ERROR_SUCCESS;
 }
 
+DWORD Spooler::GetStoreProblem(HANDLE printer, std::string& message) {
+  message.clear();
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  std::shared_ptr<const StoreContents> contents;
+  DWORD status = Checked(state->storePath, SpoolStore(state->storePath).Snapshot(contents));
+  if (status == ERROR_FILE_CORRUPT) message = DamagedStoreMessage(state->storePath);
+  return status;
+}
+
+Spooler::ProblemReporter Spooler::SetProblemReporter(ProblemReporter reporter) {
+  ProblemLog& log = Problems();
+  std::lock_guard<std::mutex> guard(log.lock);
+  ProblemReporter previous = log.reporter;
+  log.reporter = reporter;
+  log.reported.clear();
+  return previous;
+}
+
 DWORD Spooler::GetPrinterData(HANDLE printer, const std::u16string& name, DWORD* type,
                               uint8_t* data, DWORD size, DWORD* needed) {
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
   std::shared_ptr<const StoreContents> contents;
-  DWORD status = SpoolStore(state->storePath).Snapshot(contents);
+  DWORD status = Checked(state->storePath, SpoolStore(state->storePath).Snapshot(contents));
   if (status != ERROR_SUCCESS) return status;
   const PrinterDataValue* value = FindValue(*contents, name);
   if (!value) return ERROR_FILE_NOT_FOUND;
@@ -179,7 +233,7 @@ DWORD Spooler::SetPrinterData(HANDLE printer, const std::u16string& name, DWORD 
   if (!state) return ERROR_INVALID_HANDLE;
   if (name.size() > kMaxStoreNameUnits || size > kMaxStoreValueBytes || (size > 0 && !data))
     return ERROR_INVALID_PARAMETER;
-  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+  return Checked(state->storePath, SpoolStore(state->storePath).Update([&](StoreContents& contents) {
     PrinterDataValue* value = FindValue(contents, name);
     if (!value) {
       contents.values.push_back(PrinterDataValue());
@@ -189,13 +243,13 @@ DWORD Spooler::SetPrinterData(HANDLE printer, const std::u16string& name, DWORD 
     value->type = type;
     value->data.assign(data, data + size);
     return ERROR_SUCCESS;
-  });
+  }));
 }
 
 DWORD Spooler::DeletePrinterData(HANDLE printer, const std::u16string& name) {
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
-  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+  return Checked(state->storePath, SpoolStore(state->storePath).Update([&](StoreContents& contents) {
     for (auto it = contents.values.begin(); it != contents.values.end(); ++it) {
       if (EqualsIgnoringAsciiCase(it->name, name)) {
         contents.values.erase(it);
@@ -203,25 +257,35 @@ DWORD Spooler::DeletePrinterData(HANDLE printer, const std::u16string& name) {
       }
     }
     return ERROR_FILE_NOT_FOUND;
-  });
+  }));
 }
 
 DWORD Spooler::EnumForms(HANDLE printer, std::vector<FormRecord>& forms) {
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
   StoreContents contents;
-  DWORD status = SpoolStore(state->storePath).Read(contents);
-  if (status != ERROR_SUCCESS) return status;
+  DWORD status = Checked(state->storePath, SpoolStore(state->storePath).Read(contents));
+  // The built-in forms are the spooler's own: a damaged store (reported above) costs only the
+  // printer's forms.
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_CORRUPT) return status;
   forms = BuiltInForms();
   forms.insert(forms.end(), contents.forms.begin(), contents.forms.end());
   return ERROR_SUCCESS;
 }
 
 DWORD Spooler::GetForm(HANDLE printer, const std::u16string& name, FormRecord& form) {
-  std::vector<FormRecord> forms;
-  DWORD status = EnumForms(printer, forms);
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  for (const FormRecord& candidate : BuiltInForms()) {
+    if (EqualsIgnoringAsciiCase(candidate.name, name)) {
+      form = candidate;
+      return ERROR_SUCCESS;
+    }
+  }
+  StoreContents contents;
+  DWORD status = Checked(state->storePath, SpoolStore(state->storePath).Read(contents));
   if (status != ERROR_SUCCESS) return status;
-  for (const FormRecord& candidate : forms) {
+  for (const FormRecord& candidate : contents.forms) {
     if (EqualsIgnoringAsciiCase(candidate.name, name)) {
       form = candidate;
       return ERROR_SUCCESS;
@@ -236,7 +300,7 @@ DWORD Spooler::AddForm(HANDLE printer, const FormRecord& form) {
   DWORD status = ValidForm(form);
   if (status != ERROR_SUCCESS) return status;
   if (IsBuiltIn(form.name)) return ERROR_ALREADY_EXISTS;
-  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+  return Checked(state->storePath, SpoolStore(state->storePath).Update([&](StoreContents& contents) {
     for (const FormRecord& existing : contents.forms) {
       if (EqualsIgnoringAsciiCase(existing.name, form.name)) return ERROR_ALREADY_EXISTS;
     }
@@ -244,7 +308,7 @@ DWORD Spooler::AddForm(HANDLE printer, const FormRecord& form) {
     if (added.flags == FORM_BUILTIN) added.flags = FORM_USER;
     contents.forms.push_back(added);
     return ERROR_SUCCESS;
-  });
+  }));
 }
 
 DWORD Spooler::SetForm(HANDLE printer, const std::u16string& name, const FormRecord& form) {
@@ -253,7 +317,7 @@ DWORD Spooler::SetForm(HANDLE printer, const std::u16string& name, const FormRec
   DWORD status = ValidForm(form);
   if (status != ERROR_SUCCESS) return status;
   if (IsBuiltIn(name)) return ERROR_ACCESS_DENIED;
-  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+  return Checked(state->storePath, SpoolStore(state->storePath).Update([&](StoreContents& contents) {
     for (FormRecord& existing : contents.forms) {
       if (!EqualsIgnoringAsciiCase(existing.name, name)) continue;
       DWORD flags = existing.flags;
@@ -263,14 +327,14 @@ DWORD Spooler::SetForm(HANDLE printer, const std::u16string& name, const FormRec
       return ERROR_SUCCESS;
     }
     return ERROR_INVALID_FORM_NAME;
-  });
+  }));
 }
 
 DWORD Spooler::DeleteForm(HANDLE printer, const std::u16string& name) {
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
   if (IsBuiltIn(name)) return ERROR_ACCESS_DENIED;
-  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+  return Checked(state->storePath, SpoolStore(state->storePath).Update([&](StoreContents& contents) {
     for (auto it = contents.forms.begin(); it != contents.forms.end(); ++it) {
       if (EqualsIgnoringAsciiCase(it->name, name)) {
         contents.forms.erase(it);
@@ -278,14 +342,14 @@ DWORD Spooler::DeleteForm(HANDLE printer, const std::u16string& name) {
       }
     }
     return ERROR_INVALID_FORM_NAME;
-  });
+  }));
 }
 
 DWORD Spooler::GetDefaultDevMode(HANDLE printer, std::vector<uint8_t>& devMode) {
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
   StoreContents contents;
-  DWORD status = SpoolStore(state->storePath).Read(contents);
+  DWORD status = Checked(state->storePath, SpoolStore(state->storePath).Read(contents));
   if (status == ERROR_SUCCESS) devMode = contents.devMode;
   return status;
 }
@@ -294,10 +358,10 @@ DWORD Spooler::SetDefaultDevMode(HANDLE printer, const std::vector<uint8_t>& dev
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
   if (devMode.size() > kMaxStoreValueBytes) return ERROR_INVALID_PARAMETER;
-  return SpoolStore(state->storePath).Update([&](StoreContents& contents) {
+  return Checked(state->storePath, SpoolStore(state->storePath).Update([&](StoreContents& contents) {
     contents.devMode = devMode;
     return ERROR_SUCCESS;
-  });
+  }));
 }
 
 DWORD Spooler::GetPublishing(HANDLE printer, DWORD* action, std::u16string& objectGuid) {

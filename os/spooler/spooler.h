@@ -38,6 +38,15 @@ class Spooler {
   // The path of the printer's store file.
   [[nodiscard]] static DWORD GetStorePath(HANDLE printer, std::string& path);
 
+  // A damaged store is never overwritten: every operation that needs it fails with
+  // ERROR_FILE_CORRUPT (the built-in forms still list) and the store's problem is reported
+  // once per store file, with a message that names the file and how to reset it.
+  // GetStoreProblem answers that message (ERROR_FILE_CORRUPT) or an empty one (ERROR_SUCCESS).
+  [[nodiscard]] static DWORD GetStoreProblem(HANDLE printer, std::string& message);
+  // Where reports go; the default writes them to stderr.  Answers the reporter it replaces.
+  typedef void (*ProblemReporter)(const std::string& message);
+  static ProblemReporter SetProblemReporter(ProblemReporter reporter);
+
   // Printer data.  Get answers ERROR_FILE_NOT_FOUND for a missing value and ERROR_MORE_DATA
   // (with the type and the needed size set) when the buffer is too small or null.
   [[nodiscard]] static DWORD GetPrinterData(HANDLE printer, const std::u16string& name, DWORD* type,
@@ -46,7 +55,8 @@ class Spooler {
                                             const uint8_t* data, DWORD size);
   [[nodiscard]] static DWORD DeletePrinterData(HANDLE printer, const std::u16string& name);
 
-  // Forms: the built-in forms, then the printer's own.
+  // Forms: the built-in forms, then the printer's own.  The built-in ones never depend on the
+  // store: a damaged store lists them alone (and is reported).
   [[nodiscard]] static DWORD EnumForms(HANDLE printer, std::vector<FormRecord>& forms);
   [[nodiscard]] static DWORD GetForm(HANDLE printer, const std::u16string& name, FormRecord& form);
   // ERROR_ALREADY_EXISTS when a form of that name exists.

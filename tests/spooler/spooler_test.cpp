@@ -5,9 +5,12 @@
 #include "os/spooler/spforms.h"
 #include "tests/support/tempdir.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,6 +238,73 @@ TEST_F(SpoolerTest, ReadsSeeAnotherProcesssLaterWrite) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_EQ(Spooler::GetPrinterData(printer_, u"Counter", &type, out, 4, &needed), ERROR_SUCCESS);
   EXPECT_EQ(out[0], 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> reports;
+void Remember(const std::string& message) { reports.push_back(message); }
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// One bit flipped anywhere in the store: in its signature, in a value's name, in the form
+// table, in the checksum itself.
+TEST_F(SpoolerTest, OneFlippedBitLeavesTheBuiltInFormsAndTellsHowToReset) {
+  ASSERT_EQ(SetDword(u"Kept", 7), ERROR_SUCCESS);
+  FormRecord card;
+  card.name = u"Index Card";
+  card.size = {76200, 127000};
+  ASSERT_EQ(Spooler::AddForm(printer_, card), ERROR_SUCCESS);
+  std::string path;
+  ASSERT_EQ(Spooler::GetStorePath(printer_, path), ERROR_SUCCESS);
+  const std::string intact = FileBytes(path);
+  ASSERT_GT(intact.size(), 40u);
+  Spooler::ProblemReporter previous = Spooler::SetProblemReporter(&Remember);
+
+  for (size_t at : {size_t(0), size_t(17), intact.size() / 2, intact.size() - 1}) {
+    std::string damaged = intact;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x10);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    reports.clear();
+    Spooler::SetProblemReporter(&Remember);  // each damage is reported afresh
+
+    std::vector<FormRecord> forms;
+    ASSERT_EQ(Spooler::EnumForms(printer_, forms), ERROR_SUCCESS) << at;
+    EXPECT_EQ(forms.size(), BuiltInForms().size()) << at;
+    FormRecord a4;
+    EXPECT_EQ(Spooler::GetForm(printer_, u"A4", a4), ERROR_SUCCESS) << at;
+    EXPECT_EQ(a4.size.cx, 210000);
+    EXPECT_EQ(Spooler::GetForm(printer_, u"Index Card", a4), ERROR_FILE_CORRUPT) << at;
+
+    uint8_t value[4] = {};
+    DWORD needed = 0;
+    EXPECT_EQ(Spooler::GetPrinterData(printer_, u"Kept", nullptr, value, 4, &needed), ERROR_FILE_CORRUPT) << at;
+    EXPECT_EQ(SetDword(u"New", 1), ERROR_FILE_CORRUPT) << at;
+    EXPECT_EQ(Spooler::AddForm(printer_, card), ERROR_FILE_CORRUPT) << at;
+    EXPECT_EQ(Spooler::SetDefaultDevMode(printer_, std::vector<uint8_t>(4, 1)), ERROR_FILE_CORRUPT) << at;
+    EXPECT_EQ(FileBytes(path), damaged) << "the damaged store was overwritten at " << at;
+
+    // Reported once, naming the file and the way back.
+    ASSERT_EQ(reports.size(), 1u) << at;
+    EXPECT_NE(reports[0].find(path), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("delete that file to reset"), std::string::npos) << reports[0];
+    std::string message;
+    EXPECT_EQ(Spooler::GetStoreProblem(printer_, message), ERROR_FILE_CORRUPT);
+    EXPECT_EQ(message, reports[0]);
+  }
+
+  // Deleting the file, as the message says, recovers the printer.
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  std::string message;
+  EXPECT_EQ(Spooler::GetStoreProblem(printer_, message), ERROR_SUCCESS);
+  EXPECT_TRUE(message.empty());
+  EXPECT_EQ(SetDword(u"New", 1), ERROR_SUCCESS);
+  Spooler::SetProblemReporter(previous);
 }
 
 }  // namespace
