@@ -1,4 +1,6 @@
 // A folder of its own for one run of a host program (the printer's store), removed at the end.
+// Its name carries the process id ("<prefix>.<pid>.XXXXXX"), so that a later run can tell the
+// folder of a run that was killed outright from one still in use (trvhost removes those).
 // Header only: trvhost, which links no engine code, uses it too.
 #pragma once
 
@@ -11,7 +13,8 @@ class ScratchFolder {
  public:
   explicit ScratchFolder(const char* prefix) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + ".XXXXXX";
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "." +
+                          std::to_string(getpid()) + ".XXXXXX";
     if (mkdtemp(&pattern[0])) path_ = pattern;
   }
   ~ScratchFolder() {

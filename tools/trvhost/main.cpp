@@ -9,13 +9,15 @@
 //   --tz-bias MIN    the time zone's bias in minutes (default: 0)
 //
 // Exit status: 0 the job played, 1 a DDI call failed, 2 bad usage or script, 3 the driver
-// could not be loaded or enabled.
+// could not be loaded or enabled.  OUT is replaced only when the run ends: SIGTERM or SIGINT
+// stop the job, remove what the run made and end trvhost by that signal, leaving OUT as it was.
 #include "os/spooler/spooler.h"
 #include "os/win32k/engdebug.h"
 #include "os/win32k/engtime.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/scratchdir.h"
 #include "tools/trvhost/player.h"
+#include "tools/trvhost/scratch.h"
 #include "tools/trvhost/script.h"
 
 #include <dlfcn.h>
@@ -167,6 +169,9 @@ class Driver {
   bool enabled_ = false;
 };
 
+int PlayInScratchFolder(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
+                        trvhost::PlayerSetup& setup);
+
 int Run(const Options& options) {
   std::string text;
   if (!ReadFile(options.script, &text)) {
@@ -181,7 +186,6 @@ int Run(const Options& options) {
   }
   trvhost::PlayerSetup setup;
   setup.scriptName = options.script;
-  setup.outputPath = options.output;
   setup.printerName = Utf8ToUtf16(options.printer);
   setup.portName = kPortName;
   std::string devMode;
@@ -197,11 +201,30 @@ int Run(const Options& options) {
     }
     setup.devMode.assign(devMode.begin(), devMode.end());
   }
-  // The output holds every document spooled; a job without pages leaves it empty.
-  if (!std::ofstream(options.output, std::ios::binary | std::ios::trunc)) {
+  trvhost::RemoveStaleRunFiles(options.output);
+  // The output holds every document spooled; a job without pages leaves it empty.  It takes
+  // the target's place only when the run ends, so an interrupted run leaves the old one.
+  trvhost::PendingOutput output(options.output);
+  if (output.Path().empty()) {
     std::cerr << "trvhost: cannot write " << options.output << "\n";
     return 2;
   }
+  trvhost::CatchInterrupts();
+  setup.outputPath = output.Path();
+  setup.interrupted = trvhost::InterruptFlag();
+  int result = PlayInScratchFolder(options, commands, setup);
+  if (*trvhost::InterruptFlag() != 0) return result;
+  if (!output.Commit()) {
+    std::cerr << "trvhost: cannot write " << options.output << "\n";
+    return 2;
+  }
+  return result;
+}
+
+// Configures the printer with its store in a scratch folder, loads and enables the driver and
+// plays the job.
+int PlayInScratchFolder(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
+                        trvhost::PlayerSetup& setup) {
   if (!std::filesystem::exists(options.dataFile)) {
     std::cerr << "trvhost: no driver data file " << options.dataFile << "\n";
     return 3;
@@ -252,5 +275,8 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  return Run(options);
+  int result = Run(options);
+  // Everything the run made is gone by now; an interrupted run ends as the signal would.
+  trvhost::RaiseCaughtInterrupt();
+  return result;
 }

@@ -136,6 +136,11 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
     }
   }
   for (size_t i = 0; result == 0 && i < commands.size(); ++i) {
+    if (setup_.interrupted && *setup_.interrupted != 0) {
+      Note(&commands[i], "interrupted; the job is aborted");
+      result = 4;
+      break;
+    }
     if (!Play(commands[i])) result = 1;
   }
   if (result == 0 && inDocument_) {

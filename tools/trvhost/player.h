@@ -6,6 +6,7 @@
 #include "tools/trvhost/drawplay.h"
 #include "tools/trvhost/script.h"
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct PlayerSetup {
   std::u16string printerName;
   std::u16string portName;
   std::vector<uint8_t> devMode;  // empty: the driver's default
+  // Set (by a signal) when the job is to stop; read before each command.
+  const volatile std::sig_atomic_t* interrupted = nullptr;
 };
 
 // "ERROR_GEN_FAILURE" and the like for the errors a job can end with, else "".
@@ -48,7 +51,8 @@ class JobPlayer {
   JobPlayer(const DdiEntries& entries, const PlayerSetup& setup);
   // Enables the PDEV and its surface, plays the commands and disables both again.  0 when
   // every call succeeded; 1 when a DDI call failed (reported on stderr with the script line
-  // and its Win32 error; an open document is aborted); 3 when the PDEV could not be made.
+  // and its Win32 error; an open document is aborted); 3 when the PDEV could not be made;
+  // 4 when the job was interrupted (an open document is aborted too).
   int Run(const std::vector<ScriptCommand>& commands);
 
  private:
