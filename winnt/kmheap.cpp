@@ -11,7 +11,7 @@
 namespace kmrt {
 namespace {
 
-constexpr ULONG kPoolTag = 0x6D6B7274;  // 'trkm'
+constexpr ULONG kPoolTag = kHeapPoolTag;
 constexpr uint32_t kSaturated = 0xFFFFFFFF;
 constexpr int kLeakLinesMax = 1000;
 
@@ -26,6 +26,77 @@ static_assert(sizeof(BlockHeader) == kBlockHeaderSize, "the block layout is fixe
 
 HeapCounters counters;
 BlockHeader* tail = nullptr;
+
+// The live blocks by address, for IsHeapBlock: open addressing with linear probing over a
+// table of its own from EngAllocMem, doubled when half full of entries and tombstones, so
+// that a lookup costs a hash and a short probe instead of a walk of the live list.  It
+// survives the runtime's start and exit: blocks made before start (static constructors) and
+// freed after exit (static destructors) are still found.
+class BlockTable {
+ public:
+  bool Insert(const void* block) {
+    if ((used_ + 1) * 2 > capacity_ && !Grow()) return false;
+    size_t at = Slot(block);
+    while (slots_[at] != kEmpty && slots_[at] != kTombstone) at = (at + 1) & (capacity_ - 1);
+    if (slots_[at] == kEmpty) ++used_;
+    slots_[at] = reinterpret_cast<uintptr_t>(block);
+    return true;
+  }
+  bool Contains(const void* block) const { return Find(block) != kMissing; }
+  void Erase(const void* block) {
+    size_t at = Find(block);
+    if (at != kMissing) slots_[at] = kTombstone;
+  }
+
+ private:
+  static constexpr uintptr_t kEmpty = 0;
+  static constexpr uintptr_t kTombstone = 1;
+  static constexpr size_t kMissing = ~size_t(0);
+  static constexpr size_t kInitialCapacity = 1024;
+
+  size_t Slot(const void* block) const {
+    uint64_t hash = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) >> 4) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(hash >> 20) & (capacity_ - 1);
+  }
+  size_t Find(const void* block) const {
+    if (capacity_ == 0) return kMissing;
+    uintptr_t wanted = reinterpret_cast<uintptr_t>(block);
+    for (size_t at = Slot(block);; at = (at + 1) & (capacity_ - 1)) {
+      if (slots_[at] == wanted) return at;
+      if (slots_[at] == kEmpty) return kMissing;
+    }
+  }
+  bool Grow() {
+    size_t live = 0;
+    for (size_t i = 0; i < capacity_; ++i) live += slots_[i] > kTombstone;
+    size_t capacity = capacity_ == 0 ? kInitialCapacity : capacity_;
+    while ((live + 1) * 4 > capacity) capacity *= 2;
+    if (capacity > 0xFFFFFFFFu / sizeof(uintptr_t)) return false;
+    auto* slots = static_cast<uintptr_t*>(
+        EngAllocMem(FL_ZERO_MEMORY, static_cast<ULONG>(capacity * sizeof(uintptr_t)), kPoolTag));
+    if (!slots) return false;
+    uintptr_t* old = slots_;
+    size_t oldCapacity = capacity_;
+    slots_ = slots;
+    capacity_ = capacity;
+    used_ = 0;
+    for (size_t i = 0; i < oldCapacity; ++i) {
+      if (old[i] <= kTombstone) continue;
+      size_t at = Slot(reinterpret_cast<const void*>(old[i]));
+      while (slots_[at] != kEmpty) at = (at + 1) & (capacity_ - 1);
+      slots_[at] = old[i];
+      ++used_;
+    }
+    EngFreeMem(old);
+    return true;
+  }
+
+  uintptr_t* slots_ = nullptr;
+  size_t capacity_ = 0;
+  size_t used_ = 0;  // entries and tombstones
+};
+
+BlockTable liveBlocks;
 HSEMAPHORE heapLock = nullptr;
 HSEMAPHORE newHandlerLock = nullptr;
 NewHandlerFunction installedHandler = nullptr;
@@ -96,6 +167,11 @@ void* AllocateFor(size_t size, void* caller) {
   std::memcpy(RearGuardOf(block), &kRearGuard, sizeof kRearGuard);
   {
     Hold hold(heapLock);
+    if (!liveBlocks.Insert(block)) {
+      // A block that could not be told apart from a foreign one is not handed out.
+      EngFreeMem(block);
+      return nullptr;
+    }
     block->newer = nullptr;
     block->older = tail;
     if (tail) tail->newer = block;
@@ -146,7 +222,15 @@ void free(void* pointer) {
   if (block->newer) block->newer->older = block->older;
   if (block->older) block->older->newer = block->newer;
   if (tail == block) tail = block->older;
+  liveBlocks.Erase(block);
   EngFreeMem(block);
+}
+
+bool IsHeapBlock(const void* pointer) {
+  if (!pointer) return false;
+  const void* block = static_cast<const uint8_t*>(pointer) - kBlockHeaderSize;
+  Hold hold(heapLock);
+  return liveBlocks.Contains(block);
 }
 
 __attribute__((noinline)) void* New(size_t size) {
@@ -230,25 +314,34 @@ void MallocLeakReport() {
   }
 }
 
+namespace {
+
+// Forgets the live list; the blocks' links are cut so that a late free of one of them cannot
+// reach a neighbour that was freed meanwhile.  Called under the heap semaphore.
+void ForgetLiveList() {
+  BlockHeader* block = tail;
+  while (block) {
+    BlockHeader* older = block->older;
+    block->older = nullptr;
+    block->newer = nullptr;
+    block = older;
+  }
+  tail = nullptr;
+}
+
+}  // namespace
+
 void HeapStart() {
   if (!heapLock) heapLock = EngCreateSemaphore();
   Hold hold(heapLock);
-  tail = nullptr;
+  // Blocks that static constructors made before the start stay valid, outside the list.
+  ForgetLiveList();
 }
 
 void HeapStop() {
   {
     Hold hold(heapLock);
-    // Leaked blocks are forgotten; their links are cut so that a late free of one of them
-    // cannot reach a neighbour that was freed meanwhile.
-    BlockHeader* block = tail;
-    while (block) {
-      BlockHeader* older = block->older;
-      block->older = nullptr;
-      block->newer = nullptr;
-      block = older;
-    }
-    tail = nullptr;
+    ForgetLiveList();
   }
   EngDeleteSemaphore(heapLock);
   heapLock = nullptr;

@@ -10,8 +10,9 @@
 //   then       rear guard 0x55555555 (32-bit, unaligned)
 // so a block costs max(size, 4) + 36 bytes.  The live blocks form a list for the leak report.
 //
-// This heap serves the rendering library only, through these functions; it never replaces
-// the process's malloc or operator new.
+// This heap serves the rendering library only: through these functions, and through the
+// library's own operator new and operator delete (winnt/library), which stay hidden inside
+// libtrvrend.so; the process's malloc and operator new are never replaced.
 #pragma once
 
 #include <cstddef>
@@ -24,11 +25,17 @@ constexpr uint32_t kRearGuard = 0x55555555;
 constexpr size_t kBlockHeaderSize = 32;
 constexpr size_t kBlockOverhead = kBlockHeaderSize + 4;
 constexpr int kSizeClasses = 18;
+// The pool tag of every block, so that the host can tell the heap's blocks apart.
+constexpr uint32_t kHeapPoolTag = 0x6D6B7274;  // 'trkm'
 
 // A block of `size` bytes, or null.  Sizes that cannot be recorded in 32 bits fail.
 void* malloc(size_t size);
 // Frees a block of this heap; null does nothing.
 void free(void* pointer);
+// True for a live block of this heap.  The library's operator delete asks before freeing:
+// memory that the C++ library allocated with the host's operator new may reach it (an inline
+// destructor of a string built in the C++ library), and goes back to the host.
+bool IsHeapBlock(const void* pointer);
 // operator new's behaviour: malloc, and on failure the installed new handler and a retry, a
 // bounded number of times (kNewRetries); null when memory stays short or no handler is set.
 void* New(size_t size);

@@ -9,6 +9,7 @@ namespace {
 
 struct AllocState {
   std::mutex lock;
+  ULONG tag = 0;  // 0: every tag
   ULONG skip = 0;
   ULONG failures = 0;
   size_t live = 0;
@@ -21,14 +22,15 @@ AllocState& State() {
 
 // Decides whether this allocation is one the host asked to fail and, when it is not, counts
 // it as live: one lock section per allocation.
-bool AdmitAllocation() {
+bool AdmitAllocation(ULONG tag) {
   AllocState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
-  if (state.failures != 0 && state.skip == 0) {
+  const bool targeted = state.tag == 0 || state.tag == tag;
+  if (targeted && state.failures != 0 && state.skip == 0) {
     if (state.failures != ~0u) --state.failures;
     return false;
   }
-  if (state.skip > 0) --state.skip;
+  if (targeted && state.skip > 0) --state.skip;
   ++state.live;
   return true;
 }
@@ -41,8 +43,8 @@ void CountLive(int delta) {
 
 }  // namespace
 
-PVOID EngAllocMem(ULONG flags, ULONG cj, ULONG /*tag*/) {
-  if (cj == 0 || !AdmitAllocation()) return nullptr;
+PVOID EngAllocMem(ULONG flags, ULONG cj, ULONG tag) {
+  if (cj == 0 || !AdmitAllocation(tag)) return nullptr;
   void* block = (flags & FL_ZERO_MEMORY) ? std::calloc(1, cj) : std::malloc(cj);
   if (!block) CountLive(-1);
   return block;
@@ -61,9 +63,12 @@ PVOID EngAllocUserMem(size_t cj, ULONG tag) {
 
 void EngFreeUserMem(PVOID pv) { EngFreeMem(pv); }
 
-void EngHostInjectAllocFailures(ULONG skip, ULONG count) {
+void EngHostInjectAllocFailures(ULONG skip, ULONG count) { EngHostInjectTaggedAllocFailures(0, skip, count); }
+
+void EngHostInjectTaggedAllocFailures(ULONG tag, ULONG skip, ULONG count) {
   AllocState& state = State();
   std::lock_guard<std::mutex> guard(state.lock);
+  state.tag = tag;
   state.skip = skip;
   state.failures = count;
 }

@@ -19,6 +19,9 @@ void EngFreeUserMem(PVOID pv);
 // Host control: after `skip` more successful allocations the next `count` allocations fail
 // (count ~0u: every later one).  EngHostClearAllocFailures ends the injection.
 void EngHostInjectAllocFailures(ULONG skip, ULONG count);
+// The same for the allocations with one pool tag only; the others are neither failed nor
+// counted as skipped.
+void EngHostInjectTaggedAllocFailures(ULONG tag, ULONG skip, ULONG count);
 void EngHostClearAllocFailures();
 // Number of EngAllocMem blocks not yet freed.
 size_t EngHostLiveAllocations();
