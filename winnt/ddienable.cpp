@@ -1,7 +1,8 @@
 // DrvEnableDriver and DrvDisableDriver: the runtime and the driver's singletons (OS-services
-// factory, new handler, driver server, spooler provider) in start-up order, and back.
+// factory, new handler, driver server, font-id lock, spooler provider) in start-up order, and back.
 #include "winnt/ddientry.h"
 
+#include "engine/fonts/ftdtabse.h"
 #include "engine/platform/drvrsrvr.h"
 #include "engine/platform/spoolprv.h"
 #include "winnt/kmstart.h"
@@ -13,6 +14,9 @@
 namespace {
 
 GSpoolerProvider* gSpoolerProvider = nullptr;
+
+// Font ids start at 0 each time the driver is loaded.
+kmrt::RuntimeInitialiser fontIdInitialiser(&GFontDatabase::ResetFontIds);
 
 // The singletons without which no PDEV can be served.
 bool SingletonsExist() { return GOSFactory::Instance() && GDriverServer::Instance(); }
@@ -41,6 +45,7 @@ BOOL StartDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
 
   if (!GDriverServer::Create()) return FALSE;
   kmrt::atexit(&GDriverServer::DestroyRecorded);
+  GFontDatabase::CreateLock();
 
   gSpoolerProvider = new (std::nothrow) GSpoolerProvider;
   if (gSpoolerProvider) {
@@ -67,6 +72,7 @@ extern "C" void DrvDisableDriver() {
       server->ReleaseCached();
       server->ReleaseAll();
     }
+    GFontDatabase::DestroyLock();
     GProviderRegistry& providers = GProviderRegistry::Instance();
     if (gSpoolerProvider && providers.Find(RWWString(kBasicSpoolerName)) == gSpoolerProvider) {
       providers.Unregister(RWWString(kBasicSpoolerName));

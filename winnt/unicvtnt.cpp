@@ -2,6 +2,18 @@
 #include "winnt/unicvtnt.h"
 
 #include "os/win32k/engcpage.h"
+#include "winnt/kmstart.h"
+
+namespace {
+
+// The driver's converter goes with the other statics at unload.
+void StartConverter() { kmrt::atexit(&GUnicodeConverter::DestroyInstance); }
+kmrt::RuntimeInitialiser converterInitialiser(&StartConverter);
+
+// Tags whose code pages have two-byte characters.
+bool IsDoubleByteEncoding(uint32_t encoding) { return encoding >= 17 && encoding <= 23; }
+
+}  // namespace
 
 uint32_t CodePageOfEncoding(uint32_t encoding) {
   switch (encoding) {
@@ -41,9 +53,17 @@ uint32_t CodePageOfEncoding(uint32_t encoding) {
 }
 
 char16_t GUnicodeConverterNT::ToUnicode(uint32_t code, uint32_t encoding) {
-  CHAR byte = static_cast<CHAR>(code & 0xFF);
+  // A two-byte code of a double-byte page is its lead and trail byte; converting only the low
+  // byte would turn it into an unrelated character.
+  CHAR bytes[2] = {static_cast<CHAR>(code & 0xFF), 0};
+  INT count = 1;
+  if (IsDoubleByteEncoding(encoding) && (code & 0xFFFF) > 0xFF) {
+    bytes[0] = static_cast<CHAR>((code >> 8) & 0xFF);
+    bytes[1] = static_cast<CHAR>(code & 0xFF);
+    count = 2;
+  }
   WCHAR wide[2] = {0, 0};
-  INT written = EngMultiByteToWideChar(CodePageOfEncoding(encoding), wide, sizeof wide, &byte, 1);
+  INT written = EngMultiByteToWideChar(CodePageOfEncoding(encoding), wide, sizeof wide, bytes, count);
   return written >= 2 ? wide[0] : 0;
 }
 
