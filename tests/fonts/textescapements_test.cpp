@@ -47,7 +47,9 @@ TEST(TextEscapements, AdvancesAlongTheAngle) {
     EXPECT_EQ(escapements.GetYAdvances() != nullptr, c.hasY) << c.degrees;
     EXPECT_EQ(ListOf(escapements.GetXAdvances(), escapements.GetCharacterCount()), c.x) << c.degrees;
     EXPECT_EQ(ListOf(escapements.GetYAdvances(), escapements.GetCharacterCount()), c.y) << c.degrees;
-    if (!c.hasY) EXPECT_EQ(escapements.GetYAdvance(1), 0) << c.degrees;
+    if (!c.hasY) {
+      EXPECT_EQ(escapements.GetYAdvance(1), 0) << c.degrees;
+    }
   }
 }
 

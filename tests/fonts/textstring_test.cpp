@@ -79,7 +79,9 @@ TEST_F(TextStringTest, Conversions) {
     EXPECT_EQ(converted.GetKind(), c.kindOut) << c.what;
     EXPECT_EQ(converted.GetEncoding(), c.target) << c.what;
     EXPECT_EQ(CodesOf(converted), c.codesOut) << c.what;
-    if (c.codes.empty()) EXPECT_EQ(converted.GetData(), nullptr) << c.what;
+    if (c.codes.empty()) {
+      EXPECT_EQ(converted.GetData(), nullptr) << c.what;
+    }
   }
 }
 
