@@ -61,7 +61,7 @@ GStatus GPcl5e::SetPen(GPen* attribute) {
   SetPenWidth((GReal(attribute->GetWidth()) * gl2_.pageScale.GetX()).ToLong());
   if (gl2_.dashed) {
     EnterGL2(0);
-    Send("LT");
+    writer_.Template("LT");
     gl2_.dashed = 0;
   }
   return either(status, PendingWriteError());
@@ -77,14 +77,14 @@ GStatus GPcl5e::SetDashedPen(GDashedPen* attribute) {
   GStatus status = paint ? paint->SendAsPenPaint(this) : kStatusOk;
   SetPenWidth((GReal(attribute->GetWidth()) * gl2_.pageScale.GetX()).ToLong());
   EnterGL2(0);
-  Send("UL1");
+  writer_.Template("UL1");
   int32_t length = 0;
   for (int32_t i = 0; i < attribute->GetDashCount(); ++i) {
-    Send(",%fA%A0", {attribute->GetDashes()[i]});
+    writer_.Template(",%fA%A0", {attribute->GetDashes()[i]});
     length += attribute->GetDashes()[i];
   }
   // The pattern length in millimetres, absolute.
-  Send("LT1,%fA25*B/%F2,1", {length, (resolutionX_ + resolutionY_) / 2});
+  writer_.Template("LT1,%fA25*B/%F2,1", {length, (resolutionX_ + resolutionY_) / 2});
   gl2_.dashed = 1;
   return either(status, PendingWriteError());
 }
@@ -106,7 +106,7 @@ GStatus GPcl5e::SetCap(GCap* attribute) {
       return PendingWriteError();
   }
   EnterGL2(0);
-  Send("LA1,%fA%A0", {ends});
+  writer_.Template("LA1,%fA%A0", {ends});
   return PendingWriteError();
 }
 
@@ -130,14 +130,14 @@ GStatus GPcl5e::SetJoint(GJoint* attribute) {
       return PendingWriteError();
   }
   EnterGL2(0);
-  Send("LA2,%fA%A0", {join});
+  writer_.Template("LA2,%fA%A0", {join});
   return PendingWriteError();
 }
 
 GStatus GPcl5e::SetMiterJoint(GMiterJoint* attribute) {
   attribute->SetChanged(0);
   EnterGL2(0);
-  Send("LA2,1,3,%fA%A0", {uint16_t(attribute->GetMiterLimit().ToLong())});
+  writer_.Template("LA2,1,3,%fA%A0", {uint16_t(attribute->GetMiterLimit().ToLong())});
   return PendingWriteError();
 }
 
@@ -228,7 +228,7 @@ GStatus GPcl5e::SetTransform(GTransformAttribute* attribute) {
 
   LeaveGL2(0);
   gl2_.transformSet = 1;
-  Send("#1B&a%fA%A0P", {rotation});
+  writer_.Template("#1B&a%fA%A0P", {rotation});
   EnterGL2(0);
   const int32_t factorX = (GReal(20320000) * scale.GetX() / GReal(int32_t(resolutionX_))).ToLong();
   const int32_t factorY = (GReal(20320000) * scale.GetY() / GReal(int32_t(resolutionY_))).ToLong();
@@ -263,9 +263,9 @@ GStatus GPcl5e::SetTransform(GTransformAttribute* attribute) {
     default:
       break;
   }
-  Send("SC%fE%A0,%fA 20000/%F7,%fF%A0,-%fB 20000/%F7,2", {factorX, factorY, 0, 0, originX, originY});
+  writer_.Template("SC%fE%A0,%fA 20000/%F7,%fF%A0,-%fB 20000/%F7,2", {factorX, factorY, 0, 0, originX, originY});
   SetGL2Rotation(rotation);
-  Send("IR0,100,0,100");
+  writer_.Template("IR0,100,0,100");
   return PendingWriteError();
 }
 

@@ -14,11 +14,6 @@ enum : int32_t { kUnused = 0 };
 
 }  // namespace
 
-void GPcl5e::Send(const char* text, std::initializer_list<int32_t> variables) {
-  GStatus status = Emit(text, variables);
-  if (status != kStatusOk && firstWriteError_ == kStatusOk) firstWriteError_ = status;
-}
-
 void GPcl5e::EnterGL2(uint32_t mask) {
   if (mask & kPclPendingSourceTransparency) SetSourceTransparency(1);
   if (!gl2_.inGL2) {
@@ -27,14 +22,14 @@ void GPcl5e::EnterGL2(uint32_t mask) {
       gl2_.DropCachedPolygon();
       SetPrintMode(2);
     }
-    Send("#1B%%B");
+    writer_.Template("#1B%%B");
     gl2_.inGL2 = 1;
     if (!setUp) {
       if (!gl2_.transformSet) {
         // One GL/2 unit per dot, the y axis pointing down the page.
-        Send("SC0,%f1016A/1 10000/+%F6,0,-%f1016B/1 10000/+%F6,2", {resolutionX_, resolutionY_});
+        writer_.Template("SC0,%f1016A/1 10000/+%F6,0,-%f1016B/1 10000/+%F6,2", {resolutionX_, resolutionY_});
         SetGL2Rotation(0);
-        Send("IR0,100,0,100");
+        writer_.Template("IR0,100,0,100");
       }
       // Fill patterns are anchored in phase with the dither matrix of the page.
       int32_t anchor = 0;
@@ -44,7 +39,7 @@ void GPcl5e::EnterGL2(uint32_t mask) {
         if (phase < 0) phase += ditherWidth_;
         anchor = ditherWidth_ - phase;
       }
-      Send(HasCapability(1) ? "WUAC%fC%A0,%fD%A0SP1PP1PW0TD1IW" : "WUAC%fC%A0,%fD%A0SP1PW0TD1IW",
+      writer_.Template(HasCapability(1) ? "WUAC%fC%A0,%fD%A0SP1PP1PW0TD1IW" : "WUAC%fC%A0,%fD%A0SP1PW0TD1IW",
            {kUnused, kUnused, anchor, 4});
       gl2_.penNumberSent = 1;
       gl2_.penWidthSent = kGL2Unknown;
@@ -53,11 +48,11 @@ void GPcl5e::EnterGL2(uint32_t mask) {
   }
   const uint32_t due = gl2_.gl2Pending & mask;
   if ((due & kGL2PendingRasterOperation) && HasCapability(2)) {
-    Send("MC1,%fA%A0", {gl2_.rasterOperation});
+    writer_.Template("MC1,%fA%A0", {gl2_.rasterOperation});
     gl2_.gl2Pending &= ~kGL2PendingRasterOperation;
   }
   if (due & kGL2PendingTransparency) {
-    Send("TR%fB%A0", {kUnused, gl2_.patternTransparency});
+    writer_.Template("TR%fB%A0", {kUnused, gl2_.patternTransparency});
     gl2_.gl2Pending &= ~kGL2PendingTransparency;
   }
   if (due & kGL2PendingClipWindow) {
@@ -69,7 +64,7 @@ void GPcl5e::EnterGL2(uint32_t mask) {
 void GPcl5e::SendClipWindow() {
   gl2_.clipModeSent = gl2_.clipMode;
   if (gl2_.clipMode != kClipWindowRectangle) {
-    Send("IW");
+    writer_.Template("IW");
     return;
   }
   const GRect& clip = gl2_.clip;
@@ -81,29 +76,29 @@ void GPcl5e::SendClipWindow() {
     const int32_t paper = currentMedia_->GetPaperSize().x;
     if (width <= right && right <= left + width && paper - left >= left + width) right = left + width;
   }
-  Send("IW%fC1-%A0,%fD1-%A0,%fE%A0,%fF%A0", {kUnused, kUnused, clip.left, clip.top, right, clip.bottom});
+  writer_.Template("IW%fC1-%A0,%fD1-%A0,%fE%A0,%fF%A0", {kUnused, kUnused, clip.left, clip.top, right, clip.bottom});
 }
 
 void GPcl5e::LeaveGL2(uint32_t mask, int reinitialise) {
   if (reinitialise) gl2_.setUp = 0;
   if (gl2_.inGL2) {
     // Back to PCL at the cursor PCL last had; the GL/2 pen moved it.
-    Send("#1B%%0A");
+    writer_.Template("#1B%%0A");
     gl2_.inGL2 = 0;
     cursorXUnknown_ = 1;
     cursorYUnknown_ = 1;
   }
   const uint32_t due = gl2_.pclPending & mask;
   if ((due & kPclPendingRasterOperation) && HasCapability(2)) {
-    Send("#1B*l%fA%A0O", {gl2_.rasterOperation});
+    writer_.Template("#1B*l%fA%A0O", {gl2_.rasterOperation});
     gl2_.pclPending &= ~kPclPendingRasterOperation;
   }
   if (due & kPclPendingSourceTransparency) {
-    Send("#1B*v%f1B-%A0N", {kUnused, gl2_.sourceTransparency});
+    writer_.Template("#1B*v%f1B-%A0N", {kUnused, gl2_.sourceTransparency});
     gl2_.pclPending &= ~kPclPendingSourceTransparency;
   }
   if (due & kPclPendingPatternTransparency) {
-    Send("#1B*v%f1C-%A0O", {kUnused, kUnused, gl2_.patternTransparency});
+    writer_.Template("#1B*v%f1C-%A0O", {kUnused, kUnused, gl2_.patternTransparency});
     gl2_.pclPending &= ~kPclPendingPatternTransparency;
   }
 }
@@ -127,10 +122,10 @@ void GPcl5e::SetPatternTransparency(int32_t value) {
     side |= bit;
   }
   if (gl2_.inGL2) {
-    Send(value == 1 ? "TR1" : "TR0");
+    writer_.Template(value == 1 ? "TR1" : "TR0");
     return;
   }
-  Send(value == 1 ? "#1B*v0O" : "#1B*v1O");
+  writer_.Template(value == 1 ? "#1B*v0O" : "#1B*v1O");
 }
 
 void GPcl5e::SetSourceTransparency(int32_t value) {
@@ -144,20 +139,20 @@ void GPcl5e::SetSourceTransparency(int32_t value) {
     side |= kPclPendingSourceTransparency;
   }
   LeaveGL2(0);
-  Send(value == 1 ? "#1B*v0N" : "#1B*v1N");
+  writer_.Template(value == 1 ? "#1B*v0N" : "#1B*v1N");
 }
 
 void GPcl5e::SetPenWidth(int32_t dots) {
   if (dots == gl2_.penWidthSent) return;
   EnterGL2(0);
   // 24 dots a millimetre at the printer's pen-width unit, a dot wider than the line asked for.
-  Send("PW%fA24/1 1000/+%F3", {(dots == 0 ? 1 : dots) + 1});
+  writer_.Template("PW%fA24/1 1000/+%F3", {(dots == 0 ? 1 : dots) + 1});
   gl2_.penWidthSent = dots;
 }
 
 void GPcl5e::SetGL2Rotation(int32_t degrees) {
   if (degrees == gl2_.rotationSent) return;
-  Send("RO%fA%A0", {degrees});
+  writer_.Template("RO%fA%A0", {degrees});
   gl2_.rotationSent = degrees;
 }
 
@@ -166,7 +161,7 @@ void GPcl5e::SetPrintMode(uint8_t mode) {
   const bool wasInGL2 = gl2_.inGL2;
   if (wasInGL2) LeaveGL2(0);
   gl2_.printModeSent = mode;
-  Send("#1B&p%fE%A0S", {kUnused, kUnused, kUnused, kUnused, mode});
+  writer_.Template("#1B&p%fE%A0S", {kUnused, kUnused, kUnused, kUnused, mode});
   if (mode != 2) gl2_.penNumberSent = kPenNumberUnknown;
   gl2_.ClearFillSent();
   if (wasInGL2) EnterGL2(0);

@@ -50,7 +50,7 @@ GStatus GPcl5e::DrawRectangleArea(int16_t left, int16_t top, int16_t right, int1
     const uint8_t saved = gl2_.polygonState;
     BeginPath(1);
     // The relative moves (C, 0), (0, D), (-C, 0), (0, -D).
-    Send("PE%fC%G0%f0%G0%f0%G0%fD%G0%f0C-%G0%f0%G0%f0%G0%f0D-%G0;", {0, 0, right - left, bottom - top});
+    writer_.Template("PE%fC%G0%f0%G0%f0%G0%fD%G0%f0C-%G0%f0%G0%f0%G0%f0D-%G0;", {0, 0, right - left, bottom - top});
     EndPath(saved);
   } else if (mask == kBrushSelected) {
     GRect area{left, top, right, bottom};
@@ -64,12 +64,12 @@ GStatus GPcl5e::DrawRectangleArea(int16_t left, int16_t top, int16_t right, int1
       const std::initializer_list<int32_t> values = {area.left, area.top, int16_t(area.right - area.left),
                                                      int16_t(area.bottom - area.top)};
       if (gl2_.clipModeSent == kClipWindowRectangle) {
-        Send(relative ? "IWPU%fA%A0,%fB%A0RQ%fC%A0,%fD%A0" : "IWPU%fA%A0,%fB%A0RR%fC%A0,%fD%A0", values);
+        writer_.Template(relative ? "IWPU%fA%A0,%fB%A0RQ%fC%A0,%fD%A0" : "IWPU%fA%A0,%fB%A0RR%fC%A0,%fD%A0", values);
         gl2_.clipModeSent = kClipWindowPage;
         if (gl2_.clipMode == kClipWindowRectangle) gl2_.gl2Pending |= kGL2PendingClipWindow;
         else gl2_.gl2Pending &= ~kGL2PendingClipWindow;
       } else {
-        Send(relative ? "PU%fA%A0,%fB%A0RQ%fC%A0,%fD%A0" : "PU%fA%A0,%fB%A0RR%fC%A0,%fD%A0", values);
+        writer_.Template(relative ? "PU%fA%A0,%fB%A0RQ%fC%A0,%fD%A0" : "PU%fA%A0,%fB%A0RR%fC%A0,%fD%A0", values);
       }
     }
   }
@@ -87,7 +87,7 @@ GStatus GPcl5e::DrawEllipse(GEllipseGraphic* command) {
       ArcToBezier(bounds, topCentre, topCentre, command->GetArcDirection(), points, kPclArcPointCapacity);
   if (count < 4) return TakeWriteError();
   ClosePolygon();
-  Send("PU%fA%A0,%fB%A0", {points[0].x, points[0].y});
+  writer_.Template("PU%fA%A0,%fB%A0", {points[0].x, points[0].y});
   const uint8_t saved = gl2_.polygonState;
   BeginPath(1);
   SendBezierPoints(points + 1, uint32_t(count - 1));

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 void GPcl5e::ClosePolygon() {
-  if (gl2_.polygonState & kPolygonModeOpen) Send("PM1");
+  if (gl2_.polygonState & kPolygonModeOpen) writer_.Template("PM1");
 }
 
 void GPcl5e::BeginPath(int fill) {
@@ -20,7 +20,7 @@ void GPcl5e::BeginPath(int fill) {
     // Polygon mode overwrites the printer's polygon buffer.
     gl2_.DropCachedPolygon();
     if (gl2_.polygonState & kPolygonModeOpen) return;
-    Send("PM0");
+    writer_.Template("PM0");
     gl2_.polygonState |= kPolygonModeOpen;
     return;
   }
@@ -33,7 +33,7 @@ void GPcl5e::BeginPath(int fill) {
 
 void GPcl5e::EndPath(uint8_t savedState) {
   if ((savedState & kPolygonFill) == (gl2_.polygonState & kPolygonFill)) return;
-  Send("PM2");
+  writer_.Template("PM2");
   FillAndEdge();
   gl2_.polygonState = savedState;
 }
@@ -41,16 +41,16 @@ void GPcl5e::EndPath(uint8_t savedState) {
 void GPcl5e::FillAndEdge() {
   if (gl2_.penBrushMask & kBrushSelected) {
     SelectPaint(gl2_.brushPaintKind, kPaintRoleBrush);
-    Send("FP%fA%A0", {gl2_.fillMode});
+    writer_.Template("FP%fA%A0", {gl2_.fillMode});
   }
   if (gl2_.penBrushMask & kPenSelected) {
     SelectPaint(gl2_.penPaintKind, kPaintRolePen);
-    Send("EP");
+    writer_.Template("EP");
   }
 }
 
 void GPcl5e::MoveTo(GPoint16 point) {
-  Send("PE=<%fA%G0%fB%G0;", {point.x, point.y});
+  writer_.Template("PE=<%fA%G0%fB%G0;", {point.x, point.y});
   cursorX_ = point.x;
   cursorY_ = point.y;
 }
@@ -59,7 +59,7 @@ void GPcl5e::MoveTo(GPoint16 point) {
 void GPcl5e::SendRelativePoints(const GPoint16* points, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     const bool last = i + 1 == count;
-    Send(last ? "%fA%G0%fB%G0;" : "%fA%G0%fB%G0", {points[i].x - cursorX_, points[i].y - cursorY_});
+    writer_.Template(last ? "%fA%G0%fB%G0;" : "%fA%G0%fB%G0", {points[i].x - cursorX_, points[i].y - cursorY_});
     cursorX_ = points[i].x;
     cursorY_ = points[i].y;
   }
@@ -68,7 +68,7 @@ void GPcl5e::SendRelativePoints(const GPoint16* points, uint32_t count) {
 void GPcl5e::LineTo(const GPoint16* points, uint32_t count) {
   if (count == 0) return;
   BeginPath(0);
-  Send("PE");
+  writer_.Template("PE");
   SendRelativePoints(points, count);
   EndPath(gl2_.polygonState);
 }
@@ -81,9 +81,9 @@ void GPcl5e::BezierTo(const GPoint16* points, uint32_t count) {
 }
 
 void GPcl5e::SendBezierPoints(const GPoint16* points, uint32_t count) {
-  Send("PDBZ");
+  writer_.Template("PDBZ");
   for (uint32_t i = 0; i < count; ++i)
-    Send(i + 1 == count ? "%fA%A0,%fB%A0" : "%fA%A0,%fB%A0,", {points[i].x, points[i].y});
+    writer_.Template(i + 1 == count ? "%fA%A0,%fB%A0" : "%fA%A0,%fB%A0,", {points[i].x, points[i].y});
   cursorX_ = points[count - 1].x;
   cursorY_ = points[count - 1].y;
 }
@@ -129,7 +129,7 @@ GStatus GPcl5e::DrawPolyBezier(GPolyBezierGraphic* command) {
   if (command->GetBezierCount() == 0) return TakeWriteError();
   const GPoint16 start = *command->GetStartPoint();
   ClosePolygon();
-  Send("PU%fA%A0,%fB%A0", {start.x, start.y});
+  writer_.Template("PU%fA%A0,%fB%A0", {start.x, start.y});
   const uint8_t saved = gl2_.polygonState;
   BeginPath(0);
   cursorX_ = start.x;
@@ -165,13 +165,13 @@ GStatus GPcl5e::DrawPolygon(GPolygonGraphic* command) {
   MoveTo(points[0]);
   const uint8_t saved = gl2_.polygonState;
   BeginPath(1);
-  Send("PE");
+  writer_.Template("PE");
   for (uint32_t i = 0; i < count; ++i) {
-    Send("%fA%G0%fB%G0", {points[i].x - cursorX_, points[i].y - cursorY_});
+    writer_.Template("%fA%G0%fB%G0", {points[i].x - cursorX_, points[i].y - cursorY_});
     cursorX_ = points[i].x;
     cursorY_ = points[i].y;
   }
-  Send("%fA%G0%fB%G0;", {points[0].x - cursorX_, points[0].y - cursorY_});
+  writer_.Template("%fA%G0%fB%G0;", {points[0].x - cursorX_, points[0].y - cursorY_});
   EndPath(saved);
   if (!(gl2_.polygonState & kPolygonFill)) {
     gl2_.cachedPolygon.assign(points, points + count);

@@ -13,9 +13,6 @@
 #include "engine/pcl5e/pclpat.h"
 #include "engine/platform/outchan.h"
 
-#include <cstdio>
-#include <cstring>
-
 TRV_DEFINE_CLASS(GPcl5e, GPdlGenerator);
 
 namespace {
@@ -25,19 +22,15 @@ constexpr uint32_t kPollInterval = 100000;
 
 }  // namespace
 
-void GPcl5e::ChannelFlush::Flush(PdlStream* stream, void*, const uint8_t* data, int32_t length) {
-  owner_->FlushToChannel(stream, data, length);
-}
+GStatus GPcl5e::ChannelSink::Write(const uint8_t* data, int32_t length) { return owner_->WriteToChannel(data, length); }
 
 GPcl5e::GPcl5e() : GPdlGenerator(kGeneratorKey) {
-  MakeStream();
   MakePatternCache();
   ReadCapabilities();
 }
 
 GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key)
     : GPdlGenerator(name, defaultState, configuration, key) {
-  MakeStream();
   MakePatternCache();
   ReadCapabilities();
 }
@@ -61,8 +54,6 @@ GPcl5e::GPcl5e(const GPcl5e& other)
       cursorY_(other.cursorY_),
       cursorXUnknown_(other.cursorXUnknown_),
       cursorYUnknown_(other.cursorYUnknown_),
-      firstWriteError_(other.firstWriteError_),
-      writingEnabled_(other.writingEnabled_),
       lastPollCount_(other.lastPollCount_),
       userPatternId_(other.userPatternId_),
       colourMode_(other.colourMode_),
@@ -76,8 +67,10 @@ GPcl5e::GPcl5e(const GPcl5e& other)
       paletteMode_(other.paletteMode_),
       keptPalette_(other.keptPalette_ ? new GPaletteTable(*other.keptPalette_) : nullptr),
       sameRendering_(other.sameRendering_) {
-  for (char name = 'A'; name <= 'H'; ++name) formatter_.SetVariable(name, other.formatter_.GetVariable(name));
-  MakeStream();
+  for (char name = 'A'; name <= 'H'; ++name) {
+    writer_.Formatter().SetVariable(name, other.writer_.Formatter().GetVariable(name));
+  }
+  writer_.RestoreState(other.writer_.PeekError(), other.writer_.IsWritingEnabled());
   MakePatternCache();
 }
 
@@ -102,8 +95,6 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
   cursorY_ = other.cursorY_;
   cursorXUnknown_ = other.cursorXUnknown_;
   cursorYUnknown_ = other.cursorYUnknown_;
-  firstWriteError_ = other.firstWriteError_;
-  writingEnabled_ = other.writingEnabled_;
   lastPollCount_ = other.lastPollCount_;
   userPatternId_ = other.userPatternId_;
   colourMode_ = other.colourMode_;
@@ -117,18 +108,13 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
   paletteMode_ = other.paletteMode_;
   keptPalette_.reset(other.keptPalette_ ? new GPaletteTable(*other.keptPalette_) : nullptr);
   sameRendering_ = other.sameRendering_;
-  MakeStream();
+  writer_.NewStream();
+  writer_.RestoreState(other.writer_.PeekError(), other.writer_.IsWritingEnabled());
   MakePatternCache();
   return *this;
 }
 
-GPcl5e::~GPcl5e() { PdlDestroyStream(stream_); }
-
-void GPcl5e::MakeStream() {
-  PdlDestroyStream(stream_);
-  stream_ = PdlCreateStream(kPdlStreamSize, &flushCallback_, nullptr);
-  formatter_.SetStream(stream_);
-}
+GPcl5e::~GPcl5e() = default;
 
 RWspace GPcl5e::binaryStoreSize() const { return GPdlGenerator::binaryStoreSize() + 24; }
 
@@ -144,18 +130,19 @@ bool GPcl5e::IsEqualTo(const MPersistentObject* other) const {
 
 template <class Stream>
 void GPcl5e::SaveFields(Stream& stream) const {
-  stream << int32_t(1) << userPatternId_ << uint16_t(firstWriteError_) << writingEnabled_ << resolutionX_
-         << resolutionY_ << colourMode_ << colourCapability_;
+  stream << int32_t(1) << userPatternId_ << uint16_t(writer_.PeekError()) << int32_t(writer_.IsWritingEnabled())
+         << resolutionX_ << resolutionY_ << colourMode_ << colourCapability_;
 }
 
 template <class Stream>
 void GPcl5e::RestoreFields(Stream& stream) {
   if (!ReadVersion(stream, 1)) return;
   uint16_t error = 0;
-  stream >> userPatternId_ >> error >> writingEnabled_ >> resolutionX_ >> resolutionY_ >> colourMode_ >>
+  int32_t writingEnabled = 1;
+  stream >> userPatternId_ >> error >> writingEnabled >> resolutionX_ >> resolutionY_ >> colourMode_ >>
       colourCapability_;
-  firstWriteError_ = error;
-  MakeStream();
+  writer_.NewStream();
+  writer_.RestoreState(error, writingEnabled != 0);
   MakePatternCache();
   ReadCapabilities();
 }
@@ -198,8 +185,6 @@ GStatus GPcl5e::SendToHandler(GPeripheral* handler) { return handler ? handler->
 
 void GPcl5e::Reset() {
   GPdlGenerator::Reset();
-  firstWriteError_ = kStatusOk;
-  writingEnabled_ = 1;
   lastPollCount_ = 0;
   logicalPage_ = 0;
   rasterFlag_ = 1;
@@ -214,7 +199,7 @@ void GPcl5e::Reset() {
   presentationPending_ = 1;
   paletteMode_ = 10;
   keptPalette_.reset();
-  MakeStream();
+  writer_.Reset();
   MakePatternCache();
   ReadCapabilities();
 }
@@ -252,43 +237,17 @@ void GPcl5e::ReadCapabilities() {
   }
 }
 
-void GPcl5e::FlushToChannel(PdlStream*, const uint8_t* data, int32_t length) {
-  if (length <= 0) return;
+GStatus GPcl5e::WriteToChannel(const uint8_t* data, int32_t length) {
   GOutputChannel* channel = GetOutputChannel();
-  if (writingEnabled_ && channel) {
-    uint32_t written = 0;
-    GStatus status = channel->WriteRaw(data, uint32_t(length), &written);
-    if (status == kStatusOk && written != uint32_t(length)) status = kChannelWriteFailed;
-    if (status != kStatusOk) {
-      writingEnabled_ = 0;
-      if (firstWriteError_ == kStatusOk) firstWriteError_ = status;
-    }
-  }
-  if (!channel) return;
+  if (!channel) return kStatusOk;
+  uint32_t written = 0;
+  GStatus status = channel->WriteRaw(data, uint32_t(length), &written);
+  if (status == kStatusOk && written != uint32_t(length)) status = kChannelWriteFailed;
   uint32_t count = channel->GetByteCount();
-  if (count >= kPollInterval && count - lastPollCount_ <= kPollInterval) return;
+  if (count >= kPollInterval && count - lastPollCount_ <= kPollInterval) return status;
   (void)channel->Poll();  // a failing spooler shows up in the next write instead
   lastPollCount_ = count;
-}
-
-GStatus GPcl5e::TakeWriteError() {
-  GStatus error = firstWriteError_;
-  firstWriteError_ = kStatusOk;
-  return error;
-}
-
-GStatus GPcl5e::Emit(const char* text, std::initializer_list<int32_t> variables) {
-  if (!stream_) return kStatusPclNoStream;
-  if (variables.size()) formatter_.SetVariables(variables);
-  return GStatus(formatter_.RunToStream(text));
-}
-
-void GPcl5e::EmitRaw(const uint8_t* bytes, int32_t length) {
-  if (stream_ && length > 0) PdlWriteBytes(stream_, bytes, length);
-}
-
-void GPcl5e::Flush() {
-  if (stream_) PdlFlushStream(stream_);
+  return status;
 }
 
 void GPcl5e::SetCursor(int16_t x, int16_t y, int forceX, int forceY) {
@@ -306,41 +265,17 @@ void GPcl5e::SetCursor(int16_t x, int16_t y, int forceX, int forceY) {
   cursorX_ = x;
   cursorY_ = y;
   if (sendX && sendY) {
-    (void)Emit("#1B*p%fA%A0x%fB%A0Y", {x, y});  // template faults cannot occur in fixed templates
+    writer_.Template("#1B*p%fA%A0x%fB%A0Y", {x, y});
     return;
   }
-  if (sendX) (void)Emit("#1B*p%fA%A0X", {x});
-  if (sendY) (void)Emit("#1B*p%fA%A0Y", {y});
-}
-
-void GPcl5e::FormatCursor(int16_t x, int16_t y, int forceX, int forceY, char* buffer, int32_t* position) {
-  if (forceX || cursorXUnknown_) {
-    cursorXUnknown_ = 0;
-    cursorX_ = int16_t(x + 1);
-  }
-  if (forceY || cursorYUnknown_) {
-    cursorYUnknown_ = 0;
-    cursorY_ = int16_t(y + 1);
-  }
-  bool sendX = cursorX_ != x;
-  bool sendY = cursorY_ != y;
-  cursorX_ = x;
-  cursorY_ = y;
-  // At most ESC, "*p", two six-character numbers and two letters: 17 bytes.
-  char text[24];
-  int count = 0;
-  if (sendX && sendY) count = std::snprintf(text, sizeof text, "\x1b*p%dx%dY", x, y);
-  else if (sendX) count = std::snprintf(text, sizeof text, "\x1b*p%dX", x);
-  else if (sendY) count = std::snprintf(text, sizeof text, "\x1b*p%dY", y);
-  if (count <= 0) return;
-  std::memcpy(buffer + *position, text, size_t(count));
-  *position += count;
+  if (sendX) writer_.Template("#1B*p%fA%A0X", {x});
+  if (sendY) writer_.Template("#1B*p%fA%A0Y", {y});
 }
 
 void GPcl5e::SetOrientation(int code) {
   if (code == orientationSent_) return;
   orientationSent_ = code;
-  (void)Emit("#1B&l%fA%A0O", {code});
+  writer_.Template("#1B&l%fA%A0O", {code});
 }
 
 int GPcl5e::ContainsControlChar(const RWCString& text) {

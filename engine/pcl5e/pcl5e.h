@@ -1,7 +1,7 @@
 // The PCL 5e generator: the printer's page-description child that frames a job in PCL 5e (reset,
 // units, resolution), sets each page up (duplex, source, media type, paper size, frame, cursor)
-// and ends pages and the job.  Every command comes from a template run through the formatter
-// into an 8192-byte stream that is emptied into the job's output channel.
+// and ends pages and the job.  Every byte goes through the generator's one writer (GPclWriter),
+// whose stream is emptied into the job's output channel.
 #pragma once
 
 #include "engine/core/media.h"
@@ -10,8 +10,7 @@
 #include "engine/graphics/pdlgen.h"
 #include "engine/pcl5e/gl2state.h"
 #include "engine/pcl5e/pclfill.h"
-#include "engine/pcl5e/pclfmt.h"
-#include "engine/graphics/pdlstream.h"
+#include "engine/pcl5e/pclwriter.h"
 
 #include <memory>
 
@@ -51,9 +50,6 @@ constexpr int32_t kRawJobStringsKey = 986;      // strings written unchanged at 
 constexpr int16_t kLargestCustomPaperId = 17384;
 // Paper ids from here on, and size codes from here on, are custom papers.
 constexpr int16_t kCustomSizeCode = 0x4000;
-
-// No stream could be made for the generator (memory ran out).
-constexpr GStatus kStatusPclNoStream = 1320;
 
 class GPcl5e : public GPdlGenerator {
  public:
@@ -193,19 +189,17 @@ class GPcl5e : public GPdlGenerator {
 
   // Moves the PCL cursor; a coordinate goes out only when it changed, is unknown or forced.
   void SetCursor(int16_t x, int16_t y, int forceX, int forceY);
-  // The same decision printed into a caller's buffer at *position (which advances); the buffer
-  // must have room for 17 bytes there.  No terminating null is written.
-  void FormatCursor(int16_t x, int16_t y, int forceX, int forceY, char* buffer, int32_t* position);
   // Sends the orientation (0 to 3) when it differs from the one sent.
   void SetOrientation(int code);
   // The first write error since the last call, which clears it.
-  GStatus TakeWriteError();
+  [[nodiscard]] GStatus TakeWriteError() { return writer_.TakeError(); }
 
-  // Runs a template into the stream with the variables A, B, ... set from the list.
-  GStatus Emit(const char* text, std::initializer_list<int32_t> variables = {});
-  // Writes bytes into the stream unchanged.
-  void EmitRaw(const uint8_t* bytes, int32_t length);
-  void Flush();
+  // The one writer of the generator's bytes; the pattern cache and the raster rows write
+  // through it too.
+  GPclWriter& Writer() { return writer_; }
+  const GPclWriter& Writer() const { return writer_; }
+  // Hands what is buffered to the output channel.
+  void Flush() { writer_.Flush(); }
 
   // Raster output and patterns.
   // Pulls the request's rows through a pipeline and sends them as raster graphics or as a
@@ -235,14 +229,13 @@ class GPcl5e : public GPdlGenerator {
   uint16_t GetResolutionX() const { return resolutionX_; }
   uint16_t GetResolutionY() const { return resolutionY_; }
   int16_t GetPageCounter() const { return pageCounter_; }
-  // The stream's flush callback.
-  void FlushToChannel(PdlStream* stream, const uint8_t* data, int32_t length);
 
  private:
-  class ChannelFlush : public PdlFlushCallback {
+  // The writer's sink: the job's output channel.
+  class ChannelSink : public GPclSink {
    public:
-    explicit ChannelFlush(GPcl5e* owner) : owner_(owner) {}
-    void Flush(PdlStream* stream, void* argument, const uint8_t* data, int32_t length) override;
+    explicit ChannelSink(GPcl5e* owner) : owner_(owner) {}
+    [[nodiscard]] GStatus Write(const uint8_t* data, int32_t length) override;
 
    private:
     GPcl5e* owner_;
@@ -252,11 +245,9 @@ class GPcl5e : public GPdlGenerator {
   void SaveFields(Stream& stream) const;
   template <class Stream>
   void RestoreFields(Stream& stream);
-  void MakeStream();
   void ResetJobCaches();
-  // Runs a fixed template of the GL/2 and shape code; a fault (such as a resolution of 0 before
-  // the job started) is kept as the first write error, so that the operation reports it.
-  void Send(const char* text, std::initializer_list<int32_t> variables = {});
+  // Writes to the output channel (none: the bytes are dropped), polling it now and then.
+  [[nodiscard]] GStatus WriteToChannel(const uint8_t* data, int32_t length);
   // The clip window of the GL/2 side's pending items.
   void SendClipWindow();
   // Shape output: a pen-up move to an absolute point, relative pairs that end a PE command,
@@ -268,11 +259,12 @@ class GPcl5e : public GPdlGenerator {
   void SendBezierPoints(const GPoint16* points, uint32_t count);
   // The visitors' answer: a write error stays pending for the next job, page or drawing
   // operation, because nobody collects what attribute handlers answer.
-  GStatus PendingWriteError() const { return firstWriteError_; }
+  GStatus PendingWriteError() const { return writer_.PeekError(); }
   // A configuration object by key: the generator's own configuration first, then the merged
   // one, then its parents' (the printer attributes).
   MPersistentObject* FindInConfiguration(int32_t key) const;
-  GStatus WriteRawStrings();
+  // The job's raw strings (setting 986), unchanged, after what is buffered, flushed at once.
+  void WriteRawStrings();
   // The page's graphics state: the default bundle merged in, everything marked to be sent
   // again, and the page's transform added.
   void StartPageGraphics(GState* page);
@@ -286,9 +278,8 @@ class GPcl5e : public GPdlGenerator {
   // The page's medium: the page state's, else the job's; null when neither has one.
   GMedia* FindPageMedia(GState* page);
 
-  ChannelFlush flushCallback_{this};
-  PdlStream* stream_ = nullptr;
-  GPclFormatter formatter_;
+  ChannelSink channelSink_{this};
+  GPclWriter writer_{&channelSink_};
   uint32_t capabilities_ = 0;
 
   uint16_t resolutionX_ = 0;
@@ -311,8 +302,6 @@ class GPcl5e : public GPdlGenerator {
   int32_t cursorXUnknown_ = 1;
   int32_t cursorYUnknown_ = 1;
 
-  GStatus firstWriteError_ = kStatusOk;
-  int32_t writingEnabled_ = 1;
   uint32_t lastPollCount_ = 0;
 
   int16_t userPatternId_ = 1;

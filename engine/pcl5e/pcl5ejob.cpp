@@ -13,6 +13,7 @@
 #include "engine/graphics/transfrm.h"
 #include "engine/platform/outchan.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,8 +21,9 @@ namespace {
 constexpr uint16_t kDefaultResolution = 600;
 // Zeros that push the printer past the first half of a manual-duplex job.
 constexpr int32_t kManualDuplexPadding = 200;
-// ESC&a10W: the logical-page block's header, followed by ten data bytes.
-constexpr uint8_t kLogicalPageHeader[] = {0x1B, 0x26, 0x61, 0x31, 0x30, 0x57};
+// ESC&a#W: the logical-page block, ten data bytes.
+constexpr const char* kLogicalPageCommand = "\x1b&a";
+constexpr int32_t kLogicalPageBytes = 10;
 
 // The value of a 16- or 32-bit value attribute.
 bool valueOf(const MPersistentObject* object, int32_t* value) {
@@ -80,7 +82,7 @@ int32_t decipoints(int32_t dots, int32_t resolution) { return resolution ? dots 
 GStatus GPcl5e::StartDocument(GDocumentStart* command) {
   GStatus status = GPdlGenerator::StartDocument(command);
   if (status != kStatusOk) return status;
-  if (!stream_) return kStatusPclNoStream;
+  if (!writer_.HasStream()) return kStatusPclNoStream;
   GState* document = GetStateFor(kDocumentStateKey);
 
   resolutionX_ = kDefaultResolution;
@@ -106,38 +108,39 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
 
   ReadCapabilities();
   const char* jobStart = HasCapability(1) ? "#1BE#1B*l1R#1B&u%fA%A0D#1B*t%fA%A0R" : "#1BE#1B&u%fA%A0D#1B*t%fA%A0R";
-  if ((status = Emit(jobStart, {resolutionY_})) != kStatusOk) return status;
+  writer_.Template(jobStart, {resolutionY_});
+  if (writer_.Failed()) return writer_.TakeError();
   // The reset put the printer in PCL with its GL/2 defaults, whatever an aborted job left; the
   // graphics attributes are sent again at the first page.
   gl2_ = GPcl5eGL2State();
   int32_t value = 0;
-  if (settingOf(document, kPrintModeKey, &value) && (status = Emit("#1B*o%fA%A0M", {value})) != kStatusOk) return status;
-  if (settingOf(document, kBindingKey, &value) && (status = Emit("#1B&b%fA%A0F", {value})) != kStatusOk) return status;
+  if (settingOf(document, kPrintModeKey, &value)) writer_.Template("#1B*o%fA%A0M", {value});
+  if (settingOf(document, kBindingKey, &value)) writer_.Template("#1B&b%fA%A0F", {value});
+  if (writer_.Failed()) return writer_.TakeError();
   if (settingOf(document, kPrinterMemoryKey, &value) && value > 0) GetPrinterMemory().Reset(uint32_t(value));
 
   ResetJobCaches();
   mediaTypeSent_ = RWCString();
   EnterDocument();
-  (void)WriteRawStrings();  // a failed write is kept as the first write error
-  return TakeWriteError();
+  WriteRawStrings();
+  return writer_.TakeError();
 }
 
-GStatus GPcl5e::WriteRawStrings() {
+void GPcl5e::WriteRawStrings() {
   GState* document = GetStateFor(kDocumentStateKey);
   const MPersistentObject* found = document ? document->FindByKey(kRawJobStringsKey) : nullptr;
-  if (!found) return kStatusOk;
-  Flush();
+  if (!found) return;
   auto writeOne = [this](const MPersistentObject* child) {
     const GStringAttribute* text = DynCast<GStringAttribute>(child);
-    if (text) FlushToChannel(stream_, reinterpret_cast<const uint8_t*>(text->GetValue().data()),
-                             int32_t(text->GetValue().length()));
+    if (text) writer_.Raw(reinterpret_cast<const uint8_t*>(text->GetValue().data()), int32_t(text->GetValue().length()));
   };
   if (const GAttributeComposite* list = DynCast<GAttributeComposite>(found)) {
     for (uint32_t i = 0; i < list->GetCount(); ++i) writeOne(list->ChildAt(i));
   } else if (const MPersistentComposite* list = DynCast<MPersistentComposite>(found)) {
     for (uint32_t i = 0; i < list->GetCount(); ++i) writeOne(list->ChildAt(i));
   }
-  return kStatusOk;
+  // They reach the channel at once, with what was buffered before them.
+  writer_.Flush();
 }
 
 GMedia* GPcl5e::FindPageMedia(GState* page) {
@@ -150,7 +153,7 @@ GMedia* GPcl5e::FindPageMedia(GState* page) {
 GStatus GPcl5e::StartPage(GPageStart* command) {
   GStatus status = GPdlGenerator::StartPage(command);
   if (status != kStatusOk) return status;
-  if (!stream_) return kStatusPclNoStream;
+  if (!writer_.HasStream()) return kStatusPclNoStream;
   if (GOutputChannel* channel = GetOutputChannel()) {
     if (pageCounter_ != 0 && (status = channel->EndJob()) != kStatusOk) return status;
     if ((status = channel->StartJob()) != kStatusOk) return status;
@@ -178,43 +181,45 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
     if ((status = SelectMedia(media, &custom)) != kStatusOk) return status;
   }
 
-  if ((status = Emit("#1B&l0E")) != kStatusOk) return status;
+  writer_.Template("#1B&l0E");
+  if (writer_.Failed()) return writer_.TakeError();
   int32_t left = currentMedia_ ? currentMedia_->GetPrintableOrigin().x : 0;
   if (ditherWidth_ > 0) {
     int32_t phase = (left - 1) % ditherWidth_;
     if (phase < 0) phase += ditherWidth_;
     SetCursor(int16_t(ditherWidth_ - phase), 14, 1, 1);
-    if ((status = Emit("#1B*pR")) != kStatusOk) return status;
+    writer_.Template("#1B*pR");
+    if (writer_.Failed()) return writer_.TakeError();
   }
   if (currentMedia_) {
     const GMedia& media = *currentMedia_;
-    if (logicalPage_ &&
-        (status = Emit("#1B&a10W%fF%I2%fG%I2%fA%I1#00%fB720*D/%I2%fC720*E/%I2#1B&l0E#1B&a0L",
-                       {orientation_, media.GetPrintableSize().x, media.GetPrintableSize().y,
-                        media.GetResolutionX(), media.GetResolutionY(), media.GetPrintableOrigin().x,
-                        media.GetPrintableOrigin().y})) != kStatusOk)
-      return status;
+    if (logicalPage_) {
+      writer_.Template("#1B&a10W%fF%I2%fG%I2%fA%I1#00%fB720*D/%I2%fC720*E/%I2#1B&l0E#1B&a0L",
+                       {orientation_, media.GetPrintableSize().x, media.GetPrintableSize().y, media.GetResolutionX(),
+                        media.GetResolutionY(), media.GetPrintableOrigin().x, media.GetPrintableOrigin().y});
+      if (writer_.Failed()) return writer_.TakeError();
+    }
     bool halfInchFrame = HasCapability(9) && custom;
     int32_t frameX = halfInchFrame ? media.GetPaperSize().x - resolutionX_ / 2 : media.GetPrintableSize().x;
     int32_t frameY = halfInchFrame ? media.GetPaperSize().y - resolutionY_ / 2 : media.GetPrintableSize().y;
-    if ((status = Emit("#1B*c%fA720*C+1-C/%A0x%fB720*D+1-D/%A0Y", {frameX, frameY, resolutionX_, resolutionY_})) !=
-        kStatusOk)
-      return status;
-    if (halfInchFrame && orientation_ == 1 && (status = Emit("#1B*c0T#1B&l1C#1B&l17E")) != kStatusOk) return status;
+    writer_.Template("#1B*c%fA720*C+1-C/%A0x%fB720*D+1-D/%A0Y", {frameX, frameY, resolutionX_, resolutionY_});
+    if (halfInchFrame && orientation_ == 1 && !writer_.Failed()) writer_.Template("#1B*c0T#1B&l1C#1B&l17E");
+    if (writer_.Failed()) return writer_.TakeError();
   }
   SetCursor(0, currentMedia_ ? currentMedia_->GetPrintableOrigin().y : 0, 1, 1);
-  if ((status = Emit("#1B*c0T")) != kStatusOk) return status;
+  writer_.Template("#1B*c0T");
+  if (writer_.Failed()) return writer_.TakeError();
 
   if (currentMedia_) {
     bool leftOffset = HasCapability(5) || HasCapability(6);
     bool topOffset = HasCapability(5) || HasCapability(7);
     const GMedia& media = *currentMedia_;
     if (leftOffset && isLandscape(orientation_)) {
-      status = Emit("#1B&l-%fA%A0Z", {decipoints(media.GetRightBottomMargins().x, media.GetResolutionX())});
+      writer_.Template("#1B&l-%fA%A0Z", {decipoints(media.GetRightBottomMargins().x, media.GetResolutionX())});
     } else if (topOffset && !isLandscape(orientation_)) {
-      status = Emit("#1B&l-%fA%A0Z", {decipoints(media.GetPrintableOrigin().y, resolutionY_)});
+      writer_.Template("#1B&l-%fA%A0Z", {decipoints(media.GetPrintableOrigin().y, resolutionY_)});
     }
-    if (status != kStatusOk) return status;
+    if (writer_.Failed()) return writer_.TakeError();
   }
   EnterPage();
   return TakeWriteError();
@@ -246,7 +251,8 @@ GStatus GPcl5e::SelectDuplex(GState* page) {
   if (HasCapability(11) || !settingOf(page, kDuplexKey, &duplex) || duplex == duplexSent_) return kStatusOk;
   if (duplex != 0 && (pageCounter_ & 1)) return kStatusOk;
   duplexSent_ = duplex;
-  return Emit("#1B&l%fA%A0S", {duplex == 1 ? 1 : duplex == 2 ? 2 : 0});
+  writer_.Template("#1B&l%fA%A0S", {duplex == 1 ? 1 : duplex == 2 ? 2 : 0});
+  return writer_.TakeError();
 }
 
 GStatus GPcl5e::SelectPaperSource(GState* page) {
@@ -257,7 +263,8 @@ GStatus GPcl5e::SelectPaperSource(GState* page) {
   MPersistentAssociation* entry = findByValue(FindInConfiguration(kPaperSourceMapKey), tray);
   int32_t mapped = 0;
   if (entry && valueOf(entry->GetValueObject(), &mapped)) source = mapped;
-  return Emit("#1B&l%fA%A0H", {source});
+  writer_.Template("#1B&l%fA%A0H", {source});
+  return writer_.TakeError();
 }
 
 GStatus GPcl5e::SelectMedia(GMedia* media, int* custom) {
@@ -289,7 +296,8 @@ GStatus GPcl5e::SelectMedia(GMedia* media, int* custom) {
   GStatus status = SendMediaType(*currentMedia_);
   if (status != kStatusOk) return status;
   ++pageCounter_;
-  if ((status = Emit("#1B&a0P")) != kStatusOk) return status;
+  writer_.Template("#1B&a0P");
+  if (writer_.Failed()) return writer_.TakeError();
   if ((status = SendPaperSize(*currentMedia_, *custom, size ? &size->GetText() : nullptr)) != kStatusOk) return status;
 
   const GMedia& current = *currentMedia_;
@@ -304,8 +312,8 @@ GStatus GPcl5e::SelectMedia(GMedia* media, int* custom) {
     ApplyCustomPaperOffsets(current);
     return kStatusOk;
   }
-  if (!*custom && !HasCapability(9) && !HasCapability(10)) return Emit("#1B&l0u0Z");
-  return kStatusOk;
+  if (!*custom && !HasCapability(9) && !HasCapability(10)) writer_.Template("#1B&l0u0Z");
+  return writer_.TakeError();
 }
 
 GStatus GPcl5e::SendMediaType(const GMedia& media) {
@@ -322,30 +330,33 @@ GStatus GPcl5e::SendMediaType(const GMedia& media) {
       const MPersistentAssociation* association = DynCast<MPersistentAssociation>(types->ChildAt(i));
       const GStringAttribute* text = association ? DynCast<GStringAttribute>(association->GetValueObject()) : nullptr;
       int32_t code = 0;
-      if (text && text->GetValue() == name && valueOf(association->GetKeyObject(), &code))
-        return Emit("#1B&l%fA%A0M", {code});
+      if (text && text->GetValue() == name && valueOf(association->GetKeyObject(), &code)) {
+        writer_.Template("#1B&l%fA%A0M", {code});
+        return writer_.TakeError();
+      }
     }
   }
   // A name without a number of its own is selected by name, so that no page loses its type.
-  GStatus status = Emit("#1B&n%fA%A0Wd", {int32_t(name.length()) + 1});
-  if (status != kStatusOk) return status;
-  return Emit(name.data());
+  writer_.Template("#1B&n%fA%A0Wd", {int32_t(name.length()) + 1});
+  if (!writer_.Failed()) writer_.Template(name.data());
+  return writer_.TakeError();
 }
 
 GStatus GPcl5e::SendPaperSize(const GMedia& media, int custom, const RWCString* sizeCommand) {
   if (media.GetPaperId() == paperIdSent_) {
-    return custom && HasCapability(9) ? Emit("#1B&l101A") : kStatusOk;
+    if (custom && HasCapability(9)) writer_.Template("#1B&l101A");
+    return writer_.TakeError();
   }
   paperIdSent_ = media.GetPaperId();
-  GStatus status = kStatusOk;
   if (custom && !HasCapability(9) && HasCapability(10)) {
     int32_t width = isLandscape(orientation_) ? media.GetPaperSize().y : media.GetPaperSize().x;
     int32_t height = isLandscape(orientation_) ? media.GetPaperSize().x : media.GetPaperSize().y;
-    status = Emit("#1B&f%fA720*C+1-C/%A0i%fB720*D+1-D/%A0J", {width, height, resolutionX_, resolutionY_});
-    if (status != kStatusOk) return status;
+    writer_.Template("#1B&f%fA720*C+1-C/%A0i%fB720*D+1-D/%A0J", {width, height, resolutionX_, resolutionY_});
+    if (writer_.Failed()) return writer_.TakeError();
   }
-  status = sizeCommand ? Emit(sizeCommand->data()) : Emit("#1B&l101A");
-  if (status != kStatusOk) return status;
+  // The printer's data gives the size command: a template like any other.
+  writer_.Template(sizeCommand ? sizeCommand->data() : "#1B&l101A");
+  if (writer_.Failed()) return writer_.TakeError();
   if (duplexSent_ != 0 && !(pageCounter_ & 1)) ++pageCounter_;
   return kStatusOk;
 }
@@ -354,10 +365,14 @@ void GPcl5e::SendLogicalPageBlock(const GMedia& media) {
   const int16_t left = media.GetPrintableOrigin().x;
   const int16_t width = media.GetPrintableSize().x;
   const int16_t height = media.GetPaperSize().y;
-  const uint8_t block[] = {uint8_t(left >> 8),  uint8_t(left),  0, 0, uint8_t(orientation_), 0,
-                           uint8_t(width >> 8), uint8_t(width), uint8_t(height >> 8), uint8_t(height)};
-  EmitRaw(kLogicalPageHeader, int32_t(sizeof kLogicalPageHeader));
-  EmitRaw(block, int32_t(sizeof block));
+  // Left offset, top offset 0, orientation, a reserved byte, width and height.
+  writer_.Command(kLogicalPageCommand, kLogicalPageBytes, 'W');
+  writer_.BigEndian16(uint16_t(left));
+  writer_.BigEndian16(0);
+  writer_.Byte(uint8_t(orientation_));
+  writer_.Byte(0);
+  writer_.BigEndian16(uint16_t(width));
+  writer_.BigEndian16(uint16_t(height));
 }
 
 void GPcl5e::ApplyCustomPaperOffsets(const GMedia& media) {
@@ -414,31 +429,30 @@ void GPcl5e::ApplyCustomPaperOffsets(const GMedia& media) {
     default:
       break;
   }
-  (void)Emit("#1B&f%fB%A0f%fA%A0G#1B&l%fC%A0u%fD%A0Z", {F, E, D, T});  // fixed template
+  writer_.Template("#1B&f%fB%A0f%fA%A0G#1B&l%fC%A0u%fD%A0Z", {F, E, D, T});
 }
 
 GStatus GPcl5e::EndPage(GPageEnd*) {
-  if (!stream_) return kStatusPclNoStream;
+  if (!writer_.HasStream()) return kStatusPclNoStream;
   LeaveGL2(0);
   EnterDocument();
   int32_t copies = settingOr(GetStateFor(kPageStateKey), kCopiesPerPageKey, 1);
-  GStatus status = Emit("#1B&l%fA%A0X#0C", {copies});
-  Flush();
+  writer_.Template("#1B&l%fA%A0X#0C", {copies});
+  writer_.Flush();
   SetPathDepth(0);
   SetDefiningClipPath(0);
   currentMedia_ = nullptr;
-  GStatus error = TakeWriteError();
-  return error != kStatusOk ? error : status;
+  return writer_.TakeError();
 }
 
 GStatus GPcl5e::EndDocument(GDocumentEnd*) {
-  if (!stream_) return kStatusPclNoStream;
-  (void)WriteRawStrings();  // a failed write is kept as the first write error
+  if (!writer_.HasStream()) return kStatusPclNoStream;
+  WriteRawStrings();
   EnterIdle();
   SetDocumentStarted(0);
   mediaTypeSent_ = RWCString();
-  Flush();
-  GStatus error = TakeWriteError();
+  writer_.Flush();
+  GStatus error = writer_.TakeError();
   GOutputChannel* channel = GetOutputChannel();
   if (OwnsOutputChannel() && channel) {
     GStatus closed = channel->Close();
@@ -448,11 +462,11 @@ GStatus GPcl5e::EndDocument(GDocumentEnd*) {
 }
 
 GStatus GPcl5e::EndManualDuplexFirstHalf(GManualDuplexFirstHalf*) {
-  if (!stream_) return kStatusPclNoStream;
+  if (!writer_.HasStream()) return kStatusPclNoStream;
   const uint8_t zeros[kManualDuplexPadding] = {};
-  EmitRaw(zeros, kManualDuplexPadding);
-  Flush();
-  GStatus error = TakeWriteError();
+  writer_.Raw(zeros, kManualDuplexPadding);
+  writer_.Flush();
+  GStatus error = writer_.TakeError();
   if (error != kStatusOk) return error;
   GOutputChannel* channel = GetOutputChannel();
   return channel ? channel->EndJob() : kStatusOk;
@@ -461,26 +475,28 @@ GStatus GPcl5e::EndManualDuplexFirstHalf(GManualDuplexFirstHalf*) {
 GStatus GPcl5e::AbortJob(GJobAbort* command) {
   EnterIdle();
   if (IsInDocument()) {
-    Flush();
+    writer_.Flush();
     SetDocumentStarted(0);
     SetPathDepth(0);
     SetDefiningClipPath(0);
     currentMedia_ = nullptr;
   }
   GStatus status = GPeripheral::AbortJob(command);
-  GStatus error = TakeWriteError();
+  GStatus error = writer_.TakeError();
   return error != kStatusOk ? error : status;
 }
 
 GStatus GPcl5e::PassThrough(GPassThroughCommand* command) {
   if (!command || command->GetTargetClassId() != GPcl5eId) return kStatusOk;
-  Flush();
-  GOutputChannel* channel = GetOutputChannel();
-  if (!channel || !writingEnabled_ || command->GetLength() == 0) return TakeWriteError();
-  uint32_t written = 0;
-  GStatus status = channel->WriteRaw(command->GetData(), command->GetLength(), &written);
-  if (status == kStatusOk && written != command->GetLength()) status = kChannelWriteFailed;
-  if (status != kStatusOk) writingEnabled_ = 0;
-  GStatus error = TakeWriteError();
-  return error != kStatusOk ? error : status;
+  // After what is buffered, the bytes as they are, handed on at once.
+  const uint8_t* data = command->GetData();
+  uint32_t left = command->GetLength();
+  while (left > 0) {
+    const int32_t piece = int32_t(std::min<uint32_t>(left, 0x40000000u));
+    writer_.Raw(data, piece);
+    data += piece;
+    left -= uint32_t(piece);
+  }
+  writer_.Flush();
+  return writer_.TakeError();
 }

@@ -43,14 +43,14 @@ void GPcl5e::SelectPen(uint8_t pen) {
   if (pen == gl2_.penNumberSent) return;
   EnterGL2(0);
   gl2_.penNumberSent = pen;
-  Send("SP%fE%A0", {kUnused, kUnused, kUnused, kUnused, pen});
+  writer_.Template("SP%fE%A0", {kUnused, kUnused, kUnused, kUnused, pen});
 }
 
 void GPcl5e::SetFillType(int32_t type) {
   if (type == gl2_.fillTypeSent) return;
   EnterGL2(0);
   gl2_.fillTypeSent = type;
-  Send("FT%fE%A0", {kUnused, kUnused, kUnused, kUnused, type});
+  writer_.Template("FT%fE%A0", {kUnused, kUnused, kUnused, kUnused, type});
 }
 
 void GPcl5e::SetPatternIndependent(int32_t flag) {
@@ -66,13 +66,13 @@ GStatus GPcl5e::SetPenColorPaint(GColorPaint* paint) {
   if (colourMode_ == kPclColourMonochrome) {
     if (c.IsBlack() || c.IsWhite()) {
       EnterGL2(0);
-      Send("SV1,%fA%A0", {c.IsBlack() ? kGL2ShadingBlack : kGL2ShadingWhite});
+      writer_.Template("SV1,%fA%A0", {c.IsBlack() ? kGL2ShadingBlack : kGL2ShadingWhite});
       return kStatusOk;
     }
     // The pattern goes out in PCL before the pen takes it in GL/2.
     const int16_t id = patternCache_ ? patternCache_->ShadePattern(c.red, c.green, c.blue) : 0;
     EnterGL2(0);
-    Send("SV22,%fA%A0", {id});
+    writer_.Template("SV22,%fA%A0", {id});
     return kStatusOk;
   }
   const uint8_t mode = sameRendering_ || ((c.IsBlack() || c.IsWhite()) && gl2_.printModeSent == 1) ? 1 : 2;
@@ -82,7 +82,7 @@ GStatus GPcl5e::SetPenColorPaint(GColorPaint* paint) {
   SelectPen(1);
   if (colourMode_ == kPclColourGrey) c.red = c.green = c.blue = GetGreyConverter()(c.red, c.green, c.blue);
   if (!penColourSent_.Holds(c.red, c.green, c.blue)) {
-    Send("PC%fD%A0,%fA%A0,%fB%A0,%fC%A0", {c.red, c.green, c.blue, 1});
+    writer_.Template("PC%fD%A0,%fA%A0,%fB%A0,%fC%A0", {c.red, c.green, c.blue, 1});
     penColourSent_ = GPcl5eColourSent{c.red, c.green, c.blue, gl2_.printModeSent, true};
   }
   gl2_.ClearFillSent();
@@ -95,7 +95,7 @@ GStatus GPcl5e::SetPenRasterPaint(GRasterPaint* paint) {
   if (!patternCache_) return kStatusOk;
   const int16_t id = patternCache_->RasterPattern(paint);
   EnterGL2(0);
-  Send("SV22,%fA%A0", {id});
+  writer_.Template("SV22,%fA%A0", {id});
   userPatternId_ = id;
   return kStatusOk;
 }
@@ -129,12 +129,12 @@ void GPcl5e::SelectPatternFill(int16_t id) {
     if (gl2_.gl2FillSent) return;
     gl2_.fillTypeSent = 0;  // FT goes out with the pattern id behind it
     SetFillType(kGL2FillUserPattern);
-    Send(",%fA%A0CF2", {id});
+    writer_.Template(",%fA%A0CF2", {id});
     gl2_.gl2FillSent = 1;
     return;
   }
   if (gl2_.pclPatternSent) return;
-  Send("#1B*c%fA%A0G#1B*v4T", {id});
+  writer_.Template("#1B*c%fA%A0G#1B*v4T", {id});
   gl2_.pclPatternSent = 1;
 }
 
@@ -150,12 +150,12 @@ void GPcl5e::SelectMonochromeFill(uint8_t red, uint8_t green, uint8_t blue) {
     if (gl2_.gl2FillSent) return;
     gl2_.fillTypeSent = 0;
     SetFillType(kGL2FillShading);
-    Send(",%fA%A0CF2", {c.IsBlack() ? kGL2ShadingBlack : kGL2ShadingWhite});
+    writer_.Template(",%fA%A0CF2", {c.IsBlack() ? kGL2ShadingBlack : kGL2ShadingWhite});
     gl2_.gl2FillSent = 1;
     return;
   }
   if (gl2_.pclPatternSent) return;
-  Send(c.IsBlack() ? "#1B*v0T" : "#1B*v1T");
+  writer_.Template(c.IsBlack() ? "#1B*v0T" : "#1B*v1T");
   gl2_.pclPatternSent = 1;
 }
 
@@ -218,7 +218,7 @@ void GPcl5e::SelectColourFill(int32_t role, int32_t rasterUse, GPcl5eColourSent 
     SelectPen(uint8_t(role));
     if (!gl2_.gl2FillSent) {
       if (resend) {
-        Send("PC%fD%A0,%fA%A0,%fB%A0,%fC%A0", {c.red, c.green, c.blue, role});
+        writer_.Template("PC%fD%A0,%fA%A0,%fB%A0,%fC%A0", {c.red, c.green, c.blue, role});
         if (role == kPaintRolePen && gl2_.penWidthSent != kGL2Unknown) {
           // The pen goes out whole again: its width follows its colour.
           const int32_t width = gl2_.penWidthSent;
@@ -229,7 +229,7 @@ void GPcl5e::SelectColourFill(int32_t role, int32_t rasterUse, GPcl5eColourSent 
       gl2_.gl2FillSent = 1;
     }
   } else if (!gl2_.pclPatternSent) {
-    if (resend) Send("#1B*v0T#1B*v%fA%A0a%fB%A0b%fC%A0c%fD%A0I#1B*v%fD%A0S", {c.red, c.green, c.blue, role});
+    if (resend) writer_.Template("#1B*v0T#1B*v%fA%A0a%fB%A0b%fC%A0c%fD%A0I#1B*v%fD%A0S", {c.red, c.green, c.blue, role});
     gl2_.pclPatternSent = 1;
   }
   if (!resend) return;

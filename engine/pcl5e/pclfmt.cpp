@@ -245,18 +245,26 @@ int16_t GPclFormatter::Evaluate(int32_t* result) {
   return kPclTemplateOk;
 }
 
-void GPclFormatter::EmitDecimal(int32_t n, int width) {
-  char text[12];
+int PclDecimalText(int32_t n, int width, char* out) {
+  char reversed[11];
   int length = 0;
   int64_t magnitude = n < 0 ? -static_cast<int64_t>(n) : n;
   do {
-    text[length++] = static_cast<char>('0' + magnitude % 10);
+    reversed[length++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (n < 0) text[length++] = '-';
+  if (n < 0) reversed[length++] = '-';
+  int count = 0;
   // The printer's convention: the zeros stand before the sign.
-  for (int pad = length; pad < width; ++pad) PutByte('0');
-  while (length > 0) PutByte(static_cast<uint8_t>(text[--length]));
+  for (int pad = length; pad < width && count < kPclDecimalRoom - length; ++pad) out[count++] = '0';
+  while (length > 0) out[count++] = reversed[--length];
+  return count;
+}
+
+void GPclFormatter::EmitDecimal(int32_t n, int width) {
+  char text[kPclDecimalRoom];
+  const int count = PclDecimalText(n, width, text);
+  for (int i = 0; i < count; ++i) PutByte(static_cast<uint8_t>(text[i]));
 }
 
 int16_t GPclFormatter::EmitValue(int32_t n, GReal v, char format, char digit) {

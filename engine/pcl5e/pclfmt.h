@@ -27,6 +27,13 @@ enum GPclTemplateStatus : int16_t {
   kPclTemplateBufferFull = 1310,    // buffer mode: the output did not fit
 };
 
+// Room for the longest decimal text: a sign and ten digits, or seven digits of padding.
+constexpr int kPclDecimalRoom = 12;
+// The one decimal writer of PCL numbers: the digits of n, a minus sign first when negative, with
+// zeros before the sign up to width characters (the printer's convention).  Writes at most
+// kPclDecimalRoom bytes (width at most 11) and answers the count.
+int PclDecimalText(int32_t n, int width, char* out);
+
 class GPclFormatter {
  public:
   static constexpr int kStackSize = 100;

@@ -53,7 +53,7 @@ int16_t GPcl5ePatternCache::ShadePattern(uint8_t red, uint8_t green, uint8_t blu
   const int wasInGL2 = owner_->IsInGL2();
   const uint16_t index = Allocate();
   owner_->LeaveGL2(0);
-  (void)owner_->Emit(kShadePatternHeader, {index + 1, width, height, owner_->GetResolutionX()});
+  owner_->Writer().Template(kShadePatternHeader, {index + 1, width, height, owner_->GetResolutionX()});
 
   // Every grey in [low, high) gives the same bits: low is the largest threshold of a 0 bit,
   // high the smallest of a 1 bit.
@@ -73,7 +73,7 @@ int16_t GPcl5ePatternCache::ShadePattern(uint8_t red, uint8_t green, uint8_t blu
       }
     }
   }
-  owner_->EmitRaw(bits.data(), int32_t(bits.size()));
+  owner_->Writer().Raw(bits.data(), int32_t(bits.size()));
   Store(index, kShade, kPclPrintModeFill, low, high);
   owner_->SetGL2Mode(wasInGL2);
   return int16_t(index + 1);

@@ -97,7 +97,7 @@ const GDitherMatrix* GPcl5e::GetDitherMatrix() {
 }
 
 GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
-  if (!stream_) return kStatusPclNoStream;
+  if (!writer_.HasStream()) return kStatusPclNoStream;
   if (isEmpty(request.destination) || request.bitmap.IsNull()) return TakeWriteError();
   GBitmap bitmap = request.bitmap.IsCompressed() ? expandLzw(request.bitmap) : request.bitmap;
   const uint8_t depth = bitmap.GetBitsPerPixel();
@@ -156,14 +156,15 @@ GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
   if (isEmpty(output) || bitsPerPixel == 0) return TakeWriteError();
   if (colourMode_ != kPclColourMonochrome) (void)SetRasterPalette(pipeline.GetPalette(), bitsPerPixel, request.asPattern);
 
-  GStatus status = StartRasterTransfer(request, destination, output, bitsPerPixel, method, forceScaling);
-  if (status != kStatusOk) return status;
+  if (StartRasterTransfer(request, destination, output, bitsPerPixel, method, forceScaling) != kStatusOk) {
+    return TakeWriteError();
+  }
   const int32_t width = output.right - output.left;
   const int32_t height = output.bottom - output.top;
   GPcl5eRowWriter writer(*this, pipeline, request.asPattern ? kPclRowsPattern : method,
                          request.asPattern ? (uint32_t(bitsPerPixel) * uint32_t(width) + 7) / 8 : 0, adaptive);
   writer.Run(uint32_t(height));
-  (void)Emit("#1B*rC");
+  writer_.Template("#1B*rC");
   cursorXUnknown_ = 1;
   cursorYUnknown_ = 1;
   return TakeWriteError();
@@ -176,38 +177,43 @@ GStatus GPcl5e::StartRasterTransfer(const GPcl5eRasterRequest& request, const GR
   const int32_t height = output.bottom - output.top;
   if (request.asPattern) {
     LeaveGL2(0);
-    if (colourMode_ == kPclColourMonochrome)
-      return Emit("#1b*c%fA%A0G#1b*c%fB7+8/iC*12+%A0W#14#00#01#00%fC%I2%fB%I2%fD%I2%fD%I2",
-                  {request.patternId, width, height, resolutionX_});
-    return Emit("#1b*c%fA%A0G#1b*c%fBE*7+8/iC*8+%A0W#01#00%fE%H1#00%fC%I2%fB%I2",
-                {request.patternId, width, height, resolutionX_, bitsPerPixel});
+    if (colourMode_ == kPclColourMonochrome) {
+      writer_.Template("#1b*c%fA%A0G#1b*c%fB7+8/iC*12+%A0W#14#00#01#00%fC%I2%fB%I2%fD%I2%fD%I2",
+                       {request.patternId, width, height, resolutionX_});
+    } else {
+      writer_.Template("#1b*c%fA%A0G#1b*c%fBE*7+8/iC*8+%A0W#01#00%fE%H1#00%fC%I2%fB%I2",
+                       {request.patternId, width, height, resolutionX_, bitsPerPixel});
+    }
+    return writer_.PeekError();
   }
   const int32_t left = logicalPage_ || !currentMedia_ ? destination.left
                                                        : destination.left - currentMedia_->GetPrintableOrigin().x;
   SetCursor(int16_t(left), destination.top, 1, 1);
-  GStatus status = kStatusOk;
   if (presentationPending_) {
     presentationPending_ = 0;
-    if ((status = Emit("#1B*r0F")) != kStatusOk) return status;
+    writer_.Template("#1B*r0F");
   }
   if (colourMode_ == kPclColourMonochrome) {
-    status = Emit("#1B*r%fB%A0s1A", {0, width});
+    writer_.Template("#1B*r%fB%A0s1A", {0, width});
   } else if (forceScaling) {
-    status = Emit("#1B*r%fB%A0s%fC%A0t1A", {0, width, height});
+    writer_.Template("#1B*r%fB%A0s%fC%A0t1A", {0, width, height});
   } else {
-    status = Emit("#1B*t%f720D*A/%F1h%f720E*A/%F1V#1B*r%fB%A0s%fC%A0t3A",
-                  {resolutionX_, width, height, destination.right - destination.left,
-                   destination.bottom - destination.top});
+    writer_.Template("#1B*t%f720D*A/%F1h%f720E*A/%F1V#1B*r%fB%A0s%fC%A0t3A",
+                     {resolutionX_, width, height, destination.right - destination.left,
+                      destination.bottom - destination.top});
   }
-  if (status != kStatusOk) return status;
   switch (method) {
     case kPclRasterDeltaRow:
-      return Emit("#1B*b3M");
+      writer_.Template("#1B*b3M");
+      break;
     case kPclRasterAdaptive:
-      return Emit("#1B*b5M");
+      writer_.Template("#1B*b5M");
+      break;
     default:
-      return Emit("#1B*b2M");
+      writer_.Template("#1B*b2M");
+      break;
   }
+  return writer_.PeekError();
 }
 
 int GPcl5e::DownloadPaintPattern(GRasterPaint* paint, int16_t id, uint8_t* printMode) {
@@ -234,8 +240,7 @@ int GPcl5e::DownloadPaintPattern(GRasterPaint* paint, int16_t id, uint8_t* print
   request.asPattern = 1;
   request.patternId = id;
   // The transfer hands its write error over; keep it for the operation that called us.
-  GStatus status = DrawRaster(request);
-  if (status != kStatusOk && firstWriteError_ == kStatusOk) firstWriteError_ = status;
+  writer_.Fail(DrawRaster(request));
   if (printMode) *printMode = gl2_.printModeSent;
   return 1;
 }

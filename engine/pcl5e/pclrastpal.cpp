@@ -100,7 +100,7 @@ void GPcl5e::SendPalette(uint8_t bitsPerPixel, uint8_t printMode, const GPalette
     int32_t green = component(palette, i, 1);
     int32_t blue = component(palette, i, 2);
     if (colourMode_ == kPclColourGrey) red = green = blue = grey(uint8_t(red), uint8_t(green), uint8_t(blue));
-    (void)Emit("#1B*v%fA%A0a%fB%A0b%fC%A0c%fD%A0I", {red, green, blue, int32_t(i)});
+    writer_.Template("#1B*v%fA%A0a%fB%A0b%fC%A0c%fD%A0I", {red, green, blue, int32_t(i)});
   }
 }
 
@@ -113,7 +113,7 @@ void GPcl5e::SetUpColourMode() {
       colourMode_ = kPclColourColour;
     } else if (setting == 1) {
       colourMode_ = colourCapability_ == 0 || colourCapability_ == 1 ? kPclColourGrey : kPclColourMonochrome;
-      if (colourCapability_ == 1) (void)Emit("#1B&b1M");
+      if (colourCapability_ == 1) writer_.Template("#1B&b1M");
     } else if (setting == 3) {
       colourMode_ = kPclColourMonochrome;
     }
@@ -144,9 +144,9 @@ void GPcl5e::SetUpColourMode() {
   }
   sameRendering_ = !pairs || (colourMaps[1] == colourMaps[0] && halftones[1] == halftones[0]);
   for (int mode = 1; mode <= 9; ++mode) {
-    (void)Emit(kPrintModeTemplates[mode - 1], {mode, 2});
+    writer_.Template(kPrintModeTemplates[mode - 1], {mode, 2});
     if (!pairs) continue;
     const int kind = kPrintModeKinds[mode - 1];
-    (void)Emit("#1B*o3W#06#04%fC%I1#1B*t%fD%A0J", {mode, 2, colourMaps[kind], halftones[kind]});
+    writer_.Template("#1B*o3W#06#04%fC%I1#1B*t%fD%A0J", {mode, 2, colourMaps[kind], halftones[kind]});
   }
 }

@@ -1,4 +1,4 @@
-// The raster row loop: rows into blocks, blocks into the stream.
+// The raster row loop: rows into blocks, blocks into the generator's writer.
 #include "engine/pcl5e/pclrastrow.h"
 
 #include "engine/graphics/rowenc.h"
@@ -10,20 +10,8 @@
 
 namespace {
 
-// The longest "ESC*b#W": ESC, "*b", five digits and "W".
-constexpr uint32_t kRowCommandRoom = 9;
-
-// Writes the decimal digits of value at out; answers the count.
-uint32_t putDecimal(uint32_t value, uint8_t* out) {
-  uint8_t digits[10];
-  uint32_t count = 0;
-  do {
-    digits[count++] = uint8_t('0' + value % 10);
-    value /= 10;
-  } while (value);
-  for (uint32_t i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-  return count;
-}
+// ESC*b#W: a row (methods 2 and 3) or a block of rows (method 5) of raster data.
+constexpr const char* kRasterDataCommand = "\x1b*b";
 
 }  // namespace
 
@@ -41,7 +29,7 @@ GPcl5eRowWriter::GPcl5eRowWriter(GPcl5e& generator, GRasterStage& pipeline, int3
 
 // A row wider than a block gets a block of its own: it still goes out in one write.
 void GPcl5eRowWriter::FitBlockToRow() {
-  const size_t widest = std::max<size_t>(row_.size(), patternRowBytes_) + kRowCommandRoom;
+  const size_t widest = std::max<size_t>(row_.size(), patternRowBytes_);
   if (block_.size() < widest) block_.resize(widest);
 }
 
@@ -111,34 +99,22 @@ void GPcl5eRowWriter::AppendRow(uint32_t length, uint32_t copies) {
       fill_ += length;
       continue;
     }
-    // A repeated delta row is an empty row: the printer prints its seed row again.
+    // Each row is its own command, written as it comes.  A repeated delta row is an empty
+    // row: the printer prints its seed row again.
     const bool repeatSeed = method_ == kPclRasterDeltaRow && copy > 0;
-    AppendRowCommand(row_.data(), repeatSeed ? 0 : length);
+    generator_.Writer().DataBlock(kRasterDataCommand, row_.data(), repeatSeed ? 0 : int32_t(length), 'W');
   }
-}
-
-void GPcl5eRowWriter::AppendRowCommand(const uint8_t* data, uint32_t length) {
-  if (fill_ + kRowCommandRoom + length > block_.size()) WriteBlock();
-  uint8_t* out = block_.data() + fill_;
-  out[0] = 0x1B;
-  out[1] = '*';
-  out[2] = 'b';
-  uint32_t used = 3 + putDecimal(length, out + 3);
-  out[used++] = 'W';
-  std::memcpy(out + used, data, length);
-  fill_ += used + length;
 }
 
 void GPcl5eRowWriter::WriteBlock() {
   if (fill_ == 0) return;
   if (method_ == kPclRasterAdaptive) {
-    (void)generator_.Emit("#1B*b%fA%A0W", {int32_t(fill_)});  // a fixed template cannot fail
+    generator_.Writer().DataBlock(kRasterDataCommand, block_.data(), int32_t(fill_), 'W');
     if (adaptive_) adaptive_->ResetSeedRow();
+    fill_ = 0;
+    return;
   }
-  if (method_ == kPclRowsPattern) {
-    const uint64_t announced = patternBytes_ + fill_;
-    patternBytes_ = announced;
-  }
-  generator_.EmitRaw(block_.data(), int32_t(fill_));
+  patternBytes_ += fill_;
+  generator_.Writer().Raw(block_.data(), int32_t(fill_));
   fill_ = 0;
 }

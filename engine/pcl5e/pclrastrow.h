@@ -1,5 +1,6 @@
-// The row loop of a PCL raster transfer: rows pulled from the pipeline one at a time and
-// gathered into blocks below 32512 bytes, each block one write to the generator's stream.
+// The row loop of a PCL raster transfer: rows pulled from the pipeline one at a time; adaptive
+// rows and pattern data are gathered into blocks below 32512 bytes, each block one write to the
+// generator's writer, and the rows of methods 2 and 3 are written as they come.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,6 @@ class GPcl5eRowWriter {
   // Reads the next row; false when the pipeline fails.
   bool ReadRow(uint32_t& length, uint32_t& rows);
   void AppendRow(uint32_t length, uint32_t copies);
-  void AppendRowCommand(const uint8_t* data, uint32_t length);
   void WriteBlock();
   void FitBlockToRow();
 

@@ -311,7 +311,8 @@ TEST_F(Pcl5ePage, PassThroughOnlyForThisGenerator) {
   Make();
   StartJob();
   const uint8_t data[] = {'R', 'A', 'W'};
-  EXPECT_EQ(generator_->Emit("#1B&l0E"), kStatusOk);
+  generator_->Writer().Template("#1B&l0E");
+  EXPECT_EQ(generator_->TakeWriteError(), kStatusOk);
   Send(new GPassThroughCommand(data, 3, 767));
   EXPECT_EQ(channel_.Bytes(), "");
   Send(new GPassThroughCommand(data, 3, GPcl5eId));

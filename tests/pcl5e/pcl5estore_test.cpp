@@ -34,14 +34,16 @@ TEST_F(Pcl5eStarted, StoredFormKeepsTheResolution) {
     EXPECT_EQ(back->GetResolutionX(), 600);
     EXPECT_EQ(back->GetResolutionY(), 600);
     // The restored generator has a stream of its own.
-    EXPECT_EQ(back->Emit("#1BE"), kStatusOk);
+    back->Writer().Template("#1BE");
+    EXPECT_EQ(back->TakeWriteError(), kStatusOk);
   }
 }
 
 TEST_F(Pcl5eStarted, CopiesWriteThroughTheirOwnStream) {
   GPcl5e copy(*generator_);
   EXPECT_EQ(copy.GetResolutionX(), 600);
-  EXPECT_EQ(copy.Emit("#1BE"), kStatusOk);
+  copy.Writer().Template("#1BE");
+  EXPECT_EQ(copy.TakeWriteError(), kStatusOk);
   copy.Flush();  // the copy has no channel: nothing reaches the original's
   generator_->Flush();
   EXPECT_EQ(channel_.Bytes(), "");
@@ -57,19 +59,17 @@ TEST_F(Pcl5eStarted, CursorSendsOnlyWhatChanged) {
   EXPECT_EQ(channel_.Bytes(), "\x1b*p10x20Y" "\x1b*p30Y" "\x1b*p40X" "\x1b*p40X");
 }
 
-TEST_F(Pcl5eStarted, FormatCursorPrintsIntoTheBuffer) {
-  char buffer[64] = {};
-  int32_t position = 2;
-  generator_->FormatCursor(-32768, -32768, 1, 1, buffer, &position);
-  EXPECT_EQ(std::string(buffer + 2, size_t(position - 2)), "\x1b*p-32768x-32768Y");
-  generator_->FormatCursor(-32768, 5, 0, 0, buffer, &position);
-  EXPECT_EQ(std::string(buffer + 19, size_t(position - 19)), "\x1b*p5Y");
+TEST_F(Pcl5eStarted, CursorTakesTheWholeSixteenBitRange) {
+  generator_->SetCursor(-32768, -32768, 1, 1);
+  generator_->SetCursor(-32768, 5, 0, 0);
+  generator_->SetCursor(32767, 5, 0, 0);
   generator_->Flush();
-  EXPECT_EQ(channel_.Bytes(), "");
+  EXPECT_EQ(channel_.Bytes(), "\x1b*p-32768x-32768Y" "\x1b*p5Y" "\x1b*p32767X");
 }
 
 TEST_F(Pcl5eStarted, AbortFlushesAndLeavesTheDocument) {
-  EXPECT_EQ(generator_->Emit("#1B&l0E"), kStatusOk);
+  generator_->Writer().Template("#1B&l0E");
+  EXPECT_EQ(generator_->TakeWriteError(), kStatusOk);
   GJobAbort abort;
   EXPECT_EQ(generator_->AbortJob(&abort), kStatusOk);
   EXPECT_EQ(channel_.Bytes(), "\x1b&l0E");
