@@ -40,6 +40,8 @@ typedef void* HANDLE;
 typedef struct HSEMAPHORE__* HSEMAPHORE;
 typedef struct HDEV__* HDEV;
 typedef struct HKEY__* HKEY;
+typedef struct HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
 
 // Macros, as other C headers (libjpeg's among them) may define them first.
 #ifndef TRUE
@@ -55,6 +57,7 @@ constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_BAD_FORMAT = 11;
 constexpr DWORD ERROR_INVALID_DATA = 13;
 constexpr DWORD ERROR_OUTOFMEMORY = 14;
 constexpr DWORD ERROR_GEN_FAILURE = 31;

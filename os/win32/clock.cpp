@@ -1,0 +1,158 @@
+#include "os/win32/clock.h"
+
+#include "os/win32/syncwait.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+struct Clock {
+  bool fake = false;
+  int64_t utcMilliseconds = 0;  // the fake clock's time
+  int64_t tickZero = 0;         // its time at tick 0
+  bool daylight = false;
+  unsigned timedWaits = 0;      // waits with a time-out pending on the fake clock
+};
+
+Clock& State() {
+  static Clock clock;
+  return clock;
+}
+
+int64_t SystemUtcMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t NowUtcMilliseconds() {
+  std::lock_guard<std::mutex> guard(SyncLock());
+  return State().fake ? State().utcMilliseconds : SystemUtcMilliseconds();
+}
+
+// With the sync lock held: moves a fake clock; false on the system clock.
+bool AdvanceFakeClock(DWORD milliseconds) {
+  Clock& clock = State();
+  if (!clock.fake) return false;
+  clock.utcMilliseconds += milliseconds;
+  // Under the same lock, so the engine's clock takes the advances in order.
+  EngHostSetClock(clock.utcMilliseconds);
+  return true;
+}
+
+}  // namespace
+
+std::mutex& SyncLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::condition_variable& SyncSignal() {
+  static std::condition_variable signal;
+  return signal;
+}
+
+bool WaitReady(std::unique_lock<std::mutex>& held, DWORD timeoutMilliseconds, const std::function<bool()>& ready) {
+  if (ready()) return true;
+  if (timeoutMilliseconds == 0) return false;
+  std::condition_variable& signal = SyncSignal();
+  if (timeoutMilliseconds == INFINITE) {
+    signal.wait(held, ready);
+    return true;
+  }
+  Clock& clock = State();
+  if (clock.fake) {
+    int64_t deadline = clock.utcMilliseconds + timeoutMilliseconds;
+    ++clock.timedWaits;
+    signal.notify_all();
+    // A host that returns to the system clock during the wait ends it as a time-out.
+    signal.wait(held, [&] { return ready() || !clock.fake || clock.utcMilliseconds >= deadline; });
+    --clock.timedWaits;
+    return ready();
+  }
+  return signal.wait_for(held, std::chrono::milliseconds(timeoutMilliseconds), ready);
+}
+
+DWORD GetTickCount() {
+  std::lock_guard<std::mutex> guard(SyncLock());
+  Clock& clock = State();
+  if (clock.fake) return static_cast<DWORD>(clock.utcMilliseconds - clock.tickZero);
+  return static_cast<DWORD>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+void Sleep(DWORD dwMilliseconds) {
+  bool advanced;
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    advanced = AdvanceFakeClock(dwMilliseconds);
+  }
+  if (advanced) {
+    SyncSignal().notify_all();
+    return;
+  }
+  if (dwMilliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
+
+void RuntimeFtime(RUNTIME_TIMEB* timeb) {
+  if (!timeb) return;
+  int64_t now = NowUtcMilliseconds();
+  bool daylight;
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    daylight = State().daylight;
+  }
+  int64_t seconds = now / 1000 - (now % 1000 < 0 ? 1 : 0);
+  timeb->time = seconds;
+  timeb->millitm = static_cast<WORD>(now - seconds * 1000);
+  timeb->timezone = static_cast<SHORT>(EngHostGetTimeZoneBias() + (daylight ? 60 : 0));
+  timeb->dstflag = daylight ? 1 : 0;
+}
+
+ENG_TIME_FIELDS RuntimeLocalTime(int64_t time) {
+  return EngTimeFieldsFromMilliseconds(time * 1000 - static_cast<int64_t>(EngHostGetTimeZoneBias()) * 60000);
+}
+
+void Win32HostUseFakeClock(int64_t utcMilliseconds) {
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    Clock& clock = State();
+    clock.fake = true;
+    clock.utcMilliseconds = utcMilliseconds;
+    clock.tickZero = utcMilliseconds;
+    EngHostSetClock(utcMilliseconds);
+  }
+  SyncSignal().notify_all();
+}
+
+void Win32HostUseSystemClock() {
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    State().fake = false;
+    EngHostUseSystemClock();
+  }
+  SyncSignal().notify_all();
+}
+
+void Win32HostAdvanceClock(DWORD milliseconds) {
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    if (!AdvanceFakeClock(milliseconds)) return;
+  }
+  SyncSignal().notify_all();
+}
+
+void Win32HostAwaitTimedWaits(unsigned count) {
+  std::unique_lock<std::mutex> held(SyncLock());
+  SyncSignal().wait(held, [&] { return State().timedWaits >= count; });
+}
+
+void Win32HostSetDaylightSaving(bool inForce) {
+  std::lock_guard<std::mutex> guard(SyncLock());
+  State().daylight = inForce;
+}

@@ -1,0 +1,134 @@
+#include "os/win32/resources.h"
+
+#include "os/win32/handles.h"
+#include "os/win32/modules.h"
+#include "os/win32k/engdebug.h"
+
+#include <algorithm>
+#include <cstring>
+#include <png.h>
+
+namespace {
+
+enum class ImageKind { kBitmap, kCursor, kIcon };
+
+class ImageObject : public KernelObject {
+ public:
+  ImageObject(ImageKind kind, std::shared_ptr<const Win32Image> image) : kind(kind), image(std::move(image)) {}
+  ImageKind kind;
+  std::shared_ptr<const Win32Image> image;
+};
+
+// An id passed as a name: the value lies below 0x10000.
+bool IdOf(LPCWSTR name, UINT& id) {
+  uintptr_t value = reinterpret_cast<uintptr_t>(name);
+  if (value >= 0x10000) return false;
+  id = static_cast<UINT>(value);
+  return true;
+}
+
+HANDLE LoadImage(HINSTANCE module, LPCWSTR name, ImageKind kind) {
+  UINT id = 0;
+  std::shared_ptr<const ResourceBundle> bundle = ModuleResources(module);
+  if (!bundle || !IdOf(name, id)) {
+    EngSetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  const std::vector<uint8_t>* png = nullptr;
+  POINTL hotspot{0, 0};
+  if (kind == ImageKind::kBitmap) {
+    auto found = bundle->bitmaps.find(id);
+    if (found != bundle->bitmaps.end()) png = &found->second;
+  } else if (kind == ImageKind::kIcon) {
+    auto found = bundle->icons.find(id);
+    if (found != bundle->icons.end()) png = &found->second;
+  } else {
+    auto found = bundle->cursors.find(id);
+    if (found != bundle->cursors.end()) {
+      png = &found->second.png;
+      hotspot = POINTL{found->second.hotspotX, found->second.hotspotY};
+    }
+  }
+  auto image = std::make_shared<Win32Image>();
+  if (!png || !DecodePng(*png, *image)) {
+    EngSetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  image->hotspot = hotspot;
+  return AddHandle(std::make_shared<ImageObject>(kind, image));
+}
+
+BOOL Destroy(HANDLE handle, ImageKind kind) {
+  auto object = std::dynamic_pointer_cast<ImageObject>(FindHandle(handle));
+  if (!object || object->kind != kind || !RemoveHandle(handle)) {
+    EngSetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+INT LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, INT cchBufferMax) {
+  if (!lpBuffer || cchBufferMax <= 0) return 0;
+  lpBuffer[0] = 0;
+  std::shared_ptr<const ResourceBundle> bundle = ModuleResources(hInstance);
+  if (!bundle) return 0;
+  auto found = bundle->strings.find(uID);
+  if (found == bundle->strings.end()) return 0;
+  size_t count = std::min<size_t>(found->second.size(), static_cast<size_t>(cchBufferMax - 1));
+  std::memcpy(lpBuffer, found->second.data(), count * sizeof(char16_t));
+  lpBuffer[count] = 0;
+  return static_cast<INT>(count);
+}
+
+std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE hInstance, UINT id) {
+  std::shared_ptr<const ResourceBundle> bundle = ModuleResources(hInstance);
+  if (!bundle) return nullptr;
+  auto found = bundle->dialogs.find(id);
+  if (found == bundle->dialogs.end()) return nullptr;
+  return std::shared_ptr<const DialogTemplate>(bundle, &found->second);
+}
+
+HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
+  return LoadImage(hInstance, lpBitmapName, ImageKind::kBitmap);
+}
+
+HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
+  return LoadImage(hInstance, lpCursorName, ImageKind::kCursor);
+}
+
+HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) { return LoadImage(hInstance, lpIconName, ImageKind::kIcon); }
+
+BOOL DeleteObject(HANDLE hObject) { return Destroy(hObject, ImageKind::kBitmap); }
+
+BOOL DestroyCursor(HCURSOR hCursor) { return Destroy(hCursor, ImageKind::kCursor); }
+
+BOOL DestroyIcon(HICON hIcon) { return Destroy(hIcon, ImageKind::kIcon); }
+
+std::shared_ptr<const Win32Image> ImageOfHandle(HANDLE handle) {
+  auto object = std::dynamic_pointer_cast<ImageObject>(FindHandle(handle));
+  return object ? object->image : nullptr;
+}
+
+bool DecodePng(const std::vector<uint8_t>& png, Win32Image& image) {
+  png_image reader;
+  std::memset(&reader, 0, sizeof reader);
+  reader.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&reader, png.data(), png.size())) return false;
+  // Resources are small pictures; a header claiming more is damaged or hostile.
+  if (reader.width == 0 || reader.height == 0 || reader.width > 4096 || reader.height > 4096) {
+    png_image_free(&reader);
+    return false;
+  }
+  reader.format = PNG_FORMAT_BGRA;
+  std::vector<uint32_t> pixels(static_cast<size_t>(reader.width) * reader.height);
+  if (!png_image_finish_read(&reader, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&reader);
+    return false;
+  }
+  image.width = static_cast<LONG>(reader.width);
+  image.height = static_cast<LONG>(reader.height);
+  image.pixels = std::move(pixels);
+  return true;
+}

@@ -1,0 +1,229 @@
+// Every thread the layer knows has a record: threads made by CreateThread from the start, any
+// other thread (the host's) from the first time it asks for its own handle.  The record lives
+// in a thread-specific slot whose destructor runs once the thread has left all its frames; it
+// frees a module left by FreeLibraryAndExitThread and then marks the thread ended.
+#include "os/win32/threads.h"
+
+#include "os/win32/handles.h"
+#include "os/win32/modules.h"
+#include "os/win32k/engdebug.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <pthread.h>
+
+namespace {
+
+const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+
+class ThreadRecord : public KernelObject {
+ public:
+  explicit ThreadRecord(DWORD id) : id_(id) {}
+  bool Signalled() const override { return ended; }
+  DWORD Id() const { return id_; }
+  // Guarded by the sync lock.
+  bool ended = false;
+  DWORD exitCode = 0;
+  HMODULE moduleToFree = nullptr;
+
+ private:
+  DWORD id_;
+};
+
+class Semaphore : public KernelObject {
+ public:
+  Semaphore(LONG count, LONG maximum) : count(count), maximum(maximum) {}
+  bool Signalled() const override { return count > 0; }
+  void Acquired() override { --count; }
+  LONG count;
+  LONG maximum;
+};
+
+DWORD NextThreadId() {
+  static std::atomic<DWORD> next{1};
+  return next++;
+}
+
+void ThreadEnded(void* slot) {
+  std::unique_ptr<std::shared_ptr<ThreadRecord>> holder(static_cast<std::shared_ptr<ThreadRecord>*>(slot));
+  std::shared_ptr<ThreadRecord>& record = *holder;
+  HMODULE module;
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    module = record->moduleToFree;
+    record->moduleToFree = nullptr;
+  }
+  // No frame of the module is left on this thread: freeing it cannot pull code from under us.
+  // The thread is ending, so nobody could learn of a failed free.
+  if (module) (void)FreeLibrary(module);
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    record->ended = true;
+  }
+  SyncSignal().notify_all();
+}
+
+pthread_key_t RecordKey() {
+  static pthread_key_t key;
+  static std::once_flag once;
+  std::call_once(once, [] { pthread_key_create(&key, ThreadEnded); });
+  return key;
+}
+
+void Install(std::shared_ptr<ThreadRecord> record) {
+  pthread_setspecific(RecordKey(), new std::shared_ptr<ThreadRecord>(std::move(record)));
+}
+
+std::shared_ptr<ThreadRecord> CurrentRecord() {
+  auto* slot = static_cast<std::shared_ptr<ThreadRecord>*>(pthread_getspecific(RecordKey()));
+  if (slot) return *slot;
+  auto record = std::make_shared<ThreadRecord>(NextThreadId());
+  Install(record);
+  return record;
+}
+
+struct StartBlock {
+  std::shared_ptr<ThreadRecord> record;
+  LPTHREAD_START_ROUTINE routine;
+  PVOID parameter;
+};
+
+void* RunThread(void* argument) {
+  std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(argument));
+  Install(start->record);
+  DWORD code = start->routine(start->parameter);
+  std::lock_guard<std::mutex> guard(SyncLock());
+  start->record->exitCode = code;
+  return nullptr;
+}
+
+std::shared_ptr<KernelObject> Resolve(HANDLE handle) {
+  if (handle == kCurrentThread) return CurrentRecord();
+  return FindHandle(handle);
+}
+
+}  // namespace
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                    PVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
+  if (!lpStartAddress || dwCreationFlags != 0) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto record = std::make_shared<ThreadRecord>(NextThreadId());
+  auto start = std::make_unique<StartBlock>(StartBlock{record, lpStartAddress, lpParameter});
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attributes, std::max(dwStackSize, kMinimumThreadStack));
+  pthread_t thread;
+  int error = pthread_create(&thread, &attributes, RunThread, start.get());
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  start.release();  // the thread owns it now
+  if (lpThreadId) *lpThreadId = record->Id();
+  return AddHandle(record);
+}
+
+HANDLE GetCurrentThread() { return kCurrentThread; }
+
+HANDLE GetCurrentProcess() { return kCurrentProcess; }
+
+DWORD GetCurrentThreadId() { return CurrentRecord()->Id(); }
+
+BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
+                     LPHANDLE lpTargetHandle, DWORD, BOOL, DWORD dwOptions) {
+  if (hSourceProcessHandle != kCurrentProcess || hTargetProcessHandle != kCurrentProcess || !lpTargetHandle) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::shared_ptr<KernelObject> object = Resolve(hSourceHandle);
+  if (!object) {
+    EngSetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *lpTargetHandle = AddHandle(object);
+  if ((dwOptions & DUPLICATE_CLOSE_SOURCE) && hSourceHandle != kCurrentThread) RemoveHandle(hSourceHandle);
+  return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  std::shared_ptr<KernelObject> object = Resolve(hHandle);
+  if (!object) {
+    EngSetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  std::unique_lock<std::mutex> held(SyncLock());
+  if (!WaitReady(held, dwMilliseconds, [&] { return object->Signalled(); })) return WAIT_TIMEOUT;
+  object->Acquired();
+  return WAIT_OBJECT_0;
+}
+
+HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCWSTR lpName) {
+  if (lpName) {
+    EngSetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return AddHandle(std::make_shared<Semaphore>(lInitialCount, lMaximumCount));
+}
+
+BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
+  auto semaphore = std::dynamic_pointer_cast<Semaphore>(FindHandle(hSemaphore));
+  if (!semaphore) {
+    EngSetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (lReleaseCount <= 0) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    if (lReleaseCount > semaphore->maximum - semaphore->count) {
+      EngSetLastError(ERROR_TOO_MANY_POSTS);
+      return FALSE;
+    }
+    if (lpPreviousCount) *lpPreviousCount = semaphore->count;
+    semaphore->count += lReleaseCount;
+  }
+  SyncSignal().notify_all();
+  return TRUE;
+}
+
+BOOL CloseHandle(HANDLE hObject) {
+  if (hObject == kCurrentThread || hObject == kCurrentProcess) return TRUE;
+  if (RemoveHandle(hObject)) return TRUE;
+  EngSetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+void FreeLibraryAndExitThread(HMODULE hLibModule, DWORD dwExitCode) {
+  std::shared_ptr<ThreadRecord> record = CurrentRecord();
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    record->exitCode = dwExitCode;
+    record->moduleToFree = hLibModule;
+  }
+  record.reset();
+  pthread_exit(nullptr);
+}
+
+void InitializeCriticalSection(LPCRITICAL_SECTION section) { section->lock = new std::recursive_mutex; }
+
+void EnterCriticalSection(LPCRITICAL_SECTION section) { static_cast<std::recursive_mutex*>(section->lock)->lock(); }
+
+void LeaveCriticalSection(LPCRITICAL_SECTION section) { static_cast<std::recursive_mutex*>(section->lock)->unlock(); }
+
+void DeleteCriticalSection(LPCRITICAL_SECTION section) {
+  delete static_cast<std::recursive_mutex*>(section->lock);
+  section->lock = nullptr;
+}

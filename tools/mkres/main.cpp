@@ -1,0 +1,29 @@
+// mkres SOURCE OUT: compiles a readable resource source (tools/mkres/ressource.h) into the
+// bundle file a module carries beside it, or that stands alone as a resource module.
+#include "os/win32/resbundle.h"
+#include "tools/mkres/ressource.h"
+
+#include <cstdio>
+#include <fstream>
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: mkres SOURCE OUT\n");
+    return 2;
+  }
+  ResourceBundle bundle;
+  std::string error;
+  if (!ReadResourceSource(argv[1], bundle, error)) {
+    std::fprintf(stderr, "mkres: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> bytes = EncodeBundle(bundle);
+  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "mkres: %s cannot be written\n", argv[2]);
+    return 1;
+  }
+  return 0;
+}
