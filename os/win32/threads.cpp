@@ -152,6 +152,17 @@ BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE h
   return TRUE;
 }
 
+BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
+  auto record = std::dynamic_pointer_cast<ThreadRecord>(Resolve(hThread));
+  if (!record || !lpExitCode) {
+    EngSetLastError(record ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> guard(SyncLock());
+  *lpExitCode = record->ended ? record->exitCode : STILL_ACTIVE;
+  return TRUE;
+}
+
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
   std::shared_ptr<KernelObject> object = Resolve(hHandle);
   if (!object) {

@@ -38,6 +38,10 @@ HANDLE GetCurrentProcess();
 DWORD GetCurrentThreadId();
 BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
                      LPHANDLE lpTargetHandle, DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwOptions);
+// The code a thread ended with (its routine's result, or the code given to
+// FreeLibraryAndExitThread), or STILL_ACTIVE while it runs.
+constexpr DWORD STILL_ACTIVE = 259;
+BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 // Threads and semaphores; WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a bad handle.
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 // Unnamed semaphores only (a name fails with ERROR_NOT_SUPPORTED).

@@ -138,6 +138,9 @@ TEST_F(ModulesTest, ThreadFreesTheModuleItRunsIn) {
     EXPECT_TRUE(IsMapped(TRV_PLUGIN_DIR "/TRVWATCH.DLL"));
     ASSERT_TRUE(ReleaseSemaphore(release, 1, nullptr));
     ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_EQ(code, 7u);
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"TRVWATCH.DLL attach", "TRVWATCH.DLL detach"}));
     EXPECT_FALSE(IsMapped(TRV_PLUGIN_DIR "/TRVWATCH.DLL"));
     EXPECT_TRUE(CloseHandle(thread));

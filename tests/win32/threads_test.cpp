@@ -52,6 +52,9 @@ TEST_F(FakeClockTest, SmallStackThreadRuns) {
   EXPECT_NE(id, 0u);
   EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(ran.load(), before + 1);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 5u);
   // A thread that ended stays signalled while its handle is open.
   EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(CloseHandle(thread));
@@ -65,6 +68,9 @@ TEST_F(FakeClockTest, WaitTimesOutOnlyWhenTheClockPassesIt) {
   HANDLE worker = CreateThread(nullptr, 0, WaitForGo, go, 0, nullptr);
   ASSERT_NE(worker, nullptr);
   EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_TIMEOUT);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeThread(worker, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
 
   // Another thread waits 500 ms on the worker; the wait ends when the clock passes 500 ms.
   WaitProbe probe{worker, 500};
