@@ -15,6 +15,13 @@ RWFile::RWFile(const char* name, const char* mode) : name_(name ? name : "") {
   if (!file_) file_ = std::fopen(name, "wb+");
 }
 
+std::unique_ptr<RWFile> RWFile::OverStream(std::FILE* stream) {
+  if (!stream) return nullptr;
+  std::unique_ptr<RWFile> file(new RWFile(nullptr));
+  file->file_ = stream;
+  return file;
+}
+
 RWFile::~RWFile() {
   if (file_) std::fclose(file_);
 }

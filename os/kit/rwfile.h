@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 struct RWSaveTable;
@@ -21,6 +22,9 @@ class RWFile {
   // is opened for update and a missing one is created.
   explicit RWFile(const char* name, const char* mode = nullptr);
   ~RWFile();
+  // A kit file over an open C stream, which it closes: memory streams (open_memstream,
+  // fmemopen) give the kit-file form of objects in memory.  Null for a null stream.
+  static std::unique_ptr<RWFile> OverStream(std::FILE* stream);
   RWFile(const RWFile&) = delete;
   RWFile& operator=(const RWFile&) = delete;
 
