@@ -44,15 +44,22 @@ bool isOnDiskComposite(const MPersistentObject& object) {
   return object.IsKindOf(MPersistentCompositeOnDiskId) || object.IsKindOf(GCommandCompositeOnDiskId);
 }
 
-// Handles inside the store's own index may open their files.
-void trustProxies(GRecordComposite& composite) {
+std::string directoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Handles inside the store's own index may open their files, which lie beside the store's
+// (page files share the job's spool directory); a damaged index names nothing elsewhere.
+void trustProxies(GRecordComposite& composite, const std::string& directory) {
   for (GRecordRef& child : composite.Children()) {
     GRecordProxy* proxy = dynamic_cast<GRecordProxy*>(child.Get());
     MPersistentObject* store = proxy ? proxy->GetStore() : nullptr;
     if (store && store->IsKindOf(MPersistentCompositeOnDiskId)) {
-      static_cast<MPersistentCompositeOnDisk*>(store)->TrustRestored();
+      MPersistentCompositeOnDisk* handle = static_cast<MPersistentCompositeOnDisk*>(store);
+      if (directoryOf(handle->GetFileName()) == directory) handle->TrustRestored();
     }
-    if (child->AsComposite()) trustProxies(*child->AsComposite());
+    if (child->AsComposite()) trustProxies(*child->AsComposite(), directory);
   }
 }
 
@@ -112,7 +119,7 @@ void MPersistentCompositeOnDiskImp::openFile() {
     fail();
     return;
   }
-  trustProxies(index_);
+  trustProxies(index_, directoryOf(fileName_));
   recordCount_ = index_.GetCount();
   if (!tree_->remove(kIndexKey) || !file_->deallocate(offset)) fail();
 }

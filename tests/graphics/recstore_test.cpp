@@ -495,3 +495,27 @@ TEST(RecordStore, AHandleFromAStreamNeverOpensNorDeletes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordStore, NestedStoresFromTheIndexOpenOnlyBesideTheStore) {
+  TempDir dir;
+  TempDir elsewhere;
+  std::string outerPath = dir.File("outer");
+  for (const std::string& innerPath : {dir.File("inner"), elsewhere.File("inner")}) {
+    std::remove(outerPath.c_str());
+    {
+      MPersistentCompositeOnDisk inner(innerPath, 0, 0);
+      inner.AppendHandle(held(rectangle(5, 77)));
+      MPersistentCompositeOnDisk outer(outerPath, 0, 0);
+      outer.AppendHandle(held(new MPersistentCompositeOnDisk(inner)));
+    }
+    MPersistentCompositeOnDisk outer(outerPath, 0, 0);
+    EXPECT_EQ(outer.GetCount(), 1u);
+    bool beside = innerPath == dir.File("inner");
+    EXPECT_EQ(outer.HandleIfKey(77).IsNull(), !beside) << innerPath;
+    EXPECT_EQ(outer.HasFailed(), 0);
+  }
+}
+
+}  // namespace
