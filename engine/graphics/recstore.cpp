@@ -16,10 +16,22 @@ struct OpenStore {
   GCountedHandle implementation;
 };
 
-// One node per open handle; used under the store semaphore only.
+// One node per open handle; used under the store semaphore only.  At unload each remaining
+// implementation is released after its node has left the list, since its destruction closes
+// the nested stores of its index, which leave the list in turn.
+struct OpenStoreList {
+  std::vector<OpenStore> stores;
+  ~OpenStoreList() {
+    while (!stores.empty()) {
+      GCountedHandle last = std::move(stores.back().implementation);
+      stores.pop_back();
+    }
+  }
+};
+
 std::vector<OpenStore>& openStores() {
-  static std::vector<OpenStore> stores;
-  return stores;
+  static OpenStoreList list;
+  return list.stores;
 }
 
 bool isOpen(const std::string& fileName) {
