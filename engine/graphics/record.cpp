@@ -6,6 +6,7 @@
 #include "engine/graphics/recstore.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 

@@ -84,6 +84,7 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   }
 
  private:
+  class WalkGuard;
   bool usable() const;
   void openFile();
   void closeFile();
@@ -102,6 +103,7 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   // Leaf and proxy records in the index, kept for the limit rule without walking the index.
   uint64_t recordCount_ = 0;
   RWClassID lastStored_ = 0;
+  bool walking_ = false;
   // Numbers for objects whose serial is taken come from above every serial.
   uint32_t nextNumber_ = 0x80000000u;
 };

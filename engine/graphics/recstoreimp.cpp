@@ -49,21 +49,43 @@ std::string directoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// Handles inside the store's own index may open their files, which lie beside the store's
-// (page files share the job's spool directory); a damaged index names nothing elsewhere.
-void trustProxies(GRecordComposite& composite, const std::string& directory) {
+// Handles inside the store's own index may open their files when these lie beside the store's
+// (page files share the job's spool directory) and are not the store's own: a damaged index
+// opens nothing elsewhere and never the store inside itself.
+void trustProxies(GRecordComposite& composite, const std::string& fileName, const std::string& directory) {
   for (GRecordRef& child : composite.Children()) {
     GRecordProxy* proxy = dynamic_cast<GRecordProxy*>(child.Get());
     MPersistentObject* store = proxy ? proxy->GetStore() : nullptr;
     if (store && store->IsKindOf(MPersistentCompositeOnDiskId)) {
       MPersistentCompositeOnDisk* handle = static_cast<MPersistentCompositeOnDisk*>(store);
-      if (directoryOf(handle->GetFileName()) == directory) handle->TrustRestored();
+      const std::string& nested = handle->GetFileName();
+      if (nested != fileName && directoryOf(nested) == directory) handle->TrustRestored();
     }
-    if (child->AsComposite()) trustProxies(*child->AsComposite(), directory);
+    if (child->AsComposite()) trustProxies(*child->AsComposite(), fileName, directory);
   }
 }
 
 }  // namespace
+
+// Marks a walk of the index in progress: a walk that comes back to this store through nested
+// stores (a store holding itself, or two holding each other) finds nothing instead of
+// recursing without end.
+class MPersistentCompositeOnDiskImp::WalkGuard {
+ public:
+  explicit WalkGuard(MPersistentCompositeOnDiskImp& store) : store_(store), entered_(!store.walking_) {
+    store_.walking_ = true;
+  }
+  ~WalkGuard() {
+    if (entered_) store_.walking_ = false;
+  }
+  WalkGuard(const WalkGuard&) = delete;
+  WalkGuard& operator=(const WalkGuard&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  MPersistentCompositeOnDiskImp& store_;
+  bool entered_;
+};
 
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key)
     : MPersistentObject(key), fileName_(fileName) {
@@ -119,7 +141,7 @@ void MPersistentCompositeOnDiskImp::openFile() {
     fail();
     return;
   }
-  trustProxies(index_, directoryOf(fileName_));
+  trustProxies(index_, fileName_, directoryOf(fileName_));
   recordCount_ = index_.GetCount();
   if (!tree_->remove(kIndexKey) || !file_->deallocate(offset)) fail();
 }
@@ -246,6 +268,11 @@ GRecordRef MPersistentCompositeOnDiskImp::Store(const MPersistentObject& object,
     bool closesGroup = id == kGroupEndId && (lastStored_ == kGroupStartId || lastStored_ == kShapeGroupStartId);
     if (id != kPageEndId && !closesGroup) return GRecordRef();
   }
+  // A store never holds itself: its index would keep it open for ever.
+  if (object.IsKindOf(MPersistentCompositeOnDiskId) &&
+      static_cast<const MPersistentCompositeOnDisk&>(object).GetFileName() == fileName_) {
+    return GRecordRef();
+  }
   lastStored_ = id;
   uint32_t number = numberFor(object);
   if (tree_->Error()) {
@@ -313,42 +340,60 @@ void MPersistentCompositeOnDiskImp::AppendHandle(const GCountedHandle& handle) {
 void MPersistentCompositeOnDiskImp::InsertHandle(const GCountedHandle& handle) { AppendHandle(handle); }
 
 GCountedHandle MPersistentCompositeOnDiskImp::RemoveHandle(const GCountedHandle& handle) {
+  WalkGuard walk(*this);
+  if (!walk.Entered()) return NullHandle();
   if (handle.IsNull()) return NullHandle();
   return index_.TakeFromChildren({GRecordQuery::serial, handle->GetSerial(), handle.Get()}, *this);
 }
 
 GCountedHandle MPersistentCompositeOnDiskImp::RemoveHandleByKey(int32_t key) {
+  WalkGuard walk(*this);
+  if (!walk.Entered()) return NullHandle();
   return index_.TakeFromChildren({GRecordQuery::key, key, nullptr}, *this);
 }
 
 GCountedHandle MPersistentCompositeOnDiskImp::RemoveHandleByClassId(RWClassID id) {
+  WalkGuard walk(*this);
+  if (!walk.Entered()) return NullHandle();
   return index_.TakeFromChildren({GRecordQuery::classId, id, nullptr}, *this);
 }
 
 int MPersistentCompositeOnDiskImp::ReplaceHandleByKey(int32_t key, const GCountedHandle& handle) {
+  WalkGuard walk(*this);
+  if (!walk.Entered()) return 0;
   if (handle.IsNull()) return 0;
   return index_.ReplaceInChildren({GRecordQuery::key, key, nullptr}, *handle.Get(), *this);
 }
 
 int MPersistentCompositeOnDiskImp::ReplaceHandleByClassId(RWClassID id, const GCountedHandle& handle) {
+  WalkGuard walk(*this);
+  if (!walk.Entered()) return 0;
   if (handle.IsNull()) return 0;
   return index_.ReplaceInChildren({GRecordQuery::classId, id, nullptr}, *handle.Get(), *this);
 }
 
 int MPersistentCompositeOnDiskImp::ReplaceEqual(const MPersistentObject* old, const GCountedHandle& handle) {
+  WalkGuard walk(*this);
+  if (!walk.Entered()) return 0;
   if (!old || handle.IsNull()) return 0;
   return index_.ReplaceInChildren({GRecordQuery::serial, old->GetSerial(), old}, *handle.Get(), *this);
 }
 
 GCountedHandle MPersistentCompositeOnDiskImp::HandleIfKey(int32_t key) {
+  WalkGuard walk(*this);
+  if (!walk.Entered()) return NullHandle();
   return index_.ReadFromChildren({GRecordQuery::key, key, nullptr}, *this);
 }
 
 GCountedHandle MPersistentCompositeOnDiskImp::HandleIfClassId(RWClassID id) {
+  WalkGuard walk(*this);
+  if (!walk.Entered()) return NullHandle();
   return index_.ReadFromChildren({GRecordQuery::classId, id, nullptr}, *this);
 }
 
 GCountedHandle MPersistentCompositeOnDiskImp::HandleIfEqual(const MPersistentObject* object) {
+  WalkGuard walk(*this);
+  if (!walk.Entered()) return NullHandle();
   if (!object) return NullHandle();
   return index_.ReadFromChildren({GRecordQuery::serial, object->GetSerial(), object}, *this);
 }

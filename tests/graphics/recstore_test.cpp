@@ -519,3 +519,17 @@ TEST(RecordStore, NestedStoresFromTheIndexOpenOnlyBesideTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordStore, AStoreNeverHoldsItself) {
+  TempDir dir;
+  MPersistentCompositeOnDisk store(dir.File("page"), 0, 0);
+  store.AppendHandle(held(rectangle(1, 1)));
+  store.AppendHandle(held(new MPersistentCompositeOnDisk(store)));
+  EXPECT_EQ(store.GetCount(), 1u);
+  EXPECT_EQ(store.HasFailed(), 0);
+  EXPECT_TRUE(store.HandleIfKey(5).IsNull());
+}
+
+}  // namespace
