@@ -1,0 +1,18 @@
+// Big-endian values of TrueType data, read from bytes the caller has already bounds-checked.
+#pragma once
+
+#include <cstdint>
+
+inline uint16_t ReadBigEndian16(const uint8_t* bytes) {
+  return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+inline uint32_t ReadBigEndian32(const uint8_t* bytes) {
+  return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+}
+
+// A table tag as the 32-bit value of its four bytes in file order ("cmap" is 0x636D6170).
+constexpr uint32_t TrueTypeTag(const char (&tag)[5]) {
+  return (uint32_t(uint8_t(tag[0])) << 24) | (uint32_t(uint8_t(tag[1])) << 16) | (uint32_t(uint8_t(tag[2])) << 8) |
+         uint32_t(uint8_t(tag[3]));
+}

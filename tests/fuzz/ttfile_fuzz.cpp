@@ -1,0 +1,35 @@
+// Any byte string opened as a TrueType font: validity, every table, every glyph program, the
+// metrics and the font box, with the table cache on or off (the first byte chooses).
+#include "tests/fonts/memoryfontfile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  fonttest::MemoryFontFile file(std::vector<uint8_t>(data + 1, data + size), (data[0] & 1) != 0);
+  (void)file.IsValid(nullptr);
+  for (uint32_t index = 0; index < GTTTable::kCount; ++index) {
+    GByteBuffer* table = nullptr;
+    (void)file.GetTable(nullptr, index, data[0] & 2, &table);
+    delete table;
+  }
+  int16_t box[4];
+  (void)file.GetFontBox(nullptr, box);
+  int16_t descender = 0;
+  (void)file.GetTypoDescender(nullptr, &descender);
+  uint16_t glyphs = 0;
+  if (!file.GetGlyphCount(nullptr, &glyphs)) glyphs = 16;
+  for (uint32_t glyph = 0; glyph <= glyphs && glyph <= 0xFFFF; ++glyph) {
+    GByteBuffer* program = nullptr;
+    (void)file.GetGlyphData(nullptr, data[0] & 4, static_cast<uint16_t>(glyph), &program);
+    delete program;
+    (void)file.GetGlyphOffset(nullptr, static_cast<uint16_t>(glyph));
+    uint16_t advance = 0;
+    int16_t bearing = 0;
+    (void)file.GetHorizontalMetrics(nullptr, static_cast<uint16_t>(glyph), &advance, &bearing);
+    (void)file.GetVerticalMetrics(nullptr, static_cast<uint16_t>(glyph), &advance, &bearing);
+  }
+  return 0;
+}
