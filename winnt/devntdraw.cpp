@@ -280,6 +280,10 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
   const RECTL target = {std::min(prclTrg->left, prclTrg->right), std::min(prclTrg->top, prclTrg->bottom),
                         std::max(prclTrg->left, prclTrg->right), std::max(prclTrg->top, prclTrg->bottom)};
   if (ClippedAway(pco, target)) return TRUE;
+  RunLengthSourceCopy expanded;
+  SURFOBJ* given = psoSrc;
+  psoSrc = expanded.Expand(psoSrc);
+  if (given && !psoSrc) return FailForMemory();
   const SourceUse use = psoSrc ? ClassifySource(psoSrc) : SourceUse::Draw;
   if (use == SourceUse::Refuse) return RefuseDrawing();
   if (use == SourceUse::Nothing) return TRUE;
@@ -330,6 +334,9 @@ BOOL GDeviceNT::StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLAT
   const RECTL target = {std::min(prclDest->left, prclDest->right), std::min(prclDest->top, prclDest->bottom),
                         std::max(prclDest->left, prclDest->right), std::max(prclDest->top, prclDest->bottom)};
   if (ClippedAway(pco, target)) return TRUE;
+  RunLengthSourceCopy expanded;
+  psoSrc = expanded.Expand(psoSrc);
+  if (!psoSrc) return FailForMemory();
   const SourceUse use = ClassifySource(psoSrc);
   if (use == SourceUse::Refuse) return RefuseDrawing();
   if (use == SourceUse::Nothing) return TRUE;
@@ -362,6 +369,9 @@ BOOL GDeviceNT::CopyBits(SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* p
   const RECTL target = {std::min(prclDest->left, prclDest->right), std::min(prclDest->top, prclDest->bottom),
                         std::max(prclDest->left, prclDest->right), std::max(prclDest->top, prclDest->bottom)};
   if (ClippedAway(pco, target)) return TRUE;
+  RunLengthSourceCopy expanded;
+  psoSrc = expanded.Expand(psoSrc);
+  if (!psoSrc) return FailForMemory();
   const SourceUse use = ClassifySource(psoSrc);
   if (use == SourceUse::Refuse) return RefuseDrawing();
   if (use == SourceUse::Nothing) return TRUE;

@@ -1,6 +1,7 @@
 // Source bitmaps of the bit-block transfers.
 #include "winnt/gdibits.h"
 
+#include "os/win32k/engdraw.h"
 #include "os/win32k/engsurf.h"
 
 #include "engine/graphics/color.h"
@@ -77,6 +78,28 @@ GColor* EntryColour(ULONG entry, USHORT destinationType) {
 }
 
 }  // namespace
+
+RunLengthSourceCopy::~RunLengthSourceCopy() {
+  if (locked_) EngUnlockSurface(locked_);
+  // The copy was made for this call only; its deletion cannot fail in a way the call could use.
+  if (bitmap_) (void)EngDeleteSurface(bitmap_);
+}
+
+SURFOBJ* RunLengthSourceCopy::Expand(SURFOBJ* source) {
+  if (!source || (source->iBitmapFormat != BMF_4RLE && source->iBitmapFormat != BMF_8RLE)) return source;
+  const SIZEL size = source->sizlBitmap;
+  if (size.cx <= 0 || size.cy <= 0 || size.cx > kMaxSourceSide || size.cy > kMaxSourceSide) return source;
+  bitmap_ = EngCreateBitmap(size, 0, BMF_8BPP, BMF_TOPDOWN, nullptr);
+  if (!bitmap_) return nullptr;
+  locked_ = EngLockSurface(bitmap_);
+  if (!locked_) return nullptr;
+  XLATEOBJ keepIndices{};
+  keepIndices.flXlate = XO_TRIVIAL;
+  RECTL whole = {0, 0, size.cx, size.cy};
+  POINTL origin = {0, 0};
+  if (!EngCopyBits(locked_, source, nullptr, &keepIndices, &whole, &origin)) return nullptr;
+  return locked_;
+}
 
 uint8_t SourceBitsPerPixel(ULONG format) { return static_cast<uint8_t>(EngBitsPerPixel(format)); }
 

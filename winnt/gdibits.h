@@ -17,14 +17,35 @@ constexpr LONG kMaxSourceSide = 0x7FFF;
 uint8_t SourceBitsPerPixel(ULONG format);
 
 // What a transfer can make of its source: draw it, nothing to draw (an empty surface), or
-// refuse it (a format that is not taken, run-length encoded ones among them; an oversize
-// surface; rows that do not hold their pixels).
+// refuse it (a format that is not taken, run-length encoded ones among them until expanded by
+// RunLengthSourceCopy; an oversize surface; rows that do not hold their pixels).
 enum class SourceUse { Draw, Nothing, Refuse };
 SourceUse ClassifySource(const SURFOBJ* source);
 // The palette of a source below 16 bits per pixel from its translation's table (entries read
 // as the destination palette orders red, green and blue); null without a translation or
 // entries, or without memory.
 GPaletteTable* MakeTranslationPalette(XLATEOBJ* translation, uint8_t bitsPerPixel);
+
+// A run-length-encoded source (BMF_4RLE, BMF_8RLE) copied by EngCopyBits into an 8-bpp top-down
+// engine bitmap, which the transfer then reads as any 8-bpp source.  The copy keeps the indices
+// (a trivial translation): the call's own translation makes the palette once, as it does for
+// an 8-bpp source; copying through it would map indices to device colours that 8 bits cannot
+// hold and translate them a second time.  Pixels the data skips stay index 0.
+class RunLengthSourceCopy {
+ public:
+  RunLengthSourceCopy() = default;
+  RunLengthSourceCopy(const RunLengthSourceCopy&) = delete;
+  RunLengthSourceCopy& operator=(const RunLengthSourceCopy&) = delete;
+  ~RunLengthSourceCopy();
+  // The surface to read: the copy for a run-length source, else the source itself (an empty or
+  // oversize run-length source too, which the classification answers).  Null when the copy
+  // cannot be made.
+  SURFOBJ* Expand(SURFOBJ* source);
+
+ private:
+  HSURF bitmap_ = nullptr;
+  SURFOBJ* locked_ = nullptr;
+};
 
 struct GSourceBitmapRequest {
   bool flipX = false;     // mirrored left to right (always copied)

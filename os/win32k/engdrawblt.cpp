@@ -1,11 +1,13 @@
 // The engine's bit-block transfers: ROP4 blits with source, pattern and mask, copies, and
 // stretched copies (nearest pixel; halftoning is left to the printer, so HALFTONE stretches
-// as COLORONCOLOR does).
+// as COLORONCOLOR does).  Run-length-encoded sources are decoded once a call, only the rows
+// the transfer reads; the pixels their data skips leave the target as it was.
 #include <algorithm>
 #include <new>
 
 #include "os/win32k/engdraw.h"
 #include "os/win32k/engrast.h"
+#include "os/win32k/engrunlength.h"
 
 namespace engrast {
 
@@ -47,6 +49,23 @@ void TakeSnapshot(const Target& source, Snapshot& snap) {
   snap.view.delta = static_cast<ptrdiff_t>(rowBytes);
 }
 
+// Maps the decoded pixels of source row sy, column sx on, for target pixels [x0, x1) of a row
+// into pixels (indexed from x0), and hands each run the data set to paint(start, end, run).
+template <class Paint>
+void PaintWrittenRuns(const RunLengthImage& image, LONG sy, LONG sx, LONG x0, LONG x1,
+                      const ColourMap& colours, std::vector<ULONG>& pixels, Paint&& paint) {
+  const BYTE* row = image.Row(sy) + sx;
+  const BYTE* written = image.Written(sy) + sx;
+  LONG i = 0;
+  const LONG n = x1 - x0;
+  while (i < n) {
+    while (i < n && !written[i]) ++i;
+    LONG start = i;
+    for (; i < n && written[i]; ++i) pixels[i] = colours.Map(row[i]);
+    if (start < i) paint(x0 + start, x0 + i, pixels.data() + start);
+  }
+}
+
 bool BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
             RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
             ROP4 rop4) {
@@ -62,7 +81,13 @@ bool BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XL
   Snapshot snap;
   POINTL srcAt = pptlSrc != nullptr ? *pptlSrc : POINTL{0, 0};
   bool usesSource = RopUsesSource(fg) || RopUsesSource(bg);
-  if (usesSource) {
+  bool runLength = usesSource && psoSrc != nullptr && IsRunLengthFormat(psoSrc->iBitmapFormat);
+  if (runLength) {
+    if (psoSrc->sizlBitmap.cx <= 0 || psoSrc->sizlBitmap.cy <= 0) return false;
+    source.cx = psoSrc->sizlBitmap.cx;
+    source.cy = psoSrc->sizlBitmap.cy;
+    area = Intersect(area, ValidArea(source, trg, srcAt));
+  } else if (usesSource) {
     if (!TargetOf(psoSrc, source)) return false;
     if (source.scan0 == target.scan0) {
       TakeSnapshot(source, snap);
@@ -81,11 +106,24 @@ bool BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XL
   if (usesPattern && !PatternOf(pbo, pptlBrush, target, pattern)) return false;
   if (IsEmpty(area)) return true;
 
+  RunLengthImage decoded;
+  if (runLength) {
+    if (!decoded.Decode(psoSrc, area.top - trg.top + srcAt.y, area.bottom - trg.top + srcAt.y)) return false;
+    source.bpp = decoded.PaletteBits();
+  }
   ColourMap colours(usesSource ? source.bpp : target.bpp, target.bpp, pxlo);
   RowPainter painter(target, fg | (bg << 8), usesPattern ? &pattern : nullptr);
   std::vector<ULONG> pixels(static_cast<size_t>(area.right - area.left));
   for (const RECTL& r : engobj::ClipRectangles(pco, area)) {
     for (LONG y = r.top; y < r.bottom; ++y) {
+      if (runLength) {
+        PaintWrittenRuns(decoded, y - trg.top + srcAt.y, r.left - trg.left + srcAt.x, r.left, r.right,
+                         colours, pixels, [&](LONG x0, LONG x1, const ULONG* run) {
+                           const BYTE* maskRow = masked ? mask.Row(y - trg.top + maskAt.y) : nullptr;
+                           painter.Paint(y, x0, x1, run, maskRow, x0 - trg.left + maskAt.x);
+                         });
+        continue;
+      }
       if (usesSource) {
         const BYTE* row = source.Row(y - trg.top + srcAt.y);
         LONG sx = r.left - trg.left + srcAt.x;
@@ -104,8 +142,16 @@ bool BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XL
 bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                 XLATEOBJ* pxlo, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask) {
   Target target, source;
-  if (prclDest == nullptr || prclSrc == nullptr) return false;
-  if (!TargetOf(psoDest, target) || !TargetOf(psoSrc, source)) return false;
+  if (prclDest == nullptr || prclSrc == nullptr || psoSrc == nullptr) return false;
+  if (!TargetOf(psoDest, target)) return false;
+  const bool runLength = IsRunLengthFormat(psoSrc->iBitmapFormat);
+  if (runLength) {
+    source.cx = psoSrc->sizlBitmap.cx;
+    source.cy = psoSrc->sizlBitmap.cy;
+    if (source.cx <= 0 || source.cy <= 0) return false;
+  } else if (!TargetOf(psoSrc, source)) {
+    return false;
+  }
   RECTL dst = Ordered(*prclDest), src = Ordered(*prclSrc);
   if (IsEmpty(dst) || IsEmpty(src)) return true;
   bool flipX = (prclDest->right < prclDest->left) != (prclSrc->right < prclSrc->left);
@@ -123,7 +169,7 @@ bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pc
     }
   }
   Snapshot snap;
-  if (source.scan0 == target.scan0) {
+  if (!runLength && source.scan0 == target.scan0) {
     TakeSnapshot(source, snap);
     source = snap.view;
   }
@@ -139,10 +185,17 @@ bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pc
     LONG s = static_cast<LONG>((2 * t + 1) * sh / (2 * dh));
     return flipY ? sh - 1 - s : s;
   };
-  ColourMap colours(source.bpp, target.bpp, pxlo);
-  RowPainter painter(target, masked ? 0xAACC : 0xCCCC, nullptr);
   RECTL area = Intersect(dst, target.Bounds());
   if (IsEmpty(area)) return true;
+  RunLengthImage decoded;
+  if (runLength) {
+    if (!decoded.Decode(psoSrc, src.top, src.bottom)) return false;
+    source.bpp = decoded.PaletteBits();
+  }
+  ColourMap colours(source.bpp, target.bpp, pxlo);
+  // Where a mask or the run-length data leaves a pixel unset, the target keeps its own.
+  const bool keepsTarget = masked || runLength;
+  RowPainter painter(target, keepsTarget ? 0xAACC : 0xCCCC, nullptr);
   std::vector<ULONG> pixels(static_cast<size_t>(area.right - area.left));
   std::vector<BYTE> maskBits((pixels.size() + 7) / 8 + 1);
   for (const RECTL& r : engobj::ClipRectangles(pco, area)) {
@@ -150,18 +203,28 @@ bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pc
     for (LONG x = r.left; x < r.right; ++x) columns[x - r.left] = sourceColumn(x);
     for (LONG y = r.top; y < r.bottom; ++y) {
       LONG sy = sourceRow(y);
-      const BYTE* row = source.Row(src.top + sy);
-      for (size_t i = 0; i < columns.size(); ++i) {
-        pixels[i] = colours.Map(GetPixel(row, src.left + columns[i], source.bpp));
+      if (keepsTarget) std::fill(maskBits.begin(), maskBits.end(), BYTE{0xFF});
+      if (runLength) {
+        const BYTE* row = decoded.Row(src.top + sy);
+        const BYTE* written = decoded.Written(src.top + sy);
+        for (size_t i = 0; i < columns.size(); ++i) {
+          LONG sx = src.left + columns[i];
+          pixels[i] = colours.Map(row[sx]);
+          if (!written[sx]) maskBits[i >> 3] &= static_cast<BYTE>(~(0x80 >> (i & 7)));
+        }
+      } else {
+        const BYTE* row = source.Row(src.top + sy);
+        for (size_t i = 0; i < columns.size(); ++i) {
+          pixels[i] = colours.Map(GetPixel(row, src.left + columns[i], source.bpp));
+        }
       }
       if (masked) {
         const BYTE* maskRow = mask.Row(maskAt.y + sy);
-        std::fill(maskBits.begin(), maskBits.end(), 0);
         for (size_t i = 0; i < columns.size(); ++i) {
-          if (GetPixel(maskRow, maskAt.x + columns[i], 1)) maskBits[i >> 3] |= 0x80 >> (i & 7);
+          if (!GetPixel(maskRow, maskAt.x + columns[i], 1)) maskBits[i >> 3] &= static_cast<BYTE>(~(0x80 >> (i & 7)));
         }
       }
-      painter.Paint(y, r.left, r.right, pixels.data(), masked ? maskBits.data() : nullptr, 0);
+      painter.Paint(y, r.left, r.right, pixels.data(), keepsTarget ? maskBits.data() : nullptr, 0);
     }
   }
   return true;

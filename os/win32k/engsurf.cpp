@@ -205,6 +205,30 @@ HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID 
   return Register(surface);
 }
 
+HBITMAP EngHostCreateRunLengthBitmap(SIZEL sizl, ULONG iFormat, const void* pvData, ULONG cjData) {
+  if (sizl.cx <= 0 || sizl.cy <= 0 || (iFormat != BMF_4RLE && iFormat != BMF_8RLE)) return nullptr;
+  if (cjData != 0 && pvData == nullptr) return nullptr;
+  Surface* surface = new (std::nothrow) Surface;
+  if (!surface) return nullptr;
+  // One byte at least, so that even empty data has an address.
+  void* bits = EngAllocMem(0, cjData != 0 ? cjData : 1, kSurfaceTag);
+  if (!bits) {
+    delete surface;
+    return nullptr;
+  }
+  if (cjData != 0) std::memcpy(bits, pvData, cjData);
+  surface->ownsBits = true;
+  SURFOBJ& so = surface->so;
+  so.sizlBitmap = sizl;
+  so.cjBits = cjData;
+  so.pvBits = bits;
+  so.pvScan0 = bits;
+  so.lDelta = 0;
+  so.iBitmapFormat = iFormat;
+  so.iType = STYPE_BITMAP;
+  return Register(surface);
+}
+
 HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
   if (sizl.cx <= 0 || sizl.cy <= 0 || EngBitsPerPixel(iFormatCompat) == 0) return nullptr;
   Surface* surface = new (std::nothrow) Surface;

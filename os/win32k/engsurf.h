@@ -83,6 +83,11 @@ BOOL EngDeleteSurface(HSURF hsurf);
 // a null rectangle means the whole bitmap.  FALSE for a surface without bits.
 BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor);
 
+// A run-length-encoded bitmap (BMF_4RLE, BMF_8RLE) as GDI hands one to a driver: pvBits holds a
+// copy of the cjData bytes of compressed rows, bottom row first, lDelta is 0.  The engine's
+// transfers read it as a source only.  Null for a bad size or format, or without memory.
+HBITMAP EngHostCreateRunLengthBitmap(SIZEL sizl, ULONG iFormat, const void* pvData, ULONG cjData);
+
 // Bits per pixel of a bitmap format, 0 for an unknown or run-length format.
 ULONG EngBitsPerPixel(ULONG iFormat);
 

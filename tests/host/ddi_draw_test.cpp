@@ -144,29 +144,54 @@ TEST_F(DdiDrawTest, EveryHatchStyleIsDownloadedAndFilledWith) {
   }
 }
 
-// A run-length-encoded source is not read yet: the blit is refused with ERROR_NOT_SUPPORTED and
-// nothing reaches the page, so that GDI can draw it another way.
-TEST_F(DdiDrawTest, ARunLengthEncodedSourceIsRefusedWithAnError) {
-  uint8_t bits[8] = {0x02, 0x05, 0x00, 0x01};  // two pixels of index 5, end of bitmap
-  for (ULONG format : {ULONG(BMF_4RLE), ULONG(BMF_8RLE)}) {
-    SURFOBJ source{};
-    source.sizlBitmap = SIZEL{2, 1};
-    source.iBitmapFormat = format;
-    source.pvBits = source.pvScan0 = bits;
-    source.cjBits = sizeof bits;
-    source.lDelta = 4;
-    RECTL target = {10, 10, 12, 11};
+// A run-length-encoded source prints as the same image given as 8 bpp with the same palette:
+// the device copies it into an 8-bpp bitmap with the indices kept and lets the call's
+// translation make the palette once.  The delta leaves two pixels unset, which the copy holds as
+// index 0, as the plain image does.
+TEST_F(DdiDrawTest, ARunLengthEncodedSourcePrintsAsTheSameImageUncompressed) {
+  struct XlateDeleter {
+    void operator()(XLATEOBJ* p) const { EngHostDeleteXlate(p); }
+  };
+  std::vector<ULONG> colours(256);
+  for (ULONG i = 0; i < 256; ++i) colours[i] = (i * 0x010203u) & 0xFFFFFF;
+  std::unique_ptr<XLATEOBJ, XlateDeleter> xlate(
+      EngHostCreateXlate(XO_TABLE, PAL_INDEXED, PAL_BGR, colours.data(), ULONG(colours.size())));
+  // 5 x 2, bottom row first: a run of three of index 9, runs of one of 7 and 8, end of line; a
+  // delta of 2 right on the top row, a run of three of index 0x30, end of bitmap.
+  const std::vector<BYTE> data8 = {0x03, 0x09, 0x01, 0x07, 0x01, 0x08, 0x00, 0x00,
+                                   0x00, 0x02, 0x02, 0x00, 0x03, 0x30, 0x00, 0x01};
+  HBITMAP rle = EngHostCreateRunLengthBitmap(SIZEL{5, 2}, BMF_8RLE, data8.data(), ULONG(data8.size()));
+  ASSERT_NE(rle, nullptr);
+  SURFOBJ* rleSource = EngLockSurface(rle);
+  ASSERT_NE(rleSource, nullptr);
+  // The same pixels top-down, rows padded to 8 bytes.
+  uint8_t plainBits[16] = {0, 0, 0x30, 0x30, 0x30, 0, 0, 0, 9, 9, 9, 7, 8, 0, 0, 0};
+  SURFOBJ plain{};
+  plain.sizlBitmap = SIZEL{5, 2};
+  plain.iBitmapFormat = BMF_8BPP;
+  plain.pvBits = plain.pvScan0 = plainBits;
+  plain.cjBits = sizeof plainBits;
+  plain.lDelta = 8;
+  plain.fjBitmap = BMF_TOPDOWN;
+  std::string pages[2];
+  SURFOBJ* sources[2] = {rleSource, &plain};
+  for (int i = 0; i < 2; ++i) {
+    RECTL target = {10, 10, 15, 12};
     POINTL from = {0, 0};
-    BOOL drawn = TRUE;
-    std::string page = PageBody(PrintPage(
+    BOOL drawn = FALSE;
+    pages[i] = PageBody(PrintPage(
         [&] {
-          return DrvBitBlt(pso_, &source, nullptr, nullptr, nullptr, &target, &from, nullptr, nullptr, nullptr, 0xCCCC);
+          return DrvBitBlt(pso_, sources[i], nullptr, nullptr, xlate.get(), &target, &from, nullptr, nullptr, nullptr,
+                           0xCCCC);
         },
         &drawn));
-    EXPECT_FALSE(drawn) << format;
-    EXPECT_EQ(lastError_, ERROR_NOT_SUPPORTED) << format;
-    EXPECT_EQ(page.find("\x1b*r"), std::string::npos) << page;
+    EXPECT_TRUE(drawn) << i;
+    EXPECT_EQ(lastError_, 0u) << i;
   }
+  EXPECT_NE(pages[0].find("\x1b*r"), std::string::npos) << pages[0];
+  EXPECT_EQ(pages[0], pages[1]);
+  EngUnlockSurface(rleSource);
+  EXPECT_TRUE(EngDeleteSurface(rle));
 }
 
 // A fill and a blit the clip hides entirely are done: they answer TRUE and send no figure.

@@ -232,20 +232,20 @@ TEST_F(GdiBitsTest, OversizeOrUnreadableSourcesAreRefusedAndEmptyOnesDrawNothing
   SURFOBJ wide{};
   wide.sizlBitmap = SIZEL{40000, 1};
   wide.iBitmapFormat = BMF_8BPP;
-  SURFOBJ rle{};
+  SURFOBJ unknown{};
   uint8_t bits[4] = {};
-  rle.sizlBitmap = SIZEL{1, 1};
-  rle.iBitmapFormat = BMF_8RLE;
-  rle.pvBits = rle.pvScan0 = bits;
-  rle.lDelta = 4;
-  rle.cjBits = 4;
+  unknown.sizlBitmap = SIZEL{1, 1};
+  unknown.iBitmapFormat = 9;  // no format GDI has
+  unknown.pvBits = unknown.pvScan0 = bits;
+  unknown.lDelta = 4;
+  unknown.cjBits = 4;
   RECTL target{0, 0, 1, 1};
   POINTL origin{0, 0};
-  SURFOBJ empty = rle;
+  SURFOBJ empty = unknown;
   empty.iBitmapFormat = BMF_8BPP;
   empty.sizlBitmap = SIZEL{0, 1};
   RECTL source{0, 0, 1, 1};
-  for (SURFOBJ* refused : {&wide, &rle}) {
+  for (SURFOBJ* refused : {&wide, &unknown}) {
     EngSetLastError(0);
     EXPECT_FALSE(device_->BitBlt(refused, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
     EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
@@ -261,6 +261,48 @@ TEST_F(GdiBitsTest, OversizeOrUnreadableSourcesAreRefusedAndEmptyOnesDrawNothing
   EXPECT_TRUE(device_->BitBlt(&empty, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
   EXPECT_EQ(EngGetLastError(), 0u);
   EXPECT_TRUE(Drawn().empty());
+}
+
+// A run-length source reaches the printer as an 8-bpp top-down bitmap of its palette indices
+// (the skipped pixels index 0) whose palette is the call's translation, entry for entry: the
+// indices are not translated on the way.  Every transfer takes it.
+TEST_F(GdiBitsTest, RunLengthSourcesBecomeEightBitIndexBitmapsWithTheCallsPalette) {
+  // 3 x 2 RLE4, bottom row first: a run of three alternating 1 and 2; end of line; a delta of
+  // 1 right, a run of two of index 15; end of bitmap.
+  const uint8_t data[] = {0x03, 0x12, 0x00, 0x00, 0x00, 0x02, 0x01, 0x00, 0x02, 0xFF, 0x00, 0x01};
+  HBITMAP handle = EngHostCreateRunLengthBitmap(SIZEL{3, 2}, BMF_4RLE, data, sizeof data);
+  ASSERT_NE(handle, nullptr);
+  SURFOBJ* rle = EngLockSurface(handle);
+  ASSERT_NE(rle, nullptr);
+  ULONG colours[16] = {};
+  for (ULONG i = 0; i < 16; ++i) colours[i] = i * 0x101010;
+  GdiXlatePtr xlo(EngHostCreateXlate(XO_TABLE, PAL_INDEXED, PAL_BGR, colours, 16));
+  RECTL target{0, 0, 3, 2};
+  RECTL sourceRect{0, 0, 3, 2};
+  POINTL origin{0, 0};
+  const size_t surfaces = EngHostLiveSurfaces();
+  EXPECT_TRUE(device_->BitBlt(rle, nullptr, nullptr, xlo.get(), &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+  EXPECT_TRUE(device_->StretchBlt(rle, nullptr, nullptr, xlo.get(), nullptr, nullptr, &target, &sourceRect, nullptr,
+                                  COLORONCOLOR));
+  EXPECT_TRUE(device_->CopyBits(rle, nullptr, xlo.get(), &target, &origin));
+  // The copies are gone with their calls.
+  EXPECT_EQ(EngHostLiveSurfaces(), surfaces);
+  for (size_t i = 0; i < 3; ++i) {
+    GRasterGraphic* raster = Raster(i);
+    ASSERT_NE(raster, nullptr) << i;
+    GBitmap bitmap = raster->GetBitmap();
+    EXPECT_EQ(bitmap.GetBitsPerPixel(), 8) << i;
+    EXPECT_EQ(bitmap.IsBottomUp(), 0) << i;
+    ASSERT_NE(bitmap.GetData(), nullptr) << i;
+    // Rows padded to 4 bytes, top row first.
+    EXPECT_EQ(Bytes(bitmap.GetData(), 3), (std::vector<uint8_t>{0, 15, 15})) << i;
+    EXPECT_EQ(Bytes(bitmap.GetData() + 4, 3), (std::vector<uint8_t>{1, 2, 1})) << i;
+    const GPaletteTable* palette = bitmap.GetPalette();
+    ASSERT_NE(palette, nullptr) << i;
+    EXPECT_EQ(palette->Count(), 16u) << i;
+  }
+  EngUnlockSurface(rle);
+  EXPECT_TRUE(EngDeleteSurface(handle));
 }
 
 }  // namespace
