@@ -14,6 +14,7 @@
 #include "os/win32k/utf.h"
 #include "tools/trvhost/fallback.h"
 #include "tools/trvhost/player.h"
+#include "tools/trvhost/runlength.h"
 
 namespace trvhost {
 
@@ -40,6 +41,10 @@ struct FontOwner {
 struct StringOwner {
   STROBJ* p = nullptr;
   ~StringOwner() { EngHostDeleteString(p); }
+};
+struct XlateOwner {
+  XLATEOBJ* p = nullptr;
+  ~XlateOwner() { EngHostDeleteXlate(p); }
 };
 struct BitmapOwner {
   HSURF surface = nullptr;
@@ -211,27 +216,59 @@ bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::string* message)
   return true;
 }
 
+// The PNG's pixels as the run-length DIB GDI would hand over, with the translation of its
+// palette into the surface's colours.
+bool MakeRunLengthSource(SURFOBJ* surface, const SURFOBJ* pixels, ULONG bitsPerIndex, BitmapOwner* bitmap,
+                         XlateOwner* xlate, std::string* message) {
+  RunLengthDib dib = EncodeRunLength(pixels, bitsPerIndex);
+  std::vector<ULONG> table;
+  for (ULONG rgb : dib.colours) table.push_back(DeviceColour(surface, rgb));
+  const bool indexed = surface->iBitmapFormat == BMF_1BPP || surface->iBitmapFormat == BMF_8BPP;
+  xlate->p = EngHostCreateXlate(XO_TABLE, PAL_INDEXED, indexed ? PAL_INDEXED : PAL_BGR, table.data(),
+                                static_cast<ULONG>(table.size()));
+  bitmap->surface = EngHostCreateRunLengthBitmap(pixels->sizlBitmap, bitsPerIndex == 4 ? BMF_4RLE : BMF_8RLE,
+                                                 dib.data.data(), static_cast<ULONG>(dib.data.size()));
+  bitmap->locked = bitmap->surface ? EngLockSurface(bitmap->surface) : nullptr;
+  if (!xlate->p || !bitmap->locked) {
+    *message = "no memory for the run-length bitmap";
+    return false;
+  }
+  return true;
+}
+
 bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, std::string* message,
                 const char** call) {
-  BitmapOwner bitmap;
-  if (!LoadPng(command.Value("file").text, &bitmap, message)) return false;
+  const ScriptValue& rle = command.Value("rle");
+  if (rle.present && rle.integer != 4 && rle.integer != 8) {
+    *message = "rle= takes 4 or 8";
+    return false;
+  }
+  BitmapOwner png;
+  if (!LoadPng(command.Value("file").text, &png, message)) return false;
+  BitmapOwner runLength;
+  XlateOwner xlate;
+  SURFOBJ* source = png.locked;
+  if (rle.present) {
+    if (!MakeRunLengthSource(surface, png.locked, ULONG(rle.integer), &runLength, &xlate, message)) return false;
+    source = runLength.locked;
+  }
   ClipOwner clip;
   if (!MakeClip(command, surface, &clip, message)) return false;
   LONG x = static_cast<LONG>(command.Value("x").integer), y = static_cast<LONG>(command.Value("y").integer);
-  SIZEL size = bitmap.locked->sizlBitmap;
+  SIZEL size = source->sizlBitmap;
   LONG w = command.Value("w").present ? static_cast<LONG>(command.Value("w").integer) : size.cx;
   LONG h = command.Value("h").present ? static_cast<LONG>(command.Value("h").integer) : size.cy;
   RECTL target = {x, y, x + w, y + h};
   if (w == size.cx && h == size.cy) {
     POINTL from = {0, 0};
     *call = "DrvBitBlt";
-    return e.bitBlt(surface, bitmap.locked, nullptr, clip.p, nullptr, &target, &from, nullptr, nullptr, nullptr,
-                    0xCCCC) != FALSE;
+    return e.bitBlt(surface, source, nullptr, clip.p, xlate.p, &target, &from, nullptr, nullptr, nullptr, 0xCCCC) !=
+           FALSE;
   }
-  RECTL source = {0, 0, size.cx, size.cy};
+  RECTL sourceRect = {0, 0, size.cx, size.cy};
   *call = "DrvStretchBlt";
-  return e.stretchBlt(surface, bitmap.locked, nullptr, clip.p, nullptr, nullptr, nullptr, &target, &source,
-                      nullptr, COLORONCOLOR) != FALSE;
+  return e.stretchBlt(surface, source, nullptr, clip.p, xlate.p, nullptr, nullptr, &target, &sourceRect, nullptr,
+                      COLORONCOLOR) != FALSE;
 }
 
 bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, std::string* message,

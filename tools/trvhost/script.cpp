@@ -281,6 +281,7 @@ const std::vector<CommandSpec>& CommandTable() {
         {"y", ParamType::kInteger, true, -32768, 32767},
         {"w", ParamType::kInteger, false, 1, 32767},
         {"h", ParamType::kInteger, false, 1, 32767},
+        {"rle", ParamType::kInteger, false, 4, 8},
         {"clip", ParamType::kText, false, 0, 0}},
        true},
       {"text",
