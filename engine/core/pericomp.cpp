@@ -143,9 +143,14 @@ bool GPeripheralComposite::IsEqualTo(const MPersistentObject* other) const {
   if (other == this) return true;
   if (!other || other->isA() != isA() || !GPeripheral::IsEqualTo(other)) return false;
   const GPeripheralComposite* composite = static_cast<const GPeripheralComposite*>(other);
-  return ownCurrentState_.Get() == composite->ownCurrentState_.Get() &&
-         ownDefaultState_.Get() == composite->ownDefaultState_.Get() &&
-         ownConfiguration_.Get() == composite->ownConfiguration_.Get() &&
+  // Own states and configuration compare as the peripheral's do: the same object or equal ones,
+  // so that a composite read back from its stored form equals the one it was saved from.
+  auto same = [](const GCountedPtr& mine, const GCountedPtr& theirs) {
+    return mine.Get() == theirs.Get() || (mine.Get() && theirs.Get() && mine->IsEqualTo(theirs.Get()));
+  };
+  return same(ownCurrentState_, composite->ownCurrentState_) &&
+         same(ownDefaultState_, composite->ownDefaultState_) &&
+         same(ownConfiguration_, composite->ownConfiguration_) &&
          ChildOps::Equal(activeChildren_.Children(), composite->activeChildren_.Children()) &&
          ChildOps::Equal(children_.Children(), composite->children_.Children());
 }

@@ -7,6 +7,8 @@
 #include "engine/core/devflcmp.h"
 #include "engine/core/docchan.h"
 #include "engine/core/doccmd.h"
+#include "engine/core/errcmd.h"
+#include "engine/core/pagecmd.h"
 #include "engine/core/rangeattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/dither.h"
@@ -19,6 +21,8 @@ TRV_DEFINE_ABSTRACT(GPdlGenerator, GPeripheralComposite);
 GGeneratorJobObject::~GGeneratorJobObject() = default;
 
 namespace {
+// Below this many bytes the channel is polled after every write; above it, once per this many.
+constexpr uint32_t kPollInterval = 100000;
 constexpr uint16_t kGrayLevels[16] = {0, 5, 10, 15, 80, 85, 90, 95, 160, 165, 170, 175, 240, 245, 252, 255};
 
 // A selection setting of the document; absent counts 0, which matches any matrix.
@@ -40,7 +44,10 @@ GPdlGenerator::GPdlGenerator(const GPdlGenerator& other)
       documentStarted_(other.documentStarted_),
       documentOption_(other.documentOption_),
       pathDepth_(other.pathDepth_),
-      definingClipPath_(other.definingClipPath_) {}
+      definingClipPath_(other.definingClipPath_),
+      channelError_(other.channelError_),
+      channelUsable_(other.channelUsable_),
+      lastPollCount_(other.lastPollCount_) {}
 
 GPdlGenerator& GPdlGenerator::operator=(const GPdlGenerator& other) {
   if (this == &other) return *this;
@@ -49,6 +56,9 @@ GPdlGenerator& GPdlGenerator::operator=(const GPdlGenerator& other) {
   documentOption_ = other.documentOption_;
   pathDepth_ = other.pathDepth_;
   definingClipPath_ = other.definingClipPath_;
+  channelError_ = other.channelError_;
+  channelUsable_ = other.channelUsable_;
+  lastPollCount_ = other.lastPollCount_;
   DeleteJobObjects();
   softFontCounter_ = 0;
   useCounter_ = 0;
@@ -106,7 +116,69 @@ void GPdlGenerator::restoreGuts(RWFile& file) {
   RestoreFields(file);
 }
 
-GCommand* GPdlGenerator::ProcessCommand(GCommand* command) { return GPeripheral::ProcessCommand(command); }
+GCommand* GPdlGenerator::ProcessCommand(GCommand* command) {
+  if (!command || !IsActive()) return command;
+  if (Children().GetCount() == 0) return GPeripheral::ProcessCommand(command);
+  auto endsTheWalk = [](GCommand* answer) {
+    return !answer || answer->isA() == GErrorCommandId || answer->isA() == GNoCommandId;
+  };
+  if (command->isA() == GDocumentEndId || command->isA() == GPageEndId) {
+    command = GPeripheralComposite::ProcessCommand(command);
+    return endsTheWalk(command) ? command : GPeripheral::ProcessCommand(command);
+  }
+  command = GPeripheral::ProcessCommand(command);
+  return endsTheWalk(command) ? command : GPeripheralComposite::ProcessCommand(command);
+}
+
+MPersistentObject* GPdlGenerator::FindInConfiguration(int32_t key) const {
+  if (GConfiguration* own = GetOwnConfiguration()) {
+    if (MPersistentObject* found = own->FindByKey(key)) return found;
+  }
+  GConfiguration* merged = GetConfiguration();
+  if (MPersistentObject* found = merged ? merged->FindByKey(key) : nullptr) return found;
+  for (GPeripheral* parent : GetParents()) {
+    GConfiguration* configuration = parent ? parent->GetConfiguration() : nullptr;
+    if (MPersistentObject* found = configuration ? configuration->FindByKey(key) : nullptr) return found;
+  }
+  return nullptr;
+}
+
+GStatus GPdlGenerator::WriteAndPoll(const uint8_t* data, uint32_t length) {
+  GOutputChannel* channel = GetOutputChannel();
+  if (!channel) return kStatusOk;
+  uint32_t written = 0;
+  GStatus status = channel->WriteRaw(data, length, &written);
+  if (status == kStatusOk && written != length) status = kChannelWriteFailed;
+  PollOnSchedule();
+  return status;
+}
+
+void GPdlGenerator::PollOnSchedule() {
+  GOutputChannel* channel = GetOutputChannel();
+  if (!channel) return;
+  const uint32_t count = channel->GetByteCount();
+  if (count >= kPollInterval && count - lastPollCount_ <= kPollInterval) return;
+  (void)channel->Poll();  // a failing spooler shows up in the next write instead
+  lastPollCount_ = count;
+}
+
+void GPdlGenerator::SendToChannel(const uint8_t* data, uint32_t length) {
+  if (length == 0) return;
+  if (!channelUsable_) {
+    PollOnSchedule();
+    return;
+  }
+  const GStatus status = WriteAndPoll(data, length);
+  if (status == kStatusOk) return;
+  channelUsable_ = 0;
+  if (channelError_ == kStatusOk) channelError_ = status;
+}
+
+GStatus GPdlGenerator::TakeChannelError() {
+  GStatus error = channelError_;
+  channelError_ = kStatusOk;
+  return error;
+}
 
 int GPdlGenerator::IsInDocument() const { return documentStarted_; }
 

@@ -60,8 +60,10 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
 
-  // A generator executes commands on itself (the peripheral base's protocol), rather than
-  // walking its children as other composites do; the printer relies on that.
+  // A generator executes commands on itself (the peripheral base's protocol) and passes them
+  // on to its children (add-on stages): page and document ends reach the children first, so
+  // that they finish before the page leaves; every other command is executed first and, on
+  // success, passed on.  A failed step ends the walk with its error command.
   GCommand* ProcessCommand(GCommand* command) override;
   // Takes the command's channel (borrowed), or makes, attaches and opens one of its own;
   // 601 when none usable can be had.  Then resets the font-memory budget from key 202.
@@ -95,6 +97,19 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   // it has no thresholds.
   [[nodiscard]] GStatus FindDitherMatrix(uint16_t xResolution, uint16_t yResolution,
                                          GDitherMatrix** matrix);
+
+  // One write to the output channel (a short write counts as kChannelWriteFailed), then the
+  // abort check on the generators' schedule: after every write below 100,000 bytes in all, and
+  // from there on once the count has grown by more than 100,000 since the last check.
+  [[nodiscard]] GStatus WriteAndPoll(const uint8_t* data, uint32_t length);
+  void PollOnSchedule();
+  // The latched road to the channel: writes while the channel is usable; the first failure makes
+  // it unusable for good and is kept as the channel error.  Polls on the schedule either way.
+  void SendToChannel(const uint8_t* data, uint32_t length);
+  // The kept channel error, which is cleared.
+  GStatus TakeChannelError();
+  GStatus PeekChannelError() const { return channelError_; }
+  int32_t IsChannelUsable() const { return channelUsable_; }
 
   // Font memory: answer the bytes available afterwards.
   virtual uint32_t ReleaseFontMemory(uint32_t bytes);
@@ -131,6 +146,21 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   void SetCodeMap(GGeneratorJobObject* map) { codeMap_.reset(map); }
   void DeleteJobObjects();
 
+  // A configuration object by key: the generator's own configuration first, then the merged
+  // one, then its parents' (under the printer, the printer's attributes).
+  MPersistentObject* FindInConfiguration(int32_t key) const;
+  // The channel state as the generators store it: the kept error and the usable flag.
+  void RestoreChannelState(GStatus error, int32_t usable) {
+    channelError_ = error;
+    channelUsable_ = usable;
+  }
+  // A fresh channel state: no error, usable, nothing polled.
+  void ResetChannelState() {
+    channelError_ = kStatusOk;
+    channelUsable_ = 1;
+    lastPollCount_ = 0;
+  }
+
   // The three working values of a job.
   int32_t GetScanLineFlag() const { return scanLineFlag_; }
   void SetScanLineFlag(int32_t flag) { scanLineFlag_ = flag; }
@@ -163,4 +193,7 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   GCountedHandle deviceFonts_;
   int32_t ownDeviceFonts_ = 0;
   GPrinterMemory printerMemory_{kDefaultPrinterMemory};
+  GStatus channelError_ = kStatusOk;
+  int32_t channelUsable_ = 1;
+  uint32_t lastPollCount_ = 0;
 };

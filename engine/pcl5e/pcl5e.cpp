@@ -15,13 +15,6 @@
 
 TRV_DEFINE_CLASS(GPcl5e, GPdlGenerator);
 
-namespace {
-
-// Below this many bytes the channel is polled after every flush; above it, once per this many.
-constexpr uint32_t kPollInterval = 100000;
-
-}  // namespace
-
 GStatus GPcl5e::ChannelSink::Write(const uint8_t* data, int32_t length) { return owner_->WriteToChannel(data, length); }
 
 GPcl5e::GPcl5e() : GPdlGenerator(kGeneratorKey) {
@@ -54,7 +47,6 @@ GPcl5e::GPcl5e(const GPcl5e& other)
       cursorY_(other.cursorY_),
       cursorXUnknown_(other.cursorXUnknown_),
       cursorYUnknown_(other.cursorYUnknown_),
-      lastPollCount_(other.lastPollCount_),
       userPatternId_(other.userPatternId_),
       colourMode_(other.colourMode_),
       colourCapability_(other.colourCapability_),
@@ -95,7 +87,6 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
   cursorY_ = other.cursorY_;
   cursorXUnknown_ = other.cursorXUnknown_;
   cursorYUnknown_ = other.cursorYUnknown_;
-  lastPollCount_ = other.lastPollCount_;
   userPatternId_ = other.userPatternId_;
   colourMode_ = other.colourMode_;
   colourCapability_ = other.colourCapability_;
@@ -167,25 +158,11 @@ void GPcl5e::restoreGuts(RWFile& file) {
   RestoreFields(file);
 }
 
-GCommand* GPcl5e::ProcessCommand(GCommand* command) {
-  if (!command || !IsActive()) return command;
-  if (Children().GetCount() == 0) return GPdlGenerator::ProcessCommand(command);
-  auto endsTheWalk = [](GCommand* answer) {
-    return !answer || answer->isA() == GErrorCommandId || answer->isA() == GNoCommandId;
-  };
-  if (command->isA() == GDocumentEndId || command->isA() == GPageEndId) {
-    command = GPeripheralComposite::ProcessCommand(command);
-    return endsTheWalk(command) ? command : GPdlGenerator::ProcessCommand(command);
-  }
-  command = GPdlGenerator::ProcessCommand(command);
-  return endsTheWalk(command) ? command : GPeripheralComposite::ProcessCommand(command);
-}
-
 GStatus GPcl5e::SendToHandler(GPeripheral* handler) { return handler ? handler->SetPcl5e(this) : kStatusOk; }
 
 void GPcl5e::Reset() {
   GPdlGenerator::Reset();
-  lastPollCount_ = 0;
+  ResetChannelState();
   logicalPage_ = 0;
   rasterFlag_ = 1;
   userPatternId_ = 1;
@@ -213,20 +190,6 @@ void GPcl5e::ResetJobCaches() {
   cursorYUnknown_ = 1;
 }
 
-MPersistentObject* GPcl5e::FindInConfiguration(int32_t key) const {
-  if (GConfiguration* own = GetOwnConfiguration()) {
-    if (MPersistentObject* found = own->FindByKey(key)) return found;
-  }
-  GConfiguration* merged = GetConfiguration();
-  if (MPersistentObject* found = merged ? merged->FindByKey(key) : nullptr) return found;
-  // Under the printer, the printer's attributes (capabilities, tray map, media pool).
-  for (GPeripheral* parent : GetParents()) {
-    GConfiguration* configuration = parent ? parent->GetConfiguration() : nullptr;
-    if (MPersistentObject* found = configuration ? configuration->FindByKey(key) : nullptr) return found;
-  }
-  return nullptr;
-}
-
 void GPcl5e::ReadCapabilities() {
   capabilities_ = 0;
   MPersistentObject* sets = FindInConfiguration(kCapabilitySetsKey);
@@ -238,16 +201,7 @@ void GPcl5e::ReadCapabilities() {
 }
 
 GStatus GPcl5e::WriteToChannel(const uint8_t* data, int32_t length) {
-  GOutputChannel* channel = GetOutputChannel();
-  if (!channel) return kStatusOk;
-  uint32_t written = 0;
-  GStatus status = channel->WriteRaw(data, uint32_t(length), &written);
-  if (status == kStatusOk && written != uint32_t(length)) status = kChannelWriteFailed;
-  uint32_t count = channel->GetByteCount();
-  if (count >= kPollInterval && count - lastPollCount_ <= kPollInterval) return status;
-  (void)channel->Poll();  // a failing spooler shows up in the next write instead
-  lastPollCount_ = count;
-  return status;
+  return length > 0 ? WriteAndPoll(data, uint32_t(length)) : kStatusOk;
 }
 
 void GPcl5e::SetCursor(int16_t x, int16_t y, int forceX, int forceY) {

@@ -68,9 +68,6 @@ class GPcl5e : public GPdlGenerator {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
 
-  // Runs the command on the generator and passes it through the children (add-on stages); page
-  // and document ends reach the children first, so that they finish before the page leaves.
-  GCommand* ProcessCommand(GCommand* command) override;
   // Offers the generator to the printer, which installs a copy of it.
   GStatus SendToHandler(GPeripheral* handler) override;
   void Reset() override;
@@ -260,9 +257,6 @@ class GPcl5e : public GPdlGenerator {
   // The visitors' answer: a write error stays pending for the next job, page or drawing
   // operation, because nobody collects what attribute handlers answer.
   GStatus PendingWriteError() const { return writer_.PeekError(); }
-  // A configuration object by key: the generator's own configuration first, then the merged
-  // one, then its parents' (the printer attributes).
-  MPersistentObject* FindInConfiguration(int32_t key) const;
   // The job's raw strings (setting 986), unchanged, after what is buffered, flushed at once.
   void WriteRawStrings();
   // The page's graphics state: the default bundle merged in, everything marked to be sent
@@ -302,7 +296,6 @@ class GPcl5e : public GPdlGenerator {
   int32_t cursorXUnknown_ = 1;
   int32_t cursorYUnknown_ = 1;
 
-  uint32_t lastPollCount_ = 0;
 
   int16_t userPatternId_ = 1;
   int32_t colourMode_ = 2;

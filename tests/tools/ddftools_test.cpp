@@ -62,6 +62,17 @@ TEST_F(ToolCommands, MkddfWritesAFileDdfdumpPrints) {
   EXPECT_EQ(dumped.err, "");
 }
 
+TEST_F(ToolCommands, MkddfBuildsEitherGenerator) {
+  ASSERT_EQ(run("mkddf", "--pdl pclxl " + path("xl.ddf")).exitCode, 0);
+  ASSERT_EQ(run("mkddf", "--pdl pcl5e " + path("pcl.ddf")).exitCode, 0);
+  EXPECT_EQ(readAll(path("xl.ddf")), readAll(TRV_DRIVER_DATA_FILE_PCLXL));
+  EXPECT_EQ(readAll(path("pcl.ddf")), readAll(TRV_DRIVER_DATA_FILE));
+  ToolRun dumped = run("ddfdump", path("xl.ddf"));
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+  EXPECT_NE(dumped.out.find("GTamsel (767)"), std::string::npos);
+  EXPECT_EQ(dumped.out.find("GPcl5e (788)"), std::string::npos);
+}
+
 TEST_F(ToolCommands, DdfdumpRefusesDamagedFiles) {
   std::string bytes = readAll(TRV_DRIVER_DATA_FILE);
   ASSERT_GT(bytes.size(), 100u);
@@ -94,8 +105,10 @@ TEST_F(ToolCommands, WrongArgumentsAndMissingFiles) {
     int exitCode;
     const char* message;
   } cases[] = {
-      {"mkddf", "", 2, "usage: mkddf OUT"},
-      {"mkddf", "a b", 2, "usage: mkddf OUT"},
+      {"mkddf", "", 2, "usage: mkddf [--pdl pcl5e|pclxl] OUT"},
+      {"mkddf", "a b", 2, "usage: mkddf [--pdl pcl5e|pclxl] OUT"},
+      {"mkddf", "--pdl pclxl", 2, "usage: mkddf [--pdl pcl5e|pclxl] OUT"},
+      {"mkddf", "--pdl postscript " + path("model.ddf"), 2, "mkddf: unknown page-description language postscript"},
       {"mkddf", path("no/such/dir/model.ddf"), 1, "mkddf: cannot create"},
       {"ddfdump", "", 2, "usage: ddfdump FILE"},
       {"ddfdump", path("missing.ddf"), 1, "ddfdump: cannot open"},

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class GPcl5e;
+class GTamsel;
 
 namespace corvane9100 {
 
@@ -83,6 +84,11 @@ GAttributeComposite* BuildResolutions();
 
 // The PCL 5e generator (printer child 101) with its page sizes, media types and dither matrices.
 GPcl5e* BuildPcl5eGenerator();
+// The PCL XL generator (printer child 101 of the PCL XL variant) with its media sources and sizes,
+// protocol level and personality.
+GTamsel* BuildTamselGenerator();
+// The dither matrices both generators take (configuration item 330).
+MPersistentComposite* BuildDitherMatrices();
 
 // The printer peripheral's own default state (document, page and graphics states).
 GState* BuildPrinterDefaultState();

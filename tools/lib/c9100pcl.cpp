@@ -75,15 +75,19 @@ GConfiguration* newGeneratorConfiguration() {
   for (const MediaTypeRow& row : kMediaTypes)
     types->AddChild(new MPersistentAssociation(new GValueAttribute(row.number, 0), new GStringAttribute(row.name, 0)));
   configuration->AddChild(types);
-  MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
-  for (uint16_t resolution : kDitherResolutions)
-    matrices->AddChild(new GDitherMatrix(kDitherSize, kDitherSize, ditherThresholds(), resolution, resolution,
-                                         kDitherType, 0, 0));
-  configuration->AddChild(matrices);
+  configuration->AddChild(BuildDitherMatrices());
   return configuration;
 }
 
 }  // namespace
+
+MPersistentComposite* BuildDitherMatrices() {
+  MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+  for (uint16_t resolution : kDitherResolutions)
+    matrices->AddChild(new GDitherMatrix(kDitherSize, kDitherSize, ditherThresholds(), resolution, resolution,
+                                         kDitherType, 0, 0));
+  return matrices;
+}
 
 GPcl5e* BuildPcl5eGenerator() {
   return new GPcl5e(RWCString("PCL"), nullptr, newGeneratorConfiguration(), kGeneratorKey);

@@ -4,6 +4,7 @@
 
 #include "engine/core/printer.h"
 #include "engine/pcl5e/pcl5e.h"
+#include "engine/pclxl/tamsel.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwcollect.h"
 #include "os/kit/rwmembuf.h"
@@ -17,12 +18,13 @@ using namespace corvane9100;
 namespace {
 
 // The peripheral tree: the page filters come first when they exist; today the tree holds the
-// printer with its PJL writer and its PCL 5e generator (key 101).
-GPeripheralComposite* buildPeripheralTree() {
+// printer with its PJL writer and its generator (key 101), PCL 5e or PCL XL.
+GPeripheralComposite* buildPeripheralTree(Corvane9100Pdl pdl) {
   GPrinter* printer =
       new GPrinter(RWCString("QX Corvane 9100 Series"), BuildPrinterDefaultState(), BuildPrinterAttributes(), kPrinterKey);
   printer->AddChild(BuildPjlWriter());
-  printer->AddChild(BuildPcl5eGenerator());
+  if (pdl == Corvane9100Pdl::kPclXl) printer->AddChild(BuildTamselGenerator());
+  else printer->AddChild(BuildPcl5eGenerator());
   GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Corvane 9100"), nullptr, nullptr, kPeripheralTreeKey);
   tree->AddChild(printer);
   return tree;
@@ -30,9 +32,9 @@ GPeripheralComposite* buildPeripheralTree() {
 
 }  // namespace
 
-MPersistentComposite* BuildCorvane9100DataFile() {
+MPersistentComposite* BuildCorvane9100DataFile(Corvane9100Pdl pdl) {
   MPersistentComposite* root = new MPersistentComposite(0);
-  root->AddChild(buildPeripheralTree());
+  root->AddChild(buildPeripheralTree(pdl));
   root->AddChild(BuildFormMediaMap());
   root->AddChild(BuildOSTrayMap());
   root->AddChild(new GResourceMappingList(kResourceMappingsKey));
@@ -47,8 +49,8 @@ std::vector<unsigned char> SaveDriverData(MPersistentObject& object) {
   return buffer.bytes();
 }
 
-bool WriteCorvane9100DataFile(const std::string& path, std::string& error) {
-  std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
+bool WriteCorvane9100DataFile(const std::string& path, std::string& error, Corvane9100Pdl pdl) {
+  std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile(pdl));
   std::vector<unsigned char> bytes = SaveDriverData(*model);
   // Written beside the target and renamed over it, so that a build stopped half-way leaves no
   // cut file that a later build would take for current.

@@ -24,8 +24,12 @@ constexpr int32_t kPrinterKey = 76;
 
 }  // namespace corvane9100
 
+// The page-description language a data file's printer speaks: the shipped model's PCL 5e, or
+// the PCL XL variant.
+enum class Corvane9100Pdl { kPcl5e, kPclXl };
+
 // The whole model as the driver data file holds it; the caller owns the answer.
-MPersistentComposite* BuildCorvane9100DataFile();
+MPersistentComposite* BuildCorvane9100DataFile(Corvane9100Pdl pdl = Corvane9100Pdl::kPcl5e);
 
 // The bytes of the driver data file for an object: binary kind, polymorphic form.  Serial
 // numbers are cleared first, so that the same model always gives the same bytes.
@@ -33,4 +37,5 @@ std::vector<unsigned char> SaveDriverData(MPersistentObject& object);
 
 // Builds the model and writes it to path (replacing the file).  On failure the answer is false
 // and error says why.
-bool WriteCorvane9100DataFile(const std::string& path, std::string& error);
+bool WriteCorvane9100DataFile(const std::string& path, std::string& error,
+                              Corvane9100Pdl pdl = Corvane9100Pdl::kPcl5e);
