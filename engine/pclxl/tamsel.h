@@ -4,13 +4,16 @@
 #pragma once
 
 #include "engine/graphics/greyconv.h"
+#include "engine/graphics/grect.h"
 #include "engine/graphics/pdlgen.h"
 #include "engine/pclxl/xlstream.h"
 
 #include <cstdint>
 
+class GClip;
 class GDitherMatrix;
 class GMedia;
+struct GRect;
 
 constexpr RWClassID GTamselId = 767;
 
@@ -71,6 +74,56 @@ class GTamsel : public GPdlGenerator {
   [[nodiscard]] GStatus SetBrushColorPaint(GColorPaint* paint) override;
   // Whether the text holds "!".
   int ContainsControlChar(const RWCString& text) override;
+  // Entry (level - 1) & 15 of the generator's grey table, for the device's mix-to-ROP maps.
+  uint16_t GetGrayLevel(uint16_t level) override;
+
+  // ---- Figures and paths (tamselshape.cpp): NewPath first and PaintPath last when no path is
+  // being built; the relative forms continue the current path from the current position.
+  [[nodiscard]] GStatus DrawArc(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus DrawChord(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus DrawEllipse(GEllipseGraphic* command) override;
+  [[nodiscard]] GStatus DrawPie(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus DrawRectangle(GRectangleGraphic* command) override;
+  [[nodiscard]] GStatus DrawRoundRectangle(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus DrawPath(GPathGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolygon(GPolygonGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyLine(GPolyLineGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyLineTo(GPolyLineToGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyBezier(GPolyBezierGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyBezierTo(GPolyBezierToGraphic* command) override;
+  [[nodiscard]] GStatus BeginScanLines(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus DrawScanLine(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus EndScanLines(GShapeGraphic* command) override;
+
+  // ---- Graphics state (tamselstate.cpp)
+  [[nodiscard]] GStatus SetBrush(GBrush* attribute) override;
+  [[nodiscard]] GStatus SetPen(GPen* attribute) override;
+  [[nodiscard]] GStatus SetDashedPen(GDashedPen* attribute) override;
+  [[nodiscard]] GStatus SetNoBrush(GNoBrush* attribute) override;
+  [[nodiscard]] GStatus SetNoPen(GNoPen* attribute) override;
+  [[nodiscard]] GStatus SetCap(GCap* attribute) override;
+  [[nodiscard]] GStatus SetJoint(GJoint* attribute) override;
+  [[nodiscard]] GStatus SetMiterJoint(GMiterJoint* attribute) override;
+  [[nodiscard]] GStatus SetFillMode(GFillMode* attribute) override;
+  [[nodiscard]] GStatus SetClipToPage(GClipToPage* attribute) override;
+  [[nodiscard]] GStatus SetClipToPath(GClipToPath* attribute) override;
+  [[nodiscard]] GStatus SetClipToRectangle(GClipToRectangle* attribute) override;
+  [[nodiscard]] GStatus SetClipToSingleRectangle(GClipToSingleRectangle* attribute) override;
+  [[nodiscard]] GStatus SetRasterOperation(GRasterOperation* attribute) override;
+  [[nodiscard]] GStatus SetHalftone(GHalftone* attribute) override;
+  [[nodiscard]] GStatus SetColorMap(GColorMap* attribute) override;
+  [[nodiscard]] GStatus SetTransform(GTransformAttribute* attribute) override;
+  [[nodiscard]] GStatus SetValueAttribute(GValueAttribute* attribute) override;
+  [[nodiscard]] GStatus SetStringAttribute(GStringAttribute* attribute) override;
+  [[nodiscard]] GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
+  [[nodiscard]] GStatus SetEnumAttribute(GEnumAttribute* attribute) override;
+
+  // Where the relative forms continue from: the end of the last figure.
+  GPoint16 CurrentPosition() const { return GPoint16{currentX_, currentY_}; }
+  int32_t GetTransparency() const { return transparency_; }
+  // The point of the ellipse inscribed in the box in the direction of the end point, seen from
+  // the box's centre: where an arc leaves the current position.
+  static GPoint16 ArcEndPosition(const GRect& box, const GPoint16& end);
 
   // The stream header line; its comment is the rights notice and the build's version unless
   // asked to be empty.
@@ -123,6 +176,25 @@ class GTamsel : public GPdlGenerator {
   void WriteBeginPage(GState* page);
   void WriteHalftoneMethod();
 
+  // Figures: NewPath unless a path is being built; PaintPath unless one is.
+  void BeginFigure();
+  void EndFigure();
+  // PaintPath, between opaque transfer modes when the last raster operation made source and
+  // pattern transparent and the brush (or, without one, the pen) paints opaquely.
+  void PaintPath();
+  bool IsTransparencySwitched(bool opaqueSource) const;
+  void SetTransparencyModes(uint8_t mode);
+  void SetCurrentPosition(const GPoint16& point) {
+    currentX_ = point.x;
+    currentY_ = point.y;
+  }
+  // The points as steps from `from` (each from the one before), sent as LineRelPath runs, or as
+  // BezierRelPath runs of whole segments with a LinePath or BezierPath for points left over.
+  void SendLineSteps(const GPoint16* points, uint32_t count, GPoint16 from);
+  void SendBezierSteps(const GPoint16* points, uint32_t count, GPoint16 from);
+  void SendPenWidth(GPen* attribute);
+  void SendClipMode(const GClip& clip);
+
   ChannelFlush flushCallback_{this};
   XLStream* stream_ = nullptr;
   int32_t transparency_ = 0;
@@ -143,4 +215,5 @@ class GTamsel : public GPdlGenerator {
   int16_t currentY_ = 0;
   int32_t lastMediaSource_ = -1;
   RWCString lastMediaType_;
+  bool scanTransparencySwitched_ = false;
 };

@@ -18,18 +18,22 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-TEST(TrvHostPclXl, EmptyPageIsAFramedPclXlJob) {
-  TempDir dir("trvhostxl");
-  const std::string scriptPath = dir.File("empty.trv");
-  std::ofstream(scriptPath, std::ios::binary) << "start-doc name=Empty\nstart-page\nsend-page\nend-doc\n";
-  const std::string out = dir.File("empty.prn");
+// Plays the script with the PCL XL variant; answers the job, empty when trvhost failed.
+std::string Play(const TempDir& dir, const std::string& script) {
+  const std::string scriptPath = dir.File("job.trv");
+  std::ofstream(scriptPath, std::ios::binary) << script;
+  const std::string out = dir.File("job.prn");
   const std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
                               "' --data '" + TRV_DRIVER_DATA_FILE_PCLXL + "' --clock 1767323045000 '" + scriptPath +
                               "' '" + out + "' >/dev/null 2>'" + dir.File("stderr") + "'";
   const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw));
-  ASSERT_EQ(WEXITSTATUS(raw), 0) << ReadFile(dir.File("stderr"));
-  const std::string job = ReadFile(out);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadFile(dir.File("stderr"));
+  return ReadFile(out);
+}
+
+TEST(TrvHostPclXl, EmptyPageIsAFramedPclXlJob) {
+  TempDir dir("trvhostxl");
+  const std::string job = Play(dir, "start-doc name=Empty\nstart-page\nsend-page\nend-doc\n");
 
   pclxl_test::Decoded decoded = pclxl_test::Decode(job);
   ASSERT_TRUE(decoded.ok()) << decoded.error;
@@ -45,6 +49,37 @@ TEST(TrvHostPclXl, EmptyPageIsAFramedPclXlJob) {
   ASSERT_NE(begin.Find(37), nullptr);
   EXPECT_EQ(std::string(begin.Find(37)->values.begin(), begin.Find(37)->values.end()), "LETTER");
   EXPECT_EQ(decoded.pjlTrailer.rfind("\x1b%-12345X@PJL EOJ NAME=\"Empty\"\r\n", 0), 0u);
+}
+
+TEST(TrvHostPclXl, StrokesFillsAndClipsArePathsOfThePage) {
+  TempDir dir("trvhostxlpaths");
+  const std::string job = Play(dir,
+                               "start-doc name=Paths\nstart-page\n"
+                               "path points=\"300,300 4500,300\" pen=0 width=12\n"
+                               "path points=\"2000,2000 2800,1200 3600,2000\" close fill=0x808080 pen=0 width=6\n"
+                               "path points=\"300,2400 2300,2400 2300,4000 300,4000\" close fill=0xC0C0C0 "
+                               "clip=\"300,2400,1300,3200 1300,3200,2300,4000\"\n"
+                               "send-page\nend-doc\n");
+  pclxl_test::Decoded decoded = pclxl_test::Decode(job);
+  ASSERT_TRUE(decoded.ok()) << decoded.error;
+  int paints = 0;
+  int widths = 0;
+  int clips = 0;
+  bool colourSpaceFirst = false;
+  bool painted = false;
+  for (const pclxl_test::Record& record : decoded.records) {
+    if (record.kind != pclxl_test::Record::kOperator) continue;
+    if (record.tag == 0x6A && !painted) colourSpaceFirst = true;
+    if (record.tag == 0x86) painted = true, ++paints;
+    if (record.tag == 0x7A) ++widths;
+    if (record.tag == 0x62 || record.tag == 0x68) ++clips;
+  }
+  // Each figure is painted; pens carry their widths; the clip reaches the printer; a colour
+  // space is chosen before the first painting.
+  EXPECT_GE(paints, 3);
+  EXPECT_GE(widths, 2);
+  EXPECT_GE(clips, 1);
+  EXPECT_TRUE(colourSpaceFirst);
 }
 
 }  // namespace
