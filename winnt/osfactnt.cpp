@@ -10,6 +10,7 @@
 #include "os/win32k/engprint.h"
 #include "os/win32k/engtime.h"
 #include "os/win32k/utf.h"
+#include "winnt/fontmetricsnt.h"
 #include "winnt/kfilebuf.h"
 #include "winnt/kmstart.h"
 #include "winnt/semlock.h"
@@ -175,6 +176,8 @@ RWWString GOSFactoryNT::GetPrinterDataFileName(GPlatformDevice* device) {
 }
 
 GLocaleInfo* GOSFactoryNT::CreateLocaleInfo() { return new (std::nothrow) GLocaleInfo; }
+
+GFontMetrics* GOSFactoryNT::CreateFontMetrics() { return new (std::nothrow) GFontMetricsNT; }
 
 RWWString GOSFactoryNT::GetTempDirectory(GPlatformDevice* device) {
   RWWString directory = GetPrinterDataString(device, RWWString(kTempDirectoryValueName), RWWString());
