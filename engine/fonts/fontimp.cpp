@@ -6,6 +6,7 @@
 #include "engine/fonts/fontdownloadrecord.h"
 #include "engine/fonts/fontmetrics.h"
 #include "engine/fonts/ftdtabse.h"
+#include "engine/fonts/restoreowned.h"
 #include "engine/fonts/textstring.h"
 #include "engine/fonts/valuebuffer.h"
 #include "engine/platform/osfactry.h"
@@ -24,22 +25,6 @@ GFontMetrics* NewMetrics() {
 // past the values the caller's buffer holds.
 void PutWidth(GValueBuffer& widths, uint32_t position, int16_t value) {
   if (widths.data && position < widths.count) widths.SignedWords()[position] = value;
-}
-
-// The metrics object the implementation will own: only a newly created metrics object can be
-// taken over; a back-reference or another kind fails the stream.
-template <class Stream>
-GFontMetrics* RestoreMetrics(Stream& stream) {
-  bool created = false;
-  RWCollectable* object = rwRestoreObject(stream, created);
-  if (!object) return nullptr;
-  if (created) {
-    MPersistentObject* engineObject = dynamic_cast<MPersistentObject*>(object);
-    if (engineObject && engineObject->IsKindOf(GFontMetrics::kClassId)) return static_cast<GFontMetrics*>(engineObject);
-    delete object;
-  }
-  rwMarkFailed(stream);
-  return nullptr;
 }
 
 // A buffer that refers to values it does not own gets its own copy before it is written; when
@@ -262,7 +247,7 @@ void GFontImp::RestoreFields(Stream& stream) {
   spec_.baselineAngle = GReal(baselineAngle);
   spec_.orientation = GReal(orientation);
   if (rwFailed(stream)) return;
-  GFontMetrics* metrics = RestoreMetrics(stream);
+  GFontMetrics* metrics = RestoreOwnedObject<GFontMetrics>(stream);
   delete metrics_;
   metrics_ = metrics;
   stream >> fontId_ >> revision_;
