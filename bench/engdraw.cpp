@@ -1,12 +1,14 @@
 // The engine's rasteriser on band-sized bitmaps: a solid fill of a 2336-row band of an A4 page
 // at 600 dpi in 1 and 8 bpp, a 24 bpp image copied into a 1 bpp band (colour reduction on every
-// pixel), and a line of text drawn glyph by glyph.
+// pixel), the same image shrunk by half with HALFTONE into the 1 bpp band, a run-length image
+// copied into an 8 bpp band, and a line of text drawn glyph by glyph.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "os/win32k/engdraw.h"
 #include "os/win32k/engobjhost.h"
+#include "os/win32k/engsurf.h"
 
 namespace {
 
@@ -54,6 +56,54 @@ void ImageToOneBit(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * 2000 * 1000);
 }
 BENCHMARK(ImageToOneBit)->Unit(benchmark::kMillisecond);
+
+void HalftoneImageToOneBit(benchmark::State& state) {
+  Bitmap image(2000, 1000, BMF_24BPP, 24);
+  for (size_t i = 0; i < image.bits.size(); ++i) image.bits[i] = static_cast<BYTE>(i * 7);
+  Bitmap band(kWidth, kBand, BMF_1BPP, 1);
+  RECTL target = {100, 100, 1100, 600};
+  RECTL source = {0, 0, 2000, 1000};
+  POINTL origin = {0, 0};
+  for (auto _ : state) {
+    EngStretchBlt(&band.so, &image.so, nullptr, nullptr, nullptr, nullptr, &origin, &target, &source, nullptr,
+                  HALFTONE);
+    benchmark::DoNotOptimize(band.bits.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 2000 * 1000);
+}
+BENCHMARK(HalftoneImageToOneBit)->Unit(benchmark::kMillisecond);
+
+// A 2000 x 1000 RLE8 image of runs of 7 pixels with a literal run of 5 on every line.
+void RunLengthCopy(benchmark::State& state) {
+  std::vector<BYTE> data;
+  for (LONG y = 0; y < 1000; ++y) {
+    for (LONG x = 0; x < 1995; x += 7) {
+      data.push_back(static_cast<BYTE>(1995 - x < 7 ? 1995 - x : 7));
+      data.push_back(static_cast<BYTE>(x + y));
+    }
+    const BYTE literal[] = {0x00, 0x05, 1, 2, 3, 4, 5, 0x00, 0x00, 0x00};
+    data.insert(data.end(), literal, literal + sizeof literal);
+  }
+  data.push_back(0x00);
+  data.push_back(0x01);
+  HBITMAP handle = EngHostCreateRunLengthBitmap(SIZEL{2000, 1000}, BMF_8RLE, data.data(), ULONG(data.size()));
+  SURFOBJ* image = handle ? EngLockSurface(handle) : nullptr;
+  if (image == nullptr) {
+    state.SkipWithError("no run-length surface");
+    return;
+  }
+  Bitmap band(kWidth, kBand, BMF_8BPP, 8);
+  RECTL target = {100, 100, 2100, 1100};
+  POINTL from = {0, 0};
+  for (auto _ : state) {
+    EngCopyBits(&band.so, image, nullptr, nullptr, &target, &from);
+    benchmark::DoNotOptimize(band.bits.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 2000 * 1000);
+  EngUnlockSurface(image);
+  EngDeleteSurface(handle);
+}
+BENCHMARK(RunLengthCopy)->Unit(benchmark::kMillisecond);
 
 void TextLine(benchmark::State& state) {
   FONTOBJ* font = EngHostCreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 50, 0);

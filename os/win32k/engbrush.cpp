@@ -6,6 +6,7 @@
 #include "os/win32k/engpal.h"
 #include "os/win32k/engobjhost.h"
 #include "os/win32k/engobjint.h"
+#include "os/win32k/engsurf.h"
 
 namespace engobj {
 
@@ -49,6 +50,36 @@ BrushObject* AsBrush(BRUSHOBJ* pbo) {
 }
 
 const BYTE* HatchRows(ULONG iHatch) { return kHatches[iHatch < HS_DDI_MAX ? iHatch : 0]; }
+
+// The 8 x 8 one-bit image GDI realises a hatch from, for the realisation only.  The hatch
+// lines are 0 bits, which the brush's two-colour translation maps to its entry 0, the
+// foreground; the other pixels are 1 bits, entry 1, the background.
+class HatchImage {
+ public:
+  HatchImage() = default;
+  HatchImage(const HatchImage&) = delete;
+  HatchImage& operator=(const HatchImage&) = delete;
+  ~HatchImage() {
+    if (locked_ != nullptr) EngUnlockSurface(locked_);
+    // A bitmap of our own that nobody else holds: its deletion has nothing to report.
+    if (bitmap_ != nullptr) (void)EngDeleteSurface(bitmap_);
+  }
+  // Null without memory.
+  SURFOBJ* Make(ULONG iHatch) {
+    bitmap_ = EngCreateBitmap(SIZEL{8, 8}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    locked_ = bitmap_ != nullptr ? EngLockSurface(bitmap_) : nullptr;
+    if (locked_ == nullptr) return nullptr;
+    const BYTE* rows = HatchRows(iHatch);
+    for (LONG y = 0; y < 8; ++y) {
+      static_cast<BYTE*>(locked_->pvScan0)[ptrdiff_t(locked_->lDelta) * y] = static_cast<BYTE>(~rows[y]);
+    }
+    return locked_;
+  }
+
+ private:
+  HBITMAP bitmap_ = nullptr;
+  SURFOBJ* locked_ = nullptr;
+};
 
 }  // namespace engobj
 
@@ -122,9 +153,13 @@ PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
     hook = engobj::realizeHook;
   }
   if (hook == nullptr) return nullptr;
-  XLATEOBJ* xlate = brush->kind == engobj::BrushKind::Hatch ? brush->hatchXlate : brush->xlate;
+  const bool hatch = brush->kind == engobj::BrushKind::Hatch;
+  XLATEOBJ* xlate = hatch ? brush->hatchXlate : brush->xlate;
+  engobj::HatchImage hatchImage;
+  SURFOBJ* pattern = hatch ? hatchImage.Make(brush->hatch) : brush->pattern;
+  if (pattern == nullptr) return nullptr;
   brush->realising = true;
-  BOOL ok = hook(pbo, brush->target, brush->pattern, nullptr, xlate, brush->hatch);
+  BOOL ok = hook(pbo, brush->target, pattern, nullptr, xlate, brush->hatch);
   brush->realising = false;
   // Only memory the driver took from us for this brush can become its realisation.
   if (!ok || brush->pending == nullptr) {

@@ -1,11 +1,17 @@
 // The engine's bit-block transfers: ROP4 blits with source, pattern and mask, copies, and
-// stretched copies (nearest pixel; halftoning is left to the printer, so HALFTONE stretches
-// as COLORONCOLOR does).  Run-length-encoded sources are decoded once a call, only the rows
+// stretched copies.  Stretch modes: COLORONCOLOR (and any unknown mode) takes the source pixel
+// under each target pixel's centre; when shrinking, BLACKONWHITE ANDs and WHITEONBLACK ORs the
+// target values of all the source pixels whose start falls on the target pixel (so one-pixel
+// lines survive), and HALFTONE averages them, per byte channel into 8, 24 and 32 bpp (16 bpp
+// takes the nearest pixel), and into 1 and 4 bpp as a grey level dithered with the host's
+// threshold matrix from the halftone origin.  The colour adjustment is not read.  A mask pixel
+// stands for the first source pixel of an area.  Run-length-encoded sources are decoded once a call, only the rows
 // the transfer reads; the pixels their data skips leave the target as it was.
 #include <algorithm>
 #include <new>
 
 #include "os/win32k/engdraw.h"
+#include "os/win32k/enghalftone.h"
 #include "os/win32k/engrast.h"
 #include "os/win32k/engrunlength.h"
 
@@ -139,8 +145,119 @@ bool BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XL
   return true;
 }
 
+// The source pixels [first, end) along one axis that make one target pixel.
+struct SourceSpan {
+  LONG first;
+  LONG end;
+};
+
+// Spans of target pixels [from, to) along an axis: the source s pixels long drawn over d target
+// pixels from start.  Nearest pixel takes the source pixel under each target pixel's centre; an
+// area read when shrinking takes every source pixel whose start falls on the target pixel.
+std::vector<SourceSpan> SourceSpans(LONG from, LONG to, LONG start, int64_t s, int64_t d, bool flip, bool area) {
+  std::vector<SourceSpan> spans(static_cast<size_t>(to - from));
+  for (LONG x = from; x < to; ++x) {
+    int64_t t = x - start;
+    SourceSpan span;
+    if (area && s > d) {
+      span = {static_cast<LONG>(t * s / d), static_cast<LONG>((t + 1) * s / d)};
+    } else {
+      LONG c = static_cast<LONG>((2 * t + 1) * s / (2 * d));
+      span = {c, c + 1};
+    }
+    if (flip) span = {static_cast<LONG>(s - span.end), static_cast<LONG>(s - span.first)};
+    spans[x - from] = span;
+  }
+  return spans;
+}
+
+// How a stretch makes one target pixel of the source pixels under it.
+enum class Combine { Nearest, And, Or, Average, Halftone };
+
+Combine CombineOf(ULONG mode, ULONG targetBpp) {
+  switch (mode) {
+    case BLACKONWHITE:
+      return Combine::And;
+    case WHITEONBLACK:
+      return Combine::Or;
+    case HALFTONE:
+      if (targetBpp == 1 || targetBpp == 4) return Combine::Halftone;
+      // 16-bpp pixels have no byte channels to average: nearest pixel.
+      return targetBpp == 16 ? Combine::Nearest : Combine::Average;
+    default:
+      return Combine::Nearest;
+  }
+}
+
+// Reads the source pixel (x, y) in the target's values, and whether it is set at all (pixels a
+// run-length source skips are not).
+class StretchSource {
+ public:
+  StretchSource(const Target& source, const RunLengthImage* decoded, const ColourMap& colours)
+      : source_(source), decoded_(decoded), colours_(colours) {}
+  bool Read(LONG x, LONG y, ULONG& value) const {
+    if (decoded_ != nullptr) {
+      if (!decoded_->Written(y)[x]) return false;
+      value = colours_.Map(decoded_->Row(y)[x]);
+      return true;
+    }
+    value = colours_.Map(GetPixel(source_.Row(y), x, source_.bpp));
+    return true;
+  }
+
+ private:
+  const Target& source_;
+  const RunLengthImage* decoded_;
+  const ColourMap& colours_;
+};
+
+// One target pixel of the source pixels of the two spans; false when none of them is set.
+// level reads the grey level (0 to 255) of a target value for halftoning.
+template <class Level>
+bool CombinePixels(const StretchSource& source, Combine combine, const SourceSpan& columns, const SourceSpan& rows,
+                   LONG srcLeft, LONG srcTop, Level&& level, ULONG& result) {
+  ULONG value = 0;
+  uint64_t count = 0;
+  ULONG all = ~0u, any = 0;
+  uint64_t sums[4] = {0, 0, 0, 0};
+  for (LONG y = rows.first; y < rows.end; ++y) {
+    for (LONG x = columns.first; x < columns.end; ++x) {
+      if (!source.Read(srcLeft + x, srcTop + y, value)) continue;
+      ++count;
+      all &= value;
+      any |= value;
+      if (combine == Combine::Halftone) {
+        sums[0] += level(value);
+      } else {
+        for (int i = 0; i < 4; ++i) sums[i] += (value >> (8 * i)) & 0xFF;
+      }
+    }
+  }
+  if (count == 0) return false;
+  switch (combine) {
+    case Combine::And:
+      result = all;
+      return true;
+    case Combine::Or:
+      result = any;
+      return true;
+    case Combine::Nearest:
+      result = value;
+      return true;
+    case Combine::Halftone:
+      result = static_cast<ULONG>((sums[0] + count / 2) / count);
+      return true;
+    case Combine::Average:
+      result = 0;
+      for (int i = 0; i < 4; ++i) result |= static_cast<ULONG>((sums[i] + count / 2) / count) << (8 * i);
+      return true;
+  }
+  return false;
+}
+
 bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                XLATEOBJ* pxlo, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask) {
+                XLATEOBJ* pxlo, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                ULONG iMode) {
   Target target, source;
   if (prclDest == nullptr || prclSrc == nullptr || psoSrc == nullptr) return false;
   if (!TargetOf(psoDest, target)) return false;
@@ -173,18 +290,6 @@ bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pc
     TakeSnapshot(source, snap);
     source = snap.view;
   }
-  int64_t dw = dst.right - dst.left, dh = dst.bottom - dst.top;
-  int64_t sw = src.right - src.left, sh = src.bottom - src.top;
-  auto sourceColumn = [&](LONG x) {
-    int64_t t = x - dst.left;
-    LONG s = static_cast<LONG>((2 * t + 1) * sw / (2 * dw));
-    return flipX ? sw - 1 - s : s;
-  };
-  auto sourceRow = [&](LONG y) {
-    int64_t t = y - dst.top;
-    LONG s = static_cast<LONG>((2 * t + 1) * sh / (2 * dh));
-    return flipY ? sh - 1 - s : s;
-  };
   RECTL area = Intersect(dst, target.Bounds());
   if (IsEmpty(area)) return true;
   RunLengthImage decoded;
@@ -192,36 +297,50 @@ bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pc
     if (!decoded.Decode(psoSrc, src.top, src.bottom)) return false;
     source.bpp = decoded.PaletteBits();
   }
-  ColourMap colours(source.bpp, target.bpp, pxlo);
+  const Combine combine = CombineOf(iMode, target.bpp);
+  // Halftoning reads grey levels: the source's own greys when no translation names the
+  // target's colours, else the levels of the target's values.
+  const bool plainGreys = pxlo == nullptr || (pxlo->flXlate & XO_TRIVIAL) != 0;
+  const bool levelsOnly = combine == Combine::Halftone && plainGreys;
+  ColourMap colours(source.bpp, levelsOnly ? 8 : target.bpp, levelsOnly ? nullptr : pxlo);
+  const ULONG largest = (1u << target.bpp) - 1;
+  auto level = [&](ULONG value) { return levelsOnly ? value : value * 255 / largest; };
+  const POINTL htOrg = pptlHTOrg != nullptr ? *pptlHTOrg : POINTL{0, 0};
+  StretchSource reader(source, runLength ? &decoded : nullptr, colours);
   // Where a mask or the run-length data leaves a pixel unset, the target keeps its own.
   const bool keepsTarget = masked || runLength;
   RowPainter painter(target, keepsTarget ? 0xAACC : 0xCCCC, nullptr);
+  const int64_t dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+  const int64_t sw = src.right - src.left, sh = src.bottom - src.top;
+  const bool areas = combine != Combine::Nearest;
   std::vector<ULONG> pixels(static_cast<size_t>(area.right - area.left));
   std::vector<BYTE> maskBits((pixels.size() + 7) / 8 + 1);
+  auto clearBit = [&](size_t i) { maskBits[i >> 3] &= static_cast<BYTE>(~(0x80 >> (i & 7))); };
   for (const RECTL& r : engobj::ClipRectangles(pco, area)) {
-    std::vector<LONG> columns(static_cast<size_t>(r.right - r.left));
-    for (LONG x = r.left; x < r.right; ++x) columns[x - r.left] = sourceColumn(x);
+    std::vector<SourceSpan> columns = SourceSpans(r.left, r.right, dst.left, sw, dw, flipX, areas);
+    std::vector<SourceSpan> rows = SourceSpans(r.top, r.bottom, dst.top, sh, dh, flipY, areas);
     for (LONG y = r.top; y < r.bottom; ++y) {
-      LONG sy = sourceRow(y);
+      const SourceSpan& rowSpan = rows[y - r.top];
       if (keepsTarget) std::fill(maskBits.begin(), maskBits.end(), BYTE{0xFF});
-      if (runLength) {
-        const BYTE* row = decoded.Row(src.top + sy);
-        const BYTE* written = decoded.Written(src.top + sy);
-        for (size_t i = 0; i < columns.size(); ++i) {
-          LONG sx = src.left + columns[i];
-          pixels[i] = colours.Map(row[sx]);
-          if (!written[sx]) maskBits[i >> 3] &= static_cast<BYTE>(~(0x80 >> (i & 7)));
+      for (size_t i = 0; i < columns.size(); ++i) {
+        ULONG value = 0;
+        bool set = areas ? CombinePixels(reader, combine, columns[i], rowSpan, src.left, src.top, level, value)
+                         : reader.Read(src.left + columns[i].first, src.top + rowSpan.first, value);
+        if (!set) {
+          clearBit(i);
+          continue;
         }
-      } else {
-        const BYTE* row = source.Row(src.top + sy);
-        for (size_t i = 0; i < columns.size(); ++i) {
-          pixels[i] = colours.Map(GetPixel(row, src.left + columns[i], source.bpp));
+        if (combine == Combine::Halftone) {
+          LONG x = r.left + static_cast<LONG>(i);
+          value = HalftonePixel(value, target.bpp, HalftoneThreshold(x, y, htOrg.x, htOrg.y));
         }
+        pixels[i] = value;
       }
       if (masked) {
-        const BYTE* maskRow = mask.Row(maskAt.y + sy);
+        // A mask pixel stands for its source pixel: the first of a shrunk area.
+        const BYTE* maskRow = mask.Row(maskAt.y + rowSpan.first);
         for (size_t i = 0; i < columns.size(); ++i) {
-          if (!GetPixel(maskRow, maskAt.x + columns[i], 1)) maskBits[i >> 3] &= static_cast<BYTE>(~(0x80 >> (i & 7)));
+          if (!GetPixel(maskRow, maskAt.x + columns[i].first, 1)) clearBit(i);
         }
       }
       painter.Paint(y, r.left, r.right, pixels.data(), keepsTarget ? maskBits.data() : nullptr, 0);
@@ -250,9 +369,10 @@ BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
 }
 
 BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                   XLATEOBJ* pxlo, COLORADJUSTMENT*, POINTL*, RECTL* prclDest, RECTL* prclSrc,
-                   POINTL* pptlMask, ULONG) {
+                   XLATEOBJ* pxlo, COLORADJUSTMENT*, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                   POINTL* pptlMask, ULONG iMode) {
   return engrast::Guarded([&] {
-    return engrast::StretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, prclDest, prclSrc, pptlMask);
+    return engrast::StretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                               iMode);
   });
 }

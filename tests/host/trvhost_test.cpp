@@ -262,13 +262,13 @@ TEST_F(TrvHostTest, PathsBitmapsAndTextPlayThroughTheDrawingEntries) {
 }
 
 // The PNG's pixels as a run-length DIB of 256 or 16 colours reach the printer as raster images,
-// at their size and stretched.
+// at their size and stretched in the halftone mode.
 TEST_F(TrvHostTest, RunLengthBitmapsPlayAsRasterImages) {
   const std::string png = std::string(TRV_FIXTURES) + "/host/swatch8x6.png";
   for (const char* depth : {"8", "4"}) {
     const std::string script = std::string("start-doc name=Rle\nstart-page\n") + "bitmap file=\"" + png +
                                "\" x=200 y=500 rle=" + depth + "\nbitmap file=\"" + png +
-                               "\" x=300 y=500 w=80 h=60 rle=" + depth + "\nsend-page\nend-doc\n";
+                               "\" x=300 y=500 w=80 h=60 mode=halftone rle=" + depth + "\nsend-page\nend-doc\n";
     HostRun run = Play(script);
     EXPECT_EQ(run.status, 0) << depth << run.stderrText;
     EXPECT_TRUE(run.stderrText.empty()) << run.stderrText;
@@ -286,6 +286,7 @@ TEST_F(TrvHostTest, UnusableDrawingInputIsReportedWithItsLine) {
       {"text \"x\" x=0 y=0 font=\"/nonexistent.ttf\"", "cannot use the font"},
       {"path points=\"0,0 9,9\" pen=0 clip=\"1,2\"", "clip="},
       {"bitmap file=\"/nonexistent.png\" x=0 y=0 rle=5", "rle= takes 4 or 8"},
+      {"bitmap file=\"/nonexistent.png\" x=0 y=0 mode=smooth", "mode= takes"},
   };
   for (const Case& c : cases) {
     HostRun run = Play(std::string("start-doc\nstart-page\n") + c.command + "\nsend-page\nend-doc\n");

@@ -236,11 +236,33 @@ bool MakeRunLengthSource(SURFOBJ* surface, const SURFOBJ* pixels, ULONG bitsPerI
   return true;
 }
 
+// The stretch mode a bitmap line names; COLORONCOLOR when it names none.
+bool StretchModeOf(const ScriptValue& value, ULONG* mode) {
+  if (!value.present) return true;
+  const struct {
+    const char* name;
+    ULONG mode;
+  } modes[] = {{"blackonwhite", BLACKONWHITE}, {"whiteonblack", WHITEONBLACK}, {"coloroncolor", COLORONCOLOR},
+               {"halftone", HALFTONE}};
+  for (const auto& m : modes) {
+    if (value.text == m.name) {
+      *mode = m.mode;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, std::string* message,
                 const char** call) {
   const ScriptValue& rle = command.Value("rle");
   if (rle.present && rle.integer != 4 && rle.integer != 8) {
     *message = "rle= takes 4 or 8";
+    return false;
+  }
+  ULONG mode = COLORONCOLOR;
+  if (!StretchModeOf(command.Value("mode"), &mode)) {
+    *message = "mode= takes blackonwhite, whiteonblack, coloroncolor or halftone";
     return false;
   }
   BitmapOwner png;
@@ -267,8 +289,9 @@ bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& com
   }
   RECTL sourceRect = {0, 0, size.cx, size.cy};
   *call = "DrvStretchBlt";
-  return e.stretchBlt(surface, source, nullptr, clip.p, xlate.p, nullptr, nullptr, &target, &sourceRect, nullptr,
-                      COLORONCOLOR) != FALSE;
+  POINTL halftoneOrigin = {0, 0};
+  return e.stretchBlt(surface, source, nullptr, clip.p, xlate.p, nullptr, &halftoneOrigin, &target, &sourceRect,
+                      nullptr, mode) != FALSE;
 }
 
 bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, std::string* message,

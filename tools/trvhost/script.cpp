@@ -282,6 +282,7 @@ const std::vector<CommandSpec>& CommandTable() {
         {"w", ParamType::kInteger, false, 1, 32767},
         {"h", ParamType::kInteger, false, 1, 32767},
         {"rle", ParamType::kInteger, false, 4, 8},
+        {"mode", ParamType::kText, false, 0, 0},
         {"clip", ParamType::kText, false, 0, 0}},
        true},
       {"text",
