@@ -7,6 +7,7 @@
 
 #include "engine/core/bytebuf.h"
 #include "engine/core/persist.h"
+#include "engine/fonts/cmaplookup.h"
 #include "engine/fonts/fontsource.h"
 
 #include <vector>
@@ -57,6 +58,18 @@ struct GGlyphOutlineRequest {
   int32_t first = 0;
   int32_t second = 0;
   const GFontInfo* fontInfo = nullptr;
+};
+
+// What preparing a glyph for download asks for.
+struct GGlyphPrepareRequest {
+  GFontSource source = nullptr;
+  uint16_t glyph = 0;
+  uint16_t code = 0;
+  int32_t outline = 0;
+  uint32_t encoding = 0;
+  const GFontInfo* fontInfo = nullptr;
+  // Set for the components of a composite glyph, which are never asked for outlines.
+  int32_t component = 0;
 };
 
 // A value read from the font once and then remembered.
@@ -110,6 +123,8 @@ class GTTFontFileImp : public MPersistentObject {
   virtual uint32_t GetGlyphData(GFontSource source, int32_t cache, uint16_t glyph, GByteBuffer** out);
   // The glyph program's offset in "glyf", 0 on failure.
   virtual uint32_t GetGlyphOffset(GFontSource source, uint16_t glyph);
+  // The subtable of the "cmap" bytes (`length` of them) preferred for the text encoding.
+  virtual void SelectCmapSubtable(const uint8_t* cmap, uint32_t length, uint32_t encoding, GCmapChoice* out);
 
   // The file's lock: failures are reported and the work goes on.
   void Lock();
@@ -134,6 +149,17 @@ class GTTFontFileImp : public MPersistentObject {
   int GetTypoDescender(GFontSource source, int16_t* descender);
   int GetHorizontalMetrics(GFontSource source, uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
   int GetVerticalMetrics(GFontSource source, uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
+
+  // The glyph of a character code in a text encoding (0 for none), in its vertical form when
+  // `vertical` is set.
+  uint16_t MapCodeToGlyph(GFontSource source, int32_t vertical, uint32_t code, uint32_t encoding);
+  // Reads the glyph's program, and its components', into the glyph cache, and its outline when
+  // asked; 1, or 0 when something cannot be read.
+  int PrepareGlyph(const GGlyphPrepareRequest& request);
+  // Holds the tables a download needs in the table cache and prepares glyph 0 (and, for
+  // Shift-JIS text, the glyph of 0xA5); runs once per file.
+  int Preload(GFontSource source, uint32_t encoding);
+  int IsPreloaded() const { return preloaded_; }
 
   // Cache access; the caches are made on first use and every put raises the revision.
   void CacheTable(uint32_t index, GByteBuffer* buffer);
@@ -173,6 +199,12 @@ class GTTFontFileImp : public MPersistentObject {
   bool LocaFormat(GFontSource source, uint8_t* format);
   // This glyph's and the next glyph's offsets in "glyf".
   bool GlyphRange(GFontSource source, uint16_t glyph, uint32_t* start, uint32_t* end);
+  // The glyph of the code through "cmap", before any vertical form.
+  uint16_t MapThroughCmap(GFontSource source, uint32_t code, uint32_t encoding);
+  uint16_t VerticalForm(GFontSource source, uint16_t glyph);
+  // Prepares the glyph and its components; `ancestors` holds the composites above it.
+  int PrepareGlyphAt(const GGlyphPrepareRequest& request, uint16_t* ancestors, uint32_t depth, uint32_t depthLimit);
+  uint32_t ComponentDepthLimit(GFontSource source);
   int Metrics(GFontSource source, GRememberedValue<uint16_t>& count, uint32_t header, uint32_t metrics,
               uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
   template <class Stream>
@@ -193,6 +225,7 @@ class GTTFontFileImp : public MPersistentObject {
   GRememberedValue<uint16_t> horizontalMetricCount_;
   GRememberedValue<uint16_t> verticalMetricCount_;
   int16_t poolReferences_ = 0;
+  int32_t preloaded_ = 0;
   GTTTableCache* tableCache_ = nullptr;
   GGlyphCache* glyphCache_ = nullptr;
 };
@@ -239,6 +272,9 @@ class GTTFontFile : public MPersistentObject {
   int GetTypoDescender(GFontSource source, int16_t* descender);
   int GetHorizontalMetrics(GFontSource source, uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
   int GetVerticalMetrics(GFontSource source, uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
+  uint16_t MapCodeToGlyph(GFontSource source, int32_t vertical, uint32_t code, uint32_t encoding);
+  int PrepareGlyph(const GGlyphPrepareRequest& request);
+  int Preload(GFontSource source, uint32_t encoding);
   // Records that the owner used the file and has the pool keep it for the owner's next save.
   void MarkUsedBy(uint32_t owner);
 
