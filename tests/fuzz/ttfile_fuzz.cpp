@@ -1,5 +1,7 @@
 // Any byte string opened as a TrueType font: validity, every table, every glyph program, the
-// metrics and the font box, with the table cache on or off (the first byte chooses).
+// metrics and the font box, with the table cache on or off (the first byte chooses); codes
+// mapped to glyphs in every encoding, with and without vertical forms, glyphs prepared, and
+// the file preloaded.
 #include "tests/fonts/memoryfontfile.h"
 
 #include <cstddef>
@@ -30,6 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int16_t bearing = 0;
     (void)file.GetHorizontalMetrics(nullptr, static_cast<uint16_t>(glyph), &advance, &bearing);
     (void)file.GetVerticalMetrics(nullptr, static_cast<uint16_t>(glyph), &advance, &bearing);
+    GGlyphPrepareRequest request;
+    request.glyph = static_cast<uint16_t>(glyph);
+    request.code = static_cast<uint16_t>(glyph);
+    request.outline = data[0] & 8;
+    request.encoding = 16;
+    (void)file.PrepareGlyph(request);
   }
+  static const uint32_t kCodes[] = {0x20, 0x41, 0xA5, 0xFF, 0x100, 0x8140, 0x4E00, 0xF041, 0xFFFF};
+  for (uint32_t encoding = 1; encoding <= 24; ++encoding) {
+    for (uint32_t code : kCodes) {
+      (void)file.MapCodeToGlyph(nullptr, 0, code, encoding);
+      (void)file.MapCodeToGlyph(nullptr, 1, code, encoding);
+    }
+  }
+  (void)file.Preload(nullptr, (data[0] & 16) ? 17 : 16);
   return 0;
 }
