@@ -2,6 +2,7 @@
 #include "winnt/devntesc.h"
 
 #include "engine/core/escrec.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <cstring>
 
@@ -16,23 +17,15 @@ constexpr uint32_t kQueryPostScriptFull = 15;
 }  // namespace
 
 bool ReadEscapeWord16(const void* in, uint32_t cjIn, uint16_t* value) {
-  if (!in || cjIn < 2) return false;
-  const uint8_t* bytes = static_cast<const uint8_t*>(in);
-  *value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-  return true;
+  return in && byteorder::ReadLittle16(static_cast<const uint8_t*>(in), cjIn, 0, value);
 }
 
 bool ReadEscapeWord32(const void* in, uint32_t cjIn, uint32_t* value) {
-  if (!in || cjIn < 4) return false;
-  const uint8_t* bytes = static_cast<const uint8_t*>(in);
-  *value = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-  return true;
+  return in && byteorder::ReadLittle32(static_cast<const uint8_t*>(in), cjIn, 0, value);
 }
 
 void WriteEscapeWord32(uint32_t value, void* out) {
-  uint8_t* bytes = static_cast<uint8_t*>(out);
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  byteorder::StoreLittle32(static_cast<uint8_t*>(out), value);
 }
 
 int32_t NameEscapeKey(uint32_t code) {

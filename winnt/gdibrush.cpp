@@ -8,6 +8,7 @@
 #include "engine/graphics/hatch.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/rastpaint.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <cstring>
 #include <new>
@@ -19,16 +20,12 @@ namespace {
 constexpr uint32_t kRecordOverhead = 31;
 constexpr ULONG kWhite = 0x00FFFFFF;
 
-uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-void Write16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void Write32(uint8_t* p, uint32_t v) {
-  Write16(p, v);
-  Write16(p + 2, v >> 16);
-}
+using byteorder::LoadLittle16;
+using byteorder::LoadLittle32;
+using byteorder::StoreLittle32;
+
+// Record fields of 16 bits hold the low half of what is stored in them.
+void StoreLow16(uint8_t* p, uint32_t v) { byteorder::StoreLittle16(p, static_cast<uint16_t>(v)); }
 
 uint16_t PatternBitsPerPixel(ULONG format) {
   switch (format) {
@@ -61,9 +58,9 @@ GRGBColor RGBOf(ULONG color) {
 uint64_t PaddedRow(uint32_t width, uint32_t bitsPerPixel) { return ((uint64_t(width) * bitsPerPixel + 31) / 32) * 4; }
 
 GPaint* PatternPaint(const uint8_t* record, uint32_t size, uint16_t count) {
-  const uint16_t bpp = Read16(record + 12);
-  const uint16_t height = Read16(record + 14);
-  const uint16_t width = Read16(record + 16);
+  const uint16_t bpp = LoadLittle16(record + 12);
+  const uint16_t height = LoadLittle16(record + 14);
+  const uint16_t width = LoadLittle16(record + 16);
   // The 16-bit field cannot carry a pattern of 64 KiB or more; the allocation size can.
   const uint32_t bitsBytes = size - kRecordOverhead - 4u * count;
   if (bpp == 0 || width == 0 || height == 0 || width > 0x7FFF || height > 0x7FFF) return nullptr;
@@ -80,7 +77,7 @@ GPaint* PatternPaint(const uint8_t* record, uint32_t size, uint16_t count) {
       return nullptr;
     }
     for (uint16_t i = 0; i < count; ++i) {
-      palette->Append(new GRGBColor(RGBOf(Read32(record + kRealizedBrushHeader + 4u * i))));
+      palette->Append(new GRGBColor(RGBOf(LoadLittle32(record + kRealizedBrushHeader + 4u * i))));
     }
   }
   GBitmapDescription description;
@@ -92,7 +89,7 @@ GPaint* PatternPaint(const uint8_t* record, uint32_t size, uint16_t count) {
   description.bitsPerPlane = uint8_t(bpp);
   description.planes = 1;
   description.palette = palette;
-  description.bottomUp = Read32(record + 20) ? 1 : 0;
+  description.bottomUp = LoadLittle32(record + 20) ? 1 : 0;
   GBitmap bitmap(description);
   if (bitmap.IsNull()) return nullptr;
   GRasterPaint* paint = new (std::nothrow) GRasterPaint(bitmap, 0, 0);
@@ -122,39 +119,39 @@ BOOL RealizeGdiBrush(BRUSHOBJ* brush, SURFOBJ* pattern, XLATEOBJ* translation, U
   if (size == 0) return FALSE;
   uint8_t* record = static_cast<uint8_t*>(BRUSHOBJ_pvAllocRbrush(brush, size));
   if (!record) return FALSE;
-  Write32(record, kRealizedBrushSignature);
-  Write32(record + 4, size);
-  Write16(record + 8, count);
+  StoreLittle32(record, kRealizedBrushSignature);
+  StoreLittle32(record + 4, size);
+  StoreLow16(record + 8, count);
   for (uint32_t i = 0; i < count; ++i) {
     ULONG colour = translation->pulXlate ? translation->pulXlate[i] : XLATEOBJ_iXlate(translation, i);
-    Write32(record + kRealizedBrushHeader + 4 * i, colour);
+    StoreLittle32(record + kRealizedBrushHeader + 4 * i, colour);
   }
   if (isHatch) {
-    Write16(record + 10, hatch);
-    Write16(record + 12, 1);
+    StoreLow16(record + 10, hatch);
+    StoreLow16(record + 12, 1);
   } else {
-    Write16(record + 10, kRealizedBrushPattern);
-    Write16(record + 12, PatternBitsPerPixel(pattern->iBitmapFormat));
-    Write16(record + 14, uint32_t(pattern->sizlBitmap.cy));
-    Write16(record + 16, uint32_t(pattern->sizlBitmap.cx));
-    Write16(record + 18, bitsBytes & 0xFFFF);
-    Write32(record + 20, (pattern->fjBitmap & BMF_TOPDOWN) ? 0 : 1);
+    StoreLow16(record + 10, kRealizedBrushPattern);
+    StoreLow16(record + 12, PatternBitsPerPixel(pattern->iBitmapFormat));
+    StoreLow16(record + 14, uint32_t(pattern->sizlBitmap.cy));
+    StoreLow16(record + 16, uint32_t(pattern->sizlBitmap.cx));
+    StoreLow16(record + 18, bitsBytes & 0xFFFF);
+    StoreLittle32(record + 20, (pattern->fjBitmap & BMF_TOPDOWN) ? 0 : 1);
     if (bitsBytes) std::memcpy(record + kRealizedBrushHeader + 4 * count, pattern->pvBits, bitsBytes);
   }
-  Write32(record + size - 4, kRealizedBrushSignature);
+  StoreLittle32(record + size - 4, kRealizedBrushSignature);
   return TRUE;
 }
 
 GPaint* RealizedBrushToPaint(const void* data) {
   const uint8_t* record = static_cast<const uint8_t*>(data);
-  if (!record || Read32(record) != kRealizedBrushSignature) return nullptr;
-  const uint32_t size = Read32(record + 4);
-  const uint16_t count = Read16(record + 8);
-  if (size < RealizedBrushSize(0, count) || Read32(record + size - 4) != kRealizedBrushSignature) return nullptr;
-  const uint16_t kind = Read16(record + 10);
+  if (!record || LoadLittle32(record) != kRealizedBrushSignature) return nullptr;
+  const uint32_t size = LoadLittle32(record + 4);
+  const uint16_t count = LoadLittle16(record + 8);
+  if (size < RealizedBrushSize(0, count) || LoadLittle32(record + size - 4) != kRealizedBrushSignature) return nullptr;
+  const uint16_t kind = LoadLittle16(record + 10);
   if (kind == kRealizedBrushPattern) return PatternPaint(record, size, count);
-  GRGBColor fore = count > 0 ? RGBOf(Read32(record + kRealizedBrushHeader)) : GRGBColor(0, 0, 0, 255);
-  GRGBColor back = count > 1 ? RGBOf(Read32(record + kRealizedBrushHeader + 4)) : GRGBColor(255, 255, 255, 255);
+  GRGBColor fore = count > 0 ? RGBOf(LoadLittle32(record + kRealizedBrushHeader)) : GRGBColor(0, 0, 0, 255);
+  GRGBColor back = count > 1 ? RGBOf(LoadLittle32(record + kRealizedBrushHeader + 4)) : GRGBColor(255, 255, 255, 255);
   GHatchPattern hatch(HatchStyle(kind), fore, back);
   if (hatch.IsNull()) return nullptr;
   GRasterPaint* paint = new (std::nothrow) GRasterPaint(hatch, 0, 0);

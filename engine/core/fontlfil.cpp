@@ -1,20 +1,17 @@
 // Reading the font-list files of the printer's mass-storage devices.
 #include "engine/core/fontlfil.h"
 
+#include "os/kit/rwbyteorder.h"
+
 #include <cstring>
 
 namespace {
 
-uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+using byteorder::LoadLittle16;
+using byteorder::LoadLittle32;
 
-uint32_t readU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// Whether [offset, offset + length) lies inside the file; the sum is taken in 64 bits, so no
-// offset from the file can wrap around.
-bool inside(uint64_t offset, uint64_t length, size_t size) { return offset + length <= size; }
+// Whether [offset, offset + length) lies inside the file.
+bool inside(uint64_t offset, uint64_t length, size_t size) { return byteorder::Fits(size, offset, length); }
 
 // A string of `length` stored bytes that must hold its NUL; the text runs to the first NUL.
 bool readString(const uint8_t* data, size_t size, uint64_t offset, uint16_t length, RWCString* text) {
@@ -42,27 +39,27 @@ constexpr size_t kFirstCode = 26;
 bool readRecord(const uint8_t* data, size_t size, uint32_t offset, GFontListRecord* record) {
   if (!inside(offset, kFontListRecordSize, size)) return false;
   const uint8_t* bytes = data + offset;
-  const uint16_t codeCount = readU16(bytes + kCodeCount);
+  const uint16_t codeCount = LoadLittle16(bytes + kCodeCount);
   if (codeCount == 0 || codeCount > kFontListMaxSymbolSets) return false;
   const size_t length = kFontListRecordSize + 2u * (codeCount - 1u);
   if (!inside(offset, length, size)) return false;
-  if (!readString(data, size, uint64_t(offset) + readU32(bytes + kNameOffset), readU16(bytes + kNameLength),
+  if (!readString(data, size, uint64_t(offset) + LoadLittle32(bytes + kNameOffset), LoadLittle16(bytes + kNameLength),
                   &record->name))
     return false;
-  if (!readString(data, size, uint64_t(offset) + readU32(bytes + kSelectOffset), readU16(bytes + kSelectLength),
+  if (!readString(data, size, uint64_t(offset) + LoadLittle32(bytes + kSelectOffset), LoadLittle16(bytes + kSelectLength),
                   &record->selectString))
     return false;
   record->bytes = bytes;
   record->length = length;
-  record->typeface = readU16(bytes + kTypeface);
-  record->style = static_cast<int16_t>(readU16(bytes + kStyle));
+  record->typeface = LoadLittle16(bytes + kTypeface);
+  record->style = static_cast<int16_t>(LoadLittle16(bytes + kStyle));
   record->flags = static_cast<int8_t>(bytes[kFlags]);
   record->format = bytes[kFormat];
-  record->height = static_cast<int16_t>(readU16(bytes + kHeight));
+  record->height = static_cast<int16_t>(LoadLittle16(bytes + kHeight));
   record->symbolSetCodes.clear();
-  record->symbolSetCodes.push_back(readU16(bytes + kFirstCode));
+  record->symbolSetCodes.push_back(LoadLittle16(bytes + kFirstCode));
   for (uint16_t i = 1; i < codeCount; ++i)
-    record->symbolSetCodes.push_back(readU16(bytes + kFontListRecordSize + 2u * (i - 1u)));
+    record->symbolSetCodes.push_back(LoadLittle16(bytes + kFontListRecordSize + 2u * (i - 1u)));
   return true;
 }
 
@@ -70,12 +67,12 @@ bool readRecord(const uint8_t* data, size_t size, uint32_t offset, GFontListReco
 
 GFontListResult ReadFontListHeader(const uint8_t* data, size_t size, GFontListHeader* header) {
   if (!data || size < kFontListMinimumSize) return GFontListResult::tooShort;
-  const uint32_t headerLength = readU32(data + kFontListHeaderLengthOffset);
+  const uint32_t headerLength = LoadLittle32(data + kFontListHeaderLengthOffset);
   if (headerLength > size || headerLength < kFontListOffsetTableOffset) return GFontListResult::damagedHeader;
-  const uint32_t recordCount = readU32(data + kFontListRecordCountOffset);
+  const uint32_t recordCount = LoadLittle32(data + kFontListRecordCountOffset);
   if (recordCount > (headerLength - kFontListOffsetTableOffset) / 4) return GFontListResult::damagedHeader;
   header->headerLength = headerLength;
-  header->timeStamp = readU32(data + kFontListTimeStampOffset);
+  header->timeStamp = LoadLittle32(data + kFontListTimeStampOffset);
   header->recordCount = recordCount;
   return GFontListResult::read;
 }
@@ -88,7 +85,7 @@ GFontListResult ReadFontListFile(const uint8_t* data, size_t size, GFontListHead
   if (header) *header = fields;
   GFontListRecord record;
   for (uint32_t i = 0; i < fields.recordCount; ++i) {
-    const uint32_t offset = readU32(data + kFontListOffsetTableOffset + 4u * i);
+    const uint32_t offset = LoadLittle32(data + kFontListOffsetTableOffset + 4u * i);
     if (readRecord(data, size, offset, &record)) visit(record);
   }
   return GFontListResult::read;

@@ -2,6 +2,8 @@
 // driver's private part, 1172 bytes, little-endian.  Offsets are from the buffer's start.
 #pragma once
 
+#include "os/kit/rwbyteorder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,18 +82,10 @@ constexpr uint32_t kICMIntentBit = 0x01000000;
 constexpr int16_t kFormSource = 15;  // dmDefaultSource: the tray follows the form
 constexpr int32_t kCustomMedia = 0x4000;
 
-inline uint16_t Get16(const uint8_t* b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+inline uint16_t Get16(const uint8_t* b, size_t at) { return byteorder::LoadLittle16(b + at); }
 inline int16_t GetS16(const uint8_t* b, size_t at) { return static_cast<int16_t>(Get16(b, at)); }
-inline uint32_t Get32(const uint8_t* b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-         static_cast<uint32_t>(b[at + 3]) << 24;
-}
-inline void Put16(uint8_t* b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-inline void Put32(uint8_t* b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+inline uint32_t Get32(const uint8_t* b, size_t at) { return byteorder::LoadLittle32(b + at); }
+inline void Put16(uint8_t* b, size_t at, uint32_t v) { byteorder::StoreLittle16(b + at, static_cast<uint16_t>(v)); }
+inline void Put32(uint8_t* b, size_t at, uint32_t v) { byteorder::StoreLittle32(b + at, v); }
 
 }  // namespace devmode

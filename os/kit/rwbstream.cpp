@@ -1,16 +1,13 @@
 // Binary and endian virtual streams.
 #include "os/kit/rwbstream.h"
 
+#include "os/kit/rwbyteorder.h"
+
 #include <cstring>
 
 namespace {
 
 const unsigned char kEndianSizes[5] = {2, 4, 4, 2, 4};
-
-uint16_t swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
-uint32_t swap32(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
 
 }  // namespace
 
@@ -28,20 +25,22 @@ void RWbostream::putChar(char c) { write(&c, 1); }
 void RWbostream::putChars(const char* p, size_t n) { write(p, n); }
 
 void RWbostream::putUInt16(uint16_t v) {
-  unsigned char b[2];
-  if (order_ == RWByteOrder::big) v = swap16(v);
-  b[0] = static_cast<unsigned char>(v);
-  b[1] = static_cast<unsigned char>(v >> 8);
+  uint8_t b[2];
+  if (order_ == RWByteOrder::big) {
+    byteorder::StoreBig16(b, v);
+  } else {
+    byteorder::StoreLittle16(b, v);
+  }
   write(b, 2);
 }
 
 void RWbostream::putUInt32(uint32_t v) {
-  unsigned char b[4];
-  if (order_ == RWByteOrder::big) v = swap32(v);
-  b[0] = static_cast<unsigned char>(v);
-  b[1] = static_cast<unsigned char>(v >> 8);
-  b[2] = static_cast<unsigned char>(v >> 16);
-  b[3] = static_cast<unsigned char>(v >> 24);
+  uint8_t b[4];
+  if (order_ == RWByteOrder::big) {
+    byteorder::StoreBig32(b, v);
+  } else {
+    byteorder::StoreLittle32(b, v);
+  }
   write(b, 4);
 }
 
@@ -103,18 +102,15 @@ char RWbistream::getChar() {
 bool RWbistream::getChars(char* p, size_t n) { return n == 0 || read(p, n); }
 
 uint16_t RWbistream::getUInt16() {
-  unsigned char b[2];
+  uint8_t b[2];
   if (!read(b, 2)) return 0;
-  uint16_t v = static_cast<uint16_t>(b[0] | (b[1] << 8));
-  return order_ == RWByteOrder::big ? swap16(v) : v;
+  return order_ == RWByteOrder::big ? byteorder::LoadBig16(b) : byteorder::LoadLittle16(b);
 }
 
 uint32_t RWbistream::getUInt32() {
-  unsigned char b[4];
+  uint8_t b[4];
   if (!read(b, 4)) return 0;
-  uint32_t v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-               (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  return order_ == RWByteOrder::big ? swap32(v) : v;
+  return order_ == RWByteOrder::big ? byteorder::LoadBig32(b) : byteorder::LoadLittle32(b);
 }
 
 float RWbistream::getFloat() {

@@ -1,6 +1,8 @@
 // The kit file over the C library's files.
 #include "os/kit/rwfile.h"
 
+#include "os/kit/rwbyteorder.h"
+
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,9 +65,9 @@ bool RWFile::Read(char& v) { return readRaw(&v, 1); }
 bool RWFile::Read(unsigned char& v) { return readRaw(&v, 1); }
 
 bool RWFile::Read(uint16_t& v) {
-  unsigned char b[2];
+  uint8_t b[2];
   bool ok = readRaw(b, 2);
-  v = static_cast<uint16_t>(b[0] | (b[1] << 8));
+  v = byteorder::LoadLittle16(b);
   return ok;
 }
 
@@ -77,10 +79,9 @@ bool RWFile::Read(int16_t& v) {
 }
 
 bool RWFile::Read(uint32_t& v) {
-  unsigned char b[4];
+  uint8_t b[4];
   bool ok = readRaw(b, 4);
-  v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-      (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  v = byteorder::LoadLittle32(b);
   return ok;
 }
 
@@ -123,15 +124,16 @@ bool RWFile::Write(char v) { return writeRaw(&v, 1); }
 bool RWFile::Write(unsigned char v) { return writeRaw(&v, 1); }
 
 bool RWFile::Write(uint16_t v) {
-  unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+  uint8_t b[2];
+  byteorder::StoreLittle16(b, v);
   return writeRaw(b, 2);
 }
 
 bool RWFile::Write(int16_t v) { return Write(static_cast<uint16_t>(v)); }
 
 bool RWFile::Write(uint32_t v) {
-  unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                        static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+  uint8_t b[4];
+  byteorder::StoreLittle32(b, v);
   return writeRaw(b, 4);
 }
 

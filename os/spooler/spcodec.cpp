@@ -2,6 +2,8 @@
 // remain before anything is allocated or copied.
 #include "os/spooler/spcodec.h"
 
+#include "os/kit/rwbyteorder.h"
+
 #include <cstring>
 #include <zlib.h>
 
@@ -14,9 +16,7 @@ constexpr uint32_t kVersionWithoutPublishing = 1;
 
 class Writer {
  public:
-  void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
+  void U32(uint32_t v) { byteorder::AppendLittle32(bytes_, v); }
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
   void Raw(const void* p, size_t n) {
     const uint8_t* b = static_cast<const uint8_t*>(p);
@@ -24,10 +24,7 @@ class Writer {
   }
   void Name(const std::u16string& s) {
     U32(static_cast<uint32_t>(s.size()));
-    for (char16_t c : s) {
-      bytes_.push_back(static_cast<uint8_t>(c & 0xFF));
-      bytes_.push_back(static_cast<uint8_t>(c >> 8));
-    }
+    for (char16_t c : s) byteorder::AppendLittle16(bytes_, static_cast<uint16_t>(c));
   }
   void Blob(const std::vector<uint8_t>& data) {
     U32(static_cast<uint32_t>(data.size()));
@@ -43,9 +40,7 @@ class Reader {
  public:
   Reader(const uint8_t* p, size_t n) : p_(p), left_(n) {}
   bool U32(uint32_t& v) {
-    if (left_ < 4) return false;
-    v = static_cast<uint32_t>(p_[0]) | (static_cast<uint32_t>(p_[1]) << 8) |
-        (static_cast<uint32_t>(p_[2]) << 16) | (static_cast<uint32_t>(p_[3]) << 24);
+    if (!byteorder::ReadLittle32(p_, left_, 0, &v)) return false;
     Skip(4);
     return true;
   }
@@ -59,7 +54,7 @@ class Reader {
     uint32_t units;
     if (!U32(units) || units > kMaxStoreNameUnits || left_ / 2 < units) return false;
     s.resize(units);
-    for (uint32_t i = 0; i < units; ++i) s[i] = static_cast<char16_t>(p_[2 * i] | (p_[2 * i + 1] << 8));
+    for (uint32_t i = 0; i < units; ++i) s[i] = static_cast<char16_t>(byteorder::LoadLittle16(p_ + 2 * i));
     Skip(2 * static_cast<size_t>(units));
     return true;
   }
