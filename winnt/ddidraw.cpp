@@ -7,11 +7,11 @@
 
 #include "os/win32k/engdraw.h"
 #include "os/win32k/engsurf.h"
-#include "winnt/ddiclassify.h"
 #include "winnt/ddidrawclip.h"
 #include "winnt/ddidrawband.h"
 #include "winnt/ddidrawroute.h"
 #include "winnt/ddierror.h"
+#include "winnt/ddiguard.h"
 #include "winnt/devicent.h"
 
 namespace {
@@ -29,93 +29,72 @@ bool TakesNoComplexClip(GDeviceNT* device, CLIPOBJ* pco) {
 
 BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                 BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
-  BOOL result = FALSE;
-  try {
-    GDeviceNT* device = DeviceOfSurface(pso);
-    if (!device) return result;
-    result = TRUE;
-    SURFOBJ* callerSurface = pso;
-    DdiRoute route = ClassifyDdiCall(device, &pso, KindText);
+  SURFOBJ* callerSurface = pso;
+  return GuardedDeviceEntry<BOOL>(pso, KindText, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route,
+                                                                  BOOL& result) {
     if (route == RouteDevice) {
-      return device->TextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+      result = device.TextOut(surface, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+      return;
     }
-    if (route == RouteSkip) return result;
-    TextBlackScope black(device->IsTextBlack(), pboFore);
+    if (route == RouteSkip) return;
+    TextBlackScope black(device.IsTextBlack(), pboFore);
     if (route == RouteEngine) {
-      result = EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+      result = EngTextOut(surface, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
     } else if (route == RouteBand) {
-      result = TextOutInBand(*device, pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore,
-                             pboOpaque, pptlOrg, mix);
+      result = TextOutInBand(device, surface, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg,
+                             mix);
     } else if (prclOpaque != nullptr) {
       // Later bands of a page whose text went to the device: only the opaque box, drawn as a
       // blit that is itself routed into the band.
-      device->GetBandManager().EndCall();
+      device.GetBandManager().EndCall();
       result = DrvBitBlt(callerSurface, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque,
                          pptlOrg, kPatternCopy);
     }
-  } catch (...) {
-  }
-  return result;
+  });
 }
 
 BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                    LINEATTRS* plineattrs, MIX mix) {
-  BOOL result = FALSE;
-  try {
-    GDeviceNT* device = DeviceOfSurface(pso);
-    if (!device) return result;
-    result = TRUE;
-    DdiRoute route = ClassifyDdiCall(device, &pso, KindDraw);
-    if (route == RouteDevice && TakesNoComplexClip(device, pco)) {
-      result = StrokeThroughComplexClip(ppo, pco, pso, plineattrs, [&](PATHOBJ* pieces, CLIPOBJ* clip) {
-        return device->StrokePath(pieces, clip, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+  return GuardedDeviceEntry<BOOL>(pso, KindDraw, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route,
+                                                                  BOOL& result) {
+    if (route == RouteDevice && TakesNoComplexClip(&device, pco)) {
+      result = StrokeThroughComplexClip(ppo, pco, surface, plineattrs, [&](PATHOBJ* pieces, CLIPOBJ* clip) {
+        return device.StrokePath(pieces, clip, pxo, pbo, pptlBrushOrg, plineattrs, mix);
       });
     } else if (route == RouteDevice) {
-      result = PathResult(device->StrokePath(ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix));
+      result = PathResult(device.StrokePath(ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix));
     } else if (route == RouteEngine) {
-      result = EngStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+      result = EngStrokePath(surface, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
     } else if (route == RouteBand) {
-      result = StrokePathInBand(device->GetBandManager(), pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+      result = StrokePathInBand(device.GetBandManager(), surface, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
     }
-  } catch (...) {
-  }
-  return result;
+  });
 }
 
 BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
                  FLONG flOptions) {
-  BOOL result = FALSE;
-  try {
-    GDeviceNT* device = DeviceOfSurface(pso);
-    if (!device) return result;
-    result = TRUE;
-    DdiRoute route = ClassifyDdiCall(device, &pso, KindDraw);
-    if (route == RouteDevice && TakesNoComplexClip(device, pco)) {
+  return GuardedDeviceEntry<BOOL>(pso, KindDraw, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route,
+                                                                  BOOL& result) {
+    if (route == RouteDevice && TakesNoComplexClip(&device, pco)) {
       result = FillThroughComplexClip(ppo, pco, [&](PATHOBJ* outline, CLIPOBJ* clip) {
-        return device->FillPath(outline, clip, pbo, pptlBrushOrg, mix, flOptions);
+        return device.FillPath(outline, clip, pbo, pptlBrushOrg, mix, flOptions);
       });
     } else if (route == RouteDevice) {
-      result = PathResult(device->FillPath(ppo, pco, pbo, pptlBrushOrg, mix, flOptions));
+      result = PathResult(device.FillPath(ppo, pco, pbo, pptlBrushOrg, mix, flOptions));
     } else if (route == RouteEngine) {
-      result = EngFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
+      result = EngFillPath(surface, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
     } else if (route == RouteBand) {
-      result = FillPathInBand(device->GetBandManager(), pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
+      result = FillPathInBand(device.GetBandManager(), surface, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
     }
-  } catch (...) {
-  }
-  return result;
+  });
 }
 
 BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
                           LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
                           FLONG flOptions) {
-  BOOL result = FALSE;
-  try {
-    GDeviceNT* device = DeviceOfSurface(pso);
-    if (!device) return result;
-    result = TRUE;
-    DdiRoute route = ClassifyDdiCall(device, &pso, KindDraw);
-    if (route == RouteDevice && TakesNoComplexClip(device, pco)) {
+  return GuardedDeviceEntry<BOOL>(pso, KindDraw, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route,
+                                                                  BOOL& result) {
+    if (route == RouteDevice && TakesNoComplexClip(&device, pco)) {
       // Two figures through one complex clip: GDI draws them another way, unless the clip hides
       // both.
       if (!ClippedAway(pco, PathReach(ppo, plineattrs, true))) {
@@ -123,136 +102,113 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
         result = FALSE;
       }
     } else if (route == RouteDevice) {
-      result = PathResult(device->StrokeAndFillPath(ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg,
-                                                    mixFill, flOptions));
+      result = PathResult(device.StrokeAndFillPath(ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg,
+                                                   mixFill, flOptions));
     } else if (route == RouteEngine) {
-      result = EngStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+      result = EngStrokeAndFillPath(surface, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
                                     flOptions);
     } else if (route == RouteBand) {
-      result = StrokeAndFillPathInBand(device->GetBandManager(), pso, ppo, pco, pxo, pboStroke, plineattrs,
+      result = StrokeAndFillPathInBand(device.GetBandManager(), surface, ppo, pco, pxo, pboStroke, plineattrs,
                                        pboFill, pptlBrushOrg, mixFill, flOptions);
     }
-  } catch (...) {
-  }
-  return result;
+  });
 }
 
 BOOL DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
-  BOOL result = FALSE;
-  try {
-    GDeviceNT* device = DeviceOfSurface(pso);
-    if (!device) return result;
-    result = TRUE;
-    if (device->GetWatermarkMode() && device->IsBanding(0)) {
-      // The watermark is painted by the device in its own colour, and only into the band.
-      if (ClassifyDdiCall(device, &pso, KindBrush) != RouteBand || pbo == nullptr) return result;
+  // In watermark mode on a banded page the device paints the watermark in its own colour, and
+  // only into the band: the call is then classified as a brush call.
+  bool watermark = false;
+  auto kindOf = [&](GDeviceNT& device) {
+    watermark = device.GetWatermarkMode() && device.IsBanding(0);
+    return watermark ? KindBrush : KindPaint;
+  };
+  return GuardedDeviceEntryOfKind<BOOL>(pso, kindOf, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* surface,
+                                                                      DdiRoute route, BOOL& result) {
+    if (watermark) {
+      if (route != RouteBand || pbo == nullptr) return;
       ULONG saved = pbo->iSolidColor;
-      pbo->iSolidColor = device->GetWatermarkColor();
-      result = PathResult(device->Paint(pco, pbo, pptlBrushOrg, mix));
+      pbo->iSolidColor = device.GetWatermarkColor();
+      result = PathResult(device.Paint(pco, pbo, pptlBrushOrg, mix));
       pbo->iSolidColor = saved;
-      device->GetBandManager().EndCall();
-      return result;
+      device.GetBandManager().EndCall();
+      return;
     }
-    DdiRoute route = ClassifyDdiCall(device, &pso, KindPaint);
-    if (route == RouteDevice) result = PathResult(device->Paint(pco, pbo, pptlBrushOrg, mix));
-    if (route == RouteEngine) result = EngPaint(pso, pco, pbo, pptlBrushOrg, mix);
-    if (route == RouteBand) result = PaintInBand(device->GetBandManager(), pso, pco, pbo, pptlBrushOrg, mix);
-  } catch (...) {
-  }
-  return result;
+    if (route == RouteDevice) result = PathResult(device.Paint(pco, pbo, pptlBrushOrg, mix));
+    if (route == RouteEngine) result = EngPaint(surface, pco, pbo, pptlBrushOrg, mix);
+    if (route == RouteBand) result = PaintInBand(device.GetBandManager(), surface, pco, pbo, pptlBrushOrg, mix);
+  });
 }
 
 BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
                POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
-  BOOL result = FALSE;
-  try {
-    GDeviceNT* device = DeviceOfSurface(psoTrg);
-    if (!device) return result;
-    result = TRUE;
-    DdiRoute route = ClassifyDdiCall(device, &psoTrg, KindDraw);
-    if (route == RouteDevice && TakesNoComplexClip(device, pco)) {
+  return GuardedDeviceEntry<BOOL>(psoTrg, KindDraw, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* target,
+                                                                     DdiRoute route, BOOL& result) {
+    if (route == RouteDevice && TakesNoComplexClip(&device, pco)) {
       auto fill = [&](PATHOBJ* outline, CLIPOBJ* clip, MIX mix, FLONG options) {
-        return device->FillPath(outline, clip, pbo, pptlBrush, mix, options);
+        return device.FillPath(outline, clip, pbo, pptlBrush, mix, options);
       };
       if (!BitBltAsFill(psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, rop4, &GDeviceNT::Rop3ToRop2, fill,
                         &result)) {
-        result = device->BitBlt(psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+        result = device.BitBlt(psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
       }
     } else if (route == RouteDevice) {
-      result = device->BitBlt(psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+      result = device.BitBlt(psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
     } else if (route == RouteEngine) {
-      result = device->BitBltOnSurface(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
-                                       rop4);
-    } else if (route == RouteBand && device->GetWatermarkMode()) {
-      result = device->BitBlt(psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
-      device->GetBandManager().EndCall();
+      result = device.BitBltOnSurface(target, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
+                                      rop4);
+    } else if (route == RouteBand && device.GetWatermarkMode()) {
+      result = device.BitBlt(psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+      device.GetBandManager().EndCall();
     } else if (route == RouteBand) {
-      result = BitBltInBand(*device, psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
+      result = BitBltInBand(device, target, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
                             rop4);
     }
-  } catch (...) {
-  }
-  return result;
+  });
 }
 
 BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                    COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
                    ULONG iMode) {
-  BOOL result = FALSE;
-  try {
-    GDeviceNT* device = DeviceOfSurface(psoDest);
-    if (!device) return result;
-    result = TRUE;
-    DdiRoute route = ClassifyDdiCall(device, &psoDest, KindDraw);
+  return GuardedDeviceEntry<BOOL>(psoDest, KindDraw, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* target,
+                                                                      DdiRoute route, BOOL& result) {
     if (route == RouteDevice) {
-      result = device->StretchBlt(psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
+      result = device.StretchBlt(psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
     }
     if (route == RouteEngine) {
-      result = device->StretchBltOnSurface(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
-                                           pptlMask, iMode);
+      result = device.StretchBltOnSurface(target, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                                          pptlMask, iMode);
     }
     if (route == RouteBand) {
-      result = StretchBltInBand(*device, psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+      result = StretchBltInBand(device, target, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
                                 pptlMask);
     }
-  } catch (...) {
-  }
-  return result;
+  });
 }
 
 BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
-  BOOL result = FALSE;
-  try {
-    GDeviceNT* device = DeviceOfSurface(psoDest);
-    if (!device) {
-      // GDI copies from the device into a bitmap of its own: the page holds nothing it could
-      // read back, so the copy is white.
+  if (!DeviceOfSurface(psoDest)) {
+    // GDI copies from the device into a bitmap of its own: the page holds nothing it could
+    // read back, so the copy is white.
+    return GuardedEntry<BOOL>(FALSE, [&](BOOL& result) {
       if (psoDest && psoDest->iType != STYPE_DEVICE) result = EngEraseSurface(psoDest, prclDest, kWhiteOnAnyFormat);
-      return result;
-    }
-    result = TRUE;
-    DdiRoute route = ClassifyDdiCall(device, &psoDest, KindDraw);
-    if (route == RouteDevice) result = device->CopyBits(psoSrc, pco, pxlo, prclDest, pptlSrc);
-    if (route == RouteEngine) result = device->CopyBitsOnSurface(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
-    if (route == RouteBand) result = CopyBitsInBand(*device, psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
-  } catch (...) {
+    });
   }
-  return result;
+  return GuardedDeviceEntry<BOOL>(psoDest, KindDraw, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* target,
+                                                                      DdiRoute route, BOOL& result) {
+    if (route == RouteDevice) result = device.CopyBits(psoSrc, pco, pxlo, prclDest, pptlSrc);
+    if (route == RouteEngine) result = device.CopyBitsOnSurface(target, psoSrc, pco, pxlo, prclDest, pptlSrc);
+    if (route == RouteBand) result = CopyBitsInBand(device, target, psoSrc, pco, pxlo, prclDest, pptlSrc);
+  });
 }
 
 BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
                      ULONG iHatch) {
-  BOOL result = FALSE;
-  try {
-    GDeviceNT* device = DeviceOfSurface(psoTarget);
-    if (!device) return result;
-    DdiRoute route = ClassifyDdiCall(device, &psoTarget, KindBrush);
-    if (route == RouteDevice) result = device->RealizeBrush(pbo, psoTarget, psoPattern, psoMask, pxlo, iHatch);
+  return GuardedDeviceEntry<BOOL>(psoTarget, KindBrush, FALSE, FALSE, [&](GDeviceNT& device, SURFOBJ* target,
+                                                                          DdiRoute route, BOOL& result) {
+    if (route == RouteDevice) result = device.RealizeBrush(pbo, target, psoPattern, psoMask, pxlo, iHatch);
     if (route == RouteEngine || route == RouteBand) {
-      result = device->RealizeBrushOnSurface(pbo, psoTarget, psoPattern, psoMask, pxlo, iHatch);
+      result = device.RealizeBrushOnSurface(pbo, target, psoPattern, psoMask, pxlo, iHatch);
     }
-    if (route == RouteBand) device->GetBandManager().EndCall();
-  } catch (...) {
-  }
-  return result;
+    if (route == RouteBand) device.GetBandManager().EndCall();
+  });
 }

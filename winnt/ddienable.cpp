@@ -5,6 +5,7 @@
 #include "engine/fonts/ftdtabse.h"
 #include "engine/platform/drvrsrvr.h"
 #include "engine/platform/spoolprv.h"
+#include "winnt/ddiguard.h"
 #include "winnt/kmstart.h"
 #include "winnt/newhndlr.h"
 #include "winnt/osfactnt.h"
@@ -18,23 +19,22 @@ GSpoolerProvider* gSpoolerProvider = nullptr;
 // Font ids start at 0 each time the driver is loaded.
 kmrt::RuntimeInitialiser fontIdInitialiser(&GFontDatabase::ResetFontIds);
 
-// The singletons without which no PDEV can be served.
-bool SingletonsExist() { return GOSFactory::Instance() && GDriverServer::Instance(); }
-
-BOOL StartDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
+// result becomes TRUE once the OS-services factory and the driver server exist, the singletons
+// without which no PDEV can be served: an exception before then must not pass for success.
+void StartDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded, BOOL& result) {
   kmrt::RuntimeStart();
   // The engine's record has two 32-bit fields and a pointer; on this build the pointer is
   // wider than in the engine's 12-byte layout, so the record must hold a whole pointer too.
   if (iEngineVersion < DDI_DRIVER_VERSION_NT4 || cj < kDrvEnableDataMinimumSize || cj < sizeof(DRVENABLEDATA) ||
       !pded) {
-    return FALSE;
+    return;
   }
   pded->iDriverVersion = DDI_DRIVER_VERSION_NT4;
   pded->c = kDdiFunctionCount;
   pded->pdrvfn = DdiFunctionTable();
 
   GOSFactoryNT* factory = GOSFactoryNT::Create();
-  if (!factory) return FALSE;
+  if (!factory) return;
   factory->SetEngineVersion(iEngineVersion);
 
   kmrt::NewHandlerServices services = kmrt::SetNewHandlerServices(kmrt::NewHandlerServices{});
@@ -43,7 +43,8 @@ BOOL StartDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
   kmrt::SetNewHandlerServices(services);
   kmrt::InstallNewHandler(kmrt::kDefaultReserveSize);
 
-  if (!GDriverServer::Create()) return FALSE;
+  if (!GDriverServer::Create()) return;
+  result = TRUE;
   kmrt::atexit(&GDriverServer::DestroyRecorded);
   GFontDatabase::CreateLock();
 
@@ -52,22 +53,17 @@ BOOL StartDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
     // A name already taken leaves the registered provider in place; the answer is not needed.
     (void)GProviderRegistry::Instance().Register(gSpoolerProvider, RWWString(kBasicSpoolerName));
   }
-  return TRUE;
 }
 
 }  // namespace
 
 extern "C" BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
-  try {
-    return StartDriver(iEngineVersion, cj, pded);
-  } catch (...) {
-    // An exception before the factory and the server exist must not pass for success.
-    return SingletonsExist() ? TRUE : FALSE;
-  }
+  return GuardedEntry<BOOL>(FALSE, [&](BOOL& result) { StartDriver(iEngineVersion, cj, pded, result); });
 }
 
 extern "C" void DrvDisableDriver() {
-  try {
+  // Unloading goes on whatever failed; nothing is left to report to.
+  GuardedEntry([] {
     if (GDriverServer* server = GDriverServer::Instance()) {
       server->ReleaseCached();
       server->ReleaseAll();
@@ -81,7 +77,5 @@ extern "C" void DrvDisableDriver() {
     gSpoolerProvider = nullptr;
     kmrt::RemoveNewHandler();
     kmrt::RuntimeExit();
-  } catch (...) {
-    // Unloading goes on whatever failed; nothing is left to report to.
-  }
+  });
 }

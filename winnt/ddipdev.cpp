@@ -4,6 +4,7 @@
 
 #include "engine/platform/drvrsrvr.h"
 #include "engine/platform/identity.h"
+#include "winnt/ddiguard.h"
 #include "winnt/devicent.h"
 #include "winnt/kmnew.h"
 
@@ -62,57 +63,50 @@ GDeviceNT* DeviceOfPdev(DHPDEV dhpdev) { return dhpdev ? RecordOf(dhpdev)->devic
 DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
                      ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
                      HANDLE hDriver) {
-  DHPDEV result = nullptr;
-  try {
+  return GuardedEntry<DHPDEV>(nullptr, [&](DHPDEV& result) {
     GDriverServer* server = GDriverServer::Instance();
-    if (!server) return result;
+    if (!server) return;
     RWWString deviceName = pwszDeviceName ? RWWString(pwszDeviceName) : RWWString();
     GPrinterIdentity* identity = new (std::nothrow) GPrinterIdentity(hDriver, deviceName, hdev);
-    if (!identity) return result;
+    if (!identity) return;
     uint32_t id = 0;
     GPdlDevice* bound = server->GetDevice(identity, &id);
-    if (!bound) return result;
+    if (!bound) return;
     RegisteredDevice registered(server, id);
     GDeviceNT* device = dynamic_cast<GDeviceNT*>(bound);
-    if (!device) return result;
+    if (!device) return;
     PendingRecord record;
-    if (!record.Get()) return result;
+    if (!record.Get()) return;
     record.Get()->serverId = id;
     record.Get()->device = device;
     if (device->EnablePDEV(record.Get(), pdm, pwszLogAddress, cPat, phsurfPatterns, cjCaps, pdevcaps, cjDevInfo,
                            pdi, hdev, pwszDeviceName, hDriver) != 1) {
-      return result;
+      return;
     }
     registered.Keep();
     result = reinterpret_cast<DHPDEV>(record.Release());
-  } catch (...) {
-  }
-  return result;
+  });
 }
 
 BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
-  BOOL result = FALSE;
-  try {
+  return GuardedEntry<BOOL>(FALSE, [&](BOOL& result) {
     GDeviceNT* oldDevice = DeviceOfPdev(dhpdevOld);
     GDeviceNT* newDevice = DeviceOfPdev(dhpdevNew);
-    if (!oldDevice || !newDevice) return result;
+    if (!oldDevice || !newDevice) return;
     result = oldDevice->ResetPDEV(newDevice);
-  } catch (...) {
-  }
-  return result;
+  });
 }
 
 void DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
-  try {
+  GuardedEntry([&] {
     GDeviceNT* device = DeviceOfPdev(dhpdev);
     // A refused call changes nothing; the DDI function has no answer to give it in.
     if (device) (void)device->CompletePDEV(hdev);
-  } catch (...) {
-  }
+  });
 }
 
 void DrvDisablePDEV(DHPDEV dhpdev) {
-  try {
+  GuardedEntry([&] {
     GPdevRecord* record = RecordOf(dhpdev);
     if (!record) return;
     // The PDEV goes whatever the device answers, a refused call order included.
@@ -121,24 +115,19 @@ void DrvDisablePDEV(DHPDEV dhpdev) {
     record->palette = nullptr;
     if (GDriverServer* server = GDriverServer::Instance()) server->ReleaseDevice(record->serverId);
     kmrt::Destroy(record);
-  } catch (...) {
-  }
+  });
 }
 
 HSURF DrvEnableSurface(DHPDEV dhpdev) {
-  HSURF result = nullptr;
-  try {
+  return GuardedEntry<HSURF>(nullptr, [&](HSURF& result) {
     GDeviceNT* device = DeviceOfPdev(dhpdev);
     if (device) result = device->EnableSurface();
-  } catch (...) {
-  }
-  return result;
+  });
 }
 
 void DrvDisableSurface(DHPDEV dhpdev) {
-  try {
+  GuardedEntry([&] {
     GDeviceNT* device = DeviceOfPdev(dhpdev);
     if (device) device->DisableSurface();
-  } catch (...) {
-  }
+  });
 }
