@@ -21,3 +21,7 @@ int GSemaphoreLock::Acquire() {
   EngAcquireSemaphore(semaphore_);
   return 0;
 }
+
+bool GSemaphoreLock::IsHeldByCurrentThread() const {
+  return semaphore_ && EngIsSemaphoreOwnedByCurrentThread(semaphore_);
+}

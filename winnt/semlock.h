@@ -15,6 +15,7 @@ class GSemaphoreLock : public GLock {
   // The kernel lock does not pause: it returns at once.
   void Sleep(unsigned milliseconds) override;
   int Acquire() override;
+  bool IsHeldByCurrentThread() const override;
 
   // False when the engine could not make the semaphore.
   bool IsValid() const { return semaphore_ != nullptr; }

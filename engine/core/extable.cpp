@@ -11,7 +11,6 @@
 #include "engine/core/valueattr.h"
 #include "engine/platform/dynlib.h"
 #include "engine/platform/strconv.h"
-#include "os/win32k/engimage.h"
 
 #include <cstring>
 #include <memory>
@@ -186,7 +185,7 @@ void GExtensionTable::LoadModules() {
     modules_[slot] = new GDynamicLibrary(name);
     if (!modules_[slot]->Load()) continue;
     GExtensionModuleQuery query = reinterpret_cast<GExtensionModuleQuery>(
-        EngFindImageProcAddress(modules_[slot]->GetImage(), const_cast<char*>("QXExt_QueryInterface")));
+        modules_[slot]->FindExport("QXExt_QueryInterface"));
     if (!query || query(kExtensionModuleInterfaceId, interfaces_[slot]) != 0) *interfaces_[slot] = GExtensionInterface{};
   }
 }

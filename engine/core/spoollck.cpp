@@ -1,7 +1,9 @@
-// The spooling lock, made when the module loads and deleted when it unloads.
+// The spooling lock: one lock of the OS-services factory, made on first use and kept while the
+// module is loaded.
 #include "engine/core/spoollck.h"
 
-#include "os/win32k/engsem.h"
+#include "engine/platform/glock.h"
+#include "engine/platform/osfactry.h"
 
 #include <mutex>
 
@@ -9,23 +11,23 @@ namespace {
 
 class SpoolingLock {
  public:
-  SpoolingLock() : semaphore_(EngCreateSemaphore()) {}
-  ~SpoolingLock() {
-    if (semaphore_) EngDeleteSemaphore(semaphore_);
-  }
+  SpoolingLock() = default;
+  ~SpoolingLock() { delete lock_; }
   SpoolingLock(const SpoolingLock&) = delete;
   SpoolingLock& operator=(const SpoolingLock&) = delete;
 
-  // The semaphore, made now when the load could not make it; null when there is no memory.
-  HSEMAPHORE Get() {
+  // The lock, made now when it does not exist yet; null without a factory or when the factory
+  // could not make one.
+  GLock* Get() {
     std::lock_guard<std::mutex> guard(creation_);
-    if (!semaphore_) semaphore_ = EngCreateSemaphore();
-    return semaphore_;
+    if (lock_) return lock_;
+    if (GOSFactory* factory = GOSFactory::Instance()) lock_ = factory->CreateLock();
+    return lock_;
   }
 
  private:
   std::mutex creation_;
-  HSEMAPHORE semaphore_;
+  GLock* lock_ = nullptr;
 };
 
 SpoolingLock& Instance() {
@@ -33,27 +35,24 @@ SpoolingLock& Instance() {
   return lock;
 }
 
-// Makes the lock when the module loads, as the filters expect it to exist before any job.
-const bool kMadeAtLoad = (Instance(), true);
-
 }  // namespace
 
 int16_t AcquireSpoolingLock() {
-  HSEMAPHORE semaphore = Instance().Get();
-  if (!semaphore) return kSpoolingLockNoMemory;
-  EngAcquireSemaphore(semaphore);
+  GLock* lock = Instance().Get();
+  if (!lock || lock->Acquire() != 0) return kSpoolingLockNoMemory;
   return 0;
 }
 
 void ReleaseSpoolingLock() {
-  HSEMAPHORE semaphore = Instance().Get();
-  // Releasing a semaphore another thread holds would corrupt it; a global "held" flag cannot
-  // tell whose it is, the semaphore's owner can.
-  if (!semaphore || !EngIsSemaphoreOwnedByCurrentThread(semaphore)) return;
-  EngReleaseSemaphore(semaphore);
+  GLock* lock = Instance().Get();
+  // Releasing a lock another thread holds would corrupt it; a global "held" flag cannot tell
+  // whose it is, the lock's owner can.
+  if (!lock || !lock->IsHeldByCurrentThread()) return;
+  // Held by this thread, so the release cannot be refused.
+  (void)lock->Release();
 }
 
 bool IsSpoolingLockHeld() {
-  HSEMAPHORE semaphore = Instance().Get();
-  return semaphore && EngIsSemaphoreOwnedByCurrentThread(semaphore);
+  GLock* lock = Instance().Get();
+  return lock && lock->IsHeldByCurrentThread();
 }

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-// Status when no semaphore can be made (out of memory).
+// Status when no lock can be made: no OS-services factory yet, or no memory.
 constexpr int16_t kSpoolingLockNoMemory = 3;
 
-// Takes the lock (recursively, like every engine semaphore); the semaphore is made on first use
-// should the module's load not have made it.  Answers 0, or kSpoolingLockNoMemory.
+// Takes the lock (recursively, like every engine semaphore); the factory makes it on first use.
+// Answers 0, or kSpoolingLockNoMemory.
 [[nodiscard]] int16_t AcquireSpoolingLock();
 // Releases one acquisition of the calling thread; a thread that does not hold the lock
 // releases nothing, so a clean-up path may call it without knowing.

@@ -10,7 +10,6 @@
 #include "engine/graphics/printarea.h"
 #include "engine/platform/drvinst.h"
 #include "engine/platform/strconv.h"
-#include "os/win32k/engmath.h"
 
 #include <climits>
 #include <cstdlib>
@@ -36,11 +35,19 @@ int16_t ValueOf(const MPersistentObject* parent, int32_t key) {
 
 bool Crosswise(int32_t orientation) { return orientation == 90 || orientation == 270; }
 
+// A length of dots at dotsPerInch (not 0) in micrometres, rounded half away from zero.  Any
+// 16-bit length times 25400 fits in 32 bits, so the result always does.
+int32_t DotsToMicrometres(int16_t dots, uint16_t dotsPerInch) {
+  const int64_t product = static_cast<int64_t>(dots) * kMicrometresPerInch;
+  const int64_t half = dotsPerInch / 2;
+  return static_cast<int32_t>((product < 0 ? product - half : product + half) / dotsPerInch);
+}
+
 // A medium's paper size in micrometres; false without a usable resolution.
 bool PaperMicrometres(const GMedia& media, int32_t& width, int32_t& height) {
   if (media.GetResolutionX() == 0 || media.GetResolutionY() == 0) return false;
-  width = EngMulDiv(media.GetPaperSize().x, kMicrometresPerInch, media.GetResolutionX());
-  height = EngMulDiv(media.GetPaperSize().y, kMicrometresPerInch, media.GetResolutionY());
+  width = DotsToMicrometres(media.GetPaperSize().x, media.GetResolutionX());
+  height = DotsToMicrometres(media.GetPaperSize().y, media.GetResolutionY());
   return true;
 }
 

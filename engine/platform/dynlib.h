@@ -44,13 +44,14 @@ class GDynamicLibrary : public MPersistentObject {
   // Calls a narrow-named export with the address of its arguments; 0 when missing.
   uintptr_t CallExportV(const char* name, const void* arguments);
   bool HasExport(const char* name) { return FindExport(name) != nullptr; }
+  // The address of a narrow-named export of the loaded image; null when not loaded or missing.
+  void* FindExport(const char* name);
   const RWWString& GetName() const { return name_; }
   void* GetImage() const { return image_; }
 
  private:
   template <class Stream>
   void RestoreFields(Stream& stream);
-  void* FindExport(const char* name);
 
   RWWString name_;
   int32_t loaded_ = 0;

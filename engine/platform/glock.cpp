@@ -5,6 +5,8 @@
 
 GLock::~GLock() = default;
 
+bool GLock::IsHeldByCurrentThread() const { return false; }
+
 void GLock::Sleep(unsigned) {}
 
 void AcquireReporting(GLock* lock, const char* source, int line) {

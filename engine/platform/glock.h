@@ -11,6 +11,8 @@ class GLock {
   virtual void Sleep(unsigned milliseconds);
   // 0 on success, non-zero on failure.
   virtual int Acquire() = 0;
+  // True when the calling thread holds the lock; the base cannot tell and answers false.
+  virtual bool IsHeldByCurrentThread() const;
 };
 
 constexpr int kLockReleaseFailed = -2;

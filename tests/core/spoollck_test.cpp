@@ -1,14 +1,53 @@
 // The spooling lock: recursive holding, safe release by a non-holder, exclusion across threads.
 #include "engine/core/spoollck.h"
 
+#include "engine/platform/glock.h"
+#include "engine/platform/osfactry.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
 
-TEST(SpoolingLockTest, RecursiveAcquireAndRelease) {
+// A recursive lock that knows its holder, as the kernel's semaphores do.
+class ThreadLock : public GLock {
+ public:
+  int Acquire() override {
+    mutex_.lock();
+    owner_ = std::this_thread::get_id();
+    ++depth_;
+    return 0;
+  }
+  int Release() override {
+    if (!IsHeldByCurrentThread()) return kLockReleaseFailed;
+    if (--depth_ == 0) owner_ = std::thread::id();
+    mutex_.unlock();
+    return 0;
+  }
+  bool IsHeldByCurrentThread() const override { return owner_.load() == std::this_thread::get_id(); }
+
+ private:
+  std::recursive_mutex mutex_;
+  std::atomic<std::thread::id> owner_{};
+  int depth_ = 0;
+};
+
+// The platform's part of the factory that the spooling lock uses: its locks.
+class LockFactory : public GOSFactory {
+ public:
+  LockFactory() { SetInstance(this); }
+  GLock* CreateLock() override { return new ThreadLock; }
+};
+
+class SpoolingLockTest : public ::testing::Test {
+ protected:
+  LockFactory factory_;
+};
+
+TEST_F(SpoolingLockTest, RecursiveAcquireAndRelease) {
   EXPECT_FALSE(IsSpoolingLockHeld());
   ASSERT_EQ(AcquireSpoolingLock(), 0);
   ASSERT_EQ(AcquireSpoolingLock(), 0);
@@ -22,7 +61,7 @@ TEST(SpoolingLockTest, RecursiveAcquireAndRelease) {
   EXPECT_FALSE(IsSpoolingLockHeld());
 }
 
-TEST(SpoolingLockTest, OtherThreadsWaitAndCannotRelease) {
+TEST_F(SpoolingLockTest, OtherThreadsWaitAndCannotRelease) {
   ASSERT_EQ(AcquireSpoolingLock(), 0);
   std::atomic<bool> entered{false};
   std::thread other([&entered] {
