@@ -57,12 +57,18 @@ TEST(ByteOrder, BoundedFormsRefuseFieldsOutsideTheBuffer) {
     uint32_t v32 = 0xAAAAAAAA;
     EXPECT_EQ(byteorder::ReadLittle16(bytes, sizeof bytes, c.at, &v16), c.fits16);
     EXPECT_EQ(byteorder::ReadBig32(bytes, sizeof bytes, c.at, &v32), c.fits32);
-    if (!c.fits16) EXPECT_EQ(v16, 0xAAAA);
-    if (!c.fits32) EXPECT_EQ(v32, 0xAAAAAAAAu);
+    if (!c.fits16) {
+      EXPECT_EQ(v16, 0xAAAA);
+    }
+    if (!c.fits32) {
+      EXPECT_EQ(v32, 0xAAAAAAAAu);
+    }
     uint8_t target[6] = {};
     EXPECT_EQ(byteorder::WriteBig16(target, sizeof target, c.at, 0x0102), c.fits16);
     EXPECT_EQ(byteorder::WriteLittle32(target, sizeof target, c.at, 0x01020304), c.fits32);
-    if (!c.fits16) EXPECT_EQ(std::vector<uint8_t>(target, target + 6), std::vector<uint8_t>(6, 0));
+    if (!c.fits16) {
+      EXPECT_EQ(std::vector<uint8_t>(target, target + 6), std::vector<uint8_t>(6, 0));
+    }
   }
   uint32_t value = 0;
   ASSERT_TRUE(byteorder::ReadLittle32(bytes, sizeof bytes, 2, &value));
