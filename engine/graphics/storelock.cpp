@@ -1,7 +1,9 @@
-// The store semaphore, made when the module loads and deleted when it unloads.
+// The store semaphore: one lock of the OS-services factory, made on first use and kept while
+// the module is loaded.
 #include "engine/graphics/storelock.h"
 
-#include "os/win32k/engsem.h"
+#include "engine/platform/glock.h"
+#include "engine/platform/osfactry.h"
 
 #include <mutex>
 
@@ -9,22 +11,23 @@ namespace {
 
 class StoreSemaphore {
  public:
-  StoreSemaphore() : semaphore_(EngCreateSemaphore()) {}
-  ~StoreSemaphore() {
-    if (semaphore_) EngDeleteSemaphore(semaphore_);
-  }
+  StoreSemaphore() = default;
+  ~StoreSemaphore() { delete lock_; }
   StoreSemaphore(const StoreSemaphore&) = delete;
   StoreSemaphore& operator=(const StoreSemaphore&) = delete;
 
-  HSEMAPHORE Get() {
+  // The lock, made now when it does not exist yet; null without a factory or when the factory
+  // could not make one.
+  GLock* Get() {
     std::lock_guard<std::mutex> guard(creation_);
-    if (!semaphore_) semaphore_ = EngCreateSemaphore();
-    return semaphore_;
+    if (lock_) return lock_;
+    if (GOSFactory* factory = GOSFactory::Instance()) lock_ = factory->CreateLock();
+    return lock_;
   }
 
  private:
   std::mutex creation_;
-  HSEMAPHORE semaphore_;
+  GLock* lock_ = nullptr;
 };
 
 StoreSemaphore& Instance() {
@@ -32,14 +35,15 @@ StoreSemaphore& Instance() {
   return semaphore;
 }
 
-const bool kMadeAtLoad = (Instance(), true);
-
 }  // namespace
 
-GStoreLock::GStoreLock() : semaphore_(Instance().Get()) {
-  if (semaphore_) EngAcquireSemaphore(static_cast<HSEMAPHORE>(semaphore_));
+GStoreLock::GStoreLock() {
+  GLock* lock = Instance().Get();
+  // A lock that cannot be taken leaves the scope unlocked, as the reporting locks do.
+  if (lock && lock->Acquire() == 0) lock_ = lock;
 }
 
 GStoreLock::~GStoreLock() {
-  if (semaphore_) EngReleaseSemaphore(static_cast<HSEMAPHORE>(semaphore_));
+  // Taken by this scope, so the release cannot be refused.
+  if (lock_) (void)lock_->Release();
 }

@@ -3,15 +3,17 @@
 // asked while the outer store's operation holds it.
 #pragma once
 
+class GLock;
+
 class GStoreLock {
  public:
-  // Takes the semaphore, made now should the module's load not have made it; without memory
-  // for it the scope goes on unlocked, as the engine's reporting locks do.
+  // Takes the lock, which the OS-services factory makes on first use; without a factory or
+  // memory for it the scope goes on unlocked, as the engine's reporting locks do.
   GStoreLock();
   ~GStoreLock();
   GStoreLock(const GStoreLock&) = delete;
   GStoreLock& operator=(const GStoreLock&) = delete;
 
  private:
-  void* semaphore_;
+  GLock* lock_ = nullptr;
 };
