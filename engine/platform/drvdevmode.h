@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/platform/devmode.h"
-#include "os/win32k/wintypes.h"
+#include "os/base/wintypes.h"
 
 class GDriverDevMode : public GDevMode {
  public:

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "os/kit/rwwstring.h"
-#include "os/win32k/wintypes.h"
+#include "os/base/wintypes.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,6 @@
 #include "engine/platform/identity.h"
 
 #include "engine/platform/prtinfo.h"
-#include "os/win32k/engdebug.h"
 #include "os/win32k/engprint.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "os/kit/rwwstring.h"
-#include "os/win32k/wintypes.h"
+#include "os/base/wintypes.h"
 
 class GIdentity {
  public:

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "os/kit/rwwstring.h"
-#include "os/win32k/wintypes.h"
+#include "os/base/wintypes.h"
 
 class MPersistentObject;
 
