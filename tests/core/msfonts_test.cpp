@@ -222,7 +222,9 @@ class MassStorageReaderTest : public MassStorageTest {
   void Install(int index, const std::string& name, const FontListFileBuilder::Bytes& bytes) {
     std::FILE* file = std::fopen(drivers_.File(name).c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    if (!bytes.empty()) ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    if (!bytes.empty()) {
+      ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    }
     std::fclose(file);
     ASSERT_EQ(SetMassStorageFontListName(&device_, index, Utf8ToUtf16(drivers_.File(name))), 1);
   }

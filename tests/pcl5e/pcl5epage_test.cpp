@@ -97,7 +97,7 @@ TEST_F(Pcl5ePage, DuplexValues) {
 }
 
 TEST_F(Pcl5ePage, DuplexNeverSentWithCapability11) {
-  Make({{11}});
+  Make({{11}, {}, {}});
   StartJob();
   EXPECT_EQ(StartPage(Settings(kPageStateKey, {{kDuplexKey, 1}}, MakeLetter())), kLetterPage);
 }
@@ -170,7 +170,7 @@ TEST_F(Pcl5ePage, CustomPaperWithoutCapability10UsesOffsets) {
 }
 
 TEST_F(Pcl5ePage, CustomPaperFullOffsetsOnTheSecondPage) {
-  Make({{4}});
+  Make({{4}, {}, {}});
   StartJob();
   StartPage(Settings(kPageStateKey, {}, MakeCustom(100, 100, 100, 100)));
   EndPage();
@@ -181,7 +181,7 @@ TEST_F(Pcl5ePage, CustomPaperFullOffsetsOnTheSecondPage) {
 }
 
 TEST_F(Pcl5ePage, CustomPaperWithCapability10SendsSizeAndLogicalPage) {
-  Make({{10}});
+  Make({{10}, {}, {}});
   StartJob();
   // Margins of 100 dots differ from 600 / 4: the logical page moves to the printable area.
   const std::string block("\x1b&a10W" "\x00\x64" "\x00\x00" "\x00" "\x00" "\x0a\xf0" "\x10\x68", 16);
@@ -190,7 +190,7 @@ TEST_F(Pcl5ePage, CustomPaperWithCapability10SendsSizeAndLogicalPage) {
 }
 
 TEST_F(Pcl5ePage, CustomPaperWithCapability10AndUsualMarginsHasNoBlock) {
-  Make({{10}});
+  Make({{10}, {}, {}});
   StartJob();
   // 150-dot side margins: dither phase 4 - (149 mod 4) = 3; frame 2700 x 4000 dots.
   EXPECT_EQ(StartPage(Settings(kPageStateKey, {}, MakeCustom(150, 100, 150, 100))),
@@ -214,7 +214,7 @@ TEST_F(Pcl5ePage, NegativeTopOffsets) {
   };
   for (const OffsetRow& row : rows) {
     SCOPED_TRACE(testing::Message() << row.capability << " " << row.degrees);
-    Make({{row.capability}});
+    Make({{row.capability}, {}, {}});
     StartJob();
     EXPECT_EQ(StartPage(Settings(kPageStateKey, {{kOrientationKey, row.degrees}}, MakeLetter())),
               (row.degrees ? landscape : kLetterPage) + row.command);

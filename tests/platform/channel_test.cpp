@@ -37,9 +37,15 @@ TEST(OutputChannel, StateTable) {
   };
   for (const Case& c : cases) {
     GMemoryChannel channel;
-    if (c.from == kChannelOpen || c.from == kChannelInJob) ASSERT_EQ(channel.Open(u"doc"), 0);
-    if (c.from == kChannelInJob) ASSERT_EQ(channel.StartJob(), 0);
-    if (c.from == kChannelAborted) ASSERT_EQ(channel.Abort(), 0);
+    if (c.from == kChannelOpen || c.from == kChannelInJob) {
+      ASSERT_EQ(channel.Open(u"doc"), 0);
+    }
+    if (c.from == kChannelInJob) {
+      ASSERT_EQ(channel.StartJob(), 0);
+    }
+    if (c.from == kChannelAborted) {
+      ASSERT_EQ(channel.Abort(), 0);
+    }
     ASSERT_EQ(channel.GetState(), c.from);
     GStatus status = 0;
     switch (c.op) {

@@ -342,7 +342,9 @@ TEST(DevModeFields, WithoutPresetsQualitiesPickFromTheResolutionList) {
   for (const Case& c : {Case{-4, 1, 300}, Case{-3, 1, 600}, Case{-2, 1, 1200}, Case{-1, 1, 1200}, Case{-5, 0, 0}, Case{2, 0, 0}}) {
     int16_t x = 0, y = 0, third = 0;
     EXPECT_EQ(c.answer, dm.ResolutionFromQuality(nullptr, c.quality, x, y, third)) << c.quality;
-    if (c.answer) EXPECT_EQ(c.dpi, x) << c.quality;
+    if (c.answer) {
+      EXPECT_EQ(c.dpi, x) << c.quality;
+    }
   }
 }
 
@@ -447,7 +449,9 @@ TEST_P(DevModeHostileTest, ValidateReadsOnlyTheBuffer) {
     GDriverDevMode again(&owner, nullptr);
     EXPECT_EQ(size >= 76 ? 1 : 0, again.LoadFromDevMode(cut.data(), cut.size())) << size;
     int valid = again.Validate(cut.data(), cut.size(), 1, failing);
-    if (size < 76) EXPECT_EQ(0, valid) << size;
+    if (size < 76) {
+      EXPECT_EQ(0, valid) << size;
+    }
     EXPECT_EQ(1, GDriverDevMode::CheckHeader(again.GetBuffer(), kTotalSize));
   }
 }

@@ -259,7 +259,9 @@ TEST_F(FactoryBaseTest, DamagedStoredObjectsLoadAsNothingOrWhole) {
       factory->values[u"365"] = damaged;
       std::unique_ptr<MPersistentObject> loaded(factory->LoadPersistentObject(nullptr, u"365", value == 0));
       // Whatever was restored is a whole tree that can be measured and stored again.
-      if (loaded) EXPECT_GT(rwRecursiveStoreSize(loaded.get()), 0u);
+      if (loaded) {
+        EXPECT_GT(rwRecursiveStoreSize(loaded.get()), 0u);
+      }
     }
   }
 }

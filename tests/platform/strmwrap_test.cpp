@@ -37,7 +37,9 @@ TEST(StreamWrapper, RoundTripInEveryKind) {
     EXPECT_EQ(word, 0xBEEF);
     EXPECT_EQ(text, RWWString(u"Corvane"));
     // The portable kind ends its last value with a separator that the reader leaves.
-    if (kind != kStreamPortable) EXPECT_EQ(input.Tell(), static_cast<size_t>(end));
+    if (kind != kStreamPortable) {
+      EXPECT_EQ(input.Tell(), static_cast<size_t>(end));
+    }
   }
 }
 

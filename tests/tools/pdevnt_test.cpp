@@ -475,7 +475,9 @@ TEST_P(RasterOperationMap, Rop3ToRop2AndBack) {
   ULONG rop2 = 0xDEAD;
   EXPECT_EQ(GDeviceNT::Rop3ToRop2(c.rop3, &rop2), c.known);
   EXPECT_EQ(rop2, c.known ? c.rop2 : 0xDEADu) << "untouched when there is no ROP2";
-  if (c.known) EXPECT_EQ(GDeviceNT::Rop2ToRop3(c.rop2), c.rop3 & 0xFF);
+  if (c.known) {
+    EXPECT_EQ(GDeviceNT::Rop2ToRop3(c.rop2), c.rop3 & 0xFF);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RasterOperationMap,
@@ -562,7 +564,9 @@ TEST_P(NtDeviceAppFlags, ApplicationFlagsShapeTheRecords) {
   GPdevRecord* record = nullptr;
   RecordingDeviceNT* device = Bind(u"First", &record);
   ASSERT_NE(device, nullptr);
-  if (c.emfEnable) ASSERT_TRUE(factory_->SetPrinterDataInt(device, RWWString(u"EMFEnable"), c.emfEnable));
+  if (c.emfEnable) {
+    ASSERT_TRUE(factory_->SetPrinterDataInt(device, RWWString(u"EMFEnable"), c.emfEnable));
+  }
   GDIINFO info;
   DEVINFO devInfo;
   EnableInMode(device, record, c.mode, &info, &devInfo);

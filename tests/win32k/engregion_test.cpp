@@ -24,7 +24,9 @@ PathPtr Figure(const std::vector<POINTL>& points, bool close) {
   std::vector<POINTFIX> rest;
   for (size_t i = 1; i < points.size(); ++i) rest.push_back({points[i].x * 16, points[i].y * 16});
   EXPECT_TRUE(PATHOBJ_bPolyLineTo(path.get(), rest.data(), static_cast<ULONG>(rest.size())));
-  if (close) EXPECT_TRUE(PATHOBJ_bCloseFigure(path.get()));
+  if (close) {
+    EXPECT_TRUE(PATHOBJ_bCloseFigure(path.get()));
+  }
   return path;
 }
 

@@ -63,7 +63,9 @@ inline GdiPathPtr GdiPolygon(const std::vector<POINTL>& points, bool close = tru
   std::vector<POINTFIX> rest;
   for (size_t i = 1; i < points.size(); ++i) rest.push_back(POINTFIX{points[i].x * 16, points[i].y * 16});
   EXPECT_TRUE(PATHOBJ_bPolyLineTo(path.get(), rest.data(), ULONG(rest.size())));
-  if (close) EXPECT_TRUE(PATHOBJ_bCloseFigure(path.get()));
+  if (close) {
+    EXPECT_TRUE(PATHOBJ_bCloseFigure(path.get()));
+  }
   return path;
 }
 
