@@ -42,7 +42,9 @@ struct RunLengthSource {
   }
   ~RunLengthSource() {
     if (so) EngUnlockSurface(so);
-    if (handle) EXPECT_TRUE(EngDeleteSurface(handle));
+    if (handle) {
+      EXPECT_TRUE(EngDeleteSurface(handle));
+    }
   }
 };
 
@@ -162,7 +164,9 @@ TEST(EngRunLength, DrawsAsTheSameImageUncompressed) {
   ASSERT_TRUE(EngCopyBits(&fromRle.so, source.so, nullptr, xlate.get(), &dest, &from));
   for (LONG y = 1; y < 5; ++y) {
     for (LONG x = 1; x < 7; ++x) {
-      if (kImage8[y - 1][x - 1] != kSkipped) EXPECT_EQ(fromRle.At(x, y), fromPlain.At(x, y)) << x << "," << y;
+      if (kImage8[y - 1][x - 1] != kSkipped) {
+        EXPECT_EQ(fromRle.At(x, y), fromPlain.At(x, y)) << x << "," << y;
+      }
     }
   }
 }
