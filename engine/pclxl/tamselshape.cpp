@@ -31,9 +31,13 @@ GPoint16 difference(const GPoint16& to, const GPoint16& from) {
   return GPoint16{int16_t(to.x - from.x), int16_t(to.y - from.y)};
 }
 
+// NumberOfPoints is a 16-bit value: a longer run goes out as several runs of at most this many
+// points (a multiple of 3, so a Bezier run never splits a segment).  Relative points carry on from
+// wherever the previous run ended, so the pieces draw what one run would.
+constexpr uint32_t kMostPointsInRun = 65535;
+
 // One LineRelPath or BezierRelPath run and its embedded data.
-void sendRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t count, bool asBytes) {
-  if (count == 0) return;
+void sendOneRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t count, bool asBytes) {
   const uint8_t type = asBytes ? kPointTypeByte : kPointTypeSInt16;
   if (bezier) XLBezierRelPathPoints(stream, uint16_t(count), type);
   else XLLineRelPathPoints(stream, uint16_t(count), type);
@@ -52,6 +56,15 @@ void sendRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t coun
   }
   XLWriteEmbeddedData(stream, uint32_t(data.size()));
   XLWriteRawBytes(stream, data.data(), uint32_t(data.size()));
+}
+
+void sendRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t count, bool asBytes) {
+  while (count > 0) {
+    const uint32_t piece = count < kMostPointsInRun ? count : kMostPointsInRun;
+    sendOneRun(stream, bezier, steps, piece, asBytes);
+    steps += piece;
+    count -= piece;
+  }
 }
 
 // The runs of a list of steps in units of `unit` points (1 for lines, 3 for Bezier segments): a

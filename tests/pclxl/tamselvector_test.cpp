@@ -167,6 +167,13 @@ struct RunCase {
   std::vector<std::pair<int, int>> runs;
 };
 
+// `count` steps of `step` and its opposite in turn, so the points stay near where they began.
+std::vector<GPoint16> alternating(GPoint16 step, size_t count) {
+  std::vector<GPoint16> steps;
+  for (size_t i = 0; i < count; ++i) steps.push_back(i % 2 ? GPoint16{int16_t(-step.x), int16_t(-step.y)} : step);
+  return steps;
+}
+
 TEST_F(TamselVectors, LineRunsByTheFittingOfTheirSteps) {
   const GPoint16 s{5, -5};
   const GPoint16 l{200, 0};
@@ -179,6 +186,10 @@ TEST_F(TamselVectors, LineRunsByTheFittingOfTheirSteps) {
       {"few small steps alone go as bytes", {s, s, s}, {{3, 1}}},
       {"127 fits, 128 does not", {edge, edge, edge, edge, edge, edge, over}, {{6, 1}, {1, 3}}},
       {"a large step among few small ones keeps the run 16-bit", {s, l, s}, {{3, 3}}},
+      {"70,000 small steps: byte runs of at most 65,535 points", std::vector<GPoint16>(70000, s),
+       {{65535, 1}, {4465, 1}}},
+      {"70,000 large steps: 16-bit runs of at most 65,535 points", alternating(l, 70000),
+       {{65535, 3}, {4465, 3}}},
   };
   StartPage();
   for (const RunCase& c : cases) {
