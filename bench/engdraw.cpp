@@ -1,7 +1,8 @@
 // The engine's rasteriser on band-sized bitmaps: a solid fill of a 2336-row band of an A4 page
 // at 600 dpi in 1 and 8 bpp, a 24 bpp image copied into a 1 bpp band (colour reduction on every
 // pixel), the same image shrunk by half with HALFTONE into the 1 bpp band, a run-length image
-// copied into an 8 bpp band, and a line of text drawn glyph by glyph.
+// copied into an 8 bpp band, a grid of dashed lines (cosmetic styled and geometric) across
+// the 1 bpp band, and a line of text drawn glyph by glyph.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -104,6 +105,48 @@ void RunLengthCopy(benchmark::State& state) {
   EngDeleteSurface(handle);
 }
 BENCHMARK(RunLengthCopy)->Unit(benchmark::kMillisecond);
+
+// Fifty lines across the band and fifty down it, dashed 6 on 4 off.
+void DashedLines(benchmark::State& state, bool geometric) {
+  Bitmap band(kWidth, kBand, BMF_1BPP, 1);
+  BRUSHOBJ* brush = EngHostCreateSolidBrush(0);
+  PATHOBJ* path = EngCreatePath();
+  for (LONG i = 0; i < 50; ++i) {
+    LONG y = 8 + i * (kBand / 50), x = 8 + i * (kWidth / 50);
+    POINTFIX across = {(kWidth - 8) * 16, y * 16}, down = {x * 16, (kBand - 8) * 16};
+    if (!PATHOBJ_bMoveTo(path, {8 * 16, y * 16}) || !PATHOBJ_bPolyLineTo(path, &across, 1) ||
+        !PATHOBJ_bMoveTo(path, {x * 16, 8 * 16}) || !PATHOBJ_bPolyLineTo(path, &down, 1)) {
+      state.SkipWithError("the path cannot be built");
+      break;
+    }
+  }
+  FLOAT_LONG style[2];
+  LINEATTRS la{};
+  la.cstyle = 2;
+  la.pstyle = style;
+  if (geometric) {
+    style[0].e = 6.0f;
+    style[1].e = 4.0f;
+    la.fl = LA_GEOMETRIC | LA_STYLED;
+    la.elWidth.e = 3.0f;
+    la.iEndCap = ENDCAP_BUTT;
+    la.iJoin = JOIN_MITER;
+  } else {
+    style[0].l = 6;
+    style[1].l = 4;
+    la.fl = LA_STYLED;
+    la.elWidth.l = 1;
+  }
+  for (auto _ : state) {
+    la.elStyleState.l = 0;
+    benchmark::DoNotOptimize(EngStrokePath(&band.so, path, nullptr, nullptr, brush, nullptr, &la, 0x0D0D));
+    benchmark::DoNotOptimize(band.bits.data());
+  }
+  EngDeletePath(path);
+  EngHostDeleteBrush(brush);
+}
+BENCHMARK_CAPTURE(DashedLines, cosmetic, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DashedLines, geometric, true)->Unit(benchmark::kMillisecond);
 
 void TextLine(benchmark::State& state) {
   FONTOBJ* font = EngHostCreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 50, 0);

@@ -1,11 +1,16 @@
 // The engine's path drawing: fills, strokes, paints and lines on bitmaps it can draw into.
 // Geometric widths are taken in device units; the world transform is not applied to them, as
-// the printer side does not apply it either.  Line styles are drawn solid.
+// the printer side does not apply it either.  A styled line's style state is left in the line
+// attributes where the next stroke of the figure runs on from it.
 #include "os/win32k/engdraw.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
+#include "os/win32k/engdash.h"
 #include "os/win32k/engrast.h"
+#include "os/win32k/engsurf.h"
 
 namespace engrast {
 
@@ -51,17 +56,42 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
   Setup setup;
   if (path == nullptr || !Prepare(pso, pco, pbo, pptlBrushOrg, setup)) return false;
   std::vector<engobj::Polyline> figures = engobj::FlattenPath(*path);
+  const LineStyle style = LineStyle::Of(pla);
   if (IsWide(pla)) {
+    if (!style.Solid()) {
+      const double offset = std::isfinite(pla->elStyleState.e) ? pla->elStyleState.e : 0.0;
+      figures = DashFigures(figures, style, offset);
+    }
     FillFigures(setup, WidenPath(figures, pla->elWidth.e, pla->iJoin, pla->iEndCap), true, mix);
     return true;
   }
+  if (style.Solid()) {
+    PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
+      for (const engobj::Polyline& figure : figures) {
+        const std::vector<POINTFIX>& p = figure.points;
+        for (size_t i = 1; i < p.size(); ++i) CosmeticLine(p[i - 1], p[i], span);
+        if (figure.closed && p.size() > 1) CosmeticLine(p.back(), p.front(), span);
+      }
+    });
+    return true;
+  }
+  // The style state holds whole style units in its high word and steps into the unit in its
+  // low word.
+  StyleSteps steps;
+  if (!EngHostDeviceStyleSteps(pso->hdev, &steps.x, &steps.y, &steps.den)) steps = StyleSteps{};
+  const int64_t units = static_cast<int64_t>(style.period);
+  const ULONG packed = static_cast<ULONG>(pla->elStyleState.l);
+  int64_t position = (static_cast<int64_t>(packed >> 16) % units) * steps.den +
+                     std::min<int64_t>(packed & 0xFFFF, steps.den - 1);
   PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
     for (const engobj::Polyline& figure : figures) {
       const std::vector<POINTFIX>& p = figure.points;
-      for (size_t i = 1; i < p.size(); ++i) CosmeticLine(p[i - 1], p[i], span);
-      if (figure.closed && p.size() > 1) CosmeticLine(p.back(), p.front(), span);
+      for (size_t i = 1; i < p.size(); ++i) StyledCosmeticLine(p[i - 1], p[i], style, steps, position, span);
+      if (figure.closed && p.size() > 1) StyledCosmeticLine(p.back(), p.front(), style, steps, position, span);
     }
   });
+  pla->elStyleState.l = static_cast<LONG>(((static_cast<ULONG>(position / steps.den) & 0xFFFF) << 16) |
+                                          static_cast<ULONG>(position % steps.den));
   return true;
 }
 

@@ -31,6 +31,10 @@ struct SurfaceTable {
   std::map<HSURF, Surface*> byHandle;
   std::map<const SURFOBJ*, Surface*> byObject;
   std::map<HDEV, DHPDEV> pdevs;
+  struct StyleSteps {
+    LONG x, y, den;
+  };
+  std::map<HDEV, StyleSteps> styleSteps;
   uintptr_t nextHandle = 0x5000;
   ULONG nextUniq = 1;
 };
@@ -332,6 +336,27 @@ void EngHostSetDevicePdev(HDEV hdev, DHPDEV dhpdev) {
   } else {
     table.pdevs.erase(hdev);
   }
+}
+
+void EngHostSetDeviceStyleSteps(HDEV hdev, LONG xStep, LONG yStep, LONG denStep) {
+  SurfaceTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.lock);
+  if (xStep > 0 && yStep > 0 && denStep > 0) {
+    table.styleSteps[hdev] = {xStep, yStep, denStep};
+  } else {
+    table.styleSteps.erase(hdev);
+  }
+}
+
+bool EngHostDeviceStyleSteps(HDEV hdev, LONG* xStep, LONG* yStep, LONG* denStep) {
+  SurfaceTable& table = Table();
+  std::lock_guard<std::mutex> guard(table.lock);
+  auto found = table.styleSteps.find(hdev);
+  if (found == table.styleSteps.end()) return false;
+  *xStep = found->second.x;
+  *yStep = found->second.y;
+  *denStep = found->second.den;
+  return true;
 }
 
 DHPDEV EngHostDevicePdev(HDEV hdev) {

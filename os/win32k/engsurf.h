@@ -95,6 +95,11 @@ ULONG EngBitsPerPixel(ULONG iFormat);
 // the surface services, so that associated surfaces carry it in SURFOBJ.dhpdev.
 void EngHostSetDevicePdev(HDEV hdev, DHPDEV dhpdev);
 DHPDEV EngHostDevicePdev(HDEV hdev);
+// The style steps of a device's GDIINFO, which measure its cosmetic line styles: a style unit is
+// den steps, a pixel along x or y advances x or y steps.  A device not told (or told steps that
+// are not positive) has one pixel per unit.
+void EngHostSetDeviceStyleSteps(HDEV hdev, LONG xStep, LONG yStep, LONG denStep);
+bool EngHostDeviceStyleSteps(HDEV hdev, LONG* xStep, LONG* yStep, LONG* denStep);
 // What GDI keeps of a surface: the hooks given at association and the banding mark.  0 for an
 // unknown surface.
 FLONG EngHostSurfaceHooks(HSURF hsurf);

@@ -252,6 +252,8 @@ TEST_F(TrvHostTest, PathsBitmapsAndTextPlayThroughTheDrawingEntries) {
       "path points=\"100,100 600,100 600,400 100,400\" close fill=0xCC0000 pen=0 width=4\n"
       "path points=\"50,50 900,700\" pen=0x0000FF clip=\"0,0,400,300 0,300,200,600\"\n"
       "path points=\"700,100 900,100 800,300\" close fill=0x00FF00 hatch=4\n"
+      "path points=\"100,450 900,450\" pen=0 style=\"6,4\"\n"
+      "path points=\"100,470 900,470 900,520\" pen=0 width=5 style=\"30,10,5,10\"\n"
       "bitmap file=\"" + png + "\" x=200 y=500\n"
       "bitmap file=\"" + png + "\" x=300 y=500 w=80 h=60\n"
       "text \"Hello, DejaVu\" x=100 y=800 size=60\n"
@@ -287,6 +289,8 @@ TEST_F(TrvHostTest, UnusableDrawingInputIsReportedWithItsLine) {
       {"path points=\"0,0 9,9\" pen=0 clip=\"1,2\"", "clip="},
       {"bitmap file=\"/nonexistent.png\" x=0 y=0 rle=5", "rle= takes 4 or 8"},
       {"bitmap file=\"/nonexistent.png\" x=0 y=0 mode=smooth", "mode= takes"},
+      {"path points=\"0,0 9,9\" pen=0 style=\"3,-1\"", "style="},
+      {"path points=\"0,0 9,9\" pen=0 style=\"dash\"", "style="},
   };
   for (const Case& c : cases) {
     HostRun run = Play(std::string("start-doc\nstart-page\n") + c.command + "\nsend-page\nend-doc\n");

@@ -6,6 +6,7 @@
 
 #include "os/win32k/engdraw.h"
 #include "os/win32k/engobjhost.h"
+#include "os/win32k/engsurf.h"
 
 namespace {
 
@@ -281,6 +282,158 @@ TEST(EngStrokePath, CosmeticAndWideLines) {
     EXPECT_EQ(Pixels(target, 1, 8), band);
     EXPECT_EQ(Pixels(target, 2, 8), band);
     EXPECT_EQ(Pixels(target, 3, 8), std::vector<BYTE>(8, 0));
+  }
+}
+
+// A path of straight figures, each from pixel centre to pixel centre.
+PathPtr Figures(const std::vector<std::vector<POINTL>>& figures) {
+  PathPtr path(EngCreatePath());
+  for (const std::vector<POINTL>& f : figures) {
+    EXPECT_TRUE(PATHOBJ_bMoveTo(path.get(), {f[0].x * 16 + 8, f[0].y * 16 + 8}));
+    for (size_t i = 1; i < f.size(); ++i) {
+      POINTFIX p = {f[i].x * 16 + 8, f[i].y * 16 + 8};
+      EXPECT_TRUE(PATHOBJ_bPolyLineTo(path.get(), &p, 1));
+    }
+  }
+  return path;
+}
+
+TEST(EngStrokePath, CosmeticStylesAndTheirState) {
+  FLOAT_LONG threeTwo[2];
+  threeTwo[0].l = 3;
+  threeTwo[1].l = 2;
+  FLOAT_LONG zeros[2];
+  zeros[0].l = 0;
+  zeros[1].l = 0;
+  struct Case {
+    const char* name;
+    FLONG fl;
+    FLOAT_LONG* style;
+    LONG stateIn;
+    std::vector<BYTE> row;  // pixels 0..11 of a line from 0 to 12, end excluded
+    LONG stateOut;
+  } cases[] = {
+      {"3 on 2 off", LA_STYLED, threeTwo, 0, {1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 1, 1}, 2 << 16},
+      {"start gap", LA_STYLED | LA_STARTGAP, threeTwo, 0, {0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0}, 2 << 16},
+      {"state carried in", LA_STYLED, threeTwo, 4 << 16, {0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 1}, 1 << 16},
+      {"alternate", LA_ALTERNATE, nullptr, 0, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}, 0},
+      {"alternate from an odd state", LA_ALTERNATE, nullptr, 1 << 16, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1},
+       1 << 16},
+      {"zeros are solid", LA_STYLED, zeros, 0, std::vector<BYTE>(12, 1), 0},
+      {"styled without an array is solid", LA_STYLED, nullptr, 0, std::vector<BYTE>(12, 1), 0},
+  };
+  for (const Case& c : cases) {
+    Bitmap target(12, 1, BMF_8BPP, 8);
+    PathPtr line = Figures({{{0, 0}, {12, 0}}});
+    BrushPtr brush(EngHostCreateSolidBrush(1));
+    LINEATTRS la{};
+    la.fl = c.fl;
+    la.elWidth.l = 1;
+    la.cstyle = c.style ? 2 : 0;
+    la.pstyle = c.style;
+    la.elStyleState.l = c.stateIn;
+    ASSERT_TRUE(EngStrokePath(&target.so, line.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D));
+    EXPECT_EQ(Pixels(target, 0, 12), c.row) << c.name;
+    EXPECT_EQ(la.elStyleState.l, c.stateOut) << c.name;
+  }
+  {
+    // The state runs on from one figure into the next and into the next call.
+    Bitmap target(6, 3, BMF_8BPP, 8);
+    PathPtr two = Figures({{{0, 0}, {4, 0}}, {{0, 1}, {6, 1}}});
+    BrushPtr brush(EngHostCreateSolidBrush(7));
+    LINEATTRS la{};
+    la.fl = LA_STYLED;
+    la.elWidth.l = 1;
+    la.cstyle = 2;
+    la.pstyle = threeTwo;
+    ASSERT_TRUE(EngStrokePath(&target.so, two.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D));
+    EXPECT_EQ(Pixels(target, 0, 6), (std::vector<BYTE>{7, 7, 7, 0, 0, 0}));
+    EXPECT_EQ(Pixels(target, 1, 6), (std::vector<BYTE>{0, 7, 7, 7, 0, 0}));
+    EXPECT_EQ(la.elStyleState.l, 0);
+    la.elStyleState.l = 2 << 16;
+    PathPtr third = Figures({{{0, 2}, {5, 2}}});
+    ASSERT_TRUE(EngStrokePath(&target.so, third.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D));
+    EXPECT_EQ(Pixels(target, 2, 6), (std::vector<BYTE>{7, 0, 0, 7, 7, 0}));
+  }
+  {
+    // A device of 3 steps to the unit and 2 steps to a pixel: pixel i is at unit 2i / 3.
+    Bitmap target(12, 1, BMF_8BPP, 8);
+    target.so.hdev = reinterpret_cast<HDEV>(0x57E9);
+    EngHostSetDeviceStyleSteps(target.so.hdev, 2, 2, 3);
+    PathPtr line = Figures({{{0, 0}, {12, 0}}});
+    BrushPtr brush(EngHostCreateSolidBrush(1));
+    LINEATTRS la{};
+    la.fl = LA_STYLED;
+    la.elWidth.l = 1;
+    la.cstyle = 2;
+    la.pstyle = threeTwo;
+    ASSERT_TRUE(EngStrokePath(&target.so, line.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D));
+    EngHostSetDeviceStyleSteps(target.so.hdev, 0, 0, 0);
+    EXPECT_EQ(Pixels(target, 0, 12), (std::vector<BYTE>{1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1}));
+    EXPECT_EQ(la.elStyleState.l, 3 << 16);  // 24 steps: unit 8, the pattern's unit 3, no steps over
+  }
+  {
+    // 1 bpp: alternate pixels are every other bit, most significant first.
+    Bitmap target(16, 1, BMF_1BPP, 1);
+    PathPtr line = Figures({{{0, 0}, {16, 0}}});
+    BrushPtr brush(EngHostCreateSolidBrush(1));
+    LINEATTRS la{};
+    la.fl = LA_ALTERNATE;
+    la.elWidth.l = 1;
+    ASSERT_TRUE(EngStrokePath(&target.so, line.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D));
+    EXPECT_EQ(target.Row(0)[0], 0xAA);
+    EXPECT_EQ(target.Row(0)[1], 0xAA);
+  }
+  {
+    // 24 bpp, a vertical line: the style counts rows.
+    Bitmap target(3, 6, BMF_24BPP, 24);
+    PathPtr line = Figures({{{1, 0}, {1, 6}}});
+    BrushPtr brush(EngHostCreateSolidBrush(0x123456));
+    LINEATTRS la{};
+    la.fl = LA_STYLED;
+    la.elWidth.l = 1;
+    la.cstyle = 2;
+    la.pstyle = threeTwo;
+    ASSERT_TRUE(EngStrokePath(&target.so, line.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D));
+    const bool on[6] = {true, true, true, false, false, true};
+    for (LONG y = 0; y < 6; ++y) {
+      std::vector<BYTE> expected(9, 0);
+      if (on[y]) expected[3] = 0x56, expected[4] = 0x34, expected[5] = 0x12;
+      EXPECT_EQ(std::vector<BYTE>(target.Row(y), target.Row(y) + 9), expected) << y;
+    }
+  }
+}
+
+TEST(EngStrokePath, GeometricDashesEndInTheCap) {
+  FLOAT_LONG threeFour[2];
+  threeFour[0].e = 3.0f;
+  threeFour[1].e = 4.0f;
+  struct Case {
+    ULONG cap;
+    std::vector<BYTE> band;  // rows 1 and 2 of a width-2 line from x 1 to 11 along y 2
+  } cases[] = {
+      {ENDCAP_BUTT, {0, 4, 4, 4, 0, 0, 0, 0, 4, 4, 4, 0}},
+      {ENDCAP_SQUARE, {4, 4, 4, 4, 4, 0, 0, 4, 4, 4, 4, 4}},
+  };
+  for (const Case& c : cases) {
+    Bitmap target(12, 4, BMF_8BPP, 8);
+    PathPtr line(EngCreatePath());
+    POINTFIX end = {176, 32};
+    ASSERT_TRUE(PATHOBJ_bMoveTo(line.get(), {16, 32}));
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(line.get(), &end, 1));
+    BrushPtr brush(EngHostCreateSolidBrush(4));
+    LINEATTRS la{};
+    la.fl = LA_GEOMETRIC | LA_STYLED;
+    la.elWidth.e = 2.0f;
+    la.iEndCap = c.cap;
+    la.iJoin = JOIN_MITER;
+    la.cstyle = 2;
+    la.pstyle = threeFour;
+    ASSERT_TRUE(EngStrokePath(&target.so, line.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D));
+    EXPECT_EQ(Pixels(target, 0, 12), std::vector<BYTE>(12, 0)) << c.cap;
+    EXPECT_EQ(Pixels(target, 1, 12), c.band) << c.cap;
+    EXPECT_EQ(Pixels(target, 2, 12), c.band) << c.cap;
+    EXPECT_EQ(Pixels(target, 3, 12), std::vector<BYTE>(12, 0)) << c.cap;
   }
 }
 

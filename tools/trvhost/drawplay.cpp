@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -162,6 +163,29 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
     line.iEndCap = ENDCAP_ROUND;
   } else {
     line.elWidth.l = 1;
+  }
+  // Dash lengths in pixels, held here for the whole call.
+  std::vector<LONG> dashes;
+  std::vector<FLOAT_LONG> styleArray;
+  const ScriptValue& style = command.Value("style");
+  if (style.present) {
+    if (!ParseGroups(style.text, 1, &dashes) || dashes.size() > 16 ||
+        std::any_of(dashes.begin(), dashes.end(), [](LONG d) { return d < 0 || d > 0x7FFF; })) {
+      *message = "style= wants up to 16 dash lengths \"on,off,...\" from 0 to 32767";
+      return false;
+    }
+    for (LONG d : dashes) {
+      FLOAT_LONG entry;
+      if (line.fl & LA_GEOMETRIC) {
+        entry.e = static_cast<FLOATL>(d);
+      } else {
+        entry.l = d;
+      }
+      styleArray.push_back(entry);
+    }
+    line.fl |= LA_STYLED;
+    line.cstyle = static_cast<ULONG>(styleArray.size());
+    line.pstyle = styleArray.data();
   }
   MIX mix = command.Value("mix").present ? static_cast<MIX>(command.Value("mix").integer) : 0x0D0D;
   POINTL origin = {0, 0};

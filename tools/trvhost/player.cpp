@@ -126,6 +126,7 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
     result = 3;
   } else {
     EngHostSetDevicePdev(hdev_, pdev_);
+    EngHostSetDeviceStyleSteps(hdev_, gdiInfo.xStyleStep, gdiInfo.yStyleStep, gdiInfo.denStyleStep);
     entries_.completePdev(pdev_, hdev_);
     EngSetLastError(0);
     surface_ = entries_.enableSurface(pdev_);

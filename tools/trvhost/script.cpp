@@ -271,6 +271,7 @@ const std::vector<CommandSpec>& CommandTable() {
         {"pen", ParamType::kInteger, false, 0, 0xFFFFFF},
         {"width", ParamType::kInteger, false, 0, 1000},
         {"hatch", ParamType::kInteger, false, 0, 5},
+        {"style", ParamType::kText, false, 0, 0},
         {"winding", ParamType::kFlag, false, 0, 1},
         {"mix", ParamType::kInteger, false, 0, 0xFFFF},
         {"clip", ParamType::kText, false, 0, 0}},
