@@ -159,6 +159,11 @@ GPeripheral* GDevice::GetPrinter() const {
   return configuration_ ? DynCast<GPeripheral>(configuration_->FindByKey(kDevicePrinterKey)) : nullptr;
 }
 
+GPeripheral* GDevice::GetPeripheralTree() const {
+  GPeripheral* root = DynCast<GPeripheral>(configuration_);
+  return root ? root : GetPrinter();
+}
+
 MPersistentObject* GDevice::GetPrinterAttributes() const {
   GPeripheral* printer = GetPrinter();
   return printer ? static_cast<MPersistentObject*>(printer->GetConfiguration()) : nullptr;

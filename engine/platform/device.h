@@ -165,6 +165,10 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
 
   // Configuration item 76, or null.
   GPeripheral* GetPrinter() const;
+  // The root of the peripheral tree (data-file item 353), through which every command of a job
+  // passes: the page filters, then the printer.  The printer when the configuration is no
+  // peripheral; null when there is neither.
+  GPeripheral* GetPeripheralTree() const;
   // Printer item 189, or null.
   MPersistentObject* GetPrinterMediaPool() const;
   // The first descendant of the printer that is a page-description generator, or null.

@@ -455,7 +455,7 @@ GStatus GPdlDevice::ExecuteCommand(GCommand* command) {
 
 void GPdlDevice::AbortJob(GStatus code) {
   if (firstError_ == 0) firstError_ = code;
-  GPeripheral* tree = GetPrinter();
+  GPeripheral* tree = GetPeripheralTree();
   if (tree) {
     GJobAbort* abort = new GJobAbort;
     GCountedHandle held(abort);
@@ -469,7 +469,7 @@ GStatus GPdlDevice::SendCommand(GCommand* command) {
   GCountedHandle held(command);
   GStatus status = delegates_.PreSend(command);
   if (status != 0) return status;
-  GPeripheral* tree = GetPrinter();
+  GPeripheral* tree = GetPeripheralTree();
   if (!tree) {
     AbortJob(kStatusNoDocumentPending);
     return kStatusNoDocumentPending;
@@ -488,7 +488,7 @@ GStatus GPdlDevice::SendDocumentStart() {
     jobState_ = kJobFailed;
     return kStatusNoDocumentPending;
   }
-  GPeripheral* tree = GetPrinter();
+  GPeripheral* tree = GetPeripheralTree();
   if (treeUsed_ && tree) tree->Reset();
   GStatus status = SendCommand(MakeDocumentStart(documentName_, outputName_));
   if (status != 0) jobState_ = kJobFailed;
@@ -549,7 +549,7 @@ void GPdlDevice::Invalidate(const GPrinterIdentity& identity) {
   GDevice::Invalidate(identity);
   aborted_ = 0;
   firstPage_ = 0;
-  GPeripheral* tree = GetPrinter();
+  GPeripheral* tree = GetPeripheralTree();
   if (treeUsed_ && tree) tree->Reset();
   treeUsed_ = 0;
   SetUpJob();

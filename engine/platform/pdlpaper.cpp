@@ -209,7 +209,7 @@ void GPdlDevice::ReplaceByMedia(GState& state, int32_t codeKey, int32_t mediaKey
 }
 
 void GPdlDevice::TakePageScale(GState& pageState) {
-  GPeripheral* tree = GetPrinter();
+  GPeripheral* tree = GetPeripheralTree();
   if (!tree) return;
   int32_t query = 0;
   pageScale_ = tree->GetPageScale(GetDocumentSettings(), &pageState, pageCount_, query);

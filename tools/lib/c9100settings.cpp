@@ -42,7 +42,6 @@ const ValueRow kDocumentDefaults[] = {
     {252, 0, O::chosen},     // toner saving off
     {253, 0, O::chosen},     // printing on both sides off
     {265, 0, O::chosen},     // orientation: portrait
-    {266, 1, O::given},      // pages per sheet
     {269, 100, O::given},    // % of normal size
     {270, 0, O::chosen},     // "Print Document On" off
     {279, 0, O::chosen},     // booklet printing off
@@ -172,6 +171,16 @@ GAttributeComposite* newResolutionSetting(int32_t key, int16_t dpi) {
   return setting;
 }
 
+// The pages-per-sheet group (329) the N-up filter reads: pages per sheet 1 (given), page borders
+// and page order 0 (chosen).
+GAttributeComposite* newPagesPerSheet() {
+  GAttributeComposite* group = new GAttributeComposite(329);
+  group->AddChild(new GValueAttribute(1, 266));
+  group->AddChild(new GValueAttribute(0, 267));
+  group->AddChild(new GValueAttribute(0, 268));
+  return group;
+}
+
 GMedia* newDefaultMedium() {
   // Letter, portrait, 600 dpi, with the pool's margins.
   std::unique_ptr<GAttribute> pool(BuildMediaPool());
@@ -242,6 +251,7 @@ GState* BuildPrinterDefaultState() {
   GState* document = new GState(kDocumentStateKey);
   addValues(*document, kDocumentDefaults);
   document->AddChild(newResolutionSetting(249, 600));
+  document->AddChild(newPagesPerSheet());
   document->AddChild(newDefaultMedium());
   state->AddChild(document);
   GState* page = new GState(kPageStateKey);

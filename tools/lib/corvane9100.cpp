@@ -3,6 +3,8 @@
 #include "tools/lib/corvane9100.h"
 
 #include "engine/core/printer.h"
+#include "engine/core/pericomp.h"
+#include "engine/filters/nupfilter.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pclxl/tamsel.h"
 #include "os/kit/rwbstream.h"
@@ -17,8 +19,19 @@ using namespace corvane9100;
 
 namespace {
 
-// The peripheral tree: the page filters come first when they exist; today the tree holds the
-// printer with its PJL writer and its generator (key 101), PCL 5e or PCL XL.
+// The page filters, in the order the commands pass them:
+// - the N-up filter first: it neither holds nor reorders pages, so that the filters that hold
+//   pages (copies, manual duplex, reverse order) hold and reorder whole sheets;
+// - the booklet (when it exists) after the N-up, margin-emulation, fit-to-size and scale-page
+//   filters: its page-scale answer makes them answer (0, 0), the tree's product stops there
+//   and the device takes (0, 0) as unscaled, so a booklet before an active one of them would
+//   lose its own scale;
+// - the letterhead filter before the reverse-order filter, which reads the order it sets;
+// - the second add-on filter after every filter that holds pages.
+GPeripheral* buildNupFilter() { return new GNupFilter(RWCString("N-up"), nullptr, nullptr, kNupFilterKey, nullptr); }
+
+// The peripheral tree: the page filters, then the printer with its PJL writer and its generator
+// (key 101), PCL 5e or PCL XL.
 GPeripheralComposite* buildPeripheralTree(Corvane9100Pdl pdl) {
   GPrinter* printer =
       new GPrinter(RWCString("QX Corvane 9100 Series"), BuildPrinterDefaultState(), BuildPrinterAttributes(), kPrinterKey);
@@ -26,6 +39,7 @@ GPeripheralComposite* buildPeripheralTree(Corvane9100Pdl pdl) {
   if (pdl == Corvane9100Pdl::kPclXl) printer->AddChild(BuildTamselGenerator());
   else printer->AddChild(BuildPcl5eGenerator());
   GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Corvane 9100"), nullptr, nullptr, kPeripheralTreeKey);
+  tree->AddChild(buildNupFilter());
   tree->AddChild(printer);
   return tree;
 }

@@ -21,6 +21,8 @@ constexpr int32_t kResourceMappingsKey = 194;
 
 // Keys inside the peripheral tree.
 constexpr int32_t kPrinterKey = 76;
+// The page filters are keyed by their class ids (chosen).
+constexpr int32_t kNupFilterKey = 1101;
 
 }  // namespace corvane9100
 

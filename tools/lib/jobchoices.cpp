@@ -82,6 +82,40 @@ bool ParseWhole(const std::string& text, long low, long high, int16_t& value) {
   return true;
 }
 
+bool ParseSigned(const std::string& text, int16_t& value) {
+  const std::string digits = !text.empty() && text[0] == '-' ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 5) return false;
+  for (char c : digits) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  long parsed = std::strtol(text.c_str(), nullptr, 10);
+  if (parsed < -32768 || parsed > 32767) return false;
+  value = static_cast<int16_t>(parsed);
+  return true;
+}
+
+// "362/329/266": keys separated by slashes, each a positive number.
+bool ParsePath(const std::string& text, std::vector<int32_t>& path) {
+  path.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string part = text.substr(start, end - start);
+    int16_t key = 0;
+    if (!ParseWhole(part, 1, 32767, key)) return false;
+    path.push_back(key);
+    start = end + 1;
+  }
+  return !path.empty();
+}
+
+std::string PathText(const std::vector<int32_t>& path) {
+  std::string text;
+  for (int32_t key : path) text += (text.empty() ? "" : "/") + std::to_string(key);
+  return text;
+}
+
 template <class Visit>
 void Walk(const MPersistentObject* object, Visit& visit) {
   if (!object) return;
@@ -189,6 +223,16 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   const std::string name = Folded(choice.substr(0, equals));
   const std::string value = choice.substr(equals + 1);
   int16_t number = 0;
+  if (std::isdigit(static_cast<unsigned char>(name[0]))) return AddPath(name, value, error);
+  for (const PrivateSetting& setting : PrivateSettings()) {
+    if (name != setting.name) continue;
+    if (setting.names.empty() ? !ParseWhole(value, setting.minimum, setting.maximum, number)
+                              : !Lookup(setting.names, value, number)) {
+      return Refuse(name, error);
+    }
+    paths_.push_back({setting.path, number});
+    return true;
+  }
   if (name == "copies") {
     if (!ParseWhole(value, offer_.minimumCopies, offer_.maximumCopies, number)) return Refuse(name, error);
     chosen_.push_back({kCopiesKey, number});
@@ -245,7 +289,42 @@ bool JobChoices::Complete(std::string& error) const {
   return true;
 }
 
-void JobChoices::Apply(GAttributeComposite& settings) const {
+bool JobChoices::AddPath(const std::string& name, const std::string& value, std::string& error) {
+  PathChoice choice;
+  if (!ParsePath(name, choice.path)) {
+    error = "\"" + name + "\" is not a key path such as 362/329/266";
+    return false;
+  }
+  if (!ParseSigned(value, choice.value)) {
+    error = name + " takes a number from -32768 to 32767";
+    return false;
+  }
+  paths_.push_back(choice);
+  return true;
+}
+
+// The settings the model keeps beside the public fields, with the key path of each from the job
+// settings; the model's defaults hold every one of them.
+const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
+  static const std::vector<PrivateSetting> settings = {
+      {"pages-per-sheet", {362, 329, 266}, 1, 16, {}},
+      {"page-order", {362, 329, 268}, 0, 3, {}},
+      {"page-borders", {362, 329, 267}, 0, 1, {{"off", 0}, {"on", 1}}},
+  };
+  return settings;
+}
+
+bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const {
+  for (const PathChoice& choice : paths_) {
+    MPersistentObject* at = &settings;
+    for (int32_t key : choice.path) at = at ? at->FindByKey(key) : nullptr;
+    GValueAttribute* value = DynCast<GValueAttribute>(at);
+    if (!value) {
+      error = "the settings hold no value at " + PathText(choice.path);
+      return false;
+    }
+    value->SetValue(choice.value);
+  }
   for (const Chosen& choice : chosen_) {
     switch (choice.key) {
       case kResolutionXKey:
@@ -269,6 +348,7 @@ void JobChoices::Apply(GAttributeComposite& settings) const {
         break;
     }
   }
+  return true;
 }
 
 bool JobChoices::Refuse(const std::string& name, std::string& error) const {
@@ -294,6 +374,10 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   if (name == "resolution") return join(offer_.resolutions);
   if (name == "width") return range(offer_.minimumWidth, offer_.maximumWidth, " (tenths of a millimetre)");
   if (name == "length") return range(offer_.minimumLength, offer_.maximumLength, " (tenths of a millimetre)");
+  for (const PrivateSetting& setting : PrivateSettings()) {
+    if (name != setting.name) continue;
+    return setting.names.empty() ? range(setting.minimum, setting.maximum, "") : join(setting.names);
+  }
   return std::string();
 }
 
@@ -302,5 +386,9 @@ std::string JobChoices::Describe() const {
   for (const char* name : {"orientation", "paper", "width", "length", "source", "copies", "collate", "duplex", "resolution"}) {
     text += std::string("  ") + name + ": " + ValuesOf(name) + "\n";
   }
+  for (const PrivateSetting& setting : PrivateSettings()) {
+    text += std::string("  ") + setting.name + " (" + PathText(setting.path) + "): " + ValuesOf(setting.name) + "\n";
+  }
+  text += "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767\n";
   return text;
 }

@@ -45,8 +45,10 @@ class JobChoices {
   // Checks the choices together (a custom paper needs its width and length); false with a
   // message otherwise.
   bool Complete(std::string& error) const;
-  // Sets the chosen values in job settings (item 362 the document's, 364 the job's).
-  void Apply(GAttributeComposite& settings) const;
+  // Sets the chosen values in job settings (item 362 the document's, 364 the job's).  A value
+  // chosen by its key path changes the value attribute there and adds none: false with a message
+  // when the settings have no value attribute at the path.
+  bool Apply(GAttributeComposite& settings, std::string& error) const;
 
   // The names of the settings and what each takes, one line each.
   std::string Describe() const;
@@ -56,11 +58,27 @@ class JobChoices {
     int32_t key;
     int16_t value;
   };
+  // A value set at a key path of the settings: the private settings and the path form.
+  struct PathChoice {
+    std::vector<int32_t> path;
+    int16_t value;
+  };
+  // A private setting by name with its key path, its range, or its named values.
+  struct PrivateSetting {
+    const char* name;
+    std::vector<int32_t> path;
+    int16_t minimum;
+    int16_t maximum;
+    std::vector<std::pair<std::string, int16_t>> names;
+  };
+  static const std::vector<PrivateSetting>& PrivateSettings();
+  bool AddPath(const std::string& name, const std::string& value, std::string& error);
   bool Refuse(const std::string& name, std::string& error) const;
   std::string ValuesOf(const std::string& name) const;
 
   JobOffer offer_;
   std::vector<Chosen> chosen_;
+  std::vector<PathChoice> paths_;
   bool customPaper_ = false;
   bool haveWidth_ = false;
   bool haveLength_ = false;

@@ -197,7 +197,10 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
     std::cerr << "trvsettings: the printer has no job settings\n";
     return 1;
   }
-  choices.Apply(*settings);
+  if (!choices.Apply(*settings, error)) {
+    std::cerr << "trvsettings: " << error << "\n";
+    return 2;
+  }
   GDriverDevMode* object = instance.GetDevMode();
   if (!instance.StoreSettingsInDevMode(settings.get()) || !object) {
     std::cerr << "trvsettings: the settings do not fit in the DEVMODE\n";
