@@ -45,20 +45,20 @@ constexpr int32_t kMarginMils = 167;
 
 int16_t dots(int32_t mils, uint16_t resolution) { return static_cast<int16_t>(mils * resolution / 1000); }
 
-GMedia* newMedia(const PaperRow& paper, int32_t orientation, uint16_t resolution) {
+GMedia* newMedia(const PaperRow& paper, int32_t orientation, uint16_t resolution, int32_t marginMils = kMarginMils) {
   bool across = orientation == 90 || orientation == 270;
   int32_t width = across ? paper.heightMils : paper.widthMils;
   int32_t height = across ? paper.widthMils : paper.heightMils;
-  int16_t margin = dots(kMarginMils, resolution);
+  int16_t margin = dots(marginMils, resolution);
   GPoint16 size{dots(width, resolution), dots(height, resolution)};
   GPoint16 printable{static_cast<int16_t>(size.x - 2 * margin), static_cast<int16_t>(size.y - 2 * margin)};
   GPoint16 origin{margin, margin};
   return new GMedia(RWCString(paper.name), size, printable, origin, orientation, paper.code, resolution, resolution);
 }
 
-void addAllViews(GMediaPool& pool, const PaperRow& paper) {
+void addAllViews(GMediaPool& pool, const PaperRow& paper, int32_t marginMils = kMarginMils) {
   for (int32_t orientation : kOrientations) {
-    for (uint16_t resolution : kResolutions) pool.AddChild(newMedia(paper, orientation, resolution));
+    for (uint16_t resolution : kResolutions) pool.AddChild(newMedia(paper, orientation, resolution, marginMils));
   }
 }
 
@@ -73,6 +73,13 @@ GAttribute* BuildMediaPool() {
   GMediaPool* pool = new GMediaPool(189);
   for (const PaperRow& paper : kPapers) addAllViews(*pool, paper);
   for (const PaperRow& limit : kLimits) addAllViews(*pool, limit);
+  return pool;
+}
+
+GAttribute* BuildMarginlessMediaPool() {
+  GMediaPool* pool = new GMediaPool(195);
+  for (const PaperRow& paper : kPapers) addAllViews(*pool, paper, 0);
+  for (const PaperRow& limit : kLimits) addAllViews(*pool, limit, 0);
   return pool;
 }
 

@@ -62,6 +62,9 @@ const PaperRow* PaperTable(size_t& count);
 
 // Media pool (printer attribute 189): every size at both orientations and every resolution.
 GAttribute* BuildMediaPool();
+// The alternative media pool (printer attribute 195) that GDI is offered while margins are
+// emulated (setting 711): the same sizes printable to the edge.
+GAttribute* BuildMarginlessMediaPool();
 // Windows form number to paper code (data-file item 191).
 GResourceMappingList* BuildFormMediaMap();
 // Paper codes of the printer's own media (printer attribute 192 as the device reads it; the PJL

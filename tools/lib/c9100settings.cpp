@@ -44,6 +44,11 @@ const ValueRow kDocumentDefaults[] = {
     {265, 0, O::chosen},     // orientation: portrait
     {269, 100, O::given},    // % of normal size
     {270, 0, O::chosen},     // "Print Document On" off
+    {271, 0, O::chosen},     // fit without scaling: the page centred on the target paper
+    {272, kLetter, O::chosen},  // the paper "Print Document On" prints on
+    {711, 0, O::chosen},     // margins of the alternative media pool not emulated
+    {713, 0, O::chosen},     // margins not made symmetric
+    {983, 0, O::chosen},     // two-sided pages fitted to balanced margins
     {279, 0, O::chosen},     // booklet printing off
     {287, 0, O::chosen},     // job retention off
     {293, 0, O::chosen},     // TrueType as bitmaps off
@@ -286,6 +291,7 @@ GConfiguration* BuildPrinterAttributes() {
   attributes->AddChild(orientations);
   attributes->AddChild(newCapabilities());
   attributes->AddChild(BuildMediaPool());
+  attributes->AddChild(BuildMarginlessMediaPool());
   attributes->AddChild(BuildDeviceMediaIds());
   attributes->AddChild(BuildDuplexPaperIds());
   attributes->AddChild(BuildPdlTrayMap());

@@ -4,7 +4,10 @@
 
 #include "engine/core/printer.h"
 #include "engine/core/pericomp.h"
+#include "engine/filters/fitfilter.h"
+#include "engine/filters/marginfilter.h"
 #include "engine/filters/nupfilter.h"
+#include "engine/filters/scalefilter.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pclxl/tamsel.h"
 #include "os/kit/rwbstream.h"
@@ -28,7 +31,14 @@ namespace {
 //   lose its own scale;
 // - the letterhead filter before the reverse-order filter, which reads the order it sets;
 // - the second add-on filter after every filter that holds pages.
-GPeripheral* buildNupFilter() { return new GNupFilter(RWCString("N-up"), nullptr, nullptr, kNupFilterKey, nullptr); }
+// - the margin-emulation, fit-to-size and scale-page filters after the N-up filter, so that they
+//   place, fit and scale whole sheets.
+void addPageFilters(GPeripheralComposite& tree) {
+  tree.AddChild(new GNupFilter(RWCString("N-up"), nullptr, nullptr, kNupFilterKey, nullptr));
+  tree.AddChild(new GEmulateMarginsFilter(RWCString("Margin emulation"), nullptr, nullptr, kEmulateMarginsFilterKey));
+  tree.AddChild(new GFitToSizeFilter(RWCString("Fit to size"), nullptr, nullptr, kFitToSizeFilterKey));
+  tree.AddChild(new GScalePageFilter(RWCString("Scale page"), nullptr, nullptr, kScalePageFilterKey));
+}
 
 // The peripheral tree: the page filters, then the printer with its PJL writer and its generator
 // (key 101), PCL 5e or PCL XL.
@@ -39,7 +49,7 @@ GPeripheralComposite* buildPeripheralTree(Corvane9100Pdl pdl) {
   if (pdl == Corvane9100Pdl::kPclXl) printer->AddChild(BuildTamselGenerator());
   else printer->AddChild(BuildPcl5eGenerator());
   GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Corvane 9100"), nullptr, nullptr, kPeripheralTreeKey);
-  tree->AddChild(buildNupFilter());
+  addPageFilters(*tree);
   tree->AddChild(printer);
   return tree;
 }

@@ -23,6 +23,9 @@ constexpr int32_t kResourceMappingsKey = 194;
 constexpr int32_t kPrinterKey = 76;
 // The page filters are keyed by their class ids (chosen).
 constexpr int32_t kNupFilterKey = 1101;
+constexpr int32_t kEmulateMarginsFilterKey = 1108;
+constexpr int32_t kFitToSizeFilterKey = 1103;
+constexpr int32_t kScalePageFilterKey = 1104;
 
 }  // namespace corvane9100
 

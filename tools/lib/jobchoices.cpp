@@ -30,6 +30,8 @@ constexpr int32_t kSourceKey = 258;
 constexpr int32_t kCopiesKey = 291;
 constexpr int32_t kCollateKey = 292;
 constexpr int32_t kDuplexKey = 253;
+constexpr int32_t kFitOnKey = 270;
+constexpr int32_t kFitPaperKey = 272;
 constexpr int32_t kResolutionXKey = 323;
 constexpr int32_t kResolutionYKey = 324;
 constexpr int32_t kDepthKey = 325;
@@ -224,6 +226,13 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   const std::string value = choice.substr(equals + 1);
   int16_t number = 0;
   if (std::isdigit(static_cast<unsigned char>(name[0]))) return AddPath(name, value, error);
+  if (name == "fit-to") {
+    // The paper every page is printed on; choosing it turns fitting on.
+    if (!Lookup(offer_.papers, value, number) || number == kCustomPaper) return Refuse(name, error);
+    paths_.push_back({{kDocumentItem, kFitPaperKey}, number});
+    paths_.push_back({{kDocumentItem, kFitOnKey}, 1});
+    return true;
+  }
   for (const PrivateSetting& setting : PrivateSettings()) {
     if (name != setting.name) continue;
     if (setting.names.empty() ? !ParseWhole(value, setting.minimum, setting.maximum, number)
@@ -310,6 +319,10 @@ const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
       {"pages-per-sheet", {362, 329, 266}, 1, 16, {}},
       {"page-order", {362, 329, 268}, 0, 3, {}},
       {"page-borders", {362, 329, 267}, 0, 1, {{"off", 0}, {"on", 1}}},
+      {"scale", {362, 269}, 1, 400, {}},
+      {"fit-scale", {362, 271}, 0, 1, {{"off", 0}, {"on", 1}}},
+      {"emulate-margins", {362, 711}, 0, 1, {{"off", 0}, {"on", 1}}},
+      {"symmetric-margins", {362, 713}, 0, 1, {{"off", 0}, {"on", 1}}},
   };
   return settings;
 }
@@ -367,6 +380,12 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   };
   if (name == "orientation") return join(offer_.orientations);
   if (name == "paper") return join(offer_.papers);
+  if (name == "fit-to") {
+    JobOffer::Names papers = offer_.papers;
+    papers.erase(std::remove_if(papers.begin(), papers.end(), [](const auto& p) { return p.second == kCustomPaper; }),
+                 papers.end());
+    return join(papers);
+  }
   if (name == "source") return join(offer_.sources);
   if (name == "copies") return range(offer_.minimumCopies, offer_.maximumCopies, "");
   if (name == "collate") return join(offer_.collations);
@@ -389,6 +408,7 @@ std::string JobChoices::Describe() const {
   for (const PrivateSetting& setting : PrivateSettings()) {
     text += std::string("  ") + setting.name + " (" + PathText(setting.path) + "): " + ValuesOf(setting.name) + "\n";
   }
+  text += "  fit-to (362/272, with 362/270 = 1): " + ValuesOf("fit-to") + "\n";
   text += "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767\n";
   return text;
 }
