@@ -12,6 +12,7 @@
 #include "engine/core/rangeattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/dither.h"
+#include "engine/graphics/transfrm.h"
 #include "engine/platform/outchan.h"
 
 #include <new>
@@ -273,3 +274,23 @@ uint8_t GPdlGenerator::QueryDeviceFontSupport(const GFontInfo*, int32_t, int32_t
 uint16_t GPdlGenerator::GetGrayLevel(uint16_t level) { return kGrayLevels[(level - 1) & 15]; }
 
 int GPdlGenerator::ContainsControlChar(const RWCString&) { return 0; }
+
+void GPdlGenerator::StartPageGraphics(GState* page) {
+  GState* graphics = GetStateFor(kGraphicsStateKey);
+  if (!graphics) return;
+  GState* defaults = GetDefaultState();
+  if (GState* bundle = defaults ? DynCast<GState>(defaults->FindByKey(kGraphicsStateKey)) : nullptr)
+    graphics->AssignFrom(bundle);
+  // Every page starts from the printer's default graphics state (PCL's GL/2 set-up resets pen
+  // width, window and line type), so every graphics attribute goes out again before the first
+  // mark of the page, even one equal to what the last page used.
+  graphics->SetAllChanged();
+  // A page filter's placement of the page reaches the shapes through the graphics state: it is
+  // sent, and everything after it, before the first mark of the page.
+  if (const GTransformAttribute* transform =
+          page ? DynCast<GTransformAttribute>(page->FindByClassId(GTransformAttributeId)) : nullptr) {
+    GTransformAttribute* copy = new GTransformAttribute(*transform);
+    copy->SetChanged(1);
+    graphics->AddChild(copy);
+  }
+}

@@ -131,6 +131,9 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   virtual int ContainsControlChar(const RWCString& text);
 
  protected:
+  // The page's graphics state: the default bundle merged in, everything marked to be sent
+  // again, and the page's transform added.
+  void StartPageGraphics(GState* page);
   void SetDocumentStarted(int32_t flag) { documentStarted_ = flag; }
   int32_t GetDocumentOption() const { return documentOption_; }
   void SetDocumentOption(int32_t option) { documentOption_ = option; }

@@ -259,9 +259,6 @@ class GPcl5e : public GPdlGenerator {
   GStatus PendingWriteError() const { return writer_.PeekError(); }
   // The job's raw strings (setting 986), unchanged, after what is buffered, flushed at once.
   void WriteRawStrings();
-  // The page's graphics state: the default bundle merged in, everything marked to be sent
-  // again, and the page's transform added.
-  void StartPageGraphics(GState* page);
   GStatus SelectDuplex(GState* page);
   GStatus SelectPaperSource(GState* page);
   GStatus SelectMedia(GMedia* media, int* custom);

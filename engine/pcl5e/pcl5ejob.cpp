@@ -225,25 +225,6 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   return TakeWriteError();
 }
 
-void GPcl5e::StartPageGraphics(GState* page) {
-  GState* graphics = GetStateFor(kGraphicsStateKey);
-  if (!graphics) return;
-  GState* defaults = GetDefaultState();
-  if (GState* bundle = defaults ? DynCast<GState>(defaults->FindByKey(kGraphicsStateKey)) : nullptr)
-    graphics->AssignFrom(bundle);
-  // The page's GL/2 set-up resets pen width, window and line type in the printer, so every
-  // graphics attribute goes out again before the first mark of the page, even one equal to
-  // what the last page used.
-  graphics->SetAllChanged();
-  // A page filter's placement of the page reaches the shapes through the graphics state: it is
-  // sent, and everything after it, before the first mark of the page.
-  if (const GTransformAttribute* transform =
-          page ? DynCast<GTransformAttribute>(page->FindByClassId(GTransformAttributeId)) : nullptr) {
-    GTransformAttribute* copy = new GTransformAttribute(*transform);
-    copy->SetChanged(1);
-    graphics->AddChild(copy);
-  }
-}
 
 GStatus GPcl5e::SelectDuplex(GState* page) {
   if (duplexSent_ == 0 && (pageCounter_ & 1)) ++pageCounter_;

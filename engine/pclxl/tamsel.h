@@ -171,7 +171,6 @@ class GTamsel : public GPdlGenerator {
   void ReadDocumentSettings(GState* document);
   // Writes the strings of setting 986 straight to the channel after what is buffered.
   void WriteRawStrings();
-  void StartPageGraphics(GState* page);
   void SelectHalftone();
   void WriteBeginPage(GState* page);
   void WriteHalftoneMethod();

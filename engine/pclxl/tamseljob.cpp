@@ -186,22 +186,6 @@ GStatus GTamsel::StartPage(GPageStart* command) {
   return TakeChannelError();
 }
 
-void GTamsel::StartPageGraphics(GState* page) {
-  GState* graphics = GetStateFor(kGraphicsStateKey);
-  if (!graphics) return;
-  GState* defaults = GetDefaultState();
-  if (GState* bundle = defaults ? DynCast<GState>(defaults->FindByKey(kGraphicsStateKey)) : nullptr)
-    graphics->AssignFrom(bundle);
-  // Every page starts from the printer's default graphics state, so each attribute goes out
-  // again before the first mark of the page.
-  graphics->SetAllChanged();
-  if (const GTransformAttribute* transform =
-          page ? DynCast<GTransformAttribute>(page->FindByClassId(GTransformAttributeId)) : nullptr) {
-    GTransformAttribute* copy = new GTransformAttribute(*transform);
-    copy->SetChanged(1);
-    graphics->AddChild(copy);
-  }
-}
 
 void GTamsel::SelectHalftone() {
   const GDitherMatrix* matrix = ditherMatrix_;
