@@ -6,13 +6,16 @@
 #include "engine/platform/prtdacc.h"
 #include "engine/platform/provider.h"
 #include "engine/platform/strmwrap.h"
+#include "os/win32k/engcpage.h"
 #include "os/win32k/engimage.h"
 #include "os/win32k/engprint.h"
 #include "os/win32k/engtime.h"
 #include "os/win32k/utf.h"
 #include "winnt/fontmetricsnt.h"
+#include "winnt/formaccnt.h"
 #include "winnt/kfilebuf.h"
 #include "winnt/kmstart.h"
+#include "winnt/prtinfo.h"
 #include "winnt/semlock.h"
 #include "winnt/spoolchn.h"
 #include "winnt/unicvtnt.h"
@@ -43,6 +46,10 @@ std::u16string& DefaultTempDirectoryStore() {
   }();
   return directory;
 }
+
+// Where the GDI engine looks for images: only the last component counts, the folder is the
+// driver directory the host names.
+constexpr const char16_t* kImageDirectory = u"spool\\drivers\\w32x86\\2\\";
 
 std::string HostPath(const RWWString& path) { return Utf16ToUtf8(path.std()); }
 
@@ -340,4 +347,29 @@ GLock* GOSFactoryNT::CreateLock() {
     return nullptr;
   }
   return lock;
+}
+
+int GOSFactoryNT::GetPrinterInfo(HANDLE printer, GPrinterInfo& info) { return CopyPrinterInfo2(printer, info); }
+
+GFormAccess* GOSFactoryNT::CreateFormAccess(HANDLE printer) { return new (std::nothrow) GKernelFormAccess(printer); }
+
+void* GOSFactoryNT::LoadImage(const RWWString& fileName) {
+  std::u16string path = std::u16string(kImageDirectory) + fileName.std();
+  return EngLoadImage(const_cast<char16_t*>(path.c_str()));
+}
+
+void* GOSFactoryNT::FindImageExport(void* image, const char* name) {
+  return image && name ? EngFindImageProcAddress(image, const_cast<char*>(name)) : nullptr;
+}
+
+void GOSFactoryNT::UnloadImage(void* image) {
+  if (image) EngUnloadImage(image);
+}
+
+int GOSFactoryNT::AnsiToWide(const char* bytes, size_t count, std::u16string& out) {
+  return CodePageToUtf16(CP_ACP, bytes, count, out) ? 1 : 0;
+}
+
+int GOSFactoryNT::WideToAnsi(const char16_t* text, size_t count, std::string& out) {
+  return CodePageFromUtf16(CP_ACP, text, count, out) ? 1 : 0;
 }

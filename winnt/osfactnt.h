@@ -54,6 +54,17 @@ class GOSFactoryNT : public GOSFactory {
   int GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer,
                            uint32_t bufferSize, uint32_t* size) override;
   GLock* CreateLock() override;
+  // EngGetPrinter at level 2, every name and the DEVMODE held inside the spooler's answer.
+  int GetPrinterInfo(HANDLE printer, GPrinterInfo& info) override;
+  // A GKernelFormAccess on the printer handle.
+  GFormAccess* CreateFormAccess(HANDLE printer) override;
+  // EngLoadImage of the name in the printer-driver directory.
+  void* LoadImage(const RWWString& fileName) override;
+  void* FindImageExport(void* image, const char* name) override;
+  void UnloadImage(void* image) override;
+  // The GDI engine's ANSI code page (1252, or the page the host set).
+  int AnsiToWide(const char* bytes, size_t count, std::u16string& out) override;
+  int WideToAnsi(const char16_t* text, size_t count, std::string& out) override;
   // A new NT device for the printer identity (printer handle, names, GDI device); null without
   // an identity or memory.
   GDevice* CreateDevice(const GPrinterIdentity* identity) override;

@@ -4,11 +4,9 @@
 #include "engine/core/attrcomp.h"
 #include "engine/platform/devmodeattr.h"
 #include "engine/platform/devmodeowner.h"
-#include "engine/platform/prtinfo.h"
-#include "os/win32k/engprint.h"
+#include "engine/platform/osfactry.h"
 
 #include <algorithm>
-#include <vector>
 
 using namespace devmode;
 
@@ -29,12 +27,10 @@ void GDriverDevMode::Start() {
 }
 
 int GDriverDevMode::AdoptPrinterDefault(HANDLE printer) {
-  std::vector<BYTE> memory;
-  const PRINTER_INFO_2* info = ReadPrinterInfo2(printer, memory);
-  const BYTE* devmode = info ? reinterpret_cast<const BYTE*>(info->pDevMode) : nullptr;
-  // The DEVMODE lies within the memory the call filled; anything else is not trusted.
-  if (!LiesInside(memory, devmode, 1)) return 0;
-  return AdoptDevMode(devmode, static_cast<size_t>(memory.data() + memory.size() - devmode));
+  GOSFactory* factory = GOSFactory::Instance();
+  GPrinterInfo info;
+  if (!factory || !factory->GetPrinterInfo(printer, info) || info.devMode.empty()) return 0;
+  return AdoptDevMode(info.devMode.data(), info.devMode.size());
 }
 
 int GDriverDevMode::AdoptDevMode(const void* devmode, size_t size) {

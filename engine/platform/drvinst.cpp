@@ -8,11 +8,8 @@
 #include "engine/platform/devmodefmt.h"
 #include "engine/platform/drvdevmode.h"
 #include "engine/platform/osfactry.h"
-#include "engine/platform/prtinfo.h"
-#include "os/win32k/engprint.h"
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -131,7 +128,10 @@ int GDriverInstance::StoreObjectByKey(const MPersistentObject* object) {
   return StorePersistentObject(DecimalName(object->GetKey()), object);
 }
 
-GFormAccess* GDriverInstance::CreateFormAccess() { return new GKernelFormAccess(GetDevicePrinterHandle()); }
+GFormAccess* GDriverInstance::CreateFormAccess() {
+  GOSFactory* factory = GOSFactory::Instance();
+  return factory ? factory->CreateFormAccess(GetDevicePrinterHandle()) : nullptr;
+}
 
 void GDriverInstance::ClearAppFlags() { SetAppFlags(0); }
 
@@ -195,11 +195,10 @@ GAttributeComposite* GDriverInstance::CreateJobSettings() {
 }
 
 int GDriverInstance::IsRemotePrinter() {
-  std::vector<BYTE> memory;
-  const PRINTER_INFO_2* info = ReadPrinterInfo2(GetDevicePrinterHandle(), memory);
-  // Only a name inside the answer counts; the first unit must be there and not NUL.
-  if (!info || !LiesInside(memory, info->pServerName, sizeof(char16_t))) return 0;
-  return info->pServerName[0] != 0 ? 1 : 0;
+  GOSFactory* factory = GOSFactory::Instance();
+  GPrinterInfo info;
+  if (!factory || !factory->GetPrinterInfo(GetDevicePrinterHandle(), info)) return 0;
+  return info.serverName.isNull() ? 0 : 1;
 }
 
 RWWString GDriverInstance::GetFileNameAttribute() { return GDevice::GetFileNameAttribute(); }

@@ -1,8 +1,7 @@
-// Kernel images loaded from the printer-driver directory.
+// Images loaded from the printer-driver directory through the OS-services factory.
 #include "engine/platform/dynlib.h"
 
-#include "engine/platform/strconv.h"
-#include "os/win32k/engimage.h"
+#include "engine/platform/osfactry.h"
 
 #include <map>
 #include <mutex>
@@ -45,8 +44,6 @@ bool releaseImage(void* image, uint32_t& cookie) {
   imageUses().erase(it);
   return true;
 }
-
-const char16_t kDriverDirectory[] = u"spool\\drivers\\w32x86\\2\\";
 
 // Module names come from settings that a user can edit: only a bare file name is taken, so
 // that nothing outside the driver directory is ever loaded.
@@ -118,22 +115,23 @@ bool GDynamicLibrary::IsEqualTo(const MPersistentObject* other) const {
 }
 
 void* GDynamicLibrary::FindExport(const char* name) {
-  if (!image_ || !name) return nullptr;
-  return EngFindImageProcAddress(image_, const_cast<char*>(name));
+  GOSFactory* factory = GOSFactory::Instance();
+  if (!image_ || !name || !factory) return nullptr;
+  return factory->FindImageExport(image_, name);
 }
 
 int GDynamicLibrary::Load() {
   if (loaded_) return 1;
-  if (!isBareFileName(name_.std())) return 0;
-  std::u16string path = std::u16string(kDriverDirectory) + name_.std();
-  void* image = EngLoadImage(const_cast<char16_t*>(path.c_str()));
+  GOSFactory* factory = GOSFactory::Instance();
+  if (!factory || !isBareFileName(name_.std())) return 0;
+  void* image = factory->LoadImage(name_);
   if (!image) return 0;
   image_ = image;
   loaded_ = 1;
   GAddonEnableFunction enable = reinterpret_cast<GAddonEnableFunction>(FindExport("EnableAddon"));
   cookie_ = enable ? enable(0) : 0;
   if (cookie_ == 0) {
-    EngUnloadImage(image_);
+    factory->UnloadImage(image_);
     image_ = nullptr;
     loaded_ = 0;
     return 0;
@@ -148,7 +146,8 @@ void GDynamicLibrary::Unload() {
   if (releaseImage(image_, cookie)) {
     GAddonDisableFunction disable = reinterpret_cast<GAddonDisableFunction>(FindExport("DisableAddon"));
     if (disable) disable(cookie);
-    EngUnloadImage(image_);
+    // The factory that loaded the image unloads it; without one the process is ending.
+    if (GOSFactory* factory = GOSFactory::Instance()) factory->UnloadImage(image_);
   }
   image_ = nullptr;
   loaded_ = 0;

@@ -1,11 +1,10 @@
 // The printer's Windows forms database as the driver instance sees it: the whole list in
 // database order (built-in forms first, at index paper number - 1, then the user and printer
-// forms) and a look-up by name.  The rendering DLL reads it through the GDI engine's form
-// services; the UI DLL's user-mode build supplies its own access over the spooler client.
+// forms) and a look-up by name.  The OS-services factory makes the access: the rendering DLL's
+// reads the GDI engine's form services, the UI DLL's the spooler client.
 #pragma once
 
 #include "os/kit/rwwstring.h"
-#include "os/base/wintypes.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,23 +32,10 @@ struct GFormRecord {
 
 class GFormAccess {
  public:
-  virtual ~GFormAccess();
+  virtual ~GFormAccess() = default;
   // Every form of the printer in database order; 0 (and an empty list) when the database
   // cannot be read.
   virtual int EnumForms(std::vector<GFormRecord>& forms) = 0;
   // The form of that name; 0 when there is none or the database cannot be read.
   virtual int GetForm(const RWWString& name, GFormRecord& form) = 0;
-};
-
-// The rendering DLL's access: EngEnumForms and EngGetForm at level 1 on the printer handle,
-// each asked first for the size and then with a buffer of that size.  A record whose name does
-// not lie within the returned buffer keeps its place without a name; the name is never read.
-class GKernelFormAccess : public GFormAccess {
- public:
-  explicit GKernelFormAccess(HANDLE printer) : printer_(printer) {}
-  int EnumForms(std::vector<GFormRecord>& forms) override;
-  int GetForm(const RWWString& name, GFormRecord& form) override;
-
- private:
-  HANDLE printer_;
 };

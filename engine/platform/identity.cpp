@@ -1,10 +1,7 @@
 // Printer identities and their comparisons.
 #include "engine/platform/identity.h"
 
-#include "engine/platform/prtinfo.h"
-#include "os/win32k/engprint.h"
-
-#include <vector>
+#include "engine/platform/osfactry.h"
 
 GIdentity::~GIdentity() = default;
 
@@ -12,15 +9,12 @@ int GIdentity::IsEqual(const GIdentity&) const { return 0; }
 
 GPrinterIdentity::GPrinterIdentity(HANDLE printer, const RWWString& printerName, HDEV gdiDevice)
     : printer_(printer), printerName_(printerName), gdiDevice_(gdiDevice) {
-  std::vector<BYTE> buffer;
-  const PRINTER_INFO_2* info = ReadPrinterInfo2(printer, buffer);
-  if (!info) return;
-  if (info->pPrinterName) {
-    RWWString spoolerName(info->pPrinterName);
-    if (!(spoolerName == printerName_)) printerName_ = spoolerName;
-  }
-  if (info->pDriverName) driverName_ = RWWString(info->pDriverName);
-  if (info->pPortName) portName_ = RWWString(info->pPortName);
+  GOSFactory* factory = GOSFactory::Instance();
+  GPrinterInfo info;
+  if (!printer || !factory || !factory->GetPrinterInfo(printer, info)) return;
+  if (!info.printerName.isNull()) printerName_ = info.printerName;
+  driverName_ = info.driverName;
+  portName_ = info.portName;
 }
 
 GPrinterIdentity::GPrinterIdentity(HANDLE printer, const RWWString& printerName, HDEV gdiDevice,

@@ -163,6 +163,13 @@ uint32_t GOSFactory::GetRegistryInt(const RWWString&, const RWWString&, uint32_t
 }
 int GOSFactory::RegistryKeyExists(const RWWString&) { return 0; }
 GLock* GOSFactory::CreateLock() { return nullptr; }
+int GOSFactory::GetPrinterInfo(HANDLE, GPrinterInfo&) { return 0; }
+GFormAccess* GOSFactory::CreateFormAccess(HANDLE) { return nullptr; }
+void* GOSFactory::LoadImage(const RWWString&) { return nullptr; }
+void* GOSFactory::FindImageExport(void*, const char*) { return nullptr; }
+void GOSFactory::UnloadImage(void*) {}
+int GOSFactory::AnsiToWide(const char*, size_t, std::u16string&) { return 0; }
+int GOSFactory::WideToAnsi(const char16_t*, size_t, std::string&) { return 0; }
 
 int16_t GOSFactory::StoredObjectStreamFlag(GPlatformDevice* device) {
   if (storedObjectStreamFlag_ == -1) {

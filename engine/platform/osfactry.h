@@ -6,14 +6,18 @@
 
 #include "engine/platform/glock.h"
 #include "engine/platform/osversion.h"
+#include "os/base/wintypes.h"
 #include "os/kit/rwwstring.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class GAttributeComposite;
 class GBitmapFontManager;
 class GDevice;
+class GFormAccess;
 class GFontInstanceCache;
 class GFontMetrics;
 class GInputStreamWrapper;
@@ -37,6 +41,16 @@ struct GTimeFields {
   uint16_t second = 0;
   uint16_t milliseconds = 0;
   uint16_t weekday = 0;       // 0 Sunday
+};
+
+// What the spooler tells of a printer, copied out of its answer: the names, and the bytes of
+// the printer's default DEVMODE up to the end of the answer (empty when it has none).
+struct GPrinterInfo {
+  RWWString serverName;
+  RWWString printerName;
+  RWWString driverName;
+  RWWString portName;
+  std::vector<uint8_t> devMode;
 };
 
 // The tagged settings stream as the factory uses it for stored objects; installed by the
@@ -141,6 +155,21 @@ class GOSFactory {
   // Reserves a name found by MakeUniqueFileName: creates the file exclusively, never through a
   // link.  1 when the name is now ours.  The base creates nothing and answers 1.
   virtual int ReserveFileName(const RWWString& path);
+
+  // The spooler's record of an open printer; 1 when it was read.  The base knows no spooler.
+  virtual int GetPrinterInfo(HANDLE printer, GPrinterInfo& info);
+  // The printer's forms database (owned by the caller), or null; the base has none.
+  virtual GFormAccess* CreateFormAccess(HANDLE printer);
+  // Loads an image (add-on or extension module) of that bare file name from the printer-driver
+  // directory; null when it cannot.  The base loads nothing.
+  virtual void* LoadImage(const RWWString& fileName);
+  // The address of a narrow-named export of a loaded image, or null.
+  virtual void* FindImageExport(void* image, const char* name);
+  virtual void UnloadImage(void* image);
+  // Converts with the platform's ANSI code page; 0 when the platform has no converter (the
+  // base), and the caller falls back to mapping bytes and units one to one.
+  virtual int AnsiToWide(const char* bytes, size_t count, std::u16string& out);
+  virtual int WideToAnsi(const char16_t* text, size_t count, std::string& out);
 
   // The tagged settings stream for stored objects (see GStoredObjectStreamer); null removes it.
   static void SetStoredObjectStreamer(const GStoredObjectStreamer* streamer);

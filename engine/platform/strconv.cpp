@@ -1,20 +1,43 @@
-// Narrow and wide string conversions.
+// Narrow and wide string conversions through the OS-services factory's ANSI code page.
 #include "engine/platform/strconv.h"
 
-#include "os/win32k/engcpage.h"
+#include "engine/platform/osfactry.h"
 
 #include <cstring>
+#include <string>
+
+namespace {
+
+// Without a platform converter (no factory yet, or one that has none) bytes map to the units of
+// the same value and units above 0xFF become '?': ASCII and Latin-1 text still come through.
+void BytesToWide(const char* bytes, size_t count, std::u16string& out) {
+  GOSFactory* factory = GOSFactory::Instance();
+  out.clear();
+  if (factory && factory->AnsiToWide(bytes, count, out)) return;
+  out.clear();
+  for (size_t i = 0; i < count; ++i) out += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]));
+}
+
+void WideToBytes(const char16_t* text, size_t count, std::string& out) {
+  GOSFactory* factory = GOSFactory::Instance();
+  out.clear();
+  if (factory && factory->WideToAnsi(text, count, out)) return;
+  out.clear();
+  for (size_t i = 0; i < count; ++i) out += text[i] <= 0xFF ? static_cast<char>(text[i]) : '?';
+}
+
+}  // namespace
 
 int NarrowToWide(const char* narrow, RWWString& wide) {
   std::u16string out;
-  if (narrow) CodePageToUtf16(CP_ACP, narrow, std::strlen(narrow), out);
+  if (narrow) BytesToWide(narrow, std::strlen(narrow), out);
   wide = RWWString(out);
   return 1;
 }
 
 int NarrowToWide(const RWCString& narrow, RWWString& wide) {
   std::u16string out;
-  CodePageToUtf16(CP_ACP, narrow.data(), narrow.length(), out);
+  BytesToWide(narrow.data(), narrow.length(), out);
   wide = RWWString(out);
   return 1;
 }
@@ -25,7 +48,7 @@ int WideToNarrow(const RWWString& wide, RWCString& narrow) {
     return 1;
   }
   std::string out;
-  CodePageFromUtf16(CP_ACP, wide.data(), wide.length(), out);
+  WideToBytes(wide.data(), wide.length(), out);
   narrow = RWCString(out);
   return 1;
 }

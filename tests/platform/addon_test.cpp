@@ -6,6 +6,7 @@
 #include "os/kit/rwmembuf.h"
 #include "os/win32k/engimage.h"
 #include "tests/platform/addoncounters.h"
+#include "winnt/osfactnt.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,13 @@ namespace {
 
 class AddonTest : public ::testing::Test {
  protected:
+  // Images are loaded through the OS-services factory, here the rendering library's.
   void SetUp() override {
     EngHostSetDriverDirectory(TRV_PLUGIN_DIR);
     *TrvTestAddonCounters() = AddonCounters();
+    ASSERT_NE(GOSFactoryNT::Create(), nullptr);
   }
+  void TearDown() override { GOSFactory::DestroyRecorded(); }
   AddonCounters& counters() { return *TrvTestAddonCounters(); }
 };
 
@@ -131,7 +135,14 @@ TEST_F(AddonTest, LibraryStoredFormAndRestoreUnloads) {
   EXPECT_EQ(counters().disables, 1);
 }
 
-TEST(StringConversions, AsciiAndAnsi) {
+class StringConversions : public ::testing::Test {
+ protected:
+  void TearDown() override { GOSFactory::DestroyRecorded(); }
+};
+
+// Through the kernel factory the ANSI code page is 1252.
+TEST_F(StringConversions, AsciiAndAnsi) {
+  ASSERT_NE(GOSFactoryNT::Create(), nullptr);
   RWCString narrow;
   WideToNarrow(RWWString(u"Tray 1"), narrow);
   EXPECT_EQ(narrow, RWCString("Tray 1"));
@@ -140,6 +151,17 @@ TEST(StringConversions, AsciiAndAnsi) {
   RWWString wide;
   NarrowToWide("\x80 x", wide);
   EXPECT_EQ(wide, RWWString(u"\u20ac x"));
+}
+
+// Without a factory bytes and units map one to one, and a unit no byte holds becomes '?'.
+TEST_F(StringConversions, OneToOneWithoutFactory) {
+  ASSERT_EQ(GOSFactory::Instance(), nullptr);
+  RWCString narrow;
+  WideToNarrow(RWWString(u"caf\u00e9 \u20ac"), narrow);
+  EXPECT_EQ(narrow, RWCString("caf\xe9 ?"));
+  RWWString wide;
+  NarrowToWide("\x80 \xe9", wide);
+  EXPECT_EQ(wide, RWWString(u"\u0080 \u00e9"));
 }
 
 }  // namespace

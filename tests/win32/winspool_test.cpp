@@ -2,7 +2,7 @@
 // through both, rights, printer information at levels 2 and 7, the driver record and forms.
 #include "os/win32/winspool.h"
 
-#include "engine/platform/prtinfo.h"
+#include "winnt/prtinfo.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/basics.h"
 #include "os/win32k/engprint.h"

@@ -110,6 +110,22 @@ TEST_F(NtServicesTest, LocaleInfoHasTheDefaults) {
   EXPECT_EQ(locale->MediaClass(), 1);
 }
 
+// The spooler's record as the engine gets it: the printer's names, no server for a local
+// printer, the printer's default DEVMODE when it has one; nothing for a closed handle.
+TEST_F(NtServicesTest, PrinterInfoFromTheSpooler) {
+  GPrinterInfo info;
+  ASSERT_EQ(factory_->GetPrinterInfo(device_.printer, info), 1);
+  EXPECT_EQ(info.printerName, RWWString(u"Corvane 9100"));
+  EXPECT_EQ(info.driverName, RWWString(u"Corvane 9100 PCL"));
+  EXPECT_EQ(info.portName, RWWString(u"LPT1:"));
+  EXPECT_TRUE(info.serverName.isNull());
+  GPrinterInfo none;
+  none.printerName = RWWString(u"stale");
+  EXPECT_EQ(factory_->GetPrinterInfo(reinterpret_cast<HANDLE>(0x5157), none), 0);
+  EXPECT_TRUE(none.printerName.isNull());
+  EXPECT_EQ(factory_->GetPrinterInfo(nullptr, none), 0);
+}
+
 TEST_F(NtServicesTest, SecondCreateKeepsTheFactory) {
   EXPECT_EQ(GOSFactoryNT::Create(), factory_);
   EXPECT_EQ(GOSFactory::Instance(), factory_);

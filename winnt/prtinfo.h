@@ -1,6 +1,7 @@
 // The spooler's level-2 record of a printer, read into memory the caller owns.
 #pragma once
 
+#include "engine/platform/osfactry.h"
 #include "os/win32k/engprint.h"
 
 #include <cstddef>
@@ -13,3 +14,7 @@ const PRINTER_INFO_2* ReadPrinterInfo2(HANDLE printer, std::vector<BYTE>& memory
 
 // Whether `size` bytes at `p` lie wholly inside the memory of the answer.
 bool LiesInside(const std::vector<BYTE>& memory, const void* p, size_t size);
+
+// The record's names and default DEVMODE copied into `info`; a name that does not end inside
+// the answer is left empty rather than read beyond it.  1 when the record was read.
+int CopyPrinterInfo2(HANDLE printer, GPrinterInfo& info);

@@ -1,13 +1,11 @@
 // The kernel build's access to the printer's forms database through the GDI engine.
-#include "engine/platform/formacc.h"
+#include "winnt/formaccnt.h"
 
 #include "os/win32k/engdebug.h"
 #include "os/win32k/engprint.h"
 
 #include <cstring>
 #include <vector>
-
-GFormAccess::~GFormAccess() = default;
 
 namespace {
 
