@@ -11,6 +11,7 @@
 #include "os/win32k/engprint.h"
 #include "os/win32k/engtime.h"
 #include "os/win32k/utf.h"
+#include "winnt/bitmapfontmanagernt.h"
 #include "winnt/fontmetricsnt.h"
 #include "winnt/formaccnt.h"
 #include "winnt/kfilebuf.h"
@@ -183,6 +184,8 @@ RWWString GOSFactoryNT::GetPrinterDataFileName(GPlatformDevice* device) {
 }
 
 GLocaleInfo* GOSFactoryNT::CreateLocaleInfo() { return new (std::nothrow) GLocaleInfo; }
+
+GBitmapFontManager* GOSFactoryNT::CreateBitmapFontManager() { return new (std::nothrow) GBitmapFontManagerNT; }
 
 GFontMetrics* GOSFactoryNT::CreateFontMetrics() { return new (std::nothrow) GFontMetricsNT; }
 

@@ -32,6 +32,8 @@ class GOSFactoryNT : public GOSFactory {
   RWWString GetPrinterDataFileName(GPlatformDevice* device) override;
   // The default regional settings (United States English): the kernel reads no profile.
   GLocaleInfo* CreateLocaleInfo() override;
+  // A GBitmapFontManagerNT, over the engine's glyph bits.
+  GBitmapFontManager* CreateBitmapFontManager() override;
   // A GFontMetricsNT, which answers no metric question.
   GFontMetrics* CreateFontMetrics() override;
   RWWString GetTempDirectory(GPlatformDevice* device) override;

@@ -244,6 +244,13 @@ void EngHostDeleteFont(FONTOBJ* pfo) {
   delete font;
 }
 
+ULONG EngHostGlyphRequests(FONTOBJ* pfo) {
+  engobj::FontObject* font = engobj::AsFont(pfo);
+  if (font == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(font->lock);
+  return font->glyphRequests;
+}
+
 XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
   engobj::FontObject* font = engobj::AsFont(pfo);
   return font == nullptr ? nullptr : font->xform;
@@ -265,6 +272,7 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
   engobj::FontObject* font = engobj::AsFont(pfo);
   if (font == nullptr || cGlyph == 0 || phg == nullptr || ppvGlyph == nullptr) return 0;
   std::lock_guard<std::mutex> hold(font->lock);
+  ++font->glyphRequests;
   try {
     HGLYPH hg = *phg;
     if (iMode == FO_GLYPHBITS) {

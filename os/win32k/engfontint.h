@@ -30,6 +30,7 @@ struct FontObject : FONTOBJ {
     GLYPHDATA data{};
   };
   std::map<HGLYPH, CachedGlyph> bits;
+  ULONG glyphRequests = 0;  // calls of FONTOBJ_cGetGlyphs, counted under the lock
   GLYPHDATA data{};
   PATHOBJ* outline = nullptr;
 };

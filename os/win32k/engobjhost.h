@@ -54,6 +54,9 @@ FONTOBJ* EngHostCreateFont(const char* pszPath, ULONG emPixels, ULONG iUniq);
 FONTOBJ* EngHostCreateFontFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG emPixels,
                                      ULONG iUniq);
 void EngHostDeleteFont(FONTOBJ* pfo);
+// How many times FONTOBJ_cGetGlyphs was called for the font, whatever it answered; 0 for an
+// unknown font.  The engine keeps its own renders, so a driver's caching shows only in calls.
+ULONG EngHostGlyphRequests(FONTOBJ* pfo);
 
 // A string of c characters laid out along the baseline from ptlOrigin with the font's
 // advances.  With bPositions FALSE the driver must enumerate the positions (pgp is null).
