@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -315,6 +317,29 @@ TEST(BitmapFontManagerStoredForm, WrittenByHandAndRoundTripped) {
     EXPECT_EQ(restored->GetCachedPlacement(0x1234, &placement), 1);
     EXPECT_EQ(placement.rows, 2);
     EXPECT_EQ(placement.x, 2);
+  }
+}
+
+TEST(BitmapFontManagerStoredForm, DamagedFormsFailWithoutACache) {
+  GBitmapFontManagerNT manager;
+  manager.CacheGlyph(0x1234, Owned({0xFF, 0xC0, 0, 0}), Placement(2, 12, 32, 1, 10));
+  const Bytes full = SaveStream(&manager);
+  // The cache's place taken by an object of another class: a glyph node.
+  Bytes fields = Root(0, 0);
+  Put32(fields, 1);
+  Append(fields, SaveStream(std::unique_ptr<GGlyphCacheNode>(new GGlyphCacheNode).get()));
+  Put32(fields, 1);
+  // The image's size word made about 2 GB.
+  Bytes hugeRun = full;
+  const Bytes image = {4, 0, 0, 0, 0xFF, 0xC0, 0, 0};
+  const auto imageAt = std::search(hugeRun.begin(), hugeRun.end(), image.begin(), image.end());
+  ASSERT_NE(imageAt, hugeRun.end());
+  imageAt[3] = 0x7F;
+  const Bytes cases[] = {Bytes(full.begin(), full.begin() + full.size() / 2), Bytes(full.begin(), full.end() - 6),
+                         StreamObject(865, fields), hugeRun};
+  for (const Bytes& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    EXPECT_EQ(RestoreStream<GBitmapFontManagerNT>(bytes), nullptr);
   }
 }
 
