@@ -2,6 +2,7 @@
 #include "winnt/ddidrawfont.h"
 
 #include "os/win32k/engmem.h"
+#include "winnt/truetypeface.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ GFontConsumer* AttachFontConsumer(FONTOBJ* pfo) {
     ULONG size = 0;
     record->trueTypeFile = FONTOBJ_pvTrueTypeFontFile(pfo, &size);
     record->trueTypeFileSize = size;
+    // A collection whose faces all fail the name match keeps offset 0: the first face.
+    (void)FindTrueTypeCollectionFace(pfo, static_cast<const uint8_t*>(record->trueTypeFile), size,
+                                     &record->directoryOffset);
   }
   return record;
 }

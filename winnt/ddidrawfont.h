@@ -16,13 +16,15 @@ struct GFontConsumer {
   void* glyphSet;            // the driver's copy of the generator's glyph-coverage table, or null
   void* trueTypeFile;        // GDI's view of the font file; it belongs to GDI
   uint32_t trueTypeFileSize;
+  uint32_t directoryOffset;  // of the face in use inside the file: 0 but in a collection
   uint32_t gdiValue;         // copied from GDI's font object; nothing reads it
   uint32_t coverage;
   GFontVariantEntry variants[kFontVariantCount];
 };
 
 // The font's record, made (every variant {0, 0, 1}) when it has none; the TrueType file view
-// is refreshed on every call, as GDI may move it.  Null when no memory is left.
+// and the directory offset of the face in use are refreshed on every call, as GDI may move
+// the file.  Null when no memory is left.
 GFontConsumer* AttachFontConsumer(FONTOBJ* pfo);
 
 // Frees what the driver allocated for the font and clears pvConsumer.  The font file view is

@@ -1,5 +1,6 @@
 // DrvEnableDriver and DrvDisableDriver: the runtime and the driver's singletons (OS-services
-// factory, new handler, driver server, font-id lock, spooler provider) in start-up order, and back.
+// factory, new handler, driver server, TrueType font-file pool, font-id lock, spooler provider)
+// in start-up order, and back.
 #include "winnt/ddientry.h"
 
 #include "engine/fonts/ftdtabse.h"
@@ -9,6 +10,7 @@
 #include "winnt/kmstart.h"
 #include "winnt/newhndlr.h"
 #include "winnt/osfactnt.h"
+#include "winnt/ttflplnt.h"
 
 #include <new>
 
@@ -19,8 +21,9 @@ GSpoolerProvider* gSpoolerProvider = nullptr;
 // Font ids start at 0 each time the driver is loaded.
 kmrt::RuntimeInitialiser fontIdInitialiser(&GFontDatabase::ResetFontIds);
 
-// result becomes TRUE once the OS-services factory and the driver server exist, the singletons
-// without which no PDEV can be served: an exception before then must not pass for success.
+// result becomes TRUE once the OS-services factory, the driver server and the font-file pool
+// exist, the singletons without which no PDEV can be served: an exception before then must not
+// pass for success.
 void StartDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded, BOOL& result) {
   kmrt::RuntimeStart();
   // The engine's record has two 32-bit fields and a pointer; on this build the pointer is
@@ -44,9 +47,11 @@ void StartDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded, BOOL& resu
   kmrt::InstallNewHandler(kmrt::kDefaultReserveSize);
 
   if (!GDriverServer::Create()) return;
-  result = TRUE;
   kmrt::atexit(&GDriverServer::DestroyRecorded);
+  (void)GTTFontFilePoolNT::CreateInstance();  // the singleton is asked for below
   GFontDatabase::CreateLock();
+  if (!GTTFontFilePool::GetInstance()) return;
+  result = TRUE;
 
   gSpoolerProvider = new (std::nothrow) GSpoolerProvider;
   if (gSpoolerProvider) {
@@ -69,6 +74,7 @@ extern "C" void DrvDisableDriver() {
       server->ReleaseAll();
     }
     GFontDatabase::DestroyLock();
+    GTTFontFilePool::DestroyInstance();
     GProviderRegistry& providers = GProviderRegistry::Instance();
     if (gSpoolerProvider && providers.Find(RWWString(kBasicSpoolerName)) == gSpoolerProvider) {
       providers.Unregister(RWWString(kBasicSpoolerName));

@@ -24,10 +24,18 @@ void GTTFontFile::Release() {
   GTTFontFileImp* file = file_;
   file_ = nullptr;
   if (!file) return;
+  // The pool takes its lock before the file's, so the file is not locked here: locking it
+  // first would take the two in the reverse order and could deadlock against a pool save.
+  if (pool_ && pool_ == GTTFontFilePool::GetInstance()) {
+    (void)pool_->ReleaseFile(file);  // 1 when it deleted the file; nothing is left to do either way
+    return;
+  }
+  // A pool that is gone left the file to its handles.
   file->Lock();
-  // The pool deletes the file when this was its last reference; otherwise the lock is ours
-  // to give back.
-  if (!pool_ || pool_->ReleaseFile(file) == 0) file->Unlock();
+  file->SetPoolReferences(static_cast<int16_t>(file->GetPoolReferences() - 1));
+  const bool last = file->GetPoolReferences() <= 0;
+  file->Unlock();
+  if (last) delete file;
 }
 
 template <class Result, class Call>
@@ -173,7 +181,7 @@ void GTTFontFile::MarkUsedBy(uint32_t owner) {
     return 0;
   });
   // The pool takes the file's lock itself.
-  if (pool_) (void)pool_->Register(file_);  // answers 1 always
+  if (pool_ && pool_ == GTTFontFilePool::GetInstance()) (void)pool_->Register(file_);  // answers 1 always
 }
 
 bool GTTFontFile::IsEqualTo(const MPersistentObject* other) const {

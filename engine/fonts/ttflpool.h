@@ -1,11 +1,27 @@
-// The TrueType font-file pool as the file handles see it: the one place that holds the
-// driver's TrueType files, counts their references, and keeps the files used for downloading
-// in a cache by file id.  The platform creates the singleton.
+// The TrueType font-file pool: the one place that holds the driver's TrueType files, hands out
+// counted handles on them, keeps the files used for downloading in a keyed cache by file id,
+// writes them with a device's font database when a page is spooled and takes them back when
+// it is replayed.  How a font source becomes a file is the platform subclass's business; the
+// platform creates the singleton.
+//
+// Locks: the pool lock is always taken before a file's lock, never while one is held.
 #pragma once
 
-#include <cstdint>
+#include "engine/fonts/fontsource.h"
+#include "os/kit/rwwstring.h"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GKeyedCache;
+class GLock;
+class GPointerKey;
+class GTTFontFile;
 class GTTFontFileImp;
+class RWFile;
+class RWvistream;
+class RWvostream;
 
 class GTTFontFilePool {
  public:
@@ -14,18 +30,76 @@ class GTTFontFilePool {
   // Deletes the singleton and clears it.
   static void DestroyInstance();
 
-  GTTFontFilePool();
   GTTFontFilePool(const GTTFontFilePool&) = delete;
   GTTFontFilePool& operator=(const GTTFontFilePool&) = delete;
-  virtual ~GTTFontFilePool();
 
-  // Gives back a handle's reference, the file locked by the caller; 1 when the file was deleted
-  // (it is then no longer locked), 0 when the caller must unlock it.
-  virtual int ReleaseFile(GTTFontFileImp* file) = 0;
+  // A new handle on the file of the font source, the file made when the pool has none for it.
+  virtual GTTFontFile* FindOrCreate(GFontSource source) = 0;
+  // Files that no handle can reach are deleted; those that handles still hold stay theirs.
+  virtual ~GTTFontFilePool();
+  // Removes and destroys the first platform entry that holds the file; runs under the pool lock.
+  virtual void RemovePlatformEntry(GTTFontFileImp* file);
+
+  // Back to the state after construction: no platform entry, an empty cache, file ids from 0.
+  void Reset();
+  // Drops the owner from the cached files' load owners and deletes those that nobody else holds.
+  void ReleaseOwner(uint32_t owner);
+  // The cache's release without an owner, which releases nothing.
+  void Release();
+  // A new handle on the file; adds a pool reference for it.
+  GTTFontFile* CreateHandle(GTTFontFileImp* file);
+  // Gives back a handle's reference.  The caller holds no lock on the file: the pool takes its
+  // own lock and then the file's.  1 when the file was deleted.
+  int ReleaseFile(GTTFontFileImp* file);
+  // The next file id; runs under the caller's pool lock.
+  uint32_t NextFileId();
+
+  // Writes the cached files the owner used since its last save (dropping it from their save
+  // owners) through a file stream of the OS-services factory; 1 on success.
+  int SaveToNamedFile(const RWWString& name, uint32_t owner);
+  // Restores files saved that way, the owner becoming their load owner; 1 on success.
+  int LoadFromNamedFile(const RWWString& name, uint32_t owner);
+  int Save(RWvostream& stream, uint32_t owner);
+  int Save(RWFile& file, uint32_t owner);
+  // Brings saved files back: a new id is cached with one reference; a saved file meeting a live
+  // one of the same id is settled by revision.  1 unless the stream failed.
+  int Restore(RWvistream& stream);
+  int Restore(RWFile& file);
+
+  // Takes every file out of the cache, deleting those it alone held.
+  void ReleaseAll();
   // Keeps the file in the cache under its file id, with one more reference when it was not
   // there yet; answers 1.
-  virtual int Register(GTTFontFileImp* file) = 0;
+  int Register(GTTFontFileImp* file);
   // The cached file with that id at that revision or a later one, with a reference added for
   // the caller; null otherwise.
-  virtual GTTFontFileImp* FindFile(uint32_t fileId, uint32_t revision) = 0;
+  GTTFontFileImp* FindFile(uint32_t fileId, uint32_t revision);
+  // Takes the file out of the cache without changing its references.
+  GTTFontFileImp* Remove(uint32_t fileId);
+  // Takes the file out of the cache and its reference from it, deleting it at the last; whether
+  // the id was there.
+  int ReleaseKey(uint32_t fileId);
+  int Contains(uint32_t fileId);
+  uint32_t GetCachedCount();
+
+ protected:
+  // A new pool is the singleton.
+  GTTFontFilePool();
+  GLock* PoolLock() const { return lock_; }
+  // The subclass's entries, each holding one file; read and changed under the pool lock.
+  std::vector<std::unique_ptr<GPointerKey>>& PlatformEntries() { return platformEntries_; }
+
+ private:
+  // Empties the platform list and the cache; a file whose last reference was the cache's goes.
+  void DiscardAll();
+  template <class Stream>
+  int SaveLocked(Stream& stream, uint32_t owner);
+
+  std::vector<std::unique_ptr<GPointerKey>> platformEntries_;
+  GLock* lock_ = nullptr;
+  std::unique_ptr<GKeyedCache> cache_;
+  uint32_t nextFileId_ = 0;
 };
+
+// Where the pool reports its lock failures.
+constexpr const char* kFontFilePoolSource = "ttflpool";

@@ -132,6 +132,8 @@ class GTTFontFileImp : public MPersistentObject {
   int IsLocked() const { return locked_; }
   void NoteChange() { ++revision_; }
   uint32_t GetRevision() const { return revision_; }
+  // A live file that takes over a restored copy's caches takes its revision too.
+  void SetRevision(uint32_t revision) { revision_ = revision; }
   uint32_t GetFileId() const { return fileId_; }
 
   // 1 when all ten required tables are there.
@@ -190,6 +192,10 @@ class GTTFontFileImp : public MPersistentObject {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
 
+ protected:
+  // This glyph's and the next glyph's offsets in "glyf".
+  bool GlyphRange(GFontSource source, uint16_t glyph, uint32_t* start, uint32_t* end);
+
  private:
   // Reads a big-endian 16-bit value of a table; false when it cannot be read.
   bool ReadTable16(GFontSource source, uint32_t index, uint32_t offset, int32_t cache, uint16_t* value);
@@ -197,8 +203,6 @@ class GTTFontFileImp : public MPersistentObject {
   bool Remember(GFontSource source, GRememberedValue<uint16_t>& remembered, uint32_t index, uint32_t offset);
   // The loca format, read once from "head"; false when it cannot be read.
   bool LocaFormat(GFontSource source, uint8_t* format);
-  // This glyph's and the next glyph's offsets in "glyf".
-  bool GlyphRange(GFontSource source, uint16_t glyph, uint32_t* start, uint32_t* end);
   // The glyph of the code through "cmap", before any vertical form.
   uint16_t MapThroughCmap(GFontSource source, uint32_t code, uint32_t encoding);
   uint16_t VerticalForm(GFontSource source, uint16_t glyph);
@@ -241,7 +245,8 @@ class GTTFontFile : public MPersistentObject {
   static constexpr uint32_t kNoFileId = 0xFFFFFFFF;
 
   GTTFontFile() = default;
-  // Adds one pool reference to the file, under its lock.
+  // Adds one pool reference to the file, under its lock.  Without a pool the handle counts
+  // the references itself.
   GTTFontFile(GTTFontFileImp* file, GTTFontFilePool* pool);
   // A copy refers to no file.
   GTTFontFile(const GTTFontFile& other);

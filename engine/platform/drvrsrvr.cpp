@@ -2,6 +2,7 @@
 #include "engine/platform/drvrsrvr.h"
 
 #include "engine/core/resmap.h"
+#include "engine/fonts/ttflpool.h"
 #include "engine/platform/device.h"
 #include "engine/platform/errrpt.h"
 #include "engine/platform/glock.h"
@@ -202,8 +203,16 @@ void GDriverServer::Release(Side& side, uint32_t id, bool isDeviceTable) {
     ReportError(kSeverityAbort, kErrorUnknownDeviceId, kDriverServerSource, kUnknownIdLine, nullptr);
   }
   if (!isDeviceTable) return;
-  Locked hold(side.lock, kReleaseLines);
-  if (side.table.Count() == 0) critical_ = 0;
+  bool lastDevice = false;
+  {
+    Locked hold(side.lock, kReleaseLines);
+    lastDevice = side.table.Count() == 0;
+    if (lastDevice) critical_ = 0;
+  }
+  // With no rendering device left no font database needs the pool's files any more.
+  if (lastDevice) {
+    if (GTTFontFilePool* pool = GTTFontFilePool::GetInstance()) pool->Reset();
+  }
 }
 
 GDevice* GDriverServer::Lookup(Side& side, uint32_t id) {

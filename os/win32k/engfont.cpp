@@ -140,8 +140,8 @@ bool GlyphOutline(FontObject& font, HGLYPH hg) {
   return builder.ok;
 }
 
-FONTOBJ* CreateFont(std::vector<BYTE>&& file, ULONG emPixels, ULONG iUniq) {
-  if (file.empty() || emPixels == 0 || emPixels > 0x7FFF) return nullptr;
+FONTOBJ* CreateFont(std::vector<BYTE>&& file, ULONG face, ULONG emPixels, ULONG iUniq) {
+  if (file.empty() || emPixels == 0 || emPixels > 0x7FFF || face > 0xFFFF) return nullptr;
   auto* font = new (std::nothrow) FontObject();
   if (font == nullptr) return nullptr;
   font->file = std::move(file);
@@ -149,7 +149,8 @@ FONTOBJ* CreateFont(std::vector<BYTE>&& file, ULONG emPixels, ULONG iUniq) {
     std::lock_guard<std::mutex> hold(libraryLock);
     FT_Library library = Library();
     if (library == nullptr ||
-        FT_New_Memory_Face(library, font->file.data(), static_cast<FT_Long>(font->file.size()), 0,
+        FT_New_Memory_Face(library, font->file.data(), static_cast<FT_Long>(font->file.size()),
+                           static_cast<FT_Long>(face),
                            &font->face) != 0) {
       font->face = nullptr;
     }
@@ -202,17 +203,21 @@ int64_t GlyphAdvance(FontObject& font, HGLYPH hg) {
 
 }  // namespace engobj
 
-FONTOBJ* EngHostCreateFontFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG emPixels,
-                                     ULONG iUniq) {
+FONTOBJ* EngHostCreateFontFaceFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG iFace, ULONG emPixels,
+                                         ULONG iUniq) {
   if (pjFile == nullptr) return nullptr;
   try {
-    return engobj::CreateFont(std::vector<BYTE>(pjFile, pjFile + cjFile), emPixels, iUniq);
+    return engobj::CreateFont(std::vector<BYTE>(pjFile, pjFile + cjFile), iFace, emPixels, iUniq);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-FONTOBJ* EngHostCreateFont(const char* pszPath, ULONG emPixels, ULONG iUniq) {
+FONTOBJ* EngHostCreateFontFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG emPixels, ULONG iUniq) {
+  return EngHostCreateFontFaceFromMemory(pjFile, cjFile, 0, emPixels, iUniq);
+}
+
+FONTOBJ* EngHostCreateFontFace(const char* pszPath, ULONG iFace, ULONG emPixels, ULONG iUniq) {
   if (pszPath == nullptr) return nullptr;
   std::FILE* file = std::fopen(pszPath, "rb");
   if (file == nullptr) return nullptr;
@@ -228,7 +233,11 @@ FONTOBJ* EngHostCreateFont(const char* pszPath, ULONG emPixels, ULONG iUniq) {
   ok = ok && !std::ferror(file);
   std::fclose(file);
   if (!ok) return nullptr;
-  return engobj::CreateFont(std::move(bytes), emPixels, iUniq);
+  return engobj::CreateFont(std::move(bytes), iFace, emPixels, iUniq);
+}
+
+FONTOBJ* EngHostCreateFont(const char* pszPath, ULONG emPixels, ULONG iUniq) {
+  return EngHostCreateFontFace(pszPath, 0, emPixels, iUniq);
 }
 
 void EngHostDeleteFont(FONTOBJ* pfo) {

@@ -22,7 +22,17 @@ struct XFORML {
   FLOATL eDy;
 };
 
-// Kind of transform answered by XFORMOBJ_iGetXform.
+// The same matrix and offset as engine reals.
+struct FLOATOBJ_XFORM {
+  FLOATOBJ eM11;
+  FLOATOBJ eM12;
+  FLOATOBJ eM21;
+  FLOATOBJ eM22;
+  FLOATOBJ eDx;
+  FLOATOBJ eDy;
+};
+
+// Kind of transform answered by XFORMOBJ_iGetXform and XFORMOBJ_iGetFloatObjXform.
 constexpr ULONG GX_IDENTITY = 0;
 constexpr ULONG GX_OFFSET = 1;
 constexpr ULONG GX_SCALE = 2;
@@ -258,6 +268,7 @@ constexpr FLONG SO_GLYPHINDEX_TEXTOUT = 0x100;
 // Services for the driver
 
 ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
+ULONG XFORMOBJ_iGetFloatObjXform(XFORMOBJ* pxo, FLOATOBJ_XFORM* pxfo);
 BOOL XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut);
 
 XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo);

@@ -53,6 +53,11 @@ FONTOBJ* EngHostCreateFont(const char* pszPath, ULONG emPixels, ULONG iUniq);
 // The same from a file image in memory (copied).
 FONTOBJ* EngHostCreateFontFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG emPixels,
                                      ULONG iUniq);
+// The same for face iFace of a TrueType collection (0 for a plain font).  The font's file view
+// stays the whole collection, as GDI's does.
+FONTOBJ* EngHostCreateFontFace(const char* pszPath, ULONG iFace, ULONG emPixels, ULONG iUniq);
+FONTOBJ* EngHostCreateFontFaceFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG iFace, ULONG emPixels,
+                                         ULONG iUniq);
 void EngHostDeleteFont(FONTOBJ* pfo);
 // How many times FONTOBJ_cGetGlyphs was called for the font, whatever it answered; 0 for an
 // unknown font.  The engine keeps its own renders, so a driver's caching shows only in calls.

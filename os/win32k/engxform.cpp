@@ -54,6 +54,19 @@ ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform) {
   return GX_IDENTITY;
 }
 
+ULONG XFORMOBJ_iGetFloatObjXform(XFORMOBJ* pxo, FLOATOBJ_XFORM* pxfo) {
+  XFORML m{};
+  const ULONG kind = XFORMOBJ_iGetXform(pxo, &m);
+  if (pxfo == nullptr || engobj::AsXform(pxo) == nullptr) return kind;
+  FLOATOBJ_SetFloat(&pxfo->eM11, m.eM11);
+  FLOATOBJ_SetFloat(&pxfo->eM12, m.eM12);
+  FLOATOBJ_SetFloat(&pxfo->eM21, m.eM21);
+  FLOATOBJ_SetFloat(&pxfo->eM22, m.eM22);
+  FLOATOBJ_SetFloat(&pxfo->eDx, m.eDx);
+  FLOATOBJ_SetFloat(&pxfo->eDy, m.eDy);
+  return kind;
+}
+
 // Points are rows multiplied by the matrix: x' = x M11 + y M21 + Dx, y' = x M12 + y M22 + Dy.
 BOOL XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut) {
   engobj::XformObject* xform = engobj::AsXform(pxo);

@@ -16,6 +16,9 @@ class MemoryFontFile : public GTTFontFileImp {
  public:
   explicit MemoryFontFile(std::vector<uint8_t> image, bool caching = true, uint32_t fileId = 0)
       : GTTFontFileImp(fileId), bytes_(std::move(image)), image_(bytes_.data(), bytes_.size(), 0), caching_(caching) {}
+  ~MemoryFontFile() override {
+    if (destroyed) ++*destroyed;
+  }
 
   int GetUnderlineMetrics(GFontSource, int32_t, int16_t*, int16_t*) override { return 0; }
   int GetStrikeoutMetrics(GFontSource, int32_t, int16_t*, int16_t*) override { return 0; }
@@ -55,6 +58,8 @@ class MemoryFontFile : public GTTFontFileImp {
   int rangeReads = 0;
   int lengthQueries = 0;
   int outlines = 0;
+  // Counted up when the file is deleted.
+  int* destroyed = nullptr;
 
  private:
   std::vector<uint8_t> bytes_;

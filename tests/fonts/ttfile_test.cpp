@@ -5,7 +5,7 @@
 #include "tests/fonts/fontfactory.h"
 #include "tests/fonts/memoryfontfile.h"
 #include "tests/fonts/objectbytes.h"
-#include "tests/fonts/pooldouble.h"
+#include "tests/fonts/memorypool.h"
 #include "tests/fonts/ttbuilder.h"
 
 #include <gtest/gtest.h>
@@ -289,7 +289,7 @@ TEST_F(FontFileTest, LockFailuresAreReportedAndTheCallGoesOn) {
   for (const Case& c : cases) {
     factory_.acquireResult = c.acquire;
     factory_.releaseResult = c.release;
-    fonttest::PoolDouble pool;
+    fonttest::MemoryPool pool;
     auto* file = new MemoryFontFile(ttbuild::Image(ttbuild::RequiredTables({{}}, false)));
     GTTFontFile handle(file, &pool);
     fonttest::ReportCollector collector;
@@ -302,14 +302,16 @@ TEST_F(FontFileTest, LockFailuresAreReportedAndTheCallGoesOn) {
 }
 
 TEST_F(FontFileTest, HandlesCountReferencesThroughThePool) {
-  fonttest::PoolDouble pool;
+  fonttest::MemoryPool pool;
+  int deleted = 0;
   auto* file = new MemoryFontFile(ttbuild::Image(ttbuild::RequiredTables({{}, {1, 2}}, false)), true, 7);
+  file->destroyed = &deleted;
   {
     GTTFontFile first(file, &pool);
     EXPECT_EQ(file->GetPoolReferences(), 1);
     first.MarkUsedBy(0x1234);
     EXPECT_EQ(file->HasSaveOwner(0x1234), 1);
-    EXPECT_EQ(pool.cached.count(7), 1u);
+    EXPECT_EQ(pool.Contains(7), 1);
     EXPECT_EQ(file->GetPoolReferences(), 2);  // the handle and the pool's cache
     first.MarkUsedBy(0x1234);                 // already registered: no further reference
     EXPECT_EQ(file->GetPoolReferences(), 2);
@@ -317,21 +319,20 @@ TEST_F(FontFileTest, HandlesCountReferencesThroughThePool) {
     EXPECT_EQ(copy.GetFile(), nullptr);
     EXPECT_EQ(copy.IsValid(nullptr), 0);
   }
-  EXPECT_EQ(pool.releases, 1);
-  EXPECT_EQ(pool.deleted, 0);
+  EXPECT_EQ(deleted, 0);
   EXPECT_EQ(file->GetPoolReferences(), 1);
   EXPECT_EQ(file->IsLocked(), 0);
   // Beside another reference a handle leaves the file; the last reference deletes it.
-  pool.cached.clear();
+  ASSERT_EQ(pool.Remove(7), file);
   { GTTFontFile last(file, &pool); }
-  EXPECT_EQ(pool.deleted, 0);
+  EXPECT_EQ(deleted, 0);
   file->SetPoolReferences(0);
   { GTTFontFile last(file, &pool); }
-  EXPECT_EQ(pool.deleted, 1);
+  EXPECT_EQ(deleted, 1);
 }
 
 TEST_F(FontFileTest, OutlinesAreCachedAtTheHandle) {
-  fonttest::PoolDouble pool;
+  fonttest::MemoryPool pool;
   auto* file = new MemoryFontFile(ttbuild::Image(ttbuild::RequiredTables({{}, {1, 2}}, false)));
   GTTFontFile handle(file, &pool);
   GByteBuffer* outline = nullptr;
@@ -401,7 +402,7 @@ TEST_F(FontFileTest, FilePersistenceAndAssignFrom) {
 }
 
 TEST_F(FontFileTest, HandlePersistence) {
-  fonttest::PoolDouble pool;
+  fonttest::MemoryPool pool;
   auto* file = new MemoryFontFile(ttbuild::Image(ttbuild::RequiredTables({{}}, false)), true, 9);
   GTTFontFile handle(file, &pool);
   handle.MarkUsedBy(1);

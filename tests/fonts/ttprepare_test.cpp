@@ -5,7 +5,7 @@
 #include "tests/fonts/cmapbuilder.h"
 #include "tests/fonts/fontfactory.h"
 #include "tests/fonts/memoryfontfile.h"
-#include "tests/fonts/pooldouble.h"
+#include "tests/fonts/memorypool.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +200,7 @@ TEST_F(PreloadTest, ShiftJisAlsoPreparesTheGlyphOf0xA5) {
 }
 
 TEST_F(PreloadTest, HandleForwardsUnderTheLock) {
-  fonttest::PoolDouble pool;
+  fonttest::MemoryPool pool;
   std::vector<ttbuild::Table> tables = Tables(2);
   ttbuild::Put(tables, "cmap", cmapbuild::Cmap({{3, 1, cmapbuild::Format4({{0x41, 0x41, 0, {2}}})}}));
   auto* file = new MemoryFontFile(ttbuild::Image(tables));

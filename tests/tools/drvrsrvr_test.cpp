@@ -2,10 +2,13 @@
 #include "engine/core/config.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/resmap.h"
+#include "engine/fonts/ttflpool.h"
 #include "tests/tools/serverfixture.h"
 #include "tools/lib/corvane9100.h"
+#include "winnt/ttfontfilent.h"
 
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -232,6 +235,32 @@ TEST_F(ServerLifecycleTest, IdentityTakesItsNamesFromTheSpooler) {
   }
   EXPECT_EQ(noHandle.GetPrinterName(), RWWString(u"Given"));
   EXPECT_TRUE(noHandle.GetDriverName().isNull());
+}
+
+}  // namespace
+
+namespace {
+
+// A pool whose files are made by the test.
+class TestPool : public GTTFontFilePool {
+ public:
+  GTTFontFile* FindOrCreate(GFontSource) override { return nullptr; }
+};
+
+TEST_F(DriverServerTest, ReleasingTheLastDeviceEmptiesTheFontFilePool) {
+  TestPool pool;
+  uint32_t first = 0;
+  uint32_t second = 0;
+  ASSERT_NE(server_->GetDeviceObject(AddPrinter(u"First", kDriver, TRV_DRIVER_DATA_FILE), &first), nullptr);
+  ASSERT_NE(server_->GetDeviceObject(AddPrinter(u"Second", kDriver, TRV_DRIVER_DATA_FILE), &second), nullptr);
+  std::unique_ptr<GTTFontFile> handle(pool.CreateHandle(new GTTFontFileNT(pool.NextFileId())));
+  handle->MarkUsedBy(first);
+  handle.reset();  // the pool's cache alone holds the file now
+  server_->ReleaseDevice(first);
+  EXPECT_EQ(pool.GetCachedCount(), 1u) << "a device is still there";
+  server_->ReleaseDevice(second);
+  EXPECT_EQ(pool.GetCachedCount(), 0u);
+  EXPECT_EQ(pool.NextFileId(), 0u);
 }
 
 }  // namespace

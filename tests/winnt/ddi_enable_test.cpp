@@ -1,5 +1,6 @@
 // DrvEnableDriver and DrvDisableDriver: the checks before the table is handed out, the table
 // itself, the singletons they make and undo, and the entries that find no device.
+#include "engine/fonts/ttflpool.h"
 #include "engine/platform/drvrsrvr.h"
 #include "engine/platform/provider.h"
 #include "engine/platform/spoolprv.h"
@@ -8,10 +9,26 @@
 #include "winnt/devicent.h"
 #include "winnt/kmstart.h"
 #include "winnt/osfactnt.h"
+#include "winnt/ttflplnt.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
+
+// The allocation size that non-throwing new refuses while a test sets it (0: none).  It stands
+// in for a heap too short for one object.
+static size_t gRefusedNothrowSize = 0;
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (gRefusedNothrowSize != 0 && size == gRefusedNothrowSize) return nullptr;
+  try {
+    return ::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 namespace {
 
@@ -88,6 +105,7 @@ TEST_F(DdiEnableTest, MakesTheSingletonsAndDisableUndoesThem) {
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(factory->GetEngineVersion(), 0x30000u);
   EXPECT_NE(GDriverServer::Instance(), nullptr);
+  EXPECT_NE(dynamic_cast<GTTFontFilePoolNT*>(GTTFontFilePool::GetInstance()), nullptr);
   EXPECT_NE(dynamic_cast<GSpoolerProvider*>(GProviderRegistry::Instance().Find(RWWString(kBasicSpoolerName))),
             nullptr);
   DrvDisableDriver();
@@ -95,6 +113,18 @@ TEST_F(DdiEnableTest, MakesTheSingletonsAndDisableUndoesThem) {
   EXPECT_EQ(GProviderRegistry::Instance().Find(RWWString(kBasicSpoolerName)), nullptr);
   EXPECT_EQ(GOSFactory::Instance(), nullptr);
   EXPECT_EQ(GDriverServer::Instance(), nullptr);
+  EXPECT_EQ(GTTFontFilePool::GetInstance(), nullptr);
+}
+
+TEST_F(DdiEnableTest, WithoutTheFontFilePoolTheDriverIsNotEnabled) {
+  DRVENABLEDATA data = Untouched();
+  gRefusedNothrowSize = sizeof(GTTFontFilePoolNT);
+  const BOOL enabled = Enable(0x20000, sizeof data, &data);
+  gRefusedNothrowSize = 0;
+  EXPECT_FALSE(enabled);
+  // The factory and the server were made: the pool is what failed.
+  EXPECT_NE(GDriverServer::Instance(), nullptr);
+  EXPECT_EQ(GTTFontFilePool::GetInstance(), nullptr);
 }
 
 TEST_F(DdiEnableTest, AnExceptionBeforeTheSingletonsExistIsAFailure) {
