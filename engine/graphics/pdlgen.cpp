@@ -19,8 +19,6 @@
 
 TRV_DEFINE_ABSTRACT(GPdlGenerator, GPeripheralComposite);
 
-GGeneratorJobObject::~GGeneratorJobObject() = default;
-
 namespace {
 // Below this many bytes the channel is polled after every write; above it, once per this many.
 constexpr uint32_t kPollInterval = 100000;

@@ -7,6 +7,8 @@
 #include "engine/core/pericomp.h"
 #include "engine/core/printer.h"
 #include "engine/core/prtmem.h"
+#include "engine/fonts/charcodemap.h"
+#include "engine/graphics/downloadedfontcache.h"
 #include "engine/graphics/paintrcv.h"
 
 #include <memory>
@@ -30,14 +32,6 @@ constexpr int32_t kDitherIdKey = 911;
 // The status of a document start whose configuration has no usable dither matrix for the
 // job's resolution: dithering with none would divide by a zero matrix width.
 constexpr GStatus kStatusNoDitherMatrix = 602;
-
-// What a generator keeps for a job in the base's two slots (its downloaded-font cache and its
-// character-code map).  The base owns them and deletes them when it is destroyed, assigned to
-// or restored.
-class GGeneratorJobObject {
- public:
-  virtual ~GGeneratorJobObject();
-};
 
 class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
  public:
@@ -142,11 +136,13 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   // command that carries it; a borrowed channel is only forgotten.
   void ReleaseOwnedChannel() { DropOutputChannel(); }
 
-  // The two job slots: the downloaded-font cache and the character-code map.
-  GGeneratorJobObject* GetFontCache() const { return fontCache_.get(); }
-  void SetFontCache(GGeneratorJobObject* cache) { fontCache_.reset(cache); }
-  GGeneratorJobObject* GetCodeMap() const { return codeMap_.get(); }
-  void SetCodeMap(GGeneratorJobObject* map) { codeMap_.reset(map); }
+  // The two job slots: the downloaded-font cache and the character-code map, each of the
+  // generator's own class.  The base owns them and deletes them when it is destroyed, assigned
+  // to or restored.
+  GDownloadedFontCache* GetFontCache() const { return fontCache_.get(); }
+  void SetFontCache(GDownloadedFontCache* cache) { fontCache_.reset(cache); }
+  GCharCodeMap* GetCodeMap() const { return codeMap_.get(); }
+  void SetCodeMap(GCharCodeMap* map) { codeMap_.reset(map); }
   void DeleteJobObjects();
 
   // A configuration object by key: the generator's own configuration first, then the merged
@@ -183,8 +179,8 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
 
   int32_t documentStarted_ = 0;
   int32_t documentOption_ = 0;
-  std::unique_ptr<GGeneratorJobObject> fontCache_;
-  std::unique_ptr<GGeneratorJobObject> codeMap_;
+  std::unique_ptr<GDownloadedFontCache> fontCache_;
+  std::unique_ptr<GCharCodeMap> codeMap_;
   int32_t scanLineFlag_ = 0;
   int32_t softFontCounter_ = 0;
   int32_t useCounter_ = 0;

@@ -10,7 +10,9 @@
 #include "engine/core/pagecmd.h"
 #include "engine/graphics/colpaint.h"
 #include "engine/graphics/palette.h"
+#include "engine/pcl5e/pcl5edownloadedfontcache.h"
 #include "engine/pcl5e/pclpat.h"
+#include "engine/pcl5e/softfontcodemap.h"
 #include "engine/platform/outchan.h"
 
 TRV_DEFINE_CLASS(GPcl5e, GPdlGenerator);
@@ -19,12 +21,14 @@ GStatus GPcl5e::ChannelSink::Write(const uint8_t* data, int32_t length) { return
 
 GPcl5e::GPcl5e() : GPdlGenerator(kGeneratorKey) {
   MakePatternCache();
+  MakeFontObjects();
   ReadCapabilities();
 }
 
 GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key)
     : GPdlGenerator(name, defaultState, configuration, key) {
   MakePatternCache();
+  MakeFontObjects();
   ReadCapabilities();
 }
 
@@ -64,6 +68,7 @@ GPcl5e::GPcl5e(const GPcl5e& other)
   }
   writer_.RestoreState(other.writer_.PeekError(), other.writer_.IsWritingEnabled());
   MakePatternCache();
+  MakeFontObjects();
 }
 
 GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
@@ -102,6 +107,7 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
   writer_.NewStream();
   writer_.RestoreState(other.writer_.PeekError(), other.writer_.IsWritingEnabled());
   MakePatternCache();
+  MakeFontObjects();
   return *this;
 }
 
@@ -127,6 +133,8 @@ void GPcl5e::SaveFields(Stream& stream) const {
 
 template <class Stream>
 void GPcl5e::RestoreFields(Stream& stream) {
+  // The base's restore dropped the font objects; a generator always has them.
+  MakeFontObjects();
   if (!ReadVersion(stream, 1)) return;
   uint16_t error = 0;
   int32_t writingEnabled = 1;
@@ -178,6 +186,7 @@ void GPcl5e::Reset() {
   keptPalette_.reset();
   writer_.Reset();
   MakePatternCache();
+  MakeFontObjects();
   ReadCapabilities();
 }
 
@@ -188,6 +197,22 @@ void GPcl5e::ResetJobCaches() {
   orientationSent_ = -1;
   cursorXUnknown_ = 1;
   cursorYUnknown_ = 1;
+}
+
+void GPcl5e::MakeFontObjects() {
+  SetCodeMap(new GSoftFontCodeMap);
+  SetFontCache(new GPcl5eDownloadedFontCache);
+}
+
+GStatus GPcl5e::ReleaseDownloadedFonts() {
+  GDownloadedFontCache* cache = GetFontCache();
+  return cache ? cache->ReleaseAll() : kStatusOk;
+}
+
+GSoftFontCodeMap* GPcl5e::GetSoftFontCodeMap() const { return static_cast<GSoftFontCodeMap*>(GetCodeMap()); }
+
+GPcl5eDownloadedFontCache* GPcl5e::GetDownloadedFontCache() const {
+  return static_cast<GPcl5eDownloadedFontCache*>(GetFontCache());
 }
 
 void GPcl5e::ReadCapabilities() {
@@ -239,6 +264,10 @@ int GPcl5e::ContainsControlChar(const RWCString& text) {
   return 0;
 }
 
-// Fonts are set up by the text part of the generator; until a job uses them there is nothing
-// to send.
 GStatus GPcl5e::RemoveFont(const RWCString&) { return kStatusOk; }
+
+void GPcl5e::DeleteFontById(int32_t id) {
+  LeaveGL2(0);
+  // The font ID, then "delete the soft font with that ID".
+  writer_.Template("#1B*c%fA%A0d2F", {id});
+}

@@ -17,7 +17,9 @@
 class GClip;
 class GColorPaint;
 class GPaletteTable;
+class GPcl5eDownloadedFontCache;
 class GPcl5ePatternCache;
+class GSoftFontCodeMap;
 struct GPcl5eRasterRequest;
 
 constexpr RWClassID GPcl5eId = 788;
@@ -81,7 +83,14 @@ class GPcl5e : public GPdlGenerator {
   // Bytes meant for this generator (target class 788) go out unchanged after what is buffered.
   [[nodiscard]] GStatus PassThrough(GPassThroughCommand* command) override;
 
+  // Soft fonts are deleted by their PCL font IDs (DeleteFontById); nothing is removed by name.
   [[nodiscard]] GStatus RemoveFont(const RWCString& name) override;
+  // Deletes a soft font from the printer by its ID.
+  void DeleteFontById(int32_t id);
+  // The soft-font code map and the downloaded-font cache: made with the generator and anew at
+  // every assignment, reset and restore.
+  GSoftFontCodeMap* GetSoftFontCodeMap() const;
+  GPcl5eDownloadedFontCache* GetDownloadedFontCache() const;
   [[nodiscard]] GStatus SetPenRasterPaint(GRasterPaint* paint) override;
   [[nodiscard]] GStatus SetPenColorPaint(GColorPaint* paint) override;
   [[nodiscard]] GStatus SetBrushRasterPaint(GRasterPaint* paint) override;
@@ -243,6 +252,9 @@ class GPcl5e : public GPdlGenerator {
   template <class Stream>
   void RestoreFields(Stream& stream);
   void ResetJobCaches();
+  void MakeFontObjects();
+  // The font cache's ReleaseAll, at document end and job abort.
+  [[nodiscard]] GStatus ReleaseDownloadedFonts();
   // Writes to the output channel (none: the bytes are dropped), polling it now and then.
   [[nodiscard]] GStatus WriteToChannel(const uint8_t* data, int32_t length);
   // The clip window of the GL/2 side's pending items.

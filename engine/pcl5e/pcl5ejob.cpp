@@ -431,9 +431,12 @@ GStatus GPcl5e::EndDocument(GDocumentEnd*) {
   WriteRawStrings();
   EnterIdle();
   SetDocumentStarted(0);
+  // Every soft font leaves the printer and its memory comes back.
+  GStatus released = ReleaseDownloadedFonts();
   mediaTypeSent_ = RWCString();
   writer_.Flush();
   GStatus error = writer_.TakeError();
+  if (error == kStatusOk) error = released;
   GOutputChannel* channel = GetOutputChannel();
   if (OwnsOutputChannel() && channel) {
     GStatus closed = channel->Close();
@@ -455,7 +458,9 @@ GStatus GPcl5e::EndManualDuplexFirstHalf(GManualDuplexFirstHalf*) {
 
 GStatus GPcl5e::AbortJob(GJobAbort* command) {
   EnterIdle();
+  GStatus released = kStatusOk;
   if (IsInDocument()) {
+    released = ReleaseDownloadedFonts();
     writer_.Flush();
     SetDocumentStarted(0);
     SetPathDepth(0);
@@ -464,7 +469,8 @@ GStatus GPcl5e::AbortJob(GJobAbort* command) {
   }
   GStatus status = GPeripheral::AbortJob(command);
   GStatus error = writer_.TakeError();
-  return error != kStatusOk ? error : status;
+  if (error != kStatusOk) return error;
+  return status != kStatusOk ? status : released;
 }
 
 GStatus GPcl5e::PassThrough(GPassThroughCommand* command) {

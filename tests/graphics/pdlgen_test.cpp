@@ -428,7 +428,7 @@ TEST(GeneratorCopies, CopyKeepsFlagsButNotJobState) {
   source.SetDefiningClipPath(1);
   source.SetDocumentOption(5);
   source.RaisePathDepth();
-  source.SetFontCache(new GGeneratorJobObject);
+  source.SetFontCache(new GDownloadedFontCache);
   source.ReserveFontMemory(1000);
 
   TestPdlGenerator copy(source);
@@ -446,7 +446,7 @@ TEST(GeneratorCopies, AssignmentDropsJobObjectsAndCountersButKeepsTheScanLineFla
   TestPdlGenerator source;
   source.SetDefiningClipPath(1);
   TestPdlGenerator target;
-  target.SetFontCache(new GGeneratorJobObject);
+  target.SetFontCache(new GDownloadedFontCache);
   target.SetScanLineFlag(3);
   target.SetUseCounter(9);
   target = source;
@@ -491,7 +491,7 @@ TEST(GeneratorStored, RestoreDeletesTheJobObjects) {
   roundtrip::Bytes bytes = out.bytes();
 
   TestPdlGenerator target;
-  target.SetFontCache(new GGeneratorJobObject);
+  target.SetFontCache(new GDownloadedFontCache);
   RWMemInBuf in(bytes.data(), bytes.size());
   RWbistream reader(&in);
   target.restoreGuts(reader);
