@@ -2,10 +2,12 @@
 // which GDI asks for on first use and keeps with the brush.
 #include <new>
 
+#include "os/win32k/enghalftone.h"
 #include "os/win32k/engmem.h"
 #include "os/win32k/engpal.h"
 #include "os/win32k/engobjhost.h"
 #include "os/win32k/engobjint.h"
+#include "os/win32k/engrast.h"
 #include "os/win32k/engsurf.h"
 
 namespace engobj {
@@ -121,6 +123,35 @@ BRUSHOBJ* EngHostCreatePatternBrush(SURFOBJ* psoPattern, XLATEOBJ* pxlo, SURFOBJ
   return brush;
 }
 
+BRUSHOBJ* EngHostCreateHalftoneBrush(ULONG rgb, SURFOBJ* psoTarget) {
+  const ULONG format = psoTarget != nullptr ? psoTarget->iBitmapFormat : BMF_24BPP;
+  const ULONG bpp = engrast::FormatBits(format);
+  if (bpp != 1 && bpp != 4) return EngHostCreateSolidBrush(engrast::RgbToTarget(rgb, bpp != 0 ? bpp : 24));
+  const ULONG level = engrast::RgbToTarget(rgb, 8);
+  constexpr LONG side = engrast::kHalftoneSide;
+  HSURF bitmap = EngCreateBitmap(SIZEL{side, side}, 0, format, BMF_TOPDOWN, nullptr);
+  SURFOBJ* pattern = bitmap != nullptr ? EngLockSurface(bitmap) : nullptr;
+  engobj::BrushObject* brush =
+      pattern != nullptr ? engobj::NewBrush(engobj::BrushKind::Pattern, BRUSHOBJ_NOT_SOLID) : nullptr;
+  if (brush == nullptr) {
+    if (pattern != nullptr) EngUnlockSurface(pattern);
+    // A bitmap of our own that nobody else holds: its deletion has nothing to report.
+    if (bitmap != nullptr) (void)EngDeleteSurface(bitmap);
+    return nullptr;
+  }
+  for (LONG y = 0; y < side; ++y) {
+    BYTE* row = static_cast<BYTE*>(pattern->pvScan0) + ptrdiff_t(pattern->lDelta) * y;
+    for (LONG x = 0; x < side; ++x) {
+      engrast::PutPixel(row, x, bpp, engrast::HalftonePixel(level, bpp, engrast::HalftoneThreshold(x, y, 0, 0)));
+    }
+  }
+  brush->hatch = HS_DDI_MAX;
+  brush->pattern = pattern;
+  brush->ownPattern = bitmap;
+  brush->target = psoTarget;
+  return brush;
+}
+
 void EngHostDeleteBrush(BRUSHOBJ* pbo) {
   engobj::BrushObject* brush = engobj::AsBrush(pbo);
   if (brush == nullptr) return;
@@ -128,6 +159,10 @@ void EngHostDeleteBrush(BRUSHOBJ* pbo) {
   EngFreeMem(brush->pvRbrush);
   EngFreeMem(brush->pending);
   EngHostDeleteXlate(brush->hatchXlate);
+  if (brush->ownPattern != nullptr) {
+    EngUnlockSurface(brush->pattern);
+    (void)EngDeleteSurface(brush->ownPattern);  // our own bitmap: nothing to report
+  }
   delete brush;
 }
 

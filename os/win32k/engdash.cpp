@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "os/win32k/engrast.h"
+
 namespace engrast {
 
 LineStyle LineStyle::Of(const LINEATTRS* pla) {
@@ -39,32 +41,62 @@ LineStyle LineStyle::Of(const LINEATTRS* pla) {
   return style;
 }
 
-bool LineStyle::On(double position) const {
-  double p = std::fmod(position, period);
-  if (p < 0) p += period;
-  for (size_t i = 0; i < lengths.size(); ++i) {
-    if (p < lengths[i]) return ((i % 2) == 0) != startGap;
-    p -= lengths[i];
-  }
-  return startGap;
+int64_t StylePositionOf(LONG state, const LineStyle& style, const StyleSteps& steps) {
+  const ULONG packed = static_cast<ULONG>(state);
+  const int64_t den = steps.den;
+  const int64_t low = packed & 0xFFFF;
+  const int64_t units = static_cast<int64_t>(packed >> 16) + 65536 * (low / den);
+  return (units % static_cast<int64_t>(style.period)) * den + low % den;
+}
+
+LONG StyleStateOf(int64_t position, const StyleSteps& steps) {
+  const int64_t den = steps.den;
+  const int64_t units = position / den;
+  const int64_t low = position % den + den * (units >> 16);
+  return static_cast<LONG>((static_cast<ULONG>(units & 0xFFFF) << 16) | static_cast<ULONG>(low & 0xFFFF));
 }
 
 void StyledCosmeticLine(POINTFIX a, POINTFIX b, const LineStyle& style, const StyleSteps& steps,
                         int64_t& position, const std::function<void(LONG, LONG, LONG)>& span) {
-  int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(b.y) - a.y;
-  int64_t m = std::max(std::llabs(dx), std::llabs(dy));
-  if (m == 0) return;
-  int64_t n = (m + 15) / 16;
-  auto pixel = [](int64_t fix) { return fix >= 0 ? fix / 16 : -((-fix + 15) / 16); };
-  const int64_t period = static_cast<int64_t>(style.period) * steps.den;
-  const int64_t advance = std::llabs(dx) >= std::llabs(dy) ? steps.x : steps.y;
-  for (int64_t i = 0; i < n; ++i) {
-    const bool on = style.On(static_cast<double>(position / steps.den));
-    position = (position + advance) % period;
-    if (!on) continue;
-    LONG x = static_cast<LONG>(pixel(a.x + static_cast<int64_t>(static_cast<__int128>(dx) * 16 * i / m)));
-    LONG y = static_cast<LONG>(pixel(a.y + static_cast<int64_t>(static_cast<__int128>(dy) * 16 * i / m)));
-    span(y, x, x + 1);
+  LinePixels line(a, b);
+  if (line.Count() == 0) return;
+  const int64_t den = steps.den;
+  const int64_t period = static_cast<int64_t>(style.period) * den;
+  const int64_t advance = line.AlongX() ? steps.x : steps.y;
+  const size_t count = style.lengths.size();
+  // The entry the position lies in and where that entry ends, both in steps: the style is
+  // walked an entry at a time, never by a division per pixel.
+  size_t entry = 0;
+  int64_t entryEnd = 0;
+  auto seek = [&] {
+    position %= period;
+    entry = 0;
+    entryEnd = static_cast<int64_t>(style.lengths[0]) * den;
+    while (position >= entryEnd) {
+      entry = (entry + 1) % count;
+      entryEnd += static_cast<int64_t>(style.lengths[entry]) * den;
+    }
+  };
+  seek();
+  SpanMerger merged(span);
+  for (int64_t left = line.Count(); left > 0;) {
+    // The pixels that start inside this entry.
+    const int64_t run = std::min(left, (entryEnd - position + advance - 1) / advance);
+    const bool on = ((entry % 2) == 0) != style.startGap;
+    for (int64_t i = 0; i < run; ++i, line.Next()) {
+      if (on) merged.Add(line.X(), line.Y());
+    }
+    if (!on) merged.Flush();
+    left -= run;
+    position += run * advance;
+    if (position >= period) {
+      seek();
+      continue;
+    }
+    while (position >= entryEnd) {
+      entry = (entry + 1) % count;
+      entryEnd += static_cast<int64_t>(style.lengths[entry]) * den;
+    }
   }
 }
 

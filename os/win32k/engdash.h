@@ -21,8 +21,6 @@ struct LineStyle {
   // Empty when the line is solid (no style, or an array of zeros).
   static LineStyle Of(const LINEATTRS* pla);
   bool Solid() const { return lengths.empty(); }
-  // Whether the pattern is on at this position.
-  bool On(double position) const;
 };
 
 // A device's style steps: a style unit is den steps; a pixel along a line whose major axis is x
@@ -31,8 +29,18 @@ struct StyleSteps {
   LONG x = 1, y = 1, den = 1;
 };
 
+// The cosmetic style state: GDI's layout, whole style units in the high word and the steps into
+// the unit in the low word, for every pattern of up to 65,535 units.  A longer pattern's units
+// past the high word are carried in the low word as whole multiples of den above the steps, so
+// that a position anywhere in it survives from one call to the next.  A pen's 16 entries of at
+// most 32,767 units (an odd 15 run twice: 983,010 units) fit at any den up to 4,096.  The
+// position is in steps from the pattern's start.
+int64_t StylePositionOf(LONG state, const LineStyle& style, const StyleSteps& steps);
+LONG StyleStateOf(int64_t position, const StyleSteps& steps);
+
 // A one-pixel line as CosmeticLine draws it, keeping the pixels the style is on for; position
-// is the style position in steps, taken and left for the next line.
+// is the style position in steps, taken and left for the next line.  The pixels kept go to span
+// merged into row spans.
 void StyledCosmeticLine(POINTFIX a, POINTFIX b, const LineStyle& style, const StyleSteps& steps,
                         int64_t& position, const std::function<void(LONG, LONG, LONG)>& span);
 

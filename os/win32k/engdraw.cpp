@@ -75,14 +75,9 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
     });
     return true;
   }
-  // The style state holds whole style units in its high word and steps into the unit in its
-  // low word.
   StyleSteps steps;
   if (!EngHostDeviceStyleSteps(pso->hdev, &steps.x, &steps.y, &steps.den)) steps = StyleSteps{};
-  const int64_t units = static_cast<int64_t>(style.period);
-  const ULONG packed = static_cast<ULONG>(pla->elStyleState.l);
-  int64_t position = (static_cast<int64_t>(packed >> 16) % units) * steps.den +
-                     std::min<int64_t>(packed & 0xFFFF, steps.den - 1);
+  int64_t position = StylePositionOf(pla->elStyleState.l, style, steps);
   PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
     for (const engobj::Polyline& figure : figures) {
       const std::vector<POINTFIX>& p = figure.points;
@@ -90,8 +85,7 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
       if (figure.closed && p.size() > 1) StyledCosmeticLine(p.back(), p.front(), style, steps, position, span);
     }
   });
-  pla->elStyleState.l = static_cast<LONG>(((static_cast<ULONG>(position / steps.den) & 0xFFFF) << 16) |
-                                          static_cast<ULONG>(position % steps.den));
+  pla->elStyleState.l = StyleStateOf(position, steps);
   return true;
 }
 

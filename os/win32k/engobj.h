@@ -175,6 +175,9 @@ constexpr ULONG HS_DDI_MAX = 6;
 constexpr ULONG DCR_SOLID = 0;
 constexpr ULONG DCR_DRIVER = 1;
 constexpr ULONG DCR_HALFTONE = 2;
+// Its modes: the device's own colours, or black and white only.
+constexpr ULONG DM_DEFAULT = 0;
+constexpr ULONG DM_MONOCHROME = 1;
 
 // ---------------------------------------------------------------------------------------------
 // Colour translation

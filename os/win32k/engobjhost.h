@@ -36,6 +36,12 @@ BRUSHOBJ* EngHostCreateHatchBrush(ULONG iHatch, ULONG fore, ULONG back, SURFOBJ*
 // (may be null) maps the pattern's colours to the target's; target is what GDI would realise
 // the brush for.
 BRUSHOBJ* EngHostCreatePatternBrush(SURFOBJ* psoPattern, XLATEOBJ* pxlo, SURFOBJ* psoTarget);
+// The brush GDI paints an RGB colour with when the driver's DrvDitherColor answers
+// DCR_HALFTONE: on a target of 1 or 4 bits a 16 x 16 pattern of the colour's grey dithered
+// through the host's threshold matrix (laid from the brush origin, as any pattern is); on deeper
+// targets, which hold every grey, a solid brush of the colour as the target holds it.
+// target is what GDI would realise the brush for.  Null without memory.
+BRUSHOBJ* EngHostCreateHalftoneBrush(ULONG rgb, SURFOBJ* psoTarget);
 void EngHostDeleteBrush(BRUSHOBJ* pbo);
 
 // A colour translation; the table (c entries) is copied.  With no table and XO_TRIVIAL the

@@ -94,6 +94,7 @@ struct BrushObject : BRUSHOBJ {
   ULONG fore = 0;
   ULONG back = 0;
   SURFOBJ* pattern = nullptr;
+  HSURF ownPattern = nullptr;      // the pattern's bitmap when the brush made it (halftones)
   XLATEOBJ* xlate = nullptr;       // the caller's, for pattern brushes
   XLATEOBJ* hatchXlate = nullptr;  // our own two-colour table, for hatch brushes
   SURFOBJ* target = nullptr;

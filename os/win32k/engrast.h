@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <vector>
@@ -184,8 +185,83 @@ class ClipRows {
 void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LONG yMin,
                   LONG yMax, const std::function<void(LONG, LONG, LONG)>& span);
 
-// The pixels of a one-pixel line, end point excluded, as clip lines count them.
+// The pixels of a one-pixel line from a to b in order, end point excluded, as clip lines count
+// them: pixel i holds the 28.4 point a + (b - a) * i / m, m the longer of the two extents, each
+// coordinate rounded toward zero from a and then down to its pixel.  Walked without a division
+// per pixel.
+class LinePixels {
+ public:
+  LinePixels(POINTFIX a, POINTFIX b);
+  int64_t Count() const { return count_; }
+  // Whether the line runs along x (each pixel one column on), else along y.
+  bool AlongX() const { return alongX_; }
+  LONG X() const { return x_.Pixel(); }
+  LONG Y() const { return y_.Pixel(); }
+  void Next() {
+    x_.Next(major_);
+    y_.Next(major_);
+  }
+
+ private:
+  // One coordinate: start + sign * floor(extent * 16 * i / major), kept as quotient and rest.
+  struct Axis {
+    int64_t start = 0;
+    int64_t sign = 1;
+    int64_t stepQuotient = 0;
+    int64_t stepRest = 0;
+    int64_t quotient = 0;
+    int64_t rest = 0;
+    LONG Pixel() const { return static_cast<LONG>((start + sign * quotient) >> 4); }
+    void Next(int64_t major) {
+      quotient += stepQuotient;
+      rest += stepRest;
+      if (rest >= major) {
+        rest -= major;
+        ++quotient;
+      }
+    }
+  };
+  static Axis AxisOf(int64_t start, int64_t extent, int64_t major);
+  Axis x_;
+  Axis y_;
+  int64_t major_ = 0;
+  int64_t count_ = 0;
+  bool alongX_ = true;
+};
+
+// A one-pixel line as row spans, the pixels of one row merged into one span.
 void CosmeticLine(POINTFIX a, POINTFIX b, const std::function<void(LONG, LONG, LONG)>& span);
+
+// Merges pixels handed in one by one into row spans: a pixel next to the open span on its row
+// widens it, any other closes it.
+class SpanMerger {
+ public:
+  explicit SpanMerger(const std::function<void(LONG, LONG, LONG)>& span) : span_(span) {}
+  SpanMerger(const SpanMerger&) = delete;
+  SpanMerger& operator=(const SpanMerger&) = delete;
+  ~SpanMerger() { Flush(); }
+  void Add(LONG x, LONG y) {
+    if (open_ && y == y_ && (x == x1_ || x + 1 == x0_)) {
+      x0_ = x < x0_ ? x : x0_;
+      x1_ = x + 1 > x1_ ? x + 1 : x1_;
+      return;
+    }
+    Flush();
+    open_ = true;
+    y_ = y;
+    x0_ = x;
+    x1_ = x + 1;
+  }
+  void Flush() {
+    if (open_) span_(y_, x0_, x1_);
+    open_ = false;
+  }
+
+ private:
+  const std::function<void(LONG, LONG, LONG)>& span_;
+  bool open_ = false;
+  LONG y_ = 0, x0_ = 0, x1_ = 0;
+};
 
 // The outline of a wide line as polygons (quads, round or square caps and joins) to be filled
 // with the non-zero rule.

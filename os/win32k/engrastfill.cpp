@@ -82,29 +82,30 @@ void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LO
   }
 }
 
+LinePixels::Axis LinePixels::AxisOf(int64_t start, int64_t extent, int64_t major) {
+  Axis axis;
+  axis.start = start;
+  axis.sign = extent < 0 ? -1 : 1;
+  const int64_t step = (extent < 0 ? -extent : extent) * 16;
+  axis.stepQuotient = step / major;
+  axis.stepRest = step % major;
+  return axis;
+}
+
+LinePixels::LinePixels(POINTFIX a, POINTFIX b) {
+  const int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(b.y) - a.y;
+  major_ = std::max(std::llabs(dx), std::llabs(dy));
+  alongX_ = std::llabs(dx) >= std::llabs(dy);
+  if (major_ == 0) return;
+  count_ = (major_ + 15) / 16;
+  x_ = AxisOf(a.x, dx, major_);
+  y_ = AxisOf(a.y, dy, major_);
+}
+
 void CosmeticLine(POINTFIX a, POINTFIX b, const std::function<void(LONG, LONG, LONG)>& span) {
-  int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(b.y) - a.y;
-  int64_t m = std::max(std::llabs(dx), std::llabs(dy));
-  if (m == 0) return;
-  int64_t n = (m + 15) / 16;
-  auto pixel = [](int64_t fix) { return fix >= 0 ? fix / 16 : -((-fix + 15) / 16); };
-  LONG runY = 0, runX0 = 0, runX1 = 0;
-  bool open = false;
-  for (int64_t i = 0; i < n; ++i) {
-    LONG x = static_cast<LONG>(pixel(a.x + static_cast<int64_t>(static_cast<__int128>(dx) * 16 * i / m)));
-    LONG y = static_cast<LONG>(pixel(a.y + static_cast<int64_t>(static_cast<__int128>(dy) * 16 * i / m)));
-    if (open && y == runY && (x == runX1 || x + 1 == runX0)) {
-      runX0 = std::min(runX0, x);
-      runX1 = std::max(runX1, x + 1);
-      continue;
-    }
-    if (open) span(runY, runX0, runX1);
-    open = true;
-    runY = y;
-    runX0 = x;
-    runX1 = x + 1;
-  }
-  if (open) span(runY, runX0, runX1);
+  LinePixels line(a, b);
+  SpanMerger merged(span);
+  for (int64_t i = 0; i < line.Count(); ++i, line.Next()) merged.Add(line.X(), line.Y());
 }
 
 namespace {

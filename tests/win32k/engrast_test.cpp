@@ -2,8 +2,10 @@
 // each checked against pixels worked out by hand.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
+#include "os/win32k/engdash.h"
 #include "os/win32k/engdraw.h"
 #include "os/win32k/engobjhost.h"
 #include "os/win32k/engsurf.h"
@@ -401,6 +403,76 @@ TEST(EngStrokePath, CosmeticStylesAndTheirState) {
       if (on[y]) expected[3] = 0x56, expected[4] = 0x34, expected[5] = 0x12;
       EXPECT_EQ(std::vector<BYTE>(target.Row(y), target.Row(y) + 9), expected) << y;
     }
+  }
+}
+
+TEST(EngStrokePath, AStylePatternLongerThanTheHighWordRunsOnAcrossCalls) {
+  // {20000, 20000, 20000} runs twice: on 0-20000, off -40000, on -60000, off -80000, on -100000,
+  // off -120000, one pixel a unit.  A line of 70,000 pixels ends at unit 70,000, in the second
+  // gap; the high word holds 70,000 - 65,536 and the low word carries one 65,536 (den 1).
+  FLOAT_LONG long3[3];
+  for (FLOAT_LONG& entry : long3) entry.l = 20000;
+  constexpr LONG kLength = 70000;
+  Bitmap target(kLength, 2, BMF_8BPP, 8);
+  BrushPtr brush(EngHostCreateSolidBrush(9));
+  LINEATTRS la{};
+  la.fl = LA_STYLED;
+  la.elWidth.l = 1;
+  la.cstyle = 3;
+  la.pstyle = long3;
+  PathPtr line = Figures({{{0, 0}, {kLength, 0}}});
+  ASSERT_TRUE(EngStrokePath(&target.so, line.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D));
+  const LONG edges[] = {0, 20000, 40000, 60000, kLength};
+  for (size_t k = 0; k + 1 < std::size(edges); ++k) {
+    const BYTE expected = k % 2 == 0 ? 9 : 0;
+    EXPECT_EQ(target.Row(0)[edges[k]], expected) << edges[k];
+    EXPECT_EQ(target.Row(0)[edges[k + 1] - 1], expected) << edges[k + 1] - 1;
+  }
+  EXPECT_EQ(la.elStyleState.l, static_cast<LONG>((4464u << 16) | 1u));
+  // The next call starts in that gap and reaches the next dash 10,000 pixels on; read as unit
+  // 4,464 (the high word alone) it would start inside the first dash.
+  PathPtr next = Figures({{{0, 1}, {10002, 1}}});
+  ASSERT_TRUE(EngStrokePath(&target.so, next.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D));
+  EXPECT_EQ(target.Row(1)[0], 0);
+  EXPECT_EQ(target.Row(1)[9999], 0);
+  EXPECT_EQ(target.Row(1)[10000], 9);
+  EXPECT_EQ(target.Row(1)[10001], 9);
+  EXPECT_EQ(la.elStyleState.l, static_cast<LONG>((14466u << 16) | 1u));
+  // A state past the pattern's length is taken modulo it: 54,467 + 65,536 is unit 120,003, which
+  // is unit 3, on.
+  la.elStyleState.l = static_cast<LONG>((54467u << 16) | 1u);
+  PathPtr third = Figures({{{0, 1}, {2, 1}}});
+  Bitmap small(2, 2, BMF_8BPP, 8);
+  ASSERT_TRUE(EngStrokePath(&small.so, third.get(), nullptr, nullptr, brush.get(), nullptr, &la, 0x0D0D));
+  EXPECT_EQ(Pixels(small, 1, 2), (std::vector<BYTE>{9, 9}));
+}
+
+TEST(EngStrokePath, StyledPixelsOfOneRowAreOneSpan) {
+  engrast::LineStyle style;
+  style.lengths = {3, 2};
+  style.period = 5;
+  struct Span {
+    LONG y, x0, x1;
+    bool operator==(const Span& o) const { return y == o.y && x0 == o.x0 && x1 == o.x1; }
+  };
+  struct Case {
+    const char* name;
+    POINTFIX a, b;
+    engrast::StyleSteps steps;
+    std::vector<Span> spans;
+  } cases[] = {
+      {"along x", {8, 8}, {12 * 16 + 8, 8}, {1, 1, 1}, {{0, 0, 3}, {0, 5, 8}, {0, 10, 12}}},
+      {"right to left", {11 * 16 + 8, 8}, {-16 + 8, 8}, {1, 1, 1}, {{0, 9, 12}, {0, 4, 7}, {0, 0, 2}}},
+      {"two steps a pixel, three a unit", {8, 8}, {12 * 16 + 8, 8}, {2, 2, 3}, {{0, 0, 5}, {0, 8, 12}}},
+      {"shallow slope", {8, 8}, {8 * 16 + 8, 2 * 16 + 8}, {1, 1, 1}, {{0, 0, 2}, {1, 2, 3}, {1, 5, 6}, {2, 6, 8}}},
+      {"along y", {8, 8}, {8, 4 * 16 + 8}, {1, 1, 1}, {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Span> spans;
+    int64_t position = 0;
+    engrast::StyledCosmeticLine(c.a, c.b, style, c.steps, position,
+                                [&](LONG y, LONG x0, LONG x1) { spans.push_back({y, x0, x1}); });
+    EXPECT_TRUE(spans == c.spans) << c.name;
   }
 }
 

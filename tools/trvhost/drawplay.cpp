@@ -66,6 +66,30 @@ ULONG DeviceColour(const SURFOBJ* surface, int64_t rgb) {
   return static_cast<ULONG>(rgb & 0xFFFFFF);
 }
 
+// Whether the surface's palette holds the colour as it stands: black and white on 1 bit, the 16
+// greys on 4 bits; the grey ramp of 8 bits and the RGB of deeper surfaces hold every grey GDI
+// would make of it.
+bool PaletteHolds(const SURFOBJ* surface, int64_t rgb) {
+  const ULONG colour = static_cast<ULONG>(rgb & 0xFFFFFF);
+  if (surface->iBitmapFormat == BMF_1BPP) return colour == 0 || colour == 0xFFFFFF;
+  if (surface->iBitmapFormat == BMF_4BPP) return colour % 0x111111 == 0;
+  return true;
+}
+
+// The brush GDI paints a colour with: a colour the palette lacks goes to the driver's
+// DrvDitherColor first, and when it answers DCR_HALFTONE becomes the host layer's halftone
+// pattern; any other answer (the NT device gives none) leaves the nearest colour, solid.
+BRUSHOBJ* ColourBrush(const DrawEntries& e, SURFOBJ* surface, int64_t rgb) {
+  if (e.ditherColor != nullptr && !PaletteHolds(surface, rgb)) {
+    ULONG dither[64] = {};  // room for the 8 x 8 indices of a DCR_DRIVER answer
+    const ULONG mode = surface->iBitmapFormat == BMF_1BPP ? DM_MONOCHROME : DM_DEFAULT;
+    if (e.ditherColor(surface->dhpdev, mode, static_cast<ULONG>(rgb & 0xFFFFFF), dither) == DCR_HALFTONE) {
+      return EngHostCreateHalftoneBrush(static_cast<ULONG>(rgb & 0xFFFFFF), surface);
+    }
+  }
+  return EngHostCreateSolidBrush(DeviceColour(surface, rgb));
+}
+
 // "x,y x,y ..." or "l,t,r,b ..." as integers, n to a group; false for anything else.
 bool ParseGroups(const std::string& text, size_t n, std::vector<LONG>* values) {
   std::string spaced = text;
@@ -148,15 +172,19 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   const ScriptValue& hatch = command.Value("hatch");
   BrushOwner fillBrush, penBrush;
   if (fill.present) {
-    ULONG colour = DeviceColour(surface, fill.integer);
-    fillBrush.p = hatch.present ? EngHostCreateHatchBrush(static_cast<ULONG>(hatch.integer), colour,
+    fillBrush.p = hatch.present ? EngHostCreateHatchBrush(static_cast<ULONG>(hatch.integer),
+                                                          DeviceColour(surface, fill.integer),
                                                           DeviceColour(surface, 0xFFFFFF), surface)
-                                : EngHostCreateSolidBrush(colour);
+                                : ColourBrush(e, surface, fill.integer);
   }
-  if (pen.present) penBrush.p = EngHostCreateSolidBrush(DeviceColour(surface, pen.integer));
-  LINEATTRS line{};
   const ScriptValue& width = command.Value("width");
-  if (width.present && width.integer > 1) {
+  const bool wide = width.present && width.integer > 1;
+  // A wide pen is painted with a brush as a fill is; a one-pixel pen takes the nearest colour.
+  if (pen.present) {
+    penBrush.p = wide ? ColourBrush(e, surface, pen.integer) : EngHostCreateSolidBrush(DeviceColour(surface, pen.integer));
+  }
+  LINEATTRS line{};
+  if (wide) {
     line.fl = LA_GEOMETRIC;
     line.elWidth.e = static_cast<FLOATL>(width.integer);
     line.iJoin = JOIN_ROUND;

@@ -20,6 +20,8 @@ struct DrawEntries {
   PFN_DrvTextOut textOut = nullptr;
   PFN_DrvRealizeBrush realizeBrush = nullptr;
   PFN_DrvDestroyFont destroyFont = nullptr;
+  // Optional: without it colours a band lacks are drawn in the nearest colour it has.
+  PFN_DrvDitherColor ditherColor = nullptr;
 };
 
 // Plays one drawing command ("path", "bitmap" or "text") on the surface.  False with a

@@ -72,6 +72,7 @@ bool TakeDdiEntries(const DRVENABLEDATA& data, DdiEntries* e, std::string* missi
   ok = Take(data, INDEX_DrvTextOut, "DrvTextOut", &d.textOut, missing) && ok;
   ok = Take(data, INDEX_DrvRealizeBrush, "DrvRealizeBrush", &d.realizeBrush, missing) && ok;
   ok = Take(data, INDEX_DrvDestroyFont, "DrvDestroyFont", &d.destroyFont, missing) && ok;
+  d.ditherColor = reinterpret_cast<PFN_DrvDitherColor>(FindDrvFunction(data, INDEX_DrvDitherColor));
   return ok;
 }
 
