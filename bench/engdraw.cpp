@@ -1,8 +1,9 @@
 // The engine's rasteriser on band-sized bitmaps: a solid fill of a 2336-row band of an A4 page
-// at 600 dpi in 1 and 8 bpp, a 24 bpp image copied into a 1 bpp band (colour reduction on every
-// pixel), the same image shrunk by half with HALFTONE into the 1 bpp band, a run-length image
-// copied into an 8 bpp band, a grid of dashed lines (cosmetic styled and geometric) across
-// the 1 bpp band, and a line of text drawn glyph by glyph.
+// at 600 dpi in 1 and 8 bpp, a 50 % grey halftone fill of the 1 bpp band, a 24 bpp image copied
+// into a 1 bpp band (colour reduction on every pixel), the same image shrunk by half with
+// HALFTONE into the 1 bpp band, a run-length image copied into an 8 bpp band, a grid of dashed
+// lines (cosmetic styled and geometric) across the 1 bpp band, and a line of text drawn glyph by
+// glyph.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -43,6 +44,20 @@ void SolidFill(benchmark::State& state, ULONG format, ULONG bpp) {
 }
 BENCHMARK_CAPTURE(SolidFill, one_bit, BMF_1BPP, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SolidFill, eight_bit, BMF_8BPP, 8)->Unit(benchmark::kMillisecond);
+
+void HalftoneFill(benchmark::State& state) {
+  Bitmap band(kWidth, kBand, BMF_1BPP, 1);
+  BRUSHOBJ* brush = EngHostCreateHalftoneBrush(0x808080, &band.so);
+  RECTL all = {0, 0, kWidth, kBand};
+  POINTL origin = {0, 0};
+  for (auto _ : state) {
+    EngBitBlt(&band.so, nullptr, nullptr, nullptr, nullptr, &all, nullptr, nullptr, brush, &origin, 0xF0F0);
+    benchmark::DoNotOptimize(band.bits.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(band.bits.size()));
+  EngHostDeleteBrush(brush);
+}
+BENCHMARK(HalftoneFill)->Unit(benchmark::kMillisecond);
 
 void ImageToOneBit(benchmark::State& state) {
   Bitmap image(2000, 1000, BMF_24BPP, 24);

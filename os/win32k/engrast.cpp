@@ -230,9 +230,7 @@ void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE
   BYTE* pat = patternRow_.data();
   BYTE* src = sourceRow_.data();
   BYTE* msk = maskRow_.data();
-  if (usesPattern && pattern_ != nullptr && !pattern_->solid) {
-    for (LONG x = x0; x < x1; ++x) PutPixel(pat, x, bpp, pattern_->At(x, y));
-  }
+  if (usesPattern && pattern_ != nullptr && !pattern_->solid) LayPattern(y, x0, x1);
   if (usesSource && source != nullptr) {
     for (LONG x = x0; x < x1; ++x) PutPixel(src, x, bpp, source[x - x0]);
   }
@@ -257,6 +255,25 @@ void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE
     if (i == last) keep &= lastMask;
     row[i] = static_cast<BYTE>((r & keep) | (d & ~keep));
   }
+}
+
+void RowPainter::LayPattern(LONG y, LONG x0, LONG x1) {
+  const ULONG bpp = target_.bpp;
+  BYTE* pat = patternRow_.data();
+  const size_t periodBits = static_cast<size_t>(pattern_->cx) * bpp;
+  if (periodBits % 8 != 0) {
+    for (LONG x = x0; x < x1; ++x) PutPixel(pat, x, bpp, pattern_->At(x, y));
+    return;
+  }
+  // A pattern whose width fills whole bytes repeats in the packed row every periodBits / 8
+  // bytes: one period is laid pixel by pixel, the rest copied a byte at a time.
+  const size_t first = static_cast<size_t>(x0) * bpp / 8, last = (static_cast<size_t>(x1) * bpp - 1) / 8;
+  const size_t periodBytes = periodBits / 8;
+  const LONG from = static_cast<LONG>(first * 8 / bpp);
+  const LONG to =
+      static_cast<LONG>(std::min<size_t>((last + 1) * 8 / bpp, static_cast<size_t>(from) + pattern_->cx));
+  for (LONG x = from; x < to; ++x) PutPixel(pat, x, bpp, pattern_->At(x, y));
+  for (size_t i = first + periodBytes; i <= last; ++i) pat[i] = pat[i - periodBytes];
 }
 
 ClipRows::ClipRows(std::vector<RECTL> rects) : rects_(std::move(rects)) {

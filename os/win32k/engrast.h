@@ -142,6 +142,8 @@ class RowPainter {
   void Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE* mask, LONG maskBit0);
 
  private:
+  // The pattern's pixels of [x0, x1) of row y into the pattern row.
+  void LayPattern(LONG y, LONG x0, LONG x1);
   const Target& target_;
   BYTE fg_;
   BYTE bg_;

@@ -197,6 +197,49 @@ TEST(EngBitBlt, HatchBrushFollowsItsOrigin) {
   }
 }
 
+TEST(EngBitBlt, PatternBrushesRepeatAcrossTheSpanFromTheirOrigin) {
+  {
+    // 8 bpp, 3 pixels {1, 2, 3} from x 1: pixel x takes entry (x - 1) mod 3; [2, 9) painted.
+    Bitmap pattern(3, 1, BMF_8BPP, 8);
+    pattern.bits[0] = 1, pattern.bits[1] = 2, pattern.bits[2] = 3;
+    BrushPtr brush(EngHostCreatePatternBrush(&pattern.so, nullptr, nullptr));
+    Bitmap target(10, 1, BMF_8BPP, 8, 0xEE);
+    RECTL rcl = {2, 0, 9, 1};
+    POINTL org = {1, 0};
+    ASSERT_TRUE(EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, brush.get(),
+                          &org, 0xF0F0));
+    EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + 10),
+              (std::vector<BYTE>{0xEE, 0xEE, 2, 3, 1, 2, 3, 1, 2, 0xEE}));
+  }
+  {
+    // 1 bpp, 16 pixels 1100 0000 0000 0001 from x 3, painted over [5, 45) of a row of zeros.
+    Bitmap pattern(16, 1, BMF_1BPP, 1);
+    pattern.bits[0] = 0xC0, pattern.bits[1] = 0x01;
+    BrushPtr brush(EngHostCreatePatternBrush(&pattern.so, nullptr, nullptr));
+    Bitmap target(48, 1, BMF_1BPP, 1);
+    RECTL rcl = {5, 0, 45, 1};
+    POINTL org = {3, 0};
+    ASSERT_TRUE(EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, brush.get(),
+                          &org, 0xF0F0));
+    // Set: x = 3 + 16k, 4 + 16k and 18 + 16k inside [5, 45): 18, 19, 20, 34, 35, 36.
+    EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + 6),
+              (std::vector<BYTE>{0x00, 0x00, 0x38, 0x00, 0x38, 0x00}));
+  }
+  {
+    // 1 bpp, 3 pixels 101 (a width of no whole byte) from x 0 over [0, 12).
+    Bitmap pattern(3, 1, BMF_1BPP, 1);
+    pattern.bits[0] = 0xA0;
+    BrushPtr brush(EngHostCreatePatternBrush(&pattern.so, nullptr, nullptr));
+    Bitmap target(16, 1, BMF_1BPP, 1);
+    RECTL rcl = {0, 0, 12, 1};
+    POINTL org = {0, 0};
+    ASSERT_TRUE(EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, brush.get(),
+                          &org, 0xF0F0));
+    EXPECT_EQ(target.Row(0)[0], 0xB6);  // 1011 0110
+    EXPECT_EQ(target.Row(0)[1], 0xD0);  // 1101, then untouched
+  }
+}
+
 TEST(EngStretchBlt, MirroredAndEnlarged) {
   Bitmap source(4, 1, BMF_8BPP, 8);
   source.bits = {1, 2, 3, 4};

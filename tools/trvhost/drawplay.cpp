@@ -181,7 +181,8 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   const bool wide = width.present && width.integer > 1;
   // A wide pen is painted with a brush as a fill is; a one-pixel pen takes the nearest colour.
   if (pen.present) {
-    penBrush.p = wide ? ColourBrush(e, surface, pen.integer) : EngHostCreateSolidBrush(DeviceColour(surface, pen.integer));
+    penBrush.p = wide ? ColourBrush(e, surface, pen.integer)
+                      : EngHostCreateSolidBrush(DeviceColour(surface, pen.integer));
   }
   LINEATTRS line{};
   if (wide) {
