@@ -231,6 +231,18 @@ GStatus PslibSetPageMatrix(PslibWriter& writer) {
   GStatus status = PslibEndOperator(writer, PsPackOperator("AF"));
   if (status != kStatusOk) return status;
   const PslibPageFeatures& f = writer.features;
+  // AF turns the default matrix a quarter turn about the page width when the page is wider than
+  // high, which leaves a portrait-shaped space on the landscape sheet; the placements below are
+  // laid out in the interpreter's own default space, whose width is the page's, so the turn is
+  // undone first.  Without this a landscape page drew its origin off the sheet by the difference
+  // of the two edges.
+  if (f.pageWidth > f.pageHeight) {
+    status = PslibIntIntOp(writer, 0, f.pageWidth, 0);
+    if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AE"));
+    if (status == kStatusOk) status = PslibRealOp(writer, -90, 0);
+    if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AD"));
+    if (status != kStatusOk) return status;
+  }
   if (writer.mirror) {
     std::string concat = "[-1 0 0 1 " + Number(f.pageWidth) + " 0] concat\r\n";
     status = PslibWriteStringObject(writer, RWCString(concat));

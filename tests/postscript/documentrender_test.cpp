@@ -117,20 +117,40 @@ TEST(DocumentRender, PortraitPageMatrixPutsTheDeviceOriginTopLeft) {
   }
 }
 
-// A landscape paper: the page-device block turns the page; the procset's AF turns the
-// default matrix with it, so the page runs clean whatever the placement.
-TEST(DocumentRender, LandscapePageHasTheLongEdgeAcross) {
-  Shape shape;
-  shape.width = 420;
-  shape.height = 595;
-  shape.orientation = 1;
-  shape.drawing = kSquare;
-  ghostscript::Result result = ghostscript::Run(MakeJob(shape));
-  EXPECT_TRUE(result.Ok()) << result.output;
-  EXPECT_EQ(result.pageReports, Reports(1)) << result.output;
-  ASSERT_EQ(result.pages.size(), 1u) << result.output;
-  EXPECT_EQ(result.pages[0].width, 595);
-  EXPECT_EQ(result.pages[0].height, 420);
+// A landscape paper: the page-device block turns the page and the procset's AF turns the
+// default matrix with it; the page matrix undoes that turn, so driver space lies on the sheet as
+// it is seen: a bar two inches across and half an inch down from the device origin stands at
+// the top left of a 90-degree page and, turned half round, at the bottom right of a 270-degree
+// one.
+TEST(DocumentRender, LandscapePageIsUpright) {
+  struct Case {
+    const char* name;
+    uint8_t orientation;
+    int inkX, inkY;      // inside the bar
+    int blankX, blankY;  // below the bar's near end, where a turned bar would run
+  };
+  const Case cases[] = {
+      {"90", 1, 130, 20, 20, 60},
+      {"270", 3, 595 - 130, 420 - 20, 595 - 20, 420 - 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shape shape;
+    shape.width = 420;
+    shape.height = 595;
+    shape.orientation = c.orientation;
+    shape.drawing = "0 0 1200 300 rectfill\r\n";
+    ghostscript::Result result = ghostscript::Run(MakeJob(shape));
+    EXPECT_TRUE(result.Ok()) << result.output;
+    EXPECT_EQ(result.pageReports, Reports(1)) << result.output;
+    ASSERT_EQ(result.pages.size(), 1u) << result.output;
+    const ghostscript::Page& page = result.pages[0];
+    EXPECT_EQ(page.width, 595);
+    EXPECT_EQ(page.height, 420);
+    EXPECT_TRUE(page.IsBlack(c.inkX, c.inkY));
+    EXPECT_TRUE(page.IsWhite(c.blankX, c.blankY));
+    EXPECT_TRUE(page.IsWhite(297, 210));
+  }
 }
 
 }  // namespace

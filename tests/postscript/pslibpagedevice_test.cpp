@@ -226,10 +226,11 @@ TEST_F(PslibPageDeviceTest, OrientationTable) {
   };
   const Case cases[] = {
       {0, 0, "0 792 AE\r\n"},   {0, 1, "0 792 AE\r\n"},
-      {1, 0, "0 612 AE\r\n"},   // stored long edge first: 792 x 612
+      // Stored long edge first (792 x 612): AF's quarter turn is undone before the placement.
+      {1, 0, "0 792 AE\r\n-90 AD\r\n0 612 AE\r\n"},
       {1, 1, "90 AD\r\n"},
       {2, 0, "612 0 AE\r\n180 AD\r\n"},
-      {3, 0, "792 0 AE\r\n180 AD\r\n"},
+      {3, 0, "0 792 AE\r\n-90 AD\r\n792 0 AE\r\n180 AD\r\n"},
       {3, 1, "270 AD\r\n"},
   };
   for (const Case& c : cases) {

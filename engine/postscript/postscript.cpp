@@ -1,0 +1,279 @@
+// The PostScript generator: construction, copies, the stored form, the output path into the
+// channel, the command walk, the reset, the coordinate spaces and the page transform.
+#include "engine/postscript/postscript.h"
+
+#include "engine/core/doccmd.h"
+#include "engine/core/errcmd.h"
+#include "engine/core/pagecmd.h"
+#include "engine/core/media.h"
+#include "engine/core/valueattr.h"
+#include "engine/graphics/transfrm.h"
+#include "engine/postscript/pslibpagedevice.h"
+#include "engine/postscript/pslibprocset.h"
+
+TRV_DEFINE_CLASS(GPostScript, GPdlGenerator);
+
+namespace {
+
+constexpr int32_t kDeviceTransformKey = 601;
+// The page a job without a medium is laid on: Letter, in points, printable from its corner.
+constexpr int32_t kLetterWidthPoints = 612;
+constexpr int32_t kLetterHeightPoints = 792;
+
+const unsigned char kNoText[] = "";
+
+}  // namespace
+
+const PsFontProcedures& PsDefaultFontProcedures() {
+  static const PsText none{kNoText, 0};
+  static const PsFontProcedures procedures{none, none, {none, none, none, none, none, none}};
+  return procedures;
+}
+
+GPostScript::GPostScript() : GPdlGenerator(kGeneratorKey), writer_(new PslibWriter(this)) {
+  (void)GetDeviceFonts();
+}
+
+GPostScript::GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                         int32_t key)
+    : GPdlGenerator(name, defaultState, configuration, key), writer_(new PslibWriter(this)) {
+  (void)GetDeviceFonts();
+}
+
+GPostScript::GPostScript(const GPostScript& other) : GPdlGenerator(other), writer_(new PslibWriter(this)) {
+  CopyJobValues(other);
+  (void)GetDeviceFonts();
+}
+
+GPostScript& GPostScript::operator=(const GPostScript& other) {
+  if (this == &other || IsEqualTo(&other)) return *this;
+  if (OwnsOutputChannel()) ReleaseOwnedChannel();
+  GPdlGenerator::operator=(other);
+  writer_.reset(new PslibWriter(this));
+  CopyJobValues(other);
+  (void)GetDeviceFonts();
+  return *this;
+}
+
+// Without flushing: what is buffered belongs to a job nobody finished.
+GPostScript::~GPostScript() = default;
+
+// The dither matrix is the configuration's: a copy finds its own at the next document start
+// rather than pointing into a configuration it does not hold.
+void GPostScript::CopyJobValues(const GPostScript& other) {
+  fontProcedures_ = other.fontProcedures_;
+  persistedValue_ = other.persistedValue_;
+  resolutionX_ = other.resolutionX_;
+  resolutionY_ = other.resolutionY_;
+  colour_ = other.colour_;
+  scalePatterns_ = other.scalePatterns_;
+  preRenderingEnhance_ = other.preRenderingEnhance_;
+  compressImages_ = other.compressImages_;
+  ditherMatrix_ = nullptr;
+  currentX_ = other.currentX_;
+  currentY_ = other.currentY_;
+  textDownloadMode_ = other.textDownloadMode_;
+  currentMedium_ = nullptr;
+  coordinateMode_ = kPsSpaceIdle;
+  deviceTransform_ = 0;
+  isolatePassThrough_ = 0;
+  alternateFontMode_ = 0;
+  applicationMode_ = 0;
+}
+
+void GPostScript::ResetFontState() {
+  currentFontName_ = RWCString();
+  for (GReal& value : currentFontState_) value = GReal(0);
+  currentFontState_[1] = GReal(1);
+  currentFontState_[2] = GReal(1);
+  currentFontSizes_[0] = currentFontSizes_[1] = 0;
+  currentFontFlags_[0] = currentFontFlags_[1] = 0;
+}
+
+// Version, persisted value, output status, output enabled, resolutions, colour.
+RWspace GPostScript::binaryStoreSize() const { return GPdlGenerator::binaryStoreSize() + 20; }
+
+bool GPostScript::IsEqualTo(const MPersistentObject* other) const {
+  if (other == this) return true;
+  if (!other || other->isA() != GPostScriptId || !GPdlGenerator::IsEqualTo(other)) return false;
+  const GPostScript* generator = static_cast<const GPostScript*>(other);
+  return persistedValue_ == generator->persistedValue_ && colour_ == generator->colour_ &&
+         currentX_ == generator->currentX_ && currentY_ == generator->currentY_;
+}
+
+template <class Archive>
+void GPostScript::SaveFields(Archive& stream) const {
+  stream << int32_t(1) << persistedValue_ << uint16_t(PeekChannelError()) << IsChannelUsable() << resolutionX_
+         << resolutionY_ << colour_;
+}
+
+template <class Archive>
+void GPostScript::RestoreFields(Archive& stream) {
+  if (!ReadVersion(stream, 1)) return;
+  DeleteJobObjects();
+  (void)GetDeviceFonts();
+  uint16_t error = 0;
+  int32_t usable = 1;
+  stream >> persistedValue_ >> error >> usable >> resolutionX_ >> resolutionY_ >> colour_;
+  RestoreChannelState(error, usable);
+}
+
+void GPostScript::saveGuts(RWvostream& stream) const {
+  GPdlGenerator::saveGuts(stream);
+  SaveFields(stream);
+}
+
+void GPostScript::saveGuts(RWFile& file) const {
+  GPdlGenerator::saveGuts(file);
+  SaveFields(file);
+}
+
+void GPostScript::restoreGuts(RWvistream& stream) {
+  GPdlGenerator::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GPostScript::restoreGuts(RWFile& file) {
+  GPdlGenerator::restoreGuts(file);
+  RestoreFields(file);
+}
+
+GStatus GPostScript::SendToHandler(GPeripheral* handler) { return handler ? handler->SetPostScript(this) : kStatusOk; }
+
+GCommand* GPostScript::ProcessCommand(GCommand* command) {
+  if (!command || !IsActive()) return command;
+  auto toChildren = [this](GCommand* passed) {
+    // Each child is held while it works, and the list is read by index, never past its end.
+    for (uint32_t i = 0; i < Children().GetCount(); ++i) {
+      GCountedHandle hold(Children().ChildAt(i));
+      GPeripheral* child = DynCast<GPeripheral>(hold.Get());
+      if (child) passed = child->ProcessCommand(passed);
+    }
+    return passed;
+  };
+  if (command->isA() == GDocumentEndId || command->isA() == GPageEndId) {
+    return GPeripheral::ProcessCommand(toChildren(command));
+  }
+  GCommand* executed = GPeripheral::ProcessCommand(command);
+  // A failure here ends the walk; an error command that came in goes on to the children.
+  if (executed != command && executed && executed->isA() == GErrorCommandId) return executed;
+  return toChildren(executed);
+}
+
+// The device resets the tree before every document: a channel that failed in the last job does
+// not silence this one.
+void GPostScript::Reset() {
+  GPdlGenerator::Reset();
+  ResetChannelState();
+  writer_->Reset();
+  DeleteJobObjects();
+  isolatePassThrough_ = 0;
+  alternateFontMode_ = 0;
+  coordinateMode_ = kPsSpaceIdle;
+  deviceTransform_ = 0;
+  applicationMode_ = 0;
+  currentMedium_ = nullptr;
+}
+
+void GPostScript::Write(const uint8_t* bytes, int32_t length) {
+  if (length <= 0) {
+    PollOnSchedule();
+    return;
+  }
+  SendToChannel(bytes, uint32_t(length));
+}
+
+GStatus GPostScript::TakeOutputStatus() { return TakeChannelError(); }
+
+int GPostScript::GetProcSetName(RWCString* name) const {
+  return name && PslibGetProcSetName(kPslibStandardProcSet, name) == kStatusOk ? 1 : 0;
+}
+
+void GPostScript::PageGeometry(GPoint16* paper, GPoint16* origin) const {
+  if (currentMedium_) {
+    *paper = currentMedium_->GetPaperSize();
+    *origin = currentMedium_->GetPrintableOrigin();
+    return;
+  }
+  *paper = GPoint16{int16_t(kLetterWidthPoints * resolutionX_ / 72), int16_t(kLetterHeightPoints * resolutionY_ / 72)};
+  *origin = GPoint16{0, 0};
+}
+
+GStatus GPostScript::SelectCoordinateSpace(int32_t mode) {
+  if (mode == coordinateMode_) return kStatusOk;
+  const int32_t previous = coordinateMode_;
+  coordinateMode_ = mode;
+  GPoint16 paper{0, 0};
+  GPoint16 origin{0, 0};
+  PageGeometry(&paper, &origin);
+  PslibWriter& writer = *writer_;
+  const bool transform = applicationMode_ != 2 && deviceTransform_;
+  GStatus status = kStatusOk;
+  if (mode == kPsSpaceDriver) {
+    if (previous != kPsSpacePassThrough) return kStatusOk;
+    if (applicationMode_) status = PslibBeginProcSet(writer, kPslibStandardProcSet);
+    if (status != kStatusOk) return status;
+    if (isolatePassThrough_) return PslibGrestore(writer);
+    if (!transform) return kStatusOk;
+    status = PslibRealRealOp(writer, GReal(72) / resolutionX_, GReal(-72) / resolutionY_, PsPackOperator("AC"));
+    if (status != kStatusOk) return status;
+    return PslibIntIntOp(writer, origin.x, origin.y - paper.y, PsPackOperator("AE"));
+  }
+  if (mode != kPsSpacePassThrough) return kStatusOk;
+  if (previous == kPsSpaceIdle) {
+    deviceTransform_ = 1;
+    return kStatusOk;
+  }
+  if (isolatePassThrough_) {
+    status = PslibGsave(writer);
+    if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("Y"));
+    if (status != kStatusOk) return status;
+  }
+  if (transform) {
+    status = PslibIntIntOp(writer, -origin.x, paper.y - origin.y, PsPackOperator("AE"));
+    if (status == kStatusOk) {
+      status = PslibRealRealOp(writer, GReal(resolutionX_) / 72, GReal(resolutionY_) / -72, PsPackOperator("AC"));
+    }
+    if (status != kStatusOk) return status;
+  }
+  return applicationMode_ ? PslibEndProcSet(writer, kPslibStandardProcSet) : kStatusOk;
+}
+
+GStatus GPostScript::SetTransform(GTransformAttribute* attribute) {
+  if (!attribute || !IsInPage()) return TakeOutputStatus();
+  PslibWriter& writer = *writer_;
+  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
+  if (status == kStatusOk) status = PslibSetPageMatrix(writer);
+  if (status == kStatusOk) {
+    status = PslibIntIntOp(writer, attribute->GetOffset().x, attribute->GetOffset().y, 0);
+  }
+  if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AE"));
+  if (status == kStatusOk) status = PslibRealOp(writer, GReal(-attribute->GetRotation()), 0);
+  if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AD"));
+  if (status == kStatusOk) {
+    status = PslibRealRealOp(writer, attribute->GetScale().GetX(), attribute->GetScale().GetY(), 0);
+  }
+  if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AC"));
+  attribute->SetChanged(0);
+  // The writer's own failures (a number it cannot format) are its to report; the channel's come
+  // back here.
+  (void)status;
+  return TakeOutputStatus();
+}
+
+GStatus GPostScript::SetValueAttribute(GValueAttribute* attribute) {
+  if (attribute && attribute->GetKey() == kDeviceTransformKey) deviceTransform_ = attribute->GetValue() != 0;
+  if (attribute) attribute->SetChanged(0);
+  return TakeOutputStatus();
+}
+
+// Downloaded fonts come with the font download; until a job downloads one there is nothing to
+// remove.
+GStatus GPostScript::RemoveFont(const RWCString&) { return TakeOutputStatus(); }
+
+// Pens and brushes are written by the drawing part of the generator, which selects its colour
+// spaces and patterns; the job flow only owes the base its paint operations.
+GStatus GPostScript::SetPenRasterPaint(GRasterPaint*) { return TakeOutputStatus(); }
+GStatus GPostScript::SetPenColorPaint(GColorPaint*) { return TakeOutputStatus(); }
+GStatus GPostScript::SetBrushRasterPaint(GRasterPaint*) { return TakeOutputStatus(); }
+GStatus GPostScript::SetBrushColorPaint(GColorPaint*) { return TakeOutputStatus(); }

@@ -1,0 +1,186 @@
+// The PostScript generator: the printer's page-description child that writes a job as PostScript
+// Level 2 with document-structuring comments, through its PostScript writer into the job's output
+// channel.  It keeps what the writer does not: the coordinate space the page is in, the job's
+// resolution and colour choices, the current medium, the dither matrix and the font state.
+#pragma once
+
+#include "engine/graphics/grect.h"
+#include "engine/graphics/pdlgen.h"
+#include "engine/postscript/procsettext.h"
+#include "engine/postscript/pslibwriter.h"
+
+#include <cstdint>
+#include <memory>
+
+class GDitherMatrix;
+class GMedia;
+
+constexpr RWClassID GPostScriptId = 768;
+
+// Configuration keys the generator reads.
+constexpr int32_t kPsMediaSourceMapKey = 85;  // tray id -> tray code (associations)
+constexpr int32_t kPsPaperListKey = 192;      // the papers the printer knows
+constexpr int32_t kPsSetupStrings1Key = 607;  // set-up lines chosen by job value 605
+constexpr int32_t kPsSetupStrings2Key = 609;  // set-up lines chosen by job value 608
+constexpr int32_t kPsPrinterTumbleKey = 958;
+
+// Tray codes of list 85 with a meaning of their own: the manual feed, and two that name no tray.
+constexpr uint8_t kPsManualFeedTray = 253;
+constexpr uint8_t kPsManualFeedPosition = 3;
+
+// Coordinate modes: idle, driver space (device pixels from the top left of the printable area, y
+// downwards) and pass-through space (PostScript's default user space).
+constexpr int32_t kPsSpaceIdle = 0;
+constexpr int32_t kPsSpaceDriver = 1;
+constexpr int32_t kPsSpacePassThrough = 2;
+
+// The header download of the pass-through escape: the standard procset goes out again.
+constexpr int32_t kPsPassThroughHeaderKind = 19;
+
+// Application flags the generator reads.
+constexpr uint32_t kPsAppFlagIsolatePassThrough = 0x1;
+constexpr uint32_t kPsAppFlagAlternateFonts = 0x40000000;
+
+// The font procedures pass-through and the header download put into the standard procset's
+// dictionary: the bitmap-font (Type 3) procedures, the Type 42 procedures and the six glyph-name
+// arrays.  The text and Type 42 downloads supply them; a generator is given the set it writes.
+struct PsFontProcedures {
+  PsText type3;
+  PsText type42;
+  PsText mappings[6];
+};
+// The set a new generator writes: none yet (each text empty).
+const PsFontProcedures& PsDefaultFontProcedures();
+
+class GPostScript : public GPdlGenerator, public PslibOutputSink {
+ public:
+  TRV_DECLARE_CLASS(GPostScript);
+  GPostScript();
+  GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key);
+  // A new writer, font cache and code map; the job values are copied, the page and mode values
+  // start afresh.
+  GPostScript(const GPostScript& other);
+  GPostScript& operator=(const GPostScript& other);
+  ~GPostScript() override;
+
+  RWspace binaryStoreSize() const override;
+  void restoreGuts(RWvistream& stream) override;
+  void restoreGuts(RWFile& file) override;
+  void saveGuts(RWvostream& stream) const override;
+  void saveGuts(RWFile& file) const override;
+  bool IsEqualTo(const MPersistentObject* other) const override;
+
+  // Offers the generator to the printer, which installs a copy of it.
+  GStatus SendToHandler(GPeripheral* handler) override;
+  // Page and document ends reach the children first; everything else is executed here first.
+  // A failure here ends the walk with its error command; a child's answer never does.
+  GCommand* ProcessCommand(GCommand* command) override;
+  // The peripheral reset, the writer reset, new font cache and code map, the modes cleared.
+  void Reset() override;
+
+  [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;
+  [[nodiscard]] GStatus EndDocument(GDocumentEnd* command) override;
+  [[nodiscard]] GStatus StartPage(GPageStart* command) override;
+  [[nodiscard]] GStatus EndPage(GPageEnd* command) override;
+  [[nodiscard]] GStatus AbortJob(GJobAbort* command) override;
+  // Bytes meant for this generator (target class 768), in pass-through space.
+  [[nodiscard]] GStatus PassThrough(GPassThroughCommand* command) override;
+  [[nodiscard]] GStatus DownloadHeader(GDownloadHeaderCommand* command) override;
+  // Only inside a page: the page matrix, then the transform's offset, rotation and scale.
+  // Outside a page nothing is written and the attribute stays marked changed.
+  [[nodiscard]] GStatus SetTransform(GTransformAttribute* attribute) override;
+  // Attribute 601 sets the device-transform flag.
+  [[nodiscard]] GStatus SetValueAttribute(GValueAttribute* attribute) override;
+
+  [[nodiscard]] GStatus RemoveFont(const RWCString& name) override;
+  [[nodiscard]] GStatus SetPenRasterPaint(GRasterPaint* paint) override;
+  [[nodiscard]] GStatus SetPenColorPaint(GColorPaint* paint) override;
+  [[nodiscard]] GStatus SetBrushRasterPaint(GRasterPaint* paint) override;
+  [[nodiscard]] GStatus SetBrushColorPaint(GColorPaint* paint) override;
+
+  // Switches to driver space (1) or pass-through space (2), writing what the switch needs.
+  [[nodiscard]] GStatus SelectCoordinateSpace(int32_t mode);
+  // The name of the first procset; 1 on success.
+  int GetProcSetName(RWCString* name) const;
+
+  // The writer's sink: the output path into the channel.
+  void Write(const uint8_t* bytes, int32_t length) override;
+  // The pending output status, which is cleared.
+  GStatus TakeOutputStatus();
+
+  PslibWriter& Writer() { return *writer_; }
+  const GMedia* GetCurrentMedium() const { return currentMedium_; }
+  uint16_t GetResolutionX() const { return resolutionX_; }
+  uint16_t GetResolutionY() const { return resolutionY_; }
+  int32_t GetColour() const { return colour_; }
+  int32_t GetScalePatterns() const { return scalePatterns_; }
+  int32_t GetPreRenderingEnhance() const { return preRenderingEnhance_; }
+  int16_t GetCompressImages() const { return compressImages_; }
+  const GDitherMatrix* GetDitherMatrix() const { return ditherMatrix_; }
+  int32_t GetCoordinateMode() const { return coordinateMode_; }
+  int32_t GetDeviceTransform() const { return deviceTransform_; }
+  int32_t GetApplicationMode() const { return applicationMode_; }
+  int32_t GetPageCount() const { return pageCount_; }
+  uint16_t GetBitmapFontMode() const { return bitmapFontMode_; }
+  uint16_t GetTextDownloadMode() const { return textDownloadMode_; }
+  int32_t GetFontProcedureFlag(int index) const { return fontProcedureFlags_[index]; }
+  // The font procedures this generator writes (not owned; they outlive it).
+  void SetFontProcedures(const PsFontProcedures* procedures) { fontProcedures_ = procedures; }
+
+ private:
+  template <class Archive>
+  void SaveFields(Archive& stream) const;
+  template <class Archive>
+  void RestoreFields(Archive& stream);
+  void MakeJobObjects();
+  void CopyJobValues(const GPostScript& other);
+  void ResetFontState();
+
+  void ReadDocumentSettings(GDocumentStart* command, GState* document);
+  void ChooseDitherMatrix();
+  void SetPageFeatures(GState* page, GState* document);
+  void SetPageSnippets(GState* document);
+  void BeginDocumentOnFirstPage(GState* document);
+  // The name of procset 0, " begin", the font procedures (and the glyph-name arrays when asked)
+  // and "end", once per document.
+  void WriteFontProcedures(bool withMappings);
+  [[nodiscard]] GStatus WriteText(const PsText& text);
+  // The paper and printable area that driver space lies on: the current medium's, or a Letter
+  // page of 612 x 792 points with its printable area at the origin.
+  void PageGeometry(GPoint16* paper, GPoint16* origin) const;
+
+  std::unique_ptr<PslibWriter> writer_;
+  const PsFontProcedures* fontProcedures_ = &PsDefaultFontProcedures();
+  int16_t persistedValue_ = 1;
+  const GMedia* currentMedium_ = nullptr;
+  uint16_t resolutionX_ = 600;
+  uint16_t resolutionY_ = 600;
+  int32_t colour_ = 0;
+  int32_t scalePatterns_ = 1;
+  int32_t preRenderingEnhance_ = 0;
+  int16_t compressImages_ = 1;
+  GDitherMatrix* ditherMatrix_ = nullptr;  // the configuration's
+  int32_t firstPagePending_ = 0;
+  int32_t pageCount_ = 0;
+  int32_t isolatePassThrough_ = 0;
+  int32_t alternateFontMode_ = 0;
+  int32_t coordinateMode_ = kPsSpaceIdle;
+  int32_t deviceTransform_ = 0;
+  int16_t currentX_ = 0;
+  int16_t currentY_ = 0;
+  int32_t currentMediaSource_ = -1;
+  RWCString currentMediaType_;
+  int32_t fontProcedureFlags_[3] = {0, 0, 0};
+  uint16_t textDownloadMode_ = 2;
+  int32_t textStateValue_ = 0;
+  uint16_t bitmapFontMode_ = 1;
+  int32_t textStateFlag_ = 0;
+  std::unique_ptr<uint8_t[]> blockTable_;
+  int32_t applicationMode_ = 0;
+  RWCString currentFontName_;
+  // Size, the two scales and the transform of the font last selected, then its two sizes and
+  // two flags; the text output reads them.
+  GReal currentFontState_[7] = {};
+  int16_t currentFontSizes_[2] = {};
+  uint8_t currentFontFlags_[2] = {};
+};

@@ -1,0 +1,473 @@
+// The PostScript generator's job and page commands: document start (the job values into the
+// writer), page start (features, medium, snippets, the document header on the first page, the
+// page set-up), page and document end, abort, pass-through data and the header download.
+#include "engine/postscript/postscript.h"
+
+#include "engine/core/assoc.h"
+#include "engine/core/attrcomp.h"
+#include "engine/core/config.h"
+#include "engine/core/doccmd.h"
+#include "engine/core/media.h"
+#include "engine/core/pagecmd.h"
+#include "engine/core/passthru.h"
+#include "engine/core/tintattr.h"
+#include "engine/core/valueattr.h"
+#include "engine/filters/attrentry.h"
+#include "engine/graphics/dither.h"
+#include "engine/graphics/transfrm.h"
+#include "engine/platform/outchan.h"
+#include "engine/platform/pdldevice.h"
+#include "engine/postscript/pslibdocument.h"
+#include "engine/postscript/pslibpagedevice.h"
+#include "engine/postscript/pslibprocset.h"
+
+namespace {
+
+// Job values the generator reads from the document state.
+enum : int32_t {
+  kCopiesKey = 247,
+  kResolutionKey = 249,         // holding 323 (x) and 324 (y)
+  kPostRenderingKey = 250,
+  kTonerSavingKey = 252,
+  kDuplexKey = 253,
+  kPageCopiesKey = 257,
+  kMediaSourceKey = 258,
+  kPageMediaKey = 259,
+  kOrientationKey = 265,
+  kScalePatternsKey = 277,
+  kProcessColourKey = 296,
+  kTintwiseOverrideKey = 208,
+  kTintwiseChoiceKey = 304,
+  kResolutionXKey = 323,
+  kResolutionYKey = 324,
+  kPreRenderingKey = 325,
+  kExtendedPrintAreaKey = 442,
+  kEightBitKey = 574,
+  kMirrorKey = 575,
+  kNegativeKey = 576,
+  kLeadingCtrlDKey = 577,
+  kTrailingCtrlDKey = 578,
+  kAscii85Key = 580,
+  kErrorHandlerKey = 581,
+  kHalftoneOffKey = 582,
+  kScreenFrequencyKey = 583,
+  kScreenAngleKey = 584,
+  kBitmapFontModeKey = 570,
+  kTextDownloadModeKey = 571,
+  kApplicationModeKey = 600,
+  kSetupString1Key = 605,
+  kSetupString2Key = 608,
+  kPortraitFeedKey = 954,
+};
+
+constexpr int16_t kDefaultResolution = 600;
+constexpr int32_t kLetterWidthPoints = 612;
+constexpr int32_t kLetterHeightPoints = 792;
+// Paper codes from here on are the user's own sizes, which the printer does not know.
+constexpr int32_t kFirstCustomPaper = 0x4000;
+// Item 304 values that take the per-kind settings from item 208 instead of 295.
+constexpr int32_t kTintwiseFirstPageOverride = 10;
+constexpr int32_t kTintwiseLaterPageOverride = 9;
+
+const char kNegativeSetup1[] = "<< /CMYKInkSet 0 >> setpagedevice";
+const char kNegativeSetup2[] = "<< /SpotColorMatching false >> setpagedevice";
+
+bool valueOf(const MPersistentObject* object, int32_t* value) {
+  if (const GValueAttribute* small = DynCast<GValueAttribute>(object)) {
+    *value = small->GetValue();
+    return true;
+  }
+  if (const GValue32Attribute* large = DynCast<GValue32Attribute>(object)) {
+    *value = large->GetValue();
+    return true;
+  }
+  return false;
+}
+
+bool settingOf(const MPersistentObject* state, int32_t key, int32_t* value) {
+  return state && valueOf(state->FindByKey(key), value);
+}
+
+int32_t settingOr(const MPersistentObject* state, int32_t key, int32_t fallback) {
+  int32_t value = fallback;
+  return settingOf(state, key, &value) ? value : fallback;
+}
+
+uint8_t orientationCode(int32_t degrees) {
+  switch (degrees) {
+    case 90:
+      return 1;
+    case 180:
+      return 2;
+    case 270:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+// The value the association list gives the key value.
+bool associated(const MPersistentObject* list, int32_t wanted, int32_t* value) {
+  const MPersistentComposite* composite = DynCast<MPersistentComposite>(list);
+  if (!composite) return false;
+  for (uint32_t i = 0; i < composite->GetCount(); ++i) {
+    const MPersistentAssociation* association = DynCast<MPersistentAssociation>(composite->ChildAt(i));
+    int32_t key = 0;
+    if (association && valueOf(association->GetKeyObject(), &key) && key == wanted)
+      return valueOf(association->GetValueObject(), value);
+  }
+  return false;
+}
+
+// Whether the printer's paper list holds the paper: as the key of an association or as a plain
+// value.
+bool listsPaper(const MPersistentObject* list, int32_t paper) {
+  const MPersistentComposite* composite = DynCast<MPersistentComposite>(list);
+  if (!composite) return false;
+  for (uint32_t i = 0; i < composite->GetCount(); ++i) {
+    const MPersistentObject* entry = composite->ChildAt(i);
+    if (const MPersistentAssociation* association = DynCast<MPersistentAssociation>(entry)) entry = association->GetKeyObject();
+    int32_t value = 0;
+    if (valueOf(entry, &value) && value == paper) return true;
+  }
+  return false;
+}
+
+uint16_t pointsOf(int32_t dots, uint16_t resolution) {
+  if (resolution == 0 || dots <= 0) return 0;
+  return uint16_t(int64_t(dots) * 72 / resolution + 0.5);
+}
+
+}  // namespace
+
+GStatus GPostScript::WriteText(const PsText& text) {
+  if (text.length == 0) return kStatusOk;
+  return PslibWriteBytes(*writer_, text.bytes, int32_t(text.length));
+}
+
+void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document) {
+  PslibWriter& writer = *writer_;
+  const GPdlDevice* device = command->GetDevice();
+  const uint32_t appFlags = device ? device->GetAppFlags() : 0;
+  isolatePassThrough_ = (appFlags & kPsAppFlagIsolatePassThrough) != 0;
+  alternateFontMode_ = (appFlags & kPsAppFlagAlternateFonts) != 0;
+
+  applicationMode_ = settingOr(document, kApplicationModeKey, 0);
+  if (applicationMode_ == 0) {
+    writer.title = RWCString(command->GetDocumentName().toAscii());
+    PslibSetDeferredMediaSelection(writer, 1);
+  }
+
+  int32_t value = 0;
+  if (settingOf(document, kErrorHandlerKey, &value)) {
+    writer.errorHandler = value == 1;
+    writer.levelCheckPending = true;
+  }
+  if (settingOf(document, kProcessColourKey, &value)) {
+    writer.cmyk = value == 0;
+    colour_ = value == 0;
+  }
+  const GCountedHandle configuration(GetConfiguration());
+  if (settingOf(document, kSetupString1Key, &value)) {
+    writer.setupString1 = GetAttributeEntryString(kPsSetupStrings1Key, configuration, value);
+    writer.setupString1Pending = true;
+  }
+  if (settingOf(document, kSetupString2Key, &value)) {
+    writer.setupString2 = GetAttributeEntryString(kPsSetupStrings2Key, configuration, value);
+    writer.setupString2Pending = true;
+  }
+  if (settingOf(document, kMirrorKey, &value)) PslibSetMirror(writer, value == 1);
+  writer.negative = settingOr(document, kNegativeKey, 0) == 1;
+  if (writer.negative) {
+    writer.setupString1 = kNegativeSetup1;
+    writer.setupString1Pending = true;
+    writer.setupString2 = kNegativeSetup2;
+    writer.setupString2Pending = true;
+    writer.cmyk = false;
+    colour_ = 0;
+  }
+  writer.eightBitMode = settingOf(document, kEightBitKey, &value) && value == 0 && applicationMode_ == 0;
+  if (settingOf(document, kAscii85Key, &value)) writer.ascii85Mode = value == 1;
+  if (settingOr(document, kHalftoneOffKey, 0) == 1) {
+    PslibSetHalftone(writer, false);
+  } else {
+    PslibSetHalftone(writer, true);
+    if (settingOf(document, kScreenAngleKey, &value)) PslibSetScreenAngle(writer, uint16_t(value));
+    if (settingOf(document, kScreenFrequencyKey, &value)) PslibSetScreenFrequency(writer, uint16_t(value));
+  }
+  if (alternateFontMode_) {
+    bitmapFontMode_ = 1;
+  } else if (settingOf(document, kBitmapFontModeKey, &value)) {
+    if (value == 0) bitmapFontMode_ = settingOr(FindInConfiguration(kPsPrinterTumbleKey), 0, 0) == 0 ? 8 : 1;
+    else bitmapFontMode_ = value == 2 ? 2 : 1;
+  }
+  textStateFlag_ = 0;
+  if (settingOf(document, kTextDownloadModeKey, &value)) textDownloadMode_ = uint16_t(value);
+
+  resolutionX_ = kDefaultResolution;
+  resolutionY_ = kDefaultResolution;
+  const MPersistentObject* resolution = document ? document->FindByKey(kResolutionKey) : nullptr;
+  int32_t x = 0;
+  int32_t y = 0;
+  // A resolution of 0 or less would scale the page to nothing: the default stands.
+  if (settingOf(resolution, kResolutionXKey, &x) && settingOf(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
+    resolutionX_ = uint16_t(x);
+    resolutionY_ = uint16_t(y);
+  }
+  PslibSetResolution(writer, resolutionX_, resolutionY_);
+  if (settingOr(document, kPreRenderingKey, 0) == 2) {
+    PslibSetPreRenderingEnhance(writer, 2);
+    preRenderingEnhance_ = 1;
+  } else {
+    PslibSetPreRenderingEnhance(writer, 1);
+  }
+  PslibSetTonerSaving(writer, uint16_t(settingOr(document, kTonerSavingKey, 0)));
+  if (device && device->GetTumbleFlip()) PslibSetTumbleFlip(writer);
+  PslibSetDuplex(writer, uint16_t(settingOr(document, kDuplexKey, 0)));
+  // The job's value pair (248, and 213 of the current state) names no feature of its own and
+  // nothing reads it; it still asks for a page-device request.
+  writer.pageDevicePending = true;
+  PslibSetPostRenderingEnhance(writer, uint16_t(settingOr(document, kPostRenderingKey, 4)));
+  const int32_t copies = settingOr(document, kCopiesKey, 1);
+  PslibSetCopies(writer, copies);
+  PslibSetCollate(writer, copies > 1);
+  if (settingOf(document, kScalePatternsKey, &value)) scalePatterns_ = value == 1;
+  if (settingOf(document, kAscii85Key, &value)) compressImages_ = value != 0;
+}
+
+// The first matrix for the job's horizontal resolution; else the one held; else the last.
+void GPostScript::ChooseDitherMatrix() {
+  const MPersistentComposite* list = DynCast<MPersistentComposite>(FindInConfiguration(kDitherMatrixListKey));
+  if (!list) return;
+  GDitherMatrix* last = nullptr;
+  for (uint32_t i = 0; i < list->GetCount(); ++i) {
+    GDitherMatrix* matrix = DynCast<GDitherMatrix>(list->ChildAt(i));
+    if (!matrix) continue;
+    if (matrix->GetXResolution() == resolutionX_) {
+      ditherMatrix_ = matrix;
+      return;
+    }
+    last = matrix;
+  }
+  if (!ditherMatrix_) ditherMatrix_ = last;
+}
+
+GStatus GPostScript::StartDocument(GDocumentStart* command) {
+  GStatus status = GPdlGenerator::StartDocument(command);
+  if (status != kStatusOk) return status;
+  GState* document = GetStateFor(kDocumentStateKey);
+  ReadDocumentSettings(command, document);
+  ChooseDitherMatrix();
+  currentMediaSource_ = -1;
+  currentMediaType_ = RWCString();
+  firstPagePending_ = 1;
+  pageCount_ = 0;
+  textStateValue_ = 0;
+  if (document) document->ClearAllChanged();
+  EnterDocument();
+  return TakeOutputStatus();
+}
+
+void GPostScript::SetPageFeatures(GState* page, GState* document) {
+  PslibWriter& writer = *writer_;
+  int32_t value = 0;
+  if (!applicationMode_) {
+    if (settingOf(page, kPageCopiesKey, &value) && value > 1) {
+      PslibSetCopies(writer, value);
+      PslibSetCollate(writer, 0);
+    }
+    PslibSetOrientation(writer, orientationCode(settingOr(page, kOrientationKey, 0)));
+    if (settingOf(page, kMediaSourceKey, &value) && value != currentMediaSource_) {
+      currentMediaSource_ = value;
+      int32_t code = 0;
+      if (associated(FindInConfiguration(kPsMediaSourceMapKey), value, &code)) {
+        const uint8_t tray = uint8_t(code);
+        if (tray == kPsManualFeedTray) {
+          PslibSetManualFeed(writer, 1);
+          PslibSetMediaPosition(writer, kPsManualFeedPosition);
+        } else if (tray != kPslibNoTrayPositions[0] && tray != kPslibNoTrayPositions[1]) {
+          PslibSetManualFeed(writer, 0);
+          PslibSetMediaPosition(writer, tray);
+        }
+      }
+    }
+  }
+
+  const GMedia* pageMedium = page ? DynCast<GMedia>(page->FindByKey(kPageMediaKey)) : nullptr;
+  const GMedia* medium = pageMedium ? pageMedium : document ? DynCast<GMedia>(document->FindByKey(kPageMediaKey)) : nullptr;
+  currentMedium_ = medium;
+  uint16_t width = kLetterWidthPoints;
+  uint16_t height = kLetterHeightPoints;
+  if (medium) {
+    width = pointsOf(medium->GetPaperSize().x, medium->GetResolutionX());
+    height = pointsOf(medium->GetPaperSize().y, medium->GetResolutionY());
+    const RWCString& type = medium->GetMediaType();
+    if (type.length() != 0 && type != currentMediaType_) {
+      if (!applicationMode_) PslibSetMediaType(writer, type);
+      currentMediaType_ = type;
+    }
+  }
+  if (applicationMode_) return;
+  // A paper the printer does not know is fed as the job says (954); a known one, or a page
+  // without a medium of its own, goes back to the printer's way rather than keeping the last
+  // custom page's.
+  int32_t feed = 0;
+  if (settingOf(page, kPortraitFeedKey, &value) && value != 0 && pageMedium &&
+      coordinateMode_ != kPsSpacePassThrough &&
+      (pageMedium->GetPaperId() >= kFirstCustomPaper ||
+       !listsPaper(FindInConfiguration(kPsPaperListKey), pageMedium->GetPaperId()))) {
+    feed = value;
+  }
+  PslibSetPortraitFeed(writer, feed);
+  PslibSetPageSize(writer, width, height);
+}
+
+void GPostScript::SetPageSnippets(GState* document) {
+  const int32_t choice = settingOr(document, kTintwiseChoiceKey, 0);
+  const bool overridden = pageCount_ == 0 ? choice == kTintwiseFirstPageOverride : choice == kTintwiseLaterPageOverride;
+  const GTintwiseAttribute* settings =
+      document ? DynCast<GTintwiseAttribute>(document->FindByKey(overridden ? kTintwiseOverrideKey
+                                                                            : kTintwiseSettingsKey))
+               : nullptr;
+  if (!settings) return;
+  PslibWriter& writer = *writer_;
+  const GCountedHandle configuration(GetConfiguration());
+  for (int kind = 0; kind < GTintwiseAttribute::kKinds; ++kind) {
+    uint8_t colourMap = 0;
+    uint8_t halftone = 0;
+    (void)settings->GetSetting(kind, 0, colourMap);  // kinds 0..2 and rows 0..1 always answer
+    (void)settings->GetSetting(kind, 1, halftone);
+    writer.pageSnippets[2 * kind] = GetAttributeEntryString(kColorMapEntriesKey, configuration, colourMap);
+    writer.pageSnippets[2 * kind + 1] = GetAttributeEntryString(kHalftoneEntriesKey, configuration, halftone);
+  }
+  writer.pageSnippetsPending = true;
+}
+
+void GPostScript::BeginDocumentOnFirstPage(GState* document) {
+  if (!applicationMode_) {
+    int32_t area = 0;
+    if (settingOf(document, kExtendedPrintAreaKey, &area) && area >= 0) PslibSetExtendedPrintArea(*writer_, area != 0);
+    // A failure stays in the channel state, which the operation reports.
+    (void)PslibWriteDocumentHeader(*writer_, settingOr(document, kLeadingCtrlDKey, 0) == 1);
+    coordinateMode_ = kPsSpaceDriver;
+  } else {
+    coordinateMode_ = kPsSpacePassThrough;
+  }
+  firstPagePending_ = 0;
+  for (int32_t& flag : fontProcedureFlags_) flag = 0;
+  blockTable_.reset();
+}
+
+GStatus GPostScript::StartPage(GPageStart* command) {
+  GStatus status = GPdlGenerator::StartPage(command);
+  if (status != kStatusOk) return status;
+  if (GOutputChannel* channel = GetOutputChannel()) {
+    if (pageCount_ > 0 && (status = channel->EndJob()) != kStatusOk) return status;
+    if ((status = channel->StartJob()) != kStatusOk) return status;
+  }
+  GState* page = GetStateFor(kPageStateKey);
+  GState* document = GetStateFor(kDocumentStateKey);
+  StartPageGraphics(page);
+  ResetFontState();
+  SetPageFeatures(page, document);
+  SetPageSnippets(document);
+  ++pageCount_;
+  if (firstPagePending_) BeginDocumentOnFirstPage(document);
+  if (!applicationMode_) (void)PslibWritePageSetup(*writer_);  // failures: as above
+  if (page) page->ClearAllChanged();
+  EnterPage();
+  if (!applicationMode_) {
+    if (GTransformAttribute* transform = page ? DynCast<GTransformAttribute>(page->FindByClassId(GTransformAttributeId))
+                                              : nullptr) {
+      (void)SetTransform(transform);  // its status is the pending one, taken below
+    }
+  }
+  return TakeOutputStatus();
+}
+
+GStatus GPostScript::EndPage(GPageEnd*) {
+  EnterDocument();
+  if (!applicationMode_) {
+    (void)PslibWritePageTrailer(*writer_);
+    (void)PslibFlush(*writer_);
+  }
+  SetPathDepth(0);
+  SetDefiningClipPath(0);
+  currentMedium_ = nullptr;
+  return TakeOutputStatus();
+}
+
+GStatus GPostScript::EndDocument(GDocumentEnd*) {
+  EnterIdle();
+  GState* document = GetStateFor(kDocumentStateKey);
+  if (!applicationMode_) (void)PslibWriteTrailer(*writer_, settingOr(document, kTrailingCtrlDKey, 0) == 1);
+  for (int32_t& flag : fontProcedureFlags_) flag = 0;
+  ResetFontState();
+  (void)PslibFlush(*writer_);
+  SetDocumentStarted(0);
+  GStatus status = TakeOutputStatus();
+  GOutputChannel* channel = GetOutputChannel();
+  if (OwnsOutputChannel() && channel) {
+    const GStatus closed = channel->Close();
+    if (closed != kStatusOk) status = closed;
+  }
+  coordinateMode_ = kPsSpaceIdle;
+  blockTable_.reset();
+  return status;
+}
+
+GStatus GPostScript::AbortJob(GJobAbort* command) {
+  EnterIdle();
+  if (IsInDocument()) {
+    (void)PslibFlush(*writer_);
+    SetPathDepth(0);
+    SetDocumentStarted(0);
+    SetDefiningClipPath(0);
+    SetScanLineFlag(0);
+    SetSoftFontCounter(0);
+    SetUseCounter(0);
+  }
+  (void)GPeripheral::AbortJob(command);
+  return TakeOutputStatus();
+}
+
+void GPostScript::WriteFontProcedures(bool withMappings) {
+  PslibWriter& writer = *writer_;
+  RWCString name;
+  (void)PslibGetProcSetName(kPslibStandardProcSet, &name);  // index 0 is always in the table
+  GStatus status = PslibWriteStringObject(writer, name + RWCString(" begin\r\n"));
+  if (status == kStatusOk) status = WriteText(fontProcedures_->type3);
+  if (status == kStatusOk) status = WriteText(fontProcedures_->type42);
+  for (int i = 0; withMappings && status == kStatusOk && i < 6; ++i) status = WriteText(fontProcedures_->mappings[i]);
+  if (status == kStatusOk) status = PslibWriteString(writer, "\r\n end\r\n");
+  fontProcedureFlags_[1] = 1;
+  fontProcedureFlags_[2] = 1;
+}
+
+GStatus GPostScript::PassThrough(GPassThroughCommand* command) {
+  if (!command || command->GetTargetClassId() != GPostScriptId) return kStatusOk;
+  // Bytes before the first page: the job still begins with the document header.
+  if (!applicationMode_ && firstPagePending_ && IsInDocument()) BeginDocumentOnFirstPage(GetStateFor(kDocumentStateKey));
+  if (!applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2])) WriteFontProcedures(false);
+  GStatus status = SelectCoordinateSpace(kPsSpacePassThrough);
+  if (status == kStatusOk) status = PslibFlush(*writer_);
+  if (applicationMode_) {
+    SendToChannel(command->GetData(), command->GetLength());
+    if (GState* graphics = GetStateFor(kGraphicsStateKey)) graphics->Clear();
+    return TakeOutputStatus();
+  }
+  if (status == kStatusOk) status = PslibWriteBinary(*writer_, command->GetData(), command->GetLength());
+  const GStatus output = TakeOutputStatus();
+  return output != kStatusOk ? output : status;
+}
+
+GStatus GPostScript::DownloadHeader(GDownloadHeaderCommand* command) {
+  if (!command) return TakeOutputStatus();
+  if (command->GetKind() == kPsPassThroughHeaderKind) {
+    (void)PslibWriteProcSet(*writer_, kPslibStandardProcSetAgain);
+    return TakeOutputStatus();
+  }
+  (void)PslibWriteProcSet(*writer_, kPslibStandardProcSet);
+  if (applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2])) WriteFontProcedures(true);
+  return TakeOutputStatus();
+}
