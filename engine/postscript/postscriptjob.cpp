@@ -135,7 +135,7 @@ bool listsPaper(const MPersistentObject* list, int32_t paper) {
 
 uint16_t pointsOf(int32_t dots, uint16_t resolution) {
   if (resolution == 0 || dots <= 0) return 0;
-  return uint16_t(int64_t(dots) * 72 / resolution + 0.5);
+  return uint16_t(double(dots) * 72 / resolution + 0.5);
 }
 
 }  // namespace
@@ -198,7 +198,9 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
   if (alternateFontMode_) {
     bitmapFontMode_ = 1;
   } else if (settingOf(document, kBitmapFontModeKey, &value)) {
-    if (value == 0) bitmapFontMode_ = settingOr(FindInConfiguration(kPsPrinterTumbleKey), 0, 0) == 0 ? 8 : 1;
+    int32_t printerValue = 0;
+    if (!valueOf(FindInConfiguration(kPsPrinterTumbleKey), &printerValue)) printerValue = 0;
+    if (value == 0) bitmapFontMode_ = printerValue == 0 ? 8 : 1;
     else bitmapFontMode_ = value == 2 ? 2 : 1;
   }
   textStateFlag_ = 0;
@@ -400,7 +402,10 @@ GStatus GPostScript::EndPage(GPageEnd*) {
 GStatus GPostScript::EndDocument(GDocumentEnd*) {
   EnterIdle();
   GState* document = GetStateFor(kDocumentStateKey);
-  if (!applicationMode_) (void)PslibWriteTrailer(*writer_, settingOr(document, kTrailingCtrlDKey, 0) == 1);
+  // A document without pages wrote no header, so it gets no trailer either: the job is empty.
+  if (!applicationMode_ && !firstPagePending_) {
+    (void)PslibWriteTrailer(*writer_, settingOr(document, kTrailingCtrlDKey, 0) == 1);
+  }
   for (int32_t& flag : fontProcedureFlags_) flag = 0;
   ResetFontState();
   (void)PslibFlush(*writer_);
