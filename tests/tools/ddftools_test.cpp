@@ -71,6 +71,13 @@ TEST_F(ToolCommands, MkddfBuildsEitherGenerator) {
   ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
   EXPECT_NE(dumped.out.find("GTamsel (767)"), std::string::npos);
   EXPECT_EQ(dumped.out.find("GPcl5e (788)"), std::string::npos);
+
+  ASSERT_EQ(run("mkddf", "--pdl postscript " + path("ps.ddf")).exitCode, 0);
+  EXPECT_EQ(readAll(path("ps.ddf")), readAll(TRV_DRIVER_DATA_FILE_PS));
+  dumped = run("ddfdump", path("ps.ddf"));
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+  EXPECT_NE(dumped.out.find("GPostScript (768)"), std::string::npos);
+  EXPECT_EQ(dumped.out.find("GPcl5e (788)"), std::string::npos);
 }
 
 TEST_F(ToolCommands, DdfdumpRefusesDamagedFiles) {
@@ -105,10 +112,10 @@ TEST_F(ToolCommands, WrongArgumentsAndMissingFiles) {
     int exitCode;
     const char* message;
   } cases[] = {
-      {"mkddf", "", 2, "usage: mkddf [--pdl pcl5e|pclxl] OUT"},
-      {"mkddf", "a b", 2, "usage: mkddf [--pdl pcl5e|pclxl] OUT"},
-      {"mkddf", "--pdl pclxl", 2, "usage: mkddf [--pdl pcl5e|pclxl] OUT"},
-      {"mkddf", "--pdl postscript " + path("model.ddf"), 2, "mkddf: unknown page-description language postscript"},
+      {"mkddf", "", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript] OUT"},
+      {"mkddf", "a b", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript] OUT"},
+      {"mkddf", "--pdl pclxl", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript] OUT"},
+      {"mkddf", "--pdl pdf " + path("model.ddf"), 2, "mkddf: unknown page-description language pdf"},
       {"mkddf", path("no/such/dir/model.ddf"), 1, "mkddf: cannot create"},
       {"ddfdump", "", 2, "usage: ddfdump FILE"},
       {"ddfdump", path("missing.ddf"), 1, "ddfdump: cannot open"},

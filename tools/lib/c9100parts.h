@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class GPcl5e;
+class GPostScript;
 class GTamsel;
 
 namespace corvane9100 {
@@ -90,7 +91,13 @@ GPcl5e* BuildPcl5eGenerator();
 // The PCL XL generator (printer child 101 of the PCL XL variant) with its media sources and sizes,
 // protocol level and personality.
 GTamsel* BuildTamselGenerator();
-// The dither matrices both generators take (configuration item 330).
+// The PostScript generator (printer child 101 of the PostScript variant) with its tray codes,
+// paper names, base fonts, snippets, set-up lines and personality.
+GPostScript* BuildPostScriptGenerator();
+// The job values the PostScript generator reads, added to the variant's document defaults and
+// job attributes.
+void AddPostScriptJobValues(GState& defaultState, GConfiguration& printerAttributes);
+// The dither matrices every generator takes (configuration item 330).
 MPersistentComposite* BuildDitherMatrices();
 
 // The printer peripheral's own default state (document, page and graphics states).

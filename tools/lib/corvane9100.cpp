@@ -10,6 +10,7 @@
 #include "engine/filters/scalefilter.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pclxl/tamsel.h"
+#include "engine/postscript/postscript.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwcollect.h"
 #include "os/kit/rwmembuf.h"
@@ -41,12 +42,15 @@ void addPageFilters(GPeripheralComposite& tree) {
 }
 
 // The peripheral tree: the page filters, then the printer with its PJL writer and its generator
-// (key 101), PCL 5e or PCL XL.
+// (key 101), PCL 5e, PCL XL or PostScript.
 GPeripheralComposite* buildPeripheralTree(Corvane9100Pdl pdl) {
-  GPrinter* printer =
-      new GPrinter(RWCString("QX Corvane 9100 Series"), BuildPrinterDefaultState(), BuildPrinterAttributes(), kPrinterKey);
+  GState* defaults = BuildPrinterDefaultState();
+  GConfiguration* attributes = BuildPrinterAttributes();
+  if (pdl == Corvane9100Pdl::kPostScript) AddPostScriptJobValues(*defaults, *attributes);
+  GPrinter* printer = new GPrinter(RWCString("QX Corvane 9100 Series"), defaults, attributes, kPrinterKey);
   printer->AddChild(BuildPjlWriter());
   if (pdl == Corvane9100Pdl::kPclXl) printer->AddChild(BuildTamselGenerator());
+  else if (pdl == Corvane9100Pdl::kPostScript) printer->AddChild(BuildPostScriptGenerator());
   else printer->AddChild(BuildPcl5eGenerator());
   GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Corvane 9100"), nullptr, nullptr, kPeripheralTreeKey);
   addPageFilters(*tree);

@@ -30,8 +30,8 @@ constexpr int32_t kScalePageFilterKey = 1104;
 }  // namespace corvane9100
 
 // The page-description language a data file's printer speaks: the shipped model's PCL 5e, or
-// the PCL XL variant.
-enum class Corvane9100Pdl { kPcl5e, kPclXl };
+// the PCL XL or PostScript variant.
+enum class Corvane9100Pdl { kPcl5e, kPclXl, kPostScript };
 
 // The whole model as the driver data file holds it; the caller owns the answer.
 MPersistentComposite* BuildCorvane9100DataFile(Corvane9100Pdl pdl = Corvane9100Pdl::kPcl5e);

@@ -1,0 +1,100 @@
+// trvhost with the PostScript variant of the model's driver data file: an empty page goes out as a
+// PJL-framed PostScript job that Ghostscript runs cleanly; PostScript passed through lands on the
+// page in place, also on a landscape page chosen through trvsettings.
+#include "tests/support/ghostscript.h"
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool Runs(const std::string& command, const std::string& errors) {
+  const int raw = std::system((command + " >/dev/null 2>'" + errors + "'").c_str());
+  return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
+
+// Plays the script with the PostScript variant (and the DEVMODE when given); answers the job.
+std::string Play(const TempDir& dir, const std::string& script, const std::string& devmode = "") {
+  const std::string scriptPath = dir.File("job.trv");
+  std::ofstream(scriptPath, std::ios::binary) << script;
+  const std::string out = dir.File("job.prn");
+  std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY + "' --data '" +
+                        TRV_DRIVER_DATA_FILE_PS + "' --clock 1767323045000 ";
+  if (!devmode.empty()) command += "--devmode '" + devmode + "' ";
+  command += "'" + scriptPath + "' '" + out + "'";
+  EXPECT_TRUE(Runs(command, dir.File("stderr"))) << ReadFile(dir.File("stderr"));
+  return ReadFile(out);
+}
+
+const std::vector<std::string> kOnePage = {"%%[Page: 1]%%", "%%[LastPage]%%"};
+
+TEST(TrvHostPostScript, EmptyPageIsAFramedPostScriptJob) {
+  TempDir dir("trvhostps");
+  const std::string job = Play(dir, "start-doc name=Empty\nstart-page\nsend-page\nend-doc\n");
+  const std::string enter = "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
+  const size_t entered = job.find(enter);
+  ASSERT_NE(entered, std::string::npos);
+  EXPECT_EQ(job.substr(entered + enter.size(), 16), "%!PS-Adobe-3.0\r\n");
+  EXPECT_NE(job.find("%%Title: Empty\r\n"), std::string::npos);
+  EXPECT_NE(job.find("\x1b%-12345X@PJL EOJ NAME=\"Empty\"\r\n"), std::string::npos);
+
+  ghostscript::Result result = ghostscript::Run(job);
+  EXPECT_TRUE(result.Ok()) << result.output;
+  EXPECT_EQ(result.pageReports, kOnePage) << result.output;
+  ASSERT_EQ(result.pages.size(), 1u);
+  EXPECT_EQ(result.pages[0].width, 612);
+  EXPECT_EQ(result.pages[0].height, 792);
+}
+
+// A bar 3000 x 300 device pixels (360 x 36 points at 600 dpi) passed through at the printable
+// area's corner, 1/6 inch (12 points) in from the paper's edges.
+const char kBarScript[] =
+    "start-doc name=Bar\nstart-page\n"
+    "escape code=19 data=\"\\x17\\0" "0 0 3000 300 rectfill\\r\\n\"\n"
+    "send-page\nend-doc\n";
+
+TEST(TrvHostPostScript, PassedThroughPostScriptLandsInPlaceOnPortraitAndLandscapePages) {
+  TempDir dir("trvhostpspass");
+  const std::string devmode = dir.File("landscape.dm");
+  ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" + devmode +
+                       "' orientation=landscape paper=A4",
+                   dir.File("settings-errors")))
+      << ReadFile(dir.File("settings-errors"));
+  struct Case {
+    const char* name;
+    std::string devmode;
+    int width, height;
+  };
+  const Case cases[] = {{"Letter portrait", "", 612, 792}, {"A4 landscape", devmode, 842, 595}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string job = Play(dir, kBarScript, c.devmode);
+    ASSERT_NE(job.find("0 0 3000 300 rectfill\r\n"), std::string::npos);
+    ghostscript::Result result = ghostscript::Run(job);
+    EXPECT_TRUE(result.Ok()) << result.output;
+    EXPECT_EQ(result.pageReports, kOnePage) << result.output;
+    ASSERT_EQ(result.pages.size(), 1u);
+    const ghostscript::Page& page = result.pages[0];
+    EXPECT_EQ(page.width, c.width);
+    EXPECT_EQ(page.height, c.height);
+    // Upright: the bar runs along the top edge from the left, inside the margins.
+    EXPECT_TRUE(page.IsBlack(20, 20));
+    EXPECT_TRUE(page.IsBlack(360, 40));
+    EXPECT_TRUE(page.IsWhite(6, 20));    // the margin
+    EXPECT_TRUE(page.IsWhite(20, 60));   // below the bar
+    EXPECT_TRUE(page.IsWhite(390, 20));  // past its end
+  }
+}
+
+}  // namespace
