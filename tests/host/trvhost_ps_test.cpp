@@ -1,6 +1,6 @@
 // trvhost with the PostScript variant of the model's driver data file: an empty page goes out as a
 // PJL-framed PostScript job that Ghostscript runs cleanly; PostScript passed through lands on the
-// page in place, also on a landscape page chosen through trvsettings.
+// page in place, also on a landscape page chosen through trvsettings and with two pages a sheet.
 #include "tests/support/ghostscript.h"
 #include "tests/support/tempdir.h"
 
@@ -71,12 +71,20 @@ TEST(TrvHostPostScript, PassedThroughPostScriptLandsInPlaceOnPortraitAndLandscap
                        "' orientation=landscape paper=A4",
                    dir.File("settings-errors")))
       << ReadFile(dir.File("settings-errors"));
+  // Two pages a sheet: the N-up filter's frame flags do not keep PostScript from passing.
+  const std::string twoUp = dir.File("twoup.dm");
+  ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" + twoUp +
+                       "' pages-per-sheet=2",
+                   dir.File("settings-errors")))
+      << ReadFile(dir.File("settings-errors"));
   struct Case {
     const char* name;
     std::string devmode;
     int width, height;
   };
   const Case cases[] = {{"Letter portrait", "", 612, 792}, {"A4 landscape", devmode, 842, 595}};
+  const std::string twoUpJob = Play(dir, kBarScript, twoUp);
+  EXPECT_NE(twoUpJob.find("0 0 3000 300 rectfill\r\n"), std::string::npos);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string job = Play(dir, kBarScript, c.devmode);
