@@ -192,13 +192,18 @@ class GPdlDevice : public virtual GDevice {
   int32_t GetGeneratorClass() const { return generatorClass_; }
   int IsTextMode() const { return textMode_; }
   int IsTextBlack() const { return allTextBlack_; }
+  // Job values 570 and 571 as the device reads them for a PostScript printer.  The PostScript
+  // generator reads its own copies of 570 and 571 from the document state, as the bitmap-font
+  // mode and the text download mode; these two answers are the device's view of the same values.
   int16_t GetTumbleMode() const { return tumbleMode_; }
   int16_t GetSecondDuplexMode() const { return secondDuplexMode_; }
   int GetPageFlagAnswer() const { return pageFlag_; }
   int GetColorMode() const { return colorMode_; }
   int GetDownloadFlag(int which) const { return which ? download2_ : download1_; }
   int GetFirstPageWord() const { return firstPage_; }
-  // The font-download option word (PostScript with application flag 0x20000 only).
+  // The font-download option word (PostScript with application flag 0x20000 only), from the
+  // booklet setting 279 or the pages per sheet 266: non-zero makes the PostScript generator invert
+  // the /Tumble sense of its duplex requests, so the generator calls it the tumble flip.
   int32_t GetTumbleFlip() const { return fontDownloadOption_; }
   int GetComplexClipFlag() const { return 0; }
   GGreyConverter GetGreyConverter() const { return greyConverter_; }

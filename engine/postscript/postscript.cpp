@@ -239,25 +239,25 @@ GStatus GPostScript::SelectCoordinateSpace(int32_t mode) {
   return applicationMode_ ? PslibEndProcSet(writer, kPslibStandardProcSet) : kStatusOk;
 }
 
-GStatus GPostScript::SetTransform(GTransformAttribute* attribute) {
-  if (!attribute || !IsInPage()) return TakeOutputStatus();
+GStatus GPostScript::WriteTransform(const GTransformAttribute& attribute) {
   PslibWriter& writer = *writer_;
   GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
   if (status == kStatusOk) status = PslibSetPageMatrix(writer);
-  if (status == kStatusOk) {
-    status = PslibIntIntOp(writer, attribute->GetOffset().x, attribute->GetOffset().y, 0);
-  }
+  if (status == kStatusOk) status = PslibIntIntOp(writer, attribute.GetOffset().x, attribute.GetOffset().y, 0);
   if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AE"));
-  if (status == kStatusOk) status = PslibRealOp(writer, GReal(-attribute->GetRotation()), 0);
+  if (status == kStatusOk) status = PslibRealOp(writer, GReal(-attribute.GetRotation()), 0);
   if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AD"));
-  if (status == kStatusOk) {
-    status = PslibRealRealOp(writer, attribute->GetScale().GetX(), attribute->GetScale().GetY(), 0);
-  }
+  if (status == kStatusOk) status = PslibRealRealOp(writer, attribute.GetScale().GetX(), attribute.GetScale().GetY(), 0);
   if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AC"));
+  return status;
+}
+
+GStatus GPostScript::SetTransform(GTransformAttribute* attribute) {
+  if (!attribute || !IsInPage()) return TakeOutputStatus();
+  // The writer's own failures (a number it cannot format) are not this operation's answer; the
+  // channel's are, through the output status.
+  (void)WriteTransform(*attribute);
   attribute->SetChanged(0);
-  // The writer's own failures (a number it cannot format) are its to report; the channel's come
-  // back here.
-  (void)status;
   return TakeOutputStatus();
 }
 

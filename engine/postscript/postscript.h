@@ -22,7 +22,7 @@ constexpr int32_t kPsMediaSourceMapKey = 85;  // tray id -> tray code (associati
 constexpr int32_t kPsPaperListKey = 192;      // the papers the printer knows
 constexpr int32_t kPsSetupStrings1Key = 607;  // set-up lines chosen by job value 605
 constexpr int32_t kPsSetupStrings2Key = 609;  // set-up lines chosen by job value 608
-constexpr int32_t kPsPrinterTumbleKey = 958;
+constexpr int32_t kPsPrinterFontModeKey = 958;  // printer value: 0 lets mode 0 send bitmap fonts as 8
 
 // Tray codes of list 85 with a meaning of their own: the manual feed, and two that name no tray.
 constexpr uint8_t kPsManualFeedTray = 253;
@@ -136,6 +136,8 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   void CopyJobValues(const GPostScript& other);
   void ResetFontState();
 
+  // The page matrix, then the transform's offset, rotation and scale.
+  [[nodiscard]] GStatus WriteTransform(const GTransformAttribute& attribute);
   void ReadDocumentSettings(GDocumentStart* command, GState* document);
   void ChooseDitherMatrix();
   void SetPageFeatures(GState* page, GState* document);

@@ -199,7 +199,7 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
     bitmapFontMode_ = 1;
   } else if (settingOf(document, kBitmapFontModeKey, &value)) {
     int32_t printerValue = 0;
-    if (!valueOf(FindInConfiguration(kPsPrinterTumbleKey), &printerValue)) printerValue = 0;
+    if (!valueOf(FindInConfiguration(kPsPrinterFontModeKey), &printerValue)) printerValue = 0;
     if (value == 0) bitmapFontMode_ = printerValue == 0 ? 8 : 1;
     else bitmapFontMode_ = value == 2 ? 2 : 1;
   }

@@ -123,7 +123,7 @@ GConfiguration* MakeConfiguration(int16_t printer958 = 0) {
   matrices->AddChild(Matrix(600, 2));
   matrices->AddChild(Matrix(1200, 3));
   configuration->AddChild(matrices);
-  configuration->AddChild(new GValueAttribute(printer958, kPsPrinterTumbleKey));
+  configuration->AddChild(new GValueAttribute(printer958, kPsPrinterFontModeKey));
   return configuration;
 }
 
