@@ -1,5 +1,6 @@
 #include "os/win32/resources.h"
 
+#include "os/win32/gdiobjects.h"
 #include "os/win32/handles.h"
 #include "os/win32/modules.h"
 #include "os/win32k/engdebug.h"
@@ -55,6 +56,7 @@ HANDLE LoadImage(HINSTANCE module, LPCWSTR name, ImageKind kind) {
     return nullptr;
   }
   image->hotspot = hotspot;
+  if (kind == ImageKind::kBitmap) return BitmapOfImage(std::move(image));
   return AddHandle(std::make_shared<ImageObject>(kind, image));
 }
 
@@ -91,7 +93,7 @@ std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE hInstance, UI
 }
 
 HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
-  return LoadImage(hInstance, lpBitmapName, ImageKind::kBitmap);
+  return static_cast<HBITMAP>(LoadImage(hInstance, lpBitmapName, ImageKind::kBitmap));
 }
 
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
@@ -100,13 +102,12 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
 
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) { return LoadImage(hInstance, lpIconName, ImageKind::kIcon); }
 
-BOOL DeleteObject(HANDLE hObject) { return Destroy(hObject, ImageKind::kBitmap); }
-
 BOOL DestroyCursor(HCURSOR hCursor) { return Destroy(hCursor, ImageKind::kCursor); }
 
 BOOL DestroyIcon(HICON hIcon) { return Destroy(hIcon, ImageKind::kIcon); }
 
 std::shared_ptr<const Win32Image> ImageOfHandle(HANDLE handle) {
+  if (auto bitmap = FindGdiObject<GdiBitmap>(handle)) return bitmap->image;
   auto object = std::dynamic_pointer_cast<ImageObject>(FindHandle(handle));
   return object ? object->image : nullptr;
 }

@@ -4,11 +4,10 @@
 #pragma once
 
 #include "os/win32/resbundle.h"
-#include "os/win32k/wintypes.h"
+#include "os/win32k/engsurf.h"
 
 #include <memory>
 
-typedef HANDLE HBITMAP;
 typedef HANDLE HCURSOR;
 typedef HANDLE HICON;
 
@@ -22,10 +21,12 @@ INT LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, INT cchBufferMax
 std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE hInstance, UINT id);
 
 // Images decoded from their PNG, 32-bit 0xAARRGGBB pixels in rows from the top.  The name
-// must be an id (MAKEINTRESOURCEW); named resources do not exist here.
+// must be an id (MAKEINTRESOURCEW); named resources do not exist here.  A bitmap is a GDI
+// bitmap (os/win32/gdi.h) that also keeps its decoded image; DeleteObject frees it.
 HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
+// Frees a bitmap, as any GDI object (os/win32/gdi.h).
 BOOL DeleteObject(HANDLE hObject);
 BOOL DestroyCursor(HCURSOR hCursor);
 BOOL DestroyIcon(HICON hIcon);

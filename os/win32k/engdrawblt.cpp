@@ -303,7 +303,8 @@ bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pc
   const bool plainGreys = pxlo == nullptr || (pxlo->flXlate & XO_TRIVIAL) != 0;
   const bool levelsOnly = combine == Combine::Halftone && plainGreys;
   ColourMap colours(source.bpp, levelsOnly ? 8 : target.bpp, levelsOnly ? nullptr : pxlo);
-  const ULONG largest = (1u << target.bpp) - 1;
+  // A 32-bit target keeps 24 bits of colour: its largest level is white, not a shift past the word.
+  const ULONG largest = target.bpp >= 32 ? 0xFFFFFF : (1u << target.bpp) - 1;
   auto level = [&](ULONG value) { return levelsOnly ? value : value * 255 / largest; };
   const POINTL htOrg = pptlHTOrg != nullptr ? *pptlHTOrg : POINTL{0, 0};
   StretchSource reader(source, runLength ? &decoded : nullptr, colours);

@@ -1,0 +1,190 @@
+// The gdi32 calls of the user-mode layer: device contexts over the engine's surfaces (a screen
+// of the host's size, memory contexts with their bitmaps), pens, brushes and bitmaps, the DC's
+// state and mapping, and drawing through the engine's Eng functions.  Every object is a handle
+// of the layer's table, so a stale or forged handle is refused.
+#pragma once
+
+#include "os/win32/resources.h"
+#include "os/win32k/engsurf.h"
+
+typedef DWORD COLORREF;
+typedef HANDLE HGDIOBJ;
+typedef struct HDC__* HDC;
+typedef struct HPEN__* HPEN;
+typedef struct HBRUSH__* HBRUSH;
+typedef struct HFONT__* HFONT;
+typedef struct HWND__* HWND;
+
+typedef RECTL RECT;
+typedef POINTL POINT;
+typedef SIZEL SIZE;
+typedef RECT* LPRECT;
+typedef POINT* LPPOINT;
+typedef SIZE* LPSIZE;
+
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) { return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16); }
+// A colour matched in the DC's palette: true-colour surfaces take it as it stands.
+constexpr COLORREF PALETTERGB(BYTE r, BYTE g, BYTE b) { return 0x02000000 | RGB(r, g, b); }
+constexpr BYTE GetRValue(COLORREF c) { return BYTE(c); }
+constexpr BYTE GetGValue(COLORREF c) { return BYTE(c >> 8); }
+constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  PVOID bmBits;
+};
+
+// Pen styles.
+constexpr INT PS_SOLID = 0;
+constexpr INT PS_DASH = 1;
+constexpr INT PS_DOT = 2;
+constexpr INT PS_NULL = 5;
+
+// Stock objects.
+constexpr INT WHITE_BRUSH = 0;
+constexpr INT BLACK_BRUSH = 4;
+constexpr INT NULL_BRUSH = 5;
+constexpr INT WHITE_PEN = 6;
+constexpr INT BLACK_PEN = 7;
+constexpr INT NULL_PEN = 8;
+constexpr INT DEFAULT_GUI_FONT = 17;
+
+// Raster operations of the blits (the ROP3 in bits 16-23).
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr DWORD SRCPAINT = 0x00EE0086;
+constexpr DWORD SRCAND = 0x008800C6;
+constexpr DWORD SRCINVERT = 0x00660046;
+constexpr DWORD NOTSRCCOPY = 0x00330008;
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD PATINVERT = 0x005A0049;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
+
+// Map modes and graphics modes.
+constexpr INT MM_TEXT = 1;
+constexpr INT MM_ISOTROPIC = 7;
+constexpr INT GM_COMPATIBLE = 1;
+constexpr INT GM_ADVANCED = 2;
+
+// GetDeviceCaps.
+constexpr INT HORZRES = 8;
+constexpr INT VERTRES = 10;
+constexpr INT BITSPIXEL = 12;
+constexpr INT LOGPIXELSX = 88;
+constexpr INT LOGPIXELSY = 90;
+
+// Clip answers.
+constexpr INT ERROR = 0;
+constexpr INT NULLREGION = 1;
+constexpr INT SIMPLEREGION = 2;
+
+// Flood fill.
+constexpr UINT FLOODFILLBORDER = 0;
+constexpr UINT FLOODFILLSURFACE = 1;
+
+// System colours.
+constexpr INT COLOR_WINDOW = 5;
+constexpr INT COLOR_WINDOWTEXT = 8;
+constexpr INT COLOR_BTNFACE = 15;
+constexpr INT COLOR_HIGHLIGHT = 13;
+constexpr INT COLOR_HIGHLIGHTTEXT = 14;
+constexpr INT COLOR_BTNSHADOW = 16;
+constexpr INT COLOR_GRAYTEXT = 17;
+constexpr INT COLOR_BTNTEXT = 18;
+constexpr INT COLOR_BTNHIGHLIGHT = 20;
+constexpr INT COLOR_INFOTEXT = 23;
+constexpr INT COLOR_INFOBK = 24;
+
+// Background modes.
+constexpr INT TRANSPARENT = 1;
+constexpr INT OPAQUE = 2;
+
+// ---------------------------------------------------------------------------------------------
+// Host control
+
+// The screen the layer draws for: its size in pixels and 32 or 8 bits per pixel (96 dpi).  Set
+// before the first GetDC; FALSE for another depth or a size that is not positive.
+BOOL GdiHostSetScreen(LONG width, LONG height, INT bitsPerPixel);
+// The number of live GDI objects (pens, brushes, bitmaps, fonts, DCs); tests check leaks with it.
+size_t GdiHostLiveObjects();
+
+// ---------------------------------------------------------------------------------------------
+// Device contexts
+
+// The screen's DC for a null window; released with ReleaseDC.
+HDC GetDC(HWND hWnd);
+INT ReleaseDC(HWND hWnd, HDC hdc);
+// A memory DC holding a 1 x 1 monochrome bitmap until another is selected.
+HDC CreateCompatibleDC(HDC hdc);
+BOOL DeleteDC(HDC hdc);
+INT SaveDC(HDC hdc);
+// A negative level counts back from the newest saved state.
+BOOL RestoreDC(HDC hdc, INT nSavedDC);
+INT SetGraphicsMode(HDC hdc, INT iMode);
+INT SetMapMode(HDC hdc, INT iMode);
+BOOL SetWindowOrgEx(HDC hdc, INT x, INT y, LPPOINT lppt);
+BOOL SetWindowExtEx(HDC hdc, INT x, INT y, LPSIZE lpsz);
+BOOL SetViewportOrgEx(HDC hdc, INT x, INT y, LPPOINT lppt);
+BOOL SetViewportExtEx(HDC hdc, INT x, INT y, LPSIZE lpsz);
+BOOL DPtoLP(HDC hdc, LPPOINT lppt, INT c);
+BOOL LPtoDP(HDC hdc, LPPOINT lppt, INT c);
+// Narrows the clip to the logical rectangle; answers the kind of region left.
+INT IntersectClipRect(HDC hdc, INT left, INT top, INT right, INT bottom);
+INT GetDeviceCaps(HDC hdc, INT index);
+COLORREF SetTextColor(HDC hdc, COLORREF color);
+COLORREF GetTextColor(HDC hdc);
+COLORREF SetBkColor(HDC hdc, COLORREF color);
+COLORREF GetBkColor(HDC hdc);
+INT SetBkMode(HDC hdc, INT mode);
+INT GetBkMode(HDC hdc);
+
+// ---------------------------------------------------------------------------------------------
+// Objects
+
+HPEN CreatePen(INT iStyle, INT cWidth, COLORREF color);
+HBRUSH CreateSolidBrush(COLORREF color);
+HGDIOBJ GetStockObject(INT i);
+// Bits given are rows padded to 16 bits, as the system lays them out; only 1 bpp is made.
+HBITMAP CreateBitmap(INT nWidth, INT nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
+HBITMAP CreateCompatibleBitmap(HDC hdc, INT cx, INT cy);
+INT GetObjectW(HANDLE h, INT c, PVOID pv);
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
+// Pens, brushes, bitmaps and fonts; stock objects and objects still selected stay.
+BOOL DeleteObject(HGDIOBJ hObject);
+DWORD GetSysColor(INT nIndex);
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+INT FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
+INT FrameRect(HDC hdc, const RECT* lprc, HBRUSH hbr);
+BOOL Rectangle(HDC hdc, INT left, INT top, INT right, INT bottom);
+BOOL Polygon(HDC hdc, const POINT* apt, INT cpt);
+BOOL MoveToEx(HDC hdc, INT x, INT y, LPPOINT lppt);
+BOOL LineTo(HDC hdc, INT x, INT y);
+BOOL DrawFocusRect(HDC hdc, const RECT* lprc);
+BOOL PatBlt(HDC hdc, INT x, INT y, INT w, INT h, DWORD rop);
+BOOL BitBlt(HDC hdc, INT x, INT y, INT cx, INT cy, HDC hdcSrc, INT x1, INT y1, DWORD rop);
+// A negative width or height mirrors the image.
+BOOL StretchBlt(HDC hdcDest, INT xDest, INT yDest, INT wDest, INT hDest, HDC hdcSrc, INT xSrc, INT ySrc,
+                INT wSrc, INT hSrc, DWORD rop);
+COLORREF GetPixel(HDC hdc, INT x, INT y);
+COLORREF SetPixel(HDC hdc, INT x, INT y, COLORREF color);
+// Fills with the selected brush from (x, y): FLOODFILLSURFACE the area of the colour given,
+// FLOODFILLBORDER the area bounded by it.
+BOOL ExtFloodFill(HDC hdc, INT x, INT y, COLORREF color, UINT type);
+
+// ---------------------------------------------------------------------------------------------
+// PNG files
+
+// Writes the bitmap (not selected, or selected: its pixels as they are) as an 8-bit RGB PNG.
+BOOL SaveBitmapPng(HBITMAP hbm, const char* path);
+// A 32-bpp bitmap of a PNG file; null for a file that is not a whole PNG image.
+HBITMAP LoadBitmapPng(const char* path);

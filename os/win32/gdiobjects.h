@@ -1,0 +1,104 @@
+// Inside the user-mode layer: the GDI objects behind the handles of os/win32/gdi.h (pens,
+// brushes, bitmaps over engine surfaces, device contexts with their saved states) and the
+// colour rules shared by the drawing calls.
+#pragma once
+
+#include "os/win32/gdi.h"
+#include "os/win32/handles.h"
+
+#include <memory>
+#include <vector>
+
+class GdiObject : public KernelObject {
+ public:
+  explicit GdiObject(bool stock);
+  ~GdiObject() override;
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  HANDLE handle = nullptr;
+  const bool stock;
+};
+
+class GdiPen : public GdiObject {
+ public:
+  GdiPen(INT style, INT width, COLORREF color, bool stock) : GdiObject(stock), style(style), width(width), color(color) {}
+  const INT style;
+  const INT width;
+  const COLORREF color;
+};
+
+class GdiBrush : public GdiObject {
+ public:
+  GdiBrush(COLORREF color, bool hollow, bool stock) : GdiObject(stock), color(color), hollow(hollow) {}
+  const COLORREF color;
+  const bool hollow;  // NULL_BRUSH: paints nothing
+};
+
+// A bitmap of 1 or 32 bits per pixel, top-down, held locked for its whole life.
+class GdiBitmap : public GdiObject {
+ public:
+  GdiBitmap(HSURF surface, SURFOBJ* bits, ULONG bpp, bool stock);
+  ~GdiBitmap() override;
+  // Null without memory or for a size that is not positive.
+  static std::shared_ptr<GdiBitmap> Create(LONG width, LONG height, ULONG bpp, bool stock = false);
+  const HSURF surface;
+  SURFOBJ* const bits;
+  const ULONG bpp;
+  bool selected = false;  // a bitmap is selected into one DC at a time
+  // The decoded image of a bitmap loaded from a module's resources.
+  std::shared_ptr<const Win32Image> image;
+};
+
+struct GdiState {
+  std::shared_ptr<GdiPen> pen;
+  std::shared_ptr<GdiBrush> brush;
+  COLORREF textColor = RGB(0, 0, 0);
+  COLORREF backColor = RGB(255, 255, 255);
+  INT backMode = OPAQUE;
+  INT graphicsMode = GM_COMPATIBLE;
+  INT mapMode = MM_TEXT;
+  POINT windowOrg{0, 0};
+  SIZE windowExt{1, 1};
+  POINT viewportOrg{0, 0};
+  SIZE viewportExt{1, 1};
+  bool clipped = false;
+  RECT clip{0, 0, 0, 0};  // device units, when clipped
+  POINT current{0, 0};    // logical
+};
+
+class GdiDc : public GdiObject {
+ public:
+  GdiDc(bool screen, std::shared_ptr<GdiBitmap> bitmap);
+  ~GdiDc() override;
+  const bool screen;
+  std::shared_ptr<GdiBitmap> bitmap;
+  GdiState state;
+  std::vector<GdiState> saved;
+
+  POINT ToDevice(POINT logical) const;
+  POINT ToLogical(POINT device) const;
+  // A logical length along x in device units (pen widths).
+  LONG WidthToDevice(LONG logical) const;
+  // The logical rectangle in device units, left above right and top above bottom.
+  RECT RectToDevice(INT left, INT top, INT right, INT bottom) const;
+  // Where drawing may reach: the bitmap cut to the clip rectangle.
+  RECT DrawableArea() const;
+  // The colour as a pixel value of the bitmap.
+  ULONG DeviceColor(COLORREF color) const;
+  COLORREF ColorOfPixel(ULONG pixel) const;
+};
+
+std::shared_ptr<GdiDc> FindDc(HDC hdc);
+template <class T>
+std::shared_ptr<T> FindGdiObject(HANDLE handle) {
+  return std::dynamic_pointer_cast<T>(FindHandle(handle));
+}
+// Puts the object in the handle table; the handle or null without memory.
+HANDLE AddGdiObject(const std::shared_ptr<GdiObject>& object);
+// The stock 1 x 1 monochrome bitmap of a new memory DC.
+std::shared_ptr<GdiBitmap> StockBitmap();
+// A bitmap made from a decoded image (32 bpp), kept with it; null without memory.
+HBITMAP BitmapOfImage(std::shared_ptr<const Win32Image> image);
+// The rectangle cut to another; empty rectangles are left with right <= left or bottom <= top.
+RECT IntersectRect(const RECT& a, const RECT& b);
+inline bool IsEmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }

@@ -1,0 +1,76 @@
+// Bitmaps saved as PNG files a person can look at, and PNG files read as bitmaps, through
+// libpng's simplified interface.
+#include "os/win32/gdiobjects.h"
+
+#include "os/win32k/engdebug.h"
+
+#include <png.h>
+
+BOOL SaveBitmapPng(HBITMAP hbm, const char* path) {
+  auto bitmap = FindGdiObject<GdiBitmap>(hbm);
+  if (!bitmap || !path) {
+    EngSetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const SURFOBJ& bits = *bitmap->bits;
+  const LONG cx = bits.sizlBitmap.cx, cy = bits.sizlBitmap.cy;
+  // Monochrome rows are widened to bytes so that every picture is written one way.
+  std::vector<BYTE> pixels(static_cast<size_t>(cx) * cy * 3);
+  for (LONG y = 0; y < cy; ++y) {
+    const BYTE* row = static_cast<const BYTE*>(bits.pvScan0) + y * bits.lDelta;
+    for (LONG x = 0; x < cx; ++x) {
+      BYTE* out = &pixels[(static_cast<size_t>(y) * cx + x) * 3];
+      if (bitmap->bpp == 1) {
+        const BYTE v = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFF : 0x00;
+        out[0] = out[1] = out[2] = v;
+        continue;
+      }
+      out[0] = row[4 * x];
+      out[1] = row[4 * x + 1];
+      out[2] = row[4 * x + 2];
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(cx);
+  image.height = static_cast<png_uint_32>(cy);
+  image.format = PNG_FORMAT_BGR;
+  if (!png_image_write_to_file(&image, path, 0, pixels.data(), 0, nullptr)) {
+    EngSetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HBITMAP LoadBitmapPng(const char* path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!path || !png_image_begin_read_from_file(&image, path)) {
+    EngSetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  // Larger pictures than the screen can hold are refused before any memory is taken for them.
+  if (image.width == 0 || image.height == 0 || image.width > 0x7FFF || image.height > 0x7FFF) {
+    png_image_free(&image);
+    EngSetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  image.format = PNG_FORMAT_BGRA;
+  auto bitmap = GdiBitmap::Create(static_cast<LONG>(image.width), static_cast<LONG>(image.height), 32);
+  if (!bitmap) {
+    png_image_free(&image);
+    EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (!png_image_finish_read(&image, nullptr, bitmap->bits->pvScan0, bitmap->bits->lDelta, nullptr)) {
+    png_image_free(&image);
+    EngSetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  // GDI bitmaps carry no alpha: the fourth byte is kept zero as in every other bitmap.
+  for (LONG y = 0; y < bitmap->bits->sizlBitmap.cy; ++y) {
+    BYTE* row = static_cast<BYTE*>(bitmap->bits->pvScan0) + y * bitmap->bits->lDelta;
+    for (LONG x = 0; x < bitmap->bits->sizlBitmap.cx; ++x) row[4 * x + 3] = 0;
+  }
+  return static_cast<HBITMAP>(AddGdiObject(bitmap));
+}
