@@ -7,6 +7,8 @@
 #include "winnt/ddidrawfont.h"
 #include "winnt/ddiguard.h"
 #include "winnt/devicent.h"
+#include "winnt/fontinstcachent.h"
+#include "winnt/ntfntmtr.h"
 
 namespace {
 
@@ -107,8 +109,14 @@ ULONG DrvFontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVO
 }
 
 void DrvDestroyFont(FONTOBJ* pfo) {
-  // Only the driver's own record goes; the font file it points at is GDI's.
-  GuardedEntry([&] { DestroyFontConsumer(pfo); });
+  GuardedEntry([&] {
+    if (!pfo) return;
+    // Every device drops the fonts it made from the font object, under the key its cache keeps
+    // them by.
+    ReleaseFontObjectNT(FontObjectKey(pfo->iUniq));
+    // Only the driver's own record goes; the font file it points at is GDI's.
+    DestroyFontConsumer(pfo);
+  });
 }
 
 ULONG DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*) { return DCR_HALFTONE; }

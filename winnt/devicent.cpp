@@ -4,6 +4,7 @@
 
 #include "engine/core/attrcomp.h"
 #include "engine/core/media.h"
+#include "engine/fonts/fontinstcache.h"
 #include "engine/graphics/pdlgen.h"
 #include "engine/graphics/rasterop.h"
 #include "engine/platform/devmodeattr.h"
@@ -50,6 +51,9 @@ GDeviceNT::GDeviceNT(HANDLE deviceId, const RWWString& printerName, const RWWStr
 }
 
 GDeviceNT::~GDeviceNT() {
+  // The font registry forgets the device first: from here on no font object that GDI destroys
+  // on another thread reaches this device while it goes away.
+  if (GFontInstanceCache* cache = GetFontInstanceCache()) cache->Clear();
   ReleaseCachedRaster();
   bandManager_.Destroy();
   // A surface GDI never disabled would outlive its device.
@@ -107,9 +111,6 @@ void GDeviceNT::GetPrinterHandles(RWWString* printerName, HANDLE* printer, HDEV*
   if (printer) *printer = printer_;
   if (gdiDevice) *gdiDevice = gdiDevice_;
 }
-
-// This build keeps no font-instance cache on the device: there is nothing to drop.
-int GDeviceNT::DropFontInstance(uint32_t, uint32_t) { return 0; }
 
 ULONG GDeviceNT::MapPaletteIndex(ULONG index) const {
   if (!paletteTable_) return index;

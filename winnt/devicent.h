@@ -15,6 +15,7 @@
 #include "winnt/bandnt.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class GBrush;
@@ -22,6 +23,8 @@ class GCap;
 class GClip;
 class GCommand;
 class GDeviceNT;
+class GFont;
+class GFontInstanceCacheNT;
 class GGraphicBundle;
 class GJoint;
 class GPen;
@@ -62,6 +65,10 @@ constexpr uint32_t kAppFlagGeometricWide = 0x4;
 constexpr uint32_t kAppFlagNoEmf = 0x20;
 constexpr uint32_t kAppFlagEightBitColour = 0x80000;
 constexpr uint32_t kAppFlagJournal = 0x2000000;
+
+// The realisation slot of the font request made outside the text output (the escapes that
+// report a font's name or number and the download-face escape).
+constexpr uint32_t kRequestFontSlot = 16;
 
 // Value published for the null-surface DrvFontManagement query (QUERYESCSUPPORT of 513).
 extern ULONG gFontManagementAnswer;
@@ -142,7 +149,8 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
 
   // Always TRUE, with the band manager's band size and origin.
   virtual BOOL IsBandPending(SIZEL* size, POINTL* origin);
-  // Removes entry key + index of the font-instance cache; 1 when there was one.
+  // Removes entry key + index of the font-instance cache without telling the font registry,
+  // which calls it when GDI destroys the font object; 1 when there was one.
   virtual int DropFontInstance(uint32_t key, uint32_t index);
   virtual void GetPrinterHandles(RWWString* printerName, HANDLE* printer, HDEV* gdiDevice);
 
@@ -240,6 +248,15 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // The colour of a palette index: table[index] within the palette, 0xFFFFFF beyond; the index
   // itself without a palette table.
   ULONG MapPaletteIndex(ULONG index) const;
+
+  // The device's font-instance cache, or null when the factory made none.
+  GFontInstanceCacheNT* GetFontInstanceCacheNT() const;
+  // The font of a GDI font object for the requests outside the text output: the one cached in
+  // the request slot, else the one `realise` makes (added and found again).  A font not
+  // numbered yet gets the cache's next number and has its face unsent.  A font object without
+  // a unique id is realised anew on every request.  The font source is set to the font object.
+  // A new handle owned by the caller, or null when no font could be had.
+  GFont* GetRequestFont(FONTOBJ* pfo, const std::function<GFont*()>& realise);
 
   // State the DDI layer and the event bodies read and write.
   GPdevRecord* GetRecord() const { return record_; }

@@ -4,6 +4,7 @@
 #include "engine/core/capabil.h"
 #include "engine/core/media.h"
 #include "engine/core/valueattr.h"
+#include "engine/fonts/fontinstcache.h"
 #include "engine/platform/devmodeattr.h"
 #include "engine/platform/devmodefmt.h"
 #include "engine/platform/drvdevmode.h"
@@ -312,6 +313,10 @@ BOOL GDeviceNT::ResetPDEV(GDeviceNT* newDevice) {
   int textBlack = IsTextBlack();
   SetTextBlack(newDevice->IsTextBlack());
   newDevice->SetTextBlack(textBlack);
+  // The fonts realised so far go to the new device's cache; the new device keeps those it has.
+  GFontInstanceCache* fonts = GetFontInstanceCache();
+  GFontInstanceCache* newFonts = newDevice->GetFontInstanceCache();
+  if (fonts && newFonts) fonts->MoveAllTo(newFonts);
 
   // GDI disables the old PDEV's surface through the record that will reach the new object.
   bool surfaceMoved = surface_ != nullptr;

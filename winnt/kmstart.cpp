@@ -69,6 +69,9 @@ RuntimeInitialiser::RuntimeInitialiser(Initialiser initialiser) {
 }
 
 int RuntimeStart() {
+  // Callbacks registered while no runtime ran (a host that uses the library's units directly)
+  // are dropped with their list, which would otherwise be lost.
+  EngFreeMem(exitBegin);
   exitBegin = exitNext = exitEnd = nullptr;
   if (!exitLock) exitLock = EngCreateSemaphore();
   HeapStart();

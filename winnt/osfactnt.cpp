@@ -12,6 +12,7 @@
 #include "os/win32k/engtime.h"
 #include "os/win32k/utf.h"
 #include "winnt/bitmapfontmanagernt.h"
+#include "winnt/fontinstcachent.h"
 #include "winnt/fontmetricsnt.h"
 #include "winnt/formaccnt.h"
 #include "winnt/kfilebuf.h"
@@ -188,6 +189,10 @@ GLocaleInfo* GOSFactoryNT::CreateLocaleInfo() { return new (std::nothrow) GLocal
 GBitmapFontManager* GOSFactoryNT::CreateBitmapFontManager() { return new (std::nothrow) GBitmapFontManagerNT; }
 
 GFontMetrics* GOSFactoryNT::CreateFontMetrics() { return new (std::nothrow) GFontMetricsNT; }
+
+GFontInstanceCache* GOSFactoryNT::CreateFontInstanceCache(GDevice* device) {
+  return new (std::nothrow) GFontInstanceCacheNT(device);
+}
 
 RWWString GOSFactoryNT::GetTempDirectory(GPlatformDevice* device) {
   RWWString directory = GetPrinterDataString(device, RWWString(kTempDirectoryValueName), RWWString());

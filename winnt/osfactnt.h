@@ -36,6 +36,8 @@ class GOSFactoryNT : public GOSFactory {
   GBitmapFontManager* CreateBitmapFontManager() override;
   // A GFontMetricsNT, which answers no metric question.
   GFontMetrics* CreateFontMetrics() override;
+  // A GFontInstanceCacheNT bound to the device, owned by the device.
+  GFontInstanceCache* CreateFontInstanceCache(GDevice* device) override;
   RWWString GetTempDirectory(GPlatformDevice* device) override;
   RWWString GetDriverDirectory() override;
   void SeedRandom() override;

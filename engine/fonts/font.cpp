@@ -36,11 +36,7 @@ void GFont::Release() {
   if (!implementation_) return;
   GFontImp* implementation = implementation_;
   implementation_ = nullptr;
-  if (implementation->DropHandle() <= 0) {
-    delete implementation;
-    return;
-  }
-  implementation->SetFontSource(nullptr);
+  if (implementation->DropHandle() <= 0) delete implementation;
 }
 
 bool GFont::IsKindOf(RWClassID id) const { return id == GFontId || MPersistentObject::IsKindOf(id); }

@@ -3,6 +3,7 @@
 #include "engine/fonts/fontimp.h"
 
 #include "engine/core/byteio.h"
+#include "engine/core/unitlock.h"
 #include "engine/fonts/fontdownloadrecord.h"
 #include "engine/fonts/fontmetrics.h"
 #include "engine/fonts/ftdtabse.h"
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace {
+
+// Guards the handle counts and font sources; never destroyed, as handles in other units'
+// statics may still be released at unload.
+GUnitLock unitLock;
 
 GFontMetrics* NewMetrics() {
   GOSFactory* factory = GOSFactory::Instance();
@@ -56,6 +61,26 @@ GFontImp::GFontImp(GFontSource source, const GFontInfo& info, const GFontInstanc
 GFontImp::~GFontImp() {
   delete metrics_;
   delete downloadRecord_;
+}
+
+void GFontImp::SetFontSource(GFontSource source) {
+  GUnitLockAcquire(unitLock);
+  source_ = source;
+  GUnitLockRelease(unitLock);
+}
+
+void GFontImp::AddHandle() {
+  GUnitLockAcquire(unitLock);
+  ++handleCount_;
+  GUnitLockRelease(unitLock);
+}
+
+int16_t GFontImp::DropHandle() {
+  GUnitLockAcquire(unitLock);
+  int16_t left = --handleCount_;
+  if (left > 0) source_ = nullptr;
+  GUnitLockRelease(unitLock);
+  return left;
 }
 
 bool GFontImp::IsKindOf(RWClassID id) const { return id == GFontImpId || MPersistentObject::IsKindOf(id); }

@@ -96,7 +96,10 @@ class GFontImp : public MPersistentObject {
 
   int16_t GetUnitsPerEm() const { return info_.unitsPerEm; }
   void SetUnitsPerEm(int16_t units) { info_.unitsPerEm = units; }
-  void SetFontSource(GFontSource source) { source_ = source; }
+  // Under the unit's lock, like the handle count: a font object that GDI destroys on another
+  // thread has its fonts dropped from the caches there while the device's commands still hold
+  // handles on the same implementation.
+  void SetFontSource(GFontSource source);
   GFontDownloadRecord* GetDownloadRecord() const { return downloadRecord_; }
   // Holds the record; a different record held before is destroyed, since nobody else owns it.
   void SetDownloadRecord(GFontDownloadRecord* record);
@@ -115,9 +118,10 @@ class GFontImp : public MPersistentObject {
   GFontMetrics* GetMetrics() const { return metrics_; }
   // The holds of handles and of the font database.
   int16_t GetHandleCount() const { return handleCount_; }
-  void AddHandle() { ++handleCount_; }
-  // Answers the count left.
-  int16_t DropHandle() { return --handleCount_; }
+  void AddHandle();
+  // Answers the count left; while handles are left the font source is cleared, as it is not
+  // valid outside the call that set it.
+  int16_t DropHandle();
 
  protected:
   // What a restore starts from: no source, empty records, a new font id and metrics object.

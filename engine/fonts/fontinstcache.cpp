@@ -98,13 +98,14 @@ void GFontInstanceCache::AddObjectC(uint32_t& key, MPersistentObject* object) { 
 
 int GFontInstanceCache::RemoveObjectA(uint32_t& key) { return objectsA_.Remove(key); }
 
-int GFontInstanceCache::RemoveFont(uint32_t& key) {
+GCountedHandle GFontInstanceCache::DetachFont(uint32_t key) {
   GFont* held = static_cast<GFont*>(fonts_.Held(key));
-  if (!held) return 0;
+  if (!held) return GCountedHandle();
   held->SetFontSource(nullptr);
-  (void)fonts_.Take(key);
-  return 1;
+  return fonts_.Take(key);
 }
+
+int GFontInstanceCache::RemoveFont(uint32_t& key) { return DetachFont(key).IsNull() ? 0 : 1; }
 
 int GFontInstanceCache::RemoveObjectC(uint32_t& key) { return objectsC_.Remove(key); }
 

@@ -104,6 +104,9 @@ class GFontInstanceCache {
 
  protected:
   GKeyedObjectMap& FontMap() { return fonts_; }
+  // Clears the held font's source and takes its entry; the caller holds the font until it lets
+  // the handle go.  Empty when no font was held.
+  GCountedHandle DetachFont(uint32_t key);
 
  private:
   static MPersistentObject* CopyOf(MPersistentObject* object);

@@ -15,6 +15,7 @@
 #include "engine/core/rangeattr.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
+#include "engine/fonts/fontinstcache.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/greysel.h"
 #include "engine/platform/osfactry.h"
@@ -152,7 +153,10 @@ struct ResolverInstaller {
 
 }  // namespace
 
-GPdlDevice::GPdlDevice() = default;
+GPdlDevice::GPdlDevice() {
+  if (GOSFactory* factory = GOSFactory::Instance()) fontCache_.reset(factory->CreateFontInstanceCache(this));
+}
+
 GPdlDevice::~GPdlDevice() = default;
 
 MPersistentObject* GPdlDevice::JobItem(int32_t key) const {
@@ -571,5 +575,6 @@ void GPdlDevice::ResetJobState() {
   jobWord2_ = 0;
   firstError_ = 0;
   for (GCountedHandle& slot : slots_) slot.Reset();
+  if (fontCache_) fontCache_->Clear();
   documentSettings_.Reset();
 }

@@ -12,6 +12,7 @@
 #include "os/kit/rwwstring.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GAttribute;
@@ -19,6 +20,7 @@ class GCommand;
 class GGraphicBundle;
 class GDocumentEnd;
 class GDocumentStart;
+class GFontInstanceCache;
 class GMedia;
 class GPageEnd;
 class GPageStart;
@@ -74,6 +76,7 @@ constexpr int kAttributeSlots = 11;
 
 class GPdlDevice : public virtual GDevice {
  public:
+  // Makes the device's font-instance cache through the OS-services factory.
   GPdlDevice();
   ~GPdlDevice() override;
 
@@ -177,7 +180,11 @@ class GPdlDevice : public virtual GDevice {
   GPdlDevice* AsPdlDevice() override { return this; }
   GUIInstance* AsUIInstance() override { return nullptr; }
   void Invalidate(const GPrinterIdentity& identity) override;
+  // Also drops every font of the font-instance cache.
   void ResetJobState() override;
+
+  // The fonts the device realised, or null when the platform keeps none.
+  GFontInstanceCache* GetFontInstanceCache() const { return fontCache_.get(); }
 
   // True in render mode 3, and in render mode 2 unless strict.
   bool IsBanding(int strict) const;
@@ -270,6 +277,7 @@ class GPdlDevice : public virtual GDevice {
   GMedia* MediaFor(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation);
   void ClearDrawingState();
 
+  std::unique_ptr<GFontInstanceCache> fontCache_;
   int32_t jobWord1_ = 0;
   int32_t jobWord2_ = 0;
   int documentPending_ = 0;
