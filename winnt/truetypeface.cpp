@@ -18,16 +18,13 @@ constexpr uint16_t kEncodingUnicode = 1;
 constexpr uint16_t kFullFontName = 4;
 constexpr char16_t kVerticalPrefix = u'@';
 
-// Whether [offset, offset + length) lies inside a block of `size` bytes, with no sum that can wrap.
-bool Inside(size_t size, size_t offset, size_t length) { return offset <= size && length <= size - offset; }
-
 // The face name of the realised font, inside its metrics record, without a leading "@".
 bool FaceNameOf(FONTOBJ* pfo, const char16_t** name, size_t* length) {
   const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
   if (!ifi || ifi->dpwszFaceName < 0) return false;
   const size_t record = ifi->cjThis;
   const size_t at = static_cast<size_t>(ifi->dpwszFaceName);
-  if (at < sizeof(IFIMETRICS) || at % sizeof(char16_t) != 0 || !Inside(record, at, 0)) return false;
+  if (at < sizeof(IFIMETRICS) || at % sizeof(char16_t) != 0 || !RangeInside(record, at, 0)) return false;
   const char16_t* text = reinterpret_cast<const char16_t*>(reinterpret_cast<const uint8_t*>(ifi) + at);
   const size_t room = (record - at) / sizeof(char16_t);
   size_t count = 0;
@@ -56,7 +53,7 @@ bool NameTableMatches(const uint8_t* table, size_t length, const char16_t* face,
     }
     const size_t bytes = ReadBigEndian16(record + 8);
     const size_t at = storage + ReadBigEndian16(record + 10);
-    if (!Inside(length, at, bytes) || bytes / 2 != faceLength || bytes % 2 != 0) continue;
+    if (!RangeInside(length, at, bytes) || bytes / 2 != faceLength || bytes % 2 != 0) continue;
     const uint8_t* text = table + at;
     size_t same = 0;
     while (same < faceLength && ReadBigEndian16(text + 2 * same) == face[same]) ++same;
@@ -70,7 +67,7 @@ bool NameTableMatches(const uint8_t* table, size_t length, const char16_t* face,
 int32_t FindTrueTypeTable(const uint8_t* image, size_t imageSize, uint32_t directoryOffset, uint32_t tag,
                           uint32_t* offset) {
   if (offset) *offset = 0;
-  if (!image || !Inside(imageSize, directoryOffset, kDirectoryHeaderBytes)) return -1;
+  if (!image || !RangeInside(imageSize, directoryOffset, kDirectoryHeaderBytes)) return -1;
   const uint8_t* directory = image + directoryOffset;
   const size_t room = (imageSize - directoryOffset - kDirectoryHeaderBytes) / kTableRecordBytes;
   size_t count = ReadBigEndian16(directory + 4);
@@ -101,7 +98,7 @@ int FindTrueTypeCollectionFace(FONTOBJ* pfo, const uint8_t* image, size_t imageS
     const uint32_t directory = ReadBigEndian32(image + kCollectionHeaderBytes + 4 * i);
     uint32_t nameAt = 0;
     const int32_t nameLength = FindTrueTypeTable(image, imageSize, directory, kNameTag, &nameAt);
-    if (nameLength < 0 || nameAt == 0 || !Inside(imageSize, nameAt, static_cast<size_t>(nameLength))) continue;
+    if (nameLength < 0 || nameAt == 0 || !RangeInside(imageSize, nameAt, static_cast<size_t>(nameLength))) continue;
     if (!NameTableMatches(image + nameAt, static_cast<size_t>(nameLength), face, faceLength)) continue;
     if (directoryOffset) *directoryOffset = directory;
     return 1;

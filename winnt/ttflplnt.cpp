@@ -53,10 +53,8 @@ bool GTTFontFileEntryNT::IsEqual(const GTTFontFileEntryNT& other) const {
          weight_ == other.weight_;
 }
 
-bool GTTFontFileEntryNT::Describes(FONTOBJ* pfo) const {
-  FontTraits traits;
-  return TraitsOf(pfo, &traits) && traits.family == familyName_.std() && traits.italic == italic_ &&
-         traits.weight == weight_;
+bool GTTFontFileEntryNT::Matches(const std::u16string& familyName, int32_t italic, uint16_t weight) const {
+  return familyName == familyName_.std() && italic == italic_ && weight == weight_;
 }
 
 GTTFontFilePool* GTTFontFilePoolNT::CreateInstance() {
@@ -66,11 +64,12 @@ GTTFontFilePool* GTTFontFilePoolNT::CreateInstance() {
 
 GTTFontFile* GTTFontFilePoolNT::FindOrCreate(GFontSource source) {
   auto* pfo = static_cast<FONTOBJ*>(source);
-  if (!pfo || !FONTOBJ_pifi(pfo)) return nullptr;
+  FontTraits traits;
+  if (!TraitsOf(pfo, &traits)) return nullptr;
   GLockScope hold(PoolLock(), kFontFilePoolNTSource, kFontFilePoolNTAcquireLine, kFontFilePoolNTReleaseLine);
   for (const std::unique_ptr<GPointerKey>& key : PlatformEntries()) {
     const auto& entry = static_cast<const GTTFontFileEntryNT&>(*key);
-    if (!entry.Describes(pfo)) continue;
+    if (!entry.Matches(traits.family, traits.italic, traits.weight)) continue;
     auto* file = static_cast<GTTFontFileImp*>(const_cast<void*>(entry.GetPointer()));
     return CreateHandle(file);
   }

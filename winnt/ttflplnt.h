@@ -20,8 +20,8 @@ class GTTFontFileEntryNT : public GPointerKey {
   uint16_t GetWeight() const { return weight_; }
   // The same entry or file, and the same family name, italic flag and weight.
   bool IsEqual(const GTTFontFileEntryNT& other) const;
-  // Whether the font object describes this entry's font.
-  bool Describes(FONTOBJ* pfo) const;
+  // Whether the entry holds the font of that family name, italic flag and weight.
+  bool Matches(const std::u16string& familyName, int32_t italic, uint16_t weight) const;
 
  private:
   RWWString familyName_;

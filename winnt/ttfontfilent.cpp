@@ -15,8 +15,6 @@ TRV_DEFINE_CLASS(GTTFontFileNT, GTTFontFileImp);
 
 namespace {
 
-bool Inside(size_t size, size_t offset, size_t length) { return offset <= size && length <= size - offset; }
-
 // A table of the font's face, found and checked against the image.
 struct TableSpan {
   const uint8_t* data = nullptr;
@@ -27,7 +25,7 @@ struct TableSpan {
 int FindTable(const GTrueTypeView& view, uint32_t tag, TableSpan* span) {
   uint32_t offset = 0;
   const int32_t length = FindTrueTypeTable(view.data, view.size, view.directory, tag, &offset);
-  if (length < 0 || !Inside(view.size, offset, static_cast<uint32_t>(length))) return -1;
+  if (length < 0 || !RangeInside(view.size, offset, static_cast<uint32_t>(length))) return -1;
   span->data = view.data + offset;
   span->length = static_cast<uint32_t>(length);
   return 0;
@@ -53,7 +51,7 @@ class OutlineBytes {
   void Put32(uint32_t value) { PutAt(at_, value, 4); at_ += 4; }
   void PutAt(size_t at, uint32_t value, size_t bytes) {
     if (!buffer_) return;
-    if (!Inside(capacity_, at, bytes)) {
+    if (!RangeInside(capacity_, at, bytes)) {
       overflowed_ = true;
       return;
     }
@@ -207,9 +205,8 @@ uint32_t GTTFontFileNT::ReadTable(GFontSource source, uint32_t tag, GByteBuffer*
     return 0;
   }
   const uint8_t* mapped = nullptr;
-  if (length == 0 || MapTableData(static_cast<FONTOBJ*>(source), tag, 0, &mapped, length) != static_cast<int32_t>(length)) {
-    return 0;
-  }
+  auto* pfo = static_cast<FONTOBJ*>(source);
+  if (length == 0 || MapTableData(pfo, tag, 0, &mapped, length) != static_cast<int32_t>(length)) return 0;
   *out = new (std::nothrow) GByteBuffer(const_cast<uint8_t*>(mapped), length, 0);
   return *out ? length : 0;
 }
@@ -238,11 +235,11 @@ int32_t GTTFontFileNT::ReadTableData(FONTOBJ* pfo, uint32_t tag, uint32_t offset
     if (FindTable(view, tag, &table) < 0) return -1;
     if (!destination && length == 0) return static_cast<int32_t>(table.length);
     if (length == 0 && offset == 0) length = table.length;
-    if (!Inside(table.length, offset, length)) return 0;
+    if (!RangeInside(table.length, offset, length)) return 0;
     from = table.data + offset;
   } else {
     // Raw bytes of the face from its directory on.
-    if (!Inside(view.size, view.directory, 0) || !Inside(view.size - view.directory, offset, length)) return 0;
+    if (!RangeInside(view.size, view.directory, 0) || !RangeInside(view.size - view.directory, offset, length)) return 0;
     from = view.data + view.directory + offset;
   }
   if (length > 0x7FFFFFFF || (!destination && length != 0)) return 0;
@@ -264,7 +261,7 @@ int32_t GTTFontFileNT::MapTableData(FONTOBJ* pfo, uint32_t tag, uint32_t offset,
     start = table.data;
     room = table.length;
   } else {
-    if (!Inside(view.size, view.directory, 0)) return 0;
+    if (!RangeInside(view.size, view.directory, 0)) return 0;
     start = view.data + view.directory;
     room = static_cast<uint32_t>(view.size - view.directory > 0xFFFFFFFFu ? 0xFFFFFFFFu : view.size - view.directory);
   }

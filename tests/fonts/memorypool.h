@@ -18,7 +18,8 @@ class MemoryPool : public GTTFontFilePool {
     GLockScope hold(PoolLock(), "memorypool", 1, 2);
     for (const std::unique_ptr<GPointerKey>& entry : PlatformEntries()) {
       const auto& image = static_cast<const ImageEntry&>(*entry);
-      if (image.source == source) return CreateHandle(static_cast<GTTFontFileImp*>(const_cast<void*>(image.GetPointer())));
+      if (image.source != source) continue;
+      return CreateHandle(static_cast<GTTFontFileImp*>(const_cast<void*>(image.GetPointer())));
     }
     auto* file = new MemoryFontFile(*static_cast<const std::vector<uint8_t>*>(source), true, NextFileId());
     PlatformEntries().push_back(std::make_unique<ImageEntry>(file, source));

@@ -156,6 +156,28 @@ TEST(EngFont, TransformFromDesignUnitsToPixels) {
   EXPECT_EQ(out[0].x, 32 * 16);
 }
 
+TEST(EngFont, AFaceBeyondTheFilesFacesIsRefused) {
+  FontPtr first(EngHostCreateFontFace(kDejaVuSans, 0, 20, 0));
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(FontPtr(EngHostCreateFontFace(kDejaVuSans, 1, 20, 0)), nullptr);
+}
+
+TEST(EngXform, FloatObjectFormCarriesTheSameMatrix) {
+  const XFORML turned = {0, 0.5f, -0.25f, 0, 3, -4};
+  XFORMOBJ* xo = EngHostCreateXform(&turned);
+  ASSERT_NE(xo, nullptr);
+  FLOATOBJ_XFORM m;
+  EXPECT_EQ(XFORMOBJ_iGetFloatObjXform(xo, &m), GX_GENERAL);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eM11), 0.0f);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eM12), 0.5f);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eM21), -0.25f);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eM22), 0.0f);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eDx), 3.0f);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eDy), -4.0f);
+  EngHostDeleteXform(xo);
+  EXPECT_EQ(XFORMOBJ_iGetFloatObjXform(nullptr, &m), GX_IDENTITY);
+}
+
 TEST(EngString, PositionsFromAdvancesAndBatches) {
   FontPtr font(EngHostCreateFont(kDejaVuSans, 2048, 0));
   ASSERT_NE(font, nullptr);
