@@ -333,6 +333,24 @@ TEST_F(NTFontFileTest, PoolSharesAFileByFamilyWeightAndItalicFlag) {
   EXPECT_EQ(GTTFontFilePool::GetInstance(), nullptr);
 }
 
+TEST_F(NTFontFileTest, LookUpLockFailuresAreReportedAndTheLookUpGoesOn) {
+  factory_.acquireResult = 1;
+  factory_.releaseResult = -2;
+  GTTFontFilePool* pool = GTTFontFilePoolNT::CreateInstance();
+  ASSERT_NE(pool, nullptr);
+  RealisedFont font(EngHostCreateFont(kSans, 20, 0));
+  fonttest::ReportCollector collector;
+  std::unique_ptr<GTTFontFile> handle(pool->FindOrCreate(font.pfo));
+  EXPECT_NE(handle, nullptr);
+  std::vector<std::pair<int, int>> lookUp;
+  for (const ErrorReport& report : collector.Reports()) {
+    if (report.source == ".\\winnt\\ttflplnt") lookUp.emplace_back(report.errorId, report.line);
+  }
+  EXPECT_EQ(lookUp, (std::vector<std::pair<int, int>>{{301, 225}, {302, 257}}));
+  handle.reset();
+  GTTFontFilePool::DestroyInstance();
+}
+
 TEST_F(NTFontFileTest, TheCollectionsFaceIsChosenByItsFullName) {
   uint32_t secondDirectory = 0;
   const Bytes collection = Collection(ReadFile(kSans), ReadFile(kSansBold), &secondDirectory);
