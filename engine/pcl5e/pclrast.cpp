@@ -4,7 +4,7 @@
 
 #include "engine/graphics/clip.h"
 #include "engine/graphics/dither.h"
-#include "engine/graphics/lzw.h"
+#include "engine/graphics/lzwbitmap.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/rasterpipe.h"
 #include "engine/graphics/rastpaint.h"
@@ -12,64 +12,18 @@
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pclrastrow.h"
 #include "engine/platform/pdldevice.h"
-#include "engine/platform/strmwrap.h"
-#include "os/kit/rwmembuf.h"
 
 #include <algorithm>
-#include <istream>
-#include <ostream>
 
 namespace {
 
-// Expanded LZW images larger than this are refused rather than allocated: no page holds one.
-constexpr uint32_t kLargestExpandedImage = 256u << 20;
-
 bool isEmpty(const GRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-// The image with its LZW data expanded (a 32-bit little-endian size, then the codes); the
-// image as it was when the data cannot be expanded to the size it announces.
+// The image with its LZW data expanded; the image as it was when the data cannot be expanded
+// to the size it announces.
 GBitmap expandLzw(const GBitmap& bitmap) {
-  const uint8_t* data = bitmap.GetData();
-  const uint32_t size = bitmap.GetDataSize();
-  if (!data || size < 4) return bitmap;
-  const uint32_t expanded = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
-                            uint32_t(data[3]) << 24;
-  if (expanded == 0 || expanded > kLargestExpandedImage) return bitmap;
-  uint8_t* pixels = new (std::nothrow) uint8_t[expanded];
-  if (!pixels) return bitmap;
-  RWMemInBuf codes(data + 4, size - 4);
-  std::istream input(&codes);
-  GMemoryOutBuf room(pixels, expanded);
-  std::ostream output(&room);
-  GLzwCodec codec;
-  // The room refuses what does not fit, which fails the output and ends the expansion, so a
-  // stream longer than its announced size cannot overrun the pixels.
-  if (!codec.Decompress(input, output) || room.overflowed() || room.highWater() != expanded) {
-    delete[] pixels;
-    return bitmap;
-  }
-  GBitmapDescription description;
-  description.ownsData = 1;
-  description.data = pixels;
-  description.dataSize = expanded;
-  description.rowAlignment = bitmap.GetRowAlignment();
-  description.bounds = bitmap.GetBounds();
-  description.bitsPerPlane = bitmap.GetBitsPerPlane();
-  description.planes = bitmap.GetPlanes();
-  description.componentOrder = bitmap.GetComponentOrder();
-  description.palette = bitmap.GetPalette() ? new GPaletteTable(*bitmap.GetPalette()) : nullptr;
-  description.bottomUp = bitmap.IsBottomUp();
-  description.masksGiven = bitmap.HasMasks();
-  description.redMask = bitmap.GetRedMask();
-  description.greenMask = bitmap.GetGreenMask();
-  description.blueMask = bitmap.GetBlueMask();
-  description.segmentStep = bitmap.GetSegmentStep();
-  description.rowsPerSegment = bitmap.GetRowsPerSegment();
-  description.segmentValue = bitmap.GetSegmentValue();
-  GBitmap result(description);
-  if (result.IsNull()) return bitmap;
-  if (bitmap.GetImp()) result.SetGreyConverter(bitmap.GetImp()->GetGreyConverter());
-  return result;
+  GBitmap expanded;
+  return ExpandLzwBitmap(bitmap, expanded) ? expanded : bitmap;
 }
 
 // Whether the clip leaves more than its bounding rectangle to decide, or the destination

@@ -6,6 +6,7 @@
 #include "engine/graphics/greyconv.h"
 #include "engine/graphics/grect.h"
 #include "engine/graphics/pdlgen.h"
+#include "engine/pclxl/xlencoding.h"
 #include "engine/pclxl/xlstream.h"
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 class GClip;
 class GDitherMatrix;
 class GMedia;
+class GPaletteTable;
+class GRasterGraphic;
 struct GRect;
 
 constexpr RWClassID GTamselId = 767;
@@ -95,6 +98,19 @@ class GTamsel : public GPdlGenerator {
   [[nodiscard]] GStatus DrawScanLine(GShapeGraphic* command) override;
   [[nodiscard]] GStatus EndScanLines(GShapeGraphic* command) override;
 
+  // ---- Raster output (tamselraster.cpp)
+  // The graphic cut to the printable area and the clip's bounds, then sent as an image.
+  [[nodiscard]] GStatus DrawRaster(GRasterGraphic* command) override;
+  // Writes the source part of the bitmap as one image on the destination (pattern flag 0) or
+  // as raster pattern `patternId` of the destination's size (pattern flag 1).
+  [[nodiscard]] GStatus DrawRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination,
+                                   int32_t patternFlag, int16_t patternId);
+  // Defines the paint's image as a raster pattern; answers whether a pattern went out.
+  virtual int DownloadPattern(GRasterPaint* paint, int16_t patternId);
+  // The image compression in force: values other than 0 and 1 need protocol 2.1 and fall back
+  // to run-length below it.
+  int16_t GetEffectiveImageCompression();
+
   // ---- Graphics state (tamselstate.cpp)
   [[nodiscard]] GStatus SetBrush(GBrush* attribute) override;
   [[nodiscard]] GStatus SetPen(GPen* attribute) override;
@@ -147,8 +163,6 @@ class GTamsel : public GPdlGenerator {
   int32_t GetBrushSourceKind() const { return brushSourceKind_; }
   // The device's colour-to-grey converter.
   GGreyConverter GetGreyConverter() const;
-  // Defines the paint's image as pattern 1; answers whether a pattern went out.
-  virtual int DownloadPattern(GRasterPaint* paint);
   // The job's dither matrix (the configuration keeps it); null when none matched.
   const GDitherMatrix* GetDitherMatrix() const { return ditherMatrix_; }
 
@@ -193,6 +207,14 @@ class GTamsel : public GPdlGenerator {
   void SendBezierSteps(const GPoint16* points, uint32_t count, GPoint16 from);
   void SendPenWidth(GPen* attribute);
   void SendClipMode(const GClip& clip);
+  // An image or pattern in the encoding chosen for it; false when nothing was written.
+  bool SendRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern,
+                  int16_t patternId);
+  bool SendImage(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern,
+                 int16_t patternId, const XLImageEncoding& encoding);
+  // SetColorSpace for the pipeline's output, with its palette when it indexes one; answers the
+  // ColorMapping (1 with a palette, else 0).
+  uint8_t SendColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel);
 
   ChannelFlush flushCallback_{this};
   XLStream* stream_ = nullptr;

@@ -1,5 +1,5 @@
 // The PCL XL generator's paints: colours as RGB or as the device's grey, raster paints as the
-// pattern they download, each for the pen or the brush.
+// pattern they download (tamselraster.cpp), each for the pen or the brush.
 #include "engine/pclxl/tamsel.h"
 
 #include "engine/graphics/color.h"
@@ -72,7 +72,7 @@ GStatus GTamsel::SetBrushColorPaint(GColorPaint* paint) {
 GStatus GTamsel::SetPenRasterPaint(GRasterPaint* paint) {
   penSourceKind_ = rasterKind(paint);
   if (!stream_) return TakeChannelError();
-  if (DownloadPattern(paint)) XLSetPenSourcePattern(stream_, kPaintPatternId);
+  if (DownloadPattern(paint, kPaintPatternId)) XLSetPenSourcePattern(stream_, kPaintPatternId);
   else XLSetPenSourceNull(stream_, 0);
   return TakeChannelError();
 }
@@ -80,11 +80,7 @@ GStatus GTamsel::SetPenRasterPaint(GRasterPaint* paint) {
 GStatus GTamsel::SetBrushRasterPaint(GRasterPaint* paint) {
   brushSourceKind_ = rasterKind(paint);
   if (!stream_) return TakeChannelError();
-  if (DownloadPattern(paint)) XLSetBrushSourcePattern(stream_, kPaintPatternId);
+  if (DownloadPattern(paint, kPaintPatternId)) XLSetBrushSourcePattern(stream_, kPaintPatternId);
   else XLSetBrushSourceNull(stream_, 0);
   return TakeChannelError();
 }
-
-// Raster patterns are written by the raster output, which this generator does not have yet: no
-// pattern is defined, and the paint selects no source.
-int GTamsel::DownloadPattern(GRasterPaint*) { return 0; }

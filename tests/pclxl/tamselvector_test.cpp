@@ -57,12 +57,12 @@ GPointList Points(std::initializer_list<GPoint16> points) {
 
 GPointList PointsOf(const std::vector<GPoint16>& list) { return GPointList::Copy(list.data(), uint32_t(list.size())); }
 
-// A generator whose pattern download succeeds or fails as the test says, until raster output
-// defines patterns itself.
+// A generator whose pattern download succeeds or fails as the test says, so that the paint
+// selection is seen apart from the pattern's bytes.
 class PatternTamsel : public GTamsel {
  public:
   using GTamsel::GTamsel;
-  int DownloadPattern(GRasterPaint*) override { return patternWritten; }
+  int DownloadPattern(GRasterPaint*, int16_t) override { return patternWritten; }
   int patternWritten = 1;
 };
 
