@@ -1,10 +1,12 @@
 // trvhost with the PCL XL variant of the model's driver data file: an empty page goes out as a
-// PJL-framed PCL XL job that enters the PCL XL language.
+// PJL-framed PCL XL job that enters the PCL XL language; the sample job's figures, hatch and
+// bitmaps reach the page.
 #include "tests/support/pclxl_decoder.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -18,17 +20,22 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// Plays the script with the PCL XL variant; answers the job, empty when trvhost failed.
-std::string Play(const TempDir& dir, const std::string& script) {
-  const std::string scriptPath = dir.File("job.trv");
-  std::ofstream(scriptPath, std::ios::binary) << script;
+// Plays the script file with the PCL XL variant from the folder; answers the job, empty when
+// trvhost failed.
+std::string PlayFile(const TempDir& dir, const std::string& scriptPath, const std::string& folder) {
   const std::string out = dir.File("job.prn");
-  const std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
+  const std::string command = "cd '" + folder + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
                               "' --data '" + TRV_DRIVER_DATA_FILE_PCLXL + "' --clock 1767323045000 '" + scriptPath +
                               "' '" + out + "' >/dev/null 2>'" + dir.File("stderr") + "'";
   const int raw = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadFile(dir.File("stderr"));
   return ReadFile(out);
+}
+
+std::string Play(const TempDir& dir, const std::string& script) {
+  const std::string scriptPath = dir.File("job.trv");
+  std::ofstream(scriptPath, std::ios::binary) << script;
+  return PlayFile(dir, scriptPath, dir.File(""));
 }
 
 TEST(TrvHostPclXl, EmptyPageIsAFramedPclXlJob) {
@@ -80,6 +87,46 @@ TEST(TrvHostPclXl, StrokesFillsAndClipsArePathsOfThePage) {
   EXPECT_GE(widths, 2);
   EXPECT_GE(clips, 1);
   EXPECT_TRUE(colourSpaceFirst);
+}
+
+TEST(TrvHostPclXl, SampleJobPrintsItsHatchAndBitmaps) {
+  TempDir dir("trvhostxlsample");
+  // The sample names its bitmap from the root of the source tree.
+  const std::string root = std::string(TRV_FIXTURES) + "/../..";
+  const std::string job = PlayFile(dir, root + "/tools/trvhost/sample.trv", root);
+  pclxl_test::Decoded decoded = pclxl_test::Decode(job);
+  ASSERT_TRUE(decoded.ok()) << decoded.error;
+  int newPaths = 0;
+  int paints = 0;
+  int hatches = 0;
+  bool patternSelected = false;
+  std::vector<std::pair<int, int>> images;
+  for (const pclxl_test::Record& record : decoded.records) {
+    if (record.kind != pclxl_test::Record::kOperator) continue;
+    if (record.tag == 0x85) ++newPaths;
+    if (record.tag == 0x86) ++paints;
+    if (record.tag == 0xB3) {
+      ++hatches;
+      ASSERT_NE(record.Find(105), nullptr);
+      EXPECT_EQ(record.Find(105)->values[0], 1);
+    }
+    // The brush that fills the hatched square selects pattern 1.
+    if (record.tag == 0x63 && record.Find(8) && hatches == 1) patternSelected = record.Find(8)->values[0] == 1;
+    if (record.tag == 0xB0) {
+      ASSERT_NE(record.Find(103), nullptr);
+      images.emplace_back(int(record.Find(103)->values[0]), int(record.Find(103)->values[1]));
+    }
+  }
+  // Seven figures, each a path of its own painted once.
+  EXPECT_EQ(newPaths, 7);
+  EXPECT_EQ(paints, 7);
+  EXPECT_EQ(hatches, 1);
+  EXPECT_TRUE(patternSelected);
+  EXPECT_EQ(images, (std::vector<std::pair<int, int>>{{96, 64}, {1440, 960}}));
+  // Each image is read in full and ended.
+  const std::vector<uint8_t> tags = decoded.Tags();
+  EXPECT_EQ(std::count(tags.begin(), tags.end(), 0xB2), 2);
+  EXPECT_EQ(std::count(tags.begin(), tags.end(), 0xB5), 1);
 }
 
 }  // namespace
