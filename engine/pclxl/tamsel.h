@@ -107,9 +107,6 @@ class GTamsel : public GPdlGenerator {
                                    int32_t patternFlag, int16_t patternId);
   // Defines the paint's image as a raster pattern; answers whether a pattern went out.
   virtual int DownloadPattern(GRasterPaint* paint, int16_t patternId);
-  // The image compression in force: values other than 0 and 1 need protocol 2.1 and fall back
-  // to run-length below it.
-  int16_t GetEffectiveImageCompression();
 
   // ---- Graphics state (tamselstate.cpp)
   [[nodiscard]] GStatus SetBrush(GBrush* attribute) override;
@@ -207,6 +204,9 @@ class GTamsel : public GPdlGenerator {
   void SendBezierSteps(const GPoint16* points, uint32_t count, GPoint16 from);
   void SendPenWidth(GPen* attribute);
   void SendClipMode(const GClip& clip);
+  // The image compression in force: values other than 0 and 1 need protocol 2.1 and fall back
+  // to run-length below it.
+  int16_t GetEffectiveImageCompression();
   // An image or pattern in the encoding chosen for it; false when nothing was written.
   bool SendRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern,
                   int16_t patternId);
