@@ -6,6 +6,9 @@
 
 #include "os/win32/resources.h"
 #include "os/win32k/engsurf.h"
+#include "os/win32k/gdiinfo.h"
+
+#include <cstdint>
 
 typedef DWORD COLORREF;
 typedef HANDLE HGDIOBJ;
@@ -188,3 +191,75 @@ BOOL ExtFloodFill(HDC hdc, INT x, INT y, COLORREF color, UINT type);
 BOOL SaveBitmapPng(HBITMAP hbm, const char* path);
 // A 32-bpp bitmap of a PNG file; null for a file that is not a whole PNG image.
 HBITMAP LoadBitmapPng(const char* path);
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+typedef intptr_t LPARAM;
+
+// Text alignment: one horizontal and one vertical choice.
+constexpr UINT TA_NOUPDATECP = 0;
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_TOP = 0;
+constexpr UINT TA_RIGHT = 2;
+constexpr UINT TA_CENTER = 6;
+constexpr UINT TA_BOTTOM = 8;
+constexpr UINT TA_BASELINE = 24;
+constexpr UINT GDI_ERROR = 0xFFFFFFFF;
+
+// ExtTextOutW options.
+constexpr UINT ETO_OPAQUE = 0x0002;
+constexpr UINT ETO_CLIPPED = 0x0004;
+
+// Weights.
+constexpr LONG FW_DONTCARE = 0;
+constexpr LONG FW_NORMAL = 400;
+constexpr LONG FW_BOLD = 700;
+
+constexpr BYTE OUT_TT_PRECIS = 4;
+constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+
+struct TEXTMETRICW {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+
+typedef INT (*FONTENUMPROCW)(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD fontType, LPARAM lParam);
+
+// Every face is drawn with a DejaVu font of fonts-dejavu-core: faces the layer does not know
+// take DejaVu Sans.  lfHeight below zero is the em height, above zero the cell height, in
+// logical units; bold from a weight of 600 up, italic as the family's slanted face.
+// lfEscapement is kept but the text is drawn along the horizontal.
+HFONT CreateFontIndirectW(const LOGFONTW* lplf);
+UINT SetTextAlign(HDC hdc, UINT align);
+UINT GetTextAlign(HDC hdc);
+// Logical units added after every character.
+INT SetTextCharacterExtra(HDC hdc, INT extra);
+INT GetTextCharacterExtra(HDC hdc);
+BOOL GetTextExtentPoint32W(HDC hdc, const WCHAR* lpString, INT c, LPSIZE psizl);
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
+BOOL TextOutW(HDC hdc, INT x, INT y, const WCHAR* lpString, INT c);
+// lpDx (may be null) gives each character's advance in logical units.
+BOOL ExtTextOutW(HDC hdc, INT x, INT y, UINT options, const RECT* lprect, const WCHAR* lpString, UINT c,
+                 const INT* lpDx);
+// The families the layer draws (the DejaVu families and the faces it maps onto them), or only
+// the one named; stops when the procedure answers 0 and answers what it answered last.
+INT EnumFontFamiliesW(HDC hdc, const WCHAR* lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam);

@@ -80,6 +80,8 @@ BOOL RemoveDc(HDC hdc, bool screen) {
 GdiDc::GdiDc(bool screen, std::shared_ptr<GdiBitmap> bitmap) : GdiObject(false), screen(screen), bitmap(std::move(bitmap)) {
   state.pen = FindGdiObject<GdiPen>(GetStockObject(BLACK_PEN));
   state.brush = FindGdiObject<GdiBrush>(GetStockObject(WHITE_BRUSH));
+  // A new DC writes in the dialog font: the layer has no system font of its own.
+  state.font = FindGdiObject<GdiFont>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 // The DC's bitmap goes back to being free for another DC.
@@ -104,6 +106,12 @@ POINT GdiDc::ToLogical(POINT p) const {
 LONG GdiDc::WidthToDevice(LONG logical) const {
   if (state.mapMode == MM_TEXT) return logical;
   return std::abs(Scale(logical, state.viewportExt.cx, state.windowExt.cx));
+}
+
+LONG GdiDc::HeightToDevice(LONG logical) const {
+  if (state.mapMode == MM_TEXT) return logical;
+  const LONG size = std::abs(Scale(logical, state.viewportExt.cy, state.windowExt.cy));
+  return logical < 0 ? -size : size;
 }
 
 RECT GdiDc::RectToDevice(INT left, INT top, INT right, INT bottom) const {

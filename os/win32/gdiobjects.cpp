@@ -68,6 +68,8 @@ std::shared_ptr<GdiObject> StockObject(INT i) {
       return blackPen;
     case NULL_PEN:
       return nullPen;
+    case DEFAULT_GUI_FONT:
+      return DefaultGuiFont();
     default:
       return nullptr;
   }
@@ -244,6 +246,11 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     dc->state.brush = brush;
     return old;
   }
+  if (auto font = std::dynamic_pointer_cast<GdiFont>(object)) {
+    HGDIOBJ old = dc->state.font->handle;
+    dc->state.font = font;
+    return old;
+  }
   auto bitmap = std::dynamic_pointer_cast<GdiBitmap>(object);
   // Only memory DCs take bitmaps, one DC a bitmap; the stock one may be in any number.
   if (!bitmap || dc->screen || (bitmap->selected && bitmap != dc->bitmap)) {
@@ -269,7 +276,7 @@ BOOL DeleteObject(HGDIOBJ hObject) {
     EngSetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  // A pen or brush still selected lives on with its DC until it is replaced there.
+  // A pen, brush or font still selected lives on with its DC until it is replaced there.
   return RemoveHandle(hObject) ? TRUE : FALSE;
 }
 

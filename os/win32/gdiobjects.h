@@ -5,8 +5,10 @@
 
 #include "os/win32/gdi.h"
 #include "os/win32/handles.h"
+#include "os/win32k/engobjfont.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class GdiObject : public KernelObject {
@@ -49,9 +51,36 @@ class GdiBitmap : public GdiObject {
   std::shared_ptr<const Win32Image> image;
 };
 
+// A font realised for one height in device pixels, with the cell metrics GDI reports: ascent
+// and descent are the font's Windows ascender and descender scaled to the em and rounded.
+struct GdiRealFont {
+  FONTOBJ* font = nullptr;
+  LONG em = 0;
+  LONG ascent = 0;
+  LONG descent = 0;
+};
+
+// A logical font; its realisations are made on first use and kept for the font's life.
+class GdiFont : public GdiObject {
+ public:
+  GdiFont(const LOGFONTW& logFont, bool stock) : GdiObject(stock), logFont(logFont) {}
+  ~GdiFont() override;
+  const LOGFONTW logFont;
+  // deviceHeight is lfHeight in device units, its sign kept; null when the font file cannot be
+  // read or without memory.
+  const GdiRealFont* Realise(LONG deviceHeight);
+
+ private:
+  std::mutex lock;
+  std::vector<std::pair<LONG, GdiRealFont>> realised;
+};
+
 struct GdiState {
   std::shared_ptr<GdiPen> pen;
   std::shared_ptr<GdiBrush> brush;
+  std::shared_ptr<GdiFont> font;
+  UINT textAlign = TA_LEFT | TA_TOP;
+  INT charExtra = 0;  // logical
   COLORREF textColor = RGB(0, 0, 0);
   COLORREF backColor = RGB(255, 255, 255);
   INT backMode = OPAQUE;
@@ -81,6 +110,8 @@ class GdiDc : public GdiObject {
   LONG WidthToDevice(LONG logical) const;
   // The logical rectangle in device units, left above right and top above bottom.
   RECT RectToDevice(INT left, INT top, INT right, INT bottom) const;
+  // A logical length along y in device units (font heights), its sign kept.
+  LONG HeightToDevice(LONG logical) const;
   // Where drawing may reach: the bitmap cut to the clip rectangle.
   RECT DrawableArea() const;
   // The colour as a pixel value of the bitmap.
@@ -97,6 +128,8 @@ std::shared_ptr<T> FindGdiObject(HANDLE handle) {
 HANDLE AddGdiObject(const std::shared_ptr<GdiObject>& object);
 // The stock 1 x 1 monochrome bitmap of a new memory DC.
 std::shared_ptr<GdiBitmap> StockBitmap();
+// The stock DEFAULT_GUI_FONT: the dialog face at 8 points on a 96-dpi screen.
+std::shared_ptr<GdiObject> DefaultGuiFont();
 // A bitmap made from a decoded image (32 bpp), kept with it; null without memory.
 HBITMAP BitmapOfImage(std::shared_ptr<const Win32Image> image);
 // The rectangle cut to another; empty rectangles are left with right <= left or bottom <= top.
