@@ -212,6 +212,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // equivalents (1 and the code written), else 0 with rop2 untouched; and back (0xF0 for codes
   // outside 1-16).
   static int Rop3ToRop2(ULONG rop3, ULONG* rop2);
+  // The kind of a realised font for text output: 1 TrueType (with a TrueType id), 0 raster,
+  // -1 anything else (device fonts, which text output does not draw).
+  static int ClassifyFont(const FONTOBJ* pfo);
   static uint16_t Rop2ToRop3(ULONG rop2);
   // Graphics-state builders; new attributes owned by the caller, null without memory.
   GRasterOperation* MakeRasterOperation(MIX mix);
