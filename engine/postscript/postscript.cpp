@@ -271,9 +271,3 @@ GStatus GPostScript::SetValueAttribute(GValueAttribute* attribute) {
 // remove.
 GStatus GPostScript::RemoveFont(const RWCString&) { return TakeOutputStatus(); }
 
-// Pens and brushes are written by the drawing part of the generator, which selects its colour
-// spaces and patterns; the job flow only owes the base its paint operations.
-GStatus GPostScript::SetPenRasterPaint(GRasterPaint*) { return TakeOutputStatus(); }
-GStatus GPostScript::SetPenColorPaint(GColorPaint*) { return TakeOutputStatus(); }
-GStatus GPostScript::SetBrushRasterPaint(GRasterPaint*) { return TakeOutputStatus(); }
-GStatus GPostScript::SetBrushColorPaint(GColorPaint*) { return TakeOutputStatus(); }

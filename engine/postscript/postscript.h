@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/graphics/grect.h"
+#include "engine/graphics/greyconv.h"
 #include "engine/graphics/pdlgen.h"
 #include "engine/postscript/procsettext.h"
 #include "engine/postscript/pslibwriter.h"
@@ -92,6 +93,45 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // Attribute 601 sets the device-transform flag.
   [[nodiscard]] GStatus SetValueAttribute(GValueAttribute* attribute) override;
 
+  // Figures in driver space.  Outside a path each is a path of its own, painted with the
+  // current brush and pen; inside one it only adds to the path.
+  [[nodiscard]] GStatus DrawArc(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus DrawChord(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus DrawEllipse(GEllipseGraphic* command) override;
+  [[nodiscard]] GStatus DrawPie(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus DrawRoundRectangle(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus DrawRectangle(GRectangleGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyLine(GPolyLineGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyLineTo(GPolyLineToGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolygon(GPolygonGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyBezier(GPolyBezierGraphic* command) override;
+  [[nodiscard]] GStatus DrawPolyBezierTo(GPolyBezierToGraphic* command) override;
+  // The members write their sub-paths; the outermost path is painted unless it defines a clip.
+  [[nodiscard]] GStatus DrawPath(GPathGraphic* command) override;
+  [[nodiscard]] GStatus BeginScanLines(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus DrawScanLine(GShapeGraphic* command) override;
+  [[nodiscard]] GStatus EndScanLines(GShapeGraphic* command) override;
+
+  // The graphics state.  Each handler clears the attribute's changed mark.
+  [[nodiscard]] GStatus SetBrush(GBrush* attribute) override;
+  [[nodiscard]] GStatus SetNoBrush(GNoBrush* attribute) override;
+  [[nodiscard]] GStatus SetPen(GPen* attribute) override;
+  [[nodiscard]] GStatus SetDashedPen(GDashedPen* attribute) override;
+  [[nodiscard]] GStatus SetNoPen(GNoPen* attribute) override;
+  [[nodiscard]] GStatus SetCap(GCap* attribute) override;
+  [[nodiscard]] GStatus SetJoint(GJoint* attribute) override;
+  [[nodiscard]] GStatus SetMiterJoint(GMiterJoint* attribute) override;
+  [[nodiscard]] GStatus SetFillMode(GFillMode* attribute) override;
+  [[nodiscard]] GStatus SetClipToPage(GClipToPage* attribute) override;
+  [[nodiscard]] GStatus SetClipToPath(GClipToPath* attribute) override;
+  [[nodiscard]] GStatus SetClipToRectangle(GClipToRectangle* attribute) override;
+  [[nodiscard]] GStatus SetClipToSingleRectangle(GClipToSingleRectangle* attribute) override;
+  [[nodiscard]] GStatus SetColorMap(GColorMap* attribute) override;
+  [[nodiscard]] GStatus SetHalftone(GHalftone* attribute) override;
+  [[nodiscard]] GStatus SetEnumAttribute(GEnumAttribute* attribute) override;
+  [[nodiscard]] GStatus SetStringAttribute(GStringAttribute* attribute) override;
+  [[nodiscard]] GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
+
   [[nodiscard]] GStatus RemoveFont(const RWCString& name) override;
   [[nodiscard]] GStatus SetPenRasterPaint(GRasterPaint* paint) override;
   [[nodiscard]] GStatus SetPenColorPaint(GColorPaint* paint) override;
@@ -135,6 +175,17 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   void MakeJobObjects();
   void CopyJobValues(const GPostScript& other);
   void ResetFontState();
+
+  // O before a figure that stands alone, P after it; nothing inside a path.
+  [[nodiscard]] GStatus BeginFigure();
+  [[nodiscard]] GStatus EndFigure();
+  // The body of DrawPolyLineTo and DrawPolyBezierTo, also run by DrawPolyLine and DrawPolyBezier.
+  [[nodiscard]] GStatus WriteLineTo(const GShapeGraphic& command);
+  [[nodiscard]] GStatus WriteBezierTo(const GShapeGraphic& command);
+  // The device's grey converter, the plain one when the document has no device.
+  GGreyConverter GetGreyConverter() const;
+  // The first failure of the step and of the output.
+  GStatus Answer(GStatus status);
 
   // The page matrix, then the transform's offset, rotation and scale.
   [[nodiscard]] GStatus WriteTransform(const GTransformAttribute& attribute);
