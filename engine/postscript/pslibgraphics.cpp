@@ -127,8 +127,6 @@ GStatus PslibBrushGray(PslibWriter& writer, uint8_t gray) {
   return Step(writer, {gray}, "F");
 }
 
-GStatus PslibBrushPattern(PslibWriter& writer) { return Step(writer, {}, "G"); }
-
 GStatus PslibBrushRgb(PslibWriter& writer, uint8_t red, uint8_t green, uint8_t blue) {
   KeepColor(writer, red, green, blue);
   return Step(writer, {red, green, blue}, "H");

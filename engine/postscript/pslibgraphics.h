@@ -39,7 +39,6 @@
 // Brushes and pens.  The colour ones keep what they sent as the writer's last colour.
 [[nodiscard]] GStatus PslibBrushNull(PslibWriter& writer);     // E
 [[nodiscard]] GStatus PslibBrushGray(PslibWriter& writer, uint8_t gray);  // g F
-[[nodiscard]] GStatus PslibBrushPattern(PslibWriter& writer);  // G
 [[nodiscard]] GStatus PslibBrushRgb(PslibWriter& writer, uint8_t red, uint8_t green, uint8_t blue);  // H
 [[nodiscard]] GStatus PslibPenNull(PslibWriter& writer);       // I
 [[nodiscard]] GStatus PslibPenGray(PslibWriter& writer, uint8_t gray);    // g J

@@ -1,6 +1,7 @@
 // trvhost with the PostScript variant of the model's driver data file: an empty page goes out as a
 // PJL-framed PostScript job that Ghostscript runs cleanly; PostScript passed through lands on the
-// page in place, also on a landscape page chosen through trvsettings and with two pages a sheet.
+// page in place, also on a landscape page chosen through trvsettings and with two pages a sheet;
+// the sample job's lines and filled, outlined and clipped figures land where the script put them.
 #include "tests/support/ghostscript.h"
 #include "tests/support/tempdir.h"
 
@@ -102,6 +103,56 @@ TEST(TrvHostPostScript, PassedThroughPostScriptLandsInPlaceOnPortraitAndLandscap
     EXPECT_TRUE(page.IsWhite(6, 20));    // the margin
     EXPECT_TRUE(page.IsWhite(20, 60));   // below the bar
     EXPECT_TRUE(page.IsWhite(390, 20));  // past its end
+  }
+}
+
+// The sample job, played from the root of the source tree as scripts/print-sample plays it.  At
+// the harness's 72 dpi a device pixel of the 600-dpi job is 0.12 point, and driver space starts at
+// the printable area's corner, 12 points in: device (x, y) lies at (12 + 0.12 x, 12 + 0.12 y).
+TEST(TrvHostPostScript, SampleJobFiguresLandInPlace) {
+  TempDir dir("trvhostpssample");
+  const std::string root = std::string(TRV_FIXTURES) + "/../..";
+  const std::string out = dir.File("sample.prn");
+  const std::string command = "cd '" + root + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
+                              "' --data '" + TRV_DRIVER_DATA_FILE_PS +
+                              "' --clock 1767225600000 tools/trvhost/sample.trv '" + out + "'";
+  ASSERT_TRUE(Runs(command, dir.File("stderr"))) << ReadFile(dir.File("stderr"));
+  ghostscript::Result result = ghostscript::Run(ReadFile(out));
+  ASSERT_TRUE(result.Ok()) << result.output;
+  EXPECT_EQ(result.pageReports, kOnePage) << result.output;
+  ASSERT_EQ(result.pages.size(), 1u);
+  const ghostscript::Page& page = result.pages[0];
+  struct Probe {
+    const char* name;
+    int x, y;
+    bool ink;
+  };
+  const Probe probes[] = {
+      // The 12-pixel line at device y 400: points 60 +- 0.7.
+      {"thick line", 300, 60, true},
+      {"below the thick line", 300, 63, false},
+      // The black rectangle, device 300..1500 x 1200..2000: points 48..192 x 156..252.
+      {"rectangle, left inside", 49, 200, true},
+      {"rectangle, left outside", 46, 200, false},
+      {"rectangle, right inside", 190, 200, true},
+      {"rectangle, right outside", 193, 200, false},
+      {"rectangle, top inside", 100, 157, true},
+      {"rectangle, top outside", 100, 154, false},
+      {"rectangle, bottom inside", 100, 250, true},
+      {"rectangle, bottom outside", 100, 254, false},
+      // The grey triangle (252, 252), (348, 156), (444, 252) with its black outline.
+      {"triangle inside", 348, 220, true},
+      {"beside the triangle's apex", 300, 170, false},
+      // The grey square 48..288 x 300..492 seen through 48..168 x 300..396 and 168..288 x 396..492.
+      {"clip, first part", 100, 350, true},
+      {"clip, second part", 230, 450, true},
+      {"clip, square outside both parts", 230, 350, false},
+      {"clip, square outside both parts below", 100, 450, false},
+  };
+  for (const Probe& probe : probes) {
+    // The clipped square is light grey (192): anything short of white is ink.
+    EXPECT_EQ(page.Gray(probe.x, probe.y) < 250, probe.ink)
+        << probe.name << ": grey " << page.Gray(probe.x, probe.y);
   }
 }
 

@@ -7,7 +7,10 @@
 #include "engine/core/doccmd.h"
 #include "engine/core/errcmd.h"
 #include "engine/core/media.h"
+#include "engine/core/enumattr.h"
 #include "engine/core/pagecmd.h"
+#include "engine/core/rangeattr.h"
+#include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/capjoint.h"
@@ -18,6 +21,7 @@
 #include "engine/graphics/colpaint.h"
 #include "engine/graphics/dither.h"
 #include "engine/graphics/fillmode.h"
+#include "engine/graphics/indexattr.h"
 #include "engine/graphics/pathgr.h"
 #include "engine/graphics/pen.h"
 #include "engine/graphics/polygr.h"
@@ -318,6 +322,26 @@ TEST_F(PostScriptGraphics, ScanLinesAsGapsAndLengths) {
   GPolyLineToGraphic lone(Points({{0, 40}}));
   ASSERT_EQ(generator_->DrawScanLine(&lone), kStatusOk);
   EXPECT_EQ(Bytes(), "");
+}
+
+TEST_F(PostScriptGraphics, AttributesWithoutOutputOnlyLoseTheirMarks) {
+  StartPage();
+  GHalftone halftone(3, 0);
+  GColorMap map(3, 0);
+  GStringAttribute text("x", 5);
+  GRangeAttribute range(0, 9, 1, 1, 6);
+  GEnumAttribute choice(7);
+  GValueAttribute* child = new GValueAttribute(1, 8);
+  choice.AddChild(child);
+  std::vector<GAttribute*> marked{&halftone, &map, &text, &range, &choice, child};
+  for (GAttribute* attribute : marked) attribute->SetChanged(1);
+  ASSERT_EQ(generator_->SetHalftone(&halftone), kStatusOk);
+  ASSERT_EQ(generator_->SetColorMap(&map), kStatusOk);
+  ASSERT_EQ(generator_->SetStringAttribute(&text), kStatusOk);
+  ASSERT_EQ(generator_->SetRangeAttribute(&range), kStatusOk);
+  ASSERT_EQ(generator_->SetEnumAttribute(&choice), kStatusOk);
+  EXPECT_EQ(Bytes(), "");
+  for (GAttribute* attribute : marked) EXPECT_FALSE(attribute->IsChanged());
 }
 
 // Drawing leaves pass-through space first; the end of scan lines does not switch.
