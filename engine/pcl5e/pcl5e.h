@@ -12,10 +12,15 @@
 #include "engine/pcl5e/pclfill.h"
 #include "engine/pcl5e/pclwriter.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class GClip;
 class GColorPaint;
+class GDownloadedFontProxy;
+class GFontInfo;
+class GPcl5eDownloadedFontProxy;
 class GPaletteTable;
 class GPcl5eDownloadedFontCache;
 class GPcl5ePatternCache;
@@ -97,6 +102,44 @@ class GPcl5e : public GPdlGenerator {
   [[nodiscard]] GStatus SetBrushColorPaint(GColorPaint* paint) override;
   // Whether the text holds ESC.
   int ContainsControlChar(const RWCString& text) override;
+
+  // ---- Bitmap soft fonts (pclbitmapsoftfont.cpp) ----
+  // Sizes of the bitmap font header: the 8-bit form, and the 16-bit form with its BR segment.
+  static constexpr int32_t kBitmapHeaderSize = 68;
+  static constexpr int32_t kWideBitmapHeaderSize = 90;
+  // Glyphs a bitmap soft font may hold.
+  static constexpr uint16_t kBitmapFontCapacity = 1024;
+  // Where a bitmap glyph sits in its cell and how wide and high it is, in dots.
+  struct BitmapGlyphPlacement {
+    int16_t left = 0;
+    int16_t top = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+  };
+  // Printer stroke weight of a font weight: -5 (100) to 5 (900); 0 for weights without one.
+  static int8_t StrokeWeight(uint16_t weight);
+  // Point size of a font `height` dots high at `resolution` dpi, in whole points.
+  static int32_t GetPointSize(int32_t height, int32_t resolution);
+  // Two's complement of the byte sum: the byte that makes the range add up to 0.
+  static uint8_t HeaderChecksum(const uint8_t* data, size_t length);
+  // Printer memory a bitmap font header of `characters` glyphs takes besides its own bytes.
+  static uint32_t BitmapHeaderMemory(uint16_t overheadKB, uint32_t characters);
+  // The bitmap font header for the font's information and PCL font ID: 68 bytes (format 20),
+  // or 90 bytes (format 16) when `wide`.
+  static std::vector<uint8_t> BuildBitmapHeader(const GFontInfo& info, int32_t fontId, int wide);
+  // Evicts the least recently used soft fonts while the printer has less than `need` bytes free
+  // and something can go; the download goes ahead whatever is freed.
+  [[nodiscard]] GStatus FreeFontMemory(uint32_t need);
+  // Sets the record's capacity, makes room, sends the header under the record's font ID,
+  // charges the record and stamps it.
+  [[nodiscard]] GStatus DownloadBitmapHeader(const GFontInfo& info, GPcl5eDownloadedFontProxy& record);
+  // Sends one bitmap glyph as character `code` (uncompressed rows of `length` bytes), split
+  // into a first block and continuation blocks when it is too large for one command; answers
+  // the bytes to charge.
+  uint32_t SendBitmapGlyph(uint16_t code, const BitmapGlyphPlacement& placement, const uint8_t* data,
+                           uint32_t length);
+  // Gives the record the use counter's value as its stamp and moves the counter on.
+  void StampRecord(GDownloadedFontProxy& record);
 
   // ---- GL/2 mode and graphics state (gl2mode.cpp, gl2attr.cpp) ----
   // Enters GL/2 when the printer is in PCL (sending the page's set-up at the first entry) and
