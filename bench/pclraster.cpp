@@ -12,7 +12,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pclrast.h"
-#include "engine/platform/memchan.h"
+#include "engine/services/memchan.h"
 
 #include <benchmark/benchmark.h>
 

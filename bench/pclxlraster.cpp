@@ -7,7 +7,7 @@
 #include "engine/core/pagecmd.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/dither.h"
-#include "engine/platform/memchan.h"
+#include "engine/services/memchan.h"
 #include "engine/pclxl/tamsel.h"
 
 #include <benchmark/benchmark.h>

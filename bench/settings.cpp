@@ -4,7 +4,7 @@
 #include "engine/core/setsrc.h"
 #include "engine/core/setstrm.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/strmwrap.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 #include "winnt/ddientry.h"
 
 #include "engine/fonts/ftdtabse.h"
-#include "engine/platform/drvrsrvr.h"
-#include "engine/platform/spoolprv.h"
+#include "engine/devices/drvrsrvr.h"
+#include "engine/services/spoolprv.h"
 #include "winnt/ddiguard.h"
 #include "winnt/kmstart.h"
 #include "winnt/newhndlr.h"

@@ -2,8 +2,8 @@
 // record GDI holds as the DHPDEV, and the lifecycle calls on the device behind it.
 #include "winnt/ddientry.h"
 
-#include "engine/platform/drvrsrvr.h"
-#include "engine/platform/identity.h"
+#include "engine/devices/drvrsrvr.h"
+#include "engine/services/identity.h"
 #include "winnt/ddiguard.h"
 #include "winnt/devicent.h"
 #include "winnt/kmnew.h"

@@ -7,8 +7,8 @@
 #include "engine/fonts/fontinstcache.h"
 #include "engine/graphics/pdlgen.h"
 #include "engine/graphics/rasterop.h"
-#include "engine/platform/devmodeattr.h"
-#include "engine/platform/identity.h"
+#include "engine/devices/devmodeattr.h"
+#include "engine/services/identity.h"
 #include "os/win32k/engprint.h"
 #include "winnt/osfactnt.h"
 

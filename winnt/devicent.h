@@ -7,8 +7,8 @@
 
 #include "engine/core/status.h"
 #include "engine/graphics/bitmap.h"
-#include "engine/platform/drvinst.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/drvinst.h"
+#include "engine/devices/pdldevice.h"
 #include "os/win32k/engpal.h"
 #include "os/win32k/engsurf.h"
 #include "os/win32k/gdiinfo.h"

@@ -18,7 +18,7 @@
 #include "engine/graphics/pathgr.h"
 #include "engine/graphics/pen.h"
 #include "engine/graphics/rasterop.h"
-#include "engine/platform/devmodeattr.h"
+#include "engine/devices/devmodeattr.h"
 #include "os/win32k/engdraw.h"
 #include "winnt/ddidrawclip.h"
 #include "winnt/ddierror.h"

@@ -2,9 +2,9 @@
 #include "winnt/fontinstcachent.h"
 
 #include "engine/fonts/font.h"
-#include "engine/platform/glock.h"
-#include "engine/platform/osfactry.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/services/glock.h"
+#include "engine/services/osfactry.h"
+#include "engine/devices/pdldevice.h"
 #include "winnt/ntfntmtr.h"
 
 #include <vector>

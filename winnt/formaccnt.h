@@ -4,7 +4,7 @@
 // name; the name is never read.
 #pragma once
 
-#include "engine/platform/formacc.h"
+#include "engine/services/formacc.h"
 #include "os/base/wintypes.h"
 
 class GKernelFormAccess : public GFormAccess {

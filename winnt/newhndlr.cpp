@@ -2,7 +2,7 @@
 // probe loop retries without pause and is bounded by a count instead.
 #include "winnt/newhndlr.h"
 
-#include "engine/platform/errrpt.h"
+#include "engine/services/errrpt.h"
 #include "os/win32k/engsem.h"
 #include "winnt/kmheap.h"
 

@@ -2,8 +2,8 @@
 // records of the devices that hold realisations of the font.
 #include "winnt/ntfntmtr.h"
 
-#include "engine/platform/glock.h"
-#include "engine/platform/osfactry.h"
+#include "engine/services/glock.h"
+#include "engine/services/osfactry.h"
 #include "winnt/devicent.h"
 #include "winnt/kmstart.h"
 

@@ -3,7 +3,7 @@
 // code-page converter.
 #pragma once
 
-#include "engine/platform/osfactry.h"
+#include "engine/services/osfactry.h"
 
 #include <string>
 

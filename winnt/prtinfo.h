@@ -1,7 +1,7 @@
 // The spooler's level-2 record of a printer, read into memory the caller owns.
 #pragma once
 
-#include "engine/platform/osfactry.h"
+#include "engine/services/osfactry.h"
 #include "os/win32k/engprint.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The rendering library's lock: one GDI engine semaphore.
 #pragma once
 
-#include "engine/platform/glock.h"
+#include "engine/services/glock.h"
 #include "os/win32k/wintypes.h"
 
 class GSemaphoreLock : public GLock {

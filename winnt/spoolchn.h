@@ -1,7 +1,7 @@
 // The channel to the spooler: bytes go to the printer's job with EngWritePrinter.
 #pragma once
 
-#include "engine/platform/outchan.h"
+#include "engine/services/outchan.h"
 #include "os/win32k/wintypes.h"
 
 class GSpoolerChannel : public GOutputChannel {

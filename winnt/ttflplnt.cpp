@@ -1,7 +1,7 @@
 // The rendering library's font-file pool and its entries.
 #include "winnt/ttflplnt.h"
 
-#include "engine/platform/glock.h"
+#include "engine/services/glock.h"
 #include "winnt/ttfontfilent.h"
 
 #include <new>

@@ -1,7 +1,7 @@
 // The rendering library's code-page converter over the GDI engine's conversions.
 #pragma once
 
-#include "engine/platform/unicvt.h"
+#include "engine/services/unicvt.h"
 
 // The Windows code page of an engine encoding tag; 0 for a tag without one.
 uint32_t CodePageOfEncoding(uint32_t encoding);

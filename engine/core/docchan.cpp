@@ -2,7 +2,7 @@
 #include "engine/core/docchan.h"
 
 #include "engine/core/doccmd.h"
-#include "engine/platform/provider.h"
+#include "engine/services/provider.h"
 
 #include <atomic>
 

@@ -9,8 +9,8 @@
 #include "engine/core/passthru.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/dynlib.h"
-#include "engine/platform/strconv.h"
+#include "engine/services/dynlib.h"
+#include "engine/services/strconv.h"
 
 #include <cstring>
 #include <memory>

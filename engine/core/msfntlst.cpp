@@ -3,7 +3,7 @@
 
 #include "engine/core/fontlfil.h"
 #include "engine/core/msfonts.h"
-#include "engine/platform/strconv.h"
+#include "engine/services/strconv.h"
 
 GMassStorageFontList::GMassStorageFontList(int index, GPlatformDevice* device)
     : device_(device), fileName_(GetMassStorageFontListPath(device, index)), index_(index) {}

@@ -1,7 +1,7 @@
 // The printer-data values of the mass-storage font lists.
 #include "engine/core/msfonts.h"
 
-#include "engine/platform/osfactry.h"
+#include "engine/services/osfactry.h"
 
 namespace {
 

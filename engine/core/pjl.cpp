@@ -11,10 +11,10 @@
 #include "engine/core/papdev.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/osfactry.h"
-#include "engine/platform/osversion.h"
-#include "engine/platform/outchan.h"
-#include "engine/platform/strconv.h"
+#include "engine/services/osfactry.h"
+#include "engine/services/osversion.h"
+#include "engine/services/outchan.h"
+#include "engine/services/strconv.h"
 
 TRV_DEFINE_CLASS(GPJL, GPeripheralComposite);
 

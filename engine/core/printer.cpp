@@ -8,7 +8,7 @@
 #include "engine/core/pjl.h"
 #include "engine/core/statemrg.h"
 #include "engine/core/strattr.h"
-#include "engine/platform/outchan.h"
+#include "engine/services/outchan.h"
 
 TRV_DEFINE_CLASS(GPrinter, GPeripheralComposite);
 

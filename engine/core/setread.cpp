@@ -16,7 +16,7 @@
 #include "engine/core/strattr.h"
 #include "engine/core/tintattr.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/strmwrap.h"
 #include "os/kit/rwcollect.h"
 
 #include <memory>

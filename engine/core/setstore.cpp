@@ -5,9 +5,9 @@
 #include "engine/core/setsrc.h"
 #include "engine/core/setstrm.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/osfactry.h"
-#include "engine/platform/platdev.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/osfactry.h"
+#include "engine/services/platdev.h"
+#include "engine/services/strmwrap.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/core/setsrc.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/strmwrap.h"
 #include "os/kit/rwvstream.h"
 
 namespace {

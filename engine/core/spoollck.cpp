@@ -2,8 +2,8 @@
 // module is loaded.
 #include "engine/core/spoollck.h"
 
-#include "engine/platform/glock.h"
-#include "engine/platform/osfactry.h"
+#include "engine/services/glock.h"
+#include "engine/services/osfactry.h"
 
 #include <mutex>
 

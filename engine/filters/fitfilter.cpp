@@ -7,7 +7,7 @@
 #include "engine/core/mediaunit.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 
 #include <algorithm>
 

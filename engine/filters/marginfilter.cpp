@@ -7,7 +7,7 @@
 #include "engine/core/mediapool.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 
 #include <algorithm>
 #include <memory>

@@ -19,7 +19,7 @@
 #include "engine/graphics/pen.h"
 #include "engine/graphics/rasterop.h"
 #include "engine/graphics/rectgr.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 
 #include "engine/fonts/restoreowned.h"
 #include "engine/fonts/textstring.h"
-#include "engine/platform/osfactry.h"
+#include "engine/services/osfactry.h"
 
 #include <new>
 

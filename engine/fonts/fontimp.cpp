@@ -10,7 +10,7 @@
 #include "engine/fonts/restoreowned.h"
 #include "engine/fonts/textstring.h"
 #include "engine/fonts/valuebuffer.h"
-#include "engine/platform/osfactry.h"
+#include "engine/services/osfactry.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "engine/fonts/font.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/pen.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 
 #include <new>
 #include <utility>

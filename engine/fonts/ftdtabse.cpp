@@ -1,8 +1,8 @@
 // Font ids and the database lock.
 #include "engine/fonts/ftdtabse.h"
 
-#include "engine/platform/glock.h"
-#include "engine/platform/osfactry.h"
+#include "engine/services/glock.h"
+#include "engine/services/osfactry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "engine/core/byteio.h"
 #include "engine/fonts/charcodemap.h"
-#include "engine/platform/unicvt.h"
+#include "engine/services/unicvt.h"
 
 #include <cstring>
 #include <new>

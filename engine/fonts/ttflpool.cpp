@@ -5,9 +5,9 @@
 #include "engine/core/bytebuf.h"
 #include "engine/fonts/keyedcache.h"
 #include "engine/fonts/ttftfile.h"
-#include "engine/platform/glock.h"
-#include "engine/platform/osfactry.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/glock.h"
+#include "engine/services/osfactry.h"
+#include "engine/services/strmwrap.h"
 
 #include <algorithm>
 #include <new>

@@ -6,8 +6,8 @@
 #include "engine/fonts/glyphcache.h"
 #include "engine/fonts/restoreowned.h"
 #include "engine/fonts/tablecache.h"
-#include "engine/platform/glock.h"
-#include "engine/platform/osfactry.h"
+#include "engine/services/glock.h"
+#include "engine/services/osfactry.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "engine/fonts/bigendian.h"
 #include "engine/fonts/tablecache.h"
-#include "engine/platform/unicvt.h"
+#include "engine/services/unicvt.h"
 
 #include <memory>
 #include <new>

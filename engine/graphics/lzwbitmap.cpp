@@ -4,7 +4,7 @@
 #include "engine/graphics/bitmapimp.h"
 #include "engine/graphics/lzw.h"
 #include "engine/graphics/palette.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/strmwrap.h"
 #include "os/kit/rwmembuf.h"
 
 #include <istream>

@@ -13,7 +13,7 @@
 #include "engine/pcl5e/pcl5edownloadedfontcache.h"
 #include "engine/pcl5e/pclpat.h"
 #include "engine/pcl5e/softfontcodemap.h"
-#include "engine/platform/outchan.h"
+#include "engine/services/outchan.h"
 
 TRV_DEFINE_CLASS(GPcl5e, GPdlGenerator);
 

@@ -11,7 +11,7 @@
 #include "engine/core/valueattr.h"
 #include "engine/graphics/dither.h"
 #include "engine/graphics/transfrm.h"
-#include "engine/platform/outchan.h"
+#include "engine/services/outchan.h"
 
 #include <algorithm>
 #include <cstring>

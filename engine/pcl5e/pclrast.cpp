@@ -11,7 +11,7 @@
 #include "engine/graphics/rowenc.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pclrastrow.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 
 #include <algorithm>
 

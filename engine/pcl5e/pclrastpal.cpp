@@ -9,7 +9,7 @@
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pclpat.h"
 #include "engine/pcl5e/pclrast.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/buildstmp.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 
 #include <cstdio>
 

@@ -12,7 +12,7 @@
 #include "engine/graphics/dither.h"
 #include "engine/graphics/transfrm.h"
 #include "engine/pclxl/xloperators.h"
-#include "engine/platform/outchan.h"
+#include "engine/services/outchan.h"
 
 #include <vector>
 

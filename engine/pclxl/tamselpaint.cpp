@@ -7,7 +7,7 @@
 #include "engine/graphics/greyconv.h"
 #include "engine/graphics/rastpaint.h"
 #include "engine/pclxl/xloperators.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 
 namespace {
 

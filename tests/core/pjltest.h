@@ -9,7 +9,7 @@
 #include "engine/core/pjl.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/memchan.h"
+#include "engine/services/memchan.h"
 #include "os/win32k/engtime.h"
 #include "winnt/osfactnt.h"
 

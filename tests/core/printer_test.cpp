@@ -3,7 +3,7 @@
 #include "engine/core/errcmd.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/printer.h"
-#include "engine/platform/provider.h"
+#include "engine/services/provider.h"
 #include "tests/core/pjltest.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/core/enumattr.h"
 #include "engine/core/rangeattr.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/strmwrap.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "tests/core/settingsio.h"
 
 #include "engine/core/setstore.h"
-#include "engine/platform/osfactry.h"
-#include "engine/platform/platdev.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/osfactry.h"
+#include "engine/services/platdev.h"
+#include "engine/services/strmwrap.h"
 
 #include <gtest/gtest.h>
 

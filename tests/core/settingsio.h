@@ -6,7 +6,7 @@
 #include "engine/core/attrcomp.h"
 #include "engine/core/setsrc.h"
 #include "engine/core/setstrm.h"
-#include "engine/platform/device.h"
+#include "engine/devices/device.h"
 
 #include <functional>
 #include <initializer_list>

@@ -10,7 +10,7 @@
 #include "engine/core/rangeattr.h"
 #include "engine/core/tintattr.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/strmwrap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The spooling lock: recursive holding, safe release by a non-holder, exclusion across threads.
 #include "engine/core/spoollck.h"
 
-#include "engine/platform/glock.h"
-#include "engine/platform/osfactry.h"
+#include "engine/services/glock.h"
+#include "engine/services/osfactry.h"
 
 #include <gtest/gtest.h>
 

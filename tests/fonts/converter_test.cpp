@@ -1,5 +1,5 @@
 // The driver's one code-page converter: made once under its lock, deleted once at unload.
-#include "engine/platform/unicvt.h"
+#include "engine/services/unicvt.h"
 #include "tests/fonts/fontfactory.h"
 #include "winnt/kmstart.h"
 

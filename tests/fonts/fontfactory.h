@@ -2,8 +2,8 @@
 // the test scripts, a count of the converters made, and every error report collected.
 #pragma once
 
-#include "engine/platform/errrpt.h"
-#include "engine/platform/glock.h"
+#include "engine/services/errrpt.h"
+#include "engine/services/glock.h"
 #include "winnt/osfactnt.h"
 #include "winnt/unicvtnt.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/bytebuf.h"
 #include "engine/fonts/ttflpool.h"
-#include "engine/platform/glock.h"
+#include "engine/services/glock.h"
 #include "tests/fonts/memoryfontfile.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 
 #include "engine/fonts/ttflpool.h"
 #include "engine/fonts/ttftfile.h"
-#include "engine/platform/unicvt.h"
+#include "engine/services/unicvt.h"
 #include "os/win32k/engobjhost.h"
 #include "tests/fonts/cmapbuilder.h"
 #include "tests/fonts/fontfactory.h"

@@ -3,7 +3,7 @@
 // vertical forms through "mort" and "GSUB", preparing glyphs and preloading.
 #include "engine/fonts/glyphcache.h"
 #include "engine/fonts/tablecache.h"
-#include "engine/platform/unicvt.h"
+#include "engine/services/unicvt.h"
 #include "os/win32k/engobjhost.h"
 #include "tests/fonts/cmapbuilder.h"
 #include "tests/fonts/fontfactory.h"

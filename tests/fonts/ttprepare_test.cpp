@@ -1,7 +1,7 @@
 // Preparing glyphs for download (composite walks, the outline request) and preloading a file.
 #include "engine/fonts/glyphcache.h"
 #include "engine/fonts/tablecache.h"
-#include "engine/platform/unicvt.h"
+#include "engine/services/unicvt.h"
 #include "tests/fonts/cmapbuilder.h"
 #include "tests/fonts/fontfactory.h"
 #include "tests/fonts/memoryfontfile.h"

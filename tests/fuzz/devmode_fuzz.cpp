@@ -2,14 +2,14 @@
 // memory that holds it), merged, validated and handed back, against a device with the
 // printer model's values in both blob forms.  By hand:
 //   clang++ -std=c++17 -I. -fsanitize=fuzzer,address,undefined tests/fuzz/devmode_fuzz.cpp \
-//     $(ls engine/core/*.cpp | grep -v -E 'docchan|msfntlst|pjl|printer|spoollck') \
+//     $(ls engine/core/*.cpp | grep -v -E 'docchan|msfntlst|ownchan|pjl|printer|spoollck') \
 //     engine/fonts/devfdesc.cpp engine/graphics/lzw.cpp engine/graphics/bitstrm.cpp \
-//     engine/platform/devmode*.cpp engine/platform/drvdevmode.cpp engine/platform/zlibcodec.cpp \
-//     engine/platform/strmwrap.cpp engine/platform/osfactry.cpp engine/platform/glock.cpp \
-//     engine/platform/errrpt.cpp engine/platform/osversion.cpp engine/platform/platdev.cpp \
-//     engine/platform/dynlib.cpp engine/platform/strconv.cpp \
+//     engine/devices/devmode*.cpp engine/devices/drvdevmode.cpp engine/services/zlibcodec.cpp \
+//     engine/services/strmwrap.cpp engine/services/osfactry.cpp engine/services/glock.cpp \
+//     engine/services/errrpt.cpp engine/services/osversion.cpp engine/services/platdev.cpp \
+//     engine/services/dynlib.cpp engine/services/strconv.cpp \
 //     os/kit/*.cpp os/win32k/*.cpp os/spooler/*.cpp -lz -ldl -o devmode_fuzz
-#include "engine/platform/drvdevmode.h"
+#include "engine/devices/drvdevmode.h"
 #include "tests/platform/modelowner.h"
 
 #include <cstdint>

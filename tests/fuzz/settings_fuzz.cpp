@@ -2,10 +2,10 @@
 // application), the first byte choosing the compact or the wide form, against fixed defaults;
 // whatever reads is written back.  By hand:
 //   clang++ -std=c++17 -I. -fsanitize=fuzzer,address,undefined tests/fuzz/settings_fuzz.cpp \
-//     $(ls engine/core/*.cpp | grep -v -E 'docchan|msfntlst|pjl|printer|spoollck') \
-//     engine/fonts/devfdesc.cpp engine/platform/strmwrap.cpp engine/platform/osfactry.cpp \
-//     engine/platform/glock.cpp engine/platform/errrpt.cpp engine/platform/osversion.cpp \
-//     engine/platform/platdev.cpp os/kit/*.cpp -o settings_fuzz
+//     $(ls engine/core/*.cpp | grep -v -E 'docchan|msfntlst|ownchan|pjl|printer|spoollck') \
+//     engine/fonts/devfdesc.cpp engine/services/strmwrap.cpp engine/services/osfactry.cpp \
+//     engine/services/glock.cpp engine/services/errrpt.cpp engine/services/osversion.cpp \
+//     engine/services/platdev.cpp os/kit/*.cpp -o settings_fuzz
 #include "engine/core/attrcomp.h"
 #include "engine/core/custsize.h"
 #include "engine/core/enumattr.h"
@@ -15,7 +15,7 @@
 #include "engine/core/setstrm.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/strmwrap.h"
 
 #include <cstdint>
 #include <memory>

@@ -14,8 +14,8 @@
 #include "engine/core/rangeattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/dither.h"
-#include "engine/platform/memchan.h"
-#include "engine/platform/provider.h"
+#include "engine/services/memchan.h"
+#include "engine/services/provider.h"
 #include "tests/core/roundtrip.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // drive the driver as GDI does.
 #pragma once
 
-#include "engine/platform/drvrsrvr.h"
+#include "engine/devices/drvrsrvr.h"
 #include "os/spooler/spooler.h"
 #include "os/win32k/engdebug.h"
 #include "os/win32k/engmem.h"

@@ -5,7 +5,7 @@
 // scale s) is SC (100 - ox) / s, 20320000 s / 600 / 20000, (100 - oy) / s, the same negated, 2.
 #include "engine/core/command.h"
 #include "engine/core/pericomp.h"
-#include "engine/platform/drvdevmode.h"
+#include "engine/devices/drvdevmode.h"
 #include "tests/host/chosenjob.h"
 #include "tools/lib/corvane9100.h"
 

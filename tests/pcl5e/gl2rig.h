@@ -6,7 +6,7 @@
 #include "engine/core/doccmd.h"
 #include "engine/core/errcmd.h"
 #include "engine/core/pagecmd.h"
-#include "engine/platform/memchan.h"
+#include "engine/services/memchan.h"
 #include "tests/pcl5e/pcl5erig.h"
 
 #include <gtest/gtest.h>

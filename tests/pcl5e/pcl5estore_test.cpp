@@ -1,6 +1,6 @@
 // The PCL 5e generator's stored form and copies, its cursor cache, and the abort of a job.
 #include "engine/core/doccmd.h"
-#include "engine/platform/memchan.h"
+#include "engine/services/memchan.h"
 #include "tests/core/roundtrip.h"
 #include "tests/pcl5e/pcl5erig.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/valueattr.h"
 
 #include "engine/graphics/lzw.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/strmwrap.h"
 #include "os/kit/rwmembuf.h"
 
 #include <memory>

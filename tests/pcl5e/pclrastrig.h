@@ -10,7 +10,7 @@
 #include "engine/graphics/rastpaint.h"
 #include "engine/pcl5e/pclpat.h"
 #include "engine/pcl5e/pclrast.h"
-#include "engine/platform/memchan.h"
+#include "engine/services/memchan.h"
 #include "tests/graphics/bitmapfix.h"
 #include "tests/pcl5e/pcl5erig.h"
 

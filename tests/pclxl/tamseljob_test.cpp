@@ -13,7 +13,7 @@
 #include "engine/core/valueattr.h"
 #include "engine/graphics/dither.h"
 #include "engine/graphics/markcmd.h"
-#include "engine/platform/memchan.h"
+#include "engine/services/memchan.h"
 #include "engine/pclxl/tamsel.h"
 #include "tests/core/roundtrip.h"
 #include "tests/support/pclxl_decoder.h"

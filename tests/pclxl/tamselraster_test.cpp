@@ -14,7 +14,7 @@
 #include "engine/graphics/rastergr.h"
 #include "engine/graphics/rastpaint.h"
 #include "engine/graphics/transfrm.h"
-#include "engine/platform/memchan.h"
+#include "engine/services/memchan.h"
 #include "engine/pclxl/tamsel.h"
 #include "tests/graphics/bitmapfix.h"
 #include "tests/support/pclxl_decoder.h"

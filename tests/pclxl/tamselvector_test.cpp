@@ -26,7 +26,7 @@
 #include "engine/graphics/rastpaint.h"
 #include "engine/graphics/rectgr.h"
 #include "engine/graphics/transfrm.h"
-#include "engine/platform/memchan.h"
+#include "engine/services/memchan.h"
 #include "engine/pclxl/tamsel.h"
 #include "tests/support/pclxl_decoder.h"
 

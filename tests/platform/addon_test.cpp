@@ -1,7 +1,7 @@
 // Add-on images and the proxy that stands for an add-on peripheral.
 #include "engine/core/errcmd.h"
-#include "engine/platform/addonpxy.h"
-#include "engine/platform/strconv.h"
+#include "engine/devices/addonpxy.h"
+#include "engine/services/strconv.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "os/win32k/engimage.h"

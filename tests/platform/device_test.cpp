@@ -9,8 +9,8 @@
 #include "engine/core/resmap.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/device.h"
-#include "engine/platform/identity.h"
+#include "engine/devices/device.h"
+#include "engine/services/identity.h"
 
 #include <gtest/gtest.h>
 #include <memory>

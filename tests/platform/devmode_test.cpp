@@ -1,11 +1,11 @@
 // The DEVMODE: the driver's default buffer byte by byte, the blob in both stream forms, the
 // public fields to and from the settings, older blobs, and DEVMODEs from hostile applications.
 #include "engine/graphics/lzw.h"
-#include "engine/platform/devmode.h"
-#include "engine/platform/devmodeattr.h"
-#include "engine/platform/drvdevmode.h"
-#include "engine/platform/strmwrap.h"
-#include "engine/platform/zlibcodec.h"
+#include "engine/devices/devmode.h"
+#include "engine/devices/devmodeattr.h"
+#include "engine/devices/drvdevmode.h"
+#include "engine/services/strmwrap.h"
+#include "engine/services/zlibcodec.h"
 #include "os/kit/rwcollect.h"
 #include "os/kit/rwmembuf.h"
 #include "tests/platform/modelowner.h"

@@ -13,7 +13,7 @@
 #include "engine/core/rangeattr.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/devmodeowner.h"
+#include "engine/devices/devmodeowner.h"
 
 #include <initializer_list>
 #include <memory>

@@ -1,9 +1,9 @@
 // The factory base: locks made once under the global lock, unique names, and the buffers of
 // stored objects, over a platform double that keeps binary values in memory.
 #include "engine/core/attrcomp.h"
-#include "engine/platform/errrpt.h"
-#include "engine/platform/osfactry.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/errrpt.h"
+#include "engine/services/osfactry.h"
+#include "engine/services/strmwrap.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,5 +1,5 @@
 // The operating-system identification record.
-#include "engine/platform/osversion.h"
+#include "engine/services/osversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Providers, the registry and the port-name classes.
-#include "engine/platform/memchan.h"
-#include "engine/platform/provider.h"
-#include "engine/platform/spoolprv.h"
+#include "engine/services/memchan.h"
+#include "engine/services/provider.h"
+#include "engine/services/spoolprv.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 

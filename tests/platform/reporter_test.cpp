@@ -1,6 +1,6 @@
 // The error reporter's messages and steps, and the reporting lock calls.
-#include "engine/platform/errrpt.h"
-#include "engine/platform/glock.h"
+#include "engine/services/errrpt.h"
+#include "engine/services/glock.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,5 +1,5 @@
 // Stream wrappers of the three kinds over memory, and the seekable memory buffer.
-#include "engine/platform/strmwrap.h"
+#include "engine/services/strmwrap.h"
 
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwwstring.h"

@@ -2,8 +2,8 @@
 // and DEVMODEs that are cut or damaged.
 #include "engine/core/attrcomp.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/devmodefmt.h"
-#include "engine/platform/zlibcodec.h"
+#include "engine/devices/devmodefmt.h"
+#include "engine/services/zlibcodec.h"
 #include "os/kit/rwcollect.h"
 #include "os/kit/rwmembuf.h"
 #include "os/kit/rwpstream.h"

@@ -5,7 +5,7 @@
 #include "engine/core/capabil.h"
 #include "engine/core/doccmd.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/memchan.h"
+#include "engine/services/memchan.h"
 #include "os/win32k/engdebug.h"
 #include "tests/tools/serverfixture.h"
 #include "tools/lib/corvane9100.h"

@@ -1,6 +1,6 @@
 // The PDL device: the render-mode decision of the job set-up, the document and page commands
 // it drives through a peripheral tree, and the job abort when a stage fails.
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 
 #include "engine/core/attrcomp.h"
 #include "engine/core/capabil.h"
@@ -13,7 +13,7 @@
 #include "engine/core/printer.h"
 #include "engine/core/rangeattr.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/identity.h"
+#include "engine/services/identity.h"
 #include "tests/core/pjltest.h"
 #include "tests/tools/pdltestdevice.h"
 #include "tools/lib/corvane9100.h"

@@ -10,7 +10,7 @@
 #include "engine/core/strattr.h"
 #include "engine/graphics/pdlgen.h"
 #include "engine/graphics/transfrm.h"
-#include "engine/platform/errrpt.h"
+#include "engine/services/errrpt.h"
 #include "tests/tools/pdltestdevice.h"
 #include "tools/lib/c9100parts.h"
 #include "tools/lib/corvane9100.h"

@@ -1,8 +1,8 @@
 // The driver server hands out the rendering side of the devices it binds.
 #include "engine/core/printer.h"
-#include "engine/platform/pdldevice.h"
-#include "engine/platform/provider.h"
-#include "engine/platform/spoolprv.h"
+#include "engine/devices/pdldevice.h"
+#include "engine/services/provider.h"
+#include "engine/services/spoolprv.h"
 #include "tests/tools/serverfixture.h"
 
 #include <fstream>

@@ -6,7 +6,7 @@
 #include "engine/core/docchan.h"
 #include "engine/core/doccmd.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 
 class TestPdlDevice : public GPdlDevice {
  public:

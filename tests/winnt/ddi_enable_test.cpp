@@ -1,9 +1,9 @@
 // DrvEnableDriver and DrvDisableDriver: the checks before the table is handed out, the table
 // itself, the singletons they make and undo, and the entries that find no device.
 #include "engine/fonts/ttflpool.h"
-#include "engine/platform/drvrsrvr.h"
-#include "engine/platform/provider.h"
-#include "engine/platform/spoolprv.h"
+#include "engine/devices/drvrsrvr.h"
+#include "engine/services/provider.h"
+#include "engine/services/spoolprv.h"
 #include "os/win32k/engsurf.h"
 #include "winnt/ddientry.h"
 #include "winnt/devicent.h"

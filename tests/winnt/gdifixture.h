@@ -7,7 +7,7 @@
 #include "engine/core/peripheral.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/graphic.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 #include "os/win32k/engobjhost.h"
 #include "winnt/devicent.h"
 

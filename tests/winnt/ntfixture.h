@@ -2,7 +2,7 @@
 // kernel factory, for the tests of the kernel OS services.
 #pragma once
 
-#include "engine/platform/platdev.h"
+#include "engine/services/platdev.h"
 #include "tests/support/tempdir.h"
 #include "os/spooler/spooler.h"
 #include "os/win32k/engprint.h"

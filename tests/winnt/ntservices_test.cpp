@@ -1,9 +1,9 @@
 // The kernel factory's time, random numbers, platform record, locks, converter, directories,
 // file streams and unique file names.
 #include "engine/core/locinfo.h"
-#include "engine/platform/errrpt.h"
-#include "engine/platform/strmwrap.h"
-#include "engine/platform/unicvt.h"
+#include "engine/services/errrpt.h"
+#include "engine/services/strmwrap.h"
+#include "engine/services/unicvt.h"
 #include "os/win32k/engimage.h"
 #include "os/win32k/engtime.h"
 #include "tests/winnt/ntfixture.h"

@@ -1,8 +1,8 @@
 // Printer data through the kernel factory: 32-bit and string values, the chunked binary form
 // and stored engine objects.
 #include "engine/core/attrcomp.h"
-#include "engine/platform/prtdacc.h"
-#include "engine/platform/strmwrap.h"
+#include "engine/services/prtdacc.h"
+#include "engine/services/strmwrap.h"
 #include "tests/winnt/ntfixture.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 // The "Basic Spooler" provider and its channel writing a job to the spool file.
-#include "engine/platform/provider.h"
-#include "engine/platform/spoolprv.h"
+#include "engine/services/provider.h"
+#include "engine/services/spoolprv.h"
 #include "tests/winnt/ntfixture.h"
 #include "winnt/spoolchn.h"
 

@@ -1,8 +1,8 @@
 // A DEVMODE in words: public fields, private header and the settings tree of the blob.
 #include "tools/lib/devmodeshow.h"
 
-#include "engine/platform/devmodefmt.h"
-#include "engine/platform/zlibcodec.h"
+#include "engine/devices/devmodefmt.h"
+#include "engine/services/zlibcodec.h"
 #include "tools/lib/objdump.h"
 
 #include <iomanip>

@@ -9,7 +9,7 @@
 #include "engine/core/resmap.h"
 #include "engine/core/tray.h"
 #include "engine/core/valueattr.h"
-#include "engine/platform/devmodeattr.h"
+#include "engine/devices/devmodeattr.h"
 
 #include <algorithm>
 #include <cctype>

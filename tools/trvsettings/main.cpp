@@ -13,12 +13,12 @@
 // an unknown setting or a value the model does not offer, an unreadable file, 3 the driver
 // could not be enabled or bound.
 #include "engine/core/attrcomp.h"
-#include "engine/platform/devmodefmt.h"
-#include "engine/platform/drvdevmode.h"
-#include "engine/platform/drvinst.h"
-#include "engine/platform/drvrsrvr.h"
-#include "engine/platform/identity.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/devmodefmt.h"
+#include "engine/devices/drvdevmode.h"
+#include "engine/devices/drvinst.h"
+#include "engine/devices/drvrsrvr.h"
+#include "engine/services/identity.h"
+#include "engine/devices/pdldevice.h"
 #include "os/spooler/spooler.h"
 #include "os/win32k/engprint.h"
 #include "os/win32k/utf.h"

@@ -1,0 +1,4 @@
+// The provider link base.
+#include "engine/devices/devicelink.h"
+
+GProviderLink::~GProviderLink() = default;

@@ -1,0 +1,222 @@
+// The driver instance's DEVMODE side: attaching DEVMODEs, the default and the job settings, and
+// the printer-wide settings items kept in printer data.
+#include "engine/devices/drvinst.h"
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/peripheral.h"
+#include "engine/core/valueattr.h"
+#include "engine/devices/devmodefmt.h"
+#include "engine/devices/drvdevmode.h"
+#include "engine/services/osfactry.h"
+
+#include <string>
+
+namespace {
+
+constexpr int32_t kPrinterDefaultSettingsKey = 359;
+constexpr int32_t kJobSettingsKey = 360;
+constexpr int32_t kDocumentSettingsKey = 362;
+constexpr int32_t kPageSettingsKey = 363;
+constexpr int32_t kDefaultDocumentStateKey = 246;
+constexpr int32_t kDefaultPageStateKey = 256;
+constexpr int32_t kDefaultMediumKey = 259;
+constexpr int32_t kMediaIdKey = 260;
+constexpr int32_t kMediaListKey = 276;
+constexpr int32_t kSetAsideKey = 283;
+constexpr int32_t kPageItemKey = 249;
+constexpr int32_t kResolutionXKey = 323;
+constexpr int32_t kResolutionYKey = 324;
+constexpr int32_t kOrientationKey = 265;
+constexpr int32_t kPrinterWideKeys[] = {kPrinterOptionsKey, kPrinterItem366Key, kPrinterItem368Key};
+constexpr int32_t kAttributeCompositeClassId = 757;
+constexpr const char16_t* kBaseQuickSetName = u"Base";
+constexpr const char16_t* kNoQuickSet = u"<none>";
+
+RWWString DecimalName(int32_t key) {
+  std::string digits = std::to_string(key);
+  return RWWString(std::u16string(digits.begin(), digits.end()));
+}
+
+void DeleteUnheld(MPersistentObject* object) {
+  if (object && object->GetReferenceCount() < 0) delete object;
+}
+
+int16_t ValueOf(const MPersistentObject* parent, int32_t key) {
+  const GValueAttribute* value = parent ? DynCast<GValueAttribute>(parent->FindByKey(key)) : nullptr;
+  return value ? value->GetValue() : 0;
+}
+
+// Replaces the item of the same key in the settings by the object (taken).
+void PutItem(GAttributeComposite& settings, MPersistentObject* item) {
+  DeleteUnheld(settings.RemoveDescendantByKey(item->GetKey()));
+  settings.AddChild(item);
+}
+
+}  // namespace
+
+GDriverInstance::GDriverInstance() : owner_(*this) {}
+
+GDriverInstance::~GDriverInstance() = default;
+
+GAttributeComposite* GDriverInstance::GetDevModeSettings() const {
+  return devMode_ ? devMode_->GetSettings() : nullptr;
+}
+
+int GDriverInstance::AttachDevMode(const void* devmode, size_t size) {
+  if (devMode_) {
+    if (devmode) {
+      if (devMode_->IsEqual(devmode, size)) return 1;
+      defaultRequest_ = 0;
+    } else {
+      if (defaultRequest_) return 1;
+      defaultRequest_ = 1;
+    }
+  } else {
+    defaultRequest_ = devmode ? 0 : 1;
+  }
+
+  attachState_ = -1;
+  devMode_.reset();
+  devMode_.reset(new GDriverDevMode(&owner_, GetDevicePrinterHandle()));
+  if (devMode_->IsPrinterDefault()) {
+    std::unique_ptr<GAttributeComposite> options(LoadObjectByKey(kPrinterOptionsKey));
+    if (options) {
+      LoadStoredObjects(options.get());
+      devMode_->FixCollate();
+    }
+  } else {
+    std::unique_ptr<GAttributeComposite> defaults(CreateDefaultSettings());
+    if (defaults) StoreSettingsInDevMode(defaults.get());
+  }
+
+  int result = 1;
+  if (devmode) result = devMode_->LoadFromDevMode(devmode, size);
+  const uint8_t* buffer = devMode_->GetBuffer();
+  SetAppFlags(devmode::Get32(buffer, devmode::kAppFlags));
+  if (GOSFactory* factory = GOSFactory::Instance()) factory->SetTimeZoneBias(devmode::GetS16(buffer, devmode::kTimeZoneBias));
+  return result;
+}
+
+int GDriverInstance::StoreSettingsInDevMode(GAttributeComposite* settings) {
+  if (!settings || !devMode_) return 0;
+  // The form media come from the printer's forms database each time; they are not stored.
+  if (MPersistentObject* media = settings->FindByKey(kMediaListKey)) media->Clear();
+  LoadStoredObjects(settings);
+
+  MPersistentObject* setAside = settings->RemoveDescendantByKey(kSetAsideKey);
+  MPersistentObject* printerWide[3];
+  for (int i = 0; i < 3; ++i) {
+    printerWide[i] = settings->RemoveDescendantByKey(kPrinterWideKeys[i]);
+    if (!printerWide[i]) printerWide[i] = new GAttributeComposite(kPrinterWideKeys[i]);
+  }
+  settings->ClearSerials();
+  int written = devMode_->StoreToDevMode(settings);
+  if (setAside) settings->AddChild(setAside);
+  for (MPersistentObject* item : printerWide) settings->AddChild(item);
+  return written ? 1 : 0;
+}
+
+GAttributeComposite* GDriverInstance::LoadObjectByKey(int32_t key) {
+  MPersistentObject* object = LoadPersistentObject(DecimalName(key));
+  if (object && object->IsKindOf(kAttributeCompositeClassId)) return static_cast<GAttributeComposite*>(object);
+  delete object;
+  return nullptr;
+}
+
+int GDriverInstance::StoreObjectByKey(const MPersistentObject* object) {
+  if (!object) return 0;
+  return StorePersistentObject(DecimalName(object->GetKey()), object);
+}
+
+GFormAccess* GDriverInstance::CreateFormAccess() {
+  GOSFactory* factory = GOSFactory::Instance();
+  return factory ? factory->CreateFormAccess(GetDevicePrinterHandle()) : nullptr;
+}
+
+void GDriverInstance::ClearAppFlags() { SetAppFlags(0); }
+
+GAttributeComposite* GDriverInstance::CreateDefaultSettings() {
+  MPersistentObject* attributes = GetPrinterAttributes();
+  const GAttributeComposite* printerDefaults =
+      attributes ? DynCast<GAttributeComposite>(attributes->FindByKey(kPrinterDefaultSettingsKey)) : nullptr;
+  GAttributeComposite* result =
+      printerDefaults ? DynCast<GAttributeComposite>(printerDefaults->DeepCopy()) : new GAttributeComposite;
+  if (!result) return nullptr;
+  result->SetKey(kJobSettingsKey);
+
+  GPeripheral* printer = GetPrinter();
+  const GState* state = printer ? printer->GetDefaultState() : nullptr;
+  const MPersistentObject* document = state ? state->FindByKey(kDefaultDocumentStateKey) : nullptr;
+  if (document) {
+    MPersistentObject* copy = document->DeepCopy();
+    DeleteUnheld(copy->RemoveDescendantByKey(kDefaultMediumKey));
+    copy->AddChild(new GValueAttribute(static_cast<int16_t>(GetLocaleMediaClass()), kMediaIdKey));
+    copy->SetKey(kDocumentSettingsKey);
+    result->AddChild(copy);
+  }
+  if (const MPersistentObject* page = state ? state->FindByKey(kDefaultPageStateKey) : nullptr) {
+    MPersistentObject* copy = page->DeepCopy();
+    copy->SetKey(kPageSettingsKey);
+    result->AddChild(copy);
+  }
+
+  GOSFactory* factory = GOSFactory::Instance();
+  RWWString quickSet = factory ? factory->GetPrinterDataString(this, RWWString(kBaseQuickSetName), RWWString(kNoQuickSet))
+                               : RWWString(kNoQuickSet);
+  if (quickSet != RWWString(kNoQuickSet)) ApplyQuickSet(quickSet, result);
+  AddFormMedia(result);
+  return result;
+}
+
+GAttributeComposite* GDriverInstance::CreateJobSettings() {
+  std::unique_ptr<GAttributeComposite> items[3];
+  for (int i = 0; i < 3; ++i) items[i].reset(LoadObjectByKey(kPrinterWideKeys[i]));
+  if (items[0]) LoadStoredObjects(items[0].get());
+  attachState_ &= ~1;
+
+  const GAttributeComposite* held = GetDevModeSettings();
+  GAttributeComposite* result = held ? DynCast<GAttributeComposite>(held->DeepCopy()) : nullptr;
+  if (!result) return CreateDefaultSettings();
+  // A printer whose printer-wide items were never stored takes them from its defaults: the
+  // document's own settings must not be dropped for their lack.
+  std::unique_ptr<GAttributeComposite> defaults;
+  for (int i = 0; i < 3; ++i) {
+    MPersistentObject* item = items[i].release();
+    if (!item) {
+      if (!defaults) defaults.reset(CreateDefaultSettings());
+      const MPersistentObject* fallback = defaults ? defaults->FindByKey(kPrinterWideKeys[i]) : nullptr;
+      item = fallback ? fallback->DeepCopy() : new GAttributeComposite(kPrinterWideKeys[i]);
+    }
+    item->SetKey(kPrinterWideKeys[i]);
+    PutItem(*result, item);
+  }
+  AddFormMedia(result);
+  return result;
+}
+
+int GDriverInstance::IsRemotePrinter() {
+  GOSFactory* factory = GOSFactory::Instance();
+  GPrinterInfo info;
+  if (!factory || !factory->GetPrinterInfo(GetDevicePrinterHandle(), info)) return 0;
+  return info.serverName.isNull() ? 0 : 1;
+}
+
+RWWString GDriverInstance::GetFileNameAttribute() { return GDevice::GetFileNameAttribute(); }
+
+int GDriverInstance::AddCustomMedia(GCustomMediaSize*, MPersistentObject*) { return 0; }
+
+int GDriverInstance::RemoveCustomMedia(GCustomMediaSize*, MPersistentObject*) { return 0; }
+
+void GDriverInstance::GetRequestGeometry(int16_t& x, int16_t& y, int32_t& orientation) const {
+  if (devMode_) {
+    x = devMode_->GetResolutionX();
+    y = devMode_->GetResolutionY();
+    orientation = devmode::GetS16(devMode_->GetBuffer(), devmode::kOrientation) == 1 ? 0 : 90;
+    return;
+  }
+  const GAttributeComposite* settings = GetJobSettings();
+  const MPersistentObject* page = settings ? settings->FindByKey(kPageItemKey) : nullptr;
+  x = ValueOf(page, kResolutionXKey);
+  y = ValueOf(page, kResolutionYKey);
+  orientation = ValueOf(settings, kOrientationKey);
+}

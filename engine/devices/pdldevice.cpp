@@ -1,0 +1,580 @@
+// The PDL device: job set-up, the document, page, no-op and pass-through commands, and their
+// way into the peripheral tree with the first error kept and the job aborted.
+#include "engine/devices/pdldevice.h"
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/capabil.h"
+#include "engine/core/counted.h"
+#include "engine/core/docchan.h"
+#include "engine/core/doccmd.h"
+#include "engine/core/errcmd.h"
+#include "engine/core/media.h"
+#include "engine/core/pagecmd.h"
+#include "engine/core/passthru.h"
+#include "engine/core/peripheral.h"
+#include "engine/core/rangeattr.h"
+#include "engine/core/strattr.h"
+#include "engine/core/valueattr.h"
+#include "engine/fonts/fontinstcache.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/greysel.h"
+#include "engine/services/osfactry.h"
+
+#include <memory>
+
+namespace {
+
+// Generator families.
+constexpr RWClassID kPclXlGeneratorClass = 767;
+constexpr RWClassID kPostScriptGeneratorClass = 768;
+
+// Job attributes (item 364).
+constexpr int32_t kRenderModeKey = 255;
+constexpr int32_t kTextModeKey = 293;
+constexpr int32_t kColorModeKey = 296;
+constexpr int32_t kTumbleModeKey = 570;
+constexpr int32_t kSecondDuplexKey = 571;
+constexpr int32_t kAllTextBlackKey = 585;
+// Page attributes copied from the document settings into each page start.
+constexpr int32_t kPageCopiedKeys[] = {265, 260, 249, 253};
+constexpr int32_t kPageEndCopyKey = 257;
+// The first page may take its own paper (263) when 264 is 1.
+constexpr int32_t kPaperKey = 258;
+constexpr int32_t kFirstPagePaperKey = 263;
+constexpr int32_t kFirstPageOwnPaperKey = 264;
+// Copy count and where the copies are made.
+constexpr int32_t kCopiesKey = 291;
+constexpr int32_t kCopyRequestKey = 292;
+constexpr int32_t kDocumentCopiesKey = 247;
+constexpr int32_t kPageCopiesKey = 257;
+constexpr int32_t kCollateCapableKey = 310;
+constexpr int32_t kForceDocumentCopiesKey = 451;
+constexpr int32_t kMaxCopiesKey = 199;
+constexpr int32_t kPrinterMarginsKey = 442;
+constexpr int32_t kJobAttributeSetKey = 379;
+constexpr int32_t kJobAttributeKindKey = 381;
+constexpr int32_t kSecondJobWordKey = 600;
+// The extra peripheral the job names: attribute 381 its kind (2 none), 382 where it is found
+// (0 the stored list), 383 its name; the stored list (item 384 of item 365) names its entries
+// with attribute 442.
+constexpr int32_t kJobPeripheralKindKey = 381;
+constexpr int32_t kJobPeripheralSourceKey = 382;
+constexpr int32_t kJobPeripheralNameKey = 383;
+constexpr int32_t kStoredPeripheralsKey = 384;
+constexpr int32_t kStoredPeripheralNameKey = 442;
+constexpr int16_t kNoExtraPeripheral = 2;
+// Media the document may name besides its paper: a flag, the paper code and the media's key.
+constexpr int32_t kSecondMediaFlagKey = 270;
+constexpr int32_t kSecondMediaCodeKey = 272;
+constexpr int32_t kSecondMediaKey = 273;
+constexpr int32_t kFontMediaFlagKey = 279;
+constexpr int32_t kFontMediaCodeKey = 280;
+constexpr int32_t kFontMediaKey = 281;
+// The grey conversion the job asks for, and the value that takes the table converter.
+constexpr int32_t kGreyConversionKey = 910;
+constexpr int16_t kGreyConversionTables = 22;
+// Where the PostScript font-download option comes from.
+constexpr int32_t kDeviceLayoutKey = 329;
+constexpr int32_t kLayoutOptionKey = 266;
+
+// Capability sets of printer item 112.
+constexpr int32_t kPassThroughCapsKey = 565;
+constexpr int32_t kRenderCapsKey = 136;
+constexpr int32_t kPageFlagCapsKey = 135;
+constexpr int32_t kDownloadCapsKey = 113;
+constexpr int32_t kDownloadAllowedCapsKey = 120;
+
+constexpr uint32_t kAppFlagNoSecondDownload = 0x800000;
+constexpr uint32_t kAppFlagXlNoDownload = 0x8;
+
+constexpr int32_t kPrinterTumbleKey = 958;
+
+const GValueAttribute* ValueAt(const MPersistentObject* parent, int32_t key) {
+  return parent ? DynCast<GValueAttribute>(parent->FindByKey(key)) : nullptr;
+}
+
+const GCapabilities* CapsAt(const MPersistentObject* parent, int32_t key) {
+  return parent ? DynCast<GCapabilities>(parent->FindByKey(key)) : nullptr;
+}
+
+bool CapsLack(const GCapabilities* caps, uint32_t bit) { return caps && !caps->TestBit(bit); }
+
+// Copies of the children of a settings item, in a state of the given key.
+GState* StateFrom(const MPersistentObject* item, int32_t key) {
+  GState* state = new GState(key);
+  if (!item) return state;
+  std::unique_ptr<MPersistentIterator> it(item->CreateIterator());
+  while (it && it->Next()) {
+    MPersistentObject* copy = it->Current()->DeepCopy();
+    if (copy) state->AddChild(copy);
+  }
+  return state;
+}
+
+void SetValue(MPersistentObject* holder, int32_t key, int16_t value) {
+  MPersistentObject* old = holder->RemoveDescendantByKey(key);
+  if (old && old->GetReferenceCount() < 0) delete old;
+  holder->AddChild(new GValueAttribute(value, key));
+}
+
+void AddCopy(MPersistentObject* state, const MPersistentObject* from, int32_t key) {
+  MPersistentObject* found = from ? from->FindByKey(key) : nullptr;
+  MPersistentObject* copy = found ? found->DeepCopy() : nullptr;
+  if (!copy) return;
+  MPersistentObject* old = state->RemoveDescendantByKey(key);
+  if (old && old->GetReferenceCount() < 0) delete old;
+  state->AddChild(copy);
+}
+
+void DeleteUnheld(MPersistentObject* object) {
+  if (object && object->GetReferenceCount() < 0) delete object;
+}
+
+const GStringAttribute* TextAt(const MPersistentObject* parent, int32_t key) {
+  return parent ? DynCast<GStringAttribute>(parent->FindByKey(key)) : nullptr;
+}
+
+// The error commands in what the tree answered, depth first.
+const GErrorCommand* FirstError(const MPersistentObject* object) {
+  if (!object) return nullptr;
+  if (const GErrorCommand* error = DynCast<GErrorCommand>(object)) return error;
+  std::unique_ptr<MPersistentIterator> it(object->CreateIterator());
+  while (it && it->Next()) {
+    if (const GErrorCommand* error = FirstError(it->Current())) return error;
+  }
+  return nullptr;
+}
+
+GPlatformDevice* ResolvePdlDevice(GPdlDevice* device) { return device; }
+
+struct ResolverInstaller {
+  ResolverInstaller() { SetDocumentDeviceResolver(&ResolvePdlDevice); }
+} resolverInstaller;
+
+}  // namespace
+
+GPdlDevice::GPdlDevice() {
+  if (GOSFactory* factory = GOSFactory::Instance()) fontCache_.reset(factory->CreateFontInstanceCache(this));
+}
+
+GPdlDevice::~GPdlDevice() = default;
+
+MPersistentObject* GPdlDevice::JobItem(int32_t key) const {
+  GAttributeComposite* settings = GetJobSettings();
+  return settings ? settings->FindByKey(key) : nullptr;
+}
+
+void GPdlDevice::SetUpJob() {
+  jobState_ = kJobNew;
+  jobWord1_ = 0;
+  jobWord2_ = 0;
+  documentPending_ = 0;
+  documentSent_ = 0;
+  drawing_ = defaultDrawing_;
+
+  const MPersistentObject* job = JobItem(kJobAttributesKey);
+  const GValueAttribute* value = ValueAt(job, kTextModeKey);
+  textMode_ = value && value->GetValue() == 1;
+  value = ValueAt(job, kAllTextBlackKey);
+  allTextBlack_ = value && value->GetValue() == 1;
+
+  GPeripheral* generator = FindPdlGenerator();
+  isXL_ = generator && generator->IsKindOf(kPclXlGeneratorClass);
+  generatorClass_ = generator ? static_cast<int32_t>(generator->isA()) : 765;
+  isPostScript_ = generator && generator->IsKindOf(kPostScriptGeneratorClass);
+  codePage_ = 0x8000;
+  passThrough_ = 0;
+
+  MPersistentObject* printer = GetPrinterAttributes();
+  const MPersistentObject* caps = printer ? printer->FindByKey(kPrinterCapabilitiesKey) : nullptr;
+  if (CapsLack(CapsAt(caps, kPassThroughCapsKey), 0)) {
+    passThrough_ = 1;
+    if (isXL_) {
+      GOSFactory* factory = GOSFactory::Instance();
+      passThrough_ = factory && factory->GetPrinterDataInt(this, RWWString(u"PassThrough"), 0) != 0;
+    }
+  }
+
+  tumbleMode_ = -1;
+  secondDuplexMode_ = 0;
+  if (isPostScript_) {
+    value = ValueAt(job, kTumbleModeKey);
+    if (value) {
+      textMode_ = 0;
+      tumbleMode_ = 2;
+      switch (value->GetValue()) {
+        case 0:
+          {
+          const GValueAttribute* duplexDefault = ValueAt(printer, kPrinterTumbleKey);
+          tumbleMode_ = duplexDefault && duplexDefault->GetValue() != 0 ? 1 : 0;
+        }
+          break;
+        case 1:
+          tumbleMode_ = 1;
+          textMode_ = 1;
+          break;
+        default:
+          break;
+      }
+    }
+    value = ValueAt(job, kSecondDuplexKey);
+    int16_t second = value ? value->GetValue() : 0;
+    secondDuplexMode_ = (second == 1 || second == 2) ? second : 0;
+  }
+
+  const uint32_t flags = GetAppFlags();
+  value = ValueAt(job, kRenderModeKey);
+  int16_t mode = value ? value->GetValue() : 0;
+  if (mode != kRenderDirect && mode != kRenderBandWhenNeeded && mode != kRenderAlwaysBand) {
+    mode = (flags & kAppFlagAlwaysBand) ? kRenderAlwaysBand
+           : (flags & kAppFlagBandWhenNeeded) ? kRenderBandWhenNeeded : kRenderDirect;
+  }
+  if (mode != kRenderAlwaysBand) {
+    const GCapabilities* renderCaps = CapsAt(caps, kRenderCapsKey);
+    if ((flags & kAppFlagNeedsCapability1) && CapsLack(renderCaps, 1)) mode = kRenderAlwaysBand;
+    if ((flags & kAppFlagNeedsCapability2) && CapsLack(renderCaps, 2)) mode = kRenderAlwaysBand;
+  }
+  renderMode_ = mode;
+
+  const GCapabilities* pageCaps = CapsAt(caps, kPageFlagCapsKey);
+  if (pageCaps && pageCaps->TestBit(renderMode_ == kRenderDirect ? 1 : 4)) {
+    pageFlag_ = 0;
+  } else {
+    pageFlag_ = generator ? generator->QueryPageFlag() : 0;
+  }
+
+  colorMode_ = 0;
+  value = ValueAt(job, kColorModeKey);
+  if (value) colorMode_ = value->GetValue() == 0 ? 1 : value->GetValue() == 3 ? 2 : 0;
+
+  download1_ = 0;
+  download2_ = 0;
+  if (caps) {
+    const GCapabilities* downloadCaps = CapsAt(caps, kDownloadCapsKey);
+    download2_ = downloadCaps && downloadCaps->TestBit(1);
+    const GCapabilities* allowed = CapsAt(caps, kDownloadAllowedCapsKey);
+    if (!allowed || !allowed->TestBit(9) || IsBanding(0) ||
+        ((flags & kAppFlagNoSecondDownload) && !download2_)) {
+      download2_ = 0;
+    } else {
+      download1_ = 1;
+    }
+  }
+  if (isXL_ && (flags & kAppFlagXlNoDownload)) download1_ = download2_ = 0;
+
+  fontDownloadOption_ = 0;
+  if ((flags & kAppFlagFontDownloadOption) && isPostScript_) {
+    value = ValueAt(JobItem(kJobDocumentSettingsKey), kFontMediaFlagKey);
+    const GValueAttribute* layout = ValueAt(JobSetting(kDeviceLayoutKey), kLayoutOptionKey);
+    fontDownloadOption_ = value && value->GetValue() != 0 ? 1 : layout ? layout->GetValue() : 0;
+  }
+  ClearDrawingState();
+}
+
+void GPdlDevice::ClearDrawingState() {
+  documentSettings_.Reset();
+  bundle_.Reset();
+  clip_.Reset();
+  pathDepth_ = 0;
+  openPath_.Reset();
+  pathStack_.clear();
+  saved_.clear();
+}
+
+GState* GPdlDevice::GetDocumentSettings() const { return DynCast<GState>(documentSettings_.Get()); }
+
+void GPdlDevice::SelectGreyConverter(int32_t kind) { greyConverter_ = ChooseGreyConverter(kind, GetPrinterAttributes()); }
+
+GStatus GPdlDevice::FlushFonts() { return kStatusNoFontDatabase; }
+
+bool GPdlDevice::IsBanding(int strict) const {
+  return renderMode_ == kRenderAlwaysBand || (renderMode_ == kRenderBandWhenNeeded && !strict);
+}
+
+GState* GPdlDevice::MakeDocumentSettings() {
+  ApplyJobPageSettings();
+  GState* state = StateFrom(JobItem(kJobDocumentSettingsKey), kDocumentStateKey);
+  const MPersistentObject* job = JobItem(kJobAttributesKey);
+  AddCopy(state, GetJobSettings(), kPrinterMarginsKey);
+  ApplyPaperStep(*state);
+  const GValueAttribute* flag = ValueAt(state, kSecondMediaFlagKey);
+  if (flag && flag->GetValue() == 1) ReplaceByMedia(*state, kSecondMediaCodeKey, kSecondMediaKey, kSecondMediaFlagKey, false);
+  flag = ValueAt(state, kFontMediaFlagKey);
+  if (flag && (flag->GetValue() == 1 || flag->GetValue() == 2)) {
+    ReplaceByMedia(*state, kFontMediaCodeKey, kFontMediaKey, kFontMediaFlagKey, fontDownloadOption_ != 0);
+  }
+  for (int32_t key : {293, 296, 297, 299}) AddCopy(state, job, key);
+  if (job && job->FindByKey(295)) {
+    for (int32_t key : {304, 295, 227, 247}) AddCopy(state, job, key);
+  }
+  AddCopy(state, job, kGreyConversionKey);
+  const GValueAttribute* grey = ValueAt(job, kGreyConversionKey);
+  SelectGreyConverter(grey && grey->GetValue() == kGreyConversionTables ? kGrayConverterTables : kGrayConverterPlain);
+  AddCopy(state, job, 911);
+  if (isPostScript_) {
+    for (int32_t key : {582, 584, 583, 570, 571, 605, 608}) AddCopy(state, job, key);
+  }
+  DeleteUnheld(state->RemoveDescendantByKey(kJobAttributeSetKey));
+  if (MPersistentObject* attributes = MakeJobAttributes()) state->AddChild(attributes);
+  DeleteUnheld(state->RemoveDescendantByKey(kSecondJobWordKey));
+  state->AddChild(new GValueAttribute(static_cast<int16_t>(jobWord2_), kSecondJobWordKey));
+  return state;
+}
+
+MPersistentObject* GPdlDevice::MakeJobAttributes() {
+  if (MPersistentObject* extra = MakeExtraPeripheral()) {
+    extra->SetKey(kJobAttributeSetKey);
+    return extra;
+  }
+  GAttributeComposite* attributes = new GAttributeComposite(kJobAttributeSetKey);
+  attributes->AddChild(new GValueAttribute(kNoExtraPeripheral, kJobAttributeKindKey));
+  return attributes;
+}
+
+MPersistentObject* GPdlDevice::MakeExtraPeripheral() {
+  const MPersistentObject* job = JobItem(kJobAttributesKey);
+  const MPersistentObject* request = job ? job->FindByKey(kJobAttributeSetKey) : nullptr;
+  const GValueAttribute* kind = ValueAt(request, kJobPeripheralKindKey);
+  const GValueAttribute* source = ValueAt(request, kJobPeripheralSourceKey);
+  const GStringAttribute* name = TextAt(request, kJobPeripheralNameKey);
+  if (!kind || kind->GetValue() == kNoExtraPeripheral || !source || !name || name->GetValue().length() == 0) {
+    return nullptr;
+  }
+  if (source->GetValue() != 0) return nullptr;
+  const MPersistentObject* printerItem = JobItem(kJobPrinterItemKey);
+  const MPersistentObject* list = printerItem ? printerItem->FindByKey(kStoredPeripheralsKey) : nullptr;
+  std::unique_ptr<MPersistentIterator> it(list ? list->CreateIterator() : nullptr);
+  while (it && it->Next()) {
+    MPersistentObject* entry = it->Current();
+    const GStringAttribute* entryName = entry ? DynCast<GStringAttribute>(entry->FindByKey(kStoredPeripheralNameKey)) : nullptr;
+    if (!entryName || entryName->GetValue() != name->GetValue()) continue;
+    MPersistentObject* copy = entry->DeepCopy();
+    if (!copy) return nullptr;
+    AddCopy(copy, request, kJobPeripheralKindKey);
+    AddCopy(copy, request, kJobPeripheralSourceKey);
+    return copy;
+  }
+  return nullptr;
+}
+
+void GPdlDevice::ApplyPageSettings(MPersistentObject* job, MPersistentObject* document, MPersistentObject* page,
+                                   MPersistentObject* printerItem) {
+  const GValueAttribute* copies = ValueAt(job, kCopiesKey);
+  if (!copies || !document || !page) return;
+  const int16_t count = copies->GetValue();
+  AddCopy(document, job, kCopiesKey);
+  const GValueAttribute* collate = ValueAt(printerItem, kCollateCapableKey);
+  const GValueAttribute* requested = ValueAt(job, kCopyRequestKey);
+  const GValueAttribute* forced = ValueAt(printerItem, kForceDocumentCopiesKey);
+  const bool documentCopies = collate && collate->GetValue() == 1 &&
+                              ((requested && requested->GetValue() == 1) || (forced && forced->GetValue() == 1));
+  SetValue(document, kDocumentCopiesKey, documentCopies ? count : 1);
+  SetValue(page, kPageCopiesKey, documentCopies ? 1 : count);
+}
+
+void GPdlDevice::ApplyJobPageSettings() {
+  ApplyPageSettings(JobItem(kJobAttributesKey), JobItem(kJobDocumentSettingsKey), JobItem(kJobPageSettingsKey),
+                    JobItem(kJobPrinterItemKey));
+}
+
+int16_t GPdlDevice::SetCopyCount(int16_t requested, int16_t* out) {
+  int16_t count = requested < 0 ? 1 : requested;
+  // The model stores the copy limit as a range (its maximum is the largest count); a plain
+  // value under the same key is read as the limit too.
+  MPersistentObject* printer = GetPrinterAttributes();
+  MPersistentObject* limit = printer ? printer->FindByKey(kMaxCopiesKey) : nullptr;
+  if (const GRangeAttribute* range = DynCast<GRangeAttribute>(limit)) {
+    if (count > range->GetMax()) count = range->GetMax();
+  } else if (const GValueAttribute* maximum = DynCast<GValueAttribute>(limit)) {
+    if (count > maximum->GetValue()) count = maximum->GetValue();
+  }
+  if (out) *out = count;
+  MPersistentObject* job = JobItem(kJobAttributesKey);
+  const GValueAttribute* previous = ValueAt(job, kCopyRequestKey);
+  const int16_t answer = previous ? previous->GetValue() : 0;
+  if (job) SetValue(job, kCopyRequestKey, count);
+  ApplyJobPageSettings();
+  return answer;
+}
+
+GDocumentStart* GPdlDevice::MakeDocumentStart(const RWWString& documentName, const RWWString& outputName) {
+  scalePage_ = 0;
+  pageCount_ = 0;
+  GState* settings = MakeDocumentSettings();
+  documentSettings_ = GCountedHandle(settings);
+  return new GDocumentStart(documentName, outputName, this, settings);
+}
+
+GDocumentEnd* GPdlDevice::MakeDocumentEnd() { return new GDocumentEnd; }
+
+GPageStart* GPdlDevice::MakePageStart() {
+  ++pageCount_;
+  GState* state = StateFrom(JobItem(kJobPageSettingsKey), kPageStateKey);
+  const MPersistentObject* documentItem = JobItem(kJobDocumentSettingsKey);
+  for (int32_t key : kPageCopiedKeys) AddCopy(state, documentItem, key);
+  const MPersistentObject* job = JobItem(kJobAttributesKey);
+  const GValueAttribute* ownPaper = ValueAt(job, kFirstPageOwnPaperKey);
+  if (pageCount_ < 2 || !ownPaper || ownPaper->GetValue() != 1 || firstPage_ != 0) {
+    AddCopy(state, job, kPaperKey);
+  } else if (MPersistentObject* firstPaper = job->FindByKey(kFirstPagePaperKey)) {
+    MPersistentObject* copy = firstPaper->DeepCopy();
+    if (copy) {
+      copy->SetKey(kPaperKey);
+      MPersistentObject* old = state->RemoveDescendantByKey(kPaperKey);
+      if (old && old->GetReferenceCount() < 0) delete old;
+      state->AddChild(copy);
+    }
+  }
+  ApplyPaperStep(*state);
+  scaledPage_ = 0;
+  if (pageFlag_) TakePageScale(*state);
+  return new GPageStart(state, 0);
+}
+
+GPageEnd* GPdlDevice::MakePageEnd() {
+  GState* state = new GState(kPageStateKey);
+  AddCopy(state, JobItem(kJobPageSettingsKey), kPageEndCopyKey);
+  if (pageFlag_) scalePage_ = 0;
+  codePage_ = 0x8000;
+  return new GPageEnd(state, 0);
+}
+
+GStatus GPdlDevice::EnsurePageStarted() {
+  if (pageReady_ != 1) return 0;
+  GStatus status = SendCommand(MakePageStart());
+  pageReady_ = 0;
+  inPage_ = 1;
+  return status;
+}
+
+GStatus GPdlDevice::ExecuteCommand(GCommand* command) {
+  GStatus status = CheckStatus();
+  if (status == 0) status = EnsurePageStarted();
+  if (status != 0) {
+    if (command && command->GetReferenceCount() < 0) delete command;
+    return status;
+  }
+  return SendCommand(command);
+}
+
+void GPdlDevice::AbortJob(GStatus code) {
+  if (firstError_ == 0) firstError_ = code;
+  GPeripheral* tree = GetPeripheralTree();
+  if (tree) {
+    GJobAbort* abort = new GJobAbort;
+    GCountedHandle held(abort);
+    GCountedHandle answer(tree->ProcessCommand(abort));
+  }
+  jobState_ = kJobFailed;
+}
+
+GStatus GPdlDevice::SendCommand(GCommand* command) {
+  if (!command) return kStatusNoDocumentPending;
+  GCountedHandle held(command);
+  GStatus status = delegates_.PreSend(command);
+  if (status != 0) return status;
+  GPeripheral* tree = GetPeripheralTree();
+  if (!tree) {
+    AbortJob(kStatusNoDocumentPending);
+    return kStatusNoDocumentPending;
+  }
+  treeUsed_ = 1;
+  GCountedHandle answer(tree->ProcessCommand(command));
+  const GErrorCommand* error = FirstError(answer.Get());
+  if (!error) return 0;
+  status = error->GetCode() ? error->GetCode() : kStatusNoDocumentPending;
+  AbortJob(status);
+  return status;
+}
+
+GStatus GPdlDevice::SendDocumentStart() {
+  if (!documentPending_) {
+    jobState_ = kJobFailed;
+    return kStatusNoDocumentPending;
+  }
+  GPeripheral* tree = GetPeripheralTree();
+  if (treeUsed_ && tree) tree->Reset();
+  GStatus status = SendCommand(MakeDocumentStart(documentName_, outputName_));
+  if (status != 0) jobState_ = kJobFailed;
+  documentPending_ = 0;
+  documentSent_ = 1;
+  return status;
+}
+
+GStatus GPdlDevice::SendNoCommand() {
+  if (!pageFlag_ || scalePage_ == pageCount_) return 0;
+  return ExecuteCommand(new GNoCommand);
+}
+
+GStatus GPdlDevice::MakePassThroughCommand(const uint8_t* data, uint16_t length, int32_t target, int ownBundle,
+                                           int remember, int direct) {
+  GPassThroughCommand* command = new GPassThroughCommand(data, length, static_cast<RWClassID>(target));
+  if (ownBundle) {
+    GGraphicBundle* bundle = new GGraphicBundle;
+    bundle->AddChild(new GValueAttribute(1, 0));
+    command->SetAttributes(bundle);
+  }
+  if (remember) delegates_.SetToken(command);
+  if (isPostScript_ && !direct) return SendCommand(command);
+  return ExecuteCommand(command);
+}
+
+GStatus GPdlDevice::FinishDocument() {
+  GStatus status = 0;
+  if (documentSent_) {
+    if (jobState_ == kJobFailed) {
+      status = firstError_;
+    } else {
+      if (inPage_) status = SendCommand(MakePageEnd());
+      if (status == 0) status = SendCommand(MakeDocumentEnd());
+    }
+  }
+  inPage_ = 0;
+  pageReady_ = 0;
+  documentPending_ = 0;
+  documentSent_ = 0;
+  if (jobState_ != kJobFailed) jobState_ = kJobIdle;
+  return status;
+}
+
+void GPdlDevice::AfterReset() {
+  GAttributeComposite* settings = GetJobSettings();
+  GAttributeComposite* devmode = GetDevModeSettings();
+  if (!settings || !devmode) return;
+  for (int32_t key : {kJobDocumentSettingsKey, kJobPageSettingsKey, kJobAttributesKey}) {
+    DeleteUnheld(settings->RemoveDescendantByKey(key));
+    const MPersistentObject* item = devmode->FindByKey(key);
+    if (MPersistentObject* copy = item ? item->DeepCopy() : nullptr) settings->AddChild(copy);
+  }
+  ApplyJobPageSettings();
+}
+
+void GPdlDevice::Invalidate(const GPrinterIdentity& identity) {
+  GDevice::Invalidate(identity);
+  aborted_ = 0;
+  firstPage_ = 0;
+  GPeripheral* tree = GetPeripheralTree();
+  if (treeUsed_ && tree) tree->Reset();
+  treeUsed_ = 0;
+  SetUpJob();
+  documentPending_ = 0;
+  documentSent_ = 0;
+  documentName_ = RWWString();
+  outputName_ = RWWString();
+  pageFlag_ = 0;
+  colorMode_ = 0;
+  firstError_ = 0;
+  scaledPage_ = 0;
+  pageScale_ = GRealPoint(GReal(1), GReal(1));
+  documentSettings_.Reset();
+}
+
+void GPdlDevice::ResetJobState() {
+  jobState_ = kJobNew;
+  jobWord1_ = 0;
+  jobWord2_ = 0;
+  firstError_ = 0;
+  for (GCountedHandle& slot : slots_) slot.Reset();
+  if (fontCache_) fontCache_->Clear();
+  documentSettings_.Reset();
+}
