@@ -1,7 +1,7 @@
 // Keyed byte runs and persistent numbers: ownership, copies, comparison, persistence.
 #include "engine/core/bindata.h"
 #include "engine/core/persnum.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 
 #include <gtest/gtest.h>
 

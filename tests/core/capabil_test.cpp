@@ -1,7 +1,7 @@
 // Configurations and capability sets: refusal of equal items, bit tests, growth, persistence.
 #include "engine/core/capabil.h"
 #include "engine/core/config.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "tests/core/testleaf.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // copies, the version-2 stored form and its restore rules.
 #include "engine/core/codelist.h"
 #include "tests/core/handlerprobe.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 
 #include <gtest/gtest.h>
 

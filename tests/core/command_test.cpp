@@ -8,7 +8,7 @@
 #include "engine/core/passthru.h"
 #include "engine/graphics/grcomp.h"
 #include "engine/graphics/markcmd.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "tests/core/testperiph.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "engine/core/composite.h"
 #include "engine/core/dispstr.h"
 #include "tests/core/handlerprobe.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 
 #include <gtest/gtest.h>
 

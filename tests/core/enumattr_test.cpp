@@ -4,7 +4,7 @@
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
 #include "tests/core/handlerprobe.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "tests/core/testleaf.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The font-list file format: header, records, symbol-set translation, the values a record
 // gives a device-font description, and damaged files.
 #include "engine/core/fontlfil.h"
-#include "tests/core/fontlfile.h"
+#include "tests/support/fontlfile.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/core/pagecmd.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
-#include "tests/core/exthostdouble.h"
+#include "tests/support/exthostdouble.h"
 
 #include <gtest/gtest.h>
 

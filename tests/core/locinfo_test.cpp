@@ -1,6 +1,6 @@
 // Regional settings: United States defaults, equality, persistence, the locale's media class.
 #include "engine/core/locinfo.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 
 #include <gtest/gtest.h>
 

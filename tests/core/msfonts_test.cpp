@@ -4,8 +4,8 @@
 #include "engine/core/msfntlst.h"
 #include "engine/core/msfonts.h"
 #include "os/win32k/engimage.h"
-#include "tests/core/fontlfile.h"
-#include "tests/winnt/ntfixture.h"
+#include "tests/support/fontlfile.h"
+#include "tests/support/ntfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "engine/core/errcmd.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/pericomp.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "tests/core/testperiph.h"
 
 #include <gtest/gtest.h>

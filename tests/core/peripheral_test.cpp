@@ -4,7 +4,7 @@
 #include "engine/core/pagecmd.h"
 #include "engine/core/doccmd.h"
 #include "engine/core/pericomp.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "engine/core/config.h"
 #include "engine/core/errcmd.h"
 #include "engine/core/peripheral.h"

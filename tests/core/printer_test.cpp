@@ -4,7 +4,7 @@
 #include "engine/core/pagecmd.h"
 #include "engine/core/printer.h"
 #include "engine/services/provider.h"
-#include "tests/core/pjltest.h"
+#include "tests/support/pjltest.h"
 
 namespace {
 

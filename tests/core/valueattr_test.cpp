@@ -5,7 +5,7 @@
 #include "engine/core/tintattr.h"
 #include "engine/core/valueattr.h"
 #include "tests/core/handlerprobe.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 
 #include <gtest/gtest.h>
 

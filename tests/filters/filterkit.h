@@ -10,7 +10,7 @@
 #include "engine/core/pericomp.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/transfrm.h"
-#include "tests/tools/pdltestdevice.h"
+#include "tests/support/pdltestdevice.h"
 
 #include <memory>
 #include <vector>

@@ -5,9 +5,9 @@
 #include "engine/fonts/glyphcache.h"
 #include "engine/fonts/textstring.h"
 #include "tests/fonts/fontfactory.h"
-#include "tests/fonts/objectbytes.h"
+#include "tests/support/objectbytes.h"
 #include "tests/fonts/rectanglefont.h"
-#include "tests/fonts/testfont.h"
+#include "tests/support/testfont.h"
 #include "winnt/bitmapfontmanagernt.h"
 
 #include <gtest/gtest.h>

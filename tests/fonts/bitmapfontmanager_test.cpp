@@ -1,7 +1,7 @@
 // The bitmap font manager's own arithmetic: bold amounts and vectors, the shifted OR and the
 // smear of 1-bit images, emboldening small hand-made images, and its stored form.
 #include "engine/fonts/glyphcache.h"
-#include "tests/fonts/objectbytes.h"
+#include "tests/support/objectbytes.h"
 #include "winnt/bitmapfontmanagernt.h"
 
 #include <gtest/gtest.h>

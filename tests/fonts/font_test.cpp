@@ -1,8 +1,8 @@
 // The font handle and implementation: counting, width look-ups, preparation, equality,
 // download records, neutral answers without implementation, and the implementation's stored form.
 #include "engine/fonts/font.h"
-#include "tests/fonts/objectbytes.h"
-#include "tests/fonts/testfont.h"
+#include "tests/support/objectbytes.h"
+#include "tests/support/testfont.h"
 #include "winnt/fontmetricsnt.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "engine/graphics/brush.h"
 #include "engine/graphics/pen.h"
-#include "tests/fonts/testfont.h"
+#include "tests/support/testfont.h"
 
 #include <gtest/gtest.h>
 

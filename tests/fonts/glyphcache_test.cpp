@@ -2,7 +2,7 @@
 // stored forms written by hand, well-formed and damaged.
 #include "engine/fonts/glyphcache.h"
 #include "engine/fonts/tablecache.h"
-#include "tests/fonts/objectbytes.h"
+#include "tests/support/objectbytes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/fonts/keyedcache.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
-#include "tests/fonts/objectbytes.h"
+#include "tests/support/objectbytes.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/core/bytebuf.h"
 #include "engine/fonts/ttflpool.h"
 #include "engine/services/glock.h"
-#include "tests/fonts/memoryfontfile.h"
+#include "tests/support/memoryfontfile.h"
 
 #include <memory>
 #include <vector>

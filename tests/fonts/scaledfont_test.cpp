@@ -4,7 +4,7 @@
 #include "engine/fonts/scaledfont.h"
 
 #include "engine/fonts/bitmapfont.h"
-#include "tests/fonts/testfont.h"
+#include "tests/support/testfont.h"
 
 #include <gtest/gtest.h>
 

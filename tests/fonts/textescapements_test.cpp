@@ -1,6 +1,6 @@
 // Text escapements: advances along an angle, the lists' setters, equality and stored forms.
 #include "engine/fonts/textescapements.h"
-#include "tests/fonts/objectbytes.h"
+#include "tests/support/objectbytes.h"
 
 #include <gtest/gtest.h>
 

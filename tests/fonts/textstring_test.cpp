@@ -2,7 +2,7 @@
 #include "engine/fonts/charcodemap.h"
 #include "engine/fonts/textstring.h"
 #include "tests/fonts/fontfactory.h"
-#include "tests/fonts/objectbytes.h"
+#include "tests/support/objectbytes.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include "tests/fonts/cmapbuilder.h"
 #include "tests/fonts/fontfactory.h"
 #include "tests/fonts/memorypool.h"
-#include "tests/fonts/objectbytes.h"
+#include "tests/support/objectbytes.h"
 #include "tests/fonts/rectanglefont.h"
-#include "tests/fonts/testfont.h"
+#include "tests/support/testfont.h"
 #include "winnt/ddidrawfont.h"
 #include "winnt/ttflplnt.h"
 

@@ -7,7 +7,7 @@
 #include "os/win32k/engobjhost.h"
 #include "tests/fonts/cmapbuilder.h"
 #include "tests/fonts/fontfactory.h"
-#include "tests/fonts/memoryfontfile.h"
+#include "tests/support/memoryfontfile.h"
 
 #include <gtest/gtest.h>
 

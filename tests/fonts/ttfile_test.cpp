@@ -3,8 +3,8 @@
 #include "engine/fonts/glyphcache.h"
 #include "engine/fonts/tablecache.h"
 #include "tests/fonts/fontfactory.h"
-#include "tests/fonts/memoryfontfile.h"
-#include "tests/fonts/objectbytes.h"
+#include "tests/support/memoryfontfile.h"
+#include "tests/support/objectbytes.h"
 #include "tests/fonts/memorypool.h"
 #include "tests/fonts/ttbuilder.h"
 

@@ -1,6 +1,6 @@
 // Malformed TrueType images: every query answers 0 or its fallback, never reads outside the
 // image, with the table cache on and off.
-#include "tests/fonts/memoryfontfile.h"
+#include "tests/support/memoryfontfile.h"
 #include "tests/fonts/ttbuilder.h"
 
 #include <gtest/gtest.h>

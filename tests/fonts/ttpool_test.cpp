@@ -7,7 +7,7 @@
 #include "os/kit/rwmembuf.h"
 #include "tests/fonts/fontfactory.h"
 #include "tests/fonts/memorypool.h"
-#include "tests/fonts/objectbytes.h"
+#include "tests/support/objectbytes.h"
 #include "tests/fonts/ttbuilder.h"
 #include "winnt/kmfile.h"
 #include "winnt/ttfontfilent.h"

@@ -4,7 +4,7 @@
 #include "engine/services/unicvt.h"
 #include "tests/fonts/cmapbuilder.h"
 #include "tests/fonts/fontfactory.h"
-#include "tests/fonts/memoryfontfile.h"
+#include "tests/support/memoryfontfile.h"
 #include "tests/fonts/memorypool.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 //     engine/services/dynlib.cpp engine/services/strconv.cpp \
 //     os/kit/*.cpp os/win32k/*.cpp os/spooler/*.cpp -lz -ldl -o devmode_fuzz
 #include "engine/devices/drvdevmode.h"
-#include "tests/platform/modelowner.h"
+#include "tests/support/modelowner.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // metrics and the font box, with the table cache on or off (the first byte chooses); codes
 // mapped to glyphs in every encoding, with and without vertical forms, glyphs prepared, and
 // the file preloaded.
-#include "tests/fonts/memoryfontfile.h"
+#include "tests/support/memoryfontfile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "engine/graphics/bitmap.h"
 #include "engine/core/composite.h"
 #include "engine/graphics/greyconv.h"
-#include "tests/core/roundtrip.h"
-#include "tests/graphics/bitmapfix.h"
+#include "tests/support/roundtrip.h"
+#include "tests/support/bitmapfix.h"
 
 #include <gtest/gtest.h>
 

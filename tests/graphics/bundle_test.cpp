@@ -10,7 +10,7 @@
 #include "engine/graphics/rasterop.h"
 #include "engine/graphics/rectgr.h"
 #include "engine/graphics/transfrm.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "tests/graphics/handlerrec.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "engine/graphics/cliprect.h"
 #include "engine/graphics/pathgr.h"
 #include "engine/graphics/rectgr.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "tests/graphics/geomtest.h"
 #include "tests/graphics/handlerrec.h"
 

@@ -3,7 +3,7 @@
 #include "engine/core/attrcomp.h"
 #include "engine/graphics/clip.h"
 #include "engine/graphics/colpaint.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 
 #include <gtest/gtest.h>
 

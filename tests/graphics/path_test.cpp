@@ -4,7 +4,7 @@
 #include "engine/graphics/pathgr.h"
 #include "engine/graphics/polygr.h"
 #include "engine/graphics/rectgr.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "tests/graphics/devicerec.h"
 #include "tests/graphics/geomtest.h"
 

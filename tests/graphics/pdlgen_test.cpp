@@ -16,7 +16,7 @@
 #include "engine/graphics/dither.h"
 #include "engine/services/memchan.h"
 #include "engine/services/provider.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 
 #include <gtest/gtest.h>
 

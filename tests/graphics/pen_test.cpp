@@ -7,7 +7,7 @@
 #include "engine/graphics/color.h"
 #include "engine/graphics/colpaint.h"
 #include "engine/graphics/pen.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/graphics/rastergr.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
-#include "tests/graphics/bitmapfix.h"
+#include "tests/support/bitmapfix.h"
 
 #include <gtest/gtest.h>
 

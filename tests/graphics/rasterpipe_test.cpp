@@ -9,7 +9,7 @@
 #include "engine/graphics/rowgrey.h"
 #include "engine/graphics/rowscale.h"
 #include "engine/graphics/rowsource.h"
-#include "tests/graphics/bitmapfix.h"
+#include "tests/support/bitmapfix.h"
 #include "tests/graphics/fakerows.h"
 
 #include <gtest/gtest.h>

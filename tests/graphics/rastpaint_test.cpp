@@ -2,8 +2,8 @@
 #include "engine/core/composite.h"
 #include "engine/graphics/hatch.h"
 #include "engine/graphics/rastpaint.h"
-#include "tests/core/roundtrip.h"
-#include "tests/graphics/bitmapfix.h"
+#include "tests/support/roundtrip.h"
+#include "tests/support/bitmapfix.h"
 
 #include <gtest/gtest.h>
 

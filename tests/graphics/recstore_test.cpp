@@ -10,7 +10,7 @@
 #include "engine/graphics/reciter.h"
 #include "engine/graphics/recstore.h"
 #include "engine/graphics/rectgr.h"
-#include "tests/graphics/bitmapfix.h"
+#include "tests/support/bitmapfix.h"
 #include "tests/graphics/geomtest.h"
 #include "tests/support/tempdir.h"
 

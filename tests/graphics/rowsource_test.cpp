@@ -7,7 +7,7 @@
 #include "engine/graphics/rasterpipe.h"
 #include "engine/graphics/rowenc.h"
 #include "engine/graphics/rowsource.h"
-#include "tests/graphics/bitmapfix.h"
+#include "tests/support/bitmapfix.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/graphics/grcomp.h"
 #include "engine/graphics/polygr.h"
 #include "engine/graphics/rectgr.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "tests/graphics/geomtest.h"
 
 #include <gtest/gtest.h>

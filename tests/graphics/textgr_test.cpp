@@ -6,8 +6,8 @@
 #include "engine/fonts/textstring.h"
 #include "engine/graphics/rectgr.h"
 #include "engine/graphics/textspacing.h"
-#include "tests/fonts/objectbytes.h"
-#include "tests/fonts/testfont.h"
+#include "tests/support/objectbytes.h"
+#include "tests/support/testfont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Transform attribute: composition, equality, the handler it reaches and its stored form.
 #include "engine/core/attrcomp.h"
 #include "engine/graphics/transfrm.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "tests/graphics/handlerrec.h"
 
 #include <gtest/gtest.h>

@@ -4,24 +4,12 @@
 #include "tests/host/ddi_pdev.h"
 
 #include "os/win32k/engobjhost.h"
+#include "tests/support/engobjects.h"
 
 #include <functional>
 #include <vector>
 
 namespace {
-
-struct BrushDeleter {
-  void operator()(BRUSHOBJ* p) const { EngHostDeleteBrush(p); }
-};
-struct PathDeleter {
-  void operator()(PATHOBJ* p) const { EngDeletePath(p); }
-};
-struct ClipDeleter {
-  void operator()(CLIPOBJ* p) const { EngDeleteClip(p); }
-};
-using BrushPtr = std::unique_ptr<BRUSHOBJ, BrushDeleter>;
-using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
-using ClipPtr = std::unique_ptr<CLIPOBJ, ClipDeleter>;
 
 PathPtr Polygon(const std::vector<POINTL>& points) {
   PathPtr path(EngCreatePath());

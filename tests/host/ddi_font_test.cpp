@@ -1,7 +1,7 @@
 // The fonts the NT devices keep, seen through the DDI entries: a font object GDI destroys leaves
 // every device's cache, a PDEV reset hands the fonts to the new device, and a device given back
 // to the driver server holds none.
-#include "tests/fonts/testfont.h"
+#include "tests/support/testfont.h"
 #include "tests/host/ddi_pdev.h"
 #include "os/win32k/engobjhost.h"
 #include "winnt/ddidrawfont.h"

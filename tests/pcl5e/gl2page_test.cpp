@@ -10,7 +10,7 @@
 #include "engine/graphics/colpaint.h"
 #include "engine/graphics/pen.h"
 #include "engine/graphics/rectgr.h"
-#include "tests/core/pjltest.h"
+#include "tests/support/pjltest.h"
 #include "tests/pcl5e/gl2rig.h"
 
 #include <string>

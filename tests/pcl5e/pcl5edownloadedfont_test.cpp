@@ -7,8 +7,8 @@
 #include "engine/pcl5e/pcl5edownloadedfontcache.h"
 #include "engine/pcl5e/pclfontidpool.h"
 #include "engine/pcl5e/softfontcodemap.h"
-#include "tests/core/roundtrip.h"
-#include "tests/fonts/testfont.h"
+#include "tests/support/roundtrip.h"
+#include "tests/support/testfont.h"
 #include "tests/pcl5e/gl2rig.h"
 
 #include <gtest/gtest.h>

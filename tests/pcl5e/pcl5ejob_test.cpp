@@ -5,7 +5,7 @@
 #include "engine/core/errcmd.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/printer.h"
-#include "tests/core/pjltest.h"
+#include "tests/support/pjltest.h"
 #include "tests/pcl5e/pcl5erig.h"
 
 namespace {

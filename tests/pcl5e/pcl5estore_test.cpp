@@ -1,7 +1,7 @@
 // The PCL 5e generator's stored form and copies, its cursor cache, and the abort of a job.
 #include "engine/core/doccmd.h"
 #include "engine/services/memchan.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "tests/pcl5e/pcl5erig.h"
 
 #include <gtest/gtest.h>

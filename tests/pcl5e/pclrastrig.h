@@ -11,7 +11,7 @@
 #include "engine/pcl5e/pclpat.h"
 #include "engine/pcl5e/pclrast.h"
 #include "engine/services/memchan.h"
-#include "tests/graphics/bitmapfix.h"
+#include "tests/support/bitmapfix.h"
 #include "tests/pcl5e/pcl5erig.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include "engine/graphics/markcmd.h"
 #include "engine/services/memchan.h"
 #include "engine/pclxl/tamsel.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/roundtrip.h"
 #include "tests/support/pclxl_decoder.h"
 
 #include <gtest/gtest.h>

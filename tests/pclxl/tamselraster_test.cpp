@@ -16,7 +16,7 @@
 #include "engine/graphics/transfrm.h"
 #include "engine/services/memchan.h"
 #include "engine/pclxl/tamsel.h"
-#include "tests/graphics/bitmapfix.h"
+#include "tests/support/bitmapfix.h"
 #include "tests/support/pclxl_decoder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The PCL XL image compression table and the photograph test on hand-made images.
 #include "engine/pclxl/xlencoding.h"
 
-#include "tests/graphics/bitmapfix.h"
+#include "tests/support/bitmapfix.h"
 
 #include <gtest/gtest.h>
 

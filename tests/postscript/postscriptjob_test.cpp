@@ -17,10 +17,10 @@
 #include "engine/graphics/transfrm.h"
 #include "engine/postscript/postscript.h"
 #include "engine/postscript/procsettext.h"
-#include "tests/core/pjltest.h"
-#include "tests/core/roundtrip.h"
+#include "tests/support/pjltest.h"
+#include "tests/support/roundtrip.h"
 #include "tests/support/ghostscript.h"
-#include "tests/tools/pdltestdevice.h"
+#include "tests/support/pdltestdevice.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/core/errcmd.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/printer.h"
-#include "tests/core/pjltest.h"
+#include "tests/support/pjltest.h"
 #include "tools/lib/corvane9100.h"
 
 #include <memory>

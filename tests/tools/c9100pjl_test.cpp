@@ -3,7 +3,7 @@
 // ending in the language of the model's PCL 5e generator.
 #include "engine/core/mediapool.h"
 #include "engine/core/printer.h"
-#include "tests/core/pjltest.h"
+#include "tests/support/pjltest.h"
 #include "tools/lib/corvane9100.h"
 
 #include <memory>

@@ -4,17 +4,9 @@
 #include <vector>
 
 #include "os/win32k/engobjhost.h"
+#include "tests/support/engobjects.h"
 
 namespace {
-
-struct ClipDeleter {
-  void operator()(CLIPOBJ* pco) const { EngDeleteClip(pco); }
-};
-using ClipPtr = std::unique_ptr<CLIPOBJ, ClipDeleter>;
-struct PathDeleter {
-  void operator()(PATHOBJ* ppo) const { EngDeletePath(ppo); }
-};
-using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
 
 ClipPtr MakeRegion(const std::vector<RECTL>& rects) {
   ClipPtr clip(EngCreateClip());

@@ -4,13 +4,9 @@
 #include <vector>
 
 #include "os/win32k/engobj.h"
+#include "tests/support/engobjects.h"
 
 namespace {
-
-struct PathDeleter {
-  void operator()(PATHOBJ* ppo) const { EngDeletePath(ppo); }
-};
-using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
 
 struct Record {
   FLONG flags;

@@ -5,17 +5,9 @@
 #include <vector>
 
 #include "os/win32k/engobjhost.h"
+#include "tests/support/engobjects.h"
 
 namespace {
-
-struct ClipDeleter {
-  void operator()(CLIPOBJ* pco) const { EngDeleteClip(pco); }
-};
-using ClipPtr = std::unique_ptr<CLIPOBJ, ClipDeleter>;
-struct PathDeleter {
-  void operator()(PATHOBJ* ppo) const { EngDeletePath(ppo); }
-};
-using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
 
 // A figure through pixel corners (whole device units).
 PathPtr Figure(const std::vector<POINTL>& points, bool close) {

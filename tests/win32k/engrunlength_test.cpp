@@ -8,6 +8,7 @@
 
 #include "os/win32k/engdraw.h"
 #include "os/win32k/engobjhost.h"
+#include "tests/support/engobjects.h"
 
 namespace {
 
@@ -50,9 +51,6 @@ struct RunLengthSource {
 
 struct XlateDeleter {
   void operator()(XLATEOBJ* p) const { EngHostDeleteXlate(p); }
-};
-struct ClipDeleter {
-  void operator()(CLIPOBJ* p) const { EngDeleteClip(p); }
 };
 
 // The 6 x 4 image both encodings below give, top row first.  Bottom line: a run of three, an

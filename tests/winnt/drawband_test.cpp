@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "os/win32k/engobjhost.h"
+#include "tests/support/engobjects.h"
 #include "winnt/bandnt.h"
 #include "winnt/ddidrawband.h"
 
@@ -16,19 +17,6 @@ class NullSink : public GBandSink {
 };
 
 const HDEV kDevice = reinterpret_cast<HDEV>(0x1357);
-
-struct PathDeleter {
-  void operator()(PATHOBJ* ppo) const { EngDeletePath(ppo); }
-};
-using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
-struct ClipDeleter {
-  void operator()(CLIPOBJ* pco) const { EngDeleteClip(pco); }
-};
-using ClipPtr = std::unique_ptr<CLIPOBJ, ClipDeleter>;
-struct BrushDeleter {
-  void operator()(BRUSHOBJ* pbo) const { EngHostDeleteBrush(pbo); }
-};
-using BrushPtr = std::unique_ptr<BRUSHOBJ, BrushDeleter>;
 
 PathPtr Rectangle(LONG l, LONG t, LONG r, LONG b) {
   PathPtr path(EngCreatePath());

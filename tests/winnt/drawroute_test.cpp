@@ -5,19 +5,11 @@
 #include <vector>
 
 #include "os/win32k/engobjhost.h"
+#include "tests/support/engobjects.h"
 #include "winnt/ddidrawclip.h"
 #include "winnt/ddidrawroute.h"
 
 namespace {
-
-struct PathDeleter {
-  void operator()(PATHOBJ* ppo) const { EngDeletePath(ppo); }
-};
-using PathPtr = std::unique_ptr<PATHOBJ, PathDeleter>;
-struct ClipDeleter {
-  void operator()(CLIPOBJ* pco) const { EngDeleteClip(pco); }
-};
-using ClipPtr = std::unique_ptr<CLIPOBJ, ClipDeleter>;
 
 using Points = std::vector<std::pair<FIX, FIX>>;
 

@@ -2,7 +2,7 @@
 // fonts that count their destruction: the fixture of the font registry and NT cache tests.
 #pragma once
 
-#include "tests/fonts/testfont.h"
+#include "tests/support/testfont.h"
 #include "winnt/devicent.h"
 #include "winnt/fontinstcachent.h"
 #include "winnt/ntfntmtr.h"

@@ -6,7 +6,7 @@
 #include "engine/services/unicvt.h"
 #include "os/win32k/engimage.h"
 #include "os/win32k/engtime.h"
-#include "tests/winnt/ntfixture.h"
+#include "tests/support/ntfixture.h"
 #include "winnt/kmfile.h"
 #include "winnt/semlock.h"
 #include "winnt/unicvtnt.h"

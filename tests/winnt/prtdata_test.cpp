@@ -3,7 +3,7 @@
 #include "engine/core/attrcomp.h"
 #include "engine/services/prtdacc.h"
 #include "engine/services/strmwrap.h"
-#include "tests/winnt/ntfixture.h"
+#include "tests/support/ntfixture.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 // The "Basic Spooler" provider and its channel writing a job to the spool file.
 #include "engine/services/provider.h"
 #include "engine/services/spoolprv.h"
-#include "tests/winnt/ntfixture.h"
+#include "tests/support/ntfixture.h"
 #include "winnt/spoolchn.h"
 
 #include <fstream>

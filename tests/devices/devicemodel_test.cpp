@@ -17,8 +17,8 @@
 #include "engine/core/valueattr.h"
 #include "engine/devices/devicelink.h"
 #include "engine/services/provider.h"
-#include "tests/core/fontlfile.h"
-#include "tests/tools/serverfixture.h"
+#include "tests/support/fontlfile.h"
+#include "tests/support/serverfixture.h"
 #include "tools/lib/c9100parts.h"
 
 #include <cstdio>

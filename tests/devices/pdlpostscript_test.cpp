@@ -6,7 +6,7 @@
 #include "engine/core/pericomp.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/pdlgen.h"
-#include "tests/tools/pdltestdevice.h"
+#include "tests/support/pdltestdevice.h"
 
 #include <gtest/gtest.h>
 

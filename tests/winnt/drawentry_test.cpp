@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "os/win32k/engobjhost.h"
-#include "tests/tools/serverfixture.h"
+#include "tests/support/serverfixture.h"
 #include "winnt/bandnt.h"
 #include "winnt/ddidrawband.h"
 #include "winnt/ddientry.h"

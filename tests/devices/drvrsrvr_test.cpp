@@ -3,7 +3,7 @@
 #include "engine/core/peripheral.h"
 #include "engine/core/resmap.h"
 #include "engine/fonts/ttflpool.h"
-#include "tests/tools/serverfixture.h"
+#include "tests/support/serverfixture.h"
 #include "tools/lib/corvane9100.h"
 #include "winnt/ttfontfilent.h"
 

@@ -8,7 +8,7 @@
 #include "engine/services/zlibcodec.h"
 #include "os/kit/rwcollect.h"
 #include "os/kit/rwmembuf.h"
-#include "tests/platform/modelowner.h"
+#include "tests/support/modelowner.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/rasterop.h"
 #include "os/win32k/engobj.h"
-#include "tests/tools/serverfixture.h"
+#include "tests/support/serverfixture.h"
 #include "winnt/devicent.h"
 
 #include <cstddef>

@@ -11,7 +11,7 @@
 #include "engine/graphics/pdlgen.h"
 #include "engine/graphics/transfrm.h"
 #include "engine/services/errrpt.h"
-#include "tests/tools/pdltestdevice.h"
+#include "tests/support/pdltestdevice.h"
 #include "tools/lib/c9100parts.h"
 #include "tools/lib/corvane9100.h"
 

@@ -7,7 +7,7 @@
 #include "engine/core/valueattr.h"
 #include "engine/services/memchan.h"
 #include "os/win32k/engdebug.h"
-#include "tests/tools/serverfixture.h"
+#include "tests/support/serverfixture.h"
 #include "tools/lib/corvane9100.h"
 #include "winnt/devicent.h"
 

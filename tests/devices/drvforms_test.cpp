@@ -15,7 +15,7 @@
 #include "engine/services/osfactry.h"
 #include "engine/services/strmwrap.h"
 #include "os/spooler/spforms.h"
-#include "tests/tools/serverfixture.h"
+#include "tests/support/serverfixture.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "engine/devices/pdldevice.h"
 #include "engine/services/provider.h"
 #include "engine/services/spoolprv.h"
-#include "tests/tools/serverfixture.h"
+#include "tests/support/serverfixture.h"
 
 #include <fstream>
 #include <iterator>

@@ -9,7 +9,7 @@
 #include "engine/services/memchan.h"
 #include "os/win32k/engdebug.h"
 #include "tests/support/pclxl_decoder.h"
-#include "tests/tools/serverfixture.h"
+#include "tests/support/serverfixture.h"
 #include "tools/lib/corvane9100.h"
 #include "winnt/devicent.h"
 

@@ -5,7 +5,7 @@
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "os/win32k/engimage.h"
-#include "tests/platform/addoncounters.h"
+#include "tests/devices/addoncounters.h"
 #include "winnt/osfactnt.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "engine/core/pagecmd.h"
 #include "engine/core/passthru.h"
 #include "os/win32k/engimage.h"
-#include "tests/core/exthostdouble.h"
-#include "tests/core/pjltest.h"
-#include "tests/platform/extprobe.h"
+#include "tests/support/exthostdouble.h"
+#include "tests/support/pjltest.h"
+#include "tests/devices/extprobe.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

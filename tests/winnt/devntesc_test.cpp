@@ -11,7 +11,7 @@
 #include "engine/core/escrec.h"
 #include "engine/graphics/markcmd.h"
 #include "os/win32k/engdebug.h"
-#include "tests/core/pjltest.h"
+#include "tests/support/pjltest.h"
 #include "tools/lib/corvane9100.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "engine/graphics/greyconv.h"
 #include "engine/graphics/greysel.h"
 #include "engine/graphics/pathgr.h"
-#include "tests/tools/pdltestdevice.h"
+#include "tests/support/pdltestdevice.h"
 
 #include <gtest/gtest.h>
 

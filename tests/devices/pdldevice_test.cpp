@@ -14,8 +14,8 @@
 #include "engine/core/rangeattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/services/identity.h"
-#include "tests/core/pjltest.h"
-#include "tests/tools/pdltestdevice.h"
+#include "tests/support/pjltest.h"
+#include "tests/support/pdltestdevice.h"
 #include "tools/lib/corvane9100.h"
 
 #include <gtest/gtest.h>
