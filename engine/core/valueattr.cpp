@@ -81,3 +81,24 @@ bool GValue32Attribute::IsEqualTo(const MPersistentObject* other) const {
 }
 
 GStatus GValue32Attribute::SendToHandler(GPeripheral*) { return kStatusOk; }
+
+bool NumberOfValueAttribute(const MPersistentObject* object, int32_t* value) {
+  if (const GValueAttribute* small = DynCast<GValueAttribute>(object)) {
+    *value = small->GetValue();
+    return true;
+  }
+  if (const GValue32Attribute* large = DynCast<GValue32Attribute>(object)) {
+    *value = large->GetValue();
+    return true;
+  }
+  return false;
+}
+
+bool NumberSetting(const MPersistentObject* settings, int32_t key, int32_t* value) {
+  return settings && NumberOfValueAttribute(settings->FindByKey(key), value);
+}
+
+int32_t NumberSettingOr(const MPersistentObject* settings, int32_t key, int32_t fallback) {
+  int32_t value = fallback;
+  return NumberSetting(settings, key, &value) ? value : fallback;
+}

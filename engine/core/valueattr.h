@@ -57,3 +57,9 @@ class GValue32Attribute : public GAttribute {
  private:
   int32_t value_ = 0;
 };
+
+// The number a 16- or 32-bit value attribute holds; false for any other object or none.
+bool NumberOfValueAttribute(const MPersistentObject* object, int32_t* value);
+// The number stored under the key in a settings object; false when it is missing or not a value.
+bool NumberSetting(const MPersistentObject* settings, int32_t key, int32_t* value);
+int32_t NumberSettingOr(const MPersistentObject* settings, int32_t key, int32_t fallback);

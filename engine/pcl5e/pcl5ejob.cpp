@@ -25,28 +25,6 @@ constexpr int32_t kManualDuplexPadding = 200;
 constexpr const char* kLogicalPageCommand = "\x1b&a";
 constexpr int32_t kLogicalPageBytes = 10;
 
-// The value of a 16- or 32-bit value attribute.
-bool valueOf(const MPersistentObject* object, int32_t* value) {
-  if (const GValueAttribute* small = DynCast<GValueAttribute>(object)) {
-    *value = small->GetValue();
-    return true;
-  }
-  if (const GValue32Attribute* large = DynCast<GValue32Attribute>(object)) {
-    *value = large->GetValue();
-    return true;
-  }
-  return false;
-}
-
-bool settingOf(const GAttributeComposite* state, int32_t key, int32_t* value) {
-  return state && valueOf(state->FindByKey(key), value);
-}
-
-int32_t settingOr(const GAttributeComposite* state, int32_t key, int32_t fallback) {
-  int32_t value = fallback;
-  return settingOf(state, key, &value) ? value : fallback;
-}
-
 int orientationCode(int32_t degrees) {
   switch (degrees) {
     case 90:
@@ -69,7 +47,7 @@ MPersistentAssociation* findByValue(const MPersistentObject* list, int32_t wante
   for (uint32_t i = 0; i < composite->GetCount(); ++i) {
     MPersistentAssociation* association = DynCast<MPersistentAssociation>(composite->ChildAt(i));
     int32_t value = 0;
-    if (association && valueOf(association->GetKeyObject(), &value) && value == wanted) return association;
+    if (association && NumberOfValueAttribute(association->GetKeyObject(), &value) && value == wanted) return association;
   }
   return nullptr;
 }
@@ -91,15 +69,15 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
       document ? DynCast<GAttributeComposite>(document->FindByKey(kResolutionSettingKey)) : nullptr;
   int32_t x = 0;
   int32_t y = 0;
-  if (settingOf(resolution, kResolutionXKey, &x) && settingOf(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
+  if (NumberSetting(resolution, kResolutionXKey, &x) && NumberSetting(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
     resolutionX_ = uint16_t(x);
     resolutionY_ = uint16_t(y);
   }
 
-  duplexSent_ = settingOr(document, kDuplexKey, 0);
+  duplexSent_ = NumberSettingOr(document, kDuplexKey, 0);
   int32_t flag = 0;
-  if (settingOf(document, kLogicalPageKey, &flag)) logicalPage_ = flag == 1;
-  if (settingOf(document, kRasterFlagKey, &flag)) rasterFlag_ = flag == 1;
+  if (NumberSetting(document, kLogicalPageKey, &flag)) logicalPage_ = flag == 1;
+  if (NumberSetting(document, kRasterFlagKey, &flag)) rasterFlag_ = flag == 1;
 
   GDitherMatrix* matrix = nullptr;
   status = FindDitherMatrix(resolutionX_, resolutionY_, &matrix);
@@ -114,10 +92,10 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
   // graphics attributes are sent again at the first page.
   gl2_ = GPcl5eGL2State();
   int32_t value = 0;
-  if (settingOf(document, kPrintModeKey, &value)) writer_.Template("#1B*o%fA%A0M", {value});
-  if (settingOf(document, kBindingKey, &value)) writer_.Template("#1B&b%fA%A0F", {value});
+  if (NumberSetting(document, kPrintModeKey, &value)) writer_.Template("#1B*o%fA%A0M", {value});
+  if (NumberSetting(document, kBindingKey, &value)) writer_.Template("#1B&b%fA%A0F", {value});
   if (writer_.Failed()) return writer_.TakeError();
-  if (settingOf(document, kPrinterMemoryKey, &value) && value > 0) GetPrinterMemory().Reset(uint32_t(value));
+  if (NumberSetting(document, kPrinterMemoryKey, &value) && value > 0) GetPrinterMemory().Reset(uint32_t(value));
 
   ResetJobCaches();
   mediaTypeSent_ = RWCString();
@@ -164,7 +142,7 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   gl2_.StartPage();
   StartPageGraphics(page);
   int32_t degrees = 0;
-  if (!settingOf(page, kOrientationKey, &degrees)) degrees = settingOr(document, kOrientationKey, 0);
+  if (!NumberSetting(page, kOrientationKey, &degrees)) degrees = NumberSettingOr(document, kOrientationKey, 0);
   orientation_ = orientationCode(degrees);
   orientationSent_ = -1;
   cursorXUnknown_ = 1;
@@ -229,7 +207,7 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
 GStatus GPcl5e::SelectDuplex(GState* page) {
   if (duplexSent_ == 0 && (pageCounter_ & 1)) ++pageCounter_;
   int32_t duplex = 0;
-  if (HasCapability(11) || !settingOf(page, kDuplexKey, &duplex) || duplex == duplexSent_) return kStatusOk;
+  if (HasCapability(11) || !NumberSetting(page, kDuplexKey, &duplex) || duplex == duplexSent_) return kStatusOk;
   if (duplex != 0 && (pageCounter_ & 1)) return kStatusOk;
   duplexSent_ = duplex;
   writer_.Template("#1B&l%fA%A0S", {duplex == 1 ? 1 : duplex == 2 ? 2 : 0});
@@ -238,12 +216,12 @@ GStatus GPcl5e::SelectDuplex(GState* page) {
 
 GStatus GPcl5e::SelectPaperSource(GState* page) {
   int32_t tray = 0;
-  if (!settingOf(page, kInputTrayKey, &tray) || tray == paperSourceSent_) return kStatusOk;
+  if (!NumberSetting(page, kInputTrayKey, &tray) || tray == paperSourceSent_) return kStatusOk;
   paperSourceSent_ = tray;
   int32_t source = 7;
   MPersistentAssociation* entry = findByValue(FindInConfiguration(kPaperSourceMapKey), tray);
   int32_t mapped = 0;
-  if (entry && valueOf(entry->GetValueObject(), &mapped)) source = mapped;
+  if (entry && NumberOfValueAttribute(entry->GetValueObject(), &mapped)) source = mapped;
   writer_.Template("#1B&l%fA%A0H", {source});
   return writer_.TakeError();
 }
@@ -311,7 +289,7 @@ GStatus GPcl5e::SendMediaType(const GMedia& media) {
       const MPersistentAssociation* association = DynCast<MPersistentAssociation>(types->ChildAt(i));
       const GStringAttribute* text = association ? DynCast<GStringAttribute>(association->GetValueObject()) : nullptr;
       int32_t code = 0;
-      if (text && text->GetValue() == name && valueOf(association->GetKeyObject(), &code)) {
+      if (text && text->GetValue() == name && NumberOfValueAttribute(association->GetKeyObject(), &code)) {
         writer_.Template("#1B&l%fA%A0M", {code});
         return writer_.TakeError();
       }
@@ -417,7 +395,7 @@ GStatus GPcl5e::EndPage(GPageEnd*) {
   if (!writer_.HasStream()) return kStatusPclNoStream;
   LeaveGL2(0);
   EnterDocument();
-  int32_t copies = settingOr(GetStateFor(kPageStateKey), kCopiesPerPageKey, 1);
+  int32_t copies = NumberSettingOr(GetStateFor(kPageStateKey), kCopiesPerPageKey, 1);
   writer_.Template("#1B&l%fA%A0X#0C", {copies});
   writer_.Flush();
   SetPathDepth(0);

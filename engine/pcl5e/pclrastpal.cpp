@@ -27,19 +27,6 @@ constexpr const char* kPrintModeTemplates[9] = {
 };
 constexpr int kPrintModeKinds[9] = {0, 1, 2, 2, 2, 2, 1, 1, 1};
 
-bool settingOf(const GAttributeComposite* state, int32_t key, int32_t* value) {
-  const MPersistentObject* found = state ? state->FindByKey(key) : nullptr;
-  if (const GValueAttribute* small = DynCast<GValueAttribute>(found)) {
-    *value = small->GetValue();
-    return true;
-  }
-  if (const GValue32Attribute* large = DynCast<GValue32Attribute>(found)) {
-    *value = large->GetValue();
-    return true;
-  }
-  return false;
-}
-
 uint8_t component(const GPaletteTable& palette, uint32_t index, int which) {
   if (index >= palette.Count()) return 0;
   const GRGBColor* color = DynCast<GRGBColor>(palette.At(index));
@@ -108,7 +95,7 @@ void GPcl5e::SetUpColourMode() {
   if (GPdlDevice* device = GetDocumentDevice()) colourCapability_ = device->GetColorCapability();
   GState* document = GetStateFor(kDocumentStateKey);
   int32_t setting = 0;
-  if (settingOf(document, kColourSettingKey, &setting)) {
+  if (NumberSetting(document, kColourSettingKey, &setting)) {
     if (setting == 0) {
       colourMode_ = kPclColourColour;
     } else if (setting == 1) {
@@ -125,7 +112,7 @@ void GPcl5e::SetUpColourMode() {
   int32_t colourMaps[3] = {};
   int32_t halftones[3] = {};
   int32_t selector = 0;
-  if (settingOf(document, kTintSelectorKey, &selector)) {
+  if (NumberSetting(document, kTintSelectorKey, &selector)) {
     int32_t key = kTintwiseSettingsKey;
     if ((selector == 9 && pageCounter_ > 0) || (selector == 10 && pageCounter_ <= 0)) key = kFirstPageTintKey;
     const GTintwiseAttribute* tint = document ? DynCast<GTintwiseAttribute>(document->FindByKey(key)) : nullptr;

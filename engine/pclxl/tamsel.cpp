@@ -15,18 +15,6 @@ namespace {
 constexpr int32_t kXLStreamSize = 8192;
 constexpr char kRightsNotice[] = " Copyright Tallowmere Systems. All rights reserved.";
 
-bool configuredValue(const MPersistentObject* object, int32_t* value) {
-  if (const GValueAttribute* small = DynCast<GValueAttribute>(object)) {
-    *value = small->GetValue();
-    return true;
-  }
-  if (const GValue32Attribute* large = DynCast<GValue32Attribute>(object)) {
-    *value = large->GetValue();
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void GTamsel::ChannelFlush::Flush(PdlStream* stream, void*, const uint8_t* data, int32_t length) {
@@ -172,8 +160,8 @@ void GTamsel::GetProtocolLevel(uint16_t* protocolClass, uint16_t* protocolRevisi
   if (device && (device->GetAppFlags() & kAppFlagXLBaseProtocol)) return;
   int32_t level = 0;
   int32_t revision = 0;
-  if (configuredValue(FindInConfiguration(kXLProtocolClassKey), &level) &&
-      configuredValue(FindInConfiguration(kXLProtocolRevisionKey), &revision)) {
+  if (NumberOfValueAttribute(FindInConfiguration(kXLProtocolClassKey), &level) &&
+      NumberOfValueAttribute(FindInConfiguration(kXLProtocolRevisionKey), &revision)) {
     *protocolClass = uint16_t(level);
     *protocolRevision = uint16_t(revision);
   }

@@ -57,22 +57,6 @@ constexpr uint8_t kPassThroughTag = 0xBA;
 // The manual-duplex break: a Comment whose text, a ubyte array counted by a ubyte, is 120 'H's.
 constexpr int kDuplexBreakText = 120;
 
-bool valueOf(const MPersistentObject* object, int32_t* value) {
-  if (const GValueAttribute* small = DynCast<GValueAttribute>(object)) {
-    *value = small->GetValue();
-    return true;
-  }
-  if (const GValue32Attribute* large = DynCast<GValue32Attribute>(object)) {
-    *value = large->GetValue();
-    return true;
-  }
-  return false;
-}
-
-bool settingOf(const GAttributeComposite* state, int32_t key, int32_t* value) {
-  return state && valueOf(state->FindByKey(key), value);
-}
-
 int orientationCode(int32_t degrees) {
   switch (degrees) {
     case 90:
@@ -93,7 +77,7 @@ MPersistentObject* associated(const MPersistentObject* list, int32_t wanted) {
   for (uint32_t i = 0; i < composite->GetCount(); ++i) {
     MPersistentAssociation* association = DynCast<MPersistentAssociation>(composite->ChildAt(i));
     int32_t value = 0;
-    if (association && valueOf(association->GetKeyObject(), &value) && value == wanted)
+    if (association && NumberOfValueAttribute(association->GetKeyObject(), &value) && value == wanted)
       return association->GetValueObject();
   }
   return nullptr;
@@ -109,8 +93,8 @@ void writeVendorExtension(XLStream* stream, uint32_t extension) {
 
 void GTamsel::ReadDocumentSettings(GState* document) {
   int32_t value = 0;
-  if (settingOf(document, kColourSettingKey, &value)) colourOutput_ = value == 0;
-  if (settingOf(document, kPrintableOriginKey, &value)) printableOrigin_ = value == 1;
+  if (NumberSetting(document, kColourSettingKey, &value)) colourOutput_ = value == 0;
+  if (NumberSetting(document, kPrintableOriginKey, &value)) printableOrigin_ = value == 1;
   resolutionX_ = kDefaultResolution;
   resolutionY_ = kDefaultResolution;
   const GAttributeComposite* resolution =
@@ -118,14 +102,14 @@ void GTamsel::ReadDocumentSettings(GState* document) {
   int32_t x = 0;
   int32_t y = 0;
   // A resolution of 0 or less would be a session without units: the default stands.
-  if (settingOf(resolution, kResolutionXKey, &x) && settingOf(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
+  if (NumberSetting(resolution, kResolutionXKey, &x) && NumberSetting(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
     resolutionX_ = uint16_t(x);
     resolutionY_ = uint16_t(y);
   }
-  if (settingOf(document, kScalePatternsKey, &value)) scalePatterns_ = value == 1;
-  if (settingOf(document, kEnhancementKey, &value) && value == 2) enhancement_ = 1;
-  if (settingOf(document, kImageCompressionKey, &value)) imageCompression_ = int16_t(value);
-  if (settingOf(document, kCompressionModeKey, &value)) {
+  if (NumberSetting(document, kScalePatternsKey, &value)) scalePatterns_ = value == 1;
+  if (NumberSetting(document, kEnhancementKey, &value) && value == 2) enhancement_ = 1;
+  if (NumberSetting(document, kImageCompressionKey, &value)) imageCompression_ = int16_t(value);
+  if (NumberSetting(document, kCompressionModeKey, &value)) {
     compressionMode_ = int16_t(value);
     if (value == 0 || value == 2) imageCompression_ = 512;
     else if (value == 1) imageCompression_ = 4;
@@ -148,8 +132,8 @@ GStatus GTamsel::StartDocument(GDocumentStart* command) {
   lastMediaSource_ = -1;
   lastMediaType_ = RWCString();
   int32_t value = 0;
-  if (settingOf(document, kDeviceHalftoneKey, &value)) XLVendorUnique2002(stream_, uint8_t(value));
-  if (settingOf(document, kFontOverheadKey, &value)) GetPrinterMemory().SetOverheadKB(uint16_t(value));
+  if (NumberSetting(document, kDeviceHalftoneKey, &value)) XLVendorUnique2002(stream_, uint8_t(value));
+  if (NumberSetting(document, kFontOverheadKey, &value)) GetPrinterMemory().SetOverheadKB(uint16_t(value));
   if (document) document->ClearAllChanged();
   EnterDocument();
   WriteRawStrings();
@@ -196,15 +180,15 @@ void GTamsel::SelectHalftone() {
 
 void GTamsel::WriteBeginPage(GState* page) {
   int32_t degrees = 0;
-  const int orientation = settingOf(page, kOrientationKey, &degrees) ? orientationCode(degrees) : 0;
+  const int orientation = NumberSetting(page, kOrientationKey, &degrees) ? orientationCode(degrees) : 0;
   XLWriteUByte(stream_, uint8_t(orientation));
   XLWriteAttribute(stream_, kOrientation);
 
   int32_t source = 0;
-  if (settingOf(page, kMediaSourceKey, &source) && source != lastMediaSource_) {
+  if (NumberSetting(page, kMediaSourceKey, &source) && source != lastMediaSource_) {
     lastMediaSource_ = source;
     int32_t code = 0;
-    if (!valueOf(associated(FindInConfiguration(kXLMediaSourceMapKey), source), &code)) code = 0;
+    if (!NumberOfValueAttribute(associated(FindInConfiguration(kXLMediaSourceMapKey), source), &code)) code = 0;
     XLWriteUByte(stream_, uint8_t(code));
     XLWriteAttribute(stream_, kMediaSource);
   }
@@ -258,7 +242,7 @@ GStatus GTamsel::EndPage(GPageEnd*) {
   if (!stream_) return kStatusXLNoStream;
   EnterDocument();
   int32_t copies = 1;
-  if (!settingOf(GetStateFor(kPageStateKey), kCopiesKey, &copies)) copies = 1;
+  if (!NumberSetting(GetStateFor(kPageStateKey), kCopiesKey, &copies)) copies = 1;
   XLEndPageCopies(stream_, uint16_t(copies));
   Flush();
   SetPathDepth(0);

@@ -72,27 +72,6 @@ constexpr int32_t kTintwiseLaterPageOverride = 9;
 const char kNegativeSetup1[] = "<< /CMYKInkSet 0 >> setpagedevice";
 const char kNegativeSetup2[] = "<< /SpotColorMatching false >> setpagedevice";
 
-bool valueOf(const MPersistentObject* object, int32_t* value) {
-  if (const GValueAttribute* small = DynCast<GValueAttribute>(object)) {
-    *value = small->GetValue();
-    return true;
-  }
-  if (const GValue32Attribute* large = DynCast<GValue32Attribute>(object)) {
-    *value = large->GetValue();
-    return true;
-  }
-  return false;
-}
-
-bool settingOf(const MPersistentObject* state, int32_t key, int32_t* value) {
-  return state && valueOf(state->FindByKey(key), value);
-}
-
-int32_t settingOr(const MPersistentObject* state, int32_t key, int32_t fallback) {
-  int32_t value = fallback;
-  return settingOf(state, key, &value) ? value : fallback;
-}
-
 uint8_t orientationCode(int32_t degrees) {
   switch (degrees) {
     case 90:
@@ -113,8 +92,8 @@ bool associated(const MPersistentObject* list, int32_t wanted, int32_t* value) {
   for (uint32_t i = 0; i < composite->GetCount(); ++i) {
     const MPersistentAssociation* association = DynCast<MPersistentAssociation>(composite->ChildAt(i));
     int32_t key = 0;
-    if (association && valueOf(association->GetKeyObject(), &key) && key == wanted)
-      return valueOf(association->GetValueObject(), value);
+    if (association && NumberOfValueAttribute(association->GetKeyObject(), &key) && key == wanted)
+      return NumberOfValueAttribute(association->GetValueObject(), value);
   }
   return false;
 }
@@ -128,7 +107,7 @@ bool listsPaper(const MPersistentObject* list, int32_t paper) {
     const MPersistentObject* entry = composite->ChildAt(i);
     if (const MPersistentAssociation* association = DynCast<MPersistentAssociation>(entry)) entry = association->GetKeyObject();
     int32_t value = 0;
-    if (valueOf(entry, &value) && value == paper) return true;
+    if (NumberOfValueAttribute(entry, &value) && value == paper) return true;
   }
   return false;
 }
@@ -152,32 +131,32 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
   isolatePassThrough_ = (appFlags & kPsAppFlagIsolatePassThrough) != 0;
   alternateFontMode_ = (appFlags & kPsAppFlagAlternateFonts) != 0;
 
-  applicationMode_ = settingOr(document, kApplicationModeKey, 0);
+  applicationMode_ = NumberSettingOr(document, kApplicationModeKey, 0);
   if (applicationMode_ == 0) {
     writer.title = RWCString(command->GetDocumentName().toAscii());
     PslibSetDeferredMediaSelection(writer, 1);
   }
 
   int32_t value = 0;
-  if (settingOf(document, kErrorHandlerKey, &value)) {
+  if (NumberSetting(document, kErrorHandlerKey, &value)) {
     writer.errorHandler = value == 1;
     writer.levelCheckPending = true;
   }
-  if (settingOf(document, kProcessColourKey, &value)) {
+  if (NumberSetting(document, kProcessColourKey, &value)) {
     writer.cmyk = value == 0;
     colour_ = value == 0;
   }
   const GCountedHandle configuration(GetConfiguration());
-  if (settingOf(document, kSetupString1Key, &value)) {
+  if (NumberSetting(document, kSetupString1Key, &value)) {
     writer.setupString1 = GetAttributeEntryString(kPsSetupStrings1Key, configuration, value);
     writer.setupString1Pending = true;
   }
-  if (settingOf(document, kSetupString2Key, &value)) {
+  if (NumberSetting(document, kSetupString2Key, &value)) {
     writer.setupString2 = GetAttributeEntryString(kPsSetupStrings2Key, configuration, value);
     writer.setupString2Pending = true;
   }
-  if (settingOf(document, kMirrorKey, &value)) PslibSetMirror(writer, value == 1);
-  writer.negative = settingOr(document, kNegativeKey, 0) == 1;
+  if (NumberSetting(document, kMirrorKey, &value)) PslibSetMirror(writer, value == 1);
+  writer.negative = NumberSettingOr(document, kNegativeKey, 0) == 1;
   if (writer.negative) {
     writer.setupString1 = kNegativeSetup1;
     writer.setupString1Pending = true;
@@ -186,25 +165,25 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
     writer.cmyk = false;
     colour_ = 0;
   }
-  writer.eightBitMode = settingOf(document, kEightBitKey, &value) && value == 0 && applicationMode_ == 0;
-  if (settingOf(document, kAscii85Key, &value)) writer.ascii85Mode = value == 1;
-  if (settingOr(document, kHalftoneOffKey, 0) == 1) {
+  writer.eightBitMode = NumberSetting(document, kEightBitKey, &value) && value == 0 && applicationMode_ == 0;
+  if (NumberSetting(document, kAscii85Key, &value)) writer.ascii85Mode = value == 1;
+  if (NumberSettingOr(document, kHalftoneOffKey, 0) == 1) {
     PslibSetHalftone(writer, false);
   } else {
     PslibSetHalftone(writer, true);
-    if (settingOf(document, kScreenAngleKey, &value)) PslibSetScreenAngle(writer, uint16_t(value));
-    if (settingOf(document, kScreenFrequencyKey, &value)) PslibSetScreenFrequency(writer, uint16_t(value));
+    if (NumberSetting(document, kScreenAngleKey, &value)) PslibSetScreenAngle(writer, uint16_t(value));
+    if (NumberSetting(document, kScreenFrequencyKey, &value)) PslibSetScreenFrequency(writer, uint16_t(value));
   }
   if (alternateFontMode_) {
     bitmapFontMode_ = 1;
-  } else if (settingOf(document, kBitmapFontModeKey, &value)) {
+  } else if (NumberSetting(document, kBitmapFontModeKey, &value)) {
     int32_t printerValue = 0;
-    if (!valueOf(FindInConfiguration(kPsPrinterFontModeKey), &printerValue)) printerValue = 0;
+    if (!NumberOfValueAttribute(FindInConfiguration(kPsPrinterFontModeKey), &printerValue)) printerValue = 0;
     if (value == 0) bitmapFontMode_ = printerValue == 0 ? 8 : 1;
     else bitmapFontMode_ = value == 2 ? 2 : 1;
   }
   textStateFlag_ = 0;
-  if (settingOf(document, kTextDownloadModeKey, &value)) textDownloadMode_ = uint16_t(value);
+  if (NumberSetting(document, kTextDownloadModeKey, &value)) textDownloadMode_ = uint16_t(value);
 
   resolutionX_ = kDefaultResolution;
   resolutionY_ = kDefaultResolution;
@@ -212,29 +191,29 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
   int32_t x = 0;
   int32_t y = 0;
   // A resolution of 0 or less would scale the page to nothing: the default stands.
-  if (settingOf(resolution, kResolutionXKey, &x) && settingOf(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
+  if (NumberSetting(resolution, kResolutionXKey, &x) && NumberSetting(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
     resolutionX_ = uint16_t(x);
     resolutionY_ = uint16_t(y);
   }
   PslibSetResolution(writer, resolutionX_, resolutionY_);
-  if (settingOr(document, kPreRenderingKey, 0) == 2) {
+  if (NumberSettingOr(document, kPreRenderingKey, 0) == 2) {
     PslibSetPreRenderingEnhance(writer, 2);
     preRenderingEnhance_ = 1;
   } else {
     PslibSetPreRenderingEnhance(writer, 1);
   }
-  PslibSetTonerSaving(writer, uint16_t(settingOr(document, kTonerSavingKey, 0)));
+  PslibSetTonerSaving(writer, uint16_t(NumberSettingOr(document, kTonerSavingKey, 0)));
   if (device && device->GetTumbleFlip()) PslibSetTumbleFlip(writer);
-  PslibSetDuplex(writer, uint16_t(settingOr(document, kDuplexKey, 0)));
+  PslibSetDuplex(writer, uint16_t(NumberSettingOr(document, kDuplexKey, 0)));
   // The job's value pair (248, and 213 of the current state) names no feature of its own and
   // nothing reads it; it still asks for a page-device request.
   writer.pageDevicePending = true;
-  PslibSetPostRenderingEnhance(writer, uint16_t(settingOr(document, kPostRenderingKey, 4)));
-  const int32_t copies = settingOr(document, kCopiesKey, 1);
+  PslibSetPostRenderingEnhance(writer, uint16_t(NumberSettingOr(document, kPostRenderingKey, 4)));
+  const int32_t copies = NumberSettingOr(document, kCopiesKey, 1);
   PslibSetCopies(writer, copies);
   PslibSetCollate(writer, copies > 1);
-  if (settingOf(document, kScalePatternsKey, &value)) scalePatterns_ = value == 1;
-  if (settingOf(document, kAscii85Key, &value)) compressImages_ = value != 0;
+  if (NumberSetting(document, kScalePatternsKey, &value)) scalePatterns_ = value == 1;
+  if (NumberSetting(document, kAscii85Key, &value)) compressImages_ = value != 0;
 }
 
 // The first matrix for the job's horizontal resolution; else the one held; else the last.
@@ -274,12 +253,12 @@ void GPostScript::SetPageFeatures(GState* page, GState* document) {
   PslibWriter& writer = *writer_;
   int32_t value = 0;
   if (!applicationMode_) {
-    if (settingOf(page, kPageCopiesKey, &value) && value > 1) {
+    if (NumberSetting(page, kPageCopiesKey, &value) && value > 1) {
       PslibSetCopies(writer, value);
       PslibSetCollate(writer, 0);
     }
-    PslibSetOrientation(writer, orientationCode(settingOr(page, kOrientationKey, 0)));
-    if (settingOf(page, kMediaSourceKey, &value) && value != currentMediaSource_) {
+    PslibSetOrientation(writer, orientationCode(NumberSettingOr(page, kOrientationKey, 0)));
+    if (NumberSetting(page, kMediaSourceKey, &value) && value != currentMediaSource_) {
       currentMediaSource_ = value;
       int32_t code = 0;
       if (associated(FindInConfiguration(kPsMediaSourceMapKey), value, &code)) {
@@ -314,7 +293,7 @@ void GPostScript::SetPageFeatures(GState* page, GState* document) {
   // without a medium of its own, goes back to the printer's way rather than keeping the last
   // custom page's.
   int32_t feed = 0;
-  if (settingOf(page, kPortraitFeedKey, &value) && value != 0 && pageMedium &&
+  if (NumberSetting(page, kPortraitFeedKey, &value) && value != 0 && pageMedium &&
       coordinateMode_ != kPsSpacePassThrough &&
       (pageMedium->GetPaperId() >= kFirstCustomPaper ||
        !listsPaper(FindInConfiguration(kPsPaperListKey), pageMedium->GetPaperId()))) {
@@ -325,7 +304,7 @@ void GPostScript::SetPageFeatures(GState* page, GState* document) {
 }
 
 void GPostScript::SetPageSnippets(GState* document) {
-  const int32_t choice = settingOr(document, kTintwiseChoiceKey, 0);
+  const int32_t choice = NumberSettingOr(document, kTintwiseChoiceKey, 0);
   const bool overridden = pageCount_ == 0 ? choice == kTintwiseFirstPageOverride : choice == kTintwiseLaterPageOverride;
   const GTintwiseAttribute* settings =
       document ? DynCast<GTintwiseAttribute>(document->FindByKey(overridden ? kTintwiseOverrideKey
@@ -348,9 +327,9 @@ void GPostScript::SetPageSnippets(GState* document) {
 void GPostScript::BeginDocumentOnFirstPage(GState* document) {
   if (!applicationMode_) {
     int32_t area = 0;
-    if (settingOf(document, kExtendedPrintAreaKey, &area) && area >= 0) PslibSetExtendedPrintArea(*writer_, area != 0);
+    if (NumberSetting(document, kExtendedPrintAreaKey, &area) && area >= 0) PslibSetExtendedPrintArea(*writer_, area != 0);
     // A failure stays in the channel state, which the operation reports.
-    (void)PslibWriteDocumentHeader(*writer_, settingOr(document, kLeadingCtrlDKey, 0) == 1);
+    (void)PslibWriteDocumentHeader(*writer_, NumberSettingOr(document, kLeadingCtrlDKey, 0) == 1);
     coordinateMode_ = kPsSpaceDriver;
   } else {
     coordinateMode_ = kPsSpacePassThrough;
@@ -404,7 +383,7 @@ GStatus GPostScript::EndDocument(GDocumentEnd*) {
   GState* document = GetStateFor(kDocumentStateKey);
   // A document without pages wrote no header, so it gets no trailer either: the job is empty.
   if (!applicationMode_ && !firstPagePending_) {
-    (void)PslibWriteTrailer(*writer_, settingOr(document, kTrailingCtrlDKey, 0) == 1);
+    (void)PslibWriteTrailer(*writer_, NumberSettingOr(document, kTrailingCtrlDKey, 0) == 1);
   }
   for (int32_t& flag : fontProcedureFlags_) flag = 0;
   ResetFontState();

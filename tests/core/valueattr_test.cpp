@@ -1,5 +1,6 @@
 // Value, 32-bit value, string, range and colour-optimisation attributes: construction,
 // clamping, comparison, handler dispatch, attribute types and persistence.
+#include "engine/core/attrcomp.h"
 #include "engine/core/rangeattr.h"
 #include "engine/core/strattr.h"
 #include "engine/core/tintattr.h"
@@ -348,3 +349,28 @@ TEST(LeafAttributes, ShortStreamsFail) {
 }
 
 }  // namespace
+
+TEST(ValueAttribute, NumberSettingsReadBothWidthsAndNothingElse) {
+  GAttributeComposite settings;
+  settings.AddChild(new GValueAttribute(-7, 10));
+  settings.AddChild(new GValue32Attribute(100000, 11));
+  settings.AddChild(new GStringAttribute("12", 12));
+  settings.AddChild(new GRangeAttribute(0, 9, 1, 5, 13));
+
+  struct Case {
+    int32_t key;
+    bool found;
+    int32_t number;
+  };
+  const Case cases[] = {{10, true, -7}, {11, true, 100000}, {12, false, 42}, {13, false, 42}, {14, false, 42}};
+  for (const Case& c : cases) {
+    int32_t number = 42;
+    EXPECT_EQ(NumberSetting(&settings, c.key, &number), c.found) << c.key;
+    EXPECT_EQ(number, c.number) << c.key;
+    EXPECT_EQ(NumberSettingOr(&settings, c.key, 42), c.number) << c.key;
+  }
+  int32_t untouched = 3;
+  EXPECT_FALSE(NumberSetting(nullptr, 10, &untouched));
+  EXPECT_EQ(untouched, 3);
+  EXPECT_EQ(NumberSettingOr(nullptr, 10, 8), 8);
+}
