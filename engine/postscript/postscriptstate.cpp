@@ -18,7 +18,7 @@
 #include "engine/graphics/pathgr.h"
 #include "engine/graphics/pen.h"
 #include "engine/graphics/rastpaint.h"
-#include "engine/platform/pdldevice.h"
+#include "engine/devices/pdldevice.h"
 #include "engine/postscript/pslibgraphics.h"
 
 #include <vector>

@@ -27,7 +27,7 @@
 #include "engine/graphics/polygr.h"
 #include "engine/graphics/rectgr.h"
 #include "engine/graphics/transfrm.h"
-#include "engine/platform/memchan.h"
+#include "engine/services/memchan.h"
 #include "engine/postscript/postscript.h"
 #include "tests/support/ghostscript.h"
 
