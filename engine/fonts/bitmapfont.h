@@ -56,7 +56,7 @@ class GBitmapFontImp : public GFontImp {
   int32_t PrepareText(const GTextString& text, int32_t mode) override;
 
   // The code's image (a new buffer the caller deletes) and placement; answers its size.  The
-  // glyph is emboldened when the spec asks for more weight than the face has.
+  // glyph is emboldened when the requested instance asks for more weight than the face has.
   virtual uint32_t GetGlyphBitmap(uint16_t code, int32_t cacheFlag, GGlyphBitmapPlacement* placement,
                                   GByteBuffer** buffer);
   virtual int32_t GetGlyphPlacement(uint16_t code, GGlyphBitmapPlacement* placement);

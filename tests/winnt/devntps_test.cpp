@@ -7,6 +7,7 @@
 #include "engine/core/valueattr.h"
 #include "engine/services/memchan.h"
 #include "os/win32k/engdebug.h"
+#include "tests/support/channeldevicent.h"
 #include "tests/support/serverfixture.h"
 #include "tools/lib/corvane9100.h"
 #include "winnt/devicent.h"
@@ -18,26 +19,13 @@
 
 namespace {
 
-class PsDevice : public GDeviceNT {
- public:
-  explicit PsDevice(const GPrinterIdentity& identity)
-      : GDeviceNT(identity.GetPrinterHandle(), identity.GetPrinterName(), RWWString(u"Corvane 9100 PS"),
-                  RWWString(u"LPT1:"), identity.GetGdiDevice()) {}
-  GDocumentStart* MakeDocumentStart(const RWWString& document, const RWWString& output) override {
-    GDocumentStart* start = GDeviceNT::MakeDocumentStart(document, output);
-    start->SetChannel(channel);
-    return start;
-  }
-  GOutputChannel* channel = nullptr;
-};
-
 class PsDeviceTest : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
     identity_.reset(AddPrinter(u"Corvane PS", u"Corvane 9100 PS", TRV_DRIVER_DATA_FILE_PS));
     model_.reset(BuildCorvane9100DataFile(Corvane9100Pdl::kPostScript));
-    device_.reset(new PsDevice(*identity_));
+    device_.reset(new ChannelDeviceNT(*identity_, u"Corvane 9100 PS"));
     device_->SetConfiguration(model_->FindByKey(corvane9100::kPeripheralTreeKey)->DeepCopy());
     GAttributeComposite* settings = new GAttributeComposite(360);
     document_ = new GAttributeComposite(kJobDocumentSettingsKey);
@@ -86,7 +74,7 @@ class PsDeviceTest : public ServerTest {
 
   std::unique_ptr<GPrinterIdentity> identity_;
   std::unique_ptr<MPersistentComposite> model_;
-  std::unique_ptr<PsDevice> device_;
+  std::unique_ptr<ChannelDeviceNT> device_;
   GAttributeComposite* document_ = nullptr;
   GMemoryChannel channel_;
 };

@@ -9,6 +9,7 @@
 #include "engine/services/memchan.h"
 #include "os/win32k/engdebug.h"
 #include "tests/support/pclxl_decoder.h"
+#include "tests/support/channeldevicent.h"
 #include "tests/support/serverfixture.h"
 #include "tools/lib/corvane9100.h"
 #include "winnt/devicent.h"
@@ -19,26 +20,13 @@
 
 namespace {
 
-class XlDevice : public GDeviceNT {
- public:
-  explicit XlDevice(const GPrinterIdentity& identity)
-      : GDeviceNT(identity.GetPrinterHandle(), identity.GetPrinterName(), RWWString(u"Corvane 9100 PCL"),
-                  RWWString(u"LPT1:"), identity.GetGdiDevice()) {}
-  GDocumentStart* MakeDocumentStart(const RWWString& document, const RWWString& output) override {
-    GDocumentStart* start = GDeviceNT::MakeDocumentStart(document, output);
-    start->SetChannel(channel);
-    return start;
-  }
-  GOutputChannel* channel = nullptr;
-};
-
 class XlDeviceTest : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
     identity_.reset(AddPrinter(u"Corvane XL", u"Corvane 9100 PCL", TRV_DRIVER_DATA_FILE_PCLXL));
     model_.reset(BuildCorvane9100DataFile(Corvane9100Pdl::kPclXl));
-    device_.reset(new XlDevice(*identity_));
+    device_.reset(new ChannelDeviceNT(*identity_, u"Corvane 9100 PCL"));
     device_->SetConfiguration(model_->FindByKey(corvane9100::kPeripheralTreeKey)->DeepCopy());
     GAttributeComposite* settings = new GAttributeComposite(360);
     settings->AddChild(new GAttributeComposite(kJobDocumentSettingsKey));
@@ -91,7 +79,7 @@ class XlDeviceTest : public ServerTest {
 
   std::unique_ptr<GPrinterIdentity> identity_;
   std::unique_ptr<MPersistentComposite> model_;
-  std::unique_ptr<XlDevice> device_;
+  std::unique_ptr<ChannelDeviceNT> device_;
   GMemoryChannel channel_;
 };
 
