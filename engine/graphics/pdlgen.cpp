@@ -292,3 +292,16 @@ void GPdlGenerator::StartPageGraphics(GState* page) {
     graphics->AddChild(copy);
   }
 }
+
+int PageOrientationCode(int32_t degrees) {
+  switch (degrees) {
+    case 90:
+      return 1;
+    case 180:
+      return 2;
+    case 270:
+      return 3;
+    default:
+      return 0;
+  }
+}

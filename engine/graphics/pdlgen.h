@@ -20,6 +20,10 @@ class GFont;
 class GFontInfo;
 class GPdlDevice;
 
+// The page-description languages' orientation code for a page turned by the given degrees: 1, 2
+// and 3 for 90, 180 and 270; any other angle prints upright (0).
+int PageOrientationCode(int32_t degrees);
+
 // Configuration and settings keys the base reads.
 constexpr int32_t kFontMemoryKey = 202;          // GRangeAttribute, printer memory in units below
 constexpr uint32_t kFontMemoryUnit = 10485;       // bytes per unit of key 202

@@ -25,19 +25,6 @@ constexpr int32_t kManualDuplexPadding = 200;
 constexpr const char* kLogicalPageCommand = "\x1b&a";
 constexpr int32_t kLogicalPageBytes = 10;
 
-int orientationCode(int32_t degrees) {
-  switch (degrees) {
-    case 90:
-      return 1;
-    case 180:
-      return 2;
-    case 270:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
 bool isLandscape(int code) { return code == 1 || code == 3; }
 
 // The association of the list whose key object is a value attribute of the given value.
@@ -143,7 +130,7 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   StartPageGraphics(page);
   int32_t degrees = 0;
   if (!NumberSetting(page, kOrientationKey, &degrees)) degrees = NumberSettingOr(document, kOrientationKey, 0);
-  orientation_ = orientationCode(degrees);
+  orientation_ = PageOrientationCode(degrees);
   orientationSent_ = -1;
   cursorXUnknown_ = 1;
   cursorYUnknown_ = 1;

@@ -57,19 +57,6 @@ constexpr uint8_t kPassThroughTag = 0xBA;
 // The manual-duplex break: a Comment whose text, a ubyte array counted by a ubyte, is 120 'H's.
 constexpr int kDuplexBreakText = 120;
 
-int orientationCode(int32_t degrees) {
-  switch (degrees) {
-    case 90:
-      return 1;
-    case 180:
-      return 2;
-    case 270:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
 // The value object the association list gives the key value, or null.
 MPersistentObject* associated(const MPersistentObject* list, int32_t wanted) {
   const MPersistentComposite* composite = DynCast<MPersistentComposite>(list);
@@ -180,7 +167,7 @@ void GTamsel::SelectHalftone() {
 
 void GTamsel::WriteBeginPage(GState* page) {
   int32_t degrees = 0;
-  const int orientation = NumberSetting(page, kOrientationKey, &degrees) ? orientationCode(degrees) : 0;
+  const int orientation = NumberSetting(page, kOrientationKey, &degrees) ? PageOrientationCode(degrees) : 0;
   XLWriteUByte(stream_, uint8_t(orientation));
   XLWriteAttribute(stream_, kOrientation);
 

@@ -72,19 +72,6 @@ constexpr int32_t kTintwiseLaterPageOverride = 9;
 const char kNegativeSetup1[] = "<< /CMYKInkSet 0 >> setpagedevice";
 const char kNegativeSetup2[] = "<< /SpotColorMatching false >> setpagedevice";
 
-uint8_t orientationCode(int32_t degrees) {
-  switch (degrees) {
-    case 90:
-      return 1;
-    case 180:
-      return 2;
-    case 270:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
 // The value the association list gives the key value.
 bool associated(const MPersistentObject* list, int32_t wanted, int32_t* value) {
   const MPersistentComposite* composite = DynCast<MPersistentComposite>(list);
@@ -257,7 +244,7 @@ void GPostScript::SetPageFeatures(GState* page, GState* document) {
       PslibSetCopies(writer, value);
       PslibSetCollate(writer, 0);
     }
-    PslibSetOrientation(writer, orientationCode(NumberSettingOr(page, kOrientationKey, 0)));
+    PslibSetOrientation(writer, static_cast<uint8_t>(PageOrientationCode(NumberSettingOr(page, kOrientationKey, 0))));
     if (NumberSetting(page, kMediaSourceKey, &value) && value != currentMediaSource_) {
       currentMediaSource_ = value;
       int32_t code = 0;
