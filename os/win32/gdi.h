@@ -121,8 +121,20 @@ size_t GdiHostLiveObjects();
 // ---------------------------------------------------------------------------------------------
 // Device contexts
 
-// The screen's DC for a null window; released with ReleaseDC.
+// The window layer tells where a window's pixels are: the bitmap that holds them and the
+// window's client area in that bitmap's pixels.  It answers FALSE for a window it does not know.
+typedef BOOL (*GdiWindowSurfaceProc)(HWND hWnd, HBITMAP* surface, RECT* client);
+void GdiHostSetWindowSurfaceProc(GdiWindowSurfaceProc proc);
+// A DC of the window over the client area of the bitmap: its device point (0, 0) is the area's
+// top left corner and it draws nothing outside the area.  The bitmap may at the same time be
+// selected in a memory DC, and it lives as long as the DC.  Released with ReleaseDC; null for an
+// unknown bitmap or a client rectangle whose right or bottom lies before its left or top.  The
+// device's capabilities are the screen's.
+HDC GdiHostCreateWindowDc(HWND hWnd, HBITMAP surface, const RECT* client);
+
+// The screen's DC for a null window, else the window's DC over the surface its layer names.
 HDC GetDC(HWND hWnd);
+// The screen's or a window's DC, given with the window it was made for.
 INT ReleaseDC(HWND hWnd, HDC hdc);
 // A memory DC holding a 1 x 1 monochrome bitmap until another is selected.
 HDC CreateCompatibleDC(HDC hdc);

@@ -1,9 +1,10 @@
-// Device contexts: the screen's and memory DCs, their saved states, the mapping from logical
-// to device units, the clip rectangle and the device's capabilities.
+// Device contexts: the screen's, windows' and memory DCs, their saved states, the mapping from
+// logical to device units, the clip rectangle and the device's capabilities.
 #include "os/win32/gdiobjects.h"
 
 #include "os/win32k/engdebug.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <new>
@@ -22,6 +23,8 @@ Screen& TheScreen() {
   static Screen screen;
   return screen;
 }
+
+std::atomic<GdiWindowSurfaceProc> windowSurfaces{nullptr};
 
 // The screen's pixels live while a DC draws on them.  An 8-bit screen is answered as such to
 // GetDeviceCaps while its pixels are kept in 32 bits: nothing drawn on it is read back as
@@ -57,47 +60,51 @@ void FitIsotropic(GdiState& state) {
 
 INT RegionKind(const RECT& r) { return IsEmptyRect(r) ? NULLREGION : SIMPLEREGION; }
 
-HDC NewDc(bool screen, std::shared_ptr<GdiBitmap> bitmap) {
+std::shared_ptr<GdiDc> NewDc(GdiDcKind kind, std::shared_ptr<GdiBitmap> bitmap) {
   if (!bitmap) {
     EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  std::shared_ptr<GdiDc> dc(new (std::nothrow) GdiDc(screen, std::move(bitmap)));
-  return static_cast<HDC>(AddGdiObject(dc));
+  std::shared_ptr<GdiDc> dc(new (std::nothrow) GdiDc(kind, std::move(bitmap)));
+  if (!dc) EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return dc;
 }
 
-BOOL RemoveDc(HDC hdc, bool screen) {
-  std::shared_ptr<GdiDc> dc = FindDc(hdc);
-  if (!dc || dc->screen != screen) {
+BOOL RemoveDc(const std::shared_ptr<GdiDc>& dc) {
+  if (!dc) {
     EngSetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  return RemoveHandle(hdc) ? TRUE : FALSE;
+  return RemoveHandle(dc->handle) ? TRUE : FALSE;
 }
 
 }  // namespace
 
-GdiDc::GdiDc(bool screen, std::shared_ptr<GdiBitmap> bitmap) : GdiObject(false), screen(screen), bitmap(std::move(bitmap)) {
+GdiDc::GdiDc(GdiDcKind kind, std::shared_ptr<GdiBitmap> bitmap)
+    : GdiObject(false), kind(kind), bitmap(std::move(bitmap)) {
   state.pen = FindGdiObject<GdiPen>(GetStockObject(BLACK_PEN));
   state.brush = FindGdiObject<GdiBrush>(GetStockObject(WHITE_BRUSH));
   // A new DC writes in the dialog font: the layer has no system font of its own.
   state.font = FindGdiObject<GdiFont>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-// The DC's bitmap goes back to being free for another DC.
+// A memory DC's bitmap goes back to being free for another DC.
 GdiDc::~GdiDc() {
-  if (!bitmap->stock) bitmap->selected = false;
+  if (kind == GdiDcKind::Memory && !bitmap->stock) bitmap->selected = false;
 }
 
 POINT GdiDc::ToDevice(POINT p) const {
   const GdiState& s = state;
-  if (s.mapMode == MM_TEXT) return POINT{p.x - s.windowOrg.x + s.viewportOrg.x, p.y - s.windowOrg.y + s.viewportOrg.y};
-  return POINT{Scale(p.x - s.windowOrg.x, s.viewportExt.cx, s.windowExt.cx) + s.viewportOrg.x,
-               Scale(p.y - s.windowOrg.y, s.viewportExt.cy, s.windowExt.cy) + s.viewportOrg.y};
+  if (s.mapMode == MM_TEXT) {
+    return FromCaller(POINT{p.x - s.windowOrg.x + s.viewportOrg.x, p.y - s.windowOrg.y + s.viewportOrg.y});
+  }
+  return FromCaller(POINT{Scale(p.x - s.windowOrg.x, s.viewportExt.cx, s.windowExt.cx) + s.viewportOrg.x,
+                          Scale(p.y - s.windowOrg.y, s.viewportExt.cy, s.windowExt.cy) + s.viewportOrg.y});
 }
 
-POINT GdiDc::ToLogical(POINT p) const {
+POINT GdiDc::ToLogical(POINT device) const {
   const GdiState& s = state;
+  const POINT p = ToCaller(device);
   if (s.mapMode == MM_TEXT) return POINT{p.x - s.viewportOrg.x + s.windowOrg.x, p.y - s.viewportOrg.y + s.windowOrg.y};
   return POINT{Scale(p.x - s.viewportOrg.x, s.windowExt.cx, s.viewportExt.cx) + s.windowOrg.x,
                Scale(p.y - s.viewportOrg.y, s.windowExt.cy, s.viewportExt.cy) + s.windowOrg.y};
@@ -122,6 +129,7 @@ RECT GdiDc::RectToDevice(INT left, INT top, INT right, INT bottom) const {
 
 RECT GdiDc::DrawableArea() const {
   RECT area{0, 0, bitmap->bits->sizlBitmap.cx, bitmap->bits->sizlBitmap.cy};
+  if (kind == GdiDcKind::Window) area = IntersectRect(area, bounds);
   return state.clipped ? IntersectRect(area, state.clip) : area;
 }
 
@@ -151,19 +159,51 @@ BOOL GdiHostSetScreen(LONG width, LONG height, INT bitsPerPixel) {
   return TRUE;
 }
 
-HDC GetDC(HWND) { return NewDc(true, ScreenBitmap()); }
+void GdiHostSetWindowSurfaceProc(GdiWindowSurfaceProc proc) { windowSurfaces.store(proc); }
 
-INT ReleaseDC(HWND, HDC hdc) { return RemoveDc(hdc, true); }
+HDC GdiHostCreateWindowDc(HWND hWnd, HBITMAP surface, const RECT* client) {
+  auto bitmap = FindGdiObject<GdiBitmap>(surface);
+  if (!hWnd || !bitmap || !client || client->right < client->left || client->bottom < client->top) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::shared_ptr<GdiDc> dc = NewDc(GdiDcKind::Window, std::move(bitmap));
+  if (!dc) return nullptr;
+  dc->window = hWnd;
+  dc->bounds = *client;
+  return static_cast<HDC>(AddGdiObject(dc));
+}
+
+HDC GetDC(HWND hWnd) {
+  if (!hWnd) return static_cast<HDC>(AddGdiObject(NewDc(GdiDcKind::Screen, ScreenBitmap())));
+  const GdiWindowSurfaceProc proc = windowSurfaces.load();
+  HBITMAP surface = nullptr;
+  RECT client{0, 0, 0, 0};
+  if (!proc || !proc(hWnd, &surface, &client)) {
+    EngSetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return GdiHostCreateWindowDc(hWnd, surface, &client);
+}
+
+INT ReleaseDC(HWND hWnd, HDC hdc) {
+  std::shared_ptr<GdiDc> dc = FindDc(hdc);
+  const bool made = dc && (dc->kind == GdiDcKind::Screen || dc->kind == GdiDcKind::Window) && dc->window == hWnd;
+  return RemoveDc(made ? dc : nullptr);
+}
 
 HDC CreateCompatibleDC(HDC hdc) {
   if (hdc && !FindDc(hdc)) {
     EngSetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  return NewDc(false, StockBitmap());
+  return static_cast<HDC>(AddGdiObject(NewDc(GdiDcKind::Memory, StockBitmap())));
 }
 
-BOOL DeleteDC(HDC hdc) { return RemoveDc(hdc, false); }
+BOOL DeleteDC(HDC hdc) {
+  std::shared_ptr<GdiDc> dc = FindDc(hdc);
+  return RemoveDc(dc && dc->kind == GdiDcKind::Memory ? dc : nullptr);
+}
 
 INT SaveDC(HDC hdc) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
@@ -245,14 +285,14 @@ BOOL SetViewportExtEx(HDC hdc, INT x, INT y, LPSIZE lpsz) {
 BOOL DPtoLP(HDC hdc, LPPOINT lppt, INT c) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
   if (!dc || (!lppt && c > 0)) return FALSE;
-  for (INT i = 0; i < c; ++i) lppt[i] = dc->ToLogical(lppt[i]);
+  for (INT i = 0; i < c; ++i) lppt[i] = dc->ToLogical(dc->FromCaller(lppt[i]));
   return TRUE;
 }
 
 BOOL LPtoDP(HDC hdc, LPPOINT lppt, INT c) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
   if (!dc || (!lppt && c > 0)) return FALSE;
-  for (INT i = 0; i < c; ++i) lppt[i] = dc->ToDevice(lppt[i]);
+  for (INT i = 0; i < c; ++i) lppt[i] = dc->ToCaller(dc->ToDevice(lppt[i]));
   return TRUE;
 }
 
@@ -268,16 +308,20 @@ INT IntersectClipRect(HDC hdc, INT left, INT top, INT right, INT bottom) {
 INT GetDeviceCaps(HDC hdc, INT index) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
   if (!dc) return 0;
+  if (dc->kind != GdiDcKind::Memory) {
+    Screen& screen = TheScreen();
+    std::lock_guard<std::mutex> hold(screen.lock);
+    if (index == HORZRES) return screen.width;
+    if (index == VERTRES) return screen.height;
+    if (index == BITSPIXEL) return screen.bitsPerPixel;
+  }
   switch (index) {
     case HORZRES:
       return dc->bitmap->bits->sizlBitmap.cx;
     case VERTRES:
       return dc->bitmap->bits->sizlBitmap.cy;
-    case BITSPIXEL: {
-      if (!dc->screen) return static_cast<INT>(dc->bitmap->bpp);
-      std::lock_guard<std::mutex> hold(TheScreen().lock);
-      return TheScreen().bitsPerPixel;
-    }
+    case BITSPIXEL:
+      return static_cast<INT>(dc->bitmap->bpp);
     case LOGPIXELSX:
     case LOGPIXELSY:
       return 96;

@@ -342,7 +342,7 @@ BOOL StretchBlt(HDC hdcDest, INT xDest, INT yDest, INT wDest, INT hDest, HDC hdc
                      &from, nullptr, COLORONCOLOR)) {
     return FALSE;
   }
-  GdiDc scratchDc(false, scratch);
+  GdiDc scratchDc(GdiDcKind::Memory, scratch);
   return Transfer(*dc, target, &scratchDc, POINT{0, 0}, rop);
 }
 

@@ -253,7 +253,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   }
   auto bitmap = std::dynamic_pointer_cast<GdiBitmap>(object);
   // Only memory DCs take bitmaps, one DC a bitmap; the stock one may be in any number.
-  if (!bitmap || dc->screen || (bitmap->selected && bitmap != dc->bitmap)) {
+  if (!bitmap || dc->kind != GdiDcKind::Memory || (bitmap->selected && bitmap != dc->bitmap)) {
     EngSetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

@@ -95,17 +95,29 @@ struct GdiState {
   POINT current{0, 0};    // logical
 };
 
+enum class GdiDcKind { Memory, Screen, Window };
+
+// A DC draws on the pixels of its bitmap.  Its device units are the bitmap's pixels; a window's
+// DC has its client area somewhere inside a bitmap that holds more than that window, so its
+// device origin sits at the client area's corner and it draws nowhere outside the client area.
 class GdiDc : public GdiObject {
  public:
-  GdiDc(bool screen, std::shared_ptr<GdiBitmap> bitmap);
+  GdiDc(GdiDcKind kind, std::shared_ptr<GdiBitmap> bitmap);
   ~GdiDc() override;
-  const bool screen;
+  const GdiDcKind kind;
   std::shared_ptr<GdiBitmap> bitmap;
+  HWND window = nullptr;
+  // A window DC's client area in bitmap pixels; left at zero by the other kinds.
+  RECT bounds{0, 0, 0, 0};
   GdiState state;
   std::vector<GdiState> saved;
 
+  // Logical units to bitmap pixels and back.
   POINT ToDevice(POINT logical) const;
   POINT ToLogical(POINT device) const;
+  // Bitmap pixels as the caller's device units (relative to the client area) and back.
+  POINT ToCaller(POINT device) const { return POINT{device.x - bounds.left, device.y - bounds.top}; }
+  POINT FromCaller(POINT caller) const { return POINT{caller.x + bounds.left, caller.y + bounds.top}; }
   // A logical length along x in device units (pen widths).
   LONG WidthToDevice(LONG logical) const;
   // The logical rectangle in device units, left above right and top above bottom.

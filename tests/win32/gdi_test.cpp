@@ -293,6 +293,90 @@ TEST_F(GdiTest, BitmapsDeviceCapsAndObjects) {
   EXPECT_FALSE(DeleteDC(memory));
 }
 
+// The window layer's answer for the tests' one window: the client area (10, 5)-(30, 25) of a
+// 40 x 30 surface.
+HBITMAP windowSurface = nullptr;
+HWND const kWindow = reinterpret_cast<HWND>(0x1234);
+BOOL SurfaceOfWindow(HWND hWnd, HBITMAP* surface, RECT* client) {
+  if (hWnd != kWindow) return FALSE;
+  *surface = windowSurface;
+  *client = RECT{10, 5, 30, 25};
+  return TRUE;
+}
+
+TEST_F(GdiTest, WindowDcDrawsOnlyInTheClientAreaWithItsCornerAsOrigin) {
+  Canvas surface(40, 30, 32);
+  windowSurface = surface.bitmap;
+  GdiHostSetWindowSurfaceProc(SurfaceOfWindow);
+  EXPECT_EQ(GetDC(reinterpret_cast<HWND>(0x999)), nullptr);
+  HDC dc = GetDC(kWindow);
+  ASSERT_NE(dc, nullptr);
+
+  HBRUSH red = CreateSolidBrush(kRed);
+  RECT everything{-100, -100, 100, 100};
+  ASSERT_TRUE(FillRect(dc, &everything, red));
+  for (INT y = 0; y < 30; ++y) {
+    for (INT x = 0; x < 40; ++x) {
+      const bool inside = x >= 10 && x < 30 && y >= 5 && y < 25;
+      ASSERT_EQ(GetPixel(surface.dc, x, y), inside ? kRed : kWhite) << x << "," << y;
+    }
+  }
+  // Device point (0, 0) is the client area's corner; the surface beyond it is not the window's.
+  surface.Fill(RECT{10, 5, 11, 6}, kBlue);
+  EXPECT_EQ(GetPixel(dc, 0, 0), kBlue);
+  EXPECT_EQ(GetPixel(dc, 19, 19), kRed);
+  EXPECT_EQ(GetPixel(dc, 20, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(dc, -1, 0), CLR_INVALID);
+
+  // Device units are the client area's; the viewport origin moves logical points inside it.
+  SetViewportOrgEx(dc, 2, 3, nullptr);
+  POINT p{1, 1};
+  ASSERT_TRUE(LPtoDP(dc, &p, 1));
+  EXPECT_EQ(p.x, 3);
+  EXPECT_EQ(p.y, 4);
+  ASSERT_TRUE(DPtoLP(dc, &p, 1));
+  EXPECT_EQ(p.x, 1);
+  EXPECT_EQ(p.y, 1);
+  HBRUSH black = CreateSolidBrush(kBlack);
+  ASSERT_TRUE(FrameRect(dc, &everything, black));  // its frame lies outside the client area
+  EXPECT_EQ(IntersectClipRect(dc, 0, 0, 2, 2), SIMPLEREGION);
+  ASSERT_TRUE(FillRect(dc, &everything, black));
+  EXPECT_EQ(GetPixel(surface.dc, 12, 8), kBlack);
+  EXPECT_EQ(GetPixel(surface.dc, 13, 9), kBlack);
+  EXPECT_EQ(GetPixel(surface.dc, 14, 9), kRed);
+  EXPECT_EQ(GetPixel(surface.dc, 11, 8), kRed);
+
+  // The capabilities are the screen's; a window DC takes no bitmap and is released, not deleted.
+  ASSERT_TRUE(GdiHostSetScreen(800, 600, 32));
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 800);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
+  HBITMAP other = CreateBitmap(2, 2, 1, 1, nullptr);
+  EXPECT_EQ(SelectObject(dc, other), nullptr);
+  DeleteObject(other);
+  EXPECT_FALSE(DeleteDC(dc));
+  EXPECT_FALSE(ReleaseDC(nullptr, dc));
+  EXPECT_TRUE(ReleaseDC(kWindow, dc));
+  EXPECT_FALSE(ReleaseDC(kWindow, dc));
+
+  // Made directly over any bitmap; a client rectangle turned inside out is refused.
+  RECT inverted{5, 5, 4, 6};
+  EXPECT_EQ(GdiHostCreateWindowDc(kWindow, surface.bitmap, &inverted), nullptr);
+  EXPECT_EQ(GdiHostCreateWindowDc(kWindow, reinterpret_cast<HBITMAP>(red), &everything), nullptr);
+  RECT corner{35, 25, 45, 35};
+  HDC direct = GdiHostCreateWindowDc(kWindow, surface.bitmap, &corner);
+  ASSERT_NE(direct, nullptr);
+  ASSERT_TRUE(FillRect(direct, &everything, black));
+  EXPECT_EQ(GetPixel(surface.dc, 35, 25), kBlack);
+  EXPECT_EQ(GetPixel(surface.dc, 39, 29), kBlack);
+  EXPECT_EQ(GetPixel(surface.dc, 34, 29), kWhite);
+  EXPECT_TRUE(ReleaseDC(kWindow, direct));
+
+  GdiHostSetWindowSurfaceProc(nullptr);
+  EXPECT_EQ(GetDC(kWindow), nullptr);
+  DeleteObject(red);
+  DeleteObject(black);
+}
+
 TEST_F(GdiTest, DrawingSavedAsPngReadsBackPixelForPixel) {
   TempDir dir;
   const std::string path = dir.Path() + "/drawing.png";
