@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <new>
@@ -83,9 +84,29 @@ int OutlineConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
   return 0;
 }
 
+// GDI's simulated bold widens every stroke by a 24th of the em and the advance by as much.
+void Embolden(FontObject& font) {
+  FT_GlyphSlot slot = font.face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
+  const FT_Pos strength = FT_MulFix(font.face->units_per_EM, font.face->size->metrics.y_scale) / 24;
+  if (FT_Outline_Embolden(&slot->outline, strength) != 0) return;
+  slot->advance.x += std::lround(static_cast<double>(strength) * font.baselineX);
+  slot->advance.y -= std::lround(static_cast<double>(strength) * font.baselineY);
+}
+
 bool LoadGlyph(FontObject& font, HGLYPH hg, FT_Int32 flags) {
   if (hg >= static_cast<HGLYPH>(font.face->num_glyphs)) return false;
-  return FT_Load_Glyph(font.face, hg, flags) == 0;
+  // A strike drawn for upright text cannot be turned or simulated.
+  if (font.transformed || font.simulations != 0) flags |= FT_LOAD_NO_BITMAP;
+  if (FT_Load_Glyph(font.face, hg, flags) != 0) return false;
+  if ((font.simulations & FO_SIM_BOLD) != 0) Embolden(font);
+  return true;
+}
+
+// FreeType's advance (y growing upwards) on the device.
+DeviceVector SlotAdvance(const FontObject& font) {
+  const FT_Vector& advance = font.face->glyph->advance;
+  return {advance.x, -advance.y};
 }
 
 void FillGlyphData(FontObject& font, HGLYPH hg) {
@@ -93,19 +114,28 @@ void FillGlyphData(FontObject& font, HGLYPH hg) {
   GLYPHDATA& d = font.data;
   d = GLYPHDATA();
   d.hg = hg;
-  d.fxD = ToFix(slot->advance.x);
+  const DeviceVector advance = SlotAdvance(font);
+  d.fxD = advance.y == 0 ? ToFix(advance.x)
+                         : static_cast<FIX>(std::lround(std::hypot(static_cast<double>(advance.x),
+                                                                   static_cast<double>(advance.y)) / 4));
   d.fxA = ToFix(slot->metrics.horiBearingX);
   d.fxAB = ToFix(slot->metrics.horiBearingX + slot->metrics.width);
   d.fxInkTop = -ToFix(slot->metrics.horiBearingY);
   d.fxInkBottom = ToFix(slot->metrics.height - slot->metrics.horiBearingY);
   d.rclInk = {d.fxA >> 4, d.fxInkTop >> 4, (d.fxAB + 15) >> 4, (d.fxInkBottom + 15) >> 4};
-  d.ptqD.x = static_cast<int64_t>(d.fxD) << 28;
+  // 28.4 to 32.32.
+  d.ptqD.x = static_cast<int64_t>(ToFix(advance.x)) * (int64_t{1} << 28);
+  d.ptqD.y = static_cast<int64_t>(ToFix(advance.y)) * (int64_t{1} << 28);
 }
 
 const FontObject::CachedGlyph* GlyphBits(FontObject& font, HGLYPH hg) {
   auto found = font.bits.find(hg);
   if (found != font.bits.end()) return &found->second;
-  if (!LoadGlyph(font, hg, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) return nullptr;
+  if (!LoadGlyph(font, hg, FT_LOAD_TARGET_MONO)) return nullptr;
+  if (font.face->glyph->format != FT_GLYPH_FORMAT_BITMAP &&
+      FT_Render_Glyph(font.face->glyph, FT_RENDER_MODE_MONO) != 0) {
+    return nullptr;
+  }
   const FT_Bitmap& bm = font.face->glyph->bitmap;
   if (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.rows != 0) return nullptr;
   size_t rowBytes = (bm.width + 7) / 8;
@@ -140,17 +170,50 @@ bool GlyphOutline(FontObject& font, HGLYPH hg) {
   return builder.ok;
 }
 
-FONTOBJ* CreateFont(std::vector<BYTE>&& file, ULONG face, ULONG emPixels, ULONG iUniq) {
-  if (file.empty() || emPixels == 0 || emPixels > 0x7FFF || face > 0xFFFF) return nullptr;
+// The em matrix the host accepts: finite, invertible, and no em stretched beyond 16 times
+// (FreeType's 16.16 matrix and the 16-bit metrics stay in range).
+bool UsableMatrix(const XFORML& m) {
+  const double entries[] = {m.eM11, m.eM12, m.eM21, m.eM22};
+  for (double e : entries) {
+    if (!std::isfinite(e) || std::fabs(e) > 16) return false;
+  }
+  return std::fabs(static_cast<double>(m.eM11) * m.eM22 - static_cast<double>(m.eM12) * m.eM21) > 1e-6;
+}
+
+FT_Fixed ToFixed(double v) { return static_cast<FT_Fixed>(std::lround(v * 65536)); }
+
+// The em matrix in FreeType's terms (y growing upwards), slanted first for simulated italic as
+// GDI slants the upright glyph before it turns it.
+void SetGlyphTransform(FontObject& font, const XFORML& m) {
+  const double slant = (font.simulations & FO_SIM_ITALIC) != 0 ? 0x0366A / 65536.0 : 0;
+  const double xx = m.eM11, xy = -m.eM21, yx = -m.eM12, yy = m.eM22;
+  font.matrix = {ToFixed(xx), ToFixed(xx * slant + xy), ToFixed(yx), ToFixed(yx * slant + yy)};
+  font.transformed = font.matrix.xx != 0x10000 || font.matrix.xy != 0 || font.matrix.yx != 0 ||
+                     font.matrix.yy != 0x10000;
+  if (font.transformed) FT_Set_Transform(font.face, &font.matrix, nullptr);
+  const double length = std::hypot(static_cast<double>(m.eM11), static_cast<double>(m.eM12));
+  font.baselineX = m.eM11 / length;
+  font.baselineY = m.eM12 / length;
+}
+
+FONTOBJ* CreateFont(std::vector<BYTE>&& file, const ENGHOSTFONT& desc) {
+  const ULONG emPixels = desc.emPixels;
+  XFORML em = desc.mxEm;
+  if (em.eM11 == 0 && em.eM12 == 0 && em.eM21 == 0 && em.eM22 == 0) em = {1, 0, 0, 1, 0, 0};
+  if (file.empty() || emPixels == 0 || emPixels > 0x7FFF || desc.iFace > 0xFFFF || !UsableMatrix(em) ||
+      (desc.flSim & ~(FO_SIM_BOLD | FO_SIM_ITALIC)) != 0) {
+    return nullptr;
+  }
   auto* font = new (std::nothrow) FontObject();
   if (font == nullptr) return nullptr;
   font->file = std::move(file);
+  font->simulations = desc.flSim;
   {
     std::lock_guard<std::mutex> hold(libraryLock);
     FT_Library library = Library();
     if (library == nullptr ||
         FT_New_Memory_Face(library, font->file.data(), static_cast<FT_Long>(font->file.size()),
-                           static_cast<FT_Long>(face),
+                           static_cast<FT_Long>(desc.iFace),
                            &font->face) != 0) {
       font->face = nullptr;
     }
@@ -171,15 +234,16 @@ FONTOBJ* CreateFont(std::vector<BYTE>&& file, ULONG face, ULONG emPixels, ULONG 
     delete font;
     return nullptr;
   }
+  SetGlyphTransform(*font, em);
   font->emPixels = emPixels;
   float scale = static_cast<float>(emPixels) / font->face->units_per_EM;
-  XFORML notionalToDevice = {scale, 0, 0, scale, 0, 0};
+  XFORML notionalToDevice = {scale * em.eM11, scale * em.eM12, scale * em.eM21, scale * em.eM22, 0, 0};
   font->xform = EngHostCreateXform(&notionalToDevice);
-  ULONG id = iUniq != 0 ? iUniq : ++fontSerial + 0x10000;
+  ULONG id = desc.iUniq != 0 ? desc.iUniq : ++fontSerial + 0x10000;
   font->iUniq = id;
   font->iFace = 1;
   font->cxMax = static_cast<ULONG>((font->face->size->metrics.max_advance + 63) >> 6);
-  font->flFontType = FO_TYPE_TRUETYPE;
+  font->flFontType = FO_TYPE_TRUETYPE | desc.flSim;
   font->iTTUniq = id;
   font->iFile = id;
   font->sizLogResPpi = {600, 600};
@@ -196,29 +260,24 @@ FontObject* AsFont(FONTOBJ* pfo) {
   return LiveFonts().Has(pfo) ? static_cast<FontObject*>(pfo) : nullptr;
 }
 
-int64_t GlyphAdvance(FontObject& font, HGLYPH hg) {
-  if (!LoadGlyph(font, hg, FT_LOAD_TARGET_MONO)) return 0;
-  return font.face->glyph->advance.x;
+DeviceVector GlyphAdvance(FontObject& font, HGLYPH hg) {
+  if (!LoadGlyph(font, hg, FT_LOAD_TARGET_MONO)) return {};
+  return SlotAdvance(font);
 }
 
 }  // namespace engobj
 
-FONTOBJ* EngHostCreateFontFaceFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG iFace, ULONG emPixels,
-                                         ULONG iUniq) {
-  if (pjFile == nullptr) return nullptr;
+FONTOBJ* EngHostRealizeFontFromMemory(const BYTE* pjFile, ULONG cjFile, const ENGHOSTFONT* pdesc) {
+  if (pjFile == nullptr || pdesc == nullptr) return nullptr;
   try {
-    return engobj::CreateFont(std::vector<BYTE>(pjFile, pjFile + cjFile), iFace, emPixels, iUniq);
+    return engobj::CreateFont(std::vector<BYTE>(pjFile, pjFile + cjFile), *pdesc);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-FONTOBJ* EngHostCreateFontFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG emPixels, ULONG iUniq) {
-  return EngHostCreateFontFaceFromMemory(pjFile, cjFile, 0, emPixels, iUniq);
-}
-
-FONTOBJ* EngHostCreateFontFace(const char* pszPath, ULONG iFace, ULONG emPixels, ULONG iUniq) {
-  if (pszPath == nullptr) return nullptr;
+FONTOBJ* EngHostRealizeFont(const char* pszPath, const ENGHOSTFONT* pdesc) {
+  if (pszPath == nullptr || pdesc == nullptr) return nullptr;
   std::FILE* file = std::fopen(pszPath, "rb");
   if (file == nullptr) return nullptr;
   std::vector<BYTE> bytes;
@@ -233,7 +292,32 @@ FONTOBJ* EngHostCreateFontFace(const char* pszPath, ULONG iFace, ULONG emPixels,
   ok = ok && !std::ferror(file);
   std::fclose(file);
   if (!ok) return nullptr;
-  return engobj::CreateFont(std::move(bytes), iFace, emPixels, iUniq);
+  return engobj::CreateFont(std::move(bytes), *pdesc);
+}
+
+XFORML EngHostEmMatrix(LONG lEscapement, FLOATL eWidthScale) {
+  const double radians = lEscapement * (3.14159265358979323846 / 1800);
+  // Quarter turns are exact: no stray 1e-16 may tilt a baseline that lies along an axis.
+  const auto snap = [](double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; };
+  const double c = snap(std::cos(radians)), s = snap(std::sin(radians));
+  // Counter-clockwise on a page whose y grows downwards: the baseline (1, 0) goes to (c, -s).
+  return {static_cast<FLOATL>(c * eWidthScale), static_cast<FLOATL>(-s * eWidthScale), static_cast<FLOATL>(s),
+          static_cast<FLOATL>(c), 0, 0};
+}
+
+FONTOBJ* EngHostCreateFontFaceFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG iFace, ULONG emPixels,
+                                         ULONG iUniq) {
+  const ENGHOSTFONT desc = {iFace, emPixels, {}, 0, iUniq};
+  return EngHostRealizeFontFromMemory(pjFile, cjFile, &desc);
+}
+
+FONTOBJ* EngHostCreateFontFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG emPixels, ULONG iUniq) {
+  return EngHostCreateFontFaceFromMemory(pjFile, cjFile, 0, emPixels, iUniq);
+}
+
+FONTOBJ* EngHostCreateFontFace(const char* pszPath, ULONG iFace, ULONG emPixels, ULONG iUniq) {
+  const ENGHOSTFONT desc = {iFace, emPixels, {}, 0, iUniq};
+  return EngHostRealizeFont(pszPath, &desc);
 }
 
 FONTOBJ* EngHostCreateFont(const char* pszPath, ULONG emPixels, ULONG iUniq) {

@@ -23,6 +23,14 @@ struct FontObject : FONTOBJ {
   ULONG emPixels = 0;
   std::vector<BYTE> ifi;  // IFIMETRICS followed by its strings and character sets
   XFORMOBJ* xform = nullptr;
+  // What FreeType turns every glyph by (its y grows upwards), the simulated italic's slant
+  // included; identity for upright text.
+  FT_Matrix matrix{0x10000, 0, 0, 0x10000};
+  bool transformed = false;
+  // The device's image of the baseline's unit vector, y growing downwards.
+  double baselineX = 1;
+  double baselineY = 0;
+  FLONG simulations = 0;  // FO_SIM_BOLD, FO_SIM_ITALIC
   std::mutex lock;  // a FreeType face serves one caller at a time
   // Each glyph asked for as a bitmap: its GLYPHBITS and metrics, rendered once.
   struct CachedGlyph {
@@ -40,13 +48,19 @@ FontObject* AsFont(FONTOBJ* pfo);
 // Fills the metrics record from the font's tables; false when out of memory.
 bool BuildIfiMetrics(FontObject& font);
 
-// Advance of a glyph in 26.6 pixels at the font's size (hinted), 0 for a glyph it lacks.
-int64_t GlyphAdvance(FontObject& font, HGLYPH hg);
+// Advance of a glyph in 26.6 device pixels (hinted), y growing downwards, along the font's
+// baseline and with the simulated bold's extra width; 0 for a glyph it lacks.
+struct DeviceVector {
+  int64_t x = 0;
+  int64_t y = 0;
+};
+DeviceVector GlyphAdvance(FontObject& font, HGLYPH hg);
 
 struct StringObject : STROBJ {
   std::vector<GLYPHPOS> glyphs;
   std::vector<WCHAR> text;
   size_t enumNext = 0;
+  DWORD codePage = 0;
 };
 
 StringObject* AsString(STROBJ* pstro);

@@ -1,8 +1,10 @@
-// Strings of glyphs: a line of text laid out with a font's hinted advances, and the
-// enumeration of its glyph positions in batches.
+// Strings of glyphs: a line of text laid out with a font's hinted advances along its baseline,
+// with the code page it came from, and the enumeration of its glyph positions in batches.
 #include <algorithm>
+#include <cmath>
 #include <new>
 
+#include "os/win32k/engcpage.h"
 #include "os/win32k/engfontint.h"
 #include "os/win32k/engobjhost.h"
 
@@ -26,10 +28,14 @@ StringObject* AsString(STROBJ* pstro) {
 
 }  // namespace engobj
 
-STROBJ* EngHostCreateString(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL ptlOrigin,
-                            BOOL bPositions) {
+STROBJ* EngHostCreateStringEx(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL ptlOrigin, BOOL bPositions,
+                              DWORD dwCodePage, FLONG flOptions) {
   engobj::FontObject* font = engobj::AsFont(pfo);
-  if (font == nullptr || (pwsz == nullptr && c != 0)) return nullptr;
+  if (font == nullptr || (pwsz == nullptr && c != 0) ||
+      (flOptions & ~(SO_GLYPHINDEX_TEXTOUT | SO_DO_NOT_SUBSTITUTE_DEVICE_FONT)) != 0) {
+    return nullptr;
+  }
+  const bool glyphIndices = (flOptions & SO_GLYPHINDEX_TEXTOUT) != 0;
   auto* str = new (std::nothrow) engobj::StringObject();
   if (str == nullptr) return nullptr;
   try {
@@ -37,28 +43,53 @@ STROBJ* EngHostCreateString(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL ptl
     str->text.push_back(0);
     str->glyphs.resize(c);
     std::lock_guard<std::mutex> hold(font->lock);
-    int64_t pen = static_cast<int64_t>(ptlOrigin.x) * 64;  // 26.6
+    // The pen in 26.6 device pixels.
+    const int64_t x0 = static_cast<int64_t>(ptlOrigin.x) * 64, y0 = static_cast<int64_t>(ptlOrigin.y) * 64;
+    int64_t penX = x0, penY = y0;
     for (ULONG i = 0; i < c; ++i) {
-      HGLYPH hg = FT_Get_Char_Index(font->face, pwsz[i]);
-      LONG x = static_cast<LONG>((pen + 32) >> 6);
-      str->glyphs[i] = {hg, nullptr, {x, ptlOrigin.y}};
-      pen += engobj::GlyphAdvance(*font, hg);
+      HGLYPH hg = glyphIndices ? HGLYPH{pwsz[i]} : FT_Get_Char_Index(font->face, pwsz[i]);
+      str->glyphs[i] = {hg, nullptr, {static_cast<LONG>((penX + 32) >> 6), static_cast<LONG>((penY + 32) >> 6)}};
+      const engobj::DeviceVector advance = engobj::GlyphAdvance(*font, hg);
+      penX += advance.x;
+      penY += advance.y;
     }
+    // The box from the ascender above the baseline to the descender below it, along the
+    // whole run, bounded on the device; "up" is the device's image of the notional up.
     const FT_Size_Metrics& metrics = font->face->size->metrics;
-    str->rclBkGround = {ptlOrigin.x, ptlOrigin.y - static_cast<LONG>((metrics.ascender + 63) >> 6),
-                        static_cast<LONG>((pen + 63) >> 6),
-                        ptlOrigin.y + static_cast<LONG>((-metrics.descender + 63) >> 6)};
+    const double up = static_cast<double>(metrics.ascender), down = static_cast<double>(-metrics.descender);
+    const double upX = font->baselineY, upY = -font->baselineX;
+    const double xs[] = {double(x0), double(penX)}, ys[] = {double(y0), double(penY)};
+    double left = xs[0], right = xs[0], top = ys[0], bottom = ys[0];
+    for (int end = 0; end < 2; ++end) {
+      for (double reach : {up, -down}) {
+        const double x = xs[end] + upX * reach, y = ys[end] + upY * reach;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    str->rclBkGround = {static_cast<LONG>(std::floor(left / 64)), static_cast<LONG>(std::floor(top / 64)),
+                        static_cast<LONG>(std::ceil(right / 64)), static_cast<LONG>(std::ceil(bottom / 64))};
   } catch (const std::bad_alloc&) {
     delete str;
     return nullptr;
   }
+  FLONG axis = 0;
+  if (font->baselineY == 0) axis = SO_HORIZONTAL | (font->baselineX < 0 ? SO_REVERSED : 0);
+  if (font->baselineX == 0) axis = SO_VERTICAL | (font->baselineY < 0 ? SO_REVERSED : 0);
   str->cGlyphs = c;
-  str->flAccel = SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT;
+  str->flAccel = axis | SO_FLAG_DEFAULT_PLACEMENT | flOptions;
   str->ulCharInc = 0;
   str->pgp = bPositions ? str->glyphs.data() : nullptr;
   str->pwszOrg = str->text.data();
+  str->codePage = dwCodePage;
   engobj::LiveStrings().Add(static_cast<STROBJ*>(str));
   return str;
+}
+
+STROBJ* EngHostCreateString(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL ptlOrigin, BOOL bPositions) {
+  return EngHostCreateStringEx(pfo, pwsz, c, ptlOrigin, bPositions, 1252, 0);
 }
 
 void EngHostDeleteString(STROBJ* pstro) {
@@ -98,4 +129,8 @@ BOOL STROBJ_bEnumPositionsOnly(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) {
   return STROBJ_bEnum(pstro, pc, ppgpos);
 }
 
-DWORD STROBJ_dwGetCodePage(STROBJ*) { return 1252; }
+// A string the host did not make has no code page to tell: it answers the machine's ANSI page.
+DWORD STROBJ_dwGetCodePage(STROBJ* pstro) {
+  engobj::StringObject* str = engobj::AsString(pstro);
+  return str != nullptr ? str->codePage : EngHostAnsiCodePage();
+}

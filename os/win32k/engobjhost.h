@@ -65,6 +65,29 @@ FONTOBJ* EngHostCreateFontFace(const char* pszPath, ULONG iFace, ULONG emPixels,
 FONTOBJ* EngHostCreateFontFaceFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG iFace, ULONG emPixels,
                                          ULONG iUniq);
 void EngHostDeleteFont(FONTOBJ* pfo);
+
+// How the host realises a TrueType font, as GDI does from a logical font: the face of a
+// collection (0 for a plain font), the em height in device pixels, the matrix in ems that turns
+// notional space onto the device (eM11 ... eM22; eDx and eDy are not used; the zero matrix
+// stands for upright text, else a rotation, unequal scales or a mirror), the simulations GDI
+// adds (FO_SIM_BOLD, FO_SIM_ITALIC; other bits are refused) and the font's id (0 for a fresh
+// one).  Both spaces have y growing downwards, so the unit matrix is upright text.
+struct ENGHOSTFONT {
+  ULONG iFace;
+  ULONG emPixels;
+  XFORML mxEm;
+  FLONG flSim;
+  ULONG iUniq;
+};
+// The font's transform (FONTOBJ_pxoGetXform) is the em matrix scaled from design units to
+// pixels; glyph images, outlines and advances come out turned and stretched by it, emboldened
+// and slanted as the simulations ask.  Null when the file is no font FreeType accepts, or the
+// matrix is not finite, is singular or stretches an em beyond 16 times.
+FONTOBJ* EngHostRealizeFont(const char* pszPath, const ENGHOSTFONT* pdesc);
+FONTOBJ* EngHostRealizeFontFromMemory(const BYTE* pjFile, ULONG cjFile, const ENGHOSTFONT* pdesc);
+// The em matrix of text turned counter-clockwise on the page by lEscapement tenths of a degree
+// and stretched horizontally by eWidthScale (1 for the face's own width).
+XFORML EngHostEmMatrix(LONG lEscapement, FLOATL eWidthScale);
 // How many times FONTOBJ_cGetGlyphs was called for the font, whatever it answered; 0 for an
 // unknown font.  The engine keeps its own renders, so a driver's caching shows only in calls.
 ULONG EngHostGlyphRequests(FONTOBJ* pfo);
@@ -73,4 +96,11 @@ ULONG EngHostGlyphRequests(FONTOBJ* pfo);
 // advances.  With bPositions FALSE the driver must enumerate the positions (pgp is null).
 STROBJ* EngHostCreateString(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL ptlOrigin,
                             BOOL bPositions);
+// The same with the code page GDI tells the driver the text came from (STROBJ_dwGetCodePage;
+// 0 when the application gave none) and the options SO_GLYPHINDEX_TEXTOUT (pwsz holds glyph
+// indices, which pwszOrg then shows too) and SO_DO_NOT_SUBSTITUTE_DEVICE_FONT; other option
+// bits are refused.  A string along a turned baseline is laid out along it; SO_HORIZONTAL and
+// SO_VERTICAL (with SO_REVERSED for leftwards or upwards text) tell the axis-aligned ones.
+STROBJ* EngHostCreateStringEx(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL ptlOrigin, BOOL bPositions,
+                              DWORD dwCodePage, FLONG flOptions);
 void EngHostDeleteString(STROBJ* pstro);
