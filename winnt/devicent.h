@@ -24,6 +24,8 @@ class GClip;
 class GCommand;
 class GDeviceNT;
 class GFont;
+class GFontInfo;
+class GFontInstanceSpec;
 class GFontInstanceCacheNT;
 class GGraphicBundle;
 class GJoint;
@@ -215,6 +217,30 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // The kind of a realised font for text output: 1 TrueType (with a TrueType id), 0 raster,
   // -1 anything else (device fonts, which text output does not draw).
   static int ClassifyFont(const FONTOBJ* pfo);
+  // The platform's major version, 4 on Windows NT 4.0 and 5 on Windows 2000: the high word of
+  // the OS-services factory's platform version, read once per load of the driver.
+  static uint16_t PlatformVersion();
+  // The variant of the font the string is drawn in: 0-15 the font's listed character set of the
+  // string's code page, 16 none listed, 17 a Far-East font served through variant 16's glyph
+  // set, 18 glyph-index text.  The generator is asked about a variant once per font (unless
+  // the string forbids substitution); its answers stay in the font's record.
+  int SelectFontVariant(FONTOBJ* pfo, STROBJ* pstro);
+  // Asks the generator whether it can print the font of the record as a resident font of
+  // `kind`, with the GDI font's simulated italic and bold; its flags go to *flags and the first
+  // glyph set it hands back that fits its bytes is kept in the font's record.  1 when
+  // supported (flag 8), else 0.
+  int QueryGlyphSupport(const GFontInfo* record, int32_t kind, FONTOBJ* pfo, uint32_t* flags);
+  // Fills the record of the font realised for a variant from its IFIMETRICS and transform,
+  // and, when given, how it was realised (angles from the transform, simulated bold and
+  // italic).  Scales are not turned by the transform's flips here: the font handle's maker does
+  // that with RotationAngle's.
+  void MakeFontInstanceSpec(GFontInfo* record, FONTOBJ* pfo, int variant, GFontInstanceSpec* spec = nullptr);
+  // How far the font's transform turns text, in whole degrees as VectorAngle measures the
+  // device's image of the notional down axis: RotationAngle answers an axis-aligned transform
+  // as 0 or 90 degrees with the mirrors (flips of x and y) that make up the rest;
+  // BaselineAngle answers the whole turn (0 to 359).
+  static int32_t RotationAngle(FONTOBJ* pfo, int* flipX, int* flipY);
+  static int32_t BaselineAngle(FONTOBJ* pfo);
   static uint16_t Rop2ToRop3(ULONG rop2);
   // Graphics-state builders; new attributes owned by the caller, null without memory.
   GRasterOperation* MakeRasterOperation(MIX mix);

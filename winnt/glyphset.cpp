@@ -14,17 +14,23 @@ constexpr ULONG kGlyphSetTag = 0x73796C67;  // 'glys'
 
 size_t WordsFor(size_t ranges) { return kHeaderWords + 2 * ranges + 1; }
 
-}  // namespace
-
-bool GlyphSetFits(const uint16_t* set, size_t bytes) {
-  if (set == nullptr || bytes < 2 * kHeaderWords) return false;
-  const size_t words = set[0];
-  return words * 2 <= bytes && WordsFor(set[1]) <= words;
+uint16_t HeaderWord(const void* set, size_t index) {
+  uint16_t word;
+  std::memcpy(&word, static_cast<const uint8_t*>(set) + 2 * index, sizeof(word));
+  return word;
 }
 
-uint16_t* CopyGlyphSet(const uint16_t* set, size_t bytes) {
+}  // namespace
+
+bool GlyphSetFits(const void* set, size_t bytes) {
+  if (set == nullptr || bytes < 2 * kHeaderWords) return false;
+  const size_t words = HeaderWord(set, 0);
+  return words * 2 <= bytes && WordsFor(HeaderWord(set, 1)) <= words;
+}
+
+uint16_t* CopyGlyphSet(const void* set, size_t bytes) {
   if (!GlyphSetFits(set, bytes)) return nullptr;
-  const size_t size = size_t{set[0]} * 2;
+  const size_t size = size_t{HeaderWord(set, 0)} * 2;
   auto* copy = static_cast<uint16_t*>(EngAllocMem(0, static_cast<ULONG>(size), kGlyphSetTag));
   if (copy != nullptr) std::memcpy(copy, set, size);
   return copy;

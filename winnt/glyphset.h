@@ -7,12 +7,12 @@
 #include <cstdint>
 
 // Whether a table of `bytes` bytes holds all that its word count and range count claim; a table
-// that does not is not kept.
-bool GlyphSetFits(const uint16_t* set, size_t bytes);
+// that does not is not kept.  The bytes need no alignment.
+bool GlyphSetFits(const void* set, size_t bytes);
 
 // A copy of a table that fits, in driver memory the font's record frees; null when it does not
 // fit or no memory is left.
-uint16_t* CopyGlyphSet(const uint16_t* set, size_t bytes);
+uint16_t* CopyGlyphSet(const void* set, size_t bytes);
 
 // Whether the range of the first end code at or above the code starts at or below it.  Tables
 // of more than 15 ranges are searched by halves; only a table that fits may be asked.

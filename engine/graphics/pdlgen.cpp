@@ -263,7 +263,7 @@ uint32_t GPdlGenerator::ReserveFontMemory(uint32_t bytes) { return printerMemory
 
 uint8_t GPdlGenerator::QueryFontSupport(GFont*) { return 1; }
 
-uint8_t GPdlGenerator::QueryDeviceFontSupport(const GFontInfo*, int32_t, int32_t, const char** value, int32_t,
+uint8_t GPdlGenerator::QueryDeviceFontSupport(const GFontInfo*, int32_t, int32_t, const RWCString** value, int32_t,
                                               int32_t, GDeviceFontDescription**) {
   if (value) *value = nullptr;
   return 1;

@@ -119,9 +119,10 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   // 32 bitmap soft font, 0x40 in mass storage, 0x80 not printable); the base answers 1.
   virtual uint8_t QueryFontSupport(GFont* font);
   // The same for a font matched against the printer-resident lists; `value` receives the
-  // matching list's string for the font (none in the base, which answers 1).
+  // matching list's string for the font (none in the base, which answers 1): a name, or in list
+  // mode 1 the glyph set of the font's encoding, whose bytes are data that may hold zeros.
   virtual uint8_t QueryDeviceFontSupport(const GFontInfo* information, int32_t sourceKind, int32_t listMode,
-                                         const char** value, int32_t italic, int32_t weight,
+                                         const RWCString** value, int32_t italic, int32_t weight,
                                          GDeviceFontDescription** description);
   // The grey value for a 16-bit level: entry (level - 1) & 15 of the generator's table.
   virtual uint16_t GetGrayLevel(uint16_t level);

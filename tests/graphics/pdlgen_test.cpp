@@ -286,7 +286,8 @@ TEST(GeneratorGrayLevel, TableWithWrappingIndex) {
 TEST(GeneratorQueries, BaseAnswers) {
   TestPdlGenerator generator;
   EXPECT_EQ(generator.QueryFontSupport(nullptr), 1);
-  const char* value = "left over";
+  const RWCString leftOver("left over");
+  const RWCString* value = &leftOver;
   EXPECT_EQ(generator.QueryDeviceFontSupport(nullptr, 0, 0, &value, 0, 400, nullptr), 1);
   EXPECT_EQ(value, nullptr);
   EXPECT_EQ(generator.ContainsControlChar(RWCString("\x1b" "E")), 0);
