@@ -4,6 +4,7 @@
 // resolution and colour choices, the current medium, the dither matrix and the font state.
 #pragma once
 
+#include "engine/graphics/bitmap.h"
 #include "engine/graphics/grect.h"
 #include "engine/graphics/greyconv.h"
 #include "engine/graphics/pdlgen.h"
@@ -12,9 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class GDitherMatrix;
 class GMedia;
+class GPaletteTable;
 
 constexpr RWClassID GPostScriptId = 768;
 
@@ -34,6 +37,27 @@ constexpr uint8_t kPsManualFeedPosition = 3;
 constexpr int32_t kPsSpaceIdle = 0;
 constexpr int32_t kPsSpaceDriver = 1;
 constexpr int32_t kPsSpacePassThrough = 2;
+
+// Statuses of the raster output: memory for an image's rows ran out; an image whose data gives
+// no rows (LZW data that does not expand, rows the bitmap cannot give), which is not drawn.
+constexpr GStatus kStatusPsNoMemory = 3;
+constexpr GStatus kStatusPsImageUnreadable = 606;
+
+// Pattern kinds: the pattern a brush or a pen paints with.
+constexpr int32_t kPsBrushPattern = 1;
+constexpr int32_t kPsPenPattern = 2;
+
+// One image or pattern for GPostScript::DrawImage: the part of the bitmap and where it goes on
+// the page (device pixels of driver space).
+struct PsImageRequest {
+  GBitmap bitmap;
+  int32_t reserved = 0;
+  GRect source;
+  GRect destination;
+  int32_t pattern = 0;      // 1: a pattern for the next G or K, not an image on the page
+  int32_t transparent = 0;  // a pattern's background is left unpainted
+  int32_t patternKind = 0;  // kPsBrushPattern or kPsPenPattern; carried, not written
+};
 
 // The header download of the pass-through escape: the standard procset goes out again.
 constexpr int32_t kPsPassThroughHeaderKind = 19;
@@ -111,6 +135,9 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   [[nodiscard]] GStatus BeginScanLines(GShapeGraphic* command) override;
   [[nodiscard]] GStatus DrawScanLine(GShapeGraphic* command) override;
   [[nodiscard]] GStatus EndScanLines(GShapeGraphic* command) override;
+  // An image cut to the printable area and the clip; nothing at all when nothing is left.  An
+  // image that cannot be read is not drawn and its status is the answer.
+  [[nodiscard]] GStatus DrawRaster(GRasterGraphic* command) override;
 
   // The graphics state.  Each handler clears the attribute's changed mark.
   [[nodiscard]] GStatus SetBrush(GBrush* attribute) override;
@@ -131,6 +158,8 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   [[nodiscard]] GStatus SetEnumAttribute(GEnumAttribute* attribute) override;
   [[nodiscard]] GStatus SetStringAttribute(GStringAttribute* attribute) override;
   [[nodiscard]] GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
+  // A foreground and background pair as R3 and Z; a single ROP3 writes nothing.
+  [[nodiscard]] GStatus SetRasterOperation(GRasterOperation* attribute) override;
 
   [[nodiscard]] GStatus RemoveFont(const RWCString& name) override;
   [[nodiscard]] GStatus SetPenRasterPaint(GRasterPaint* paint) override;
@@ -140,6 +169,12 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
 
   // Switches to driver space (1) or pass-through space (2), writing what the switch needs.
   [[nodiscard]] GStatus SelectCoordinateSpace(int32_t mode);
+  // Writes one image (at the current point, the destination's corner) or pattern through a row
+  // pipeline; answers the image's own status (its data unreadable, memory) or the writer's.
+  [[nodiscard]] virtual GStatus DrawImage(const PsImageRequest& request);
+  // Writes the paint's bitmap as the pattern of a brush (1) or pen (2); 1 when it was written,
+  // 0 when the paint has no image or it could not be written.
+  virtual int DownloadRasterPattern(GRasterPaint* paint, int32_t kind);
   // The name of the first procset; 1 on success.
   int GetProcSetName(RWCString* name) const;
 
@@ -182,6 +217,13 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // The body of DrawPolyLineTo and DrawPolyBezierTo, also run by DrawPolyLine and DrawPolyBezier.
   [[nodiscard]] GStatus WriteLineTo(const GShapeGraphic& command);
   [[nodiscard]] GStatus WriteBezierTo(const GShapeGraphic& command);
+  // The raster output: the pattern of a paint, the colour space or palette of an image, the
+  // image itself, and one block of its rows.  `written` says whether a header went out.
+  [[nodiscard]] GStatus WritePattern(GRasterPaint* paint, int32_t kind, bool* written);
+  [[nodiscard]] GStatus WriteColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel, int32_t* mapping);
+  [[nodiscard]] GStatus WriteImage(const PsImageRequest& request, bool* written);
+  [[nodiscard]] GStatus WriteImageBlock(const std::vector<uint8_t>& block, uint32_t startRow, uint32_t rows,
+                                        bool pattern);
   // The device's grey converter, the plain one when the document has no device.
   GGreyConverter GetGreyConverter() const;
   // The first failure of the step and of the output.

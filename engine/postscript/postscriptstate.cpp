@@ -17,7 +17,6 @@
 #include "engine/graphics/indexattr.h"
 #include "engine/graphics/pathgr.h"
 #include "engine/graphics/pen.h"
-#include "engine/graphics/rastpaint.h"
 #include "engine/devices/pdldevice.h"
 #include "engine/postscript/pslibgraphics.h"
 
@@ -246,8 +245,3 @@ GStatus GPostScript::SetBrushColorPaint(GColorPaint* paint) {
   if (status == kStatusOk) status = PslibBrushGray(*writer_, GetGreyConverter()(red, green, blue));
   return Answer(status);
 }
-
-// Raster patterns are defined by the raster output, which this generator does not have yet: a
-// raster paint selects no pen or brush, as a pattern that failed to download does.
-GStatus GPostScript::SetPenRasterPaint(GRasterPaint*) { return Answer(PslibPenNull(*writer_)); }
-GStatus GPostScript::SetBrushRasterPaint(GRasterPaint*) { return Answer(PslibBrushNull(*writer_)); }

@@ -29,6 +29,7 @@
 #include "engine/graphics/transfrm.h"
 #include "engine/services/memchan.h"
 #include "engine/postscript/postscript.h"
+#include "tests/postscript/pspage.h"
 #include "tests/support/ghostscript.h"
 
 #include <gtest/gtest.h>
@@ -48,73 +49,7 @@ GColorPaint* Paint(uint8_t red, uint8_t green, uint8_t blue) {
   return new GColorPaint(new GRGBColor(red, green, blue, 255));
 }
 
-// A channel whose writes fail when asked.
-class FailingChannel : public GMemoryChannel {
- public:
-  GStatus WriteRaw(const void* bytes, uint32_t count, uint32_t* written) override {
-    if (!fail) return GMemoryChannel::WriteRaw(bytes, count, written);
-    *written = 0;
-    return 1234;
-  }
-  bool fail = false;
-};
-
-class PostScriptGraphics : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk); }
-
-  GStatus StatusOf(GCommand* command) {
-    GCountedHandle answer(generator_->ProcessCommand(command));
-    GErrorCommand* error = DynCast<GErrorCommand>(answer.Get());
-    return error ? error->GetCode() : kStatusOk;
-  }
-  // A job at the resolution (colour when asked) and its first page on a sheet printable from
-  // its corner, so that driver space is device space; the bytes so far are kept aside.
-  void StartPage(bool colour = false, int16_t resolution = 600) {
-    GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
-    static const uint8_t thresholds[4] = {10, 20, 30, 40};
-    MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
-    matrices->AddChild(new GDitherMatrix(2, 2, thresholds, uint16_t(resolution), uint16_t(resolution), 1, 0, 1));
-    configuration->AddChild(matrices);
-    generator_ = new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, kGeneratorKey);
-    holder_ = GCountedHandle(generator_);
-    GState* document = new GState(kDocumentStateKey);
-    document->AddChild(new GValueAttribute(colour ? 0 : 1, 296));
-    GAttributeComposite* dpi = new GAttributeComposite(249);
-    dpi->AddChild(new GValueAttribute(resolution, 323));
-    dpi->AddChild(new GValueAttribute(resolution, 324));
-    document->AddChild(dpi);
-    GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
-    start->SetChannel(&channel_);
-    ASSERT_EQ(StatusOf(start), kStatusOk);
-    // 2 x 2 inches.
-    const int16_t side = int16_t(2 * resolution);
-    GState* page = new GState(kPageStateKey);
-    page->AddChild(new GMedia(RWCString("Square"), GPoint16{side, side}, GPoint16{side, side}, GPoint16{0, 0}, 0, 1,
-                              uint16_t(resolution), uint16_t(resolution), 259, 0, nullptr, nullptr));
-    // The page's transform puts the page matrix in place: driver space, upright.
-    page->AddChild(new GTransformAttribute(0, GPoint16{0, 0}, GRealPoint(GReal(1), GReal(1))));
-    ASSERT_EQ(StatusOf(new GPageStart(page, 0)), kStatusOk);
-    jobStart_ = Bytes();
-  }
-  std::string Bytes() {
-    EXPECT_EQ(PslibFlush(generator_->Writer()), kStatusOk);
-    std::string bytes = channel_.Bytes();
-    channel_.ClearBytes();
-    return bytes;
-  }
-  // The whole job, when nothing was taken since the page started.
-  std::string Finish() {
-    EXPECT_EQ(StatusOf(new GPageEnd(new GState(kPageStateKey), 0)), kStatusOk);
-    EXPECT_EQ(StatusOf(new GDocumentEnd), kStatusOk);
-    return jobStart_ + Bytes();
-  }
-
-  FailingChannel channel_;
-  std::string jobStart_;
-  GPostScript* generator_ = nullptr;
-  GCountedHandle holder_;
-};
+class PostScriptGraphics : public pspage::PageFixture {};
 
 TEST_F(PostScriptGraphics, RectangleAlonePaintsItselfAndInAPathOnlyAdds) {
   StartPage();

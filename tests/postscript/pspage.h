@@ -1,0 +1,109 @@
+// A PostScript generator with a started job and page, for the tests that drive its drawing
+// operations: a 2-inch square sheet printable from its corner (driver space is device space),
+// one 2 x 2 dither matrix at the job's resolution, and the job values a test chooses.  The
+// channel's writes fail when asked.
+#pragma once
+
+#include "engine/core/attrcomp.h"
+#include "engine/core/config.h"
+#include "engine/core/doccmd.h"
+#include "engine/core/errcmd.h"
+#include "engine/core/media.h"
+#include "engine/core/pagecmd.h"
+#include "engine/core/valueattr.h"
+#include "engine/graphics/dither.h"
+#include "engine/graphics/transfrm.h"
+#include "engine/postscript/postscript.h"
+#include "engine/services/memchan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pspage {
+
+// A channel whose writes fail when asked.
+class FailingChannel : public GMemoryChannel {
+ public:
+  GStatus WriteRaw(const void* bytes, uint32_t count, uint32_t* written) override {
+    if (!fail) return GMemoryChannel::WriteRaw(bytes, count, written);
+    *written = 0;
+    return 1234;
+  }
+  bool fail = false;
+};
+
+struct JobValues {
+  bool colour = false;
+  int16_t resolution = 600;
+  // Further document values as (key, value): 325 = 2 pre-rendering enhance, 574 = 0 8-bit
+  // data, 580 ASCII85 (1) and run-length images (non-zero), 277 = 0 patterns kept unscaled.
+  std::vector<std::pair<int32_t, int16_t>> values;
+};
+
+class PageFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk); }
+
+  GStatus StatusOf(GCommand* command) {
+    GCountedHandle answer(generator_->ProcessCommand(command));
+    GErrorCommand* error = DynCast<GErrorCommand>(answer.Get());
+    return error ? error->GetCode() : kStatusOk;
+  }
+  void StartPage(bool colour = false, int16_t resolution = 600) {
+    JobValues job;
+    job.colour = colour;
+    job.resolution = resolution;
+    StartPage(job);
+  }
+  // The job and its first page; the bytes so far are kept aside.
+  void StartPage(const JobValues& job) {
+    GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
+    MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+    matrices->AddChild(new GDitherMatrix(2, 2, kThresholds, uint16_t(job.resolution), uint16_t(job.resolution), 1, 0, 1));
+    configuration->AddChild(matrices);
+    generator_ = new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, kGeneratorKey);
+    holder_ = GCountedHandle(generator_);
+    GState* document = new GState(kDocumentStateKey);
+    document->AddChild(new GValueAttribute(job.colour ? 0 : 1, 296));
+    GAttributeComposite* dpi = new GAttributeComposite(249);
+    dpi->AddChild(new GValueAttribute(job.resolution, 323));
+    dpi->AddChild(new GValueAttribute(job.resolution, 324));
+    document->AddChild(dpi);
+    for (const auto& value : job.values) document->AddChild(new GValueAttribute(value.second, value.first));
+    GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
+    start->SetChannel(&channel_);
+    ASSERT_EQ(StatusOf(start), kStatusOk);
+    // 2 x 2 inches.
+    const int16_t side = int16_t(2 * job.resolution);
+    GState* page = new GState(kPageStateKey);
+    page->AddChild(new GMedia(RWCString("Square"), GPoint16{side, side}, GPoint16{side, side}, GPoint16{0, 0}, 0, 1,
+                              uint16_t(job.resolution), uint16_t(job.resolution), 259, 0, nullptr, nullptr));
+    // The page's transform puts the page matrix in place: driver space, upright.
+    page->AddChild(new GTransformAttribute(0, GPoint16{0, 0}, GRealPoint(GReal(1), GReal(1))));
+    ASSERT_EQ(StatusOf(new GPageStart(page, 0)), kStatusOk);
+    jobStart_ = Bytes();
+  }
+  std::string Bytes() {
+    EXPECT_EQ(PslibFlush(generator_->Writer()), kStatusOk);
+    std::string bytes = channel_.Bytes();
+    channel_.ClearBytes();
+    return bytes;
+  }
+  // The whole job, when nothing was taken since the page started.
+  std::string Finish() {
+    EXPECT_EQ(StatusOf(new GPageEnd(new GState(kPageStateKey), 0)), kStatusOk);
+    EXPECT_EQ(StatusOf(new GDocumentEnd), kStatusOk);
+    return jobStart_ + Bytes();
+  }
+
+  static constexpr uint8_t kThresholds[4] = {10, 20, 30, 40};
+  FailingChannel channel_;
+  std::string jobStart_;
+  GPostScript* generator_ = nullptr;
+  GCountedHandle holder_;
+};
+
+}  // namespace pspage
