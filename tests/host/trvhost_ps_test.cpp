@@ -1,7 +1,8 @@
 // trvhost with the PostScript variant of the model's driver data file: an empty page goes out as a
 // PJL-framed PostScript job that Ghostscript runs cleanly; PostScript passed through lands on the
 // page in place, also on a landscape page chosen through trvsettings and with two pages a sheet;
-// the sample job's lines and filled, outlined and clipped figures land where the script put them.
+// the sample job's lines and filled, outlined and clipped figures land where the script put them,
+// and so do its hatched square and its two bitmaps.
 #include "tests/support/ghostscript.h"
 #include "tests/support/tempdir.h"
 
@@ -154,6 +155,52 @@ TEST(TrvHostPostScript, SampleJobFiguresLandInPlace) {
     EXPECT_EQ(page.Gray(probe.x, probe.y) < 250, probe.ink)
         << probe.name << ": grey " << page.Gray(probe.x, probe.y);
   }
+}
+
+// The sample job's raster output at 144 dpi, where device (x, y) of the 600-dpi job lies at pixel
+// (24 + 0.24 x, 24 + 0.24 y): the hatch's lines, four device pixels wide, stay visible.
+TEST(TrvHostPostScript, SampleJobHatchAndBitmapsLandInPlace) {
+  TempDir dir("trvhostpsraster");
+  const std::string root = std::string(TRV_FIXTURES) + "/../..";
+  const std::string out = dir.File("sample.prn");
+  const std::string command = "cd '" + root + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
+                              "' --data '" + TRV_DRIVER_DATA_FILE_PS +
+                              "' --clock 1767225600000 tools/trvhost/sample.trv '" + out + "'";
+  ASSERT_TRUE(Runs(command, dir.File("stderr"))) << ReadFile(dir.File("stderr"));
+  ghostscript::Options options;
+  options.resolution = 144;
+  ghostscript::Result result = ghostscript::Run(ReadFile(out), options);
+  ASSERT_TRUE(result.Ok()) << result.output;
+  ASSERT_EQ(result.pages.size(), 1u);
+  const ghostscript::Page& page = result.pages[0];
+  auto pixel = [](int device) { return 24 + device * 24 / 100; };
+  // The share of inked pixels in a device rectangle.
+  auto ink = [&](int left, int top, int right, int bottom) {
+    int inked = 0;
+    int all = 0;
+    for (int y = pixel(top); y < pixel(bottom); ++y) {
+      for (int x = pixel(left); x < pixel(right); ++x) {
+        ++all;
+        if (page.Gray(x, y) < 160) ++inked;
+      }
+    }
+    return all ? double(inked) / all : 0.0;
+  };
+  // The hatched square, 3900..4500 x 1200..2000, has an outline of its own; inside it, the
+  // cross hatch inks its lines and leaves the cells between them blank.
+  const double hatch = ink(3950, 1250, 4450, 1950);
+  EXPECT_GT(hatch, 0.1);
+  EXPECT_LT(hatch, 0.6);
+  EXPECT_EQ(ink(4550, 1250, 4700, 1950), 0.0) << "right of the hatched square";
+  // The bitmap at its own size, 2800..2896 x 2400..2464: dark at its left, blank beside it.
+  EXPECT_GT(ink(2800, 2410, 2830, 2454), 0.5);
+  EXPECT_EQ(ink(2920, 2400, 3000, 2464), 0.0) << "right of the small bitmap";
+  EXPECT_EQ(ink(2800, 2480, 2896, 2590), 0.0) << "between the bitmaps";
+  // The stretched bitmap, 2800..4240 x 2600..3560: its dark left part and frame, blank around it.
+  EXPECT_GT(ink(2820, 2900, 2960, 3300), 0.9);
+  EXPECT_GT(ink(3400, 2605, 3600, 2640), 0.9) << "the frame's top";
+  EXPECT_EQ(ink(4280, 2600, 4400, 3560), 0.0) << "right of the stretched bitmap";
+  EXPECT_EQ(ink(2800, 3600, 4240, 3700), 0.0) << "below the stretched bitmap";
 }
 
 }  // namespace
