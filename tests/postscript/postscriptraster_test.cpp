@@ -201,6 +201,35 @@ TEST_F(PostScriptRaster, LzwImagesAreExpandedAndUndecodableOnesFailUndrawn) {
   EXPECT_EQ(Drawn(Lzw(plain, false), GRect{0, 0, 40, 20}), expected);
   EXPECT_EQ(Draw(Lzw(plain, true), GRect{0, 0, 40, 20}), kStatusPsImageUnreadable);
   EXPECT_EQ(Bytes(), "");
+  // Malformed compressed data of every kind: never drawn, never read beyond.
+  const GBitmap compressed = Lzw(plain, false);
+  const Octets good(compressed.GetData(), compressed.GetData() + compressed.GetDataSize());
+  auto withSize = [&](uint32_t size) {
+    Octets data = good;
+    for (int i = 0; i < 4; ++i) data[i] = uint8_t(size >> (8 * i));
+    return data;
+  };
+  struct Case {
+    const char* name;
+    Octets data;
+  };
+  const Case cases[] = {
+      {"no size", {0x10, 0x00}},
+      {"size only", {0x60, 0x09, 0x00, 0x00}},
+      {"size 0", withSize(0)},
+      {"size beyond the codes", withSize(2401 * 3)},
+      {"size short of the codes", withSize(100)},
+      {"size beyond any page", withSize(0xFFFFFFFFu)},
+      {"codes of noise", [] { Octets d = {0x60, 0x09, 0, 0}; for (int i = 0; i < 300; ++i) d.push_back(Noise(i, 7)); return d; }()},
+      {"codes all ones", [] { Octets d = {0x60, 0x09, 0, 0}; d.resize(400, 0xFF); return d; }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GBitmapDescription d = bitmapfix::Describe(24, 1, 40, 20, 1, c.data);
+    d.compression = kBitmapLzw;
+    EXPECT_EQ(Draw(GBitmap(d), GRect{0, 0, 40, 20}), kStatusPsImageUnreadable);
+    EXPECT_EQ(Bytes(), "");
+  }
   // A compressed pattern that does not expand: no pattern, the brush is none, and the failure
   // is the answer.
   GBrush brush(new GRasterPaint(Lzw(plain, true), 0, 0), 0);
@@ -410,29 +439,34 @@ TEST_F(PostScriptRaster, TruncatedImagesLeaveTheRestOfThePageInStep) {
 // Patterns tile from the page's corner; a 1-bit pattern paints its 0 pixels in palette entry 0
 // and, unless transparent, its 1 pixels in entry 1.
 TEST_F(PostScriptRaster, PatternBrushesTile) {
-  StartPage(pspage::JobValues{true, 100, {}});
-  const Octets cross = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
-  GNoPen noPen;
-  ASSERT_EQ(generator_->SetNoPen(&noPen), kStatusOk);
-  SetBrush(new GRasterPaint(Indexed(1, 8, 8, cross, {0xFF0000, 0xFFFFFF}), 0, 0));
-  GRectangleGraphic first(GRect{16, 16, 96, 96});
-  ASSERT_EQ(generator_->DrawRectangle(&first), kStatusOk);
-  SetBrush(new GRasterPaint(Image24(4, 4, Colour), 0, 0));
-  GRectangleGraphic second(GRect{104, 16, 184, 96});
-  ASSERT_EQ(generator_->DrawRectangle(&second), kStatusOk);
-  SetBrush(new GRasterPaint(GHatchPattern(kHatchCross, GRGBColor(0, 0, 0, 255), GRGBColor(255, 255, 255, 255)), 0, 0));
-  GRectangleGraphic third(GRect{16, 104, 96, 184});
-  ASSERT_EQ(generator_->DrawRectangle(&third), kStatusOk);
-  const ghostscript::Page page = Render(Finish());
-  EXPECT_EQ(Misses(page, GRect{16, 16, 96, 96},
-                   [&](int x, int y) { return (cross[(y + 16) % 8] >> (7 - (x + 16) % 8) & 1) ? 0xFFFFFFu : 0xFF0000u; }),
-            0);
-  EXPECT_EQ(Misses(page, GRect{104, 16, 184, 96}, [](int x, int y) { return Colour((x + 104) % 4, (y + 16) % 4); }), 0);
-  const uint8_t* hatch = GHatchPattern::PatternBytes(kHatchCross);
-  EXPECT_EQ(Misses(page, GRect{16, 104, 96, 184},
-                   [&](int x, int y) { return (hatch[(y + 104) % 8] >> (7 - (x + 16) % 8) & 1) ? 0xFFFFFFu : 0u; }),
-            0);
-  EXPECT_TRUE(page.IsWhite(12, 50)) << "left of the first fill";
+  const std::pair<const char*, std::vector<std::pair<int32_t, int16_t>>> modes[] = {
+      {"hex", {}}, {"ASCII85", {{580, 1}}}, {"8-bit", {{574, 0}}}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.first);
+    StartPage(pspage::JobValues{true, 100, mode.second});
+    const Octets cross = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+    GNoPen noPen;
+    ASSERT_EQ(generator_->SetNoPen(&noPen), kStatusOk);
+    SetBrush(new GRasterPaint(Indexed(1, 8, 8, cross, {0xFF0000, 0xFFFFFF}), 0, 0));
+    GRectangleGraphic first(GRect{16, 16, 96, 96});
+    ASSERT_EQ(generator_->DrawRectangle(&first), kStatusOk);
+    SetBrush(new GRasterPaint(Image24(4, 4, Colour), 0, 0));
+    GRectangleGraphic second(GRect{104, 16, 184, 96});
+    ASSERT_EQ(generator_->DrawRectangle(&second), kStatusOk);
+    SetBrush(new GRasterPaint(GHatchPattern(kHatchCross, GRGBColor(0, 0, 0, 255), GRGBColor(255, 255, 255, 255)), 0, 0));
+    GRectangleGraphic third(GRect{16, 104, 96, 184});
+    ASSERT_EQ(generator_->DrawRectangle(&third), kStatusOk);
+    const ghostscript::Page page = Render(Finish());
+    EXPECT_EQ(Misses(page, GRect{16, 16, 96, 96},
+                     [&](int x, int y) { return (cross[(y + 16) % 8] >> (7 - (x + 16) % 8) & 1) ? 0xFFFFFFu : 0xFF0000u; }),
+              0);
+    EXPECT_EQ(Misses(page, GRect{104, 16, 184, 96}, [](int x, int y) { return Colour((x + 104) % 4, (y + 16) % 4); }), 0);
+    const uint8_t* hatch = GHatchPattern::PatternBytes(kHatchCross);
+    EXPECT_EQ(Misses(page, GRect{16, 104, 96, 184},
+                     [&](int x, int y) { return (hatch[(y + 104) % 8] >> (7 - (x + 16) % 8) & 1) ? 0xFFFFFFu : 0u; }),
+              0);
+    EXPECT_TRUE(page.IsWhite(12, 50)) << "left of the first fill";
+  }
 }
 
 }  // namespace
