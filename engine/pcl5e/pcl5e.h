@@ -18,6 +18,10 @@
 
 class GClip;
 class GColorPaint;
+class GFont;
+class GScaledFont;
+class GTextString;
+class GTTFont;
 class GDownloadedFontProxy;
 class GFontInfo;
 class GPcl5eDownloadedFontProxy;
@@ -140,6 +144,55 @@ class GPcl5e : public GPdlGenerator {
                            uint32_t length);
   // Gives the record the use counter's value as its stamp and moves the counter on.
   void StampRecord(GDownloadedFontProxy& record);
+  // A glyph image with rows padded to 32 bits cut to rows of whole bytes `width` pixels wide,
+  // as the printer's uncompressed characters take them.
+  static std::vector<uint8_t> PackGlyphRows(const uint8_t* image, uint32_t size, int32_t rowBits, int32_t rows,
+                                            int32_t width);
+  // The pixel width a character is sent with: the placement's width, widened to the rightmost
+  // ink column (a cached, scaled or emboldened image may be wider than it says) and cut to the
+  // row; at least 1.
+  static int32_t GlyphSendWidth(const uint8_t* image, uint32_t size, int32_t rowBits, int32_t rows,
+                                int32_t width);
+  // Sends the glyphs of the text the font's record lacks under the codes of `codes` (the text
+  // itself when nothing was converted); a string that would overflow the capacity releases the
+  // font and sends its header and every glyph again.
+  [[nodiscard]] GStatus DownloadBitmapGlyphs(GScaledFont& font, const GTextString& text, const GTextString& codes);
+
+  // ---- New soft fonts (pclsoftfont.cpp) ----
+  // Makes a record for a font the printer lacks: a TrueType soft font when the font can go as
+  // an outline (capacity 0 when its tables cannot make a header), else, or when the header
+  // would be too large for the printer's commands, a bitmap soft font at the page scale; the
+  // header is sent.  The proxy is attached to the font and a clone of it kept in the cache;
+  // null (and kStatusOk) for a font that cannot hold a record.
+  [[nodiscard]] GStatus CreateSoftFont(GFont* font, int32_t recordEncoding, GPcl5eDownloadedFontProxy** out);
+
+  // ---- TrueType soft fonts (pcltruetypesoftfont.cpp) ----
+  // What building a TrueType header came to.
+  enum class TrueTypeHeaderResult { kBuilt, kMissingTable, kTooLarge };
+  // The largest header one font-header command carries.
+  static constexpr uint32_t kMaxFontHeaderBytes = 32767;
+  // The 72-byte descriptor, the segments (CE, CC and GC when `wide`, PA, GT, the null
+  // segment), the reserved byte and the checksum.  kMissingTable when head, hhea, hmtx or
+  // maxp is absent or too short for the fields read; kTooLarge when the GT segment exceeds its
+  // 16-bit size field (8-bit fonts) or the header exceeds kMaxFontHeaderBytes.
+  static TrueTypeHeaderResult BuildTrueTypeHeader(GTTFont& font, int32_t fontId, int wide,
+                                                  std::vector<uint8_t>& header);
+  // Sum of the big-endian 32-bit words of the bytes, the last word padded with zeros.
+  static uint32_t TrueTypeChecksum(const uint8_t* data, size_t length);
+  // The glyph of the space (code 32) through cmap 3/1 format 4, else 1/0 format 0; 0 when
+  // neither gives one.
+  static uint16_t MapSpaceGlyph(const uint8_t* cmap, size_t length);
+  // Builds and sends the header; 0 when the font lacks a usable required table or the header
+  // is too large (nothing sent), 1 when sent (charged twice and stamped).
+  [[nodiscard]] GStatus DownloadTrueTypeHeader(GTTFont& font, GPcl5eDownloadedFontProxy& record, int32_t* sent);
+  // Glyph 0 under 0xFFFF with wide soft fonts, and the Shift-JIS middle dot of encoding-17
+  // fonts.
+  void DownloadDefaultGlyphs(GTTFont& font, GPcl5eDownloadedFontProxy& record);
+  // Sends the glyphs of the text the font's record lacks; nothing for a font without header.
+  [[nodiscard]] GStatus DownloadTrueTypeGlyphs(GTTFont& font, const GTextString& text, const GTextString& codes);
+  // One glyph program as character `code`, with the components of a composite the printer
+  // lacks under 0xFFFF; answers the bytes to charge.
+  uint32_t DownloadTrueTypeGlyph(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph, uint16_t code);
 
   // ---- GL/2 mode and graphics state (gl2mode.cpp, gl2attr.cpp) ----
   // Enters GL/2 when the printer is in PCL (sending the page's set-up at the first entry) and
@@ -289,6 +342,19 @@ class GPcl5e : public GPdlGenerator {
    private:
     GPcl5e* owner_;
   };
+
+  // One TrueType character: the class-15 block of a glyph program under `code`, or the
+  // 10-byte empty character; answers the bytes sent.
+  uint32_t SendTrueTypeCharacter(uint16_t glyph, uint16_t code, const uint8_t* data, uint32_t length);
+  // The glyph's character and, for a composite, its components the record lacks, down to
+  // `depth` levels of nesting.
+  uint32_t SendTrueTypeGlyphTree(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph, uint16_t code,
+                                 int depth);
+  // Leaves GL/2 and selects the font ID for the characters that follow.
+  void SelectFontIdForCharacters(int32_t fontId);
+  // Makes room for a built TrueType header, sends it under the record's font ID, charges it
+  // twice and stamps the record.
+  [[nodiscard]] GStatus SendTrueTypeHeader(GPcl5eDownloadedFontProxy& record, const std::vector<uint8_t>& header);
 
   template <class Stream>
   void SaveFields(Stream& stream) const;

@@ -1,11 +1,17 @@
 // PCL bitmap soft fonts: the font header in its 8-bit (format 20) and 16-bit (format 16) forms,
 // the character blocks of one glyph, and the printer memory made free before a download.
+#include "engine/core/bytebuf.h"
 #include "engine/fonts/fontinfo.h"
+#include "engine/fonts/scaledfont.h"
+#include "engine/fonts/textstring.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl5edownloadedfont.h"
 #include "engine/pcl5e/pcl5edownloadedfontcache.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -166,4 +172,101 @@ uint32_t GPcl5e::SendBitmapGlyph(uint16_t code, const BitmapGlyphPlacement& plac
     sent += block;
   }
   return kGlyphDescriptorSize + length;
+}
+
+namespace {
+
+// Bytes of a glyph-image row of `bits` pixels padded to 32 bits.
+int64_t PaddedRowBytes(int32_t bits) { return (int64_t(bits) + 31) / 32 * 4; }
+
+}  // namespace
+
+int32_t GPcl5e::GlyphSendWidth(const uint8_t* image, uint32_t size, int32_t rowBits, int32_t rows, int32_t width) {
+  if (rowBits <= 0) return 1;
+  const int64_t rowBytes = PaddedRowBytes(rowBits);
+  const int64_t usableRows = std::min<int64_t>(std::max(rows, 0), image ? size / rowBytes : 0);
+  int32_t ink = 0;
+  for (int64_t r = 0; r < usableRows; ++r) {
+    const uint8_t* row = image + r * rowBytes;
+    for (int64_t b = rowBytes - 1; b >= 0 && 8 * (b + 1) > ink; --b) {
+      if (!row[b]) continue;
+      int32_t bit = 7;
+      while (!(row[b] & (0x80 >> bit))) --bit;
+      ink = std::max(ink, int32_t(8 * b + bit + 1));
+      break;
+    }
+  }
+  return std::min(std::max({ink, width, 1}), rowBits);
+}
+
+std::vector<uint8_t> GPcl5e::PackGlyphRows(const uint8_t* image, uint32_t size, int32_t rowBits, int32_t rows,
+                                           int32_t width) {
+  if (rowBits <= 0 || rows <= 0 || width <= 0) return {};
+  width = std::min(width, rowBits);
+  const int64_t rowBytes = PaddedRowBytes(rowBits);
+  const size_t packedRowBytes = size_t(width + 7) / 8;
+  std::vector<uint8_t> packed(packedRowBytes * size_t(rows), 0);
+  // Rows the image does not wholly hold stay blank.
+  const int64_t usableRows = std::min<int64_t>(rows, image ? size / rowBytes : 0);
+  const uint8_t lastMask = uint8_t(0xFF00 >> (((width - 1) & 7) + 1));
+  for (int64_t r = 0; r < usableRows; ++r) {
+    uint8_t* target = packed.data() + size_t(r) * packedRowBytes;
+    std::memcpy(target, image + r * rowBytes, packedRowBytes);
+    target[packedRowBytes - 1] &= lastMask;
+  }
+  return packed;
+}
+
+GStatus GPcl5e::DownloadBitmapGlyphs(GScaledFont& font, const GTextString& text, const GTextString& codes) {
+  GPcl5eDownloadedFontProxy* record = dynamic_cast<GPcl5eDownloadedFontProxy*>(font.GetDownloadRecord());
+  if (!record) return kStatusOk;
+  const uint32_t length = std::min(text.GetLength(), codes.GetLength());
+  uint32_t missing = 0;
+  for (uint32_t i = 0; i < length; ++i) missing += record->ContainsCode(codes.GetCode(i)) ? 0 : 1;
+  if (missing == 0) return kStatusOk;
+  if (int64_t(record->GetGlyphCount()) + missing > int64_t(record->GetCapacity())) {
+    GStatus status = record->Release();
+    if (status != kStatusOk) return status;
+    missing = length;
+  }
+  const int64_t height = std::max<int64_t>(font.GetHeight(), 0);
+  const int64_t need = int64_t(missing) * (height / 8) * height;
+  GStatus status = FreeFontMemory(uint32_t(std::min<int64_t>(need, std::numeric_limits<uint32_t>::max())));
+  if (status != kStatusOk) return status;
+  if (record->GetBytes() == 0) {
+    GFontInfo info;
+    font.GetInfo(info);
+    status = DownloadBitmapHeader(info, *record);
+    if (status != kStatusOk) return status;
+  }
+  bool selected = false;
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint16_t code = codes.GetCode(i);
+    if (record->ContainsCode(code)) continue;
+    if (!selected) {
+      LeaveGL2(0);
+      writer_.Template("#1B*c%fA%A0D", {record->GetFontId()});
+      selected = true;
+    }
+    record->AddGlyphs(1);
+    GGlyphBitmapPlacement placement;
+    GByteBuffer* buffer = nullptr;
+    const uint32_t size = font.GetGlyphBitmap(text.GetCode(i), 1, &placement, &buffer);
+    std::unique_ptr<GByteBuffer> image(buffer);
+    if (!image || !image->GetData() || size == 0 || placement.rows <= 0 || placement.rowBits <= 0) continue;
+    const uint32_t held = std::min(size, image->GetSize());
+    // Glyph images come with rows padded to 32 bits; characters take rows of whole bytes.
+    const int32_t width = GlyphSendWidth(image->GetData(), held, placement.rowBits, placement.rows, placement.width);
+    const std::vector<uint8_t> rows = PackGlyphRows(image->GetData(), held, placement.rowBits, placement.rows, width);
+    BitmapGlyphPlacement character;
+    character.left = placement.x;
+    character.top = placement.y;
+    character.width = uint16_t(width);
+    character.height = uint16_t(placement.rows);
+    total += SendBitmapGlyph(code, character, rows.data(), uint32_t(rows.size()));
+    record->AddCode(code);
+  }
+  record->AddBytes(total);
+  return kStatusOk;
 }

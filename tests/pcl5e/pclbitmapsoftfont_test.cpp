@@ -1,13 +1,19 @@
 // PCL bitmap soft fonts: the font header in both forms, the memory made free and charged for
 // it, and glyph characters in one block or split into continuation blocks.  Expected bytes are
 // written out by hand from the header and character layouts.
+#include "engine/core/bytebuf.h"
+#include "engine/fonts/bitmapfont.h"
 #include "engine/fonts/fontinfo.h"
+#include "engine/fonts/scaledfont.h"
+#include "engine/fonts/textstring.h"
 #include "engine/pcl5e/pcl5edownloadedfont.h"
 #include "engine/pcl5e/pcl5edownloadedfontcache.h"
 #include "tests/pcl5e/gl2rig.h"
+#include "tests/support/testfont.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,6 +233,168 @@ TEST_F(PclBitmapSoftFont, GlyphsInOneBlockOrWithContinuations) {
     EXPECT_EQ(sent, c.length);
     EXPECT_EQ(Bytes(), expected) << c.length;
   }
+}
+
+// A bitmap implementation that answers each code with the image and placement the test gave
+// it (rows padded to 32 bits, as glyph images come), and no image for any other code.
+class GlyphTableImp : public GBitmapFontImp {
+ public:
+  explicit GlyphTableImp(const GFontInfo& info) : GBitmapFontImp(nullptr, info, GFontInstanceSpec()) {}
+  struct Glyph {
+    GGlyphBitmapPlacement placement;
+    std::vector<uint8_t> image;
+  };
+  uint32_t GetGlyphBitmap(uint16_t code, int32_t, GGlyphBitmapPlacement* placement, GByteBuffer** buffer) override {
+    auto found = glyphs.find(code);
+    if (found == glyphs.end()) {
+      *placement = GGlyphBitmapPlacement();
+      *buffer = new GByteBuffer(nullptr, 0, 1);
+      return 0;
+    }
+    *placement = found->second.placement;
+    uint8_t* bytes = new uint8_t[found->second.image.size()];
+    std::copy(found->second.image.begin(), found->second.image.end(), bytes);
+    *buffer = new GByteBuffer(bytes, uint32_t(found->second.image.size()), 1);
+    return uint32_t(found->second.image.size());
+  }
+  std::map<uint16_t, Glyph> glyphs;
+};
+
+GGlyphBitmapPlacement GlyphPlacement(int16_t x, int16_t y, int16_t rowBits, int16_t rows, int16_t width) {
+  GGlyphBitmapPlacement placement;
+  placement.x = x;
+  placement.y = y;
+  placement.rowBits = rowBits;
+  placement.rows = rows;
+  placement.width = width;
+  return placement;
+}
+
+std::string Descriptor(int left, int top, int width, int height) {
+  return Chars({4, 0, 14, 1, 0, 0, (left >> 8) & 0xFF, left & 0xFF, top >> 8, top & 0xFF, width >> 8, width & 0xFF,
+                height >> 8, height & 0xFF, (4 * width) >> 8, (4 * width) & 0xFF});
+}
+
+class PclBitmapGlyphs : public GL2Fixture {
+ protected:
+  PclBitmapGlyphs() : imp_(new GlyphTableImp(SmallFont())), font_(imp_, nullptr) {
+    // 'A': 10 pixels wide in a 32-bit row, 3 rows.
+    imp_->glyphs[65] = {GlyphPlacement(1, 30, 32, 3, 10),
+                        {0xFF, 0xC0, 0, 0, 0x80, 0x40, 0, 0, 0xAA, 0x80, 0, 0}};
+    // 'B': a placement that says width 0 (as a cached answer leaves it) over ink 41 pixels
+    // wide in 64-bit rows.
+    imp_->glyphs[66] = {GlyphPlacement(-3, 20, 64, 2, 0),
+                        {0x80, 0, 0, 0, 0, 0x80, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0}};
+    // 'C': width 12 over ink 3 pixels wide.
+    imp_->glyphs[67] = {GlyphPlacement(0, 8, 32, 1, 12), {0xE0, 0, 0, 0}};
+  }
+  std::unique_ptr<GTextString> Text(const std::vector<uint8_t>& codes) {
+    return std::unique_ptr<GTextString>(fonttest::ByteText(codes));
+  }
+
+  fonttest::MetricsFactory factory_;
+  GlyphTableImp* imp_;
+  GBitmapFont font_;
+};
+
+TEST(PclBitmapGlyphRows, RowsPackedToWholeBytesAtTheSentWidth) {
+  // Two rows of 64 bits: ink reaches column 40 in the second row.
+  const uint8_t image[16] = {0xF0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0, 0, 0};
+  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 16, 64, 2, 0), 39);   // 0x9A's last bit is column 38
+  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 16, 64, 2, 40), 40);  // the placement is wider
+  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 16, 64, 2, 100), 64); // never past the row
+  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 8, 64, 2, 0), 4);     // only whole rows are read
+  EXPECT_EQ(GPcl5e::GlyphSendWidth(nullptr, 0, 32, 1, 0), 1);
+
+  EXPECT_EQ(GPcl5e::PackGlyphRows(image, 16, 64, 2, 33),
+            std::vector<uint8_t>({0xF0, 0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78, 0x80}));
+  // Bits past the width are cleared; a row the image does not hold stays blank.
+  EXPECT_EQ(GPcl5e::PackGlyphRows(image, 8, 64, 2, 12), std::vector<uint8_t>({0xF0, 0x00, 0x00, 0x00}));
+  const uint8_t full[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(GPcl5e::PackGlyphRows(full, 4, 32, 1, 10), std::vector<uint8_t>({0xFF, 0xC0}));
+  EXPECT_TRUE(GPcl5e::PackGlyphRows(full, 4, 32, 0, 10).empty());
+}
+
+TEST_F(PclBitmapGlyphs, NewFontSendsItsHeaderThenEachMissingGlyphOnce) {
+  GPcl5e* generator = Start();
+  GPcl5eDownloadedFontProxy* record = nullptr;
+  ASSERT_EQ(generator->CreateSoftFont(&font_, GEncoding::kWindowsLatin1, &record), kStatusOk);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(font_.GetDownloadRecord(), record);
+  EXPECT_EQ(record->GetKind(), GDownloadedFont::kBitmapSoftFont);
+  // The first soft font of a new generator is numbered 0.
+  EXPECT_EQ(std::string(record->GetName().data()), "0BMCourier New");
+  EXPECT_EQ(record->GetEncoding(), GEncoding::kWindowsLatin1);
+  EXPECT_EQ(generator->GetDownloadedFontCache()->GetEntryCount(), 1u);
+  const int32_t id = record->GetFontId();
+  const std::string select = "\x1b*c" + std::to_string(id) + "D";
+  EXPECT_EQ(Bytes(), select + "\x1b)s68W" + Format20Header(id));
+  const uint32_t headerBytes = record->GetBytes();
+
+  GScaledFont scaled(&font_, GReal(1), GReal(1));
+  auto text = Text({65, 66, 67, 65, 68});
+  ASSERT_EQ(generator->DownloadBitmapGlyphs(scaled, *text, *text), kStatusOk);
+  const std::string a = "\x1b*c65E\x1b(s22W" + Descriptor(1, 30, 10, 3) + Chars({0xFF, 0xC0, 0x80, 0x40, 0xAA, 0x80});
+  const std::string b = "\x1b*c66E\x1b(s28W" + Descriptor(-3, 20, 41, 2) +
+                        Chars({0x80, 0, 0, 0, 0, 0x80, 0x01, 0, 0, 0, 0, 0});
+  const std::string c = "\x1b*c67E\x1b(s18W" + Descriptor(0, 8, 12, 1) + Chars({0xE0, 0x00});
+  // 'A' twice in the text goes once; 'D' has no image: counted, neither sent nor recorded.
+  EXPECT_EQ(Bytes(), select + a + b + c);
+  EXPECT_EQ(record->GetGlyphCount(), 4);
+  for (uint16_t code : {65, 66, 67}) EXPECT_TRUE(record->ContainsCode(code)) << code;
+  EXPECT_FALSE(record->ContainsCode(68));
+  EXPECT_EQ(record->GetBytes(), headerBytes + 22 + 28 + 18);
+
+  // Nothing missing: nothing sent.
+  auto again = Text({67, 65});
+  ASSERT_EQ(generator->DownloadBitmapGlyphs(scaled, *again, *again), kStatusOk);
+  EXPECT_EQ(Bytes(), "");
+}
+
+TEST_F(PclBitmapGlyphs, StringThatOverflowsTheCapacitySendsHeaderAndGlyphsAgain) {
+  GFontInfo info = SmallFont();
+  info.firstChar = 65;
+  info.lastChar = 66;  // capacity 2
+  GlyphTableImp* imp = new GlyphTableImp(info);
+  imp->glyphs = imp_->glyphs;
+  GBitmapFont font(imp, nullptr);
+  GPcl5e* generator = Start();
+  GPcl5eDownloadedFontProxy* record = nullptr;
+  ASSERT_EQ(generator->CreateSoftFont(&font, GEncoding::kWindowsLatin1, &record), kStatusOk);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetCapacity(), 2);
+  GScaledFont scaled(&font, GReal(1), GReal(1));
+  auto ab = Text({65, 66});
+  ASSERT_EQ(generator->DownloadBitmapGlyphs(scaled, *ab, *ab), kStatusOk);
+  const int32_t first = record->GetFontId();
+  Bytes();
+
+  // 'C' makes three: the font goes, and its header and the string's glyphs are sent anew
+  // under the font's next ID.
+  auto ca = Text({67, 65});
+  ASSERT_EQ(generator->DownloadBitmapGlyphs(scaled, *ca, *ca), kStatusOk);
+  const int32_t second = record->GetFontId();
+  const std::string c = "\x1b*c67E\x1b(s18W" + Descriptor(0, 8, 12, 1) + Chars({0xE0, 0x00});
+  const std::string a = "\x1b*c65E\x1b(s22W" + Descriptor(1, 30, 10, 3) + Chars({0xFF, 0xC0, 0x80, 0x40, 0xAA, 0x80});
+  EXPECT_EQ(Bytes(), "\x1b*c" + std::to_string(first) + "d2F\x1b*c" + std::to_string(second) + "D\x1b)s68W" +
+                         Format20Header(second) + "\x1b*c" + std::to_string(second) + "D" + c + a);
+  EXPECT_EQ(record->GetGlyphCount(), 2);
+  EXPECT_FALSE(record->ContainsCode(66));
+}
+
+TEST_F(PclBitmapGlyphs, ScaledPageSendsTheScaledImageAtItsInkWidth) {
+  GPcl5e* generator = Start();
+  GPcl5eDownloadedFontProxy* record = nullptr;
+  ASSERT_EQ(generator->CreateSoftFont(&font_, GEncoding::kWindowsLatin1, &record), kStatusOk);
+  ASSERT_NE(record, nullptr);
+  Bytes();
+  // Twice as wide and high: 'C' (3 pixels of ink, placement width 12 left unscaled) becomes
+  // 6 pixels over 2 rows, so the placement's 12 is kept; offsets double.
+  GScaledFont scaled(&font_, GReal(2), GReal(2));
+  auto c = Text({67});
+  ASSERT_EQ(generator->DownloadBitmapGlyphs(scaled, *c, *c), kStatusOk);
+  EXPECT_EQ(Bytes(), "\x1b*c" + std::to_string(record->GetFontId()) + "D\x1b*c67E\x1b(s20W" +
+                         Descriptor(0, 16, 12, 2) + Chars({0xFC, 0x00, 0xFC, 0x00}));
 }
 
 }  // namespace
