@@ -1,0 +1,518 @@
+// PCL TrueType soft fonts over synthetic fonts: headers byte for byte in both formats (the
+// descriptor, the PA, CE, CC and GC segments, the table directory with its checksums and
+// padding), the pitch from PCLT or from the space's advance, fonts whose tables cannot make a
+// header, headers too large for the printer's commands, and class-15 characters with the
+// components of composites.  Expected bytes, checksums included, are worked out by hand from
+// the header and character layouts.
+#include "engine/fonts/textstring.h"
+#include "engine/fonts/truetypefont.h"
+#include "engine/fonts/ttftfile.h"
+#include "engine/pcl5e/pcl5edownloadedfont.h"
+#include "engine/pcl5e/pcl5edownloadedfontcache.h"
+#include "engine/services/unicvt.h"
+#include "tests/fonts/cmapbuilder.h"
+#include "tests/fonts/fontfactory.h"
+#include "tests/fonts/memorypool.h"
+#include "tests/pcl5e/gl2rig.h"
+#include "tests/support/testfont.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using FontBytes = ttbuild::Bytes;
+
+std::string Chars(std::initializer_list<int> bytes) {
+  std::string text;
+  for (int b : bytes) text.push_back(char(uint8_t(b)));
+  return text;
+}
+std::string AsString(const FontBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Id(int32_t id) { return std::to_string(id); }
+
+GFontConstructionRecord Record(GFontSource source, int32_t encoding = GEncoding::kUnicode) {
+  GFontConstructionRecord record;
+  record.fontSource = source;
+  record.info.encoding = encoding;
+  record.info.height = 40;
+  record.info.ascent = 32;
+  record.info.resolution = 600;
+  record.info.xResolution = 600;
+  record.info.weight = 400;
+  record.info.firstChar = 32;
+  record.info.lastChar = 126;
+  record.info.faceName = "Synthetic";
+  record.spec.weight = 400;
+  record.spec.outlineEncoding = GEncoding::kUnicode;
+  return record;
+}
+
+// "OS/2" of 78 bytes with the PANOSE bytes 1 to 10 at 32.
+FontBytes Os2WithPanose() {
+  FontBytes b = ttbuild::Os2(-200);
+  for (int i = 0; i < 10; ++i) b[32 + i] = uint8_t(i + 1);
+  return b;
+}
+
+// A format 0 subtable mapping the space to the glyph.
+FontBytes Format0(uint8_t spaceGlyph) {
+  FontBytes b;
+  ttbuild::Big16(b, 0);
+  ttbuild::Big16(b, 262);
+  ttbuild::Big16(b, 0);
+  b.resize(262, 0);
+  b[6 + 32] = spaceGlyph;
+  return b;
+}
+
+// The space as glyph 1 through cmap 3/1 format 4.
+FontBytes SpaceCmap(uint16_t glyph = 1) {
+  return cmapbuild::Cmap({{3, 1, cmapbuild::Format4({{32, 32, uint16_t(glyph - 32), {}}})}});
+}
+
+// head with the box (-100, -200, 1000, 900) and 2048 units per em; two glyphs of advances 500
+// and 600; the space is glyph 1; OS/2 with its PANOSE bytes.
+std::vector<ttbuild::Table> HeaderTables() {
+  return {
+      {"OS/2", Os2WithPanose()},
+      {"cmap", SpaceCmap()},
+      {"head", ttbuild::Head(-100, -200, 1000, 900, 0)},
+      {"hhea", ttbuild::MetricsHeader(2)},
+      {"hmtx", ttbuild::Metrics({{500, 0}, {600, 0}}, {})},
+      {"maxp", ttbuild::Maxp(2)},
+  };
+}
+
+FontBytes TableOf(const std::vector<ttbuild::Table>& tables, const std::string& tag) {
+  for (const ttbuild::Table& table : tables) {
+    if (table.tag == tag) return table.bytes;
+  }
+  return {};
+}
+
+// The descriptor of the header fonts: cell 1100 x 1100, symbol set 16A, the given pitch,
+// style LSB 224, weight 400 (stroke 0), "Synthetic", scale 2048, TrueType scaling.
+std::string Descriptor(int format, int32_t id, int pitchHigh = 0x02, int pitchLow = 0x58) {
+  const bool wide = format == 16;
+  return Chars({0x00, 0x48, format, wide ? 3 : 2, 0x03, 0x00, 0x00, 0x00, 0x04, 0x4C, 0x04, 0x4C, 0x00, 0x01, 0x02,
+                0x01, pitchHigh, pitchLow, 0, 0, 0, 0, 0x00, 0xE0, 0x00, id & 0xFF, 0xF0, 0x00, 0x02, 0x00, 0x00,
+                0x00, 0, 0, 0, 0, 0, 0, wide ? 0xFF : 0x00, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}) +
+         "Synthetic" + std::string(7, '\0') + Chars({0x08, 0x00, 0, 0, 0, 0, 0x01, 0x00});
+}
+
+// The directory of head, hhea, hmtx and maxp behind the empty gdir entry, and the tables: 5
+// entries (searchRange 64, entrySelector 2, rangeShift 16); head's checksum 0x00010000 +
+// 0x00000800 + 0xFF9CFF38 + 0x03E80384 = 0x03860ABC; hhea's 0x00010000 + 2; hmtx's
+// 0x01F40000 + 0x02580000; maxp's 0x00005000 + 0x00020000.  Tables from offset 92, each
+// padded to 4 bytes: head 56, hhea 36, hmtx 8, maxp 8.
+std::string Directory(const std::vector<ttbuild::Table>& tables) {
+  return Chars({0, 1, 0, 0, 0, 5, 0, 0x40, 0, 2, 0, 0x10}) + "gdir" + std::string(12, '\0') + "head" +
+         Chars({0x03, 0x86, 0x0A, 0xBC, 0, 0, 0, 0x5C, 0, 0, 0, 0x38}) + "hhea" +
+         Chars({0, 1, 0, 2, 0, 0, 0, 0x94, 0, 0, 0, 0x24}) + "hmtx" +
+         Chars({0x04, 0x4C, 0, 0, 0, 0, 0, 0xB8, 0, 0, 0, 8}) + "maxp" +
+         Chars({0, 2, 0x50, 0, 0, 0, 0, 0xC0, 0, 0, 0, 8}) + AsString(TableOf(tables, "head")) + Chars({0, 0}) +
+         AsString(TableOf(tables, "hhea")) + AsString(TableOf(tables, "hmtx")) + AsString(TableOf(tables, "maxp")) +
+         Chars({0, 0});
+}
+
+// Format 15: 72 + 14 (PA) + 204 (GT of 200) + 4 + 2 = 296 bytes.  FontBytes 64 on add up to 6034
+// (descriptor 9, PA 210, GT head 355, directory 3429, tables 1521, null segment 510), so the
+// checksum is 256 - 146 = 0x6E.
+std::string Format15Header(int32_t id, const std::vector<ttbuild::Table>& tables) {
+  return Descriptor(15, id) + Chars({'P', 'A', 0x00, 0x0A, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) +
+         Chars({'G', 'T', 0x00, 0xC8}) + Directory(tables) + Chars({0xFF, 0xFF, 0x00, 0x00, 0x00, 0x6E});
+}
+
+// Format 16: the CE, CC and GC segments first and 4-byte sizes.  FontBytes 64 on add up to 9530
+// (CE 656, CC 1160, GC 1680 more), so the checksum is 256 - 58 = 0xC6.
+std::string Format16Header(int32_t id, const std::vector<ttbuild::Table>& tables) {
+  return Descriptor(16, id) + Chars({'C', 'E', 0, 0, 0, 8, 0x00, 0x00, 0x00, 0x02, 0xFF, 0xFF, 0x00, 0x00}) +
+         Chars({'C', 'C', 0, 0, 0, 8, 0x00, 0x00, 0xFF, 0xFE, 0x00, 0x00, 0xFF, 0xFE}) +
+         Chars({'G', 'C', 0, 0, 0, 12, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xFE, 0xFF, 0xFF}) +
+         Chars({'P', 'A', 0, 0, 0, 0x0A, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + Chars({'G', 'T', 0, 0, 0, 0xC8}) +
+         Directory(tables) + Chars({0xFF, 0xFF, 0, 0, 0, 0, 0x00, 0xC6});
+}
+
+class PclTrueTypeSoftFont : public GL2Fixture {
+ protected:
+  void TearDown() override { GUnicodeConverter::DestroyInstance(); }
+
+  // A font over an image kept by the fixture for the font's life.
+  std::unique_ptr<GTTFont> Font(const std::vector<ttbuild::Table>& tables, int32_t encoding = GEncoding::kUnicode) {
+    images_.push_back(std::make_unique<FontBytes>(ttbuild::Image(tables)));
+    return std::make_unique<GTTFont>(Record(images_.back().get(), encoding));
+  }
+  std::string Built(GTTFont& font, int32_t id, int wide, GPcl5e::TrueTypeHeaderResult expected) {
+    std::vector<uint8_t> header;
+    EXPECT_EQ(GPcl5e::BuildTrueTypeHeader(font, id, wide, header), expected);
+    return std::string(header.begin(), header.end());
+  }
+
+  fonttest::FontFactory factory_;
+  fonttest::MemoryPool pool_;
+  std::vector<std::unique_ptr<FontBytes>> images_;
+};
+
+TEST(PclTrueTypeRules, ChecksumsOverPaddedWords) {
+  const uint8_t bytes[] = {0x00, 0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x01, 0x12, 0x34, 0x56};
+  EXPECT_EQ(GPcl5e::TrueTypeChecksum(bytes, 8), 0x80010001u);
+  // The last word is padded with zeros: 0x12345600.
+  EXPECT_EQ(GPcl5e::TrueTypeChecksum(bytes, 11), 0x80010001u + 0x12345600u);
+  const uint8_t high[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x02};
+  EXPECT_EQ(GPcl5e::TrueTypeChecksum(high, 8), 1u);  // modulo 2^32
+  EXPECT_EQ(GPcl5e::TrueTypeChecksum(high, 0), 0u);
+}
+
+TEST_F(PclTrueTypeSoftFont, HeadersOfBothFormatsByteForByte) {
+  const std::vector<ttbuild::Table> tables = HeaderTables();
+  std::unique_ptr<GTTFont> font = Font(tables);
+  EXPECT_EQ(Built(*font, 1234, 0, GPcl5e::TrueTypeHeaderResult::kBuilt), Format15Header(1234, tables));
+  EXPECT_EQ(Built(*font, 1234, 1, GPcl5e::TrueTypeHeaderResult::kBuilt), Format16Header(1234, tables));
+}
+
+TEST_F(PclTrueTypeSoftFont, PcltGivesPitchAndHeightsAndOptionalTablesJoinTheDirectory) {
+  std::vector<ttbuild::Table> tables = HeaderTables();
+  ttbuild::Remove(tables, "OS/2");
+  FontBytes pclt(54, 0);
+  ttbuild::Set16(pclt, 8, 0x0123);
+  ttbuild::Set16(pclt, 10, 0x0200);
+  ttbuild::Set16(pclt, 16, 0x0300);
+  ttbuild::Put(tables, "PCLT", pclt);
+  ttbuild::Put(tables, "cvt ", FontBytes{0x00, 0x10, 0x00, 0x20, 0x00, 0x30});
+  ttbuild::Put(tables, "prep", FontBytes{0xB0, 0x01, 0x00});
+  std::unique_ptr<GTTFont> font = Font(tables);
+  const std::string header = Built(*font, 1001, 0, GPcl5e::TrueTypeHeaderResult::kBuilt);
+
+  // Pitch, x-height and cap height from PCLT; no PA segment without OS/2.
+  std::string descriptor = Descriptor(15, 1001, 0x01, 0x23);
+  descriptor[20] = 0x02;
+  descriptor[42] = 0x03;
+  // Seven entries: searchRange 64, entrySelector 2, rangeShift 112 - 64 = 48; tables from
+  // 12 + 112 = 124: cvt 8 (6 padded), head 56, hhea 36, hmtx 8, maxp 8, prep 4 (3 padded).
+  // cvt's checksum 0x00100020 + 0x00300000, prep's 0xB0010000.
+  const std::string expected =
+      descriptor + Chars({'G', 'T', 0x00, 0xF4}) + Chars({0, 1, 0, 0, 0, 7, 0, 0x40, 0, 2, 0, 0x30}) + "cvt " +
+      Chars({0x00, 0x40, 0x00, 0x20, 0, 0, 0, 0x7C, 0, 0, 0, 8}) + "gdir" + std::string(12, '\0') + "head" +
+      Chars({0x03, 0x86, 0x0A, 0xBC, 0, 0, 0, 0x84, 0, 0, 0, 0x38}) + "hhea" +
+      Chars({0, 1, 0, 2, 0, 0, 0, 0xBC, 0, 0, 0, 0x24}) + "hmtx" + Chars({0x04, 0x4C, 0, 0, 0, 0, 0, 0xE0, 0, 0, 0, 8}) +
+      "maxp" + Chars({0, 2, 0x50, 0, 0, 0, 0, 0xE8, 0, 0, 0, 8}) + "prep" +
+      Chars({0xB0, 0x01, 0x00, 0x00, 0, 0, 0, 0xF0, 0, 0, 0, 4}) + Chars({0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0, 0}) +
+      AsString(TableOf(tables, "head")) + Chars({0, 0}) + AsString(TableOf(tables, "hhea")) +
+      AsString(TableOf(tables, "hmtx")) + AsString(TableOf(tables, "maxp")) + Chars({0, 0}) +
+      Chars({0xB0, 0x01, 0x00, 0x00}) + Chars({0xFF, 0xFF, 0x00, 0x00, 0x00});
+  ASSERT_EQ(header.size(), expected.size() + 1);
+  EXPECT_EQ(header.substr(0, expected.size()), expected);
+  uint32_t sum = 0;
+  for (size_t i = 64; i < header.size(); ++i) sum += uint8_t(header[i]);
+  EXPECT_EQ(sum % 256, 0u);
+}
+
+TEST_F(PclTrueTypeSoftFont, PitchIsTheSpacesAdvanceWhereverCmapPutsIt) {
+  struct Case {
+    const char* what;
+    FontBytes cmap;
+    int pitch;
+  };
+  const FontBytes format0 = Format0(1);
+  const FontBytes format6 = {0x00, 0x06, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00};
+  const Case cases[] = {
+      {"3/1 format 4", SpaceCmap(1), 600},
+      {"past the long metrics: the last advance", SpaceCmap(9), 700},
+      {"1/0 format 0", cmapbuild::Cmap({{1, 0, Format0(1)}}), 600},
+      {"1/0 of another format: glyph 0", cmapbuild::Cmap({{1, 0, format6}}), 500},
+      {"3/1 not format 4 is passed over", cmapbuild::Cmap({{3, 1, format6}, {1, 0, Format0(2)}}), 700},
+      {"no subtable", cmapbuild::Cmap({{3, 0, Format0(1)}}), 500},
+      {"a count of records past the table", FontBytes{0x00, 0x00, 0xFF, 0xFF, 0x00, 0x03}, 500},
+      {"a subtable offset past the table", FontBytes{0, 0, 0, 1, 0, 3, 0, 1, 0x7F, 0xFF, 0xFF, 0xFF}, 500},
+      {"format 0 cut short", cmapbuild::Cmap({{1, 0, FontBytes(format0.begin(), format0.begin() + 30)}}), 500},
+  };
+  for (const Case& c : cases) {
+    std::vector<ttbuild::Table> tables = HeaderTables();
+    ttbuild::Put(tables, "hhea", ttbuild::MetricsHeader(3));
+    ttbuild::Put(tables, "hmtx", ttbuild::Metrics({{500, 0}, {600, 0}, {700, 0}}, {}));
+    ttbuild::Put(tables, "cmap", c.cmap);
+    std::unique_ptr<GTTFont> font = Font(tables);
+    const std::string header = Built(*font, 1001, 0, GPcl5e::TrueTypeHeaderResult::kBuilt);
+    ASSERT_GE(header.size(), 18u) << c.what;
+    EXPECT_EQ((uint8_t(header[16]) << 8) | uint8_t(header[17]), c.pitch) << c.what;
+  }
+}
+
+// The malformed fonts: what each gives, never a read outside its tables.
+TEST_F(PclTrueTypeSoftFont, MalformedFontsGiveAClearResult) {
+  using Result = GPcl5e::TrueTypeHeaderResult;
+  struct Case {
+    const char* what;
+    std::vector<ttbuild::Table> tables;
+    Result result;
+    int pitch;
+  };
+  auto with = [](const std::string& tag, const FontBytes& bytes) {
+    std::vector<ttbuild::Table> tables = HeaderTables();
+    ttbuild::Put(tables, tag, bytes);
+    return tables;
+  };
+  auto without = [](const std::string& tag) {
+    std::vector<ttbuild::Table> tables = HeaderTables();
+    ttbuild::Remove(tables, tag);
+    return tables;
+  };
+  const FontBytes head = ttbuild::Head(-100, -200, 1000, 900, 0);
+  const Case cases[] = {
+      {"no head", without("head"), Result::kMissingTable, 0},
+      {"no hhea", without("hhea"), Result::kMissingTable, 0},
+      {"no hmtx", without("hmtx"), Result::kMissingTable, 0},
+      {"no maxp", without("maxp"), Result::kMissingTable, 0},
+      {"head without the whole box", with("head", FontBytes(head.begin(), head.begin() + 43)), Result::kMissingTable, 0},
+      {"hhea without the metric count", with("hhea", FontBytes(35, 0)), Result::kMissingTable, 0},
+      {"hhea announcing no long metric", with("hhea", ttbuild::MetricsHeader(0)), Result::kMissingTable, 0},
+      {"hmtx shorter than its long metrics", with("hmtx", FontBytes(7, 0)), Result::kMissingTable, 0},
+      {"maxp without numGlyphs", with("maxp", FontBytes(5, 0)), Result::kMissingTable, 0},
+      {"OS/2 too short for PANOSE: no PA", with("OS/2", FontBytes(41, 0)), Result::kBuilt, 600},
+      {"PCLT cut short: the space's advance", with("PCLT", FontBytes(17, 0xFF)), Result::kBuilt, 600},
+      {"garbage cmap: glyph 0", with("cmap", FontBytes(3, 0xFF)), Result::kBuilt, 500},
+      {"fpgm too large for one command", with("fpgm", FontBytes(33000, 0x2C)), Result::kTooLarge, 0},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<GTTFont> font = Font(c.tables);
+    for (int wide = 0; wide < 2; ++wide) {
+      const std::string header = Built(*font, 1001, wide, c.result);
+      if (c.result != Result::kBuilt) {
+        EXPECT_TRUE(header.empty()) << c.what;
+        continue;
+      }
+      const size_t panose = wide ? 72 + 14 + 14 + 18 : 72;
+      EXPECT_EQ(header.compare(panose, 2, "PA") == 0, std::string(c.what).find("OS/2") == std::string::npos) << c.what;
+      EXPECT_EQ((uint8_t(header[16]) << 8) | uint8_t(header[17]), c.pitch) << c.what;
+    }
+  }
+
+  // Whole images that are not fonts: cut short, or garbage.
+  FontBytes image = ttbuild::Image(HeaderTables());
+  std::vector<FontBytes> images = {FontBytes(image.begin(), image.begin() + image.size() / 2), FontBytes(12, 0xFF),
+                               FontBytes(500, 0xA5), FontBytes{}};
+  for (FontBytes& bytes : images) {
+    GTTFont font(Record(&bytes));
+    std::vector<uint8_t> header;
+    EXPECT_EQ(GPcl5e::BuildTrueTypeHeader(font, 1001, 1, header), Result::kMissingTable) << bytes.size();
+  }
+}
+
+// Glyph programs: 1 and 2 simple; 3 a composite of 1 (byte arguments, more follow) and 2 (word
+// arguments and a scale); 4 empty; 5 of 32758 bytes, too many for one character (L + 10 > 32767); 6 a
+// composite naming itself, then a component record cut short; 7 of 32756 bytes, which one
+// character holds (an odd program gains a pad byte in "glyf"); 8 to 19 composites each of the next.  'A' to 'S' are glyphs 1 to 19, and
+// U+FF65 is glyph 2.
+std::vector<ttbuild::Table> GlyphTables() {
+  std::vector<FontBytes> programs(20);
+  programs[1] = {0x00, 0x01, 0, 0, 0, 0, 0, 10, 0, 10, 0x00, 0x02};
+  programs[2] = {0x00, 0x01, 0, 0, 0, 0, 0, 5, 0, 5};
+  programs[3] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 10, 0, 10, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00,
+                 0x00, 0x09, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00};
+  programs[5] = FontBytes(32758, 0x01);
+  programs[6] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 10, 0, 10, 0x00, 0x20, 0x00, 0x06, 0x00, 0x00, 0x00, 0x21, 0x00, 0x01,
+                 0x00, 0x00};
+  programs[7] = FontBytes(32756, 0x01);
+  for (uint16_t g = 8; g < 19; ++g) {
+    programs[g] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 1, 0, 1, 0x00, 0x00, 0x00, uint8_t(g + 1), 0x00, 0x00};
+  }
+  programs[19] = programs[2];
+  std::vector<ttbuild::Table> tables = ttbuild::RequiredTables(programs, false);
+  ttbuild::Put(tables, "cmap",
+               cmapbuild::Cmap({{3, 1,
+                                 cmapbuild::Format4({{32, 32, uint16_t(0 - 32), {}},
+                                                     {65, 83, uint16_t(1 - 65), {}},
+                                                     {0xFF65, 0xFF65, uint16_t(2 - 0xFF65), {}}})}}));
+  return tables;
+}
+
+// The class-15 character of a glyph: its code's command, then 15, 0, 2, 15, the size L + 4,
+// the glyph index, the program, 0 and the checksum.
+std::string Character(int code, int glyph, const std::string& program, int checksum) {
+  const size_t size = program.size() + 4;
+  return "\x1b*c" + std::to_string(code) + "E\x1b(s" + std::to_string(program.size() + 10) + "W" +
+         Chars({15, 0, 2, 15, int(size >> 8), int(size & 0xFF), glyph >> 8, glyph & 0xFF}) + program +
+         Chars({0, checksum});
+}
+
+// Checksums by hand: glyph 1: 0x10 + 0x01 + (1 + 10 + 10 + 2) = 40, 256 - 40 = 0xD8; glyph 2:
+// 0x0E + 0x02 + 11 = 27, so 0xE5; glyph 3: 0x1E + 0x03 + 638 = 671, so 0x61.
+std::string Glyph1(int code) { return Character(code, 1, Chars({0, 1, 0, 0, 0, 0, 0, 10, 0, 10, 0, 2}), 0xD8); }
+std::string Glyph2(int code) { return Character(code, 2, Chars({0, 1, 0, 0, 0, 0, 0, 5, 0, 5}), 0xE5); }
+std::string Glyph3(int code) {
+  return Character(code, 3,
+                   Chars({0xFF, 0xFF, 0, 0, 0, 0, 0, 10, 0, 10, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x00, 0x09, 0x00,
+                          0x02, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00}),
+                   0x61);
+}
+// The 10-byte character: 15, 0, 2, 15, 4, the glyph, 0 and the checksum of bytes 4-7.
+std::string EmptyCharacter(int code, int glyph) {
+  return "\x1b*c" + std::to_string(code) + "E\x1b(s10W" +
+         Chars({15, 0, 2, 15, 0, 4, glyph >> 8, glyph & 0xFF, 0, (0x100 - 4 - glyph) & 0xFF});
+}
+
+class PclTrueTypeGlyphs : public PclTrueTypeSoftFont {
+ protected:
+  // A generator, the font and its soft font, the bytes so far dropped.
+  GPcl5eDownloadedFontProxy* Begin(int wide, int32_t fontEncoding = GEncoding::kUnicode) {
+    generator_ = Start(wide ? WithCapabilities({0}) : Pcl5eRigOptions{});
+    font_ = Font(GlyphTables(), fontEncoding);
+    GPcl5eDownloadedFontProxy* record = nullptr;
+    EXPECT_EQ(generator_->CreateSoftFont(font_.get(), GEncoding::kUnicode, &record), kStatusOk);
+    return record;
+  }
+  std::string Send(const std::u16string& text) {
+    std::vector<uint16_t> codes(text.begin(), text.end());
+    GValueBuffer* buffer = GValueBuffer::CreateCopy(codes.data(), uint32_t(codes.size()), 2);
+    GTextString string(buffer, uint16_t(codes.size()), GTextString::kWordCodes, GEncoding::kUnicode);
+    Bytes();
+    EXPECT_EQ(generator_->DownloadTrueTypeGlyphs(*font_, string, string), kStatusOk);
+    return Bytes();
+  }
+
+  GPcl5e* generator_ = nullptr;
+  std::unique_ptr<GTTFont> font_;
+};
+
+TEST_F(PclTrueTypeGlyphs, FirstDownloadSendsTheHeaderAndWithWideFontsGlyphZero) {
+  for (int wide = 0; wide < 2; ++wide) {
+    generator_ = Start(wide ? WithCapabilities({0}) : Pcl5eRigOptions{});
+    const std::vector<ttbuild::Table> tables = HeaderTables();
+    font_ = Font(tables);
+    GPcl5eDownloadedFontProxy* record = nullptr;
+    ASSERT_EQ(generator_->CreateSoftFont(font_.get(), GEncoding::kUnicode, &record), kStatusOk);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(font_->GetDownloadRecord(), record);
+    EXPECT_EQ(record->GetKind(), GDownloadedFont::kTrueTypeSoftFont);
+    EXPECT_EQ(std::string(record->GetName().data()), "0TTSynthetic");
+    EXPECT_EQ(record->GetEncoding(), GEncoding::kUnicode);
+    EXPECT_EQ(record->GetCapacity(), GDownloadedFont::kUnlimitedCapacity);
+    EXPECT_EQ(generator_->GetDownloadedFontCache()->GetEntryCount(), 1u);
+    const int32_t id = record->GetFontId();
+    const std::string select = "\x1b*c" + Id(id) + "D";
+    if (wide) {
+      // Glyph 0 has no program here: the empty character under 0xFFFF.
+      EXPECT_EQ(Bytes(), select + "\x1b)s348W" + Format16Header(id, tables) + select + EmptyCharacter(65535, 0));
+      EXPECT_TRUE(record->ContainsCode(0xFFFF));
+      EXPECT_EQ(record->GetBytes(), 2u * 348 + 10);
+    } else {
+      EXPECT_EQ(Bytes(), select + "\x1b)s296W" + Format15Header(id, tables));
+      EXPECT_EQ(record->GetBytes(), 2u * 296);
+    }
+    EXPECT_EQ(record->GetUseStamp(), 0u);
+
+    // The next soft font takes the next number.
+    std::unique_ptr<GTTFont> other = Font(tables);
+    GPcl5eDownloadedFontProxy* next = nullptr;
+    ASSERT_EQ(generator_->CreateSoftFont(other.get(), GEncoding::kUnicode, &next), kStatusOk);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(std::string(next->GetName().data()), "1TTSynthetic");
+    EXPECT_EQ(next->GetUseStamp(), 1u);
+  }
+}
+
+TEST_F(PclTrueTypeGlyphs, CharactersAndTheComponentsThePrinterLacks) {
+  GPcl5eDownloadedFontProxy* record = Begin(0);
+  ASSERT_NE(record, nullptr);
+  const std::string select = "\x1b*c" + Id(record->GetFontId()) + "D";
+  // 'C' is a composite of glyphs 1 and 2: after "AC" only glyph 2 was missing.
+  EXPECT_EQ(Send(u"AC"), select + Glyph1(65) + Glyph3(67) + Glyph2(65535));
+  for (uint32_t code : {65u, 67u, 0x10001u, 0x10002u, 0x10003u}) EXPECT_TRUE(record->ContainsCode(code)) << code;
+  EXPECT_EQ(record->GetGlyphCount(), 2);
+  // 'B' is glyph 2, on the printer only under 0xFFFF: it needs its code.
+  EXPECT_EQ(Send(u"BA"), select + Glyph2(66));
+  EXPECT_EQ(Send(u"ABC"), "");
+  // The empty glyph, the glyph too large for one character (sent empty rather than under a
+  // wrapped size), and a glyph just inside the limit: 0x7F + 0xF8 + 7 + 32756 ones = 33138,
+  // so 0x8E.
+  EXPECT_TRUE(Send(u"DEG") == select + EmptyCharacter(68, 4) + EmptyCharacter(69, 5) +
+                                  Character(71, 7, std::string(32756, '\x01'), 0x8E));
+  // A code without a glyph goes as glyph 0 without wide soft fonts.
+  EXPECT_EQ(Send(u" "), select + EmptyCharacter(32, 0));
+}
+
+TEST_F(PclTrueTypeGlyphs, CompositeWhoseComponentsAreThereSendsOnlyItsOwnProgram) {
+  GPcl5eDownloadedFontProxy* record = Begin(0);
+  ASSERT_NE(record, nullptr);
+  const std::string select = "\x1b*c" + Id(record->GetFontId()) + "D";
+  EXPECT_EQ(Send(u"AB"), select + Glyph1(65) + Glyph2(66));
+  EXPECT_EQ(Send(u"C"), select + Glyph3(67));
+}
+
+TEST_F(PclTrueTypeGlyphs, MalformedCompositesStayInsideTheirProgramAndNesting) {
+  GPcl5eDownloadedFontProxy* record = Begin(0);
+  ASSERT_NE(record, nullptr);
+  // Glyph 6 names itself (already recorded) and then a record cut short: its own program only.
+  const std::string sent = Send(u"F");
+  EXPECT_EQ(sent.find("\x1b*c65535E"), std::string::npos);
+  EXPECT_FALSE(record->ContainsCode(0x10001));
+  // Glyphs 8 to 19 nest twelve deep: glyph 8 and eight levels of components go.
+  const std::string chain = Send(u"H");
+  size_t components = 0;
+  for (size_t at = chain.find("\x1b*c65535E"); at != std::string::npos; at = chain.find("\x1b*c65535E", at + 1)) {
+    ++components;
+  }
+  EXPECT_EQ(components, 8u);
+  EXPECT_TRUE(record->ContainsCode(0x10010));
+  EXPECT_FALSE(record->ContainsCode(0x10011));
+}
+
+TEST_F(PclTrueTypeGlyphs, WideFontsLeaveGlyphZeroToTheDefault) {
+  GPcl5eDownloadedFontProxy* record = Begin(1);
+  ASSERT_NE(record, nullptr);
+  const std::string select = "\x1b*c" + Id(record->GetFontId()) + "D";
+  // The space has no glyph: recorded and counted, nothing sent.
+  EXPECT_EQ(Send(u" "), "");
+  EXPECT_TRUE(record->ContainsCode(32));
+  EXPECT_EQ(record->GetGlyphCount(), 1);
+  EXPECT_EQ(Send(u" A"), select + Glyph1(65));
+}
+
+TEST_F(PclTrueTypeGlyphs, ShiftJisFontsGetTheMiddleDotByDefault) {
+  GPcl5eDownloadedFontProxy* record = Begin(0, GEncoding::kShiftJis);
+  ASSERT_NE(record, nullptr);
+  const int32_t id = record->GetFontId();
+  // Record encoding 16: U+FF65, glyph 2, after the header.
+  const std::string bytes = Bytes();
+  const std::string tail = "\x1b*c" + Id(id) + "D" + Glyph2(0xFF65);
+  ASSERT_GE(bytes.size(), tail.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+  EXPECT_TRUE(record->ContainsCode(0xFF65));
+  EXPECT_EQ(record->GetGlyphCount(), 1);
+}
+
+TEST_F(PclTrueTypeGlyphs, FontWithoutAHeaderNeverGetsAGlyph) {
+  generator_ = Start();
+  std::vector<ttbuild::Table> tables = GlyphTables();
+  ttbuild::Remove(tables, "hmtx");
+  font_ = Font(tables);
+  GPcl5eDownloadedFontProxy* record = nullptr;
+  ASSERT_EQ(generator_->CreateSoftFont(font_.get(), GEncoding::kUnicode, &record), kStatusOk);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetKind(), GDownloadedFont::kTrueTypeSoftFont);
+  EXPECT_EQ(record->GetCapacity(), 0);
+  EXPECT_EQ(record->GetUseStamp(), 0u);
+  EXPECT_EQ(Bytes(), "");
+  EXPECT_EQ(Send(u"AB"), "");
+  EXPECT_EQ(record->GetGlyphCount(), 0);
+}
+
+TEST_F(PclTrueTypeGlyphs, HeaderTooLargeForItsCommandSendsTheFontAsBitmaps) {
+  generator_ = Start();
+  std::vector<ttbuild::Table> tables = HeaderTables();
+  ttbuild::Put(tables, "fpgm", FontBytes(40000, 0x2C));
+  font_ = Font(tables);
+  GPcl5eDownloadedFontProxy* record = nullptr;
+  ASSERT_EQ(generator_->CreateSoftFont(font_.get(), GEncoding::kUnicode, &record), kStatusOk);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetKind(), GDownloadedFont::kBitmapSoftFont);
+  EXPECT_EQ(std::string(record->GetName().data()), "0BMSynthetic");
+  EXPECT_EQ(record->GetCapacity(), 95);
+  EXPECT_EQ(Bytes().substr(0, 14), "\x1b*c" + Id(record->GetFontId()) + "D\x1b)s68W");
+}
+
+}  // namespace
