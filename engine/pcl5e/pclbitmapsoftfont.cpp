@@ -1,5 +1,6 @@
 // PCL bitmap soft fonts: the font header in its 8-bit (format 20) and 16-bit (format 16) forms,
-// the character blocks of one glyph, and the printer memory made free before a download.
+// the character blocks of one glyph, the glyphs of a string (image rows cut from their 32-bit
+// padding to whole bytes), and the printer memory made free before a download.
 #include "engine/core/bytebuf.h"
 #include "engine/fonts/fontinfo.h"
 #include "engine/fonts/scaledfont.h"
