@@ -3,6 +3,7 @@
 #include "os/win32/gdiobjects.h"
 #include "os/win32/handles.h"
 #include "os/win32/modules.h"
+#include "os/win32/user.h"
 #include "os/win32k/engdebug.h"
 
 #include <algorithm>
@@ -97,6 +98,9 @@ HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
 }
 
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
+  if (!hInstance) {
+    if (HCURSOR system = SystemCursor(lpCursorName)) return system;
+  }
   return LoadImage(hInstance, lpCursorName, ImageKind::kCursor);
 }
 
