@@ -9,6 +9,8 @@
 #include "os/win32k/gdiinfo.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 typedef DWORD COLORREF;
 typedef HANDLE HGDIOBJ;
@@ -209,8 +211,11 @@ HBITMAP LoadBitmapPng(const char* path);
 
 typedef intptr_t LPARAM;
 
-// Text alignment: one horizontal and one vertical choice.
+// Text alignment: one horizontal and one vertical choice.  With TA_UPDATECP text is drawn at the
+// current position, which then moves to the end of the text (TA_LEFT), to its start (TA_RIGHT) or
+// stays (TA_CENTER); the coordinates given are not used.
 constexpr UINT TA_NOUPDATECP = 0;
+constexpr UINT TA_UPDATECP = 1;
 constexpr UINT TA_LEFT = 0;
 constexpr UINT TA_TOP = 0;
 constexpr UINT TA_RIGHT = 2;
@@ -258,8 +263,10 @@ typedef INT (*FONTENUMPROCW)(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD fo
 
 // Every face is drawn with a DejaVu font of fonts-dejavu-core: faces the layer does not know
 // take DejaVu Sans.  lfHeight below zero is the em height, above zero the cell height, in
-// logical units; bold from a weight of 600 up, italic as the family's slanted face.
-// lfEscapement is kept but the text is drawn along the horizontal.
+// logical units; lfWidth, when not 0, the average character width the glyphs are stretched to;
+// bold from a weight of 600 up, italic as the family's slanted face.  lfEscapement turns the
+// baseline counterclockwise in tenths of a degree, and the glyphs with it on a GM_COMPATIBLE DC;
+// a GM_ADVANCED DC turns the glyphs by lfOrientation.
 HFONT CreateFontIndirectW(const LOGFONTW* lplf);
 UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
@@ -275,3 +282,51 @@ BOOL ExtTextOutW(HDC hdc, INT x, INT y, UINT options, const RECT* lprect, const 
 // The families the layer draws (the DejaVu families and the faces it maps onto them), or only
 // the one named; stops when the procedure answers 0 and answers what it answered last.
 INT EnumFontFamiliesW(HDC hdc, const WCHAR* lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam);
+
+// ---------------------------------------------------------------------------------------------
+// The recording printer DC
+
+// One call made on a printer DC, in the order made.  Coordinates are the page's pixels; the font,
+// colours, alignment and clip are those the call drew with.
+struct GdiPrinterCall {
+  // The gdi32 call: "ExtEscape", "TextOutW", "ExtTextOutW", "FillRect", "FrameRect", "Rectangle",
+  // "Polygon", "LineTo", "DrawFocusRect", "PatBlt", "BitBlt", "StretchBlt", "SetPixel" or
+  // "ExtFloodFill".
+  std::string name;
+  // ExtEscape: the code, the input bytes and the output buffer's size.
+  INT escape = 0;
+  std::vector<BYTE> input;
+  INT outputSize = 0;
+  // A figure's points, a line's two ends, a pixel or a flood fill's seed; text: the reference
+  // point, then the start of the baseline that the alignment put there.
+  std::vector<POINT> points;
+  // A fill's or transfer's target, ExtTextOutW's rectangle.
+  RECT rect{0, 0, 0, 0};
+  UINT options = 0;  // ExtTextOutW's options
+  DWORD rop = 0;     // a transfer's raster operation
+  std::basic_string<WCHAR> text;
+  std::vector<INT> dx;  // ExtTextOutW's advances, in the page's pixels
+  // The font selected, its lfHeight and lfWidth in the page's pixels.
+  LOGFONTW font{};
+  COLORREF textColor = 0;
+  COLORREF backColor = 0;
+  INT backMode = 0;
+  UINT textAlign = 0;
+  // The pen's colour and the brush's (FillRect's and FrameRect's own brush, SetPixel's colour);
+  // CLR_INVALID for the null pen and the null brush.
+  COLORREF penColor = 0;
+  COLORREF brushColor = 0;
+  RECT clip{0, 0, 0, 0};  // where the call could draw
+};
+
+// A printer's DC over a white page of width x height pixels at dpi dots per inch (GetDeviceCaps
+// answers them), of 1 or 32 bits per pixel: it draws on the page as any DC draws on its bitmap
+// and records every escape and every drawing and text call.  Deleted with DeleteDC.
+HDC GdiHostCreatePrinterDc(LONG width, LONG height, INT dpi, INT bitsPerPixel);
+// What ExtEscape answers for the code on the printer DC; codes not set answer 0.
+BOOL GdiHostSetEscapeAnswer(HDC hdc, INT escape, INT answer);
+// A copy of the calls recorded so far.
+BOOL GdiHostGetPrinterCalls(HDC hdc, std::vector<GdiPrinterCall>* calls);
+BOOL GdiHostSavePrinterPagePng(HDC hdc, const char* path);
+// Escapes reach printer DCs only: other DCs answer 0, and bad buffers -1.
+INT ExtEscape(HDC hdc, INT iEscape, INT cjInput, LPCSTR lpInData, INT cjOutput, LPSTR lpOutData);

@@ -1,4 +1,4 @@
-// Device contexts: the screen's, windows' and memory DCs, their saved states, the mapping from
+// Device contexts: the screen's, windows', printers' and memory DCs, their saved states, the mapping from
 // logical to device units, the clip rectangle and the device's capabilities.
 #include "os/win32/gdiobjects.h"
 
@@ -202,7 +202,7 @@ HDC CreateCompatibleDC(HDC hdc) {
 
 BOOL DeleteDC(HDC hdc) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
-  return RemoveDc(dc && dc->kind == GdiDcKind::Memory ? dc : nullptr);
+  return RemoveDc(dc && (dc->kind == GdiDcKind::Memory || dc->kind == GdiDcKind::Printer) ? dc : nullptr);
 }
 
 INT SaveDC(HDC hdc) {
@@ -308,7 +308,7 @@ INT IntersectClipRect(HDC hdc, INT left, INT top, INT right, INT bottom) {
 INT GetDeviceCaps(HDC hdc, INT index) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
   if (!dc) return 0;
-  if (dc->kind != GdiDcKind::Memory) {
+  if (dc->kind == GdiDcKind::Screen || dc->kind == GdiDcKind::Window) {
     Screen& screen = TheScreen();
     std::lock_guard<std::mutex> hold(screen.lock);
     if (index == HORZRES) return screen.width;
@@ -324,7 +324,7 @@ INT GetDeviceCaps(HDC hdc, INT index) {
       return static_cast<INT>(dc->bitmap->bpp);
     case LOGPIXELSX:
     case LOGPIXELSY:
-      return 96;
+      return dc->printer ? dc->printer->dpi : 96;
     default:
       return 0;
   }

@@ -205,13 +205,29 @@ BOOL Transfer(GdiDc& dc, RECT target, GdiDc* source, POINT from, DWORD rop) {
                    brush.p, &origin, Rop4Of(rop));
 }
 
+// Adds the call to a printer DC's log, with its points and rectangle in device units.
+void Record(GdiDc& dc, const char* name, std::vector<POINT> points, const RECT& rect, DWORD rop = 0,
+            const GdiBrush* brush = nullptr) {
+  if (!dc.printer) return;
+  GdiPrinterCall call = NewPrinterCall(dc, name);
+  call.points = std::move(points);
+  call.rect = rect;
+  call.rop = rop;
+  if (brush) call.brushColor = brush->hollow ? CLR_INVALID : brush->color;
+  RecordPrinterCall(dc, std::move(call));
+}
+
+constexpr RECT kNoRect{0, 0, 0, 0};
+
 }  // namespace
 
 INT FillRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
   auto brush = FindGdiObject<GdiBrush>(hbr);
   if (!dc || !brush || !lprc) return FALSE;
-  return FillWithBrush(*dc, dc->RectToDevice(lprc->left, lprc->top, lprc->right, lprc->bottom), *brush);
+  const RECT r = dc->RectToDevice(lprc->left, lprc->top, lprc->right, lprc->bottom);
+  Record(*dc, "FillRect", {}, r, 0, brush.get());
+  return FillWithBrush(*dc, r, *brush);
 }
 
 INT FrameRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
@@ -219,6 +235,7 @@ INT FrameRect(HDC hdc, const RECT* lprc, HBRUSH hbr) {
   auto brush = FindGdiObject<GdiBrush>(hbr);
   if (!dc || !brush || !lprc) return FALSE;
   const RECT r = dc->RectToDevice(lprc->left, lprc->top, lprc->right, lprc->bottom);
+  Record(*dc, "FrameRect", {}, r, 0, brush.get());
   if (IsEmptyRect(r)) return TRUE;
   const RECT sides[] = {{r.left, r.top, r.right, r.top + 1},
                         {r.left, r.bottom - 1, r.right, r.bottom},
@@ -235,6 +252,7 @@ BOOL Rectangle(HDC hdc, INT left, INT top, INT right, INT bottom) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
   if (!dc) return FALSE;
   const RECT r = dc->RectToDevice(left, top, right, bottom);
+  Record(*dc, "Rectangle", {}, r);
   if (IsEmptyRect(r)) return TRUE;
   if (!FillWithBrush(*dc, r, *dc->state.brush)) return FALSE;
   const std::vector<POINT> outline = {
@@ -247,6 +265,7 @@ BOOL Polygon(HDC hdc, const POINT* apt, INT cpt) {
   if (!dc || !apt || cpt < 2) return FALSE;
   std::vector<POINT> points;
   for (INT i = 0; i < cpt; ++i) points.push_back(dc->ToDevice(apt[i]));
+  Record(*dc, "Polygon", points, kNoRect);
   if (!dc->state.brush->hollow) {
     ClipOwner clip;
     bool empty = false;
@@ -275,6 +294,7 @@ BOOL LineTo(HDC hdc, INT x, INT y) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
   if (!dc) return FALSE;
   const std::vector<POINT> line = {dc->ToDevice(dc->state.current), dc->ToDevice(POINT{x, y})};
+  Record(*dc, "LineTo", line, kNoRect);
   dc->state.current = POINT{x, y};
   return Stroke(*dc, line, false);
 }
@@ -285,6 +305,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* lprc) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
   if (!dc || !lprc) return FALSE;
   const RECT r = dc->RectToDevice(lprc->left, lprc->top, lprc->right, lprc->bottom);
+  Record(*dc, "DrawFocusRect", {}, r);
   for (LONG y = r.top; y < r.bottom; ++y) {
     const bool edgeRow = y == r.top || y == r.bottom - 1;
     for (LONG x = r.left; x < r.right; x += edgeRow ? 1 : std::max<LONG>(1, r.right - 1 - r.left)) {
@@ -298,7 +319,9 @@ BOOL DrawFocusRect(HDC hdc, const RECT* lprc) {
 BOOL PatBlt(HDC hdc, INT x, INT y, INT w, INT h, DWORD rop) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
   if (!dc || UsesSource(rop)) return FALSE;
-  return Transfer(*dc, dc->RectToDevice(x, y, x + w, y + h), nullptr, POINT{0, 0}, rop);
+  const RECT target = dc->RectToDevice(x, y, x + w, y + h);
+  Record(*dc, "PatBlt", {}, target, rop);
+  return Transfer(*dc, target, nullptr, POINT{0, 0}, rop);
 }
 
 BOOL BitBlt(HDC hdc, INT x, INT y, INT cx, INT cy, HDC hdcSrc, INT x1, INT y1, DWORD rop) {
@@ -307,6 +330,7 @@ BOOL BitBlt(HDC hdc, INT x, INT y, INT cx, INT cy, HDC hdcSrc, INT x1, INT y1, D
   if (!dc || (UsesSource(rop) && !source)) return FALSE;
   const RECT target = dc->RectToDevice(x, y, x + cx, y + cy);
   const POINT from = source ? source->ToDevice(POINT{x1, y1}) : POINT{0, 0};
+  Record(*dc, "BitBlt", {}, target, rop);
   return Transfer(*dc, target, source.get(), from, rop);
 }
 
@@ -317,12 +341,11 @@ BOOL StretchBlt(HDC hdcDest, INT xDest, INT yDest, INT wDest, INT hDest, HDC hdc
   std::shared_ptr<GdiDc> dc = FindDc(hdcDest);
   std::shared_ptr<GdiDc> source = FindDc(hdcSrc);
   if (!dc || !source) return FALSE;
-  if (wDest == wSrc && hDest == hSrc && wDest > 0 && hDest > 0) {
-    return BitBlt(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, rop);
-  }
   POINT a = dc->ToDevice(POINT{xDest, yDest}), b = dc->ToDevice(POINT{xDest + wDest, yDest + hDest});
   POINT s = source->ToDevice(POINT{xSrc, ySrc}), t = source->ToDevice(POINT{xSrc + wSrc, ySrc + hSrc});
   const RECT target{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  Record(*dc, "StretchBlt", {}, target, rop);
+  if (wDest == wSrc && hDest == hSrc && wDest > 0 && hDest > 0) return Transfer(*dc, target, source.get(), s, rop);
   RECT area{std::min(s.x, t.x), std::min(s.y, t.y), std::max(s.x, t.x), std::max(s.y, t.y)};
   const SIZEL& size = source->bitmap->bits->sizlBitmap;
   if (IsEmptyRect(target) || IsEmptyRect(area)) return TRUE;
@@ -362,6 +385,12 @@ COLORREF SetPixel(HDC hdc, INT x, INT y, COLORREF color) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
   if (!dc) return CLR_INVALID;
   const POINT p = dc->ToDevice(POINT{x, y});
+  if (dc->printer) {
+    GdiPrinterCall call = NewPrinterCall(*dc, "SetPixel");
+    call.points = {p};
+    call.brushColor = color;
+    RecordPrinterCall(*dc, std::move(call));
+  }
   if (!PaintRect(*dc, RECT{p.x, p.y, p.x + 1, p.y + 1}, color, Rop4Of(PATCOPY))) return CLR_INVALID;
   return GetPixel(hdc, x, y);
 }

@@ -58,6 +58,12 @@ BOOL ExtFloodFill(HDC hdc, INT x, INT y, COLORREF color, UINT type) {
   if (!dc || (type != FLOODFILLSURFACE && type != FLOODFILLBORDER)) return FALSE;
   const RECT area = dc->DrawableArea();
   const POINT seed = dc->ToDevice(POINT{x, y});
+  if (dc->printer) {
+    GdiPrinterCall call = NewPrinterCall(*dc, "ExtFloodFill");
+    call.points = {seed};
+    call.options = type;
+    RecordPrinterCall(*dc, std::move(call));
+  }
   if (seed.x < area.left || seed.y < area.top || seed.x >= area.right || seed.y >= area.bottom) return FALSE;
   const SURFOBJ& bits = *dc->bitmap->bits;
   const ULONG bpp = dc->bitmap->bpp;

@@ -6,6 +6,7 @@
 #include "os/win32k/engdebug.h"
 #include "os/win32k/engobjhost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -140,7 +141,8 @@ constexpr LONG kDefaultEm = 16;
 // Realisations larger than this are refused rather than asking FreeType for huge glyphs.
 constexpr LONG kLargestEm = 4096;
 
-TEXTMETRICW MetricsOf(const GdiFont& font, const GdiRealFont& real) {
+// widthFactor widens the character widths for a font of a width of its own.
+TEXTMETRICW MetricsOf(const GdiFont& font, const GdiRealFont& real, double widthFactor) {
   TEXTMETRICW tm{};
   tm.tmAscent = real.ascent;
   tm.tmDescent = real.descent;
@@ -159,8 +161,8 @@ TEXTMETRICW MetricsOf(const GdiFont& font, const GdiRealFont& real) {
   tm.tmCharSet = ANSI_CHARSET;
   if (const IFIMETRICS* ifi = FONTOBJ_pifi(real.font)) {
     if (ifi->fwdUnitsPerEm > 0) {
-      tm.tmAveCharWidth = Scaled(ifi->fwdAveCharWidth, real.em, ifi->fwdUnitsPerEm);
-      tm.tmMaxCharWidth = Scaled(ifi->fwdMaxCharInc, real.em, ifi->fwdUnitsPerEm);
+      tm.tmAveCharWidth = std::lround(real.aveWidth * widthFactor);
+      tm.tmMaxCharWidth = std::lround(Scaled(ifi->fwdMaxCharInc, real.em, ifi->fwdUnitsPerEm) * widthFactor);
     }
     tm.tmFirstChar = ifi->wcFirstChar;
     tm.tmLastChar = ifi->wcLastChar;
@@ -197,6 +199,7 @@ const GdiRealFont* GdiFont::Realise(LONG deviceHeight) {
   }
   real.ascent = Scaled(ifi->fwdWinAscender, em, ifi->fwdUnitsPerEm);
   real.descent = Scaled(ifi->fwdWinDescender, em, ifi->fwdUnitsPerEm);
+  real.aveWidth = Scaled(ifi->fwdAveCharWidth, em, ifi->fwdUnitsPerEm);
   try {
     realised.emplace_back(deviceHeight, real);
   } catch (const std::bad_alloc&) {
@@ -204,6 +207,17 @@ const GdiRealFont* GdiFont::Realise(LONG deviceHeight) {
     return nullptr;
   }
   return &realised.back().second;
+}
+
+// lfWidth asks for an average character width in logical units (its sign ignored); the glyphs
+// are widened or narrowed from the font's own average width to give it.
+double WidthFactorOf(const GdiDc& dc, const GdiRealFont& real) {
+  const LONG asked = dc.state.font->logFont.lfWidth;
+  if (asked == 0 || real.aveWidth <= 0) return 1.0;
+  const LONG width = dc.WidthToDevice(asked < 0 ? -asked : asked);
+  if (width <= 0) return 1.0;
+  // Beyond a hundredfold either way the glyphs would be lines or would fill the page.
+  return std::clamp(static_cast<double>(width) / real.aveWidth, 0.01, 100.0);
 }
 
 std::shared_ptr<GdiObject> DefaultGuiFont() {
@@ -244,7 +258,7 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm) {
     EngSetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
-  *lptm = MetricsOf(*dc->state.font, *real);
+  *lptm = MetricsOf(*dc->state.font, *real, WidthFactorOf(*dc, *real));
   return TRUE;
 }
 
@@ -266,7 +280,7 @@ INT EnumFontFamiliesW(HDC hdc, const WCHAR* lpLogfont, FONTENUMPROCW lpProc, LPA
     GdiFont font(lf, true);
     const GdiRealFont* real = font.Realise(lf.lfHeight);
     if (!real) continue;  // the family's file is missing on this host
-    const TEXTMETRICW tm = MetricsOf(font, *real);
+    const TEXTMETRICW tm = MetricsOf(font, *real, 1.0);
     answer = lpProc(&lf, &tm, TRUETYPE_FONTTYPE, lParam);
     if (answer == 0) break;
   }

@@ -7,6 +7,7 @@
 #include "os/win32/handles.h"
 #include "os/win32k/engobjfont.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,6 +59,7 @@ struct GdiRealFont {
   LONG em = 0;
   LONG ascent = 0;
   LONG descent = 0;
+  LONG aveWidth = 0;  // the font's average character width at this em
 };
 
 // A logical font; its realisations are made on first use and kept for the font's life.
@@ -95,7 +97,14 @@ struct GdiState {
   POINT current{0, 0};    // logical
 };
 
-enum class GdiDcKind { Memory, Screen, Window };
+enum class GdiDcKind { Memory, Screen, Window, Printer };
+
+// What a printer DC keeps besides its page: the calls made on it and the test's escape answers.
+struct GdiPrinterLog {
+  INT dpi = 0;
+  std::vector<GdiPrinterCall> calls;
+  std::map<INT, INT> answers;
+};
 
 // A DC draws on the pixels of its bitmap.  Its device units are the bitmap's pixels; a window's
 // DC has its client area somewhere inside a bitmap that holds more than that window, so its
@@ -107,6 +116,7 @@ class GdiDc : public GdiObject {
   const GdiDcKind kind;
   std::shared_ptr<GdiBitmap> bitmap;
   HWND window = nullptr;
+  std::unique_ptr<GdiPrinterLog> printer;  // a printer DC's only
   // A window DC's client area in bitmap pixels; left at zero by the other kinds.
   RECT bounds{0, 0, 0, 0};
   GdiState state;
@@ -142,6 +152,14 @@ HANDLE AddGdiObject(const std::shared_ptr<GdiObject>& object);
 std::shared_ptr<GdiBitmap> StockBitmap();
 // The stock DEFAULT_GUI_FONT: the dialog face at 8 points on a 96-dpi screen.
 std::shared_ptr<GdiObject> DefaultGuiFont();
+// A record of a call on the DC with the state it draws with, and its addition to a printer DC's
+// log (other DCs keep none).  Callers fill in what is the call's own.
+GdiPrinterCall NewPrinterCall(const GdiDc& dc, const char* name);
+void RecordPrinterCall(GdiDc& dc, GdiPrinterCall&& call);
+// The bitmap's pixels as an 8-bit RGB PNG file.
+BOOL SaveSurfacePng(const GdiBitmap& bitmap, const char* path);
+// How much wider than its font draws them the DC's font asks its glyphs to be (lfWidth).
+double WidthFactorOf(const GdiDc& dc, const GdiRealFont& real);
 // A bitmap made from a decoded image (32 bpp), kept with it; null without memory.
 HBITMAP BitmapOfImage(std::shared_ptr<const Win32Image> image);
 // The rectangle cut to another; empty rectangles are left with right <= left or bottom <= top.

@@ -8,11 +8,19 @@
 
 BOOL SaveBitmapPng(HBITMAP hbm, const char* path) {
   auto bitmap = FindGdiObject<GdiBitmap>(hbm);
-  if (!bitmap || !path) {
+  if (!bitmap) {
     EngSetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  const SURFOBJ& bits = *bitmap->bits;
+  return SaveSurfacePng(*bitmap, path);
+}
+
+BOOL SaveSurfacePng(const GdiBitmap& bitmap, const char* path) {
+  if (!path) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const SURFOBJ& bits = *bitmap.bits;
   const LONG cx = bits.sizlBitmap.cx, cy = bits.sizlBitmap.cy;
   // Monochrome rows are widened to bytes so that every picture is written one way.
   std::vector<BYTE> pixels(static_cast<size_t>(cx) * cy * 3);
@@ -20,7 +28,7 @@ BOOL SaveBitmapPng(HBITMAP hbm, const char* path) {
     const BYTE* row = static_cast<const BYTE*>(bits.pvScan0) + y * bits.lDelta;
     for (LONG x = 0; x < cx; ++x) {
       BYTE* out = &pixels[(static_cast<size_t>(y) * cx + x) * 3];
-      if (bitmap->bpp == 1) {
+      if (bitmap.bpp == 1) {
         const BYTE v = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFF : 0x00;
         out[0] = out[1] = out[2] = v;
         continue;

@@ -372,4 +372,223 @@ TEST_F(GdiTextTest, EnumFontFamiliesReportsTheMappedFamilies) {
   ReleaseDC(nullptr, screen);
 }
 
+// The ink of "Ag" drawn on the baseline through (x, y) of a DC, its escapement given, through
+// the rotated path; relative to the anchor.
+RECT InkAt(LONG escapement, LONG orientation = 0, INT graphicsMode = GM_COMPATIBLE) {
+  Canvas canvas(240, 240);
+  LOGFONTW lf = Face(u"DejaVu Sans", -40);
+  lf.lfEscapement = escapement;
+  lf.lfOrientation = orientation;
+  Selected font(canvas.dc, lf);
+  SetGraphicsMode(canvas.dc, graphicsMode);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  SetTextAlign(canvas.dc, TA_BASELINE);
+  EXPECT_TRUE(TextOutW(canvas.dc, 120, 120, u"Ag", 2));
+  return Moved(canvas.BoxOf(kBlack), -120, -120);
+}
+
+// The ink of "Ag" turned by the escapement, turned back about the anchor: the box of its
+// pixels in the text's own frame (along the baseline and down across it).
+RECT InkTurnedBack(LONG escapement) {
+  Canvas canvas(240, 240);
+  LOGFONTW lf = Face(u"DejaVu Sans", -40);
+  lf.lfEscapement = escapement;
+  Selected font(canvas.dc, lf);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  SetTextAlign(canvas.dc, TA_BASELINE);
+  EXPECT_TRUE(TextOutW(canvas.dc, 120, 120, u"Ag", 2));
+  const double a = escapement * M_PI / 1800, c = std::cos(a), s = std::sin(a);
+  double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+  for (INT y = 0; y < canvas.height; ++y) {
+    for (INT x = 0; x < canvas.width; ++x) {
+      if (GetPixel(canvas.dc, x, y) != kBlack) continue;
+      const double dx = x + 0.5 - 120, dy = y + 0.5 - 120;
+      const double u = dx * c - dy * s, v = dx * s + dy * c;
+      left = std::min(left, u - 0.5);
+      right = std::max(right, u + 0.5);
+      top = std::min(top, v - 0.5);
+      bottom = std::max(bottom, v + 0.5);
+    }
+  }
+  return RECT{static_cast<LONG>(std::lround(left)), static_cast<LONG>(std::lround(top)),
+              static_cast<LONG>(std::lround(right)), static_cast<LONG>(std::lround(bottom))};
+}
+
+// Within a pixel on every side: the turned glyphs are filled from their outlines, the upright
+// ones drawn from hinted bitmaps.
+void ExpectNear(const RECT& got, const RECT& want, const char* what) {
+  EXPECT_NEAR(got.left, want.left, 2) << what;
+  EXPECT_NEAR(got.top, want.top, 2) << what;
+  EXPECT_NEAR(got.right, want.right, 2) << what;
+  EXPECT_NEAR(got.bottom, want.bottom, 2) << what;
+}
+
+TEST_F(GdiTextTest, EscapementTurnsTheBaselineAndTheGlyphsAboutTheAnchor) {
+  const RECT upright = InkAt(0);
+  ASSERT_FALSE(IsEmpty(upright));
+  // A quarter turn counterclockwise: what went right goes up, what stood above goes left.
+  const RECT quarter = InkAt(900);
+  EXPECT_GT(quarter.bottom - quarter.top, quarter.right - quarter.left);
+  ExpectNear(quarter, RECT{upright.top, -upright.right, upright.bottom, -upright.left}, "900");
+  ExpectNear(InkAt(1800), RECT{-upright.right, -upright.bottom, -upright.left, -upright.top}, "1800");
+  ExpectNear(InkAt(2700), RECT{-upright.bottom, upright.left, -upright.top, upright.right}, "2700");
+  ExpectNear(InkAt(-900), InkAt(2700), "-900");
+  // Any other angle: the ink turned back about the anchor fills the upright box.
+  for (LONG tenths : {300, 450, 1350, 3300}) {
+    ExpectNear(InkTurnedBack(tenths), upright, std::to_string(tenths).c_str());
+  }
+  // A compatible DC turns the glyphs with the baseline whatever the orientation says; an
+  // advanced one turns each glyph by the orientation on a level baseline.
+  ExpectNear(InkAt(900, 0, GM_COMPATIBLE), quarter, "compatible");
+  const RECT standing = InkAt(0, 900, GM_ADVANCED);
+  EXPECT_GT(standing.right - standing.left, 0);
+  EXPECT_LE(standing.bottom, 1);  // every glyph stands on its side above the baseline
+  EXPECT_GE(standing.left, upright.top - 1);
+}
+
+TEST_F(GdiTextTest, TurnedTextKeepsBackgroundModeAndClip) {
+  Canvas canvas(200, 200);
+  canvas.Fill(kRed);
+  LOGFONTW lf = Face(u"DejaVu Sans", -40);
+  lf.lfEscapement = 900;
+  Selected font(canvas.dc, lf);
+  SetTextAlign(canvas.dc, TA_BASELINE);
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(canvas.dc, &tm));
+  SIZE extent{};
+  ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, u"l l", 3, &extent));
+  // Transparent: the red between the glyphs stays.
+  SetBkMode(canvas.dc, TRANSPARENT);
+  ASSERT_TRUE(TextOutW(canvas.dc, 100, 150, u"l l", 3));
+  EXPECT_EQ(canvas.BoxOf(kWhite).right, 0) << "nothing painted white";
+  // Opaque: the cell box turned with the text, from the ascent left of the baseline to the
+  // descent right of it and from the anchor up by the extent.
+  canvas.Fill(kRed);
+  SetBkMode(canvas.dc, OPAQUE);
+  SetBkColor(canvas.dc, kWhite);
+  ASSERT_TRUE(TextOutW(canvas.dc, 100, 150, u"l l", 3));
+  RECT painted = canvas.BoxOf(kWhite);
+  const RECT black = canvas.BoxOf(kBlack);
+  painted = RECT{std::min(painted.left, black.left), std::min(painted.top, black.top),
+                 std::max(painted.right, black.right), std::max(painted.bottom, black.bottom)};
+  ExpectNear(painted, RECT{100 - tm.tmAscent, 150 - extent.cx, 100 + tm.tmDescent, 150}, "opaque box");
+  // Clipped to a rectangle across the middle: no ink above or below it.
+  canvas.Fill(kWhite);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  const RECT band{0, 120, 200, 130};
+  ASSERT_TRUE(ExtTextOutW(canvas.dc, 100, 150, ETO_CLIPPED, &band, u"lll", 3, nullptr));
+  const RECT ink = canvas.BoxOf(kBlack);
+  ASSERT_FALSE(IsEmpty(ink));
+  EXPECT_GE(ink.top, 120);
+  EXPECT_LE(ink.bottom, 130);
+}
+
+TEST_F(GdiTextTest, UnderlineTurnsWithTheTextAndCrossesTheGlyphsSolid) {
+  Canvas canvas(200, 200);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  SetTextAlign(canvas.dc, TA_BASELINE);
+  LOGFONTW lf = Face(u"DejaVu Sans", -40);
+  lf.lfUnderline = TRUE;
+  SIZE extent{};
+  std::vector<LONG> rows;  // the underline's rows below the baseline, upright
+  {
+    Selected font(canvas.dc, lf);
+    ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, u"gyg", 3, &extent));
+    ASSERT_TRUE(TextOutW(canvas.dc, 20, 100, u"gyg", 3));
+    for (INT y = 100; y < 200; ++y) {
+      bool solid = true;
+      for (INT x = 20; x < 20 + extent.cx && solid; ++x) solid = GetPixel(canvas.dc, x, y) == kBlack;
+      if (solid) rows.push_back(y - 100);
+    }
+  }
+  ASSERT_FALSE(rows.empty());
+  // A quarter turn: the rows become columns right of the baseline, running up the extent, solid
+  // where the descenders cross them too.
+  canvas.Fill(kWhite);
+  lf.lfEscapement = 900;
+  Selected font(canvas.dc, lf);
+  ASSERT_TRUE(TextOutW(canvas.dc, 100, 180, u"gyg", 3));
+  for (LONG row : rows) {
+    for (INT y = 180 - extent.cx + 1; y < 180 - 1; ++y) {
+      ASSERT_EQ(GetPixel(canvas.dc, 100 + row, y), kBlack) << row << "," << y;
+    }
+  }
+}
+
+TEST_F(GdiTextTest, FontWidthStretchesTheGlyphsAndTheExtent) {
+  Canvas canvas(400, 80);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  LOGFONTW lf = Face(u"DejaVu Sans", -30);
+  TEXTMETRICW natural{};
+  SIZE plain{};
+  RECT plainInk{};
+  {
+    Selected font(canvas.dc, lf);
+    ASSERT_TRUE(GetTextMetricsW(canvas.dc, &natural));
+    ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, u"HHH", 3, &plain));
+    ASSERT_TRUE(TextOutW(canvas.dc, 10, 10, u"HHH", 3));
+    plainInk = canvas.BoxOf(kBlack);
+  }
+  canvas.Fill(kWhite);
+  lf.lfWidth = natural.tmAveCharWidth * 2;
+  Selected font(canvas.dc, lf);
+  TEXTMETRICW wide{};
+  ASSERT_TRUE(GetTextMetricsW(canvas.dc, &wide));
+  EXPECT_EQ(wide.tmAveCharWidth, lf.lfWidth);
+  EXPECT_EQ(wide.tmHeight, natural.tmHeight);
+  SIZE stretched{};
+  ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, u"HHH", 3, &stretched));
+  EXPECT_NEAR(stretched.cx, 2 * plain.cx, 2);
+  EXPECT_EQ(stretched.cy, plain.cy);
+  ASSERT_TRUE(TextOutW(canvas.dc, 10, 10, u"HHH", 3));
+  const RECT ink = canvas.BoxOf(kBlack);
+  // Twice as wide about the same start, the same rows.
+  EXPECT_NEAR(ink.left - 10, 2 * (plainInk.left - 10), 2);
+  EXPECT_NEAR(ink.right - 10, 2 * (plainInk.right - 10), 3);
+  EXPECT_NEAR(ink.top, plainInk.top, 1);
+  EXPECT_NEAR(ink.bottom, plainInk.bottom, 1);
+}
+
+TEST_F(GdiTextTest, UpdateCpDrawsAtTheCurrentPositionAndMovesIt) {
+  Canvas canvas(300, 200);
+  SetBkMode(canvas.dc, TRANSPARENT);
+  Selected font(canvas.dc, Face(u"DejaVu Sans", -20));
+  SIZE extent{};
+  ASSERT_TRUE(GetTextExtentPoint32W(canvas.dc, u"Ag", 2, &extent));
+  struct Case {
+    UINT align;
+    LONG escapement;
+    POINT after;  // where the current position goes from (100, 100)
+  } cases[] = {
+      {TA_UPDATECP | TA_LEFT, 0, {100 + extent.cx, 100}},
+      {TA_UPDATECP | TA_RIGHT, 0, {100 - extent.cx, 100}},
+      {TA_UPDATECP | TA_CENTER, 0, {100, 100}},
+      {TA_UPDATECP | TA_LEFT | TA_BASELINE, 900, {100, 100 - extent.cx}},
+  };
+  for (const Case& c : cases) {
+    LOGFONTW lf = Face(u"DejaVu Sans", -20);
+    lf.lfEscapement = c.escapement;
+    Selected turned(canvas.dc, lf);
+    canvas.Fill(kWhite);
+    EXPECT_NE(SetTextAlign(canvas.dc, c.align), GDI_ERROR);
+    EXPECT_EQ(GetTextAlign(canvas.dc), c.align);
+    MoveToEx(canvas.dc, 100, 100, nullptr);
+    ASSERT_TRUE(TextOutW(canvas.dc, 5, 5, u"Ag", 2));  // the coordinates given are not used
+    POINT now{};
+    MoveToEx(canvas.dc, 0, 0, &now);
+    EXPECT_EQ(now.x, c.after.x) << c.align << "/" << c.escapement;
+    EXPECT_EQ(now.y, c.after.y) << c.align << "/" << c.escapement;
+    const RECT ink = canvas.BoxOf(kBlack);
+    EXPECT_GT(ink.right, 60) << "drawn about (100, 100), not about (5, 5)";
+  }
+  // Without TA_UPDATECP the position stays where it was put.
+  SetTextAlign(canvas.dc, TA_LEFT);
+  MoveToEx(canvas.dc, 40, 40, nullptr);
+  ASSERT_TRUE(TextOutW(canvas.dc, 5, 5, u"Ag", 2));
+  POINT now{};
+  MoveToEx(canvas.dc, 0, 0, &now);
+  EXPECT_EQ(now.x, 40);
+  EXPECT_EQ(now.y, 40);
+}
+
 }  // namespace
