@@ -2,6 +2,7 @@
 // own error; the rest are a general failure.
 #include "winnt/ddierror.h"
 
+#include "engine/services/outchan.h"
 #include "os/win32k/engdebug.h"
 
 namespace {
@@ -17,16 +18,16 @@ struct StatusError {
 };
 
 constexpr StatusError kStatusErrors[] = {
-    {2, ERROR_DISK_FULL},
-    {3, ERROR_NOT_ENOUGH_MEMORY},
-    {4, kErrorCancelled},
-    {5, kErrorCancelled},
+    {kStatusDiskFull, ERROR_DISK_FULL},
+    {kStatusNoMemory, ERROR_NOT_ENOUGH_MEMORY},
+    {kStatusCancelled, kErrorCancelled},
+    {kChannelWriteFailed, kErrorCancelled},
     {kStatusInvalidParameter, ERROR_INVALID_PARAMETER},
-    {8, kErrorDeviceNotExist},
+    {kStatusNoGenerator, kErrorDeviceNotExist},
     {kStatusDrawingRefused, ERROR_NOT_SUPPORTED},
-    {101, ERROR_OUTOFMEMORY},
-    {102, kErrorStackOverflow},
-    {103, kErrorNoSystemResources},
+    {kStatusOutOfMemory, ERROR_OUTOFMEMORY},
+    {kStatusStackOverflow, kErrorStackOverflow},
+    {kStatusNoSystemResources, kErrorNoSystemResources},
     {kStatusJobFailed, ERROR_INVALID_PRINTER_STATE},
 };
 

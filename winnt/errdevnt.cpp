@@ -6,10 +6,6 @@
 
 namespace {
 
-// The status every refused operation reports (Win32 ERROR_OUTOFMEMORY), so that GDI ends the
-// job instead of retrying it.
-constexpr GStatus kStatusOutOfMemory = 101;
-
 template <class T>
 T Refuse(T result) {
   SetLastErrorFromStatusCode(kStatusOutOfMemory);

@@ -9,8 +9,6 @@ constexpr RWClassID GPrinterId = 761;
 constexpr RWClassID GPdlGeneratorId = 765;
 constexpr int32_t kGeneratorKey = 101;
 constexpr int32_t kLanguageNameKey = 373;
-// A printer without a generator cannot start a document.
-constexpr GStatus kStatusNoGenerator = 8;
 
 class GPJL;
 

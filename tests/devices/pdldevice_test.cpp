@@ -130,7 +130,7 @@ TEST(PdlDevice, ADocumentWithoutPagesSendsNothing) {
   device.StartDocument();
   EXPECT_EQ(device.FinishDocument(), 0);
   EXPECT_TRUE(stage->seen.empty());
-  EXPECT_EQ(device.SendDocumentStart(), kStatusNoDocumentPending);
+  EXPECT_EQ(device.SendDocumentStart(), kStatusJobFailed);
   EXPECT_EQ(device.GetJobState(), kJobFailed);
 }
 
@@ -155,7 +155,7 @@ class ModelDevice : public PjlFixture {};
 
 TEST_F(ModelDevice, AnEmptyPageThroughTheModelsPrinter) {
   std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
-  MPersistentObject* tree = model->FindByKey(corvane9100::kPeripheralTreeKey);
+  MPersistentObject* tree = model->FindByKey(keys::datafile::kPeripheralTree);
   ASSERT_NE(tree, nullptr);
   TestPdlDevice device;
   device.SetConfiguration(tree->DeepCopy());
@@ -179,7 +179,7 @@ TEST_F(ModelDevice, AnEmptyPageThroughTheModelsPrinter) {
 TEST_F(ModelDevice, PrinterDataPassesThroughInsideThePage) {
   std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
   TestPdlDevice device;
-  device.SetConfiguration(model->FindByKey(corvane9100::kPeripheralTreeKey)->DeepCopy());
+  device.SetConfiguration(model->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
   device.channel = channel_.get();
   device.SetUpJob();
   device.StartDocument();

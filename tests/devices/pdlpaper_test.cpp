@@ -28,7 +28,7 @@ class ModelPaper : public ::testing::Test {
  protected:
   void SetUp() override {
     std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
-    device_.SetConfiguration(model->FindByKey(corvane9100::kPeripheralTreeKey)->DeepCopy());
+    device_.SetConfiguration(model->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
     ASSERT_NE(device_.GetPrinterAttributes(), nullptr);
   }
   // The job's orientation, resolution (both axes) and paper; a negative resolution leaves it out.

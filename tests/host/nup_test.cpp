@@ -6,6 +6,7 @@
 #include "engine/core/command.h"
 #include "engine/core/pericomp.h"
 #include "engine/devices/drvdevmode.h"
+#include "engine/filters/nupfilter.h"
 #include "tests/host/chosenjob.h"
 #include "tools/lib/corvane9100.h"
 
@@ -126,9 +127,9 @@ TEST_F(NupJobTest, TwoUpTurnsTheSheet) {
 
 TEST_F(NupJobTest, OnePageASheetPrintsAsAModelWithoutFilters) {
   std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
-  MPersistentObject* tree = model->FindByKey(corvane9100::kPeripheralTreeKey);
+  MPersistentObject* tree = model->FindByKey(keys::datafile::kPeripheralTree);
   ASSERT_NE(tree, nullptr);
-  MPersistentObject* filter = tree->RemoveDescendantByKey(corvane9100::kNupFilterKey);
+  MPersistentObject* filter = tree->RemoveDescendantByKey(GNupFilterId);
   ASSERT_NE(filter, nullptr);
   DestroyIfUnreferenced(filter);
   const std::vector<unsigned char> bytes = SaveDriverData(*model);

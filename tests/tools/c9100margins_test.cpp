@@ -15,7 +15,7 @@ namespace {
 
 TEST(Corvane9100Margins, LetterAt600GivesThePrintableMediumInEveryOrientation) {
   std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
-  GPrinter* printer = DynCast<GPrinter>(model->FindByKey(corvane9100::kPrinterKey));
+  GPrinter* printer = DynCast<GPrinter>(model->FindByKey(keys::peripherals::kPrinter));
   ASSERT_NE(printer, nullptr);
   MPersistentObject* attributes = printer->GetConfiguration();
   ASSERT_NE(attributes->FindByKey(kSingleMarginsKey), nullptr);

@@ -16,8 +16,8 @@ class ModelPcl : public PjlFixture {
   void SetUp() override {
     PjlFixture::SetUp();
     model_.reset(BuildCorvane9100DataFile());
-    MPersistentObject* tree = model_->FindByKey(corvane9100::kPeripheralTreeKey);
-    printer_ = tree ? DynCast<GPrinter>(tree->FindByKey(corvane9100::kPrinterKey)) : nullptr;
+    MPersistentObject* tree = model_->FindByKey(keys::datafile::kPeripheralTree);
+    printer_ = tree ? DynCast<GPrinter>(tree->FindByKey(keys::peripherals::kPrinter)) : nullptr;
     ASSERT_NE(printer_, nullptr);
   }
   void Send(GCommand* command) {

@@ -60,8 +60,8 @@ class DriverDataFile : public ::testing::Test {
   void SetUp() override { ASSERT_NE(root_, nullptr) << "cannot restore " << TRV_DRIVER_DATA_FILE; }
 
   static GPrinter* printer() {
-    MPersistentObject* tree = root_->FindByKey(corvane9100::kPeripheralTreeKey);
-    return tree ? DynCast<GPrinter>(tree->FindByKey(corvane9100::kPrinterKey)) : nullptr;
+    MPersistentObject* tree = root_->FindByKey(keys::datafile::kPeripheralTree);
+    return tree ? DynCast<GPrinter>(tree->FindByKey(keys::peripherals::kPrinter)) : nullptr;
   }
   static GConfiguration* attributes() { return printer() ? printer()->GetConfiguration() : nullptr; }
   static MPersistentObject* attribute(int32_t key) { return attributes() ? attributes()->FindByKey(key) : nullptr; }

@@ -58,7 +58,7 @@ class DeviceEscapeTest : public PjlFixture {
     PjlFixture::SetUp();
     model_.reset(BuildCorvane9100DataFile());
     device_.reset(new EscapeDevice);
-    device_->SetConfiguration(model_->FindByKey(corvane9100::kPeripheralTreeKey)->DeepCopy());
+    device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
     GAttributeComposite* settings = new GAttributeComposite(360);
     settings->AddChild(new GAttributeComposite(kJobDocumentSettingsKey));
     settings->AddChild(new GAttributeComposite(kJobPageSettingsKey));
@@ -413,7 +413,7 @@ class ManualDuplexEscapeTest : public DeviceEscapeTest {
     stage_ = new DuplexStage;
     // Ahead of the printer, where the page filters stand.
     MPersistentObject* tree = device_->GetConfiguration();
-    MPersistentObject* printer = tree->RemoveDescendantByKey(corvane9100::kPrinterKey);
+    MPersistentObject* printer = tree->RemoveDescendantByKey(keys::peripherals::kPrinter);
     ASSERT_NE(printer, nullptr);
     tree->AddChild(stage_);
     tree->AddChild(printer);

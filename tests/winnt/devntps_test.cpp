@@ -26,7 +26,7 @@ class PsDeviceTest : public ServerTest {
     identity_.reset(AddPrinter(u"Corvane PS", u"Corvane 9100 PS", TRV_DRIVER_DATA_FILE_PS));
     model_.reset(BuildCorvane9100DataFile(Corvane9100Pdl::kPostScript));
     device_.reset(new ChannelDeviceNT(*identity_, u"Corvane 9100 PS"));
-    device_->SetConfiguration(model_->FindByKey(corvane9100::kPeripheralTreeKey)->DeepCopy());
+    device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
     GAttributeComposite* settings = new GAttributeComposite(360);
     document_ = new GAttributeComposite(kJobDocumentSettingsKey);
     settings->AddChild(document_);

@@ -27,7 +27,7 @@ class XlDeviceTest : public ServerTest {
     identity_.reset(AddPrinter(u"Corvane XL", u"Corvane 9100 PCL", TRV_DRIVER_DATA_FILE_PCLXL));
     model_.reset(BuildCorvane9100DataFile(Corvane9100Pdl::kPclXl));
     device_.reset(new ChannelDeviceNT(*identity_, u"Corvane 9100 PCL"));
-    device_->SetConfiguration(model_->FindByKey(corvane9100::kPeripheralTreeKey)->DeepCopy());
+    device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
     GAttributeComposite* settings = new GAttributeComposite(360);
     settings->AddChild(new GAttributeComposite(kJobDocumentSettingsKey));
     settings->AddChild(new GAttributeComposite(kJobPageSettingsKey));

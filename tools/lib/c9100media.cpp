@@ -84,7 +84,7 @@ GAttribute* BuildMarginlessMediaPool() {
 }
 
 GResourceMappingList* BuildFormMediaMap() {
-  GResourceMappingList* map = new GResourceMappingList(191);
+  GResourceMappingList* map = new GResourceMappingList(keys::datafile::kFormMediaMap);
   for (const PaperRow& paper : kPapers) {
     if (paper.windowsForm == 0) continue;
     // The datum only has to be unique in the list: the form number is.
@@ -97,13 +97,13 @@ GResourceMappingList* BuildFormMediaMap() {
 // A plain composite: the device asks it for an equal value, which attribute composites answer
 // only by identity.
 MPersistentComposite* BuildDeviceMediaIds() {
-  MPersistentComposite* ids = new MPersistentComposite(192);
+  MPersistentComposite* ids = new MPersistentComposite(keys::printer::kDeviceMediaIds);
   for (const PaperRow& paper : kPapers) ids->AddChild(new GValueAttribute(paper.code, 0));
   return ids;
 }
 
 GAttributeComposite* BuildDuplexPaperIds() {
-  GAttributeComposite* ids = new GAttributeComposite(188);
+  GAttributeComposite* ids = new GAttributeComposite(keys::printer::kDuplexPaperIds);
   for (const PaperRow& paper : kPapers) {
     if (paper.duplex) ids->AddChild(new GValueAttribute(paper.code, 0));
   }

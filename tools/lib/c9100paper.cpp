@@ -108,7 +108,7 @@ void forEachTray(Visit visit) {
 }  // namespace
 
 GAttributeComposite* BuildPaperHandlingDevices() {
-  GAttributeComposite* devices = new GAttributeComposite(90);
+  GAttributeComposite* devices = new GAttributeComposite(keys::printer::kPaperHandlingDevices);
   for (const DeviceRow& row : kDevices) {
     GPaperHandlingDevice* device =
         new GPaperHandlingDevice(0, RWCString(row.name), row.kind, row.optional, row.installed, kMatchNameEquals, 0,
@@ -120,7 +120,7 @@ GAttributeComposite* BuildPaperHandlingDevices() {
 }
 
 GResourceMappingList* BuildOSTrayMap() {
-  GResourceMappingList* map = new GResourceMappingList(84);
+  GResourceMappingList* map = new GResourceMappingList(keys::datafile::kOSTrayMap);
   forEachTray([&](const TrayRow& tray) { addMapping(*map, tray.windowsBin, tray.id); });
   addMapping(*map, kWindowsAutoBin, kTrayByPaperType);
   addMapping(*map, kWindowsFormSource, kFormSource);
@@ -128,7 +128,7 @@ GResourceMappingList* BuildOSTrayMap() {
 }
 
 MPersistentObject* BuildPdlTrayMap() {
-  MAssociationList* map = new MAssociationList(85);
+  MAssociationList* map = new MAssociationList(keys::printer::kPdlTrayMap);
   bool seen[kTrayByPaperType + 1] = {};
   forEachTray([&](const TrayRow& tray) {
     if (seen[tray.id]) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/config.h"
 #include "engine/core/pjl.h"
 #include "engine/core/resmap.h"

@@ -65,7 +65,7 @@ const uint8_t* ditherThresholds() {
 }
 
 GConfiguration* newGeneratorConfiguration() {
-  GConfiguration* configuration = new GConfiguration(198);
+  GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
   MAssociationList* sizes = new MAssociationList(kPaperSizeMapKey);
   for (const SizeRow& row : kSizes)
     sizes->AddChild(new MPersistentAssociation(new GValueAttribute(row.paperCode, 0),
@@ -90,7 +90,7 @@ MPersistentComposite* BuildDitherMatrices() {
 }
 
 GPcl5e* BuildPcl5eGenerator() {
-  return new GPcl5e(RWCString("PCL"), nullptr, newGeneratorConfiguration(), kGeneratorKey);
+  return new GPcl5e(RWCString("PCL"), nullptr, newGeneratorConfiguration(), keys::peripherals::kGenerator);
 }
 
 }  // namespace corvane9100

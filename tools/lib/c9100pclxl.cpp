@@ -44,7 +44,7 @@ constexpr int16_t kProtocolClass = 2;
 constexpr int16_t kProtocolRevision = 1;
 
 GConfiguration* newConfiguration() {
-  GConfiguration* configuration = new GConfiguration(198);
+  GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
   MAssociationList* sources = new MAssociationList(kXLMediaSourceMapKey);
   for (const SourceRow& row : kSources)
     sources->AddChild(new MPersistentAssociation(new GValueAttribute(row.tray, 0), new GValueAttribute(row.source, 0)));
@@ -56,14 +56,14 @@ GConfiguration* newConfiguration() {
   configuration->AddChild(BuildDitherMatrices());
   configuration->AddChild(new GValueAttribute(kProtocolClass, kXLProtocolClassKey));
   configuration->AddChild(new GValueAttribute(kProtocolRevision, kXLProtocolRevisionKey));
-  configuration->AddChild(new GStringAttribute("PCL XL", 560));  // the personality GETTECHNOLOGY names, chosen
+  configuration->AddChild(new GStringAttribute("PCL XL", keys::printer::kTechnology));  // the personality GETTECHNOLOGY names, chosen
   return configuration;
 }
 
 }  // namespace
 
 GTamsel* BuildTamselGenerator() {
-  return new GTamsel(RWCString("PCLXL"), nullptr, newConfiguration(), kGeneratorKey);
+  return new GTamsel(RWCString("PCLXL"), nullptr, newConfiguration(), keys::peripherals::kGenerator);
 }
 
 }  // namespace corvane9100

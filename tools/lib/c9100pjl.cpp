@@ -70,7 +70,7 @@ MAssociationList* newNameList(int32_t key, const NameRow (&rows)[N]) {
 }
 
 MAssociationList* newPaperNames() {
-  MAssociationList* list = new MAssociationList(192);
+  MAssociationList* list = new MAssociationList(keys::pjl::kPaperNames);
   size_t count = 0;
   const PaperRow* papers = PaperTable(count);
   for (size_t i = 0; i < count; ++i) {
@@ -83,28 +83,28 @@ MAssociationList* newPaperNames() {
 }  // namespace
 
 GAttributeComposite* BuildResolutions() {
-  GAttributeComposite* modes = new GAttributeComposite(206);
+  GAttributeComposite* modes = new GAttributeComposite(keys::printer::kResolutions);
   for (const ResolutionRow& row : kResolutions) {
     GAttributeComposite* mode = new GAttributeComposite(0);
-    mode->AddChild(new GValueAttribute(row.dpi, 323));
-    mode->AddChild(new GValueAttribute(row.dpi, 324));
-    mode->AddChild(new GValueAttribute(row.bitsPerPixel, 325));
+    mode->AddChild(new GValueAttribute(row.dpi, keys::resolution::kX));
+    mode->AddChild(new GValueAttribute(row.dpi, keys::resolution::kY));
+    mode->AddChild(new GValueAttribute(row.bitsPerPixel, keys::resolution::kDepth));
     modes->AddChild(mode);
   }
   return modes;
 }
 
 GPJL* BuildPjlWriter() {
-  GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
+  GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
   configuration->AddChild(newPaperNames());
   // Named output bins 30-59: the series has no multi-bin output accessory, so the list is empty
   // and bins 1 and 2 take their PJL words from the writer itself.
-  configuration->AddChild(new MAssociationList(93));
-  configuration->AddChild(newNameList(906, kTemperatureWords));
-  configuration->AddChild(newNameList(930, kTemperatureVariables));
+  configuration->AddChild(new MAssociationList(keys::printer::kPjlBinMap));
+  configuration->AddChild(newNameList(keys::pjl::kTemperatureWords, kTemperatureWords));
+  configuration->AddChild(newNameList(keys::pjl::kTemperatureVariables, kTemperatureVariables));
   configuration->AddChild(BuildPaperHandlingDevices());
   configuration->AddChild(BuildResolutions());
-  return new GPJL(RWCString("PJL"), nullptr, configuration, kPjlWriterKey);
+  return new GPJL(RWCString("PJL"), nullptr, configuration, keys::peripherals::kPjlWriter);
 }
 
 }  // namespace corvane9100

@@ -2,8 +2,8 @@
 // keys the driver server takes, and the file written in the binary kind.
 #include "tools/lib/corvane9100.h"
 
-#include "engine/core/printer.h"
 #include "engine/core/pericomp.h"
+#include "engine/core/printer.h"
 #include "engine/filters/fitfilter.h"
 #include "engine/filters/marginfilter.h"
 #include "engine/filters/nupfilter.h"
@@ -35,24 +35,29 @@ namespace {
 // - the margin-emulation, fit-to-size and scale-page filters after the N-up filter, so that they
 //   place, fit and scale whole sheets.
 void addPageFilters(GPeripheralComposite& tree) {
-  tree.AddChild(new GNupFilter(RWCString("N-up"), nullptr, nullptr, kNupFilterKey, nullptr));
-  tree.AddChild(new GEmulateMarginsFilter(RWCString("Margin emulation"), nullptr, nullptr, kEmulateMarginsFilterKey));
-  tree.AddChild(new GFitToSizeFilter(RWCString("Fit to size"), nullptr, nullptr, kFitToSizeFilterKey));
-  tree.AddChild(new GScalePageFilter(RWCString("Scale page"), nullptr, nullptr, kScalePageFilterKey));
+  tree.AddChild(new GNupFilter(RWCString("N-up"), nullptr, nullptr, GNupFilterId, nullptr));
+  tree.AddChild(new GEmulateMarginsFilter(RWCString("Margin emulation"), nullptr, nullptr, GEmulateMarginsFilterId));
+  tree.AddChild(new GFitToSizeFilter(RWCString("Fit to size"), nullptr, nullptr, GFitToSizeFilterId));
+  tree.AddChild(new GScalePageFilter(RWCString("Scale page"), nullptr, nullptr, GScalePageFilterId));
 }
 
 // The peripheral tree: the page filters, then the printer with its PJL writer and its generator
-// (key 101), PCL 5e, PCL XL or PostScript.
+// (keys::peripherals::kGenerator), PCL 5e, PCL XL or PostScript.
 GPeripheralComposite* buildPeripheralTree(Corvane9100Pdl pdl) {
   GState* defaults = BuildPrinterDefaultState();
   GConfiguration* attributes = BuildPrinterAttributes();
   if (pdl == Corvane9100Pdl::kPostScript) AddPostScriptJobValues(*defaults, *attributes);
-  GPrinter* printer = new GPrinter(RWCString("QX Corvane 9100 Series"), defaults, attributes, kPrinterKey);
+  GPrinter* printer =
+      new GPrinter(RWCString("QX Corvane 9100 Series"), defaults, attributes, keys::peripherals::kPrinter);
   printer->AddChild(BuildPjlWriter());
-  if (pdl == Corvane9100Pdl::kPclXl) printer->AddChild(BuildTamselGenerator());
-  else if (pdl == Corvane9100Pdl::kPostScript) printer->AddChild(BuildPostScriptGenerator());
-  else printer->AddChild(BuildPcl5eGenerator());
-  GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Corvane 9100"), nullptr, nullptr, kPeripheralTreeKey);
+  if (pdl == Corvane9100Pdl::kPclXl)
+    printer->AddChild(BuildTamselGenerator());
+  else if (pdl == Corvane9100Pdl::kPostScript)
+    printer->AddChild(BuildPostScriptGenerator());
+  else
+    printer->AddChild(BuildPcl5eGenerator());
+  GPeripheralComposite* tree =
+      new GPeripheralComposite(RWCString("Corvane 9100"), nullptr, nullptr, keys::datafile::kPeripheralTree);
   addPageFilters(*tree);
   tree->AddChild(printer);
   return tree;
@@ -65,7 +70,7 @@ MPersistentComposite* BuildCorvane9100DataFile(Corvane9100Pdl pdl) {
   root->AddChild(buildPeripheralTree(pdl));
   root->AddChild(BuildFormMediaMap());
   root->AddChild(BuildOSTrayMap());
-  root->AddChild(new GResourceMappingList(kResourceMappingsKey));
+  root->AddChild(new GResourceMappingList(keys::datafile::kResourceMappings));
   return root;
 }
 

@@ -2,6 +2,7 @@
 #include "tools/lib/jobchoices.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/custsize.h"
 #include "engine/core/media.h"
 #include "engine/core/mediapool.h"
@@ -18,31 +19,6 @@
 
 namespace {
 
-// Settings keys the choices set.
-constexpr int32_t kDocumentItem = 362;
-constexpr int32_t kJobItem = 364;
-constexpr int32_t kResolutionItem = 249;
-constexpr int32_t kOrientationKey = 265;
-constexpr int32_t kPaperKey = 260;
-constexpr int32_t kCustomWidthKey = 1260;  // tenths of a millimetre
-constexpr int32_t kCustomLengthKey = 1261;
-constexpr int32_t kSourceKey = 258;
-constexpr int32_t kCopiesKey = 291;
-constexpr int32_t kCollateKey = 292;
-constexpr int32_t kDuplexKey = 253;
-constexpr int32_t kFitOnKey = 270;
-constexpr int32_t kFitPaperKey = 272;
-constexpr int32_t kResolutionXKey = 323;
-constexpr int32_t kResolutionYKey = 324;
-constexpr int32_t kDepthKey = 325;
-// Printer attributes the offer is read from.
-constexpr int32_t kOrientationList = 205;
-constexpr int32_t kMediaPool = 189;
-constexpr int32_t kPaperHandling = 90;
-constexpr int32_t kCopyRange = 199;
-constexpr int32_t kCollationSupported = 231;
-constexpr int32_t kDuplexRange = 203;
-constexpr int32_t kResolutionList = 206;
 // The Windows bin number of automatic selection.
 constexpr int16_t kAutomaticBin = 7;
 constexpr int16_t kCustomPaper = 0x4000;
@@ -157,8 +133,9 @@ void SetIn(GAttributeComposite& settings, int32_t item, int32_t key, int16_t val
 JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingList* osTrayMap) {
   JobOffer offer;
   if (!printer) return offer;
-  const MPersistentObject* orientations = printer->FindByKey(kOrientationList);
-  static const std::pair<const char*, int16_t> kAngles[] = {{"portrait", 0}, {"landscape", 90}, {"180", 180}, {"270", 270}};
+  const MPersistentObject* orientations = printer->FindByKey(keys::printer::kOrientations);
+  static const std::pair<const char*, int16_t> kAngles[] = {
+      {"portrait", 0}, {"landscape", 90}, {"180", 180}, {"270", 270}};
   for (const auto& angle : kAngles) {
     bool listed = false;
     auto visit = [&](const MPersistentObject* object) {
@@ -169,7 +146,7 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
     if (listed) offer.orientations.emplace_back(angle.first, angle.second);
   }
 
-  if (GMediaPool* pool = DynCast<GMediaPool>(printer->FindByKey(kMediaPool))) {
+  if (GMediaPool* pool = DynCast<GMediaPool>(printer->FindByKey(keys::printer::kMediaPool))) {
     auto visit = [&](const MPersistentObject* object) {
       const GMedia* media = DynCast<GMedia>(object);
       if (media && media->GetPaperId() > 0 && media->GetPaperId() < kCustomPaper) {
@@ -188,30 +165,32 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
     }
   }
   auto trays = [&](const MPersistentObject* object) {
-    if (const GTray* tray = DynCast<GTray>(object)) AddName(offer.sources, std::string(tray->GetName().data()), tray->GetId());
+    if (const GTray* tray = DynCast<GTray>(object))
+      AddName(offer.sources, std::string(tray->GetName().data()), tray->GetId());
   };
-  Walk(printer->FindByKey(kPaperHandling), trays);
+  Walk(printer->FindByKey(keys::printer::kPaperHandlingDevices), trays);
 
-  if (const GRangeAttribute* copies = DynCast<GRangeAttribute>(printer->FindByKey(kCopyRange))) {
+  if (const GRangeAttribute* copies = DynCast<GRangeAttribute>(printer->FindByKey(keys::printer::kMaxCopies))) {
     offer.minimumCopies = std::max<int16_t>(1, copies->GetMin());
     offer.maximumCopies = std::max(offer.minimumCopies, copies->GetMax());
   }
-  if (ValueIn(printer, kCollationSupported, 0) != 0) offer.collations = {{"off", 0}, {"on", 1}};
+  if (ValueIn(printer, keys::printer::kCollationSupported, 0) != 0) offer.collations = {{"off", 0}, {"on", 1}};
   offer.duplexModes.emplace_back("none", 0);
-  if (const GRangeAttribute* duplex = DynCast<GRangeAttribute>(printer->FindByKey(kDuplexRange))) {
+  if (const GRangeAttribute* duplex = DynCast<GRangeAttribute>(printer->FindByKey(keys::printer::kDuplexValues))) {
     // The DEVMODE's duplex values 2 and 3 are the two bindings.
     if (duplex->GetMax() >= 3) offer.duplexModes = {{"none", 0}, {"long", 2}, {"short", 1}};
   }
 
-  const MPersistentObject* list = printer->FindByKey(kResolutionList);
+  const MPersistentObject* list = printer->FindByKey(keys::printer::kResolutions);
   std::unique_ptr<MPersistentIterator> it(list ? list->CreateIterator() : nullptr);
   while (it && it->Next()) {
     const MPersistentObject* entry = it->Current();
-    int16_t x = ValueIn(entry, kResolutionXKey, 0);
-    if (x <= 0 || x != ValueIn(entry, kResolutionYKey, 0)) continue;
+    int16_t x = ValueIn(entry, keys::resolution::kX, 0);
+    if (x <= 0 || x != ValueIn(entry, keys::resolution::kY, 0)) continue;
     size_t before = offer.resolutions.size();
     AddName(offer.resolutions, std::to_string(x), x);
-    if (offer.resolutions.size() > before) offer.resolutionDepths.push_back(ValueIn(entry, kDepthKey, 1));
+    if (offer.resolutions.size() > before)
+      offer.resolutionDepths.push_back(ValueIn(entry, keys::resolution::kDepth, 1));
   }
   return offer;
 }
@@ -229,8 +208,8 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   if (name == "fit-to") {
     // The paper every page is printed on; choosing it turns fitting on.
     if (!Lookup(offer_.papers, value, number) || number == kCustomPaper) return Refuse(name, error);
-    paths_.push_back({{kDocumentItem, kFitPaperKey}, number});
-    paths_.push_back({{kDocumentItem, kFitOnKey}, 1});
+    paths_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, number});
+    paths_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
     return true;
   }
   for (const PrivateSetting& setting : PrivateSettings()) {
@@ -244,7 +223,7 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   }
   if (name == "copies") {
     if (!ParseWhole(value, offer_.minimumCopies, offer_.maximumCopies, number)) return Refuse(name, error);
-    chosen_.push_back({kCopiesKey, number});
+    chosen_.push_back({keys::job::kCopies, number});
     return true;
   }
   if (name == "width" || name == "length") {
@@ -254,20 +233,20 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
         offer_.maximumWidth == 0) {
       return Refuse(name, error);
     }
-    chosen_.push_back({width ? kCustomWidthKey : kCustomLengthKey, number});
+    chosen_.push_back({width ? keys::document::kCustomWidth : keys::document::kCustomLength, number});
     (width ? haveWidth_ : haveLength_) = true;
     return true;
   }
   if (name == "resolution") {
     size_t index = 0;
     if (!Lookup(offer_.resolutions, value, number, &index)) return Refuse(name, error);
-    chosen_.push_back({kResolutionXKey, number});
-    chosen_.push_back({kDepthKey, offer_.resolutionDepths[index]});
+    chosen_.push_back({keys::resolution::kX, number});
+    chosen_.push_back({keys::resolution::kDepth, offer_.resolutionDepths[index]});
     return true;
   }
   const std::vector<std::pair<std::string, const JobOffer::Names*>> lists = {
-      {"orientation", &offer_.orientations}, {"paper", &offer_.papers},        {"source", &offer_.sources},
-      {"collate", &offer_.collations},      {"duplex", &offer_.duplexModes},
+      {"orientation", &offer_.orientations}, {"paper", &offer_.papers},       {"source", &offer_.sources},
+      {"collate", &offer_.collations},       {"duplex", &offer_.duplexModes},
   };
   const JobOffer::Names* names = Find(lists, name);
   if (!names) {
@@ -276,8 +255,11 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   }
   if (!Lookup(*names, value, number)) return Refuse(name, error);
   static const std::pair<const char*, int32_t> kKeys[] = {
-      {"orientation", kOrientationKey}, {"paper", kPaperKey}, {"source", kSourceKey},
-      {"collate", kCollateKey},         {"duplex", kDuplexKey},
+      {"orientation", keys::document::kOrientation},
+      {"paper", keys::document::kPaperCode},
+      {"source", keys::job::kSource},
+      {"collate", keys::job::kCollate},
+      {"duplex", keys::document::kDuplex},
   };
   for (const auto& key : kKeys) {
     if (name == key.first) chosen_.push_back({key.second, number});
@@ -316,13 +298,29 @@ bool JobChoices::AddPath(const std::string& name, const std::string& value, std:
 // settings; the model's defaults hold every one of them.
 const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
   static const std::vector<PrivateSetting> settings = {
-      {"pages-per-sheet", {362, 329, 266}, 1, 16, {}},
-      {"page-order", {362, 329, 268}, 0, 3, {}},
-      {"page-borders", {362, 329, 267}, 0, 1, {{"off", 0}, {"on", 1}}},
-      {"scale", {362, 269}, 1, 400, {}},
-      {"fit-scale", {362, 271}, 0, 1, {{"off", 0}, {"on", 1}}},
-      {"emulate-margins", {362, 711}, 0, 1, {{"off", 0}, {"on", 1}}},
-      {"symmetric-margins", {362, 713}, 0, 1, {{"off", 0}, {"on", 1}}},
+      {"pages-per-sheet",
+       {keys::settings::kDocument, keys::document::kPagesPerSheetGroup, keys::document::kPagesPerSheet},
+       1,
+       16,
+       {}},
+      {"page-order",
+       {keys::settings::kDocument, keys::document::kPagesPerSheetGroup, keys::document::kPageOrder},
+       0,
+       3,
+       {}},
+      {"page-borders",
+       {keys::settings::kDocument, keys::document::kPagesPerSheetGroup, keys::document::kPageBorders},
+       0,
+       1,
+       {{"off", 0}, {"on", 1}}},
+      {"scale", {keys::settings::kDocument, keys::document::kScalePercent}, 1, 400, {}},
+      {"fit-scale", {keys::settings::kDocument, keys::document::kScaleToFit}, 0, 1, {{"off", 0}, {"on", 1}}},
+      {"emulate-margins", {keys::settings::kDocument, keys::document::kEmulateMargins}, 0, 1, {{"off", 0}, {"on", 1}}},
+      {"symmetric-margins",
+       {keys::settings::kDocument, keys::document::kSymmetricMargins},
+       0,
+       1,
+       {{"off", 0}, {"on", 1}}},
   };
   return settings;
 }
@@ -340,24 +338,26 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
   }
   for (const Chosen& choice : chosen_) {
     switch (choice.key) {
-      case kResolutionXKey:
-        if (GAttributeComposite* page = DynCast<GAttributeComposite>(devmode::FindSetting(&settings, kResolutionItem))) {
-          devmode::SetSetting(page, kResolutionXKey, choice.value, true);
-          devmode::SetSetting(page, kResolutionYKey, choice.value, true);
+      case keys::resolution::kX:
+        if (GAttributeComposite* page =
+                DynCast<GAttributeComposite>(devmode::FindSetting(&settings, keys::document::kResolution))) {
+          devmode::SetSetting(page, keys::resolution::kX, choice.value, true);
+          devmode::SetSetting(page, keys::resolution::kY, choice.value, true);
         }
         break;
-      case kDepthKey:
-        if (GAttributeComposite* page = DynCast<GAttributeComposite>(devmode::FindSetting(&settings, kResolutionItem))) {
-          devmode::SetSetting(page, kDepthKey, choice.value, true);
+      case keys::resolution::kDepth:
+        if (GAttributeComposite* page =
+                DynCast<GAttributeComposite>(devmode::FindSetting(&settings, keys::document::kResolution))) {
+          devmode::SetSetting(page, keys::resolution::kDepth, choice.value, true);
         }
         break;
-      case kSourceKey:
-      case kCopiesKey:
-      case kCollateKey:
-        SetIn(settings, kJobItem, choice.key, choice.value);
+      case keys::job::kSource:
+      case keys::job::kCopies:
+      case keys::job::kCollate:
+        SetIn(settings, keys::settings::kJobAttributes, choice.key, choice.value);
         break;
       default:
-        SetIn(settings, kDocumentItem, choice.key, choice.value);
+        SetIn(settings, keys::settings::kDocument, choice.key, choice.value);
         break;
     }
   }
@@ -376,7 +376,8 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
     return text.empty() ? std::string("nothing on this printer") : text;
   };
   auto range = [](int16_t low, int16_t high, const char* unit) {
-    return high > 0 ? std::to_string(low) + " to " + std::to_string(high) + unit : std::string("nothing on this printer");
+    return high > 0 ? std::to_string(low) + " to " + std::to_string(high) + unit
+                    : std::string("nothing on this printer");
   };
   if (name == "orientation") return join(offer_.orientations);
   if (name == "paper") return join(offer_.papers);
@@ -402,7 +403,8 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
 
 std::string JobChoices::Describe() const {
   std::string text;
-  for (const char* name : {"orientation", "paper", "width", "length", "source", "copies", "collate", "duplex", "resolution"}) {
+  for (const char* name :
+       {"orientation", "paper", "width", "length", "source", "copies", "collate", "duplex", "resolution"}) {
     text += std::string("  ") + name + ": " + ValuesOf(name) + "\n";
   }
   for (const PrivateSetting& setting : PrivateSettings()) {

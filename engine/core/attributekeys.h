@@ -1,0 +1,260 @@
+// The attribute keys of the system, one namespace per tree.  A key names an item only inside its
+// parent: 442 is the printable origin in the document settings and the name of a stored
+// peripheral inside a job peripheral, so each tree has its own names.  One meaning has one name;
+// where a number means two things in two trees, both names exist and the second one says so.
+// settingtrees.h lists which of these the engine reads and in which tree.
+#pragma once
+
+#include <cstdint>
+
+namespace keys {
+
+// The driver data file's top-level composite: the items the driver server hands to a device.
+namespace datafile {
+constexpr int32_t kPeripheralTree = 353;
+constexpr int32_t kFormMediaMap = 191;  // Windows form number -> paper code
+constexpr int32_t kOSTrayMap = 84;      // Windows bin number -> tray id
+constexpr int32_t kResourceMappings = 194;
+}  // namespace datafile
+
+// Children of the peripheral tree and of the printer peripheral.  Page filters are keyed by
+// their class ids.
+namespace peripherals {
+constexpr int32_t kPrinter = 76;
+constexpr int32_t kGenerator = 101;
+constexpr int32_t kPjlWriter = 106;
+}  // namespace peripherals
+
+// Every peripheral's own items and the states of its default state.
+namespace peripheral {
+constexpr int32_t kDefaultState = 243;
+constexpr int32_t kConfiguration = 198;
+constexpr int32_t kGraphicsState = 244;  // also the graphics bundle
+constexpr int32_t kDocumentState = 246;
+constexpr int32_t kPageState = 256;
+}  // namespace peripheral
+
+// The items of the job settings (360) and of the printer's default settings (printer attribute
+// 359, the same items as the printer stores them).
+namespace settings {
+constexpr int32_t kPrinterDefaults = 359;
+constexpr int32_t kJob = 360;
+constexpr int32_t kDocument = 362;  // made from the document state
+constexpr int32_t kPage = 363;      // made from the page state
+constexpr int32_t kJobAttributes = 364;
+constexpr int32_t kPrinterOptions = 365;  // the device options kept in printer data
+constexpr int32_t kStreamOptions = 366;   // how the DEVMODE's settings blob is written
+constexpr int32_t kPrinterItem368 = 368;  // printer-wide, kept in printer data like 365 and 366
+constexpr int32_t kCustomSizes = 276;     // the job's custom media
+constexpr int32_t kSetAside = 283;        // left out of the DEVMODE
+constexpr int32_t kFontSettings = 378;
+constexpr int32_t kFontSubstitution = 380;  // inside the font settings
+constexpr int32_t kFormToTrayDatabase = 510;
+constexpr int32_t kResourceMappings = 701;  // the job's own resource mappings
+// The settings stream's private record keys (the stream's own numbering, not attribute keys).
+constexpr int32_t kPrinterOptionsCopy = 0x4000005C;  // also the pool of quick sets in printer data
+constexpr int32_t kJobCustomSize = 0x40000019;
+}  // namespace settings
+
+// Inside item 366.
+namespace streamoptions {
+constexpr int32_t kTaggedStream = 940;    // 1: the tagged settings stream, else the kit's persistence
+constexpr int32_t kQualityPresets = 903;  // DEVMODE print quality -> resolution (a printer list)
+}  // namespace streamoptions
+
+// The document settings: the printer's default document state (246) and the job's item 362.
+namespace document {
+constexpr int32_t kPrinterCopies = 247;  // copies the printer makes
+constexpr int32_t kOutputBin = 248;
+constexpr int32_t kResolution = 249;  // a resolution record (keys::resolution)
+constexpr int32_t kEdgeSmoothing = 250;
+constexpr int32_t kPageProtection = 251;
+constexpr int32_t kTonerSaving = 252;
+constexpr int32_t kDuplex = 253;  // 0 one side, 1 long edge, 2 short edge
+constexpr int32_t kRenderMode = 255;
+constexpr int32_t kMedium = 259;  // the GMedia of the job's paper
+constexpr int32_t kPaperCode = 260;
+constexpr int32_t kTrayName = 261;
+constexpr int32_t kOrientation = 265;         // degrees: 0, 90, 180, 270
+constexpr int32_t kPagesPerSheetGroup = 329;  // holds 266, 267 and 268
+constexpr int32_t kPagesPerSheet = 266;
+constexpr int32_t kPageBorders = 267;
+constexpr int32_t kPageOrder = 268;
+constexpr int32_t kScalePercent = 269;
+constexpr int32_t kFitToSize = 270;  // "Print Document On"
+constexpr int32_t kScaleToFit = 271;
+constexpr int32_t kFitPaperCode = 272;
+constexpr int32_t kFitTargetMedium = 273;
+constexpr int32_t kScalePatterns = 277;  // the raster flag of the PCL generators
+constexpr int32_t kBooklet = 279;        // also the stored-pages request
+constexpr int32_t kFontMediaCode = 280;
+constexpr int32_t kFontMedium = 281;
+constexpr int32_t kJobRetention = 287;
+constexpr int32_t kTrueTypeAsBitmaps = 293;  // the text mode
+constexpr int32_t kColorMode = 296;
+constexpr int32_t kImageCompression = 297;
+constexpr int32_t kCompressionMode = 299;
+constexpr int32_t kTintSelector = 304;
+constexpr int32_t kFirstPageTint = 208;
+constexpr int32_t kDitherType = 325;  // also the depth of a resolution record
+constexpr int32_t kIcmMethod = 350;
+constexpr int32_t kIcmIntent = 351;
+constexpr int32_t kPrintableOrigin = 442;  // the logical-page flag of the PCL generators
+constexpr int32_t kMonoText = 518;
+constexpr int32_t kAllTextBlack = 585;
+constexpr int32_t kFirstMediaType = 605;
+constexpr int32_t kLaterMediaType = 608;
+constexpr int32_t kEmulateMargins = 711;
+constexpr int32_t kSymmetricMargins = 713;
+constexpr int32_t kBinding = 900;    // ESC&b#F; the device halftone of PCL XL
+constexpr int32_t kPrintMode = 901;  // ESC*o#M
+constexpr int32_t kPaperType = 907;
+constexpr int32_t kGreyConversion = 910;  // the dither plane
+constexpr int32_t kDitherId = 911;
+constexpr int32_t kFontOverhead = 932;  // the printer memory of the PCL generators
+constexpr int32_t kUserName = 975;
+constexpr int32_t kDuplexFit = 983;
+constexpr int32_t kPjlLines = 985;
+constexpr int32_t kRawJobStrings = 986;  // written unchanged at job start and end
+constexpr int32_t kDomainName = 999;
+constexpr int32_t kComputerName = 1000;
+constexpr int32_t kCustomWidth = 1260;  // tenths of a millimetre
+constexpr int32_t kCustomLength = 1261;
+}  // namespace document
+
+// The page settings: the default page state (256) and the job's item 363.
+namespace page {
+constexpr int32_t kCopies = 257;  // copies of each page
+}  // namespace page
+
+// The job attributes (item 364): what the DEVMODE's copies, collation and source set.
+namespace job {
+constexpr int32_t kSource = 258;       // tray id of the first page
+constexpr int32_t kLaterSource = 263;  // tray id of the other pages
+constexpr int32_t kOwnFirstPageSource = 264;
+constexpr int32_t kCopies = 291;
+constexpr int32_t kCollate = 292;
+constexpr int32_t kTumbleMode = 570;
+constexpr int32_t kSecondDuplex = 571;
+constexpr int32_t kSecondJobWord = 600;
+constexpr int32_t kPeripheralSet = 379;
+constexpr int32_t kPeripheralKind = 381;
+constexpr int32_t kPeripheralSource = 382;
+constexpr int32_t kPeripheralName = 383;
+constexpr int32_t kStoredPeripherals = 384;
+// Inside a stored peripheral of 384 (442 is the printable origin in the document settings).
+constexpr int32_t kStoredPeripheralName = 442;
+}  // namespace job
+
+// The printer options (item 365, and the device settings 228 they are copied into).
+namespace options {
+constexpr int32_t kMemory = 201;  // KB
+constexpr int32_t kPrinterDuplexes = 204;
+constexpr int32_t kManualDuplex = 245;
+constexpr int32_t kBaseMemory = 307;
+constexpr int32_t kDuplexUnit = 308;
+constexpr int32_t kCollation = 310;
+constexpr int32_t kStapler = 311;
+constexpr int32_t kOptionalSource = 315;  // the selected input unit's name
+constexpr int32_t kSelectedOutputUnit = 316;
+constexpr int32_t kFontDimm = 317;
+constexpr int32_t kLargePaperScaling = 915;
+constexpr int32_t kPrinterModel = 927;
+}  // namespace options
+
+// The printer attributes: the printer peripheral's configuration (198).
+namespace printer {
+constexpr int32_t kOrientations = 205;
+constexpr int32_t kPaperHandlingDevices = 90;
+constexpr int32_t kPdlTrayMap = 85;  // tray id -> the language's source code
+constexpr int32_t kPjlBinMap = 93;
+constexpr int32_t kCapabilitySets = 112;  // keys::capabilities
+constexpr int32_t kDuplexPaperIds = 188;
+constexpr int32_t kMediaPool = 189;
+constexpr int32_t kMedia = 190;  // a medium of a pool
+constexpr int32_t kDeviceMediaIds = 192;
+constexpr int32_t kAlternativeMediaPool = 195;
+constexpr int32_t kMediaTypes = 196;
+constexpr int32_t kMaxCopies = 199;
+constexpr int32_t kMemoryRange = 202;  // printer memory in 10485-byte units
+constexpr int32_t kDuplexValues = 203;
+constexpr int32_t kResolutions = 206;  // resolution records
+constexpr int32_t kSelectedOutputConfiguration = 213;
+constexpr int32_t kDeviceSettings = 228;  // keys::options
+constexpr int32_t kCollationSupported = 231;
+constexpr int32_t kColorFollowsCapability = 294;
+constexpr int32_t kIcm = 298;
+constexpr int32_t kSingleMargins = 331;  // holds 332 to 335
+constexpr int32_t kLeftMargin = 332;
+constexpr int32_t kTopMargin = 333;
+constexpr int32_t kRightMargin = 334;
+constexpr int32_t kBottomMargin = 335;
+constexpr int32_t kDitherMatrices = 330;
+constexpr int32_t kColorCapability = 339;
+// 369 is two things in this one tree: the user interface lists the printer models of the series
+// from it (entries of 927, 307, 308 and 315), and the device applies quick sets from it (entries
+// named by 370).  The shipped model holds the models; no entry has a 370, so no quick set
+// matches.
+constexpr int32_t kModels = 369;
+constexpr int32_t kQuickSets = 369;
+constexpr int32_t kQuickSetName = 370;  // inside a quick set; its settings are a 360
+constexpr int32_t kLanguageName = 373;
+constexpr int32_t kStreamTemplate = 375;
+constexpr int32_t kStreamTemplateName = 376;
+constexpr int32_t kFileName = 401;
+constexpr int32_t kDeviceFontLists = 414;
+constexpr int32_t kBaseFontList = 424;
+constexpr int32_t kMarginAcross = 501;  // 1/10000 inch
+constexpr int32_t kMarginDown = 502;
+constexpr int32_t kTechnology = 560;       // the personality: "PCL", "PCLXL", "POSTSCRIPT"
+constexpr int32_t kTurnedLandscape = 929;  // landscape turns to 270 rather than 90
+constexpr int32_t kMemoryKB = 925;
+constexpr int32_t kPagesPerMinute = 976;
+constexpr int32_t kPrinterValue958 = 958;  // tumble; the font mode of the PostScript generator
+constexpr int32_t kExtensionsOn = 984;
+constexpr int32_t kMarginPool = 959;
+constexpr int32_t kGrayConverterRecords = 970;
+constexpr int32_t kGrayWeightsRecord = 971;
+constexpr int32_t kGrayTablesRecord = 972;
+}  // namespace printer
+
+// Keys inside a resolution record (document item 249, printer list 206, quality presets 903).
+namespace resolution {
+constexpr int32_t kX = 323;
+constexpr int32_t kY = 324;
+constexpr int32_t kDepth = 325;  // the dither type in the document settings
+constexpr int32_t kQuality = 902;
+}  // namespace resolution
+
+// The generators' configurations.
+namespace generator {
+constexpr int32_t kSourceMap = 85;    // tray id -> source code (associations)
+constexpr int32_t kPaperSizes = 192;  // paper id -> the language's size (associations)
+constexpr int32_t kMediaTypes = 196;
+constexpr int32_t kXLProtocolClass = 561;
+constexpr int32_t kXLProtocolRevision = 562;
+constexpr int32_t kPsSetupStrings1 = 607;  // chosen by document value 605
+constexpr int32_t kPsSetupStrings2 = 609;  // chosen by document value 608
+}  // namespace generator
+
+// The PJL writer's configuration (merged into the printer attributes, where the device reads its
+// paper-handling devices 90, bin map 93 and resolutions 206).
+namespace pjl {
+constexpr int32_t kPaperNames = 192;       // paper id -> PJL PAPER word; 192 of the printer is its media ids
+constexpr int32_t kTemperatureWords = 906;
+constexpr int32_t kTemperatureVariables = 930;
+}  // namespace pjl
+
+// The graphics bundle (244).
+namespace bundle {
+constexpr int32_t kTransform = 0;
+constexpr int32_t kBrush = 154;
+constexpr int32_t kPen = 160;
+constexpr int32_t kCap = 166;
+constexpr int32_t kJoint = 172;
+constexpr int32_t kClip = 177;
+constexpr int32_t kFillMode = 182;
+constexpr int32_t kRasterOperation = 183;
+}  // namespace bundle
+
+}  // namespace keys
