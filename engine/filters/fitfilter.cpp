@@ -1,4 +1,5 @@
 // The fit-to-size filter: the target medium of each page and the fit transform.
+#include "engine/core/attributekeys.h"
 #include "engine/filters/fitfilter.h"
 
 #include "engine/core/attrcomp.h"
@@ -15,18 +16,15 @@ TRV_DEFINE_CLASS(GFitToSizeFilter, GPeripheral);
 
 namespace {
 
-constexpr int32_t kMediaSettingKey = 259;
-constexpr int32_t kOrientationKey = 265;
-
 const GValueAttribute* ValueOf(const MPersistentObject* settings, int32_t key) {
   return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
 }
 
 // The target medium when the job settings ask for fitting, else null.
 const GMedia* RequestedTarget(const MPersistentObject* settings) {
-  const GValueAttribute* on = ValueOf(settings, kFitToSizeKey);
+  const GValueAttribute* on = ValueOf(settings, keys::document::kFitToSize);
   if (!on || on->GetValue() != 1) return nullptr;
-  return DynCast<GMedia>(settings->FindByKey(kFitTargetMediumKey));
+  return DynCast<GMedia>(settings->FindByKey(keys::document::kFitTargetMedium));
 }
 
 int16_t Truncate(GReal value) { return static_cast<int16_t>(value.ToLong()); }
@@ -38,7 +36,7 @@ GFitToSizeFilter::GFitToSizeFilter() : GFitToSizeFilter(RWCString("GFitToSizeFil
 GFitToSizeFilter::GFitToSizeFilter(const RWCString& name, GState* defaultState, GConfiguration* configuration,
                                    int32_t key)
     : GPeripheral(name, defaultState, configuration, key) {
-  target_.SetKey(kMediaSettingKey);
+  target_.SetKey(keys::document::kMedium);
 }
 
 RWspace GFitToSizeFilter::binaryStoreSize() const {
@@ -120,7 +118,7 @@ GTransformAttribute GFitToSizeFilter::ComputeFitTransform(const GMedia& target, 
 
 GMedia GFitToSizeFilter::TurnedTarget(const GMedia& target, int32_t orientation) const {
   GMedia turned(target);
-  turned.SetKey(kMediaSettingKey);
+  turned.SetKey(keys::document::kMedium);
   if (device_) static_cast<void>(device_->ReorientMedia(turned, orientation));
   return turned;
 }
@@ -129,14 +127,14 @@ GRealPoint GFitToSizeFilter::GetPageScale(GAttributeComposite* jobSettings, GAtt
                                           uint32_t, int32_t& queryState) {
   if (queryState == 3) return GRealPoint(GReal(0), GReal(0));
   const GMedia* requested = RequestedTarget(jobSettings);
-  const GMedia* page = pageSettings ? DynCast<GMedia>(pageSettings->FindByKey(kMediaSettingKey)) : nullptr;
+  const GMedia* page = pageSettings ? DynCast<GMedia>(pageSettings->FindByKey(keys::document::kMedium)) : nullptr;
   const GRealPoint unscaled(GReal(1), GReal(1));
   if (!requested || !page) return unscaled;
   GMedia target(*requested);
-  target.SetKey(kMediaSettingKey);
+  target.SetKey(keys::document::kMedium);
   if (!target.IsNotEqualTo(page)) return unscaled;
-  const GValueAttribute* orientation = ValueOf(pageSettings, kOrientationKey);
-  const GValueAttribute* scale = ValueOf(jobSettings, kScaleToFitKey);
+  const GValueAttribute* orientation = ValueOf(pageSettings, keys::document::kOrientation);
+  const GValueAttribute* scale = ValueOf(jobSettings, keys::document::kScaleToFit);
   return ComputeFitTransform(TurnedTarget(target, orientation ? orientation->GetValue() : 0), *page,
                              scale ? scale->GetValue() : 0)
       .GetScale();
@@ -163,7 +161,7 @@ void GFitToSizeFilter::StartDocument(GCommand& command) {
   filterTransform_ = GTransformAttribute();
   source_ = GMedia();
   target_ = GMedia();
-  target_.SetKey(kMediaSettingKey);
+  target_.SetKey(keys::document::kMedium);
   device_ = static_cast<GDocumentStart&>(command).GetDevice();
   GCountedHandle held(command.DetachAttributes());
   MPersistentObject* settings = held.Get();
@@ -174,10 +172,10 @@ void GFitToSizeFilter::StartDocument(GCommand& command) {
     return;
   }
   target_ = *requested;
-  target_.SetKey(kMediaSettingKey);
-  DestroyIfUnreferenced(settings->RemoveDescendantByKey(kMediaSettingKey));
+  target_.SetKey(keys::document::kMedium);
+  DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kMedium));
   settings->AddChild(new GMedia(target_));
-  const GValueAttribute* scale = ValueOf(settings, kScaleToFitKey);
+  const GValueAttribute* scale = ValueOf(settings, keys::document::kScaleToFit);
   scaleToFit_ = scale ? scale->GetValue() : 0;
   Activate();
   command.SetAttributes(settings);
@@ -187,16 +185,16 @@ void GFitToSizeFilter::StartPage(GCommand& command) {
   GCountedHandle held(command.DetachAttributes());
   MPersistentObject* settings = held.Get();
   if (!settings) return;
-  const GMedia* medium = DynCast<GMedia>(settings->FindByKey(kMediaSettingKey));
+  const GMedia* medium = DynCast<GMedia>(settings->FindByKey(keys::document::kMedium));
   source_ = medium ? *medium : GMedia();
   if (medium && !source_.IsNotEqualTo(&target_)) {
     command.SetAttributes(settings);
     return;
   }
-  const GValueAttribute* orientation = ValueOf(settings, kOrientationKey);
+  const GValueAttribute* orientation = ValueOf(settings, keys::document::kOrientation);
   GMedia* turned = new GMedia(TurnedTarget(target_, orientation ? orientation->GetValue() : 0));
   filterTransform_ = ComputeFitTransform(*turned, source_, scaleToFit_);
-  DestroyIfUnreferenced(settings->RemoveDescendantByKey(kMediaSettingKey));
+  DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kMedium));
   settings->AddChild(turned);
   GTransformAttribute page(0, source_.GetPrintableOrigin(), GRealPoint(GReal(1), GReal(1)));
   if (const GTransformAttribute* own = DynCast<GTransformAttribute>(settings->FindByClassId(GTransformAttributeId))) {

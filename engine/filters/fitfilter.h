@@ -11,12 +11,6 @@ class GPdlDevice;
 
 constexpr RWClassID GFitToSizeFilterId = 1103;
 
-// Job settings the filter reads: fitting on (1), scaling to fit, the target medium.
-constexpr int32_t kFitToSizeKey = 270;
-constexpr int32_t kScaleToFitKey = 271;
-constexpr int32_t kFitPaperCodeKey = 272;
-constexpr int32_t kFitTargetMediumKey = 273;
-
 class GFitToSizeFilter : public GPeripheral {
  public:
   TRV_DECLARE_CLASS(GFitToSizeFilter);

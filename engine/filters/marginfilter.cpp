@@ -1,4 +1,5 @@
 // The margin-emulation filter: the device medium of each page medium and the emulation transform.
+#include "engine/core/attributekeys.h"
 #include "engine/filters/marginfilter.h"
 
 #include "engine/core/attrcomp.h"
@@ -16,7 +17,6 @@ TRV_DEFINE_CLASS(GEmulateMarginsFilter, GPeripheral);
 
 namespace {
 
-constexpr int32_t kMediaSettingKey = 259;
 constexpr uint32_t kWorkingFlags = 42;
 // Custom sizes take the margins of the pool's medium of this paper code.
 constexpr int16_t kFirstCustomPaperId = 0x4000;
@@ -28,7 +28,6 @@ bool IsOne(const MPersistentObject* settings, int32_t key) {
 }
 
 int16_t Truncate(GReal value) { return static_cast<int16_t>(value.ToLong()); }
-
 
 }  // namespace
 
@@ -100,12 +99,12 @@ void GEmulateMarginsFilter::StartDocument(GCommand& command) {
   deviceMedium_ = GMedia();
   computations_ = 0;
   const MPersistentObject* settings = command.GetAttributesPointer();
-  if (IsOne(settings, kEmulateMarginsKey)) {
+  if (IsOne(settings, keys::document::kEmulateMargins)) {
     effectFlags_ = kWorkingFlags;
     mode_ = 0;
     symmetricMargins_ = 1;
     Activate();
-  } else if (IsOne(settings, kSymmetricMarginsKey)) {
+  } else if (IsOne(settings, keys::document::kSymmetricMargins)) {
     effectFlags_ = kWorkingFlags;
     mode_ = 1;
     Activate();
@@ -189,8 +188,8 @@ void GEmulateMarginsFilter::ComputeEmulation(const GMedia& medium) {
 GRealPoint GEmulateMarginsFilter::GetPageScale(GAttributeComposite* jobSettings, GAttributeComposite* pageSettings,
                                                uint32_t, int32_t& queryState) {
   if (queryState == 3) return GRealPoint(GReal(0), GReal(0));
-  if (!IsOne(jobSettings, kEmulateMarginsKey)) return GRealPoint(GReal(1), GReal(1));
-  const GMedia* medium = pageSettings ? DynCast<GMedia>(pageSettings->FindByKey(kMediaSettingKey)) : nullptr;
+  if (!IsOne(jobSettings, keys::document::kEmulateMargins)) return GRealPoint(GReal(1), GReal(1));
+  const GMedia* medium = pageSettings ? DynCast<GMedia>(pageSettings->FindByKey(keys::document::kMedium)) : nullptr;
   if (medium) ComputeEmulation(*medium);
   return emulation_.GetScale();
 }
@@ -199,11 +198,11 @@ void GEmulateMarginsFilter::StartPage(GCommand& command) {
   GCountedHandle held(command.DetachAttributes());
   GAttributeComposite* settings = DynCast<GAttributeComposite>(held.Get());
   if (!settings) return;
-  MPersistentObject* removed = settings->RemoveDescendantByKey(kMediaSettingKey);
+  MPersistentObject* removed = settings->RemoveDescendantByKey(keys::document::kMedium);
   if (const GMedia* medium = DynCast<GMedia>(removed)) ComputeEmulation(*medium);
   DestroyIfUnreferenced(removed);
   GMedia* device = new GMedia(deviceMedium_);
-  device->SetKey(kMediaSettingKey);
+  device->SetKey(keys::document::kMedium);
   settings->AddChild(device);
   GTransformAttribute page(0, pageMedium_.GetPrintableOrigin(), GRealPoint(GReal(1), GReal(1)));
   if (const GTransformAttribute* own = DynCast<GTransformAttribute>(settings->FindByClassId(GTransformAttributeId))) {

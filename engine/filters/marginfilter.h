@@ -12,10 +12,6 @@ class GPdlDevice;
 
 constexpr RWClassID GEmulateMarginsFilterId = 1108;
 
-// Settings the filter reads from the job settings.
-constexpr int32_t kEmulateMarginsKey = 711;
-constexpr int32_t kSymmetricMarginsKey = 713;
-
 // The filter's answer to GetPageFlags before its first document and after each end.
 constexpr uint32_t kMarginsUndecidedFlags = 0x8000;
 

@@ -1,4 +1,5 @@
 // The N-up filter: layout, cells, placement and the command stream of a sheet.
+#include "engine/core/attributekeys.h"
 #include "engine/filters/nupfilter.h"
 
 #include "engine/core/attrcomp.h"
@@ -28,10 +29,6 @@ TRV_DEFINE_CLASS(GNupFilter, GPeripheral);
 
 namespace {
 
-constexpr int32_t kOrientationKey = 265;
-constexpr int32_t kDuplexKey = 253;
-constexpr int32_t kMediaSettingKey = 259;
-constexpr int32_t kBundleTransformKey = 0;
 constexpr int32_t kFrameFlags = 42;
 // Every cell keeps this many units free on each side.
 constexpr int16_t kCellInset = 2;
@@ -135,15 +132,15 @@ void GNupFilter::ResetSettings() {
 }
 
 void GNupFilter::ReadPagesPerSheetSettings(GAttributeComposite* settings) {
-  const MPersistentObject* group = settings ? settings->FindByKey(kPagesPerSheetGroupKey) : nullptr;
+  const MPersistentObject* group = settings ? settings->FindByKey(keys::document::kPagesPerSheetGroup) : nullptr;
   const bool tumbleFlip = device_ && device_->GetTumbleFlip() != 0;
   pagesPerSheet_ = 1;
   pageOrder_ = 0;
   pageBorders_ = 0;
   if (!group || tumbleFlip) return;
-  const GValueAttribute* pages = ValueOf(group, kPagesPerSheetKey);
-  const GValueAttribute* order = ValueOf(group, kPageOrderKey);
-  const GValueAttribute* borders = ValueOf(group, kPageBordersKey);
+  const GValueAttribute* pages = ValueOf(group, keys::document::kPagesPerSheet);
+  const GValueAttribute* order = ValueOf(group, keys::document::kPageOrder);
+  const GValueAttribute* borders = ValueOf(group, keys::document::kPageBorders);
   // A DEVMODE can carry any number here; fewer than one page a sheet counts as one (the page
   // counter is taken modulo this number).
   if (pages) pagesPerSheet_ = std::max<int16_t>(1, pages->GetValue());
@@ -152,10 +149,10 @@ void GNupFilter::ReadPagesPerSheetSettings(GAttributeComposite* settings) {
 }
 
 void GNupFilter::ReadMediaSettings(GAttributeComposite* settings) {
-  const GMedia* medium = settings ? DynCast<GMedia>(settings->FindByKey(kMediaSettingKey)) : nullptr;
+  const GMedia* medium = settings ? DynCast<GMedia>(settings->FindByKey(keys::document::kMedium)) : nullptr;
   if (!medium) return;
   outputMedium_ = *medium;
-  const GValueAttribute* orientation = ValueOf(settings, kOrientationKey);
+  const GValueAttribute* orientation = ValueOf(settings, keys::document::kOrientation);
   jobOrientation_ = NormalizeAngle(orientation ? orientation->GetValue() : 0);
   layoutMedium_ = *medium;
   TakeMargins();
@@ -336,9 +333,9 @@ GRealPoint GNupFilter::GetPageScale(GAttributeComposite* jobSettings, GAttribute
   if (queryState == 3) return GRealPoint(GReal(0), GReal(0));
   if (!configured_) Configure(jobSettings);
   if (pagesPerSheet_ == 1 || cells_.empty()) return GRealPoint(GReal(1), GReal(1));
-  const GValueAttribute* orientation = ValueOf(pageSettings, kOrientationKey);
+  const GValueAttribute* orientation = ValueOf(pageSettings, keys::document::kOrientation);
   const int32_t degrees = orientation ? NormalizeAngle(orientation->GetValue()) : pageOrientation_;
-  const GMedia* medium = pageSettings ? DynCast<GMedia>(pageSettings->FindByKey(kMediaSettingKey)) : nullptr;
+  const GMedia* medium = pageSettings ? DynCast<GMedia>(pageSettings->FindByKey(keys::document::kMedium)) : nullptr;
   GMedia turned = medium ? *medium : pageMedium_;
   if (device_) static_cast<void>(device_->ReorientMedia(turned, degrees));
   GNupCell page;
@@ -381,23 +378,23 @@ void GNupFilter::StartDocument(GCommand& command) {
   if (!configured_) Configure(settings);
   if (!IsActive() || sheetOrientation_ == jobOrientation_ || !settings) return;
   // The binding edge swaps with the sheet.
-  const GValueAttribute* duplex = ValueOf(settings, kDuplexKey);
+  const GValueAttribute* duplex = ValueOf(settings, keys::document::kDuplex);
   if (!duplex || duplex->GetValue() == 0) return;
   const int16_t swapped = duplex->GetValue() == 1 ? 2 : 1;
-  DestroyIfUnreferenced(settings->RemoveDescendantByKey(kDuplexKey));
-  settings->AddChild(new GValueAttribute(swapped, kDuplexKey));
+  DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kDuplex));
+  settings->AddChild(new GValueAttribute(swapped, keys::document::kDuplex));
 }
 
 GCountedHandle GNupFilter::StartPage(GCommand& command) {
   GCountedHandle held(command.DetachAttributes());
   GAttributeComposite* settings = DynCast<GAttributeComposite>(held.Get());
   if (settings) {
-    MPersistentObject* orientation = settings->RemoveDescendantByKey(kOrientationKey);
+    MPersistentObject* orientation = settings->RemoveDescendantByKey(keys::document::kOrientation);
     if (const GValueAttribute* value = DynCast<GValueAttribute>(orientation)) {
       pageOrientation_ = NormalizeAngle(value->GetValue());
     }
     DestroyIfUnreferenced(orientation);
-    MPersistentObject* medium = settings->RemoveDescendantByKey(kMediaSettingKey);
+    MPersistentObject* medium = settings->RemoveDescendantByKey(keys::document::kMedium);
     if (const GMedia* media = DynCast<GMedia>(medium)) {
       pageMedium_ = *media;
       if (device_) static_cast<void>(device_->ReorientMedia(pageMedium_, pageOrientation_));
@@ -411,7 +408,7 @@ GCountedHandle GNupFilter::StartPage(GCommand& command) {
   GCountedHandle kept(&command);
   if (index == 0) {
     if (settings) {
-      settings->AddChild(new GValueAttribute(static_cast<int16_t>(sheetOrientation_), kOrientationKey));
+      settings->AddChild(new GValueAttribute(static_cast<int16_t>(sheetOrientation_), keys::document::kOrientation));
       if (!(pageMedium_.GetMediaType() == outputMedium_.GetMediaType())) {
         outputMedium_.SetMediaType(pageMedium_.GetMediaType());
       }
@@ -419,7 +416,7 @@ GCountedHandle GNupFilter::StartPage(GCommand& command) {
       // would give the printer a picture frame across the sheet's grain and cut off the cells
       // beyond it.
       GMedia* sheet = new GMedia(outputMedium_);
-      sheet->SetKey(kMediaSettingKey);
+      sheet->SetKey(keys::document::kMedium);
       if (device_) static_cast<void>(device_->ReorientMedia(*sheet, sheetOrientation_));
       settings->AddChild(sheet);
     }
@@ -432,7 +429,7 @@ GCountedHandle GNupFilter::StartPage(GCommand& command) {
   }
   GGraphicBundle* bundle = new GGraphicBundle;
   GTransformAttribute* placement = new GTransformAttribute(pageTransform_);
-  placement->SetKey(kBundleTransformKey);
+  placement->SetKey(keys::bundle::kTransform);
   bundle->AddChild(placement);
   GCommandComposite* result = new GCommandComposite;
   GCountedHandle answer(result);

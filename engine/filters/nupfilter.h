@@ -14,12 +14,6 @@ class GPdlDevice;
 
 constexpr RWClassID GNupFilterId = 1101;
 
-// Settings the filter reads.
-constexpr int32_t kPagesPerSheetGroupKey = 329;
-constexpr int32_t kPagesPerSheetKey = 266;
-constexpr int32_t kPageBordersKey = 267;
-constexpr int32_t kPageOrderKey = 268;
-
 // A place on the sheet: a grid cell (rotation 0), or the page to be placed (its medium's
 // printable origin, its paper size and its rotation relative to the sheet).
 struct GNupCell {

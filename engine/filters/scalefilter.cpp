@@ -1,4 +1,5 @@
 // The scale-page filter: the percentage, the two-sided fit and the page transform.
+#include "engine/core/attributekeys.h"
 #include "engine/filters/scalefilter.h"
 
 #include "engine/core/attrcomp.h"
@@ -16,9 +17,6 @@
 TRV_DEFINE_CLASS(GScalePageFilter, GPeripheral);
 
 namespace {
-
-constexpr int32_t kDuplexKey = 253;
-constexpr int32_t kMediaSettingKey = 259;
 
 const GValueAttribute* ValueOf(const MPersistentObject* settings, int32_t key) {
   return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
@@ -65,9 +63,9 @@ void GScalePageFilter::restoreGuts(RWFile& file) {
 }
 
 int GScalePageFilter::ComputeDuplexFit(GTransformAttribute& transform, const MPersistentObject* jobSettings) {
-  const GValueAttribute* duplex = ValueOf(jobSettings, kDuplexKey);
-  const GValueAttribute* fit = ValueOf(jobSettings, kDuplexFitKey);
-  const GMedia* medium = jobSettings ? DynCast<GMedia>(jobSettings->FindByKey(kMediaSettingKey)) : nullptr;
+  const GValueAttribute* duplex = ValueOf(jobSettings, keys::document::kDuplex);
+  const GValueAttribute* fit = ValueOf(jobSettings, keys::document::kDuplexFit);
+  const GMedia* medium = jobSettings ? DynCast<GMedia>(jobSettings->FindByKey(keys::document::kMedium)) : nullptr;
   if (!duplex || duplex->GetValue() == 0 || !fit || fit->GetValue() != 0 || !medium) return 0;
   const int32_t w = medium->GetPaperSize().x, h = medium->GetPaperSize().y;
   const int32_t ox = medium->GetPrintableOrigin().x, oy = medium->GetPrintableOrigin().y;
@@ -89,7 +87,7 @@ int GScalePageFilter::ComputeDuplexFit(GTransformAttribute& transform, const MPe
 
 GTransformAttribute GScalePageFilter::DocumentTransform(const MPersistentObject* jobSettings) {
   GTransformAttribute transform;
-  const GValueAttribute* percent = ValueOf(jobSettings, kScalePercentKey);
+  const GValueAttribute* percent = ValueOf(jobSettings, keys::document::kScalePercent);
   // A percentage of 0 or below would shrink every page to nothing or mirror it off the paper: it
   // counts as no percentage.
   if (percent && percent->GetValue() > 0) {

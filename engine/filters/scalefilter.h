@@ -8,11 +8,6 @@
 
 constexpr RWClassID GScalePageFilterId = 1104;
 
-// Job settings the filter reads: the percentage, and the setting whose value 0 asks for the
-// two-sided fit.
-constexpr int32_t kScalePercentKey = 269;
-constexpr int32_t kDuplexFitKey = 983;
-
 class GScalePageFilter : public GPeripheral {
  public:
   TRV_DECLARE_CLASS(GScalePageFilter);
