@@ -1,5 +1,5 @@
 // The attribute keys of the system, one namespace per tree.  A key names an item only inside its
-// parent: 442 is the printable origin in the document settings and the name of a stored
+// parent: 442 is edge-to-edge printing in the document settings and the name of a stored
 // peripheral inside a job peripheral, so each tree has its own names.  One meaning has one name;
 // where a number means two things in two trees, both names exist and the second one says so.
 // settingtrees.h lists which of these the engine reads and in which tree.
@@ -52,7 +52,9 @@ constexpr int32_t kFontSubstitution = 380;  // inside the font settings
 constexpr int32_t kFormToTrayDatabase = 510;
 constexpr int32_t kResourceMappings = 701;  // the job's own resource mappings
 // The settings stream's private record keys (the stream's own numbering, not attribute keys).
-constexpr int32_t kPrinterOptionsCopy = 0x4000005C;  // also the pool of quick sets in printer data
+constexpr int32_t kPrinterOptionsCopy = 0x4000005C;
+// The same number keys another thing in printer data: the pool of the stored quick sets.
+constexpr int32_t kStoredQuickSets = 0x4000005C;
 constexpr int32_t kJobCustomSize = 0x40000019;
 }  // namespace settings
 
@@ -99,7 +101,7 @@ constexpr int32_t kFirstPageTint = 208;
 constexpr int32_t kDitherType = 325;  // also the depth of a resolution record
 constexpr int32_t kIcmMethod = 350;
 constexpr int32_t kIcmIntent = 351;
-constexpr int32_t kPrintableOrigin = 442;  // the logical-page flag of the PCL generators
+constexpr int32_t kEdgeToEdge = 442;  // the logical-page flag of PCL 5e, the printable origin of PCL XL
 constexpr int32_t kMonoText = 518;
 constexpr int32_t kAllTextBlack = 585;
 constexpr int32_t kFirstMediaType = 605;
@@ -142,7 +144,7 @@ constexpr int32_t kPeripheralKind = 381;
 constexpr int32_t kPeripheralSource = 382;
 constexpr int32_t kPeripheralName = 383;
 constexpr int32_t kStoredPeripherals = 384;
-// Inside a stored peripheral of 384 (442 is the printable origin in the document settings).
+// Inside a stored peripheral of 384 (442 is edge-to-edge printing in the document settings).
 constexpr int32_t kStoredPeripheralName = 442;
 }  // namespace job
 

@@ -76,7 +76,7 @@ constexpr EngineRead kTable[] = {
     {T::kDocumentState, 0, document::kIcmMethod, "no ICM: printer attribute 298 is 0"},
     {T::kDocumentState, 0, document::kIcmIntent, "no ICM: printer attribute 298 is 0"},
     {T::kDocumentState, 0, document::kScalePatterns, "the PCL generators keep their raster flag"},
-    {T::kDocumentState, 0, document::kPrintableOrigin, "the PCL 5e logical-page flag stays off"},
+    {T::kDocumentState, 0, document::kEdgeToEdge, "the PCL 5e logical-page flag stays off"},
     {T::kDocumentState, 0, document::kBinding, "no ESC&b#F; PCL XL sends no device halftone"},
     {T::kDocumentState, 0, document::kPrintMode, "no ESC*o#M"},
     {T::kDocumentState, 0, document::kFontOverhead, "the printer memory stays at its default"},

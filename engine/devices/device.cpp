@@ -2,6 +2,7 @@
 #include "engine/devices/device.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/config.h"
 #include "engine/core/custsize.h"
 #include "engine/core/devflcmp.h"
@@ -33,24 +34,7 @@ using deviceutil::ValueOf;
 namespace {
 
 // Printer attributes and job-settings items read here.
-constexpr int32_t kPrinterMediaPoolKey = 189;
-constexpr int32_t kAlternativeMediaPoolKey = 195;
-constexpr int32_t kJobCustomMediaKey = 276;
 constexpr int16_t kLargestPaperSize = 0x7FFF;
-constexpr int32_t kDeviceMediaIdsKey = 192;
-constexpr int32_t kBinPoolKey = 90;
-constexpr int32_t kResolutionsKey = 206;
-constexpr int32_t kResolutionXKey = 323;
-constexpr int32_t kResolutionYKey = 324;
-constexpr int32_t kColorCapabilityKey = 339;
-constexpr int32_t kQuickSetsKey = 369;
-constexpr int32_t kQuickSetNameKey = 370;
-constexpr int32_t kQuickSetSettingsKey = 360;
-constexpr int32_t kFileNameKey = 401;
-constexpr int32_t kExtensionsOnKey = 984;
-constexpr int32_t kSettingsResolutionKey = 249;
-constexpr int32_t kSettingsOrientationKey = 265;
-constexpr int32_t kJobResourceMappingsKey = 701;
 constexpr int32_t kPdlGeneratorClassId = 765;
 // Collected resource mappings count up from these ids.
 constexpr int16_t kFirstCollectedSourceId = 16690;
@@ -156,7 +140,7 @@ void GDevice::SetJobSettings(GAttributeComposite* settings) {
 }
 
 GPeripheral* GDevice::GetPrinter() const {
-  return configuration_ ? DynCast<GPeripheral>(configuration_->FindByKey(kDevicePrinterKey)) : nullptr;
+  return configuration_ ? DynCast<GPeripheral>(configuration_->FindByKey(keys::peripherals::kPrinter)) : nullptr;
 }
 
 GPeripheral* GDevice::GetPeripheralTree() const {
@@ -171,7 +155,7 @@ MPersistentObject* GDevice::GetPrinterAttributes() const {
 
 MPersistentObject* GDevice::GetPrinterMediaPool() const {
   MPersistentObject* attributes = GetPrinterAttributes();
-  return attributes ? attributes->FindByKey(kPrinterMediaPoolKey) : nullptr;
+  return attributes ? attributes->FindByKey(keys::printer::kMediaPool) : nullptr;
 }
 
 GPeripheral* GDevice::FindPdlGenerator() const {
@@ -214,7 +198,7 @@ int GDevice::StorePersistentObject(const RWWString& name, const MPersistentObjec
 
 int16_t GDevice::GetColorCapability() {
   if (changed_) {
-    colorCapability_ = ValueOf(GetPrinterAttributes(), kColorCapabilityKey, 0);
+    colorCapability_ = ValueOf(GetPrinterAttributes(), keys::printer::kColorCapability, 0);
     changed_ = 0;
   }
   return colorCapability_;
@@ -223,9 +207,9 @@ int16_t GDevice::GetColorCapability() {
 int GDevice::SupportsResolution(int16_t x, int16_t y) {
   MPersistentObject* attributes = GetPrinterAttributes();
   bool found = false;
-  ForEachChild(attributes ? attributes->FindByKey(kResolutionsKey) : nullptr, [&](MPersistentObject* entry) {
-    found = ValueOf(entry, kResolutionXKey, 0) == x && ValueOf(entry, kResolutionYKey, 0) == y &&
-            entry->FindByKey(kResolutionXKey) && entry->FindByKey(kResolutionYKey);
+  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kResolutions) : nullptr, [&](MPersistentObject* entry) {
+    found = ValueOf(entry, keys::resolution::kX, 0) == x && ValueOf(entry, keys::resolution::kY, 0) == y &&
+            entry->FindByKey(keys::resolution::kX) && entry->FindByKey(keys::resolution::kY);
     return !found;
   });
   return found ? 1 : 0;
@@ -293,7 +277,7 @@ int GDevice::RemoveCustomMedia(GCustomMediaSize* media, MPersistentObject* list)
 int GDevice::CheckMedia(GAttributeComposite*, int16_t id, int32_t, int16_t, int16_t) {
   if (id > kLargestPaperCode || id < 0) return kMediaUnsupported;
   MPersistentObject* attributes = GetPrinterAttributes();
-  MPersistentObject* ids = attributes ? attributes->FindByKey(kDeviceMediaIdsKey) : nullptr;
+  MPersistentObject* ids = attributes ? attributes->FindByKey(keys::printer::kDeviceMediaIds) : nullptr;
   if (!ids) return kMediaSupported;
   bool found = false;
   ForEachChild(ids, [&](MPersistentObject* child) {
@@ -305,15 +289,15 @@ int GDevice::CheckMedia(GAttributeComposite*, int16_t id, int32_t, int16_t, int1
 }
 
 int GDevice::CheckMediaForSettings(GAttributeComposite* settings, int16_t id) {
-  MPersistentObject* resolution = settings ? settings->FindByKey(kSettingsResolutionKey) : nullptr;
-  return CheckMedia(settings, id, ValueOf(settings, kSettingsOrientationKey, 0),
-                    ValueOf(resolution, kResolutionXKey, 0), ValueOf(resolution, kResolutionYKey, 0));
+  MPersistentObject* resolution = settings ? settings->FindByKey(keys::document::kResolution) : nullptr;
+  return CheckMedia(settings, id, ValueOf(settings, keys::document::kOrientation, 0),
+                    ValueOf(resolution, keys::resolution::kX, 0), ValueOf(resolution, keys::resolution::kY, 0));
 }
 
 RWWString GDevice::GetFileNameAttribute() {
   MPersistentObject* attributes = GetPrinterAttributes();
   const GStringAttribute* name =
-      attributes ? DynCast<GStringAttribute>(attributes->FindByKey(kFileNameKey)) : nullptr;
+      attributes ? DynCast<GStringAttribute>(attributes->FindByKey(keys::printer::kFileName)) : nullptr;
   RWWString wide;
   if (name) NarrowToWide(name->GetValue(), wide);
   return wide;
@@ -321,13 +305,13 @@ RWWString GDevice::GetFileNameAttribute() {
 
 int GDevice::ApplyQuickSet(const RWWString& name, GAttributeComposite* settings) {
   MPersistentObject* attributes = GetPrinterAttributes();
-  MPersistentObject* sets = attributes ? attributes->FindByKey(kQuickSetsKey) : nullptr;
+  MPersistentObject* sets = attributes ? attributes->FindByKey(keys::printer::kQuickSets) : nullptr;
   GAttribute* chosen = nullptr;
   ForEachChild(sets, [&](MPersistentObject* entry) {
-    const GStringAttribute* label = DynCast<GStringAttribute>(entry->FindByKey(kQuickSetNameKey));
+    const GStringAttribute* label = DynCast<GStringAttribute>(entry->FindByKey(keys::printer::kQuickSetName));
     RWWString wide;
     if (!label || !NarrowToWide(label->GetValue(), wide) || !SameFolded(wide, name)) return true;
-    chosen = DynCast<GAttribute>(entry->FindByKey(kQuickSetSettingsKey));
+    chosen = DynCast<GAttribute>(entry->FindByKey(keys::settings::kJob));
     return false;
   });
   if (!chosen || !settings) return 0;
@@ -337,7 +321,7 @@ int GDevice::ApplyQuickSet(const RWWString& name, GAttributeComposite* settings)
 
 int GDevice::CollectResourceMappings(GResourceMappingList& list) {
   if (!jobSettings_) SetJobSettings(CreateJobSettings());
-  MPersistentObject* entries = jobSettings_ ? jobSettings_->FindByKey(kJobResourceMappingsKey) : nullptr;
+  MPersistentObject* entries = jobSettings_ ? jobSettings_->FindByKey(keys::settings::kResourceMappings) : nullptr;
   int added = 0;
   int16_t sourceId = kFirstCollectedSourceId;
   int16_t targetId = kFirstCollectedTargetId;
@@ -369,7 +353,7 @@ MPersistentObject* GDevice::GetExtensionHostSettings() const { return jobSetting
 MPersistentObject* GDevice::FindExtensionHostGenerator() const { return FindPdlGenerator(); }
 
 int GDevice::CheckExtension(const RWWString& name, int unregister) {
-  int16_t on = ValueOf(GetPrinterAttributes(), kExtensionsOnKey, 0);
+  int16_t on = ValueOf(GetPrinterAttributes(), keys::printer::kExtensionsOn, 0);
   if (name.isNull()) return on;
   if (!on) return kExtensionsOff;
   RWCString narrow;
@@ -381,11 +365,11 @@ int GDevice::CheckExtension(const RWWString& name, int unregister) {
 GMediaPool* GDevice::GetMediaPool() {
   MPersistentObject* attributes = GetPrinterAttributes();
   if (!attributes) return nullptr;
-  if (JobValue(jobSettings_, kJobAlternativeMediaPoolKey)) {
-    return DynCast<GMediaPool>(attributes->FindByKey(kAlternativeMediaPoolKey));
+  if (JobValue(jobSettings_, keys::document::kEmulateMargins)) {
+    return DynCast<GMediaPool>(attributes->FindByKey(keys::printer::kAlternativeMediaPool));
   }
-  GMediaPool* pool = DynCast<GMediaPool>(attributes->FindByKey(kPrinterMediaPoolKey));
-  if (!pool || !JobValue(jobSettings_, kJobSymmetricMarginsKey)) return pool;
+  GMediaPool* pool = DynCast<GMediaPool>(attributes->FindByKey(keys::printer::kMediaPool));
+  if (!pool || !JobValue(jobSettings_, keys::document::kSymmetricMargins)) return pool;
   if (GMediaPool* cached = DynCast<GMediaPool>(mediaListCache_)) return cached;
 
   GMediaPool* copy = new GMediaPool(pool->GetKey());
@@ -440,7 +424,7 @@ int GDevice::EnumMedia(GDeviceEnumCallback callback, void* user, int32_t orienta
 
 int GDevice::EnumSourceMedia(GDeviceEnumCallback callback, void* user, int onlyMapped, int32_t* counter) {
   MPersistentObject* attributes = GetPrinterAttributes();
-  MPersistentObject* units = attributes ? attributes->FindByKey(kBinPoolKey) : nullptr;
+  MPersistentObject* units = attributes ? attributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr;
   int result = kEnumNoMatch;
   bool stopped = false;
   ForEachChild(units, [&](MPersistentObject* child) {
@@ -506,7 +490,7 @@ int GDevice::IsMediaUsable(int32_t orientation, uint16_t resolution, int checkLi
     if (largest) maximum = asSize(largest->GetPaperSize());
   }
   bool usable = false;
-  ForEachChild(jobSettings_->FindByKey(kJobCustomMediaKey), [&](MPersistentObject* child) {
+  ForEachChild(jobSettings_->FindByKey(keys::settings::kCustomSizes), [&](MPersistentObject* child) {
     const GCustomMediaSize* custom = DynCast<GCustomMediaSize>(child);
     if (!custom || FormFromMediaId(custom->GetId()) != form) return true;
     GUnitSize size = custom->GetScaledSize(resolution, resolution);

@@ -37,13 +37,6 @@ constexpr const char16_t* kStoredPdlTrayMapName = u"OstrelPDLTrayMap";
 constexpr const char16_t* kStoredPjlBinMapName = u"OstrelPJLBinMap";
 constexpr const char16_t* kStoredAddedFontsName = u"AddedFonts";
 
-// Keys of the driver data file's items and of the printer attributes the base reads.
-constexpr int32_t kDataFilePeripheralTreeKey = 353;
-constexpr int32_t kDataFileFormMediaMapKey = 191;
-constexpr int32_t kDataFileOSTrayMapKey = 84;
-constexpr int32_t kDataFileResourceMappingsKey = 194;
-constexpr int32_t kDevicePrinterKey = 76;
-
 // Called by EnumMedia for each medium (a GMedia) and by EnumSourceMedia for each tray (a GTray)
 // taken, with the map entry that names it (null when the walk takes unmapped ones and there is
 // none).  Non-zero reports a match and ends the walk.
@@ -52,10 +45,6 @@ typedef int (*GDeviceEnumCallback)(MPersistentObject* item, GResourceMapping* ma
 // Answers of EnumMedia and EnumSourceMedia.
 constexpr int kEnumMatched = 1;
 constexpr int kEnumNoMatch = -1;
-
-// Job-settings values that choose the media pool.
-constexpr int32_t kJobAlternativeMediaPoolKey = 711;
-constexpr int32_t kJobSymmetricMarginsKey = 713;
 
 // UpdateFromProviders without a provider that updates the configuration, or without printer
 // attributes to update.

@@ -4,6 +4,7 @@
 #include "engine/devices/device.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/config.h"
 #include "engine/core/papdev.h"
 #include "engine/core/peripheral.h"
@@ -20,21 +21,9 @@ using deviceutil::ForEachChild;
 
 namespace {
 
-constexpr int32_t kStoredOptionsKey = 365;
-constexpr int32_t kDeviceSettingsKey = 228;
-constexpr int32_t kStoredMemoryKey = 307;
-constexpr int32_t kMemoryRangeKey = 202;
 // Stored selections of the optional paper-handling units: the input unit's name, the output
 // unit's name and the configuration of the output unit.
-constexpr int32_t kSelectedInputUnitKey = 315;
-constexpr int32_t kSelectedOutputUnitKey = 316;
-constexpr int32_t kSelectedOutputConfigurationKey = 213;
-constexpr int32_t kBinPoolKey = 90;
-constexpr int32_t kPdlTrayMapKey = 85;
-constexpr int32_t kPjlBinMapKey = 93;
 // The configuration sets of the generator and the PJL writer.
-constexpr int32_t kGeneratorKey = 101;
-constexpr int32_t kPjlWriterKey = 106;
 
 // A list of copies of the mappings (a deep copy of the list would be refused its children).
 GResourceMappingList* CopyMappings(const GResourceMappingList& list) {
@@ -54,7 +43,7 @@ struct OptionCopy {
   int32_t source;
   int32_t target;
 };
-constexpr OptionCopy kOptionCopies[] = {{kStoredMemoryKey, kMemoryRangeKey}, {925, 201}, {1001, 1002}, {308, 204},
+constexpr OptionCopy kOptionCopies[] = {{keys::options::kBaseMemory, keys::printer::kMemoryRange}, {925, 201}, {1001, 1002}, {308, 204},
                                         {245, 245}, {310, 231}, {311, 311}, {239, 226}, {317, 317},
                                         {441, 441}, {915, 915}};
 
@@ -98,10 +87,10 @@ bool CopyValue(const MPersistentObject* source, MPersistentObject* target) {
 
 void GDevice::ReloadStoredOptions() {
   if (!jobSettings_) return;
-  DeleteUnheld(jobSettings_->RemoveDescendantByKey(kStoredOptionsKey));
+  DeleteUnheld(jobSettings_->RemoveDescendantByKey(keys::settings::kPrinterOptions));
   MPersistentObject* stored = LoadPersistentObject(RWWString(u"365"));
   if (!stored) return;
-  stored->SetKey(kStoredOptionsKey);
+  stored->SetKey(keys::settings::kPrinterOptions);
   jobSettings_->AddChild(stored);
 }
 
@@ -147,10 +136,10 @@ int GDevice::InstallStored(const char16_t* name, int32_t itemKey, MPersistentObj
 }
 
 MPersistentObject* GDevice::PjlBinMapHolder() const {
-  for (int32_t key : {kPjlWriterKey, kGeneratorKey}) {
+  for (int32_t key : {keys::peripherals::kPjlWriter, keys::peripherals::kGenerator}) {
     GPeripheral* peripheral = configuration_ ? DynCast<GPeripheral>(configuration_->FindByKey(key)) : nullptr;
     MPersistentObject* set = peripheral ? static_cast<MPersistentObject*>(peripheral->GetConfiguration()) : nullptr;
-    if (set && set->FindByKey(kPjlBinMapKey)) return set;
+    if (set && set->FindByKey(keys::printer::kPjlBinMap)) return set;
   }
   return GetPrinterAttributes();
 }
@@ -158,14 +147,14 @@ MPersistentObject* GDevice::PjlBinMapHolder() const {
 MPersistentObject* GDevice::StoredOptions(GAttributeComposite* settings) const {
   MPersistentObject* from = settings ? settings : jobSettings_;
   if (!from) return nullptr;
-  return from->GetKey() == kStoredOptionsKey ? from : from->FindByKey(kStoredOptionsKey);
+  return from->GetKey() == keys::settings::kPrinterOptions ? from : from->FindByKey(keys::settings::kPrinterOptions);
 }
 
 int GDevice::OptionSets(MPersistentObject* (&sets)[3]) const {
   MPersistentObject* attributes = GetPrinterAttributes();
-  sets[0] = attributes ? attributes->FindByKey(kDeviceSettingsKey) : nullptr;
+  sets[0] = attributes ? attributes->FindByKey(keys::printer::kDeviceSettings) : nullptr;
   int count = 1;
-  for (int32_t key : {kGeneratorKey, kPjlWriterKey}) {
+  for (int32_t key : {keys::peripherals::kGenerator, keys::peripherals::kPjlWriter}) {
     GPeripheral* peripheral = configuration_ ? DynCast<GPeripheral>(configuration_->FindByKey(key)) : nullptr;
     sets[count++] = peripheral ? static_cast<MPersistentObject*>(peripheral->GetConfiguration()) : nullptr;
   }
@@ -186,7 +175,7 @@ void GDevice::TakeSnapshot() {
     }
   }
   MPersistentObject* attributes = GetPrinterAttributes();
-  ForEachChild(attributes ? attributes->FindByKey(kBinPoolKey) : nullptr, [&](MPersistentObject* child) {
+  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr, [&](MPersistentObject* child) {
     const GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
     if (unit && unit->IsOptional()) {
       unitOriginals_.push_back(
@@ -207,7 +196,7 @@ void GDevice::RestoreSnapshot() {
   }
   // Units are found by name: a stored bin pool may have replaced the objects seen before.
   MPersistentObject* attributes = GetPrinterAttributes();
-  ForEachChild(attributes ? attributes->FindByKey(kBinPoolKey) : nullptr, [&](MPersistentObject* child) {
+  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr, [&](MPersistentObject* child) {
     GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
     if (!unit || !unit->IsOptional()) return true;
     for (const UnitOriginal& original : unitOriginals_) {
@@ -232,14 +221,14 @@ void GDevice::CopyStoredOptions(const MPersistentObject* options) {
       MPersistentObject* target = sets[i]->FindByKey(copy.target);
       if (target) {
         CopyValue(source, target);
-      } else if (copy.target == kMemoryRangeKey && i == 0) {
+      } else if (copy.target == keys::printer::kMemoryRange && i == 0) {
         // The device settings always carry the memory range that the stored memory sets; it
         // takes the bounds of the printer's own range (or of any source range).
-        const GRangeAttribute* bounds = DynCast<GRangeAttribute>(attributes->FindByKey(kMemoryRangeKey));
+        const GRangeAttribute* bounds = DynCast<GRangeAttribute>(attributes->FindByKey(keys::printer::kMemoryRange));
         if (!bounds) bounds = DynCast<GRangeAttribute>(source);
         GRangeAttribute* range = bounds ? new GRangeAttribute(bounds->GetMin(), bounds->GetMax(), bounds->GetStep(),
-                                                              bounds->GetValue(), kMemoryRangeKey)
-                                        : new GRangeAttribute(0, 0x7FFF, 1, 0, kMemoryRangeKey);
+                                                              bounds->GetValue(), keys::printer::kMemoryRange)
+                                        : new GRangeAttribute(0, 0x7FFF, 1, 0, keys::printer::kMemoryRange);
         if (CopyValue(source, range)) {
           sets[i]->AddChild(range);
         } else {
@@ -252,13 +241,13 @@ void GDevice::CopyStoredOptions(const MPersistentObject* options) {
 
 void GDevice::InstallSelectedUnits(const MPersistentObject* options) {
   MPersistentObject* attributes = GetPrinterAttributes();
-  const GValueAttribute* configuration = DynCast<GValueAttribute>(options->FindByKey(kSelectedOutputConfigurationKey));
-  ForEachChild(attributes ? attributes->FindByKey(kBinPoolKey) : nullptr, [&](MPersistentObject* child) {
+  const GValueAttribute* configuration = DynCast<GValueAttribute>(options->FindByKey(keys::printer::kSelectedOutputConfiguration));
+  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr, [&](MPersistentObject* child) {
     GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
     if (!unit || !unit->IsOptional()) return true;
     bool output = unit->GetKind() == kOutputUnit;
     const GStringAttribute* selection =
-        DynCast<GStringAttribute>(options->FindByKey(output ? kSelectedOutputUnitKey : kSelectedInputUnitKey));
+        DynCast<GStringAttribute>(options->FindByKey(output ? keys::options::kSelectedOutputUnit : keys::options::kOptionalSource));
     // Without a stored selection of its kind the unit keeps the data file's state.
     if (!selection) return true;
     bool chosen = selection->GetValue() == unit->GetName();
@@ -273,9 +262,9 @@ int GDevice::LoadStoredObjects(GAttributeComposite* settings) {
   TakeSnapshot();
   const MPersistentObject* options = StoredOptions(settings);
   if (options) CopyStoredOptions(options);
-  int installed = InstallStored(kStoredBinPoolName, kBinPoolKey, attributes);
-  installed += InstallStored(kStoredPdlTrayMapName, kPdlTrayMapKey, attributes);
-  installed += InstallStored(kStoredPjlBinMapName, kPjlBinMapKey, PjlBinMapHolder());
+  int installed = InstallStored(kStoredBinPoolName, keys::printer::kPaperHandlingDevices, attributes);
+  installed += InstallStored(kStoredPdlTrayMapName, keys::printer::kPdlTrayMap, attributes);
+  installed += InstallStored(kStoredPjlBinMapName, keys::printer::kPjlBinMap, PjlBinMapHolder());
 
   std::unique_ptr<MPersistentObject> trayMap(LoadPersistentObject(RWWString(kStoredOSTrayMapName)));
   if (trayMap && IsA<GResourceMappingList>(trayMap.get())) {

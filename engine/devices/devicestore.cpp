@@ -4,6 +4,7 @@
 #include "engine/devices/device.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/setstrm.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/devicelink.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr uint32_t kConfigurationProviderMask = 0x10000;
 // The stored Quick Set pool comes back as the settings stream reads it (an enumeration); it is
 // kept as a plain attribute composite.
-constexpr int32_t kQuickSetPoolKey = 0x4000005C;
 // Both streams of the cleaning pass.
 constexpr size_t kCleaningBufferSize = 4096;
 
@@ -93,7 +93,7 @@ int GDevice::CleanStoredObject(const RWWString& name) {
   if (!stored) return 0;
   std::unique_ptr<MPersistentObject> cleaned(CleanThroughSettingsStream(*stored));
   if (!cleaned) return 0;
-  if ((cleaned->GetKey() == kQuickSetPoolKey || cleaned->isA() == static_cast<RWClassID>(kQuickSetPoolKey)) &&
+  if ((cleaned->GetKey() == keys::settings::kStoredQuickSets || cleaned->isA() == static_cast<RWClassID>(keys::settings::kStoredQuickSets)) &&
       cleaned->isA() != GAttributeCompositeId) {
     cleaned.reset(AsAttributeComposite(*cleaned));
   }

@@ -3,6 +3,7 @@
 #include "engine/devices/drvinst.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/devmodefmt.h"
@@ -13,21 +14,7 @@
 
 namespace {
 
-constexpr int32_t kPrinterDefaultSettingsKey = 359;
-constexpr int32_t kJobSettingsKey = 360;
-constexpr int32_t kDocumentSettingsKey = 362;
-constexpr int32_t kPageSettingsKey = 363;
-constexpr int32_t kDefaultDocumentStateKey = 246;
-constexpr int32_t kDefaultPageStateKey = 256;
-constexpr int32_t kDefaultMediumKey = 259;
-constexpr int32_t kMediaIdKey = 260;
-constexpr int32_t kMediaListKey = 276;
-constexpr int32_t kSetAsideKey = 283;
-constexpr int32_t kPageItemKey = 249;
-constexpr int32_t kResolutionXKey = 323;
-constexpr int32_t kResolutionYKey = 324;
-constexpr int32_t kOrientationKey = 265;
-constexpr int32_t kPrinterWideKeys[] = {kPrinterOptionsKey, kPrinterItem366Key, kPrinterItem368Key};
+constexpr int32_t kPrinterWideKeys[] = {keys::settings::kPrinterOptions, keys::settings::kStreamOptions, keys::settings::kPrinterItem368};
 constexpr int32_t kAttributeCompositeClassId = 757;
 constexpr const char16_t* kBaseQuickSetName = u"Base";
 constexpr const char16_t* kNoQuickSet = u"<none>";
@@ -79,7 +66,7 @@ int GDriverInstance::AttachDevMode(const void* devmode, size_t size) {
   devMode_.reset();
   devMode_.reset(new GDriverDevMode(&owner_, GetDevicePrinterHandle()));
   if (devMode_->IsPrinterDefault()) {
-    std::unique_ptr<GAttributeComposite> options(LoadObjectByKey(kPrinterOptionsKey));
+    std::unique_ptr<GAttributeComposite> options(LoadObjectByKey(keys::settings::kPrinterOptions));
     if (options) {
       LoadStoredObjects(options.get());
       devMode_->FixCollate();
@@ -100,10 +87,10 @@ int GDriverInstance::AttachDevMode(const void* devmode, size_t size) {
 int GDriverInstance::StoreSettingsInDevMode(GAttributeComposite* settings) {
   if (!settings || !devMode_) return 0;
   // The form media come from the printer's forms database each time; they are not stored.
-  if (MPersistentObject* media = settings->FindByKey(kMediaListKey)) media->Clear();
+  if (MPersistentObject* media = settings->FindByKey(keys::settings::kCustomSizes)) media->Clear();
   LoadStoredObjects(settings);
 
-  MPersistentObject* setAside = settings->RemoveDescendantByKey(kSetAsideKey);
+  MPersistentObject* setAside = settings->RemoveDescendantByKey(keys::settings::kSetAside);
   MPersistentObject* printerWide[3];
   for (int i = 0; i < 3; ++i) {
     printerWide[i] = settings->RemoveDescendantByKey(kPrinterWideKeys[i]);
@@ -138,25 +125,25 @@ void GDriverInstance::ClearAppFlags() { SetAppFlags(0); }
 GAttributeComposite* GDriverInstance::CreateDefaultSettings() {
   MPersistentObject* attributes = GetPrinterAttributes();
   const GAttributeComposite* printerDefaults =
-      attributes ? DynCast<GAttributeComposite>(attributes->FindByKey(kPrinterDefaultSettingsKey)) : nullptr;
+      attributes ? DynCast<GAttributeComposite>(attributes->FindByKey(keys::settings::kPrinterDefaults)) : nullptr;
   GAttributeComposite* result =
       printerDefaults ? DynCast<GAttributeComposite>(printerDefaults->DeepCopy()) : new GAttributeComposite;
   if (!result) return nullptr;
-  result->SetKey(kJobSettingsKey);
+  result->SetKey(keys::settings::kJob);
 
   GPeripheral* printer = GetPrinter();
   const GState* state = printer ? printer->GetDefaultState() : nullptr;
-  const MPersistentObject* document = state ? state->FindByKey(kDefaultDocumentStateKey) : nullptr;
+  const MPersistentObject* document = state ? state->FindByKey(keys::peripheral::kDocumentState) : nullptr;
   if (document) {
     MPersistentObject* copy = document->DeepCopy();
-    DeleteUnheld(copy->RemoveDescendantByKey(kDefaultMediumKey));
-    copy->AddChild(new GValueAttribute(static_cast<int16_t>(GetLocaleMediaClass()), kMediaIdKey));
-    copy->SetKey(kDocumentSettingsKey);
+    DeleteUnheld(copy->RemoveDescendantByKey(keys::document::kMedium));
+    copy->AddChild(new GValueAttribute(static_cast<int16_t>(GetLocaleMediaClass()), keys::document::kPaperCode));
+    copy->SetKey(keys::settings::kDocument);
     result->AddChild(copy);
   }
-  if (const MPersistentObject* page = state ? state->FindByKey(kDefaultPageStateKey) : nullptr) {
+  if (const MPersistentObject* page = state ? state->FindByKey(keys::peripheral::kPageState) : nullptr) {
     MPersistentObject* copy = page->DeepCopy();
-    copy->SetKey(kPageSettingsKey);
+    copy->SetKey(keys::settings::kPage);
     result->AddChild(copy);
   }
 
@@ -215,8 +202,8 @@ void GDriverInstance::GetRequestGeometry(int16_t& x, int16_t& y, int32_t& orient
     return;
   }
   const GAttributeComposite* settings = GetJobSettings();
-  const MPersistentObject* page = settings ? settings->FindByKey(kPageItemKey) : nullptr;
-  x = ValueOf(page, kResolutionXKey);
-  y = ValueOf(page, kResolutionYKey);
-  orientation = ValueOf(settings, kOrientationKey);
+  const MPersistentObject* page = settings ? settings->FindByKey(keys::document::kResolution) : nullptr;
+  x = ValueOf(page, keys::resolution::kX);
+  y = ValueOf(page, keys::resolution::kY);
+  orientation = ValueOf(settings, keys::document::kOrientation);
 }

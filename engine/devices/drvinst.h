@@ -28,11 +28,6 @@ constexpr int16_t kFormMediaOffset = 0x3FFF;   // media id = form number + this
 // Two sizes are the same paper when they differ by at most this many micrometres per side.
 constexpr int32_t kFormMatchTolerance = 100;
 
-// Settings items the driver instance keeps in printer data under their decimal keys.
-constexpr int32_t kPrinterOptionsKey = 365;
-constexpr int32_t kPrinterItem366Key = 366;
-constexpr int32_t kPrinterItem368Key = 368;
-
 // Called by EnumUsableForms and EnumAllForms for each form reported: the form-to-media map entry
 // of a built-in form (null for the others), the number of forms reported before it, its media
 // id, its name.  Anything but 1 ends the walk.

@@ -1,6 +1,7 @@
 // The driver instance's Windows forms: form numbers to media ids and back, the media made for
 // forms, the form media of the settings and the walks over the forms database.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/custsize.h"
 #include "engine/core/formtray.h"
 #include "engine/core/media.h"
@@ -18,13 +19,7 @@
 
 namespace {
 
-constexpr int32_t kMediaListKey = 276;
-constexpr int32_t kPageItemKey = 249;
-constexpr int32_t kOrientationKey = 265;
-constexpr int32_t kFormToTrayKey = 510;
 // The job's custom paper size in tenths of a millimetre.
-constexpr int32_t kCustomWidthKey = 1260;
-constexpr int32_t kCustomLengthKey = 1261;
 constexpr int32_t kMicrometresPerInch = 25400;
 constexpr size_t kLargestFormNumber = 0x7FFF - kFormMediaOffset;
 
@@ -157,12 +152,12 @@ int GDriverInstance::IsMediaUsable(int32_t orientation, uint16_t resolution, int
 
 GFormToTrayDatabase* GDriverInstance::PrinterFormTrays(std::unique_ptr<GAttributeComposite>& loaded) {
   const GAttributeComposite* settings = GetJobSettings();
-  MPersistentObject* options = settings ? settings->FindByKey(kPrinterOptionsKey) : nullptr;
+  MPersistentObject* options = settings ? settings->FindByKey(keys::settings::kPrinterOptions) : nullptr;
   if (!options) {
-    loaded.reset(LoadObjectByKey(kPrinterOptionsKey));
+    loaded.reset(LoadObjectByKey(keys::settings::kPrinterOptions));
     options = loaded.get();
   }
-  return options ? DynCast<GFormToTrayDatabase>(options->FindByKey(kFormToTrayKey)) : nullptr;
+  return options ? DynCast<GFormToTrayDatabase>(options->FindByKey(keys::settings::kFormToTrayDatabase)) : nullptr;
 }
 
 int GDriverInstance::IsFormUsable(const GFormRecord& form, int32_t index, int16_t x, int16_t y, int32_t orientation,
@@ -189,8 +184,8 @@ GMedia* GDriverInstance::MakeFormMedia(const GFormRecord& form, int16_t x, int16
 GMedia* GDriverInstance::GetFormMedia(int16_t id, int16_t x, int16_t y, int32_t orientation) {
   if (id == kFormMediaBase) {
     const GAttributeComposite* settings = GetJobSettings();
-    const GValueAttribute* width = settings ? DynCast<GValueAttribute>(settings->FindByKey(kCustomWidthKey)) : nullptr;
-    const GValueAttribute* length = settings ? DynCast<GValueAttribute>(settings->FindByKey(kCustomLengthKey)) : nullptr;
+    const GValueAttribute* width = settings ? DynCast<GValueAttribute>(settings->FindByKey(keys::document::kCustomWidth)) : nullptr;
+    const GValueAttribute* length = settings ? DynCast<GValueAttribute>(settings->FindByKey(keys::document::kCustomLength)) : nullptr;
     if (!width || !length || width->GetValue() < 0 || length->GetValue() < 0) return nullptr;
     // The settings hold tenths of a millimetre.
     GCustomMediaSize size(kFormMediaBase, RWCString(), kMediaUnitMicrometre, width->GetValue() * 100u,
@@ -219,9 +214,9 @@ int16_t GDriverInstance::MatchDeviceMedia(GAttributeComposite* settings, int16_t
   if (!form) return id;
   int16_t formMedia = MediaIdFromForm(form);
   if (!formMedia) return id;
-  const MPersistentObject* page = settings ? settings->FindByKey(kPageItemKey) : nullptr;
+  const MPersistentObject* page = settings ? settings->FindByKey(keys::document::kResolution) : nullptr;
   std::unique_ptr<GMedia> media(GetFormMedia(formMedia, ValueOf(page, kResolutionXKey), ValueOf(page, kResolutionYKey),
-                                             ValueOf(settings, kOrientationKey)));
+                                             ValueOf(settings, keys::document::kOrientation)));
   // Only a medium of the printer's own paper codes replaces the id.
   if (media && media->GetPaperId() > 0 && media->GetPaperId() < kFormMediaBase) return media->GetPaperId();
   return id;
@@ -239,9 +234,9 @@ int GDriverInstance::CheckMedia(GAttributeComposite* settings, int16_t id, int32
 
 int GDriverInstance::AddFormMedia(GAttributeComposite* settings) {
   if (!settings) return 0;
-  MPersistentObject* list = settings->FindByKey(kMediaListKey);
+  MPersistentObject* list = settings->FindByKey(keys::settings::kCustomSizes);
   if (!list) {
-    list = new GAttributeComposite(kMediaListKey);
+    list = new GAttributeComposite(keys::settings::kCustomSizes);
     settings->AddChild(list);
   }
   list->Clear();
@@ -266,12 +261,12 @@ int GDriverInstance::EnumAllForms(GFormEnumCallback callback, void* user, int ch
 
 int GDriverInstance::EnumForms(GFormEnumCallback callback, void* user, int check, GAttributeComposite* settings,
                                bool trayFilter) {
-  const MPersistentObject* page = settings ? settings->FindByKey(kPageItemKey) : nullptr;
+  const MPersistentObject* page = settings ? settings->FindByKey(keys::document::kResolution) : nullptr;
   int16_t x = ValueOf(page, kResolutionXKey);
   int16_t y = ValueOf(page, kResolutionYKey);
-  int32_t orientation = ValueOf(settings, kOrientationKey);
+  int32_t orientation = ValueOf(settings, keys::document::kOrientation);
   const GFormToTrayDatabase* trays =
-      trayFilter && settings ? DynCast<GFormToTrayDatabase>(settings->FindByKey(kFormToTrayKey)) : nullptr;
+      trayFilter && settings ? DynCast<GFormToTrayDatabase>(settings->FindByKey(keys::settings::kFormToTrayDatabase)) : nullptr;
   bool filtered = trays && trays->HasAssignments();
   GResourceMappingList* map = GetFormMediaMap();
 

@@ -1,6 +1,7 @@
 // The driver server: creation, reuse, ids and release of the devices it hands out.
 #include "engine/devices/drvrsrvr.h"
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/resmap.h"
 #include "engine/fonts/ttflpool.h"
 #include "engine/devices/device.h"
@@ -310,10 +311,10 @@ int GDriverServer::LoadDataFile(GDevice* device) {
   // A file cut short restores a partial tree: the device must not run on half a model.
   if (!root || rwFailed(*stream)) return 0;
 
-  device->SetConfiguration(root->RemoveDescendantByKey(kDataFilePeripheralTreeKey));
-  device->SetFormMediaMap(root->RemoveDescendantByKey(kDataFileFormMediaMapKey));
-  device->SetOSTrayMap(root->RemoveDescendantByKey(kDataFileOSTrayMapKey));
-  MPersistentObject* mappings = root->RemoveDescendantByKey(kDataFileResourceMappingsKey);
-  device->SetResourceMappings(mappings ? mappings : new GResourceMappingList(kDataFileResourceMappingsKey));
+  device->SetConfiguration(root->RemoveDescendantByKey(keys::datafile::kPeripheralTree));
+  device->SetFormMediaMap(root->RemoveDescendantByKey(keys::datafile::kFormMediaMap));
+  device->SetOSTrayMap(root->RemoveDescendantByKey(keys::datafile::kOSTrayMap));
+  MPersistentObject* mappings = root->RemoveDescendantByKey(keys::datafile::kResourceMappings);
+  device->SetResourceMappings(mappings ? mappings : new GResourceMappingList(keys::datafile::kResourceMappings));
   return 1;
 }

@@ -4,6 +4,7 @@
 #include "engine/devices/pdldevice.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/custsize.h"
 #include "engine/core/enumattr.h"
 #include "engine/core/media.h"
@@ -26,15 +27,7 @@
 namespace {
 
 // Job settings of the paper step.
-constexpr int32_t kCustomWidthKey = 1260;   // tenths of a millimetre
-constexpr int32_t kCustomHeightKey = 1261;
-constexpr int32_t kJobCustomMediaKey = 276;
-constexpr int32_t kPrinterMarginsKey = 442;
-constexpr int32_t kFirstMediaTypeKey = 605;
-constexpr int32_t kLaterMediaTypeKey = 608;
 // The printer's margins, 1/10000 inch, across and down the unturned sheet.
-constexpr int32_t kMarginAcrossKey = 501;
-constexpr int32_t kMarginDownKey = 502;
 // Tenths of a millimetre to the custom size's unit of 1/1000 mm.
 constexpr uint32_t kTenthMillimetre = 100;
 // The report of a paper the device has no medium for.
@@ -101,7 +94,7 @@ GMedia* GPdlDevice::MediaFor(int16_t id, uint16_t resolutionX, uint16_t resoluti
   if (id == kJobCustomPaperCode) {
     int16_t width = 0;
     int16_t height = 0;
-    if (!NumberAt(JobSetting(kCustomWidthKey), width) || !NumberAt(JobSetting(kCustomHeightKey), height)) {
+    if (!NumberAt(JobSetting(keys::document::kCustomWidth), width) || !NumberAt(JobSetting(keys::document::kCustomLength), height)) {
       return nullptr;
     }
     if (width <= 0 || height <= 0) return nullptr;
@@ -114,7 +107,7 @@ GMedia* GPdlDevice::MediaFor(int16_t id, uint16_t resolutionX, uint16_t resoluti
   GMedia* media = nullptr;
   if (id >= kFirstUserCustomPaperCode && id <= kLastUserCustomPaperCode) {
     GAttributeComposite* settings = GetJobSettings();
-    MPersistentObject* list = settings ? settings->FindByKey(kJobCustomMediaKey) : nullptr;
+    MPersistentObject* list = settings ? settings->FindByKey(keys::settings::kCustomSizes) : nullptr;
     const GCustomMediaSize* custom = nullptr;
     std::unique_ptr<MPersistentIterator> it(list ? list->CreateIterator() : nullptr);
     while (!custom && it && it->Next()) {
@@ -130,15 +123,15 @@ GMedia* GPdlDevice::MediaFor(int16_t id, uint16_t resolutionX, uint16_t resoluti
     if (found) media = new (std::nothrow) GMedia(*found);
   }
   int16_t margins = 0;
-  if (media && NumberAt(JobSetting(kPrinterMarginsKey), margins) && margins == 1) media = ApplyPrinterMargins(media);
+  if (media && NumberAt(JobSetting(keys::document::kEdgeToEdge), margins) && margins == 1) media = ApplyPrinterMargins(media);
   return media;
 }
 
 GMedia* GPdlDevice::ApplyPrinterMargins(GMedia* media) {
   if (!media) return nullptr;
   const MPersistentObject* printer = GetPrinterAttributes();
-  int32_t across = NonNegative(printer, kMarginAcrossKey);
-  int32_t down = NonNegative(printer, kMarginDownKey);
+  int32_t across = NonNegative(printer, keys::printer::kMarginAcross);
+  int32_t down = NonNegative(printer, keys::printer::kMarginDown);
   const int32_t orientation = media->GetOrientation();
   if (orientation != 0 && orientation != 180) std::swap(across, down);
   // Margins past the 16-bit range of a medium are held at its largest value.
@@ -184,7 +177,7 @@ void GPdlDevice::ApplyPaperStep(GState& state) {
   }
   media->SetKey(kPaperMediaKey);
   const MPersistentObject* job = JobItem(kJobAttributesKey);
-  const int32_t typeKey = (pageCount_ < 2 || firstPage_ == 1) ? kFirstMediaTypeKey : kLaterMediaTypeKey;
+  const int32_t typeKey = (pageCount_ < 2 || firstPage_ == 1) ? keys::document::kFirstMediaType : keys::document::kLaterMediaType;
   const GStringAttribute* type = job ? DynCast<GStringAttribute>(job->FindByKey(typeKey)) : nullptr;
   if (type) media->SetMediaType(type->GetValue());
   // Pages are drawn relative to the printable area: the transform moves them by its origin.

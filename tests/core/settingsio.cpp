@@ -1,6 +1,7 @@
 // Settings-stream test helpers.
 #include "tests/core/settingsio.h"
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/config.h"
 #include "engine/core/custsize.h"
 #include "engine/core/dispstr.h"
@@ -24,8 +25,8 @@ DeviceDouble::DeviceDouble(std::function<GAttributeComposite*()> makeDefaults, G
   if (!given) return;
   GConfiguration* attributes = new GConfiguration(kPeripheralConfigurationKey);
   for (uint32_t i = 0; i < given->GetCount(); ++i) attributes->AddChild(given->ChildAt(i)->DeepCopy());
-  GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Tree"), nullptr, nullptr, kDataFilePeripheralTreeKey);
-  tree->AddChild(new GPrinter(RWCString("Printer"), nullptr, attributes, kDevicePrinterKey));
+  GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Tree"), nullptr, nullptr, keys::datafile::kPeripheralTree);
+  tree->AddChild(new GPrinter(RWCString("Printer"), nullptr, attributes, keys::peripherals::kPrinter));
   SetConfiguration(tree);
 }
 

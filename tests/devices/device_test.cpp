@@ -1,6 +1,7 @@
 // The device base over a small hand-made printer: resolutions, colour capability, quick sets,
 // the file-name attribute, collected resource mappings and the held data-file items.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/config.h"
 #include "engine/core/extable.h"
 #include "engine/core/mediapool.h"
@@ -194,7 +195,7 @@ TEST_F(DeviceBaseTest, MediaPoolFollowsTheJobsChoice) {
   EXPECT_EQ(device_.GetMediaPool(), printerPool) << "no job settings: the printer's pool";
 
   GAttributeComposite* settings = device_.CreateJobSettings();
-  settings->AddChild(new GValueAttribute(1, kJobSymmetricMarginsKey));
+  settings->AddChild(new GValueAttribute(1, keys::document::kSymmetricMargins));
   device_.SetJobSettings(settings);
   GMediaPool* symmetric = device_.GetMediaPool();
   ASSERT_NE(symmetric, nullptr);
@@ -214,7 +215,7 @@ TEST_F(DeviceBaseTest, MediaPoolFollowsTheJobsChoice) {
   EXPECT_EQ(original->GetPrintableOrigin().x, 10) << "the printer's pool stays as it was";
 
   // Value 711 chooses the alternative pool, null while the printer has none.
-  settings->AddChild(new GValueAttribute(1, kJobAlternativeMediaPoolKey));
+  settings->AddChild(new GValueAttribute(1, keys::document::kEmulateMargins));
   EXPECT_EQ(device_.GetMediaPool(), nullptr);
   attributes->AddChild(AsymmetricPool(195));
   EXPECT_EQ(device_.GetMediaPool(), attributes->FindByKey(195));

@@ -1,6 +1,7 @@
 // The driver instance over the Corvane 9100 model: Windows forms to media ids and back, the
 // 100-micrometre match of forms and media, the default and job settings, the form walks, and
 // DEVMODEs made and validated through the instance.
+#include "engine/core/attributekeys.h"
 #include "engine/core/custsize.h"
 #include "engine/core/formtray.h"
 #include "engine/core/composite.h"
@@ -297,7 +298,7 @@ TEST_F(DriverFormsTest, AFormIsUsableWhenItFitsAndTheTraysOfThePrinterTakeIt) {
   EXPECT_EQ(device_->IsFormUsable(forms[7], 7, 600, 600, 0, 1), 0);  // A3 beyond the limits
 
   // The printer's stored options assign A4 to a tray: other forms are no longer usable.
-  GAttributeComposite options(kPrinterOptionsKey);
+  GAttributeComposite options(keys::settings::kPrinterOptions);
   auto* trays = new GFormToTrayDatabase(510);
   trays->SetAssignment(1, kA4Code, 0);
   options.AddChild(trays);

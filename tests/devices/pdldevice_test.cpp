@@ -3,6 +3,7 @@
 #include "engine/devices/pdldevice.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/capabil.h"
 #include "engine/core/composite.h"
 #include "engine/core/config.h"
@@ -28,7 +29,7 @@ namespace {
 // A printer stand-in that records the class of every command and fails the one class asked.
 class RecordingStage : public GPeripheral {
  public:
-  RecordingStage() : GPeripheral(kDevicePrinterKey) {}
+  RecordingStage() : GPeripheral(keys::peripherals::kPrinter) {}
   uint32_t GetPageFlags() override { return 0; }
   GCommand* ProcessCommand(GCommand* command) override {
     seen.push_back(command->isA());

@@ -2,6 +2,7 @@
 // values, the cached line attributes and attribute slots, the delegate holder, the grey
 // converter, the extra peripheral, and what a reset PDEV takes from its DEVMODE.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/bindata.h"
 #include "engine/core/composite.h"
 #include "engine/core/config.h"
@@ -263,7 +264,7 @@ TEST(PdlGrey, TheJobsConversionSelectsTheConverter) {
       records->AddChild(new GBinaryData(tables, static_cast<uint32_t>(kGrayTablesRecordSize), 1, kGrayTablesRecordKey));
       attributes->AddChild(records);
     }
-    GPeripheralComposite* printer = new GPeripheralComposite(kDevicePrinterKey);
+    GPeripheralComposite* printer = new GPeripheralComposite(keys::peripherals::kPrinter);
     printer->SetConfiguration(attributes);
     MPersistentComposite* configuration = new MPersistentComposite(0);
     configuration->AddChild(printer);
@@ -363,7 +364,7 @@ TEST(PdlDelegates, ARememberedPassThroughGoesOutWithoutAFlush) {
   std::vector<std::string> log;
   TestPdlDevice device;
   MPersistentComposite* configuration = new MPersistentComposite(0);
-  configuration->AddChild(new GPeripheralComposite(kDevicePrinterKey));
+  configuration->AddChild(new GPeripheralComposite(keys::peripherals::kPrinter));
   device.SetConfiguration(configuration);
   device.GetDelegateHolder().Attach(new RecordingDelegate(&log), nullptr);
   const uint8_t data[] = {1, 2, 3};
@@ -404,7 +405,7 @@ TEST(PdlBundles, AClipGoesIntoTheFreshBundle) {
 // A printer that keeps the last command it was given.
 class KeepingPrinter : public GPeripheralComposite {
  public:
-  KeepingPrinter() : GPeripheralComposite(kDevicePrinterKey) {}
+  KeepingPrinter() : GPeripheralComposite(keys::peripherals::kPrinter) {}
   GCommand* ProcessCommand(GCommand* command) override {
     last = GCountedHandle(command);
     return command;

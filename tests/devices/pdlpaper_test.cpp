@@ -1,6 +1,7 @@
 // The PDL device's paper over the real printer model: the medium of a paper code at the job's
 // resolution and orientation, the printer's margins, the medium that replaces the paper code
 // in the document and page settings, and the page scale asked of the tree.
+#include "engine/core/attributekeys.h"
 #include "engine/core/capabil.h"
 #include "engine/core/config.h"
 #include "engine/core/custsize.h"
@@ -157,7 +158,6 @@ TEST_F(ModelPaper, AJobPaperWithoutAMediumPrintsOnTheLocalesDefaultPaperAndIsRep
   ASSERT_EQ(Reports().size(), 1u);
   EXPECT_EQ(Reports()[0].errorId, kErrorNoMediumForPaper);
   EXPECT_EQ(Reports()[0].severity, kSeverityWarning);
-
 
   // A paper the device has: no report.  Without a resolution there is no medium at all.
   Reports().clear();
@@ -329,7 +329,7 @@ constexpr RWClassID ScalingPrinterId = 30992;
 class ScalingPrinter : public GPeripheralComposite {
  public:
   TRV_DECLARE_CLASS(ScalingPrinter);
-  ScalingPrinter() : GPeripheralComposite(kDevicePrinterKey) { AddChild(new PaperTestGenerator); }
+  ScalingPrinter() : GPeripheralComposite(keys::peripherals::kPrinter) { AddChild(new PaperTestGenerator); }
   GRealPoint GetPageScale(GAttributeComposite* job, GAttributeComposite* page, uint32_t number,
                           int32_t& query) override {
     ++asked;

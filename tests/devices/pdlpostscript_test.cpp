@@ -1,6 +1,7 @@
 // The PDL device's job set-up for a PostScript generator: tumble and second duplex modes, the
 // font-download option and the font medium it turns off.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/composite.h"
 #include "engine/core/config.h"
 #include "engine/core/pericomp.h"
@@ -35,7 +36,7 @@ class PostScriptKindGenerator : public PostScriptTestGenerator {
 
 // A device whose printer holds the PostScript generator and printer attribute 958.
 void BindPostScript(TestPdlDevice& device, int16_t tumbleDefault) {
-  GPeripheralComposite* printer = new GPeripheralComposite(kDevicePrinterKey);
+  GPeripheralComposite* printer = new GPeripheralComposite(keys::peripherals::kPrinter);
   GConfiguration* attributes = new GConfiguration;
   attributes->AddChild(new GValueAttribute(tumbleDefault, 958));
   printer->SetConfiguration(attributes);
