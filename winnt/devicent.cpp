@@ -3,6 +3,7 @@
 #include "winnt/devicent.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/media.h"
 #include "engine/fonts/fontinstcache.h"
 #include "engine/graphics/pdlgen.h"
@@ -26,11 +27,6 @@ constexpr uint8_t kRop2ToRop3[16] = {0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A, 0
                                      0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA, 0xFF};
 constexpr uint16_t kUnknownRop2Rop3 = 0xF0;
 
-// Job settings the media operations read.
-constexpr int32_t kOrientationSettingKey = 265;
-constexpr int32_t kResolutionXSettingKey = 323;
-constexpr int32_t kResolutionYSettingKey = 324;
-constexpr int32_t kPrinterMarginsSettingKey = 442;
 constexpr int16_t kJobCustomPaper = 0x4000;
 constexpr int16_t kLastUserCustomPaper = 17383;
 
@@ -162,9 +158,9 @@ GMedia* GDeviceNT::GetMediaInfo(int16_t id) {
   int16_t orientation = 0;
   int16_t x = 0;
   int16_t y = 0;
-  if (!devmode::GetSetting(settings, kOrientationSettingKey, orientation) ||
-      !devmode::GetSetting(settings, kResolutionXSettingKey, x) ||
-      !devmode::GetSetting(settings, kResolutionYSettingKey, y)) {
+  if (!devmode::GetSetting(settings, keys::document::kOrientation, orientation) ||
+      !devmode::GetSetting(settings, keys::resolution::kX, x) ||
+      !devmode::GetSetting(settings, keys::resolution::kY, y)) {
     return nullptr;
   }
   if (x <= 0 || y <= 0) return nullptr;
@@ -176,7 +172,7 @@ GMedia* GDeviceNT::GetPrintableArea(int16_t id, uint16_t resolutionX, uint16_t r
   if (!media) return nullptr;
   if (id > kJobCustomPaper && id <= kLastUserCustomPaper) media->SetPaperId(kJobCustomPaper);
   int16_t margins = 0;
-  if (media->GetPaperId() != 0 && devmode::GetSetting(GetJobSettings(), kPrinterMarginsSettingKey, margins) &&
+  if (media->GetPaperId() != 0 && devmode::GetSetting(GetJobSettings(), keys::document::kEdgeToEdge, margins) &&
       margins == 1) {
     media = ApplyPrinterMargins(media);
   }

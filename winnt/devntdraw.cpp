@@ -6,6 +6,7 @@
 // reported as drawn that the page will not show.  A drawing the clip hides entirely is drawn
 // by sending nothing.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/capjoint.h"
@@ -38,10 +39,6 @@
 namespace {
 
 constexpr MIX kNoMix = 0xFFFF;
-// Job settings that hold the resolution when the device has no DEVMODE object.
-constexpr int32_t kResolutionXKey = 323;
-constexpr int32_t kResolutionYKey = 324;
-
 // In the banding modes GDI hands out colours as indices of the device's palette: a solid brush
 // goes on with its index turned into the colour (GDI's own brush is left as it is).
 BRUSHOBJ* WithSolidColour(const GDeviceNT& device, BRUSHOBJ* pbo, BRUSHOBJ* scratch) {
@@ -51,10 +48,9 @@ BRUSHOBJ* WithSolidColour(const GDeviceNT& device, BRUSHOBJ* pbo, BRUSHOBJ* scra
   return scratch;
 }
 
-// Job settings that keep pages for later.
-constexpr int32_t kStoredPagesKey = 279;
-constexpr int32_t kManualDuplexKeys[2] = {253, 245};
-constexpr int32_t kDisplayListKey = 710;
+// Job settings that keep pages for later: a booklet, manual duplex (both asked for), a display
+// list.
+constexpr int32_t kManualDuplexKeys[2] = {keys::document::kDuplex, keys::options::kManualDuplex};
 
 // The refusal of a drawing: GDI is told to draw it another way.
 constexpr int kRefused = 0;
@@ -80,14 +76,14 @@ bool LostPaint(const GGraphicBundle& bundle, const BRUSHOBJ* fill, const BRUSHOB
 
 bool AreStoredPages(GAttributeComposite* settings) {
   int16_t value = 0;
-  if (devmode::GetSetting(settings, kStoredPagesKey, value) && value != 0) return true;
+  if (devmode::GetSetting(settings, keys::document::kBooklet, value) && value != 0) return true;
   int16_t first = 0;
   int16_t second = 0;
   if (devmode::GetSetting(settings, kManualDuplexKeys[0], first) &&
       devmode::GetSetting(settings, kManualDuplexKeys[1], second) && first && second) {
     return true;
   }
-  return devmode::GetSetting(settings, kDisplayListKey, value) && value != 0;
+  return devmode::GetSetting(settings, keys::document::kDisplayList, value) && value != 0;
 }
 
 }  // namespace
@@ -102,8 +98,8 @@ void GDeviceNT::GetDrawingResolution(LONG* x, LONG* y) {
   int16_t sx = 0;
   int16_t sy = 0;
   GAttributeComposite* settings = GetJobSettings();
-  *x = devmode::GetSetting(settings, kResolutionXKey, sx) ? sx : 0;
-  *y = devmode::GetSetting(settings, kResolutionYKey, sy) ? sy : 0;
+  *x = devmode::GetSetting(settings, keys::resolution::kX, sx) ? sx : 0;
+  *y = devmode::GetSetting(settings, keys::resolution::kY, sy) ? sy : 0;
 }
 
 GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {

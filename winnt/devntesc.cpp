@@ -4,7 +4,9 @@
 #include "winnt/devicent.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/capabil.h"
+#include "engine/core/capabilitybits.h"
 #include "engine/core/config.h"
 #include "engine/core/escrec.h"
 #include "engine/core/passthru.h"
@@ -21,11 +23,6 @@
 
 namespace {
 
-constexpr int32_t kMaxCopiesKey = 199;     // range attribute of the printer's configuration
-constexpr int32_t kTechnologyKey = 560;    // string attribute of the generator's configuration
-constexpr int32_t kMediaBitsKey = 133;     // bit set of the printer's capability item
-constexpr int32_t kManualDuplexKey = 253;  // job settings
-constexpr int32_t kBothSidesKey = 245;     // job settings
 constexpr RWClassID kManualDuplexFilterClass = 1110;
 constexpr RWClassID kPclXlGeneratorClass = 767;
 
@@ -77,7 +74,7 @@ uint32_t ReadPageFlags(const GDeviceNT& device) {
 int16_t MaximumCopies(const GDeviceNT& device) {
   GPeripheral* printer = device.GetPrinter();
   const GRangeAttribute* copies = FindIn<GRangeAttribute>(
-      device.GetPrinterAttributes(), printer ? printer->GetConfiguration() : nullptr, kMaxCopiesKey);
+      device.GetPrinterAttributes(), printer ? printer->GetConfiguration() : nullptr, keys::printer::kMaxCopies);
   return copies ? copies->GetMax() : 0;
 }
 
@@ -97,7 +94,6 @@ ULONG SendPassThrough(GDeviceNT& device, const void* data, ULONG length, int32_t
   }
   return length;
 }
-
 
 }  // namespace
 
@@ -166,7 +162,6 @@ ULONG GDeviceNT::DrawEscape(ULONG iEsc, CLIPOBJ*, RECTL*, ULONG cjIn, PVOID pvIn
       return 0;
   }
 }
-
 
 ULONG GDeviceNT::QueryEscapeSupport(ULONG escape) {
   switch (ClassifyEscapeQuery(escape)) {
@@ -241,7 +236,7 @@ ULONG GDeviceNT::SetCopyCount(const void* input, ULONG inputSize, void* output, 
 ULONG GDeviceNT::GetTechnology(void* output, ULONG outputSize) {
   GPeripheral* generator = FindPdlGenerator();
   const GStringAttribute* technology = FindIn<GStringAttribute>(
-      generator ? generator->GetConfiguration() : nullptr, GetPrinterAttributes(), kTechnologyKey);
+      generator ? generator->GetConfiguration() : nullptr, GetPrinterAttributes(), keys::printer::kTechnology);
   if (!technology) return 0;
   return WriteTechnologyAnswer(technology->GetValue(), output, outputSize);
 }
@@ -249,7 +244,7 @@ ULONG GDeviceNT::GetTechnology(void* output, ULONG outputSize) {
 ULONG GDeviceNT::QueryDeviceValue(uint16_t query, void* output) {
   const MPersistentObject* printer = GetPrinterAttributes();
   const MPersistentObject* capabilities = printer ? printer->FindByKey(kPrinterCapabilitiesKey) : nullptr;
-  const GCapabilities* mediaBits = capabilities ? DynCast<GCapabilities>(capabilities->FindByKey(kMediaBitsKey)) : nullptr;
+  const GCapabilities* mediaBits = capabilities ? DynCast<GCapabilities>(capabilities->FindByKey(capabilities::kMediaSet)) : nullptr;
   GDeviceQueryFacts facts;
   facts.hasCapabilities = capabilities != nullptr;
   facts.hasMediaBits = mediaBits != nullptr;
@@ -267,7 +262,7 @@ ULONG GDeviceNT::QueryDeviceValue(uint16_t query, void* output) {
 ULONG GDeviceNT::EndManualDuplexPass(const void* data, ULONG size) {
   if (!IsManualDuplexFirstHalfRequest(data, size)) return 0;
   GAttributeComposite* settings = GetJobSettings();
-  if (!IsSet(settings, kManualDuplexKey) || !IsSet(settings, kBothSidesKey)) return 0;
+  if (!IsSet(settings, keys::document::kDuplex) || !IsSet(settings, keys::options::kManualDuplex)) return 0;
   GStatus status = SendCommand(new GManualDuplexFirstHalf);
   if (status == 0) return 1;
   SetLastErrorFromStatus(status);

@@ -15,11 +15,6 @@ constexpr uint32_t kEscapeGetTechnology = 20;    // GETTECHNOLOGY
 constexpr uint32_t kEscapeDeviceQuery = 0x1003;  // the numbered device queries
 constexpr uint32_t kEscapePclXlPassThrough = 0x4A51;
 
-// Job-settings attributes the name escapes fill (in the document settings, item 362).
-constexpr int32_t kJobUserNameKey = 975;
-constexpr int32_t kJobDomainNameKey = 999;
-constexpr int32_t kJobComputerNameKey = 1000;
-
 // A run of bytes inside an escape's input; length 0 when there is none.
 struct GEscapeBytes {
   const uint8_t* data = nullptr;

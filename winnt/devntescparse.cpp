@@ -1,6 +1,7 @@
 // Reading and answering the escape buffers.
 #include "winnt/devntesc.h"
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/escrec.h"
 #include "os/kit/rwbyteorder.h"
 
@@ -31,11 +32,11 @@ void WriteEscapeWord32(uint32_t value, void* out) {
 int32_t NameEscapeKey(uint32_t code) {
   switch (code) {
     case kEscapeDomainName:
-      return kJobDomainNameKey;
+      return keys::document::kDomainName;
     case kEscapeComputerName:
-      return kJobComputerNameKey;
+      return keys::document::kComputerName;
     case kEscapeUserName:
-      return kJobUserNameKey;
+      return keys::document::kUserName;
     default:
       return 0;
   }

@@ -1,7 +1,9 @@
 // The PDEV lifecycle of the NT device: enabling a PDEV (DEVMODE, job set-up, GDIINFO and
 // DEVINFO), completing, resetting onto a new PDEV and disabling it.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/capabil.h"
+#include "engine/core/capabilitybits.h"
 #include "engine/core/media.h"
 #include "engine/core/valueattr.h"
 #include "engine/fonts/fontinstcache.h"
@@ -18,14 +20,6 @@
 
 namespace {
 
-// Capability sets of printer item 112 the fill reads.
-constexpr int32_t kTextCapsCommonKey = 126;
-constexpr int32_t kTextCapsKey = 127;
-constexpr int32_t kTextCapsTextModeKey = 128;
-constexpr int32_t kEmfCapsKey = 751;
-// Job settings the fill reads.
-constexpr int32_t kMonoTextKey = 518;
-constexpr int32_t kPaperCodeSettingKey = 260;
 
 constexpr const char16_t* kEmfEnableValue = u"EMFEnable";
 
@@ -89,7 +83,7 @@ SIZEL GDeviceNT::GetSurfaceSize() {
   LONG y = 0;
   GetResolution(&x, &y);
   int16_t paper = 0;
-  if (x <= 0 || y <= 0 || !devmode::GetSetting(GetJobSettings(), kPaperCodeSettingKey, paper)) return size;
+  if (x <= 0 || y <= 0 || !devmode::GetSetting(GetJobSettings(), keys::document::kPaperCode, paper)) return size;
   std::unique_ptr<GMedia> media(GetJobMedia(paper));
   if (!media) return size;
   // The paper in pixels of the job's medium, turned to the DEVMODE's resolution.
@@ -161,8 +155,8 @@ int GDeviceNT::FillGdiInfo(GDIINFO* info) {
   info->ulTechnology = DT_RASPRINTER;
   info->flRaster = 0;
 
-  ULONG textCaps = HasBit(CapsAt(caps, kTextCapsCommonKey), 3) ? TC_VA_ABLE : 0;
-  const GCapabilities* text = CapsAt(caps, IsTextMode() ? kTextCapsTextModeKey : kTextCapsKey);
+  ULONG textCaps = HasBit(CapsAt(caps, capabilities::kTextCommonSet), 3) ? TC_VA_ABLE : 0;
+  const GCapabilities* text = CapsAt(caps, IsTextMode() ? capabilities::kTextModeSet : capabilities::kTextSet);
   for (const TextCapBit& entry : kTextCapBits) {
     if (HasBit(text, entry.bit)) textCaps |= entry.cap;
   }
@@ -177,7 +171,7 @@ int GDeviceNT::FillGdiInfo(GDIINFO* info) {
   GAttributeComposite* settings = GetJobSettings();
   const MPersistentObject* printerItem = settings ? settings->FindByKey(kJobPrinterItemKey) : nullptr;
   const GValueAttribute* monoText =
-      printerItem ? DynCast<GValueAttribute>(printerItem->FindByKey(kMonoTextKey)) : nullptr;
+      printerItem ? DynCast<GValueAttribute>(printerItem->FindByKey(keys::options::kMonoText)) : nullptr;
   if ((monoText && monoText->GetValue() == 1) || IsTextBlack()) {
     info->ulNumColors = 2;
   } else {
@@ -193,7 +187,7 @@ int GDeviceNT::FillGdiInfo(GDIINFO* info) {
   info->ulAspectXY = ULONG(x * 1414 / 1000);
 
   int16_t paper = 0;
-  std::unique_ptr<GMedia> media(devmode::GetSetting(settings, kPaperCodeSettingKey, paper) ? GetJobMedia(paper)
+  std::unique_ptr<GMedia> media(devmode::GetSetting(settings, keys::document::kPaperCode, paper) ? GetJobMedia(paper)
                                                                                             : nullptr);
   if (media) {
     ULONG width = ULONG(std::max<int16_t>(0, media->GetPrintableSize().x));
@@ -251,7 +245,7 @@ int GDeviceNT::FillDevInfo(DEVINFO* info) {
   MPersistentObject* printer = GetPrinterAttributes();
   const MPersistentObject* caps = printer ? printer->FindByKey(kPrinterCapabilitiesKey) : nullptr;
   if (emf) {
-    if (const GCapabilities* emfCaps = CapsAt(caps, kEmfCapsKey)) emf = emfCaps->TestBit(0) ? 1 : 0;
+    if (const GCapabilities* emfCaps = CapsAt(caps, capabilities::kEmfSet)) emf = emfCaps->TestBit(0) ? 1 : 0;
   }
   if (GetAppFlags() & kAppFlagNoEmf) emf = 0;
 

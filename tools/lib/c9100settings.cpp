@@ -147,7 +147,7 @@ struct CapabilityRow {
   std::initializer_list<uint32_t> bits;
 };
 const CapabilityRow kCapabilities[] = {
-    {capabilities::kRasterSet, {0}},             // raster capabilities
+    {capabilities::kTextCommonSet, {0}},         // text capabilities of every text mode
     {capabilities::kTextSet, {10, 11, 19, 20}},  // simulated bold and italic, rotated and non-uniform outlines
     {capabilities::kTextModeSet, {0}},           // font capabilities
     {capabilities::kPageFlagSet, {0}},           // TrueType as bitmaps with layout options
