@@ -5,6 +5,7 @@
 // DejaVu Sans's numbers, read from its own tables: unitsPerEm 2048, usWinAscent 1901,
 // usWinDescent 483, hhea ascender 1901, descender -483, line gap 0, xAvgCharWidth 1038,
 // advanceWidthMax 3838, weight 400, OS/2 code pages Latin 1 first.
+#include "engine/core/attributekeys.h"
 #include "engine/core/config.h"
 #include "engine/core/pericomp.h"
 #include "engine/fonts/fontinfo.h"
@@ -116,7 +117,7 @@ class FontSelectTest : public testing::Test {
     factory->SetEngineVersion(engineVersion);
     device_ = std::make_unique<GDeviceNT>(nullptr, u"Corvane 9100", u"Corvane 9100 PCL", u"LPT1:", nullptr);
     generator_ = new FontQueryGenerator;
-    GPeripheralComposite* printer = new GPeripheralComposite(kDevicePrinterKey);
+    GPeripheralComposite* printer = new GPeripheralComposite(keys::peripherals::kPrinter);
     printer->SetConfiguration(new GConfiguration);
     printer->AddChild(generator_);
     MPersistentComposite* configuration = new MPersistentComposite(0);
