@@ -1,6 +1,7 @@
 // A 600-dpi Letter page image sent by the PCL XL generator: in a grey job (halftoned, delta
 // rows in blocks) and in a colour job (one JPEG stream).  Reports output bytes per second.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/config.h"
 #include "engine/core/doccmd.h"
 #include "engine/core/media.h"
@@ -49,8 +50,8 @@ void runPage(benchmark::State& state, bool colour, int16_t compressionMode) {
   MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
   matrices->AddChild(new GDitherMatrix(4, 4, thresholds, 600));
   configuration->AddChild(matrices);
-  configuration->AddChild(new GValueAttribute(2, kXLProtocolClassKey));
-  configuration->AddChild(new GValueAttribute(1, kXLProtocolRevisionKey));
+  configuration->AddChild(new GValueAttribute(2, keys::generator::kXLProtocolClass));
+  configuration->AddChild(new GValueAttribute(1, keys::generator::kXLProtocolRevision));
   GTamsel* generator = new GTamsel(RWCString("PCLXL"), nullptr, configuration, kGeneratorKey);
   GCountedHandle holder(generator);
   GState* document = new GState(kDocumentStateKey);

@@ -105,15 +105,18 @@ constexpr int32_t kEdgeToEdge = 442;  // the logical-page flag of PCL 5e, the pr
 constexpr int32_t kAllTextBlack = 585;
 constexpr int32_t kFirstMediaType = 605;
 constexpr int32_t kLaterMediaType = 608;
-constexpr int32_t kDisplayList = 710;      // pages kept as a display list
+constexpr int32_t kDisplayList = 710;  // pages kept as a display list
 constexpr int32_t kEmulateMargins = 711;
 constexpr int32_t kSymmetricMargins = 713;
-constexpr int32_t kBinding = 900;    // ESC&b#F; the device halftone of PCL XL
+// 900 is two things in the document settings, by the generator that reads it: the PCL 5e
+// binding (ESC&b#F) and the PCL XL device halftone.
+constexpr int32_t kBinding = 900;
+constexpr int32_t kDeviceHalftone = 900;
 constexpr int32_t kPrintMode = 901;  // ESC*o#M
 constexpr int32_t kPaperType = 907;
 constexpr int32_t kGreyConversion = 910;  // the dither plane
 constexpr int32_t kDitherId = 911;
-constexpr int32_t kFontOverhead = 932;  // the printer memory of the PCL generators
+constexpr int32_t kFontMemory = 932;  // the printer memory the PCL generators give downloaded fonts
 constexpr int32_t kUserName = 975;
 constexpr int32_t kDuplexFit = 983;
 constexpr int32_t kPjlLines = 985;
@@ -160,7 +163,7 @@ constexpr int32_t kStapler = 311;
 constexpr int32_t kOptionalSource = 315;  // the selected input unit's name
 constexpr int32_t kSelectedOutputUnit = 316;
 constexpr int32_t kFontDimm = 317;
-constexpr int32_t kMonoText = 518;         // GDI is told of two colours
+constexpr int32_t kMonoText = 518;  // GDI is told of two colours
 constexpr int32_t kLargePaperScaling = 915;
 constexpr int32_t kPrinterModel = 927;
 }  // namespace options
@@ -243,7 +246,7 @@ constexpr int32_t kPsSetupStrings2 = 609;  // chosen by document value 608
 // The PJL writer's configuration (merged into the printer attributes, where the device reads its
 // paper-handling devices 90, bin map 93 and resolutions 206).
 namespace pjl {
-constexpr int32_t kPaperNames = 192;       // paper id -> PJL PAPER word; 192 of the printer is its media ids
+constexpr int32_t kPaperNames = 192;  // paper id -> PJL PAPER word; 192 of the printer is its media ids
 constexpr int32_t kTemperatureWords = 906;
 constexpr int32_t kTemperatureVariables = 930;
 }  // namespace pjl

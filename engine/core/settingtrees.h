@@ -79,7 +79,7 @@ constexpr EngineRead kTable[] = {
     {T::kDocumentState, 0, document::kEdgeToEdge, "the PCL 5e logical-page flag stays off"},
     {T::kDocumentState, 0, document::kBinding, "no ESC&b#F; PCL XL sends no device halftone"},
     {T::kDocumentState, 0, document::kPrintMode, "no ESC*o#M"},
-    {T::kDocumentState, 0, document::kFontOverhead, "the printer memory stays at its default"},
+    {T::kDocumentState, 0, document::kFontMemory, "the printer memory stays at its default"},
     {T::kDocumentState, 0, document::kRawJobStrings, "nothing written unchanged at job start and end"},
     {T::kDocumentState, 0, document::kPjlLines, "no extra PJL lines"},
     {T::kDocumentState, 0, document::kFirstMediaType, "the PostScript set-up lines of 607 are not chosen"},

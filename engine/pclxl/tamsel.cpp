@@ -2,6 +2,7 @@
 // the protocol level and the stream header.
 #include "engine/pclxl/tamsel.h"
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/buildstmp.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/pdldevice.h"
@@ -160,8 +161,8 @@ void GTamsel::GetProtocolLevel(uint16_t* protocolClass, uint16_t* protocolRevisi
   if (device && (device->GetAppFlags() & kAppFlagXLBaseProtocol)) return;
   int32_t level = 0;
   int32_t revision = 0;
-  if (NumberOfValueAttribute(FindInConfiguration(kXLProtocolClassKey), &level) &&
-      NumberOfValueAttribute(FindInConfiguration(kXLProtocolRevisionKey), &revision)) {
+  if (NumberOfValueAttribute(FindInConfiguration(keys::generator::kXLProtocolClass), &level) &&
+      NumberOfValueAttribute(FindInConfiguration(keys::generator::kXLProtocolRevision), &revision)) {
     *protocolClass = uint16_t(level);
     *protocolRevision = uint16_t(revision);
   }

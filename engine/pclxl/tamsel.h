@@ -24,12 +24,6 @@ constexpr RWClassID GTamselId = 767;
 // a document start answers this status.  The same code as the PCL 5e generator's.
 constexpr GStatus kStatusXLNoStream = 1320;
 
-// Configuration keys the generator reads.
-constexpr int32_t kXLMediaSourceMapKey = 85;   // tray id -> MediaSource code (associations)
-constexpr int32_t kXLMediaSizeMapKey = 192;    // paper id -> media-size name (associations)
-constexpr int32_t kXLProtocolClassKey = 561;
-constexpr int32_t kXLProtocolRevisionKey = 562;
-
 // Pen and brush source kinds.
 constexpr int32_t kXLSourceColour = 0;
 constexpr int32_t kXLSourceRasterFlagged = 1;  // a raster paint whose value is not 0

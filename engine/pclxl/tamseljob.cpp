@@ -1,6 +1,7 @@
 // The PCL XL generator's job and page commands: document start (header, session, data source)
 // and end, page start (halftone selection, BeginPage with its media attributes, halftone method,
 // clip mode) and page end, abort, the manual-duplex break and pass-through data.
+#include "engine/core/attributekeys.h"
 #include "engine/pclxl/tamsel.h"
 
 #include "engine/core/assoc.h"
@@ -17,24 +18,6 @@
 #include <vector>
 
 namespace {
-
-// Settings the generator reads.
-constexpr int32_t kColourSettingKey = 296;
-constexpr int32_t kPrintableOriginKey = 442;
-constexpr int32_t kResolutionSettingKey = 249;
-constexpr int32_t kResolutionXKey = 323;
-constexpr int32_t kResolutionYKey = 324;
-constexpr int32_t kScalePatternsKey = 277;
-constexpr int32_t kEnhancementKey = 325;
-constexpr int32_t kImageCompressionKey = 297;
-constexpr int32_t kCompressionModeKey = 299;
-constexpr int32_t kDeviceHalftoneKey = 900;
-constexpr int32_t kFontOverheadKey = 932;
-constexpr int32_t kRawJobStringsKey = 986;
-constexpr int32_t kOrientationKey = 265;
-constexpr int32_t kMediaSourceKey = 258;
-constexpr int32_t kPageMediaKey = 259;
-constexpr int32_t kCopiesKey = 257;
 
 constexpr uint16_t kDefaultResolution = 600;
 constexpr uint32_t kHalftoneExtension = 0x71782002;
@@ -80,23 +63,23 @@ void writeVendorExtension(XLStream* stream, uint32_t extension) {
 
 void GTamsel::ReadDocumentSettings(GState* document) {
   int32_t value = 0;
-  if (NumberSetting(document, kColourSettingKey, &value)) colourOutput_ = value == 0;
-  if (NumberSetting(document, kPrintableOriginKey, &value)) printableOrigin_ = value == 1;
+  if (NumberSetting(document, keys::document::kColorMode, &value)) colourOutput_ = value == 0;
+  if (NumberSetting(document, keys::document::kEdgeToEdge, &value)) printableOrigin_ = value == 1;
   resolutionX_ = kDefaultResolution;
   resolutionY_ = kDefaultResolution;
   const GAttributeComposite* resolution =
-      document ? DynCast<GAttributeComposite>(document->FindByKey(kResolutionSettingKey)) : nullptr;
+      document ? DynCast<GAttributeComposite>(document->FindByKey(keys::document::kResolution)) : nullptr;
   int32_t x = 0;
   int32_t y = 0;
   // A resolution of 0 or less would be a session without units: the default stands.
-  if (NumberSetting(resolution, kResolutionXKey, &x) && NumberSetting(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
+  if (NumberSetting(resolution, keys::resolution::kX, &x) && NumberSetting(resolution, keys::resolution::kY, &y) && x > 0 && y > 0) {
     resolutionX_ = uint16_t(x);
     resolutionY_ = uint16_t(y);
   }
-  if (NumberSetting(document, kScalePatternsKey, &value)) scalePatterns_ = value == 1;
-  if (NumberSetting(document, kEnhancementKey, &value) && value == 2) enhancement_ = 1;
-  if (NumberSetting(document, kImageCompressionKey, &value)) imageCompression_ = int16_t(value);
-  if (NumberSetting(document, kCompressionModeKey, &value)) {
+  if (NumberSetting(document, keys::document::kScalePatterns, &value)) scalePatterns_ = value == 1;
+  if (NumberSetting(document, keys::resolution::kDepth, &value) && value == 2) enhancement_ = 1;
+  if (NumberSetting(document, keys::document::kImageCompression, &value)) imageCompression_ = int16_t(value);
+  if (NumberSetting(document, keys::document::kCompressionMode, &value)) {
     compressionMode_ = int16_t(value);
     if (value == 0 || value == 2) imageCompression_ = 512;
     else if (value == 1) imageCompression_ = 4;
@@ -119,8 +102,8 @@ GStatus GTamsel::StartDocument(GDocumentStart* command) {
   lastMediaSource_ = -1;
   lastMediaType_ = RWCString();
   int32_t value = 0;
-  if (NumberSetting(document, kDeviceHalftoneKey, &value)) XLVendorUnique2002(stream_, uint8_t(value));
-  if (NumberSetting(document, kFontOverheadKey, &value)) GetPrinterMemory().SetOverheadKB(uint16_t(value));
+  if (NumberSetting(document, keys::document::kDeviceHalftone, &value)) XLVendorUnique2002(stream_, uint8_t(value));
+  if (NumberSetting(document, keys::document::kFontMemory, &value)) GetPrinterMemory().SetOverheadKB(uint16_t(value));
   if (document) document->ClearAllChanged();
   EnterDocument();
   WriteRawStrings();
@@ -130,7 +113,7 @@ GStatus GTamsel::StartDocument(GDocumentStart* command) {
 void GTamsel::WriteRawStrings() {
   GState* document = GetStateFor(kDocumentStateKey);
   const MPersistentComposite* list =
-      document ? DynCast<MPersistentComposite>(document->FindByKey(kRawJobStringsKey)) : nullptr;
+      document ? DynCast<MPersistentComposite>(document->FindByKey(keys::document::kRawJobStrings)) : nullptr;
   if (!list) return;
   Flush();
   for (uint32_t i = 0; i < list->GetCount(); ++i) {
@@ -157,7 +140,6 @@ GStatus GTamsel::StartPage(GPageStart* command) {
   return TakeChannelError();
 }
 
-
 void GTamsel::SelectHalftone() {
   const GDitherMatrix* matrix = ditherMatrix_;
   if (!matrix || matrix->GetFlags() != 0 || matrix->GetType() != 2 || matrix->GetXResolution() != 600) return;
@@ -167,23 +149,23 @@ void GTamsel::SelectHalftone() {
 
 void GTamsel::WriteBeginPage(GState* page) {
   int32_t degrees = 0;
-  const int orientation = NumberSetting(page, kOrientationKey, &degrees) ? PageOrientationCode(degrees) : 0;
+  const int orientation = NumberSetting(page, keys::document::kOrientation, &degrees) ? PageOrientationCode(degrees) : 0;
   XLWriteUByte(stream_, uint8_t(orientation));
   XLWriteAttribute(stream_, kOrientation);
 
   int32_t source = 0;
-  if (NumberSetting(page, kMediaSourceKey, &source) && source != lastMediaSource_) {
+  if (NumberSetting(page, keys::job::kSource, &source) && source != lastMediaSource_) {
     lastMediaSource_ = source;
     int32_t code = 0;
-    if (!NumberOfValueAttribute(associated(FindInConfiguration(kXLMediaSourceMapKey), source), &code)) code = 0;
+    if (!NumberOfValueAttribute(associated(FindInConfiguration(keys::generator::kSourceMap), source), &code)) code = 0;
     XLWriteUByte(stream_, uint8_t(code));
     XLWriteAttribute(stream_, kMediaSource);
   }
 
   // A page without a medium of its own states no size: the printer keeps the one it has.
-  const GMedia* media = page ? DynCast<GMedia>(page->FindByKey(kPageMediaKey)) : nullptr;
+  const GMedia* media = page ? DynCast<GMedia>(page->FindByKey(keys::document::kMedium)) : nullptr;
   pageMedia_ = media;
-  const MPersistentObject* sizeNames = FindInConfiguration(kXLMediaSizeMapKey);
+  const MPersistentObject* sizeNames = FindInConfiguration(keys::generator::kPaperSizes);
   if (media && sizeNames) {
     const RWCString& type = media->GetMediaType();
     if (type.length() != 0 && type != lastMediaType_) {
@@ -229,7 +211,7 @@ GStatus GTamsel::EndPage(GPageEnd*) {
   if (!stream_) return kStatusXLNoStream;
   EnterDocument();
   int32_t copies = 1;
-  if (!NumberSetting(GetStateFor(kPageStateKey), kCopiesKey, &copies)) copies = 1;
+  if (!NumberSetting(GetStateFor(kPageStateKey), keys::page::kCopies, &copies)) copies = 1;
   XLEndPageCopies(stream_, uint16_t(copies));
   Flush();
   SetPathDepth(0);

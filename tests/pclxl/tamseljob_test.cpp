@@ -3,6 +3,7 @@
 // pass-through data, the channel's poll schedule and failures, the stored form and the kind test.
 #include "engine/core/assoc.h"
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/config.h"
 #include "engine/core/doccmd.h"
 #include "engine/core/errcmd.h"
@@ -58,12 +59,12 @@ struct MatrixOptions {
 
 GConfiguration* MakeConfiguration(const MatrixOptions& matrix = {}, bool sizeNames = true) {
   GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
-  MAssociationList* sources = new MAssociationList(kXLMediaSourceMapKey);
+  MAssociationList* sources = new MAssociationList(keys::generator::kSourceMap);
   sources->AddChild(new MPersistentAssociation(new GValueAttribute(6, 0), new GValueAttribute(3, 0)));
   sources->AddChild(new MPersistentAssociation(new GValueAttribute(1, 0), new GValueAttribute(4, 0)));
   configuration->AddChild(sources);
   if (sizeNames) {
-    MAssociationList* sizes = new MAssociationList(kXLMediaSizeMapKey);
+    MAssociationList* sizes = new MAssociationList(keys::generator::kPaperSizes);
     sizes->AddChild(new MPersistentAssociation(new GValueAttribute(1, 0), new GStringAttribute("LETTER", 0)));
     configuration->AddChild(sizes);
   }
@@ -73,8 +74,8 @@ GConfiguration* MakeConfiguration(const MatrixOptions& matrix = {}, bool sizeNam
   dither->SetFlags(matrix.flags);
   matrices->AddChild(dither);
   configuration->AddChild(matrices);
-  configuration->AddChild(new GValueAttribute(2, kXLProtocolClassKey));
-  configuration->AddChild(new GValueAttribute(1, kXLProtocolRevisionKey));
+  configuration->AddChild(new GValueAttribute(2, keys::generator::kXLProtocolClass));
+  configuration->AddChild(new GValueAttribute(1, keys::generator::kXLProtocolRevision));
   return configuration;
 }
 

@@ -2,6 +2,7 @@
 // protocol selects, JPEG for colour photographs, palettes and colour depths, padded rows by
 // hand, raster patterns for paints, the cut to the printable area and the clip, LZW images.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/config.h"
 #include "engine/core/doccmd.h"
 #include "engine/core/errcmd.h"
@@ -146,8 +147,8 @@ class TamselRaster : public ::testing::Test {
     MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
     matrices->AddChild(new GDitherMatrix(2, 2, thresholds, 600));
     configuration->AddChild(matrices);
-    configuration->AddChild(new GValueAttribute(2, kXLProtocolClassKey));
-    configuration->AddChild(new GValueAttribute(int16_t(options.protocolRevision), kXLProtocolRevisionKey));
+    configuration->AddChild(new GValueAttribute(2, keys::generator::kXLProtocolClass));
+    configuration->AddChild(new GValueAttribute(int16_t(options.protocolRevision), keys::generator::kXLProtocolRevision));
     generator_ = new GTamsel(RWCString("PCLXL"), nullptr, configuration, kGeneratorKey);
     holder_ = GCountedHandle(generator_);
 

@@ -2,6 +2,7 @@
 // configuration: the MediaSource codes of the trays, the media-size names of the papers, the
 // protocol level, the personality name and the dither matrices.
 #include "engine/core/assoc.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/config.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
@@ -45,17 +46,17 @@ constexpr int16_t kProtocolRevision = 1;
 
 GConfiguration* newConfiguration() {
   GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
-  MAssociationList* sources = new MAssociationList(kXLMediaSourceMapKey);
+  MAssociationList* sources = new MAssociationList(keys::generator::kSourceMap);
   for (const SourceRow& row : kSources)
     sources->AddChild(new MPersistentAssociation(new GValueAttribute(row.tray, 0), new GValueAttribute(row.source, 0)));
   configuration->AddChild(sources);
-  MAssociationList* sizes = new MAssociationList(kXLMediaSizeMapKey);
+  MAssociationList* sizes = new MAssociationList(keys::generator::kPaperSizes);
   for (const SizeRow& row : kSizes)
     sizes->AddChild(new MPersistentAssociation(new GValueAttribute(row.paperCode, 0), new GStringAttribute(row.name, 0)));
   configuration->AddChild(sizes);
   configuration->AddChild(BuildDitherMatrices());
-  configuration->AddChild(new GValueAttribute(kProtocolClass, kXLProtocolClassKey));
-  configuration->AddChild(new GValueAttribute(kProtocolRevision, kXLProtocolRevisionKey));
+  configuration->AddChild(new GValueAttribute(kProtocolClass, keys::generator::kXLProtocolClass));
+  configuration->AddChild(new GValueAttribute(kProtocolRevision, keys::generator::kXLProtocolRevision));
   configuration->AddChild(new GStringAttribute("PCL XL", keys::printer::kTechnology));  // the personality GETTECHNOLOGY names, chosen
   return configuration;
 }
