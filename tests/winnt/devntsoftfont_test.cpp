@@ -61,7 +61,7 @@ class DeviceSoftFontTest : public PjlFixture {
     pool_.reset(new fonttest::MemoryPool);
     model_.reset(BuildCorvane9100DataFile());
     device_.reset(new SoftFontDevice);
-    device_->SetConfiguration(model_->FindByKey(corvane9100::kPeripheralTreeKey)->DeepCopy());
+    device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
     GAttributeComposite* settings = new GAttributeComposite(360);
     settings->AddChild(new GAttributeComposite(kJobDocumentSettingsKey));
     settings->AddChild(new GAttributeComposite(kJobPageSettingsKey));
