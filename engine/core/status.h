@@ -22,10 +22,9 @@ constexpr GStatus kStatusStackOverflow = 102;
 constexpr GStatus kStatusNoSystemResources = 103;
 // A DDI call the call order does not allow.
 constexpr GStatus kStatusCallOutOfOrder = 401;
-// The job cannot go on: it has failed, or a document start was asked for with none pending.
+// The job has failed: calls other than its end are refused (the PDL device reports the same
+// number as kStatusNoDocumentPending).
 constexpr GStatus kStatusJobFailed = 403;
-// Fonts cannot be flushed: this build has no downloaded-font database.
-constexpr GStatus kStatusNoFontDatabase = 404;
 // A drawing the device did not turn into commands (a brush it cannot realise, a source it
 // cannot read, a clip it cannot take): GDI is to draw it another way.
 constexpr GStatus kStatusDrawingRefused = 450;

@@ -469,20 +469,20 @@ void GPdlDevice::AbortJob(GStatus code) {
 }
 
 GStatus GPdlDevice::SendCommand(GCommand* command) {
-  if (!command) return kStatusJobFailed;
+  if (!command) return kStatusNoDocumentPending;
   GCountedHandle held(command);
   GStatus status = delegates_.PreSend(command);
   if (status != 0) return status;
   GPeripheral* tree = GetPeripheralTree();
   if (!tree) {
-    AbortJob(kStatusJobFailed);
-    return kStatusJobFailed;
+    AbortJob(kStatusNoDocumentPending);
+    return kStatusNoDocumentPending;
   }
   treeUsed_ = 1;
   GCountedHandle answer(tree->ProcessCommand(command));
   const GErrorCommand* error = FirstError(answer.Get());
   if (!error) return 0;
-  status = error->GetCode() ? error->GetCode() : kStatusJobFailed;
+  status = error->GetCode() ? error->GetCode() : kStatusNoDocumentPending;
   AbortJob(status);
   return status;
 }
@@ -490,7 +490,7 @@ GStatus GPdlDevice::SendCommand(GCommand* command) {
 GStatus GPdlDevice::SendDocumentStart() {
   if (!documentPending_) {
     jobState_ = kJobFailed;
-    return kStatusJobFailed;
+    return kStatusNoDocumentPending;
   }
   GPeripheral* tree = GetPeripheralTree();
   if (treeUsed_ && tree) tree->Reset();

@@ -39,6 +39,10 @@ constexpr int32_t kJobIdle = 2;
 constexpr int32_t kJobFailed = 3;
 constexpr int32_t kJobInDocument = 4;
 
+// SendDocumentStart with no document start pending.
+constexpr GStatus kStatusNoDocumentPending = 403;
+// FlushFonts: this build has no downloaded-font database to flush.
+constexpr GStatus kStatusNoFontDatabase = 404;
 
 // Keys of the job settings the set-up reads.
 constexpr int32_t kJobDocumentSettingsKey = 362;
