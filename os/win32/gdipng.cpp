@@ -3,6 +3,7 @@
 #include "os/win32/gdiobjects.h"
 
 #include "os/win32k/engdebug.h"
+#include "os/win32k/hostpng.h"
 
 #include <png.h>
 
@@ -51,27 +52,22 @@ BOOL SaveSurfacePng(const GdiBitmap& bitmap, const char* path) {
 }
 
 HBITMAP LoadBitmapPng(const char* path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!path || !png_image_begin_read_from_file(&image, path)) {
+  HostPngReader png;
+  if (!png.OpenFile(path)) {
     EngSetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
   // Larger pictures than the screen can hold are refused before any memory is taken for them.
-  if (image.width == 0 || image.height == 0 || image.width > 0x7FFF || image.height > 0x7FFF) {
-    png_image_free(&image);
+  if (png.Width() <= 0 || png.Height() <= 0 || png.Width() > 0x7FFF || png.Height() > 0x7FFF) {
     EngSetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
-  image.format = PNG_FORMAT_BGRA;
-  auto bitmap = GdiBitmap::Create(static_cast<LONG>(image.width), static_cast<LONG>(image.height), 32);
+  auto bitmap = GdiBitmap::Create(png.Width(), png.Height(), 32);
   if (!bitmap) {
-    png_image_free(&image);
     EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if (!png_image_finish_read(&image, nullptr, bitmap->bits->pvScan0, bitmap->bits->lDelta, nullptr)) {
-    png_image_free(&image);
+  if (!png.Read(4, bitmap->bits->pvScan0, bitmap->bits->lDelta)) {
     EngSetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }

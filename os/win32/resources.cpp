@@ -5,10 +5,10 @@
 #include "os/win32/modules.h"
 #include "os/win32/user.h"
 #include "os/win32k/engdebug.h"
+#include "os/win32k/hostpng.h"
 
 #include <algorithm>
 #include <cstring>
-#include <png.h>
 
 namespace {
 
@@ -117,23 +117,14 @@ std::shared_ptr<const Win32Image> ImageOfHandle(HANDLE handle) {
 }
 
 bool DecodePng(const std::vector<uint8_t>& png, Win32Image& image) {
-  png_image reader;
-  std::memset(&reader, 0, sizeof reader);
-  reader.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&reader, png.data(), png.size())) return false;
+  HostPngReader reader;
+  if (!reader.OpenMemory(png.data(), png.size())) return false;
   // Resources are small pictures; a header claiming more is damaged or hostile.
-  if (reader.width == 0 || reader.height == 0 || reader.width > 4096 || reader.height > 4096) {
-    png_image_free(&reader);
-    return false;
-  }
-  reader.format = PNG_FORMAT_BGRA;
-  std::vector<uint32_t> pixels(static_cast<size_t>(reader.width) * reader.height);
-  if (!png_image_finish_read(&reader, nullptr, pixels.data(), 0, nullptr)) {
-    png_image_free(&reader);
-    return false;
-  }
-  image.width = static_cast<LONG>(reader.width);
-  image.height = static_cast<LONG>(reader.height);
+  if (reader.Width() <= 0 || reader.Height() <= 0 || reader.Width() > 4096 || reader.Height() > 4096) return false;
+  std::vector<uint32_t> pixels(static_cast<size_t>(reader.Width()) * reader.Height());
+  if (!reader.Read(4, pixels.data(), reader.Width() * 4)) return false;
+  image.width = reader.Width();
+  image.height = reader.Height();
   image.pixels = std::move(pixels);
   return true;
 }

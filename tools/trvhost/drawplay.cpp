@@ -1,8 +1,6 @@
 // Drawing commands of trvhost.
 #include "tools/trvhost/drawplay.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -12,6 +10,7 @@
 #include "os/win32k/engdebug.h"
 #include "os/win32k/engobjhost.h"
 #include "os/win32k/engsurf.h"
+#include "os/win32k/hostpng.h"
 #include "os/win32k/utf.h"
 #include "tools/trvhost/fallback.h"
 #include "tools/trvhost/player.h"
@@ -241,29 +240,24 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
 
 // Reads a PNG file into a new 24 bpp top-down engine bitmap (bytes blue, green, red).
 bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::string* message) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    *message = "cannot read PNG \"" + path + "\": " + image.message;
+  HostPngReader png;
+  if (!png.OpenFile(path.c_str())) {
+    *message = "cannot read PNG \"" + path + "\": " + png.Message();
     return false;
   }
-  image.format = PNG_FORMAT_BGR;
-  if (image.width == 0 || image.height == 0 || image.width > 0x7FFF || image.height > 0x7FFF) {
-    png_image_free(&image);
+  if (png.Width() <= 0 || png.Height() <= 0 || png.Width() > 0x7FFF || png.Height() > 0x7FFF) {
     *message = "PNG \"" + path + "\" is too large";
     return false;
   }
-  SIZEL size = {static_cast<LONG>(image.width), static_cast<LONG>(image.height)};
+  SIZEL size = {png.Width(), png.Height()};
   bitmap->surface = EngCreateBitmap(size, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
   bitmap->locked = bitmap->surface ? EngLockSurface(bitmap->surface) : nullptr;
   if (!bitmap->locked) {
-    png_image_free(&image);
     *message = "no memory for the bitmap";
     return false;
   }
-  if (!png_image_finish_read(&image, nullptr, bitmap->locked->pvScan0, bitmap->locked->lDelta, nullptr)) {
-    *message = "cannot decode PNG \"" + path + "\": " + image.message;
-    png_image_free(&image);
+  if (!png.Read(3, bitmap->locked->pvScan0, bitmap->locked->lDelta)) {
+    *message = "cannot decode PNG \"" + path + "\": " + png.Message();
     return false;
   }
   return true;
