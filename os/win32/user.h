@@ -14,6 +14,7 @@
 #include "os/win32/gdi.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -459,6 +460,7 @@ HWND GetTopWindow(HWND hWnd);
 // The next or previous window among its siblings.
 constexpr UINT GW_HWNDNEXT = 2;
 constexpr UINT GW_HWNDPREV = 3;
+constexpr UINT GW_OWNER = 4;
 constexpr UINT GW_CHILD = 5;
 HWND GetWindow(HWND hWnd, UINT uCmd);
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
@@ -479,6 +481,30 @@ BOOL CheckDlgButton(HWND hDlg, INT nIDButton, UINT uCheck);
 UINT IsDlgButtonChecked(HWND hDlg, INT nIDButton);
 // Checks the one button and clears the others of the range.
 BOOL CheckRadioButton(HWND hDlg, INT nIDFirstButton, INT nIDLastButton, INT nIDCheckButton);
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs from the templates of a module's resources (os/win32/resources.h)
+
+// A dialog of class "#32770" with its controls, from the template named by an id
+// (MAKEINTRESOURCEW).  A template with WS_CHILD makes a child of hWndParent (a property page);
+// any other a top-level window owned by hWndParent's top-level window, placed from the
+// owner's corner.  Positions and sizes are in dialog units.  The dialog procedure gets
+// WM_INITDIALOG with the first control that takes the tab stop and dwInitParam; when it
+// answers TRUE that control gets the focus.  The dialog is shown when its template has
+// WS_VISIBLE.  Null for a missing template, a control of an unknown class or a parent that is
+// no window.
+HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                        LPARAM dwInitParam);
+// Creates the dialog as above (never as a child), disables its owner, shows it and runs a
+// modal loop until EndDialog: the loop dispatches every posted message, painting and timer
+// that is due, and when there is none asks the host to act as the user (UserHostOnModalIdle).
+// Then the owner is enabled again (when it was enabled before) and the dialog destroyed.
+// Answers EndDialog's result; -1 when the dialog cannot be made or the host has nothing more
+// to do; 0 for an owner that is no window.
+INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                        LPARAM dwInitParam);
+// Hides the dialog and ends its modal loop with nResult; FALSE for a window that is no dialog.
+BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 
 // ---------------------------------------------------------------------------------------------
 // Geometry
@@ -592,6 +618,12 @@ BOOL UserHostPaintWindow(HWND hWnd);
 // it (do not delete it).  Null for a child window.
 HBITMAP UserHostWindowBitmap(HWND hWnd);
 
-// Forgets the logs, the message-box answers, the cursor position and the current cursor, and
-// destroys every window left; for tests.
+// What a modal loop with nothing to dispatch calls, with the innermost modal dialog: the host
+// acts as the user would (a click, a key, typing, a wait on the clock) and answers true, or
+// false when it has nothing more to do: the dialog then ends with -1, as nobody would close it.
+// Null for none (every modal dialog then ends so).
+void UserHostOnModalIdle(std::function<bool(HWND dialog)> handler);
+
+// Forgets the logs, the message-box answers, the modal-idle handler, the cursor position and
+// the current cursor, and destroys every window left; for tests.
 void UserHostReset();

@@ -154,6 +154,7 @@ void UserHostReset() {
   ResetWindowTable();
   ResetMessageQueue();
   ResetTimers();
+  UserHostOnModalIdle(nullptr);
   Host& host = TheHost();
   std::lock_guard<std::mutex> guard(host.lock);
   host.answers.clear();

@@ -414,6 +414,7 @@ HWND GetTopWindow(HWND hWnd) { return GetWindow(hWnd ? hWnd : GetDesktopWindow()
 HWND GetWindow(HWND hWnd, UINT uCmd) {
   std::shared_ptr<Window> window = FindWindowObject(hWnd);
   if (!window) return nullptr;
+  if (uCmd == GW_OWNER) return window->owner;
   std::vector<HWND> siblings;
   if (uCmd == GW_CHILD) {
     if (hWnd != GetDesktopWindow()) return window->children.empty() ? nullptr : window->children.front();

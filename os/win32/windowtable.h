@@ -17,6 +17,7 @@ constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
 constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
 // What a control class keeps beside the window's own fields.
 class ControlState {
@@ -41,6 +42,7 @@ class Window : public KernelObject {
   DWORD style = 0;
   DWORD exStyle = 0;
   HWND parent = nullptr;  // null for a top-level window
+  HWND owner = nullptr;   // a top-level dialog's owner (GW_OWNER)
   LONG_PTR id = 0;
   RECT rect{0, 0, 0, 0};  // in the parent's client area, on the screen for a top-level window
   std::u16string text;
@@ -101,6 +103,15 @@ LONG ListItemHeight();
 void InstallWindowSurfaces();
 // Frees a top-level window's bitmap.
 void FreeWindowSurface(Window& window);
+
+// A page of a property sheet from its template: a child of the sheet whatever the template's
+// style, at `at` in the sheet, not shown, after its WM_INITDIALOG with initParam.  Null when
+// the dialog cannot be made.
+HWND CreatePageDialog(HINSTANCE instance, LPCWSTR templateName, HWND sheet, DLGPROC procedure, LPARAM initParam,
+                      POINT at);
+// Dispatches what comes, asking the host when nothing does, until EndDialog ends the dialog;
+// answers its result, -1 when the host had nothing more to do or the dialog went.
+INT_PTR RunModalLoop(HWND dialog);
 
 // Forgets the timers of a window that goes, or all of them.
 void KillWindowTimers(HWND hwnd);
