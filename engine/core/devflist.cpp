@@ -19,13 +19,13 @@ bool mapsEqual(const MAssociationList* a, const MAssociationList* b) {
   return a->IsEqualTo(b);
 }
 
-const char* findText(const MAssociationList* map, uint32_t code) {
+const RWCString* findText(const MAssociationList* map, uint32_t code) {
   if (!map) return nullptr;
   const GPersistableULong keyObject(code);
   const MPersistentAssociation* association = map->FindAssociation(&keyObject);
   if (!association) return nullptr;
   const GStringAttribute* text = DynCast<GStringAttribute>(association->GetValueObject());
-  return text ? text->GetValue().data() : nullptr;
+  return text ? &text->GetValue() : nullptr;
 }
 
 }  // namespace
@@ -87,11 +87,21 @@ void GDeviceFontList::SetShortKeyMap(MAssociationList* map) { shortKeyMap_.reset
 
 void GDeviceFontList::SetLongKeyMap(MAssociationList* map) { longKeyMap_.reset(map); }
 
-const char* GDeviceFontList::FindStringByShortKey(uint32_t code) const {
+const RWCString* GDeviceFontList::FindTextByShortKey(uint32_t code) const {
   return findText(shortKeyMap_.get(), code & 0xFFFF);
 }
 
-const char* GDeviceFontList::FindStringByKey(uint32_t code) const { return findText(longKeyMap_.get(), code); }
+const RWCString* GDeviceFontList::FindTextByKey(uint32_t code) const { return findText(longKeyMap_.get(), code); }
+
+const char* GDeviceFontList::FindStringByShortKey(uint32_t code) const {
+  const RWCString* text = FindTextByShortKey(code);
+  return text ? text->data() : nullptr;
+}
+
+const char* GDeviceFontList::FindStringByKey(uint32_t code) const {
+  const RWCString* text = FindTextByKey(code);
+  return text ? text->data() : nullptr;
+}
 
 RWspace GDeviceFontList::binaryStoreSize() const {
   RWspace size = MPersistentObject::binaryStoreSize() + 12;

@@ -49,6 +49,10 @@ class GDeviceFontList : public MPersistentObject {
   const char* FindStringByShortKey(uint32_t code) const;
   // The text held for the full code in the long-key map, or null.
   const char* FindStringByKey(uint32_t code) const;
+  // The same as whole strings, whose bytes may hold zeros (a glyph set is data); the list
+  // keeps them.
+  const RWCString* FindTextByShortKey(uint32_t code) const;
+  const RWCString* FindTextByKey(uint32_t code) const;
 
   RWspace binaryStoreSize() const override;
   void restoreGuts(RWvistream& stream) override;

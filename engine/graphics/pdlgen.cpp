@@ -228,10 +228,10 @@ void GPdlGenerator::ResetPrinterMemory() {
 GStatus GPdlGenerator::StartPage(GPageStart*) { return kStatusOk; }
 
 GDeviceFontListComposite* GPdlGenerator::GetDeviceFonts() {
-  GConfiguration* configuration = GetConfiguration();
+  // The printer's lists sit in the printer's configuration, which the generator reaches through
+  // its parent; a list of the generator's own comes first.
   GDeviceFontListComposite* configured =
-      configuration ? DynCast<GDeviceFontListComposite>(configuration->FindByKey(GDeviceFontListComposite::kDefaultKey))
-                    : nullptr;
+      DynCast<GDeviceFontListComposite>(FindInConfiguration(GDeviceFontListComposite::kDefaultKey));
   if (configured) {
     deviceFonts_ = GCountedHandle(configured);
     ownDeviceFonts_ = 0;

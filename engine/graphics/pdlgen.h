@@ -81,8 +81,9 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   void LowerPathDepth() { --pathDepth_; }
   int32_t IsDefiningClipPath() const { return definingClipPath_; }
   int32_t SetDefiningClipPath(int32_t flag) { return definingClipPath_ = flag; }
-  // The device-font lists of the configuration (key 414); when it has none, an empty
-  // composite the generator keeps.  Null only when memory ran out.
+  // The device-font lists (key 414) of the generator's configuration, else of a parent's (the
+  // printer's); when none has them, an empty composite the generator keeps.  Null only when
+  // memory ran out.
   GDeviceFontListComposite* GetDeviceFonts();
   // The device that started the current document (not owned), or null.
   GPdlDevice* GetDocumentDevice() const { return documentDevice_; }

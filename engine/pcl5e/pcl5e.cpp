@@ -108,6 +108,8 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other) {
   writer_.RestoreState(other.writer_.PeekError(), other.writer_.IsWritingEnabled());
   MakePatternCache();
   MakeFontObjects();
+  // The new cache holds no soft font: nothing is selected.
+  ResetTextState();
   return *this;
 }
 
@@ -144,6 +146,7 @@ void GPcl5e::RestoreFields(Stream& stream) {
   writer_.RestoreState(error, writingEnabled != 0);
   MakePatternCache();
   ReadCapabilities();
+  ResetTextState();
 }
 
 void GPcl5e::saveGuts(RWvostream& stream) const {
@@ -266,8 +269,3 @@ int GPcl5e::ContainsControlChar(const RWCString& text) {
 
 GStatus GPcl5e::RemoveFont(const RWCString&) { return kStatusOk; }
 
-void GPcl5e::DeleteFontById(int32_t id) {
-  LeaveGL2(0);
-  // The font ID, then "delete the soft font with that ID".
-  writer_.Template("#1B*c%fA%A0d2F", {id});
-}

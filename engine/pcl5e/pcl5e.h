@@ -18,6 +18,8 @@
 
 class GClip;
 class GColorPaint;
+class GDeviceFontDescription;
+class GDeviceFontList;
 class GFont;
 class GScaledFont;
 class GTextString;
@@ -94,8 +96,15 @@ class GPcl5e : public GPdlGenerator {
 
   // Soft fonts are deleted by their PCL font IDs (DeleteFontById); nothing is removed by name.
   [[nodiscard]] GStatus RemoveFont(const RWCString& name) override;
-  // Deletes a soft font from the printer by its ID.
+  // Deletes a soft font from the printer by its ID (pclfontselect.cpp); the next selection by
+  // ID is sent whatever it names.
   void DeleteFontById(int32_t id);
+  // Selects the soft font with the ID as primary font, unless it is the one last selected.
+  void SelectFontById(int32_t id);
+  // Sets the text path (0 horizontal, -1 vertical) when it differs from the one sent.
+  void SetTextPath(int32_t direction);
+  // What every page starts from: no font selected by ID, text path 0.
+  void ResetTextState();
   // The soft-font code map and the downloaded-font cache: made with the generator and anew at
   // every assignment, reset and restore.
   GSoftFontCodeMap* GetSoftFontCodeMap() const;
@@ -165,6 +174,45 @@ class GPcl5e : public GPdlGenerator {
   // header is sent.  The proxy is attached to the font and a clone of it kept in the cache;
   // null (and kStatusOk) for a font that cannot hold a record.
   [[nodiscard]] GStatus CreateSoftFont(GFont* font, int32_t recordEncoding, GPcl5eDownloadedFontProxy** out);
+
+  // ---- Printer-resident fonts and the font look-up (pcldevicefont.cpp, pclfontrecord.cpp) ----
+  // The PCL symbol-set value (number x 32 + letter - 64) of an encoding tag; 0 for tags
+  // without one.
+  static uint16_t GetSymbolSetValue(int32_t encoding);
+  // The encoding a new soft font records for text in `encoding`: 2 (codes from the code map)
+  // for glyph indices and the 16-bit encodings 16-23, the text's own tag otherwise.
+  static int32_t GetRecordEncoding(int32_t encoding);
+  // ESC ( followed by the value / 32 in decimal and the letter of code value mod 32 + 64.
+  void SendSymbolSet(uint16_t value);
+  // Whether the resident font `description` prints the font `info` describes: weight and
+  // italic, the face name's bytes, the encoding among its symbol sets, and, for a fixed-size
+  // font, its height at a scale of exactly 1.  Never for Unicode text.
+  static int MatchDeviceFont(const GDeviceFontDescription& description, const GFontInfo& info);
+  // The first description of the device-font lists that matches the information, and the
+  // list holding it when `list` is given; null when none does.
+  const GDeviceFontDescription* FindMatchingDeviceFont(const GFontInfo& info, const GDeviceFontList** list = nullptr);
+  // Printer memory a resident font of characters first to last is charged with.
+  static uint32_t DeviceFontMemory(uint16_t overheadKB, uint16_t firstChar, uint16_t lastChar);
+  // A device-font record for the font when a resident font matches it (never for a font whose
+  // render flags ask for bitmap glyphs): charged, kept in the cache and attached to the font.
+  // Null when none matches.
+  GPcl5eDownloadedFontProxy* FindDeviceFont(GFont* font);
+  // The record that puts the font on the printer for text in `encoding`, first hit wins: the
+  // valid record attached to the font (a stale one is taken off and destroyed), the cache, a
+  // resident font (not for glyph indices), a new soft font whose header is sent.  Null, with
+  // kStatusOk, for a font that cannot hold a record.
+  [[nodiscard]] GStatus FindFontRecord(GFont* font, int32_t encoding, GPcl5eDownloadedFontProxy** out);
+  // How the font can be printed (pclfontsupport.cpp): bitmap fonts 32 and TrueType fonts 48
+  // (with 4, drawing as graphics), a matching resident font 8, or 72 in mass storage; 0x80
+  // alone for a simulated style the printer cannot take, or 16-bit codes it cannot parse.
+  uint8_t QueryFontSupport(GFont* font) override;
+  // The same for a font described by `information` at the asked italic and weight, by source
+  // kind (0 bitmap, 1 and 2 TrueType, others 4 alone); on a resident match the description and,
+  // in list mode 0, the list's string under its alternate symbol set, in list mode 1 under the
+  // font's encoding.
+  uint8_t QueryDeviceFontSupport(const GFontInfo* information, int32_t sourceKind, int32_t listMode,
+                                 const RWCString** value, int32_t italic, int32_t weight,
+                                 GDeviceFontDescription** description) override;
 
   // ---- TrueType soft fonts (pcltruetypesoftfont.cpp) ----
   // What building a TrueType header came to.
@@ -420,6 +468,9 @@ class GPcl5e : public GPdlGenerator {
   int32_t colourCapability_ = 2;
 
   GPcl5eGL2State gl2_;
+  // Text selection state, set back at every page start.
+  int16_t selectedFontId_ = -1;
+  int8_t textPath_ = 0;
   // Raster and pattern state.
   void MakePatternCache();
   void ResetRasterPageState();

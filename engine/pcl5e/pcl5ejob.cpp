@@ -135,6 +135,7 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   cursorXUnknown_ = 1;
   cursorYUnknown_ = 1;
   ResetRasterPageState();
+  ResetTextState();
   ReadCapabilities();
 
   if ((status = SelectDuplex(page)) != kStatusOk) return status;
