@@ -103,8 +103,24 @@ class GPcl5e : public GPdlGenerator {
   void SelectFontById(int32_t id);
   // Sets the text path (0 horizontal, -1 vertical) when it differs from the one sent.
   void SetTextPath(int32_t direction);
-  // What every page starts from: no font selected by ID, text path 0.
+  // What every page starts from: no font selected, no font selected by ID, text path 0, no
+  // simulated style.
   void ResetTextState();
+  // Sends the GL/2 label direction of the baseline angle (degrees) when it differs from the
+  // one sent: DI alone for 0, else SB0 and DI with the direction's cosine and sine.
+  void SetLabelDirection(GReal angle);
+  // Selects a bitmap soft font by its record's ID for text in `encoding` (the scaled font
+  // gives the height).
+  void SelectBitmapSoftFont(const GFont& font, GPcl5eDownloadedFontProxy& record, int32_t encoding);
+  // Selects a TrueType soft font: upright, by symbol set 16A, spacing, pitch or height, text
+  // path and ID, with the style commands of a simulated italic or bold; rotated, in GL/2 by
+  // height and ID.  Then the label direction.
+  void SelectTrueTypeSoftFont(const GFont& font, GPcl5eDownloadedFontProxy& record, int32_t encoding);
+  // The font height in hundredths of a point at the job's vertical resolution and page scale.
+  int32_t HeightInCentipoints(int16_t height);
+  // The font selected last, as the selections compare it.
+  const RWCString& GetCurrentSelectString() const { return currentSelectString_; }
+  int32_t GetCurrentFontId() const { return currentFontId_; }
   // The soft-font code map and the downloaded-font cache: made with the generator and anew at
   // every assignment, reset and restore.
   GSoftFontCodeMap* GetSoftFontCodeMap() const;
@@ -471,6 +487,17 @@ class GPcl5e : public GPdlGenerator {
   // Text selection state, set back at every page start.
   int16_t selectedFontId_ = -1;
   int8_t textPath_ = 0;
+  RWCString currentSelectString_;
+  int32_t currentFontId_ = 0;
+  GReal currentHeight_;
+  uint16_t currentSymbolSet_ = 0;
+  int16_t currentDirection_ = 0;
+  GReal labelAngle_;
+  int32_t simulatedItalic_ = 0;
+  int32_t simulatedBold_ = 0;
+  // A selection that differs from the current one becomes the current one, as a soft font
+  // ("No Font").
+  void UpdateSoftFontState(int32_t fontId, GReal height, uint16_t symbolSet, int16_t direction);
   // Raster and pattern state.
   void MakePatternCache();
   void ResetRasterPageState();
