@@ -116,6 +116,11 @@ class GPcl5e : public GPdlGenerator {
   // path and ID, with the style commands of a simulated italic or bold; rotated, in GL/2 by
   // height and ID.  Then the label direction.
   void SelectTrueTypeSoftFont(const GFont& font, GPcl5eDownloadedFontProxy& record, int32_t encoding);
+  // Selects a printer-resident font for text in symbol set `symbolSet` (16 as 4): its select
+  // string run as a template with the height (#HEIGHT) and pitch (#WIDTH, #PITCH) filled in,
+  // or for a disk font its height, pitch and alphanumeric ID; upright in PCL after the symbol
+  // set, rotated in GL/2.  Nothing but the label direction when it is the current font.
+  void SelectDeviceFont(const GFont& font, const GDeviceFontDescription& description, int32_t symbolSet);
   // The font height in hundredths of a point at the job's vertical resolution and page scale.
   int32_t HeightInCentipoints(int16_t height);
   // The font selected last, as the selections compare it.

@@ -1,7 +1,10 @@
-// Soft-font selection (bitmap and TrueType soft fonts, by PCL font ID), the text path, the GL/2
-// label direction, and the deletion of a soft font, with the state that keeps an unchanged
-// selection from being sent again within a page.
+// Font selection for PCL text: printer-resident fonts by their select strings or disk IDs, bitmap
+// and TrueType soft fonts by PCL font ID, the text path, the GL/2 label direction, and the
+// deletion of a soft font, with the state that keeps an unchanged selection from being sent
+// again within a page.
+#include "engine/fonts/devfdesc.h"
 #include "engine/fonts/font.h"
+#include "engine/fonts/textstring.h"
 #include "engine/pcl5e/gl2trig.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl5edownloadedfont.h"
@@ -25,6 +28,29 @@ constexpr uint16_t kHeavyBoldWeight = 700;
 
 void Send(GPclWriter& writer, const char* bytes) {
   writer.Raw(reinterpret_cast<const uint8_t*>(bytes), int32_t(std::char_traits<char>::length(bytes)));
+}
+
+// The placeholders of a resident font's select string and what stands in their place: the
+// height in points rounded to the quarter point, and the pitch 12000 / (A rounded to 25).
+const char kHeightPlaceholder[] = "#HEIGHT";
+const char kWidthPlaceholder[] = "#WIDTH";
+const char kPitchPlaceholder[] = "#PITCH";
+const char kHeightTemplate[] = "%f25 2/A+25/i25*100/%F2";
+const char kPitchTemplate[] = "%f12000 25 2/A+25/i25*/%F2";
+// A disk font: its height and pitch, then its alphanumeric ID (D = its length) given to the
+// current font ID (operation 0), associated with the font (1) and selected as primary (2).
+const char kDiskFontSize[] = "#1B(s%f12000 25 2/A+25/i25*/%F2h%f25 2/A+25/i25*100/%F2V";
+const char kDiskFontIdOperations[][20] = {"#1B&n%fD1+%A0W%0", "#1B&n%fD1+%A0W#01", "#1B&n%fD1+%A0W#02"};
+// Rotated disk fonts: the printer's font ID 999 for the disk font, made a GL/2 font by ID.
+const char kDiskFontId999[] = "\x1b*c999D";
+const char kDiskFontToGL2[] = "\x1b*c6F";
+constexpr int32_t kDiskStorage = 2;
+constexpr int16_t kDefaultAverageWidth = 50;
+
+void ReplaceFirst(RWCString& text, const char* placeholder, const char* replacement) {
+  const size_t at = text.index(placeholder);
+  if (at == RW_NPOS) return;
+  text.replace(at, std::char_traits<char>::length(placeholder), replacement);
 }
 
 }  // namespace
@@ -141,6 +167,74 @@ void GPcl5e::SelectTrueTypeSoftFont(const GFont& font, GPcl5eDownloadedFontProxy
     EnterGL2(0);
     writer_.Template("SD4,%f25 2/A+25/i25*100/%F2", {centipoints});
     writer_.Template("FI%fA%A0", {fontId});
+  }
+  SetLabelDirection(angle);
+}
+
+void GPcl5e::SelectDeviceFont(const GFont& font, const GDeviceFontDescription& description, int32_t symbolSet) {
+  const bool disk = description.GetStorageKind() == kDiskStorage;
+  const RWCString& id = description.GetSelectString();
+  RWCString select;
+  if (disk) {
+    select = RWCString(kDiskFontSize);
+    for (const char* operation : kDiskFontIdOperations) select += RWCString(operation) + id;
+  } else {
+    select = id;
+    ReplaceFirst(select, kHeightPlaceholder, kHeightTemplate);
+    ReplaceFirst(select, kWidthPlaceholder, kPitchTemplate);
+    ReplaceFirst(select, kPitchPlaceholder, kPitchTemplate);
+  }
+  const GReal height(float(font.GetHeight()));
+  const uint16_t value = GetSymbolSetValue(symbolSet == GEncoding::kUnicode ? GEncoding::kWindowsLatin1 : symbolSet);
+  const bool scalable = description.GetScalableKind() == 1;
+  const GReal angle = scalable ? font.GetBaselineAngle().GetDegrees() : GReal(0.0f);
+  const int16_t direction = scalable && font.IsVertical() == 1 ? -1 : 0;
+  if (select == currentSelectString_ && height == currentHeight_ && value == currentSymbolSet_ &&
+      direction == currentDirection_ && int32_t(angle.ToFloat()) == int32_t(labelAngle_.ToFloat())) {
+    SetLabelDirection(angle);
+    return;
+  }
+  currentSelectString_ = select;
+  currentFontId_ = 0;
+  currentHeight_ = height;
+  currentSymbolSet_ = value;
+  currentDirection_ = direction;
+
+  const bool upright = angle == GReal(0.0f);
+  if (upright) {
+    LeaveGL2(0);
+    SendSymbolSet(value);
+  } else if (disk) {
+    LeaveGL2(0);
+    Send(writer_, kDiskFontId999);
+  } else {
+    EnterGL2(0);
+    writer_.Template("SD1,%fA%A0", {value});
+  }
+  const int16_t averageWidth = font.GetAverageWidth();
+  const std::initializer_list<int32_t> variables = {
+      HeightInCentipoints(font.GetHeight()), int32_t(float(resolutionX_) * GetPageScale().GetX().ToFloat()),
+      upright ? 0 : 1, int32_t(id.length()), averageWidth ? averageWidth : kDefaultAverageWidth};
+  if (upright) {
+    LeaveGL2(0);
+  } else {
+    EnterGL2(0);
+  }
+  if (disk) {
+    // The ID is data from the font list: its bytes go out as they stand, never as a template.
+    writer_.Template(kDiskFontSize, variables);
+    for (const char* operation : kDiskFontIdOperations) {
+      writer_.Template(operation);
+      writer_.Raw(reinterpret_cast<const uint8_t*>(id.data()), int32_t(id.length()));
+    }
+  } else {
+    writer_.Template(select.data(), variables);
+  }
+  if (!upright && disk) {
+    LeaveGL2(0);
+    Send(writer_, kDiskFontToGL2);
+    EnterGL2(0);
+    writer_.Template("FI999;");
   }
   SetLabelDirection(angle);
 }

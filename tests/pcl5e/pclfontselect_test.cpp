@@ -3,6 +3,7 @@
 // direction; bitmap and TrueType soft-font selection with simulated styles and rotation.
 // Heights are worked out by hand: 100 dots at 600 dpi are 1200 hundredths of a point, 12.00
 // points; 103 dots are 1236, rounded to the quarter point 12.25.
+#include "engine/fonts/devfdesc.h"
 #include "engine/fonts/textstring.h"
 #include "engine/pcl5e/pcl5edownloadedfont.h"
 #include "tests/pcl5e/gl2rig.h"
@@ -213,6 +214,84 @@ TEST_F(PclSoftFontSelect, BitmapSelectionById) {
   generator_->SelectBitmapSoftFont(*font, record, GEncoding::kWindowsLatin1);
   EXPECT_EQ(Bytes(), "");
   EXPECT_EQ(generator_->GetCurrentFontId(), record.GetFontId());
+}
+
+GDeviceFontDescription Resident(const char* select, int32_t scalableKind = 1, int32_t storageKind = 1) {
+  return GDeviceFontDescription(RWCString("Resident"), RWCString(select), 4, {4, 16, 53}, 400, 0, 0, 0, scalableKind,
+                                100, 0, storageKind);
+}
+
+std::string DiskIds(const std::string& id) {
+  std::string bytes;
+  for (char operation : {'\x00', '\x01', '\x02'}) {
+    bytes += "\x1b&n" + std::to_string(id.size() + 1) + "W";
+    bytes += operation;
+    bytes += id;
+  }
+  return bytes;
+}
+
+// Each case after a fresh page.  12 points at 600 dpi, 100 dots: A = 1200, pitch 12000 / 1200.
+TEST_F(PclSoftFontSelect, ResidentFontSelectionUpright) {
+  struct Case {
+    const char* what;
+    const char* select;
+    int32_t scalableKind;
+    int32_t storageKind;
+    int32_t symbolSet;
+    float angle;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"scalable by height", "#1B(s1p#HEIGHTv0s0b4148T", 1, 1, 4, 0, "\x1b(19U\x1b(s1p12.00v0s0b4148T"},
+      {"pitch and height", "#1B(s0p#PITCHh#HEIGHTv0s3b4099T", 1, 1, 4, 0, "\x1b(19U\x1b(s0p10.00h12.00v0s3b4099T"},
+      {"width", "#1B(s0p#WIDTHh12v4099T", 1, 1, 4, 0, "\x1b(19U\x1b(s0p10.00h12v4099T"},
+      {"template variables", "#1B(s%fB%A0h%fE%A0w%fD%A0T", 1, 1, 4, 0, "\x1b(19U\x1b(s600h50w26T"},
+      {"Unicode selects as Windows Latin 1", "#1B(s1p#HEIGHTv4148T", 1, 1, 16, 0, "\x1b(19U\x1b(s1p12.00v4148T"},
+      {"symbol set 579L", "#1B(s1p#HEIGHTv4148T", 1, 1, 53, 0, "\x1b(579L\x1b(s1p12.00v4148T"},
+      {"fixed-size font is never rotated", "#1B(s1p12v4148T", 0, 1, 4, 90, "\x1b(19U\x1b(s1p12v4148T"},
+      {"disk font", "FONT1", 1, 2, 4, 0, "\x1b(19U\x1b(s10.00h12.00V" + DiskIds("FONT1")},
+      {"disk font ID as data", "A%fB#41", 1, 2, 4, 0, "\x1b(19U\x1b(s10.00h12.00V" + DiskIds("A%fB#41")},
+  };
+  Start();
+  for (const Case& c : cases) {
+    NextPage();
+    const TrueTypeCase plain = {"", 100, 0, 0, 400, 400, 0, 0, 0, "", ""};
+    auto font = Font(plain, c.angle);
+    const GDeviceFontDescription description = Resident(c.select, c.scalableKind, c.storageKind);
+    generator_->SelectDeviceFont(*font, description, c.symbolSet);
+    EXPECT_EQ(Bytes(), c.bytes) << c.what;
+    EXPECT_EQ(generator_->TakeWriteError(), kStatusOk) << c.what;
+    // The same font again is not selected again.
+    generator_->SelectDeviceFont(*font, description, c.symbolSet);
+    EXPECT_EQ(Bytes(), "") << c.what;
+    EXPECT_EQ(generator_->GetCurrentFontId(), 0) << c.what;
+  }
+}
+
+TEST_F(PclSoftFontSelect, ResidentFontSelectionRotated) {
+  Start();
+  const TrueTypeCase plain = {"", 100, 0, 0, 400, 400, 0, 0, 0, "", ""};
+  auto font = Font(plain, 90);
+  generator_->SelectDeviceFont(*font, Resident("#1B(s1p#HEIGHTv4148T"), 4);
+  EXPECT_EQ(Bytes(), GL2SetUp() + "SD1,629\x1b(s1p12.00v4148TSB0DI0,8192");
+
+  NextPage();
+  auto disk = Font(plain, 180);
+  generator_->SelectDeviceFont(*disk, Resident("FONT1", 1, 2), 4);
+  EXPECT_EQ(Bytes(), "\x1b*c999D" + GL2SetUp() + "\x1b(s10.00h12.00V" + DiskIds("FONT1") +
+                         "\x1b%0A\x1b*c6F\x1b%BFI999;SB0DI-8192,0");
+}
+
+// A 1-dot font: A = 12 rounds to 0, and the pitch 12000 / 0 gets the template interpreter's
+// answer for a division by zero, reported as a write error.
+TEST_F(PclSoftFontSelect, OneDotResidentFontIsAnErrorNotACrash) {
+  Start();
+  const TrueTypeCase tiny = {"", 1, 0, 0, 400, 400, 0, 0, 0, "", ""};
+  auto font = Font(tiny);
+  generator_->SelectDeviceFont(*font, Resident("#1B(s0p#PITCHh4099T"), 4);
+  EXPECT_EQ(Bytes().substr(0, 5), "\x1b(19U");
+  EXPECT_EQ(generator_->TakeWriteError(), GStatus(kPclTemplateDivideByZero));
 }
 
 }  // namespace
