@@ -624,6 +624,11 @@ HBITMAP UserHostWindowBitmap(HWND hWnd);
 // Null for none (every modal dialog then ends so).
 void UserHostOnModalIdle(std::function<bool(HWND dialog)> handler);
 
+// Paints the top-level window that holds the window and writes its bitmap to a PNG file: a
+// picture of a dialog, or of a property sheet with the page of its current tab.  FALSE for a
+// handle that is no window or a file that cannot be written.
+BOOL UserHostSnapshot(HWND hWnd, const char* path);
+
 // Forgets the logs, the message-box answers, the modal-idle handler, the cursor position and
 // the current cursor, and destroys every window left; for tests.
 void UserHostReset();

@@ -253,3 +253,10 @@ BOOL UserHostPaintWindow(HWND hWnd) {
   PaintTree(top);
   return TRUE;
 }
+
+BOOL UserHostSnapshot(HWND hWnd, const char* path) {
+  if (!UserHostPaintWindow(hWnd)) return FALSE;
+  HWND top = hWnd;
+  while (HWND parent = GetParent(top)) top = parent;
+  return SaveBitmapPng(UserHostWindowBitmap(top), path);
+}

@@ -68,7 +68,7 @@ ResourceBundle DialogResources() {
                                 Item(301, u"Button", u"Duplex", WS_TABSTOP | BS_AUTOCHECKBOX, 4, 8, 60, 16)});
   bundle.dialogs[kSecondPage] =
       Form(u"Layout", WS_CHILD, 0, 0, 160, 60,
-           {Item(311, u"Button", u"Booklet", WS_TABSTOP | BS_AUTOCHECKBOX, 4, 4, 60, 16),
+           {Item(311, u"Button", u"Booklet", WS_TABSTOP | BS_AUTOCHECKBOX, 80, 30, 60, 16),
             Item(kOpenOptions, u"Button", u"Options...", WS_TABSTOP, 4, 24, 60, 14)});
   bundle.dialogs[kBrokenDialog] = Form(u"Broken", WS_POPUP | WS_VISIBLE, 0, 0, 100, 40,
                                        {Item(1, u"Button", u"OK", 0, 4, 4, 40, 14),
@@ -664,6 +664,62 @@ TEST_F(SheetTest, APageRefusedByItsCreateCallbackIsNeitherShownNorReleased) {
   EXPECT_EQ(TheRun().events, (std::vector<std::string>{"INIT 500", "create 1", "create 2", "empty 0",
                                                         "GET_INFO_HEADER", "init 1", "1 setactive", "1 killactive",
                                                         "1 apply", "SET_RESULT 1", "release 1", "DESTROY"}));
+}
+
+// How many pixels of the rectangle of a PNG file are black.
+int BlackPixels(const std::string& path, const RECT& r) {
+  HBITMAP bitmap = LoadBitmapPng(path.c_str());
+  if (!bitmap) return -1;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  int count = 0;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    for (LONG x = r.left; x < r.right; ++x) count += GetPixel(dc, x, y) == RGB(0, 0, 0);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return count;
+}
+
+SIZE PngSize(const std::string& path) {
+  HBITMAP bitmap = LoadBitmapPng(path.c_str());
+  BITMAP info{};
+  if (bitmap) GetObjectW(bitmap, sizeof info, &info);
+  DeleteObject(bitmap);
+  return SIZE{info.bmWidth, info.bmHeight};
+}
+
+TEST_F(SheetTest, SnapshotsOfEachTabShowThatPagesTickOnly) {
+  TempDir out("trvsheetpng");
+  const std::string first = out.File("first.png"), second = out.File("second.png");
+  DWORD result = 0;
+  Run({[&](HWND running) {
+        CheckDlgButton(GetParent(GetFocus()), 301, BST_CHECKED);
+        EXPECT_TRUE(UserHostSnapshot(running, first.c_str()));
+        Click(running, kSheetTabId + 1);
+        CheckDlgButton(GetParent(GetFocus()), 311, BST_CHECKED);
+        // Any window of the sheet gives the whole sheet.
+        EXPECT_TRUE(UserHostSnapshot(GetFocus(), second.c_str()));
+        Click(running, IDCANCEL);
+      }},
+      result);
+  // The largest page, 160 by 60 units, is 240 by 98 pixels, below tabs 20 high between
+  // margins of 6, above buttons 23 high.
+  for (const std::string& path : {first, second}) {
+    SIZE size = PngSize(path);
+    EXPECT_EQ(size.cx, 6 + 240 + 6);
+    EXPECT_EQ(size.cy, 32 + 98 + 6 + 23 + 6);
+  }
+  // The pages lie at (6, 32).  The first page's box: 4, 8 units (6, 13 pixels) and 26 high,
+  // its 13-pixel box centred, the mark 3 pixels inside.  The second's: 80, 30 units (120, 49).
+  const RECT firstMark{6 + 6 + 3, 32 + 13 + 6 + 3, 6 + 6 + 10, 32 + 13 + 6 + 10};
+  const RECT secondMark{6 + 120 + 3, 32 + 49 + 6 + 3, 6 + 120 + 10, 32 + 49 + 6 + 10};
+  EXPECT_EQ(BlackPixels(first, firstMark), 49);
+  EXPECT_EQ(BlackPixels(first, secondMark), 0);
+  EXPECT_EQ(BlackPixels(second, secondMark), 49);
+  EXPECT_EQ(BlackPixels(second, firstMark), 0);
+  EXPECT_FALSE(UserHostSnapshot(GetFocus(), (out.Path() + "/gone.png").c_str()));
 }
 
 }  // namespace
