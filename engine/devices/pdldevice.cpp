@@ -16,11 +16,13 @@
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/fonts/fontinstcache.h"
+#include "engine/fonts/ftdtabse.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/greysel.h"
 #include "engine/services/osfactry.h"
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -153,7 +155,7 @@ struct ResolverInstaller {
 
 }  // namespace
 
-GPdlDevice::GPdlDevice() {
+GPdlDevice::GPdlDevice() : fontDatabase_(new (std::nothrow) GFontDatabase(this)) {
   if (GOSFactory* factory = GOSFactory::Instance()) fontCache_.reset(factory->CreateFontInstanceCache(this));
 }
 
@@ -285,7 +287,11 @@ GState* GPdlDevice::GetDocumentSettings() const { return DynCast<GState>(documen
 
 void GPdlDevice::SelectGreyConverter(int32_t kind) { greyConverter_ = ChooseGreyConverter(kind, GetPrinterAttributes()); }
 
-GStatus GPdlDevice::FlushFonts() { return kStatusNoFontDatabase; }
+GStatus GPdlDevice::FlushFonts() {
+  if (!fontDatabase_) return kStatusNoFontDatabase;
+  fontDatabase_->ReleaseAll();
+  return 0;
+}
 
 bool GPdlDevice::IsBanding(int strict) const {
   return renderMode_ == kRenderAlwaysBand || (renderMode_ == kRenderBandWhenNeeded && !strict);
@@ -567,6 +573,9 @@ void GPdlDevice::Invalidate(const GPrinterIdentity& identity) {
   scaledPage_ = 0;
   pageScale_ = GRealPoint(GReal(1), GReal(1));
   documentSettings_.Reset();
+  // The old database is reset (its files deleted) while the device can still name its id.
+  if (fontDatabase_) fontDatabase_->Reset();
+  fontDatabase_.reset(new (std::nothrow) GFontDatabase(this));
 }
 
 void GPdlDevice::ResetJobState() {
@@ -576,5 +585,7 @@ void GPdlDevice::ResetJobState() {
   firstError_ = 0;
   for (GCountedHandle& slot : slots_) slot.Reset();
   if (fontCache_) fontCache_->Clear();
+  if (fontDatabase_) fontDatabase_->Reset();
+  fontDatabase_.reset();
   documentSettings_.Reset();
 }

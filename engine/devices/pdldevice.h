@@ -20,6 +20,7 @@ class GCommand;
 class GGraphicBundle;
 class GDocumentEnd;
 class GDocumentStart;
+class GFontDatabase;
 class GFontInstanceCache;
 class GMedia;
 class GPageEnd;
@@ -41,7 +42,8 @@ constexpr int32_t kJobInDocument = 4;
 
 // SendDocumentStart with no document start pending.
 constexpr GStatus kStatusNoDocumentPending = 403;
-// FlushFonts: this build has no downloaded-font database to flush.
+// FlushFonts: the device holds no downloaded-font database (between a reset of its job state
+// and the next Invalidate).
 constexpr GStatus kStatusNoFontDatabase = 404;
 
 // Keys of the job settings the set-up reads.
@@ -127,8 +129,8 @@ class GPdlDevice : public virtual GDevice {
   int ReorientMedia(GMedia& medium, int32_t orientation);
   // The job identifier of the print job; the base has none.
   virtual uint32_t GetJobId() { return 0; }
-  // Sends the fonts waiting for download.  This build has no downloaded-font database and
-  // answers kStatusNoFontDatabase.
+  // Lets go of the fonts and TrueType files that only the downloaded-font database still holds;
+  // kStatusNoFontDatabase when the device has none.
   virtual GStatus FlushFonts();
   // Puts the copy count into the document or the page settings, whichever makes the copies.
   virtual void ApplyPageSettings(MPersistentObject* job, MPersistentObject* document, MPersistentObject* page,
@@ -185,6 +187,9 @@ class GPdlDevice : public virtual GDevice {
 
   // The fonts the device realised, or null when the platform keeps none.
   GFontInstanceCache* GetFontInstanceCache() const { return fontCache_.get(); }
+  // The downloaded-font database of the job: made with the device and anew at every Invalidate,
+  // deleted (its files with it) when the job state is reset; null in between.
+  GFontDatabase* GetFontDatabase() const { return fontDatabase_.get(); }
 
   // True in render mode 3, and in render mode 2 unless strict.
   bool IsBanding(int strict) const;
@@ -278,6 +283,7 @@ class GPdlDevice : public virtual GDevice {
   void ClearDrawingState();
 
   std::unique_ptr<GFontInstanceCache> fontCache_;
+  std::unique_ptr<GFontDatabase> fontDatabase_;
   int32_t jobWord1_ = 0;
   int32_t jobWord2_ = 0;
   int documentPending_ = 0;

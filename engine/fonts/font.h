@@ -1,6 +1,10 @@
 // The font handle every text command carries: a counted hold on a shared font implementation
 // and the device that realised the font.  A handle without implementation (a restore that found
 // no font database) answers neutral values: 0, an empty name, zero angles, no download record.
+//
+// The stored form names the implementation by its device's server id, font id and revision;
+// saving hands the implementation to the device's font database, which stores it apart, and a
+// restore finds it there again.
 #pragma once
 
 #include "engine/core/persist.h"
@@ -13,6 +17,7 @@ constexpr RWClassID GFontId = 851;
 class GFont : public MPersistentObject {
  public:
   static constexpr RWClassID kClassId = GFontId;
+  static constexpr int32_t kVersion = 1;
 
   GFont() = default;
   // Holds one count of the implementation.
@@ -25,6 +30,11 @@ class GFont : public MPersistentObject {
 
   bool IsKindOf(RWClassID id) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
+  RWspace binaryStoreSize() const override;
+  void restoreGuts(RWvistream& stream) override;
+  void restoreGuts(RWFile& file) override;
+  void saveGuts(RWvostream& stream) const override;
+  void saveGuts(RWFile& file) const override;
 
   virtual int16_t GetFontKind() const = 0;
   virtual int32_t IsValid() const = 0;
@@ -96,6 +106,10 @@ class GFont : public MPersistentObject {
 
  private:
   void Release();
+  template <class Stream>
+  void SaveFields(Stream& stream) const;
+  template <class Stream>
+  void RestoreFields(Stream& stream);
 
   GFontImp* implementation_ = nullptr;
   GPdlDevice* device_ = nullptr;

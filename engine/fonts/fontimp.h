@@ -115,6 +115,10 @@ class GFontImp : public MPersistentObject {
   uint32_t GetFontId() const { return fontId_; }
   uint32_t GetRevision() const { return revision_; }
   int32_t IsSaved() const { return saved_; }
+  // The font database clears the flag once it has written the implementation.
+  void ClearSaved() { saved_ = 0; }
+  // The font database gives a live implementation the revision of a newer copy it adopted.
+  void SetRevision(uint32_t revision) { revision_ = revision; }
   GFontMetrics* GetMetrics() const { return metrics_; }
   // The holds of handles and of the font database.
   int16_t GetHandleCount() const { return handleCount_; }
@@ -126,8 +130,6 @@ class GFontImp : public MPersistentObject {
  protected:
   // What a restore starts from: no source, empty records, a new font id and metrics object.
   GFontImp();
-  // Used by tests and subclasses that set up a font by hand.
-  void SetRevision(uint32_t revision) { revision_ = revision; }
 
  private:
   // The default character's width, asked once; false when the metrics object cannot give it.

@@ -1,8 +1,25 @@
-// The downloaded-font database's process-wide part: the font-id counter that every rendering
-// device of the loaded driver shares, and the lock that guards it.
+// The downloaded-font database: one per rendering device, the font implementations that text
+// commands of spooled pages refer to, kept by font id, written into a font file beside each
+// page file together with the device's TrueType files and read back before the page is
+// replayed.  Its process-wide part is the font-id counter that every device shares, and the
+// lock that guards it.
+//
+// The font file is outside input on reload: a truncated or damaged one fails the load (0, no
+// current file) and keeps what was restored before the damage.
 #pragma once
 
+#include "os/kit/rwwstring.h"
+
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+class GFontImp;
+class GKeyedCache;
+class GPdlDevice;
+class RWFile;
+class RWvistream;
+class RWvostream;
 
 class GFontDatabase {
  public:
@@ -15,6 +32,67 @@ class GFontDatabase {
   // What loading the driver does to the counter: the next id is 0.  The runtime's start runs it
   // with the other static initialisers.
   static void ResetFontIds();
+
+  // Empty, for the device that owns it (not owned).
+  explicit GFontDatabase(GPdlDevice* owner);
+  // Resets: the records go and every file the database wrote is deleted.
+  ~GFontDatabase();
+  GFontDatabase(const GFontDatabase&) = delete;
+  GFontDatabase& operator=(const GFontDatabase&) = delete;
+
+  // Writes the owner's TrueType files used since its last save and the records marked saved
+  // into a new file of that name, then releases what only the database holds.  The file is
+  // made exclusively, never through a link, readable by the driver's user only: an existing
+  // name fails the save.  1 on success, 0 when the file cannot be made or a write fails.
+  [[nodiscard]] int SaveToFile(const RWWString& name);
+  // Reads such a file; the file loaded last is not read again.  1 on success; 0 when the file
+  // cannot be opened or is damaged, which leaves no current file.
+  [[nodiscard]] int LoadFromFile(const RWWString& name);
+  // Every record goes (deleted unless handles hold it), the owner's TrueType files are
+  // released and every file written is deleted.
+  void Reset();
+  // Deletes the records only the database holds and releases the owner's TrueType files.
+  void ReleaseAll();
+
+  // Keeps the implementation under its font id, with a hold, unless the id is present; 1.
+  int Add(GFontImp* record);
+  // The record of the font id when its revision is at least the one asked, with a hold added
+  // for the caller; else null.
+  GFontImp* Find(uint32_t fontId, uint32_t revision);
+  // Takes the record out, its holds unchanged; null when absent.
+  GFontImp* Take(uint32_t fontId);
+  // Takes the record out and drops the database's hold, deleting it at the last; 1 when the
+  // id was present.
+  int Release(uint32_t fontId);
+  bool Contains(uint32_t fontId) const;
+  uint32_t GetCount() const;
+
+  // The two halves of SaveToFile and LoadFromFile on an open stream; 1 on success.
+  [[nodiscard]] int SaveRecords(RWFile& file);
+  [[nodiscard]] int SaveRecords(RWvostream& stream);
+  [[nodiscard]] int LoadRecords(RWFile& file);
+  [[nodiscard]] int LoadRecords(RWvistream& stream);
+
+  GPdlDevice* GetOwner() const { return owner_; }
+  // The file loaded last, empty when none or the last load failed.
+  const RWWString& GetCurrentFile() const { return currentFile_; }
+  const std::vector<RWWString>& GetSavedFiles() const { return savedFiles_; }
+
+ private:
+  // The id under which the owner's TrueType files are kept in the pool: its server id, asked
+  // while the owner lives and remembered for the destructor, which runs inside the owner's.
+  uint32_t OwnerId();
+  void ResetFor(uint32_t owner);
+  template <class Stream>
+  int SaveTo(Stream& stream);
+  template <class Stream>
+  int LoadFrom(Stream& stream);
+
+  GPdlDevice* owner_;
+  uint32_t ownerId_ = 0;
+  std::unique_ptr<GKeyedCache> records_;
+  RWWString currentFile_;
+  std::vector<RWWString> savedFiles_;
 };
 
 // Where this unit reports its lock failures.

@@ -296,17 +296,17 @@ bool GTextStringGraphic::IsEqualTo(const MPersistentObject* other) const {
          SameOrEqual<MPersistentObject>(escapements_, graphic->escapements_);
 }
 
-// The font is stored through the downloaded-font database; until a device's database takes
-// it, text is stored with a nil font.
+// The font handle stores a reference only; its implementation goes to the device's
+// downloaded-font database.
 RWspace GTextStringGraphic::binaryStoreSize() const {
-  return GGraphic::binaryStoreSize() + 10 + rwStoreSize(nullptr) + rwStoreSize(text_) + rwStoreSize(escapements_);
+  return GGraphic::binaryStoreSize() + 10 + rwStoreSize(font_) + rwStoreSize(text_) + rwStoreSize(escapements_);
 }
 
 template <class Stream>
 void GTextStringGraphic::SaveFields(Stream& stream) const {
   stream << kVersion;
   PrepareGlyphs();
-  rwSaveObject(stream, static_cast<const RWCollectable*>(nullptr));
+  rwSaveObject(stream, font_);
   rwSaveObject(stream, text_);
   rwSaveObject(stream, escapements_);
   stream << totalAdvance_ << start_.x << start_.y;
@@ -400,13 +400,13 @@ bool GDownloadFace::IsEqualTo(const MPersistentObject* other) const {
   return encoding_ == command->encoding_ && SameOrEqual<MPersistentObject>(face_, command->face_);
 }
 
-RWspace GDownloadFace::binaryStoreSize() const { return GCommand::binaryStoreSize() + 8 + rwStoreSize(nullptr); }
+RWspace GDownloadFace::binaryStoreSize() const { return GCommand::binaryStoreSize() + 8 + rwStoreSize(face_); }
 
 template <class Stream>
 void GDownloadFace::SaveFields(Stream& stream) const {
   stream << kVersion;
   PrepareCodes();
-  rwSaveObject(stream, static_cast<const RWCollectable*>(nullptr));
+  rwSaveObject(stream, face_);
   stream << encoding_;
 }
 

@@ -4,6 +4,7 @@
 #include "os/kit/rwbyteorder.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,20 @@ std::unique_ptr<RWFile> RWFile::OverStream(std::FILE* stream) {
   if (!stream) return nullptr;
   std::unique_ptr<RWFile> file(new RWFile(nullptr));
   file->file_ = stream;
+  return file;
+}
+
+std::unique_ptr<RWFile> RWFile::CreateExclusive(const char* name) {
+  if (!name) return nullptr;
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (!stream) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<RWFile> file = OverStream(stream);
+  file->name_ = name;
   return file;
 }
 

@@ -25,6 +25,10 @@ class RWFile {
   // A kit file over an open C stream, which it closes: memory streams (open_memstream,
   // fmemopen) give the kit-file form of objects in memory.  Null for a null stream.
   static std::unique_ptr<RWFile> OverStream(std::FILE* stream);
+  // A new file for writing, readable and writable by its owner only, made exclusively and
+  // never through a link: null when the name exists (as a file, a folder or a link) or the file
+  // cannot be made.  For files whose names others can predict.
+  static std::unique_ptr<RWFile> CreateExclusive(const char* name);
   RWFile(const RWFile&) = delete;
   RWFile& operator=(const RWFile&) = delete;
 

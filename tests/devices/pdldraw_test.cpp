@@ -330,6 +330,10 @@ TEST(PdlJobAttributes, TheJobNamesAnExtraPeripheralOfTheStoredList) {
 
 TEST(PdlJobAttributes, FontsCannotBeFlushedWithoutAFontDatabase) {
   TestPdlDevice device;
+  ASSERT_NE(device.GetFontDatabase(), nullptr);
+  EXPECT_EQ(device.FlushFonts(), 0);
+  device.ResetJobState();
+  EXPECT_EQ(device.GetFontDatabase(), nullptr);
   EXPECT_EQ(device.FlushFonts(), kStatusNoFontDatabase);
 }
 

@@ -2,6 +2,7 @@
 // lists, copies, preparation and the stored forms.
 #include "engine/graphics/textgr.h"
 
+#include "engine/fonts/bitmapfont.h"
 #include "engine/fonts/textescapements.h"
 #include "engine/fonts/textstring.h"
 #include "engine/graphics/rectgr.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -265,20 +267,33 @@ TEST(TextStringGraphic, WithAFontWithoutImplementation) {
   EXPECT_EQ(List(graphic.GetEscapements()->GetXAdvances(), 2), (std::vector<int16_t>{0, 0}));
 }
 
-TEST(TextStringGraphic, StoredFormPreparesGlyphsAndHoldsNoFontYet) {
+TEST(TextStringGraphic, StoredFormPreparesGlyphsAndNamesItsFont) {
   MetricsFactory factory;
   const uint8_t bytes[] = {65, 66};
   const int16_t advances[] = {3, 4};
   TestFontImp* implementation = new TestFontImp(nullptr, SmallInfo(), GFontInstanceSpec());
-  GTextStringGraphic graphic(new TestFont(implementation, nullptr), 4, bytes, advances, 2, GPoint16{-2, 9}, nullptr,
-                             nullptr);
+  implementation->SetRevision(7);
+  GTextStringGraphic graphic(new GBitmapFont(implementation, nullptr), 4, bytes, advances, 2, GPoint16{-2, 9},
+                             nullptr, nullptr);
   const Bytes stored = SaveStream(&graphic);
   EXPECT_EQ(implementation->preparedTexts.size(), 1u);
-  EXPECT_EQ(graphic.binaryStoreSize(), GTextStringGraphic().binaryStoreSize() - 6 - 6 + rwStoreSize(graphic.GetText()) +
-                                           rwStoreSize(graphic.GetEscapements()));
+  EXPECT_EQ(graphic.binaryStoreSize(), GTextStringGraphic().binaryStoreSize() - 3 * 6 + rwStoreSize(graphic.GetFont()) +
+                                           rwStoreSize(graphic.GetText()) + rwStoreSize(graphic.GetEscapements()));
+  // The font is a reference: its class, the root part, version 1, no device (id 0), the font id
+  // and the revision, then the handle class's own version.
+  Bytes font = {':'};
+  Put16(font, 857);
+  font.push_back('{');
+  Append(font, Root(0, graphic.GetFont()->GetSerial()));
+  for (uint32_t value : {1u, 0u, implementation->GetFontId(), 7u, 1u}) Put32(font, value);
+  font.push_back('}');
+  EXPECT_NE(std::search(stored.begin(), stored.end(), font.begin(), font.end()), stored.end());
+  // Without a device's font database to find it in, the restored handle has no implementation.
   std::unique_ptr<GTextStringGraphic> back = RestoreStream<GTextStringGraphic>(stored);
   ASSERT_NE(back, nullptr);
-  EXPECT_EQ(back->GetFont(), nullptr);
+  ASSERT_NE(back->GetFont(), nullptr);
+  EXPECT_EQ(back->GetFont()->isA(), 857);
+  EXPECT_EQ(back->GetFont()->GetImplementation(), nullptr);
   ASSERT_NE(back->GetText(), nullptr);
   EXPECT_EQ(Codes(*back->GetText()), (std::vector<uint16_t>{65, 66}));
   EXPECT_EQ(List(back->GetEscapements()->GetXAdvances(), 2), (std::vector<int16_t>{3, 4}));
@@ -319,20 +334,22 @@ TEST(TextGraphic, GroupsGraphicsAndStoresItsVersion) {
 TEST(DownloadFace, StoredWithItsEncoding) {
   MetricsFactory factory;
   TestFontImp* implementation = new TestFontImp(nullptr, SmallInfo(), GFontInstanceSpec(), 1);
-  GDownloadFace command(new TestFont(implementation, nullptr), 17);
+  GDownloadFace command(new GBitmapFont(implementation, nullptr), 17);
   const Bytes stored = SaveStream(&command);
   EXPECT_EQ(implementation->preparedCodes, (std::vector<std::pair<int32_t, int32_t>>{{1, 17}}));
   std::unique_ptr<GDownloadFace> back = RestoreStream<GDownloadFace>(stored);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->GetEncoding(), 17);
-  EXPECT_EQ(back->GetFace(), nullptr);
+  ASSERT_NE(back->GetFace(), nullptr);
+  EXPECT_EQ(back->GetFace()->GetImplementation(), nullptr);
   EXPECT_EQ(SaveKitFile(&command).size(), 4 + 2 + command.binaryStoreSize());
-  EXPECT_EQ(command.binaryStoreSize(), GDownloadFace().binaryStoreSize());
+  EXPECT_EQ(command.binaryStoreSize(), GDownloadFace().binaryStoreSize() - 6 + rwStoreSize(command.GetFace()));
 
   GDownloadFace copy(command);
   EXPECT_NE(copy.GetFace(), command.GetFace());
   EXPECT_TRUE(copy.IsEqualTo(&command));
-  EXPECT_FALSE(copy.IsEqualTo(back.get()));
+  // A handle without implementation compares by its root part alone.
+  EXPECT_TRUE(copy.IsEqualTo(back.get()));
   copy.Prepare();
   EXPECT_EQ(implementation->preparedCodes.size(), 3u);  // two saves and the preparation
   EXPECT_EQ(copy.SetFace(new TestFont(implementation, nullptr)), 1);
