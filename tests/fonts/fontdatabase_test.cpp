@@ -10,6 +10,9 @@
 #include "engine/fonts/truetypefont.h"
 #include "engine/fonts/ttflpool.h"
 #include "engine/fonts/ttftfile.h"
+#include "engine/core/strattr.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/commandcompositeondisk.h"
 #include "engine/graphics/textgr.h"
 #include "engine/services/unicvt.h"
 #include "tests/fonts/rectanglefont.h"
@@ -552,6 +555,61 @@ TEST_F(FontDatabaseTest, TheDeviceMakesItsDatabaseAnewForEachJob) {
   ASSERT_EQ(server_->GetDevice(AddPrinter(u"Second", kDriver, TRV_DRIVER_DATA_FILE), &deviceId_), device_);
   ASSERT_NE(device_->GetFontDatabase(), nullptr);
   EXPECT_EQ(device_->GetFontDatabase()->GetCount(), 0u);
+}
+
+TEST_F(FontDatabaseTest, AWalkedPageFileBringsItsFontsBackFirst) {
+  std::unique_ptr<GBitmapFont> font = BitmapFont();
+  const std::string fontFile = Path("1a2a.rft");
+  char deviceId[16];
+  std::snprintf(deviceId, sizeof deviceId, "%x", deviceId_);
+  const uint8_t codes[] = {1, 2};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, std::string>> attributes;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"font file and device id", {{407, fontFile}, {408, deviceId}}, true},
+      {"no device id", {{407, fontFile}}, false},
+      {"an empty font file", {{407, ""}, {408, deviceId}}, false},
+      {"a device id nobody has", {{407, fontFile}, {408, "zz"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t fontId = font->GetImplementation()->GetFontId();
+    const std::string pagePath = Path("1a2a.rpg");
+    GGraphicBundle* bundle = new GGraphicBundle();
+    for (const auto& attribute : c.attributes) {
+      bundle->AddChild(new GStringAttribute(attribute.second.c_str(), attribute.first));
+    }
+    auto page = std::make_unique<GCommandCompositeOnDisk>(pagePath, bundle, 1, 0);
+    page->AppendHandle(GCountedHandle(new GTextStringGraphic(new GBitmapFont(*font), 4, codes, nullptr, 2,
+                                                             GPoint16{5, 6}, nullptr, nullptr)));
+    page->Close();
+    ASSERT_EQ(page->GetError(), 0);
+    std::remove(fontFile.c_str());
+    ASSERT_EQ(Database().SaveToFile(Wide(fontFile)), 1);
+    // Every live copy goes: the font comes back from the file or not at all.
+    font.reset();
+    Database().ReleaseAll();
+    ASSERT_FALSE(Database().Contains(fontId));
+
+    std::unique_ptr<MPersistentIterator> members(page->CreateIterator());
+    ASSERT_TRUE(members->Next());
+    auto* text = DynCast<GTextStringGraphic>(members->Current());
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->GetFont(), nullptr);
+    GFontImp* restored = text->GetFont()->GetImplementation();
+    EXPECT_EQ(restored != nullptr, c.found);
+    if (restored) {
+      EXPECT_EQ(restored->GetFontId(), fontId);
+      EXPECT_EQ(text->GetFont()->GetFaceName(), RWCString("Rect"));
+    }
+    members.reset();
+    // The next case starts from a live font again: the one restored, or a new one.
+    font = restored ? std::make_unique<GBitmapFont>(restored, device_) : BitmapFont();
+    Database().Reset();
+  }
 }
 
 }  // namespace
