@@ -158,7 +158,10 @@ void GFontDatabase::ReleaseAll() {
   if (GTTFontFilePool* pool = GTTFontFilePool::GetInstance()) pool->ReleaseOwner(OwnerId());
 }
 
-void GFontDatabase::Reset() { ResetFor(OwnerId()); }
+// The owner is not asked here: a reset comes when the device is handed back or destroyed, and
+// by then its platform record may be gone.  The id it had at the last save or load is the one
+// its TrueType files were kept under.
+void GFontDatabase::Reset() { ResetFor(ownerId_); }
 
 void GFontDatabase::ResetFor(uint32_t owner) {
   if (records_) {

@@ -80,7 +80,8 @@ class GFontDatabase {
 
  private:
   // The id under which the owner's TrueType files are kept in the pool: its server id, asked
-  // while the owner lives and remembered for the destructor, which runs inside the owner's.
+  // while a job uses the database and remembered for Reset and the destructor, which run when
+  // the owner is handed back or destroyed.
   uint32_t OwnerId();
   void ResetFor(uint32_t owner);
   template <class Stream>
