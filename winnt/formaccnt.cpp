@@ -1,4 +1,4 @@
-// The kernel build's access to the printer's forms database through the GDI engine.
+// The printer's forms database through the spooler's form calls.
 #include "winnt/formaccnt.h"
 
 #include "os/win32k/engdebug.h"
@@ -51,15 +51,20 @@ bool SizeQuery(BOOL answered, DWORD needed) {
 
 }  // namespace
 
-int GKernelFormAccess::EnumForms(std::vector<GFormRecord>& forms) {
+const GSpoolerFormCalls& KernelFormCalls() {
+  static const GSpoolerFormCalls calls{&EngEnumForms, &EngGetForm};
+  return calls;
+}
+
+int GSpoolerFormAccess::EnumForms(std::vector<GFormRecord>& forms) {
   forms.clear();
   DWORD needed = 0;
   DWORD count = 0;
-  BOOL answered = EngEnumForms(printer_, 1, nullptr, 0, &needed, &count);
+  BOOL answered = calls_.enumForms(printer_, 1, nullptr, 0, &needed, &count);
   if (!SizeQuery(answered, needed)) return 0;
   std::vector<BYTE> buffer(needed);
   count = 0;
-  if (!EngEnumForms(printer_, 1, buffer.data(), needed, &needed, &count)) return 0;
+  if (!calls_.enumForms(printer_, 1, buffer.data(), needed, &needed, &count)) return 0;
   size_t fit = buffer.size() / sizeof(FORM_INFO_1);
   if (count > fit) count = static_cast<DWORD>(fit);
   forms.reserve(count);
@@ -75,16 +80,16 @@ int GKernelFormAccess::EnumForms(std::vector<GFormRecord>& forms) {
   return 1;
 }
 
-int GKernelFormAccess::GetForm(const RWWString& name, GFormRecord& form) {
+int GSpoolerFormAccess::GetForm(const RWWString& name, GFormRecord& form) {
   std::u16string text(name.data(), name.length());
   std::vector<char16_t> wide(text.begin(), text.end());
   wide.push_back(0);
   DWORD needed = 0;
-  BOOL answered = EngGetForm(printer_, wide.data(), 1, nullptr, 0, &needed);
+  BOOL answered = calls_.getForm(printer_, wide.data(), 1, nullptr, 0, &needed);
   if (!SizeQuery(answered, needed)) return 0;
   if (needed < sizeof(FORM_INFO_1)) return 0;
   std::vector<BYTE> buffer(needed);
-  if (!EngGetForm(printer_, wide.data(), 1, buffer.data(), needed, &needed)) return 0;
+  if (!calls_.getForm(printer_, wide.data(), 1, buffer.data(), needed, &needed)) return 0;
   FORM_INFO_1 info;
   std::memcpy(&info, buffer.data(), sizeof info);
   return ToRecord(buffer, info, form) ? 1 : 0;

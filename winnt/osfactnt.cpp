@@ -359,7 +359,7 @@ GLock* GOSFactoryNT::CreateLock() {
 
 int GOSFactoryNT::GetPrinterInfo(HANDLE printer, GPrinterInfo& info) { return CopyPrinterInfo2(printer, info); }
 
-GFormAccess* GOSFactoryNT::CreateFormAccess(HANDLE printer) { return new (std::nothrow) GKernelFormAccess(printer); }
+GFormAccess* GOSFactoryNT::CreateFormAccess(HANDLE printer) { return new (std::nothrow) GSpoolerFormAccess(printer); }
 
 void* GOSFactoryNT::LoadImage(const RWWString& fileName) {
   std::u16string path = std::u16string(kImageDirectory) + fileName.std();

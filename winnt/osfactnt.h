@@ -60,7 +60,7 @@ class GOSFactoryNT : public GOSFactory {
   GLock* CreateLock() override;
   // EngGetPrinter at level 2, every name and the DEVMODE held inside the spooler's answer.
   int GetPrinterInfo(HANDLE printer, GPrinterInfo& info) override;
-  // A GKernelFormAccess on the printer handle.
+  // A GSpoolerFormAccess on the printer handle.
   GFormAccess* CreateFormAccess(HANDLE printer) override;
   // EngLoadImage of the name in the printer-driver directory.
   void* LoadImage(const RWWString& fileName) override;

@@ -128,6 +128,10 @@ int GDynamicLibrary::Load() {
   if (!image) return 0;
   image_ = image;
   loaded_ = 1;
+  if (!factory->EnablesAddonImages()) {
+    holdImage(image_, 0, true);
+    return loaded_;
+  }
   GAddonEnableFunction enable = reinterpret_cast<GAddonEnableFunction>(FindExport("EnableAddon"));
   cookie_ = enable ? enable(0) : 0;
   if (cookie_ == 0) {
@@ -143,11 +147,14 @@ int GDynamicLibrary::Load() {
 void GDynamicLibrary::Unload() {
   if (!loaded_) return;
   uint32_t cookie = 0;
-  if (releaseImage(image_, cookie)) {
-    GAddonDisableFunction disable = reinterpret_cast<GAddonDisableFunction>(FindExport("DisableAddon"));
-    if (disable) disable(cookie);
-    // The factory that loaded the image unloads it; without one the process is ending.
-    if (GOSFactory* factory = GOSFactory::Instance()) factory->UnloadImage(image_);
+  // The factory that loaded the image unloads it; without one the process is ending.
+  GOSFactory* factory = GOSFactory::Instance();
+  if (releaseImage(image_, cookie) && factory) {
+    if (factory->EnablesAddonImages()) {
+      GAddonDisableFunction disable = reinterpret_cast<GAddonDisableFunction>(FindExport("DisableAddon"));
+      if (disable) disable(cookie);
+    }
+    factory->UnloadImage(image_);
   }
   image_ = nullptr;
   loaded_ = 0;

@@ -1,6 +1,7 @@
-// A persistent, named handle on a kernel image (an add-on or extension module) that the GDI
-// engine loads from the printer-driver directory, enables and disables through two fixed
-// exports, and whose named exports are called.
+// A persistent, named handle on an image (an add-on or extension module) that the OS-services
+// factory loads from the printer-driver directory and whose named exports are called.  The
+// rendering library enables and disables its images through two fixed exports; the UI
+// library's factory loads them without.
 #pragma once
 
 #include "engine/core/persist.h"
@@ -34,8 +35,9 @@ class GDynamicLibrary : public MPersistentObject {
   void saveGuts(RWFile& file) const override;
   bool IsEqualTo(const MPersistentObject* other) const override;
 
-  // Loads and enables the image; answers the loaded flag.  An image that is missing, lacks
-  // "EnableAddon" or whose "EnableAddon" answers 0 is not kept.
+  // Loads the image and, where the factory enables images, enables it; answers the loaded
+  // flag.  An image that is missing, or (when enabled) lacks "EnableAddon" or whose
+  // "EnableAddon" answers 0, is not kept.
   int Load();
   void Unload();
   int IsLoaded() const { return loaded_; }

@@ -168,6 +168,7 @@ GFormAccess* GOSFactory::CreateFormAccess(HANDLE) { return nullptr; }
 void* GOSFactory::LoadImage(const RWWString&) { return nullptr; }
 void* GOSFactory::FindImageExport(void*, const char*) { return nullptr; }
 void GOSFactory::UnloadImage(void*) {}
+int GOSFactory::EnablesAddonImages() const { return 1; }
 int GOSFactory::AnsiToWide(const char*, size_t, std::u16string&) { return 0; }
 int GOSFactory::WideToAnsi(const char16_t*, size_t, std::string&) { return 0; }
 

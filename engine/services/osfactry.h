@@ -166,6 +166,10 @@ class GOSFactory {
   // The address of a narrow-named export of a loaded image, or null.
   virtual void* FindImageExport(void* image, const char* name);
   virtual void UnloadImage(void* image);
+  // Whether a loaded add-on image is enabled through its "EnableAddon" export and disabled
+  // through "DisableAddon": the rendering library's are (the base answers 1); the UI library
+  // loads its modules without either call.
+  virtual int EnablesAddonImages() const;
   // Converts with the platform's ANSI code page; 0 when the platform has no converter (the
   // base), and the caller falls back to mapping bytes and units one to one.
   virtual int AnsiToWide(const char* bytes, size_t count, std::u16string& out);

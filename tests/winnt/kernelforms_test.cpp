@@ -63,7 +63,7 @@ constexpr StandardForm kStandardForms[] = {
 };
 
 TEST_F(KernelFormsTest, StandardFormsSitAtTheirPaperNumbers) {
-  GKernelFormAccess access(printer_);
+  GSpoolerFormAccess access(printer_);
   std::vector<GFormRecord> forms;
   ASSERT_EQ(access.EnumForms(forms), 1);
   ASSERT_EQ(forms.size(), 118u);
@@ -87,7 +87,7 @@ TEST_F(KernelFormsTest, PrinterFormsFollowTheStandardOnesInTheOrderAdded) {
             ERROR_SUCCESS);
   ASSERT_EQ(Spooler::AddForm(printer_, FormRecord{FORM_PRINTER, u"Tag", {50000, 80000}, {1000, 2000, 49000, 78000}}),
             ERROR_SUCCESS);
-  GKernelFormAccess access(printer_);
+  GSpoolerFormAccess access(printer_);
   std::vector<GFormRecord> forms;
   ASSERT_EQ(access.EnumForms(forms), 1);
   ASSERT_EQ(forms.size(), 120u);
@@ -109,7 +109,7 @@ TEST_F(KernelFormsTest, PrinterFormsFollowTheStandardOnesInTheOrderAdded) {
 }
 
 TEST_F(KernelFormsTest, AnUnreadableDatabaseGivesNoForms) {
-  GKernelFormAccess closed(reinterpret_cast<HANDLE>(0x5157));
+  GSpoolerFormAccess closed(reinterpret_cast<HANDLE>(0x5157));
   std::vector<GFormRecord> forms(3);
   EXPECT_EQ(closed.EnumForms(forms), 0);
   EXPECT_TRUE(forms.empty());
