@@ -1,0 +1,4 @@
+// The UI driver-instance interface.
+#include "ui/core/uiinstance.h"
+
+GUIInstance::~GUIInstance() = default;
