@@ -18,6 +18,7 @@
 #include "tests/ui/userdevice.h"
 #include "ui/core/osfactui.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -188,14 +189,22 @@ TEST_F(OsServicesTest, TemporaryDirectoryFromPrinterDataThenTmpThenTempThenTheHo
 TEST_F(OsServicesTest, DriverDirectoryIsTheFolderOfTheUiLibrary) {
   const std::string library = TRV_UIE_LIBRARY;
   const std::string folder = library.substr(0, library.rfind('/'));
-  Win32HostAddModuleFolder(folder);
-  HMODULE module = LoadLibraryA(library.c_str());
-  ASSERT_NE(module, nullptr);
-  factory_->SetModuleHandle(module);
-  EXPECT_EQ(factory_->GetDriverDirectory().std(), Utf8ToUtf16(folder));
-  // Computed once: the module may go.
-  EXPECT_TRUE(FreeLibrary(module));
-  EXPECT_EQ(factory_->GetDriverDirectory().std(), Utf8ToUtf16(folder));
+  // Attaching the library starts its keep-alive watcher, which holds the library until the
+  // loading thread ends: in this process that would be after the statics the library's detach
+  // still uses are gone.  A child process that leaves with _Exit never gets there.
+  EXPECT_EXIT(
+      {
+        Win32HostAddModuleFolder(folder);
+        HMODULE module = LoadLibraryA(library.c_str());
+        if (!module) std::_Exit(2);
+        factory_->SetModuleHandle(module);
+        if (factory_->GetDriverDirectory().std() != Utf8ToUtf16(folder)) std::_Exit(3);
+        if (!FreeLibrary(module)) std::_Exit(4);
+        // Computed once: the module may go.
+        if (factory_->GetDriverDirectory().std() != Utf8ToUtf16(folder)) std::_Exit(5);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // 2026-01-02 03:30 UTC, which is 22:30 on Thursday 2026-01-01 at UTC-5.
