@@ -6,6 +6,7 @@
 #include "engine/services/prtdacc.h"
 #include "engine/services/provider.h"
 #include "engine/services/strmwrap.h"
+#include "os/kit/rwfile.h"
 #include "os/win32k/engcpage.h"
 #include "os/win32k/engimage.h"
 #include "os/win32k/engprint.h"
@@ -234,20 +235,13 @@ int GOSFactoryNT::FileExists(const RWWString& path) {
 // Asks without touching the file: opening an existing file for writing at a size would cut
 // it, and a missing one would be created by the question.
 int GOSFactoryNT::FileWritable(const RWWString& path) {
-  std::string host = HostPath(path);
-  if (::access(host.c_str(), F_OK) == 0) return ::access(host.c_str(), W_OK) == 0 ? 1 : 0;
-  size_t cut = host.rfind('/');
-  std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : host.substr(0, cut));
-  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 1 : 0;
+  return RWFile::Writable(HostPath(path).c_str()) ? 1 : 0;
 }
 
 // The file is created exclusively and never through a link, so another process cannot slip in
 // between the check and the use of a temporary name.
 int GOSFactoryNT::ReserveFileName(const RWWString& path) {
-  int fd = ::open(HostPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
-  ::close(fd);
-  return 1;
+  return RWFile::CreateExclusive(HostPath(path).c_str()) ? 1 : 0;
 }
 
 char16_t GOSFactoryNT::GetPathSeparator() const { return u'/'; }

@@ -4,6 +4,7 @@
 #include "os/kit/rwbyteorder.h"
 
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,15 @@ RWFile::~RWFile() {
 bool RWFile::Exists(const char* name) {
   struct stat st;
   return name && ::stat(name, &st) == 0;
+}
+
+bool RWFile::Writable(const char* name) {
+  if (!name) return false;
+  if (::access(name, F_OK) == 0) return ::access(name, W_OK) == 0;
+  const std::string path = name;
+  const size_t cut = path.rfind('/');
+  const std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : path.substr(0, cut));
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 bool RWFile::injectedFault(Operation operation) {

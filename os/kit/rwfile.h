@@ -40,6 +40,9 @@ class RWFile {
   void SetError() { error_ = true; }
   const char* GetName() const { return name_.c_str(); }
   static bool Exists(const char* name);
+  // Whether the file could be written: an existing file writable by us, or a missing one's
+  // folder open for new files.  Asks without opening, so nothing is created or emptied.
+  static bool Writable(const char* name);
 
   bool Read(char& v);
   bool Read(unsigned char& v);

@@ -5,6 +5,7 @@
 #include "engine/devices/device.h"
 #include "engine/services/prtdacc.h"
 #include "engine/services/strmwrap.h"
+#include "os/kit/rwfile.h"
 #include "os/win32/clock.h"
 #include "os/win32/codepage.h"
 #include "os/win32/environment.h"
@@ -291,20 +292,13 @@ int GOSFactoryUser::FileExists(const RWWString& path) {
 
 // Creating the file to see whether it can be created would empty a file that exists.
 int GOSFactoryUser::FileWritable(const RWWString& path) {
-  std::string host = HostPath(path);
-  if (::access(host.c_str(), F_OK) == 0) return ::access(host.c_str(), W_OK) == 0 ? 1 : 0;
-  size_t cut = host.rfind('/');
-  std::string folder = cut == std::string::npos ? "." : (cut == 0 ? "/" : host.substr(0, cut));
-  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 1 : 0;
+  return RWFile::Writable(HostPath(path).c_str()) ? 1 : 0;
 }
 
 // Created exclusively and never through a link, so another process cannot take the name
 // between the check and its use.
 int GOSFactoryUser::ReserveFileName(const RWWString& path) {
-  int fd = ::open(HostPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
-  ::close(fd);
-  return 1;
+  return RWFile::CreateExclusive(HostPath(path).c_str()) ? 1 : 0;
 }
 
 char16_t GOSFactoryUser::GetPathSeparator() const { return u'/'; }
