@@ -23,7 +23,7 @@ const char kItalicOff[] = "\x1b(s0S";
 const char kBoldHeavy[] = "\x1b(s4B";
 const char kBoldOn[] = "\x1b(s3B";
 const char kBoldOff[] = "\x1b(s0B";
-// Above this spec weight the simulated bold asks for the heavier stroke.
+// Above this font weight (of the instance asked for) the simulated bold asks for the heavier stroke.
 constexpr uint16_t kHeavyBoldWeight = 700;
 
 void Send(GPclWriter& writer, const char* bytes) {
