@@ -1,6 +1,7 @@
 // The PCL 5e downloaded-font record and proxy.
 #include "engine/pcl5e/pcl5edownloadedfont.h"
 
+#include "engine/fonts/textstring.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pclfontidpool.h"
 
@@ -56,3 +57,13 @@ GPcl5eDownloadedFontProxy::GPcl5eDownloadedFontProxy(GPcl5e* generator)
 GPcl5eDownloadedFontProxy::GPcl5eDownloadedFontProxy(GPcl5eDownloadedFont& record) : GDownloadedFontProxy(record) {}
 
 GDownloadedFontProxy* GPcl5eDownloadedFontProxy::Clone() const { return new GPcl5eDownloadedFontProxy(Record()); }
+
+GStatus GPcl5eDownloadedFontProxy::CountMissingCodes(const GTextString& codes, uint32_t length, uint32_t* missing) {
+  *missing = 0;
+  for (uint32_t i = 0; i < length; ++i) *missing += ContainsCode(codes.GetCode(i)) ? 0 : 1;
+  if (*missing == 0 || int64_t(GetGlyphCount()) + *missing <= int64_t(GetCapacity())) return kStatusOk;
+  GStatus status = Release();
+  if (status != kStatusOk) return status;
+  *missing = length;
+  return kStatusOk;
+}

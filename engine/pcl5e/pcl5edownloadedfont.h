@@ -43,6 +43,8 @@ class GPcl5eDownloadedFont : public GDownloadedFont {
   int32_t headerSent_ = 0;
 };
 
+class GTextString;
+
 class GPcl5eDownloadedFontProxy : public GDownloadedFontProxy {
  public:
   // A proxy on a new record for the generator.
@@ -58,6 +60,9 @@ class GPcl5eDownloadedFontProxy : public GDownloadedFontProxy {
   virtual int32_t IsSubFontSent(uint16_t code) const { return Record().IsSubFontSent(code); }
 
   int32_t IsHeaderSent() const { return Record().IsHeaderSent(); }
+  // How many of the first `length` codes the soft font still lacks.  When they would overflow
+  // its capacity the font is released first, to be sent again whole, and every code counts.
+  [[nodiscard]] GStatus CountMissingCodes(const GTextString& codes, uint32_t length, uint32_t* missing);
 
  private:
   // A PCL proxy is only ever made on a PCL record.

@@ -223,13 +223,8 @@ GStatus GPcl5e::DownloadBitmapGlyphs(GScaledFont& font, const GTextString& text,
   if (!record) return kStatusOk;
   const uint32_t length = std::min(text.GetLength(), codes.GetLength());
   uint32_t missing = 0;
-  for (uint32_t i = 0; i < length; ++i) missing += record->ContainsCode(codes.GetCode(i)) ? 0 : 1;
+  if (GStatus status = record->CountMissingCodes(codes, length, &missing); status != kStatusOk) return status;
   if (missing == 0) return kStatusOk;
-  if (int64_t(record->GetGlyphCount()) + missing > int64_t(record->GetCapacity())) {
-    GStatus status = record->Release();
-    if (status != kStatusOk) return status;
-    missing = length;
-  }
   const int64_t height = std::max<int64_t>(font.GetHeight(), 0);
   const int64_t need = int64_t(missing) * (height / 8) * height;
   GStatus status = FreeFontMemory(uint32_t(std::min<int64_t>(need, std::numeric_limits<uint32_t>::max())));

@@ -434,13 +434,8 @@ GStatus GPcl5e::DownloadTrueTypeGlyphs(GTTFont& font, const GTextString& text, c
   if (!record || record->GetCapacity() == 0) return kStatusOk;
   const uint32_t length = std::min(text.GetLength(), codes.GetLength());
   uint32_t missing = 0;
-  for (uint32_t i = 0; i < length; ++i) missing += record->ContainsCode(codes.GetCode(i)) ? 0 : 1;
+  if (GStatus status = record->CountMissingCodes(codes, length, &missing); status != kStatusOk) return status;
   if (missing == 0) return kStatusOk;
-  if (int64_t(record->GetGlyphCount()) + missing > int64_t(record->GetCapacity())) {
-    GStatus status = record->Release();
-    if (status != kStatusOk) return status;
-    missing = length;
-  }
   GStatus status = FreeFontMemory(missing * 250u);
   if (status != kStatusOk) return status;
   if (record->GetBytes() == 0) {
