@@ -2,6 +2,7 @@
 #include "winnt/osfactnt.h"
 
 #include "engine/core/locinfo.h"
+#include "engine/services/chunkeddata.h"
 #include "engine/services/platdev.h"
 #include "engine/services/prtdacc.h"
 #include "engine/services/provider.h"
@@ -60,6 +61,43 @@ LPWSTR ValueName(const RWWString& name) { return const_cast<LPWSTR>(name.data())
 
 HANDLE PrinterOf(GPlatformDevice* device) { return device ? device->GetDevicePrinterHandle() : nullptr; }
 
+// The printer's data through the engine, as the chunk codec reads and writes it.
+class EngineValueStore : public GChunkedValueStore {
+ public:
+  explicit EngineValueStore(HANDLE printer) : printer_(printer) {}
+  bool SetCount(const RWWString& name, uint32_t count) override {
+    DWORD data = count;
+    return EngSetPrinterData(printer_, ValueName(name), REG_DWORD, reinterpret_cast<LPBYTE>(&data), sizeof data) ==
+           ERROR_SUCCESS;
+  }
+  bool SetChunk(const RWWString& name, const uint8_t* bytes, uint32_t size) override {
+    return EngSetPrinterData(printer_, ValueName(name), REG_BINARY, const_cast<LPBYTE>(bytes), size) ==
+           ERROR_SUCCESS;
+  }
+  bool GetCount(const RWWString& name, uint32_t* count) override {
+    DWORD type = 0, read = 0, value = 0;
+    if (EngGetPrinterData(printer_, ValueName(name), &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &read) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || read != sizeof value) {
+      return false;
+    }
+    *count = value;
+    return true;
+  }
+  bool GetChunk(const RWWString& name, uint8_t* buffer, uint32_t capacity, uint32_t* read) override {
+    DWORD type = 0, got = 0;
+    if (EngGetPrinterData(printer_, ValueName(name), &type, buffer, capacity, &got) != ERROR_SUCCESS ||
+        type != REG_BINARY) {
+      return false;
+    }
+    *read = got;
+    return true;
+  }
+
+ private:
+  HANDLE printer_;
+};
+
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
   year -= month <= 2;
@@ -108,13 +146,6 @@ void GOSFactoryNT::SetDefaultTempDirectory(const std::u16string& directory) {
 }
 
 std::u16string GOSFactoryNT::DefaultTempDirectory() { return DefaultTempDirectoryStore(); }
-
-RWWString GOSFactoryNT::ChunkName(const RWWString& name, uint32_t index) {
-  std::u16string chunk = name.std();
-  chunk += u':';
-  chunk += Utf8ToUtf16(std::to_string(index));
-  return RWWString(chunk);
-}
 
 int GOSFactoryNT::GetLocalTime(GTimeFields* local, GTimeFields* shifted, int16_t* bias) {
   ENG_TIME_FIELDS now;
@@ -273,22 +304,10 @@ int GOSFactoryNT::SetPrinterDataString(GPlatformDevice* device, const RWWString&
 
 int GOSFactoryNT::SetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, const void* bytes,
                                        uint32_t size) {
-  if (!PrinterOf(device) || (size && !bytes)) return 0;
-  uint32_t count = size / kPrinterDataChunkBytes + 1;
-  if (!SetPrinterDataInt(device, name, count)) return 0;
-  const BYTE* next = static_cast<const BYTE*>(bytes);
-  uint32_t remaining = size;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t chunk = remaining < kPrinterDataChunkBytes ? remaining : kPrinterDataChunkBytes;
-    RWWString chunkName = ChunkName(name, i);
-    if (EngSetPrinterData(PrinterOf(device), ValueName(chunkName), REG_BINARY, const_cast<LPBYTE>(next), chunk) !=
-        ERROR_SUCCESS) {
-      return 0;
-    }
-    next += chunk;
-    remaining -= chunk;
-  }
-  return 1;
+  HANDLE printer = PrinterOf(device);
+  if (!printer) return 0;
+  EngineValueStore store(printer);
+  return WriteChunkedPrinterData(store, name, bytes, size);
 }
 
 uint32_t GOSFactoryNT::GetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t defaultValue) {
@@ -319,27 +338,8 @@ int GOSFactoryNT::GetPrinterDataBinary(GPlatformDevice* device, const RWWString&
                                        uint32_t bufferSize, uint32_t* size) {
   HANDLE printer = PrinterOf(device);
   if (!printer) return 0;
-  uint32_t count = GetPrinterDataInt(device, name, 0);
-  if (count == 0) return 0;
-  // A damaged count must not wrap the size the caller is told to allocate.
-  if (count > std::numeric_limits<uint32_t>::max() / kPrinterDataChunkBytes) return 0;
-  uint32_t needed = count * kPrinterDataChunkBytes;
-  if (!buffer || bufferSize == 0 || bufferSize < needed) {
-    if (size) *size = needed;
-    return buffer && bufferSize != 0 ? 0 : 1;
-  }
-  BYTE* next = static_cast<BYTE*>(buffer);
-  uint32_t total = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    RWWString chunkName = ChunkName(name, i);
-    DWORD type = 0, read = 0;
-    DWORD result = EngGetPrinterData(printer, ValueName(chunkName), &type, next, bufferSize - total, &read);
-    if (result != ERROR_SUCCESS || type != REG_BINARY) return 0;
-    next += read;
-    total += read;
-  }
-  if (size) *size = total;
-  return 1;
+  EngineValueStore store(printer);
+  return ReadChunkedPrinterData(store, name, buffer, bufferSize, size);
 }
 
 GLock* GOSFactoryNT::CreateLock() {

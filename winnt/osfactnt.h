@@ -7,9 +7,6 @@
 
 #include <string>
 
-// Binary printer data is kept in chunks of at most this many bytes under "name:index", with
-// the chunk count under the plain name.
-constexpr uint32_t kPrinterDataChunkBytes = 248;
 // Printer-data string naming the folder for temporary files.
 constexpr const char16_t* kTempDirectoryValueName = u"TempDirectoryLocation";
 
@@ -83,9 +80,6 @@ class GOSFactoryNT : public GOSFactory {
   // $TMPDIR, else /tmp).
   static void SetDefaultTempDirectory(const std::u16string& directory);
   static std::u16string DefaultTempDirectory();
-
-  // The name of chunk `index` of a chunked value.
-  static RWWString ChunkName(const RWWString& name, uint32_t index);
 
  protected:
   GOSFactoryNT();

@@ -2,10 +2,24 @@
 
 #include "os/win32/syncwait.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace {
+
+// Plain atomics, so that they outlive every static destructor.
+std::atomic<bool> processEnding{false};
+thread_local bool layerThread = false;
+
+// A thread the layer made, once the process is ending: it gives the lock back and sleeps until
+// the process is gone, as the system's exit ends every thread but the one calling it.
+void StopIfEnding(std::unique_lock<std::mutex>& held) {
+  if (!layerThread || !processEnding.load()) return;
+  held.unlock();
+  for (;;) pause();
+}
 
 struct Clock {
   bool fake = false;
@@ -15,9 +29,11 @@ struct Clock {
   unsigned timedWaits = 0;      // waits with a time-out pending on the fake clock
 };
 
+// The layer's clock and sync state are never destroyed: modules' statics and the layer's
+// stopped threads still reach them while the process exits.
 Clock& State() {
-  static Clock clock;
-  return clock;
+  static Clock* clock = new Clock;
+  return *clock;
 }
 
 int64_t SystemUtcMilliseconds() {
@@ -43,21 +59,24 @@ bool AdvanceFakeClock(DWORD milliseconds) {
 }  // namespace
 
 std::mutex& SyncLock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* lock = new std::mutex;
+  return *lock;
 }
 
 std::condition_variable& SyncSignal() {
-  static std::condition_variable signal;
-  return signal;
+  static std::condition_variable* signal = new std::condition_variable;
+  return *signal;
 }
 
 bool WaitReady(std::unique_lock<std::mutex>& held, DWORD timeoutMilliseconds, const std::function<bool()>& ready) {
+  StopIfEnding(held);
   if (ready()) return true;
   if (timeoutMilliseconds == 0) return false;
   std::condition_variable& signal = SyncSignal();
+  auto stopping = [] { return layerThread && processEnding.load(); };
   if (timeoutMilliseconds == INFINITE) {
-    signal.wait(held, ready);
+    signal.wait(held, [&] { return stopping() || ready(); });
+    StopIfEnding(held);
     return true;
   }
   Clock& clock = State();
@@ -66,12 +85,28 @@ bool WaitReady(std::unique_lock<std::mutex>& held, DWORD timeoutMilliseconds, co
     ++clock.timedWaits;
     signal.notify_all();
     // A host that returns to the system clock during the wait ends it as a time-out.
-    signal.wait(held, [&] { return ready() || !clock.fake || clock.utcMilliseconds >= deadline; });
+    signal.wait(held, [&] { return stopping() || ready() || !clock.fake || clock.utcMilliseconds >= deadline; });
     --clock.timedWaits;
+    StopIfEnding(held);
     return ready();
   }
-  return signal.wait_for(held, std::chrono::milliseconds(timeoutMilliseconds), ready);
+  bool done = signal.wait_for(held, std::chrono::milliseconds(timeoutMilliseconds),
+                              [&] { return stopping() || ready(); });
+  StopIfEnding(held);
+  return done;
 }
+
+void MarkProcessEnding() {
+  {
+    std::lock_guard<std::mutex> guard(SyncLock());
+    processEnding = true;
+  }
+  SyncSignal().notify_all();
+}
+
+bool ProcessEnding() { return processEnding.load(); }
+
+void MarkLayerThread() { layerThread = true; }
 
 DWORD GetTickCount() {
   std::lock_guard<std::mutex> guard(SyncLock());

@@ -11,9 +11,11 @@ struct HandleTable {
   uintptr_t next = 0x20000;
 };
 
+// Never destroyed: modules' statics may close handles while the process exits, after
+// this file's statics would have gone.
 HandleTable& Table() {
-  static HandleTable table;
-  return table;
+  static HandleTable* table = new HandleTable;
+  return *table;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "os/win32/modules.h"
 
 #include "os/win32/resbundle.h"
+#include "os/win32/syncwait.h"
 #include "os/win32k/engdebug.h"
 #include "os/win32k/engimage.h"
 #include "os/win32k/utf.h"
@@ -40,9 +41,10 @@ struct Loader {
   std::string programPath;
 };
 
+// Never destroyed, as a module's statics may load or free modules while the process exits.
 Loader& State() {
-  static Loader loader;
-  return loader;
+  static Loader* loader = new Loader;
+  return *loader;
 }
 
 std::string RealPath(const std::string& path) {
@@ -174,6 +176,9 @@ HMODULE Load(const std::string& name) {
     dlclose(library);
     return Fail(ERROR_DLL_INIT_FAILED);
   }
+  // Registered after the attach, this handler runs at exit before the statics the module made
+  // so far are destroyed.
+  if (Find(handle)->library) std::atexit(&MarkProcessEnding);
   return handle;
 }
 
@@ -246,6 +251,8 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 }
 
 BOOL FreeLibrary(HMODULE hLibModule) {
+  // The ending process takes every module with it; a detach now could meet destroyed statics.
+  if (ProcessEnding()) return TRUE;
   Loader& loader = State();
   std::lock_guard<std::recursive_mutex> guard(loader.lock);
   Module* module = Find(hLibModule);

@@ -16,3 +16,13 @@ std::condition_variable& SyncSignal();
 // With the lock held: waits until ready() or until the time-out has passed on the layer's
 // clock; answers ready().
 bool WaitReady(std::unique_lock<std::mutex>& held, DWORD timeoutMilliseconds, const std::function<bool()>& ready);
+
+// Process exit, as the system handles it: once the C runtime starts ending the process (the
+// loader marks it from an exit handler registered after each module's attach, so it runs
+// before that module's statics are destroyed), the layer's own threads stop at their next
+// wait and never run again, and no module is freed or detached any more: the statics a
+// module's detach or a waking watcher would use may already be gone.
+void MarkProcessEnding();
+bool ProcessEnding();
+// Called by every thread CreateThread starts, before its routine.
+void MarkLayerThread();

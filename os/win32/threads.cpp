@@ -6,6 +6,7 @@
 
 #include "os/win32/handles.h"
 #include "os/win32/modules.h"
+#include "os/win32/syncwait.h"
 #include "os/win32k/engdebug.h"
 
 #include <algorithm>
@@ -92,6 +93,7 @@ struct StartBlock {
 
 void* RunThread(void* argument) {
   std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(argument));
+  MarkLayerThread();
   Install(start->record);
   DWORD code = start->routine(start->parameter);
   std::lock_guard<std::mutex> guard(SyncLock());

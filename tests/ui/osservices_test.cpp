@@ -189,9 +189,8 @@ TEST_F(OsServicesTest, TemporaryDirectoryFromPrinterDataThenTmpThenTempThenTheHo
 TEST_F(OsServicesTest, DriverDirectoryIsTheFolderOfTheUiLibrary) {
   const std::string library = TRV_UIE_LIBRARY;
   const std::string folder = library.substr(0, library.rfind('/'));
-  // Attaching the library starts its keep-alive watcher, which holds the library until the
-  // loading thread ends: in this process that would be after the statics the library's detach
-  // still uses are gone.  A child process that leaves with _Exit never gets there.
+  // Attaching the library starts its keep-alive watcher, which holds the library for a while
+  // after the last free: a child process keeps that out of the other tests.
   EXPECT_EXIT(
       {
         Win32HostAddModuleFolder(folder);

@@ -1,8 +1,10 @@
 // libtrvuie.so as the spooler sees it: it exports DllMain and the printer-interface functions
 // by name, and nothing else; its keep-alive watcher lets it go once the thread that loaded it
 // has ended, and it attaches again when it is loaded again.
+#include "os/win32/clock.h"
 #include "os/win32/modules.h"
 #include "os/win32/threads.h"
+#include "winnt40/keepalive.h"
 #include "tests/winnt40/moduleevents.h"
 
 #include <chrono>
@@ -114,6 +116,31 @@ TEST(UILibrary, KeepAliveLetsTheLibraryGoAndItAttachesAgain) {
       },
       ::testing::ExitedWithCode(0), "");
   std::filesystem::remove(flags);
+}
+
+// Runs at exit after the library's statics are gone: the watcher's tick falls due now.
+void WakeTheWatcherLate() {
+  Win32HostAdvanceClock(kKeepAliveInterval);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// A program that ends while the watcher still holds the library: the watcher must not wake into
+// the destroyed statics, nor detach the library from under the ending process.
+TEST(UILibrary, ProcessEndsCleanlyWhileTheWatcherHoldsTheLibrary) {
+  const std::string library = TRV_UIE_LIBRARY;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Win32HostAddModuleFolder(library.substr(0, library.rfind('/')));
+        Win32HostUseFakeClock(0);
+        std::atexit(&WakeTheWatcherLate);
+        HMODULE module = LoadLibraryA(library.c_str());
+        if (!module) std::_Exit(2);
+        Win32HostAwaitTimedWaits(1);
+        if (!FreeLibrary(module)) std::_Exit(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "ui/core/osfactuser.h"
 
 #include "engine/core/locinfo.h"
+#include "engine/services/chunkeddata.h"
 #include "engine/devices/device.h"
 #include "engine/services/prtdacc.h"
 #include "engine/services/strmwrap.h"
@@ -99,6 +100,42 @@ class CallPrinter {
   bool opened_ = false;
 };
 
+// The printer's data through the spooler client, as the chunk codec reads and writes it.
+class SpoolerValueStore : public GChunkedValueStore {
+ public:
+  explicit SpoolerValueStore(HANDLE printer) : printer_(printer) {}
+  bool SetCount(const RWWString& name, uint32_t count) override {
+    DWORD data = count;
+    return SetPrinterDataW(printer_, ValueName(name), REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
+           ERROR_SUCCESS;
+  }
+  bool SetChunk(const RWWString& name, const uint8_t* bytes, uint32_t size) override {
+    return SetPrinterDataW(printer_, ValueName(name), REG_BINARY, bytes, size) == ERROR_SUCCESS;
+  }
+  bool GetCount(const RWWString& name, uint32_t* count) override {
+    DWORD type = 0, read = 0, value = 0;
+    if (GetPrinterDataW(printer_, ValueName(name), &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &read) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || read != sizeof value) {
+      return false;
+    }
+    *count = value;
+    return true;
+  }
+  bool GetChunk(const RWWString& name, uint8_t* buffer, uint32_t capacity, uint32_t* read) override {
+    DWORD type = 0, got = 0;
+    if (GetPrinterDataW(printer_, ValueName(name), &type, buffer, capacity, &got) != ERROR_SUCCESS ||
+        type != REG_BINARY) {
+      return false;
+    }
+    *read = got;
+    return true;
+  }
+
+ private:
+  HANDLE printer_;
+};
+
 // The form reader's call takes the GDI engine's non-const name; GetFormW only reads it.
 BOOL GetFormUser(HANDLE printer, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
   return GetFormW(printer, name, level, buffer, size, needed);
@@ -138,13 +175,6 @@ void GOSFactoryUser::SetDefaultTempDirectory(const std::u16string& directory) {
 }
 
 std::u16string GOSFactoryUser::DefaultTempDirectory() { return DefaultTempDirectoryStore(); }
-
-RWWString GOSFactoryUser::ChunkName(const RWWString& name, uint32_t index) {
-  std::u16string chunk = name.std();
-  chunk += u':';
-  chunk += Utf8ToUtf16(std::to_string(index));
-  return RWWString(chunk);
-}
 
 HANDLE GOSFactoryUser::PrinterHandleOf(GPlatformDevice* device) {
   return GetPrinterHandle(dynamic_cast<GDevice*>(device));
@@ -334,22 +364,8 @@ int GOSFactoryUser::SetPrinterDataBinary(GPlatformDevice* device, const RWWStrin
   if (size && !bytes) return 0;
   CallPrinter printer(PrinterHandleOf(device), device);
   if (!printer.get()) return 0;
-  uint32_t count = size / kUserPrinterDataChunkBytes + 1;
-  DWORD countValue = count;
-  if (SetPrinterDataW(printer.get(), ValueName(name), REG_DWORD, reinterpret_cast<const BYTE*>(&countValue),
-                      sizeof countValue) != ERROR_SUCCESS) {
-    return 0;
-  }
-  const BYTE* next = static_cast<const BYTE*>(bytes);
-  uint32_t remaining = size;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t chunk = remaining < kUserPrinterDataChunkBytes ? remaining : kUserPrinterDataChunkBytes;
-    RWWString chunkName = ChunkName(name, i);
-    if (SetPrinterDataW(printer.get(), ValueName(chunkName), REG_BINARY, next, chunk) != ERROR_SUCCESS) return 0;
-    next += chunk;
-    remaining -= chunk;
-  }
-  return 1;
+  SpoolerValueStore store(printer.get());
+  return WriteChunkedPrinterData(store, name, bytes, size);
 }
 
 uint32_t GOSFactoryUser::GetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t defaultValue) {
@@ -382,38 +398,8 @@ int GOSFactoryUser::GetPrinterDataBinary(GPlatformDevice* device, const RWWStrin
                                          uint32_t bufferSize, uint32_t* size) {
   CallPrinter printer(PrinterHandleOf(device), device);
   if (!printer.get()) return 0;
-  DWORD type = 0, read = 0, count = 0;
-  if (GetPrinterDataW(printer.get(), ValueName(name), &type, reinterpret_cast<LPBYTE>(&count), sizeof count,
-                      &read) != ERROR_SUCCESS ||
-      type != REG_DWORD || read != sizeof count || count == 0) {
-    return 0;
-  }
-  // A damaged count must not wrap the size the caller is told to allocate.
-  if (count > std::numeric_limits<uint32_t>::max() / kUserPrinterDataChunkBytes) return 0;
-  uint32_t needed = count * kUserPrinterDataChunkBytes;
-  if (!buffer || bufferSize == 0) {
-    if (size) *size = needed;
-    return 1;
-  }
-  if (bufferSize < needed) {
-    if (size) *size = needed;
-    return 0;
-  }
-  BYTE* next = static_cast<BYTE*>(buffer);
-  uint32_t total = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    RWWString chunkName = ChunkName(name, i);
-    DWORD chunk = 0;
-    if (GetPrinterDataW(printer.get(), ValueName(chunkName), &type, next, bufferSize - total, &chunk) !=
-            ERROR_SUCCESS ||
-        type != REG_BINARY) {
-      return 0;
-    }
-    next += chunk;
-    total += chunk;
-  }
-  if (size) *size = total;
-  return 1;
+  SpoolerValueStore store(printer.get());
+  return ReadChunkedPrinterData(store, name, buffer, bufferSize, size);
 }
 
 RWWString GOSFactoryUser::GetRegistryString(const RWWString& key, const RWWString& valueName,

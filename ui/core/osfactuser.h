@@ -11,9 +11,6 @@
 
 class GDevice;
 
-// Binary printer data is kept in chunks of at most this many bytes under "name:index", with
-// the chunk count under the plain name, as the rendering library keeps it.
-constexpr uint32_t kUserPrinterDataChunkBytes = 248;
 // Printer-data string naming the folder for temporary files.
 constexpr const char16_t* kUserTempDirectoryValueName = u"TempDirectoryLocation";
 // Access asked for when a printer is opened by name for its data: all access.
@@ -88,9 +85,6 @@ class GOSFactoryUser : public GOSFactory {
   // names one (by default $TMPDIR, else /tmp).
   static void SetDefaultTempDirectory(const std::u16string& directory);
   static std::u16string DefaultTempDirectory();
-
-  // The name of chunk `index` of a chunked value.
-  static RWWString ChunkName(const RWWString& name, uint32_t index);
 
  protected:
   // Makes the global lock with CreateLock.
