@@ -9,6 +9,7 @@
 #include "engine/graphics/grect.h"
 #include "engine/graphics/pdlgen.h"
 #include "engine/pcl5e/gl2state.h"
+#include "engine/pcl5e/pclcharacterbuffer.h"
 #include "engine/pcl5e/pclfill.h"
 #include "engine/pcl5e/pclwriter.h"
 
@@ -22,6 +23,8 @@ class GDeviceFontDescription;
 class GDeviceFontList;
 class GFont;
 class GScaledFont;
+class GTextEscapements;
+class GTextStringGraphic;
 class GTextString;
 class GTTFont;
 class GDownloadedFontProxy;
@@ -183,6 +186,9 @@ class GPcl5e : public GPdlGenerator {
   // row; at least 1.
   static int32_t GlyphSendWidth(const uint8_t* image, uint32_t size, int32_t rowBits, int32_t rows,
                                 int32_t width);
+  // The image of `glyph` as the bitmap character `code`; answers the bytes to charge, 0 for a
+  // glyph without an image (nothing sent).
+  uint32_t SendGlyphImage(GScaledFont& font, uint16_t glyph, uint16_t code);
   // Sends the glyphs of the text the font's record lacks under the codes of `codes` (the text
   // itself when nothing was converted); a string that would overflow the capacity releases the
   // font and sends its header and every glyph again.
@@ -234,6 +240,51 @@ class GPcl5e : public GPdlGenerator {
   uint8_t QueryDeviceFontSupport(const GFontInfo* information, int32_t sourceKind, int32_t listMode,
                                  const RWCString** value, int32_t italic, int32_t weight,
                                  GDeviceFontDescription** description) override;
+
+  // ---- Text (pcltext.cpp, pcllabel.cpp) ----
+  // A text string: wholly to the sub-font fallback when the printer cannot express the font's
+  // simulated style or codes (without 16-bit soft fonts), else its record found, its glyphs
+  // downloaded, the font selected and the characters sent.  Answers the first write error.
+  [[nodiscard]] GStatus DrawTextString(GTextStringGraphic* command) override;
+  using GPdlGenerator::DrawText;
+  // Sends the characters of a selected font: `codes` as the printer takes them, `text` as the
+  // command gave them (the glyphs' placements), PCL characters with cursor moves, as one run
+  // when a fixed-pitch string fits, clipped characters and rotated text as GL/2 labels.
+  void DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const GTextString& codes, const GTextString& text,
+                const GTextEscapements& escapements, const GFontInfo& info, int32_t codesUnchanged, GFont& font);
+  // Where characters may print: the printable area in the text's coordinates, or the graphics
+  // state's clip rectangle cut to it.
+  GRect GetTextClipBox();
+  // 0 when the glyph of `code` at (x, y) lies inside the box, 1 when it crosses its edge, 2 when
+  // glyph and point both lie outside.
+  static int32_t ClassifyGlyph(uint16_t code, GFont& font, const GFontInfo& info, const GRect& box, int32_t x,
+                               int32_t y);
+  // Whether a fixed-pitch run starting with a glyph of class `firstClass` holds control codes
+  // that transparent print must protect.
+  int32_t NeedsTransparentRun(const GTextString& codes, int32_t fixedPitch, int32_t firstClass) const;
+  // A text position in PCL dots: through the page transform and, without logical pages, less the
+  // printable origin's x.
+  GPoint16 ToPclPosition(int32_t x, int32_t y, int32_t printableOffset);
+  // The symbol set a resident font is selected with for text in `encoding`, which the symbol
+  // fonts may turn into their own set.
+  static int32_t DeviceSymbolSet(const GDeviceFontDescription& description, const GFont& font, int32_t* encoding);
+  // A printer-resident font for a clipped label: stored as the current font, its symbol set and
+  // select string sent in their GL/2 form; the label direction is left alone.
+  void SelectDeviceFontForLabels(const GFont& font, const GDeviceFontDescription& description, int32_t symbolSet);
+  // The fallback for fonts the soft-font path cannot express: every glyph a bitmap character of
+  // an 8-bit sub-font (one per high byte of its soft-font code), characters printed one by one,
+  // clipped ones as labels.
+  [[nodiscard]] virtual GStatus DrawTextWithSubFonts(GTextStringGraphic* command);
+  // The 68-byte header of a sub-font: the 8-bit bitmap header with symbol set 9U and typeface
+  // 254.
+  static std::vector<uint8_t> BuildSubFontHeader(const GFontInfo& info, int32_t fontId);
+  [[nodiscard]] GStatus DownloadSubFontHeader(GFont* font, GPcl5eDownloadedFontProxy& record, int32_t subFontId);
+  void DownloadSubFontGlyph(GScaledFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph, uint16_t code,
+                            int32_t subFontId);
+  void SelectSubFont(const GScaledFont& font, int32_t subFontId);
+  // One byte of a sub-font, control codes under transparent print.
+  void PrintSubFontChar(uint8_t byte);
+  GReal GetLabelAngle() const { return labelAngle_; }
 
   // ---- TrueType soft fonts (pcltruetypesoftfont.cpp) ----
   // What building a TrueType header came to.
@@ -500,6 +551,31 @@ class GPcl5e : public GPdlGenerator {
   GReal labelAngle_;
   int32_t simulatedItalic_ = 0;
   int32_t simulatedBold_ = 0;
+  // The characters waiting to go out, one buffer per generator: jobs may render at once.
+  GPclCharacterBuffer characters_;
+  // What a resident font's selection compares and sends.
+  struct DeviceFontSelection {
+    RWCString select;
+    GReal height;
+    uint16_t symbolSet = 0;
+    GReal angle;
+    int16_t direction = 0;
+    bool disk = false;
+  };
+  DeviceFontSelection PrepareDeviceFont(const GFont& font, const GDeviceFontDescription& description,
+                                        int32_t symbolSet) const;
+  void StoreDeviceFont(const DeviceFontSelection& selection);
+  // The select string run as a template with the font's height, the resolution, the angle flag,
+  // the ID's length and the average width.
+  void SendDeviceFontSelectString(const GFont& font, const GDeviceFontDescription& description,
+                                  const DeviceFontSelection& selection);
+  // One character as a GL/2 label: rotated text, or a glyph the clip cuts.
+  void DrawRotatedLabel(uint16_t code, bool wideCodes, int32_t x, int32_t y);
+  void DrawClippedLabel(GPcl5eDownloadedFontProxy& record, const GFont& font, int32_t encoding, uint16_t code,
+                        bool wideCodes, int32_t x, int32_t y, bool* directionReset);
+  // The kind-1, -2 and -3 steps of DrawTextString.
+  [[nodiscard]] GStatus DrawDeviceFontText(GPcl5eDownloadedFontProxy& record, GTextStringGraphic& command);
+  [[nodiscard]] GStatus DrawSoftFontText(GPcl5eDownloadedFontProxy& record, GTextStringGraphic& command);
   // A selection that differs from the current one becomes the current one, as a soft font
   // ("No Font").
   void UpdateSoftFontState(int32_t fontId, GReal height, uint16_t symbolSet, int16_t direction);

@@ -246,23 +246,29 @@ GStatus GPcl5e::DownloadBitmapGlyphs(GScaledFont& font, const GTextString& text,
       selected = true;
     }
     record->AddGlyphs(1);
-    GGlyphBitmapPlacement placement;
-    GByteBuffer* buffer = nullptr;
-    const uint32_t size = font.GetGlyphBitmap(text.GetCode(i), 1, &placement, &buffer);
-    std::unique_ptr<GByteBuffer> image(buffer);
-    if (!image || !image->GetData() || size == 0 || placement.rows <= 0 || placement.rowBits <= 0) continue;
-    const uint32_t held = std::min(size, image->GetSize());
-    // Glyph images come with rows padded to 32 bits; characters take rows of whole bytes.
-    const int32_t width = GlyphSendWidth(image->GetData(), held, placement.rowBits, placement.rows, placement.width);
-    const std::vector<uint8_t> rows = PackGlyphRows(image->GetData(), held, placement.rowBits, placement.rows, width);
-    BitmapGlyphPlacement character;
-    character.left = placement.x;
-    character.top = placement.y;
-    character.width = uint16_t(width);
-    character.height = uint16_t(placement.rows);
-    total += SendBitmapGlyph(code, character, rows.data(), uint32_t(rows.size()));
+    const uint32_t sent = SendGlyphImage(font, text.GetCode(i), code);
+    if (sent == 0) continue;
+    total += sent;
     record->AddCode(code);
   }
   record->AddBytes(total);
   return kStatusOk;
+}
+
+uint32_t GPcl5e::SendGlyphImage(GScaledFont& font, uint16_t glyph, uint16_t code) {
+  GGlyphBitmapPlacement placement;
+  GByteBuffer* buffer = nullptr;
+  const uint32_t size = font.GetGlyphBitmap(glyph, 1, &placement, &buffer);
+  std::unique_ptr<GByteBuffer> image(buffer);
+  if (!image || !image->GetData() || size == 0 || placement.rows <= 0 || placement.rowBits <= 0) return 0;
+  const uint32_t held = std::min(size, image->GetSize());
+  // Glyph images come with rows padded to 32 bits; characters take rows of whole bytes.
+  const int32_t width = GlyphSendWidth(image->GetData(), held, placement.rowBits, placement.rows, placement.width);
+  const std::vector<uint8_t> rows = PackGlyphRows(image->GetData(), held, placement.rowBits, placement.rows, width);
+  BitmapGlyphPlacement character;
+  character.left = placement.x;
+  character.top = placement.y;
+  character.width = uint16_t(width);
+  character.height = uint16_t(placement.rows);
+  return SendBitmapGlyph(code, character, rows.data(), uint32_t(rows.size()));
 }

@@ -171,56 +171,46 @@ void GPcl5e::SelectTrueTypeSoftFont(const GFont& font, GPcl5eDownloadedFontProxy
   SetLabelDirection(angle);
 }
 
-void GPcl5e::SelectDeviceFont(const GFont& font, const GDeviceFontDescription& description, int32_t symbolSet) {
-  const bool disk = description.GetStorageKind() == kDiskStorage;
+GPcl5e::DeviceFontSelection GPcl5e::PrepareDeviceFont(const GFont& font, const GDeviceFontDescription& description,
+                                                      int32_t symbolSet) const {
+  DeviceFontSelection selection;
+  selection.disk = description.GetStorageKind() == kDiskStorage;
   const RWCString& id = description.GetSelectString();
-  RWCString select;
-  if (disk) {
-    select = RWCString(kDiskFontSize);
-    for (const char* operation : kDiskFontIdOperations) select += RWCString(operation) + id;
+  if (selection.disk) {
+    selection.select = RWCString(kDiskFontSize);
+    for (const char* operation : kDiskFontIdOperations) selection.select += RWCString(operation) + id;
   } else {
-    select = id;
-    ReplaceFirst(select, kHeightPlaceholder, kHeightTemplate);
-    ReplaceFirst(select, kWidthPlaceholder, kPitchTemplate);
-    ReplaceFirst(select, kPitchPlaceholder, kPitchTemplate);
+    selection.select = id;
+    ReplaceFirst(selection.select, kHeightPlaceholder, kHeightTemplate);
+    ReplaceFirst(selection.select, kWidthPlaceholder, kPitchTemplate);
+    ReplaceFirst(selection.select, kPitchPlaceholder, kPitchTemplate);
   }
-  const GReal height(float(font.GetHeight()));
-  const uint16_t value = GetSymbolSetValue(symbolSet == GEncoding::kUnicode ? GEncoding::kWindowsLatin1 : symbolSet);
+  selection.height = GReal(float(font.GetHeight()));
+  selection.symbolSet =
+      GetSymbolSetValue(symbolSet == GEncoding::kUnicode ? GEncoding::kWindowsLatin1 : symbolSet);
   const bool scalable = description.GetScalableKind() == 1;
-  const GReal angle = scalable ? font.GetBaselineAngle().GetDegrees() : GReal(0.0f);
-  const int16_t direction = scalable && font.IsVertical() == 1 ? -1 : 0;
-  if (select == currentSelectString_ && height == currentHeight_ && value == currentSymbolSet_ &&
-      direction == currentDirection_ && int32_t(angle.ToFloat()) == int32_t(labelAngle_.ToFloat())) {
-    SetLabelDirection(angle);
-    return;
-  }
-  currentSelectString_ = select;
-  currentFontId_ = 0;
-  currentHeight_ = height;
-  currentSymbolSet_ = value;
-  currentDirection_ = direction;
+  selection.angle = scalable ? font.GetBaselineAngle().GetDegrees() : GReal(0.0f);
+  selection.direction = scalable && font.IsVertical() == 1 ? -1 : 0;
+  return selection;
+}
 
-  const bool upright = angle == GReal(0.0f);
-  if (upright) {
-    LeaveGL2(0);
-    SendSymbolSet(value);
-  } else if (disk) {
-    LeaveGL2(0);
-    Send(writer_, kDiskFontId999);
-  } else {
-    EnterGL2(0);
-    writer_.Template("SD1,%fA%A0", {value});
-  }
+void GPcl5e::StoreDeviceFont(const DeviceFontSelection& selection) {
+  currentSelectString_ = selection.select;
+  currentFontId_ = 0;
+  currentHeight_ = selection.height;
+  currentSymbolSet_ = selection.symbolSet;
+  currentDirection_ = selection.direction;
+}
+
+void GPcl5e::SendDeviceFontSelectString(const GFont& font, const GDeviceFontDescription& description,
+                                        const DeviceFontSelection& selection) {
+  const bool upright = selection.angle == GReal(0.0f);
+  const RWCString& id = description.GetSelectString();
   const int16_t averageWidth = font.GetAverageWidth();
   const std::initializer_list<int32_t> variables = {
       HeightInCentipoints(font.GetHeight()), int32_t(float(resolutionX_) * GetPageScale().GetX().ToFloat()),
       upright ? 0 : 1, int32_t(id.length()), averageWidth ? averageWidth : kDefaultAverageWidth};
-  if (upright) {
-    LeaveGL2(0);
-  } else {
-    EnterGL2(0);
-  }
-  if (disk) {
+  if (selection.disk) {
     // The ID is data from the font list: its bytes go out as they stand, never as a template.
     writer_.Template(kDiskFontSize, variables);
     for (const char* operation : kDiskFontIdOperations) {
@@ -228,13 +218,56 @@ void GPcl5e::SelectDeviceFont(const GFont& font, const GDeviceFontDescription& d
       writer_.Raw(reinterpret_cast<const uint8_t*>(id.data()), int32_t(id.length()));
     }
   } else {
-    writer_.Template(select.data(), variables);
+    writer_.Template(selection.select.data(), variables);
   }
-  if (!upright && disk) {
+  if (!upright && selection.disk) {
     LeaveGL2(0);
     Send(writer_, kDiskFontToGL2);
     EnterGL2(0);
     writer_.Template("FI999;");
   }
-  SetLabelDirection(angle);
+}
+
+void GPcl5e::SelectDeviceFont(const GFont& font, const GDeviceFontDescription& description, int32_t symbolSet) {
+  const DeviceFontSelection selection = PrepareDeviceFont(font, description, symbolSet);
+  if (selection.select == currentSelectString_ && selection.height == currentHeight_ &&
+      selection.symbolSet == currentSymbolSet_ && selection.direction == currentDirection_ &&
+      int32_t(selection.angle.ToFloat()) == int32_t(labelAngle_.ToFloat())) {
+    SetLabelDirection(selection.angle);
+    return;
+  }
+  StoreDeviceFont(selection);
+  const bool upright = selection.angle == GReal(0.0f);
+  if (upright) {
+    LeaveGL2(0);
+    SendSymbolSet(selection.symbolSet);
+  } else if (selection.disk) {
+    LeaveGL2(0);
+    Send(writer_, kDiskFontId999);
+  } else {
+    EnterGL2(0);
+    writer_.Template("SD1,%fA%A0", {selection.symbolSet});
+  }
+  if (upright) {
+    LeaveGL2(0);
+  } else {
+    EnterGL2(0);
+  }
+  SendDeviceFontSelectString(font, description, selection);
+  SetLabelDirection(selection.angle);
+}
+
+void GPcl5e::SelectDeviceFontForLabels(const GFont& font, const GDeviceFontDescription& description,
+                                       int32_t symbolSet) {
+  const DeviceFontSelection selection = PrepareDeviceFont(font, description, symbolSet);
+  StoreDeviceFont(selection);
+  if (selection.disk) {
+    LeaveGL2(0);
+    Send(writer_, kDiskFontId999);
+  } else {
+    EnterGL2(0);
+    writer_.Template("SD1,%fA%A0", {selection.symbolSet});
+  }
+  if (selection.angle != GReal(0.0f)) EnterGL2(0);
+  SendDeviceFontSelectString(font, description, selection);
 }

@@ -182,6 +182,11 @@ void Win32HostAdvanceClock(DWORD milliseconds) {
   SyncSignal().notify_all();
 }
 
+bool Win32HostClockIsFake() {
+  std::lock_guard<std::mutex> guard(SyncLock());
+  return State().fake;
+}
+
 void Win32HostAwaitTimedWaits(unsigned count) {
   std::unique_lock<std::mutex> held(SyncLock());
   SyncSignal().wait(held, [&] { return State().timedWaits >= count; });

@@ -32,6 +32,8 @@ void Win32HostUseFakeClock(int64_t utcMilliseconds);
 void Win32HostUseSystemClock();
 // Moves the fake clock (nothing on the system clock), waking the waits it times out.
 void Win32HostAdvanceClock(DWORD milliseconds);
+// Whether the fake clock is in use.
+bool Win32HostClockIsFake();
 // Blocks until at least `count` waits with a time-out are pending on the fake clock, so a
 // test moves the clock only once the threads it plays are waiting.
 void Win32HostAwaitTimedWaits(unsigned count);
