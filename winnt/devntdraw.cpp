@@ -83,7 +83,7 @@ bool AreStoredPages(GAttributeComposite* settings) {
       devmode::GetSetting(settings, kManualDuplexKeys[1], second) && first && second) {
     return true;
   }
-  return devmode::GetSetting(settings, keys::document::kDisplayList, value) && value != 0;
+  return devmode::GetSetting(settings, keys::document::kReverseOrder, value) && value != 0;
 }
 
 }  // namespace

@@ -131,6 +131,9 @@ int GFontDatabase::LoadRecords(RWFile& file) { return LoadFrom(file); }
 int GFontDatabase::LoadRecords(RWvistream& stream) { return LoadFrom(stream); }
 
 int GFontDatabase::SaveToFile(const RWWString& name) {
+  // A spooling filter writes a later document's page under an earlier one's name: the file
+  // loaded last under that name is another file now, and must be read again.
+  if (!currentFile_.isNull() && name == currentFile_) currentFile_ = RWWString();
   const std::string narrow = NarrowName(name);
   if (narrow.empty()) return 0;
   std::unique_ptr<RWFile> file = RWFile::CreateExclusive(narrow.c_str());

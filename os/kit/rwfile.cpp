@@ -3,6 +3,7 @@
 
 #include "os/kit/rwbyteorder.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <fcntl.h>
@@ -38,6 +39,25 @@ std::unique_ptr<RWFile> RWFile::CreateExclusive(const char* name) {
   std::unique_ptr<RWFile> file = OverStream(stream);
   file->name_ = name;
   return file;
+}
+
+std::string RWFile::MakePrivateFolder(const char* parent, const char* prefix) {
+  if (!parent || !*parent || !prefix) return std::string();
+  std::string pattern = parent;
+  if (pattern.back() != '/') pattern += '/';
+  pattern += prefix;
+  pattern += "XXXXXX";
+  // mkdtemp makes the folder exclusively with mode 0700 under a random name.
+  if (!::mkdtemp(&pattern[0])) return std::string();
+  return pattern;
+}
+
+bool RWFile::RemoveEmptyFolder(const char* name) { return name && ::rmdir(name) == 0; }
+
+bool RWFile::IsPrivateFolder(const char* name) {
+  struct stat st;
+  if (!name || ::lstat(name, &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
 RWFile::~RWFile() {

@@ -29,6 +29,14 @@ class RWFile {
   // never through a link: null when the name exists (as a file, a folder or a link) or the file
   // cannot be made.  For files whose names others can predict.
   static std::unique_ptr<RWFile> CreateExclusive(const char* name);
+  // A new folder inside `parent` that only its owner may enter (mode 0700), made exclusively
+  // under a name of `prefix` and six characters nobody can guess; empty when it cannot be made.
+  // For files that must not lie open to others in a shared temporary folder.
+  static std::string MakePrivateFolder(const char* parent, const char* prefix);
+  // Removes a folder that holds nothing; false when it is not empty, not a folder or missing.
+  static bool RemoveEmptyFolder(const char* name);
+  // True when the name is a folder (not a link to one) owned by us that only we may enter.
+  static bool IsPrivateFolder(const char* name);
   RWFile(const RWFile&) = delete;
   RWFile& operator=(const RWFile&) = delete;
 

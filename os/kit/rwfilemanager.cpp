@@ -205,6 +205,17 @@ RWoffset RWFileManager::allocate(RWspace size) {
   }
   dirty_ = true;
   if (!SeekTo(static_cast<long>(item)) || !Write(static_cast<uint32_t>(length))) return RWNIL;
+  // An item that grows the file is written to its rounded end now: the caller writes only the
+  // size it asked for, and an item that ends short of its length would leave the file shorter
+  // than its recorded end, so that reading the item back, or opening the file again, failed.
+  const int64_t padding = item + length - (item + 4 + static_cast<int64_t>(size));
+  if (!fit && padding > 0) {
+    const char zeros[4] = {0, 0, 0, 0};
+    if (!SeekTo(static_cast<long>(item + 4 + static_cast<int64_t>(size))) ||
+        !Write(zeros, static_cast<size_t>(padding))) {
+      return RWNIL;
+    }
+  }
   RWoffset data = static_cast<RWoffset>(item + 4);
   if (first_ == RWNIL) first_ = data;
   return data;

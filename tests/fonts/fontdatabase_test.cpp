@@ -341,6 +341,32 @@ TEST_F(FontDatabaseTest, LoadingReadsAFileOnceAndReleasesWhatOnlyTheDatabaseHeld
   EXPECT_TRUE(Database().Contains(secondId));
 }
 
+// The spooling filters name a second document's pages as the first's: a font file written anew
+// under the name loaded last is read again.
+TEST_F(FontDatabaseTest, AFileWrittenAnewUnderTheNameLoadedLastIsReadAgain) {
+  std::unique_ptr<GBitmapFont> first = BitmapFont();
+  const uint32_t firstId = first->GetImplementation()->GetFontId();
+  SaveHandle(*first);
+  const std::string path = Path("1a2a.rft");
+  ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
+  first.reset();
+  Database().ReleaseAll();
+  ASSERT_EQ(Database().LoadFromFile(Wide(path)), 1);
+  ASSERT_TRUE(Database().Contains(firstId));
+  ASSERT_EQ(Database().Release(firstId), 1);
+
+  std::unique_ptr<GBitmapFont> second = BitmapFont();
+  const uint32_t secondId = second->GetImplementation()->GetFontId();
+  SaveHandle(*second);
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
+  second.reset();
+  Database().ReleaseAll();
+  ASSERT_FALSE(Database().Contains(secondId));
+  ASSERT_EQ(Database().LoadFromFile(Wide(path)), 1);
+  EXPECT_TRUE(Database().Contains(secondId));
+}
+
 TEST_F(FontDatabaseTest, RestoredRecordsMeetLiveOnesByRevision) {
   std::unique_ptr<GBitmapFont> font = BitmapFont();
   auto* live = static_cast<GBitmapFontImp*>(font->GetImplementation());

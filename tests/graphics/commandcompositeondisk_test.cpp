@@ -4,7 +4,9 @@
 // the stored form.  The font reload of the walk is tested with the font database.
 #include "engine/graphics/commandcompositeondisk.h"
 
+#include "engine/core/attrcomp.h"
 #include "engine/core/pagecmd.h"
+#include "engine/core/strattr.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/markcmd.h"
 #include "engine/graphics/rectgr.h"
@@ -83,22 +85,28 @@ TEST(CommandCompositeOnDisk, OnlyCommandsAreMembers) {
   EXPECT_EQ(page.GetCount(), 1u);
 }
 
-// Entries of other kinds are used here: the record store cannot yet take an attribute record
-// back out of its file.
 TEST(CommandCompositeOnDisk, TheStoreKeepsOneKey406Entry) {
   TempDir dir;
   GCommandCompositeOnDisk page(dir.File("p.rpg"), 1, 0);
   page.AppendHandle(Held(new GPageStart(0)));
-  GCountedHandle first = Held(new GNullCommand(0));
+  GAttributeComposite* firstSettings = new GAttributeComposite(0);
+  firstSettings->AddChild(new GStringAttribute("first", 407));
+  GCountedHandle first = Held(firstSettings);
   page.SetAttributesHandle(first);
-  GCountedHandle second = Held(new GPageEnd(0));
+  GAttributeComposite* secondSettings = new GAttributeComposite(0);
+  secondSettings->AddChild(new GStringAttribute("second", 407));
+  GCountedHandle second = Held(secondSettings);
   page.SetAttributesHandle(second);
   EXPECT_EQ(page.GetError(), 0);
   EXPECT_EQ(page.GetCount(), 2u);
   GCountedHandle found = page.FindAttributes();
+  EXPECT_EQ(page.GetError(), 0);
   ASSERT_FALSE(found.IsNull());
   EXPECT_EQ(found->GetKey(), 406);
-  EXPECT_EQ(found->isA(), 710);
+  EXPECT_EQ(found->isA(), 757);
+  const auto* text = DynCast<GStringAttribute>(found->FindByKey(407));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetValue(), RWCString("second"));
   // The command's own attributes are another composite, kept in memory.
   EXPECT_EQ(page.GetAttributesPointer(), nullptr);
   // GetAttributes takes the entry out of the store.

@@ -1,8 +1,11 @@
 // The on-disk record store: shared implementations, the index written at close and read at
 // open, composites and nested stores, the index walks, a page of commands replayed, failures,
 // and the records' stored forms written by hand.
+#include "engine/core/attrcomp.h"
 #include "engine/core/composite.h"
 #include "engine/core/passthru.h"
+#include "engine/core/strattr.h"
+#include "engine/core/valueattr.h"
 #include "engine/graphics/grcomp.h"
 #include "engine/graphics/pathgr.h"
 #include "engine/graphics/polygr.h"
@@ -530,6 +533,60 @@ TEST(RecordStore, AStoreNeverHoldsItself) {
   EXPECT_EQ(store.GetCount(), 1u);
   EXPECT_EQ(store.HasFailed(), 0);
   EXPECT_TRUE(store.HandleIfKey(5).IsNull());
+}
+
+}  // namespace
+
+namespace {
+
+// Settings records come back out of the file as they went in, taken or read, without the store
+// counting them as failed: a text attribute alone, and a composite of settings holding one.
+// Their stored sizes are not multiples of four, and each is the file's last item when read.
+TEST(RecordStore, SettingsRecordsComeBackWithoutAFailure) {
+  TempDir dir;
+  MPersistentCompositeOnDisk store(dir.File("page"), 0, 0);
+  store.AppendHandle(held(rectangle(1, 1)));
+  GStringAttribute* text = new GStringAttribute("C:/spool/1a2a.rft", 407);
+  text->AssignSerial();
+  store.AppendHandle(held(text));
+  GAttributeComposite* settings = new GAttributeComposite(406);
+  settings->AssignSerial();
+  GStringAttribute* inner = new GStringAttribute("1a2b", 408);
+  inner->AssignSerial();
+  settings->AddChild(inner);
+  settings->AddChild(new GValueAttribute(4, 257));
+  const GCountedHandle keptSettings(settings);
+  store.AppendHandle(keptSettings);
+  ASSERT_EQ(store.HasFailed(), 0);
+  GCountedHandle lastText = store.HandleIfKey(408);
+  EXPECT_EQ(store.HasFailed(), 0);
+  ASSERT_TRUE(IsA<GStringAttribute>(lastText.Get()));
+
+  GCountedHandle readText = store.HandleIfKey(407);
+  EXPECT_EQ(store.HasFailed(), 0);
+  ASSERT_TRUE(IsA<GStringAttribute>(readText.Get()));
+  EXPECT_EQ(static_cast<GStringAttribute*>(readText.Get())->GetValue(), RWCString("C:/spool/1a2a.rft"));
+  GCountedHandle readSettings = store.HandleIfKey(406);
+  EXPECT_EQ(store.HasFailed(), 0);
+  ASSERT_FALSE(readSettings.IsNull());
+  EXPECT_TRUE(readSettings->IsEqualTo(settings));
+
+  GCountedHandle takenSettings = store.RemoveHandleByKey(406);
+  EXPECT_EQ(store.HasFailed(), 0);
+  ASSERT_FALSE(takenSettings.IsNull());
+  const auto* takenInner = DynCast<GStringAttribute>(takenSettings->FindByKey(408));
+  ASSERT_NE(takenInner, nullptr);
+  EXPECT_EQ(takenInner->GetValue(), RWCString("1a2b"));
+  GCountedHandle takenText = store.RemoveHandleByKey(407);
+  EXPECT_EQ(store.HasFailed(), 0);
+  EXPECT_FALSE(takenText.IsNull());
+  EXPECT_EQ(store.GetCount(), 1u);
+  store.Close();
+  EXPECT_EQ(store.HasFailed(), 0);
+  // The file opens again with the rectangle in it.
+  store.Open();
+  EXPECT_EQ(store.GetCount(), 1u);
+  EXPECT_EQ(store.HasFailed(), 0);
 }
 
 }  // namespace

@@ -201,6 +201,34 @@ TEST(FileManager, ShortenedFileLeavesTheDiskAtFlush) {
   EXPECT_EQ(bytesOf(path).size(), static_cast<size_t>(first + 4));
 }
 
+// An item whose size is not a multiple of four is rounded up; the file holds the whole rounded
+// item at once, so that the last item reads back at its full size and the file opens again.
+TEST(FileManager, AnUnevenLastItemIsInTheFileWhole) {
+  TempDir dir;
+  std::string path = dir.File("u.rwf");
+  RWoffset item = RWNIL;
+  {
+    RWFileManager file(path.c_str());
+    item = file.allocate(35);
+    ASSERT_EQ(item, E + 4);
+    ASSERT_TRUE(file.SeekTo(item) && file.Write(std::string(35, 'x').data(), 35));
+    RWspace size = 0;
+    ASSERT_TRUE(file.itemSize(item, size));
+    EXPECT_EQ(size, 36u);
+    std::string back(size, '\0');
+    ASSERT_TRUE(file.SeekTo(item) && file.Read(&back[0], size));
+    EXPECT_EQ(back, std::string(35, 'x') + std::string(1, '\0'));
+    EXPECT_EQ(file.endData(), E + 40);
+    ASSERT_TRUE(file.Flush());
+  }
+  EXPECT_EQ(bytesOf(path).size(), static_cast<size_t>(E + 40));
+  RWFileManager again(path.c_str());
+  EXPECT_FALSE(again.Error());
+  RWspace size = 0;
+  EXPECT_TRUE(again.itemSize(item, size));
+  EXPECT_EQ(size, 36u);
+}
+
 TEST(FileManager, AnInjectedFaultFailsEveryLaterOperation) {
   for (RWFile::Operation failing :
        {RWFile::Operation::read, RWFile::Operation::write, RWFile::Operation::seek}) {

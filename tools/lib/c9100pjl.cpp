@@ -20,6 +20,8 @@ struct NameRow {
 // Paper type index (setting 907) to the tray-1 temperature word.  The types are the media-type
 // names the printer knows, in the order the generators list them; the words are chosen, "LOW"
 // being the word that makes the copies filter collate on the host.
+const char* const kPaperTypeNames[] = {"Plain",  "Preprinted", "Letterhead", "Transparency", "Prepunched", "Labels",
+                                        "Bond",   "Recycled",   "Color",      "Card Stock",   "Rough"};
 const NameRow kTemperatureWords[] = {
     {0, "NORMAL", O::chosen},   // Plain
     {1, "NORMAL", O::chosen},   // Preprinted
@@ -54,6 +56,9 @@ const ResolutionRow kResolutions[] = {
     {600, 1, O::given},
     {1200, 1, O::given},
 };
+
+static_assert(sizeof kPaperTypeNames / sizeof kPaperTypeNames[0] == sizeof kTemperatureWords / sizeof kTemperatureWords[0],
+              "a temperature word for every paper type");
 
 MAssociationList* newNameList(int32_t key, const NameRow* rows, size_t count) {
   MAssociationList* list = new MAssociationList(key);
@@ -105,6 +110,11 @@ GPJL* BuildPjlWriter() {
   configuration->AddChild(BuildPaperHandlingDevices());
   configuration->AddChild(BuildResolutions());
   return new GPJL(RWCString("PJL"), nullptr, configuration, keys::peripherals::kPjlWriter);
+}
+
+const char* PaperTypeName(int16_t index) {
+  const size_t count = sizeof kPaperTypeNames / sizeof kPaperTypeNames[0];
+  return index >= 0 && static_cast<size_t>(index) < count ? kPaperTypeNames[index] : nullptr;
 }
 
 }  // namespace corvane9100

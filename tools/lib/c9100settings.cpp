@@ -56,6 +56,8 @@ const ValueRow kDocumentDefaults[] = {
     {document::kJobRetention, 0, O::chosen},        // job retention off
     {document::kTrueTypeAsBitmaps, 0, O::chosen},   // TrueType as bitmaps off
     {document::kPaperType, 0, O::chosen},           // paper type: Plain
+    {document::kReverseOrder, 0, O::chosen},        // pages in their own order
+    {document::kManualDuplexRequest, 0, O::chosen}, // the duplex unit prints both sides where it can
 };
 
 // The job attributes (item 364 of the default settings): what the DEVMODE's copies, collation
@@ -236,6 +238,10 @@ GAttributeComposite* newDefaultSettings() {
   GAttributeComposite* settings = new GAttributeComposite(settings::kPrinterDefaults);
   GAttributeComposite* job = new GAttributeComposite(settings::kJobAttributes);
   addValues(*job, kJobAttributes);
+  // The media-type names the paper step gives the first page's medium and the later pages':
+  // none, so that the printer takes the type its tray is set to.
+  job->AddChild(new GStringAttribute("", document::kFirstMediaType));
+  job->AddChild(new GStringAttribute("", document::kLaterMediaType));
   settings->AddChild(job);
   GAttributeComposite* options = new GAttributeComposite(settings::kPrinterOptions);
   addValues(*options, kDeviceOptions);

@@ -7,6 +7,7 @@
 #include "engine/filters/fitfilter.h"
 #include "engine/filters/marginfilter.h"
 #include "engine/filters/nupfilter.h"
+#include "engine/filters/reversefilter.h"
 #include "engine/filters/scalefilter.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pclxl/tamsel.h"
@@ -33,12 +34,14 @@ namespace {
 // - the letterhead filter before the reverse-order filter, which reads the order it sets;
 // - the second add-on filter after every filter that holds pages.
 // - the margin-emulation, fit-to-size and scale-page filters after the N-up filter, so that they
-//   place, fit and scale whole sheets.
+//   place, fit and scale whole sheets;
+// - the reverse-order filter after them: it reverses the sheets as they print.
 void addPageFilters(GPeripheralComposite& tree) {
   tree.AddChild(new GNupFilter(RWCString("N-up"), nullptr, nullptr, GNupFilterId, nullptr));
   tree.AddChild(new GEmulateMarginsFilter(RWCString("Margin emulation"), nullptr, nullptr, GEmulateMarginsFilterId));
   tree.AddChild(new GFitToSizeFilter(RWCString("Fit to size"), nullptr, nullptr, GFitToSizeFilterId));
   tree.AddChild(new GScalePageFilter(RWCString("Scale page"), nullptr, nullptr, GScalePageFilterId));
+  tree.AddChild(new GReverseFilter(RWCString("Reverse order"), GReverseFilterId));
 }
 
 // The peripheral tree: the page filters, then the printer with its PJL writer and its generator

@@ -10,7 +10,10 @@
 #include "engine/core/resmap.h"
 #include "engine/core/tray.h"
 #include "engine/core/valueattr.h"
+#include "engine/core/assoc.h"
+#include "engine/core/strattr.h"
 #include "engine/devices/devmodeattr.h"
+#include "tools/lib/c9100parts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -181,6 +184,15 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
     if (duplex->GetMax() >= 3) offer.duplexModes = {{"none", 0}, {"long", 2}, {"short", 1}};
   }
 
+  // The paper types the PJL writer has a temperature word for, by their media-type names.
+  auto types = [&](const MPersistentObject* object) {
+    const MPersistentAssociation* entry = DynCast<MPersistentAssociation>(object);
+    int16_t index = -1;
+    if (!entry || !devmode::NumberOf(entry->GetKeyObject(), index)) return;
+    if (const char* type = corvane9100::PaperTypeName(index)) AddName(offer.paperTypes, type, index);
+  };
+  Walk(printer->FindByKey(keys::pjl::kTemperatureWords), types);
+
   const MPersistentObject* list = printer->FindByKey(keys::printer::kResolutions);
   std::unique_ptr<MPersistentIterator> it(list ? list->CreateIterator() : nullptr);
   while (it && it->Next()) {
@@ -210,6 +222,13 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
     if (!Lookup(offer_.papers, value, number) || number == kCustomPaper) return Refuse(name, error);
     paths_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, number});
     paths_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
+    return true;
+  }
+  if (name == "paper-type") {
+    size_t index = 0;
+    if (!Lookup(offer_.paperTypes, value, number, &index)) return Refuse(name, error);
+    paths_.push_back({{keys::settings::kDocument, keys::document::kPaperType}, number});
+    mediaType_ = offer_.paperTypes[index].first;
     return true;
   }
   for (const PrivateSetting& setting : PrivateSettings()) {
@@ -321,6 +340,8 @@ const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
        0,
        1,
        {{"off", 0}, {"on", 1}}},
+      {"reverse-order", {keys::settings::kDocument, keys::document::kReverseOrder}, 0, 1, {}},
+      {"manual-duplex", {keys::settings::kDocument, keys::document::kManualDuplexRequest}, 0, 1, {}},
   };
   return settings;
 }
@@ -335,6 +356,18 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
       return false;
     }
     value->SetValue(choice.value);
+  }
+  if (!mediaType_.empty()) {
+    // The paper step puts these names into the media of the first page and of the later ones.
+    for (int32_t key : {keys::document::kFirstMediaType, keys::document::kLaterMediaType}) {
+      const MPersistentObject* job = settings.FindByKey(keys::settings::kJobAttributes);
+      GStringAttribute* type = DynCast<GStringAttribute>(job ? job->FindByKey(key) : nullptr);
+      if (!type) {
+        error = "the settings hold no media type at " + PathText({keys::settings::kJobAttributes, key});
+        return false;
+      }
+      type->SetValue(mediaType_.c_str());
+    }
   }
   for (const Chosen& choice : chosen_) {
     switch (choice.key) {
@@ -392,6 +425,7 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   if (name == "collate") return join(offer_.collations);
   if (name == "duplex") return join(offer_.duplexModes);
   if (name == "resolution") return join(offer_.resolutions);
+  if (name == "paper-type") return join(offer_.paperTypes);
   if (name == "width") return range(offer_.minimumWidth, offer_.maximumWidth, " (tenths of a millimetre)");
   if (name == "length") return range(offer_.minimumLength, offer_.maximumLength, " (tenths of a millimetre)");
   for (const PrivateSetting& setting : PrivateSettings()) {
@@ -411,6 +445,7 @@ std::string JobChoices::Describe() const {
     text += std::string("  ") + setting.name + " (" + PathText(setting.path) + "): " + ValuesOf(setting.name) + "\n";
   }
   text += "  fit-to (362/272, with 362/270 = 1): " + ValuesOf("fit-to") + "\n";
+  text += "  paper-type (362/907, with the media type 364/605 and 364/608): " + ValuesOf("paper-type") + "\n";
   text += "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767\n";
   return text;
 }

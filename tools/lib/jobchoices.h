@@ -22,6 +22,7 @@ struct JobOffer {
   Names collations;
   Names duplexModes;
   Names resolutions;
+  Names paperTypes;  // media-type names by their index (setting 907)
   std::vector<int16_t> resolutionDepths;  // bits per pixel of each resolution
   int16_t minimumCopies = 1;
   int16_t maximumCopies = 1;
@@ -79,6 +80,8 @@ class JobChoices {
   JobOffer offer_;
   std::vector<Chosen> chosen_;
   std::vector<PathChoice> paths_;
+  // The media-type name of the chosen paper type, for the first page and the later ones.
+  std::string mediaType_;
   bool customPaper_ = false;
   bool haveWidth_ = false;
   bool haveLength_ = false;

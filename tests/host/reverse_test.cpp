@@ -1,0 +1,90 @@
+// Reverse order with the shipped model: a DEVMODE from trvsettings, a five-page job printed by
+// trvhost through the rendering library, its sheets read back last first, the application's
+// pass-through declined while the pages are held, and nothing of the spooled pages left in the
+// temporary directory afterwards.
+#include "tests/host/chosenjob.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class ReverseJobTest : public ChosenJobTest {
+ protected:
+  // trvhost with the temporary directory the test gives it.
+  ProgramRun PrintWithTemp(const std::string& devmode, const std::string& script, const std::string& temp) {
+    const std::string scriptPath = dir_.File("job.trv");
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    const std::string out = dir_.File("job.prn");
+    const std::string command = "TMPDIR=" + Quoted(temp) + " " + Quoted(TRV_HOST_PROGRAM) + " --driver " +
+                                Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --clock " +
+                                kClock + " --devmode " + Quoted(devmode) + " " + Quoted(scriptPath) + " " + Quoted(out);
+    std::remove(out.c_str());
+    return Execute(command, out);
+  }
+};
+
+std::vector<int> PageNumbers(const std::string& job) {
+  std::vector<int> numbers;
+  for (const sheets::Sheet& sheet : sheets::ReadSheets(job)) {
+    for (const sheets::PlacedPage& page : sheet.pages) numbers.push_back(page.number);
+  }
+  return numbers;
+}
+
+TEST_F(ReverseJobTest, FivePagesPrintFiveToOneAndLeaveNoSpoolFiles) {
+  const std::string temp = dir_.File("temp");
+  ASSERT_TRUE(std::filesystem::create_directory(temp));
+  // The PASSTHROUGH escape is declined while the filter holds the document (flags 4).
+  const std::string escapes = "escape code=19 data=\"\\x07\\0\\x1b&l1S!!\"\n";
+  ProgramRun run = PrintWithTemp(ChosenDevMode({"reverse-order=1"}), sheets::MarkerScript(5, escapes), temp);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_NE(run.stdoutText.find("escape 19 answered 0\n"), std::string::npos) << run.stdoutText;
+  EXPECT_EQ(run.output.find("\x1b&l1S!!"), std::string::npos);
+  EXPECT_EQ(PageNumbers(run.output), (std::vector<int>{5, 4, 3, 2, 1}));
+  EXPECT_EQ(sheets::SplitAtFormFeeds(run.output).size(), 5u);
+  // No page file, no font file, no spool folder.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(temp)) left.push_back(entry.path().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+TEST_F(ReverseJobTest, WithoutTheChoiceThePagesKeepTheirOrder) {
+  const std::string temp = dir_.File("plain");
+  ASSERT_TRUE(std::filesystem::create_directory(temp));
+  ProgramRun reversedOff = PrintWithTemp(ChosenDevMode({"reverse-order=0"}), sheets::MarkerScript(3), temp);
+  ASSERT_EQ(reversedOff.status, 0) << reversedOff.stderrText;
+  EXPECT_EQ(PageNumbers(reversedOff.output), (std::vector<int>{1, 2, 3}));
+  // The same bytes as the model's defaults print.
+  ProgramRun plain = Print("", sheets::MarkerScript(3));
+  ASSERT_EQ(plain.status, 0) << plain.stderrText;
+  EXPECT_EQ(reversedOff.output, plain.output);
+}
+
+TEST_F(ReverseJobTest, PaperTypeAndManualDuplexAreNamedSettings) {
+  const std::string devmode = ChosenDevMode({"paper-type=letterhead", "manual-duplex=1", "reverse-order=1"});
+  ProgramRun shown = Show(devmode);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  EXPECT_NE(shown.stdoutText.find("key 907: = 2"), std::string::npos) << shown.stdoutText;
+  EXPECT_NE(shown.stdoutText.find("key 905: = 1"), std::string::npos) << shown.stdoutText;
+  EXPECT_NE(shown.stdoutText.find("key 710: = 1"), std::string::npos) << shown.stdoutText;
+  EXPECT_NE(shown.stdoutText.find("\"Letterhead\""), std::string::npos) << shown.stdoutText;
+  struct Case {
+    const char* choice;
+    const char* message;
+  } cases[] = {
+      {"paper-type=Vellum", "paper-type takes Plain, Preprinted, Letterhead, Transparency, Prepunched, Labels, Bond"},
+      {"reverse-order=2", "reverse-order takes 0 to 1"},
+      {"reverse-order=on", "reverse-order takes 0 to 1"},
+      {"manual-duplex=-1", "manual-duplex takes 0 to 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    ProgramRun refused = Choose({c.choice}, dir_.File("refused.dm"));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.stderrText.find(c.message), std::string::npos) << refused.stderrText;
+  }
+}
+
+}  // namespace
