@@ -236,6 +236,12 @@ GAttributeComposite* newDefaultSettings() {
   GAttributeComposite* settings = new GAttributeComposite(settings::kPrinterDefaults);
   GAttributeComposite* job = new GAttributeComposite(settings::kJobAttributes);
   addValues(*job, kJobAttributes);
+  // The watermark choice: none chosen (381 = 2), every page, no watermark named.
+  GAttributeComposite* watermark = new GAttributeComposite(job::kPeripheralSet);
+  watermark->AddChild(new GValueAttribute(2, job::kPeripheralKind));
+  watermark->AddChild(new GValueAttribute(0, job::kPeripheralSource));
+  watermark->AddChild(new GStringAttribute("", job::kPeripheralName));
+  job->AddChild(watermark);
   settings->AddChild(job);
   GAttributeComposite* options = new GAttributeComposite(settings::kPrinterOptions);
   addValues(*options, kDeviceOptions);

@@ -8,6 +8,8 @@
 #include "engine/filters/marginfilter.h"
 #include "engine/filters/nupfilter.h"
 #include "engine/filters/scalefilter.h"
+#include "engine/filters/tintwisefilter.h"
+#include "engine/filters/watermarkfilter.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pclxl/tamsel.h"
 #include "engine/postscript/postscript.h"
@@ -33,12 +35,18 @@ namespace {
 // - the letterhead filter before the reverse-order filter, which reads the order it sets;
 // - the second add-on filter after every filter that holds pages.
 // - the margin-emulation, fit-to-size and scale-page filters after the N-up filter, so that they
-//   place, fit and scale whole sheets.
+//   place, fit and scale whole sheets;
+// - the watermark filter before the N-up filter, so that a watermark goes on each page the
+//   application drew and is imposed, scaled and reordered with it;
+// - the colour-attributes filter last, so that what the other filters draw gets the job's
+//   halftone and colour map too.
 void addPageFilters(GPeripheralComposite& tree) {
+  tree.AddChild(new GWatermarkFilter(RWCString("Watermark"), nullptr, nullptr, GWatermarkFilterId));
   tree.AddChild(new GNupFilter(RWCString("N-up"), nullptr, nullptr, GNupFilterId, nullptr));
   tree.AddChild(new GEmulateMarginsFilter(RWCString("Margin emulation"), nullptr, nullptr, GEmulateMarginsFilterId));
   tree.AddChild(new GFitToSizeFilter(RWCString("Fit to size"), nullptr, nullptr, GFitToSizeFilterId));
   tree.AddChild(new GScalePageFilter(RWCString("Scale page"), nullptr, nullptr, GScalePageFilterId));
+  tree.AddChild(new GTintwiseFilter(RWCString("Colour attributes"), nullptr, nullptr, GTintwiseFilterId));
 }
 
 // The peripheral tree: the page filters, then the printer with its PJL writer and its generator
