@@ -1,10 +1,10 @@
 // Brush translation and the realised-brush record.
 #include "winnt/gdibrush.h"
 
+#include "engine/filters/graypattern.h"
 #include "engine/graphics/bitmap.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/colpaint.h"
-#include "engine/graphics/greyconv.h"
 #include "engine/graphics/hatch.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/rastpaint.h"
@@ -188,29 +188,14 @@ GBrush* MakeGdiBrush(BRUSHOBJ* brush, int textBlack) {
 }
 
 GBrush* MakeWatermarkBrush(ULONG colorRef) {
-  constexpr int16_t kSide = 16;
-  uint8_t grey = GrayFromRGB(uint8_t(colorRef), uint8_t(colorRef >> 8), uint8_t(colorRef >> 16));
-  uint8_t* bits = new (std::nothrow) uint8_t[kSide * kSide];
-  RWTPtrOrderedVector<GColor> none(1);
-  GPaletteTable* palette = new (std::nothrow) GPaletteTable(none);
-  if (!bits || !palette) {
-    delete[] bits;
-    delete palette;
+  GBitmap pattern = MakeGrayPatternBitmap(GRGBColor(uint8_t(colorRef), uint8_t(colorRef >> 8), uint8_t(colorRef >> 16), 255));
+  if (pattern.IsNull()) return nullptr;
+  GRasterPaint* paint = new (std::nothrow) GRasterPaint(pattern, 0, 0);
+  if (!paint) return nullptr;
+  if (!paint->GetImp()) {
+    delete paint;
     return nullptr;
   }
-  std::memset(bits, 0, kSide * kSide);
-  palette->Append(new GRGBColor(grey, grey, grey, 255));
-  GBitmapDescription description;
-  description.ownsData = 1;
-  description.data = bits;
-  description.dataSize = kSide * kSide;
-  description.bounds = GRect{0, 0, kSide, kSide};
-  description.bitsPerPlane = 8;
-  description.palette = palette;
-  GBitmap bitmap(description);
-  if (bitmap.IsNull()) return nullptr;
-  GRasterPaint* paint = new (std::nothrow) GRasterPaint(bitmap, 0, 0);
-  if (!paint) return nullptr;
   GBrush* result = new (std::nothrow) GBrush(paint, 0);
   if (!result) delete paint;
   return result;

@@ -39,5 +39,5 @@ GColor* DeviceColorToEngine(ULONG color);
 GPaint* MakeGdiBrushPaint(BRUSHOBJ* brush, int textBlack);
 // A GBrush of that paint, or a GNoBrush when there is no brush or paint (new, unreferenced).
 GBrush* MakeGdiBrush(BRUSHOBJ* brush, int textBlack);
-// The brush of the watermark: a 16 x 16 grey pattern of the watermark's COLORREF 0x00BBGGRR.
+// The brush of the watermark: the one-bit grey pattern of the watermark's COLORREF 0x00BBGGRR.
 GBrush* MakeWatermarkBrush(ULONG colorRef);

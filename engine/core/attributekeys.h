@@ -152,6 +152,25 @@ constexpr int32_t kStoredPeripherals = 384;
 constexpr int32_t kStoredPeripheralName = 442;
 }  // namespace job
 
+// The watermark a document start's item 379 describes (the choice: job::kPeripheralKind 0 and
+// job::kPeripheralSource, the pages), as the watermark filter reads it.
+namespace watermark {
+constexpr int32_t kText = 385;
+constexpr int32_t kFaceName = 386;
+constexpr int32_t kCharacterSet = 387;
+constexpr int32_t kStyle = 388;  // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+constexpr int32_t kSize = 390;   // points
+constexpr int32_t kWidth = 392;
+constexpr int32_t kFirstPosition = 393;
+constexpr int32_t kSecondPosition = 394;
+constexpr int32_t kOrientation = 396;
+constexpr int32_t kAngle = 397;
+constexpr int32_t kRed = 398;
+constexpr int32_t kGreen = 399;
+constexpr int32_t kBlue = 400;
+constexpr int32_t kLevel = 403;
+}  // namespace watermark
+
 // The printer options (item 365, and the device settings 228 they are copied into).
 namespace options {
 constexpr int32_t kMemory = 201;  // KB

@@ -107,7 +107,10 @@ constexpr EngineRead kTable[] = {
     {T::kJobAttributes, 0, document::kGreyConversion, "no grey conversion copied into the document"},
     {T::kJobAttributes, 0, job::kTumbleMode, "PostScript tumble from the printer value 958"},
     {T::kJobAttributes, 0, job::kSecondDuplex, "no second duplex mode"},
-    {T::kJobAttributes, 0, job::kPeripheralSet, "no job peripherals requested"},
+    {T::kJobAttributes, 0, job::kPeripheralSet, nullptr},
+    {T::kJobAttributes, job::kPeripheralSet, job::kPeripheralKind, nullptr},
+    {T::kJobAttributes, job::kPeripheralSet, job::kPeripheralSource, nullptr},
+    {T::kJobAttributes, job::kPeripheralSet, job::kPeripheralName, nullptr},
 
     // The printer options and the stream options.
     {T::kPrinterOptions, 0, options::kPrinterModel, nullptr},

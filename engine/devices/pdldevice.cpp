@@ -287,6 +287,16 @@ GState* GPdlDevice::GetDocumentSettings() const { return DynCast<GState>(documen
 
 void GPdlDevice::SelectGreyConverter(int32_t kind) { greyConverter_ = ChooseGreyConverter(kind, GetPrinterAttributes()); }
 
+void* GPdlDevice::CreateWatermarkFont(const GWatermarkDescription&, GPoint16, int32_t*) { return nullptr; }
+
+GCommand* GPdlDevice::MakeWatermarkGraphic(const RWWString&, void*, int32_t, const GRGBColor&, const GMedia&, int32_t) {
+  return nullptr;
+}
+
+void GPdlDevice::ReleaseWatermarkFont(void** font) {
+  if (font) *font = nullptr;
+}
+
 GStatus GPdlDevice::FlushFonts() {
   if (!fontDatabase_) return kStatusNoFontDatabase;
   fontDatabase_->ReleaseAll();

@@ -7,6 +7,7 @@
 #include "engine/core/real.h"
 #include "engine/core/status.h"
 #include "engine/graphics/greyconv.h"
+#include "engine/graphics/grect.h"
 #include "engine/devices/device.h"
 #include "engine/devices/pdldevicedel.h"
 #include "os/kit/rwwstring.h"
@@ -27,6 +28,8 @@ class GPageEnd;
 class GPageStart;
 class GPathGraphic;
 class GState;
+class GRGBColor;
+struct GWatermarkDescription;
 
 // Render modes of a job.
 constexpr int16_t kRenderDirect = 1;
@@ -173,6 +176,15 @@ class GPdlDevice : public virtual GDevice {
   virtual int IsClosingEndPath(const void* argument);
   virtual void PushPageValues();
   virtual void PopPageValues();
+
+  // The watermark a page filter has drawn on a page: a font made from the description for the
+  // paper (the device may answer a value with it, handed back with the font), a text graphic
+  // in that font (new, owned by the caller), and the font released (the pointer cleared).  The
+  // devices of this driver make neither: the user-interface library draws the watermark.
+  virtual void* CreateWatermarkFont(const GWatermarkDescription& description, GPoint16 paperSize, int32_t* fontValue);
+  virtual GCommand* MakeWatermarkGraphic(const RWWString& text, void* font, int32_t fontValue, const GRGBColor& color,
+                                         const GMedia& media, int32_t characterSet);
+  virtual void ReleaseWatermarkFont(void** font);
 
   // After a reset of the PDEV: the document, page and job items of the job settings are made
   // anew from the DEVMODE object's settings and the copy count is applied again.

@@ -6,8 +6,10 @@
 #include "engine/graphics/clippage.h"
 #include "engine/graphics/clippath.h"
 #include "engine/graphics/cliprect.h"
+#include "engine/graphics/color.h"
 #include "engine/graphics/colpaint.h"
 #include "engine/graphics/fillmode.h"
+#include "engine/graphics/palette.h"
 #include "engine/graphics/pathgr.h"
 #include "engine/graphics/pen.h"
 #include "engine/graphics/polygr.h"
@@ -271,8 +273,36 @@ TEST_F(GdiDrawTest, WatermarkFillsWithItsGreyPatternWhateverTheBrush) {
   GBitmap pattern = paint->GetBitmap();
   EXPECT_EQ(pattern.GetBounds().right, 16);
   EXPECT_EQ(pattern.GetBounds().bottom, 16);
+  // The one-bit grey pattern of 192, level 63: of row 0's thresholds 205 255 228 171 54 4 28 82
+  // (and 203 255 226 169 52 3 25 81) only 54, 4 and 28 (52, 3 and 25) take the ink.
+  ASSERT_EQ(pattern.GetBitsPerPixel(), 1);
+  ASSERT_EQ(pattern.GetDataSize(), 32u);
+  EXPECT_EQ(pattern.GetData()[0], 0xF1);
+  EXPECT_EQ(pattern.GetData()[1], 0xF1);
   // Without a generator the ROP2 table is the device's own: pattern copy, 0xA0 in the background.
   EXPECT_EQ(bundle->GetRasterOperation()->GetRop(), 0xA0F0);
+}
+
+// The watermark colour is a COLORREF: red in its low byte.  A full channel keeps its colour in
+// the pattern's ink.
+TEST_F(GdiDrawTest, WatermarkPatternTakesTheColourOfItsColorref) {
+  device_->SetWatermarkMode(1);
+  device_->SetWatermarkColorValue(0x000000FF);
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  auto* paint = DynCast<GRasterPaint>(BundleOf(drawn[0])->GetBrush()->GetPaint());
+  ASSERT_NE(paint, nullptr);
+  GBitmap pattern = paint->GetBitmap();
+  ASSERT_EQ(pattern.GetDataSize(), 32u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pattern.GetData()), 32), std::string(32, '\0'));
+  const GRGBColor* ink = DynCast<GRGBColor>(pattern.GetPalette()->At(0));
+  ASSERT_NE(ink, nullptr);
+  EXPECT_EQ(ink->GetRed(), 255);
+  EXPECT_EQ(ink->GetGreen(), 0);
+  EXPECT_EQ(ink->GetBlue(), 0);
 }
 
 TEST_F(GdiDrawTest, FailedCommandFailsTheJob) {

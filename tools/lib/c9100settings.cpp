@@ -242,6 +242,12 @@ GAttributeComposite* newDefaultSettings() {
   // none, so that the printer takes the type its tray is set to.
   job->AddChild(new GStringAttribute("", document::kFirstMediaType));
   job->AddChild(new GStringAttribute("", document::kLaterMediaType));
+  // The watermark choice: none chosen (381 = 2), every page, no watermark named.
+  GAttributeComposite* watermark = new GAttributeComposite(job::kPeripheralSet);
+  watermark->AddChild(new GValueAttribute(2, job::kPeripheralKind));
+  watermark->AddChild(new GValueAttribute(0, job::kPeripheralSource));
+  watermark->AddChild(new GStringAttribute("", job::kPeripheralName));
+  job->AddChild(watermark);
   settings->AddChild(job);
   GAttributeComposite* options = new GAttributeComposite(settings::kPrinterOptions);
   addValues(*options, kDeviceOptions);

@@ -9,6 +9,8 @@
 #include "engine/filters/nupfilter.h"
 #include "engine/filters/reversefilter.h"
 #include "engine/filters/scalefilter.h"
+#include "engine/filters/tintwisefilter.h"
+#include "engine/filters/watermarkfilter.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pclxl/tamsel.h"
 #include "engine/postscript/postscript.h"
@@ -25,23 +27,29 @@ using namespace corvane9100;
 namespace {
 
 // The page filters, in the order the commands pass them:
-// - the N-up filter first: it neither holds nor reorders pages, so that the filters that hold
+// - the watermark filter first, so that a watermark goes on each page the application drew and
+//   is imposed, scaled and reordered with it;
+// - the N-up filter next: it neither holds nor reorders pages, so that the filters that hold
 //   pages (copies, manual duplex, reverse order) hold and reorder whole sheets;
+// - the margin-emulation, fit-to-size and scale-page filters after the N-up filter, so that they
+//   place, fit and scale whole sheets;
 // - the booklet (when it exists) after the N-up, margin-emulation, fit-to-size and scale-page
 //   filters: its page-scale answer makes them answer (0, 0), the tree's product stops there
 //   and the device takes (0, 0) as unscaled, so a booklet before an active one of them would
 //   lose its own scale;
 // - the letterhead filter before the reverse-order filter, which reads the order it sets;
-// - the second add-on filter after every filter that holds pages.
-// - the margin-emulation, fit-to-size and scale-page filters after the N-up filter, so that they
-//   place, fit and scale whole sheets;
-// - the reverse-order filter after them: it reverses the sheets as they print.
+// - the reverse-order filter after them: it reverses the sheets as they print;
+// - the second add-on filter after every filter that holds pages;
+// - the colour-attributes filter last, so that what the other filters draw gets the job's
+//   halftone and colour map too.
 void addPageFilters(GPeripheralComposite& tree) {
+  tree.AddChild(new GWatermarkFilter(RWCString("Watermark"), nullptr, nullptr, GWatermarkFilterId));
   tree.AddChild(new GNupFilter(RWCString("N-up"), nullptr, nullptr, GNupFilterId, nullptr));
   tree.AddChild(new GEmulateMarginsFilter(RWCString("Margin emulation"), nullptr, nullptr, GEmulateMarginsFilterId));
   tree.AddChild(new GFitToSizeFilter(RWCString("Fit to size"), nullptr, nullptr, GFitToSizeFilterId));
   tree.AddChild(new GScalePageFilter(RWCString("Scale page"), nullptr, nullptr, GScalePageFilterId));
   tree.AddChild(new GReverseFilter(RWCString("Reverse order"), GReverseFilterId));
+  tree.AddChild(new GTintwiseFilter(RWCString("Colour attributes"), nullptr, nullptr, GTintwiseFilterId));
 }
 
 // The peripheral tree: the page filters, then the printer with its PJL writer and its generator
