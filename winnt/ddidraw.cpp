@@ -33,7 +33,8 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
   return GuardedDeviceEntry<BOOL>(pso, KindText, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route,
                                                                   BOOL& result) {
     if (route == RouteDevice) {
-      result = device.TextOut(surface, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+      result = PathResult(
+          device.TextOut(surface, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix));
       return;
     }
     if (route == RouteSkip) return;

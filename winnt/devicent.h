@@ -32,6 +32,7 @@ class GJoint;
 class GPen;
 class GMedia;
 class GRasterOperation;
+class GTextStringGraphic;
 struct BRUSHOBJ;
 struct COLORADJUSTMENT;
 struct DEVMODEW;
@@ -235,6 +236,35 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // italic).  Scales are not turned by the transform's flips here: the font handle's maker does
   // that with RotationAngle's.
   void MakeFontInstanceSpec(GFontInfo* record, FONTOBJ* pfo, int variant, GFontInstanceSpec* spec = nullptr);
+  // The engine font a GDI font is drawn in for a variant: a bitmap font (glyph images GDI
+  // renders) when bitmapWanted, when the printer's text capabilities (item 112's sets 127, 128
+  // and 136) cannot print the font as an outline or when the font is small enough for the
+  // printer's scale check, else a TrueType font, which asks for the printer's resident font
+  // when the generator covers the variant.  A TrueType font whose file cannot be downloaded
+  // becomes a bitmap font unless a resident font is wanted.  New, owned by the caller; null
+  // without memory or metrics.
+  GFont* MakeFontHandle(FONTOBJ* pfo, int variant, int bitmapWanted);
+  // The string command of a GDI string in the font (which the command takes, also on failure):
+  // codes (glyph indices or Unicode, as the font is addressed) and one 16-bit position a glyph.
+  // Null when the positions cannot be enumerated or memory runs out.
+  GTextStringGraphic* MakeTextString(STROBJ* pstro, GFont* font);
+  // The font the PostScript font-management escapes name and download: the font object's
+  // variant-16 font, numbered by the font-instance cache.  *bitmapRequest tells a device font,
+  // which goes as a bitmap; *name receives the name the generator gave the font, or is emptied.
+  // A new handle owned by the caller, or null for a font neither raster nor TrueType.
+  GFont* GetDownloadFont(FONTOBJ* pfo, int* bitmapRequest, RWCString* name);
+  // A bitmap font when forced or not TrueType, else a TrueType font, or a bitmap one when its
+  // file cannot be downloaded.  New, owned by the caller.
+  GFont* MakeDownloadFont(FONTOBJ* pfo, int variant, int forceBitmap);
+  // Writes the font's downloaded name ("F%03d000" with its number, or the generator's own)
+  // into the buffer, cut to its size; 1.
+  int GetDownloadFontName(FONTOBJ* pfo, char* buffer, ULONG size);
+  // Sends the face of the font once (a GDownloadFace); 1, or 0 when sending it failed.
+  int DownloadFontNow(FONTOBJ* pfo);
+  // The small-text mode (1: text up to 50/72 inch high goes as glyph images on a printer with
+  // the scale check) and the Far-East download mode (1: fonts the printer covers are
+  // downloaded all the same).  No job setting feeds them, so both stay 0 unless set here.
+  void SetTextModes(int smallText, int farEastDownload);
   // How far the font's transform turns text, in whole degrees as VectorAngle measures the
   // device's image of the notional down axis: RotationAngle answers an axis-aligned transform
   // as 0 or 90 degrees with the mirrors (flips of x and y) that make up the rest;
@@ -355,6 +385,8 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   int journal_ = 0;
   int watermarkMode_ = 0;
   ULONG watermarkColor_ = 0;
+  int smallTextMode_ = 0;
+  int farEastDownloadMode_ = 0;
   // Variable-data form recording of the PostScript output.
   int32_t vdpFormId_ = -1;
   int32_t vdpPlacedId_ = -1;

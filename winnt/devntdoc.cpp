@@ -2,15 +2,37 @@
 // document start: it waits for the first page, so a document without pages writes nothing.
 #include "winnt/devicent.h"
 
+#include "engine/core/devflcmp.h"
 #include "engine/core/doccmd.h"
 #include "engine/core/pagecmd.h"
 #include "os/win32k/drvfn.h"
 #include "winnt/ddierror.h"
 #include "winnt/ddiorder.h"
 
+#include <memory>
+#include <new>
+
 namespace {
 
 constexpr const char16_t* kUntitledDocument = u"Untitled";
+
+// The fonts of the printer's mass-storage devices, kept in printer data, join the printer's
+// resident fonts for the document; a printer without a resident-font set gets one.
+void MergeAddedFonts(GDeviceNT& device) {
+  std::unique_ptr<MPersistentObject> stored(device.LoadPersistentObject(RWWString(kStoredAddedFontsName)));
+  const auto* added = DynCast<GDeviceFontListComposite>(stored.get());
+  MPersistentObject* printer = device.GetPrinterAttributes();
+  if (added == nullptr || printer == nullptr) return;
+  auto* fonts = DynCast<GDeviceFontListComposite>(printer->FindByKey(GDeviceFontListComposite::kDefaultKey));
+  if (fonts == nullptr) {
+    fonts = new (std::nothrow) GDeviceFontListComposite;
+    if (fonts == nullptr) return;
+    printer->AddChild(fonts);
+    fonts = DynCast<GDeviceFontListComposite>(printer->FindByKey(GDeviceFontListComposite::kDefaultKey));
+    if (fonts == nullptr) return;
+  }
+  fonts->Merge(*added);
+}
 
 }  // namespace
 
@@ -24,6 +46,7 @@ BOOL GDeviceNT::NextBandOnSurface(SURFOBJ*, POINTL*) { return FALSE; }
 BOOL GDeviceNT::StartDoc(LPWSTR pwszDocName, DWORD dwJobId) {
   if (CheckCallOrder(kOrderStartDoc) != kStatusOk) return FALSE;
   if (GetJobState() != kJobInDocument) {
+    MergeAddedFonts(*this);
     RWWString document = pwszDocName ? RWWString(pwszDocName) : RWWString(kUntitledDocument);
     SetDocumentNames(document, GetPortName());
     SetDocumentPending(1);

@@ -1,6 +1,6 @@
 // The NT device's drawing bodies: GDI's paths, brushes, pens, clips and bitmap transfers become
-// graphic commands with their graphics bundles, executed through the peripheral tree.  Text
-// comes with the text translation; until then its body draws nothing and reports success.
+// graphic commands with their graphics bundles, executed through the peripheral tree (text has
+// a file of its own).
 // A drawing the device cannot turn into commands (a brush it cannot realise, a source it
 // cannot read) is refused with an error, so that GDI draws it another way: nothing is ever
 // reported as drawn that the page will not show.  A drawing the clip hides entirely is drawn
@@ -87,10 +87,6 @@ bool AreStoredPages(GAttributeComposite* settings) {
 }
 
 }  // namespace
-
-BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
-  return CheckCallOrder(kOrderDraw) == kStatusOk ? TRUE : FALSE;
-}
 
 void GDeviceNT::GetDrawingResolution(LONG* x, LONG* y) {
   GetResolution(x, y);

@@ -1,15 +1,15 @@
 // The NT device's operations of the PostScript output: variable-data forms recorded on the
-// printer's disk and downloaded-font names.  This driver's generators do not record forms, so
-// none of them is served and every operation answers that nothing was done.
+// printer's disk, and downloaded fonts' names and faces (served by the text output's fonts).
+// This driver's generators do not record forms, so no form operation is served and each
+// answers that nothing was done.
 #include "winnt/devicent.h"
 
 int GDeviceNT::VdpFindForm(uint32_t) { return 0; }
 int GDeviceNT::VdpRecordData(const void*, ULONG) { return 0; }
-int GDeviceNT::GetDownloadedFontName(FONTOBJ*, char* name, ULONG size) {
-  if (name && size) name[0] = '\0';
-  return 0;
+int GDeviceNT::GetDownloadedFontName(FONTOBJ* pfo, char* name, ULONG size) {
+  return GetDownloadFontName(pfo, name, size);
 }
-int GDeviceNT::DownloadFont(FONTOBJ*, STROBJ*) { return 0; }
+int GDeviceNT::DownloadFont(FONTOBJ* pfo, STROBJ*) { return DownloadFontNow(pfo); }
 int GDeviceNT::VdpBeginForm(const void*, ULONG) { return 0; }
 int GDeviceNT::VdpEndForm(const void*, ULONG) { return 0; }
 int GDeviceNT::VdpPlaceForm(const void*, ULONG) { return 0; }

@@ -50,6 +50,16 @@ TEST(HostScript, PositionalArgumentsFillParametersInOrder) {
   EXPECT_FALSE(commands[2].Value("name").present);
 }
 
+TEST(HostScript, TextTakesAnOpaqueBoxAndAnUnderline) {
+  auto commands = ReadClean("text \"Boxed\" 100 900 opaque=0xC0C0C0 underline\ntext plain 0 0\n");
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].Value("text").text, "Boxed");
+  EXPECT_EQ(commands[0].Value("opaque").integer, 0xC0C0C0);
+  EXPECT_TRUE(commands[0].Value("underline").present);
+  EXPECT_FALSE(commands[1].Value("opaque").present);
+  EXPECT_FALSE(commands[1].Value("underline").present);
+}
+
 TEST(HostScript, IntegerForms) {
   auto commands = ReadClean("escape code=0xFFFFFFFF\nescape code=+19\nescape code=0X1003\n");
   ASSERT_EQ(commands.size(), 3u);
@@ -92,6 +102,7 @@ const MalformedRow kMalformed[] = {
     {"end-doc abort=2\n", 1, "argument abort is out of range (0 to 1)"},
     {"end-doc abort=yes\n", 1, "argument abort must be 0 or 1"},
     {"end-doc now\n", 1, "too many arguments for end-doc"},
+    {"text t 0 0 opaque=0x1000000\n", 1, "argument opaque is out of range"},
     {"escape\n", 1, "escape needs argument code"},
     {"escape out=4\n", 1, "escape needs argument code"},
     {"escape code=8 out=65537\n", 1, "argument out is out of range"},

@@ -257,6 +257,7 @@ TEST_F(TrvHostTest, PathsBitmapsAndTextPlayThroughTheDrawingEntries) {
       "bitmap file=\"" + png + "\" x=200 y=500\n"
       "bitmap file=\"" + png + "\" x=300 y=500 w=80 h=60\n"
       "text \"Hello, DejaVu\" x=100 y=800 size=60\n"
+      "text \"Boxed and underlined\" x=100 y=900 size=60 opaque=0xC0C0C0 underline\n"
       "send-page\nend-doc\n";
   HostRun run = Play(script);
   EXPECT_EQ(run.status, 0) << run.stderrText;

@@ -161,6 +161,29 @@ const CapabilityRow kCapabilities[] = {
 };
 constexpr uint32_t kCapabilityBits = 32;
 
+// The printer's resident scalable fonts (list 415 of item 414), each printing the Windows Latin 1
+// set (encoding 4, PCL 19U), matched by face name, weight (the typeface field) and style.  The
+// PCL typeface numbers in the select strings are given; the list, its key and the names are
+// chosen, and the printer's Courier is listed under a face the host has as well, "DejaVu Sans
+// Mono", so that a document in that face prints with the printer's font.
+struct ResidentFontRow {
+  const char* name;
+  const char* selectString;
+  int32_t family;
+  int32_t fixedPitch;
+};
+const ResidentFontRow kResidentFonts[] = {
+    {"DejaVu Sans Mono", "#1B(s0p#PITCHh#HEIGHTv0s0b4099T", 48, 1},
+    {"Courier", "#1B(s0p#PITCHh#HEIGHTv0s0b4099T", 48, 1},
+    {"CG Times", "#1B(s1p#HEIGHTv0s0b4101T", 16, 0},
+    {"Univers", "#1B(s1p#HEIGHTv0s0b4148T", 32, 0},
+};
+constexpr int32_t kResidentFontListKey = 415;
+constexpr uint16_t kResidentFontWeight = 400;
+constexpr int32_t kWindowsLatin1 = 4;
+constexpr int32_t kScalable = 1;
+constexpr int32_t kRomStorage = 1;
+
 // Margins for edge-to-edge printing (attributes 501 and 502) in 1/10000 inch: 1/6 inch, chosen.
 constexpr int16_t kEdgeMargin = 1667;
 
@@ -231,6 +254,18 @@ MPersistentComposite* newCapabilities() {
     capabilities->AddChild(set);
   }
   return capabilities;
+}
+
+GDeviceFontListComposite* newResidentFonts() {
+  GDeviceFontList* list = new GDeviceFontList(kResidentFontListKey);
+  for (const ResidentFontRow& row : kResidentFonts) {
+    list->Add(GDeviceFontDescription(RWCString(row.name), RWCString(row.selectString), kWindowsLatin1,
+                                     {kWindowsLatin1}, kResidentFontWeight, 0, row.family, row.fixedPitch, kScalable,
+                                     0, 0, kRomStorage));
+  }
+  GDeviceFontListComposite* fonts = new GDeviceFontListComposite();
+  fonts->AddList(list);
+  return fonts;
 }
 
 // Item 359: the defaults of the job settings beside the document and page states.
@@ -314,9 +349,8 @@ GConfiguration* BuildPrinterAttributes() {
   attributes->AddChild(BuildPdlTrayMap());
   attributes->AddChild(newModels());
   attributes->AddChild(new GAttributeComposite(printer::kStreamTemplate));  // settings-stream template: no extra items
-  // The resident fonts' lists come with the PCL 5e generator's metrics; until then the set is
-  // empty and mass-storage lists are merged into it from printer data.
-  attributes->AddChild(new GDeviceFontListComposite());
+  // Mass-storage lists are merged into the resident set from printer data at each document.
+  attributes->AddChild(newResidentFonts());
   attributes->AddChild(newDefaultSettings());
   return attributes;
 }

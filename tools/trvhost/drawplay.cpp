@@ -358,9 +358,24 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   if (!string.p || !MakeClip(command, surface, &clip, message)) return false;
   int64_t rgb = command.Value("color").present ? command.Value("color").integer : 0;
   BrushOwner fore{EngHostCreateSolidBrush(DeviceColour(surface, rgb))};
+  // The opaque box is the string's background box, painted as GDI paints any colour.
+  const ScriptValue& opaqueColour = command.Value("opaque");
+  BrushOwner opaque{opaqueColour.present ? ColourBrush(e, surface, opaqueColour.integer) : nullptr};
+  RECTL box = string.p->rclBkGround;
+  // The underline is one extra rectangle along the string at the face's underline position,
+  // its size in design units scaled to the em; the list ends with an empty rectangle.
+  RECTL extras[2] = {};
+  if (command.Value("underline").present) {
+    const IFIMETRICS* ifi = FONTOBJ_pifi(font.p);
+    const LONG unitsPerEm = ifi && ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1;
+    const LONG below = ifi ? -LONG{ifi->fwdUnderscorePosition} * LONG(size) / unitsPerEm : 0;
+    const LONG thickness = ifi ? std::max<LONG>(1, LONG{ifi->fwdUnderscoreSize} * LONG(size) / unitsPerEm) : 1;
+    extras[0] = {box.left, at.y + below, box.right, at.y + below + thickness};
+  }
   POINTL origin = {0, 0};
   *call = "DrvTextOut";
-  BOOL ok = e.textOut(surface, string.p, font.p, clip.p, nullptr, nullptr, fore.p, nullptr, &origin, 0x0D0D);
+  BOOL ok = e.textOut(surface, string.p, font.p, clip.p, command.Value("underline").present ? extras : nullptr,
+                      opaque.p ? &box : nullptr, fore.p, opaque.p, &origin, 0x0D0D);
   // GDI tells the driver when a font goes, so that it can free what it hung on it.
   if (e.destroyFont) e.destroyFont(font.p);
   return ok != FALSE;

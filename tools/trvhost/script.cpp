@@ -293,6 +293,8 @@ const std::vector<CommandSpec>& CommandTable() {
         {"size", ParamType::kInteger, false, 1, 4096},
         {"font", ParamType::kText, false, 0, 0},
         {"color", ParamType::kInteger, false, 0, 0xFFFFFF},
+        {"opaque", ParamType::kInteger, false, 0, 0xFFFFFF},
+        {"underline", ParamType::kFlag, false, 0, 1},
         {"clip", ParamType::kText, false, 0, 0}},
        true},
   };
