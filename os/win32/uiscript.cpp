@@ -273,6 +273,34 @@ bool IsPlainPngName(const std::string& name) {
   return name.compare(name.size() - 4, 4, ".png") == 0;
 }
 
+// A file's name without its folder.
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+bool ReadFileDialog(Arguments& args, UiAction* action) {
+  action->kind = UiActionKind::kFileDialog;
+  std::string text;
+  if (args.Has(0) && !args.At(0).quoted && args.At(0).value == "cancel") {
+    action->cancel = true;
+    return args.Text(0, "cancel", &text);
+  }
+  if (!args.Has(0)) return args.Fail("file-dialog needs the names of the files chosen, or cancel");
+  for (size_t index = 0; args.Has(index); ++index) {
+    if (!args.Text(index, "a file name", &text)) return false;
+    if (!IsPlainName(text)) return args.Fail("a file is named without its folder, not '" + text + "'");
+    action->names.push_back(Utf8ToUtf16(text));
+  }
+  text.clear();
+  if (!args.NamedText("folder", &text)) return false;
+  action->folder = Utf8ToUtf16(text);
+  return args.NamedInteger("filter", 1, 100, &action->number);
+}
+
 bool ReadArguments(const std::string& word, Arguments& args, UiAction* action) {
   std::string text;
   int64_t value = 0;
@@ -355,6 +383,7 @@ bool ReadArguments(const std::string& word, Arguments& args, UiAction* action) {
     }
     return ReadAnswer(args, action);
   }
+  if (word == "file-dialog") return ReadFileDialog(args, action);
   if (word == "tab") {
     action->kind = UiActionKind::kTab;
     if (!args.Has(0)) return args.Fail("tab needs a tab's number or title");

@@ -33,6 +33,11 @@
 //   expect-box text="Saved"    module (as its text, its caption or a part of its text) or the
 //                              text given, and gets the answer: ok cancel abort retry ignore
 //                              yes no (ok when none is named); it belongs to the actions after it
+//   file-dialog "a.pfm" "b.pfm" folder="/fonts" filter=2
+//                              the next file dialog's answer: files among those it offers in the
+//                              folder (none named: the one it opens in) under the filter (from
+//                              1; none named: the one it shows); it belongs to the actions after it
+//   file-dialog cancel         the next file dialog is cancelled
 //   tab 2, tab "Finishing"     a click on a property sheet's tab, by number from 1 or by title
 //   ok, cancel                 a click on the dialog's OK or Cancel button
 //   snapshot "basics.png"      a PNG picture of the dialog (a sheet with its current page), in
@@ -63,6 +68,7 @@ enum class UiActionKind {
   kDraw,
   kWait,
   kExpectBox,
+  kFileDialog,
   kTab,
   kOk,
   kCancel,
@@ -83,12 +89,16 @@ struct UiAction {
   bool byTitle = false;
   // spin: the steps; scroll: the clicks or the thumb position; key: the virtual key; wait: the
   // milliseconds; select: the item data; expect-box: the string id (0 with a text); tab: the
-  // tab's number from 1.
+  // tab's number from 1; file-dialog: the filter, 0 for the dialog's own.
   int64_t number = 0;
   UiScrollKind scroll = UiScrollKind::kLine;
   INT x = 0;
   INT y = 0;
   INT answer = 0;  // expect-box: IDOK, IDCANCEL, IDYES, ...
+  // file-dialog: Cancel, or the files' names in their folder (empty: the dialog's own).
+  bool cancel = false;
+  std::vector<std::u16string> names;
+  std::u16string folder;
 };
 
 struct UiScriptError {

@@ -5,6 +5,7 @@
 #include "os/win32/uiscriptplayer.h"
 
 #include "os/win32/clock.h"
+#include "os/win32/commdlg.h"
 #include "os/win32/compstui.h"
 #include "os/win32/resources.h"
 #include "os/win32/windowtable.h"
@@ -130,6 +131,9 @@ LRESULT FindItem(HWND control, bool combo, const UiAction& action) {
   return -1;
 }
 
+// Actions that only prepare the answer to what the next user action opens.
+bool IsPreparation(UiActionKind kind) { return kind == UiActionKind::kExpectBox || kind == UiActionKind::kFileDialog; }
+
 bool MatchesBox(const MessageBoxRecord& box, const std::u16string& expected) {
   return box.text == expected || box.caption == expected || box.text.find(expected) != std::u16string::npos;
 }
@@ -137,7 +141,10 @@ bool MatchesBox(const MessageBoxRecord& box, const std::u16string& expected) {
 }  // namespace
 
 UiScriptPlayer::UiScriptPlayer(std::vector<UiAction> actions, Options options)
-    : actions_(std::move(actions)), options_(std::move(options)), boxesSeen_(UserHostMessageBoxes().size()) {}
+    : actions_(std::move(actions)),
+      options_(std::move(options)),
+      boxesSeen_(UserHostMessageBoxes().size()),
+      fileDialogsSeen_(UserHostFileDialogs().size()) {}
 
 UiScriptPlayer::~UiScriptPlayer() {
   if (installed_) UserHostOnModalIdle(nullptr);
@@ -157,17 +164,17 @@ bool UiScriptPlayer::Fail(int line, const std::string& message) {
 }
 
 bool UiScriptPlayer::Step(HWND dialog) {
-  if (failed_ || !CheckMessageBoxes()) return false;
+  if (failed_ || !CheckAnswers()) return false;
   while (next_ < actions_.size()) {
     // Taken before it is played: the action may open a dialog whose loop plays the next ones.
     const UiAction& action = actions_[next_++];
     if (!Play(action, dialog)) return false;
-    if (action.kind != UiActionKind::kExpectBox) return true;
+    if (!IsPreparation(action.kind)) return true;
   }
   return Fail(0, "the script ended while " + Quoted(TextOf(dialog)) + " was still open");
 }
 
-bool UiScriptPlayer::CheckMessageBoxes() {
+bool UiScriptPlayer::CheckAnswers() {
   const std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
   for (; boxesSeen_ < boxes.size(); ++boxesSeen_) {
     const MessageBoxRecord& box = boxes[boxesSeen_];
@@ -179,15 +186,29 @@ bool UiScriptPlayer::CheckMessageBoxes() {
                                      Quoted(box.caption) + "), not " + Quoted(expected.text));
     }
   }
+  const std::vector<FileDialogRecord> fileDialogs = UserHostFileDialogs();
+  for (; fileDialogsSeen_ < fileDialogs.size(); ++fileDialogsSeen_) {
+    const FileDialogRecord& shown = fileDialogs[fileDialogsSeen_];
+    if (!shown.answered || expectedFileDialogs_.empty()) {
+      return Fail(currentLine_, "a file dialog nobody expected: " + Quoted(shown.title));
+    }
+    int line = expectedFileDialogs_.front();
+    expectedFileDialogs_.erase(expectedFileDialogs_.begin());
+    if (!shown.refusal.empty()) {
+      return Fail(line, "the file dialog " + Quoted(shown.title) + " cannot give this answer: " + shown.refusal);
+    }
+  }
   return true;
 }
 
 bool UiScriptPlayer::Finish(UiScriptError* error) {
-  if (!failed_ && CheckMessageBoxes()) {
+  if (!failed_ && CheckAnswers()) {
     if (next_ < actions_.size()) {
       Fail(actions_[next_].line, "every dialog had closed before this action");
     } else if (!expectedBoxes_.empty()) {
       Fail(expectedBoxes_.front().line, "the message box expected here was never shown");
+    } else if (!expectedFileDialogs_.empty()) {
+      Fail(expectedFileDialogs_.front(), "the file dialog expected here was never shown");
     }
   }
   if (failed_ && error) *error = error_;
@@ -196,7 +217,7 @@ bool UiScriptPlayer::Finish(UiScriptError* error) {
 
 bool UiScriptPlayer::Play(const UiAction& action, HWND dialog) {
   const int line = action.line;
-  if (action.kind != UiActionKind::kExpectBox) currentLine_ = line;
+  if (!IsPreparation(action.kind)) currentLine_ = line;
   const std::string where = " in " + Quoted(TextOf(dialog));
   // The control the action names, visible and enabled.
   auto reach = [&](INT id, HWND* control) {
@@ -369,6 +390,17 @@ bool UiScriptPlayer::Play(const UiAction& action, HWND dialog) {
       return true;
     }
 
+    case UiActionKind::kFileDialog: {
+      FileDialogAnswer answer;
+      answer.cancel = action.cancel;
+      answer.folder = action.folder;
+      answer.names = action.names;
+      answer.filterIndex = UINT(action.number);
+      expectedFileDialogs_.push_back(line);
+      UserHostAnswerFileDialog(answer);
+      return true;
+    }
+
     case UiActionKind::kTab: {
       for (INT index = 0;; ++index) {
         HWND tab = GetDlgItem(dialog, kSheetTabId + index);
@@ -395,7 +427,8 @@ bool UiScriptPlayer::Play(const UiAction& action, HWND dialog) {
     }
 
     case UiActionKind::kSnapshot: {
-      std::string path = options_.snapshotFolder + "/" + Narrow(action.text);
+      std::string folder = options_.snapshotFolder.empty() ? std::string(".") : options_.snapshotFolder;
+      std::string path = folder + "/" + Narrow(action.text);
       if (!UserHostSnapshot(dialog, path.c_str())) return Fail(line, "cannot write the snapshot " + path);
       return true;
     }

@@ -1,13 +1,13 @@
 // Plays a UI script (os/win32/uiscript.h) as the user: installed as the host's part of the
 // modal loop (UserHostOnModalIdle), it plays one user action each time a modal dialog has
 // nothing left to dispatch, against that dialog (the innermost one when dialogs nest).  An
-// expected message box only prepares the answer, so it is played together with the action
-// after it.  Controls are found by id among the dialog's visible windows, nearest first (a
+// expected message box or file dialog only prepares the answer, so it is played together
+// with the action after it.  Controls are found by id among the dialog's visible windows, nearest first (a
 // sheet's own buttons before its page's controls), so a control on a page not shown is not
 // found, as a user could not reach it.
 //
 // A failure (a control that is not there or cannot take the action, a message box other than
-// the one expected or none at all) stops the run: from then on every modal loop is told the
+// the one expected, a file dialog nobody answered or that cannot give the answer) stops the run: from then on every modal loop is told the
 // user has nothing more to do, so each open dialog ends with -1 and a sheet is cancelled.
 // Finish names the line to blame.
 #pragma once
@@ -38,7 +38,7 @@ class UiScriptPlayer {
   // has no action left (which fails it: a dialog is still open).
   bool Step(HWND dialog);
   // After the run: false with the first error, also for actions the run never reached and
-  // message boxes expected that never came.
+  // message boxes or file dialogs expected that never came.
   [[nodiscard]] bool Finish(UiScriptError* error);
 
   bool Failed() const { return failed_; }
@@ -50,8 +50,9 @@ class UiScriptPlayer {
   };
 
   [[nodiscard]] bool Play(const UiAction& action, HWND dialog);
-  // Matches the message boxes shown since the last look with the ones expected.
-  [[nodiscard]] bool CheckMessageBoxes();
+  // Matches the message boxes and file dialogs shown since the last look with the ones
+  // expected.
+  [[nodiscard]] bool CheckAnswers();
   bool Fail(int line, const std::string& message);
 
   std::vector<UiAction> actions_;
@@ -60,6 +61,8 @@ class UiScriptPlayer {
   int currentLine_ = 0;  // of the last user action played
   std::vector<ExpectedBox> expectedBoxes_;
   size_t boxesSeen_ = 0;
+  std::vector<int> expectedFileDialogs_;  // the lines of their answers
+  size_t fileDialogsSeen_ = 0;
   bool installed_ = false;
   bool failed_ = false;
   UiScriptError error_;

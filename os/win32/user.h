@@ -629,6 +629,6 @@ void UserHostOnModalIdle(std::function<bool(HWND dialog)> handler);
 // handle that is no window or a file that cannot be written.
 BOOL UserHostSnapshot(HWND hWnd, const char* path);
 
-// Forgets the logs, the message-box answers, the modal-idle handler, the cursor position and
-// the current cursor, and destroys every window left; for tests.
+// Forgets the logs, the message-box and file-dialog answers, the modal-idle handler, the
+// cursor position and the current cursor, and destroys every window left; for tests.
 void UserHostReset();

@@ -1,6 +1,7 @@
 // What a user or another program would do, played by the host: message boxes answered from
 // a queue and logged, WinHelp calls logged, the cursors, registered messages, and the windows
 // of other programs that FindWindowW finds.
+#include "os/win32/commdlg.h"
 #include "os/win32/windowtable.h"
 
 #include <deque>
@@ -155,6 +156,7 @@ void UserHostReset() {
   ResetMessageQueue();
   ResetTimers();
   UserHostOnModalIdle(nullptr);
+  UserHostResetFileDialogs();
   Host& host = TheHost();
   std::lock_guard<std::mutex> guard(host.lock);
   host.answers.clear();

@@ -38,12 +38,15 @@ TEST(UiScriptReaderTest, ReadsEveryActionWithItsArguments) {
       "wait 250\n"
       "expect-box 5100 answer=yes\n"
       "expect-box text=\"Done\"\n"
+      "file-dialog \"a.pfm\" b.pfm folder=\"/fonts\" filter=2\n"
+      "file-dialog cancel\n"
+      "file-dialog \"cancel\"\n"
       "tab 2\n"
       "tab \"Finishing\"\n"
       "ok\n"
       "cancel\n"
       "snapshot \"basics-1.png\"\n");
-  ASSERT_EQ(actions.size(), 22u);
+  ASSERT_EQ(actions.size(), 25u);
   EXPECT_EQ(actions[0].line, 2);
   EXPECT_EQ(actions[0].kind, UiActionKind::kClick);
   EXPECT_EQ(actions[0].control, 1033);
@@ -72,13 +75,22 @@ TEST(UiScriptReaderTest, ReadsEveryActionWithItsArguments) {
   EXPECT_EQ(actions[15].answer, IDYES);
   EXPECT_EQ(actions[16].text, u"Done");
   EXPECT_EQ(actions[16].answer, IDOK);
+  EXPECT_EQ(actions[17].kind, UiActionKind::kFileDialog);
+  EXPECT_FALSE(actions[17].cancel);
+  EXPECT_EQ(actions[17].names, (std::vector<std::u16string>{u"a.pfm", u"b.pfm"}));
+  EXPECT_EQ(actions[17].folder, u"/fonts");
   EXPECT_EQ(actions[17].number, 2);
-  EXPECT_TRUE(actions[18].byTitle);
-  EXPECT_EQ(actions[18].text, u"Finishing");
-  EXPECT_EQ(actions[19].kind, UiActionKind::kOk);
-  EXPECT_EQ(actions[20].kind, UiActionKind::kCancel);
-  EXPECT_EQ(actions[21].text, u"basics-1.png");
-  EXPECT_EQ(actions[21].line, 23);
+  EXPECT_TRUE(actions[18].cancel);
+  EXPECT_FALSE(actions[19].cancel) << "a file named cancel is quoted";
+  EXPECT_EQ(actions[19].names, std::vector<std::u16string>{u"cancel"});
+  EXPECT_EQ(actions[19].number, 0);
+  EXPECT_EQ(actions[20].number, 2);
+  EXPECT_TRUE(actions[21].byTitle);
+  EXPECT_EQ(actions[21].text, u"Finishing");
+  EXPECT_EQ(actions[22].kind, UiActionKind::kOk);
+  EXPECT_EQ(actions[23].kind, UiActionKind::kCancel);
+  EXPECT_EQ(actions[24].text, u"basics-1.png");
+  EXPECT_EQ(actions[24].line, 26);
 }
 
 TEST(UiScriptReaderTest, MalformedScriptsStopAtTheirLineBeforeAnythingIsPlayed) {
@@ -127,6 +139,14 @@ TEST(UiScriptReaderTest, MalformedScriptsStopAtTheirLineBeforeAnythingIsPlayed) 
       {"expect-box 5 text=\"a\"", 1, "one of them"},
       {"expect-box 5 answer=maybe", 1, "unknown answer 'maybe'"},
       {"expect-box text=\"\"", 1, "a text that is not empty"},
+      {"file-dialog", 1, "file-dialog needs the names of the files chosen, or cancel"},
+      {"file-dialog folder=/x", 1, "file-dialog needs the names of the files chosen, or cancel"},
+      {"file-dialog \"fonts/a.pfm\"", 1, "a file is named without its folder, not 'fonts/a.pfm'"},
+      {"file-dialog \"..\"", 1, "a file is named without its folder"},
+      {"file-dialog \"a\\x01\"", 1, "a file is named without its folder"},
+      {"file-dialog a.pfm filter=0", 1, "filter is out of range (1 to 100)"},
+      {"file-dialog cancel a.pfm", 1, "too many arguments for file-dialog"},
+      {"file-dialog cancel filter=1", 1, "unknown argument 'filter' for file-dialog"},
       {"tab", 1, "tab needs a tab's number or title"},
       {"tab 0", 1, "a tab's number is out of range (1 to 256)"},
       {"tab Finishing", 1, "a tab's number must be an integer"},

@@ -1,7 +1,10 @@
 // A UI script played end to end through a property sheet of two pages: a modal dialog opened
 // from a page and a second one opened from it, the fake clock's timers, a message box by string
-// id, the tabs, snapshots of each tab and OK; and runs that a script error stops.
+// id, the tabs, snapshots of each tab and OK; a dialog that browses for font files through the
+// file dialog; and runs that a script error stops.
 #include "os/win32/clock.h"
+#include "os/win32/commdlg.h"
+#include "os/win32/files.h"
 #include "os/win32/compstui.h"
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
@@ -19,6 +22,8 @@ constexpr UINT kBasicsPage = 600, kFinishingPage = 610, kOptionsDialog = 700, kM
 constexpr INT kDuplex = 601, kOpenOptions = 602, kName = 603, kCheck = 604, kBooklet = 611;
 constexpr INT kOptionsName = 701, kMore = 702;
 constexpr UINT kCaptionString = 5100, kConflictString = 5301;
+constexpr UINT kAddDialog = 900;
+constexpr INT kBrowse = 901, kLocation = 905;
 
 DialogControl Item(int32_t id, const char16_t* className, const char16_t* text, DWORD style, SHORT x, SHORT y,
                    SHORT cx, SHORT cy) {
@@ -65,6 +70,12 @@ ResourceBundle Resources() {
             Item(IDOK, u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 4, 40, 40, 14),
             Item(IDCANCEL, u"Button", u"Cancel", WS_TABSTOP, 48, 40, 40, 14),
             Item(kMore, u"Button", u"More...", WS_TABSTOP, 92, 40, 40, 14)});
+  bundle.dialogs[kAddDialog] =
+      Form(u"Add Font DIMM", WS_POPUP | WS_CAPTION, 160, 60,
+           {Item(kLocation, u"Static", u"A:\\", 0, 4, 4, 150, 8),
+            Item(kBrowse, u"Button", u"Browse...", WS_TABSTOP, 4, 20, 50, 14),
+            Item(IDOK, u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 4, 40, 40, 14),
+            Item(IDCANCEL, u"Button", u"Cancel", WS_TABSTOP, 48, 40, 40, 14)});
   bundle.dialogs[kMoreDialog] = Form(u"More", WS_POPUP | WS_CAPTION, 100, 40,
                                      {Item(IDOK, u"Button", u"OK", WS_TABSTOP, 4, 20, 40, 14)});
   return bundle;
@@ -163,6 +174,52 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     Log("box " + std::to_string(MessageBoxW(page, String(kConflictString).c_str(), String(kCaptionString).c_str(),
                                             MB_OKCANCEL | MB_ICONEXCLAMATION)));
   }
+  return TRUE;
+}
+
+// The folder the add dialog's browsing starts in.
+std::u16string& StartFolder() {
+  static std::u16string folder;
+  return folder;
+}
+
+// Add Font DIMM: Browse... asks for font files as the Font DIMM dialog does and logs what came
+// back; OK ends it with IDOK.
+INT_PTR AddProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
+  if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+  if (LOWORD(wParam) != kBrowse) return TRUE;
+  static const char16_t filters[] =
+      u"Font Files (*.pfm; *.pcm; *.qxd)\0*.pfm;*.pcm;*.qxd\0PFM Files (*.pfm)\0*.pfm\0PCM Files (*.pcm)\0*.pcm\0"
+      u"QX Font Data Files (*.qxd)\0*.qxd\0";
+  std::u16string buffer(1024, u'\0');
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = dialog;
+  ofn.lpstrFilter = filters;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = &buffer[0];
+  ofn.nMaxFile = 1024;
+  ofn.lpstrInitialDir = StartFolder().c_str();
+  ofn.lpstrTitle = u"Font DIMM Files";
+  ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY;
+  if (!GetOpenFileNameW(&ofn)) {
+    Log("none " + std::to_string(CommDlgExtendedError()));
+    return TRUE;
+  }
+  // Several files: the folder, then the names; one: its full path.
+  std::u16string first(buffer.c_str());
+  std::string entry = "filter " + std::to_string(ofn.nFilterIndex) + ":";
+  if (first == StartFolder()) {
+    for (const char16_t* name = &buffer[ofn.nFileOffset]; *name; name += std::char_traits<char16_t>::length(name) + 1) {
+      entry += " " + Narrow(name);
+    }
+  } else {
+    std::u16string name = first.substr(ofn.nFileOffset);
+    entry += first == StartFolder() + u"/" + name ? " path of " + Narrow(name) : " elsewhere";
+  }
+  Log(entry);
   return TRUE;
 }
 
@@ -364,6 +421,72 @@ TEST_F(UiScriptPlayerTest, AScriptErrorEndsEveryOpenDialogAndNamesItsLine) {
     EXPECT_EQ(GetWindow(dialog, GW_HWNDNEXT), nullptr) << "no window left";
     UserHostReset();
     SetUp();
+  }
+}
+
+class UiScriptFileDialogTest : public UiScriptPlayerTest {
+ protected:
+  void SetUp() override {
+    UiScriptPlayerTest::SetUp();
+    for (const char* name : {"a.pfm", "b.pfm", "c.pcm", "hidden.pfm"}) std::ofstream(fonts_.File(name)) << "font";
+    StartFolder() = std::u16string(fonts_.Path().begin(), fonts_.Path().end());
+    std::u16string hidden = StartFolder() + u"/hidden.pfm";
+    ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  }
+  // Runs the add dialog under the script.
+  INT_PTR RunAdd(const std::string& text, UiScriptError* error, bool* played) {
+    std::vector<UiAction> actions;
+    EXPECT_TRUE(ReadUiScript(text, &actions, error)) << DescribeUiScriptError(*error);
+    UiScriptPlayer player(std::move(actions), UiScriptPlayer::Options{module_, "."});
+    player.Install();
+    INT_PTR result = DialogBoxParamW(module_, MAKEINTRESOURCEW(kAddDialog), dialog, AddProc, 0);
+    *played = player.Finish(error);
+    return result;
+  }
+
+  TempDir fonts_{"trvuiscriptfonts"};
+};
+
+TEST_F(UiScriptFileDialogTest, TheScriptAnswersEachFileDialogWithFilesOrCancel) {
+  UiScriptError error;
+  bool played = false;
+  INT_PTR result = RunAdd(
+      "file-dialog \"a.pfm\" \"b.pfm\"\n"
+      "click 901\n"
+      "file-dialog \"c.pcm\" filter=3\n"
+      "click 901\n"
+      "file-dialog cancel\n"
+      "click 901\n"
+      "ok\n",
+      &error, &played);
+  EXPECT_TRUE(played) << DescribeUiScriptError(error);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(TheRun().events,
+            (std::vector<std::string>{"filter 1: a.pfm b.pfm", "filter 3: path of c.pcm", "none 0"}));
+  EXPECT_EQ(UserHostPendingFileDialogAnswers(), 0u);
+}
+
+TEST_F(UiScriptFileDialogTest, AFileDialogTheScriptDidNotAnswerWellStopsTheRun) {
+  struct Case {
+    std::string script;
+    int line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"file-dialog \"hidden.pfm\"\nclick 901", 1,
+       "the file dialog \"Font DIMM Files\" cannot give this answer: the dialog does not offer hidden.pfm"},
+      {"click 901\nok", 1, "a file dialog nobody expected: \"Font DIMM Files\""},
+      {"file-dialog \"a.pfm\"\nok", 1, "the file dialog expected here was never shown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    UiScriptError error;
+    bool played = true;
+    RunAdd(c.script, &error, &played);
+    EXPECT_FALSE(played);
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
+    UserHostResetFileDialogs();
   }
 }
 
