@@ -131,6 +131,8 @@ BOOL AttachProcess(HMODULE module) {
   GKeepAlive::Instance().Start(module);
   Step("application flags");
   state.appFlags = ReadApplicationFlags(module);
+  // Every UI driver instance starts from the process's flags.
+  factory->SetApplicationFlags(state.appFlags);
   return TRUE;
 }
 

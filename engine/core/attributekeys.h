@@ -237,6 +237,10 @@ constexpr int32_t kTurnedLandscape = 929;  // landscape turns to 270 rather than
 constexpr int32_t kMemoryKB = 925;
 constexpr int32_t kPagesPerMinute = 976;
 constexpr int32_t kPrinterValue958 = 958;  // tumble; the font mode of the PostScript generator
+// The settings that the UI library takes from printer data when it makes defaults: a list of
+// string attributes, each keyed by the id of an attribute of settings item 365 and holding
+// the name of the printer-data value that sets it.
+constexpr int32_t kPrinterDataSettingMap = 950;
 constexpr int32_t kExtensionsOn = 984;
 constexpr int32_t kMarginPool = 959;
 constexpr int32_t kGrayConverterRecords = 970;

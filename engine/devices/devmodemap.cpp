@@ -154,30 +154,36 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
     mark(kColorBit, true);
   }
 
+  // Without colour management a caller's DM_ICMMETHOD must not stay set: nothing here stands
+  // behind it.
   int16_t icm = 0;
-  if (PrinterValue(printer::kIcm, icm)) {
-    if (icm == 1) {
-      mark(kICMMethodBit, true);
-      int16_t method = ValueOf(&settings, field::kIcmMethod.key, -1);
-      if (method == 0) {
-        Put32(b, kICMMethod, 1);
-      } else if (method >= 1 && method <= 3) {
-        Put32(b, kICMMethod, 2);
-        Put32(b, kICMIntent, 2);
-      } else {
-        mark(kICMMethodBit, false);
-      }
-      int16_t intent = 0;
-      if (GetSetting(&settings, field::kIcmIntent.key, intent)) {
-        static constexpr uint32_t kIntents[] = {2, 1, 3, 4};
-        mark(kICMIntentBit, true);
-        if (intent >= 0 && intent <= 3) Put32(b, kICMIntent, kIntents[intent]);
-      } else {
-        mark(kICMMethodBit, false);
-      }
-    } else {
-      mark(kICMMethodBit, true);
+  if (!PrinterValue(printer::kIcm, icm)) {
+    mark(kICMMethodBit, false);
+  } else if (icm != 1) {
+    mark(kICMMethodBit, true);
+    Put32(b, kICMMethod, 1);
+  } else {
+    mark(kICMMethodBit, true);
+    int16_t method = ValueOf(&settings, field::kIcmMethod.key, 0);
+    if (method == 0) {
       Put32(b, kICMMethod, 1);
+    } else if (method >= 1 && method <= 3) {
+      Put32(b, kICMMethod, 2);
+      Put32(b, kICMIntent, 2);
+    } else {
+      mark(kICMMethodBit, false);
+    }
+    int16_t intent = 0;
+    if (!GetSetting(&settings, field::kIcmIntent.key, intent)) {
+      mark(kICMMethodBit, false);
+    } else {
+      static constexpr uint32_t kIntents[] = {2, 1, 3, 4};
+      mark(kICMIntentBit, true);
+      if (intent >= 0 && intent <= 3) {
+        Put32(b, kICMIntent, kIntents[intent]);
+      } else {
+        mark(kICMMethodBit, false);
+      }
     }
   }
 

@@ -73,18 +73,26 @@ int GDriverInstance::AttachDevMode(const void* devmode, size_t size) {
     }
   } else {
     std::unique_ptr<GAttributeComposite> defaults(CreateDefaultSettings());
-    if (defaults) StoreSettingsInDevMode(defaults.get());
+    // A DEVMODE object whose store failed keeps the defaults it was made with.
+    if (defaults) static_cast<void>(StoreSettingsInDevMode(defaults.get(), 0));
   }
 
   int result = 1;
   if (devmode) result = devMode_->LoadFromDevMode(devmode, size);
-  const uint8_t* buffer = devMode_->GetBuffer();
-  SetAppFlags(devmode::Get32(buffer, devmode::kAppFlags));
-  if (GOSFactory* factory = GOSFactory::Instance()) factory->SetTimeZoneBias(devmode::GetS16(buffer, devmode::kTimeZoneBias));
+  TakeDevModeJobValues(devMode_->GetBuffer());
   return result;
 }
 
-int GDriverInstance::StoreSettingsInDevMode(GAttributeComposite* settings) {
+void GDriverInstance::TakeDevModeJobValues(const uint8_t* buffer) {
+  SetAppFlags(devmode::Get32(buffer, devmode::kAppFlags));
+  if (GOSFactory* factory = GOSFactory::Instance()) factory->SetTimeZoneBias(devmode::GetS16(buffer, devmode::kTimeZoneBias));
+}
+
+int GDriverInstance::StorePrinterWideItems(MPersistentObject* const (&)[3]) { return 1; }
+
+void GDriverInstance::ApplyPrinterDataSettings(GAttributeComposite*) {}
+
+int GDriverInstance::StoreSettingsInDevMode(GAttributeComposite* settings, int storePrinterWide) {
   if (!settings || !devMode_) return 0;
   // The form media come from the printer's forms database each time; they are not stored.
   if (MPersistentObject* media = settings->FindByKey(keys::settings::kCustomSizes)) media->Clear();
@@ -96,11 +104,13 @@ int GDriverInstance::StoreSettingsInDevMode(GAttributeComposite* settings) {
     printerWide[i] = settings->RemoveDescendantByKey(kPrinterWideKeys[i]);
     if (!printerWide[i]) printerWide[i] = new GAttributeComposite(kPrinterWideKeys[i]);
   }
+  // Printer data takes them 368 first, 365 last.
+  int stored = storePrinterWide ? StorePrinterWideItems({printerWide[2], printerWide[1], printerWide[0]}) : 1;
   settings->ClearSerials();
   int written = devMode_->StoreToDevMode(settings);
   if (setAside) settings->AddChild(setAside);
   for (MPersistentObject* item : printerWide) settings->AddChild(item);
-  return written ? 1 : 0;
+  return written && stored ? 1 : 0;
 }
 
 GAttributeComposite* GDriverInstance::LoadObjectByKey(int32_t key) {
@@ -152,6 +162,7 @@ GAttributeComposite* GDriverInstance::CreateDefaultSettings() {
                                : RWWString(kNoQuickSet);
   if (quickSet != RWWString(kNoQuickSet)) ApplyQuickSet(quickSet, result);
   AddFormMedia(result);
+  ApplyPrinterDataSettings(result);
   return result;
 }
 

@@ -44,13 +44,17 @@ class GDriverInstance : public virtual GDevice {
   // the DEVMODE was taken (or nothing had to be done).
   virtual int AttachDevMode(const void* devmode, size_t size);
   // Writes the settings (without the form media and the printer-wide items) into the DEVMODE
-  // object; 1 when written.
-  virtual int StoreSettingsInDevMode(GAttributeComposite* settings);
+  // object; with `storePrinterWide` set the printer-wide items 368, 366 and 365 are also
+  // handed to StorePrinterWideItems.  1 when everything asked for was written.
+  virtual int StoreSettingsInDevMode(GAttributeComposite* settings, int storePrinterWide);
   // The attribute composite stored in printer data under the key's decimal digits, owned by the
   // caller; null when missing or of another class.
   virtual GAttributeComposite* LoadObjectByKey(int32_t key);
   // Stores the object under its key's decimal digits; the OS-services factory's answer.
   virtual int StoreObjectByKey(const MPersistentObject* object);
+  // Brings what the printer's data says into new default settings; CreateDefaultSettings calls
+  // it last.  The rendering library keeps the data file's defaults: nothing.
+  virtual void ApplyPrinterDataSettings(GAttributeComposite* settings);
   // The forms database of the printer, owned by the caller.  The kernel build reads it through
   // the GDI engine on the printer handle; a user-mode build answers its own.
   virtual GFormAccess* CreateFormAccess();
@@ -110,11 +114,22 @@ class GDriverInstance : public virtual GDevice {
   // Replaces the settings' media list (item 276) with one custom size per form that is not built
   // in; answers how many.
   int AddFormMedia(GAttributeComposite* settings);
+  // Appends to the list one custom size per form that is not built in, with the media id
+  // 0x4000 + its index in the database; answers how many.
+  int AppendFormMedia(MPersistentObject* list);
   // Walk the forms database in order and report the forms that fit the limits, (usable) are
   // assigned to trays when the form-to-tray database (item 510 of the settings) has assignments,
   // and, for built-in forms, have a form-to-media map entry.  Answer how many were reported.
   int EnumUsableForms(GFormEnumCallback callback, void* user, int check, GAttributeComposite* settings);
   int EnumAllForms(GFormEnumCallback callback, void* user, int check, GAttributeComposite* settings);
+
+ protected:
+  // What AttachDevMode takes from the merged DEVMODE besides its settings: the rendering
+  // library takes the application flags and the time-zone bias of the private part.
+  virtual void TakeDevModeJobValues(const uint8_t* devmode);
+  // Stores the printer-wide items (368, 366, 365 in that order) for StoreSettingsInDevMode;
+  // 1 when all were stored.  The rendering library never writes printer data here: 1.
+  virtual int StorePrinterWideItems(MPersistentObject* const (&items)[3]);
 
  private:
   // The DEVMODE's view of this instance.

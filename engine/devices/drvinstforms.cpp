@@ -240,6 +240,11 @@ int GDriverInstance::AddFormMedia(GAttributeComposite* settings) {
     settings->AddChild(list);
   }
   list->Clear();
+  return AppendFormMedia(list);
+}
+
+int GDriverInstance::AppendFormMedia(MPersistentObject* list) {
+  if (!list) return 0;
   std::vector<GFormRecord> forms;
   GetForms(forms);
   int added = 0;

@@ -154,9 +154,10 @@ GDevice* GDriverServer::Get(Side& side, GPrinterIdentity* identity, uint32_t* id
     }
   }
   if (!device) {
-    // The UI build makes its instances with CreateUIInstance; this library makes none.
-    GOSFactory* factory = side.uiInstances ? nullptr : GOSFactory::Instance();
-    device = factory ? factory->CreateDevice(requested.get()) : nullptr;
+    GOSFactory* factory = GOSFactory::Instance();
+    if (factory) {
+      device = side.uiInstances ? factory->CreateUIInstance(requested.get()) : factory->CreateDevice(requested.get());
+    }
     if (!device) return nullptr;
     if (!LoadDataFile(device)) {
       delete device;

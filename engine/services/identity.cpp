@@ -10,11 +10,16 @@ int GIdentity::IsEqual(const GIdentity&) const { return 0; }
 GPrinterIdentity::GPrinterIdentity(HANDLE printer, const RWWString& printerName, HDEV gdiDevice)
     : printer_(printer), printerName_(printerName), gdiDevice_(gdiDevice) {
   GOSFactory* factory = GOSFactory::Instance();
+  if (!factory) return;
+  // A caller with only a name gets the spooler's names all the same, and no handle.
+  HANDLE opened = printer ? nullptr : factory->OpenPrinterByName(printerName);
   GPrinterInfo info;
-  if (!printer || !factory || !factory->GetPrinterInfo(printer, info)) return;
-  if (!info.printerName.isNull()) printerName_ = info.printerName;
-  driverName_ = info.driverName;
-  portName_ = info.portName;
+  if ((printer || opened) && factory->GetPrinterInfo(printer ? printer : opened, info)) {
+    if (!info.printerName.isNull()) printerName_ = info.printerName;
+    driverName_ = info.driverName;
+    portName_ = info.portName;
+  }
+  if (opened) factory->ClosePrinterByName(opened);
 }
 
 GPrinterIdentity::GPrinterIdentity(HANDLE printer, const RWWString& printerName, HDEV gdiDevice,

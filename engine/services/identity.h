@@ -17,8 +17,9 @@ class GIdentity {
 
 class GPrinterIdentity : public GIdentity {
  public:
-  // Asks the spooler (level 2) for the printer's names when the handle is set; the spooler's
-  // printer name replaces the given one.
+  // Asks the spooler (level 2) for the printer's names; the spooler's printer name replaces
+  // the given one.  Without a handle the printer is opened by name for the question and
+  // closed again, where the platform can (the UI library's).
   GPrinterIdentity(HANDLE printer, const RWWString& printerName, HDEV gdiDevice);
   GPrinterIdentity(HANDLE printer, const RWWString& printerName, HDEV gdiDevice, const RWWString& driverName,
                    const RWWString& portName);

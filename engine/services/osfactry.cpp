@@ -66,7 +66,7 @@ void GOSFactory::SetStoredObjectStreamer(const GStoredObjectStreamer* streamer) 
   storedObjectStreamer = streamer;
 }
 
-GUIInstance* GOSFactory::CreateUIInstance(const GPrinterIdentity*) { return nullptr; }
+GDevice* GOSFactory::CreateUIInstance(const GPrinterIdentity*) { return nullptr; }
 GDevice* GOSFactory::CreateDevice(const GPrinterIdentity*) { return nullptr; }
 GDevice* GOSFactory::CreateErrorDevice(GDevice* device) { return device; }
 GFontInstanceCache* GOSFactory::CreateFontInstanceCache(GDevice*) { return nullptr; }
@@ -164,6 +164,10 @@ uint32_t GOSFactory::GetRegistryInt(const RWWString&, const RWWString&, uint32_t
 int GOSFactory::RegistryKeyExists(const RWWString&) { return 0; }
 GLock* GOSFactory::CreateLock() { return nullptr; }
 int GOSFactory::GetPrinterInfo(HANDLE, GPrinterInfo&) { return 0; }
+
+HANDLE GOSFactory::OpenPrinterByName(const RWWString&) { return nullptr; }
+
+void GOSFactory::ClosePrinterByName(HANDLE) {}
 GFormAccess* GOSFactory::CreateFormAccess(HANDLE) { return nullptr; }
 void* GOSFactory::LoadImage(const RWWString&) { return nullptr; }
 void* GOSFactory::FindImageExport(void*, const char*) { return nullptr; }

@@ -27,7 +27,6 @@ class GOutputStreamWrapper;
 class GPlatformDevice;
 class GPrinterDataAccessor;
 class GPrinterIdentity;
-class GUIInstance;
 class GUnicodeConverter;
 class MPersistentObject;
 
@@ -86,7 +85,9 @@ class GOSFactory {
   // Deletes the factory recorded by the last constructor (the runtime's exit callback).
   static void DestroyRecorded();
 
-  virtual GUIInstance* CreateUIInstance(const GPrinterIdentity* identity);
+  // The UI library's driver instance for the printer, handed out as the device it is; the
+  // base makes none.
+  virtual GDevice* CreateUIInstance(const GPrinterIdentity* identity);
   virtual GDevice* CreateDevice(const GPrinterIdentity* identity);
   // The base hands back the device itself.
   virtual GDevice* CreateErrorDevice(GDevice* device);
@@ -158,6 +159,12 @@ class GOSFactory {
 
   // The spooler's record of an open printer; 1 when it was read.  The base knows no spooler.
   virtual int GetPrinterInfo(HANDLE printer, GPrinterInfo& info);
+  // A handle of the printer opened by name without defaults, for a caller that has none;
+  // null when it cannot be opened.  The rendering library is always given its handle: the
+  // base opens nothing.
+  virtual HANDLE OpenPrinterByName(const RWWString& name);
+  // Closes a handle from OpenPrinterByName.
+  virtual void ClosePrinterByName(HANDLE printer);
   // The printer's forms database (owned by the caller), or null; the base has none.
   virtual GFormAccess* CreateFormAccess(HANDLE printer);
   // Loads an image (add-on or extension module) of that bare file name from the printer-driver

@@ -318,6 +318,56 @@ TEST(DevModeFields, CollateFollowsThePrinter) {
   EXPECT_EQ(9, GetS16(dm.GetBuffer(), kCollate));
 }
 
+// The colour-management fields from the printer's 298 and the job's 350 and 351.  The caller's
+// DEVMODE comes in with both bits set and 9 in both fields, so that a bit or field the merge
+// leaves alone shows.
+TEST(DevModeFields, ColourManagementBitsFollowThePrinterAndTheJob) {
+  constexpr int16_t kMissing = -1000;
+  constexpr uint32_t kUntouched = 9;
+  struct Case {
+    int16_t icm;  // printer attribute 298
+    int16_t method;  // job setting 350
+    int16_t intent;  // job setting 351
+    bool methodBit;
+    bool intentBit;
+    uint32_t dmMethod;
+    uint32_t dmIntent;
+  };
+  const Case cases[] = {
+      {kMissing, 1, 1, false, true, kUntouched, kUntouched},  // no colour management: method bit cleared
+      {0, 1, 1, true, true, 1, kUntouched},                   // off: method none
+      {5, kMissing, kMissing, true, true, 1, kUntouched},     // any other than 1 is off too
+      {1, kMissing, kMissing, false, true, 1, kUntouched},    // method 0, but no intent
+      {1, 0, 0, true, true, 1, 2},
+      {1, 1, kMissing, false, true, 2, 2},                    // the method's own intent, then none
+      {1, 2, 1, true, true, 2, 1},
+      {1, 3, 2, true, true, 2, 3},
+      {1, 1, 3, true, true, 2, 4},
+      {1, 7, 2, false, true, kUntouched, 3},                  // an unknown method
+      {1, 0, 4, false, true, 1, kUntouched},                  // an unknown intent
+  };
+  for (const Case& c : cases) {
+    ModelOwner owner(0, c.icm == kMissing ? 0 : c.icm);
+    if (c.icm == kMissing) delete owner.GetPrinterAttributes()->RemoveDescendantByKey(298);
+    GDriverDevMode dm(&owner, nullptr);
+    std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+    MPersistentObject* document = settings->FindByKey(362);
+    if (c.method != kMissing) document->AddChild(Value(350, c.method));
+    if (c.intent != kMissing) document->AddChild(Value(351, c.intent));
+    Bytes out = Image(dm);
+    Put32(out.data(), kFields, Get32(out.data(), kFields) | kICMMethodBit | kICMIntentBit);
+    Put32(out.data(), kICMMethod, kUntouched);
+    Put32(out.data(), kICMIntent, kUntouched);
+    dm.StoreSettings(*settings, out.data());
+    SCOPED_TRACE(testing::Message() << "298=" << c.icm << " 350=" << c.method << " 351=" << c.intent);
+    uint32_t fields = Get32(out.data(), kFields);
+    EXPECT_EQ(c.methodBit, (fields & 0x00800000u) != 0);
+    EXPECT_EQ(c.intentBit, (fields & 0x01000000u) != 0);
+    EXPECT_EQ(c.dmMethod, Get32(out.data(), 188));
+    EXPECT_EQ(c.dmIntent, Get32(out.data(), 192));
+  }
+}
+
 TEST(DevModeFields, NegativeQualityTakesThePreset) {
   ModelOwner owner;
   GDevMode dm(&owner);

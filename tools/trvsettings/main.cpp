@@ -202,7 +202,7 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
     return 2;
   }
   GDriverDevMode* object = instance.GetDevMode();
-  if (!instance.StoreSettingsInDevMode(settings.get()) || !object) {
+  if (!instance.StoreSettingsInDevMode(settings.get(), 0) || !object) {
     std::cerr << "trvsettings: the settings do not fit in the DEVMODE\n";
     return 1;
   }

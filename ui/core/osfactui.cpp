@@ -2,7 +2,9 @@
 #include "ui/core/osfactui.h"
 
 #include "engine/devices/device.h"
+#include "engine/services/identity.h"
 #include "os/win32/winspool.h"
+#include "ui/core/uidriverinstance.h"
 #include "winnt/prtinfo.h"
 
 #include <new>
@@ -13,6 +15,12 @@ GOSFactoryUI* GOSFactoryUI::Create() {
   GOSFactoryUI* factory = new (std::nothrow) GOSFactoryUI;
   SetInstance(factory);
   return factory;
+}
+
+GDevice* GOSFactoryUI::CreateUIInstance(const GPrinterIdentity* identity) {
+  if (!identity) return nullptr;
+  return new (std::nothrow) GUIDriverInstance(identity->GetPrinterHandle(), identity->GetPrinterName(),
+                                              identity->GetDriverName(), identity->GetPortName());
 }
 
 HANDLE GOSFactoryUI::GetPrinterHandle(GDevice* device) {

@@ -16,7 +16,17 @@ class GOSFactoryUI : public GOSFactoryUser {
   RWWString GetPrinterDataFileName(GPlatformDevice* device) override;
   // The open printer handle of a UI driver instance; null for any other device.
   HANDLE GetPrinterHandle(GDevice* device) override;
+  // A new UI driver instance for the identity's printer; null without an identity.
+  GDevice* CreateUIInstance(const GPrinterIdentity* identity) override;
+
+  // The process's application flags, which DllMain's attach reads from TRVAFX32 and every UI
+  // driver instance starts from.
+  void SetApplicationFlags(uint32_t flags) { applicationFlags_ = flags; }
+  uint32_t GetApplicationFlags() const { return applicationFlags_; }
 
  protected:
   GOSFactoryUI() = default;
+
+ private:
+  uint32_t applicationFlags_ = 0;
 };

@@ -450,6 +450,17 @@ int GOSFactoryUser::GetPrinterInfo(HANDLE printer, GPrinterInfo& info) {
   return CopyPrinterInfo2(printer, info, &GetPrinterW);
 }
 
+HANDLE GOSFactoryUser::OpenPrinterByName(const RWWString& name) {
+  HANDLE printer = nullptr;
+  if (name.isNull() || !OpenPrinterW(name.data(), &printer, nullptr)) return nullptr;
+  return printer;
+}
+
+void GOSFactoryUser::ClosePrinterByName(HANDLE printer) {
+  // A handle that does not close is the spooler's to forget; nothing here depends on it.
+  if (printer) static_cast<void>(ClosePrinter(printer));
+}
+
 GFormAccess* GOSFactoryUser::CreateFormAccess(HANDLE printer) {
   return new (std::nothrow) GSpoolerFormAccess(printer, UserFormCalls());
 }

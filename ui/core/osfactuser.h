@@ -67,6 +67,9 @@ class GOSFactoryUser : public GOSFactory {
   GLock* CreateLock() override;
   // GetPrinterW at level 2.
   int GetPrinterInfo(HANDLE printer, GPrinterInfo& info) override;
+  // OpenPrinterW without defaults; ClosePrinter.
+  HANDLE OpenPrinterByName(const RWWString& name) override;
+  void ClosePrinterByName(HANDLE printer) override;
   // EnumFormsW and GetFormW on the printer handle.
   GFormAccess* CreateFormAccess(HANDLE printer) override;
   // LoadLibraryW of the bare name in the driver directory.

@@ -1,0 +1,95 @@
+// The UI driver instance: the object behind every export of the UI library, serving one
+// printer.  It is the UI build's driver instance (DEVMODE, settings, forms) and a UI device
+// over one device, keeps the caller's printer handle and, within one request, an administrator
+// handle for writes the user's own handle may not make, and follows the process that uses it.
+// The export operations whose pages, sheets and events are not built answer each export's
+// fallback: what the export answers when no instance serves the printer.
+#pragma once
+
+#include "engine/core/status.h"
+#include "ui/core/uidevice.h"
+#include "ui/core/uiinstance.h"
+#include "ui/core/userdriverinstance.h"
+
+#include <string>
+
+class GUIDriverInstance;
+
+// What UpdateFromConfiguration asks of the UI modules of the settings' module list: each turns
+// the printer's configuration into settings.  Until the module host is installed here no
+// module answers.
+class GConfigurationConverter {
+ public:
+  virtual ~GConfigurationConverter();
+  // Non-zero when a module answered non-zero.
+  virtual int ConfigToSettings(GUIDriverInstance& instance, GAttributeComposite* settings,
+                               MPersistentObject* configuration) = 0;
+};
+
+class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public GUIInstance {
+ public:
+  GUIDriverInstance(HANDLE printer, const RWWString& printerName, const RWWString& driverName,
+                    const RWWString& portName);
+  ~GUIDriverInstance() override;
+
+  // The administrator handle while it is selected, else the caller's.
+  HANDLE GetPrinterHandle() const;
+  void GetPrinterHandles(RWWString& printerName, HANDLE& printer, HDEV& device) const;
+  // Opens the printer by name with all access, closing an open administrator handle first.
+  int OpenAdminHandle();
+  int CloseAdminHandle();
+  // 1 selects an open administrator handle; anything else selects the caller's.
+  void UseAdminHandle(int flag);
+  HANDLE GetAdminHandle() const { return adminPrinter_; }
+  int IsAdminHandleSelected() const { return useAdmin_; }
+  // 1 when the user may write printer data, through the administrator handle if need be (which
+  // then stays selected for the rest of the request).
+  int TestRegistryWrite();
+  // Makes the DEVMODE object's DEVMODE the printer's default.
+  BOOL PublishDevMode();
+  // Binds the cached instance to the identity's printer; another printer name drops the
+  // DEVMODE object.
+  void Rebind(const GPrinterIdentity& identity);
+  // Takes the path of the running program and, when it changed, the application flags anew.
+  void RefreshHostProcess();
+  GPrinterIdentity* CopyIdentity() const;
+  // The providers' answer (603 without one); with none to report and no flag, what the UI
+  // modules make of the configuration: 1 when one answered.
+  GStatus UpdateFromConfiguration(int flag);
+  // The module host that UpdateFromConfiguration uses; null removes it.  Answers the one before.
+  static GConfigurationConverter* SetConfigurationConverter(GConfigurationConverter* converter);
+
+  // GDevice.
+  void ClearAppFlags() override { RefreshHostProcess(); }
+  GPrinterIdentity* GetPrinterIdentity() override { return CopyIdentity(); }
+  void Invalidate(const GPrinterIdentity& identity) override { Rebind(identity); }
+  GStatus UpdateFromProviders(int flag) override { return UpdateFromConfiguration(flag); }
+  // GPlatformDevice: printer data and the spooler go through the selected handle.
+  HANDLE GetDevicePrinterHandle() const override { return GetPrinterHandle(); }
+
+  // GUIInstance.
+  DWORD DeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PVOID output, DEVMODEW* devMode) override;
+  LONG DocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in,
+                          DWORD mode) override;
+  LONG AdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out,
+                                  DEVMODEW* in) override;
+  BOOL PrinterProperties(HWND window, HANDLE printer) override;
+  LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) override;
+  BOOL ConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode) override;
+  LONG DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) override;
+  BOOL QueryPrintEx(DEVQUERYPRINT_INFO* info) override;
+  BOOL UpgradePrinter(DWORD level, LPBYTE info) override;
+  BOOL PrinterEvent(LPWSTR printerName, INT event, DWORD flags, LPARAM lParam) override;
+  INT DocumentEvent(HANDLE printer, HDC dc, INT event, ULONG inputSize, PVOID input, ULONG outputSize,
+                    PVOID output) override;
+  // Registers or removes the extension with the printer's settings made anew, stores them and
+  // publishes them as the printer's default when that succeeded; an empty name only asks
+  // whether extensions are on.
+  uint16_t RegisterExtension(const char* extensionName, uint32_t remove) override;
+
+ private:
+  HANDLE callerPrinter_;
+  HANDLE adminPrinter_ = nullptr;
+  int useAdmin_ = 0;
+  std::u16string hostPath_;
+};
