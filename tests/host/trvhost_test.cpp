@@ -89,10 +89,12 @@ TEST_F(TrvHostTest, OneEmptyPageIsFramedByTheJobHeaderAndTrailer) {
 
 // Splits a PCL 5 byte stream into its commands as a PCL interpreter's parser would: the
 // two-character escapes (ESC and one character from 0x30 to 0x7E), the parameterised escapes
-// (ESC, a character from 0x21 to 0x2F, a group character from 0x60 to 0x7E, then values each
-// closed by a parameter character, lower case to go on and upper case to end, W taking the value
-// as a count of data bytes) and form feeds.  Answers false at the first byte that is none of
-// them; the commands come back in their text form.
+// (ESC, a character from 0x21 to 0x2F, a group character from 0x60 to 0x7E unless the first
+// value follows at once, as in ESC ( 1 9 U, then values, which may be empty, each closed by a
+// parameter character, lower case to go on and upper case to end, W taking the value as a count
+// of data bytes), form feeds, GL/2 passages (from ESC % # B to ESC % # A, kept whole) and runs
+// of text bytes, which the printer prints in the current font.  Answers false at the first byte
+// that is none of them; the commands come back in their text form.
 bool SplitPcl(const std::string& bytes, std::vector<std::string>* commands) {
   size_t i = 0;
   auto in = [](char c, int low, int high) { return static_cast<unsigned char>(c) >= low && static_cast<unsigned char>(c) <= high; };
@@ -102,15 +104,30 @@ bool SplitPcl(const std::string& bytes, std::vector<std::string>* commands) {
       ++i;
       continue;
     }
-    if (bytes[i] != '\x1b' || i + 1 >= bytes.size()) return false;
+    if (bytes[i] != '\x1b') {
+      size_t end = bytes.find_first_of("\x1b\f", i);
+      if (end == std::string::npos) end = bytes.size();
+      commands->push_back(bytes.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (i + 1 >= bytes.size()) return false;
     size_t start = i++;
     if (in(bytes[i], 0x30, 0x7E)) {
       commands->push_back(bytes.substr(start, 2));
       ++i;
       continue;
     }
-    if (!in(bytes[i], 0x21, 0x2F) || i + 1 >= bytes.size() || !in(bytes[i + 1], 0x60, 0x7E)) return false;
-    i += 2;
+    if (!in(bytes[i], 0x21, 0x2F) || i + 1 >= bytes.size()) return false;
+    bool gl2 = bytes[i] == '%';
+    ++i;
+    if (in(bytes[i], 0x60, 0x7E)) {
+      ++i;
+    } else if (!in(bytes[i], '0', '9') && bytes[i] != '+' && bytes[i] != '-' && bytes[i] != '.' &&
+               !in(bytes[i], 0x40, 0x5E)) {
+      return false;
+    }
+    char last = 0;
     while (true) {
       size_t valueStart = i;
       if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) ++i;
@@ -118,14 +135,39 @@ bool SplitPcl(const std::string& bytes, std::vector<std::string>* commands) {
       if (i >= bytes.size()) return false;
       char parameter = bytes[i++];
       if (parameter == 'W' || parameter == 'w') i += std::strtoul(bytes.substr(valueStart, i - 1 - valueStart).c_str(), nullptr, 10);
+      last = parameter;
       if (in(parameter, 0x40, 0x5E)) break;
       if (!in(parameter, 0x60, 0x7E)) return false;
     }
     if (i > bytes.size()) return false;
+    if (gl2 && last == 'B') {
+      // GL/2 runs to the escape that enters PCL again.
+      size_t leave = i;
+      while ((leave = bytes.find("\x1b%", leave)) != std::string::npos) {
+        size_t digits = leave + 2;
+        while (digits < bytes.size() && in(bytes[digits], '0', '9')) ++digits;
+        if (digits < bytes.size() && bytes[digits] == 'A') break;
+        leave += 2;
+      }
+      if (leave == std::string::npos) return false;
+      i = bytes.find('A', leave + 2) + 1;
+    }
     commands->push_back(bytes.substr(start, i - start));
   }
   return true;
 }
+
+// The printer-language part of a PCL job: from after the language switch to the trailer.
+std::string PclOf(const std::string& job) {
+  const std::string languageSwitch = "@PJL ENTER LANGUAGE=PCL\r\n";
+  size_t start = job.find(languageSwitch);
+  size_t end = job.rfind(kUel + "@PJL EOJ");
+  if (start == std::string::npos || end == std::string::npos || end < start) return std::string();
+  start += languageSwitch.size();
+  return job.substr(start, end - start);
+}
+
+bool IsText(const std::string& command) { return command[0] != '\x1b' && command != "\f"; }
 
 TEST_F(TrvHostTest, TheBlankPageIsOnePclJobOfOnePage) {
   HostRun run = Play("start-doc name=Blank\nstart-page\nsend-page\nend-doc\n");
@@ -140,11 +182,104 @@ TEST_F(TrvHostTest, TheBlankPageIsOnePclJobOfOnePage) {
   std::vector<std::string> commands;
   ASSERT_TRUE(SplitPcl(pcl, &commands)) << "bytes that are no PCL command after " << commands.size() << " commands";
   ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), IsText), 0);
   EXPECT_EQ(commands.front(), "\x1b" "E");  // the printer reset opens the job
   EXPECT_EQ(commands.back(), "\f");         // the page is ejected once, at its end
   EXPECT_EQ(std::count(commands.begin(), commands.end(), std::string("\f")), 1);
   EXPECT_NE(std::find(commands.begin(), commands.end(), std::string("\x1b&l2A")), commands.end())
       << "no Letter page size";
+}
+
+// The index of the first command at or after `from` that starts with `prefix`, or the end.
+size_t FindCommand(const std::vector<std::string>& commands, const std::string& prefix, size_t from = 0) {
+  for (size_t i = from; i < commands.size(); ++i) {
+    if (commands[i].compare(0, prefix.size(), prefix) == 0) return i;
+  }
+  return commands.size();
+}
+
+// The text commands between two indices, joined.
+std::string TextBetween(const std::vector<std::string>& commands, size_t from, size_t to) {
+  std::string text;
+  for (size_t i = from; i < to && i < commands.size(); ++i) {
+    if (IsText(commands[i])) text += commands[i];
+  }
+  return text;
+}
+
+// The sample's two lines of text: DejaVu Sans goes as a TrueType soft font in header format 16
+// (the model's printer takes wide soft fonts), DejaVu Sans Mono as the printer's resident
+// Courier, whose characters go as bytes with no font sent.
+TEST_F(TrvHostTest, TheSamplePrintsASoftFontLineAndAResidentFontLine) {
+  const std::string root = std::string(TRV_FIXTURES) + "/../..";
+  const std::string out = dir_.File("sample.prn");
+  const std::string command = "cd '" + root + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
+                              "' --data '" + TRV_DRIVER_DATA_FILE + "' --clock " + kFixedClock +
+                              " tools/trvhost/sample.trv '" + out + "' >/dev/null 2>'" + dir_.File("stderr") + "'";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadAll(dir_.File("stderr"));
+  std::vector<std::string> commands;
+  ASSERT_TRUE(SplitPcl(PclOf(ReadAll(out)), &commands)) << "bytes that are no PCL command after " << commands.size();
+
+  // The soft font: the first font id after load, its header, glyph 0 under 0xFFFF.
+  size_t id = FindCommand(commands, "\x1b*c1001D");
+  ASSERT_LT(id, commands.size());
+  size_t header = FindCommand(commands, "\x1b)s", id);
+  ASSERT_EQ(header, id + 1);
+  const std::string& descriptor = commands[header];
+  size_t data = descriptor.find('W') + 1;
+  ASSERT_GT(descriptor.size(), data + 3);
+  EXPECT_EQ(static_cast<unsigned char>(descriptor[data + 2]), 16) << "header format";
+  EXPECT_LT(FindCommand(commands, "\x1b*c65535E", header), commands.size());
+  EXPECT_EQ(FindCommand(commands, "\x1b)s", header + 1), commands.size()) << "a second font header";
+
+  // Its selection, then the line's characters.
+  size_t symbolSet = FindCommand(commands, "\x1b(16A", header);
+  ASSERT_LT(symbolSet, commands.size());
+  EXPECT_EQ(commands[symbolSet + 1], "\x1b(s1p12.00V");
+  EXPECT_EQ(commands[symbolSet + 2], "\x1b(1001X");
+  size_t resident = FindCommand(commands, "\x1b(19U", symbolSet);
+  ASSERT_LT(resident, commands.size());
+  std::string softLine = TextBetween(commands, symbolSet, resident);
+  const std::string expectedSoft = "TrueType text in DejaVu Sans, sent as a soft font";
+  // Each character is placed at its own position; blanks may be left to the advance.
+  std::string softInk, expectedInk;
+  for (char c : softLine) if (c != ' ') softInk += c;
+  for (char c : expectedSoft) if (c != ' ') expectedInk += c;
+  EXPECT_EQ(softInk, expectedInk);
+
+  // The resident font: symbol set 4 (Roman-8), its select string at 10 pitch and 12 points.
+  EXPECT_EQ(commands[resident + 1], "\x1b(s0p10.00h12.00v0s0b4099T");
+  size_t page = FindCommand(commands, "\f", resident);
+  EXPECT_EQ(TextBetween(commands, resident, page), "Resident text: the printer's Courier");
+}
+
+// Two lines in one TrueType face: trvhost realises each line's font anew, yet the face's header
+// and each glyph go to the printer once.
+TEST_F(TrvHostTest, TwoLinesInOneFaceSendItsHeaderAndEachGlyphOnce) {
+  HostRun run = Play("start-doc name=Text\nstart-page\n"
+                     "text \"abcab\" x=300 y=600 size=100\n"
+                     "text \"cabbage\" x=300 y=800 size=100\n"
+                     "send-page\nend-doc\n");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  std::vector<std::string> commands;
+  ASSERT_TRUE(SplitPcl(PclOf(run.output), &commands));
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                          [](const std::string& c) { return c.compare(0, 3, "\x1b)s") == 0; }),
+            1);
+  std::vector<std::string> codes;
+  for (const std::string& c : commands) {
+    if (c.compare(0, 3, "\x1b*c") == 0 && c.back() == 'E') codes.push_back(c);
+  }
+  // Glyph 0 and the five letters a, b, c, g, e.
+  std::vector<std::string> expected = {"\x1b*c65535E", "\x1b*c97E", "\x1b*c98E", "\x1b*c99E", "\x1b*c103E",
+                                       "\x1b*c101E"};
+  std::sort(codes.begin(), codes.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(codes, expected);
+  std::string text;
+  for (const std::string& c : commands) if (IsText(c)) text += c;
+  EXPECT_EQ(text, "abcabcabbage");
 }
 
 TEST_F(TrvHostTest, ADocumentWithoutANameIsUntitled) {
