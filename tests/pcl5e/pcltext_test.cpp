@@ -368,4 +368,42 @@ TEST_F(PclSubFonts, ClippedCharacterRestoresTheRotation) {
   EXPECT_EQ(Bytes(), expected);
 }
 
+// ---- Label directions and 16-bit labels ----
+
+// A rotated 16-bit code above 255 goes as a two-byte label between LM1 and LM.
+TEST_F(PclText, RotatedSixteenBitCodeIsATwoByteLabel) {
+  Start(WithCapabilities({0}));
+  const std::string bytes = Draw16(Font(0, 90), u"\u4E00", {1000, 2000}, {60});
+  const std::string selection = GL2SetUp() + "SD4,12.00FI" + id_ + "SB0DI0,8192";
+  EXPECT_EQ(bytes, selection + "\x1b%0A\x1b&t38P" "\x1b*v0N\x1b%B" "FT10,100CF2" "PU1000,2000" "LM1LB" +
+                       Chars({0x80, 0x00, 0x00, 0x03}) + "LM");
+}
+
+// Bitmap characters stay upright: a clipped one in a rotated state turns the labels back with
+// DI1,0, once a string; the next rotated selection sends its direction again.
+TEST_F(PclSubFonts, BitmapSoftFontLabelsAreUprightAndTheDirectionIsSentAgain) {
+  Start();
+  const std::string rotated = Draw(Font(0, 90), "A", {1000, 2000}, {60});
+  EXPECT_NE(rotated.find("SB0DI0,8192"), std::string::npos);
+  EXPECT_EQ(generator_->GetLabelAngle(), GReal(90.0f));
+  GClipToSingleRectangle clip(GRect{100, 100, 1090, 6500}, kClipInside, kClipFillNotGiven);
+  ASSERT_EQ(generator_->SetClipToSingleRectangle(&clip), kStatusOk);
+  GFontInfo info = TextInfo(0);
+  info.resolution = 600;
+  info.xResolution = 600;
+  GFontInstanceSpec spec;
+  spec.weight = 400;
+  // Two glyphs crossing the clip's edge, one inside.
+  const std::string upright = Draw(new GBitmapFont(new OneGlyphImp(info, spec), nullptr), "AAA", {1060, 2000},
+                                   {10, -100, 0});
+  size_t first = upright.find("DI1,0");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(upright.find("DI1,0", first + 1), std::string::npos);
+  EXPECT_EQ(generator_->GetLabelAngle(), GReal(0.0f));
+  // The PCL character after the labels.
+  EXPECT_EQ(upright.substr(upright.size() - 13), "\x1b*p870x2000YA");
+  const std::string again = Draw(Font(0, 90), "A", {1000, 2000}, {60});
+  EXPECT_NE(again.find("SB0DI0,8192"), std::string::npos);
+}
+
 }  // namespace
