@@ -58,6 +58,8 @@ const ValueRow kDocumentDefaults[] = {
     {document::kPaperType, 0, O::chosen},           // paper type: Plain
     {document::kReverseOrder, 0, O::chosen},        // pages in their own order
     {document::kManualDuplexRequest, 0, O::chosen}, // the duplex unit prints both sides where it can
+    {document::kBackCover, 0, O::given},            // no back cover
+    {document::kBackCoverTray, kTray1, O::chosen},  // the back cover's tray when one is chosen
 };
 
 // The job attributes (item 364 of the default settings): what the DEVMODE's copies, collation

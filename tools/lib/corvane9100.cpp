@@ -4,7 +4,9 @@
 
 #include "engine/core/pericomp.h"
 #include "engine/core/printer.h"
+#include "engine/filters/backcoverfilter.h"
 #include "engine/filters/fitfilter.h"
+#include "engine/filters/letterheadfilter.h"
 #include "engine/filters/marginfilter.h"
 #include "engine/filters/nupfilter.h"
 #include "engine/filters/reversefilter.h"
@@ -37,6 +39,8 @@ namespace {
 //   filters: its page-scale answer makes them answer (0, 0), the tree's product stops there
 //   and the device takes (0, 0) as unscaled, so a booklet before an active one of them would
 //   lose its own scale;
+// - the back-cover filter before the reverse-order filter, so that the cover, added last, is
+//   reversed with the sheets and ends up at the back of the stack too;
 // - the letterhead filter before the reverse-order filter, which reads the order it sets;
 // - the reverse-order filter after them: it reverses the sheets as they print;
 // - the second add-on filter after every filter that holds pages;
@@ -48,6 +52,8 @@ void addPageFilters(GPeripheralComposite& tree) {
   tree.AddChild(new GEmulateMarginsFilter(RWCString("Margin emulation"), nullptr, nullptr, GEmulateMarginsFilterId));
   tree.AddChild(new GFitToSizeFilter(RWCString("Fit to size"), nullptr, nullptr, GFitToSizeFilterId));
   tree.AddChild(new GScalePageFilter(RWCString("Scale page"), nullptr, nullptr, GScalePageFilterId));
+  tree.AddChild(new GBackCoverFilter(RWCString("Back cover"), nullptr, nullptr, GBackCoverFilterId));
+  tree.AddChild(new GLetterheadFilter(RWCString("Letterhead"), nullptr, nullptr, GLetterheadFilterId));
   tree.AddChild(new GReverseFilter(RWCString("Reverse order"), GReverseFilterId));
   tree.AddChild(new GTintwiseFilter(RWCString("Colour attributes"), nullptr, nullptr, GTintwiseFilterId));
 }

@@ -231,6 +231,12 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
     mediaType_ = offer_.paperTypes[index].first;
     return true;
   }
+  if (name == "back-cover-tray") {
+    // A tray by its name among the paper sources or by its id.
+    if (!Lookup(offer_.sources, value, number) && !ParseWhole(value, 0, 32767, number)) return Refuse(name, error);
+    paths_.push_back({{keys::settings::kDocument, keys::document::kBackCoverTray}, number});
+    return true;
+  }
   for (const PrivateSetting& setting : PrivateSettings()) {
     if (name != setting.name) continue;
     if (setting.names.empty() ? !ParseWhole(value, setting.minimum, setting.maximum, number)
@@ -342,6 +348,7 @@ const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
        {{"off", 0}, {"on", 1}}},
       {"reverse-order", {keys::settings::kDocument, keys::document::kReverseOrder}, 0, 1, {}},
       {"manual-duplex", {keys::settings::kDocument, keys::document::kManualDuplexRequest}, 0, 1, {}},
+      {"back-cover", {keys::settings::kDocument, keys::document::kBackCover}, 0, 2, {}},
   };
   return settings;
 }
@@ -446,6 +453,7 @@ std::string JobChoices::Describe() const {
   }
   text += "  fit-to (362/272, with 362/270 = 1): " + ValuesOf("fit-to") + "\n";
   text += "  paper-type (362/907, with the media type 364/605 and 364/608): " + ValuesOf("paper-type") + "\n";
+  text += "  back-cover-tray (362/921, a tray name or id): " + ValuesOf("source") + "\n";
   text += "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767\n";
   return text;
 }
