@@ -1,0 +1,146 @@
+// The booklet filter: activation, the blank pages that fill the last sheet and the pages listed
+// sheet by sheet.
+#include "engine/filters/bookletfilter.h"
+
+#include "engine/core/attributekeys.h"
+#include "engine/core/attrcomp.h"
+#include "engine/core/doccmd.h"
+#include "engine/core/pagecmd.h"
+#include "engine/core/valueattr.h"
+#include "engine/devices/pdldevice.h"
+#include "engine/graphics/markcmd.h"
+
+TRV_DEFINE_CLASS(GBookletFilter, GPeripheral);
+
+namespace {
+
+constexpr int32_t kVersion = 1;
+constexpr uint32_t kBookletEffects = 62;
+// Setting 288: 1 prints the innermost sheet first.
+constexpr int32_t kSheetOrderKey = 288;
+constexpr int16_t kInnermostFirst = 1;
+constexpr int16_t kFrontFirstBinding = 2;
+
+const GValueAttribute* ValueOf(const MPersistentObject* settings, int32_t key) {
+  return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
+}
+
+}  // namespace
+
+GBookletFilter::GBookletFilter(const RWCString& name, int32_t key) : GSpoolingFilter(name, key, ".pg", ".fnt") {}
+
+GBookletFilter::GBookletFilter(const GBookletFilter& other) : GSpoolingFilter(other) {}
+
+RWspace GBookletFilter::binaryStoreSize() const { return GPeripheral::binaryStoreSize() + 4; }
+
+template <class Stream>
+void GBookletFilter::RestoreFields(Stream& stream) {
+  // Nothing follows the version; another version has nothing to skip either.
+  (void)ReadVersion(stream, kVersion);
+}
+
+void GBookletFilter::saveGuts(RWvostream& stream) const {
+  GPeripheral::saveGuts(stream);
+  stream << kVersion;
+}
+
+void GBookletFilter::saveGuts(RWFile& file) const {
+  GPeripheral::saveGuts(file);
+  file << kVersion;
+}
+
+void GBookletFilter::restoreGuts(RWvistream& stream) {
+  GPeripheral::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GBookletFilter::restoreGuts(RWFile& file) {
+  GPeripheral::restoreGuts(file);
+  RestoreFields(file);
+}
+
+std::vector<uint32_t> GBookletFilter::SheetOrder(uint32_t pages, int16_t binding, int16_t sheetOrder) {
+  std::vector<uint32_t> order;
+  const uint32_t sheets = pages / 4;
+  order.reserve(sheets * 4);
+  for (uint32_t step = 0; step < sheets; ++step) {
+    const uint32_t k = sheetOrder == kInnermostFirst ? sheets - 1 - step : step;
+    const uint32_t front = 2 * k + 1;
+    const uint32_t back = pages - 2 * k;
+    if (binding == kFrontFirstBinding) {
+      order.insert(order.end(), {front, back, back - 1, front + 1});
+    } else {
+      order.insert(order.end(), {back, front, front + 1, back - 1});
+    }
+  }
+  return order;
+}
+
+GStatus GBookletFilter::StartDocument(GDocumentStart* command) {
+  const MPersistentObject* settings = command ? command->GetAttributesPointer() : nullptr;
+  if (!settings) return kStatusOk;
+  GPdlDevice* device = command->GetDevice();
+  const GValueAttribute* binding = ValueOf(settings, keys::document::kBooklet);
+  if (!binding || binding->GetValue() == 0 || (device && device->GetTumbleFlip() != 0)) {
+    Deactivate();
+    return kStatusOk;
+  }
+  binding_ = binding->GetValue();
+  if (binding_ > 0) effectFlags_ = kBookletEffects;
+  const GValueAttribute* sheetOrder = ValueOf(settings, kSheetOrderKey);
+  sheetOrder_ = sheetOrder ? sheetOrder->GetValue() : 0;
+  Activate();
+  SetCollecting(1);
+  firstPageSettings_.Reset();
+  OpenSpool(*command);
+  return kStatusOk;
+}
+
+GStatus GBookletFilter::StartPage(GPageStart* command) {
+  if (!command) return kStatusOk;
+  const uint32_t number = GetPageCounter() + 1;
+  if (number == 1) {
+    const MPersistentObject* settings = command->GetAttributesPointer();
+    if (settings) firstPageSettings_ = GCountedHandle(settings->DeepCopy());
+  }
+  SetPageCounter(number);
+  return SpoolPageStart(*command, number);
+}
+
+GStatus GBookletFilter::EndPage(GPageEnd* command) {
+  if (!command) return kStatusOk;
+  return SpoolPageEnd(*command);
+}
+
+GStatus GBookletFilter::EndDocument(GDocumentEnd* command) { return Finish(command); }
+
+GStatus GBookletFilter::EndManualDuplexFirstHalf(GManualDuplexFirstHalf* command) { return Finish(command); }
+
+GStatus GBookletFilter::Finish(GCommand* closing) {
+  if (!GetDocumentComposite()) return kStatusOk;
+  while (GetPageCounter() % 4 != 0) {
+    ListPage(MakeBlankPage(firstPageSettings_.Get()));
+    SetPageCounter(GetPageCounter() + 1);
+  }
+  firstPageSettings_.Reset();
+  const std::vector<GCountedHandle>& pages = GetPageList();
+  for (uint32_t position : SheetOrder(static_cast<uint32_t>(pages.size()), binding_, sheetOrder_)) {
+    AddToDocument(pages[position - 1].Get());
+  }
+  AddToDocument(closing);
+  ForgetDevice();
+  ClearPageList();
+  SetCollecting(0);
+  return kStatusOk;
+}
+
+GStatus GBookletFilter::AbortJob(GJobAbort*) {
+  CleanUp();
+  return kStatusOk;
+}
+
+void GBookletFilter::ResetSpoolState() {
+  firstPageSettings_.Reset();
+  binding_ = 0;
+  sheetOrder_ = 0;
+}

@@ -1,0 +1,56 @@
+// The booklet filter: prints a document as a folded booklet.  It spools every page, pads the
+// document with blank pages to a multiple of four and, at the document end (or the end of a
+// manual-duplex job's first half), hands over the document start, the pages sheet by sheet in
+// the order that makes the folded stack read page by page, and the closing command.
+#pragma once
+
+#include "engine/filters/spoolingfilter.h"
+
+constexpr RWClassID GBookletFilterId = 1105;
+
+class GBookletFilter : public GSpoolingFilter {
+ public:
+  TRV_DECLARE_CLASS(GBookletFilter);
+  GBookletFilter() : GBookletFilter(RWCString("GBookletFilter"), 0) {}
+  GBookletFilter(const RWCString& name, int32_t key);
+  // The peripheral part only; the copy collects nothing.
+  GBookletFilter(const GBookletFilter& other);
+
+  RWspace binaryStoreSize() const override;
+  void restoreGuts(RWvistream& stream) override;
+  void restoreGuts(RWFile& file) override;
+  void saveGuts(RWvostream& stream) const override;
+  void saveGuts(RWFile& file) const override;
+
+  // 62 once a document with a binding above 0 started, else 0.
+  uint32_t GetPageFlags() override { return effectFlags_; }
+  [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;
+  [[nodiscard]] GStatus EndDocument(GDocumentEnd* command) override;
+  // Ends the booklet like a document end, with the marker closing the composite.
+  [[nodiscard]] GStatus EndManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;
+  [[nodiscard]] GStatus StartPage(GPageStart* command) override;
+  [[nodiscard]] GStatus EndPage(GPageEnd* command) override;
+  [[nodiscard]] GStatus AbortJob(GJobAbort* command) override;
+
+  int16_t GetBinding() const { return binding_; }
+  int16_t GetSheetOrder() const { return sheetOrder_; }
+
+  // The positions (1 to n, n a multiple of four) in the order the sheets carry them: binding 2
+  // puts the front page of a pair first on the outermost sheet, any other binding the back
+  // page; sheet order 1 starts with the innermost sheet, any other value the outermost.
+  static std::vector<uint32_t> SheetOrder(uint32_t pages, int16_t binding, int16_t sheetOrder);
+
+ protected:
+  void ResetSpoolState() override;
+
+ private:
+  template <class Stream>
+  void RestoreFields(Stream& stream);
+  // Pads, lists the pages by sheets and the closing command into the document composite.
+  GStatus Finish(GCommand* closing);
+
+  GCountedHandle firstPageSettings_;
+  int16_t binding_ = 0;
+  int16_t sheetOrder_ = 0;
+  uint32_t effectFlags_ = 0;
+};
