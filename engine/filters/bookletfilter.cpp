@@ -5,6 +5,7 @@
 #include "engine/core/attributekeys.h"
 #include "engine/core/attrcomp.h"
 #include "engine/core/doccmd.h"
+#include "engine/core/media.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/pdldevice.h"
@@ -20,12 +21,52 @@ constexpr uint32_t kBookletEffects = 62;
 constexpr int32_t kSheetOrderKey = 288;
 constexpr int16_t kInnermostFirst = 1;
 constexpr int16_t kFrontFirstBinding = 2;
+constexpr int16_t kShortEdgeDuplex = 2;
+// The key of a sheet medium rebuilt for another orientation.
+constexpr int32_t kTurnedSheetKey = 190;
 
 const GValueAttribute* ValueOf(const MPersistentObject* settings, int32_t key) {
   return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
 }
 
+// Puts an attribute in place of the settings' attribute of the same key.
+void Put(MPersistentObject& settings, MPersistentObject* attribute) {
+  DestroyIfUnreferenced(settings.RemoveDescendantByKey(attribute->GetKey()));
+  settings.AddChild(attribute);
+}
+
 }  // namespace
+
+GMedia GBookletFilter::SheetMedium(const GMedia& sheet, int32_t orientation) {
+  if (orientation == sheet.GetOrientation()) return sheet;
+  GPoint16 paper = sheet.GetPaperSize();
+  GPoint16 printable = sheet.GetPrintableSize();
+  GPoint16 origin = sheet.GetPrintableOrigin();
+  if ((orientation - sheet.GetOrientation()) % 180 != 0) {
+    std::swap(paper.x, paper.y);
+    std::swap(printable.x, printable.y);
+    std::swap(origin.x, origin.y);
+  }
+  return GMedia(RWCString(), paper, printable, origin, sheet.GetOrientation(), sheet.GetPaperId(),
+                sheet.GetResolutionX(), sheet.GetResolutionY(), kTurnedSheetKey);
+}
+
+void GBookletFilter::ChangeDocumentSettings(MPersistentObject& settings) {
+  GAttributeComposite* group = new GAttributeComposite(keys::document::kPagesPerSheetGroup);
+  group->AddChild(new GValueAttribute(2, keys::document::kPagesPerSheet));
+  group->AddChild(new GValueAttribute(0, keys::document::kPageOrder));
+  group->AddChild(new GValueAttribute(0, keys::document::kPageBorders));
+  Put(settings, group);
+  Put(settings, new GValueAttribute(kShortEdgeDuplex, keys::document::kDuplex));
+  const GMedia* page = DynCast<GMedia>(settings.FindByKey(keys::document::kMedium));
+  const GMedia* sheet = DynCast<GMedia>(settings.FindByKey(keys::document::kFontMedium));
+  if (!page || !sheet) return;
+  const GValueAttribute* orientation = ValueOf(&settings, keys::document::kOrientation);
+  GMedia* medium = new GMedia(SheetMedium(*sheet, orientation ? orientation->GetValue() : 0));
+  medium->SetMediaType(page->GetMediaType());
+  medium->SetKey(keys::document::kMedium);
+  Put(settings, medium);
+}
 
 GBookletFilter::GBookletFilter(const RWCString& name, int32_t key) : GSpoolingFilter(name, key, ".pg", ".fnt") {}
 
@@ -92,6 +133,9 @@ GStatus GBookletFilter::StartDocument(GDocumentStart* command) {
   Activate();
   SetCollecting(1);
   firstPageSettings_.Reset();
+  ChangeDocumentSettings(*command->GetAttributesPointer());
+  jobSettings_ = GCountedHandle(command->GetAttributesPointer()->DeepCopy());
+  documentStart_ = GCountedHandle(command);
   OpenSpool(*command);
   return kStatusOk;
 }
@@ -128,6 +172,11 @@ GStatus GBookletFilter::Finish(GCommand* closing) {
     AddToDocument(pages[position - 1].Get());
   }
   AddToDocument(closing);
+  // Imposed once here; no later stage may impose again.
+  if (MPersistentObject* settings = documentStart_.IsNull() ? nullptr : static_cast<GCommand*>(documentStart_.Get())->GetAttributesPointer()) {
+    DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kPagesPerSheetGroup));
+  }
+  documentStart_.Reset();
   ForgetDevice();
   ClearPageList();
   SetCollecting(0);
@@ -141,6 +190,8 @@ GStatus GBookletFilter::AbortJob(GJobAbort*) {
 
 void GBookletFilter::ResetSpoolState() {
   firstPageSettings_.Reset();
+  jobSettings_.Reset();
+  documentStart_.Reset();
   binding_ = 0;
   sheetOrder_ = 0;
 }

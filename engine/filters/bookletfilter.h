@@ -4,6 +4,7 @@
 // the order that makes the folded stack read page by page, and the closing command.
 #pragma once
 
+#include "engine/core/media.h"
 #include "engine/filters/spoolingfilter.h"
 
 constexpr RWClassID GBookletFilterId = 1105;
@@ -40,6 +41,14 @@ class GBookletFilter : public GSpoolingFilter {
   // page; sheet order 1 starts with the innermost sheet, any other value the outermost.
   static std::vector<uint32_t> SheetOrder(uint32_t pages, int16_t binding, int16_t sheetOrder);
 
+  // The settings of the booklet document as the filter changed them, or null.
+  MPersistentObject* GetJobSettings() const { return jobSettings_.Get(); }
+
+  // The sheet medium turned to the job's orientation: a copy when they agree; rebuilt without
+  // name, auxiliary id, texts and media type, with key 190, when they differ by a half turn;
+  // the same with the sizes and origin exchanged otherwise.  The orientation stays the sheet's.
+  static GMedia SheetMedium(const GMedia& sheet, int32_t orientation);
+
  protected:
   void ResetSpoolState() override;
 
@@ -48,8 +57,12 @@ class GBookletFilter : public GSpoolingFilter {
   void RestoreFields(Stream& stream);
   // Pads, lists the pages by sheets and the closing command into the document composite.
   GStatus Finish(GCommand* closing);
+  // Two pages per sheet, short-edge duplex, and the page medium from the sheet medium.
+  static void ChangeDocumentSettings(MPersistentObject& settings);
 
   GCountedHandle firstPageSettings_;
+  GCountedHandle jobSettings_;
+  GCountedHandle documentStart_;
   int16_t binding_ = 0;
   int16_t sheetOrder_ = 0;
   uint32_t effectFlags_ = 0;

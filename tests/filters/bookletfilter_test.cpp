@@ -123,4 +123,101 @@ TEST_F(BookletFilterTest, AbortDropsTheCollection) {
   EXPECT_FALSE(Filter().IsActive());
 }
 
+GMedia Sheet(int32_t orientation) {
+  return GMedia(RWCString("Ledger"), GPoint16{1000, 600}, GPoint16{900, 500}, GPoint16{40, 60}, orientation, 17, 300,
+                600, 281, 4, "aux", "Sheet type");
+}
+
+const GValueAttribute* Value(const MPersistentObject* settings, int32_t key) {
+  return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
+}
+
+TEST_F(BookletFilterTest, TheDocumentPrintsTwoUpOnBothSidesUntilImposed) {
+  chain_.Send(Document({}, &device_));
+  const MPersistentObject* job = Filter().GetJobSettings();
+  ASSERT_NE(job, nullptr);
+  const MPersistentObject* group = job->FindByKey(329);
+  ASSERT_NE(group, nullptr);
+  const std::pair<int32_t, int> expected[] = {{266, 2}, {267, 0}, {268, 0}};
+  for (const auto& [key, value] : expected) {
+    const GValueAttribute* attribute = Value(group, key);
+    ASSERT_NE(attribute, nullptr) << key;
+    EXPECT_EQ(attribute->GetValue(), value) << key;
+  }
+  ASSERT_NE(Value(job, 253), nullptr);
+  EXPECT_EQ(Value(job, 253)->GetValue(), 2);
+  SendPage(chain_, {1});
+  chain_.Send(new GDocumentEnd);
+  // What passes on carries two-sided printing but no pages-per-sheet group any more.
+  ASSERT_FALSE(chain_.recorder->received.empty());
+  const MPersistentObject* start = static_cast<GCommand*>(chain_.recorder->received.front().Get())->GetAttributesPointer();
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->FindByKey(329), nullptr);
+  ASSERT_NE(Value(start, 253), nullptr);
+  EXPECT_EQ(Value(start, 253)->GetValue(), 2);
+}
+
+TEST_F(BookletFilterTest, TheSheetMediumIsTurnedToTheJobsOrientation) {
+  struct Case {
+    const char* name;
+    int32_t sheetOrientation;
+    int16_t jobOrientation;
+    bool copied;
+    bool exchanged;
+  };
+  const Case cases[] = {
+      {"orientations agree", 0, 0, true, false},
+      {"a half turn apart", 0, 180, false, false},
+      {"a half turn apart, turned sheet", 90, 270, false, false},
+      {"a quarter turn apart", 0, 90, false, true},
+      {"three quarters apart", 90, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GMedia sheet = Sheet(c.sheetOrientation);
+    const GMedia turned = GBookletFilter::SheetMedium(sheet, c.jobOrientation);
+    EXPECT_EQ(turned.GetOrientation(), c.sheetOrientation);
+    EXPECT_EQ(turned.GetPaperId(), 17);
+    EXPECT_EQ(turned.GetResolutionX(), 300);
+    EXPECT_EQ(turned.GetResolutionY(), 600);
+    EXPECT_EQ(turned.GetName(), RWCString(c.copied ? "Ledger" : ""));
+    EXPECT_EQ(turned.GetKey(), c.copied ? 281 : 190);
+    EXPECT_EQ(turned.GetAuxId(), c.copied ? 4 : 0);
+    EXPECT_EQ(turned.GetAuxText(), RWCString(c.copied ? "aux" : ""));
+    EXPECT_EQ(turned.GetMediaType(), RWCString(c.copied ? "Sheet type" : ""));
+    const int16_t wide = c.exchanged ? 600 : 1000;
+    EXPECT_EQ(turned.GetPaperSize().x, wide);
+    EXPECT_EQ(turned.GetPaperSize().y, c.exchanged ? 1000 : 600);
+    EXPECT_EQ(turned.GetPrintableSize().x, c.exchanged ? 500 : 900);
+    EXPECT_EQ(turned.GetPrintableOrigin().x, c.exchanged ? 60 : 40);
+    EXPECT_EQ(turned.GetPrintableOrigin().y, c.exchanged ? 40 : 60);
+
+    // In the document it replaces the page medium and keeps the page medium's media type.
+    Chain chain(new GBookletFilter(RWCString("Booklet"), 1105));
+    DocumentSettings settings;
+    settings.orientation = c.jobOrientation;
+    settings.medium.SetMediaType(RWCString("Bond"));
+    GDocumentStart* start = MakeDocumentStart(settings, &device_);
+    start->GetAttributesPointer()->AddChild(new GValueAttribute(1, 279));
+    start->GetAttributesPointer()->AddChild(new GMedia(sheet));
+    chain.Send(start);
+    const MPersistentObject* job = static_cast<GBookletFilter*>(chain.filter)->GetJobSettings();
+    ASSERT_NE(job, nullptr);
+    const auto* medium = DynCast<GMedia>(job->FindByKey(259));
+    ASSERT_NE(medium, nullptr);
+    EXPECT_EQ(medium->GetMediaType(), RWCString("Bond"));
+    EXPECT_EQ(medium->GetPaperSize().x, wide);
+    EXPECT_EQ(medium->GetName(), turned.GetName());
+    chain.Send(new GJobAbort);
+  }
+}
+
+TEST_F(BookletFilterTest, WithoutASheetMediumThePageMediumStays) {
+  chain_.Send(Document({}, &device_));
+  const auto* medium = DynCast<GMedia>(Filter().GetJobSettings()->FindByKey(259));
+  ASSERT_NE(medium, nullptr);
+  EXPECT_EQ(medium->GetPaperSize().x, Letter().GetPaperSize().x);
+  EXPECT_EQ(medium->GetPaperSize().y, Letter().GetPaperSize().y);
+}
+
 }  // namespace
