@@ -7,6 +7,7 @@
 #include "engine/core/doccmd.h"
 #include "engine/core/media.h"
 #include "engine/core/pagecmd.h"
+#include "engine/core/spoollck.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/pdldevice.h"
 #include "engine/graphics/markcmd.h"
@@ -71,6 +72,19 @@ void GBookletFilter::ChangeDocumentSettings(MPersistentObject& settings) {
 GBookletFilter::GBookletFilter(const RWCString& name, int32_t key) : GSpoolingFilter(name, key, ".pg", ".fnt") {}
 
 GBookletFilter::GBookletFilter(const GBookletFilter& other) : GSpoolingFilter(other) {}
+
+GBookletFilter::~GBookletFilter() { LetGoOfLock(); }
+
+void GBookletFilter::Reset() {
+  GSpoolingFilter::Reset();
+  LetGoOfLock();
+}
+
+void GBookletFilter::LetGoOfLock() {
+  if (!holdsLock_) return;
+  holdsLock_ = false;
+  ReleaseSpoolingLock();
+}
 
 RWspace GBookletFilter::binaryStoreSize() const { return GPeripheral::binaryStoreSize() + 4; }
 
@@ -148,12 +162,19 @@ GStatus GBookletFilter::StartPage(GPageStart* command) {
     if (settings) firstPageSettings_ = GCountedHandle(settings->DeepCopy());
   }
   SetPageCounter(number);
-  return SpoolPageStart(*command, number);
+  // Held until the page end: no other job names or writes spool files while a booklet page
+  // is drawn.
+  if (!holdsLock_ && AcquireSpoolingLock() == 0) holdsLock_ = true;
+  const GStatus status = SpoolPageStart(*command, number);
+  if (status != kStatusOk) LetGoOfLock();
+  return status;
 }
 
 GStatus GBookletFilter::EndPage(GPageEnd* command) {
   if (!command) return kStatusOk;
-  return SpoolPageEnd(*command);
+  const GStatus status = SpoolPageEnd(*command);
+  LetGoOfLock();
+  return status;
 }
 
 GStatus GBookletFilter::EndDocument(GDocumentEnd* command) { return Finish(command); }
@@ -172,8 +193,9 @@ GStatus GBookletFilter::Finish(GCommand* closing) {
     AddToDocument(pages[position - 1].Get());
   }
   AddToDocument(closing);
-  // Imposed once here; no later stage may impose again.
-  if (MPersistentObject* settings = documentStart_.IsNull() ? nullptr : static_cast<GCommand*>(documentStart_.Get())->GetAttributesPointer()) {
+  // The pages-per-sheet group was the booklet's own; no later stage may impose by it.
+  GCommand* start = static_cast<GCommand*>(documentStart_.Get());
+  if (MPersistentObject* settings = start ? start->GetAttributesPointer() : nullptr) {
     DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kPagesPerSheetGroup));
   }
   documentStart_.Reset();
@@ -185,6 +207,7 @@ GStatus GBookletFilter::Finish(GCommand* closing) {
 
 GStatus GBookletFilter::AbortJob(GJobAbort*) {
   CleanUp();
+  LetGoOfLock();
   return kStatusOk;
 }
 
@@ -192,6 +215,7 @@ void GBookletFilter::ResetSpoolState() {
   firstPageSettings_.Reset();
   jobSettings_.Reset();
   documentStart_.Reset();
+  LetGoOfLock();
   binding_ = 0;
   sheetOrder_ = 0;
 }

@@ -16,6 +16,11 @@ class GBookletFilter : public GSpoolingFilter {
   GBookletFilter(const RWCString& name, int32_t key);
   // The peripheral part only; the copy collects nothing.
   GBookletFilter(const GBookletFilter& other);
+  // Gives back the spooling lock when a dropped job left it held mid-page.
+  ~GBookletFilter() override;
+
+  // Also gives back a held spooling lock.
+  void Reset() override;
 
   RWspace binaryStoreSize() const override;
   void restoreGuts(RWvistream& stream) override;
@@ -33,6 +38,8 @@ class GBookletFilter : public GSpoolingFilter {
   [[nodiscard]] GStatus EndPage(GPageEnd* command) override;
   [[nodiscard]] GStatus AbortJob(GJobAbort* command) override;
 
+  // True while a page start holds the spooling lock for its page end.
+  bool HoldsSpoolingLock() const { return holdsLock_; }
   int16_t GetBinding() const { return binding_; }
   int16_t GetSheetOrder() const { return sheetOrder_; }
 
@@ -59,10 +66,12 @@ class GBookletFilter : public GSpoolingFilter {
   GStatus Finish(GCommand* closing);
   // Two pages per sheet, short-edge duplex, and the page medium from the sheet medium.
   static void ChangeDocumentSettings(MPersistentObject& settings);
+  void LetGoOfLock();
 
   GCountedHandle firstPageSettings_;
   GCountedHandle jobSettings_;
   GCountedHandle documentStart_;
+  bool holdsLock_ = false;
   int16_t binding_ = 0;
   int16_t sheetOrder_ = 0;
   uint32_t effectFlags_ = 0;

@@ -2,7 +2,13 @@
 // that fill the last sheet, activation, and the first-half marker ending the booklet.
 #include "engine/filters/bookletfilter.h"
 #include "engine/graphics/markcmd.h"
+#include "engine/core/spoollck.h"
 #include "tests/filters/spoolkit.h"
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 
 using namespace filterkit;
 using namespace spoolkit;
@@ -218,6 +224,60 @@ TEST_F(BookletFilterTest, WithoutASheetMediumThePageMediumStays) {
   ASSERT_NE(medium, nullptr);
   EXPECT_EQ(medium->GetPaperSize().x, Letter().GetPaperSize().x);
   EXPECT_EQ(medium->GetPaperSize().y, Letter().GetPaperSize().y);
+}
+
+TEST_F(BookletFilterTest, APageHoldsTheSpoolingLockUntilItsEnd) {
+  chain_.Send(Document({}, &device_));
+  chain_.Send(PageStart({1}));
+  EXPECT_TRUE(Filter().HoldsSpoolingLock());
+  EXPECT_TRUE(IsSpoolingLockHeld());
+  chain_.Send(new GRectangleGraphic(GRect{1, 0, 100, 100}));
+  chain_.Send(MakePageEnd());
+  EXPECT_FALSE(Filter().HoldsSpoolingLock());
+  EXPECT_FALSE(IsSpoolingLockHeld());
+  chain_.Send(new GDocumentEnd);
+  EXPECT_EQ(PagesSeen(chain_), (std::vector<int>{0, 1, 0, 0}));
+}
+
+// A job dropped between a page start and its end must not leave the lock with this thread:
+// another job's spooling on another thread would wait for ever.
+TEST_F(BookletFilterTest, AJobDroppedMidPageGivesTheLockBack) {
+  struct Case {
+    const char* name;
+    std::function<void(std::unique_ptr<Chain>&)> drop;
+  };
+  const Case cases[] = {
+      {"destroyed", [](std::unique_ptr<Chain>& chain) { chain.reset(); }},
+      {"reset", [](std::unique_ptr<Chain>& chain) { chain->filter->Reset(); }},
+      {"aborted", [](std::unique_ptr<Chain>& chain) { chain->Send(new GJobAbort); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto chain = std::make_unique<Chain>(new GBookletFilter(RWCString("Booklet"), 1105));
+    chain->Send(Document({}, &device_));
+    chain->Send(PageStart({1}));
+    ASSERT_TRUE(IsSpoolingLockHeld());
+    c.drop(chain);
+    EXPECT_FALSE(IsSpoolingLockHeld());
+
+    std::promise<std::vector<int>> seen;
+    std::future<std::vector<int>> done = seen.get_future();
+    std::thread other([&seen, this] {
+      JobDevice device(1);
+      device.jobId = 0x3c4d;
+      Chain next(new GBookletFilter(RWCString("Booklet"), 1105));
+      next.Send(Document({}, &device));
+      SendPage(next, {1});
+      next.Send(new GDocumentEnd);
+      seen.set_value(PagesSeen(next));
+    });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      other.detach();
+      FAIL() << "the other job's spooling still waits for the lock";
+    }
+    other.join();
+    EXPECT_EQ(done.get(), (std::vector<int>{0, 1, 0, 0}));
+  }
 }
 
 }  // namespace
