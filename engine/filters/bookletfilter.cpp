@@ -10,6 +10,7 @@
 #include "engine/core/spoollck.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/pdldevice.h"
+#include "engine/graphics/commandcompositeondisk.h"
 #include "engine/graphics/markcmd.h"
 
 TRV_DEFINE_CLASS(GBookletFilter, GPeripheral);
@@ -74,6 +75,52 @@ GBookletFilter::GBookletFilter(const RWCString& name, int32_t key) : GSpoolingFi
 GBookletFilter::GBookletFilter(const GBookletFilter& other) : GSpoolingFilter(other) {}
 
 GBookletFilter::~GBookletFilter() { LetGoOfLock(); }
+
+GBookletFilter::PageSource GBookletFilter::SourceOf(GCommand& page) {
+  PageSource source;
+  GCountedHandle start = FindPageStart(page);
+  const MPersistentObject* settings = start.IsNull() ? nullptr : static_cast<GCommand*>(start.Get())->GetAttributesPointer();
+  if (const GValueAttribute* tray = ValueOf(settings, keys::job::kSource)) source.tray = tray->GetValue();
+  if (const GMedia* medium = settings ? DynCast<GMedia>(settings->FindByKey(keys::document::kMedium)) : nullptr) {
+    source.mediaType = medium->GetMediaType();
+  }
+  return source;
+}
+
+void GBookletFilter::SetSource(GCommand& page, int16_t tray, const RWCString& mediaType) {
+  const bool blank = !IsA<GCommandCompositeOnDisk>(&page);
+  GCountedHandle start = FindPageStart(page);
+  MPersistentObject* settings = start.IsNull() ? nullptr : static_cast<GCommand*>(start.Get())->GetAttributesPointer();
+  if (!settings) return;
+  if (auto* own = DynCast<GValueAttribute>(settings->FindByKey(keys::job::kSource))) {
+    own->SetValue(tray);
+  } else if (blank) {
+    settings->AddChild(new GValueAttribute(tray, keys::job::kSource));
+  }
+  if (auto* medium = DynCast<GMedia>(settings->FindByKey(keys::document::kMedium))) medium->SetMediaType(mediaType);
+  PutPageStartBack(page, start);
+}
+
+void GBookletFilter::MatchCoverSheet() {
+  const std::vector<GCountedHandle>& pages = GetPageList();
+  const size_t n = pages.size();
+  if (n < 4) return;
+  auto command = [&pages](size_t position) -> GCommand& { return *static_cast<GCommand*>(pages[position - 1].Get()); };
+  auto isFile = [&command](size_t position) { return IsA<GCommandCompositeOnDisk>(&command(position)); };
+  // Pages 1 and 2 share the outside of the cover sheet with n and n - 1.
+  if (!isFile(1)) return;
+  const PageSource cover = SourceOf(command(1));
+  PageSource body = cover;
+  SetSource(command(n), cover.tray, cover.mediaType);
+  if (isFile(2)) body = SourceOf(command(2));
+  const bool differs = body.tray != cover.tray || !(body.mediaType == cover.mediaType);
+  if (differs) SetSource(command(2), cover.tray, cover.mediaType);
+  SetSource(command(n - 1), cover.tray, cover.mediaType);
+  // The next sheet's outside pages carry on with page 2's tray and paper.
+  if (!differs || n < 8) return;
+  if (isFile(3)) SetSource(command(3), body.tray, body.mediaType);
+  SetSource(command(n - 2), body.tray, body.mediaType);
+}
 
 void GBookletFilter::Reset() {
   GSpoolingFilter::Reset();
@@ -188,6 +235,7 @@ GStatus GBookletFilter::Finish(GCommand* closing) {
     SetPageCounter(GetPageCounter() + 1);
   }
   firstPageSettings_.Reset();
+  MatchCoverSheet();
   const std::vector<GCountedHandle>& pages = GetPageList();
   for (uint32_t position : SheetOrder(static_cast<uint32_t>(pages.size()), binding_, sheetOrder_)) {
     AddToDocument(pages[position - 1].Get());

@@ -60,6 +60,13 @@ class GBookletFilter : public GSpoolingFilter {
   void ResetSpoolState() override;
 
  private:
+  // The tray and media type a page prints from.
+  struct PageSource {
+    int16_t tray = 0;
+    RWCString mediaType;
+  };
+  static PageSource SourceOf(GCommand& page);
+
   template <class Stream>
   void RestoreFields(Stream& stream);
   // Pads, lists the pages by sheets and the closing command into the document composite.
@@ -67,6 +74,10 @@ class GBookletFilter : public GSpoolingFilter {
   // Two pages per sheet, short-edge duplex, and the page medium from the sheet medium.
   static void ChangeDocumentSettings(MPersistentObject& settings);
   void LetGoOfLock();
+  // The cover sheet prints from page 1's tray and paper (pages 1, 2, n - 1 and n); when page
+  // 2 came from elsewhere, pages 3 and n - 2 print from page 2's.
+  void MatchCoverSheet();
+  static void SetSource(GCommand& page, int16_t tray, const RWCString& mediaType);
 
   GCountedHandle firstPageSettings_;
   GCountedHandle jobSettings_;

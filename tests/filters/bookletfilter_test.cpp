@@ -6,6 +6,7 @@
 #include "tests/filters/spoolkit.h"
 
 #include <chrono>
+#include <map>
 #include <functional>
 #include <future>
 #include <thread>
@@ -224,6 +225,61 @@ TEST_F(BookletFilterTest, WithoutASheetMediumThePageMediumStays) {
   ASSERT_NE(medium, nullptr);
   EXPECT_EQ(medium->GetPaperSize().x, Letter().GetPaperSize().x);
   EXPECT_EQ(medium->GetPaperSize().y, Letter().GetPaperSize().y);
+}
+
+// What each page printed from, by the page's number (blank pages by their place in the list,
+// from the end: -1 the last page).
+struct Printed {
+  int tray;
+  std::string mediaType;
+  bool operator==(const Printed& other) const { return tray == other.tray && mediaType == other.mediaType; }
+};
+
+TEST_F(BookletFilterTest, TheCoverSheetPrintsFromTheFirstPagesTray) {
+  struct Case {
+    const char* name;
+    int pages;
+    int16_t sheetOrder;
+  };
+  const Case cases[] = {{"eight pages, outermost first", 8, 0},
+                        {"eight pages, innermost first", 8, 1},
+                        {"six pages and two blanks", 6, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chain chain(new GBookletFilter(RWCString("Booklet"), 1105));
+    chain.Send(Document({1, c.sheetOrder}, &device_));
+    SendPage(chain, {1, 1, "Plain"});
+    SendPage(chain, {2, 3, "Bond"});
+    for (int16_t number = 3; number <= c.pages; ++number) SendPage(chain, {number, 2, "Colored"});
+    chain.Send(new GDocumentEnd);
+    std::map<int, Printed> printed;
+    const std::vector<int> seen = PagesSeen(chain);
+    int index = -1;
+    for (const GCountedHandle& command : chain.recorder->received) {
+      if (command->isA() != GPageStartId) continue;
+      ++index;
+      const MPersistentObject* settings = static_cast<GCommand*>(command.Get())->GetAttributesPointer();
+      const GValueAttribute* tray = Value(settings, 258);
+      const auto* medium = DynCast<GMedia>(settings->FindByKey(259));
+      ASSERT_NE(tray, nullptr);
+      ASSERT_NE(medium, nullptr);
+      printed[seen[index]] = {tray->GetValue(), medium->GetMediaType().data()};
+    }
+    const Printed cover{1, "Plain"};
+    const Printed body{3, "Bond"};
+    EXPECT_EQ(printed[1], cover);
+    EXPECT_EQ(printed[2], cover);
+    EXPECT_EQ(printed[3], body);
+    EXPECT_EQ(printed[4], (Printed{2, "Colored"}));
+    EXPECT_EQ(printed[5], (Printed{2, "Colored"}));
+    EXPECT_EQ(printed[6], body);
+    if (c.pages == 8) {
+      EXPECT_EQ(printed[7], cover);
+      EXPECT_EQ(printed[8], cover);
+    } else {
+      EXPECT_EQ(printed[0], cover);  // both blank pages: 7 and 8
+    }
+  }
 }
 
 TEST_F(BookletFilterTest, APageHoldsTheSpoolingLockUntilItsEnd) {
