@@ -4,6 +4,7 @@
 #include "engine/graphics/markcmd.h"
 #include "engine/core/spoollck.h"
 #include "tests/filters/spoolkit.h"
+#include "tests/support/objectbytes.h"
 
 #include <chrono>
 #include <map>
@@ -334,6 +335,18 @@ TEST_F(BookletFilterTest, AJobDroppedMidPageGivesTheLockBack) {
     other.join();
     EXPECT_EQ(done.get(), (std::vector<int>{0, 1, 0, 0}));
   }
+}
+
+TEST(BookletFilter, StoredFormIsThePeripheralAndVersionOne) {
+  GBookletFilter filter(RWCString("Booklet"), 1105);
+  EXPECT_EQ(filter.isA(), 1105);
+  for (RWClassID id : {1105, 760, 753, 751}) EXPECT_TRUE(filter.IsKindOf(id)) << id;
+  EXPECT_EQ(filter.binaryStoreSize(), filter.GPeripheral::binaryStoreSize() + 4);
+  const objectbytes::Bytes stored = objectbytes::SaveStream(&filter);
+  std::unique_ptr<GBookletFilter> back = objectbytes::RestoreStream<GBookletFilter>(stored);
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->IsEqualTo(&filter));
+  EXPECT_EQ(back->GetName(), RWCString("Booklet"));
 }
 
 }  // namespace
