@@ -250,6 +250,126 @@ constexpr int32_t kGrayWeightsRecord = 971;
 constexpr int32_t kGrayTablesRecord = 972;
 }  // namespace printer
 
+// The items the user interface reads in the printer attributes besides the device's own.
+namespace ui {
+constexpr int32_t kScaleRange = 200;          // "% of Normal Size": a range
+constexpr int32_t kDefaultPaper = 260;        // the configuration's default paper size
+constexpr int32_t kModelNames = 230;          // the model names discovery accepts (strings)
+constexpr int32_t kDeviceReportRange = 232;   // indexes of the reported paper-handling devices
+constexpr int32_t kInputReportRange = 233;    // indexes of the reported input trays
+constexpr int32_t kOutputReportRange = 234;   // indexes of the reported output bins
+constexpr int32_t kDiskReportRange = 236;     // indexes of the reported disks
+constexpr int32_t kMediaReportRange = 700;    // indexes of the reported media names
+constexpr int32_t kFontDimmSupported = 237;
+constexpr int32_t kHelpFile = 374;
+constexpr int32_t kWatermarkSizeRange = 391;
+constexpr int32_t kJobTrackerValue = 434;     // written into the job-tracking plug-in's job block
+constexpr int32_t kPresetFontList = 445;      // font-list file of DIMM slot 6 at installation
+constexpr int32_t kProductName = 515;         // display strings of the About box
+constexpr int32_t kProductKind = 516;
+constexpr int32_t kProductCopyright = 517;
+constexpr int32_t kJobRetentionDefault = 519;
+constexpr int32_t kRenderingModeOffered = 566;
+constexpr int32_t kFontControlsOffered = 568;
+constexpr int32_t kComplexGraphicsOffered = 610;
+constexpr int32_t kPrinterDataMap = 950;      // attribute id -> printer-data value name
+constexpr int32_t kBookletLists = 909;        // GBookletComposite per paper size
+constexpr int32_t kTraySizeLists = 978;       // GOptMediaComposite per tray
+constexpr int32_t kFactoryQuickSets = 431;
+constexpr int32_t kFactoryQuickSetName = 432;  // inside a factory quick set: a string id
+// The print-quality presets and the capabilities that switch their conditional rows on.
+constexpr int32_t kBestQualityPreset = 326;
+constexpr int32_t kSecondPreset = 327;
+constexpr int32_t kPresetLabel = 550;        // inside 327: string ids
+constexpr int32_t kPresetDescription = 551;
+constexpr int32_t kHalftonePresets = 593;    // non-zero: rows 586-588 take part
+constexpr int32_t kManualDuplexPreset = 402;  // present: row 402 -> setting 245
+constexpr int32_t kBindingPreset = 404;       // present: row 404 -> setting 900
+constexpr int32_t kCleaningPreset = 703;      // present: row 705 -> setting 703
+constexpr int32_t kCleaningCompare = 704;     // present: setting 702 compared with the preset's 704
+constexpr int32_t kCleaningModeCompare = 705;  // present: setting 703 compared with the preset's 705
+}  // namespace ui
+
+// The configuration that discovery updates: the direct children of printer attribute 228
+// besides the device settings (keys::options).
+namespace discovery {
+constexpr int32_t kModelName = 229;
+constexpr int32_t kStatus = 313;  // 2 completed, 1 failed, 0 never asked
+constexpr int32_t kTrayCapacityReported = 980;
+constexpr int32_t kMediaNames = 701;  // strings
+constexpr int32_t kDisks = 226;
+constexpr int32_t kHeldJobs = 441;
+}  // namespace discovery
+
+// A print-quality preset (printer attributes 326 and 327, settings 328): its rows, each copied
+// into the setting named beside it.
+namespace preset {
+constexpr int32_t kEdgeSmoothing = 218;  // -> 250
+constexpr int32_t kScalePatterns = 221;  // -> 277
+constexpr int32_t kEdgeToEdge = 443;     // -> 442
+constexpr int32_t kComplexGraphics = 219;  // -> 251
+constexpr int32_t kRenderingMode = 242;  // -> 255
+constexpr int32_t kTrueTypeAsBitmaps = 220;  // -> 293
+constexpr int32_t kTextAsBlack = 589;    // -> 585
+constexpr int32_t kResolution = 222;     // -> 249, holding 223, 224, 225 (-> 323, 324, 325)
+constexpr int32_t kResolutionX = 223;
+constexpr int32_t kResolutionY = 224;
+constexpr int32_t kResolutionDepth = 225;
+}  // namespace preset
+
+// The settings of the property pages that the engine does not read (job attributes, item 364,
+// unless said otherwise).
+namespace pages {
+constexpr int32_t kAskDiscoveryAtInstall = 306;
+constexpr int32_t kPaperTypeName = 261;   // of the first page, as in the document settings
+constexpr int32_t kOtherPaperTypeName = 262;
+constexpr int32_t kBackCoverPaperTypeName = 973;
+constexpr int32_t kLiteralPjl = 240;
+constexpr int32_t kStaple = 278;
+constexpr int32_t kBookletPaper = 280;
+constexpr int32_t kBinProcess = 288;
+constexpr int32_t kSizeUnits = 285;
+constexpr int32_t kCustomPreset = 328;
+constexpr int32_t kQuickSetName = 376;
+constexpr int32_t kQuickSetEditState = 377;
+constexpr int32_t kLongStaple = 612;
+constexpr int32_t kStraightPaperPath = 905;
+constexpr int32_t kQuickSetOutputSwitch = 918;
+constexpr int32_t kSelectorPages = 919;
+constexpr int32_t kBackCover = 920;
+constexpr int32_t kBackCoverSource = 921;
+constexpr int32_t kListPaperTypes = 922;
+constexpr int32_t kLastSource = 923;
+constexpr int32_t kWatermarkShade = 924;
+constexpr int32_t kShowSourceNotice = 926;
+constexpr int32_t kChosenSource = 931;  // the PJL writer's temperature selector in the document settings
+constexpr int32_t kLimitTray = 977;
+constexpr int32_t kBookletMaker = 982;
+constexpr int32_t kFactoryFollowsDefaults = 1003;
+// Inside the printer options (item 365).
+constexpr int32_t kAutoConfiguration = 313;
+constexpr int32_t kJobStorage = 239;
+constexpr int32_t kStandardInputConfiguration = 274;
+constexpr int32_t kSecondFeeder = 275;  // 1 while the "Z9004" feeder is installed
+constexpr int32_t kOutputBinNames = 314;
+constexpr int32_t kMirroredInputConfiguration = 318;
+constexpr int32_t kJobStorageOption = 520;
+// At the level of the default settings.
+constexpr int32_t kModules = 63;  // UI module names (strings)
+}  // namespace pages
+
+// The extensions: item 368 (printer-wide) holds the list 987, item 367 (document) the list 997.
+namespace extension {
+constexpr int32_t kDocumentSettings = 367;
+constexpr int32_t kInstalled = 987;
+constexpr int32_t kName = 988;
+constexpr int32_t kIdentifier = 989;
+constexpr int32_t kIndex = 995;        // 0-3; a lone element of index 100 stands for an empty list
+constexpr int32_t kSettingsList = 997;
+constexpr int32_t kSettingsText = 998;
+constexpr int16_t kEmptyListIndex = 100;
+}  // namespace extension
+
 // Keys inside a resolution record (document item 249, printer list 206, quality presets 903).
 namespace resolution {
 constexpr int32_t kX = 323;

@@ -75,8 +75,8 @@ const char kNoContext[] = "Context data is not available";
 // The settings of one job as the writer reads them.
 class JobSettings {
  public:
-  JobSettings(GState* document, GConfiguration* configuration)
-      : document_(document), configuration_(configuration) {}
+  JobSettings(GState* document, GConfiguration* configuration, MPersistentObject* devices = nullptr)
+      : document_(document), configuration_(configuration), devices_(devices) {}
 
   GValueAttribute* Value(int32_t key) const {
     return document_ ? DynCast<GValueAttribute>(document_->FindByKey(key)) : nullptr;
@@ -90,6 +90,8 @@ class JobSettings {
   std::string SafeTextOf(int32_t key) const { return PjlSafe(TextOf(key)); }
   MPersistentObject* Find(int32_t key) const { return document_ ? document_->FindByKey(key) : nullptr; }
   GConfiguration* Configuration() const { return configuration_; }
+  // The paper-handling devices (item 90), or null.
+  MPersistentObject* Devices() const { return devices_; }
 
   // The text an association list of the configuration gives for a number, or null.
   const RWCString* Association(int32_t listKey, int16_t number) const {
@@ -107,6 +109,7 @@ class JobSettings {
  private:
   GState* document_;
   GConfiguration* configuration_;
+  MPersistentObject* devices_;
 };
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -178,7 +181,7 @@ std::string binLine(const JobSettings& job, int16_t bin) {
   }
   bool found = false;
   uint16_t noted = 2;
-  MPersistentObject* devices = job.Configuration() ? job.Configuration()->FindByKey(kPaperHandlingDevices) : nullptr;
+  MPersistentObject* devices = job.Devices();
   if (devices) {
     std::unique_ptr<MPersistentIterator> it(devices->CreateIterator());
     while (it->Next()) {
@@ -397,8 +400,24 @@ GCommand* GPJL::ProcessCommand(GCommand* command) {
   return new GErrorCommand(status, command, 0);
 }
 
+// The printer model keeps its paper-handling devices with the device settings in the printer's
+// configuration, where discovery updates them; a writer whose own configuration lacks them
+// reads its printer's.
+MPersistentObject* GPJL::FindPaperHandlingDevices() const {
+  if (GConfiguration* own = GetConfiguration()) {
+    if (MPersistentObject* devices = own->FindByKey(kPaperHandlingDevices)) return devices;
+  }
+  for (GPeripheral* parent : GetParents()) {
+    GConfiguration* configuration = parent ? parent->GetConfiguration() : nullptr;
+    if (MPersistentObject* devices = configuration ? configuration->FindByKey(kPaperHandlingDevices) : nullptr) {
+      return devices;
+    }
+  }
+  return nullptr;
+}
+
 std::string GPJL::ComposeHeader(GDocumentStart* command) {
-  JobSettings job(GetStateFor(kDocumentStateKey), GetConfiguration());
+  JobSettings job(GetStateFor(kDocumentStateKey), GetConfiguration(), FindPaperHandlingDevices());
   PjlClock clock{};
   bool haveClock = localClock(clock);
   std::string header = kPjlUel;

@@ -49,6 +49,8 @@ class GPJL : public GPeripheralComposite {
  private:
   void EnsureSubStates();
   std::string ComposeHeader(GDocumentStart* command);
+  // Item 90 of the writer's configuration, else of its printer's.
+  MPersistentObject* FindPaperHandlingDevices() const;
   template <class Stream>
   void RestoreFields(Stream& stream);
   template <class Stream>

@@ -140,16 +140,18 @@ TEST_F(DeviceTest, MediaOfThePoolAreWalkedByViewMapAndLimits) {
   const corvane9100::PaperRow* papers = corvane9100::PaperTable(count);
   int32_t papersWithForms = 0;
   for (size_t i = 0; i < count; ++i) papersWithForms += papers[i].windowsForm != 0;
-  // Besides its papers the pool holds the two custom-size limits, which no form names; every
-  // paper of the model lies within the limits (Legal is the largest).
-  const int32_t all = static_cast<int32_t>(count) + 2;
+  // Besides its papers the pool holds the four custom-size limits, which no form names, and at
+  // 600 dpi 11x17 and A3, beyond the limits; every paper of the model lies within the limits
+  // (Legal is the largest).
+  const int32_t withinLimits = static_cast<int32_t>(count) + 4;
+  const int32_t all = withinLimits + 2;
 
   struct Case {
     int32_t orientation;
     uint16_t resolution;
     int onlyMapped, checkLimits;
     int32_t expected;
-  } cases[] = {{0, 600, 0, 0, all},   {0, 600, 1, 0, papersWithForms}, {90, 300, 0, 1, all},
+  } cases[] = {{0, 600, 0, 0, all},   {0, 600, 1, 0, papersWithForms}, {90, 300, 0, 1, withinLimits},
                {90, 1200, 1, 1, papersWithForms}, {180, 600, 0, 0, all},
                {270, 300, 1, 0, papersWithForms}, {45, 600, 0, 0, 0}, {0, 450, 0, 0, 0}};
   for (const Case& c : cases) {
@@ -259,6 +261,8 @@ TEST_F(DeviceTest, StoredOptionsFeedTheDeviceSettingsAndSelectTheOptionalUnits) 
   MPersistentObject* units = attributes->FindByKey(90);
   MPersistentObject* deviceSettings = attributes->FindByKey(228);
   ASSERT_NE(deviceSettings, nullptr);
+  // Device settings without the memory range get one when the stored memory comes.
+  delete deviceSettings->RemoveDescendantByKey(202);
   ASSERT_EQ(deviceSettings->FindByKey(202), nullptr);
   // An optional output unit with two configurations, as a finisher would bring.
   auto* finisher = new GPaperHandlingDevice(RWCString("FINISHER"), kOutputUnit, 1, 0, kMatchNameEquals, 0);
@@ -513,9 +517,10 @@ TEST_F(DeviceTest, ARebindingToAnotherPrinterTakesThatPrintersOptionsAndUnits) {
   }
   const int16_t memory = NumberIn(deviceSettings, 201);
   const int16_t duplex = NumberIn(deviceSettings, 204);
+  const int16_t memoryRange = NumberIn(deviceSettings, 202);
   ASSERT_NE(memory, 8192);
   ASSERT_NE(memory, 2048);
-  ASSERT_EQ(deviceSettings->FindByKey(202), nullptr);
+  ASSERT_NE(memoryRange, 600);
 
   // The first printer's job settings carry its options: they change the shared model.
   GAttributeComposite* settings = device->CreateJobSettings();
@@ -534,7 +539,7 @@ TEST_F(DeviceTest, ARebindingToAnotherPrinterTakesThatPrintersOptionsAndUnits) {
   EXPECT_EQ(device->GetJobSettings()->FindByKey(365), nullptr) << "the first printer's options are gone";
   EXPECT_EQ(NumberIn(deviceSettings, 201), memory);
   EXPECT_EQ(NumberIn(deviceSettings, 204), duplex);
-  EXPECT_EQ(deviceSettings->FindByKey(202), nullptr);
+  EXPECT_EQ(NumberIn(deviceSettings, 202), memoryRange);
   for (const Unit& unit : units) {
     EXPECT_EQ(UnitNamed(attributes->FindByKey(90), unit.name)->IsInstalled(), unit.installed) << unit.name;
   }

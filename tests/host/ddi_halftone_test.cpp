@@ -20,8 +20,10 @@ class DdiHalftoneTest : public DdiPdevTest {
     ASSERT_NE(device, nullptr);
     auto* job = DynCast<GAttributeComposite>(device->GetJobSettings()->FindByKey(364));
     ASSERT_NE(job, nullptr);
-    job->AddChild(new GValueAttribute(3, 255));
-    job->AddChild(new GValueAttribute(3, 296));
+    for (int32_t key : {255, 296}) {
+      delete job->RemoveDescendantByKey(key);
+      job->AddChild(new GValueAttribute(3, key));
+    }
     device->SetUpJob();
     device->SetJobState(kJobIdle);  // as after the PDEV's completion
     EngUnlockSurface(pso_);

@@ -258,8 +258,9 @@ TEST_F(DriverDataFile, TraysAndBinsOfThePaperHandlingDevices) {
       if (tray && tray->GetId() == 6) trayOneInstalled = true;
     }
   }
-  EXPECT_EQ(inputs, 3);
-  EXPECT_EQ(outputs, 1);
+  // The standard units, the optional trays, feeders and towers, the output accessories.
+  EXPECT_EQ(inputs, 15);
+  EXPECT_EQ(outputs, 6);
   EXPECT_TRUE(trayOneInstalled);
 }
 
@@ -316,7 +317,7 @@ TEST_F(DriverDataFile, DumpListsTheFourItemsAndTheTree) {
   ASSERT_TRUE(DumpObjectStream(*bytes_, out, error)) << error;
   std::string text = out.str();
   for (const char* line : {"\n  GPeripheralComposite (770) key 353 ", "\n  GResourceMappingList (1005) key 191 [11]\n",
-                           "\n  GResourceMappingList (1005) key 84 [6]\n", "\n  GResourceMappingList (1005) key 194 [0]\n",
+                           "\n  GResourceMappingList (1005) key 84 [15]\n", "\n  GResourceMappingList (1005) key 194 [0]\n",
                            "GPrinter (761) key 76 \"QX Corvane 9100 Series\" [2]\n", "GPJL (769) key 106 \"PJL\" [0]\n",
                            "GPcl5e (788) key 101 \"PCL\" [0]\n",
                            "GValueAttribute (763) key 940: = 0\n", "GRangeAttribute (762) key 199: = 1 in 1..999 step 1\n",

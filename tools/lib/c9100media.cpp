@@ -28,12 +28,24 @@ const PaperRow kPapers[] = {
 };
 
 // The limits of custom sizes, kept in the pool as the media with the paper codes the
-// documentation reserves for them (17384 largest, 17385 smallest).  The sizes are chosen:
-// 3 x 5 inches up to Legal.
+// documentation reserves for them (17384 largest, 17385 smallest, and the alternative pair
+// 17386 and 17387 for a printer whose limit tray, setting 977, is missing).  The sizes are
+// chosen: 3 x 5 inches up to Legal through Tray 1, A5 up to Legal through the cassettes.
 const PaperRow kLimits[] = {
-    {kLargestPaper,  "Largest custom size",  nullptr, 8500, 14000, 0, false, O::chosen},
-    {kSmallestPaper, "Smallest custom size", nullptr, 3000, 5000,  0, false, O::chosen},
+    {kLargestPaper,             "Largest custom size",              nullptr, 8500, 14000, 0, false, O::chosen},
+    {kSmallestPaper,            "Smallest custom size",             nullptr, 3000, 5000,  0, false, O::chosen},
+    {kAlternativeLargestPaper,  "Largest custom size without Tray 1",  nullptr, 8500, 14000, 0, false, O::chosen},
+    {kAlternativeSmallestPaper, "Smallest custom size without Tray 1", nullptr, 5826, 8267,  0, false, O::chosen},
 };
+
+// Sizes beyond the printer's limits, at 600 dpi only: the user interface lists them when
+// scaling from large paper is allowed and prints them on Letter or A4 ("Print Document On"), and
+// offers the 11x17 and A3 booklets when both exist.  Codes given; sizes the paper standards'.
+const PaperRow kOversizes[] = {
+    {kTabloid, "11x17", nullptr, 11000, 17000, 0, false, O::given},
+    {kA3,      "A3",    nullptr, 11692, 16535, 0, false, O::given},
+};
+constexpr uint16_t kOversizeResolution = 600;
 
 const uint16_t kResolutions[] = {300, 600, 1200};
 // Every orientation the printer takes (printer attribute 205) has its media: the device looks
@@ -73,6 +85,9 @@ GAttribute* BuildMediaPool() {
   GMediaPool* pool = new GMediaPool(189);
   for (const PaperRow& paper : kPapers) addAllViews(*pool, paper);
   for (const PaperRow& limit : kLimits) addAllViews(*pool, limit);
+  for (const PaperRow& paper : kOversizes) {
+    for (int32_t orientation : kOrientations) pool->AddChild(newMedia(paper, orientation, kOversizeResolution));
+  }
   return pool;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/resmap.h"
 
 #include <cstdint>
+#include <vector>
 
 class GPcl5e;
 class GPostScript;
@@ -25,7 +26,7 @@ enum class Origin { given, chosen };
 // Paper codes of the printer's media.
 constexpr int16_t kLetter = 1;
 constexpr int16_t kExecutive = 2;
-constexpr int16_t kLegal = 3;
+constexpr int16_t kLegal = 6;
 constexpr int16_t kEnvelopeCom10 = 8;
 constexpr int16_t kEnvelopeMonarch = 9;
 constexpr int16_t kEnvelopeC5 = 10;
@@ -36,6 +37,13 @@ constexpr int16_t kA5 = 24;
 constexpr int16_t kB5Jis = 25;
 constexpr int16_t kLargestPaper = 17384;
 constexpr int16_t kSmallestPaper = 17385;
+// The alternative limits, taken when the tray that setting 977 names is not installed.
+constexpr int16_t kAlternativeLargestPaper = 17386;
+constexpr int16_t kAlternativeSmallestPaper = 17387;
+// Sizes larger than the printer takes, in the media pool at 600 dpi only: the user interface
+// offers them for "Print Document On" and for booklets.
+constexpr int16_t kTabloid = 21;
+constexpr int16_t kA3 = 22;
 
 // Tray ids (settings 258, 263, 921): the printer picture's areas select these.
 constexpr int16_t kTray2 = 1;
@@ -44,10 +52,20 @@ constexpr int16_t kTray3Of500Sheets = 4;
 constexpr int16_t kTray1 = 6;
 constexpr int16_t kFormSource = 15;
 constexpr int16_t kTrayByPaperType = 19;
+// Trays of the optional input accessories.
+constexpr int16_t kEnvelopeFeederTray = 5;
+constexpr int16_t kSecondFeederTray = 13;
+constexpr int16_t kLargeInputTray = 20;
+constexpr int16_t kFirstTowerTray = 21;  // a tower's trays count up from here (21-26)
 
 // Output bin ids (setting 248).
 constexpr int16_t kTopBin = 1;
 constexpr int16_t kRearBin = 2;
+constexpr int16_t kStaplerBin = 3;
+constexpr int16_t kMailboxStaplerBin = 4;  // of the "DBM-80" accessory
+constexpr int16_t kHighCapacityFaceDown = 5;
+constexpr int16_t kHighCapacityFaceUp = 6;
+constexpr int16_t kFirstMailboxBin = 13;  // accessory bins count up from here (13-17)
 
 // One paper size of the printer.
 struct PaperRow {
@@ -79,8 +97,14 @@ MPersistentComposite* BuildDeviceMediaIds();
 // Paper codes the duplex unit takes (printer attribute 188).
 GAttributeComposite* BuildDuplexPaperIds();
 
-// Paper-handling devices (configuration item 90) with their trays and bins.
+// Paper-handling devices (item 90 of the device settings 228) with their trays and bins.
 GAttributeComposite* BuildPaperHandlingDevices();
+// The input trays of every paper-handling device, standard and optional, in device order.
+struct TrayInfo {
+  int16_t id;
+  bool standard;
+};
+std::vector<TrayInfo> AllTrays();
 // Windows bin number to tray id (data-file item 84).
 GResourceMappingList* BuildOSTrayMap();
 // Tray id to the printer's paper-source code (printer attribute 85).
@@ -104,6 +128,20 @@ GPostScript* BuildPostScriptGenerator();
 void AddPostScriptJobValues(GState& defaultState, GConfiguration& printerAttributes);
 // The dither matrices every generator takes (configuration item 330).
 MPersistentComposite* BuildDitherMatrices();
+
+// The items the user interface reads (c9100ui.cpp): the device settings that discovery
+// updates (printer attribute 228, holding item 90), the printer attributes of the property
+// pages, and their additions to the job attributes (364), the printer options (365), the
+// stream options (366) and the default settings (359).
+GAttributeComposite* BuildDeviceSettings();
+void AddUiPrinterAttributes(GConfiguration& attributes);
+void AddUiJobAttributes(GAttributeComposite& job);
+void AddUiPrinterOptions(GAttributeComposite& options);
+void AddUiDefaultSettings(GAttributeComposite& settings);
+// Item 368 of the default settings: the installed extensions, none yet.
+GAttributeComposite* BuildExtensionList();
+// The document settings of the default state that the property pages need.
+void AddUiDocumentDefaults(GState& document);
 
 // The printer peripheral's own default state (document, page and graphics states).
 GState* BuildPrinterDefaultState();

@@ -107,7 +107,6 @@ GPJL* BuildPjlWriter() {
   configuration->AddChild(new MAssociationList(keys::printer::kPjlBinMap));
   configuration->AddChild(newNameList(keys::pjl::kTemperatureWords, kTemperatureWords));
   configuration->AddChild(newNameList(keys::pjl::kTemperatureVariables, kTemperatureVariables));
-  configuration->AddChild(BuildPaperHandlingDevices());
   configuration->AddChild(BuildResolutions());
   return new GPJL(RWCString("PJL"), nullptr, configuration, keys::peripherals::kPjlWriter);
 }

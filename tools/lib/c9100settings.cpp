@@ -74,7 +74,6 @@ const ValueRow kJobAttributes[] = {
 
 // The printer's own attributes (its configuration), read through the printer attributes.
 const ValueRow kPrinterValues[] = {
-    {printer::kCollationSupported, 1, O::chosen},      // collation supported
     {printer::kColorFollowsCapability, 1, O::chosen},  // colour choice follows the colour capability
     {printer::kIcm, 0, O::chosen},                     // no ICM
     {document::kIcmMethod, 0, O::chosen},              // ICM method
@@ -88,22 +87,9 @@ const ValueRow kPrinterValues[] = {
     {printer::kExtensionsOn, 1, O::chosen},            // extensions allowed
 };
 
-// The device settings (printer attribute 228): the values the stored device options of item
-// 365 are copied into when a printer's options are loaded.
-const ValueRow kDeviceSettings[] = {
-    {options::kMemory, 16384, O::chosen},         // printer memory in KB
-    {options::kPrinterDuplexes, 1, O::chosen},    // the printer prints both sides itself
-    {options::kDuplexUnit, 1, O::chosen},         // duplex unit installed (the 9100D)
-    {options::kManualDuplex, 0, O::chosen},       // manual duplex not allowed
-    {options::kStapler, 0, O::chosen},            // no stapler
-    {options::kFontDimm, 0, O::chosen},           // no font DIMM
-    {options::kLargePaperScaling, 1, O::chosen},  // scaling from large paper allowed
-};
-
 const RangeRow kPrinterRanges[] = {
     {printer::kMaxCopies, 1, 999, 1, O::chosen},        // copies
     {printer::kDuplexValues, 1, 3, 1, O::given},        // duplex values of the DEVMODE: 1 simplex, 2 and 3 the bindings
-    {printer::kMemoryRange, 300, 9520, 300, O::given},  // printer memory as setting 307 counts it
 };
 
 // Orientations the printer takes (attribute 205); all four are chosen.
@@ -285,19 +271,24 @@ GAttributeComposite* newDefaultSettings() {
   watermark->AddChild(new GValueAttribute(0, job::kPeripheralSource));
   watermark->AddChild(new GStringAttribute("", job::kPeripheralName));
   job->AddChild(watermark);
+  AddUiJobAttributes(*job);
   settings->AddChild(job);
   GAttributeComposite* options = new GAttributeComposite(settings::kPrinterOptions);
   addValues(*options, kDeviceOptions);
   options->AddChild(new GStringAttribute("", options::kOptionalSource));  // no optional source
+  AddUiPrinterOptions(*options);
   settings->AddChild(options);
   GAttributeComposite* flags = new GAttributeComposite(settings::kStreamOptions);
   flags->AddChild(new GValueAttribute(0, streamoptions::kTaggedStream));  // settings blob through the kit's persistence
   flags->AddChild(newQualityPresets());
+  // The watermark list is printer-wide: the user interface fills it with its four defaults
+  // when a printer is installed.
+  flags->AddChild(new GAttributeComposite(settings::kFontSettings));
   settings->AddChild(flags);
-  settings->AddChild(new GAttributeComposite(settings::kPrinterItem368));
-  settings->AddChild(new GAttributeComposite(settings::kCustomSizes));   // custom sizes: none yet
-  settings->AddChild(new GAttributeComposite(settings::kFontSettings));  // watermarks: none yet
+  settings->AddChild(BuildExtensionList());
+  settings->AddChild(new GAttributeComposite(settings::kCustomSizes));  // custom sizes: none yet
   settings->AddChild(new GFormToTrayDatabase(settings::kFormToTrayDatabase));
+  AddUiDefaultSettings(*settings);
   return settings;
 }
 
@@ -310,6 +301,7 @@ GState* BuildPrinterDefaultState() {
   document->AddChild(newResolutionSetting(document::kResolution, 600));
   document->AddChild(newPagesPerSheet());
   document->AddChild(newDefaultMedium());
+  AddUiDocumentDefaults(*document);
   state->AddChild(document);
   GState* page = new GState(peripheral::kPageState);
   page->AddChild(new GValueAttribute(1, page::kCopies));  // copies of each page
@@ -322,9 +314,7 @@ GConfiguration* BuildPrinterAttributes() {
   GConfiguration* attributes = new GConfiguration(peripheral::kConfiguration);
   // The device settings come first: a search by key finds them before the stored options of
   // item 359 that carry the same keys.
-  GAttributeComposite* device = new GAttributeComposite(printer::kDeviceSettings);
-  addValues(*device, kDeviceSettings);
-  attributes->AddChild(device);
+  attributes->AddChild(BuildDeviceSettings());
   addValues(*attributes, kPrinterValues);
   for (const RangeRow& row : kPrinterRanges) {
     attributes->AddChild(new GRangeAttribute(row.minimum, row.maximum, 1, row.value, row.key));
@@ -350,7 +340,7 @@ GConfiguration* BuildPrinterAttributes() {
   attributes->AddChild(BuildDuplexPaperIds());
   attributes->AddChild(BuildPdlTrayMap());
   attributes->AddChild(newModels());
-  attributes->AddChild(new GAttributeComposite(printer::kStreamTemplate));  // settings-stream template: no extra items
+  AddUiPrinterAttributes(*attributes);
   // Mass-storage lists are merged into the resident set from printer data at each document.
   attributes->AddChild(newResidentFonts());
   attributes->AddChild(newDefaultSettings());

@@ -2,6 +2,7 @@
 // keys the driver server takes, and the file written in the binary kind.
 #include "tools/lib/corvane9100.h"
 
+#include "engine/core/dispstr.h"
 #include "engine/core/pericomp.h"
 #include "engine/core/printer.h"
 #include "engine/filters/backcoverfilter.h"
@@ -80,6 +81,20 @@ GPeripheralComposite* buildPeripheralTree(Corvane9100Pdl pdl) {
   return tree;
 }
 
+// A display-string attribute holds its display string as an object of its own, with a serial
+// that the composites' clearing does not reach (nor does it reach a stage's configuration).
+void ClearHeldSerials(MPersistentObject& object) {
+  if (GDisplayStringAttribute* text = DynCast<GDisplayStringAttribute>(&object)) text->GetDisplayString().SetSerial(0);
+  if (GPeripheral* stage = DynCast<GPeripheral>(&object)) {
+    if (GConfiguration* configuration = stage->GetConfiguration()) ClearHeldSerials(*configuration);
+  }
+  if (!object.IsComposite()) return;
+  std::unique_ptr<MPersistentIterator> it(object.CreateIterator());
+  while (it->Next()) {
+    if (MPersistentObject* child = it->Current()) ClearHeldSerials(*child);
+  }
+}
+
 }  // namespace
 
 MPersistentComposite* BuildCorvane9100DataFile(Corvane9100Pdl pdl) {
@@ -93,6 +108,7 @@ MPersistentComposite* BuildCorvane9100DataFile(Corvane9100Pdl pdl) {
 
 std::vector<unsigned char> SaveDriverData(MPersistentObject& object) {
   object.ClearSerials();
+  ClearHeldSerials(object);
   RWGrowOutBuf buffer;
   RWbostream stream(&buffer);
   rwSaveObject(stream, &object);

@@ -150,9 +150,16 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
   }
 
   if (GMediaPool* pool = DynCast<GMediaPool>(printer->FindByKey(keys::printer::kMediaPool))) {
+    // The printer's own papers: the pool also holds sizes beyond them (11x17 and A3, which the
+    // user interface prints on Letter or A4), which a job cannot take as its paper.
+    const MPersistentObject* own = printer->FindByKey(keys::printer::kDeviceMediaIds);
+    auto isOwn = [&](int16_t paper) {
+      GValueAttribute probe(paper, 0);
+      return !own || own->FindEqual(&probe) != nullptr;
+    };
     auto visit = [&](const MPersistentObject* object) {
       const GMedia* media = DynCast<GMedia>(object);
-      if (media && media->GetPaperId() > 0 && media->GetPaperId() < kCustomPaper) {
+      if (media && media->GetPaperId() > 0 && media->GetPaperId() < kCustomPaper && isOwn(media->GetPaperId())) {
         AddName(offer.papers, std::string(media->GetName().data()), media->GetPaperId());
       }
     };

@@ -4,8 +4,10 @@
 #include "engine/core/assoc.h"
 #include "engine/core/bin.h"
 #include "engine/core/capabil.h"
+#include "engine/core/codelist.h"
 #include "engine/core/config.h"
 #include "engine/core/devflcmp.h"
+#include "engine/core/dispstr.h"
 #include "engine/core/formtray.h"
 #include "engine/core/papdev.h"
 #include "engine/core/pericomp.h"
@@ -55,6 +57,12 @@ std::string fieldText(const MPersistentObject& object) {
 
 std::string quotedText(const RWCString& text) { return "\"" + text.std() + "\""; }
 
+std::string codesText(const GCodeListAttribute& list) {
+  std::ostringstream text;
+  for (uint32_t i = 0; i < list.GetCount(); ++i) text << ' ' << list.GetEntry(static_cast<int32_t>(i));
+  return text.str();
+}
+
 // The values of the kinds a printer model is made of, in words; other kinds show their fields
 // as the portable kind writes them.
 std::string valueText(const MPersistentObject& object) {
@@ -94,6 +102,14 @@ std::string valueText(const MPersistentObject& object) {
     }
   } else if (const GDeviceFontList* fonts = DynCast<GDeviceFontList>(&object)) {
     text << fonts->GetCount() << " fonts, time stamp " << fonts->GetTimeStamp();
+  } else if (const GDisplayStringAttribute* display = DynCast<GDisplayStringAttribute>(&object)) {
+    const GDisplayString& shown = display->GetDisplayString();
+    text << quotedText(shown.GetText()) << " string " << shown.GetStringId();
+    if (!shown.GetResourceModule().isNull()) text << " module " << quotedText(shown.GetResourceModule());
+  } else if (const GBookletComposite* booklet = DynCast<GBookletComposite>(&object)) {
+    text << "paper " << booklet->GetKeyValue() << ":" << codesText(*booklet);
+  } else if (const GOptMediaComposite* sizes = DynCast<GOptMediaComposite>(&object)) {
+    text << "tray " << sizes->GetTrayId() << ":" << codesText(*sizes);
   } else if (const GCapabilities* capabilities = DynCast<GCapabilities>(&object)) {
     text << capabilities->GetBitCount() << " bits, set:";
     for (uint32_t bit = 0; bit < capabilities->GetBitCount(); ++bit) {
