@@ -250,7 +250,10 @@ int GDevice::AddCustomMedia(GCustomMediaSize* media, MPersistentObject* list) {
   while (free < kCodes && used[free]) ++free;
   if (free == kCodes) return 0;
   media->SetId(static_cast<int16_t>(kFirstUserCustomPaperCode + free));
+  return PutCustomMedia(media, list);
+}
 
+int GDevice::PutCustomMedia(GCustomMediaSize* media, MPersistentObject* list) {
   MPersistentObject* sameName = nullptr;
   ForEachChild(list, [&](MPersistentObject* child) {
     const GCustomMediaSize* size = DynCast<GCustomMediaSize>(child);

@@ -202,6 +202,8 @@ class GDevice : public GPlatformDevice, public GSettingsSource, public GExtensio
 
  protected:
   int IsChanged() const { return changed_ != 0; }
+  // Takes the media, its id given, into the list in place of a medium of the same name; 1.
+  int PutCustomMedia(GCustomMediaSize* media, MPersistentObject* list);
 
  private:
   MPersistentObject* StoredOptions(GAttributeComposite* settings) const;

@@ -111,16 +111,7 @@ int GUserDriverInstance::AddCustomMedia(GCustomMediaSize* media, MPersistentObje
   while (index < forms.size() && !(forms[index].name == name)) ++index;
   if (index == forms.size()) return 0;
   media->SetId(static_cast<int16_t>(index + 1 + kFormMediaOffset));
-
-  MPersistentObject* sameName = nullptr;
-  ForEachChild(list, [&](MPersistentObject* child) {
-    const GCustomMediaSize* size = DynCast<GCustomMediaSize>(child);
-    if (size && size != media && size->GetName() == media->GetName()) sameName = child;
-    return !sameName;
-  });
-  if (sameName) DeleteUnheld(list->RemoveDescendant(sameName));
-  list->AddChild(media);
-  return 1;
+  return PutCustomMedia(media, list);
 }
 
 int GUserDriverInstance::RemoveCustomMedia(GCustomMediaSize* media, MPersistentObject* list) {
