@@ -18,7 +18,6 @@ TRV_DEFINE_CLASS(GCopyPageFilter, GPeripheral);
 namespace {
 
 constexpr int32_t kVersion = 1;
-constexpr uint32_t kHoldsDocumentFlag = 4;
 // The entry a paper type has in 906 when the printer cannot make copies on it.
 constexpr const char* kDriverCopies = "LOW";
 
@@ -75,8 +74,6 @@ void GCopyPageFilter::restoreGuts(RWFile& file) {
   GPeripheral::restoreGuts(file);
   RestoreFields(file);
 }
-
-uint32_t GCopyPageFilter::GetPageFlags() { return IsCollecting() ? kHoldsDocumentFlag : 0; }
 
 int32_t GCopyPageFilter::CopiesOf(MPersistentObject* settings) const {
   GValueAttribute* copies = ValueOf(settings, keys::page::kCopies);

@@ -22,8 +22,6 @@ class GCopyPageFilter : public GSpoolingFilter {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
 
-  // 4 while a document is collected.
-  uint32_t GetPageFlags() override;
   [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;
   [[nodiscard]] GStatus EndDocument(GDocumentEnd* command) override;
   // Hands over the pages listed so far, then the marker; the document end emits the second half.

@@ -17,7 +17,6 @@ TRV_DEFINE_CLASS(GReverseFilter, GPeripheral);
 namespace {
 
 constexpr int32_t kVersion = 1;
-constexpr uint32_t kHoldsDocumentFlag = 4;
 // The media-type name of letterhead paper.
 constexpr const char* kLetterhead = "Letterhead";
 
@@ -67,8 +66,6 @@ void GReverseFilter::restoreGuts(RWFile& file) {
   GPeripheral::restoreGuts(file);
   RestoreFields(file);
 }
-
-uint32_t GReverseFilter::GetPageFlags() { return IsCollecting() ? kHoldsDocumentFlag : 0; }
 
 GStatus GReverseFilter::StartDocument(GDocumentStart* command) {
   const MPersistentObject* settings = command ? command->GetAttributesPointer() : nullptr;

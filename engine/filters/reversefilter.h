@@ -24,8 +24,6 @@ class GReverseFilter : public GSpoolingFilter {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
 
-  // 4 while a document is collected.
-  uint32_t GetPageFlags() override;
   [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;
   [[nodiscard]] GStatus EndDocument(GDocumentEnd* command) override;
   // Ends the collection like a document end, with the marker closing the composite.

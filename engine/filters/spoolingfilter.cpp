@@ -26,6 +26,8 @@ namespace {
 
 // The spool folder's name: this prefix and six random characters.
 constexpr const char* kFolderPrefix = "trvspool-";
+// The page flag of a filter that holds the whole document.
+constexpr uint32_t kHoldsDocumentFlag = 4;
 
 // Holds the spooling lock for one call.  Without a lock (no factory, no memory) the files are
 // spooled all the same: they lie in the filter's own folder, which no other job names.
@@ -79,6 +81,8 @@ GCommand* GSpoolingFilter::GetDocumentComposite() const { return static_cast<GCo
 GCommandCompositeOnDisk* GSpoolingFilter::GetCurrentPageFile() const {
   return static_cast<GCommandCompositeOnDisk*>(currentPage_.Get());
 }
+
+uint32_t GSpoolingFilter::GetPageFlags() { return IsCollecting() ? kHoldsDocumentFlag : 0; }
 
 void GSpoolingFilter::Reset() {
   CleanUp();

@@ -50,6 +50,8 @@ class GSpoolingFilter : public GPeripheral {
   void SendChangedAttributes(int32_t) override {}
   // Also cleans up what an unfinished document left.
   void Reset() override;
+  // 4 while a document is collected.
+  uint32_t GetPageFlags() override;
 
   // The state the spooling keeps, for the filters and their tests.
   const std::vector<GCountedHandle>& GetPageList() const { return pageList_; }
