@@ -19,6 +19,10 @@ const MPersistentObject* entryValue(int32_t key, const GCountedHandle& settings,
 
 }  // namespace
 
+GValueAttribute* SettingValue(const MPersistentObject* settings, int32_t key) {
+  return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
+}
+
 uint16_t GetTintwiseSetting(int position, int which, const MPersistentObject* settings) {
   if (!settings) return kNoTintwiseSetting;
   const GTintwiseAttribute* tintwise = DynCast<GTintwiseAttribute>(settings->FindByKey(kTintwiseSettingsKey));

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class GValueAttribute;
+
 constexpr int32_t kTintwiseSettingsKey = 295;
 constexpr int32_t kHalftoneEntriesKey = 533;
 constexpr int32_t kColorMapEntriesKey = 537;
@@ -23,6 +25,9 @@ constexpr int kTintwiseHalftone = 1;
 
 // What the per-kind readers answer when item 295 or the setting is missing.
 constexpr uint16_t kNoTintwiseSetting = 0xFFFF;
+
+// The value attribute the settings hold under the key, or null (also without settings).
+GValueAttribute* SettingValue(const MPersistentObject* settings, int32_t key);
 
 // The setting byte of item 295 (found depth first), or kNoTintwiseSetting.
 uint16_t GetTintwiseSetting(int position, int which, const MPersistentObject* settings);

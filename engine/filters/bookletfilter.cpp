@@ -10,6 +10,7 @@
 #include "engine/core/spoollck.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/pdldevice.h"
+#include "engine/filters/attrentry.h"
 #include "engine/graphics/commandcompositeondisk.h"
 #include "engine/graphics/markcmd.h"
 
@@ -26,10 +27,6 @@ constexpr int16_t kFrontFirstBinding = 2;
 constexpr int16_t kShortEdgeDuplex = 2;
 // The key of a sheet medium rebuilt for another orientation.
 constexpr int32_t kTurnedSheetKey = 190;
-
-const GValueAttribute* ValueOf(const MPersistentObject* settings, int32_t key) {
-  return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
-}
 
 // Puts an attribute in place of the settings' attribute of the same key.
 void Put(MPersistentObject& settings, MPersistentObject* attribute) {
@@ -63,7 +60,7 @@ void GBookletFilter::ChangeDocumentSettings(MPersistentObject& settings) {
   const GMedia* page = DynCast<GMedia>(settings.FindByKey(keys::document::kMedium));
   const GMedia* sheet = DynCast<GMedia>(settings.FindByKey(keys::document::kFontMedium));
   if (!page || !sheet) return;
-  const GValueAttribute* orientation = ValueOf(&settings, keys::document::kOrientation);
+  const GValueAttribute* orientation = SettingValue(&settings, keys::document::kOrientation);
   GMedia* medium = new GMedia(SheetMedium(*sheet, orientation ? orientation->GetValue() : 0));
   medium->SetMediaType(page->GetMediaType());
   medium->SetKey(keys::document::kMedium);
@@ -80,7 +77,7 @@ GBookletFilter::PageSource GBookletFilter::SourceOf(GCommand& page) {
   PageSource source;
   GCountedHandle start = FindPageStart(page);
   const MPersistentObject* settings = start.IsNull() ? nullptr : static_cast<GCommand*>(start.Get())->GetAttributesPointer();
-  if (const GValueAttribute* tray = ValueOf(settings, keys::job::kSource)) source.tray = tray->GetValue();
+  if (const GValueAttribute* tray = SettingValue(settings, keys::job::kSource)) source.tray = tray->GetValue();
   if (const GMedia* medium = settings ? DynCast<GMedia>(settings->FindByKey(keys::document::kMedium)) : nullptr) {
     source.mediaType = medium->GetMediaType();
   }
@@ -182,14 +179,14 @@ GStatus GBookletFilter::StartDocument(GDocumentStart* command) {
   const MPersistentObject* settings = command ? command->GetAttributesPointer() : nullptr;
   if (!settings) return kStatusOk;
   GPdlDevice* device = command->GetDevice();
-  const GValueAttribute* binding = ValueOf(settings, keys::document::kBooklet);
+  const GValueAttribute* binding = SettingValue(settings, keys::document::kBooklet);
   if (!binding || binding->GetValue() == 0 || (device && device->GetTumbleFlip() != 0)) {
     Deactivate();
     return kStatusOk;
   }
   binding_ = binding->GetValue();
   if (binding_ > 0) effectFlags_ = kBookletEffects;
-  const GValueAttribute* sheetOrder = ValueOf(settings, kSheetOrderKey);
+  const GValueAttribute* sheetOrder = SettingValue(settings, kSheetOrderKey);
   sheetOrder_ = sheetOrder ? sheetOrder->GetValue() : 0;
   Activate();
   SetCollecting(1);

@@ -10,6 +10,7 @@
 #include "engine/core/pagecmd.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/pdldevice.h"
+#include "engine/filters/attrentry.h"
 #include "engine/graphics/commandcompositeondisk.h"
 #include "engine/graphics/markcmd.h"
 
@@ -20,10 +21,6 @@ namespace {
 constexpr int32_t kVersion = 1;
 // The entry a paper type has in 906 when the printer cannot make copies on it.
 constexpr const char* kDriverCopies = "LOW";
-
-GValueAttribute* ValueOf(const MPersistentObject* settings, int32_t key) {
-  return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
-}
 
 // True when the printer attributes mark the paper type for copies made by the driver.
 bool PrinterCannotCopy(const MPersistentObject* printer, int16_t paperType) {
@@ -76,7 +73,7 @@ void GCopyPageFilter::restoreGuts(RWFile& file) {
 }
 
 int32_t GCopyPageFilter::CopiesOf(MPersistentObject* settings) const {
-  GValueAttribute* copies = ValueOf(settings, keys::page::kCopies);
+  GValueAttribute* copies = SettingValue(settings, keys::page::kCopies);
   if (!copies) return copyCount_;
   const int32_t value = copies->GetValue();
   if (value > 1) copies->SetValue(1);
@@ -87,9 +84,9 @@ GStatus GCopyPageFilter::StartDocument(GDocumentStart* command) {
   MPersistentObject* settings = command ? command->GetAttributesPointer() : nullptr;
   if (!settings) return kStatusOk;
   GPdlDevice* device = command->GetDevice();
-  const GValueAttribute* paperType = ValueOf(settings, keys::document::kPaperType);
-  GValueAttribute* copies = ValueOf(settings, keys::job::kCopies);
-  const GValueAttribute* printerCopies = ValueOf(settings, keys::document::kPrinterCopies);
+  const GValueAttribute* paperType = SettingValue(settings, keys::document::kPaperType);
+  GValueAttribute* copies = SettingValue(settings, keys::job::kCopies);
+  const GValueAttribute* printerCopies = SettingValue(settings, keys::document::kPrinterCopies);
   const bool activates = paperType && device &&
                          PrinterCannotCopy(device->GetPrinterAttributes(), paperType->GetValue()) && copies &&
                          printerCopies && static_cast<uint16_t>(copies->GetValue()) > 1 &&
@@ -100,7 +97,7 @@ GStatus GCopyPageFilter::StartDocument(GDocumentStart* command) {
   }
   copyCount_ = copies->GetValue();
   copies->SetValue(1);
-  if (GValueAttribute* pageCopies = ValueOf(settings, keys::page::kCopies)) pageCopies->SetValue(1);
+  if (GValueAttribute* pageCopies = SettingValue(settings, keys::page::kCopies)) pageCopies->SetValue(1);
   Activate();
   SetCollecting(1);
   OpenSpool(*command);
@@ -110,7 +107,7 @@ GStatus GCopyPageFilter::StartDocument(GDocumentStart* command) {
 GStatus GCopyPageFilter::StartPage(GPageStart* command) {
   if (!command) return kStatusOk;
   if (MPersistentObject* settings = command->GetAttributesPointer()) {
-    if (GValueAttribute* copies = ValueOf(settings, keys::page::kCopies)) {
+    if (GValueAttribute* copies = SettingValue(settings, keys::page::kCopies)) {
       if (copies->GetValue() > 1) {
         copyCount_ = copies->GetValue();
         copies->SetValue(1);
@@ -195,7 +192,7 @@ GCountedHandle GCopyPageFilter::ProcessComposite(GCountedHandle& handle) {
 }
 
 bool GCopyPageFilter::WorkOnIncomingPage(GCommand&, GPageStart& start) {
-  GValueAttribute* copies = ValueOf(start.GetAttributesPointer(), keys::page::kCopies);
+  GValueAttribute* copies = SettingValue(start.GetAttributesPointer(), keys::page::kCopies);
   pageCopies_ = CopiesOf(start.GetAttributesPointer());
   return copies != nullptr;
 }
@@ -204,7 +201,7 @@ void GCopyPageFilter::ListIncomingPage(const GCountedHandle& page) {
   GCommand* command = DynCast<GCommand>(page.Get());
   GCountedHandle end = command ? FindPageEnd(*command) : GCountedHandle();
   auto* pageEnd = DynCast<GPageEnd>(end.Get());
-  if (pageEnd && ValueOf(pageEnd->GetAttributesPointer(), keys::page::kCopies)) {
+  if (pageEnd && SettingValue(pageEnd->GetAttributesPointer(), keys::page::kCopies)) {
     pageCopies_ = CopiesOf(pageEnd->GetAttributesPointer());
     if (auto* file = DynCast<GCommandCompositeOnDisk>(command)) (void)file->ReplaceHandleByClassId(GPageEndId, end);
   }

@@ -9,6 +9,7 @@
 #include "engine/core/pagecmd.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/pdldevice.h"
+#include "engine/filters/attrentry.h"
 
 #include <algorithm>
 
@@ -16,13 +17,9 @@ TRV_DEFINE_CLASS(GFitToSizeFilter, GPeripheral);
 
 namespace {
 
-const GValueAttribute* ValueOf(const MPersistentObject* settings, int32_t key) {
-  return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
-}
-
 // The target medium when the job settings ask for fitting, else null.
 const GMedia* RequestedTarget(const MPersistentObject* settings) {
-  const GValueAttribute* on = ValueOf(settings, keys::document::kFitToSize);
+  const GValueAttribute* on = SettingValue(settings, keys::document::kFitToSize);
   if (!on || on->GetValue() != 1) return nullptr;
   return DynCast<GMedia>(settings->FindByKey(keys::document::kFitTargetMedium));
 }
@@ -133,8 +130,8 @@ GRealPoint GFitToSizeFilter::GetPageScale(GAttributeComposite* jobSettings, GAtt
   GMedia target(*requested);
   target.SetKey(keys::document::kMedium);
   if (!target.IsNotEqualTo(page)) return unscaled;
-  const GValueAttribute* orientation = ValueOf(pageSettings, keys::document::kOrientation);
-  const GValueAttribute* scale = ValueOf(jobSettings, keys::document::kScaleToFit);
+  const GValueAttribute* orientation = SettingValue(pageSettings, keys::document::kOrientation);
+  const GValueAttribute* scale = SettingValue(jobSettings, keys::document::kScaleToFit);
   return ComputeFitTransform(TurnedTarget(target, orientation ? orientation->GetValue() : 0), *page,
                              scale ? scale->GetValue() : 0)
       .GetScale();
@@ -175,7 +172,7 @@ void GFitToSizeFilter::StartDocument(GCommand& command) {
   target_.SetKey(keys::document::kMedium);
   DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kMedium));
   settings->AddChild(new GMedia(target_));
-  const GValueAttribute* scale = ValueOf(settings, keys::document::kScaleToFit);
+  const GValueAttribute* scale = SettingValue(settings, keys::document::kScaleToFit);
   scaleToFit_ = scale ? scale->GetValue() : 0;
   Activate();
   command.SetAttributes(settings);
@@ -191,7 +188,7 @@ void GFitToSizeFilter::StartPage(GCommand& command) {
     command.SetAttributes(settings);
     return;
   }
-  const GValueAttribute* orientation = ValueOf(settings, keys::document::kOrientation);
+  const GValueAttribute* orientation = SettingValue(settings, keys::document::kOrientation);
   GMedia* turned = new GMedia(TurnedTarget(target_, orientation ? orientation->GetValue() : 0));
   filterTransform_ = ComputeFitTransform(*turned, source_, scaleToFit_);
   DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kMedium));

@@ -8,6 +8,7 @@
 #include "engine/core/mediaunit.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/valueattr.h"
+#include "engine/filters/attrentry.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/clip.h"
@@ -33,10 +34,6 @@ constexpr int32_t kFrameFlags = 42;
 // Every cell keeps this many units free on each side.
 constexpr int16_t kCellInset = 2;
 constexpr int32_t kPersistenceVersion = 3;
-
-const GValueAttribute* ValueOf(const MPersistentObject* settings, int32_t key) {
-  return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
-}
 
 int16_t Truncate(GReal value) { return static_cast<int16_t>(value.ToLong()); }
 
@@ -138,9 +135,9 @@ void GNupFilter::ReadPagesPerSheetSettings(GAttributeComposite* settings) {
   pageOrder_ = 0;
   pageBorders_ = 0;
   if (!group || tumbleFlip) return;
-  const GValueAttribute* pages = ValueOf(group, keys::document::kPagesPerSheet);
-  const GValueAttribute* order = ValueOf(group, keys::document::kPageOrder);
-  const GValueAttribute* borders = ValueOf(group, keys::document::kPageBorders);
+  const GValueAttribute* pages = SettingValue(group, keys::document::kPagesPerSheet);
+  const GValueAttribute* order = SettingValue(group, keys::document::kPageOrder);
+  const GValueAttribute* borders = SettingValue(group, keys::document::kPageBorders);
   // A DEVMODE can carry any number here; fewer than one page a sheet counts as one (the page
   // counter is taken modulo this number).
   if (pages) pagesPerSheet_ = std::max<int16_t>(1, pages->GetValue());
@@ -152,7 +149,7 @@ void GNupFilter::ReadMediaSettings(GAttributeComposite* settings) {
   const GMedia* medium = settings ? DynCast<GMedia>(settings->FindByKey(keys::document::kMedium)) : nullptr;
   if (!medium) return;
   outputMedium_ = *medium;
-  const GValueAttribute* orientation = ValueOf(settings, keys::document::kOrientation);
+  const GValueAttribute* orientation = SettingValue(settings, keys::document::kOrientation);
   jobOrientation_ = NormalizeAngle(orientation ? orientation->GetValue() : 0);
   layoutMedium_ = *medium;
   TakeMargins();
@@ -333,7 +330,7 @@ GRealPoint GNupFilter::GetPageScale(GAttributeComposite* jobSettings, GAttribute
   if (queryState == 3) return GRealPoint(GReal(0), GReal(0));
   if (!configured_) Configure(jobSettings);
   if (pagesPerSheet_ == 1 || cells_.empty()) return GRealPoint(GReal(1), GReal(1));
-  const GValueAttribute* orientation = ValueOf(pageSettings, keys::document::kOrientation);
+  const GValueAttribute* orientation = SettingValue(pageSettings, keys::document::kOrientation);
   const int32_t degrees = orientation ? NormalizeAngle(orientation->GetValue()) : pageOrientation_;
   const GMedia* medium = pageSettings ? DynCast<GMedia>(pageSettings->FindByKey(keys::document::kMedium)) : nullptr;
   GMedia turned = medium ? *medium : pageMedium_;
@@ -378,7 +375,7 @@ void GNupFilter::StartDocument(GCommand& command) {
   if (!configured_) Configure(settings);
   if (!IsActive() || sheetOrientation_ == jobOrientation_ || !settings) return;
   // The binding edge swaps with the sheet.
-  const GValueAttribute* duplex = ValueOf(settings, keys::document::kDuplex);
+  const GValueAttribute* duplex = SettingValue(settings, keys::document::kDuplex);
   if (!duplex || duplex->GetValue() == 0) return;
   const int16_t swapped = duplex->GetValue() == 1 ? 2 : 1;
   DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kDuplex));

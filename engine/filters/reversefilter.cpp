@@ -9,6 +9,7 @@
 #include "engine/core/pagecmd.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/pdldevice.h"
+#include "engine/filters/attrentry.h"
 #include "engine/graphics/commandcompositeondisk.h"
 #include "engine/graphics/markcmd.h"
 
@@ -20,12 +21,8 @@ constexpr int32_t kVersion = 1;
 // The media-type name of letterhead paper.
 constexpr const char* kLetterhead = "Letterhead";
 
-const GValueAttribute* ValueOf(const MPersistentObject* settings, int32_t key) {
-  return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
-}
-
 bool IsNonZero(const MPersistentObject* settings, int32_t key) {
-  const GValueAttribute* value = ValueOf(settings, key);
+  const GValueAttribute* value = SettingValue(settings, key);
   return value && value->GetValue() != 0;
 }
 
@@ -70,7 +67,7 @@ void GReverseFilter::restoreGuts(RWFile& file) {
 GStatus GReverseFilter::StartDocument(GDocumentStart* command) {
   const MPersistentObject* settings = command ? command->GetAttributesPointer() : nullptr;
   if (!settings) return kStatusOk;
-  const GValueAttribute* reverse = ValueOf(settings, keys::document::kReverseOrder);
+  const GValueAttribute* reverse = SettingValue(settings, keys::document::kReverseOrder);
   if (!reverse || reverse->GetValue() != 1) {
     Deactivate();
     return kStatusOk;
@@ -100,7 +97,7 @@ GStatus GReverseFilter::StartPage(GPageStart* command) {
     if (backPage && !(type == RWCString(kLetterhead)) && !(type == lastMediaType_)) insertBlank_ = 1;
     lastMediaType_ = type;
   }
-  if (const GValueAttribute* tray = ValueOf(settings, keys::job::kSource)) {
+  if (const GValueAttribute* tray = SettingValue(settings, keys::job::kSource)) {
     if (backPage && tray->GetValue() != lastTray_) insertBlank_ = 1;
     lastTray_ = tray->GetValue();
   }

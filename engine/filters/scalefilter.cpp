@@ -9,6 +9,7 @@
 #include "engine/core/media.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/valueattr.h"
+#include "engine/filters/attrentry.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/markcmd.h"
 
@@ -17,10 +18,6 @@
 TRV_DEFINE_CLASS(GScalePageFilter, GPeripheral);
 
 namespace {
-
-const GValueAttribute* ValueOf(const MPersistentObject* settings, int32_t key) {
-  return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
-}
 
 int16_t Truncate(GReal value) { return static_cast<int16_t>(value.ToLong()); }
 
@@ -63,8 +60,8 @@ void GScalePageFilter::restoreGuts(RWFile& file) {
 }
 
 int GScalePageFilter::ComputeDuplexFit(GTransformAttribute& transform, const MPersistentObject* jobSettings) {
-  const GValueAttribute* duplex = ValueOf(jobSettings, keys::document::kDuplex);
-  const GValueAttribute* fit = ValueOf(jobSettings, keys::document::kDuplexFit);
+  const GValueAttribute* duplex = SettingValue(jobSettings, keys::document::kDuplex);
+  const GValueAttribute* fit = SettingValue(jobSettings, keys::document::kDuplexFit);
   const GMedia* medium = jobSettings ? DynCast<GMedia>(jobSettings->FindByKey(keys::document::kMedium)) : nullptr;
   if (!duplex || duplex->GetValue() == 0 || !fit || fit->GetValue() != 0 || !medium) return 0;
   const int32_t w = medium->GetPaperSize().x, h = medium->GetPaperSize().y;
@@ -87,7 +84,7 @@ int GScalePageFilter::ComputeDuplexFit(GTransformAttribute& transform, const MPe
 
 GTransformAttribute GScalePageFilter::DocumentTransform(const MPersistentObject* jobSettings) {
   GTransformAttribute transform;
-  const GValueAttribute* percent = ValueOf(jobSettings, keys::document::kScalePercent);
+  const GValueAttribute* percent = SettingValue(jobSettings, keys::document::kScalePercent);
   // A percentage of 0 or below would shrink every page to nothing or mirror it off the paper: it
   // counts as no percentage.
   if (percent && percent->GetValue() > 0) {
