@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,6 +166,19 @@ TEST(AdaptiveCounts, CountEqualBytes) {
   EXPECT_EQ(CountEqualToSeed(row.data(), seed.data(), row.size()), 3u);
   EXPECT_EQ(CountEqualToPrevious(row.data(), row.size()), 3u);
   EXPECT_EQ(CountEqualToPrevious(row.data(), 0), 0u);
+  // Long rows: the counts cross the wide steps and the counters' 255-step sums.
+  for (size_t length : {15u, 16u, 17u, 4096u, 4097u, 4111u}) {
+    Bytes a(length), b(length);
+    size_t seedMatches = 0, previousMatches = 0;
+    for (size_t i = 0; i < length; ++i) {
+      a[i] = static_cast<uint8_t>(i % 7 < 4 ? 0 : i);
+      b[i] = static_cast<uint8_t>(i % 5 == 0 ? 1 : a[i]);
+      seedMatches += a[i] == b[i];
+      if (i > 0) previousMatches += a[i] == a[i - 1];
+    }
+    EXPECT_EQ(CountEqualToSeed(a.data(), b.data(), length), seedMatches) << length;
+    EXPECT_EQ(CountEqualToPrevious(a.data(), length), previousMatches) << length;
+  }
 }
 
 // Rows of the kinds a page holds: noise, long runs, and mostly-blank rows with a few marks.
@@ -201,6 +215,53 @@ TEST(PackBitsEncode, RoundTripsRandomRowsWithinTheBound) {
     Bytes decoded;
     ASSERT_TRUE(rowdecode::PackBits(encoded.data(), encoded.size(), decoded));
     ASSERT_EQ(decoded, row) << "row " << i;
+  }
+}
+
+// The encoder's choices written the plain way, byte by byte: a run wherever two equal bytes
+// begin, otherwise a literal up to where three equal bytes begin inside its room of 128.
+Bytes PlainPackBits(const Bytes& in) {
+  Bytes out;
+  size_t at = 0;
+  while (at < in.size()) {
+    const size_t limit = std::min<size_t>(in.size() - at, 128);
+    size_t n = 1;
+    if (limit >= 2 && in[at + 1] == in[at]) {
+      while (n < limit && in[at + n] == in[at]) ++n;
+      out.push_back(static_cast<uint8_t>(257 - n));
+      out.push_back(in[at]);
+    } else {
+      n = limit;
+      for (size_t j = 3; j < limit; ++j) {
+        if (in[at + j] == in[at + j - 1] && in[at + j - 1] == in[at + j - 2]) {
+          n = j - 2;
+          break;
+        }
+      }
+      out.push_back(static_cast<uint8_t>(n - 1));
+      out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(at),
+                 in.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    at += n;
+  }
+  return out;
+}
+
+// Rows whose runs and triples straddle the encoder's 16-byte and 64-byte steps: short runs of
+// few values (as dithering gives) at every length around those steps.
+TEST(PackBitsEncode, ChoosesAsThePlainRulesOnRowsOfShortRuns) {
+  std::mt19937 random(77);
+  for (size_t length = 0; length <= 300; ++length) {
+    for (int pass = 0; pass < 4; ++pass) {
+      Bytes row(length);
+      size_t at = 0;
+      while (at < length) {
+        const size_t run = std::uniform_int_distribution<size_t>(1, pass == 3 ? 140 : 4)(random);
+        const uint8_t value = static_cast<uint8_t>(random() % (pass + 2));
+        for (size_t i = 0; i < run && at < length; ++i) row[at++] = value;
+      }
+      ASSERT_EQ(EncodePackBits(row), PlainPackBits(row)) << "length " << length << " pass " << pass;
+    }
   }
 }
 
