@@ -99,7 +99,12 @@ GCommand* GSpoolingFilter::ProcessCommand(GCommand* command) {
   GCountedHandle handle(command);
   command->SetModified(0);
   GCountedHandle result = command->IsComposite() ? ProcessComposite(handle) : ExecuteCommand(handle);
-  return static_cast<GCommand*>(ReleaseWithoutDelete(result));
+  // One holder only is let go of without destroying: an upstream filter's document composite
+  // arrives held by nobody, and a second holder released on return would destroy the answer
+  // when it is that same composite (a filter that does not collect this document).
+  handle = result;
+  result.Reset();
+  return static_cast<GCommand*>(ReleaseWithoutDelete(handle));
 }
 
 GCountedHandle GSpoolingFilter::ExecuteCommand(GCountedHandle& handle) {

@@ -6,6 +6,7 @@
 #include "engine/core/assoc.h"
 #include "engine/core/cmdcomp.h"
 #include "engine/core/dispstr.h"
+#include "engine/filters/reversefilter.h"
 #include "engine/graphics/markcmd.h"
 #include "tests/filters/spoolkit.h"
 #include "tests/support/objectbytes.h"
@@ -225,6 +226,51 @@ TEST_F(CopyFilterTest, AnAbortForgetsTheDocument) {
   EXPECT_FALSE(Filter().IsActive());
   EXPECT_EQ(chain_.Classes().back(), GJobAbortId);
   EXPECT_TRUE(PagesSeen(chain_).empty());
+}
+
+// Two spooling filters chained as the model chains them: the reverse-order filter hands its
+// document composite, held by nobody, to the copies filter.  Whether the copies filter collects
+// the document or passes the composite on as it came, what the later stages get is alive.
+TEST_F(CopyFilterTest, AnUpstreamFiltersCompositeIsListedOrPassedOnAlive) {
+  struct Case {
+    Copies copies;
+    std::vector<int> pages;
+  };
+  const Case cases[] = {
+      {{2, 1, kTransparency, -1}, {3, 3, 2, 2, 1, 1}},
+      // Not collected: the composite passes the copies filter untouched.
+      {{2, 1, kPlain, -1}, {3, 2, 1}},
+      {{1, 1, kTransparency, -1}, {3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copies.paperType * 10 + c.copies.copies);
+    GPeripheralComposite tree(RWCString("chain"), nullptr, nullptr, 353);
+    auto* reverse = new GReverseFilter(RWCString("Reverse"), 1109);
+    auto* copies = new GCopyPageFilter(RWCString("Copies"), 1113);
+    auto* recorder = new RecordingStage;
+    tree.AddChild(reverse);
+    tree.AddChild(copies);
+    tree.AddChild(recorder);
+    const auto send = [&tree](GCommand* command) {
+      GCountedHandle held(command);
+      return GCountedHandle(tree.ProcessCommand(command));
+    };
+    GDocumentStart* start = Document(c.copies, &device_);
+    start->GetAttributesPointer()->AddChild(new GValueAttribute(1, 710));
+    send(start);
+    for (int16_t number : {1, 2, 3}) {
+      send(PageStart({number}));
+      send(new GRectangleGraphic(GRect{number, 0, 100, 100}));
+      send(new GPageEnd(new GState(kPageStateKey), 0));
+    }
+    GCountedHandle answer = send(new GDocumentEnd);
+    ASSERT_NE(answer.Get(), nullptr);
+    EXPECT_TRUE(answer->IsComposite());
+    EXPECT_EQ(PagesSeen(recorder->received), c.pages);
+    EXPECT_EQ(recorder->received.back()->isA(), GDocumentEndId);
+    EXPECT_EQ(copies->GetPageFlags(), 0u);
+    EXPECT_EQ(reverse->GetPageFlags(), 0u);
+  }
 }
 
 TEST(CopyPageFilter, StoredFormIsThePeripheralAndVersionOne) {

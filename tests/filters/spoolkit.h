@@ -95,9 +95,9 @@ inline void SendPage(filterkit::Chain& chain, const Page& page) {
 }
 
 // What the recorder saw, page by page: the rectangle's left edge, 0 for a page without one.
-inline std::vector<int> PagesSeen(const filterkit::Chain& chain) {
+inline std::vector<int> PagesSeen(const std::vector<GCountedHandle>& received) {
   std::vector<int> pages;
-  for (const GCountedHandle& command : chain.recorder->received) {
+  for (const GCountedHandle& command : received) {
     const MPersistentObject* object = command.Get();
     if (object->isA() == GPageStartId) pages.push_back(0);
     if (auto* rectangle = DynCast<GRectangleGraphic>(const_cast<MPersistentObject*>(object))) {
@@ -106,5 +106,6 @@ inline std::vector<int> PagesSeen(const filterkit::Chain& chain) {
   }
   return pages;
 }
+inline std::vector<int> PagesSeen(const filterkit::Chain& chain) { return PagesSeen(chain.recorder->received); }
 
 }  // namespace spoolkit

@@ -6,6 +6,7 @@
 #include "engine/core/pericomp.h"
 #include "engine/core/printer.h"
 #include "engine/filters/backcoverfilter.h"
+#include "engine/filters/copyfilter.h"
 #include "engine/filters/fitfilter.h"
 #include "engine/filters/letterheadfilter.h"
 #include "engine/filters/marginfilter.h"
@@ -44,6 +45,8 @@ namespace {
 //   reversed with the sheets and ends up at the back of the stack too;
 // - the letterhead filter before the reverse-order filter, which reads the order it sets;
 // - the reverse-order filter after them: it reverses the sheets as they print;
+// - the page-copies filter after the reverse-order filter: it repeats each sheet in the order
+//   the sheets print;
 // - the second add-on filter after every filter that holds pages;
 // - the colour-attributes filter last, so that what the other filters draw gets the job's
 //   halftone and colour map too.
@@ -56,6 +59,7 @@ void addPageFilters(GPeripheralComposite& tree) {
   tree.AddChild(new GBackCoverFilter(RWCString("Back cover"), nullptr, nullptr, GBackCoverFilterId));
   tree.AddChild(new GLetterheadFilter(RWCString("Letterhead"), nullptr, nullptr, GLetterheadFilterId));
   tree.AddChild(new GReverseFilter(RWCString("Reverse order"), GReverseFilterId));
+  tree.AddChild(new GCopyPageFilter(RWCString("Page copies"), GCopyPageFilterId));
   tree.AddChild(new GTintwiseFilter(RWCString("Colour attributes"), nullptr, nullptr, GTintwiseFilterId));
 }
 
