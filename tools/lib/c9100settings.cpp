@@ -53,6 +53,8 @@ const ValueRow kDocumentDefaults[] = {
     {document::kSymmetricMargins, 0, O::chosen},    // margins not made symmetric
     {document::kDuplexFit, 0, O::chosen},           // two-sided pages fitted to balanced margins
     {document::kBooklet, 0, O::chosen},             // booklet printing off
+    {document::kFontMediaCode, kLetter, O::chosen}, // the booklet's sheets: Letter
+    {document::kBookletSheetOrder, 0, O::chosen},   // the booklet's outermost sheet first
     {document::kJobRetention, 0, O::chosen},        // job retention off
     {document::kTrueTypeAsBitmaps, 0, O::chosen},   // TrueType as bitmaps off
     {document::kPaperType, 0, O::chosen},           // paper type: Plain
