@@ -666,7 +666,7 @@ TEST_F(PrinterPicture, FloodFillsTurnTheBackgroundAroundAndInsideThePrinterToThe
   for (POINT p : {POINT{50, 40}, POINT{86, 74}, POINT{85, 110}}) EXPECT_NE(GetPixel(dc_, p.x, p.y), face_);
 }
 
-struct Part {
+struct PrinterPart {
   int number;
   UINT overlay;  // 0: the printer alone
   POINT point;
@@ -674,13 +674,13 @@ struct Part {
 };
 
 TEST_F(PrinterPicture, PartPointsLieInTheirAreasOnAFaceThatAFillKeepsInside) {
-  const Part parts[] = {
+  const PrinterPart parts[] = {
       {6, 0, {86, 74}, {21, 49, 129, 100}},
       {1, 0, {85, 110}, {22, 93, 127, 122}},
       {3, 2201, {74, 135}, {24, 126, 126, 152}},
       {4, 2202, {74, 135}, {25, 126, 125, 159}},
   };
-  for (const Part& part : parts) {
+  for (const PrinterPart& part : parts) {
     SCOPED_TRACE("part " + std::to_string(part.number));
     EXPECT_TRUE(Inside(part.area, part.point));
     if (part.number == 1) {
