@@ -68,6 +68,11 @@ INT_PTR TestPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (record && record->data && record->data->dialogHook) {
     Modules().hookedMessages.push_back(message);
     record->data->dialogHook(window, message, wParam, lParam, record->data);
+    GUIHostData* host = record->data->hostBlock;
+    const auto* notice = message == WM_NOTIFY ? reinterpret_cast<const NMHDR*>(lParam) : nullptr;
+    if (notice && notice->code == PSN_APPLY && Modules().applyResult && host && host->addPage) {
+      host->addPage(host->propertySheet, CPSFUNC_SET_RESULT, record->pageHandle, Modules().applyResult);
+    }
   }
   return message == WM_INITDIALOG ? TRUE : FALSE;
 }
@@ -158,6 +163,10 @@ extern "C" uint32_t UiTestModuleCall(HMODULE module, int entry, GUIData* data, u
       return script.version;
     case 1: {
       world.blocks.push_back(data);
+      if (data && !data->pages) {
+        world.accesses.push_back(data->access);
+        world.sheetKinds.push_back(data->sheetKind);
+      }
       if (!data || !data->pages) return uint32_t(uint16_t(script.count));
       int16_t made = argument == kUIDuplexInstructions ? 1 : (script.fill >= 0 ? script.fill : script.count);
       FillEntries(name, data, argument == kUIDuplexInstructions ? 0 : UIFirstPageIndex(argument), made);

@@ -39,6 +39,9 @@ struct ModuleWorld {
   HMODULE pageResources = nullptr;              // the pages' templates
   std::deque<std::u16string> titles;            // the tab titles handed out
   std::vector<UINT> hookedMessages;             // what the pages passed to the hook
+  std::vector<uint32_t> accesses;               // the access word of each counting call
+  std::vector<uint32_t> sheetKinds;             // the sheet kind of each counting call
+  LRESULT applyResult = 0;                      // what a page reports after the hook's apply
 };
 
 ModuleWorld& Modules();

@@ -329,11 +329,13 @@ BOOL GUIDriverInstance::PrinterProperties(HWND window, HANDLE printer) {
 }
 
 BOOL GUIDriverInstance::ConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode) {
+  // Checked before the DEVMODE object is made anew: reading the printer's default would set the
+  // last error, which an unknown mode must leave alone.
+  if (mode != CDM_CONVERT && mode != CDM_DRIVER_DEFAULT) return FALSE;
   DropDevMode();
   static_cast<void>(AttachDevMode(nullptr, 0));
   GDriverDevMode* devMode = GetDevMode();
   if (!devMode) return FALSE;
-  if (mode != CDM_CONVERT && mode != CDM_DRIVER_DEFAULT) return FALSE;
   if (!size) {
     SetLastError(kInvalidParameter);
     return FALSE;
