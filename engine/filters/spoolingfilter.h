@@ -103,6 +103,9 @@ class GSpoolingFilter : public GPeripheral {
   // True when a command composite without a page start and without a pending page ends the
   // taking apart (the filter deactivates itself); otherwise it is dropped.
   virtual bool StopsAtStrayComposite() const { return false; }
+  // True when a command composite member met before the collecting has started makes the
+  // filter unfold the whole incoming composite as any stage does, instead of taking it apart.
+  virtual bool UnfoldsCompositeBeforeCollecting() const { return false; }
 
   void ListPage(const GCountedHandle& page) { pageList_.push_back(page); }
   void ClearPageList() { pageList_.clear(); }
