@@ -177,10 +177,12 @@ TEST_F(BandJobTest, AlwaysBandingPrintsThePageAsBandsOfRaster) {
 }
 
 TEST_F(BandJobTest, BandingWhenNeededSendsTheTextOnceAsTextAndItsBoxIntoEveryBand) {
-  // A second line whose grey opaque box crosses the boundary between bands 1 and 2.
+  // A second line whose grey opaque box crosses the boundary between bands 1 and 2, and an
+  // underlined third.
   const std::u16string boxed = u"Boxed across the band";
-  const std::string boxedLine = "text \"Boxed across the band\" x=2600 y=2230 size=100 opaque=0xC0C0C0\n";
-  std::vector<rasterpages::Page> pages = PrintPages({"render-mode=2"}, Job({MixedPage(boxedLine)}));
+  const std::string moreLines = "text \"Boxed across the band\" x=2600 y=2230 size=100 opaque=0xC0C0C0\n"
+                                "text \"Underlined once\" x=2600 y=5300 size=100 underline\n";
+  std::vector<rasterpages::Page> pages = PrintPages({"render-mode=2"}, Job({MixedPage(moreLines)}));
   ASSERT_EQ(pages.size(), 1u);
   const rasterpages::Page& page = pages[0];
   ExpectLetterBands(page);
@@ -210,7 +212,14 @@ TEST_F(BandJobTest, BandingWhenNeededSendsTheTextOnceAsTextAndItsBoxIntoEveryBan
   EXPECT_GT(Ink(page, inSecond), inSecond.Area() / 10);
   EXPECT_LT(Ink(page, inSecond), inSecond.Area() / 2);
   EXPECT_EQ(Ink(page, box.Grown(20)), Ink(page, box));
-  EXPECT_EQ(page.plain.find("RQ"), std::string::npos);
+  // The one GL/2 rectangle of the page is the underline, sent with its text on the first band:
+  // GDI paints nothing of it into the bands.
+  const size_t underline = page.plain.find("RQ");
+  ASSERT_NE(underline, std::string::npos);
+  EXPECT_EQ(page.plain.find("RQ", underline + 1), std::string::npos);
+  EXPECT_LT(underline, page.transfers[0].plainOffset);
+  const Box underlined = OnPaper(TextBox(u"Underlined once", 2600, 5300, 100));
+  EXPECT_EQ(Ink(page, underlined.Grown(30)), 0);
 }
 
 TEST_F(BandJobTest, FourUpBandsEachPageAtItsCellsScale) {
