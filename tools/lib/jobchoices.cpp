@@ -365,6 +365,8 @@ const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
       {"reverse-order", {keys::settings::kDocument, keys::document::kReverseOrder}, 0, 1, {}},
       {"manual-duplex", {keys::settings::kDocument, keys::document::kManualDuplexRequest}, 0, 1, {}},
       {"back-cover", {keys::settings::kDocument, keys::document::kBackCover}, 0, 2, {}},
+      // 0 leaves the choice to the application flags; 1 direct, 2 banding when needed, 3 always.
+      {"render-mode", {keys::settings::kJobAttributes, keys::document::kRenderMode}, 0, 3, {}},
       {"booklet", {keys::settings::kDocument, keys::document::kBooklet}, 0, 2, {}},
       {"booklet-order",
        {keys::settings::kDocument, keys::document::kBookletSheetOrder},
