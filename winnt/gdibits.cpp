@@ -58,11 +58,14 @@ void SetPixel(uint8_t* row, LONG x, uint8_t bpp, uint32_t value) {
 
 // One row, mirrored left to right when asked.
 void CopyRow(uint8_t* to, const uint8_t* from, LONG width, uint8_t bpp, bool mirror, uint64_t rowBytes) {
-  std::memset(to, 0, rowBytes);
   if (!mirror) {
-    std::memcpy(to, from, UsedBytes(width, bpp));
+    // Only the padding is cleared: a picture's rows are most of a page's memory traffic.
+    const uint64_t used = UsedBytes(width, bpp);
+    std::memcpy(to, from, used);
+    std::memset(to + used, 0, rowBytes - used);
     return;
   }
+  std::memset(to, 0, rowBytes);
   if (bpp >= 8) {
     const uint32_t size = bpp / 8;
     for (LONG x = 0; x < width; ++x) std::memcpy(to + uint64_t(x) * size, from + uint64_t(width - 1 - x) * size, size);

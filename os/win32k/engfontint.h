@@ -18,7 +18,8 @@ struct XformObject : XFORMOBJ {
 XformObject* AsXform(XFORMOBJ* pxo);
 
 struct FontObject : FONTOBJ {
-  std::vector<BYTE> file;
+  // The font file's bytes, shared by every realisation of one file as GDI shares its view of it.
+  std::shared_ptr<std::vector<BYTE>> file;
   FT_Face face = nullptr;
   ULONG emPixels = 0;
   std::vector<BYTE> ifi;  // IFIMETRICS followed by its strings and character sets
@@ -44,6 +45,10 @@ struct FontObject : FONTOBJ {
 };
 
 FontObject* AsFont(FONTOBJ* pfo);
+
+// The bytes of the font file at a path, read once and shared while the file stays the same;
+// null when it cannot be read.
+std::shared_ptr<std::vector<BYTE>> FontFileBytes(const char* path);
 
 // Fills the metrics record from the font's tables; false when out of memory.
 bool BuildIfiMetrics(FontObject& font);

@@ -41,6 +41,9 @@ struct PlayerSetup {
   std::vector<uint8_t> devMode;  // empty: the driver's default
   // Set (by a signal) when the job is to stop; read before each command.
   const volatile std::sig_atomic_t* interrupted = nullptr;
+  // Keep each realised font for the whole run, as GDI keeps a DC's realisation, instead of
+  // realising it for each text command.
+  bool keepFonts = false;
 };
 
 // "ERROR_GEN_FAILURE" and the like for the errors a job can end with, else "".
@@ -83,6 +86,7 @@ class JobPlayer {
   bool replaying_ = false;
   bool showProgress_ = false;
   unsigned long pagesSent_ = 0;
+  FontShelf fonts_;
 };
 
 }  // namespace trvhost
