@@ -131,21 +131,32 @@ void PlayJob(benchmark::State& state, const std::string& script, int pages) {
     state.SkipWithError("the host or the job script is not usable");
     return;
   }
+  // One run first, untimed: what a process does once (reading the font files, the driver's
+  // first device) belongs to no job's pages.
+  if (!host.Play(commands).played) {
+    state.SkipWithError("the job failed");
+    return;
+  }
   double cpuSeconds = 0;
+  double laterPagesSeconds = 0;
   uint64_t bytes = 0;
   uint64_t peak = 0;
   for (auto _ : state) {
     jobplay::RunFigures figures = host.Play(commands);
-    if (!figures.played) {
+    if (!figures.played || figures.pages != static_cast<unsigned long>(pages)) {
       state.SkipWithError("the job failed");
       return;
     }
     cpuSeconds += figures.cpuSeconds;
+    laterPagesSeconds += figures.pagesAfterFirstCpuSeconds;
     bytes = figures.spooledBytes;
     peak = std::max(peak, figures.peakKilobytes);
   }
   const double runs = static_cast<double>(state.iterations());
+  // The whole job (host and driver, start to end) over its pages, and the pages after the
+  // first alone: their cost must not grow with the job.
   state.counters["cpu_ms_per_page"] = cpuSeconds * 1000 / (runs * pages);
+  if (pages > 1) state.counters["later_pages_ms"] = laterPagesSeconds * 1000 / (runs * (pages - 1));
   state.counters["bytes_per_page"] = static_cast<double>(bytes) / pages;
   state.counters["peak_MB"] = static_cast<double>(peak) / 1024;
 }

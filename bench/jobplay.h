@@ -27,6 +27,10 @@ namespace jobplay {
 struct RunFigures {
   bool played = false;
   double cpuSeconds = 0;
+  // From the end of the first page to the end of the last: the pages without the job's start
+  // (the PDEV, the job header, the first page's font downloads).
+  double pagesAfterFirstCpuSeconds = 0;
+  unsigned long pages = 0;
   uint64_t spooledBytes = 0;
   uint64_t peakKilobytes = 0;  // the process's resident high-water mark, reset when the run began
 };
@@ -97,10 +101,18 @@ class Host {
     // GDI realises a font once for the calls that use it; so does the benchmark's host.
     setup.keepFonts = true;
     std::remove(setup.outputPath.c_str());
+    double firstPageEnd = 0;
+    double lastPageEnd = 0;
+    setup.pageEnded = [&](unsigned long count) {
+      lastPageEnd = ProcessCpuSeconds();
+      if (count == 1) firstPageEnd = lastPageEnd;
+      figures.pages = count;
+    };
     ResetPeakMemory();
     const double start = ProcessCpuSeconds();
     figures.played = ready_ && trvhost::JobPlayer(entries_, setup).Run(commands) == 0;
     figures.cpuSeconds = ProcessCpuSeconds() - start;
+    figures.pagesAfterFirstCpuSeconds = lastPageEnd - firstPageEnd;
     figures.peakKilobytes = PeakMemoryKilobytes();
     std::error_code error;
     figures.spooledBytes = std::filesystem::file_size(setup.outputPath, error);

@@ -175,8 +175,11 @@ bool SourceBitmapMatches(const GBitmap& bitmap, SURFOBJ* so, const GPaletteTable
   const int64_t delta = so->lDelta < 0 ? -int64_t(so->lDelta) : int64_t(so->lDelta);
   const uint8_t bpp = SourceBitsPerPixel(so->iBitmapFormat);
   const GRect bounds = bitmap.GetBounds();
+  // A copy holds the source's rows in their order; pixels first read in place and copied when a
+  // command kept them hold the rows as GDI's bits do, last row first for a bottom-up surface.
+  const bool rowsReversed = so->lDelta < 0 && bitmap.IsBottomUp() != (flipY ? 1 : 0);
   if (bpp == 0 || bitmap.GetBitsPerPixel() != bpp || bounds.right != so->sizlBitmap.cx ||
-      bounds.bottom != so->sizlBitmap.cy || bitmap.IsBottomUp() != (flipY ? 1 : 0)) {
+      bounds.bottom != so->sizlBitmap.cy || (!rowsReversed && bitmap.IsBottomUp() != (flipY ? 1 : 0))) {
     return false;
   }
   const GPaletteTable* own = bitmap.GetPalette();
@@ -185,8 +188,10 @@ bool SourceBitmapMatches(const GBitmap& bitmap, SURFOBJ* so, const GPaletteTable
   if (uint64_t(delta) < UsedBytes(so->sizlBitmap.cx, bpp)) return false;
   const uint8_t* data = bitmap.GetData();
   if (!data || bitmap.GetDataSize() < row * uint64_t(so->sizlBitmap.cy)) return false;
-  for (LONG y = 0; y < so->sizlBitmap.cy; ++y) {
-    if (std::memcmp(data + row * uint64_t(y), SourceRow(*so, y), UsedBytes(so->sizlBitmap.cx, bpp)) != 0) return false;
+  const LONG height = so->sizlBitmap.cy;
+  for (LONG y = 0; y < height; ++y) {
+    const uint8_t* source = SourceRow(*so, rowsReversed ? height - 1 - y : y);
+    if (std::memcmp(data + row * uint64_t(y), source, UsedBytes(so->sizlBitmap.cx, bpp)) != 0) return false;
   }
   return true;
 }

@@ -328,8 +328,12 @@ FontObject* AsFont(FONTOBJ* pfo) {
 }
 
 DeviceVector GlyphAdvance(FontObject& font, HGLYPH hg) {
+  const auto known = font.advances.find(hg);
+  if (known != font.advances.end()) return known->second;
   if (!LoadGlyph(font, hg, FT_LOAD_TARGET_MONO)) return {};
-  return SlotAdvance(font);
+  const DeviceVector advance = SlotAdvance(font);
+  font.advances.emplace(hg, advance);
+  return advance;
 }
 
 }  // namespace engobj

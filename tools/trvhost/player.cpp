@@ -245,6 +245,7 @@ bool JobPlayer::EndDocument(const ScriptCommand& command, bool aborted) {
 void JobPlayer::PageDone() {
   inPage_ = false;
   ++pagesSent_;
+  if (setup_.pageEnded) setup_.pageEnded(pagesSent_);
   if (showProgress_) std::cerr << "\rtrvhost: " << pagesSent_ << (pagesSent_ == 1 ? " page" : " pages") << std::flush;
 }
 

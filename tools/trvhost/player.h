@@ -7,6 +7,7 @@
 #include "tools/trvhost/script.h"
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct PlayerSetup {
   // Keep each realised font for the whole run, as GDI keeps a DC's realisation, instead of
   // realising it for each text command.
   bool keepFonts = false;
+  // Called after each page the driver ended, with the count so far (for measurements).
+  std::function<void(unsigned long)> pageEnded;
 };
 
 // "ERROR_GEN_FAILURE" and the like for the errors a job can end with, else "".
