@@ -139,11 +139,13 @@ void ExpectRasterOfMixedPage(const rasterpages::Page& page) {
   const Box rectangle = OnPaper(kRectangle);
   EXPECT_EQ(Ink(page, rectangle), rectangle.Area());
   EXPECT_EQ(Ink(page, rectangle.Grown(1)), rectangle.Area());
-  // The ellipse is dithered grey: set and clear dots inside its box, none outside.
+  // The ellipse is dithered from the band's grey 128: about half of its dots set, none outside
+  // its box.
   const Box ellipse = OnPaper(kEllipseBox);
   const long grey = Ink(page, ellipse);
-  EXPECT_GT(grey, ellipse.Area() / 5);
-  EXPECT_LT(grey, ellipse.Area() * 3 / 5);
+  const double area = M_PI * (kEllipseBox.right - kEllipseBox.left) * (kEllipseBox.bottom - kEllipseBox.top) / 4;
+  EXPECT_GT(grey, long(area * 0.4));
+  EXPECT_LT(grey, long(area * 0.6));
   EXPECT_EQ(Ink(page, ellipse.Grown(20)), grey);
   // The checker: its black squares black, its white ones clear, nothing around it.
   const Box bitmap = OnPaper(kBitmap);
