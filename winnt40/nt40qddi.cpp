@@ -146,8 +146,12 @@ LONG DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) {
 
 BOOL DrvConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode) {
   GKeepAlive::Instance().Touch();
+  // Binding reads the printer's records, whose size queries set the last error; the caller
+  // sees only what the conversion sets.
+  const DWORD lastError = GetLastError();
   HeldInstance instance(nullptr, NameOf(printerName));
   if (!instance) return FALSE;
+  SetLastError(lastError);
   return instance->ConvertDevMode(printerName, in, out, size, mode);
 }
 

@@ -14,6 +14,7 @@
 #include "ui/core/cpsosui.h"
 #include "ui/core/platformversion.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -237,6 +238,30 @@ TEST_F(EntriesTest, TheSheetShowsEveryModulesPagesAndTitlesItOncePerRun) {
                                           nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
             IDOK);
   EXPECT_EQ(title, u"Corvane Properties");
+}
+
+TEST_F(EntriesTest, TheShippedResourceModuleLeavesTheTitleAlone) {
+  // The shipped TRVRES.DLL has no string 13620: the sheet keeps its own title.
+  std::filesystem::copy_file(TRV_UI_RESOURCE_MODULE, libraryFolder_.File("TRVRES.DLL"),
+                             std::filesystem::copy_options::overwrite_existing);
+  HMODULE shipped = LoadLibraryA(libraryFolder_.File("TRVRES.DLL").c_str());
+  ASSERT_NE(shipped, nullptr);
+  WCHAR text[81] = {0};
+  EXPECT_GT(LoadStringW(shipped, 5100, text, 81), 0);  // "Incompatible Options"
+  EXPECT_EQ(LoadStringW(shipped, kSheetTitleSuffixString, text, 81), 0);
+  FreeLibrary(shipped);
+  std::u16string title;
+  PlaySheet({[&](HWND sheet) {
+    for (INT tab = 0; tab < 5; ++tab) Click(sheet, kSheetTabId + tab);
+    title = Title(sheet);
+    Click(sheet, IDOK);
+  }});
+  std::u16string name = kPrinter;
+  Bytes out(kTotalSize, 0);
+  EXPECT_EQ(instance_->DocumentProperties(nullptr, printer_, &name[0], reinterpret_cast<DEVMODEW*>(out.data()),
+                                          nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
+            IDOK);
+  EXPECT_EQ(title, u"Corvane 9100 Properties");
 }
 
 TEST_F(EntriesTest, AdvancedPropertiesRunTheSheetWithTheAdvancedModes) {

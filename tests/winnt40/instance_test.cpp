@@ -4,6 +4,9 @@
 #include "engine/devices/drvrsrvr.h"
 #include "engine/services/identity.h"
 #include "os/spooler/spooler.h"
+#include "os/win32/basics.h"
+#include "os/win32/printui.h"
+#include "os/win32/winspool.h"
 #include "os/win32k/utf.h"
 #include "tests/support/tempdir.h"
 #include "tests/winnt40/attachfixture.h"
@@ -11,6 +14,7 @@
 #include "ui/core/uidriverinstance.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -61,6 +65,34 @@ TEST_F(InstanceExportsTest, AnExportReachesTheInstanceMadeForItsPrinter) {
   // A printer the spooler does not know gets no instance: the fallback.
   EXPECT_EQ(QXDrv_RegisterExtension("Nowhere", 0, "QXNOSUCH", 0), 1u);
   EXPECT_EQ(server->ReleaseCached(), 0);
+}
+
+TEST_F(InstanceExportsTest, DocumentPropertiesThroughTheExportsFollowThePublicOnlyFlags) {
+  Attach();
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Corvane 9100", &printer, nullptr));
+  WCHAR name[] = u"Corvane 9100";
+  // The TRVAFX32 double asks for public-only DEVMODEs: callers are told 220 bytes.
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer, name, nullptr, nullptr, 0), 220);
+  DOCUMENTPROPERTYHEADER header{WORD(sizeof header), 0, printer, name, nullptr, nullptr, 0, 0};
+  EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), 220);
+  // Buffers of exactly 220 bytes: neither the DEVMODE nor the private tail goes past them.
+  for (DWORD mode : {DWORD(DM_OUT_BUFFER), DWORD(0x100A)}) {
+    std::vector<uint8_t> out(220, 0xEE);
+    EXPECT_EQ(DrvDocumentProperties(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, mode),
+              IDOK);
+    EXPECT_EQ(out[68] | out[69] << 8, 220);
+    EXPECT_EQ(out[70] | out[71] << 8, 0);
+  }
+  std::vector<uint8_t> converted(1172, 0);
+  LONG size = 1172;
+  EXPECT_TRUE(DrvConvertDevMode(name, nullptr, reinterpret_cast<DEVMODEW*>(converted.data()), &size,
+                                CDM_DRIVER_DEFAULT));
+  EXPECT_EQ(size, 220);
+  SetLastError(0x1234);
+  EXPECT_FALSE(DrvConvertDevMode(name, nullptr, reinterpret_cast<DEVMODEW*>(converted.data()), &size, CDM_CONVERT351));
+  EXPECT_EQ(GetLastError(), 0x1234u);
+  ASSERT_TRUE(ClosePrinter(printer));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "ui/core/uidevice.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -237,6 +236,7 @@ INT_PTR GCPSOSUI::DlgProcHook(HWND window, UINT message, WPARAM, LPARAM lParam, 
   GUIPageRecord* record = page ? LiveRecord(page->lParam, data) : nullptr;
   if (!record) return FALSE;
   GUIHostData* hostBlock = data->hostBlock;
+  if (!hostBlock) return FALSE;
   if (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == PSN_APPLY) {
     hostBlock->result = 1;
     if (hostBlock->addPage) {

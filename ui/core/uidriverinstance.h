@@ -2,8 +2,9 @@
 // printer.  It is the UI build's driver instance (DEVMODE, settings, forms) and a UI device
 // over one device, keeps the caller's printer handle and, within one request, an administrator
 // handle for writes the user's own handle may not make, and follows the process that uses it.
-// The export operations whose pages, sheets and events are not built answer each export's
-// fallback: what the export answers when no instance serves the printer.
+// The document and device property operations run the property-sheet host over the UI modules
+// (ui/core/propertyentries.cpp); the export operations whose answers are not built yet answer
+// each export's fallback: what the export answers when no instance serves the printer.
 #pragma once
 
 #include "engine/core/status.h"
