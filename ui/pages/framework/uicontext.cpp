@@ -279,8 +279,8 @@ GAttributeComposite* GUIContext::GetQuicksetPool(int* loaded) {
 RWCString GUIContext::GetHelpFilePath() const {
   GAttributeCursor capabilities(capabilities_, nullptr, 1);
   RWCString name;
-  capabilities.GetString(kHelpFileKey, &name);
-  if (!data_) return name;
+  // Without a help file name the folder alone would be no file at all.
+  if (!capabilities.GetString(kHelpFileKey, &name) || name.std().empty() || !data_) return name;
   WCHAR path[kModulePathUnits + 1] = {0};
   DWORD length = GetModuleFileNameW(data_->moduleHandle, path, kModulePathUnits);
   if (length == 0 || length >= kModulePathUnits) return name;
