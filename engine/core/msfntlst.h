@@ -44,6 +44,12 @@ class GMassStorageFontList {
   bool IsLoaded() const { return loaded_; }
   // The whole file as loaded; the header block is its beginning.
   const std::vector<uint8_t>& Image() const { return image_; }
+  // The file Open and ReadAll work on from now on; an open file is closed first.
+  void SetFileName(const RWWString& name) {
+    Close();
+    Unload();
+    fileName_ = name;
+  }
 
  private:
   void Unload();
