@@ -98,8 +98,14 @@ class GFontStorageList : public GMassStorageFontReader {
 
   void SetName(const RWWString& name);
 
-  const RWWString& GetName() { return name_; }
-  const RWWString& GetVendor() { return vendor_; }
+  const RWWString& GetName() {
+    Load();
+    return name_;
+  }
+  const RWWString& GetVendor() {
+    Load();
+    return vendor_;
+  }
   const RWWString& GetFilePath() const { return path_; }
   int GetFontCount() const { return count_; }
   bool IsChanged() const { return changed_; }
