@@ -609,4 +609,47 @@ TEST_F(EntriesTest, ModulesNamedOutsideTheLibrarysFolderAreNotLoaded) {
   EXPECT_EQ(instance_->DocumentPropertySheets(&info, 0), 1);
 }
 
+// An instance that notes the headers its sheets are opened with.
+class HeaderNotingInstance : public GUIDriverInstance {
+ public:
+  using GUIDriverInstance::GUIDriverInstance;
+  LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) override {
+    if (info && info->Reason == PROPSHEETUI_REASON_INIT) {
+      auto* header = reinterpret_cast<const DOCUMENTPROPERTYHEADER*>(info->lParamInit);
+      sizes.push_back(header->cbSize);
+      modes.push_back(header->fMode);
+    }
+    return GUIDriverInstance::DocumentPropertySheets(info, lParam);
+  }
+  LONG DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) override {
+    if (info && info->Reason == PROPSHEETUI_REASON_INIT) {
+      auto* header = reinterpret_cast<const DEVICEPROPERTYHEADER*>(info->lParamInit);
+      sizes.push_back(header->cbSize);
+      modes.push_back(header->Flags);
+    }
+    return GUIDriverInstance::DevicePropertySheets(info, lParam);
+  }
+  std::vector<WORD> sizes;
+  std::vector<DWORD> modes;
+};
+
+TEST_F(EntriesTest, SheetsOpenedHereCarryHeadersOfTheirOwnSize) {
+  HeaderNotingInstance instance(printer_, RWWString(kPrinter), RWWString(kDriver), RWWString(kPort));
+  ASSERT_EQ(server_->LoadDataFile(&instance), 1);
+  SetModuleNames(instance.GetPrinterAttributes()->FindByKey(keys::settings::kPrinterDefaults), {"FIRST.DLL"});
+  Bytes out(kTotalSize, 0);
+  PlaySheet({[](HWND sheet) { Click(sheet, IDOK); }, [](HWND sheet) { Click(sheet, IDOK); },
+             [](HWND sheet) { Click(sheet, IDOK); }});
+  EXPECT_EQ(instance.DocumentProperties(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                        DM_IN_PROMPT | DM_OUT_BUFFER),
+            IDOK);
+  EXPECT_EQ(instance.AdvancedDocumentProperties(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                                nullptr),
+            TRUE);
+  EXPECT_EQ(instance.PrinterProperties(nullptr, printer_), TRUE);
+  EXPECT_EQ(instance.sizes, (std::vector<WORD>{sizeof(DOCUMENTPROPERTYHEADER), sizeof(DOCUMENTPROPERTYHEADER),
+                                               sizeof(DEVICEPROPERTYHEADER)}));
+  EXPECT_EQ(instance.modes, (std::vector<DWORD>{DM_IN_PROMPT | DM_OUT_BUFFER, 0x16, 0}));
+}
+
 }  // namespace
