@@ -1,0 +1,66 @@
+// The built-in UI module's shared helpers: where its resources come from, message boxes,
+// strings, control texts, the bitmaps of owner-drawn controls, and the six paper sizes that
+// users save under a standard name as custom sizes.
+#pragma once
+
+#include "os/kit/rwwstring.h"
+#include "os/win32/gdi.h"
+#include "os/win32/user.h"
+
+#include <cstdint>
+
+// The module instance handle that the UI module's entry was given.
+HINSTANCE GetModuleInstance();
+void SetModuleInstance(HINSTANCE instance);
+
+// The module dialogs, bitmaps, cursors and strings are loaded from.
+HMODULE GetResourceModule();
+// Counts one more user; only the first call loads the module.  Answers 1 while a module is
+// held, 0 when loading failed.
+int LoadResourceModule(const char16_t* path);
+// Counts one user less; the last one frees the module and answers FreeLibrary's answer.
+// Otherwise 0.  A call without a matching load does nothing.
+int FreeResourceModule();
+
+int ShowMessageBox(HWND owner, const RWWString& text, const RWWString& caption, UINT type);
+
+// Sizes the printer prints on one side only (only the code's low 16 bits count).
+int IsSimplexOnlySize(int32_t code);
+
+// Loads the string (at most 255 characters) from the resource module into text, empty when
+// there is none; answers its length.
+int LoadResourceString(UINT id, RWWString& text);
+
+// Sets the control's text only when it differs from what it shows, so that the control neither
+// flickers nor notifies its dialog of a change that is none.
+void SetControlText(HWND dialog, int control, const RWWString& text);
+
+// Fills the device rectangle with the button-face colour.
+void FillButtonFace(HDC dc, const RECT& rect);
+
+// (0, 0, width, height) of the bitmap of the resource module; all 0 when it does not load.
+void GetBitmapRect(UINT bitmapId, RECT& rect);
+
+constexpr int kAlignCentre = 0;
+constexpr int kAlignVerticalCentre = 1;
+constexpr int kAlignHorizontalCentre = 2;
+
+constexpr int kDrawPlain = 0;
+constexpr int kDrawOnButtonFace = 1;
+constexpr int kDrawTransparent = 2;
+
+// The colour the top-left region of a bitmap is flooded with when its mask is built from it.
+constexpr COLORREF kMaskKeyColour = RGB(128, 128, 0);
+
+// Draws the bitmap of the resource module into the window's client area: centred both ways
+// (kAlignCentre), only vertically or only horizontally (the other offset is 0).  On the button
+// face, the bitmap's top-left colour region takes the button-face colour; transparent, only the
+// black pixels of the mask (maskId, or when 0 one built from the bitmap, white where its
+// top-left colour region is) show the bitmap.  Nothing is drawn when a bitmap, DC or
+// context fails.
+void DrawControlBitmap(HWND window, UINT bitmapId, UINT maskId, int alignment, int mode);
+
+// The size code of one of the six standard names, or 0.
+int16_t SizeCodeOfName(const RWWString& name);
+// The standard name of the size code, or null.
+const char16_t* SizeNameOfCode(int32_t code);
