@@ -40,6 +40,7 @@ constexpr int32_t kAllTextBlackKey = 585;
 // Page attributes copied from the document settings into each page start.
 constexpr int32_t kPageCopiedKeys[] = {265, 260, 249, 253};
 constexpr int32_t kPageEndCopyKey = 257;
+constexpr int32_t kDuplexKey = 253;
 // The first page may take its own paper (263) when 264 is 1.
 constexpr int32_t kPaperKey = 258;
 constexpr int32_t kFirstPagePaperKey = 263;
@@ -428,6 +429,10 @@ GPageStart* GPdlDevice::MakePageStart() {
   GState* state = StateFrom(JobItem(kJobPageSettingsKey), kPageStateKey);
   const MPersistentObject* documentItem = JobItem(kJobDocumentSettingsKey);
   for (int32_t key : kPageCopiedKeys) AddCopy(state, documentItem, key);
+  // The printer duplexes as the document start went out: a page filter may have changed the
+  // binding edge there (manual duplex turns it off, N-up swaps it), and a page start carrying
+  // the job's own edge would have the printer turn sheets it must not.
+  AddCopy(state, GetDocumentSettings(), kDuplexKey);
   const MPersistentObject* job = JobItem(kJobAttributesKey);
   const GValueAttribute* ownPaper = ValueAt(job, kFirstPageOwnPaperKey);
   if (pageCount_ < 2 || !ownPaper || ownPaper->GetValue() != 1 || firstPage_ != 0) {

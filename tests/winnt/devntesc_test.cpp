@@ -45,13 +45,6 @@ class EscapeDevice : public GDeviceNT {
 };
 
 // Stands in for the manual-duplex page filter, which the escape looks for by class.
-class DuplexStage : public GPeripheral {
- public:
-  DuplexStage() : GPeripheral(0) {}
-  RWClassID isA() const override { return 1110; }
-  uint32_t GetPageFlags() override { return 0; }
-};
-
 class DeviceEscapeTest : public PjlFixture {
  protected:
   void SetUp() override {
@@ -406,24 +399,25 @@ TEST_F(DeviceEscapeTest, PclXlPassThroughGoesOnlyToAPclXlGenerator) {
   EXPECT_EQ(Escape(0x4A51, ""), 0u);
 }
 
+// The model's manual-duplex filter on a printer that allows manual duplex (device setting 245,
+// which the printer's stored options set).
 class ManualDuplexEscapeTest : public DeviceEscapeTest {
  protected:
   void SetUp() override {
     DeviceEscapeTest::SetUp();
-    stage_ = new DuplexStage;
-    // Ahead of the printer, where the page filters stand.
-    MPersistentObject* tree = device_->GetConfiguration();
-    MPersistentObject* printer = tree->RemoveDescendantByKey(keys::peripherals::kPrinter);
-    ASSERT_NE(printer, nullptr);
-    tree->AddChild(stage_);
-    tree->AddChild(printer);
+    stage_ = DynCast<GPeripheral>(device_->GetConfiguration()->FindByClassId(1110));
+    ASSERT_NE(stage_, nullptr);
+    MPersistentObject* deviceSettings = device_->GetPrinterAttributes()->FindByKey(228);
+    ASSERT_NE(deviceSettings, nullptr);
+    delete deviceSettings->RemoveDescendantByKey(245);
+    deviceSettings->AddChild(new GValueAttribute(1, 245));
   }
   void SetDuplex(int16_t manual, int16_t bothSides) {
     for (int32_t key : {253, 245}) delete DocumentSettings()->RemoveDescendantByKey(key);
     DocumentSettings()->AddChild(new GValueAttribute(manual, 253));
     DocumentSettings()->AddChild(new GValueAttribute(bothSides, 245));
   }
-  DuplexStage* stage_ = nullptr;
+  GPeripheral* stage_ = nullptr;
 };
 
 TEST_F(ManualDuplexEscapeTest, EndsTheFirstHalfWhenTheJobPrintsBothSidesByHand) {
@@ -462,6 +456,9 @@ TEST_F(ManualDuplexEscapeTest, DoesNothingForOtherRequestsOrJobs) {
 }
 
 TEST_F(DeviceEscapeTest, ManualDuplexNeedsTheManualDuplexFilter) {
+  // A printer whose tree has no manual-duplex filter.
+  MPersistentObject* filter = device_->GetConfiguration()->RemoveDescendantByClassId(1110);
+  if (filter && filter->GetReferenceCount() < 0) delete filter;
   DocumentSettings()->AddChild(new GValueAttribute(1, 253));
   DocumentSettings()->AddChild(new GValueAttribute(1, 245));
   StartDocument();

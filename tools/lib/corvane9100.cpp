@@ -10,6 +10,7 @@
 #include "engine/filters/copyfilter.h"
 #include "engine/filters/fitfilter.h"
 #include "engine/filters/letterheadfilter.h"
+#include "engine/filters/manualduplexfilter.h"
 #include "engine/filters/marginfilter.h"
 #include "engine/filters/nupfilter.h"
 #include "engine/filters/reversefilter.h"
@@ -46,8 +47,11 @@ namespace {
 //   reversed with the sheets and ends up at the back of the stack too;
 // - the letterhead filter before the reverse-order filter, which reads the order it sets;
 // - the reverse-order filter after them: it reverses the sheets as they print;
-// - the page-copies filter after the reverse-order filter: it repeats each sheet in the order
-//   the sheets print;
+// - the manual-duplex filter after the reverse-order filter, whose document composite it takes
+//   apart at the end of the first half (the other way round the reverse-order filter would
+//   lose the backs, which come without a document start); the backs are fed again from Tray 1;
+// - the page-copies filter after the reverse-order and manual-duplex filters: it repeats each
+//   sheet in the order the sheets print;
 // - the second add-on filter after every filter that holds pages;
 // - the colour-attributes filter last, so that what the other filters draw gets the job's
 //   halftone and colour map too.
@@ -61,6 +65,7 @@ void addPageFilters(GPeripheralComposite& tree) {
   tree.AddChild(new GBackCoverFilter(RWCString("Back cover"), nullptr, nullptr, GBackCoverFilterId));
   tree.AddChild(new GLetterheadFilter(RWCString("Letterhead"), nullptr, nullptr, GLetterheadFilterId));
   tree.AddChild(new GReverseFilter(RWCString("Reverse order"), GReverseFilterId));
+  tree.AddChild(new GManualDuplexFilter(RWCString("Manual duplex"), kTray1, GManualDuplexFilterId));
   tree.AddChild(new GCopyPageFilter(RWCString("Page copies"), GCopyPageFilterId));
   tree.AddChild(new GTintwiseFilter(RWCString("Colour attributes"), nullptr, nullptr, GTintwiseFilterId));
 }
