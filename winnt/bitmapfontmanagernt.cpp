@@ -101,8 +101,26 @@ int32_t GBitmapFontManagerNT::GetGlyphPlacement(GFontSource fontSource, uint16_t
   if (!placement) return 0;
   if (GetCachedPlacement(glyph, placement)) return 1;
   if (!fontSource) return 0;
+  const ULONG uniq = static_cast<FONTOBJ*>(fontSource)->iUniq;
+  if (fontSource != placementsSource_ || uniq != placementsUniq_) {
+    renderedPlacements_.clear();
+    placementsSource_ = fontSource;
+    placementsUniq_ = uniq;
+  }
+  const auto known = renderedPlacements_.find(glyph);
+  if (known != renderedPlacements_.end()) {
+    *placement = known->second;
+    return 1;
+  }
+  // Only glyphs that rendered are remembered: a failure may be a passing lack of memory, and
+  // an empty glyph (a space) costs the engine no image.
   GGlyphBitmapPlacement rendered;
   if (!RenderGlyph(fontSource, glyph, rendered, nullptr, nullptr)) return 0;
+  try {
+    renderedPlacements_.emplace(glyph, rendered);
+  } catch (const std::bad_alloc&) {
+    // Not remembered: the next request renders the glyph again.
+  }
   *placement = rendered;
   return 1;
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "engine/fonts/bitmapfontmanager.h"
+#include "os/win32k/wintypes.h"
+
+#include <unordered_map>
 
 constexpr RWClassID GBitmapFontManagerNTId = 865;
 
@@ -19,7 +22,7 @@ class GBitmapFontManagerNT : public GBitmapFontManager {
   // the FONTOBJ), emboldened when asked, and cached when asked.
   uint32_t GetGlyphBitmap(const GGlyphBitmapRequest& request) override;
   // From the cache when it can (the glyph width then stays as the caller set it), else from a
-  // render that is not kept.
+  // render whose image is not kept; its placement is remembered for the font object.
   int32_t GetGlyphPlacement(GFontSource fontSource, uint16_t glyph, GAngle escapement,
                             GGlyphBitmapPlacement* placement) override;
 
@@ -28,4 +31,12 @@ class GBitmapFontManagerNT : public GBitmapFontManager {
   void restoreGuts(RWFile& file) override;
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
+
+ private:
+  // Placements of glyphs rendered only to be placed: text asks for every character's place on
+  // every line, and rendering each again cost more than the rest of the line.  They hold for
+  // one realised font (the FONTOBJ and its iUniq); another one starts them afresh.
+  std::unordered_map<uint16_t, GGlyphBitmapPlacement> renderedPlacements_;
+  GFontSource placementsSource_ = nullptr;
+  ULONG placementsUniq_ = 0;
 };

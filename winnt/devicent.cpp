@@ -60,6 +60,7 @@ void GDeviceNT::ReleaseCachedRaster() {
   delete cachedRaster_;
   cachedRaster_ = nullptr;
   cachedRasterUniq_ = 0;
+  lastSourceUniq_ = 0;
 }
 
 void GDeviceNT::ResetVdpState() {

@@ -376,6 +376,12 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   SURFOBJ* pageSurface_ = nullptr;
   MPersistentObject* cachedRaster_ = nullptr;
   ULONG cachedRasterUniq_ = 0;
+  // The last source converted in the page, cached or not: a source is copied for the cache
+  // only when it comes back.
+  ULONG lastSourceUniq_ = 0;
+  // The source whose pixels the transfer under way reads in place; cached should a kept
+  // command make them its own.
+  ULONG borrowedSourceUniq_ = 0;
   GBandManagerNT bandManager_;
   const ULONG* paletteTable_ = nullptr;
   uint16_t paletteSize_ = 0;

@@ -207,6 +207,7 @@ int GDeviceNT::Paint(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix)
 
 GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY, bool flipX, bool* borrowed) {
   *borrowed = false;
+  borrowedSourceUniq_ = 0;
   if (!psoSrc) return GBitmap();
   // A translation into the device's indexed palette names palette entries; the bitmap's
   // palette wants their colours.
@@ -228,7 +229,9 @@ GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY,
     std::unique_ptr<GPaletteTable> palette(MakeTranslationPalette(pxlo, SourceBitsPerPixel(psoSrc->iBitmapFormat)));
     if (SourceBitmapMatches(*cached, psoSrc, palette.get(), flipY)) return *cached;
   }
+  const bool cameBack = uniq != 0 && uniq == lastSourceUniq_;
   ReleaseCachedRaster();
+  lastSourceUniq_ = uniq;
   GSourceBitmapRequest request;
   request.flipX = flipX;
   request.flipY = flipY;
@@ -236,9 +239,13 @@ GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY,
   // source at once and keeps nothing of it.
   const bool stored = SourceBitsPerPixel(psoSrc->iBitmapFormat) >= 16 && GetRenderMode() != kRenderDirect &&
                       AreStoredPages(GetJobSettings());
-  // A cached bitmap outlives the call, and so does one that banding or a held page keeps.
-  const bool cacheable = uniq != 0 && !flipX && !stored;
-  request.copyPixels = !stored && (cacheable || IsBanding(0) || GetRenderMode() != kRenderDirect);
+  // A cached bitmap outlives the call, and so does one that banding or a held page keeps.  Most
+  // pictures are drawn once, so a directly rendered source is read in place the first time
+  // and copied for the cache only when the same source comes back; copying every picture cost
+  // more than rendering it.
+  const bool keptAnyway = IsBanding(0) || GetRenderMode() != kRenderDirect;
+  const bool cacheable = uniq != 0 && !flipX && !stored && (cameBack || keptAnyway);
+  request.copyPixels = !stored && (cacheable || keptAnyway);
   GBitmap bitmap = MakeGdiSourceBitmap(psoSrc, pxlo, request);
   if (bitmap.IsNull()) return bitmap;
   if (stored) return MakeStoredPageBitmap(bitmap);
@@ -248,6 +255,7 @@ GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY,
   }
   const GBitmapImp* imp = bitmap.GetImp();
   *borrowed = imp && !imp->OwnsData();
+  borrowedSourceUniq_ = *borrowed && uniq != 0 && !flipX ? uniq : 0;
   return bitmap;
 }
 
@@ -256,8 +264,16 @@ BOOL GDeviceNT::ExecuteTransfer(GCommand* command, const GBitmap& bitmap, bool b
   // Only this call's handle left means nobody kept the pixels; otherwise they are copied while
   // GDI's bits are still there.
   GBitmapImp* imp = bitmap.GetImp();
-  if (borrowed && imp && imp->GetShares() > 1 && !imp->MakeDataPrivate() && status == 0) {
-    status = kStatusNoMemory;
+  const ULONG cacheUniq = borrowedSourceUniq_;
+  borrowedSourceUniq_ = 0;
+  if (borrowed && imp && imp->GetShares() > 1) {
+    if (!imp->MakeDataPrivate()) {
+      if (status == 0) status = kStatusNoMemory;
+    } else if (cacheUniq != 0 && !cachedRaster_) {
+      // Copied after all: the copy serves the source's next transfer as well.
+      cachedRaster_ = new (std::nothrow) GBitmap(bitmap);
+      cachedRasterUniq_ = cachedRaster_ ? cacheUniq : 0;
+    }
   }
   if (status == 0) return TRUE;
   SetLastErrorFromStatus(status);

@@ -58,11 +58,14 @@ void SetPixel(uint8_t* row, LONG x, uint8_t bpp, uint32_t value) {
 
 // One row, mirrored left to right when asked.
 void CopyRow(uint8_t* to, const uint8_t* from, LONG width, uint8_t bpp, bool mirror, uint64_t rowBytes) {
-  std::memset(to, 0, rowBytes);
   if (!mirror) {
-    std::memcpy(to, from, UsedBytes(width, bpp));
+    // Only the padding is cleared: a picture's rows are most of a page's memory traffic.
+    const uint64_t used = UsedBytes(width, bpp);
+    std::memcpy(to, from, used);
+    std::memset(to + used, 0, rowBytes - used);
     return;
   }
+  std::memset(to, 0, rowBytes);
   if (bpp >= 8) {
     const uint32_t size = bpp / 8;
     for (LONG x = 0; x < width; ++x) std::memcpy(to + uint64_t(x) * size, from + uint64_t(width - 1 - x) * size, size);
@@ -172,8 +175,11 @@ bool SourceBitmapMatches(const GBitmap& bitmap, SURFOBJ* so, const GPaletteTable
   const int64_t delta = so->lDelta < 0 ? -int64_t(so->lDelta) : int64_t(so->lDelta);
   const uint8_t bpp = SourceBitsPerPixel(so->iBitmapFormat);
   const GRect bounds = bitmap.GetBounds();
+  // A copy holds the source's rows in their order; pixels first read in place and copied when a
+  // command kept them hold the rows as GDI's bits do, last row first for a bottom-up surface.
+  const bool rowsReversed = so->lDelta < 0 && bitmap.IsBottomUp() != (flipY ? 1 : 0);
   if (bpp == 0 || bitmap.GetBitsPerPixel() != bpp || bounds.right != so->sizlBitmap.cx ||
-      bounds.bottom != so->sizlBitmap.cy || bitmap.IsBottomUp() != (flipY ? 1 : 0)) {
+      bounds.bottom != so->sizlBitmap.cy || (!rowsReversed && bitmap.IsBottomUp() != (flipY ? 1 : 0))) {
     return false;
   }
   const GPaletteTable* own = bitmap.GetPalette();
@@ -182,8 +188,10 @@ bool SourceBitmapMatches(const GBitmap& bitmap, SURFOBJ* so, const GPaletteTable
   if (uint64_t(delta) < UsedBytes(so->sizlBitmap.cx, bpp)) return false;
   const uint8_t* data = bitmap.GetData();
   if (!data || bitmap.GetDataSize() < row * uint64_t(so->sizlBitmap.cy)) return false;
-  for (LONG y = 0; y < so->sizlBitmap.cy; ++y) {
-    if (std::memcmp(data + row * uint64_t(y), SourceRow(*so, y), UsedBytes(so->sizlBitmap.cx, bpp)) != 0) return false;
+  const LONG height = so->sizlBitmap.cy;
+  for (LONG y = 0; y < height; ++y) {
+    const uint8_t* source = SourceRow(*so, rowsReversed ? height - 1 - y : y);
+    if (std::memcmp(data + row * uint64_t(y), source, UsedBytes(so->sizlBitmap.cx, bpp)) != 0) return false;
   }
   return true;
 }

@@ -480,6 +480,9 @@ GStatus GPdlDevice::ExecuteCommand(GCommand* command) {
 
 void GPdlDevice::AbortJob(GStatus code) {
   if (firstError_ == 0) firstError_ = code;
+  // The abort goes straight to the tree; raw bytes still held would otherwise come out at the
+  // start of the next job.
+  delegates_.Discard();
   GPeripheral* tree = GetPeripheralTree();
   if (tree) {
     GJobAbort* abort = new GJobAbort;
@@ -492,7 +495,14 @@ void GPdlDevice::AbortJob(GStatus code) {
 GStatus GPdlDevice::SendCommand(GCommand* command) {
   if (!command) return kStatusNoDocumentPending;
   GCountedHandle held(command);
-  GStatus status = delegates_.PreSend(command);
+  // Every command first lets the held raw bytes out ahead of it, except an abort: the job is
+  // given up, and its bytes with it.
+  GStatus status = 0;
+  if (IsA<GJobAbort>(command)) {
+    delegates_.Discard();
+  } else {
+    status = delegates_.PreSend(command);
+  }
   if (status != 0) return status;
   GPeripheral* tree = GetPeripheralTree();
   if (!tree) {
@@ -515,6 +525,8 @@ GStatus GPdlDevice::SendDocumentStart() {
   }
   GPeripheral* tree = GetPeripheralTree();
   if (treeUsed_ && tree) tree->Reset();
+  // Bytes left held by an earlier job belong to no document of this one.
+  delegates_.Discard();
   GStatus status = SendCommand(MakeDocumentStart(documentName_, outputName_));
   if (status != 0) jobState_ = kJobFailed;
   documentPending_ = 0;

@@ -299,8 +299,7 @@ GStatus GBookletFilter::Finish(GCommand* closing) {
   }
   documentStart_.Reset();
   if (const GErrorCommand* error = DynCast<GErrorCommand>(imposed.Get())) {
-    // The document ends with the inner filter's error; nothing of it is kept, and a lock a
-    // page left held goes with the rest.
+    // The document ends with the inner filter's error, and nothing of it is kept.
     const GStatus code = error->GetCode() != kStatusOk ? error->GetCode() : kStatusSpoolFileError;
     CleanUp();
     return code;

@@ -1,8 +1,9 @@
 // PackBits and delta-row encoding.  Delta row scans eight bytes at a time for the end of an
-// unchanged stretch: mostly blank pages repeat their previous row, and byte-wise scans would
-// cap them far below memory speed.  PackBits first marks, sixteen bytes at a time, which bytes
-// equal their successor; runs and literal ends are then found by bit scans over that mask, so
-// dithered rows of short runs and literals cost no branch per byte.
+// unchanged stretch (mostly blank pages repeat their previous row) and sixteen at a time for
+// the end of a changed one (dithered rows change almost every byte).  PackBits first marks,
+// sixteen bytes at a time, which bytes equal their successor and which begin three equal
+// bytes; runs and literal ends are then found by bit scans over 64-bit windows of those masks,
+// so dithered rows of short runs and literals cost no branch per byte.
 #include "engine/graphics/rowcodec.h"
 
 #include <algorithm>
@@ -40,72 +41,74 @@ size_t FirstChange(const uint8_t* row, const uint8_t* seed, size_t start, size_t
   return i;
 }
 
-// First position at or after start where the row equals the seed, or length.
+// First position at or after start where the row equals the seed, or length.  Dithered rows
+// change almost every byte, so the changed stretches are long and worth scanning by sixteen.
 size_t FirstSame(const uint8_t* row, const uint8_t* seed, size_t start, size_t length) {
   size_t i = start;
+#if defined(__SSE2__)
+  for (; i + 16 <= length; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + i));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    if (same != 0) return i + static_cast<size_t>(__builtin_ctz(same));
+  }
+#endif
   while (i < length && row[i] != seed[i]) ++i;
   return i;
 }
 
-// Bit i (word i / 64, bit i % 64) set when byte i equals byte i + 1.  The mask has one
-// spare zero word past the row so that readers may look one word ahead.
+// Two bit masks over a row (bit i in word i / 64, bit i % 64): pairs, set when byte i equals
+// byte i + 1, and triples, set when bytes i, i + 1 and i + 2 are equal.  Both hold zeros past
+// the row and two spare words, so that a 64-bit window may start anywhere up to its end.
 class GRepeatMask {
  public:
   void Build(const uint8_t* bytes, size_t length) {
-    const size_t words = length / 64 + 2;
-    if (words_.size() < words) words_.resize(words);
-    std::fill(words_.begin(), words_.begin() + static_cast<std::ptrdiff_t>(words), 0);
+    const size_t words = length / 64 + 3;
+    if (pairs_.size() < words) {
+      pairs_.resize(words);
+      triples_.resize(words);
+    }
+    std::fill(pairs_.begin(), pairs_.begin() + static_cast<std::ptrdiff_t>(words), 0);
+    std::fill(triples_.begin(), triples_.begin() + static_cast<std::ptrdiff_t>(words), 0);
     size_t i = 0;
 #if defined(__SSE2__)
-    // Sixteen comparisons at a time while byte i + 16 lies inside the row.
-    for (; i + 16 < length; i += 16) {
+    // Sixteen positions at a time while byte i + 17 lies inside the row.
+    for (; i + 17 < length; i += 16) {
       const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
       const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
-      const uint64_t equal =
-          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)));
-      words_[i / 64] |= equal << (i % 64);
+      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 2));
+      const __m128i pair = _mm_cmpeq_epi8(here, next);
+      const __m128i triple = _mm_and_si128(pair, _mm_cmpeq_epi8(next, after));
+      pairs_[i / 64] |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(pair))} << (i % 64);
+      triples_[i / 64] |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(triple))} << (i % 64);
     }
 #endif
     for (; i + 1 < length; ++i) {
-      if (bytes[i] == bytes[i + 1]) words_[i / 64] |= uint64_t{1} << (i % 64);
+      if (bytes[i] != bytes[i + 1]) continue;
+      pairs_[i / 64] |= uint64_t{1} << (i % 64);
+      if (i + 2 < length && bytes[i + 1] == bytes[i + 2]) triples_[i / 64] |= uint64_t{1} << (i % 64);
     }
   }
 
-  bool Test(size_t at) const { return (words_[at / 64] >> (at % 64)) & 1; }
-
-  // Set bits in a row from at, counting at most limit.
-  size_t OnesFrom(size_t at, size_t limit) const {
-    size_t count = 0;
-    while (count < limit) {
-      const size_t bit = at + count;
-      const unsigned shift = bit % 64;
-      const uint64_t clear = ~(words_[bit / 64] >> shift);
-      // Past the word's top bit the shifted-in zeros read as clear: cap at the word's end.
-      const size_t inWord =
-          clear == 0 ? 64 : std::min<size_t>(static_cast<size_t>(__builtin_ctzll(clear)), 64 - shift);
-      count += inWord;
-      if (inWord < 64 - shift) break;
-    }
-    return std::min(count, limit);
-  }
-
-  static constexpr size_t kNone = SIZE_MAX;
-
-  // The first position p in [from, to] where bytes p, p + 1 and p + 2 are equal, or kNone.
-  size_t FirstTriple(size_t from, size_t to) const {
-    for (size_t word = from / 64; word * 64 <= to; ++word) {
-      uint64_t triples = words_[word] & ((words_[word] >> 1) | (words_[word + 1] << 63));
-      if (word == from / 64) triples &= ~uint64_t{0} << (from % 64);
-      if (triples == 0) continue;
-      const size_t p = word * 64 + static_cast<size_t>(__builtin_ctzll(triples));
-      return p <= to ? p : kNone;
-    }
-    return kNone;
-  }
+  // The 64 pair bits from position at.
+  uint64_t Pairs(size_t at) const { return Window(pairs_, at); }
+  // The 64 triple bits from position at.
+  uint64_t Triples(size_t at) const { return Window(triples_, at); }
 
  private:
-  std::vector<uint64_t> words_;
+  static uint64_t Window(const std::vector<uint64_t>& words, size_t at) {
+    const size_t word = at / 64;
+    const unsigned shift = at % 64;
+    if (shift == 0) return words[word];
+    return (words[word] >> shift) | (words[word + 1] << (64 - shift));
+  }
+
+  std::vector<uint64_t> pairs_;
+  std::vector<uint64_t> triples_;
 };
+
+// Low `count` bits set, count at most 64.
+uint64_t LowBits(size_t count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
 
 uint8_t* WriteDeltaCommand(uint8_t* out, size_t count, size_t offset) {
   const uint8_t countBits = static_cast<uint8_t>((count - 1) << 5);
@@ -126,25 +129,47 @@ size_t PackBitsEncode(const uint8_t* input, size_t length, uint8_t* output) {
   // One mask per thread, kept between rows so that a page's rows make no allocation.
   static thread_local GRepeatMask mask;
   mask.Build(input, length);
+  // The caller's buffer holds the bound: sixteen bytes may be written past a short token there,
+  // for the following tokens to write over.
+  const uint8_t* const outputEnd = output + PackBitsBound(length);
   uint8_t* out = output;
   size_t at = 0;
   while (at < length) {
     const size_t limit = std::min(length - at, kMaxRun);
-    if (mask.Test(at)) {
-      const size_t run = 1 + mask.OnesFrom(at, limit - 1);
-      *out++ = static_cast<uint8_t>(257 - run);  // -(run - 1) as a signed byte
-      *out++ = input[at];
-      at += run;
-      continue;
+    // A run: equal successors in a row from at, as far as the run may reach (limit - 1).
+    const uint64_t pairs = mask.Pairs(at);
+    size_t equal = 64;
+    if (~pairs != 0) {
+      equal = static_cast<size_t>(__builtin_ctzll(~pairs));
+    } else {
+      const uint64_t unequal = ~mask.Pairs(at + 64);
+      equal += unequal != 0 ? static_cast<size_t>(__builtin_ctzll(unequal)) : 64;
     }
-    // The literal ends where three equal bytes begin, keeping at least its first byte, or
-    // when it is full; a triple must lie wholly inside the literal's room to end it.
-    const size_t triple = limit >= 4 ? mask.FirstTriple(at + 1, at + limit - 3) : GRepeatMask::kNone;
-    const size_t literal = triple == GRepeatMask::kNone ? limit : triple - at;
-    *out++ = static_cast<uint8_t>(literal - 1);
-    std::memcpy(out, input + at, literal);
-    out += literal;
-    at += literal;
+    const size_t run = 1 + std::min(equal, limit - 1);
+    // A literal ends where three equal bytes begin, keeping at least its first byte, or when it
+    // is full; a triple must lie wholly inside the literal's room to end it.
+    const size_t candidates = limit >= 4 ? limit - 3 : 0;  // positions at + 1 ... at + limit - 3
+    size_t literal = limit;
+    const uint64_t triples = mask.Triples(at + 1) & LowBits(candidates);
+    if (triples != 0) {
+      literal = 1 + static_cast<size_t>(__builtin_ctzll(triples));
+    } else if (candidates > 64) {
+      const uint64_t later = mask.Triples(at + 65) & LowBits(candidates - 64);
+      if (later != 0) literal = 65 + static_cast<size_t>(__builtin_ctzll(later));
+    }
+    // Text and dithered rows alternate short runs and literals at random: both are written
+    // the same way, so the choice between them costs no mispredicted branch.
+    const bool isRun = (pairs & 1) != 0;
+    out[0] = isRun ? static_cast<uint8_t>(257 - run) : static_cast<uint8_t>(literal - 1);  // run: -(run - 1)
+    const size_t copied = isRun ? 1 : literal;
+    if (at + 16 <= length && out + 17 <= outputEnd) {
+      std::memcpy(out + 1, input + at, 16);
+      if (copied > 16) std::memcpy(out + 17, input + at + 16, copied - 16);
+    } else {
+      std::memcpy(out + 1, input + at, copied);
+    }
+    out += 1 + copied;
+    at += isRun ? run : literal;
   }
   return static_cast<size_t>(out - output);
 }

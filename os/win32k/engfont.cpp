@@ -8,7 +8,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <new>
+#include <string>
+
+#include <sys/stat.h>
 
 #include "os/win32k/engfontint.h"
 #include "os/win32k/engobjhost.h"
@@ -36,6 +40,41 @@ FT_Library Library() {
 }
 
 std::atomic<ULONG> fontSerial{0};
+
+// The files of the last fonts realised by path.  A job realises the same few fonts for every
+// line of text, and reading a font file of most of a megabyte each time cost far more than the
+// line itself; a file that changed on disk (another size, time or inode) is read again.
+struct FontFileEntry {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  std::shared_ptr<std::vector<BYTE>> bytes;
+};
+constexpr size_t kKeptFontFiles = 8;
+std::mutex fontFilesLock;
+std::deque<FontFileEntry>& FontFiles() {
+  static std::deque<FontFileEntry> files;
+  return files;
+}
+
+bool SameFile(const FontFileEntry& entry, const struct stat& info) {
+  return entry.device == info.st_dev && entry.inode == info.st_ino && entry.size == info.st_size &&
+         entry.modified.tv_sec == info.st_mtim.tv_sec && entry.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+std::shared_ptr<std::vector<BYTE>> ReadFontFile(std::FILE* file, off_t size) {
+  try {
+    auto bytes = std::make_shared<std::vector<BYTE>>(static_cast<size_t>(size));
+    if (size > 0 && std::fread(bytes->data(), 1, bytes->size(), file) != bytes->size()) return nullptr;
+    // Nothing may follow the size the file had when it was opened.
+    if (std::fgetc(file) != EOF || std::ferror(file)) return nullptr;
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 // 26.6 to 28.4, device y growing downwards.
 FIX ToFix(FT_Pos v) { return static_cast<FIX>(v / 4); }
@@ -196,11 +235,11 @@ void SetGlyphTransform(FontObject& font, const XFORML& m) {
   font.baselineY = m.eM12 / length;
 }
 
-FONTOBJ* CreateFont(std::vector<BYTE>&& file, const ENGHOSTFONT& desc) {
+FONTOBJ* CreateFont(std::shared_ptr<std::vector<BYTE>> file, const ENGHOSTFONT& desc) {
   const ULONG emPixels = desc.emPixels;
   XFORML em = desc.mxEm;
   if (em.eM11 == 0 && em.eM12 == 0 && em.eM21 == 0 && em.eM22 == 0) em = {1, 0, 0, 1, 0, 0};
-  if (file.empty() || emPixels == 0 || emPixels > 0x7FFF || desc.iFace > 0xFFFF || !UsableMatrix(em) ||
+  if (file == nullptr || file->empty() || emPixels == 0 || emPixels > 0x7FFF || desc.iFace > 0xFFFF || !UsableMatrix(em) ||
       (desc.flSim & ~(FO_SIM_BOLD | FO_SIM_ITALIC)) != 0) {
     return nullptr;
   }
@@ -212,7 +251,7 @@ FONTOBJ* CreateFont(std::vector<BYTE>&& file, const ENGHOSTFONT& desc) {
     std::lock_guard<std::mutex> hold(libraryLock);
     FT_Library library = Library();
     if (library == nullptr ||
-        FT_New_Memory_Face(library, font->file.data(), static_cast<FT_Long>(font->file.size()),
+        FT_New_Memory_Face(library, font->file->data(), static_cast<FT_Long>(font->file->size()),
                            static_cast<FT_Long>(desc.iFace),
                            &font->face) != 0) {
       font->face = nullptr;
@@ -256,13 +295,45 @@ FONTOBJ* CreateFont(std::vector<BYTE>&& file, const ENGHOSTFONT& desc) {
 
 }  // namespace
 
+std::shared_ptr<std::vector<BYTE>> FontFileBytes(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  struct stat info = {};
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> hold(fontFilesLock);
+  std::deque<FontFileEntry>& files = FontFiles();
+  for (const FontFileEntry& entry : files) {
+    if (entry.path == path && SameFile(entry, info)) {
+      std::fclose(file);
+      return entry.bytes;
+    }
+  }
+  std::shared_ptr<std::vector<BYTE>> bytes = ReadFontFile(file, info.st_size);
+  std::fclose(file);
+  if (bytes == nullptr) return nullptr;
+  try {
+    files.push_front({path, info.st_dev, info.st_ino, info.st_size, info.st_mtim, bytes});
+    if (files.size() > kKeptFontFiles) files.pop_back();
+  } catch (const std::bad_alloc&) {
+    // The font is still usable; only the next realisation reads its file again.
+  }
+  return bytes;
+}
+
 FontObject* AsFont(FONTOBJ* pfo) {
   return LiveFonts().Has(pfo) ? static_cast<FontObject*>(pfo) : nullptr;
 }
 
 DeviceVector GlyphAdvance(FontObject& font, HGLYPH hg) {
+  const auto known = font.advances.find(hg);
+  if (known != font.advances.end()) return known->second;
   if (!LoadGlyph(font, hg, FT_LOAD_TARGET_MONO)) return {};
-  return SlotAdvance(font);
+  const DeviceVector advance = SlotAdvance(font);
+  font.advances.emplace(hg, advance);
+  return advance;
 }
 
 }  // namespace engobj
@@ -270,7 +341,7 @@ DeviceVector GlyphAdvance(FontObject& font, HGLYPH hg) {
 FONTOBJ* EngHostRealizeFontFromMemory(const BYTE* pjFile, ULONG cjFile, const ENGHOSTFONT* pdesc) {
   if (pjFile == nullptr || pdesc == nullptr) return nullptr;
   try {
-    return engobj::CreateFont(std::vector<BYTE>(pjFile, pjFile + cjFile), *pdesc);
+    return engobj::CreateFont(std::make_shared<std::vector<BYTE>>(pjFile, pjFile + cjFile), *pdesc);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -278,20 +349,8 @@ FONTOBJ* EngHostRealizeFontFromMemory(const BYTE* pjFile, ULONG cjFile, const EN
 
 FONTOBJ* EngHostRealizeFont(const char* pszPath, const ENGHOSTFONT* pdesc) {
   if (pszPath == nullptr || pdesc == nullptr) return nullptr;
-  std::FILE* file = std::fopen(pszPath, "rb");
-  if (file == nullptr) return nullptr;
-  std::vector<BYTE> bytes;
-  BYTE chunk[65536];
-  size_t n;
-  bool ok = true;
-  try {
-    while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
-  ok = ok && !std::ferror(file);
-  std::fclose(file);
-  if (!ok) return nullptr;
+  std::shared_ptr<std::vector<BYTE>> bytes = engobj::FontFileBytes(pszPath);
+  if (bytes == nullptr) return nullptr;
   return engobj::CreateFont(std::move(bytes), *pdesc);
 }
 
@@ -356,8 +415,8 @@ IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo) {
 
 PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile) {
   engobj::FontObject* font = engobj::AsFont(pfo);
-  if (pcjFile != nullptr) *pcjFile = font == nullptr ? 0 : static_cast<ULONG>(font->file.size());
-  return font == nullptr ? nullptr : font->file.data();
+  if (pcjFile != nullptr) *pcjFile = font == nullptr ? 0 : static_cast<ULONG>(font->file->size());
+  return font == nullptr ? nullptr : font->file->data();
 }
 
 ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph) {

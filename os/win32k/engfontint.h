@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 
 #include <map>
+#include <unordered_map>
 
 #include "os/win32k/engobjint.h"
 
@@ -17,8 +18,15 @@ struct XformObject : XFORMOBJ {
 
 XformObject* AsXform(XFORMOBJ* pxo);
 
+// A glyph's advance on the device (see GlyphAdvance).
+struct DeviceVector {
+  int64_t x = 0;
+  int64_t y = 0;
+};
+
 struct FontObject : FONTOBJ {
-  std::vector<BYTE> file;
+  // The font file's bytes, shared by every realisation of one file as GDI shares its view of it.
+  std::shared_ptr<std::vector<BYTE>> file;
   FT_Face face = nullptr;
   ULONG emPixels = 0;
   std::vector<BYTE> ifi;  // IFIMETRICS followed by its strings and character sets
@@ -38,6 +46,9 @@ struct FontObject : FONTOBJ {
     GLYPHDATA data{};
   };
   std::map<HGLYPH, CachedGlyph> bits;
+  // Each glyph's advance once loaded, as GDI keeps a realisation's widths: a string asks for
+  // every character's, and loading a hinted glyph for it each time cost more than the string.
+  std::unordered_map<HGLYPH, DeviceVector> advances;
   ULONG glyphRequests = 0;  // calls of FONTOBJ_cGetGlyphs, counted under the lock
   GLYPHDATA data{};
   PATHOBJ* outline = nullptr;
@@ -45,15 +56,15 @@ struct FontObject : FONTOBJ {
 
 FontObject* AsFont(FONTOBJ* pfo);
 
+// The bytes of the font file at a path, read once and shared while the file stays the same;
+// null when it cannot be read.
+std::shared_ptr<std::vector<BYTE>> FontFileBytes(const char* path);
+
 // Fills the metrics record from the font's tables; false when out of memory.
 bool BuildIfiMetrics(FontObject& font);
 
 // Advance of a glyph in 26.6 device pixels (hinted), y growing downwards, along the font's
 // baseline and with the simulated bold's extra width; 0 for a glyph it lacks.
-struct DeviceVector {
-  int64_t x = 0;
-  int64_t y = 0;
-};
 DeviceVector GlyphAdvance(FontObject& font, HGLYPH hg);
 
 struct StringObject : STROBJ {

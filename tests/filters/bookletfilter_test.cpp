@@ -2,11 +2,13 @@
 // that fill the last sheet, the two-up imposition by the private N-up filter, activation, the
 // first-half marker ending the booklet, and the spooling lock a page holds.
 #include "engine/filters/bookletfilter.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/errcmd.h"
 #include "engine/core/passthru.h"
 #include "engine/core/spoollck.h"
 #include "engine/filters/nupfilter.h"
 #include "engine/graphics/markcmd.h"
+#include "engine/graphics/pdlgen.h"
 #include "tests/filters/spoolkit.h"
 #include "tests/support/objectbytes.h"
 
@@ -180,6 +182,46 @@ TEST_F(BookletFilterTest, EffectFlagsOnlyForABindingAboveZero) {
 
 TEST_F(BookletFilterTest, WithoutBindingThePagesPassUnchanged) {
   Run(chain_, {0, 0}, 3);
+  EXPECT_FALSE(Filter().IsActive());
+  EXPECT_EQ(PagesSeen(chain_), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Filter().GetPageFlags(), 0u);
+}
+
+// A generator that counts as the PostScript one: with application flag 0x20000 the device then
+// takes the booklet setting as its tumble flip.
+constexpr RWClassID TumbleTestGeneratorId = 30995;
+class TumbleTestGenerator : public GPdlGenerator {
+ public:
+  TRV_DECLARE_CLASS(TumbleTestGenerator);
+  TumbleTestGenerator() = default;
+  GStatus RemoveFont(const RWCString&) override { return kStatusOk; }
+  GStatus SetPenRasterPaint(GRasterPaint*) override { return kStatusOk; }
+  GStatus SetPenColorPaint(GColorPaint*) override { return kStatusOk; }
+  GStatus SetBrushRasterPaint(GRasterPaint*) override { return kStatusOk; }
+  GStatus SetBrushColorPaint(GColorPaint*) override { return kStatusOk; }
+};
+TRV_DEFINE_CLASS(TumbleTestGenerator, GPdlGenerator);
+
+class TumbleGenerator : public TumbleTestGenerator {
+ public:
+  bool IsKindOf(RWClassID id) const override { return id == 768 || TumbleTestGenerator::IsKindOf(id); }
+};
+
+TEST_F(BookletFilterTest, ATumbleFlipLeavesTheFilterInactive) {
+  JobDevice device(1);
+  GPeripheralComposite* printer = new GPeripheralComposite(keys::peripherals::kPrinter);
+  printer->AddChild(new TumbleGenerator);
+  MPersistentComposite* configuration = new MPersistentComposite(0);
+  configuration->AddChild(printer);
+  device.SetConfiguration(configuration);
+  device.SetAppFlags(0x20000);
+  device.SetDocumentSetting(new GValueAttribute(1, 279));
+  device.SetUpJob();
+  ASSERT_NE(device.GetTumbleFlip(), 0);
+
+  chain_.Send(Document({1, 0}, &device));
+  for (int16_t number = 1; number <= 3; ++number) SendPage(chain_, {number});
+  chain_.Send(new GDocumentEnd);
   EXPECT_FALSE(Filter().IsActive());
   EXPECT_EQ(PagesSeen(chain_), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(Filter().GetPageFlags(), 0u);

@@ -5,6 +5,7 @@
 #include "engine/filters/manualduplexfilter.h"
 
 #include "engine/core/bin.h"
+#include "engine/core/cmdcomp.h"
 #include "engine/core/papdev.h"
 #include "engine/core/tray.h"
 #include "engine/filters/attrentry.h"
@@ -373,6 +374,24 @@ TEST_F(ManualDuplexTest, PagesOfAnUpstreamFiltersCompositeGetThePageWork) {
                                                              {4, kReinsertionTray, 0}}));
   EXPECT_EQ(recorder->received.back()->isA(), GDocumentEndId);
   EXPECT_EQ(duplex->GetPageFlags(), 0u);
+}
+
+// A composite of pages met before any document start is not taken apart: it passes on as any
+// stage passes composites, its pages neither listed nor given the page work.
+TEST_F(ManualDuplexTest, PagesBeforeADocumentStartPassOnUntouched) {
+  GManualDuplexFilter filter(RWCString("Manual duplex"), kReinsertionTray, 1110);
+  GCommandComposite* page = new GCommandComposite;
+  GPageStart* start = PageStart({7, kMainTray});
+  page->AddChild(start);
+  page->AddChild(new GRectangleGraphic(GRect{7, 0, 100, 100}));
+  page->AddChild(MakePageEnd());
+  GCountedHandle pages(new GCommandComposite);
+  pages->AddChild(page);
+  GCountedHandle answer(filter.ProcessCommand(static_cast<GCommand*>(pages.Get())));
+  EXPECT_EQ(answer.Get(), pages.Get());
+  EXPECT_EQ(SettingValue(start->GetAttributesPointer(), 258)->GetValue(), kMainTray);
+  EXPECT_TRUE(filter.GetPageList().empty());
+  EXPECT_EQ(filter.GetPageCounter(), 0u);
 }
 
 TEST(ManualDuplexFilter, StoredFormIsThePeripheralVersionOneAndTheReinsertionTray) {

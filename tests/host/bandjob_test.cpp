@@ -139,11 +139,13 @@ void ExpectRasterOfMixedPage(const rasterpages::Page& page) {
   const Box rectangle = OnPaper(kRectangle);
   EXPECT_EQ(Ink(page, rectangle), rectangle.Area());
   EXPECT_EQ(Ink(page, rectangle.Grown(1)), rectangle.Area());
-  // The ellipse is dithered grey: set and clear dots inside its box, none outside.
+  // The ellipse is dithered from the band's grey 128: about half of its dots set, none outside
+  // its box.
   const Box ellipse = OnPaper(kEllipseBox);
   const long grey = Ink(page, ellipse);
-  EXPECT_GT(grey, ellipse.Area() / 5);
-  EXPECT_LT(grey, ellipse.Area() * 3 / 5);
+  const double area = M_PI * (kEllipseBox.right - kEllipseBox.left) * (kEllipseBox.bottom - kEllipseBox.top) / 4;
+  EXPECT_GT(grey, long(area * 0.4));
+  EXPECT_LT(grey, long(area * 0.6));
   EXPECT_EQ(Ink(page, ellipse.Grown(20)), grey);
   // The checker: its black squares black, its white ones clear, nothing around it.
   const Box bitmap = OnPaper(kBitmap);
@@ -177,10 +179,12 @@ TEST_F(BandJobTest, AlwaysBandingPrintsThePageAsBandsOfRaster) {
 }
 
 TEST_F(BandJobTest, BandingWhenNeededSendsTheTextOnceAsTextAndItsBoxIntoEveryBand) {
-  // A second line whose grey opaque box crosses the boundary between bands 1 and 2.
+  // A second line whose grey opaque box crosses the boundary between bands 1 and 2, and an
+  // underlined third.
   const std::u16string boxed = u"Boxed across the band";
-  const std::string boxedLine = "text \"Boxed across the band\" x=2600 y=2230 size=100 opaque=0xC0C0C0\n";
-  std::vector<rasterpages::Page> pages = PrintPages({"render-mode=2"}, Job({MixedPage(boxedLine)}));
+  const std::string moreLines = "text \"Boxed across the band\" x=2600 y=2230 size=100 opaque=0xC0C0C0\n"
+                                "text \"Underlined once\" x=2600 y=5300 size=100 underline\n";
+  std::vector<rasterpages::Page> pages = PrintPages({"render-mode=2"}, Job({MixedPage(moreLines)}));
   ASSERT_EQ(pages.size(), 1u);
   const rasterpages::Page& page = pages[0];
   ExpectLetterBands(page);
@@ -210,7 +214,14 @@ TEST_F(BandJobTest, BandingWhenNeededSendsTheTextOnceAsTextAndItsBoxIntoEveryBan
   EXPECT_GT(Ink(page, inSecond), inSecond.Area() / 10);
   EXPECT_LT(Ink(page, inSecond), inSecond.Area() / 2);
   EXPECT_EQ(Ink(page, box.Grown(20)), Ink(page, box));
-  EXPECT_EQ(page.plain.find("RQ"), std::string::npos);
+  // The one GL/2 rectangle of the page is the underline, sent with its text on the first band:
+  // GDI paints nothing of it into the bands.
+  const size_t underline = page.plain.find("RQ");
+  ASSERT_NE(underline, std::string::npos);
+  EXPECT_EQ(page.plain.find("RQ", underline + 1), std::string::npos);
+  EXPECT_LT(underline, page.transfers[0].plainOffset);
+  const Box underlined = OnPaper(TextBox(u"Underlined once", 2600, 5300, 100));
+  EXPECT_EQ(Ink(page, underlined.Grown(30)), 0);
 }
 
 TEST_F(BandJobTest, FourUpBandsEachPageAtItsCellsScale) {

@@ -5,6 +5,7 @@
 #include "engine/core/dispstr.h"
 #include "engine/core/pericomp.h"
 #include "engine/core/printer.h"
+#include "engine/filters/aafilter.h"
 #include "engine/filters/backcoverfilter.h"
 #include "engine/filters/bookletfilter.h"
 #include "engine/filters/copyfilter.h"
@@ -13,6 +14,7 @@
 #include "engine/filters/manualduplexfilter.h"
 #include "engine/filters/marginfilter.h"
 #include "engine/filters/nupfilter.h"
+#include "engine/filters/reducingfilter.h"
 #include "engine/filters/reversefilter.h"
 #include "engine/filters/scalefilter.h"
 #include "engine/filters/tintwisefilter.h"
@@ -56,6 +58,10 @@ namespace {
 // - the colour-attributes filter last, so that what the other filters draw gets the job's
 //   halftone and colour map too.
 void addPageFilters(GPeripheralComposite& tree) {
+  // Rectangles are reduced as the application drew them, before any filter moves or holds
+  // pages; the early add-on data stands beside the page commands as the device sends them.
+  tree.AddChild(new GReducingFilter(RWCString("Rectangle reduction"), nullptr, nullptr, GReducingFilterId));
+  tree.AddChild(new GAAFilter1(RWCString("Add-on data"), nullptr, nullptr, GAAFilter1Id));
   tree.AddChild(new GWatermarkFilter(RWCString("Watermark"), nullptr, nullptr, GWatermarkFilterId));
   tree.AddChild(new GNupFilter(RWCString("N-up"), nullptr, nullptr, GNupFilterId, nullptr));
   tree.AddChild(new GEmulateMarginsFilter(RWCString("Margin emulation"), nullptr, nullptr, GEmulateMarginsFilterId));
@@ -67,6 +73,8 @@ void addPageFilters(GPeripheralComposite& tree) {
   tree.AddChild(new GReverseFilter(RWCString("Reverse order"), GReverseFilterId));
   tree.AddChild(new GManualDuplexFilter(RWCString("Manual duplex"), kTray1, GManualDuplexFilterId));
   tree.AddChild(new GCopyPageFilter(RWCString("Page copies"), GCopyPageFilterId));
+  // After the filters that hold pages: it reaches the page commands of the pages they hand over.
+  tree.AddChild(new GAAFilter2(RWCString("Late add-on data"), nullptr, nullptr, GAAFilter2Id));
   tree.AddChild(new GTintwiseFilter(RWCString("Colour attributes"), nullptr, nullptr, GTintwiseFilterId));
 }
 

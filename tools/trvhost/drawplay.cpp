@@ -37,7 +37,10 @@ struct BrushOwner {
 };
 struct FontOwner {
   FONTOBJ* p = nullptr;
-  ~FontOwner() { EngHostDeleteFont(p); }
+  bool owned = true;  // false for a font a shelf keeps
+  ~FontOwner() {
+    if (owned) EngHostDeleteFont(p);
+  }
 };
 struct StringOwner {
   STROBJ* p = nullptr;
@@ -352,11 +355,11 @@ bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& com
 }
 
 bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
-              std::string* message, const char** call) {
+              std::string* message, const char** call, FontShelf* fonts) {
   const ScriptValue& fontPath = command.Value("font");
   std::string path = fontPath.present ? fontPath.text : kDefaultFontPath;
   ULONG size = command.Value("size").present ? static_cast<ULONG>(command.Value("size").integer) : 50;
-  FontOwner font{EngHostCreateFont(path.c_str(), size, 0)};
+  FontOwner font{fonts ? fonts->Realise(path, size) : EngHostCreateFont(path.c_str(), size, 0), fonts == nullptr};
   if (!font.p) {
     *message = "cannot use the font \"" + path + "\"";
     return false;
@@ -387,6 +390,7 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   *call = "DrvTextOut";
   BOOL ok = e.textOut(surface, string.p, font.p, clip.p, command.Value("underline").present ? extras : nullptr,
                       opaque.p ? &box : nullptr, fore.p, opaque.p, &origin, 0x0D0D);
+  if (!font.owned) return ok != FALSE;
   // GDI tells the driver when a font goes, so that it can free what it hung on it.
   if (e.destroyFont) e.destroyFont(font.p);
   return ok != FALSE;
@@ -394,14 +398,35 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
 
 }  // namespace
 
+FontShelf::~FontShelf() {
+  for (const Kept& kept : kept_) EngHostDeleteFont(kept.font);
+}
+
+FONTOBJ* FontShelf::Realise(const std::string& path, ULONG size) {
+  for (const Kept& kept : kept_) {
+    if (kept.size == size && kept.path == path) return kept.font;
+  }
+  FONTOBJ* font = EngHostCreateFont(path.c_str(), size, 0);
+  if (font) kept_.push_back({path, size, font});
+  return font;
+}
+
+void FontShelf::Clear(const DrawEntries& entries) {
+  for (const Kept& kept : kept_) {
+    if (entries.destroyFont) entries.destroyFont(kept.font);
+    EngHostDeleteFont(kept.font);
+  }
+  kept_.clear();
+}
+
 bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command, POINTL bandOrigin,
-                 std::string* message, const char** call) {
+                 std::string* message, const char** call, FontShelf* fonts) {
   message->clear();
   *call = nullptr;
   EngHostSetRealizeBrush(entries.realizeBrush);
   if (command.word == "path") return PlayPath(entries, surface, command, bandOrigin, message, call);
   if (command.word == "bitmap") return PlayBitmap(entries, surface, command, bandOrigin, message, call);
-  if (command.word == "text") return PlayText(entries, surface, command, bandOrigin, message, call);
+  if (command.word == "text") return PlayText(entries, surface, command, bandOrigin, message, call, fonts);
   *message = "not a drawing command";
   return false;
 }

@@ -151,6 +151,8 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
   }
   AbortOpenDocument();
   if (showProgress_ && pagesSent_ > 0) std::cerr << "\n";
+  // The kept fonts go while the PDEV that hung its records on them is still there.
+  fonts_.Clear(entries_.drawing);
   if (surfaceObject_) EngUnlockSurface(surfaceObject_);
   if (surface_) entries_.disableSurface(pdev_);
   if (pdev_) entries_.disablePdev(pdev_);
@@ -191,7 +193,8 @@ bool JobPlayer::Play(const ScriptCommand& command) {
     std::string message;
     const char* call = nullptr;
     EngSetLastError(0);
-    if (PlayDrawing(entries_.drawing, surfaceObject_, command, bandOrigin_, &message, &call)) {
+    if (PlayDrawing(entries_.drawing, surfaceObject_, command, bandOrigin_, &message, &call,
+                    setup_.keepFonts ? &fonts_ : nullptr)) {
       if (!message.empty()) Note(&command, message);
       return true;
     }
@@ -242,6 +245,7 @@ bool JobPlayer::EndDocument(const ScriptCommand& command, bool aborted) {
 void JobPlayer::PageDone() {
   inPage_ = false;
   ++pagesSent_;
+  if (setup_.pageEnded) setup_.pageEnded(pagesSent_);
   if (showProgress_) std::cerr << "\rtrvhost: " << pagesSent_ << (pagesSent_ == 1 ? " page" : " pages") << std::flush;
 }
 

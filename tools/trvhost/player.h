@@ -7,6 +7,7 @@
 #include "tools/trvhost/script.h"
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct PlayerSetup {
   std::vector<uint8_t> devMode;  // empty: the driver's default
   // Set (by a signal) when the job is to stop; read before each command.
   const volatile std::sig_atomic_t* interrupted = nullptr;
+  // Keep each realised font for the whole run, as GDI keeps a DC's realisation, instead of
+  // realising it for each text command.
+  bool keepFonts = false;
+  // Called after each page the driver ended, with the count so far (for measurements).
+  std::function<void(unsigned long)> pageEnded;
 };
 
 // "ERROR_GEN_FAILURE" and the like for the errors a job can end with, else "".
@@ -85,6 +91,7 @@ class JobPlayer {
   POINTL bandOrigin_ = {0, 0};
   bool showProgress_ = false;
   unsigned long pagesSent_ = 0;
+  FontShelf fonts_;
 };
 
 }  // namespace trvhost
