@@ -10,6 +10,7 @@
 #include "os/win32k/engtime.h"
 #include "os/win32k/gdiinfo.h"
 #include "os/win32k/utf.h"
+#include "tools/lib/scratchdir.h"
 #include "winnt/ddientry.h"
 #include "winnt/devicent.h"
 
@@ -28,23 +29,6 @@ constexpr LONG kPageWidth = 5100;
 constexpr LONG kPageHeight = 6600;
 constexpr ULONG kBlack = 0;  // indices of the 8-bit band's grey ramp
 constexpr ULONG kGrey = 128;
-
-// A folder for the printer's store and spool files, removed at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/bandjob.XXXXXX";
-    path_ = mkdtemp(&pattern[0]) ? pattern : std::string();
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 PATHOBJ* Polygon(const std::vector<POINTL>& points, POINTL band) {
   PATHOBJ* path = EngCreatePath();
@@ -183,7 +167,7 @@ class BandJob {
 };
 
 void BM_BandedMixedPage(benchmark::State& state) {
-  ScratchFolder folder;
+  ScratchFolder folder{"bandjob"};
   BandJob job(folder.Path());
   if (!job.Ready()) {
     state.SkipWithError("the PDEV could not be enabled");

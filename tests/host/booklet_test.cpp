@@ -13,18 +13,10 @@ namespace {
 
 class BookletJobTest : public ChosenJobTest {
  protected:
-  // trvhost with a temporary directory of the test's own for the spool files.
-  ProgramRun PrintBooklet(const std::string& devmode, const std::string& script) {
-    const std::string temp = dir_.File("temp");
-    std::filesystem::create_directory(temp);
-    const std::string scriptPath = dir_.File("job.trv");
-    std::ofstream(scriptPath, std::ios::binary) << script;
-    const std::string out = dir_.File("job.prn");
-    const std::string command = "TMPDIR=" + Quoted(temp) + " " + Quoted(TRV_HOST_PROGRAM) + " --driver " +
-                                Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --clock " +
-                                kClock + " --devmode " + Quoted(devmode) + " " + Quoted(scriptPath) + " " + Quoted(out);
-    std::remove(out.c_str());
-    return Execute(command, out);
+  // trvhost with a temporary folder of the test's own for the spool files.
+  void SetUp() override {
+    temp_ = dir_.File("temp");
+    std::filesystem::create_directory(temp_);
   }
 };
 
@@ -32,7 +24,7 @@ constexpr const char* kLeft = "SC-102,1.0561,-727,-1.0561,2";
 constexpr const char* kRight = "SC-5250,1.0561,-727,-1.0561,2";
 
 TEST_F(BookletJobTest, EightPagesPrintOnFourSidesInFoldedOrder) {
-  ProgramRun run = PrintBooklet(ChosenDevMode({"booklet=1", "booklet-paper=Letter"}), sheets::MarkerScript(8));
+  ProgramRun run = Print(ChosenDevMode({"booklet=1", "booklet-paper=Letter"}), sheets::MarkerScript(8));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   std::vector<sheets::Sheet> sides = sheets::ReadSheets(run.output);
   ASSERT_EQ(sides.size(), 4u);
@@ -51,8 +43,8 @@ TEST_F(BookletJobTest, EightPagesPrintOnFourSidesInFoldedOrder) {
 }
 
 TEST_F(BookletJobTest, TheInnermostSheetFirst) {
-  ProgramRun run = PrintBooklet(ChosenDevMode({"booklet=2", "booklet-paper=letter", "booklet-order=innermost"}),
-                                sheets::MarkerScript(5));
+  ProgramRun run = Print(ChosenDevMode({"booklet=2", "booklet-paper=letter", "booklet-order=innermost"}),
+                         sheets::MarkerScript(5));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   // Five pages and three blank ones; binding 2 puts the front page first: sides (3, 6), (5, 4),
   // (1, 8), (7, 2), of which pages 6 to 8 are blank.
@@ -72,9 +64,9 @@ TEST_F(BookletJobTest, TheInnermostSheetFirst) {
 
 TEST_F(BookletJobTest, ABookletPaperTheModelLacksPrintsThePagesUnchanged) {
   const std::string script = sheets::MarkerScript(8);
-  ProgramRun plain = PrintBooklet(ChosenDevMode({}, "plain.dm"), script);
+  ProgramRun plain = Print(ChosenDevMode({}, "plain.dm"), script);
   ASSERT_EQ(plain.status, 0) << plain.stderrText;
-  ProgramRun run = PrintBooklet(ChosenDevMode({"booklet=1", "booklet-paper=0"}), script);
+  ProgramRun run = Print(ChosenDevMode({"booklet=1", "booklet-paper=0"}), script);
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_EQ(run.output, plain.output);
   std::vector<sheets::Sheet> sheets = sheets::ReadSheets(run.output);

@@ -58,8 +58,9 @@ class ChosenJobTest : public ::testing::Test {
     std::string scriptPath = dir_.File("job.trv");
     std::ofstream(scriptPath, std::ios::binary) << script;
     std::string out = dir_.File("job.prn");
-    std::string command = Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
-                          Quoted(data) + " --clock " + kClock + (store_.empty() ? "" : " --store " + Quoted(store_)) +
+    std::string command = (temp_.empty() ? "" : "TMPDIR=" + Quoted(temp_) + " ") + Quoted(TRV_HOST_PROGRAM) +
+                          " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(data) + " --clock " + kClock +
+                          (store_.empty() ? "" : " --store " + Quoted(store_)) +
                           (devmode.empty() ? "" : " --devmode " + Quoted(devmode)) + " " + Quoted(scriptPath) + " " +
                           Quoted(out);
     std::remove(out.c_str());
@@ -75,5 +76,7 @@ class ChosenJobTest : public ::testing::Test {
   TempDir dir_{"chosenjob"};
   // The printer's store trvhost plays with; empty: a scratch folder of its own.
   std::string store_;
+  // The temporary folder trvhost is given for its spool files; empty: the test program's own.
+  std::string temp_;
 };
 

@@ -14,14 +14,10 @@ class ReverseJobTest : public ChosenJobTest {
  protected:
   // trvhost with the temporary directory the test gives it.
   ProgramRun PrintWithTemp(const std::string& devmode, const std::string& script, const std::string& temp) {
-    const std::string scriptPath = dir_.File("job.trv");
-    std::ofstream(scriptPath, std::ios::binary) << script;
-    const std::string out = dir_.File("job.prn");
-    const std::string command = "TMPDIR=" + Quoted(temp) + " " + Quoted(TRV_HOST_PROGRAM) + " --driver " +
-                                Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --clock " +
-                                kClock + " --devmode " + Quoted(devmode) + " " + Quoted(scriptPath) + " " + Quoted(out);
-    std::remove(out.c_str());
-    return Execute(command, out);
+    temp_ = temp;
+    ProgramRun run = Print(devmode, script);
+    temp_.clear();
+    return run;
   }
 };
 

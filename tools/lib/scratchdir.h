@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 class ScratchFolder {
@@ -27,5 +29,27 @@ class ScratchFolder {
   const std::string& Path() const { return path_; }
 
  private:
+  std::string path_;
+};
+
+// The folder of a printer's store for one run: the one the user named (made when missing, and
+// kept), or a scratch folder of the run's own when none is named.
+class StoreFolder {
+ public:
+  StoreFolder(const std::string& named, const char* scratchPrefix) : path_(named) {
+    if (path_.empty()) {
+      scratch_.reset(new ScratchFolder(scratchPrefix));
+      path_ = scratch_->Path();
+    } else {
+      std::error_code error;
+      std::filesystem::create_directories(path_, error);
+      if (!std::filesystem::is_directory(path_, error)) path_.clear();
+    }
+  }
+  // Empty when the folder could not be made.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::unique_ptr<ScratchFolder> scratch_;
   std::string path_;
 };

@@ -241,16 +241,8 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
 
   if (options.fixedClock) EngHostSetClock(options.clock);
   EngHostSetTimeZoneBias(options.timeZoneBias);
-  std::unique_ptr<ScratchFolder> scratch;
-  std::string storeFolder = options.store;
-  if (storeFolder.empty()) {
-    scratch.reset(new ScratchFolder("trvhost"));
-    storeFolder = scratch->Path();
-  } else {
-    std::error_code error;
-    std::filesystem::create_directories(storeFolder, error);
-    if (!std::filesystem::is_directory(storeFolder, error)) storeFolder.clear();
-  }
+  const StoreFolder store(options.store, "trvhost");
+  const std::string& storeFolder = store.Path();
   if (storeFolder.empty()) {
     std::cerr << "trvhost: cannot make a folder for the printer's store\n";
     return 3;

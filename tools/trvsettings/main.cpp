@@ -301,16 +301,8 @@ int Run(const Options& options) {
     std::cerr << "trvsettings: printer settings are kept in a printer's store: name it with --store DIR\n";
     return 2;
   }
-  std::unique_ptr<ScratchFolder> scratch;
-  std::string storeFolder = options.store;
-  if (storeFolder.empty()) {
-    scratch.reset(new ScratchFolder("trvsettings"));
-    storeFolder = scratch->Path();
-  } else {
-    std::error_code error;
-    std::filesystem::create_directories(storeFolder, error);
-    if (!std::filesystem::is_directory(storeFolder, error)) storeFolder.clear();
-  }
+  const StoreFolder store(options.store, "trvsettings");
+  const std::string& storeFolder = store.Path();
   if (storeFolder.empty()) {
     std::cerr << "trvsettings: cannot make a folder for the printer's store\n";
     return 3;
