@@ -70,6 +70,17 @@ void ReadThreeBytePlanes(uint8_t* out, const uint8_t* line, uint32_t stride, uin
 // converter, red being the third stored byte unless redFirst.
 void ReadByteTriples(uint8_t* out, const uint8_t* pixels, uint32_t n, bool swap, GGreyConverter toGrey,
                      bool redFirst) {
+  if (toGrey == GrayFromRGB) {
+    // The usual converter inline: a call through the pointer for every pixel of a picture
+    // cost more than the conversion.
+    const uint32_t redAt = redFirst ? 0 : 2;
+    const uint32_t blueAt = 2 - redAt;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* pixel = pixels + 3 * i;
+      out[i] = StandardGrey(pixel[redAt], pixel[1], pixel[blueAt]);
+    }
+    return;
+  }
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* pixel = pixels + 3 * i;
     if (toGrey) {

@@ -28,9 +28,7 @@ unsigned distance(uint8_t a, uint8_t b) { return a > b ? a - b : b - a; }
 
 }  // namespace
 
-uint8_t GrayFromRGB(uint8_t red, uint8_t green, uint8_t blue) {
-  return static_cast<uint8_t>((76u * red + 151u * green + 28u * blue + 255u) / 256u);
-}
+uint8_t GrayFromRGB(uint8_t red, uint8_t green, uint8_t blue) { return StandardGrey(red, green, blue); }
 
 uint8_t GrayFromRGBWeighted(uint8_t red, uint8_t green, uint8_t blue) {
   unsigned sum = unsigned(weights.red) * red + unsigned(weights.green) * green + unsigned(weights.blue) * blue;

@@ -16,6 +16,10 @@ constexpr size_t kGrayTablesRecordSize = 5 * kGrayTableSize;
 
 // (76 r + 151 g + 28 b + 255) / 256: white stays 255 and black 0.
 uint8_t GrayFromRGB(uint8_t red, uint8_t green, uint8_t blue);
+// The same grey, inline for loops over whole rows.
+inline uint8_t StandardGrey(uint8_t red, uint8_t green, uint8_t blue) {
+  return static_cast<uint8_t>((76u * red + 151u * green + 28u * blue + 255u) / 256u);
+}
 // (wR r + wG g + wB b) >> shift, taken as 8 bits; initially shift 8 and weights 76, 151, 28.
 uint8_t GrayFromRGBWeighted(uint8_t red, uint8_t green, uint8_t blue);
 // The sum of three per-channel tables, blended with its remapped grey by a weight that depends

@@ -72,6 +72,15 @@ void GGrayRowStage::Dither(uint8_t* out, uint16_t rowIndex) {
   std::memset(out, 0, rowBytes_);
   const uint8_t* in = row_.data();
   uint32_t t = 0;
+  if (bitsPerPixel_ == 8) {
+    // Grey pictures: eight pixels make each output byte, without a test of the depth each.
+    uint32_t x = 0;
+    for (; x < width_; ++x) {
+      out[x >> 3] = static_cast<uint8_t>(out[x >> 3] | (greyTable_[in[x]] >= thresholds_[t]) << (7 - (x & 7)));
+      if (++t == matrixWidth) t = 0;
+    }
+    return;
+  }
   for (uint32_t x = 0; x < width_; ++x) {
     uint8_t value;
     if (bitsPerPixel_ == 8) {
