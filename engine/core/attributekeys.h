@@ -186,6 +186,9 @@ constexpr int32_t kOptionalSource = 315;  // the selected input unit's name
 constexpr int32_t kSelectedOutputUnit = 316;
 constexpr int32_t kFontDimm = 317;
 constexpr int32_t kMonoText = 518;  // GDI is told of two colours
+// 1: the printer makes the copies (document copies) even when the job does not ask for
+// collation; it takes effect only where collation (310) is on.
+constexpr int32_t kForceDocumentCopies = 451;
 constexpr int32_t kLargePaperScaling = 915;
 constexpr int32_t kPrinterModel = 927;
 }  // namespace options
