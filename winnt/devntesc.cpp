@@ -7,6 +7,7 @@
 #include "engine/core/attributekeys.h"
 #include "engine/core/capabil.h"
 #include "engine/core/capabilitybits.h"
+#include "engine/core/classids.h"
 #include "engine/core/config.h"
 #include "engine/core/escrec.h"
 #include "engine/core/passthru.h"
@@ -22,9 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr RWClassID kManualDuplexFilterClass = 1110;
-constexpr RWClassID kPclXlGeneratorClass = 767;
 
 // A pass-through command carries a 16-bit length; longer data goes out as consecutive
 // commands so that nothing is cut.
@@ -50,7 +48,7 @@ T* FindIn(const MPersistentObject* primary, const MPersistentObject* other, int3
 void StoreJobName(GDeviceNT& device, uint32_t code, const void* input, ULONG size) {
   const int32_t key = NameEscapeKey(code);
   GAttributeComposite* settings = device.GetJobSettings();
-  MPersistentObject* document = settings ? settings->FindByKey(kJobDocumentSettingsKey) : nullptr;
+  MPersistentObject* document = settings ? settings->FindByKey(keys::settings::kDocument) : nullptr;
   if (!document) return;
   // A name sent again replaces the first, so that the job header carries one of each.
   MPersistentObject* old = document->RemoveDescendantByKey(key);
@@ -60,7 +58,7 @@ void StoreJobName(GDeviceNT& device, uint32_t code, const void* input, ULONG siz
 
 GPeripheral* FindActiveManualDuplexFilter(const GDeviceNT& device) {
   MPersistentObject* tree = device.GetConfiguration();
-  GPeripheral* filter = tree ? DynCast<GPeripheral>(tree->FindByClassId(kManualDuplexFilterClass)) : nullptr;
+  GPeripheral* filter = tree ? DynCast<GPeripheral>(tree->FindByClassId(GManualDuplexFilterId)) : nullptr;
   return filter && filter->IsActive() ? filter : nullptr;
 }
 
@@ -189,7 +187,7 @@ ULONG GDeviceNT::QueryEscapeSupport(ULONG escape) {
 
 ULONG GDeviceNT::PassThroughToXL(const void* data, ULONG length) {
   if (!data || length == 0) return 0;
-  return SendPassThrough(*this, data, length, kPclXlGeneratorClass, true);
+  return SendPassThrough(*this, data, length, GTamselId, true);
 }
 
 ULONG GDeviceNT::PassThrough(const void* data, ULONG length) {
@@ -243,7 +241,7 @@ ULONG GDeviceNT::GetTechnology(void* output, ULONG outputSize) {
 
 ULONG GDeviceNT::QueryDeviceValue(uint16_t query, void* output) {
   const MPersistentObject* printer = GetPrinterAttributes();
-  const MPersistentObject* capabilities = printer ? printer->FindByKey(kPrinterCapabilitiesKey) : nullptr;
+  const MPersistentObject* capabilities = printer ? printer->FindByKey(keys::printer::kCapabilitySets) : nullptr;
   const GCapabilities* mediaBits = capabilities ? DynCast<GCapabilities>(capabilities->FindByKey(capabilities::kMediaSet)) : nullptr;
   GDeviceQueryFacts facts;
   facts.hasCapabilities = capabilities != nullptr;

@@ -1,9 +1,12 @@
 // The job-value items: where each one finds its setting and how the value becomes an answer.
 #include "engine/core/jobvalue.h"
 
+#include "engine/core/classids.h"
 #include "engine/core/command.h"
+#include "engine/core/doccmd.h"
 #include "engine/core/extable.h"
 #include "engine/core/media.h"
+#include "engine/core/pagecmd.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
 
@@ -12,11 +15,6 @@
 
 namespace {
 
-constexpr RWClassID kDocumentStartId = 705;
-constexpr RWClassID kPageStartId = 709;
-constexpr RWClassID kPageEndId = 710;
-constexpr RWClassID kPclXlGeneratorId = 767;
-constexpr RWClassID kPcl5eGeneratorId = 788;
 constexpr int32_t kJobMediaKey = 259;
 constexpr int32_t kCapabilitiesKey = 365;
 
@@ -41,11 +39,11 @@ class Query {
     RWClassID id = CommandClass();
     MPersistentObject* own = context_.command ? context_.command->GetAttributesPointer() : nullptr;
     switch (id) {
-      case kDocumentStartId:
+      case GDocumentStartId:
         return rule == Rule::D || rule == Rule::M ? own : context_.settings;
-      case kPageStartId:
+      case GPageStartId:
         return rule == Rule::M || rule == Rule::P ? own : context_.settings;
-      case kPageEndId:
+      case GPageEndId:
         return context_.settings;
       default:
         return nullptr;
@@ -166,11 +164,11 @@ template <class FromMedia, class FromSetting>
 Answer mediumItem(const Query& query, FromMedia fromMedia, FromSetting fromSetting) {
   if (query.Source()) return fromSetting(query.Source());
   RWClassID id = query.CommandClass();
-  if (id == kDocumentStartId || id == kPageStartId) {
+  if (id == GDocumentStartId || id == GPageStartId) {
     const GMedia* media = mediaAt(query.CommandAttributes());
     return media ? found(fromMedia(*media)) : kMissing;
   }
-  if (id == kPageEndId) return fromSetting(query.Settings());
+  if (id == GPageEndId) return fromSetting(query.Settings());
   return kMissing;
 }
 
@@ -238,15 +236,15 @@ Answer edgeToEdgeItem(const Query& query) {
 Answer copiesItem(const Query& query) {
   if (query.Source()) return found(oneIsOne(valueAt(query.Source(), 292).value_or(0)));
   RWClassID id = query.CommandClass();
-  if (id != kDocumentStartId && id != kPageStartId && id != kPageEndId) return kMissing;
+  if (id != GDocumentStartId && id != GPageStartId && id != GPageEndId) return kMissing;
   return found(valueAt(query.Settings(), 247).value_or(0) > 1 ? 1 : 0);
 }
 
 Answer generatorItem(const Query& query) {
   const MPersistentObject* generator = query.Generator();
   if (!generator) return kMissing;
-  if (generator->isA() == kPclXlGeneratorId) return found(12);
-  if (generator->isA() == kPcl5eGeneratorId) return found(11);
+  if (generator->isA() == GTamselId) return found(12);
+  if (generator->isA() == GPcl5eId) return found(11);
   return kMissing;
 }
 

@@ -343,7 +343,8 @@ GPJL::~GPJL() = default;
 void GPJL::EnsureSubStates() {
   for (GState* state : {GetDefaultState(), GetCurrentState()}) {
     if (!state) continue;
-    for (int32_t key : {kGraphicsStateKey, kPageStateKey, kDocumentStateKey}) {
+    for (int32_t key :
+         {keys::peripheral::kGraphicsState, keys::peripheral::kPageState, keys::peripheral::kDocumentState}) {
       if (!state->FindChild(GStateId, key)) state->AddChild(new GState(key));
     }
   }
@@ -393,7 +394,8 @@ GCommand* GPJL::ProcessCommand(GCommand* command) {
   if (!command) return command;
   RWClassID id = command->isA();
   if (id != GDocumentStartId && id != GDocumentEndId && id != GJobAbortId) return command;
-  GValueAttribute* pjlSwitch = DynCast<GValueAttribute>(GetStateFor(kDocumentStateKey)->FindByKey(kPjlSwitch));
+  GValueAttribute* pjlSwitch =
+      DynCast<GValueAttribute>(GetStateFor(keys::peripheral::kDocumentState)->FindByKey(kPjlSwitch));
   if (pjlSwitch && pjlSwitch->GetValue() == 0) return command;
   GStatus status = command->Execute(this);
   if (status == kStatusOk) return command;
@@ -417,7 +419,7 @@ MPersistentObject* GPJL::FindPaperHandlingDevices() const {
 }
 
 std::string GPJL::ComposeHeader(GDocumentStart* command) {
-  JobSettings job(GetStateFor(kDocumentStateKey), GetConfiguration(), FindPaperHandlingDevices());
+  JobSettings job(GetStateFor(keys::peripheral::kDocumentState), GetConfiguration(), FindPaperHandlingDevices());
   PjlClock clock{};
   bool haveClock = localClock(clock);
   std::string header = kPjlUel;
@@ -501,7 +503,7 @@ GStatus GPJL::StartDocument(GDocumentStart* command) {
 GStatus GPJL::EndDocument(GDocumentEnd* command) {
   EnterIdle();
   passToChildren(*this, command);
-  JobSettings job(GetStateFor(kDocumentStateKey), GetConfiguration());
+  JobSettings job(GetStateFor(keys::peripheral::kDocumentState), GetConfiguration());
   std::string trailer = std::string(kPjlUel) + extraLines(job) + kPjlPrefix + "EOJ NAME=" + quoted(jobName_.std()) +
                         kPjlLineEnd + kPjlUel;
   GOutputChannel* channel = GetOutputChannel();

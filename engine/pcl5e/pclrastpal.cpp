@@ -93,9 +93,9 @@ void GPcl5e::SendPalette(uint8_t bitsPerPixel, uint8_t printMode, const GPalette
 
 void GPcl5e::SetUpColourMode() {
   if (GPdlDevice* device = GetDocumentDevice()) colourCapability_ = device->GetColorCapability();
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
   int32_t setting = 0;
-  if (NumberSetting(document, kColourSettingKey, &setting)) {
+  if (NumberSetting(document, keys::document::kColorMode, &setting)) {
     if (setting == 0) {
       colourMode_ = kPclColourColour;
     } else if (setting == 1) {

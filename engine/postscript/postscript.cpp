@@ -30,7 +30,7 @@ const PsFontProcedures& PsDefaultFontProcedures() {
   return procedures;
 }
 
-GPostScript::GPostScript() : GPdlGenerator(kGeneratorKey), writer_(new PslibWriter(this)) {
+GPostScript::GPostScript() : GPdlGenerator(keys::peripherals::kGenerator), writer_(new PslibWriter(this)) {
   (void)GetDeviceFonts();
 }
 

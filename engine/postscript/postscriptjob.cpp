@@ -135,11 +135,11 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
   }
   const GCountedHandle configuration(GetConfiguration());
   if (NumberSetting(document, kSetupString1Key, &value)) {
-    writer.setupString1 = GetAttributeEntryString(kPsSetupStrings1Key, configuration, value);
+    writer.setupString1 = GetAttributeEntryString(keys::generator::kPsSetupStrings1, configuration, value);
     writer.setupString1Pending = true;
   }
   if (NumberSetting(document, kSetupString2Key, &value)) {
-    writer.setupString2 = GetAttributeEntryString(kPsSetupStrings2Key, configuration, value);
+    writer.setupString2 = GetAttributeEntryString(keys::generator::kPsSetupStrings2, configuration, value);
     writer.setupString2Pending = true;
   }
   if (NumberSetting(document, kMirrorKey, &value)) PslibSetMirror(writer, value == 1);
@@ -165,7 +165,7 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
     bitmapFontMode_ = 1;
   } else if (NumberSetting(document, kBitmapFontModeKey, &value)) {
     int32_t printerValue = 0;
-    if (!NumberOfValueAttribute(FindInConfiguration(kPsPrinterFontModeKey), &printerValue)) printerValue = 0;
+    if (!NumberOfValueAttribute(FindInConfiguration(keys::printer::kPrinterValue958), &printerValue)) printerValue = 0;
     if (value == 0) bitmapFontMode_ = printerValue == 0 ? 8 : 1;
     else bitmapFontMode_ = value == 2 ? 2 : 1;
   }
@@ -205,7 +205,7 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
 
 // The first matrix for the job's horizontal resolution; else the one held; else the last.
 void GPostScript::ChooseDitherMatrix() {
-  const MPersistentComposite* list = DynCast<MPersistentComposite>(FindInConfiguration(kDitherMatrixListKey));
+  const MPersistentComposite* list = DynCast<MPersistentComposite>(FindInConfiguration(keys::printer::kDitherMatrices));
   if (!list) return;
   GDitherMatrix* last = nullptr;
   for (uint32_t i = 0; i < list->GetCount(); ++i) {
@@ -223,7 +223,7 @@ void GPostScript::ChooseDitherMatrix() {
 GStatus GPostScript::StartDocument(GDocumentStart* command) {
   GStatus status = GPdlGenerator::StartDocument(command);
   if (status != kStatusOk) return status;
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
   ReadDocumentSettings(command, document);
   ChooseDitherMatrix();
   currentMediaSource_ = -1;
@@ -248,7 +248,7 @@ void GPostScript::SetPageFeatures(GState* page, GState* document) {
     if (NumberSetting(page, kMediaSourceKey, &value) && value != currentMediaSource_) {
       currentMediaSource_ = value;
       int32_t code = 0;
-      if (associated(FindInConfiguration(kPsMediaSourceMapKey), value, &code)) {
+      if (associated(FindInConfiguration(keys::generator::kSourceMap), value, &code)) {
         const uint8_t tray = uint8_t(code);
         if (tray == kPsManualFeedTray) {
           PslibSetManualFeed(writer, 1);
@@ -283,7 +283,7 @@ void GPostScript::SetPageFeatures(GState* page, GState* document) {
   if (NumberSetting(page, kPortraitFeedKey, &value) && value != 0 && pageMedium &&
       coordinateMode_ != kPsSpacePassThrough &&
       (pageMedium->GetPaperId() >= kFirstCustomPaper ||
-       !listsPaper(FindInConfiguration(kPsPaperListKey), pageMedium->GetPaperId()))) {
+       !listsPaper(FindInConfiguration(keys::generator::kPaperSizes), pageMedium->GetPaperId()))) {
     feed = value;
   }
   PslibSetPortraitFeed(writer, feed);
@@ -333,8 +333,8 @@ GStatus GPostScript::StartPage(GPageStart* command) {
     if (pageCount_ > 0 && (status = channel->EndJob()) != kStatusOk) return status;
     if ((status = channel->StartJob()) != kStatusOk) return status;
   }
-  GState* page = GetStateFor(kPageStateKey);
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* page = GetStateFor(keys::peripheral::kPageState);
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
   StartPageGraphics(page);
   ResetFontState();
   SetPageFeatures(page, document);
@@ -367,7 +367,7 @@ GStatus GPostScript::EndPage(GPageEnd*) {
 
 GStatus GPostScript::EndDocument(GDocumentEnd*) {
   EnterIdle();
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
   // A document without pages wrote no header, so it gets no trailer either: the job is empty.
   if (!applicationMode_ && !firstPagePending_) {
     (void)PslibWriteTrailer(*writer_, NumberSettingOr(document, kTrailingCtrlDKey, 0) == 1);
@@ -418,13 +418,13 @@ void GPostScript::WriteFontProcedures(bool withMappings) {
 GStatus GPostScript::PassThrough(GPassThroughCommand* command) {
   if (!command || command->GetTargetClassId() != GPostScriptId) return kStatusOk;
   // Bytes before the first page: the job still begins with the document header.
-  if (!applicationMode_ && firstPagePending_ && IsInDocument()) BeginDocumentOnFirstPage(GetStateFor(kDocumentStateKey));
+  if (!applicationMode_ && firstPagePending_ && IsInDocument()) BeginDocumentOnFirstPage(GetStateFor(keys::peripheral::kDocumentState));
   if (!applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2])) WriteFontProcedures(false);
   GStatus status = SelectCoordinateSpace(kPsSpacePassThrough);
   if (status == kStatusOk) status = PslibFlush(*writer_);
   if (applicationMode_) {
     SendToChannel(command->GetData(), command->GetLength());
-    if (GState* graphics = GetStateFor(kGraphicsStateKey)) graphics->Clear();
+    if (GState* graphics = GetStateFor(keys::peripheral::kGraphicsState)) graphics->Clear();
     return TakeOutputStatus();
   }
   if (status == kStatusOk) status = PslibWriteBinary(*writer_, command->GetData(), command->GetLength());

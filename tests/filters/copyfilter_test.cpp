@@ -62,7 +62,7 @@ struct CopiedPage {
 GCommandComposite* PageComposite(const CopiedPage& p) {
   GPageStart* start = PageStart({p.number});
   if (p.startCopies >= 0) start->GetAttributesPointer()->AddChild(new GValueAttribute(p.startCopies, 257));
-  GState* endState = new GState(kPageStateKey);
+  GState* endState = new GState(keys::peripheral::kPageState);
   if (p.endCopies >= 0) endState->AddChild(new GValueAttribute(p.endCopies, 257));
   GCommandComposite* page = new GCommandComposite;
   page->AddChild(start);
@@ -261,7 +261,7 @@ TEST_F(CopyFilterTest, AnUpstreamFiltersCompositeIsListedOrPassedOnAlive) {
     for (int16_t number : {1, 2, 3}) {
       send(PageStart({number}));
       send(new GRectangleGraphic(GRect{number, 0, 100, 100}));
-      send(new GPageEnd(new GState(kPageStateKey), 0));
+      send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
     }
     GCountedHandle answer = send(new GDocumentEnd);
     ASSERT_NE(answer.Get(), nullptr);

@@ -85,7 +85,7 @@ struct DocumentSettings {
 };
 
 inline GState* MakeDocumentState(const DocumentSettings& d) {
-  GState* state = new GState(kDocumentStateKey);
+  GState* state = new GState(keys::peripheral::kDocumentState);
   state->AddChild(new GValueAttribute(d.orientation, 265));
   state->AddChild(new GValueAttribute(d.duplex, 253));
   state->AddChild(new GMedia(d.medium));
@@ -106,7 +106,7 @@ inline GDocumentStart* MakeDocumentStart(const DocumentSettings& d, GPdlDevice* 
 // A page start as the device makes it: orientation, medium, and the transform that moves the
 // drawing by the printable origin.
 inline GPageStart* MakePageStart(int16_t orientation, const GMedia& medium) {
-  GState* state = new GState(kPageStateKey);
+  GState* state = new GState(keys::peripheral::kPageState);
   state->AddChild(new GValueAttribute(orientation, 265));
   state->AddChild(new GMedia(medium));
   state->AddChild(new GTransformAttribute(0, medium.GetPrintableOrigin(), GRealPoint(GReal(1), GReal(1))));
@@ -114,7 +114,7 @@ inline GPageStart* MakePageStart(int16_t orientation, const GMedia& medium) {
 }
 
 inline GPageEnd* MakePageEnd() {
-  GState* state = new GState(kPageStateKey);
+  GState* state = new GState(keys::peripheral::kPageState);
   state->AddChild(new GValueAttribute(1, 257));
   return new GPageEnd(state, 0);
 }

@@ -27,7 +27,7 @@ namespace spoolkit {
 class JobDevice : public filterkit::MediaDevice {
  public:
   explicit JobDevice(int16_t duplexUnit = 0) {
-    GConfiguration* attributes = new GConfiguration(kPeripheralConfigurationKey);
+    GConfiguration* attributes = new GConfiguration(keys::peripheral::kConfiguration);
     GAttributeComposite* device = new GAttributeComposite(228);
     device->AddChild(new GValueAttribute(duplexUnit, 308));
     attributes->AddChild(device);

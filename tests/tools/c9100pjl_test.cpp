@@ -31,7 +31,7 @@ class ModelPjl : public PjlFixture {
     EXPECT_EQ(answer.Get(), start.Get());
     return channel_->Bytes();
   }
-  GState* Document() { return printer_->GetPJLWriter()->GetStateFor(kDocumentStateKey); }
+  GState* Document() { return printer_->GetPJLWriter()->GetStateFor(keys::peripheral::kDocumentState); }
 
   std::unique_ptr<MPersistentComposite> model_;
   GPrinter* printer_ = nullptr;

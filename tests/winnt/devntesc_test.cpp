@@ -60,9 +60,9 @@ class DeviceEscapeTest : public PjlFixture {
     device_.reset(new EscapeDevice);
     device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
     GAttributeComposite* settings = new GAttributeComposite(360);
-    settings->AddChild(new GAttributeComposite(kJobDocumentSettingsKey));
-    settings->AddChild(new GAttributeComposite(kJobPageSettingsKey));
-    GAttributeComposite* job = new GAttributeComposite(kJobAttributesKey);
+    settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
+    settings->AddChild(new GAttributeComposite(keys::settings::kPage));
+    GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
     job->AddChild(new GValueAttribute(1, 292));
     settings->AddChild(job);
     device_->SetJobSettings(settings);
@@ -94,7 +94,7 @@ class DeviceEscapeTest : public PjlFixture {
   }
   ULONG Query(uint32_t code) { return Escape(8, std::string(reinterpret_cast<const char*>(&code), 4)); }
   MPersistentObject* Capabilities() {
-    return device_->GetPrinterAttributes()->FindByKey(kPrinterCapabilitiesKey);
+    return device_->GetPrinterAttributes()->FindByKey(keys::printer::kCapabilitySets);
   }
   // The shipped model lets raw data through: its pass-through set 565 lacks bit 0.
   void ExpectPassThroughAllowed() { ASSERT_EQ(device_->GetPassThrough(), 1); }
@@ -106,7 +106,7 @@ class DeviceEscapeTest : public PjlFixture {
     SetUpJob();
     ASSERT_EQ(device_->GetPassThrough(), 0);
   }
-  MPersistentObject* DocumentSettings() { return device_->GetJobSettings()->FindByKey(kJobDocumentSettingsKey); }
+  MPersistentObject* DocumentSettings() { return device_->GetJobSettings()->FindByKey(keys::settings::kDocument); }
 
   std::unique_ptr<MPersistentComposite> model_;
   std::unique_ptr<EscapeDevice> device_;
@@ -284,7 +284,7 @@ TEST_F(DeviceEscapeTest, DeviceQueriesWriteOneWordWhenItFits) {
 }
 
 TEST_F(DeviceEscapeTest, DeviceQueriesAreNotAnsweredWhileBanding) {
-  device_->GetJobSettings()->FindByKey(kJobAttributesKey)->AddChild(new GValueAttribute(3, 255));
+  device_->GetJobSettings()->FindByKey(keys::settings::kJobAttributes)->AddChild(new GValueAttribute(3, 255));
   SetUpJob();
   StartDocument();
   uint32_t out = 0xEEEEEEEE;

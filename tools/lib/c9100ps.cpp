@@ -88,10 +88,10 @@ const SnippetRow kSnippets[] = {
     {kColorMapEntriesKey, 1, "{} settransfer", O::chosen},
     {kHalftoneEntriesKey, 0, "% halftone: the printer's", O::chosen},
     {kHalftoneEntriesKey, 1, "/DefaultHalftone600 /Halftone findresource sethalftone", O::chosen},
-    {kPsSetupStrings1Key, 0, "% set-up: the printer's job timeout", O::chosen},
-    {kPsSetupStrings1Key, 1, "<< /JobTimeout 0 >> setuserparams", O::chosen},
-    {kPsSetupStrings2Key, 0, "% set-up: the printer's wait timeout", O::chosen},
-    {kPsSetupStrings2Key, 1, "<< /WaitTimeout 0 >> setuserparams", O::chosen},
+    {keys::generator::kPsSetupStrings1, 0, "% set-up: the printer's job timeout", O::chosen},
+    {keys::generator::kPsSetupStrings1, 1, "<< /JobTimeout 0 >> setuserparams", O::chosen},
+    {keys::generator::kPsSetupStrings2, 0, "% set-up: the printer's wait timeout", O::chosen},
+    {keys::generator::kPsSetupStrings2, 1, "<< /WaitTimeout 0 >> setuserparams", O::chosen},
 };
 
 // Job values the generator reads: document settings (362, from the document state) and job
@@ -138,17 +138,18 @@ GDeviceFontListComposite* newBaseFonts() {
 
 GConfiguration* newConfiguration() {
   GConfiguration* configuration = new GConfiguration(198);
-  MAssociationList* trays = new MAssociationList(kPsMediaSourceMapKey);
+  MAssociationList* trays = new MAssociationList(keys::generator::kSourceMap);
   for (const TrayCodeRow& row : kTrayCodes)
     trays->AddChild(new MPersistentAssociation(new GValueAttribute(row.tray, 0), new GValueAttribute(row.code, 0)));
   configuration->AddChild(trays);
-  MAssociationList* papers = new MAssociationList(kPsPaperListKey);
+  MAssociationList* papers = new MAssociationList(keys::generator::kPaperSizes);
   for (const PaperNameRow& row : kPaperNames)
     papers->AddChild(new MPersistentAssociation(new GValueAttribute(row.paperCode, 0), new GStringAttribute(row.name, 0)));
   configuration->AddChild(papers);
   configuration->AddChild(BuildDitherMatrices());
   configuration->AddChild(newBaseFonts());
-  for (int32_t key : {kColorMapEntriesKey, kHalftoneEntriesKey, kPsSetupStrings1Key, kPsSetupStrings2Key}) {
+  for (int32_t key : {kColorMapEntriesKey, kHalftoneEntriesKey, keys::generator::kPsSetupStrings1,
+                      keys::generator::kPsSetupStrings2}) {
     MAssociationList* entries = new MAssociationList(key);
     for (const SnippetRow& row : kSnippets) {
       if (row.list != key) continue;
@@ -170,11 +171,12 @@ void addValues(MPersistentObject& target, const JobValueRow (&rows)[N]) {
 }  // namespace
 
 GPostScript* BuildPostScriptGenerator() {
-  return new GPostScript(RWCString("POSTSCRIPT"), nullptr, newConfiguration(), kGeneratorKey);
+  return new GPostScript(RWCString("POSTSCRIPT"), nullptr, newConfiguration(), keys::peripherals::kGenerator);
 }
 
 void AddPostScriptJobValues(GState& defaultState, GConfiguration& printerAttributes) {
-  if (MPersistentObject* document = defaultState.FindByKey(kDocumentStateKey)) addValues(*document, kDocumentValues);
+  if (MPersistentObject* document = defaultState.FindByKey(keys::peripheral::kDocumentState))
+    addValues(*document, kDocumentValues);
   MPersistentObject* settings = printerAttributes.FindByKey(359);
   if (MPersistentObject* job = settings ? settings->FindByKey(364) : nullptr) addValues(*job, kJobValues);
 }
