@@ -53,6 +53,12 @@ class GCommandMembers : public Base {
   uint32_t GetCount() const override { return members_.GetCount(); }
   uint32_t GetTreeCount() const override { return members_.GetTreeCount(); }
   MPersistentIterator* CreateIterator() const override { return members_.CreateIterator(); }
+  // Lets go of every member: the record store writes a composite's own part from a copy
+  // emptied this way and each member as a record of its own.
+  void Clear() override {
+    members_.Clear();
+    MembersChanged();
+  }
 
   void Prepare() override {
     for (uint32_t i = 0; i < members_.Children().Count(); ++i) {

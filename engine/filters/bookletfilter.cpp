@@ -4,13 +4,18 @@
 
 #include "engine/core/attributekeys.h"
 #include "engine/core/attrcomp.h"
+#include "engine/core/config.h"
 #include "engine/core/doccmd.h"
+#include "engine/core/errcmd.h"
 #include "engine/core/media.h"
 #include "engine/core/pagecmd.h"
+#include "engine/core/passthru.h"
 #include "engine/core/spoollck.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/pdldevice.h"
 #include "engine/filters/attrentry.h"
+#include "engine/filters/nupfilter.h"
+#include "engine/graphics/graphic.h"
 #include "engine/graphics/commandcompositeondisk.h"
 #include "engine/graphics/markcmd.h"
 
@@ -20,13 +25,13 @@ namespace {
 
 constexpr int32_t kVersion = 1;
 constexpr uint32_t kBookletEffects = 62;
-// Setting 288: 1 prints the innermost sheet first.
-constexpr int32_t kSheetOrderKey = 288;
 constexpr int16_t kInnermostFirst = 1;
 constexpr int16_t kFrontFirstBinding = 2;
 constexpr int16_t kShortEdgeDuplex = 2;
 // The key of a sheet medium rebuilt for another orientation.
 constexpr int32_t kTurnedSheetKey = 190;
+// The query state after which the scaling filters answer (0, 0).
+constexpr int32_t kScaleAnswered = 3;
 
 // Puts an attribute in place of the settings' attribute of the same key.
 void Put(MPersistentObject& settings, MPersistentObject* attribute) {
@@ -122,6 +127,41 @@ void GBookletFilter::MatchCoverSheet() {
 void GBookletFilter::Reset() {
   GSpoolingFilter::Reset();
   LetGoOfLock();
+  innerFilter_.Reset();
+}
+
+GCountedHandle GBookletFilter::ExecuteCommand(GCountedHandle& handle) {
+  const RWClassID id = handle.IsNull() ? 0 : handle->isA();
+  if (id == GDocumentStartId) firstHalf_ = 0;
+  if (id == GManualDuplexFirstHalfId) firstHalf_ = 1;
+  // The booklet ended with the first half; the document end closes the job behind it.
+  if (id == GDocumentEndId && firstHalf_) return handle;
+  return GSpoolingFilter::ExecuteCommand(handle);
+}
+
+bool GBookletFilter::IsSpooled(const GCommand& command) const {
+  return IsA<GGraphic>(&command) || IsA<GPassThroughCommand>(&command);
+}
+
+GNupFilter* GBookletFilter::MakeInnerFilter(GPdlDevice* device) {
+  return new GNupFilter(RWCString(InnerFilterName()), new GState(kPeripheralStateKey),
+                        new GConfiguration(kPeripheralConfigurationKey), GNupFilterId, device);
+}
+
+GNupFilter* GBookletFilter::GetInnerFilter() const { return static_cast<GNupFilter*>(innerFilter_.Get()); }
+
+GNupFilter& GBookletFilter::InnerFilter() {
+  if (innerFilter_.IsNull()) innerFilter_ = GCountedHandle(MakeInnerFilter(GetDevice()));
+  return *GetInnerFilter();
+}
+
+GRealPoint GBookletFilter::GetPageScale(GAttributeComposite*, GAttributeComposite* pageSettings, uint32_t pageNumber,
+                                        int32_t& queryState) {
+  GAttributeComposite* job = DynCast<GAttributeComposite>(jobSettings_.Get());
+  if (queryState == kScaleAnswered || !job) return GRealPoint(GReal(0), GReal(0));
+  const GRealPoint scale = InnerFilter().GetPageScale(job, pageSettings, pageNumber, queryState);
+  queryState = kScaleAnswered;
+  return scale;
 }
 
 void GBookletFilter::LetGoOfLock() {
@@ -186,11 +226,13 @@ GStatus GBookletFilter::StartDocument(GDocumentStart* command) {
   }
   binding_ = binding->GetValue();
   if (binding_ > 0) effectFlags_ = kBookletEffects;
-  const GValueAttribute* sheetOrder = SettingValue(settings, kSheetOrderKey);
+  const GValueAttribute* sheetOrder = SettingValue(settings, keys::document::kBookletSheetOrder);
   sheetOrder_ = sheetOrder ? sheetOrder->GetValue() : 0;
   Activate();
   SetCollecting(1);
   firstPageSettings_.Reset();
+  // An inner filter a scale query made for an earlier document was laid out for that one.
+  innerFilter_.Reset();
   ChangeDocumentSettings(*command->GetAttributesPointer());
   jobSettings_ = GCountedHandle(command->GetAttributesPointer()->DeepCopy());
   documentStart_ = GCountedHandle(command);
@@ -238,12 +280,24 @@ GStatus GBookletFilter::Finish(GCommand* closing) {
     AddToDocument(pages[position - 1].Get());
   }
   AddToDocument(closing);
+  // The inner filter imposes the pages two by two in the order they stand; the composite stays
+  // the same, its members replaced.
+  GCountedHandle composite(GetDocumentComposite());
+  GCountedHandle imposed(InnerFilter().ProcessCommand(static_cast<GCommand*>(composite.Get())));
+  innerFilter_.Reset();
   // The pages-per-sheet group was the booklet's own; no later stage may impose by it.
   GCommand* start = static_cast<GCommand*>(documentStart_.Get());
   if (MPersistentObject* settings = start ? start->GetAttributesPointer() : nullptr) {
     DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kPagesPerSheetGroup));
   }
   documentStart_.Reset();
+  if (const GErrorCommand* error = DynCast<GErrorCommand>(imposed.Get())) {
+    // The document ends with the inner filter's error; nothing of it is kept, and a lock a
+    // page left held goes with the rest.
+    const GStatus code = error->GetCode() != kStatusOk ? error->GetCode() : kStatusSpoolFileError;
+    CleanUp();
+    return code;
+  }
   ForgetDevice();
   ClearPageList();
   SetCollecting(0);
@@ -260,6 +314,7 @@ void GBookletFilter::ResetSpoolState() {
   firstPageSettings_.Reset();
   jobSettings_.Reset();
   documentStart_.Reset();
+  innerFilter_.Reset();
   LetGoOfLock();
   binding_ = 0;
   sheetOrder_ = 0;

@@ -7,6 +7,8 @@
 #include "engine/core/media.h"
 #include "engine/filters/spoolingfilter.h"
 
+class GNupFilter;
+
 constexpr RWClassID GBookletFilterId = 1105;
 
 class GBookletFilter : public GSpoolingFilter {
@@ -19,8 +21,11 @@ class GBookletFilter : public GSpoolingFilter {
   // Gives back the spooling lock when a dropped job left it held mid-page.
   ~GBookletFilter() override;
 
-  // Also gives back a held spooling lock.
+  // Also gives back a held spooling lock and drops the inner N-up filter.
   void Reset() override;
+  // Tracks the first-half marker; spools graphics and pass-through commands (a null command
+  // from upstream is not spooled), and lets a document end that follows a first half pass.
+  GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
 
   RWspace binaryStoreSize() const override;
   void restoreGuts(RWvistream& stream) override;
@@ -30,6 +35,12 @@ class GBookletFilter : public GSpoolingFilter {
 
   // 62 once a document with a binding above 0 started, else 0.
   uint32_t GetPageFlags() override { return effectFlags_; }
+  int QueryPageFlag() override { return 1; }
+  // The scale of the page two-up on the sheet, as the inner N-up filter answers it for the
+  // booklet's document settings; then the query state becomes 3, so that the scaling filters
+  // after this one answer (0, 0).  (0, 0) for query state 3 or before a booklet started.
+  GRealPoint GetPageScale(GAttributeComposite* jobSettings, GAttributeComposite* pageSettings, uint32_t pageNumber,
+                          int32_t& queryState) override;
   [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;
   [[nodiscard]] GStatus EndDocument(GDocumentEnd* command) override;
   // Ends the booklet like a document end, with the marker closing the composite.
@@ -50,6 +61,11 @@ class GBookletFilter : public GSpoolingFilter {
 
   // The settings of the booklet document as the filter changed them, or null.
   MPersistentObject* GetJobSettings() const { return jobSettings_.Get(); }
+  // The private N-up filter, while one exists (from a scale query or the document end until
+  // the document end is done).
+  GNupFilter* GetInnerFilter() const;
+  // The name the inner N-up filter is made with.
+  static const char* InnerFilterName() { return "Booklet::NupFilter"; }
 
   // The sheet medium turned to the job's orientation: a copy when they agree; rebuilt without
   // name, auxiliary id, texts and media type, with key 190, when they differ by a half turn;
@@ -58,6 +74,9 @@ class GBookletFilter : public GSpoolingFilter {
 
  protected:
   void ResetSpoolState() override;
+  bool IsSpooled(const GCommand& command) const override;
+  // Makes the private N-up filter that imposes the pages two by two.
+  virtual GNupFilter* MakeInnerFilter(GPdlDevice* device);
 
  private:
   // The tray and media type a page prints from.
@@ -74,6 +93,8 @@ class GBookletFilter : public GSpoolingFilter {
   // Two pages per sheet, short-edge duplex, and the page medium from the sheet medium.
   static void ChangeDocumentSettings(MPersistentObject& settings);
   void LetGoOfLock();
+  // The inner N-up filter, made when there is none.
+  GNupFilter& InnerFilter();
   // The cover sheet prints from page 1's tray and paper (pages 1, 2, n - 1 and n); when page
   // 2 came from elsewhere, pages 3 and n - 2 print from page 2's.
   void MatchCoverSheet();
@@ -82,6 +103,8 @@ class GBookletFilter : public GSpoolingFilter {
   GCountedHandle firstPageSettings_;
   GCountedHandle jobSettings_;
   GCountedHandle documentStart_;
+  GCountedHandle innerFilter_;
+  int32_t firstHalf_ = 0;
   bool holdsLock_ = false;
   int16_t binding_ = 0;
   int16_t sheetOrder_ = 0;

@@ -110,7 +110,7 @@ GCommand* GSpoolingFilter::ProcessCommand(GCommand* command) {
 GCountedHandle GSpoolingFilter::ExecuteCommand(GCountedHandle& handle) {
   GCommand* command = DynCast<GCommand>(handle.Get());
   if (!command) return handle;
-  if (IsA<GGraphic>(command) || command->isA() == GNullCommandId) {
+  if (IsSpooled(*command)) {
     GCommandCompositeOnDisk* page = GetCurrentPageFile();
     if (page && page->GetError() == 0) {
       page->AppendHandle(handle);
@@ -127,6 +127,10 @@ GCountedHandle GSpoolingFilter::ExecuteCommand(GCountedHandle& handle) {
   const RWClassID id = command->isA();
   if (id == GDocumentEndId || id == GManualDuplexFirstHalfId) return HandOver(handle);
   return GCountedHandle(new GNoCommand(0));
+}
+
+bool GSpoolingFilter::IsSpooled(const GCommand& command) const {
+  return IsA<GGraphic>(&command) || command.isA() == GNullCommandId;
 }
 
 GCountedHandle GSpoolingFilter::HandOver(GCountedHandle& handle) {

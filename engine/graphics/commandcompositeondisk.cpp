@@ -35,8 +35,12 @@ class PageIterator : public MPersistentIterator {
   PageIterator& operator=(const PageIterator&) = delete;
 
   MPersistentObject* Current() override { return current_.Get(); }
+  // A stage's answer takes the current member's place in the file, as a member of an
+  // in-memory composite is replaced: the answer is often a new command (a composite that wraps
+  // the member), which no stored record is equal to.
   void Insert(MPersistentObject* object) override {
-    if (records_) records_->Insert(object);
+    auto* records = dynamic_cast<GRecordIterator*>(records_.get());
+    if (records && object) (void)records->ReplaceCurrent(*object);
   }
   int Next() override {
     current_.Reset();

@@ -1,8 +1,12 @@
 // The booklet filter: the sheet order of both bindings and both sheet orders, the blank pages
-// that fill the last sheet, activation, and the first-half marker ending the booklet.
+// that fill the last sheet, the two-up imposition by the private N-up filter, activation, the
+// first-half marker ending the booklet, and the spooling lock a page holds.
 #include "engine/filters/bookletfilter.h"
-#include "engine/graphics/markcmd.h"
+#include "engine/core/errcmd.h"
+#include "engine/core/passthru.h"
 #include "engine/core/spoollck.h"
+#include "engine/filters/nupfilter.h"
+#include "engine/graphics/markcmd.h"
 #include "tests/filters/spoolkit.h"
 #include "tests/support/objectbytes.h"
 
@@ -29,6 +33,69 @@ GDocumentStart* Document(const Booklet& b, GPdlDevice* device) {
   if (b.sheetOrder >= 0) state->AddChild(new GValueAttribute(b.sheetOrder, 288));
   return start;
 }
+
+
+// A logical page as it reaches the stages after the booklet: its number (the rectangle's left
+// edge, 0 for a blank page), the x offset of the placement the inner N-up filter gave it, and
+// its tray (258 of its page start's settings, which the N-up hands on in a null command for
+// the second page of a sheet side).
+struct Placed {
+  int number = 0;
+  int16_t x = 0;
+  int tray = -1;
+};
+// One side of a sheet: its pages in order and the media type of the sheet's medium.
+struct Side {
+  std::vector<Placed> pages;
+  std::string mediaType;
+};
+
+bool IsPlacement(const MPersistentObject* attributes) {
+  const auto* transform =
+      attributes ? DynCast<GTransformAttribute>(attributes->FindByClassId(GTransformAttributeId)) : nullptr;
+  // The cell frame's transform is at scale 1; a placement scales the page down.
+  return transform && !(transform->GetScale().GetX() == GReal(1));
+}
+
+std::vector<Side> SidesSeen(const Chain& chain) {
+  std::vector<Side> sides;
+  const MPersistentObject* slot = nullptr;
+  for (const GCountedHandle& handle : chain.recorder->received) {
+    GCommand* command = static_cast<GCommand*>(handle.Get());
+    const MPersistentObject* attributes = command->GetAttributesPointer();
+    if (command->isA() == GPageStartId) {
+      sides.emplace_back();
+      slot = attributes;
+      const auto* medium = attributes ? DynCast<GMedia>(attributes->FindByKey(259)) : nullptr;
+      if (medium) sides.back().mediaType = medium->GetMediaType().data();
+    } else if (command->isA() == GNullCommandId && !sides.empty()) {
+      if (IsPlacement(attributes)) {
+        const auto* transform = DynCast<GTransformAttribute>(attributes->FindByClassId(GTransformAttributeId));
+        const auto* tray = slot ? DynCast<GValueAttribute>(slot->FindByKey(258)) : nullptr;
+        sides.back().pages.push_back({0, transform->GetOffset().x, tray ? tray->GetValue() : -1});
+      } else if (attributes && attributes->FindByKey(258)) {
+        slot = attributes;  // the settings of a second page on the side
+      }
+    } else if (auto* rectangle = DynCast<GRectangleGraphic>(command)) {
+      if (!sides.empty() && !sides.back().pages.empty()) sides.back().pages.back().number = rectangle->GetBounds().left;
+    }
+  }
+  return sides;
+}
+
+// The page numbers side by side, in the order they print.
+std::vector<int> Numbers(const std::vector<Side>& sides) {
+  std::vector<int> numbers;
+  for (const Side& side : sides) {
+    for (const Placed& page : side.pages) numbers.push_back(page.number);
+  }
+  return numbers;
+}
+
+// Letter portrait pages two-up on a landscape Letter sheet of 100-dot margins: cells of 3181 x
+// 4896 at x = 102 and 3313, each page 62 dots (100 s, s = 3181 / 5100) inside its cell.
+constexpr int16_t kLeftPage = 164;
+constexpr int16_t kRightPage = 3375;
 
 class BookletFilterTest : public SpoolTest {
  protected:
@@ -65,7 +132,15 @@ TEST_F(BookletFilterTest, PagesGoSheetBySheet) {
     SCOPED_TRACE(c.name);
     Chain chain(new GBookletFilter(RWCString("Booklet"), 1105));
     Run(chain, c.booklet, c.pages);
-    EXPECT_EQ(PagesSeen(chain), c.seen);
+    const std::vector<Side> sides = SidesSeen(chain);
+    EXPECT_EQ(Numbers(sides), c.seen);
+    // Two pages a side, the first of each pair on the left.
+    EXPECT_EQ(sides.size(), c.seen.size() / 2);
+    for (const Side& side : sides) {
+      ASSERT_EQ(side.pages.size(), 2u);
+      EXPECT_EQ(side.pages[0].x, kLeftPage);
+      EXPECT_EQ(side.pages[1].x, kRightPage);
+    }
     EXPECT_EQ(chain.Classes().front(), GDocumentStartId);
     EXPECT_EQ(chain.Classes().back(), GDocumentEndId);
     EXPECT_TRUE(static_cast<GBookletFilter*>(chain.filter)->GetPageList().empty());
@@ -82,18 +157,15 @@ TEST_F(BookletFilterTest, SheetOrderOfALongerDocument) {
 }
 
 TEST_F(BookletFilterTest, BlankPagesTakeTheFirstPagesSettings) {
-  Run(chain_, {}, 1);
-  int starts = 0;
-  for (const GCountedHandle& command : chain_.recorder->received) {
-    if (command->isA() != GPageStartId) continue;
-    ++starts;
-    const MPersistentObject* settings = static_cast<GCommand*>(command.Get())->GetAttributesPointer();
-    ASSERT_NE(settings, nullptr);
-    const auto* tray = DynCast<GValueAttribute>(settings->FindByKey(258));
-    ASSERT_NE(tray, nullptr);
-    EXPECT_EQ(tray->GetValue(), 1);
+  chain_.Send(Document({}, &device_));
+  SendPage(chain_, {1, 4, "Bond"});
+  chain_.Send(new GDocumentEnd);
+  const std::vector<Side> sides = SidesSeen(chain_);
+  ASSERT_EQ(sides.size(), 2u);
+  for (const Side& side : sides) {
+    EXPECT_EQ(side.mediaType, "Bond");
+    for (const Placed& page : side.pages) EXPECT_EQ(page.tray, 4);
   }
-  EXPECT_EQ(starts, 4);
 }
 
 TEST_F(BookletFilterTest, EffectFlagsOnlyForABindingAboveZero) {
@@ -115,7 +187,7 @@ TEST_F(BookletFilterTest, WithoutBindingThePagesPassUnchanged) {
 
 TEST_F(BookletFilterTest, FirstHalfMarkerEndsTheBookletAndTheDocumentEndPasses) {
   Run(chain_, {}, 2, new GManualDuplexFirstHalf);
-  EXPECT_EQ(PagesSeen(chain_), (std::vector<int>{0, 1, 2, 0}));
+  EXPECT_EQ(Numbers(SidesSeen(chain_)), (std::vector<int>{0, 1, 2, 0}));
   EXPECT_EQ(chain_.Classes().back(), GManualDuplexFirstHalfId);
   chain_.recorder->received.clear();
   chain_.Send(new GDocumentEnd);
@@ -140,9 +212,65 @@ const GValueAttribute* Value(const MPersistentObject* settings, int32_t key) {
   return settings ? DynCast<GValueAttribute>(settings->FindByKey(key)) : nullptr;
 }
 
-TEST_F(BookletFilterTest, TheDocumentPrintsTwoUpOnBothSidesUntilImposed) {
-  chain_.Send(Document({}, &device_));
-  const MPersistentObject* job = Filter().GetJobSettings();
+// A booklet whose inner N-up filter notes what the document start carries when it reaches the
+// filter and, when told to, fails the document end.
+struct Probe {
+  bool sawStart = false;
+  int pagesPerSheet = -1, pageOrder = -1, borders = -1, duplex = -1;
+  std::string name;
+  int32_t key = 0;
+  GStatus failWith = 0;
+};
+
+class ProbedNup : public GNupFilter {
+ public:
+  ProbedNup(Probe& probe, GNupFilter* real) : GNupFilter(*real), probe_(probe) {
+    probe_.name = real->GetName().data();
+    probe_.key = real->GetKey();
+  }
+  GCountedHandle ExecuteCommand(GCountedHandle& handle) override {
+    GCommand* command = static_cast<GCommand*>(handle.Get());
+    if (command->isA() == GDocumentStartId) {
+      const MPersistentObject* settings = command->GetAttributesPointer();
+      const MPersistentObject* group = settings->FindByKey(329);
+      probe_.sawStart = true;
+      if (group) {
+        probe_.pagesPerSheet = Value(group, 266) ? Value(group, 266)->GetValue() : -1;
+        probe_.pageOrder = Value(group, 268) ? Value(group, 268)->GetValue() : -1;
+        probe_.borders = Value(group, 267) ? Value(group, 267)->GetValue() : -1;
+      }
+      probe_.duplex = Value(settings, 253) ? Value(settings, 253)->GetValue() : -1;
+    }
+    if (command->isA() == GDocumentEndId && probe_.failWith != 0) {
+      return GCountedHandle(new GErrorCommand(probe_.failWith, command, 0));
+    }
+    return GNupFilter::ExecuteCommand(handle);
+  }
+
+ private:
+  Probe& probe_;
+};
+
+class ProbedBooklet : public GBookletFilter {
+ public:
+  explicit ProbedBooklet(Probe& probe) : GBookletFilter(RWCString("Booklet"), 1105), probe_(probe) {}
+
+ protected:
+  GNupFilter* MakeInnerFilter(GPdlDevice* device) override {
+    std::unique_ptr<GNupFilter> real(GBookletFilter::MakeInnerFilter(device));
+    return new ProbedNup(probe_, real.get());
+  }
+
+ private:
+  Probe& probe_;
+};
+
+TEST_F(BookletFilterTest, TheDocumentPrintsTwoUpOnBothSidesWhileImposed) {
+  Probe probe;
+  Chain chain(new ProbedBooklet(probe));
+  auto& filter = static_cast<GBookletFilter&>(*chain.filter);
+  chain.Send(Document({}, &device_));
+  const MPersistentObject* job = filter.GetJobSettings();
   ASSERT_NE(job, nullptr);
   const MPersistentObject* group = job->FindByKey(329);
   ASSERT_NE(group, nullptr);
@@ -154,15 +282,134 @@ TEST_F(BookletFilterTest, TheDocumentPrintsTwoUpOnBothSidesUntilImposed) {
   }
   ASSERT_NE(Value(job, 253), nullptr);
   EXPECT_EQ(Value(job, 253)->GetValue(), 2);
-  SendPage(chain_, {1});
-  chain_.Send(new GDocumentEnd);
-  // What passes on carries two-sided printing but no pages-per-sheet group any more.
-  ASSERT_FALSE(chain_.recorder->received.empty());
-  const MPersistentObject* start = static_cast<GCommand*>(chain_.recorder->received.front().Get())->GetAttributesPointer();
+  SendPage(chain, {1});
+  chain.Send(new GDocumentEnd);
+
+  // The inner filter, made as the booklet's own, met two pages a sheet, no frames, page order
+  // 0 and two-sided printing.
+  EXPECT_TRUE(probe.sawStart);
+  EXPECT_EQ(probe.name, "Booklet::NupFilter");
+  EXPECT_EQ(probe.key, 1101);
+  EXPECT_EQ(probe.pagesPerSheet, 2);
+  EXPECT_EQ(probe.pageOrder, 0);
+  EXPECT_EQ(probe.borders, 0);
+  EXPECT_EQ(probe.duplex, 2);
+  EXPECT_EQ(filter.GetInnerFilter(), nullptr);
+  // What passes on carries no pages-per-sheet group; the inner filter turned the sheet for the
+  // portrait pages, which swaps the binding edge of the two-sided printing.
+  ASSERT_FALSE(chain.recorder->received.empty());
+  const MPersistentObject* start = static_cast<GCommand*>(chain.recorder->received.front().Get())->GetAttributesPointer();
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(start->FindByKey(329), nullptr);
   ASSERT_NE(Value(start, 253), nullptr);
-  EXPECT_EQ(Value(start, 253)->GetValue(), 2);
+  EXPECT_EQ(Value(start, 253)->GetValue(), 1);
+}
+
+TEST_F(BookletFilterTest, ThePageScaleComesFromTheInnerFilter) {
+  GState* page = new GState(kPageStateKey);
+  page->AddChild(new GValueAttribute(0, 265));
+  page->AddChild(new GMedia(Letter()));
+  GCountedHandle held(page);
+  int32_t query = 0;
+  // No booklet started yet.
+  GRealPoint scale = Filter().GetPageScale(nullptr, page, 1, query);
+  EXPECT_EQ(scale, GRealPoint(GReal(0), GReal(0)));
+  EXPECT_EQ(Filter().GetInnerFilter(), nullptr);
+
+  chain_.Send(Document({}, &device_));
+  const GReal s = GReal(3181) / GReal(5100);
+  struct Case {
+    int32_t queryIn;
+    GRealPoint expected;
+  } cases[] = {{0, GRealPoint(s, s)}, {3, GRealPoint(GReal(0), GReal(0))}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queryIn);
+    query = c.queryIn;
+    EXPECT_EQ(Filter().GetPageScale(nullptr, page, 1, query), c.expected);
+    EXPECT_EQ(query, 3);
+  }
+  // The inner filter the query made is laid out two-up and imposes the document.
+  GNupFilter* inner = Filter().GetInnerFilter();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->GetPagesPerSheet(), 2);
+  EXPECT_EQ(inner->GetName(), RWCString("Booklet::NupFilter"));
+  // Through the tree: the product of the active stages' answers.
+  query = 0;
+  EXPECT_EQ(chain_.tree->GetPageScale(nullptr, page, 1, query), GRealPoint(s, s));
+  SendPage(chain_, {1});
+  chain_.Send(new GDocumentEnd);
+  EXPECT_EQ(Filter().GetInnerFilter(), nullptr);
+  EXPECT_EQ(Numbers(SidesSeen(chain_)), (std::vector<int>{0, 1, 0, 0}));
+}
+
+// A job on another thread spools a one-page booklet; false when it still waits for the spooling
+// lock after a while.
+bool AnotherJobSpools() {
+  std::promise<std::vector<int>> seen;
+  std::future<std::vector<int>> done = seen.get_future();
+  std::thread other([&seen] {
+    JobDevice device(1);
+    device.jobId = 0x3c4d;
+    Chain next(new GBookletFilter(RWCString("Booklet"), 1105));
+    next.Send(Document({}, &device));
+    SendPage(next, {1});
+    next.Send(new GDocumentEnd);
+    seen.set_value(Numbers(SidesSeen(next)));
+  });
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    other.detach();
+    return false;
+  }
+  other.join();
+  EXPECT_EQ(done.get(), (std::vector<int>{0, 1, 0, 0}));
+  return true;
+}
+
+TEST_F(BookletFilterTest, AnInnerFilterErrorEndsTheDocumentWithItsCode) {
+  Probe probe;
+  probe.failWith = 7;
+  Chain chain(new ProbedBooklet(probe));
+  auto& filter = static_cast<GBookletFilter&>(*chain.filter);
+  chain.Send(Document({}, &device_));
+  SendPage(chain, {1});
+  // A page left open when the document ends holds the lock.
+  chain.Send(PageStart({2}));
+  ASSERT_TRUE(IsSpoolingLockHeld());
+  GCountedHandle answer = chain.Send(new GDocumentEnd);
+  const auto* error = DynCast<GErrorCommand>(answer.Get());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->GetCode(), 7);
+  EXPECT_FALSE(IsSpoolingLockHeld());
+  EXPECT_FALSE(filter.HoldsSpoolingLock());
+  EXPECT_FALSE(filter.IsActive());
+  EXPECT_EQ(filter.GetDocumentComposite(), nullptr);
+  EXPECT_TRUE(filter.GetPageList().empty());
+  EXPECT_EQ(filter.GetInnerFilter(), nullptr);
+  EXPECT_TRUE(AnotherJobSpools());
+}
+
+TEST_F(BookletFilterTest, PassThroughIsSpooledAndUpstreamNullCommandsAreNot) {
+  chain_.Send(Document({}, &device_));
+  chain_.Send(PageStart({1}));
+  const uint8_t bytes[] = {0x1b, '&', 'l', '1', 'S'};
+  chain_.Send(new GPassThroughCommand(bytes, sizeof bytes, 0));
+  // An upstream null command, told apart by a setting of its own.
+  GState* marked = new GState(kPageStateKey);
+  marked->AddChild(new GValueAttribute(1, 4242));
+  chain_.Send(new GNullCommand(marked, 0));
+  chain_.Send(new GRectangleGraphic(GRect{1, 0, 100, 100}));
+  // Nothing passes on while the document is collected.
+  EXPECT_TRUE(chain_.recorder->received.empty());
+  chain_.Send(MakePageEnd());
+  chain_.Send(new GDocumentEnd);
+  int passThrough = 0;
+  for (const GCountedHandle& command : chain_.recorder->received) {
+    if (command->isA() == GPassThroughCommandId) ++passThrough;
+    const MPersistentObject* attributes = static_cast<GCommand*>(command.Get())->GetAttributesPointer();
+    EXPECT_FALSE(attributes && attributes->FindByKey(4242)) << "the upstream null command was spooled";
+  }
+  EXPECT_EQ(passThrough, 1);
+  EXPECT_EQ(Numbers(SidesSeen(chain_)), (std::vector<int>{0, 1, 0, 0}));
 }
 
 TEST_F(BookletFilterTest, TheSheetMediumIsTurnedToTheJobsOrientation) {
@@ -227,15 +474,6 @@ TEST_F(BookletFilterTest, WithoutASheetMediumThePageMediumStays) {
   EXPECT_EQ(medium->GetPaperSize().x, Letter().GetPaperSize().x);
   EXPECT_EQ(medium->GetPaperSize().y, Letter().GetPaperSize().y);
 }
-
-// What each page printed from, by the page's number (blank pages by their place in the list,
-// from the end: -1 the last page).
-struct Printed {
-  int tray;
-  std::string mediaType;
-  bool operator==(const Printed& other) const { return tray == other.tray && mediaType == other.mediaType; }
-};
-
 TEST_F(BookletFilterTest, TheCoverSheetPrintsFromTheFirstPagesTray) {
   struct Case {
     const char* name;
@@ -253,33 +491,28 @@ TEST_F(BookletFilterTest, TheCoverSheetPrintsFromTheFirstPagesTray) {
     SendPage(chain, {2, 3, "Bond"});
     for (int16_t number = 3; number <= c.pages; ++number) SendPage(chain, {number, 2, "Colored"});
     chain.Send(new GDocumentEnd);
+    // By the first page of each side: the side's paper and both pages' trays.
+    struct Printed {
+      std::string mediaType;
+      int firstTray;
+      int secondTray;
+      bool operator==(const Printed& other) const {
+        return mediaType == other.mediaType && firstTray == other.firstTray && secondTray == other.secondTray;
+      }
+    };
     std::map<int, Printed> printed;
-    const std::vector<int> seen = PagesSeen(chain);
-    int index = -1;
-    for (const GCountedHandle& command : chain.recorder->received) {
-      if (command->isA() != GPageStartId) continue;
-      ++index;
-      const MPersistentObject* settings = static_cast<GCommand*>(command.Get())->GetAttributesPointer();
-      const GValueAttribute* tray = Value(settings, 258);
-      const auto* medium = DynCast<GMedia>(settings->FindByKey(259));
-      ASSERT_NE(tray, nullptr);
-      ASSERT_NE(medium, nullptr);
-      printed[seen[index]] = {tray->GetValue(), medium->GetMediaType().data()};
+    for (const Side& side : SidesSeen(chain)) {
+      ASSERT_EQ(side.pages.size(), 2u);
+      printed[side.pages[0].number] = {side.mediaType, side.pages[0].tray, side.pages[1].tray};
     }
-    const Printed cover{1, "Plain"};
-    const Printed body{3, "Bond"};
-    EXPECT_EQ(printed[1], cover);
-    EXPECT_EQ(printed[2], cover);
-    EXPECT_EQ(printed[3], body);
-    EXPECT_EQ(printed[4], (Printed{2, "Colored"}));
-    EXPECT_EQ(printed[5], (Printed{2, "Colored"}));
-    EXPECT_EQ(printed[6], body);
-    if (c.pages == 8) {
-      EXPECT_EQ(printed[7], cover);
-      EXPECT_EQ(printed[8], cover);
-    } else {
-      EXPECT_EQ(printed[0], cover);  // both blank pages: 7 and 8
-    }
+    // The cover sheet (pages 1, 2, n - 1 and n) from page 1's tray and paper; pages 3 and
+    // n - 2 from page 2's; pages 4 and 5 from their own.  Six pages end with blanks 7 and 8.
+    const int lastFirst = c.pages == 8 ? 8 : 0;
+    EXPECT_EQ(printed.size(), 4u);
+    EXPECT_EQ(printed[lastFirst], (Printed{"Plain", 1, 1}));
+    EXPECT_EQ(printed[2], (Printed{"Plain", 1, 1}));
+    EXPECT_EQ(printed[6], (Printed{"Bond", 3, 3}));
+    EXPECT_EQ(printed[4], (Printed{"Colored", 2, 2}));
   }
 }
 
@@ -293,47 +526,43 @@ TEST_F(BookletFilterTest, APageHoldsTheSpoolingLockUntilItsEnd) {
   EXPECT_FALSE(Filter().HoldsSpoolingLock());
   EXPECT_FALSE(IsSpoolingLockHeld());
   chain_.Send(new GDocumentEnd);
-  EXPECT_EQ(PagesSeen(chain_), (std::vector<int>{0, 1, 0, 0}));
+  EXPECT_EQ(Numbers(SidesSeen(chain_)), (std::vector<int>{0, 1, 0, 0}));
 }
 
-// A job dropped between a page start and its end must not leave the lock with this thread:
-// another job's spooling on another thread would wait for ever.
 TEST_F(BookletFilterTest, AJobDroppedMidPageGivesTheLockBack) {
   struct Case {
     const char* name;
-    std::function<void(std::unique_ptr<Chain>&)> drop;
+    std::function<void(std::unique_ptr<JobDevice>&, GPeripheral&)> drop;
   };
   const Case cases[] = {
-      {"destroyed", [](std::unique_ptr<Chain>& chain) { chain.reset(); }},
-      {"reset", [](std::unique_ptr<Chain>& chain) { chain->filter->Reset(); }},
-      {"aborted", [](std::unique_ptr<Chain>& chain) { chain->Send(new GJobAbort); }},
+      {"the device destroyed", [](std::unique_ptr<JobDevice>& device, GPeripheral&) { device.reset(); }},
+      {"reset", [](std::unique_ptr<JobDevice>&, GPeripheral& filter) { filter.Reset(); }},
+      {"aborted",
+       [](std::unique_ptr<JobDevice>& device, GPeripheral&) {
+         GCountedHandle abort(new GJobAbort);
+         GCountedHandle(device->GetPeripheralTree()->ProcessCommand(static_cast<GCommand*>(abort.Get())));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto chain = std::make_unique<Chain>(new GBookletFilter(RWCString("Booklet"), 1105));
-    chain->Send(Document({}, &device_));
-    chain->Send(PageStart({1}));
+    // The device owns its peripheral tree, and with it the booklet.
+    auto device = std::make_unique<JobDevice>(1);
+    auto* booklet = new GBookletFilter(RWCString("Booklet"), 1105);
+    GPeripheralComposite* tree = new GPeripheralComposite(RWCString("tree"), nullptr, nullptr, 353);
+    tree->AddChild(booklet);
+    tree->AddChild(new RecordingStage);
+    device->SetConfiguration(tree);
+    auto send = [&device](GCommand* command) {
+      GCountedHandle held(command);
+      GCountedHandle(device->GetPeripheralTree()->ProcessCommand(command));
+    };
+    send(Document({}, device.get()));
+    send(PageStart({1}));
+    send(new GRectangleGraphic(GRect{1, 0, 100, 100}));
     ASSERT_TRUE(IsSpoolingLockHeld());
-    c.drop(chain);
+    c.drop(device, *booklet);
     EXPECT_FALSE(IsSpoolingLockHeld());
-
-    std::promise<std::vector<int>> seen;
-    std::future<std::vector<int>> done = seen.get_future();
-    std::thread other([&seen, this] {
-      JobDevice device(1);
-      device.jobId = 0x3c4d;
-      Chain next(new GBookletFilter(RWCString("Booklet"), 1105));
-      next.Send(Document({}, &device));
-      SendPage(next, {1});
-      next.Send(new GDocumentEnd);
-      seen.set_value(PagesSeen(next));
-    });
-    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-      other.detach();
-      FAIL() << "the other job's spooling still waits for the lock";
-    }
-    other.join();
-    EXPECT_EQ(done.get(), (std::vector<int>{0, 1, 0, 0}));
+    EXPECT_TRUE(AnotherJobSpools()) << "the other job's spooling still waits for the lock";
   }
 }
 

@@ -325,6 +325,7 @@ TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
       {{"paper=custom", "width=100", "length=1500"}, "width takes 762 to 2159"},
       {{"width=1000", "length=1500"}, "width and length are the sizes of paper=custom"},
       {{"landscape"}, "\"landscape\" is not NAME=VALUE"},
+      {{"render-mode=4"}, "render-mode takes 0 to 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -358,12 +359,13 @@ TEST_F(SettingsTest, AChoiceOnTopOfAnotherDevModeKeepsItsSettings) {
 
 TEST_F(SettingsTest, ShowPrintsThePublicFieldsAndTheSettingsTree) {
   std::string devmode = dir_.File("shown.dm");
-  ASSERT_EQ(Choose({"orientation=landscape", "paper=A4", "copies=3"}, devmode).status, 0);
+  ASSERT_EQ(Choose({"orientation=landscape", "paper=A4", "copies=3", "render-mode=2"}, devmode).status, 0);
   ProgramRun run = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(devmode), "");
   ASSERT_EQ(run.status, 0) << run.stderrText;
   for (const char* line : {"dmDeviceName \"Corvane 9100\"\n", "dmSize 220  dmDriverExtra 952\n", "dmOrientation 2\n",
                            "dmPaperSize 9\n", "dmCopies 3\n", "driver \"Corvane 9100 Series PCL 5e\"",
-                           "GValueAttribute (763) key 265: = 90\n", "GValueAttribute (763) key 291: = 3\n"}) {
+                           "GValueAttribute (763) key 265: = 90\n", "GValueAttribute (763) key 291: = 3\n",
+                           "GValueAttribute (763) key 255: = 2\n"}) {
     EXPECT_NE(run.stdoutText.find(line), std::string::npos) << line << "\n" << run.stdoutText;
   }
 }

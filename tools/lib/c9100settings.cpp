@@ -53,6 +53,8 @@ const ValueRow kDocumentDefaults[] = {
     {document::kSymmetricMargins, 0, O::chosen},    // margins not made symmetric
     {document::kDuplexFit, 0, O::chosen},           // two-sided pages fitted to balanced margins
     {document::kBooklet, 0, O::chosen},             // booklet printing off
+    {document::kFontMediaCode, kLetter, O::chosen}, // the booklet's sheets: Letter
+    {document::kBookletSheetOrder, 0, O::chosen},   // the booklet's outermost sheet first
     {document::kJobRetention, 0, O::chosen},        // job retention off
     {document::kTrueTypeAsBitmaps, 0, O::chosen},   // TrueType as bitmaps off
     {document::kPaperType, 0, O::chosen},           // paper type: Plain
@@ -265,9 +267,10 @@ GAttributeComposite* newDefaultSettings() {
   // none, so that the printer takes the type its tray is set to.
   job->AddChild(new GStringAttribute("", document::kFirstMediaType));
   job->AddChild(new GStringAttribute("", document::kLaterMediaType));
-  // The watermark choice: none chosen (381 = 2), every page, no watermark named.
+  // The watermark choice: 381 = 0, which the document events ask for before they draw the
+  // watermark the Effects tab names in 383; every page; none named yet.
   GAttributeComposite* watermark = new GAttributeComposite(job::kPeripheralSet);
-  watermark->AddChild(new GValueAttribute(2, job::kPeripheralKind));
+  watermark->AddChild(new GValueAttribute(0, job::kPeripheralKind));
   watermark->AddChild(new GValueAttribute(0, job::kPeripheralSource));
   watermark->AddChild(new GStringAttribute("", job::kPeripheralName));
   job->AddChild(watermark);

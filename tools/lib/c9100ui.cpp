@@ -161,11 +161,11 @@ GAttributeComposite* newPreset(int32_t key, const PresetRow& row) {
   return preset;
 }
 
-// The watermark choice as the job attributes hold it: none chosen (381 = 2), every page, no
-// watermark named.
+// The watermark choice as the job attributes hold it: 381 = 0, which the document events ask
+// for before they draw the watermark the Effects tab names in 383; every page; none named yet.
 GAttributeComposite* newWatermarkChoice() {
   GAttributeComposite* watermark = new GAttributeComposite(job::kPeripheralSet);
-  watermark->AddChild(new GValueAttribute(2, job::kPeripheralKind));
+  watermark->AddChild(new GValueAttribute(0, job::kPeripheralKind));
   watermark->AddChild(new GValueAttribute(0, job::kPeripheralSource));
   watermark->AddChild(new GStringAttribute("", job::kPeripheralName));
   return watermark;

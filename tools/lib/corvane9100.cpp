@@ -6,6 +6,7 @@
 #include "engine/core/pericomp.h"
 #include "engine/core/printer.h"
 #include "engine/filters/backcoverfilter.h"
+#include "engine/filters/bookletfilter.h"
 #include "engine/filters/copyfilter.h"
 #include "engine/filters/fitfilter.h"
 #include "engine/filters/letterheadfilter.h"
@@ -37,7 +38,7 @@ namespace {
 //   pages (copies, manual duplex, reverse order) hold and reorder whole sheets;
 // - the margin-emulation, fit-to-size and scale-page filters after the N-up filter, so that they
 //   place, fit and scale whole sheets;
-// - the booklet (when it exists) after the N-up, margin-emulation, fit-to-size and scale-page
+// - the booklet after the N-up, margin-emulation, fit-to-size and scale-page
 //   filters: its page-scale answer makes them answer (0, 0), the tree's product stops there
 //   and the device takes (0, 0) as unscaled, so a booklet before an active one of them would
 //   lose its own scale;
@@ -56,6 +57,7 @@ void addPageFilters(GPeripheralComposite& tree) {
   tree.AddChild(new GEmulateMarginsFilter(RWCString("Margin emulation"), nullptr, nullptr, GEmulateMarginsFilterId));
   tree.AddChild(new GFitToSizeFilter(RWCString("Fit to size"), nullptr, nullptr, GFitToSizeFilterId));
   tree.AddChild(new GScalePageFilter(RWCString("Scale page"), nullptr, nullptr, GScalePageFilterId));
+  tree.AddChild(new GBookletFilter(RWCString("Booklet"), GBookletFilterId));
   tree.AddChild(new GBackCoverFilter(RWCString("Back cover"), nullptr, nullptr, GBackCoverFilterId));
   tree.AddChild(new GLetterheadFilter(RWCString("Letterhead"), nullptr, nullptr, GLetterheadFilterId));
   tree.AddChild(new GReverseFilter(RWCString("Reverse order"), GReverseFilterId));

@@ -238,6 +238,15 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
     mediaType_ = offer_.paperTypes[index].first;
     return true;
   }
+  if (name == "booklet-paper") {
+    // The paper the booklet's sheets are printed on, by name or by paper code: a code the model
+    // has no paper for leaves the job without a booklet.
+    if ((!Lookup(offer_.papers, value, number) || number == kCustomPaper) && !ParseWhole(value, 0, 32767, number)) {
+      return Refuse(name, error);
+    }
+    paths_.push_back({{keys::settings::kDocument, keys::document::kFontMediaCode}, number});
+    return true;
+  }
   if (name == "back-cover-tray") {
     // A tray by its name among the paper sources or by its id.
     if (!Lookup(offer_.sources, value, number) && !ParseWhole(value, 0, 32767, number)) return Refuse(name, error);
@@ -356,6 +365,14 @@ const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
       {"reverse-order", {keys::settings::kDocument, keys::document::kReverseOrder}, 0, 1, {}},
       {"manual-duplex", {keys::settings::kDocument, keys::document::kManualDuplexRequest}, 0, 1, {}},
       {"back-cover", {keys::settings::kDocument, keys::document::kBackCover}, 0, 2, {}},
+      // 0 leaves the choice to the application flags; 1 direct, 2 banding when needed, 3 always.
+      {"render-mode", {keys::settings::kJobAttributes, keys::document::kRenderMode}, 0, 3, {}},
+      {"booklet", {keys::settings::kDocument, keys::document::kBooklet}, 0, 2, {}},
+      {"booklet-order",
+       {keys::settings::kDocument, keys::document::kBookletSheetOrder},
+       0,
+       1,
+       {{"outermost", 0}, {"innermost", 1}}},
   };
   return settings;
 }
@@ -428,11 +445,11 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   };
   if (name == "orientation") return join(offer_.orientations);
   if (name == "paper") return join(offer_.papers);
-  if (name == "fit-to") {
+  if (name == "fit-to" || name == "booklet-paper") {
     JobOffer::Names papers = offer_.papers;
     papers.erase(std::remove_if(papers.begin(), papers.end(), [](const auto& p) { return p.second == kCustomPaper; }),
                  papers.end());
-    return join(papers);
+    return join(papers) + (name == "booklet-paper" ? " or a paper code" : "");
   }
   if (name == "source") return join(offer_.sources);
   if (name == "copies") return range(offer_.minimumCopies, offer_.maximumCopies, "");
@@ -460,6 +477,7 @@ std::string JobChoices::Describe() const {
   }
   text += "  fit-to (362/272, with 362/270 = 1): " + ValuesOf("fit-to") + "\n";
   text += "  paper-type (362/907, with the media type 364/605 and 364/608): " + ValuesOf("paper-type") + "\n";
+  text += "  booklet-paper (362/280, a paper name or code): " + ValuesOf("booklet-paper") + "\n";
   text += "  back-cover-tray (362/921, a tray name or id): " + ValuesOf("source") + "\n";
   text += "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767\n";
   return text;

@@ -5,6 +5,8 @@
 //   --data FILE      the driver data file (default: data/corvane9100.ddf beside trvhost)
 //   --devmode FILE   the DEVMODE the PDEV is made from (default: the driver's default)
 //   --printer NAME   the printer's name (default: "Corvane 9100")
+//   --store DIR      the folder of the printer's store (its printer data and forms), made when
+//                    missing and kept after the run (default: a scratch folder removed at the end)
 //   --clock MS       a fixed clock, milliseconds since 1970-01-01 UTC (default: the real one)
 //   --tz-bias MIN    the time zone's bias in minutes (default: 0)
 //
@@ -28,13 +30,14 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: trvhost [--driver LIB] [--data FILE] [--devmode FILE] [--printer NAME] [--clock MS] [--tz-bias MIN] "
-    "SCRIPT OUT\n";
+    "usage: trvhost [--driver LIB] [--data FILE] [--devmode FILE] [--printer NAME] [--store DIR] [--clock MS] "
+    "[--tz-bias MIN] SCRIPT OUT\n";
 constexpr const char16_t* kDriverName = u"Corvane 9100 Series PCL 5e";
 constexpr const char16_t* kPortName = u"FILE:";
 constexpr ULONG kEngineVersion = 0x00020000;
@@ -44,6 +47,7 @@ struct Options {
   std::string dataFile;
   std::string devModeFile;
   std::string printer = "Corvane 9100";
+  std::string store;  // empty: a scratch folder
   std::string script;
   std::string output;
   bool fixedClock = false;
@@ -71,7 +75,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     bool takesValue = arg == "--driver" || arg == "--data" || arg == "--devmode" || arg == "--printer" ||
-                      arg == "--clock" || arg == "--tz-bias";
+                      arg == "--store" || arg == "--clock" || arg == "--tz-bias";
     if (!takesValue) {
       if (arg.rfind("--", 0) == 0) return false;
       positional.push_back(arg);
@@ -84,6 +88,10 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     if (arg == "--data") options->dataFile = value;
     if (arg == "--devmode") options->devModeFile = value;
     if (arg == "--printer") options->printer = value;
+    if (arg == "--store") {
+      if (value.empty()) return false;
+      options->store = value;
+    }
     if (arg == "--clock") {
       if (!ParseNumber(value.c_str(), &number)) return false;
       options->fixedClock = true;
@@ -169,8 +177,8 @@ class Driver {
   bool enabled_ = false;
 };
 
-int PlayInScratchFolder(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
-                        trvhost::PlayerSetup& setup);
+int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
+                  trvhost::PlayerSetup& setup);
 
 int Run(const Options& options) {
   std::string text;
@@ -212,7 +220,7 @@ int Run(const Options& options) {
   trvhost::CatchInterrupts();
   setup.outputPath = output.Path();
   setup.interrupted = trvhost::InterruptFlag();
-  int result = PlayInScratchFolder(options, commands, setup);
+  int result = PlayWithStore(options, commands, setup);
   if (*trvhost::InterruptFlag() != 0) return result;
   if (!output.Commit()) {
     std::cerr << "trvhost: cannot write " << options.output << "\n";
@@ -221,10 +229,10 @@ int Run(const Options& options) {
   return result;
 }
 
-// Configures the printer with its store in a scratch folder, loads and enables the driver and
-// plays the job.
-int PlayInScratchFolder(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
-                        trvhost::PlayerSetup& setup) {
+// Configures the printer with its store in the --store folder or a scratch folder, loads and
+// enables the driver and plays the job.
+int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
+                  trvhost::PlayerSetup& setup) {
   if (!std::filesystem::exists(options.dataFile)) {
     std::cerr << "trvhost: no driver data file " << options.dataFile << "\n";
     return 3;
@@ -232,14 +240,22 @@ int PlayInScratchFolder(const Options& options, const std::vector<trvhost::Scrip
 
   if (options.fixedClock) EngHostSetClock(options.clock);
   EngHostSetTimeZoneBias(options.timeZoneBias);
-  ScratchFolder store("trvhost");
-  if (store.Path().empty()) {
+  std::unique_ptr<ScratchFolder> scratch;
+  std::string storeFolder = options.store;
+  if (storeFolder.empty()) {
+    scratch.reset(new ScratchFolder("trvhost"));
+    storeFolder = scratch->Path();
+  } else {
+    std::error_code error;
+    std::filesystem::create_directories(storeFolder, error);
+    if (!std::filesystem::is_directory(storeFolder, error)) storeFolder.clear();
+  }
+  if (storeFolder.empty()) {
     std::cerr << "trvhost: cannot make a folder for the printer's store\n";
     return 3;
   }
   std::string dataFile = std::filesystem::absolute(options.dataFile).string();
-  SpoolPrinterConfig config{setup.printerName, kDriverName, kPortName, u"", Utf8ToUtf16(dataFile),
-                            store.Path()};
+  SpoolPrinterConfig config{setup.printerName, kDriverName, kPortName, u"", Utf8ToUtf16(dataFile), storeFolder};
   if (Spooler::AddPrinter(config) != ERROR_SUCCESS ||
       Spooler::OpenPrinter(setup.printerName, &setup.printer) != ERROR_SUCCESS) {
     std::cerr << "trvhost: cannot configure the printer " << options.printer << "\n";

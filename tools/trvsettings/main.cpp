@@ -2,17 +2,22 @@
 // DEVMODE a user's choices make, with the engine's own code, so that its blob is the one the
 // user-interface library writes; `trvhost --devmode OUT` prints with it.
 //
-//   trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] OUT NAME=VALUE...
+//   trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] OUT NAME=VALUE...
+//   trvsettings --store DIR [--data FILE] [--printer NAME] printer.NAME=VALUE...
 //   trvsettings --show FILE
 //
 // The printer is configured in the host layer as trvhost configures it, its device is bound
 // through the driver server, and its job settings (those of the --from DEVMODE, else the
-// defaults) take the choices before the driver instance stores them in its DEVMODE.
+// defaults) take the choices before the driver instance stores them in its DEVMODE.  The
+// printer's store lives in a scratch folder for the run, or in DIR, which is kept: choices
+// named printer.NAME are the device sheet's, kept in the printer's data (items 368, 366 and
+// 365, written by the driver instance as the Configure tab has them written), so they need it.
 //
 // Exit status: 0 written (or shown), 1 the driver could not store the settings, 2 bad usage,
 // an unknown setting or a value the model does not offer, an unreadable file, 3 the driver
 // could not be enabled or bound.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/devices/devmodefmt.h"
 #include "engine/devices/drvdevmode.h"
 #include "engine/devices/drvinst.h"
@@ -24,6 +29,7 @@
 #include "os/win32k/utf.h"
 #include "tools/lib/devmodeshow.h"
 #include "tools/lib/jobchoices.h"
+#include "tools/lib/printerchoices.h"
 #include "tools/lib/scratchdir.h"
 #include "winnt/ddientry.h"
 
@@ -38,8 +44,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] OUT NAME=VALUE...\n"
+    "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] OUT NAME=VALUE...\n"
+    "       trvsettings --store DIR [--data FILE] [--printer NAME] printer.NAME=VALUE...\n"
     "       trvsettings --show FILE\n";
+// Choices of this prefix are printer-wide.
+constexpr const char* kPrinterPrefix = "printer.";
 // The names trvhost gives the printer and its driver: the DEVMODE's private part is taken only
 // by a driver of the same name.
 constexpr const char16_t* kDriverName = u"Corvane 9100 Series PCL 5e";
@@ -50,10 +59,14 @@ struct Options {
   std::string dataFile;
   std::string fromFile;
   std::string printer = "Corvane 9100";
-  std::string output;
+  std::string store;  // empty: a scratch folder for the run
+  std::string output;  // empty: only printer-wide choices are stored
   std::string showFile;
   std::vector<std::string> choices;
+  std::vector<std::string> printerChoices;  // without the prefix
 };
+
+bool IsPrinterChoice(const std::string& arg) { return arg.rfind(kPrinterPrefix, 0) == 0; }
 
 std::string ProgramDirectory() {
   std::error_code error;
@@ -65,22 +78,35 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--data" || arg == "--from" || arg == "--printer" || arg == "--show") {
+    if (arg == "--data" || arg == "--from" || arg == "--printer" || arg == "--show" || arg == "--store") {
       if (i + 1 >= argc) return false;
       std::string value = argv[++i];
       if (arg == "--data") options->dataFile = value;
       if (arg == "--from") options->fromFile = value;
       if (arg == "--printer") options->printer = value;
       if (arg == "--show") options->showFile = value;
+      if (arg == "--store") {
+        if (value.empty()) return false;
+        options->store = value;
+      }
       continue;
     }
     if (arg.rfind("--", 0) == 0) return false;
     positional.push_back(arg);
   }
-  if (!options->showFile.empty()) return positional.empty() && options->fromFile.empty();
+  if (!options->showFile.empty()) return positional.empty() && options->fromFile.empty() && options->store.empty();
   if (positional.empty()) return false;
-  options->output = positional[0];
-  options->choices.assign(positional.begin() + 1, positional.end());
+  // The first word may already be a printer-wide choice: then no DEVMODE is made.
+  size_t first = 0;
+  if (!IsPrinterChoice(positional[0])) options->output = positional[first++];
+  for (size_t i = first; i < positional.size(); ++i) {
+    if (IsPrinterChoice(positional[i])) {
+      options->printerChoices.push_back(positional[i].substr(std::string(kPrinterPrefix).size()));
+    } else {
+      options->choices.push_back(positional[i]);
+    }
+  }
+  if (options->output.empty() && (!options->choices.empty() || !options->fromFile.empty())) return false;
   if (options->dataFile.empty()) options->dataFile = ProgramDirectory() + "/data/corvane9100.ddf";
   return true;
 }
@@ -172,8 +198,28 @@ class BoundDevice {
   uint32_t id_ = 0;
 };
 
-// The job settings with the choices applied, stored by the driver instance; its DEVMODE is
-// copied out into `devMode`.
+// The printer-wide items of the settings, with the printer choices applied to the printer
+// options, written into the printer's data by the driver instance, 368 first and 365 last.
+int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, const PrinterChoices& choices) {
+  MPersistentObject* options = settings.FindByKey(keys::settings::kPrinterOptions);
+  if (!options) {
+    std::cerr << "trvsettings: the printer's settings have no printer options (365)\n";
+    return 1;
+  }
+  choices.Apply(*options);
+  for (int32_t key : {keys::settings::kPrinterItem368, keys::settings::kStreamOptions, keys::settings::kPrinterOptions}) {
+    const MPersistentObject* item = settings.FindByKey(key);
+    if (!item || !instance.StoreObjectByKey(item)) {
+      std::cerr << "trvsettings: item " << key << " cannot be stored in the printer's data\n";
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The job settings with the choices applied; printer-wide choices go into the printer's data,
+// and with `devMode` the settings are stored by the driver instance and its DEVMODE is copied
+// out into it.
 int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, const Options& options,
                   std::vector<uint8_t>* devMode) {
   if (!instance.AttachDevMode(from.empty() ? nullptr : from.data(), from.size())) {
@@ -181,9 +227,16 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
     return 2;
   }
   JobChoices choices(ReadJobOffer(instance.GetPrinterAttributes(), instance.GetOSTrayMap()));
+  PrinterChoices printerChoices;
   std::string error;
   for (const std::string& choice : options.choices) {
     if (!choices.Add(choice, error)) {
+      std::cerr << "trvsettings: " << error << "\n";
+      return 2;
+    }
+  }
+  for (const std::string& choice : options.printerChoices) {
+    if (!printerChoices.Add(choice, error)) {
       std::cerr << "trvsettings: " << error << "\n";
       return 2;
     }
@@ -201,6 +254,11 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
     std::cerr << "trvsettings: " << error << "\n";
     return 2;
   }
+  if (!printerChoices.Empty()) {
+    const int stored = StorePrinterWide(instance, *settings, printerChoices);
+    if (stored != 0) return stored;
+  }
+  if (!devMode) return 0;
   GDriverDevMode* object = instance.GetDevMode();
   if (!instance.StoreSettingsInDevMode(settings.get(), 0) || !object) {
     std::cerr << "trvsettings: the settings do not fit in the DEVMODE\n";
@@ -237,8 +295,21 @@ int Run(const Options& options) {
     std::cerr << "trvsettings: no driver data file " << options.dataFile << "\n";
     return 3;
   }
-  ScratchFolder store("trvsettings");
-  if (store.Path().empty()) {
+  if (!options.printerChoices.empty() && options.store.empty()) {
+    std::cerr << "trvsettings: printer settings are kept in a printer's store: name it with --store DIR\n";
+    return 2;
+  }
+  std::unique_ptr<ScratchFolder> scratch;
+  std::string storeFolder = options.store;
+  if (storeFolder.empty()) {
+    scratch.reset(new ScratchFolder("trvsettings"));
+    storeFolder = scratch->Path();
+  } else {
+    std::error_code error;
+    std::filesystem::create_directories(storeFolder, error);
+    if (!std::filesystem::is_directory(storeFolder, error)) storeFolder.clear();
+  }
+  if (storeFolder.empty()) {
     std::cerr << "trvsettings: cannot make a folder for the printer's store\n";
     return 3;
   }
@@ -246,7 +317,7 @@ int Run(const Options& options) {
   int result = 3;
   {
     HostPrinter printer(Utf8ToUtf16(options.printer), std::filesystem::absolute(options.dataFile).string(),
-                        store.Path());
+                        storeFolder);
     EnabledDriver driver;
     if (!printer.Ready() || !driver.Enabled()) {
       std::cerr << "trvsettings: cannot configure the printer " << options.printer << "\n";
@@ -258,9 +329,9 @@ int Run(const Options& options) {
       std::cerr << "trvsettings: the driver server binds no device to " << options.printer << "\n";
       return 3;
     }
-    result = WriteSettings(*instance, from, options, &devMode);
+    result = WriteSettings(*instance, from, options, options.output.empty() ? nullptr : &devMode);
   }
-  if (result != 0) return result;
+  if (result != 0 || options.output.empty()) return result;
   std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(devMode.data()), std::streamsize(devMode.size()));
   out.close();

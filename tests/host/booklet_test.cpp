@@ -1,0 +1,113 @@
+// Booklets with the shipped model: DEVMODEs written by trvsettings, jobs printed by trvhost
+// through the rendering library, and each sheet side read back for its two pages and their
+// placements.  Portrait Letter pages go two-up on a landscape Letter side, as the N-up filter
+// places two pages a sheet (cells 3181 x 4896 at (102, 102) and (3313, 102), the pages at (164,
+// 554) and (3375, 554), s = 3181/5100, worked by hand in the N-up job test).
+#include "tests/host/chosenjob.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class BookletJobTest : public ChosenJobTest {
+ protected:
+  // trvhost with a temporary directory of the test's own for the spool files.
+  ProgramRun PrintBooklet(const std::string& devmode, const std::string& script) {
+    const std::string temp = dir_.File("temp");
+    std::filesystem::create_directory(temp);
+    const std::string scriptPath = dir_.File("job.trv");
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    const std::string out = dir_.File("job.prn");
+    const std::string command = "TMPDIR=" + Quoted(temp) + " " + Quoted(TRV_HOST_PROGRAM) + " --driver " +
+                                Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --clock " +
+                                kClock + " --devmode " + Quoted(devmode) + " " + Quoted(scriptPath) + " " + Quoted(out);
+    std::remove(out.c_str());
+    return Execute(command, out);
+  }
+};
+
+constexpr const char* kLeft = "SC-102,1.0561,-727,-1.0561,2";
+constexpr const char* kRight = "SC-5250,1.0561,-727,-1.0561,2";
+
+TEST_F(BookletJobTest, EightPagesPrintOnFourSidesInFoldedOrder) {
+  ProgramRun run = PrintBooklet(ChosenDevMode({"booklet=1", "booklet-paper=Letter"}), sheets::MarkerScript(8));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  std::vector<sheets::Sheet> sides = sheets::ReadSheets(run.output);
+  ASSERT_EQ(sides.size(), 4u);
+  const std::pair<int, int> expected[] = {{8, 1}, {2, 7}, {6, 3}, {4, 5}};
+  for (size_t i = 0; i < sides.size(); ++i) {
+    SCOPED_TRACE(i);
+    const sheets::Sheet& side = sides[i];
+    ASSERT_EQ(side.pages.size(), 2u);
+    EXPECT_EQ(side.pages[0].number, expected[i].first);
+    EXPECT_EQ(side.pages[1].number, expected[i].second);
+    EXPECT_EQ(side.pages[0].scaling, kLeft);
+    EXPECT_EQ(side.pages[1].scaling, kRight);
+    EXPECT_NE(side.bytes.find("\x1b&l1O"), std::string::npos);           // landscape sides
+    EXPECT_NE(side.bytes.find("\x1b*c7680x5880Y"), std::string::npos);  // of Letter
+  }
+}
+
+TEST_F(BookletJobTest, TheInnermostSheetFirst) {
+  ProgramRun run = PrintBooklet(ChosenDevMode({"booklet=2", "booklet-paper=letter", "booklet-order=innermost"}),
+                                sheets::MarkerScript(5));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  // Five pages and three blank ones; binding 2 puts the front page first: sides (3, 6), (5, 4),
+  // (1, 8), (7, 2), of which pages 6 to 8 are blank.
+  std::vector<sheets::Sheet> sides = sheets::ReadSheets(run.output);
+  ASSERT_EQ(sides.size(), 4u);
+  const std::vector<std::vector<int>> expected = {{3}, {5, 4}, {1}, {2}};
+  for (size_t i = 0; i < sides.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<int> numbers;
+    for (const sheets::PlacedPage& page : sides[i].pages) numbers.push_back(page.number);
+    EXPECT_EQ(numbers, expected[i]);
+  }
+  ASSERT_EQ(sides[3].pages.size(), 1u);
+  EXPECT_EQ(sides[3].pages[0].scaling, kRight);
+  EXPECT_EQ(sides[0].pages[0].scaling, kLeft);
+}
+
+TEST_F(BookletJobTest, ABookletPaperTheModelLacksPrintsThePagesUnchanged) {
+  const std::string script = sheets::MarkerScript(8);
+  ProgramRun plain = PrintBooklet(ChosenDevMode({}, "plain.dm"), script);
+  ASSERT_EQ(plain.status, 0) << plain.stderrText;
+  ProgramRun run = PrintBooklet(ChosenDevMode({"booklet=1", "booklet-paper=0"}), script);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(run.output, plain.output);
+  std::vector<sheets::Sheet> sheets = sheets::ReadSheets(run.output);
+  ASSERT_EQ(sheets.size(), 8u);
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    ASSERT_EQ(sheets[i].pages.size(), 1u);
+    EXPECT_EQ(sheets[i].pages[0].number, int(i + 1));
+  }
+}
+
+TEST_F(BookletJobTest, SettingsAreWrittenAndChecked) {
+  const std::string devmode = ChosenDevMode({"booklet=2", "booklet-paper=A4", "booklet-order=innermost"});
+  ProgramRun shown = Show(devmode);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  for (const char* line : {"key 279: = 2", "key 280: = 23", "key 288: = 1"}) {
+    EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
+  }
+  struct Case {
+    const char* choice;
+    const char* message;
+  } cases[] = {
+      {"booklet=3", "booklet takes 0 to 2"},
+      {"booklet-order=middle", "booklet-order takes outermost, innermost"},
+      {"booklet-paper=custom", "booklet-paper takes Letter"},
+      {"booklet-paper=Folio", "or a paper code"},
+      {"booklet-paper=-1", "or a paper code"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    ProgramRun refused = Choose({c.choice}, dir_.File("refused.dm"));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.stderrText.find(c.message), std::string::npos) << refused.stderrText;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The printer-wide settings by name, and their place in the printer options.
+#include "tools/lib/printerchoices.h"
+
+#include "engine/core/attributekeys.h"
+#include "engine/core/command.h"
+#include "engine/core/persist.h"
+#include "engine/core/valueattr.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+struct PrinterSetting {
+  const char* name;
+  int32_t key;  // in item 365
+  int16_t minimum;
+  int16_t maximum;
+  const char* meaning;
+};
+
+const PrinterSetting kSettings[] = {
+    {"manual-duplex-mode", keys::options::kManualDuplex, 0, 3,
+     "0 not allowed, 1 or 2 the face sheets leave the printer on, 3 the output bin's face"},
+    {"duplex-unit", keys::options::kDuplexUnit, 0, 1, "1 when the duplex unit is installed"},
+};
+
+std::string Folded(const std::string& text) {
+  std::string folded = text;
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+bool ParseWhole(const std::string& text, int16_t minimum, int16_t maximum, int16_t& number) {
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || parsed < minimum || parsed > maximum) return false;
+  number = static_cast<int16_t>(parsed);
+  return true;
+}
+
+}  // namespace
+
+bool PrinterChoices::Add(const std::string& choice, std::string& error) {
+  const size_t equals = choice.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    error = "\"printer." + choice + "\" is not printer.NAME=VALUE";
+    return false;
+  }
+  const std::string name = Folded(choice.substr(0, equals));
+  for (const PrinterSetting& setting : kSettings) {
+    if (name != setting.name) continue;
+    int16_t number = 0;
+    if (!ParseWhole(choice.substr(equals + 1), setting.minimum, setting.maximum, number)) {
+      error = "printer." + name + " takes " + std::to_string(setting.minimum) + " to " +
+              std::to_string(setting.maximum) + ": " + setting.meaning;
+      return false;
+    }
+    chosen_.push_back({setting.key, number});
+    return true;
+  }
+  error = "unknown printer setting \"printer." + choice.substr(0, equals) + "\"; the printer settings are:\n" +
+          Describe();
+  return false;
+}
+
+void PrinterChoices::Apply(MPersistentObject& options) const {
+  for (const Chosen& chosen : chosen_) {
+    if (GValueAttribute* value = DynCast<GValueAttribute>(options.FindByKey(chosen.key))) {
+      value->SetValue(chosen.value);
+      continue;
+    }
+    // Another kind of attribute under the key would shadow the value the device copies.
+    DestroyIfUnreferenced(options.RemoveDescendantByKey(chosen.key));
+    options.AddChild(new GValueAttribute(chosen.value, chosen.key));
+  }
+}
+
+std::string PrinterChoices::Describe() {
+  std::string text;
+  for (const PrinterSetting& setting : kSettings) {
+    text += "  printer." + std::string(setting.name) + " (365/" + std::to_string(setting.key) + "): " +
+            std::to_string(setting.minimum) + " to " + std::to_string(setting.maximum) + ", " + setting.meaning + "\n";
+  }
+  return text;
+}

@@ -1,0 +1,29 @@
+// What the device sheet's Configure tab lets a user set for a printer as a whole: options kept
+// in the printer's data (item 365 of the settings) rather than in a job's DEVMODE, by name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class MPersistentObject;
+
+class PrinterChoices {
+ public:
+  // Takes "NAME=VALUE" (the part after "printer.").  An unknown name or a value out of range
+  // answers false with a message naming the settings or the values the setting takes.
+  bool Add(const std::string& choice, std::string& error);
+  bool Empty() const { return chosen_.empty(); }
+  // Sets the chosen values in the printer options (item 365), adding a value the item lacks.
+  void Apply(MPersistentObject& options) const;
+
+  // The names, what each takes and its key in item 365, one line each.
+  static std::string Describe();
+
+ private:
+  struct Chosen {
+    int32_t key;
+    int16_t value;
+  };
+  std::vector<Chosen> chosen_;
+};
