@@ -24,6 +24,9 @@
 
 namespace {
 
+// The manual-duplex filter, which the escape finds in the peripheral tree by its class id.
+constexpr RWClassID kManualDuplexFilterClass = 1110;
+
 // A pass-through command carries a 16-bit length; longer data goes out as consecutive
 // commands so that nothing is cut.
 constexpr uint32_t kPassThroughChunk = 0xFFFF;
@@ -58,7 +61,7 @@ void StoreJobName(GDeviceNT& device, uint32_t code, const void* input, ULONG siz
 
 GPeripheral* FindActiveManualDuplexFilter(const GDeviceNT& device) {
   MPersistentObject* tree = device.GetConfiguration();
-  GPeripheral* filter = tree ? DynCast<GPeripheral>(tree->FindByClassId(GManualDuplexFilterId)) : nullptr;
+  GPeripheral* filter = tree ? DynCast<GPeripheral>(tree->FindByClassId(kManualDuplexFilterClass)) : nullptr;
   return filter && filter->IsActive() ? filter : nullptr;
 }
 

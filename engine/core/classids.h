@@ -1,7 +1,6 @@
 // The class ids that units name without including the class: the generators, which the
-// device, the extension table, the job values and pass-through commands tell apart by id, and
-// the filters the NT device looks up in the peripheral tree.  Every other class keeps its id
-// beside its declaration (GxxxId in its header).
+// device, the extension table, the job values and pass-through commands tell apart by id.
+// Every other class keeps its id beside its declaration (GxxxId in its header).
 #pragma once
 
 #include "os/kit/rwdefs.h"
@@ -10,6 +9,3 @@
 constexpr RWClassID GTamselId = 767;      // PCL XL
 constexpr RWClassID GPostScriptId = 768;  // PostScript
 constexpr RWClassID GPcl5eId = 788;       // PCL 5e
-
-// The manual-duplex filter, which the NT device finds by id to end the first half of a job.
-constexpr RWClassID GManualDuplexFilterId = 1110;

@@ -271,7 +271,7 @@ GState* GPdlDevice::MakeDocumentSettings() {
                    false);
   flag = ValueAt(state, keys::document::kBooklet);
   if (flag && (flag->GetValue() == 1 || flag->GetValue() == 2)) {
-    ReplaceByMedia(*state, keys::document::kFontMediaCode, keys::document::kFontMedium, keys::document::kBooklet,
+    ReplaceByMedia(*state, keys::document::kBookletPaper, keys::document::kBookletMedium, keys::document::kBooklet,
                    fontDownloadOption_ != 0);
   }
   for (int32_t key : {293, 296, 297, 299}) AddCopy(state, job, key);

@@ -306,7 +306,7 @@ TEST_F(BookletFilterTest, TheDocumentPrintsTwoUpOnBothSidesWhileImposed) {
 }
 
 TEST_F(BookletFilterTest, ThePageScaleComesFromTheInnerFilter) {
-  GState* page = new GState(kPageStateKey);
+  GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(new GValueAttribute(0, 265));
   page->AddChild(new GMedia(Letter()));
   GCountedHandle held(page);
@@ -394,7 +394,7 @@ TEST_F(BookletFilterTest, PassThroughIsSpooledAndUpstreamNullCommandsAreNot) {
   const uint8_t bytes[] = {0x1b, '&', 'l', '1', 'S'};
   chain_.Send(new GPassThroughCommand(bytes, sizeof bytes, 0));
   // An upstream null command, told apart by a setting of its own.
-  GState* marked = new GState(kPageStateKey);
+  GState* marked = new GState(keys::peripheral::kPageState);
   marked->AddChild(new GValueAttribute(1, 4242));
   chain_.Send(new GNullCommand(marked, 0));
   chain_.Send(new GRectangleGraphic(GRect{1, 0, 100, 100}));
