@@ -55,11 +55,11 @@ void runPage(benchmark::State& state, bool colour, int16_t compressionMode) {
   GTamsel* generator = new GTamsel(RWCString("PCLXL"), nullptr, configuration, keys::peripherals::kGenerator);
   GCountedHandle holder(generator);
   GState* document = new GState(keys::peripheral::kDocumentState);
-  document->AddChild(new GValueAttribute(colour ? 0 : 1, 296));
-  document->AddChild(new GValueAttribute(compressionMode, 299));
+  document->AddChild(new GValueAttribute(colour ? 0 : 1, keys::document::kColorMode));
+  document->AddChild(new GValueAttribute(compressionMode, keys::document::kCompressionMode));
   GAttributeComposite* resolution = new GAttributeComposite(249);
-  resolution->AddChild(new GValueAttribute(600, 323));
-  resolution->AddChild(new GValueAttribute(600, 324));
+  resolution->AddChild(new GValueAttribute(600, keys::resolution::kX));
+  resolution->AddChild(new GValueAttribute(600, keys::resolution::kY));
   document->AddChild(resolution);
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
   start->SetChannel(&channel);

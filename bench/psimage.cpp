@@ -51,11 +51,11 @@ void runPage(benchmark::State& state, int32_t modeKey, int16_t modeValue) {
       new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, keys::peripherals::kGenerator);
   GCountedHandle holder(generator);
   GState* document = new GState(keys::peripheral::kDocumentState);
-  document->AddChild(new GValueAttribute(1, 296));
+  document->AddChild(new GValueAttribute(1, keys::document::kColorMode));
   if (modeKey != 0) document->AddChild(new GValueAttribute(modeValue, modeKey));
   GAttributeComposite* resolution = new GAttributeComposite(249);
-  resolution->AddChild(new GValueAttribute(600, 323));
-  resolution->AddChild(new GValueAttribute(600, 324));
+  resolution->AddChild(new GValueAttribute(600, keys::resolution::kX));
+  resolution->AddChild(new GValueAttribute(600, keys::resolution::kY));
   document->AddChild(resolution);
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
   start->SetChannel(&channel);

@@ -16,6 +16,7 @@
 #include "engine/core/peripheral.h"
 #include "engine/core/rangeattr.h"
 #include "engine/core/strattr.h"
+#include "engine/core/tintattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/fonts/fontinstcache.h"
 #include "engine/fonts/ftdtabse.h"
@@ -274,16 +275,24 @@ GState* GPdlDevice::MakeDocumentSettings() {
     ReplaceByMedia(*state, keys::document::kBookletPaper, keys::document::kBookletMedium, keys::document::kBooklet,
                    fontDownloadOption_ != 0);
   }
-  for (int32_t key : {293, 296, 297, 299}) AddCopy(state, job, key);
-  if (job && job->FindByKey(295)) {
-    for (int32_t key : {304, 295, 227, 247}) AddCopy(state, job, key);
+  for (int32_t key : {keys::document::kTrueTypeAsBitmaps, keys::document::kColorMode, keys::document::kImageCompression,
+                      keys::document::kCompressionMode})
+    AddCopy(state, job, key);
+  if (job && job->FindByKey(keys::document::kTintwise)) {
+    for (int32_t key : {keys::document::kTintSelector, keys::document::kTintwise,
+                        GTintwiseAttribute::kRaisedDefaultsKey, keys::document::kPrinterCopies})
+      AddCopy(state, job, key);
   }
   AddCopy(state, job, keys::document::kGreyConversion);
   const GValueAttribute* grey = ValueAt(job, keys::document::kGreyConversion);
   SelectGreyConverter(grey && grey->GetValue() == kGreyConversionTables ? kGrayConverterTables : kGrayConverterPlain);
-  AddCopy(state, job, 911);
+  AddCopy(state, job, keys::document::kDitherId);
   if (isPostScript_) {
-    for (int32_t key : {582, 584, 583, 570, 571, 605, 608}) AddCopy(state, job, key);
+    namespace postscript = keys::postscript;
+    for (int32_t key :
+         {postscript::kHalftoneOff, postscript::kScreenAngle, postscript::kScreenFrequency, postscript::kBitmapFontMode,
+          postscript::kTextDownloadMode, keys::document::kFirstMediaType, keys::document::kLaterMediaType})
+      AddCopy(state, job, key);
   }
   DeleteUnheld(state->RemoveDescendantByKey(keys::job::kPeripheralSet));
   if (MPersistentObject* attributes = MakeJobAttributes()) state->AddChild(attributes);

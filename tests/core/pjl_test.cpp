@@ -168,13 +168,13 @@ TEST_F(PjlHeader, ResolutionDepthExtrasAndLanguage) {
   extra_ = [](GPJL& writer) {
     GState* document = writer.GetStateFor(keys::peripheral::kDocumentState);
     GState* resolution = new GState(249);
-    resolution->AddChild(new GValueAttribute(600, 323));
-    resolution->AddChild(new GValueAttribute(1, 325));
+    resolution->AddChild(new GValueAttribute(600, keys::resolution::kX));
+    resolution->AddChild(new GValueAttribute(1, keys::resolution::kDepth));
     document->AddChild(resolution);
     GAttributeComposite* extra = new GAttributeComposite(985);
     extra->AddChild(new GStringAttribute("@PJL SET A=1", 1));
     document->AddChild(extra);
-    writer.GetCurrentState()->AddChild(new GStringAttribute("PCL", 373));
+    writer.GetCurrentState()->AddChild(new GStringAttribute("PCL", keys::printer::kLanguageName));
   };
   std::string trailer;
   std::string header = Run({{955, 2, nullptr}, {442, 1, nullptr}}, nullptr, u"Doc", &trailer);

@@ -282,7 +282,7 @@ TEST(PdlDevice, CopyCountIsLimitedByThePrinter) {
   TestPdlDevice device;
   RecordingStage* stage = Bind(device);
   GConfiguration* config = new GConfiguration;
-  config->AddChild(new GValueAttribute(99, 199));
+  config->AddChild(new GValueAttribute(99, keys::printer::kMaxCopies));
   stage->SetConfiguration(config);
   int16_t count = 0;
   EXPECT_EQ(device.SetCopyCount(150, &count), 0);
@@ -297,7 +297,7 @@ TEST(PdlDevice, CopyCountIsLimitedByThePrintersCopyRange) {
   TestPdlDevice device;
   RecordingStage* stage = Bind(device);
   GConfiguration* config = new GConfiguration;
-  config->AddChild(new GRangeAttribute(1, 250, 1, 1, 199));
+  config->AddChild(new GRangeAttribute(1, 250, 1, 1, keys::printer::kMaxCopies));
   stage->SetConfiguration(config);
   int16_t count = 0;
   EXPECT_EQ(device.SetCopyCount(999, &count), 0);

@@ -342,9 +342,9 @@ TEST(PdlJobAttributes, FontsCannotBeFlushedWithoutAFontDatabase) {
 class ResetDevice : public TestPdlDevice {
  public:
   ResetDevice()
-      : devmode_(
-            Item(360, {Item(keys::settings::kDocument, {new GValueAttribute(4, 265)}), Item(keys::settings::kPage, {}),
-                       Item(keys::settings::kJobAttributes, {new GValueAttribute(5, 291)})})) {}
+      : devmode_(Item(360, {Item(keys::settings::kDocument, {new GValueAttribute(4, keys::document::kOrientation)}),
+                            Item(keys::settings::kPage, {}),
+                            Item(keys::settings::kJobAttributes, {new GValueAttribute(5, keys::job::kCopies)})})) {}
   GAttributeComposite* GetDevModeSettings() const override { return devmode_.get(); }
 
  private:
@@ -354,7 +354,7 @@ class ResetDevice : public TestPdlDevice {
 TEST(PdlJobAttributes, AResetPdevTakesTheDevModesItemsAndItsCopies) {
   ResetDevice device;
   device.SetJobValue(291, 2);
-  device.SetDocumentSetting(new GValueAttribute(0, 265));
+  device.SetDocumentSetting(new GValueAttribute(0, keys::document::kOrientation));
   device.AfterReset();
   MPersistentObject* settings = device.GetJobSettings();
   EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kDocument)->FindByKey(265))->GetValue(), 4);

@@ -34,15 +34,15 @@ class ModelPaper : public ::testing::Test {
   }
   // The job's orientation, resolution (both axes) and paper; a negative resolution leaves it out.
   void SetJob(int16_t orientation, int16_t dpi, int16_t paper) {
-    device_.SetDocumentSetting(new GValueAttribute(orientation, 265));
+    device_.SetDocumentSetting(new GValueAttribute(orientation, keys::document::kOrientation));
     device_.SetDocumentSetting(new GValueAttribute(paper, 260));
     if (dpi < 0) {
       delete device_.GetJobSettings()->FindByKey(keys::settings::kDocument)->RemoveDescendantByKey(249);
       return;
     }
     GAttributeComposite* resolution = new GAttributeComposite(249);
-    resolution->AddChild(new GValueAttribute(dpi, 323));
-    resolution->AddChild(new GValueAttribute(dpi, 324));
+    resolution->AddChild(new GValueAttribute(dpi, keys::resolution::kX));
+    resolution->AddChild(new GValueAttribute(dpi, keys::resolution::kY));
     device_.SetDocumentSetting(resolution);
   }
   void SetPrinterValue(int32_t key, int16_t value) {

@@ -86,14 +86,14 @@ struct DocumentSettings {
 
 inline GState* MakeDocumentState(const DocumentSettings& d) {
   GState* state = new GState(keys::peripheral::kDocumentState);
-  state->AddChild(new GValueAttribute(d.orientation, 265));
-  state->AddChild(new GValueAttribute(d.duplex, 253));
+  state->AddChild(new GValueAttribute(d.orientation, keys::document::kOrientation));
+  state->AddChild(new GValueAttribute(d.duplex, keys::document::kDuplex));
   state->AddChild(new GMedia(d.medium));
   if (d.withGroup) {
     GAttributeComposite* group = new GAttributeComposite(329);
-    group->AddChild(new GValueAttribute(d.pagesPerSheet, 266));
-    group->AddChild(new GValueAttribute(d.borders, 267));
-    group->AddChild(new GValueAttribute(d.order, 268));
+    group->AddChild(new GValueAttribute(d.pagesPerSheet, keys::document::kPagesPerSheet));
+    group->AddChild(new GValueAttribute(d.borders, keys::document::kPageBorders));
+    group->AddChild(new GValueAttribute(d.order, keys::document::kPageOrder));
     state->AddChild(group);
   }
   return state;
@@ -107,7 +107,7 @@ inline GDocumentStart* MakeDocumentStart(const DocumentSettings& d, GPdlDevice* 
 // drawing by the printable origin.
 inline GPageStart* MakePageStart(int16_t orientation, const GMedia& medium) {
   GState* state = new GState(keys::peripheral::kPageState);
-  state->AddChild(new GValueAttribute(orientation, 265));
+  state->AddChild(new GValueAttribute(orientation, keys::document::kOrientation));
   state->AddChild(new GMedia(medium));
   state->AddChild(new GTransformAttribute(0, medium.GetPrintableOrigin(), GRealPoint(GReal(1), GReal(1))));
   return new GPageStart(state, 0);
@@ -115,7 +115,7 @@ inline GPageStart* MakePageStart(int16_t orientation, const GMedia& medium) {
 
 inline GPageEnd* MakePageEnd() {
   GState* state = new GState(keys::peripheral::kPageState);
-  state->AddChild(new GValueAttribute(1, 257));
+  state->AddChild(new GValueAttribute(1, keys::page::kCopies));
   return new GPageEnd(state, 0);
 }
 

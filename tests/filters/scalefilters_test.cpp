@@ -58,7 +58,7 @@ GDocumentStart* DocumentStart(GState* state, GPdlDevice* device) {
 // A page start without a transform of its own.
 GPageStart* BarePageStart(const GMedia& medium) {
   GState* state = new GState(keys::peripheral::kPageState);
-  state->AddChild(new GValueAttribute(0, 265));
+  state->AddChild(new GValueAttribute(0, keys::document::kOrientation));
   state->AddChild(new GMedia(medium));
   return new GPageStart(state, 0);
 }

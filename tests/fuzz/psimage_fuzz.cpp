@@ -37,7 +37,7 @@ struct Job {
     generator = new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, keys::peripherals::kGenerator);
     holder = GCountedHandle(generator);
     GState* document = new GState(keys::peripheral::kDocumentState);
-    document->AddChild(new GValueAttribute(colour ? 0 : 1, 296));
+    document->AddChild(new GValueAttribute(colour ? 0 : 1, keys::document::kColorMode));
     GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
     start->SetChannel(&channel);
     GCountedHandle started(start);

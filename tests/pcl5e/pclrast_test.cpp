@@ -239,7 +239,7 @@ TEST_F(PclRaster, ColourPageDefinesNinePrintModes) {
     GState* document = new GState(keys::peripheral::kDocumentState);
     document->AddChild(new GValueAttribute(0, keys::document::kColorMode));
     if (tint) {
-      document->AddChild(new GValueAttribute(1, 304));  // any selector but 9 and 10: item 295
+      document->AddChild(new GValueAttribute(1, keys::document::kTintSelector));  // any selector but 9 and 10: item 295
       document->AddChild(new GTintwiseAttribute(295, 1, 2, 1, 2, 3, 4));
     }
     generator_ = new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), keys::peripherals::kGenerator);

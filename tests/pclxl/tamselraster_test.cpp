@@ -153,13 +153,15 @@ class TamselRaster : public ::testing::Test {
     holder_ = GCountedHandle(generator_);
 
     GState* document = new GState(keys::peripheral::kDocumentState);
-    document->AddChild(new GValueAttribute(options.colour ? 0 : 1, 296));
-    if (options.imageCompression >= 0) document->AddChild(new GValueAttribute(options.imageCompression, 297));
-    if (options.compressionMode >= 0) document->AddChild(new GValueAttribute(options.compressionMode, 299));
-    document->AddChild(new GValueAttribute(options.scalePatterns, 277));
+    document->AddChild(new GValueAttribute(options.colour ? 0 : 1, keys::document::kColorMode));
+    if (options.imageCompression >= 0)
+      document->AddChild(new GValueAttribute(options.imageCompression, keys::document::kImageCompression));
+    if (options.compressionMode >= 0)
+      document->AddChild(new GValueAttribute(options.compressionMode, keys::document::kCompressionMode));
+    document->AddChild(new GValueAttribute(options.scalePatterns, keys::document::kScalePatterns));
     GAttributeComposite* resolution = new GAttributeComposite(249);
-    resolution->AddChild(new GValueAttribute(600, 323));
-    resolution->AddChild(new GValueAttribute(600, 324));
+    resolution->AddChild(new GValueAttribute(600, keys::resolution::kX));
+    resolution->AddChild(new GValueAttribute(600, keys::resolution::kY));
     document->AddChild(resolution);
     GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
     start->SetChannel(&channel_);

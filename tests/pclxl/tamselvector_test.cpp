@@ -92,7 +92,7 @@ class TamselVectors : public ::testing::Test {
   // A started job (colour output when asked) and page; the bytes so far are dropped.
   void StartPage(bool colour = false) {
     GState* document = new GState(keys::peripheral::kDocumentState);
-    document->AddChild(new GValueAttribute(colour ? 0 : 1, 296));
+    document->AddChild(new GValueAttribute(colour ? 0 : 1, keys::document::kColorMode));
     GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
     start->SetChannel(&channel_);
     ASSERT_EQ(StatusOf(start), kStatusOk);

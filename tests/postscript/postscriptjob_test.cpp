@@ -137,8 +137,8 @@ GState* Settings(int32_t key, std::initializer_list<std::pair<int32_t, int16_t>>
 
 GAttributeComposite* Resolution(int16_t x, int16_t y) {
   GAttributeComposite* item = new GAttributeComposite(249);
-  item->AddChild(new GValueAttribute(x, 323));
-  item->AddChild(new GValueAttribute(y, 324));
+  item->AddChild(new GValueAttribute(x, keys::resolution::kX));
+  item->AddChild(new GValueAttribute(y, keys::resolution::kY));
   return item;
 }
 
@@ -463,7 +463,7 @@ TEST_F(PostScriptJob, ApplicationPostScriptMode) {
   EXPECT_EQ(generator_->GetCoordinateMode(), kPsSpacePassThrough);
   GState* graphics = generator_->GetStateFor(keys::peripheral::kGraphicsState);
   ASSERT_NE(graphics, nullptr);
-  graphics->AddChild(new GValueAttribute(1, 601));
+  graphics->AddChild(new GValueAttribute(1, keys::document::kDeviceTransform));
   static const uint8_t first[] = "%!PS\r\n0 0 moveto";
   static const uint8_t second[] = {0x00, 0x04, 0x1B, 0xFF, 'x'};
   ASSERT_EQ(StatusOf(new GPassThroughCommand(first, uint16_t(sizeof first - 1), GPostScriptId)), kStatusOk);

@@ -67,10 +67,10 @@ class PageFixture : public ::testing::Test {
     generator_ = new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
     GState* document = new GState(keys::peripheral::kDocumentState);
-    document->AddChild(new GValueAttribute(job.colour ? 0 : 1, 296));
+    document->AddChild(new GValueAttribute(job.colour ? 0 : 1, keys::document::kColorMode));
     GAttributeComposite* dpi = new GAttributeComposite(249);
-    dpi->AddChild(new GValueAttribute(job.resolution, 323));
-    dpi->AddChild(new GValueAttribute(job.resolution, 324));
+    dpi->AddChild(new GValueAttribute(job.resolution, keys::resolution::kX));
+    dpi->AddChild(new GValueAttribute(job.resolution, keys::resolution::kY));
     document->AddChild(dpi);
     for (const auto& value : job.values) document->AddChild(new GValueAttribute(value.second, value.first));
     GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);

@@ -42,7 +42,7 @@ std::vector<uint8_t> SampleDevMode() {
 
   GAttributeComposite settings(360);
   GAttributeComposite* job = new GAttributeComposite(364);
-  job->AddChild(new GValueAttribute(3, 291));
+  job->AddChild(new GValueAttribute(3, keys::job::kCopies));
   settings.AddChild(job);
   RWGrowOutBuf buffer;
   RWpostream stream(&buffer);

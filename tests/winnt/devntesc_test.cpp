@@ -63,7 +63,7 @@ class DeviceEscapeTest : public PjlFixture {
     settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
     settings->AddChild(new GAttributeComposite(keys::settings::kPage));
     GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
-    job->AddChild(new GValueAttribute(1, 292));
+    job->AddChild(new GValueAttribute(1, keys::job::kCollate));
     settings->AddChild(job);
     device_->SetJobSettings(settings);
     device_->channel = channel_.get();
@@ -284,7 +284,9 @@ TEST_F(DeviceEscapeTest, DeviceQueriesWriteOneWordWhenItFits) {
 }
 
 TEST_F(DeviceEscapeTest, DeviceQueriesAreNotAnsweredWhileBanding) {
-  device_->GetJobSettings()->FindByKey(keys::settings::kJobAttributes)->AddChild(new GValueAttribute(3, 255));
+  device_->GetJobSettings()
+      ->FindByKey(keys::settings::kJobAttributes)
+      ->AddChild(new GValueAttribute(3, keys::document::kRenderMode));
   SetUpJob();
   StartDocument();
   uint32_t out = 0xEEEEEEEE;
@@ -420,8 +422,8 @@ class ManualDuplexEscapeTest : public DeviceEscapeTest {
   }
   void SetDuplex(int16_t manual, int16_t bothSides) {
     for (int32_t key : {253, 245}) delete DocumentSettings()->RemoveDescendantByKey(key);
-    DocumentSettings()->AddChild(new GValueAttribute(manual, 253));
-    DocumentSettings()->AddChild(new GValueAttribute(bothSides, 245));
+    DocumentSettings()->AddChild(new GValueAttribute(manual, keys::document::kDuplex));
+    DocumentSettings()->AddChild(new GValueAttribute(bothSides, keys::document::kPrintOnBack));
   }
   DuplexStage* stage_ = nullptr;
 };
@@ -462,8 +464,8 @@ TEST_F(ManualDuplexEscapeTest, DoesNothingForOtherRequestsOrJobs) {
 }
 
 TEST_F(DeviceEscapeTest, ManualDuplexNeedsTheManualDuplexFilter) {
-  DocumentSettings()->AddChild(new GValueAttribute(1, 253));
-  DocumentSettings()->AddChild(new GValueAttribute(1, 245));
+  DocumentSettings()->AddChild(new GValueAttribute(1, keys::document::kDuplex));
+  DocumentSettings()->AddChild(new GValueAttribute(1, keys::document::kPrintOnBack));
   StartDocument();
   EXPECT_EQ(device_->Escape(0x303EB8EE, 0, nullptr, 0, nullptr), 0u);
 }

@@ -124,7 +124,7 @@ TEST_F(PsDeviceTest, PassThroughLandsInPlace) {
     channel_.ClearBytes();
     MPersistentObject* old = document_->RemoveDescendantByKey(574);
     if (old && old->GetReferenceCount() < 0) delete old;
-    document_->AddChild(new GValueAttribute(c.eightBit, 574));
+    document_->AddChild(new GValueAttribute(c.eightBit, keys::postscript::kEightBit));
     SetUpJob();
     uint32_t passThrough = 19;
     const std::string job = PrintPage([&] {

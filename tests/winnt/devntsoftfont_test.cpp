@@ -66,7 +66,7 @@ class DeviceSoftFontTest : public PjlFixture {
     settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
     settings->AddChild(new GAttributeComposite(keys::settings::kPage));
     GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
-    job->AddChild(new GValueAttribute(1, 292));
+    job->AddChild(new GValueAttribute(1, keys::job::kCollate));
     settings->AddChild(job);
     device_->SetJobSettings(settings);
     device_->channel = channel_.get();

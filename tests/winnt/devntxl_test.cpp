@@ -32,7 +32,7 @@ class XlDeviceTest : public ServerTest {
     settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
     settings->AddChild(new GAttributeComposite(keys::settings::kPage));
     GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
-    job->AddChild(new GValueAttribute(1, 292));
+    job->AddChild(new GValueAttribute(1, keys::job::kCollate));
     settings->AddChild(job);
     device_->SetJobSettings(settings);
     ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk);

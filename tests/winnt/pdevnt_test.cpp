@@ -80,7 +80,7 @@ class NtDeviceTest : public ServerTest {
       settings->AddChild(job);
     }
     delete job->RemoveDescendantByKey(255);
-    job->AddChild(new GValueAttribute(mode, 255));
+    job->AddChild(new GValueAttribute(mode, keys::document::kRenderMode));
   }
 
   BOOL Enable(GDeviceNT* device, GPdevRecord* record, GDIINFO* info, DEVINFO* devInfo, ULONG cjCaps = sizeof(GDIINFO)) {
