@@ -1,6 +1,7 @@
 // A DEVMODE in words: the public fields, the private header and the settings tree of the blob,
 // and DEVMODEs that are cut or damaged.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/devmodefmt.h"
 #include "engine/services/zlibcodec.h"

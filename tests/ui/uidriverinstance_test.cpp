@@ -3,6 +3,7 @@
 // the administrator handle and the write probe, the published default DEVMODE, extension
 // registration and the configuration brought in by providers and UI modules.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/devicelink.h"
 #include "engine/devices/drvdevmode.h"
