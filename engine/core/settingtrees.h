@@ -207,10 +207,6 @@ constexpr EngineRead kTable[] = {
     {T::kGeneratorConfiguration, 0, generator::kPaperSizes, nullptr},
     {T::kGeneratorConfiguration, 0, generator::kMediaTypes, nullptr},
     {T::kGeneratorConfiguration, 0, printer::kDitherMatrices, nullptr},
-    {T::kGeneratorConfiguration, 0, generator::kSourceMap, nullptr},
-    {T::kGeneratorConfiguration, 0, printer::kCapabilitySets, nullptr},
-    {T::kGeneratorConfiguration, 0, printer::kMediaPool, nullptr},
-    {T::kGeneratorConfiguration, 0, printer::kMemoryRange, nullptr},
 
     // The PJL writer's configuration.
     {T::kPjlConfiguration, 0, pjl::kPaperNames, nullptr},
