@@ -38,13 +38,13 @@ GBitmap page(uint8_t bits) {
 }
 
 GConfiguration* configuration() {
-  GConfiguration* result = new GConfiguration(kPeripheralConfigurationKey);
+  GConfiguration* result = new GConfiguration(keys::peripheral::kConfiguration);
   const uint8_t thresholds[16] = {1, 129, 33, 161, 193, 65, 225, 97, 49, 177, 17, 145, 241, 113, 209, 81};
-  MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+  MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
   matrices->AddChild(new GDitherMatrix(4, 4, thresholds, 600));
   result->AddChild(matrices);
   // Pages set their medium (and with it the colour mode) up only on a printer with a size map.
-  MAssociationList* sizes = new MAssociationList(kPaperSizeMapKey);
+  MAssociationList* sizes = new MAssociationList(keys::generator::kPaperSizes);
   sizes->AddChild(new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 2, 0)));
   result->AddChild(sizes);
   return result;
@@ -56,18 +56,18 @@ void runPage(benchmark::State& state, uint8_t bits, int16_t colourSetting) {
     state.SkipWithError("no channel");
     return;
   }
-  GPcl5e* generator = new GPcl5e(RWCString("PCL"), nullptr, configuration(), kGeneratorKey);
+  GPcl5e* generator = new GPcl5e(RWCString("PCL"), nullptr, configuration(), keys::peripherals::kGenerator);
   GCountedHandle holder(generator);
-  GState* document = new GState(kDocumentStateKey);
-  document->AddChild(new GValueAttribute(colourSetting, kColourSettingKey));
+  GState* document = new GState(keys::peripheral::kDocumentState);
+  document->AddChild(new GValueAttribute(colourSetting, keys::document::kColorMode));
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
   start->SetChannel(&channel);
   GCountedHandle started(start);
   GCountedHandle answer(generator->ProcessCommand(start));
   // The colour mode is set up with the page's medium.
-  GState* pageSettings = new GState(kPageStateKey);
+  GState* pageSettings = new GState(keys::peripheral::kPageState);
   pageSettings->AddChild(new GMedia(RWCString("Letter"), GPoint16{kWidth, kHeight}, GPoint16{4900, 6400},
-                                    GPoint16{100, 100}, 0, 1, 600, 600, kPageMediaKey));
+                                    GPoint16{100, 100}, 0, 1, 600, 600, keys::document::kMedium));
   GCountedHandle pageStart(new GPageStart(pageSettings, 0));
   GCountedHandle pageAnswer(generator->ProcessCommand(static_cast<GCommand*>(pageStart.Get())));
 

@@ -42,25 +42,26 @@ void runPage(benchmark::State& state, int32_t modeKey, int16_t modeValue) {
     state.SkipWithError("no channel");
     return;
   }
-  GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
+  GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
   const uint8_t thresholds[16] = {1, 129, 33, 161, 193, 65, 225, 97, 49, 177, 17, 145, 241, 113, 209, 81};
-  MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+  MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
   matrices->AddChild(new GDitherMatrix(4, 4, thresholds, 600));
   configuration->AddChild(matrices);
-  GPostScript* generator = new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, kGeneratorKey);
+  GPostScript* generator =
+      new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, keys::peripherals::kGenerator);
   GCountedHandle holder(generator);
-  GState* document = new GState(kDocumentStateKey);
-  document->AddChild(new GValueAttribute(1, 296));
+  GState* document = new GState(keys::peripheral::kDocumentState);
+  document->AddChild(new GValueAttribute(1, keys::document::kColorMode));
   if (modeKey != 0) document->AddChild(new GValueAttribute(modeValue, modeKey));
   GAttributeComposite* resolution = new GAttributeComposite(249);
-  resolution->AddChild(new GValueAttribute(600, 323));
-  resolution->AddChild(new GValueAttribute(600, 324));
+  resolution->AddChild(new GValueAttribute(600, keys::resolution::kX));
+  resolution->AddChild(new GValueAttribute(600, keys::resolution::kY));
   document->AddChild(resolution);
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
   start->SetChannel(&channel);
   GCountedHandle started(start);
   GCountedHandle answer(generator->ProcessCommand(start));
-  GState* pageSettings = new GState(kPageStateKey);
+  GState* pageSettings = new GState(keys::peripheral::kPageState);
   pageSettings->AddChild(new GMedia(RWCString("Letter"), GPoint16{kWidth, kHeight}, GPoint16{4900, 6400},
                                     GPoint16{100, 100}, 0, 1, 600, 600, 259));
   GCountedHandle pageStart(new GPageStart(pageSettings, 0));

@@ -7,6 +7,7 @@
 #include "engine/core/attributekeys.h"
 #include "engine/core/capabil.h"
 #include "engine/core/capabilitybits.h"
+#include "engine/core/classids.h"
 #include "engine/core/config.h"
 #include "engine/core/escrec.h"
 #include "engine/core/passthru.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
+// The manual-duplex filter, which the escape finds in the peripheral tree by its class id.
 constexpr RWClassID kManualDuplexFilterClass = 1110;
-constexpr RWClassID kPclXlGeneratorClass = 767;
 
 // A pass-through command carries a 16-bit length; longer data goes out as consecutive
 // commands so that nothing is cut.
@@ -51,7 +52,7 @@ T* FindIn(const MPersistentObject* primary, const MPersistentObject* other, int3
 void StoreJobName(GDeviceNT& device, uint32_t code, const void* input, ULONG size) {
   const int32_t key = NameEscapeKey(code);
   GAttributeComposite* settings = device.GetJobSettings();
-  MPersistentObject* document = settings ? settings->FindByKey(kJobDocumentSettingsKey) : nullptr;
+  MPersistentObject* document = settings ? settings->FindByKey(keys::settings::kDocument) : nullptr;
   if (!document) return;
   // A name sent again replaces the first, so that the job header carries one of each.
   MPersistentObject* old = document->RemoveDescendantByKey(key);
@@ -190,7 +191,7 @@ ULONG GDeviceNT::QueryEscapeSupport(ULONG escape) {
 
 ULONG GDeviceNT::PassThroughToXL(const void* data, ULONG length) {
   if (!data || length == 0) return 0;
-  return SendPassThrough(*this, data, length, kPclXlGeneratorClass, true);
+  return SendPassThrough(*this, data, length, GTamselId, true);
 }
 
 ULONG GDeviceNT::PassThrough(const void* data, ULONG length) {
@@ -254,7 +255,7 @@ ULONG GDeviceNT::GetTechnology(void* output, ULONG outputSize) {
 
 ULONG GDeviceNT::QueryDeviceValue(uint16_t query, void* output) {
   const MPersistentObject* printer = GetPrinterAttributes();
-  const MPersistentObject* capabilities = printer ? printer->FindByKey(kPrinterCapabilitiesKey) : nullptr;
+  const MPersistentObject* capabilities = printer ? printer->FindByKey(keys::printer::kCapabilitySets) : nullptr;
   const GCapabilities* mediaBits = capabilities ? DynCast<GCapabilities>(capabilities->FindByKey(capabilities::kMediaSet)) : nullptr;
   GDeviceQueryFacts facts;
   facts.hasCapabilities = capabilities != nullptr;

@@ -144,7 +144,7 @@ BOOL GDeviceNT::EnablePDEV(GPdevRecord* record, DEVMODEW* pdm, LPWSTR pwszLogAdd
 
 int GDeviceNT::FillGdiInfo(GDIINFO* info) {
   MPersistentObject* printer = GetPrinterAttributes();
-  const MPersistentObject* caps = printer ? printer->FindByKey(kPrinterCapabilitiesKey) : nullptr;
+  const MPersistentObject* caps = printer ? printer->FindByKey(keys::printer::kCapabilitySets) : nullptr;
   if (!caps) return 0;
   LONG x = 0;
   LONG y = 0;
@@ -169,7 +169,7 @@ int GDeviceNT::FillGdiInfo(GDIINFO* info) {
   }
   info->cPlanes = 1;
   GAttributeComposite* settings = GetJobSettings();
-  const MPersistentObject* printerItem = settings ? settings->FindByKey(kJobPrinterItemKey) : nullptr;
+  const MPersistentObject* printerItem = settings ? settings->FindByKey(keys::settings::kPrinterOptions) : nullptr;
   const GValueAttribute* monoText =
       printerItem ? DynCast<GValueAttribute>(printerItem->FindByKey(keys::options::kMonoText)) : nullptr;
   if ((monoText && monoText->GetValue() == 1) || IsTextBlack()) {
@@ -243,9 +243,10 @@ int GDeviceNT::FillDevInfo(DEVINFO* info) {
   GOSFactory* factory = GOSFactory::Instance();
   uint32_t emf = factory ? factory->GetPrinterDataInt(this, RWWString(kEmfEnableValue), 0) : 0;
   MPersistentObject* printer = GetPrinterAttributes();
-  const MPersistentObject* caps = printer ? printer->FindByKey(kPrinterCapabilitiesKey) : nullptr;
+  const MPersistentObject* caps = printer ? printer->FindByKey(keys::printer::kCapabilitySets) : nullptr;
   if (emf) {
-    if (const GCapabilities* emfCaps = CapsAt(caps, capabilities::kEmfSet)) emf = emfCaps->TestBit(0) ? 1 : 0;
+    if (const GCapabilities* emfCaps = CapsAt(caps, capabilities::kEmfSet))
+      emf = emfCaps->TestBit(capabilities::kEmfSpooling) ? 1 : 0;
   }
   if (GetAppFlags() & kAppFlagNoEmf) emf = 0;
 

@@ -34,11 +34,11 @@ GClip* MakeGdiPathClip(CLIPOBJ* clip) {
     if (graphic) {
       GRect bounds = static_cast<GShapeGraphic*>(graphic)->GetBounds();
       delete graphic;
-      return new (std::nothrow) GClipToRectangle(bounds, kClipInside, kClipFillEvenOdd, kClipKey);
+      return new (std::nothrow) GClipToRectangle(bounds, kClipInside, kClipFillEvenOdd, keys::bundle::kClip);
     }
     return nullptr;
   }
-  GClip* result = new (std::nothrow) GClipToPath(path, kClipInside, kClipFillEvenOdd, kClipKey);
+  GClip* result = new (std::nothrow) GClipToPath(path, kClipInside, kClipFillEvenOdd, keys::bundle::kClip);
   if (!result) delete path;
   return result;
 }
@@ -55,14 +55,14 @@ GClip* MakeGdiRectangleClip(CLIPOBJ* clip, ULONG limit) {
     ULONG n = batch.c < kBatch ? batch.c : kBatch;
     for (ULONG i = 0; i < n; ++i) rectangles.push_back(OrderedDeviceRect(batch.arcl[i]));
   }
-  return new (std::nothrow) GClipToRectangle(rectangles, kClipInside, kClipFillEvenOdd, kClipKey);
+  return new (std::nothrow) GClipToRectangle(rectangles, kClipInside, kClipFillEvenOdd, keys::bundle::kClip);
 }
 
 GClip* MakeGdiClip(CLIPOBJ* clip, int complexClip) {
-  if (!clip || clip->iDComplexity == DC_TRIVIAL) return new (std::nothrow) GClipToPage(kClipKey);
+  if (!clip || clip->iDComplexity == DC_TRIVIAL) return new (std::nothrow) GClipToPage(keys::bundle::kClip);
   if (clip->iDComplexity == DC_RECT) {
-    return new (std::nothrow) GClipToRectangle(OrderedDeviceRect(clip->rclBounds), kClipInside, kClipFillEvenOdd,
-                                               kClipKey);
+    return new (std::nothrow)
+        GClipToRectangle(OrderedDeviceRect(clip->rclBounds), kClipInside, kClipFillEvenOdd, keys::bundle::kClip);
   }
   if (clip->iDComplexity != DC_COMPLEX) return nullptr;
   if (complexClip == 0) return MakeGdiRectangleClip(clip, 0);

@@ -56,6 +56,8 @@ constexpr int32_t kPrinterOptionsCopy = 0x4000005C;
 // The same number keys another thing in printer data: the pool of the stored quick sets.
 constexpr int32_t kStoredQuickSets = 0x4000005C;
 constexpr int32_t kJobCustomSize = 0x40000019;
+// A key the settings stream takes in any record, whatever the record holds.
+constexpr int32_t kAcceptedAnywhere = 0x0A5B1718;
 }  // namespace settings
 
 // Inside item 366.
@@ -89,8 +91,10 @@ constexpr int32_t kFitPaperCode = 272;
 constexpr int32_t kFitTargetMedium = 273;
 constexpr int32_t kScalePatterns = 277;  // the raster flag of the PCL generators
 constexpr int32_t kBooklet = 279;        // also the stored-pages request
-constexpr int32_t kFontMediaCode = 280;  // the booklet's sheet paper when 279 is 1 or 2
-constexpr int32_t kFontMedium = 281;     // the medium of 280, made by the device
+// The booklet's paper and the medium the device makes of it when 279 is 1 or 2 (the pages keep
+// the paper in the job attributes too, pages::kBookletPaper).
+constexpr int32_t kBookletPaper = 280;
+constexpr int32_t kBookletMedium = 281;
 constexpr int32_t kBookletSheetOrder = 288;  // 1: the innermost sheet first
 constexpr int32_t kJobRetention = 287;
 constexpr int32_t kTrueTypeAsBitmaps = 293;  // the text mode
@@ -99,6 +103,8 @@ constexpr int32_t kImageCompression = 297;
 constexpr int32_t kCompressionMode = 299;
 constexpr int32_t kTintSelector = 304;
 constexpr int32_t kFirstPageTint = 208;
+constexpr int32_t kTintwise = 295;  // the colour attributes per object kind: halftone and colour-map choices
+constexpr int32_t kDeviceTransform = 601;  // non-zero: the PostScript generator draws in device space
 constexpr int32_t kDitherType = 325;  // also the depth of a resolution record
 constexpr int32_t kIcmMethod = 350;
 constexpr int32_t kIcmIntent = 351;
@@ -129,7 +135,49 @@ constexpr int32_t kDomainName = 999;
 constexpr int32_t kComputerName = 1000;
 constexpr int32_t kCustomWidth = 1260;  // tenths of a millimetre
 constexpr int32_t kCustomLength = 1261;
+// What the PJL writer reads besides the settings above.
+constexpr int32_t kPjlSwitch = 579;   // present and 0: no PJL for the job
+constexpr int32_t kJobContext = 956;  // the text of the first comment
+constexpr int32_t kPanelMessage = 800;
+constexpr int32_t kPanelMessageKind = 801;  // non-zero: an operator message, else a ready message
+constexpr int32_t kDateTemplates = 596;
+constexpr int32_t kCleaningPage = 703;
+constexpr int32_t kStapleOption = 289;
+constexpr int32_t kPrivateJob = 290;
+constexpr int32_t kHoldUser = 440;
+constexpr int32_t kHoldJobName = 282;
+constexpr int32_t kHoldPin = 284;
+constexpr int32_t kBitsPerPixelFlags = 955;  // bit 0: 300 dpi, bit 1: 600 dpi at one bit
+// 245 here is printing on the back side; in the printer options it allows manual duplex.
+constexpr int32_t kPrintOnBack = 245;
+// The property pages keep these five under the same numbers in the job attributes
+// (keys::pages), where the PJL writer does not look.
+constexpr int32_t kLiteralPjl = 240;
+constexpr int32_t kStapling = 278;
+constexpr int32_t kThermalBinder = 612;        // the pages' long-staple switch
+constexpr int32_t kTemperatureSelector = 931;  // picks the PJL variable list for the paper type 907
+constexpr int32_t kBookletMaker = 982;
 }  // namespace document
+
+// The PostScript generator's own settings in the document settings.  570, 571 and 600 are other
+// things in the job attributes (keys::job: the tumble mode, the second duplex mode and the
+// device's second job word, which the device copies here as the application mode).
+namespace postscript {
+constexpr int32_t kBitmapFontMode = 570;
+constexpr int32_t kTextDownloadMode = 571;
+constexpr int32_t kEightBit = 574;
+constexpr int32_t kMirror = 575;
+constexpr int32_t kNegative = 576;
+constexpr int32_t kLeadingCtrlD = 577;
+constexpr int32_t kTrailingCtrlD = 578;
+constexpr int32_t kAscii85 = 580;
+constexpr int32_t kErrorHandler = 581;
+constexpr int32_t kHalftoneOff = 582;
+constexpr int32_t kScreenFrequency = 583;
+constexpr int32_t kScreenAngle = 584;
+constexpr int32_t kApplicationMode = 600;
+constexpr int32_t kPortraitFeed = 954;
+}  // namespace postscript
 
 // The page settings: the default page state (256) and the job's item 363.
 namespace page {
@@ -187,6 +235,13 @@ constexpr int32_t kOptionalSource = 315;  // the selected input unit's name
 constexpr int32_t kSelectedOutputUnit = 316;
 constexpr int32_t kFontDimm = 317;
 constexpr int32_t kMonoText = 518;  // GDI is told of two colours
+// 1: the printer makes the copies (document copies) even when the job does not ask for
+// collation; it takes effect only where collation (310) is on.
+constexpr int32_t kForceDocumentCopies = 451;
+// What the job values report of the printer: whether it prints edge to edge (-1: it cannot)
+// and its memory in KB (the printer attributes hold the model's own, printer::kMemoryKB).
+constexpr int32_t kEdgeToEdgeCapability = 444;
+constexpr int32_t kMemoryKB = 925;
 constexpr int32_t kLargePaperScaling = 915;
 constexpr int32_t kPrinterModel = 927;
 }  // namespace options
@@ -232,6 +287,7 @@ constexpr int32_t kStreamTemplate = 375;
 constexpr int32_t kStreamTemplateName = 376;
 constexpr int32_t kFileName = 401;
 constexpr int32_t kDeviceFontLists = 414;
+constexpr int32_t kResidentFontList = 415;  // the printer's own fonts, a list of 414
 constexpr int32_t kBaseFontList = 424;
 constexpr int32_t kMarginAcross = 501;  // 1/10000 inch
 constexpr int32_t kMarginDown = 502;
@@ -388,6 +444,9 @@ constexpr int32_t kXLProtocolClass = 561;
 constexpr int32_t kXLProtocolRevision = 562;
 constexpr int32_t kPsSetupStrings1 = 607;  // chosen by document value 605
 constexpr int32_t kPsSetupStrings2 = 609;  // chosen by document value 608
+// The entries the colour attributes (document::kTintwise) choose from.
+constexpr int32_t kHalftoneEntries = 533;
+constexpr int32_t kColorMapEntries = 537;
 }  // namespace generator
 
 // The PJL writer's configuration (merged into the printer attributes, where the device reads its

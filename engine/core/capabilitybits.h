@@ -36,6 +36,25 @@ constexpr int kCustomByExplicitSize = 10;  // explicit size command and logical-
 constexpr int kNoDuplexCommand = 11;
 }  // namespace pcl5e
 
+// Bits 1 and 2 of the same set as the device reads them when it picks a job's render mode: an
+// application whose flags ask for the first (0x4000000) or the second (0x8000000) is banded when
+// the set lacks that bit.  The generator reads the same two bits as kJobStartRasterReset and
+// kGL2RasterOperations.
+namespace render {
+constexpr uint32_t kFirstFlaggedFeature = 1;
+constexpr uint32_t kSecondFlaggedFeature = 2;
+}  // namespace render
+
+// Bits of the page-flag set (kPageFlagSet): set, the job's page flag is 0 without asking the
+// generator, the first in direct rendering, the second when banding.
+constexpr uint32_t kNoPageFlagDirect = 1;
+constexpr uint32_t kNoPageFlagBanded = 4;
+
+// Bit of the download set (kDownloadSet): fonts may be downloaded the second way.
+constexpr uint32_t kSecondDownload = 1;
+// Bit of the download-allowed set (kDownloadAllowedSet): without it nothing is downloaded.
+constexpr uint32_t kDownloadAllowed = 9;
+
 // Bits of the EMF set (kEmfSet).
 constexpr uint32_t kEmfSpooling = 0;
 // Bits of the pass-through set (kPassThroughSet): set, applications may not pass data through.

@@ -48,8 +48,8 @@ GDocumentCommand& GDocumentCommand::operator=(const GDocumentCommand& other) {
 }
 
 void GDocumentCommand::HoldState(GState* attributes) {
-  GState* state = attributes ? attributes : new GState(kDocumentStateKey);
-  state->SetKey(kDocumentStateKey);
+  GState* state = attributes ? attributes : new GState(keys::peripheral::kDocumentState);
+  state->SetKey(keys::peripheral::kDocumentState);
   HoldAttributes(state);
 }
 
@@ -59,7 +59,7 @@ void GDocumentCommand::SetAttributes(MPersistentObject* object) {
     DestroyIfUnreferenced(object);
     return;
   }
-  state->SetKey(kDocumentStateKey);
+  state->SetKey(keys::peripheral::kDocumentState);
   HoldAttributes(state);
 }
 

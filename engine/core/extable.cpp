@@ -3,6 +3,8 @@
 #include "engine/core/extable.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
+#include "engine/core/classids.h"
 #include "engine/core/cmdcomp.h"
 #include "engine/core/command.h"
 #include "engine/core/jobvalue.h"
@@ -19,11 +21,6 @@
 #include <vector>
 
 namespace {
-
-constexpr RWClassID kPclXlGeneratorId = 767;
-constexpr RWClassID kPcl5eGeneratorId = 788;
-constexpr int32_t kPjlLinesKey = 985;
-constexpr int32_t kPdlLinesKey = 986;
 
 std::mutex& liveTablesLock() {
   static std::mutex lock;
@@ -66,7 +63,7 @@ std::vector<MPersistentObject*> childrenOf(MPersistentObject* composite) {
 RWClassID passThroughTarget(const MPersistentObject* generator) {
   if (!generator) return 0;
   RWClassID id = generator->isA();
-  if (id == kPclXlGeneratorId || id == kPcl5eGeneratorId) return id;
+  if (id == GTamselId || id == GPcl5eId) return id;
   return 0;
 }
 
@@ -226,14 +223,14 @@ void GExtensionTable::StartDocument(GCommand* command) {
   context_->count = count_;
   LoadModules();
   InitializeModules();
-  AddLines(command, kPjlLinesKey, kExtensionEventDocumentStartPjl);
-  AddLines(command, kPdlLinesKey, kExtensionEventDocumentStartPdl);
+  AddLines(command, keys::document::kPjlLines, kExtensionEventDocumentStartPjl);
+  AddLines(command, keys::document::kRawJobStrings, kExtensionEventDocumentStartPdl);
 }
 
 void GExtensionTable::EndDocument(GCommand* command) {
   context_->command = command;
-  AddLines(command, kPjlLinesKey, kExtensionEventDocumentEndPjl);
-  AddLines(command, kPdlLinesKey, kExtensionEventDocumentEndPdl);
+  AddLines(command, keys::document::kPjlLines, kExtensionEventDocumentEndPjl);
+  AddLines(command, keys::document::kRawJobStrings, kExtensionEventDocumentEndPdl);
   for (int slot = 0; slot < kExtensionSlots; ++slot) {
     if (entries_[slot] && interfaces_[slot] && interfaces_[slot]->terminate) interfaces_[slot]->terminate(this);
   }

@@ -4,14 +4,13 @@
 #pragma once
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/valueattr.h"
 #include "os/kit/rwcontainers.h"
 
 constexpr RWClassID GFormToTrayDatabaseId = 1012;
 constexpr RWClassID GFormToTrayAssociationId = 1013;
 
-// The key of the database in the device settings.
-constexpr int32_t kFormToTrayDatabaseKey = 510;
 // The user interface's "Unspecified" media type, and "no form".
 constexpr int16_t kUnspecifiedMediaType = 11913;
 constexpr int16_t kNoForm = 0;

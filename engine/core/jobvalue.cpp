@@ -1,9 +1,13 @@
 // The job-value items: where each one finds its setting and how the value becomes an answer.
 #include "engine/core/jobvalue.h"
 
+#include "engine/core/attributekeys.h"
+#include "engine/core/classids.h"
 #include "engine/core/command.h"
+#include "engine/core/doccmd.h"
 #include "engine/core/extable.h"
 #include "engine/core/media.h"
+#include "engine/core/pagecmd.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
 
@@ -12,13 +16,7 @@
 
 namespace {
 
-constexpr RWClassID kDocumentStartId = 705;
-constexpr RWClassID kPageStartId = 709;
-constexpr RWClassID kPageEndId = 710;
-constexpr RWClassID kPclXlGeneratorId = 767;
-constexpr RWClassID kPcl5eGeneratorId = 788;
-constexpr int32_t kJobMediaKey = 259;
-constexpr int32_t kCapabilitiesKey = 365;
+using namespace keys;
 
 // Where an item reads its setting, by the command in progress (document start, page start,
 // page end): the command's own attributes or the device settings.
@@ -41,11 +39,11 @@ class Query {
     RWClassID id = CommandClass();
     MPersistentObject* own = context_.command ? context_.command->GetAttributesPointer() : nullptr;
     switch (id) {
-      case kDocumentStartId:
+      case GDocumentStartId:
         return rule == Rule::D || rule == Rule::M ? own : context_.settings;
-      case kPageStartId:
+      case GPageStartId:
         return rule == Rule::M || rule == Rule::P ? own : context_.settings;
-      case kPageEndId:
+      case GPageEndId:
         return context_.settings;
       default:
         return nullptr;
@@ -78,7 +76,7 @@ const RWCString* textAt(MPersistentObject* place, int32_t key) {
   return text ? &text->GetValue() : nullptr;
 }
 
-const GMedia* mediaAt(MPersistentObject* place) { return DynCast<GMedia>(find(place, kJobMediaKey)); }
+const GMedia* mediaAt(MPersistentObject* place) { return DynCast<GMedia>(find(place, document::kMedium)); }
 
 int32_t paperAnswer(int32_t code) {
   static const int32_t table[][2] = {{1, 31},  {6, 32},  {8, 40},  {13, 42}, {14, 43}, {15, 41}, {16, 44},
@@ -166,11 +164,11 @@ template <class FromMedia, class FromSetting>
 Answer mediumItem(const Query& query, FromMedia fromMedia, FromSetting fromSetting) {
   if (query.Source()) return fromSetting(query.Source());
   RWClassID id = query.CommandClass();
-  if (id == kDocumentStartId || id == kPageStartId) {
+  if (id == GDocumentStartId || id == GPageStartId) {
     const GMedia* media = mediaAt(query.CommandAttributes());
     return media ? found(fromMedia(*media)) : kMissing;
   }
-  if (id == kPageEndId) return fromSetting(query.Settings());
+  if (id == GPageEndId) return fromSetting(query.Settings());
   return kMissing;
 }
 
@@ -215,10 +213,10 @@ int32_t duplexAnswer(int32_t value) { return value == 1 ? 152 : value == 2 ? 153
 int32_t item160Answer(int32_t value) { return value == 1 ? 161 : value == 2 ? 162 : value; }
 
 Answer resolutionItem(const Query& query) {
-  MPersistentObject* resolution = find(query.Place(Rule::M), 249);
-  std::optional<int32_t> x = valueAt(resolution, 323);
-  std::optional<int32_t> y = valueAt(resolution, 324);
-  std::optional<int32_t> bits = valueAt(resolution, 325);
+  MPersistentObject* resolution = find(query.Place(Rule::M), document::kResolution);
+  std::optional<int32_t> x = valueAt(resolution, resolution::kX);
+  std::optional<int32_t> y = valueAt(resolution, resolution::kY);
+  std::optional<int32_t> bits = valueAt(resolution, resolution::kDepth);
   if (!x || !y || !bits) return kMissing;
   if (*x == 300 && *y == 300 && *bits == 1) return found(201);
   if (*x == 600 && *y == 600 && *bits == 1) return found(202);
@@ -228,75 +226,103 @@ Answer resolutionItem(const Query& query) {
 }
 
 Answer edgeToEdgeItem(const Query& query) {
-  std::optional<int32_t> capability = valueAt(find(query.SettingsOnly(), kCapabilitiesKey), 444);
+  std::optional<int32_t> capability =
+      valueAt(find(query.SettingsOnly(), settings::kPrinterOptions), options::kEdgeToEdgeCapability);
   if (!capability || *capability == -1) return found(211);
-  std::optional<int32_t> edge = valueAt(query.Place(Rule::D), 442);
+  std::optional<int32_t> edge = valueAt(query.Place(Rule::D), document::kEdgeToEdge);
   if (!edge) return kMissing;
   return found(*edge == -1 ? 211 : *edge);
 }
 
 Answer copiesItem(const Query& query) {
-  if (query.Source()) return found(oneIsOne(valueAt(query.Source(), 292).value_or(0)));
+  if (query.Source()) return found(oneIsOne(valueAt(query.Source(), job::kCollate).value_or(0)));
   RWClassID id = query.CommandClass();
-  if (id != kDocumentStartId && id != kPageStartId && id != kPageEndId) return kMissing;
-  return found(valueAt(query.Settings(), 247).value_or(0) > 1 ? 1 : 0);
+  if (id != GDocumentStartId && id != GPageStartId && id != GPageEndId) return kMissing;
+  return found(valueAt(query.Settings(), document::kPrinterCopies).value_or(0) > 1 ? 1 : 0);
 }
 
 Answer generatorItem(const Query& query) {
   const MPersistentObject* generator = query.Generator();
   if (!generator) return kMissing;
-  if (generator->isA() == kPclXlGeneratorId) return found(12);
-  if (generator->isA() == kPcl5eGeneratorId) return found(11);
+  if (generator->isA() == GTamselId) return found(12);
+  if (generator->isA() == GPcl5eId) return found(11);
   return kMissing;
 }
 
 Answer stapleOptionItem(const Query& query) {
   MPersistentObject* place = query.Place(Rule::D);
-  if (!valueAt(place, 278)) return kMissing;
-  return mapped(valueAt(place, 289), stapleAnswer);
+  if (!valueAt(place, document::kStapling)) return kMissing;
+  return mapped(valueAt(place, document::kStapleOption), stapleAnswer);
 }
 
 Answer dispatch(const Query& query, uint16_t item) {
   if (item >= 60 && item <= 67) return geometryItem(query, item);
-  MPersistentObject* capabilities = find(query.SettingsOnly(), kCapabilitiesKey);
+  MPersistentObject* capabilities = find(query.SettingsOnly(), settings::kPrinterOptions);
   switch (item) {
     case 10: return generatorItem(query);
     case 30:
-      return mediumItem(query, [](const GMedia& m) { return paperAnswer(m.GetPaperId()); },
-                        [](MPersistentObject* p) { return mapped(valueAt(p, 260), paperAnswer); });
+      return mediumItem(
+          query, [](const GMedia& m) { return paperAnswer(m.GetPaperId()); },
+          [](MPersistentObject* p) { return mapped(valueAt(p, document::kPaperCode), paperAnswer); });
     case 70:
-      return mediumItem(query, [](const GMedia& m) { return orientationAnswer(m.GetOrientation()); },
-                        [](MPersistentObject* p) { return mapped(valueAt(p, 265), orientationAnswer); });
+      return mediumItem(
+          query, [](const GMedia& m) { return orientationAnswer(m.GetOrientation()); },
+          [](MPersistentObject* p) { return mapped(valueAt(p, document::kOrientation), orientationAnswer); });
     case 80:
-      return mediumItem(query, [](const GMedia& m) { return mediaTypeAnswer(m.GetMediaType()); },
-                        [](MPersistentObject* p) { return mediaTypeItem(p, 261); });
-    case 81: return mediaTypeItem(query.Place(Rule::S), 262);
-    case 82: return mediaTypeItem(query.Place(Rule::S), 973);
-    case 110: return valueItem(query, Rule::P, 258, sourceAnswer);
-    case 111: return valueItem(query, Rule::S, 263, sourceAnswer);
-    case 112: return valueItem(query, Rule::S, 921, sourceAnswer);
-    case 130: return valueItem(query, Rule::D, 248, binAnswer);
-    case 150: return valueItem(query, Rule::M, 253, duplexAnswer);
-    case 160: return valueItem(query, Rule::D, 279, item160Answer);
-    case 165: return valueItem(query, Rule::S, 280, paperAnswer);
-    case 170: return innerValueItem(query.Place(Rule::D), 329, 266, layoutAnswer);
-    case 180: return innerValueItem(query.Place(Rule::D), 329, 268, orderAnswer);
-    case 190: return valueItem(query, Rule::D, 278);
+      return mediumItem(
+          query, [](const GMedia& m) { return mediaTypeAnswer(m.GetMediaType()); },
+          [](MPersistentObject* p) { return mediaTypeItem(p, pages::kPaperTypeName); });
+    case 81:
+      return mediaTypeItem(query.Place(Rule::S), pages::kOtherPaperTypeName);
+    case 82:
+      return mediaTypeItem(query.Place(Rule::S), pages::kBackCoverPaperTypeName);
+    case 110:
+      return valueItem(query, Rule::P, job::kSource, sourceAnswer);
+    case 111:
+      return valueItem(query, Rule::S, job::kLaterSource, sourceAnswer);
+    case 112:
+      return valueItem(query, Rule::S, document::kBackCoverTray, sourceAnswer);
+    case 130:
+      return valueItem(query, Rule::D, document::kOutputBin, binAnswer);
+    case 150:
+      return valueItem(query, Rule::M, document::kDuplex, duplexAnswer);
+    case 160:
+      return valueItem(query, Rule::D, document::kBooklet, item160Answer);
+    case 165:
+      return valueItem(query, Rule::S, document::kBookletPaper, paperAnswer);
+    case 170:
+      return innerValueItem(query.Place(Rule::D), document::kPagesPerSheetGroup, document::kPagesPerSheet,
+                            layoutAnswer);
+    case 180:
+      return innerValueItem(query.Place(Rule::D), document::kPagesPerSheetGroup, document::kPageOrder, orderAnswer);
+    case 190:
+      return valueItem(query, Rule::D, document::kStapling);
     case 191: return stapleOptionItem(query);
     case 200: return resolutionItem(query);
     case 210: return edgeToEdgeItem(query);
-    case 220: return valueItem(query, Rule::D, 270, oneIsOne);
-    case 224: return valueItem(query, Rule::D, 271, oneIsOne);
-    case 230: return valueItem(query, Rule::D, 269);
-    case 240: return valueItem(query, Rule::D, 291);
+    case 220:
+      return valueItem(query, Rule::D, document::kFitToSize, oneIsOne);
+    case 224:
+      return valueItem(query, Rule::D, document::kScaleToFit, oneIsOne);
+    case 230:
+      return valueItem(query, Rule::D, document::kScalePercent);
+    case 240:
+      return valueItem(query, Rule::D, job::kCopies);
     case 245: return copiesItem(query);
-    case 250: return valueItem(query, Rule::S, 272, paperAnswer);
-    case 260: return mapped(valueAt(capabilities, 239), oneIsOne);
-    case 261: return mapped(valueAt(capabilities, 308), oneIsOne);
-    case 262: return mapped(valueAt(capabilities, 925), nullptr);
-    case 263: return mapped(valueAt(capabilities, 307), nullptr);
-    case 264: return mapped(valueAt(capabilities, 310), oneIsOne);
-    case 265: return valueItem(query, Rule::D, 252);
+    case 250:
+      return valueItem(query, Rule::S, document::kFitPaperCode, paperAnswer);
+    case 260:
+      return mapped(valueAt(capabilities, pages::kJobStorage), oneIsOne);
+    case 261:
+      return mapped(valueAt(capabilities, options::kDuplexUnit), oneIsOne);
+    case 262:
+      return mapped(valueAt(capabilities, options::kMemoryKB), nullptr);
+    case 263:
+      return mapped(valueAt(capabilities, options::kBaseMemory), nullptr);
+    case 264:
+      return mapped(valueAt(capabilities, options::kCollation), oneIsOne);
+    case 265:
+      return valueItem(query, Rule::D, document::kTonerSaving);
     default: return {kJobValueUnknownItem, 0};
   }
 }

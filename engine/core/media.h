@@ -3,22 +3,21 @@
 #pragma once
 
 #include "engine/core/attribute.h"
+#include "engine/core/attributekeys.h"
 #include "engine/graphics/grect.h"
 #include "os/kit/rwcstring.h"
 
 constexpr RWClassID GMediaId = 1002;
 
-// The key of the medium setting in page and document settings.
-constexpr int32_t kMediaKey = 190;
-
 class GMedia : public GAttribute {
  public:
   TRV_DECLARE_CLASS(GMedia);
-  GMedia() : GAttribute(kMediaKey) {}
+  GMedia() : GAttribute(keys::printer::kMedia) {}
   // A null auxiliary text or media type leaves that string empty.
   GMedia(const RWCString& name, GPoint16 paperSize, GPoint16 printableSize, GPoint16 printableOrigin,
-         int32_t orientation, int16_t paperId, uint16_t resolutionX, uint16_t resolutionY, int32_t key = kMediaKey,
-         uint16_t auxId = 0, const char* auxText = nullptr, const char* mediaType = nullptr);
+         int32_t orientation, int16_t paperId, uint16_t resolutionX, uint16_t resolutionY,
+         int32_t key = keys::printer::kMedia, uint16_t auxId = 0, const char* auxText = nullptr,
+         const char* mediaType = nullptr);
   GMedia(const GMedia& other) = default;
   GMedia& operator=(const GMedia& other) = default;
 

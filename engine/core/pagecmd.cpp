@@ -11,8 +11,8 @@ TRV_DEFINE_CLASS(GPageEnd, GPageCommand);
 GPageCommand::GPageCommand(GState* attributes, int32_t key) : GCommand(key) { HoldState(attributes); }
 
 void GPageCommand::HoldState(GState* attributes) {
-  GState* state = attributes ? attributes : new GState(kPageStateKey);
-  state->SetKey(kPageStateKey);
+  GState* state = attributes ? attributes : new GState(keys::peripheral::kPageState);
+  state->SetKey(keys::peripheral::kPageState);
   HoldAttributes(state);
 }
 

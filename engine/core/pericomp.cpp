@@ -33,7 +33,7 @@ GPeripheralComposite::GPeripheralComposite(const RWCString& name, GState* defaul
   ownDefaultState_.Set(GPeripheral::GetDefaultState());
   ownCurrentState_.Set(GPeripheral::GetCurrentState());
   ownConfiguration_.Set(GPeripheral::GetConfiguration());
-  HoldConfiguration(new GConfiguration(kPeripheralConfigurationKey));
+  HoldConfiguration(new GConfiguration(keys::peripheral::kConfiguration));
   ConfigurationChanged(this);
 }
 
@@ -60,9 +60,9 @@ GPeripheralComposite& GPeripheralComposite::operator=(const GPeripheralComposite
 GPeripheralComposite::~GPeripheralComposite() { ForgetChildren(); }
 
 void GPeripheralComposite::MakeOwnObjects() {
-  ownCurrentState_.Set(new GState(kPeripheralStateKey));
-  ownDefaultState_.Set(new GState(kPeripheralStateKey));
-  ownConfiguration_.Set(new GConfiguration(kPeripheralConfigurationKey));
+  ownCurrentState_.Set(new GState(keys::peripheral::kDefaultState));
+  ownDefaultState_.Set(new GState(keys::peripheral::kDefaultState));
+  ownConfiguration_.Set(new GConfiguration(keys::peripheral::kConfiguration));
   ConfigurationChanged(this);
 }
 
@@ -106,10 +106,10 @@ void GPeripheralComposite::RestoreFields(Stream& stream) {
   ownCurrentState_.restoreGuts(stream);
   ownDefaultState_.restoreGuts(stream);
   ownConfiguration_.restoreGuts(stream);
-  if (!IsA<GState>(ownCurrentState_.Get())) ownCurrentState_.Set(new GState(kPeripheralStateKey));
-  if (!IsA<GState>(ownDefaultState_.Get())) ownDefaultState_.Set(new GState(kPeripheralStateKey));
+  if (!IsA<GState>(ownCurrentState_.Get())) ownCurrentState_.Set(new GState(keys::peripheral::kDefaultState));
+  if (!IsA<GState>(ownDefaultState_.Get())) ownDefaultState_.Set(new GState(keys::peripheral::kDefaultState));
   if (!IsA<GConfiguration>(ownConfiguration_.Get())) {
-    ownConfiguration_.Set(new GConfiguration(kPeripheralConfigurationKey));
+    ownConfiguration_.Set(new GConfiguration(keys::peripheral::kConfiguration));
   }
   activeChildren_.Clear();
 }
@@ -319,19 +319,19 @@ void GPeripheralComposite::SetConfiguration(GConfiguration* configuration) {
 
 GState* GPeripheralComposite::TakeDefaultState() {
   GState* old = GPeripheral::TakeDefaultState();
-  GetDefaultState()->SetKey(kPeripheralStateKey);
+  GetDefaultState()->SetKey(keys::peripheral::kDefaultState);
   return old;
 }
 
 GState* GPeripheralComposite::TakeCurrentState() {
   GState* old = GPeripheral::TakeCurrentState();
-  GetCurrentState()->SetKey(kPeripheralStateKey);
+  GetCurrentState()->SetKey(keys::peripheral::kDefaultState);
   return old;
 }
 
 GConfiguration* GPeripheralComposite::TakeConfiguration() {
   GCountedHandle old(ownConfiguration_.Get());
-  ownConfiguration_.Set(new GConfiguration(kPeripheralConfigurationKey));
+  ownConfiguration_.Set(new GConfiguration(keys::peripheral::kConfiguration));
   GConfiguration* answer = nullptr;
   if (!old.IsNull()) {
     answer = old->GetReferenceCount() == 0 ? static_cast<GConfiguration*>(ReleaseWithoutDelete(old))
@@ -354,7 +354,7 @@ void GPeripheralComposite::ConfigurationChanged(GPeripheral* peripheral) {
   GConfiguration* configuration = GetConfiguration();
   // The effective configuration holds the own one as a child; it must never be that object.
   if (!configuration || configuration == GetOwnConfiguration()) {
-    configuration = new GConfiguration(kPeripheralConfigurationKey);
+    configuration = new GConfiguration(keys::peripheral::kConfiguration);
     HoldConfiguration(configuration);
   }
   configuration->Clear();

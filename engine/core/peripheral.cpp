@@ -48,9 +48,9 @@ GPeripheral::GPeripheral() : GPeripheral(0) {}
 
 GPeripheral::GPeripheral(int32_t key)
     : GAttribute(key),
-      currentState_(new GState(kPeripheralStateKey)),
-      defaultState_(new GState(kPeripheralStateKey)),
-      configuration_(new GConfiguration(kPeripheralConfigurationKey)) {}
+      currentState_(new GState(keys::peripheral::kDefaultState)),
+      defaultState_(new GState(keys::peripheral::kDefaultState)),
+      configuration_(new GConfiguration(keys::peripheral::kConfiguration)) {}
 
 GPeripheral::GPeripheral(const RWCString& name, GState* defaultState, GConfiguration* configuration,
                          int32_t key, int32_t addOnListKey, int32_t addOnKind, int32_t addOnLoadMode)
@@ -114,9 +114,10 @@ void GPeripheral::RestoreFields(Stream& stream) {
   currentState_.restoreGuts(stream);
   configuration_.restoreGuts(stream);
   // Whatever the stream held in their place, the three holders keep objects of their kind.
-  if (!IsA<GState>(defaultState_.Get())) defaultState_.Set(new GState(kPeripheralStateKey));
-  if (!IsA<GState>(currentState_.Get())) currentState_.Set(new GState(kPeripheralStateKey));
-  if (!IsA<GConfiguration>(configuration_.Get())) configuration_.Set(new GConfiguration(kPeripheralConfigurationKey));
+  if (!IsA<GState>(defaultState_.Get())) defaultState_.Set(new GState(keys::peripheral::kDefaultState));
+  if (!IsA<GState>(currentState_.Get())) currentState_.Set(new GState(keys::peripheral::kDefaultState));
+  if (!IsA<GConfiguration>(configuration_.Get()))
+    configuration_.Set(new GConfiguration(keys::peripheral::kConfiguration));
   char mark = 0;
   stream >> mark;
   if (mark == RW_REFERENCE_MARK) {
@@ -267,7 +268,7 @@ void GPeripheral::SendChangedAttributes(int32_t key) {
   GState* state = GetStateFor(key);
   if (!state) return;
   GChildVector& children = state->Children();
-  if (key == kGraphicsStateKey) {
+  if (key == keys::peripheral::kGraphicsState) {
     for (uint32_t i = 0; i < children.Count(); ++i) {
       GAttribute* child = state->AttributeAt(i);
       if (!child || child->isA() != kTransformAttributeId || !child->IsChanged()) continue;
@@ -285,9 +286,9 @@ void GPeripheral::SendChangedAttributes(int32_t key) {
 
 GState* GPeripheral::GetStateFor(int32_t key) {
   GCountedHandle* cache = nullptr;
-  if (key == kGraphicsStateKey) cache = &graphicsState_;
-  if (key == kPageStateKey) cache = &pageState_;
-  if (key == kDocumentStateKey) cache = &documentState_;
+  if (key == keys::peripheral::kGraphicsState) cache = &graphicsState_;
+  if (key == keys::peripheral::kPageState) cache = &pageState_;
+  if (key == keys::peripheral::kDocumentState) cache = &documentState_;
   GState* current = GetCurrentState();
   if (!cache) return current;
   if (!cache->IsNull()) return static_cast<GState*>(cache->Get());
@@ -309,13 +310,13 @@ void GPeripheral::ForgetSubStates() {
 
 void GPeripheral::SetDefaultState(GState* state) {
   if (!state) return;
-  state->SetKey(kPeripheralStateKey);
+  state->SetKey(keys::peripheral::kDefaultState);
   defaultState_.Set(state);
 }
 
 void GPeripheral::SetCurrentState(GState* state) {
   if (!state) return;
-  state->SetKey(kPeripheralStateKey);
+  state->SetKey(keys::peripheral::kDefaultState);
   currentState_.Set(state);
   ForgetSubStates();
 }
@@ -345,7 +346,7 @@ GConfiguration* GPeripheral::TakeConfiguration() {
 void GPeripheral::Reset() {
   Activate();
   GState* defaults = GetDefaultState();
-  MPersistentObject* fresh = defaults ? defaults->DeepCopy() : new GState(kPeripheralStateKey);
+  MPersistentObject* fresh = defaults ? defaults->DeepCopy() : new GState(keys::peripheral::kDefaultState);
   currentState_.Set(fresh);
   ForgetSubStates();
   ConfigurationChanged(this);

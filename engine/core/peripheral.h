@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/attribute.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/real.h"
 #include "os/kit/rwcstring.h"
 
@@ -69,13 +70,6 @@ class GTray;
 class GValueAttribute;
 
 constexpr RWClassID GPeripheralId = 760;
-
-// Keys under which a peripheral keeps its settings.
-constexpr int32_t kPeripheralStateKey = 243;
-constexpr int32_t kPeripheralConfigurationKey = 198;
-constexpr int32_t kGraphicsStateKey = 244;
-constexpr int32_t kDocumentStateKey = 246;
-constexpr int32_t kPageStateKey = 256;
 
 // The phase a stage is in.
 enum GPeripheralPhase : int32_t { kPhaseIdle = 0, kPhaseDocument = 1, kPhasePage = 2 };

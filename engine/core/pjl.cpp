@@ -20,55 +20,7 @@ TRV_DEFINE_CLASS(GPJL, GPeripheralComposite);
 
 namespace {
 
-// Keys of the settings the writer reads from the document state.
-enum : int32_t {
-  kPjlSwitch = 579,
-  kContext = 956,
-  kUserName = 975,
-  kComputerName = 1000,
-  kDomainName = 999,
-  kMessage = 800,
-  kMessageKind = 801,
-  kCopies = 247,
-  kLiteralPjl = 240,
-  kEdgeSmoothing = 250,
-  kDuplex = 253,
-  kPrintOnBack = 245,
-  kDateTemplates = 596,
-  kCleaning = 703,
-  kTonerSaving = 252,
-  kOutputBin = 248,
-  kBookletMaker = 982,
-  kStapling = 278,
-  kStapleOption = 289,
-  kThermalBinder = 612,
-  kPageProtection = 251,
-  kMedium = 259,
-  kTrayTemperature = 907,
-  kTemperatureVariables = 931,
-  kHoldMode = 287,
-  kPrivateJob = 290,
-  kHoldUser = 440,
-  kHoldJobName = 282,
-  kHoldPin = 284,
-  kResolutionSettings = 249,
-  kBitsPerPixelFlags = 955,
-  kEdgeToEdge = 442,
-  kExtraLines = 985,
-  kLanguageName = 373,
-  kResolution = 323,
-  kBitsPerPixel = 325,
-};
-
-// Keys of the configuration entries the writer reads.
-enum : int32_t {
-  kPaperNames = 192,
-  kBinNames = 93,
-  kTemperatureWords = 906,
-  kTemperatureVariableLists = 930,
-  kPaperHandlingDevices = 90,
-  kResolutionModes = 206,
-};
+using namespace keys;
 
 const char kNoContext[] = "Context data is not available";
 
@@ -156,18 +108,18 @@ std::string outputProcessingLines(const JobSettings& job, int16_t bin) {
   std::string lines = PjlSetLine("PROCESSING=OUTPUT");
   if (bin == 11) lines += PjlSetLine("PROCESSINGTYPE=FACE_UP") + PjlSetLine("PROCESSINGOPTION=FACE_UP");
   if (bin == 12) lines += PjlSetLine("PROCESSINGTYPE=FACE_DOWN") + PjlSetLine("PROCESSINGOPTION=FACE_DOWN");
-  if (GValueAttribute* booklet = job.Value(kBookletMaker)) {
+  if (GValueAttribute* booklet = job.Value(document::kBookletMaker)) {
     if (booklet->GetValue() == 1) {
       lines += PjlSetLine("PROCESSINGTYPE=BOOKLET_MAKER") + PjlSetLine("PROCESSINGOPTION=BOOKLET_MAKER");
     } else {
       booklet->SetValue(0);
     }
   }
-  if (job.ValueOf(kStapling) != 0) {
+  if (job.ValueOf(document::kStapling) != 0) {
     lines += PjlSetLine("PROCESSINGTYPE=STAPLING");
-    if (job.Has(kStapleOption)) {
-      if (job.ValueOf(kStapleOption) == 8) lines += PjlSetLine("PROCESSINGOPTION=ONE_STAPLE");
-      if (job.ValueOf(kStapleOption) == 9) lines += PjlSetLine("PROCESSINGOPTION=TWO_STAPLE");
+    if (job.Has(document::kStapleOption)) {
+      if (job.ValueOf(document::kStapleOption) == 8) lines += PjlSetLine("PROCESSINGOPTION=ONE_STAPLE");
+      if (job.ValueOf(document::kStapleOption) == 9) lines += PjlSetLine("PROCESSINGOPTION=TWO_STAPLE");
     }
   }
   return lines + PjlSetLine("PROCESSINGBOUNDARY=RPLK");
@@ -175,7 +127,7 @@ std::string outputProcessingLines(const JobSettings& job, int16_t bin) {
 
 std::string binLine(const JobSettings& job, int16_t bin) {
   if (bin >= 30 && bin <= 59) {
-    const RWCString* name = job.Association(kBinNames, bin);
+    const RWCString* name = job.Association(printer::kPjlBinMap, bin);
     // An unnamed bin leaves the keyword without a value; the printer then uses its default.
     return PjlSetLine("OUTBIN=" + (name ? name->std() : std::string()));
   }
@@ -198,9 +150,9 @@ std::string binLine(const JobSettings& job, int16_t bin) {
 
 std::string finishingLines(const JobSettings& job) {
   static const char* const staples[] = {"DEFAULT", "ONE", "ONEANGLED", "TWO", "THREE", "SIX", "CUSTOM"};
-  bool hasOption = job.Has(kStapleOption);
-  int16_t option = job.ValueOf(kStapleOption);
-  if (job.ValueOf(kStapling) != 0) {
+  bool hasOption = job.Has(document::kStapleOption);
+  int16_t option = job.ValueOf(document::kStapleOption);
+  if (job.ValueOf(document::kStapling) != 0) {
     std::string lines = PjlSetLine("FINISH=STAPLE");
     if (hasOption && option >= 0 && option <= 6) lines += PjlSetLine(std::string("STAPLEOPTION=") + staples[option]);
     return lines;
@@ -211,7 +163,7 @@ std::string finishingLines(const JobSettings& job) {
 }
 
 std::string thermalBinderLines(const JobSettings& job) {
-  GValueAttribute* binder = job.Value(kThermalBinder);
+  GValueAttribute* binder = job.Value(document::kThermalBinder);
   if (binder->GetValue() == 1) {
     return PjlSetLine("FINISH=ON") + PjlSetLine("FINISHERTYPE=THERMALBINDER") + PjlSetLine("FINISHEROPTION=REGULARBIND");
   }
@@ -229,19 +181,20 @@ std::string pageProtectionLine(int16_t value) {
 
 std::string paperLine(const JobSettings& job) {
   int16_t code = 1;
-  GMedia* medium = DynCast<GMedia>(job.Find(kMedium));
+  GMedia* medium = DynCast<GMedia>(job.Find(document::kMedium));
   if (medium) code = medium->GetPaperId();
-  const RWCString* name = job.Association(kPaperNames, code);
+  const RWCString* name = job.Association(pjl::kPaperNames, code);
   return PjlSetLine("PAPER=" + (name ? name->std() : std::string("CUSTOM")));
 }
 
 std::string temperatureLines(const JobSettings& job) {
-  const RWCString* word = job.Association(kTemperatureWords, job.ValueOf(kTrayTemperature));
+  const RWCString* word = job.Association(pjl::kTemperatureWords, job.ValueOf(document::kPaperType));
   if (!word) return std::string();
   // Without a selector the variable list is treated as absent.
-  const RWCString* variables = job.Has(kTemperatureVariables)
-                                   ? job.Association(kTemperatureVariableLists, job.ValueOf(kTemperatureVariables))
-                                   : nullptr;
+  const RWCString* variables =
+      job.Has(document::kTemperatureSelector)
+          ? job.Association(pjl::kTemperatureVariables, job.ValueOf(document::kTemperatureSelector))
+          : nullptr;
   if (!variables) return PjlSetLine("TRAY1TEMP=" + word->std());
   std::string lines;
   std::string rest = variables->std();
@@ -256,17 +209,19 @@ std::string temperatureLines(const JobSettings& job) {
 }
 
 std::string retentionLines(const JobSettings& job, int16_t mode) {
-  std::string user = job.TextOf(kHoldUser);
+  std::string user = job.TextOf(document::kHoldUser);
   if (user.empty() || !IsPjlSafe(user)) user = "?";
   // The job name can come from a DEVMODE: like the PIN it passes only when PJL-safe.
-  std::string jobName = job.SafeTextOf(kHoldJobName);
-  std::string pin = job.SafeTextOf(kHoldPin);
+  std::string jobName = job.SafeTextOf(document::kHoldJobName);
+  std::string pin = job.SafeTextOf(document::kHoldPin);
   std::string privateLines = PjlSetLine("HOLDTYPE=PRIVATE") + PjlSetLine("HOLDKEY=" + quoted(pin));
   std::string identification = PjlSetLine("USERNAME=" + quoted(user)) + PjlSetLine("JOBNAME=" + quoted(jobName));
   switch (mode) {
     case 1: return PjlSetLine("HOLD=ON") + PjlSetLine("HOLDTYPE=PUBLIC") + identification;
     case 2: return PjlSetLine("HOLD=PROOF") + identification;
-    case 3: return PjlSetLine("HOLD=STORE") + (job.ValueOf(kPrivateJob) ? privateLines : std::string()) + identification;
+    case 3:
+      return PjlSetLine("HOLD=STORE") + (job.ValueOf(document::kPrivateJob) ? privateLines : std::string()) +
+             identification;
     case 4: return PjlSetLine("HOLD=ON") + privateLines + identification;
     default: return PjlSetLine("HOLD=OFF");
   }
@@ -275,22 +230,22 @@ std::string retentionLines(const JobSettings& job, int16_t mode) {
 std::string resolutionLines(const JobSettings& job) {
   uint16_t resolution = 600;
   uint16_t depth = 1;
-  if (MPersistentObject* settings = job.Find(kResolutionSettings)) {
-    if (GValueAttribute* r = DynCast<GValueAttribute>(settings->FindByKey(kResolution))) resolution = r->GetValue();
-    if (GValueAttribute* d = DynCast<GValueAttribute>(settings->FindByKey(kBitsPerPixel))) depth = d->GetValue();
+  if (MPersistentObject* settings = job.Find(document::kResolution)) {
+    if (GValueAttribute* r = DynCast<GValueAttribute>(settings->FindByKey(resolution::kX))) resolution = r->GetValue();
+    if (GValueAttribute* d = DynCast<GValueAttribute>(settings->FindByKey(resolution::kDepth))) depth = d->GetValue();
   }
   bool writeDepth = false;
-  MPersistentObject* modes = job.Configuration() ? job.Configuration()->FindByKey(kResolutionModes) : nullptr;
+  MPersistentObject* modes = job.Configuration() ? job.Configuration()->FindByKey(printer::kResolutions) : nullptr;
   if (modes) {
     std::unique_ptr<MPersistentIterator> it(modes->CreateIterator());
     while (it->Next() && !writeDepth) {
       MPersistentObject* mode = it->Current();
-      GValueAttribute* bits = mode ? DynCast<GValueAttribute>(mode->FindByKey(kBitsPerPixel)) : nullptr;
+      GValueAttribute* bits = mode ? DynCast<GValueAttribute>(mode->FindByKey(resolution::kDepth)) : nullptr;
       writeDepth = bits && bits->GetValue() == 2;
     }
   }
-  if (!writeDepth && job.Has(kBitsPerPixelFlags) && depth == 1) {
-    int16_t flags = job.ValueOf(kBitsPerPixelFlags);
+  if (!writeDepth && job.Has(document::kBitsPerPixelFlags) && depth == 1) {
+    int16_t flags = job.ValueOf(document::kBitsPerPixelFlags);
     writeDepth = ((flags & 1) && resolution == 300) || ((flags & 2) && resolution == 600);
   }
   std::string lines = PjlSetLine("RESOLUTION=" + std::to_string(resolution));
@@ -299,7 +254,7 @@ std::string resolutionLines(const JobSettings& job) {
 }
 
 std::string extraLines(const JobSettings& job) {
-  MPersistentObject* extra = job.Find(kExtraLines);
+  MPersistentObject* extra = job.Find(document::kPjlLines);
   if (!extra) return std::string();
   std::string lines;
   std::unique_ptr<MPersistentIterator> it(extra->CreateIterator());
@@ -343,7 +298,8 @@ GPJL::~GPJL() = default;
 void GPJL::EnsureSubStates() {
   for (GState* state : {GetDefaultState(), GetCurrentState()}) {
     if (!state) continue;
-    for (int32_t key : {kGraphicsStateKey, kPageStateKey, kDocumentStateKey}) {
+    for (int32_t key :
+         {keys::peripheral::kGraphicsState, keys::peripheral::kPageState, keys::peripheral::kDocumentState}) {
       if (!state->FindChild(GStateId, key)) state->AddChild(new GState(key));
     }
   }
@@ -393,7 +349,8 @@ GCommand* GPJL::ProcessCommand(GCommand* command) {
   if (!command) return command;
   RWClassID id = command->isA();
   if (id != GDocumentStartId && id != GDocumentEndId && id != GJobAbortId) return command;
-  GValueAttribute* pjlSwitch = DynCast<GValueAttribute>(GetStateFor(kDocumentStateKey)->FindByKey(kPjlSwitch));
+  GValueAttribute* pjlSwitch =
+      DynCast<GValueAttribute>(GetStateFor(keys::peripheral::kDocumentState)->FindByKey(document::kPjlSwitch));
   if (pjlSwitch && pjlSwitch->GetValue() == 0) return command;
   GStatus status = command->Execute(this);
   if (status == kStatusOk) return command;
@@ -405,11 +362,12 @@ GCommand* GPJL::ProcessCommand(GCommand* command) {
 // reads its printer's.
 MPersistentObject* GPJL::FindPaperHandlingDevices() const {
   if (GConfiguration* own = GetConfiguration()) {
-    if (MPersistentObject* devices = own->FindByKey(kPaperHandlingDevices)) return devices;
+    if (MPersistentObject* devices = own->FindByKey(printer::kPaperHandlingDevices)) return devices;
   }
   for (GPeripheral* parent : GetParents()) {
     GConfiguration* configuration = parent ? parent->GetConfiguration() : nullptr;
-    if (MPersistentObject* devices = configuration ? configuration->FindByKey(kPaperHandlingDevices) : nullptr) {
+    if (MPersistentObject* devices =
+            configuration ? configuration->FindByKey(printer::kPaperHandlingDevices) : nullptr) {
       return devices;
     }
   }
@@ -417,7 +375,7 @@ MPersistentObject* GPJL::FindPaperHandlingDevices() const {
 }
 
 std::string GPJL::ComposeHeader(GDocumentStart* command) {
-  JobSettings job(GetStateFor(kDocumentStateKey), GetConfiguration(), FindPaperHandlingDevices());
+  JobSettings job(GetStateFor(keys::peripheral::kDocumentState), GetConfiguration(), FindPaperHandlingDevices());
   PjlClock clock{};
   bool haveClock = localClock(clock);
   std::string header = kPjlUel;
@@ -427,50 +385,59 @@ std::string GPJL::ComposeHeader(GDocumentStart* command) {
   jobName_ = RWCString(PjlSafe(documentName.std()));
   header += std::string(kPjlPrefix) + "JOB NAME=" + quoted(jobName_.std()) + kPjlLineEnd;
 
-  std::string context = job.Text(kContext) ? job.TextOf(kContext) + systemSuffix() : std::string(kNoContext);
+  std::string context =
+      job.Text(document::kJobContext) ? job.TextOf(document::kJobContext) + systemSuffix() : std::string(kNoContext);
   header += kPjlCommentPrefix + quoted(context) + kPjlLineEnd;
-  if (job.Text(kUserName)) {
-    header += kPjlCommentPrefix + quoted("Username: " + job.SafeTextOf(kUserName)) + kPjlLineEnd;
-    header += jobAttribute("JobAcct1=", job.SafeTextOf(kUserName));
+  if (job.Text(document::kUserName)) {
+    header += kPjlCommentPrefix + quoted("Username: " + job.SafeTextOf(document::kUserName)) + kPjlLineEnd;
+    header += jobAttribute("JobAcct1=", job.SafeTextOf(document::kUserName));
   }
-  if (job.Text(kComputerName)) header += jobAttribute("JobAcct2=", job.SafeTextOf(kComputerName));
-  if (job.Text(kDomainName)) header += jobAttribute("JobAcct3=", job.SafeTextOf(kDomainName));
+  if (job.Text(document::kComputerName)) header += jobAttribute("JobAcct2=", job.SafeTextOf(document::kComputerName));
+  if (job.Text(document::kDomainName)) header += jobAttribute("JobAcct3=", job.SafeTextOf(document::kDomainName));
   if (haveClock) header += jobAttribute("JobAcct4=", PjlAccountingTime(clock));
-  if (job.Text(kMessage)) {
-    const char* display = job.ValueOf(kMessageKind) != 0 ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ";
-    header += kPjlPrefix + std::string(display) + quoted(job.SafeTextOf(kMessage)) + kPjlLineEnd;
+  if (job.Text(document::kPanelMessage)) {
+    const char* display = job.ValueOf(document::kPanelMessageKind) != 0 ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ";
+    header += kPjlPrefix + std::string(display) + quoted(job.SafeTextOf(document::kPanelMessage)) + kPjlLineEnd;
   }
-  if (job.Has(kCopies) && job.ValueOf(kCopies) > 1) header += PjlSetLine("QTY=" + std::to_string(job.ValueOf(kCopies)));
+  if (job.Has(document::kPrinterCopies) && job.ValueOf(document::kPrinterCopies) > 1)
+    header += PjlSetLine("QTY=" + std::to_string(job.ValueOf(document::kPrinterCopies)));
   // Raw PJL by design: the text goes out as it stands.
-  if (job.Text(kLiteralPjl)) header += job.TextOf(kLiteralPjl);
-  if (job.Has(kEdgeSmoothing) && job.ValueOf(kEdgeSmoothing) >= 0) header += edgeSmoothing(job.ValueOf(kEdgeSmoothing));
-  if (job.Has(kDuplex)) header += duplexLines(job.ValueOf(kDuplex));
-  if (job.Has(kPrintOnBack)) header += PjlSetLine("PRINTONBACKSIDE=" + onOff(job.ValueOf(kPrintOnBack)));
+  if (job.Text(document::kLiteralPjl)) header += job.TextOf(document::kLiteralPjl);
+  if (job.Has(document::kEdgeSmoothing) && job.ValueOf(document::kEdgeSmoothing) >= 0)
+    header += edgeSmoothing(job.ValueOf(document::kEdgeSmoothing));
+  if (job.Has(document::kDuplex)) header += duplexLines(job.ValueOf(document::kDuplex));
+  if (job.Has(document::kPrintOnBack))
+    header += PjlSetLine("PRINTONBACKSIDE=" + onOff(job.ValueOf(document::kPrintOnBack)));
   // The templates can come from a DEVMODE: they pass only when PJL-safe.
-  if (job.Text(kDateTemplates) && haveClock) header += PjlDateLines(job.SafeTextOf(kDateTemplates), clock);
-  if (job.Has(kCleaning)) header += PjlSetLine("CLEANING=" + onOff(job.ValueOf(kCleaning)));
-  if (job.Has(kTonerSaving) && job.ValueOf(kTonerSaving) >= 0 && job.ValueOf(kTonerSaving) <= 1) {
-    header += PjlSetLine("SPARNIX=" + onOff(job.ValueOf(kTonerSaving)));
+  if (job.Text(document::kDateTemplates) && haveClock)
+    header += PjlDateLines(job.SafeTextOf(document::kDateTemplates), clock);
+  if (job.Has(document::kCleaningPage)) header += PjlSetLine("CLEANING=" + onOff(job.ValueOf(document::kCleaningPage)));
+  if (job.Has(document::kTonerSaving) && job.ValueOf(document::kTonerSaving) >= 0 &&
+      job.ValueOf(document::kTonerSaving) <= 1) {
+    header += PjlSetLine("SPARNIX=" + onOff(job.ValueOf(document::kTonerSaving)));
   }
-  int16_t bin = job.ValueOf(kOutputBin);
-  bool processing = job.Has(kOutputBin) && bin >= 9 && bin <= 12;
+  int16_t bin = job.ValueOf(document::kOutputBin);
+  bool processing = job.Has(document::kOutputBin) && bin >= 9 && bin <= 12;
   if (processing) header += outputProcessingLines(job, bin);
-  if (!processing && job.Has(kOutputBin)) header += binLine(job, bin);
-  if (!processing && job.Has(kStapling)) header += finishingLines(job);
-  if (!processing && job.Has(kThermalBinder)) header += thermalBinderLines(job);
-  if (job.Has(kPageProtection) && job.ValueOf(kPageProtection) >= 0) header += pageProtectionLine(job.ValueOf(kPageProtection));
-  if (job.Find(kMedium) && job.HasAssociation(kPaperNames)) header += paperLine(job);
-  if (job.Has(kTrayTemperature)) header += temperatureLines(job);
-  if (job.Has(kHoldMode) && job.ValueOf(kHoldMode) >= 0) header += retentionLines(job, job.ValueOf(kHoldMode));
+  if (!processing && job.Has(document::kOutputBin)) header += binLine(job, bin);
+  if (!processing && job.Has(document::kStapling)) header += finishingLines(job);
+  if (!processing && job.Has(document::kThermalBinder)) header += thermalBinderLines(job);
+  if (job.Has(document::kPageProtection) && job.ValueOf(document::kPageProtection) >= 0)
+    header += pageProtectionLine(job.ValueOf(document::kPageProtection));
+  if (job.Find(document::kMedium) && job.HasAssociation(pjl::kPaperNames)) header += paperLine(job);
+  if (job.Has(document::kPaperType)) header += temperatureLines(job);
+  if (job.Has(document::kJobRetention) && job.ValueOf(document::kJobRetention) >= 0)
+    header += retentionLines(job, job.ValueOf(document::kJobRetention));
   mediaState_.Clear();
   header += resolutionLines(job);
-  if (job.Has(kEdgeToEdge) && job.ValueOf(kEdgeToEdge) >= 0) {
-    header += PjlSetLine(job.ValueOf(kEdgeToEdge) == 0 ? "EDGETOEDGE=NO" : "EDGETOEDGE=YES");
+  if (job.Has(document::kEdgeToEdge) && job.ValueOf(document::kEdgeToEdge) >= 0) {
+    header += PjlSetLine(job.ValueOf(document::kEdgeToEdge) == 0 ? "EDGETOEDGE=NO" : "EDGETOEDGE=YES");
   }
   passToChildren(*this, command);
   header += extraLines(job);
   GState* current = GetCurrentState();
-  GStringAttribute* language = current ? DynCast<GStringAttribute>(current->FindByKey(kLanguageName)) : nullptr;
+  GStringAttribute* language =
+      current ? DynCast<GStringAttribute>(current->FindByKey(printer::kLanguageName)) : nullptr;
   // Without a language name there is nothing to switch to.
   if (language) header += kPjlEnterLanguage + language->GetValue().std() + kPjlLineEnd;
   return header;
@@ -501,7 +468,7 @@ GStatus GPJL::StartDocument(GDocumentStart* command) {
 GStatus GPJL::EndDocument(GDocumentEnd* command) {
   EnterIdle();
   passToChildren(*this, command);
-  JobSettings job(GetStateFor(kDocumentStateKey), GetConfiguration());
+  JobSettings job(GetStateFor(keys::peripheral::kDocumentState), GetConfiguration());
   std::string trailer = std::string(kPjlUel) + extraLines(job) + kPjlPrefix + "EOJ NAME=" + quoted(jobName_.std()) +
                         kPjlLineEnd + kPjlUel;
   GOutputChannel* channel = GetOutputChannel();

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/pericomp.h"
 #include "engine/core/pjltext.h"
 
 #include <string>
 
 constexpr RWClassID GPJLId = 769;
-constexpr int32_t kPjlWriterKey = 106;
 
 class GPJL : public GPeripheralComposite {
  public:

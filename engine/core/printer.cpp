@@ -58,8 +58,8 @@ void GPrinter::FindSubPeripherals() {
   for (uint32_t i = 0; i < Children().GetCount(); ++i) {
     GPeripheral* child = ChildAt(i);
     if (!child) continue;
-    if (!pjl_ && child->GetKey() == kPjlWriterKey) pjl_ = child;
-    if (!generator_ && child->GetKey() == kGeneratorKey) generator_ = child;
+    if (!pjl_ && child->GetKey() == keys::peripherals::kPjlWriter) pjl_ = child;
+    if (!generator_ && child->GetKey() == keys::peripherals::kGenerator) generator_ = child;
   }
 }
 
@@ -109,7 +109,7 @@ void GPrinter::AddChild(MPersistentObject* object) {
   }
   if (child->IsKindOf(GPdlGeneratorId) && child->GetCurrentState()) {
     // Through the shared state the name reaches the PJL writer's language switch.
-    child->GetCurrentState()->AddChild(new GStringAttribute(child->GetName(), kLanguageNameKey));
+    child->GetCurrentState()->AddChild(new GStringAttribute(child->GetName(), keys::printer::kLanguageName));
   }
   GPeripheralComposite::AddChild(child);
 }
@@ -117,7 +117,7 @@ void GPrinter::AddChild(MPersistentObject* object) {
 void GPrinter::ChildLeft(MPersistentObject* child) {
   GPeripheral* stage = DynCast<GPeripheral>(child);
   if (!stage || !stage->IsKindOf(GPdlGeneratorId)) return;
-  MPersistentObject* name = stage->RemoveDescendantByKey(kLanguageNameKey);
+  MPersistentObject* name = stage->RemoveDescendantByKey(keys::printer::kLanguageName);
   delete name;
 }
 
@@ -270,9 +270,13 @@ GStatus GPrinter::Install(int32_t key, GPeripheral* stage) {
 
 // The generator classes are not visible in this unit; each derives from the peripheral through
 // one chain of single inheritance, so its peripheral part sits at the object's address.
-GStatus GPrinter::SetTamsel(GTamsel* generator) { return Install(kGeneratorKey, reinterpret_cast<GPeripheral*>(generator)); }
-GStatus GPrinter::SetPcl5e(GPcl5e* generator) { return Install(kGeneratorKey, reinterpret_cast<GPeripheral*>(generator)); }
-GStatus GPrinter::SetPostScript(GPostScript* generator) {
-  return Install(kGeneratorKey, reinterpret_cast<GPeripheral*>(generator));
+GStatus GPrinter::SetTamsel(GTamsel* generator) {
+  return Install(keys::peripherals::kGenerator, reinterpret_cast<GPeripheral*>(generator));
 }
-GStatus GPrinter::SetPJL(GPJL* writer) { return Install(kPjlWriterKey, writer); }
+GStatus GPrinter::SetPcl5e(GPcl5e* generator) {
+  return Install(keys::peripherals::kGenerator, reinterpret_cast<GPeripheral*>(generator));
+}
+GStatus GPrinter::SetPostScript(GPostScript* generator) {
+  return Install(keys::peripherals::kGenerator, reinterpret_cast<GPeripheral*>(generator));
+}
+GStatus GPrinter::SetPJL(GPJL* writer) { return Install(keys::peripherals::kPjlWriter, writer); }

@@ -3,12 +3,11 @@
 // fixed order, and renders every other command on the generator.
 #pragma once
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/pericomp.h"
 
 constexpr RWClassID GPrinterId = 761;
 constexpr RWClassID GPdlGeneratorId = 765;
-constexpr int32_t kGeneratorKey = 101;
-constexpr int32_t kLanguageNameKey = 373;
 
 class GPJL;
 

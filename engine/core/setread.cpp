@@ -28,7 +28,8 @@ namespace {
 
 // Keys of the job settings that the compact form (the DEVMODE blob) never carries: the
 // printer-wide items live in printer data.
-constexpr int32_t kPrinterWideKeys[] = {365, 366, 368, 283};
+constexpr int32_t kPrinterWideKeys[] = {keys::settings::kPrinterOptions, keys::settings::kStreamOptions,
+                                        keys::settings::kPrinterItem368, keys::settings::kSetAside};
 
 bool IsPrinterWideKey(int32_t key) {
   for (int32_t wide : kPrinterWideKeys) {
@@ -85,13 +86,15 @@ class MergeTable {
 };
 
 bool Accepts(int32_t recordKey, const MPersistentObject& child, MergeTable& table) {
-  if (recordKey == kDefaultsOnlyKey) return false;
+  if (recordKey == keys::pages::kModules) return false;
   if (table.MarkRead(child.GetKey(), child.GetAttributeType())) return true;
-  if (child.GetKey() == kAlwaysAcceptedKey) return true;
-  return recordKey == kStringListKey && child.GetAttributeType() == GStringAttributeId;
+  if (child.GetKey() == keys::settings::kAcceptedAnywhere) return true;
+  return recordKey == keys::settings::kResourceMappings && child.GetAttributeType() == GStringAttributeId;
 }
 
-bool SuppliedByDefault(int32_t key) { return key != kFontSubstitutionKey && key != kJobCustomSizeKey; }
+bool SuppliedByDefault(int32_t key) {
+  return key != keys::settings::kFontSubstitution && key != keys::settings::kJobCustomSize;
+}
 
 GAttributeComposite* NewComposite(uint8_t tag, int32_t key) {
   switch (tag) {
@@ -146,7 +149,7 @@ MPersistentObject* GSettingsRecordReader::ReadComposite(uint8_t tag, const MPers
   if (!referenceNode) return nullptr;
   const GAttributeComposite* referenceComposite = DynCast<GAttributeComposite>(referenceNode);
   MergeTable table(referenceComposite ? &referenceComposite->Children() : nullptr,
-                   compact_ && key == kJobSettingsKey);
+                   compact_ && key == keys::settings::kJob);
   std::unique_ptr<GAttributeComposite> result(NewComposite(tag, key));
   if (!result) return nullptr;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 
 #include <cstdint>
 
@@ -34,15 +35,6 @@ enum GSettingsTag : uint8_t {
   kTagSmallValue = 110,  // + a value of 0..20, which the record then leaves out
 };
 constexpr int16_t kSmallValueLimit = 20;
-
-// Keys the reader treats apart.
-constexpr int32_t kJobSettingsKey = 360;
-constexpr int32_t kPrinterOptionsCopyKey = 0x4000005C;
-constexpr int32_t kFontSubstitutionKey = 380;
-constexpr int32_t kJobCustomSizeKey = 0x40000019;
-constexpr int32_t kAlwaysAcceptedKey = 0x0A5B1718;
-constexpr int32_t kDefaultsOnlyKey = 63;
-constexpr int32_t kStringListKey = 701;
 
 // Kinds of the value of a tag-17 association record.
 constexpr int16_t kAssociationString = 0;

@@ -2,6 +2,7 @@
 // printer asks for it with attribute 940; installed into the OS-services factory at load.
 #include "engine/core/setstore.h"
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/setsrc.h"
 #include "engine/core/setstrm.h"
 #include "engine/core/valueattr.h"
@@ -10,10 +11,6 @@
 #include "engine/services/strmwrap.h"
 
 namespace {
-
-constexpr int32_t kPrinterItemKey = 359;
-constexpr int32_t kStreamItemKey = 366;
-constexpr int32_t kStreamFlagKey = 940;
 
 int16_t StoredStreamFlag(GPlatformDevice* device) {
   return device ? SettingsStreamFlag(device->GetDevicePrinterAttributes()) : 0;
@@ -46,9 +43,9 @@ const bool kInstalled = (InstallStoredObjectStreamer(), true);
 
 int16_t SettingsStreamFlag(const MPersistentObject* printerAttributes) {
   if (!printerAttributes) return 0;
-  const MPersistentObject* item = printerAttributes->FindByKey(kPrinterItemKey);
-  item = item ? item->FindByKey(kStreamItemKey) : nullptr;
-  item = item ? item->FindByKey(kStreamFlagKey) : nullptr;
+  const MPersistentObject* item = printerAttributes->FindByKey(keys::settings::kPrinterDefaults);
+  item = item ? item->FindByKey(keys::settings::kStreamOptions) : nullptr;
+  item = item ? item->FindByKey(keys::streamoptions::kTaggedStream) : nullptr;
   const GValueAttribute* flag = DynCast<GValueAttribute>(item);
   return flag ? flag->GetValue() : 0;
 }

@@ -2,6 +2,7 @@
 // every read merges against.
 #include "engine/core/setstrm.h"
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/custsize.h"
 #include "engine/core/setrecs.h"
 #include "engine/core/setsrc.h"
@@ -12,14 +13,9 @@
 
 namespace {
 
-constexpr int32_t kPrinterOptionsKey = 375;
-constexpr int32_t kPrinterOptionsNameKey = 376;
-constexpr int32_t kFontSettingsKey = 378;
-constexpr int32_t kCustomSizesKey = 276;
-
 // The font-substitution defaults that every stream may carry under key 380.
 GAttributeComposite* NewFontSubstitutionDefaults() {
-  GAttributeComposite* defaults = new GAttributeComposite(kFontSubstitutionKey);
+  GAttributeComposite* defaults = new GAttributeComposite(keys::settings::kFontSubstitution);
   defaults->AddChild(new GStringAttribute("", 384));
   defaults->AddChild(new GStringAttribute("", 385));
   defaults->AddChild(new GStringAttribute("Arial", 386));
@@ -49,21 +45,21 @@ int GSettingsStreamer::BuildReferenceTree(GSettingsSource* device) {
   // The printer's options travel with the settings under a key of their own; a printer
   // without them simply has no such defaults.
   const MPersistentObject* printer = device->GetPrinterAttributes();
-  const MPersistentObject* options = printer ? printer->FindByKey(kPrinterOptionsKey) : nullptr;
+  const MPersistentObject* options = printer ? printer->FindByKey(keys::printer::kStreamTemplate) : nullptr;
   if (options) {
-    GAttributeComposite* holder = new GAttributeComposite(kPrinterOptionsCopyKey);
+    GAttributeComposite* holder = new GAttributeComposite(keys::settings::kPrinterOptionsCopy);
     MPersistentObject* copy = options->DeepCopy();
     copy->SetKey(0);
-    if (copy->IsComposite()) copy->AddChild(new GStringAttribute("", kPrinterOptionsNameKey));
+    if (copy->IsComposite()) copy->AddChild(new GStringAttribute("", keys::printer::kStreamTemplateName));
     holder->AddChild(copy);
     root->AddChild(holder);
   }
 
-  if (GAttributeComposite* fonts = DynCast<GAttributeComposite>(root->FindByKey(kFontSettingsKey))) {
+  if (GAttributeComposite* fonts = DynCast<GAttributeComposite>(root->FindByKey(keys::settings::kFontSettings))) {
     fonts->AddChild(NewFontSubstitutionDefaults());
   }
-  if (GAttributeComposite* sizes = DynCast<GAttributeComposite>(root->FindByKey(kCustomSizesKey))) {
-    sizes->AddChild(new GCustomMediaSize(0, RWCString(), 0, 0, 0, kJobCustomSizeKey));
+  if (GAttributeComposite* sizes = DynCast<GAttributeComposite>(root->FindByKey(keys::settings::kCustomSizes))) {
+    sizes->AddChild(new GCustomMediaSize(0, RWCString(), 0, 0, 0, keys::settings::kJobCustomSize));
   }
   reference_ = std::move(root);
   return 1;

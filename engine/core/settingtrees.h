@@ -67,9 +67,9 @@ constexpr EngineRead kTable[] = {
     {T::kDocumentState, 0, document::kSymmetricMargins, nullptr},
     {T::kDocumentState, 0, document::kDuplexFit, nullptr},
     {T::kDocumentState, 0, document::kBooklet, nullptr},
-    {T::kDocumentState, 0, document::kFontMediaCode, nullptr},
+    {T::kDocumentState, 0, document::kBookletPaper, nullptr},
     {T::kDocumentState, 0, document::kBookletSheetOrder, nullptr},
-    {T::kDocumentState, 0, document::kFontMedium, "made by the device from 280 when 279 is 1 or 2"},
+    {T::kDocumentState, 0, document::kBookletMedium, "made by the device from 280 when 279 is 1 or 2"},
     {T::kDocumentState, 0, document::kReverseOrder, nullptr},
     {T::kDocumentState, 0, document::kManualDuplexRequest, nullptr},
     {T::kDocumentState, 0, document::kPaperType, nullptr},
@@ -94,6 +94,32 @@ constexpr EngineRead kTable[] = {
     {T::kDocumentState, 0, document::kComputerName, "the document-event escape fills it in"},
     {T::kDocumentState, 0, document::kDomainName, "the document-event escape fills it in"},
     {T::kPageState, 0, page::kCopies, nullptr},
+
+    // The PJL writer, in the document settings.
+    {T::kDocumentState, 0, document::kPjlSwitch, "PJL is written for every job"},
+    {T::kDocumentState, 0, document::kJobContext, "the first comment says \"Context data is not available\""},
+    {T::kDocumentState, 0, document::kPanelMessage, "no front-panel message"},
+    {T::kDocumentState, 0, document::kPanelMessageKind, "a ready message"},
+    {T::kDocumentState, 0, document::kDateTemplates, "no date and time lines"},
+    {T::kDocumentState, 0, document::kCleaningPage, "no cleaning page"},
+    {T::kDocumentState, 0, document::kStapleOption, "no staple option line"},
+    {T::kDocumentState, 0, document::kPrivateJob, "no private-job lines"},
+    {T::kDocumentState, 0, document::kHoldUser, "a held job's user is \"?\""},
+    {T::kDocumentState, 0, document::kHoldJobName, "a held job's name is empty"},
+    {T::kDocumentState, 0, document::kHoldPin, "a held job has no PIN"},
+    {T::kDocumentState, 0, document::kBitsPerPixelFlags, "the bit-depth line follows the printer's resolutions"},
+    {T::kDocumentState, 0, document::kPrintOnBack, "no print-on-back line"},
+    {T::kDocumentState, 0, document::kLiteralPjl, "no literal PJL (the pages keep it in the job attributes)"},
+    {T::kDocumentState, 0, document::kStapling, "no stapling lines (the pages keep it in the job attributes)"},
+    {T::kDocumentState, 0, document::kThermalBinder, "no binder lines (the pages keep it in the job attributes)"},
+    {T::kDocumentState, 0, document::kTemperatureSelector,
+     "no temperature variables (the pages keep it in the job attributes)"},
+    {T::kDocumentState, 0, document::kBookletMaker, "no booklet-maker line (the pages keep it in the job attributes)"},
+    {T::kDocumentState, 0, document::kEdgeSmoothing, nullptr},
+    {T::kDocumentState, 0, document::kTonerSaving, nullptr},
+    {T::kDocumentState, 0, document::kOutputBin, nullptr},
+    {T::kDocumentState, 0, document::kPageProtection, nullptr},
+    {T::kDocumentState, 0, document::kJobRetention, nullptr},
 
     // The job attributes: the DEVMODE's copies, collation and source, and the device's job set-up.
     {T::kJobAttributes, 0, job::kSource, nullptr},
@@ -121,6 +147,13 @@ constexpr EngineRead kTable[] = {
     {T::kPrinterOptions, 0, options::kDuplexUnit, nullptr},
     {T::kPrinterOptions, 0, options::kCollation, nullptr},
     {T::kPrinterOptions, 0, options::kOptionalSource, nullptr},
+    // The job values read these three in the printer options.
+    {T::kPrinterOptions, 0, pages::kJobStorage, nullptr},
+    {T::kPrinterOptions, 0, options::kEdgeToEdgeCapability,
+     "the job values report that the printer cannot print edge to edge"},
+    {T::kPrinterOptions, 0, options::kMemoryKB, "the job values report no printer memory"},
+    {T::kPrinterOptions, 0, options::kForceDocumentCopies,
+     "the printer makes the copies only when the job asks for collation"},
     {T::kPrinterOptions, 0, job::kStoredPeripherals, "no stored peripherals"},
     {T::kStreamOptions, 0, streamoptions::kTaggedStream, nullptr},
     {T::kStreamOptions, 0, streamoptions::kQualityPresets, nullptr},
@@ -174,6 +207,12 @@ constexpr EngineRead kTable[] = {
     {T::kGeneratorConfiguration, 0, generator::kPaperSizes, nullptr},
     {T::kGeneratorConfiguration, 0, generator::kMediaTypes, nullptr},
     {T::kGeneratorConfiguration, 0, printer::kDitherMatrices, nullptr},
+
+    // The PJL writer's configuration.
+    {T::kPjlConfiguration, 0, pjl::kPaperNames, nullptr},
+    {T::kPjlConfiguration, 0, printer::kPjlBinMap, nullptr},
+    {T::kPjlConfiguration, 0, pjl::kTemperatureWords, nullptr},
+    {T::kPjlConfiguration, 0, pjl::kTemperatureVariables, nullptr},
 };
 
 }  // namespace enginereads

@@ -5,8 +5,8 @@
 #include "engine/core/pericomp.h"
 
 void ShareMergedStates(GPeripheralComposite& composite) {
-  GCountedHandle currentHandle(new GState(kPeripheralStateKey));
-  GCountedHandle defaultHandle(new GState(kPeripheralStateKey));
+  GCountedHandle currentHandle(new GState(keys::peripheral::kDefaultState));
+  GCountedHandle defaultHandle(new GState(keys::peripheral::kDefaultState));
   GState* current = static_cast<GState*>(currentHandle.Get());
   GState* defaults = static_cast<GState*>(defaultHandle.Get());
   // The merged states stand for the own ones and carry their serials, so that a rebuilt tree

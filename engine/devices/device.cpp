@@ -13,6 +13,7 @@
 #include "engine/core/msfonts.h"
 #include "engine/core/papdev.h"
 #include "engine/core/peripheral.h"
+#include "engine/core/printer.h"
 #include "engine/core/rangeattr.h"
 #include "engine/core/resmap.h"
 #include "engine/core/strattr.h"
@@ -35,7 +36,6 @@ namespace {
 
 // Printer attributes and job-settings items read here.
 constexpr int16_t kLargestPaperSize = 0x7FFF;
-constexpr int32_t kPdlGeneratorClassId = 765;
 // Collected resource mappings count up from these ids.
 constexpr int16_t kFirstCollectedSourceId = 16690;
 constexpr int16_t kFirstCollectedTargetId = 50;
@@ -160,7 +160,7 @@ MPersistentObject* GDevice::GetPrinterMediaPool() const {
 
 GPeripheral* GDevice::FindPdlGenerator() const {
   GPeripheral* printer = GetPrinter();
-  return printer ? DynCast<GPeripheral>(printer->FindKindOf(kPdlGeneratorClassId)) : nullptr;
+  return printer ? DynCast<GPeripheral>(printer->FindKindOf(GPdlGeneratorId)) : nullptr;
 }
 
 void GDevice::Invalidate(const GPrinterIdentity& identity) {

@@ -4,6 +4,7 @@
 #include "engine/core/setstore.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/valueattr.h"
 #include "engine/graphics/lzw.h"
 #include "engine/devices/devmodeowner.h"
@@ -167,11 +168,11 @@ void GDevMode::SetDefaults() {
   Put16(b, kLogPixels, 0);
   std::fill(b + kBitsPerPel, b + kPanningHeight + 4, 0);
   int16_t icm = 0;
-  if (PrinterValue(298, icm) && icm == 1) {
+  if (PrinterValue(keys::printer::kIcm, icm) && icm == 1) {
     int16_t method = -1;
     int16_t intent = -1;
-    PrinterValue(350, method);
-    PrinterValue(351, intent);
+    PrinterValue(keys::document::kIcmMethod, method);
+    PrinterValue(keys::document::kIcmIntent, intent);
     static constexpr uint32_t kMethods[] = {1, 2, 3, 4};
     static constexpr uint32_t kIntents[] = {2, 1, 3, 4};
     Put32(b, kICMMethod, method >= 0 && method <= 3 ? kMethods[method] : 1);
@@ -180,7 +181,7 @@ void GDevMode::SetDefaults() {
   }
   int16_t follows = 0;
   int capability = owner_ ? owner_->GetColorCapability() : 0;
-  if (PrinterValue(294, follows) && follows != 0 && capability != 1) {
+  if (PrinterValue(keys::printer::kColorFollowsCapability, follows) && follows != 0 && capability != 1) {
     Put16(b, kColor, 1);
   } else {
     fields |= kColorBit;
@@ -222,7 +223,7 @@ void GDevMode::FixCollate() {
   if (spec < kOldestSpecVersion || size < 220 || (spec != 0x400 && spec != 0x401)) return;
   int16_t collation = 0;
   uint32_t fields = Get32(b, kFields);
-  if (PrinterValue(231, collation) && collation != 0) {
+  if (PrinterValue(keys::printer::kCollationSupported, collation) && collation != 0) {
     Put32(b, kFields, fields | kCollateBit);
     if (GetS16(b, kCollate) != 0 && GetS16(b, kCollate) != 1) Put16(b, kCollate, 1);
   } else {

@@ -68,7 +68,10 @@ int GDevMode::PaperSizeUsable(const uint8_t* b, uint32_t fields) const {
   // A printer that takes paper beyond its limits (printer attribute 915) gets a second try
   // without them.
   int16_t largePaper = 0;
-  return PrinterValue(915, largePaper) && largePaper != 0 && owner_->IsPaperUsable(form, orientation, x, y, 0) ? 1 : 0;
+  return PrinterValue(keys::options::kLargePaperScaling, largePaper) && largePaper != 0 &&
+                 owner_->IsPaperUsable(form, orientation, x, y, 0)
+             ? 1
+             : 0;
 }
 
 int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t& failing) const {
@@ -112,12 +115,12 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
   if (!check(kPaperSizeBit, kPaperSizeBit, PaperSizeUsable(b, fields))) return 0;
 
   int16_t source = GetS16(b, kDefaultSource);
-  bool assigned = HasFormAssignments(FindSetting(settings, 510));
+  bool assigned = HasFormAssignments(FindSetting(settings, keys::settings::kFormToTrayDatabase));
   int32_t tray = 0;
   bool sourceOk = source == kFormSource ? assigned : !assigned && owner_ && owner_->TrayFromSource(source, tray);
   if (!check(kDefaultSourceBit, kDefaultSourceBit, sourceOk)) return 0;
 
-  const GRangeAttribute* copies = DynCast<GRangeAttribute>(PrinterAttribute(199));
+  const GRangeAttribute* copies = DynCast<GRangeAttribute>(PrinterAttribute(keys::printer::kMaxCopies));
   if (!check(kCopiesBit, kCopiesBit, InRange(copies, GetS16(b, kCopies)))) return 0;
 
   int16_t color = GetS16(b, kColor);
@@ -125,12 +128,12 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
 
   // The printer's range 203 holds DEVMODE duplex values (1 simplex, 2 and 3 the two edges).
   int16_t duplex = GetS16(b, kDuplex);
-  const GRangeAttribute* duplexRange = DynCast<GRangeAttribute>(PrinterAttribute(203));
+  const GRangeAttribute* duplexRange = DynCast<GRangeAttribute>(PrinterAttribute(keys::printer::kDuplexValues));
   if (!check(kDuplexBit, kDuplexBit, duplex >= 1 && duplex <= 3 && InRange(duplexRange, duplex))) return 0;
 
   if (declared > 219 && (spec == 0x400 || spec == 0x401)) {
     int16_t collation = 0;
-    PrinterValue(231, collation);
+    PrinterValue(keys::printer::kCollationSupported, collation);
     if (!check(kCollateBit, kCollateBit, GetS16(b, kCollate) != 1 || collation != 0)) return 0;
     if (fields & kFormNameBit) {
       std::u16string name;

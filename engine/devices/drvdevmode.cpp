@@ -2,6 +2,7 @@
 #include "engine/devices/drvdevmode.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/devices/devmodeattr.h"
 #include "engine/devices/devmodeowner.h"
 #include "engine/services/osfactry.h"
@@ -69,7 +70,7 @@ void GDriverDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t*
   int16_t media = 0;
   RWWString name;
   uint32_t fields = Get32(b, kFields);
-  if (owner_ && GetSetting(&settings, 260, media) && owner_->FormNameFromMedia(media, name)) {
+  if (owner_ && GetSetting(&settings, keys::document::kPaperCode, media) && owner_->FormNameFromMedia(media, name)) {
     for (size_t i = 0; i < kNameUnits; ++i) Put16(b, kFormName + 2 * i, i + 1 < kNameUnits && i < name.length() ? name.data()[i] : 0);
     fields |= kFormNameBit;
   } else {
@@ -89,10 +90,10 @@ void GDriverDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& setting
     name += unit;
   }
   int16_t orientation = 0;
-  GetSetting(&settings, 265, orientation);
+  GetSetting(&settings, keys::document::kOrientation, orientation);
   int32_t media = 0;
   if (!owner_->MediaFromFormName(RWWString(name), orientation == 90 || orientation == 270, media)) {
     media = owner_->GetLocaleDefaultMedia();
   }
-  SetSetting(&settings, 260, static_cast<int16_t>(media));
+  SetSetting(&settings, keys::document::kPaperCode, static_cast<int16_t>(media));
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int32_t kPrinterWideKeys[] = {keys::settings::kPrinterOptions, keys::settings::kStreamOptions, keys::settings::kPrinterItem368};
-constexpr int32_t kAttributeCompositeClassId = 757;
+constexpr int32_t kPrinterWideKeys[] = {keys::settings::kPrinterOptions, keys::settings::kStreamOptions,
+                                        keys::settings::kPrinterItem368};
 constexpr const char16_t* kBaseQuickSetName = u"Base";
 constexpr const char16_t* kNoQuickSet = u"<none>";
 
@@ -115,7 +115,7 @@ int GDriverInstance::StoreSettingsInDevMode(GAttributeComposite* settings, int s
 
 GAttributeComposite* GDriverInstance::LoadObjectByKey(int32_t key) {
   MPersistentObject* object = LoadPersistentObject(DecimalName(key));
-  if (object && object->IsKindOf(kAttributeCompositeClassId)) return static_cast<GAttributeComposite*>(object);
+  if (object && object->IsKindOf(GAttributeCompositeId)) return static_cast<GAttributeComposite*>(object);
   delete object;
   return nullptr;
 }

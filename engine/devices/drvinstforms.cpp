@@ -215,7 +215,8 @@ int16_t GDriverInstance::MatchDeviceMedia(GAttributeComposite* settings, int16_t
   int16_t formMedia = MediaIdFromForm(form);
   if (!formMedia) return id;
   const MPersistentObject* page = settings ? settings->FindByKey(keys::document::kResolution) : nullptr;
-  std::unique_ptr<GMedia> media(GetFormMedia(formMedia, ValueOf(page, kResolutionXKey), ValueOf(page, kResolutionYKey),
+  std::unique_ptr<GMedia> media(GetFormMedia(formMedia, ValueOf(page, keys::resolution::kX),
+                                             ValueOf(page, keys::resolution::kY),
                                              ValueOf(settings, keys::document::kOrientation)));
   // Only a medium of the printer's own paper codes replaces the id.
   if (media && media->GetPaperId() > 0 && media->GetPaperId() < kFormMediaBase) return media->GetPaperId();
@@ -267,8 +268,8 @@ int GDriverInstance::EnumAllForms(GFormEnumCallback callback, void* user, int ch
 int GDriverInstance::EnumForms(GFormEnumCallback callback, void* user, int check, GAttributeComposite* settings,
                                bool trayFilter) {
   const MPersistentObject* page = settings ? settings->FindByKey(keys::document::kResolution) : nullptr;
-  int16_t x = ValueOf(page, kResolutionXKey);
-  int16_t y = ValueOf(page, kResolutionYKey);
+  int16_t x = ValueOf(page, keys::resolution::kX);
+  int16_t y = ValueOf(page, keys::resolution::kY);
   int32_t orientation = ValueOf(settings, keys::document::kOrientation);
   const GFormToTrayDatabase* trays =
       trayFilter && settings ? DynCast<GFormToTrayDatabase>(settings->FindByKey(keys::settings::kFormToTrayDatabase)) : nullptr;

@@ -4,6 +4,8 @@
 
 #include "engine/core/attrcomp.h"
 #include "engine/core/capabil.h"
+#include "engine/core/capabilitybits.h"
+#include "engine/core/classids.h"
 #include "engine/core/counted.h"
 #include "engine/core/docchan.h"
 #include "engine/core/doccmd.h"
@@ -14,6 +16,7 @@
 #include "engine/core/peripheral.h"
 #include "engine/core/rangeattr.h"
 #include "engine/core/strattr.h"
+#include "engine/core/tintattr.h"
 #include "engine/core/valueattr.h"
 #include "engine/fonts/fontinstcache.h"
 #include "engine/fonts/ftdtabse.h"
@@ -26,71 +29,16 @@
 
 namespace {
 
-// Generator families.
-constexpr RWClassID kPclXlGeneratorClass = 767;
-constexpr RWClassID kPostScriptGeneratorClass = 768;
-
-// Job attributes (item 364).
-constexpr int32_t kRenderModeKey = 255;
-constexpr int32_t kTextModeKey = 293;
-constexpr int32_t kColorModeKey = 296;
-constexpr int32_t kTumbleModeKey = 570;
-constexpr int32_t kSecondDuplexKey = 571;
-constexpr int32_t kAllTextBlackKey = 585;
-// Page attributes copied from the document settings into each page start.
-constexpr int32_t kPageCopiedKeys[] = {265, 260, 249, 253};
-constexpr int32_t kPageEndCopyKey = 257;
-constexpr int32_t kDuplexKey = 253;
-// The first page may take its own paper (263) when 264 is 1.
-constexpr int32_t kPaperKey = 258;
-constexpr int32_t kFirstPagePaperKey = 263;
-constexpr int32_t kFirstPageOwnPaperKey = 264;
-// Copy count and where the copies are made.
-constexpr int32_t kCopiesKey = 291;
-constexpr int32_t kCopyRequestKey = 292;
-constexpr int32_t kDocumentCopiesKey = 247;
-constexpr int32_t kPageCopiesKey = 257;
-constexpr int32_t kCollateCapableKey = 310;
-constexpr int32_t kForceDocumentCopiesKey = 451;
-constexpr int32_t kMaxCopiesKey = 199;
-constexpr int32_t kPrinterMarginsKey = 442;
-constexpr int32_t kJobAttributeSetKey = 379;
-constexpr int32_t kJobAttributeKindKey = 381;
-constexpr int32_t kSecondJobWordKey = 600;
-// The extra peripheral the job names: attribute 381 its kind (2 none), 382 where it is found
-// (0 the stored list), 383 its name; the stored list (item 384 of item 365) names its entries
-// with attribute 442.
-constexpr int32_t kJobPeripheralKindKey = 381;
-constexpr int32_t kJobPeripheralSourceKey = 382;
-constexpr int32_t kJobPeripheralNameKey = 383;
-constexpr int32_t kStoredPeripheralsKey = 384;
-constexpr int32_t kStoredPeripheralNameKey = 442;
+// The document settings every page start carries.
+constexpr int32_t kPageCopiedKeys[] = {keys::document::kOrientation, keys::document::kPaperCode,
+                                       keys::document::kResolution, keys::document::kDuplex};
+// The kind of the extra peripheral a job names (keys::job::kPeripheralKind) that stands for none.
 constexpr int16_t kNoExtraPeripheral = 2;
-// Media the document may name besides its paper: a flag, the paper code and the media's key.
-constexpr int32_t kSecondMediaFlagKey = 270;
-constexpr int32_t kSecondMediaCodeKey = 272;
-constexpr int32_t kSecondMediaKey = 273;
-constexpr int32_t kFontMediaFlagKey = 279;
-constexpr int32_t kFontMediaCodeKey = 280;
-constexpr int32_t kFontMediaKey = 281;
-// The grey conversion the job asks for, and the value that takes the table converter.
-constexpr int32_t kGreyConversionKey = 910;
+// The grey conversion (keys::document::kGreyConversion) that takes the table converter.
 constexpr int16_t kGreyConversionTables = 22;
-// Where the PostScript font-download option comes from.
-constexpr int32_t kDeviceLayoutKey = 329;
-constexpr int32_t kLayoutOptionKey = 266;
-
-// Capability sets of printer item 112.
-constexpr int32_t kPassThroughCapsKey = 565;
-constexpr int32_t kRenderCapsKey = 136;
-constexpr int32_t kPageFlagCapsKey = 135;
-constexpr int32_t kDownloadCapsKey = 113;
-constexpr int32_t kDownloadAllowedCapsKey = 120;
 
 constexpr uint32_t kAppFlagNoSecondDownload = 0x800000;
 constexpr uint32_t kAppFlagXlNoDownload = 0x8;
-
-constexpr int32_t kPrinterTumbleKey = 958;
 
 const GValueAttribute* ValueAt(const MPersistentObject* parent, int32_t key) {
   return parent ? DynCast<GValueAttribute>(parent->FindByKey(key)) : nullptr;
@@ -175,22 +123,22 @@ void GPdlDevice::SetUpJob() {
   documentSent_ = 0;
   drawing_ = defaultDrawing_;
 
-  const MPersistentObject* job = JobItem(kJobAttributesKey);
-  const GValueAttribute* value = ValueAt(job, kTextModeKey);
+  const MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
+  const GValueAttribute* value = ValueAt(job, keys::document::kTrueTypeAsBitmaps);
   textMode_ = value && value->GetValue() == 1;
-  value = ValueAt(job, kAllTextBlackKey);
+  value = ValueAt(job, keys::document::kAllTextBlack);
   allTextBlack_ = value && value->GetValue() == 1;
 
   GPeripheral* generator = FindPdlGenerator();
-  isXL_ = generator && generator->IsKindOf(kPclXlGeneratorClass);
+  isXL_ = generator && generator->IsKindOf(GTamselId);
   generatorClass_ = generator ? static_cast<int32_t>(generator->isA()) : 765;
-  isPostScript_ = generator && generator->IsKindOf(kPostScriptGeneratorClass);
+  isPostScript_ = generator && generator->IsKindOf(GPostScriptId);
   codePage_ = 0x8000;
   passThrough_ = 0;
 
   MPersistentObject* printer = GetPrinterAttributes();
-  const MPersistentObject* caps = printer ? printer->FindByKey(kPrinterCapabilitiesKey) : nullptr;
-  if (CapsLack(CapsAt(caps, kPassThroughCapsKey), 0)) {
+  const MPersistentObject* caps = printer ? printer->FindByKey(keys::printer::kCapabilitySets) : nullptr;
+  if (CapsLack(CapsAt(caps, capabilities::kPassThroughSet), capabilities::kPassThroughRefused)) {
     passThrough_ = 1;
     if (isXL_) {
       GOSFactory* factory = GOSFactory::Instance();
@@ -201,14 +149,14 @@ void GPdlDevice::SetUpJob() {
   tumbleMode_ = -1;
   secondDuplexMode_ = 0;
   if (isPostScript_) {
-    value = ValueAt(job, kTumbleModeKey);
+    value = ValueAt(job, keys::job::kTumbleMode);
     if (value) {
       textMode_ = 0;
       tumbleMode_ = 2;
       switch (value->GetValue()) {
         case 0:
           {
-          const GValueAttribute* duplexDefault = ValueAt(printer, kPrinterTumbleKey);
+          const GValueAttribute* duplexDefault = ValueAt(printer, keys::printer::kPrinterValue958);
           tumbleMode_ = duplexDefault && duplexDefault->GetValue() != 0 ? 1 : 0;
         }
           break;
@@ -220,43 +168,46 @@ void GPdlDevice::SetUpJob() {
           break;
       }
     }
-    value = ValueAt(job, kSecondDuplexKey);
+    value = ValueAt(job, keys::job::kSecondDuplex);
     int16_t second = value ? value->GetValue() : 0;
     secondDuplexMode_ = (second == 1 || second == 2) ? second : 0;
   }
 
   const uint32_t flags = GetAppFlags();
-  value = ValueAt(job, kRenderModeKey);
+  value = ValueAt(job, keys::document::kRenderMode);
   int16_t mode = value ? value->GetValue() : 0;
   if (mode != kRenderDirect && mode != kRenderBandWhenNeeded && mode != kRenderAlwaysBand) {
     mode = (flags & kAppFlagAlwaysBand) ? kRenderAlwaysBand
            : (flags & kAppFlagBandWhenNeeded) ? kRenderBandWhenNeeded : kRenderDirect;
   }
   if (mode != kRenderAlwaysBand) {
-    const GCapabilities* renderCaps = CapsAt(caps, kRenderCapsKey);
-    if ((flags & kAppFlagNeedsCapability1) && CapsLack(renderCaps, 1)) mode = kRenderAlwaysBand;
-    if ((flags & kAppFlagNeedsCapability2) && CapsLack(renderCaps, 2)) mode = kRenderAlwaysBand;
+    const GCapabilities* renderCaps = CapsAt(caps, capabilities::kPcl5eSet);
+    if ((flags & kAppFlagNeedsCapability1) && CapsLack(renderCaps, capabilities::render::kFirstFlaggedFeature))
+      mode = kRenderAlwaysBand;
+    if ((flags & kAppFlagNeedsCapability2) && CapsLack(renderCaps, capabilities::render::kSecondFlaggedFeature))
+      mode = kRenderAlwaysBand;
   }
   renderMode_ = mode;
 
-  const GCapabilities* pageCaps = CapsAt(caps, kPageFlagCapsKey);
-  if (pageCaps && pageCaps->TestBit(renderMode_ == kRenderDirect ? 1 : 4)) {
+  const GCapabilities* pageCaps = CapsAt(caps, capabilities::kPageFlagSet);
+  if (pageCaps && pageCaps->TestBit(renderMode_ == kRenderDirect ? capabilities::kNoPageFlagDirect
+                                                                 : capabilities::kNoPageFlagBanded)) {
     pageFlag_ = 0;
   } else {
     pageFlag_ = generator ? generator->QueryPageFlag() : 0;
   }
 
   colorMode_ = 0;
-  value = ValueAt(job, kColorModeKey);
+  value = ValueAt(job, keys::document::kColorMode);
   if (value) colorMode_ = value->GetValue() == 0 ? 1 : value->GetValue() == 3 ? 2 : 0;
 
   download1_ = 0;
   download2_ = 0;
   if (caps) {
-    const GCapabilities* downloadCaps = CapsAt(caps, kDownloadCapsKey);
-    download2_ = downloadCaps && downloadCaps->TestBit(1);
-    const GCapabilities* allowed = CapsAt(caps, kDownloadAllowedCapsKey);
-    if (!allowed || !allowed->TestBit(9) || IsBanding(0) ||
+    const GCapabilities* downloadCaps = CapsAt(caps, capabilities::kDownloadSet);
+    download2_ = downloadCaps && downloadCaps->TestBit(capabilities::kSecondDownload);
+    const GCapabilities* allowed = CapsAt(caps, capabilities::kDownloadAllowedSet);
+    if (!allowed || !allowed->TestBit(capabilities::kDownloadAllowed) || IsBanding(0) ||
         ((flags & kAppFlagNoSecondDownload) && !download2_)) {
       download2_ = 0;
     } else {
@@ -267,8 +218,9 @@ void GPdlDevice::SetUpJob() {
 
   fontDownloadOption_ = 0;
   if ((flags & kAppFlagFontDownloadOption) && isPostScript_) {
-    value = ValueAt(JobItem(kJobDocumentSettingsKey), kFontMediaFlagKey);
-    const GValueAttribute* layout = ValueAt(JobSetting(kDeviceLayoutKey), kLayoutOptionKey);
+    value = ValueAt(JobItem(keys::settings::kDocument), keys::document::kBooklet);
+    const GValueAttribute* layout =
+        ValueAt(JobSetting(keys::document::kPagesPerSheetGroup), keys::document::kPagesPerSheet);
     fontDownloadOption_ = value && value->GetValue() != 0 ? 1 : layout ? layout->GetValue() : 0;
   }
   ClearDrawingState();
@@ -310,65 +262,77 @@ bool GPdlDevice::IsBanding(int strict) const {
 
 GState* GPdlDevice::MakeDocumentSettings() {
   ApplyJobPageSettings();
-  GState* state = StateFrom(JobItem(kJobDocumentSettingsKey), kDocumentStateKey);
-  const MPersistentObject* job = JobItem(kJobAttributesKey);
-  AddCopy(state, GetJobSettings(), kPrinterMarginsKey);
+  GState* state = StateFrom(JobItem(keys::settings::kDocument), keys::peripheral::kDocumentState);
+  const MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
+  AddCopy(state, GetJobSettings(), keys::document::kEdgeToEdge);
   ApplyPaperStep(*state);
-  const GValueAttribute* flag = ValueAt(state, kSecondMediaFlagKey);
-  if (flag && flag->GetValue() == 1) ReplaceByMedia(*state, kSecondMediaCodeKey, kSecondMediaKey, kSecondMediaFlagKey, false);
-  flag = ValueAt(state, kFontMediaFlagKey);
+  const GValueAttribute* flag = ValueAt(state, keys::document::kFitToSize);
+  if (flag && flag->GetValue() == 1)
+    ReplaceByMedia(*state, keys::document::kFitPaperCode, keys::document::kFitTargetMedium, keys::document::kFitToSize,
+                   false);
+  flag = ValueAt(state, keys::document::kBooklet);
   if (flag && (flag->GetValue() == 1 || flag->GetValue() == 2)) {
-    ReplaceByMedia(*state, kFontMediaCodeKey, kFontMediaKey, kFontMediaFlagKey, fontDownloadOption_ != 0);
+    ReplaceByMedia(*state, keys::document::kBookletPaper, keys::document::kBookletMedium, keys::document::kBooklet,
+                   fontDownloadOption_ != 0);
   }
-  for (int32_t key : {293, 296, 297, 299}) AddCopy(state, job, key);
-  if (job && job->FindByKey(295)) {
-    for (int32_t key : {304, 295, 227, 247}) AddCopy(state, job, key);
+  for (int32_t key : {keys::document::kTrueTypeAsBitmaps, keys::document::kColorMode, keys::document::kImageCompression,
+                      keys::document::kCompressionMode})
+    AddCopy(state, job, key);
+  if (job && job->FindByKey(keys::document::kTintwise)) {
+    for (int32_t key : {keys::document::kTintSelector, keys::document::kTintwise,
+                        GTintwiseAttribute::kRaisedDefaultsKey, keys::document::kPrinterCopies})
+      AddCopy(state, job, key);
   }
-  AddCopy(state, job, kGreyConversionKey);
-  const GValueAttribute* grey = ValueAt(job, kGreyConversionKey);
+  AddCopy(state, job, keys::document::kGreyConversion);
+  const GValueAttribute* grey = ValueAt(job, keys::document::kGreyConversion);
   SelectGreyConverter(grey && grey->GetValue() == kGreyConversionTables ? kGrayConverterTables : kGrayConverterPlain);
-  AddCopy(state, job, 911);
+  AddCopy(state, job, keys::document::kDitherId);
   if (isPostScript_) {
-    for (int32_t key : {582, 584, 583, 570, 571, 605, 608}) AddCopy(state, job, key);
+    namespace postscript = keys::postscript;
+    for (int32_t key :
+         {postscript::kHalftoneOff, postscript::kScreenAngle, postscript::kScreenFrequency, postscript::kBitmapFontMode,
+          postscript::kTextDownloadMode, keys::document::kFirstMediaType, keys::document::kLaterMediaType})
+      AddCopy(state, job, key);
   }
-  DeleteUnheld(state->RemoveDescendantByKey(kJobAttributeSetKey));
+  DeleteUnheld(state->RemoveDescendantByKey(keys::job::kPeripheralSet));
   if (MPersistentObject* attributes = MakeJobAttributes()) state->AddChild(attributes);
-  DeleteUnheld(state->RemoveDescendantByKey(kSecondJobWordKey));
-  state->AddChild(new GValueAttribute(static_cast<int16_t>(jobWord2_), kSecondJobWordKey));
+  DeleteUnheld(state->RemoveDescendantByKey(keys::job::kSecondJobWord));
+  state->AddChild(new GValueAttribute(static_cast<int16_t>(jobWord2_), keys::job::kSecondJobWord));
   return state;
 }
 
 MPersistentObject* GPdlDevice::MakeJobAttributes() {
   if (MPersistentObject* extra = MakeExtraPeripheral()) {
-    extra->SetKey(kJobAttributeSetKey);
+    extra->SetKey(keys::job::kPeripheralSet);
     return extra;
   }
-  GAttributeComposite* attributes = new GAttributeComposite(kJobAttributeSetKey);
-  attributes->AddChild(new GValueAttribute(kNoExtraPeripheral, kJobAttributeKindKey));
+  GAttributeComposite* attributes = new GAttributeComposite(keys::job::kPeripheralSet);
+  attributes->AddChild(new GValueAttribute(kNoExtraPeripheral, keys::job::kPeripheralKind));
   return attributes;
 }
 
 MPersistentObject* GPdlDevice::MakeExtraPeripheral() {
-  const MPersistentObject* job = JobItem(kJobAttributesKey);
-  const MPersistentObject* request = job ? job->FindByKey(kJobAttributeSetKey) : nullptr;
-  const GValueAttribute* kind = ValueAt(request, kJobPeripheralKindKey);
-  const GValueAttribute* source = ValueAt(request, kJobPeripheralSourceKey);
-  const GStringAttribute* name = TextAt(request, kJobPeripheralNameKey);
+  const MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
+  const MPersistentObject* request = job ? job->FindByKey(keys::job::kPeripheralSet) : nullptr;
+  const GValueAttribute* kind = ValueAt(request, keys::job::kPeripheralKind);
+  const GValueAttribute* source = ValueAt(request, keys::job::kPeripheralSource);
+  const GStringAttribute* name = TextAt(request, keys::job::kPeripheralName);
   if (!kind || kind->GetValue() == kNoExtraPeripheral || !source || !name || name->GetValue().length() == 0) {
     return nullptr;
   }
   if (source->GetValue() != 0) return nullptr;
-  const MPersistentObject* printerItem = JobItem(kJobPrinterItemKey);
-  const MPersistentObject* list = printerItem ? printerItem->FindByKey(kStoredPeripheralsKey) : nullptr;
+  const MPersistentObject* printerItem = JobItem(keys::settings::kPrinterOptions);
+  const MPersistentObject* list = printerItem ? printerItem->FindByKey(keys::job::kStoredPeripherals) : nullptr;
   std::unique_ptr<MPersistentIterator> it(list ? list->CreateIterator() : nullptr);
   while (it && it->Next()) {
     MPersistentObject* entry = it->Current();
-    const GStringAttribute* entryName = entry ? DynCast<GStringAttribute>(entry->FindByKey(kStoredPeripheralNameKey)) : nullptr;
+    const GStringAttribute* entryName =
+        entry ? DynCast<GStringAttribute>(entry->FindByKey(keys::job::kStoredPeripheralName)) : nullptr;
     if (!entryName || entryName->GetValue() != name->GetValue()) continue;
     MPersistentObject* copy = entry->DeepCopy();
     if (!copy) return nullptr;
-    AddCopy(copy, request, kJobPeripheralKindKey);
-    AddCopy(copy, request, kJobPeripheralSourceKey);
+    AddCopy(copy, request, keys::job::kPeripheralKind);
+    AddCopy(copy, request, keys::job::kPeripheralSource);
     return copy;
   }
   return nullptr;
@@ -376,22 +340,22 @@ MPersistentObject* GPdlDevice::MakeExtraPeripheral() {
 
 void GPdlDevice::ApplyPageSettings(MPersistentObject* job, MPersistentObject* document, MPersistentObject* page,
                                    MPersistentObject* printerItem) {
-  const GValueAttribute* copies = ValueAt(job, kCopiesKey);
+  const GValueAttribute* copies = ValueAt(job, keys::job::kCopies);
   if (!copies || !document || !page) return;
   const int16_t count = copies->GetValue();
-  AddCopy(document, job, kCopiesKey);
-  const GValueAttribute* collate = ValueAt(printerItem, kCollateCapableKey);
-  const GValueAttribute* requested = ValueAt(job, kCopyRequestKey);
-  const GValueAttribute* forced = ValueAt(printerItem, kForceDocumentCopiesKey);
+  AddCopy(document, job, keys::job::kCopies);
+  const GValueAttribute* collate = ValueAt(printerItem, keys::options::kCollation);
+  const GValueAttribute* requested = ValueAt(job, keys::job::kCollate);
+  const GValueAttribute* forced = ValueAt(printerItem, keys::options::kForceDocumentCopies);
   const bool documentCopies = collate && collate->GetValue() == 1 &&
                               ((requested && requested->GetValue() == 1) || (forced && forced->GetValue() == 1));
-  SetValue(document, kDocumentCopiesKey, documentCopies ? count : 1);
-  SetValue(page, kPageCopiesKey, documentCopies ? 1 : count);
+  SetValue(document, keys::document::kPrinterCopies, documentCopies ? count : 1);
+  SetValue(page, keys::page::kCopies, documentCopies ? 1 : count);
 }
 
 void GPdlDevice::ApplyJobPageSettings() {
-  ApplyPageSettings(JobItem(kJobAttributesKey), JobItem(kJobDocumentSettingsKey), JobItem(kJobPageSettingsKey),
-                    JobItem(kJobPrinterItemKey));
+  ApplyPageSettings(JobItem(keys::settings::kJobAttributes), JobItem(keys::settings::kDocument),
+                    JobItem(keys::settings::kPage), JobItem(keys::settings::kPrinterOptions));
 }
 
 int16_t GPdlDevice::SetCopyCount(int16_t requested, int16_t* out) {
@@ -399,17 +363,19 @@ int16_t GPdlDevice::SetCopyCount(int16_t requested, int16_t* out) {
   // The model stores the copy limit as a range (its maximum is the largest count); a plain
   // value under the same key is read as the limit too.
   MPersistentObject* printer = GetPrinterAttributes();
-  MPersistentObject* limit = printer ? printer->FindByKey(kMaxCopiesKey) : nullptr;
+  MPersistentObject* limit = printer ? printer->FindByKey(keys::printer::kMaxCopies) : nullptr;
   if (const GRangeAttribute* range = DynCast<GRangeAttribute>(limit)) {
     if (count > range->GetMax()) count = range->GetMax();
   } else if (const GValueAttribute* maximum = DynCast<GValueAttribute>(limit)) {
     if (count > maximum->GetValue()) count = maximum->GetValue();
   }
   if (out) *out = count;
-  MPersistentObject* job = JobItem(kJobAttributesKey);
-  const GValueAttribute* previous = ValueAt(job, kCopyRequestKey);
+  MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
+  // The count is kept under the job's collate key, where the page settings read a request
+  // for printer-made copies.
+  const GValueAttribute* previous = ValueAt(job, keys::job::kCollate);
   const int16_t answer = previous ? previous->GetValue() : 0;
-  if (job) SetValue(job, kCopyRequestKey, count);
+  if (job) SetValue(job, keys::job::kCollate, count);
   ApplyJobPageSettings();
   return answer;
 }
@@ -426,22 +392,23 @@ GDocumentEnd* GPdlDevice::MakeDocumentEnd() { return new GDocumentEnd; }
 
 GPageStart* GPdlDevice::MakePageStart() {
   ++pageCount_;
-  GState* state = StateFrom(JobItem(kJobPageSettingsKey), kPageStateKey);
-  const MPersistentObject* documentItem = JobItem(kJobDocumentSettingsKey);
+  GState* state = StateFrom(JobItem(keys::settings::kPage), keys::peripheral::kPageState);
+  const MPersistentObject* documentItem = JobItem(keys::settings::kDocument);
   for (int32_t key : kPageCopiedKeys) AddCopy(state, documentItem, key);
   // The printer duplexes as the document start went out: a page filter may have changed the
   // binding edge there (manual duplex turns it off, N-up swaps it), and a page start carrying
   // the job's own edge would have the printer turn sheets it must not.
-  AddCopy(state, GetDocumentSettings(), kDuplexKey);
-  const MPersistentObject* job = JobItem(kJobAttributesKey);
-  const GValueAttribute* ownPaper = ValueAt(job, kFirstPageOwnPaperKey);
+  AddCopy(state, GetDocumentSettings(), keys::document::kDuplex);
+  const MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
+  // When the first page has a source of its own, the later pages take the other pages' source.
+  const GValueAttribute* ownPaper = ValueAt(job, keys::job::kOwnFirstPageSource);
   if (pageCount_ < 2 || !ownPaper || ownPaper->GetValue() != 1 || firstPage_ != 0) {
-    AddCopy(state, job, kPaperKey);
-  } else if (MPersistentObject* firstPaper = job->FindByKey(kFirstPagePaperKey)) {
+    AddCopy(state, job, keys::job::kSource);
+  } else if (MPersistentObject* firstPaper = job->FindByKey(keys::job::kLaterSource)) {
     MPersistentObject* copy = firstPaper->DeepCopy();
     if (copy) {
-      copy->SetKey(kPaperKey);
-      MPersistentObject* old = state->RemoveDescendantByKey(kPaperKey);
+      copy->SetKey(keys::job::kSource);
+      MPersistentObject* old = state->RemoveDescendantByKey(keys::job::kSource);
       if (old && old->GetReferenceCount() < 0) delete old;
       state->AddChild(copy);
     }
@@ -453,8 +420,8 @@ GPageStart* GPdlDevice::MakePageStart() {
 }
 
 GPageEnd* GPdlDevice::MakePageEnd() {
-  GState* state = new GState(kPageStateKey);
-  AddCopy(state, JobItem(kJobPageSettingsKey), kPageEndCopyKey);
+  GState* state = new GState(keys::peripheral::kPageState);
+  AddCopy(state, JobItem(keys::settings::kPage), keys::page::kCopies);
   if (pageFlag_) scalePage_ = 0;
   codePage_ = 0x8000;
   return new GPageEnd(state, 0);
@@ -574,7 +541,7 @@ void GPdlDevice::AfterReset() {
   GAttributeComposite* settings = GetJobSettings();
   GAttributeComposite* devmode = GetDevModeSettings();
   if (!settings || !devmode) return;
-  for (int32_t key : {kJobDocumentSettingsKey, kJobPageSettingsKey, kJobAttributesKey}) {
+  for (int32_t key : {keys::settings::kDocument, keys::settings::kPage, keys::settings::kJobAttributes}) {
     DeleteUnheld(settings->RemoveDescendantByKey(key));
     const MPersistentObject* item = devmode->FindByKey(key);
     if (MPersistentObject* copy = item ? item->DeepCopy() : nullptr) settings->AddChild(copy);

@@ -3,13 +3,14 @@
 // peripheral tree, keeping the document and page state that the call-order check reads.
 #pragma once
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/counted.h"
 #include "engine/core/real.h"
 #include "engine/core/status.h"
-#include "engine/graphics/greyconv.h"
-#include "engine/graphics/grect.h"
 #include "engine/devices/device.h"
 #include "engine/devices/pdldevicedel.h"
+#include "engine/graphics/grect.h"
+#include "engine/graphics/greyconv.h"
 #include "os/kit/rwwstring.h"
 
 #include <cstdint>
@@ -49,23 +50,12 @@ constexpr GStatus kStatusNoDocumentPending = 403;
 // and the next Invalidate).
 constexpr GStatus kStatusNoFontDatabase = 404;
 
-// Keys of the job settings the set-up reads.
-constexpr int32_t kJobDocumentSettingsKey = 362;
-constexpr int32_t kJobPageSettingsKey = 363;
-constexpr int32_t kJobAttributesKey = 364;
-constexpr int32_t kJobPrinterItemKey = 365;
-constexpr int32_t kPrinterCapabilitiesKey = 112;
-
 // Application flags the set-up reads.
 constexpr uint32_t kAppFlagAlwaysBand = 0x200000;
 constexpr uint32_t kAppFlagBandWhenNeeded = 0x400000;
 constexpr uint32_t kAppFlagNeedsCapability1 = 0x4000000;
 constexpr uint32_t kAppFlagNeedsCapability2 = 0x8000000;
 constexpr uint32_t kAppFlagFontDownloadOption = 0x20000;
-
-// Keys of the paper step: the job's paper code, and the medium that replaces it.
-constexpr int32_t kPaperCodeKey = 260;
-constexpr int32_t kPaperMediaKey = 259;
 
 // The drawing-state values a job starts from and that PushPageValues saves: a colour (four
 // bytes, white), two words and a real (the miter limit).

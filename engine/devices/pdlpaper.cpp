@@ -52,7 +52,7 @@ int16_t Inside(int16_t size, int32_t margin) {
 MPersistentObject* GPdlDevice::JobSetting(int32_t key) const {
   // The document settings hold the job's paper, orientation and resolution; the rest of the job
   // settings are searched only when they lack the key.
-  GAttribute* found = devmode::FindSetting(DynCast<GAttributeComposite>(JobItem(kJobDocumentSettingsKey)), key);
+  GAttribute* found = devmode::FindSetting(DynCast<GAttributeComposite>(JobItem(keys::settings::kDocument)), key);
   return found ? found : devmode::FindSetting(GetJobSettings(), key);
 }
 
@@ -70,8 +70,8 @@ GMedia* GPdlDevice::GetMediaInfo(int16_t id) {
   int16_t x = 0;
   int16_t y = 0;
   int16_t orientation = 0;
-  if (!NumberAt(JobSetting(kResolutionXKey), x) || !NumberAt(JobSetting(kResolutionYKey), y)) return nullptr;
-  NumberAt(JobSetting(kOrientationSettingKey), orientation);
+  if (!NumberAt(JobSetting(keys::resolution::kX), x) || !NumberAt(JobSetting(keys::resolution::kY), y)) return nullptr;
+  NumberAt(JobSetting(keys::document::kOrientation), orientation);
   // No dots without a resolution.
   if (x <= 0 || y <= 0) return nullptr;
   return MediaFor(id, static_cast<uint16_t>(x), static_cast<uint16_t>(y), NormalizeAngle(orientation));
@@ -167,7 +167,7 @@ int GPdlDevice::ReorientMedia(GMedia& medium, int32_t orientation) {
 }
 
 void GPdlDevice::ApplyPaperStep(GState& state) {
-  MPersistentObject* removed = state.RemoveDescendantByKey(kPaperCodeKey);
+  MPersistentObject* removed = state.RemoveDescendantByKey(keys::document::kPaperCode);
   if (!removed) return;
   const GValueAttribute* code = DynCast<GValueAttribute>(removed);
   GMedia* media = code ? GetJobMedia(code->GetValue()) : nullptr;
@@ -175,8 +175,8 @@ void GPdlDevice::ApplyPaperStep(GState& state) {
     state.AddChild(removed);
     return;
   }
-  media->SetKey(kPaperMediaKey);
-  const MPersistentObject* job = JobItem(kJobAttributesKey);
+  media->SetKey(keys::document::kMedium);
+  const MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
   const int32_t typeKey = (pageCount_ < 2 || firstPage_ == 1) ? keys::document::kFirstMediaType : keys::document::kLaterMediaType;
   const GStringAttribute* type = job ? DynCast<GStringAttribute>(job->FindByKey(typeKey)) : nullptr;
   if (type) media->SetMediaType(type->GetValue());

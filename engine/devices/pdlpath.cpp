@@ -80,9 +80,9 @@ int GPdlDevice::SetClipPath(int32_t mode, int32_t kind) {
       if (path) {
         const int32_t region = kind == kClipExclusive ? 1 : 0;
         const int32_t rule = kind == kClipExclusive ? 0 : (mode != kClipModeAlternate ? 1 : 0);
-        clip = new GClipToPath(path, region, rule, kClipKey);
+        clip = new GClipToPath(path, region, rule, keys::bundle::kClip);
       } else {
-        clip = new GClipToPage(kClipKey);
+        clip = new GClipToPage(keys::bundle::kClip);
       }
       clip_ = GCountedHandle(clip);
       GCountedHandle bundle = GetFreshGraphicBundle();

@@ -25,7 +25,7 @@ GValueAttribute* SettingValue(const MPersistentObject* settings, int32_t key) {
 
 uint16_t GetTintwiseSetting(int position, int which, const MPersistentObject* settings) {
   if (!settings) return kNoTintwiseSetting;
-  const GTintwiseAttribute* tintwise = DynCast<GTintwiseAttribute>(settings->FindByKey(kTintwiseSettingsKey));
+  const GTintwiseAttribute* tintwise = DynCast<GTintwiseAttribute>(settings->FindByKey(keys::document::kTintwise));
   uint8_t setting = 0;
   if (!tintwise || !tintwise->GetSetting(position, which, setting)) return kNoTintwiseSetting;
   return setting;
@@ -66,9 +66,9 @@ RWCString GetAttributeEntryString(int32_t key, const GCountedHandle& settings, i
 }
 
 uint16_t GetHalftoneEntry(const GCountedHandle& settings, int32_t entry) {
-  return GetAttributeEntryValue(kHalftoneEntriesKey, settings, entry);
+  return GetAttributeEntryValue(keys::generator::kHalftoneEntries, settings, entry);
 }
 
 uint16_t GetColorMapEntry(const GCountedHandle& settings, int32_t entry) {
-  return GetAttributeEntryValue(kColorMapEntriesKey, settings, entry);
+  return GetAttributeEntryValue(keys::generator::kColorMapEntries, settings, entry);
 }

@@ -4,6 +4,7 @@
 // GValueAttribute holding the entry number, key 0, to the setting).
 #pragma once
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/counted.h"
 #include "engine/core/persist.h"
 #include "os/kit/rwcstring.h"
@@ -11,10 +12,6 @@
 #include <cstdint>
 
 class GValueAttribute;
-
-constexpr int32_t kTintwiseSettingsKey = 295;
-constexpr int32_t kHalftoneEntriesKey = 533;
-constexpr int32_t kColorMapEntriesKey = 537;
 
 // Positions (object kinds) and which setting of item 295.
 constexpr int kTintwiseText = 0;

@@ -25,11 +25,10 @@ namespace {
 
 constexpr int32_t kVersion = 1;
 constexpr uint32_t kBookletEffects = 62;
+// The sheet order (keys::document::kBookletSheetOrder) that prints the innermost sheet first.
 constexpr int16_t kInnermostFirst = 1;
 constexpr int16_t kFrontFirstBinding = 2;
 constexpr int16_t kShortEdgeDuplex = 2;
-// The key of a sheet medium rebuilt for another orientation.
-constexpr int32_t kTurnedSheetKey = 190;
 // The query state after which the scaling filters answer (0, 0).
 constexpr int32_t kScaleAnswered = 3;
 
@@ -52,7 +51,7 @@ GMedia GBookletFilter::SheetMedium(const GMedia& sheet, int32_t orientation) {
     std::swap(origin.x, origin.y);
   }
   return GMedia(RWCString(), paper, printable, origin, sheet.GetOrientation(), sheet.GetPaperId(),
-                sheet.GetResolutionX(), sheet.GetResolutionY(), kTurnedSheetKey);
+                sheet.GetResolutionX(), sheet.GetResolutionY(), keys::printer::kMedia);
 }
 
 void GBookletFilter::ChangeDocumentSettings(MPersistentObject& settings) {
@@ -63,7 +62,7 @@ void GBookletFilter::ChangeDocumentSettings(MPersistentObject& settings) {
   Put(settings, group);
   Put(settings, new GValueAttribute(kShortEdgeDuplex, keys::document::kDuplex));
   const GMedia* page = DynCast<GMedia>(settings.FindByKey(keys::document::kMedium));
-  const GMedia* sheet = DynCast<GMedia>(settings.FindByKey(keys::document::kFontMedium));
+  const GMedia* sheet = DynCast<GMedia>(settings.FindByKey(keys::document::kBookletMedium));
   if (!page || !sheet) return;
   const GValueAttribute* orientation = SettingValue(&settings, keys::document::kOrientation);
   GMedia* medium = new GMedia(SheetMedium(*sheet, orientation ? orientation->GetValue() : 0));
@@ -146,8 +145,8 @@ bool GBookletFilter::IsSpooled(const GCommand& command) const {
 }
 
 GNupFilter* GBookletFilter::MakeInnerFilter(GPdlDevice* device) {
-  return new GNupFilter(RWCString(InnerFilterName()), new GState(kPeripheralStateKey),
-                        new GConfiguration(kPeripheralConfigurationKey), GNupFilterId, device);
+  return new GNupFilter(RWCString(InnerFilterName()), new GState(keys::peripheral::kDefaultState),
+                        new GConfiguration(keys::peripheral::kConfiguration), GNupFilterId, device);
 }
 
 GNupFilter* GBookletFilter::GetInnerFilter() const { return static_cast<GNupFilter*>(innerFilter_.Get()); }

@@ -503,7 +503,7 @@ GCountedHandle GNupFilter::OtherCommand(GCountedHandle& handle) {
     DestroyIfUnreferenced(clip);
     const GPoint16 size = pageMedium_.GetPrintableSize();
     attributes->AddChild(
-        new GClipToSingleRectangle(GRect{0, 0, size.x, size.y}, kClipInside, kClipFillWinding, kBundleClipKey));
+        new GClipToSingleRectangle(GRect{0, 0, size.x, size.y}, kClipInside, kClipFillWinding, keys::bundle::kClip));
   }
   command->SetAttributes(attributes);
   return handle;

@@ -56,32 +56,32 @@ Attribute* GGraphicBundle::Take(int32_t key) {
   return static_cast<Attribute*>(RemoveDescendant(found));
 }
 
-void GGraphicBundle::SetBrush(GBrush* brush) { Put(brush, kBundleBrushKey); }
-void GGraphicBundle::SetCap(GCap* cap) { Put(cap, kBundleCapKey); }
-void GGraphicBundle::SetClip(GClip* clip) { Put(clip, kBundleClipKey); }
-void GGraphicBundle::SetFillMode(GFillMode* mode) { Put(mode, kBundleFillModeKey); }
-void GGraphicBundle::SetJoint(GJoint* joint) { Put(joint, kBundleJointKey); }
-void GGraphicBundle::SetPen(GPen* pen) { Put(pen, kBundlePenKey); }
-void GGraphicBundle::SetRasterOperation(GRasterOperation* operation) { Put(operation, kBundleRasterOperationKey); }
+void GGraphicBundle::SetBrush(GBrush* brush) { Put(brush, keys::bundle::kBrush); }
+void GGraphicBundle::SetCap(GCap* cap) { Put(cap, keys::bundle::kCap); }
+void GGraphicBundle::SetClip(GClip* clip) { Put(clip, keys::bundle::kClip); }
+void GGraphicBundle::SetFillMode(GFillMode* mode) { Put(mode, keys::bundle::kFillMode); }
+void GGraphicBundle::SetJoint(GJoint* joint) { Put(joint, keys::bundle::kJoint); }
+void GGraphicBundle::SetPen(GPen* pen) { Put(pen, keys::bundle::kPen); }
+void GGraphicBundle::SetRasterOperation(GRasterOperation* operation) { Put(operation, keys::bundle::kRasterOperation); }
 
 // What a slot holds is whatever was put there; a taker or getter answers it only when it is of
 // the slot's kind, so a caller never receives an object of another class under the slot's type.
-GBrush* GGraphicBundle::TakeBrush() { return Take<GBrush>(kBundleBrushKey); }
-GCap* GGraphicBundle::TakeCap() { return Take<GCap>(kBundleCapKey); }
-GClip* GGraphicBundle::TakeClip() { return Take<GClip>(kBundleClipKey); }
-GFillMode* GGraphicBundle::TakeFillMode() { return Take<GFillMode>(kBundleFillModeKey); }
-GJoint* GGraphicBundle::TakeJoint() { return Take<GJoint>(kBundleJointKey); }
-GPen* GGraphicBundle::TakePen() { return Take<GPen>(kBundlePenKey); }
+GBrush* GGraphicBundle::TakeBrush() { return Take<GBrush>(keys::bundle::kBrush); }
+GCap* GGraphicBundle::TakeCap() { return Take<GCap>(keys::bundle::kCap); }
+GClip* GGraphicBundle::TakeClip() { return Take<GClip>(keys::bundle::kClip); }
+GFillMode* GGraphicBundle::TakeFillMode() { return Take<GFillMode>(keys::bundle::kFillMode); }
+GJoint* GGraphicBundle::TakeJoint() { return Take<GJoint>(keys::bundle::kJoint); }
+GPen* GGraphicBundle::TakePen() { return Take<GPen>(keys::bundle::kPen); }
 GRasterOperation* GGraphicBundle::TakeRasterOperation() {
-  return Take<GRasterOperation>(kBundleRasterOperationKey);
+  return Take<GRasterOperation>(keys::bundle::kRasterOperation);
 }
 
-GBrush* GGraphicBundle::GetBrush() const { return DynCast<GBrush>(Slot(kBundleBrushKey)); }
-GCap* GGraphicBundle::GetCap() const { return DynCast<GCap>(Slot(kBundleCapKey)); }
-GClip* GGraphicBundle::GetClip() const { return DynCast<GClip>(Slot(kBundleClipKey)); }
-GFillMode* GGraphicBundle::GetFillMode() const { return DynCast<GFillMode>(Slot(kBundleFillModeKey)); }
-GJoint* GGraphicBundle::GetJoint() const { return DynCast<GJoint>(Slot(kBundleJointKey)); }
-GPen* GGraphicBundle::GetPen() const { return DynCast<GPen>(Slot(kBundlePenKey)); }
+GBrush* GGraphicBundle::GetBrush() const { return DynCast<GBrush>(Slot(keys::bundle::kBrush)); }
+GCap* GGraphicBundle::GetCap() const { return DynCast<GCap>(Slot(keys::bundle::kCap)); }
+GClip* GGraphicBundle::GetClip() const { return DynCast<GClip>(Slot(keys::bundle::kClip)); }
+GFillMode* GGraphicBundle::GetFillMode() const { return DynCast<GFillMode>(Slot(keys::bundle::kFillMode)); }
+GJoint* GGraphicBundle::GetJoint() const { return DynCast<GJoint>(Slot(keys::bundle::kJoint)); }
+GPen* GGraphicBundle::GetPen() const { return DynCast<GPen>(Slot(keys::bundle::kPen)); }
 GRasterOperation* GGraphicBundle::GetRasterOperation() const {
-  return DynCast<GRasterOperation>(Slot(kBundleRasterOperationKey));
+  return DynCast<GRasterOperation>(Slot(keys::bundle::kRasterOperation));
 }

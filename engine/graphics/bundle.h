@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/peripheral.h"
 #include "engine/graphics/graphic.h"
 
@@ -17,19 +18,10 @@ class GJoint;
 class GPen;
 class GRasterOperation;
 
-// The keys of the bundle's slots.
-constexpr int32_t kBundleBrushKey = 154;
-constexpr int32_t kBundlePenKey = 160;
-constexpr int32_t kBundleCapKey = 166;
-constexpr int32_t kBundleJointKey = 172;
-constexpr int32_t kBundleClipKey = 177;
-constexpr int32_t kBundleFillModeKey = 182;
-constexpr int32_t kBundleRasterOperationKey = 183;
-
 class GGraphicBundle : public GState {
  public:
   TRV_DECLARE_CLASS(GGraphicBundle);
-  GGraphicBundle() : GState(kGraphicsStateKey) {}
+  GGraphicBundle() : GState(keys::peripheral::kGraphicsState) {}
   // The argument has no meaning; the bundle is the same as a default one.
   explicit GGraphicBundle(int32_t) : GGraphicBundle() {}
   // Shares every attribute of the other bundle.

@@ -1,18 +1,16 @@
 // The clip that lets drawing reach the whole page.
 #pragma once
 
+#include "engine/core/attributekeys.h"
 #include "engine/graphics/clip.h"
 
 constexpr RWClassID GClipToPageId = 503;
-
-// The key under which drawing commands carry their clip.
-constexpr int32_t kClipKey = 177;
 
 class GClipToPage : public GClip {
  public:
   TRV_DECLARE_CLASS(GClipToPage);
   // Inside the page, winding rule.
-  explicit GClipToPage(int32_t key = kClipKey) : GClip(kClipInside, kClipFillWinding, key) {}
+  explicit GClipToPage(int32_t key = keys::bundle::kClip) : GClip(kClipInside, kClipFillWinding, key) {}
   GClipToPage(const GClipToPage& other) = default;
 
   RWspace binaryStoreSize() const override;

@@ -6,7 +6,7 @@
 TRV_DEFINE_ABSTRACT(GGraphic, GCommand);
 
 GGraphic::GGraphic(MPersistentObject* attributes, int32_t key) : GCommand(attributes, key) {
-  if (attributes) attributes->SetKey(kGraphicsStateKey);
+  if (attributes) attributes->SetKey(keys::peripheral::kGraphicsState);
 }
 
 void GGraphic::SetAttributes(MPersistentObject* object) {
@@ -15,7 +15,7 @@ void GGraphic::SetAttributes(MPersistentObject* object) {
     DestroyIfUnreferenced(object);
     return;
   }
-  object->SetKey(kGraphicsStateKey);
+  object->SetKey(keys::peripheral::kGraphicsState);
   GCommand::SetAttributes(object);
 }
 

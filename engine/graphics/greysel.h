@@ -2,12 +2,9 @@
 // binary-data records the weighted (971) and the table-driven (972) converter are loaded from.
 #pragma once
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/persist.h"
 #include "engine/graphics/greyconv.h"
-
-constexpr int32_t kGrayConverterRecordsKey = 970;
-constexpr int32_t kGrayWeightsRecordKey = 971;
-constexpr int32_t kGrayTablesRecordKey = 972;
 
 // Selectors of the converter.
 constexpr int32_t kGrayConverterPlain = 0;

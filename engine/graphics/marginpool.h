@@ -2,6 +2,7 @@
 // (left, top, right, bottom, in 1/1000 mm) for each of 0, 90, 180 and 270 degrees.
 #pragma once
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/persist.h"
 
 #include <array>
@@ -9,15 +10,13 @@
 
 constexpr RWClassID GMarginPoolId = 1014;
 
-// The printer attribute under which the margin pool lives.
-constexpr int32_t kMarginPoolKey = 959;
 // Values of one margin set: four orientations of four margins.
 constexpr size_t kMarginSetValues = 16;
 
 class GMarginPool : public MPersistentObject {
  public:
   TRV_DECLARE_CLASS(GMarginPool);
-  explicit GMarginPool(int32_t key = kMarginPoolKey) : MPersistentObject(key) {}
+  explicit GMarginPool(int32_t key = keys::printer::kMarginPool) : MPersistentObject(key) {}
   GMarginPool(const GMarginPool& other) = default;
   GMarginPool& operator=(const GMarginPool& other) = default;
 

@@ -216,7 +216,7 @@ GStatus GPdlGenerator::AcquireChannel(GDocumentStart* command) {
 void GPdlGenerator::ResetPrinterMemory() {
   GConfiguration* configuration = GetConfiguration();
   GRangeAttribute* memory =
-      configuration ? DynCast<GRangeAttribute>(configuration->FindByKey(kFontMemoryKey)) : nullptr;
+      configuration ? DynCast<GRangeAttribute>(configuration->FindByKey(keys::printer::kMemoryRange)) : nullptr;
   if (!memory) {
     printerMemory_.Clear();
     return;
@@ -247,11 +247,12 @@ GStatus GPdlGenerator::FindDitherMatrix(uint16_t xResolution, uint16_t yResoluti
   *matrix = nullptr;
   GConfiguration* configuration = GetConfiguration();
   const MPersistentComposite* list =
-      configuration ? DynCast<MPersistentComposite>(configuration->FindByKey(kDitherMatrixListKey)) : nullptr;
-  GState* settings = GetStateFor(kDocumentStateKey);
-  GDitherMatrix* found = GDitherMatrix::Find(xResolution, yResolution, selectionValue(settings, kDitherTypeKey),
-                                             selectionValue(settings, kDitherPlaneKey),
-                                             selectionValue(settings, kDitherIdKey), list);
+      configuration ? DynCast<MPersistentComposite>(configuration->FindByKey(keys::printer::kDitherMatrices)) : nullptr;
+  GState* settings = GetStateFor(keys::peripheral::kDocumentState);
+  GDitherMatrix* found =
+      GDitherMatrix::Find(xResolution, yResolution, selectionValue(settings, keys::document::kDitherType),
+                          selectionValue(settings, keys::document::kGreyConversion),
+                          selectionValue(settings, keys::document::kDitherId), list);
   if (!found || found->IsEmpty()) return kStatusNoDitherMatrix;
   *matrix = found;
   return kStatusOk;
@@ -274,10 +275,10 @@ uint16_t GPdlGenerator::GetGrayLevel(uint16_t level) { return kGrayLevels[(level
 int GPdlGenerator::ContainsControlChar(const RWCString&) { return 0; }
 
 void GPdlGenerator::StartPageGraphics(GState* page) {
-  GState* graphics = GetStateFor(kGraphicsStateKey);
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
   if (!graphics) return;
   GState* defaults = GetDefaultState();
-  if (GState* bundle = defaults ? DynCast<GState>(defaults->FindByKey(kGraphicsStateKey)) : nullptr)
+  if (GState* bundle = defaults ? DynCast<GState>(defaults->FindByKey(keys::peripheral::kGraphicsState)) : nullptr)
     graphics->AssignFrom(bundle);
   // Every page starts from the printer's default graphics state (PCL's GL/2 set-up resets pen
   // width, window and line type), so every graphics attribute goes out again before the first

@@ -4,6 +4,7 @@
 // paints and fonts call on a generator.
 #pragma once
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/pericomp.h"
 #include "engine/core/printer.h"
 #include "engine/core/prtmem.h"
@@ -24,14 +25,9 @@ class GPdlDevice;
 // and 3 for 90, 180 and 270; any other angle prints upright (0).
 int PageOrientationCode(int32_t degrees);
 
-// Configuration and settings keys the base reads.
-constexpr int32_t kFontMemoryKey = 202;          // GRangeAttribute, printer memory in units below
-constexpr uint32_t kFontMemoryUnit = 10485;       // bytes per unit of key 202
+// Bytes per unit of the printer memory range (keys::printer::kMemoryRange).
+constexpr uint32_t kFontMemoryUnit = 10485;
 constexpr uint32_t kDefaultPrinterMemory = 1048576;
-constexpr int32_t kDitherMatrixListKey = 330;    // the configuration's list of GDitherMatrix
-constexpr int32_t kDitherTypeKey = 325;          // document settings selecting a matrix
-constexpr int32_t kDitherPlaneKey = 910;
-constexpr int32_t kDitherIdKey = 911;
 
 // The status of a document start whose configuration has no usable dither matrix for the
 // job's resolution: dithering with none would divide by a zero matrix width.

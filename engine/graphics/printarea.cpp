@@ -46,7 +46,7 @@ const GValueAttribute* findValue(const MPersistentObject* within, int32_t key) {
 Margins marginsFrom(const MPersistentObject* source, int32_t orientation) {
   Margins margins;
   if (!source) return margins;
-  if (const GMarginPool* pool = DynCast<GMarginPool>(source->FindByKey(kMarginPoolKey))) {
+  if (const GMarginPool* pool = DynCast<GMarginPool>(source->FindByKey(keys::printer::kMarginPool))) {
     const int32_t* set = pool->GetMarginSet(0);
     int slot = orientationSlot(orientation);
     if (!set || slot < 0) return margins;
@@ -55,11 +55,11 @@ Margins marginsFrom(const MPersistentObject* source, int32_t orientation) {
     margins.bottomRight = pairOf(values[2], values[3]);
     return margins;
   }
-  const MPersistentObject* single = source->FindByKey(kSingleMarginsKey);
-  const GValueAttribute* left = findValue(single, kLeftMarginKey);
-  const GValueAttribute* top = findValue(single, kTopMarginKey);
-  const GValueAttribute* right = findValue(single, kRightMarginKey);
-  const GValueAttribute* bottom = findValue(single, kBottomMarginKey);
+  const MPersistentObject* single = source->FindByKey(keys::printer::kSingleMargins);
+  const GValueAttribute* left = findValue(single, keys::printer::kLeftMargin);
+  const GValueAttribute* top = findValue(single, keys::printer::kTopMargin);
+  const GValueAttribute* right = findValue(single, keys::printer::kRightMargin);
+  const GValueAttribute* bottom = findValue(single, keys::printer::kBottomMargin);
   if (!left || !top || !right || !bottom) return margins;
   margins.unit = kMediaUnitTenThousandthInch;
   margins.topLeft = pairOf(left->GetValue(), top->GetValue());
@@ -94,21 +94,21 @@ GMedia* MakePrintableMedia(const GCustomMediaSize& size, const MPersistentObject
   GPoint16 printable{remainder(paperSize.x, originDots.x, clampDots(far.width)),
                      remainder(paperSize.y, originDots.y, clampDots(far.height))};
   return new (std::nothrow) GMedia(size.GetName(), paperSize, printable, originDots, orientation, size.GetId(),
-                                   resolutionX, resolutionY, kPrintableMediaKey, 0, nullptr, nullptr);
+                                   resolutionX, resolutionY, keys::printer::kMedia, 0, nullptr, nullptr);
 }
 
 GMedia* MakePrintableMediaForResolution(const GCustomMediaSize& size, const MPersistentObject* settings,
                                         const MPersistentObject* margins, uint16_t resolutionX,
                                         uint16_t resolutionY) {
-  const GValueAttribute* orientation = findValue(settings, kOrientationSettingKey);
+  const GValueAttribute* orientation = findValue(settings, keys::document::kOrientation);
   return MakePrintableMedia(size, margins, resolutionX, resolutionY, orientation ? orientation->GetValue() : 0);
 }
 
 GMedia* MakePrintableMediaFromSettings(const GCustomMediaSize& size, const MPersistentObject* settings,
                                        const MPersistentObject* margins) {
-  const MPersistentObject* resolution = settings ? settings->FindByKey(kResolutionSettingKey) : nullptr;
-  const GValueAttribute* x = findValue(resolution, kResolutionXKey);
-  const GValueAttribute* y = findValue(resolution, kResolutionYKey);
+  const MPersistentObject* resolution = settings ? settings->FindByKey(keys::document::kResolution) : nullptr;
+  const GValueAttribute* x = findValue(resolution, keys::resolution::kX);
+  const GValueAttribute* y = findValue(resolution, keys::resolution::kY);
   if (!x || !y || x->GetValue() <= 0 || y->GetValue() <= 0) return nullptr;
   return MakePrintableMediaForResolution(size, settings, margins, static_cast<uint16_t>(x->GetValue()),
                                          static_cast<uint16_t>(y->GetValue()));

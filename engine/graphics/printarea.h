@@ -2,21 +2,9 @@
 // for one resolution and orientation, with the margins the printer's attributes give.
 #pragma once
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/custsize.h"
 #include "engine/core/media.h"
-
-// Keys read from the margin source (the printer's attributes) and from the settings.
-constexpr int32_t kSingleMarginsKey = 331;  // holds 332 left, 333 top, 334 right, 335 bottom
-constexpr int32_t kLeftMarginKey = 332;
-constexpr int32_t kTopMarginKey = 333;
-constexpr int32_t kRightMarginKey = 334;
-constexpr int32_t kBottomMarginKey = 335;
-constexpr int32_t kResolutionSettingKey = 249;  // holds 323 (x) and 324 (y), dots per inch
-constexpr int32_t kResolutionXKey = 323;
-constexpr int32_t kResolutionYKey = 324;
-constexpr int32_t kOrientationSettingKey = 265;
-// The key of every medium these functions make.
-constexpr int32_t kPrintableMediaKey = 190;
 
 // Each answers a new medium owned by the caller, or null when memory runs out.  Margins come
 // from a margin pool (item 959, set 0, the orientation's four values) or else from the four

@@ -44,7 +44,7 @@ bool ClipRasterGraphic(const GRasterGraphic& graphic, const GState* graphics, co
     if (IsEmptyRect(both)) return false;
     area = both;
   }
-  const GClipToSingleRectangle areaClip(area, kClipInside, kClipFillWinding, kClipKey);
+  const GClipToSingleRectangle areaClip(area, kClipInside, kClipFillWinding, keys::bundle::kClip);
   // An inexact cut (scaled pixels that do not meet the area's edges) still covers the area;
   // the printer's own clip trims what is left over.
   static_cast<void>(graphic.ClipRects(&areaClip, source, destination));

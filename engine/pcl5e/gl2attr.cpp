@@ -167,7 +167,7 @@ GStatus GPcl5e::SetRasterOperation(GRasterOperation* attribute) {
     gl2_.patternTransparency = transparency;
   }
   if (rop != gl2_.rasterOperation) {
-    if (HasCapability(2)) {
+    if (HasCapability(capabilities::pcl5e::kGL2RasterOperations)) {
       gl2_.pclPending |= kPclPendingRasterOperation;
       gl2_.gl2Pending |= kGL2PendingRasterOperation;
     } else {

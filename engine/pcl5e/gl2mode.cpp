@@ -39,15 +39,16 @@ void GPcl5e::EnterGL2(uint32_t mask) {
         if (phase < 0) phase += ditherWidth_;
         anchor = ditherWidth_ - phase;
       }
-      writer_.Template(HasCapability(1) ? "WUAC%fC%A0,%fD%A0SP1PP1PW0TD1IW" : "WUAC%fC%A0,%fD%A0SP1PW0TD1IW",
-           {kUnused, kUnused, anchor, 4});
+      writer_.Template(HasCapability(capabilities::pcl5e::kJobStartRasterReset) ? "WUAC%fC%A0,%fD%A0SP1PP1PW0TD1IW"
+                                                                                : "WUAC%fC%A0,%fD%A0SP1PW0TD1IW",
+                       {kUnused, kUnused, anchor, 4});
       gl2_.penNumberSent = 1;
       gl2_.penWidthSent = kGL2Unknown;
       gl2_.setUp = 1;
     }
   }
   const uint32_t due = gl2_.gl2Pending & mask;
-  if ((due & kGL2PendingRasterOperation) && HasCapability(2)) {
+  if ((due & kGL2PendingRasterOperation) && HasCapability(capabilities::pcl5e::kGL2RasterOperations)) {
     writer_.Template("MC1,%fA%A0", {gl2_.rasterOperation});
     gl2_.gl2Pending &= ~kGL2PendingRasterOperation;
   }
@@ -89,7 +90,7 @@ void GPcl5e::LeaveGL2(uint32_t mask, int reinitialise) {
     cursorYUnknown_ = 1;
   }
   const uint32_t due = gl2_.pclPending & mask;
-  if ((due & kPclPendingRasterOperation) && HasCapability(2)) {
+  if ((due & kPclPendingRasterOperation) && HasCapability(capabilities::pcl5e::kGL2RasterOperations)) {
     writer_.Template("#1B*l%fA%A0O", {gl2_.rasterOperation});
     gl2_.pclPending &= ~kPclPendingRasterOperation;
   }
@@ -168,7 +169,7 @@ void GPcl5e::SetPrintMode(uint8_t mode) {
 }
 
 GRealPoint GPcl5e::GetPageScale() {
-  GState* graphics = GetStateFor(kGraphicsStateKey);
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
   const GTransformAttribute* transform =
       graphics ? DynCast<GTransformAttribute>(graphics->FindByClassId(GTransformAttributeId)) : nullptr;
   if (!transform) return GRealPoint(1, 1);
@@ -180,7 +181,7 @@ GRealPoint GPcl5e::GetPageScale() {
 GPcl5ePageTransform GPcl5e::GetPageTransform() {
   GPcl5ePageTransform result;
   result.scale = GetPageScale();
-  GState* graphics = GetStateFor(kGraphicsStateKey);
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
   const GTransformAttribute* transform =
       graphics ? DynCast<GTransformAttribute>(graphics->FindByClassId(GTransformAttributeId)) : nullptr;
   if (!transform) return result;

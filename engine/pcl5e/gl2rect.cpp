@@ -25,9 +25,9 @@ GRect intersect(const GRect& a, const GRect& b) {
 
 GStatus GPcl5e::DrawRectangle(GRectangleGraphic* command) {
   const GRect bounds = command->GetBounds();
-  GState* graphics = GetStateFor(kGraphicsStateKey);
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
   const GClipToRectangle* clip =
-      graphics ? DynCast<GClipToRectangle>(graphics->FindByKey(kBundleClipKey)) : nullptr;
+      graphics ? DynCast<GClipToRectangle>(graphics->FindByKey(keys::bundle::kClip)) : nullptr;
   if (gl2_.clipMode != kClipWindowComplex || !clip || clip->Count() < 2)
     return DrawRectangleArea(bounds.left, bounds.top, bounds.right, bounds.bottom);
   // The printer's window is the page: the rectangle is drawn once per piece of the clip, each
@@ -58,7 +58,7 @@ GStatus GPcl5e::DrawRectangleArea(int16_t left, int16_t top, int16_t right, int1
     if (area.left != area.right && area.top != area.bottom) {
       // The window is not needed: the area was clipped here.
       EnterGL2(kGL2DrawingMaskNoWindow);
-      const bool relative = HasCapability(8);
+      const bool relative = HasCapability(capabilities::pcl5e::kQuickRectangles);
       if (!relative) gl2_.DropCachedPolygon();
       SelectPaint(gl2_.brushPaintKind, kPaintRoleBrush);
       const std::initializer_list<int32_t> values = {area.left, area.top, int16_t(area.right - area.left),

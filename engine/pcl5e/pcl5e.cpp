@@ -19,7 +19,7 @@ TRV_DEFINE_CLASS(GPcl5e, GPdlGenerator);
 
 GStatus GPcl5e::ChannelSink::Write(const uint8_t* data, int32_t length) { return owner_->WriteToChannel(data, length); }
 
-GPcl5e::GPcl5e() : GPdlGenerator(kGeneratorKey) {
+GPcl5e::GPcl5e() : GPdlGenerator(keys::peripherals::kGenerator) {
   MakePatternCache();
   MakeFontObjects();
   ReadCapabilities();
@@ -220,8 +220,8 @@ GPcl5eDownloadedFontCache* GPcl5e::GetDownloadedFontCache() const {
 
 void GPcl5e::ReadCapabilities() {
   capabilities_ = 0;
-  MPersistentObject* sets = FindInConfiguration(kCapabilitySetsKey);
-  GCapabilities* own = sets ? DynCast<GCapabilities>(sets->FindByKey(kPcl5eCapabilitiesKey)) : nullptr;
+  MPersistentObject* sets = FindInConfiguration(keys::printer::kCapabilitySets);
+  GCapabilities* own = sets ? DynCast<GCapabilities>(sets->FindByKey(capabilities::kPcl5eSet)) : nullptr;
   if (!own) return;
   for (uint32_t bit = 0; bit < 32; ++bit) {
     if (own->TestBit(bit)) capabilities_ |= 1u << bit;

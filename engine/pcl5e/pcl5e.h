@@ -4,9 +4,12 @@
 // whose stream is emptied into the job's output channel.
 #pragma once
 
+#include "engine/core/attributekeys.h"
+#include "engine/core/capabilitybits.h"
+#include "engine/core/classids.h"
 #include "engine/core/media.h"
-#include "engine/graphics/greyconv.h"
 #include "engine/graphics/grect.h"
+#include "engine/graphics/greyconv.h"
 #include "engine/graphics/pdlgen.h"
 #include "engine/pcl5e/gl2state.h"
 #include "engine/pcl5e/pclcharacterbuffer.h"
@@ -35,32 +38,6 @@ class GPcl5eDownloadedFontCache;
 class GPcl5ePatternCache;
 class GSoftFontCodeMap;
 struct GPcl5eRasterRequest;
-
-constexpr RWClassID GPcl5eId = 788;
-
-// Configuration keys the generator reads.
-constexpr int32_t kCapabilitySetsKey = 112;     // composite of GCapabilities sets
-constexpr int32_t kPcl5eCapabilitiesKey = 136;  // the generator's set inside it
-constexpr int32_t kPaperSourceMapKey = 85;      // tray id -> PCL paper source (associations)
-constexpr int32_t kPaperSizeMapKey = 192;       // paper id -> GSelectionString (size code, command)
-constexpr int32_t kMediaTypeListKey = 196;      // media-type code -> name (associations)
-constexpr int32_t kMediaPoolKey = 189;
-
-// Settings keys the generator reads.
-constexpr int32_t kResolutionSettingKey = 249;  // holds 323 (x) and 324 (y)
-constexpr int32_t kResolutionXKey = 323;
-constexpr int32_t kResolutionYKey = 324;
-constexpr int32_t kDuplexKey = 253;
-constexpr int32_t kCopiesPerPageKey = 257;
-constexpr int32_t kInputTrayKey = 258;
-constexpr int32_t kPageMediaKey = 259;
-constexpr int32_t kOrientationKey = 265;
-constexpr int32_t kRasterFlagKey = 277;
-constexpr int32_t kLogicalPageKey = 442;
-constexpr int32_t kPrintModeKey = 901;          // ESC*o#M
-constexpr int32_t kBindingKey = 900;            // ESC&b#F
-constexpr int32_t kPrinterMemoryKey = 932;
-constexpr int32_t kRawJobStringsKey = 986;      // strings written unchanged at job start and end
 
 // The largest custom paper: the reference of the custom-paper offsets.
 constexpr int16_t kLargestCustomPaperId = 17384;

@@ -48,23 +48,24 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
   GStatus status = GPdlGenerator::StartDocument(command);
   if (status != kStatusOk) return status;
   if (!writer_.HasStream()) return kStatusPclNoStream;
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
 
   resolutionX_ = kDefaultResolution;
   resolutionY_ = kDefaultResolution;
   const GAttributeComposite* resolution =
-      document ? DynCast<GAttributeComposite>(document->FindByKey(kResolutionSettingKey)) : nullptr;
+      document ? DynCast<GAttributeComposite>(document->FindByKey(keys::document::kResolution)) : nullptr;
   int32_t x = 0;
   int32_t y = 0;
-  if (NumberSetting(resolution, kResolutionXKey, &x) && NumberSetting(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
+  if (NumberSetting(resolution, keys::resolution::kX, &x) && NumberSetting(resolution, keys::resolution::kY, &y) &&
+      x > 0 && y > 0) {
     resolutionX_ = uint16_t(x);
     resolutionY_ = uint16_t(y);
   }
 
-  duplexSent_ = NumberSettingOr(document, kDuplexKey, 0);
+  duplexSent_ = NumberSettingOr(document, keys::document::kDuplex, 0);
   int32_t flag = 0;
-  if (NumberSetting(document, kLogicalPageKey, &flag)) logicalPage_ = flag == 1;
-  if (NumberSetting(document, kRasterFlagKey, &flag)) rasterFlag_ = flag == 1;
+  if (NumberSetting(document, keys::document::kEdgeToEdge, &flag)) logicalPage_ = flag == 1;
+  if (NumberSetting(document, keys::document::kScalePatterns, &flag)) rasterFlag_ = flag == 1;
 
   GDitherMatrix* matrix = nullptr;
   status = FindDitherMatrix(resolutionX_, resolutionY_, &matrix);
@@ -72,17 +73,20 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
   ditherWidth_ = matrix->GetWidth();
 
   ReadCapabilities();
-  const char* jobStart = HasCapability(1) ? "#1BE#1B*l1R#1B&u%fA%A0D#1B*t%fA%A0R" : "#1BE#1B&u%fA%A0D#1B*t%fA%A0R";
+  const char* jobStart = HasCapability(capabilities::pcl5e::kJobStartRasterReset)
+                             ? "#1BE#1B*l1R#1B&u%fA%A0D#1B*t%fA%A0R"
+                             : "#1BE#1B&u%fA%A0D#1B*t%fA%A0R";
   writer_.Template(jobStart, {resolutionY_});
   if (writer_.Failed()) return writer_.TakeError();
   // The reset put the printer in PCL with its GL/2 defaults, whatever an aborted job left; the
   // graphics attributes are sent again at the first page.
   gl2_ = GPcl5eGL2State();
   int32_t value = 0;
-  if (NumberSetting(document, kPrintModeKey, &value)) writer_.Template("#1B*o%fA%A0M", {value});
-  if (NumberSetting(document, kBindingKey, &value)) writer_.Template("#1B&b%fA%A0F", {value});
+  if (NumberSetting(document, keys::document::kPrintMode, &value)) writer_.Template("#1B*o%fA%A0M", {value});
+  if (NumberSetting(document, keys::document::kBinding, &value)) writer_.Template("#1B&b%fA%A0F", {value});
   if (writer_.Failed()) return writer_.TakeError();
-  if (NumberSetting(document, kPrinterMemoryKey, &value) && value > 0) GetPrinterMemory().Reset(uint32_t(value));
+  if (NumberSetting(document, keys::document::kFontMemory, &value) && value > 0)
+    GetPrinterMemory().Reset(uint32_t(value));
 
   ResetJobCaches();
   mediaTypeSent_ = RWCString();
@@ -92,8 +96,8 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
 }
 
 void GPcl5e::WriteRawStrings() {
-  GState* document = GetStateFor(kDocumentStateKey);
-  const MPersistentObject* found = document ? document->FindByKey(kRawJobStringsKey) : nullptr;
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
+  const MPersistentObject* found = document ? document->FindByKey(keys::document::kRawJobStrings) : nullptr;
   if (!found) return;
   auto writeOne = [this](const MPersistentObject* child) {
     const GStringAttribute* text = DynCast<GStringAttribute>(child);
@@ -109,10 +113,10 @@ void GPcl5e::WriteRawStrings() {
 }
 
 GMedia* GPcl5e::FindPageMedia(GState* page) {
-  if (GMedia* media = page ? DynCast<GMedia>(page->FindByKey(kPageMediaKey)) : nullptr) return media;
+  if (GMedia* media = page ? DynCast<GMedia>(page->FindByKey(keys::document::kMedium)) : nullptr) return media;
   // A page without a medium of its own prints on the job's.
-  GState* document = GetStateFor(kDocumentStateKey);
-  return document ? DynCast<GMedia>(document->FindByKey(kPageMediaKey)) : nullptr;
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
+  return document ? DynCast<GMedia>(document->FindByKey(keys::document::kMedium)) : nullptr;
 }
 
 GStatus GPcl5e::StartPage(GPageStart* command) {
@@ -123,13 +127,14 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
     if (pageCounter_ != 0 && (status = channel->EndJob()) != kStatusOk) return status;
     if ((status = channel->StartJob()) != kStatusOk) return status;
   }
-  GState* page = GetStateFor(kPageStateKey);
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* page = GetStateFor(keys::peripheral::kPageState);
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
   LeaveGL2(0, 1);
   gl2_.StartPage();
   StartPageGraphics(page);
   int32_t degrees = 0;
-  if (!NumberSetting(page, kOrientationKey, &degrees)) degrees = NumberSettingOr(document, kOrientationKey, 0);
+  if (!NumberSetting(page, keys::document::kOrientation, &degrees))
+    degrees = NumberSettingOr(document, keys::document::kOrientation, 0);
   orientation_ = PageOrientationCode(degrees);
   orientationSent_ = -1;
   cursorXUnknown_ = 1;
@@ -165,7 +170,7 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
                         media.GetResolutionY(), media.GetPrintableOrigin().x, media.GetPrintableOrigin().y});
       if (writer_.Failed()) return writer_.TakeError();
     }
-    bool halfInchFrame = HasCapability(9) && custom;
+    bool halfInchFrame = HasCapability(capabilities::pcl5e::kCustomBySizeCode) && custom;
     int32_t frameX = halfInchFrame ? media.GetPaperSize().x - resolutionX_ / 2 : media.GetPrintableSize().x;
     int32_t frameY = halfInchFrame ? media.GetPaperSize().y - resolutionY_ / 2 : media.GetPrintableSize().y;
     writer_.Template("#1B*c%fA720*C+1-C/%A0x%fB720*D+1-D/%A0Y", {frameX, frameY, resolutionX_, resolutionY_});
@@ -177,8 +182,10 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   if (writer_.Failed()) return writer_.TakeError();
 
   if (currentMedia_) {
-    bool leftOffset = HasCapability(5) || HasCapability(6);
-    bool topOffset = HasCapability(5) || HasCapability(7);
+    bool leftOffset = HasCapability(capabilities::pcl5e::kNegativeOffsetBoth) ||
+                      HasCapability(capabilities::pcl5e::kNegativeOffsetLandscape);
+    bool topOffset = HasCapability(capabilities::pcl5e::kNegativeOffsetBoth) ||
+                     HasCapability(capabilities::pcl5e::kNegativeOffsetPortrait);
     const GMedia& media = *currentMedia_;
     if (leftOffset && isLandscape(orientation_)) {
       writer_.Template("#1B&l-%fA%A0Z", {decipoints(media.GetRightBottomMargins().x, media.GetResolutionX())});
@@ -195,7 +202,9 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
 GStatus GPcl5e::SelectDuplex(GState* page) {
   if (duplexSent_ == 0 && (pageCounter_ & 1)) ++pageCounter_;
   int32_t duplex = 0;
-  if (HasCapability(11) || !NumberSetting(page, kDuplexKey, &duplex) || duplex == duplexSent_) return kStatusOk;
+  if (HasCapability(capabilities::pcl5e::kNoDuplexCommand) || !NumberSetting(page, keys::document::kDuplex, &duplex) ||
+      duplex == duplexSent_)
+    return kStatusOk;
   if (duplex != 0 && (pageCounter_ & 1)) return kStatusOk;
   duplexSent_ = duplex;
   writer_.Template("#1B&l%fA%A0S", {duplex == 1 ? 1 : duplex == 2 ? 2 : 0});
@@ -204,10 +213,10 @@ GStatus GPcl5e::SelectDuplex(GState* page) {
 
 GStatus GPcl5e::SelectPaperSource(GState* page) {
   int32_t tray = 0;
-  if (!NumberSetting(page, kInputTrayKey, &tray) || tray == paperSourceSent_) return kStatusOk;
+  if (!NumberSetting(page, keys::job::kSource, &tray) || tray == paperSourceSent_) return kStatusOk;
   paperSourceSent_ = tray;
   int32_t source = 7;
-  MPersistentAssociation* entry = findByValue(FindInConfiguration(kPaperSourceMapKey), tray);
+  MPersistentAssociation* entry = findByValue(FindInConfiguration(keys::generator::kSourceMap), tray);
   int32_t mapped = 0;
   if (entry && NumberOfValueAttribute(entry->GetValueObject(), &mapped)) source = mapped;
   writer_.Template("#1B&l%fA%A0H", {source});
@@ -215,7 +224,7 @@ GStatus GPcl5e::SelectPaperSource(GState* page) {
 }
 
 GStatus GPcl5e::SelectMedia(GMedia* media, int* custom) {
-  const MPersistentObject* sizeMap = FindInConfiguration(kPaperSizeMapKey);
+  const MPersistentObject* sizeMap = FindInConfiguration(keys::generator::kPaperSizes);
   if (!DynCast<MPersistentComposite>(sizeMap)) {
     // The printer keeps the orientation of the previous job; every page with a medium states
     // its own.
@@ -225,7 +234,7 @@ GStatus GPcl5e::SelectMedia(GMedia* media, int* custom) {
   MPersistentAssociation* entry = findByValue(sizeMap, media->GetPaperId());
   const GSelectionString* size = entry ? DynCast<GSelectionString>(entry->GetValueObject()) : nullptr;
   *custom = !size || size->GetIndex() >= kCustomSizeCode;
-  if (HasCapability(9) && *custom && orientation_ == 3) orientation_ = 1;
+  if (HasCapability(capabilities::pcl5e::kCustomBySizeCode) && *custom && orientation_ == 3) orientation_ = 1;
   SetOrientation(orientation_);
 
   int32_t degrees = orientation_ * 90;
@@ -248,18 +257,22 @@ GStatus GPcl5e::SelectMedia(GMedia* media, int* custom) {
   if ((status = SendPaperSize(*currentMedia_, *custom, size ? &size->GetText() : nullptr)) != kStatusOk) return status;
 
   const GMedia& current = *currentMedia_;
-  if (*custom && !HasCapability(9) && HasCapability(10)) {
+  if (*custom && !HasCapability(capabilities::pcl5e::kCustomBySizeCode) &&
+      HasCapability(capabilities::pcl5e::kCustomByExplicitSize)) {
     int32_t left = current.GetPrintableOrigin().x;
     int32_t right = current.GetPaperSize().x - current.GetPrintableSize().x - left;
     int32_t usual = isLandscape(orientation_) ? resolutionX_ / 5 : resolutionX_ / 4;
     if (left != usual || right != usual) SendLogicalPageBlock(current);
     return kStatusOk;
   }
-  if (*custom && !HasCapability(9) && !HasCapability(10)) {
+  if (*custom && !HasCapability(capabilities::pcl5e::kCustomBySizeCode) &&
+      !HasCapability(capabilities::pcl5e::kCustomByExplicitSize)) {
     ApplyCustomPaperOffsets(current);
     return kStatusOk;
   }
-  if (!*custom && !HasCapability(9) && !HasCapability(10)) writer_.Template("#1B&l0u0Z");
+  if (!*custom && !HasCapability(capabilities::pcl5e::kCustomBySizeCode) &&
+      !HasCapability(capabilities::pcl5e::kCustomByExplicitSize))
+    writer_.Template("#1B&l0u0Z");
   return writer_.TakeError();
 }
 
@@ -272,7 +285,8 @@ GStatus GPcl5e::SendMediaType(const GMedia& media) {
   if (name == mediaTypeSent_) return kStatusOk;
   SetUpColourMode();
   mediaTypeSent_ = name;
-  if (const MPersistentComposite* types = DynCast<MPersistentComposite>(FindInConfiguration(kMediaTypeListKey))) {
+  if (const MPersistentComposite* types =
+          DynCast<MPersistentComposite>(FindInConfiguration(keys::generator::kMediaTypes))) {
     for (uint32_t i = 0; i < types->GetCount(); ++i) {
       const MPersistentAssociation* association = DynCast<MPersistentAssociation>(types->ChildAt(i));
       const GStringAttribute* text = association ? DynCast<GStringAttribute>(association->GetValueObject()) : nullptr;
@@ -291,11 +305,12 @@ GStatus GPcl5e::SendMediaType(const GMedia& media) {
 
 GStatus GPcl5e::SendPaperSize(const GMedia& media, int custom, const RWCString* sizeCommand) {
   if (media.GetPaperId() == paperIdSent_) {
-    if (custom && HasCapability(9)) writer_.Template("#1B&l101A");
+    if (custom && HasCapability(capabilities::pcl5e::kCustomBySizeCode)) writer_.Template("#1B&l101A");
     return writer_.TakeError();
   }
   paperIdSent_ = media.GetPaperId();
-  if (custom && !HasCapability(9) && HasCapability(10)) {
+  if (custom && !HasCapability(capabilities::pcl5e::kCustomBySizeCode) &&
+      HasCapability(capabilities::pcl5e::kCustomByExplicitSize)) {
     int32_t width = isLandscape(orientation_) ? media.GetPaperSize().y : media.GetPaperSize().x;
     int32_t height = isLandscape(orientation_) ? media.GetPaperSize().x : media.GetPaperSize().y;
     writer_.Template("#1B&f%fA720*C+1-C/%A0i%fB720*D+1-D/%A0J", {width, height, resolutionX_, resolutionY_});
@@ -324,11 +339,11 @@ void GPcl5e::SendLogicalPageBlock(const GMedia& media) {
 
 void GPcl5e::ApplyCustomPaperOffsets(const GMedia& media) {
   int32_t angle = media.GetOrientation();
-  if (HasCapability(3) && (angle == 90 || angle == 270)) angle = 360 - angle;
+  if (HasCapability(capabilities::pcl5e::kCustomOffsetsTurned) && (angle == 90 || angle == 270)) angle = 360 - angle;
   const int32_t rx = media.GetResolutionX();
   const int32_t ry = media.GetResolutionY();
   const GMedia* reference = &media;
-  if (GMediaPool* pool = DynCast<GMediaPool>(FindInConfiguration(kMediaPoolKey))) {
+  if (GMediaPool* pool = DynCast<GMediaPool>(FindInConfiguration(keys::printer::kMediaPool))) {
     if (const GMedia* largest = pool->FindByPaperId(kLargestCustomPaperId, media.GetOrientation(), uint16_t(rx), uint16_t(ry)))
       reference = largest;
   }
@@ -342,7 +357,7 @@ void GPcl5e::ApplyCustomPaperOffsets(const GMedia& media) {
   const int32_t H = decipoints(reference->GetPaperSize().y, RY);
   const int32_t sixth = decipoints(rx / 6, rx);
   const bool odd = pageCounter_ & 1;
-  const bool full = HasCapability(4);
+  const bool full = HasCapability(capabilities::pcl5e::kCustomOffsetsFull);
   auto half = [](int32_t value) { return int32_t(int16_t(value)) / 2; };
   int32_t F = 0;
   int32_t E = media.GetPrintableSize().x;
@@ -383,7 +398,7 @@ GStatus GPcl5e::EndPage(GPageEnd*) {
   if (!writer_.HasStream()) return kStatusPclNoStream;
   LeaveGL2(0);
   EnterDocument();
-  int32_t copies = NumberSettingOr(GetStateFor(kPageStateKey), kCopiesPerPageKey, 1);
+  int32_t copies = NumberSettingOr(GetStateFor(keys::peripheral::kPageState), keys::page::kCopies, 1);
   writer_.Template("#1B&l%fA%A0X#0C", {copies});
   writer_.Flush();
   SetPathDepth(0);

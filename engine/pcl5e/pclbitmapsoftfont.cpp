@@ -134,7 +134,8 @@ GStatus GPcl5e::DownloadBitmapHeader(const GFontInfo& info, GPcl5eDownloadedFont
   GStatus status = FreeFontMemory(memory + 8);
   if (status != kStatusOk) return status;
 
-  const std::vector<uint8_t> header = BuildBitmapHeader(info, record.GetFontId(), HasCapability(0));
+  const std::vector<uint8_t> header =
+      BuildBitmapHeader(info, record.GetFontId(), HasCapability(capabilities::pcl5e::kWideSoftFonts));
   LeaveGL2(0);
   writer_.Template("#1B*c%fA%A0D", {record.GetFontId()});
   writer_.Template("#1B)s%fA%A0W", {int32_t(header.size())});

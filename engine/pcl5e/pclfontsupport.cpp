@@ -37,7 +37,7 @@ bool IsDoubleByteEncoding(int32_t encoding) {
 // Without 16-bit soft fonts, characters above 255 print only through a resident font.
 uint8_t GPcl5e::QueryFontSupport(GFont* font) {
   if (!font) return kNotPrintable;
-  const int wide = HasCapability(0);
+  const int wide = HasCapability(capabilities::pcl5e::kWideSoftFonts);
   const bool simulatedBold = font->GetWeight() < font->GetSpecWeight();
   if (!wide && (IsDoubleByteEncoding(font->GetEncoding()) || simulatedBold ||
                 (!font->IsItalic() && font->GetSpecItalic() == 1))) {
@@ -64,7 +64,7 @@ uint8_t GPcl5e::QueryDeviceFontSupport(const GFontInfo* information, int32_t sou
                                        GDeviceFontDescription** description) {
   if (value) *value = nullptr;
   if (!information) return kNotPrintable;
-  const int wide = HasCapability(0);
+  const int wide = HasCapability(capabilities::pcl5e::kWideSoftFonts);
   if ((IsDoubleByteEncoding(information->encoding) && !wide) || information->weight < weight ||
       (italic && !information->italic)) {
     return kNotPrintable;

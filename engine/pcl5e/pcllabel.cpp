@@ -173,7 +173,7 @@ GStatus GPcl5e::DrawTextWithSubFonts(GTextStringGraphic* command) {
   const GTextString& text = *command->GetText();
   const GTextEscapements& escapements = *command->GetEscapements();
   GSoftFontCodeMap* map = GetSoftFontCodeMap();
-  if (map) map->SetMode(HasCapability(0));
+  if (map) map->SetMode(HasCapability(capabilities::pcl5e::kWideSoftFonts));
   const GTextString converted(text, GEncoding::kDownloadedFont, map);
 
   GPcl5eDownloadedFontProxy* record = nullptr;

@@ -2,6 +2,7 @@
 // compression methods of the raster data commands and the sizes of the row-block loop.
 #pragma once
 
+#include "engine/core/attributekeys.h"
 #include "engine/graphics/bitmap.h"
 #include "engine/graphics/grect.h"
 
@@ -44,6 +45,3 @@ constexpr uint8_t kPclPrintModeNone = 10;
 constexpr int32_t kPclColourGrey = 0;
 constexpr int32_t kPclColourColour = 1;
 constexpr int32_t kPclColourMonochrome = 2;
-
-// The document setting that chooses the colour mode.
-constexpr int32_t kColourSettingKey = 296;

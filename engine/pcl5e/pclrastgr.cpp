@@ -31,7 +31,7 @@ bool isEmpty(const GRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 GStatus GPcl5e::DrawRaster(GRasterGraphic* command) {
   if (!command) return kStatusOk;
-  GState* graphics = GetStateFor(kGraphicsStateKey);
+  GState* graphics = GetStateFor(keys::peripheral::kGraphicsState);
   const GClip* clip = graphics ? DynCast<GClip>(graphics->FindKindOf(GClipId)) : nullptr;
   const GClipToRectangle* rectangles = DynCast<GClipToRectangle>(clip);
   if (!rectangles || rectangles->Count() < 2) return DrawRasterClipped(command, clip);

@@ -13,10 +13,6 @@
 
 namespace {
 
-// Settings that choose the tint attribute of the print modes.
-constexpr int32_t kTintSelectorKey = 304;
-constexpr int32_t kFirstPageTintKey = 208;
-
 // Print mode A with the rendering bytes B and the closing bytes of its kind.
 constexpr const char* kPrintModeTemplates[9] = {
     "#1B&p%fA%A0i6c%fA%A0S#1B*v6W%fB%I1#03#08#08#08#08", "#1B&p%fA%A0i6c%fA%A0S#1B*v6W%fB%I1#03#08#08#08#08",
@@ -93,9 +89,9 @@ void GPcl5e::SendPalette(uint8_t bitsPerPixel, uint8_t printMode, const GPalette
 
 void GPcl5e::SetUpColourMode() {
   if (GPdlDevice* device = GetDocumentDevice()) colourCapability_ = device->GetColorCapability();
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
   int32_t setting = 0;
-  if (NumberSetting(document, kColourSettingKey, &setting)) {
+  if (NumberSetting(document, keys::document::kColorMode, &setting)) {
     if (setting == 0) {
       colourMode_ = kPclColourColour;
     } else if (setting == 1) {
@@ -112,9 +108,10 @@ void GPcl5e::SetUpColourMode() {
   int32_t colourMaps[3] = {};
   int32_t halftones[3] = {};
   int32_t selector = 0;
-  if (NumberSetting(document, kTintSelectorKey, &selector)) {
-    int32_t key = kTintwiseSettingsKey;
-    if ((selector == 9 && pageCounter_ > 0) || (selector == 10 && pageCounter_ <= 0)) key = kFirstPageTintKey;
+  if (NumberSetting(document, keys::document::kTintSelector, &selector)) {
+    int32_t key = keys::document::kTintwise;
+    if ((selector == 9 && pageCounter_ > 0) || (selector == 10 && pageCounter_ <= 0))
+      key = keys::document::kFirstPageTint;
     const GTintwiseAttribute* tint = document ? DynCast<GTintwiseAttribute>(document->FindByKey(key)) : nullptr;
     if (tint) {
       pairs = true;
@@ -124,8 +121,8 @@ void GPcl5e::SetUpColourMode() {
         uint8_t halftone = 0;
         (void)tint->GetSetting(kind, 0, map);  // kinds 0-2 always exist
         (void)tint->GetSetting(kind, 1, halftone);
-        colourMaps[kind] = GetAttributeEntryValue(kColorMapEntriesKey, configuration, map);
-        halftones[kind] = GetAttributeEntryValue(kHalftoneEntriesKey, configuration, halftone);
+        colourMaps[kind] = GetAttributeEntryValue(keys::generator::kColorMapEntries, configuration, map);
+        halftones[kind] = GetAttributeEntryValue(keys::generator::kHalftoneEntries, configuration, halftone);
       }
     }
   }

@@ -30,7 +30,9 @@ GStatus GPcl5e::CreateSoftFont(GFont* font, int32_t recordEncoding, GPcl5eDownlo
   GTTFont* trueType = (kind & kOutlineKindBit) ? DynCast<GTTFont>(font) : nullptr;
   std::vector<uint8_t> header;
   TrueTypeHeaderResult built = TrueTypeHeaderResult::kMissingTable;
-  if (trueType) built = BuildTrueTypeHeader(*trueType, proxy->GetFontId(), HasCapability(0), header);
+  if (trueType)
+    built =
+        BuildTrueTypeHeader(*trueType, proxy->GetFontId(), HasCapability(capabilities::pcl5e::kWideSoftFonts), header);
   // A header the printer's commands cannot carry: the font goes as bitmaps when it can, since a
   // TrueType font without header would print nothing.
   const bool outline = (kind & kOutlineKindBit) && !(built == TrueTypeHeaderResult::kTooLarge && (kind & kBitmapKindBit));

@@ -47,7 +47,7 @@ GStatus GPcl5e::DrawTextString(GTextStringGraphic* command) {
   if (!command || !command->GetFont() || !command->GetText() || !command->GetEscapements()) return TakeWriteError();
   GFont& font = *command->GetFont();
   const int32_t encoding = command->GetText()->GetEncoding();
-  if (!HasCapability(0)) {
+  if (!HasCapability(capabilities::pcl5e::kWideSoftFonts)) {
     const bool wideWithoutResident =
         font.GetLastChar() > 255 && !(font.GetRenderFlags() & GFontInstanceSpec::kResidentFont);
     const bool simulatedBold = font.GetSpecWeight() > font.GetWeight();
@@ -58,7 +58,7 @@ GStatus GPcl5e::DrawTextString(GTextStringGraphic* command) {
   GStatus status = FindFontRecord(&font, encoding, &record);
   if (status != kStatusOk) return status;
   if (!record) return TakeWriteError();
-  if (GSoftFontCodeMap* map = GetSoftFontCodeMap()) map->SetMode(HasCapability(0));
+  if (GSoftFontCodeMap* map = GetSoftFontCodeMap()) map->SetMode(HasCapability(capabilities::pcl5e::kWideSoftFonts));
   status = record->GetKind() == GDownloadedFont::kDeviceFont ? DrawDeviceFontText(*record, *command)
                                                               : DrawSoftFontText(*record, *command);
   if (status != kStatusOk) return status;
@@ -204,7 +204,7 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
     positioned = moves || start.x + sumX > box.right;
   }
 
-  if (HasCapability(0)) {
+  if (HasCapability(capabilities::pcl5e::kWideSoftFonts)) {
     LeaveGL2(0);
     const bool oneByte = !wideCodes || kind == GDownloadedFont::kDeviceFont || codesUnchanged;
     SendBytes(writer_, oneByte ? kOneByteParsing : kTwoByteParsing);

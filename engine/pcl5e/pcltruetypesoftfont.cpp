@@ -329,7 +329,8 @@ GStatus GPcl5e::SendTrueTypeHeader(GPcl5eDownloadedFontProxy& record, const std:
 GStatus GPcl5e::DownloadTrueTypeHeader(GTTFont& font, GPcl5eDownloadedFontProxy& record, int32_t* sent) {
   *sent = 0;
   std::vector<uint8_t> header;
-  if (BuildTrueTypeHeader(font, record.GetFontId(), HasCapability(0), header) != TrueTypeHeaderResult::kBuilt) {
+  if (BuildTrueTypeHeader(font, record.GetFontId(), HasCapability(capabilities::pcl5e::kWideSoftFonts), header) !=
+      TrueTypeHeaderResult::kBuilt) {
     return kStatusOk;
   }
   GStatus status = SendTrueTypeHeader(record, header);
@@ -341,7 +342,7 @@ GStatus GPcl5e::DownloadTrueTypeHeader(GTTFont& font, GPcl5eDownloadedFontProxy&
 void GPcl5e::DownloadDefaultGlyphs(GTTFont& font, GPcl5eDownloadedFontProxy& record) {
   uint32_t total = 0;
   bool selected = false;
-  if (HasCapability(0)) {
+  if (HasCapability(capabilities::pcl5e::kWideSoftFonts)) {
     SelectFontIdForCharacters(record.GetFontId());
     selected = true;
     record.AddCode(kNoCharacterCode);
@@ -449,7 +450,7 @@ GStatus GPcl5e::DownloadTrueTypeGlyphs(GTTFont& font, const GTextString& text, c
     // A released font lost its default glyphs with the rest.
     DownloadDefaultGlyphs(font, *record);
   }
-  const int wide = HasCapability(0);
+  const int wide = HasCapability(capabilities::pcl5e::kWideSoftFonts);
   bool selected = false;
   uint32_t total = 0;
   for (uint32_t i = 0; i < length; ++i) {

@@ -22,7 +22,7 @@ void GTamsel::ChannelFlush::Flush(PdlStream* stream, void*, const uint8_t* data,
   owner_->FlushToChannel(stream, data, length);
 }
 
-GTamsel::GTamsel() : GPdlGenerator(kGeneratorKey) { MakeStream(); }
+GTamsel::GTamsel() : GPdlGenerator(keys::peripherals::kGenerator) { MakeStream(); }
 
 GTamsel::GTamsel(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key)
     : GPdlGenerator(name, defaultState, configuration, key) {

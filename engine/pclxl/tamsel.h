@@ -3,8 +3,9 @@
 // 8192-byte buffer that is emptied into the job's output channel.
 #pragma once
 
-#include "engine/graphics/greyconv.h"
+#include "engine/core/classids.h"
 #include "engine/graphics/grect.h"
+#include "engine/graphics/greyconv.h"
 #include "engine/graphics/pdlgen.h"
 #include "engine/pclxl/xlencoding.h"
 #include "engine/pclxl/xlstream.h"
@@ -17,8 +18,6 @@ class GMedia;
 class GPaletteTable;
 class GRasterGraphic;
 struct GRect;
-
-constexpr RWClassID GTamselId = 767;
 
 // No stream could be made for the generator (memory ran out): every writer then does nothing and
 // a document start answers this status.  The same code as the PCL 5e generator's.

@@ -94,7 +94,7 @@ GStatus GTamsel::StartDocument(GDocumentStart* command) {
   GStatus status = GPdlGenerator::StartDocument(command);
   if (status != kStatusOk) return status;
   if (!stream_) return kStatusXLNoStream;
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
   WriteStreamHeader(0);
   ReadDocumentSettings(document);
   XLBeginSessionErrorReport(stream_, resolutionX_, resolutionY_, 0, 3);
@@ -111,7 +111,7 @@ GStatus GTamsel::StartDocument(GDocumentStart* command) {
 }
 
 void GTamsel::WriteRawStrings() {
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
   const MPersistentComposite* list =
       document ? DynCast<MPersistentComposite>(document->FindByKey(keys::document::kRawJobStrings)) : nullptr;
   if (!list) return;
@@ -129,7 +129,7 @@ GStatus GTamsel::StartPage(GPageStart* command) {
   if (GOutputChannel* channel = GetOutputChannel()) {
     if ((status = channel->StartJob()) != kStatusOk) return status;
   }
-  GState* page = GetStateFor(kPageStateKey);
+  GState* page = GetStateFor(keys::peripheral::kPageState);
   StartPageGraphics(page);
   SelectHalftone();
   WriteBeginPage(page);
@@ -211,7 +211,7 @@ GStatus GTamsel::EndPage(GPageEnd*) {
   if (!stream_) return kStatusXLNoStream;
   EnterDocument();
   int32_t copies = 1;
-  if (!NumberSetting(GetStateFor(kPageStateKey), keys::page::kCopies, &copies)) copies = 1;
+  if (!NumberSetting(GetStateFor(keys::peripheral::kPageState), keys::page::kCopies, &copies)) copies = 1;
   XLEndPageCopies(stream_, uint16_t(copies));
   Flush();
   SetPathDepth(0);

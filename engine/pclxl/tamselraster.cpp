@@ -70,7 +70,7 @@ GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
   if (!command || !stream_) return TakeChannelError();
   GRect source;
   GRect destination;
-  if (!ClipRasterGraphic(*command, GetStateFor(kGraphicsStateKey), pageMedia_, source, destination))
+  if (!ClipRasterGraphic(*command, GetStateFor(keys::peripheral::kGraphicsState), pageMedia_, source, destination))
     return TakeChannelError();
   static_cast<void>(SendRaster(command->GetBitmap(), source, destination, false, 0));  // nothing to draw is no error
   return TakeChannelError();

@@ -15,7 +15,6 @@ TRV_DEFINE_CLASS(GPostScript, GPdlGenerator);
 
 namespace {
 
-constexpr int32_t kDeviceTransformKey = 601;
 // The page a job without a medium is laid on: Letter, in points, printable from its corner.
 constexpr int32_t kLetterWidthPoints = 612;
 constexpr int32_t kLetterHeightPoints = 792;
@@ -30,7 +29,7 @@ const PsFontProcedures& PsDefaultFontProcedures() {
   return procedures;
 }
 
-GPostScript::GPostScript() : GPdlGenerator(kGeneratorKey), writer_(new PslibWriter(this)) {
+GPostScript::GPostScript() : GPdlGenerator(keys::peripherals::kGenerator), writer_(new PslibWriter(this)) {
   (void)GetDeviceFonts();
 }
 
@@ -262,7 +261,8 @@ GStatus GPostScript::SetTransform(GTransformAttribute* attribute) {
 }
 
 GStatus GPostScript::SetValueAttribute(GValueAttribute* attribute) {
-  if (attribute && attribute->GetKey() == kDeviceTransformKey) deviceTransform_ = attribute->GetValue() != 0;
+  if (attribute && attribute->GetKey() == keys::document::kDeviceTransform)
+    deviceTransform_ = attribute->GetValue() != 0;
   if (attribute) attribute->SetChanged(0);
   return TakeOutputStatus();
 }

@@ -4,6 +4,8 @@
 // resolution and colour choices, the current medium, the dither matrix and the font state.
 #pragma once
 
+#include "engine/core/attributekeys.h"
+#include "engine/core/classids.h"
 #include "engine/graphics/bitmap.h"
 #include "engine/graphics/grect.h"
 #include "engine/graphics/greyconv.h"
@@ -18,15 +20,6 @@
 class GDitherMatrix;
 class GMedia;
 class GPaletteTable;
-
-constexpr RWClassID GPostScriptId = 768;
-
-// Configuration keys the generator reads.
-constexpr int32_t kPsMediaSourceMapKey = 85;  // tray id -> tray code (associations)
-constexpr int32_t kPsPaperListKey = 192;      // the papers the printer knows
-constexpr int32_t kPsSetupStrings1Key = 607;  // set-up lines chosen by job value 605
-constexpr int32_t kPsSetupStrings2Key = 609;  // set-up lines chosen by job value 608
-constexpr int32_t kPsPrinterFontModeKey = 958;  // printer value: 0 lets mode 0 send bitmap fonts as 8
 
 // Tray codes of list 85 with a meaning of their own: the manual feed, and two that name no tray.
 constexpr uint8_t kPsManualFeedTray = 253;

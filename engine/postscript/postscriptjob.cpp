@@ -23,42 +23,7 @@
 
 namespace {
 
-// Job values the generator reads from the document state.
-enum : int32_t {
-  kCopiesKey = 247,
-  kResolutionKey = 249,         // holding 323 (x) and 324 (y)
-  kPostRenderingKey = 250,
-  kTonerSavingKey = 252,
-  kDuplexKey = 253,
-  kPageCopiesKey = 257,
-  kMediaSourceKey = 258,
-  kPageMediaKey = 259,
-  kOrientationKey = 265,
-  kScalePatternsKey = 277,
-  kProcessColourKey = 296,
-  kTintwiseOverrideKey = 208,
-  kTintwiseChoiceKey = 304,
-  kResolutionXKey = 323,
-  kResolutionYKey = 324,
-  kPreRenderingKey = 325,
-  kExtendedPrintAreaKey = 442,
-  kEightBitKey = 574,
-  kMirrorKey = 575,
-  kNegativeKey = 576,
-  kLeadingCtrlDKey = 577,
-  kTrailingCtrlDKey = 578,
-  kAscii85Key = 580,
-  kErrorHandlerKey = 581,
-  kHalftoneOffKey = 582,
-  kScreenFrequencyKey = 583,
-  kScreenAngleKey = 584,
-  kBitmapFontModeKey = 570,
-  kTextDownloadModeKey = 571,
-  kApplicationModeKey = 600,
-  kSetupString1Key = 605,
-  kSetupString2Key = 608,
-  kPortraitFeedKey = 954,
-};
+using namespace keys;
 
 constexpr int16_t kDefaultResolution = 600;
 constexpr int32_t kLetterWidthPoints = 612;
@@ -118,32 +83,32 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
   isolatePassThrough_ = (appFlags & kPsAppFlagIsolatePassThrough) != 0;
   alternateFontMode_ = (appFlags & kPsAppFlagAlternateFonts) != 0;
 
-  applicationMode_ = NumberSettingOr(document, kApplicationModeKey, 0);
+  applicationMode_ = NumberSettingOr(document, postscript::kApplicationMode, 0);
   if (applicationMode_ == 0) {
     writer.title = RWCString(command->GetDocumentName().toAscii());
     PslibSetDeferredMediaSelection(writer, 1);
   }
 
   int32_t value = 0;
-  if (NumberSetting(document, kErrorHandlerKey, &value)) {
+  if (NumberSetting(document, postscript::kErrorHandler, &value)) {
     writer.errorHandler = value == 1;
     writer.levelCheckPending = true;
   }
-  if (NumberSetting(document, kProcessColourKey, &value)) {
+  if (NumberSetting(document, document::kColorMode, &value)) {
     writer.cmyk = value == 0;
     colour_ = value == 0;
   }
   const GCountedHandle configuration(GetConfiguration());
-  if (NumberSetting(document, kSetupString1Key, &value)) {
-    writer.setupString1 = GetAttributeEntryString(kPsSetupStrings1Key, configuration, value);
+  if (NumberSetting(document, document::kFirstMediaType, &value)) {
+    writer.setupString1 = GetAttributeEntryString(generator::kPsSetupStrings1, configuration, value);
     writer.setupString1Pending = true;
   }
-  if (NumberSetting(document, kSetupString2Key, &value)) {
-    writer.setupString2 = GetAttributeEntryString(kPsSetupStrings2Key, configuration, value);
+  if (NumberSetting(document, document::kLaterMediaType, &value)) {
+    writer.setupString2 = GetAttributeEntryString(generator::kPsSetupStrings2, configuration, value);
     writer.setupString2Pending = true;
   }
-  if (NumberSetting(document, kMirrorKey, &value)) PslibSetMirror(writer, value == 1);
-  writer.negative = NumberSettingOr(document, kNegativeKey, 0) == 1;
+  if (NumberSetting(document, postscript::kMirror, &value)) PslibSetMirror(writer, value == 1);
+  writer.negative = NumberSettingOr(document, postscript::kNegative, 0) == 1;
   if (writer.negative) {
     writer.setupString1 = kNegativeSetup1;
     writer.setupString1Pending = true;
@@ -152,60 +117,61 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
     writer.cmyk = false;
     colour_ = 0;
   }
-  writer.eightBitMode = NumberSetting(document, kEightBitKey, &value) && value == 0 && applicationMode_ == 0;
-  if (NumberSetting(document, kAscii85Key, &value)) writer.ascii85Mode = value == 1;
-  if (NumberSettingOr(document, kHalftoneOffKey, 0) == 1) {
+  writer.eightBitMode = NumberSetting(document, postscript::kEightBit, &value) && value == 0 && applicationMode_ == 0;
+  if (NumberSetting(document, postscript::kAscii85, &value)) writer.ascii85Mode = value == 1;
+  if (NumberSettingOr(document, postscript::kHalftoneOff, 0) == 1) {
     PslibSetHalftone(writer, false);
   } else {
     PslibSetHalftone(writer, true);
-    if (NumberSetting(document, kScreenAngleKey, &value)) PslibSetScreenAngle(writer, uint16_t(value));
-    if (NumberSetting(document, kScreenFrequencyKey, &value)) PslibSetScreenFrequency(writer, uint16_t(value));
+    if (NumberSetting(document, postscript::kScreenAngle, &value)) PslibSetScreenAngle(writer, uint16_t(value));
+    if (NumberSetting(document, postscript::kScreenFrequency, &value)) PslibSetScreenFrequency(writer, uint16_t(value));
   }
   if (alternateFontMode_) {
     bitmapFontMode_ = 1;
-  } else if (NumberSetting(document, kBitmapFontModeKey, &value)) {
+  } else if (NumberSetting(document, postscript::kBitmapFontMode, &value)) {
     int32_t printerValue = 0;
-    if (!NumberOfValueAttribute(FindInConfiguration(kPsPrinterFontModeKey), &printerValue)) printerValue = 0;
+    if (!NumberOfValueAttribute(FindInConfiguration(printer::kPrinterValue958), &printerValue)) printerValue = 0;
     if (value == 0) bitmapFontMode_ = printerValue == 0 ? 8 : 1;
     else bitmapFontMode_ = value == 2 ? 2 : 1;
   }
   textStateFlag_ = 0;
-  if (NumberSetting(document, kTextDownloadModeKey, &value)) textDownloadMode_ = uint16_t(value);
+  if (NumberSetting(document, postscript::kTextDownloadMode, &value)) textDownloadMode_ = uint16_t(value);
 
   resolutionX_ = kDefaultResolution;
   resolutionY_ = kDefaultResolution;
-  const MPersistentObject* resolution = document ? document->FindByKey(kResolutionKey) : nullptr;
+  const MPersistentObject* resolution = document ? document->FindByKey(document::kResolution) : nullptr;
   int32_t x = 0;
   int32_t y = 0;
   // A resolution of 0 or less would scale the page to nothing: the default stands.
-  if (NumberSetting(resolution, kResolutionXKey, &x) && NumberSetting(resolution, kResolutionYKey, &y) && x > 0 && y > 0) {
+  if (NumberSetting(resolution, resolution::kX, &x) && NumberSetting(resolution, resolution::kY, &y) && x > 0 &&
+      y > 0) {
     resolutionX_ = uint16_t(x);
     resolutionY_ = uint16_t(y);
   }
   PslibSetResolution(writer, resolutionX_, resolutionY_);
-  if (NumberSettingOr(document, kPreRenderingKey, 0) == 2) {
+  if (NumberSettingOr(document, document::kDitherType, 0) == 2) {
     PslibSetPreRenderingEnhance(writer, 2);
     preRenderingEnhance_ = 1;
   } else {
     PslibSetPreRenderingEnhance(writer, 1);
   }
-  PslibSetTonerSaving(writer, uint16_t(NumberSettingOr(document, kTonerSavingKey, 0)));
+  PslibSetTonerSaving(writer, uint16_t(NumberSettingOr(document, document::kTonerSaving, 0)));
   if (device && device->GetTumbleFlip()) PslibSetTumbleFlip(writer);
-  PslibSetDuplex(writer, uint16_t(NumberSettingOr(document, kDuplexKey, 0)));
+  PslibSetDuplex(writer, uint16_t(NumberSettingOr(document, document::kDuplex, 0)));
   // The job's value pair (248, and 213 of the current state) names no feature of its own and
   // nothing reads it; it still asks for a page-device request.
   writer.pageDevicePending = true;
-  PslibSetPostRenderingEnhance(writer, uint16_t(NumberSettingOr(document, kPostRenderingKey, 4)));
-  const int32_t copies = NumberSettingOr(document, kCopiesKey, 1);
+  PslibSetPostRenderingEnhance(writer, uint16_t(NumberSettingOr(document, document::kEdgeSmoothing, 4)));
+  const int32_t copies = NumberSettingOr(document, document::kPrinterCopies, 1);
   PslibSetCopies(writer, copies);
   PslibSetCollate(writer, copies > 1);
-  if (NumberSetting(document, kScalePatternsKey, &value)) scalePatterns_ = value == 1;
-  if (NumberSetting(document, kAscii85Key, &value)) compressImages_ = value != 0;
+  if (NumberSetting(document, document::kScalePatterns, &value)) scalePatterns_ = value == 1;
+  if (NumberSetting(document, postscript::kAscii85, &value)) compressImages_ = value != 0;
 }
 
 // The first matrix for the job's horizontal resolution; else the one held; else the last.
 void GPostScript::ChooseDitherMatrix() {
-  const MPersistentComposite* list = DynCast<MPersistentComposite>(FindInConfiguration(kDitherMatrixListKey));
+  const MPersistentComposite* list = DynCast<MPersistentComposite>(FindInConfiguration(printer::kDitherMatrices));
   if (!list) return;
   GDitherMatrix* last = nullptr;
   for (uint32_t i = 0; i < list->GetCount(); ++i) {
@@ -223,7 +189,7 @@ void GPostScript::ChooseDitherMatrix() {
 GStatus GPostScript::StartDocument(GDocumentStart* command) {
   GStatus status = GPdlGenerator::StartDocument(command);
   if (status != kStatusOk) return status;
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* document = GetStateFor(peripheral::kDocumentState);
   ReadDocumentSettings(command, document);
   ChooseDitherMatrix();
   currentMediaSource_ = -1;
@@ -240,15 +206,16 @@ void GPostScript::SetPageFeatures(GState* page, GState* document) {
   PslibWriter& writer = *writer_;
   int32_t value = 0;
   if (!applicationMode_) {
-    if (NumberSetting(page, kPageCopiesKey, &value) && value > 1) {
+    if (NumberSetting(page, page::kCopies, &value) && value > 1) {
       PslibSetCopies(writer, value);
       PslibSetCollate(writer, 0);
     }
-    PslibSetOrientation(writer, static_cast<uint8_t>(PageOrientationCode(NumberSettingOr(page, kOrientationKey, 0))));
-    if (NumberSetting(page, kMediaSourceKey, &value) && value != currentMediaSource_) {
+    PslibSetOrientation(writer,
+                        static_cast<uint8_t>(PageOrientationCode(NumberSettingOr(page, document::kOrientation, 0))));
+    if (NumberSetting(page, job::kSource, &value) && value != currentMediaSource_) {
       currentMediaSource_ = value;
       int32_t code = 0;
-      if (associated(FindInConfiguration(kPsMediaSourceMapKey), value, &code)) {
+      if (associated(FindInConfiguration(generator::kSourceMap), value, &code)) {
         const uint8_t tray = uint8_t(code);
         if (tray == kPsManualFeedTray) {
           PslibSetManualFeed(writer, 1);
@@ -261,8 +228,10 @@ void GPostScript::SetPageFeatures(GState* page, GState* document) {
     }
   }
 
-  const GMedia* pageMedium = page ? DynCast<GMedia>(page->FindByKey(kPageMediaKey)) : nullptr;
-  const GMedia* medium = pageMedium ? pageMedium : document ? DynCast<GMedia>(document->FindByKey(kPageMediaKey)) : nullptr;
+  const GMedia* pageMedium = page ? DynCast<GMedia>(page->FindByKey(document::kMedium)) : nullptr;
+  const GMedia* medium = pageMedium ? pageMedium
+                         : document ? DynCast<GMedia>(document->FindByKey(document::kMedium))
+                                    : nullptr;
   currentMedium_ = medium;
   uint16_t width = kLetterWidthPoints;
   uint16_t height = kLetterHeightPoints;
@@ -280,10 +249,10 @@ void GPostScript::SetPageFeatures(GState* page, GState* document) {
   // without a medium of its own, goes back to the printer's way rather than keeping the last
   // custom page's.
   int32_t feed = 0;
-  if (NumberSetting(page, kPortraitFeedKey, &value) && value != 0 && pageMedium &&
+  if (NumberSetting(page, postscript::kPortraitFeed, &value) && value != 0 && pageMedium &&
       coordinateMode_ != kPsSpacePassThrough &&
       (pageMedium->GetPaperId() >= kFirstCustomPaper ||
-       !listsPaper(FindInConfiguration(kPsPaperListKey), pageMedium->GetPaperId()))) {
+       !listsPaper(FindInConfiguration(generator::kPaperSizes), pageMedium->GetPaperId()))) {
     feed = value;
   }
   PslibSetPortraitFeed(writer, feed);
@@ -291,11 +260,11 @@ void GPostScript::SetPageFeatures(GState* page, GState* document) {
 }
 
 void GPostScript::SetPageSnippets(GState* document) {
-  const int32_t choice = NumberSettingOr(document, kTintwiseChoiceKey, 0);
+  const int32_t choice = NumberSettingOr(document, document::kTintSelector, 0);
   const bool overridden = pageCount_ == 0 ? choice == kTintwiseFirstPageOverride : choice == kTintwiseLaterPageOverride;
   const GTintwiseAttribute* settings =
-      document ? DynCast<GTintwiseAttribute>(document->FindByKey(overridden ? kTintwiseOverrideKey
-                                                                            : kTintwiseSettingsKey))
+      document ? DynCast<GTintwiseAttribute>(
+                     document->FindByKey(overridden ? document::kFirstPageTint : keys::document::kTintwise))
                : nullptr;
   if (!settings) return;
   PslibWriter& writer = *writer_;
@@ -305,8 +274,8 @@ void GPostScript::SetPageSnippets(GState* document) {
     uint8_t halftone = 0;
     (void)settings->GetSetting(kind, 0, colourMap);  // kinds 0..2 and rows 0..1 always answer
     (void)settings->GetSetting(kind, 1, halftone);
-    writer.pageSnippets[2 * kind] = GetAttributeEntryString(kColorMapEntriesKey, configuration, colourMap);
-    writer.pageSnippets[2 * kind + 1] = GetAttributeEntryString(kHalftoneEntriesKey, configuration, halftone);
+    writer.pageSnippets[2 * kind] = GetAttributeEntryString(generator::kColorMapEntries, configuration, colourMap);
+    writer.pageSnippets[2 * kind + 1] = GetAttributeEntryString(generator::kHalftoneEntries, configuration, halftone);
   }
   writer.pageSnippetsPending = true;
 }
@@ -314,9 +283,10 @@ void GPostScript::SetPageSnippets(GState* document) {
 void GPostScript::BeginDocumentOnFirstPage(GState* document) {
   if (!applicationMode_) {
     int32_t area = 0;
-    if (NumberSetting(document, kExtendedPrintAreaKey, &area) && area >= 0) PslibSetExtendedPrintArea(*writer_, area != 0);
+    if (NumberSetting(document, document::kEdgeToEdge, &area) && area >= 0)
+      PslibSetExtendedPrintArea(*writer_, area != 0);
     // A failure stays in the channel state, which the operation reports.
-    (void)PslibWriteDocumentHeader(*writer_, NumberSettingOr(document, kLeadingCtrlDKey, 0) == 1);
+    (void)PslibWriteDocumentHeader(*writer_, NumberSettingOr(document, postscript::kLeadingCtrlD, 0) == 1);
     coordinateMode_ = kPsSpaceDriver;
   } else {
     coordinateMode_ = kPsSpacePassThrough;
@@ -333,8 +303,8 @@ GStatus GPostScript::StartPage(GPageStart* command) {
     if (pageCount_ > 0 && (status = channel->EndJob()) != kStatusOk) return status;
     if ((status = channel->StartJob()) != kStatusOk) return status;
   }
-  GState* page = GetStateFor(kPageStateKey);
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* page = GetStateFor(peripheral::kPageState);
+  GState* document = GetStateFor(peripheral::kDocumentState);
   StartPageGraphics(page);
   ResetFontState();
   SetPageFeatures(page, document);
@@ -367,10 +337,10 @@ GStatus GPostScript::EndPage(GPageEnd*) {
 
 GStatus GPostScript::EndDocument(GDocumentEnd*) {
   EnterIdle();
-  GState* document = GetStateFor(kDocumentStateKey);
+  GState* document = GetStateFor(peripheral::kDocumentState);
   // A document without pages wrote no header, so it gets no trailer either: the job is empty.
   if (!applicationMode_ && !firstPagePending_) {
-    (void)PslibWriteTrailer(*writer_, NumberSettingOr(document, kTrailingCtrlDKey, 0) == 1);
+    (void)PslibWriteTrailer(*writer_, NumberSettingOr(document, postscript::kTrailingCtrlD, 0) == 1);
   }
   for (int32_t& flag : fontProcedureFlags_) flag = 0;
   ResetFontState();
@@ -418,13 +388,14 @@ void GPostScript::WriteFontProcedures(bool withMappings) {
 GStatus GPostScript::PassThrough(GPassThroughCommand* command) {
   if (!command || command->GetTargetClassId() != GPostScriptId) return kStatusOk;
   // Bytes before the first page: the job still begins with the document header.
-  if (!applicationMode_ && firstPagePending_ && IsInDocument()) BeginDocumentOnFirstPage(GetStateFor(kDocumentStateKey));
+  if (!applicationMode_ && firstPagePending_ && IsInDocument())
+    BeginDocumentOnFirstPage(GetStateFor(peripheral::kDocumentState));
   if (!applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2])) WriteFontProcedures(false);
   GStatus status = SelectCoordinateSpace(kPsSpacePassThrough);
   if (status == kStatusOk) status = PslibFlush(*writer_);
   if (applicationMode_) {
     SendToChannel(command->GetData(), command->GetLength());
-    if (GState* graphics = GetStateFor(kGraphicsStateKey)) graphics->Clear();
+    if (GState* graphics = GetStateFor(peripheral::kGraphicsState)) graphics->Clear();
     return TakeOutputStatus();
   }
   if (status == kStatusOk) status = PslibWriteBinary(*writer_, command->GetData(), command->GetLength());

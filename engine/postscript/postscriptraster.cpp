@@ -118,7 +118,8 @@ GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
   if (!command) return TakeOutputStatus();
   GRect source;
   GRect destination;
-  if (!ClipRasterGraphic(*command, GetStateFor(kGraphicsStateKey), currentMedium_, source, destination)) {
+  if (!ClipRasterGraphic(*command, GetStateFor(keys::peripheral::kGraphicsState), currentMedium_, source,
+                         destination)) {
     return TakeOutputStatus();
   }
   GStatus status = SelectCoordinateSpace(kPsSpaceDriver);

@@ -40,7 +40,7 @@ void PutAssociationFields(Bytes& b, int32_t serial, int16_t tray, int16_t form, 
 }
 
 TEST(FormToTrayDatabase, EmptyDatabaseRestrictsNothing) {
-  GFormToTrayDatabase database(kFormToTrayDatabaseKey);
+  GFormToTrayDatabase database(keys::settings::kFormToTrayDatabase);
   EXPECT_EQ(database.GetKey(), 510);
   EXPECT_EQ(database.GetForm(2), kNoForm);
   EXPECT_EQ(database.GetMediaType(2), kUnspecifiedMediaType);
@@ -199,7 +199,7 @@ TEST(FormToTrayDatabase, StoredFormReadsAndWritesBack) {
 }
 
 TEST(FormToTrayDatabase, RoundTripAndOtherVersion) {
-  GFormToTrayDatabase database(kFormToTrayDatabaseKey);
+  GFormToTrayDatabase database(keys::settings::kFormToTrayDatabase);
   database.SetAssignment(2, kA4, kBond);
   database.SetAssignment(1, kLetter, kUnspecifiedMediaType);
   for (Form form : {Form::binary, Form::portable, Form::kitFile}) {

@@ -246,7 +246,7 @@ TEST_F(JobValues, GeneratorLanguage) {
 
 // With a source composite every item but the geometry reads the source, whatever the command.
 TEST_F(JobValues, SourceCompositeIsReadFirst) {
-  host_.settings.AddChild(new GValueAttribute(1, 253));
+  host_.settings.AddChild(new GValueAttribute(1, keys::document::kDuplex));
   Enter(Hook::kPageEnd);
   GState source(1);
   add(source, {{253, 2}, {260, 13}, {265, 180}, {261, 0, "Bond"}, {292, 1}});

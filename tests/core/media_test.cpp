@@ -14,8 +14,8 @@ using namespace paperio;
 
 // Letter at 600 dpi with margins of 100 dots left and right, 150 top and bottom.
 GMedia letter600() {
-  return GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 0, 1, 600, 600, kMediaKey,
-                7, "aux", "Plain");
+  return GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 0, 1, 600, 600,
+                keys::printer::kMedia, 7, "aux", "Plain");
 }
 
 TEST(Media, DefaultsAndDerivedGeometry) {
@@ -42,8 +42,8 @@ TEST(Media, DefaultsAndDerivedGeometry) {
 }
 
 TEST(Media, NullTextsAreEmpty) {
-  GMedia media("A4", GPoint16{4960, 7016}, GPoint16{4760, 6816}, GPoint16{100, 100}, 90, 9, 600, 600, kMediaKey, 0,
-               nullptr, nullptr);
+  GMedia media("A4", GPoint16{4960, 7016}, GPoint16{4760, 6816}, GPoint16{100, 100}, 90, 9, 600, 600,
+               keys::printer::kMedia, 0, nullptr, nullptr);
   EXPECT_EQ(media.GetAuxText().length(), 0u);
   EXPECT_EQ(media.GetMediaType().length(), 0u);
 }
@@ -61,21 +61,21 @@ TEST(Media, EqualityComparesEveryField) {
   };
   const Case cases[] = {
       {"name", GMedia("Legal", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 0, 1, 600, 600,
-                      kMediaKey, 7, "aux", "Plain")},
-      {"paper size", GMedia("Letter", GPoint16{5101, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 0, 1, 600,
-                            600, kMediaKey, 7, "aux", "Plain")},
+                      keys::printer::kMedia, 7, "aux", "Plain")},
+      {"paper size", GMedia("Letter", GPoint16{5101, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 0, 1, 600, 600,
+                            keys::printer::kMedia, 7, "aux", "Plain")},
       {"printable size", GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6301}, GPoint16{100, 150}, 0, 1, 600,
-                                600, kMediaKey, 7, "aux", "Plain")},
+                                600, keys::printer::kMedia, 7, "aux", "Plain")},
       {"origin", GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{101, 150}, 0, 1, 600, 600,
-                        kMediaKey, 7, "aux", "Plain")},
-      {"orientation", GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 90, 1, 600,
-                             600, kMediaKey, 7, "aux", "Plain")},
-      {"resolution x", GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 0, 1, 300,
-                              600, kMediaKey, 7, "aux", "Plain")},
-      {"resolution y", GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 0, 1, 600,
-                              300, kMediaKey, 7, "aux", "Plain")},
-      {"key", GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 0, 1, 600, 600, 259,
-                     7, "aux", "Plain")},
+                        keys::printer::kMedia, 7, "aux", "Plain")},
+      {"orientation", GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 90, 1, 600, 600,
+                             keys::printer::kMedia, 7, "aux", "Plain")},
+      {"resolution x", GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 0, 1, 300, 600,
+                              keys::printer::kMedia, 7, "aux", "Plain")},
+      {"resolution y", GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 0, 1, 600, 300,
+                              keys::printer::kMedia, 7, "aux", "Plain")},
+      {"key", GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6300}, GPoint16{100, 150}, 0, 1, 600, 600, 259, 7,
+                     "aux", "Plain")},
       {"aux id", with([](GMedia& m) { m.SetAuxId(8); })},
       {"aux text", with([](GMedia& m) { m.SetAuxText("other"); })},
       {"media type", with([](GMedia& m) { m.SetMediaType("Bond"); })},

@@ -18,7 +18,7 @@ using namespace paperio;
 
 GMedia* letter(uint16_t resolution) {
   return new GMedia("Letter", GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, 0, 1, resolution,
-                    resolution, kMediaKey, 3, "aux", "Plain");
+                    resolution, keys::printer::kMedia, 3, "aux", "Plain");
 }
 
 struct Sample {

@@ -42,15 +42,15 @@ TEST(Peripheral, ConstructionGivesEmptyKeyedSettingsAndIdlePhase) {
 
 TEST(Peripheral, GetStateForCreatesEachSubStateOnceUntilTheStateIsReplaced) {
   RecordingPeripheral stage;
-  GState* document = stage.GetStateFor(kDocumentStateKey);
+  GState* document = stage.GetStateFor(keys::peripheral::kDocumentState);
   ASSERT_NE(document, nullptr);
   EXPECT_EQ(document->GetKey(), 246);
   EXPECT_EQ(stage.GetCurrentState()->FindByKey(246), document);
-  EXPECT_EQ(stage.GetStateFor(kDocumentStateKey), document);
+  EXPECT_EQ(stage.GetStateFor(keys::peripheral::kDocumentState), document);
   EXPECT_EQ(stage.GetStateFor(7), stage.GetCurrentState());
   stage.SetCurrentState(new GState(5));
   EXPECT_EQ(stage.GetCurrentState()->GetKey(), 243);
-  GState* fresh = stage.GetStateFor(kDocumentStateKey);
+  GState* fresh = stage.GetStateFor(keys::peripheral::kDocumentState);
   EXPECT_NE(fresh, nullptr);
   EXPECT_EQ(stage.GetCurrentState()->FindByKey(246), fresh);
 }
@@ -116,7 +116,7 @@ TEST(Peripheral, FailingCommandComesBackAsAnErrorHoldingIt) {
 
 TEST(Peripheral, InactiveStageAndSpecialCommandsPassUntouched) {
   RecordingPeripheral stage;
-  GState* attributes = new GState(kPageStateKey);
+  GState* attributes = new GState(keys::peripheral::kPageState);
   attributes->AddChild(new TestHandledAttribute(1, 1, 1));
   GErrorCommand error(3, nullptr);
   error.SetAttributes(attributes);
@@ -124,9 +124,9 @@ TEST(Peripheral, InactiveStageAndSpecialCommandsPassUntouched) {
   GNoCommand none;
   EXPECT_EQ(stage.ProcessCommand(&none), &none);
   EXPECT_TRUE(stage.operations.empty());
-  EXPECT_EQ(stage.GetCurrentState()->FindByKey(kPageStateKey), nullptr);
+  EXPECT_EQ(stage.GetCurrentState()->FindByKey(keys::peripheral::kPageState), nullptr);
 
-  TestCommand command(0, new GState(kPageStateKey));
+  TestCommand command(0, new GState(keys::peripheral::kPageState));
   stage.Deactivate();
   EXPECT_EQ(stage.ProcessCommand(&command), &command);
   EXPECT_TRUE(stage.operations.empty());
@@ -138,12 +138,12 @@ TEST(Peripheral, InactiveStageAndSpecialCommandsPassUntouched) {
 // attribute goes out again, changed or not, and the transform only once.
 TEST(PeripheralAttributes, ChangedTransformGoesFirstAndResendsTheBundle) {
   RecordingPeripheral stage;
-  GState* graphics = stage.GetStateFor(kGraphicsStateKey);
+  GState* graphics = stage.GetStateFor(keys::peripheral::kGraphicsState);
   auto* pen = new TestHandledAttribute(201, 0, 1);
   graphics->AddChild(pen);
   pen->SetChanged(0);
 
-  auto* bundle = new GState(kGraphicsStateKey);
+  auto* bundle = new GState(keys::peripheral::kGraphicsState);
   bundle->AddChild(new TestHandledAttribute(251, 0, 2));
   bundle->AddChild(new TestTransform(7));
   TestCommand* command = new TestCommand(0, bundle);
@@ -153,14 +153,14 @@ TEST(PeripheralAttributes, ChangedTransformGoesFirstAndResendsTheBundle) {
 
 TEST(PeripheralAttributes, UnchangedTransformSendsOnlyTheChangedAttributes) {
   RecordingPeripheral stage;
-  GState* graphics = stage.GetStateFor(kGraphicsStateKey);
+  GState* graphics = stage.GetStateFor(keys::peripheral::kGraphicsState);
   auto* transform = new TestTransform(7);
   auto* pen = new TestHandledAttribute(201, 0, 1);
   graphics->AddChild(transform);
   graphics->AddChild(pen);
   transform->SetChanged(0);
   pen->SetChanged(0);
-  auto* bundle = new GState(kGraphicsStateKey);
+  auto* bundle = new GState(keys::peripheral::kGraphicsState);
   bundle->AddChild(new TestHandledAttribute(251, 0, 2));
   delete stage.ProcessCommand(new TestCommand(0, bundle));
   EXPECT_EQ(stage.operations, Ops({"Set251=2", "Reserved"}));
@@ -172,7 +172,7 @@ TEST(PeripheralAttributes, PageSettingsAreMergedIntoThePageSubState) {
   settings->AddChild(new TestHandledAttribute(5, 1, 3));
   delete stage.ProcessCommand(new GPageStart(settings, 0));
   EXPECT_EQ(stage.operations, Ops({"Set5=3", "StartPage"}));
-  GState* page = stage.GetStateFor(kPageStateKey);
+  GState* page = stage.GetStateFor(keys::peripheral::kPageState);
   ASSERT_EQ(page->GetCount(), 1u);
   EXPECT_EQ(static_cast<TestHandledAttribute*>(page->ChildAt(0))->value, 3);
 }
@@ -228,14 +228,14 @@ TEST(Peripheral, ResetRestoresDefaultsAndActivates) {
   RecordingPeripheral stage;
   stage.GetDefaultState()->AddChild(new TestHandledAttribute(1, 0, 1));
   stage.GetCurrentState()->AddChild(new TestHandledAttribute(2, 0, 2));
-  GState* page = stage.GetStateFor(kPageStateKey);
+  GState* page = stage.GetStateFor(keys::peripheral::kPageState);
   stage.Deactivate();
   stage.Reset();
   EXPECT_EQ(stage.IsActive(), 1);
   EXPECT_NE(stage.GetCurrentState(), stage.GetDefaultState());
   ASSERT_EQ(stage.GetCurrentState()->GetCount(), 1u);
   EXPECT_EQ(static_cast<TestHandledAttribute*>(stage.GetCurrentState()->ChildAt(0))->type, 1u);
-  EXPECT_NE(stage.GetStateFor(kPageStateKey), page);
+  EXPECT_NE(stage.GetStateFor(keys::peripheral::kPageState), page);
 }
 
 TEST(Peripheral, CopiesShareSettingsAndDeepCopiesDoNot) {

@@ -16,8 +16,8 @@ class PjlHeader : public PjlFixture {
   // Runs one document through a writer whose document state holds the settings.
   std::string Run(const std::vector<Setting>& settings, GConfiguration* configuration = nullptr,
                   const char16_t* documentName = u"Doc", std::string* trailer = nullptr) {
-    GPJL writer(RWCString("PJL"), nullptr, configuration, kPjlWriterKey);
-    GState* document = writer.GetStateFor(kDocumentStateKey);
+    GPJL writer(RWCString("PJL"), nullptr, configuration, keys::peripherals::kPjlWriter);
+    GState* document = writer.GetStateFor(keys::peripheral::kDocumentState);
     for (const Setting& s : settings) {
       if (s.text) {
         document->AddChild(new GStringAttribute(s.text, s.key));
@@ -128,7 +128,9 @@ TEST_F(PjlHeader, UnsafeDocumentNameIsEmptyInBothLines) {
 
 TEST_F(PjlHeader, ThermalBinderThreeResetsTheSetting) {
   GCountedHandle binder;
-  extra_ = [&binder](GPJL& writer) { binder = GCountedHandle(writer.GetStateFor(kDocumentStateKey)->FindByKey(612)); };
+  extra_ = [&binder](GPJL& writer) {
+    binder = GCountedHandle(writer.GetStateFor(keys::peripheral::kDocumentState)->FindByKey(612));
+  };
   std::string header = Run({{612, 3, nullptr}});
   EXPECT_NE(header.find(set("FINISH=NONE")), std::string::npos);
   ASSERT_NE(DynCast<GValueAttribute>(binder.Get()), nullptr);
@@ -143,7 +145,7 @@ TEST_F(PjlHeader, ConfigurationLookups) {
   configuration->AddChild(Associations(93, {{31, "STACKER"}}));
   extra_ = [](GPJL& writer) {
     GMedia* a4 = new GMedia("A4", GPoint16{4960, 7014}, GPoint16{4760, 6814}, GPoint16{100, 100}, 0, 9, 600, 600, 259);
-    writer.GetStateFor(kDocumentStateKey)->AddChild(a4);
+    writer.GetStateFor(keys::peripheral::kDocumentState)->AddChild(a4);
   };
   std::string header = Run({{907, 1, nullptr}, {931, 2, nullptr}, {248, 31, nullptr}}, configuration);
   EXPECT_EQ(header, std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() +
@@ -156,7 +158,7 @@ TEST_F(PjlHeader, PaperWithoutAnEntryIsCustomAndTemperatureWithoutVariables) {
   configuration->AddChild(Associations(906, {{0, "LOW"}}));
   extra_ = [](GPJL& writer) {
     GMedia* custom = new GMedia("Custom", GPoint16{100, 100}, GPoint16{90, 90}, GPoint16{5, 5}, 0, 0x4000, 600, 600, 259);
-    writer.GetStateFor(kDocumentStateKey)->AddChild(custom);
+    writer.GetStateFor(keys::peripheral::kDocumentState)->AddChild(custom);
   };
   std::string header = Run({{907, 0, nullptr}}, configuration);
   EXPECT_NE(header.find(set("PAPER=CUSTOM") + set("TRAY1TEMP=LOW")), std::string::npos) << header;
@@ -164,15 +166,15 @@ TEST_F(PjlHeader, PaperWithoutAnEntryIsCustomAndTemperatureWithoutVariables) {
 
 TEST_F(PjlHeader, ResolutionDepthExtrasAndLanguage) {
   extra_ = [](GPJL& writer) {
-    GState* document = writer.GetStateFor(kDocumentStateKey);
+    GState* document = writer.GetStateFor(keys::peripheral::kDocumentState);
     GState* resolution = new GState(249);
-    resolution->AddChild(new GValueAttribute(600, 323));
-    resolution->AddChild(new GValueAttribute(1, 325));
+    resolution->AddChild(new GValueAttribute(600, keys::resolution::kX));
+    resolution->AddChild(new GValueAttribute(1, keys::resolution::kDepth));
     document->AddChild(resolution);
     GAttributeComposite* extra = new GAttributeComposite(985);
     extra->AddChild(new GStringAttribute("@PJL SET A=1", 1));
     document->AddChild(extra);
-    writer.GetCurrentState()->AddChild(new GStringAttribute("PCL", 373));
+    writer.GetCurrentState()->AddChild(new GStringAttribute("PCL", keys::printer::kLanguageName));
   };
   std::string trailer;
   std::string header = Run({{955, 2, nullptr}, {442, 1, nullptr}}, nullptr, u"Doc", &trailer);
@@ -189,7 +191,7 @@ TEST_F(PjlHeader, SwitchOffWritesNothing) {
 }
 
 TEST_F(PjlHeader, AbortWritesNothingAndOtherCommandsPass) {
-  GPJL writer(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey);
+  GPJL writer(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter);
   GCountedHandle abort(new GJobAbort);
   GCountedHandle answer(writer.ProcessCommand(static_cast<GCommand*>(abort.Get())));
   EXPECT_EQ(answer.Get(), abort.Get());
@@ -200,7 +202,7 @@ TEST_F(PjlHeader, AbortWritesNothingAndOtherCommandsPass) {
 }
 
 TEST_F(PjlHeader, NoChannelIsError601) {
-  GPJL writer(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey);
+  GPJL writer(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter);
   GCountedHandle start(new GDocumentStart(RWWString(u"Doc"), RWWString(u"NOWHERE:"), nullptr));
   GCountedHandle answer(writer.ProcessCommand(static_cast<GCommand*>(start.Get())));
   GErrorCommand* error = DynCast<GErrorCommand>(answer.Get());
@@ -211,7 +213,7 @@ TEST_F(PjlHeader, NoChannelIsError601) {
 
 TEST_F(PjlHeader, ShortWriteIsAnswered) {
   channel_->SetWriteLimit(10);
-  GPJL writer(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey);
+  GPJL writer(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter);
   GCountedHandle start(new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr));
   static_cast<GDocumentStart*>(start.Get())->SetChannel(channel_.get());
   GCountedHandle answer(writer.ProcessCommand(static_cast<GCommand*>(start.Get())));

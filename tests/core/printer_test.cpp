@@ -13,7 +13,7 @@ constexpr RWClassID TestGeneratorId = 30788;
 class TestGenerator : public GPeripheralComposite {
  public:
   TRV_DECLARE_CLASS(TestGenerator);
-  TestGenerator() : GPeripheralComposite(RWCString("PCL"), nullptr, nullptr, kGeneratorKey) {}
+  TestGenerator() : GPeripheralComposite(RWCString("PCL"), nullptr, nullptr, keys::peripherals::kGenerator) {}
   TestGenerator(const TestGenerator& other) = default;
   // Generators execute commands on themselves, as the generator base does.
   GCommand* ProcessCommand(GCommand* command) override { return GPeripheral::ProcessCommand(command); }
@@ -69,7 +69,7 @@ class PrinterJob : public PjlFixture {
     PjlFixture::SetUp();
     printer_ = new GPrinter(RWCString("Printer"), nullptr, nullptr, 353);
     holder_ = GCountedHandle(printer_);
-    printer_->AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey));
+    printer_->AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter));
     generator_ = new TestGenerator;
     printer_->AddChild(generator_);
     GProviderRegistry::Instance().Register(&provider_, RWWString(u"Recording"));
@@ -102,9 +102,9 @@ TEST_F(PrinterJob, BoundariesInOrderWithABorrowedChannel) {
   GCountedHandle start(new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr));
   static_cast<GDocumentStart*>(start.Get())->SetChannel(channel_.get());
   EXPECT_EQ(Send(start).Get(), start.Get());
-  GCountedHandle page(new GPageStart(new GState(kPageStateKey), 0));
+  GCountedHandle page(new GPageStart(new GState(keys::peripheral::kPageState), 0));
   EXPECT_EQ(Send(page).Get(), page.Get());
-  GCountedHandle pageEnd(new GPageEnd(new GState(kPageStateKey), 0));
+  GCountedHandle pageEnd(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   EXPECT_EQ(Send(pageEnd).Get(), pageEnd.Get());
   GCountedHandle end(new GDocumentEnd);
   EXPECT_EQ(Send(end).Get(), end.Get());
@@ -130,7 +130,7 @@ TEST_F(PrinterJob, PollStatusBecomesAnErrorAtPageEnd) {
   GCountedHandle start(new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr));
   Send(start);
   pollAnswer = 3;
-  GCountedHandle pageEnd(new GPageEnd(new GState(kPageStateKey), 0));
+  GCountedHandle pageEnd(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   GCountedHandle answer = Send(pageEnd);
   GErrorCommand* error = DynCast<GErrorCommand>(answer.Get());
   ASSERT_NE(error, nullptr);
@@ -157,16 +157,16 @@ TEST_F(PrinterJob, StatesAreSharedAndTheNameReachesThePjlWriter) {
   EXPECT_EQ(printer_->GetPJLWriter()->GetCurrentState(), printer_->GetCurrentState());
   EXPECT_EQ(printer_->GetGenerator()->GetCurrentState(), printer_->GetCurrentState());
   EXPECT_EQ(printer_->GetGenerator(), generator_);
-  EXPECT_NE(printer_->GetCurrentState()->FindByKey(kLanguageNameKey), nullptr);
+  EXPECT_NE(printer_->GetCurrentState()->FindByKey(keys::printer::kLanguageName), nullptr);
 }
 
 TEST_F(PrinterJob, InstallingAWriterTwiceLeavesOne) {
-  GPJL replacement(RWCString("PJL2"), nullptr, nullptr, kPjlWriterKey);
+  GPJL replacement(RWCString("PJL2"), nullptr, nullptr, keys::peripherals::kPjlWriter);
   EXPECT_EQ(printer_->SetPJL(&replacement), kStatusOk);
   EXPECT_EQ(printer_->SetPJL(&replacement), kStatusOk);
   int writers = 0;
   for (uint32_t i = 0; i < printer_->Children().GetCount(); ++i) {
-    if (printer_->ChildAt(i)->GetKey() == kPjlWriterKey) ++writers;
+    if (printer_->ChildAt(i)->GetKey() == keys::peripherals::kPjlWriter) ++writers;
   }
   EXPECT_EQ(writers, 1);
   EXPECT_EQ(printer_->GetPJLWriter()->GetName(), RWCString("PJL2"));
@@ -175,7 +175,7 @@ TEST_F(PrinterJob, InstallingAWriterTwiceLeavesOne) {
 
 TEST_F(PrinterJob, APrinterWithoutAGeneratorRefusesTheDocument) {
   GPrinter bare(RWCString("Bare"), nullptr, nullptr, 353);
-  bare.AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey));
+  bare.AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter));
   GCountedHandle start(new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr));
   static_cast<GDocumentStart*>(start.Get())->SetChannel(channel_.get());
   GCountedHandle answer(bare.ProcessCommand(static_cast<GCommand*>(start.Get())));
@@ -189,7 +189,7 @@ TEST_F(PrinterJob, APrinterWithoutAGeneratorRefusesTheDocument) {
 namespace {
 
 TEST_F(PrinterJob, AWriterThatMadeItsChannelDetachesItWhenLettingGo) {
-  GPJL writer(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey);
+  GPJL writer(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter);
   GCountedHandle start(new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr));
   GCountedHandle answer(writer.ProcessCommand(static_cast<GCommand*>(start.Get())));
   EXPECT_EQ(answer.Get(), start.Get());

@@ -27,7 +27,7 @@ GAttributeComposite* JobSettings(int variant, bool wide) {
   int16_t v = static_cast<int16_t>(variant);
   GEnumAttribute* resolution = new GEnumAttribute(700);
   for (int16_t dpi : {300, 600, 1200}) resolution->AddChild(V(0, dpi));
-  GFormToTrayDatabase* trays = new GFormToTrayDatabase(kFormToTrayDatabaseKey);
+  GFormToTrayDatabase* trays = new GFormToTrayDatabase(keys::settings::kFormToTrayDatabase);
   trays->SetAssignment(1, static_cast<int16_t>(9 + v), kUnspecifiedMediaType);
   trays->SetAssignment(2, 1, static_cast<int16_t>(260 + v));
   GAttributeComposite* sizes =

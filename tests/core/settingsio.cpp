@@ -23,7 +23,7 @@ DeviceDouble::DeviceDouble(std::function<GAttributeComposite*()> makeDefaults, G
     : makeDefaults_(std::move(makeDefaults)) {
   std::unique_ptr<GAttributeComposite> given(printerAttributes);
   if (!given) return;
-  GConfiguration* attributes = new GConfiguration(kPeripheralConfigurationKey);
+  GConfiguration* attributes = new GConfiguration(keys::peripheral::kConfiguration);
   for (uint32_t i = 0; i < given->GetCount(); ++i) attributes->AddChild(given->ChildAt(i)->DeepCopy());
   GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Tree"), nullptr, nullptr, keys::datafile::kPeripheralTree);
   tree->AddChild(new GPrinter(RWCString("Printer"), nullptr, attributes, keys::peripherals::kPrinter));

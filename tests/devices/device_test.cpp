@@ -39,8 +39,8 @@ class SmallDevice : public GDevice {
 
 GAttributeComposite* Resolution(int16_t x, int16_t y) {
   GAttributeComposite* entry = new GAttributeComposite(0);
-  entry->AddChild(new GValueAttribute(x, 323));
-  entry->AddChild(new GValueAttribute(y, 324));
+  entry->AddChild(new GValueAttribute(x, keys::resolution::kX));
+  entry->AddChild(new GValueAttribute(y, keys::resolution::kY));
   return entry;
 }
 
@@ -65,7 +65,7 @@ MPersistentObject* SmallPrinterTree() {
   quickSets->AddChild(QuickSet("Draft", 11));
   quickSets->AddChild(QuickSet("Booklet", 22));
   attributes->AddChild(quickSets);
-  attributes->AddChild(new GStringAttribute("trv9100.hlp", 401));
+  attributes->AddChild(new GStringAttribute("trv9100.hlp", keys::printer::kFileName));
   GPrinter* printer = new GPrinter(RWCString("Small"), nullptr, attributes, 76);
   GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Tree"), nullptr, nullptr, 353);
   tree->AddChild(printer);
@@ -149,7 +149,7 @@ namespace {
 TEST_F(DeviceBaseTest, ExtensionsFollowPrinterAttribute984) {
   EXPECT_EQ(device_.CheckExtension(RWWString(), 0), 0) << "missing means off";
   EXPECT_EQ(device_.CheckExtension(u"Stapler", 0), kExtensionsOff);
-  device_.GetPrinterAttributes()->AddChild(new GValueAttribute(1, 984));
+  device_.GetPrinterAttributes()->AddChild(new GValueAttribute(1, keys::printer::kExtensionsOn));
   EXPECT_EQ(device_.CheckExtension(RWWString(), 0), 1);
   EXPECT_EQ(device_.CheckExtension(u"Stapler", 0), 1);
   EXPECT_EQ(device_.CheckExtension(u"Stapler", 1), 1);

@@ -272,11 +272,11 @@ TEST_F(DeviceTest, StoredOptionsFeedTheDeviceSettingsAndSelectTheOptionalUnits) 
 
   GAttributeComposite settings(360);
   GAttributeComposite* options = new GAttributeComposite(365);
-  options->AddChild(new GValueAttribute(8192, 925));
-  options->AddChild(new GValueAttribute(600, 307));
-  options->AddChild(new GValueAttribute(0, 308));
-  options->AddChild(new GStringAttribute("XXXX2", 315));
-  options->AddChild(new GStringAttribute("FINISHER", 316));
+  options->AddChild(new GValueAttribute(8192, keys::options::kMemoryKB));
+  options->AddChild(new GValueAttribute(600, keys::options::kBaseMemory));
+  options->AddChild(new GValueAttribute(0, keys::options::kDuplexUnit));
+  options->AddChild(new GStringAttribute("XXXX2", keys::options::kOptionalSource));
+  options->AddChild(new GStringAttribute("FINISHER", keys::options::kSelectedOutputUnit));
   options->AddChild(new GValueAttribute(2, 213));
   settings.AddChild(options);
   EXPECT_EQ(device->LoadStoredObjects(&settings), 0) << "nothing stored in printer data";
@@ -306,8 +306,8 @@ TEST_F(DeviceTest, StoredOptionsFeedTheDeviceSettingsAndSelectTheOptionalUnits) 
 
   // Item 365 given itself; another input unit selected, the output selection left out.
   GAttributeComposite direct(365);
-  direct.AddChild(new GStringAttribute("XXXX1", 315));
-  direct.AddChild(new GValueAttribute(400, 307));
+  direct.AddChild(new GStringAttribute("XXXX1", keys::options::kOptionalSource));
+  direct.AddChild(new GValueAttribute(400, keys::options::kBaseMemory));
   device->LoadStoredObjects(&direct);
   EXPECT_EQ(UnitNamed(units, "XXXX1")->IsInstalled(), 1);
   EXPECT_EQ(UnitNamed(units, "XXXX2")->IsInstalled(), 0);
@@ -498,7 +498,8 @@ TEST_F(DeviceTest, ARebindingToAnotherPrinterTakesThatPrintersOptionsAndUnits) {
     // The third printer keeps options of its own in printer data.
     BoundDevice thirdsData(*third);
     std::unique_ptr<GAttributeComposite> options(
-        StoredOptions({new GValueAttribute(2048, 925), new GStringAttribute("XXXX1", 315)}));
+        StoredOptions({new GValueAttribute(2048, keys::options::kMemoryKB),
+                       new GStringAttribute("XXXX1", keys::options::kOptionalSource)}));
     ASSERT_EQ(thirdsData.StorePersistentObject(u"365", options.get()), 1);
   }
   uint32_t id = 0;
@@ -524,8 +525,10 @@ TEST_F(DeviceTest, ARebindingToAnotherPrinterTakesThatPrintersOptionsAndUnits) {
 
   // The first printer's job settings carry its options: they change the shared model.
   GAttributeComposite* settings = device->CreateJobSettings();
-  settings->AddChild(StoredOptions({new GValueAttribute(8192, 925), new GValueAttribute(600, 307),
-                                    new GValueAttribute(duplex == 1 ? 0 : 1, 308), new GStringAttribute("XXXX2", 315)}));
+  settings->AddChild(StoredOptions({new GValueAttribute(8192, keys::options::kMemoryKB),
+                                    new GValueAttribute(600, keys::options::kBaseMemory),
+                                    new GValueAttribute(duplex == 1 ? 0 : 1, keys::options::kDuplexUnit),
+                                    new GStringAttribute("XXXX2", keys::options::kOptionalSource)}));
   device->SetJobSettings(settings);
   device->LoadStoredObjects(nullptr);
   ASSERT_EQ(NumberIn(deviceSettings, 201), 8192);
@@ -561,8 +564,8 @@ class DefaultsDevice : public BoundDevice {
   static GDevice* Make(const GPrinterIdentity& identity) { return new DefaultsDevice(identity); }
   GAttributeComposite* CreateDefaultSettings() override {
     GAttributeComposite* defaults = new GAttributeComposite(360);
-    defaults->AddChild(new GValueAttribute(1, 291));
-    defaults->AddChild(new GValueAttribute(1, 292));
+    defaults->AddChild(new GValueAttribute(1, keys::job::kCopies));
+    defaults->AddChild(new GValueAttribute(1, keys::job::kCollate));
     return defaults;
   }
 };
@@ -576,7 +579,7 @@ TEST_F(DeviceTest, StoredSettingsAreCleanedAgainstTheDefaultsByNumberAndByName) 
 
   // By number: a foreign value is dropped, a missing default supplied, a stored value kept.
   GAttributeComposite settings(360);
-  settings.AddChild(new GValueAttribute(3, 291));
+  settings.AddChild(new GValueAttribute(3, keys::job::kCopies));
   settings.AddChild(new GValueAttribute(7, 9999));
   ASSERT_EQ(device->StorePersistentObject(u"360", &settings), 1);
   EXPECT_EQ(device->LoadObjectByNumber(360), 1);
@@ -615,14 +618,14 @@ TEST_F(DeviceTest, LayoutValuesOfTheDocumentGoToTheDeviceSettings) {
   BoundDevice device(GPrinterIdentity(nullptr, u"P", nullptr, kDriver, u"LPT1:"));
   GAttributeComposite from(360);
   GAttributeComposite* document = new GAttributeComposite(362);
-  document->AddChild(new GValueAttribute(4, 266));
-  document->AddChild(new GValueAttribute(2, 267));
-  document->AddChild(new GRangeAttribute(0, 9, 1, 5, 268));  // not a plain value: not copied
+  document->AddChild(new GValueAttribute(4, keys::document::kPagesPerSheet));
+  document->AddChild(new GValueAttribute(2, keys::document::kPageBorders));
+  document->AddChild(new GRangeAttribute(0, 9, 1, 5, keys::document::kPageOrder));  // not a plain value: not copied
   from.AddChild(document);
   GAttributeComposite to(360);
   GAttributeComposite* layout = new GAttributeComposite(329);
-  layout->AddChild(new GValueAttribute(1, 266));
-  layout->AddChild(new GValueAttribute(1, 268));
+  layout->AddChild(new GValueAttribute(1, keys::document::kPagesPerSheet));
+  layout->AddChild(new GValueAttribute(1, keys::document::kPageOrder));
   to.AddChild(layout);
 
   EXPECT_EQ(device.CopyDeviceSettings(&from, &to), &to);

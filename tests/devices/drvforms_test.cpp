@@ -457,7 +457,7 @@ TEST_F(DriverFormsTest, TheJobsCustomSizeIsMadeFromItsSettings) {
 
 TEST_F(DriverFormsTest, PrinterWideItemsAreKeptUnderTheirDecimalKeys) {
   GAttributeComposite options(365);
-  options.AddChild(new GValueAttribute(1120, 307));
+  options.AddChild(new GValueAttribute(1120, keys::options::kBaseMemory));
   ASSERT_EQ(device_->StoreObjectByKey(&options), 1);
   std::unique_ptr<GAttributeComposite> loaded(device_->LoadObjectByKey(365));
   ASSERT_NE(loaded, nullptr);

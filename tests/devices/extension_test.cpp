@@ -115,7 +115,7 @@ TEST_F(ExtensionTable, DocumentStartLineReachesThePjlHeader) {
 
   // The printer peripheral applies the command's settings to the writer's state before the
   // writer executes the document start.
-  GPJL writer(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey);
+  GPJL writer(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter);
   writer.ApplyAttributes(DynCast<GAttributeComposite>(start->GetAttributesPointer()));
   start->SetChannel(channel_.get());
   GCountedHandle answer(writer.ProcessCommand(start));

@@ -72,7 +72,7 @@ TEST_P(RenderMode, FollowsSettingsFlagsAndCapabilities) {
   RecordingStage* stage = Bind(device);
   if (c.render136Bits >= 0) {
     GConfiguration* config = new GConfiguration;
-    MPersistentComposite* caps = new MPersistentComposite(kPrinterCapabilitiesKey);
+    MPersistentComposite* caps = new MPersistentComposite(keys::printer::kCapabilitySets);
     GCapabilities* set = new GCapabilities(136, 8);
     for (uint32_t bit = 0; bit < 8; ++bit) {
       if (c.render136Bits & (1 << bit)) set->SetBit(bit);
@@ -210,7 +210,7 @@ TEST(PdlDevice, PassThroughWhenThePrinterLacksCapability565Bit0) {
     TestPdlDevice device;
     RecordingStage* stage = Bind(device);
     GConfiguration* config = new GConfiguration;
-    MPersistentComposite* caps = new MPersistentComposite(kPrinterCapabilitiesKey);
+    MPersistentComposite* caps = new MPersistentComposite(keys::printer::kCapabilitySets);
     if (c.capability >= 0) {
       GCapabilities* set = new GCapabilities(565, 8);
       if (c.capability == 0) set->SetBit(0);
@@ -279,7 +279,7 @@ TEST(PdlDevice, CopiesGoToTheDocumentOnlyWhenThePrinterCollates) {
   };
   for (const Case& c : {Case{1, 1, 0, 3, 1}, Case{1, 0, 1, 3, 1}, Case{1, 0, 0, 1, 3}, Case{0, 1, 1, 1, 3}}) {
     TestPdlDevice device;
-    GAttributeComposite* printerItem = new GAttributeComposite(kJobPrinterItemKey);
+    GAttributeComposite* printerItem = new GAttributeComposite(keys::settings::kPrinterOptions);
     printerItem->AddChild(new GValueAttribute(c.collate310, 310));
     printerItem->AddChild(new GValueAttribute(c.force451, 451));
     device.GetJobSettings()->AddChild(printerItem);
@@ -289,7 +289,7 @@ TEST(PdlDevice, CopiesGoToTheDocumentOnlyWhenThePrinterCollates) {
     std::unique_ptr<GState> settings(device.MakeDocumentSettings());
     EXPECT_EQ(ValueIn(settings.get(), 291), 3);
     EXPECT_EQ(ValueIn(settings.get(), 247), c.document247);
-    EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(kJobPageSettingsKey), 257), c.page257);
+    EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(keys::settings::kPage), 257), c.page257);
     EXPECT_NE(settings->FindByKey(379), nullptr);
     EXPECT_EQ(ValueIn(settings->FindByKey(379), 381), 2);
   }
@@ -299,14 +299,14 @@ TEST(PdlDevice, CopyCountIsLimitedByThePrinter) {
   TestPdlDevice device;
   RecordingStage* stage = Bind(device);
   GConfiguration* config = new GConfiguration;
-  config->AddChild(new GValueAttribute(99, 199));
+  config->AddChild(new GValueAttribute(99, keys::printer::kMaxCopies));
   stage->SetConfiguration(config);
   int16_t count = 0;
   EXPECT_EQ(device.SetCopyCount(150, &count), 0);
   EXPECT_EQ(count, 99);
   EXPECT_EQ(device.SetCopyCount(-4, &count), 99);
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(kJobAttributesKey), 292), 1);
+  EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(keys::settings::kJobAttributes), 292), 1);
 }
 
 // The printer model keeps the copy limit as a range: its maximum limits the request.
@@ -314,7 +314,7 @@ TEST(PdlDevice, CopyCountIsLimitedByThePrintersCopyRange) {
   TestPdlDevice device;
   RecordingStage* stage = Bind(device);
   GConfiguration* config = new GConfiguration;
-  config->AddChild(new GRangeAttribute(1, 250, 1, 1, 199));
+  config->AddChild(new GRangeAttribute(1, 250, 1, 1, keys::printer::kMaxCopies));
   stage->SetConfiguration(config);
   int16_t count = 0;
   EXPECT_EQ(device.SetCopyCount(999, &count), 0);
@@ -356,7 +356,7 @@ TEST(PdlDevice, ColourModeAndDownloadFlagsFollowTheJobAndThePrinter) {
     TestPdlDevice device;
     RecordingStage* stage = Bind(device);
     GConfiguration* config = new GConfiguration;
-    MPersistentComposite* caps = new MPersistentComposite(kPrinterCapabilitiesKey);
+    MPersistentComposite* caps = new MPersistentComposite(keys::printer::kCapabilitySets);
     GCapabilities* set113 = new GCapabilities(113, 16);
     if (c.bits113) set113->SetBit(1);
     GCapabilities* set120 = new GCapabilities(120, 16);

@@ -92,7 +92,7 @@ TEST(PdlPaths, ClipsComeFromTheOpenPathOrThePage) {
     EXPECT_EQ(device.SetClipPath(c.mode, c.kind), 1);
     ASSERT_NE(device.GetClipAttribute(), nullptr);
     EXPECT_EQ(device.GetClipAttribute()->isA(), c.clip) << c.mode << " " << c.kind;
-    EXPECT_EQ(device.GetClipAttribute()->GetKey(), kClipKey);
+    EXPECT_EQ(device.GetClipAttribute()->GetKey(), keys::bundle::kClip);
     EXPECT_EQ(device.GetOpenPath(), nullptr) << "the clip took the path";
     if (const auto* clip = DynCast<GClipToPath>(device.GetClipAttribute())) {
       EXPECT_EQ(clip->GetPath(), path);
@@ -259,9 +259,10 @@ TEST(PdlGrey, TheJobsConversionSelectsTheConverter) {
     TestPdlDevice device;
     GConfiguration* attributes = new GConfiguration;
     if (c.records) {
-      MPersistentComposite* records = new MPersistentComposite(kGrayConverterRecordsKey);
+      MPersistentComposite* records = new MPersistentComposite(keys::printer::kGrayConverterRecords);
       uint8_t* tables = new uint8_t[kGrayTablesRecordSize]();
-      records->AddChild(new GBinaryData(tables, static_cast<uint32_t>(kGrayTablesRecordSize), 1, kGrayTablesRecordKey));
+      records->AddChild(
+          new GBinaryData(tables, static_cast<uint32_t>(kGrayTablesRecordSize), 1, keys::printer::kGrayTablesRecord));
       attributes->AddChild(records);
     }
     GPeripheralComposite* printer = new GPeripheralComposite(keys::peripherals::kPrinter);
@@ -299,11 +300,11 @@ TEST(PdlJobAttributes, TheJobNamesAnExtraPeripheralOfTheStoredList) {
   for (const Case& c : cases) {
     TestPdlDevice device;
     GAttributeComposite* settings = device.GetJobSettings();
-    settings->AddChild(Item(kJobPrinterItemKey,
+    settings->AddChild(Item(keys::settings::kPrinterOptions,
                             {Item(384, {Item(0, {new GStringAttribute("Stapler", 442), new GValueAttribute(1, 500)}),
                                         Item(0, {new GStringAttribute("Punch", 442), new GValueAttribute(2, 500)})})}));
     if (c.kind >= 0) {
-      settings->FindByKey(kJobAttributesKey)
+      settings->FindByKey(keys::settings::kJobAttributes)
           ->AddChild(Item(379, {new GValueAttribute(c.kind, 381), new GValueAttribute(c.source, 382),
                                 new GStringAttribute(c.wanted, 383)}));
     }
@@ -341,8 +342,9 @@ TEST(PdlJobAttributes, FontsCannotBeFlushedWithoutAFontDatabase) {
 class ResetDevice : public TestPdlDevice {
  public:
   ResetDevice()
-      : devmode_(Item(360, {Item(kJobDocumentSettingsKey, {new GValueAttribute(4, 265)}),
-                            Item(kJobPageSettingsKey, {}), Item(kJobAttributesKey, {new GValueAttribute(5, 291)})})) {}
+      : devmode_(Item(360, {Item(keys::settings::kDocument, {new GValueAttribute(4, keys::document::kOrientation)}),
+                            Item(keys::settings::kPage, {}),
+                            Item(keys::settings::kJobAttributes, {new GValueAttribute(5, keys::job::kCopies)})})) {}
   GAttributeComposite* GetDevModeSettings() const override { return devmode_.get(); }
 
  private:
@@ -352,15 +354,16 @@ class ResetDevice : public TestPdlDevice {
 TEST(PdlJobAttributes, AResetPdevTakesTheDevModesItemsAndItsCopies) {
   ResetDevice device;
   device.SetJobValue(291, 2);
-  device.SetDocumentSetting(new GValueAttribute(0, 265));
+  device.SetDocumentSetting(new GValueAttribute(0, keys::document::kOrientation));
   device.AfterReset();
   MPersistentObject* settings = device.GetJobSettings();
-  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(kJobDocumentSettingsKey)->FindByKey(265))->GetValue(), 4);
-  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(kJobAttributesKey)->FindByKey(291))->GetValue(), 5);
+  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kDocument)->FindByKey(265))->GetValue(), 4);
+  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kJobAttributes)->FindByKey(291))->GetValue(),
+            5);
   // No collating printer: the page makes the copies.
-  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(kJobPageSettingsKey)->FindByKey(257))->GetValue(), 5);
-  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(kJobDocumentSettingsKey)->FindByKey(247))->GetValue(), 1);
-  EXPECT_EQ(device.GetDevModeSettings()->FindByKey(kJobDocumentSettingsKey)->FindByKey(247), nullptr)
+  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kPage)->FindByKey(257))->GetValue(), 5);
+  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kDocument)->FindByKey(247))->GetValue(), 1);
+  EXPECT_EQ(device.GetDevModeSettings()->FindByKey(keys::settings::kDocument)->FindByKey(247), nullptr)
       << "the DEVMODE object's own items are left alone";
 }
 

@@ -34,15 +34,15 @@ class ModelPaper : public ::testing::Test {
   }
   // The job's orientation, resolution (both axes) and paper; a negative resolution leaves it out.
   void SetJob(int16_t orientation, int16_t dpi, int16_t paper) {
-    device_.SetDocumentSetting(new GValueAttribute(orientation, 265));
+    device_.SetDocumentSetting(new GValueAttribute(orientation, keys::document::kOrientation));
     device_.SetDocumentSetting(new GValueAttribute(paper, 260));
     if (dpi < 0) {
-      delete device_.GetJobSettings()->FindByKey(kJobDocumentSettingsKey)->RemoveDescendantByKey(249);
+      delete device_.GetJobSettings()->FindByKey(keys::settings::kDocument)->RemoveDescendantByKey(249);
       return;
     }
     GAttributeComposite* resolution = new GAttributeComposite(249);
-    resolution->AddChild(new GValueAttribute(dpi, 323));
-    resolution->AddChild(new GValueAttribute(dpi, 324));
+    resolution->AddChild(new GValueAttribute(dpi, keys::resolution::kX));
+    resolution->AddChild(new GValueAttribute(dpi, keys::resolution::kY));
     device_.SetDocumentSetting(resolution);
   }
   void SetPrinterValue(int32_t key, int16_t value) {
@@ -216,12 +216,13 @@ TEST_F(ModelPaper, ReorientingTakesTheDevicesMediumInTheOtherOrientation) {
 }
 
 const GMedia* MediaIn(const MPersistentObject* state) {
-  return state ? DynCast<GMedia>(state->FindByKey(kPaperMediaKey)) : nullptr;
+  return state ? DynCast<GMedia>(state->FindByKey(keys::document::kMedium)) : nullptr;
 }
 
 TEST_F(ModelPaper, ThePaperCodeBecomesTheMediumWithItsTypeAndThePageTransform) {
   SetJob(0, 600, corvane9100::kLetter);
-  GAttributeComposite* job = DynCast<GAttributeComposite>(device_.GetJobSettings()->FindByKey(kJobAttributesKey));
+  GAttributeComposite* job =
+      DynCast<GAttributeComposite>(device_.GetJobSettings()->FindByKey(keys::settings::kJobAttributes));
   job->AddChild(new GStringAttribute("Plain", 605));
   job->AddChild(new GStringAttribute("Bond", 608));
   device_.SetUpJob();
@@ -229,7 +230,7 @@ TEST_F(ModelPaper, ThePaperCodeBecomesTheMediumWithItsTypeAndThePageTransform) {
   std::unique_ptr<GDocumentStart> start(device_.MakeDocumentStart(RWWString(u"D"), RWWString(u"P")));
   const GState* document = device_.GetDocumentSettings();
   ASSERT_NE(document, nullptr);
-  EXPECT_EQ(document->FindByKey(kPaperCodeKey), nullptr);
+  EXPECT_EQ(document->FindByKey(keys::document::kPaperCode), nullptr);
   ASSERT_NE(MediaIn(document), nullptr);
   EXPECT_EQ(MediaIn(document)->GetPaperId(), corvane9100::kLetter);
   EXPECT_EQ(MediaIn(document)->GetMediaType(), "Plain");
@@ -242,7 +243,7 @@ TEST_F(ModelPaper, ThePaperCodeBecomesTheMediumWithItsTypeAndThePageTransform) {
     std::unique_ptr<GPageStart> start(device_.MakePageStart());
     const MPersistentObject* state = start->GetAttributesPointer();
     ASSERT_NE(MediaIn(state), nullptr);
-    EXPECT_EQ(state->FindByKey(kPaperCodeKey), nullptr);
+    EXPECT_EQ(state->FindByKey(keys::document::kPaperCode), nullptr);
     EXPECT_EQ(MediaIn(state)->GetMediaType(), page.type) << device_.GetPageCount();
     const auto* transform = DynCast<GTransformAttribute>(state->FindByClassId(GTransformAttributeId));
     ASSERT_NE(transform, nullptr);
@@ -266,7 +267,7 @@ TEST_F(ModelPaper, AnUnknownPaperCodeGivesTheDocumentAndThePageTheLocalesDefault
   std::unique_ptr<GPageStart> page(device_.MakePageStart());
   const MPersistentObject* states[] = {device_.GetDocumentSettings(), page->GetAttributesPointer()};
   for (const MPersistentObject* state : states) {
-    EXPECT_EQ(state->FindByKey(kPaperCodeKey), nullptr);
+    EXPECT_EQ(state->FindByKey(keys::document::kPaperCode), nullptr);
     ASSERT_NE(MediaIn(state), nullptr);
     EXPECT_EQ(MediaIn(state)->GetPaperId(), corvane9100::kLetter);
     EXPECT_EQ(MediaIn(state)->GetPaperSize().x, 5100);
@@ -305,8 +306,8 @@ TEST_F(ModelPaper, TheDocumentsOtherMediaAreResolvedOrTurnedOff) {
     if (media) {
       EXPECT_EQ(media->GetPaperId(), corvane9100::kA4) << c.name;
     }
-    delete device_.GetJobSettings()->FindByKey(kJobDocumentSettingsKey)->RemoveDescendantByKey(c.flagKey);
-    delete device_.GetJobSettings()->FindByKey(kJobDocumentSettingsKey)->RemoveDescendantByKey(c.codeKey);
+    delete device_.GetJobSettings()->FindByKey(keys::settings::kDocument)->RemoveDescendantByKey(c.flagKey);
+    delete device_.GetJobSettings()->FindByKey(keys::settings::kDocument)->RemoveDescendantByKey(c.codeKey);
   }
 }
 
@@ -386,7 +387,7 @@ TEST(PdlPageScale, NotAskedWithoutThePageFlag) {
   device.SetUpJob();
   // Capability set 135 bit 1 in render mode 1 turns the page flag off.
   GConfiguration* config = new GConfiguration;
-  MPersistentComposite* caps = new MPersistentComposite(kPrinterCapabilitiesKey);
+  MPersistentComposite* caps = new MPersistentComposite(keys::printer::kCapabilitySets);
   GCapabilities* set = new GCapabilities(135, 8);
   set->SetBit(1);
   caps->AddChild(set);

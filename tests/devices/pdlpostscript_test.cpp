@@ -38,7 +38,7 @@ class PostScriptKindGenerator : public PostScriptTestGenerator {
 void BindPostScript(TestPdlDevice& device, int16_t tumbleDefault) {
   GPeripheralComposite* printer = new GPeripheralComposite(keys::peripherals::kPrinter);
   GConfiguration* attributes = new GConfiguration;
-  attributes->AddChild(new GValueAttribute(tumbleDefault, 958));
+  attributes->AddChild(new GValueAttribute(tumbleDefault, keys::printer::kPrinterValue958));
   printer->SetConfiguration(attributes);
   printer->AddChild(new PostScriptKindGenerator);
   MPersistentComposite* configuration = new MPersistentComposite(0);
@@ -85,12 +85,12 @@ TEST(PdlPostScript, TheFontDownloadOptionAndTheFontMediumItTurnsOff) {
     BindPostScript(device, 0);
     device.SetAppFlags(c.appFlags);
     if (c.booklet279 >= 0) {
-      device.SetDocumentSetting(new GValueAttribute(c.booklet279, 279));
+      device.SetDocumentSetting(new GValueAttribute(c.booklet279, keys::document::kBooklet));
       device.SetDocumentSetting(new GValueAttribute(1, 280));
     }
     if (c.layout266 >= 0) {
       GAttributeComposite* layout = new GAttributeComposite(329);
-      layout->AddChild(new GValueAttribute(c.layout266, 266));
+      layout->AddChild(new GValueAttribute(c.layout266, keys::document::kPagesPerSheet));
       device.GetJobSettings()->AddChild(layout);
     }
     device.SetUpJob();

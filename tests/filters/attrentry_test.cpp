@@ -74,7 +74,7 @@ TEST(AttributeEntries, ListIsFoundDepthFirstAndMustBeAList) {
   GConfiguration* nested = new GConfiguration(10);
   nested->AddChild(ValueList(537, {{1, 11}}));
   configuration->AddChild(nested);
-  configuration->AddChild(new GValueAttribute(4, 533));  // key 533, but no list
+  configuration->AddChild(new GValueAttribute(4, keys::generator::kHalftoneEntries));  // key 533, but no list
   GCountedHandle settings(configuration);
   EXPECT_EQ(GetColorMapEntry(settings, 1), 11);
   EXPECT_EQ(GetHalftoneEntry(settings, 1), 0);
@@ -148,7 +148,7 @@ TEST(TintwiseSettings, MissingOrForeignItemAnswersNoSetting) {
   EXPECT_EQ(GetTextHalftoneSetting(&none), 0xFFFF);
   EXPECT_EQ(GetRasterColorMapSetting(nullptr), 0xFFFF);
   GAttributeComposite foreign(364);
-  foreign.AddChild(new GValueAttribute(3, 295));
+  foreign.AddChild(new GValueAttribute(3, keys::document::kTintwise));
   EXPECT_EQ(GetGraphicsHalftoneSetting(&foreign), 0xFFFF);
 }
 

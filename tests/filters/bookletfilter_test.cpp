@@ -31,8 +31,8 @@ struct Booklet {
 GDocumentStart* Document(const Booklet& b, GPdlDevice* device) {
   GDocumentStart* start = MakeDocumentStart(DocumentSettings{}, device);
   MPersistentObject* state = start->GetAttributesPointer();
-  if (b.binding != 0) state->AddChild(new GValueAttribute(b.binding, 279));
-  if (b.sheetOrder >= 0) state->AddChild(new GValueAttribute(b.sheetOrder, 288));
+  if (b.binding != 0) state->AddChild(new GValueAttribute(b.binding, keys::document::kBooklet));
+  if (b.sheetOrder >= 0) state->AddChild(new GValueAttribute(b.sheetOrder, keys::document::kBookletSheetOrder));
   return start;
 }
 
@@ -348,8 +348,8 @@ TEST_F(BookletFilterTest, TheDocumentPrintsTwoUpOnBothSidesWhileImposed) {
 }
 
 TEST_F(BookletFilterTest, ThePageScaleComesFromTheInnerFilter) {
-  GState* page = new GState(kPageStateKey);
-  page->AddChild(new GValueAttribute(0, 265));
+  GState* page = new GState(keys::peripheral::kPageState);
+  page->AddChild(new GValueAttribute(0, keys::document::kOrientation));
   page->AddChild(new GMedia(Letter()));
   GCountedHandle held(page);
   int32_t query = 0;
@@ -445,7 +445,7 @@ TEST_F(BookletFilterTest, PassThroughIsSpooledAndUpstreamNullCommandsAreNot) {
   const uint8_t bytes[] = {0x1b, '&', 'l', '1', 'S'};
   chain_.Send(new GPassThroughCommand(bytes, sizeof bytes, 0));
   // An upstream null command, told apart by a setting of its own.
-  GState* marked = new GState(kPageStateKey);
+  GState* marked = new GState(keys::peripheral::kPageState);
   marked->AddChild(new GValueAttribute(1, 4242));
   chain_.Send(new GNullCommand(marked, 0));
   chain_.Send(new GRectangleGraphic(GRect{1, 0, 100, 100}));
@@ -504,7 +504,7 @@ TEST_F(BookletFilterTest, TheSheetMediumIsTurnedToTheJobsOrientation) {
     settings.orientation = c.jobOrientation;
     settings.medium.SetMediaType(RWCString("Bond"));
     GDocumentStart* start = MakeDocumentStart(settings, &device_);
-    start->GetAttributesPointer()->AddChild(new GValueAttribute(1, 279));
+    start->GetAttributesPointer()->AddChild(new GValueAttribute(1, keys::document::kBooklet));
     start->GetAttributesPointer()->AddChild(new GMedia(sheet));
     chain.Send(start);
     const MPersistentObject* job = static_cast<GBookletFilter*>(chain.filter)->GetJobSettings();

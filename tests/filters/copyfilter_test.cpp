@@ -45,10 +45,10 @@ struct Copies {
 GDocumentStart* Document(const Copies& c, GPdlDevice* device) {
   GDocumentStart* start = MakeDocumentStart({}, device);
   MPersistentObject* state = start->GetAttributesPointer();
-  if (c.copies >= 0) state->AddChild(new GValueAttribute(c.copies, 291));
-  if (c.printerCopies >= 0) state->AddChild(new GValueAttribute(c.printerCopies, 247));
-  if (c.paperType >= 0) state->AddChild(new GValueAttribute(c.paperType, 907));
-  if (c.pageCopies >= 0) state->AddChild(new GValueAttribute(c.pageCopies, 257));
+  if (c.copies >= 0) state->AddChild(new GValueAttribute(c.copies, keys::job::kCopies));
+  if (c.printerCopies >= 0) state->AddChild(new GValueAttribute(c.printerCopies, keys::document::kPrinterCopies));
+  if (c.paperType >= 0) state->AddChild(new GValueAttribute(c.paperType, keys::document::kPaperType));
+  if (c.pageCopies >= 0) state->AddChild(new GValueAttribute(c.pageCopies, keys::page::kCopies));
   return start;
 }
 
@@ -61,9 +61,10 @@ struct CopiedPage {
 
 GCommandComposite* PageComposite(const CopiedPage& p) {
   GPageStart* start = PageStart({p.number});
-  if (p.startCopies >= 0) start->GetAttributesPointer()->AddChild(new GValueAttribute(p.startCopies, 257));
-  GState* endState = new GState(kPageStateKey);
-  if (p.endCopies >= 0) endState->AddChild(new GValueAttribute(p.endCopies, 257));
+  if (p.startCopies >= 0)
+    start->GetAttributesPointer()->AddChild(new GValueAttribute(p.startCopies, keys::page::kCopies));
+  GState* endState = new GState(keys::peripheral::kPageState);
+  if (p.endCopies >= 0) endState->AddChild(new GValueAttribute(p.endCopies, keys::page::kCopies));
   GCommandComposite* page = new GCommandComposite;
   page->AddChild(start);
   page->AddChild(new GRectangleGraphic(GRect{p.number, 0, 100, 100}));
@@ -256,12 +257,12 @@ TEST_F(CopyFilterTest, AnUpstreamFiltersCompositeIsListedOrPassedOnAlive) {
       return GCountedHandle(tree.ProcessCommand(command));
     };
     GDocumentStart* start = Document(c.copies, &device_);
-    start->GetAttributesPointer()->AddChild(new GValueAttribute(1, 710));
+    start->GetAttributesPointer()->AddChild(new GValueAttribute(1, keys::document::kReverseOrder));
     send(start);
     for (int16_t number : {1, 2, 3}) {
       send(PageStart({number}));
       send(new GRectangleGraphic(GRect{number, 0, 100, 100}));
-      send(new GPageEnd(new GState(kPageStateKey), 0));
+      send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
     }
     GCountedHandle answer = send(new GDocumentEnd);
     ASSERT_NE(answer.Get(), nullptr);

@@ -85,15 +85,15 @@ struct DocumentSettings {
 };
 
 inline GState* MakeDocumentState(const DocumentSettings& d) {
-  GState* state = new GState(kDocumentStateKey);
-  state->AddChild(new GValueAttribute(d.orientation, 265));
-  state->AddChild(new GValueAttribute(d.duplex, 253));
+  GState* state = new GState(keys::peripheral::kDocumentState);
+  state->AddChild(new GValueAttribute(d.orientation, keys::document::kOrientation));
+  state->AddChild(new GValueAttribute(d.duplex, keys::document::kDuplex));
   state->AddChild(new GMedia(d.medium));
   if (d.withGroup) {
     GAttributeComposite* group = new GAttributeComposite(329);
-    group->AddChild(new GValueAttribute(d.pagesPerSheet, 266));
-    group->AddChild(new GValueAttribute(d.borders, 267));
-    group->AddChild(new GValueAttribute(d.order, 268));
+    group->AddChild(new GValueAttribute(d.pagesPerSheet, keys::document::kPagesPerSheet));
+    group->AddChild(new GValueAttribute(d.borders, keys::document::kPageBorders));
+    group->AddChild(new GValueAttribute(d.order, keys::document::kPageOrder));
     state->AddChild(group);
   }
   return state;
@@ -106,16 +106,16 @@ inline GDocumentStart* MakeDocumentStart(const DocumentSettings& d, GPdlDevice* 
 // A page start as the device makes it: orientation, medium, and the transform that moves the
 // drawing by the printable origin.
 inline GPageStart* MakePageStart(int16_t orientation, const GMedia& medium) {
-  GState* state = new GState(kPageStateKey);
-  state->AddChild(new GValueAttribute(orientation, 265));
+  GState* state = new GState(keys::peripheral::kPageState);
+  state->AddChild(new GValueAttribute(orientation, keys::document::kOrientation));
   state->AddChild(new GMedia(medium));
   state->AddChild(new GTransformAttribute(0, medium.GetPrintableOrigin(), GRealPoint(GReal(1), GReal(1))));
   return new GPageStart(state, 0);
 }
 
 inline GPageEnd* MakePageEnd() {
-  GState* state = new GState(kPageStateKey);
-  state->AddChild(new GValueAttribute(1, 257));
+  GState* state = new GState(keys::peripheral::kPageState);
+  state->AddChild(new GValueAttribute(1, keys::page::kCopies));
   return new GPageEnd(state, 0);
 }
 

@@ -105,7 +105,7 @@ TEST(NupLayout, TwoUpOnLetterWorkedByHand) {
   c.chain.Send(MakePageStart(0, Letter()));
   ExpectTransform(&f.GetPageTransform(), 0, 3375, 554, 3181.0f / 5100.0f);
   int32_t query = 0;
-  std::unique_ptr<GState> page(new GState(kPageStateKey));
+  std::unique_ptr<GState> page(new GState(keys::peripheral::kPageState));
   page->AddChild(new GMedia(Letter()));
   EXPECT_FLOAT_EQ(f.GetPageScale(nullptr, page.get(), 1, query).GetX().ToFloat(), 3181.0f / 5100.0f);
 }

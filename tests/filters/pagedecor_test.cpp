@@ -18,7 +18,7 @@ namespace {
 class DuplexDevice : public MediaDevice {
  public:
   explicit DuplexDevice(int16_t unit) {
-    GConfiguration* attributes = new GConfiguration(kPeripheralConfigurationKey);
+    GConfiguration* attributes = new GConfiguration(keys::peripheral::kConfiguration);
     attributes->AddChild(new GValueAttribute(unit, keys::options::kDuplexUnit));
     GPeripheralComposite* tree = new GPeripheralComposite(RWCString("tree"), nullptr, nullptr, 353);
     tree->AddChild(new GPrinter(RWCString("printer"), nullptr, attributes, 76));

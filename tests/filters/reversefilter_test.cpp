@@ -24,8 +24,8 @@ GDocumentStart* Document(const Reverse& r, GPdlDevice* device) {
   settings.medium.SetMediaType(RWCString(r.mediaType));
   GDocumentStart* start = MakeDocumentStart(settings, device);
   MPersistentObject* state = start->GetAttributesPointer();
-  if (r.order >= 0) state->AddChild(new GValueAttribute(r.order, 710));
-  if (r.manualDuplex >= 0) state->AddChild(new GValueAttribute(r.manualDuplex, 905));
+  if (r.order >= 0) state->AddChild(new GValueAttribute(r.order, keys::document::kReverseOrder));
+  if (r.manualDuplex >= 0) state->AddChild(new GValueAttribute(r.manualDuplex, keys::document::kManualDuplexRequest));
   return start;
 }
 

@@ -160,7 +160,7 @@ class ReverseFontsTest : public ServerTest {
     }
 
     GDocumentStart* start = MakeDocumentStart(DocumentSettings(), device_);
-    start->GetAttributesPointer()->AddChild(new GValueAttribute(order, 710));
+    start->GetAttributesPointer()->AddChild(new GValueAttribute(order, keys::document::kReverseOrder));
     chain.Send(start);
     static uint16_t word[] = {'A', 'g'};
     static uint16_t boxes[] = {1, 1};

@@ -36,7 +36,7 @@ class PoolDevice : public TestPdlDevice {
     GMediaPool* pool = new GMediaPool(189);
     pool->AddChild(new GMedia(Letter()));
     pool->AddChild(new GMedia(Medium(17384, 5100, 8400, 0)));
-    GConfiguration* attributes = new GConfiguration(kPeripheralConfigurationKey);
+    GConfiguration* attributes = new GConfiguration(keys::peripheral::kConfiguration);
     attributes->AddChild(pool);
     GPeripheralComposite* tree = new GPeripheralComposite(RWCString("tree"), nullptr, nullptr, 353);
     tree->AddChild(new GPrinter(RWCString("printer"), nullptr, attributes, 76));
@@ -45,7 +45,7 @@ class PoolDevice : public TestPdlDevice {
 };
 
 GState* JobState(std::initializer_list<std::pair<int32_t, int16_t>> values, const GMedia* medium = nullptr) {
-  GState* state = new GState(kDocumentStateKey);
+  GState* state = new GState(keys::peripheral::kDocumentState);
   for (const auto& value : values) state->AddChild(new GValueAttribute(value.second, value.first));
   if (medium) state->AddChild(new GMedia(*medium));
   return state;
@@ -57,8 +57,8 @@ GDocumentStart* DocumentStart(GState* state, GPdlDevice* device) {
 
 // A page start without a transform of its own.
 GPageStart* BarePageStart(const GMedia& medium) {
-  GState* state = new GState(kPageStateKey);
-  state->AddChild(new GValueAttribute(0, 265));
+  GState* state = new GState(keys::peripheral::kPageState);
+  state->AddChild(new GValueAttribute(0, keys::document::kOrientation));
   state->AddChild(new GMedia(medium));
   return new GPageStart(state, 0);
 }
@@ -124,7 +124,7 @@ TEST(MarginEmulation, AnEdgeToEdgeLetterPageShrinksIntoTheDevicesArea) {
   Chain chain(NewMarginFilter());
   GEmulateMarginsFilter& filter = *static_cast<GEmulateMarginsFilter*>(chain.filter);
   chain.Send(DocumentStart(JobState({{711, 1}}), &device));
-  GState* state = new GState(kPageStateKey);
+  GState* state = new GState(keys::peripheral::kPageState);
   state->AddChild(new GMedia(EdgeToEdgeLetter()));
   state->AddChild(new GTransformAttribute(0, GPoint16{0, 0}, GRealPoint(GReal(1), GReal(1))));
   chain.Send(new GPageStart(state, 0));
@@ -145,7 +145,7 @@ TEST(MarginEmulation, AnEdgeToEdgeLetterPageShrinksIntoTheDevicesArea) {
 
   int32_t query = 0;
   std::unique_ptr<GState> job(JobState({{711, 1}}));
-  std::unique_ptr<GState> pageSettings(new GState(kPageStateKey));
+  std::unique_ptr<GState> pageSettings(new GState(keys::peripheral::kPageState));
   pageSettings->AddChild(new GMedia(EdgeToEdgeLetter()));
   EXPECT_FLOAT_EQ(filter.GetPageScale(job.get(), pageSettings.get(), 1, query).GetX().ToFloat(), 4900.0f / 5100.0f);
   query = 3;
@@ -274,7 +274,7 @@ TEST(FitToSize, PagesGoOnTheTargetWithTheFitComposedFirst) {
 
   int32_t query = 0;
   std::unique_ptr<GState> job(JobState({{270, 1}, {271, 1}}, &target));
-  std::unique_ptr<GState> pageSettings(new GState(kPageStateKey));
+  std::unique_ptr<GState> pageSettings(new GState(keys::peripheral::kPageState));
   pageSettings->AddChild(new GMedia(Letter()));
   EXPECT_FLOAT_EQ(filter.GetPageScale(job.get(), pageSettings.get(), 1, query).GetX().ToFloat(), 4760.0f / 4900.0f);
   query = 3;

@@ -20,7 +20,7 @@ namespace {
 
 GDocumentStart* ReverseDocument(GPdlDevice* device) {
   GDocumentStart* start = MakeDocumentStart(DocumentSettings(), device);
-  start->GetAttributesPointer()->AddChild(new GValueAttribute(1, 710));
+  start->GetAttributesPointer()->AddChild(new GValueAttribute(1, keys::document::kReverseOrder));
   return start;
 }
 

@@ -27,9 +27,9 @@ namespace spoolkit {
 class JobDevice : public filterkit::MediaDevice {
  public:
   explicit JobDevice(int16_t duplexUnit = 0) {
-    GConfiguration* attributes = new GConfiguration(kPeripheralConfigurationKey);
+    GConfiguration* attributes = new GConfiguration(keys::peripheral::kConfiguration);
     GAttributeComposite* device = new GAttributeComposite(228);
-    device->AddChild(new GValueAttribute(duplexUnit, 308));
+    device->AddChild(new GValueAttribute(duplexUnit, keys::options::kDuplexUnit));
     attributes->AddChild(device);
     GPeripheralComposite* tree = new GPeripheralComposite(RWCString("tree"), nullptr, nullptr, 353);
     tree->AddChild(new GPrinter(RWCString("printer"), nullptr, attributes, 76));
@@ -84,7 +84,7 @@ inline GPageStart* PageStart(const Page& page) {
   GMedia medium = filterkit::Letter();
   medium.SetMediaType(RWCString(page.mediaType));
   GPageStart* start = filterkit::MakePageStart(0, medium);
-  start->GetAttributesPointer()->AddChild(new GValueAttribute(page.tray, 258));
+  start->GetAttributesPointer()->AddChild(new GValueAttribute(page.tray, keys::job::kSource));
   return start;
 }
 

@@ -64,20 +64,20 @@ GAttributeComposite* WatermarkSettings(const Choice& c) {
   GAttributeComposite* item = new GAttributeComposite(keys::job::kPeripheralSet);
   item->AddChild(new GValueAttribute(c.kind, keys::job::kPeripheralKind));
   item->AddChild(new GValueAttribute(c.pages, keys::job::kPeripheralSource));
-  item->AddChild(new GStringAttribute("Draft", 385));
-  item->AddChild(new GStringAttribute("Arial", 386));
-  item->AddChild(new GValueAttribute(0, 387));
-  item->AddChild(new GValueAttribute(c.style, 388));
-  item->AddChild(new GValueAttribute(c.size, 390));
-  item->AddChild(new GValueAttribute(-5, 392));
-  item->AddChild(new GValueAttribute(11, 393));
-  item->AddChild(new GValueAttribute(12, 394));
-  item->AddChild(new GValueAttribute(4, 396));
-  item->AddChild(new GValueAttribute(30, 397));
-  item->AddChild(new GValueAttribute(c.rgb[0], 398));
-  item->AddChild(new GValueAttribute(c.rgb[1], 399));
-  item->AddChild(new GValueAttribute(c.rgb[2], 400));
-  item->AddChild(new GValueAttribute(c.level, 403));
+  item->AddChild(new GStringAttribute("Draft", keys::watermark::kText));
+  item->AddChild(new GStringAttribute("Arial", keys::watermark::kFaceName));
+  item->AddChild(new GValueAttribute(0, keys::watermark::kCharacterSet));
+  item->AddChild(new GValueAttribute(c.style, keys::watermark::kStyle));
+  item->AddChild(new GValueAttribute(c.size, keys::watermark::kSize));
+  item->AddChild(new GValueAttribute(-5, keys::watermark::kWidth));
+  item->AddChild(new GValueAttribute(11, keys::watermark::kFirstPosition));
+  item->AddChild(new GValueAttribute(12, keys::watermark::kSecondPosition));
+  item->AddChild(new GValueAttribute(4, keys::watermark::kOrientation));
+  item->AddChild(new GValueAttribute(30, keys::watermark::kAngle));
+  item->AddChild(new GValueAttribute(c.rgb[0], keys::watermark::kRed));
+  item->AddChild(new GValueAttribute(c.rgb[1], keys::watermark::kGreen));
+  item->AddChild(new GValueAttribute(c.rgb[2], keys::watermark::kBlue));
+  item->AddChild(new GValueAttribute(c.level, keys::watermark::kLevel));
   return item;
 }
 

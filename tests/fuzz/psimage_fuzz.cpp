@@ -29,20 +29,20 @@ struct Job {
 
   explicit Job(bool colour) {
     if (channel.Open(RWWString(u"fuzz")) != kStatusOk) std::abort();
-    GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
+    GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
     static const uint8_t thresholds[4] = {10, 20, 30, 40};
-    MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+    MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
     matrices->AddChild(new GDitherMatrix(2, 2, thresholds, 600));
     configuration->AddChild(matrices);
-    generator = new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, kGeneratorKey);
+    generator = new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, keys::peripherals::kGenerator);
     holder = GCountedHandle(generator);
-    GState* document = new GState(kDocumentStateKey);
-    document->AddChild(new GValueAttribute(colour ? 0 : 1, 296));
+    GState* document = new GState(keys::peripheral::kDocumentState);
+    document->AddChild(new GValueAttribute(colour ? 0 : 1, keys::document::kColorMode));
     GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
     start->SetChannel(&channel);
     GCountedHandle started(start);
     GCountedHandle answer(generator->ProcessCommand(start));
-    GState* page = new GState(kPageStateKey);
+    GState* page = new GState(keys::peripheral::kPageState);
     page->AddChild(new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100},
                               0, 1, 600, 600, 259));
     GCountedHandle pageStart(new GPageStart(page, 0));

@@ -36,12 +36,14 @@ class FixedDevice : public GSettingsSource {
     GEnumAttribute* choices = new GEnumAttribute(700);
     for (int16_t v = 1; v <= 3; ++v) choices->AddChild(new GValueAttribute(v, 0));
     return Composite(
-        360, {Composite(362, {new GValueAttribute(0, 5), new GStringAttribute("A4", 9),
-                              new GRangeAttribute(1, 10, 1, 5, 12), choices}, true),
+        360, {Composite(362,
+                        {new GValueAttribute(0, 5), new GStringAttribute("A4", 9), new GRangeAttribute(1, 10, 1, 5, 12),
+                         choices},
+                        true),
               Composite(363, {new GValueAttribute(300, 41)}, true), Composite(378, {new GValueAttribute(0, 11)}),
               Composite(276, {new GValueAttribute(0, 12)}), new GFormToTrayDatabase(510),
               Composite(63, {new GValueAttribute(3, 13)}), Composite(701, {new GStringAttribute("a", 14)}),
-              new GValueAttribute(0, 365)});
+              new GValueAttribute(0, keys::settings::kPrinterOptions)});
   }
   GAttributeComposite* GetPrinterAttributes() const override { return printer_.get(); }
 

@@ -39,8 +39,8 @@ class DrawingRecorder : public HandlerRecorder {
 TEST(GraphicBundle, KindAndKey) {
   GGraphicBundle bundle;
   EXPECT_EQ(bundle.isA(), GGraphicBundleId);
-  EXPECT_EQ(bundle.GetKey(), kGraphicsStateKey);
-  EXPECT_EQ(GGraphicBundle(5).GetKey(), kGraphicsStateKey);
+  EXPECT_EQ(bundle.GetKey(), keys::peripheral::kGraphicsState);
+  EXPECT_EQ(GGraphicBundle(5).GetKey(), keys::peripheral::kGraphicsState);
   for (RWClassID id : {101, 758, 757, 753, 751}) EXPECT_TRUE(bundle.IsKindOf(id)) << id;
 }
 
@@ -72,7 +72,7 @@ TEST(GraphicBundle, ADifferentPenReplacesAndAnEqualOneIsDropped) {
   bundle.SetPen(second);
   ASSERT_EQ(bundle.GetCount(), 1u);
   EXPECT_EQ(bundle.GetPen(), second);
-  EXPECT_EQ(bundle.GetPen()->GetKey(), kBundlePenKey);
+  EXPECT_EQ(bundle.GetPen()->GetKey(), keys::bundle::kPen);
   bundle.SetPen(new GPen(2, nullptr, 0));  // equal: deleted, the second pen stays
   EXPECT_EQ(bundle.GetPen(), second);
   EXPECT_EQ(bundle.GetCount(), 1u);
@@ -115,7 +115,7 @@ TEST(GraphicBundle, SavedAndRestoredKeepsKeyAndAttributes) {
   bundle.SetFillMode(new GFillMode(kFillWinding, 0));
   for (const auto& back : roundtrip::ThroughEveryForm(bundle)) {
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->GetKey(), kGraphicsStateKey);
+    EXPECT_EQ(back->GetKey(), keys::peripheral::kGraphicsState);
     ASSERT_EQ(back->GetCount(), 2u);
     EXPECT_EQ(back->GetPen()->GetWidth(), 4);
     EXPECT_EQ(back->GetFillMode()->GetMode(), kFillWinding);
@@ -129,8 +129,8 @@ TEST(GraphicBundle, SavedAndRestoredKeepsKeyAndAttributes) {
 // state goes out after it, the unchanged pen included; the drawing comes last.
 TEST(GraphicBundle, MergeSendsTheTransformFirst) {
   DrawingRecorder stage;
-  GState* graphics = stage.GetStateFor(kGraphicsStateKey);
-  graphics->AddChild(new GPen(1, nullptr, kBundlePenKey));
+  GState* graphics = stage.GetStateFor(keys::peripheral::kGraphicsState);
+  graphics->AddChild(new GPen(1, nullptr, keys::bundle::kPen));
   static_cast<GAttribute*>(graphics->ChildAt(0))->SetChanged(0);
 
   GGraphicBundle* bundle = new GGraphicBundle;

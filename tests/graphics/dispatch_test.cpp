@@ -135,7 +135,7 @@ TEST(StageDispatch, AFailingMemberEndsTheWalkWithAnError) {
 }
 
 TEST(StageDispatch, ANullCommandMergesItsAttributesAndDrawsNothing) {
-  GState* settings = new GState(kGraphicsStateKey);
+  GState* settings = new GState(keys::peripheral::kGraphicsState);
   settings->AddChild(new GClipToPage);
   GCountedHandle placeholder(new GNullCommand(settings, 0));
   DeviceRecorder stage;
@@ -148,8 +148,12 @@ TEST(StageDispatch, ANullCommandMergesItsAttributesAndDrawsNothing) {
 std::vector<std::function<GCommand*()>> EveryGraphicClass() {
   const Points points = {{-1, 2}, {300, -400}, {5, 6}, {7, 8}};
   return {
-      [] { return new GRectangleGraphic(GRect{1, 2, 3, 4}, nullptr, 3); },
-      [] { return new GEllipseGraphic(GRect{-1, -2, 3, 4}, 1); },
+      [] {
+        return new GRectangleGraphic(GRect{1, 2, 3, 4}, nullptr, 3);
+      },
+      [] {
+        return new GEllipseGraphic(GRect{-1, -2, 3, 4}, 1);
+      },
       [=] { return new GPolygonGraphic(OwningList(points)); },
       [=] { return new GPolyLineGraphic(OwningList(points)); },
       [=] { return new GPolyLineToGraphic(OwningList(points)); },
@@ -168,7 +172,7 @@ std::vector<std::function<GCommand*()>> EveryGraphicClass() {
         return GroupOf({new GEllipseGraphic(GRect{0, 0, 5, 5}, 2), inner});
       },
       [] {
-        GState* settings = new GState(kGraphicsStateKey);
+        GState* settings = new GState(keys::peripheral::kGraphicsState);
         settings->AddChild(new GClipToPage);
         return new GNullCommand(settings, 6);
       },

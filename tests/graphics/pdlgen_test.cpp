@@ -30,7 +30,7 @@ class TestPdlGenerator : public GPdlGenerator {
   TRV_DECLARE_CLASS(TestPdlGenerator);
   TestPdlGenerator() = default;
   explicit TestPdlGenerator(GConfiguration* configuration)
-      : GPdlGenerator(RWCString("test"), nullptr, configuration, kGeneratorKey) {}
+      : GPdlGenerator(RWCString("test"), nullptr, configuration, keys::peripherals::kGenerator) {}
   TestPdlGenerator(const TestPdlGenerator& other) = default;
   TestPdlGenerator& operator=(const TestPdlGenerator& other) = default;
 
@@ -238,8 +238,8 @@ TEST(GeneratorLayout, PeripheralPartAtTheObjectsAddress) {
 class GeneratorMemory : public GeneratorStart {
  protected:
   GConfiguration* configurationWithMemory(int16_t units) {
-    auto* configuration = new GConfiguration(kPeripheralConfigurationKey);
-    configuration->AddChild(new GRangeAttribute(-100, 1000, 1, units, kFontMemoryKey));
+    auto* configuration = new GConfiguration(keys::peripheral::kConfiguration);
+    configuration->AddChild(new GRangeAttribute(-100, 1000, 1, units, keys::printer::kMemoryRange));
     return configuration;
   }
 };
@@ -315,7 +315,7 @@ TEST(GeneratorDeviceFonts, ConfiguredListsOrAnEmptyCompositeOfItsOwn) {
   EXPECT_EQ(own->GetCount(), 0u);
   EXPECT_EQ(bare.GetDeviceFonts(), own);
 
-  auto* configuration = new GConfiguration(kPeripheralConfigurationKey);
+  auto* configuration = new GConfiguration(keys::peripheral::kConfiguration);
   auto* lists = new GDeviceFontListComposite;
   lists->SetKey(GDeviceFontListComposite::kDefaultKey);
   configuration->AddChild(lists);
@@ -328,8 +328,8 @@ TEST(GeneratorDeviceFonts, ConfiguredListsOrAnEmptyCompositeOfItsOwn) {
 class GeneratorDither : public ::testing::Test {
  protected:
   TestPdlGenerator* generatorWith(std::initializer_list<GDitherMatrix*> matrices) {
-    auto* configuration = new GConfiguration(kPeripheralConfigurationKey);
-    auto* list = new MPersistentComposite(kDitherMatrixListKey);
+    auto* configuration = new GConfiguration(keys::peripheral::kConfiguration);
+    auto* list = new MPersistentComposite(keys::printer::kDitherMatrices);
     for (GDitherMatrix* matrix : matrices) list->AddChild(matrix);
     configuration->AddChild(list);
     generator_.reset(new TestPdlGenerator(configuration));
@@ -352,7 +352,8 @@ TEST_F(GeneratorDither, FindsTheMatrixOfTheResolution) {
 TEST_F(GeneratorDither, DocumentSettingsSelectTheType) {
   TestPdlGenerator* generator = generatorWith({new GDitherMatrix(2, 2, kCells, 600, 600, 1, 0, 0, 1),
                                                new GDitherMatrix(2, 2, kCells, 600, 600, 2, 0, 0, 2)});
-  generator->GetStateFor(kDocumentStateKey)->AddChild(new GValueAttribute(2, kDitherTypeKey));
+  generator->GetStateFor(keys::peripheral::kDocumentState)
+      ->AddChild(new GValueAttribute(2, keys::document::kDitherType));
   GDitherMatrix* matrix = nullptr;
   EXPECT_EQ(generator->FindDitherMatrix(600, 600, &matrix), kStatusOk);
   ASSERT_NE(matrix, nullptr);
@@ -399,8 +400,8 @@ TEST(GeneratorDitherStart, MissingMatrixFailsTheDocumentStart) {
     GStatus expected;
   } cases[] = {{"matrix for 600", 600, kStatusOk}, {"only a 300 dpi matrix", 300, kStatusNoDitherMatrix}};
   for (const Case& c : cases) {
-    auto* configuration = new GConfiguration(kPeripheralConfigurationKey);
-    auto* list = new MPersistentComposite(kDitherMatrixListKey);
+    auto* configuration = new GConfiguration(keys::peripheral::kConfiguration);
+    auto* list = new MPersistentComposite(keys::printer::kDitherMatrices);
     list->AddChild(new GDitherMatrix(2, 2, kCells, c.resolution, 1));
     configuration->AddChild(list);
     DitheringGenerator generator(configuration);

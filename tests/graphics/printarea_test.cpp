@@ -102,7 +102,7 @@ TEST(PrintableArea, AnOrientationOutsideTheFourGivesNoMargins) {
 
 std::unique_ptr<GAttributeComposite> singleMargins(std::initializer_list<std::pair<int32_t, int16_t>> values) {
   auto attributes = std::make_unique<GAttributeComposite>(245);
-  auto* group = new GAttributeComposite(kSingleMarginsKey);
+  auto* group = new GAttributeComposite(keys::printer::kSingleMargins);
   for (const auto& value : values) group->AddChild(new GValueAttribute(value.second, value.first));
   attributes->AddChild(group);
   return attributes;
@@ -151,11 +151,11 @@ TEST(PrintableArea, HostileMarginsAndSizesStayInsideTheMedium) {
 
 std::unique_ptr<GAttributeComposite> settings(int16_t dpiX, int16_t dpiY, int16_t orientation) {
   auto state = std::make_unique<GAttributeComposite>(246);
-  auto* resolution = new GAttributeComposite(kResolutionSettingKey);
-  resolution->AddChild(new GValueAttribute(dpiX, kResolutionXKey));
-  resolution->AddChild(new GValueAttribute(dpiY, kResolutionYKey));
+  auto* resolution = new GAttributeComposite(keys::document::kResolution);
+  resolution->AddChild(new GValueAttribute(dpiX, keys::resolution::kX));
+  resolution->AddChild(new GValueAttribute(dpiY, keys::resolution::kY));
   state->AddChild(resolution);
-  state->AddChild(new GValueAttribute(orientation, kOrientationSettingKey));
+  state->AddChild(new GValueAttribute(orientation, keys::document::kOrientation));
   return state;
 }
 

@@ -2,6 +2,7 @@
 // open, composites and nested stores, the index walks, a page of commands replayed, failures,
 // and the records' stored forms written by hand.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/composite.h"
 #include "engine/core/passthru.h"
 #include "engine/core/strattr.h"
@@ -554,7 +555,7 @@ TEST(RecordStore, SettingsRecordsComeBackWithoutAFailure) {
   GStringAttribute* inner = new GStringAttribute("1a2b", 408);
   inner->AssignSerial();
   settings->AddChild(inner);
-  settings->AddChild(new GValueAttribute(4, 257));
+  settings->AddChild(new GValueAttribute(4, keys::page::kCopies));
   const GCountedHandle keptSettings(settings);
   store.AppendHandle(keptSettings);
   ASSERT_EQ(store.HasFailed(), 0);

@@ -23,8 +23,8 @@ class GL2Page : public PjlFixture {
     PjlFixture::SetUp();
     printer_ = new GPrinter(RWCString("Printer"), nullptr, nullptr, 353);
     holder_ = GCountedHandle(printer_);
-    printer_->AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey));
-    GPcl5e offered(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), kGeneratorKey);
+    printer_->AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter));
+    GPcl5e offered(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), keys::peripherals::kGenerator);
     ASSERT_EQ(offered.SendToHandler(printer_), kStatusOk);
   }
   void TearDown() override {
@@ -52,12 +52,12 @@ TEST_F(GL2Page, BlackRectangleOnLetter) {
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
   start->SetChannel(channel_.get());
   Send(start);
-  GState* page = new GState(kPageStateKey);
+  GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(MakeLetter());
   Send(new GPageStart(page, 0));
   // One inch square at one inch from the printable area's corner: 600 x 600 dots.
   Send(new GRectangleGraphic(GRect{600, 600, 1200, 1200}, BlackBrushOnly()));
-  Send(new GPageEnd(new GState(kPageStateKey), 0));
+  Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   Send(new GDocumentEnd);
 
   const std::string pjlHeader = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() +

@@ -35,13 +35,13 @@ class GL2Fixture : public ::testing::Test {
   // A generator in a started job (with the document settings, when given) and page; the bytes
   // so far are dropped.
   GPcl5e* Start(const Pcl5eRigOptions& options = {}, GState* document = nullptr) {
-    generator_ = new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(options), kGeneratorKey);
+    generator_ = new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(options), keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
     GDocumentStart* start = document ? new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document)
                                      : new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
     start->SetChannel(&channel_);
     EXPECT_FALSE(IsA<GErrorCommand>(Send(start).Get()));
-    GState* page = new GState(kPageStateKey);
+    GState* page = new GState(keys::peripheral::kPageState);
     page->AddChild(MakeLetter());
     EXPECT_FALSE(IsA<GErrorCommand>(Send(new GPageStart(page, 0)).Get()));
     Bytes();

@@ -125,8 +125,8 @@ TEST_F(GL2Shapes, BrushOnlyRectangleInsideARectangleWindow) {
 TEST_F(GL2Shapes, BrushOnlyRectangleUnderSeveralClipRectangles) {
   Ready(false, true);
   GClipToRectangle* clip = new GClipToRectangle(std::vector<GRect>{GRect{0, 0, 50, 50}, GRect{60, 60, 200, 200}},
-                                                kClipInside, kClipFillWinding, kBundleClipKey);
-  generator_->GetStateFor(kGraphicsStateKey)->AddChild(clip);
+                                                kClipInside, kClipFillWinding, keys::bundle::kClip);
+  generator_->GetStateFor(keys::peripheral::kGraphicsState)->AddChild(clip);
   EXPECT_EQ(generator_->SetClipToRectangle(clip), kStatusOk);
   GRectangleGraphic rectangle(GRect{0, 0, 100, 100});
   EXPECT_EQ(generator_->DrawRectangle(&rectangle), kStatusOk);

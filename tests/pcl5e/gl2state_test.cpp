@@ -37,8 +37,8 @@ TEST_F(GL2State, FirstEntryOfAPageSendsTheSetUpOnce) {
   EXPECT_EQ(Bytes(), "\x1b%0A");
 
   // The next page leaves nothing to leave and sets GL/2 up again.
-  Send(new GPageEnd(new GState(kPageStateKey), 0));
-  GState* page = new GState(kPageStateKey);
+  Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
+  GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(MakeLetter());
   Send(new GPageStart(page, 0));
   Bytes();
@@ -54,13 +54,13 @@ TEST_F(GL2State, NextJobStartsInPclAfterAnAbortInGL2) {
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
   start->SetChannel(&channel_);
   Send(start);
-  GState* page = new GState(kPageStateKey);
+  GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(MakeLetter());
   Send(new GPageStart(page, 0));
   Bytes();
   generator_->EnterGL2(kGL2DrawingMask);
   EXPECT_EQ(Bytes(), "\x1b*v0N" + GL2SetUp());
-  Send(new GPageEnd(new GState(kPageStateKey), 0));
+  Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   EXPECT_EQ(Bytes().substr(0, 4), "\x1b%0A");
 }
 
@@ -214,8 +214,8 @@ TEST_F(GL2State, ClipWindowIsSentWithTheNextDrawingOnly) {
 }
 
 TEST_F(GL2State, ClipWindowStopsAtTheLogicalPageEdge) {
-  GState* document = new GState(kDocumentStateKey);
-  document->AddChild(new GValueAttribute(1, kLogicalPageKey));
+  GState* document = new GState(keys::peripheral::kDocumentState);
+  document->AddChild(new GValueAttribute(1, keys::document::kEdgeToEdge));
   Start({}, document);
   generator_->EnterGL2(kGL2DrawingMask);
   Bytes();
@@ -361,7 +361,7 @@ TEST_F(GL2State, PageTransformRotations) {
 
 TEST_F(GL2State, TransformOutsideAPageSendsNothing) {
   Start();
-  Send(new GPageEnd(new GState(kPageStateKey), 0));
+  Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   Bytes();
   GTransformAttribute identity;
   EXPECT_EQ(generator_->SetTransform(&identity), kStatusOk);
@@ -370,7 +370,7 @@ TEST_F(GL2State, TransformOutsideAPageSendsNothing) {
 
 TEST_F(GL2State, PageScaleAndTransformFromTheGraphicsState) {
   Start();
-  GState* graphics = generator_->GetStateFor(kGraphicsStateKey);
+  GState* graphics = generator_->GetStateFor(keys::peripheral::kGraphicsState);
   EXPECT_EQ(generator_->GetPageScale(), GRealPoint(1, 1));
   graphics->AddChild(new GTransformAttribute(90, GPoint16{300, 200}, GRealPoint(0.5f, 0)));
   EXPECT_EQ(generator_->GetPageScale(), GRealPoint(0.5f, 1));
@@ -403,8 +403,8 @@ TEST_F(GL2State, EveryPageSendsTheGraphicsStateAgain) {
   Send(new GRectangleGraphic(GRect{10, 10, 20, 20}, same));
   EXPECT_EQ(Bytes().find("PW"), std::string::npos);  // same page: nothing again
 
-  Send(new GPageEnd(new GState(kPageStateKey), 0));
-  GState* page = new GState(kPageStateKey);
+  Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
+  GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(MakeLetter());
   Send(new GPageStart(page, 0));
   Bytes();
@@ -420,8 +420,8 @@ TEST_F(GL2State, EveryPageSendsTheGraphicsStateAgain) {
 // place of the default scaling.
 TEST_F(GL2State, PageSettingsTransformComesFirst) {
   Start();
-  Send(new GPageEnd(new GState(kPageStateKey), 0));
-  GState* page = new GState(kPageStateKey);
+  Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
+  GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(MakeLetter());
   page->AddChild(new GTransformAttribute);
   Send(new GPageStart(page, 0));
@@ -451,7 +451,7 @@ TEST_F(GL2State, PageTransformOffsetsInTheUnrotatedPage) {
       {45, {300, 200}, {300, 200}},
   };
   Start();
-  GState* graphics = generator_->GetStateFor(kGraphicsStateKey);
+  GState* graphics = generator_->GetStateFor(keys::peripheral::kGraphicsState);
   for (const PageOffsetRow& row : rows) {
     SCOPED_TRACE(row.rotation);
     graphics->AddChild(new GTransformAttribute(row.rotation, row.offset, GRealPoint(1, 1)));
@@ -464,16 +464,16 @@ TEST_F(GL2State, PageTransformOffsetsInTheUnrotatedPage) {
 
 // The printer's default graphics state reaches every page.
 TEST_F(GL2State, DefaultBundleIsMergedAtPageStart) {
-  GState* defaults = new GState(kPeripheralStateKey);
-  GState* bundle = new GState(kGraphicsStateKey);
-  bundle->AddChild(new GFillMode(kFillWinding, kBundleFillModeKey));
+  GState* defaults = new GState(keys::peripheral::kDefaultState);
+  GState* bundle = new GState(keys::peripheral::kGraphicsState);
+  bundle->AddChild(new GFillMode(kFillWinding, keys::bundle::kFillMode));
   defaults->AddChild(bundle);
-  generator_ = new GPcl5e(RWCString("PCL"), defaults, MakePcl5eConfiguration(), kGeneratorKey);
+  generator_ = new GPcl5e(RWCString("PCL"), defaults, MakePcl5eConfiguration(), keys::peripherals::kGenerator);
   holder_ = GCountedHandle(generator_);
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
   start->SetChannel(&channel_);
   Send(start);
-  GState* page = new GState(kPageStateKey);
+  GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(MakeLetter());
   Send(new GPageStart(page, 0));
   GGraphicBundle* brush = new GGraphicBundle;
@@ -493,8 +493,8 @@ TEST_F(GL2State, PrintModeIsNotSentInTheMonochromeMode) {
 // In a colour mode the first entry of a page selects print mode 2; another mode is selected in
 // PCL, and GL/2 is entered again with the pen number unknown.
 TEST_F(GL2State, PrintModesInTheColourMode) {
-  GState* document = new GState(kDocumentStateKey);
-  document->AddChild(new GValueAttribute(0, kColourSettingKey));
+  GState* document = new GState(keys::peripheral::kDocumentState);
+  document->AddChild(new GValueAttribute(0, keys::document::kColorMode));
   Start({}, document);
   ASSERT_EQ(generator_->GetColourMode(), 1);
   generator_->EnterGL2(0);

@@ -317,7 +317,7 @@ TEST_F(PclGeneratorFonts, DocumentEndDeletesEverySoftFontAndReturnsTheMemory) {
   auto font = SendSoftFont(generator, 5000);
   const int32_t id = font->GetFontId();
   EXPECT_EQ(generator->GetPrinterMemory().GetAvailable(), total - 5000);
-  Send(new GPageEnd(new GState(kPageStateKey), 0));
+  Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   Bytes();
   EXPECT_FALSE(IsA<GErrorCommand>(Send(new GDocumentEnd).Get()));
   EXPECT_EQ(Bytes(), Delete(id));
@@ -378,7 +378,7 @@ TEST_F(PclGeneratorFonts, AFontsRecordOutlivesItsGenerator) {
   MetricsFactory factory;
   TestFont font(new TestFontImp(nullptr, Info(), GFontInstanceSpec(), 3), nullptr);
   {
-    GPcl5e generator(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), kGeneratorKey);
+    GPcl5e generator(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), keys::peripherals::kGenerator);
     auto proxy = SendSoftFont(&generator, 100);
     ASSERT_NE(generator.GetDownloadedFontCache()->Find(&font), nullptr);
   }

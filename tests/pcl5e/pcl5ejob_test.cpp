@@ -16,8 +16,8 @@ class Pcl5eJob : public PjlFixture {
     PjlFixture::SetUp();
     printer_ = new GPrinter(RWCString("Printer"), nullptr, nullptr, 353);
     holder_ = GCountedHandle(printer_);
-    printer_->AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey));
-    GPcl5e offered(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), kGeneratorKey);
+    printer_->AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter));
+    GPcl5e offered(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), keys::peripherals::kGenerator);
     ASSERT_EQ(offered.SendToHandler(printer_), kStatusOk);
   }
   void TearDown() override {
@@ -29,10 +29,10 @@ class Pcl5eJob : public PjlFixture {
     return GCountedHandle(printer_->ProcessCommand(command));
   }
   void Page(GMedia* media) {
-    GState* settings = new GState(kPageStateKey);
+    GState* settings = new GState(keys::peripheral::kPageState);
     settings->AddChild(media);
     EXPECT_FALSE(IsA<GErrorCommand>(Send(new GPageStart(settings, 0)).Get()));
-    EXPECT_FALSE(IsA<GErrorCommand>(Send(new GPageEnd(new GState(kPageStateKey), 0)).Get()));
+    EXPECT_FALSE(IsA<GErrorCommand>(Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0)).Get()));
   }
 
   GPrinter* printer_ = nullptr;

@@ -27,7 +27,7 @@ class Pcl5ePage : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk); }
 
   GPcl5e* Make(const Pcl5eRigOptions& options = {}) {
-    generator_ = new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(options), kGeneratorKey);
+    generator_ = new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(options), keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
     return generator_;
   }
@@ -58,7 +58,7 @@ class Pcl5ePage : public ::testing::Test {
     return bytes;
   }
   void EndPage() {
-    GCountedHandle answer = Send(new GPageEnd(new GState(kPageStateKey), 0));
+    GCountedHandle answer = Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
     EXPECT_FALSE(IsA<GErrorCommand>(answer.Get()));
     channel_.ClearBytes();
   }
@@ -90,8 +90,8 @@ TEST_F(Pcl5ePage, DuplexValues) {
   for (const DuplexRow& row : rows) {
     SCOPED_TRACE(testing::Message() << row.document << " " << row.page);
     Make();
-    StartJob(Settings(kDocumentStateKey, {{kDuplexKey, row.document}}));
-    EXPECT_EQ(StartPage(Settings(kPageStateKey, {{kDuplexKey, row.page}}, MakeLetter())),
+    StartJob(Settings(keys::peripheral::kDocumentState, {{keys::document::kDuplex, row.document}}));
+    EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {{keys::document::kDuplex, row.page}}, MakeLetter())),
               row.command + kLetterPage);
   }
 }
@@ -99,7 +99,8 @@ TEST_F(Pcl5ePage, DuplexValues) {
 TEST_F(Pcl5ePage, DuplexNeverSentWithCapability11) {
   Make({{11}, {}, {}});
   StartJob();
-  EXPECT_EQ(StartPage(Settings(kPageStateKey, {{kDuplexKey, 1}}, MakeLetter())), kLetterPage);
+  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {{keys::document::kDuplex, 1}}, MakeLetter())),
+            kLetterPage);
 }
 
 struct SourceRow {
@@ -119,11 +120,11 @@ TEST_F(Pcl5ePage, PaperSourceBytes) {
     SCOPED_TRACE(row.tray);
     Make({{}, row.map, {}});
     StartJob();
-    EXPECT_EQ(StartPage(Settings(kPageStateKey, {{kInputTrayKey, row.tray}}, MakeLetter())),
+    EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {{keys::job::kSource, row.tray}}, MakeLetter())),
               row.command + kLetterPage);
     EndPage();
     // The same source again is not repeated.
-    EXPECT_EQ(StartPage(Settings(kPageStateKey, {{kInputTrayKey, row.tray}}, MakeLetter())),
+    EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {{keys::job::kSource, row.tray}}, MakeLetter())),
               std::string("\x1b&l0O\x1b&a0P") + "\x1b&l0u0Z" + kLetterPage.substr(22));
   }
 }
@@ -131,25 +132,32 @@ TEST_F(Pcl5ePage, PaperSourceBytes) {
 TEST_F(Pcl5ePage, MediaTypeByNumberFromTheList) {
   Make({{}, {}, {{3, "Transparency"}, {5, "Labels"}}});
   StartJob();
-  EXPECT_EQ(StartPage(Settings(kPageStateKey, {}, MakeLetter(kPageMediaKey, "Labels"))),
-            "\x1b&l0O" "\x1b&l5M" + kLetterPage.substr(5));
+  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeLetter(keys::document::kMedium, "Labels"))),
+            "\x1b&l0O"
+            "\x1b&l5M" +
+                kLetterPage.substr(5));
 }
 
 TEST_F(Pcl5ePage, MediaTypeMissingFromTheListGoesByName) {
   Make({{}, {}, {{3, "Transparency"}}});
   StartJob();
-  EXPECT_EQ(StartPage(Settings(kPageStateKey, {}, MakeLetter(kPageMediaKey, "Labels"))),
-            "\x1b&l0O" "\x1b&n7WdLabels" + kLetterPage.substr(5));
+  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeLetter(keys::document::kMedium, "Labels"))),
+            "\x1b&l0O"
+            "\x1b&n7WdLabels" +
+                kLetterPage.substr(5));
 }
 
 TEST_F(Pcl5ePage, MediaTypeSentByNameWithoutTheList) {
   Make();
   StartJob();
-  EXPECT_EQ(StartPage(Settings(kPageStateKey, {}, MakeLetter(kPageMediaKey, "Labels"))),
-            "\x1b&l0O" "\x1b&n7WdLabels" + kLetterPage.substr(5));
+  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeLetter(keys::document::kMedium, "Labels"))),
+            "\x1b&l0O"
+            "\x1b&n7WdLabels" +
+                kLetterPage.substr(5));
   EndPage();
   // Sent once per job.
-  std::string second = StartPage(Settings(kPageStateKey, {}, MakeLetter(kPageMediaKey, "Labels")));
+  std::string second =
+      StartPage(Settings(keys::peripheral::kPageState, {}, MakeLetter(keys::document::kMedium, "Labels")));
   EXPECT_EQ(second.find("Labels"), std::string::npos);
 }
 
@@ -165,18 +173,18 @@ TEST_F(Pcl5ePage, CustomPaperWithoutCapability10UsesOffsets) {
   StartJob();
   // Page 1 (odd), portrait, half offsets: F = w, E = ph, D = (W - w - rx/6)/2 with the paper as
   // its own reference = -120/2, T = 0.
-  EXPECT_EQ(StartPage(Settings(kPageStateKey, {}, MakeCustom(100, 100, 100, 100))),
+  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeCustom(100, 100, 100, 100))),
             kCustomStart + kCustomCode + "\x1b&f4800f3600G\x1b&l-60u0Z" + kCustomRest);
 }
 
 TEST_F(Pcl5ePage, CustomPaperFullOffsetsOnTheSecondPage) {
   Make({{4}, {}, {}});
   StartJob();
-  StartPage(Settings(kPageStateKey, {}, MakeCustom(100, 100, 100, 100)));
+  StartPage(Settings(keys::peripheral::kPageState, {}, MakeCustom(100, 100, 100, 100)));
   EndPage();
   // The second page: the counter, made even for simplex and then counted, is odd again; full
   // offsets give D = 0.
-  std::string bytes = StartPage(Settings(kPageStateKey, {}, MakeCustom(100, 100, 100, 100)));
+  std::string bytes = StartPage(Settings(keys::peripheral::kPageState, {}, MakeCustom(100, 100, 100, 100)));
   EXPECT_NE(bytes.find("\x1b&f4800f3600G\x1b&l0u0Z"), std::string::npos) << bytes;
 }
 
@@ -185,7 +193,7 @@ TEST_F(Pcl5ePage, CustomPaperWithCapability10SendsSizeAndLogicalPage) {
   StartJob();
   // Margins of 100 dots differ from 600 / 4: the logical page moves to the printable area.
   const std::string block("\x1b&a10W" "\x00\x64" "\x00\x00" "\x00" "\x00" "\x0a\xf0" "\x10\x68", 16);
-  EXPECT_EQ(StartPage(Settings(kPageStateKey, {}, MakeCustom(100, 100, 100, 100))),
+  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeCustom(100, 100, 100, 100))),
             kCustomStart + kCustomSize + kCustomCode + block + kCustomRest);
 }
 
@@ -193,9 +201,14 @@ TEST_F(Pcl5ePage, CustomPaperWithCapability10AndUsualMarginsHasNoBlock) {
   Make({{10}, {}, {}});
   StartJob();
   // 150-dot side margins: dither phase 4 - (149 mod 4) = 3; frame 2700 x 4000 dots.
-  EXPECT_EQ(StartPage(Settings(kPageStateKey, {}, MakeCustom(150, 100, 150, 100))),
-            kCustomStart + kCustomSize + kCustomCode + "\x1b&l0E" "\x1b*p3x14Y" "\x1b*pR" "\x1b*c3240x4800Y"
-                                                       "\x1b*p0x100Y" "\x1b*c0T");
+  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeCustom(150, 100, 150, 100))),
+            kCustomStart + kCustomSize + kCustomCode +
+                "\x1b&l0E"
+                "\x1b*p3x14Y"
+                "\x1b*pR"
+                "\x1b*c3240x4800Y"
+                "\x1b*p0x100Y"
+                "\x1b*c0T");
 }
 
 struct OffsetRow {
@@ -216,25 +229,26 @@ TEST_F(Pcl5ePage, NegativeTopOffsets) {
     SCOPED_TRACE(testing::Message() << row.capability << " " << row.degrees);
     Make({{row.capability}, {}, {}});
     StartJob();
-    EXPECT_EQ(StartPage(Settings(kPageStateKey, {{kOrientationKey, row.degrees}}, MakeLetter())),
-              (row.degrees ? landscape : kLetterPage) + row.command);
+    EXPECT_EQ(
+        StartPage(Settings(keys::peripheral::kPageState, {{keys::document::kOrientation, row.degrees}}, MakeLetter())),
+        (row.degrees ? landscape : kLetterPage) + row.command);
   }
 }
 
 TEST_F(Pcl5ePage, LogicalPageBlock) {
   Make();
-  StartJob(Settings(kDocumentStateKey, {{kLogicalPageKey, 1}}));
+  StartJob(Settings(keys::peripheral::kDocumentState, {{keys::document::kEdgeToEdge, 1}}));
   // Origin 100, 100; orientation 0 and the zero byte; 4900 x 6400 dots as 5880 x 7680 decipoints.
   const std::string block("\x1b&a10W" "\x00\x64" "\x00\x64" "\x00" "\x00" "\x16\xf8" "\x1e\x00" "\x1b&l0E\x1b&a0L",
                           16 + 10);
-  EXPECT_EQ(StartPage(Settings(kPageStateKey, {}, MakeLetter())),
+  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeLetter())),
             kLetterPage.substr(0, 39) + block + kLetterPage.substr(39));
 }
 
 TEST_F(Pcl5ePage, PageWithoutMediumTakesTheJobsMedium) {
   Make();
-  StartJob(Settings(kDocumentStateKey, {}, MakeLetter()));
-  EXPECT_EQ(StartPage(Settings(kPageStateKey, {})), kLetterPage);
+  StartJob(Settings(keys::peripheral::kDocumentState, {}, MakeLetter()));
+  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {})), kLetterPage);
 }
 
 TEST_F(Pcl5ePage, WithoutSizeMapTheOrientationStillGoesOut) {
@@ -242,21 +256,32 @@ TEST_F(Pcl5ePage, WithoutSizeMapTheOrientationStillGoesOut) {
   options.sizeMap = false;
   Make(options);
   StartJob();
-  EXPECT_EQ(StartPage(Settings(kPageStateKey, {}, MakeLetter())),
-            "\x1b&l0O" "\x1b&l0E" "\x1b*p1x14Y" "\x1b*pR" "\x1b*c5880x7680Y" "\x1b*p0x100Y" "\x1b*c0T");
+  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeLetter())),
+            "\x1b&l0O"
+            "\x1b&l0E"
+            "\x1b*p1x14Y"
+            "\x1b*pR"
+            "\x1b*c5880x7680Y"
+            "\x1b*p0x100Y"
+            "\x1b*c0T");
 }
 
 TEST_F(Pcl5ePage, PageWithNoMediumAnywhere) {
   Make();
   StartJob();
-  EXPECT_EQ(StartPage(Settings(kPageStateKey, {})), "\x1b&l0E" "\x1b*p1x14Y" "\x1b*pR" "\x1b*p0x0Y" "\x1b*c0T");
+  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {})),
+            "\x1b&l0E"
+            "\x1b*p1x14Y"
+            "\x1b*pR"
+            "\x1b*p0x0Y"
+            "\x1b*c0T");
 }
 
 TEST_F(Pcl5ePage, CopiesAtPageEnd) {
   Make();
   StartJob();
-  StartPage(Settings(kPageStateKey, {}, MakeLetter()));
-  GCountedHandle answer = Send(new GPageEnd(Settings(kPageStateKey, {{kCopiesPerPageKey, 3}}), 0));
+  StartPage(Settings(keys::peripheral::kPageState, {}, MakeLetter()));
+  GCountedHandle answer = Send(new GPageEnd(Settings(keys::peripheral::kPageState, {{keys::page::kCopies, 3}}), 0));
   EXPECT_FALSE(IsA<GErrorCommand>(answer.Get()));
   EXPECT_EQ(channel_.Bytes(), "\x1b&l3X\x0c");
 }
@@ -284,7 +309,7 @@ TEST_F(Pcl5ePage, ChildrenSeePageEndsFirstAndOtherCommandsAfter) {
   PhaseWatcher* watcher = new PhaseWatcher;
   generator_->AddChild(watcher);
   StartJob();
-  StartPage(Settings(kPageStateKey, {}, MakeLetter()));
+  StartPage(Settings(keys::peripheral::kPageState, {}, MakeLetter()));
   EndPage();
   EXPECT_EQ(watcher->seen, "start in page;end in page;");
   EXPECT_EQ(generator_->GetPhase(), kPhaseDocument);
@@ -294,8 +319,8 @@ TEST_F(Pcl5ePage, FailedWriteIsReportedOnce) {
   Make();
   StartJob();
   channel_.SetWriteLimit(4);
-  StartPage(Settings(kPageStateKey, {}, MakeLetter()));
-  GCountedHandle end = Send(new GPageEnd(new GState(kPageStateKey), 0));
+  StartPage(Settings(keys::peripheral::kPageState, {}, MakeLetter()));
+  GCountedHandle end = Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   GErrorCommand* error = DynCast<GErrorCommand>(end.Get());
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->GetCode(), kChannelWriteFailed);
@@ -329,8 +354,8 @@ TEST_F(Pcl5ePage, ManualDuplexFirstHalfPadsWithZeros) {
 
 TEST_F(Pcl5ePage, RawJobStringsAtStartAndEnd) {
   Make();
-  GState* document = new GState(kDocumentStateKey);
-  GAttributeComposite* strings = new GAttributeComposite(kRawJobStringsKey);
+  GState* document = new GState(keys::peripheral::kDocumentState);
+  GAttributeComposite* strings = new GAttributeComposite(keys::document::kRawJobStrings);
   strings->AddChild(new GStringAttribute("\x1b%-12345X@PJL\r\n", 0));
   document->AddChild(strings);
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
@@ -345,8 +370,9 @@ TEST_F(Pcl5ePage, RawJobStringsAtStartAndEnd) {
 
 TEST_F(Pcl5ePage, NoDitherMatrixForTheResolution) {
   Make();
-  GState* document = new GState(kDocumentStateKey);
-  GState* resolution = Settings(kResolutionSettingKey, {{kResolutionXKey, 300}, {kResolutionYKey, 300}});
+  GState* document = new GState(keys::peripheral::kDocumentState);
+  GState* resolution =
+      Settings(keys::document::kResolution, {{keys::resolution::kX, 300}, {keys::resolution::kY, 300}});
   document->AddChild(resolution);
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
   start->SetChannel(&channel_);

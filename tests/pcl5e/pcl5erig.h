@@ -32,33 +32,33 @@ inline const uint8_t* Pcl5eRigThresholds() {
 }
 
 inline GConfiguration* MakePcl5eConfiguration(const Pcl5eRigOptions& options = {}) {
-  GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
-  MPersistentComposite* sets = new MPersistentComposite(kCapabilitySetsKey);
-  GCapabilities* own = new GCapabilities(kPcl5eCapabilitiesKey, 32);
+  GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
+  MPersistentComposite* sets = new MPersistentComposite(keys::printer::kCapabilitySets);
+  GCapabilities* own = new GCapabilities(capabilities::kPcl5eSet, 32);
   for (uint32_t bit : options.capabilities) own->SetBit(bit);
   sets->AddChild(own);
   configuration->AddChild(sets);
 
   if (options.sizeMap) {
-    MAssociationList* sizes = new MAssociationList(kPaperSizeMapKey);
+    MAssociationList* sizes = new MAssociationList(keys::generator::kPaperSizes);
     sizes->AddChild(new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 2, 0)));
     sizes->AddChild(new MPersistentAssociation(new GValueAttribute(23, 0), new GSelectionString("#1B&l26A", 26, 0)));
     configuration->AddChild(sizes);
   }
 
-  MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+  MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
   matrices->AddChild(new GDitherMatrix(4, 4, Pcl5eRigThresholds(), 600));
   configuration->AddChild(matrices);
 
   if (!options.sources.empty()) {
-    MAssociationList* sources = new MAssociationList(kPaperSourceMapKey);
+    MAssociationList* sources = new MAssociationList(keys::generator::kSourceMap);
     for (auto& source : options.sources)
       sources->AddChild(new MPersistentAssociation(new GValueAttribute(source.first, 0),
                                                    new GValueAttribute(source.second, 0)));
     configuration->AddChild(sources);
   }
   if (!options.mediaTypes.empty()) {
-    MAssociationList* types = new MAssociationList(kMediaTypeListKey);
+    MAssociationList* types = new MAssociationList(keys::generator::kMediaTypes);
     for (auto& type : options.mediaTypes)
       types->AddChild(new MPersistentAssociation(new GValueAttribute(type.first, 0),
                                                  new GStringAttribute(type.second, 0)));
@@ -68,11 +68,11 @@ inline GConfiguration* MakePcl5eConfiguration(const Pcl5eRigOptions& options = {
 }
 
 // 600 dpi, 1/6-inch margins on every side.
-inline GMedia* MakeLetter(int32_t key = kPageMediaKey, const char* mediaType = nullptr) {
+inline GMedia* MakeLetter(int32_t key = keys::document::kMedium, const char* mediaType = nullptr) {
   return new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, 0, 1, 600,
                     600, key, 0, nullptr, mediaType);
 }
-inline GMedia* MakeA4(int32_t key = kPageMediaKey) {
+inline GMedia* MakeA4(int32_t key = keys::document::kMedium) {
   return new GMedia(RWCString("A4"), GPoint16{4960, 7015}, GPoint16{4760, 6815}, GPoint16{100, 100}, 0, 23, 600,
                     600, key);
 }
@@ -80,5 +80,5 @@ inline GMedia* MakeA4(int32_t key = kPageMediaKey) {
 inline GMedia* MakeCustom(int16_t left, int16_t top, int16_t right, int16_t bottom, int32_t orientation = 0) {
   return new GMedia(RWCString("Custom"), GPoint16{3000, 4200},
                     GPoint16{int16_t(3000 - left - right), int16_t(4200 - top - bottom)}, GPoint16{left, top},
-                    orientation, 0x4000 + 8, 600, 600, kPageMediaKey);
+                    orientation, 0x4000 + 8, 600, 600, keys::document::kMedium);
 }

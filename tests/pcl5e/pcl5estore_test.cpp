@@ -13,7 +13,7 @@ class Pcl5eStarted : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk);
-    generator_ = new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), kGeneratorKey);
+    generator_ = new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
     start_ = GCountedHandle(new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr));
     static_cast<GDocumentStart*>(start_.Get())->SetChannel(&channel_);
@@ -78,7 +78,7 @@ TEST_F(Pcl5eStarted, AbortFlushesAndLeavesTheDocument) {
 }
 
 TEST(Pcl5eCopy, EqualityFollowsTheCursorCache) {
-  GPcl5e generator(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), kGeneratorKey);
+  GPcl5e generator(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), keys::peripherals::kGenerator);
   GPcl5e copy(generator);
   EXPECT_TRUE(copy.IsEqualTo(&generator));
   copy.SetCursor(1, 2, 0, 0);

@@ -139,7 +139,7 @@ class PclFontRecord : public ::testing::Test {
 
   void SetUp() override { Install(); }
   void Install(const Pcl5eRigOptions& options = {}) {
-    GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
+    GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
     auto* lists = new GDeviceFontListComposite;
     lists->SetKey(GDeviceFontListComposite::kDefaultKey);
     auto* cartridge = new GDeviceFontList(1);
@@ -161,7 +161,7 @@ class PclFontRecord : public ::testing::Test {
     configuration->AddChild(lists);
     printer_ = new GPrinter(RWCString("Printer"), nullptr, configuration, 353);
     holder_ = GCountedHandle(printer_);
-    GPcl5e offered(RWCString("PCL"), nullptr, MakePcl5eConfiguration(options), kGeneratorKey);
+    GPcl5e offered(RWCString("PCL"), nullptr, MakePcl5eConfiguration(options), keys::peripherals::kGenerator);
     ASSERT_EQ(offered.SendToHandler(printer_), kStatusOk);
     generator_ = DynCast<GPcl5e>(printer_->GetGenerator());
     ASSERT_NE(generator_, nullptr);

@@ -15,10 +15,10 @@ std::string Raw(std::initializer_list<uint8_t> bytes) { return std::string(bytes
 // 100 and 101 dither alike, and 102 (a threshold) does not.
 GConfiguration* SixteenBySixteenConfiguration() {
   GConfiguration* configuration = MakePcl5eConfiguration();
-  GCountedHandle old(configuration->RemoveDescendantByKey(kDitherMatrixListKey));
+  GCountedHandle old(configuration->RemoveDescendantByKey(keys::printer::kDitherMatrices));
   uint8_t thresholds[256];
   for (int i = 0; i < 256; ++i) thresholds[i] = uint8_t((i % 64) * 4 + 2);
-  MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+  MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
   matrices->AddChild(new GDitherMatrix(16, 16, thresholds, 600));
   configuration->AddChild(matrices);
   return configuration;
@@ -110,8 +110,8 @@ TEST_F(PclFill, PenPaintsOnAMonochromeJob) {
 }
 
 TEST_F(PclFill, ColourBrushIsAColourIndexInPcl) {
-  GState* document = new GState(kDocumentStateKey);
-  document->AddChild(new GValueAttribute(0, kColourSettingKey));  // colour
+  GState* document = new GState(keys::peripheral::kDocumentState);
+  document->AddChild(new GValueAttribute(0, keys::document::kColorMode));  // colour
   Begin(document);
   // Print mode 1, then a solid fill of colour index 2 (the brush's role) set to red.
   EXPECT_EQ(Brush(255, 0, 0), "\x1b&p1S" "\x1b*v0T" "\x1b*v255a0b0c2I" "\x1b*v2S");
@@ -122,7 +122,7 @@ TEST_F(PclFill, ColourBrushIsAColourIndexInPcl) {
 TEST_F(PclFill, PageStartForgetsTheBrushColour) {
   Begin();
   EXPECT_EQ(Brush(255, 255, 255), "\x1b*v1T");
-  GState* page = new GState(kPageStateKey);
+  GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(MakeLetter());
   Send(new GPageStart(page, 0));
   Take();

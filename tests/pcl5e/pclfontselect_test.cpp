@@ -19,8 +19,8 @@ namespace {
 class PclFontSelect : public GL2Fixture {
  protected:
   void NextPage() {
-    EXPECT_FALSE(IsA<GErrorCommand>(Send(new GPageEnd(new GState(kPageStateKey), 0)).Get()));
-    GState* page = new GState(kPageStateKey);
+    EXPECT_FALSE(IsA<GErrorCommand>(Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0)).Get()));
+    GState* page = new GState(keys::peripheral::kPageState);
     page->AddChild(MakeLetter());
     EXPECT_FALSE(IsA<GErrorCommand>(Send(new GPageStart(page, 0)).Get()));
     Bytes();

@@ -10,10 +10,10 @@ std::string Raw(std::initializer_list<uint8_t> bytes) { return std::string(bytes
 // 100 and 101 dither alike, and 102 (a threshold) does not.
 GConfiguration* SixteenBySixteenConfiguration() {
   GConfiguration* configuration = MakePcl5eConfiguration();
-  GCountedHandle old(configuration->RemoveDescendantByKey(kDitherMatrixListKey));
+  GCountedHandle old(configuration->RemoveDescendantByKey(keys::printer::kDitherMatrices));
   uint8_t thresholds[256];
   for (int i = 0; i < 256; ++i) thresholds[i] = uint8_t((i % 64) * 4 + 2);
-  MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+  MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
   matrices->AddChild(new GDitherMatrix(16, 16, thresholds, 600));
   configuration->AddChild(matrices);
   return configuration;

@@ -124,8 +124,8 @@ TEST_F(PclRaster, SixteenBySixteenBrushPattern) {
 }
 
 TEST_F(PclRaster, ColourPatternCarriesItsPaletteAndDepth) {
-  GState* document = new GState(kDocumentStateKey);
-  document->AddChild(new GValueAttribute(0, kColourSettingKey));  // colour
+  GState* document = new GState(keys::peripheral::kDocumentState);
+  document->AddChild(new GValueAttribute(0, keys::document::kColorMode));  // colour
   Begin(document);
   GRasterPaint paint(OneBit(8, 8, bitmapfix::Bytes(8, 0x0F)), 0, 1);
   EXPECT_EQ(generator_->GetPatternCache()->RasterPattern(&paint), 1);
@@ -162,8 +162,8 @@ TEST_F(PclRaster, ColourRowBytesChooseTheMethod) {
   };
   for (const MethodRow& row : rows) {
     SCOPED_TRACE(row.width);
-    GState* document = new GState(kDocumentStateKey);
-    document->AddChild(new GValueAttribute(0, kColourSettingKey));  // colour
+    GState* document = new GState(keys::peripheral::kDocumentState);
+    document->AddChild(new GValueAttribute(0, keys::document::kColorMode));  // colour
     Begin(document);
     GBitmap bitmap(bitmapfix::Describe(8, 1, row.width, 1, 1, bitmapfix::Bytes(size_t(row.width), 0x80)));
     ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 100, int16_t(100 + row.width), 101})), kStatusOk);
@@ -174,8 +174,8 @@ TEST_F(PclRaster, ColourRowBytesChooseTheMethod) {
 }
 
 TEST_F(PclRaster, AdaptiveRowsAreSentInBlocksBelow32512Bytes) {
-  GState* document = new GState(kDocumentStateKey);
-  document->AddChild(new GValueAttribute(0, kColourSettingKey));  // colour
+  GState* document = new GState(keys::peripheral::kDocumentState);
+  document->AddChild(new GValueAttribute(0, keys::document::kColorMode));  // colour
   Begin(document);
   // 100 rows of 1000 bytes without repeats: each row goes unencoded behind its 3-byte header.
   const int16_t width = 1000;
@@ -236,19 +236,19 @@ std::string PrintModes(bool tint) {
 TEST_F(PclRaster, ColourPageDefinesNinePrintModes) {
   for (bool tint : {false, true}) {
     SCOPED_TRACE(tint);
-    GState* document = new GState(kDocumentStateKey);
-    document->AddChild(new GValueAttribute(0, kColourSettingKey));
+    GState* document = new GState(keys::peripheral::kDocumentState);
+    document->AddChild(new GValueAttribute(0, keys::document::kColorMode));
     if (tint) {
-      document->AddChild(new GValueAttribute(1, 304));  // any selector but 9 and 10: item 295
+      document->AddChild(new GValueAttribute(1, keys::document::kTintSelector));  // any selector but 9 and 10: item 295
       document->AddChild(new GTintwiseAttribute(295, 1, 2, 1, 2, 3, 4));
     }
-    generator_ = new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), kGeneratorKey);
+    generator_ = new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
     GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
     start->SetChannel(&channel_);
     Send(start);
     Take();
-    GState* page = new GState(kPageStateKey);
+    GState* page = new GState(keys::peripheral::kPageState);
     page->AddChild(MakeLetter());
     Send(new GPageStart(page, 0));
     const std::string bytes = Take();
@@ -258,16 +258,16 @@ TEST_F(PclRaster, ColourPageDefinesNinePrintModes) {
 }
 
 TEST_F(PclRaster, GreyImageSendsItsPaletteOncePerPage) {
-  GState* document = new GState(kDocumentStateKey);
-  document->AddChild(new GValueAttribute(1, kColourSettingKey));  // grey on a device of capability 2
+  GState* document = new GState(keys::peripheral::kDocumentState);
+  document->AddChild(new GValueAttribute(1, keys::document::kColorMode));  // grey on a device of capability 2
   Begin(document);
   GBitmap bitmap = OneBit(8, 1, {0x0F});
   ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 100, 108, 101})), kStatusOk);
   // Monochrome after all: no palette, no print mode, and the monochrome start.
   EXPECT_EQ(Take(), "\x1b*p0x100Y\x1b*r0F\x1b*r8s1A\x1b*b2M\x1b*b2W" + Raw({0x00, 0xF0}) + "\x1b*rC");
 
-  document = new GState(kDocumentStateKey);
-  document->AddChild(new GValueAttribute(0, kColourSettingKey));
+  document = new GState(keys::peripheral::kDocumentState);
+  document->AddChild(new GValueAttribute(0, keys::document::kColorMode));
   Begin(document);
   GBitmapDescription d = bitmapfix::Describe(1, 1, 8, 1, 1, {0x0F});
   d.palette = bitmapfix::PaletteOf({0x102030, 0xFFFFFF});

@@ -47,7 +47,8 @@ TEST_F(PclRasterGraphic, ImageAcrossTheMarginIsCut) {
 TEST_F(PclRasterGraphic, OneTransferPerClipRectangle) {
   Begin();
   const std::vector<GRect> halves = {GRect{200, 300, 208, 302}, GRect{208, 300, 216, 302}};
-  generator_->GetStateFor(kGraphicsStateKey)->AddChild(new GClipToRectangle(halves, kClipInside, kClipFillWinding));
+  generator_->GetStateFor(keys::peripheral::kGraphicsState)
+      ->AddChild(new GClipToRectangle(halves, kClipInside, kClipFillWinding));
   const std::string bytes = Draw(GRect{200, 300, 216, 302});
   EXPECT_EQ(Count(bytes, "\x1b*r8s1A"), 2u);
   EXPECT_NE(bytes.find("\x1b*p100x300Y"), std::string::npos);

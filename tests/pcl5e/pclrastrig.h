@@ -26,13 +26,13 @@ class PclRasterRig : public ::testing::Test {
   // page begun; the bytes so far are dropped.
   void Begin(GState* document = nullptr, GConfiguration* configuration = nullptr) {
     generator_ = new GPcl5e(RWCString("PCL"), nullptr, configuration ? configuration : MakePcl5eConfiguration(),
-                            kGeneratorKey);
+                            keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
     GDocumentStart* start = document ? new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document)
                                      : new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
     start->SetChannel(&channel_);
     Send(start);
-    GState* page = new GState(kPageStateKey);
+    GState* page = new GState(keys::peripheral::kPageState);
     page->AddChild(MakeLetter());
     Send(new GPageStart(page, 0));
     Take();

@@ -39,7 +39,7 @@ class PclTextPage : public ::testing::Test {
     EngHostSetClock(kPjlTestClock);
     factory_.SetTimeZoneBias(90);
     ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk);
-    GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
+    GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
     auto* lists = new GDeviceFontListComposite;
     lists->SetKey(GDeviceFontListComposite::kDefaultKey);
     auto* internal = new GDeviceFontList(1);
@@ -50,8 +50,8 @@ class PclTextPage : public ::testing::Test {
     configuration->AddChild(lists);
     printer_ = new GPrinter(RWCString("Printer"), nullptr, configuration, 353);
     holder_ = GCountedHandle(printer_);
-    printer_->AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey));
-    GPcl5e offered(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), kGeneratorKey);
+    printer_->AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter));
+    GPcl5e offered(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), keys::peripherals::kGenerator);
     ASSERT_EQ(offered.SendToHandler(printer_), kStatusOk);
   }
   void TearDown() override {
@@ -76,7 +76,7 @@ TEST_F(PclTextPage, ResidentAndTrueTypeLinesFromHeaderToTrailer) {
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
   start->SetChannel(&channel_);
   Send(start);
-  GState* page = new GState(kPageStateKey);
+  GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(MakeLetter());
   Send(new GPageStart(page, 0));
 
@@ -114,7 +114,7 @@ TEST_F(PclTextPage, ResidentAndTrueTypeLinesFromHeaderToTrailer) {
   auto* record = dynamic_cast<GPcl5eDownloadedFontProxy*>(trueType->GetDownloadRecord());
   ASSERT_NE(record, nullptr);
   const int32_t id = record->GetFontId();
-  Send(new GPageEnd(new GState(kPageStateKey), 0));
+  Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   Send(new GDocumentEnd);
 
   const std::string pjlHeader = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() +

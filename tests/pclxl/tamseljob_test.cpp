@@ -58,7 +58,7 @@ struct MatrixOptions {
 };
 
 GConfiguration* MakeConfiguration(const MatrixOptions& matrix = {}, bool sizeNames = true) {
-  GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
+  GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
   MAssociationList* sources = new MAssociationList(keys::generator::kSourceMap);
   sources->AddChild(new MPersistentAssociation(new GValueAttribute(6, 0), new GValueAttribute(3, 0)));
   sources->AddChild(new MPersistentAssociation(new GValueAttribute(1, 0), new GValueAttribute(4, 0)));
@@ -69,7 +69,7 @@ GConfiguration* MakeConfiguration(const MatrixOptions& matrix = {}, bool sizeNam
     configuration->AddChild(sizes);
   }
   static const uint8_t thresholds[4] = {10, 20, 30, 40};
-  MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+  MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
   GDitherMatrix* dither = new GDitherMatrix(2, 2, thresholds, 600, 600, matrix.type, matrix.plane, 0);
   dither->SetFlags(matrix.flags);
   matrices->AddChild(dither);
@@ -96,7 +96,8 @@ class TamselJob : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk); }
 
   GTamsel* Make(const MatrixOptions& matrix = {}, bool sizeNames = true) {
-    generator_ = new GTamsel(RWCString("PCLXL"), nullptr, MakeConfiguration(matrix, sizeNames), kGeneratorKey);
+    generator_ =
+        new GTamsel(RWCString("PCLXL"), nullptr, MakeConfiguration(matrix, sizeNames), keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
     return generator_;
   }
@@ -122,7 +123,8 @@ class TamselJob : public ::testing::Test {
     generator_->Flush();
     channel_.ClearBytes();
     EXPECT_EQ(StatusOf(new GPageStart(settings, 0)), kStatusOk);
-    EXPECT_EQ(StatusOf(new GPageEnd(endSettings ? endSettings : new GState(kPageStateKey), 0)), kStatusOk);
+    EXPECT_EQ(StatusOf(new GPageEnd(endSettings ? endSettings : new GState(keys::peripheral::kPageState), 0)),
+              kStatusOk);
     pclxl_test::Options options;
     options.header = false;
     Decoded decoded = Decode(channel_.Bytes(), options);
@@ -139,9 +141,9 @@ TEST_F(TamselJob, TwoEmptyPagesOnOneTray) {
   Make();
   StartJob();
   // Tray 7 has no MediaSource code: 0.  No medium, no orientation.
-  (void)Page(Settings(kPageStateKey, {{258, 7}}));
+  (void)Page(Settings(keys::peripheral::kPageState, {{258, 7}}));
   const std::string first = channel_.Bytes();
-  (void)Page(Settings(kPageStateKey, {{258, 7}}));
+  (void)Page(Settings(keys::peripheral::kPageState, {{258, 7}}));
   const std::string second = channel_.Bytes();
   channel_.ClearBytes();
   ASSERT_EQ(StatusOf(new GDocumentEnd), kStatusOk);
@@ -170,8 +172,8 @@ TEST_F(TamselJob, MediaAttributesOfBeginPage) {
   };
   // Tray 6 (MediaSource 3) on a Letter medium that the size names know, of type "Bond", three
   // copies.
-  Record first = beginPage(Page(Settings(kPageStateKey, {{258, 6}}, Letter("Bond")),
-                                Settings(kPageStateKey, {{257, 3}})));
+  Record first = beginPage(Page(Settings(keys::peripheral::kPageState, {{258, 6}}, Letter("Bond")),
+                                Settings(keys::peripheral::kPageState, {{257, 3}})));
   ASSERT_NE(first.Find(38), nullptr);
   EXPECT_EQ(first.Find(38)->values, std::vector<double>{3});
   ASSERT_NE(first.Find(39), nullptr);
@@ -185,7 +187,7 @@ TEST_F(TamselJob, MediaAttributesOfBeginPage) {
   channel_.ClearBytes();
 
   // Same tray, same type: neither again; an empty type name writes no MediaType.
-  Record second = beginPage(Page(Settings(kPageStateKey, {{258, 6}}, Letter(""))));
+  Record second = beginPage(Page(Settings(keys::peripheral::kPageState, {{258, 6}}, Letter(""))));
   EXPECT_EQ(second.Find(38), nullptr);
   EXPECT_EQ(second.Find(39), nullptr);
   ASSERT_NE(second.Find(37), nullptr);
@@ -194,7 +196,7 @@ TEST_F(TamselJob, MediaAttributesOfBeginPage) {
   // inches goes out as a custom size in inches, turned.
   GMedia* custom = new GMedia(RWCString("Custom"), GPoint16{5100, 8400}, GPoint16{4900, 8200}, GPoint16{100, 100},
                               0, 0x4000 + 3, 600, 600, 259);
-  std::vector<Record> page3 = Page(Settings(kPageStateKey, {{258, 1}, {265, 270}}, custom));
+  std::vector<Record> page3 = Page(Settings(keys::peripheral::kPageState, {{258, 1}, {265, 270}}, custom));
   Record third = beginPage(page3);
   ASSERT_NE(third.Find(38), nullptr);
   EXPECT_EQ(third.Find(38)->values, std::vector<double>{4});
@@ -211,7 +213,8 @@ TEST_F(TamselJob, MediaAttributesOfBeginPage) {
 TEST_F(TamselJob, EndPageCarriesTheCopies) {
   Make();
   StartJob();
-  std::vector<Record> records = Page(Settings(kPageStateKey, {}), Settings(kPageStateKey, {{257, 3}}));
+  std::vector<Record> records =
+      Page(Settings(keys::peripheral::kPageState, {}), Settings(keys::peripheral::kPageState, {{257, 3}}));
   ASSERT_FALSE(records.empty());
   // The copies are those of the page state when the page ends.
   const Record& end = records.back();
@@ -223,7 +226,7 @@ TEST_F(TamselJob, EndPageCarriesTheCopies) {
 
 TEST_F(TamselJob, DeviceHalftoneSettingWritesItsVendorUnique) {
   Make();
-  StartJob(Settings(kDocumentStateKey, {{900, 5}}));
+  StartJob(Settings(keys::peripheral::kDocumentState, {{900, 5}}));
   generator_->Flush();
   const std::string expected = kHeader + kSession + kOpenDataSource +
                                std::string("\xC2\x02\x20\x78\x71\xF8\x91\xC0\x05\xF8\x93\x46", 12);
@@ -254,8 +257,8 @@ TEST_F(TamselJob, HalftoneChoicesOfThePageStart) {
     SCOPED_TRACE(int(row.matrix.plane) * 100 + row.matrix.type * 10 + int(row.matrix.flags));
     Make(row.matrix);
     // The matrix is picked by the document's type and plane.
-    StartJob(Settings(kDocumentStateKey, {{325, row.matrix.type}, {910, row.matrix.plane}}));
-    (void)Page(Settings(kPageStateKey, {}));
+    StartJob(Settings(keys::peripheral::kDocumentState, {{325, row.matrix.type}, {910, row.matrix.plane}}));
+    (void)Page(Settings(keys::peripheral::kPageState, {}));
     EXPECT_EQ(channel_.Bytes(), row.before + std::string("\xC0\x00\xF8\x28\x43", 5) + row.after + kSetClipMode + kEndPage);
     channel_.ClearBytes();
   }
@@ -264,9 +267,9 @@ TEST_F(TamselJob, HalftoneChoicesOfThePageStart) {
 TEST_F(TamselJob, NoMatchingMatrixLeavesTheJobGoing) {
   Make();
   // No matrix of type 2 exists: no halftone choice, and the job goes on.
-  StartJob(Settings(kDocumentStateKey, {{325, 2}}));
+  StartJob(Settings(keys::peripheral::kDocumentState, {{325, 2}}));
   EXPECT_EQ(generator_->GetDitherMatrix(), nullptr);
-  (void)Page(Settings(kPageStateKey, {}));
+  (void)Page(Settings(keys::peripheral::kPageState, {}));
   EXPECT_EQ(channel_.Bytes(), std::string("\xC0\x00\xF8\x28\x43", 5) + kSetClipMode + kEndPage);
 }
 
@@ -323,19 +326,19 @@ TEST_F(TamselJob, ChannelFailingOnTheSecondFlushIsReportedOnce) {
   StartJob();
   // The first flush (the document start's bytes, at the first page end) gets through; the
   // second does not.
-  (void)Page(Settings(kPageStateKey, {}));
+  (void)Page(Settings(keys::peripheral::kPageState, {}));
   const size_t written = channel_.Bytes().size();
   channel_.SetWriteLimit(2);
-  EXPECT_EQ(StatusOf(new GPageStart(Settings(kPageStateKey, {}), 0)), kStatusOk);
-  EXPECT_EQ(StatusOf(new GPageEnd(new GState(kPageStateKey), 0)), kChannelWriteFailed);
+  EXPECT_EQ(StatusOf(new GPageStart(Settings(keys::peripheral::kPageState, {}), 0)), kStatusOk);
+  EXPECT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kChannelWriteFailed);
   channel_.ClearWriteLimit();
   const std::string after = channel_.Bytes();
   EXPECT_LE(after.size(), written + 2);
   // Later operations answer 0 and write nothing, pass-through included.
   const uint8_t data[] = {9};
   EXPECT_EQ(StatusOf(new GPassThroughCommand(data, 1, GTamselId)), kStatusOk);
-  EXPECT_EQ(StatusOf(new GPageStart(Settings(kPageStateKey, {}), 0)), kStatusOk);
-  EXPECT_EQ(StatusOf(new GPageEnd(new GState(kPageStateKey), 0)), kStatusOk);
+  EXPECT_EQ(StatusOf(new GPageStart(Settings(keys::peripheral::kPageState, {}), 0)), kStatusOk);
+  EXPECT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
   EXPECT_EQ(StatusOf(new GDocumentEnd), kStatusOk);
   EXPECT_EQ(channel_.Bytes(), after);
 }
@@ -350,7 +353,7 @@ TEST_F(TamselJob, StoredFormRoundTrip) {
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->IsEqualTo(generator_));
   }
-  StartJob(Settings(kDocumentStateKey, {{296, 0}}));
+  StartJob(Settings(keys::peripheral::kDocumentState, {{296, 0}}));
   for (const auto& back : roundtrip::ThroughEveryForm(*generator_)) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetResolutionX(), 600);
@@ -383,7 +386,8 @@ TEST_F(TamselJob, ProtocolLevelComesFromTheConfiguration) {
   EXPECT_FALSE(generator_->IsProtocolAtLeast(2, 2));
   EXPECT_FALSE(generator_->IsProtocolAtLeast(3, 0));
   // Without 561 and 562: class 2, revision 0.
-  GTamsel bare(RWCString("PCLXL"), nullptr, new GConfiguration(kPeripheralConfigurationKey), kGeneratorKey);
+  GTamsel bare(RWCString("PCLXL"), nullptr, new GConfiguration(keys::peripheral::kConfiguration),
+               keys::peripherals::kGenerator);
   bare.GetProtocolLevel(&level, &revision);
   EXPECT_EQ(level, 2);
   EXPECT_EQ(revision, 0);

@@ -142,29 +142,31 @@ class TamselRaster : public ::testing::Test {
   // A job on a 600-dpi Letter page (or a page without a medium) with the options; the bytes so
   // far are dropped.
   void Begin(const JobOptions& options = JobOptions()) {
-    GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
+    GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
     static const uint8_t thresholds[4] = {10, 20, 30, 40};
-    MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+    MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
     matrices->AddChild(new GDitherMatrix(2, 2, thresholds, 600));
     configuration->AddChild(matrices);
     configuration->AddChild(new GValueAttribute(2, keys::generator::kXLProtocolClass));
     configuration->AddChild(new GValueAttribute(int16_t(options.protocolRevision), keys::generator::kXLProtocolRevision));
-    generator_ = new GTamsel(RWCString("PCLXL"), nullptr, configuration, kGeneratorKey);
+    generator_ = new GTamsel(RWCString("PCLXL"), nullptr, configuration, keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
 
-    GState* document = new GState(kDocumentStateKey);
-    document->AddChild(new GValueAttribute(options.colour ? 0 : 1, 296));
-    if (options.imageCompression >= 0) document->AddChild(new GValueAttribute(options.imageCompression, 297));
-    if (options.compressionMode >= 0) document->AddChild(new GValueAttribute(options.compressionMode, 299));
-    document->AddChild(new GValueAttribute(options.scalePatterns, 277));
+    GState* document = new GState(keys::peripheral::kDocumentState);
+    document->AddChild(new GValueAttribute(options.colour ? 0 : 1, keys::document::kColorMode));
+    if (options.imageCompression >= 0)
+      document->AddChild(new GValueAttribute(options.imageCompression, keys::document::kImageCompression));
+    if (options.compressionMode >= 0)
+      document->AddChild(new GValueAttribute(options.compressionMode, keys::document::kCompressionMode));
+    document->AddChild(new GValueAttribute(options.scalePatterns, keys::document::kScalePatterns));
     GAttributeComposite* resolution = new GAttributeComposite(249);
-    resolution->AddChild(new GValueAttribute(600, 323));
-    resolution->AddChild(new GValueAttribute(600, 324));
+    resolution->AddChild(new GValueAttribute(600, keys::resolution::kX));
+    resolution->AddChild(new GValueAttribute(600, keys::resolution::kY));
     document->AddChild(resolution);
     GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
     start->SetChannel(&channel_);
     ASSERT_EQ(StatusOf(start), kStatusOk);
-    GState* page = new GState(kPageStateKey);
+    GState* page = new GState(keys::peripheral::kPageState);
     if (options.pageMedium) {
       page->AddChild(new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100},
                                 0, 1, 600, 600, 259));
@@ -444,7 +446,7 @@ TEST_F(TamselRaster, ImagesAreCutToThePrintableAreaAndTheClip) {
   EXPECT_EQ(size(Draw(image, GRect{4850, 100, 4950, 110})), (std::vector<int>{50, 50, 4850}));
   EXPECT_TRUE(Draw(image, GRect{4900, 100, 5000, 110}).empty());
   // Under a scale of 2 the area is 2450 wide in the graphic's units.
-  GState* graphics = generator_->GetStateFor(kGraphicsStateKey);
+  GState* graphics = generator_->GetStateFor(keys::peripheral::kGraphicsState);
   GTransformAttribute* transform = new GTransformAttribute(0, GPoint16{0, 0}, GRealPoint(GReal(2), GReal(2)));
   graphics->AddChild(transform);
   EXPECT_EQ(size(Draw(image, GRect{2400, 100, 2500, 110})), (std::vector<int>{50, 50, 2400}));

@@ -70,9 +70,9 @@ class TamselVectors : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk);
-    GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
+    GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
     static const uint8_t thresholds[4] = {10, 20, 30, 40};
-    MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+    MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
     matrices->AddChild(new GDitherMatrix(2, 2, thresholds, 600));
     configuration->AddChild(matrices);
     for (auto entries : {std::pair<int32_t, int16_t>{533, 40}, std::pair<int32_t, int16_t>{537, 70}}) {
@@ -80,7 +80,7 @@ class TamselVectors : public ::testing::Test {
       list->AddChild(new MPersistentAssociation(new GValueAttribute(3, 0), new GValueAttribute(entries.second, 0)));
       configuration->AddChild(list);
     }
-    generator_ = new PatternTamsel(RWCString("PCLXL"), nullptr, configuration, kGeneratorKey);
+    generator_ = new PatternTamsel(RWCString("PCLXL"), nullptr, configuration, keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
   }
   GStatus StatusOf(GCommand* command) {
@@ -91,12 +91,12 @@ class TamselVectors : public ::testing::Test {
   }
   // A started job (colour output when asked) and page; the bytes so far are dropped.
   void StartPage(bool colour = false) {
-    GState* document = new GState(kDocumentStateKey);
-    document->AddChild(new GValueAttribute(colour ? 0 : 1, 296));
+    GState* document = new GState(keys::peripheral::kDocumentState);
+    document->AddChild(new GValueAttribute(colour ? 0 : 1, keys::document::kColorMode));
     GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
     start->SetChannel(&channel_);
     ASSERT_EQ(StatusOf(start), kStatusOk);
-    ASSERT_EQ(StatusOf(new GPageStart(new GState(kPageStateKey), 0)), kStatusOk);
+    ASSERT_EQ(StatusOf(new GPageStart(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
     Bytes();
   }
   std::string Bytes() {
@@ -417,11 +417,11 @@ TEST_F(TamselVectors, TransformGoesOutOnlyInsideAPage) {
 }
 
 TEST_F(TamselVectors, TransformOfThePageGoesOutWithItsFirstGraphic) {
-  GState* document = new GState(kDocumentStateKey);
+  GState* document = new GState(keys::peripheral::kDocumentState);
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
   start->SetChannel(&channel_);
   ASSERT_EQ(StatusOf(start), kStatusOk);
-  GState* page = new GState(kPageStateKey);
+  GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(new GTransformAttribute(0, GPoint16{10, 10}, GRealPoint(1, 1)));
   ASSERT_EQ(StatusOf(new GPageStart(page, 0)), kStatusOk);
   Bytes();

@@ -110,20 +110,20 @@ GDitherMatrix* Matrix(uint16_t resolution, uint8_t id) {
 }
 
 GConfiguration* MakeConfiguration(int16_t printer958 = 0) {
-  GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
+  GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
   // Tray 6 is fed from position 2, 7 is the manual feed, 8 and 9 name no tray of their own.
-  configuration->AddChild(Values(kPsMediaSourceMapKey, {{6, 2}, {7, 253}, {8, 254}, {9, 255}, {10, 0x104}}));
-  configuration->AddChild(Values(kPsPaperListKey, {{1, 0}, {26, 1}}));
-  configuration->AddChild(Entries(kPsSetupStrings1Key, {{1, "(one) pop"}}));
-  configuration->AddChild(Entries(kPsSetupStrings2Key, {{2, "(two) pop"}}));
+  configuration->AddChild(Values(keys::generator::kSourceMap, {{6, 2}, {7, 253}, {8, 254}, {9, 255}, {10, 0x104}}));
+  configuration->AddChild(Values(keys::generator::kPaperSizes, {{1, 0}, {26, 1}}));
+  configuration->AddChild(Entries(keys::generator::kPsSetupStrings1, {{1, "(one) pop"}}));
+  configuration->AddChild(Entries(keys::generator::kPsSetupStrings2, {{2, "(two) pop"}}));
   configuration->AddChild(Entries(537, {{1, "%cm1"}, {3, "%cm3"}, {5, "%cm5"}, {7, "%cm7"}}));
   configuration->AddChild(Entries(533, {{2, "%ht2"}, {4, "%ht4"}, {6, "%ht6"}, {8, "%ht8"}}));
-  MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+  MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
   matrices->AddChild(Matrix(300, 1));
   matrices->AddChild(Matrix(600, 2));
   matrices->AddChild(Matrix(1200, 3));
   configuration->AddChild(matrices);
-  configuration->AddChild(new GValueAttribute(printer958, kPsPrinterFontModeKey));
+  configuration->AddChild(new GValueAttribute(printer958, keys::printer::kPrinterValue958));
   return configuration;
 }
 
@@ -137,8 +137,8 @@ GState* Settings(int32_t key, std::initializer_list<std::pair<int32_t, int16_t>>
 
 GAttributeComposite* Resolution(int16_t x, int16_t y) {
   GAttributeComposite* item = new GAttributeComposite(249);
-  item->AddChild(new GValueAttribute(x, 323));
-  item->AddChild(new GValueAttribute(y, 324));
+  item->AddChild(new GValueAttribute(x, keys::resolution::kX));
+  item->AddChild(new GValueAttribute(y, keys::resolution::kY));
   return item;
 }
 
@@ -185,7 +185,8 @@ class PostScriptJob : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk); }
 
   GPostScript* Make(int16_t printer958 = 0) {
-    generator_ = new GPostScript(RWCString("POSTSCRIPT"), nullptr, MakeConfiguration(printer958), kGeneratorKey);
+    generator_ =
+        new GPostScript(RWCString("POSTSCRIPT"), nullptr, MakeConfiguration(printer958), keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
     generator_->SetFontProcedures(&kFontProcedures);
     return generator_;
@@ -199,15 +200,15 @@ class PostScriptJob : public ::testing::Test {
              std::vector<MPersistentObject*> more = {}, GPdlDevice* device = nullptr) {
     if (!generator_) Make();
     GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), device,
-                                               Settings(kDocumentStateKey, values, more));
+                                               Settings(keys::peripheral::kDocumentState, values, more));
     start->SetChannel(&channel_);
     ASSERT_EQ(StatusOf(start), kStatusOk);
   }
   // One page; answers what it wrote from its start to its end.
   std::string Page(GState* settings = nullptr) {
     channel_.ClearBytes();
-    EXPECT_EQ(StatusOf(new GPageStart(settings ? settings : new GState(kPageStateKey), 0)), kStatusOk);
-    EXPECT_EQ(StatusOf(new GPageEnd(new GState(kPageStateKey), 0)), kStatusOk);
+    EXPECT_EQ(StatusOf(new GPageStart(settings ? settings : new GState(keys::peripheral::kPageState), 0)), kStatusOk);
+    EXPECT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
     return channel_.Bytes();
   }
   std::string End() {
@@ -232,8 +233,8 @@ class PostScriptPrinterJob : public PjlFixture {};
 TEST_F(PostScriptPrinterJob, OnePageThroughThePrinterInOrderAndUnderGhostscript) {
   GPrinter* printer = new GPrinter(RWCString("Printer"), nullptr, nullptr, 353);
   GCountedHandle holder(printer);
-  printer->AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, kPjlWriterKey));
-  GPostScript offered(RWCString("POSTSCRIPT"), nullptr, MakeConfiguration(), kGeneratorKey);
+  printer->AddChild(new GPJL(RWCString("PJL"), nullptr, nullptr, keys::peripherals::kPjlWriter));
+  GPostScript offered(RWCString("POSTSCRIPT"), nullptr, MakeConfiguration(), keys::peripherals::kGenerator);
   ASSERT_EQ(offered.SendToHandler(printer), kStatusOk);
   ASSERT_TRUE(IsA<GPostScript>(printer->GetGenerator()));
   auto send = [&](GCommand* command) {
@@ -248,12 +249,12 @@ TEST_F(PostScriptPrinterJob, OnePageThroughThePrinterInOrderAndUnderGhostscript)
                                 "@PJL SET RESOLUTION=600\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
   EXPECT_EQ(channel_->Bytes(), pjlHeader);  // nothing of the generator's at document start
 
-  GState* page = Settings(kPageStateKey, {}, {Letter()});
+  GState* page = Settings(keys::peripheral::kPageState, {}, {Letter()});
   send(new GPageStart(page, 0));
   EXPECT_EQ(channel_->Bytes().rfind(pjlHeader + "%!PS-Adobe-3.0\r\n", 0), 0u);
   const std::string header = HeaderThroughProlog() + "<</ProcessColorModel /DeviceGray>> setpagedevice\r\n" +
                              kDefaultFeatures + kHalftone + kSetupEnd + PageSetup(1);
-  send(new GPageEnd(new GState(kPageStateKey), 0));
+  send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   EXPECT_EQ(channel_->Bytes(), pjlHeader + header + PageTrailer(1));
   send(new GDocumentEnd);
   const std::string pjlTrailer = std::string(PjlUel()) + "@PJL EOJ NAME=\"Doc\"\r\n" + PjlUel();
@@ -269,11 +270,11 @@ TEST_F(PostScriptPrinterJob, OnePageThroughThePrinterInOrderAndUnderGhostscript)
 
 TEST_F(PostScriptJob, SecondPageRestartsTheChannelJobWithoutAHeader) {
   Start();
-  const std::string first = Page(Settings(kPageStateKey, {}, {Letter()}));
+  const std::string first = Page(Settings(keys::peripheral::kPageState, {}, {Letter()}));
   EXPECT_EQ(first.rfind("%!PS-Adobe-3.0\r\n", 0), 0u);
   EXPECT_EQ(channel_.starts, 1);
   EXPECT_EQ(channel_.ends, 0);
-  const std::string second = Page(Settings(kPageStateKey, {}, {Letter()}));
+  const std::string second = Page(Settings(keys::peripheral::kPageState, {}, {Letter()}));
   EXPECT_EQ(channel_.starts, 2);
   EXPECT_EQ(channel_.ends, 1);
   // The same Letter page: nothing pending, so no request.
@@ -323,7 +324,7 @@ TEST_F(PostScriptJob, JobValuesReachTheSetUp) {
     SCOPED_TRACE(c.name);
     generator_ = nullptr;
     Start(c.values, c.more);
-    const std::string page = Page(Settings(kPageStateKey, {}, {Letter()}));
+    const std::string page = Page(Settings(keys::peripheral::kPageState, {}, {Letter()}));
     const size_t setup = page.find("%%BeginSetup\r\n") + 14;
     EXPECT_EQ(page.substr(setup, c.setup.size()), c.setup);
     if (!c.features.empty()) {
@@ -368,7 +369,8 @@ TEST_F(PostScriptJob, TraysAndPageSizes) {
   int number = 1;
   for (Case& c : cases) {
     SCOPED_TRACE(c.tray);
-    GState* page = c.tray >= 0 ? Settings(kPageStateKey, {{258, c.tray}}) : Settings(kPageStateKey, {});
+    GState* page = c.tray >= 0 ? Settings(keys::peripheral::kPageState, {{258, c.tray}})
+                               : Settings(keys::peripheral::kPageState, {});
     if (c.media) page->AddChild(c.media);
     const std::string bytes = Page(page);
     ++number;
@@ -380,7 +382,7 @@ TEST_F(PostScriptJob, TraysAndPageSizes) {
 TEST_F(PostScriptJob, PageCopiesAndOrientation) {
   Start();
   (void)Page();
-  const std::string page = Page(Settings(kPageStateKey, {{257, 4}, {265, 90}}, {Letter()}));
+  const std::string page = Page(Settings(keys::peripheral::kPageState, {{257, 4}, {265, 90}}, {Letter()}));
   EXPECT_EQ(Features(page), "[{\r\n<</PageSize [792 612] /ImagingBBox null\r\n/NumCopies 4\r\n/Collate false\r\n>> setpagedevice\r\n");
 }
 
@@ -389,10 +391,13 @@ TEST_F(PostScriptJob, UnknownPaperIsFedAsTheJobSays) {
   // such a paper is then sent short edge first.
   Start();
   (void)Page();
-  EXPECT_NE(Page(Settings(kPageStateKey, {{265, 90}, {954, 1}}, {A4(99)})).find("/PageSize [595 842]"), std::string::npos);
-  EXPECT_NE(Page(Settings(kPageStateKey, {{265, 90}, {954, 1}}, {A4(26)})).find("/PageSize [842 595]"), std::string::npos);
-  EXPECT_NE(Page(Settings(kPageStateKey, {{265, 90}, {954, 1}}, {A4(0x4001)})).find("/PageSize [595 842]"),
+  EXPECT_NE(Page(Settings(keys::peripheral::kPageState, {{265, 90}, {954, 1}}, {A4(99)})).find("/PageSize [595 842]"),
             std::string::npos);
+  EXPECT_NE(Page(Settings(keys::peripheral::kPageState, {{265, 90}, {954, 1}}, {A4(26)})).find("/PageSize [842 595]"),
+            std::string::npos);
+  EXPECT_NE(
+      Page(Settings(keys::peripheral::kPageState, {{265, 90}, {954, 1}}, {A4(0x4001)})).find("/PageSize [595 842]"),
+      std::string::npos);
 }
 
 TEST_F(PostScriptJob, PageSnippetsFromTheColourSettings) {
@@ -454,18 +459,18 @@ TEST_F(PostScriptJob, DitherMatrixOfTheResolutionElseTheOneHeldElseTheLast) {
 TEST_F(PostScriptJob, ApplicationPostScriptMode) {
   Start({{600, 1}, {574, 0}});
   channel_.ClearBytes();
-  ASSERT_EQ(StatusOf(new GPageStart(new GState(kPageStateKey), 0)), kStatusOk);
+  ASSERT_EQ(StatusOf(new GPageStart(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
   EXPECT_EQ(generator_->GetCoordinateMode(), kPsSpacePassThrough);
-  GState* graphics = generator_->GetStateFor(kGraphicsStateKey);
+  GState* graphics = generator_->GetStateFor(keys::peripheral::kGraphicsState);
   ASSERT_NE(graphics, nullptr);
-  graphics->AddChild(new GValueAttribute(1, 601));
+  graphics->AddChild(new GValueAttribute(1, keys::document::kDeviceTransform));
   static const uint8_t first[] = "%!PS\r\n0 0 moveto";
   static const uint8_t second[] = {0x00, 0x04, 0x1B, 0xFF, 'x'};
   ASSERT_EQ(StatusOf(new GPassThroughCommand(first, uint16_t(sizeof first - 1), GPostScriptId)), kStatusOk);
   ASSERT_EQ(StatusOf(new GPassThroughCommand(second, uint16_t(sizeof second), GPostScriptId)), kStatusOk);
   // The graphics bundle is emptied, so that every attribute goes out again.
   EXPECT_EQ(graphics->GetCount(), 0u);
-  ASSERT_EQ(StatusOf(new GPageEnd(new GState(kPageStateKey), 0)), kStatusOk);
+  ASSERT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
   ASSERT_EQ(StatusOf(new GDocumentEnd), kStatusOk);
   // No header, set-up, page trailer or trailer; the bytes unchanged (no 8-bit quoting).
   EXPECT_EQ(channel_.Bytes(), std::string("%!PS\r\n0 0 moveto") + std::string("\x00\x04\x1B\xFFx", 5));
@@ -486,7 +491,7 @@ TEST_F(PostScriptJob, PassThroughForOtherGeneratorsWritesNothing) {
 TEST_F(PostScriptJob, PassThroughPutsTheFontProceduresInOnceThenTheBytes) {
   Start();
   channel_.ClearBytes();
-  ASSERT_EQ(StatusOf(new GPageStart(new GState(kPageStateKey), 0)), kStatusOk);
+  ASSERT_EQ(StatusOf(new GPageStart(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
   static const uint8_t data[] = "1 0 0 setrgbcolor";
   ASSERT_EQ(StatusOf(new GPassThroughCommand(data, 17, GPostScriptId)), kStatusOk);
   ASSERT_EQ(StatusOf(new GPassThroughCommand(data, 3, GPostScriptId)), kStatusOk);
@@ -505,9 +510,9 @@ TEST_F(PostScriptJob, PassThroughInEightBitModeIsQuoted) {
   (void)Page();
   channel_.ClearBytes();
   static const uint8_t data[] = {'a', 0x04, 'b'};
-  ASSERT_EQ(StatusOf(new GPageStart(new GState(kPageStateKey), 0)), kStatusOk);
+  ASSERT_EQ(StatusOf(new GPageStart(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
   ASSERT_EQ(StatusOf(new GPassThroughCommand(data, 3, GPostScriptId)), kStatusOk);
-  ASSERT_EQ(StatusOf(new GPageEnd(new GState(kPageStateKey), 0)), kStatusOk);
+  ASSERT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
   // The protocol's quote: 0x01 then the byte xor 0x40.
   EXPECT_NE(channel_.Bytes().find(std::string("a\x01\x44" "b", 4)), std::string::npos);
 }
@@ -517,8 +522,8 @@ TEST_F(PostScriptJob, PassThroughBeforeTheFirstPageFollowsTheHeader) {
   channel_.ClearBytes();
   static const uint8_t data[] = "%early";
   ASSERT_EQ(StatusOf(new GPassThroughCommand(data, 6, GPostScriptId)), kStatusOk);
-  ASSERT_EQ(StatusOf(new GPageStart(new GState(kPageStateKey), 0)), kStatusOk);
-  ASSERT_EQ(StatusOf(new GPageEnd(new GState(kPageStateKey), 0)), kStatusOk);
+  ASSERT_EQ(StatusOf(new GPageStart(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
+  ASSERT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
   ASSERT_EQ(StatusOf(new GDocumentEnd), kStatusOk);
   const std::string& bytes = channel_.Bytes();
   EXPECT_EQ(bytes.rfind("%!PS-Adobe-3.0\r\n", 0), 0u);
@@ -572,7 +577,7 @@ TEST_F(PostScriptJob, CoordinateSpaces) {
     generator_ = nullptr;
     device.SetAppFlags(c.appFlags);
     Start({{600, c.applicationMode}}, {}, &device);
-    ASSERT_EQ(StatusOf(new GPageStart(Settings(kPageStateKey, {}, {Letter()}), 0)), kStatusOk);
+    ASSERT_EQ(StatusOf(new GPageStart(Settings(keys::peripheral::kPageState, {}, {Letter()}), 0)), kStatusOk);
     GValueAttribute transform(1, 601);
     ASSERT_EQ(generator_->SetValueAttribute(&transform), kStatusOk);
     ASSERT_EQ(generator_->SelectCoordinateSpace(kPsSpaceDriver), kStatusOk);
@@ -621,8 +626,8 @@ TEST_F(PostScriptJob, TransformOnlyInsideAPage) {
   EXPECT_EQ(channel_.Bytes(), "");
   EXPECT_TRUE(outside.IsChanged());
   // The page's transform is sent at its start: the page matrix, the offset, no turn, the scale.
-  GState* page = Settings(kPageStateKey, {}, {Letter(), new GTransformAttribute(0, GPoint16{100, 100},
-                                                                                GRealPoint(GReal(1), GReal(1)))});
+  GState* page = Settings(keys::peripheral::kPageState, {},
+                          {Letter(), new GTransformAttribute(0, GPoint16{100, 100}, GRealPoint(GReal(1), GReal(1)))});
   const std::string bytes = Page(page);
   EXPECT_NE(bytes.find("%%EndPageSetup\r\nAF\r\n0 792 AE\r\n.1200 -.1200 AC\r\n100 100 AE\r\n0 AD\r\n1 1 AC\r\nAS\r\n"),
             std::string::npos)
@@ -633,12 +638,12 @@ TEST_F(PostScriptJob, AFailedWriteIsReportedOnceAndSilencesTheJob) {
   Start();
   (void)Page();
   channel_.failWrites = true;
-  EXPECT_EQ(StatusOf(new GPageStart(new GState(kPageStateKey), 0)), kStatusOk);  // all still buffered
-  EXPECT_EQ(StatusOf(new GPageEnd(new GState(kPageStateKey), 0)), 1234);
+  EXPECT_EQ(StatusOf(new GPageStart(new GState(keys::peripheral::kPageState), 0)), kStatusOk);  // all still buffered
+  EXPECT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), 1234);
   const int writes = channel_.writes;
   channel_.failWrites = false;
-  EXPECT_EQ(StatusOf(new GPageStart(new GState(kPageStateKey), 0)), kStatusOk);
-  EXPECT_EQ(StatusOf(new GPageEnd(new GState(kPageStateKey), 0)), kStatusOk);
+  EXPECT_EQ(StatusOf(new GPageStart(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
+  EXPECT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
   EXPECT_EQ(StatusOf(new GDocumentEnd), kStatusOk);
   EXPECT_EQ(channel_.writes, writes);
   // The next document, after the reset the device makes, writes again.

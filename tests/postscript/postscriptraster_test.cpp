@@ -181,7 +181,7 @@ TEST_F(PostScriptRaster, ALongImageIsOneHeaderAndOneStream) {
 
 TEST_F(PostScriptRaster, ImagesOutsideTheClipWriteNothing) {
   StartPage(false, 1200);
-  GState* graphics = generator_->GetStateFor(kGraphicsStateKey);
+  GState* graphics = generator_->GetStateFor(keys::peripheral::kGraphicsState);
   ASSERT_NE(graphics, nullptr);
   graphics->AddChild(new GClipToRectangle(GRect{0, 0, 100, 100}, kClipInside, kClipFillWinding));
   const GBitmap grey = Grey8(10, 10, Noise);

@@ -60,17 +60,17 @@ class PageFixture : public ::testing::Test {
   }
   // The job and its first page; the bytes so far are kept aside.
   void StartPage(const JobValues& job) {
-    GConfiguration* configuration = new GConfiguration(kPeripheralConfigurationKey);
-    MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+    GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
+    MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
     matrices->AddChild(new GDitherMatrix(2, 2, kThresholds, uint16_t(job.resolution), uint16_t(job.resolution), 1, 0, 1));
     configuration->AddChild(matrices);
-    generator_ = new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, kGeneratorKey);
+    generator_ = new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
-    GState* document = new GState(kDocumentStateKey);
-    document->AddChild(new GValueAttribute(job.colour ? 0 : 1, 296));
+    GState* document = new GState(keys::peripheral::kDocumentState);
+    document->AddChild(new GValueAttribute(job.colour ? 0 : 1, keys::document::kColorMode));
     GAttributeComposite* dpi = new GAttributeComposite(249);
-    dpi->AddChild(new GValueAttribute(job.resolution, 323));
-    dpi->AddChild(new GValueAttribute(job.resolution, 324));
+    dpi->AddChild(new GValueAttribute(job.resolution, keys::resolution::kX));
+    dpi->AddChild(new GValueAttribute(job.resolution, keys::resolution::kY));
     document->AddChild(dpi);
     for (const auto& value : job.values) document->AddChild(new GValueAttribute(value.second, value.first));
     GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, document);
@@ -78,7 +78,7 @@ class PageFixture : public ::testing::Test {
     ASSERT_EQ(StatusOf(start), kStatusOk);
     // 2 x 2 inches.
     const int16_t side = int16_t(2 * job.resolution);
-    GState* page = new GState(kPageStateKey);
+    GState* page = new GState(keys::peripheral::kPageState);
     page->AddChild(new GMedia(RWCString("Square"), GPoint16{side, side}, GPoint16{side, side}, GPoint16{0, 0}, 0, 1,
                               uint16_t(job.resolution), uint16_t(job.resolution), 259, 0, nullptr, nullptr));
     // The page's transform puts the page matrix in place: driver space, upright.
@@ -94,7 +94,7 @@ class PageFixture : public ::testing::Test {
   }
   // The whole job, when nothing was taken since the page started.
   std::string Finish() {
-    EXPECT_EQ(StatusOf(new GPageEnd(new GState(kPageStateKey), 0)), kStatusOk);
+    EXPECT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
     EXPECT_EQ(StatusOf(new GDocumentEnd), kStatusOk);
     return jobStart_ + Bytes();
   }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/rangeattr.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
@@ -54,19 +55,33 @@ class ModelOwner : public GDevModeOwner {
  public:
   explicit ModelOwner(int16_t blobFlag = 0, int16_t icm = 0, int colorCapability = 0, bool presets = true)
       : capability_(colorCapability) {
-    printer_.reset(Composite(76, {
-        Value(231, 1), Value(294, 1), Value(298, icm), Value(350, 2), Value(351, 1), Value(339, 0), Value(929, 1),
-        new GRangeAttribute(1, 999, 1, 1, 199), new GRangeAttribute(1, 3, 1, 1, 203),
-        Composite(205, {Value(0, 0), Value(0, 90), Value(0, 180), Value(0, 270)}),
-        Composite(206, {Resolution(300), Resolution(600), Resolution(1200)}),
-        Composite(359, {Composite(364, {Value(292, 1)}),
-                        Composite(366, {Value(940, blobFlag),
-                                        Composite(903, {Composite(0, {Value(902, -1), Value(323, 300), Value(324, 300), Value(325, 1)}),
-                                                        Composite(0, {Value(902, -2), Value(323, 300), Value(324, 300), Value(325, 1)}),
-                                                        Composite(0, {Value(902, -3), Value(323, 600), Value(324, 600), Value(325, 1)}),
-                                                        Composite(0, {Value(902, -4), Value(323, 1200), Value(324, 1200), Value(325, 1)})})}),
-                        Composite(510, {})}),
-    }));
+    printer_.reset(Composite(
+        76,
+        {
+            Value(231, 1),
+            Value(294, 1),
+            Value(298, icm),
+            Value(350, 2),
+            Value(351, 1),
+            Value(339, 0),
+            Value(929, 1),
+            new GRangeAttribute(1, 999, 1, 1, keys::printer::kMaxCopies),
+            new GRangeAttribute(1, 3, 1, 1, keys::printer::kDuplexValues),
+            Composite(205, {Value(0, 0), Value(0, 90), Value(0, 180), Value(0, 270)}),
+            Composite(206, {Resolution(300), Resolution(600), Resolution(1200)}),
+            Composite(
+                359,
+                {Composite(364, {Value(292, 1)}),
+                 Composite(
+                     366,
+                     {Value(940, blobFlag),
+                      Composite(903,
+                                {Composite(0, {Value(902, -1), Value(323, 300), Value(324, 300), Value(325, 1)}),
+                                 Composite(0, {Value(902, -2), Value(323, 300), Value(324, 300), Value(325, 1)}),
+                                 Composite(0, {Value(902, -3), Value(323, 600), Value(324, 600), Value(325, 1)}),
+                                 Composite(0, {Value(902, -4), Value(323, 1200), Value(324, 1200), Value(325, 1)})})}),
+                 Composite(510, {})}),
+        }));
     // Without quality presets the qualities pick from the resolution list.
     if (!presets) delete FindSettingIn(printer_.get(), 903);
   }

@@ -25,14 +25,14 @@ class TestPdlDevice : public GPdlDevice {
   }
   // Job attribute of item 364, replacing one of the same key.
   void SetJobValue(int32_t key, int16_t value) {
-    MPersistentObject* job = GetJobSettings()->FindByKey(kJobAttributesKey);
+    MPersistentObject* job = GetJobSettings()->FindByKey(keys::settings::kJobAttributes);
     MPersistentObject* old = job->RemoveDescendantByKey(key);
     if (old && old->GetReferenceCount() < 0) delete old;
     job->AddChild(new GValueAttribute(value, key));
   }
   // Setting of the document item 362, replacing one of the same key.
   void SetDocumentSetting(MPersistentObject* setting) {
-    MPersistentObject* document = GetJobSettings()->FindByKey(kJobDocumentSettingsKey);
+    MPersistentObject* document = GetJobSettings()->FindByKey(keys::settings::kDocument);
     MPersistentObject* old = document->RemoveDescendantByKey(setting->GetKey());
     if (old && old->GetReferenceCount() < 0) delete old;
     document->AddChild(setting);
@@ -51,9 +51,9 @@ class TestPdlDevice : public GPdlDevice {
  private:
   static GAttributeComposite* NewJobSettings() {
     GAttributeComposite* settings = new GAttributeComposite(360);
-    settings->AddChild(new GAttributeComposite(kJobDocumentSettingsKey));
-    settings->AddChild(new GAttributeComposite(kJobPageSettingsKey));
-    settings->AddChild(new GAttributeComposite(kJobAttributesKey));
+    settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
+    settings->AddChild(new GAttributeComposite(keys::settings::kPage));
+    settings->AddChild(new GAttributeComposite(keys::settings::kJobAttributes));
     return settings;
   }
 };

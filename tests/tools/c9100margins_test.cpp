@@ -18,7 +18,7 @@ TEST(Corvane9100Margins, LetterAt600GivesThePrintableMediumInEveryOrientation) {
   GPrinter* printer = DynCast<GPrinter>(model->FindByKey(keys::peripherals::kPrinter));
   ASSERT_NE(printer, nullptr);
   MPersistentObject* attributes = printer->GetConfiguration();
-  ASSERT_NE(attributes->FindByKey(kSingleMarginsKey), nullptr);
+  ASSERT_NE(attributes->FindByKey(keys::printer::kSingleMargins), nullptr);
   GCustomMediaSize letter(1, RWCString("Letter"), kMediaUnitTenThousandthInch, 85000, 110000);
   struct Case {
     int32_t orientation;

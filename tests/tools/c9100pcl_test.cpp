@@ -49,8 +49,8 @@ TEST_F(ModelPcl, BlankPageOnTheDefaultMedium) {
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
   start->SetChannel(channel_.get());
   Send(start);
-  Send(new GPageStart(new GState(kPageStateKey), 0));
-  Send(new GPageEnd(new GState(kPageStateKey), 0));
+  Send(new GPageStart(new GState(keys::peripheral::kPageState), 0));
+  Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   Send(new GDocumentEnd);
   const std::string language = "@PJL ENTER LANGUAGE=PCL\r\n";
   const std::string& bytes = channel_->Bytes();
@@ -72,7 +72,7 @@ TEST_F(ModelPcl, TextInATrueTypeSoftFont) {
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
   start->SetChannel(channel_.get());
   Send(start);
-  Send(new GPageStart(new GState(kPageStateKey), 0));
+  Send(new GPageStart(new GState(keys::peripheral::kPageState), 0));
   GFontInfo info;
   info.faceName = RWCString("Arial");
   info.weight = 400;
@@ -93,7 +93,7 @@ TEST_F(ModelPcl, TextInATrueTypeSoftFont) {
   auto* record = dynamic_cast<GPcl5eDownloadedFontProxy*>(font->GetDownloadRecord());
   ASSERT_NE(record, nullptr);
   const std::string id = std::to_string(record->GetFontId());
-  Send(new GPageEnd(new GState(kPageStateKey), 0));
+  Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   Send(new GDocumentEnd);
   const std::string page = "\x1b" "E" "\x1b&u600D" "\x1b*t600R" "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0E"
                            "\x1b*p5x14Y" "\x1b*pR" "\x1b*c5880x7680Y" "\x1b*p0x100Y" "\x1b*c0T";

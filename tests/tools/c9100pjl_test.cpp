@@ -31,7 +31,7 @@ class ModelPjl : public PjlFixture {
     EXPECT_EQ(answer.Get(), start.Get());
     return channel_->Bytes();
   }
-  GState* Document() { return printer_->GetPJLWriter()->GetStateFor(kDocumentStateKey); }
+  GState* Document() { return printer_->GetPJLWriter()->GetStateFor(keys::peripheral::kDocumentState); }
 
   std::unique_ptr<MPersistentComposite> model_;
   GPrinter* printer_ = nullptr;
@@ -46,9 +46,9 @@ TEST_F(ModelPjl, DefaultsGiveTheHeader) {
 }
 
 TEST_F(ModelPjl, PaperTypeBinAndMediumChooseTheirWords) {
-  Document()->AddChild(new GValueAttribute(3, 907));  // Transparency
-  Document()->AddChild(new GValueAttribute(2, 931));  // both temperature variables
-  Document()->AddChild(new GValueAttribute(2, 248));  // the rear bin
+  Document()->AddChild(new GValueAttribute(3, keys::document::kPaperType));            // Transparency
+  Document()->AddChild(new GValueAttribute(2, keys::document::kTemperatureSelector));  // both temperature variables
+  Document()->AddChild(new GValueAttribute(2, keys::document::kOutputBin));            // the rear bin
   GMediaPool* pool = DynCast<GMediaPool>(printer_->GetConfiguration()->FindByKey(189));
   ASSERT_NE(pool, nullptr);
   GMedia* a4 = new GMedia(*pool->FindByPaperId(23, 0, 600));

@@ -117,9 +117,9 @@ TEST_F(DriverDataFile, PeripheralTreeHoldsThePrinterWithItsPjlWriterAndGenerator
   ASSERT_NE(found, nullptr);
   ASSERT_NE(found->GetPJLWriter(), nullptr);
   EXPECT_TRUE(IsA<GPJL>(found->GetPJLWriter()));
-  EXPECT_EQ(found->GetPJLWriter()->GetKey(), kPjlWriterKey);
+  EXPECT_EQ(found->GetPJLWriter()->GetKey(), keys::peripherals::kPjlWriter);
   ASSERT_TRUE(IsA<GPcl5e>(found->GetGenerator()));
-  EXPECT_EQ(found->GetGenerator()->GetKey(), kGeneratorKey);
+  EXPECT_EQ(found->GetGenerator()->GetKey(), keys::peripherals::kGenerator);
 }
 
 // The filters that hold whole documents, in the order commands pass them: the manual-duplex

@@ -1,6 +1,7 @@
 // A DEVMODE in words: the public fields, the private header and the settings tree of the blob,
 // and DEVMODEs that are cut or damaged.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/devmodefmt.h"
 #include "engine/services/zlibcodec.h"
@@ -42,7 +43,7 @@ std::vector<uint8_t> SampleDevMode() {
 
   GAttributeComposite settings(360);
   GAttributeComposite* job = new GAttributeComposite(364);
-  job->AddChild(new GValueAttribute(3, 291));
+  job->AddChild(new GValueAttribute(3, keys::job::kCopies));
   settings.AddChild(job);
   RWGrowOutBuf buffer;
   RWpostream stream(&buffer);

@@ -209,7 +209,7 @@ TEST_F(UIInstanceTest, ExtensionQueryAnswersTheSwitchAndWritesNothing) {
   MPersistentObject* attributes = instance.GetPrinterAttributes();
   for (int16_t on : {1, 0}) {
     delete attributes->RemoveDescendantByKey(984);
-    attributes->AddChild(new GValueAttribute(on, 984));
+    attributes->AddChild(new GValueAttribute(on, keys::printer::kExtensionsOn));
     EXPECT_EQ(instance.RegisterExtension("", 0), on);
     EXPECT_EQ(instance.RegisterExtension(nullptr, 1), on);
   }

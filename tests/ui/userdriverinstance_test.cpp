@@ -227,7 +227,7 @@ TEST_F(UserInstanceTest, FailedPrinterDataStoreAnswers0AndTheDevModeIsWrittenAll
   GAttributeComposite* document = DynCast<GAttributeComposite>(settings->FindByKey(362));
   ASSERT_NE(document, nullptr);
   delete document->RemoveDescendantByKey(265);
-  document->AddChild(new GValueAttribute(90, 265));  // landscape
+  document->AddChild(new GValueAttribute(90, keys::document::kOrientation));  // landscape
   factory_->refusedName = u"366";
   EXPECT_EQ(instance_->StoreSettingsInDevMode(settings.get(), 1), 0);
   EXPECT_EQ(factory_->stored, (std::vector<std::u16string>{u"368", u"366", u"365"}));
@@ -258,7 +258,7 @@ TEST_F(UserInstanceTest, PrinterDataSetsTheMappedPrinterOptions) {
   map->AddChild(new GValueAttribute(5, kNumber));            // not an entry
   attributes->AddChild(map);
   delete attributes->RemoveDescendantByKey(958);
-  attributes->AddChild(new GValueAttribute(7, 958));
+  attributes->AddChild(new GValueAttribute(7, keys::printer::kPrinterValue958));
 
   GOSFactory* factory = GOSFactory::Instance();
   ASSERT_EQ(factory->SetPrinterDataInt(ui.get(), RWWString(u"Number"), 42), 1);
@@ -404,7 +404,7 @@ TEST_F(UserInstanceTest, DeviceMediaFormsAreSizedFromDotsWithRounding) {
 TEST_F(UserInstanceTest, FileNamesLieInTheLibrarysFolder) {
   MPersistentObject* attributes = instance_->GetPrinterAttributes();
   delete attributes->RemoveDescendantByKey(401);
-  attributes->AddChild(new GStringAttribute("HELP.HLP", 401));
+  attributes->AddChild(new GStringAttribute("HELP.HLP", keys::printer::kFileName));
   Win32HostSetProgramPath("/opt/trv/bin/host");
   EXPECT_EQ(instance_->GetFileNameAttribute().std(), u"/opt/trv/bin/HELP.HLP");
   Win32HostSetProgramPath("host");

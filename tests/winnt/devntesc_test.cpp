@@ -58,10 +58,10 @@ class DeviceEscapeTest : public PjlFixture {
     device_.reset(new EscapeDevice);
     device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
     GAttributeComposite* settings = new GAttributeComposite(360);
-    settings->AddChild(new GAttributeComposite(kJobDocumentSettingsKey));
-    settings->AddChild(new GAttributeComposite(kJobPageSettingsKey));
-    GAttributeComposite* job = new GAttributeComposite(kJobAttributesKey);
-    job->AddChild(new GValueAttribute(1, 292));
+    settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
+    settings->AddChild(new GAttributeComposite(keys::settings::kPage));
+    GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
+    job->AddChild(new GValueAttribute(1, keys::job::kCollate));
     settings->AddChild(job);
     device_->SetJobSettings(settings);
     device_->channel = channel_.get();
@@ -92,7 +92,7 @@ class DeviceEscapeTest : public PjlFixture {
   }
   ULONG Query(uint32_t code) { return Escape(8, std::string(reinterpret_cast<const char*>(&code), 4)); }
   MPersistentObject* Capabilities() {
-    return device_->GetPrinterAttributes()->FindByKey(kPrinterCapabilitiesKey);
+    return device_->GetPrinterAttributes()->FindByKey(keys::printer::kCapabilitySets);
   }
   // The shipped model lets raw data through: its pass-through set 565 lacks bit 0.
   void ExpectPassThroughAllowed() { ASSERT_EQ(device_->GetPassThrough(), 1); }
@@ -104,7 +104,7 @@ class DeviceEscapeTest : public PjlFixture {
     SetUpJob();
     ASSERT_EQ(device_->GetPassThrough(), 0);
   }
-  MPersistentObject* DocumentSettings() { return device_->GetJobSettings()->FindByKey(kJobDocumentSettingsKey); }
+  MPersistentObject* DocumentSettings() { return device_->GetJobSettings()->FindByKey(keys::settings::kDocument); }
 
   std::unique_ptr<MPersistentComposite> model_;
   std::unique_ptr<EscapeDevice> device_;
@@ -282,7 +282,9 @@ TEST_F(DeviceEscapeTest, DeviceQueriesWriteOneWordWhenItFits) {
 }
 
 TEST_F(DeviceEscapeTest, DeviceQueriesAreNotAnsweredWhileBanding) {
-  device_->GetJobSettings()->FindByKey(kJobAttributesKey)->AddChild(new GValueAttribute(3, 255));
+  device_->GetJobSettings()
+      ->FindByKey(keys::settings::kJobAttributes)
+      ->AddChild(new GValueAttribute(3, keys::document::kRenderMode));
   SetUpJob();
   StartDocument();
   uint32_t out = 0xEEEEEEEE;
@@ -452,8 +454,8 @@ class ManualDuplexEscapeTest : public DeviceEscapeTest {
   }
   void SetDuplex(int16_t manual, int16_t bothSides) {
     for (int32_t key : {253, 245}) delete DocumentSettings()->RemoveDescendantByKey(key);
-    DocumentSettings()->AddChild(new GValueAttribute(manual, 253));
-    DocumentSettings()->AddChild(new GValueAttribute(bothSides, 245));
+    DocumentSettings()->AddChild(new GValueAttribute(manual, keys::document::kDuplex));
+    DocumentSettings()->AddChild(new GValueAttribute(bothSides, keys::document::kPrintOnBack));
   }
   GPeripheral* stage_ = nullptr;
 };
@@ -497,8 +499,8 @@ TEST_F(DeviceEscapeTest, ManualDuplexNeedsTheManualDuplexFilter) {
   // A printer whose tree has no manual-duplex filter.
   MPersistentObject* filter = device_->GetConfiguration()->RemoveDescendantByClassId(1110);
   if (filter && filter->GetReferenceCount() < 0) delete filter;
-  DocumentSettings()->AddChild(new GValueAttribute(1, 253));
-  DocumentSettings()->AddChild(new GValueAttribute(1, 245));
+  DocumentSettings()->AddChild(new GValueAttribute(1, keys::document::kDuplex));
+  DocumentSettings()->AddChild(new GValueAttribute(1, keys::document::kPrintOnBack));
   StartDocument();
   EXPECT_EQ(device_->Escape(0x303EB8EE, 0, nullptr, 0, nullptr), 0u);
 }

@@ -28,10 +28,10 @@ class PsDeviceTest : public ServerTest {
     device_.reset(new ChannelDeviceNT(*identity_, u"Corvane 9100 PS"));
     device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
     GAttributeComposite* settings = new GAttributeComposite(360);
-    document_ = new GAttributeComposite(kJobDocumentSettingsKey);
+    document_ = new GAttributeComposite(keys::settings::kDocument);
     settings->AddChild(document_);
-    settings->AddChild(new GAttributeComposite(kJobPageSettingsKey));
-    settings->AddChild(new GAttributeComposite(kJobAttributesKey));
+    settings->AddChild(new GAttributeComposite(keys::settings::kPage));
+    settings->AddChild(new GAttributeComposite(keys::settings::kJobAttributes));
     device_->SetJobSettings(settings);
     ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk);
     device_->channel = &channel_;
@@ -44,7 +44,9 @@ class PsDeviceTest : public ServerTest {
     model_.reset();
     ServerTest::TearDown();
   }
-  MPersistentObject* Capabilities() { return device_->GetPrinterAttributes()->FindByKey(kPrinterCapabilitiesKey); }
+  MPersistentObject* Capabilities() {
+    return device_->GetPrinterAttributes()->FindByKey(keys::printer::kCapabilitySets);
+  }
   void SetUpJob() {
     device_->SetUpJob();
     device_->SetJobState(kJobIdle);
@@ -122,7 +124,7 @@ TEST_F(PsDeviceTest, PassThroughLandsInPlace) {
     channel_.ClearBytes();
     MPersistentObject* old = document_->RemoveDescendantByKey(574);
     if (old && old->GetReferenceCount() < 0) delete old;
-    document_->AddChild(new GValueAttribute(c.eightBit, 574));
+    document_->AddChild(new GValueAttribute(c.eightBit, keys::postscript::kEightBit));
     SetUpJob();
     uint32_t passThrough = 19;
     const std::string job = PrintPage([&] {

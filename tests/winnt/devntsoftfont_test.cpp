@@ -63,10 +63,10 @@ class DeviceSoftFontTest : public PjlFixture {
     device_.reset(new SoftFontDevice);
     device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
     GAttributeComposite* settings = new GAttributeComposite(360);
-    settings->AddChild(new GAttributeComposite(kJobDocumentSettingsKey));
-    settings->AddChild(new GAttributeComposite(kJobPageSettingsKey));
-    GAttributeComposite* job = new GAttributeComposite(kJobAttributesKey);
-    job->AddChild(new GValueAttribute(1, 292));
+    settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
+    settings->AddChild(new GAttributeComposite(keys::settings::kPage));
+    GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
+    job->AddChild(new GValueAttribute(1, keys::job::kCollate));
     settings->AddChild(job);
     device_->SetJobSettings(settings);
     device_->channel = channel_.get();
@@ -101,7 +101,7 @@ TEST_F(DeviceSoftFontTest, TrueTypeSoftFontReachesTheJobInItsPage) {
   ASSERT_TRUE(device_->StartPage(nullptr));
   GPcl5e* generator = DynCast<GPcl5e>(device_->FindPdlGenerator());
   ASSERT_NE(generator, nullptr);
-  ASSERT_EQ(generator->HasCapability(0), 1);  // the model's wide soft fonts
+  ASSERT_EQ(generator->HasCapability(capabilities::pcl5e::kWideSoftFonts), 1);  // the model's wide soft fonts
   GPcl5eDownloadedFontProxy* record = nullptr;
   ASSERT_EQ(generator->CreateSoftFont(&font, GEncoding::kUnicode, &record), kStatusOk);
   ASSERT_NE(record, nullptr);

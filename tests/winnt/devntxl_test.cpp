@@ -29,10 +29,10 @@ class XlDeviceTest : public ServerTest {
     device_.reset(new ChannelDeviceNT(*identity_, u"Corvane 9100 PCL"));
     device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
     GAttributeComposite* settings = new GAttributeComposite(360);
-    settings->AddChild(new GAttributeComposite(kJobDocumentSettingsKey));
-    settings->AddChild(new GAttributeComposite(kJobPageSettingsKey));
-    GAttributeComposite* job = new GAttributeComposite(kJobAttributesKey);
-    job->AddChild(new GValueAttribute(1, 292));
+    settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
+    settings->AddChild(new GAttributeComposite(keys::settings::kPage));
+    GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
+    job->AddChild(new GValueAttribute(1, keys::job::kCollate));
     settings->AddChild(job);
     device_->SetJobSettings(settings);
     ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk);
@@ -49,7 +49,9 @@ class XlDeviceTest : public ServerTest {
     model_.reset();
     ServerTest::TearDown();
   }
-  MPersistentObject* Capabilities() { return device_->GetPrinterAttributes()->FindByKey(kPrinterCapabilitiesKey); }
+  MPersistentObject* Capabilities() {
+    return device_->GetPrinterAttributes()->FindByKey(keys::printer::kCapabilitySets);
+  }
   void SetUpJob() {
     device_->SetUpJob();
     device_->SetJobState(kJobIdle);

@@ -315,8 +315,8 @@ class GdiStoredPageTest : public GdiBitsTest {
   void SetUp() override {
     GdiBitsTest::SetUp();
     GAttributeComposite* settings = new GAttributeComposite(360);
-    settings->AddChild(new GValueAttribute(int16_t(1), 253));
-    settings->AddChild(new GValueAttribute(int16_t(1), 245));
+    settings->AddChild(new GValueAttribute(int16_t(1), keys::document::kDuplex));
+    settings->AddChild(new GValueAttribute(int16_t(1), keys::document::kPrintOnBack));
     device_->SetJobSettings(settings);
     device_->SetRenderMode(kRenderBandWhenNeeded);
   }

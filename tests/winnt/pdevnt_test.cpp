@@ -74,13 +74,13 @@ class NtDeviceTest : public ServerTest {
   static void ChooseRenderMode(GDeviceNT* device, int16_t mode) {
     GAttributeComposite* settings = device->GetJobSettings();
     ASSERT_NE(settings, nullptr);
-    MPersistentObject* job = settings->FindByKey(kJobAttributesKey);
+    MPersistentObject* job = settings->FindByKey(keys::settings::kJobAttributes);
     if (!job) {
-      job = new GAttributeComposite(kJobAttributesKey);
+      job = new GAttributeComposite(keys::settings::kJobAttributes);
       settings->AddChild(job);
     }
     delete job->RemoveDescendantByKey(255);
-    job->AddChild(new GValueAttribute(mode, 255));
+    job->AddChild(new GValueAttribute(mode, keys::document::kRenderMode));
   }
 
   BOOL Enable(GDeviceNT* device, GPdevRecord* record, GDIINFO* info, DEVINFO* devInfo, ULONG cjCaps = sizeof(GDIINFO)) {

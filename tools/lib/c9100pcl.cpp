@@ -66,12 +66,12 @@ const uint8_t* ditherThresholds() {
 
 GConfiguration* newGeneratorConfiguration() {
   GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
-  MAssociationList* sizes = new MAssociationList(kPaperSizeMapKey);
+  MAssociationList* sizes = new MAssociationList(keys::generator::kPaperSizes);
   for (const SizeRow& row : kSizes)
     sizes->AddChild(new MPersistentAssociation(new GValueAttribute(row.paperCode, 0),
                                                new GSelectionString(row.command, row.pclSize, 0)));
   configuration->AddChild(sizes);
-  MAssociationList* types = new MAssociationList(kMediaTypeListKey);
+  MAssociationList* types = new MAssociationList(keys::generator::kMediaTypes);
   for (const MediaTypeRow& row : kMediaTypes)
     types->AddChild(new MPersistentAssociation(new GValueAttribute(row.number, 0), new GStringAttribute(row.name, 0)));
   configuration->AddChild(types);
@@ -82,7 +82,7 @@ GConfiguration* newGeneratorConfiguration() {
 }  // namespace
 
 MPersistentComposite* BuildDitherMatrices() {
-  MPersistentComposite* matrices = new MPersistentComposite(kDitherMatrixListKey);
+  MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
   for (uint16_t resolution : kDitherResolutions)
     matrices->AddChild(new GDitherMatrix(kDitherSize, kDitherSize, ditherThresholds(), resolution, resolution,
                                          kDitherType, 0, 0));

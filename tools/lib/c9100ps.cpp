@@ -4,6 +4,7 @@
 // the generator reads, added to the variant's default settings.
 #include "engine/core/assoc.h"
 #include "engine/core/capabil.h"
+#include "engine/core/capabilitybits.h"
 #include "engine/core/config.h"
 #include "engine/core/devflcmp.h"
 #include "engine/core/strattr.h"
@@ -72,7 +73,6 @@ const BaseFontRow kBaseFonts[] = {
     {"ZapfDingbats", 11, 0, 0},
 };
 // The device-font list whose entries the text output may take for the base fonts.
-constexpr int32_t kBaseFontListKey = 424;
 
 // Numbered PostScript snippets: the colour map (537) and halftone (533) of each object kind
 // chosen by the colour settings (295), and the set-up lines chosen by 605 (607) and 608 (609).
@@ -84,14 +84,14 @@ struct SnippetRow {
   Origin origin;
 };
 const SnippetRow kSnippets[] = {
-    {kColorMapEntriesKey, 0, "% colour map: the printer's", O::chosen},
-    {kColorMapEntriesKey, 1, "{} settransfer", O::chosen},
-    {kHalftoneEntriesKey, 0, "% halftone: the printer's", O::chosen},
-    {kHalftoneEntriesKey, 1, "/DefaultHalftone600 /Halftone findresource sethalftone", O::chosen},
-    {kPsSetupStrings1Key, 0, "% set-up: the printer's job timeout", O::chosen},
-    {kPsSetupStrings1Key, 1, "<< /JobTimeout 0 >> setuserparams", O::chosen},
-    {kPsSetupStrings2Key, 0, "% set-up: the printer's wait timeout", O::chosen},
-    {kPsSetupStrings2Key, 1, "<< /WaitTimeout 0 >> setuserparams", O::chosen},
+    {keys::generator::kColorMapEntries, 0, "% colour map: the printer's", O::chosen},
+    {keys::generator::kColorMapEntries, 1, "{} settransfer", O::chosen},
+    {keys::generator::kHalftoneEntries, 0, "% halftone: the printer's", O::chosen},
+    {keys::generator::kHalftoneEntries, 1, "/DefaultHalftone600 /Halftone findresource sethalftone", O::chosen},
+    {keys::generator::kPsSetupStrings1, 0, "% set-up: the printer's job timeout", O::chosen},
+    {keys::generator::kPsSetupStrings1, 1, "<< /JobTimeout 0 >> setuserparams", O::chosen},
+    {keys::generator::kPsSetupStrings2, 0, "% set-up: the printer's wait timeout", O::chosen},
+    {keys::generator::kPsSetupStrings2, 1, "<< /WaitTimeout 0 >> setuserparams", O::chosen},
 };
 
 // Job values the generator reads: document settings (362, from the document state) and job
@@ -122,11 +122,9 @@ const JobValueRow kJobValues[] = {
 };
 
 constexpr uint32_t kCapabilityBits = 32;
-constexpr int32_t kPassThroughCapsKey = 565;
-constexpr int32_t kTechnologyKey = 560;
 
 GDeviceFontListComposite* newBaseFonts() {
-  GDeviceFontList* list = new GDeviceFontList(kBaseFontListKey);
+  GDeviceFontList* list = new GDeviceFontList(keys::printer::kBaseFontList);
   for (const BaseFontRow& row : kBaseFonts) {
     list->Add(GDeviceFontDescription(RWCString(row.name), RWCString(row.name), 0, {}, row.typeface, row.style, 0,
                                      row.fixedPitch, 1, 0, 0, 0));
@@ -138,17 +136,18 @@ GDeviceFontListComposite* newBaseFonts() {
 
 GConfiguration* newConfiguration() {
   GConfiguration* configuration = new GConfiguration(198);
-  MAssociationList* trays = new MAssociationList(kPsMediaSourceMapKey);
+  MAssociationList* trays = new MAssociationList(keys::generator::kSourceMap);
   for (const TrayCodeRow& row : kTrayCodes)
     trays->AddChild(new MPersistentAssociation(new GValueAttribute(row.tray, 0), new GValueAttribute(row.code, 0)));
   configuration->AddChild(trays);
-  MAssociationList* papers = new MAssociationList(kPsPaperListKey);
+  MAssociationList* papers = new MAssociationList(keys::generator::kPaperSizes);
   for (const PaperNameRow& row : kPaperNames)
     papers->AddChild(new MPersistentAssociation(new GValueAttribute(row.paperCode, 0), new GStringAttribute(row.name, 0)));
   configuration->AddChild(papers);
   configuration->AddChild(BuildDitherMatrices());
   configuration->AddChild(newBaseFonts());
-  for (int32_t key : {kColorMapEntriesKey, kHalftoneEntriesKey, kPsSetupStrings1Key, kPsSetupStrings2Key}) {
+  for (int32_t key : {keys::generator::kColorMapEntries, keys::generator::kHalftoneEntries,
+                      keys::generator::kPsSetupStrings1, keys::generator::kPsSetupStrings2}) {
     MAssociationList* entries = new MAssociationList(key);
     for (const SnippetRow& row : kSnippets) {
       if (row.list != key) continue;
@@ -156,9 +155,9 @@ GConfiguration* newConfiguration() {
     }
     configuration->AddChild(entries);
   }
-  configuration->AddChild(new GStringAttribute("PostScript", kTechnologyKey));  // GETTECHNOLOGY, chosen
+  configuration->AddChild(new GStringAttribute("PostScript", keys::printer::kTechnology));  // GETTECHNOLOGY, chosen
   // Bit 0 clear: applications may pass PostScript through.
-  configuration->AddChild(new GCapabilities(kPassThroughCapsKey, kCapabilityBits));
+  configuration->AddChild(new GCapabilities(capabilities::kPassThroughSet, kCapabilityBits));
   return configuration;
 }
 
@@ -170,11 +169,12 @@ void addValues(MPersistentObject& target, const JobValueRow (&rows)[N]) {
 }  // namespace
 
 GPostScript* BuildPostScriptGenerator() {
-  return new GPostScript(RWCString("POSTSCRIPT"), nullptr, newConfiguration(), kGeneratorKey);
+  return new GPostScript(RWCString("POSTSCRIPT"), nullptr, newConfiguration(), keys::peripherals::kGenerator);
 }
 
 void AddPostScriptJobValues(GState& defaultState, GConfiguration& printerAttributes) {
-  if (MPersistentObject* document = defaultState.FindByKey(kDocumentStateKey)) addValues(*document, kDocumentValues);
+  if (MPersistentObject* document = defaultState.FindByKey(keys::peripheral::kDocumentState))
+    addValues(*document, kDocumentValues);
   MPersistentObject* settings = printerAttributes.FindByKey(359);
   if (MPersistentObject* job = settings ? settings->FindByKey(364) : nullptr) addValues(*job, kJobValues);
 }

@@ -53,7 +53,7 @@ const ValueRow kDocumentDefaults[] = {
     {document::kSymmetricMargins, 0, O::chosen},    // margins not made symmetric
     {document::kDuplexFit, 0, O::chosen},           // two-sided pages fitted to balanced margins
     {document::kBooklet, 0, O::chosen},             // booklet printing off
-    {document::kFontMediaCode, kLetter, O::chosen}, // the booklet's sheets: Letter
+    {document::kBookletPaper, kLetter, O::chosen}, // the booklet's sheets: Letter
     {document::kBookletSheetOrder, 0, O::chosen},   // the booklet's outermost sheet first
     {document::kJobRetention, 0, O::chosen},        // job retention off
     {document::kTrueTypeAsBitmaps, 0, O::chosen},   // TrueType as bitmaps off
@@ -168,7 +168,6 @@ const ResidentFontRow kResidentFonts[] = {
     {"CG Times", "#1B(s1p#HEIGHTv0s0b4101T", 16, 0},
     {"Univers", "#1B(s1p#HEIGHTv0s0b4148T", 32, 0},
 };
-constexpr int32_t kResidentFontListKey = 415;
 constexpr uint16_t kResidentFontWeight = 400;
 constexpr int32_t kWindowsLatin1 = 4;
 constexpr int32_t kScalable = 1;
@@ -247,7 +246,7 @@ MPersistentComposite* newCapabilities() {
 }
 
 GDeviceFontListComposite* newResidentFonts() {
-  GDeviceFontList* list = new GDeviceFontList(kResidentFontListKey);
+  GDeviceFontList* list = new GDeviceFontList(printer::kResidentFontList);
   for (const ResidentFontRow& row : kResidentFonts) {
     list->Add(GDeviceFontDescription(RWCString(row.name), RWCString(row.selectString), kWindowsLatin1,
                                      {kWindowsLatin1}, kResidentFontWeight, 0, row.family, row.fixedPitch, kScalable,

@@ -244,7 +244,7 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
     if ((!Lookup(offer_.papers, value, number) || number == kCustomPaper) && !ParseWhole(value, 0, 32767, number)) {
       return Refuse(name, error);
     }
-    paths_.push_back({{keys::settings::kDocument, keys::document::kFontMediaCode}, number});
+    paths_.push_back({{keys::settings::kDocument, keys::document::kBookletPaper}, number});
     return true;
   }
   if (name == "back-cover-tray") {
