@@ -312,7 +312,7 @@ GStatus GManualDuplexFilter::EndDocument(GDocumentEnd* command) {
     // start only, so nothing is displayed.
     MPersistentObject* settings = command->GetAttributesPointer();
     if (!settings) {
-      command->SetAttributes(new GState(kDocumentStateKey));
+      command->SetAttributes(new GState(keys::peripheral::kDocumentState));
       settings = command->GetAttributesPointer();
     }
     if (settings) {

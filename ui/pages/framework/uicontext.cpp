@@ -1,6 +1,7 @@
 // The UI context: undo log, change propagation, transactions and the way to the driver object.
 #include "ui/pages/framework/uicontext.h"
 
+#include "engine/core/attributekeys.h"
 #include "engine/core/attrcomp.h"
 #include "engine/core/custsize.h"
 #include "engine/core/media.h"
@@ -299,8 +300,8 @@ int16_t GUIContext::GetDefaultResolution() const {
     return false;
   });
   if (!first) return kNoSquareResolution;
-  int16_t x = deviceutil::ValueOf(first, kResolutionXKey, 0);
-  int16_t y = deviceutil::ValueOf(first, kResolutionYKey, 0);
+  int16_t x = deviceutil::ValueOf(first, keys::resolution::kX, 0);
+  int16_t y = deviceutil::ValueOf(first, keys::resolution::kY, 0);
   return x == y ? x : kNoSquareResolution;
 }
 
