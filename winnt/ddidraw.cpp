@@ -32,6 +32,19 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
   SURFOBJ* callerSurface = pso;
   return GuardedDeviceEntry<BOOL>(pso, KindText, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route,
                                                                   BOOL& result) {
+    if (route == RouteDevice && prclOpaque != nullptr && pboOpaque != nullptr && device.IsBanding(0) &&
+        !device.IsBanding(1)) {
+      // Banding when needed: the text goes to the device once, on the first band, and its opaque
+      // box into every band, this one too.  Sent with the text as well, the box would be
+      // painted twice wherever later bands hold it (and any two greys ANDed darken).
+      result = PathResult(
+          device.TextOut(surface, pstro, pfo, pco, prclExtra, nullptr, pboFore, pboOpaque, pptlOrg, mix));
+      if (result) {
+        result = DrvBitBlt(callerSurface, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque,
+                           pptlOrg, kPatternCopy);
+      }
+      return;
+    }
     if (route == RouteDevice) {
       result = PathResult(
           device.TextOut(surface, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix));
@@ -44,7 +57,7 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
     } else if (route == RouteBand) {
       result = TextOutInBand(device, surface, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg,
                              mix);
-    } else if (prclOpaque != nullptr) {
+    } else if (prclOpaque != nullptr && pboOpaque != nullptr) {
       // Later bands of a page whose text went to the device: only the opaque box, drawn as a
       // blit that is itself routed into the band.
       device.GetBandManager().EndCall();

@@ -14,6 +14,7 @@
 #include "engine/core/rangeattr.h"
 #include "engine/core/strattr.h"
 #include "engine/core/valueattr.h"
+#include "engine/devices/passthroughdelegate.h"
 #include "engine/graphics/markcmd.h"
 #include "winnt/ddierror.h"
 #include "winnt/ddiorder.h"
@@ -206,9 +207,19 @@ ULONG GDeviceNT::PassThrough(const void* data, ULONG length) {
   if (!GetPassThrough()) return 0;
   // A filter that rearranges or repeats pages cannot keep raw bytes in their place.
   if (PageFlagsRefusePassThrough(ReadPageFlags(*this), IsPostScript() != 0)) return 0;
-  // Between pages the bytes go out where they stand: starting a page for them would make the
-  // application's own DrvStartPage come out of order.
-  return SendPassThrough(*this, data, length, GetGeneratorClass(), GetInPage() == 0);
+  // The bytes are gathered by the pass-through delegate and go out as one command ahead of the
+  // device's next command, where they stand (between pages too).
+  GDelegateHolder& holder = GetDelegateHolder();
+  if (holder.Check(GPassThroughCommandId) == kDelegateNone) {
+    holder.Attach(new GPassThroughDelegate, static_cast<GPdlDevice*>(this));
+  }
+  // No private escape of this device sets the value that gives raw bytes a bundle of their own.
+  const GStatus status = static_cast<GStatus>(holder.Transfer(data, length, GetGeneratorClass(), nullptr));
+  if (status != 0) {
+    SetLastErrorFromStatus(status);
+    return 0;
+  }
+  return length;
 }
 
 ULONG GDeviceNT::SetWatermarkColor(const void* data, ULONG size) {

@@ -53,9 +53,10 @@ class GCommandMembers : public Base {
   uint32_t GetCount() const override { return members_.GetCount(); }
   uint32_t GetTreeCount() const override { return members_.GetTreeCount(); }
   MPersistentIterator* CreateIterator() const override { return members_.CreateIterator(); }
-  // Lets go of every member: the record store writes a composite's own part from a copy
-  // emptied this way and each member as a record of its own.
+  // Lets go of every member.  The record store saves a composite's own part from a cleared copy
+  // and its members as records of their own: members left in the copy came back twice.
   void Clear() override {
+    if (members_.GetCount() == 0) return;
     members_.Clear();
     MembersChanged();
   }

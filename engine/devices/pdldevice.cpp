@@ -40,6 +40,7 @@ constexpr int32_t kAllTextBlackKey = 585;
 // Page attributes copied from the document settings into each page start.
 constexpr int32_t kPageCopiedKeys[] = {265, 260, 249, 253};
 constexpr int32_t kPageEndCopyKey = 257;
+constexpr int32_t kDuplexKey = 253;
 // The first page may take its own paper (263) when 264 is 1.
 constexpr int32_t kPaperKey = 258;
 constexpr int32_t kFirstPagePaperKey = 263;
@@ -428,6 +429,10 @@ GPageStart* GPdlDevice::MakePageStart() {
   GState* state = StateFrom(JobItem(kJobPageSettingsKey), kPageStateKey);
   const MPersistentObject* documentItem = JobItem(kJobDocumentSettingsKey);
   for (int32_t key : kPageCopiedKeys) AddCopy(state, documentItem, key);
+  // The printer duplexes as the document start went out: a page filter may have changed the
+  // binding edge there (manual duplex turns it off, N-up swaps it), and a page start carrying
+  // the job's own edge would have the printer turn sheets it must not.
+  AddCopy(state, GetDocumentSettings(), kDuplexKey);
   const MPersistentObject* job = JobItem(kJobAttributesKey);
   const GValueAttribute* ownPaper = ValueAt(job, kFirstPageOwnPaperKey);
   if (pageCount_ < 2 || !ownPaper || ownPaper->GetValue() != 1 || firstPage_ != 0) {
@@ -475,6 +480,9 @@ GStatus GPdlDevice::ExecuteCommand(GCommand* command) {
 
 void GPdlDevice::AbortJob(GStatus code) {
   if (firstError_ == 0) firstError_ = code;
+  // The abort goes straight to the tree; raw bytes still held would otherwise come out at the
+  // start of the next job.
+  delegates_.Discard();
   GPeripheral* tree = GetPeripheralTree();
   if (tree) {
     GJobAbort* abort = new GJobAbort;
@@ -487,7 +495,14 @@ void GPdlDevice::AbortJob(GStatus code) {
 GStatus GPdlDevice::SendCommand(GCommand* command) {
   if (!command) return kStatusNoDocumentPending;
   GCountedHandle held(command);
-  GStatus status = delegates_.PreSend(command);
+  // Every command first lets the held raw bytes out ahead of it, except an abort: the job is
+  // given up, and its bytes with it.
+  GStatus status = 0;
+  if (IsA<GJobAbort>(command)) {
+    delegates_.Discard();
+  } else {
+    status = delegates_.PreSend(command);
+  }
   if (status != 0) return status;
   GPeripheral* tree = GetPeripheralTree();
   if (!tree) {
@@ -510,6 +525,8 @@ GStatus GPdlDevice::SendDocumentStart() {
   }
   GPeripheral* tree = GetPeripheralTree();
   if (treeUsed_ && tree) tree->Reset();
+  // Bytes left held by an earlier job belong to no document of this one.
+  delegates_.Discard();
   GStatus status = SendCommand(MakeDocumentStart(documentName_, outputName_));
   if (status != 0) jobState_ = kJobFailed;
   documentPending_ = 0;

@@ -26,6 +26,10 @@ GStatus GDelegateHolder::PreSend(const GCommand* command) {
 
 GStatus GDelegateHolder::Flush() { return delegate_ ? delegate_->Flush() : 0; }
 
+void GDelegateHolder::Discard() {
+  if (delegate_) delegate_->Discard();
+}
+
 int GDelegateHolder::Check(int32_t kind) {
   if (!delegate_) return kDelegateNone;
   if (delegate_->Accepts(kind)) return kDelegateServes;

@@ -23,6 +23,8 @@ class GDeviceDelegate {
   virtual int Transfer(const void* data, uint32_t size, int32_t kind, void* context) = 0;
   // Whether the delegate serves the kind (a class id of the commands it handles).
   virtual int Accepts(int32_t kind) = 0;
+  // Lets go of what it holds without sending it (the job was given up).
+  virtual void Discard() {}
 };
 
 // Answers of Check.
@@ -48,6 +50,9 @@ class GDelegateHolder {
   virtual GStatus PreSend(const GCommand* command);
   // The delegate's Flush, 0 without a delegate.
   virtual GStatus Flush();
+  // The delegate drops what it holds; a job abort and a new document must not carry an
+  // earlier job's held bytes.
+  void Discard();
   virtual void SetToken(const GCommand* token) { token_ = token; }
   // kDelegateNone without a delegate; kDelegateServes when it accepts the kind; otherwise the
   // delegate is flushed, deleted and dropped, and kDelegateNone.

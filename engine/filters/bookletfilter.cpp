@@ -131,6 +131,8 @@ void GBookletFilter::Reset() {
 }
 
 GCountedHandle GBookletFilter::ExecuteCommand(GCountedHandle& handle) {
+  // The filter's own spooling does not wait for the hold it keeps.
+  SpoolingLockActor acting(this);
   const RWClassID id = handle.IsNull() ? 0 : handle->isA();
   if (id == GDocumentStartId) firstHalf_ = 0;
   if (id == GManualDuplexFirstHalfId) firstHalf_ = 1;
@@ -167,7 +169,7 @@ GRealPoint GBookletFilter::GetPageScale(GAttributeComposite*, GAttributeComposit
 void GBookletFilter::LetGoOfLock() {
   if (!holdsLock_) return;
   holdsLock_ = false;
-  ReleaseSpoolingLock();
+  ReleaseSpoolingLockFor(this);
 }
 
 RWspace GBookletFilter::binaryStoreSize() const { return GPeripheral::binaryStoreSize() + 4; }
@@ -249,8 +251,11 @@ GStatus GBookletFilter::StartPage(GPageStart* command) {
   }
   SetPageCounter(number);
   // Held until the page end: no other job names or writes spool files while a booklet page
-  // is drawn.
-  if (!holdsLock_ && AcquireSpoolingLock() == 0) holdsLock_ = true;
+  // is drawn.  The hold is the filter's, not the thread's: the page end may come on another.
+  if (!holdsLock_) {
+    HoldSpoolingLockFor(this);
+    holdsLock_ = true;
+  }
   const GStatus status = SpoolPageStart(*command, number);
   if (status != kStatusOk) LetGoOfLock();
   return status;
@@ -268,6 +273,8 @@ GStatus GBookletFilter::EndDocument(GDocumentEnd* command) { return Finish(comma
 GStatus GBookletFilter::EndManualDuplexFirstHalf(GManualDuplexFirstHalf* command) { return Finish(command); }
 
 GStatus GBookletFilter::Finish(GCommand* closing) {
+  // A page left open when the document ends is drawn no more.
+  LetGoOfLock();
   if (!GetDocumentComposite()) return kStatusOk;
   while (GetPageCounter() % 4 != 0) {
     ListPage(MakeBlankPage(firstPageSettings_.Get()));
@@ -292,8 +299,7 @@ GStatus GBookletFilter::Finish(GCommand* closing) {
   }
   documentStart_.Reset();
   if (const GErrorCommand* error = DynCast<GErrorCommand>(imposed.Get())) {
-    // The document ends with the inner filter's error; nothing of it is kept, and a lock a
-    // page left held goes with the rest.
+    // The document ends with the inner filter's error, and nothing of it is kept.
     const GStatus code = error->GetCode() != kStatusOk ? error->GetCode() : kStatusSpoolFileError;
     CleanUp();
     return code;

@@ -49,7 +49,8 @@ class GBookletFilter : public GSpoolingFilter {
   [[nodiscard]] GStatus EndPage(GPageEnd* command) override;
   [[nodiscard]] GStatus AbortJob(GJobAbort* command) override;
 
-  // True while a page start holds the spooling lock for its page end.
+  // True while a page start holds the spooling lock for its page end (for this filter, on
+  // no particular thread).
   bool HoldsSpoolingLock() const { return holdsLock_; }
   int16_t GetBinding() const { return binding_; }
   int16_t GetSheetOrder() const { return sheetOrder_; }

@@ -162,6 +162,9 @@ GCountedHandle GSpoolingFilter::TakeApart(GCountedHandle& handle) {
       continue;
     }
     if (!command->IsComposite()) continue;
+    if (!collecting_ && IsA<GCommandComposite>(command) && UnfoldsCompositeBeforeCollecting()) {
+      return GPeripheral::ProcessComposite(handle);
+    }
     GCountedHandle start = FindPageStart(*command);
     if (GPageStart* pageStart = DynCast<GPageStart>(start.Get())) {
       if (WorkOnIncomingPage(*command, *pageStart)) PutPageStartBack(*command, start);

@@ -16,7 +16,9 @@
 // call returns, on every path.  It belongs to a thread, so no filter holds it from one DDI call
 // to the next: GDI calls a device from one thread at a time but not always the same one, and a
 // page end on another thread could not release what the page start took, leaving the lock with
-// a thread that every other job's spooling would then wait for.
+// a thread that every other job's spooling would then wait for.  The booklet filter, which
+// keeps other jobs waiting from a page start to the page end, does so through a hold that
+// belongs to the filter instead (HoldSpoolingLockFor).
 #pragma once
 
 #include "engine/core/counted.h"
@@ -101,6 +103,9 @@ class GSpoolingFilter : public GPeripheral {
   // True when a command composite without a page start and without a pending page ends the
   // taking apart (the filter deactivates itself); otherwise it is dropped.
   virtual bool StopsAtStrayComposite() const { return false; }
+  // True when a command composite member met before the collecting has started makes the
+  // filter unfold the whole incoming composite as any stage does, instead of taking it apart.
+  virtual bool UnfoldsCompositeBeforeCollecting() const { return false; }
 
   void ListPage(const GCountedHandle& page) { pageList_.push_back(page); }
   void ClearPageList() { pageList_.clear(); }

@@ -51,6 +51,8 @@ class GBufferedRasterSink : public GRasterSink {
   [[nodiscard]] uint16_t Write(const uint8_t* bytes, uint32_t length, uint16_t tag16, uint32_t tag32) override;
   bool HasPending() const override { return fill_ > 0; }
   uint32_t GetFill() const { return fill_; }
+  // Empties the buffer without sending it.
+  void Discard() { fill_ = 0; }
 
  private:
   uint8_t buffer_[kRasterSinkBufferSize];

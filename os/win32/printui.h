@@ -2,6 +2,7 @@
 // the exports of a printer driver's user-interface library, and the codes that come with them.
 #pragma once
 
+#include "os/win32/compstui.h"
 #include "os/win32/gdi.h"
 #include "os/win32k/wintypes.h"
 
@@ -9,28 +10,22 @@
 
 struct DEVMODEW;
 
-typedef intptr_t LPARAM;
-typedef uintptr_t ULONG_PTR;
+// The fMode bits of DocumentProperties and of DOCUMENTPROPERTYHEADER.
+constexpr DWORD DM_OUT_DEFAULT = 0x01;
+constexpr DWORD DM_OUT_BUFFER = 0x02;
+constexpr DWORD DM_IN_PROMPT = 0x04;
+constexpr DWORD DM_IN_BUFFER = 0x08;
+constexpr DWORD DM_ADVANCED = 0x10;
+constexpr DWORD DM_NOPERMISSION = 0x20;
+constexpr DWORD DM_USER_DEFAULT = 0x40;
 
-// Why the property-sheet library calls a sheet function.
-constexpr WORD PROPSHEETUI_REASON_INIT = 0;
-constexpr WORD PROPSHEETUI_REASON_GET_INFO_HEADER = 1;
-constexpr WORD PROPSHEETUI_REASON_DESTROY = 2;
-constexpr WORD PROPSHEETUI_REASON_SET_RESULT = 3;
+// The modes of DrvConvertDevMode.
+constexpr DWORD CDM_CONVERT = 1;
+constexpr DWORD CDM_CONVERT351 = 2;
+constexpr DWORD CDM_DRIVER_DEFAULT = 4;
 
-// One property-sheet request, the same record for every reason of one sheet: lParamInit is the
-// property header, UserData the driver's own.
-struct PROPSHEETUI_INFO {
-  WORD cbSize;
-  WORD Version;
-  WORD Flags;
-  WORD Reason;
-  HANDLE hComPropSheet;
-  PVOID pfnComPropSheet;
-  LPARAM lParamInit;
-  ULONG_PTR UserData;
-  ULONG_PTR Result;
-};
+// DEVICEPROPERTYHEADER Flags: the user may look but not change.
+constexpr WORD DPS_NOPERMISSION = 0x0001;
 
 struct DOCUMENTPROPERTYHEADER {
   WORD cbSize;

@@ -252,6 +252,23 @@ TEST(PdlDevice, TheFirstPageMayTakeItsOwnPaper) {
   }
 }
 
+// A page filter may change the binding edge on the document start (manual duplex turns it off);
+// the pages then carry the edge the document start went out with, not the job's.
+TEST(PdlDevice, PagesTakeTheBindingEdgeOfTheDocumentStart) {
+  for (int16_t changed : {int16_t(-1), int16_t(0), int16_t(1)}) {
+    SCOPED_TRACE(changed);
+    TestPdlDevice device;
+    device.SetDocumentSetting(new GValueAttribute(2, 253));
+    device.SetUpJob();
+    std::unique_ptr<GDocumentStart> start(device.MakeDocumentStart(RWWString(u"D"), RWWString(u"P")));
+    auto* binding = DynCast<GValueAttribute>(start->GetAttributesPointer()->FindByKey(253));
+    ASSERT_NE(binding, nullptr);
+    if (changed >= 0) binding->SetValue(changed);
+    std::unique_ptr<GPageStart> page(device.MakePageStart());
+    EXPECT_EQ(ValueIn(page->GetAttributesPointer(), 253), changed >= 0 ? changed : 2);
+  }
+}
+
 TEST(PdlDevice, CopiesGoToTheDocumentOnlyWhenThePrinterCollates) {
   struct Case {
     int16_t collate310;

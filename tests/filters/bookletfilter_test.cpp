@@ -2,11 +2,13 @@
 // that fill the last sheet, the two-up imposition by the private N-up filter, activation, the
 // first-half marker ending the booklet, and the spooling lock a page holds.
 #include "engine/filters/bookletfilter.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/errcmd.h"
 #include "engine/core/passthru.h"
 #include "engine/core/spoollck.h"
 #include "engine/filters/nupfilter.h"
 #include "engine/graphics/markcmd.h"
+#include "engine/graphics/pdlgen.h"
 #include "tests/filters/spoolkit.h"
 #include "tests/support/objectbytes.h"
 
@@ -185,6 +187,46 @@ TEST_F(BookletFilterTest, WithoutBindingThePagesPassUnchanged) {
   EXPECT_EQ(Filter().GetPageFlags(), 0u);
 }
 
+// A generator that counts as the PostScript one: with application flag 0x20000 the device then
+// takes the booklet setting as its tumble flip.
+constexpr RWClassID TumbleTestGeneratorId = 30995;
+class TumbleTestGenerator : public GPdlGenerator {
+ public:
+  TRV_DECLARE_CLASS(TumbleTestGenerator);
+  TumbleTestGenerator() = default;
+  GStatus RemoveFont(const RWCString&) override { return kStatusOk; }
+  GStatus SetPenRasterPaint(GRasterPaint*) override { return kStatusOk; }
+  GStatus SetPenColorPaint(GColorPaint*) override { return kStatusOk; }
+  GStatus SetBrushRasterPaint(GRasterPaint*) override { return kStatusOk; }
+  GStatus SetBrushColorPaint(GColorPaint*) override { return kStatusOk; }
+};
+TRV_DEFINE_CLASS(TumbleTestGenerator, GPdlGenerator);
+
+class TumbleGenerator : public TumbleTestGenerator {
+ public:
+  bool IsKindOf(RWClassID id) const override { return id == 768 || TumbleTestGenerator::IsKindOf(id); }
+};
+
+TEST_F(BookletFilterTest, ATumbleFlipLeavesTheFilterInactive) {
+  JobDevice device(1);
+  GPeripheralComposite* printer = new GPeripheralComposite(keys::peripherals::kPrinter);
+  printer->AddChild(new TumbleGenerator);
+  MPersistentComposite* configuration = new MPersistentComposite(0);
+  configuration->AddChild(printer);
+  device.SetConfiguration(configuration);
+  device.SetAppFlags(0x20000);
+  device.SetDocumentSetting(new GValueAttribute(1, 279));
+  device.SetUpJob();
+  ASSERT_NE(device.GetTumbleFlip(), 0);
+
+  chain_.Send(Document({1, 0}, &device));
+  for (int16_t number = 1; number <= 3; ++number) SendPage(chain_, {number});
+  chain_.Send(new GDocumentEnd);
+  EXPECT_FALSE(Filter().IsActive());
+  EXPECT_EQ(PagesSeen(chain_), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Filter().GetPageFlags(), 0u);
+}
+
 TEST_F(BookletFilterTest, FirstHalfMarkerEndsTheBookletAndTheDocumentEndPasses) {
   Run(chain_, {}, 2, new GManualDuplexFirstHalf);
   EXPECT_EQ(Numbers(SidesSeen(chain_)), (std::vector<int>{0, 1, 2, 0}));
@@ -342,25 +384,34 @@ TEST_F(BookletFilterTest, ThePageScaleComesFromTheInnerFilter) {
   EXPECT_EQ(Numbers(SidesSeen(chain_)), (std::vector<int>{0, 1, 0, 0}));
 }
 
-// A job on another thread spools a one-page booklet; false when it still waits for the spooling
-// lock after a while.
-bool AnotherJobSpools() {
-  std::promise<std::vector<int>> seen;
-  std::future<std::vector<int>> done = seen.get_future();
-  std::thread other([&seen] {
+// Runs `work` on a thread of its own; the future is ready when it is done.  A thread that never
+// finishes is left behind, so that a test fails instead of hanging.
+template <class Result>
+std::shared_future<Result> Detached(std::function<Result()> work) {
+  auto promise = std::make_shared<std::promise<Result>>();
+  std::shared_future<Result> done = promise->get_future().share();
+  std::thread([promise, work] { promise->set_value(work()); }).detach();
+  return done;
+}
+
+// Another job, on a thread of its own, spools a one-page booklet; the future holds the pages
+// it printed.
+std::shared_future<std::vector<int>> StartAnotherJob() {
+  return Detached<std::vector<int>>([] {
     JobDevice device(1);
     device.jobId = 0x3c4d;
     Chain next(new GBookletFilter(RWCString("Booklet"), 1105));
     next.Send(Document({}, &device));
     SendPage(next, {1});
     next.Send(new GDocumentEnd);
-    seen.set_value(Numbers(SidesSeen(next)));
+    return Numbers(SidesSeen(next));
   });
-  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    other.detach();
-    return false;
-  }
-  other.join();
+}
+
+// False when the other job still waits for the spooling lock after a while.
+bool AnotherJobSpools() {
+  std::shared_future<std::vector<int>> done = StartAnotherJob();
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return false;
   EXPECT_EQ(done.get(), (std::vector<int>{0, 1, 0, 0}));
   return true;
 }
@@ -374,12 +425,12 @@ TEST_F(BookletFilterTest, AnInnerFilterErrorEndsTheDocumentWithItsCode) {
   SendPage(chain, {1});
   // A page left open when the document ends holds the lock.
   chain.Send(PageStart({2}));
-  ASSERT_TRUE(IsSpoolingLockHeld());
+  ASSERT_EQ(SpoolingLockHolder(), &filter);
   GCountedHandle answer = chain.Send(new GDocumentEnd);
   const auto* error = DynCast<GErrorCommand>(answer.Get());
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->GetCode(), 7);
-  EXPECT_FALSE(IsSpoolingLockHeld());
+  EXPECT_EQ(SpoolingLockHolder(), nullptr);
   EXPECT_FALSE(filter.HoldsSpoolingLock());
   EXPECT_FALSE(filter.IsActive());
   EXPECT_EQ(filter.GetDocumentComposite(), nullptr);
@@ -520,15 +571,27 @@ TEST_F(BookletFilterTest, APageHoldsTheSpoolingLockUntilItsEnd) {
   chain_.Send(Document({}, &device_));
   chain_.Send(PageStart({1}));
   EXPECT_TRUE(Filter().HoldsSpoolingLock());
-  EXPECT_TRUE(IsSpoolingLockHeld());
+  EXPECT_EQ(SpoolingLockHolder(), &Filter());
+  // Another job's spooling waits while the page is drawn...
+  std::shared_future<std::vector<int>> other = StartAnotherJob();
+  EXPECT_EQ(other.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
   chain_.Send(new GRectangleGraphic(GRect{1, 0, 100, 100}));
-  chain_.Send(MakePageEnd());
+  // ...until the page ends, here on another thread, as GDI may call a device.
+  std::shared_future<bool> ended = Detached<bool>([this] {
+    chain_.Send(MakePageEnd());
+    return true;
+  });
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the page end waits";
   EXPECT_FALSE(Filter().HoldsSpoolingLock());
-  EXPECT_FALSE(IsSpoolingLockHeld());
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the other job still waits";
+  EXPECT_EQ(other.get(), (std::vector<int>{0, 1, 0, 0}));
+  EXPECT_EQ(SpoolingLockHolder(), nullptr);
   chain_.Send(new GDocumentEnd);
   EXPECT_EQ(Numbers(SidesSeen(chain_)), (std::vector<int>{0, 1, 0, 0}));
 }
 
+// A job dropped between a page start and its end must give the hold back: another job's
+// spooling would wait for ever.
 TEST_F(BookletFilterTest, AJobDroppedMidPageGivesTheLockBack) {
   struct Case {
     const char* name;
@@ -536,6 +599,8 @@ TEST_F(BookletFilterTest, AJobDroppedMidPageGivesTheLockBack) {
   };
   const Case cases[] = {
       {"the device destroyed", [](std::unique_ptr<JobDevice>& device, GPeripheral&) { device.reset(); }},
+      {"the device destroyed on another thread",
+       [](std::unique_ptr<JobDevice>& device, GPeripheral&) { std::thread([&device] { device.reset(); }).join(); }},
       {"reset", [](std::unique_ptr<JobDevice>&, GPeripheral& filter) { filter.Reset(); }},
       {"aborted",
        [](std::unique_ptr<JobDevice>& device, GPeripheral&) {
@@ -559,9 +624,9 @@ TEST_F(BookletFilterTest, AJobDroppedMidPageGivesTheLockBack) {
     send(Document({}, device.get()));
     send(PageStart({1}));
     send(new GRectangleGraphic(GRect{1, 0, 100, 100}));
-    ASSERT_TRUE(IsSpoolingLockHeld());
+    ASSERT_EQ(SpoolingLockHolder(), booklet);
     c.drop(device, *booklet);
-    EXPECT_FALSE(IsSpoolingLockHeld());
+    EXPECT_EQ(SpoolingLockHolder(), nullptr);
     EXPECT_TRUE(AnotherJobSpools()) << "the other job's spooling still waits for the lock";
   }
 }

@@ -5,6 +5,7 @@
 #include "engine/graphics/commandcompositeondisk.h"
 
 #include "engine/core/attrcomp.h"
+#include "engine/core/cmdcomp.h"
 #include "engine/core/pagecmd.h"
 #include "engine/core/strattr.h"
 #include "engine/graphics/bundle.h"
@@ -74,6 +75,34 @@ TEST(CommandCompositeOnDisk, APageOfThreeCommandsIsWalkedInOrderTwice) {
   }
   // Executing it reaches no device operation: the stages walk it instead.
   EXPECT_EQ(page.Execute(nullptr), 0);
+}
+
+// A command composite kept in a page file comes back with each member once, also when it
+// replaces a stored command (as a filter puts data beside a spooled page's start).
+TEST(CommandCompositeOnDisk, AStoredCommandCompositeKeepsEachMemberOnce) {
+  TempDir dir;
+  GCommandCompositeOnDisk page(dir.File("1a2b.rpg"), 1, 0);
+  GCommandComposite* pair = new GCommandComposite;
+  pair->AddChild(new GNullCommand(4));
+  pair->AddChild(new GRectangleGraphic(GRect{1, 2, 30, 40}, nullptr, 5));
+  page.AppendHandle(Held(pair));
+  page.AppendHandle(Held(new GPageStart(3)));
+  page.AppendHandle(Held(new GPageEnd(7)));
+  page.Close();
+  GCommandComposite* start = new GCommandComposite;
+  GCountedHandle replacement(start);
+  start->AddChild(page.HandleIfClassId(709).Get());
+  start->AddChild(new GNullCommand(8));
+  EXPECT_EQ(page.ReplaceHandleByClassId(709, replacement), 1);
+  page.Close();
+  std::vector<std::vector<int32_t>> keys;
+  std::unique_ptr<MPersistentIterator> members(page.CreateIterator());
+  while (members->Next()) {
+    keys.emplace_back();
+    std::unique_ptr<MPersistentIterator> inner(members->Current()->CreateIterator());
+    while (inner->Next()) keys.back().push_back(inner->Current()->GetKey());
+  }
+  EXPECT_EQ(keys, (std::vector<std::vector<int32_t>>{{4, 5}, {3, 8}, {}}));
 }
 
 TEST(CommandCompositeOnDisk, OnlyCommandsAreMembers) {

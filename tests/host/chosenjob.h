@@ -59,7 +59,7 @@ class ChosenJobTest : public ::testing::Test {
     std::ofstream(scriptPath, std::ios::binary) << script;
     std::string out = dir_.File("job.prn");
     std::string command = Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
-                          Quoted(data) + " --clock " + kClock +
+                          Quoted(data) + " --clock " + kClock + (store_.empty() ? "" : " --store " + Quoted(store_)) +
                           (devmode.empty() ? "" : " --devmode " + Quoted(devmode)) + " " + Quoted(scriptPath) + " " +
                           Quoted(out);
     std::remove(out.c_str());
@@ -73,5 +73,7 @@ class ChosenJobTest : public ::testing::Test {
   }
 
   TempDir dir_{"chosenjob"};
+  // The printer's store trvhost plays with; empty: a scratch folder of its own.
+  std::string store_;
 };
 

@@ -2,7 +2,7 @@
 // them: the cursor position set before each raster start, the rows of every "ESC*b#W" decoded
 // (unencoded, PackBits, delta row and adaptive blocks) and placed one under the other from
 // there, the transfer ended by "ESC*rB" or "ESC*rC"; pages end at form feeds.  Only the raster
-// is rebuilt: text and GL/2 leave no pixels, and the tests look for them in the page's bytes.
+// is rebuilt: text and GL/2 leave no pixels; the tests find them in the page's plain bytes.
 // The job is read command by command, so that binary data (raster rows, soft fonts,
 // transparent print data) is never taken for a form feed.
 #pragma once
@@ -18,8 +18,8 @@
 namespace rasterpages {
 
 // One raster transfer: where it started (PCL dots of the logical page), its width in pixels,
-// the rows it delivered, its compression method at the first row and where it starts in the
-// page's bytes.
+// the rows it delivered, its compression method at the first row, and where it starts in the
+// page's bytes and in its plain bytes.
 struct Transfer {
   int x = 0;
   int y = 0;
@@ -27,6 +27,7 @@ struct Transfer {
   int rows = 0;
   int method = 0;
   size_t offset = 0;
+  size_t plainOffset = 0;
 };
 
 // A page of ink: one bit a dot, set where a raster row printed black.
@@ -58,6 +59,9 @@ class Page {
   }
 
   std::string bytes;                // the page's bytes up to its form feed
+  // The bytes outside escape sequences and their data: printed characters (a string sent as
+  // text reads as it was written, its cursor moves taken out), GL/2 instructions, PJL.
+  std::string plain;
   std::vector<Transfer> transfers;  // in the order they came
   long outside = 0;                 // inked dots that fell outside the page
 
@@ -105,6 +109,7 @@ class Reader {
         continue;
       }
       if (c != '\x1b') {
+        Current().plain += c;
         ++at_;
         continue;
       }
@@ -212,6 +217,7 @@ class Reader {
     transfer.width = width_;
     transfer.method = -1;
     transfer.offset = at_ - pageStart_;
+    transfer.plainOffset = Current().plain.size();
     Current().transfers.push_back(transfer);
     rowX_ = transfer.x;
     rowY_ = transfer.y;

@@ -22,7 +22,7 @@ TEST(RasterPagesTest, RowsOfEachMethodLandWhereTheCursorPutThem) {
       Data("*b", std::string("\x01\xFF\x81", 3)) +   // PackBits: two literal bytes
       kEsc + "*b3M" + Data("*b", std::string("\x01\x00", 2)) +  // delta: byte 1 becomes 0
       kEsc + "*b0W" +                                 // an empty delta row repeats its seed
-      kEsc + "*rC\f" +
+      kEsc + "*rC" + "Te" + kEsc + "*p30X" + "xt\f" +
       // A soft font whose data holds a form feed, then one adaptive block of three rows.
       Data(")s", "ab\fcd") + kEsc + "*p0x0Y" + kEsc + "*r8S" + kEsc + "*r1A" + kEsc + "*b5M" +
       Data("*b", std::string("\x00\x00\x01\x80\x05\x00\x02", 7)) + kEsc + "*rB\f" + kEsc +
@@ -45,9 +45,11 @@ TEST(RasterPagesTest, RowsOfEachMethodLandWhereTheCursorPutThem) {
   EXPECT_TRUE(first.Ink(11 + 15, 21));
   EXPECT_FALSE(first.Ink(11 + 15, 22));
   EXPECT_EQ(first.outside, 0);
+  EXPECT_EQ(first.plain, "Text");
 
   const rasterpages::Page& second = pages[1];
   EXPECT_NE(second.bytes.find("ab\fcd"), std::string::npos);
+  EXPECT_EQ(second.plain, "");
   ASSERT_EQ(second.transfers.size(), 1u);
   EXPECT_EQ(second.transfers[0].rows, 3);
   EXPECT_EQ(second.transfers[0].method, 5);

@@ -14,6 +14,7 @@
 #include "engine/core/strattr.h"
 #include "engine/core/tray.h"
 #include "engine/core/valueattr.h"
+#include "engine/filters/manualduplexfilter.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
@@ -119,6 +120,24 @@ TEST_F(DriverDataFile, PeripheralTreeHoldsThePrinterWithItsPjlWriterAndGenerator
   EXPECT_EQ(found->GetPJLWriter()->GetKey(), kPjlWriterKey);
   ASSERT_TRUE(IsA<GPcl5e>(found->GetGenerator()));
   EXPECT_EQ(found->GetGenerator()->GetKey(), kGeneratorKey);
+}
+
+// The filters that hold whole documents, in the order commands pass them: the manual-duplex
+// filter takes apart what the reverse-order filter hands over at the end of the first half,
+// and the copies filter repeats the sheets as they print.  The backs are fed from Tray 1.
+TEST_F(DriverDataFile, ManualDuplexSitsBetweenReverseOrderAndCopies) {
+  MPersistentObject* tree = root_->FindByKey(keys::datafile::kPeripheralTree);
+  ASSERT_NE(tree, nullptr);
+  std::vector<RWClassID> holding;
+  std::unique_ptr<MPersistentIterator> stages(tree->CreateIterator());
+  while (stages->Next()) {
+    const RWClassID id = stages->Current()->isA();
+    if (id == 1109 || id == 1110 || id == 1113) holding.push_back(id);
+  }
+  EXPECT_EQ(holding, (std::vector<RWClassID>{1109, 1110, 1113}));
+  const auto* duplex = DynCast<GManualDuplexFilter>(tree->FindByClassId(GManualDuplexFilterId));
+  ASSERT_NE(duplex, nullptr);
+  EXPECT_EQ(duplex->GetReinsertionTray(), 6);
 }
 
 TEST_F(DriverDataFile, PrinterAttributesHaveTheirValues) {

@@ -3,6 +3,7 @@
 // the administrator handle and the write probe, the published default DEVMODE, extension
 // registration and the configuration brought in by providers and UI modules.
 #include "engine/core/attrcomp.h"
+#include "engine/core/attributekeys.h"
 #include "engine/core/valueattr.h"
 #include "engine/devices/devicelink.h"
 #include "engine/devices/drvdevmode.h"
@@ -10,7 +11,9 @@
 #include "engine/services/provider.h"
 #include "os/win32/modules.h"
 #include "tests/ui/instancefixture.h"
+#include "tests/ui/modulefixture.h"
 #include "ui/core/uidriverinstance.h"
+#include "ui/core/uimodule.h"
 
 #include <memory>
 
@@ -249,39 +252,29 @@ class AnsweringProvider : public GProvider {
   GStatus status_;
 };
 
-// Stands for the UI modules until the module host is installed.
-class ModuleListDouble : public GConfigurationConverter {
- public:
-  int ConfigToSettings(GUIDriverInstance& instance, GAttributeComposite* settings,
-                       MPersistentObject* configuration) override {
-    ++calls;
-    EXPECT_EQ(settings, instance.GetJobSettings());
-    EXPECT_EQ(configuration, instance.GetConfiguration());
-    return answer;
-  }
-  int calls = 0;
-  int answer = 0;
-};
+// The UI modules of the settings' list turn the configuration into settings after the
+// providers: FIRST.DLL answers as each case says, SECOND.DLL always 0.
+class UIModulesInstanceTest : public ModuleHostTest {};
 
-TEST_F(UIInstanceTest, ConfigurationComesFromProvidersAndThenTheModules) {
+TEST_F(UIModulesInstanceTest, ConfigurationComesFromProvidersAndThenTheModules) {
   HANDLE printer = Open();
   GUIDriverInstance instance(printer, RWWString(kPrinter), RWWString(kDriver), RWWString(kPort));
   ASSERT_EQ(server_->LoadDataFile(&instance), 1);
-  ModuleListDouble modules;
-  GConfigurationConverter* previous = GUIDriverInstance::SetConfigurationConverter(&modules);
+  MPersistentObject* attributes = instance.GetPrinterAttributes();
+  SetModuleNames(attributes->FindByKey(keys::settings::kPrinterDefaults), {"FIRST.DLL", "SECOND.DLL"});
   EXPECT_EQ(instance.UpdateFromConfiguration(0), kStatusNoProvider);
-  EXPECT_EQ(modules.calls, 0);
+  EXPECT_TRUE(Modules().configBlocks.empty());
 
   struct Case {
     GStatus provider;
     int flag;
-    int moduleAnswer;
+    uint16_t moduleAnswer;
     GStatus result;
-    int moduleCalls;
+    size_t moduleCalls;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 1},
-      {0, 0, 3, 1, 1},
+      {0, 0, 0, 0, 2},
+      {0, 0, 3, 1, 2},
       {0, 1, 3, 0, 0},           // the flag stops before the modules
       {7, 0, 3, 7, 0},           // a provider's failure is the answer
   };
@@ -289,14 +282,41 @@ TEST_F(UIInstanceTest, ConfigurationComesFromProvidersAndThenTheModules) {
     SCOPED_TRACE(testing::Message() << "provider " << c.provider << " flag " << c.flag);
     AnsweringProvider provider(c.provider);
     ASSERT_EQ(GProviderRegistry::Instance().Register(&provider, u"Test agent"), 0);
-    modules.calls = 0;
-    modules.answer = c.moduleAnswer;
+    Modules().configBlocks.clear();
+    Modules().scripts["FIRST.DLL"].config = c.moduleAnswer;
     EXPECT_EQ(instance.UpdateFromProviders(c.flag), c.result);
-    EXPECT_EQ(modules.calls, c.moduleCalls);
+    ASSERT_EQ(Modules().configBlocks.size(), c.moduleCalls);
+    for (const GUIData& block : Modules().configBlocks) {
+      EXPECT_EQ(block.size, sizeof(GUIData));
+      EXPECT_EQ(block.settings, instance.GetJobSettings());
+      EXPECT_EQ(block.configuration, instance.GetConfiguration());
+      EXPECT_EQ(block.driverObject, static_cast<GUIDevice*>(&instance));
+      EXPECT_EQ(block.moduleHandle, library_);
+    }
     GProviderRegistry::Instance().Unregister(u"Test agent");
   }
   EXPECT_NE(instance.GetJobSettings(), nullptr);
-  EXPECT_EQ(GUIDriverInstance::SetConfigurationConverter(previous), &modules);
+}
+
+TEST_F(UIModulesInstanceTest, TheLastNonZeroModuleAnswerIsTheListsAnswer) {
+  struct Case {
+    uint16_t first, second, third;
+    uint16_t answer;
+  };
+  const Case cases[] = {{0, 0, 0, 0}, {4, 0, 0, 4}, {4, 0, 9, 9}, {0, 5, 0, 5}};
+  GUIData block{};
+  block.size = sizeof block;
+  GAttributeComposite settings(0);
+  SetModuleNames(&settings, {"FIRST.DLL", "SECOND.DLL", "THIRD.DLL"});
+  block.settings = &settings;
+  for (const Case& c : cases) {
+    Modules().scripts["FIRST.DLL"].config = c.first;
+    Modules().scripts["SECOND.DLL"].config = c.second;
+    Modules().scripts["THIRD.DLL"].config = c.third;
+    GUIModuleList modules;
+    EXPECT_EQ(modules.ConfigToSettings(&block), c.answer);
+    EXPECT_EQ(modules.GetCount(), 3u);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,15 @@
 // bind with their kinds, texts and help ids, the printer picture has the fill points and areas
 // the Paper and Configure tabs use, the masks match their pictures, and the version block
 // carries the translation the watermark code reads.
+#include "engine/core/attributekeys.h"
+#include "engine/core/config.h"
+#include "engine/core/dispstr.h"
+#include "engine/core/papdev.h"
+#include "engine/core/printer.h"
+#include "engine/core/strattr.h"
+#include "engine/core/valueattr.h"
+#include "os/kit/rwbstream.h"
+#include "os/kit/rwmembuf.h"
 #include "os/win32/gdi.h"
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
@@ -13,6 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <cctype>
 #include <map>
 #include <set>
@@ -525,6 +537,21 @@ TEST_F(UiResources, EveryTemplateHoldsTheControlsThePagesBind) {
   }
 }
 
+INT_PTR QuietProcedure(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// The layer's dialog code builds each template: every control's class exists and every control
+// the pages look up is there.
+TEST_F(UiResources, EveryTemplateBuildsADialog) {
+  for (const DialogRow& dialog : Dialogs()) {
+    HWND window = CreateDialogParamW(module_, MAKEINTRESOURCEW(dialog.id), nullptr, QuietProcedure, 0);
+    ASSERT_NE(window, nullptr) << "dialog " << dialog.id;
+    for (const ControlRow& row : dialog.controls) {
+      EXPECT_NE(GetDlgItem(window, row.id), nullptr) << dialog.id << "/" << row.id;
+    }
+    EXPECT_TRUE(DestroyWindow(window));
+  }
+}
+
 // A page's control that stands where another one stands would cover it; the templates keep every
 // control inside its dialog.
 TEST_F(UiResources, ControlsLieInsideTheirDialogs) {
@@ -639,7 +666,7 @@ TEST_F(PrinterPicture, FloodFillsTurnTheBackgroundAroundAndInsideThePrinterToThe
   for (POINT p : {POINT{50, 40}, POINT{86, 74}, POINT{85, 110}}) EXPECT_NE(GetPixel(dc_, p.x, p.y), face_);
 }
 
-struct Part {
+struct PrinterPart {
   int number;
   UINT overlay;  // 0: the printer alone
   POINT point;
@@ -647,13 +674,13 @@ struct Part {
 };
 
 TEST_F(PrinterPicture, PartPointsLieInTheirAreasOnAFaceThatAFillKeepsInside) {
-  const Part parts[] = {
+  const PrinterPart parts[] = {
       {6, 0, {86, 74}, {21, 49, 129, 100}},
       {1, 0, {85, 110}, {22, 93, 127, 122}},
       {3, 2201, {74, 135}, {24, 126, 126, 152}},
       {4, 2202, {74, 135}, {25, 126, 125, 159}},
   };
-  for (const Part& part : parts) {
+  for (const PrinterPart& part : parts) {
     SCOPED_TRACE("part " + std::to_string(part.number));
     EXPECT_TRUE(Inside(part.area, part.point));
     if (part.number == 1) {
@@ -804,6 +831,63 @@ TEST_F(UiResources, TranslationsReadUsEnglishAndTheTestModulesJapanese) {
   ASSERT_GT(LoadStringW(japanese, 11074, text, 64), 0);
   EXPECT_EQ(std::u16string(text), u"社外秘");
   EXPECT_TRUE(FreeLibrary(japanese));
+}
+
+// The printer model names its texts by string ids of this module: every one of them loads, and
+// the accessories' names read as the model's own display texts.
+TEST_F(UiResources, EveryStringIdOfThePrinterModelLoads) {
+  std::ifstream file(TRV_DRIVER_DATA_FILE, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  RWMemInBuf buffer(bytes.data(), bytes.size());
+  RWbistream stream(&buffer);
+  std::unique_ptr<MPersistentObject> root(RestoreObjectAs<MPersistentObject>(stream));
+  ASSERT_NE(root, nullptr);
+  MPersistentObject* tree = root->FindByKey(keys::datafile::kPeripheralTree);
+  GPrinter* printer = tree ? DynCast<GPrinter>(tree->FindByKey(keys::peripherals::kPrinter)) : nullptr;
+  ASSERT_NE(printer, nullptr);
+  MPersistentObject* attributes = printer->GetConfiguration();
+  auto loads = [](UINT id) {
+    WCHAR text[256];
+    return LoadStringW(module_, id, text, 256) > 0 ? std::u16string(text) : std::u16string();
+  };
+
+  GStringAttribute* file401 = DynCast<GStringAttribute>(attributes->FindByKey(keys::printer::kFileName));
+  ASSERT_NE(file401, nullptr);
+  EXPECT_EQ(file401->GetValue().std(), "TRVRES.DLL");
+
+  int named = 0;
+  MPersistentObject* devices = attributes->FindByKey(keys::printer::kPaperHandlingDevices);
+  ASSERT_NE(devices, nullptr);
+  std::unique_ptr<MPersistentIterator> it(devices->CreateIterator());
+  while (it->Next()) {
+    GPaperHandlingDevice* device = DynCast<GPaperHandlingDevice>(it->Current());
+    ASSERT_NE(device, nullptr);
+    UINT id = device->GetDisplayString().GetStringId();
+    if (id == 0) continue;
+    ++named;
+    EXPECT_EQ(loads(id), Utf8ToUtf16(device->GetDisplayString().GetText().std())) << device->GetName().std();
+  }
+  EXPECT_EQ(named, 11);
+
+  std::vector<UINT> ids;
+  auto value = [&](MPersistentObject* at, int32_t key) {
+    GValueAttribute* found = at ? DynCast<GValueAttribute>(at->FindByKey(key)) : nullptr;
+    if (found) ids.push_back(UINT(uint16_t(found->GetValue())));
+    return found != nullptr;
+  };
+  MPersistentObject* second = attributes->FindByKey(keys::ui::kSecondPreset);
+  EXPECT_TRUE(value(second, keys::ui::kPresetLabel));
+  EXPECT_TRUE(value(second, keys::ui::kPresetDescription));
+  MPersistentObject* factory = attributes->FindByKey(keys::ui::kFactoryQuickSets);
+  ASSERT_NE(factory, nullptr);
+  std::unique_ptr<MPersistentIterator> sets(factory->CreateIterator());
+  while (sets->Next()) EXPECT_TRUE(value(sets->Current(), keys::ui::kFactoryQuickSetName));
+  MPersistentObject* models = attributes->FindByKey(keys::printer::kModels);
+  ASSERT_NE(models, nullptr);
+  std::unique_ptr<MPersistentIterator> model(models->CreateIterator());
+  while (model->Next()) EXPECT_TRUE(value(model->Current(), keys::options::kPrinterModel));
+  EXPECT_EQ(ids.size(), 9u);
+  for (UINT id : ids) EXPECT_FALSE(loads(id).empty()) << id;
 }
 
 }  // namespace

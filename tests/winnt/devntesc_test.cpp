@@ -9,6 +9,7 @@
 #include "engine/core/peripheral.h"
 #include "engine/core/valueattr.h"
 #include "engine/core/escrec.h"
+#include "engine/core/passthru.h"
 #include "engine/graphics/markcmd.h"
 #include "os/win32k/engdebug.h"
 #include "tests/support/pjltest.h"
@@ -38,20 +39,17 @@ class EscapeDevice : public GDeviceNT {
   }
   GStatus SendCommand(GCommand* command) override {
     if (command) sent.push_back(command->isA());
+    if (const GPassThroughCommand* bytes = DynCast<GPassThroughCommand>(command)) {
+      raw.emplace_back(reinterpret_cast<const char*>(bytes->GetData()), bytes->GetLength());
+    }
     return GDeviceNT::SendCommand(command);
   }
   GOutputChannel* channel = nullptr;
   std::vector<RWClassID> sent;  // every command given to the peripheral tree
+  std::vector<std::string> raw;  // the bytes of each pass-through command among them
 };
 
 // Stands in for the manual-duplex page filter, which the escape looks for by class.
-class DuplexStage : public GPeripheral {
- public:
-  DuplexStage() : GPeripheral(0) {}
-  RWClassID isA() const override { return 1110; }
-  uint32_t GetPageFlags() override { return 0; }
-};
-
 class DeviceEscapeTest : public PjlFixture {
  protected:
   void SetUp() override {
@@ -339,38 +337,71 @@ TEST_F(DeviceEscapeTest, PassThroughDataReachesTheOutputInItsPlaceInThePage) {
   StartDocument();
   ASSERT_TRUE(device_->StartPage(nullptr));
   EXPECT_EQ(Escape(19, std::string("\x05\x00<RAW>", 7)), 5u);
-  // Only the bytes after the count, after the page's set-up and as the last bytes so far.
-  const std::string atEscape = channel_->Bytes();
-  const std::string pageStart = "@PJL ENTER LANGUAGE=PCL\r\n\x1b" "E";
-  const size_t page = atEscape.find(pageStart);
-  ASSERT_NE(page, std::string::npos);
-  ASSERT_GE(atEscape.size(), 5u);
-  EXPECT_EQ(atEscape.substr(atEscape.size() - 5), "<RAW>");
-  EXPECT_EQ(atEscape.find("<RAW>"), atEscape.size() - 5);
-  EXPECT_LT(page, atEscape.size() - 5);
+  // Held until the device's next command: here the page end.
+  EXPECT_EQ(channel_->Bytes().find("<RAW>"), std::string::npos);
   ASSERT_TRUE(device_->SendPage());
   ASSERT_TRUE(device_->EndDoc(0));
-  // The page ends after the data.
-  EXPECT_EQ(channel_->Bytes().compare(0, atEscape.size(), atEscape), 0);
-  EXPECT_NE(channel_->Bytes().find('\x0c', atEscape.size()), std::string::npos);
+  // Only the bytes after the count, after the page's set-up and before the page ends.
+  const std::string& bytes = channel_->Bytes();
+  const size_t page = bytes.find("@PJL ENTER LANGUAGE=PCL\r\n\x1b" "E");
+  const size_t raw = bytes.find("<RAW>");
+  ASSERT_NE(page, std::string::npos);
+  ASSERT_NE(raw, std::string::npos);
+  EXPECT_EQ(bytes.find("<RAW>", raw + 1), std::string::npos);
+  EXPECT_LT(page, raw);
+  EXPECT_LT(raw, bytes.find('\x0c'));
+  EXPECT_EQ(bytes.find("\x05\x00<RAW>"), std::string::npos);
 }
 
 TEST_F(DeviceEscapeTest, PassThroughBeforeTheFirstPageLeavesThePageToTheApplication) {
   ExpectPassThroughAllowed();
   StartDocument();
   EXPECT_EQ(Escape(19, std::string("\x05\x00<PRE>", 7)), 5u);
-  // The document start went out first; no page was started for the bytes.
+  // The document start went out first; no page was started for the bytes, which wait for the
+  // application's own page.
   const std::string atEscape = channel_->Bytes();
-  const std::string header = "@PJL ENTER LANGUAGE=PCL\r\n";
-  ASSERT_NE(atEscape.find(header), std::string::npos);
-  EXPECT_EQ(atEscape.substr(atEscape.size() - 5), "<PRE>");
+  ASSERT_NE(atEscape.find("@PJL ENTER LANGUAGE=PCL\r\n"), std::string::npos);
+  EXPECT_EQ(atEscape.find("<PRE>"), std::string::npos);
   EXPECT_EQ(device_->GetInPage(), 0);
   PrintOnePage();
   const std::string& bytes = channel_->Bytes();
   const size_t job = bytes.find("@PJL JOB NAME");
   ASSERT_NE(job, std::string::npos);
   EXPECT_EQ(bytes.find("@PJL JOB NAME", job + 1), std::string::npos);
+  EXPECT_LT(bytes.find("@PJL ENTER LANGUAGE=PCL\r\n"), bytes.find("<PRE>"));
   EXPECT_LT(bytes.find("<PRE>"), bytes.find('\x0c'));
+}
+
+TEST_F(DeviceEscapeTest, PassThroughEscapesGoOutAsOneCommandBeforeTheNextDrawing) {
+  ExpectPassThroughAllowed();
+  StartDocument();
+  ASSERT_TRUE(device_->StartPage(nullptr));
+  device_->sent.clear();
+  EXPECT_EQ(Escape(19, std::string("\x02\x00" "AB", 4)), 2u);
+  EXPECT_EQ(Escape(19, std::string("\x02\x00" "CD", 4)), 2u);
+  EXPECT_TRUE(device_->sent.empty());
+  ASSERT_EQ(device_->ExecuteCommand(new GNullCommand), 0);
+  EXPECT_EQ(device_->raw, std::vector<std::string>{"ABCD"});
+  // Out ahead of the command that let it go, which writes nothing of its own.
+  const std::string& bytes = channel_->Bytes();
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), "ABCD");
+  ASSERT_TRUE(device_->SendPage());
+  ASSERT_TRUE(device_->EndDoc(0));
+}
+
+TEST_F(DeviceEscapeTest, AnAbortedJobsHeldBytesNeverPrint) {
+  ExpectPassThroughAllowed();
+  StartDocument();
+  ASSERT_TRUE(device_->StartPage(nullptr));
+  ASSERT_TRUE(device_->SendPage());
+  // Between pages, then the application gives the document up.
+  EXPECT_EQ(Escape(19, std::string("\x09\x00<ABORTED>", 11)), 9u);
+  ASSERT_TRUE(device_->EndDoc(1));
+  ASSERT_TRUE(device_->StartDoc(const_cast<LPWSTR>(u"Next"), 8));
+  PrintOnePage();
+  EXPECT_NE(channel_->Bytes().find("@PJL JOB NAME=\"Next\""), std::string::npos);
+  EXPECT_EQ(channel_->Bytes().find("<ABORTED>"), std::string::npos);
 }
 
 TEST_F(DeviceEscapeTest, PassThroughLongerThanOneCommandArrivesWhole) {
@@ -406,24 +437,25 @@ TEST_F(DeviceEscapeTest, PclXlPassThroughGoesOnlyToAPclXlGenerator) {
   EXPECT_EQ(Escape(0x4A51, ""), 0u);
 }
 
+// The model's manual-duplex filter on a printer that allows manual duplex (device setting 245,
+// which the printer's stored options set).
 class ManualDuplexEscapeTest : public DeviceEscapeTest {
  protected:
   void SetUp() override {
     DeviceEscapeTest::SetUp();
-    stage_ = new DuplexStage;
-    // Ahead of the printer, where the page filters stand.
-    MPersistentObject* tree = device_->GetConfiguration();
-    MPersistentObject* printer = tree->RemoveDescendantByKey(keys::peripherals::kPrinter);
-    ASSERT_NE(printer, nullptr);
-    tree->AddChild(stage_);
-    tree->AddChild(printer);
+    stage_ = DynCast<GPeripheral>(device_->GetConfiguration()->FindByClassId(1110));
+    ASSERT_NE(stage_, nullptr);
+    MPersistentObject* deviceSettings = device_->GetPrinterAttributes()->FindByKey(228);
+    ASSERT_NE(deviceSettings, nullptr);
+    delete deviceSettings->RemoveDescendantByKey(245);
+    deviceSettings->AddChild(new GValueAttribute(1, 245));
   }
   void SetDuplex(int16_t manual, int16_t bothSides) {
     for (int32_t key : {253, 245}) delete DocumentSettings()->RemoveDescendantByKey(key);
     DocumentSettings()->AddChild(new GValueAttribute(manual, 253));
     DocumentSettings()->AddChild(new GValueAttribute(bothSides, 245));
   }
-  DuplexStage* stage_ = nullptr;
+  GPeripheral* stage_ = nullptr;
 };
 
 TEST_F(ManualDuplexEscapeTest, EndsTheFirstHalfWhenTheJobPrintsBothSidesByHand) {
@@ -462,6 +494,9 @@ TEST_F(ManualDuplexEscapeTest, DoesNothingForOtherRequestsOrJobs) {
 }
 
 TEST_F(DeviceEscapeTest, ManualDuplexNeedsTheManualDuplexFilter) {
+  // A printer whose tree has no manual-duplex filter.
+  MPersistentObject* filter = device_->GetConfiguration()->RemoveDescendantByClassId(1110);
+  if (filter && filter->GetReferenceCount() < 0) delete filter;
   DocumentSettings()->AddChild(new GValueAttribute(1, 253));
   DocumentSettings()->AddChild(new GValueAttribute(1, 245));
   StartDocument();

@@ -38,12 +38,14 @@ std::set<std::string> ExportedNames(const std::string& library) {
   return names;
 }
 
-TEST(UILibrary, ExportsDllMainAndThePrinterInterfaceOnly) {
+TEST(UILibrary, ExportsDllMainThePrinterInterfaceAndTheSheetCallbacksOnly) {
   const std::set<std::string> expected = {
       "DllMain",           "DrvDeviceCapabilities", "DrvDocumentProperties",   "DrvAdvancedDocumentProperties",
       "PrinterProperties", "DrvDocumentPropertySheets", "DrvConvertDevMode", "DrvDevicePropertySheets",
       "DevQueryPrintEx",   "DrvUpgradePrinter",     "DrvPrinterEvent",         "DrvDocumentEvent",
-      "QXDrv_RegisterExtension"};
+      "QXDrv_RegisterExtension",
+      // GCPSOSUI::DlgProcHook and GCPSOSUI::PropPageCallback, under their C++ names.
+      "_ZN8GCPSOSUI11DlgProcHookEP6HWND__jmlP7GUIData", "_ZN8GCPSOSUI16PropPageCallbackEP6HWND__jP14PROPSHEETPAGEW"};
   EXPECT_EQ(ExportedNames(TRV_UIE_LIBRARY), expected);
 }
 

@@ -5,13 +5,16 @@
 #include "engine/core/dispstr.h"
 #include "engine/core/pericomp.h"
 #include "engine/core/printer.h"
+#include "engine/filters/aafilter.h"
 #include "engine/filters/backcoverfilter.h"
 #include "engine/filters/bookletfilter.h"
 #include "engine/filters/copyfilter.h"
 #include "engine/filters/fitfilter.h"
 #include "engine/filters/letterheadfilter.h"
+#include "engine/filters/manualduplexfilter.h"
 #include "engine/filters/marginfilter.h"
 #include "engine/filters/nupfilter.h"
+#include "engine/filters/reducingfilter.h"
 #include "engine/filters/reversefilter.h"
 #include "engine/filters/scalefilter.h"
 #include "engine/filters/tintwisefilter.h"
@@ -46,12 +49,19 @@ namespace {
 //   reversed with the sheets and ends up at the back of the stack too;
 // - the letterhead filter before the reverse-order filter, which reads the order it sets;
 // - the reverse-order filter after them: it reverses the sheets as they print;
-// - the page-copies filter after the reverse-order filter: it repeats each sheet in the order
-//   the sheets print;
+// - the manual-duplex filter after the reverse-order filter, whose document composite it takes
+//   apart at the end of the first half (the other way round the reverse-order filter would
+//   lose the backs, which come without a document start); the backs are fed again from Tray 1;
+// - the page-copies filter after the reverse-order and manual-duplex filters: it repeats each
+//   sheet in the order the sheets print;
 // - the second add-on filter after every filter that holds pages;
 // - the colour-attributes filter last, so that what the other filters draw gets the job's
 //   halftone and colour map too.
 void addPageFilters(GPeripheralComposite& tree) {
+  // Rectangles are reduced as the application drew them, before any filter moves or holds
+  // pages; the early add-on data stands beside the page commands as the device sends them.
+  tree.AddChild(new GReducingFilter(RWCString("Rectangle reduction"), nullptr, nullptr, GReducingFilterId));
+  tree.AddChild(new GAAFilter1(RWCString("Add-on data"), nullptr, nullptr, GAAFilter1Id));
   tree.AddChild(new GWatermarkFilter(RWCString("Watermark"), nullptr, nullptr, GWatermarkFilterId));
   tree.AddChild(new GNupFilter(RWCString("N-up"), nullptr, nullptr, GNupFilterId, nullptr));
   tree.AddChild(new GEmulateMarginsFilter(RWCString("Margin emulation"), nullptr, nullptr, GEmulateMarginsFilterId));
@@ -61,7 +71,10 @@ void addPageFilters(GPeripheralComposite& tree) {
   tree.AddChild(new GBackCoverFilter(RWCString("Back cover"), nullptr, nullptr, GBackCoverFilterId));
   tree.AddChild(new GLetterheadFilter(RWCString("Letterhead"), nullptr, nullptr, GLetterheadFilterId));
   tree.AddChild(new GReverseFilter(RWCString("Reverse order"), GReverseFilterId));
+  tree.AddChild(new GManualDuplexFilter(RWCString("Manual duplex"), kTray1, GManualDuplexFilterId));
   tree.AddChild(new GCopyPageFilter(RWCString("Page copies"), GCopyPageFilterId));
+  // After the filters that hold pages: it reaches the page commands of the pages they hand over.
+  tree.AddChild(new GAAFilter2(RWCString("Late add-on data"), nullptr, nullptr, GAAFilter2Id));
   tree.AddChild(new GTintwiseFilter(RWCString("Colour attributes"), nullptr, nullptr, GTintwiseFilterId));
 }
 

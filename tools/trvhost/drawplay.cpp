@@ -2,6 +2,7 @@
 #include "tools/trvhost/drawplay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -107,8 +108,14 @@ bool ParseGroups(const std::string& text, size_t n, std::vector<LONG>* values) {
   return in.eof() && !values->empty() && values->size() % n == 0;
 }
 
-// The clip GDI would pass: the listed rectangles, or the whole surface.
-bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, ClipOwner* clip, std::string* message) {
+// A script coordinate less the band's as 28.4, held within what 28.4 can hold.
+FIX ToFix(LONG value, LONG bandOrigin) {
+  const int64_t fixed = (int64_t(value) - bandOrigin) * 16;
+  return static_cast<FIX>(std::clamp<int64_t>(fixed, INT32_MIN, INT32_MAX));
+}
+
+// The clip GDI would pass: the listed rectangles, or the whole surface, moved by the band origin.
+bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipOwner* clip, std::string* message) {
   clip->p = EngCreateClip();
   if (!clip->p) {
     *message = "no memory for a clip";
@@ -116,7 +123,7 @@ bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, ClipOwner* clip, s
   }
   const ScriptValue& rects = command.Value("clip");
   if (!rects.present) {
-    clip->p->rclBounds = {0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy};
+    clip->p->rclBounds = {-band.x, -band.y, surface->sizlBitmap.cx - band.x, surface->sizlBitmap.cy - band.y};
     return true;
   }
   std::vector<LONG> v;
@@ -125,7 +132,9 @@ bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, ClipOwner* clip, s
     return false;
   }
   std::vector<RECTL> list;
-  for (size_t i = 0; i < v.size(); i += 4) list.push_back({v[i], v[i + 1], v[i + 2], v[i + 3]});
+  for (size_t i = 0; i < v.size(); i += 4) {
+    list.push_back({v[i] - band.x, v[i + 1] - band.y, v[i + 2] - band.x, v[i + 3] - band.y});
+  }
   return EngHostSetClipRegion(clip->p, list.data(), static_cast<ULONG>(list.size())) != FALSE;
 }
 
@@ -150,8 +159,8 @@ bool FallBack(const DrawEntries& e, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* cl
   return true;
 }
 
-bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, std::string* message,
-              const char** call) {
+bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
+              std::string* message, const char** call) {
   std::vector<LONG> v;
   if (!ParseGroups(command.Value("points").text, 2, &v) || v.size() < 4) {
     *message = "points= wants at least two points \"x,y x,y ...\"";
@@ -160,7 +169,7 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   PathOwner path{EngCreatePath()};
   if (!path.p) return false;
   std::vector<POINTFIX> points;
-  for (size_t i = 0; i < v.size(); i += 2) points.push_back({v[i] * 16, v[i + 1] * 16});
+  for (size_t i = 0; i < v.size(); i += 2) points.push_back({ToFix(v[i], band.x), ToFix(v[i + 1], band.y)});
   if (!PATHOBJ_bMoveTo(path.p, points[0]) ||
       !PATHOBJ_bPolyLineTo(path.p, points.data() + 1, static_cast<ULONG>(points.size() - 1)) ||
       (command.Value("close").present && !PATHOBJ_bCloseFigure(path.p))) {
@@ -168,7 +177,7 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
     return false;
   }
   ClipOwner clip;
-  if (!MakeClip(command, surface, &clip, message)) return false;
+  if (!MakeClip(command, surface, band, &clip, message)) return false;
   const ScriptValue& fill = command.Value("fill");
   const ScriptValue& pen = command.Value("pen");
   const ScriptValue& hatch = command.Value("hatch");
@@ -303,8 +312,8 @@ bool StretchModeOf(const ScriptValue& value, ULONG* mode) {
   return false;
 }
 
-bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, std::string* message,
-                const char** call) {
+bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
+                std::string* message, const char** call) {
   const ScriptValue& rle = command.Value("rle");
   if (rle.present && rle.integer != 4 && rle.integer != 8) {
     *message = "rle= takes 4 or 8";
@@ -325,8 +334,9 @@ bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& com
     source = runLength.locked;
   }
   ClipOwner clip;
-  if (!MakeClip(command, surface, &clip, message)) return false;
-  LONG x = static_cast<LONG>(command.Value("x").integer), y = static_cast<LONG>(command.Value("y").integer);
+  if (!MakeClip(command, surface, band, &clip, message)) return false;
+  LONG x = static_cast<LONG>(command.Value("x").integer) - band.x;
+  LONG y = static_cast<LONG>(command.Value("y").integer) - band.y;
   SIZEL size = source->sizlBitmap;
   LONG w = command.Value("w").present ? static_cast<LONG>(command.Value("w").integer) : size.cx;
   LONG h = command.Value("h").present ? static_cast<LONG>(command.Value("h").integer) : size.cy;
@@ -344,8 +354,8 @@ bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& com
                       nullptr, mode) != FALSE;
 }
 
-bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, std::string* message,
-              const char** call, FontShelf* fonts) {
+bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
+              std::string* message, const char** call, FontShelf* fonts) {
   const ScriptValue& fontPath = command.Value("font");
   std::string path = fontPath.present ? fontPath.text : kDefaultFontPath;
   ULONG size = command.Value("size").present ? static_cast<ULONG>(command.Value("size").integer) : 50;
@@ -355,10 +365,11 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
     return false;
   }
   std::u16string text = Utf8ToUtf16(command.Value("text").text);
-  POINTL at = {static_cast<LONG>(command.Value("x").integer), static_cast<LONG>(command.Value("y").integer)};
+  POINTL at = {static_cast<LONG>(command.Value("x").integer) - band.x,
+               static_cast<LONG>(command.Value("y").integer) - band.y};
   StringOwner string{EngHostCreateString(font.p, text.data(), static_cast<ULONG>(text.size()), at, TRUE)};
   ClipOwner clip;
-  if (!string.p || !MakeClip(command, surface, &clip, message)) return false;
+  if (!string.p || !MakeClip(command, surface, band, &clip, message)) return false;
   int64_t rgb = command.Value("color").present ? command.Value("color").integer : 0;
   BrushOwner fore{EngHostCreateSolidBrush(DeviceColour(surface, rgb))};
   // The opaque box is the string's background box, painted as GDI paints any colour.
@@ -408,14 +419,14 @@ void FontShelf::Clear(const DrawEntries& entries) {
   kept_.clear();
 }
 
-bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command,
+bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command, POINTL bandOrigin,
                  std::string* message, const char** call, FontShelf* fonts) {
   message->clear();
   *call = nullptr;
   EngHostSetRealizeBrush(entries.realizeBrush);
-  if (command.word == "path") return PlayPath(entries, surface, command, message, call);
-  if (command.word == "bitmap") return PlayBitmap(entries, surface, command, message, call);
-  if (command.word == "text") return PlayText(entries, surface, command, message, call, fonts);
+  if (command.word == "path") return PlayPath(entries, surface, command, bandOrigin, message, call);
+  if (command.word == "bitmap") return PlayBitmap(entries, surface, command, bandOrigin, message, call);
+  if (command.word == "text") return PlayText(entries, surface, command, bandOrigin, message, call, fonts);
   *message = "not a drawing command";
   return false;
 }

@@ -52,8 +52,10 @@ class FontShelf {
 // message when the command's input is unusable or a DDI call answers FALSE (*call names it).
 // A fill or stroke the driver refused is drawn the ways GDI falls back to; true then, with a
 // message that says which call was refused, with its error, and how the drawing was made.
+// The script's page coordinates are handed over less bandOrigin: while GDI bands a page it
+// draws each band with the band's top left, as DrvNextBand reported it, at (0, 0).
 // Text realises its font for the command alone unless a shelf keeps the realisations.
-bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command,
+bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command, POINTL bandOrigin,
                  std::string* message, const char** call, FontShelf* fonts = nullptr);
 
 // The DejaVu Sans of fonts-dejavu-core, used when a text command names no font.

@@ -15,6 +15,7 @@
 // stop the job, remove what the run made and end trvhost by that signal, leaving OUT as it was.
 #include "os/spooler/spooler.h"
 #include "os/win32k/engdebug.h"
+#include "os/win32k/engimage.h"
 #include "os/win32k/engtime.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/scratchdir.h"
@@ -268,6 +269,11 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
     std::string error;
     DRVENABLEDATA data = {};
     trvhost::DdiEntries entries;
+    // The driver loads its modules (extensions, add-ons) from its own folder only, as the print
+    // subsystem has it: here the folder of the library played.
+    const std::filesystem::path library = std::filesystem::absolute(options.driver);
+    EngHostSetDriverDirectory(library.parent_path().string());
+    EngHostSetDriverFileName(library.filename().string());
     if (!driver.Load(options.driver, &error)) {
       std::cerr << "trvhost: cannot load " << options.driver << ": " << error << "\n";
     } else if (!driver.Enable(&data)) {

@@ -193,7 +193,7 @@ bool JobPlayer::Play(const ScriptCommand& command) {
     std::string message;
     const char* call = nullptr;
     EngSetLastError(0);
-    if (PlayDrawing(entries_.drawing, surfaceObject_, command, &message, &call,
+    if (PlayDrawing(entries_.drawing, surfaceObject_, command, bandOrigin_, &message, &call,
                     setup_.keepFonts ? &fonts_ : nullptr)) {
       if (!message.empty()) Note(&command, message);
       return true;
@@ -261,13 +261,16 @@ bool JobPlayer::SendPage(const ScriptCommand& command) {
   if (!entries_.startBanding(surfaceObject_, &origin)) return Failed(&command, "DrvStartBanding");
   for (int band = 0; band < kMaximumBands; ++band) {
     replaying_ = true;
+    bandOrigin_ = origin;
     for (size_t i = 0; i < pageDrawing_.size(); ++i) {
       if (!Play(*pageDrawing_[i])) {
         replaying_ = false;
+        bandOrigin_ = {0, 0};
         return false;
       }
     }
     replaying_ = false;
+    bandOrigin_ = {0, 0};
     EngSetLastError(0);
     if (!entries_.nextBand(surfaceObject_, &origin)) return Failed(&command, "DrvNextBand");
     if (origin.x == -1 && origin.y == -1) {

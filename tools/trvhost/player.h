@@ -87,6 +87,8 @@ class JobPlayer {
   // The drawing commands of a banded page, played for every band at the page's end.
   std::vector<const ScriptCommand*> pageDrawing_;
   bool replaying_ = false;
+  // The top left of the band being drawn, in page pixels; (0, 0) when the page is not banded.
+  POINTL bandOrigin_ = {0, 0};
   bool showProgress_ = false;
   unsigned long pagesSent_ = 0;
   FontShelf fonts_;

@@ -207,6 +207,8 @@ int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, c
     return 1;
   }
   choices.Apply(*options);
+  MPersistentObject* extensions = settings.FindByKey(keys::settings::kPrinterItem368);
+  if (extensions) choices.ApplyExtension(*extensions);
   for (int32_t key : {keys::settings::kPrinterItem368, keys::settings::kStreamOptions, keys::settings::kPrinterOptions}) {
     const MPersistentObject* item = settings.FindByKey(key);
     if (!item || !instance.StoreObjectByKey(item)) {

@@ -10,6 +10,7 @@
 #include "os/win32/basics.h"
 #include "os/win32/modules.h"
 #include "os/win32/winspool.h"
+#include "ui/core/uimodule.h"
 
 #include <cstring>
 #include <memory>
@@ -22,8 +23,6 @@ constexpr const char16_t* kWriteProbeName = u"RegWriteTestStr";
 // The fallbacks of the exports that no operation here answers yet.
 constexpr INT kEventUnanswered = -1;
 
-GConfigurationConverter* configurationConverter = nullptr;
-
 std::u16string HostProcessPath() {
   WCHAR path[kHostPathUnits + 1] = {0};
   DWORD length = GetModuleFileNameW(nullptr, path, kHostPathUnits);
@@ -31,8 +30,6 @@ std::u16string HostProcessPath() {
 }
 
 }  // namespace
-
-GConfigurationConverter::~GConfigurationConverter() = default;
 
 GUIDriverInstance::GUIDriverInstance(HANDLE printer, const RWWString& printerName, const RWWString& driverName,
                                      const RWWString& portName)
@@ -44,14 +41,9 @@ GUIDriverInstance::GUIDriverInstance(HANDLE printer, const RWWString& printerNam
 }
 
 GUIDriverInstance::~GUIDriverInstance() {
+  EndSheet();
   // Always 1: a handle that does not close is forgotten all the same.
   static_cast<void>(CloseAdminHandle());
-}
-
-GConfigurationConverter* GUIDriverInstance::SetConfigurationConverter(GConfigurationConverter* converter) {
-  GConfigurationConverter* previous = configurationConverter;
-  configurationConverter = converter;
-  return previous;
 }
 
 HANDLE GUIDriverInstance::GetPrinterHandle() const { return useAdmin_ == 1 ? adminPrinter_ : callerPrinter_; }
@@ -144,8 +136,20 @@ GStatus GUIDriverInstance::UpdateFromConfiguration(int flag) {
   GStatus status = GDevice::UpdateFromProviders(flag);
   if (status != kStatusOk || flag != 0) return status;
   if (!GetJobSettings()) SetJobSettings(CreateJobSettings());
-  if (!configurationConverter || !GetJobSettings()) return status;
-  return configurationConverter->ConfigToSettings(*this, GetJobSettings(), GetConfiguration()) ? 1 : status;
+  if (!GetJobSettings()) return status;
+  GOSFactory* factory = GOSFactory::Instance();
+  GUIData data{};
+  data.size = sizeof data;
+  data.driverObject = this;
+  data.settings = GetJobSettings();
+  data.configuration = GetConfiguration();
+  data.moduleHandle = factory ? static_cast<HINSTANCE>(factory->GetModuleHandle()) : nullptr;
+  std::u16string driver = GetDriverName().std(), printer = GetPrinterName().std(), port = GetPortName().std();
+  data.driverName = driver.data();
+  data.printerName = printer.data();
+  data.portName = port.data();
+  GUIModuleList modules;
+  return modules.ConfigToSettings(&data) ? 1 : status;
 }
 
 uint16_t GUIDriverInstance::RegisterExtension(const char* extensionName, uint32_t remove) {
@@ -172,18 +176,6 @@ uint16_t GUIDriverInstance::RegisterExtension(const char* extensionName, uint32_
 }
 
 DWORD GUIDriverInstance::DeviceCapabilities(HANDLE, LPWSTR, WORD, PVOID, DEVMODEW*) { return 0; }
-
-LONG GUIDriverInstance::DocumentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD) { return 0; }
-
-LONG GUIDriverInstance::AdvancedDocumentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*) { return 0; }
-
-BOOL GUIDriverInstance::PrinterProperties(HWND, HANDLE) { return FALSE; }
-
-LONG GUIDriverInstance::DocumentPropertySheets(PROPSHEETUI_INFO*, LPARAM) { return 0; }
-
-BOOL GUIDriverInstance::ConvertDevMode(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD) { return FALSE; }
-
-LONG GUIDriverInstance::DevicePropertySheets(PROPSHEETUI_INFO*, LPARAM) { return 0; }
 
 BOOL GUIDriverInstance::QueryPrintEx(DEVQUERYPRINT_INFO*) { return FALSE; }
 

@@ -13,18 +13,8 @@
 
 #include <string>
 
-class GUIDriverInstance;
-
-// What UpdateFromConfiguration asks of the UI modules of the settings' module list: each turns
-// the printer's configuration into settings.  Until the module host is installed here no
-// module answers.
-class GConfigurationConverter {
- public:
-  virtual ~GConfigurationConverter();
-  // Non-zero when a module answered non-zero.
-  virtual int ConfigToSettings(GUIDriverInstance& instance, GAttributeComposite* settings,
-                               MPersistentObject* configuration) = 0;
-};
+class GCPSOSUI;
+struct GUIHostData;
 
 class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public GUIInstance {
  public:
@@ -56,8 +46,21 @@ class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public G
   // The providers' answer (603 without one); with none to report and no flag, what the UI
   // modules make of the configuration: 1 when one answered.
   GStatus UpdateFromConfiguration(int flag);
-  // The module host that UpdateFromConfiguration uses; null removes it.  Answers the one before.
-  static GConfigurationConverter* SetConfigurationConverter(GConfigurationConverter* converter);
+
+  // The request block of a property sheet: new job settings, the platform's version, this
+  // instance, result 2; attribute 313 of the settings tells whether a configuration-discovery
+  // provider is registered.  Null when the settings cannot be made.
+  GUIHostData* CreateUIData();
+  void DestroyUIData(GUIHostData* host);
+  // The document-properties work without a sheet: the DEVMODE size, or the output DEVMODE
+  // written from the input one (or the printer's default); 1 or 0.
+  LONG DocumentPropertiesCore(DOCUMENTPROPERTYHEADER* header);
+  // With DM_IN_PROMPT the document sheet over this instance, answering its result; else the
+  // work without a sheet.
+  LONG DocumentPropertiesFromArgs(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in,
+                                  DWORD mode);
+  // The current sheet's request block, or null.
+  GUIHostData* GetSheetData() const { return sheetData_; }
 
   // GDevice.
   void ClearAppFlags() override { RefreshHostProcess(); }
@@ -88,8 +91,20 @@ class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public G
   uint16_t RegisterExtension(const char* extensionName, uint32_t remove) override;
 
  private:
+  // The access word of a document sheet from its fMode, the printer and the write probe.
+  uint32_t DocumentSheetAccess(DWORD mode);
+  // Starts a sheet's host over a new request block; 0 when the block cannot be made.
+  int StartSheet(PROPSHEETUI_INFO* info, uint32_t sheetKind);
+  void EndSheet();
+  // The sheet's DEVMODE goes out to the caller's buffer, within what the caller was told.
+  int WriteOutput(DEVMODEW* out, DWORD cbOut);
+  // After OK in the device sheet: asks the directory service to update the printer.
+  void UpdatePublishing();
+
   HANDLE callerPrinter_;
   HANDLE adminPrinter_ = nullptr;
+  GUIHostData* sheetData_ = nullptr;
+  GCPSOSUI* sheetHost_ = nullptr;
   int useAdmin_ = 0;
   std::u16string hostPath_;
 };

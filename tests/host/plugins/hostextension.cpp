@@ -1,0 +1,56 @@
+// A standalone extension module for jobs printed by trvhost: it asks for the late page events
+// and hands back fixed bytes, "<EXT-START>" at each page start and "<EXT-END>" at each page end.
+// It needs nothing of the program that loads it.
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// The driver's interface to a module, as the extension table fills it.
+typedef uint16_t (*QueryFunction)(uint16_t interfaceId, void** functions);
+struct ModuleInterface {
+  uint16_t (*initialize)(QueryFunction query, uint32_t* mask, void* handle);
+  void (*terminate)(void* handle);
+  uint16_t (*getData)(uint32_t event, const uint8_t** data, uint16_t* length, void* handle);
+  void (*freeData)(const uint8_t* data, void* handle);
+};
+
+constexpr uint16_t kModuleInterface = 2;
+constexpr uint32_t kLatePageStart = 2048;
+constexpr uint32_t kLatePageEnd = 4096;
+constexpr char kStart[] = "<EXT-START>";
+constexpr char kEnd[] = "<EXT-END>";
+
+uint16_t Initialize(QueryFunction, uint32_t* mask, void*) {
+  *mask = kLatePageStart | kLatePageEnd;
+  return 0;
+}
+
+void Terminate(void*) {}
+
+uint16_t GetData(uint32_t event, const uint8_t** data, uint16_t* length, void*) {
+  const char* text = event == kLatePageStart ? kStart : event == kLatePageEnd ? kEnd : nullptr;
+  if (!text) return 1;
+  *data = reinterpret_cast<const uint8_t*>(text);
+  *length = static_cast<uint16_t>(std::strlen(text));
+  return 0;
+}
+
+// The bytes are the module's constants: nothing to give back.
+void FreeData(const uint8_t*, void*) {}
+
+}  // namespace
+
+// The driver enables every module it loads; this one needs nothing done.
+extern "C" uint32_t EnableAddon(uint32_t) { return 1; }
+
+extern "C" void DisableAddon(uint32_t) {}
+
+extern "C" uint16_t QXExt_QueryInterface(uint16_t interfaceId, ModuleInterface* table) {
+  if (interfaceId != kModuleInterface || !table) return 5;
+  table->initialize = &Initialize;
+  table->terminate = &Terminate;
+  table->getData = &GetData;
+  table->freeData = &FreeData;
+  return 0;
+}

@@ -1,0 +1,33 @@
+// module file: TRVUIMOD.DLL
+// A UI module with the whole module interface.  Every call goes to the test program, which
+// answers as the test scripts this copy of the module (the tests copy the file under several
+// names), and fills the page entries.
+#include "ui/core/uimoduleinterface.h"
+#include "os/win32/modules.h"
+
+extern "C" uint32_t UiTestModuleCall(HMODULE module, int entry, GUIData* data, uint32_t argument);
+
+namespace {
+HMODULE self = nullptr;
+}
+
+extern "C" BOOL DllMain(HMODULE module, DWORD reason, PVOID) {
+  if (reason == DLL_PROCESS_ATTACH) self = module;
+  return TRUE;
+}
+
+extern "C" uint32_t UI_INTERFACEVERSION() { return UiTestModuleCall(self, 0, nullptr, 0); }
+
+extern "C" int16_t UI_INITIALIZE(GUIData* data, uint32_t argument) {
+  return static_cast<int16_t>(UiTestModuleCall(self, 1, data, argument));
+}
+
+extern "C" uint16_t UI_DESTROY(GUIData* data) { return static_cast<uint16_t>(UiTestModuleCall(self, 2, data, 0)); }
+
+extern "C" uint16_t UI_CONFIGTOSETTINGS(GUIData* data) {
+  return static_cast<uint16_t>(UiTestModuleCall(self, 3, data, 0));
+}
+
+extern "C" uint16_t UI_SETTINGSTOCONFIG(GUIData* data) {
+  return static_cast<uint16_t>(UiTestModuleCall(self, 4, data, 0));
+}

@@ -1,0 +1,28 @@
+// module file: TRVUIPRT.DLL
+// A UI module that answers version 2 but does not export UI_SETTINGSTOCONFIG: the host must
+// leave it out.  Its calls go to the test program like those of the whole module.
+#include "ui/core/uimoduleinterface.h"
+#include "os/win32/modules.h"
+
+extern "C" uint32_t UiTestModuleCall(HMODULE module, int entry, GUIData* data, uint32_t argument);
+
+namespace {
+HMODULE self = nullptr;
+}
+
+extern "C" BOOL DllMain(HMODULE module, DWORD reason, PVOID) {
+  if (reason == DLL_PROCESS_ATTACH) self = module;
+  return TRUE;
+}
+
+extern "C" uint32_t UI_INTERFACEVERSION() { return UiTestModuleCall(self, 0, nullptr, 0); }
+
+extern "C" int16_t UI_INITIALIZE(GUIData* data, uint32_t argument) {
+  return static_cast<int16_t>(UiTestModuleCall(self, 1, data, argument));
+}
+
+extern "C" uint16_t UI_DESTROY(GUIData* data) { return static_cast<uint16_t>(UiTestModuleCall(self, 2, data, 0)); }
+
+extern "C" uint16_t UI_CONFIGTOSETTINGS(GUIData* data) {
+  return static_cast<uint16_t>(UiTestModuleCall(self, 3, data, 0));
+}
