@@ -84,22 +84,13 @@ TEST_F(BookletJobTest, SettingsAreWrittenAndChecked) {
   for (const char* line : {"key 279: = 2", "key 280: = 23", "key 288: = 1"}) {
     EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
   }
-  struct Case {
-    const char* choice;
-    const char* message;
-  } cases[] = {
+  ExpectRefused({
       {"booklet=3", "booklet takes 0 to 2"},
       {"booklet-order=middle", "booklet-order takes outermost, innermost"},
       {"booklet-paper=custom", "booklet-paper takes Letter"},
       {"booklet-paper=Folio", "or a paper code"},
       {"booklet-paper=-1", "or a paper code"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.choice);
-    ProgramRun refused = Choose({c.choice}, dir_.File("refused.dm"));
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.stderrText.find(c.message), std::string::npos) << refused.stderrText;
-  }
+  });
 }
 
 }  // namespace

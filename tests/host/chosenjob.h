@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -71,6 +72,20 @@ class ChosenJobTest : public ::testing::Test {
     ProgramRun chosen = Choose(choices, devmode);
     EXPECT_EQ(chosen.status, 0) << chosen.stderrText;
     return devmode;
+  }
+
+  // Choices trvsettings refuses: each exits with status 2 and a message saying what it takes.
+  struct RefusedChoice {
+    const char* choice;
+    const char* message;
+  };
+  void ExpectRefused(std::initializer_list<RefusedChoice> cases) {
+    for (const RefusedChoice& c : cases) {
+      SCOPED_TRACE(c.choice);
+      ProgramRun run = Choose({c.choice}, dir_.File("refused.dm"));
+      EXPECT_EQ(run.status, 2);
+      EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+    }
   }
 
   TempDir dir_{"chosenjob"};

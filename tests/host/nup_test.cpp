@@ -49,10 +49,7 @@ TEST_F(NupJobTest, SettingsAreWrittenKeptAndChecked) {
 }
 
 TEST_F(NupJobTest, NamesAndValuesOutsideTheSettingsAreRefused) {
-  struct Case {
-    const char* choice;
-    const char* message;
-  } cases[] = {
+  ExpectRefused({
       {"pages-per-sheet=0", "pages-per-sheet takes 1 to 16"},
       {"pages-per-sheet=17", "pages-per-sheet takes 1 to 16"},
       {"page-order=4", "page-order takes 0 to 3"},
@@ -62,13 +59,7 @@ TEST_F(NupJobTest, NamesAndValuesOutsideTheSettingsAreRefused) {
       {"362/329=1", "the settings hold no value at 362/329"},
       {"362//266=1", "is not a key path"},
       {"362/329/266=70000", "362/329/266 takes a number from -32768 to 32767"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.choice);
-    ProgramRun run = Choose({c.choice}, dir_.File("refused.dm"));
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
-  }
+  });
 }
 
 TEST_F(NupJobTest, SixPagesAtFourASheetGiveTwoSheetsInCellOrder) {

@@ -66,21 +66,12 @@ TEST_F(ReverseJobTest, PaperTypeAndManualDuplexAreNamedSettings) {
   EXPECT_NE(shown.stdoutText.find("key 905: = 1"), std::string::npos) << shown.stdoutText;
   EXPECT_NE(shown.stdoutText.find("key 710: = 1"), std::string::npos) << shown.stdoutText;
   EXPECT_NE(shown.stdoutText.find("\"Letterhead\""), std::string::npos) << shown.stdoutText;
-  struct Case {
-    const char* choice;
-    const char* message;
-  } cases[] = {
+  ExpectRefused({
       {"paper-type=Vellum", "paper-type takes Plain, Preprinted, Letterhead, Transparency, Prepunched, Labels, Bond"},
       {"reverse-order=2", "reverse-order takes 0 to 1"},
       {"reverse-order=on", "reverse-order takes 0 to 1"},
       {"manual-duplex=-1", "manual-duplex takes 0 to 1"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.choice);
-    ProgramRun refused = Choose({c.choice}, dir_.File("refused.dm"));
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.stderrText.find(c.message), std::string::npos) << refused.stderrText;
-  }
+  });
 }
 
 }  // namespace

@@ -45,10 +45,7 @@ TEST_F(ScaleJobTest, EachPageIsPlacedAsItsSettingsAsk) {
 }
 
 TEST_F(ScaleJobTest, NamesAndValuesOutsideTheSettingsAreRefused) {
-  struct Case {
-    const char* choice;
-    const char* message;
-  } cases[] = {
+  ExpectRefused({
       {"scale=0", "scale takes 1 to 400"},
       {"scale=401", "scale takes 1 to 400"},
       {"fit-to=A3", "fit-to takes Letter"},
@@ -56,13 +53,7 @@ TEST_F(ScaleJobTest, NamesAndValuesOutsideTheSettingsAreRefused) {
       {"fit-scale=2", "fit-scale takes off, on"},
       {"emulate-margins=yes", "emulate-margins takes off, on"},
       {"symmetric-margins=1", "symmetric-margins takes off, on"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.choice);
-    ProgramRun run = Choose({c.choice}, dir_.File("refused.dm"));
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
-  }
+  });
 }
 
 }  // namespace
