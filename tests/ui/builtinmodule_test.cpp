@@ -341,3 +341,131 @@ TEST_F(BuiltinModuleTest, InstructionsWithoutAFocusBelongToTheDesktopsTopWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// Puts the attribute in place of the parent's direct child with its key.
+void Put(MPersistentObject* parent, MPersistentObject* attribute) {
+  ASSERT_NE(parent, nullptr);
+  delete parent->RemoveDescendantByKey(attribute->GetKey());
+  parent->AddChild(attribute);
+}
+
+GAttributeComposite* Strings(int32_t key, std::initializer_list<const char*> texts) {
+  auto* list = new GAttributeComposite(key);
+  for (const char* text : texts) list->AddChild(new GStringAttribute(text, 0));
+  return list;
+}
+
+GPaperHandlingDevice* Unit(const char* name, int32_t kind, int32_t optional, int32_t installed,
+                           std::initializer_list<uint16_t> configurations, uint16_t selected,
+                           std::initializer_list<std::pair<const char*, int16_t>> bins = {}) {
+  auto* unit = new GPaperHandlingDevice(RWCString(name), kind, optional, installed, 0, 0);
+  for (uint16_t id : configurations) {
+    auto* configuration = new GAttributeComposite(0);
+    for (const auto& bin : bins) configuration->AddChild(new GBin(RWCString(bin.first), bin.second));
+    unit->AddConfiguration(id, configuration);
+  }
+  unit->SelectConfiguration(selected);
+  return unit;
+}
+
+class ConfigToSettingsTest : public BuiltinModuleTest {
+ protected:
+  void SetUp() override {
+    BuiltinModuleTest::SetUp();
+    found_ = instance_->GetPrinterAttributes()->FindByKey(keys::printer::kDeviceSettings);
+    ASSERT_NE(found_, nullptr);
+    options_ = data_.settings->FindByKey(keys::settings::kPrinterOptions);
+    ASSERT_NE(options_, nullptr);
+    // Every setting the copy may write, with a value that no copy writes.
+    for (int32_t key : {313, 307, 308, 310, 239, 275, 213, 274, 520}) Put(options_, new GValueAttribute(-7, key));
+    for (int32_t key : {315, 316}) Put(options_, new GStringAttribute("old", key));
+    Put(options_, Strings(314, {"old bin"}));
+    Put(options_, Strings(701, {"old type"}));
+  }
+  int16_t Option(int32_t key) { return DynCast<GValueAttribute>(options_->FindByKey(key))->GetValue(); }
+  std::string Text(int32_t key) { return DynCast<GStringAttribute>(options_->FindByKey(key))->GetValue().std(); }
+  std::vector<std::string> List(int32_t key) {
+    std::vector<std::string> texts;
+    std::unique_ptr<MPersistentIterator> it(options_->FindByKey(key)->CreateIterator());
+    while (it->Next()) texts.push_back(DynCast<GStringAttribute>(it->Current())->GetValue().std());
+    return texts;
+  }
+  void Discovered(int16_t status) {
+    Put(found_, new GValueAttribute(status, 313));
+    Put(found_, new GRangeAttribute(4, 40, 2, 24, 202));
+    Put(found_, new GValueAttribute(1, 204));
+    Put(found_, new GValueAttribute(1, 231));
+    Put(found_, Strings(701, {"Bond", "Card"}));
+    Put(found_, new GValueAttribute(2, 226));
+    Put(found_, new GValueAttribute(3, 441));
+    auto* units = new GAttributeComposite(90);
+    units->AddChild(Unit("Z9007", kOutputUnit, 1, 0, {9}, 9, {{"Ignored", 5}}));  // not installed
+    units->AddChild(Unit("Mailbox", kOutputUnit, 1, 1, {2, 3}, 3,
+                         {{"Bin 3", 3}, {"Bin 4", 4}, {"Bin 17", 17}, {"Bin 18", 18}}));
+    units->AddChild(Unit("Stacker", kOutputUnit, 1, 1, {6}, 6, {{"Stack", 5}}));  // a second one
+    units->AddChild(Unit("Z9002", kInputUnit, 1, 1, {1}, 1));
+    units->AddChild(Unit("Z9003", kInputUnit, 1, 1, {1}, 1));  // a second optional input
+    units->AddChild(Unit("Z9004", kInputUnit, 1, 1, {1}, 1));
+    units->AddChild(Unit("Trays", kInputUnit, 0, 1, {4, 5}, 5));
+    units->AddChild(Unit("Fixed", kOutputUnit, 0, 1, {8}, 8));  // one configuration: nothing
+    Put(found_, units);
+  }
+
+  MPersistentObject* found_ = nullptr;
+  MPersistentObject* options_ = nullptr;
+};
+
+TEST_F(ConfigToSettingsTest, IncompleteDiscoveryChangesOnlyItsStatus) {
+  Discovered(1);
+  EXPECT_EQ(UI_CONFIGTOSETTINGS(&data_), 0);
+  EXPECT_EQ(Option(313), 1);
+  for (int32_t key : {307, 308, 310, 239, 275, 213, 274, 520}) EXPECT_EQ(Option(key), -7) << key;
+  EXPECT_EQ(Text(315), "old");
+  EXPECT_EQ(Text(316), "old");
+  EXPECT_EQ(List(314), std::vector<std::string>{"old bin"});
+  EXPECT_EQ(List(701), std::vector<std::string>{"old type"});
+}
+
+TEST_F(ConfigToSettingsTest, CompletedDiscoveryFillsThePrinterOptions) {
+  Discovered(2);
+  EXPECT_EQ(UI_CONFIGTOSETTINGS(&data_), 0);
+  const struct {
+    int32_t key;
+    int16_t value;
+    const char* what;
+  } values[] = {
+      {313, 2, "status"},
+      {307, 24, "memory: the range's value"},
+      {308, 1, "duplex unit"},
+      {310, 1, "collation"},
+      {239, 1, "job storage: a disk is there"},
+      {213, 3, "the installed output unit's configuration"},
+      {275, 1, "the Z9004 feeder"},
+      {274, 5, "the fixed unit with several configurations"},
+      {520, 3, "held jobs"},
+  };
+  for (const auto& v : values) EXPECT_EQ(Option(v.key), v.value) << v.key << ": " << v.what;
+  EXPECT_EQ(Text(316), "Mailbox") << "the first installed optional output unit";
+  EXPECT_EQ(Text(315), "Z9001") << "Z9002 is stored as Z9001, and a second input unit is ignored";
+  EXPECT_EQ(List(314), (std::vector<std::string>{"Bin 4", "Bin 17"})) << "bins 4 to 17 only";
+  EXPECT_EQ(List(701), (std::vector<std::string>{"Bond", "Card"}));
+}
+
+TEST_F(ConfigToSettingsTest, CompletedDiscoveryWithoutOptionsClearsTheOldOnes) {
+  Discovered(2);
+  Put(found_, new GAttributeComposite(90));
+  Put(found_, new GValueAttribute(0, 226));
+  delete found_->RemoveDescendantByKey(441);
+  EXPECT_EQ(UI_CONFIGTOSETTINGS(&data_), 0);
+  EXPECT_EQ(Text(315), "");
+  EXPECT_EQ(Text(316), "");
+  EXPECT_EQ(Option(275), 0);
+  EXPECT_EQ(Option(239), 0) << "no disk";
+  EXPECT_EQ(Option(520), -7) << "nothing discovered about held jobs";
+  EXPECT_EQ(Option(274), -7);
+  EXPECT_EQ(List(314), std::vector<std::string>{"old bin"}) << "listed only for an installed output unit";
+}
+
+}  // namespace
