@@ -204,10 +204,11 @@ TEST_F(UiHostTest, DeviceSheetStoresThePrinterWideSettingsInPrinterData) {
   ASSERT_EQ(shown.status, 0) << shown.stderrText;
   EXPECT_NE(shown.stdoutText.find("dmDeviceName \"Corvane 9100\"\n"), std::string::npos) << shown.stdoutText;
 
-  // Cancel stores nothing printer-wide, nor does OK for a user who may not change the printer.
+  // Cancel stores nothing printer-wide, nor does OK for a user who may not administer the
+  // printer.
   for (const char* how : {"cancel\n", "ok\n"}) {
     SCOPED_TRACE(how);
-    ProgramRun kept = Sheet(how, out, std::string("--sheet device") + (how[0] == 'o' ? " --read-only" : ""));
+    ProgramRun kept = Sheet(how, out, std::string("--sheet device") + (how[0] == 'o' ? " --no-admin" : ""));
     ASSERT_EQ(kept.status, 0) << kept.stderrText;
     EXPECT_EQ(kept.stdoutText.find("printer data \"365\""), std::string::npos) << kept.stdoutText;
   }

@@ -18,8 +18,9 @@
 //                    and of the registry, made when missing and kept (default: a scratch folder)
 //   --snapshots DIR  the folder of the snapshots (default: OUT's folder)
 //   --clock MS       the host's fake clock starts here, ms since 1970-01-01 UTC (default: 0)
-//   --read-only      the user may not write the printer's data
-//   --no-admin       the user may not administer the printer
+//   --read-only      the user may not write the printer's data through an ordinary handle
+//   --no-admin       the user may not administer the printer (the spooler then opens the
+//                    device sheet for looking only)
 //   --server NAME    the printer is a connection to the print server \\NAME
 //   --user NAME      the user's name
 //   --language ID    the system's language (a LANGID, decimal or 0x hexadecimal)
@@ -390,7 +391,7 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
   document.pdmOut = reinterpret_cast<DEVMODEW*>(out.data());
   document.cbOut = DWORD(out.size());
   document.fMode = DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER;
-  DEVICEPROPERTYHEADER device{WORD(sizeof(DEVICEPROPERTYHEADER)), WORD(options_.readOnly ? DPS_NOPERMISSION : 0),
+  DEVICEPROPERTYHEADER device{WORD(sizeof(DEVICEPROPERTYHEADER)), WORD(options_.noAdmin ? DPS_NOPERMISSION : 0),
                               printer_, &printerName_[0]};
 
   UiScriptPlayer player(actions, UiScriptPlayer::Options{strings_, options_.snapshots});
