@@ -6,8 +6,9 @@
 #include "engine/core/custsize.h"
 #include "engine/core/media.h"
 #include "engine/devices/devicehelp.h"
-#include "engine/services/strconv.h"
 #include "os/win32/resources.h"
+#include "ui/pages/document/customsizewrappers.h"
+#include "ui/pages/framework/modaldialog.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
 #include "ui/pages/framework/uistate.h"
@@ -108,25 +109,6 @@ std::u16string StringOf(UINT id) {
 
 }  // namespace
 
-int16_t MapCustomSizeCode(GUIContext* context, int16_t code) {
-  if (code < kFirstCustomSizeCode) return code;
-  GCustomPaperSizeFeature custom(context);
-  const GCustomMediaSize* size = custom.FindById(code);
-  RWWString name;
-  if (!size || !NarrowToWide(size->GetName(), name)) return code;
-  int16_t standard = SizeCodeOfName(name);
-  return standard ? standard : code;
-}
-
-int16_t MapCodeToCustomSizeId(GUIContext* context, int16_t code) {
-  const char16_t* name = SizeNameOfCode(code);
-  RWCString narrow;
-  if (!name || !WideToNarrow(name, narrow)) return 0;
-  GCustomPaperSizeFeature custom(context);
-  const GCustomMediaSize* size = custom.FindByName(narrow);
-  return size ? size->GetId() : 0;
-}
-
 int16_t GPaperSizeFeature::GetState() {
   return GetUIStateValue(UIStateKey(kUIStatePageSelector)) != 0 ? kControlHidden : kControlShown;
 }
@@ -165,7 +147,7 @@ int16_t GPaperSizeFeature::PrintOnSizeFor(int16_t mappedCode) {
     case kB4Code:
       return kA4Code;
     case k8KCode: {
-      int16_t sixteenK = MapCodeToCustomSizeId(GetContext(), k16KCode);
+      int16_t sixteenK = MapCodeToCustomSize(GetContext(), k16KCode);
       return sixteenK ? sixteenK : k16KCode;
     }
     default:
@@ -206,7 +188,7 @@ int GPaperSizeFeature::SetValue(int16_t code) {
       if (booklet) settings.SetValue(kBookletKey, 0);
     }
     settings.SetValue(kPrintOnKey, 1);
-    settings.SetValue(kPrintOnSizeKey, PrintOnSizeFor(MapCustomSizeCode(context, code)));
+    settings.SetValue(kPrintOnSizeKey, PrintOnSizeFor(MapCustomSizeToCode(context, code)));
   } else if (IsOutOfRange(0)) {
     settings.SetValue(kPrintOnSizeKey, printOnSize_);
     settings.SetValue(kPrintOnKey, printOnState_);
@@ -280,7 +262,7 @@ int GPaperSizeWrapper::MediaNameCallback(GResourceMapping*, int32_t, int16_t cod
 
 void GPaperSizeWrapper::AddMedia(int16_t code, const RWWString& name) {
   GTraySizeSupport trays(context_);
-  if (!trays.IsPaperSizeAllowed(MapCustomSizeCode(context_, code))) return;
+  if (!trays.IsPaperSizeAllowed(MapCustomSizeToCode(context_, code))) return;
   list_.AddStringWithData(name, code);
 }
 
@@ -377,4 +359,33 @@ int GPaperSizeWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return 0;
   }
+}
+
+namespace {
+const GControlEntry kCustomButtonControls[] = {{kCustomSizeButtonControl, 0}, {0, 0}};
+}  // namespace
+
+GCustomSizeButtonWrapper::GCustomSizeButtonWrapper(GUIContext* context)
+    : GWrapper(new GCustomPaperSizeFeature(context), kCustomButtonControls) {}
+
+void GCustomSizeButtonWrapper::UpdateState() {
+  int16_t state = Feature()->GetState();
+  if (state == kControlShown && Feature()->GetUIStateValue(UIStateKey(kUIStatePermissionLevel)) != kLevelNone)
+    state = kControlDisabled;
+  SetState(state);
+}
+
+int GCustomSizeButtonWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_COMMAND || LOWORD(wParam) != kCustomSizeButtonControl || HIWORD(wParam) != BN_CLICKED) return 0;
+  GCustomPaperSizeFeature* feature = Feature();
+  GUIContext* context = feature->GetContext();
+  feature->LoadEditedSize(feature->GetValue());
+  // Saves and deletes reach the forms database at once: there is nothing to roll back.
+  GModalDialog dialog(context, kCustomSizeDialogId, kCustomSizeDialogHelpId);
+  dialog.AddWrapper(new GCustomSizeNameWrapper(context));
+  dialog.AddWrapper(new GCustomWidthWrapper(context));
+  dialog.AddWrapper(new GCustomHeightWrapper(context));
+  dialog.AddWrapper(new GCustomSizeUnitsWrapper(context));
+  dialog.DoModal(GetWindow(), 0);
+  return 1;
 }

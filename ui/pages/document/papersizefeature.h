@@ -30,12 +30,6 @@ constexpr int32_t kNupItemKey = 329;
 constexpr int32_t kLargePaperScalingKey = 915;
 constexpr uint16_t kUIStatePermissionLevel = 73;
 
-// The code a custom paper size stands for when it carries one of the standard size names
-// ("8K" gives 44); any other code is answered unchanged.
-int16_t MapCustomSizeCode(GUIContext* context, int16_t code);
-// The custom size carrying the standard name of the size code (43 "16K"), or 0.
-int16_t MapCodeToCustomSizeId(GUIContext* context, int16_t code);
-
 class GPaperSizeFeature : public GSettingFeature {
  public:
   explicit GPaperSizeFeature(GUIContext* context) : GSettingFeature(context, kPaperSizeKey) {}
@@ -93,4 +87,19 @@ class GPaperSizeWrapper : public GWrapper {
   GCustomPaperSizeFeature* custom_;
   GUIContext* context_;
   GComboBoxHelper list_;
+};
+
+// "Custom...": loads the paper size into the edited custom size and runs the Custom Paper Size
+// dialog; hidden with the size list, disabled while the permission constraint holds.
+class GCustomSizeButtonWrapper : public GWrapper {
+ public:
+  explicit GCustomSizeButtonWrapper(GUIContext* context);
+
+  void Update(int) override {}
+  void Store() override {}
+  void UpdateState() override;
+  int OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  GCustomPaperSizeFeature* Feature() const { return static_cast<GCustomPaperSizeFeature*>(GetFeature()); }
 };

@@ -8,6 +8,7 @@
 #include "engine/devices/devicehelp.h"
 #include "engine/services/strconv.h"
 #include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/framework/modaldialog.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
 #include "ui/pages/framework/uistate.h"
@@ -184,5 +185,13 @@ void GPaperSourceWrapper::UpdateState() { SetState(Feature()->GetState()); }
 int GPaperSourceWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
   if (message != WM_COMMAND || LOWORD(wParam) != kSourceListControl || HIWORD(wParam) != CBN_SELCHANGE) return 0;
   Store();
+  int16_t showNotice = 0;
+  context_->GetSettingsCursor().GetValue(kShowSourceNoticeKey, &showNotice);
+  if (list_.GetSelectedData() == kSourceWithNotice && showNotice == 1) ShowSourceNotice();
   return 1;
+}
+
+void GPaperSourceWrapper::ShowSourceNotice() {
+  GTimedModalDialog notice(context_, kSourceNoticeDialogId, kShowSourceNoticeKey, kSourceNoticeSeconds);
+  notice.DoModal(GetWindow(), 0);
 }

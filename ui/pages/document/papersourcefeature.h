@@ -75,6 +75,8 @@ class GPaperSourceWrapper : public GWrapper {
  private:
   void Fill();
   GPaperSourceFeature* Feature() const;
+  // Dialog 11535 for ten seconds; its check box clears 926 so that it is not shown again.
+  void ShowSourceNotice();
 
   GUIContext* context_;
   GComboBoxHelper list_;

@@ -291,8 +291,8 @@ TEST_F(PaperSizeTest, ThePrintOnSizeOfAnOversizePaper) {
   EXPECT_EQ(Value(kPrintOnKey), 1);
   const int16_t sixteenK = SaveMetric("16K", 195000, 270000);
   EXPECT_EQ(feature.PrintOnSizeFor(44), sixteenK);
-  EXPECT_EQ(MapCustomSizeCode(context_.get(), eightK), 44);
-  EXPECT_EQ(MapCustomSizeCode(context_.get(), kLetter), kLetter);
+  EXPECT_EQ(MapCustomSizeToCode(context_.get(), eightK), 44);
+  EXPECT_EQ(MapCustomSizeToCode(context_.get(), kLetter), kLetter);
 }
 
 }  // namespace
