@@ -3,7 +3,14 @@
 
 #include "ui/pages/constraints/layoutconstraints.h"
 #include "ui/pages/constraints/paperconstraints.h"
+#include "ui/pages/framework/propertypage.h"
 #include "ui/pages/framework/uicontext.h"
+
+void AddFinishingLayoutConstraint(GUIContext& context, GPropertyPage& finishingPage) {
+  // The page has its window only while the sheet shows it; the constraint asks each time.
+  GPropertyPage* page = &finishingPage;
+  context.AddConstraint(new GFinishingLayoutConstraint(&context, [page] { return page->GetWindow(); }));
+}
 
 void AddOptionConstraints(GUIContext& context) {
   GUIContext* owner = &context;
