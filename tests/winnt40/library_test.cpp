@@ -47,7 +47,9 @@ TEST(UILibrary, ExportsDllMainThePrinterInterfaceTheModuleInterfaceAndTheSheetCa
       // The UI module interface of the driver's own pages.
       "UI_INTERFACEVERSION", "UI_INITIALIZE", "UI_DESTROY", "UI_CONFIGTOSETTINGS", "UI_SETTINGSTOCONFIG",
       // GCPSOSUI::DlgProcHook and GCPSOSUI::PropPageCallback, under their C++ names.
-      "_ZN8GCPSOSUI11DlgProcHookEP6HWND__jmlP7GUIData", "_ZN8GCPSOSUI16PropPageCallbackEP6HWND__jP14PROPSHEETPAGEW"};
+      "_ZN8GCPSOSUI11DlgProcHookEP6HWND__jmlP7GUIData", "_ZN8GCPSOSUI16PropPageCallbackEP6HWND__jP14PROPSHEETPAGEW",
+      // GAboutFeature::AboutBoxProc, the About box's dialog procedure.
+      "_ZN13GAboutFeature12AboutBoxProcEP6HWND__jml"};
   EXPECT_EQ(ExportedNames(TRV_UIE_LIBRARY), expected);
 }
 
