@@ -14,7 +14,8 @@
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
 #include "tests/ui/modulefixture.h"
-#include "ui/pages/constraints/pendingconstraint.h"
+#include "ui/pages/constraints/layoutconstraints.h"
+#include "ui/pages/constraints/paperconstraints.h"
 #include "ui/pages/framework/propertypage.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 using namespace uitest;
@@ -151,28 +153,28 @@ TEST_F(BuiltinModuleTest, FillingPutsEachTabIntoItsEntry) {
 }
 
 TEST_F(BuiltinModuleTest, ConstraintsComeInTheirOrder) {
-  const std::vector<std::string> options = {
-      "GPaperSizeConstraint",    "GDestinationBinConstraint", "GTrayMediaConstraint",   "GDuplexConstraint",
-      "GBookletConstraint",      "GStapleConstraint",         "GResolutionConstraint",  "GPermissionConstraint",
-      "GJobRetentionConstraint", "GScaleConstraint",          "GFitToPaperConstraint",  "GAutoConfigConstraint",
-      "GSourceMirrorConstraint", "GTrueTypeBitmapConstraint", "GMediaTypeConstraint",   "GPrinterModelConstraint"};
-  std::vector<std::string> document = {"GFinishingLayoutConstraint"};
+  const std::vector<std::type_index> options = {
+      typeid(GPaperSizeConstraint),    typeid(GDestinationBinConstraint), typeid(GTrayMediaConstraint),
+      typeid(GDuplexConstraint),       typeid(GBookletConstraint),        typeid(GStapleConstraint),
+      typeid(GResolutionConstraint),   typeid(GPermissionConstraint),     typeid(GJobRetentionConstraint),
+      typeid(GScaleConstraint),        typeid(GFitToPaperConstraint),     typeid(GAutoConfigConstraint),
+      typeid(GSourceMirrorConstraint), typeid(GTrueTypeBitmapConstraint), typeid(GMediaTypeConstraint),
+      typeid(GPrinterModelConstraint)};
+  std::vector<std::type_index> document = {typeid(GFinishingLayoutConstraint)};
   document.insert(document.end(), options.begin(), options.end());
   struct Case {
     uint32_t sheetKind;
-    std::vector<std::string> names;
+    std::vector<std::type_index> kinds;
   } cases[] = {{kUISheetDocument, document}, {kUISheetDevice, options}, {kUISheetDocument | kUISheetDevice, document}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sheetKind);
     data_.sheetKind = c.sheetKind;
     MakeEntries(5);
     ASSERT_GT(UI_INITIALIZE(&data_, UIPageArgument(0, 5)), 0);
-    std::vector<std::string> names;
-    for (const auto& constraint : Context()->GetConstraints()) {
-      const auto* pending = dynamic_cast<const GPendingConstraint*>(constraint.get());
-      names.push_back(pending ? pending->GetName() : "?");
-    }
-    EXPECT_EQ(names, c.names);
+    std::vector<std::type_index> kinds;
+    for (const auto& constraint : Context()->GetConstraints()) kinds.push_back(typeid(*constraint));
+    ASSERT_EQ(kinds.size(), c.kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(kinds[i], c.kinds[i]) << "constraint " << i;
     UI_DESTROY(&data_);
   }
 }

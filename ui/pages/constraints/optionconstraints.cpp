@@ -3,7 +3,14 @@
 
 #include "ui/pages/constraints/layoutconstraints.h"
 #include "ui/pages/constraints/paperconstraints.h"
+#include "ui/pages/framework/propertypage.h"
 #include "ui/pages/framework/uicontext.h"
+
+void AddFinishingLayoutConstraint(GUIContext& context, GPropertyPage& finishingPage) {
+  // The page lives until the module's UI_DESTROY, which ends the constraints right after it.
+  GPropertyPage* page = &finishingPage;
+  context.AddConstraint(new GFinishingLayoutConstraint(&context, [page] { return page->GetWindow(); }));
+}
 
 void AddOptionConstraints(GUIContext& context) {
   GUIContext* owner = &context;
