@@ -22,9 +22,9 @@
 #include "ui/pages/module/duplexinstructions.h"
 
 #include <filesystem>
-#include <typeinfo>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 using namespace uitest;
@@ -152,53 +152,29 @@ TEST_F(BuiltinModuleTest, FillingPutsEachTabIntoItsEntry) {
   }
 }
 
-// The class of a constraint by its name, matched exactly: several share a base class.
-std::string ConstraintName(const GConstraint& constraint) {
-#define TRV_CONSTRAINT_NAME(T) \
-  if (typeid(constraint) == typeid(T)) return #T;
-  TRV_CONSTRAINT_NAME(GFinishingLayoutConstraint)
-  TRV_CONSTRAINT_NAME(GPaperSizeConstraint)
-  TRV_CONSTRAINT_NAME(GDestinationBinConstraint)
-  TRV_CONSTRAINT_NAME(GTrayMediaConstraint)
-  TRV_CONSTRAINT_NAME(GDuplexConstraint)
-  TRV_CONSTRAINT_NAME(GBookletConstraint)
-  TRV_CONSTRAINT_NAME(GStapleConstraint)
-  TRV_CONSTRAINT_NAME(GResolutionConstraint)
-  TRV_CONSTRAINT_NAME(GPermissionConstraint)
-  TRV_CONSTRAINT_NAME(GJobRetentionConstraint)
-  TRV_CONSTRAINT_NAME(GScaleConstraint)
-  TRV_CONSTRAINT_NAME(GFitToPaperConstraint)
-  TRV_CONSTRAINT_NAME(GAutoConfigConstraint)
-  TRV_CONSTRAINT_NAME(GSourceMirrorConstraint)
-  TRV_CONSTRAINT_NAME(GTrueTypeBitmapConstraint)
-  TRV_CONSTRAINT_NAME(GMediaTypeConstraint)
-  TRV_CONSTRAINT_NAME(GPrinterModelConstraint)
-#undef TRV_CONSTRAINT_NAME
-  return "?";
-}
-
 TEST_F(BuiltinModuleTest, ConstraintsComeInTheirOrder) {
-  const std::vector<std::string> options = {
-      "GPaperSizeConstraint",    "GDestinationBinConstraint", "GTrayMediaConstraint",   "GDuplexConstraint",
-      "GBookletConstraint",      "GStapleConstraint",         "GResolutionConstraint",  "GPermissionConstraint",
-      "GJobRetentionConstraint", "GScaleConstraint",          "GFitToPaperConstraint",  "GAutoConfigConstraint",
-      "GSourceMirrorConstraint", "GTrueTypeBitmapConstraint", "GMediaTypeConstraint",   "GPrinterModelConstraint"};
-  std::vector<std::string> document = {"GFinishingLayoutConstraint"};
+  const std::vector<std::type_index> options = {
+      typeid(GPaperSizeConstraint),    typeid(GDestinationBinConstraint), typeid(GTrayMediaConstraint),
+      typeid(GDuplexConstraint),       typeid(GBookletConstraint),        typeid(GStapleConstraint),
+      typeid(GResolutionConstraint),   typeid(GPermissionConstraint),     typeid(GJobRetentionConstraint),
+      typeid(GScaleConstraint),        typeid(GFitToPaperConstraint),     typeid(GAutoConfigConstraint),
+      typeid(GSourceMirrorConstraint), typeid(GTrueTypeBitmapConstraint), typeid(GMediaTypeConstraint),
+      typeid(GPrinterModelConstraint)};
+  std::vector<std::type_index> document = {typeid(GFinishingLayoutConstraint)};
   document.insert(document.end(), options.begin(), options.end());
   struct Case {
     uint32_t sheetKind;
-    std::vector<std::string> names;
+    std::vector<std::type_index> kinds;
   } cases[] = {{kUISheetDocument, document}, {kUISheetDevice, options}, {kUISheetDocument | kUISheetDevice, document}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sheetKind);
     data_.sheetKind = c.sheetKind;
     MakeEntries(5);
     ASSERT_GT(UI_INITIALIZE(&data_, UIPageArgument(0, 5)), 0);
-    std::vector<std::string> names;
-    for (const auto& constraint : Context()->GetConstraints()) {
-      names.push_back(ConstraintName(*constraint));
-    }
-    EXPECT_EQ(names, c.names);
+    std::vector<std::type_index> kinds;
+    for (const auto& constraint : Context()->GetConstraints()) kinds.push_back(typeid(*constraint));
+    ASSERT_EQ(kinds.size(), c.kinds.size());
+    for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(kinds[i], c.kinds[i]) << "constraint " << i;
     UI_DESTROY(&data_);
   }
 }

@@ -7,7 +7,7 @@
 #include "ui/pages/framework/uicontext.h"
 
 void AddFinishingLayoutConstraint(GUIContext& context, GPropertyPage& finishingPage) {
-  // The page has its window only while the sheet shows it; the constraint asks each time.
+  // The page lives until the module's UI_DESTROY, which ends the constraints right after it.
   GPropertyPage* page = &finishingPage;
   context.AddConstraint(new GFinishingLayoutConstraint(&context, [page] { return page->GetWindow(); }));
 }
