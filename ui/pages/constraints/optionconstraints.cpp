@@ -3,7 +3,14 @@
 
 #include "ui/pages/constraints/layoutconstraints.h"
 #include "ui/pages/constraints/paperconstraints.h"
+#include "ui/pages/framework/propertypage.h"
 #include "ui/pages/framework/uicontext.h"
+
+void AddFinishingLayoutConstraint(GUIContext& context, GPropertyPage& finishingPage) {
+  GPropertyPage* page = &finishingPage;
+  // The page gets its window only when the sheet shows it: asked at every pass.
+  context.AddConstraint(new GFinishingLayoutConstraint(&context, [page] { return page->GetWindow(); }));
+}
 
 void AddOptionConstraints(GUIContext& context) {
   GUIContext* owner = &context;
