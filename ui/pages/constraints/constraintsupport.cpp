@@ -9,19 +9,16 @@
 #include "engine/core/tray.h"
 #include "engine/devices/devicehelp.h"
 #include "os/kit/rwwstring.h"
-#include "ui/pages/document/custompaperfeature.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
 #include "ui/pages/framework/uistate.h"
 
 #include <algorithm>
-#include <string>
 
 namespace {
 
 constexpr uint16_t kConflictCaption = 5100;
 constexpr int16_t kDefaultResolution = 600;
-constexpr uint16_t kFirstCustomCode = 16384;
 
 // Tenths of an inch a medium must reach on its short and long side.
 constexpr int32_t kTrayShortSide = 58;
@@ -199,18 +196,6 @@ bool TrueTypeBitmapsWithLayout(GUIContext* context) {
   return flags && flags->TestBit(0);
 }
 
-int16_t StandardSizeCode(GUIContext* context, int16_t code) {
-  if (uint16_t(code) < kFirstCustomCode) return code;
-  GCustomMediaSize* size = GCustomPaperSizeFeature(context).FindById(code);
-  if (!size) return code;
-  // The six names are plain ASCII: widening byte by byte compares them exactly.
-  const std::string& narrow = size->GetName().std();
-  std::u16string name;
-  for (unsigned char c : narrow) name.push_back(char16_t(c));
-  int16_t standard = SizeCodeOfName(RWWString(name));
-  return standard ? standard : code;
-}
-
 bool MediumAtLeast(GUIContext* context, int16_t code, int32_t shortTenths, int32_t longTenths) {
   MediumSize size = MediumOf(context, code, 0);
   if (!size.found) return false;
@@ -243,7 +228,7 @@ bool SizeFitsSource(GUIContext* context, int16_t code, int16_t source) {
 
 bool IsDuplexable(GUIContext* context, int16_t code, int16_t source, bool strict) {
   if (IsSimplexOnlySize(code)) return false;
-  if (DuplexUnitTakes(context, StandardSizeCode(context, code))) return true;
+  if (DuplexUnitTakes(context, MapCustomSizeToCode(context, code))) return true;
   if (strict) return false;
   if (source == 3 || source == 4) return true;
   if (source == 20 && Text(context, optionkeys::kInputAccessory).std() == "Z9003") return true;

@@ -171,8 +171,6 @@ bool IsFitted(GUIContext* context);
 // Capability bit 0 of set 135 in printer item 112.
 bool TrueTypeBitmapsWithLayout(GUIContext* context);
 
-// A custom size saved under one of the six standard names stands for that standard code.
-int16_t StandardSizeCode(GUIContext* context, int16_t code);
 // Whether the medium of the size (orientation 0, the smaller resolution of 249) has a short
 // side of at least `shortTenths` and a long side of at least `longTenths` tenths of an inch.
 // A size without a medium has no sides: false.

@@ -3,6 +3,7 @@
 
 #include "engine/core/formtray.h"
 #include "ui/pages/framework/uicontext.h"
+#include "ui/pages/framework/uiresources.h"
 #include "ui/pages/framework/uistate.h"
 
 using namespace constraintsupport;
@@ -162,7 +163,7 @@ bool TypeConflicts(GUIContext* context, const SourcePage& page) {
 
 bool FirstSourceTakesSize(GUIContext* context) {
   int16_t source = Value(context, kFirstSource);
-  return source == kTray1 || SizeFitsSource(context, StandardSizeCode(context, PrintedSize(context)), source);
+  return source == kTray1 || SizeFitsSource(context, MapCustomSizeToCode(context, PrintedSize(context)), source);
 }
 
 }  // namespace

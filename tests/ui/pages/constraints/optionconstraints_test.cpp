@@ -6,6 +6,7 @@
 #include "tests/ui/pages/constraints/constraintfixture.h"
 #include "ui/pages/constraints/layoutconstraints.h"
 #include "ui/pages/constraints/paperconstraints.h"
+#include "ui/pages/framework/propertypage.h"
 
 #include <map>
 #include <typeindex>
@@ -157,6 +158,29 @@ TEST_F(ConstraintTest, FinishingBlockMovesBelowStaple) {
     }
     DestroyWindow(page);
   }
+}
+
+// The module adds the constraint for its Finishing page before the sheet shows it: the block
+// moves once the page's window exists, in the sheet's first propagation.
+TEST_F(ConstraintTest, FinishingPageGetsItsLayoutConstraint) {
+  Sheet sheet(device_);
+  GUIPageRecord record{sizeof(GUIPageRecord), nullptr, 0, &sheet.Data(), 0, 0, nullptr};
+  PROPSHEETPAGEW entry{};
+  entry.dwSize = sizeof entry;
+  entry.lParam = reinterpret_cast<LPARAM>(&record);
+  auto page = std::make_unique<GPropertyPage>(&entry, GetResourceModule(), 3000, &sheet.Context(), 1, 300);
+  AddFinishingLayoutConstraint(sheet.Context(), *page);
+  sheet.Put(V{270, 1});
+
+  HWND window = CreateDialogParamW(GetResourceModule(), MAKEINTRESOURCEW(3000), nullptr, PropertyPageProc,
+                                   reinterpret_cast<LPARAM>(&entry));
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(page->GetWindow(), window);
+  EXPECT_TRUE(sheet.Context().IsInitialPropagationDone());
+  EXPECT_EQ(Place(window, 3015).top, Place(window, 3027).top + Down(window, 12)) << "the model has no stapler";
+  EXPECT_EQ(sheet.State(optionstate::kLayoutLevel), 1);
+  EXPECT_EQ(sheet.State(optionstate::kLayoutMessage), 5135);
+  DestroyWindow(window);
 }
 
 // A plain Letter document over the model: the whole family settles without a box and leaves

@@ -120,8 +120,7 @@ TEST_F(ConstraintTest, SizeFitTable) {
   AddInchSize(sheet, kCustom + 2, "Short", 585, 815);
   AddInchSize(sheet, kCustom + 3, "B5 (ISO)", 300, 500);
   for (const Case& c : cases) {
-    EXPECT_EQ(constraintsupport::SizeFitsSource(&sheet.Context(),
-                                                constraintsupport::StandardSizeCode(&sheet.Context(), c.code), c.source),
+    EXPECT_EQ(constraintsupport::SizeFitsSource(&sheet.Context(), MapCustomSizeToCode(&sheet.Context(), c.code), c.source),
               c.fits)
         << "size " << c.code << " from source " << c.source;
   }
