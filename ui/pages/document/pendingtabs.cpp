@@ -5,5 +5,4 @@
 void BuildFinishingTab(GPropertyPage&, GUIContext&, GAttribute*) {}
 void BuildEffectsTab(GPropertyPage&, GUIContext&) {}
 void BuildPaperTab(GPropertyPage&, GUIContext&) {}
-void BuildBasicsTab(GPropertyPage&, GUIContext&) {}
 void BuildConfigureTab(GPropertyPage&, GUIContext&) {}
