@@ -64,3 +64,13 @@ void DrawControlBitmap(HWND window, UINT bitmapId, UINT maskId, int alignment, i
 int16_t SizeCodeOfName(const RWWString& name);
 // The standard name of the size code, or null.
 const char16_t* SizeNameOfCode(int32_t code);
+
+class GUIContext;
+
+// A saved custom size (id 16384 and up) named with one of the six standard names stands for
+// that name's size code; any other code is answered unchanged.
+int16_t MapCustomSizeToCode(GUIContext* context, int16_t code);
+// The id of the saved custom size named after the standard size code, or 0.
+int16_t MapCodeToCustomSize(GUIContext* context, int16_t code);
+// 1 when the settings hold no form-to-tray table (setting 510) or it assigns nothing.
+int IsFormToTrayTableEmpty(GUIContext* context);
