@@ -8,6 +8,7 @@
 #include "ui/pages/document/papersizefeature.h"
 #include "ui/pages/document/papersourcefeature.h"
 #include "ui/pages/document/tabs.h"
+#include "ui/pages/framework/featuretip.h"
 #include "ui/pages/framework/modaldialog.h"
 #include "ui/pages/framework/propertypage.h"
 
@@ -57,16 +58,27 @@ class PaperTabTest : public PaperTest {
   HWND window_ = nullptr;
 };
 
-TEST_F(PaperTabTest, TheBuilderAddsSizeCustomButtonAndSourceInTabOrder) {
+TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
-  ASSERT_EQ(wrappers.size(), 3u);
+  ASSERT_EQ(wrappers.size(), 5u);
   EXPECT_EQ(typeid(*wrappers[0]), typeid(GPaperSizeWrapper));
-  EXPECT_EQ(typeid(*wrappers[1]), typeid(GCustomSizeButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[2]), typeid(GPaperSourceWrapper));
+  EXPECT_EQ(typeid(*wrappers[1]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(typeid(*wrappers[2]), typeid(GCustomSizeButtonWrapper));
+  EXPECT_EQ(typeid(*wrappers[3]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(typeid(*wrappers[4]), typeid(GPaperSourceWrapper));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeListControl));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeDescriptionControl));
-  EXPECT_TRUE(wrappers[1]->OwnsControl(kCustomSizeButtonControl));
-  EXPECT_TRUE(wrappers[2]->OwnsControl(kSourceListControl));
+  EXPECT_TRUE(wrappers[1]->OwnsControl(2024));
+  EXPECT_TRUE(wrappers[2]->OwnsControl(kCustomSizeButtonControl));
+  EXPECT_TRUE(wrappers[3]->OwnsControl(2025));
+  EXPECT_TRUE(wrappers[4]->OwnsControl(kSourceListControl));
+  // The tips answer the paper-size (70, 71) and permission (73, 74) constraints.
+  auto* sizeTip = static_cast<GFeatureTipFeature*>(wrappers[1]->GetFeature());
+  auto* permissionTip = static_cast<GFeatureTipFeature*>(wrappers[3]->GetFeature());
+  EXPECT_EQ(sizeTip->GetLevelKey(), UIStateKey(70));
+  EXPECT_EQ(sizeTip->GetMessageKey(), UIStateKey(71));
+  EXPECT_EQ(permissionTip->GetLevelKey(), UIStateKey(73));
+  EXPECT_EQ(permissionTip->GetMessageKey(), UIStateKey(74));
 
   Set(kSizeUnitsKey, 1);
   Show();
