@@ -3,6 +3,8 @@
 #include "ui/pages/document/tabs.h"
 
 #include "engine/core/attribute.h"
+#include "engine/core/peripheral.h"
+#include "engine/devices/device.h"
 #include "ui/pages/document/aboutfeature.h"
 #include "ui/pages/document/bookletfeature.h"
 #include "ui/pages/document/finishingfeatures.h"
@@ -53,6 +55,10 @@ void BuildFinishingTab(GPropertyPage& page, GUIContext& context, GAttribute* fin
   page.AddWrapper(NewTip(shared, kPagesPerSheetTip, 40, 41));
   page.AddWrapper(new GStapleWrapper(new GStapleFeature(shared), kStaple));
   page.AddWrapper(new GPrintQualityWrapper(new GPrintQualityFeature(shared), kQuality));
+  // A configuration without the page's item still has the printer's generator, whose language
+  // picks the Details dialog.
+  if (finishingItem == nullptr && context.GetDriverObject() != nullptr)
+    finishingItem = context.GetDriverObject()->FindPdlGenerator();
   // The dialog is made with the page and lives as long as the button that runs it.
   GModalDialog* details = CreateQualityDetailsDialog(shared, finishingItem);
   page.AddWrapper(new GQualityDetailsButtonWrapper(new GPrintQualityFeature(shared), details, kDetailsButton));

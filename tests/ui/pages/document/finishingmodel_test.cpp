@@ -50,7 +50,9 @@ class ShippedFinishingTest : public InstanceTest {
     InstanceTest::TearDown();
   }
   // Binds the printer's instance and builds its Finishing tab over the job settings.
-  void Build(const std::u16string& printer) {
+  // `fromConfiguration`: the tab gets the generator as the configuration's item; otherwise it
+  // gets none, as with the shipped model's configuration, and finds the printer's own.
+  void Build(const std::u16string& printer, bool fromConfiguration = true) {
     HANDLE handle = Open(printer);
     instance_ = dynamic_cast<GUIDriverInstance*>(
         server_->GetUIInstance(new GPrinterIdentity(handle, RWWString(printer), nullptr), &id_));
@@ -64,7 +66,7 @@ class ShippedFinishingTest : public InstanceTest {
     entry_.dwSize = sizeof entry_;
     entry_.lParam = reinterpret_cast<LPARAM>(&record_);
     page_.reset(new GPropertyPage(&entry_, GetResourceModule(), 3000, context_.get(), 1, 300));
-    BuildFinishingTab(*page_, *context_, instance_->FindPdlGenerator());
+    BuildFinishingTab(*page_, *context_, fromConfiguration ? instance_->FindPdlGenerator() : nullptr);
     owner_ = CreateWindowExW(0, u"#32770", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr,
                              nullptr, nullptr);
     window_ = CreateDialogParamW(GetResourceModule(), entry_.pszTemplate, owner_, entry_.pfnDlgProc,
@@ -150,6 +152,20 @@ TEST_F(ShippedFinishingTest, PclXlModelHasNoEdgeSmoothing) {
     EXPECT_EQ(GetDlgItem(dialog, 9018), nullptr);
     EXPECT_EQ(Items(dialog, 9009), (std::vector<std::u16string>{u"300 dpi", u"600 dpi", u"Truedot 1200"}));
   });
+}
+
+// The shipped configuration has no item for the page: each printer's generator still picks
+// its Details dialog.
+TEST_F(ShippedFinishingTest, WithoutAnItemThePclModelKeepsTheFullDetails) {
+  Build(kPrinter, false);
+  ASSERT_NE(Details(), nullptr);
+  EXPECT_EQ(Details()->GetDialogId(), 9000);
+}
+
+TEST_F(ShippedFinishingTest, WithoutAnItemThePclXlModelGetsItsDetails) {
+  Build(kXLPrinter, false);
+  ASSERT_NE(Details(), nullptr);
+  EXPECT_EQ(Details()->GetDialogId(), 13000);
 }
 
 }  // namespace
