@@ -169,9 +169,14 @@ void SetModuleInstance(HINSTANCE instance) { moduleInstance = instance; }
 HMODULE GetResourceModule() { return resourceModule; }
 
 int LoadResourceModule(const char16_t* path) {
+  if (resourceModuleUsers == 0) {
+    resourceModule = LoadLibraryW(path);
+    // A load that failed holds nothing: counted, it would make every later load fail without
+    // trying until a free that no caller makes.
+    if (resourceModule == nullptr) return 0;
+  }
   ++resourceModuleUsers;
-  if (resourceModuleUsers == 1) resourceModule = LoadLibraryW(path);
-  return resourceModule != nullptr ? 1 : 0;
+  return 1;
 }
 
 int FreeResourceModule() {

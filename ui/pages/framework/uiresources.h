@@ -16,7 +16,7 @@ void SetModuleInstance(HINSTANCE instance);
 // The module dialogs, bitmaps, cursors and strings are loaded from.
 HMODULE GetResourceModule();
 // Counts one more user; only the first call loads the module.  Answers 1 while a module is
-// held, 0 when loading failed.
+// held, 0 when loading failed (a failed load counts no user).
 int LoadResourceModule(const char16_t* path);
 // Counts one user less; the last one frees the module and answers FreeLibrary's answer.
 // Otherwise 0.  A call without a matching load does nothing.
