@@ -3,7 +3,8 @@
 // the printer-data values the sheet wrote (chunked ones joined), snapshots, and errors that
 // name the script's line.  A UI module of the tests' own (tests/host/plugins/uipagemodule.cpp,
 // TRVPAGE.DLL) gives the page, so these runs do not depend on the driver's own tabs; it sits
-// in a driver folder beside the UI library and its resource module.
+// in a driver folder beside the UI library and its resource module.  One run goes through the
+// driver's own Basics tab on the shipped model to the job trvhost prints.
 #include "engine/core/config.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/strattr.h"
@@ -287,6 +288,58 @@ TEST_F(UiHostTest, BadUsageFilesAndSheetsWithoutPages) {
     EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
     EXPECT_FALSE(std::ifstream(out).good());
   }
+}
+
+// The driver's own tabs on the shipped model: on Basics the user types 3 copies and clicks
+// Landscape, then presses OK (or Cancel).
+TEST_F(UiHostTest, BasicsCopiesAndLandscapeReachTheDevModeAndThePrintedJob) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string input = InputDevMode({}, "default.dm");
+  const std::string out = dir_.File("basics.dm");
+  const std::string basics =
+      "tab \"Basics\"\n"
+      "type 1021 \"3\"\n"
+      "leave 1021\n"
+      "click 1032  # Landscape\n"
+      "snapshot \"basics.png\"\n";
+  ProgramRun ok = Sheet(basics + "ok\n", out, "--devmode " + Quoted(input) + " --snapshots " + Quoted(dir_.Path()));
+  ASSERT_EQ(ok.status, 0) << ok.stderrText;
+  EXPECT_NE(ok.stdoutText.find("sheet ok\n"), std::string::npos) << ok.stdoutText;
+  ProgramRun shown = Dump(out, true);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  for (const char* line : {"dmOrientation 2\n", "dmCopies 3\n", "GValueAttribute (763) key 291: = 3\n",
+                           "GValueAttribute (763) key 265: = 90\n"}) {
+    EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
+  }
+
+  // The sample job prints with it: the printer makes the 3 copies, the page is landscape.
+  const std::string source = std::string(TRV_FIXTURES) + "/../..";
+  const std::string job = dir_.File("basics.prn");
+  ProgramRun printed = Execute("cd " + Quoted(source) + " && " + Quoted(TRV_HOST_PROGRAM) + " --driver " +
+                                   Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --clock " +
+                                   kClock + " --devmode " + Quoted(out) + " tools/trvhost/sample.trv " + Quoted(job),
+                               job);
+  ASSERT_EQ(printed.status, 0) << printed.stderrText;
+  EXPECT_NE(printed.output.find("@PJL SET QTY=3\r\n"), std::string::npos);
+  EXPECT_NE(printed.output.find("\x1b&l1O"), std::string::npos);
+
+  // The snapshot: the sheet of the four document tabs (each 252 x 230 dialog units) showing
+  // Basics, with the mark of the checked Landscape button (14, 110, 96 x 10) and none in
+  // Portrait's (14, 96, 96 x 10).
+  Picture picture;
+  ASSERT_TRUE(ReadPicture(dir_.File("basics.png"), &picture));
+  EXPECT_EQ(picture.width, UnitsX(252) + 12);
+  EXPECT_EQ(picture.height, kPageTop + UnitsY(230) + 6 + 23 + 6);
+  const POINTL landscapeMark = MarkCentre(14, 110, 10);
+  const POINTL portraitMark = MarkCentre(14, 96, 10);
+  EXPECT_TRUE(picture.IsBlack(landscapeMark.x, landscapeMark.y));
+  EXPECT_TRUE(picture.IsWhite(portraitMark.x, portraitMark.y));
+
+  // The same choices cancelled: the DEVMODE the sheet opened with, unchanged.
+  ProgramRun cancelled = Sheet(basics + "cancel\n", out, "--devmode " + Quoted(input));
+  ASSERT_EQ(cancelled.status, 0) << cancelled.stderrText;
+  EXPECT_NE(cancelled.stdoutText.find("sheet cancel\n"), std::string::npos) << cancelled.stdoutText;
+  EXPECT_EQ(cancelled.output, ReadAll(input));
 }
 
 }  // namespace
