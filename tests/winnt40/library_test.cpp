@@ -45,7 +45,9 @@ TEST(UILibrary, ExportsDllMainThePrinterInterfaceAndTheSheetCallbacksOnly) {
       "DevQueryPrintEx",   "DrvUpgradePrinter",     "DrvPrinterEvent",         "DrvDocumentEvent",
       "QXDrv_RegisterExtension",
       // GCPSOSUI::DlgProcHook and GCPSOSUI::PropPageCallback, under their C++ names.
-      "_ZN8GCPSOSUI11DlgProcHookEP6HWND__jmlP7GUIData", "_ZN8GCPSOSUI16PropPageCallbackEP6HWND__jP14PROPSHEETPAGEW"};
+      "_ZN8GCPSOSUI11DlgProcHookEP6HWND__jmlP7GUIData", "_ZN8GCPSOSUI16PropPageCallbackEP6HWND__jP14PROPSHEETPAGEW",
+      // GAboutFeature::AboutBoxProc, the About box's dialog procedure.
+      "_ZN13GAboutFeature12AboutBoxProcEP6HWND__jml"};
   EXPECT_EQ(ExportedNames(TRV_UIE_LIBRARY), expected);
 }
 
