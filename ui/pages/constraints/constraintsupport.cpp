@@ -1,12 +1,9 @@
 // Settings access, conflict boxes, layout tests and paper tables of the option constraints.
 #include "ui/pages/constraints/constraintsupport.h"
 
-#include "engine/core/attributekeys.h"
 #include "engine/core/capabil.h"
 #include "engine/core/custsize.h"
 #include "engine/core/media.h"
-#include "engine/core/papdev.h"
-#include "engine/core/tray.h"
 #include "engine/devices/devicehelp.h"
 #include "os/kit/rwwstring.h"
 #include "ui/pages/framework/uicontext.h"
@@ -234,34 +231,6 @@ bool IsDuplexable(GUIContext* context, int16_t code, int16_t source, bool strict
   if (source == 20 && Text(context, optionkeys::kInputAccessory).std() == "Z9003") return true;
   // A size without a medium is not duplexable, as the tray check counts it as not fitting.
   return MediumAtLeast(context, code, kDuplexShortSide, kDuplexLongSide);
-}
-
-bool IsOutOfRange(GUIContext* context, int16_t code) {
-  int32_t orientation = Value(context, optionkeys::kOrientation);
-  MediumSize paper = MediumOf(context, code, orientation);
-  MediumSize largest = MediumOf(context, kLargestPaperCode, orientation);
-  MediumSize smallest = MediumOf(context, kSmallestPaperCode, orientation);
-  if (!paper.found || !largest.found || !smallest.found) return false;
-  // The limits are looked up at the paper's resolution, so dots compare directly.
-  return paper.width > largest.width || paper.height > largest.height || paper.width < smallest.width ||
-         paper.height < smallest.height;
-}
-
-bool IsInstalledTray(GUIContext* context, int16_t trayId) {
-  MPersistentObject* capabilities = context->GetCapabilities();
-  MPersistentObject* units = capabilities ? capabilities->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr;
-  bool found = false;
-  deviceutil::ForEachChild(units, [&](MPersistentObject* child) {
-    const GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
-    if (!unit || !unit->IsInstalled() || unit->GetKind() != kInputUnit) return true;
-    deviceutil::ForEachChild(unit, [&](MPersistentObject* trayObject) {
-      const GTray* tray = DynCast<GTray>(trayObject);
-      found = tray && tray->GetId() == trayId;
-      return !found;
-    });
-    return !found;
-  });
-  return found;
 }
 
 }  // namespace constraintsupport

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "os/kit/rwcstring.h"
+#include "ui/pages/document/papersourcefeature.h"
 #include "ui/pages/framework/constraint.h"
 
 #include <cstdint>
@@ -93,9 +94,9 @@ constexpr uint16_t kBackCoverSourceLevel = 155;
 constexpr uint16_t kPrinterModelLevel = 169;
 }  // namespace optionstate
 
-// Tray ids with a meaning of their own.
+// Tray ids with a meaning of their own (19, selection by paper type, is the source list's
+// kSourceByPaperType).
 constexpr int16_t kTray1 = 6;
-constexpr int16_t kSourceByPaperType = 19;
 
 // Paper size codes the constraints name.
 constexpr int16_t kLetterCode = 1;
@@ -180,10 +181,5 @@ bool SizeFitsSource(GUIContext* context, int16_t code, int16_t source);
 // Whether the printer prints the size on both sides from the tray; strict asks for the duplex
 // unit's own list only.
 bool IsDuplexable(GUIContext* context, int16_t code, int16_t source, bool strict);
-// The paper size lies outside the printer's largest or smallest medium in either direction.
-// A size whose medium is not found is not called out of range.
-bool IsOutOfRange(GUIContext* context, int16_t code);
-// Whether an installed input unit holds the tray.
-bool IsInstalledTray(GUIContext* context, int16_t trayId);
 
 }  // namespace constraintsupport

@@ -2,6 +2,7 @@
 // page's layout constraint.
 #include "ui/pages/constraints/layoutconstraints.h"
 
+#include "ui/pages/document/papersizefeature.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uistate.h"
 
@@ -178,7 +179,7 @@ void GFitToPaperConstraint::Evaluate(const GChangedKeys&, int) {
                     : IsTrueTypeBitmap(context) ? kNoTrueTypeBitmapsMessage
                     : IsBooklet(context)        ? kNoBookletMessage
                     : IsScaled(context)         ? kNotScaledMessage
-                    : IsOutOfRange(context, Value(context, kPaperSize)) ? kOversizeMessage
+                    : GPaperSizeFeature(context).IsOutOfRange(0) ? kOversizeMessage
                                                                          : 0;
   if (message) Raise(kLevelDisabled, message);
 }

@@ -2,9 +2,13 @@
 #include "ui/pages/constraints/paperconstraints.h"
 
 #include "engine/core/formtray.h"
+#include "os/kit/rwwstring.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
 #include "ui/pages/framework/uistate.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace constraintsupport;
 using namespace optionkeys;
@@ -181,7 +185,12 @@ void GTrayMediaConstraint::Evaluate(const GChangedKeys& changed, int initial) {
 void GTrayMediaConstraint::CheckSource(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
   if (!AnyChanged(changed, initial, {kInputAccessory, kFirstSource, kOtherSource, kSecondInputAccessory})) return;
-  if (!IsInstalledTray(context, Value(context, kFirstSource))) SetValue(context, kFirstSource, kSourceByPaperType);
+  std::vector<int16_t> trays;
+  std::vector<RWWString> names;
+  sources_.FillSourceList(trays, names);
+  if (std::find(trays.begin(), trays.end(), Value(context, kFirstSource)) == trays.end()) {
+    SetValue(context, kFirstSource, kSourceByPaperType);
+  }
 }
 
 void GTrayMediaConstraint::CheckType(const GChangedKeys& changed, int initial) {

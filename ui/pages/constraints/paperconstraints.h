@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/pages/constraints/constraintsupport.h"
+#include "ui/pages/document/papersourcefeature.h"
 
 class GResourceMapping;
 class RWWString;
@@ -33,7 +34,7 @@ class GDestinationBinConstraint : public GLevelConstraint {
 // the first-page, other-pages and back-cover sources; no message.
 class GTrayMediaConstraint : public GConstraint {
  public:
-  explicit GTrayMediaConstraint(GUIContext* context) : GConstraint(context) {}
+  explicit GTrayMediaConstraint(GUIContext* context) : GConstraint(context), sources_(context) {}
   void Reset() override;
   void Evaluate(const GChangedKeys& changed, int initial) override;
 
@@ -41,6 +42,9 @@ class GTrayMediaConstraint : public GConstraint {
   void CheckSource(const GChangedKeys& changed, int initial);
   void CheckType(const GChangedKeys& changed, int initial);
   void CheckSize(const GChangedKeys& changed, int initial);
+
+  // Lists the installed trays.
+  GPaperSourceFeature sources_;
 };
 
 class GDuplexConstraint : public GLevelConstraint {
