@@ -14,13 +14,15 @@
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
 #include "tests/ui/modulefixture.h"
-#include "ui/pages/constraints/pendingconstraint.h"
+#include "ui/pages/constraints/layoutconstraints.h"
+#include "ui/pages/constraints/paperconstraints.h"
 #include "ui/pages/framework/propertypage.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
 #include "ui/pages/module/duplexinstructions.h"
 
 #include <filesystem>
+#include <typeinfo>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +152,31 @@ TEST_F(BuiltinModuleTest, FillingPutsEachTabIntoItsEntry) {
   }
 }
 
+// The class of a constraint by its name, matched exactly: several share a base class.
+std::string ConstraintName(const GConstraint& constraint) {
+#define TRV_CONSTRAINT_NAME(T) \
+  if (typeid(constraint) == typeid(T)) return #T;
+  TRV_CONSTRAINT_NAME(GFinishingLayoutConstraint)
+  TRV_CONSTRAINT_NAME(GPaperSizeConstraint)
+  TRV_CONSTRAINT_NAME(GDestinationBinConstraint)
+  TRV_CONSTRAINT_NAME(GTrayMediaConstraint)
+  TRV_CONSTRAINT_NAME(GDuplexConstraint)
+  TRV_CONSTRAINT_NAME(GBookletConstraint)
+  TRV_CONSTRAINT_NAME(GStapleConstraint)
+  TRV_CONSTRAINT_NAME(GResolutionConstraint)
+  TRV_CONSTRAINT_NAME(GPermissionConstraint)
+  TRV_CONSTRAINT_NAME(GJobRetentionConstraint)
+  TRV_CONSTRAINT_NAME(GScaleConstraint)
+  TRV_CONSTRAINT_NAME(GFitToPaperConstraint)
+  TRV_CONSTRAINT_NAME(GAutoConfigConstraint)
+  TRV_CONSTRAINT_NAME(GSourceMirrorConstraint)
+  TRV_CONSTRAINT_NAME(GTrueTypeBitmapConstraint)
+  TRV_CONSTRAINT_NAME(GMediaTypeConstraint)
+  TRV_CONSTRAINT_NAME(GPrinterModelConstraint)
+#undef TRV_CONSTRAINT_NAME
+  return "?";
+}
+
 TEST_F(BuiltinModuleTest, ConstraintsComeInTheirOrder) {
   const std::vector<std::string> options = {
       "GPaperSizeConstraint",    "GDestinationBinConstraint", "GTrayMediaConstraint",   "GDuplexConstraint",
@@ -169,8 +196,7 @@ TEST_F(BuiltinModuleTest, ConstraintsComeInTheirOrder) {
     ASSERT_GT(UI_INITIALIZE(&data_, UIPageArgument(0, 5)), 0);
     std::vector<std::string> names;
     for (const auto& constraint : Context()->GetConstraints()) {
-      const auto* pending = dynamic_cast<const GPendingConstraint*>(constraint.get());
-      names.push_back(pending ? pending->GetName() : "?");
+      names.push_back(ConstraintName(*constraint));
     }
     EXPECT_EQ(names, c.names);
     UI_DESTROY(&data_);

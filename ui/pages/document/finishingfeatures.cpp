@@ -14,6 +14,11 @@ constexpr int16_t kGroupTopInTemplate = 46;
 constexpr int16_t kGroupTopWithoutDuplex = 115;
 constexpr int16_t kGroupTopWithoutManualDuplex = 103;
 
+// Two further device options that only the group's place depends on; a printer model that
+// lacks them reads 0.
+constexpr int32_t kFurtherDeviceOptionA = 613;
+constexpr int32_t kFurtherDeviceOptionB = 981;
+
 constexpr int16_t kTopBin = 1;
 constexpr int16_t kStraightPathBin = 2;
 constexpr int16_t kFirstBindingEdge = 1;
@@ -33,7 +38,7 @@ int16_t GFinishingGroupsFeature::GetGroupTop() {
   bool manualDuplexOffered = context->GetCapabilitiesCursor().Exists(keys::options::kManualDuplex) != 0;
   int16_t duplexUnit = SettingOrZero(context, keys::options::kDuplexUnit);
   bool anyDevice = SettingOrZero(context, keys::options::kStapler) != 0 || duplexUnit != 0 ||
-                   SettingOrZero(context, 613) != 0 || SettingOrZero(context, 981) != 0;
+                   SettingOrZero(context, kFurtherDeviceOptionA) != 0 || SettingOrZero(context, kFurtherDeviceOptionB) != 0;
   if (!anyDevice) {
     bool hidden = GetUIStateValue(UIStateKey(kUIStateBooklet)) == kLevelHidden ||
                   GetUIStateValue(UIStateKey(kUIStateDuplex)) == kLevelHidden;

@@ -2,7 +2,5 @@
 // nothing of it reacts.  Each builder leaves this file when its tab is built.
 #include "ui/pages/document/tabs.h"
 
-void BuildFinishingTab(GPropertyPage&, GUIContext&, GAttribute*) {}
 void BuildEffectsTab(GPropertyPage&, GUIContext&) {}
-void BuildPaperTab(GPropertyPage&, GUIContext&) {}
 void BuildConfigureTab(GPropertyPage&, GUIContext&) {}
