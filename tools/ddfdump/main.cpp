@@ -1,5 +1,5 @@
 // ddfdump FILE: prints the driver data file, or any object stream, as an indented tree.
-#include "tools/lib/objdump.h"
+#include "tools/lib/object_dump.h"
 
 #include <fstream>
 #include <iostream>

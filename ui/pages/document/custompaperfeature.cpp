@@ -1,9 +1,9 @@
 // Custom paper sizes: lookup of a saved size.
 #include "ui/pages/document/custompaperfeature.h"
 
-#include "engine/core/custsize.h"
-#include "engine/core/attrcomp.h"
-#include "engine/devices/devicehelp.h"
+#include "engine/core/custom_size.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/devices/device_help.h"
 #include "ui/pages/framework/uicontext.h"
 
 GCustomMediaSize* GCustomPaperSizeFeature::FindById(int16_t id) const {
