@@ -1,9 +1,9 @@
 // Whole jobs through the rendering library, with figures per page: a mixed page (41 lines of
 // text, a grey rectangle, a stroked triangle, a filled circle and a 300 x 300 grey picture), a
 // text job of 40 lines a page in two fonts at 10 and at 100 pages (its time per page should not
-// grow with the job), and a 20-page job of 600-dpi colour pictures.  Each reports the CPU time
-// per page (host and driver together, as trvhost plays it), the spooled bytes per page and the
-// peak resident memory of a run.
+// grow with the job), a 20-page job of 600-dpi colour pictures, and the text job with every
+// page drawn into bands.  Each reports the CPU time per page (host and driver together, as
+// trvhost plays it), the spooled bytes per page and the peak resident memory of a run.
 #include "bench/job_play.h"
 
 #include <benchmark/benchmark.h>
@@ -124,7 +124,7 @@ std::string ImageJob(const std::string& folder, int pages) {
   return job + "end-doc\n";
 }
 
-void PlayJob(benchmark::State& state, const std::string& script, int pages) {
+void PlayJob(benchmark::State& state, const std::string& script, int pages, const std::vector<uint8_t>& devMode = {}) {
   jobplay::Host& host = TheHost();
   std::vector<trvhost::ScriptCommand> commands = jobplay::ReadJob(script);
   if (!host.Ready() || commands.empty()) {
@@ -133,7 +133,7 @@ void PlayJob(benchmark::State& state, const std::string& script, int pages) {
   }
   // One run first, untimed: what a process does once (reading the font files, the driver's
   // first device) belongs to no job's pages.
-  if (!host.Play(commands).played) {
+  if (!host.Play(commands, devMode).played) {
     state.SkipWithError("the job failed");
     return;
   }
@@ -142,7 +142,7 @@ void PlayJob(benchmark::State& state, const std::string& script, int pages) {
   uint64_t bytes = 0;
   uint64_t peak = 0;
   for (auto _ : state) {
-    jobplay::RunFigures figures = host.Play(commands);
+    jobplay::RunFigures figures = host.Play(commands, devMode);
     if (!figures.played || figures.pages != static_cast<unsigned long>(pages)) {
       state.SkipWithError("the job failed");
       return;
@@ -166,6 +166,19 @@ void BM_TextJob(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
   PlayJob(state, TextJob(pages), pages);
 }
+#if defined(TRV_SETTINGS_PROGRAM)
+// The text job with every page drawn into bands (render mode 3) and sent as raster graphics:
+// the host plays a page's drawing once for every band, as GDI does.
+void BM_BandedTextJob(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  const std::vector<uint8_t> devMode = jobplay::ChosenDevMode(TheHost().Folder(), {"render-mode=3"});
+  if (devMode.empty()) {
+    state.SkipWithError("trvsettings wrote no DEVMODE");
+    return;
+  }
+  PlayJob(state, TextJob(pages), pages, devMode);
+}
+#endif
 void BM_ImageJob(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
   PlayJob(state, ImageJob(TheHost().Folder(), pages), pages);
@@ -175,5 +188,9 @@ BENCHMARK(BM_MixedPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TextJob)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TextJob)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ImageJob)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+#if defined(TRV_SETTINGS_PROGRAM)
+BENCHMARK(BM_BandedTextJob)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BandedTextJob)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 }  // namespace

@@ -16,9 +16,11 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -89,10 +91,12 @@ class Host {
   // A folder for the job's pictures and output, removed with the host.
   const std::string& Folder() const { return store_.Path(); }
 
-  // Plays a read script once; the spooled output is measured and thrown away.
-  RunFigures Play(const std::vector<trvhost::ScriptCommand>& commands) {
+  // Plays a read script once, with the DEVMODE given (none: the driver's defaults); the
+  // spooled output is measured and thrown away.
+  RunFigures Play(const std::vector<trvhost::ScriptCommand>& commands, const std::vector<uint8_t>& devMode = {}) {
     RunFigures figures;
     trvhost::PlayerSetup setup;
+    setup.devMode = devMode;
     setup.scriptName = "bench";
     setup.outputPath = store_.Path() + "/out.prn";
     setup.printer = printer_;
@@ -129,6 +133,20 @@ class Host {
   bool ready_ = false;
   trvhost::DdiEntries entries_;
 };
+
+#if defined(TRV_SETTINGS_PROGRAM)
+// The DEVMODE that trvsettings writes for the choices ("render-mode=3" and the like), made in
+// folder; empty when trvsettings refuses them.
+inline std::vector<uint8_t> ChosenDevMode(const std::string& folder, const std::vector<std::string>& choices) {
+  const std::string path = folder + "/chosen.dm";
+  std::string command = std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE + "' '" + path + "'";
+  for (const std::string& choice : choices) command += " '" + choice + "'";
+  std::remove(path.c_str());
+  if (std::system((command + " >/dev/null").c_str()) != 0) return {};
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+#endif
 
 // Reads a script made by the generators below; an empty list when it does not read.
 inline std::vector<trvhost::ScriptCommand> ReadJob(const std::string& text) {

@@ -69,18 +69,13 @@ void GGrayRowStage::Dither(uint8_t* out, uint16_t rowIndex) {
     DitherOneBit(out, matrixWidth);
     return;
   }
+  if (bitsPerPixel_ == 8) {
+    DitherEightBits(out, matrixWidth);
+    return;
+  }
   std::memset(out, 0, rowBytes_);
   const uint8_t* in = row_.data();
   uint32_t t = 0;
-  if (bitsPerPixel_ == 8) {
-    // Grey pictures: eight pixels make each output byte, without a test of the depth each.
-    uint32_t x = 0;
-    for (; x < width_; ++x) {
-      out[x >> 3] = static_cast<uint8_t>(out[x >> 3] | (greyTable_[in[x]] >= thresholds_[t]) << (7 - (x & 7)));
-      if (++t == matrixWidth) t = 0;
-    }
-    return;
-  }
   for (uint32_t x = 0; x < width_; ++x) {
     uint8_t value;
     if (bitsPerPixel_ == 8) {
@@ -126,6 +121,60 @@ void GGrayRowStage::DitherOneBit(uint8_t* out, uint32_t matrixWidth) {
     if (++k == periodBytes) k = 0;
   }
   if (width_ % 8) out[rowBytes_ - 1] &= static_cast<uint8_t>(0xFF << (8 - width_ % 8));
+}
+
+// Grey rows: eight pixels make each output byte, without a test of the depth each.  Bands and
+// pictures are mostly white (or black) stretches, and eight pixels of one such value dither to
+// that grey's mask of the matrix row, which repeats every lcm(8, matrix width) pixels: those
+// bytes are taken from the masks, the others are dithered pixel by pixel.
+void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
+  uint32_t period = matrixWidth;
+  while (period % 8 != 0) period += matrixWidth;
+  const uint32_t periodBytes = period / 8;
+  uint8_t thresholds[8 * kWidestDitherMatrix];  // the matrix row over one period
+  uint8_t whiteMask[kWidestDitherMatrix];
+  uint8_t blackMask[kWidestDitherMatrix];
+  const uint8_t whiteGrey = greyTable_[0xFF];
+  const uint8_t blackGrey = greyTable_[0x00];
+  for (uint32_t k = 0; k < periodBytes; ++k) {
+    uint8_t white = 0;
+    uint8_t black = 0;
+    for (uint32_t j = 0; j < 8; ++j) {
+      const uint8_t threshold = thresholds_[(8 * k + j) % matrixWidth];
+      thresholds[8 * k + j] = threshold;
+      white = static_cast<uint8_t>(white | (whiteGrey >= threshold) << (7 - j));
+      black = static_cast<uint8_t>(black | (blackGrey >= threshold) << (7 - j));
+    }
+    whiteMask[k] = white;
+    blackMask[k] = black;
+  }
+  constexpr uint64_t kAllWhite = ~uint64_t{0};
+  const uint8_t* in = row_.data();
+  const uint32_t wholeBytes = width_ / 8;
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < wholeBytes; ++i) {
+    const uint8_t* pixels = in + 8 * i;
+    uint64_t eight;
+    std::memcpy(&eight, pixels, sizeof eight);
+    uint8_t bits;
+    if (eight == kAllWhite) {
+      bits = whiteMask[k];
+    } else if (eight == 0) {
+      bits = blackMask[k];
+    } else {
+      bits = 0;
+      const uint8_t* threshold = thresholds + 8 * k;
+      for (uint32_t j = 0; j < 8; ++j) bits = static_cast<uint8_t>(bits | (greyTable_[pixels[j]] >= threshold[j]) << (7 - j));
+    }
+    out[i] = bits;
+    if (++k == periodBytes) k = 0;
+  }
+  if (width_ % 8 == 0) return;
+  uint8_t bits = 0;
+  for (uint32_t j = 0; j < width_ % 8; ++j) {
+    bits = static_cast<uint8_t>(bits | (greyTable_[in[8 * wholeBytes + j]] >= thresholds[8 * k + j]) << (7 - j));
+  }
+  out[wholeBytes] = bits;
 }
 
 uint16_t GGrayRowStage::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,

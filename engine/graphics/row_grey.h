@@ -33,6 +33,7 @@ class GGrayRowStage : public GRasterStage {
   void BuildGreyTable(GPaletteTable* palette);
   void Dither(uint8_t* out, uint16_t rowIndex);
   void DitherOneBit(uint8_t* out, uint32_t matrixWidth);
+  void DitherEightBits(uint8_t* out, uint32_t matrixWidth);
 
   GRect destination_;
   const GDitherMatrix* matrix_;

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -343,6 +344,53 @@ TEST(GrayRowStage, OneBitRowsAcrossMatrixWidthsThatDoNotDivideEight) {
   ASSERT_EQ(stage.ReadRow(buffer.data(), index, length, repeat, step), 0);
   EXPECT_EQ(length, 3u);
   EXPECT_EQ(buffer, expected);
+}
+
+// Grey rows of white and black stretches (which the stage takes eight pixels at a time) and
+// of other greys, at widths around whole bytes and with matrix widths that do and do not divide
+// eight, against the plain rule: a pixel is white where its grey reaches its threshold.
+TEST(GrayRowStage, GreyRowsAsThePlainRuleAtEveryWidthAndMatrix) {
+  std::mt19937 random(8);
+  for (uint8_t matrixWidth : {1, 2, 3, 5, 7, 8, 12, 16, 24, 63, 64}) {
+    const uint8_t matrixHeight = 3;
+    Bytes thresholds(size_t(matrixWidth) * matrixHeight);
+    for (uint8_t& t : thresholds) t = static_cast<uint8_t>(random());
+    thresholds[0] = 0;  // a black pixel reaches at least one threshold
+    thresholds[1 % thresholds.size()] = 255;
+    GDitherMatrix matrix(matrixWidth, matrixHeight, thresholds.data(), 600);
+    for (int16_t width : {1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 200}) {
+      std::vector<Bytes> rows;
+      for (int r = 0; r < 4; ++r) {
+        Bytes row(static_cast<size_t>(width));
+        for (size_t x = 0; x < row.size();) {
+          const size_t stretch = 1 + random() % 20;
+          const uint32_t kind = random() % 3;
+          for (size_t i = 0; i < stretch && x < row.size(); ++i, ++x) {
+            row[x] = kind == 0 ? 0xFF : kind == 1 ? 0x00 : static_cast<uint8_t>(random());
+          }
+        }
+        rows.push_back(row);
+      }
+      FakeRowSource source(width, 8, rows);
+      GGrayRowStage stage(GRect{0, 0, width, int16_t(rows.size())}, &matrix, nullptr);
+      ASSERT_EQ(LinkStage(stage, source), 1);
+      for (size_t r = 0; r < rows.size(); ++r) {
+        Bytes expected((size_t(width) + 7) / 8, 0);
+        for (int16_t x = 0; x < width; ++x) {
+          if (rows[r][size_t(x)] >= thresholds[(r % matrixHeight) * matrixWidth + x % matrixWidth]) {
+            expected[size_t(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+          }
+        }
+        Bytes buffer(stage.GetRowBytes(), 0xCD);
+        uint16_t index;
+        uint32_t length;
+        uint8_t repeat, step;
+        ASSERT_EQ(stage.ReadRow(buffer.data(), index, length, repeat, step), 0);
+        ASSERT_EQ(length, expected.size());
+        ASSERT_EQ(buffer, expected) << "matrix width " << int(matrixWidth) << ", width " << width << ", row " << r;
+      }
+    }
+  }
 }
 
 GBitmap greyBitmap(int16_t width, int16_t height) {

@@ -320,4 +320,136 @@ TEST(DeltaRowEncode, BoundHoldsWhenEveryOtherByteChanges) {
   }
 }
 
+// Rows put together from pieces that sit on the encoder's edges: runs of every length around
+// the 64-byte word and the 128-byte limit, literals around their 125-byte room for a closing
+// run and their 128-byte limit, and chains of pairs (AABBCC...) that are runs after a run or at
+// the row's start but stay inside a literal after one, each starting at any offset.
+Bytes PieceRow(std::mt19937& random, size_t length) {
+  static const size_t kRunLengths[] = {1, 2, 3, 4, 62, 63, 64, 65, 66, 126, 127, 128, 129, 130, 131, 190, 255, 256, 257, 300};
+  static const size_t kLiteralLengths[] = {1, 2, 3, 61, 63, 64, 65, 124, 125, 126, 127, 128, 129, 130, 200};
+  Bytes row;
+  uint8_t value = 0;
+  // A value unlike the last byte written, so that pieces do not merge by chance unless asked.
+  const auto fresh = [&]() {
+    do {
+      value = static_cast<uint8_t>(random());
+    } while (!row.empty() && value == row.back());
+    return value;
+  };
+  while (row.size() < length) {
+    switch (random() % 4) {
+      case 0:
+        row.insert(row.end(), kRunLengths[random() % (sizeof kRunLengths / sizeof kRunLengths[0])], fresh());
+        break;
+      case 1: {
+        // Bytes each unlike the one before, with a pair of equal ones now and then.
+        const size_t count = kLiteralLengths[random() % (sizeof kLiteralLengths / sizeof kLiteralLengths[0])];
+        for (size_t i = 0; i < count; ++i) row.push_back(random() % 8 == 0 && !row.empty() ? row.back() : fresh());
+        break;
+      }
+      case 2: {
+        const size_t pairs = 1 + random() % 70;
+        for (size_t i = 0; i < pairs; ++i) row.insert(row.end(), 2, fresh());
+        break;
+      }
+      default:
+        row.insert(row.end(), random() % 5, fresh());  // a short gap: 0 to 4 bytes
+        break;
+    }
+  }
+  row.resize(length);
+  return row;
+}
+
+TEST(PackBitsEncode, ChoosesAsThePlainRulesOnRowsOfPieces) {
+  std::mt19937 random(2024);
+  for (int i = 0; i < 2000; ++i) {
+    const size_t length = i < 700 ? static_cast<size_t>(i) : std::uniform_int_distribution<size_t>(1, 2500)(random);
+    const Bytes row = PieceRow(random, length);
+    const Bytes encoded = EncodePackBits(row);
+    ASSERT_EQ(encoded, PlainPackBits(row)) << "row " << i << " of " << length << " bytes";
+    ASSERT_LE(encoded.size(), PackBitsBound(length));
+  }
+}
+
+// The delta-row rules written the plain way, byte by byte: each changed stretch as commands of
+// at most 8 bytes, the first with the offset from the end of the previous stretch.
+Bytes PlainDeltaRow(const Bytes& row, Bytes& seed) {
+  Bytes out;
+  size_t previousEnd = 0;
+  size_t at = 0;
+  while (at < row.size()) {
+    if (row[at] == seed[at]) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < row.size() && row[end] != seed[end]) ++end;
+    size_t offset = at - previousEnd;
+    for (; at < end; offset = 0) {
+      const size_t count = std::min<size_t>(end - at, 8);
+      out.push_back(static_cast<uint8_t>(((count - 1) << 5) | std::min<size_t>(offset, 31)));
+      if (offset >= 31) {
+        size_t rest = offset - 31;
+        for (; rest >= 255; rest -= 255) out.push_back(255);
+        out.push_back(static_cast<uint8_t>(rest));
+      }
+      for (size_t i = 0; i < count; ++i, ++at) {
+        out.push_back(row[at]);
+        seed[at] = row[at];
+      }
+    }
+    previousEnd = end;
+  }
+  return out;
+}
+
+// Changed and unchanged stretches of lengths around the scans' 8- and 16-byte steps, the
+// command's 8 bytes and the offset's 31 and 255-byte steps, at every alignment.
+TEST(DeltaRowEncode, EncodesAsThePlainRulesOnRowsOfStretches) {
+  static const size_t kStretches[] = {1, 2, 7, 8, 9, 15, 16, 17, 24, 30, 31, 32, 33, 285, 286, 287, 540, 541, 542};
+  std::mt19937 random(31);
+  for (int image = 0; image < 300; ++image) {
+    const size_t length = image < 100 ? static_cast<size_t>(image + 1) : std::uniform_int_distribution<size_t>(1, 2000)(random);
+    Bytes seed(length, 0);
+    Bytes plainSeed(length, 0);
+    Bytes row(length, 0);
+    for (int r = 0; r < 8; ++r) {
+      // Alternate unchanged and changed stretches from a random first offset.
+      size_t at = random() % 40;
+      bool change = true;
+      while (at < length) {
+        const size_t stretch = kStretches[random() % (sizeof kStretches / sizeof kStretches[0])];
+        for (size_t i = at; i < std::min(length, at + stretch); ++i) {
+          if (change) row[i] = static_cast<uint8_t>(row[i] + 1 + random() % 255);
+        }
+        at += stretch;
+        change = !change;
+      }
+      Bytes encoded(DeltaRowBound(length));
+      encoded.resize(DeltaRowEncode(row.data(), seed.data(), length, encoded.data()));
+      ASSERT_EQ(encoded, PlainDeltaRow(row, plainSeed)) << "image " << image << " row " << r;
+      ASSERT_EQ(seed, row);
+    }
+  }
+}
+
+TEST(AdaptiveCounts, CountAsThePlainRulesAtEveryLength) {
+  std::mt19937 random(5);
+  for (size_t length = 0; length <= 600; ++length) {
+    Bytes row(length), seed(length);
+    for (size_t i = 0; i < length; ++i) {
+      row[i] = static_cast<uint8_t>(random() % 3);
+      seed[i] = static_cast<uint8_t>(random() % 3);
+    }
+    size_t toSeed = 0, toPrevious = 0;
+    for (size_t i = 0; i < length; ++i) {
+      toSeed += row[i] == seed[i];
+      if (i > 0) toPrevious += row[i] == row[i - 1];
+    }
+    ASSERT_EQ(CountEqualToSeed(row.data(), seed.data(), length), toSeed) << length;
+    ASSERT_EQ(CountEqualToPrevious(row.data(), length), toPrevious) << length;
+  }
+}
+
 }  // namespace

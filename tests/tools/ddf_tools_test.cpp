@@ -105,6 +105,35 @@ TEST_F(ToolCommands, DdfdumpRefusesDamagedFiles) {
   }
 }
 
+TEST_F(ToolCommands, DdfdumpShowsADevModesFieldsAndSettingsTree) {
+  ToolRun chosen = run("trvsettings", "--data '" + std::string(TRV_DRIVER_DATA_FILE) + "' " + path("chosen.dm") +
+                                          " copies=3 orientation=landscape paper=A4");
+  ASSERT_EQ(chosen.exitCode, 0) << chosen.err;
+  ToolRun shown = run("ddfdump", "--devmode " + path("chosen.dm"));
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(shown.err, "");
+  // The public fields by name (A4 is paper 9; landscape is orientation 2), then the settings
+  // inflated from the blob: copies in 291, the page's rotation in 265.
+  for (const char* line : {"dmDeviceName \"Corvane 9100\"\n", "dmSize 220  dmDriverExtra 952\n", "dmOrientation 2\n",
+                           "dmPaperSize 9\n", "dmCopies 3\n", "driver \"Corvane 9100 Series PCL 5e\"",
+                           "GValueAttribute (763) key 291: = 3\n", "GValueAttribute (763) key 265: = 90\n"}) {
+    EXPECT_NE(shown.out.find(line), std::string::npos) << line << "\n" << shown.out;
+  }
+
+  // A DEVMODE cut short, or cut inside its private part, is refused with the reason.
+  std::string bytes = readAll(path("chosen.dm"));
+  ASSERT_GT(bytes.size(), 300u);
+  writeAll(path("tiny.dm"), bytes.substr(0, 40));
+  writeAll(path("cut.dm"), bytes.substr(0, 300));
+  ToolRun tiny = run("ddfdump", "--devmode " + path("tiny.dm"));
+  EXPECT_EQ(tiny.exitCode, 1);
+  EXPECT_NE(tiny.err.find("too short for a DEVMODE: 40 bytes"), std::string::npos) << tiny.err;
+  EXPECT_EQ(tiny.out, "");
+  ToolRun cut = run("ddfdump", "--devmode " + path("cut.dm"));
+  EXPECT_EQ(cut.exitCode, 1);
+  EXPECT_NE(cut.err.find("the private part is cut"), std::string::npos) << cut.err;
+}
+
 TEST_F(ToolCommands, WrongArgumentsAndMissingFiles) {
   struct Case {
     const char* tool;
@@ -119,6 +148,9 @@ TEST_F(ToolCommands, WrongArgumentsAndMissingFiles) {
       {"mkddf", path("no/such/dir/model.ddf"), 1, "mkddf: cannot create"},
       {"ddfdump", "", 2, "usage: ddfdump FILE"},
       {"ddfdump", path("missing.ddf"), 1, "ddfdump: cannot open"},
+      {"ddfdump", "--devmode", 2, "usage: ddfdump FILE"},
+      {"ddfdump", "--devmode " + path("missing.dm"), 1, "ddfdump: cannot open"},
+      {"ddfdump", "--dev " + path("missing.dm"), 2, "ddfdump --devmode FILE"},
   };
   for (const Case& c : cases) {
     ToolRun result = run(c.tool, c.arguments);

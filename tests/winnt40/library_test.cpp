@@ -1,5 +1,5 @@
 // libtrvuie.so as the spooler sees it: it exports DllMain and the printer-interface functions
-// by name, and nothing else; its keep-alive watcher lets it go once the thread that loaded it
+// by name with the UI module interface, and nothing else; its keep-alive watcher lets it go once the thread that loaded it
 // has ended, and it attaches again when it is loaded again.
 #include "os/win32/clock.h"
 #include "os/win32/modules.h"
@@ -38,14 +38,18 @@ std::set<std::string> ExportedNames(const std::string& library) {
   return names;
 }
 
-TEST(UILibrary, ExportsDllMainThePrinterInterfaceAndTheSheetCallbacksOnly) {
+TEST(UILibrary, ExportsDllMainThePrinterInterfaceTheModuleInterfaceAndTheSheetCallbacksOnly) {
   const std::set<std::string> expected = {
       "DllMain",           "DrvDeviceCapabilities", "DrvDocumentProperties",   "DrvAdvancedDocumentProperties",
       "PrinterProperties", "DrvDocumentPropertySheets", "DrvConvertDevMode", "DrvDevicePropertySheets",
       "DevQueryPrintEx",   "DrvUpgradePrinter",     "DrvPrinterEvent",         "DrvDocumentEvent",
       "QXDrv_RegisterExtension",
+      // The UI module interface of the driver's own pages.
+      "UI_INTERFACEVERSION", "UI_INITIALIZE", "UI_DESTROY", "UI_CONFIGTOSETTINGS", "UI_SETTINGSTOCONFIG",
       // GCPSOSUI::DlgProcHook and GCPSOSUI::PropPageCallback, under their C++ names.
-      "_ZN8GCPSOSUI11DlgProcHookEP6HWND__jmlP7GUIData", "_ZN8GCPSOSUI16PropPageCallbackEP6HWND__jP14PROPSHEETPAGEW"};
+      "_ZN8GCPSOSUI11DlgProcHookEP6HWND__jmlP7GUIData", "_ZN8GCPSOSUI16PropPageCallbackEP6HWND__jP14PROPSHEETPAGEW",
+      // GAboutFeature::AboutBoxProc, the About box's dialog procedure.
+      "_ZN13GAboutFeature12AboutBoxProcEP6HWND__jml"};
   EXPECT_EQ(ExportedNames(TRV_UIE_LIBRARY), expected);
 }
 

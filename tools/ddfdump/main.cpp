@@ -1,24 +1,32 @@
 // ddfdump FILE: prints the driver data file, or any object stream, as an indented tree.
+// ddfdump --devmode FILE: prints a DEVMODE (what trvuihost and trvsettings write, what trvhost's
+// --devmode takes): its public fields by name, then the settings blob inflated and printed as
+// a tree.
+#include "tools/lib/devmode_show.h"
 #include "tools/lib/object_dump.h"
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: ddfdump FILE\n";
+  const bool devMode = argc == 3 && std::strcmp(argv[1], "--devmode") == 0;
+  const bool plain = argc == 2 && std::strncmp(argv[1], "--", 2) != 0;
+  if (!plain && !devMode) {
+    std::cerr << "usage: ddfdump FILE\n       ddfdump --devmode FILE\n";
     return 2;
   }
-  std::ifstream file(argv[1], std::ios::binary);
+  const char* path = argv[argc - 1];
+  std::ifstream file(path, std::ios::binary);
   if (!file) {
-    std::cerr << "ddfdump: cannot open " << argv[1] << "\n";
+    std::cerr << "ddfdump: cannot open " << path << "\n";
     return 1;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::string error;
-  if (!DumpObjectStream(bytes, std::cout, error)) {
-    std::cerr << "ddfdump: " << argv[1] << ": " << error << "\n";
+  if (devMode ? !DescribeDevMode(bytes, std::cout, error) : !DumpObjectStream(bytes, std::cout, error)) {
+    std::cerr << "ddfdump: " << path << ": " << error << "\n";
     return 1;
   }
   return 0;

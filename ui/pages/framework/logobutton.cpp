@@ -1,6 +1,7 @@
 // The logo button wrapper.
 #include "ui/pages/framework/logobutton.h"
 
+#include "ui/pages/document/aboutfeature.h"
 #include "ui/pages/framework/uiresources.h"
 
 namespace {
@@ -8,13 +9,9 @@ namespace {
 // The logo has no help topic.
 constexpr GControlEntry kLogoControls[] = {{kLogoButtonId, -1}, {0, 0}};
 
-GAboutBoxOpener aboutBoxOpener = nullptr;
-
 }  // namespace
 
 GLogoButtonWrapper::GLogoButtonWrapper(GFeature* feature) : GWrapper(feature, kLogoControls) {}
-
-void GLogoButtonWrapper::SetAboutBoxOpener(GAboutBoxOpener opener) { aboutBoxOpener = opener; }
 
 int GLogoButtonWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (LOWORD(wParam) != kLogoButtonId) return 0;
@@ -25,8 +22,13 @@ int GLogoButtonWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return 0;
   }
-  if (message == WM_COMMAND && HIWORD(wParam) == 0 && aboutBoxOpener != nullptr) {
-    aboutBoxOpener(GetWindow(), GetFeature());
+  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+  if (auto* about = dynamic_cast<GAboutFeature*>(GetFeature())) {
+    about->ShowAbout(GetWindow(), kAboutDialogId);
+    return 0;
   }
+  // A logo made with another feature still opens the box, on that feature's context.
+  GAboutFeature about(GetFeature() != nullptr ? GetFeature()->GetContext() : nullptr);
+  about.ShowAbout(GetWindow(), kAboutDialogId);
   return 0;
 }

@@ -8,18 +8,13 @@ constexpr INT kLogoButtonId = 11525;
 constexpr UINT kLogoBitmapId = 11251;
 constexpr UINT kLogoMaskId = 11252;
 
-// Opens the About box over the page; the UI module installs the real one.
-typedef void (*GAboutBoxOpener)(HWND owner, GFeature* feature);
-
 class GLogoButtonWrapper : public GWrapper {
  public:
-  // The wrapper owns the feature (the About box's).
+  // The wrapper owns the feature, the About box's (GAboutFeature).
   explicit GLogoButtonWrapper(GFeature* feature);
 
   int OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void Update(int) override {}
   void Store() override {}
   void UpdateState() override {}
-
-  static void SetAboutBoxOpener(GAboutBoxOpener opener);
 };

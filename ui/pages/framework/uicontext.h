@@ -150,6 +150,8 @@ class GUIContext {
   GAttributeComposite* GetUIStateComposite() const;
   GUIData* GetData() const { return data_; }
   int16_t GetUpdateCount() const { return updateCount_; }
+  // The registered constraints, in the order they run.
+  const std::vector<std::unique_ptr<GConstraint>>& GetConstraints() const { return constraints_; }
   const GChangedKeys& GetChangedKeys() const { return changedKeys_; }
   int IsInitialPropagationDone() const { return initialDone_; }
 

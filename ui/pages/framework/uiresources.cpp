@@ -2,8 +2,14 @@
 // control bitmaps and the standard names of saved custom sizes.
 #include "ui/pages/framework/uiresources.h"
 
+#include "engine/core/attribute_keys.h"
+#include "engine/core/custom_size.h"
+#include "engine/core/form_tray.h"
+#include "engine/devices/device_help.h"
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
+#include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/framework/uicontext.h"
 
 #include <string>
 
@@ -163,9 +169,14 @@ void SetModuleInstance(HINSTANCE instance) { moduleInstance = instance; }
 HMODULE GetResourceModule() { return resourceModule; }
 
 int LoadResourceModule(const char16_t* path) {
+  if (resourceModuleUsers == 0) {
+    resourceModule = LoadLibraryW(path);
+    // A load that failed holds nothing: counted, it would make every later load fail without
+    // trying until a free that no caller makes.
+    if (resourceModule == nullptr) return 0;
+  }
   ++resourceModuleUsers;
-  if (resourceModuleUsers == 1) resourceModule = LoadLibraryW(path);
-  return resourceModule != nullptr ? 1 : 0;
+  return 1;
 }
 
 int FreeResourceModule() {
@@ -257,4 +268,41 @@ const char16_t* SizeNameOfCode(int32_t code) {
     if (entry.code == code) return entry.name;
   }
   return nullptr;
+}
+
+namespace {
+
+// Saved custom sizes carry the ids from 16384 on.
+constexpr int16_t kFirstCustomSizeId = 16384;
+
+RWWString WideName(const GCustomMediaSize& size) { return RWWString::fromAscii(size.GetName().data()); }
+
+}  // namespace
+
+int16_t MapCustomSizeToCode(GUIContext* context, int16_t code) {
+  if (code < kFirstCustomSizeId || context == nullptr) return code;
+  GCustomPaperSizeFeature customSizes(context);
+  GCustomMediaSize* size = customSizes.FindById(code);
+  if (size == nullptr) return code;
+  int16_t standard = SizeCodeOfName(WideName(*size));
+  return standard != 0 ? standard : code;
+}
+
+int16_t MapCodeToCustomSize(GUIContext* context, int16_t code) {
+  const char16_t* name = SizeNameOfCode(code);
+  if (name == nullptr || context == nullptr || context->GetSettings() == nullptr) return 0;
+  int16_t id = 0;
+  deviceutil::ForEachChild(context->GetSettings()->FindByKey(kCustomPaperListKey), [&](MPersistentObject* child) {
+    const GCustomMediaSize* size = DynCast<GCustomMediaSize>(child);
+    if (size != nullptr && WideName(*size).std() == name) id = size->GetId();
+    return id == 0;
+  });
+  return id;
+}
+
+int IsFormToTrayTableEmpty(GUIContext* context) {
+  if (context == nullptr) return 1;
+  auto* table = static_cast<GFormToTrayDatabase*>(
+      context->GetSettingsCursor().FindTyped(keys::settings::kFormToTrayDatabase, GFormToTrayDatabaseId));
+  return table == nullptr || !table->HasAssignments() ? 1 : 0;
 }

@@ -16,7 +16,7 @@ void SetModuleInstance(HINSTANCE instance);
 // The module dialogs, bitmaps, cursors and strings are loaded from.
 HMODULE GetResourceModule();
 // Counts one more user; only the first call loads the module.  Answers 1 while a module is
-// held, 0 when loading failed.
+// held, 0 when loading failed (a failed load counts no user).
 int LoadResourceModule(const char16_t* path);
 // Counts one user less; the last one frees the module and answers FreeLibrary's answer.
 // Otherwise 0.  A call without a matching load does nothing.
@@ -64,3 +64,13 @@ void DrawControlBitmap(HWND window, UINT bitmapId, UINT maskId, int alignment, i
 int16_t SizeCodeOfName(const RWWString& name);
 // The standard name of the size code, or null.
 const char16_t* SizeNameOfCode(int32_t code);
+
+class GUIContext;
+
+// A saved custom size (id 16384 and up) named with one of the six standard names stands for
+// that name's size code; any other code is answered unchanged.
+int16_t MapCustomSizeToCode(GUIContext* context, int16_t code);
+// The id of the saved custom size named after the standard size code, or 0.
+int16_t MapCodeToCustomSize(GUIContext* context, int16_t code);
+// 1 when the settings hold no form-to-tray table (setting 510) or it assigns nothing.
+int IsFormToTrayTableEmpty(GUIContext* context);

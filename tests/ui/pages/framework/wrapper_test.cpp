@@ -1,6 +1,6 @@
 // Control wrappers: states through the window-call log (repeats cost nothing, read-only access
 // keeps controls disabled, a hidden wrapper keeps its controls hidden), control ownership, and
-// the logo button drawing its picture and opening the About box.
+// the logo button drawing its picture.
 #include "ui/pages/framework/logobutton.h"
 #include "ui/pages/framework/uiresources.h"
 #include "ui/pages/framework/wrapper.h"
@@ -154,10 +154,7 @@ std::vector<uint8_t> Solid(uint32_t width, uint32_t height, COLORREF colour) {
                                      (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour));
 }
 
-GFeature* openedWith = nullptr;
-HWND openedOver = nullptr;
-
-TEST_F(WrapperTest, LogoDrawsThroughItsMaskAndOpensTheAboutBox) {
+TEST_F(WrapperTest, LogoDrawsThroughItsMask) {
   TempDir dir;
   ResourceBundle bundle;
   bundle.bitmaps[kLogoBitmapId] = Solid(4, 2, RGB(200, 0, 0));
@@ -192,18 +189,7 @@ TEST_F(WrapperTest, LogoDrawsThroughItsMaskAndOpensTheAboutBox) {
   EXPECT_EQ(GetPixel(dc, 0, 6), RGB(1, 2, 3));
   ReleaseDC(button, dc);
 
-  GLogoButtonWrapper::SetAboutBoxOpener([](HWND owner, GFeature* f) {
-    openedOver = owner;
-    openedWith = f;
-  });
-  EXPECT_EQ(logo.OnMessage(WM_COMMAND, MAKEWPARAM(kLogoButtonId, 5 /* a double click */), 0), 0);
-  EXPECT_EQ(openedWith, nullptr) << "only a plain click opens it";
-  EXPECT_EQ(logo.OnMessage(WM_COMMAND, kLogoButtonId + 1, 0), 0);
-  EXPECT_EQ(openedWith, nullptr) << "another control's message";
-  EXPECT_EQ(logo.OnMessage(WM_COMMAND, kLogoButtonId, 0), 0);
-  EXPECT_EQ(openedWith, feature);
-  EXPECT_EQ(openedOver, dialog);
-  GLogoButtonWrapper::SetAboutBoxOpener(nullptr);
+  // Clicks open the real About box: tests/ui/pages/document/about_test.cpp.
   EXPECT_EQ(logo.GetControlList()[0].helpId, -1) << "the logo has no help topic";
   FreeResourceModule();
 }

@@ -1,0 +1,292 @@
+// trvuihost: the property sheets of the UI library opened as the spooler and an application
+// open them, a UI script played on them, and what it writes: the DEVMODE after OK or Cancel,
+// the printer-data values the sheet wrote (chunked ones joined), snapshots, and errors that
+// name the script's line.  A UI module of the tests' own (tests/host/plugins/uipagemodule.cpp,
+// TRVPAGE.DLL) gives the page, so these runs do not depend on the driver's own tabs; it sits
+// in a driver folder beside the UI library and its resource module.
+#include "engine/core/configuration.h"
+#include "engine/core/peripheral.h"
+#include "engine/core/string_attribute.h"
+#include "os/win32k/host_png.h"
+#include "tests/host/chosen_job.h"
+#include "tools/lib/corvane9100.h"
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kPageModule = "TRVPAGE.DLL";
+
+// Pixels of a picture, blue-green-red.
+struct Picture {
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<uint8_t> pixels;
+  bool IsBlack(LONG x, LONG y) const {
+    const uint8_t* p = &pixels[size_t(y * width + x) * 3];
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+  }
+  bool IsWhite(LONG x, LONG y) const {
+    const uint8_t* p = &pixels[size_t(y * width + x) * 3];
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+  }
+};
+
+bool ReadPicture(const std::string& path, Picture* picture) {
+  HostPngReader reader;
+  if (!reader.OpenFile(path.c_str())) return false;
+  picture->width = reader.Width();
+  picture->height = reader.Height();
+  picture->pixels.assign(size_t(picture->width * picture->height) * 3, 0);
+  return reader.Read(3, picture->pixels.data(), picture->width * 3);
+}
+
+// Dialog units to pixels: a unit is 6/4 pixels across and 13/8 down, rounded.
+LONG UnitsX(LONG units) { return (units * 6 + 2) / 4; }
+LONG UnitsY(LONG units) { return (units * 13 + 4) / 8; }
+
+// Where a sheet puts its page: 6 pixels in, below the row of tabs (6 + 20 + 6).
+constexpr LONG kPageLeft = 6;
+constexpr LONG kPageTop = 32;
+
+// The centre of the box of a radio button or check box of the page at x, y, cy (dialog units)
+// in a snapshot of the sheet: the 13-pixel box stands at the control's left, centred down it,
+// and the mark fills its middle.
+POINTL MarkCentre(LONG x, LONG y, LONG cy) {
+  const LONG top = kPageTop + UnitsY(y);
+  const LONG height = UnitsY(y + cy) - UnitsY(y);
+  return POINTL{kPageLeft + UnitsX(x) + 6, top + (height - 13) / 2 + 6};
+}
+
+// The first object of the key in the tree, depth first.
+MPersistentObject* FindInTree(MPersistentObject* object, int32_t key) {
+  if (!object) return nullptr;
+  if (object->GetKey() == key) return object;
+  std::unique_ptr<MPersistentIterator> children(object->CreateIterator());
+  while (children && children->Next()) {
+    if (MPersistentObject* found = FindInTree(children->Current(), key)) return found;
+  }
+  return nullptr;
+}
+
+// A driver folder as an installation has it: the UI library, its resource module and the
+// test's UI module side by side (the library loads UI modules from its own folder only).
+// Linked rather than copied where the file system allows.
+void PlaceInFolder(const std::string& file, const std::string& folder) {
+  const std::filesystem::path target = std::filesystem::path(folder) / std::filesystem::path(file).filename();
+  std::error_code error;
+  std::filesystem::create_hard_link(file, target, error);
+  if (error) std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
+}
+
+class UiHostTest : public ChosenJobTest {
+ protected:
+  static void SetUpTestSuite() {
+    driverFolder_ = new TempDir("trvuidriver");
+    const std::string library = TRV_UIE_LIBRARY;
+    PlaceInFolder(library, driverFolder_->Path());
+    PlaceInFolder(library.substr(0, library.rfind('/')) + "/TRVRES.DLL", driverFolder_->Path());
+    PlaceInFolder(std::string(TRV_PLUGIN_DIR) + "/" + kPageModule, driverFolder_->Path());
+  }
+  static void TearDownTestSuite() {
+    delete driverFolder_;
+    driverFolder_ = nullptr;
+  }
+  void SetUp() override { data_ = DataFileWithModules({kPageModule}); }
+  static std::string UiLibrary() { return driverFolder_->File("libtrvuie.so"); }
+  // A DEVMODE that trvsettings writes for the printer whose data file the runs use.
+  std::string InputDevMode(const std::vector<std::string>& choices, const char* name = "input.dm") {
+    std::string devmode = dir_.File(name);
+    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(data_) + " " + Quoted(devmode);
+    for (const std::string& choice : choices) command += " " + Quoted(choice);
+    ProgramRun chosen = Execute(command, devmode);
+    EXPECT_EQ(chosen.status, 0) << chosen.stderrText;
+    return devmode;
+  }
+
+  // The shipped model whose printer names these UI modules.
+  std::string DataFileWithModules(const std::vector<const char*>& names) {
+    std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
+    // The printer keeps its configuration beside its children.
+    auto* printer = dynamic_cast<GPeripheral*>(FindInTree(model.get(), keys::peripherals::kPrinter));
+    MPersistentObject* list = printer ? FindInTree(printer->GetConfiguration(), keys::pages::kModules) : nullptr;
+    EXPECT_NE(list, nullptr);
+    if (!list) return std::string();
+    list->Clear();
+    for (const char* name : names) list->AddChild(new GStringAttribute(name, 0));
+    std::vector<unsigned char> bytes = SaveDriverData(*model);
+    std::string path = dir_.File("modules" + std::to_string(++dataFiles_) + ".ddf");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+  ProgramRun Sheet(const std::string& script, const std::string& out, const std::string& options = "") {
+    std::string scriptPath = dir_.File("sheet.ui");
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    std::remove(out.c_str());
+    return Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_) + " " +
+                       options + " " + Quoted(scriptPath) + " " +
+                       Quoted(out),
+                   out);
+  }
+  ProgramRun Dump(const std::string& file, bool devmode) {
+    return Execute(Quoted(TRV_DDFDUMP_PROGRAM) + (devmode ? " --devmode " : " ") + Quoted(file), "");
+  }
+
+  static TempDir* driverFolder_;
+  std::string data_;
+  int dataFiles_ = 0;
+};
+
+TempDir* UiHostTest::driverFolder_ = nullptr;
+
+TEST_F(UiHostTest, OkKeepsTheInputsSettingsAndWritesThePagesValuesJoined) {
+  const std::string input = InputDevMode({"copies=2", "orientation=landscape"});
+  const std::string out = dir_.File("ok.dm");
+  ProgramRun run = Sheet("click 1033  # Rotated: the page writes its values when applied\nok\n", out,
+                         "--devmode " + Quoted(input));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_NE(run.stdoutText.find("sheet ok\n"), std::string::npos) << run.stdoutText;
+
+  ProgramRun shown = Dump(out, true);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  for (const char* line : {"dmDeviceName \"Corvane 9100\"\n", "dmOrientation 2\n", "dmCopies 2\n",
+                           "GValueAttribute (763) key 291: = 2\n", "GValueAttribute (763) key 265: = 90\n"}) {
+    EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
+  }
+
+  // 600 bytes kept in chunks of 248, 248 and 104, joined; the text as it was stored.
+  std::string blob;
+  for (int i = 0; i < 600; ++i) blob += char(i % 251);
+  EXPECT_EQ(ReadAll(out + ".TestPageBlob"), blob);
+  EXPECT_EQ(ReadAll(out + ".TestPageNote"), std::string("a\0p\0p\0l\0i\0e\0d\0\0\0", 16));
+  EXPECT_NE(run.stdoutText.find("printer data \"TestPageBlob\" type 3, 600 bytes in 3 chunks: " + out +
+                                ".TestPageBlob\n"),
+            std::string::npos)
+      << run.stdoutText;
+  // The chunks are not files of their own.
+  EXPECT_FALSE(std::ifstream(out + ".TestPageBlob%3A0").good());
+}
+
+TEST_F(UiHostTest, CancelWritesTheInputUnchangedAndNothingOfThePage) {
+  const std::string input = InputDevMode({"copies=4"});
+  const std::string out = dir_.File("cancel.dm");
+  ProgramRun run = Sheet("click 1033\ncancel\n", out, "--devmode " + Quoted(input));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_NE(run.stdoutText.find("sheet cancel\n"), std::string::npos) << run.stdoutText;
+  EXPECT_EQ(run.output, ReadAll(input));
+  EXPECT_FALSE(std::ifstream(out + ".TestPageBlob").good());
+  EXPECT_FALSE(std::ifstream(out + ".TestPageNote").good());
+
+  // Without a DEVMODE the sheet opens with the printer's default, and Cancel writes that.
+  ProgramRun plain = Sheet("cancel\n", out);
+  ASSERT_EQ(plain.status, 0) << plain.stderrText;
+  ProgramRun shown = Dump(out, true);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  EXPECT_NE(shown.stdoutText.find("dmCopies 1\n"), std::string::npos) << shown.stdoutText;
+  EXPECT_NE(shown.stdoutText.find("dmOrientation 1\n"), std::string::npos) << shown.stdoutText;
+}
+
+TEST_F(UiHostTest, DeviceSheetStoresThePrinterWideSettingsInPrinterData) {
+  const std::string out = dir_.File("device.dm");
+  ProgramRun run = Sheet("ok\n", out, "--sheet device");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  // OK on the device sheet keeps the printer-wide items in printer data, each in chunks; the
+  // joined bytes are the item's object stream.
+  for (const char* item : {"365", "366", "368"}) {
+    SCOPED_TRACE(item);
+    EXPECT_NE(run.stdoutText.find(std::string("printer data \"") + item + "\" type 3, "), std::string::npos)
+        << run.stdoutText;
+    ProgramRun dumped = Dump(out + "." + item, false);
+    ASSERT_EQ(dumped.status, 0) << dumped.stderrText;
+    EXPECT_NE(dumped.stdoutText.find(std::string("key ") + item), std::string::npos) << dumped.stdoutText;
+  }
+  ProgramRun shown = Dump(out, true);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  EXPECT_NE(shown.stdoutText.find("dmDeviceName \"Corvane 9100\"\n"), std::string::npos) << shown.stdoutText;
+
+  // Cancel stores nothing printer-wide, nor does OK for a user who may not administer the
+  // printer.
+  for (const char* how : {"cancel\n", "ok\n"}) {
+    SCOPED_TRACE(how);
+    ProgramRun kept = Sheet(how, out, std::string("--sheet device") + (how[0] == 'o' ? " --no-admin" : ""));
+    ASSERT_EQ(kept.status, 0) << kept.stderrText;
+    EXPECT_EQ(kept.stdoutText.find("printer data \"365\""), std::string::npos) << kept.stdoutText;
+  }
+}
+
+TEST_F(UiHostTest, SnapshotShowsTheSheetAndTheCheckedRadioMark) {
+  const std::string out = dir_.File("snap.dm");
+  ProgramRun run = Sheet("click 1031\nsnapshot \"portrait.png\"\nclick 1032\nsnapshot \"landscape.png\"\ncancel\n", out,
+                         "--snapshots " + Quoted(dir_.Path()));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  Picture portrait, landscape;
+  ASSERT_TRUE(ReadPicture(dir_.File("portrait.png"), &portrait));
+  ASSERT_TRUE(ReadPicture(dir_.File("landscape.png"), &landscape));
+  // The page of 252 x 230 dialog units (378 x 374 pixels) with 6 pixels round it, the row of
+  // tabs above and the row of buttons (23 high) below.
+  EXPECT_EQ(landscape.width, UnitsX(252) + 12);
+  EXPECT_EQ(landscape.height, kPageTop + UnitsY(230) + 6 + 23 + 6);
+  // A click on Portrait (14, 96, 96 x 10) marks it; a click on Landscape (14, 110, 96 x 10)
+  // moves the mark there.
+  const POINTL portraitMark = MarkCentre(14, 96, 10);
+  const POINTL landscapeMark = MarkCentre(14, 110, 10);
+  EXPECT_TRUE(portrait.IsBlack(portraitMark.x, portraitMark.y));
+  EXPECT_TRUE(portrait.IsWhite(landscapeMark.x, landscapeMark.y));
+  EXPECT_TRUE(landscape.IsWhite(portraitMark.x, portraitMark.y));
+  EXPECT_TRUE(landscape.IsBlack(landscapeMark.x, landscapeMark.y));
+}
+
+TEST_F(UiHostTest, ErrorsNameTheScriptLineAndLeaveTheOutputAlone) {
+  const std::string out = dir_.File("kept.dm");
+  struct Case {
+    const char* script;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"click 1033\nfrobnicate 7\nok\n", 2, "sheet.ui:2: "},
+      {"click 1033\n\nclick 4242\nok\n", 2, "sheet.ui:3: "},
+      {"click 1033\n", 2, "sheet.ui"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    std::ofstream(out, std::ios::binary) << "before";
+    std::string scriptPath = dir_.File("sheet.ui");
+    std::ofstream(scriptPath, std::ios::binary) << c.script;
+    ProgramRun run = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " +
+                                 Quoted(data_) + " " + Quoted(scriptPath) +
+                                 " " + Quoted(out),
+                             out);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+    EXPECT_EQ(run.output, "before");
+  }
+}
+
+TEST_F(UiHostTest, BadUsageFilesAndSheetsWithoutPages) {
+  const std::string out = dir_.File("bad.dm");
+  const std::string shortDevMode = dir_.File("short.dm");
+  std::ofstream(shortDevMode, std::ios::binary) << std::string(40, '\0');
+  const std::string noPages = DataFileWithModules({"GExtensionUIManager"});
+  struct Case {
+    std::string options;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"--sheet both", 2, "usage: trvuihost"},
+      {"--clock soon", 2, "usage: trvuihost"},
+      {"--devmode " + Quoted(dir_.File("missing.dm")), 2, "cannot read the DEVMODE"},
+      {"--devmode " + Quoted(shortDevMode), 2, "too short for a DEVMODE (40 bytes)"},
+      {"--ui " + Quoted(dir_.File("nothing.so")), 3, "cannot load"},
+      {"--data " + Quoted(noPages), 1, "no UI module gave a page"},
+      {"--sheet device --data " + Quoted(noPages), 1, "no UI module gave a page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    ProgramRun run = Sheet("ok\n", out, c.options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+    EXPECT_FALSE(std::ifstream(out).good());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The Paper tab as the sheet shows it, over the shipped model: its builder's wrappers in their
+// order, the Custom Paper Size dialog run from "Custom..." to save a size that becomes the
+// paper size, the button's states, and the timed notice of source 18 on the fake clock.
+#include "os/win32/clock.h"
+#include "tests/ui/pages/document/paperfixture.h"
+#include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/customsizewrappers.h"
+#include "ui/pages/document/papersizefeature.h"
+#include "ui/pages/document/papersourcefeature.h"
+#include "ui/pages/document/tabs.h"
+#include "ui/pages/framework/featuretip.h"
+#include "ui/pages/framework/modaldialog.h"
+#include "ui/pages/framework/propertypage.h"
+
+#include <typeinfo>
+
+namespace papertest {
+namespace {
+
+class PaperTabTest : public PaperTest {
+ public:
+  void SetUp() override {
+    PaperTest::SetUp();
+    record_ = GUIPageRecord{sizeof(GUIPageRecord), nullptr, 0, &data_, 0, 0, nullptr};
+    entry_.dwSize = sizeof entry_;
+    entry_.lParam = reinterpret_cast<LPARAM>(&record_);
+    page_ = new GPropertyPage(&entry_, GetResourceModule(), 2000, context_.get(), 1, 200);
+    BuildPaperTab(*page_, *context_);
+  }
+  void TearDown() override {
+    if (window_) DestroyWindow(window_);
+    delete page_;
+    page_ = nullptr;
+    Win32HostUseSystemClock();
+    PaperTest::TearDown();
+  }
+  // Creates the page's window as the sheet does.
+  void Show() {
+    MakeDialog(2000);  // makes the owner
+    window_ = CreateDialogParamW(GetResourceModule(), MAKEINTRESOURCEW(2000), owner_, &PropertyPageProc,
+                                 reinterpret_cast<LPARAM>(&entry_));
+    ASSERT_NE(window_, nullptr);
+    ShowWindow(window_, SW_SHOW);
+  }
+  void Command(HWND dialog, int control, WORD code) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(WORD(control), code),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, control)));
+  }
+  // Types into an edit or combo field and leaves it, as the user would.
+  void Enter(HWND dialog, int control, const char16_t* text, WORD leaving) {
+    SetDlgItemTextW(dialog, control, text);
+    Command(dialog, control, leaving);
+  }
+
+  GUIPageRecord record_{};
+  PROPSHEETPAGEW entry_{};
+  GPropertyPage* page_ = nullptr;
+  HWND window_ = nullptr;
+};
+
+TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
+  const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
+  ASSERT_EQ(wrappers.size(), 5u);
+  EXPECT_EQ(typeid(*wrappers[0]), typeid(GPaperSizeWrapper));
+  EXPECT_EQ(typeid(*wrappers[1]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(typeid(*wrappers[2]), typeid(GCustomSizeButtonWrapper));
+  EXPECT_EQ(typeid(*wrappers[3]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(typeid(*wrappers[4]), typeid(GPaperSourceWrapper));
+  EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeListControl));
+  EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeDescriptionControl));
+  EXPECT_TRUE(wrappers[1]->OwnsControl(2024));
+  EXPECT_TRUE(wrappers[2]->OwnsControl(kCustomSizeButtonControl));
+  EXPECT_TRUE(wrappers[3]->OwnsControl(2025));
+  EXPECT_TRUE(wrappers[4]->OwnsControl(kSourceListControl));
+  // The tips answer the paper-size (70, 71) and permission (73, 74) constraints.
+  auto* sizeTip = static_cast<GFeatureTipFeature*>(wrappers[1]->GetFeature());
+  auto* permissionTip = static_cast<GFeatureTipFeature*>(wrappers[3]->GetFeature());
+  EXPECT_EQ(sizeTip->GetLevelKey(), UIStateKey(70));
+  EXPECT_EQ(sizeTip->GetMessageKey(), UIStateKey(71));
+  EXPECT_EQ(permissionTip->GetLevelKey(), UIStateKey(73));
+  EXPECT_EQ(permissionTip->GetMessageKey(), UIStateKey(74));
+
+  Set(kSizeUnitsKey, 1);
+  Show();
+  EXPECT_EQ(ItemText(window_, kSizeListControl), u"Letter");
+  EXPECT_EQ(ItemText(window_, kSizeDescriptionControl), u"8.5 by 11 inches");
+  EXPECT_EQ(ItemText(window_, kSourceListControl), u"");
+  Set(kFirstSourceKey, 6);
+  Command(window_, kSizeListControl, CBN_SELCHANGE);  // a message that changes nothing still refreshes nothing wrong
+  SendDlgItemMessageW(window_, kSourceListControl, CB_SETCURSEL, 1, 0);
+  Command(window_, kSourceListControl, CBN_SELCHANGE);
+  EXPECT_EQ(Value(kFirstSourceKey), 1);
+  EXPECT_EQ(ItemText(window_, kSourceListControl), u"Tray 2");
+}
+
+TEST_F(PaperTabTest, CustomOpensTheDialogThatSavesASizeWhichBecomesThePaperSize) {
+  Set(kSizeUnitsKey, 1);
+  Show();
+  struct Seen {
+    std::u16string name, width, units, button;
+    int steps = 0;
+  } seen;
+  UserHostOnModalIdle([&](HWND dialog) {
+    if (seen.steps++ > 0) return false;
+    seen.name = ItemText(dialog, kCustomNameControl);
+    seen.width = ItemText(dialog, kCustomWidthEdit);
+    seen.units = ItemText(dialog, kCustomUnitsButton);
+    Enter(dialog, kCustomNameControl, u"Wide", CBN_KILLFOCUS);
+    // Wider than tall: saved upright.
+    Enter(dialog, kCustomWidthEdit, u"7", EN_KILLFOCUS);
+    Enter(dialog, kCustomHeightEdit, u"5", EN_KILLFOCUS);
+    Command(dialog, kCustomActionButton, BN_CLICKED);
+    seen.button = ItemText(dialog, kCustomActionButton);
+    Command(dialog, kCustomCloseButton, BN_CLICKED);
+    return true;
+  });
+  Command(window_, kCustomSizeButtonControl, BN_CLICKED);
+  EXPECT_EQ(seen.name, u"Untitled");
+  EXPECT_EQ(seen.width, u"8.50") << "the dialog starts from the paper size";
+  EXPECT_EQ(seen.units, u"&Use Millimeters");
+  EXPECT_EQ(seen.button, u"Delete") << "saved";
+
+  std::vector<FormRecord> forms = Forms();
+  ASSERT_FALSE(forms.empty());
+  EXPECT_EQ(forms.back().name, u"Wide");
+  EXPECT_EQ(forms.back().size.cx, 127000);
+  EXPECT_EQ(forms.back().size.cy, 177800);
+  const int16_t wide = static_cast<int16_t>(16384 + forms.size() - 1);
+  EXPECT_EQ(Value(kPaperSizeKey), wide) << "Close chose the saved size";
+  EXPECT_EQ(ItemText(window_, kSizeListControl), u"Wide") << "the page refreshed its list after the dialog";
+  EXPECT_EQ(ItemText(window_, kSizeDescriptionControl), u"5 by 7 inches");
+}
+
+TEST_F(PaperTabTest, TheCustomButtonHidesWithTheSizeListAndWaitsForPermission) {
+  Show();
+  HWND button = GetDlgItem(window_, kCustomSizeButtonControl);
+  struct Case {
+    int16_t page, permission;
+    bool visible, enabled;
+  };
+  const Case cases[] = {{0, 0, true, true}, {0, 1, true, false}, {1, 0, false, false}, {2, 0, false, false},
+                        {0, 0, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.page << "/" << c.permission);
+    SetUIState(kUIStatePageSelector, c.page);
+    SetUIState(kUIStatePermissionLevel, c.permission);
+    page_->RefreshWrappers(1);
+    EXPECT_EQ(IsWindowVisible(button) != FALSE, c.visible);
+    if (c.visible) {
+      EXPECT_EQ(IsWindowEnabled(button) != FALSE, c.enabled);
+    }
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(window_, kSizeListControl)) != FALSE, c.page == 0);
+  }
+}
+
+TEST_F(PaperTabTest, SourceEighteenShowsANoticeThatClosesAfterTenSecondsOfFakeTime) {
+  Win32HostUseFakeClock(0);
+  Show();
+  // No tray of the model has id 18: the list offers it as another model would.
+  auto offerEighteen = [&] {
+    LRESULT index = SendDlgItemMessageW(window_, kSourceListControl, CB_ADDSTRING, 0, LPARAM(u"Tray 18"));
+    SendDlgItemMessageW(window_, kSourceListControl, CB_SETITEMDATA, WPARAM(index), 18);
+    SendDlgItemMessageW(window_, kSourceListControl, CB_SETCURSEL, WPARAM(index), 0);
+  };
+  struct Case {
+    const char* name;
+    int16_t show;
+    bool tick;
+    int16_t showAfter;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"shown and left alone", 1, false, 1, true},
+      {"shown, told not to show again", 1, true, 0, true},
+      {"not shown any more", 0, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Set(kShowSourceNoticeKey, c.show);
+    Set(kFirstSourceKey, 6);
+    struct Seen {
+      bool shown = false;
+      bool openAfterNineSeconds = false;
+      std::u16string title;
+      int steps = 0;
+      DWORD closedAt = 0;
+    } seen;
+    const DWORD start = GetTickCount();
+    UserHostOnModalIdle([&](HWND dialog) {
+      seen.shown = true;
+      switch (seen.steps++) {
+        case 0:
+          seen.title = TextOf(dialog);
+          if (c.tick) CheckDlgButton(dialog, kDoNotShowAgainId, BST_CHECKED);
+          Win32HostAdvanceClock(9750);
+          return true;
+        case 1:
+          seen.openAfterNineSeconds = IsWindow(dialog) != FALSE;
+          Win32HostAdvanceClock(250);
+          return true;
+        default:
+          return false;  // the dialog should have closed by itself
+      }
+    });
+    offerEighteen();
+    Command(window_, kSourceListControl, CBN_SELCHANGE);
+    EXPECT_EQ(Value(kFirstSourceKey), 18);
+    EXPECT_EQ(seen.shown, c.shown);
+    if (c.shown) {
+      EXPECT_EQ(seen.title, u"Paper Source");
+      EXPECT_TRUE(seen.openAfterNineSeconds);
+      EXPECT_EQ(seen.steps, 2) << "it closed once ten seconds had passed";
+      EXPECT_EQ(GetTickCount() - start, 10000u);
+    }
+    EXPECT_EQ(Value(kShowSourceNoticeKey), c.showAfter);
+    UserHostOnModalIdle(nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace papertest

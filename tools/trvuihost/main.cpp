@@ -1,0 +1,545 @@
+// trvuihost [options] SCRIPT OUT: opens the printer's document (or device) property sheet from
+// the UI library as the spooler and an application would, plays a UI script on it as the user
+// (os/win32/ui_script.h), and writes the DEVMODE the sheet leaves to OUT, a file trvhost's
+// --devmode takes.  OK writes what the sheet stored; Cancel writes the DEVMODE the sheet opened
+// with, unchanged.  Every printer-data value the sheet wrote goes to a file beside OUT, named
+// OUT.NAME (bytes of NAME outside [A-Za-z0-9_-] as %XX), with the chunks of a value kept in
+// chunks joined; stdout lists them.  Snapshots the script asks for go to the snapshot folder.
+//
+//   --sheet document|device  which sheet (default: document)
+//   --ui LIB         the UI library (default: libtrvuie.so beside trvuihost); its folder is the
+//                    driver directory, which holds the resource module TRVRES.DLL and the UI
+//                    modules the printer names
+//   --data FILE      the driver data file (default: data/corvane9100.ddf beside trvuihost)
+//   --devmode FILE   the DEVMODE the sheet opens with (default: the printer's default); for the
+//                    device sheet it becomes the printer's default first
+//   --printer NAME   the printer's name (default: "Corvane 9100")
+//   --store DIR      the folder of the printer's store (printer data, forms, default DEVMODE)
+//                    and of the registry, made when missing and kept (default: a scratch folder)
+//   --snapshots DIR  the folder of the snapshots (default: OUT's folder)
+//   --clock MS       the host's fake clock starts here, ms since 1970-01-01 UTC (default: 0)
+//   --read-only      the user may not write the printer's data through an ordinary handle
+//   --no-admin       the user may not administer the printer (the spooler then opens the
+//                    device sheet for looking only)
+//   --server NAME    the printer is a connection to the print server \\NAME
+//   --user NAME      the user's name
+//   --language ID    the system's language (a LANGID, decimal or 0x hexadecimal)
+//   --code-pages ANSI,OEM  the machine's code pages
+//   --profile SECTION.KEY=VALUE  a win.ini entry (may be repeated)
+//
+// Exit status: 0 the sheet ran to the end of the script and the files are written; 1 the sheet
+// could not be shown (no UI module gave a page); 2 bad usage, an unreadable file or a script
+// that does not read or play (the message names the script's line); 3 the printer could not
+// be configured or the UI library not loaded.  On any failure OUT is left as it was.
+#include "os/spooler/spooler.h"
+#include "os/spooler/spool_store.h"
+#include "os/win32/clock.h"
+#include "os/win32/modules.h"
+#include "os/win32/print_ui.h"
+#include "os/win32/profile.h"
+#include "os/win32/registry.h"
+#include "os/win32/system_info.h"
+#include "os/win32/ui_script.h"
+#include "os/win32/ui_script_player.h"
+#include "os/win32/winspool.h"
+#include "os/win32k/eng_code_page.h"
+#include "os/win32k/eng_image.h"
+#include "os/win32k/utf.h"
+#include "tools/lib/scratch_dir.h"
+#include "tools/trvuihost/printerdata.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: trvuihost [--sheet document|device] [--ui LIB] [--data FILE] [--devmode FILE] [--printer NAME]\n"
+    "                 [--store DIR] [--snapshots DIR] [--clock MS] [--read-only] [--no-admin]\n"
+    "                 [--server NAME] [--user NAME] [--language ID] [--code-pages ANSI,OEM]\n"
+    "                 [--profile SECTION.KEY=VALUE]... SCRIPT OUT\n";
+// The names trvhost gives the driver and port: a DEVMODE written here prints there.
+constexpr const char16_t* kDriverName = u"Corvane 9100 Series PCL 5e";
+constexpr const char16_t* kPortName = u"FILE:";
+// What GDI hands a driver: the public part and the private bytes its header counts.
+constexpr size_t kDevModeHeaderBytes = 72;
+
+struct ProfileEntry {
+  std::u16string section;
+  std::u16string key;
+  std::u16string value;
+};
+
+struct Options {
+  bool deviceSheet = false;
+  std::string uiLibrary;
+  std::string dataFile;
+  std::string devModeFile;
+  std::string printer = "Corvane 9100";
+  std::string store;
+  std::string snapshots;
+  int64_t clock = 0;
+  bool readOnly = false;
+  bool noAdmin = false;
+  std::string server;
+  std::string user;
+  bool setLanguage = false;
+  LANGID language = 0;
+  bool setCodePages = false;
+  UINT ansiCodePage = 0;
+  UINT oemCodePage = 0;
+  std::vector<ProfileEntry> profile;
+  std::string script;
+  std::string output;
+};
+
+std::string ProgramDirectory() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
+}
+
+bool ParseNumber(const std::string& text, int64_t* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long parsed = std::strtoll(text.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0') return false;
+  *value = parsed;
+  return true;
+}
+
+bool ParseProfile(const std::string& text, ProfileEntry* entry) {
+  const size_t dot = text.find('.');
+  const size_t equals = text.find('=');
+  if (dot == std::string::npos || equals == std::string::npos || dot == 0 || equals < dot + 2) return false;
+  entry->section = Utf8ToUtf16(text.substr(0, dot));
+  entry->key = Utf8ToUtf16(text.substr(dot + 1, equals - dot - 1));
+  entry->value = Utf8ToUtf16(text.substr(equals + 1));
+  return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--read-only" || arg == "--no-admin") {
+      (arg == "--read-only" ? options->readOnly : options->noAdmin) = true;
+      continue;
+    }
+    const bool takesValue = arg == "--sheet" || arg == "--ui" || arg == "--data" || arg == "--devmode" ||
+                            arg == "--printer" || arg == "--store" || arg == "--snapshots" ||
+                            arg == "--clock" || arg == "--server" || arg == "--user" || arg == "--language" ||
+                            arg == "--code-pages" || arg == "--profile";
+    if (!takesValue) {
+      if (arg.rfind("--", 0) == 0) return false;
+      positional.push_back(arg);
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const std::string value = argv[++i];
+    int64_t number = 0;
+    if (arg == "--sheet") {
+      if (value != "document" && value != "device") return false;
+      options->deviceSheet = value == "device";
+    } else if (arg == "--ui") {
+      options->uiLibrary = value;
+    } else if (arg == "--data") {
+      options->dataFile = value;
+    } else if (arg == "--devmode") {
+      options->devModeFile = value;
+    } else if (arg == "--printer") {
+      if (value.empty()) return false;
+      options->printer = value;
+    } else if (arg == "--store" || arg == "--snapshots") {
+      if (value.empty()) return false;
+      (arg == "--store" ? options->store : options->snapshots) = value;
+    } else if (arg == "--clock") {
+      if (!ParseNumber(value, &number) || number < 0) return false;
+      options->clock = number;
+    } else if (arg == "--server" || arg == "--user") {
+      if (value.empty() || value.find('\\') != std::string::npos) return false;
+      (arg == "--server" ? options->server : options->user) = value;
+    } else if (arg == "--language") {
+      if (!ParseNumber(value, &number) || number < 0 || number > 0xFFFF) return false;
+      options->setLanguage = true;
+      options->language = LANGID(number);
+    } else if (arg == "--code-pages") {
+      const size_t comma = value.find(',');
+      int64_t oem = 0;
+      if (comma == std::string::npos || !ParseNumber(value.substr(0, comma), &number) ||
+          !ParseNumber(value.substr(comma + 1), &oem) || number <= 0 || number > 0xFFFF || oem <= 0 || oem > 0xFFFF) {
+        return false;
+      }
+      options->setCodePages = true;
+      options->ansiCodePage = UINT(number);
+      options->oemCodePage = UINT(oem);
+    } else if (arg == "--profile") {
+      ProfileEntry entry;
+      if (!ParseProfile(value, &entry)) return false;
+      options->profile.push_back(entry);
+    }
+  }
+  if (positional.size() != 2) return false;
+  options->script = positional[0];
+  options->output = positional[1];
+  const std::string here = ProgramDirectory();
+  if (options->uiLibrary.empty()) options->uiLibrary = here + "/libtrvuie.so";
+  if (options->dataFile.empty()) options->dataFile = here + "/data/corvane9100.ddf";
+  if (options->snapshots.empty()) {
+    const std::filesystem::path folder = std::filesystem::path(options->output).parent_path();
+    options->snapshots = folder.empty() ? std::string(".") : folder.string();
+  }
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
+// Written whole under a temporary name beside the target, then renamed over it: a reader never
+// sees half a file.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string temporary = path + ".trvuihost." + std::to_string(getpid());
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
+    if (!file) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+size_t Word(const std::vector<uint8_t>& bytes, size_t offset) {
+  return size_t(bytes[offset]) | size_t(bytes[offset + 1]) << 8;
+}
+
+// The bytes of a DEVMODE a DEVMODE's own header counts; empty when they are not all there.
+std::vector<uint8_t> DevModeBytes(const std::vector<uint8_t>& buffer) {
+  if (buffer.size() < kDevModeHeaderBytes) return {};
+  const size_t size = Word(buffer, 68) + Word(buffer, 70);
+  if (size < kDevModeHeaderBytes || size > buffer.size()) return {};
+  return std::vector<uint8_t>(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
+}
+
+bool CheckDevModeFile(const std::vector<uint8_t>& bytes, std::string* problem) {
+  if (bytes.size() < kDevModeHeaderBytes) {
+    *problem = "too short for a DEVMODE (" + std::to_string(bytes.size()) + " bytes)";
+    return false;
+  }
+  const size_t claimed = Word(bytes, 68) + Word(bytes, 70);
+  if (claimed > bytes.size()) {
+    *problem = "the DEVMODE claims " + std::to_string(claimed) + " bytes but the file has " +
+               std::to_string(bytes.size());
+    return false;
+  }
+  return true;
+}
+
+std::string ScriptMessage(const std::string& script, const UiScriptError& error) {
+  return script + (error.line > 0 ? ":" + std::to_string(error.line) : std::string()) + ": " + error.message;
+}
+
+void ApplyHostSettings(const Options& options) {
+  Win32HostUseFakeClock(options.clock);
+  if (!options.user.empty()) Win32HostSetUserName(Utf8ToUtf16(options.user));
+  if (options.setLanguage) Win32HostSetSystemLanguage(options.language);
+  for (const ProfileEntry& entry : options.profile) Win32HostSetProfileString(entry.section, entry.key, entry.value);
+}
+
+// The printer's values as its store holds them; empty for a store not written yet.
+bool StoredValues(HANDLE printer, std::vector<PrinterDataValue>* values) {
+  std::string path;
+  if (Spooler::GetStorePath(printer, path) != ERROR_SUCCESS) return false;
+  StoreContents contents;
+  if (SpoolStore(path).Read(contents) != ERROR_SUCCESS) return false;
+  *values = std::move(contents.values);
+  return true;
+}
+
+typedef LONG (*SheetEntry)(PROPSHEETUI_INFO* info, LPARAM lParam);
+
+// One run of the sheet on the configured printer.
+class SheetRun {
+ public:
+  SheetRun(const Options& options, HANDLE hostPrinter) : options_(options), hostPrinter_(hostPrinter) {}
+  ~SheetRun() {
+    if (strings_) FreeLibrary(strings_);
+    if (printer_) ClosePrinter(printer_);
+    // The UI library stays loaded until the process ends, as trvhost keeps the rendering
+    // library: its keep-alive watcher lets go of it on its own, and its statics outlive the
+    // run.
+  }
+
+  int Run(const std::vector<UiAction>& actions, const std::vector<uint8_t>& devModeFile);
+
+ private:
+  bool LoadLibrary(std::string* error);
+  // The driver's DEVMODE for the printer (with `in` merged when given); empty on failure.
+  std::vector<uint8_t> DriverDevMode(const std::vector<uint8_t>& in);
+  int WriteResults(const std::vector<uint8_t>& devMode, const std::vector<PrinterDataValue>& before);
+
+  const Options& options_;
+  HANDLE hostPrinter_;
+  HANDLE printer_ = nullptr;
+  HMODULE library_ = nullptr;
+  HMODULE strings_ = nullptr;
+  SheetEntry documentSheets_ = nullptr;
+  SheetEntry deviceSheets_ = nullptr;
+  std::u16string printerName_;
+};
+
+bool SheetRun::LoadLibrary(std::string* error) {
+  const std::filesystem::path library = std::filesystem::absolute(options_.uiLibrary);
+  // The driver directory: where the library's modules and its resource module are found.
+  EngHostSetDriverDirectory(library.parent_path().string());
+  library_ = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
+  if (!library_) {
+    *error = "cannot load " + options_.uiLibrary;
+    return false;
+  }
+  documentSheets_ = reinterpret_cast<SheetEntry>(GetProcAddress(library_, "DrvDocumentPropertySheets"));
+  deviceSheets_ = reinterpret_cast<SheetEntry>(GetProcAddress(library_, "DrvDevicePropertySheets"));
+  if (!documentSheets_ || !deviceSheets_) {
+    *error = options_.uiLibrary + " does not export DrvDocumentPropertySheets and DrvDevicePropertySheets";
+    return false;
+  }
+  // A connection printer's driver files come from the server's driver folder: here the same.
+  if (!options_.server.empty()) {
+    Win32HostSetServerDriverFolder(Utf8ToUtf16(options_.server), library.parent_path().string());
+  }
+  printerName_ = Utf8ToUtf16(options_.printer);
+  if (!OpenPrinterW(printerName_.c_str(), &printer_, nullptr)) {
+    *error = "cannot open the printer " + options_.printer;
+    return false;
+  }
+  // The module whose string table expect-box ids name.
+  strings_ = LoadLibraryW(u"TRVRES.DLL");
+  return true;
+}
+
+std::vector<uint8_t> SheetRun::DriverDevMode(const std::vector<uint8_t>& in) {
+  std::vector<uint8_t> input = in;
+  DOCUMENTPROPERTYHEADER header{WORD(sizeof(DOCUMENTPROPERTYHEADER)), 0, printer_, &printerName_[0], nullptr,
+                                nullptr, 0, 0};
+  const LONG size = documentSheets_(nullptr, reinterpret_cast<LPARAM>(&header));
+  if (size < LONG(kDevModeHeaderBytes)) return {};
+  std::vector<uint8_t> out(size_t(size), 0);
+  header.pdmIn = input.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(input.data());
+  header.pdmOut = reinterpret_cast<DEVMODEW*>(out.data());
+  header.cbOut = DWORD(out.size());
+  header.fMode = DM_OUT_BUFFER | (input.empty() ? 0 : DM_IN_BUFFER);
+  if (documentSheets_(nullptr, reinterpret_cast<LPARAM>(&header)) <= 0) return {};
+  return DevModeBytes(out);
+}
+
+int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_t>& devModeFile) {
+  std::string error;
+  if (!LoadLibrary(&error)) {
+    std::cerr << "trvuihost: " << error << "\n";
+    return 3;
+  }
+  // The DEVMODE the sheet opens with: the file's, or the printer's default.
+  std::vector<uint8_t> input = devModeFile;
+  if (options_.deviceSheet && !input.empty() && Spooler::SetDefaultDevMode(hostPrinter_, input) != ERROR_SUCCESS) {
+    std::cerr << "trvuihost: cannot make " << options_.devModeFile << " the printer's default\n";
+    return 3;
+  }
+  if (input.empty()) {
+    std::vector<uint8_t> stored;
+    if (Spooler::GetDefaultDevMode(hostPrinter_, stored) == ERROR_SUCCESS) input = DevModeBytes(stored);
+  }
+  if (input.empty()) input = DriverDevMode({});
+  if (input.empty()) {
+    std::cerr << "trvuihost: the UI library gave no DEVMODE for the printer\n";
+    return 3;
+  }
+
+  std::vector<PrinterDataValue> before;
+  if (!StoredValues(hostPrinter_, &before)) {
+    std::cerr << "trvuihost: cannot read the printer's store\n";
+    return 3;
+  }
+
+  // The sheet writes into a buffer of the size the driver asks for, or the input's if larger.
+  std::vector<uint8_t> sheetInput = input;
+  DOCUMENTPROPERTYHEADER document{WORD(sizeof(DOCUMENTPROPERTYHEADER)), 0, printer_, &printerName_[0], nullptr,
+                                  nullptr, 0, 0};
+  const LONG wanted = documentSheets_(nullptr, reinterpret_cast<LPARAM>(&document));
+  std::vector<uint8_t> out(std::max(sheetInput.size(), size_t(wanted > 0 ? wanted : 0)), 0);
+  document.pdmIn = reinterpret_cast<DEVMODEW*>(sheetInput.data());
+  document.pdmOut = reinterpret_cast<DEVMODEW*>(out.data());
+  document.cbOut = DWORD(out.size());
+  document.fMode = DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER;
+  DEVICEPROPERTYHEADER device{WORD(sizeof(DEVICEPROPERTYHEADER)), WORD(options_.noAdmin ? DPS_NOPERMISSION : 0),
+                              printer_, &printerName_[0]};
+
+  UiScriptPlayer player(actions, UiScriptPlayer::Options{strings_, options_.snapshots});
+  player.Install();
+  DWORD result = 0;
+  const LONG status =
+      options_.deviceSheet
+          ? CommonPropertySheetUIW(nullptr, deviceSheets_, reinterpret_cast<LPARAM>(&device), &result)
+          : CommonPropertySheetUIW(nullptr, documentSheets_, reinterpret_cast<LPARAM>(&document), &result);
+  UiScriptError scriptError;
+  const bool played = player.Finish(&scriptError);
+  if (status <= 0) {
+    std::cerr << "trvuihost: the " << (options_.deviceSheet ? "device" : "document")
+              << " sheet could not be shown (error " << status << ")"
+              << (status == ERR_CPSUI_NO_PAGE || status == ERR_CPSUI_INIT_FAILED ? ": no UI module gave a page" : "")
+              << "\n";
+    return 1;
+  }
+  if (!played) {
+    std::cerr << "trvuihost: " << ScriptMessage(options_.script, scriptError) << "\n";
+    return 2;
+  }
+
+  const bool ok = result == DWORD(CPSUI_OK);
+  std::cout << "sheet " << (ok ? "ok" : result == DWORD(CPSUI_CANCEL) ? "cancel" : "result " + std::to_string(LONG(result)))
+            << "\n";
+  std::vector<uint8_t> devMode = input;
+  if (ok && !options_.deviceSheet) {
+    devMode = DevModeBytes(out);
+  } else if (ok) {
+    std::vector<uint8_t> stored;
+    if (Spooler::GetDefaultDevMode(hostPrinter_, stored) == ERROR_SUCCESS && !DevModeBytes(stored).empty()) {
+      devMode = DevModeBytes(stored);
+    }
+  }
+  if (devMode.empty()) {
+    std::cerr << "trvuihost: the sheet wrote no DEVMODE\n";
+    return 1;
+  }
+  return WriteResults(devMode, before);
+}
+
+int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vector<PrinterDataValue>& before) {
+  std::vector<PrinterDataValue> after;
+  if (!StoredValues(hostPrinter_, &after)) {
+    std::cerr << "trvuihost: cannot read the printer's store\n";
+    return 3;
+  }
+  for (const trvuihost::WrittenValue& value : trvuihost::WrittenValues(before, after)) {
+    const std::string path = options_.output + "." + trvuihost::FileNamePart(value.name);
+    if (!WriteFile(path, value.data)) {
+      std::cerr << "trvuihost: cannot write " << path << "\n";
+      return 2;
+    }
+    std::cout << "printer data \"" << Utf16ToUtf8(value.name) << "\" type " << value.type << ", "
+              << value.data.size() << " bytes";
+    if (value.chunked) std::cout << " in " << value.chunks << (value.chunks == 1 ? " chunk" : " chunks");
+    std::cout << ": " << path << "\n";
+  }
+  if (!WriteFile(options_.output, devMode)) {
+    std::cerr << "trvuihost: cannot write " << options_.output << "\n";
+    return 2;
+  }
+  std::cout << "devmode " << devMode.size() << " bytes: " << options_.output << "\n";
+  return 0;
+}
+
+int Run(const Options& options) {
+  std::string text;
+  if (!ReadFile(options.script, &text)) {
+    std::cerr << "trvuihost: cannot read the script " << options.script << "\n";
+    return 2;
+  }
+  std::vector<UiAction> actions;
+  UiScriptError scriptError;
+  if (!ReadUiScript(text, &actions, &scriptError)) {
+    std::cerr << "trvuihost: " << ScriptMessage(options.script, scriptError) << "\n";
+    return 2;
+  }
+  std::vector<uint8_t> devMode;
+  if (!options.devModeFile.empty()) {
+    std::string bytes;
+    if (!ReadFile(options.devModeFile, &bytes)) {
+      std::cerr << "trvuihost: cannot read the DEVMODE " << options.devModeFile << "\n";
+      return 2;
+    }
+    devMode.assign(bytes.begin(), bytes.end());
+    std::string problem;
+    if (!CheckDevModeFile(devMode, &problem)) {
+      std::cerr << "trvuihost: " << options.devModeFile << ": " << problem << "\n";
+      return 2;
+    }
+  }
+  if (!std::filesystem::exists(options.dataFile)) {
+    std::cerr << "trvuihost: no driver data file " << options.dataFile << "\n";
+    return 3;
+  }
+  if (options.setCodePages && !EngHostSetCodePages(options.ansiCodePage, options.oemCodePage)) {
+    std::cerr << "trvuihost: the code pages " << options.ansiCodePage << "," << options.oemCodePage
+              << " cannot be converted\n";
+    return 2;
+  }
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(options.snapshots, ignored)) {
+    std::cerr << "trvuihost: no snapshot folder " << options.snapshots << "\n";
+    return 2;
+  }
+
+  ApplyHostSettings(options);
+  const StoreFolder store(options.store, "trvuihost");
+  if (store.Path().empty()) {
+    std::cerr << "trvuihost: cannot make a folder for the printer's store\n";
+    return 3;
+  }
+  // The registry (per-user DEVMODE copies, the driver's flags) lives beside the printer's store,
+  // never in a place that outlasts a scratch run.
+  Win32HostSetRegistryFolder(store.Path());
+  const std::u16string printerName = Utf8ToUtf16(options.printer);
+  SpoolPrinterConfig config{printerName,
+                            kDriverName,
+                            kPortName,
+                            Utf8ToUtf16(options.server),
+                            Utf8ToUtf16(std::filesystem::absolute(options.dataFile).string()),
+                            store.Path()};
+  config.userMayWrite = !options.readOnly;
+  config.userMayAdminister = !options.noAdmin;
+  HANDLE hostPrinter = nullptr;
+  if (Spooler::AddPrinter(config) != ERROR_SUCCESS || Spooler::OpenPrinter(printerName, &hostPrinter) != ERROR_SUCCESS) {
+    std::cerr << "trvuihost: cannot configure the printer " << options.printer << "\n";
+    return 3;
+  }
+  int result = 3;
+  {
+    SheetRun run(options, hostPrinter);
+    result = run.Run(actions, devMode);
+  }
+  (void)Spooler::ClosePrinter(hostPrinter);
+  (void)Spooler::RemovePrinter(printerName);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  return Run(options);
+}

@@ -1,0 +1,35 @@
+// The Paper tab's builder: the paper size with its description, tips and "Custom..." button,
+// and the paper source.  The first-page, other-pages and back-cover controls and the paper type
+// join them from their own parts.
+#include "ui/pages/document/papersizefeature.h"
+#include "ui/pages/document/papersourcefeature.h"
+#include "ui/pages/document/tabs.h"
+#include "ui/pages/framework/featuretip.h"
+#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/framework/uistate.h"
+
+namespace {
+
+// The tips beside the size list (the paper-size constraint) and beside "Custom..." (the
+// permission constraint), each with its UI-state level and message.
+const GControlEntry kSizeTipControls[] = {{2024, -1}, {0, 0}};
+const GControlEntry kPermissionTipControls[] = {{2025, -1}, {0, 0}};
+constexpr uint16_t kPaperSizeLevel = 70;
+constexpr uint16_t kPaperSizeMessage = 71;
+constexpr uint16_t kPermissionLevel = 73;
+constexpr uint16_t kPermissionMessage = 74;
+
+GWrapper* NewTip(GUIContext& context, const GControlEntry* controls, uint16_t level, uint16_t message) {
+  return new GFeatureTipWrapper(new GFeatureTipFeature(&context, UIStateKey(level), UIStateKey(message)), controls,
+                                kTipIconBulb);
+}
+
+}  // namespace
+
+void BuildPaperTab(GPropertyPage& page, GUIContext& context) {
+  page.AddWrapper(new GPaperSizeWrapper(&context));
+  page.AddWrapper(NewTip(context, kSizeTipControls, kPaperSizeLevel, kPaperSizeMessage));
+  page.AddWrapper(new GCustomSizeButtonWrapper(&context));
+  page.AddWrapper(NewTip(context, kPermissionTipControls, kPermissionLevel, kPermissionMessage));
+  page.AddWrapper(new GPaperSourceWrapper(&context));
+}
