@@ -1,7 +1,7 @@
 // Expanding the templates that start and end a PCL page, into the output stream and into a
 // caller's buffer.
-#include "engine/pcl5e/pclfmt.h"
-#include "engine/graphics/pdlstream.h"
+#include "engine/pcl5e/pcl_formatter.h"
+#include "engine/graphics/pdl_stream.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/pclxl/xloperators.h"
-#include "engine/pclxl/xlstream.h"
+#include "engine/pclxl/xl_operators.h"
+#include "engine/pclxl/xl_stream.h"
 
 namespace {
 

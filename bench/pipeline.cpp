@@ -1,10 +1,10 @@
 // Commands through a peripheral tree: a composite of three stages inside a document, each
 // page command carrying page settings that every stage merges and sends on.
-#include "engine/core/attrcomp.h"
-#include "engine/core/doccmd.h"
-#include "engine/core/pagecmd.h"
-#include "engine/core/pericomp.h"
-#include "engine/core/passthru.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/document_command.h"
+#include "engine/core/page_command.h"
+#include "engine/core/peripheral_composite.h"
+#include "engine/core/pass_through.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // The tagged settings stream: writing and reading back a settings composite of many values,
 // merged against defaults of the same shape.  Both directions should grow linearly.
-#include "engine/core/attrcomp.h"
-#include "engine/core/setsrc.h"
-#include "engine/core/setstrm.h"
-#include "engine/core/valueattr.h"
-#include "engine/services/strmwrap.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/settings_source.h"
+#include "engine/core/settings_stream.h"
+#include "engine/core/value_attribute.h"
+#include "engine/services/stream_wrapper.h"
 
 #include <benchmark/benchmark.h>
 

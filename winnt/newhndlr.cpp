@@ -2,9 +2,9 @@
 // probe loop retries without pause and is bounded by a count instead.
 #include "winnt/newhndlr.h"
 
-#include "engine/services/errrpt.h"
-#include "os/win32k/engsem.h"
-#include "winnt/kmheap.h"
+#include "engine/services/error_report.h"
+#include "os/win32k/eng_semaphore.h"
+#include "winnt/kernel_heap.h"
 
 namespace kmrt {
 namespace {

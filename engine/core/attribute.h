@@ -2,7 +2,7 @@
 // changed flag that can take over another's value and hand itself to a handler.
 #pragma once
 
-#include "engine/core/persist.h"
+#include "engine/core/persistent.h"
 #include "engine/core/status.h"
 
 class GPeripheral;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/attribute.h"
-#include "engine/core/dispstr.h"
+#include "engine/core/display_string.h"
 #include "engine/core/tray.h"
 
 constexpr RWClassID GBinId = 1009;

@@ -1,7 +1,7 @@
 // The command base.
 #include "engine/core/command.h"
 
-#include "engine/core/unitlock.h"
+#include "engine/core/unit_lock.h"
 
 namespace {
 

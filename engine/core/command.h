@@ -2,7 +2,7 @@
 // exactly one device operation of the peripheral it is executed on (double dispatch).
 #pragma once
 
-#include "engine/core/persist.h"
+#include "engine/core/persistent.h"
 #include "engine/core/status.h"
 
 class GPeripheral;

@@ -2,8 +2,8 @@
 // search, collection, removal, replacement, iteration and persistence of the subtree.
 #pragma once
 
-#include "engine/core/childops.h"
-#include "engine/core/persist.h"
+#include "engine/core/child_operations.h"
+#include "engine/core/persistent.h"
 
 constexpr RWClassID MPersistentCompositeId = 752;
 

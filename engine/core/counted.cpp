@@ -2,8 +2,8 @@
 // unit's lock.
 #include "engine/core/counted.h"
 
-#include "engine/core/persist.h"
-#include "engine/core/unitlock.h"
+#include "engine/core/persistent.h"
+#include "engine/core/unit_lock.h"
 
 namespace {
 

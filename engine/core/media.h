@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine/core/attribute.h"
-#include "engine/core/attributekeys.h"
-#include "engine/graphics/grect.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/graphics/rect.h"
 #include "os/kit/rwcstring.h"
 
 constexpr RWClassID GMediaId = 1002;

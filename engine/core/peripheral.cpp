@@ -2,12 +2,12 @@
 // do-nothing device operations and attribute handlers that concrete stages override.
 #include "engine/core/peripheral.h"
 
-#include "engine/core/doccmd.h"
+#include "engine/core/document_command.h"
 
-#include "engine/core/attrcomp.h"
+#include "engine/core/attribute_composite.h"
 #include "engine/core/command.h"
-#include "engine/core/config.h"
-#include "engine/core/errcmd.h"
+#include "engine/core/configuration.h"
+#include "engine/core/error_command.h"
 
 #include <algorithm>
 #include <memory>

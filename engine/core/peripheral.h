@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/attribute.h"
-#include "engine/core/attributekeys.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/real.h"
 #include "os/kit/rwcstring.h"
 

@@ -1,20 +1,20 @@
 // The PJL writer.
 #include "engine/core/pjl.h"
 
-#include "engine/core/assoc.h"
-#include "engine/core/config.h"
-#include "engine/core/dispstr.h"
-#include "engine/core/docchan.h"
-#include "engine/core/doccmd.h"
-#include "engine/core/errcmd.h"
+#include "engine/core/association.h"
+#include "engine/core/configuration.h"
+#include "engine/core/display_string.h"
+#include "engine/core/document_channel.h"
+#include "engine/core/document_command.h"
+#include "engine/core/error_command.h"
 #include "engine/core/media.h"
-#include "engine/core/papdev.h"
-#include "engine/core/strattr.h"
-#include "engine/core/valueattr.h"
+#include "engine/core/paper_handling_device.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "engine/services/os_version.h"
 #include "engine/services/osfactry.h"
-#include "engine/services/osversion.h"
-#include "engine/services/outchan.h"
-#include "engine/services/strconv.h"
+#include "engine/services/output_channel.h"
+#include "engine/services/string_convert.h"
 
 TRV_DEFINE_CLASS(GPJL, GPeripheralComposite);
 

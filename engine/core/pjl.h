@@ -3,10 +3,10 @@
 // document end it writes the trailer; at abort nothing.
 #pragma once
 
-#include "engine/core/attrcomp.h"
-#include "engine/core/attributekeys.h"
-#include "engine/core/pericomp.h"
-#include "engine/core/pjltext.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/peripheral_composite.h"
+#include "engine/core/pjl_text.h"
 
 #include <string>
 

@@ -1,14 +1,14 @@
 // The printer peripheral.
 #include "engine/core/printer.h"
 
-#include "engine/core/docchan.h"
-#include "engine/core/doccmd.h"
-#include "engine/core/errcmd.h"
-#include "engine/core/pagecmd.h"
+#include "engine/core/document_channel.h"
+#include "engine/core/document_command.h"
+#include "engine/core/error_command.h"
+#include "engine/core/page_command.h"
 #include "engine/core/pjl.h"
-#include "engine/core/statemrg.h"
-#include "engine/core/strattr.h"
-#include "engine/services/outchan.h"
+#include "engine/core/state_merge.h"
+#include "engine/core/string_attribute.h"
+#include "engine/services/output_channel.h"
 
 TRV_DEFINE_CLASS(GPrinter, GPeripheralComposite);
 

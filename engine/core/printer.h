@@ -3,8 +3,8 @@
 // fixed order, and renders every other command on the generator.
 #pragma once
 
-#include "engine/core/attributekeys.h"
-#include "engine/core/pericomp.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/peripheral_composite.h"
 
 constexpr RWClassID GPrinterId = 761;
 constexpr RWClassID GPdlGeneratorId = 765;

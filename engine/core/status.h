@@ -1,5 +1,5 @@
 // The engine's status: 0 for success, a small code otherwise, and the codes that more than one
-// unit reports or that the DDI boundary tells apart (winnt/ddierror.cpp maps them to Win32
+// unit reports or that the DDI boundary tells apart (winnt/ddi_error.cpp maps them to Win32
 // errors; any other code is a general failure there).  A unit's private codes stay beside it.
 #pragma once
 

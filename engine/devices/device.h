@@ -5,10 +5,10 @@
 #pragma once
 
 #include "engine/core/counted.h"
-#include "engine/core/exthost.h"
+#include "engine/core/extension_host.h"
 #include "engine/core/status.h"
-#include "engine/core/setsrc.h"
-#include "engine/services/platdev.h"
+#include "engine/core/settings_source.h"
+#include "engine/services/platform_device.h"
 #include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 

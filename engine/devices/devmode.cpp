@@ -1,15 +1,15 @@
 // The DEVMODE buffer, its private header and the settings blob.
 #include "engine/devices/devmode.h"
 
-#include "engine/core/setstore.h"
+#include "engine/core/settings_store.h"
 
-#include "engine/core/attrcomp.h"
-#include "engine/core/attributekeys.h"
-#include "engine/core/valueattr.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/value_attribute.h"
 #include "engine/graphics/lzw.h"
-#include "engine/devices/devmodeowner.h"
-#include "engine/services/strmwrap.h"
-#include "engine/services/zlibcodec.h"
+#include "engine/devices/devmode_owner.h"
+#include "engine/services/stream_wrapper.h"
+#include "engine/services/zlib_codec.h"
 #include "os/kit/rwcollect.h"
 #include "os/kit/rwmembuf.h"
 

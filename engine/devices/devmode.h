@@ -7,8 +7,8 @@
 // the size the caller gives for its copy.
 #pragma once
 
-#include "engine/core/setstrm.h"
-#include "engine/devices/devmodefmt.h"
+#include "engine/core/settings_stream.h"
+#include "engine/devices/devmode_format.h"
 #include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 

@@ -1,15 +1,15 @@
 // The driver server: creation, reuse, ids and release of the devices it hands out.
 #include "engine/devices/drvrsrvr.h"
 
-#include "engine/core/attributekeys.h"
-#include "engine/core/resmap.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/resource_mapping.h"
 #include "engine/fonts/ttflpool.h"
 #include "engine/devices/device.h"
-#include "engine/services/errrpt.h"
-#include "engine/services/glock.h"
+#include "engine/services/error_report.h"
+#include "engine/services/lock.h"
 #include "engine/services/identity.h"
 #include "engine/services/osfactry.h"
-#include "engine/services/strmwrap.h"
+#include "engine/services/stream_wrapper.h"
 #include "os/kit/rwcollect.h"
 
 #include <memory>

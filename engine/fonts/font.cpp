@@ -2,7 +2,7 @@
 // and the preparation guard.
 #include "engine/fonts/font.h"
 
-#include "engine/fonts/fontdownloadrecord.h"
+#include "engine/fonts/font_download_record.h"
 
 namespace {
 

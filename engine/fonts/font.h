@@ -7,8 +7,8 @@
 // restore finds it there again.
 #pragma once
 
-#include "engine/core/persist.h"
-#include "engine/fonts/fontimp.h"
+#include "engine/core/persistent.h"
+#include "engine/fonts/font_implementation.h"
 
 class GPdlDevice;
 

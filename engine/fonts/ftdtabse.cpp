@@ -1,7 +1,7 @@
 // Font ids and the database lock.
 #include "engine/fonts/ftdtabse.h"
 
-#include "engine/services/glock.h"
+#include "engine/services/lock.h"
 #include "engine/services/osfactry.h"
 
 namespace {

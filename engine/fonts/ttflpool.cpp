@@ -2,12 +2,12 @@
 // filter, and the reference counting of handles, all under the pool lock.
 #include "engine/fonts/ttflpool.h"
 
-#include "engine/core/bytebuf.h"
-#include "engine/fonts/keyedcache.h"
+#include "engine/core/byte_buffer.h"
+#include "engine/fonts/keyed_cache.h"
 #include "engine/fonts/ttftfile.h"
-#include "engine/services/glock.h"
+#include "engine/services/lock.h"
 #include "engine/services/osfactry.h"
-#include "engine/services/strmwrap.h"
+#include "engine/services/stream_wrapper.h"
 
 #include <algorithm>
 #include <new>

@@ -7,7 +7,7 @@
 // Locks: the pool lock is always taken before a file's lock, never while one is held.
 #pragma once
 
-#include "engine/fonts/fontsource.h"
+#include "engine/fonts/font_source.h"
 #include "os/kit/rwwstring.h"
 
 #include <cstdint>

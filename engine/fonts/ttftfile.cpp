@@ -2,11 +2,11 @@
 // through "loca", metrics, the lock, equality and persistence.
 #include "engine/fonts/ttftfile.h"
 
-#include "engine/fonts/bigendian.h"
-#include "engine/fonts/glyphcache.h"
-#include "engine/fonts/restoreowned.h"
-#include "engine/fonts/tablecache.h"
-#include "engine/services/glock.h"
+#include "engine/fonts/big_endian.h"
+#include "engine/fonts/glyph_cache.h"
+#include "engine/fonts/restore_owned.h"
+#include "engine/fonts/table_cache.h"
+#include "engine/services/lock.h"
 #include "engine/services/osfactry.h"
 
 #include <algorithm>

@@ -5,10 +5,10 @@
 // value read from them is checked against the table it comes from.
 #pragma once
 
-#include "engine/core/bytebuf.h"
-#include "engine/core/persist.h"
-#include "engine/fonts/cmaplookup.h"
-#include "engine/fonts/fontsource.h"
+#include "engine/core/byte_buffer.h"
+#include "engine/core/persistent.h"
+#include "engine/fonts/cmap_lookup.h"
+#include "engine/fonts/font_source.h"
 
 #include <vector>
 

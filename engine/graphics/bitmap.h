@@ -2,7 +2,7 @@
 // so commands, paints and pipeline stages pass images around without copying them.
 #pragma once
 
-#include "engine/graphics/bitmapimp.h"
+#include "engine/graphics/bitmap_implementation.h"
 
 constexpr RWClassID GBitmapId = 551;
 

@@ -3,11 +3,11 @@
 
 #include "engine/core/peripheral.h"
 #include "engine/graphics/brush.h"
-#include "engine/graphics/capjoint.h"
+#include "engine/graphics/cap_joint.h"
 #include "engine/graphics/clip.h"
-#include "engine/graphics/fillmode.h"
+#include "engine/graphics/fill_mode.h"
 #include "engine/graphics/pen.h"
-#include "engine/graphics/rasterop.h"
+#include "engine/graphics/raster_operation.h"
 
 TRV_DEFINE_CLASS(GGraphicBundle, GState);
 

@@ -3,8 +3,8 @@
 // own graphics sub-state and sends only what changed.
 #pragma once
 
-#include "engine/core/attrcomp.h"
-#include "engine/core/attributekeys.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/peripheral.h"
 #include "engine/graphics/graphic.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/attribute.h"
-#include "engine/graphics/grect.h"
+#include "engine/graphics/rect.h"
 
 constexpr RWClassID GClipId = 756;
 

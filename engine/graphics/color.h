@@ -2,7 +2,7 @@
 // plain red-green-blue record.
 #pragma once
 
-#include "engine/core/persist.h"
+#include "engine/core/persistent.h"
 
 #include <cstdint>
 

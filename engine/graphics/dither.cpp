@@ -1,7 +1,7 @@
 // Threshold matrices: storage, row reading and lookup by resolution.
 #include "engine/graphics/dither.h"
 
-#include "engine/core/byteio.h"
+#include "engine/core/byte_io.h"
 #include "engine/core/composite.h"
 
 #include <algorithm>

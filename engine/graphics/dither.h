@@ -2,7 +2,7 @@
 // resolution (and, where a printer needs it, per type, colour plane and id).
 #pragma once
 
-#include "engine/core/persist.h"
+#include "engine/core/persistent.h"
 
 #include <vector>
 

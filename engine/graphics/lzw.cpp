@@ -1,7 +1,7 @@
 // The LZW codec.
 #include "engine/graphics/lzw.h"
 
-#include "engine/graphics/bitstrm.h"
+#include "engine/graphics/bit_stream.h"
 
 #include <cstring>
 #include <new>

@@ -2,9 +2,9 @@
 // itself to a generator as the pen's or the brush's paint.
 #pragma once
 
-#include "engine/core/persist.h"
+#include "engine/core/persistent.h"
 #include "engine/core/status.h"
-#include "engine/graphics/paintrcv.h"
+#include "engine/graphics/paint_receiver.h"
 
 constexpr RWClassID GPaintId = 151;
 

@@ -1,7 +1,7 @@
 // Palette tables.
 #include "engine/graphics/palette.h"
 
-#include "engine/graphics/ownedobj.h"
+#include "engine/graphics/owned_object.h"
 
 TRV_DEFINE_CLASS(GPaletteTable, MPersistentObject);
 

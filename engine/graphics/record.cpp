@@ -2,8 +2,8 @@
 // replace walks over the index.
 #include "engine/graphics/record.h"
 
-#include "engine/core/unitlock.h"
-#include "engine/graphics/recstore.h"
+#include "engine/core/unit_lock.h"
+#include "engine/graphics/record_store.h"
 
 #include <cstdio>
 #include <utility>

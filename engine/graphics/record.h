@@ -9,7 +9,7 @@
 #pragma once
 
 #include "engine/core/counted.h"
-#include "engine/core/persist.h"
+#include "engine/core/persistent.h"
 
 #include <string>
 #include <vector>

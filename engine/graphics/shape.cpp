@@ -1,7 +1,7 @@
 // The shape base.
 #include "engine/graphics/shape.h"
 
-#include "engine/core/byteio.h"
+#include "engine/core/byte_io.h"
 
 #include <algorithm>
 #include <new>

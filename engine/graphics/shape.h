@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/graphics/graphic.h"
-#include "engine/graphics/pointlist.h"
+#include "engine/graphics/point_list.h"
 
 constexpr RWClassID GShapeGraphicId = 651;
 

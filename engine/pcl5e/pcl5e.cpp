@@ -2,18 +2,18 @@
 // channel, and the cursor and orientation commands every other part shares.
 #include "engine/pcl5e/pcl5e.h"
 
-#include "engine/core/capabil.h"
+#include "engine/core/capabilities.h"
 #include "engine/core/command.h"
-#include "engine/core/config.h"
-#include "engine/core/doccmd.h"
-#include "engine/core/errcmd.h"
-#include "engine/core/pagecmd.h"
-#include "engine/graphics/colpaint.h"
+#include "engine/core/configuration.h"
+#include "engine/core/document_command.h"
+#include "engine/core/error_command.h"
+#include "engine/core/page_command.h"
+#include "engine/graphics/color_paint.h"
 #include "engine/graphics/palette.h"
-#include "engine/pcl5e/pcl5edownloadedfontcache.h"
-#include "engine/pcl5e/pclpat.h"
-#include "engine/pcl5e/softfontcodemap.h"
-#include "engine/services/outchan.h"
+#include "engine/pcl5e/pcl5e_downloaded_font_cache.h"
+#include "engine/pcl5e/pcl_pattern.h"
+#include "engine/pcl5e/soft_font_code_map.h"
+#include "engine/services/output_channel.h"
 
 TRV_DEFINE_CLASS(GPcl5e, GPdlGenerator);
 

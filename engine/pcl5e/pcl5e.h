@@ -4,17 +4,17 @@
 // whose stream is emptied into the job's output channel.
 #pragma once
 
-#include "engine/core/attributekeys.h"
-#include "engine/core/capabilitybits.h"
-#include "engine/core/classids.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/capability_bits.h"
+#include "engine/core/class_ids.h"
 #include "engine/core/media.h"
-#include "engine/graphics/grect.h"
-#include "engine/graphics/greyconv.h"
-#include "engine/graphics/pdlgen.h"
-#include "engine/pcl5e/gl2state.h"
-#include "engine/pcl5e/pclcharacterbuffer.h"
-#include "engine/pcl5e/pclfill.h"
-#include "engine/pcl5e/pclwriter.h"
+#include "engine/graphics/grey_converters.h"
+#include "engine/graphics/pdl_generator.h"
+#include "engine/graphics/rect.h"
+#include "engine/pcl5e/gl2_state.h"
+#include "engine/pcl5e/pcl_character_buffer.h"
+#include "engine/pcl5e/pcl_fill.h"
+#include "engine/pcl5e/pcl_writer.h"
 
 #include <cstddef>
 #include <memory>
@@ -76,7 +76,7 @@ class GPcl5e : public GPdlGenerator {
 
   // Soft fonts are deleted by their PCL font IDs (DeleteFontById); nothing is removed by name.
   [[nodiscard]] GStatus RemoveFont(const RWCString& name) override;
-  // Deletes a soft font from the printer by its ID (pclfontselect.cpp); the next selection by
+  // Deletes a soft font from the printer by its ID (pcl_font_select.cpp); the next selection by
   // ID is sent whatever it names.
   void DeleteFontById(int32_t id);
   // Selects the soft font with the ID as primary font, unless it is the one last selected.
@@ -117,7 +117,7 @@ class GPcl5e : public GPdlGenerator {
   // Whether the text holds ESC.
   int ContainsControlChar(const RWCString& text) override;
 
-  // ---- Bitmap soft fonts (pclbitmapsoftfont.cpp) ----
+  // ---- Bitmap soft fonts (pcl_bitmap_soft_font.cpp) ----
   // Sizes of the bitmap font header: the 8-bit form, and the 16-bit form with its BR segment.
   static constexpr int32_t kBitmapHeaderSize = 68;
   static constexpr int32_t kWideBitmapHeaderSize = 90;
@@ -171,7 +171,7 @@ class GPcl5e : public GPdlGenerator {
   // font and sends its header and every glyph again.
   [[nodiscard]] GStatus DownloadBitmapGlyphs(GScaledFont& font, const GTextString& text, const GTextString& codes);
 
-  // ---- New soft fonts (pclsoftfont.cpp) ----
+  // ---- New soft fonts (pcl_soft_font.cpp) ----
   // Makes a record for a font the printer lacks: a TrueType soft font when the font can go as
   // an outline (capacity 0 when its tables cannot make a header), else, or when the header
   // would be too large for the printer's commands, a bitmap soft font at the page scale; the
@@ -179,7 +179,7 @@ class GPcl5e : public GPdlGenerator {
   // null (and kStatusOk) for a font that cannot hold a record.
   [[nodiscard]] GStatus CreateSoftFont(GFont* font, int32_t recordEncoding, GPcl5eDownloadedFontProxy** out);
 
-  // ---- Printer-resident fonts and the font look-up (pcldevicefont.cpp, pclfontrecord.cpp) ----
+  // ---- Printer-resident fonts and the font look-up (pcl_device_font.cpp, pcl_font_record.cpp) ----
   // The PCL symbol-set value (number x 32 + letter - 64) of an encoding tag; 0 for tags
   // without one.
   static uint16_t GetSymbolSetValue(int32_t encoding);
@@ -206,7 +206,7 @@ class GPcl5e : public GPdlGenerator {
   // resident font (not for glyph indices), a new soft font whose header is sent.  Null, with
   // kStatusOk, for a font that cannot hold a record.
   [[nodiscard]] GStatus FindFontRecord(GFont* font, int32_t encoding, GPcl5eDownloadedFontProxy** out);
-  // How the font can be printed (pclfontsupport.cpp): bitmap fonts 32 and TrueType fonts 48
+  // How the font can be printed (pcl_font_support.cpp): bitmap fonts 32 and TrueType fonts 48
   // (with 4, drawing as graphics), a matching resident font 8, or 72 in mass storage; 0x80
   // alone for a simulated style the printer cannot take, or 16-bit codes it cannot parse.
   uint8_t QueryFontSupport(GFont* font) override;
@@ -218,7 +218,7 @@ class GPcl5e : public GPdlGenerator {
                                  const RWCString** value, int32_t italic, int32_t weight,
                                  GDeviceFontDescription** description) override;
 
-  // ---- Text (pcltext.cpp, pcllabel.cpp) ----
+  // ---- Text (pcl_text.cpp, pcl_label.cpp) ----
   // A text string: wholly to the sub-font fallback when the printer cannot express the font's
   // simulated style or codes (without 16-bit soft fonts), else its record found, its glyphs
   // downloaded, the font selected and the characters sent.  Answers the first write error.
@@ -263,7 +263,7 @@ class GPcl5e : public GPdlGenerator {
   void PrintSubFontChar(uint8_t byte);
   GReal GetLabelAngle() const { return labelAngle_; }
 
-  // ---- TrueType soft fonts (pcltruetypesoftfont.cpp) ----
+  // ---- TrueType soft fonts (pcl_truetype_soft_font.cpp) ----
   // What building a TrueType header came to.
   enum class TrueTypeHeaderResult { kBuilt, kMissingTable, kTooLarge };
   // The largest header one font-header command carries.
@@ -291,7 +291,7 @@ class GPcl5e : public GPdlGenerator {
   // lacks under 0xFFFF; answers the bytes to charge.
   uint32_t DownloadTrueTypeGlyph(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph, uint16_t code);
 
-  // ---- GL/2 mode and graphics state (gl2mode.cpp, gl2attr.cpp) ----
+  // ---- GL/2 mode and graphics state (gl2_mode.cpp, gl2_attributes.cpp) ----
   // Enters GL/2 when the printer is in PCL (sending the page's set-up at the first entry) and
   // sends the GL/2 side's pending items the mask selects (kGL2Pending*; bit 1 first makes the
   // PCL source transparent).
@@ -342,7 +342,7 @@ class GPcl5e : public GPdlGenerator {
   [[nodiscard]] GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
   [[nodiscard]] GStatus SetTransform(GTransformAttribute* attribute) override;
 
-  // ---- GL/2 paths and shapes (gl2shape.cpp, gl2poly.cpp) ----
+  // ---- GL/2 paths and shapes (gl2_shape.cpp, gl2poly.cpp) ----
   [[nodiscard]] GStatus DrawPath(GPathGraphic* command) override;
   [[nodiscard]] GStatus DrawPolyBezier(GPolyBezierGraphic* command) override;
   [[nodiscard]] GStatus DrawPolyBezierTo(GPolyBezierToGraphic* command) override;

@@ -2,10 +2,10 @@
 // the protocol level and the stream header.
 #include "engine/pclxl/tamsel.h"
 
-#include "engine/core/attributekeys.h"
-#include "engine/core/buildstmp.h"
-#include "engine/core/valueattr.h"
-#include "engine/devices/pdldevice.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/build_stamp.h"
+#include "engine/core/value_attribute.h"
+#include "engine/devices/pdl_device.h"
 
 #include <cstdio>
 

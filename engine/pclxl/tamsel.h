@@ -3,12 +3,12 @@
 // 8192-byte buffer that is emptied into the job's output channel.
 #pragma once
 
-#include "engine/core/classids.h"
-#include "engine/graphics/grect.h"
-#include "engine/graphics/greyconv.h"
-#include "engine/graphics/pdlgen.h"
-#include "engine/pclxl/xlencoding.h"
-#include "engine/pclxl/xlstream.h"
+#include "engine/core/class_ids.h"
+#include "engine/graphics/grey_converters.h"
+#include "engine/graphics/pdl_generator.h"
+#include "engine/graphics/rect.h"
+#include "engine/pclxl/xl_encoding.h"
+#include "engine/pclxl/xl_stream.h"
 
 #include <cstdint>
 
@@ -73,7 +73,7 @@ class GTamsel : public GPdlGenerator {
   // Entry (level - 1) & 15 of the generator's grey table, for the device's mix-to-ROP maps.
   uint16_t GetGrayLevel(uint16_t level) override;
 
-  // ---- Figures and paths (tamselshape.cpp): NewPath first and PaintPath last when no path is
+  // ---- Figures and paths (tamsel_shape.cpp): NewPath first and PaintPath last when no path is
   // being built; the relative forms continue the current path from the current position.
   [[nodiscard]] GStatus DrawArc(GShapeGraphic* command) override;
   [[nodiscard]] GStatus DrawChord(GShapeGraphic* command) override;
@@ -91,7 +91,7 @@ class GTamsel : public GPdlGenerator {
   [[nodiscard]] GStatus DrawScanLine(GShapeGraphic* command) override;
   [[nodiscard]] GStatus EndScanLines(GShapeGraphic* command) override;
 
-  // ---- Raster output (tamselraster.cpp)
+  // ---- Raster output (tamsel_raster.cpp)
   // The graphic cut to the printable area and the clip's bounds, then sent as an image.
   [[nodiscard]] GStatus DrawRaster(GRasterGraphic* command) override;
   // Writes the source part of the bitmap as one image on the destination (pattern flag 0) or
@@ -101,7 +101,7 @@ class GTamsel : public GPdlGenerator {
   // Defines the paint's image as a raster pattern; answers whether a pattern went out.
   virtual int DownloadPattern(GRasterPaint* paint, int16_t patternId);
 
-  // ---- Graphics state (tamselstate.cpp)
+  // ---- Graphics state (tamsel_state.cpp)
   [[nodiscard]] GStatus SetBrush(GBrush* attribute) override;
   [[nodiscard]] GStatus SetPen(GPen* attribute) override;
   [[nodiscard]] GStatus SetDashedPen(GDashedPen* attribute) override;

@@ -2,14 +2,14 @@
 // channel, the command walk, the reset, the coordinate spaces and the page transform.
 #include "engine/postscript/postscript.h"
 
-#include "engine/core/doccmd.h"
-#include "engine/core/errcmd.h"
-#include "engine/core/pagecmd.h"
+#include "engine/core/document_command.h"
+#include "engine/core/error_command.h"
+#include "engine/core/page_command.h"
 #include "engine/core/media.h"
-#include "engine/core/valueattr.h"
-#include "engine/graphics/transfrm.h"
-#include "engine/postscript/pslibpagedevice.h"
-#include "engine/postscript/pslibprocset.h"
+#include "engine/core/value_attribute.h"
+#include "engine/graphics/transform.h"
+#include "engine/postscript/pslib_page_device.h"
+#include "engine/postscript/pslib_procset.h"
 
 TRV_DEFINE_CLASS(GPostScript, GPdlGenerator);
 

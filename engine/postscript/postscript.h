@@ -4,14 +4,14 @@
 // resolution and colour choices, the current medium, the dither matrix and the font state.
 #pragma once
 
-#include "engine/core/attributekeys.h"
-#include "engine/core/classids.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/class_ids.h"
 #include "engine/graphics/bitmap.h"
-#include "engine/graphics/grect.h"
-#include "engine/graphics/greyconv.h"
-#include "engine/graphics/pdlgen.h"
-#include "engine/postscript/procsettext.h"
-#include "engine/postscript/pslibwriter.h"
+#include "engine/graphics/grey_converters.h"
+#include "engine/graphics/pdl_generator.h"
+#include "engine/graphics/rect.h"
+#include "engine/postscript/procset_text.h"
+#include "engine/postscript/pslib_writer.h"
 
 #include <cstdint>
 #include <memory>

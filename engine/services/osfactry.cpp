@@ -2,8 +2,8 @@
 // stored engine objects in printer data.
 #include "engine/services/osfactry.h"
 
-#include "engine/core/persist.h"
-#include "engine/services/strmwrap.h"
+#include "engine/core/persistent.h"
+#include "engine/services/stream_wrapper.h"
 #include "os/kit/rwcollect.h"
 
 #include <memory>

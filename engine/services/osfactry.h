@@ -4,8 +4,8 @@
 // (the rendering library's is GOSFactoryNT in winnt/).
 #pragma once
 
-#include "engine/services/glock.h"
-#include "engine/services/osversion.h"
+#include "engine/services/lock.h"
+#include "engine/services/os_version.h"
 #include "os/base/wintypes.h"
 #include "os/kit/rwwstring.h"
 

@@ -1,7 +1,7 @@
 // Providers of output channels and device objects, and the registry that asks them in turn.
 #pragma once
 
-#include "engine/core/persist.h"
+#include "engine/core/persistent.h"
 #include "os/kit/rwwstring.h"
 
 #include <utility>

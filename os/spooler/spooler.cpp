@@ -2,8 +2,8 @@
 // handle gets ERROR_INVALID_HANDLE instead of touching freed memory.
 #include "os/spooler/spooler.h"
 
-#include "os/spooler/spforms.h"
-#include "os/spooler/spstore.h"
+#include "os/spooler/spool_forms.h"
+#include "os/spooler/spool_store.h"
 #include "os/win32k/utf.h"
 
 #include <cerrno>

@@ -3,7 +3,7 @@
 // the spool file of each handle's job.  Every operation answers a Win32 error code.
 #pragma once
 
-#include "os/spooler/spcodec.h"
+#include "os/spooler/spool_codec.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "os/win32/basics.h"
 
-#include "os/win32k/engdebug.h"
-#include "os/win32k/engmath.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_math.h"
 
 void SetLastError(DWORD dwErrCode) { EngSetLastError(dwErrCode); }
 

@@ -2,7 +2,7 @@
 // buttons) and the "Static" class.  A click is a left button going down and up inside the
 // button (or BM_CLICK): automatic kinds change their check first, then the parent gets
 // BN_CLICKED.  BM_SETCHECK notifies nobody.
-#include "os/win32/windowtable.h"
+#include "os/win32/window_table.h"
 
 namespace {
 

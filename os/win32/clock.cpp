@@ -1,6 +1,6 @@
 #include "os/win32/clock.h"
 
-#include "os/win32/syncwait.h"
+#include "os/win32/sync_wait.h"
 
 #include <atomic>
 #include <chrono>

@@ -5,7 +5,7 @@
 // GDI engine's clock, so tick counts, local time and the renderer's job dates agree.
 #pragma once
 
-#include "os/win32k/engtime.h"
+#include "os/win32k/eng_time.h"
 #include "os/win32k/wintypes.h"
 
 // Milliseconds since the clock started, wrapping at 32 bits.

@@ -3,9 +3,9 @@
 // loop with nothing to dispatch hands control to the host, which plays the user's part; a
 // host with nothing left to do ends the dialog rather than leaving the loop spinning.
 #include "os/win32/resources.h"
-#include "os/win32/windowtable.h"
+#include "os/win32/window_table.h"
 
-#include "os/win32k/engdebug.h"
+#include "os/win32k/eng_debug.h"
 
 #include <mutex>
 

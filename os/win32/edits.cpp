@@ -1,7 +1,7 @@
 // The "Edit" class, single line: its text is the window's text, a selection, typing with
 // WM_CHAR (a backspace deletes), and the parent's notifications: EN_CHANGE after every change
 // of the text, setting it with WM_SETTEXT included, EN_SETFOCUS and EN_KILLFOCUS.
-#include "os/win32/windowtable.h"
+#include "os/win32/window_table.h"
 
 #include <algorithm>
 

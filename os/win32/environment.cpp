@@ -1,6 +1,6 @@
 #include "os/win32/environment.h"
 
-#include "os/win32k/engdebug.h"
+#include "os/win32k/eng_debug.h"
 #include "os/win32k/utf.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "os/win32/files.h"
 
-#include "os/spooler/spstore.h"
+#include "os/spooler/spool_store.h"
 #include "os/win32/handles.h"
 #include "os/win32/winspool.h"
-#include "os/win32k/engdebug.h"
+#include "os/win32k/eng_debug.h"
 #include "os/win32k/utf.h"
 
 #include <algorithm>

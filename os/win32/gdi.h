@@ -5,8 +5,8 @@
 #pragma once
 
 #include "os/win32/resources.h"
-#include "os/win32k/engsurf.h"
-#include "os/win32k/gdiinfo.h"
+#include "os/win32k/eng_surface.h"
+#include "os/win32k/gdi_info.h"
 
 #include <cstdint>
 #include <string>

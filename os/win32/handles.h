@@ -10,7 +10,7 @@
 class KernelObject {
  public:
   virtual ~KernelObject() = default;
-  // Both with the sync lock held (os/win32/syncwait.h).  Signalled tells whether a wait
+  // Both with the sync lock held (os/win32/sync_wait.h).  Signalled tells whether a wait
   // succeeds now; Acquired records that one did (a semaphore gives up a count).
   virtual bool Signalled() const { return false; }
   virtual void Acquired() {}

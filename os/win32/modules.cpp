@@ -2,10 +2,10 @@
 // TRVUIE's loads itself) is held through every load and free, DllMain calls included.
 #include "os/win32/modules.h"
 
-#include "os/win32/resbundle.h"
-#include "os/win32/syncwait.h"
-#include "os/win32k/engdebug.h"
-#include "os/win32k/engimage.h"
+#include "os/win32/resource_bundle.h"
+#include "os/win32/sync_wait.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_image.h"
 #include "os/win32k/utf.h"
 
 #include <algorithm>

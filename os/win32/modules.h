@@ -1,5 +1,5 @@
 // Modules of the user-mode layer.  A module file is a shared object whatever its name
-// ("TRVAFX32.DLL"), or a resource bundle alone (os/win32/resbundle.h), which loads as a module
+// ("TRVAFX32.DLL"), or a resource bundle alone (os/win32/resource_bundle.h), which loads as a module
 // with resources and no code.  A shared object's resources are the bundle beside it, named
 // after it with ".trvres" added.
 //

@@ -1,6 +1,6 @@
 #include "os/win32/profile.h"
 
-#include "os/win32k/engcpage.h"
+#include "os/win32k/eng_code_page.h"
 #include "os/win32k/utf.h"
 
 #include <algorithm>

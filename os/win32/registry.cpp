@@ -1,8 +1,8 @@
 // Registry keys over the spooler's store files, and the read-only view of the printers' data.
 #include "os/win32/registry.h"
 
+#include "os/spooler/spool_store.h"
 #include "os/spooler/spooler.h"
-#include "os/spooler/spstore.h"
 #include "os/win32k/utf.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The registry of the user-mode layer: HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, each kept in
-// one store file of the spooler's kind (os/spooler/spstore: locked read-modify-write, atomic
+// one store file of the spooler's kind (os/spooler/spool_store: locked read-modify-write, atomic
 // replace, checksum) in a folder the host names, so a value set in one process reads back in
 // the next.
 //

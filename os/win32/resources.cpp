@@ -1,11 +1,11 @@
 #include "os/win32/resources.h"
 
-#include "os/win32/gdiobjects.h"
+#include "os/win32/gdi_objects.h"
 #include "os/win32/handles.h"
 #include "os/win32/modules.h"
 #include "os/win32/user.h"
-#include "os/win32k/engdebug.h"
-#include "os/win32k/hostpng.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/host_png.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-// Resource lookups of the user-mode layer in a module's bundle (os/win32/resbundle.h): string
+// Resource lookups of the user-mode layer in a module's bundle (os/win32/resource_bundle.h): string
 // loading, dialog templates and the images of bitmaps, cursors and icons by id.  A missing
 // resource gives 0 or null.
 #pragma once
 
-#include "os/win32/resbundle.h"
-#include "os/win32k/engsurf.h"
+#include "os/win32/resource_bundle.h"
+#include "os/win32k/eng_surface.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "os/win32/spawn.h"
 
-#include "os/win32k/engdebug.h"
+#include "os/win32k/eng_debug.h"
 
 #include <atomic>
 #include <cerrno>

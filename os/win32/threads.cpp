@@ -6,8 +6,8 @@
 
 #include "os/win32/handles.h"
 #include "os/win32/modules.h"
-#include "os/win32/syncwait.h"
-#include "os/win32k/engdebug.h"
+#include "os/win32/sync_wait.h"
+#include "os/win32k/eng_debug.h"
 
 #include <algorithm>
 #include <atomic>

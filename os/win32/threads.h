@@ -3,7 +3,7 @@
 // wait with a time-out ends when the clock is moved past it, never by real time.
 #pragma once
 
-#include "os/win32/syncwait.h"
+#include "os/win32/sync_wait.h"
 #include "os/win32k/wintypes.h"
 
 #include <cstddef>

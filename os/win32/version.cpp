@@ -1,8 +1,8 @@
 #include "os/win32/version.h"
 
 #include "os/win32/modules.h"
-#include "os/win32/resbundle.h"
-#include "os/win32k/engdebug.h"
+#include "os/win32/resource_bundle.h"
+#include "os/win32k/eng_debug.h"
 #include "os/win32k/utf.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // The window table and classes, creation and destruction, sent messages, the default window
 // procedure, the values kept in a window, its text, its enabled and visible flags, the focus
 // and the window tree.
-#include "os/win32/windowtable.h"
+#include "os/win32/window_table.h"
 
 #include "os/win32/threads.h"
-#include "os/win32k/engdebug.h"
+#include "os/win32k/eng_debug.h"
 
 #include <algorithm>
 #include <mutex>

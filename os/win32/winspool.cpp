@@ -3,8 +3,8 @@
 #include "os/win32/winspool.h"
 
 #include "os/spooler/spooler.h"
-#include "os/win32k/engdebug.h"
-#include "os/win32k/engimage.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_image.h"
 #include "os/win32k/utf.h"
 
 #include <cstring>

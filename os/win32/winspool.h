@@ -4,7 +4,7 @@
 // it was granted, which the calls that change the printer check against the user's rights.
 #pragma once
 
-#include "os/spooler/sprecords.h"
+#include "os/spooler/spool_records.h"
 #include "os/win32k/wintypes.h"
 
 #include <string>

@@ -1,10 +1,10 @@
 // Attribute composites and states: handler passes, changed flags, merging.
-#include "engine/core/assoc.h"
-#include "engine/core/attrcomp.h"
+#include "engine/core/association.h"
+#include "engine/core/attribute_composite.h"
 #include "os/kit/rwpstream.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
-#include "tests/core/testleaf.h"
+#include "tests/core/test_leaf.h"
 
 #include <gtest/gtest.h>
 

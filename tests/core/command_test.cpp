@@ -1,15 +1,15 @@
 // Job commands: double dispatch, attribute filters, composites, pass-through bytes, document
 // channels and the stream forms.
-#include "engine/core/attrcomp.h"
-#include "engine/core/cmdcomp.h"
-#include "engine/core/doccmd.h"
-#include "engine/core/errcmd.h"
-#include "engine/core/pagecmd.h"
-#include "engine/core/passthru.h"
-#include "engine/graphics/grcomp.h"
-#include "engine/graphics/markcmd.h"
-#include "tests/support/roundtrip.h"
-#include "tests/core/testperiph.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/command_composite.h"
+#include "engine/core/document_command.h"
+#include "engine/core/error_command.h"
+#include "engine/core/page_command.h"
+#include "engine/core/pass_through.h"
+#include "engine/graphics/graphic_composite.h"
+#include "engine/graphics/mark_command.h"
+#include "tests/support/round_trip.h"
+#include "tests/core/test_peripheral.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Composites and associations.
-#include "engine/core/assoc.h"
+#include "engine/core/association.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "os/kit/rwpstream.h"
-#include "tests/core/testleaf.h"
+#include "tests/core/test_leaf.h"
 
 #include <gtest/gtest.h>
 

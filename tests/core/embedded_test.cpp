@@ -1,7 +1,7 @@
 // Objects held by value inside their owner: restored in place from their polymorphic form,
 // numbered so that later back-references reach them, and refused in any other form.
-#include "tests/core/paperio.h"
-#include "tests/core/testleaf.h"
+#include "tests/core/paper_io.h"
+#include "tests/core/test_leaf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Media and the media pool: derived geometry, equality, the handler, the filtering iterator,
 // the lookup by paper code, and the stored forms.
-#include "engine/core/custsize.h"
+#include "engine/core/custom_size.h"
 #include "engine/core/media.h"
-#include "engine/core/mediapool.h"
-#include "tests/core/paperio.h"
-#include "tests/core/paperperiph.h"
+#include "engine/core/media_pool.h"
+#include "tests/core/paper_io.h"
+#include "tests/core/paper_peripheral.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The peripheral base: settings, sub-states, the command protocol and attribute sending.
-#include "engine/core/attrcomp.h"
-#include "engine/core/cmdcomp.h"
-#include "engine/core/pagecmd.h"
-#include "engine/core/doccmd.h"
-#include "engine/core/pericomp.h"
-#include "tests/support/roundtrip.h"
-#include "engine/core/config.h"
-#include "engine/core/errcmd.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/command_composite.h"
+#include "engine/core/page_command.h"
+#include "engine/core/document_command.h"
+#include "engine/core/peripheral_composite.h"
+#include "tests/support/round_trip.h"
+#include "engine/core/configuration.h"
+#include "engine/core/error_command.h"
 #include "engine/core/peripheral.h"
-#include "tests/core/testperiph.h"
+#include "tests/core/test_peripheral.h"
 
 #include <gtest/gtest.h>
 

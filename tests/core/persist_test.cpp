@@ -1,9 +1,9 @@
 // The root object, serials, leaf behaviour and counted holders.
 #include "engine/core/composite.h"
-#include "engine/core/unitlock.h"
+#include "engine/core/unit_lock.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
-#include "tests/core/testleaf.h"
+#include "tests/core/test_leaf.h"
 
 #include <gtest/gtest.h>
 

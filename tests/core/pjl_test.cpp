@@ -1,7 +1,7 @@
 // The PJL job header and trailer, written by hand from the writer's table.
-#include "engine/core/errcmd.h"
+#include "engine/core/error_command.h"
 #include "engine/core/media.h"
-#include "tests/support/pjltest.h"
+#include "tests/support/pjl_testing.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Trays, bins and paper-handling units: capacity and level, loaded media, installation,
 // configurations in the dictionary's order, equality and the stored forms of both versions.
 #include "engine/core/bin.h"
-#include "engine/core/papdev.h"
+#include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
-#include "tests/core/paperio.h"
-#include "tests/core/paperperiph.h"
+#include "tests/core/paper_io.h"
+#include "tests/core/paper_peripheral.h"
 
 #include <gtest/gtest.h>
 

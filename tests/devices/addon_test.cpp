@@ -1,12 +1,12 @@
 // Add-on images and the proxy that stands for an add-on peripheral.
-#include "engine/core/errcmd.h"
-#include "engine/devices/addonpxy.h"
-#include "engine/services/strconv.h"
+#include "engine/core/error_command.h"
+#include "engine/devices/addon_proxy.h"
+#include "engine/services/string_convert.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
-#include "os/win32k/engimage.h"
-#include "tests/devices/addoncounters.h"
-#include "winnt/osfactnt.h"
+#include "os/win32k/eng_image.h"
+#include "tests/devices/addon_counters.h"
+#include "winnt/os_factory_nt.h"
 
 #include <gtest/gtest.h>
 

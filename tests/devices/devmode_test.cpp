@@ -2,13 +2,13 @@
 // public fields to and from the settings, older blobs, and DEVMODEs from hostile applications.
 #include "engine/graphics/lzw.h"
 #include "engine/devices/devmode.h"
-#include "engine/devices/devmodeattr.h"
-#include "engine/devices/drvdevmode.h"
-#include "engine/services/strmwrap.h"
-#include "engine/services/zlibcodec.h"
+#include "engine/devices/devmode_attribute.h"
+#include "engine/devices/driver_devmode.h"
+#include "engine/services/stream_wrapper.h"
+#include "engine/services/zlib_codec.h"
 #include "os/kit/rwcollect.h"
 #include "os/kit/rwmembuf.h"
-#include "tests/support/modelowner.h"
+#include "tests/support/model_owner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The driver server over the real driver data file: binding, reuse, ids, release and failures.
-#include "engine/core/config.h"
+#include "engine/core/configuration.h"
 #include "engine/core/peripheral.h"
-#include "engine/core/resmap.h"
+#include "engine/core/resource_mapping.h"
 #include "engine/fonts/ttflpool.h"
-#include "tests/support/serverfixture.h"
+#include "tests/support/server_fixture.h"
 #include "tools/lib/corvane9100.h"
-#include "winnt/ttfontfilent.h"
+#include "winnt/truetype_font_file_nt.h"
 
 #include <fstream>
 #include <memory>

@@ -1,12 +1,12 @@
 // The extension table with a real extension module: loading from the settings, the job
 // events, the PJL lines through composite 985 into the PJL header, and the exports.
-#include "engine/core/cmdcomp.h"
-#include "engine/core/pagecmd.h"
-#include "engine/core/passthru.h"
-#include "os/win32k/engimage.h"
-#include "tests/support/exthostdouble.h"
-#include "tests/support/pjltest.h"
-#include "tests/devices/extprobe.h"
+#include "engine/core/command_composite.h"
+#include "engine/core/page_command.h"
+#include "engine/core/pass_through.h"
+#include "os/win32k/eng_image.h"
+#include "tests/support/extension_host_double.h"
+#include "tests/support/pjl_testing.h"
+#include "tests/devices/extension_probe.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

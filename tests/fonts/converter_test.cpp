@@ -1,7 +1,7 @@
 // The driver's one code-page converter: made once under its lock, deleted once at unload.
-#include "engine/services/unicvt.h"
-#include "tests/fonts/fontfactory.h"
-#include "winnt/kmstart.h"
+#include "engine/services/unicode.h"
+#include "tests/fonts/font_factory.h"
+#include "winnt/kernel_start.h"
 
 #include <gtest/gtest.h>
 

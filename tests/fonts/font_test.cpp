@@ -1,9 +1,9 @@
 // The font handle and implementation: counting, width look-ups, preparation, equality,
 // download records, neutral answers without implementation, and the implementation's stored form.
 #include "engine/fonts/font.h"
-#include "tests/support/objectbytes.h"
-#include "tests/support/testfont.h"
-#include "winnt/fontmetricsnt.h"
+#include "tests/support/object_bytes.h"
+#include "tests/support/test_font.h"
+#include "winnt/font_metrics_nt.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // every row is then read in every row kind into a buffer of the size the bitmap asks for.
 // By hand:
 //   clang++ -std=c++17 -I. -fsanitize=fuzzer,address,undefined tests/fuzz/bitmap_fuzz.cpp \
-//     os/kit/*.cpp engine/core/persist.cpp engine/core/counted.cpp engine/core/unitlock.cpp \
-//     engine/core/byteio.cpp engine/core/composite.cpp engine/core/childvec.cpp \
-//     engine/core/childops.cpp engine/graphics/bitmap.cpp engine/graphics/bitmapimp.cpp \
-//     engine/graphics/bmscan.cpp engine/graphics/bmreduce.cpp engine/graphics/rledec.cpp \
-//     engine/graphics/palette.cpp engine/graphics/color.cpp engine/graphics/greyconv.cpp \
+//     os/kit/*.cpp engine/core/persistent.cpp engine/core/counted.cpp engine/core/unit_lock.cpp \
+//     engine/core/byte_io.cpp engine/core/composite.cpp engine/core/child_vector.cpp \
+//     engine/core/child_operations.cpp engine/graphics/bitmap.cpp engine/graphics/bitmap_implementation.cpp \
+//     engine/graphics/bitmap_scan.cpp engine/graphics/bitmap_reduce.cpp engine/graphics/rle_decoder.cpp \
+//     engine/graphics/palette.cpp engine/graphics/color.cpp engine/graphics/grey_converters.cpp \
 //     -o bitmap_fuzz
 #include "engine/graphics/bitmap.h"
 #include "os/kit/rwbstream.h"

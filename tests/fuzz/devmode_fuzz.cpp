@@ -3,14 +3,14 @@
 // printer model's values in both blob forms.  By hand:
 //   clang++ -std=c++17 -I. -fsanitize=fuzzer,address,undefined tests/fuzz/devmode_fuzz.cpp \
 //     $(ls engine/core/*.cpp | grep -v -E 'docchan|msfntlst|ownchan|pjl|printer|spoollck') \
-//     engine/fonts/devfdesc.cpp engine/graphics/lzw.cpp engine/graphics/bitstrm.cpp \
-//     engine/devices/devmode*.cpp engine/devices/drvdevmode.cpp engine/services/zlibcodec.cpp \
-//     engine/services/strmwrap.cpp engine/services/osfactry.cpp engine/services/glock.cpp \
-//     engine/services/errrpt.cpp engine/services/osversion.cpp engine/services/platdev.cpp \
-//     engine/services/dynlib.cpp engine/services/strconv.cpp \
+//     engine/fonts/device_font_description.cpp engine/graphics/lzw.cpp engine/graphics/bit_stream.cpp \
+//     engine/devices/devmode*.cpp engine/devices/driver_devmode.cpp engine/services/zlib_codec.cpp \
+//     engine/services/stream_wrapper.cpp engine/services/osfactry.cpp engine/services/lock.cpp \
+//     engine/services/error_report.cpp engine/services/os_version.cpp engine/services/platform_device.cpp \
+//     engine/services/dynamic_library.cpp engine/services/string_convert.cpp \
 //     os/kit/*.cpp os/win32k/*.cpp os/spooler/*.cpp -lz -ldl -o devmode_fuzz
-#include "engine/devices/drvdevmode.h"
-#include "tests/support/modelowner.h"
+#include "engine/devices/driver_devmode.h"
+#include "tests/support/model_owner.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // The escape payload readers on arbitrary buffers: the input is an exact-size copy, so any read
 // past cjIn or write past cjOut is caught.
-#include "engine/core/escrec.h"
-#include "winnt/devntesc.h"
+#include "engine/core/escape_record.h"
+#include "winnt/device_nt_escape.h"
 
 #include <cstddef>
 #include <cstdint>

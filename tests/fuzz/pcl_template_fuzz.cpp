@@ -1,10 +1,10 @@
 // libFuzzer target: any byte string run as a PCL command template, into a small caller's buffer
 // and into a small stream.  The first 32 bytes set the eight variables.  By hand:
 //   clang++ -std=c++17 -I. -fsanitize=fuzzer,address,undefined tests/fuzz/pcl_template_fuzz.cpp \
-//     engine/pcl5e/pclfmt.cpp engine/pcl5e/pclstrm.cpp engine/core/real.cpp \
+//     engine/pcl5e/pcl_formatter.cpp engine/pcl5e/pclstrm.cpp engine/core/real.cpp \
 //     os/kit/rwfile.cpp os/kit/rwvstream.cpp -o pcl_template_fuzz
-#include "engine/pcl5e/pclfmt.h"
-#include "engine/graphics/pdlstream.h"
+#include "engine/pcl5e/pcl_formatter.h"
+#include "engine/graphics/pdl_stream.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,8 +2,8 @@
 // first four bytes choose the kind, the width, the height and the row padding; the target
 // rows are followed by a guard row that must stay zero.  By hand:
 //   clang++ -std=c++17 -I. -fsanitize=fuzzer,address,undefined tests/fuzz/rle_fuzz.cpp \
-//     engine/graphics/rledec.cpp -o rle_fuzz
-#include "engine/graphics/rledec.h"
+//     engine/graphics/rle_decoder.cpp -o rle_fuzz
+#include "engine/graphics/rle_decoder.h"
 
 #include <cstdint>
 #include <cstdlib>

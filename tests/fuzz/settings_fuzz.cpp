@@ -3,19 +3,19 @@
 // whatever reads is written back.  By hand:
 //   clang++ -std=c++17 -I. -fsanitize=fuzzer,address,undefined tests/fuzz/settings_fuzz.cpp \
 //     $(ls engine/core/*.cpp | grep -v -E 'docchan|msfntlst|ownchan|pjl|printer|spoollck') \
-//     engine/fonts/devfdesc.cpp engine/services/strmwrap.cpp engine/services/osfactry.cpp \
-//     engine/services/glock.cpp engine/services/errrpt.cpp engine/services/osversion.cpp \
-//     engine/services/platdev.cpp os/kit/*.cpp -o settings_fuzz
-#include "engine/core/attrcomp.h"
-#include "engine/core/custsize.h"
-#include "engine/core/enumattr.h"
-#include "engine/core/formtray.h"
-#include "engine/core/rangeattr.h"
-#include "engine/core/setsrc.h"
-#include "engine/core/setstrm.h"
-#include "engine/core/strattr.h"
-#include "engine/core/valueattr.h"
-#include "engine/services/strmwrap.h"
+//     engine/fonts/device_font_description.cpp engine/services/stream_wrapper.cpp engine/services/osfactry.cpp \
+//     engine/services/lock.cpp engine/services/error_report.cpp engine/services/os_version.cpp \
+//     engine/services/platform_device.cpp os/kit/*.cpp -o settings_fuzz
+#include "engine/core/attribute_composite.h"
+#include "engine/core/custom_size.h"
+#include "engine/core/enum_attribute.h"
+#include "engine/core/form_tray.h"
+#include "engine/core/range_attribute.h"
+#include "engine/core/settings_source.h"
+#include "engine/core/settings_stream.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "engine/services/stream_wrapper.h"
 
 #include <cstdint>
 #include <memory>

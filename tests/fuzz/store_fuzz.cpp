@@ -5,8 +5,8 @@
 // codec writes encodes back to its own bytes (an older one is written in the current form).
 // By hand:
 //   clang++ -std=c++17 -I. -fsanitize=fuzzer,address,undefined tests/fuzz/store_fuzz.cpp \
-//     os/spooler/spcodec.cpp -lz -o store_fuzz
-#include "os/spooler/spcodec.h"
+//     os/spooler/spool_codec.cpp -lz -o store_fuzz
+#include "os/spooler/spool_codec.h"
 
 #include <zlib.h>
 

@@ -2,9 +2,9 @@
 // colour reduction and the stored form.
 #include "engine/graphics/bitmap.h"
 #include "engine/core/composite.h"
-#include "engine/graphics/greyconv.h"
-#include "tests/support/roundtrip.h"
-#include "tests/support/bitmapfix.h"
+#include "engine/graphics/grey_converters.h"
+#include "tests/support/round_trip.h"
+#include "tests/support/bitmap_fixture.h"
 
 #include <gtest/gtest.h>
 

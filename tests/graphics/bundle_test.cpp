@@ -2,16 +2,16 @@
 // how a stage merges it: a changed transform goes out first, then every other attribute.
 #include "engine/graphics/brush.h"
 #include "engine/graphics/bundle.h"
-#include "engine/graphics/capjoint.h"
-#include "engine/graphics/clippage.h"
-#include "engine/graphics/cliprect.h"
-#include "engine/graphics/fillmode.h"
+#include "engine/graphics/cap_joint.h"
+#include "engine/graphics/clip_page.h"
+#include "engine/graphics/clip_rectangle.h"
+#include "engine/graphics/fill_mode.h"
 #include "engine/graphics/pen.h"
-#include "engine/graphics/rasterop.h"
-#include "engine/graphics/rectgr.h"
-#include "engine/graphics/transfrm.h"
-#include "tests/support/roundtrip.h"
-#include "tests/graphics/handlerrec.h"
+#include "engine/graphics/raster_operation.h"
+#include "engine/graphics/rectangle_graphic.h"
+#include "engine/graphics/transform.h"
+#include "tests/support/round_trip.h"
+#include "tests/graphics/handler_recorder.h"
 
 #include <gtest/gtest.h>
 

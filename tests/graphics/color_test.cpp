@@ -1,6 +1,6 @@
 // RGB colours: arithmetic, equality, copies and their stored form.
 #include "engine/graphics/color.h"
-#include "tests/support/roundtrip.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 

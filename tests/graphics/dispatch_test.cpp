@@ -1,17 +1,17 @@
 // Device dispatch over the whole table of command classes: each class, made by the factory
 // from its id, is the kinds it should be and reaches exactly its one device operation; a stage
 // unfolds graphic composites; every graphic class comes back equal from every stored form.
-#include "engine/core/attrcomp.h"
-#include "engine/core/errcmd.h"
-#include "engine/graphics/clippage.h"
-#include "engine/graphics/grcomp.h"
-#include "engine/graphics/markcmd.h"
-#include "engine/graphics/pathgr.h"
-#include "engine/graphics/polygr.h"
-#include "engine/graphics/rectgr.h"
-#include "tests/support/roundtrip.h"
-#include "tests/graphics/devicerec.h"
-#include "tests/graphics/geomtest.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/error_command.h"
+#include "engine/graphics/clip_page.h"
+#include "engine/graphics/graphic_composite.h"
+#include "engine/graphics/mark_command.h"
+#include "engine/graphics/path_graphic.h"
+#include "engine/graphics/polygon_graphic.h"
+#include "engine/graphics/rectangle_graphic.h"
+#include "tests/support/round_trip.h"
+#include "tests/graphics/device_recorder.h"
+#include "tests/graphics/geometry_checks.h"
 
 #include <gtest/gtest.h>
 

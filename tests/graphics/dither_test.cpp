@@ -3,7 +3,7 @@
 #include "engine/graphics/dither.h"
 
 #include "engine/core/composite.h"
-#include "tests/support/roundtrip.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Colour paints: ownership of the colour, equality, the generator setters they reach and their
 // stored form; and the clip base every clip attribute shares.
-#include "engine/core/attrcomp.h"
+#include "engine/core/attribute_composite.h"
 #include "engine/graphics/clip.h"
-#include "engine/graphics/colpaint.h"
-#include "tests/support/roundtrip.h"
+#include "engine/graphics/color_paint.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 

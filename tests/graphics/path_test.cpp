@@ -1,12 +1,12 @@
 // Path graphics: bounds over shapes and nested paths, drawn whole rather than unfolded,
 // members limited to graphics, equality and the stored form.
-#include "engine/graphics/markcmd.h"
-#include "engine/graphics/pathgr.h"
-#include "engine/graphics/polygr.h"
-#include "engine/graphics/rectgr.h"
-#include "tests/support/roundtrip.h"
-#include "tests/graphics/devicerec.h"
-#include "tests/graphics/geomtest.h"
+#include "engine/graphics/mark_command.h"
+#include "engine/graphics/path_graphic.h"
+#include "engine/graphics/polygon_graphic.h"
+#include "engine/graphics/rectangle_graphic.h"
+#include "tests/support/round_trip.h"
+#include "tests/graphics/device_recorder.h"
+#include "tests/graphics/geometry_checks.h"
 
 #include <gtest/gtest.h>
 

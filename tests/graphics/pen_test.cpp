@@ -1,13 +1,13 @@
 // Pens, brushes, caps and joints: defaults, kinds, dispatch, equality, paint sharing, states
 // and the stored forms.
-#include "engine/core/attrcomp.h"
+#include "engine/core/attribute_composite.h"
 #include "engine/core/peripheral.h"
 #include "engine/graphics/brush.h"
-#include "engine/graphics/capjoint.h"
+#include "engine/graphics/cap_joint.h"
 #include "engine/graphics/color.h"
-#include "engine/graphics/colpaint.h"
+#include "engine/graphics/color_paint.h"
 #include "engine/graphics/pen.h"
-#include "tests/support/roundtrip.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 

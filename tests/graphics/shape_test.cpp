@@ -1,10 +1,10 @@
 // Shapes: taking points over, closing polygons, start points and Bezier counts, bounds,
 // private copies of shared points, equality and the stored form.
-#include "engine/graphics/grcomp.h"
-#include "engine/graphics/polygr.h"
-#include "engine/graphics/rectgr.h"
-#include "tests/support/roundtrip.h"
-#include "tests/graphics/geomtest.h"
+#include "engine/graphics/graphic_composite.h"
+#include "engine/graphics/polygon_graphic.h"
+#include "engine/graphics/rectangle_graphic.h"
+#include "tests/support/round_trip.h"
+#include "tests/graphics/geometry_checks.h"
 
 #include <gtest/gtest.h>
 

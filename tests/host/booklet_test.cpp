@@ -3,7 +3,7 @@
 // placements.  Portrait Letter pages go two-up on a landscape Letter side, as the N-up filter
 // places two pages a sheet (cells 3181 x 4896 at (102, 102) and (3313, 102), the pages at (164,
 // 554) and (3375, 554), s = 3181/5100, worked by hand in the N-up job test).
-#include "tests/host/chosenjob.h"
+#include "tests/host/chosen_job.h"
 
 #include <gtest/gtest.h>
 

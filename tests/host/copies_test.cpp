@@ -2,7 +2,7 @@
 // (Transparency) uncollated copies come out page by page from the page-copies filter and the
 // printer prints each page once; on other paper, or collated, the printer makes them.  Also the
 // reverse-order filter and the copies filter chained, as the model chains them.
-#include "tests/host/chosenjob.h"
+#include "tests/host/chosen_job.h"
 
 #include <gtest/gtest.h>
 

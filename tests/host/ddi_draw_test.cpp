@@ -3,8 +3,8 @@
 // cannot print is refused with an error; a drawing the clip hides sends nothing.
 #include "tests/host/ddi_pdev.h"
 
-#include "os/win32k/engobjhost.h"
-#include "tests/support/engobjects.h"
+#include "os/win32k/eng_host_objects.h"
+#include "tests/support/eng_objects.h"
 
 #include <functional>
 #include <vector>

@@ -1,13 +1,13 @@
 // The fonts the NT devices keep, seen through the DDI entries: a font object GDI destroys leaves
 // every device's cache, a PDEV reset hands the fonts to the new device, and a device given back
 // to the driver server holds none.
-#include "tests/support/testfont.h"
+#include "tests/support/test_font.h"
 #include "tests/host/ddi_pdev.h"
-#include "os/win32k/engobjhost.h"
-#include "winnt/ddidrawfont.h"
-#include "winnt/devicent.h"
-#include "winnt/fontinstcachent.h"
-#include "winnt/ntfntmtr.h"
+#include "os/win32k/eng_host_objects.h"
+#include "winnt/ddi_draw_font.h"
+#include "winnt/device_nt.h"
+#include "winnt/font_instance_cache_nt.h"
+#include "winnt/font_registry_nt.h"
 
 #include <cstring>
 #include <memory>

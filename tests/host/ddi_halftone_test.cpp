@@ -1,11 +1,11 @@
 // Greys on a one-bit band, through the DDI in this process as GDI draws them: the driver answers
 // DrvDitherColor with DCR_HALFTONE, the host paints the colour with its halftone brush, and the
 // driver's fill, routed into the band, leaves a dithered pattern there rather than black or white.
-#include "engine/core/attrcomp.h"
-#include "engine/core/valueattr.h"
-#include "os/win32k/engobjhost.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/value_attribute.h"
+#include "os/win32k/eng_host_objects.h"
 #include "tests/host/ddi_pdev.h"
-#include "winnt/devicent.h"
+#include "winnt/device_nt.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // A PDEV of the rendering engine driven through its DDI entries in this process, as GDI drives
 // it: the order of calls, failures and their Win32 errors, and what reaches the spooler.
 #include "tests/host/ddi_pdev.h"
-#include "winnt/ddiclassify.h"
-#include "winnt/devicent.h"
+#include "winnt/ddi_classify.h"
+#include "winnt/device_nt.h"
 
 #include <algorithm>
 

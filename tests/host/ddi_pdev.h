@@ -5,15 +5,15 @@
 
 #include "engine/devices/drvrsrvr.h"
 #include "os/spooler/spooler.h"
-#include "os/win32k/engdebug.h"
-#include "os/win32k/engmem.h"
-#include "os/win32k/engprint.h"
-#include "os/win32k/engsurf.h"
-#include "os/win32k/engtime.h"
-#include "os/win32k/gdiinfo.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_memory.h"
+#include "os/win32k/eng_print.h"
+#include "os/win32k/eng_surface.h"
+#include "os/win32k/eng_time.h"
+#include "os/win32k/gdi_info.h"
 #include "os/win32k/utf.h"
-#include "tests/support/tempdir.h"
-#include "winnt/ddientry.h"
+#include "tests/support/temp_dir.h"
+#include "winnt/ddi_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 // server's cached device and lets the job go on; memory that stays short fails the call with
 // the out-of-memory error; the host's own allocations never reach that heap.
 #include "os/spooler/spooler.h"
-#include "os/win32k/drvfn.h"
-#include "os/win32k/engdebug.h"
-#include "os/win32k/engmem.h"
-#include "os/win32k/engprint.h"
-#include "os/win32k/engsurf.h"
-#include "os/win32k/gdiinfo.h"
+#include "os/win32k/driver_functions.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_memory.h"
+#include "os/win32k/eng_print.h"
+#include "os/win32k/eng_surface.h"
+#include "os/win32k/gdi_info.h"
 #include "os/win32k/utf.h"
-#include "tests/support/tempdir.h"
-#include "winnt/kmheap.h"
+#include "tests/support/temp_dir.h"
+#include "winnt/kernel_heap.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

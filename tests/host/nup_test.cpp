@@ -4,10 +4,10 @@
 // margins 100, gutters 30); the GL/2 scaling the generator writes for a placement (offset o,
 // scale s) is SC (100 - ox) / s, 20320000 s / 600 / 20000, (100 - oy) / s, the same negated, 2.
 #include "engine/core/command.h"
-#include "engine/core/pericomp.h"
-#include "engine/devices/drvdevmode.h"
-#include "engine/filters/nupfilter.h"
-#include "tests/host/chosenjob.h"
+#include "engine/core/peripheral_composite.h"
+#include "engine/devices/driver_devmode.h"
+#include "engine/filters/nup_filter.h"
+#include "tests/host/chosen_job.h"
 #include "tools/lib/corvane9100.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // trvhost through the rendering library, its sheets read back last first, the application's
 // pass-through declined while the pages are held, and nothing of the spooled pages left in the
 // temporary directory afterwards.
-#include "tests/host/chosenjob.h"
+#include "tests/host/chosen_job.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // trvhost with the private escapes of the UI library in the job script: the names they carry
 // reach the PJL job header.
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // trvhost killed in the middle of a long job: the output file is the earlier one, never a
 // truncated one, and no scratch folder outlives the run that made it (SIGTERM) or the next
 // run (SIGKILL).
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

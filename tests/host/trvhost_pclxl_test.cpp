@@ -2,7 +2,7 @@
 // PJL-framed PCL XL job that enters the PCL XL language; the sample job's figures, hatch and
 // bitmaps reach the page.
 #include "tests/support/pclxl_decoder.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the sample job's lines and filled, outlined and clipped figures land where the script put them,
 // and so do its hatched square and its two bitmaps.
 #include "tests/support/ghostscript.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

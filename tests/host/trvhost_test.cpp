@@ -1,6 +1,6 @@
 // trvhost end to end: job scripts played through libtrvrend.so, the spool output compared with
 // bytes written by hand from the PJL framing the printer expects.
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What a user chooses reaches the printer: DEVMODEs written by trvsettings with the shipped
 // printer model, printed by trvhost through the rendering library, compared with the job the
 // printer must receive, written by hand from the PJL header rows and the PCL 5e page set-up.
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

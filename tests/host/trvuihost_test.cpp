@@ -5,11 +5,11 @@
 // TRVPAGE.DLL) gives the page, so these runs do not depend on the driver's own tabs; it sits
 // in a driver folder beside the UI library and its resource module.  One run goes through the
 // driver's own Basics tab on the shipped model to the job trvhost prints.
-#include "engine/core/config.h"
+#include "engine/core/configuration.h"
 #include "engine/core/peripheral.h"
-#include "engine/core/strattr.h"
-#include "os/win32k/hostpng.h"
-#include "tests/host/chosenjob.h"
+#include "engine/core/string_attribute.h"
+#include "os/win32k/host_png.h"
+#include "tests/host/chosen_job.h"
 #include "tools/lib/corvane9100.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // reopening and injected faults.
 #include "os/kit/rwbtreeondisk.h"
 
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/pclxl/xlstream.h"
-#include "tests/pclxl/xlcollect.h"
+#include "engine/pclxl/xl_stream.h"
+#include "tests/pclxl/xl_collect.h"
 #include "tests/support/pclxl_decoder.h"
 
 namespace pclxl_test {

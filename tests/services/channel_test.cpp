@@ -1,5 +1,5 @@
 // The channel state machine, the capturing channel and its short writes.
-#include "engine/services/memchan.h"
+#include "engine/services/memory_channel.h"
 
 #include <gtest/gtest.h>
 

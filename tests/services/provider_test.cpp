@@ -1,7 +1,7 @@
 // Providers, the registry and the port-name classes.
-#include "engine/services/memchan.h"
+#include "engine/services/memory_channel.h"
 #include "engine/services/provider.h"
-#include "engine/services/spoolprv.h"
+#include "engine/services/spooler_provider.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 

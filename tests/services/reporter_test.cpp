@@ -1,6 +1,6 @@
 // The error reporter's messages and steps, and the reporting lock calls.
-#include "engine/services/errrpt.h"
-#include "engine/services/glock.h"
+#include "engine/services/error_report.h"
+#include "engine/services/lock.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,5 +1,5 @@
 // The store's byte layout and its defence against damaged files.
-#include "os/spooler/spcodec.h"
+#include "os/spooler/spool_codec.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

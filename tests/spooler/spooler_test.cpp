@@ -2,8 +2,8 @@
 // processes through the store.
 #include "os/spooler/spooler.h"
 
-#include "os/spooler/spforms.h"
-#include "tests/support/tempdir.h"
+#include "os/spooler/spool_forms.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,8 +1,8 @@
 // Atomic replacement of the store: a crash at any point of a commit leaves the old or the new
 // contents, never a mixture, and a damaged store is never silently overwritten.
-#include "os/spooler/spstore.h"
+#include "os/spooler/spool_store.h"
 
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

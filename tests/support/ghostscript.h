@@ -4,7 +4,7 @@
 // printed ("%%[Page: n]%%", "%%[LastPage]%%") and the page rasters for pixel probes.
 #pragma once
 
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <sys/wait.h>
 

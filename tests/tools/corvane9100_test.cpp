@@ -1,25 +1,25 @@
 // The driver data file of the Corvane 9100 series: the file the build writes restores through
 // the class registry into the tree the driver server takes apart, with the printer attributes
 // the device, the filters and the user interface read; cut and changed copies fail cleanly.
-#include "engine/core/assoc.h"
-#include "engine/core/capabil.h"
-#include "engine/core/config.h"
-#include "engine/core/dispstr.h"
-#include "engine/core/mediapool.h"
-#include "engine/core/papdev.h"
+#include "engine/core/association.h"
+#include "engine/core/capabilities.h"
+#include "engine/core/configuration.h"
+#include "engine/core/display_string.h"
+#include "engine/core/media_pool.h"
+#include "engine/core/paper_handling_device.h"
 #include "engine/core/pjl.h"
 #include "engine/core/printer.h"
-#include "engine/core/rangeattr.h"
-#include "engine/core/resmap.h"
-#include "engine/core/strattr.h"
+#include "engine/core/range_attribute.h"
+#include "engine/core/resource_mapping.h"
+#include "engine/core/string_attribute.h"
 #include "engine/core/tray.h"
-#include "engine/core/valueattr.h"
-#include "engine/filters/manualduplexfilter.h"
+#include "engine/core/value_attribute.h"
+#include "engine/filters/manual_duplex_filter.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "tools/lib/corvane9100.h"
-#include "tools/lib/objdump.h"
+#include "tools/lib/object_dump.h"
 
 #include <gtest/gtest.h>
 

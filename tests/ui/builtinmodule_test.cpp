@@ -4,12 +4,12 @@
 // drawn and owned as they should be, and discovery's configuration copied into the settings.
 #include "ui/pages/module/builtinmodule.h"
 
-#include "engine/core/attributekeys.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/bin.h"
-#include "engine/core/papdev.h"
-#include "engine/core/rangeattr.h"
-#include "engine/core/strattr.h"
-#include "engine/core/valueattr.h"
+#include "engine/core/paper_handling_device.h"
+#include "engine/core/range_attribute.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
 #include "os/win32/gdi.h"
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"

@@ -3,7 +3,7 @@
 #include "ui/core/displaystringloader.h"
 
 #include "os/win32/modules.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

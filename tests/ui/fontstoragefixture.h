@@ -5,7 +5,7 @@
 #include "os/spooler/spooler.h"
 #include "os/win32/winspool.h"
 #include "os/win32k/utf.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/userdevice.h"
 #include "ui/core/osfactui.h"
 

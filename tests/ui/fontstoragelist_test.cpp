@@ -1,8 +1,8 @@
 // The font list of a font-storage slot: the file it writes, byte for byte, read back through the
 // renderer's reader; the header of a new list, the save counter, display suffixes, disabling,
 // duplicates, short and damaged files, and the slots' file names.
-#include "engine/core/msfntlst.h"
-#include "engine/core/msfonts.h"
+#include "engine/core/mass_storage_font_list.h"
+#include "engine/core/mass_storage_fonts.h"
 #include "tests/ui/fontstoragefixture.h"
 #include "ui/core/fontstoragelist.h"
 

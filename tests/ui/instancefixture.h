@@ -9,7 +9,7 @@
 #include "os/win32/registry.h"
 #include "os/win32/winspool.h"
 #include "os/win32k/utf.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 #include "ui/core/osfactui.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The test modules' side in the test program, and the folders they are copied into.
 #include "tests/ui/modulefixture.h"
 
-#include "engine/core/attributekeys.h"
-#include "engine/core/strattr.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/string_attribute.h"
 #include "engine/services/identity.h"
-#include "os/win32/resbundle.h"
+#include "os/win32/resource_bundle.h"
 #include "os/win32/user.h"
 
 #include <filesystem>

@@ -6,10 +6,10 @@
 // library's folder.  Each module copy answers as the test scripts it and logs its calls.
 #pragma once
 
-#include "engine/core/attrcomp.h"
+#include "engine/core/attribute_composite.h"
 #include "os/win32/compstui.h"
 #include "os/win32/modules.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/instancefixture.h"
 #include "ui/core/uidriverinstance.h"
 #include "ui/core/uimoduleinterface.h"

@@ -1,20 +1,20 @@
 // The UI library's OS services: the locale snapshot from win.ini, the temporary and driver
 // directories, local time, locks, files and streams, the spooler's records through winspool,
 // and modules loaded without the add-on entries.
-#include "engine/core/locinfo.h"
-#include "engine/services/dynlib.h"
-#include "engine/services/formacc.h"
-#include "engine/services/strmwrap.h"
+#include "engine/core/locale_info.h"
+#include "engine/services/dynamic_library.h"
+#include "engine/services/form_access.h"
+#include "engine/services/stream_wrapper.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/clock.h"
 #include "os/win32/environment.h"
 #include "os/win32/modules.h"
 #include "os/win32/profile.h"
 #include "os/win32/winspool.h"
-#include "os/win32k/engimage.h"
-#include "os/win32k/engtime.h"
+#include "os/win32k/eng_image.h"
+#include "os/win32k/eng_time.h"
 #include "os/win32k/utf.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/userdevice.h"
 #include "ui/core/osfactui.h"
 

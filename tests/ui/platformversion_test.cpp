@@ -3,8 +3,8 @@
 #include "ui/core/platformversion.h"
 
 #include "os/win32/registry.h"
-#include "os/win32/sysinfo.h"
-#include "tests/support/tempdir.h"
+#include "os/win32/system_info.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,16 +1,16 @@
 // Printer data through the UI library's factory, read back through the rendering library's
 // factory on the same printer and the other way round: the chunked binary layout, the sizing
 // calls, damaged values, the printer opened by name, and stored engine objects.
-#include "engine/core/attrcomp.h"
-#include "engine/core/valueattr.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/value_attribute.h"
 #include "os/kit/rwcollect.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/winspool.h"
 #include "os/win32k/utf.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/userdevice.h"
 #include "ui/core/osfactui.h"
-#include "winnt/osfactnt.h"
+#include "winnt/os_factory_nt.h"
 
 #include <gtest/gtest.h>
 #include <memory>

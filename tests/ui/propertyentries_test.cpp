@@ -2,13 +2,13 @@
 // modules: DEVMODE sizes and what goes out per mode, the private tail only where the caller's
 // buffer has room, the sheets' results, the access word, the sheet headers, what OK stores,
 // DEVMODE conversion, and hostile DEVMODEs kept within their buffers.
-#include "engine/core/attributekeys.h"
-#include "engine/devices/devmodefmt.h"
-#include "engine/devices/drvdevmode.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/devices/devmode_format.h"
+#include "engine/devices/driver_devmode.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/basics.h"
 #include "os/win32/registry.h"
-#include "os/win32/sysinfo.h"
+#include "os/win32/system_info.h"
 #include "os/win32k/utf.h"
 #include "tests/ui/modulefixture.h"
 #include "ui/core/cpsosui.h"

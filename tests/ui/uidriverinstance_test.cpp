@@ -2,11 +2,11 @@
 // shipped model and the spooler: identities built from names, rebinding a cached instance,
 // the administrator handle and the write probe, the published default DEVMODE, extension
 // registration and the configuration brought in by providers and UI modules.
-#include "engine/core/attrcomp.h"
-#include "engine/core/attributekeys.h"
-#include "engine/core/valueattr.h"
-#include "engine/devices/devicelink.h"
-#include "engine/devices/drvdevmode.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/value_attribute.h"
+#include "engine/devices/device_link.h"
+#include "engine/devices/driver_devmode.h"
 #include "engine/services/identity.h"
 #include "engine/services/provider.h"
 #include "os/win32/modules.h"

@@ -1,9 +1,9 @@
 // The property-sheet host over the test UI modules: the blocks' layout, binding modules by
 // name (only from the UI library's folder), counting and filling pages, the single page of
 // the duplex instructions, adding pages, and the two callbacks the pages talk back through.
-#include "engine/core/attributekeys.h"
-#include "engine/core/valueattr.h"
-#include "engine/services/osversion.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/value_attribute.h"
+#include "engine/services/os_version.h"
 #include "engine/services/provider.h"
 #include "tests/ui/modulefixture.h"
 #include "ui/core/cpsosui.h"

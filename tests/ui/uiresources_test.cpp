@@ -3,13 +3,13 @@
 // bind with their kinds, texts and help ids, the printer picture has the fill points and areas
 // the Paper and Configure tabs use, the masks match their pictures, and the version block
 // carries the translation the watermark code reads.
-#include "engine/core/attributekeys.h"
-#include "engine/core/config.h"
-#include "engine/core/dispstr.h"
-#include "engine/core/papdev.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/configuration.h"
+#include "engine/core/display_string.h"
+#include "engine/core/paper_handling_device.h"
 #include "engine/core/printer.h"
-#include "engine/core/strattr.h"
-#include "engine/core/valueattr.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "os/win32/gdi.h"

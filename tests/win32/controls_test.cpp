@@ -1,7 +1,7 @@
 // The system's controls as tables of {message or call} -> {answer, notifications the parent
 // receives, state after}: buttons, edits, combo boxes, list boxes, up-down controls and
 // scroll bars, each made fresh on a recording dialog.
-#include "tests/win32/windowfixture.h"
+#include "tests/win32/window_fixture.h"
 
 #include <functional>
 

@@ -6,8 +6,8 @@
 #include "os/win32/compstui.h"
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
-#include "tests/support/tempdir.h"
-#include "tests/win32/windowfixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/win32/window_fixture.h"
 
 #include <fstream>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "os/win32/threads.h"
 #include "os/win32/winspool.h"
 #include "os/win32k/utf.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

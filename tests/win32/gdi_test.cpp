@@ -2,8 +2,8 @@
 // the geometry of each call, the DC's mapping and clip, bitmap formats, and PNG files.
 #include "os/win32/gdi.h"
 
-#include "tests/support/tempdir.h"
-#include "tests/win32/pngwriter.h"
+#include "tests/support/temp_dir.h"
+#include "tests/win32/png_writer.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

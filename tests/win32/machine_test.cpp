@@ -1,10 +1,10 @@
 // Machine values of the user-mode layer: win.ini, the environment, the user, the platform's
 // version records, the language and the code pages, each as the host configured them.
 #include "os/win32/basics.h"
-#include "os/win32/codepage.h"
+#include "os/win32/code_page.h"
 #include "os/win32/environment.h"
 #include "os/win32/profile.h"
-#include "os/win32/sysinfo.h"
+#include "os/win32/system_info.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

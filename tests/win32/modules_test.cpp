@@ -5,8 +5,8 @@
 
 #include "os/win32/basics.h"
 #include "os/win32/threads.h"
-#include "os/win32k/engimage.h"
-#include "tests/support/tempdir.h"
+#include "os/win32k/eng_image.h"
+#include "tests/support/temp_dir.h"
 
 #include <dlfcn.h>
 #include <fstream>

@@ -2,7 +2,7 @@
 #include "os/win32/registry.h"
 
 #include "os/spooler/spooler.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -6,8 +6,8 @@
 #include "os/win32/modules.h"
 #include "os/win32/version.h"
 #include "os/win32k/utf.h"
-#include "tests/support/tempdir.h"
-#include "tests/win32/pngwriter.h"
+#include "tests/support/temp_dir.h"
+#include "tests/win32/png_writer.h"
 
 #include <cstdlib>
 #include <fstream>

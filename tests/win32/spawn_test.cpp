@@ -1,7 +1,7 @@
 // Starting the status program: the argument vector arrives whole, recorded or really run.
 #include "os/win32/spawn.h"
 
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <chrono>
 #include <fstream>

@@ -4,7 +4,7 @@
 // cursors and the windows of other programs.
 #include "os/win32/clock.h"
 #include "os/win32/resources.h"
-#include "tests/win32/windowfixture.h"
+#include "tests/win32/window_fixture.h"
 
 #include <unistd.h>
 

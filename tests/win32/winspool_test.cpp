@@ -2,11 +2,11 @@
 // through both, rights, printer information at levels 2 and 7, the driver record and forms.
 #include "os/win32/winspool.h"
 
-#include "winnt/prtinfo.h"
+#include "winnt/printer_info.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/basics.h"
-#include "os/win32k/engprint.h"
-#include "tests/support/tempdir.h"
+#include "os/win32k/eng_print.h"
+#include "tests/support/temp_dir.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Image loading confined to the driver directory, and mapped modules.
-#include "os/win32k/engimage.h"
+#include "os/win32k/eng_image.h"
 
 #include "os/win32k/utf.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <cstring>
 #include <dlfcn.h>

@@ -1,9 +1,9 @@
 // Memory, semaphores, debug output, last error, EngMulDiv and the clock.
-#include "os/win32k/engdebug.h"
-#include "os/win32k/engmath.h"
-#include "os/win32k/engmem.h"
-#include "os/win32k/engsem.h"
-#include "os/win32k/engtime.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_math.h"
+#include "os/win32k/eng_memory.h"
+#include "os/win32k/eng_semaphore.h"
+#include "os/win32k/eng_time.h"
 
 #include <cstdarg>
 #include <gtest/gtest.h>

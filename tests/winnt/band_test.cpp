@@ -1,10 +1,10 @@
 // The NT device's band manager: band geometry, the band sequence of a page with its origins
 // and codes, what each finished band hands over, the single-band page, page scaling and the
 // clip limits of a band.
-#include "os/win32k/engobj.h"
-#include "os/win32k/engobjhost.h"
-#include "os/win32k/engpal.h"
-#include "winnt/bandnt.h"
+#include "os/win32k/eng_host_objects.h"
+#include "os/win32k/eng_objects.h"
+#include "os/win32k/eng_palette.h"
+#include "winnt/band_manager_nt.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 #include "engine/fonts/ttflpool.h"
 #include "engine/devices/drvrsrvr.h"
 #include "engine/services/provider.h"
-#include "engine/services/spoolprv.h"
-#include "os/win32k/engsurf.h"
-#include "winnt/ddientry.h"
-#include "winnt/devicent.h"
-#include "winnt/kmstart.h"
-#include "winnt/osfactnt.h"
-#include "winnt/ttflplnt.h"
+#include "engine/services/spooler_provider.h"
+#include "os/win32k/eng_surface.h"
+#include "winnt/ddi_entry.h"
+#include "winnt/device_nt.h"
+#include "winnt/kernel_start.h"
+#include "winnt/os_factory_nt.h"
+#include "winnt/truetype_font_file_pool_nt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The status-to-Win32 map at the DDI boundary.
-#include "winnt/ddierror.h"
+#include "winnt/ddi_error.h"
 
-#include "os/win32k/engdebug.h"
+#include "os/win32k/eng_debug.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The call-order check: every operation code in each state a PDEV passes through.
-#include "winnt/ddiorder.h"
+#include "winnt/ddi_order.h"
 
 #include <gtest/gtest.h>
 

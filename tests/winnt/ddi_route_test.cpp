@@ -1,5 +1,5 @@
 // The route classifier of the DDI entries.
-#include "winnt/ddiroute.h"
+#include "winnt/ddi_route.h"
 
 #include <gtest/gtest.h>
 

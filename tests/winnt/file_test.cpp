@@ -1,10 +1,10 @@
 // The handle-style layer: dispositions, transfers, positions, sharing, deletion, and the
 // failure of every call while the file services are missing.
-#include "winnt/kmfile.h"
+#include "winnt/kernel_file.h"
 
-#include "winnt/kmopen.h"
+#include "winnt/kernel_open.h"
 #include "tests/winnt/runtime_fixture.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,5 @@
 // The debug heap: block layout, statistics, guard words, reports.
-#include "winnt/kmheap.h"
+#include "winnt/kernel_heap.h"
 
 #include "tests/winnt/runtime_fixture.h"
 

@@ -2,7 +2,7 @@
 // that always end.
 #include "winnt/newhndlr.h"
 
-#include "winnt/kmheap.h"
+#include "winnt/kernel_heap.h"
 #include "tests/winnt/runtime_fixture.h"
 
 namespace {

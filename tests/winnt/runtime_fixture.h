@@ -1,9 +1,9 @@
 // Tests run between the runtime's start and exit, with the debug output captured.
 #pragma once
 
-#include "os/win32k/engmem.h"
-#include "winnt/kmdebug.h"
-#include "winnt/kmstart.h"
+#include "os/win32k/eng_memory.h"
+#include "winnt/kernel_debug.h"
+#include "winnt/kernel_start.h"
 
 #include <gtest/gtest.h>
 #include <string>

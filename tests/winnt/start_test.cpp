@@ -1,9 +1,9 @@
 // Runtime start and exit: initialisers, the exit list and its growth.
-#include "winnt/kmstart.h"
+#include "winnt/kernel_start.h"
 
 #include "os/kit/rwerror.h"
-#include "os/win32k/engdebug.h"
-#include "winnt/kmheap.h"
+#include "os/win32k/eng_debug.h"
+#include "winnt/kernel_heap.h"
 #include "tests/winnt/runtime_fixture.h"
 
 #include <string>

@@ -1,10 +1,10 @@
 // The stdio-style layer over mapped files: modes, reads, writes past the view, positioning,
 // deletion, and the exact length of a closed file.
-#include "winnt/kmstdio.h"
+#include "winnt/kernel_stdio.h"
 
-#include "winnt/kmopen.h"
+#include "winnt/kernel_open.h"
 #include "tests/winnt/runtime_fixture.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,14 +1,14 @@
 // The printer-interface exports over the driver server's UI side: their fallbacks without an
 // instance, one get and one release per call, the property sheets' instance kept from their
 // first request to their last, the document-event table, and lock failures that end the process.
-#include "engine/services/errrpt.h"
-#include "engine/services/glock.h"
+#include "engine/services/error_report.h"
+#include "engine/services/lock.h"
 #include "os/win32/basics.h"
-#include "tests/winnt40/attachfixture.h"
-#include "tests/winnt40/uidoubles.h"
+#include "tests/winnt40/attach_fixture.h"
+#include "tests/winnt40/ui_doubles.h"
 #include "ui/core/osfactui.h"
-#include "winnt40/doceventtable.h"
-#include "winnt40/uiprocess.h"
+#include "winnt40/document_event_table.h"
+#include "winnt40/ui_process.h"
 
 #include <gtest/gtest.h>
 

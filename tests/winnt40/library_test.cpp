@@ -4,8 +4,8 @@
 #include "os/win32/clock.h"
 #include "os/win32/modules.h"
 #include "os/win32/threads.h"
-#include "winnt40/keepalive.h"
-#include "tests/winnt40/moduleevents.h"
+#include "winnt40/keep_alive.h"
+#include "tests/winnt40/module_events.h"
 
 #include <chrono>
 #include <dlfcn.h>

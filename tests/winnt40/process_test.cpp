@@ -2,13 +2,13 @@
 // behind, an attach that fails, the runtime locale by system language and the application
 // flags of the TRVAFX32.DLL beside the library.
 #include "engine/services/provider.h"
-#include "os/win32/sysinfo.h"
-#include "tests/winnt40/attachfixture.h"
-#include "tests/winnt40/moduleevents.h"
+#include "os/win32/system_info.h"
+#include "tests/winnt40/attach_fixture.h"
+#include "tests/winnt40/module_events.h"
 #include "ui/core/nraprovider.h"
 #include "ui/core/osfactui.h"
 #include "ui/core/usernewhandler.h"
-#include "winnt40/uiprocess.h"
+#include "winnt40/ui_process.h"
 
 #include <gtest/gtest.h>
 #include <new>

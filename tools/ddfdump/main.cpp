@@ -2,8 +2,8 @@
 // ddfdump --devmode FILE: prints a DEVMODE (what trvuihost and trvsettings write, what trvhost's
 // --devmode takes): its public fields by name, then the settings blob inflated and printed as
 // a tree.
-#include "tools/lib/devmodeshow.h"
-#include "tools/lib/objdump.h"
+#include "tools/lib/devmode_show.h"
+#include "tools/lib/object_dump.h"
 
 #include <cstring>
 #include <fstream>

@@ -6,7 +6,7 @@
 // (keys::datafile); the page filters of its peripheral tree are keyed by their class ids.
 #pragma once
 
-#include "engine/core/attributekeys.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/composite.h"
 
 #include <cstdint>

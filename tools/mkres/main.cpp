@@ -1,7 +1,7 @@
-// mkres SOURCE OUT: compiles a readable resource source (tools/mkres/ressource.h) into the
+// mkres SOURCE OUT: compiles a readable resource source (tools/mkres/resource_source.h) into the
 // bundle file a module carries beside it, or that stands alone as a resource module.
-#include "os/win32/resbundle.h"
-#include "tools/mkres/ressource.h"
+#include "os/win32/resource_bundle.h"
+#include "tools/mkres/resource_source.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,9 +1,9 @@
 // GDI's fallbacks for refused fills and strokes.
 #include "tools/trvhost/fallback.h"
 
-#include "os/win32k/engdebug.h"
-#include "os/win32k/engobjhost.h"
-#include "tools/trvhost/drawplay.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_host_objects.h"
+#include "tools/trvhost/draw_play.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "os/win32k/drvfn.h"
+#include "os/win32k/driver_functions.h"
 
 namespace trvhost {
 

@@ -14,11 +14,11 @@
 // could not be loaded or enabled.  OUT is replaced only when the run ends: SIGTERM or SIGINT
 // stop the job, remove what the run made and end trvhost by that signal, leaving OUT as it was.
 #include "os/spooler/spooler.h"
-#include "os/win32k/engdebug.h"
-#include "os/win32k/engimage.h"
-#include "os/win32k/engtime.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_image.h"
+#include "os/win32k/eng_time.h"
 #include "os/win32k/utf.h"
-#include "tools/lib/scratchdir.h"
+#include "tools/lib/scratch_dir.h"
 #include "tools/trvhost/player.h"
 #include "tools/trvhost/scratch.h"
 #include "tools/trvhost/script.h"

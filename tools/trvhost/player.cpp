@@ -2,10 +2,10 @@
 #include "tools/trvhost/player.h"
 
 #include "os/spooler/spooler.h"
-#include "os/win32k/engdebug.h"
-#include "os/win32k/engprint.h"
-#include "os/win32k/engsurf.h"
-#include "os/win32k/gdiinfo.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_print.h"
+#include "os/win32k/eng_surface.h"
+#include "os/win32k/gdi_info.h"
 #include "os/win32k/utf.h"
 
 #include <unistd.h>

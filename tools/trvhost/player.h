@@ -2,8 +2,8 @@
 // one PDEV on one printer, documents spooled to files that are appended to the output.
 #pragma once
 
-#include "os/win32k/drvfn.h"
-#include "tools/trvhost/drawplay.h"
+#include "os/win32k/driver_functions.h"
+#include "tools/trvhost/draw_play.h"
 #include "tools/trvhost/script.h"
 
 #include <csignal>

@@ -1,7 +1,7 @@
 // What a run of trvhost leaves on disk, and how an interrupted run leaves nothing half-done:
 // the output written to a file beside its target and renamed over it only when the job has
 // ended, SIGTERM and SIGINT, which stop the job between two script commands so that the output
-// and the scratch folder (tools/lib/scratchdir.h) are cleaned up, and the clean-up of what a
+// and the scratch folder (tools/lib/scratch_dir.h) are cleaned up, and the clean-up of what a
 // run killed outright left.
 //
 // Both names carry the process id (scratch "trvhost.<pid>.XXXXXX" in the temporary folder,

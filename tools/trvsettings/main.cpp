@@ -16,22 +16,22 @@
 // Exit status: 0 written (or shown), 1 the driver could not store the settings, 2 bad usage,
 // an unknown setting or a value the model does not offer, an unreadable file, 3 the driver
 // could not be enabled or bound.
-#include "engine/core/attrcomp.h"
-#include "engine/core/attributekeys.h"
-#include "engine/devices/devmodefmt.h"
-#include "engine/devices/drvdevmode.h"
-#include "engine/devices/drvinst.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/devices/devmode_format.h"
+#include "engine/devices/driver_devmode.h"
+#include "engine/devices/driver_instance.h"
 #include "engine/devices/drvrsrvr.h"
 #include "engine/services/identity.h"
-#include "engine/devices/pdldevice.h"
+#include "engine/devices/pdl_device.h"
 #include "os/spooler/spooler.h"
-#include "os/win32k/engprint.h"
+#include "os/win32k/eng_print.h"
 #include "os/win32k/utf.h"
-#include "tools/lib/devmodeshow.h"
-#include "tools/lib/jobchoices.h"
-#include "tools/lib/printerchoices.h"
-#include "tools/lib/scratchdir.h"
-#include "winnt/ddientry.h"
+#include "tools/lib/devmode_show.h"
+#include "tools/lib/job_choices.h"
+#include "tools/lib/printer_choices.h"
+#include "tools/lib/scratch_dir.h"
+#include "winnt/ddi_entry.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 // trvuihost [options] SCRIPT OUT: opens the printer's document (or device) property sheet from
 // the UI library as the spooler and an application would, plays a UI script on it as the user
-// (os/win32/uiscript.h), and writes the DEVMODE the sheet leaves to OUT, a file trvhost's
+// (os/win32/ui_script.h), and writes the DEVMODE the sheet leaves to OUT, a file trvhost's
 // --devmode takes.  OK writes what the sheet stored; Cancel writes the DEVMODE the sheet opened
 // with, unchanged.  Every printer-data value the sheet wrote goes to a file beside OUT, named
 // OUT.NAME (bytes of NAME outside [A-Za-z0-9_-] as %XX), with the chunks of a value kept in
@@ -32,20 +32,20 @@
 // that does not read or play (the message names the script's line); 3 the printer could not
 // be configured or the UI library not loaded.  On any failure OUT is left as it was.
 #include "os/spooler/spooler.h"
-#include "os/spooler/spstore.h"
+#include "os/spooler/spool_store.h"
 #include "os/win32/clock.h"
 #include "os/win32/modules.h"
-#include "os/win32/printui.h"
+#include "os/win32/print_ui.h"
 #include "os/win32/profile.h"
 #include "os/win32/registry.h"
-#include "os/win32/sysinfo.h"
-#include "os/win32/uiscript.h"
-#include "os/win32/uiscriptplayer.h"
+#include "os/win32/system_info.h"
+#include "os/win32/ui_script.h"
+#include "os/win32/ui_script_player.h"
 #include "os/win32/winspool.h"
-#include "os/win32k/engcpage.h"
-#include "os/win32k/engimage.h"
+#include "os/win32k/eng_code_page.h"
+#include "os/win32k/eng_image.h"
 #include "os/win32k/utf.h"
-#include "tools/lib/scratchdir.h"
+#include "tools/lib/scratch_dir.h"
 #include "tools/trvuihost/printerdata.h"
 
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // count, "name:0", "name:1", ... the bytes) joined into one.
 #pragma once
 
-#include "os/spooler/spcodec.h"
+#include "os/spooler/spool_codec.h"
 
 #include <cstdint>
 #include <string>

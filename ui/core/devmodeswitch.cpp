@@ -1,7 +1,7 @@
 // The DEVMODE-shortening switch and the per-user DEVMODE trim.
 #include "ui/core/devmodeswitch.h"
 
-#include "engine/devices/devmodefmt.h"
+#include "engine/devices/devmode_format.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // The private tail of mode 0x100A.
 #include "ui/core/devmodetail.h"
 
-#include "engine/devices/devmodefmt.h"
+#include "engine/devices/devmode_format.h"
 
 #include <algorithm>
 #include <cstring>

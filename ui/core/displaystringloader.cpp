@@ -1,7 +1,7 @@
 // The display-string loader.
 #include "ui/core/displaystringloader.h"
 
-#include "engine/services/strconv.h"
+#include "engine/services/string_convert.h"
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
 

@@ -3,7 +3,7 @@
 // and its own text whenever the module or the string cannot be had.
 #pragma once
 
-#include "engine/core/dispstr.h"
+#include "engine/core/display_string.h"
 #include "os/kit/rwwstring.h"
 #include "os/win32k/wintypes.h"
 

@@ -2,7 +2,7 @@
 #include "ui/core/fontfile.h"
 
 #include "engine/services/osfactry.h"
-#include "engine/services/strconv.h"
+#include "engine/services/string_convert.h"
 #include "os/kit/rwfile.h"
 #include "os/win32/gdi.h"
 #include "os/win32/modules.h"

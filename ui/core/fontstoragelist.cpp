@@ -1,9 +1,9 @@
 // The font list of one font-storage slot and the writer of its file.
 #include "ui/core/fontstoragelist.h"
 
-#include "engine/core/msfonts.h"
+#include "engine/core/mass_storage_fonts.h"
 #include "engine/services/osfactry.h"
-#include "engine/services/strconv.h"
+#include "engine/services/string_convert.h"
 #include "os/kit/rwfile.h"
 
 #include <algorithm>

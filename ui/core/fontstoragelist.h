@@ -1,9 +1,9 @@
 // The editable font list of one font-storage slot of the printer (ROM cards, disks, flash and
 // font DIMMs), the writer of its font-list file, and the file-name templates of the ten slots.
-// The renderer's reader (engine/core/msfntlst.h) reads what the writer here writes.
+// The renderer's reader (engine/core/mass_storage_font_list.h) reads what the writer here writes.
 #pragma once
 
-#include "engine/core/msfntlst.h"
+#include "engine/core/mass_storage_font_list.h"
 #include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 

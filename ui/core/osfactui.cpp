@@ -5,7 +5,7 @@
 #include "engine/services/identity.h"
 #include "os/win32/winspool.h"
 #include "ui/core/uidriverinstance.h"
-#include "winnt/prtinfo.h"
+#include "winnt/printer_info.h"
 
 #include <new>
 #include <vector>

@@ -1,14 +1,14 @@
 // The user-mode OS-services factory.
 #include "ui/core/osfactuser.h"
 
-#include "engine/core/locinfo.h"
-#include "engine/services/chunkeddata.h"
+#include "engine/core/locale_info.h"
+#include "engine/services/chunked_data.h"
 #include "engine/devices/device.h"
-#include "engine/services/prtdacc.h"
-#include "engine/services/strmwrap.h"
+#include "engine/services/printer_data_access.h"
+#include "engine/services/stream_wrapper.h"
 #include "os/kit/rwfile.h"
 #include "os/win32/clock.h"
-#include "os/win32/codepage.h"
+#include "os/win32/code_page.h"
 #include "os/win32/environment.h"
 #include "os/win32/files.h"
 #include "os/win32/handles.h"
@@ -20,8 +20,8 @@
 #include "os/win32k/utf.h"
 #include "ui/core/platformversion.h"
 #include "ui/core/usersemlock.h"
-#include "winnt/formaccnt.h"
-#include "winnt/prtinfo.h"
+#include "winnt/form_access_nt.h"
+#include "winnt/printer_info.h"
 
 #include <climits>
 #include <cstdlib>

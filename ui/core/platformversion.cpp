@@ -3,7 +3,7 @@
 #include "ui/core/platformversion.h"
 
 #include "os/win32/registry.h"
-#include "os/win32/sysinfo.h"
+#include "os/win32/system_info.h"
 
 #include <cstring>
 #include <string>

@@ -4,7 +4,7 @@
 // and the low 16 bits of the build (0 when only the old version call answered).
 #pragma once
 
-#include "engine/services/osversion.h"
+#include "engine/services/os_version.h"
 
 #include <cstdint>
 

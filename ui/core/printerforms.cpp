@@ -1,12 +1,12 @@
 // Spooler forms for custom and device paper sizes.
 #include "ui/core/printerforms.h"
 
-#include "engine/core/custsize.h"
+#include "engine/core/custom_size.h"
 #include "engine/core/media.h"
-#include "engine/services/formacc.h"
+#include "engine/services/form_access.h"
 #include "engine/services/osfactry.h"
-#include "engine/services/strconv.h"
-#include "os/spooler/spforms.h"
+#include "engine/services/string_convert.h"
+#include "os/spooler/spool_forms.h"
 #include "os/win32/basics.h"
 #include "os/win32/winspool.h"
 

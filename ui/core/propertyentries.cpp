@@ -6,14 +6,14 @@
 // only size its caller gives; nothing past that is read.  A DEVMODE that goes out is written
 // within the size the caller was told (1172, or 220 for public-only DEVMODEs) and within cbOut
 // when the request names one.
-#include "engine/core/attrcomp.h"
-#include "engine/core/attributekeys.h"
-#include "engine/core/valueattr.h"
-#include "engine/devices/devicehelp.h"
-#include "engine/devices/devmodefmt.h"
-#include "engine/devices/drvdevmode.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/value_attribute.h"
+#include "engine/devices/device_help.h"
+#include "engine/devices/devmode_format.h"
+#include "engine/devices/driver_devmode.h"
+#include "engine/services/os_version.h"
 #include "engine/services/osfactry.h"
-#include "engine/services/osversion.h"
 #include "engine/services/provider.h"
 #include "os/win32/basics.h"
 #include "os/win32/modules.h"

@@ -2,7 +2,7 @@
 #include "ui/core/uidevice.h"
 
 #include "engine/core/peripheral.h"
-#include "engine/graphics/pdlgen.h"
+#include "engine/graphics/pdl_generator.h"
 #include "ui/core/uiinstance.h"
 
 GUIDevice::~GUIDevice() = default;

@@ -3,8 +3,8 @@
 // the UI modules bring in.
 #include "ui/core/uidriverinstance.h"
 
-#include "engine/core/attrcomp.h"
-#include "engine/devices/drvdevmode.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/devices/driver_devmode.h"
 #include "engine/services/identity.h"
 #include "engine/services/osfactry.h"
 #include "os/win32/basics.h"

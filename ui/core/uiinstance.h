@@ -3,7 +3,7 @@
 // export's result.  The driver server hands instances out through this interface.
 #pragma once
 
-#include "os/win32/printui.h"
+#include "os/win32/print_ui.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 // Binding UI modules by name and the list of a printer's modules.
 #include "ui/core/uimodule.h"
 
-#include "engine/core/attrcomp.h"
-#include "engine/core/attributekeys.h"
-#include "engine/core/strattr.h"
-#include "engine/devices/devicehelp.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/string_attribute.h"
+#include "engine/devices/device_help.h"
 #include "engine/services/osfactry.h"
-#include "engine/services/strconv.h"
+#include "engine/services/string_convert.h"
 #include "ui/core/extuimanager.h"
 
 #include <new>

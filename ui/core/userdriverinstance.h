@@ -5,7 +5,7 @@
 // written into the spooler's forms database, and file names lie in the library's folder.
 #pragma once
 
-#include "engine/devices/drvinst.h"
+#include "engine/devices/driver_instance.h"
 
 class GUserDriverInstance : public GDriverInstance {
  public:

@@ -3,7 +3,7 @@
 #include "ui/core/usernewhandler.h"
 
 #include "engine/devices/drvrsrvr.h"
-#include "engine/services/errrpt.h"
+#include "engine/services/error_report.h"
 
 #include <cstdlib>
 #include <mutex>

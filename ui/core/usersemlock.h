@@ -1,7 +1,7 @@
 // The UI library's lock: one unnamed Win32 semaphore of initial and maximum count 1.
 #pragma once
 
-#include "engine/services/glock.h"
+#include "engine/services/lock.h"
 #include "os/win32k/wintypes.h"
 
 class GUserSemaphoreLock : public GLock {

@@ -1,6 +1,6 @@
 // A test add-on image: a generic add-on peripheral that counts and passes every command.
 #include "engine/core/peripheral.h"
-#include "tests/devices/addoncounters.h"
+#include "tests/devices/addon_counters.h"
 
 namespace {
 

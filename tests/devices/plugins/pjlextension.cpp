@@ -1,7 +1,7 @@
 // A test extension module.  At document start it hands back "@PJL SET " followed by its own
 // settings string; for other events "EVENT <code>".
-#include "engine/core/extable.h"
-#include "tests/devices/extprobe.h"
+#include "engine/core/extension_table.h"
+#include "tests/devices/extension_probe.h"
 
 #include <cstring>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "os/win32/modules.h"
 #include "tests/ui/pages/framework/contextfixture.h"
-#include "tests/win32/windowfixture.h"
+#include "tests/win32/window_fixture.h"
 #include "ui/pages/framework/uiresources.h"
 
 #include <memory>

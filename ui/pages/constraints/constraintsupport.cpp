@@ -1,10 +1,10 @@
 // Settings access, conflict boxes, layout tests and paper tables of the option constraints.
 #include "ui/pages/constraints/constraintsupport.h"
 
-#include "engine/core/capabil.h"
-#include "engine/core/custsize.h"
+#include "engine/core/capabilities.h"
+#include "engine/core/custom_size.h"
 #include "engine/core/media.h"
-#include "engine/devices/devicehelp.h"
+#include "engine/devices/device_help.h"
 #include "os/kit/rwwstring.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"

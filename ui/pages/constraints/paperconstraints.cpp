@@ -1,7 +1,7 @@
 // Paper, tray, bin, duplex, staple, media-type, accessory and job-retention constraints.
 #include "ui/pages/constraints/paperconstraints.h"
 
-#include "engine/core/formtray.h"
+#include "engine/core/form_tray.h"
 #include "os/kit/rwwstring.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"

@@ -2,9 +2,9 @@
 // the Basics tab's button that opens it.
 #include "ui/pages/document/aboutfeature.h"
 
-#include "engine/core/dispstr.h"
-#include "engine/devices/devicehelp.h"
-#include "engine/services/strconv.h"
+#include "engine/core/display_string.h"
+#include "engine/devices/device_help.h"
+#include "engine/services/string_convert.h"
 #include "os/win32/resources.h"
 #include "ui/core/displaystringloader.h"
 #include "ui/pages/framework/uicontext.h"

@@ -1,9 +1,9 @@
 // Booklet printing: index <-> (binding, paper), the choices per paper size, their names.
 #include "ui/pages/document/bookletfeature.h"
 
-#include "engine/core/attributekeys.h"
-#include "engine/core/codelist.h"
-#include "engine/devices/devicehelp.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/code_list.h"
+#include "engine/devices/device_help.h"
 #include "os/kit/rwwstring.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"

@@ -1,12 +1,12 @@
 // Custom paper sizes: the edited size, the limits, units, saving and deleting user forms.
 #include "ui/pages/document/custompaperfeature.h"
 
-#include "engine/core/attrcomp.h"
-#include "engine/core/custsize.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/custom_size.h"
 #include "engine/core/media.h"
-#include "engine/core/papdev.h"
+#include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
-#include "engine/devices/devicehelp.h"
+#include "engine/devices/device_help.h"
 #include "os/win32/profile.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uistate.h"

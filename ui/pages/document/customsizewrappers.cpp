@@ -1,8 +1,8 @@
 // The Custom Paper Size dialog's wrappers.
 #include "ui/pages/document/customsizewrappers.h"
 
-#include "engine/core/custsize.h"
-#include "engine/services/strconv.h"
+#include "engine/core/custom_size.h"
+#include "engine/services/string_convert.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
 

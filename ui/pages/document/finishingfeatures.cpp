@@ -2,7 +2,7 @@
 // toner saving.
 #include "ui/pages/document/finishingfeatures.h"
 
-#include "engine/core/attributekeys.h"
+#include "engine/core/attribute_keys.h"
 #include "ui/pages/document/bookletfeature.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uistate.h"

@@ -1,7 +1,7 @@
 // The Finishing tab's wrappers.
 #include "ui/pages/document/finishingwrappers.h"
 
-#include "engine/core/attributekeys.h"
+#include "engine/core/attribute_keys.h"
 #include "ui/pages/document/bookletfeature.h"
 #include "ui/pages/document/finishingfeatures.h"
 #include "ui/pages/document/printqualityfeature.h"

@@ -1,11 +1,11 @@
 // The paper size list, its description and the oversize-paper rules of the Paper tab.
 #include "ui/pages/document/papersizefeature.h"
 
-#include "engine/core/attrcomp.h"
-#include "engine/core/capabil.h"
-#include "engine/core/custsize.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/capabilities.h"
+#include "engine/core/custom_size.h"
 #include "engine/core/media.h"
-#include "engine/devices/devicehelp.h"
+#include "engine/devices/device_help.h"
 #include "os/win32/resources.h"
 #include "ui/pages/document/customsizewrappers.h"
 #include "ui/pages/framework/modaldialog.h"

@@ -1,12 +1,12 @@
 // The paper source list of the Paper tab.
 #include "ui/pages/document/papersourcefeature.h"
 
-#include "engine/core/attrcomp.h"
-#include "engine/core/formtray.h"
-#include "engine/core/papdev.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/form_tray.h"
+#include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
-#include "engine/devices/devicehelp.h"
-#include "engine/services/strconv.h"
+#include "engine/devices/device_help.h"
+#include "engine/services/string_convert.h"
 #include "ui/pages/document/custompaperfeature.h"
 #include "ui/pages/framework/modaldialog.h"
 #include "ui/pages/framework/uicontext.h"

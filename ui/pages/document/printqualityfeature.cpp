@@ -1,10 +1,10 @@
 // Print-quality presets: applying, recognising and saving them.
 #include "ui/pages/document/printqualityfeature.h"
 
-#include "engine/core/attrcomp.h"
-#include "engine/core/attributekeys.h"
-#include "engine/core/valueattr.h"
-#include "engine/devices/devicehelp.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/value_attribute.h"
+#include "engine/devices/device_help.h"
 #include "ui/pages/framework/uicontext.h"
 
 #include <optional>

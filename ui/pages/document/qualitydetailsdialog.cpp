@@ -1,8 +1,8 @@
 // The Print Quality Details dialog: its template, its wrappers and the button that runs it.
 #include "ui/pages/document/qualitydetailsdialog.h"
 
-#include "engine/core/classids.h"
-#include "engine/core/persist.h"
+#include "engine/core/class_ids.h"
+#include "engine/core/persistent.h"
 #include "ui/pages/document/printqualityfeature.h"
 #include "ui/pages/document/qualitydetailsfeatures.h"
 #include "ui/pages/document/qualitydetailswrappers.h"

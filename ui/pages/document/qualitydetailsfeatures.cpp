@@ -1,8 +1,8 @@
 // Print Quality Details: the features behind its controls and the resolution index.
 #include "ui/pages/document/qualitydetailsfeatures.h"
 
-#include "engine/core/attributekeys.h"
-#include "engine/devices/devicehelp.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/devices/device_help.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uistate.h"
 

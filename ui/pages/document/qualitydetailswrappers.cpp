@@ -1,7 +1,7 @@
 // The Print Quality Details dialog's wrappers.
 #include "ui/pages/document/qualitydetailswrappers.h"
 
-#include "engine/core/attributekeys.h"
+#include "engine/core/attribute_keys.h"
 #include "ui/pages/document/finishingwrappers.h"
 #include "ui/pages/document/printqualityfeature.h"
 #include "ui/pages/document/qualitydetailsfeatures.h"

@@ -1,14 +1,14 @@
 // Reads and recorded writes of attributes for the property pages.
 #include "ui/pages/framework/attrcursor.h"
 
-#include "engine/core/attrcomp.h"
-#include "engine/core/enumattr.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/enum_attribute.h"
 #include "engine/core/media.h"
-#include "engine/core/mediapool.h"
-#include "engine/core/rangeattr.h"
-#include "engine/core/strattr.h"
-#include "engine/core/valueattr.h"
-#include "os/win32/codepage.h"
+#include "engine/core/media_pool.h"
+#include "engine/core/range_attribute.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "os/win32/code_page.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uistate.h"
 

@@ -3,7 +3,7 @@
 // context first, so that constraints see it and an undo can put the old value back.
 #pragma once
 
-#include "engine/core/persist.h"
+#include "engine/core/persistent.h"
 #include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 

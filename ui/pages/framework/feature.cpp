@@ -2,11 +2,11 @@
 // the option-number string tables.
 #include "ui/pages/framework/feature.h"
 
-#include "engine/core/codelist.h"
-#include "engine/core/papdev.h"
-#include "engine/core/resmap.h"
+#include "engine/core/code_list.h"
+#include "engine/core/paper_handling_device.h"
+#include "engine/core/resource_mapping.h"
 #include "engine/core/tray.h"
-#include "engine/devices/devicehelp.h"
+#include "engine/devices/device_help.h"
 #include "ui/pages/document/bookletfeature.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uistate.h"

@@ -1,7 +1,7 @@
 // Combo-box and list-box helpers of the wrappers.
 #include "ui/pages/framework/listhelpers.h"
 
-#include "os/win32/codepage.h"
+#include "os/win32/code_page.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // and their propagation, transactions, and the way to the driver object and the host.
 #pragma once
 
-#include "engine/core/attrcomp.h"
+#include "engine/core/attribute_composite.h"
 #include "os/kit/rwcstring.h"
 #include "ui/core/uimoduleinterface.h"
 #include "ui/pages/framework/attrcursor.h"

@@ -2,10 +2,10 @@
 // control bitmaps and the standard names of saved custom sizes.
 #include "ui/pages/framework/uiresources.h"
 
-#include "engine/core/attributekeys.h"
-#include "engine/core/custsize.h"
-#include "engine/core/formtray.h"
-#include "engine/devices/devicehelp.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/custom_size.h"
+#include "engine/core/form_tray.h"
+#include "engine/devices/device_help.h"
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
 #include "ui/pages/document/custompaperfeature.h"

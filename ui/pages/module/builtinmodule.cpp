@@ -2,7 +2,7 @@
 // manual-duplex instructions.
 #include "ui/pages/module/builtinmodule.h"
 
-#include "engine/core/config.h"
+#include "engine/core/configuration.h"
 #include "engine/core/peripheral.h"
 #include "engine/devices/device.h"
 #include "ui/core/uidevice.h"

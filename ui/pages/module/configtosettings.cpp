@@ -2,15 +2,15 @@
 // attributes' item 228) goes into the printer-wide settings (item 365) that the pages show.
 #include "ui/pages/module/builtinmodule.h"
 
-#include "engine/core/attributekeys.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/bin.h"
-#include "engine/core/papdev.h"
-#include "engine/core/config.h"
+#include "engine/core/paper_handling_device.h"
+#include "engine/core/configuration.h"
 #include "engine/core/peripheral.h"
-#include "engine/core/rangeattr.h"
-#include "engine/core/strattr.h"
-#include "engine/core/valueattr.h"
-#include "engine/devices/devicehelp.h"
+#include "engine/core/range_attribute.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "engine/devices/device_help.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The manual-duplex instructions: the setting behind the first picture, and the pictures.
 #include "ui/pages/module/duplexinstructions.h"
 
-#include "engine/core/attributekeys.h"
+#include "engine/core/attribute_keys.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
 

@@ -1,7 +1,7 @@
 // The paper-size constraint over the UI driver instance of the shipped printer: the spooler's
 // forms that the model maps and that lie within its limits are the usable sizes.
-#include "engine/core/attrcomp.h"
-#include "engine/core/valueattr.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/value_attribute.h"
 #include "engine/services/identity.h"
 #include "tests/ui/instancefixture.h"
 #include "ui/core/uidriverinstance.h"

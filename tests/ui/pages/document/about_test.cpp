@@ -6,11 +6,11 @@
 #include "ui/pages/document/versioninfo.h"
 #include "ui/pages/framework/logobutton.h"
 
-#include "engine/core/dispstr.h"
-#include "engine/core/strattr.h"
-#include "os/win32/resbundle.h"
+#include "engine/core/display_string.h"
+#include "engine/core/string_attribute.h"
+#include "os/win32/resource_bundle.h"
 #include "os/win32/resources.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/pages/pagefixture.h"
 
 #include <fstream>

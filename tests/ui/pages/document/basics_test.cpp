@@ -6,8 +6,8 @@
 #include "ui/pages/document/orientation.h"
 
 #include "engine/core/media.h"
-#include "engine/core/mediapool.h"
-#include "engine/core/rangeattr.h"
+#include "engine/core/media_pool.h"
+#include "engine/core/range_attribute.h"
 #include "tests/ui/pages/pagefixture.h"
 
 #include <gtest/gtest.h>

@@ -10,10 +10,10 @@
 #include "ui/pages/framework/propertypage.h"
 
 #include "engine/core/media.h"
-#include "engine/core/mediapool.h"
-#include "engine/core/rangeattr.h"
+#include "engine/core/media_pool.h"
+#include "engine/core/range_attribute.h"
 #include "os/win32/resources.h"
-#include "os/win32/uiscriptplayer.h"
+#include "os/win32/ui_script_player.h"
 #include "tests/ui/pages/pagefixture.h"
 #include "ui/pages/framework/uistate.h"
 

@@ -1,7 +1,7 @@
 // Custom paper sizes over the shipped model and the spooler's forms: the limits and their
 // alternative pair, units, saving upright as a user form, deleting with renumbering, the
 // parsing and display of the size fields, and the boxes of the name's button.
-#include "engine/core/papdev.h"
+#include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
 #include "tests/ui/pages/document/paperfixture.h"
 #include "ui/pages/document/custompaperfeature.h"

@@ -1,7 +1,7 @@
 // The Finishing tab's features: the duplex value against orientation and straight path, the
 // booklet index table and its choices, pages per sheet with borders and order, and the top of
 // the options group.
-#include "engine/core/codelist.h"
+#include "engine/core/code_list.h"
 #include "os/win32/modules.h"
 #include "tests/ui/pages/document/finishingfixture.h"
 #include "ui/pages/document/bookletfeature.h"

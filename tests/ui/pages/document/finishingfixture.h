@@ -3,10 +3,10 @@
 // give the printer media at 600 dpi.
 #pragma once
 
-#include "engine/core/attrcomp.h"
+#include "engine/core/attribute_composite.h"
 #include "engine/core/media.h"
-#include "engine/core/mediapool.h"
-#include "engine/core/valueattr.h"
+#include "engine/core/media_pool.h"
+#include "engine/core/value_attribute.h"
 #include "tests/ui/pages/framework/contextfixture.h"
 #include "ui/pages/framework/uistate.h"
 

@@ -10,7 +10,7 @@
 #include "ui/pages/framework/propertypage.h"
 
 #include "engine/core/attribute.h"
-#include "engine/core/classids.h"
+#include "engine/core/class_ids.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The Finishing tab's wrappers on the shipped template 3000: the duplex boxes with booklet
 // printing and the "(Manually)" note, the booklet list, pages per sheet with its rounding,
 // stepping, borders and order, the preset radios, the options group's top and the check boxes.
-#include "engine/core/codelist.h"
+#include "engine/core/code_list.h"
 #include "tests/ui/pages/document/pagefixture.h"
 #include "ui/pages/document/bookletfeature.h"
 #include "ui/pages/document/finishingfeatures.h"

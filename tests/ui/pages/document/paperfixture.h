@@ -4,12 +4,12 @@
 // windows come from the real templates; a message box nobody expected fails the test.
 #pragma once
 
-#include "engine/core/attrcomp.h"
-#include "engine/core/custsize.h"
-#include "engine/core/strattr.h"
-#include "engine/core/valueattr.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/custom_size.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
 #include "engine/services/identity.h"
-#include "os/spooler/spforms.h"
+#include "os/spooler/spool_forms.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/modules.h"
 #include "os/win32/profile.h"

@@ -1,7 +1,7 @@
 // The Paper tab's source over the shipped model: the trays of the installed input devices, the
 // paper type names after them, what a choice writes on each page of the selector, and when the
 // back-cover source may be chosen.
-#include "engine/core/formtray.h"
+#include "engine/core/form_tray.h"
 #include "tests/ui/pages/document/paperfixture.h"
 #include "ui/pages/document/custompaperfeature.h"
 #include "ui/pages/document/papersourcefeature.h"

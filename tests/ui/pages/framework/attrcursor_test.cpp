@@ -1,12 +1,12 @@
 // The attribute cursor: each operation on the right class, on another class and on a missing
 // key; read-only cursors; writes that change nothing; UI-state keys made on write; the narrow
 // comparison of texts; and media lookup for standard and custom paper ids.
-#include "engine/core/custsize.h"
-#include "engine/core/enumattr.h"
+#include "engine/core/custom_size.h"
+#include "engine/core/enum_attribute.h"
 #include "engine/core/media.h"
-#include "engine/core/mediapool.h"
-#include "engine/core/mediaunit.h"
-#include "engine/core/rangeattr.h"
+#include "engine/core/media_pool.h"
+#include "engine/core/media_unit.h"
+#include "engine/core/range_attribute.h"
 #include "tests/ui/pages/framework/contextfixture.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 // in-memory OS-services factory for the printer data, the platform and the driver folder.
 #pragma once
 
-#include "engine/core/attrcomp.h"
-#include "engine/core/resmap.h"
-#include "engine/core/strattr.h"
-#include "engine/core/valueattr.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/resource_mapping.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "engine/services/os_version.h"
 #include "engine/services/osfactry.h"
-#include "engine/services/osversion.h"
 #include "ui/core/uidevice.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uistate.h"

@@ -5,7 +5,7 @@
 #include "ui/pages/framework/propertypage.h"
 #include "ui/pages/framework/wrapper.h"
 
-#include "engine/core/strattr.h"
+#include "engine/core/string_attribute.h"
 #include "tests/ui/pages/framework/contextfixture.h"
 
 #include <cstdio>

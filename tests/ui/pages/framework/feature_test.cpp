@@ -1,8 +1,8 @@
 // The shared features: the duplex binding relative to the orientation, the per-tray paper size
 // check, copies within their range, and the option-number tables.
-#include "engine/core/codelist.h"
-#include "engine/core/papdev.h"
-#include "engine/core/rangeattr.h"
+#include "engine/core/code_list.h"
+#include "engine/core/paper_handling_device.h"
+#include "engine/core/range_attribute.h"
 #include "engine/core/tray.h"
 #include "tests/ui/pages/framework/contextfixture.h"
 #include "ui/pages/framework/feature.h"

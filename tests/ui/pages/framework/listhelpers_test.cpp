@@ -3,7 +3,7 @@
 #include "ui/pages/framework/listhelpers.h"
 #include "ui/pages/framework/namedvaluelist.h"
 
-#include "tests/win32/windowfixture.h"
+#include "tests/win32/window_fixture.h"
 
 #include <gtest/gtest.h>
 #include <string>

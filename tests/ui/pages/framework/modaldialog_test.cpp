@@ -7,8 +7,8 @@
 
 #include "os/win32/clock.h"
 #include "os/win32/modules.h"
-#include "os/win32/resbundle.h"
-#include "tests/support/tempdir.h"
+#include "os/win32/resource_bundle.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/pages/framework/contextfixture.h"
 
 #include <fstream>

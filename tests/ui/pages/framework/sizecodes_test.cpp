@@ -2,10 +2,10 @@
 // and the form-to-tray table counts as empty until it assigns something.
 #include "ui/pages/framework/uiresources.h"
 
-#include "engine/core/custsize.h"
-#include "engine/core/enumattr.h"
-#include "engine/core/formtray.h"
-#include "engine/core/mediaunit.h"
+#include "engine/core/custom_size.h"
+#include "engine/core/enum_attribute.h"
+#include "engine/core/form_tray.h"
+#include "engine/core/media_unit.h"
 #include "tests/ui/pages/framework/contextfixture.h"
 
 #include <gtest/gtest.h>

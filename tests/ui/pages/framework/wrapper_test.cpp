@@ -7,10 +7,10 @@
 #include "ui/pages/framework/feature.h"
 
 #include "os/win32/modules.h"
-#include "os/win32/resbundle.h"
-#include "tests/support/tempdir.h"
-#include "tests/win32/pngwriter.h"
-#include "tests/win32/windowfixture.h"
+#include "os/win32/resource_bundle.h"
+#include "tests/support/temp_dir.h"
+#include "tests/win32/png_writer.h"
+#include "tests/win32/window_fixture.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

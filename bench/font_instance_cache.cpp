@@ -1,0 +1,72 @@
+// The NT device's font look-up on the text path: 100,000 FindFont calls over 600 cached
+// realisations (200 font objects in three slots each), each answer a new handle let go at once,
+// through the registry's and the cache's locks.
+#include "engine/fonts/font.h"
+#include "winnt/device_nt.h"
+#include "winnt/font_instance_cache_nt.h"
+#include "winnt/font_registry_nt.h"
+#include "winnt/os_factory_nt.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kFontObjects = 200;
+constexpr uint32_t kSlots[] = {0, 7, 16};
+constexpr int kCalls = 100000;
+
+class PlainFontImp : public GFontImp {
+ public:
+  PlainFontImp() : GFontImp(nullptr, GFontInfo(), GFontInstanceSpec()) {}
+  int16_t GetFontKind() const override { return 3; }
+  int32_t IsValid() const override { return 1; }
+  int32_t PrepareGlyph(uint16_t, int32_t) override { return 1; }
+  int32_t PrepareCodes(int32_t, int32_t) override { return 1; }
+  int32_t PrepareText(const GTextString&, int32_t) override { return 1; }
+};
+
+class PlainFont : public GFont {
+ public:
+  explicit PlainFont(GFontImp* implementation) : GFont(implementation, nullptr) {}
+  PlainFont(const PlainFont& other) = default;
+  RWCollectable* copy() const override { return new PlainFont(*this); }
+  int16_t GetFontKind() const override { return 3; }
+  int32_t IsValid() const override { return 1; }
+};
+
+void BM_FontInstanceCacheNTFindFont(benchmark::State& state) {
+  GOSFactoryNT::Create();
+  {
+    GDeviceNT device(nullptr, u"Corvane 9100", u"Corvane 9100 PCL", u"LPT1:", nullptr);
+    GFontInstanceCacheNT* cache = device.GetFontInstanceCacheNT();
+    for (uint32_t id = 1; id <= kFontObjects; ++id) {
+      uint32_t key = FontObjectKey(0x10000 + id);
+      for (uint32_t slot : kSlots) cache->AddFont(key, new PlainFont(new PlainFontImp), slot);
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> requests;
+    uint32_t seed = 12345;
+    for (int i = 0; i < kCalls; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      requests.emplace_back(FontObjectKey(0x10001 + (seed >> 8) % kFontObjects), kSlots[(seed >> 20) % 3]);
+    }
+    for (auto _ : state) {
+      int found = 0;
+      for (auto& [key, slot] : requests) {
+        std::unique_ptr<GFont> font(cache->FindFont(key, slot));
+        found += font != nullptr;
+      }
+      benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+  }
+  GFontRegistryNT::DestroyInstance();
+  GOSFactory::DestroyRecorded();
+}
+
+BENCHMARK(BM_FontInstanceCacheNTFindFont)->Unit(benchmark::kMillisecond);
+
+}  // namespace

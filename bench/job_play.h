@@ -1,0 +1,196 @@
+// Whole jobs played through the rendering library in this process, as trvhost plays them: a
+// job script read by trvhost's reader and played by its player on the DDI entries of the
+// library's own table, on one Corvane 9100 configured in a scratch folder.  A run answers the
+// CPU time, the spooled bytes and the peak resident memory it took, for the figures per page of
+// the job benchmarks.
+#pragma once
+
+#include "os/spooler/spooler.h"
+#include "os/win32k/eng_time.h"
+#include "os/win32k/utf.h"
+#include "tools/lib/scratch_dir.h"
+#include "tools/trvhost/player.h"
+#include "tools/trvhost/script.h"
+#include "winnt/ddi_entry.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace jobplay {
+
+struct RunFigures {
+  bool played = false;
+  double cpuSeconds = 0;
+  // From the end of the first page to the end of the last: the pages without the job's start
+  // (the PDEV, the job header, the first page's font downloads).
+  double pagesAfterFirstCpuSeconds = 0;
+  unsigned long pages = 0;
+  uint64_t spooledBytes = 0;
+  uint64_t peakKilobytes = 0;  // the process's resident high-water mark, reset when the run began
+};
+
+inline double ProcessCpuSeconds() {
+  timespec now = {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Linux resets the resident high-water mark (VmHWM) when "5" is written to clear_refs, so each
+// run reports its own peak and not that of whatever the process did before it.
+inline void ResetPeakMemory() {
+  std::ofstream refs("/proc/self/clear_refs");
+  refs << "5";
+}
+
+inline uint64_t PeakMemoryKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmHWM:") {
+      uint64_t kilobytes = 0;
+      status >> kilobytes;
+      return kilobytes;
+    }
+  }
+  return 0;
+}
+
+// The driver enabled and one printer configured for the life of a benchmark program.
+class Host {
+ public:
+  Host() {
+    EngHostSetClock(1767323045000);
+    SpoolPrinterConfig config{printerName_, u"Corvane 9100 Series PCL 5e", u"FILE:", u"",
+                              Utf8ToUtf16(TRV_DRIVER_DATA_FILE), store_.Path()};
+    if (store_.Path().empty() || Spooler::AddPrinter(config) != ERROR_SUCCESS ||
+        Spooler::OpenPrinter(printerName_, &printer_) != ERROR_SUCCESS) {
+      return;
+    }
+    DRVENABLEDATA data = {};
+    enabled_ = DrvEnableDriver(0x20000, sizeof data, &data) != FALSE;
+    std::string missing;
+    ready_ = enabled_ && trvhost::TakeDdiEntries(data, &entries_, &missing);
+  }
+  ~Host() {
+    if (enabled_) DrvDisableDriver();
+    if (printer_) (void)Spooler::ClosePrinter(printer_);
+    Spooler::Reset();
+  }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  bool Ready() const { return ready_; }
+  // A folder for the job's pictures and output, removed with the host.
+  const std::string& Folder() const { return store_.Path(); }
+
+  // Plays a read script once, with the DEVMODE given (none: the driver's defaults); the
+  // spooled output is measured and thrown away.
+  RunFigures Play(const std::vector<trvhost::ScriptCommand>& commands, const std::vector<uint8_t>& devMode = {}) {
+    RunFigures figures;
+    trvhost::PlayerSetup setup;
+    setup.devMode = devMode;
+    setup.scriptName = "bench";
+    setup.outputPath = store_.Path() + "/out.prn";
+    setup.printer = printer_;
+    setup.printerName = printerName_;
+    setup.portName = u"FILE:";
+    // GDI realises a font once for the calls that use it; so does the benchmark's host.
+    setup.keepFonts = true;
+    std::remove(setup.outputPath.c_str());
+    double firstPageEnd = 0;
+    double lastPageEnd = 0;
+    setup.pageEnded = [&](unsigned long count) {
+      lastPageEnd = ProcessCpuSeconds();
+      if (count == 1) firstPageEnd = lastPageEnd;
+      figures.pages = count;
+    };
+    ResetPeakMemory();
+    const double start = ProcessCpuSeconds();
+    figures.played = ready_ && trvhost::JobPlayer(entries_, setup).Run(commands) == 0;
+    figures.cpuSeconds = ProcessCpuSeconds() - start;
+    figures.pagesAfterFirstCpuSeconds = lastPageEnd - firstPageEnd;
+    figures.peakKilobytes = PeakMemoryKilobytes();
+    std::error_code error;
+    figures.spooledBytes = std::filesystem::file_size(setup.outputPath, error);
+    if (error) figures.spooledBytes = 0;
+    std::remove(setup.outputPath.c_str());
+    return figures;
+  }
+
+ private:
+  ScratchFolder store_{"benchjob"};
+  std::u16string printerName_ = u"Corvane 9100";
+  HANDLE printer_ = nullptr;
+  bool enabled_ = false;
+  bool ready_ = false;
+  trvhost::DdiEntries entries_;
+};
+
+#if defined(TRV_SETTINGS_PROGRAM)
+// The DEVMODE that trvsettings writes for the choices ("render-mode=3" and the like), made in
+// folder; empty when trvsettings refuses them.
+inline std::vector<uint8_t> ChosenDevMode(const std::string& folder, const std::vector<std::string>& choices) {
+  const std::string path = folder + "/chosen.dm";
+  std::string command = std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE + "' '" + path + "'";
+  for (const std::string& choice : choices) command += " '" + choice + "'";
+  std::remove(path.c_str());
+  if (std::system((command + " >/dev/null").c_str()) != 0) return {};
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+#endif
+
+// Reads a script made by the generators below; an empty list when it does not read.
+inline std::vector<trvhost::ScriptCommand> ReadJob(const std::string& text) {
+  std::vector<trvhost::ScriptCommand> commands;
+  trvhost::ScriptError error;
+  if (!trvhost::ReadScript(text, &commands, &error)) commands.clear();
+  return commands;
+}
+
+// Writes an RGB picture (top-down rows of red, green, blue) as a PNG file for the player to
+// read: one IDAT chunk of rows with filter type 0.
+inline bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  std::vector<uint8_t> raw;
+  raw.reserve(static_cast<size_t>(height) * (1 + width * 3));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);
+    const uint8_t* row = rgb.data() + static_cast<size_t>(y) * width * 3;
+    raw.insert(raw.end(), row, row + width * 3);
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 1) != Z_OK) return false;
+  packed.resize(packedSize);
+  std::ofstream file(path, std::ios::binary);
+  auto put32 = [&file](uint32_t v) {
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    file.write(bytes, 4);
+  };
+  auto chunk = [&](const char* type, const std::vector<uint8_t>& body) {
+    put32(static_cast<uint32_t>(body.size()));
+    file.write(type, 4);
+    file.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    crc = crc32(crc, body.data(), static_cast<uInt>(body.size()));
+    put32(static_cast<uint32_t>(crc));
+  };
+  file.write("\x89PNG\r\n\x1a\n", 8);
+  std::vector<uint8_t> header = {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
+                                 uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
+                                 8, 2, 0, 0, 0};
+  chunk("IHDR", header);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return static_cast<bool>(file);
+}
+
+}  // namespace jobplay

@@ -1,0 +1,99 @@
+// Mass-storage font lists and their reader.
+#include "engine/core/mass_storage_font_list.h"
+
+#include "engine/core/font_list_file.h"
+#include "engine/core/mass_storage_fonts.h"
+#include "engine/services/string_convert.h"
+
+GMassStorageFontList::GMassStorageFontList(int index, GPlatformDevice* device)
+    : device_(device), fileName_(GetMassStorageFontListPath(device, index)), index_(index) {}
+
+GMassStorageFontList::~GMassStorageFontList() = default;
+
+RWFile* GMassStorageFontList::Open(int32_t* key) {
+  if (key) *key = MassStorageListKey(index_);
+  Close();
+  if (fileName_.isNull()) return nullptr;
+  RWCString narrowName;
+  WideToNarrow(fileName_, narrowName);
+  auto file = std::make_unique<RWFile>(narrowName.data(), "rb");
+  if (!file->isValid()) return nullptr;
+  file_ = std::move(file);
+  return file_.get();
+}
+
+void GMassStorageFontList::Unload() {
+  image_.clear();
+  image_.shrink_to_fit();
+  loaded_ = false;
+}
+
+const uint8_t* GMassStorageFontList::ReadAll(int32_t* key) {
+  Unload();
+  if (key) *key = 0;
+  if (!file_ || !file_->SeekToEnd()) return nullptr;
+  const long length = file_->CurOffset();
+  if (length < static_cast<long>(kFontListMinimumSize) || length > kMaxFontListFileSize) return nullptr;
+  image_.resize(static_cast<size_t>(length));
+  if (!file_->SeekTo(0) || !file_->Read(reinterpret_cast<char*>(image_.data()), image_.size())) {
+    Unload();
+    return nullptr;
+  }
+  GFontListHeader header;
+  if (ReadFontListHeader(image_.data(), image_.size(), &header) != GFontListResult::read) {
+    Unload();
+    return nullptr;
+  }
+  loaded_ = true;
+  if (key) *key = MassStorageListKey(index_);
+  return image_.data();
+}
+
+void GMassStorageFontList::Close() { file_.reset(); }
+
+uint32_t GMassStorageFontList::GetTimeStamp() const {
+  GFontListHeader header;
+  if (!loaded_ || ReadFontListHeader(image_.data(), image_.size(), &header) != GFontListResult::read) return 0;
+  return header.timeStamp;
+}
+
+bool GMassStorageFontReader::Load() {
+  if (!IsOpen()) return false;
+  if (IsLoaded()) return true;
+  int32_t key = 0;
+  return ReadAll(&key) != nullptr;
+}
+
+GDeviceFontList* GMassStorageFontReader::BuildList(int32_t* key) {
+  if (key) *key = 0;
+  if (!Load()) return nullptr;
+  const int32_t listKey = MassStorageListKey(GetIndex());
+  const int32_t storageKind = MassStorageKind(GetIndex());
+  auto list = std::make_unique<GDeviceFontList>(listKey);
+  GFontListHeader header;
+  const GFontListResult result =
+      ReadFontListFile(Image().data(), Image().size(), &header, [&](const GFontListRecord& record) {
+        if (record.format & kFontListNotOffered) return;
+        list->Add(MakeDeviceFontDescription(record, storageKind));
+      });
+  if (result != GFontListResult::read) return nullptr;
+  list->SetTimeStamp(header.timeStamp);
+  if (key) *key = listKey;
+  return list.release();
+}
+
+int GMassStorageFontReader::EnumerateFonts(GFontListEnumCallback callback, void* userData) {
+  total_ = 0;
+  if (!callback || !Load()) return 0;
+  callback_ = callback;
+  userData_ = userData;
+  ReadFontListFile(Image().data(), Image().size(), nullptr, [this](const GFontListRecord& record) {
+    const RWCString listed = FontListingName(record);
+    const int answer = callback_(listed.data(), record.selectString.data(), record.bytes, userData_);
+    // Summed as the 32-bit register would: a callback's large answers wrap instead of overflowing.
+    total_ = static_cast<int>(static_cast<uint32_t>(total_) + static_cast<uint32_t>(answer));
+  });
+  callback_ = nullptr;
+  userData_ = nullptr;
+  return total_;
+}

@@ -1,0 +1,183 @@
+// The root of the engine's classes.
+#include "engine/core/persistent.h"
+
+#include "engine/core/composite.h"
+
+namespace {
+
+// Module-wide serial counter, changed without a lock as the engine always did: serials only
+// tell objects apart within one thread's work.
+int32_t serialCounter = 0;
+
+}  // namespace
+
+MPersistentIterator::~MPersistentIterator() = default;
+
+MPersistentObject::MPersistentObject() { AssignSerial(); }
+
+MPersistentObject::MPersistentObject(int32_t key) : key_(key) { AssignSerial(); }
+
+MPersistentObject::MPersistentObject(const MPersistentObject& other)
+    : RWCollectable(other), key_(other.key_), serial_(other.serial_) {}
+
+MPersistentObject& MPersistentObject::operator=(const MPersistentObject& other) {
+  if (this == &other) return *this;
+  key_ = other.key_;
+  serial_ = other.serial_;
+  return *this;
+}
+
+MPersistentObject::~MPersistentObject() = default;
+
+int32_t MPersistentObject::SerialCounter() { return serialCounter; }
+void MPersistentObject::SetSerialCounter(int32_t value) { serialCounter = value; }
+
+void MPersistentObject::AssignSerial() {
+  if (serialCounter == 0) serialCounter = 1;
+  serial_ = serialCounter;
+  // Wraps from the largest value to the smallest; the test above skips 0 on the way.
+  serialCounter = static_cast<int32_t>(static_cast<uint32_t>(serialCounter) + 1u);
+}
+
+void MPersistentObject::ClearSerials() {
+  serial_ = 0;
+  if (!IsComposite()) return;
+  MPersistentIterator* it = CreateIterator();
+  while (it->Next()) {
+    MPersistentObject* child = it->Current();
+    if (child) child->ClearSerials();
+  }
+  delete it;
+}
+
+RWspace MPersistentObject::binaryStoreSize() const { return RWCollectable::binaryStoreSize() + 12; }
+
+int MPersistentObject::compareTo(const RWCollectable* other) const {
+  if (this == other) return 0;
+  return this < other ? -1 : 1;
+}
+
+unsigned MPersistentObject::hash() const {
+  uintptr_t address = reinterpret_cast<uintptr_t>(this);
+  return static_cast<unsigned>(address ^ (address >> 3));
+}
+
+bool MPersistentObject::isEqual(const RWCollectable* other) const {
+  const MPersistentObject* object = dynamic_cast<const MPersistentObject*>(other);
+  return object && isA() == object->isA() && IsEqualTo(object);
+}
+
+void MPersistentObject::restoreGuts(RWvistream& stream) { RestoreRootPart(stream); }
+void MPersistentObject::restoreGuts(RWFile& file) { RestoreRootPart(file); }
+void MPersistentObject::saveGuts(RWvostream& stream) const { SaveRootPart(stream); }
+void MPersistentObject::saveGuts(RWFile& file) const { SaveRootPart(file); }
+
+bool MPersistentObject::IsKindOf(RWClassID id) const { return id == MPersistentObjectId; }
+
+bool MPersistentObject::IsEqualTo(const MPersistentObject* other) const {
+  return other && key_ == other->key_;
+}
+
+bool MPersistentObject::IsNotEqualTo(const MPersistentObject* other) const { return !IsEqualTo(other); }
+
+void MPersistentObject::AddChild(MPersistentObject*) {}
+void MPersistentObject::PrependChild(MPersistentObject*) {}
+MPersistentObject* MPersistentObject::RemoveDescendant(MPersistentObject*) { return nullptr; }
+MPersistentObject* MPersistentObject::RemoveDescendantByKey(int32_t) { return nullptr; }
+MPersistentObject* MPersistentObject::RemoveDescendantByClassId(RWClassID) { return nullptr; }
+int MPersistentObject::ReplaceDescendantByKey(int32_t, const MPersistentObject*) { return 0; }
+int MPersistentObject::ReplaceDescendantByClassId(RWClassID, const MPersistentObject*) { return 0; }
+int MPersistentObject::ReplaceDescendant(const MPersistentObject*, const MPersistentObject*) { return 0; }
+int MPersistentObject::ReplaceDescendantByKindOf(RWClassID, const MPersistentObject*) { return 0; }
+void MPersistentObject::AppendHandle(const GCountedHandle&) {}
+void MPersistentObject::InsertHandle(const GCountedHandle&) {}
+GCountedHandle MPersistentObject::RemoveHandle(const GCountedHandle&) { return NullHandle(); }
+GCountedHandle MPersistentObject::RemoveHandleByKey(int32_t) { return NullHandle(); }
+GCountedHandle MPersistentObject::RemoveHandleByClassId(RWClassID) { return NullHandle(); }
+int MPersistentObject::ReplaceHandleByKey(int32_t, const GCountedHandle&) { return 0; }
+int MPersistentObject::ReplaceHandleByClassId(RWClassID, const GCountedHandle&) { return 0; }
+void MPersistentObject::Clear() {}
+
+MPersistentObject* MPersistentObject::FindByKey(int32_t key) const {
+  return key_ == key ? const_cast<MPersistentObject*>(this) : nullptr;
+}
+
+MPersistentObject* MPersistentObject::FindByClassId(RWClassID id) const {
+  return isA() == id ? const_cast<MPersistentObject*>(this) : nullptr;
+}
+
+MPersistentObject* MPersistentObject::FindEqual(const MPersistentObject* object) const {
+  return IsEqualTo(object) ? const_cast<MPersistentObject*>(this) : nullptr;
+}
+
+MPersistentObject* MPersistentObject::FindKindOf(RWClassID id) const {
+  return IsKindOf(id) ? const_cast<MPersistentObject*>(this) : nullptr;
+}
+
+MPersistentObject* MPersistentObject::CollectIfClassId(RWClassID id, MPersistentObject* list) {
+  if (list && isA() == id) list->AddChild(this);
+  return list;
+}
+
+MPersistentObject* MPersistentObject::CollectIfKey(int32_t key, MPersistentObject* list) {
+  if (list && key_ == key) list->AddChild(this);
+  return list;
+}
+
+MPersistentObject* MPersistentObject::CollectIfKindOf(RWClassID id, MPersistentObject* list) {
+  if (list && IsKindOf(id)) list->AddChild(this);
+  return list;
+}
+
+namespace {
+
+MPersistentObject* listOf(MPersistentObject* object, bool matches) {
+  if (!matches) return nullptr;
+  MPersistentComposite* list = new MPersistentComposite;
+  list->AddChild(object);
+  return list;
+}
+
+}  // namespace
+
+MPersistentObject* MPersistentObject::NewListIfKey(int32_t key) { return listOf(this, key_ == key); }
+MPersistentObject* MPersistentObject::NewListIfClassId(RWClassID id) { return listOf(this, isA() == id); }
+MPersistentObject* MPersistentObject::NewListIfKindOf(RWClassID id) { return listOf(this, IsKindOf(id)); }
+
+GCountedHandle MPersistentObject::HandleIfKey(int32_t key) {
+  return key_ == key ? GCountedHandle(this) : NullHandle();
+}
+
+GCountedHandle MPersistentObject::HandleIfClassId(RWClassID id) {
+  return isA() == id ? GCountedHandle(this) : NullHandle();
+}
+
+GCountedHandle MPersistentObject::HandleIfEqual(const MPersistentObject* object) {
+  return IsEqualTo(object) ? GCountedHandle(this) : NullHandle();
+}
+
+MPersistentObject* MPersistentObject::IsComposite() const { return nullptr; }
+int32_t MPersistentObject::GetSerial() const { return serial_; }
+uint32_t MPersistentObject::GetCount() const { return 1; }
+uint32_t MPersistentObject::GetTreeCount() const { return 1; }
+MPersistentIterator* MPersistentObject::CreateIterator() const { return new GEmptyIterator; }
+RWClassID MPersistentObject::GetAttributeType() const { return isA(); }
+
+MPersistentObject* MPersistentObject::DeepCopy() const {
+  if (!IsComposite()) return static_cast<MPersistentObject*>(copy());
+  MPersistentObject* result = static_cast<MPersistentObject*>(newSpecies());
+  if (!result) return nullptr;
+  result->SetKey(key_);
+  MPersistentIterator* it = CreateIterator();
+  while (it->Next()) {
+    MPersistentObject* child = it->Current();
+    if (child) result->AddChild(child->DeepCopy());
+  }
+  delete it;
+  return result;
+}
+
+const GCountedHandle& NullHandle() {
+  static const GCountedHandle* handle = new GCountedHandle;
+  return *handle;
+}

@@ -1,0 +1,4 @@
+// The provider link base.
+#include "engine/devices/device_link.h"
+
+GProviderLink::~GProviderLink() = default;

@@ -1,4 +1,0 @@
-// The provider link base.
-#include "engine/devices/devicelink.h"
-
-GProviderLink::~GProviderLink() = default;

@@ -1,0 +1,153 @@
+// Validation of a DEVMODE an application passed, and the user's tray names.
+#include "engine/core/attribute_composite.h"
+#include "engine/core/form_tray.h"
+#include "engine/core/range_attribute.h"
+#include "engine/core/string_attribute.h"
+#include "engine/devices/devmode.h"
+#include "engine/devices/devmode_attribute.h"
+#include "engine/devices/devmode_owner.h"
+
+using namespace devmode;
+
+namespace {
+
+// Settings item 193: the user's tray names, one string attribute per tray keyed by tray id.
+const GAttributeComposite* TrayNames(const GAttributeComposite& settings) {
+  return DynCast<GAttributeComposite>(FindSetting(&settings, 193));
+}
+
+// The form-to-tray database of the settings, or (in older settings) a plain list of
+// assignments.
+bool HasFormAssignments(const GAttribute* item) {
+  if (const GFormToTrayDatabase* database = DynCast<GFormToTrayDatabase>(item)) return database->HasAssignments() != 0;
+  const GAttributeComposite* list = DynCast<GAttributeComposite>(item);
+  return list && list->GetCount() > 0;
+}
+
+bool InRange(const GRangeAttribute* range, int32_t value) {
+  return !range || (value >= range->GetMin() && value <= range->GetMax());
+}
+
+}  // namespace
+
+int GDevMode::TrayNameFromSource(const GAttributeComposite& settings, int16_t source, RWCString& name) const {
+  int32_t tray = 0;
+  if (!owner_ || !owner_->TrayFromSource(source, tray)) return 0;
+  const GAttributeComposite* names = TrayNames(settings);
+  if (!names) return 0;
+  const GStringAttribute* found = DynCast<GStringAttribute>(names->FindChild(GStringAttributeId, tray));
+  if (!found) return 0;
+  name = found->GetValue();
+  return 1;
+}
+
+int GDevMode::SourceFromTrayName(const GAttributeComposite& settings, const RWCString& name, int16_t& source) const {
+  const GAttributeComposite* names = TrayNames(settings);
+  if (!names || !owner_) return 0;
+  const GChildVector& children = names->Children();
+  for (uint32_t i = 0; i < children.Count(); ++i) {
+    const GStringAttribute* entry = DynCast<GStringAttribute>(children.ObjectAt(i));
+    if (entry && entry->GetValue() == name) return owner_->SourceFromTray(entry->GetKey(), source);
+  }
+  return 0;
+}
+
+int GDevMode::PaperSizeUsable(const uint8_t* b, uint32_t fields) const {
+  int16_t form = GetS16(b, kPaperSize);
+  int32_t media = 0;
+  if (!owner_ || !owner_->MediaFromForm(form, media)) return 0;
+  int16_t orientation = 0;
+  if (fields & kOrientationBit) {
+    orientation = GetS16(b, kOrientation) == 2 ? 90 : 0;
+  } else if (settings_) {
+    GetSetting(settings_.get(), 265, orientation);
+  }
+  int16_t x = GetResolutionX();
+  int16_t y = GetResolutionY();
+  if (owner_->IsPaperUsable(form, orientation, x, y, 1)) return 1;
+  // A printer that takes paper beyond its limits (printer attribute 915) gets a second try
+  // without them.
+  int16_t largePaper = 0;
+  return PrinterValue(keys::options::kLargePaperScaling, largePaper) && largePaper != 0 &&
+                 owner_->IsPaperUsable(form, orientation, x, y, 0)
+             ? 1
+             : 0;
+}
+
+int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t& failing) const {
+  failing = 0;
+  uint8_t b[kTotalSize];
+  size_t privateBytes = 0;
+  if (!Stage(incoming, size, b, privateBytes)) return 0;
+  uint16_t spec = Get16(b, kSpecVersion);
+  uint16_t declared = Get16(b, kSize);
+  if (spec < kOldestSpecVersion || declared < 68) return 0;
+  uint32_t fields = Get32(b, kFields);
+  const GAttributeComposite* settings = settings_.get();
+  // Each check answers whether the field passes; stops at the first failure unless checkAll.
+  auto check = [&](uint32_t bit, uint32_t failBits, bool passes) {
+    if (!(fields & bit) || passes) return true;
+    failing |= failBits;
+    return checkAll == 1;
+  };
+
+  int16_t orientation = GetS16(b, kOrientation);
+  if (!check(kOrientationBit, kOrientationBit, orientation == 1 || orientation == 2)) return 0;
+
+  int16_t quality = GetS16(b, kPrintQuality);
+  bool qualityOk = true;
+  if (quality > 0 && (fields & kYResolutionBit)) {
+    qualityOk = FindResolution(quality, GetS16(b, kYResolution)) != nullptr;
+  }
+  if (!qualityOk || quality <= 0) {
+    int16_t x = 0, y = 0, third = 0;
+    qualityOk = ResolutionFromQuality(nullptr, quality, x, y, third) == 1;
+  }
+  if (!check(kPrintQualityBit, kPrintQualityBit | kYResolutionBit, qualityOk)) return 0;
+
+  int16_t minWidth = 0, minLength = 0, maxWidth = 0x7FFF, maxLength = 0x7FFF;
+  if (owner_) owner_->GetCustomSizeLimits(minWidth, minLength, maxWidth, maxLength);
+  int16_t width = GetS16(b, kPaperWidth);
+  int16_t length = GetS16(b, kPaperLength);
+  if (!check(kPaperWidthBit, kPaperWidthBit, width >= minWidth && width <= maxWidth)) return 0;
+  if (!check(kPaperLengthBit, kPaperLengthBit, length >= minLength && length <= maxLength)) return 0;
+
+  if (!check(kPaperSizeBit, kPaperSizeBit, PaperSizeUsable(b, fields))) return 0;
+
+  int16_t source = GetS16(b, kDefaultSource);
+  bool assigned = HasFormAssignments(FindSetting(settings, keys::settings::kFormToTrayDatabase));
+  int32_t tray = 0;
+  bool sourceOk = source == kFormSource ? assigned : !assigned && owner_ && owner_->TrayFromSource(source, tray);
+  if (!check(kDefaultSourceBit, kDefaultSourceBit, sourceOk)) return 0;
+
+  const GRangeAttribute* copies = DynCast<GRangeAttribute>(PrinterAttribute(keys::printer::kMaxCopies));
+  if (!check(kCopiesBit, kCopiesBit, InRange(copies, GetS16(b, kCopies)))) return 0;
+
+  int16_t color = GetS16(b, kColor);
+  if (!check(kColorBit, kColorBit, color == 1 || color == 2)) return 0;
+
+  // The printer's range 203 holds DEVMODE duplex values (1 simplex, 2 and 3 the two edges).
+  int16_t duplex = GetS16(b, kDuplex);
+  const GRangeAttribute* duplexRange = DynCast<GRangeAttribute>(PrinterAttribute(keys::printer::kDuplexValues));
+  if (!check(kDuplexBit, kDuplexBit, duplex >= 1 && duplex <= 3 && InRange(duplexRange, duplex))) return 0;
+
+  if (declared > 219 && (spec == 0x400 || spec == 0x401)) {
+    int16_t collation = 0;
+    PrinterValue(keys::printer::kCollationSupported, collation);
+    if (!check(kCollateBit, kCollateBit, GetS16(b, kCollate) != 1 || collation != 0)) return 0;
+    if (fields & kFormNameBit) {
+      std::u16string name;
+      for (size_t i = 0; i < kNameUnits; ++i) {
+        char16_t unit = Get16(b, kFormName + 2 * i);
+        if (!unit) break;
+        name += unit;
+      }
+      int32_t formMedia = 0;
+      if (!owner_ || !owner_->MediaFromFormName(RWWString(name), GetS16(b, kOrientation) == 2, formMedia)) {
+        failing |= kFormNameBit;
+        return 0;
+      }
+    }
+  }
+  return failing == 0 ? 1 : 0;
+}

@@ -1,0 +1,404 @@
+// Between the DEVMODE's public fields and the settings attributes; validation of an incoming
+// DEVMODE; quality presets and tray names.
+#include "engine/core/association.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/range_attribute.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "engine/devices/devmode.h"
+#include "engine/devices/devmode_attribute.h"
+#include "engine/devices/devmode_owner.h"
+#include "engine/devices/devmode_settings.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace devmode;
+
+namespace field = devmodesettings;
+namespace printer = keys::printer;
+
+namespace {
+
+bool IsLandscape(int16_t orientation) { return orientation == 90 || orientation == 270; }
+
+int16_t ValueOf(const GAttributeComposite* composite, int32_t key, int16_t fallback) {
+  int16_t value = fallback;
+  GetSetting(composite, key, value);
+  return value;
+}
+
+bool ListHas(const GAttributeComposite* list, int16_t value) {
+  if (!list) return false;
+  const GChildVector& children = list->Children();
+  for (uint32_t i = 0; i < children.Count(); ++i) {
+    const GValueAttribute* entry = DynCast<GValueAttribute>(children.ObjectAt(i));
+    if (entry && entry->GetValue() == value) return true;
+  }
+  return false;
+}
+
+// The composites among the children of a list.
+template <class Fn>
+GAttributeComposite* FirstEntry(const GAttributeComposite* list, Fn fn) {
+  if (!list) return nullptr;
+  const GChildVector& children = list->Children();
+  for (uint32_t i = 0; i < children.Count(); ++i) {
+    GAttributeComposite* entry = DynCast<GAttributeComposite>(children.ObjectAt(i));
+    if (entry && fn(*entry)) return entry;
+  }
+  return nullptr;
+}
+
+// The document's resolution record holds the job's resolution; quality presets elsewhere in the
+// tree carry resolutions of their own that must not be taken for it.
+constexpr int32_t kResolutionRecord = field::kResolutionX.parent;
+
+// The keys of a quality preset that name the preset itself; its other children are settings.
+bool IsPresetOwnKey(int32_t key) {
+  namespace record = keys::resolution;
+  return key == record::kQuality || key == record::kX || key == record::kY || key == record::kDepth;
+}
+
+const GAttributeComposite* ResolutionTree(const GAttributeComposite* settings) {
+  const GAttributeComposite* page = DynCast<GAttributeComposite>(FindSetting(settings, kResolutionRecord));
+  return page ? page : settings;
+}
+
+GAttributeComposite* ResolutionTree(GAttributeComposite* settings) {
+  GAttributeComposite* page = DynCast<GAttributeComposite>(FindSetting(settings, kResolutionRecord));
+  return page ? page : settings;
+}
+
+}  // namespace
+
+GAttributeComposite* GDevMode::PrinterList(int32_t key) const {
+  return DynCast<GAttributeComposite>(PrinterAttribute(key));
+}
+
+GAttributeComposite* GDevMode::FindResolution(int16_t x, int16_t y) const {
+  return FirstEntry(PrinterList(printer::kResolutions), [&](const GAttributeComposite& entry) {
+    return ValueOf(&entry, field::kResolutionX.key, -1) == x && ValueOf(&entry, field::kResolutionY.key, -1) == y;
+  });
+}
+
+int16_t GDevMode::GetResolutionX() const {
+  return ValueOf(ResolutionTree(settings_.get()), field::kResolutionX.key, 0);
+}
+int16_t GDevMode::GetResolutionY() const {
+  return ValueOf(ResolutionTree(settings_.get()), field::kResolutionY.key, 0);
+}
+
+void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) const {
+  uint32_t fields = Get32(b, kFields);
+  auto mark = [&](uint32_t bit, bool on) { fields = on ? fields | bit : fields & ~bit; };
+  int16_t v = 0;
+
+  int16_t orientation = ValueOf(&settings, field::kOrientation.key, 0);
+  if (GetSetting(&settings, field::kOrientation.key, v)) Put16(b, kOrientation, IsLandscape(v) ? 2 : 1);
+  mark(kOrientationBit, GetSetting(&settings, field::kOrientation.key, v));
+
+  int16_t form = 0;
+  bool haveMedia = GetSetting(&settings, field::kPaperSize.key, v);
+  bool formKnown = haveMedia && owner_ && owner_->FormFromMedia(v, form);
+  if (formKnown) Put16(b, kPaperSize, form);
+  mark(kPaperSizeBit, formKnown);
+  if (haveMedia && v == kCustomMedia) {
+    int16_t size = 0;
+    if (GetSetting(&settings, field::kPaperWidth.key, size)) Put16(b, kPaperWidth, size);
+    mark(kPaperWidthBit, GetSetting(&settings, field::kPaperWidth.key, size));
+    if (GetSetting(&settings, field::kPaperLength.key, size)) Put16(b, kPaperLength, size);
+    mark(kPaperLengthBit, GetSetting(&settings, field::kPaperLength.key, size));
+  }
+
+  if (GetSetting(&settings, field::kCopies.key, v)) Put16(b, kCopies, v);
+  mark(kCopiesBit, GetSetting(&settings, field::kCopies.key, v));
+
+  int16_t source = 0;
+  bool sourceKnown = false;
+  if (const GStringAttribute* name = DynCast<GStringAttribute>(FindSetting(&settings, field::kSourceName.key))) {
+    sourceKnown = SourceFromTrayName(settings, name->GetValue(), source);
+  }
+  if (!sourceKnown && GetSetting(&settings, field::kDefaultSource.key, v) && owner_) {
+    sourceKnown = owner_->SourceFromTray(v, source);
+  }
+  if (sourceKnown) Put16(b, kDefaultSource, source);
+  mark(kDefaultSourceBit, sourceKnown);
+
+  int16_t x = 0;
+  int16_t y = 0;
+  const GAttributeComposite* resolution = ResolutionTree(&settings);
+  if (GetSetting(resolution, field::kResolutionX.key, x) && GetSetting(resolution, field::kResolutionY.key, y)) {
+    int16_t quality = 0;
+    if (GetSetting(&settings, keys::resolution::kQuality, v) && v < 1 &&
+        QualityFromResolution(&settings, x, y, quality)) {
+      Put16(b, kPrintQuality, quality);
+      Put16(b, kYResolution, y);
+      mark(kPrintQualityBit, true);
+      mark(kYResolutionBit, false);
+    } else {
+      Put16(b, kPrintQuality, x);
+      Put16(b, kYResolution, y);
+      mark(kPrintQualityBit | kYResolutionBit, true);
+    }
+  }
+
+  int16_t follows = 0;
+  if (PrinterValue(printer::kColorFollowsCapability, follows) && follows != 0) {
+    int16_t mode = ValueOf(&settings, field::kColor.key, 0);
+    Put16(b, kColor, mode == 1 || mode == 3 ? 1 : 2);
+    int capability = owner_ ? owner_->GetColorCapability() : 0;
+    mark(kColorBit, capability == 0 || capability == 1);
+  } else {
+    Put16(b, kColor, 2);
+    mark(kColorBit, true);
+  }
+
+  // Without colour management a caller's DM_ICMMETHOD must not stay set: nothing here stands
+  // behind it.
+  int16_t icm = 0;
+  if (!PrinterValue(printer::kIcm, icm)) {
+    mark(kICMMethodBit, false);
+  } else if (icm != 1) {
+    mark(kICMMethodBit, true);
+    Put32(b, kICMMethod, 1);
+  } else {
+    mark(kICMMethodBit, true);
+    int16_t method = ValueOf(&settings, field::kIcmMethod.key, 0);
+    if (method == 0) {
+      Put32(b, kICMMethod, 1);
+    } else if (method >= 1 && method <= 3) {
+      Put32(b, kICMMethod, 2);
+      Put32(b, kICMIntent, 2);
+    } else {
+      mark(kICMMethodBit, false);
+    }
+    int16_t intent = 0;
+    if (!GetSetting(&settings, field::kIcmIntent.key, intent)) {
+      mark(kICMMethodBit, false);
+    } else {
+      static constexpr uint32_t kIntents[] = {2, 1, 3, 4};
+      mark(kICMIntentBit, true);
+      if (intent >= 0 && intent <= 3) {
+        Put32(b, kICMIntent, kIntents[intent]);
+      } else {
+        mark(kICMMethodBit, false);
+      }
+    }
+  }
+
+  if (GetSetting(&settings, field::kDuplex.key, v)) {
+    bool landscape = IsLandscape(orientation);
+    int16_t duplex = 1;
+    if (v == 1) duplex = landscape ? 2 : 3;
+    if (v == 2) duplex = landscape ? 3 : 2;
+    Put16(b, kDuplex, duplex);
+    mark(kDuplexBit, true);
+  }
+
+  int16_t collation = 0;
+  if (PrinterValue(printer::kCollationSupported, collation) && collation != 0) {
+    mark(kCollateBit, true);
+    Put16(b, kCollate, ValueOf(&settings, field::kCollate.key, 0) == 1 ? 1 : 0);
+  }
+  Put32(b, kFields, fields);
+}
+
+void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) const {
+  uint32_t fields = Get32(b, kFields);
+  int16_t v = 0;
+
+  if (fields & kOrientationBit) {
+    int16_t wanted = GetS16(b, kOrientation);
+    int16_t current = ValueOf(&settings, field::kOrientation.key, 0);
+    int16_t turned = 0;
+    PrinterValue(printer::kTurnedLandscape, turned);
+    int16_t target = -1;
+    int16_t plain = -1;
+    if (wanted == 1) {
+      target = current == 180 || current == 270 || (turned && current == 90) ? 180 : 0;
+      plain = 0;
+    } else if (wanted == 2) {
+      target = current == 180 || current == 270 || (turned && current == 0) ? 270 : 90;
+      plain = 90;
+    }
+    const GAttributeComposite* list = PrinterList(printer::kOrientations);
+    if (target >= 0 && ListHas(list, target)) {
+      SetSetting(&settings, field::kOrientation.key, target);
+    } else if (plain >= 0 && ListHas(list, plain)) {
+      SetSetting(&settings, field::kOrientation.key, plain);
+    }
+  }
+  int16_t orientation = ValueOf(&settings, field::kOrientation.key, 0);
+
+  if (fields & kDefaultSourceBit) {
+    int32_t tray = 0;
+    int16_t source = GetS16(b, kDefaultSource);
+    if (owner_ && owner_->TrayFromSource(source, tray)) {
+      SetSetting(&settings, field::kDefaultSource.key, static_cast<int16_t>(tray));
+    } else {
+      RWCString name;
+      GStringAttribute* trayName = DynCast<GStringAttribute>(FindSetting(&settings, field::kSourceName.key));
+      if (trayName && TrayNameFromSource(settings, source, name)) trayName->SetValue(name);
+    }
+  }
+
+  int16_t quality = GetS16(b, kPrintQuality);
+  if ((fields & kPrintQualityBit) && ((fields & kYResolutionBit) || quality < 0)) {
+    GAttributeComposite* resolution = ResolutionTree(&settings);
+    int16_t x = ValueOf(resolution, field::kResolutionX.key, 0);
+    int16_t y = ValueOf(resolution, field::kResolutionY.key, 0);
+    bool found = true;
+    if (quality < 0) {
+      int16_t third = 0;
+      found = ResolutionFromQuality(&settings, quality, x, y, third);
+    } else if (FindResolution(quality, GetS16(b, kYResolution))) {
+      x = quality;
+      y = GetS16(b, kYResolution);
+    }
+    if (found) {
+      int16_t preset = 0;
+      if (GetSetting(&settings, keys::resolution::kQuality, v) &&
+          (QualityFromResolution(&settings, x, y, preset) ||
+           QualityFromResolution(&settings, ValueOf(resolution, field::kResolutionX.key, 0),
+                                 ValueOf(resolution, field::kResolutionY.key, 0), preset))) {
+        SetSetting(&settings, keys::resolution::kQuality, preset);
+      }
+      SetSetting(resolution, field::kResolutionX.key, x);
+      SetSetting(resolution, field::kResolutionY.key, y);
+      const GAttributeComposite* entry = FindResolution(x, y);
+      int16_t depth = entry ? ValueOf(entry, field::kDepth.key, 1) : 1;
+      if (ValueOf(resolution, field::kDepth.key, depth) != depth) SetSetting(resolution, field::kDepth.key, depth);
+      if (entry && GetSetting(entry, keys::document::kDitherId, v) &&
+          ValueOf(&settings, keys::document::kDitherId, v) != v)
+        SetSetting(&settings, keys::document::kDitherId, v);
+    }
+  }
+
+  if (fields & kPaperSizeBit) {
+    int32_t media = 0;
+    if (!owner_ || !owner_->MediaFromForm(GetS16(b, kPaperSize), media))
+      media = owner_ ? owner_->GetLocaleDefaultMedia() : 0;
+    SetSetting(&settings, field::kPaperSize.key, static_cast<int16_t>(media));
+    if (media == kCustomMedia && (fields & kPaperWidthBit) && (fields & kPaperLengthBit) && owner_) {
+      int16_t minWidth = 0, minLength = 0, maxWidth = 0x7FFF, maxLength = 0x7FFF;
+      owner_->GetCustomSizeLimits(minWidth, minLength, maxWidth, maxLength);
+      int16_t width = std::min(std::max(GetS16(b, kPaperWidth), minWidth), maxWidth);
+      int16_t length = std::min(std::max(GetS16(b, kPaperLength), minLength), maxLength);
+      SetSetting(&settings, field::kPaperWidth.key, width, true);
+      SetSetting(&settings, field::kPaperLength.key, length, true);
+    }
+  }
+
+  if (fields & kCopiesBit) SetSetting(&settings, field::kCopies.key, GetS16(b, kCopies));
+
+  int capability = owner_ ? owner_->GetColorCapability() : 0;
+  int16_t follows = 0;
+  if ((fields & kColorBit) && PrinterValue(printer::kColorFollowsCapability, follows) && follows == 1) {
+    int16_t color = GetS16(b, kColor);
+    if (color == 1) SetSetting(&settings, field::kColor.key, capability == 2 ? 3 : 1);
+    if (color == 2) SetSetting(&settings, field::kColor.key, capability == 1 ? 0 : capability != 0 ? 3 : 1);
+  }
+
+  int16_t icm = 0;
+  if (PrinterValue(printer::kIcm, icm) && icm == 1) {
+    if (fields & kICMMethodBit) {
+      uint32_t method = Get32(b, kICMMethod);
+      SetSetting(&settings, field::kIcmMethod.key, method >= 2 && method <= 4 ? 1 : 0);
+    }
+    if (fields & kICMIntentBit) {
+      uint32_t intent = Get32(b, kICMIntent);
+      SetSetting(&settings, field::kIcmIntent.key, intent == 1 ? 1 : intent == 3 ? 2 : intent == 4 ? 3 : 0);
+    }
+  }
+
+  if (fields & kDuplexBit) {
+    int16_t duplex = GetS16(b, kDuplex);
+    bool landscape = IsLandscape(orientation);
+    // The inverse of StoreSettings: the binding edge turns with the page.
+    if (duplex == 2)
+      SetSetting(&settings, field::kDuplex.key, landscape ? 1 : 2);
+    else if (duplex == 3)
+      SetSetting(&settings, field::kDuplex.key, landscape ? 2 : 1);
+    else if (duplex == 1)
+      SetSetting(&settings, field::kDuplex.key, 0);
+  }
+
+  int16_t collation = 0;
+  PrinterValue(printer::kCollationSupported, collation);
+  int16_t collate = GetS16(b, kCollate);
+  if (!(fields & kCollateBit) || collate == 0) {
+    SetSetting(&settings, field::kCollate.key, 0);
+  } else if (collate == 1 && collation != 0) {
+    SetSetting(&settings, field::kCollate.key, 1);
+  }
+}
+
+int GDevMode::ResolutionFromQuality(GAttributeComposite* settings, int16_t quality, int16_t& x, int16_t& y,
+                                    int16_t& third) const {
+  if (const GAttributeComposite* presets = PrinterList(keys::streamoptions::kQualityPresets)) {
+    const GAttributeComposite* preset = FirstEntry(presets, [&](const GAttributeComposite& entry) {
+      int16_t value = 0;
+      return GetSetting(&entry, keys::resolution::kQuality, value) && value == quality;
+    });
+    if (!preset) return 0;
+    x = ValueOf(preset, field::kResolutionX.key, 0);
+    y = ValueOf(preset, field::kResolutionY.key, 0);
+    third = ValueOf(preset, field::kDepth.key, 0);
+    if (settings) {
+      const GChildVector& children = preset->Children();
+      for (uint32_t i = 0; i < children.Count(); ++i) {
+        const MPersistentObject* child = children.ObjectAt(i);
+        int32_t key = child->GetKey();
+        if (IsPresetOwnKey(key)) continue;
+        if (const GValueAttribute* value = DynCast<GValueAttribute>(child)) {
+          SetSetting(settings, key, value->GetValue());
+        } else if (const GStringAttribute* text = DynCast<GStringAttribute>(child)) {
+          if (GStringAttribute* target = DynCast<GStringAttribute>(FindSetting(settings, key)))
+            target->SetValue(text->GetValue());
+        }
+      }
+    }
+    return 1;
+  }
+  if (quality < -4 || quality > -1) return 0;
+  const GAttributeComposite* list = PrinterList(printer::kResolutions);
+  if (!list) return 0;
+  std::vector<GAttributeComposite*> entries;
+  FirstEntry(list, [&](GAttributeComposite& entry) {
+    entries.push_back(&entry);
+    return false;
+  });
+  if (entries.empty()) return 0;
+  size_t index = std::min<size_t>(static_cast<size_t>(quality + 4), entries.size() - 1);
+  x = ValueOf(entries[index], field::kResolutionX.key, 0);
+  y = ValueOf(entries[index], field::kResolutionY.key, 0);
+  third = ValueOf(entries[index], field::kDepth.key, 0);
+  return 1;
+}
+
+int GDevMode::QualityFromResolution(const GAttributeComposite* settings, int16_t x, int16_t y, int16_t& quality) const {
+  if (const GAttributeComposite* presets = PrinterList(keys::streamoptions::kQualityPresets)) {
+    const GAttributeComposite* preset = FirstEntry(presets, [&](const GAttributeComposite& entry) {
+      if (ValueOf(&entry, field::kResolutionX.key, -1) != x || ValueOf(&entry, field::kResolutionY.key, -1) != y)
+        return false;
+      const GChildVector& children = entry.Children();
+      for (uint32_t i = 0; i < children.Count(); ++i) {
+        const MPersistentObject* child = children.ObjectAt(i);
+        int32_t key = child->GetKey();
+        if (IsPresetOwnKey(key)) continue;
+        if (const GValueAttribute* value = DynCast<GValueAttribute>(child)) {
+          int16_t held = 0;
+          if (!GetSetting(settings, key, held) || held != value->GetValue()) return false;
+        } else if (const GStringAttribute* text = DynCast<GStringAttribute>(child)) {
+          const GStringAttribute* held = DynCast<GStringAttribute>(FindSetting(settings, key));
+          if (!held || !(held->GetValue() == text->GetValue())) return false;
+        }
+      }
+      return true;
+    });
+    return preset && GetSetting(preset, keys::resolution::kQuality, quality) ? 1 : 0;
+  }
+  const GAttributeComposite* entry = FindResolution(x, y);
+  return entry && GetSetting(entry, keys::resolution::kQuality, quality) ? 1 : 0;
+}

@@ -1,0 +1,213 @@
+// The PDL device's paper: the medium of a paper code at the job's resolution and orientation,
+// the printer's margins, the medium that replaces the paper code in document and page
+// settings, and the page scale the peripheral tree asks for.
+#include "engine/devices/pdl_device.h"
+
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/custom_size.h"
+#include "engine/core/enum_attribute.h"
+#include "engine/core/media.h"
+#include "engine/core/media_pool.h"
+#include "engine/core/media_unit.h"
+#include "engine/core/peripheral.h"
+#include "engine/core/range_attribute.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "engine/graphics/print_area.h"
+#include "engine/graphics/transform.h"
+#include "engine/devices/devmode_attribute.h"
+#include "engine/services/error_report.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace {
+
+// Job settings of the paper step.
+// The printer's margins, 1/10000 inch, across and down the unturned sheet.
+// Tenths of a millimetre to the custom size's unit of 1/1000 mm.
+constexpr uint32_t kTenthMillimetre = 100;
+// The report of a paper the device has no medium for.
+constexpr const char* kPaperSource = "pdlpaper";
+
+void DeleteUnheld(MPersistentObject* object) {
+  if (object && object->GetReferenceCount() < 0) delete object;
+}
+
+int32_t NonNegative(const MPersistentObject* parent, int32_t key) {
+  const GValueAttribute* value = parent ? DynCast<GValueAttribute>(parent->FindByKey(key)) : nullptr;
+  return value && value->GetValue() > 0 ? value->GetValue() : 0;
+}
+
+int16_t Inside(int16_t size, int32_t margin) {
+  int32_t left = static_cast<int32_t>(size) - 2 * margin;
+  return static_cast<int16_t>(left > 0 ? left : 0);
+}
+
+}  // namespace
+
+MPersistentObject* GPdlDevice::JobSetting(int32_t key) const {
+  // The document settings hold the job's paper, orientation and resolution; the rest of the job
+  // settings are searched only when they lack the key.
+  GAttribute* found = devmode::FindSetting(DynCast<GAttributeComposite>(JobItem(keys::settings::kDocument)), key);
+  return found ? found : devmode::FindSetting(GetJobSettings(), key);
+}
+
+namespace {
+
+// A plain, range or enumerated setting's number.
+bool NumberAt(const MPersistentObject* object, int16_t& value) {
+  if (const GEnumAttribute* choices = DynCast<GEnumAttribute>(object)) object = choices->GetCurrent();
+  return devmode::NumberOf(object, value);
+}
+
+}  // namespace
+
+GMedia* GPdlDevice::GetMediaInfo(int16_t id) {
+  int16_t x = 0;
+  int16_t y = 0;
+  int16_t orientation = 0;
+  if (!NumberAt(JobSetting(keys::resolution::kX), x) || !NumberAt(JobSetting(keys::resolution::kY), y)) return nullptr;
+  NumberAt(JobSetting(keys::document::kOrientation), orientation);
+  // No dots without a resolution.
+  if (x <= 0 || y <= 0) return nullptr;
+  return MediaFor(id, static_cast<uint16_t>(x), static_cast<uint16_t>(y), NormalizeAngle(orientation));
+}
+
+GMedia* GPdlDevice::GetJobMedia(int16_t id) {
+  if (GMedia* media = GetMediaInfo(id)) return media;
+  ReportError(kSeverityWarning, kErrorNoMediumForPaper, kPaperSource, __LINE__, "");
+  const int16_t fallback = static_cast<int16_t>(GetLocaleMediaClass());
+  return fallback != id ? GetMediaInfo(fallback) : nullptr;
+}
+
+GMedia* GPdlDevice::GetPrintableArea(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation) {
+  if (resolutionX == 0 || resolutionY == 0) return nullptr;
+  return MediaFor(id, resolutionX, resolutionY, NormalizeAngle(orientation));
+}
+
+GMedia* GPdlDevice::MediaFor(int16_t id, uint16_t resolutionX, uint16_t resolutionY, int32_t orientation) {
+  MPersistentObject* printer = GetPrinterAttributes();
+  if (id == kJobCustomPaperCode) {
+    int16_t width = 0;
+    int16_t height = 0;
+    if (!NumberAt(JobSetting(keys::document::kCustomWidth), width) || !NumberAt(JobSetting(keys::document::kCustomLength), height)) {
+      return nullptr;
+    }
+    if (width <= 0 || height <= 0) return nullptr;
+    GCustomMediaSize size(kJobCustomPaperCode, RWCString(), kMediaUnitMicrometre,
+                          static_cast<uint32_t>(width) * kTenthMillimetre,
+                          static_cast<uint32_t>(height) * kTenthMillimetre);
+    return MakePrintableMedia(size, printer, resolutionX, resolutionY, orientation);
+  }
+
+  GMedia* media = nullptr;
+  if (id >= kFirstUserCustomPaperCode && id <= kLastUserCustomPaperCode) {
+    GAttributeComposite* settings = GetJobSettings();
+    MPersistentObject* list = settings ? settings->FindByKey(keys::settings::kCustomSizes) : nullptr;
+    const GCustomMediaSize* custom = nullptr;
+    std::unique_ptr<MPersistentIterator> it(list ? list->CreateIterator() : nullptr);
+    while (!custom && it && it->Next()) {
+      const GCustomMediaSize* size = DynCast<GCustomMediaSize>(it->Current());
+      if (size && size->GetId() == id) custom = size;
+    }
+    if (!custom) return nullptr;
+    media = MakePrintableMedia(*custom, printer, resolutionX, resolutionY, orientation);
+    if (media) media->SetPaperId(kJobCustomPaperCode);
+  } else {
+    GMediaPool* pool = GetMediaPool();
+    GMedia* found = pool ? pool->FindByPaperId(id, orientation, resolutionX, resolutionY) : nullptr;
+    if (found) media = new (std::nothrow) GMedia(*found);
+  }
+  int16_t margins = 0;
+  if (media && NumberAt(JobSetting(keys::document::kEdgeToEdge), margins) && margins == 1) media = ApplyPrinterMargins(media);
+  return media;
+}
+
+GMedia* GPdlDevice::ApplyPrinterMargins(GMedia* media) {
+  if (!media) return nullptr;
+  const MPersistentObject* printer = GetPrinterAttributes();
+  int32_t across = NonNegative(printer, keys::printer::kMarginAcross);
+  int32_t down = NonNegative(printer, keys::printer::kMarginDown);
+  const int32_t orientation = media->GetOrientation();
+  if (orientation != 0 && orientation != 180) std::swap(across, down);
+  // Margins past the 16-bit range of a medium are held at its largest value.
+  const int32_t left = std::min<int32_t>(static_cast<int32_t>(media->GetResolutionX()) * across / 10000, 0x7FFF);
+  const int32_t top = std::min<int32_t>(static_cast<int32_t>(media->GetResolutionY()) * down / 10000, 0x7FFF);
+  const GPoint16 paper = media->GetPaperSize();
+  const GPoint16 origin{static_cast<int16_t>(left), static_cast<int16_t>(top)};
+  const GPoint16 printable{Inside(paper.x, left), Inside(paper.y, top)};
+  GMedia* fresh = new (std::nothrow) GMedia(media->GetName(), paper, printable, origin, orientation,
+                                            media->GetPaperId(), media->GetResolutionX(), media->GetResolutionY(),
+                                            media->GetKey(), media->GetAuxId(), media->GetAuxText().data(),
+                                            media->GetMediaType().data());
+  if (!fresh) return media;
+  DeleteUnheld(media);
+  return fresh;
+}
+
+int GPdlDevice::ReorientMedia(GMedia& medium, int32_t orientation) {
+  orientation = NormalizeAngle(orientation);
+  if (medium.GetOrientation() == orientation) return 1;
+  std::unique_ptr<GMedia> turned(
+      GetPrintableArea(medium.GetPaperId(), medium.GetResolutionX(), medium.GetResolutionY(), orientation));
+  if (!turned) return 0;
+  const int32_t key = medium.GetKey();
+  const RWCString name = medium.GetName();
+  const RWCString type = medium.GetMediaType();
+  const uint16_t auxId = medium.GetAuxId();
+  const RWCString auxText = medium.GetAuxText();
+  medium = GMedia(name, turned->GetPaperSize(), turned->GetPrintableSize(), turned->GetPrintableOrigin(), orientation,
+                  medium.GetPaperId(), medium.GetResolutionX(), medium.GetResolutionY(), key, auxId, auxText.data(),
+                  type.data());
+  return 1;
+}
+
+void GPdlDevice::ApplyPaperStep(GState& state) {
+  MPersistentObject* removed = state.RemoveDescendantByKey(keys::document::kPaperCode);
+  if (!removed) return;
+  const GValueAttribute* code = DynCast<GValueAttribute>(removed);
+  GMedia* media = code ? GetJobMedia(code->GetValue()) : nullptr;
+  if (!media) {
+    state.AddChild(removed);
+    return;
+  }
+  media->SetKey(keys::document::kMedium);
+  const MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
+  const int32_t typeKey = (pageCount_ < 2 || firstPage_ == 1) ? keys::document::kFirstMediaType : keys::document::kLaterMediaType;
+  const GStringAttribute* type = job ? DynCast<GStringAttribute>(job->FindByKey(typeKey)) : nullptr;
+  if (type) media->SetMediaType(type->GetValue());
+  // Pages are drawn relative to the printable area: the transform moves them by its origin.
+  if (pageCount_ != 0) {
+    state.AddChild(new GTransformAttribute(0, media->GetPrintableOrigin(), GRealPoint(GReal(1), GReal(1))));
+  }
+  DeleteUnheld(removed);
+  state.AddChild(media);
+}
+
+void GPdlDevice::ReplaceByMedia(GState& state, int32_t codeKey, int32_t mediaKey, int32_t flagKey, bool refuse) {
+  GValueAttribute* flag = DynCast<GValueAttribute>(state.FindByKey(flagKey));
+  const GValueAttribute* code = DynCast<GValueAttribute>(state.FindByKey(codeKey));
+  GMedia* media = !refuse && code ? GetMediaInfo(code->GetValue()) : nullptr;
+  if (!media) {
+    if (flag) flag->SetValue(0);
+    return;
+  }
+  DeleteUnheld(state.RemoveDescendantByKey(codeKey));
+  media->SetKey(mediaKey);
+  state.AddChild(media);
+}
+
+void GPdlDevice::TakePageScale(GState& pageState) {
+  GPeripheral* tree = GetPeripheralTree();
+  if (!tree) return;
+  int32_t query = 0;
+  pageScale_ = tree->GetPageScale(GetDocumentSettings(), &pageState, pageCount_, query);
+  scalePage_ = pageCount_;
+  const GRealPoint unscaled(GReal(1), GReal(1));
+  const GRealPoint none(GReal(0), GReal(0));
+  scaledPage_ = !(pageScale_ == unscaled || pageScale_ == none);
+}

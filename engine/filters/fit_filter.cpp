@@ -1,0 +1,220 @@
+// The fit-to-size filter: the target medium of each page and the fit transform.
+#include "engine/core/attribute_keys.h"
+#include "engine/filters/fit_filter.h"
+
+#include "engine/core/attribute_composite.h"
+#include "engine/core/command.h"
+#include "engine/core/document_command.h"
+#include "engine/core/media_unit.h"
+#include "engine/core/page_command.h"
+#include "engine/core/value_attribute.h"
+#include "engine/devices/pdl_device.h"
+#include "engine/filters/attribute_entry.h"
+
+#include <algorithm>
+
+TRV_DEFINE_CLASS(GFitToSizeFilter, GPeripheral);
+
+namespace {
+
+// The target medium when the job settings ask for fitting, else null.
+const GMedia* RequestedTarget(const MPersistentObject* settings) {
+  const GValueAttribute* on = SettingValue(settings, keys::document::kFitToSize);
+  if (!on || on->GetValue() != 1) return nullptr;
+  return DynCast<GMedia>(settings->FindByKey(keys::document::kFitTargetMedium));
+}
+
+int16_t Truncate(GReal value) { return static_cast<int16_t>(value.ToLong()); }
+
+}  // namespace
+
+GFitToSizeFilter::GFitToSizeFilter() : GFitToSizeFilter(RWCString("GFitToSizeFilter"), nullptr, nullptr, 0) {}
+
+GFitToSizeFilter::GFitToSizeFilter(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                                   int32_t key)
+    : GPeripheral(name, defaultState, configuration, key) {
+  target_.SetKey(keys::document::kMedium);
+}
+
+RWspace GFitToSizeFilter::binaryStoreSize() const {
+  return GPeripheral::binaryStoreSize() + rwStoreSize(&target_) + 4;
+}
+
+template <class Stream>
+void GFitToSizeFilter::SaveFields(Stream& stream) const {
+  stream << int32_t(1);
+  rwSaveObject(stream, &target_);
+}
+
+template <class Stream>
+void GFitToSizeFilter::RestoreFields(Stream& stream) {
+  if (!ReadVersion(stream, 1)) return;
+  filterTransform_ = GTransformAttribute();
+  source_ = GMedia();
+  GMedia* restored = RestoreObjectAs<GMedia>(stream);
+  if (!restored) return;
+  GCountedHandle held(restored);
+  target_ = *restored;
+}
+
+void GFitToSizeFilter::saveGuts(RWvostream& stream) const {
+  GPeripheral::saveGuts(stream);
+  SaveFields(stream);
+}
+
+void GFitToSizeFilter::saveGuts(RWFile& file) const {
+  GPeripheral::saveGuts(file);
+  SaveFields(file);
+}
+
+void GFitToSizeFilter::restoreGuts(RWvistream& stream) {
+  GPeripheral::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GFitToSizeFilter::restoreGuts(RWFile& file) {
+  GPeripheral::restoreGuts(file);
+  RestoreFields(file);
+}
+
+GTransformAttribute GFitToSizeFilter::ComputeFitTransform(const GMedia& target, const GMedia& source,
+                                                          int32_t scaleToFit) {
+  const int32_t tw = target.GetPaperSize().x, th = target.GetPaperSize().y;
+  const int32_t sw = source.GetPaperSize().x, sh = source.GetPaperSize().y;
+  const int32_t tx = target.GetPrintableOrigin().x, ty = target.GetPrintableOrigin().y;
+  const int32_t sx = source.GetPrintableOrigin().x, sy = source.GetPrintableOrigin().y;
+  const int32_t tpw = target.GetPrintableSize().x, tph = target.GetPrintableSize().y;
+  const int32_t spw = source.GetPrintableSize().x, sph = source.GetPrintableSize().y;
+  const GRealPoint unscaled(GReal(1), GReal(1));
+  if (!scaleToFit) {
+    const GPoint16 offset{static_cast<int16_t>((tw - sw) / 2 - tx + sx), static_cast<int16_t>((th - sh) / 2 - ty + sy)};
+    return GTransformAttribute(0, offset, unscaled);
+  }
+  // A medium without a printable area (a custom size from a DEVMODE) would scale without bound:
+  // the page prints as it is.
+  if (spw <= 0 || sph <= 0 || tpw <= 0 || tph <= 0) return GTransformAttribute();
+  GReal s;
+  GPoint16 offset;
+  if (spw * tph < sph * tpw) {
+    s = GReal(tph) / GReal(sph);
+    const int32_t across = Truncate(GReal(sw) * s);
+    const int32_t printableAcross = Truncate(GReal(spw) * s);
+    const int32_t half = (tw - across) >> 1;
+    offset.x = Truncate(GReal(tx + std::min(tpw - printableAcross, half)) - GReal(sx) * s);
+    offset.y = Truncate(GReal(ty) - GReal(sy) * s);
+  } else {
+    s = GReal(tpw) / GReal(spw);
+    offset.x = Truncate(GReal(tx) - GReal(sx) * s);
+    const int32_t down = Truncate(GReal(sh) * s);
+    const int32_t printableDown = Truncate(GReal(sph) * s);
+    const int32_t half = (th - down) >> 1;
+    offset.y = Truncate(GReal(ty + std::min(tph - printableDown, half)) - GReal(sy) * s);
+  }
+  return GTransformAttribute(0, offset, GRealPoint(s, s));
+}
+
+GMedia GFitToSizeFilter::TurnedTarget(const GMedia& target, int32_t orientation) const {
+  GMedia turned(target);
+  turned.SetKey(keys::document::kMedium);
+  if (device_) static_cast<void>(device_->ReorientMedia(turned, orientation));
+  return turned;
+}
+
+GRealPoint GFitToSizeFilter::GetPageScale(GAttributeComposite* jobSettings, GAttributeComposite* pageSettings,
+                                          uint32_t, int32_t& queryState) {
+  if (queryState == 3) return GRealPoint(GReal(0), GReal(0));
+  const GMedia* requested = RequestedTarget(jobSettings);
+  const GMedia* page = pageSettings ? DynCast<GMedia>(pageSettings->FindByKey(keys::document::kMedium)) : nullptr;
+  const GRealPoint unscaled(GReal(1), GReal(1));
+  if (!requested || !page) return unscaled;
+  GMedia target(*requested);
+  target.SetKey(keys::document::kMedium);
+  if (!target.IsNotEqualTo(page)) return unscaled;
+  const GValueAttribute* orientation = SettingValue(pageSettings, keys::document::kOrientation);
+  const GValueAttribute* scale = SettingValue(jobSettings, keys::document::kScaleToFit);
+  return ComputeFitTransform(TurnedTarget(target, orientation ? orientation->GetValue() : 0), *page,
+                             scale ? scale->GetValue() : 0)
+      .GetScale();
+}
+
+GCountedHandle GFitToSizeFilter::ExecuteCommand(GCountedHandle& handle) {
+  GCommand* command = DynCast<GCommand>(handle.Get());
+  if (!command) return handle;
+  switch (command->isA()) {
+    case GDocumentStartId:
+      StartDocument(*command);
+      break;
+    case GPageStartId:
+      StartPage(*command);
+      break;
+    default:
+      OtherCommand(*command);
+      break;
+  }
+  return handle;
+}
+
+void GFitToSizeFilter::StartDocument(GCommand& command) {
+  filterTransform_ = GTransformAttribute();
+  source_ = GMedia();
+  target_ = GMedia();
+  target_.SetKey(keys::document::kMedium);
+  device_ = static_cast<GDocumentStart&>(command).GetDevice();
+  GCountedHandle held(command.DetachAttributes());
+  MPersistentObject* settings = held.Get();
+  const GMedia* requested = RequestedTarget(settings);
+  if (!requested) {
+    Deactivate();
+    if (settings) command.SetAttributes(settings);
+    return;
+  }
+  target_ = *requested;
+  target_.SetKey(keys::document::kMedium);
+  DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kMedium));
+  settings->AddChild(new GMedia(target_));
+  const GValueAttribute* scale = SettingValue(settings, keys::document::kScaleToFit);
+  scaleToFit_ = scale ? scale->GetValue() : 0;
+  Activate();
+  command.SetAttributes(settings);
+}
+
+void GFitToSizeFilter::StartPage(GCommand& command) {
+  GCountedHandle held(command.DetachAttributes());
+  MPersistentObject* settings = held.Get();
+  if (!settings) return;
+  const GMedia* medium = DynCast<GMedia>(settings->FindByKey(keys::document::kMedium));
+  source_ = medium ? *medium : GMedia();
+  if (medium && !source_.IsNotEqualTo(&target_)) {
+    command.SetAttributes(settings);
+    return;
+  }
+  const GValueAttribute* orientation = SettingValue(settings, keys::document::kOrientation);
+  GMedia* turned = new GMedia(TurnedTarget(target_, orientation ? orientation->GetValue() : 0));
+  filterTransform_ = ComputeFitTransform(*turned, source_, scaleToFit_);
+  DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kMedium));
+  settings->AddChild(turned);
+  GTransformAttribute page(0, source_.GetPrintableOrigin(), GRealPoint(GReal(1), GReal(1)));
+  if (const GTransformAttribute* own = DynCast<GTransformAttribute>(settings->FindByClassId(GTransformAttributeId))) {
+    page = *own;
+  }
+  GTransformAttribute* composed = new GTransformAttribute;
+  GTransformAttribute::Compose(*composed, filterTransform_, page);
+  composed->SetKey(page.GetKey());
+  settings->AddChild(composed);
+  command.SetAttributes(settings);
+}
+
+void GFitToSizeFilter::OtherCommand(GCommand& command) {
+  if (!command.GetAttributesPointer()) return;
+  GCountedHandle held(command.DetachAttributes());
+  MPersistentObject* attributes = held.Get();
+  MPersistentObject* own = attributes->RemoveDescendantByClassId(GTransformAttributeId);
+  if (const GTransformAttribute* transform = DynCast<GTransformAttribute>(own)) {
+    GTransformAttribute* composed = new GTransformAttribute;
+    GTransformAttribute::Compose(*composed, filterTransform_, *transform);
+    composed->SetKey(transform->GetKey());
+    attributes->AddChild(composed);
+  }
+  DestroyIfUnreferenced(own);
+  command.SetAttributes(attributes);
+}

@@ -1,0 +1,174 @@
+// The scale-page filter: the percentage, the two-sided fit and the page transform.
+#include "engine/core/attribute_keys.h"
+#include "engine/filters/scale_filter.h"
+
+#include "engine/core/attribute_composite.h"
+#include "engine/core/command.h"
+#include "engine/core/command_composite.h"
+#include "engine/core/document_command.h"
+#include "engine/core/media.h"
+#include "engine/core/page_command.h"
+#include "engine/core/value_attribute.h"
+#include "engine/filters/attribute_entry.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/mark_command.h"
+
+#include <algorithm>
+
+TRV_DEFINE_CLASS(GScalePageFilter, GPeripheral);
+
+namespace {
+
+int16_t Truncate(GReal value) { return static_cast<int16_t>(value.ToLong()); }
+
+}  // namespace
+
+GScalePageFilter::GScalePageFilter() : GScalePageFilter(RWCString("GScalePageFilter"), nullptr, nullptr, 0) {}
+
+GScalePageFilter::GScalePageFilter(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                                   int32_t key)
+    : GPeripheral(name, defaultState, configuration, key) {}
+
+RWspace GScalePageFilter::binaryStoreSize() const { return GPeripheral::binaryStoreSize() + 4; }
+
+template <class Stream>
+void GScalePageFilter::RestoreFields(Stream& stream) {
+  if (!ReadVersion(stream, 1)) return;
+  filterTransform_ = GTransformAttribute();
+  scale_ = GReal(1);
+  offset_ = GPoint16{0, 0};
+}
+
+void GScalePageFilter::saveGuts(RWvostream& stream) const {
+  GPeripheral::saveGuts(stream);
+  stream << int32_t(1);
+}
+
+void GScalePageFilter::saveGuts(RWFile& file) const {
+  GPeripheral::saveGuts(file);
+  file << int32_t(1);
+}
+
+void GScalePageFilter::restoreGuts(RWvistream& stream) {
+  GPeripheral::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GScalePageFilter::restoreGuts(RWFile& file) {
+  GPeripheral::restoreGuts(file);
+  RestoreFields(file);
+}
+
+int GScalePageFilter::ComputeDuplexFit(GTransformAttribute& transform, const MPersistentObject* jobSettings) {
+  const GValueAttribute* duplex = SettingValue(jobSettings, keys::document::kDuplex);
+  const GValueAttribute* fit = SettingValue(jobSettings, keys::document::kDuplexFit);
+  const GMedia* medium = jobSettings ? DynCast<GMedia>(jobSettings->FindByKey(keys::document::kMedium)) : nullptr;
+  if (!duplex || duplex->GetValue() == 0 || !fit || fit->GetValue() != 0 || !medium) return 0;
+  const int32_t w = medium->GetPaperSize().x, h = medium->GetPaperSize().y;
+  const int32_t ox = medium->GetPrintableOrigin().x, oy = medium->GetPrintableOrigin().y;
+  const int32_t pw = medium->GetPrintableSize().x, ph = medium->GetPrintableSize().y;
+  // A medium without a printable area (a custom size from a DEVMODE) has no margins to balance.
+  if (pw <= 0 || ph <= 0) return 0;
+  const int32_t top = std::max(oy, h - oy - ph);
+  const int32_t left = std::max(ox, w - ox - pw);
+  const GReal vertical = GReal(h - 2 * top) / GReal(ph);
+  const GReal horizontal = GReal(w - 2 * left) / GReal(pw);
+  const GRealPoint scale = transform.GetScale();
+  const GReal m = vertical < horizontal ? vertical * scale.GetY() : horizontal * scale.GetX();
+  const int32_t down = Truncate(GReal(ph) * m);
+  const int32_t across = Truncate(GReal(pw) * m);
+  transform.SetScale(GRealPoint(m, m));
+  transform.SetOffset(GPoint16{static_cast<int16_t>((w - across) / 2 - ox), static_cast<int16_t>((h - down) / 2 - oy)});
+  return 1;
+}
+
+GTransformAttribute GScalePageFilter::DocumentTransform(const MPersistentObject* jobSettings) {
+  GTransformAttribute transform;
+  const GValueAttribute* percent = SettingValue(jobSettings, keys::document::kScalePercent);
+  // A percentage of 0 or below would shrink every page to nothing or mirror it off the paper: it
+  // counts as no percentage.
+  if (percent && percent->GetValue() > 0) {
+    const GReal factor = GReal(int32_t(percent->GetValue())) / GReal(100);
+    transform.SetScale(GRealPoint(factor, factor));
+  }
+  static_cast<void>(ComputeDuplexFit(transform, jobSettings));
+  return transform;
+}
+
+GRealPoint GScalePageFilter::GetPageScale(GAttributeComposite* jobSettings, GAttributeComposite*, uint32_t,
+                                          int32_t& queryState) {
+  if (queryState == 3) return GRealPoint(GReal(0), GReal(0));
+  return DocumentTransform(jobSettings).GetScale();
+}
+
+GCountedHandle GScalePageFilter::ExecuteCommand(GCountedHandle& handle) {
+  GCommand* command = DynCast<GCommand>(handle.Get());
+  if (!command) return handle;
+  switch (command->isA()) {
+    case GDocumentStartId:
+      StartDocument(*command);
+      return handle;
+    case GPageStartId:
+      return StartPage(handle);
+    default:
+      OtherCommand(*command);
+      return handle;
+  }
+}
+
+void GScalePageFilter::StartDocument(GCommand& command) {
+  filterTransform_ = DocumentTransform(command.GetAttributesPointer());
+  scale_ = filterTransform_.GetScale().GetY();
+  offset_ = filterTransform_.GetOffset();
+  if (scale_.ToFloat() == 1.0f) {
+    Deactivate();
+    return;
+  }
+  effect_ = 1;
+  Activate();
+}
+
+GCountedHandle GScalePageFilter::StartPage(GCountedHandle& handle) {
+  GCommand* command = static_cast<GCommand*>(handle.Get());
+  filterTransform_.SetScale(GRealPoint(scale_, scale_));
+  filterTransform_.SetOffset(offset_);
+  GTransformAttribute* carried = nullptr;
+  if (MPersistentObject* settings = command->GetAttributesPointer()) {
+    GTransformAttribute* own = DynCast<GTransformAttribute>(settings->FindByClassId(GTransformAttributeId));
+    if (own) {
+      GTransformAttribute composed;
+      GTransformAttribute::Compose(composed, *own, filterTransform_);
+      composed.SetKey(own->GetKey());
+      *own = composed;
+      carried = new GTransformAttribute(composed);
+    } else {
+      settings->AddChild(new GTransformAttribute(filterTransform_));
+      carried = new GTransformAttribute(filterTransform_);
+    }
+  } else {
+    carried = new GTransformAttribute(filterTransform_);
+  }
+  command->Prepare();
+  GGraphicBundle* bundle = new GGraphicBundle;
+  bundle->AddChild(carried);
+  GCommandComposite* result = new GCommandComposite;
+  GCountedHandle answer(result);
+  result->AddChild(command);
+  result->AddChild(new GNullCommand(bundle, 0));
+  return answer;
+}
+
+void GScalePageFilter::OtherCommand(GCommand& command) {
+  if (!command.GetAttributesPointer()) return;
+  GCountedHandle held(command.DetachAttributes());
+  MPersistentObject* attributes = held.Get();
+  MPersistentObject* own = attributes->RemoveDescendantByClassId(GTransformAttributeId);
+  if (const GTransformAttribute* transform = DynCast<GTransformAttribute>(own)) {
+    GTransformAttribute* composed = new GTransformAttribute;
+    GTransformAttribute::Compose(*composed, *transform, filterTransform_);
+    composed->SetKey(transform->GetKey());
+    attributes->AddChild(composed);
+  }
+  DestroyIfUnreferenced(own);
+  command.SetAttributes(attributes);
+}

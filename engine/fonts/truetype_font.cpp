@@ -1,0 +1,316 @@
+// TrueType fonts: the file from the pool, the TrueType questions forwarded to it, glyph
+// preparation that tries every code, decoration metrics, equality and persistence.
+#include "engine/fonts/truetype_font.h"
+
+#include "engine/fonts/restore_owned.h"
+#include "engine/fonts/text_string.h"
+#include "engine/fonts/ttflpool.h"
+#include "engine/fonts/ttftfile.h"
+
+#include <new>
+
+namespace {
+
+RWCollectable* CreateTTFontImp() { return new GTTFontImp; }
+RWClassRegistration ttFontImpRegistration(CreateTTFontImp, GTTFontImpId, "GTTFontImp");
+
+// The codes a single-byte font is prepared for.
+constexpr uint16_t kFirstPreparedCode = 32;
+constexpr uint16_t kLastPreparedCode = 255;
+// The mode bit that asks a TrueType font for its glyphs.
+constexpr int32_t kPrepareOutlines = 2;
+
+GTTFontFile* FileOf(GFontSource source) {
+  GTTFontFilePool* pool = GTTFontFilePool::GetInstance();
+  return pool ? pool->FindOrCreate(source) : nullptr;
+}
+
+}  // namespace
+
+TRV_DEFINE_CLASS(GTTFont, GBitmapFont);
+
+GTTFontImp::GTTFontImp() = default;
+
+GTTFontImp::GTTFontImp(GFontSource source, const GFontInfo& info, const GFontInstanceSpec& spec)
+    : GBitmapFontImp(source, info, spec), file_(FileOf(source)) {}
+
+GTTFontImp::~GTTFontImp() { delete file_; }
+
+RWCollectable* GTTFontImp::newSpecies() const { return new GTTFontImp; }
+
+RWCollectable* GTTFontImp::copy() const {
+  GTTFontImp* copy = new GTTFontImp;
+  copy->MPersistentObject::operator=(*this);
+  return copy;
+}
+
+RWClassID GTTFontImp::isA() const { return GTTFontImpId; }
+
+bool GTTFontImp::IsKindOf(RWClassID id) const { return id == GTTFontImpId || GBitmapFontImp::IsKindOf(id); }
+
+int32_t GTTFontImp::IsValid() const { return file_ ? file_->IsValid(GetFontSource()) : 0; }
+
+void GTTFontImp::MarkDirty(uint32_t& ownerId) {
+  GFontImp::MarkDirty(ownerId);
+  if (file_) file_->MarkUsedBy(ownerId);
+}
+
+int32_t GTTFontImp::GetUnderlineMetrics(int16_t& position, int16_t& thickness) {
+  if (!file_) return 0;
+  return file_->GetUnderlineMetrics(GetFontSource(), GetHeight(), &position, &thickness);
+}
+
+int32_t GTTFontImp::GetStrikeoutMetrics(int16_t& position, int16_t& thickness) {
+  position = GetAscent();
+  if (!file_) return 0;
+  return file_->GetStrikeoutMetrics(GetFontSource(), GetHeight(), &position, &thickness);
+}
+
+int32_t GTTFontImp::IsReady() const {
+  return file_ ? file_->Preload(GetFontSource(), static_cast<uint32_t>(GetEncoding())) : 0;
+}
+
+int32_t GTTFontImp::PrepareGlyph(uint16_t code, int32_t encoding) {
+  if (!file_) return 0;
+  const GFontInfo info = GetInfo();
+  GGlyphPrepareRequest request;
+  request.source = GetFontSource();
+  request.glyph = MapCodeToGlyph(code, static_cast<uint32_t>(encoding));
+  request.code = code;
+  // Any encoding but 0 asks for the outline as well.
+  request.outline = encoding;
+  request.encoding = static_cast<uint32_t>(GetInstanceSpec().outlineEncoding);
+  request.fontInfo = &info;
+  return file_->PrepareGlyph(request);
+}
+
+int32_t GTTFontImp::PrepareCodes(int32_t mode, int32_t encoding) {
+  if (!(mode & kPrepareOutlines)) return 1;
+  int32_t all = 1;
+  for (uint16_t code = kFirstPreparedCode; code <= kLastPreparedCode; ++code) {
+    if (!PrepareGlyph(code, encoding)) all = 0;
+  }
+  return all;
+}
+
+int32_t GTTFontImp::PrepareText(const GTextString& text, int32_t mode) {
+  if (!(mode & kPrepareOutlines)) return 1;
+  int32_t all = 1;
+  const uint16_t length = text.GetLength();
+  for (uint32_t i = 0; i < length; ++i) {
+    if (!PrepareGlyph(text.GetCode(i), GetEncoding())) all = 0;
+  }
+  return all;
+}
+
+uint32_t GTTFontImp::GetTable(uint32_t index, int32_t cache, GByteBuffer** out) {
+  if (out) *out = nullptr;
+  return file_ ? file_->GetTable(GetFontSource(), index, cache, out) : 0;
+}
+
+uint32_t GTTFontImp::ReadTableBytes(uint32_t index, uint32_t offset, int32_t cache, uint8_t* destination,
+                                    uint32_t length) {
+  return file_ ? file_->ReadTableBytes(GetFontSource(), index, offset, cache, destination, length) : 0;
+}
+
+uint32_t GTTFontImp::GetGlyphData(int32_t cache, uint16_t glyph, GByteBuffer** out) {
+  if (out) *out = nullptr;
+  return file_ ? file_->GetGlyphData(GetFontSource(), cache, glyph, out) : 0;
+}
+
+uint32_t GTTFontImp::GetGlyphOutline(int32_t cache, uint16_t glyph, uint16_t code, GByteBuffer** out, int32_t first,
+                                     int32_t second, GFontInfo info) {
+  if (out) *out = nullptr;
+  if (!file_) return 0;
+  GGlyphOutlineRequest request;
+  request.source = GetFontSource();
+  request.cache = cache;
+  request.glyph = glyph;
+  request.code = code;
+  request.outline = out;
+  request.first = first;
+  request.second = second;
+  request.fontInfo = &info;
+  return file_->GetGlyphOutline(request);
+}
+
+uint32_t GTTFontImp::GetGlyphOutlineSize(uint16_t glyph, uint16_t code, int32_t value, GFontInfo info) {
+  if (!file_) return 0;
+  GGlyphOutlineRequest request;
+  request.source = GetFontSource();
+  request.glyph = glyph;
+  request.code = code;
+  request.first = value;
+  request.fontInfo = &info;
+  return file_->GetGlyphOutlineSize(request);
+}
+
+uint32_t GTTFontImp::GetGlyphOffset(uint16_t glyph) {
+  return file_ ? file_->GetGlyphOffset(GetFontSource(), glyph) : 0;
+}
+
+uint32_t GTTFontImp::GetFontBox(int16_t box[4]) { return file_ ? file_->GetFontBox(GetFontSource(), box) : 0; }
+
+uint16_t GTTFontImp::MapCodeToGlyph(uint16_t code, uint32_t encoding) {
+  return file_ ? file_->MapCodeToGlyph(GetFontSource(), IsVertical(), code, encoding) : 0;
+}
+
+int32_t GTTFontImp::GetGlyphCount(uint16_t* count) { return file_ ? file_->GetGlyphCount(GetFontSource(), count) : 0; }
+
+int32_t GTTFontImp::GetTypoDescender(int16_t* descender) {
+  return file_ ? file_->GetTypoDescender(GetFontSource(), descender) : 0;
+}
+
+int32_t GTTFontImp::GetHorizontalMetrics(uint16_t glyph, uint16_t* advance, int16_t* sideBearing) {
+  return file_ ? file_->GetHorizontalMetrics(GetFontSource(), glyph, advance, sideBearing) : 0;
+}
+
+int32_t GTTFontImp::GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_t* sideBearing) {
+  return file_ ? file_->GetVerticalMetrics(GetFontSource(), glyph, advance, sideBearing) : 0;
+}
+
+uint32_t GTTFontImp::GetTableSize(uint32_t index) { return file_ ? file_->GetTableSize(GetFontSource(), index) : 0; }
+
+bool GTTFontImp::IsEqualTo(const MPersistentObject* other) const {
+  if (other == this) return true;
+  if (!other || other->isA() != isA() || !GBitmapFontImp::IsEqualTo(other)) return false;
+  const GTTFontFile* file = static_cast<const GTTFontImp*>(other)->file_;
+  if (file_ == file) return true;
+  return file_ && file && file_->IsEqualTo(file);
+}
+
+RWspace GTTFontImp::binaryStoreSize() const { return GBitmapFontImp::binaryStoreSize() + 4 + rwStoreSize(file_); }
+
+template <class Stream>
+void GTTFontImp::SaveFields(Stream& stream) const {
+  stream << kVersion;
+  rwSaveObject(stream, file_);
+}
+
+template <class Stream>
+void GTTFontImp::RestoreFields(Stream& stream) {
+  const bool ownVersion = ReadVersion(stream, kVersion);
+  // The handle finds its file in the pool by id and revision; one the pool no longer holds
+  // leaves a handle without a file, and every TrueType question then answers 0.
+  GTTFontFile* file = ownVersion && !rwFailed(stream) ? RestoreOwnedObject<GTTFontFile>(stream) : nullptr;
+  delete file_;
+  file_ = file;
+}
+
+void GTTFontImp::saveGuts(RWvostream& stream) const {
+  GBitmapFontImp::saveGuts(stream);
+  SaveFields(stream);
+}
+
+void GTTFontImp::saveGuts(RWFile& file) const {
+  GBitmapFontImp::saveGuts(file);
+  SaveFields(file);
+}
+
+void GTTFontImp::restoreGuts(RWvistream& stream) {
+  GBitmapFontImp::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GTTFontImp::restoreGuts(RWFile& file) {
+  GBitmapFontImp::restoreGuts(file);
+  RestoreFields(file);
+}
+
+GTTFont::GTTFont(const GFontConstructionRecord& record)
+    : GBitmapFont(new (std::nothrow) GTTFontImp(record.fontSource, record.info, record.spec), record.device) {}
+
+GTTFontImp* GTTFont::TrueType() const { return DynCast<GTTFontImp>(GetImplementation()); }
+
+uint32_t GTTFont::GetTable(uint32_t index, int32_t cache, GByteBuffer** out) {
+  if (out) *out = nullptr;
+  GTTFontImp* font = TrueType();
+  return font ? font->GetTable(index, cache, out) : 0;
+}
+
+uint32_t GTTFont::ReadTableBytes(uint32_t index, uint32_t offset, int32_t cache, uint8_t* destination,
+                                 uint32_t length) {
+  GTTFontImp* font = TrueType();
+  return font ? font->ReadTableBytes(index, offset, cache, destination, length) : 0;
+}
+
+uint32_t GTTFont::GetGlyphData(int32_t cache, uint16_t glyph, GByteBuffer** out) {
+  if (out) *out = nullptr;
+  GTTFontImp* font = TrueType();
+  return font ? font->GetGlyphData(cache, glyph, out) : 0;
+}
+
+uint32_t GTTFont::GetGlyphOutline(int32_t cache, uint16_t glyph, uint16_t code, GByteBuffer** out, int32_t first,
+                                  int32_t second, GFontInfo info) {
+  if (out) *out = nullptr;
+  GTTFontImp* font = TrueType();
+  return font ? font->GetGlyphOutline(cache, glyph, code, out, first, second, info) : 0;
+}
+
+uint32_t GTTFont::GetGlyphOutlineSize(uint16_t glyph, uint16_t code, int32_t value, GFontInfo info) {
+  GTTFontImp* font = TrueType();
+  return font ? font->GetGlyphOutlineSize(glyph, code, value, info) : 0;
+}
+
+uint32_t GTTFont::GetGlyphOffset(uint16_t glyph) {
+  GTTFontImp* font = TrueType();
+  return font ? font->GetGlyphOffset(glyph) : 0;
+}
+
+uint32_t GTTFont::GetFontBox(int16_t box[4]) {
+  GTTFontImp* font = TrueType();
+  return font ? font->GetFontBox(box) : 0;
+}
+
+uint16_t GTTFont::MapCodeToGlyph(uint16_t code, uint32_t encoding) {
+  GTTFontImp* font = TrueType();
+  return font ? font->MapCodeToGlyph(code, encoding) : 0;
+}
+
+int32_t GTTFont::GetGlyphCount(uint16_t* count) {
+  GTTFontImp* font = TrueType();
+  return font ? font->GetGlyphCount(count) : 0;
+}
+
+int32_t GTTFont::GetTypoDescender(int16_t* descender) {
+  GTTFontImp* font = TrueType();
+  return font ? font->GetTypoDescender(descender) : 0;
+}
+
+int32_t GTTFont::GetHorizontalMetrics(uint16_t glyph, uint16_t* advance, int16_t* sideBearing) {
+  GTTFontImp* font = TrueType();
+  return font ? font->GetHorizontalMetrics(glyph, advance, sideBearing) : 0;
+}
+
+int32_t GTTFont::GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_t* sideBearing) {
+  GTTFontImp* font = TrueType();
+  return font ? font->GetVerticalMetrics(glyph, advance, sideBearing) : 0;
+}
+
+uint32_t GTTFont::GetTableSize(uint32_t index) {
+  GTTFontImp* font = TrueType();
+  return font ? font->GetTableSize(index) : 0;
+}
+
+RWspace GTTFont::binaryStoreSize() const { return GBitmapFont::binaryStoreSize() + 4; }
+
+void GTTFont::saveGuts(RWvostream& stream) const {
+  GBitmapFont::saveGuts(stream);
+  stream << kVersion;
+}
+
+void GTTFont::saveGuts(RWFile& file) const {
+  GBitmapFont::saveGuts(file);
+  file << kVersion;
+}
+
+void GTTFont::restoreGuts(RWvistream& stream) {
+  GBitmapFont::restoreGuts(stream);
+  // Nothing follows the version, whatever it is.
+  (void)ReadVersion(stream, kVersion);
+}
+
+void GTTFont::restoreGuts(RWFile& file) {
+  GBitmapFont::restoreGuts(file);
+  (void)ReadVersion(file, kVersion);
+}

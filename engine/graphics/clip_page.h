@@ -1,0 +1,24 @@
+// The clip that lets drawing reach the whole page.
+#pragma once
+
+#include "engine/core/attribute_keys.h"
+#include "engine/graphics/clip.h"
+
+constexpr RWClassID GClipToPageId = 503;
+
+class GClipToPage : public GClip {
+ public:
+  TRV_DECLARE_CLASS(GClipToPage);
+  // Inside the page, winding rule.
+  explicit GClipToPage(int32_t key = keys::bundle::kClip) : GClip(kClipInside, kClipFillWinding, key) {}
+  GClipToPage(const GClipToPage& other) = default;
+
+  RWspace binaryStoreSize() const override;
+  void restoreGuts(RWvistream& stream) override;
+  void restoreGuts(RWFile& file) override;
+  void saveGuts(RWvostream& stream) const override;
+  void saveGuts(RWFile& file) const override;
+  GStatus SendToHandler(GPeripheral* handler) override;
+  // The page has no bounds of its own: false, and the rectangle is left alone.
+  bool GetBounds(GRect& bounds) const override;
+};

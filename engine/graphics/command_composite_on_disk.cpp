@@ -1,0 +1,228 @@
+// The on-disk command composite: members forwarded to the page file's store, the page
+// iterator with its font reload, and the stored form.  The reload finds the spooling device
+// through the driver server, so this unit builds with the device bases.
+#include "engine/graphics/command_composite_on_disk.h"
+
+#include "engine/core/spooling_lock.h"
+#include "engine/core/string_attribute.h"
+#include "engine/devices/drvrsrvr.h"
+#include "engine/devices/pdl_device.h"
+#include "engine/fonts/ftdtabse.h"
+#include "engine/graphics/record_iterator.h"
+#include "engine/services/string_convert.h"
+
+#include <cctype>
+#include <memory>
+
+TRV_DEFINE_CLASS(GCommandCompositeOnDisk, GCommand);
+
+namespace {
+
+// Walks the page file's records with the file open; each member is read when the walk reaches
+// it and held until the next step.
+class PageIterator : public MPersistentIterator {
+ public:
+  explicit PageIterator(MPersistentCompositeOnDisk& store) : store_(store) {
+    store_.Open();
+    records_.reset(store_.CreateIterator());
+  }
+  ~PageIterator() override {
+    current_.Reset();
+    records_.reset();
+    store_.Close();
+  }
+  PageIterator(const PageIterator&) = delete;
+  PageIterator& operator=(const PageIterator&) = delete;
+
+  MPersistentObject* Current() override { return current_.Get(); }
+  // A stage's answer takes the current member's place in the file, as a member of an
+  // in-memory composite is replaced: the answer is often a new command (a composite that wraps
+  // the member), which no stored record is equal to.
+  void Insert(MPersistentObject* object) override {
+    auto* records = dynamic_cast<GRecordIterator*>(records_.get());
+    if (records && object) (void)records->ReplaceCurrent(*object);
+  }
+  int Next() override {
+    current_.Reset();
+    if (!records_ || !records_->Next()) return 0;
+    if (auto* records = dynamic_cast<GRecordIterator*>(records_.get())) current_ = records->CurrentHandle();
+    return 1;
+  }
+  void Reset() override {
+    current_.Reset();
+    if (records_) records_->Reset();
+  }
+
+ private:
+  MPersistentCompositeOnDisk& store_;
+  std::unique_ptr<MPersistentIterator> records_;
+  GCountedHandle current_;
+};
+
+const RWCString* StringOf(const MPersistentObject* attributes, int32_t key) {
+  const auto* attribute = DynCast<GStringAttribute>(attributes ? attributes->FindByKey(key) : nullptr);
+  return attribute && !attribute->GetValue().isNull() ? &attribute->GetValue() : nullptr;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+GCommandCompositeOnDisk::GCommandCompositeOnDisk(const std::string& file, int32_t create, int32_t key)
+    : GCommand(key), store_(file, create, key) {}
+
+GCommandCompositeOnDisk::GCommandCompositeOnDisk(const std::string& file, MPersistentObject* attributes,
+                                                 int32_t create, int32_t key)
+    : GCommand(attributes, key), store_(file, create, key) {}
+
+GCommandCompositeOnDisk::GCommandCompositeOnDisk(const GCommandCompositeOnDisk& other)
+    : GCommand(other), store_(other.store_) {}
+
+GCommandCompositeOnDisk::~GCommandCompositeOnDisk() = default;
+
+uint32_t GCommandCompositeOnDisk::ParseDeviceId(const char* text) {
+  if (!text) return 0;
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+  uint64_t value = 0;
+  for (int digit = HexDigit(*text); digit >= 0; digit = HexDigit(*++text)) {
+    value = value * 16 + static_cast<uint64_t>(digit);
+    if (value > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+void GCommandCompositeOnDisk::ReloadFonts() const {
+  const MPersistentObject* attributes = GetAttributesPointer();
+  const RWCString* fontFile = StringOf(attributes, kPageFontFileKey);
+  const RWCString* deviceId = StringOf(attributes, kPageDeviceIdKey);
+  if (!fontFile || !deviceId) return;
+  GDriverServer* server = GDriverServer::Instance();
+  GPdlDevice* device = server ? server->LookupDevice(ParseDeviceId(deviceId->data())) : nullptr;
+  GFontDatabase* database = device ? device->GetFontDatabase() : nullptr;
+  RWWString name;
+  if (!database || !NarrowToWide(*fontFile, name)) return;
+  // Without a lock (no factory, no memory) the fonts are loaded all the same: a page without
+  // its fonts would print its text without them.
+  const bool locked = AcquireSpoolingLock() == 0;
+  // A font file that cannot be read leaves the page's text without its fonts, which then
+  // answer neutral values; the page itself still plays.
+  (void)database->LoadFromFile(name);
+  if (locked) ReleaseSpoolingLock();
+}
+
+MPersistentIterator* GCommandCompositeOnDisk::CreateIterator() const {
+  ReloadFonts();
+  // The store is opened before its records are walked: closed, it has none to give.
+  return new PageIterator(store_);
+}
+
+void GCommandCompositeOnDisk::AppendHandle(const GCountedHandle& handle) {
+  if (IsA<GCommand>(handle.Get())) store_.AppendHandle(handle);
+}
+
+GCountedHandle GCommandCompositeOnDisk::RemoveHandle(const GCountedHandle& handle) {
+  return store_.RemoveHandle(handle);
+}
+
+GCountedHandle GCommandCompositeOnDisk::RemoveHandleByKey(int32_t key) { return store_.RemoveHandleByKey(key); }
+
+GCountedHandle GCommandCompositeOnDisk::RemoveHandleByClassId(RWClassID id) {
+  return store_.RemoveHandleByClassId(id);
+}
+
+int GCommandCompositeOnDisk::ReplaceHandleByKey(int32_t key, const GCountedHandle& handle) {
+  return store_.ReplaceHandleByKey(key, handle);
+}
+
+int GCommandCompositeOnDisk::ReplaceHandleByClassId(RWClassID id, const GCountedHandle& handle) {
+  return store_.ReplaceHandleByClassId(id, handle);
+}
+
+GCountedHandle GCommandCompositeOnDisk::HandleIfKey(int32_t key) { return store_.HandleIfKey(key); }
+
+GCountedHandle GCommandCompositeOnDisk::HandleIfClassId(RWClassID id) { return store_.HandleIfClassId(id); }
+
+GCountedHandle GCommandCompositeOnDisk::HandleIfEqual(const MPersistentObject* object) {
+  return store_.HandleIfEqual(object);
+}
+
+MPersistentObject* GCommandCompositeOnDisk::IsComposite() const {
+  return const_cast<GCommandCompositeOnDisk*>(this);
+}
+
+uint32_t GCommandCompositeOnDisk::GetCount() const { return store_.GetCount(); }
+
+uint32_t GCommandCompositeOnDisk::GetTreeCount() const { return store_.GetTreeCount(); }
+
+GStatus GCommandCompositeOnDisk::Execute(GPeripheral*) { return kStatusOk; }
+
+void GCommandCompositeOnDisk::SetAttributesHandle(GCountedHandle& handle) {
+  // Whatever held the key before is let go of.
+  (void)store_.RemoveHandleByKey(kPageStoreAttributesKey);
+  if (handle.IsNull()) return;
+  handle->SetKey(kPageStoreAttributesKey);
+  store_.AppendHandle(handle);
+}
+
+GCountedHandle GCommandCompositeOnDisk::GetAttributes() const {
+  return store_.RemoveHandleByKey(kPageStoreAttributesKey);
+}
+
+GCountedHandle GCommandCompositeOnDisk::FindAttributes() const { return store_.HandleIfKey(kPageStoreAttributesKey); }
+
+int GCommandCompositeOnDisk::ReplaceEqual(const MPersistentObject* old, const GCountedHandle& handle) {
+  return store_.ReplaceEqual(old, handle);
+}
+
+void GCommandCompositeOnDisk::Close() { store_.Close(); }
+
+int32_t GCommandCompositeOnDisk::GetError() const { return store_.HasFailed(); }
+
+bool GCommandCompositeOnDisk::IsEqualTo(const MPersistentObject* other) const {
+  if (other == this) return true;
+  if (!CommandEquals(other)) return false;
+  return store_.IsEqualTo(&static_cast<const GCommandCompositeOnDisk*>(other)->store_);
+}
+
+RWspace GCommandCompositeOnDisk::binaryStoreSize() const {
+  return GCommand::binaryStoreSize() + 4 + store_.binaryStoreSize();
+}
+
+// The members are in the page file; the stored form names the file only.
+template <class Stream>
+void GCommandCompositeOnDisk::SaveFields(Stream& stream) const {
+  stream << kVersion;
+  store_.saveGuts(stream);
+}
+
+template <class Stream>
+void GCommandCompositeOnDisk::RestoreFields(Stream& stream) {
+  if (!ReadVersion(stream, kVersion)) return;
+  store_.restoreGuts(stream);
+}
+
+void GCommandCompositeOnDisk::saveGuts(RWvostream& stream) const {
+  GCommand::saveGuts(stream);
+  SaveFields(stream);
+}
+
+void GCommandCompositeOnDisk::saveGuts(RWFile& file) const {
+  GCommand::saveGuts(file);
+  SaveFields(file);
+}
+
+void GCommandCompositeOnDisk::restoreGuts(RWvistream& stream) {
+  GCommand::restoreGuts(stream);
+  RestoreFields(stream);
+}
+
+void GCommandCompositeOnDisk::restoreGuts(RWFile& file) {
+  GCommand::restoreGuts(file);
+  RestoreFields(file);
+}

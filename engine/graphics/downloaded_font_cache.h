@@ -1,0 +1,53 @@
+// A generator's list of every font it sent in the current document, each with the font
+// description it was made for, and the eviction of the least recently used soft font when the
+// printer's memory runs short.  Entries are kept in the order they were added and scanned from
+// the first.
+#pragma once
+
+#include "engine/core/status.h"
+#include "engine/fonts/font_info.h"
+#include "engine/graphics/downloaded_font_proxy.h"
+
+#include <memory>
+#include <vector>
+
+class GFont;
+
+class GDownloadedFontCache {
+ public:
+  GDownloadedFontCache() = default;
+  GDownloadedFontCache(const GDownloadedFontCache&) = delete;
+  GDownloadedFontCache& operator=(const GDownloadedFontCache&) = delete;
+  // Invalidates every record through its proxy and lets the proxies go: font objects that
+  // still hold a record see it answer IsValid 0.
+  virtual ~GDownloadedFontCache();
+
+  // The memory charged to every record.
+  virtual uint32_t TotalBytes() const;
+  // A proxy for a record made for an equal font, or null; the base knows no rule and answers
+  // null.
+  virtual GDownloadedFontProxy* Find(GFont* font);
+  // Appends an entry holding copies of both descriptions; the cache owns the proxy, which the
+  // caller makes as a clone of its own.
+  virtual void Add(const GFontInfo& info, const GFontInstanceSpec& spec, GDownloadedFontProxy* proxy);
+  // Releases the least recently used soft font that holds memory (of equal stamps the first;
+  // a stamp of 0xFFFFFFFF never goes).  `freed` receives the bytes it held, 0 when nothing
+  // could go.  Answers the removal's status.
+  [[nodiscard]] virtual GStatus EvictOne(uint32_t& freed);
+  // Releases every record in list order; the entries stay.  Answers the first failed
+  // removal's status, after releasing the rest.
+  [[nodiscard]] virtual GStatus ReleaseAll();
+
+  size_t GetEntryCount() const { return entries_.size(); }
+
+ protected:
+  struct Entry {
+    std::unique_ptr<GDownloadedFontProxy> proxy;
+    GFontInfo info;
+    GFontInstanceSpec spec;
+  };
+  const std::vector<Entry>& Entries() const { return entries_; }
+
+ private:
+  std::vector<Entry> entries_;
+};

@@ -1,0 +1,200 @@
+// The base of the page-description generators (PCL 5e, PCL XL, PostScript): it opens the job's
+// output channel at document start, keeps the printer-memory budget that downloaded fonts are
+// paid from, the job-wide flags every generator needs, and the operations that attributes,
+// paints and fonts call on a generator.
+#pragma once
+
+#include "engine/core/attribute_keys.h"
+#include "engine/core/peripheral_composite.h"
+#include "engine/core/printer.h"
+#include "engine/core/printer_memory.h"
+#include "engine/fonts/char_code_map.h"
+#include "engine/graphics/downloaded_font_cache.h"
+#include "engine/graphics/paint_receiver.h"
+
+#include <memory>
+
+class GDeviceFontDescription;
+class GDeviceFontListComposite;
+class GDitherMatrix;
+class GFont;
+class GFontInfo;
+class GPdlDevice;
+
+// The page-description languages' orientation code for a page turned by the given degrees: 1, 2
+// and 3 for 90, 180 and 270; any other angle prints upright (0).
+int PageOrientationCode(int32_t degrees);
+
+// Bytes per unit of the printer memory range (keys::printer::kMemoryRange).
+constexpr uint32_t kFontMemoryUnit = 10485;
+constexpr uint32_t kDefaultPrinterMemory = 1048576;
+
+// The status of a document start whose configuration has no usable dither matrix for the
+// job's resolution: dithering with none would divide by a zero matrix width.
+constexpr GStatus kStatusNoDitherMatrix = 602;
+
+class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
+ public:
+  TRV_DECLARE_ABSTRACT(GPdlGenerator);
+  GPdlGenerator() : GPdlGenerator(0) {}
+  explicit GPdlGenerator(int32_t key);
+  GPdlGenerator(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key);
+  // Keeps the document-started, document-option, path-depth and clip-path values; no job
+  // objects, no document device, no device fonts and a fresh memory budget.
+  GPdlGenerator(const GPdlGenerator& other);
+  // Copies the same four values; deletes the job objects, clears the soft-font and use
+  // counters and the document device.  The scan-line flag and the device fonts stay.
+  GPdlGenerator& operator=(const GPdlGenerator& other);
+  ~GPdlGenerator() override;
+
+  RWspace binaryStoreSize() const override;
+  void restoreGuts(RWvistream& stream) override;
+  void restoreGuts(RWFile& file) override;
+  void saveGuts(RWvostream& stream) const override;
+  void saveGuts(RWFile& file) const override;
+  bool IsEqualTo(const MPersistentObject* other) const override;
+
+  // A generator executes commands on itself (the peripheral base's protocol) and passes them
+  // on to its children (add-on stages): page and document ends reach the children first, so
+  // that they finish before the page leaves; every other command is executed first and, on
+  // success, passed on.  A failed step ends the walk with its error command.
+  GCommand* ProcessCommand(GCommand* command) override;
+  // Takes the command's channel (borrowed), or makes, attaches and opens one of its own;
+  // 601 when none usable can be had.  Then resets the font-memory budget from key 202.
+  // Every generator calls it first from its own document start.
+  [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;
+  // Nothing: the generators' own page starts do the page work.
+  [[nodiscard]] GStatus StartPage(GPageStart* command) override;
+  // The document-started flag (set by StartDocument; the generators clear it).
+  int IsInDocument() const override;
+  // Deletes a channel of its own (detached from the start command first), then resets.
+  void Reset() override;
+
+  int IsBuildingPath() const { return pathDepth_ > 0; }
+  int16_t GetPathDepth() const { return pathDepth_; }
+  void SetPathDepth(int16_t depth) { pathDepth_ = depth; }
+  void RaisePathDepth() { ++pathDepth_; }
+  void LowerPathDepth() { --pathDepth_; }
+  int32_t IsDefiningClipPath() const { return definingClipPath_; }
+  int32_t SetDefiningClipPath(int32_t flag) { return definingClipPath_ = flag; }
+  // The device-font lists (key 414) of the generator's configuration, else of a parent's (the
+  // printer's); when none has them, an empty composite the generator keeps.  Null only when
+  // memory ran out.
+  GDeviceFontListComposite* GetDeviceFonts();
+  // The device that started the current document (not owned), or null.
+  GPdlDevice* GetDocumentDevice() const { return documentDevice_; }
+  const GPrinterMemory& GetPrinterMemory() const { return printerMemory_; }
+  GPrinterMemory& GetPrinterMemory() { return printerMemory_; }
+
+  // The configuration's dither matrix (key 330) for the resolution, selected by the document
+  // settings 325 (type), 910 (plane) and 911 (id), absent ones matching any.  The
+  // configuration keeps the matrix.  kStatusNoDitherMatrix, with null, when there is none or
+  // it has no thresholds.
+  [[nodiscard]] GStatus FindDitherMatrix(uint16_t xResolution, uint16_t yResolution,
+                                         GDitherMatrix** matrix);
+
+  // One write to the output channel (a short write counts as kChannelWriteFailed), then the
+  // abort check on the generators' schedule: after every write below 100,000 bytes in all, and
+  // from there on once the count has grown by more than 100,000 since the last check.
+  [[nodiscard]] GStatus WriteAndPoll(const uint8_t* data, uint32_t length);
+  void PollOnSchedule();
+  // The latched road to the channel: writes while the channel is usable; the first failure makes
+  // it unusable for good and is kept as the channel error.  Polls on the schedule either way.
+  void SendToChannel(const uint8_t* data, uint32_t length);
+  // The kept channel error, which is cleared.
+  GStatus TakeChannelError();
+  GStatus PeekChannelError() const { return channelError_; }
+  int32_t IsChannelUsable() const { return channelUsable_; }
+
+  // Font memory: answer the bytes available afterwards.
+  virtual uint32_t ReleaseFontMemory(uint32_t bytes);
+  virtual uint32_t ReserveFontMemory(uint32_t bytes);
+  // Removes a downloaded font from the printer.
+  [[nodiscard]] virtual GStatus RemoveFont(const RWCString& name) = 0;
+  // The four paint operations of GPaintReceiver stay for each generator to provide.
+  // How the generator can print a font (bits 4 graphics, 8 resident, 16 TrueType soft font,
+  // 32 bitmap soft font, 0x40 in mass storage, 0x80 not printable); the base answers 1.
+  virtual uint8_t QueryFontSupport(GFont* font);
+  // The same for a font matched against the printer-resident lists; `value` receives the
+  // matching list's string for the font (none in the base, which answers 1): a name, or in list
+  // mode 1 the glyph set of the font's encoding, whose bytes are data that may hold zeros.
+  virtual uint8_t QueryDeviceFontSupport(const GFontInfo* information, int32_t sourceKind, int32_t listMode,
+                                         const RWCString** value, int32_t italic, int32_t weight,
+                                         GDeviceFontDescription** description);
+  // The grey value for a 16-bit level: entry (level - 1) & 15 of the generator's table.
+  virtual uint16_t GetGrayLevel(uint16_t level);
+  // Whether the text holds the generator's control character; the base has none.
+  virtual int ContainsControlChar(const RWCString& text);
+
+ protected:
+  // The page's graphics state: the default bundle merged in, everything marked to be sent
+  // again, and the page's transform added.
+  void StartPageGraphics(GState* page);
+  void SetDocumentStarted(int32_t flag) { documentStarted_ = flag; }
+  int32_t GetDocumentOption() const { return documentOption_; }
+  void SetDocumentOption(int32_t option) { documentOption_ = option; }
+  void ClearDocumentDevice() { documentDevice_ = nullptr; }
+  // Deletes a channel the generator made for itself, first detaching it from the start
+  // command that carries it; a borrowed channel is only forgotten.
+  void ReleaseOwnedChannel() { DropOutputChannel(); }
+
+  // The two job slots: the downloaded-font cache and the character-code map, each of the
+  // generator's own class.  The base owns them and deletes them when it is destroyed, assigned
+  // to or restored.
+  GDownloadedFontCache* GetFontCache() const { return fontCache_.get(); }
+  void SetFontCache(GDownloadedFontCache* cache) { fontCache_.reset(cache); }
+  GCharCodeMap* GetCodeMap() const { return codeMap_.get(); }
+  void SetCodeMap(GCharCodeMap* map) { codeMap_.reset(map); }
+  void DeleteJobObjects();
+
+  // A configuration object by key: the generator's own configuration first, then the merged
+  // one, then its parents' (under the printer, the printer's attributes).
+  MPersistentObject* FindInConfiguration(int32_t key) const;
+  // The channel state as the generators store it: the kept error and the usable flag.
+  void RestoreChannelState(GStatus error, int32_t usable) {
+    channelError_ = error;
+    channelUsable_ = usable;
+  }
+  // A fresh channel state: no error, usable, nothing polled.
+  void ResetChannelState() {
+    channelError_ = kStatusOk;
+    channelUsable_ = 1;
+    lastPollCount_ = 0;
+  }
+
+  // The three working values of a job.
+  int32_t GetScanLineFlag() const { return scanLineFlag_; }
+  void SetScanLineFlag(int32_t flag) { scanLineFlag_ = flag; }
+  int32_t GetSoftFontCounter() const { return softFontCounter_; }
+  void SetSoftFontCounter(int32_t count) { softFontCounter_ = count; }
+  int32_t GetUseCounter() const { return useCounter_; }
+  void SetUseCounter(int32_t count) { useCounter_ = count; }
+
+ private:
+  template <class Stream>
+  void SaveFields(Stream& stream) const;
+  template <class Stream>
+  void RestoreFields(Stream& stream);
+  // The channel of a document start; 0 or the status that stops the start.
+  GStatus AcquireChannel(GDocumentStart* command);
+  void ResetPrinterMemory();
+
+  int32_t documentStarted_ = 0;
+  int32_t documentOption_ = 0;
+  std::unique_ptr<GDownloadedFontCache> fontCache_;
+  std::unique_ptr<GCharCodeMap> codeMap_;
+  int32_t scanLineFlag_ = 0;
+  int32_t softFontCounter_ = 0;
+  int32_t useCounter_ = 0;
+  int16_t pathDepth_ = 0;
+  int32_t definingClipPath_ = 0;
+  GPdlDevice* documentDevice_ = nullptr;
+  // Counted, so that a list the configuration lets go of never dangles here; ownDeviceFonts_
+  // tells an empty composite of the generator's own from the configuration's.
+  GCountedHandle deviceFonts_;
+  int32_t ownDeviceFonts_ = 0;
+  GPrinterMemory printerMemory_{kDefaultPrinterMemory};
+  GStatus channelError_ = kStatusOk;
+  int32_t channelUsable_ = 1;
+  uint32_t lastPollCount_ = 0;
+};

@@ -1,0 +1,20 @@
+// The part of a raster graphic a generator sends: its rectangles cut to the printable area of
+// the page (in the graphic's own units, before the page transform scales them) and to the
+// bounds of an inside clip.  Shared by the generators whose printer clips what is left.
+#pragma once
+
+#include "engine/graphics/rect.h"
+
+class GMedia;
+class GRasterGraphic;
+class GState;
+
+// The printable area in the graphic's units: (0, 0, width / sx, height / sy) with the scale of
+// the bundle's transform (1 for a missing or zero scale), each side truncated and kept to
+// 0..32767 (a negative side becomes 32767).  Without a medium the area is 32767 square.
+GRect RasterPrintableArea(const GState* graphics, const GMedia* medium);
+
+// Sets source and destination to the graphic's rectangles cut to the printable area and to the
+// bounds of the bundle's inside clip; false when nothing is left to draw.
+[[nodiscard]] bool ClipRasterGraphic(const GRasterGraphic& graphic, const GState* graphics, const GMedia* medium,
+                                     GRect& source, GRect& destination);

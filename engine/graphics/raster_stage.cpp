@@ -1,0 +1,25 @@
+// Base behaviour of a row stage: everything not overridden is asked of the upstream.
+#include "engine/graphics/raster_stage.h"
+
+GRasterStage::~GRasterStage() = default;
+
+void GRasterStage::SkipRows(uint32_t) {}
+
+int GRasterStage::Init() {
+  initialised_ = 1;
+  return 1;
+}
+
+uint32_t GRasterStage::GetRowBytes() { return upstream_ ? upstream_->GetRowBytes() : 0; }
+
+void GRasterStage::GetRectangle(GRect& out) {
+  if (upstream_) {
+    upstream_->GetRectangle(out);
+    return;
+  }
+  out = GRect();
+}
+
+uint8_t GRasterStage::GetBitsPerPixel() { return upstream_ ? upstream_->GetBitsPerPixel() : 0; }
+
+GPaletteTable* GRasterStage::GetPalette() { return upstream_ ? upstream_->GetPalette() : nullptr; }

@@ -1,0 +1,179 @@
+// The on-disk record store: a composite of engine objects kept in a file of the kit's file
+// manager, each object found again through the kit's B-tree by its record's number, with the
+// index of records in memory while the store is open.  `MPersistentCompositeOnDisk` is the
+// handle; every handle on one file name shares one `MPersistentCompositeOnDiskImp`.
+//
+// Faults mended here: objects are written into items of their real saved size (the kit's
+// polymorphic save is longer than the object's own stored size), and a copy keeps its serial
+// yet gets a number of its own.  A handle restored from a stream is never opened and never
+// deletes its file: only handles this program made, and those of the store's own index, are.
+// Reads take the store semaphore as writes do, so a read never meets a half-done write.
+#pragma once
+
+#include "engine/core/persistent.h"
+#include "engine/graphics/record.h"
+#include "os/kit/rwbtreeondisk.h"
+
+#include <memory>
+#include <string>
+
+constexpr RWClassID MPersistentCompositeOnDiskId = 781;
+constexpr RWClassID MPersistentCompositeOnDiskImpId = 782;
+// The on-disk command composite, whose stored form the store keeps as a proxy too.
+constexpr RWClassID GCommandCompositeOnDiskId = 606;
+
+class MPersistentCompositeOnDiskImp : public MPersistentObject {
+ public:
+  TRV_DECLARE_CLASS(MPersistentCompositeOnDiskImp);
+  // Past this many records only a page end, or the object that closes a begun group, is stored.
+  static constexpr uint32_t kMaxRecords = 0x3FFFFFEF;
+  // The B-tree key of the index written at close.
+  static constexpr const char* kIndexKey = "IndexOfRecords";
+
+  MPersistentCompositeOnDiskImp() = default;
+  // Opens or creates the file and reads its index.
+  MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key);
+  // The kit's copy: the root part only, on no file (a file has one implementation).
+  MPersistentCompositeOnDiskImp(const MPersistentCompositeOnDiskImp& other) : MPersistentObject(other) {}
+  MPersistentCompositeOnDiskImp& operator=(const MPersistentCompositeOnDiskImp&) = delete;
+  // Writes the index and closes the file.
+  ~MPersistentCompositeOnDiskImp() override;
+
+  RWspace binaryStoreSize() const override;
+  void restoreGuts(RWvistream& stream) override;
+  void restoreGuts(RWFile& file) override;
+  void saveGuts(RWvostream& stream) const override;
+  void saveGuts(RWFile& file) const override;
+
+  void AppendHandle(const GCountedHandle& handle) override;
+  void InsertHandle(const GCountedHandle& handle) override;
+  GCountedHandle RemoveHandle(const GCountedHandle& handle) override;
+  GCountedHandle RemoveHandleByKey(int32_t key) override;
+  GCountedHandle RemoveHandleByClassId(RWClassID id) override;
+  int ReplaceHandleByKey(int32_t key, const GCountedHandle& handle) override;
+  int ReplaceHandleByClassId(RWClassID id, const GCountedHandle& handle) override;
+  GCountedHandle HandleIfKey(int32_t key) override;
+  GCountedHandle HandleIfClassId(RWClassID id) override;
+  GCountedHandle HandleIfEqual(const MPersistentObject* object) override;
+  MPersistentObject* IsComposite() const override;
+  uint32_t GetCount() const override;
+  uint32_t GetTreeCount() const override;
+  MPersistentIterator* CreateIterator() const override;
+  // Erases the file and starts it afresh.
+  void Clear() override;
+  virtual int ReplaceEqual(const MPersistentObject* old, const GCountedHandle& handle);
+
+  // Writes the object (a composite's children first) and answers its record, added to the
+  // index unless `asChild`; null when failed or full.
+  GRecordRef Store(const MPersistentObject& object, bool limitCheck, bool asChild);
+  // The record's object out of the file, its space given back; null when missing.
+  GCountedHandle Take(GRecord& record);
+  // The record's object, the file unchanged.
+  GCountedHandle Read(GRecord& record);
+  // Takes the record's object out and stores the new one in its stead; 1 when done.
+  int Replace(GRecord& record, const MPersistentObject& object);
+
+  // Writes the index and closes the file (the destructor does it when nobody called it).
+  void Finish();
+  GRecordComposite& Index() { return index_; }
+  int32_t HasFailed() const;
+  const std::string& GetFileName() const { return fileName_; }
+  // Installs a fault hook on the store's file (tests of error paths).
+  void SetFileFaultHook(RWFile::FaultHook hook) {
+    if (file_) file_->SetFaultHook(std::move(hook));
+  }
+
+ private:
+  class WalkGuard;
+  bool usable() const;
+  void openFile();
+  void closeFile();
+  bool fail();
+  uint32_t numberFor(const MPersistentObject& object);
+  bool writeObject(const MPersistentObject& object, const std::string& keyText);
+  MPersistentObject* readObject(const std::string& keyText, bool take);
+  // The record's object (a composite with its members), owned by the caller; null when missing.
+  MPersistentObject* loadObject(GRecord& record, bool take);
+
+  std::unique_ptr<RWFileManager> file_;
+  std::unique_ptr<RWBTreeOnDisk> tree_;
+  GRecordComposite index_;
+  std::string fileName_;
+  int32_t failed_ = 0;
+  // Leaf and proxy records in the index, kept for the limit rule without walking the index.
+  uint64_t recordCount_ = 0;
+  RWClassID lastStored_ = 0;
+  bool walking_ = false;
+  // Numbers for objects whose serial is taken come from above every serial.
+  uint32_t nextNumber_ = 0x80000000u;
+};
+
+class MPersistentCompositeOnDisk : public MPersistentObject {
+ public:
+  TRV_DECLARE_CLASS(MPersistentCompositeOnDisk);
+  static constexpr int32_t kOpen = 1;
+  static constexpr int32_t kClosed = 2;
+
+  // Closed, no file name, no implementation.
+  MPersistentCompositeOnDisk() = default;
+  // Names the file and opens the store; with `create` 1 the file is this handle's owner's and
+  // is deleted when the last handle on it is destroyed.
+  MPersistentCompositeOnDisk(const std::string& fileName, int32_t create, int32_t key);
+  // Same file, create flag and trust; opens.
+  MPersistentCompositeOnDisk(const MPersistentCompositeOnDisk& other);
+  MPersistentCompositeOnDisk& operator=(const MPersistentCompositeOnDisk& other);
+  ~MPersistentCompositeOnDisk() override;
+
+  RWspace binaryStoreSize() const override;
+  void restoreGuts(RWvistream& stream) override;
+  void restoreGuts(RWFile& file) override;
+  void saveGuts(RWvostream& stream) const override;
+  void saveGuts(RWFile& file) const override;
+  bool IsEqualTo(const MPersistentObject* other) const override;
+
+  void AppendHandle(const GCountedHandle& handle) override;
+  void InsertHandle(const GCountedHandle& handle) override;
+  GCountedHandle RemoveHandle(const GCountedHandle& handle) override;
+  GCountedHandle RemoveHandleByKey(int32_t key) override;
+  GCountedHandle RemoveHandleByClassId(RWClassID id) override;
+  int ReplaceHandleByKey(int32_t key, const GCountedHandle& handle) override;
+  int ReplaceHandleByClassId(RWClassID id, const GCountedHandle& handle) override;
+  GCountedHandle HandleIfKey(int32_t key) override;
+  GCountedHandle HandleIfClassId(RWClassID id) override;
+  GCountedHandle HandleIfEqual(const MPersistentObject* object) override;
+  MPersistentObject* IsComposite() const override;
+  uint32_t GetCount() const override;
+  uint32_t GetTreeCount() const override;
+  MPersistentIterator* CreateIterator() const override;
+  void Clear() override;
+  virtual int ReplaceEqual(const MPersistentObject* old, const GCountedHandle& handle);
+
+  void Open();
+  void Close();
+  const std::string& GetFileName() const { return fileName_; }
+  int32_t GetState() const { return state_; }
+  int32_t GetCreateFlag() const { return create_; }
+  // Non-zero once a file operation failed (or the handle may not open its file).
+  int32_t HasFailed();
+  // Lets a handle restored from a store's own index open its file.
+  void TrustRestored() { trusted_ = true; }
+  // The shared implementation while open, else null.
+  MPersistentCompositeOnDiskImp* GetImplementation() const {
+    return static_cast<MPersistentCompositeOnDiskImp*>(imp_.Get());
+  }
+
+ private:
+  template <class Stream>
+  void SaveHandle(Stream& stream) const;
+  template <class Stream>
+  void RestoreHandle(Stream& stream);
+  // The open implementation with a reference for the call, or null.
+  GCountedHandle implementation();
+
+  std::string fileName_;
+  int32_t state_ = kClosed;
+  GCountedHandle imp_;
+  int32_t create_ = 0;
+  int32_t failure_ = 0;
+  bool trusted_ = false;
+};

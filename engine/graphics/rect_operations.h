@@ -1,0 +1,15 @@
+// Rectangle arithmetic shared by clipping and the raster pipeline.
+#pragma once
+
+#include "engine/graphics/rect.h"
+
+// Empty when it has no width or no height.
+inline bool IsEmptyRect(const GRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+inline bool SameRect(const GRect& a, const GRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline int32_t RectWidth(const GRect& r) { return int32_t(r.right) - r.left; }
+inline int32_t RectHeight(const GRect& r) { return int32_t(r.bottom) - r.top; }
+
+// The common part of a and b, or all four zero when they do not overlap.
+void IntersectRectangles(const GRect& a, GRect& out, const GRect& b);

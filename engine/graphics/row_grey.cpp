@@ -1,0 +1,209 @@
+// Dithering rows to one bit: pixels are looked up where they sit in their byte (masked, not
+// shifted) in a 256-entry grey table, and compared with the matrix row of their device row.
+#include "engine/graphics/row_grey.h"
+
+#include "engine/graphics/dither.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/rect_operations.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+GGrayRowStage::GGrayRowStage(const GRect& destination, const GDitherMatrix* matrix, GGreyConverter converter)
+    : destination_(destination), matrix_(matrix), converter_(converter ? converter : GrayFromRGB) {}
+
+GGrayRowStage::~GGrayRowStage() = default;
+
+GPaletteTable* GGrayRowStage::GetPalette() { return palette_.get(); }
+
+// Without a palette the pixel values are grey levels; values of fewer than eight bits are
+// spread over 0..255 so that the largest is white.
+void GGrayRowStage::BuildGreyTable(GPaletteTable* palette) {
+  const uint32_t bits = bitsPerPixel_;
+  const uint32_t levels = 1u << bits;
+  const uint32_t perByte = 8 / bits;
+  std::memset(greyTable_, 0, sizeof greyTable_);
+  uint32_t count = levels;
+  if (palette) count = std::min<uint32_t>(levels, static_cast<uint32_t>(palette->Count()));
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t grey = 0;
+    if (palette) {
+      const GRGBColor* colour = DynCast<GRGBColor>(palette->At(i));
+      if (colour) grey = converter_(colour->GetRed(), colour->GetGreen(), colour->GetBlue());
+    } else {
+      grey = static_cast<uint8_t>(i * 255 / (levels - 1));
+    }
+    for (uint32_t j = 0; j < perByte; ++j) greyTable_[(i << (bits * j)) & 0xFF] = grey;
+  }
+}
+
+int GGrayRowStage::Init() {
+  if (!upstream_ || !matrix_ || matrix_->IsEmpty() || matrix_->GetWidth() > kWidestDitherMatrix) return 0;
+  bitsPerPixel_ = upstream_->GetBitsPerPixel();
+  if (bitsPerPixel_ != 1 && bitsPerPixel_ != 4 && bitsPerPixel_ != 8) return 0;
+  GRect rows;
+  upstream_->GetRectangle(rows);
+  width_ = static_cast<uint32_t>(std::max(RectWidth(rows), 0));
+  row_.assign(std::max<uint32_t>(upstream_->GetRowBytes(), (width_ * bitsPerPixel_ + 7) / 8) + 1, 0);
+  BuildGreyTable(upstream_->GetPalette());
+  RWTPtrOrderedVector<GColor> colours;
+  palette_.reset(new (std::nothrow) GPaletteTable(colours));
+  if (!palette_) return 0;
+  palette_->Append(new GRGBColor(0, 0, 0, 255));
+  palette_->Append(new GRGBColor(255, 255, 255, 255));
+  const int32_t matrixWidth = matrix_->GetWidth();
+  const int32_t matrixHeight = matrix_->GetHeight();
+  columnPhase_ = ((rows.left % matrixWidth) + matrixWidth) % matrixWidth;
+  rowPhase_ = ((rows.top % matrixHeight) + matrixHeight) % matrixHeight;
+  rowBytes_ = (width_ + 7) / 8;
+  pendingRepeats_ = 0;
+  return GRasterStage::Init();
+}
+
+void GGrayRowStage::Dither(uint8_t* out, uint16_t rowIndex) {
+  const uint32_t matrixWidth = static_cast<uint32_t>(matrix_->GetWidth());
+  const int32_t matrixRow = static_cast<int32_t>((uint32_t(rowPhase_) + rowIndex) % uint32_t(matrix_->GetHeight()));
+  matrix_->CopyRow(thresholds_, 0, columnPhase_, matrixRow);
+  if (bitsPerPixel_ == 1) {
+    DitherOneBit(out, matrixWidth);
+    return;
+  }
+  if (bitsPerPixel_ == 8) {
+    DitherEightBits(out, matrixWidth);
+    return;
+  }
+  std::memset(out, 0, rowBytes_);
+  const uint8_t* in = row_.data();
+  uint32_t t = 0;
+  for (uint32_t x = 0; x < width_; ++x) {
+    uint8_t value;
+    if (bitsPerPixel_ == 8) {
+      value = in[x];
+    } else if (bitsPerPixel_ == 4) {
+      value = in[x >> 1] & ((x & 1) ? 0x0F : 0xF0);
+    } else {
+      value = in[x >> 3] & static_cast<uint8_t>(0x80 >> (x & 7));
+    }
+    if (greyTable_[value] >= thresholds_[t]) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    if (++t == matrixWidth) t = 0;
+  }
+}
+
+// One-bit rows have two greys only, so each output byte is the input byte choosing, bit by
+// bit, between two masks: where the grey of a 1 pixel and where the grey of a 0 pixel reach
+// the threshold.  The masks repeat every lcm(8, matrix width) pixels, at most 64 bytes, and
+// cost less to make per row than a lookup per pixel.
+void GGrayRowStage::DitherOneBit(uint8_t* out, uint32_t matrixWidth) {
+  const uint8_t zeroGrey = greyTable_[0];
+  const uint8_t oneGrey = greyTable_[0x80];
+  uint32_t period = matrixWidth;
+  while (period % 8 != 0) period += matrixWidth;
+  const uint32_t periodBytes = period / 8;
+  uint8_t zeroMask[kWidestDitherMatrix];
+  uint8_t oneMask[kWidestDitherMatrix];
+  for (uint32_t k = 0; k < periodBytes; ++k) {
+    uint8_t zeros = 0;
+    uint8_t ones = 0;
+    for (uint32_t j = 0; j < 8; ++j) {
+      uint8_t threshold = thresholds_[(8 * k + j) % matrixWidth];
+      uint8_t bit = static_cast<uint8_t>(0x80 >> j);
+      if (zeroGrey >= threshold) zeros |= bit;
+      if (oneGrey >= threshold) ones |= bit;
+    }
+    zeroMask[k] = zeros;
+    oneMask[k] = ones;
+  }
+  const uint8_t* in = row_.data();
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < rowBytes_; ++i) {
+    out[i] = static_cast<uint8_t>((in[i] & oneMask[k]) | (~in[i] & zeroMask[k]));
+    if (++k == periodBytes) k = 0;
+  }
+  if (width_ % 8) out[rowBytes_ - 1] &= static_cast<uint8_t>(0xFF << (8 - width_ % 8));
+}
+
+// Grey rows: eight pixels make each output byte, without a test of the depth each.  Bands and
+// pictures are mostly white (or black) stretches, and eight pixels of one such value dither to
+// that grey's mask of the matrix row, which repeats every lcm(8, matrix width) pixels: those
+// bytes are taken from the masks, the others are dithered pixel by pixel.
+void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
+  uint32_t period = matrixWidth;
+  while (period % 8 != 0) period += matrixWidth;
+  const uint32_t periodBytes = period / 8;
+  uint8_t thresholds[8 * kWidestDitherMatrix];  // the matrix row over one period
+  uint8_t whiteMask[kWidestDitherMatrix];
+  uint8_t blackMask[kWidestDitherMatrix];
+  const uint8_t whiteGrey = greyTable_[0xFF];
+  const uint8_t blackGrey = greyTable_[0x00];
+  for (uint32_t k = 0; k < periodBytes; ++k) {
+    uint8_t white = 0;
+    uint8_t black = 0;
+    for (uint32_t j = 0; j < 8; ++j) {
+      const uint8_t threshold = thresholds_[(8 * k + j) % matrixWidth];
+      thresholds[8 * k + j] = threshold;
+      white = static_cast<uint8_t>(white | (whiteGrey >= threshold) << (7 - j));
+      black = static_cast<uint8_t>(black | (blackGrey >= threshold) << (7 - j));
+    }
+    whiteMask[k] = white;
+    blackMask[k] = black;
+  }
+  constexpr uint64_t kAllWhite = ~uint64_t{0};
+  const uint8_t* in = row_.data();
+  const uint32_t wholeBytes = width_ / 8;
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < wholeBytes; ++i) {
+    const uint8_t* pixels = in + 8 * i;
+    uint64_t eight;
+    std::memcpy(&eight, pixels, sizeof eight);
+    uint8_t bits;
+    if (eight == kAllWhite) {
+      bits = whiteMask[k];
+    } else if (eight == 0) {
+      bits = blackMask[k];
+    } else {
+      bits = 0;
+      const uint8_t* threshold = thresholds + 8 * k;
+      for (uint32_t j = 0; j < 8; ++j) bits = static_cast<uint8_t>(bits | (greyTable_[pixels[j]] >= threshold[j]) << (7 - j));
+    }
+    out[i] = bits;
+    if (++k == periodBytes) k = 0;
+  }
+  if (width_ % 8 == 0) return;
+  uint8_t bits = 0;
+  for (uint32_t j = 0; j < width_ % 8; ++j) {
+    bits = static_cast<uint8_t>(bits | (greyTable_[in[8 * wholeBytes + j]] >= thresholds[8 * k + j]) << (7 - j));
+  }
+  out[wholeBytes] = bits;
+}
+
+uint16_t GGrayRowStage::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                uint8_t& rowStep) {
+  repeatCount = 1;
+  rowStep = 1;
+  length = 0;
+  if (!upstream_) return 0;
+  if (pendingRepeats_ > 0) {
+    --pendingRepeats_;
+    rowIndex = ++nextIndex_;
+  } else {
+    uint32_t upstreamLength = 0;
+    uint8_t repeat = 1;
+    uint8_t step = 1;
+    uint16_t status = upstream_->ReadRow(row_.data(), rowIndex, upstreamLength, repeat, step);
+    if (status != 0 || upstreamLength == 0) return status;
+    if (upstreamLength < row_.size()) std::memset(row_.data() + upstreamLength, 0, row_.size() - upstreamLength);
+    pendingRepeats_ = repeat > 1 ? repeat - 1u : 0u;
+    nextIndex_ = rowIndex;
+  }
+  Dither(buffer, rowIndex);
+  length = rowBytes_;
+  return 0;
+}
+
+void GGrayRowStage::SkipRows(uint32_t count) {
+  uint32_t fromHeld = std::min(count, pendingRepeats_);
+  pendingRepeats_ -= fromHeld;
+  nextIndex_ = static_cast<uint16_t>(nextIndex_ + fromHeld);
+  if (count > fromHeld && upstream_) upstream_->SkipRows(count - fromHeld);
+}

@@ -1,0 +1,72 @@
+// Bitmap rows as the source of a raster pipeline.
+#include "engine/graphics/row_source.h"
+
+#include "engine/graphics/palette.h"
+#include "engine/graphics/rect_operations.h"
+
+#include <new>
+
+namespace {
+
+GPaletteTable* invertedCopy(const GPaletteTable& palette) {
+  RWTPtrOrderedVector<GColor> none;
+  GPaletteTable* inverted = new (std::nothrow) GPaletteTable(none);
+  if (!inverted) return nullptr;
+  for (size_t i = 0; i < palette.Count(); ++i) {
+    const GRGBColor* colour = DynCast<GRGBColor>(palette.At(i));
+    uint8_t red = colour ? colour->GetRed() : 0;
+    uint8_t green = colour ? colour->GetGreen() : 0;
+    uint8_t blue = colour ? colour->GetBlue() : 0;
+    inverted->Append(new GRGBColor(uint8_t(255 - red), uint8_t(255 - green), uint8_t(255 - blue), 255));
+  }
+  return inverted;
+}
+
+}  // namespace
+
+GBitmapRowSource::GBitmapRowSource(int32_t kind, const GRect& rectangle, const GBitmap& bitmap)
+    : bitmap_(bitmap), kind_(kind) {
+  IntersectRectangles(rectangle, rectangle_, bitmap.GetBounds());
+  currentRow_ = rectangle_.top;
+  bitsPerPixel_ = bitmap.GetBitsPerPixel();
+  if (ReadsGrey() && bitsPerPixel_ == 24) bitsPerPixel_ = 8;
+  bool greyRead24 = bitmap.GetBitsPerPixel() == 24 && ReadsGrey();
+  invertBytes_ = kind == kRowKindGreyInverted || (kind == kRowKindGreyNegative && greyRead24);
+  GPaletteTable* palette = bitmap.GetPalette();
+  if (kind == kRowKindGreyNegative && palette && !greyRead24) invertedPalette_.reset(invertedCopy(*palette));
+}
+
+GBitmapRowSource::~GBitmapRowSource() = default;
+
+bool GBitmapRowSource::ReadsGrey() const {
+  return kind_ == kRowKindGrey || kind_ == kRowKindGreyNegative || kind_ == kRowKindGreyInverted;
+}
+
+uint16_t GBitmapRowSource::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                   uint8_t& rowStep) {
+  rowIndex = static_cast<uint16_t>(outputRow_++);
+  repeatCount = 1;
+  rowStep = 1;
+  length = 0;
+  if (currentRow_ >= rectangle_.bottom) return 0;
+  length = bitmap_.GetScanLine(buffer, rectangle_.left, rectangle_.right, currentRow_, kind_);
+  ++currentRow_;
+  if (invertBytes_) {
+    for (uint32_t i = 0; i < length; ++i) buffer[i] = uint8_t(~buffer[i]);
+  }
+  return 0;
+}
+
+void GBitmapRowSource::SkipRows(uint32_t count) {
+  outputRow_ += count;
+  int64_t next = int64_t(currentRow_) + count;
+  currentRow_ = static_cast<int32_t>(next < rectangle_.bottom ? next : rectangle_.bottom);
+}
+
+uint32_t GBitmapRowSource::GetRowBytes() { return bitmap_.GetRowBytes(rectangle_.left, rectangle_.right); }
+
+GPaletteTable* GBitmapRowSource::GetPalette() {
+  if (bitmap_.GetBitsPerPixel() == 24 && ReadsGrey()) return nullptr;
+  if (invertedPalette_) return invertedPalette_.get();
+  return bitmap_.GetPalette();
+}

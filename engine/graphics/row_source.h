@@ -1,0 +1,37 @@
+// The first stage of a raster pipeline: rows of a bitmap's source rectangle in one of the
+// row kinds of GBitmap::GetScanLine.
+#pragma once
+
+#include "engine/graphics/bitmap.h"
+#include "engine/graphics/raster_stage.h"
+
+#include <memory>
+
+// Row kinds: kRowKind* of bitmap_description.h.
+class GBitmapRowSource : public GRasterStage {
+ public:
+  // The rectangle is cut to the bitmap's bounds: an application's rectangle that reaches past
+  // the image gives only the rows and columns the image has.
+  GBitmapRowSource(int32_t kind, const GRect& rectangle, const GBitmap& bitmap);
+  ~GBitmapRowSource() override;
+
+  [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep) override;
+  void SkipRows(uint32_t count) override;
+  uint32_t GetRowBytes() override;
+  void GetRectangle(GRect& out) override { out = rectangle_; }
+  uint8_t GetBitsPerPixel() override { return bitsPerPixel_; }
+  GPaletteTable* GetPalette() override;
+
+ private:
+  bool ReadsGrey() const;
+
+  GBitmap bitmap_;
+  GRect rectangle_;
+  int32_t kind_;
+  uint8_t bitsPerPixel_;
+  bool invertBytes_;
+  int32_t currentRow_;
+  uint32_t outputRow_ = 0;
+  std::unique_ptr<GPaletteTable> invertedPalette_;
+};

@@ -1,0 +1,279 @@
+// PCL text: a text string's record found on the printer, its glyphs downloaded, its font
+// selected, and its characters sent with PCL cursor positioning, as one run of a fixed-pitch
+// string that fits or character by character, with the glyphs the clip cuts and rotated text
+// drawn as GL/2 labels (pcl_label.cpp).
+#include "engine/fonts/bitmap_font.h"
+#include "engine/fonts/device_font_description.h"
+#include "engine/fonts/font.h"
+#include "engine/fonts/scaled_font.h"
+#include "engine/fonts/text_escapements.h"
+#include "engine/fonts/text_string.h"
+#include "engine/fonts/truetype_font.h"
+#include "engine/graphics/text_graphic.h"
+#include "engine/pcl5e/pcl5e.h"
+#include "engine/pcl5e/pcl5e_downloaded_font.h"
+#include "engine/pcl5e/soft_font_code_map.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+// The parsing commands that tell the printer how many bytes a character takes; only printers
+// with 16-bit soft fonts need them.
+const char kOneByteParsing[] = "\x1b&t00P";
+const char kTwoByteParsing[] = "\x1b&t38P";
+// Transparent print of the one byte that follows.
+const char kTransparentByte[] = "\x1b&p1X";
+// Symbol fonts whose own symbol set replaces the symbol encoding.
+constexpr int32_t kSymbolFontSets[] = {53, 54, 55};
+
+int16_t Clamp16(float value) {
+  if (!(value > 0.0f)) return 0;  // also NaN
+  if (value > 32767.0f) return 32767;
+  return int16_t(value);
+}
+
+bool IsEastAsian(int32_t encoding) { return encoding >= GEncoding::kShiftJis && encoding <= GEncoding::kBig5; }
+
+void SendBytes(GPclWriter& writer, const char* bytes) {
+  writer.Raw(reinterpret_cast<const uint8_t*>(bytes), int32_t(std::char_traits<char>::length(bytes)));
+}
+
+}  // namespace
+
+GStatus GPcl5e::DrawTextString(GTextStringGraphic* command) {
+  if (!command || !command->GetFont() || !command->GetText() || !command->GetEscapements()) return TakeWriteError();
+  GFont& font = *command->GetFont();
+  const int32_t encoding = command->GetText()->GetEncoding();
+  if (!HasCapability(capabilities::pcl5e::kWideSoftFonts)) {
+    const bool wideWithoutResident =
+        font.GetLastChar() > 255 && !(font.GetRenderFlags() & GFontInstanceSpec::kResidentFont);
+    const bool simulatedBold = font.GetSpecWeight() > font.GetWeight();
+    const bool simulatedItalic = font.GetSpecItalic() != 0 && !font.IsItalic();
+    if (wideWithoutResident || simulatedBold || simulatedItalic) return DrawTextWithSubFonts(command);
+  }
+  GPcl5eDownloadedFontProxy* record = nullptr;
+  GStatus status = FindFontRecord(&font, encoding, &record);
+  if (status != kStatusOk) return status;
+  if (!record) return TakeWriteError();
+  if (GSoftFontCodeMap* map = GetSoftFontCodeMap()) map->SetMode(HasCapability(capabilities::pcl5e::kWideSoftFonts));
+  status = record->GetKind() == GDownloadedFont::kDeviceFont ? DrawDeviceFontText(*record, *command)
+                                                              : DrawSoftFontText(*record, *command);
+  if (status != kStatusOk) return status;
+  return TakeWriteError();
+}
+
+int32_t GPcl5e::DeviceSymbolSet(const GDeviceFontDescription& description, const GFont& font, int32_t* encoding) {
+  const std::vector<int32_t>& sets = description.GetSymbolSets();
+  const int32_t first = description.GetSymbolSet();
+  const bool listed = std::find(sets.begin(), sets.end(), *encoding) != sets.end();
+  if (!listed && !(*encoding == GEncoding::kUnicode && first == GEncoding::kUnicode)) return font.GetEncoding();
+  if (*encoding == GEncoding::kSymbol &&
+      std::find(std::begin(kSymbolFontSets), std::end(kSymbolFontSets), first) != std::end(kSymbolFontSets)) {
+    *encoding = first;
+  }
+  return *encoding;
+}
+
+GStatus GPcl5e::DrawDeviceFontText(GPcl5eDownloadedFontProxy& record, GTextStringGraphic& command) {
+  GFont& font = *command.GetFont();
+  const GTextString& text = *command.GetText();
+  const GDeviceFontDescription* description = record.GetDeviceFont();
+  if (!description) return kStatusOk;
+  int32_t encoding = text.GetEncoding();
+  const int32_t symbolSet = DeviceSymbolSet(*description, font, &encoding);
+  SelectDeviceFont(font, *description, symbolSet);
+  if (symbolSet == encoding) {
+    DrawText(record, command.GetStartPoint(), text, text, *command.GetEscapements(), font.GetInfo(), 1, font);
+    return kStatusOk;
+  }
+  const GTextString converted(text, symbolSet, GetSoftFontCodeMap());
+  DrawText(record, command.GetStartPoint(), converted, text, *command.GetEscapements(), font.GetInfo(), 0, font);
+  return kStatusOk;
+}
+
+GStatus GPcl5e::DrawSoftFontText(GPcl5eDownloadedFontProxy& record, GTextStringGraphic& command) {
+  GFont& font = *command.GetFont();
+  const GTextString& text = *command.GetText();
+  const int32_t encoding = record.GetEncoding();
+  std::unique_ptr<GTextString> converted;
+  if (encoding != text.GetEncoding()) converted.reset(new GTextString(text, encoding, GetSoftFontCodeMap()));
+  const GTextString& codes = converted ? *converted : text;
+  const int32_t unchanged = converted ? 0 : 1;
+  GStatus status = kStatusOk;
+  if (record.GetKind() == GDownloadedFont::kTrueTypeSoftFont) {
+    // A font without TrueType tables has no header on the printer and takes no glyphs; its
+    // characters are still positioned and sent.
+    if (GTTFont* trueType = DynCast<GTTFont>(&font)) status = DownloadTrueTypeGlyphs(*trueType, text, codes);
+    if (status != kStatusOk) return status;
+    SelectTrueTypeSoftFont(font, record, encoding);
+  } else {
+    const GRealPoint scale = GetPageScale();
+    GScaledFont scaled(&font, scale.GetX(), scale.GetY());
+    status = DownloadBitmapGlyphs(scaled, text, codes);
+    if (status != kStatusOk) return status;
+    SelectBitmapSoftFont(font, record, encoding);
+  }
+  DrawText(record, command.GetStartPoint(), codes, text, *command.GetEscapements(), font.GetInfo(), unchanged, font);
+  StampRecord(record);
+  return kStatusOk;
+}
+
+GRect GPcl5e::GetTextClipBox() {
+  const GPcl5ePageTransform transform = GetPageTransform();
+  const float sx = transform.scale.GetX().ToFloat();
+  const float sy = transform.scale.GetY().ToFloat();
+  const GPoint16 origin = currentMedia_ ? currentMedia_->GetPrintableOrigin() : GPoint16{};
+  const GPoint16 size = currentMedia_ ? currentMedia_->GetPrintableSize() : GPoint16{32767, 32767};
+  // The printable area in the coordinates of the text, which the page transform maps onto it.
+  GRect box{Clamp16((float(origin.x) - transform.offset.x) / sx), Clamp16((float(origin.y) - transform.offset.y) / sy),
+            Clamp16((float(origin.x) + size.x - transform.offset.x) / sx),
+            Clamp16((float(origin.y) + size.y - transform.offset.y) / sy)};
+  if (box.right < box.left) std::swap(box.left, box.right);
+  if (box.bottom < box.top) std::swap(box.top, box.bottom);
+  const GRect& clip = gl2_.clip;
+  if (gl2_.clipMode != kClipWindowRectangle || clip.right <= clip.left || clip.bottom <= clip.top) return box;
+  return GRect{std::clamp(clip.left, box.left, box.right), std::clamp(clip.top, box.top, box.bottom),
+               std::clamp(clip.right, box.left, box.right), std::clamp(clip.bottom, box.top, box.bottom)};
+}
+
+int32_t GPcl5e::ClassifyGlyph(uint16_t code, GFont& font, const GFontInfo& info, const GRect& box, int32_t x,
+                              int32_t y) {
+  GGlyphBitmapPlacement placement;
+  GBitmapFont* bitmapFont = DynCast<GBitmapFont>(&font);
+  const bool placed = bitmapFont && bitmapFont->GetGlyphPlacement(code, &placement) &&
+                      (placement.width != 0 || placement.rows != 0);
+  int32_t left = x;
+  int32_t right = x + info.maxWidth;
+  int32_t top = y - info.ascent;
+  int32_t bottom = y - info.ascent + info.height;
+  if (placed) {
+    left = x + placement.x;
+    right = left + (IsEastAsian(info.encoding) ? info.maxWidth : placement.width);
+    top = y - placement.y;
+    bottom = top + placement.rows;
+  }
+  const int32_t lastColumn = right - 1;
+  const int32_t lastRow = bottom - 1;
+  if (box.left < lastColumn && box.right >= left && box.top < lastRow && box.bottom >= top) {
+    return left >= box.left && lastColumn < box.right && top >= box.top && lastRow < box.bottom ? 0 : 1;
+  }
+  return x < box.left || x >= box.right || y < box.top || y >= box.bottom ? 2 : 1;
+}
+
+int32_t GPcl5e::NeedsTransparentRun(const GTextString& codes, int32_t fixedPitch, int32_t firstClass) const {
+  if (labelAngle_ != GReal(0.0f) || !fixedPitch || firstClass != 0) return 0;
+  for (uint32_t i = 0; i < codes.GetLength(); ++i) {
+    if (codes.GetCode(i) < 32) return 1;
+  }
+  return 0;
+}
+
+GPoint16 GPcl5e::ToPclPosition(int32_t x, int32_t y, int32_t printableOffset) {
+  const GPcl5ePageTransform transform = GetPageTransform();
+  const float px = float(x) * transform.scale.GetX().ToFloat() + float(transform.offset.x) - float(printableOffset);
+  const float py = float(y) * transform.scale.GetY().ToFloat() + float(transform.offset.y);
+  // Positions the cursor cannot take come back negative: nothing is sent for them.
+  auto toDots = [](float value) -> int16_t { return value >= 0.0f && value <= 32767.0f ? int16_t(value) : -1; };
+  return GPoint16{toDots(px), toDots(py)};
+}
+
+void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const GTextString& codes,
+                      const GTextString& text, const GTextEscapements& escapements, const GFontInfo& info,
+                      int32_t codesUnchanged, GFont& font) {
+  const uint32_t count = std::min(codes.GetLength(), text.GetLength());
+  if (count == 0) return;
+  const int32_t kind = record.GetKind();
+  const bool wideCodes = codes.GetKind() == GTextString::kWordCodes;
+  const GRect box = GetTextClipBox();
+  const int32_t firstClass = ClassifyGlyph(text.GetCode(0), font, info, box, start.x, start.y);
+  const int32_t fixedPitch = font.IsFixedPitch();
+  const int32_t transparentRun = NeedsTransparentRun(codes, fixedPitch, firstClass);
+
+  bool positioned = true;
+  if (fixedPitch && kind != GDownloadedFont::kBitmapSoftFont && firstClass == 0 && font.IsVertical() != 1 &&
+      escapements.GetXAdvances()) {
+    int32_t sumX = 0;
+    bool moves = false;
+    for (uint32_t i = 0; i < escapements.GetCharacterCount(); ++i) {
+      sumX += escapements.GetXAdvance(i);
+      moves = moves || escapements.GetYAdvance(i) != 0;
+    }
+    positioned = moves || start.x + sumX > box.right;
+  }
+
+  if (HasCapability(capabilities::pcl5e::kWideSoftFonts)) {
+    LeaveGL2(0);
+    const bool oneByte = !wideCodes || kind == GDownloadedFont::kDeviceFont || codesUnchanged;
+    SendBytes(writer_, oneByte ? kOneByteParsing : kTwoByteParsing);
+  }
+
+  const int32_t printableOffset = logicalPage_ || !currentMedia_ ? 0 : currentMedia_->GetPrintableOrigin().x;
+  const bool rotatedLabels = kind != GDownloadedFont::kBitmapSoftFont;
+  bool pclSetUpNeeded = true;
+  bool directionReset = false;
+  int32_t x = start.x;
+  int32_t y = start.y;
+  for (uint32_t i = 0; i < count; x += escapements.GetXAdvance(i), y += escapements.GetYAdvance(i), ++i) {
+    const uint16_t code = codes.GetCode(i);
+    const int32_t glyphClass = i == 0 ? firstClass : ClassifyGlyph(text.GetCode(i), font, info, box, x, y);
+    if (labelAngle_ != GReal(0.0f) && rotatedLabels) {
+      if (glyphClass == 2) continue;
+      characters_.Flush(writer_);
+      DrawRotatedLabel(code, wideCodes, x, y);
+      pclSetUpNeeded = true;
+      continue;
+    }
+    if (glyphClass == 2) continue;
+    if (glyphClass == 1) {
+      DrawClippedLabel(record, font, text.GetEncoding(), code, wideCodes, x, y, &directionReset);
+      pclSetUpNeeded = true;
+      continue;
+    }
+    const GPoint16 position = ToPclPosition(x, y, printableOffset);
+    if (position.x < 0 || position.y < 0) continue;
+    characters_.Flush(writer_);
+    if (pclSetUpNeeded) {
+      LeaveGL2(kPclPendingRasterOperation);
+      SetSourceTransparency(1);
+      SelectPaint(gl2_.brushPaintKind, kPaintRoleBrush);
+      pclSetUpNeeded = false;
+    }
+    SetCursor(position.x, position.y, 0, 0);
+    // The printer moves the cursor along the text path: the next move must say where to go.
+    if (textPath_ == 0) {
+      cursorXUnknown_ = 1;
+    } else {
+      cursorYUnknown_ = 1;
+    }
+    if (!directionReset && labelAngle_ == GReal(0.0f) && !positioned) {
+      if (!wideCodes) {
+        if (transparentRun) writer_.Command("\x1b&p", int32_t(count - i), 'X');
+        for (uint32_t j = i; j < count; ++j) characters_.Put(writer_, uint8_t(codes.GetCode(j)));
+        characters_.Flush(writer_);
+        return;
+      }
+      for (uint32_t j = i; j < count; ++j) {
+        const uint16_t runCode = codes.GetCode(j);
+        if (runCode > 255) characters_.Put(writer_, uint8_t(runCode >> 8));
+        characters_.Put(writer_, uint8_t(runCode));
+        if (characters_.Length() < GPclCharacterBuffer::kRunBlock) continue;
+        if (transparentRun) {
+          characters_.FlushTransparent(writer_);
+        } else {
+          characters_.Flush(writer_);
+        }
+      }
+      if (transparentRun) characters_.FlushTransparent(writer_);
+      characters_.Flush(writer_);
+      return;
+    }
+    if (!wideCodes && code < 32) characters_.Put(writer_, kTransparentByte, sizeof kTransparentByte - 1);
+    if (wideCodes && code > 255) characters_.Put(writer_, uint8_t(code >> 8));
+    characters_.Put(writer_, uint8_t(code));
+    if (characters_.Length() >= GPclCharacterBuffer::kCharacterFlush) characters_.Flush(writer_);
+  }
+  characters_.Flush(writer_);
+}

@@ -1,0 +1,470 @@
+// PCL TrueType soft fonts: the font header (descriptor, segments and the table directory with
+// the tables the printer scales glyphs with), the default glyphs, and the class-15 characters
+// of glyph programs with the components of composites.  The tables are outside input: every
+// field read is checked against the table it comes from, and a font whose required tables
+// cannot give them gets no header.
+#include "engine/core/byte_buffer.h"
+#include "engine/fonts/big_endian.h"
+#include "engine/fonts/cmap_lookup.h"
+#include "engine/fonts/text_string.h"
+#include "engine/fonts/truetype_font.h"
+#include "engine/fonts/ttftfile.h"
+#include "engine/pcl5e/pcl5e.h"
+#include "engine/pcl5e/pcl5e_downloaded_font.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr size_t kDescriptorSize = 72;
+constexpr size_t kFontNameOffset = 48;
+constexpr size_t kFontNameSize = 16;
+constexpr size_t kChecksumStart = 64;
+// Fields of the tables read for the header.
+constexpr uint32_t kHeadUnitsPerEm = 18;
+constexpr uint32_t kHeadBox = 36;
+constexpr uint32_t kHeadMinimum = 44;
+constexpr uint32_t kHheaMetricCount = 34;
+constexpr uint32_t kHheaMinimum = 36;
+constexpr uint32_t kMaxpMinimum = 6;
+constexpr uint32_t kOs2Panose = 32;
+constexpr uint32_t kPanoseSize = 10;
+constexpr uint32_t kPcltPitch = 8;
+constexpr uint32_t kPcltXHeight = 10;
+constexpr uint32_t kPcltCapHeight = 16;
+constexpr uint32_t kPcltMinimum = 18;
+constexpr uint16_t kSpaceCode = 32;
+// One character command carries at most this many bytes.
+constexpr uint32_t kMaxCharacterBytes = 32767;
+// A class-15 character: format, continuation, descriptor size, class, then the size of what
+// follows (data + 4), the glyph index, the data, a reserved byte and the checksum.
+constexpr uint32_t kCharacterOverhead = 10;
+// Composite glyphs nest this deep at most; deeper components are not sent.
+constexpr int kMaxComponentDepth = 8;
+// Composite component flags.
+constexpr uint16_t kArgumentsAreWords = 0x0001;
+constexpr uint16_t kHaveScale = 0x0008;
+constexpr uint16_t kMoreComponents = 0x0020;
+constexpr uint16_t kHaveXYScale = 0x0040;
+constexpr uint16_t kHaveTwoByTwo = 0x0080;
+// Components start after the contour count and the glyph box.
+constexpr uint32_t kGlyphHeaderSize = 10;
+// The character code under which glyphs without a code of their own go.
+constexpr uint16_t kNoCharacterCode = 0xFFFF;
+
+// A whole table of the font, read into a buffer of its own for the header.
+struct FontTable {
+  std::unique_ptr<GByteBuffer> buffer;
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  uint32_t Padded() const { return (size + 3u) & ~3u; }
+};
+
+FontTable ReadFontTable(GTTFont& font, uint32_t index) {
+  FontTable table;
+  GByteBuffer* buffer = nullptr;
+  const uint32_t size = font.GetTable(index, 0, &buffer);
+  table.buffer.reset(buffer);
+  if (buffer && buffer->GetData() && size && buffer->GetSize() >= size) {
+    table.data = buffer->GetData();
+    table.size = size;
+  }
+  return table;
+}
+
+class HeaderBytes {
+ public:
+  void Byte(uint8_t value) { bytes_.push_back(value); }
+  void Word(uint16_t value) {
+    Byte(uint8_t(value >> 8));
+    Byte(uint8_t(value));
+  }
+  void Long(uint32_t value) {
+    Word(uint16_t(value >> 16));
+    Word(uint16_t(value));
+  }
+  void Block(const uint8_t* data, size_t length) { bytes_.insert(bytes_.end(), data, data + length); }
+  void Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
+  // A segment's identifier and size: 2 size bytes in 8-bit fonts, 4 in 16-bit ones.
+  void Segment(uint8_t first, uint8_t second, uint32_t size, int wide) {
+    Byte(first);
+    Byte(second);
+    if (wide) {
+      Long(size);
+    } else {
+      Word(uint16_t(size));
+    }
+  }
+  std::vector<uint8_t>& Bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+struct DirectoryEntry {
+  const char* tag;
+  const FontTable* table;  // null for the empty gdir entry
+};
+
+// The largest power of 2 not above n (n >= 1) and its exponent.
+void PowerOfTwoBelow(uint16_t n, uint16_t* power, uint16_t* exponent) {
+  *power = 1;
+  *exponent = 0;
+  while (uint32_t(*power) * 2 <= n) {
+    *power = uint16_t(*power * 2);
+    ++*exponent;
+  }
+}
+
+}  // namespace
+
+uint32_t GPcl5e::TrueTypeChecksum(const uint8_t* data, size_t length) {
+  uint32_t sum = 0;
+  size_t i = 0;
+  for (; i + 4 <= length; i += 4) sum += ReadBigEndian32(data + i);
+  if (i < length) {
+    uint8_t last[4] = {0, 0, 0, 0};
+    std::memcpy(last, data + i, length - i);
+    sum += ReadBigEndian32(last);
+  }
+  return sum;
+}
+
+uint16_t GPcl5e::MapSpaceGlyph(const uint8_t* cmap, size_t length) {
+  if (!cmap || length < 4) return 0;
+  const uint32_t tables = ReadBigEndian16(cmap + 2);
+  const uint32_t usable = uint32_t(std::min<size_t>(tables, (length - 4) / 8));
+  for (uint32_t i = 0; i < usable; ++i) {
+    const uint8_t* record = cmap + 4 + 8 * i;
+    if (ReadBigEndian16(record) != 3 || ReadBigEndian16(record + 2) != 1) continue;
+    const uint32_t offset = ReadBigEndian32(record + 4);
+    if (offset > length || length - offset < 2 || ReadBigEndian16(cmap + offset) != 4) continue;
+    return cmaplookup::LookUpSegments(cmap, uint32_t(length), offset, kSpaceCode);
+  }
+  for (uint32_t i = 0; i < usable; ++i) {
+    const uint8_t* record = cmap + 4 + 8 * i;
+    if (ReadBigEndian16(record) != 1 || ReadBigEndian16(record + 2) != 0) continue;
+    const uint32_t offset = ReadBigEndian32(record + 4);
+    // Format 0: format, length, language, then 256 glyph bytes.
+    if (offset > length || length - offset < 6 + 256 || ReadBigEndian16(cmap + offset) != 0) return 0;
+    return cmap[offset + 6 + kSpaceCode];
+  }
+  return 0;
+}
+
+GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t fontId, int wide,
+                                                         std::vector<uint8_t>& header) {
+  header.clear();
+  const FontTable head = ReadFontTable(font, GTTTable::kHead);
+  const FontTable hhea = ReadFontTable(font, GTTTable::kHhea);
+  const FontTable hmtx = ReadFontTable(font, GTTTable::kHmtx);
+  const FontTable maxp = ReadFontTable(font, GTTTable::kMaxp);
+  if (head.size < kHeadMinimum || hhea.size < kHheaMinimum || maxp.size < kMaxpMinimum) {
+    return TrueTypeHeaderResult::kMissingTable;
+  }
+  // The long metrics hhea announces must all be in hmtx: the printer reads advances there.
+  const uint32_t metricCount = ReadBigEndian16(hhea.data + kHheaMetricCount);
+  if (metricCount == 0 || hmtx.size / 4 < metricCount) return TrueTypeHeaderResult::kMissingTable;
+
+  const FontTable cvt = ReadFontTable(font, GTTTable::kCvt);
+  const FontTable fpgm = ReadFontTable(font, GTTTable::kFpgm);
+  const FontTable prep = ReadFontTable(font, GTTTable::kPrep);
+  const FontTable vhea = ReadFontTable(font, GTTTable::kVhea);
+  const FontTable vmtx = ReadFontTable(font, GTTTable::kVmtx);
+  const FontTable os2 = ReadFontTable(font, GTTTable::kOs2);
+  const FontTable pclt = ReadFontTable(font, GTTTable::kPclt);
+  const bool hasPanose = os2.size >= kOs2Panose + kPanoseSize;
+  const bool hasPclt = pclt.size >= kPcltMinimum;
+
+  std::vector<DirectoryEntry> directory;
+  const DirectoryEntry ordered[] = {{"cvt ", &cvt},  {"fpgm", &fpgm}, {"gdir", nullptr}, {"head", &head},
+                                    {"hhea", &hhea}, {"hmtx", &hmtx}, {"maxp", &maxp},   {"prep", &prep},
+                                    {"vhea", &vhea}, {"vmtx", &vmtx}};
+  for (const DirectoryEntry& entry : ordered) {
+    if (entry.table && entry.table->size == 0) continue;
+    directory.push_back(entry);
+  }
+  const uint16_t tableCount = uint16_t(directory.size());
+  uint64_t gtSize = 12 + 16 * uint64_t(tableCount);
+  for (const DirectoryEntry& entry : directory) gtSize += entry.table ? entry.table->Padded() : 0;
+
+  const uint64_t sizeField = wide ? 4 : 2;
+  uint64_t total = kDescriptorSize;
+  if (wide) total += 3 * (2 + sizeField) + 8 + 8 + 12;
+  if (hasPanose) total += 2 + sizeField + kPanoseSize;
+  total += 2 + sizeField + gtSize;
+  total += 2 + sizeField;
+  total += 2;
+  if ((!wide && gtSize > 0xFFFF) || total > kMaxFontHeaderBytes) return TrueTypeHeaderResult::kTooLarge;
+
+  uint16_t pitch = 0;
+  uint16_t xHeight = 0;
+  uint16_t capHeight = 0;
+  if (hasPclt) {
+    pitch = ReadBigEndian16(pclt.data + kPcltPitch);
+    xHeight = ReadBigEndian16(pclt.data + kPcltXHeight);
+    capHeight = ReadBigEndian16(pclt.data + kPcltCapHeight);
+  } else {
+    const FontTable cmap = ReadFontTable(font, GTTTable::kCmap);
+    const uint32_t space = MapSpaceGlyph(cmap.data, cmap.size);
+    // Glyphs past the long metrics share the last advance.
+    pitch = ReadBigEndian16(hmtx.data + 4 * std::min(space, metricCount - 1));
+  }
+
+  HeaderBytes out;
+  out.Bytes().reserve(size_t(total));
+  // The descriptor.
+  out.Word(uint16_t(kDescriptorSize));
+  out.Byte(wide ? 16 : 15);
+  out.Byte(wide ? 3 : 2);
+  out.Byte(3);  // style MSB
+  out.Byte(0);
+  out.Word(0);  // baseline position
+  const int16_t xMin = int16_t(ReadBigEndian16(head.data + kHeadBox));
+  const int16_t yMin = int16_t(ReadBigEndian16(head.data + kHeadBox + 2));
+  const int16_t xMax = int16_t(ReadBigEndian16(head.data + kHeadBox + 4));
+  const int16_t yMax = int16_t(ReadBigEndian16(head.data + kHeadBox + 6));
+  out.Word(uint16_t(xMax - xMin));
+  out.Word(uint16_t(yMax - yMin));
+  out.Byte(0);  // orientation
+  out.Byte(1);  // proportional spacing
+  out.Word(513);  // symbol set 16A
+  out.Word(pitch);
+  out.Word(0);  // height
+  out.Word(xHeight);
+  out.Byte(0);    // width type
+  out.Byte(224);  // style LSB
+  out.Byte(uint8_t(StrokeWeight(font.GetWeight())));
+  out.Byte(uint8_t(fontId));
+  out.Byte(240);
+  out.Byte(0);  // serif style
+  out.Byte(2);  // quality
+  out.Byte(0);  // placement
+  out.Byte(0);  // underline position
+  out.Byte(0);  // underline thickness
+  out.Zeros(6);  // text height, text width, first code
+  out.Word(wide ? 0xFFFF : 255);
+  out.Word(0);  // pitch and height extended
+  out.Word(capHeight);
+  out.Long(0);  // font number
+  const RWCString& face = font.GetFaceName();
+  const size_t nameLength = std::min(face.length(), kFontNameSize);
+  out.Block(reinterpret_cast<const uint8_t*>(face.data()), nameLength);
+  out.Zeros(kFontNameSize - nameLength);
+  out.Word(ReadBigEndian16(head.data + kHeadUnitsPerEm));
+  out.Zeros(4);  // master underline position and thickness
+  out.Byte(1);   // TrueType scaling
+  out.Byte(0);   // variety
+
+  if (wide) {
+    static const uint8_t kCharacterEnhancement[8] = {0x00, 0x00, 0x00, 0x02, 0xFF, 0xFF, 0x00, 0x00};
+    static const uint8_t kCharacterComplement[8] = {0x00, 0x00, 0xFF, 0xFE, 0x00, 0x00, 0xFF, 0xFE};
+    static const uint8_t kGlyphCoverage[12] = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xFE, 0xFF, 0xFF};
+    out.Segment('C', 'E', 8, wide);
+    out.Block(kCharacterEnhancement, 8);
+    out.Segment('C', 'C', 8, wide);
+    out.Block(kCharacterComplement, 8);
+    out.Segment('G', 'C', 12, wide);
+    out.Block(kGlyphCoverage, 12);
+  }
+  if (hasPanose) {
+    out.Segment('P', 'A', kPanoseSize, wide);
+    out.Block(os2.data + kOs2Panose, kPanoseSize);
+  }
+  out.Segment('G', 'T', uint32_t(gtSize), wide);
+  uint16_t power = 1;
+  uint16_t exponent = 0;
+  PowerOfTwoBelow(tableCount, &power, &exponent);
+  out.Long(0x00010000);
+  out.Word(tableCount);
+  out.Word(uint16_t(16 * power));
+  out.Word(exponent);
+  out.Word(uint16_t(16 * tableCount - 16 * power));
+  uint32_t offset = 12 + 16u * tableCount;
+  for (const DirectoryEntry& entry : directory) {
+    out.Block(reinterpret_cast<const uint8_t*>(entry.tag), 4);
+    if (!entry.table) {
+      out.Zeros(12);
+      continue;
+    }
+    out.Long(TrueTypeChecksum(entry.table->data, entry.table->size));
+    out.Long(offset);
+    out.Long(entry.table->Padded());
+    offset += entry.table->Padded();
+  }
+  for (const DirectoryEntry& entry : directory) {
+    if (!entry.table) continue;
+    out.Block(entry.table->data, entry.table->size);
+    out.Zeros(entry.table->Padded() - entry.table->size);
+  }
+  out.Segment(0xFF, 0xFF, 0, wide);
+  out.Byte(0);  // reserved
+  std::vector<uint8_t>& bytes = out.Bytes();
+  bytes.push_back(HeaderChecksum(bytes.data() + kChecksumStart, bytes.size() - 1 - kChecksumStart));
+  header.swap(bytes);
+  return TrueTypeHeaderResult::kBuilt;
+}
+
+void GPcl5e::SelectFontIdForCharacters(int32_t fontId) {
+  LeaveGL2(0);
+  writer_.Template("#1B*c%fA%A0D", {fontId});
+}
+
+GStatus GPcl5e::SendTrueTypeHeader(GPcl5eDownloadedFontProxy& record, const std::vector<uint8_t>& header) {
+  const uint32_t size = uint32_t(header.size());
+  GStatus status = FreeFontMemory(2 * size + 6);
+  if (status != kStatusOk) return status;
+  SelectFontIdForCharacters(record.GetFontId());
+  writer_.Template("#1B)s%fA%A0W", {int32_t(size)});
+  writer_.Raw(header.data(), int32_t(size));
+  // The printer keeps the header and a working copy of it.
+  record.AddBytes(size);
+  record.AddBytes(size);
+  StampRecord(record);
+  return kStatusOk;
+}
+
+GStatus GPcl5e::DownloadTrueTypeHeader(GTTFont& font, GPcl5eDownloadedFontProxy& record, int32_t* sent) {
+  *sent = 0;
+  std::vector<uint8_t> header;
+  if (BuildTrueTypeHeader(font, record.GetFontId(), HasCapability(capabilities::pcl5e::kWideSoftFonts), header) !=
+      TrueTypeHeaderResult::kBuilt) {
+    return kStatusOk;
+  }
+  GStatus status = SendTrueTypeHeader(record, header);
+  if (status != kStatusOk) return status;
+  *sent = 1;
+  return kStatusOk;
+}
+
+void GPcl5e::DownloadDefaultGlyphs(GTTFont& font, GPcl5eDownloadedFontProxy& record) {
+  uint32_t total = 0;
+  bool selected = false;
+  if (HasCapability(capabilities::pcl5e::kWideSoftFonts)) {
+    SelectFontIdForCharacters(record.GetFontId());
+    selected = true;
+    record.AddCode(kNoCharacterCode);
+    total += DownloadTrueTypeGlyph(font, record, 0, kNoCharacterCode);
+  }
+  if (font.GetEncoding() == GEncoding::kShiftJis) {
+    // The half-width middle dot, under its Shift-JIS code or its Unicode code.
+    const int32_t encoding = record.GetEncoding();
+    uint16_t code = 0;
+    uint16_t glyph = 0;
+    if (encoding == GEncoding::kShiftJis || encoding == GEncoding::kDownloadedFont) {
+      code = 0xA5;
+      glyph = font.MapCodeToGlyph(code, GEncoding::kShiftJis);
+    } else if (encoding == GEncoding::kUnicode) {
+      code = 0xFF65;
+      glyph = font.MapCodeToGlyph(code, GEncoding::kUnicode);
+    }
+    if (glyph != 0) {
+      // The character must reach this font even when glyph 0 did not select it.
+      if (!selected) SelectFontIdForCharacters(record.GetFontId());
+      record.AddGlyphs(1);
+      record.AddCode(code);
+      total += DownloadTrueTypeGlyph(font, record, glyph, code);
+    }
+  }
+  record.AddBytes(total);
+}
+
+uint32_t GPcl5e::SendTrueTypeCharacter(uint16_t glyph, uint16_t code, const uint8_t* data, uint32_t length) {
+  // A program too large for one character command has no continuation in this class: it goes
+  // as the empty character rather than under a wrapped size.
+  if (!data || length + uint64_t(kCharacterOverhead) > kMaxCharacterBytes) length = 0;
+  uint8_t head[8] = {15, 0, 2, 15, uint8_t((length + 4) >> 8), uint8_t(length + 4), uint8_t(glyph >> 8),
+                     uint8_t(glyph)};
+  uint32_t sum = 0;
+  for (int i = 4; i < 8; ++i) sum += head[i];
+  for (uint32_t i = 0; i < length; ++i) sum += data[i];
+  const uint8_t tail[2] = {0, uint8_t(0u - sum)};
+  writer_.Template("#1B*c%fA%A0E", {code});
+  writer_.Template("#1B(s%fA%A0W", {int32_t(length + kCharacterOverhead)});
+  writer_.Raw(head, 8);
+  if (length) writer_.Raw(data, int32_t(length));
+  writer_.Raw(tail, 2);
+  return length + kCharacterOverhead;
+}
+
+uint32_t GPcl5e::SendTrueTypeGlyphTree(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph,
+                                       uint16_t code, int depth) {
+  record.AddCode(GDownloadedFont::kGlyphIndexMark | glyph);
+  GByteBuffer* buffer = nullptr;
+  const uint32_t length = font.GetGlyphData(1, glyph, &buffer);
+  std::unique_ptr<GByteBuffer> program(buffer);
+  const uint8_t* data = program && program->GetSize() >= length ? program->GetData() : nullptr;
+  uint32_t sent = SendTrueTypeCharacter(glyph, code, data, data ? length : 0);
+  if (!data || length < kGlyphHeaderSize || int16_t(ReadBigEndian16(data)) >= 0 || depth <= 0) return sent;
+
+  // Only component records that lie wholly inside the program are followed.
+  std::vector<uint16_t> components;
+  for (uint32_t at = kGlyphHeaderSize; length - at >= 4;) {
+    const uint16_t flags = ReadBigEndian16(data + at);
+    const uint16_t component = ReadBigEndian16(data + at + 2);
+    uint32_t recordSize = 4 + ((flags & kArgumentsAreWords) ? 4 : 2);
+    if (flags & kHaveScale) {
+      recordSize += 2;
+    } else if (flags & kHaveXYScale) {
+      recordSize += 4;
+    } else if (flags & kHaveTwoByTwo) {
+      recordSize += 8;
+    }
+    if (length - at < recordSize) break;
+    components.push_back(component);
+    at += recordSize;
+    if (!(flags & kMoreComponents)) break;
+  }
+  program.reset();
+  for (uint16_t component : components) {
+    if (record.ContainsCode(GDownloadedFont::kGlyphIndexMark | component)) continue;
+    sent += SendTrueTypeGlyphTree(font, record, component, kNoCharacterCode, depth - 1);
+  }
+  return sent;
+}
+
+uint32_t GPcl5e::DownloadTrueTypeGlyph(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph,
+                                       uint16_t code) {
+  return SendTrueTypeGlyphTree(font, record, glyph, code, kMaxComponentDepth);
+}
+
+GStatus GPcl5e::DownloadTrueTypeGlyphs(GTTFont& font, const GTextString& text, const GTextString& codes) {
+  GPcl5eDownloadedFontProxy* record = dynamic_cast<GPcl5eDownloadedFontProxy*>(font.GetDownloadRecord());
+  if (!record || record->GetCapacity() == 0) return kStatusOk;
+  const uint32_t length = std::min(text.GetLength(), codes.GetLength());
+  uint32_t missing = 0;
+  if (GStatus status = record->CountMissingCodes(codes, length, &missing); status != kStatusOk) return status;
+  if (missing == 0) return kStatusOk;
+  GStatus status = FreeFontMemory(missing * 250u);
+  if (status != kStatusOk) return status;
+  if (record->GetBytes() == 0) {
+    int32_t sent = 0;
+    status = DownloadTrueTypeHeader(font, *record, &sent);
+    if (status != kStatusOk) return status;
+    if (!sent) {
+      record->SetCapacity(0);
+      return kStatusOk;
+    }
+    // A released font lost its default glyphs with the rest.
+    DownloadDefaultGlyphs(font, *record);
+  }
+  const int wide = HasCapability(capabilities::pcl5e::kWideSoftFonts);
+  bool selected = false;
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint16_t code = codes.GetCode(i);
+    if (record->ContainsCode(code)) continue;
+    record->AddGlyphs(1);
+    record->AddCode(code);
+    const uint16_t glyph = font.MapCodeToGlyph(text.GetCode(i), uint32_t(text.GetEncoding()));
+    // With wide soft fonts glyph 0 is already on the printer under 0xFFFF.
+    if (glyph == 0 && wide) continue;
+    if (!selected) SelectFontIdForCharacters(record->GetFontId());
+    selected = true;
+    total += DownloadTrueTypeGlyph(font, *record, glyph, code);
+  }
+  record->AddBytes(total);
+  return kStatusOk;
+}

@@ -1,0 +1,286 @@
+// The PCL XL generator's job and page commands: document start (header, session, data source)
+// and end, page start (halftone selection, BeginPage with its media attributes, halftone method,
+// clip mode) and page end, abort, the manual-duplex break and pass-through data.
+#include "engine/core/attribute_keys.h"
+#include "engine/pclxl/tamsel.h"
+
+#include "engine/core/association.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/media.h"
+#include "engine/core/pass_through.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "engine/graphics/dither.h"
+#include "engine/graphics/transform.h"
+#include "engine/pclxl/xl_operators.h"
+#include "engine/services/output_channel.h"
+
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kDefaultResolution = 600;
+constexpr uint32_t kHalftoneExtension = 0x71782002;
+constexpr uint32_t kHalftonePlane18Extension = 0x71782008;
+constexpr uint32_t kHalftonePlane22Extension = 0x71782009;
+
+// PCL XL attribute ids and operator tags written attribute by attribute here.
+enum : uint8_t {
+  kMediaSize = 37,
+  kMediaSource = 38,
+  kMediaType = 39,
+  kOrientation = 40,
+  kCustomMediaSize = 47,
+  kCustomMediaSizeUnits = 48,
+  kVendorExtension = 145,
+  kBeginPage = 0x43,
+  kVendorUnique = 0x46,
+};
+constexpr uint8_t kPassThroughTag = 0xBA;
+// The manual-duplex break: a Comment whose text, a ubyte array counted by a ubyte, is 120 'H's.
+constexpr int kDuplexBreakText = 120;
+
+// The value object the association list gives the key value, or null.
+MPersistentObject* associated(const MPersistentObject* list, int32_t wanted) {
+  const MPersistentComposite* composite = DynCast<MPersistentComposite>(list);
+  if (!composite) return nullptr;
+  for (uint32_t i = 0; i < composite->GetCount(); ++i) {
+    MPersistentAssociation* association = DynCast<MPersistentAssociation>(composite->ChildAt(i));
+    int32_t value = 0;
+    if (association && NumberOfValueAttribute(association->GetKeyObject(), &value) && value == wanted)
+      return association->GetValueObject();
+  }
+  return nullptr;
+}
+
+void writeVendorExtension(XLStream* stream, uint32_t extension) {
+  XLWriteUInt32(stream, extension);
+  XLWriteAttribute(stream, kVendorExtension);
+  XLWriteOperator(stream, kVendorUnique);
+}
+
+}  // namespace
+
+void GTamsel::ReadDocumentSettings(GState* document) {
+  int32_t value = 0;
+  if (NumberSetting(document, keys::document::kColorMode, &value)) colourOutput_ = value == 0;
+  if (NumberSetting(document, keys::document::kEdgeToEdge, &value)) printableOrigin_ = value == 1;
+  resolutionX_ = kDefaultResolution;
+  resolutionY_ = kDefaultResolution;
+  const GAttributeComposite* resolution =
+      document ? DynCast<GAttributeComposite>(document->FindByKey(keys::document::kResolution)) : nullptr;
+  int32_t x = 0;
+  int32_t y = 0;
+  // A resolution of 0 or less would be a session without units: the default stands.
+  if (NumberSetting(resolution, keys::resolution::kX, &x) && NumberSetting(resolution, keys::resolution::kY, &y) && x > 0 && y > 0) {
+    resolutionX_ = uint16_t(x);
+    resolutionY_ = uint16_t(y);
+  }
+  if (NumberSetting(document, keys::document::kScalePatterns, &value)) scalePatterns_ = value == 1;
+  if (NumberSetting(document, keys::resolution::kDepth, &value) && value == 2) enhancement_ = 1;
+  if (NumberSetting(document, keys::document::kImageCompression, &value)) imageCompression_ = int16_t(value);
+  if (NumberSetting(document, keys::document::kCompressionMode, &value)) {
+    compressionMode_ = int16_t(value);
+    if (value == 0 || value == 2) imageCompression_ = 512;
+    else if (value == 1) imageCompression_ = 4;
+  }
+  // Without a matrix for the resolution the job goes on: only grey images need one, and they
+  // then go out without halftoning.
+  GDitherMatrix* matrix = nullptr;
+  ditherMatrix_ = FindDitherMatrix(resolutionX_, resolutionY_, &matrix) == kStatusOk ? matrix : nullptr;
+}
+
+GStatus GTamsel::StartDocument(GDocumentStart* command) {
+  GStatus status = GPdlGenerator::StartDocument(command);
+  if (status != kStatusOk) return status;
+  if (!stream_) return kStatusXLNoStream;
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
+  WriteStreamHeader(0);
+  ReadDocumentSettings(document);
+  XLBeginSessionErrorReport(stream_, resolutionX_, resolutionY_, 0, 3);
+  XLOpenDataSourceDataOrg(stream_, 0, 1);
+  lastMediaSource_ = -1;
+  lastMediaType_ = RWCString();
+  int32_t value = 0;
+  if (NumberSetting(document, keys::document::kDeviceHalftone, &value)) XLVendorUnique2002(stream_, uint8_t(value));
+  if (NumberSetting(document, keys::document::kFontMemory, &value)) GetPrinterMemory().SetOverheadKB(uint16_t(value));
+  if (document) document->ClearAllChanged();
+  EnterDocument();
+  WriteRawStrings();
+  return TakeChannelError();
+}
+
+void GTamsel::WriteRawStrings() {
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
+  const MPersistentComposite* list =
+      document ? DynCast<MPersistentComposite>(document->FindByKey(keys::document::kRawJobStrings)) : nullptr;
+  if (!list) return;
+  Flush();
+  for (uint32_t i = 0; i < list->GetCount(); ++i) {
+    const GStringAttribute* text = DynCast<GStringAttribute>(list->ChildAt(i));
+    if (text) SendToChannel(reinterpret_cast<const uint8_t*>(text->GetValue().data()), uint32_t(text->GetValue().length()));
+  }
+}
+
+GStatus GTamsel::StartPage(GPageStart* command) {
+  GStatus status = GPdlGenerator::StartPage(command);
+  if (status != kStatusOk) return status;
+  if (!stream_) return kStatusXLNoStream;
+  if (GOutputChannel* channel = GetOutputChannel()) {
+    if ((status = channel->StartJob()) != kStatusOk) return status;
+  }
+  GState* page = GetStateFor(keys::peripheral::kPageState);
+  StartPageGraphics(page);
+  SelectHalftone();
+  WriteBeginPage(page);
+  WriteHalftoneMethod();
+  XLSetClipMode(stream_, 0);
+  if (page) page->ClearAllChanged();
+  EnterPage();
+  return TakeChannelError();
+}
+
+void GTamsel::SelectHalftone() {
+  const GDitherMatrix* matrix = ditherMatrix_;
+  if (!matrix || matrix->GetFlags() != 0 || matrix->GetType() != 2 || matrix->GetXResolution() != 600) return;
+  if (matrix->GetPlane() == 18) writeVendorExtension(stream_, kHalftonePlane18Extension);
+  else if (matrix->GetPlane() == 22) writeVendorExtension(stream_, kHalftonePlane22Extension);
+}
+
+void GTamsel::WriteBeginPage(GState* page) {
+  int32_t degrees = 0;
+  const int orientation = NumberSetting(page, keys::document::kOrientation, &degrees) ? PageOrientationCode(degrees) : 0;
+  XLWriteUByte(stream_, uint8_t(orientation));
+  XLWriteAttribute(stream_, kOrientation);
+
+  int32_t source = 0;
+  if (NumberSetting(page, keys::job::kSource, &source) && source != lastMediaSource_) {
+    lastMediaSource_ = source;
+    int32_t code = 0;
+    if (!NumberOfValueAttribute(associated(FindInConfiguration(keys::generator::kSourceMap), source), &code)) code = 0;
+    XLWriteUByte(stream_, uint8_t(code));
+    XLWriteAttribute(stream_, kMediaSource);
+  }
+
+  // A page without a medium of its own states no size: the printer keeps the one it has.
+  const GMedia* media = page ? DynCast<GMedia>(page->FindByKey(keys::document::kMedium)) : nullptr;
+  pageMedia_ = media;
+  const MPersistentObject* sizeNames = FindInConfiguration(keys::generator::kPaperSizes);
+  if (media && sizeNames) {
+    const RWCString& type = media->GetMediaType();
+    if (type.length() != 0 && type != lastMediaType_) {
+      lastMediaType_ = type;
+      XLWriteUByteArray(stream_, reinterpret_cast<const uint8_t*>(type.data()), uint16_t(type.length()));
+      XLWriteAttribute(stream_, kMediaType);
+    }
+    const GStringAttribute* name = DynCast<GStringAttribute>(associated(sizeNames, media->GetPaperId()));
+    if (name) {
+      XLWriteUByteArray(stream_, reinterpret_cast<const uint8_t*>(name->GetValue().data()),
+                        uint16_t(name->GetValue().length()));
+      XLWriteAttribute(stream_, kMediaSize);
+    } else {
+      const double rx = media->GetResolutionX() ? media->GetResolutionX() : kDefaultResolution;
+      const double ry = media->GetResolutionY() ? media->GetResolutionY() : kDefaultResolution;
+      double width = media->GetPaperSize().x / rx;
+      double height = media->GetPaperSize().y / ry;
+      if (orientation == 1 || orientation == 3) std::swap(width, height);
+      XLWriteReal32XY(stream_, GReal(width), GReal(height));
+      XLWriteAttribute(stream_, kCustomMediaSize);
+      XLWriteUByte(stream_, 0);
+      XLWriteAttribute(stream_, kCustomMediaSizeUnits);
+    }
+  }
+  XLWriteOperator(stream_, kBeginPage);
+}
+
+void GTamsel::WriteHalftoneMethod() {
+  const GDitherMatrix* matrix = ditherMatrix_;
+  if (!matrix || matrix->GetFlags() == 0) return;
+  const uint16_t width = uint16_t(matrix->GetWidth());
+  const uint16_t height = uint16_t(matrix->GetHeight());
+  XLSetHalftoneMethodDither(stream_, width, height, 2, 0);
+  std::vector<uint8_t> thresholds(size_t(width) * height);
+  const uint32_t copied = matrix->CopyThresholds(thresholds.data(), width, height);
+  XLWriteEmbeddedData(stream_, uint32_t(thresholds.size()));
+  thresholds.resize(copied, 0);
+  thresholds.resize(size_t(width) * height, 0);
+  XLWriteRawBytes(stream_, thresholds.data(), uint32_t(thresholds.size()));
+}
+
+GStatus GTamsel::EndPage(GPageEnd*) {
+  if (!stream_) return kStatusXLNoStream;
+  EnterDocument();
+  int32_t copies = 1;
+  if (!NumberSetting(GetStateFor(keys::peripheral::kPageState), keys::page::kCopies, &copies)) copies = 1;
+  XLEndPageCopies(stream_, uint16_t(copies));
+  Flush();
+  SetPathDepth(0);
+  SetDefiningClipPath(0);
+  pageMedia_ = nullptr;
+  return TakeChannelError();
+}
+
+GStatus GTamsel::EndDocument(GDocumentEnd*) {
+  if (!stream_) return kStatusXLNoStream;
+  WriteRawStrings();
+  EnterIdle();
+  XLCloseDataSource(stream_);
+  XLEndSession(stream_);
+  Flush();
+  SetDocumentStarted(0);
+  GStatus error = TakeChannelError();
+  GOutputChannel* channel = GetOutputChannel();
+  if (OwnsOutputChannel() && channel) {
+    GStatus closed = channel->Close();
+    if (closed != kStatusOk) return closed;
+  }
+  return error;
+}
+
+GStatus GTamsel::AbortJob(GJobAbort* command) {
+  EnterIdle();
+  if (IsInDocument() && stream_) {
+    XLCloseDataSource(stream_);
+    XLEndSession(stream_);
+    Flush();
+  }
+  if (IsInDocument()) {
+    SetDocumentStarted(0);
+    SetPathDepth(0);
+    SetDefiningClipPath(0);
+    pageMedia_ = nullptr;
+  }
+  (void)GPeripheral::AbortJob(command);
+  return TakeChannelError();
+}
+
+GStatus GTamsel::EndManualDuplexFirstHalf(GManualDuplexFirstHalf*) {
+  if (!stream_) return kStatusXLNoStream;
+  uint8_t comment[3 + kDuplexBreakText + 3];
+  comment[0] = 0xC8;  // ubyte array
+  comment[1] = 0xC0;  // counted by a ubyte
+  comment[2] = kDuplexBreakText;
+  for (int i = 0; i < kDuplexBreakText; ++i) comment[3 + i] = 0x48;
+  comment[3 + kDuplexBreakText] = 0xF8;  // CommentData
+  comment[4 + kDuplexBreakText] = 0x81;
+  comment[5 + kDuplexBreakText] = 0x47;  // Comment
+  XLWriteRawBytes(stream_, comment, uint32_t(sizeof comment));
+  Flush();
+  GStatus error = TakeChannelError();
+  if (error != kStatusOk) return error;
+  GOutputChannel* channel = GetOutputChannel();
+  return channel ? channel->EndJob() : kStatusOk;
+}
+
+// The three writes take the stream's road: none once the channel failed, and the first failure
+// ends the operation with its status, kept like any other.
+GStatus GTamsel::PassThrough(GPassThroughCommand* command) {
+  if (!command || command->GetTargetClassId() != GTamselId) return kStatusOk;
+  Flush();
+  const uint16_t length = command->GetLength();
+  const uint8_t frame[3] = {kPassThroughTag, uint8_t(length), uint8_t(length >> 8)};
+  SendToChannel(frame, 1);
+  SendToChannel(frame + 1, 2);
+  if (IsChannelUsable()) SendToChannel(command->GetData(), length);
+  return TakeChannelError();
+}

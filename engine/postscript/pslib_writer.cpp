@@ -1,0 +1,222 @@
+// The PostScript writer's record, its buffer, numbers, operators and fixed writes.
+#include "engine/postscript/pslib_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Written in place of a number that cannot be formatted; the same for integers and reals.
+constexpr char kFormatErrorLine[] = "\r\n%% PSLIB error in converting GReal to asc\r\n";
+
+GStatus WriteChars(PslibWriter& writer, const char* text, size_t length) {
+  return PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(text),
+                         static_cast<int32_t>(length));
+}
+
+// A formatted number, or the error line and status 6 when formatting gave nothing.
+GStatus WriteFormatted(PslibWriter& writer, const char* text, size_t length) {
+  if (length != 0) return WriteChars(writer, text, length);
+  GStatus status = PslibWriteString(writer, kFormatErrorLine);
+  return status != kStatusOk ? status : kPslibFormatFailed;
+}
+
+}  // namespace
+
+PslibOutputSink::~PslibOutputSink() = default;
+
+PslibWriter::PslibWriter(PslibOutputSink* outputSink)
+    : buffer(new uint8_t[kPslibBufferSize]), sink(outputSink) {}
+
+PslibWriter::~PslibWriter() = default;
+
+void PslibWriter::Reset() {
+  procSetsSent = 0;
+  procSetsOpen = 0;
+  std::fill(std::begin(openStack), std::end(openStack), 0);
+  openDepth = 0;
+  imageDataLength = 0;
+  std::fill(std::begin(lastColor), std::end(lastColor), 0);
+  halftonePending = false;
+  screenFrequency = kPslibDefaultScreenFrequency;
+  screenAngle = kPslibDefaultScreenAngle;
+  halftoneEnabled = false;
+  mirror = false;
+  negative = false;
+  eightBitMode = false;
+  ascii85Mode = false;
+  pageSnippetsPending = false;
+  for (RWCString& snippet : pageSnippets) snippet = RWCString();
+  setupString1Pending = false;
+  setupString1 = RWCString();
+  setupString2Pending = false;
+  setupString2 = RWCString();
+  cmyk = false;
+  bufferLength = 0;
+  pageCount = 0;
+  hexColumn = 0;
+  title = RWCString();
+  orientation = 0;
+  pageDevicePending = false;
+  features = PslibPageFeatures();
+  levelCheckPending = false;
+  errorHandler = false;
+  ropCode = 0;
+  inData = false;
+  ascii85 = PsAscii85Group();
+}
+
+GStatus PslibFlush(PslibWriter& writer) {
+  if (writer.sink == nullptr) return kPslibNoSink;
+  // The sink records its own failures; the generator reports them.
+  writer.sink->Write(writer.buffer.get(), writer.bufferLength);
+  writer.bufferLength = 0;
+  return kStatusOk;
+}
+
+GStatus PslibWriteBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
+  while (count > 0) {
+    if (writer.bufferLength == writer.bufferCapacity) {
+      GStatus status = PslibFlush(writer);
+      if (status != kStatusOk) return status;
+    }
+    int32_t piece = std::min(count, writer.bufferCapacity - writer.bufferLength);
+    std::memcpy(writer.buffer.get() + writer.bufferLength, bytes, static_cast<size_t>(piece));
+    writer.bufferLength += piece;
+    bytes += piece;
+    count -= piece;
+  }
+  return kStatusOk;
+}
+
+GStatus PslibWriteString(PslibWriter& writer, const char* text) {
+  if (text == nullptr) return kStatusOk;
+  size_t length = std::strlen(text);
+  if (length > static_cast<size_t>(writer.bufferCapacity - writer.bufferLength)) {
+    GStatus status = PslibFlush(writer);
+    if (status != kStatusOk) return status;
+  }
+  // A text longer than the whole buffer (a document title from the application) goes through
+  // in pieces instead of overrunning it; the bytes are the same.
+  return WriteChars(writer, text, length);
+}
+
+GStatus PslibWriteStringObject(PslibWriter& writer, RWCString text) {
+  return PslibWriteString(writer, text.data());
+}
+
+GStatus PslibWriteInt(PslibWriter& writer, int32_t value) {
+  char text[kPsIntMaxSize];
+  return WriteChars(writer, text, PsFormatInt(value, text));
+}
+
+GStatus PslibWriteShortText(PslibWriter& writer, int16_t value) {
+  return PslibWriteInt(writer, value);
+}
+
+GStatus PslibWriteUShortText(PslibWriter& writer, uint16_t value) {
+  return PslibWriteInt(writer, value);
+}
+
+GStatus PslibWriteRealNumber(PslibWriter& writer, GReal value) {
+  char text[kPsRealMaxSize];
+  return WriteFormatted(writer, text, PsFormatRealNumber(value, text));
+}
+
+GStatus PslibWriteReal(PslibWriter& writer, GReal value) {
+  char text[kPsRealMaxSize];
+  return WriteFormatted(writer, text, PsFormatReal(value, text));
+}
+
+GStatus PslibWriteIntArray(PslibWriter& writer, const int32_t* values, int32_t count) {
+  GStatus status = PslibWriteString(writer, "[");
+  for (int32_t i = 0; status == kStatusOk && i < count; ++i) {
+    status = PslibWriteInt(writer, values[i]);
+  }
+  if (status != kStatusOk) return status;
+  return PslibWriteString(writer, "]");
+}
+
+GStatus PslibWriteOperator(PslibWriter& writer, uint32_t op, bool endOfLine) {
+  char text[kPsOperatorMaxSize + 2];
+  size_t length = PsFormatOperator(op, text);
+  if (endOfLine) {
+    text[length++] = '\r';
+    text[length++] = '\n';
+  } else {
+    text[length++] = ' ';
+  }
+  return WriteChars(writer, text, length);
+}
+
+GStatus PslibEndOperator(PslibWriter& writer, uint32_t op) {
+  return PslibWriteOperator(writer, op, true);
+}
+
+GStatus PslibOperator(PslibWriter& writer, uint32_t op) {
+  if (op == 0) return kStatusOk;
+  return PslibWriteOperator(writer, op, false);
+}
+
+GStatus PslibIntOp(PslibWriter& writer, int32_t value, uint32_t op) {
+  GStatus status = PslibWriteInt(writer, value);
+  if (status != kStatusOk) return status;
+  return PslibOperator(writer, op);
+}
+
+GStatus PslibRealOp(PslibWriter& writer, GReal value, uint32_t op) {
+  GStatus status = PslibWriteReal(writer, value);
+  if (status != kStatusOk) return status;
+  return PslibOperator(writer, op);
+}
+
+GStatus PslibIntIntOp(PslibWriter& writer, int32_t a, int32_t b, uint32_t op) {
+  GStatus status = PslibWriteInt(writer, a);
+  if (status == kStatusOk) status = PslibWriteInt(writer, b);
+  if (status != kStatusOk) return status;
+  return PslibOperator(writer, op);
+}
+
+GStatus PslibRealRealOp(PslibWriter& writer, GReal a, GReal b, uint32_t op) {
+  GStatus status = PslibWriteReal(writer, a);
+  if (status == kStatusOk) status = PslibWriteReal(writer, b);
+  if (status != kStatusOk) return status;
+  return PslibOperator(writer, op);
+}
+
+GStatus PslibRectOp(PslibWriter& writer, int32_t a, int32_t b, int32_t c, int32_t d,
+                    uint32_t op) {
+  const int32_t operands[4] = {a, b, c, d};
+  for (int32_t value : operands) {
+    GStatus status = PslibWriteInt(writer, value);
+    if (status != kStatusOk) return status;
+  }
+  return PslibOperator(writer, op);
+}
+
+GStatus PslibShowPage(PslibWriter& writer) {
+  return PslibEndOperator(writer, PsPackOperator("AS"));
+}
+
+// gsave and grestore end with a carriage return alone.
+GStatus PslibGsave(PslibWriter& writer) { return PslibWriteString(writer, "gsave\r"); }
+
+GStatus PslibGrestore(PslibWriter& writer) { return PslibWriteString(writer, "grestore\r"); }
+
+GStatus PslibSetTransparency(PslibWriter& writer, int32_t value) {
+  GStatus status = PslibWriteInt(writer, value);
+  if (status != kStatusOk) return status;
+  return PslibEndOperator(writer, PsPackOperator("Z"));
+}
+
+GStatus PslibSetRop(PslibWriter& writer, uint16_t code) {
+  writer.ropCode = code;
+  GStatus status = PslibWriteInt(writer, code);
+  if (status != kStatusOk) return status;
+  return PslibEndOperator(writer, PsPackOperator("R3"));
+}
+
+bool PslibRopNeedsMask(const PslibWriter& writer) {
+  return std::find(std::begin(kPslibMaskRops), std::end(kPslibMaskRops), writer.ropCode) !=
+         std::end(kPslibMaskRops);
+}

@@ -1,0 +1,181 @@
+// The PostScript writer: the one road of every byte of a PostScript job.  It formats numbers,
+// strings, image data and procset operators into an 8192-byte buffer and hands each full
+// buffer to its sink; the same record holds the job state that the document structure and
+// the page-device features need.
+#pragma once
+
+#include "engine/core/real.h"
+#include "engine/core/status.h"
+#include "engine/postscript/ps_encode.h"
+#include "os/kit/rwcstring.h"
+
+#include <cstdint>
+#include <memory>
+
+// Statuses of the writer's operations.
+constexpr GStatus kPslibBadProcSet = 4;     // a procset index beyond the table
+constexpr GStatus kPslibNoSink = 5;         // no sink: the buffer cannot be emptied
+constexpr GStatus kPslibFormatFailed = 6;   // a number could not be formatted
+
+constexpr int32_t kPslibBufferSize = 8192;
+constexpr uint16_t kPslibDefaultScreenFrequency = 1060;  // tenths of a line per inch
+constexpr uint16_t kPslibDefaultScreenAngle = 450;       // tenths of a degree
+
+// Raster operations whose 1-bit images are drawn as image masks in the brush colour.
+constexpr uint16_t kPslibMaskRops[] = {34, 136, 184, 186, 226};
+
+// Where full buffers go.  Write must take the bytes in order; failures are the sink's to
+// record (the generator keeps them as its pending output status).
+class PslibOutputSink {
+ public:
+  virtual ~PslibOutputSink();
+  virtual void Write(const uint8_t* bytes, int32_t length) = 0;
+};
+
+// Each page-device feature waits with its own pending flag until the next set-up writes it.
+struct PslibPageFeatures {
+  bool deferredMediaPending = false;
+  int32_t deferredMedia = 0;  // non-zero = true
+  bool resolutionPending = false;
+  uint16_t resolutionX = 0;
+  uint16_t resolutionY = 0;
+  bool preRenderingPending = false;
+  uint16_t preRendering = 0;  // 1 off, 2 on
+  bool pageSizePending = false;
+  uint16_t pageWidth = 0;   // points
+  uint16_t pageHeight = 0;  // points
+  bool mediaTypePending = false;
+  RWCString mediaType;  // empty = none
+  bool manualFeedPending = false;
+  int32_t manualFeed = 0;
+  bool mediaPositionPending = false;
+  uint16_t mediaPosition = 0;
+  bool copiesPending = false;
+  uint16_t copies = 0;
+  bool collatePending = false;
+  int32_t collate = 0;
+  bool duplexPending = false;
+  uint16_t duplex = 0;  // 1 or 2 duplex, other simplex
+  bool tumbleFlip = false;  // the printer wants the opposite tumble sense
+  bool postRenderingPending = false;
+  uint16_t postRendering = 0;
+  bool tonerSavingPending = false;
+  uint16_t tonerSaving = 0;
+  bool extendedPrintAreaPending = false;
+  int32_t extendedPrintArea = 0;
+  int32_t portraitFeed = 0;  // the printer takes this paper short edge first
+};
+
+// The writer's state record, one per generator.  Fields keep the order of the job state they
+// describe; the operations below read and write them.
+struct PslibWriter {
+  explicit PslibWriter(PslibOutputSink* sink);
+  ~PslibWriter();
+  PslibWriter(const PslibWriter&) = delete;
+  PslibWriter& operator=(const PslibWriter&) = delete;
+
+  // Clears every mask, flag, counter and pending value, restores the screen defaults and the
+  // empty title, and drops what the buffer holds; the buffer memory and the sink stay.
+  void Reset();
+
+  uint32_t procSetsSent = 0;  // bit n: procset n written in this job
+  uint32_t procSetsOpen = 0;  // bit n: procset n is a current dictionary
+  int32_t openStack[3] = {0, 0, 0};  // innermost last
+  int32_t openDepth = 0;
+  int32_t imageDataLength = 0;  // written before image and pattern data
+  uint8_t lastColor[3] = {0, 0, 0};
+  bool halftonePending = false;
+  uint16_t screenFrequency = kPslibDefaultScreenFrequency;
+  uint16_t screenAngle = kPslibDefaultScreenAngle;
+  bool halftoneEnabled = false;
+  bool mirror = false;
+  bool negative = false;
+  bool eightBitMode = false;  // 8-bit data with protocol quoting
+  bool ascii85Mode = false;   // ASCII85 data when 8-bit mode is off; hex otherwise
+  bool pageSnippetsPending = false;
+  RWCString pageSnippets[6];
+  bool setupString1Pending = false;
+  RWCString setupString1;
+  bool setupString2Pending = false;
+  RWCString setupString2;
+  bool cmyk = false;
+  int32_t bufferCapacity = kPslibBufferSize;
+  int32_t bufferLength = 0;
+  std::unique_ptr<uint8_t[]> buffer;
+  PslibOutputSink* sink = nullptr;  // not owned
+  int32_t pageCount = 0;
+  int32_t hexColumn = 0;
+  RWCString title;  // empty means "Untitled Document"
+  uint8_t orientation = 0;
+  bool pageDevicePending = false;
+  PslibPageFeatures features;
+  bool levelCheckPending = false;
+  bool errorHandler = false;
+  uint16_t ropCode = 0;
+  bool inData = false;
+  PsAscii85Group ascii85;
+};
+
+// Buffer.  Flush hands the buffered bytes to the sink (even none) and empties the buffer.
+[[nodiscard]] GStatus PslibFlush(PslibWriter& writer);
+[[nodiscard]] GStatus PslibWriteBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+// The text without its NUL, never split across a flush unless it is longer than the buffer.
+[[nodiscard]] GStatus PslibWriteString(PslibWriter& writer, const char* text);
+// The same for a string object, which the writer takes and releases.
+[[nodiscard]] GStatus PslibWriteStringObject(PslibWriter& writer, RWCString text);
+
+// Numbers, each followed by a blank.
+[[nodiscard]] GStatus PslibWriteInt(PslibWriter& writer, int32_t value);
+[[nodiscard]] GStatus PslibWriteShortText(PslibWriter& writer, int16_t value);
+[[nodiscard]] GStatus PslibWriteUShortText(PslibWriter& writer, uint16_t value);
+[[nodiscard]] GStatus PslibWriteRealNumber(PslibWriter& writer, GReal value);
+[[nodiscard]] GStatus PslibWriteReal(PslibWriter& writer, GReal value);
+// "[", each value with its blank, "]".
+[[nodiscard]] GStatus PslibWriteIntArray(PslibWriter& writer, const int32_t* values,
+                                         int32_t count);
+
+// Hex: digits only; "<" digits ">"; digits that continue the writer's hex line.
+[[nodiscard]] GStatus PslibWriteHexBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+[[nodiscard]] GStatus PslibWriteHexLiteral(PslibWriter& writer, const uint8_t* bytes,
+                                           int32_t count);
+[[nodiscard]] GStatus PslibWriteHexRun(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+
+// Inline data blocks in the writer's data mode (8-bit, ASCII85 or hex).  End kind 1 marks
+// run-length compressed data, whose end-of-data byte 8-bit mode writes.
+constexpr int32_t kPslibRunLengthData = 1;
+[[nodiscard]] GStatus PslibBeginData(PslibWriter& writer, bool delimiter);
+[[nodiscard]] GStatus PslibWriteData(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+[[nodiscard]] GStatus PslibEndData(PslibWriter& writer, int32_t kind, bool delimiter);
+[[nodiscard]] GStatus PslibWriteAscii85(PslibWriter& writer, const uint8_t* bytes, int32_t count,
+                                        bool final);
+[[nodiscard]] GStatus PslibWriteQuotedBinary(PslibWriter& writer, const uint8_t* bytes,
+                                             int32_t count);
+// Pass-through bytes: quoted in 8-bit mode, as they are otherwise.
+[[nodiscard]] GStatus PslibWriteBinary(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+
+// Operators, packed by PsPackOperator.  WriteOperator ends with CRLF or a blank; EndOperator
+// with CRLF; Operator with a blank, and writes nothing for 0 so that the combined forms can
+// write operands alone.  The combined forms stop at their first failed operand.
+[[nodiscard]] GStatus PslibWriteOperator(PslibWriter& writer, uint32_t op, bool endOfLine);
+[[nodiscard]] GStatus PslibEndOperator(PslibWriter& writer, uint32_t op);
+[[nodiscard]] GStatus PslibOperator(PslibWriter& writer, uint32_t op);
+[[nodiscard]] GStatus PslibIntOp(PslibWriter& writer, int32_t value, uint32_t op);
+[[nodiscard]] GStatus PslibRealOp(PslibWriter& writer, GReal value, uint32_t op);
+[[nodiscard]] GStatus PslibIntIntOp(PslibWriter& writer, int32_t a, int32_t b, uint32_t op);
+[[nodiscard]] GStatus PslibRealRealOp(PslibWriter& writer, GReal a, GReal b, uint32_t op);
+[[nodiscard]] GStatus PslibRectOp(PslibWriter& writer, int32_t a, int32_t b, int32_t c, int32_t d,
+                                  uint32_t op);
+
+// A text run: the codes as a hex string, then the advances that are given and the show
+// operator (SH, XS, YS or XYS) with the pseudo-bold offset (0 = none).
+[[nodiscard]] GStatus PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t count,
+                                          const int16_t* xAdvances, const int16_t* yAdvances,
+                                          uint16_t pseudoBold);
+
+// Small fixed writes.
+[[nodiscard]] GStatus PslibShowPage(PslibWriter& writer);
+[[nodiscard]] GStatus PslibGsave(PslibWriter& writer);
+[[nodiscard]] GStatus PslibGrestore(PslibWriter& writer);
+[[nodiscard]] GStatus PslibSetTransparency(PslibWriter& writer, int32_t value);
+[[nodiscard]] GStatus PslibSetRop(PslibWriter& writer, uint16_t code);
+bool PslibRopNeedsMask(const PslibWriter& writer);

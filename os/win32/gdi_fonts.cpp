@@ -1,0 +1,288 @@
+// Logical fonts and their realisations: every face asked for is mapped onto one of the DejaVu
+// families of fonts-dejavu-core, whose files the engine's FreeType fonts read, so text looks
+// the same on every host.  Also the text metrics and the enumeration of families.
+#include "os/win32/gdi_objects.h"
+
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_host_objects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <new>
+#include <string>
+
+namespace {
+
+const char* const kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+
+enum class Family { kSans, kSerif, kMono };
+
+struct FamilyFiles {
+  Family family;
+  const char16_t* name;
+  const char* files[4];  // regular, bold, italic, bold italic
+  BYTE pitchAndFamily;
+};
+
+constexpr FamilyFiles kFamilies[] = {
+    {Family::kSans, u"DejaVu Sans",
+     {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"},
+     VARIABLE_PITCH | FF_SWISS},
+    {Family::kSerif, u"DejaVu Serif",
+     {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"},
+     VARIABLE_PITCH | FF_ROMAN},
+    {Family::kMono, u"DejaVu Sans Mono",
+     {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",
+      "DejaVuSansMono-BoldOblique.ttf"},
+     FIXED_PITCH | FF_MODERN},
+};
+
+struct Alias {
+  const char16_t* face;
+  Family family;
+};
+
+// The faces the driver's pages and the watermark ask for, with the CJK faces of the code-page
+// table under their own names; the DejaVu names stand for themselves.
+constexpr Alias kAliases[] = {
+    {u"Arial", Family::kSans},
+    {u"Arial CE", Family::kSans},
+    {u"Arial Cyr", Family::kSans},
+    {u"MS Shell Dlg", Family::kSans},
+    {u"MS Shell Dlg 2", Family::kSans},
+    {u"MS Sans Serif", Family::kSans},
+    {u"Tahoma", Family::kSans},
+    {u"Microsoft Sans Serif", Family::kSans},
+    {u"Times New Roman", Family::kSerif},
+    {u"Courier New", Family::kMono},
+    {u"\uFF2D\uFF33 \u660E\u671D", Family::kSerif},                  // MS Mincho
+    {u"\uFF2D\uFF33 \uFF30\u660E\u671D", Family::kSerif},            // MS PMincho
+    {u"\u5B8B\u4F53", Family::kSerif},                               // SimSun
+    {u"\uBC14\uD0D5\uCCB4", Family::kSerif},                         // BatangChe
+    {u"\uBC14\uD0D5", Family::kSerif},                               // Batang
+    {u"\u7D30\u660E\u9AD4", Family::kSerif},                         // MingLiU
+    {u"\u65B0\u7D30\u660E\u9AD4", Family::kSerif},                   // PMingLiU
+    {u"DejaVu Sans", Family::kSans},
+    {u"DejaVu Serif", Family::kSerif},
+    {u"DejaVu Sans Mono", Family::kMono},
+};
+
+char16_t Fold(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// Face names compare without regard to the case of ASCII letters, as the font mapper does.
+bool SameFace(const WCHAR* a, const char16_t* b) {
+  size_t i = 0;
+  for (; i < LF_FACESIZE && a[i] && b[i]; ++i) {
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  }
+  return i == LF_FACESIZE || (a[i] == 0 && b[i] == 0);
+}
+
+const FamilyFiles& FamilyOf(const WCHAR* face) {
+  for (const Alias& alias : kAliases) {
+    if (SameFace(face, alias.face)) {
+      for (const FamilyFiles& family : kFamilies) {
+        if (family.family == alias.family) return family;
+      }
+    }
+  }
+  return kFamilies[0];
+}
+
+std::string FileOf(const LOGFONTW& lf) {
+  const FamilyFiles& family = FamilyOf(lf.lfFaceName);
+  const int style = (lf.lfWeight >= 600 ? 1 : 0) + (lf.lfItalic ? 2 : 0);
+  return std::string(kFontFolder) + family.files[style];
+}
+
+// Font files are read once and shared by every realisation.
+std::shared_ptr<const std::vector<BYTE>> FileImage(const std::string& path) {
+  static std::mutex lock;
+  static std::map<std::string, std::shared_ptr<const std::vector<BYTE>>> images;
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = images.find(path);
+  if (found != images.end()) return found->second;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  auto image = std::make_shared<std::vector<BYTE>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (image->empty()) return nullptr;
+  images.emplace(path, image);
+  return image;
+}
+
+LONG Scaled(LONG units, LONG em, LONG unitsPerEm) {
+  return static_cast<LONG>(std::lround(static_cast<double>(units) * em / unitsPerEm));
+}
+
+FONTOBJ* FontOf(const std::vector<BYTE>& image, LONG em) {
+  return EngHostCreateFontFromMemory(image.data(), static_cast<ULONG>(image.size()), static_cast<ULONG>(em), 0);
+}
+
+// The em of a font whose cell (ascender plus descender) is to be `cell` pixels.
+LONG EmOfCell(const std::vector<BYTE>& image, LONG cell) {
+  FONTOBJ* probe = FontOf(image, 16);
+  if (!probe) return 0;
+  const IFIMETRICS* ifi = FONTOBJ_pifi(probe);
+  LONG em = 0;
+  if (ifi) {
+    const LONG units = ifi->fwdWinAscender + ifi->fwdWinDescender;
+    em = units > 0 ? Scaled(cell, ifi->fwdUnitsPerEm, units) : cell;
+  }
+  EngHostDeleteFont(probe);
+  return em;
+}
+
+// The height of a logical font whose lfHeight is 0: 12 points on a 96-dpi screen.
+constexpr LONG kDefaultEm = 16;
+// Realisations larger than this are refused rather than asking FreeType for huge glyphs.
+constexpr LONG kLargestEm = 4096;
+
+// widthFactor widens the character widths for a font of a width of its own.
+TEXTMETRICW MetricsOf(const GdiFont& font, const GdiRealFont& real, double widthFactor) {
+  TEXTMETRICW tm{};
+  tm.tmAscent = real.ascent;
+  tm.tmDescent = real.descent;
+  tm.tmHeight = real.ascent + real.descent;
+  tm.tmInternalLeading = tm.tmHeight - real.em;
+  tm.tmWeight = font.logFont.lfWeight == FW_DONTCARE ? FW_NORMAL : font.logFont.lfWeight;
+  tm.tmDigitizedAspectX = 96;
+  tm.tmDigitizedAspectY = 96;
+  tm.tmItalic = font.logFont.lfItalic;
+  tm.tmUnderlined = font.logFont.lfUnderline;
+  tm.tmStruckOut = font.logFont.lfStrikeOut;
+  const FamilyFiles& family = FamilyOf(font.logFont.lfFaceName);
+  // Bit 0 of the pitch byte is set for variable pitch in text metrics, and TrueType is bit 2.
+  tm.tmPitchAndFamily = static_cast<BYTE>((family.pitchAndFamily & 0xF0) |
+                                          ((family.pitchAndFamily & VARIABLE_PITCH) ? 0x01 : 0) | 0x04);
+  tm.tmCharSet = ANSI_CHARSET;
+  if (const IFIMETRICS* ifi = FONTOBJ_pifi(real.font)) {
+    if (ifi->fwdUnitsPerEm > 0) {
+      tm.tmAveCharWidth = std::lround(real.aveWidth * widthFactor);
+      tm.tmMaxCharWidth = std::lround(Scaled(ifi->fwdMaxCharInc, real.em, ifi->fwdUnitsPerEm) * widthFactor);
+    }
+    tm.tmFirstChar = ifi->wcFirstChar;
+    tm.tmLastChar = ifi->wcLastChar;
+    tm.tmDefaultChar = ifi->wcDefaultChar;
+    tm.tmBreakChar = ifi->wcBreakChar;
+  }
+  return tm;
+}
+
+}  // namespace
+
+GdiFont::~GdiFont() {
+  for (auto& entry : realised) EngHostDeleteFont(entry.second.font);
+}
+
+const GdiRealFont* GdiFont::Realise(LONG deviceHeight) {
+  std::lock_guard<std::mutex> hold(lock);
+  for (const auto& entry : realised) {
+    if (entry.first == deviceHeight) return &entry.second;
+  }
+  std::shared_ptr<const std::vector<BYTE>> image = FileImage(FileOf(logFont));
+  if (!image) return nullptr;
+  LONG em = deviceHeight < 0 ? -deviceHeight : deviceHeight > 0 ? EmOfCell(*image, deviceHeight) : kDefaultEm;
+  if (em <= 0) em = 1;
+  if (em > kLargestEm) return nullptr;
+  GdiRealFont real;
+  real.em = em;
+  real.font = FontOf(*image, em);
+  if (!real.font) return nullptr;
+  const IFIMETRICS* ifi = FONTOBJ_pifi(real.font);
+  if (!ifi || ifi->fwdUnitsPerEm <= 0) {
+    EngHostDeleteFont(real.font);
+    return nullptr;
+  }
+  real.ascent = Scaled(ifi->fwdWinAscender, em, ifi->fwdUnitsPerEm);
+  real.descent = Scaled(ifi->fwdWinDescender, em, ifi->fwdUnitsPerEm);
+  real.aveWidth = Scaled(ifi->fwdAveCharWidth, em, ifi->fwdUnitsPerEm);
+  try {
+    realised.emplace_back(deviceHeight, real);
+  } catch (const std::bad_alloc&) {
+    EngHostDeleteFont(real.font);
+    return nullptr;
+  }
+  return &realised.back().second;
+}
+
+// lfWidth asks for an average character width in logical units (its sign ignored); the glyphs
+// are widened or narrowed from the font's own average width to give it.
+double WidthFactorOf(const GdiDc& dc, const GdiRealFont& real) {
+  const LONG asked = dc.state.font->logFont.lfWidth;
+  if (asked == 0 || real.aveWidth <= 0) return 1.0;
+  const LONG width = dc.WidthToDevice(asked < 0 ? -asked : asked);
+  if (width <= 0) return 1.0;
+  // Beyond a hundredfold either way the glyphs would be lines or would fill the page.
+  return std::clamp(static_cast<double>(width) / real.aveWidth, 0.01, 100.0);
+}
+
+std::shared_ptr<GdiObject> DefaultGuiFont() {
+  // Never destroyed: its realisations belong to the engine's font table, which may be gone
+  // by the time statics are destroyed at exit.
+  static const auto* const font = new std::shared_ptr<GdiObject>([] {
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::memcpy(lf.lfFaceName, u"MS Shell Dlg", sizeof u"MS Shell Dlg");
+    auto made = std::make_shared<GdiFont>(lf, true);
+    made->handle = AddHandle(made);
+    return made;
+  }());
+  return *font;
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
+  if (!lplf) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  LOGFONTW lf = *lplf;
+  lf.lfFaceName[LF_FACESIZE - 1] = 0;  // a face name without its terminator is cut
+  std::shared_ptr<GdiFont> font(new (std::nothrow) GdiFont(lf, false));
+  return static_cast<HFONT>(AddGdiObject(font));
+}
+
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm) {
+  std::shared_ptr<GdiDc> dc = FindDc(hdc);
+  if (!dc || !lptm) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const GdiRealFont* real = dc->state.font->Realise(dc->HeightToDevice(dc->state.font->logFont.lfHeight));
+  if (!real) {
+    EngSetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  *lptm = MetricsOf(*dc->state.font, *real, WidthFactorOf(*dc, *real));
+  return TRUE;
+}
+
+INT EnumFontFamiliesW(HDC hdc, const WCHAR* lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
+  if (!FindDc(hdc) || !lpProc) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  INT answer = 1;
+  for (const Alias& alias : kAliases) {
+    if (lpLogfont && !SameFace(lpLogfont, alias.face)) continue;
+    LOGFONTW lf{};
+    lf.lfHeight = -kDefaultEm;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = ANSI_CHARSET;
+    lf.lfOutPrecision = OUT_TT_PRECIS;
+    std::char_traits<char16_t>::copy(lf.lfFaceName, alias.face, std::char_traits<char16_t>::length(alias.face));
+    lf.lfPitchAndFamily = FamilyOf(lf.lfFaceName).pitchAndFamily;
+    GdiFont font(lf, true);
+    const GdiRealFont* real = font.Realise(lf.lfHeight);
+    if (!real) continue;  // the family's file is missing on this host
+    const TEXTMETRICW tm = MetricsOf(font, *real, 1.0);
+    answer = lpProc(&lf, &tm, TRUETYPE_FONTTYPE, lParam);
+    if (answer == 0) break;
+  }
+  return answer;
+}

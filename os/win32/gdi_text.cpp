@@ -1,0 +1,288 @@
+// Text on a DC: the DC's font realised at its height in device units, the string laid out by
+// the engine with the font's advances (widened by the font's width, then moved by the character
+// extra or the caller's advances), placed by the text alignment along the font's escapement, and
+// drawn by EngTextOut through the DC's clip, or from the glyphs' outlines when turned or widened.
+#include "os/win32/gdi_text.h"
+
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_draw.h"
+#include "os/win32k/eng_host_objects.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+struct StringOwner {
+  STROBJ* p = nullptr;
+  ~StringOwner() {
+    if (p) EngHostDeleteString(p);
+  }
+};
+
+const GdiRealFont* RealFontOf(GdiDc& dc) {
+  const GdiRealFont* real = dc.state.font->Realise(dc.HeightToDevice(dc.state.font->logFont.lfHeight));
+  if (!real) EngSetLastError(ERROR_FILE_NOT_FOUND);
+  return real;
+}
+
+// The string's glyphs with their origins on a baseline through (0, 0), in device units, and its
+// advance width.  The font's own advances are widened by the width factor; the caller's
+// advances and the character extra are the caller's units as they stand.  False without memory.
+bool LayOut(GdiDc& dc, const GdiRealFont& real, const WCHAR* text, ULONG c, const INT* dx, StringOwner& str,
+            LONG& width) {
+  const double factor = WidthFactorOf(dc, real);
+  str.p = EngHostCreateString(real.font, text, c, POINTL{0, 0}, TRUE);
+  if (!str.p) {
+    EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  GLYPHPOS* glyphs = str.p->pgp;
+  if (dx) {
+    LONG pen = 0;
+    for (ULONG i = 0; i < c; ++i) {
+      glyphs[i].ptl.x = pen;
+      pen += dc.WidthToDevice(dx[i]) * (dx[i] < 0 ? -1 : 1);
+    }
+    width = pen;
+    return true;
+  }
+  const LONG extra = dc.WidthToDevice(dc.state.charExtra) * (dc.state.charExtra < 0 ? -1 : 1);
+  for (ULONG i = 0; i < c; ++i) {
+    glyphs[i].ptl.x = std::lround(glyphs[i].ptl.x * factor) + extra * static_cast<LONG>(i);
+  }
+  width = std::lround(str.p->rclBkGround.right * factor) + extra * static_cast<LONG>(c);
+  return true;
+}
+
+// A line of the font (underline or strike-out) across the text, `position` font units above
+// the baseline.
+TextBand BandOf(const GdiRealFont& real, const IFIMETRICS& ifi, FWORD position, FWORD size) {
+  TextBand band;
+  band.top = -static_cast<LONG>(static_cast<int64_t>(position) * real.em / ifi.fwdUnitsPerEm);
+  band.thickness = std::max<LONG>(1, static_cast<LONG>(static_cast<int64_t>(size) * real.em / ifi.fwdUnitsPerEm));
+  return band;
+}
+
+TextBands BandsOf(const GdiDc& dc, const GdiRealFont& real) {
+  TextBands bands;
+  const IFIMETRICS* ifi = FONTOBJ_pifi(real.font);
+  if (!ifi || ifi->fwdUnitsPerEm <= 0) return bands;
+  if (dc.state.font->logFont.lfUnderline) {
+    bands.band[bands.count++] = BandOf(real, *ifi, ifi->fwdUnderscorePosition, ifi->fwdUnderscoreSize);
+  }
+  if (dc.state.font->logFont.lfStrikeOut) {
+    bands.band[bands.count++] = BandOf(real, *ifi, ifi->fwdStrikeoutPosition, ifi->fwdStrikeoutSize);
+  }
+  return bands;
+}
+
+// Tenths of a degree, counterclockwise, as a cosine and a sine; whole quarter turns exactly.
+void Direction(LONG tenths, double& cosine, double& sine) {
+  const LONG t = ((tenths % 3600) + 3600) % 3600;
+  if (t % 900 == 0) {
+    static const double kCos[] = {1, 0, -1, 0}, kSin[] = {0, 1, 0, -1};
+    cosine = kCos[t / 900];
+    sine = kSin[t / 900];
+    return;
+  }
+  const double a = t * M_PI / 1800.0;
+  cosine = std::cos(a);
+  sine = std::sin(a);
+}
+
+// A point of the text's frame (u along the baseline, v downwards across it) from the anchor.
+POINT Along(POINT anchor, const GdiTextLine& line, LONG u, LONG v) {
+  return POINT{anchor.x + static_cast<LONG>(std::lround(u * line.cosE + v * line.sinE)),
+               anchor.y + static_cast<LONG>(std::lround(-u * line.sinE + v * line.cosE))};
+}
+
+// Adds the text call to a printer DC's log.
+void Record(GdiDc& dc, const char* name, POINT anchor, POINT start, UINT options, const RECTL* rect,
+            const WCHAR* text, ULONG c, const INT* dx) {
+  if (!dc.printer) return;
+  GdiPrinterCall call = NewPrinterCall(dc, name);
+  call.points = {anchor, start};
+  if (rect) call.rect = *rect;
+  call.options = options;
+  if (c) call.text.assign(text, text + c);
+  for (ULONG i = 0; dx && i < c; ++i) call.dx.push_back(dc.WidthToDevice(dx[i]) * (dx[i] < 0 ? -1 : 1));
+  RecordPrinterCall(dc, std::move(call));
+}
+
+BOOL DrawText(GdiDc& dc, const char* name, INT x, INT y, UINT options, const RECT* lprect, const WCHAR* text,
+              ULONG c, const INT* dx) {
+  if (c != 0 && !text) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const GdiRealFont* real = RealFontOf(dc);
+  if (!real) return FALSE;
+  StringOwner str;
+  LONG width = 0;
+  if (!LayOut(dc, *real, text, c, dx, str, width)) return FALSE;
+
+  GdiTextLine line;
+  line.real = real;
+  line.str = str.p;
+  line.width = width;
+  line.widthFactor = WidthFactorOf(dc, *real);
+  const LOGFONTW& lf = dc.state.font->logFont;
+  Direction(lf.lfEscapement, line.cosE, line.sinE);
+  // A compatible DC turns the glyphs with the baseline; an advanced one by their orientation.
+  Direction(dc.state.graphicsMode == GM_ADVANCED ? lf.lfOrientation : lf.lfEscapement, line.cosO, line.sinO);
+  const bool turned = line.sinE != 0 || line.cosE != 1 || line.sinO != 0 || line.cosO != 1 || line.widthFactor != 1;
+
+  // Alignment in the text's own frame: along the baseline for left, centre and right, across it
+  // for top, baseline and bottom.
+  const UINT align = dc.state.textAlign;
+  const bool updateCp = (align & TA_UPDATECP) != 0;
+  const POINT anchor = dc.ToDevice(updateCp ? dc.state.current : POINT{x, y});
+  LONG u = 0;
+  if ((align & TA_CENTER) == TA_CENTER) {
+    u = -width / 2;
+  } else if (align & TA_RIGHT) {
+    u = -width;
+  }
+  LONG v = real->ascent;
+  if ((align & TA_BASELINE) == TA_BASELINE) {
+    v = 0;
+  } else if (align & TA_BOTTOM) {
+    v = -real->descent;
+  }
+  line.start = Along(anchor, line, u, v);
+  if (updateCp) {
+    // The current position moves past the text, or back before it when the text ends there.
+    const LONG moved = (align & TA_CENTER) == TA_CENTER ? 0 : (align & TA_RIGHT) ? -width : width;
+    dc.state.current = dc.ToLogical(Along(anchor, line, moved, 0));
+  }
+
+  RECT area = dc.DrawableArea();
+  RECTL given{0, 0, 0, 0};
+  if (lprect) given = dc.RectToDevice(lprect->left, lprect->top, lprect->right, lprect->bottom);
+  Record(dc, name, anchor, line.start, options, lprect ? &given : nullptr, text, c, dx);
+  if (lprect && (options & ETO_CLIPPED)) area = IntersectRect(area, given);
+  if (IsEmptyRect(area)) return TRUE;
+  CLIPOBJ* clip = EngCreateClip();
+  if (!clip || !EngHostSetClipRegion(clip, &area, 1)) {
+    if (clip) EngDeleteClip(clip);
+    EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  // ETO_OPAQUE paints the caller's rectangle in the background colour, which then stands for
+  // the text's own box; otherwise an opaque background mode paints the box.
+  const RECTL* opaque = lprect && (options & ETO_OPAQUE) ? &given : nullptr;
+  const bool boxOpaque = !opaque && dc.state.backMode == OPAQUE && width > 0;
+  const TextBands bands = width > 0 ? BandsOf(dc, *real) : TextBands{};
+  BOOL done = FALSE;
+  if (turned) {
+    done = DrawTurnedText(dc, line, clip, opaque, boxOpaque, bands);
+    if (!done) EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    EngDeleteClip(clip);
+    return done;
+  }
+  const LONG left = line.start.x, baseline = line.start.y;
+  for (ULONG i = 0; i < c; ++i) {
+    str.p->pgp[i].ptl.x += left;
+    str.p->pgp[i].ptl.y += baseline;
+  }
+  RECTL box{left, baseline - real->ascent, left + width, baseline + real->descent};
+  str.p->rclBkGround = box;
+  RECTL lines[2] = {};
+  for (int i = 0; i < bands.count; ++i) {
+    const LONG top = baseline + bands.band[i].top;
+    lines[i] = RECTL{left, top, left + width, top + bands.band[i].thickness};
+  }
+  BRUSHOBJ* fore = EngHostCreateSolidBrush(dc.DeviceColor(dc.state.textColor));
+  BRUSHOBJ* back = EngHostCreateSolidBrush(dc.DeviceColor(dc.state.backColor));
+  if (fore && back) {
+    POINTL origin{0, 0};
+    RECTL* opaqueRect = opaque ? &given : boxOpaque ? &box : nullptr;
+    done = EngTextOut(dc.bitmap->bits, str.p, real->font, clip, bands.count ? lines : nullptr, opaqueRect, fore, back,
+                      &origin, R2_COPYPEN | (R2_COPYPEN << 8));
+  } else {
+    EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  if (fore) EngHostDeleteBrush(fore);
+  if (back) EngHostDeleteBrush(back);
+  EngDeleteClip(clip);
+  return done;
+}
+
+}  // namespace
+
+UINT SetTextAlign(HDC hdc, UINT align) {
+  std::shared_ptr<GdiDc> dc = FindDc(hdc);
+  if (!dc) {
+    EngSetLastError(ERROR_INVALID_HANDLE);
+    return GDI_ERROR;
+  }
+  const UINT old = dc->state.textAlign;
+  dc->state.textAlign = align & (TA_UPDATECP | TA_CENTER | TA_BASELINE);
+  return old;
+}
+
+UINT GetTextAlign(HDC hdc) {
+  std::shared_ptr<GdiDc> dc = FindDc(hdc);
+  if (!dc) {
+    EngSetLastError(ERROR_INVALID_HANDLE);
+    return GDI_ERROR;
+  }
+  return dc->state.textAlign;
+}
+
+INT SetTextCharacterExtra(HDC hdc, INT extra) {
+  std::shared_ptr<GdiDc> dc = FindDc(hdc);
+  if (!dc) {
+    EngSetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<INT>(0x80000000);
+  }
+  const INT old = dc->state.charExtra;
+  dc->state.charExtra = extra;
+  return old;
+}
+
+INT GetTextCharacterExtra(HDC hdc) {
+  std::shared_ptr<GdiDc> dc = FindDc(hdc);
+  if (!dc) {
+    EngSetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<INT>(0x80000000);
+  }
+  return dc->state.charExtra;
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, const WCHAR* lpString, INT c, LPSIZE psizl) {
+  std::shared_ptr<GdiDc> dc = FindDc(hdc);
+  if (!dc || c < 0 || !psizl || (c > 0 && !lpString)) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const GdiRealFont* real = RealFontOf(*dc);
+  if (!real) return FALSE;
+  StringOwner str;
+  LONG width = 0;
+  if (!LayOut(*dc, *real, lpString, static_cast<ULONG>(c), nullptr, str, width)) return FALSE;
+  const POINT origin = dc->ToLogical(POINT{0, 0});
+  const POINT corner = dc->ToLogical(POINT{width, real->ascent + real->descent});
+  *psizl = SIZE{std::abs(corner.x - origin.x), std::abs(corner.y - origin.y)};
+  return TRUE;
+}
+
+BOOL TextOutW(HDC hdc, INT x, INT y, const WCHAR* lpString, INT c) {
+  std::shared_ptr<GdiDc> dc = FindDc(hdc);
+  if (!dc || c < 0) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return DrawText(*dc, "TextOutW", x, y, 0, nullptr, lpString, static_cast<ULONG>(c), nullptr);
+}
+
+BOOL ExtTextOutW(HDC hdc, INT x, INT y, UINT options, const RECT* lprect, const WCHAR* lpString, UINT c,
+                 const INT* lpDx) {
+  std::shared_ptr<GdiDc> dc = FindDc(hdc);
+  if (!dc || c > 0x7FFFFFFF) {
+    EngSetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return DrawText(*dc, "ExtTextOutW", x, y, options, lprect, lpString, c, lpDx);
+}

@@ -1,0 +1,474 @@
+// Reader of the UI script: splits each line into an action word and its arguments and checks
+// them against what the action takes.
+#include "os/win32/ui_script.h"
+
+#include "os/win32k/utf.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+namespace {
+
+constexpr INT kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 5, kIdYes = 6, kIdNo = 7;
+
+struct Token {
+  std::string key;  // empty for a positional argument
+  std::string value;
+  bool quoted = false;
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The body of a quoted string after its opening quote; `pos` ends after the closing quote.
+bool ReadQuoted(const std::string& line, size_t* pos, std::string* out, std::string* error) {
+  size_t i = *pos;
+  while (i < line.size()) {
+    char c = line[i++];
+    if (c == '"') {
+      *pos = i;
+      return true;
+    }
+    if (c != '\\') {
+      out->push_back(c);
+      continue;
+    }
+    if (i >= line.size()) break;
+    char e = line[i++];
+    switch (e) {
+      case '\\': out->push_back('\\'); break;
+      case '"': out->push_back('"'); break;
+      case 'n': out->push_back('\n'); break;
+      case 't': out->push_back('\t'); break;
+      case 'x': {
+        int high = i < line.size() ? HexDigit(line[i]) : -1;
+        int low = i + 1 < line.size() ? HexDigit(line[i + 1]) : -1;
+        if (high < 0 || low < 0) {
+          *error = "\\x needs two hex digits";
+          return false;
+        }
+        out->push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        break;
+      }
+      default:
+        *error = std::string("unknown escape \\") + e + " in a quoted string";
+        return false;
+    }
+  }
+  *error = "unterminated quoted string";
+  return false;
+}
+
+// A bare word: up to a space, a comment, an '=' (when it may name an argument) or the end.
+bool ReadBare(const std::string& line, size_t* pos, std::string* out, bool stopAtEquals, std::string* error) {
+  size_t i = *pos;
+  while (i < line.size() && !IsSpace(line[i]) && line[i] != '#') {
+    char c = line[i];
+    if (c == '"') {
+      *error = "a quote inside a word";
+      return false;
+    }
+    if (c == '=' && stopAtEquals) break;
+    out->push_back(c);
+    ++i;
+  }
+  *pos = i;
+  return true;
+}
+
+bool SplitLine(const std::string& line, std::vector<Token>* tokens, std::string* error) {
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+      *error = "a control character in the line (write it as \\xHH in a quoted string)";
+      return false;
+    }
+  }
+  size_t pos = 0;
+  while (true) {
+    while (pos < line.size() && IsSpace(line[pos])) ++pos;
+    if (pos >= line.size() || line[pos] == '#') return true;
+    Token token;
+    if (line[pos] == '"') {
+      ++pos;
+      if (!ReadQuoted(line, &pos, &token.value, error)) return false;
+      token.quoted = true;
+    } else {
+      std::string word;
+      if (!ReadBare(line, &pos, &word, true, error)) return false;
+      if (pos < line.size() && line[pos] == '=') {
+        if (word.empty()) {
+          *error = "'=' without an argument name";
+          return false;
+        }
+        token.key = word;
+        ++pos;
+        if (pos < line.size() && line[pos] == '"') {
+          ++pos;
+          if (!ReadQuoted(line, &pos, &token.value, error)) return false;
+          token.quoted = true;
+        } else {
+          if (!ReadBare(line, &pos, &token.value, false, error)) return false;
+          if (token.value.empty()) {
+            *error = "argument " + token.key + " has no value";
+            return false;
+          }
+        }
+      } else {
+        token.value = word;
+      }
+    }
+    if (pos < line.size() && !IsSpace(line[pos]) && line[pos] != '#') {
+      *error = "arguments must be separated by spaces";
+      return false;
+    }
+    tokens->push_back(token);
+  }
+}
+
+bool ParseInteger(const std::string& text, int64_t* value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i >= text.size()) return false;
+  uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    int digit = text[i] - '0';
+    if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+  if (magnitude > limit) return false;
+  *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+// The arguments of one line after its action word, taken by the action's reader one by one;
+// whatever is left over is an error.
+class Arguments {
+ public:
+  Arguments(std::string action, std::vector<Token> positional, std::map<std::string, Token> named)
+      : action_(std::move(action)), positional_(std::move(positional)), named_(std::move(named)) {}
+
+  bool Has(size_t index) const { return index < positional_.size(); }
+  bool HasNamed(const char* name) const { return named_.count(name) != 0; }
+  const Token& At(size_t index) const { return positional_[index]; }
+
+  // The positional argument as an integer within the bounds.
+  bool Integer(size_t index, const char* what, int64_t minimum, int64_t maximum, int64_t* value) {
+    if (!Has(index)) return Fail(action_ + " needs " + what);
+    used_ = std::max(used_, index + 1);
+    return Check(positional_[index], what, minimum, maximum, value);
+  }
+  bool NamedInteger(const char* name, int64_t minimum, int64_t maximum, int64_t* value) {
+    auto found = named_.find(name);
+    if (found == named_.end()) return true;
+    Token token = found->second;
+    named_.erase(found);
+    return Check(token, name, minimum, maximum, value);
+  }
+  bool Text(size_t index, const char* what, std::string* value) {
+    if (!Has(index)) return Fail(action_ + " needs " + what);
+    used_ = std::max(used_, index + 1);
+    *value = positional_[index].value;
+    return true;
+  }
+  bool NamedText(const char* name, std::string* value) {
+    auto found = named_.find(name);
+    if (found == named_.end()) return true;
+    *value = found->second.value;
+    named_.erase(found);
+    return true;
+  }
+  // Everything given was taken.
+  bool Done() {
+    if (!named_.empty()) return Fail("unknown argument '" + named_.begin()->first + "' for " + action_);
+    if (used_ < positional_.size()) return Fail("too many arguments for " + action_);
+    return true;
+  }
+  bool Fail(const std::string& message) {
+    if (error_.empty()) error_ = message;
+    return false;
+  }
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Check(const Token& token, const char* what, int64_t minimum, int64_t maximum, int64_t* value) {
+    if (token.quoted || !ParseInteger(token.value, value)) {
+      return Fail(std::string(what) + " must be an integer, not '" + token.value + "'");
+    }
+    if (*value < minimum || *value > maximum) {
+      return Fail(std::string(what) + " is out of range (" + std::to_string(minimum) + " to " +
+                  std::to_string(maximum) + ")");
+    }
+    return true;
+  }
+
+  std::string action_;
+  std::vector<Token> positional_;
+  std::map<std::string, Token> named_;
+  size_t used_ = 0;
+  std::string error_;
+};
+
+constexpr int64_t kMaximumControlId = 0xFFFF;
+constexpr int64_t kMaximumCoordinate = 32767;
+constexpr int64_t kMaximumSteps = 100;
+constexpr int64_t kMaximumWait = 24 * 60 * 60 * 1000;
+
+bool ReadControl(Arguments& args, UiAction* action) {
+  int64_t id = 0;
+  if (!args.Integer(0, "a control id", 0, kMaximumControlId, &id)) return false;
+  action->control = INT(id);
+  return true;
+}
+
+bool ReadKey(Arguments& args, UiAction* action) {
+  static const std::map<std::string, int64_t> keys = {
+      {"backspace", 0x08}, {"tab", 0x09},   {"enter", 0x0D},  {"escape", 0x1B},  {"space", 0x20},
+      {"pageup", 0x21},    {"pagedown", 0x22}, {"end", 0x23}, {"home", 0x24},    {"left", 0x25},
+      {"up", 0x26},        {"right", 0x27}, {"down", 0x28},   {"delete", 0x2E},  {"f1", 0x70}};
+  if (!args.Has(1)) return args.Fail("key needs a key");
+  const Token& key = args.At(1);
+  auto named = keys.find(key.value);
+  if (!key.quoted && named != keys.end()) {
+    action->number = named->second;
+    std::string ignored;
+    return args.Text(1, "a key", &ignored);
+  }
+  if (key.quoted || key.value.empty() || key.value[0] < '0' || key.value[0] > '9') {
+    return args.Fail("unknown key '" + key.value + "'");
+  }
+  return args.Integer(1, "a key", 1, 254, &action->number);
+}
+
+bool ReadAnswer(Arguments& args, UiAction* action) {
+  static const std::map<std::string, INT> answers = {{"ok", kIdOk},         {"cancel", kIdCancel},
+                                                      {"abort", kIdAbort},   {"retry", kIdRetry},
+                                                      {"ignore", kIdIgnore}, {"yes", kIdYes},
+                                                      {"no", kIdNo}};
+  std::string answer = "ok";
+  if (!args.NamedText("answer", &answer)) return false;
+  auto found = answers.find(answer);
+  if (found == answers.end()) return args.Fail("unknown answer '" + answer + "' (ok cancel abort retry ignore yes no)");
+  action->answer = found->second;
+  return true;
+}
+
+// A plain file name: letters, digits, '-', '_' and '.', not starting with '.', ending in ".png".
+bool IsPlainPngName(const std::string& name) {
+  if (name.size() < 5 || name.size() > 200 || name[0] == '.') return false;
+  for (char c : name) {
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter && c != '-' && c != '_' && c != '.') return false;
+  }
+  return name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
+// A file's name without its folder.
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
+
+bool ReadFileDialog(Arguments& args, UiAction* action) {
+  action->kind = UiActionKind::kFileDialog;
+  std::string text;
+  if (args.Has(0) && !args.At(0).quoted && args.At(0).value == "cancel") {
+    action->cancel = true;
+    return args.Text(0, "cancel", &text);
+  }
+  if (!args.Has(0)) return args.Fail("file-dialog needs the names of the files chosen, or cancel");
+  for (size_t index = 0; args.Has(index); ++index) {
+    if (!args.Text(index, "a file name", &text)) return false;
+    if (!IsPlainName(text)) return args.Fail("a file is named without its folder, not '" + text + "'");
+    action->names.push_back(Utf8ToUtf16(text));
+  }
+  text.clear();
+  if (!args.NamedText("folder", &text)) return false;
+  action->folder = Utf8ToUtf16(text);
+  return args.NamedInteger("filter", 1, 100, &action->number);
+}
+
+bool ReadArguments(const std::string& word, Arguments& args, UiAction* action) {
+  std::string text;
+  int64_t value = 0;
+  if (word == "click" || word == "leave" || word == "draw") {
+    action->kind = word == "click" ? UiActionKind::kClick : word == "leave" ? UiActionKind::kLeave : UiActionKind::kDraw;
+    return ReadControl(args, action);
+  }
+  if (word == "select") {
+    action->kind = UiActionKind::kSelect;
+    if (!ReadControl(args, action)) return false;
+    bool hasText = args.Has(1) || args.HasNamed("text");
+    if (hasText == args.HasNamed("data")) return args.Fail("select needs an item's text or data=, one of them");
+    if (args.HasNamed("data")) {
+      action->byData = true;
+      return args.NamedInteger("data", std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                               &action->number);
+    }
+    if (args.Has(1) && args.HasNamed("text")) return args.Fail("select takes the item's text once");
+    if (!(args.Has(1) ? args.Text(1, "an item's text", &text) : args.NamedText("text", &text))) return false;
+    action->text = Utf8ToUtf16(text);
+    return true;
+  }
+  if (word == "type") {
+    action->kind = UiActionKind::kType;
+    if (!ReadControl(args, action) || !args.Text(1, "the text to type", &text)) return false;
+    action->text = Utf8ToUtf16(text);
+    return true;
+  }
+  if (word == "spin") {
+    action->kind = UiActionKind::kSpin;
+    if (!ReadControl(args, action) || !args.Integer(1, "a number of steps", -kMaximumSteps, kMaximumSteps, &value)) {
+      return false;
+    }
+    if (value == 0) return args.Fail("spin needs a number of steps other than 0");
+    action->number = value;
+    return true;
+  }
+  if (word == "scroll") {
+    action->kind = UiActionKind::kScroll;
+    if (!ReadControl(args, action) || !args.Text(1, "line, page or thumb", &text)) return false;
+    if (text == "thumb") {
+      action->scroll = UiScrollKind::kThumb;
+      return args.Integer(2, "a thumb position", -kMaximumCoordinate - 1, kMaximumCoordinate, &action->number);
+    }
+    if (text != "line" && text != "page") return args.Fail("scroll by line, page or thumb, not '" + text + "'");
+    action->scroll = text == "line" ? UiScrollKind::kLine : UiScrollKind::kPage;
+    if (!args.Integer(2, "a number of clicks", -kMaximumSteps, kMaximumSteps, &value)) return false;
+    if (value == 0) return args.Fail("scroll needs a number of clicks other than 0");
+    action->number = value;
+    return true;
+  }
+  if (word == "key") {
+    action->kind = UiActionKind::kKey;
+    return ReadControl(args, action) && ReadKey(args, action);
+  }
+  if (word == "point" || word == "click-at") {
+    action->kind = word == "point" ? UiActionKind::kPoint : UiActionKind::kClickAt;
+    int64_t x = 0, y = 0;
+    if (!ReadControl(args, action) || !args.Integer(1, "x", -kMaximumCoordinate, kMaximumCoordinate, &x) ||
+        !args.Integer(2, "y", -kMaximumCoordinate, kMaximumCoordinate, &y)) {
+      return false;
+    }
+    action->x = INT(x);
+    action->y = INT(y);
+    return true;
+  }
+  if (word == "wait") {
+    action->kind = UiActionKind::kWait;
+    return args.Integer(0, "a time in milliseconds", 0, kMaximumWait, &action->number);
+  }
+  if (word == "expect-box") {
+    action->kind = UiActionKind::kExpectBox;
+    if (args.Has(0) == args.HasNamed("text")) return args.Fail("expect-box needs a string id or text=, one of them");
+    if (args.Has(0)) {
+      if (!args.Integer(0, "a string id", 1, kMaximumControlId, &action->number)) return false;
+    } else {
+      if (!args.NamedText("text", &text)) return false;
+      if (text.empty()) return args.Fail("expect-box needs a text that is not empty");
+      action->text = Utf8ToUtf16(text);
+    }
+    return ReadAnswer(args, action);
+  }
+  if (word == "file-dialog") return ReadFileDialog(args, action);
+  if (word == "tab") {
+    action->kind = UiActionKind::kTab;
+    if (!args.Has(0)) return args.Fail("tab needs a tab's number or title");
+    if (args.At(0).quoted) {
+      action->byTitle = true;
+      if (!args.Text(0, "a tab's title", &text)) return false;
+      action->text = Utf8ToUtf16(text);
+      return true;
+    }
+    return args.Integer(0, "a tab's number", 1, 256, &action->number);
+  }
+  if (word == "ok" || word == "cancel") {
+    action->kind = word == "ok" ? UiActionKind::kOk : UiActionKind::kCancel;
+    return true;
+  }
+  if (word == "snapshot") {
+    action->kind = UiActionKind::kSnapshot;
+    if (!args.Text(0, "a file name", &text)) return false;
+    if (!IsPlainPngName(text)) {
+      return args.Fail("a snapshot is named by a plain file name ending in .png (letters, digits, '-', '_', '.')");
+    }
+    action->text = Utf8ToUtf16(text);
+    return true;
+  }
+  return args.Fail("unknown action '" + word + "'");
+}
+
+bool ReadLine(const std::vector<Token>& tokens, UiAction* action, std::string* error) {
+  const Token& head = tokens.front();
+  if (!head.key.empty() || head.quoted) {
+    *error = "a line must begin with an action";
+    return false;
+  }
+  std::vector<Token> positional;
+  std::map<std::string, Token> named;
+  for (size_t t = 1; t < tokens.size(); ++t) {
+    if (tokens[t].key.empty()) {
+      positional.push_back(tokens[t]);
+    } else if (!named.emplace(tokens[t].key, tokens[t]).second) {
+      *error = "argument " + tokens[t].key + " is given twice";
+      return false;
+    }
+  }
+  Arguments args(head.value, std::move(positional), std::move(named));
+  if (!ReadArguments(head.value, args, action) || !args.Done()) {
+    *error = args.Error();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadUiScript(const std::string& text, std::vector<UiAction>* actions, UiScriptError* error) {
+  actions->clear();
+  size_t start = 0;
+  int lineNumber = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<Token> tokens;
+    std::string message;
+    if (!SplitLine(line, &tokens, &message)) {
+      *error = UiScriptError{lineNumber, message};
+      actions->clear();
+      return false;
+    }
+    if (tokens.empty()) continue;
+    UiAction action;
+    action.line = lineNumber;
+    if (!ReadLine(tokens, &action, &message)) {
+      *error = UiScriptError{lineNumber, message};
+      actions->clear();
+      return false;
+    }
+    actions->push_back(std::move(action));
+  }
+  return true;
+}
+
+std::string DescribeUiScriptError(const UiScriptError& error) {
+  if (error.line <= 0) return error.message;
+  return "line " + std::to_string(error.line) + ": " + error.message;
+}

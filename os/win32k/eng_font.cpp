@@ -1,0 +1,446 @@
+// Realised TrueType fonts through FreeType: the font object, its transform, and its glyphs as
+// one-bit bitmaps or as outline paths.
+#include <ft2build.h>
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <new>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "os/win32k/eng_font_internal.h"
+#include "os/win32k/eng_host_objects.h"
+
+namespace engobj {
+
+namespace {
+
+LiveSet& LiveFonts() {
+  static LiveSet live;
+  return live;
+}
+
+// One FreeType library for the process; it is only used under the library lock while faces
+// are made and dropped.
+std::mutex libraryLock;
+FT_Library Library() {
+  static FT_Library library = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    if (FT_Init_FreeType(&library) != 0) library = nullptr;
+  }
+  return library;
+}
+
+std::atomic<ULONG> fontSerial{0};
+
+// The files of the last fonts realised by path.  A job realises the same few fonts for every
+// line of text, and reading a font file of most of a megabyte each time cost far more than the
+// line itself; a file that changed on disk (another size, time or inode) is read again.
+struct FontFileEntry {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  std::shared_ptr<std::vector<BYTE>> bytes;
+};
+constexpr size_t kKeptFontFiles = 8;
+std::mutex fontFilesLock;
+std::deque<FontFileEntry>& FontFiles() {
+  static std::deque<FontFileEntry> files;
+  return files;
+}
+
+bool SameFile(const FontFileEntry& entry, const struct stat& info) {
+  return entry.device == info.st_dev && entry.inode == info.st_ino && entry.size == info.st_size &&
+         entry.modified.tv_sec == info.st_mtim.tv_sec && entry.modified.tv_nsec == info.st_mtim.tv_nsec;
+}
+
+std::shared_ptr<std::vector<BYTE>> ReadFontFile(std::FILE* file, off_t size) {
+  try {
+    auto bytes = std::make_shared<std::vector<BYTE>>(static_cast<size_t>(size));
+    if (size > 0 && std::fread(bytes->data(), 1, bytes->size(), file) != bytes->size()) return nullptr;
+    // Nothing may follow the size the file had when it was opened.
+    if (std::fgetc(file) != EOF || std::ferror(file)) return nullptr;
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// 26.6 to 28.4, device y growing downwards.
+FIX ToFix(FT_Pos v) { return static_cast<FIX>(v / 4); }
+POINTFIX ToPoint(const FT_Vector* v) { return {ToFix(v->x), ToFix(-v->y)}; }
+
+struct OutlineBuilder {
+  PATHOBJ* path;
+  POINTFIX last;
+  bool open = false;
+  bool ok = true;
+};
+
+int OutlineMoveTo(const FT_Vector* to, void* user) {
+  auto* b = static_cast<OutlineBuilder*>(user);
+  if (b->open) b->ok &= PATHOBJ_bCloseFigure(b->path) != FALSE;
+  b->last = ToPoint(to);
+  b->ok &= PATHOBJ_bMoveTo(b->path, b->last) != FALSE;
+  b->open = true;
+  return 0;
+}
+
+int OutlineLineTo(const FT_Vector* to, void* user) {
+  auto* b = static_cast<OutlineBuilder*>(user);
+  b->last = ToPoint(to);
+  b->ok &= PATHOBJ_bPolyLineTo(b->path, &b->last, 1) != FALSE;
+  return 0;
+}
+
+int OutlineCubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  auto* b = static_cast<OutlineBuilder*>(user);
+  POINTFIX pts[3] = {ToPoint(c1), ToPoint(c2), ToPoint(to)};
+  b->ok &= PATHOBJ_bPolyBezierTo(b->path, pts, 3) != FALSE;
+  b->last = pts[2];
+  return 0;
+}
+
+// A quadratic curve is the cubic whose controls lie two thirds of the way to its control point.
+int OutlineConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+  auto* b = static_cast<OutlineBuilder*>(user);
+  POINTFIX c = ToPoint(control), e = ToPoint(to), s = b->last;
+  POINTFIX pts[3] = {{s.x + 2 * (c.x - s.x) / 3, s.y + 2 * (c.y - s.y) / 3},
+                     {e.x + 2 * (c.x - e.x) / 3, e.y + 2 * (c.y - e.y) / 3},
+                     e};
+  b->ok &= PATHOBJ_bPolyBezierTo(b->path, pts, 3) != FALSE;
+  b->last = e;
+  return 0;
+}
+
+// GDI's simulated bold widens every stroke by a 24th of the em and the advance by as much.
+void Embolden(FontObject& font) {
+  FT_GlyphSlot slot = font.face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
+  const FT_Pos strength = FT_MulFix(font.face->units_per_EM, font.face->size->metrics.y_scale) / 24;
+  if (FT_Outline_Embolden(&slot->outline, strength) != 0) return;
+  slot->advance.x += std::lround(static_cast<double>(strength) * font.baselineX);
+  slot->advance.y -= std::lround(static_cast<double>(strength) * font.baselineY);
+}
+
+bool LoadGlyph(FontObject& font, HGLYPH hg, FT_Int32 flags) {
+  if (hg >= static_cast<HGLYPH>(font.face->num_glyphs)) return false;
+  // A strike drawn for upright text cannot be turned or simulated.
+  if (font.transformed || font.simulations != 0) flags |= FT_LOAD_NO_BITMAP;
+  if (FT_Load_Glyph(font.face, hg, flags) != 0) return false;
+  if ((font.simulations & FO_SIM_BOLD) != 0) Embolden(font);
+  return true;
+}
+
+// FreeType's advance (y growing upwards) on the device.
+DeviceVector SlotAdvance(const FontObject& font) {
+  const FT_Vector& advance = font.face->glyph->advance;
+  return {advance.x, -advance.y};
+}
+
+void FillGlyphData(FontObject& font, HGLYPH hg) {
+  FT_GlyphSlot slot = font.face->glyph;
+  GLYPHDATA& d = font.data;
+  d = GLYPHDATA();
+  d.hg = hg;
+  const DeviceVector advance = SlotAdvance(font);
+  d.fxD = advance.y == 0 ? ToFix(advance.x)
+                         : static_cast<FIX>(std::lround(std::hypot(static_cast<double>(advance.x),
+                                                                   static_cast<double>(advance.y)) / 4));
+  d.fxA = ToFix(slot->metrics.horiBearingX);
+  d.fxAB = ToFix(slot->metrics.horiBearingX + slot->metrics.width);
+  d.fxInkTop = -ToFix(slot->metrics.horiBearingY);
+  d.fxInkBottom = ToFix(slot->metrics.height - slot->metrics.horiBearingY);
+  d.rclInk = {d.fxA >> 4, d.fxInkTop >> 4, (d.fxAB + 15) >> 4, (d.fxInkBottom + 15) >> 4};
+  // 28.4 to 32.32.
+  d.ptqD.x = static_cast<int64_t>(ToFix(advance.x)) * (int64_t{1} << 28);
+  d.ptqD.y = static_cast<int64_t>(ToFix(advance.y)) * (int64_t{1} << 28);
+}
+
+const FontObject::CachedGlyph* GlyphBits(FontObject& font, HGLYPH hg) {
+  auto found = font.bits.find(hg);
+  if (found != font.bits.end()) return &found->second;
+  if (!LoadGlyph(font, hg, FT_LOAD_TARGET_MONO)) return nullptr;
+  if (font.face->glyph->format != FT_GLYPH_FORMAT_BITMAP &&
+      FT_Render_Glyph(font.face->glyph, FT_RENDER_MODE_MONO) != 0) {
+    return nullptr;
+  }
+  const FT_Bitmap& bm = font.face->glyph->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_MONO && bm.rows != 0) return nullptr;
+  size_t rowBytes = (bm.width + 7) / 8;
+  FontObject::CachedGlyph glyph;
+  glyph.bits.resize(std::max(sizeof(GLYPHBITS), offsetof(GLYPHBITS, aj) + rowBytes * bm.rows));
+  auto* gb = reinterpret_cast<GLYPHBITS*>(glyph.bits.data());
+  gb->ptlOrigin = {font.face->glyph->bitmap_left, -font.face->glyph->bitmap_top};
+  gb->sizlBitmap = {static_cast<LONG>(bm.width), static_cast<LONG>(bm.rows)};
+  for (unsigned y = 0; y < bm.rows; ++y) {
+    const BYTE* src = bm.buffer + static_cast<ptrdiff_t>(bm.pitch) * y;
+    std::copy_n(src, rowBytes, gb->aj + rowBytes * y);
+  }
+  FillGlyphData(font, hg);
+  glyph.data = font.data;
+  FontObject::CachedGlyph& kept = font.bits.emplace(hg, std::move(glyph)).first->second;
+  // The block's address is stable from here on: the map node owns it.
+  kept.data.gdf.pgb = reinterpret_cast<GLYPHBITS*>(kept.bits.data());
+  return &kept;
+}
+
+bool GlyphOutline(FontObject& font, HGLYPH hg) {
+  // Unhinted: the outline is the design scaled to the em, as a printer scales it itself.
+  if (!LoadGlyph(font, hg, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) return false;
+  if (font.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  EngDeletePath(font.outline);
+  font.outline = EngCreatePath();
+  if (font.outline == nullptr) return false;
+  FT_Outline_Funcs funcs = {OutlineMoveTo, OutlineLineTo, OutlineConicTo, OutlineCubicTo, 0, 0};
+  OutlineBuilder builder{font.outline, {0, 0}};
+  if (FT_Outline_Decompose(&font.face->glyph->outline, &funcs, &builder) != 0) return false;
+  if (builder.open) builder.ok &= PATHOBJ_bCloseFigure(font.outline) != FALSE;
+  return builder.ok;
+}
+
+// The em matrix the host accepts: finite, invertible, and no em stretched beyond 16 times
+// (FreeType's 16.16 matrix and the 16-bit metrics stay in range).
+bool UsableMatrix(const XFORML& m) {
+  const double entries[] = {m.eM11, m.eM12, m.eM21, m.eM22};
+  for (double e : entries) {
+    if (!std::isfinite(e) || std::fabs(e) > 16) return false;
+  }
+  return std::fabs(static_cast<double>(m.eM11) * m.eM22 - static_cast<double>(m.eM12) * m.eM21) > 1e-6;
+}
+
+FT_Fixed ToFixed(double v) { return static_cast<FT_Fixed>(std::lround(v * 65536)); }
+
+// The em matrix in FreeType's terms (y growing upwards), slanted first for simulated italic as
+// GDI slants the upright glyph before it turns it.
+void SetGlyphTransform(FontObject& font, const XFORML& m) {
+  const double slant = (font.simulations & FO_SIM_ITALIC) != 0 ? 0x0366A / 65536.0 : 0;
+  const double xx = m.eM11, xy = -m.eM21, yx = -m.eM12, yy = m.eM22;
+  font.matrix = {ToFixed(xx), ToFixed(xx * slant + xy), ToFixed(yx), ToFixed(yx * slant + yy)};
+  font.transformed = font.matrix.xx != 0x10000 || font.matrix.xy != 0 || font.matrix.yx != 0 ||
+                     font.matrix.yy != 0x10000;
+  if (font.transformed) FT_Set_Transform(font.face, &font.matrix, nullptr);
+  const double length = std::hypot(static_cast<double>(m.eM11), static_cast<double>(m.eM12));
+  font.baselineX = m.eM11 / length;
+  font.baselineY = m.eM12 / length;
+}
+
+FONTOBJ* CreateFont(std::shared_ptr<std::vector<BYTE>> file, const ENGHOSTFONT& desc) {
+  const ULONG emPixels = desc.emPixels;
+  XFORML em = desc.mxEm;
+  if (em.eM11 == 0 && em.eM12 == 0 && em.eM21 == 0 && em.eM22 == 0) em = {1, 0, 0, 1, 0, 0};
+  if (file == nullptr || file->empty() || emPixels == 0 || emPixels > 0x7FFF || desc.iFace > 0xFFFF || !UsableMatrix(em) ||
+      (desc.flSim & ~(FO_SIM_BOLD | FO_SIM_ITALIC)) != 0) {
+    return nullptr;
+  }
+  auto* font = new (std::nothrow) FontObject();
+  if (font == nullptr) return nullptr;
+  font->file = std::move(file);
+  font->simulations = desc.flSim;
+  {
+    std::lock_guard<std::mutex> hold(libraryLock);
+    FT_Library library = Library();
+    if (library == nullptr ||
+        FT_New_Memory_Face(library, font->file->data(), static_cast<FT_Long>(font->file->size()),
+                           static_cast<FT_Long>(desc.iFace),
+                           &font->face) != 0) {
+      font->face = nullptr;
+    }
+  }
+  bool usable = font->face != nullptr && FT_IS_SCALABLE(font->face) &&
+                FT_Set_Pixel_Sizes(font->face, 0, emPixels) == 0 && font->face->units_per_EM != 0;
+  bool built = false;
+  try {
+    built = usable && BuildIfiMetrics(*font);
+  } catch (const std::bad_alloc&) {
+    built = false;
+  }
+  if (!built) {
+    if (font->face != nullptr) {
+      std::lock_guard<std::mutex> hold(libraryLock);
+      FT_Done_Face(font->face);
+    }
+    delete font;
+    return nullptr;
+  }
+  SetGlyphTransform(*font, em);
+  font->emPixels = emPixels;
+  float scale = static_cast<float>(emPixels) / font->face->units_per_EM;
+  XFORML notionalToDevice = {scale * em.eM11, scale * em.eM12, scale * em.eM21, scale * em.eM22, 0, 0};
+  font->xform = EngHostCreateXform(&notionalToDevice);
+  ULONG id = desc.iUniq != 0 ? desc.iUniq : ++fontSerial + 0x10000;
+  font->iUniq = id;
+  font->iFace = 1;
+  font->cxMax = static_cast<ULONG>((font->face->size->metrics.max_advance + 63) >> 6);
+  font->flFontType = FO_TYPE_TRUETYPE | desc.flSim;
+  font->iTTUniq = id;
+  font->iFile = id;
+  font->sizLogResPpi = {600, 600};
+  font->ulStyleSize = 0;
+  font->pvConsumer = nullptr;
+  font->pvProducer = nullptr;
+  LiveFonts().Add(static_cast<FONTOBJ*>(font));
+  return font;
+}
+
+}  // namespace
+
+std::shared_ptr<std::vector<BYTE>> FontFileBytes(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return nullptr;
+  struct stat info = {};
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> hold(fontFilesLock);
+  std::deque<FontFileEntry>& files = FontFiles();
+  for (const FontFileEntry& entry : files) {
+    if (entry.path == path && SameFile(entry, info)) {
+      std::fclose(file);
+      return entry.bytes;
+    }
+  }
+  std::shared_ptr<std::vector<BYTE>> bytes = ReadFontFile(file, info.st_size);
+  std::fclose(file);
+  if (bytes == nullptr) return nullptr;
+  try {
+    files.push_front({path, info.st_dev, info.st_ino, info.st_size, info.st_mtim, bytes});
+    if (files.size() > kKeptFontFiles) files.pop_back();
+  } catch (const std::bad_alloc&) {
+    // The font is still usable; only the next realisation reads its file again.
+  }
+  return bytes;
+}
+
+FontObject* AsFont(FONTOBJ* pfo) {
+  return LiveFonts().Has(pfo) ? static_cast<FontObject*>(pfo) : nullptr;
+}
+
+DeviceVector GlyphAdvance(FontObject& font, HGLYPH hg) {
+  const auto known = font.advances.find(hg);
+  if (known != font.advances.end()) return known->second;
+  if (!LoadGlyph(font, hg, FT_LOAD_TARGET_MONO)) return {};
+  const DeviceVector advance = SlotAdvance(font);
+  font.advances.emplace(hg, advance);
+  return advance;
+}
+
+}  // namespace engobj
+
+FONTOBJ* EngHostRealizeFontFromMemory(const BYTE* pjFile, ULONG cjFile, const ENGHOSTFONT* pdesc) {
+  if (pjFile == nullptr || pdesc == nullptr) return nullptr;
+  try {
+    return engobj::CreateFont(std::make_shared<std::vector<BYTE>>(pjFile, pjFile + cjFile), *pdesc);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+FONTOBJ* EngHostRealizeFont(const char* pszPath, const ENGHOSTFONT* pdesc) {
+  if (pszPath == nullptr || pdesc == nullptr) return nullptr;
+  std::shared_ptr<std::vector<BYTE>> bytes = engobj::FontFileBytes(pszPath);
+  if (bytes == nullptr) return nullptr;
+  return engobj::CreateFont(std::move(bytes), *pdesc);
+}
+
+XFORML EngHostEmMatrix(LONG lEscapement, FLOATL eWidthScale) {
+  const double radians = lEscapement * (3.14159265358979323846 / 1800);
+  // Quarter turns are exact: no stray 1e-16 may tilt a baseline that lies along an axis.
+  const auto snap = [](double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; };
+  const double c = snap(std::cos(radians)), s = snap(std::sin(radians));
+  // Counter-clockwise on a page whose y grows downwards: the baseline (1, 0) goes to (c, -s).
+  return {static_cast<FLOATL>(c * eWidthScale), static_cast<FLOATL>(-s * eWidthScale), static_cast<FLOATL>(s),
+          static_cast<FLOATL>(c), 0, 0};
+}
+
+FONTOBJ* EngHostCreateFontFaceFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG iFace, ULONG emPixels,
+                                         ULONG iUniq) {
+  const ENGHOSTFONT desc = {iFace, emPixels, {}, 0, iUniq};
+  return EngHostRealizeFontFromMemory(pjFile, cjFile, &desc);
+}
+
+FONTOBJ* EngHostCreateFontFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG emPixels, ULONG iUniq) {
+  return EngHostCreateFontFaceFromMemory(pjFile, cjFile, 0, emPixels, iUniq);
+}
+
+FONTOBJ* EngHostCreateFontFace(const char* pszPath, ULONG iFace, ULONG emPixels, ULONG iUniq) {
+  const ENGHOSTFONT desc = {iFace, emPixels, {}, 0, iUniq};
+  return EngHostRealizeFont(pszPath, &desc);
+}
+
+FONTOBJ* EngHostCreateFont(const char* pszPath, ULONG emPixels, ULONG iUniq) {
+  return EngHostCreateFontFace(pszPath, 0, emPixels, iUniq);
+}
+
+void EngHostDeleteFont(FONTOBJ* pfo) {
+  engobj::FontObject* font = engobj::AsFont(pfo);
+  if (font == nullptr) return;
+  engobj::LiveFonts().Remove(pfo);
+  EngDeletePath(font->outline);
+  EngHostDeleteXform(font->xform);
+  {
+    std::lock_guard<std::mutex> hold(engobj::libraryLock);
+    FT_Done_Face(font->face);
+  }
+  delete font;
+}
+
+ULONG EngHostGlyphRequests(FONTOBJ* pfo) {
+  engobj::FontObject* font = engobj::AsFont(pfo);
+  if (font == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(font->lock);
+  return font->glyphRequests;
+}
+
+XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
+  engobj::FontObject* font = engobj::AsFont(pfo);
+  return font == nullptr ? nullptr : font->xform;
+}
+
+IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo) {
+  engobj::FontObject* font = engobj::AsFont(pfo);
+  return font == nullptr ? nullptr : reinterpret_cast<IFIMETRICS*>(font->ifi.data());
+}
+
+PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile) {
+  engobj::FontObject* font = engobj::AsFont(pfo);
+  if (pcjFile != nullptr) *pcjFile = font == nullptr ? 0 : static_cast<ULONG>(font->file->size());
+  return font == nullptr ? nullptr : font->file->data();
+}
+
+ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph) {
+  if (ppvGlyph != nullptr) *ppvGlyph = nullptr;
+  engobj::FontObject* font = engobj::AsFont(pfo);
+  if (font == nullptr || cGlyph == 0 || phg == nullptr || ppvGlyph == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(font->lock);
+  ++font->glyphRequests;
+  try {
+    HGLYPH hg = *phg;
+    if (iMode == FO_GLYPHBITS) {
+      const engobj::FontObject::CachedGlyph* glyph = engobj::GlyphBits(*font, hg);
+      if (glyph == nullptr) return 0;
+      font->data = glyph->data;
+    } else if (iMode == FO_PATHOBJ) {
+      if (!engobj::GlyphOutline(*font, hg)) return 0;
+      engobj::FillGlyphData(*font, hg);
+      font->data.gdf.ppo = font->outline;
+    } else {
+      return 0;
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  *ppvGlyph = &font->data;
+  return 1;
+}

@@ -1,0 +1,79 @@
+// What the engine keeps behind a realised TrueType font and a string of its glyphs.  FreeType
+// reads the font file; one face serves one realisation at one em height.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <map>
+#include <unordered_map>
+
+#include "os/win32k/eng_objects_internal.h"
+
+namespace engobj {
+
+struct XformObject : XFORMOBJ {
+  XFORML m{};
+};
+
+XformObject* AsXform(XFORMOBJ* pxo);
+
+// A glyph's advance on the device (see GlyphAdvance).
+struct DeviceVector {
+  int64_t x = 0;
+  int64_t y = 0;
+};
+
+struct FontObject : FONTOBJ {
+  // The font file's bytes, shared by every realisation of one file as GDI shares its view of it.
+  std::shared_ptr<std::vector<BYTE>> file;
+  FT_Face face = nullptr;
+  ULONG emPixels = 0;
+  std::vector<BYTE> ifi;  // IFIMETRICS followed by its strings and character sets
+  XFORMOBJ* xform = nullptr;
+  // What FreeType turns every glyph by (its y grows upwards), the simulated italic's slant
+  // included; identity for upright text.
+  FT_Matrix matrix{0x10000, 0, 0, 0x10000};
+  bool transformed = false;
+  // The device's image of the baseline's unit vector, y growing downwards.
+  double baselineX = 1;
+  double baselineY = 0;
+  FLONG simulations = 0;  // FO_SIM_BOLD, FO_SIM_ITALIC
+  std::mutex lock;  // a FreeType face serves one caller at a time
+  // Each glyph asked for as a bitmap: its GLYPHBITS and metrics, rendered once.
+  struct CachedGlyph {
+    std::vector<BYTE> bits;
+    GLYPHDATA data{};
+  };
+  std::map<HGLYPH, CachedGlyph> bits;
+  // Each glyph's advance once loaded, as GDI keeps a realisation's widths: a string asks for
+  // every character's, and loading a hinted glyph for it each time cost more than the string.
+  std::unordered_map<HGLYPH, DeviceVector> advances;
+  ULONG glyphRequests = 0;  // calls of FONTOBJ_cGetGlyphs, counted under the lock
+  GLYPHDATA data{};
+  PATHOBJ* outline = nullptr;
+};
+
+FontObject* AsFont(FONTOBJ* pfo);
+
+// The bytes of the font file at a path, read once and shared while the file stays the same;
+// null when it cannot be read.
+std::shared_ptr<std::vector<BYTE>> FontFileBytes(const char* path);
+
+// Fills the metrics record from the font's tables; false when out of memory.
+bool BuildIfiMetrics(FontObject& font);
+
+// Advance of a glyph in 26.6 device pixels (hinted), y growing downwards, along the font's
+// baseline and with the simulated bold's extra width; 0 for a glyph it lacks.
+DeviceVector GlyphAdvance(FontObject& font, HGLYPH hg);
+
+struct StringObject : STROBJ {
+  std::vector<GLYPHPOS> glyphs;
+  std::vector<WCHAR> text;
+  size_t enumNext = 0;
+  DWORD codePage = 0;
+};
+
+StringObject* AsString(STROBJ* pstro);
+
+}  // namespace engobj

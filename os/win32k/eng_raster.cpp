@@ -1,0 +1,320 @@
+// Packed-row painting with raster operations, colour conversion and brush patterns.
+#include "os/win32k/eng_raster.h"
+
+#include <algorithm>
+
+namespace engrast {
+
+ULONG FormatBits(ULONG iBitmapFormat) {
+  switch (iBitmapFormat) {
+    case BMF_1BPP:
+      return 1;
+    case BMF_4BPP:
+      return 4;
+    case BMF_8BPP:
+      return 8;
+    case BMF_16BPP:
+      return 16;
+    case BMF_24BPP:
+      return 24;
+    case BMF_32BPP:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
+bool TargetOf(SURFOBJ* pso, Target& target) {
+  if (pso == nullptr || pso->pvScan0 == nullptr) return false;
+  ULONG bpp = FormatBits(pso->iBitmapFormat);
+  if (bpp == 0 || pso->sizlBitmap.cx <= 0 || pso->sizlBitmap.cy <= 0) return false;
+  // A row must hold its pixels, or painting would run past it.
+  ptrdiff_t rowBytes = (static_cast<ptrdiff_t>(pso->sizlBitmap.cx) * bpp + 7) / 8;
+  ptrdiff_t delta = pso->lDelta;
+  if ((delta >= 0 ? delta : -delta) < rowBytes) return false;
+  target.scan0 = static_cast<BYTE*>(pso->pvScan0);
+  target.delta = delta;
+  target.cx = pso->sizlBitmap.cx;
+  target.cy = pso->sizlBitmap.cy;
+  target.bpp = bpp;
+  return true;
+}
+
+BYTE RopByte(BYTE rop, BYTE p, BYTE s, BYTE d) {
+  switch (rop) {
+    case 0x00:
+      return 0;
+    case 0xFF:
+      return 0xFF;
+    case 0xCC:
+      return s;
+    case 0xF0:
+      return p;
+    case 0xAA:
+      return d;
+    case 0x55:
+      return static_cast<BYTE>(~d);
+    case 0x33:
+      return static_cast<BYTE>(~s);
+    case 0x0F:
+      return static_cast<BYTE>(~p);
+    case 0x88:
+      return s & d;
+    case 0xEE:
+      return s | d;
+    case 0x66:
+      return s ^ d;
+    case 0x5A:
+      return p ^ d;
+    case 0xA0:
+      return p & d;
+    case 0xFA:
+      return p | d;
+    case 0xB8:  // the pattern where the source is 0, else the destination
+      return static_cast<BYTE>((s & d) | (~s & p));
+    case 0xE2:  // the pattern where the source is 1, else the destination
+      return static_cast<BYTE>((s & p) | (~s & d));
+    default:
+      break;
+  }
+  BYTE result = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (!((rop >> k) & 1)) continue;
+    BYTE term = (k & 4) ? p : static_cast<BYTE>(~p);
+    term &= (k & 2) ? s : static_cast<BYTE>(~s);
+    term &= (k & 1) ? d : static_cast<BYTE>(~d);
+    result |= term;
+  }
+  return result;
+}
+
+BYTE MixToRop3(MIX mix) {
+  BYTE rop = Rop2ToRop3(mix & 0xFF);
+  return (mix & 0xFF) >= 1 && (mix & 0xFF) <= 16 ? rop : ROP3_PATCOPY;
+}
+
+namespace {
+
+ULONG Luminance(ULONG rgb) {
+  ULONG r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return (r * 30 + g * 59 + b * 11) / 100;
+}
+
+ULONG DefaultPaletteColour(ULONG bpp, ULONG index) {
+  switch (bpp) {
+    case 1:
+      return index ? 0xFFFFFF : 0;
+    case 4:
+      return (index & 0x0F) * 0x111111;
+    default:
+      return (index & 0xFF) * 0x010101;
+  }
+}
+
+ULONG TrueColourToRgb(ULONG pixel, ULONG bpp) {
+  if (bpp != 16) return pixel & 0xFFFFFF;
+  ULONG r = (pixel >> 11) & 0x1F, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
+  return ((r * 255 / 31) << 16) | ((g * 255 / 63) << 8) | (b * 255 / 31);
+}
+
+}  // namespace
+
+ULONG RgbToTarget(ULONG rgb, ULONG targetBpp) {
+  switch (targetBpp) {
+    case 1:
+      return Luminance(rgb) >= 128 ? 1 : 0;
+    case 4:
+      return Luminance(rgb) >> 4;
+    case 8:
+      return Luminance(rgb);
+    case 16:
+      return ((((rgb >> 16) & 0xFF) >> 3) << 11) | ((((rgb >> 8) & 0xFF) >> 2) << 5) |
+             ((rgb & 0xFF) >> 3);
+    default:
+      return rgb & 0xFFFFFF;
+  }
+}
+
+ColourMap::ColourMap(ULONG sourceBpp, ULONG targetBpp, XLATEOBJ* xlate)
+    : sourceBpp_(sourceBpp), targetBpp_(targetBpp), xlate_(xlate) {
+  bool trivial = xlate == nullptr || (xlate->flXlate & XO_TRIVIAL);
+  if (trivial && sourceBpp == targetBpp) {
+    identity_ = true;
+    return;
+  }
+  if (sourceBpp > 8) return;
+  ULONG entries = 1u << sourceBpp;
+  bool table = xlate != nullptr && (xlate->flXlate & XO_TABLE) && xlate->pulXlate != nullptr;
+  for (ULONG i = 0; i < entries; ++i) {
+    if (table || (xlate != nullptr && !trivial)) {
+      lut_[i] = XLATEOBJ_iXlate(xlate, i);
+    } else if (trivial && xlate != nullptr) {
+      lut_[i] = i;
+    } else {
+      lut_[i] = RgbToTarget(DefaultPaletteColour(sourceBpp, i), targetBpp);
+    }
+  }
+}
+
+ULONG ColourMap::MapTrueColour(ULONG pixel) const {
+  if (xlate_ != nullptr && !(xlate_->flXlate & XO_TRIVIAL) && (xlate_->flXlate & XO_TABLE) == 0) {
+    return XLATEOBJ_iXlate(xlate_, pixel);
+  }
+  return RgbToTarget(TrueColourToRgb(pixel, sourceBpp_), targetBpp_);
+}
+
+bool PatternOf(BRUSHOBJ* pbo, const POINTL* pptlOrg, const Target& target, Pattern& pattern) {
+  pattern = Pattern();
+  if (pbo == nullptr) return false;
+  if (pbo->iSolidColor != BRUSHOBJ_NOT_SOLID) {
+    pattern.colour = pbo->iSolidColor;
+    return true;
+  }
+  engobj::BrushObject* brush = engobj::AsBrush(pbo);
+  if (brush == nullptr || brush->kind == engobj::BrushKind::Solid) return false;
+  pattern.solid = false;
+  if (pptlOrg != nullptr) {
+    pattern.orgX = pptlOrg->x;
+    pattern.orgY = pptlOrg->y;
+  }
+  if (brush->kind == engobj::BrushKind::Hatch) {
+    const BYTE* rows = engobj::HatchRows(brush->hatch);
+    pattern.cx = pattern.cy = 8;
+    pattern.pixels.resize(64);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        pattern.pixels[y * 8 + x] = ((rows[y] >> (7 - x)) & 1) ? brush->fore : brush->back;
+      }
+    }
+    return true;
+  }
+  Target source;
+  if (!TargetOf(brush->pattern, source)) return false;
+  ColourMap map(source.bpp, target.bpp, brush->xlate);
+  pattern.cx = source.cx;
+  pattern.cy = source.cy;
+  pattern.pixels.resize(static_cast<size_t>(source.cx) * source.cy);
+  for (LONG y = 0; y < source.cy; ++y) {
+    const BYTE* row = source.Row(y);
+    for (LONG x = 0; x < source.cx; ++x) {
+      pattern.pixels[static_cast<size_t>(y) * source.cx + x] = map.Map(GetPixel(row, x, source.bpp));
+    }
+  }
+  return true;
+}
+
+RowPainter::RowPainter(const Target& target, ROP4 rop4, const Pattern* pattern)
+    : target_(target),
+      fg_(static_cast<BYTE>(rop4)),
+      bg_(static_cast<BYTE>(rop4 >> 8)),
+      pattern_(pattern) {
+  size_t rowBytes = (static_cast<size_t>(target.cx) * target.bpp + 7) / 8 + 4;
+  patternRow_.assign(rowBytes, 0);
+  sourceRow_.assign(rowBytes, 0);
+  maskRow_.assign(rowBytes, 0);
+  allOnes_ = target.bpp >= 32 ? 0xFFFFFFFFu : (1u << target.bpp) - 1;
+  // A solid pattern is laid out once for the whole row.
+  if (pattern_ != nullptr && pattern_->solid) {
+    for (LONG x = 0; x < target.cx; ++x) PutPixel(patternRow_.data(), x, target.bpp, pattern_->colour);
+  }
+}
+
+void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE* mask,
+                       LONG maskBit0) {
+  x0 = std::max<LONG>(x0, 0);
+  x1 = std::min(x1, target_.cx);
+  if (x0 >= x1 || y < 0 || y >= target_.cy) return;
+  const ULONG bpp = target_.bpp;
+  bool usesPattern = RopUsesPattern(fg_) || (mask != nullptr && RopUsesPattern(bg_));
+  bool usesSource = RopUsesSource(fg_) || (mask != nullptr && RopUsesSource(bg_));
+  BYTE* pat = patternRow_.data();
+  BYTE* src = sourceRow_.data();
+  BYTE* msk = maskRow_.data();
+  if (usesPattern && pattern_ != nullptr && !pattern_->solid) LayPattern(y, x0, x1);
+  if (usesSource && source != nullptr) {
+    for (LONG x = x0; x < x1; ++x) PutPixel(src, x, bpp, source[x - x0]);
+  }
+  bool masked = mask != nullptr && fg_ != bg_;
+  if (masked) {
+    for (LONG x = x0; x < x1; ++x) {
+      LONG bit = maskBit0 + (x - x0);
+      PutPixel(msk, x, bpp, ((mask[bit >> 3] >> (7 - (bit & 7))) & 1) ? allOnes_ : 0);
+    }
+  }
+  size_t bitStart = static_cast<size_t>(x0) * bpp, bitEnd = static_cast<size_t>(x1) * bpp;
+  size_t first = bitStart >> 3, last = (bitEnd - 1) >> 3;
+  BYTE firstMask = static_cast<BYTE>(0xFF >> (bitStart & 7));
+  BYTE lastMask = static_cast<BYTE>(0xFF << ((8 - (bitEnd & 7)) & 7));
+  BYTE* row = target_.Row(y);
+  for (size_t i = first; i <= last; ++i) {
+    BYTE d = row[i];
+    BYTE r = RopByte(fg_, pat[i], src[i], d);
+    if (masked) r = static_cast<BYTE>((r & msk[i]) | (RopByte(bg_, pat[i], src[i], d) & ~msk[i]));
+    BYTE keep = 0xFF;
+    if (i == first) keep &= firstMask;
+    if (i == last) keep &= lastMask;
+    row[i] = static_cast<BYTE>((r & keep) | (d & ~keep));
+  }
+}
+
+void RowPainter::LayPattern(LONG y, LONG x0, LONG x1) {
+  const ULONG bpp = target_.bpp;
+  BYTE* pat = patternRow_.data();
+  const size_t periodBits = static_cast<size_t>(pattern_->cx) * bpp;
+  if (periodBits % 8 != 0) {
+    for (LONG x = x0; x < x1; ++x) PutPixel(pat, x, bpp, pattern_->At(x, y));
+    return;
+  }
+  // A pattern whose width fills whole bytes repeats in the packed row every periodBits / 8
+  // bytes: one period is laid pixel by pixel, the rest copied a byte at a time.
+  const size_t first = static_cast<size_t>(x0) * bpp / 8, last = (static_cast<size_t>(x1) * bpp - 1) / 8;
+  const size_t periodBytes = periodBits / 8;
+  const LONG from = static_cast<LONG>(first * 8 / bpp);
+  const LONG to =
+      static_cast<LONG>(std::min<size_t>((last + 1) * 8 / bpp, static_cast<size_t>(from) + pattern_->cx));
+  for (LONG x = from; x < to; ++x) PutPixel(pat, x, bpp, pattern_->At(x, y));
+  for (size_t i = first + periodBytes; i <= last; ++i) pat[i] = pat[i - periodBytes];
+}
+
+ClipRows::ClipRows(std::vector<RECTL> rects) : rects_(std::move(rects)) {
+  std::stable_sort(rects_.begin(), rects_.end(),
+                   [](const RECTL& a, const RECTL& b) { return a.top < b.top; });
+  for (size_t i = 0; i < rects_.size(); ++i) {
+    const RECTL& r = rects_[i];
+    if (i == 0) {
+      bounds_ = r;
+      continue;
+    }
+    bounds_ = {std::min(bounds_.left, r.left), std::min(bounds_.top, r.top),
+               std::max(bounds_.right, r.right), std::max(bounds_.bottom, r.bottom)};
+  }
+}
+
+void ClipRows::Seek(LONG y) {
+  if (!started_ || y < lastY_) {
+    active_.clear();
+    next_ = 0;
+    started_ = true;
+  }
+  lastY_ = y;
+  active_.erase(std::remove_if(active_.begin(), active_.end(),
+                               [&](size_t i) { return rects_[i].bottom <= y; }),
+                active_.end());
+  while (next_ < rects_.size() && rects_[next_].top <= y) {
+    if (rects_[next_].bottom > y) active_.push_back(next_);
+    ++next_;
+  }
+}
+
+}  // namespace engrast
+
+BYTE Rop2ToRop3(ULONG rop2) {
+  if (rop2 < 1 || rop2 > 16) return 0;
+  ULONG table = rop2 - 1;  // bit (2p + d) is the result for pen p and destination d
+  BYTE rop3 = 0;
+  for (int k = 0; k < 8; ++k) {
+    int p = (k >> 2) & 1, d = k & 1;
+    if ((table >> (2 * p + d)) & 1) rop3 |= static_cast<BYTE>(1 << k);
+  }
+  return rop3;
+}

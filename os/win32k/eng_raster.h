@@ -1,0 +1,284 @@
+// The engine's rasteriser: surfaces seen as rows of packed pixels, raster operations applied a
+// byte at a time over whole row spans, colour conversion between formats, patterns in the
+// target's colours, clip regions walked row by row, and polygon scan conversion.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <vector>
+
+#include "os/win32k/eng_objects_internal.h"
+
+namespace engrast {
+
+// A surface's bits.  Rows run top to bottom; delta may be negative (bottom-up bitmaps).
+struct Target {
+  BYTE* scan0 = nullptr;
+  ptrdiff_t delta = 0;
+  LONG cx = 0;
+  LONG cy = 0;
+  ULONG bpp = 0;
+  BYTE* Row(LONG y) const { return scan0 + delta * y; }
+  RECTL Bounds() const { return {0, 0, cx, cy}; }
+};
+
+// Bits per pixel of a bitmap format the rasteriser draws into (1, 4, 8, 16, 24, 32), else 0.
+ULONG FormatBits(ULONG iBitmapFormat);
+// False for a surface without bits or in a format we cannot draw.
+bool TargetOf(SURFOBJ* pso, Target& target);
+
+inline void PutPixel(BYTE* row, LONG x, ULONG bpp, ULONG v) {
+  switch (bpp) {
+    case 1: {
+      BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
+      row[x >> 3] = (v & 1) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
+      return;
+    }
+    case 4: {
+      BYTE& b = row[x >> 1];
+      b = (x & 1) ? static_cast<BYTE>((b & 0xF0) | (v & 0x0F))
+                  : static_cast<BYTE>((b & 0x0F) | ((v & 0x0F) << 4));
+      return;
+    }
+    case 8:
+      row[x] = static_cast<BYTE>(v);
+      return;
+    case 16:
+      row[2 * x] = static_cast<BYTE>(v);
+      row[2 * x + 1] = static_cast<BYTE>(v >> 8);
+      return;
+    case 24:
+      row[3 * x] = static_cast<BYTE>(v);
+      row[3 * x + 1] = static_cast<BYTE>(v >> 8);
+      row[3 * x + 2] = static_cast<BYTE>(v >> 16);
+      return;
+    default:
+      row[4 * x] = static_cast<BYTE>(v);
+      row[4 * x + 1] = static_cast<BYTE>(v >> 8);
+      row[4 * x + 2] = static_cast<BYTE>(v >> 16);
+      row[4 * x + 3] = static_cast<BYTE>(v >> 24);
+      return;
+  }
+}
+
+inline ULONG GetPixel(const BYTE* row, LONG x, ULONG bpp) {
+  switch (bpp) {
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+      return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case 8:
+      return row[x];
+    case 16:
+      return row[2 * x] | (row[2 * x + 1] << 8);
+    case 24:
+      return row[3 * x] | (row[3 * x + 1] << 8) | (static_cast<ULONG>(row[3 * x + 2]) << 16);
+    default:
+      return row[4 * x] | (row[4 * x + 1] << 8) | (static_cast<ULONG>(row[4 * x + 2]) << 16) |
+             (static_cast<ULONG>(row[4 * x + 3]) << 24);
+  }
+}
+
+// The ROP3 on eight pixels' worth of bits at once: bit k of the result is bit (p, s, d) of rop.
+BYTE RopByte(BYTE rop, BYTE p, BYTE s, BYTE d);
+inline bool RopUsesPattern(BYTE rop) { return ((rop >> 4) & 0x0F) != (rop & 0x0F); }
+inline bool RopUsesSource(BYTE rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
+// The ROP3 of a mix's foreground ROP2 (a value outside 1-16 copies the pen).
+BYTE MixToRop3(MIX mix);
+
+// Maps source pixels (any format, through an optional translation) to target pixel values.
+// Without a translation indexed sources take the engine's default palettes (black and white
+// for 1 bpp, grey ramps for 4 and 8 bpp) and true-colour pixels are reduced by luminance.
+class ColourMap {
+ public:
+  ColourMap(ULONG sourceBpp, ULONG targetBpp, XLATEOBJ* xlate);
+  ULONG Map(ULONG pixel) const {
+    if (identity_) return pixel;
+    if (sourceBpp_ <= 8) return lut_[pixel & 0xFF];
+    return MapTrueColour(pixel);
+  }
+
+ private:
+  ULONG MapTrueColour(ULONG pixel) const;
+  ULONG sourceBpp_;
+  ULONG targetBpp_;
+  XLATEOBJ* xlate_;
+  bool identity_ = false;
+  ULONG lut_[256] = {};
+};
+
+ULONG RgbToTarget(ULONG rgb, ULONG targetBpp);
+
+// A brush in the target's colours, aligned to its origin.
+struct Pattern {
+  bool solid = true;
+  ULONG colour = 0;
+  LONG cx = 0;
+  LONG cy = 0;
+  LONG orgX = 0;
+  LONG orgY = 0;
+  std::vector<ULONG> pixels;
+  ULONG At(LONG x, LONG y) const {
+    if (solid) return colour;
+    LONG px = (x - orgX) % cx, py = (y - orgY) % cy;
+    if (px < 0) px += cx;
+    if (py < 0) py += cy;
+    return pixels[static_cast<size_t>(py) * cx + px];
+  }
+};
+
+// False when the brush cannot be drawn by the engine (a driver's brush we cannot read).
+bool PatternOf(BRUSHOBJ* pbo, const POINTL* pptlOrg, const Target& target, Pattern& pattern);
+
+// Paints spans of rows with a ROP4: the foreground ROP3 where the mask is set (everywhere when
+// there is no mask), the background ROP3 elsewhere.
+class RowPainter {
+ public:
+  RowPainter(const Target& target, ROP4 rop4, const Pattern* pattern);
+  // Paints [x0, x1) of row y.  source holds x1 - x0 target pixel values (null when the ROP
+  // reads no source); mask holds one bit a pixel, bit maskBit0 for x0 (null: all set).
+  void Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE* mask, LONG maskBit0);
+
+ private:
+  // The pattern's pixels of [x0, x1) of row y into the pattern row.
+  void LayPattern(LONG y, LONG x0, LONG x1);
+  const Target& target_;
+  BYTE fg_;
+  BYTE bg_;
+  const Pattern* pattern_;
+  std::vector<BYTE> patternRow_;
+  std::vector<BYTE> sourceRow_;
+  std::vector<BYTE> maskRow_;
+  ULONG allOnes_;
+};
+
+// A clip region walked row by row (rows asked in any order; ascending is fastest).
+class ClipRows {
+ public:
+  explicit ClipRows(std::vector<RECTL> rects);
+  template <class Fn>
+  void ForEachPiece(LONG y, LONG x0, LONG x1, Fn&& fn) {
+    Seek(y);
+    for (size_t i : active_) {
+      const RECTL& r = rects_[i];
+      if (r.bottom <= y) continue;
+      LONG a = x0 > r.left ? x0 : r.left, b = x1 < r.right ? x1 : r.right;
+      if (a < b) fn(a, b);
+    }
+  }
+  bool Empty() const { return rects_.empty(); }
+  RECTL Bounds() const { return bounds_; }
+  const std::vector<RECTL>& Rects() const { return rects_; }
+
+ private:
+  void Seek(LONG y);
+  std::vector<RECTL> rects_;  // sorted by top
+  std::vector<size_t> active_;
+  size_t next_ = 0;
+  LONG lastY_ = 0;
+  bool started_ = false;
+  RECTL bounds_{0, 0, 0, 0};
+};
+
+// Scan-converts closed polygons in 28.4 (each figure closed implicitly), sampling pixel
+// centres; spans come out per row as [x0, x1).  winding: non-zero rule, else alternate.
+void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LONG yMin,
+                  LONG yMax, const std::function<void(LONG, LONG, LONG)>& span);
+
+// The pixels of a one-pixel line from a to b in order, end point excluded, as clip lines count
+// them: pixel i holds the 28.4 point a + (b - a) * i / m, m the longer of the two extents, each
+// coordinate rounded toward zero from a and then down to its pixel.  Walked without a division
+// per pixel.
+class LinePixels {
+ public:
+  LinePixels(POINTFIX a, POINTFIX b);
+  int64_t Count() const { return count_; }
+  // Whether the line runs along x (each pixel one column on), else along y.
+  bool AlongX() const { return alongX_; }
+  LONG X() const { return x_.Pixel(); }
+  LONG Y() const { return y_.Pixel(); }
+  void Next() {
+    x_.Next(major_);
+    y_.Next(major_);
+  }
+
+ private:
+  // One coordinate: start + sign * floor(extent * 16 * i / major), kept as quotient and rest.
+  struct Axis {
+    int64_t start = 0;
+    int64_t sign = 1;
+    int64_t stepQuotient = 0;
+    int64_t stepRest = 0;
+    int64_t quotient = 0;
+    int64_t rest = 0;
+    LONG Pixel() const { return static_cast<LONG>((start + sign * quotient) >> 4); }
+    void Next(int64_t major) {
+      quotient += stepQuotient;
+      rest += stepRest;
+      if (rest >= major) {
+        rest -= major;
+        ++quotient;
+      }
+    }
+  };
+  static Axis AxisOf(int64_t start, int64_t extent, int64_t major);
+  Axis x_;
+  Axis y_;
+  int64_t major_ = 0;
+  int64_t count_ = 0;
+  bool alongX_ = true;
+};
+
+// A one-pixel line as row spans, the pixels of one row merged into one span.
+void CosmeticLine(POINTFIX a, POINTFIX b, const std::function<void(LONG, LONG, LONG)>& span);
+
+// Merges pixels handed in one by one into row spans: a pixel next to the open span on its row
+// widens it, any other closes it.
+class SpanMerger {
+ public:
+  explicit SpanMerger(const std::function<void(LONG, LONG, LONG)>& span) : span_(span) {}
+  SpanMerger(const SpanMerger&) = delete;
+  SpanMerger& operator=(const SpanMerger&) = delete;
+  ~SpanMerger() { Flush(); }
+  void Add(LONG x, LONG y) {
+    if (open_ && y == y_ && (x == x1_ || x + 1 == x0_)) {
+      x0_ = x < x0_ ? x : x0_;
+      x1_ = x + 1 > x1_ ? x + 1 : x1_;
+      return;
+    }
+    Flush();
+    open_ = true;
+    y_ = y;
+    x0_ = x;
+    x1_ = x + 1;
+  }
+  void Flush() {
+    if (open_) span_(y_, x0_, x1_);
+    open_ = false;
+  }
+
+ private:
+  const std::function<void(LONG, LONG, LONG)>& span_;
+  bool open_ = false;
+  LONG y_ = 0, x0_ = 0, x1_ = 0;
+};
+
+// The outline of a wide line as polygons (quads, round or square caps and joins) to be filled
+// with the non-zero rule.
+std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& figures,
+                                        double width, ULONG join, ULONG cap);
+
+// Runs one Eng drawing call: memory running out fails the call (FALSE) instead of leaving
+// the engine through GDI.
+template <class Fn>
+BOOL Guarded(Fn&& fn) {
+  try {
+    return fn() ? TRUE : FALSE;
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+}
+
+}  // namespace engrast

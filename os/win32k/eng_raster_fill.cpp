@@ -1,0 +1,189 @@
+// Scan conversion: polygons filled by the alternate or non-zero rule at pixel centres, one-pixel
+// lines, and the outlines of wide lines.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "os/win32k/eng_raster.h"
+
+namespace engrast {
+
+namespace {
+
+struct Edge {
+  int64_t x0, y0, x1, y1;  // y0 < y1, 28.4
+  int dir;
+};
+
+struct Crossing {
+  int64_t x;  // 28.4
+  int dir;
+};
+
+// The first pixel whose centre lies at or right of a 28.4 x: centre of pixel p is 16p + 8.
+LONG FirstCentreAtOrAfter(int64_t x) {
+  int64_t v = x - 8;
+  int64_t p = v >= 0 ? (v + 15) / 16 : -((-v) / 16);
+  return static_cast<LONG>(std::clamp<int64_t>(p, -0x40000000, 0x40000000));
+}
+
+}  // namespace
+
+void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LONG yMin,
+                  LONG yMax, const std::function<void(LONG, LONG, LONG)>& span) {
+  std::vector<Edge> edges;
+  for (const engobj::Polyline& figure : figures) {
+    const std::vector<POINTFIX>& p = figure.points;
+    for (size_t i = 0; i < p.size(); ++i) {
+      const POINTFIX& a = p[i];
+      const POINTFIX& b = p[(i + 1) % p.size()];
+      if (a.y == b.y) continue;
+      if (a.y < b.y) {
+        edges.push_back({a.x, a.y, b.x, b.y, 1});
+      } else {
+        edges.push_back({b.x, b.y, a.x, a.y, -1});
+      }
+    }
+  }
+  if (edges.empty()) return;
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  int64_t top = edges.front().y0, bottom = top;
+  for (const Edge& e : edges) bottom = std::max(bottom, e.y1);
+  // Rows whose centre (16y + 8) lies in [top, bottom).
+  LONG firstRow = std::max<LONG>(yMin, FirstCentreAtOrAfter(top));
+  LONG endRow = std::min<LONG>(yMax, FirstCentreAtOrAfter(bottom));
+  std::vector<size_t> active;
+  std::vector<Crossing> crossings;
+  size_t next = 0;
+  for (LONG y = firstRow; y < endRow; ++y) {
+    int64_t yc = static_cast<int64_t>(y) * 16 + 8;
+    while (next < edges.size() && edges[next].y0 <= yc) active.push_back(next++);
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [&](size_t i) { return edges[i].y1 <= yc; }),
+                 active.end());
+    crossings.clear();
+    for (size_t i : active) {
+      const Edge& e = edges[i];
+      if (e.y0 > yc) continue;
+      int64_t x = e.x0 + (e.x1 - e.x0) * (yc - e.y0) / (e.y1 - e.y0);
+      crossings.push_back({x, e.dir});
+    }
+    std::sort(crossings.begin(), crossings.end(),
+              [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    int count = 0;
+    for (size_t i = 0; i + 1 < crossings.size(); ++i) {
+      count += winding ? crossings[i].dir : 1;
+      bool inside = winding ? count != 0 : (count & 1) != 0;
+      if (!inside) continue;
+      LONG x0 = FirstCentreAtOrAfter(crossings[i].x);
+      LONG x1 = FirstCentreAtOrAfter(crossings[i + 1].x);
+      if (x0 < x1) span(y, x0, x1);
+    }
+  }
+}
+
+LinePixels::Axis LinePixels::AxisOf(int64_t start, int64_t extent, int64_t major) {
+  Axis axis;
+  axis.start = start;
+  axis.sign = extent < 0 ? -1 : 1;
+  const int64_t step = (extent < 0 ? -extent : extent) * 16;
+  axis.stepQuotient = step / major;
+  axis.stepRest = step % major;
+  return axis;
+}
+
+LinePixels::LinePixels(POINTFIX a, POINTFIX b) {
+  const int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(b.y) - a.y;
+  major_ = std::max(std::llabs(dx), std::llabs(dy));
+  alongX_ = std::llabs(dx) >= std::llabs(dy);
+  if (major_ == 0) return;
+  count_ = (major_ + 15) / 16;
+  x_ = AxisOf(a.x, dx, major_);
+  y_ = AxisOf(a.y, dy, major_);
+}
+
+void CosmeticLine(POINTFIX a, POINTFIX b, const std::function<void(LONG, LONG, LONG)>& span) {
+  LinePixels line(a, b);
+  SpanMerger merged(span);
+  for (int64_t i = 0; i < line.Count(); ++i, line.Next()) merged.Add(line.X(), line.Y());
+}
+
+namespace {
+
+void AddDisc(std::vector<engobj::Polyline>& out, double cx, double cy, double r) {
+  engobj::Polyline disc;
+  disc.closed = true;
+  constexpr int kSides = 16;
+  for (int k = 0; k < kSides; ++k) {
+    double t = 2 * M_PI * k / kSides;
+    disc.points.push_back({static_cast<FIX>(std::lround(cx + r * std::cos(t))),
+                           static_cast<FIX>(std::lround(cy + r * std::sin(t)))});
+  }
+  out.push_back(std::move(disc));
+}
+
+void AddSquare(std::vector<engobj::Polyline>& out, double cx, double cy, double ux, double uy,
+               double r) {
+  // A square of side 2r turned along the unit direction (ux, uy).
+  double px = -uy * r, py = ux * r, qx = ux * r, qy = uy * r;
+  engobj::Polyline sq;
+  sq.closed = true;
+  double corners[4][2] = {{cx - qx - px, cy - qy - py}, {cx + qx - px, cy + qy - py},
+                          {cx + qx + px, cy + qy + py}, {cx - qx + px, cy - qy + py}};
+  for (auto& c : corners) {
+    sq.points.push_back({static_cast<FIX>(std::lround(c[0])), static_cast<FIX>(std::lround(c[1]))});
+  }
+  out.push_back(std::move(sq));
+}
+
+}  // namespace
+
+std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& figures,
+                                        double width, ULONG join, ULONG cap) {
+  std::vector<engobj::Polyline> out;
+  double r = width * 16.0 / 2.0;  // half width in 28.4
+  for (const engobj::Polyline& figure : figures) {
+    const std::vector<POINTFIX>& p = figure.points;
+    size_t n = p.size();
+    size_t segments = figure.closed ? n : (n == 0 ? 0 : n - 1);
+    for (size_t i = 0; i < segments; ++i) {
+      const POINTFIX& a = p[i];
+      const POINTFIX& b = p[(i + 1) % n];
+      double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+      if (len == 0) continue;
+      double nx = -dy / len * r, ny = dx / len * r;
+      engobj::Polyline quad;
+      quad.closed = true;
+      // Always the same turning sense, so that overlapping pieces add up under the non-zero rule.
+      double pts[4][2] = {{a.x - nx, a.y - ny}, {b.x - nx, b.y - ny}, {b.x + nx, b.y + ny},
+                          {a.x + nx, a.y + ny}};
+      for (auto& c : pts) {
+        quad.points.push_back({static_cast<FIX>(std::lround(c[0])), static_cast<FIX>(std::lround(c[1]))});
+      }
+      out.push_back(std::move(quad));
+      bool isJoint = figure.closed || i + 1 < segments;
+      if (isJoint) {
+        if (join == JOIN_ROUND) {
+          AddDisc(out, b.x, b.y, r);
+        } else {
+          AddSquare(out, b.x, b.y, dx / len, dy / len, r);
+        }
+      }
+    }
+    if (figure.closed || n < 2) continue;
+    for (int end = 0; end < 2; ++end) {
+      const POINTFIX& at = end == 0 ? p[0] : p[n - 1];
+      const POINTFIX& from = end == 0 ? p[1] : p[n - 2];
+      double dx = at.x - from.x, dy = at.y - from.y, len = std::hypot(dx, dy);
+      if (len == 0) continue;
+      if (cap == ENDCAP_ROUND) {
+        AddDisc(out, at.x, at.y, r);
+      } else if (cap == ENDCAP_SQUARE) {
+        AddSquare(out, at.x, at.y, dx / len, dy / len, r);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace engrast

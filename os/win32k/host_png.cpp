@@ -1,0 +1,76 @@
+#include "os/win32k/host_png.h"
+
+#include <png.h>
+
+#include <cstring>
+
+struct HostPngReader::Image {
+  png_image png{};
+  bool open = false;
+  LONG width = 0;
+  LONG height = 0;
+  std::string message;
+
+  void Close() {
+    if (open) png_image_free(&png);
+    open = false;
+  }
+  void Reset() {
+    Close();
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    width = height = 0;
+  }
+  bool Began(int began) {
+    if (began) {
+      open = true;
+      width = static_cast<LONG>(png.width);
+      height = static_cast<LONG>(png.height);
+      return true;
+    }
+    message = png.message;
+    png_image_free(&png);
+    return false;
+  }
+};
+
+HostPngReader::HostPngReader() : image_(new Image) { image_->Reset(); }
+
+HostPngReader::~HostPngReader() { image_->Close(); }
+
+bool HostPngReader::OpenFile(const char* path) {
+  image_->Reset();
+  if (!path) {
+    image_->message = "no file name";
+    return false;
+  }
+  return image_->Began(png_image_begin_read_from_file(&image_->png, path));
+}
+
+bool HostPngReader::OpenMemory(const void* data, size_t size) {
+  image_->Reset();
+  if (!data || size == 0) {
+    image_->message = "no data";
+    return false;
+  }
+  return image_->Began(png_image_begin_read_from_memory(&image_->png, data, size));
+}
+
+LONG HostPngReader::Width() const { return image_->width; }
+
+LONG HostPngReader::Height() const { return image_->height; }
+
+bool HostPngReader::Read(int bytesPerPixel, void* rows, LONG stride) {
+  if (!image_->open || (bytesPerPixel != 3 && bytesPerPixel != 4) || !rows) {
+    image_->message = "nothing to read";
+    return false;
+  }
+  image_->png.format = bytesPerPixel == 3 ? PNG_FORMAT_BGR : PNG_FORMAT_BGRA;
+  const bool read = png_image_finish_read(&image_->png, nullptr, rows, stride, nullptr) != 0;
+  if (!read) image_->message = image_->png.message;
+  // Finishing frees libpng's state whether or not it succeeded.
+  image_->open = false;
+  return read;
+}
+
+std::string HostPngReader::Message() const { return image_->message; }

@@ -1,0 +1,378 @@
+// The PDL device: the render-mode decision of the job set-up, the document and page commands
+// it drives through a peripheral tree, and the job abort when a stage fails.
+#include "engine/devices/pdl_device.h"
+
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/capabilities.h"
+#include "engine/core/composite.h"
+#include "engine/core/configuration.h"
+#include "engine/core/document_command.h"
+#include "engine/core/error_command.h"
+#include "engine/core/page_command.h"
+#include "engine/core/peripheral.h"
+#include "engine/core/printer.h"
+#include "engine/core/range_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "engine/services/identity.h"
+#include "tests/support/pjl_testing.h"
+#include "tests/support/pdl_test_device.h"
+#include "tools/lib/corvane9100.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A printer stand-in that records the class of every command and fails the one class asked.
+class RecordingStage : public GPeripheral {
+ public:
+  RecordingStage() : GPeripheral(keys::peripherals::kPrinter) {}
+  uint32_t GetPageFlags() override { return 0; }
+  GCommand* ProcessCommand(GCommand* command) override {
+    seen.push_back(command->isA());
+    if (command->isA() == failOn) return new GErrorCommand(failCode, command);
+    return command;
+  }
+  void Reset() override {
+    ++resets;
+    GPeripheral::Reset();
+  }
+  int resets = 0;
+  std::vector<RWClassID> seen;
+  RWClassID failOn = 0;
+  GStatus failCode = 0;
+};
+
+// A configuration whose printer is the recording stage; the printer attributes carry the
+// capability set 136 given (none when bits is negative).
+RecordingStage* Bind(TestPdlDevice& device) {
+  MPersistentComposite* configuration = new MPersistentComposite(0);
+  RecordingStage* stage = new RecordingStage;
+  configuration->AddChild(stage);
+  device.SetConfiguration(configuration);
+  return stage;
+}
+
+struct RenderCase {
+  const char* name;
+  int16_t attribute255;  // -1: absent
+  uint32_t appFlags;
+  int render136Bits;  // -1: no capability set 136; else bits 1 and 2 as given
+  int16_t expected;
+};
+
+class RenderMode : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P(RenderMode, FollowsSettingsFlagsAndCapabilities) {
+  const RenderCase& c = GetParam();
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  if (c.render136Bits >= 0) {
+    GConfiguration* config = new GConfiguration;
+    MPersistentComposite* caps = new MPersistentComposite(keys::printer::kCapabilitySets);
+    GCapabilities* set = new GCapabilities(136, 8);
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+      if (c.render136Bits & (1 << bit)) set->SetBit(bit);
+    }
+    caps->AddChild(set);
+    config->AddChild(caps);
+    stage->SetConfiguration(config);
+  }
+  if (c.attribute255 >= 0) device.SetJobValue(255, c.attribute255);
+  device.SetAppFlags(c.appFlags);
+  device.SetUpJob();
+  EXPECT_EQ(device.GetRenderMode(), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RenderMode,
+    ::testing::Values(
+        RenderCase{"setting 3", 3, 0, -1, 3}, RenderCase{"setting 2", 2, 0x200000, -1, 2},
+        RenderCase{"setting 1 over band flags", 1, 0x600000, -1, 1},
+        RenderCase{"no setting, no flags", -1, 0, -1, 1},
+        RenderCase{"other value falls to the flags", 7, 0x400000, -1, 2},
+        RenderCase{"0x200000 tested first", -1, 0x600000, -1, 3},
+        RenderCase{"0x400000 alone", -1, 0x400000, -1, 2},
+        RenderCase{"needs bit 1, set lacks it", 1, 0x4000000, 0x4, 3},
+        RenderCase{"needs bit 1, set has it", 1, 0x4000000, 0x2, 1},
+        RenderCase{"needs bit 2, set lacks it", 2, 0x8000000, 0x2, 3},
+        RenderCase{"needs bit 2, set has it", 2, 0x8000000, 0x4, 2},
+        RenderCase{"needs a bit, no capability set", 1, 0xC000000, -1, 1}));
+
+TEST(PdlDevice, BandingFollowsTheRenderMode) {
+  TestPdlDevice device;
+  device.SetJobValue(255, 2);
+  device.SetUpJob();
+  EXPECT_TRUE(device.IsBanding(0));
+  EXPECT_FALSE(device.IsBanding(1));
+  EXPECT_EQ(device.GetFirstPageWord(), 0);
+}
+
+TEST(PdlDevice, CommandsReachTheTreeInJobOrder) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  device.SetUpJob();
+  device.StartDocument();
+  ASSERT_EQ(device.SendDocumentStart(), 0);
+  EXPECT_EQ(device.ExecuteCommand(new GNoCommand), 0);
+  EXPECT_EQ(device.EnsurePageStarted(), 0);  // already started: nothing more
+  EXPECT_EQ(device.FinishDocument(), 0);
+  EXPECT_EQ(stage->seen, (std::vector<RWClassID>{705, 709, 715, 710, 706}));
+  EXPECT_EQ(device.GetPageCount(), 1u);
+}
+
+TEST(PdlDevice, ADocumentWithoutPagesSendsNothing) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  device.SetUpJob();
+  device.StartDocument();
+  EXPECT_EQ(device.FinishDocument(), 0);
+  EXPECT_TRUE(stage->seen.empty());
+  EXPECT_EQ(device.SendDocumentStart(), kStatusNoDocumentPending);
+  EXPECT_EQ(device.GetJobState(), kJobFailed);
+}
+
+TEST(PdlDevice, AnErrorFromAStageAbortsTheJob) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  stage->failOn = GPageStartId;
+  stage->failCode = 612;
+  device.SetUpJob();
+  device.StartDocument();
+  ASSERT_EQ(device.SendDocumentStart(), 0);
+  EXPECT_EQ(device.ExecuteCommand(new GNoCommand), 612);
+  EXPECT_EQ(device.GetFirstError(), 612);
+  EXPECT_EQ(device.GetJobState(), kJobFailed);
+  // Later commands are refused and the document is not ended a second time.
+  EXPECT_EQ(device.ExecuteCommand(new GNoCommand), 612);
+  EXPECT_EQ(device.FinishDocument(), 612);
+  EXPECT_EQ(stage->seen, (std::vector<RWClassID>{705, 709, 713}));
+}
+
+class ModelDevice : public PjlFixture {};
+
+TEST_F(ModelDevice, AnEmptyPageThroughTheModelsPrinter) {
+  std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
+  MPersistentObject* tree = model->FindByKey(keys::datafile::kPeripheralTree);
+  ASSERT_NE(tree, nullptr);
+  TestPdlDevice device;
+  device.SetConfiguration(tree->DeepCopy());
+  ASSERT_NE(DynCast<GPrinter>(device.GetPrinter()), nullptr);
+  device.channel = channel_.get();
+  device.SetUpJob();
+  EXPECT_EQ(device.GetGeneratorClass() != 765, true);
+  device.StartDocument();
+  ASSERT_EQ(device.SendDocumentStart(), 0);
+  ASSERT_EQ(device.EnsurePageStarted(), 0);
+  ASSERT_EQ(device.FinishDocument(), 0);
+  const std::string& bytes = channel_->Bytes();
+  const std::string uel = PjlUel();
+  ASSERT_EQ(bytes.compare(0, uel.size(), uel), 0);
+  EXPECT_NE(bytes.find("@PJL ENTER LANGUAGE=PCL\r\n"), std::string::npos);
+  // One page: the PCL page ends with a form feed, then the trailer closes with the UEL.
+  EXPECT_NE(bytes.find("\x0c"), std::string::npos);
+  EXPECT_EQ(bytes.compare(bytes.size() - uel.size(), uel.size(), uel), 0);
+}
+
+TEST_F(ModelDevice, PrinterDataPassesThroughInsideThePage) {
+  std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
+  TestPdlDevice device;
+  device.SetConfiguration(model->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
+  device.channel = channel_.get();
+  device.SetUpJob();
+  device.StartDocument();
+  ASSERT_EQ(device.SendDocumentStart(), 0);
+  const uint8_t data[] = {'<', 'R', 'A', 'W', '>'};
+  ASSERT_EQ(device.MakePassThroughCommand(data, sizeof data, device.GetGeneratorClass(), 0, 0, 0), 0);
+  // Data for another generator is not written.
+  const uint8_t other[] = {'<', 'X', 'L', '>'};
+  ASSERT_EQ(device.MakePassThroughCommand(other, sizeof other, 767, 0, 0, 0), 0);
+  ASSERT_EQ(device.FinishDocument(), 0);
+  const std::string& bytes = channel_->Bytes();
+  size_t raw = bytes.find("<RAW>");
+  ASSERT_NE(raw, std::string::npos);
+  EXPECT_EQ(bytes.find("<XL>"), std::string::npos);
+  // The page was started before the data and ended after it.
+  EXPECT_NE(bytes.find("\x1b" "E"), std::string::npos);
+  EXPECT_LT(bytes.find("\x1b" "E"), raw);
+  EXPECT_NE(bytes.find('\x0c', raw), std::string::npos);
+}
+
+TEST(PdlDevice, PassThroughWhenThePrinterLacksCapability565Bit0) {
+  struct Case {
+    int capability;  // -1: no set 565
+    int expected;
+  };
+  for (const Case& c : {Case{-1, 0}, Case{0, 0}, Case{1, 1}}) {
+    TestPdlDevice device;
+    RecordingStage* stage = Bind(device);
+    GConfiguration* config = new GConfiguration;
+    MPersistentComposite* caps = new MPersistentComposite(keys::printer::kCapabilitySets);
+    if (c.capability >= 0) {
+      GCapabilities* set = new GCapabilities(565, 8);
+      if (c.capability == 0) set->SetBit(0);
+      caps->AddChild(set);
+    }
+    config->AddChild(caps);
+    stage->SetConfiguration(config);
+    device.SetUpJob();
+    EXPECT_EQ(device.GetPassThrough(), c.expected) << c.capability;
+  }
+}
+
+int16_t ValueIn(const MPersistentObject* holder, int32_t key) {
+  const GValueAttribute* value = holder ? DynCast<GValueAttribute>(holder->FindByKey(key)) : nullptr;
+  return value ? value->GetValue() : -1;
+}
+
+TEST(PdlDevice, TheFirstPageMayTakeItsOwnPaper) {
+  struct Case {
+    int16_t ownPaper264;
+    int firstPageWord;
+    int16_t paperOfPage1;
+    int16_t paperOfPage2;
+  };
+  // 258 is the paper of the job, 263 the paper of its first page.
+  for (const Case& c : {Case{1, 0, 1, 7}, Case{0, 0, 1, 1}, Case{1, 1, 1, 1}}) {
+    TestPdlDevice device;
+    device.SetJobValue(258, 1);
+    device.SetJobValue(263, 7);
+    device.SetJobValue(264, c.ownPaper264);
+    device.SetUpJob();
+    device.SetFirstPageWord(c.firstPageWord);
+    std::unique_ptr<GDocumentStart> start(device.MakeDocumentStart(RWWString(u"D"), RWWString(u"P")));
+    std::unique_ptr<GPageStart> first(device.MakePageStart());
+    std::unique_ptr<GPageStart> second(device.MakePageStart());
+    EXPECT_EQ(ValueIn(first->GetAttributesPointer(), 258), c.paperOfPage1) << c.ownPaper264 << c.firstPageWord;
+    EXPECT_EQ(ValueIn(second->GetAttributesPointer(), 258), c.paperOfPage2) << c.ownPaper264 << c.firstPageWord;
+    EXPECT_EQ(ValueIn(second->GetAttributesPointer(), 263), -1);
+  }
+}
+
+// A page filter may change the binding edge on the document start (manual duplex turns it off);
+// the pages then carry the edge the document start went out with, not the job's.
+TEST(PdlDevice, PagesTakeTheBindingEdgeOfTheDocumentStart) {
+  for (int16_t changed : {int16_t(-1), int16_t(0), int16_t(1)}) {
+    SCOPED_TRACE(changed);
+    TestPdlDevice device;
+    device.SetDocumentSetting(new GValueAttribute(2, 253));
+    device.SetUpJob();
+    std::unique_ptr<GDocumentStart> start(device.MakeDocumentStart(RWWString(u"D"), RWWString(u"P")));
+    auto* binding = DynCast<GValueAttribute>(start->GetAttributesPointer()->FindByKey(253));
+    ASSERT_NE(binding, nullptr);
+    if (changed >= 0) binding->SetValue(changed);
+    std::unique_ptr<GPageStart> page(device.MakePageStart());
+    EXPECT_EQ(ValueIn(page->GetAttributesPointer(), 253), changed >= 0 ? changed : 2);
+  }
+}
+
+TEST(PdlDevice, CopiesGoToTheDocumentOnlyWhenThePrinterCollates) {
+  struct Case {
+    int16_t collate310;
+    int16_t request292;
+    int16_t force451;
+    int16_t document247;
+    int16_t page257;
+  };
+  for (const Case& c : {Case{1, 1, 0, 3, 1}, Case{1, 0, 1, 3, 1}, Case{1, 0, 0, 1, 3}, Case{0, 1, 1, 1, 3}}) {
+    TestPdlDevice device;
+    GAttributeComposite* printerItem = new GAttributeComposite(keys::settings::kPrinterOptions);
+    printerItem->AddChild(new GValueAttribute(c.collate310, 310));
+    printerItem->AddChild(new GValueAttribute(c.force451, 451));
+    device.GetJobSettings()->AddChild(printerItem);
+    device.SetJobValue(291, 3);
+    device.SetJobValue(292, c.request292);
+    device.SetUpJob();
+    std::unique_ptr<GState> settings(device.MakeDocumentSettings());
+    EXPECT_EQ(ValueIn(settings.get(), 291), 3);
+    EXPECT_EQ(ValueIn(settings.get(), 247), c.document247);
+    EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(keys::settings::kPage), 257), c.page257);
+    EXPECT_NE(settings->FindByKey(379), nullptr);
+    EXPECT_EQ(ValueIn(settings->FindByKey(379), 381), 2);
+  }
+}
+
+TEST(PdlDevice, CopyCountIsLimitedByThePrinter) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  GConfiguration* config = new GConfiguration;
+  config->AddChild(new GValueAttribute(99, keys::printer::kMaxCopies));
+  stage->SetConfiguration(config);
+  int16_t count = 0;
+  EXPECT_EQ(device.SetCopyCount(150, &count), 0);
+  EXPECT_EQ(count, 99);
+  EXPECT_EQ(device.SetCopyCount(-4, &count), 99);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(keys::settings::kJobAttributes), 292), 1);
+}
+
+// The printer model keeps the copy limit as a range: its maximum limits the request.
+TEST(PdlDevice, CopyCountIsLimitedByThePrintersCopyRange) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  GConfiguration* config = new GConfiguration;
+  config->AddChild(new GRangeAttribute(1, 250, 1, 1, keys::printer::kMaxCopies));
+  stage->SetConfiguration(config);
+  int16_t count = 0;
+  EXPECT_EQ(device.SetCopyCount(999, &count), 0);
+  EXPECT_EQ(count, 250);
+  EXPECT_EQ(device.SetCopyCount(12, &count), 250);
+  EXPECT_EQ(count, 12);
+}
+
+TEST(PdlDevice, ASecondDocumentStartsFromAResetTree) {
+  TestPdlDevice device;
+  RecordingStage* stage = Bind(device);
+  device.SetUpJob();
+  for (int document = 0; document < 2; ++document) {
+    device.StartDocument();
+    ASSERT_EQ(device.SendDocumentStart(), 0);
+    ASSERT_EQ(device.EnsurePageStarted(), 0);
+    ASSERT_EQ(device.FinishDocument(), 0);
+    EXPECT_EQ(stage->resets, document) << document;
+  }
+  EXPECT_EQ(stage->seen, (std::vector<RWClassID>{705, 709, 710, 706, 705, 709, 710, 706}));
+}
+
+TEST(PdlDevice, ColourModeAndDownloadFlagsFollowTheJobAndThePrinter) {
+  struct Case {
+    int16_t colour296;   // -1: absent
+    int bits113;         // bit 1 of set 113
+    int bits120;         // bit 9 of set 120
+    int16_t render255;
+    uint32_t appFlags;
+    int colourMode;
+    int download1;
+    int download2;
+  };
+  const Case cases[] = {
+      {-1, 1, 1, 1, 0, 0, 1, 1},      {0, 0, 1, 1, 0, 1, 1, 0},      {3, 1, 0, 1, 0, 2, 0, 0},
+      {5, 1, 1, 2, 0, 0, 0, 0},       {-1, 0, 1, 1, 0x800000, 0, 0, 0}, {-1, 1, 1, 1, 0x800000, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    TestPdlDevice device;
+    RecordingStage* stage = Bind(device);
+    GConfiguration* config = new GConfiguration;
+    MPersistentComposite* caps = new MPersistentComposite(keys::printer::kCapabilitySets);
+    GCapabilities* set113 = new GCapabilities(113, 16);
+    if (c.bits113) set113->SetBit(1);
+    GCapabilities* set120 = new GCapabilities(120, 16);
+    if (c.bits120) set120->SetBit(9);
+    caps->AddChild(set113);
+    caps->AddChild(set120);
+    config->AddChild(caps);
+    stage->SetConfiguration(config);
+    if (c.colour296 >= 0) device.SetJobValue(296, c.colour296);
+    device.SetJobValue(255, c.render255);
+    device.SetAppFlags(c.appFlags);
+    device.SetUpJob();
+    EXPECT_EQ(device.GetColorMode(), c.colourMode) << c.colour296;
+    EXPECT_EQ(device.GetDownloadFlag(0), c.download1) << c.bits113 << c.bits120 << c.render255;
+    EXPECT_EQ(device.GetDownloadFlag(1), c.download2) << c.bits113 << c.bits120 << c.render255;
+  }
+}
+
+}  // namespace

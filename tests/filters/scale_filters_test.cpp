@@ -1,0 +1,433 @@
+// The margin-emulation, fit-to-size and scale-page filters, worked by hand on media at 600 dpi
+// with 100-dot margins: Letter 5100 x 6600, A4 4960 x 7015, A5 3495 x 4960.
+#include "engine/core/configuration.h"
+#include "engine/core/media_pool.h"
+#include "engine/core/printer.h"
+#include "engine/filters/fit_filter.h"
+#include "engine/filters/margin_filter.h"
+#include "engine/filters/scale_filter.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/mark_command.h"
+#include "engine/graphics/rectangle_graphic.h"
+#include "os/kit/rwbstream.h"
+#include "os/kit/rwcollect.h"
+#include "os/kit/rwmembuf.h"
+#include "tests/filters/filter_kit.h"
+
+#include <gtest/gtest.h>
+
+using namespace filterkit;
+
+namespace {
+
+const GMedia kA4 = Medium(23, 4960, 7015, 0);
+const GMedia kA5 = Medium(24, 3495, 4960, 0);
+
+// Letter printable to the edge, as the alternative pool offers it while margins are emulated.
+GMedia EdgeToEdgeLetter() {
+  return GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{5100, 6600}, GPoint16{0, 0}, 0, 1, 600, 600, 259);
+}
+
+// A device whose printer has a media pool: Letter and the custom-size reference (17384), both
+// with 100-dot margins.
+class PoolDevice : public TestPdlDevice {
+ public:
+  PoolDevice() {
+    GMediaPool* pool = new GMediaPool(189);
+    pool->AddChild(new GMedia(Letter()));
+    pool->AddChild(new GMedia(Medium(17384, 5100, 8400, 0)));
+    GConfiguration* attributes = new GConfiguration(keys::peripheral::kConfiguration);
+    attributes->AddChild(pool);
+    GPeripheralComposite* tree = new GPeripheralComposite(RWCString("tree"), nullptr, nullptr, 353);
+    tree->AddChild(new GPrinter(RWCString("printer"), nullptr, attributes, 76));
+    SetConfiguration(tree);
+  }
+};
+
+GState* JobState(std::initializer_list<std::pair<int32_t, int16_t>> values, const GMedia* medium = nullptr) {
+  GState* state = new GState(keys::peripheral::kDocumentState);
+  for (const auto& value : values) state->AddChild(new GValueAttribute(value.second, value.first));
+  if (medium) state->AddChild(new GMedia(*medium));
+  return state;
+}
+
+GDocumentStart* DocumentStart(GState* state, GPdlDevice* device) {
+  return new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), device, state);
+}
+
+// A page start without a transform of its own.
+GPageStart* BarePageStart(const GMedia& medium) {
+  GState* state = new GState(keys::peripheral::kPageState);
+  state->AddChild(new GValueAttribute(0, keys::document::kOrientation));
+  state->AddChild(new GMedia(medium));
+  return new GPageStart(state, 0);
+}
+
+const GTransformAttribute* TransformOf(const MPersistentObject* attributes) {
+  return attributes ? DynCast<GTransformAttribute>(attributes->FindByClassId(GTransformAttributeId)) : nullptr;
+}
+
+const GTransformAttribute* TransformIn(const GCountedHandle& command) {
+  return TransformOf(static_cast<GCommand*>(command.Get())->GetAttributesPointer());
+}
+
+void ExpectTransform(const GTransformAttribute* t, int16_t x, int16_t y, float scale) {
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetRotation(), 0);
+  EXPECT_EQ(t->GetOffset().x, x);
+  EXPECT_EQ(t->GetOffset().y, y);
+  EXPECT_FLOAT_EQ(t->GetScale().GetX().ToFloat(), scale);
+  EXPECT_FLOAT_EQ(t->GetScale().GetY().ToFloat(), scale);
+}
+
+GEmulateMarginsFilter* NewMarginFilter() {
+  return new GEmulateMarginsFilter(RWCString("Margin emulation"), nullptr, nullptr, 1108);
+}
+
+// ---- Margin emulation ----
+
+TEST(MarginEmulation, TheSettingsChooseTheMode) {
+  struct Row {
+    const char* what;
+    std::initializer_list<std::pair<int32_t, int16_t>> values;
+    bool active;
+    int32_t mode;
+    uint32_t flags;
+  };
+  const Row rows[] = {
+      {"neither", {{711, 0}, {713, 0}}, false, 0, 0},
+      {"none given", {}, false, 0, 0},
+      {"711", {{711, 1}, {713, 0}}, true, 0, 42},
+      {"713", {{711, 0}, {713, 1}}, true, 1, 42},
+      {"both: 711 wins", {{711, 1}, {713, 1}}, true, 0, 42},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    PoolDevice device;
+    Chain chain(NewMarginFilter());
+    GEmulateMarginsFilter& filter = *static_cast<GEmulateMarginsFilter*>(chain.filter);
+    EXPECT_EQ(filter.GetPageFlags(), kMarginsUndecidedFlags);
+    chain.Send(DocumentStart(JobState(row.values), &device));
+    EXPECT_EQ(filter.IsActive() != 0, row.active);
+    EXPECT_EQ(filter.GetMode(), row.mode);
+    EXPECT_EQ(filter.GetPageFlags(), row.flags);
+    if (!row.active) continue;
+    chain.Send(new GDocumentEnd);
+    EXPECT_EQ(filter.GetPageFlags(), kMarginsUndecidedFlags);
+  }
+}
+
+TEST(MarginEmulation, AnEdgeToEdgeLetterPageShrinksIntoTheDevicesArea) {
+  // Width-limited: s = 4900/5100; the height left over is 6400 - 6341 = 59, less than half the
+  // paper's shrink (259 / 2 = 129): shift 59 down; offset (100, 100 + 59).
+  PoolDevice device;
+  Chain chain(NewMarginFilter());
+  GEmulateMarginsFilter& filter = *static_cast<GEmulateMarginsFilter*>(chain.filter);
+  chain.Send(DocumentStart(JobState({{711, 1}}), &device));
+  GState* state = new GState(keys::peripheral::kPageState);
+  state->AddChild(new GMedia(EdgeToEdgeLetter()));
+  state->AddChild(new GTransformAttribute(0, GPoint16{0, 0}, GRealPoint(GReal(1), GReal(1))));
+  chain.Send(new GPageStart(state, 0));
+  ExpectTransform(&filter.GetEmulation(), 100, 159, 4900.0f / 5100.0f);
+  const GCountedHandle& page = chain.recorder->received.back();
+  // The page goes down on the device's Letter, with the emulation composed first.
+  const GMedia* medium = DynCast<GMedia>(static_cast<GCommand*>(page.Get())->GetAttributesPointer()->FindByKey(259));
+  ASSERT_NE(medium, nullptr);
+  EXPECT_EQ(medium->GetPrintableOrigin().x, 100);
+  EXPECT_EQ(medium->GetPrintableSize().y, 6400);
+  ExpectTransform(TransformIn(page), 100, 159, 4900.0f / 5100.0f);
+
+  // A drawing's own transform (offset 10, 10) is composed after the emulation: 100 + 9, 159 + 9.
+  GGraphicBundle* bundle = new GGraphicBundle;
+  bundle->AddChild(new GTransformAttribute(0, GPoint16{10, 10}, GRealPoint(GReal(1), GReal(1))));
+  chain.Send(new GRectangleGraphic(GRect{0, 0, 5, 5}, bundle));
+  ExpectTransform(TransformIn(chain.recorder->received.back()), 109, 168, 4900.0f / 5100.0f);
+
+  int32_t query = 0;
+  std::unique_ptr<GState> job(JobState({{711, 1}}));
+  std::unique_ptr<GState> pageSettings(new GState(keys::peripheral::kPageState));
+  pageSettings->AddChild(new GMedia(EdgeToEdgeLetter()));
+  EXPECT_FLOAT_EQ(filter.GetPageScale(job.get(), pageSettings.get(), 1, query).GetX().ToFloat(), 4900.0f / 5100.0f);
+  query = 3;
+  EXPECT_EQ(filter.GetPageScale(job.get(), pageSettings.get(), 1, query), GRealPoint(GReal(0), GReal(0)));
+}
+
+TEST(MarginEmulation, EmulationsOfMedia) {
+  struct Row {
+    const char* what;
+    GMedia page;
+    int16_t x, y;
+    float scale;
+  };
+  const Row rows[] = {
+      // The device's own symmetric margins: nothing to emulate.
+      {"the device's margins", Letter(), 0, 0, 1.0f},
+      // Printable 5100 x 3000 from the top: width-limited, s = 4900/5100; the 3518 dots left below
+      // are more than half the paper's shrink (129), which bounds the shift.
+      {"a short printable area",
+       GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{5100, 3000}, GPoint16{0, 0}, 0, 1, 600, 600, 259),
+       100, 229, 4900.0f / 5100.0f},
+      // Printable 2000 x 6600: height-limited, s = 6400/6600 = 0.9697; across 4900 - 1939 = 2961
+      // left, half the shrink (5100 - 4945) / 2 = 77 bounds it: offset (100 + 77, 100).
+      {"a narrow printable area",
+       GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{2000, 6600}, GPoint16{0, 0}, 0, 1, 600, 600, 259),
+       177, 100, 6400.0f / 6600.0f},
+      // No printable area: the page prints as it is instead of dividing by zero.
+      {"no printable area",
+       GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{0, 0}, GPoint16{0, 0}, 0, 1, 600, 600, 259), 0, 0,
+       1.0f},
+      // A paper the printer lacks keeps its medium and the identity.
+      {"a paper the device lacks", kA4, 0, 0, 1.0f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    PoolDevice device;
+    Chain chain(NewMarginFilter());
+    GEmulateMarginsFilter& filter = *static_cast<GEmulateMarginsFilter*>(chain.filter);
+    chain.Send(DocumentStart(JobState({{711, 1}}), &device));
+    filter.ComputeEmulation(row.page);
+    ExpectTransform(&filter.GetEmulation(), row.x, row.y, row.scale);
+  }
+}
+
+TEST(MarginEmulation, EqualMediaComputeOnceAndCustomSizesTakeTheReferenceMargins) {
+  PoolDevice device;
+  Chain chain(NewMarginFilter());
+  GEmulateMarginsFilter& filter = *static_cast<GEmulateMarginsFilter*>(chain.filter);
+  chain.Send(DocumentStart(JobState({{711, 1}}), &device));
+  chain.Send(BarePageStart(EdgeToEdgeLetter()));
+  chain.Send(MakePageEnd());
+  chain.Send(BarePageStart(EdgeToEdgeLetter()));
+  EXPECT_EQ(filter.GetComputations(), 1);
+
+  // A custom 3000 x 4000 page: 3000 - 5100 + 4900 by 4000 - 8400 + 8200, origin (100, 100).
+  const GMedia custom(RWCString("Custom"), GPoint16{3000, 4000}, GPoint16{3000, 4000}, GPoint16{0, 0}, 0, 0x4001, 600,
+                      600, 259);
+  filter.ComputeEmulation(custom);
+  EXPECT_EQ(filter.GetComputations(), 2);
+  const GMedia& real = filter.GetDeviceMedium();
+  EXPECT_EQ(real.GetPaperId(), 0x4001);
+  EXPECT_EQ(real.GetPaperSize().x, 3000);
+  EXPECT_EQ(real.GetPrintableSize().x, 2800);
+  EXPECT_EQ(real.GetPrintableSize().y, 3800);
+  EXPECT_EQ(real.GetPrintableOrigin().x, 100);
+  EXPECT_EQ(real.GetPrintableOrigin().y, 100);
+}
+
+TEST(MarginEmulation, SymmetricMarginsReplaceTheMediumOnly) {
+  PoolDevice device;
+  Chain chain(NewMarginFilter());
+  chain.Send(DocumentStart(JobState({{713, 1}}), &device));
+  chain.Send(BarePageStart(EdgeToEdgeLetter()));
+  const MPersistentObject* page = static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
+  const GMedia* medium = DynCast<GMedia>(page->FindByKey(259));
+  ASSERT_NE(medium, nullptr);
+  EXPECT_EQ(medium->GetPrintableOrigin().x, 100);
+  // Without a transform of its own the page gets the one of its printable origin, unscaled.
+  ExpectTransform(TransformOf(page), 0, 0, 1.0f);
+}
+
+// ---- Fit to size ----
+
+GFitToSizeFilter* NewFitFilter() { return new GFitToSizeFilter(RWCString("Fit to size"), nullptr, nullptr, 1103); }
+
+TEST(FitToSize, FitTransformsWorkedByHand) {
+  // Centred: (4960 - 3495) / 2 - 100 + 100, (7015 - 4960) / 2 - 100 + 100.
+  GTransformAttribute centred = GFitToSizeFilter::ComputeFitTransform(kA4, kA5, 0);
+  ExpectTransform(&centred, 732, 1027, 1.0f);
+  // Letter on A4 scaled: width-limited, s = 4760/4900; y = 100 + min(6815 - 6217, (7015 - 6411) / 2)
+  // - 100 s = 100 + 302 - 97.1; x = 100 - 97.1.
+  GTransformAttribute fitted = GFitToSizeFilter::ComputeFitTransform(kA4, Letter(), 1);
+  ExpectTransform(&fitted, 2, 304, 4760.0f / 4900.0f);
+  // A4 on Letter: height-limited, s = 6400/6815; x = 100 + min(4900 - 4470, (5100 - 4657) / 2)
+  // - 100 s = 100 + 221 - 93.9; y = 100 - 93.9.
+  GTransformAttribute shrunk = GFitToSizeFilter::ComputeFitTransform(Letter(), kA4, 1);
+  ExpectTransform(&shrunk, 227, 6, 6400.0f / 6815.0f);
+  // A source without a printable area keeps its size instead of an infinite scale.
+  const GMedia empty(RWCString("x"), GPoint16{100, 100}, GPoint16{0, 0}, GPoint16{0, 0}, 0, 0x4001, 600, 600, 259);
+  GTransformAttribute identity = GFitToSizeFilter::ComputeFitTransform(kA4, empty, 1);
+  ExpectTransform(&identity, 0, 0, 1.0f);
+}
+
+TEST(FitToSize, PagesGoOnTheTargetWithTheFitComposedFirst) {
+  MediaDevice device;
+  Chain chain(NewFitFilter());
+  GFitToSizeFilter& filter = *static_cast<GFitToSizeFilter*>(chain.filter);
+  GMedia target(kA4);
+  target.SetKey(273);
+  chain.Send(DocumentStart(JobState({{270, 1}, {271, 1}}, &target), &device));
+  EXPECT_TRUE(filter.IsActive());
+  EXPECT_EQ(filter.GetPageFlags(), 10u);
+  // The document's medium is the target now.
+  const MPersistentObject* document = static_cast<GCommand*>(chain.recorder->received[0].Get())->GetAttributesPointer();
+  const GMedia* documentMedium = DynCast<GMedia>(document->FindByKey(259));
+  ASSERT_NE(documentMedium, nullptr);
+  EXPECT_EQ(documentMedium->GetPaperId(), 23);
+
+  chain.Send(MakePageStart(0, Letter()));
+  const MPersistentObject* page = static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
+  const GMedia* medium = DynCast<GMedia>(page->FindByKey(259));
+  ASSERT_NE(medium, nullptr);
+  EXPECT_EQ(medium->GetPaperId(), 23);
+  // (2, 304) + 4760/4900 x (100, 100).
+  ExpectTransform(TransformOf(page), 99, 401, 4760.0f / 4900.0f);
+
+  int32_t query = 0;
+  std::unique_ptr<GState> job(JobState({{270, 1}, {271, 1}}, &target));
+  std::unique_ptr<GState> pageSettings(new GState(keys::peripheral::kPageState));
+  pageSettings->AddChild(new GMedia(Letter()));
+  EXPECT_FLOAT_EQ(filter.GetPageScale(job.get(), pageSettings.get(), 1, query).GetX().ToFloat(), 4760.0f / 4900.0f);
+  query = 3;
+  EXPECT_EQ(filter.GetPageScale(job.get(), pageSettings.get(), 1, query), GRealPoint(GReal(0), GReal(0)));
+
+  // A page already on the target passes unchanged: its own transform stays.
+  GMedia onTarget(kA4);
+  chain.Send(MakePageStart(0, onTarget));
+  ExpectTransform(TransformIn(chain.recorder->received.back()), 100, 100, 1.0f);
+}
+
+TEST(FitToSize, WithoutFittingOrScalingToFit) {
+  MediaDevice device;
+  Chain chain(NewFitFilter());
+  GFitToSizeFilter& filter = *static_cast<GFitToSizeFilter*>(chain.filter);
+  GMedia target(kA4);
+  target.SetKey(273);
+  chain.Send(DocumentStart(JobState({{270, 1}, {271, 0}}, &target), &device));
+  EXPECT_EQ(filter.GetPageFlags(), 0u);
+  chain.Send(MakePageStart(0, kA5));
+  // (732, 1027) + (100, 100).
+  ExpectTransform(TransformIn(chain.recorder->received.back()), 832, 1127, 1.0f);
+  chain.Send(new GDocumentEnd);
+
+  filter.Reset();
+  chain.Send(DocumentStart(JobState({{270, 0}, {271, 1}}, &target), &device));
+  EXPECT_FALSE(filter.IsActive());
+}
+
+// ---- Scale page ----
+
+GScalePageFilter* NewScaleFilter() { return new GScalePageFilter(RWCString("Scale page"), nullptr, nullptr, 1104); }
+
+TEST(ScalePage, ThePercentageDecidesWhetherTheStageWorks) {
+  struct Row {
+    const char* what;
+    std::initializer_list<std::pair<int32_t, int16_t>> values;
+    bool active;
+    float scale;
+  };
+  const Row rows[] = {
+      {"absent", {}, false, 1.0f},
+      {"100", {{269, 100}}, false, 1.0f},
+      {"50", {{269, 50}}, true, 0.5f},
+      {"200", {{269, 200}}, true, 2.0f},
+      {"0 counts as absent", {{269, 0}}, false, 1.0f},
+      {"negative counts as absent", {{269, -50}}, false, 1.0f},
+      {"two-sided without 983: the percentage only", {{269, 50}, {253, 1}}, true, 0.5f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MediaDevice device;
+    Chain chain(NewScaleFilter());
+    GScalePageFilter& filter = *static_cast<GScalePageFilter*>(chain.filter);
+    const GMedia letter = Letter();
+    chain.Send(DocumentStart(JobState(row.values, &letter), &device));
+    EXPECT_EQ(filter.IsActive() != 0, row.active);
+    int32_t query = 0;
+    std::unique_ptr<GState> job(JobState(row.values, &letter));
+    EXPECT_FLOAT_EQ(filter.GetPageScale(job.get(), nullptr, 1, query).GetX().ToFloat(), row.scale);
+    query = 3;
+    EXPECT_EQ(filter.GetPageScale(job.get(), nullptr, 1, query), GRealPoint(GReal(0), GReal(0)));
+    if (!row.active) {
+      chain.Send(BarePageStart(Letter()));
+      EXPECT_EQ(chain.Classes(), (std::vector<RWClassID>{GDocumentStartId, GPageStartId}));
+      continue;
+    }
+    EXPECT_EQ(filter.GetPageFlags(), 10u);
+  }
+}
+
+TEST(ScalePage, HalfSizePagesCarryTheirTransformDown) {
+  MediaDevice device;
+  Chain chain(NewScaleFilter());
+  const GMedia letter = Letter();
+  chain.Send(DocumentStart(JobState({{269, 50}}, &letter), &device));
+  chain.Send(BarePageStart(Letter()));
+  ASSERT_EQ(chain.Classes(), (std::vector<RWClassID>{GDocumentStartId, GPageStartId, GNullCommandId}));
+  const std::vector<GCountedHandle>& r = chain.recorder->received;
+  ExpectTransform(TransformIn(r[1]), 0, 0, 0.5f);
+  EXPECT_EQ(static_cast<GCommand*>(r[2].Get())->GetAttributesPointer()->GetKey(), 244);
+  ExpectTransform(TransformIn(r[2]), 0, 0, 0.5f);
+
+  // The page's own transform comes first: (100, 100) + 1 x (0, 0), scale 0.5.
+  chain.Send(MakePageStart(0, Letter()));
+  ExpectTransform(TransformIn(r[3]), 100, 100, 0.5f);
+  ExpectTransform(TransformIn(r[4]), 100, 100, 0.5f);
+  // So does a drawing's: (10, 20) + 2 x (0, 0), scale 2 x 0.5.
+  GGraphicBundle* bundle = new GGraphicBundle;
+  bundle->AddChild(new GTransformAttribute(0, GPoint16{10, 20}, GRealPoint(GReal(2), GReal(2))));
+  chain.Send(new GRectangleGraphic(GRect{0, 0, 5, 5}, bundle));
+  ExpectTransform(TransformIn(r.back()), 10, 20, 1.0f);
+}
+
+TEST(ScalePage, TwoSidedPagesAreFittedToBalancedMargins) {
+  // Top margin 100, bottom 150: Top = 150, v = (6600 - 300) / 6350; h = (5100 - 200) / 4900 = 1;
+  // m = v; offset ((5100 - 4861) / 2 - 100, (6600 - 6300) / 2 - 100).
+  const GMedia uneven(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6350}, GPoint16{100, 100}, 0, 1, 600,
+                      600, 259);
+  const float v = 6300.0f / 6350.0f;
+  struct Row {
+    const char* what;
+    std::initializer_list<std::pair<int32_t, int16_t>> values;
+    float scale;
+    int16_t x, y;
+  };
+  const Row rows[] = {
+      {"fit asked for", {{253, 1}, {983, 0}}, v, 19, 50},
+      {"and half size", {{253, 2}, {983, 0}, {269, 50}}, v * 0.5f, 1235, 1625},
+      {"983 absent", {{253, 1}}, 1.0f, 0, 0},
+      {"983 not 0", {{253, 1}, {983, 1}}, 1.0f, 0, 0},
+      {"one-sided", {{253, 0}, {983, 0}}, 1.0f, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    MediaDevice device;
+    Chain chain(NewScaleFilter());
+    GScalePageFilter& filter = *static_cast<GScalePageFilter*>(chain.filter);
+    chain.Send(DocumentStart(JobState(row.values, &uneven), &device));
+    EXPECT_FLOAT_EQ(filter.GetScale().ToFloat(), row.scale);
+    EXPECT_EQ(filter.GetOffset().x, row.x);
+    EXPECT_EQ(filter.GetOffset().y, row.y);
+    EXPECT_EQ(filter.IsActive() != 0, row.scale != 1.0f);
+  }
+}
+
+TEST(ScalePage, ARestoreOfAnotherVersionKeepsTheFields) {
+  std::unique_ptr<GScalePageFilter> filter(NewScaleFilter());
+  RWGrowOutBuf buffer;
+  {
+    RWbostream out(&buffer);
+    rwSaveObject(out, filter.get());
+  }
+  std::vector<unsigned char> bytes = buffer.bytes();
+  ASSERT_GE(bytes.size(), 4u);
+  {
+    RWMemInBuf in(bytes.data(), bytes.size());
+    RWbistream stream(&in);
+    bool created = false;
+    std::unique_ptr<RWCollectable> restored(rwRestoreObject(stream, created));
+    GScalePageFilter* copy = dynamic_cast<GScalePageFilter*>(restored.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FLOAT_EQ(copy->GetScale().ToFloat(), 1.0f);  // version 1: scale 1
+  }
+  // The version is the last word of the stream: 2 leaves the constructed scale 0.
+  bytes[bytes.size() - 4] = 2;
+  RWMemInBuf in(bytes.data(), bytes.size());
+  RWbistream stream(&in);
+  bool created = false;
+  std::unique_ptr<RWCollectable> restored(rwRestoreObject(stream, created));
+  GScalePageFilter* copy = dynamic_cast<GScalePageFilter*>(restored.get());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FLOAT_EQ(copy->GetScale().ToFloat(), 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,641 @@
+// The downloaded-font database: the font file of a device's TrueType files and font records,
+// written and read back, text commands whose fonts come back through it, the policy of records
+// restored beside live ones, release and reset, the exclusive font file, and damaged files.
+#include "engine/fonts/ftdtabse.h"
+
+#include "engine/devices/pdl_device.h"
+#include "engine/fonts/bitmap_font.h"
+#include "engine/fonts/table_cache.h"
+#include "engine/fonts/text_string.h"
+#include "engine/fonts/truetype_font.h"
+#include "engine/fonts/ttflpool.h"
+#include "engine/fonts/ttftfile.h"
+#include "engine/core/string_attribute.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/command_composite_on_disk.h"
+#include "engine/graphics/text_graphic.h"
+#include "engine/services/unicode.h"
+#include "tests/fonts/rectangle_font.h"
+#include "tests/support/object_bytes.h"
+#include "tests/support/server_fixture.h"
+#include "tests/support/test_font.h"
+#include "winnt/ddi_draw_font.h"
+#include "winnt/truetype_font_file_pool_nt.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using objectbytes::Bytes;
+
+constexpr const char16_t* kDriver = u"Corvane 9100 PCL";
+const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int32_t kUnicode = 16;
+
+// A rendering device that the driver server binds and that knows the id it was given.
+class SpoolingDevice : public GPdlDevice {
+ public:
+  explicit SpoolingDevice(const GPrinterIdentity& identity) : identity_(identity) {
+    SetPrinterName(identity.GetPrinterName());
+    SetDriverName(identity.GetDriverName());
+    SetPortName(identity.GetPortName());
+    SetJobSettings(new GAttributeComposite(360));
+  }
+  static GDevice* Make(const GPrinterIdentity& identity) { return new SpoolingDevice(identity); }
+  void ClearAppFlags() override {}
+  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(360); }
+  GAttributeComposite* CreateDefaultSettings() override { return CreateJobSettings(); }
+  GPrinterIdentity* GetPrinterIdentity() override { return new GPrinterIdentity(identity_); }
+  HANDLE GetDevicePrinterHandle() const override { return identity_.GetPrinterHandle(); }
+  HDEV GetDeviceGdiHandle() const override { return identity_.GetGdiDevice(); }
+  uint32_t GetServerId() override {
+    uint32_t id = 0;
+    GDriverServer* server = GDriverServer::Instance();
+    return server && server->FindDeviceId(this, &id) ? id : 0;
+  }
+  GStatus CheckStatus() override { return 0; }
+
+ private:
+  GPrinterIdentity identity_;
+};
+
+// A realised GDI font with the driver's record on it, deleted with the record.
+struct RealisedFont {
+  explicit RealisedFont(FONTOBJ* font) : pfo(font) {
+    if (pfo) AttachFontConsumer(pfo);
+  }
+  ~RealisedFont() {
+    DestroyFontConsumer(pfo);
+    EngHostDeleteFont(pfo);
+  }
+  RealisedFont(const RealisedFont&) = delete;
+  RealisedFont& operator=(const RealisedFont&) = delete;
+  FONTOBJ* pfo;
+};
+
+RWWString Wide(const std::string& path) { return RWWString(std::u16string(path.begin(), path.end())); }
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes BufferBytes(GByteBuffer* buffer) {
+  std::unique_ptr<GByteBuffer> owned(buffer);
+  return owned ? Bytes(owned->GetData(), owned->GetData() + owned->GetSize()) : Bytes();
+}
+
+GFontInfo Info(const char* face) {
+  GFontInfo info;
+  info.encoding = kUnicode;
+  info.height = 40;
+  info.ascent = 37;
+  info.weight = 400;
+  info.faceName = face;
+  return info;
+}
+
+GFontInstanceSpec Spec() {
+  GFontInstanceSpec spec;
+  spec.weight = 400;
+  spec.outlineEncoding = kUnicode;
+  spec.glyphOptions = 4;
+  return spec;
+}
+
+class FontDatabaseTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    ASSERT_NE(GTTFontFilePoolNT::CreateInstance(), nullptr);
+    factory_->makeDevice = &SpoolingDevice::Make;
+    device_ = server_->GetDevice(AddPrinter(u"First", kDriver, TRV_DRIVER_DATA_FILE), &deviceId_);
+    ASSERT_NE(device_, nullptr);
+    ASSERT_NE(device_->GetFontDatabase(), nullptr);
+  }
+  void TearDown() override {
+    server_->ReleaseDevice(deviceId_);
+    GDriverServer::DestroyRecorded();
+    GTTFontFilePool::DestroyInstance();
+    GUnicodeConverter::DestroyInstance();
+    ServerTest::TearDown();
+  }
+  GFontDatabase& Database() { return *device_->GetFontDatabase(); }
+  GFontConstructionRecord Record(GFontSource source, const char* face) {
+    GFontConstructionRecord record;
+    record.fontSource = source;
+    record.info = Info(face);
+    record.spec = Spec();
+    record.device = device_;
+    return record;
+  }
+  // A bitmap font over the rectangle font with glyphs 1 and 2 of its three cached (revision 2).
+  std::unique_ptr<GBitmapFont> BitmapFont() {
+    auto font = std::make_unique<GBitmapFont>(Record(rectangles_.get(), "Rect"));
+    auto* imp = static_cast<GBitmapFontImp*>(font->GetImplementation());
+    EXPECT_EQ(imp->PrepareGlyph(1, 4), 1);
+    EXPECT_EQ(imp->PrepareGlyph(2, 4), 1);
+    return font;
+  }
+  // What saving a text command with the font does to it: its implementation is marked and
+  // handed to the device's database.
+  void SaveHandle(const GFont& font) { (void)objectbytes::SaveStream(&font); }
+  std::string Path(const char* name) { return files_.File(name); }
+
+  GPdlDevice* device_ = nullptr;
+  uint32_t deviceId_ = 0;
+  TempDir files_;
+  fonttest::FontPtr rectangles_ = fonttest::RectangleFont({{64, 0, 384, 384}, {0, -64, 288, 0}, {0, 0, 128, 128}}, 64);
+};
+
+TEST_F(FontDatabaseTest, AnEmptySaveIsTwoZeroCounts) {
+  const std::string path = Path("empty.fnt");
+  ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
+  EXPECT_EQ(ReadFile(path), Bytes(8, 0));
+  // The file is the driver's user's alone.
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(Database().GetSavedFiles().size(), 1u);
+}
+
+TEST_F(FontDatabaseTest, TrueTypeAndBitmapFontsComeBackFromTheFile) {
+  RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
+  ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  auto trueType = std::make_unique<GTTFont>(Record(sans.pfo, "DejaVu Sans"));
+  std::unique_ptr<GTextString> word(fonttest::ByteText({'A', 'g'}, kUnicode));
+  ASSERT_EQ(trueType->PrepareText(*word, 2), 1);
+  std::unique_ptr<GBitmapFont> bitmap = BitmapFont();
+
+  auto* ttImp = static_cast<GTTFontImp*>(trueType->GetImplementation());
+  auto* bmImp = static_cast<GBitmapFontImp*>(bitmap->GetImplementation());
+  const uint32_t ttId = ttImp->GetFontId();
+  const uint32_t bmId = bmImp->GetFontId();
+  const uint32_t ttRevision = ttImp->GetRevision();
+  const uint16_t glyph = trueType->MapCodeToGlyph('g', kUnicode);
+  GTTFontFileImp* file = ttImp->GetFontFile()->GetFile();
+  const uint32_t fileId = file->GetFileId();
+  GByteBuffer* buffer = nullptr;
+  ASSERT_GT(file->GetCachedGlyphOutline(glyph, &buffer), 0u);
+  const Bytes outline = BufferBytes(buffer);
+  ASSERT_GT(file->GetCachedGlyphData(glyph, &buffer), 0u);
+  const Bytes program = BufferBytes(buffer);
+  const uint32_t tableCount = file->GetTableCache()->GetEntryCount();
+  ASSERT_GT(tableCount, 0u);
+  GGlyphBitmapPlacement placement;
+  ASSERT_GT(bitmap->GetGlyphBitmap(1, 0, &placement, &buffer), 0u);
+  const Bytes glyphImage = BufferBytes(buffer);
+
+  SaveHandle(*trueType);
+  SaveHandle(*bitmap);
+  EXPECT_EQ(Database().GetCount(), 2u);
+  EXPECT_EQ(ttImp->GetHandleCount(), 2);
+  const std::string path = Path("page.fnt");
+  ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
+  EXPECT_EQ(ttImp->IsSaved(), 0);
+  // The file opens with one TrueType file (its id), then two records in font-id order.
+  const Bytes saved = ReadFile(path);
+  ASSERT_GT(saved.size(), 16u);
+  EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 8), (Bytes{1, 0, 0, 0, uint8_t(fileId), 0, 0, 0}));
+  EXPECT_EQ(Bytes(saved.begin() + 8, saved.begin() + 14), (Bytes{0x88, 0x88, 0, 0, 0x5E, 0x03}));
+
+  // Every live copy goes: the handles, then what only the database and the pool held.
+  trueType.reset();
+  bitmap.reset();
+  Database().ReleaseAll();
+  EXPECT_EQ(Database().GetCount(), 0u);
+  EXPECT_EQ(GTTFontFilePool::GetInstance()->GetCachedCount(), 0u);
+
+  ASSERT_EQ(Database().LoadFromFile(Wide(path)), 1);
+  EXPECT_EQ(Database().GetCurrentFile(), Wide(path));
+  EXPECT_EQ(Database().GetCount(), 2u);
+  GFontImp* found = Database().Find(ttId, ttRevision);
+  ASSERT_NE(found, nullptr);
+  auto* restored = static_cast<GTTFontImp*>(found);
+  ASSERT_NE(restored->GetFontFile(), nullptr);
+  GTTFontFileImp* restoredFile = restored->GetFontFile()->GetFile();
+  EXPECT_EQ(restoredFile->GetFileId(), fileId);
+  EXPECT_EQ(restoredFile->GetTableCache()->GetEntryCount(), tableCount);
+  EXPECT_EQ(restoredFile->GetCachedGlyphOutline(glyph, &buffer), outline.size());
+  EXPECT_EQ(BufferBytes(buffer), outline);
+  EXPECT_EQ(restoredFile->GetCachedGlyphData(glyph, &buffer), program.size());
+  EXPECT_EQ(BufferBytes(buffer), program);
+  EXPECT_EQ(restored->GetFaceName(), RWCString("DejaVu Sans"));
+  EXPECT_EQ(restored->GetFontSource(), nullptr);
+
+  GFontImp* foundBitmap = Database().Find(bmId, 2);
+  ASSERT_NE(foundBitmap, nullptr);
+  EXPECT_EQ(foundBitmap->isA(), GBitmapFontImpId);
+  GBitmapFont restoredBitmap(foundBitmap, device_);
+  (void)foundBitmap->DropHandle();  // the handle's constructor counted its hold a second time
+  GGlyphBitmapPlacement restoredPlacement;
+  ASSERT_EQ(restoredBitmap.GetGlyphBitmap(1, 0, &restoredPlacement, &buffer), glyphImage.size());
+  EXPECT_EQ(BufferBytes(buffer), glyphImage);
+  EXPECT_EQ(restoredPlacement.rows, placement.rows);
+  (void)found->DropHandle();
+}
+
+TEST_F(FontDatabaseTest, ATextCommandFindsItsFontAgainAfterTheDatabaseWasReloaded) {
+  std::unique_ptr<GBitmapFont> font = BitmapFont();
+  GFontImp* imp = font->GetImplementation();
+  const uint32_t fontId = imp->GetFontId();
+  const uint8_t codes[] = {1, 2};
+  auto graphic = std::make_unique<GTextStringGraphic>(new GBitmapFont(*font), 4, codes, nullptr, 2, GPoint16{5, 6},
+                                                      nullptr, nullptr);
+  const Bytes command = objectbytes::SaveStream(graphic.get());
+  // The handle's stored form: the root, version 1, the device's id, the font id, the revision.
+  Bytes handle = objectbytes::Root(0, graphic->GetFont()->GetSerial());
+  for (uint32_t value : {1u, deviceId_, fontId, 2u}) objectbytes::Put32(handle, value);
+  EXPECT_NE(std::search(command.begin(), command.end(), handle.begin(), handle.end()), command.end());
+  EXPECT_EQ(font->binaryStoreSize(), GBitmapFont().MPersistentObject::binaryStoreSize() + 16 + 4);
+
+  const std::string path = Path("text.fnt");
+  ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
+  graphic.reset();
+  font.reset();
+  Database().ReleaseAll();
+  ASSERT_EQ(Database().GetCount(), 0u);
+
+  ASSERT_EQ(Database().LoadFromFile(Wide(path)), 1);
+  std::unique_ptr<GTextStringGraphic> back = objectbytes::RestoreStream<GTextStringGraphic>(command);
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->GetFont(), nullptr);
+  GFontImp* restored = back->GetFont()->GetImplementation();
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->GetFontId(), fontId);
+  EXPECT_EQ(restored->GetRevision(), 2u);
+  EXPECT_EQ(back->GetFont()->GetDevice(), device_);
+  EXPECT_EQ(back->GetFont()->GetFaceName(), RWCString("Rect"));
+  EXPECT_EQ(back->GetFont()->GetHeight(), 40);
+  // The database and the command's handle hold it.
+  EXPECT_EQ(restored->GetHandleCount(), 2);
+  back.reset();
+  EXPECT_EQ(Database().Contains(fontId), true);
+}
+
+TEST_F(FontDatabaseTest, ARestoredHandleOfAnUnknownDeviceHasNoImplementation) {
+  std::unique_ptr<GBitmapFont> font = BitmapFont();
+  Bytes stored = objectbytes::SaveStream(font.get());
+  // The device id follows the root's part and the version; an id nobody registered.
+  Bytes id;
+  objectbytes::Put32(id, deviceId_);
+  auto at = std::search(stored.begin(), stored.end(), id.begin(), id.end());
+  ASSERT_NE(at, stored.end());
+  const uint32_t unknown = deviceId_ ^ 0x5A5A5A5A;
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(unknown >> (8 * i));
+  std::unique_ptr<GBitmapFont> back = objectbytes::RestoreStream<GBitmapFont>(stored);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetImplementation(), nullptr);
+  EXPECT_EQ(back->GetDevice(), nullptr);
+  EXPECT_EQ(back->GetHeight(), 0);
+  EXPECT_EQ(back->GetFaceName().length(), 0u);
+  GGlyphBitmapPlacement placement;
+  GByteBuffer* buffer = nullptr;
+  EXPECT_EQ(back->GetGlyphBitmap(1, 0, &placement, &buffer), 0u);
+  delete buffer;
+}
+
+TEST_F(FontDatabaseTest, LoadingReadsAFileOnceAndReleasesWhatOnlyTheDatabaseHeld) {
+  std::unique_ptr<GBitmapFont> first = BitmapFont();
+  std::unique_ptr<GBitmapFont> second = BitmapFont();
+  const uint32_t firstId = first->GetImplementation()->GetFontId();
+  const uint32_t secondId = second->GetImplementation()->GetFontId();
+  SaveHandle(*first);
+  const std::string pathA = Path("a.fnt");
+  ASSERT_EQ(Database().SaveToFile(Wide(pathA)), 1);
+  SaveHandle(*second);
+  const std::string pathB = Path("b.fnt");
+  ASSERT_EQ(Database().SaveToFile(Wide(pathB)), 1);
+  first.reset();
+  second.reset();
+  Database().ReleaseAll();
+
+  ASSERT_EQ(Database().LoadFromFile(Wide(pathA)), 1);
+  EXPECT_TRUE(Database().Contains(firstId));
+  // The same file again is not read: what left the database stays out.
+  ASSERT_EQ(Database().Release(firstId), 1);
+  ASSERT_EQ(Database().LoadFromFile(Wide(pathA)), 1);
+  EXPECT_FALSE(Database().Contains(firstId));
+  // Another file is read, after what only the database held was let go.
+  ASSERT_EQ(Database().LoadFromFile(Wide(pathA + ".missing")), 0);
+  EXPECT_TRUE(Database().GetCurrentFile().isNull());
+  ASSERT_EQ(Database().LoadFromFile(Wide(pathA)), 1);
+  ASSERT_TRUE(Database().Contains(firstId));
+  ASSERT_EQ(Database().LoadFromFile(Wide(pathB)), 1);
+  EXPECT_FALSE(Database().Contains(firstId));
+  EXPECT_TRUE(Database().Contains(secondId));
+}
+
+// The spooling filters name a second document's pages as the first's: a font file written anew
+// under the name loaded last is read again.
+TEST_F(FontDatabaseTest, AFileWrittenAnewUnderTheNameLoadedLastIsReadAgain) {
+  std::unique_ptr<GBitmapFont> first = BitmapFont();
+  const uint32_t firstId = first->GetImplementation()->GetFontId();
+  SaveHandle(*first);
+  const std::string path = Path("1a2a.rft");
+  ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
+  first.reset();
+  Database().ReleaseAll();
+  ASSERT_EQ(Database().LoadFromFile(Wide(path)), 1);
+  ASSERT_TRUE(Database().Contains(firstId));
+  ASSERT_EQ(Database().Release(firstId), 1);
+
+  std::unique_ptr<GBitmapFont> second = BitmapFont();
+  const uint32_t secondId = second->GetImplementation()->GetFontId();
+  SaveHandle(*second);
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
+  second.reset();
+  Database().ReleaseAll();
+  ASSERT_FALSE(Database().Contains(secondId));
+  ASSERT_EQ(Database().LoadFromFile(Wide(path)), 1);
+  EXPECT_TRUE(Database().Contains(secondId));
+}
+
+TEST_F(FontDatabaseTest, RestoredRecordsMeetLiveOnesByRevision) {
+  std::unique_ptr<GBitmapFont> font = BitmapFont();
+  auto* live = static_cast<GBitmapFontImp*>(font->GetImplementation());
+  const uint32_t fontId = live->GetFontId();
+  SaveHandle(*font);
+  const std::string atRevision2 = Path("r2.fnt");
+  ASSERT_EQ(Database().SaveToFile(Wide(atRevision2)), 1);
+  // A newer copy: one glyph more, revision 3.
+  ASSERT_EQ(live->PrepareGlyph(3, 4), 1);
+  ASSERT_EQ(live->GetRevision(), 3u);
+  SaveHandle(*font);
+  const std::string atRevision3 = Path("r3.fnt");
+  ASSERT_EQ(Database().SaveToFile(Wide(atRevision3)), 1);
+
+  // An older copy beside the live record is dropped.
+  ASSERT_EQ(Database().LoadFromFile(Wide(atRevision2)), 1);
+  GFontImp* found = Database().Find(fontId, 0);
+  EXPECT_EQ(found, live);
+  EXPECT_EQ(live->GetRevision(), 3u);
+  (void)found->DropHandle();
+
+  // A newer copy is adopted by a record that handles still use: the live record takes its
+  // revision and its glyphs.
+  live->SetRevision(1);
+  GBitmapFontManager* before = live->GetManager();
+  ASSERT_EQ(Database().LoadFromFile(Wide(atRevision3)), 1);
+  EXPECT_EQ(Database().Find(fontId, 3), live);
+  (void)live->DropHandle();
+  EXPECT_EQ(live->GetRevision(), 3u);
+  EXPECT_NE(live->GetManager(), before);
+  GGlyphBitmapPlacement placement;
+  GByteBuffer* buffer = nullptr;
+  EXPECT_NE(live->GetManager()->GetCachedGlyph(3, &buffer, &placement), 0);
+  delete buffer;
+
+  // Without handles, the newer copy is what the database holds afterwards.
+  font.reset();
+  ASSERT_EQ(Database().LoadFromFile(Wide(atRevision2)), 1);
+  GFontImp* idle = Database().Find(fontId, 0);
+  ASSERT_NE(idle, nullptr);
+  EXPECT_EQ(idle->GetRevision(), 2u);
+  (void)idle->DropHandle();
+  ASSERT_EQ(Database().LoadFromFile(Wide(atRevision3)), 1);
+  GFontImp* newer = Database().Find(fontId, 3);
+  ASSERT_NE(newer, nullptr);
+  EXPECT_EQ(newer->GetRevision(), 3u);
+  (void)newer->DropHandle();
+  // Asking for a later revision than the database holds finds nothing.
+  EXPECT_EQ(Database().Find(fontId, 4), nullptr);
+}
+
+TEST_F(FontDatabaseTest, ReleaseDeletesTheLastHoldOnly) {
+  fonttest::MetricsFactory metrics;
+  int destroyed = 0;
+  auto* held = new fonttest::TestFontImp(nullptr, fonttest::SmallInfo(), GFontInstanceSpec());
+  auto* alone = new fonttest::TestFontImp(nullptr, fonttest::SmallInfo(), GFontInstanceSpec());
+  held->destroyed = &destroyed;
+  alone->destroyed = &destroyed;
+  auto handle = std::make_unique<fonttest::TestFont>(held, device_);
+  ASSERT_EQ(Database().Add(held), 1);
+  ASSERT_EQ(Database().Add(held), 1);  // present already: no second hold
+  ASSERT_EQ(Database().Add(alone), 1);
+  EXPECT_EQ(held->GetHandleCount(), 2);
+  EXPECT_EQ(alone->GetHandleCount(), 1);
+  EXPECT_EQ(Database().GetCount(), 2u);
+
+  EXPECT_EQ(Database().Release(held->GetFontId()), 1);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(held->GetHandleCount(), 1);
+  EXPECT_EQ(Database().Release(alone->GetFontId()), 1);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(Database().Release(12345678), 0);
+  EXPECT_EQ(Database().GetCount(), 0u);
+  handle.reset();
+  EXPECT_EQ(destroyed, 2);
+
+  // Take hands the record out with its holds.
+  auto* taken = new fonttest::TestFontImp(nullptr, fonttest::SmallInfo(), GFontInstanceSpec());
+  ASSERT_EQ(Database().Add(taken), 1);
+  EXPECT_EQ(Database().Take(taken->GetFontId()), taken);
+  EXPECT_EQ(taken->GetHandleCount(), 1);
+  EXPECT_FALSE(Database().Contains(taken->GetFontId()));
+  delete taken;
+}
+
+TEST_F(FontDatabaseTest, ResetDeletesEveryFileWritten) {
+  std::unique_ptr<GBitmapFont> font = BitmapFont();
+  SaveHandle(*font);
+  std::vector<std::string> paths = {Path("1.fnt"), Path("2.fnt")};
+  for (const std::string& path : paths) ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
+  ASSERT_EQ(Database().LoadFromFile(Wide(paths[0])), 1);
+  GFontImp* imp = font->GetImplementation();
+  Database().Reset();
+  for (const std::string& path : paths) EXPECT_FALSE(RWFile::Exists(path.c_str())) << path;
+  EXPECT_TRUE(Database().GetSavedFiles().empty());
+  EXPECT_TRUE(Database().GetCurrentFile().isNull());
+  EXPECT_EQ(Database().GetCount(), 0u);
+  // The handle keeps its implementation.
+  EXPECT_EQ(imp->GetHandleCount(), 1);
+}
+
+TEST_F(FontDatabaseTest, TheFontFileIsMadeExclusivelyAndNeverThroughALink) {
+  const std::string existing = Path("existing.fnt");
+  WriteFile(existing, Bytes{'k', 'e', 'e', 'p'});
+  EXPECT_EQ(Database().SaveToFile(Wide(existing)), 0);
+  EXPECT_EQ(ReadFile(existing), (Bytes{'k', 'e', 'e', 'p'}));
+
+  const std::string target = Path("target");
+  WriteFile(target, Bytes{'t'});
+  const std::string link = Path("link.fnt");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_EQ(Database().SaveToFile(Wide(link)), 0);
+  EXPECT_EQ(ReadFile(target), Bytes{'t'});
+  const std::string dangling = Path("dangling.fnt");
+  ASSERT_EQ(::symlink(Path("nowhere").c_str(), dangling.c_str()), 0);
+  EXPECT_EQ(Database().SaveToFile(Wide(dangling)), 0);
+  EXPECT_FALSE(RWFile::Exists(Path("nowhere").c_str()));
+  // Nothing the database did not make is deleted by its reset.
+  EXPECT_TRUE(Database().GetSavedFiles().empty());
+  Database().Reset();
+  EXPECT_TRUE(RWFile::Exists(existing.c_str()));
+}
+
+TEST_F(FontDatabaseTest, DamagedFilesFailTheLoadAndKeepWhatCameBefore) {
+  // A file of two bitmap records: count 0 of TrueType files, count 2 of records.
+  std::unique_ptr<GBitmapFont> first = BitmapFont();
+  std::unique_ptr<GBitmapFont> second = BitmapFont();
+  const uint32_t firstId = first->GetImplementation()->GetFontId();
+  const uint32_t secondId = second->GetImplementation()->GetFontId();
+  SaveHandle(*first);
+  SaveHandle(*second);
+  const std::string good = Path("good.fnt");
+  ASSERT_EQ(Database().SaveToFile(Wide(good)), 1);
+  first.reset();
+  second.reset();
+  Database().ReleaseAll();
+  const Bytes bytes = ReadFile(good);
+  ASSERT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), (Bytes{0, 0, 0, 0, 2, 0, 0, 0}));
+  // Where the second entry starts: its font id, then the kit file's opening value.
+  Bytes secondEntry;
+  objectbytes::Put32(secondEntry, secondId);
+  objectbytes::Put32(secondEntry, 0x8888);
+  const size_t secondAt =
+      static_cast<size_t>(std::search(bytes.begin() + 12, bytes.end(), secondEntry.begin(), secondEntry.end()) -
+                          bytes.begin());
+  ASSERT_LT(secondAt, bytes.size());
+
+  auto with = [&](size_t at, std::initializer_list<uint8_t> values) {
+    Bytes changed = bytes;
+    for (uint8_t value : values) changed[at++] = value;
+    return changed;
+  };
+  // The face name of the first record, behind its 32-bit length.
+  const Bytes face = {'R', 'e', 'c', 't'};
+  const size_t faceAt = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), face.begin(), face.end()) - bytes.begin());
+  ASSERT_LT(faceAt, secondAt);
+  struct Case {
+    const char* name;
+    Bytes file;
+    bool firstKept;
+    bool secondKept;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, false, false},
+      {"cut in the font-file count", Bytes(bytes.begin(), bytes.begin() + 3), false, false},
+      {"no record count", Bytes(bytes.begin(), bytes.begin() + 4), false, false},
+      {"cut in the record count", Bytes(bytes.begin(), bytes.begin() + 6), false, false},
+      {"a record count and no record", Bytes(bytes.begin(), bytes.begin() + 8), false, false},
+      {"cut inside the first record", Bytes(bytes.begin(), bytes.begin() + 40), false, false},
+      {"cut inside the second record", Bytes(bytes.begin(), bytes.end() - 5), true, false},
+      {"more records than the file holds", with(4, {3}), true, true},
+      {"font files that are not there", with(0, {1}), false, false},
+      {"a font-file count of 2^32 - 1", with(0, {0xFF, 0xFF, 0xFF, 0xFF}), false, false},
+      {"a wrong opening value", with(12, {0x77}), false, false},
+      {"an unknown class id", with(16, {0x34, 0x12}), false, false},
+      {"another codec's nil class id", with(16, {0x07, 0x80}), false, false},
+      {"a class that is no font implementation", with(16, {0x5E, 0x03}), false, false},
+      {"a nil record", with(16, {0xFF, 0xFF, 0, 0, 0, 0}), false, false},
+      {"a back-reference as the record", with(16, {0xFF, 0xFF, 1, 0, 0, 0}), false, false},
+      {"a back-reference past the objects read", with(secondAt + 8, {0xFF, 0xFF, 9, 0, 0, 0}), true, false},
+      {"a face name longer than the file", with(faceAt - 4, {0xFF, 0xFF, 0xFF, 0x7F}), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("damaged.fnt");
+    std::remove(path.c_str());
+    WriteFile(path, c.file);
+    EXPECT_EQ(Database().LoadFromFile(Wide(path)), 0);
+    EXPECT_TRUE(Database().GetCurrentFile().isNull());
+    EXPECT_EQ(Database().Contains(firstId), c.firstKept);
+    EXPECT_EQ(Database().Contains(secondId), c.secondKept);
+    Database().ReleaseAll();
+  }
+  // The good file still loads whole.
+  ASSERT_EQ(Database().LoadFromFile(Wide(good)), 1);
+  EXPECT_TRUE(Database().Contains(firstId));
+  EXPECT_TRUE(Database().Contains(secondId));
+}
+
+TEST_F(FontDatabaseTest, TheDeviceMakesItsDatabaseAnewForEachJob) {
+  GFontDatabase* first = device_->GetFontDatabase();
+  EXPECT_EQ(first->GetOwner(), device_);
+  EXPECT_EQ(device_->FlushFonts(), 0);
+  const std::string path = Path("job.fnt");
+  ASSERT_EQ(first->SaveToFile(Wide(path)), 1);
+  // Releasing the device to the server resets its job state: the database and its files go.
+  server_->ReleaseDevice(deviceId_);
+  EXPECT_EQ(device_->GetFontDatabase(), nullptr);
+  EXPECT_EQ(device_->FlushFonts(), kStatusNoFontDatabase);
+  EXPECT_FALSE(RWFile::Exists(path.c_str()));
+  // Binding it again makes a new one.
+  ASSERT_EQ(server_->GetDevice(AddPrinter(u"Second", kDriver, TRV_DRIVER_DATA_FILE), &deviceId_), device_);
+  ASSERT_NE(device_->GetFontDatabase(), nullptr);
+  EXPECT_EQ(device_->GetFontDatabase()->GetCount(), 0u);
+}
+
+TEST_F(FontDatabaseTest, AWalkedPageFileBringsItsFontsBackFirst) {
+  std::unique_ptr<GBitmapFont> font = BitmapFont();
+  const std::string fontFile = Path("1a2a.rft");
+  char deviceId[16];
+  std::snprintf(deviceId, sizeof deviceId, "%x", deviceId_);
+  const uint8_t codes[] = {1, 2};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, std::string>> attributes;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {"font file and device id", {{407, fontFile}, {408, deviceId}}, true},
+      {"no device id", {{407, fontFile}}, false},
+      {"an empty font file", {{407, ""}, {408, deviceId}}, false},
+      {"a device id nobody has", {{407, fontFile}, {408, "zz"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t fontId = font->GetImplementation()->GetFontId();
+    const std::string pagePath = Path("1a2a.rpg");
+    GGraphicBundle* bundle = new GGraphicBundle();
+    for (const auto& attribute : c.attributes) {
+      bundle->AddChild(new GStringAttribute(attribute.second.c_str(), attribute.first));
+    }
+    auto page = std::make_unique<GCommandCompositeOnDisk>(pagePath, bundle, 1, 0);
+    page->AppendHandle(GCountedHandle(new GTextStringGraphic(new GBitmapFont(*font), 4, codes, nullptr, 2,
+                                                             GPoint16{5, 6}, nullptr, nullptr)));
+    page->Close();
+    ASSERT_EQ(page->GetError(), 0);
+    std::remove(fontFile.c_str());
+    ASSERT_EQ(Database().SaveToFile(Wide(fontFile)), 1);
+    // Every live copy goes: the font comes back from the file or not at all.
+    font.reset();
+    Database().ReleaseAll();
+    ASSERT_FALSE(Database().Contains(fontId));
+
+    std::unique_ptr<MPersistentIterator> members(page->CreateIterator());
+    ASSERT_TRUE(members->Next());
+    auto* text = DynCast<GTextStringGraphic>(members->Current());
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->GetFont(), nullptr);
+    GFontImp* restored = text->GetFont()->GetImplementation();
+    EXPECT_EQ(restored != nullptr, c.found);
+    if (restored) {
+      EXPECT_EQ(restored->GetFontId(), fontId);
+      EXPECT_EQ(text->GetFont()->GetFaceName(), RWCString("Rect"));
+    }
+    members.reset();
+    // The next case starts from a live font again: the one restored, or a new one.
+    font = restored ? std::make_unique<GBitmapFont>(restored, device_) : BitmapFont();
+    Database().Reset();
+  }
+}
+
+}  // namespace

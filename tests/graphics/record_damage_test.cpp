@@ -1,0 +1,141 @@
+// Damaged page files: each damage gives the store's failure flag (or a missing object), never
+// a crash or a read outside an item.
+#include "engine/graphics/record_iterator.h"
+#include "engine/graphics/record_store.h"
+#include "engine/graphics/rectangle_graphic.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  char buffer[4096];
+  size_t n;
+  while (f && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  if (f) std::fclose(f);
+  return bytes;
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+void putWord(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Every key of the closed file with its item's data offset.
+std::map<std::string, RWoffset> itemsOf(const std::string& path) {
+  std::map<std::string, RWoffset> items;
+  RWFileManager file(path.c_str(), "rb");
+  RWBTreeOnDisk tree(file);
+  EXPECT_TRUE(tree.applyToKeyAndValue([&](const std::string& key, RWoffset at) { items[key] = at; }));
+  return items;
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(std::string&, const std::map<std::string, RWoffset>&, const std::string&)> apply;
+};
+
+TEST(DamagedPageFile, EveryDamageIsRefused) {
+  TempDir dir;
+  std::string path = dir.File("page");
+  std::string firstKey;
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int i = 0; i < 5; ++i) {
+      GRectangleGraphic* shape = new GRectangleGraphic(GRect{0, 0, 5, 5}, nullptr, i);
+      shape->AssignSerial();
+      if (i == 0) {
+        char text[9];
+        std::snprintf(text, sizeof text, "%x", static_cast<uint32_t>(shape->GetSerial()));
+        firstKey = text;
+      }
+      store.AppendHandle(GCountedHandle(shape));
+    }
+  }
+  const std::string sound = readAll(path);
+  const std::map<std::string, RWoffset> items = itemsOf(path);
+  ASSERT_EQ(items.size(), 6u);
+  ASSERT_TRUE(items.count("IndexOfRecords"));
+  ASSERT_TRUE(items.count(firstKey));
+  auto index = [](const std::map<std::string, RWoffset>& i) { return static_cast<size_t>(i.at("IndexOfRecords")); };
+
+  const Damage damages[] = {
+      {"truncated", [](std::string& b, auto&, auto&) { b.resize(b.size() / 2); }},
+      {"index bytes overwritten",
+       [&](std::string& b, auto& i, auto&) { b.replace(index(i), 12, std::string(12, '\xFF')); }},
+      {"index with another magic", [&](std::string& b, auto& i, auto&) { putWord(b, index(i), 0x7777); }},
+      {"index of another class",
+       [&](std::string& b, auto& i, auto&) { b[index(i) + 4] = static_cast<char>(0x0F); }},
+      {"index counts more children than it holds",
+       [&](std::string& b, auto& i, auto&) { putWord(b, index(i) + 6 + 14 + 4, 0x7FFFFFFF); }},
+      {"index length word too small", [&](std::string& b, auto& i, auto&) { putWord(b, index(i) - 4, 8); }},
+      {"object of an unknown class",
+       [](std::string& b, auto& i, auto& key) { b[static_cast<size_t>(i.at(key)) + 4] = static_cast<char>(0x7E); }},
+      {"object cut short by its length word",
+       [](std::string& b, auto& i, auto& key) { putWord(b, static_cast<size_t>(i.at(key)) - 4, 12); }},
+      {"a node's keys out of order",
+       [&](std::string& b, auto&, auto& key) {
+         size_t at = b.find(key + std::string(16 - key.size(), '\0'));
+         ASSERT_NE(at, std::string::npos);
+         b[at] = '\x7F';
+       }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::string bytes = sound;
+    damage.apply(bytes, items, firstKey);
+    writeAll(path, bytes);
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
+    GRecordIterator* records = dynamic_cast<GRecordIterator*>(it.get());
+    int read = 0;
+    while (records && records->Next()) read += records->CurrentHandle().IsNull() ? 0 : 1;
+    EXPECT_TRUE(store.HandleIfKey(0).IsNull());
+    EXPECT_LE(read, 4);
+    EXPECT_NE(store.HasFailed(), 0);
+  }
+}
+
+TEST(DamagedPageFile, AnObjectMissingFromTheFileIsMissingOnly) {
+  TempDir dir;
+  std::string path = dir.File("page");
+  std::string key;
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+      GRectangleGraphic* shape = new GRectangleGraphic(GRect{0, 0, 5, 5}, nullptr, i);
+      shape->AssignSerial();
+      char text[9];
+      std::snprintf(text, sizeof text, "%x", static_cast<uint32_t>(shape->GetSerial()));
+      if (i == 1) key = text;
+      store.AppendHandle(GCountedHandle(shape));
+    }
+  }
+  {
+    RWFileManager file(path.c_str());
+    RWBTreeOnDisk tree(file);
+    ASSERT_TRUE(tree.remove(key.c_str()));
+  }
+  MPersistentCompositeOnDisk store(path, 0, 0);
+  EXPECT_EQ(store.GetCount(), 3u);
+  EXPECT_TRUE(store.HandleIfKey(1).IsNull());
+  EXPECT_FALSE(store.HandleIfKey(2).IsNull());
+  EXPECT_EQ(store.HasFailed(), 0);
+}
+
+}  // namespace

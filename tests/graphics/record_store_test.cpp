@@ -1,0 +1,593 @@
+// The on-disk record store: shared implementations, the index written at close and read at
+// open, composites and nested stores, the index walks, a page of commands replayed, failures,
+// and the records' stored forms written by hand.
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/composite.h"
+#include "engine/core/pass_through.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "engine/graphics/graphic_composite.h"
+#include "engine/graphics/path_graphic.h"
+#include "engine/graphics/polygon_graphic.h"
+#include "engine/graphics/raster_graphic.h"
+#include "engine/graphics/record_iterator.h"
+#include "engine/graphics/record_store.h"
+#include "engine/graphics/rectangle_graphic.h"
+#include "tests/support/bitmap_fixture.h"
+#include "tests/graphics/geometry_checks.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+Bytes kitFileBytes(const RWCollectable& object) {
+  char* data = nullptr;
+  size_t size = 0;
+  {
+    std::unique_ptr<RWFile> file = RWFile::OverStream(open_memstream(&data, &size));
+    rwSaveObject(*file, &object);
+    EXPECT_FALSE(file->Error());
+  }
+  Bytes bytes(data, data + size);
+  std::free(data);
+  return bytes;
+}
+
+template <class T>
+std::unique_ptr<T> fromKitFile(Bytes bytes) {
+  std::unique_ptr<RWFile> file = RWFile::OverStream(fmemopen(bytes.data(), bytes.size(), "rb"));
+  return std::unique_ptr<T>(rwRestoreAs<T>(*file));
+}
+
+void put16(Bytes& b, uint16_t v) {
+  b.push_back(v & 0xFF);
+  b.push_back(v >> 8);
+}
+void put32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xFF);
+}
+
+GRectangleGraphic* rectangle(int16_t x, int32_t key = 0) {
+  GRectangleGraphic* shape = new GRectangleGraphic(GRect{x, 0, static_cast<int16_t>(x + 10), 10}, nullptr, key);
+  shape->AssignSerial();
+  return shape;
+}
+
+// The stored object count of a closed store file: its B-tree's keys.
+uint32_t keysInFile(const std::string& path) {
+  RWFileManager file(path.c_str());
+  RWBTreeOnDisk tree(file);
+  EXPECT_FALSE(tree.Error());
+  return tree.entries();
+}
+
+GCountedHandle held(MPersistentObject* object) { return GCountedHandle(object); }
+
+TEST(RecordForm, RecordsAsTheKitFileWritesThem) {
+  GRectangleGraphic shape(GRect{0, 0, 1, 1});
+  shape.SetSerial(0x1A);
+  GRecord record(shape, 0x1A);
+  EXPECT_EQ(record.GetKeyText(), "1a");
+  EXPECT_EQ(record.binaryStoreSize(), 14u);
+  // The magic, the class id 783, then version 1, class 659, serial 0x1A, key 0.
+  Bytes expected = {0x88, 0x88, 0, 0, 0x0F, 0x03, 1, 0, 0, 0, 0x93, 0x02, 0x1A, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(kitFileBytes(record), expected);
+  std::unique_ptr<GRecord> back = fromKitFile<GRecord>(expected);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetClassId(), 659);
+  EXPECT_EQ(back->GetSerial(), 0x1A);
+  EXPECT_EQ(back->GetNumber(), 0x1Au);
+
+  // A copy's record keeps the serial and has a number of its own: version 2 carries it.
+  GRecord copyRecord(shape, 0x80000003u);
+  EXPECT_EQ(copyRecord.GetKeyText(), "80000003");
+  Bytes second = {0x88, 0x88, 0, 0, 0x0F, 0x03, 2, 0, 0, 0, 0x93, 0x02, 0x1A, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0x80};
+  EXPECT_EQ(kitFileBytes(copyRecord), second);
+  back = fromKitFile<GRecord>(second);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetNumber(), 0x80000003u);
+
+  // A composite record: its record part, version 1, two children each with its class id.
+  MPersistentComposite group(5);
+  group.SetSerial(0x20);
+  GRecordComposite composite(group, 0x20);
+  composite.AddChild(GRecordRef(new GRecord(shape, 0x1A)));
+  GRectangleGraphic other(GRect{0, 0, 2, 2}, nullptr, 9);
+  other.SetSerial(0x21);
+  composite.AddChild(GRecordRef(new GRecord(other, 0x21)));
+  Bytes grouped = {0x88, 0x88, 0, 0, 0x11, 0x03};
+  put32(grouped, 1);
+  put16(grouped, 752);
+  put32(grouped, 0x20);
+  put32(grouped, 5);
+  put32(grouped, 1);
+  put32(grouped, 2);
+  for (auto child : {std::make_pair(0x1A, 0), std::make_pair(0x21, 9)}) {
+    put16(grouped, 783);
+    put32(grouped, 1);
+    put16(grouped, 659);
+    put32(grouped, child.first);
+    put32(grouped, child.second);
+  }
+  EXPECT_EQ(kitFileBytes(composite), grouped);
+  std::unique_ptr<GRecordComposite> compositeBack = fromKitFile<GRecordComposite>(grouped);
+  ASSERT_TRUE(compositeBack);
+  EXPECT_EQ(compositeBack->GetChildCount(), 2u);
+  EXPECT_EQ(compositeBack->GetCount(), 2u);
+  EXPECT_EQ(compositeBack->Children()[1]->GetKey(), 9);
+}
+
+TEST(RecordForm, ProxyHoldsTheNestedStoresHandle) {
+  TempDir dir;
+  std::string path = dir.File("p");
+  MPersistentCompositeOnDisk nested(path, 0, 4);
+  nested.SetSerial(0x30);
+  GRecordProxy proxy(nested, 0x30);
+  Bytes expected = {0x88, 0x88, 0, 0, 0x10, 0x03};
+  put32(expected, 1);
+  put16(expected, 781);
+  put32(expected, 0x30);
+  put32(expected, 4);
+  put32(expected, 1);  // the proxy's version
+  put16(expected, 781);
+  put32(expected, 1);  // root part: version, key, serial
+  put32(expected, 4);
+  put32(expected, 0x30);
+  put32(expected, 1);  // the handle's version, state (open), name, create flag
+  put32(expected, 1);
+  put32(expected, static_cast<uint32_t>(path.size()));
+  expected.insert(expected.end(), path.begin(), path.end());
+  put32(expected, 0);
+  EXPECT_EQ(kitFileBytes(proxy), expected);
+}
+
+TEST(RecordStore, HandlesOnOneFileShareTheImplementation) {
+  TempDir dir;
+  std::string path = dir.File("page");
+  {
+    MPersistentCompositeOnDisk first(path, 0, 0);
+    MPersistentCompositeOnDisk second(path, 0, 0);
+    ASSERT_NE(first.GetImplementation(), nullptr);
+    EXPECT_EQ(first.GetImplementation(), second.GetImplementation());
+    first.AppendHandle(held(rectangle(1)));
+    second.AppendHandle(held(rectangle(2)));
+    EXPECT_EQ(first.GetCount(), 2u);
+    first.Close();
+    EXPECT_EQ(first.GetState(), MPersistentCompositeOnDisk::kClosed);
+    // The file stays open for the other: no index in it yet.
+    EXPECT_EQ(second.GetCount(), 2u);
+    second.Close();
+    EXPECT_EQ(second.HasFailed(), 0);
+  }
+  // Two objects and the index.
+  EXPECT_EQ(keysInFile(path), 3u);
+  {
+    MPersistentCompositeOnDisk again(path, 0, 0);
+    EXPECT_EQ(again.GetCount(), 2u);
+    // Closing and opening again works only when the open took the index's entry out.
+    again.Close();
+    EXPECT_EQ(again.HasFailed(), 0);
+    again.Open();
+    EXPECT_EQ(again.GetCount(), 2u);
+    EXPECT_EQ(again.HasFailed(), 0);
+  }
+  EXPECT_EQ(keysInFile(path), 3u);
+}
+
+TEST(RecordStore, CompositeWritesEachChildAndAddsOneRecord) {
+  TempDir dir;
+  std::string path = dir.File("page");
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    MPersistentComposite* group = new MPersistentComposite(3);
+    group->AssignSerial();
+    for (int i = 0; i < 3; ++i) group->AddChild(rectangle(static_cast<int16_t>(i * 20), 10 + i));
+    GCountedHandle kept(group);
+    store.AppendHandle(kept);
+    MPersistentCompositeOnDiskImp* imp = store.GetImplementation();
+    ASSERT_NE(imp, nullptr);
+    EXPECT_EQ(imp->Index().GetChildCount(), 1u);
+    EXPECT_EQ(store.GetCount(), 3u);
+    GCountedHandle back = store.HandleIfKey(3);
+    ASSERT_FALSE(back.IsNull());
+    EXPECT_TRUE(back->IsEqualTo(group));
+  }
+  EXPECT_EQ(keysInFile(path), 5u);  // three children, the composite's own part, the index
+}
+
+TEST(RecordStore, NestedOnDiskCompositeIsAProxyAnsweredFromItsOwnFile) {
+  TempDir dir;
+  std::string outerPath = dir.File("outer");
+  std::string innerPath = dir.File("inner");
+  MPersistentCompositeOnDisk inner(innerPath, 0, 0);
+  inner.AppendHandle(held(rectangle(5, 77)));
+  MPersistentCompositeOnDisk outer(outerPath, 0, 0);
+  outer.AppendHandle(held(rectangle(6, 1)));
+  outer.AppendHandle(held(new MPersistentCompositeOnDisk(inner)));
+  MPersistentCompositeOnDiskImp* imp = outer.GetImplementation();
+  ASSERT_EQ(imp->Index().GetChildCount(), 2u);
+  EXPECT_NE(dynamic_cast<GRecordProxy*>(imp->Index().Children()[1].Get()), nullptr);
+  EXPECT_EQ(outer.GetCount(), 2u);  // the proxy counts as one
+  GCountedHandle found = outer.HandleIfKey(77);
+  ASSERT_FALSE(found.IsNull());
+  EXPECT_EQ(found->isA(), 659);
+  EXPECT_EQ(inner.GetCount(), 1u);  // read, not taken
+  GCountedHandle taken = outer.RemoveHandleByKey(77);
+  ASSERT_FALSE(taken.IsNull());
+  EXPECT_EQ(inner.GetCount(), 0u);
+}
+
+TEST(RecordStore, TakingFreesTheEntryAndReadingKeepsIt) {
+  TempDir dir;
+  std::string path = dir.File("page");
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int i = 0; i < 3; ++i) store.AppendHandle(held(rectangle(static_cast<int16_t>(i), 100 + i)));
+    GCountedHandle read = store.HandleIfKey(101);
+    ASSERT_FALSE(read.IsNull());
+    EXPECT_EQ(store.GetCount(), 3u);
+    GCountedHandle taken = store.RemoveHandleByKey(101);
+    ASSERT_FALSE(taken.IsNull());
+    EXPECT_TRUE(taken->IsEqualTo(read.Get()));
+    EXPECT_EQ(store.GetCount(), 2u);
+    EXPECT_TRUE(store.HandleIfKey(101).IsNull());
+    EXPECT_TRUE(store.RemoveHandleByKey(101).IsNull());
+    // The freed space serves the next object.
+    MPersistentCompositeOnDiskImp* imp = store.GetImplementation();
+    ASSERT_NE(imp, nullptr);
+  }
+  EXPECT_EQ(keysInFile(path), 3u);  // two objects and the index
+}
+
+TEST(RecordStore, IndexWalks) {
+  TempDir dir;
+  MPersistentCompositeOnDisk store(dir.File("page"), 0, 0);
+  MPersistentComposite* group = new MPersistentComposite(50);
+  group->AssignSerial();
+  group->AddChild(rectangle(1, 51));
+  GEllipseGraphic* ellipse = new GEllipseGraphic(GRect{0, 0, 5, 5}, 1, nullptr, 52);
+  ellipse->AssignSerial();
+  group->AddChild(ellipse);
+  group->AddChild(rectangle(2, 53));
+  store.AppendHandle(held(rectangle(3, 40)));
+  store.AppendHandle(held(group));
+  GEllipseGraphic* late = new GEllipseGraphic(GRect{0, 0, 9, 9}, 1, nullptr, 60);
+  late->AssignSerial();
+  store.AppendHandle(held(late));
+  GRecordComposite& index = store.GetImplementation()->Index();
+  ASSERT_EQ(index.GetChildCount(), 3u);
+  EXPECT_EQ(store.GetCount(), 5u);  // the composite record counts its three leaves
+
+  // Reading by class id: the first ellipse in storing order, depth first, inside the group.
+  GCountedHandle first = store.HandleIfClassId(655);
+  ASSERT_FALSE(first.IsNull());
+  EXPECT_EQ(first->GetKey(), 52);
+  EXPECT_EQ(store.GetCount(), 5u);
+
+  // Taking by key from inside the composite: its record leaves the composite's children.
+  GCountedHandle taken = store.RemoveHandleByKey(52);
+  ASSERT_FALSE(taken.IsNull());
+  EXPECT_EQ(index.GetChildCount(), 3u);
+  ASSERT_NE(index.Children()[1]->AsComposite(), nullptr);
+  EXPECT_EQ(index.Children()[1]->AsComposite()->GetChildCount(), 2u);
+  EXPECT_EQ(store.HandleIfClassId(655)->GetKey(), 60);
+
+  // Replacing: the new object's record takes the old one's place.
+  GRectangleGraphic* replacement = rectangle(9, 41);
+  EXPECT_EQ(store.ReplaceHandleByKey(40, held(replacement)), 1);
+  ASSERT_EQ(index.GetChildCount(), 3u);
+  EXPECT_EQ(index.Children()[0]->GetKey(), 41);
+  EXPECT_TRUE(store.HandleIfKey(40).IsNull());
+  EXPECT_EQ(store.ReplaceHandleByKey(53, held(rectangle(8, 54))), 1);
+  EXPECT_EQ(index.GetChildCount(), 3u);
+  EXPECT_EQ(index.Children()[1]->AsComposite()->Children()[1]->GetKey(), 54);
+  EXPECT_EQ(store.ReplaceHandleByKey(999, held(rectangle(8, 55))), 0);
+
+  // Taking the composite itself brings its remaining members back with it.
+  GCountedHandle whole = store.RemoveHandleByKey(50);
+  ASSERT_FALSE(whole.IsNull());
+  EXPECT_EQ(whole->GetCount(), 2u);
+  EXPECT_EQ(store.GetCount(), 2u);
+}
+
+TEST(RecordStore, ACommandAndItsCopyBothComeBack) {
+  TempDir dir;
+  std::string path = dir.File("page");
+  std::unique_ptr<GRectangleGraphic> original(rectangle(1, 5));
+  GRectangleGraphic copy(*original);
+  ASSERT_EQ(copy.GetSerial(), original->GetSerial());
+  copy.SetKey(6);
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    store.AppendHandle(held(new GRectangleGraphic(*original)));
+    store.AppendHandle(held(new GRectangleGraphic(copy)));
+  }
+  MPersistentCompositeOnDisk store(path, 0, 0);
+  std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
+  GRecordIterator* records = dynamic_cast<GRecordIterator*>(it.get());
+  ASSERT_NE(records, nullptr);
+  std::vector<int32_t> keys;
+  while (records->Next()) keys.push_back(records->CurrentHandle()->GetKey());
+  EXPECT_EQ(keys, (std::vector<int32_t>{5, 6}));
+}
+
+// A page of mixed commands: shapes, paths, raster graphics, graphic composites, pass-through.
+std::vector<GCommand*> makePage(int count) {
+  static const uint8_t bytes[] = {0x1B, 'E', 0x00, 0xFF};
+  std::vector<GCommand*> page;
+  for (int i = 0; i < count; ++i) {
+    int16_t x = static_cast<int16_t>(i % 500);
+    GCommand* command = nullptr;
+    switch (i % 6) {
+      case 0:
+        command = new GRectangleGraphic(GRect{x, 1, static_cast<int16_t>(x + 5), 9}, nullptr, i);
+        break;
+      case 1:
+        command = new GPolyLineGraphic(OwningList({{x, 0}, {1, 2}, {3, static_cast<int16_t>(i)}}));
+        break;
+      case 2: {
+        GPathGraphic* path = new GPathGraphic(nullptr, i);
+        path->AddChild(new GRectangleGraphic(GRect{0, 0, x, 4}));
+        path->AddChild(new GEllipseGraphic(GRect{1, 1, 3, 3}, 1));
+        path->SetClosed(i & 1);
+        command = path;
+        break;
+      }
+      case 3: {
+        uint8_t fill = static_cast<uint8_t>(i);
+        GBitmap bitmap(bitmapfix::Describe(8, 1, 2, 2, 1, {fill, 1, 2, 3}));
+        command = new GRasterGraphic(bitmap, GRect{0, 0, 2, 2}, GRect{x, x, static_cast<int16_t>(x + 4), 4},
+                                     GBitmap(), nullptr, i);
+        break;
+      }
+      case 4: {
+        GGraphicComposite* group = new GGraphicComposite(i);
+        group->AddChild(new GRectangleGraphic(GRect{x, 0, 1, 1}));
+        group->AddChild(new GPolygonGraphic(OwningList({{0, 0}, {x, 1}, {2, 2}})));
+        command = group;
+        break;
+      }
+      default:
+        command = new GPassThroughCommand(bytes, static_cast<uint16_t>(1 + i % 4), 0, i);
+        command->Prepare();
+        break;
+    }
+    command->AssignSerial();
+    page.push_back(command);
+  }
+  return page;
+}
+
+TEST(RecordStore, APageOfAThousandCommandsComesBackInOrder) {
+  TempDir dir;
+  std::string path = dir.File("page");
+  std::vector<GCommand*> page = makePage(1000);
+  std::vector<GCountedHandle> owners(page.begin(), page.end());
+  {
+    MPersistentCompositeOnDisk store(path, 1, 0);
+    for (const GCountedHandle& command : owners) store.AppendHandle(command);
+    EXPECT_EQ(store.HasFailed(), 0);
+    store.Close();
+    EXPECT_EQ(store.HasFailed(), 0);
+    MPersistentCompositeOnDisk reader(path, 0, 0);
+    std::unique_ptr<MPersistentIterator> it(reader.CreateIterator());
+    GRecordIterator* records = dynamic_cast<GRecordIterator*>(it.get());
+    ASSERT_NE(records, nullptr);
+    size_t n = 0;
+    while (records->Next()) {
+      GCountedHandle command = records->CurrentHandle();
+      ASSERT_LT(n, page.size());
+      ASSERT_FALSE(command.IsNull()) << n;
+      EXPECT_EQ(command->isA(), page[n]->isA()) << n;
+      EXPECT_TRUE(command->IsEqualTo(page[n])) << n << " class " << page[n]->isA();
+      ++n;
+    }
+    EXPECT_EQ(n, page.size());
+    // Iterating again gives the same order.
+    ASSERT_TRUE(records->Next());
+    EXPECT_TRUE(records->CurrentHandle()->IsEqualTo(page[0]));
+  }
+  // The creator's handle was the last: the page file went with it.
+  EXPECT_FALSE(RWFile::Exists(path.c_str()));
+}
+
+TEST(RecordStore, IteratorTakesAndReplacesInPlace) {
+  TempDir dir;
+  MPersistentCompositeOnDisk store(dir.File("page"), 0, 0);
+  for (int i = 0; i < 4; ++i) store.AppendHandle(held(rectangle(static_cast<int16_t>(i), i)));
+  std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
+  GRecordIterator* records = static_cast<GRecordIterator*>(it.get());
+  ASSERT_TRUE(records->Next());
+  ASSERT_TRUE(records->Next());
+  EXPECT_EQ(records->TakeCurrent()->GetKey(), 1);
+  ASSERT_TRUE(records->Next());
+  EXPECT_EQ(records->CurrentHandle()->GetKey(), 2);
+  EXPECT_EQ(records->ReplaceCurrent(*std::unique_ptr<GRectangleGraphic>(rectangle(7, 20))), 1);
+  EXPECT_EQ(records->CurrentHandle()->GetKey(), 20);
+  EXPECT_EQ(records->Previous(), 1);
+  EXPECT_EQ(records->CurrentHandle()->GetKey(), 0);
+  std::vector<int32_t> keys;
+  records->Reset();
+  while (records->Next()) keys.push_back(records->CurrentHandle()->GetKey());
+  EXPECT_EQ(keys, (std::vector<int32_t>{0, 20, 3}));
+  EXPECT_EQ(records->Current(), nullptr);
+}
+
+TEST(RecordStore, AfterAWriteErrorEveryOperationFails) {
+  TempDir dir;
+  std::string path = dir.File("page");
+  MPersistentCompositeOnDisk store(path, 0, 0);
+  store.AppendHandle(held(rectangle(1, 1)));
+  ASSERT_EQ(store.HasFailed(), 0);
+  store.GetImplementation()->SetFileFaultHook([](RWFile::Operation op) { return op == RWFile::Operation::write; });
+  store.AppendHandle(held(rectangle(2, 2)));
+  EXPECT_NE(store.HasFailed(), 0);
+  store.GetImplementation()->SetFileFaultHook(nullptr);
+  store.AppendHandle(held(rectangle(3, 3)));
+  EXPECT_TRUE(store.HandleIfKey(1).IsNull());
+  EXPECT_TRUE(store.RemoveHandleByKey(1).IsNull());
+  EXPECT_EQ(store.ReplaceHandleByKey(1, held(rectangle(4, 4))), 0);
+  store.Clear();
+  EXPECT_NE(store.HasFailed(), 0);
+  store.Close();
+  EXPECT_NE(store.HasFailed(), 0);  // kept while closed
+}
+
+TEST(RecordStore, ClearStartsTheFileAfresh) {
+  TempDir dir;
+  std::string path = dir.File("page");
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int i = 0; i < 20; ++i) store.AppendHandle(held(rectangle(static_cast<int16_t>(i), i)));
+    store.Clear();
+    EXPECT_EQ(store.GetCount(), 0u);
+    store.AppendHandle(held(rectangle(1, 99)));
+    EXPECT_EQ(store.HandleIfKey(99)->GetKey(), 99);
+    EXPECT_EQ(store.HasFailed(), 0);
+  }
+  EXPECT_EQ(keysInFile(path), 2u);
+}
+
+TEST(RecordStore, AHandleFromAStreamNeverOpensNorDeletes) {
+  TempDir dir;
+  std::string victim = dir.File("victim");
+  {
+    std::FILE* f = std::fopen(victim.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("keep me", f);
+    std::fclose(f);
+  }
+  // A handle that names the file, open, with the create flag set.
+  Bytes crafted = {0x88, 0x88, 0, 0};
+  put16(crafted, 781);
+  put32(crafted, 1);
+  put32(crafted, 0);
+  put32(crafted, 7);
+  put32(crafted, 1);
+  put32(crafted, 1);
+  put32(crafted, static_cast<uint32_t>(victim.size()));
+  crafted.insert(crafted.end(), victim.begin(), victim.end());
+  put32(crafted, 1);
+  {
+    std::unique_ptr<MPersistentCompositeOnDisk> handle = fromKitFile<MPersistentCompositeOnDisk>(crafted);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->GetFileName(), victim);
+    EXPECT_EQ(handle->GetCreateFlag(), 0);
+    handle->AppendHandle(held(rectangle(1, 1)));
+    EXPECT_EQ(handle->GetCount(), 0u);
+    EXPECT_TRUE(handle->HandleIfKey(1).IsNull());
+    handle->Clear();
+    EXPECT_NE(handle->HasFailed(), 0);
+    EXPECT_EQ(handle->GetImplementation(), nullptr);
+  }
+  std::FILE* f = std::fopen(victim.c_str(), "rb");
+  ASSERT_TRUE(f);
+  char text[16] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, f), 7u);
+  std::fclose(f);
+  EXPECT_STREQ(text, "keep me");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordStore, NestedStoresFromTheIndexOpenOnlyBesideTheStore) {
+  TempDir dir;
+  TempDir elsewhere;
+  std::string outerPath = dir.File("outer");
+  for (const std::string& innerPath : {dir.File("inner"), elsewhere.File("inner")}) {
+    std::remove(outerPath.c_str());
+    {
+      MPersistentCompositeOnDisk inner(innerPath, 0, 0);
+      inner.AppendHandle(held(rectangle(5, 77)));
+      MPersistentCompositeOnDisk outer(outerPath, 0, 0);
+      outer.AppendHandle(held(new MPersistentCompositeOnDisk(inner)));
+    }
+    MPersistentCompositeOnDisk outer(outerPath, 0, 0);
+    EXPECT_EQ(outer.GetCount(), 1u);
+    bool beside = innerPath == dir.File("inner");
+    EXPECT_EQ(outer.HandleIfKey(77).IsNull(), !beside) << innerPath;
+    EXPECT_EQ(outer.HasFailed(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordStore, AStoreNeverHoldsItself) {
+  TempDir dir;
+  MPersistentCompositeOnDisk store(dir.File("page"), 0, 0);
+  store.AppendHandle(held(rectangle(1, 1)));
+  store.AppendHandle(held(new MPersistentCompositeOnDisk(store)));
+  EXPECT_EQ(store.GetCount(), 1u);
+  EXPECT_EQ(store.HasFailed(), 0);
+  EXPECT_TRUE(store.HandleIfKey(5).IsNull());
+}
+
+}  // namespace
+
+namespace {
+
+// Settings records come back out of the file as they went in, taken or read, without the store
+// counting them as failed: a text attribute alone, and a composite of settings holding one.
+// Their stored sizes are not multiples of four, and each is the file's last item when read.
+TEST(RecordStore, SettingsRecordsComeBackWithoutAFailure) {
+  TempDir dir;
+  MPersistentCompositeOnDisk store(dir.File("page"), 0, 0);
+  store.AppendHandle(held(rectangle(1, 1)));
+  GStringAttribute* text = new GStringAttribute("C:/spool/1a2a.rft", 407);
+  text->AssignSerial();
+  store.AppendHandle(held(text));
+  GAttributeComposite* settings = new GAttributeComposite(406);
+  settings->AssignSerial();
+  GStringAttribute* inner = new GStringAttribute("1a2b", 408);
+  inner->AssignSerial();
+  settings->AddChild(inner);
+  settings->AddChild(new GValueAttribute(4, keys::page::kCopies));
+  const GCountedHandle keptSettings(settings);
+  store.AppendHandle(keptSettings);
+  ASSERT_EQ(store.HasFailed(), 0);
+  GCountedHandle lastText = store.HandleIfKey(408);
+  EXPECT_EQ(store.HasFailed(), 0);
+  ASSERT_TRUE(IsA<GStringAttribute>(lastText.Get()));
+
+  GCountedHandle readText = store.HandleIfKey(407);
+  EXPECT_EQ(store.HasFailed(), 0);
+  ASSERT_TRUE(IsA<GStringAttribute>(readText.Get()));
+  EXPECT_EQ(static_cast<GStringAttribute*>(readText.Get())->GetValue(), RWCString("C:/spool/1a2a.rft"));
+  GCountedHandle readSettings = store.HandleIfKey(406);
+  EXPECT_EQ(store.HasFailed(), 0);
+  ASSERT_FALSE(readSettings.IsNull());
+  EXPECT_TRUE(readSettings->IsEqualTo(settings));
+
+  GCountedHandle takenSettings = store.RemoveHandleByKey(406);
+  EXPECT_EQ(store.HasFailed(), 0);
+  ASSERT_FALSE(takenSettings.IsNull());
+  const auto* takenInner = DynCast<GStringAttribute>(takenSettings->FindByKey(408));
+  ASSERT_NE(takenInner, nullptr);
+  EXPECT_EQ(takenInner->GetValue(), RWCString("1a2b"));
+  GCountedHandle takenText = store.RemoveHandleByKey(407);
+  EXPECT_EQ(store.HasFailed(), 0);
+  EXPECT_FALSE(takenText.IsNull());
+  EXPECT_EQ(store.GetCount(), 1u);
+  store.Close();
+  EXPECT_EQ(store.HasFailed(), 0);
+  // The file opens again with the rectangle in it.
+  store.Open();
+  EXPECT_EQ(store.GetCount(), 1u);
+  EXPECT_EQ(store.HasFailed(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// The harness of the tests that print with chosen settings: trvsettings writes a DEVMODE with
+// the shipped model, trvhost prints a job script with it, and each run's status, output and
+// messages are kept.
+#pragma once
+
+#include "tests/host/sheet_reader.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+inline constexpr const char* kClock = "1767323045000";
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+struct ProgramRun {
+  int status = -1;
+  std::string output;
+  std::string stdoutText;
+  std::string stderrText;
+};
+
+class ChosenJobTest : public ::testing::Test {
+ protected:
+  ProgramRun Execute(const std::string& command, const std::string& outputFile) {
+    std::string full = command + " >" + Quoted(dir_.File("stdout")) + " 2>" + Quoted(dir_.File("stderr"));
+    ProgramRun run;
+    int raw = std::system(full.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.output = outputFile.empty() ? std::string() : ReadAll(outputFile);
+    run.stdoutText = ReadAll(dir_.File("stdout"));
+    run.stderrText = ReadAll(dir_.File("stderr"));
+    return run;
+  }
+  ProgramRun Choose(const std::vector<std::string>& choices, const std::string& devmode, const std::string& from = "") {
+    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) +
+                          (from.empty() ? "" : " --from " + Quoted(from)) + " " + Quoted(devmode);
+    for (const std::string& choice : choices) command += " " + Quoted(choice);
+    std::remove(devmode.c_str());
+    return Execute(command, devmode);
+  }
+  ProgramRun Show(const std::string& devmode) {
+    return Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(devmode), "");
+  }
+  ProgramRun Print(const std::string& devmode, const std::string& script, const std::string& data = TRV_DRIVER_DATA_FILE) {
+    std::string scriptPath = dir_.File("job.trv");
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    std::string out = dir_.File("job.prn");
+    std::string command = (temp_.empty() ? "" : "TMPDIR=" + Quoted(temp_) + " ") + Quoted(TRV_HOST_PROGRAM) +
+                          " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(data) + " --clock " + kClock +
+                          (store_.empty() ? "" : " --store " + Quoted(store_)) +
+                          (devmode.empty() ? "" : " --devmode " + Quoted(devmode)) + " " + Quoted(scriptPath) + " " +
+                          Quoted(out);
+    std::remove(out.c_str());
+    return Execute(command, out);
+  }
+  std::string ChosenDevMode(const std::vector<std::string>& choices, const char* name = "choice.dm") {
+    std::string devmode = dir_.File(name);
+    ProgramRun chosen = Choose(choices, devmode);
+    EXPECT_EQ(chosen.status, 0) << chosen.stderrText;
+    return devmode;
+  }
+
+  // Choices trvsettings refuses: each exits with status 2 and a message saying what it takes.
+  struct RefusedChoice {
+    const char* choice;
+    const char* message;
+  };
+  void ExpectRefused(std::initializer_list<RefusedChoice> cases) {
+    for (const RefusedChoice& c : cases) {
+      SCOPED_TRACE(c.choice);
+      ProgramRun run = Choose({c.choice}, dir_.File("refused.dm"));
+      EXPECT_EQ(run.status, 2);
+      EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
+    }
+  }
+
+  TempDir dir_{"chosenjob"};
+  // The printer's store trvhost plays with; empty: a scratch folder of its own.
+  std::string store_;
+  // The temporary folder trvhost is given for its spool files; empty: the test program's own.
+  std::string temp_;
+};
+

@@ -1,0 +1,59 @@
+// Scaling, fitting and margin emulation with the shipped model: DEVMODEs from trvsettings, a
+// three-page Letter job through trvhost, and each page's paper command and placement read back.
+// The GL/2 scaling of a placement (offset o, scale s) on a medium of printable origin (100, 100)
+// is SC (100 - ox) / s, 20320000 s / 600 / 20000, (100 - oy) / s, the same negated, 2.
+#include "tests/host/chosen_job.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScaleJobTest : public ChosenJobTest {};
+
+TEST_F(ScaleJobTest, EachPageIsPlacedAsItsSettingsAsk) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> choices;
+    const char* paper;    // the paper command, sent with the first page (the others keep it)
+    const char* frame;    // the picture frame of its printable area
+    const char* scaling;  // the GL/2 scaling before its marker
+  };
+  const Row rows[] = {
+      // Half size from the printable origin: transform (100, 100) at 0.5.
+      {"scale=50", {"scale=50"}, "\x1b&l2A", "\x1b*c5880x7680Y", "SC0,0.8466,0,-0.8466,2"},
+      // Letter on A4, scaled to fit: (2, 304) then the page's origin, 100 x 4760/4900 = 97:
+      // (99, 401) at 0.9714.
+      {"fit-to=A4", {"fit-to=A4", "fit-scale=on"}, "\x1b&l26A", "\x1b*c5712x8178Y", "SC1,1.6449,-309,-1.6449,2"},
+      // Edge-to-edge Letter on the device's: 4900/5100, (100, 159).
+      {"emulate-margins", {"emulate-margins=on"}, "\x1b&l2A", "\x1b*c5880x7680Y", "SC0,1.6268,-61,-1.6268,2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ProgramRun run = Print(ChosenDevMode(row.choices), sheets::MarkerScript(3));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::vector<sheets::Sheet> pages = sheets::ReadSheets(run.output);
+    ASSERT_EQ(pages.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i + 1);
+      ASSERT_EQ(pages[i].pages.size(), 1u);
+      EXPECT_EQ(pages[i].pages[0].number, int(i + 1));
+      EXPECT_EQ(pages[i].pages[0].scaling, row.scaling);
+      EXPECT_EQ(pages[i].bytes.find(row.paper) != std::string::npos, i == 0);
+      EXPECT_NE(pages[i].bytes.find(row.frame), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ScaleJobTest, NamesAndValuesOutsideTheSettingsAreRefused) {
+  ExpectRefused({
+      {"scale=0", "scale takes 1 to 400"},
+      {"scale=401", "scale takes 1 to 400"},
+      {"fit-to=A3", "fit-to takes Letter"},
+      {"fit-to=custom", "fit-to takes Letter"},
+      {"fit-scale=2", "fit-scale takes off, on"},
+      {"emulate-margins=yes", "emulate-margins takes off, on"},
+      {"symmetric-margins=1", "symmetric-margins takes off, on"},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// The PostScript writer: its buffer and flushes, numbers, operators, hex, inline data in
+// each data mode, text runs, the fixed writes and reset.  Expected bytes are written by hand.
+#include "engine/postscript/pslib_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Keeps every buffer handed out, one entry per Write.
+class RecordingSink : public PslibOutputSink {
+ public:
+  void Write(const uint8_t* bytes, int32_t length) override {
+    writes.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+  }
+  std::string All() const {
+    std::string all;
+    for (const std::string& w : writes) all += w;
+    return all;
+  }
+  std::vector<std::string> writes;
+};
+
+class PslibWriterTest : public ::testing::Test {
+ protected:
+  // What the writer produced since the last call: flushes everything still buffered.
+  std::string Take() {
+    EXPECT_EQ(PslibFlush(writer_), kStatusOk);
+    std::string all = sink_.All();
+    sink_.writes.clear();
+    return all;
+  }
+  void Fill(int32_t count) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(count), 'x');
+    ASSERT_EQ(PslibWriteBytes(writer_, bytes.data(), count), kStatusOk);
+  }
+
+  RecordingSink sink_;
+  PslibWriter writer_{&sink_};
+};
+
+const std::string kErrorLine = "\r\n%% PSLIB error in converting GReal to asc\r\n";
+
+TEST_F(PslibWriterTest, AFullBufferWaitsForTheNextByte) {
+  Fill(8192);
+  EXPECT_TRUE(sink_.writes.empty());
+  EXPECT_EQ(writer_.bufferLength, 8192);
+  Fill(1);
+  ASSERT_EQ(sink_.writes.size(), 1u);
+  EXPECT_EQ(sink_.writes[0], std::string(8192, 'x'));
+  EXPECT_EQ(writer_.bufferLength, 1);
+}
+
+TEST_F(PslibWriterTest, AStringIsNeverSplit) {
+  Fill(8189);
+  ASSERT_EQ(PslibWriteString(writer_, "abc"), kStatusOk);  // fits exactly
+  EXPECT_TRUE(sink_.writes.empty());
+  ASSERT_EQ(PslibWriteString(writer_, "de"), kStatusOk);
+  ASSERT_EQ(sink_.writes.size(), 1u);
+  EXPECT_EQ(sink_.writes[0], std::string(8189, 'x') + "abc");
+  sink_.writes.clear();
+  EXPECT_EQ(Take(), "de");
+
+
+  sink_.writes.clear();
+  Fill(8190);
+  ASSERT_EQ(PslibWriteString(writer_, "abc"), kStatusOk);
+  ASSERT_EQ(sink_.writes.size(), 1u);
+  EXPECT_EQ(sink_.writes[0], std::string(8190, 'x'));
+  EXPECT_EQ(writer_.bufferLength, 3);
+}
+
+TEST_F(PslibWriterTest, AStringLongerThanTheBufferGoesThroughWhole) {
+  std::string title(20000, 't');
+  title[0] = 'a';
+  title.back() = 'z';
+  Fill(10);
+  ASSERT_EQ(PslibWriteString(writer_, title.c_str()), kStatusOk);
+  EXPECT_EQ(sink_.writes[0], std::string(10, 'x'));  // one flush before it
+  EXPECT_EQ(Take(), std::string(10, 'x') + title);
+  ASSERT_EQ(PslibWriteStringObject(writer_, RWCString(title)), kStatusOk);
+  EXPECT_EQ(Take(), title);
+}
+
+TEST_F(PslibWriterTest, WithoutASinkNothingNeedingRoomIsStored) {
+  PslibWriter writer(nullptr);
+  std::vector<uint8_t> full(8192, 'x');
+  ASSERT_EQ(PslibWriteBytes(writer, full.data(), 8192), kStatusOk);
+  const uint8_t one = 'y';
+  EXPECT_EQ(PslibWriteBytes(writer, &one, 1), kPslibNoSink);
+  EXPECT_EQ(PslibWriteString(writer, "abc"), kPslibNoSink);
+  EXPECT_EQ(PslibWriteInt(writer, 5), kPslibNoSink);
+  EXPECT_EQ(PslibFlush(writer), kPslibNoSink);
+  EXPECT_EQ(writer.bufferLength, 8192);
+  EXPECT_EQ(writer.buffer[8191], 'x');
+}
+
+TEST_F(PslibWriterTest, AFlushReachesTheSinkEvenWhenEmpty) {
+  ASSERT_EQ(PslibFlush(writer_), kStatusOk);
+  ASSERT_EQ(sink_.writes.size(), 1u);
+  EXPECT_EQ(sink_.writes[0], "");
+}
+
+TEST_F(PslibWriterTest, Operators) {
+  struct Case {
+    const char* name;
+    GStatus (*write)(PslibWriter&);
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"O end", [](PslibWriter& w) { return PslibWriteOperator(w, 0x4F, true); }, "O\r\n"},
+      {"AP blank", [](PslibWriter& w) { return PslibWriteOperator(w, 0x5041, false); }, "AP "},
+      {"XYS", [](PslibWriter& w) { return PslibOperator(w, PsPackOperator("XYS")); }, "XYS "},
+      {"ABCD", [](PslibWriter& w) { return PslibEndOperator(w, PsPackOperator("ABCD")); },
+       "ABCD\r\n"},
+      {"Operator 0", [](PslibWriter& w) { return PslibOperator(w, 0); }, ""},
+      {"EndOperator 0", [](PslibWriter& w) { return PslibEndOperator(w, 0); },
+       std::string("\0\r\n", 3)},
+      {"IntOp", [](PslibWriter& w) { return PslibIntOp(w, 5, PsPackOperator("V")); }, "5 V "},
+      {"IntOp alone", [](PslibWriter& w) { return PslibIntOp(w, 7, 0); }, "7 "},
+      {"RealOp", [](PslibWriter& w) { return PslibRealOp(w, -90, PsPackOperator("AD")); },
+       "-90 AD "},
+      {"IntIntOp", [](PslibWriter& w) { return PslibIntIntOp(w, 3, -4, PsPackOperator("AE")); },
+       "3 -4 AE "},
+      {"RealRealOp",
+       [](PslibWriter& w) {
+         return PslibRealRealOp(w, GReal(72) / GReal(600), GReal(-72) / GReal(300),
+                                PsPackOperator("AC"));
+       },
+       ".1200 -.2400 AC "},
+      {"RectOp", [](PslibWriter& w) { return PslibRectOp(w, 10, 20, 30, 40, PsPackOperator("B")); },
+       "10 20 30 40 B "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.write(writer_), kStatusOk) << c.name;
+    EXPECT_EQ(Take(), c.bytes) << c.name;
+  }
+}
+
+TEST_F(PslibWriterTest, ACombinedFormStopsAtItsFirstFailedOperand) {
+  GReal nan = GReal(std::nanf(""));
+  EXPECT_EQ(PslibRealRealOp(writer_, nan, 1, PsPackOperator("AC")), kPslibFormatFailed);
+  EXPECT_EQ(Take(), kErrorLine);
+  EXPECT_EQ(PslibRealRealOp(writer_, 1, nan, PsPackOperator("AC")), kPslibFormatFailed);
+  EXPECT_EQ(Take(), "1 " + kErrorLine);
+  EXPECT_EQ(PslibRealOp(writer_, nan, PsPackOperator("AD")), kPslibFormatFailed);
+  EXPECT_EQ(Take(), kErrorLine);
+}
+
+TEST_F(PslibWriterTest, Numbers) {
+  ASSERT_EQ(PslibWriteRealNumber(writer_, 12.5), kStatusOk);
+  ASSERT_EQ(PslibWriteReal(writer_, -0.25), kStatusOk);
+  ASSERT_EQ(PslibWriteInt(writer_, -12), kStatusOk);
+  ASSERT_EQ(PslibWriteShortText(writer_, -32768), kStatusOk);
+  ASSERT_EQ(PslibWriteUShortText(writer_, 65535), kStatusOk);
+  EXPECT_EQ(Take(), " 12.5000 -.2500 -12 -32768 65535 ");
+  EXPECT_EQ(PslibWriteRealNumber(writer_, GReal(3e9f)), kPslibFormatFailed);
+  EXPECT_EQ(Take(), kErrorLine);
+
+  const int32_t dashes[] = {3, 1};
+  ASSERT_EQ(PslibWriteIntArray(writer_, dashes, 2), kStatusOk);
+  ASSERT_EQ(PslibWriteIntArray(writer_, nullptr, 0), kStatusOk);
+  EXPECT_EQ(Take(), "[3 1 ][]");
+}
+
+TEST_F(PslibWriterTest, HexForms) {
+  const uint8_t bytes[] = {0xDE, 0xAD, 0x0F};
+  ASSERT_EQ(PslibWriteHexBytes(writer_, bytes, 3), kStatusOk);
+  ASSERT_EQ(PslibWriteHexLiteral(writer_, bytes, 3), kStatusOk);
+  ASSERT_EQ(PslibWriteHexLiteral(writer_, bytes, 0), kStatusOk);
+  EXPECT_EQ(Take(), "DEAD0F<DEAD0F><>");
+}
+
+TEST_F(PslibWriterTest, AHexRunCarriesItsColumnUntilReset) {
+  std::vector<uint8_t> thirty(30, 0x5A);
+  ASSERT_EQ(PslibWriteHexRun(writer_, thirty.data(), 30), kStatusOk);
+  EXPECT_EQ(writer_.hexColumn, 60);
+  ASSERT_EQ(PslibWriteHexRun(writer_, thirty.data(), 30), kStatusOk);
+  EXPECT_EQ(writer_.hexColumn, 42);
+  std::string digits(120, '5');
+  for (size_t i = 1; i < digits.size(); i += 2) digits[i] = 'A';
+  EXPECT_EQ(Take(), digits.substr(0, 78) + "\r\n" + digits.substr(78));
+  writer_.Reset();
+  EXPECT_EQ(writer_.hexColumn, 0);
+  // Large runs go through in pieces with the same line breaks.
+  std::vector<uint8_t> big(39 * 100, 0x00);
+  ASSERT_EQ(PslibWriteHexRun(writer_, big.data(), static_cast<int32_t>(big.size())), kStatusOk);
+  std::string expected;
+  for (int i = 0; i < 100; ++i) expected += std::string(78, '0') + "\r\n";
+  EXPECT_EQ(Take(), expected);
+}
+
+TEST_F(PslibWriterTest, InlineDataInEachMode) {
+  struct Case {
+    const char* mode;
+    bool eightBit;
+    bool ascii85;
+    int32_t kind;
+    bool delimiter;
+    std::string bytes;
+  };
+  const std::string data = std::string("Man x\x04", 6);
+  const Case cases[] = {
+      {"hex", false, false, 0, true, "\r\n<4D616E207804>\r\n"},
+      {"hex bare", false, false, 1, false, "\r\n4D616E207804\r\n"},
+      {"ascii85", false, true, 0, true, "\r\n<~9jqo^GQ\\~>\r\n"},
+      {"ascii85 bare", false, true, 0, false, "\r\n9jqo^\r\n"},
+      {"8-bit run-length", true, false, 1, true, "Man x\x01\x44\x80\r\n"},
+      {"8-bit plain", true, true, 0, true, "Man x\x01\x44\r\n"},
+      {"8-bit bare", true, false, 1, false, "Man x\x01\x44\r\n"},
+  };
+  for (const Case& c : cases) {
+    writer_.Reset();
+    writer_.eightBitMode = c.eightBit;
+    writer_.ascii85Mode = c.ascii85;
+    ASSERT_EQ(PslibBeginData(writer_, c.delimiter), kStatusOk);
+    EXPECT_TRUE(writer_.inData);
+    // Fed in pieces: the ASCII85 group is carried from one call to the next.
+    ASSERT_EQ(PslibWriteData(writer_, reinterpret_cast<const uint8_t*>(data.data()), 2),
+              kStatusOk);
+    ASSERT_EQ(PslibWriteData(writer_, reinterpret_cast<const uint8_t*>(data.data()) + 2, 4),
+              kStatusOk);
+    ASSERT_EQ(PslibEndData(writer_, c.kind, c.delimiter), kStatusOk);
+    EXPECT_FALSE(writer_.inData);
+    EXPECT_EQ(Take(), c.bytes) << c.mode;
+  }
+}
+
+TEST_F(PslibWriterTest, AnEmptyAscii85BlockClosesWithItsDelimiterOnly) {
+  writer_.ascii85Mode = true;
+  ASSERT_EQ(PslibBeginData(writer_, true), kStatusOk);
+  ASSERT_EQ(PslibEndData(writer_, 0, true), kStatusOk);
+  EXPECT_EQ(Take(), "\r\n<~~>\r\n");
+  const uint8_t zeros[8] = {};
+  ASSERT_EQ(PslibWriteAscii85(writer_, zeros, 8, false), kStatusOk);
+  ASSERT_EQ(PslibWriteAscii85(writer_, zeros, 1, true), kStatusOk);
+  EXPECT_EQ(Take(), "zz!!");
+}
+
+TEST_F(PslibWriterTest, QuotingFlushesWhenFewerThanTwoPlacesAreFree) {
+  Fill(8191);
+  const uint8_t eot = 0x04;
+  ASSERT_EQ(PslibWriteQuotedBinary(writer_, &eot, 1), kStatusOk);
+  ASSERT_EQ(sink_.writes.size(), 1u);
+  EXPECT_EQ(sink_.writes[0].size(), 8191u);
+  sink_.writes.clear();
+  EXPECT_EQ(Take(), "\x01\x44");
+  // A long run of quoted bytes fills every buffer but the last to at least 8191.
+  std::vector<uint8_t> quoted(10000, 0x1B);
+  ASSERT_EQ(PslibWriteQuotedBinary(writer_, quoted.data(), 10000), kStatusOk);
+  std::string expected;
+  for (int i = 0; i < 10000; ++i) expected += "\x01\x5B";
+  EXPECT_EQ(Take(), expected);
+}
+
+TEST_F(PslibWriterTest, PassThroughIsQuotedOnlyInEightBitMode) {
+  const uint8_t bytes[] = {'%', 0x03, '!'};
+  ASSERT_EQ(PslibWriteBinary(writer_, bytes, 3), kStatusOk);
+  EXPECT_EQ(Take(), "%\x03!");
+  writer_.eightBitMode = true;
+  ASSERT_EQ(PslibWriteBinary(writer_, bytes, 3), kStatusOk);
+  EXPECT_EQ(Take(), "%\x01\x43!");
+}
+
+TEST_F(PslibWriterTest, TextRuns) {
+  const uint8_t codes[] = {0x41, 0x42};
+  const int16_t x[] = {10, 12};
+  const int16_t y[] = {-3, 4};
+  struct Case {
+    const char* name;
+    int32_t count;
+    const int16_t* x;
+    const int16_t* y;
+    uint16_t bold;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"SH", 2, nullptr, nullptr, 0, "\r\n<4142>  0  SH\r\n"},
+      {"SH bold", 2, nullptr, nullptr, 5, "\r\n<4142>  5  SH\r\n"},
+      {"XS", 2, x, nullptr, 0, "\r\n<4142> [10 12 ] 0  XS\r\n"},
+      {"YS", 2, nullptr, y, 2, "\r\n<4142> [-3 4 ] 2  YS\r\n"},
+      {"XYS", 2, x, y, 3, "\r\n<4142> [10 -3 12 4 ] 3  XYS\r\n"},
+      {"one code", 1, x, y, 0, "\r\n<41>  0  SH\r\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(PslibWriteHexString(writer_, codes, c.count, c.x, c.y, c.bold), kStatusOk);
+    EXPECT_EQ(Take(), c.bytes) << c.name;
+  }
+}
+
+TEST_F(PslibWriterTest, FixedWrites) {
+  ASSERT_EQ(PslibGsave(writer_), kStatusOk);
+  ASSERT_EQ(PslibGrestore(writer_), kStatusOk);
+  ASSERT_EQ(PslibShowPage(writer_), kStatusOk);
+  ASSERT_EQ(PslibSetTransparency(writer_, 1), kStatusOk);
+  ASSERT_EQ(PslibSetRop(writer_, 136), kStatusOk);
+  EXPECT_EQ(Take(), "gsave\rgrestore\rAS\r\n1 Z\r\n136 R3\r\n");
+}
+
+TEST_F(PslibWriterTest, MaskOperationsAreKnownByTheKeptCode) {
+  struct Case {
+    uint16_t code;
+    bool mask;
+  };
+  const Case cases[] = {{34, true},  {136, true}, {184, true}, {186, true}, {226, true},
+                        {204, false}, {0, false}, {35, false}, {170, false}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(PslibSetRop(writer_, c.code), kStatusOk);
+    EXPECT_EQ(writer_.ropCode, c.code);
+    EXPECT_EQ(PslibRopNeedsMask(writer_), c.mask) << c.code;
+  }
+}
+
+TEST_F(PslibWriterTest, ResetClearsTheJobButKeepsBufferAndSink) {
+  EXPECT_EQ(writer_.screenFrequency, 1060);
+  EXPECT_EQ(writer_.screenAngle, 450);
+  EXPECT_EQ(writer_.bufferCapacity, 8192);
+  const uint8_t* memory = writer_.buffer.get();
+  writer_.procSetsSent = 3;
+  writer_.procSetsOpen = 1;
+  writer_.openDepth = 1;
+  writer_.screenFrequency = 850;
+  writer_.title = "Report";
+  writer_.features.copiesPending = true;
+  writer_.features.mediaType = "Plain";
+  writer_.pageSnippets[5] = "x";
+  writer_.ascii85 = PsAscii85Group{2, 0x4D61};
+  writer_.eightBitMode = true;
+  writer_.pageCount = 4;
+  Fill(100);
+  writer_.Reset();
+  EXPECT_EQ(writer_.procSetsSent, 0u);
+  EXPECT_EQ(writer_.procSetsOpen, 0u);
+  EXPECT_EQ(writer_.openDepth, 0);
+  EXPECT_EQ(writer_.screenFrequency, 1060);
+  EXPECT_TRUE(writer_.title.isNull());
+  EXPECT_FALSE(writer_.features.copiesPending);
+  EXPECT_TRUE(writer_.features.mediaType.isNull());
+  EXPECT_TRUE(writer_.pageSnippets[5].isNull());
+  EXPECT_EQ(writer_.ascii85.count, 0u);
+  EXPECT_FALSE(writer_.eightBitMode);
+  EXPECT_EQ(writer_.pageCount, 0);
+  EXPECT_EQ(writer_.bufferLength, 0);
+  EXPECT_EQ(writer_.buffer.get(), memory);
+  EXPECT_EQ(writer_.sink, &sink_);
+  EXPECT_EQ(Take(), "");  // the dropped bytes never reach the sink
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// A DEVMODE in words: the public fields, the private header and the settings tree of the blob,
+// and DEVMODEs that are cut or damaged.
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/value_attribute.h"
+#include "engine/devices/devmode_format.h"
+#include "engine/services/zlib_codec.h"
+#include "os/kit/rwcollect.h"
+#include "os/kit/rwmembuf.h"
+#include "os/kit/rwpstream.h"
+#include "tools/lib/devmode_show.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace devmode;
+
+// A DEVMODE of this driver whose blob holds a settings composite 360 with copies 3 in 364,
+// compressed as the driver stores it.
+std::vector<uint8_t> SampleDevMode() {
+  std::vector<uint8_t> b(kTotalSize, 0);
+  const char16_t name[] = u"Office";
+  for (size_t i = 0; name[i]; ++i) Put16(b.data(), 2 * i, name[i]);
+  Put16(b.data(), kSpecVersion, 0x401);
+  Put16(b.data(), kDriverVersionAt, kDriverVersion);
+  Put16(b.data(), kSize, kPublicSize);
+  Put16(b.data(), kDriverExtraAt, kDriverExtra);
+  Put32(b.data(), kFields, kOrientationBit | kCopiesBit);
+  Put16(b.data(), kOrientation, 2);
+  Put16(b.data(), kCopies, 3);
+  Put16(b.data(), kPrivateTotal, kTotalSize);
+  Put16(b.data(), kPrivateHeader, kPrivateHeaderSize);
+  const char driver[] = "Corvane";
+  for (size_t i = 0; driver[i]; ++i) b[kNarrowName + i] = uint8_t(driver[i]);
+  Put16(b.data(), kPrivateVersionAt, kPrivateVersion);
+  Put16(b.data(), kPrivateConstantAt, kPrivateConstant);
+  Put16(b.data(), kBlobCapacityAt, kBlobCapacity);
+
+  GAttributeComposite settings(360);
+  GAttributeComposite* job = new GAttributeComposite(364);
+  job->AddChild(new GValueAttribute(3, keys::job::kCopies));
+  settings.AddChild(job);
+  RWGrowOutBuf buffer;
+  RWpostream stream(&buffer);
+  rwSaveObject(stream, &settings);
+  std::vector<unsigned char> saved = buffer.bytes();
+  size_t written = 0;
+  GZlibCodec codec;
+  EXPECT_EQ(codec.Compress(saved.data(), saved.size(), b.data() + kBlob, kBlobCapacity, written), 1);
+  Put16(b.data(), kBlobLength, uint32_t(written));
+  return b;
+}
+
+std::string Describe(const std::vector<uint8_t>& bytes, bool expected) {
+  std::ostringstream out;
+  std::string error;
+  EXPECT_EQ(DescribeDevMode(bytes, out, error), expected) << error;
+  return expected ? out.str() : error;
+}
+
+TEST(DevModeShow, PrintsTheFieldsTheHeaderAndTheSettingsTree) {
+  const std::string text = Describe(SampleDevMode(), true);
+  for (const char* line : {"dmDeviceName \"Office\"\n", "dmSpecVersion 0x401  dmDriverVersion 24  dmSize 220  dmDriverExtra 952\n",
+                           "dmFields 0x00000101\n", "dmOrientation 2\n", "dmPaperSize 0 (not set)\n", "dmCopies 3\n",
+                           "dmFormName \"\" (not set)\n", "driver \"Corvane\"  private version 4",
+                           "GAttributeComposite (757) key 360 [1]\n", "    GValueAttribute (763) key 291: = 3\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
+
+TEST(DevModeShow, AnApplicationsPublicPartAloneIsShownWithoutAPrivatePart) {
+  std::vector<uint8_t> b = SampleDevMode();
+  b.resize(kPublicSize);
+  Put16(b.data(), kDriverExtraAt, 0);
+  const std::string text = Describe(b, true);
+  EXPECT_NE(text.find("dmCopies 3\n"), std::string::npos);
+  EXPECT_NE(text.find("no private part\n"), std::string::npos);
+  // A DEVMODE without a blob shows its header and nothing more.
+  b = SampleDevMode();
+  Put16(b.data(), kBlobLength, 0);
+  EXPECT_NE(Describe(b, true).find("settings blob 0 of 902 bytes\n"), std::string::npos);
+}
+
+TEST(DevModeShow, CutOrDamagedDevModesAreRefusedWithTheReason) {
+  struct Case {
+    const char* what;
+    void (*damage)(std::vector<uint8_t>&);
+    const char* reason;
+  } cases[] = {
+      {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, "too short for a DEVMODE: 0 bytes"},
+      {"public part cut", [](std::vector<uint8_t>& b) { b.resize(219); }, "too short for a DEVMODE: 219 bytes"},
+      {"private part cut", [](std::vector<uint8_t>& b) { b.resize(600); }, "the private part is cut"},
+      {"private part declared short",
+       [](std::vector<uint8_t>& b) { Put16(b.data(), kDriverExtraAt, kPrivateHeaderSize); }, "the private part is cut"},
+      {"blob longer than its room", [](std::vector<uint8_t>& b) { Put16(b.data(), kBlobLength, 903); },
+       "the settings blob claims 903 bytes"},
+      {"capacity beyond the DEVMODE", [](std::vector<uint8_t>& b) { Put16(b.data(), kBlobCapacityAt, 0xFFFF); },
+       "the settings blob claims"},
+      {"blob not zlib", [](std::vector<uint8_t>& b) { b[kBlob] = 0x55; }, "not a complete zlib stream"},
+      {"blob cut", [](std::vector<uint8_t>& b) { Put16(b.data(), kBlobLength, Get16(b.data(), kBlobLength) - 4); },
+       "not a complete zlib stream"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b = SampleDevMode();
+    c.damage(b);
+    EXPECT_NE(Describe(b, false).find(c.reason), std::string::npos) << c.what;
+  }
+}
+
+TEST(DevModeShow, ABlobOfOtherBytesNamesWhereItsSettingsStop) {
+  std::vector<uint8_t> b = SampleDevMode();
+  const char junk[] = "not an object stream";
+  size_t written = 0;
+  GZlibCodec codec;
+  ASSERT_EQ(codec.Compress(junk, sizeof junk, b.data() + kBlob, kBlobCapacity, written), 1);
+  Put16(b.data(), kBlobLength, uint32_t(written));
+  EXPECT_NE(Describe(b, false).find("the settings in the blob: "), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The painter: a dialog built in dialog units is drawn into its bitmap, and pixel probes at
+// coordinates computed from the dialog units and the base units (6 and 13 pixels) find each
+// control's frame, mark, text and fill where the units put them; the picture goes to a PNG
+// file and reads back the same.
+#include "tests/support/temp_dir.h"
+#include "tests/win32/window_fixture.h"
+
+namespace {
+
+using WindowPainterTest = WindowTest;
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// Dialog units to pixels by hand: 6 / 4 across, 13 / 8 down, rounded.
+LONG Across(LONG units) { return (units * 6 + 2) / 4; }
+LONG Down(LONG units) { return (units * 13 + 4) / 8; }
+
+// Places a control at a rectangle in dialog units, as a dialog made from a template does.
+HWND Place(HWND dialog, const char16_t* className, DWORD style, INT id, RECT units, const char16_t* text) {
+  HWND control = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 1, 1, dialog,
+                                 reinterpret_cast<HMENU>(uintptr_t(id)), nullptr, nullptr);
+  RECT r{units.left, units.top, units.left + units.right, units.top + units.bottom};
+  MapDialogRect(dialog, &r);
+  MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+  return control;
+}
+
+// The owner-drawn picture fills its item rectangle red through the DC it is given.
+INT_PTR DrawingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DRAWITEM) {
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    HBRUSH red = CreateSolidBrush(kRed);
+    FillRect(item->hDC, &item->rcItem, red);
+    DeleteObject(red);
+  }
+  return RecordingDialogProc(dialog, message, wParam, lParam);
+}
+
+// Reads the bitmap's pixels through a memory DC.
+class Probe {
+ public:
+  explicit Probe(HBITMAP bitmap) : dc(CreateCompatibleDC(nullptr)), old(SelectObject(dc, bitmap)) {}
+  ~Probe() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  COLORREF At(LONG x, LONG y) const { return GetPixel(dc, x, y); }
+  // How many pixels of the rectangle have the colour.
+  int Count(const RECT& r, COLORREF color) const {
+    int count = 0;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      for (LONG x = r.left; x < r.right; ++x) count += At(x, y) == color;
+    }
+    return count;
+  }
+
+ private:
+  HDC dc;
+  HGDIOBJ old;
+};
+
+TEST_F(WindowPainterTest, EachControlLandsInsideTheRectangleItsDialogUnitsGive) {
+  SetWindowLongW(dialog, DWL_DLGPROC, reinterpret_cast<LONG_PTR>(&DrawingDialogProc));
+  HWND edit = Place(dialog, u"Edit", 0, 1021, RECT{10, 10, 50, 14}, u"12");
+  HWND check = Place(dialog, u"Button", BS_AUTOCHECKBOX, 1033, RECT{10, 30, 80, 10}, u"Rotated");
+  Place(dialog, u"Static", 0, 1024, RECT{10, 45, 40, 10}, u"Copies");
+  Place(dialog, u"Static", WS_DISABLED, 1023, RECT{60, 45, 40, 10}, u"Copy");
+  HWND hidden = Place(dialog, u"Edit", 0, 1025, RECT{110, 10, 50, 14}, u"hidden");
+  HWND logo = Place(dialog, u"Button", BS_OWNERDRAW, 11525, RECT{10, 100, 30, 20}, u"");
+  HWND list = Place(dialog, u"ListBox", 0, 7109, RECT{110, 40, 80, 40}, u"");
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Courier"));
+  SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Times"));
+  SendMessageW(list, LB_SETCURSEL, 1, 0);
+  SendMessageW(check, BM_SETCHECK, BST_CHECKED, 0);
+  ShowWindow(hidden, SW_HIDE);
+  ASSERT_TRUE(edit && check && logo && list);
+  Notes().clear();
+
+  ASSERT_TRUE(UserHostPaintWindow(edit));
+  HBITMAP picture = UserHostWindowBitmap(dialog);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(UserHostWindowBitmap(edit), nullptr);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  Probe probe(picture);
+
+  // The edit: a black frame exactly on its rectangle, white inside, its text in black.
+  const RECT editRect{Across(10), Down(10), Across(60), Down(24)};
+  const LONG middle = (editRect.top + editRect.bottom) / 2;
+  EXPECT_EQ(probe.At(editRect.left, middle), kBlack);
+  EXPECT_EQ(probe.At(editRect.right - 1, middle), kBlack);
+  EXPECT_EQ(probe.At(editRect.left - 1, middle), face);
+  EXPECT_EQ(probe.At(editRect.right, middle), face);
+  EXPECT_EQ(probe.At(editRect.right - 3, middle), kWhite);
+  EXPECT_GT(probe.Count(RECT{editRect.left + 2, editRect.top + 2, editRect.left + 20, editRect.bottom - 2}, kBlack), 5);
+
+  // The check box: its 13-pixel box centred in its height, the mark inside it.
+  const LONG checkTop = Down(30), checkHeight = Down(40) - Down(30);
+  const LONG boxTop = checkTop + (checkHeight - 13) / 2;
+  EXPECT_EQ(probe.At(Across(10), boxTop + 6), kBlack);       // the box's left edge
+  EXPECT_EQ(probe.At(Across(10) + 1, boxTop + 1), kWhite);   // inside the box, outside the mark
+  EXPECT_EQ(probe.At(Across(10) + 6, boxTop + 6), kBlack);   // the mark
+  EXPECT_EQ(probe.At(Across(10) + 12, boxTop + 6), kBlack);  // the box's right edge
+
+  // Texts: black ink for an enabled label, only grey for a disabled one.
+  const RECT copies{Across(10), Down(45), Across(50), Down(55)};
+  const RECT copy{Across(60), Down(45), Across(100), Down(55)};
+  EXPECT_GT(probe.Count(copies, kBlack), 10);
+  EXPECT_EQ(probe.Count(copy, kBlack), 0);
+  EXPECT_GT(probe.Count(copy, GetSysColor(COLOR_GRAYTEXT)), 5);
+
+  // A hidden control is left out: its rectangle keeps the dialog's face.
+  const RECT hiddenRect{Across(110), Down(10), Across(160), Down(24)};
+  EXPECT_EQ(probe.Count(hiddenRect, face), (hiddenRect.right - hiddenRect.left) * (hiddenRect.bottom - hiddenRect.top));
+
+  // The owner-drawn button was drawn by its parent, inside its rectangle only.
+  const RECT logoRect{Across(10), Down(100), Across(40), Down(120)};
+  EXPECT_EQ(probe.Count(logoRect, kRed), (logoRect.right - logoRect.left) * (logoRect.bottom - logoRect.top));
+  EXPECT_EQ(probe.At(logoRect.right, logoRect.top), face);
+  EXPECT_EQ(probe.At(logoRect.left, logoRect.bottom), face);
+  ASSERT_EQ(Notes().size(), 1u);
+  EXPECT_EQ(Notes()[0], (Note{WM_DRAWITEM, 11525, int(ODA_DRAWENTIRE), 0}));
+
+  // The list box: its second item's row in the highlight colour.
+  const LONG listLeft = Across(110), listTop = Down(40);
+  EXPECT_EQ(probe.At(listLeft + 1, listTop + 1 + 13 + 6), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(probe.At(listLeft + 1, listTop + 1 + 6), kWhite);
+
+  // The picture goes to a PNG file and comes back pixel for pixel at the probes.
+  TempDir dir;
+  std::string path = dir.File("dialog.png");
+  ASSERT_TRUE(SaveBitmapPng(picture, path.c_str()));
+  HBITMAP back = LoadBitmapPng(path.c_str());
+  ASSERT_NE(back, nullptr);
+  {
+    Probe reread(back);
+    EXPECT_EQ(reread.At(editRect.left, middle), kBlack);
+    EXPECT_EQ(reread.At(Across(10) + 6, boxTop + 6), kBlack);
+    EXPECT_EQ(reread.At(logoRect.left + 1, logoRect.top + 1), kRed);
+  }
+  DeleteObject(back);
+}
+
+TEST_F(WindowPainterTest, ControlsDrawTheirState) {
+  HWND button = Place(dialog, u"Button", BS_DEFPUSHBUTTON, IDOK, RECT{10, 10, 50, 14}, u"OK");
+  HWND radio = Place(dialog, u"Button", BS_AUTORADIOBUTTON, 1031, RECT{10, 30, 60, 10}, u"Portrait");
+  HWND combo = Place(dialog, u"ComboBox", CBS_DROPDOWNLIST, 2015, RECT{10, 50, 80, 12}, u"");
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Letter"));
+  ASSERT_TRUE(button && radio && combo);
+  ASSERT_TRUE(UserHostPaintWindow(dialog));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  {
+    Probe probe(UserHostWindowBitmap(dialog));
+    // A default push button has a frame two pixels deep.
+    EXPECT_EQ(probe.At(Across(10), Down(17)), kBlack);
+    EXPECT_EQ(probe.At(Across(10) + 1, Down(17)), kBlack);
+    EXPECT_EQ(probe.At(Across(10) + 2, Down(17)), face);
+    // An unchecked radio button has an empty box; the empty drop list shows no text.
+    LONG boxTop = Down(30) + (Down(40) - Down(30) - 13) / 2;
+    EXPECT_EQ(probe.At(Across(10) + 6, boxTop + 6), kWhite);
+    EXPECT_EQ(probe.Count(RECT{Across(10) + 2, Down(50) + 2, Across(50), Down(62) - 2}, kBlack), 0);
+  }
+  SendMessageW(radio, BM_CLICK, 0, 0);
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  ASSERT_TRUE(UserHostPaintWindow(dialog));
+  Probe probe(UserHostWindowBitmap(dialog));
+  LONG boxTop = Down(30) + (Down(40) - Down(30) - 13) / 2;
+  EXPECT_EQ(probe.At(Across(10) + 6, boxTop + 6), kBlack);
+  EXPECT_GT(probe.Count(RECT{Across(10) + 2, Down(50) + 2, Across(50), Down(62) - 2}, kBlack), 10);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Code-page conversion: the built-in 1252 and the double-byte pages through iconv.
+#include "os/win32k/eng_code_page.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::u16string ToWide(UINT codePage, const std::string& bytes) {
+  std::u16string out(bytes.size() + 4, u'\0');
+  INT written = EngMultiByteToWideChar(codePage, &out[0], static_cast<INT>(out.size() * 2),
+                                       bytes.data(), static_cast<INT>(bytes.size()));
+  EXPECT_GE(written, 0);
+  out.resize(written < 0 ? 0 : written / 2);
+  return out;
+}
+
+std::string FromWide(UINT codePage, const std::u16string& text) {
+  std::string out(text.size() * 2 + 4, '\0');
+  INT written = EngWideCharToMultiByte(codePage, text.data(), static_cast<INT>(text.size() * 2),
+                                       &out[0], static_cast<INT>(out.size()));
+  EXPECT_GE(written, 0);
+  out.resize(written < 0 ? 0 : written);
+  return out;
+}
+
+TEST(CodePage1252, EveryByteRoundTrips) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::u16string wide = ToWide(1252, all);
+  ASSERT_EQ(wide.size(), 256u);
+  EXPECT_EQ(wide[0x41], u'A');
+  EXPECT_EQ(wide[0x80], u'\u20AC');
+  EXPECT_EQ(wide[0x8C], u'\u0152');
+  EXPECT_EQ(wide[0x81], u'\u0081');
+  EXPECT_EQ(wide[0x99], u'\u2122');
+  EXPECT_EQ(wide[0x9F], u'\u0178');
+  EXPECT_EQ(wide[0xE9], u'\u00E9');
+  EXPECT_EQ(FromWide(1252, wide), all);
+  EXPECT_EQ(ToWide(CP_ACP, "\x80"), u"\u20AC");
+}
+
+TEST(CodePage1252, UnmappableCharactersBecomeQuestionMarks) {
+  EXPECT_EQ(FromWide(1252, u"a\u4E2Db\u0100"), "a?b?");
+}
+
+TEST(CodePageDoubleByte, ShiftJisAndGbkRoundTrip) {
+  struct Case {
+    UINT codePage;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {932, "\x93\xFA\x96\x7B\x8C\xEA" "A", u"\u65E5\u672C\u8A9E" "A"},  // 日本語A
+      {932, "\xB1", u"\uFF71"},                                           // half-width katakana
+      {936, "\xD6\xD0\xCE\xC4", u"\u4E2D\u6587"},                         // 中文
+      {949, "\xC7\xD1", u"\uD55C"},                                       // 한
+      {950, "\xA4\xA4", u"\u4E2D"},                                       // 中
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToWide(c.codePage, c.bytes), c.text) << c.codePage;
+    EXPECT_EQ(FromWide(c.codePage, c.text), c.bytes) << c.codePage;
+  }
+}
+
+TEST(CodePageDoubleByte, TruncatedLeadByteBecomesQuestionMark) {
+  EXPECT_EQ(ToWide(932, "A\x93"), u"A?");
+}
+
+TEST(CodePageServices, ErrorsAndBufferSizes) {
+  char16_t wide[4];
+  EXPECT_EQ(EngMultiByteToWideChar(12345, wide, 8, "a", 1), -1);
+  EXPECT_EQ(EngMultiByteToWideChar(1252, wide, 2, "ab", 2), -1);
+  EXPECT_EQ(EngMultiByteToWideChar(1252, wide, 8, "a", -1), -1);
+  char narrow[2];
+  // A double-byte character needs both bytes or nothing.
+  EXPECT_EQ(EngWideCharToMultiByte(932, u"\u65E5", 2, narrow, 1), -1);
+  EXPECT_EQ(EngWideCharToMultiByte(932, u"\u65E5", 2, narrow, 2), 2);
+  EXPECT_EQ(static_cast<unsigned char>(narrow[0]), 0x93);
+
+  char16_t text[3] = {};
+  ULONG written = 99;
+  EngMultiByteToUnicodeN(text, 4, &written, "abc", 3);  // room for two characters
+  EXPECT_EQ(written, 4u);
+  EXPECT_EQ(text[1], u'b');
+  char bytes[8] = {};
+  EngUnicodeToMultiByteN(bytes, sizeof bytes, &written, u"\u20ACx", 4);
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(std::string(bytes, 2), "\x80x");
+
+  USHORT oem = 0, ansi = 0;
+  EngGetCurrentCodePage(&oem, &ansi);
+  EXPECT_EQ(ansi, 1252);
+  EXPECT_EQ(oem, 437);
+}
+
+}  // namespace

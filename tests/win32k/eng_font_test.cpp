@@ -1,0 +1,331 @@
+// TrueType fonts through the engine: IFIMETRICS from the tables of DejaVu Sans, glyph images
+// and outlines, strings, transforms, text drawn into a bitmap, and font files that are broken.
+//
+// The expected numbers were read by hand from DejaVu Sans's own tables (head, hhea, OS/2, post,
+// cmap, hmtx, glyf); at an em of 2048 pixels one design unit is one pixel.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "os/win32k/eng_draw.h"
+#include "os/win32k/eng_host_objects.h"
+
+namespace {
+
+const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct FontDeleter {
+  void operator()(FONTOBJ* pfo) const { EngHostDeleteFont(pfo); }
+};
+using FontPtr = std::unique_ptr<FONTOBJ, FontDeleter>;
+struct StringDeleter {
+  void operator()(STROBJ* p) const { EngHostDeleteString(p); }
+};
+using StringPtr = std::unique_ptr<STROBJ, StringDeleter>;
+
+std::u16string WideAt(const IFIMETRICS* ifi, LONG offset) {
+  return std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + offset));
+}
+
+std::vector<BYTE> ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(EngFont, MetricsFromTheFontTables) {
+  FontPtr font(EngHostCreateFont(kDejaVuSans, 2048, 0));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->flFontType, FO_TYPE_TRUETYPE);
+  EXPECT_NE(font->iUniq, 0u);
+  EXPECT_NE(font->iTTUniq, 0u);
+  const IFIMETRICS* ifi = FONTOBJ_pifi(font.get());
+  ASSERT_NE(ifi, nullptr);
+  EXPECT_EQ(ifi->fwdUnitsPerEm, 2048);         // head
+  EXPECT_EQ(ifi->fwdLowestPPEm, 8);
+  EXPECT_EQ(ifi->rclFontBox.left, -2090);
+  EXPECT_EQ(ifi->rclFontBox.top, 2524);
+  EXPECT_EQ(ifi->rclFontBox.right, 3673);
+  EXPECT_EQ(ifi->rclFontBox.bottom, -948);
+  EXPECT_EQ(ifi->fwdMacAscender, 1901);        // hhea
+  EXPECT_EQ(ifi->fwdMacDescender, -483);
+  EXPECT_EQ(ifi->fwdMacLineGap, 0);
+  EXPECT_EQ(ifi->fwdMaxCharInc, 3838);
+  EXPECT_EQ(ifi->fwdWinAscender, 1901);        // OS/2
+  EXPECT_EQ(ifi->fwdWinDescender, 483);
+  EXPECT_EQ(ifi->fwdTypoAscender, 1556);
+  EXPECT_EQ(ifi->fwdTypoDescender, -492);
+  EXPECT_EQ(ifi->fwdTypoLineGap, 410);
+  EXPECT_EQ(ifi->fwdAveCharWidth, 1038);
+  EXPECT_EQ(ifi->usWinWeight, 400);
+  EXPECT_EQ(ifi->fsSelection, FM_SEL_REGULAR);
+  EXPECT_EQ(ifi->fwdStrikeoutSize, 102);
+  EXPECT_EQ(ifi->fwdStrikeoutPosition, 530);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ifi->achVendId), 4), "PfEd");
+  EXPECT_EQ(ifi->panose.bFamilyType, 2);
+  EXPECT_EQ(ifi->panose.bSerifStyle, 11);
+  EXPECT_EQ(ifi->fwdUnderscorePosition, -40);  // post
+  EXPECT_EQ(ifi->fwdUnderscoreSize, 90);
+  EXPECT_EQ(ifi->lItalicAngle, 0);
+  EXPECT_EQ(ifi->wcFirstChar, 0x20);           // cmap
+  EXPECT_EQ(ifi->wcLastChar, 0xFFFD);
+  // Proportional sans-serif face (no family class; PANOSE says sans serif).
+  EXPECT_EQ(ifi->jWinPitchAndFamily, VARIABLE_PITCH | FF_SWISS);
+  // Code pages 1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257 and 1258, in bit order.
+  const BYTE* sets = reinterpret_cast<const BYTE*>(ifi) + ifi->dpCharSets;
+  EXPECT_EQ(std::vector<BYTE>(sets, sets + 16),
+            (std::vector<BYTE>{0, 238, 204, 161, 162, 177, 178, 186, 163, 1, 1, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(ifi->jWinCharSet, ANSI_CHARSET);
+  EXPECT_EQ(WideAt(ifi, ifi->dpwszFamilyName), u"DejaVu Sans");
+  EXPECT_EQ(WideAt(ifi, ifi->dpwszFaceName), u"DejaVu Sans");
+  EXPECT_TRUE(ifi->flInfo & FM_INFO_TECH_TRUETYPE);
+  EXPECT_GE(ifi->cjThis, sizeof(IFIMETRICS));
+
+  ULONG size = 0;
+  PVOID file = FONTOBJ_pvTrueTypeFontFile(font.get(), &size);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(size, ReadFile(kDejaVuSans).size());
+  EXPECT_EQ(std::string(static_cast<const char*>(file), 4), std::string("\0\1\0\0", 4));
+}
+
+TEST(EngFont, GlyphBitmapAndAdvance) {
+  FontPtr font(EngHostCreateFont(kDejaVuSans, 2048, 0));
+  ASSERT_NE(font, nullptr);
+  HGLYPH hg = 43;  // 'H': advance 1540, box x 201..1339, y 0..1493
+  PVOID data = nullptr;
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &hg, &data), 1u);
+  auto* gd = static_cast<GLYPHDATA*>(data);
+  EXPECT_EQ(gd->hg, 43u);
+  EXPECT_EQ(gd->fxD, 1540 * 16);
+  const GLYPHBITS* gb = gd->gdf.pgb;
+  ASSERT_NE(gb, nullptr);
+  EXPECT_EQ(gb->ptlOrigin.x, 201);
+  EXPECT_EQ(gb->ptlOrigin.y, -1493);
+  EXPECT_EQ(gb->sizlBitmap.cx, 1339 - 201);
+  EXPECT_EQ(gb->sizlBitmap.cy, 1493);
+  // The bottom row crosses both stems and not the gap between them.
+  LONG rowBytes = (gb->sizlBitmap.cx + 7) / 8;
+  const BYTE* bottom = gb->aj + rowBytes * (gb->sizlBitmap.cy - 1);
+  auto bit = [&](LONG x) { return (bottom[x >> 3] >> (7 - (x & 7))) & 1; };
+  EXPECT_EQ(bit(0), 1);
+  EXPECT_EQ(bit(gb->sizlBitmap.cx - 1), 1);
+  EXPECT_EQ(bit(gb->sizlBitmap.cx / 2), 0);
+
+  HGLYPH missing = 0x7FFFFF;
+  EXPECT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &missing, &data), 0u);
+  EXPECT_EQ(data, nullptr);
+}
+
+TEST(EngFont, GlyphOutlineInDeviceSpace) {
+  FontPtr font(EngHostCreateFont(kDejaVuSans, 2048, 0));
+  ASSERT_NE(font, nullptr);
+  HGLYPH hg = 17;  // '.': box x 219..430, y 0..254
+  PVOID data = nullptr;
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_PATHOBJ, 1, &hg, &data), 1u);
+  PATHOBJ* path = static_cast<GLYPHDATA*>(data)->gdf.ppo;
+  ASSERT_NE(path, nullptr);
+  RECTFX bounds;
+  PATHOBJ_vGetBounds(path, &bounds);
+  EXPECT_EQ(bounds.xLeft, 219 * 16);
+  EXPECT_EQ(bounds.xRight, 430 * 16);
+  EXPECT_EQ(bounds.yTop, -254 * 16);  // above the baseline
+  EXPECT_EQ(bounds.yBottom, 0);
+  PATHDATA pd;
+  PATHOBJ_vEnumStart(path);
+  PATHOBJ_bEnum(path, &pd);
+  EXPECT_TRUE(pd.flags & PD_BEGINSUBPATH);
+}
+
+TEST(EngFont, TransformFromDesignUnitsToPixels) {
+  FontPtr font(EngHostCreateFont(kDejaVuSans, 32, 0));
+  ASSERT_NE(font, nullptr);
+  XFORMOBJ* xo = FONTOBJ_pxoGetXform(font.get());
+  XFORML m;
+  ASSERT_EQ(XFORMOBJ_iGetXform(xo, &m), GX_SCALE);
+  EXPECT_FLOAT_EQ(m.eM11, 32.0f / 2048);
+  POINTL in[2] = {{2048, 1024}, {-64, 0}}, out[2];
+  ASSERT_TRUE(XFORMOBJ_bApplyXform(xo, XF_LTOL, 2, in, out));
+  EXPECT_EQ(out[0].x, 32);
+  EXPECT_EQ(out[0].y, 16);
+  EXPECT_EQ(out[1].x, -1);
+  ASSERT_TRUE(XFORMOBJ_bApplyXform(xo, XF_INV_LTOL, 1, out, in));
+  EXPECT_EQ(in[0].x, 2048);
+  ASSERT_TRUE(XFORMOBJ_bApplyXform(xo, XF_LTOFX, 1, in, out));
+  EXPECT_EQ(out[0].x, 32 * 16);
+}
+
+TEST(EngFont, AFaceBeyondTheFilesFacesIsRefused) {
+  FontPtr first(EngHostCreateFontFace(kDejaVuSans, 0, 20, 0));
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(FontPtr(EngHostCreateFontFace(kDejaVuSans, 1, 20, 0)), nullptr);
+}
+
+TEST(EngXform, FloatObjectFormCarriesTheSameMatrix) {
+  const XFORML turned = {0, 0.5f, -0.25f, 0, 3, -4};
+  XFORMOBJ* xo = EngHostCreateXform(&turned);
+  ASSERT_NE(xo, nullptr);
+  FLOATOBJ_XFORM m;
+  EXPECT_EQ(XFORMOBJ_iGetFloatObjXform(xo, &m), GX_GENERAL);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eM11), 0.0f);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eM12), 0.5f);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eM21), -0.25f);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eM22), 0.0f);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eDx), 3.0f);
+  EXPECT_EQ(FLOATOBJ_GetFloat(&m.eDy), -4.0f);
+  EngHostDeleteXform(xo);
+  EXPECT_EQ(XFORMOBJ_iGetFloatObjXform(nullptr, &m), GX_IDENTITY);
+}
+
+TEST(EngString, PositionsFromAdvancesAndBatches) {
+  FontPtr font(EngHostCreateFont(kDejaVuSans, 2048, 0));
+  ASSERT_NE(font, nullptr);
+  StringPtr str(EngHostCreateString(font.get(), u"AH", 2, {10, 3000}, TRUE));
+  ASSERT_NE(str, nullptr);
+  ASSERT_NE(str->pgp, nullptr);
+  EXPECT_EQ(str->pgp[0].hg, 36u);
+  EXPECT_EQ(str->pgp[0].ptl.x, 10);
+  EXPECT_EQ(str->pgp[1].hg, 43u);
+  EXPECT_EQ(str->pgp[1].ptl.x, 10 + 1401);
+  EXPECT_EQ(str->pgp[1].ptl.y, 3000);
+  EXPECT_EQ(str->rclBkGround.right, 10 + 1401 + 1540);
+  EXPECT_EQ(str->pwszOrg[1], u'H');
+
+  FontPtr small(EngHostCreateFont(kDejaVuSans, 12, 0));
+  std::u16string text(20, u'x');
+  StringPtr enumerated(EngHostCreateString(small.get(), text.data(), 20, {0, 20}, FALSE));
+  ASSERT_NE(enumerated, nullptr);
+  EXPECT_EQ(enumerated->pgp, nullptr);
+  STROBJ_vEnumStart(enumerated.get());
+  std::vector<ULONG> counts;
+  std::vector<BOOL> more;
+  BOOL again = TRUE;
+  while (again) {
+    ULONG c = 0;
+    GLYPHPOS* gp = nullptr;
+    again = STROBJ_bEnum(enumerated.get(), &c, &gp);
+    counts.push_back(c);
+    more.push_back(again);
+  }
+  EXPECT_EQ(counts, (std::vector<ULONG>{16, 4}));
+  EXPECT_EQ(more, (std::vector<BOOL>{TRUE, FALSE}));
+}
+
+struct Bitmap1 {
+  std::vector<BYTE> bits;
+  SURFOBJ so{};
+  Bitmap1(LONG cx, LONG cy) {
+    LONG delta = ((cx + 31) / 32) * 4;
+    bits.assign(static_cast<size_t>(delta) * cy, 0xFF);
+    so.sizlBitmap = {cx, cy};
+    so.pvBits = so.pvScan0 = bits.data();
+    so.cjBits = static_cast<ULONG>(bits.size());
+    so.lDelta = delta;
+    so.iBitmapFormat = BMF_1BPP;
+  }
+  bool Black(LONG x, LONG y) const { return !((bits[so.lDelta * y + (x >> 3)] >> (7 - (x & 7))) & 1); }
+};
+
+TEST(EngTextOut, GlyphsPaintOnlyTheirInkInsideTheClip) {
+  FontPtr font(EngHostCreateFont(kDejaVuSans, 40, 0));
+  ASSERT_NE(font, nullptr);
+  StringPtr str(EngHostCreateString(font.get(), u"H", 1, {4, 40}, TRUE));
+  ASSERT_NE(str, nullptr);
+  HGLYPH hg = str->pgp[0].hg;
+  PVOID data = nullptr;
+  ASSERT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &hg, &data), 1u);
+  const GLYPHBITS* gb = static_cast<GLYPHDATA*>(data)->gdf.pgb;
+  LONG ink = 0;
+  for (LONG i = 0; i < ((gb->sizlBitmap.cx + 7) / 8) * gb->sizlBitmap.cy; ++i) {
+    ink += __builtin_popcount(gb->aj[i]);
+  }
+  ASSERT_GT(ink, 0);
+  LONG left = 4 + gb->ptlOrigin.x, top = 40 + gb->ptlOrigin.y;
+
+  BRUSHOBJ* black = EngHostCreateSolidBrush(0);
+  Bitmap1 page(64, 64);
+  ASSERT_TRUE(EngTextOut(&page.so, str.get(), font.get(), nullptr, nullptr, nullptr, black,
+                         nullptr, nullptr, 0x0D0D));
+  LONG painted = 0;
+  for (LONG y = 0; y < 64; ++y) {
+    for (LONG x = 0; x < 64; ++x) {
+      if (!page.Black(x, y)) continue;
+      ++painted;
+      EXPECT_TRUE(x >= left && x < left + gb->sizlBitmap.cx && y >= top && y < top + gb->sizlBitmap.cy);
+    }
+  }
+  EXPECT_EQ(painted, ink);
+
+  // Clipped to the right of the glyph's middle, nothing lands left of it.
+  CLIPOBJ* clip = EngCreateClip();
+  RECTL right = {left + gb->sizlBitmap.cx / 2, 0, 64, 64};
+  ASSERT_TRUE(EngHostSetClipRegion(clip, &right, 1));
+  Bitmap1 clipped(64, 64);
+  ASSERT_TRUE(EngTextOut(&clipped.so, str.get(), font.get(), clip, nullptr, nullptr, black,
+                         nullptr, nullptr, 0x0D0D));
+  LONG kept = 0;
+  for (LONG y = 0; y < 64; ++y) {
+    for (LONG x = 0; x < 64; ++x) {
+      if (!clipped.Black(x, y)) continue;
+      ++kept;
+      EXPECT_GE(x, right.left);
+    }
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, ink);
+  EngDeleteClip(clip);
+  EngHostDeleteBrush(black);
+}
+
+TEST(EngFont, BrokenFontFilesAreRefused) {
+  std::vector<BYTE> dejavu = ReadFile(kDejaVuSans);
+  ASSERT_GT(dejavu.size(), 5000u);
+  std::vector<BYTE> manyTables = dejavu;
+  manyTables[4] = 0xFF;  // a table directory far longer than the file
+  manyTables[5] = 0xFF;
+  std::vector<BYTE> noGlyf = dejavu;
+  for (size_t i = 12; i + 16 <= 12 + 16 * 20 && i + 4 <= noGlyf.size(); i += 16) {
+    if (std::string(reinterpret_cast<char*>(&noGlyf[i]), 4) == "glyf") noGlyf[i] = 'x';
+  }
+  std::vector<BYTE> collection = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF};
+  struct Case {
+    const char* name;
+    std::vector<BYTE> bytes;
+  } cases[] = {
+      {"one byte", {0}},
+      {"junk", std::vector<BYTE>(64, 0xA5)},
+      {"header only", std::vector<BYTE>(dejavu.begin(), dejavu.begin() + 12)},
+      {"truncated directory", std::vector<BYTE>(dejavu.begin(), dejavu.begin() + 100)},
+      {"truncated tables", std::vector<BYTE>(dejavu.begin(), dejavu.begin() + 5000)},
+      {"huge table count", manyTables},
+      {"collection of too many fonts", collection},
+  };
+  for (const Case& c : cases) {
+    FontPtr font(EngHostCreateFontFromMemory(c.bytes.data(), static_cast<ULONG>(c.bytes.size()), 12, 0));
+    if (font == nullptr) continue;  // refused: fine
+    // FreeType may accept a damaged file lazily; every service must then still answer safely.
+    HGLYPH hg = 1;
+    PVOID data = nullptr;
+    FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &hg, &data);
+    FONTOBJ_cGetGlyphs(font.get(), FO_PATHOBJ, 1, &hg, &data);
+    StringPtr str(EngHostCreateString(font.get(), u"Hi", 2, {0, 0}, TRUE));
+    EXPECT_NE(FONTOBJ_pifi(font.get()), nullptr) << c.name;
+  }
+  // A font without glyph outlines draws nothing rather than reading what is not there.
+  FontPtr hollow(EngHostCreateFontFromMemory(noGlyf.data(), static_cast<ULONG>(noGlyf.size()), 12, 0));
+  if (hollow != nullptr) {
+    HGLYPH hg = 43;
+    PVOID data = nullptr;
+    FONTOBJ_cGetGlyphs(hollow.get(), FO_GLYPHBITS, 1, &hg, &data);
+  }
+  EXPECT_EQ(EngHostCreateFont("/nonexistent/font.ttf", 12, 0), nullptr);
+  EXPECT_EQ(EngHostCreateFontFromMemory(dejavu.data(), static_cast<ULONG>(dejavu.size()), 0, 0), nullptr);
+  FONTOBJ stranger{};
+  EXPECT_EQ(FONTOBJ_pifi(&stranger), nullptr);
+  ULONG size = 7;
+  EXPECT_EQ(FONTOBJ_pvTrueTypeFontFile(&stranger, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,408 @@
+// Paths, brushes, pens and clips of the drawing calls as the commands the NT device sends.
+#include "tests/winnt/gdi_fixture.h"
+
+#include "engine/graphics/brush.h"
+#include "engine/graphics/cap_joint.h"
+#include "engine/graphics/clip_page.h"
+#include "engine/graphics/clip_path.h"
+#include "engine/graphics/clip_rectangle.h"
+#include "engine/graphics/color.h"
+#include "engine/graphics/color_paint.h"
+#include "engine/graphics/fill_mode.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/path_graphic.h"
+#include "engine/graphics/pen.h"
+#include "engine/graphics/polygon_graphic.h"
+#include "engine/graphics/raster_operation.h"
+#include "engine/graphics/raster_paint.h"
+#include "engine/graphics/rectangle_graphic.h"
+#include "os/win32k/eng_debug.h"
+#include "winnt/gdi_brush.h"
+#include "winnt/gdi_clip.h"
+#include "winnt/gdi_path.h"
+#include "winnt/gdi_pen.h"
+#include "os/win32k/eng_debug.h"
+
+#include <cstring>
+
+TRV_DEFINE_CLASS(GdiKeepingStage, GPeripheral);
+
+namespace {
+
+void ExpectRect(const GRect& r, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  EXPECT_EQ(r.left, left);
+  EXPECT_EQ(r.top, top);
+  EXPECT_EQ(r.right, right);
+  EXPECT_EQ(r.bottom, bottom);
+}
+
+TEST_F(GdiDrawTest, FourPointRectangleIsTheRectangleShapeWithItsBundle) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  // Both windings of the same rectangle.
+  GdiPathPtr clockwise = GdiPolygon({{10, 20}, {110, 20}, {110, 220}, {10, 220}});
+  GdiPathPtr counter = GdiPolygon({{110, 220}, {110, 20}, {10, 20}, {10, 220}});
+  EXPECT_EQ(device_->FillPath(clockwise.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 1);
+  EXPECT_EQ(device_->FillPath(counter.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_WINDINGMODE), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    auto* rect = DynCast<GRectangleGraphic>(drawn[i]);
+    ASSERT_NE(rect, nullptr) << i;
+    ExpectRect(rect->GetBounds(), 10, 20, 110, 220);
+    GGraphicBundle* bundle = BundleOf(rect);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_TRUE(IsA<GClipToPage>(bundle->GetClip()));
+    ASSERT_NE(bundle->GetBrush(), nullptr);
+    auto* paint = DynCast<GColorPaint>(bundle->GetBrush()->GetPaint());
+    ASSERT_NE(paint, nullptr);
+    auto* colour = DynCast<GRGBColor>(paint->GetColor());
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->GetRed() + colour->GetGreen() + colour->GetBlue(), 0);
+    EXPECT_TRUE(IsA<GNoPen>(bundle->GetPen()));
+    EXPECT_EQ(bundle->GetJoint(), nullptr);
+    EXPECT_EQ(bundle->GetCap(), nullptr);
+    ASSERT_NE(bundle->GetRasterOperation(), nullptr);
+    EXPECT_EQ(bundle->GetRasterOperation()->GetRop(), 0xF0F0);  // R2_COPYPEN on both sides
+    EXPECT_EQ(bundle->GetRasterOperation()->GetRopKind(), kRopForeBack);
+    ASSERT_NE(bundle->GetFillMode(), nullptr);
+    EXPECT_EQ(bundle->GetFillMode()->GetMode(), i == 0 ? kFillAlternate : kFillWinding);
+  }
+}
+
+TEST_F(GdiDrawTest, OtherPathsAreSubPathsOfOnePath) {
+  GdiBrushPtr grey(EngHostCreateSolidBrush(0x808080));
+  // A fifth, closing point makes it a polygon, no longer the rectangle shortcut.
+  GdiPathPtr five = GdiPolygon({{10, 20}, {110, 20}, {110, 220}, {10, 220}, {10, 20}});
+  EXPECT_EQ(device_->FillPath(five.get(), nullptr, grey.get(), nullptr, 0x0D0D, 0), 1);
+  // Two figures, the second one a curve left open.
+  GdiPathPtr two = GdiPolygon({{0, 0}, {50, 0}, {0, 50}});
+  ASSERT_TRUE(PATHOBJ_bMoveTo(two.get(), POINTFIX{100 * 16, 100 * 16}));
+  POINTFIX curve[3] = {{120 * 16, 80 * 16}, {140 * 16, 120 * 16}, {160 * 16, 100 * 16}};
+  ASSERT_TRUE(PATHOBJ_bPolyBezierTo(two.get(), curve, 3));
+  EXPECT_EQ(device_->FillPath(two.get(), nullptr, grey.get(), nullptr, 0x0D0D, 0), 1);
+
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 2u);
+  auto* polygon = DynCast<GPathGraphic>(drawn[0]);
+  ASSERT_NE(polygon, nullptr);
+  EXPECT_EQ(BundleOf(polygon)->GetFillMode(), nullptr) << "no fill option, no fill mode";
+  auto* figure = DynCast<GPathGraphic>(polygon->MemberAt(0));
+  ASSERT_NE(figure, nullptr);
+  EXPECT_EQ(figure->IsClosed(), 1);
+
+  auto* path = DynCast<GPathGraphic>(drawn[1]);
+  ASSERT_NE(path, nullptr);
+  auto* first = DynCast<GPathGraphic>(path->MemberAt(0));
+  auto* second = DynCast<GPathGraphic>(path->MemberAt(1));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->IsClosed(), 1);
+  EXPECT_EQ(second->IsClosed(), 0);
+  auto* lines = DynCast<GPolyLineGraphic>(first->MemberAt(0));
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->GetStartPoint()->x, 0);
+  EXPECT_EQ(lines->GetPointCount(), 2u);
+  auto* bezier = DynCast<GPolyBezierGraphic>(second->MemberAt(0));
+  ASSERT_NE(bezier, nullptr);
+  EXPECT_EQ(bezier->GetStartPoint()->x, 100);
+  ASSERT_EQ(bezier->GetPointCount(), 3u);
+  EXPECT_EQ(bezier->GetPoint(2)->x, 160);
+}
+
+TEST_F(GdiDrawTest, CoordinatesBeyondSixteenBitsAreHeldAtTheEdge) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr huge = GdiPolygon({{-40000, 10}, {70000, 10}, {70000, 65546}, {-40000, 65546}});
+  EXPECT_EQ(device_->FillPath(huge.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  auto* rect = DynCast<GRectangleGraphic>(drawn[0]);
+  ASSERT_NE(rect, nullptr);
+  // 65546 would wrap to 10, and 70000 to 4464.
+  ExpectRect(rect->GetBounds(), -32768, 10, 32767, 32767);
+}
+
+TEST_F(GdiDrawTest, ClipsByComplexity) {
+  std::vector<RECTL> many;
+  for (LONG i = 0; i < 101; ++i) many.push_back(RECTL{0, i * 4, 10 + i, i * 4 + 2});
+  GdiClipPtr clip101 = GdiRegion(many);
+  many.pop_back();
+  GdiClipPtr clip100 = GdiRegion(many);
+  GdiClipPtr single = GdiRegion({{20, 10, 40, 30}});
+  single->rclBounds = RECTL{40, 30, 20, 10};  // corners given the other way round
+
+  std::unique_ptr<GClip> pathClip(MakeGdiClip(clip101.get(), 1));
+  ASSERT_TRUE(IsA<GClipToPath>(pathClip.get()));
+  EXPECT_EQ(pathClip->GetKey(), 177);
+  std::unique_ptr<GClip> list(MakeGdiClip(clip100.get(), 1));
+  auto* rectangles = DynCast<GClipToRectangle>(list.get());
+  ASSERT_NE(rectangles, nullptr);
+  ASSERT_EQ(rectangles->Count(), 100u);
+  GRect last;
+  rectangles->GetRectangle(last, 99);
+  ExpectRect(last, 0, 396, 109, 398);
+  // Without the device taking complex clips, the list is never cut short.
+  std::unique_ptr<GClip> unlimited(MakeGdiClip(clip101.get(), 0));
+  ASSERT_TRUE(IsA<GClipToRectangle>(unlimited.get()));
+  EXPECT_EQ(static_cast<GClipToRectangle*>(unlimited.get())->Count(), 101u);
+  std::unique_ptr<GClip> one(MakeGdiClip(single.get(), 0));
+  ASSERT_TRUE(IsA<GClipToRectangle>(one.get()));
+  GRect bounds;
+  ASSERT_TRUE(one->GetBounds(bounds));
+  ExpectRect(bounds, 20, 10, 40, 30);
+  std::unique_ptr<GClip> page(MakeGdiClip(nullptr, 1));
+  EXPECT_TRUE(IsA<GClipToPage>(page.get()));
+}
+
+TEST_F(GdiDrawTest, PaintFillsTheRegionOutlineUnderThePage) {
+  GdiBrushPtr grey(EngHostCreateSolidBrush(0x404040));
+  GdiClipPtr region = GdiRegion({{10, 10, 50, 20}, {10, 20, 30, 40}});
+  EXPECT_EQ(device_->Paint(region.get(), grey.get(), nullptr, 0x0D0D), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  auto* path = DynCast<GPathGraphic>(drawn[0]);
+  ASSERT_NE(path, nullptr);
+  EXPECT_TRUE(IsA<GClipToPage>(BundleOf(path)->GetClip()));
+  EXPECT_EQ(path->GetBounds().right, 50);
+  EXPECT_EQ(path->GetBounds().bottom, 40);
+}
+
+TEST_F(GdiDrawTest, StrokeCarriesPenJoinAndCap) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr line = GdiPolygon({{0, 0}, {100, 50}}, false);
+  LINEATTRS la{};
+  la.fl = LA_GEOMETRIC;
+  la.iJoin = JOIN_MITER;
+  la.iEndCap = ENDCAP_ROUND;
+  la.elWidth.e = 0.4f;
+  la.eMiterLimit = 4.0f;
+  EXPECT_EQ(device_->StrokePath(line.get(), nullptr, nullptr, black.get(), nullptr, &la, 0x0D0D), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  GGraphicBundle* bundle = BundleOf(drawn[0]);
+  ASSERT_TRUE(IsA<GPen>(bundle->GetPen()));
+  EXPECT_EQ(bundle->GetPen()->GetWidth(), 1) << "a width below one dot is one dot";
+  EXPECT_TRUE(IsA<GNoBrush>(bundle->GetBrush()));
+  auto* miter = DynCast<GMiterJoint>(bundle->GetJoint());
+  ASSERT_NE(miter, nullptr);
+  EXPECT_EQ(miter->GetMiterLimit().ToFloat(), 4.0f);
+  ASSERT_NE(bundle->GetCap(), nullptr);
+  EXPECT_EQ(bundle->GetCap()->GetStyle(), kCapRound);
+}
+
+struct DashCase {
+  FLONG fl;
+  std::vector<LONG> style;
+  std::vector<int16_t> dashes;
+  int16_t offset;
+};
+
+TEST(GdiPen, CosmeticDashesAt600DpiWithTheStartGap) {
+  GColorPaint* paint = new GColorPaint(new GRGBColor(0, 0, 0, 255));
+  GCountedHandle held(paint);  // the pens share the paint
+  const DashCase cases[] = {
+      {LA_STYLED, {3, 1, 2}, {36, 12, 24}, 0},
+      {LA_STYLED | LA_STARTGAP, {3, 1, 2}, {24, 36, 12}, 24},
+      {LA_ALTERNATE, {}, {1}, 0},
+  };
+  for (const DashCase& c : cases) {
+    std::vector<FLOAT_LONG> style(c.style.size());
+    for (size_t i = 0; i < style.size(); ++i) style[i].l = c.style[i];
+    LINEATTRS la{};
+    la.fl = c.fl;
+    la.cstyle = ULONG(style.size());
+    la.pstyle = style.empty() ? nullptr : style.data();
+    la.elWidth.l = 1;
+    std::unique_ptr<GPen> pen(MakeGdiPen(paint, &la, 600, 600));
+    auto* dashed = DynCast<GDashedPen>(pen.get());
+    ASSERT_NE(dashed, nullptr) << c.fl;
+    ASSERT_EQ(dashed->GetDashCount(), int32_t(c.dashes.size()));
+    for (size_t i = 0; i < c.dashes.size(); ++i) EXPECT_EQ(dashed->GetDashes()[i], c.dashes[i]) << c.fl << " " << i;
+    EXPECT_EQ(dashed->GetDashOffset(), c.offset);
+    EXPECT_EQ(dashed->GetWidth(), 1);
+  }
+}
+
+TEST(GdiPen, GeometricDashesAreLimited) {
+  GColorPaint* paint = new GColorPaint(new GRGBColor(0, 0, 0, 255));
+  GCountedHandle held(paint);
+  FLOAT_LONG style[2];
+  style[0].e = 100000.0f;
+  style[1].e = 7.9f;
+  LINEATTRS la{};
+  la.fl = LA_GEOMETRIC | LA_STARTGAP;
+  la.cstyle = 2;
+  la.pstyle = style;
+  la.elWidth.e = 40000.0f;
+  std::unique_ptr<GPen> pen(MakeGdiPen(paint, &la, 600, 600));
+  auto* dashed = DynCast<GDashedPen>(pen.get());
+  ASSERT_NE(dashed, nullptr);
+  EXPECT_EQ(dashed->GetWidth(), 0x7FFF);
+  EXPECT_EQ(dashed->GetDashes()[0], 7);
+  EXPECT_EQ(dashed->GetDashes()[1], 0x7FFF);
+  EXPECT_EQ(dashed->GetDashOffset(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GdiDrawTest, InsideAPathBracketFiguresJoinTheOpenPath) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  ASSERT_EQ(device_->BeginPath(), 1);
+  GPathGraphic* open = device_->GetOpenPath();
+  ASSERT_NE(open, nullptr);
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 1);
+  EXPECT_EQ(stage_->seen, 0) << "nothing is sent inside a bracket";
+  auto* member = DynCast<GRectangleGraphic>(open->MemberAt(0));
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->GetAttributesPointer(), nullptr) << "the bracket's figures carry no bundle";
+}
+
+TEST_F(GdiDrawTest, WatermarkFillsWithItsGreyPatternWhateverTheBrush) {
+  device_->SetWatermarkMode(1);
+  device_->SetWatermarkColorValue(0x00C0C0C0);
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  GGraphicBundle* bundle = BundleOf(drawn[0]);
+  auto* paint = DynCast<GRasterPaint>(bundle->GetBrush()->GetPaint());
+  ASSERT_NE(paint, nullptr);
+  GBitmap pattern = paint->GetBitmap();
+  EXPECT_EQ(pattern.GetBounds().right, 16);
+  EXPECT_EQ(pattern.GetBounds().bottom, 16);
+  // The one-bit grey pattern of 192, level 63: of row 0's thresholds 205 255 228 171 54 4 28 82
+  // (and 203 255 226 169 52 3 25 81) only 54, 4 and 28 (52, 3 and 25) take the ink.
+  ASSERT_EQ(pattern.GetBitsPerPixel(), 1);
+  ASSERT_EQ(pattern.GetDataSize(), 32u);
+  EXPECT_EQ(pattern.GetData()[0], 0xF1);
+  EXPECT_EQ(pattern.GetData()[1], 0xF1);
+  // Without a generator the ROP2 table is the device's own: pattern copy, 0xA0 in the background.
+  EXPECT_EQ(bundle->GetRasterOperation()->GetRop(), 0xA0F0);
+}
+
+// The watermark colour is a COLORREF: red in its low byte.  A full channel keeps its colour in
+// the pattern's ink.
+TEST_F(GdiDrawTest, WatermarkPatternTakesTheColourOfItsColorref) {
+  device_->SetWatermarkMode(1);
+  device_->SetWatermarkColorValue(0x000000FF);
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  auto* paint = DynCast<GRasterPaint>(BundleOf(drawn[0])->GetBrush()->GetPaint());
+  ASSERT_NE(paint, nullptr);
+  GBitmap pattern = paint->GetBitmap();
+  ASSERT_EQ(pattern.GetDataSize(), 32u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pattern.GetData()), 32), std::string(32, '\0'));
+  const GRGBColor* ink = DynCast<GRGBColor>(pattern.GetPalette()->At(0));
+  ASSERT_NE(ink, nullptr);
+  EXPECT_EQ(ink->GetRed(), 255);
+  EXPECT_EQ(ink->GetGreen(), 0);
+  EXPECT_EQ(ink->GetBlue(), 0);
+}
+
+TEST_F(GdiDrawTest, FailedCommandFailsTheJob) {
+  stage_->failWith = 3;
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), -1);
+  EXPECT_EQ(device_->GetJobState(), kJobFailed);
+  // A failed job takes no more drawing: the call is refused with the failed job's error.
+  EngSetLastError(0);
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 0);
+  EXPECT_EQ(EngGetLastError(), ERROR_INVALID_PRINTER_STATE);
+}
+
+// No realisation hook: the hatch brush has no realised record, so the device has no paint for
+// it.  Nothing of such a drawing would print: each call is refused with ERROR_NOT_SUPPORTED.
+TEST_F(GdiDrawTest, ABrushTheDeviceCannotRealiseIsRefusedWithAnError) {
+  GdiBrushPtr hatch(EngHostCreateHatchBrush(HS_CROSS, 0, 0xFFFFFF, nullptr));
+  GdiPathPtr triangle = GdiPolygon({{0, 0}, {100, 0}, {50, 80}});
+  LINEATTRS line{};
+  line.elWidth.l = 1;
+  RECTL target{0, 0, 50, 50};
+  EngSetLastError(0);
+  EXPECT_EQ(device_->FillPath(triangle.get(), nullptr, hatch.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 0);
+  EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
+  EngSetLastError(0);
+  EXPECT_EQ(device_->StrokePath(triangle.get(), nullptr, nullptr, hatch.get(), nullptr, &line, 0x0D0D), 0);
+  EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
+  EngSetLastError(0);
+  EXPECT_FALSE(device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, hatch.get(), nullptr, 0xF0F0));
+  EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
+  // A blit whose raster operation does not read the brush does not need it.
+  EXPECT_TRUE(device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, hatch.get(), nullptr, 0x0000));
+  EXPECT_EQ(Drawn().size(), 1u);
+  EXPECT_NE(device_->GetJobState(), kJobFailed);
+}
+
+// A drawing the clip hides entirely is done: it answers drawn and sends nothing.  A wide pen
+// reaches beyond the path's own bounds.
+TEST_F(GdiDrawTest, ADrawingClippedAwayEntirelyAnswersDrawnAndSendsNothing) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr square = GdiPolygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  GdiClipPtr empty = GdiRegion({});
+  GdiClipPtr elsewhere = GdiRegion({{500, 500, 600, 600}, {600, 600, 700, 700}});
+  GdiClipPtr beside = GdiRegion({{105, 0, 200, 100}});
+  RECTL target{0, 0, 100, 100};
+  for (CLIPOBJ* clip : {empty.get(), elsewhere.get(), beside.get()}) {
+    EXPECT_EQ(device_->FillPath(square.get(), clip, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 1);
+    EXPECT_TRUE(device_->BitBlt(nullptr, nullptr, clip, nullptr, &target, nullptr, nullptr, black.get(), nullptr, 0xF0F0));
+  }
+  EXPECT_EQ(stage_->seen, 0);
+  LINEATTRS wide{};
+  wide.fl = LA_GEOMETRIC;
+  wide.elWidth.e = 20.0f;
+  EXPECT_EQ(device_->StrokePath(square.get(), beside.get(), nullptr, black.get(), nullptr, &wide, 0x0D0D), 1);
+  EXPECT_EQ(stage_->seen, 1);
+}
+
+TEST_F(GdiDrawTest, DrawingOutsideAPageIsRefusedWithAnErrorAndSendsNothing) {
+  constexpr ULONG kOutOfOrder = 31;  // ERROR_GEN_FAILURE, the error of status 401
+  device_->SetInPage(0);
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EngSetLastError(0);
+  EXPECT_EQ(device_->FillPath(rect.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 0);
+  EXPECT_EQ(EngGetLastError(), kOutOfOrder);
+  RECTL target{0, 0, 5, 5};
+  EngSetLastError(0);
+  EXPECT_FALSE(device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(EngGetLastError(), kOutOfOrder);
+  EngSetLastError(0);
+  EXPECT_FALSE(device_->TextOut(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(EngGetLastError(), kOutOfOrder);
+  EXPECT_EQ(stage_->seen, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GdiDrawTest, EscapeClipPathReplacesGdiClipsAsACopy) {
+  GdiBrushPtr black(EngHostCreateSolidBrush(0));
+  const int16_t close = 2;
+  ASSERT_EQ(device_->BeginPath(), 1);
+  GdiPathPtr triangle = GdiPolygon({{0, 0}, {100, 0}, {50, 80}});
+  EXPECT_EQ(device_->FillPath(triangle.get(), nullptr, black.get(), nullptr, 0x0D0D, 0), 1);
+  EXPECT_EQ(device_->EndPath(&close), 0);
+  ASSERT_EQ(device_->SetClipPath(1, 2), 1);
+  GAttribute* escapeClip = device_->GetClipAttribute();
+  ASSERT_TRUE(IsA<GClipToPath>(escapeClip));
+
+  GdiClipPtr region = GdiRegion({{10, 10, 20, 20}});
+  GdiPathPtr rect = GdiPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(device_->FillPath(rect.get(), region.get(), black.get(), nullptr, 0x0D0D, 0), 1);
+  std::vector<GGraphic*> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), 1u);
+  GClip* clip = BundleOf(drawn[0])->GetClip();
+  ASSERT_TRUE(IsA<GClipToPath>(clip));
+  EXPECT_NE(clip, escapeClip);
+  EXPECT_TRUE(clip->IsEqualTo(escapeClip));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The PJL writer of the Corvane 9100 model and the lists its configuration holds: paper
+// names, bin names, tray-1 temperature words and variables, paper-handling devices and
+// resolutions.
+#include "engine/core/association.h"
+#include "engine/core/display_string.h"
+#include "engine/core/value_attribute.h"
+#include "tools/lib/c9100_parts.h"
+
+namespace corvane9100 {
+namespace {
+
+using O = Origin;
+
+struct NameRow {
+  int16_t number;
+  const char* text;
+  Origin origin;
+};
+
+// Paper type index (setting 907) to the tray-1 temperature word.  The types are the media-type
+// names the printer knows, in the order the generators list them; the words are chosen, "LOW"
+// being the word that makes the copies filter collate on the host.
+const char* const kPaperTypeNames[] = {"Plain",  "Preprinted", "Letterhead", "Transparency", "Prepunched", "Labels",
+                                        "Bond",   "Recycled",   "Color",      "Card Stock",   "Rough"};
+const NameRow kTemperatureWords[] = {
+    {0, "NORMAL", O::chosen},   // Plain
+    {1, "NORMAL", O::chosen},   // Preprinted
+    {2, "NORMAL", O::chosen},   // Letterhead
+    {3, "LOW", O::chosen},      // Transparency
+    {4, "NORMAL", O::chosen},   // Prepunched
+    {5, "LOW", O::chosen},      // Labels
+    {6, "HIGH", O::chosen},     // Bond
+    {7, "NORMAL", O::chosen},   // Recycled
+    {8, "NORMAL", O::chosen},   // Color
+    {9, "HIGH", O::chosen},     // Card Stock
+    {10, "HIGH", O::chosen},    // Rough
+};
+
+// Selector (setting 931) to the PJL variables that carry the temperature word; chosen.  The
+// writer sends them from the last to the first.
+const NameRow kTemperatureVariables[] = {
+    {1, "TRAY1TEMP", O::chosen},
+    {2, "TRAY1TEMP,FUSERTEMP", O::chosen},
+};
+
+struct ResolutionRow {
+  int16_t dpi;
+  int16_t bitsPerPixel;
+  Origin origin;
+};
+
+// 600 dpi is the default the documentation gives; 300 and 1200 ("Truedot 1200") are named by
+// it; the one bit per pixel of every mode is chosen (a monochrome printer without grey levels).
+const ResolutionRow kResolutions[] = {
+    {300, 1, O::given},
+    {600, 1, O::given},
+    {1200, 1, O::given},
+};
+
+static_assert(sizeof kPaperTypeNames / sizeof kPaperTypeNames[0] == sizeof kTemperatureWords / sizeof kTemperatureWords[0],
+              "a temperature word for every paper type");
+
+MAssociationList* newNameList(int32_t key, const NameRow* rows, size_t count) {
+  MAssociationList* list = new MAssociationList(key);
+  for (size_t i = 0; i < count; ++i) {
+    list->AddChild(new MPersistentAssociation(new GValueAttribute(rows[i].number, 0),
+                                              new GSelectionString(rows[i].text, rows[i].number, 0)));
+  }
+  return list;
+}
+
+template <size_t N>
+MAssociationList* newNameList(int32_t key, const NameRow (&rows)[N]) {
+  return newNameList(key, rows, N);
+}
+
+MAssociationList* newPaperNames() {
+  MAssociationList* list = new MAssociationList(keys::pjl::kPaperNames);
+  size_t count = 0;
+  const PaperRow* papers = PaperTable(count);
+  for (size_t i = 0; i < count; ++i) {
+    list->AddChild(new MPersistentAssociation(new GValueAttribute(papers[i].code, 0),
+                                              new GSelectionString(papers[i].pjlName, papers[i].code, 0)));
+  }
+  return list;
+}
+
+}  // namespace
+
+GAttributeComposite* BuildResolutions() {
+  GAttributeComposite* modes = new GAttributeComposite(keys::printer::kResolutions);
+  for (const ResolutionRow& row : kResolutions) {
+    GAttributeComposite* mode = new GAttributeComposite(0);
+    mode->AddChild(new GValueAttribute(row.dpi, keys::resolution::kX));
+    mode->AddChild(new GValueAttribute(row.dpi, keys::resolution::kY));
+    mode->AddChild(new GValueAttribute(row.bitsPerPixel, keys::resolution::kDepth));
+    modes->AddChild(mode);
+  }
+  return modes;
+}
+
+GPJL* BuildPjlWriter() {
+  GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
+  configuration->AddChild(newPaperNames());
+  // Named output bins 30-59: the series has no multi-bin output accessory, so the list is empty
+  // and bins 1 and 2 take their PJL words from the writer itself.
+  configuration->AddChild(new MAssociationList(keys::printer::kPjlBinMap));
+  configuration->AddChild(newNameList(keys::pjl::kTemperatureWords, kTemperatureWords));
+  configuration->AddChild(newNameList(keys::pjl::kTemperatureVariables, kTemperatureVariables));
+  configuration->AddChild(BuildResolutions());
+  return new GPJL(RWCString("PJL"), nullptr, configuration, keys::peripherals::kPjlWriter);
+}
+
+const char* PaperTypeName(int16_t index) {
+  const size_t count = sizeof kPaperTypeNames / sizeof kPaperTypeNames[0];
+  return index >= 0 && static_cast<size_t>(index) < count ? kPaperTypeNames[index] : nullptr;
+}
+
+}  // namespace corvane9100

@@ -1,0 +1,117 @@
+// A DEVMODE in words: public fields, private header and the settings tree of the blob.
+#include "tools/lib/devmode_show.h"
+
+#include "engine/devices/devmode_format.h"
+#include "engine/services/zlib_codec.h"
+#include "tools/lib/object_dump.h"
+
+#include <iomanip>
+#include <sstream>
+
+using namespace devmode;
+
+namespace {
+
+struct FieldRow {
+  const char* name;
+  size_t offset;
+  uint32_t bit;  // 0: always shown
+};
+
+// The published 16-bit fields with their dmFields bits.
+const FieldRow kShortFields[] = {
+    {"dmOrientation", kOrientation, kOrientationBit}, {"dmPaperSize", kPaperSize, kPaperSizeBit},
+    {"dmPaperLength", kPaperLength, kPaperLengthBit}, {"dmPaperWidth", kPaperWidth, kPaperWidthBit},
+    {"dmScale", kScale, 0x10},                         {"dmCopies", kCopies, kCopiesBit},
+    {"dmDefaultSource", kDefaultSource, kDefaultSourceBit}, {"dmPrintQuality", kPrintQuality, kPrintQualityBit},
+    {"dmColor", kColor, kColorBit},                    {"dmDuplex", kDuplex, kDuplexBit},
+    {"dmYResolution", kYResolution, kYResolutionBit},  {"dmTTOption", kTTOption, 0x4000},
+    {"dmCollate", kCollate, kCollateBit},
+};
+
+std::string WideText(const uint8_t* b, size_t at) {
+  std::string text;
+  for (size_t i = 0; i < kNameUnits; ++i) {
+    uint16_t unit = Get16(b, at + 2 * i);
+    if (unit == 0) break;
+    if (unit >= 0x20 && unit < 0x7F) {
+      text += char(unit);
+    } else {
+      std::ostringstream escaped;
+      escaped << "\\u" << std::hex << std::setw(4) << std::setfill('0') << unit;
+      text += escaped.str();
+    }
+  }
+  return text;
+}
+
+std::string NarrowText(const uint8_t* b, size_t at) {
+  std::string text;
+  for (size_t i = 0; i < kNarrowNameBytes && b[at + i]; ++i) {
+    uint8_t c = b[at + i];
+    text += c >= 0x20 && c < 0x7F ? std::string(1, char(c)) : std::string("?");
+  }
+  return text;
+}
+
+}  // namespace
+
+bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::string& error) {
+  if (bytes.size() < kPublicSize) {
+    error = "too short for a DEVMODE: " + std::to_string(bytes.size()) + " bytes, the public part has 220";
+    return false;
+  }
+  const uint8_t* b = bytes.data();
+  const uint32_t fields = Get32(b, kFields);
+  out << "dmDeviceName \"" << WideText(b, kDeviceName) << "\"\n";
+  out << "dmSpecVersion 0x" << std::hex << Get16(b, kSpecVersion) << std::dec << "  dmDriverVersion "
+      << Get16(b, kDriverVersionAt) << "  dmSize " << Get16(b, kSize) << "  dmDriverExtra " << Get16(b, kDriverExtraAt)
+      << "\n";
+  out << "dmFields 0x" << std::hex << std::setw(8) << std::setfill('0') << fields << std::dec << std::setfill(' ')
+      << "\n";
+  for (const FieldRow& row : kShortFields) {
+    out << row.name << " " << GetS16(b, row.offset);
+    if (row.bit && !(fields & row.bit)) out << " (not set)";
+    out << "\n";
+  }
+  out << "dmFormName \"" << WideText(b, kFormName) << "\"";
+  if (!(fields & kFormNameBit)) out << " (not set)";
+  out << "\n";
+
+  const size_t declared = size_t(Get16(b, kSize)) + Get16(b, kDriverExtraAt);
+  if (Get16(b, kSize) != kPublicSize || Get16(b, kDriverExtraAt) < kPrivateHeaderSize) {
+    out << "no private part\n";
+    return true;
+  }
+  if (bytes.size() < declared || declared < kTotalSize) {
+    error = "the private part is cut: the DEVMODE declares " + std::to_string(declared) + " bytes, the file has " +
+            std::to_string(bytes.size()) + " and this driver's part needs " + std::to_string(kTotalSize);
+    return false;
+  }
+  out << "driver \"" << NarrowText(b, kNarrowName) << "\"  private version " << Get16(b, kPrivateVersionAt)
+      << "  application flags 0x" << std::hex << Get32(b, kAppFlags) << std::dec << "  time-zone bias "
+      << GetS16(b, kTimeZoneBias) << "\n";
+  const size_t length = Get16(b, kBlobLength);
+  const size_t capacity = Get16(b, kBlobCapacityAt);
+  out << "settings blob " << length << " of " << capacity << " bytes\n";
+  if (capacity == 0 || length == 0 || b[kBlob] == 0) return true;
+  if (length > kBlobCapacity || capacity > kBlobCapacity) {
+    error = "the settings blob claims " + std::to_string(length) + " bytes in a room of " + std::to_string(capacity) +
+            "; the DEVMODE has room for " + std::to_string(kBlobCapacity);
+    return false;
+  }
+  std::vector<uint8_t> settings(kSettingsRoom);
+  size_t written = 0;
+  GZlibCodec codec;
+  if (!codec.Uncompress(b + kBlob, length, settings.data(), settings.size(), written)) {
+    error = "the settings blob is not a complete zlib stream of at most " + std::to_string(kSettingsRoom) + " bytes";
+    return false;
+  }
+  settings.resize(written);
+  std::string dumpError;
+  if (!DumpObjectStream(settings, out, dumpError)) {
+    error = "the settings in the blob: " + dumpError;
+    return false;
+  }
+  return true;
+}

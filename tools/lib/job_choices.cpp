@@ -1,0 +1,484 @@
+// The job choices a printer model offers and the settings they set.
+#include "tools/lib/job_choices.h"
+
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/custom_size.h"
+#include "engine/core/media.h"
+#include "engine/core/media_pool.h"
+#include "engine/core/range_attribute.h"
+#include "engine/core/resource_mapping.h"
+#include "engine/core/tray.h"
+#include "engine/core/value_attribute.h"
+#include "engine/core/association.h"
+#include "engine/core/string_attribute.h"
+#include "engine/devices/devmode_attribute.h"
+#include "tools/lib/c9100_parts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The Windows bin number of automatic selection.
+constexpr int16_t kAutomaticBin = 7;
+constexpr int16_t kCustomPaper = 0x4000;
+constexpr int32_t kLimitResolution = 600;
+
+std::string Folded(const std::string& text) {
+  std::string folded = text;
+  std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return folded;
+}
+
+const JobOffer::Names* Find(const std::vector<std::pair<std::string, const JobOffer::Names*>>& lists,
+                            const std::string& name) {
+  for (const auto& entry : lists) {
+    if (entry.first == name) return entry.second;
+  }
+  return nullptr;
+}
+
+bool Lookup(const JobOffer::Names& names, const std::string& value, int16_t& number, size_t* index = nullptr) {
+  const std::string wanted = Folded(value);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (Folded(names[i].first) != wanted) continue;
+    number = names[i].second;
+    if (index) *index = i;
+    return true;
+  }
+  return false;
+}
+
+bool ParseWhole(const std::string& text, long low, long high, int16_t& value) {
+  if (text.empty() || text.size() > 6) return false;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  long parsed = std::strtol(text.c_str(), nullptr, 10);
+  if (parsed < low || parsed > high) return false;
+  value = static_cast<int16_t>(parsed);
+  return true;
+}
+
+bool ParseSigned(const std::string& text, int16_t& value) {
+  const std::string digits = !text.empty() && text[0] == '-' ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 5) return false;
+  for (char c : digits) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  long parsed = std::strtol(text.c_str(), nullptr, 10);
+  if (parsed < -32768 || parsed > 32767) return false;
+  value = static_cast<int16_t>(parsed);
+  return true;
+}
+
+// "362/329/266": keys separated by slashes, each a positive number.
+bool ParsePath(const std::string& text, std::vector<int32_t>& path) {
+  path.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string part = text.substr(start, end - start);
+    int16_t key = 0;
+    if (!ParseWhole(part, 1, 32767, key)) return false;
+    path.push_back(key);
+    start = end + 1;
+  }
+  return !path.empty();
+}
+
+std::string PathText(const std::vector<int32_t>& path) {
+  std::string text;
+  for (int32_t key : path) text += (text.empty() ? "" : "/") + std::to_string(key);
+  return text;
+}
+
+template <class Visit>
+void Walk(const MPersistentObject* object, Visit& visit) {
+  if (!object) return;
+  visit(object);
+  std::unique_ptr<MPersistentIterator> it(object->CreateIterator());
+  while (it && it->Next()) Walk(it->Current(), visit);
+}
+
+void AddName(JobOffer::Names& names, const std::string& name, int16_t value) {
+  for (const auto& entry : names) {
+    if (Folded(entry.first) == Folded(name)) return;  // the first of a repeated name stays
+  }
+  names.emplace_back(name, value);
+}
+
+int16_t ValueIn(const MPersistentObject* parent, int32_t key, int16_t fallback) {
+  int16_t value = fallback;
+  if (parent) devmode::NumberOf(parent->FindByKey(key), value);
+  return value;
+}
+
+// A paper limit of the pool in tenths of a millimetre.
+void LimitSize(GMediaPool& pool, int16_t code, int16_t& width, int16_t& length) {
+  const GMedia* media = pool.FindByPaperId(code, 0, kLimitResolution);
+  if (!media) return;
+  width = static_cast<int16_t>(media->GetPaperSize().x * 254 / kLimitResolution);
+  length = static_cast<int16_t>(media->GetPaperSize().y * 254 / kLimitResolution);
+}
+
+void SetIn(GAttributeComposite& settings, int32_t item, int32_t key, int16_t value) {
+  GAttributeComposite* target = DynCast<GAttributeComposite>(settings.FindByKey(item));
+  devmode::SetSetting(target ? target : &settings, key, value, true);
+}
+
+}  // namespace
+
+JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingList* osTrayMap) {
+  JobOffer offer;
+  if (!printer) return offer;
+  const MPersistentObject* orientations = printer->FindByKey(keys::printer::kOrientations);
+  static const std::pair<const char*, int16_t> kAngles[] = {
+      {"portrait", 0}, {"landscape", 90}, {"180", 180}, {"270", 270}};
+  for (const auto& angle : kAngles) {
+    bool listed = false;
+    auto visit = [&](const MPersistentObject* object) {
+      const GValueAttribute* value = DynCast<GValueAttribute>(object);
+      if (value && value->GetValue() == angle.second) listed = true;
+    };
+    Walk(orientations, visit);
+    if (listed) offer.orientations.emplace_back(angle.first, angle.second);
+  }
+
+  if (GMediaPool* pool = DynCast<GMediaPool>(printer->FindByKey(keys::printer::kMediaPool))) {
+    // The printer's own papers: the pool also holds sizes beyond them (11x17 and A3, which the
+    // user interface prints on Letter or A4), which a job cannot take as its paper.
+    const MPersistentObject* own = printer->FindByKey(keys::printer::kDeviceMediaIds);
+    auto isOwn = [&](int16_t paper) {
+      GValueAttribute probe(paper, 0);
+      return !own || own->FindEqual(&probe) != nullptr;
+    };
+    auto visit = [&](const MPersistentObject* object) {
+      const GMedia* media = DynCast<GMedia>(object);
+      if (media && media->GetPaperId() > 0 && media->GetPaperId() < kCustomPaper && isOwn(media->GetPaperId())) {
+        AddName(offer.papers, std::string(media->GetName().data()), media->GetPaperId());
+      }
+    };
+    Walk(pool, visit);
+    LimitSize(*pool, kMinimumCustomPaperCode, offer.minimumWidth, offer.minimumLength);
+    LimitSize(*pool, kMaximumCustomPaperCode, offer.maximumWidth, offer.maximumLength);
+    if (offer.maximumWidth > 0 && offer.maximumLength > 0) offer.papers.emplace_back("custom", kCustomPaper);
+  }
+
+  if (osTrayMap) {
+    if (const GResourceMapping* automatic = osTrayMap->FindBySourceId(kAutomaticBin)) {
+      offer.sources.emplace_back("auto", automatic->GetTargetId());
+    }
+  }
+  auto trays = [&](const MPersistentObject* object) {
+    if (const GTray* tray = DynCast<GTray>(object))
+      AddName(offer.sources, std::string(tray->GetName().data()), tray->GetId());
+  };
+  Walk(printer->FindByKey(keys::printer::kPaperHandlingDevices), trays);
+
+  if (const GRangeAttribute* copies = DynCast<GRangeAttribute>(printer->FindByKey(keys::printer::kMaxCopies))) {
+    offer.minimumCopies = std::max<int16_t>(1, copies->GetMin());
+    offer.maximumCopies = std::max(offer.minimumCopies, copies->GetMax());
+  }
+  if (ValueIn(printer, keys::printer::kCollationSupported, 0) != 0) offer.collations = {{"off", 0}, {"on", 1}};
+  offer.duplexModes.emplace_back("none", 0);
+  if (const GRangeAttribute* duplex = DynCast<GRangeAttribute>(printer->FindByKey(keys::printer::kDuplexValues))) {
+    // The DEVMODE's duplex values 2 and 3 are the two bindings.
+    if (duplex->GetMax() >= 3) offer.duplexModes = {{"none", 0}, {"long", 2}, {"short", 1}};
+  }
+
+  // The paper types the PJL writer has a temperature word for, by their media-type names.
+  auto types = [&](const MPersistentObject* object) {
+    const MPersistentAssociation* entry = DynCast<MPersistentAssociation>(object);
+    int16_t index = -1;
+    if (!entry || !devmode::NumberOf(entry->GetKeyObject(), index)) return;
+    if (const char* type = corvane9100::PaperTypeName(index)) AddName(offer.paperTypes, type, index);
+  };
+  Walk(printer->FindByKey(keys::pjl::kTemperatureWords), types);
+
+  const MPersistentObject* list = printer->FindByKey(keys::printer::kResolutions);
+  std::unique_ptr<MPersistentIterator> it(list ? list->CreateIterator() : nullptr);
+  while (it && it->Next()) {
+    const MPersistentObject* entry = it->Current();
+    int16_t x = ValueIn(entry, keys::resolution::kX, 0);
+    if (x <= 0 || x != ValueIn(entry, keys::resolution::kY, 0)) continue;
+    size_t before = offer.resolutions.size();
+    AddName(offer.resolutions, std::to_string(x), x);
+    if (offer.resolutions.size() > before)
+      offer.resolutionDepths.push_back(ValueIn(entry, keys::resolution::kDepth, 1));
+  }
+  return offer;
+}
+
+bool JobChoices::Add(const std::string& choice, std::string& error) {
+  size_t equals = choice.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    error = "\"" + choice + "\" is not NAME=VALUE";
+    return false;
+  }
+  const std::string name = Folded(choice.substr(0, equals));
+  const std::string value = choice.substr(equals + 1);
+  int16_t number = 0;
+  if (std::isdigit(static_cast<unsigned char>(name[0]))) return AddPath(name, value, error);
+  if (name == "fit-to") {
+    // The paper every page is printed on; choosing it turns fitting on.
+    if (!Lookup(offer_.papers, value, number) || number == kCustomPaper) return Refuse(name, error);
+    paths_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, number});
+    paths_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
+    return true;
+  }
+  if (name == "paper-type") {
+    size_t index = 0;
+    if (!Lookup(offer_.paperTypes, value, number, &index)) return Refuse(name, error);
+    paths_.push_back({{keys::settings::kDocument, keys::document::kPaperType}, number});
+    mediaType_ = offer_.paperTypes[index].first;
+    return true;
+  }
+  if (name == "booklet-paper") {
+    // The paper the booklet's sheets are printed on, by name or by paper code: a code the model
+    // has no paper for leaves the job without a booklet.
+    if ((!Lookup(offer_.papers, value, number) || number == kCustomPaper) && !ParseWhole(value, 0, 32767, number)) {
+      return Refuse(name, error);
+    }
+    paths_.push_back({{keys::settings::kDocument, keys::document::kBookletPaper}, number});
+    return true;
+  }
+  if (name == "back-cover-tray") {
+    // A tray by its name among the paper sources or by its id.
+    if (!Lookup(offer_.sources, value, number) && !ParseWhole(value, 0, 32767, number)) return Refuse(name, error);
+    paths_.push_back({{keys::settings::kDocument, keys::document::kBackCoverTray}, number});
+    return true;
+  }
+  for (const PrivateSetting& setting : PrivateSettings()) {
+    if (name != setting.name) continue;
+    if (setting.names.empty() ? !ParseWhole(value, setting.minimum, setting.maximum, number)
+                              : !Lookup(setting.names, value, number)) {
+      return Refuse(name, error);
+    }
+    paths_.push_back({setting.path, number});
+    return true;
+  }
+  if (name == "copies") {
+    if (!ParseWhole(value, offer_.minimumCopies, offer_.maximumCopies, number)) return Refuse(name, error);
+    chosen_.push_back({keys::job::kCopies, number});
+    return true;
+  }
+  if (name == "width" || name == "length") {
+    const bool width = name == "width";
+    if (!ParseWhole(value, width ? offer_.minimumWidth : offer_.minimumLength,
+                    width ? offer_.maximumWidth : offer_.maximumLength, number) ||
+        offer_.maximumWidth == 0) {
+      return Refuse(name, error);
+    }
+    chosen_.push_back({width ? keys::document::kCustomWidth : keys::document::kCustomLength, number});
+    (width ? haveWidth_ : haveLength_) = true;
+    return true;
+  }
+  if (name == "resolution") {
+    size_t index = 0;
+    if (!Lookup(offer_.resolutions, value, number, &index)) return Refuse(name, error);
+    chosen_.push_back({keys::resolution::kX, number});
+    chosen_.push_back({keys::resolution::kDepth, offer_.resolutionDepths[index]});
+    return true;
+  }
+  const std::vector<std::pair<std::string, const JobOffer::Names*>> lists = {
+      {"orientation", &offer_.orientations}, {"paper", &offer_.papers},       {"source", &offer_.sources},
+      {"collate", &offer_.collations},       {"duplex", &offer_.duplexModes},
+  };
+  const JobOffer::Names* names = Find(lists, name);
+  if (!names) {
+    error = "unknown setting \"" + choice.substr(0, equals) + "\"; the settings are:\n" + Describe();
+    return false;
+  }
+  if (!Lookup(*names, value, number)) return Refuse(name, error);
+  static const std::pair<const char*, int32_t> kKeys[] = {
+      {"orientation", keys::document::kOrientation},
+      {"paper", keys::document::kPaperCode},
+      {"source", keys::job::kSource},
+      {"collate", keys::job::kCollate},
+      {"duplex", keys::document::kDuplex},
+  };
+  for (const auto& key : kKeys) {
+    if (name == key.first) chosen_.push_back({key.second, number});
+  }
+  if (name == "paper") customPaper_ = number == kCustomPaper;
+  return true;
+}
+
+bool JobChoices::Complete(std::string& error) const {
+  if (customPaper_ && !(haveWidth_ && haveLength_)) {
+    error = "paper=custom needs width and length: " + ValuesOf("width") + "; " + ValuesOf("length");
+    return false;
+  }
+  if (!customPaper_ && (haveWidth_ || haveLength_)) {
+    error = "width and length are the sizes of paper=custom";
+    return false;
+  }
+  return true;
+}
+
+bool JobChoices::AddPath(const std::string& name, const std::string& value, std::string& error) {
+  PathChoice choice;
+  if (!ParsePath(name, choice.path)) {
+    error = "\"" + name + "\" is not a key path such as 362/329/266";
+    return false;
+  }
+  if (!ParseSigned(value, choice.value)) {
+    error = name + " takes a number from -32768 to 32767";
+    return false;
+  }
+  paths_.push_back(choice);
+  return true;
+}
+
+// The settings the model keeps beside the public fields, with the key path of each from the job
+// settings; the model's defaults hold every one of them.
+const std::vector<JobChoices::PrivateSetting>& JobChoices::PrivateSettings() {
+  static const std::vector<PrivateSetting> settings = {
+      {"pages-per-sheet",
+       {keys::settings::kDocument, keys::document::kPagesPerSheetGroup, keys::document::kPagesPerSheet},
+       1,
+       16,
+       {}},
+      {"page-order",
+       {keys::settings::kDocument, keys::document::kPagesPerSheetGroup, keys::document::kPageOrder},
+       0,
+       3,
+       {}},
+      {"page-borders",
+       {keys::settings::kDocument, keys::document::kPagesPerSheetGroup, keys::document::kPageBorders},
+       0,
+       1,
+       {{"off", 0}, {"on", 1}}},
+      {"scale", {keys::settings::kDocument, keys::document::kScalePercent}, 1, 400, {}},
+      {"fit-scale", {keys::settings::kDocument, keys::document::kScaleToFit}, 0, 1, {{"off", 0}, {"on", 1}}},
+      {"emulate-margins", {keys::settings::kDocument, keys::document::kEmulateMargins}, 0, 1, {{"off", 0}, {"on", 1}}},
+      {"symmetric-margins",
+       {keys::settings::kDocument, keys::document::kSymmetricMargins},
+       0,
+       1,
+       {{"off", 0}, {"on", 1}}},
+      {"reverse-order", {keys::settings::kDocument, keys::document::kReverseOrder}, 0, 1, {}},
+      {"manual-duplex", {keys::settings::kDocument, keys::document::kManualDuplexRequest}, 0, 1, {}},
+      {"back-cover", {keys::settings::kDocument, keys::document::kBackCover}, 0, 2, {}},
+      // 0 leaves the choice to the application flags; 1 direct, 2 banding when needed, 3 always.
+      {"render-mode", {keys::settings::kJobAttributes, keys::document::kRenderMode}, 0, 3, {}},
+      {"booklet", {keys::settings::kDocument, keys::document::kBooklet}, 0, 2, {}},
+      {"booklet-order",
+       {keys::settings::kDocument, keys::document::kBookletSheetOrder},
+       0,
+       1,
+       {{"outermost", 0}, {"innermost", 1}}},
+  };
+  return settings;
+}
+
+bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const {
+  for (const PathChoice& choice : paths_) {
+    MPersistentObject* at = &settings;
+    for (int32_t key : choice.path) at = at ? at->FindByKey(key) : nullptr;
+    GValueAttribute* value = DynCast<GValueAttribute>(at);
+    if (!value) {
+      error = "the settings hold no value at " + PathText(choice.path);
+      return false;
+    }
+    value->SetValue(choice.value);
+  }
+  if (!mediaType_.empty()) {
+    // The paper step puts these names into the media of the first page and of the later ones.
+    for (int32_t key : {keys::document::kFirstMediaType, keys::document::kLaterMediaType}) {
+      const MPersistentObject* job = settings.FindByKey(keys::settings::kJobAttributes);
+      GStringAttribute* type = DynCast<GStringAttribute>(job ? job->FindByKey(key) : nullptr);
+      if (!type) {
+        error = "the settings hold no media type at " + PathText({keys::settings::kJobAttributes, key});
+        return false;
+      }
+      type->SetValue(mediaType_.c_str());
+    }
+  }
+  for (const Chosen& choice : chosen_) {
+    switch (choice.key) {
+      case keys::resolution::kX:
+        if (GAttributeComposite* page =
+                DynCast<GAttributeComposite>(devmode::FindSetting(&settings, keys::document::kResolution))) {
+          devmode::SetSetting(page, keys::resolution::kX, choice.value, true);
+          devmode::SetSetting(page, keys::resolution::kY, choice.value, true);
+        }
+        break;
+      case keys::resolution::kDepth:
+        if (GAttributeComposite* page =
+                DynCast<GAttributeComposite>(devmode::FindSetting(&settings, keys::document::kResolution))) {
+          devmode::SetSetting(page, keys::resolution::kDepth, choice.value, true);
+        }
+        break;
+      case keys::job::kSource:
+      case keys::job::kCopies:
+      case keys::job::kCollate:
+        SetIn(settings, keys::settings::kJobAttributes, choice.key, choice.value);
+        break;
+      default:
+        SetIn(settings, keys::settings::kDocument, choice.key, choice.value);
+        break;
+    }
+  }
+  return true;
+}
+
+bool JobChoices::Refuse(const std::string& name, std::string& error) const {
+  error = name + " takes " + ValuesOf(name);
+  return false;
+}
+
+std::string JobChoices::ValuesOf(const std::string& name) const {
+  auto join = [](const JobOffer::Names& names) {
+    std::string text;
+    for (const auto& entry : names) text += (text.empty() ? "" : ", ") + entry.first;
+    return text.empty() ? std::string("nothing on this printer") : text;
+  };
+  auto range = [](int16_t low, int16_t high, const char* unit) {
+    return high > 0 ? std::to_string(low) + " to " + std::to_string(high) + unit
+                    : std::string("nothing on this printer");
+  };
+  if (name == "orientation") return join(offer_.orientations);
+  if (name == "paper") return join(offer_.papers);
+  if (name == "fit-to" || name == "booklet-paper") {
+    JobOffer::Names papers = offer_.papers;
+    papers.erase(std::remove_if(papers.begin(), papers.end(), [](const auto& p) { return p.second == kCustomPaper; }),
+                 papers.end());
+    return join(papers) + (name == "booklet-paper" ? " or a paper code" : "");
+  }
+  if (name == "source") return join(offer_.sources);
+  if (name == "copies") return range(offer_.minimumCopies, offer_.maximumCopies, "");
+  if (name == "collate") return join(offer_.collations);
+  if (name == "duplex") return join(offer_.duplexModes);
+  if (name == "resolution") return join(offer_.resolutions);
+  if (name == "paper-type") return join(offer_.paperTypes);
+  if (name == "width") return range(offer_.minimumWidth, offer_.maximumWidth, " (tenths of a millimetre)");
+  if (name == "length") return range(offer_.minimumLength, offer_.maximumLength, " (tenths of a millimetre)");
+  for (const PrivateSetting& setting : PrivateSettings()) {
+    if (name != setting.name) continue;
+    return setting.names.empty() ? range(setting.minimum, setting.maximum, "") : join(setting.names);
+  }
+  return std::string();
+}
+
+std::string JobChoices::Describe() const {
+  std::string text;
+  for (const char* name :
+       {"orientation", "paper", "width", "length", "source", "copies", "collate", "duplex", "resolution"}) {
+    text += std::string("  ") + name + ": " + ValuesOf(name) + "\n";
+  }
+  for (const PrivateSetting& setting : PrivateSettings()) {
+    text += std::string("  ") + setting.name + " (" + PathText(setting.path) + "): " + ValuesOf(setting.name) + "\n";
+  }
+  text += "  fit-to (362/272, with 362/270 = 1): " + ValuesOf("fit-to") + "\n";
+  text += "  paper-type (362/907, with the media type 364/605 and 364/608): " + ValuesOf("paper-type") + "\n";
+  text += "  booklet-paper (362/280, a paper name or code): " + ValuesOf("booklet-paper") + "\n";
+  text += "  back-cover-tray (362/921, a tray name or id): " + ValuesOf("source") + "\n";
+  text += "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767\n";
+  return text;
+}

@@ -1,0 +1,253 @@
+// The object-stream dump behind ddfdump.
+#include "tools/lib/object_dump.h"
+
+#include "engine/core/association.h"
+#include "engine/core/bin.h"
+#include "engine/core/capabilities.h"
+#include "engine/core/code_list.h"
+#include "engine/core/configuration.h"
+#include "engine/core/device_font_list_composite.h"
+#include "engine/core/display_string.h"
+#include "engine/core/form_tray.h"
+#include "engine/core/paper_handling_device.h"
+#include "engine/core/peripheral_composite.h"
+#include "engine/core/persistent.h"
+#include "engine/core/range_attribute.h"
+#include "engine/core/resource_mapping.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/tray.h"
+#include "engine/core/value_attribute.h"
+#include "os/kit/rwbstream.h"
+#include "os/kit/rwfactory.h"
+#include "os/kit/rwmembuf.h"
+#include "os/kit/rwpstream.h"
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+constexpr size_t kMaxFieldText = 160;
+
+// The object's own fields as the portable kind writes them, without the root part's three
+// numbers, on one line.
+std::string fieldText(const MPersistentObject& object) {
+  RWGrowOutBuf buffer;
+  RWpostream stream(&buffer);
+  object.saveGuts(stream);
+  std::istringstream tokens(buffer.str());
+  std::string token;
+  std::string text;
+  int skipped = 0;
+  while (std::getline(tokens, token, '\n')) {
+    if (skipped < 3) {
+      ++skipped;
+      continue;
+    }
+    if (!text.empty()) text += ' ';
+    text += token;
+    if (text.size() > kMaxFieldText) {
+      text.resize(kMaxFieldText);
+      text += "...";
+      break;
+    }
+  }
+  return text;
+}
+
+std::string quotedText(const RWCString& text) { return "\"" + text.std() + "\""; }
+
+std::string codesText(const GCodeListAttribute& list) {
+  std::ostringstream text;
+  for (uint32_t i = 0; i < list.GetCount(); ++i) text << ' ' << list.GetEntry(static_cast<int32_t>(i));
+  return text.str();
+}
+
+// The values of the kinds a printer model is made of, in words; other kinds show their fields
+// as the portable kind writes them.
+std::string valueText(const MPersistentObject& object) {
+  std::ostringstream text;
+  if (const GValueAttribute* value = DynCast<GValueAttribute>(&object)) {
+    text << "= " << value->GetValue();
+  } else if (const GValue32Attribute* value32 = DynCast<GValue32Attribute>(&object)) {
+    text << "= " << value32->GetValue();
+  } else if (const GStringAttribute* string = DynCast<GStringAttribute>(&object)) {
+    text << "= " << quotedText(string->GetValue());
+  } else if (const GRangeAttribute* range = DynCast<GRangeAttribute>(&object)) {
+    text << "= " << range->GetValue() << " in " << range->GetMin() << ".." << range->GetMax() << " step "
+         << range->GetStep();
+  } else if (const GSelectionString* selection = DynCast<GSelectionString>(&object)) {
+    text << quotedText(selection->GetText()) << " index " << selection->GetIndex();
+  } else if (const GMedia* media = DynCast<GMedia>(&object)) {
+    text << quotedText(media->GetName()) << " paper " << media->GetPaperId() << " size " << media->GetPaperSize().x
+         << "x" << media->GetPaperSize().y << " printable " << media->GetPrintableSize().x << "x"
+         << media->GetPrintableSize().y << " at " << media->GetPrintableOrigin().x << ","
+         << media->GetPrintableOrigin().y << " orientation " << media->GetOrientation() << " resolution "
+         << media->GetResolutionX() << "x" << media->GetResolutionY();
+    if (!media->GetMediaType().isNull()) text << " type " << quotedText(media->GetMediaType());
+  } else if (const GTray* tray = DynCast<GTray>(&object)) {
+    text << quotedText(tray->GetName()) << " id " << tray->GetId() << " capacity " << tray->GetCapacity();
+  } else if (const GBin* bin = DynCast<GBin>(&object)) {
+    text << quotedText(bin->GetName()) << " id " << bin->GetId() << " capacity " << bin->GetCapacity() << " face "
+         << (bin->GetOutputFace() == kFaceDownOutput ? "down" : "up");
+  } else if (const GResourceMapping* mapping = DynCast<GResourceMapping>(&object)) {
+    text << mapping->GetSourceId() << " -> " << mapping->GetTargetId() << " datum " << mapping->GetDatum();
+  } else if (const GFormToTrayDatabase* database = DynCast<GFormToTrayDatabase>(&object)) {
+    text << "default form " << database->GetDefaultForm() << " type " << database->GetDefaultMediaType()
+         << ", assignments:";
+    std::unique_ptr<MPersistentIterator> it(database->GetAssociations().CreateIterator());
+    while (it->Next()) {
+      const GFormToTrayAssociation* entry = DynCast<GFormToTrayAssociation>(it->Current());
+      if (entry) text << " tray " << entry->GetTray() << " form " << entry->GetForm() << " type " << entry->GetMediaType();
+    }
+  } else if (const GDeviceFontList* fonts = DynCast<GDeviceFontList>(&object)) {
+    text << fonts->GetCount() << " fonts, time stamp " << fonts->GetTimeStamp();
+  } else if (const GDisplayStringAttribute* display = DynCast<GDisplayStringAttribute>(&object)) {
+    const GDisplayString& shown = display->GetDisplayString();
+    text << quotedText(shown.GetText()) << " string " << shown.GetStringId();
+    if (!shown.GetResourceModule().isNull()) text << " module " << quotedText(shown.GetResourceModule());
+  } else if (const GBookletComposite* booklet = DynCast<GBookletComposite>(&object)) {
+    text << "paper " << booklet->GetKeyValue() << ":" << codesText(*booklet);
+  } else if (const GOptMediaComposite* sizes = DynCast<GOptMediaComposite>(&object)) {
+    text << "tray " << sizes->GetTrayId() << ":" << codesText(*sizes);
+  } else if (const GCapabilities* capabilities = DynCast<GCapabilities>(&object)) {
+    text << capabilities->GetBitCount() << " bits, set:";
+    for (uint32_t bit = 0; bit < capabilities->GetBitCount(); ++bit) {
+      if (capabilities->TestBit(bit)) text << ' ' << bit;
+    }
+  } else {
+    return fieldText(object);
+  }
+  return text.str();
+}
+
+std::string indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
+
+std::string classLine(const MPersistentObject& object) {
+  std::string name = RWFactory::className(object.isA());
+  std::ostringstream line;
+  line << (name.empty() ? "?" : name) << " (" << object.isA() << ") key " << object.GetKey();
+  return line.str();
+}
+
+void printTree(const MPersistentObject& object, int depth, std::ostream& out);
+
+// A labelled part of an object that is not one of its children: a peripheral's own settings,
+// either side of an association, a paper-handling unit's configurations.
+void printPart(const char* label, const MPersistentObject* part, int depth, std::ostream& out) {
+  out << indent(depth) << label << ":";
+  if (!part) {
+    out << " none\n";
+    return;
+  }
+  out << '\n';
+  printTree(*part, depth + 1, out);
+}
+
+void printChildren(const MPersistentObject& object, int depth, std::ostream& out) {
+  std::unique_ptr<MPersistentIterator> it(object.CreateIterator());
+  while (it->Next()) {
+    const MPersistentObject* child = it->Current();
+    if (child) printTree(*child, depth, out);
+  }
+}
+
+// Peripherals keep their default state and configuration beside their children; a composite
+// stage's effective ones merge its children's, so only its own are printed.
+void printPeripheral(const GPeripheral& peripheral, int depth, std::ostream& out) {
+  out << indent(depth) << classLine(peripheral) << " \"" << peripheral.GetName().std() << "\"";
+  const GPeripheralComposite* composite = DynCast<GPeripheralComposite>(&peripheral);
+  if (composite) out << " [" << composite->GetCount() << "]";
+  out << '\n';
+  printPart("default state", composite ? composite->GetOwnDefaultState() : peripheral.GetDefaultState(), depth + 1, out);
+  printPart("configuration", composite ? composite->GetOwnConfiguration() : peripheral.GetConfiguration(), depth + 1,
+            out);
+  if (composite) printChildren(*composite, depth + 1, out);
+}
+
+void printAssociation(const MPersistentAssociation& association, int depth, std::ostream& out) {
+  out << indent(depth) << classLine(association) << '\n';
+  printPart("key", association.GetKeyObject(), depth + 1, out);
+  printPart("value", association.GetValueObject(), depth + 1, out);
+}
+
+void printPaperHandlingDevice(const GPaperHandlingDevice& device, int depth, std::ostream& out) {
+  out << indent(depth) << classLine(device) << ": \"" << device.GetName().std() << "\" kind " << device.GetKind()
+      << " optional " << device.IsOptional() << " installed " << device.IsInstalled() << " selected "
+      << device.GetConfigurationId() << '\n';
+  RWTValOrderedVector<uint16_t> ids;
+  device.GetConfigurationIds(ids);
+  for (size_t i = 0; i < ids.entries(); ++i) {
+    std::string label = "configuration " + std::to_string(ids[i]);
+    printPart(label.c_str(), device.FindConfiguration(ids[i]), depth + 1, out);
+  }
+}
+
+void printTree(const MPersistentObject& object, int depth, std::ostream& out) {
+  if (const GPeripheral* peripheral = DynCast<GPeripheral>(&object)) return printPeripheral(*peripheral, depth, out);
+  if (const MPersistentAssociation* pair = DynCast<MPersistentAssociation>(&object)) {
+    return printAssociation(*pair, depth, out);
+  }
+  if (const GPaperHandlingDevice* device = DynCast<GPaperHandlingDevice>(&object)) {
+    return printPaperHandlingDevice(*device, depth, out);
+  }
+  out << indent(depth) << classLine(object);
+  // A font-list set keeps its lists in a composite of its own.
+  if (!object.IsComposite() && !IsA<GDeviceFontListComposite>(&object)) {
+    std::string fields = valueText(object);
+    if (!fields.empty()) out << ": " << fields;
+    out << '\n';
+    return;
+  }
+  out << " [" << object.GetCount() << "]\n";
+  printChildren(object, depth + 1, out);
+}
+
+bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+ObjectStreamKind DetectStreamKind(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() >= 2 && bytes[0] == 'e' && bytes[1] == 's') return ObjectStreamKind::endian;
+  size_t i = 0;
+  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\n' || bytes[i] == '\t' || bytes[i] == '\r')) ++i;
+  if (i < bytes.size() && (bytes[i] == ':' || bytes[i] == '@')) {
+    size_t k = i + 1;
+    bool digits = false;
+    while (k < bytes.size() && (isDigit(bytes[k]) || bytes[k] == '-')) {
+      digits = true;
+      ++k;
+    }
+    if (digits && k < bytes.size() && bytes[k] == '\n') return ObjectStreamKind::portable;
+  }
+  return ObjectStreamKind::binary;
+}
+
+bool DumpObjectStream(const std::vector<uint8_t>& bytes, std::ostream& out, std::string& error) {
+  RWMemInBuf buffer(bytes.data(), bytes.size());
+  std::unique_ptr<RWvistream> stream;
+  switch (DetectStreamKind(bytes)) {
+    case ObjectStreamKind::binary:
+      stream.reset(new RWbistream(&buffer));
+      break;
+    case ObjectStreamKind::portable:
+      stream.reset(new RWpistream(&buffer));
+      break;
+    case ObjectStreamKind::endian:
+      stream.reset(new RWeistream(&buffer));
+      break;
+  }
+  std::unique_ptr<MPersistentObject> object(RestoreObjectAs<MPersistentObject>(*stream));
+  if (stream->fail() || !object) {
+    std::ostringstream text;
+    if (stream->fail()) {
+      text << "malformed object stream: reading stopped at offset " << buffer.position() << " of " << bytes.size();
+    } else {
+      text << "the stream holds no object (nil)";
+    }
+    error = text.str();
+    return false;
+  }
+  printTree(*object, 0, out);
+  return true;
+}

@@ -1,0 +1,434 @@
+// Drawing commands of trvhost.
+#include "tools/trvhost/draw_play.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_host_objects.h"
+#include "os/win32k/eng_surface.h"
+#include "os/win32k/host_png.h"
+#include "os/win32k/utf.h"
+#include "tools/trvhost/fallback.h"
+#include "tools/trvhost/player.h"
+#include "tools/trvhost/run_length.h"
+
+namespace trvhost {
+
+const char kDefaultFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+namespace {
+
+struct ClipOwner {
+  CLIPOBJ* p = nullptr;
+  ~ClipOwner() { EngDeleteClip(p); }
+};
+struct PathOwner {
+  PATHOBJ* p = nullptr;
+  ~PathOwner() { EngDeletePath(p); }
+};
+struct BrushOwner {
+  BRUSHOBJ* p = nullptr;
+  ~BrushOwner() { EngHostDeleteBrush(p); }
+};
+struct FontOwner {
+  FONTOBJ* p = nullptr;
+  bool owned = true;  // false for a font a shelf keeps
+  ~FontOwner() {
+    if (owned) EngHostDeleteFont(p);
+  }
+};
+struct StringOwner {
+  STROBJ* p = nullptr;
+  ~StringOwner() { EngHostDeleteString(p); }
+};
+struct XlateOwner {
+  XLATEOBJ* p = nullptr;
+  ~XlateOwner() { EngHostDeleteXlate(p); }
+};
+struct BitmapOwner {
+  HSURF surface = nullptr;
+  SURFOBJ* locked = nullptr;
+  ~BitmapOwner() {
+    if (locked) EngUnlockSurface(locked);
+    if (surface) EngDeleteSurface(surface);
+  }
+};
+
+// A colour 0xRRGGBB as the surface's format holds it: GDI hands drivers colours of the
+// surface's palette (black and white, a grey ramp, or RGB).
+ULONG DeviceColour(const SURFOBJ* surface, int64_t rgb) {
+  ULONG r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  ULONG grey = (r * 30 + g * 59 + b * 11) / 100;
+  if (surface->iBitmapFormat == BMF_1BPP) return grey >= 128 ? 1 : 0;
+  if (surface->iBitmapFormat == BMF_8BPP) return grey;
+  return static_cast<ULONG>(rgb & 0xFFFFFF);
+}
+
+// Whether the surface's palette holds the colour as it stands: black and white on 1 bit, the 16
+// greys on 4 bits; the grey ramp of 8 bits and the RGB of deeper surfaces hold every grey GDI
+// would make of it.
+bool PaletteHolds(const SURFOBJ* surface, int64_t rgb) {
+  const ULONG colour = static_cast<ULONG>(rgb & 0xFFFFFF);
+  if (surface->iBitmapFormat == BMF_1BPP) return colour == 0 || colour == 0xFFFFFF;
+  if (surface->iBitmapFormat == BMF_4BPP) return colour % 0x111111 == 0;
+  return true;
+}
+
+// The brush GDI paints a colour with: a colour the palette lacks goes to the driver's
+// DrvDitherColor first, and when it answers DCR_HALFTONE becomes the host layer's halftone
+// pattern; any other answer (the NT device gives none) leaves the nearest colour, solid.
+BRUSHOBJ* ColourBrush(const DrawEntries& e, SURFOBJ* surface, int64_t rgb) {
+  if (e.ditherColor != nullptr && !PaletteHolds(surface, rgb)) {
+    ULONG dither[64] = {};  // room for the 8 x 8 indices of a DCR_DRIVER answer
+    const ULONG mode = surface->iBitmapFormat == BMF_1BPP ? DM_MONOCHROME : DM_DEFAULT;
+    if (e.ditherColor(surface->dhpdev, mode, static_cast<ULONG>(rgb & 0xFFFFFF), dither) == DCR_HALFTONE) {
+      return EngHostCreateHalftoneBrush(static_cast<ULONG>(rgb & 0xFFFFFF), surface);
+    }
+  }
+  return EngHostCreateSolidBrush(DeviceColour(surface, rgb));
+}
+
+// "x,y x,y ..." or "l,t,r,b ..." as integers, n to a group; false for anything else.
+bool ParseGroups(const std::string& text, size_t n, std::vector<LONG>* values) {
+  std::string spaced = text;
+  for (char& c : spaced) {
+    if (c == ',') c = ' ';
+  }
+  std::istringstream in(spaced);
+  long long v;
+  while (in >> v) {
+    if (v < -0x7FFFFFF || v > 0x7FFFFFF) return false;
+    values->push_back(static_cast<LONG>(v));
+  }
+  return in.eof() && !values->empty() && values->size() % n == 0;
+}
+
+// A script coordinate less the band's as 28.4, held within what 28.4 can hold.
+FIX ToFix(LONG value, LONG bandOrigin) {
+  const int64_t fixed = (int64_t(value) - bandOrigin) * 16;
+  return static_cast<FIX>(std::clamp<int64_t>(fixed, INT32_MIN, INT32_MAX));
+}
+
+// The clip GDI would pass: the listed rectangles, or the whole surface, moved by the band origin.
+bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipOwner* clip, std::string* message) {
+  clip->p = EngCreateClip();
+  if (!clip->p) {
+    *message = "no memory for a clip";
+    return false;
+  }
+  const ScriptValue& rects = command.Value("clip");
+  if (!rects.present) {
+    clip->p->rclBounds = {-band.x, -band.y, surface->sizlBitmap.cx - band.x, surface->sizlBitmap.cy - band.y};
+    return true;
+  }
+  std::vector<LONG> v;
+  if (!ParseGroups(rects.text, 4, &v)) {
+    *message = "clip= wants rectangles \"left,top,right,bottom ...\"";
+    return false;
+  }
+  std::vector<RECTL> list;
+  for (size_t i = 0; i < v.size(); i += 4) {
+    list.push_back({v[i] - band.x, v[i + 1] - band.y, v[i + 2] - band.x, v[i + 3] - band.y});
+  }
+  return EngHostSetClipRegion(clip->p, list.data(), static_cast<ULONG>(list.size())) != FALSE;
+}
+
+// The refused call and its error, as the note of a fallback starts.
+std::string Refusal(const char* call) {
+  const unsigned long error = EngGetLastError();
+  std::string text = std::string(call) + " refused with Win32 error " + std::to_string(error);
+  const char* name = Win32ErrorName(error);
+  return *name ? text + " (" + name + ")" : text;
+}
+
+// A refused path call drawn as GDI would: the fill's region with the fill brush, then the
+// stroke's region with the pen's.  The message says what was refused and how it was drawn.
+bool FallBack(const DrawEntries& e, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, const LINEATTRS* line,
+              FLONG rule, BRUSHOBJ* fill, BRUSHOBJ* pen, POINTL* origin, MIX mix, std::string* message,
+              const char** call) {
+  const std::string refusal = Refusal(*call);
+  std::string how;
+  if (fill && !PaintPathRegion(e, surface, path, clip, nullptr, rule, fill, origin, mix, call, &how)) return false;
+  if (pen && !PaintPathRegion(e, surface, path, clip, line, 0, pen, origin, mix, call, &how)) return false;
+  *message = refusal + "; " + how;
+  return true;
+}
+
+bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
+              std::string* message, const char** call) {
+  std::vector<LONG> v;
+  if (!ParseGroups(command.Value("points").text, 2, &v) || v.size() < 4) {
+    *message = "points= wants at least two points \"x,y x,y ...\"";
+    return false;
+  }
+  PathOwner path{EngCreatePath()};
+  if (!path.p) return false;
+  std::vector<POINTFIX> points;
+  for (size_t i = 0; i < v.size(); i += 2) points.push_back({ToFix(v[i], band.x), ToFix(v[i + 1], band.y)});
+  if (!PATHOBJ_bMoveTo(path.p, points[0]) ||
+      !PATHOBJ_bPolyLineTo(path.p, points.data() + 1, static_cast<ULONG>(points.size() - 1)) ||
+      (command.Value("close").present && !PATHOBJ_bCloseFigure(path.p))) {
+    *message = "the path cannot be built";
+    return false;
+  }
+  ClipOwner clip;
+  if (!MakeClip(command, surface, band, &clip, message)) return false;
+  const ScriptValue& fill = command.Value("fill");
+  const ScriptValue& pen = command.Value("pen");
+  const ScriptValue& hatch = command.Value("hatch");
+  BrushOwner fillBrush, penBrush;
+  if (fill.present) {
+    fillBrush.p = hatch.present ? EngHostCreateHatchBrush(static_cast<ULONG>(hatch.integer),
+                                                          DeviceColour(surface, fill.integer),
+                                                          DeviceColour(surface, 0xFFFFFF), surface)
+                                : ColourBrush(e, surface, fill.integer);
+  }
+  const ScriptValue& width = command.Value("width");
+  const bool wide = width.present && width.integer > 1;
+  // A wide pen is painted with a brush as a fill is; a one-pixel pen takes the nearest colour.
+  if (pen.present) {
+    penBrush.p = wide ? ColourBrush(e, surface, pen.integer)
+                      : EngHostCreateSolidBrush(DeviceColour(surface, pen.integer));
+  }
+  LINEATTRS line{};
+  if (wide) {
+    line.fl = LA_GEOMETRIC;
+    line.elWidth.e = static_cast<FLOATL>(width.integer);
+    line.iJoin = JOIN_ROUND;
+    line.iEndCap = ENDCAP_ROUND;
+  } else {
+    line.elWidth.l = 1;
+  }
+  // Dash lengths in pixels, held here for the whole call.
+  std::vector<LONG> dashes;
+  std::vector<FLOAT_LONG> styleArray;
+  const ScriptValue& style = command.Value("style");
+  if (style.present) {
+    if (!ParseGroups(style.text, 1, &dashes) || dashes.size() > 16 ||
+        std::any_of(dashes.begin(), dashes.end(), [](LONG d) { return d < 0 || d > 0x7FFF; })) {
+      *message = "style= wants up to 16 dash lengths \"on,off,...\" from 0 to 32767";
+      return false;
+    }
+    for (LONG d : dashes) {
+      FLOAT_LONG entry;
+      if (line.fl & LA_GEOMETRIC) {
+        entry.e = static_cast<FLOATL>(d);
+      } else {
+        entry.l = d;
+      }
+      styleArray.push_back(entry);
+    }
+    line.fl |= LA_STYLED;
+    line.cstyle = static_cast<ULONG>(styleArray.size());
+    line.pstyle = styleArray.data();
+  }
+  MIX mix = command.Value("mix").present ? static_cast<MIX>(command.Value("mix").integer) : 0x0D0D;
+  POINTL origin = {0, 0};
+  FLONG rule = command.Value("winding").present ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+  if (!fillBrush.p && !penBrush.p) {
+    *message = "a path wants pen= or fill=";
+    return false;
+  }
+  BOOL drawn = FALSE;
+  if (fillBrush.p && penBrush.p) {
+    *call = "DrvStrokeAndFillPath";
+    drawn = e.strokeAndFillPath(surface, path.p, clip.p, nullptr, penBrush.p, &line, fillBrush.p, &origin, mix, rule);
+  } else if (fillBrush.p) {
+    *call = "DrvFillPath";
+    drawn = e.fillPath(surface, path.p, clip.p, fillBrush.p, &origin, mix, rule);
+  } else {
+    *call = "DrvStrokePath";
+    drawn = e.strokePath(surface, path.p, clip.p, nullptr, penBrush.p, &origin, &line, mix);
+  }
+  if (drawn) return true;
+  if (!WasRefused()) return false;
+  return FallBack(e, surface, path.p, clip.p, &line, rule, fillBrush.p, penBrush.p, &origin, mix, message, call);
+}
+
+// Reads a PNG file into a new 24 bpp top-down engine bitmap (bytes blue, green, red).
+bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::string* message) {
+  HostPngReader png;
+  if (!png.OpenFile(path.c_str())) {
+    *message = "cannot read PNG \"" + path + "\": " + png.Message();
+    return false;
+  }
+  if (png.Width() <= 0 || png.Height() <= 0 || png.Width() > 0x7FFF || png.Height() > 0x7FFF) {
+    *message = "PNG \"" + path + "\" is too large";
+    return false;
+  }
+  SIZEL size = {png.Width(), png.Height()};
+  bitmap->surface = EngCreateBitmap(size, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  bitmap->locked = bitmap->surface ? EngLockSurface(bitmap->surface) : nullptr;
+  if (!bitmap->locked) {
+    *message = "no memory for the bitmap";
+    return false;
+  }
+  if (!png.Read(3, bitmap->locked->pvScan0, bitmap->locked->lDelta)) {
+    *message = "cannot decode PNG \"" + path + "\": " + png.Message();
+    return false;
+  }
+  return true;
+}
+
+// The PNG's pixels as the run-length DIB GDI would hand over, with the translation of its
+// palette into the surface's colours.
+bool MakeRunLengthSource(SURFOBJ* surface, const SURFOBJ* pixels, ULONG bitsPerIndex, BitmapOwner* bitmap,
+                         XlateOwner* xlate, std::string* message) {
+  RunLengthDib dib = EncodeRunLength(pixels, bitsPerIndex);
+  std::vector<ULONG> table;
+  for (ULONG rgb : dib.colours) table.push_back(DeviceColour(surface, rgb));
+  const bool indexed = surface->iBitmapFormat == BMF_1BPP || surface->iBitmapFormat == BMF_8BPP;
+  xlate->p = EngHostCreateXlate(XO_TABLE, PAL_INDEXED, indexed ? PAL_INDEXED : PAL_BGR, table.data(),
+                                static_cast<ULONG>(table.size()));
+  bitmap->surface = EngHostCreateRunLengthBitmap(pixels->sizlBitmap, bitsPerIndex == 4 ? BMF_4RLE : BMF_8RLE,
+                                                 dib.data.data(), static_cast<ULONG>(dib.data.size()));
+  bitmap->locked = bitmap->surface ? EngLockSurface(bitmap->surface) : nullptr;
+  if (!xlate->p || !bitmap->locked) {
+    *message = "no memory for the run-length bitmap";
+    return false;
+  }
+  return true;
+}
+
+// The stretch mode a bitmap line names; COLORONCOLOR when it names none.
+bool StretchModeOf(const ScriptValue& value, ULONG* mode) {
+  if (!value.present) return true;
+  const struct {
+    const char* name;
+    ULONG mode;
+  } modes[] = {{"blackonwhite", BLACKONWHITE}, {"whiteonblack", WHITEONBLACK}, {"coloroncolor", COLORONCOLOR},
+               {"halftone", HALFTONE}};
+  for (const auto& m : modes) {
+    if (value.text == m.name) {
+      *mode = m.mode;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
+                std::string* message, const char** call) {
+  const ScriptValue& rle = command.Value("rle");
+  if (rle.present && rle.integer != 4 && rle.integer != 8) {
+    *message = "rle= takes 4 or 8";
+    return false;
+  }
+  ULONG mode = COLORONCOLOR;
+  if (!StretchModeOf(command.Value("mode"), &mode)) {
+    *message = "mode= takes blackonwhite, whiteonblack, coloroncolor or halftone";
+    return false;
+  }
+  BitmapOwner png;
+  if (!LoadPng(command.Value("file").text, &png, message)) return false;
+  BitmapOwner runLength;
+  XlateOwner xlate;
+  SURFOBJ* source = png.locked;
+  if (rle.present) {
+    if (!MakeRunLengthSource(surface, png.locked, ULONG(rle.integer), &runLength, &xlate, message)) return false;
+    source = runLength.locked;
+  }
+  ClipOwner clip;
+  if (!MakeClip(command, surface, band, &clip, message)) return false;
+  LONG x = static_cast<LONG>(command.Value("x").integer) - band.x;
+  LONG y = static_cast<LONG>(command.Value("y").integer) - band.y;
+  SIZEL size = source->sizlBitmap;
+  LONG w = command.Value("w").present ? static_cast<LONG>(command.Value("w").integer) : size.cx;
+  LONG h = command.Value("h").present ? static_cast<LONG>(command.Value("h").integer) : size.cy;
+  RECTL target = {x, y, x + w, y + h};
+  if (w == size.cx && h == size.cy) {
+    POINTL from = {0, 0};
+    *call = "DrvBitBlt";
+    return e.bitBlt(surface, source, nullptr, clip.p, xlate.p, &target, &from, nullptr, nullptr, nullptr, 0xCCCC) !=
+           FALSE;
+  }
+  RECTL sourceRect = {0, 0, size.cx, size.cy};
+  *call = "DrvStretchBlt";
+  POINTL halftoneOrigin = {0, 0};
+  return e.stretchBlt(surface, source, nullptr, clip.p, xlate.p, nullptr, &halftoneOrigin, &target, &sourceRect,
+                      nullptr, mode) != FALSE;
+}
+
+bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
+              std::string* message, const char** call, FontShelf* fonts) {
+  const ScriptValue& fontPath = command.Value("font");
+  std::string path = fontPath.present ? fontPath.text : kDefaultFontPath;
+  ULONG size = command.Value("size").present ? static_cast<ULONG>(command.Value("size").integer) : 50;
+  FontOwner font{fonts ? fonts->Realise(path, size) : EngHostCreateFont(path.c_str(), size, 0), fonts == nullptr};
+  if (!font.p) {
+    *message = "cannot use the font \"" + path + "\"";
+    return false;
+  }
+  std::u16string text = Utf8ToUtf16(command.Value("text").text);
+  POINTL at = {static_cast<LONG>(command.Value("x").integer) - band.x,
+               static_cast<LONG>(command.Value("y").integer) - band.y};
+  StringOwner string{EngHostCreateString(font.p, text.data(), static_cast<ULONG>(text.size()), at, TRUE)};
+  ClipOwner clip;
+  if (!string.p || !MakeClip(command, surface, band, &clip, message)) return false;
+  int64_t rgb = command.Value("color").present ? command.Value("color").integer : 0;
+  BrushOwner fore{EngHostCreateSolidBrush(DeviceColour(surface, rgb))};
+  // The opaque box is the string's background box, painted as GDI paints any colour.
+  const ScriptValue& opaqueColour = command.Value("opaque");
+  BrushOwner opaque{opaqueColour.present ? ColourBrush(e, surface, opaqueColour.integer) : nullptr};
+  RECTL box = string.p->rclBkGround;
+  // The underline is one extra rectangle along the string at the face's underline position,
+  // its size in design units scaled to the em; the list ends with an empty rectangle.
+  RECTL extras[2] = {};
+  if (command.Value("underline").present) {
+    const IFIMETRICS* ifi = FONTOBJ_pifi(font.p);
+    const LONG unitsPerEm = ifi && ifi->fwdUnitsPerEm > 0 ? ifi->fwdUnitsPerEm : 1;
+    const LONG below = ifi ? -LONG{ifi->fwdUnderscorePosition} * LONG(size) / unitsPerEm : 0;
+    const LONG thickness = ifi ? std::max<LONG>(1, LONG{ifi->fwdUnderscoreSize} * LONG(size) / unitsPerEm) : 1;
+    extras[0] = {box.left, at.y + below, box.right, at.y + below + thickness};
+  }
+  POINTL origin = {0, 0};
+  *call = "DrvTextOut";
+  BOOL ok = e.textOut(surface, string.p, font.p, clip.p, command.Value("underline").present ? extras : nullptr,
+                      opaque.p ? &box : nullptr, fore.p, opaque.p, &origin, 0x0D0D);
+  if (!font.owned) return ok != FALSE;
+  // GDI tells the driver when a font goes, so that it can free what it hung on it.
+  if (e.destroyFont) e.destroyFont(font.p);
+  return ok != FALSE;
+}
+
+}  // namespace
+
+FontShelf::~FontShelf() {
+  for (const Kept& kept : kept_) EngHostDeleteFont(kept.font);
+}
+
+FONTOBJ* FontShelf::Realise(const std::string& path, ULONG size) {
+  for (const Kept& kept : kept_) {
+    if (kept.size == size && kept.path == path) return kept.font;
+  }
+  FONTOBJ* font = EngHostCreateFont(path.c_str(), size, 0);
+  if (font) kept_.push_back({path, size, font});
+  return font;
+}
+
+void FontShelf::Clear(const DrawEntries& entries) {
+  for (const Kept& kept : kept_) {
+    if (entries.destroyFont) entries.destroyFont(kept.font);
+    EngHostDeleteFont(kept.font);
+  }
+  kept_.clear();
+}
+
+bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command, POINTL bandOrigin,
+                 std::string* message, const char** call, FontShelf* fonts) {
+  message->clear();
+  *call = nullptr;
+  EngHostSetRealizeBrush(entries.realizeBrush);
+  if (command.word == "path") return PlayPath(entries, surface, command, bandOrigin, message, call);
+  if (command.word == "bitmap") return PlayBitmap(entries, surface, command, bandOrigin, message, call);
+  if (command.word == "text") return PlayText(entries, surface, command, bandOrigin, message, call, fonts);
+  *message = "not a drawing command";
+  return false;
+}
+
+}  // namespace trvhost

@@ -1,0 +1,64 @@
+// The drawing commands of a job script, played through the driver's drawing entries with the
+// objects GDI would build: paths with pens and brushes, clip regions, bitmaps read from PNG
+// files and text in a TrueType font.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "os/win32k/driver_functions.h"
+#include "tools/trvhost/script.h"
+
+namespace trvhost {
+
+struct DrawEntries {
+  PFN_DrvStrokePath strokePath = nullptr;
+  PFN_DrvFillPath fillPath = nullptr;
+  PFN_DrvStrokeAndFillPath strokeAndFillPath = nullptr;
+  PFN_DrvPaint paint = nullptr;
+  PFN_DrvBitBlt bitBlt = nullptr;
+  PFN_DrvStretchBlt stretchBlt = nullptr;
+  PFN_DrvTextOut textOut = nullptr;
+  PFN_DrvRealizeBrush realizeBrush = nullptr;
+  PFN_DrvDestroyFont destroyFont = nullptr;
+  // Optional: without it colours a band lacks are drawn in the nearest colour it has.
+  PFN_DrvDitherColor ditherColor = nullptr;
+};
+
+// Realised fonts kept from one text command to the next, as GDI keeps a DC's realisation of a
+// font between calls: one per font file and size, told to the driver as gone (DrvDestroyFont)
+// only when the shelf is cleared.
+class FontShelf {
+ public:
+  FontShelf() = default;
+  FontShelf(const FontShelf&) = delete;
+  FontShelf& operator=(const FontShelf&) = delete;
+  ~FontShelf();
+  // The kept realisation, made when missing; null when the font cannot be used.
+  FONTOBJ* Realise(const std::string& path, ULONG size);
+  // Tells the driver that every kept font goes, and deletes them.
+  void Clear(const DrawEntries& entries);
+
+ private:
+  struct Kept {
+    std::string path;
+    ULONG size;
+    FONTOBJ* font;
+  };
+  std::vector<Kept> kept_;
+};
+
+// Plays one drawing command ("path", "bitmap" or "text") on the surface.  False with a
+// message when the command's input is unusable or a DDI call answers FALSE (*call names it).
+// A fill or stroke the driver refused is drawn the ways GDI falls back to; true then, with a
+// message that says which call was refused, with its error, and how the drawing was made.
+// The script's page coordinates are handed over less bandOrigin: while GDI bands a page it
+// draws each band with the band's top left, as DrvNextBand reported it, at (0, 0).
+// Text realises its font for the command alone unless a shelf keeps the realisations.
+bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command, POINTL bandOrigin,
+                 std::string* message, const char** call, FontShelf* fonts = nullptr);
+
+// The DejaVu Sans of fonts-dejavu-core, used when a text command names no font.
+extern const char kDefaultFontPath[];
+
+}  // namespace trvhost

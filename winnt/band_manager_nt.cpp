@@ -1,0 +1,402 @@
+// The NT device's band manager: band geometry, the band bitmap, the band sequence of a page
+// and the sending of each finished band, and the scaling of the calls punted into the band.
+#include "winnt/band_manager_nt.h"
+
+#include "os/win32k/eng_objects.h"
+#include "os/win32k/eng_palette.h"
+#include "winnt/ddi_draw_clip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+GBandSink::~GBandSink() = default;
+
+namespace {
+
+// Rows a band height is a multiple of.
+constexpr LONG kBandRowMultiple = 16;
+
+// White in each band format.
+ULONG WhiteOf(ULONG format) {
+  switch (format) {
+    case BMF_1BPP: return 1;
+    case BMF_4BPP: return 7;
+    case BMF_8BPP: return 255;
+    default: return 0xFFFFFF;
+  }
+}
+
+LONG Scaled(LONG value, GReal scale) { return (GReal(int32_t(value)) * scale).ToLong(); }
+
+// A 28.4 coordinate times the scale, rounded and held within 32 bits.
+FIX ScaledFix(FIX v, float s) {
+  double r = std::round(static_cast<double>(v) * s);
+  return static_cast<FIX>(std::clamp(r, -2147483648.0, 2147483647.0));
+}
+
+// A rectangle clip (DC_RECT) of the bounds, made by the engine; null without memory.
+CLIPOBJ* NewRectClip(const RECTL& bounds) {
+  CLIPOBJ* clip = MakeRectangleClip(bounds);
+  if (clip) clip->fjOptions = OC_BANK_CLIP;
+  return clip;
+}
+
+}  // namespace
+
+PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy) {
+  PATHOBJ* out = EngCreatePath();
+  if (out == nullptr) return nullptr;
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd;
+  BOOL more = TRUE;
+  bool startNext = true;
+  bool ok = true;
+  std::vector<POINTFIX> points;
+  try {
+    while (more && ok) {
+      more = PATHOBJ_bEnum(ppo, &pd);
+      if (pd.count == 0) continue;
+      points.resize(pd.count);
+      for (ULONG i = 0; i < pd.count; ++i) {
+        points[i] = {ScaledFix(pd.pptfx[i].x, sx), ScaledFix(pd.pptfx[i].y, sy)};
+      }
+      size_t first = 0;
+      if ((pd.flags & PD_BEGINSUBPATH) || startNext) {
+        ok = PATHOBJ_bMoveTo(out, points[0]) != FALSE;
+        first = 1;
+      }
+      ULONG rest = static_cast<ULONG>(points.size() - first);
+      if (ok && rest != 0) {
+        ok = ((pd.flags & PD_BEZIERS) ? PATHOBJ_bPolyBezierTo(out, points.data() + first, rest)
+                                      : PATHOBJ_bPolyLineTo(out, points.data() + first, rest)) != FALSE;
+      }
+      if (ok && (pd.flags & PD_CLOSEFIGURE)) ok = PATHOBJ_bCloseFigure(out) != FALSE;
+      startNext = (pd.flags & PD_ENDSUBPATH) != 0;
+    }
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (ok) return out;
+  EngDeletePath(out);
+  return nullptr;
+}
+
+GBandManagerNT::~GBandManagerNT() { Destroy(); }
+
+void GBandManagerNT::ComputeBandHeight(LONG width, LONG height, ULONG bitsPerPixel, int singleBand, LONG* bandHeight,
+                                       int* banding) {
+  *banding = 0;
+  *bandHeight = height > 0 ? height : 0;
+  if (singleBand || width <= 0 || height <= 0 || bitsPerPixel == 0) return;
+  int64_t rowBytes = ((int64_t(bitsPerPixel) * width + 31) / 32) * 4;
+  int64_t third = (int64_t(height) * rowBytes / 3) / rowBytes;
+  LONG rounded = LONG(third - third % kBandRowMultiple);
+  // A page too short for a band of 16 rows keeps one band (a band of 0 rows would never end).
+  if (third >= height || rounded <= 0) return;
+  *bandHeight = rounded;
+  *banding = 1;
+}
+
+void GBandManagerNT::ComputeBands() {
+  ComputeBandHeight(bitmapSize_.cx, bitmapSize_.cy, EngBitsPerPixel(format_), singleBand_, &bandHeight_, &banding_);
+  bandCount_ = bandHeight_ > 0 ? uint32_t((bitmapSize_.cy + bandHeight_ - 1) / bandHeight_) : 0;
+}
+
+void GBandManagerNT::Init(GBandSink* sink, HDEV hdev, SIZEL pageSize, ULONG format, int singleBand) {
+  // A bitmap of another size or format cannot hold the new pages.
+  if (pageSize.cx != pageSize_.cx || pageSize.cy != pageSize_.cy || format != format_) DeleteBandBitmap();
+  sink_ = sink;
+  hdev_ = hdev;
+  format_ = format;
+  pageSize_ = pageSize;
+  bitmapSize_ = pageSize;
+  scaleX_ = scaleY_ = savedScaleX_ = savedScaleY_ = GReal(1.0f);
+  singleBand_ = singleBand;
+  ComputeBands();
+  bandIndex_ = 0;
+  pending_ = 0;
+}
+
+void GBandManagerNT::AdoptGeometry(const GBandManagerNT& other) {
+  if (other.bitmapSize_.cx != bitmapSize_.cx || other.bitmapSize_.cy != bitmapSize_.cy ||
+      other.format_ != format_ || other.bandHeight_ != bandHeight_) {
+    DeleteBandBitmap();
+  }
+  pageSize_ = other.pageSize_;
+  bitmapSize_ = other.bitmapSize_;
+  format_ = other.format_;
+  bandHeight_ = other.bandHeight_;
+  bandCount_ = other.bandCount_;
+  banding_ = other.banding_;
+}
+
+void GBandManagerNT::TakeScale(GRealPoint scale) {
+  if (scale.GetX() == scaleX_ && scale.GetY() == scaleY_) return;
+  bitmapSize_ = pageSize_;
+  scaleX_ = savedScaleX_ = scale.GetX();
+  scaleY_ = savedScaleY_ = scale.GetY();
+  bitmapSize_.cx = Scaled(pageSize_.cx, scaleX_);
+  bitmapSize_.cy = Scaled(pageSize_.cy, scaleY_);
+  DeleteBandBitmap();
+  ComputeBands();
+}
+
+void GBandManagerNT::CreateBandBitmap() {
+  if (bandBitmap_ || bitmapSize_.cx <= 0 || bandHeight_ <= 0) return;
+  SIZEL size = {bitmapSize_.cx, bandHeight_ + kBandSpareRows};
+  HBITMAP bitmap = EngCreateBitmap(size, 0, format_, BMF_TOPDOWN, nullptr);
+  if (!bitmap) bitmap = EngCreateBitmap(size, 0, format_, BMF_TOPDOWN | BMF_USERMEM, nullptr);
+  if (!bitmap) return;
+  SURFOBJ* surface = EngAssociateSurface(bitmap, hdev_, 0) ? EngLockSurface(bitmap) : nullptr;
+  if (!surface) {
+    EngDeleteSurface(bitmap);
+    return;
+  }
+  bandBitmap_ = bitmap;
+  bandSurface_ = surface;
+  bandRect_ = RECTL{0, 0, bitmapSize_.cx, bandHeight_};
+  EraseBand();
+}
+
+void GBandManagerNT::DeleteBandBitmap() {
+  if (bandSurface_) EngUnlockSurface(bandSurface_);
+  if (bandBitmap_) EngDeleteSurface(bandBitmap_);
+  bandSurface_ = nullptr;
+  bandBitmap_ = nullptr;
+}
+
+void GBandManagerNT::EraseBand() {
+  if (bandSurface_) EngEraseSurface(bandSurface_, nullptr, WhiteOf(format_));
+}
+
+void GBandManagerNT::Destroy() {
+  EndCall();
+  DeleteBandBitmap();
+}
+
+int32_t GBandManagerNT::BeginPage(GRealPoint scale) {
+  if (banding_) {
+    TakeScale(scale);
+    CreateBandBitmap();
+    return kBandContinue;
+  }
+  TakeScale(scale);
+  pending_ = 1;
+  bandIndex_ = 0;
+  POINTL origin;
+  return NextBand(&origin, scale);
+}
+
+int32_t GBandManagerNT::NextBand(POINTL* origin, GRealPoint scale) {
+  int32_t code = kBandContinue;
+  if (bandIndex_ == 0) {
+    code = kBandFirstStarted;
+    TakeScale(scale);
+    CreateBandBitmap();
+    bandIndex_ = 1;
+  } else {
+    SendBand();
+    if (bandIndex_ >= bandCount_) {
+      code = kBandLastDone;
+      bandIndex_ = 0;
+    } else {
+      ++bandIndex_;
+    }
+  }
+  POINTL next = {-1, -1};
+  if (bandIndex_ != 0) {
+    next.x = (GReal(0) / scaleX_).ToLong();
+    next.y = (GReal(int32_t(bandHeight_ * LONG(bandIndex_ - 1))) / scaleY_).ToLong();
+    EraseBand();
+  }
+  if (origin) *origin = next;
+  return code;
+}
+
+int32_t GBandManagerNT::FlushPage() {
+  if (banding_ || !pending_) return kBandContinue;
+  pending_ = 0;
+  POINTL origin;
+  return NextBand(&origin, GRealPoint(scaleX_, scaleY_));
+}
+
+void GBandManagerNT::SendBand() {
+  if (!bandSurface_ || !sink_) return;
+  LONG top = bandHeight_ * LONG(bandIndex_ - 1);
+  RECTL target = {0, top, bitmapSize_.cx, std::min<LONG>(bandHeight_ * LONG(bandIndex_), bitmapSize_.cy)};
+  ULONG table[256];
+  XLATEOBJ translation{};
+  translation.flXlate = XO_TABLE;
+  translation.iSrcType = USHORT(PAL_RGB);
+  translation.iDstType = USHORT(PAL_RGB);
+  if (format_ == BMF_1BPP) {
+    table[0] = 0x000000;
+    table[1] = 0xFFFFFF;
+    translation.cEntries = 2;
+    translation.pulXlate = table;
+  } else if (format_ == BMF_8BPP) {
+    for (ULONG i = 0; i < 256; ++i) table[i] = i * 0x010101;
+    translation.cEntries = 256;
+    translation.pulXlate = table;
+  }
+  RECTL savedRect = bandRect_;
+  bandRect_ = target;
+  CLIPOBJ* clip = NewRectClip(target);
+  POINTL source = {0, 0};
+  if (clip) sink_->SendBand(bandSurface_, clip, &translation, &target, &source, kBandRop4);
+  EngDeleteClip(clip);
+  bandRect_ = savedRect;
+}
+
+int GBandManagerNT::ScaleRect(RECTL* rect) {
+  if (bandInformation_ || !rect) return 0;
+  GReal x = GetScaleX();
+  GReal y = GetScaleY();
+  rect->left = Scaled(rect->left, x);
+  rect->right = Scaled(rect->right, x);
+  rect->top = Scaled(rect->top, y);
+  rect->bottom = Scaled(rect->bottom, y);
+  return x == GReal(1.0f) && y == GReal(1.0f) ? 0 : 1;
+}
+
+void GBandManagerNT::ScaleSize(SIZEL* size) {
+  if (!size) return;
+  size->cx = Scaled(size->cx, GetScaleX());
+  size->cy = Scaled(size->cy, GetScaleY());
+}
+
+int GBandManagerNT::ClampToBand(RECTL* rect) const {
+  if (!rect) return 0;
+  rect->left = std::max(rect->left, bandRect_.left);
+  rect->top = std::max(rect->top, bandRect_.top);
+  rect->right = std::min(rect->right, bandRect_.right);
+  rect->bottom = std::min(rect->bottom, bandRect_.bottom);
+  return rect->left < rect->right && rect->top < rect->bottom ? 1 : 0;
+}
+
+int GBandManagerNT::IsScaling() const { return GetScaleX() != GReal(1.0f) || GetScaleY() != GReal(1.0f) ? 1 : 0; }
+
+void GBandManagerNT::SuspendScaling() { ++suspended_; }
+
+void GBandManagerNT::ResumeScaling() {
+  if (suspended_ > 0) --suspended_;
+  if (suspended_ == 0) {
+    scaleX_ = savedScaleX_;
+    scaleY_ = savedScaleY_;
+  }
+}
+
+void GBandManagerNT::EndCall() {
+  if (restoreClip_ && savedClip_) {
+    savedClip_->rclBounds = savedBounds_;
+    savedClip_->iDComplexity = savedComplexity_[0];
+    savedClip_->iFComplexity = savedComplexity_[1];
+    savedClip_->iMode = savedComplexity_[2];
+    savedClip_->fjOptions = savedComplexity_[3];
+  }
+  restoreClip_ = 0;
+  savedClip_ = nullptr;
+  if (scaledPath_) EngDeletePath(scaledPath_);
+  scaledPath_ = nullptr;
+  if (bandClip_) EngDeleteClip(bandClip_);
+  bandClip_ = nullptr;
+}
+
+int GBandManagerNT::ClipToBand(CLIPOBJ** clip) {
+  if (!clip) return 0;
+  CLIPOBJ* given = *clip;
+  if (!given || given->iDComplexity == DC_TRIVIAL) {
+    if (!bandClip_) bandClip_ = NewRectClip(bandRect_);
+    if (!bandClip_) return 0;
+    bandClip_->rclBounds = bandRect_;
+    *clip = bandClip_;
+    return 1;
+  }
+  if (given->rclBounds.top >= bandRect_.bottom || given->rclBounds.bottom < 0) return 0;
+  savedClip_ = given;
+  savedBounds_ = given->rclBounds;
+  savedComplexity_[0] = given->iDComplexity;
+  savedComplexity_[1] = given->iFComplexity;
+  savedComplexity_[2] = given->iMode;
+  savedComplexity_[3] = given->fjOptions;
+  restoreClip_ = 1;
+  given->fjOptions |= OC_BANK_CLIP;
+  RECTL& bounds = given->rclBounds;
+  bounds.left = std::max<LONG>(bounds.left, 0);
+  bounds.top = std::max<LONG>(bounds.top, 0);
+  bounds.right = std::min(bounds.right, bandRect_.right);
+  bounds.bottom = std::min(bounds.bottom, bandRect_.bottom);
+  if (bounds.left < bounds.right && bounds.top < bounds.bottom) return 1;
+  EndCall();
+  return 0;
+}
+
+int GBandManagerNT::ScalePath(PATHOBJ** path) {
+  if (!path || !*path || suspended_ || bandInformation_ || !IsScaling()) return 0;
+  PATHOBJ* scaled = ScaledPath(*path, GetScaleX().ToFloat(), GetScaleY().ToFloat());
+  if (!scaled) return 0;
+  if (scaledPath_) EngDeletePath(scaledPath_);
+  scaledPath_ = scaled;
+  *path = scaled;
+  return 1;
+}
+
+GBandClipIterator::GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip) : bands_(bands), given_(clip) {
+  const RECTL& band = bands_.GetBandRect();
+  bool inside = clip && clip->rclBounds.left >= band.left && clip->rclBounds.top >= band.top &&
+                clip->rclBounds.right <= band.right && clip->rclBounds.bottom <= band.bottom;
+  single_ = !clip || (!bands_.IsScaling() && (clip->iDComplexity == DC_TRIVIAL || clip->iDComplexity == DC_RECT || inside));
+  if (single_) return;
+  CLIPOBJ_cEnumStart(clip, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+  struct {
+    ULONG c;
+    RECTL rect;
+  } batch;
+  BOOL more = TRUE;
+  while (more) {
+    batch.c = 0;
+    more = CLIPOBJ_bEnum(clip, sizeof batch, reinterpret_cast<ULONG*>(&batch));
+    if (batch.c == 0) continue;
+    RECTL rect = batch.rect;
+    bands_.ScaleRect(&rect);
+    if (!bands_.ClampToBand(&rect)) continue;
+    // Rectangles of one row of the region that touch become one piece.
+    if (!pieces_.empty()) {
+      RECTL& last = pieces_.back();
+      // Only rectangles of one row (same top and bottom) merge: the merged piece never covers
+      // what neither of them covered.
+      if (last.top == rect.top && last.bottom == rect.bottom && rect.left <= last.right && rect.right >= last.left) {
+        last.left = std::min(last.left, rect.left);
+        last.right = std::max(last.right, rect.right);
+        continue;
+      }
+    }
+    pieces_.push_back(rect);
+  }
+}
+
+GBandClipIterator::~GBandClipIterator() {
+  if (pieceClip_) EngDeleteClip(pieceClip_);
+}
+
+CLIPOBJ* GBandClipIterator::Next() {
+  if (done_) return nullptr;
+  if (single_) {
+    done_ = true;
+    CLIPOBJ* clip = given_;
+    return bands_.ClipToBand(&clip) ? clip : nullptr;
+  }
+  if (next_ >= pieces_.size()) {
+    done_ = true;
+    return nullptr;
+  }
+  if (!pieceClip_) pieceClip_ = NewRectClip(pieces_[next_]);
+  if (!pieceClip_) {
+    done_ = failed_ = true;
+    return nullptr;
+  }
+  pieceClip_->rclBounds = pieces_[next_++];
+  return pieceClip_;
+}

@@ -1,0 +1,164 @@
+// The band manager of the NT device: in the render modes that draw through a bitmap, GDI paints
+// the page into a band bitmap of about a third of the page; each finished band goes to the
+// device as one source-AND blit of the band onto the page.  It also scales the coordinates,
+// paths and clips of the calls it punts to the engine by the page scale.
+#pragma once
+
+#include "engine/core/real.h"
+#include "os/win32k/eng_objects.h"
+#include "os/win32k/eng_surface.h"
+
+#include <cstdint>
+#include <vector>
+
+// Band-state codes.
+constexpr int32_t kBandContinue = 10000;
+constexpr int32_t kBandFirstStarted = 10001;
+constexpr int32_t kBandLastDone = 10002;
+
+// The band is ANDed onto the page: white band pixels leave what is there.
+constexpr ULONG kBandRop4 = 0x8888;
+// Rows the band bitmap holds beyond the band height.
+constexpr LONG kBandSpareRows = 10;
+
+// A path scaled by sx and sy into a new path (curves kept as curves, coordinates rounded);
+// null when no memory is left.
+PATHOBJ* ScaledPath(PATHOBJ* ppo, float sx, float sy);
+
+// Where finished bands go.  The NT device hands them to its bit-block transfer body.
+class GBandSink {
+ public:
+  virtual ~GBandSink();
+  // One band: the band bitmap as the source (top-down, rows padded to 32 bits), the band clip
+  // (DC_RECT over the target), the colour translation of the bitmap's colours to RGB (XO_TABLE:
+  // black and white for 1 bpp, 256 greys for 8 bpp; null entries for 24 bpp), the target
+  // rectangle in page pixels, the source point (0, 0) and kBandRop4.  Non-zero when taken.
+  virtual int SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* target, POINTL* sourcePoint,
+                       ULONG rop4) = 0;
+};
+
+class GBandManagerNT {
+ public:
+  GBandManagerNT() = default;
+  GBandManagerNT(const GBandManagerNT&) = delete;
+  GBandManagerNT& operator=(const GBandManagerNT&) = delete;
+  ~GBandManagerNT();
+
+  // At EnableSurface: a page of pageSize pixels in format (BMF_1BPP, BMF_8BPP or BMF_24BPP);
+  // singleBand keeps the whole page in one band.
+  void Init(GBandSink* sink, HDEV hdev, SIZEL pageSize, ULONG format, int singleBand);
+  // At page start.  kBandContinue when GDI bands the page; a single-band page starts its band
+  // at once (kBandFirstStarted).
+  int32_t BeginPage(GRealPoint scale);
+  // StartBanding and NextBand: sends the band just drawn (not on the first call of a page) and
+  // moves to the next; origin gets the band's top left in page pixels, (-1, -1) once the last
+  // band is done (kBandLastDone).
+  int32_t NextBand(POINTL* origin, GRealPoint scale);
+  // At page end: sends a pending single band.
+  int32_t FlushPage();
+  void ResetBandIndex() { bandIndex_ = 0; }
+  int IsBandingNeeded() const { return banding_; }
+  // Deletes the band bitmap and the call state.
+  void Destroy();
+  // Takes another manager's page geometry and band format (a PDEV reset hands the job over).
+  void AdoptGeometry(const GBandManagerNT& other);
+
+  // Scaling of punted calls.
+  // Multiplies the rectangle by the scales; 1 when a scale differs from 1.0.
+  int ScaleRect(RECTL* rect);
+  void ScaleSize(SIZEL* size);
+  // Replaces *path by a copy scaled by the page scale (deleted by EndCall); 1 when replaced, 0
+  // while suspended, without a path or a scale, or when the copy cannot be made.
+  int ScalePath(PATHOBJ** path);
+  // Limits the clip to the band (a missing or trivial clip becomes the band clip); 1 when
+  // anything of it lies in the band.
+  int ClipToBand(CLIPOBJ** clip);
+  // Limits the rectangle to the band; 1 when something is left.
+  int ClampToBand(RECTL* rect) const;
+  int IsScaling() const;
+  void SuspendScaling();
+  void ResumeScaling();
+  GReal GetScaleX() const { return suspended_ ? GReal(1.0f) : scaleX_; }
+  GReal GetScaleY() const { return suspended_ ? GReal(1.0f) : scaleY_; }
+  // Restores a clip that ClipToBand changed, deletes the scaled path and the band clip.
+  void EndCall();
+
+  // What the DDI layer and the tests read.
+  SURFOBJ* GetBandSurface() const { return bandSurface_; }
+  uint32_t GetBandIndex() const { return bandIndex_; }
+  uint32_t GetBandCount() const { return bandCount_; }
+  LONG GetBandHeight() const { return bandHeight_; }
+  const RECTL& GetBandRect() const { return bandRect_; }
+  SIZEL GetPageSize() const { return pageSize_; }
+  SIZEL GetBitmapSize() const { return bitmapSize_; }
+  ULONG GetFormat() const { return format_; }
+  int IsPending() const { return pending_; }
+  int IsSingleBand() const { return singleBand_; }
+  void SetBandInformation(int value) { bandInformation_ = value; }
+
+  // The band height and banding flag for a bitmap of width x height pixels of bitsPerPixel.
+  static void ComputeBandHeight(LONG width, LONG height, ULONG bitsPerPixel, int singleBand, LONG* bandHeight,
+                                int* banding);
+
+ private:
+  void ComputeBands();
+  void TakeScale(GRealPoint scale);
+  void CreateBandBitmap();
+  void DeleteBandBitmap();
+  void EraseBand();
+  void SendBand();
+
+  GBandSink* sink_ = nullptr;
+  HDEV hdev_ = nullptr;
+  HSURF bandBitmap_ = nullptr;
+  SURFOBJ* bandSurface_ = nullptr;
+  // The clip over the band of a call that had none or a trivial one.
+  CLIPOBJ* bandClip_ = nullptr;
+  PATHOBJ* scaledPath_ = nullptr;
+  RECTL bandRect_ = {0, 0, 0, 0};
+  CLIPOBJ* savedClip_ = nullptr;
+  RECTL savedBounds_ = {0, 0, 0, 0};
+  uint8_t savedComplexity_[4] = {0, 0, 0, 0};
+  int restoreClip_ = 0;
+  int banding_ = 0;
+  int singleBand_ = 0;
+  int pending_ = 0;
+  int bandInformation_ = 0;
+  SIZEL pageSize_ = {0, 0};
+  SIZEL bitmapSize_ = {0, 0};
+  LONG bandHeight_ = 0;
+  ULONG format_ = BMF_1BPP;
+  uint32_t bandCount_ = 0;
+  uint32_t bandIndex_ = 0;
+  int suspended_ = 0;
+  GReal scaleX_ = 1.0f;
+  GReal scaleY_ = 1.0f;
+  GReal savedScaleX_ = 1.0f;
+  GReal savedScaleY_ = 1.0f;
+};
+
+// The pieces of a clip within the current band, for a call punted into the band: the clip
+// itself (limited by ClipToBand) when it needs no scaling and is simple or already inside the
+// band; otherwise one rectangle clip per run of the clip's rectangles that share a row (top
+// and bottom) and touch, scaled and limited to the band.
+class GBandClipIterator {
+ public:
+  GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip);
+  GBandClipIterator(const GBandClipIterator&) = delete;
+  GBandClipIterator& operator=(const GBandClipIterator&) = delete;
+  ~GBandClipIterator();
+  // The next piece, or null when there is none left.
+  CLIPOBJ* Next();
+  // Whether the pieces ended early because no clip could be made for one.
+  bool Failed() const { return failed_; }
+
+ private:
+  GBandManagerNT& bands_;
+  CLIPOBJ* given_ = nullptr;
+  bool single_ = false;
+  bool done_ = false;
+  bool failed_ = false;
+  std::vector<RECTL> pieces_;
+  size_t next_ = 0;
+  CLIPOBJ* pieceClip_ = nullptr;
+};

@@ -1,0 +1,51 @@
+// The band route of the drawing entries: the engine's drawing functions paint the call into
+// the band bitmap, through the band manager's clipping and, on a scaled page, its scaling.
+#pragma once
+
+#include <functional>
+
+#include "os/win32k/eng_draw.h"
+
+class GBandManagerNT;
+class GDeviceNT;
+
+// Calls draw once for each piece of the clip inside the current band: the clip itself limited
+// to the band when nothing is scaled and it is simple or already inside, else a rectangle clip
+// per run of the scaled rectangles.  Answers FALSE when a draw does; restores the clip.
+BOOL ForEachBandClip(GBandManagerNT& band, CLIPOBJ* pco, const std::function<BOOL(CLIPOBJ*)>& draw);
+
+// The black-text rule: while it lives, the foreground brush of text is black unless white.
+class TextBlackScope {
+ public:
+  TextBlackScope(int textBlack, BRUSHOBJ* pboFore);
+  ~TextBlackScope();
+  TextBlackScope(const TextBlackScope&) = delete;
+  TextBlackScope& operator=(const TextBlackScope&) = delete;
+
+ private:
+  BRUSHOBJ* brush_ = nullptr;
+  ULONG saved_ = 0;
+};
+
+// Route 2 bodies; the surface is the band surface the classifier put in place.
+BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                      BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+BOOL FillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                    POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco,
+                             XFORMOBJ* pxo, BRUSHOBJ* pboStroke, LINEATTRS* plineattrs,
+                             BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo,
+                 POINTL* pptlBrushOrg, MIX mix);
+// On a scaled page the text becomes a stencil blitted at the page's scale.
+BOOL TextOutInBand(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
+                   RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque,
+                   POINTL* pptlOrg, MIX mix);
+BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask,
+                  CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
+                  BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+BOOL StretchBltInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
+                      CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
+                      RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask);
+BOOL CopyBitsInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco,
+                    XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc);

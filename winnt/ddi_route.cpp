@@ -1,0 +1,37 @@
+// The route table.  Text is special in render mode 2: the device draws it on the first band
+// (it reaches the printer as text once), and later bands only get the opaque background.
+#include "winnt/ddi_route.h"
+
+namespace {
+
+constexpr int16_t kBandWhenNeeded = 2;
+constexpr int16_t kAlwaysBand = 3;
+
+bool BandsStrictly(int16_t mode) { return mode == kAlwaysBand; }
+bool BandsLeniently(int16_t mode) { return mode == kBandWhenNeeded || mode == kAlwaysBand; }
+
+DdiRoute ClassifyText(const RouteFacts& facts) {
+  if (BandsStrictly(facts.renderMode)) return RouteBand;
+  if (!facts.bandsInProgress || facts.bandIndex <= 1) return RouteDevice;
+  return facts.renderMode == kBandWhenNeeded ? RouteBandOpaque : RouteSkip;
+}
+
+}  // namespace
+
+DdiRoute ClassifyRoute(const RouteFacts& facts, DdiCallKind kind) {
+  if (!facts.deviceSurface) return RouteEngine;
+  if (!facts.hasDevice || kind == KindControl) return RouteDevice;
+  switch (kind) {
+    case KindStrict:
+      return BandsStrictly(facts.renderMode) ? RouteBand : RouteDevice;
+    case KindBrush:
+    case KindDraw:
+    case KindPaint:
+      return BandsLeniently(facts.renderMode) ? RouteBand : RouteDevice;
+    case KindText:
+      return ClassifyText(facts);
+    case KindControl:
+      return RouteDevice;
+  }
+  return RouteDevice;
+}

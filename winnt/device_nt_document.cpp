@@ -1,0 +1,135 @@
+// Document, page and band events of the NT device.  Nothing goes to the printer at the
+// document start: it waits for the first page, so a document without pages writes nothing.
+#include "winnt/device_nt.h"
+
+#include "engine/core/device_font_list_composite.h"
+#include "engine/core/document_command.h"
+#include "engine/core/page_command.h"
+#include "os/win32k/driver_functions.h"
+#include "winnt/ddi_error.h"
+#include "winnt/ddi_order.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr const char16_t* kUntitledDocument = u"Untitled";
+
+// The fonts of the printer's mass-storage devices, kept in printer data, join the printer's
+// resident fonts for the document; a printer without a resident-font set gets one.
+void MergeAddedFonts(GDeviceNT& device) {
+  std::unique_ptr<MPersistentObject> stored(device.LoadPersistentObject(RWWString(kStoredAddedFontsName)));
+  const auto* added = DynCast<GDeviceFontListComposite>(stored.get());
+  MPersistentObject* printer = device.GetPrinterAttributes();
+  if (added == nullptr || printer == nullptr) return;
+  auto* fonts = DynCast<GDeviceFontListComposite>(printer->FindByKey(GDeviceFontListComposite::kDefaultKey));
+  if (fonts == nullptr) {
+    fonts = new (std::nothrow) GDeviceFontListComposite;
+    if (fonts == nullptr) return;
+    printer->AddChild(fonts);
+    fonts = DynCast<GDeviceFontListComposite>(printer->FindByKey(GDeviceFontListComposite::kDefaultKey));
+    if (fonts == nullptr) return;
+  }
+  fonts->Merge(*added);
+}
+
+}  // namespace
+
+BOOL GDeviceNT::StartDocOnSurface(SURFOBJ*, LPWSTR, DWORD) { return FALSE; }
+BOOL GDeviceNT::EndDocOnSurface(SURFOBJ*, FLONG) { return FALSE; }
+BOOL GDeviceNT::StartPageOnSurface(SURFOBJ*) { return FALSE; }
+BOOL GDeviceNT::SendPageOnSurface(SURFOBJ*) { return FALSE; }
+BOOL GDeviceNT::StartBandingOnSurface(SURFOBJ*, POINTL*) { return FALSE; }
+BOOL GDeviceNT::NextBandOnSurface(SURFOBJ*, POINTL*) { return FALSE; }
+
+BOOL GDeviceNT::StartDoc(LPWSTR pwszDocName, DWORD dwJobId) {
+  if (CheckCallOrder(kOrderStartDoc) != kStatusOk) return FALSE;
+  if (GetJobState() != kJobInDocument) {
+    MergeAddedFonts(*this);
+    RWWString document = pwszDocName ? RWWString(pwszDocName) : RWWString(kUntitledDocument);
+    SetDocumentNames(document, GetPortName());
+    SetDocumentPending(1);
+    SetJobId(dwJobId);
+  }
+  SetJobState(kJobInDocument);
+  SetPageReady(1);
+  SetInPage(0);
+  SetBandingFlag(0);
+  return TRUE;
+}
+
+BOOL GDeviceNT::StartPage(SURFOBJ* pso) {
+  SetPageSurface(pso);
+  if (CheckCallOrder(kOrderStartPage) != kStatusOk) return FALSE;
+  GStatus status = kStatusOk;
+  if (GetDocumentPending()) status = SendDocumentStart();
+  if (status == kStatusOk) status = SendCommand(MakePageStart());
+  BOOL result = TRUE;
+  if (status != kStatusOk) {
+    SetLastErrorFromStatus(status);
+    SetJobState(kJobFailed);
+    result = FALSE;
+  } else {
+    SetPageReady(0);
+    SetInPage(1);
+  }
+  if (IsBanding(0)) GetBandManager().BeginPage(GetPageScale());
+  return result;
+}
+
+BOOL GDeviceNT::SendPage() {
+  if (CheckCallOrder(kOrderSendPage) != kStatusOk) return FALSE;
+  if (IsBanding(0)) GetBandManager().FlushPage();
+  GStatus status = kStatusJobFailed;
+  if (GetJobState() != kJobFailed) status = SendCommand(MakePageEnd());
+  ReleaseCachedRaster();
+  SetInPage(0);
+  SetPageReady(1);
+  if (status == kStatusOk) return TRUE;
+  SetLastErrorFromStatus(status);
+  SetJobState(kJobFailed);
+  return FALSE;
+}
+
+BOOL GDeviceNT::EndDoc(FLONG fl) {
+  const bool aborted = (fl & ED_ABORTDOC) != 0;
+  if (GetDocumentPending()) {
+    // No page was started: the document start was never sent, so nothing is, not even an abort.
+    SetJobState(kJobIdle);
+    SetPageReady(0);
+    SetDocumentPending(0);
+    return TRUE;
+  }
+  BOOL result = TRUE;
+  if (aborted && GetInPage() && GetJobState() != kJobFailed) result = SendPage();
+  // A refused call ends no document, so it must not answer success.
+  if (CheckCallOrder(kOrderEndDoc) != kStatusOk) return FALSE;
+  if (GetJobState() == kJobFailed) return result;
+  GCommand* command = aborted ? static_cast<GCommand*>(new GJobAbort) : MakeDocumentEnd();
+  GStatus status = SendCommand(command);
+  if (status != kStatusOk) {
+    SetLastErrorFromStatus(status);
+    return FALSE;
+  }
+  SetJobState(kJobIdle);
+  SetPageReady(0);
+  return result;
+}
+
+BOOL GDeviceNT::StartBanding(POINTL* pptl) {
+  if (CheckCallOrder(kOrderStartBanding) != kStatusOk) return FALSE;
+  GBandManagerNT& bands = GetBandManager();
+  bands.ResetBandIndex();
+  bands.NextBand(pptl, GetPageScale());
+  SetBandingFlag(1);
+  return TRUE;
+}
+
+BOOL GDeviceNT::NextBand(POINTL* pptl) {
+  if (CheckCallOrder(kOrderNextBand) != kStatusOk) return FALSE;
+  if (GetBandManager().NextBand(pptl, GetPageScale()) != kBandLastDone) return TRUE;
+  SetBandingFlag(0);
+  // The last band ends the page; a page end that fails must reach GDI as a failure.
+  return SendPage();
+}

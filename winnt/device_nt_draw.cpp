@@ -1,0 +1,428 @@
+// The NT device's drawing bodies: GDI's paths, brushes, pens, clips and bitmap transfers become
+// graphic commands with their graphics bundles, executed through the peripheral tree (text has
+// a file of its own).
+// A drawing the device cannot turn into commands (a brush it cannot realise, a source it
+// cannot read) is refused with an error, so that GDI draws it another way: nothing is ever
+// reported as drawn that the page will not show.  A drawing the clip hides entirely is drawn
+// by sending nothing.
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/graphics/brush.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/cap_joint.h"
+#include "engine/graphics/clip.h"
+#include "engine/graphics/color_paint.h"
+#include "engine/graphics/fill_mode.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/raster_graphic.h"
+#include "engine/graphics/rectangle_graphic.h"
+#include "engine/graphics/path_graphic.h"
+#include "engine/graphics/pen.h"
+#include "engine/graphics/raster_operation.h"
+#include "engine/devices/devmode_attribute.h"
+#include "os/win32k/eng_draw.h"
+#include "winnt/ddi_draw_clip.h"
+#include "winnt/ddi_error.h"
+#include "winnt/ddi_order.h"
+#include "winnt/device_nt.h"
+#include "winnt/gdi_bits.h"
+#include "winnt/gdi_brush.h"
+#include "winnt/gdi_clip.h"
+#include "winnt/gdi_path.h"
+#include "winnt/gdi_pen.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr MIX kNoMix = 0xFFFF;
+// In the banding modes GDI hands out colours as indices of the device's palette: a solid brush
+// goes on with its index turned into the colour (GDI's own brush is left as it is).
+BRUSHOBJ* WithSolidColour(const GDeviceNT& device, BRUSHOBJ* pbo, BRUSHOBJ* scratch) {
+  if (!pbo || pbo->iSolidColor == BRUSHOBJ_NOT_SOLID) return pbo;
+  *scratch = *pbo;
+  scratch->iSolidColor = device.MapPaletteIndex(pbo->iSolidColor);
+  return scratch;
+}
+
+// Job settings that keep pages for later: a booklet, manual duplex (both asked for), a display
+// list.
+constexpr int32_t kManualDuplexKeys[2] = {keys::document::kDuplex, keys::options::kManualDuplex};
+
+// The refusal of a drawing: GDI is told to draw it another way.
+constexpr int kRefused = 0;
+int RefuseDrawing() {
+  SetLastErrorFromStatusCode(kStatusDrawingRefused);
+  return kRefused;
+}
+
+// Memory ran out before the drawing was made: the call fails, and says why.
+BOOL FailForMemory() {
+  SetLastErrorFromStatusCode(kStatusNoMemory);
+  return FALSE;
+}
+
+// Whether a ROP3 reads its pattern (the brush).
+bool RopReadsPattern(uint8_t rop3) { return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F); }
+
+// A brush or pen GDI passed that the device could not make into a paint: nothing of it would
+// print.
+bool LostPaint(const GGraphicBundle& bundle, const BRUSHOBJ* fill, const BRUSHOBJ* pen) {
+  return (fill && IsA<GNoBrush>(bundle.GetBrush())) || (pen && IsA<GNoPen>(bundle.GetPen()));
+}
+
+bool AreStoredPages(GAttributeComposite* settings) {
+  int16_t value = 0;
+  if (devmode::GetSetting(settings, keys::document::kBooklet, value) && value != 0) return true;
+  int16_t first = 0;
+  int16_t second = 0;
+  if (devmode::GetSetting(settings, kManualDuplexKeys[0], first) &&
+      devmode::GetSetting(settings, kManualDuplexKeys[1], second) && first && second) {
+    return true;
+  }
+  return devmode::GetSetting(settings, keys::document::kReverseOrder, value) && value != 0;
+}
+
+}  // namespace
+
+void GDeviceNT::GetDrawingResolution(LONG* x, LONG* y) {
+  GetResolution(x, y);
+  if (*x > 0 && *y > 0) return;
+  int16_t sx = 0;
+  int16_t sy = 0;
+  GAttributeComposite* settings = GetJobSettings();
+  *x = devmode::GetSetting(settings, keys::resolution::kX, sx) ? sx : 0;
+  *y = devmode::GetSetting(settings, keys::resolution::kY, sy) ? sy : 0;
+}
+
+GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
+  // A clip the PostScript escapes set replaces GDI's while it lasts.
+  if (GClip* escapeClip = DynCast<GClip>(GetClipAttribute())) {
+    MPersistentObject* copy = escapeClip->DeepCopy();
+    GClip* clip = DynCast<GClip>(copy);
+    if (!clip) delete copy;
+    return clip;
+  }
+  return MakeGdiClip(pco, GetComplexClipFlag());
+}
+
+// While the watermark is drawn, every fill is its grey pattern, whatever GDI's brush.
+GBrush* GDeviceNT::MakeBrush(BRUSHOBJ* pbo, POINTL*, MIX) {
+  if (GetWatermarkMode()) return MakeWatermarkBrush(GetWatermarkColor());
+  BRUSHOBJ scratch;
+  return MakeGdiBrush(WithSolidColour(*this, pbo, &scratch), 0);
+}
+
+GBrush* GDeviceNT::MakeTextBrush(BRUSHOBJ* pbo) {
+  if (GetWatermarkMode()) return MakeWatermarkBrush(GetWatermarkColor());
+  BRUSHOBJ scratch;
+  return MakeGdiBrush(WithSolidColour(*this, pbo, &scratch), IsTextBlack());
+}
+
+GPen* GDeviceNT::MakePen(BRUSHOBJ* pbo, LINEATTRS* plineattrs, XFORMOBJ*) {
+  BRUSHOBJ scratch;
+  GPaint* paint = MakeGdiBrushPaint(WithSolidColour(*this, pbo, &scratch), 0);
+  if (!paint) return new (std::nothrow) GNoPen;
+  LONG x = 0;
+  LONG y = 0;
+  GetDrawingResolution(&x, &y);
+  GPen* pen = MakeGdiPen(paint, plineattrs, x, y);
+  if (!pen) delete paint;
+  return pen;
+}
+
+GJoint* GDeviceNT::MakeJoin(LINEATTRS* plineattrs) { return MakeGdiJoin(plineattrs); }
+
+GCap* GDeviceNT::MakeCap(LINEATTRS* plineattrs) { return MakeGdiCap(plineattrs); }
+
+int GDeviceNT::ExecuteGraphic(GCommand* command) {
+  GStatus status = ExecuteCommand(command);
+  if (status == 0) return 1;
+  SetLastErrorFromStatus(status);
+  SetJobState(kJobFailed);
+  return -1;
+}
+
+int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboPen, LINEATTRS* plineattrs,
+                        BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
+  if (CheckCallOrder(kOrderDraw) != 0) return 0;
+  const bool inBracket = GetPathDepth() > 0;
+  GCountedHandle bundle;
+  if (!inBracket) {
+    if (ppo && ClippedAway(pco, PathReach(ppo, plineattrs, pboPen != nullptr))) return 1;
+    GGraphicBundle* made = MakeGraphicBundle(pco, pboFill, pptlBrushOrg, pboPen, nullptr, plineattrs, pxo, mix);
+    if (made) {
+      bundle = GCountedHandle(made);
+      if (LostPaint(*made, pboFill, pboPen)) return RefuseDrawing();
+      if (flOptions & FP_ALTERNATEMODE) {
+        made->SetFillMode(new (std::nothrow) GFillMode(kFillAlternate, 0));
+      } else if (flOptions & FP_WINDINGMODE) {
+        made->SetFillMode(new (std::nothrow) GFillMode(kFillWinding, 0));
+      }
+    }
+  }
+  GGraphic* graphic = GdiPathToGraphic(ppo, bundle.Get());
+  if (!graphic) return 1;
+  if (inBracket) {
+    GPathGraphic* open = GetOpenPath();
+    if (!open) {
+      delete graphic;
+      return 1;
+    }
+    graphic->Prepare();
+    open->AddChild(graphic);
+    return 1;
+  }
+  return ExecuteGraphic(graphic);
+}
+
+int GDeviceNT::StrokePath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                          LINEATTRS* plineattrs, MIX mix) {
+  return DrawPath(ppo, pco, pxo, pbo, plineattrs, nullptr, pptlBrushOrg, mix, 0);
+}
+
+int GDeviceNT::FillPath(PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
+  return DrawPath(ppo, pco, nullptr, nullptr, nullptr, pbo, pptlBrushOrg, mix, flOptions);
+}
+
+int GDeviceNT::StrokeAndFillPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                                 LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                                 FLONG flOptions) {
+  return DrawPath(ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
+}
+
+// The region itself is the figure: its outline filled under the page (or the escape clip).
+int GDeviceNT::Paint(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
+  if (CheckCallOrder(kOrderDraw) != 0) return 0;
+  if (!pco) return 1;
+  PATHOBJ* outline = CLIPOBJ_ppoGetPath(pco);
+  if (!outline) return 1;
+  int result = DrawPath(outline, nullptr, nullptr, nullptr, nullptr, pbo, pptlBrushOrg, mix, 0);
+  EngDeletePath(outline);
+  return result;
+}
+
+GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY, bool flipX, bool* borrowed) {
+  *borrowed = false;
+  borrowedSourceUniq_ = 0;
+  if (!psoSrc) return GBitmap();
+  // A translation into the device's indexed palette names palette entries; the bitmap's
+  // palette wants their colours.
+  XLATEOBJ mappedTranslation;
+  std::vector<ULONG> mappedEntries;
+  if (pxlo && (pxlo->iDstType & PAL_INDEXED) && paletteTable_ && pxlo->cEntries > 0 &&
+      pxlo->cEntries <= (1u << 8)) {
+    mappedEntries.resize(pxlo->cEntries);
+    for (ULONG i = 0; i < pxlo->cEntries; ++i) mappedEntries[i] = MapPaletteIndex(XLATEOBJ_iXlate(pxlo, i));
+    mappedTranslation = *pxlo;
+    mappedTranslation.flXlate = XO_TABLE;
+    mappedTranslation.iDstType = USHORT(PAL_BGR);
+    mappedTranslation.pulXlate = mappedEntries.data();
+    pxlo = &mappedTranslation;
+  }
+  const ULONG uniq = psoSrc->iUniq;
+  if (uniq != 0 && !flipX && cachedRaster_ && uniq == cachedRasterUniq_) {
+    const GBitmap* cached = static_cast<const GBitmap*>(cachedRaster_);
+    std::unique_ptr<GPaletteTable> palette(MakeTranslationPalette(pxlo, SourceBitsPerPixel(psoSrc->iBitmapFormat)));
+    if (SourceBitmapMatches(*cached, psoSrc, palette.get(), flipY)) return *cached;
+  }
+  const bool cameBack = uniq != 0 && uniq == lastSourceUniq_;
+  ReleaseCachedRaster();
+  lastSourceUniq_ = uniq;
+  GSourceBitmapRequest request;
+  request.flipX = flipX;
+  request.flipY = flipY;
+  // Colour images of stored pages are kept as compressed grey; the conversion reads the
+  // source at once and keeps nothing of it.
+  const bool stored = SourceBitsPerPixel(psoSrc->iBitmapFormat) >= 16 && GetRenderMode() != kRenderDirect &&
+                      AreStoredPages(GetJobSettings());
+  // A cached bitmap outlives the call, and so does one that banding or a held page keeps.  Most
+  // pictures are drawn once, so a directly rendered source is read in place the first time
+  // and copied for the cache only when the same source comes back; copying every picture cost
+  // more than rendering it.
+  const bool keptAnyway = IsBanding(0) || GetRenderMode() != kRenderDirect;
+  const bool cacheable = uniq != 0 && !flipX && !stored && (cameBack || keptAnyway);
+  request.copyPixels = !stored && (cacheable || keptAnyway);
+  GBitmap bitmap = MakeGdiSourceBitmap(psoSrc, pxlo, request);
+  if (bitmap.IsNull()) return bitmap;
+  if (stored) return MakeStoredPageBitmap(bitmap);
+  if (cacheable) {
+    cachedRaster_ = new (std::nothrow) GBitmap(bitmap);
+    cachedRasterUniq_ = cachedRaster_ ? uniq : 0;
+  }
+  const GBitmapImp* imp = bitmap.GetImp();
+  *borrowed = imp && !imp->OwnsData();
+  borrowedSourceUniq_ = *borrowed && uniq != 0 && !flipX ? uniq : 0;
+  return bitmap;
+}
+
+BOOL GDeviceNT::ExecuteTransfer(GCommand* command, const GBitmap& bitmap, bool borrowed) {
+  GStatus status = ExecuteCommand(command);
+  // Only this call's handle left means nobody kept the pixels; otherwise they are copied while
+  // GDI's bits are still there.
+  GBitmapImp* imp = bitmap.GetImp();
+  const ULONG cacheUniq = borrowedSourceUniq_;
+  borrowedSourceUniq_ = 0;
+  if (borrowed && imp && imp->GetShares() > 1) {
+    if (!imp->MakeDataPrivate()) {
+      if (status == 0) status = kStatusNoMemory;
+    } else if (cacheUniq != 0 && !cachedRaster_) {
+      // Copied after all: the copy serves the source's next transfer as well.
+      cachedRaster_ = new (std::nothrow) GBitmap(bitmap);
+      cachedRasterUniq_ = cachedRaster_ ? cacheUniq : 0;
+    }
+  }
+  if (status == 0) return TRUE;
+  SetLastErrorFromStatus(status);
+  SetJobState(kJobFailed);
+  return FALSE;
+}
+
+BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc,
+                       POINTL*, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+  if (CheckCallOrder(kOrderDraw) != 0) return FALSE;
+  if (!prclTrg) return TRUE;
+  const RECTL target = {std::min(prclTrg->left, prclTrg->right), std::min(prclTrg->top, prclTrg->bottom),
+                        std::max(prclTrg->left, prclTrg->right), std::max(prclTrg->top, prclTrg->bottom)};
+  if (ClippedAway(pco, target)) return TRUE;
+  RunLengthSourceCopy expanded;
+  SURFOBJ* given = psoSrc;
+  psoSrc = expanded.Expand(psoSrc);
+  if (given && !psoSrc) return FailForMemory();
+  const SourceUse use = psoSrc ? ClassifySource(psoSrc) : SourceUse::Draw;
+  if (use == SourceUse::Refuse) return RefuseDrawing();
+  if (use == SourceUse::Nothing) return TRUE;
+  GGraphicBundle* bundle = MakeGraphicBundle(pco, pbo, pptlBrush, nullptr, nullptr, nullptr, nullptr, kNoMix);
+  if (!bundle) return FailForMemory();
+  GCountedHandle heldBundle(bundle);
+  const bool readsPattern = RopReadsPattern(uint8_t(rop4)) || RopReadsPattern(uint8_t(rop4 >> 8));
+  if (readsPattern && LostPaint(*bundle, pbo, nullptr)) return RefuseDrawing();
+  const GRect destination = OrderedDeviceRect(*prclTrg);
+  if (psoSrc) {
+    bundle->SetRasterOperation(MakeRop3Operation(uint16_t(rop4 & 0xFFFF)));
+    const int64_t x = pptlSrc ? pptlSrc->x : 0;
+    const int64_t y = pptlSrc ? pptlSrc->y : 0;
+    const GRect source = OrderedDeviceRect(x, y, x + (int64_t(prclTrg->right) - prclTrg->left),
+                                           y + (int64_t(prclTrg->bottom) - prclTrg->top));
+    bool borrowed = false;
+    GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, false, false, &borrowed);
+    if (bitmap.IsNull()) return FailForMemory();
+    GRasterGraphic* graphic =
+        IsPageScaled() || IsBanding(0)
+            ? new (std::nothrow) GPreScaledRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0)
+            : new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
+    if (!graphic) return FailForMemory();
+    return ExecuteTransfer(graphic, bitmap, borrowed);
+  }
+  bundle->SetRasterOperation(MakeRop3Operation(uint16_t(rop4 & 0xFFFF)));
+  // Blackness without a brush: the rectangle is filled black.
+  if ((rop4 & 0xFFFF) == 0 && !pbo && IsA<GNoBrush>(bundle->GetBrush())) {
+    GColor* black = new (std::nothrow) GRGBColor(0, 0, 0, 255);
+    GColorPaint* paint = black ? new (std::nothrow) GColorPaint(black) : nullptr;
+    if (!paint) delete black;
+    GBrush* brush = paint ? new (std::nothrow) GBrush(paint, 0) : nullptr;
+    if (paint && !brush) delete paint;
+    if (brush) {
+      delete bundle->TakeBrush();
+      bundle->SetBrush(brush);
+    }
+  }
+  GRectangleGraphic* rectangle = new (std::nothrow) GRectangleGraphic(destination, bundle);
+  if (!rectangle) return FailForMemory();
+  return ExecuteGraphic(rectangle) == 1;
+}
+
+BOOL GDeviceNT::StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT*,
+                           POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
+  if (CheckCallOrder(kOrderDraw) != 0) return FALSE;
+  if (!psoSrc || !prclDest || !prclSrc) return TRUE;
+  const RECTL target = {std::min(prclDest->left, prclDest->right), std::min(prclDest->top, prclDest->bottom),
+                        std::max(prclDest->left, prclDest->right), std::max(prclDest->top, prclDest->bottom)};
+  if (ClippedAway(pco, target)) return TRUE;
+  RunLengthSourceCopy expanded;
+  psoSrc = expanded.Expand(psoSrc);
+  if (!psoSrc) return FailForMemory();
+  const SourceUse use = ClassifySource(psoSrc);
+  if (use == SourceUse::Refuse) return RefuseDrawing();
+  if (use == SourceUse::Nothing) return TRUE;
+  GGraphicBundle* bundle = MakeGraphicBundle(pco, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kNoMix);
+  if (!bundle) return FailForMemory();
+  GCountedHandle heldBundle(bundle);
+  bundle->SetRasterOperation(MakeRop3Operation(psoMask ? 0xAACC : 0xCCCC));
+  const bool flipX = prclDest->right < prclDest->left;
+  const bool flipY = prclDest->bottom < prclDest->top;
+  const GRect destination = OrderedDeviceRect(*prclDest);
+  GRect source = OrderedDeviceRect(*prclSrc);
+  // The source part moves with the mirrored image: what was at the right is now at the left.
+  const int32_t width = psoSrc->sizlBitmap.cx;
+  const int32_t height = psoSrc->sizlBitmap.cy;
+  if (flipX) source = OrderedDeviceRect(width - int64_t(source.right), source.top, width - int64_t(source.left), source.bottom);
+  if (flipY) source = OrderedDeviceRect(source.left, height - int64_t(source.bottom), source.right, height - int64_t(source.top));
+  bool borrowed = false;
+  GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, flipY, flipX, &borrowed);
+  if (bitmap.IsNull()) return FailForMemory();
+  GRasterGraphic* graphic =
+      IsPageScaled() ? new (std::nothrow) GPreScaledRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0)
+                     : new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
+  if (!graphic) return FailForMemory();
+  return ExecuteTransfer(graphic, bitmap, borrowed);
+}
+
+BOOL GDeviceNT::CopyBits(SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
+  if (CheckCallOrder(kOrderDraw) != 0) return FALSE;
+  if (!psoSrc || !prclDest) return TRUE;
+  const RECTL target = {std::min(prclDest->left, prclDest->right), std::min(prclDest->top, prclDest->bottom),
+                        std::max(prclDest->left, prclDest->right), std::max(prclDest->top, prclDest->bottom)};
+  if (ClippedAway(pco, target)) return TRUE;
+  RunLengthSourceCopy expanded;
+  psoSrc = expanded.Expand(psoSrc);
+  if (!psoSrc) return FailForMemory();
+  const SourceUse use = ClassifySource(psoSrc);
+  if (use == SourceUse::Refuse) return RefuseDrawing();
+  if (use == SourceUse::Nothing) return TRUE;
+  GGraphicBundle* bundle = MakeGraphicBundle(pco, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kNoMix);
+  if (!bundle) return FailForMemory();
+  GCountedHandle heldBundle(bundle);
+  bundle->SetRasterOperation(MakeRop3Operation(0xCCCC));
+  const GRect destination = OrderedDeviceRect(*prclDest);
+  const int64_t x = pptlSrc ? pptlSrc->x : 0;
+  const int64_t y = pptlSrc ? pptlSrc->y : 0;
+  const GRect source = OrderedDeviceRect(x, y, x + (int64_t(destination.right) - destination.left),
+                                         y + (int64_t(destination.bottom) - destination.top));
+  bool borrowed = false;
+  GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, false, false, &borrowed);
+  if (bitmap.IsNull()) return FailForMemory();
+  GRasterGraphic* graphic = new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
+  if (!graphic) return FailForMemory();
+  return ExecuteTransfer(graphic, bitmap, borrowed);
+}
+
+BOOL GDeviceNT::RealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo, ULONG iHatch) {
+  if (CheckCallOrder(kOrderRealizeBrush) != 0) return FALSE;
+  return RealizeGdiBrush(pbo, psoPattern, pxlo, iHatch);
+}
+
+// The surface variants: GDI draws on a surface that is not the device's (a band bitmap or
+// another engine bitmap), so the engine does the work.
+BOOL GDeviceNT::BitBltOnSurface(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                                ROP4 rop4) {
+  return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
+}
+
+BOOL GDeviceNT::StretchBltOnSurface(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                    XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                    RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
+  return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
+}
+
+BOOL GDeviceNT::CopyBitsOnSurface(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                                  POINTL* pptlSrc) {
+  return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+}
+
+// The engine realises brushes for its own bitmaps.
+BOOL GDeviceNT::RealizeBrushOnSurface(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { return TRUE; }

@@ -1,0 +1,58 @@
+// The NT device's surface: the device-managed surface GDI draws on, with the calls it hooks,
+// the band manager in the render modes that draw through a bitmap, and the finished bands.
+#include "winnt/ddi_error.h"
+#include "winnt/ddi_order.h"
+#include "winnt/device_nt.h"
+
+HSURF GDeviceNT::EnableSurface() {
+  if (CheckCallOrder(kOrderEnableSurface)) return nullptr;
+  bool banding = IsBanding(0);
+  FLONG hooks = banding ? kBandingSurfaceHooks : kDirectSurfaceHooks;
+  ULONG format = GetSurfaceFormat();
+  SIZEL size = GetSurfaceSize();
+  // No medium even for the locale's default paper: GDI hears why instead of a bare failure.
+  if (size.cx <= 0 || size.cy <= 0) {
+    SetLastErrorFromStatusCode(kStatusInvalidParameter);
+    return nullptr;
+  }
+  HSURF surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(this), size, format);
+  if (!surface) return nullptr;
+  if (!EngAssociateSurface(surface, engineDevice_, hooks)) {
+    EngDeleteSurface(surface);
+    return nullptr;
+  }
+  surface_ = surface;
+  SetPageReady(0);
+  SetInPage(0);
+  pdevState_ = kPdevSurfaceEnabled;
+  if (banding) {
+    bandManager_.Init(this, engineDevice_, size, format, singleBand_);
+  }
+  surfaceBands_ = banding && bandManager_.IsBandingNeeded() ? 1 : 0;
+  if (surfaceBands_) EngMarkBandingSurface(surface_);
+  return surface_;
+}
+
+void GDeviceNT::DisableSurface() {
+  if (CheckCallOrder(kOrderDisableSurface) || !surface_) return;
+  EngDeleteSurface(surface_);
+  surface_ = nullptr;
+  bool handedOver = GetJobState() == kJobHandedOver && pdevState_ == kPdevSurfaceEnabled;
+  SetJobState(kJobIdle);
+  pdevState_ = handedOver ? kPdevEnabled : kPdevCompleted;
+  // The render mode may have changed hands in a reset since the bitmap was made.
+  bandManager_.Destroy();
+  surfaceBands_ = 0;
+}
+
+BOOL GDeviceNT::IsBandPending(SIZEL* size, POINTL* origin) {
+  uint32_t index = bandManager_.GetBandIndex();
+  if (size) *size = SIZEL{bandManager_.GetBitmapSize().cx, bandManager_.GetBandHeight()};
+  if (origin) *origin = POINTL{0, index ? bandManager_.GetBandHeight() * LONG(index - 1) : 0};
+  return TRUE;
+}
+
+int GDeviceNT::SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* target, POINTL* sourcePoint,
+                        ULONG rop4) {
+  return BitBlt(source, nullptr, clip, translation, target, sourcePoint, nullptr, nullptr, nullptr, rop4);
+}

@@ -1,0 +1,106 @@
+// The body of DrvTextOut on the NT device: one text command a call, holding the opaque box,
+// the string in the engine font of the GDI font and the extra rectangles (underline and
+// strike-out bars), with the font found again in the device's font-instance cache.
+#include "engine/fonts/font.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/raster_operation.h"
+#include "engine/graphics/rectangle_graphic.h"
+#include "engine/graphics/text_graphic.h"
+#include "os/win32k/eng_font_objects.h"
+#include "winnt/ddi_draw_font.h"
+#include "winnt/ddi_order.h"
+#include "winnt/device_nt.h"
+#include "winnt/font_instance_cache_nt.h"
+#include "winnt/font_registry_nt.h"
+#include "winnt/gdi_path.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr MIX kNoMix = 0xFFFF;
+// The background ROP2 of text (R2_NOP): glyph cells leave the page alone.
+constexpr MIX kTextBackground = 0x0900;
+constexpr uint16_t kOpaqueRop = 0x00F0;
+constexpr uint16_t kExtraRop = 0x00FC;
+
+bool IsEndOfExtras(const RECTL& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+
+// A rectangle of the command with its bundle and raster operation; null without memory.
+GRectangleGraphic* MakeBox(const RECTL& box, GGraphicBundle* bundle, uint16_t rop) {
+  std::unique_ptr<GGraphicBundle> heldBundle(bundle);
+  if (!bundle) return nullptr;
+  auto* operation = new (std::nothrow) GRasterOperation(rop, kRopForeBack, 0);
+  if (!operation) return nullptr;
+  bundle->SetRasterOperation(operation);
+  auto* rectangle = new (std::nothrow) GRectangleGraphic(OrderedDeviceRect(box), bundle);
+  if (rectangle) (void)heldBundle.release();
+  return rectangle;
+}
+
+}  // namespace
+
+BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                        BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+  // A call out of order fails, as every drawing body's does: text that will not print is never
+  // reported as drawn.
+  if (CheckCallOrder(kOrderDraw) != kStatusOk) return 0;
+  (void)PlatformVersion();
+  if (pfo == nullptr || pstro == nullptr) return 0;
+  const int classification = ClassifyFont(pfo);
+  if (classification == -1) return 0;
+  if (AttachFontConsumer(pfo) == nullptr) return 0;
+  // The job's choice to send TrueType text as glyph images (the second download flag).
+  const int bitmapWanted = classification == 1 ? GetDownloadFlag(1) : 0;
+
+  const int variant = SelectFontVariant(pfo, pstro);
+  GFontInstanceCacheNT* cache = GetFontInstanceCacheNT();
+  GFont* font = nullptr;
+  if (cache != nullptr && pfo->iUniq != 0) {
+    uint32_t key = FontObjectKey(pfo->iUniq);
+    const uint32_t slot = static_cast<uint32_t>(variant);
+    font = cache->FindFont(key, slot);
+    if (font == nullptr) {
+      GFont* made = MakeFontHandle(pfo, variant, bitmapWanted);
+      if (made == nullptr) return 0;
+      cache->AddFont(key, made, slot);
+      font = cache->FindFont(key, slot);
+    }
+  } else {
+    // Without a unique id no key names the font object: it is realised for this call alone.
+    font = MakeFontHandle(pfo, variant, bitmapWanted);
+  }
+  if (font == nullptr) return 0;
+  font->SetFontSource(pfo);
+
+  std::unique_ptr<GTextStringGraphic> text(MakeTextString(pstro, font));
+  if (!text) return 0;
+  std::unique_ptr<GGraphicBundle> textBundle(MakeClipBrushBundle(pco, pboFore));
+  GRasterOperation* textRop = MakeGeneratorRasterOperation((mix & 0xFF) | kTextBackground);
+  if (!textBundle || !textRop) {
+    delete textRop;
+    return 0;
+  }
+  textBundle->SetRasterOperation(textRop);
+  text->SetAttributes(textBundle.release());
+
+  std::unique_ptr<GTextGraphic> command(new (std::nothrow) GTextGraphic(nullptr, 0));
+  if (!command) return 0;
+  if (prclOpaque != nullptr) {
+    GRectangleGraphic* opaque = MakeBox(
+        *prclOpaque, MakeGraphicBundle(pco, pboOpaque, pptlOrg, nullptr, nullptr, nullptr, nullptr, kNoMix),
+        kOpaqueRop);
+    if (!opaque) return 0;
+    command->AddChild(opaque);
+  }
+  command->AddChild(text.release());
+  if (prclExtra != nullptr) {
+    for (const RECTL* extra = prclExtra; !IsEndOfExtras(*extra); ++extra) {
+      GRectangleGraphic* bar = MakeBox(*extra, MakeClipBrushBundle(pco, pboFore), kExtraRop);
+      if (!bar) return 0;
+      command->AddChild(bar);
+    }
+  }
+  return ExecuteGraphic(command.release());
+}

@@ -1,0 +1,46 @@
+// The NT device's font-instance cache: fonts are kept under the GDI font object's key plus the
+// realisation slot, and every change is mirrored in the NT font registry, through which a font
+// object that GDI destroys is dropped from every device.
+#pragma once
+
+#include "engine/fonts/font_instance_cache.h"
+
+class GLock;
+
+// The source name under which the cache reports the failures of its lock.
+constexpr const char* kFontInstanceCacheSource = "fontinstcachent";
+
+// DrvDestroyFont may come on any thread while the device uses its cache on its own, so the font
+// map has a lock of its own.  It is never held while the registry is called: a registry drop
+// takes the registry's lock and then this one, and no cache operation takes them the other way.
+class GFontInstanceCacheNT : public GFontInstanceCache {
+ public:
+  // Makes the registry when there is none.
+  explicit GFontInstanceCacheNT(GDevice* device);
+  // The registry forgets the device before the fonts go.
+  ~GFontInstanceCacheNT() override;
+
+  // The single-key operations of the base are hidden: a font of this cache is always named by
+  // its font object's key and the slot.
+  virtual void AddFont(uint32_t& fontKey, GFont* font, uint32_t slot);
+  virtual int RemoveFont(uint32_t& fontKey, uint32_t slot);
+  virtual GCountedHandle TakeFont(uint32_t& fontKey, uint32_t slot);
+  // Null unless the registry lists the slot for this device, even when the map has the font.
+  virtual GFont* FindFont(uint32_t& fontKey, uint32_t slot);
+  virtual int ContainsFont(uint32_t& fontKey, uint32_t slot);
+  void Clear() override;
+  // Moves the fonts the other device does not hold yet (the other cache must be an NT cache),
+  // then empties this cache's font map.
+  void MoveFontsTo(GFontInstanceCache* other) override;
+
+  // Removes the font kept under the key and slot without telling the registry, which calls it
+  // while it forgets the font object; 1 when there was one.
+  int DropInstance(uint32_t& fontKey, uint32_t slot);
+
+ private:
+  GLock* lock_ = nullptr;
+};
+
+// Forgets the GDI font object of the key in the registry, dropping its fonts from every device
+// (DrvDestroyFont).
+void ReleaseFontObjectNT(uint32_t fontKey);

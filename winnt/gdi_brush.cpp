@@ -1,0 +1,202 @@
+// Brush translation and the realised-brush record.
+#include "winnt/gdi_brush.h"
+
+#include "engine/filters/gray_pattern.h"
+#include "engine/graphics/bitmap.h"
+#include "engine/graphics/brush.h"
+#include "engine/graphics/color_paint.h"
+#include "engine/graphics/hatch.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/raster_paint.h"
+#include "os/kit/rwbyteorder.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Fixed bytes of a record beyond the colour table and the bits: the header, the closing
+// signature and the slack the record has always carried.
+constexpr uint32_t kRecordOverhead = 31;
+constexpr ULONG kWhite = 0x00FFFFFF;
+
+using byteorder::LoadLittle16;
+using byteorder::LoadLittle32;
+using byteorder::StoreLittle32;
+
+// Record fields of 16 bits hold the low half of what is stored in them.
+void StoreLow16(uint8_t* p, uint32_t v) { byteorder::StoreLittle16(p, static_cast<uint16_t>(v)); }
+
+uint16_t PatternBitsPerPixel(ULONG format) {
+  switch (format) {
+    case BMF_1BPP: return 1;
+    case BMF_4BPP: return 4;
+    case BMF_8BPP: return 8;
+    case BMF_16BPP: return 16;
+    case BMF_24BPP: return 24;
+    default: return 0;
+  }
+}
+
+int32_t HatchStyle(uint16_t kind) {
+  switch (kind) {
+    case HS_HORIZONTAL: return kHatchHorizontal;
+    case HS_VERTICAL: return kHatchVertical;
+    case HS_FDIAGONAL: return kHatchDiagonalDown;
+    case HS_BDIAGONAL: return kHatchDiagonalUp;
+    case HS_CROSS: return kHatchCross;
+    case HS_DIAGCROSS: return kHatchDiagonalCross;
+    default: return kHatchHorizontal;
+  }
+}
+
+GRGBColor RGBOf(ULONG color) {
+  return GRGBColor(uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 255);
+}
+
+// Bytes of one row of the pattern as engine surfaces lay it out (32-bit padded).
+uint64_t PaddedRow(uint32_t width, uint32_t bitsPerPixel) { return ((uint64_t(width) * bitsPerPixel + 31) / 32) * 4; }
+
+GPaint* PatternPaint(const uint8_t* record, uint32_t size, uint16_t count) {
+  const uint16_t bpp = LoadLittle16(record + 12);
+  const uint16_t height = LoadLittle16(record + 14);
+  const uint16_t width = LoadLittle16(record + 16);
+  // The 16-bit field cannot carry a pattern of 64 KiB or more; the allocation size can.
+  const uint32_t bitsBytes = size - kRecordOverhead - 4u * count;
+  if (bpp == 0 || width == 0 || height == 0 || width > 0x7FFF || height > 0x7FFF) return nullptr;
+  if (PaddedRow(width, bpp) * height > bitsBytes) return nullptr;
+  uint8_t* bits = new (std::nothrow) uint8_t[bitsBytes];
+  if (!bits) return nullptr;
+  std::memcpy(bits, record + kRealizedBrushHeader + 4u * count, bitsBytes);
+  GPaletteTable* palette = nullptr;
+  if (count > 0) {
+    RWTPtrOrderedVector<GColor> none(1);
+    palette = new (std::nothrow) GPaletteTable(none);
+    if (!palette) {
+      delete[] bits;
+      return nullptr;
+    }
+    for (uint16_t i = 0; i < count; ++i) {
+      palette->Append(new GRGBColor(RGBOf(LoadLittle32(record + kRealizedBrushHeader + 4u * i))));
+    }
+  }
+  GBitmapDescription description;
+  description.ownsData = 1;
+  description.data = bits;
+  description.dataSize = bitsBytes;
+  description.rowAlignment = 4;
+  description.bounds = GRect{0, 0, int16_t(width), int16_t(height)};
+  description.bitsPerPlane = uint8_t(bpp);
+  description.planes = 1;
+  description.palette = palette;
+  description.bottomUp = LoadLittle32(record + 20) ? 1 : 0;
+  GBitmap bitmap(description);
+  if (bitmap.IsNull()) return nullptr;
+  GRasterPaint* paint = new (std::nothrow) GRasterPaint(bitmap, 0, 0);
+  if (paint && !paint->GetImp()) {
+    delete paint;
+    return nullptr;
+  }
+  return paint;
+}
+
+}  // namespace
+
+uint32_t RealizedBrushSize(uint32_t patternBytes, uint32_t colours) {
+  uint64_t size = uint64_t(patternBytes) + 4ull * colours + kRecordOverhead;
+  return size > 0xFFFFFFFFull ? 0 : uint32_t(size);
+}
+
+BOOL RealizeGdiBrush(BRUSHOBJ* brush, SURFOBJ* pattern, XLATEOBJ* translation, ULONG hatch) {
+  if (!brush) return FALSE;
+  const bool isHatch = hatch < HS_DDI_MAX;
+  if (!isHatch && !pattern) return FALSE;
+  // The colour count is a 16-bit field: a larger table would not be read back whole.
+  const uint32_t count = translation ? (translation->cEntries > 0xFFFF ? 0xFFFF : translation->cEntries) : 0;
+  const uint32_t bitsBytes = isHatch ? 0 : pattern->cjBits;
+  if (!isHatch && bitsBytes && !pattern->pvBits) return FALSE;
+  const uint32_t size = RealizedBrushSize(bitsBytes, count);
+  if (size == 0) return FALSE;
+  uint8_t* record = static_cast<uint8_t*>(BRUSHOBJ_pvAllocRbrush(brush, size));
+  if (!record) return FALSE;
+  StoreLittle32(record, kRealizedBrushSignature);
+  StoreLittle32(record + 4, size);
+  StoreLow16(record + 8, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    ULONG colour = translation->pulXlate ? translation->pulXlate[i] : XLATEOBJ_iXlate(translation, i);
+    StoreLittle32(record + kRealizedBrushHeader + 4 * i, colour);
+  }
+  if (isHatch) {
+    StoreLow16(record + 10, hatch);
+    StoreLow16(record + 12, 1);
+  } else {
+    StoreLow16(record + 10, kRealizedBrushPattern);
+    StoreLow16(record + 12, PatternBitsPerPixel(pattern->iBitmapFormat));
+    StoreLow16(record + 14, uint32_t(pattern->sizlBitmap.cy));
+    StoreLow16(record + 16, uint32_t(pattern->sizlBitmap.cx));
+    StoreLow16(record + 18, bitsBytes & 0xFFFF);
+    StoreLittle32(record + 20, (pattern->fjBitmap & BMF_TOPDOWN) ? 0 : 1);
+    if (bitsBytes) std::memcpy(record + kRealizedBrushHeader + 4 * count, pattern->pvBits, bitsBytes);
+  }
+  StoreLittle32(record + size - 4, kRealizedBrushSignature);
+  return TRUE;
+}
+
+GPaint* RealizedBrushToPaint(const void* data) {
+  const uint8_t* record = static_cast<const uint8_t*>(data);
+  if (!record || LoadLittle32(record) != kRealizedBrushSignature) return nullptr;
+  const uint32_t size = LoadLittle32(record + 4);
+  const uint16_t count = LoadLittle16(record + 8);
+  if (size < RealizedBrushSize(0, count) || LoadLittle32(record + size - 4) != kRealizedBrushSignature) return nullptr;
+  const uint16_t kind = LoadLittle16(record + 10);
+  if (kind == kRealizedBrushPattern) return PatternPaint(record, size, count);
+  GRGBColor fore = count > 0 ? RGBOf(LoadLittle32(record + kRealizedBrushHeader)) : GRGBColor(0, 0, 0, 255);
+  GRGBColor back = count > 1 ? RGBOf(LoadLittle32(record + kRealizedBrushHeader + 4)) : GRGBColor(255, 255, 255, 255);
+  GHatchPattern hatch(HatchStyle(kind), fore, back);
+  if (hatch.IsNull()) return nullptr;
+  GRasterPaint* paint = new (std::nothrow) GRasterPaint(hatch, 0, 0);
+  if (paint && !paint->GetImp()) {
+    delete paint;
+    return nullptr;
+  }
+  return paint;
+}
+
+GColor* DeviceColorToEngine(ULONG color) { return new (std::nothrow) GRGBColor(RGBOf(color)); }
+
+GPaint* MakeGdiBrushPaint(BRUSHOBJ* brush, int textBlack) {
+  if (!brush) return nullptr;
+  if (brush->iSolidColor != BRUSHOBJ_NOT_SOLID) {
+    ULONG colour = brush->iSolidColor & 0x00FFFFFF;
+    if (textBlack && colour != kWhite) colour = 0;
+    GColor* engineColour = DeviceColorToEngine(colour);
+    if (!engineColour) return nullptr;
+    GColorPaint* paint = new (std::nothrow) GColorPaint(engineColour);
+    if (!paint) delete engineColour;
+    return paint;
+  }
+  const void* record = brush->pvRbrush ? brush->pvRbrush : BRUSHOBJ_pvGetRbrush(brush);
+  return record ? RealizedBrushToPaint(record) : nullptr;
+}
+
+GBrush* MakeGdiBrush(BRUSHOBJ* brush, int textBlack) {
+  GPaint* paint = MakeGdiBrushPaint(brush, textBlack);
+  if (!paint) return new (std::nothrow) GNoBrush;
+  GBrush* result = new (std::nothrow) GBrush(paint, 0);
+  if (!result) delete paint;
+  return result;
+}
+
+GBrush* MakeWatermarkBrush(ULONG colorRef) {
+  GBitmap pattern = MakeGrayPatternBitmap(GRGBColor(uint8_t(colorRef), uint8_t(colorRef >> 8), uint8_t(colorRef >> 16), 255));
+  if (pattern.IsNull()) return nullptr;
+  GRasterPaint* paint = new (std::nothrow) GRasterPaint(pattern, 0, 0);
+  if (!paint) return nullptr;
+  if (!paint->GetImp()) {
+    delete paint;
+    return nullptr;
+  }
+  GBrush* result = new (std::nothrow) GBrush(paint, 0);
+  if (!result) delete paint;
+  return result;
+}

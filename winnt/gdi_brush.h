@@ -1,0 +1,43 @@
+// GDI brushes as engine paints and brushes, and the device's realised-brush record: the bytes
+// the driver keeps in the memory GDI hands out for a realised brush (GDI owns and frees it).
+//
+// Record layout, little-endian:
+//   0  signature "MHFD" (0x4446484D)      4  size of the allocation
+//   8  colour count (16 bits)             10 kind: hatch style 0-5, or 6 for a pattern
+//   12 bits per pixel (16 bits)           14 height, 16 width (16 bits each; 0 for hatches)
+//   18 pattern bytes, low 16 bits         20 bottom-up flag (32 bits)
+//   24 colour table (count x 32 bits, device colours 0x00RRGGBB), then the pattern bits;
+//   the last 32-bit word of the allocation repeats the signature.
+#pragma once
+
+#include "os/win32k/eng_objects.h"
+
+#include <cstdint>
+
+class GBrush;
+class GColor;
+class GPaint;
+
+constexpr uint32_t kRealizedBrushSignature = 0x4446484D;
+constexpr uint16_t kRealizedBrushPattern = 6;
+constexpr uint32_t kRealizedBrushHeader = 24;
+
+// Bytes a record needs for a pattern of patternBytes bytes and colours entries.
+uint32_t RealizedBrushSize(uint32_t patternBytes, uint32_t colours);
+// Fills a record GDI allocated through BRUSHOBJ_pvAllocRbrush.  Hatches (style below 6) keep
+// only their colours; patterns their bits.  FALSE when the record cannot be allocated or the
+// pattern surface is missing.
+BOOL RealizeGdiBrush(BRUSHOBJ* brush, SURFOBJ* pattern, XLATEOBJ* translation, ULONG hatch);
+// A raster paint over the record's hatch or pattern (new, unreferenced); null for a record
+// whose signatures or sizes do not hold, or without memory.
+GPaint* RealizedBrushToPaint(const void* record);
+
+// The engine colour of a device colour 0x00RRGGBB (new, alpha 255).
+GColor* DeviceColorToEngine(ULONG color);
+// The brush's paint: its solid colour, else its realised brush (realised now when GDI has none
+// yet); null when there is neither.  With textBlack a solid colour other than white is black.
+GPaint* MakeGdiBrushPaint(BRUSHOBJ* brush, int textBlack);
+// A GBrush of that paint, or a GNoBrush when there is no brush or paint (new, unreferenced).
+GBrush* MakeGdiBrush(BRUSHOBJ* brush, int textBlack);
+// The brush of the watermark: the one-bit grey pattern of the watermark's COLORREF 0x00BBGGRR.
+GBrush* MakeWatermarkBrush(ULONG colorRef);

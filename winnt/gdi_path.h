@@ -1,0 +1,27 @@
+// GDI paths as engine graphics: device coordinates as the engine carries them (signed 16-bit,
+// held at the ends of the range rather than wrapped), rectangles with ordered corners, and a
+// PATHOBJ turned into a path graphic of sub-paths, or into one rectangle when it is one.
+#pragma once
+
+#include "engine/graphics/rect.h"
+#include "os/win32k/eng_objects.h"
+
+#include <cstdint>
+
+class GGraphic;
+class MPersistentObject;
+
+// A device coordinate limited to -32768..32767.
+int16_t ClampDeviceCoordinate(int64_t value);
+// A 28.4 fixed-point value as a device coordinate (arithmetic shift by 4, then limited).
+int16_t FixToDevice(FIX value);
+// A rectangle of limited coordinates with each pair ordered, smaller first.
+GRect OrderedDeviceRect(int64_t left, int64_t top, int64_t right, int64_t bottom);
+GRect OrderedDeviceRect(const RECTL& rectangle);
+
+// The path as a GPathGraphic carrying the attributes (each sub-path a GPathGraphic of its own,
+// closed where GDI closed the figure), or as a GRectangleGraphic when the path is a single
+// four-point axis-aligned rectangle.  The graphic takes a reference to the attributes (a
+// graphics bundle, may be null).  Null when the path holds no points or memory runs out; the
+// answer is unreferenced and belongs to the caller.
+GGraphic* GdiPathToGraphic(PATHOBJ* path, MPersistentObject* attributes);

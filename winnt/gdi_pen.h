@@ -1,0 +1,18 @@
+// GDI line attributes as engine pens, joins and caps.
+#pragma once
+
+#include "os/win32k/eng_objects.h"
+
+class GCap;
+class GJoint;
+class GPaint;
+class GPen;
+
+// The pen that strokes with the paint (null: a GNoPen).  Geometric widths and dashes are taken
+// in device units; cosmetic styles in units of 1/50 inch at the given resolution.  Widths and
+// dash lengths are held within 1..0x7FFF and 0..0x7FFF.  The pen takes a reference to the paint;
+// new and unreferenced, null when memory runs out.
+GPen* MakeGdiPen(GPaint* paint, const LINEATTRS* attributes, LONG resolutionX, LONG resolutionY);
+// Null without line attributes.
+GJoint* MakeGdiJoin(const LINEATTRS* attributes);
+GCap* MakeGdiCap(const LINEATTRS* attributes);

@@ -1,0 +1,363 @@
+// The debug heap.  Counters and the live list change under the heap semaphore (the counters
+// too: unlocked increments from several threads would lose counts).
+#include "winnt/kernel_heap.h"
+
+#include "os/win32k/eng_memory.h"
+#include "os/win32k/eng_semaphore.h"
+#include "winnt/kernel_debug.h"
+
+#include <cstring>
+
+namespace kmrt {
+namespace {
+
+constexpr ULONG kPoolTag = kHeapPoolTag;
+constexpr uint32_t kSaturated = 0xFFFFFFFF;
+constexpr int kLeakLinesMax = 1000;
+
+struct BlockHeader {
+  uint32_t frontGuard;
+  uint32_t size;
+  void* caller;
+  BlockHeader* older;
+  BlockHeader* newer;
+};
+static_assert(sizeof(BlockHeader) == kBlockHeaderSize, "the block layout is fixed");
+
+HeapCounters counters;
+BlockHeader* tail = nullptr;
+
+// The live blocks by address, for IsHeapBlock: open addressing with linear probing over a
+// table of its own from EngAllocMem, doubled when half full of entries and tombstones, so
+// that a lookup costs a hash and a short probe instead of a walk of the live list.  It
+// survives the runtime's start and exit: blocks made before start (static constructors) and
+// freed after exit (static destructors) are still found.
+class BlockTable {
+ public:
+  bool Insert(const void* block) {
+    if ((used_ + 1) * 2 > capacity_ && !Grow()) return false;
+    size_t at = Slot(block);
+    while (slots_[at] != kEmpty && slots_[at] != kTombstone) at = (at + 1) & (capacity_ - 1);
+    if (slots_[at] == kEmpty) ++used_;
+    slots_[at] = reinterpret_cast<uintptr_t>(block);
+    return true;
+  }
+  bool Contains(const void* block) const { return Find(block) != kMissing; }
+  void Erase(const void* block) {
+    size_t at = Find(block);
+    if (at != kMissing) slots_[at] = kTombstone;
+  }
+
+ private:
+  static constexpr uintptr_t kEmpty = 0;
+  static constexpr uintptr_t kTombstone = 1;
+  static constexpr size_t kMissing = ~size_t(0);
+  static constexpr size_t kInitialCapacity = 1024;
+
+  size_t Slot(const void* block) const {
+    uint64_t hash = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) >> 4) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(hash >> 20) & (capacity_ - 1);
+  }
+  size_t Find(const void* block) const {
+    if (capacity_ == 0) return kMissing;
+    uintptr_t wanted = reinterpret_cast<uintptr_t>(block);
+    for (size_t at = Slot(block);; at = (at + 1) & (capacity_ - 1)) {
+      if (slots_[at] == wanted) return at;
+      if (slots_[at] == kEmpty) return kMissing;
+    }
+  }
+  bool Grow() {
+    size_t live = 0;
+    for (size_t i = 0; i < capacity_; ++i) live += slots_[i] > kTombstone;
+    size_t capacity = capacity_ == 0 ? kInitialCapacity : capacity_;
+    while ((live + 1) * 4 > capacity) capacity *= 2;
+    if (capacity > 0xFFFFFFFFu / sizeof(uintptr_t)) return false;
+    auto* slots = static_cast<uintptr_t*>(
+        EngAllocMem(FL_ZERO_MEMORY, static_cast<ULONG>(capacity * sizeof(uintptr_t)), kPoolTag));
+    if (!slots) return false;
+    uintptr_t* old = slots_;
+    size_t oldCapacity = capacity_;
+    slots_ = slots;
+    capacity_ = capacity;
+    used_ = 0;
+    for (size_t i = 0; i < oldCapacity; ++i) {
+      if (old[i] <= kTombstone) continue;
+      size_t at = Slot(reinterpret_cast<const void*>(old[i]));
+      while (slots_[at] != kEmpty) at = (at + 1) & (capacity_ - 1);
+      slots_[at] = old[i];
+      ++used_;
+    }
+    EngFreeMem(old);
+    return true;
+  }
+
+  uintptr_t* slots_ = nullptr;
+  size_t capacity_ = 0;
+  size_t used_ = 0;  // entries and tombstones
+};
+
+BlockTable liveBlocks;
+HSEMAPHORE heapLock = nullptr;
+HSEMAPHORE newHandlerLock = nullptr;
+NewHandlerFunction installedHandler = nullptr;
+
+// Holds a semaphore for a scope; a missing semaphore (before start, after exit) means the
+// runtime is single-threaded and nothing needs holding.
+class Hold {
+ public:
+  explicit Hold(HSEMAPHORE sem) : sem_(sem) { EngAcquireSemaphore(sem_); }
+  ~Hold() { EngReleaseSemaphore(sem_); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  HSEMAPHORE sem_;
+};
+
+BlockHeader* HeaderOf(void* pointer) {
+  return reinterpret_cast<BlockHeader*>(static_cast<uint8_t*>(pointer) - kBlockHeaderSize);
+}
+
+uint8_t* RearGuardOf(BlockHeader* block) {
+  uint32_t room = block->size < 4 ? 4 : block->size;
+  return reinterpret_cast<uint8_t*>(block) + kBlockHeaderSize + room;
+}
+
+uint32_t ReadRearGuard(BlockHeader* block) {
+  uint32_t value;
+  std::memcpy(&value, RearGuardOf(block), sizeof value);
+  return value;
+}
+
+void CountMalloc(uint32_t size) {
+  ++counters.mallocs;
+  if (size > counters.maximumRequested) counters.maximumRequested = size;
+  uint32_t current = counters.currentlyAllocated + size;
+  counters.currentlyAllocated = current < size ? kSaturated : current;
+  if (counters.currentlyAllocated > counters.highWatermark)
+    counters.highWatermark = counters.currentlyAllocated;
+  uint32_t total = counters.totalAllocated + size;
+  if (total < counters.totalAllocated) ++counters.totalWraps;
+  counters.totalAllocated = total;
+  ++counters.sizeClass[SizeClassOf(size)];
+}
+
+NewHandlerFunction CurrentHandler() {
+  Hold hold(newHandlerLock);
+  return installedHandler;
+}
+
+void* AllocateFor(size_t size, void* caller) {
+  if (size > 0xFFFFFFFFu - kBlockOverhead) return nullptr;
+  uint32_t requested = static_cast<uint32_t>(size);
+  {
+    Hold hold(heapLock);
+    CountMalloc(requested);
+  }
+  uint32_t room = requested < 4 ? 4 : requested;
+  ULONG blockSize = room + static_cast<ULONG>(kBlockOverhead);
+  auto* block = static_cast<BlockHeader*>(EngAllocMem(0, blockSize, kPoolTag));
+  if (!block) {
+    if (CurrentHandler())
+      DebugPrint("Memory allocation failed in malloc; size = %lu.", static_cast<unsigned long>(blockSize));
+    return nullptr;
+  }
+  block->frontGuard = kFrontGuard;
+  block->size = requested;
+  std::memcpy(RearGuardOf(block), &kRearGuard, sizeof kRearGuard);
+  {
+    Hold hold(heapLock);
+    if (!liveBlocks.Insert(block)) {
+      // A block that could not be told apart from a foreign one is not handed out.
+      EngFreeMem(block);
+      return nullptr;
+    }
+    block->newer = nullptr;
+    block->older = tail;
+    if (tail) tail->newer = block;
+    tail = block;
+  }
+  block->caller = caller;
+  return reinterpret_cast<uint8_t*>(block) + kBlockHeaderSize;
+}
+
+}  // namespace
+
+int SizeClassOf(uint32_t size) {
+  if (size < 16) return 0;
+  if (size >= (1u << 20)) return kSizeClasses - 1;
+  int bit = 31 - __builtin_clz(size);
+  return bit - 3;
+}
+
+__attribute__((noinline)) void* malloc(size_t size) {
+  return AllocateFor(size, __builtin_return_address(0));
+}
+
+void free(void* pointer) {
+  if (!pointer) return;
+  BlockHeader* block = HeaderOf(pointer);
+  Hold hold(heapLock);
+  ++counters.frees;
+  if (block->frontGuard != kFrontGuard) {
+    // The header is damaged, so its links cannot be trusted: unlinking through them would
+    // write into unrelated memory.  The block is left allocated instead.
+    ++counters.frontGuardErrors;
+    DebugPrint("\tFront Watchdog Altered!\n");
+    return;
+  }
+  uint32_t size = block->size;
+  --counters.sizeClass[SizeClassOf(size)];
+  counters.totalFreed += size;
+  if (size > counters.currentlyAllocated) {
+    DebugPrint("\tSuspicious delete size: %lu!\n", static_cast<unsigned long>(size));
+  } else {
+    if (counters.currentlyAllocated != kSaturated) counters.currentlyAllocated -= size;
+    uint32_t rear = ReadRearGuard(block);
+    if (rear != kRearGuard) {
+      ++counters.rearGuardErrors;
+      DebugPrint("\tRear Watchdog Altered!  %lX\n", static_cast<unsigned long>(rear));
+    }
+  }
+  if (block->newer) block->newer->older = block->older;
+  if (block->older) block->older->newer = block->newer;
+  if (tail == block) tail = block->older;
+  liveBlocks.Erase(block);
+  EngFreeMem(block);
+}
+
+bool IsHeapBlock(const void* pointer) {
+  if (!pointer) return false;
+  const void* block = static_cast<const uint8_t*>(pointer) - kBlockHeaderSize;
+  Hold hold(heapLock);
+  return liveBlocks.Contains(block);
+}
+
+__attribute__((noinline)) void* New(size_t size) {
+  void* caller = __builtin_return_address(0);
+  for (int attempt = 0;; ++attempt) {
+    void* pointer = AllocateFor(size, caller);
+    if (pointer) return pointer;
+    NewHandlerFunction handler = CurrentHandler();
+    if (!handler || attempt >= kNewRetries || !handler()) return nullptr;
+  }
+}
+
+void Delete(void* pointer) {
+  if (pointer) free(pointer);
+}
+
+NewHandlerFunction SetNewHandler(NewHandlerFunction handler) {
+  Hold hold(newHandlerLock);
+  NewHandlerFunction previous = installedHandler;
+  installedHandler = handler;
+  return previous;
+}
+
+HeapCounters HeapStatistics() {
+  Hold hold(heapLock);
+  return counters;
+}
+
+size_t LiveBlockCount() {
+  Hold hold(heapLock);
+  size_t count = 0;
+  for (BlockHeader* block = tail; block; block = block->older) ++count;
+  return count;
+}
+
+void MallocDebugReport() {
+  HeapCounters c = HeapStatistics();
+  DebugPrint("   MallocDebugReport:  counts for malloc/free\n");
+  if (c.mallocs == 0) return;
+  DebugPrint("\tNumber of mallocs made:              %9lu\n", static_cast<unsigned long>(c.mallocs));
+  DebugPrint("\tNumber of frees made:                %9lu\n", static_cast<unsigned long>(c.frees));
+  DebugPrint("\tMemory currently allocated:          %9lu\n", static_cast<unsigned long>(c.currentlyAllocated));
+  DebugPrint("\tAllocated memory high watermark:     %9lu\n", static_cast<unsigned long>(c.highWatermark));
+  DebugPrint("\tMaximum size requested:              %9lu\n", static_cast<unsigned long>(c.maximumRequested));
+  if (c.totalWraps) {
+    DebugPrint("\tTimes the total wrapped (too large): %9lu\n", static_cast<unsigned long>(c.totalWraps));
+    DebugPrint("\tTotal of all allocations (wrapped):  %9lu\n", static_cast<unsigned long>(c.totalAllocated));
+    DebugPrint("\tTotal of all frees (wrapped):        %9lu\n", static_cast<unsigned long>(c.totalFreed));
+  } else {
+    DebugPrint("\tTotal of all allocations:            %9lu\n", static_cast<unsigned long>(c.totalAllocated));
+    DebugPrint("\tTotal of all frees:                  %9lu\n", static_cast<unsigned long>(c.totalFreed));
+  }
+  DebugPrint("\n");
+  static const char* const kBounds[kSizeClasses] = {
+      "<    16", ">=   16", ">=   32", ">=   64", ">=  128", ">=  256", ">=  512", ">=   1K", ">=   2K",
+      ">=   4K", ">=   8K", ">=  16K", ">=  32K", ">=  64K", ">= 128K", ">= 256K", ">= 512K", ">= 1M  "};
+  for (int k = 0; k < kSizeClasses; ++k) {
+    DebugPrint("\t# mallocs of size %s: %9lu\n", kBounds[k], static_cast<unsigned long>(c.sizeClass[k]));
+  }
+  DebugPrint("\n");
+  DebugPrint("\tWatchdog errors - front: %6lu\n", static_cast<unsigned long>(c.frontGuardErrors));
+  DebugPrint("\tWatchdog errors - rear:  %6lu\n", static_cast<unsigned long>(c.rearGuardErrors));
+  DebugPrint("\n");
+  uint32_t average = (0xFFFFFFFFu / c.mallocs) * c.totalWraps + c.totalAllocated / c.mallocs;
+  DebugPrint("\tAverage allocation size: %6lu\n", static_cast<unsigned long>(average));
+  DebugPrint("\tNOT Resetting counts!\n");
+}
+
+void MallocLeakReport() {
+  DebugPrint(" Displaying memory leak data!\n");
+  Hold hold(heapLock);
+  if (!tail) {
+    DebugPrint("Tail of linked memory list is NULL!\n");
+    return;
+  }
+  int line = 0;
+  for (BlockHeader* block = tail; block && line < kLeakLinesMax; block = block->older, ++line) {
+    DebugPrint("--Leak %d: Address %lX, Size %d\n", line,
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block->caller)),
+               static_cast<int>(block->size));
+  }
+}
+
+namespace {
+
+// Forgets the live list; the blocks' links are cut so that a late free of one of them cannot
+// reach a neighbour that was freed meanwhile.  Called under the heap semaphore.
+void ForgetLiveList() {
+  BlockHeader* block = tail;
+  while (block) {
+    BlockHeader* older = block->older;
+    block->older = nullptr;
+    block->newer = nullptr;
+    block = older;
+  }
+  tail = nullptr;
+}
+
+}  // namespace
+
+void HeapStart() {
+  if (!heapLock) heapLock = EngCreateSemaphore();
+  Hold hold(heapLock);
+  // Blocks that static constructors made before the start stay valid, outside the list.
+  ForgetLiveList();
+}
+
+void HeapStop() {
+  {
+    Hold hold(heapLock);
+    ForgetLiveList();
+  }
+  EngDeleteSemaphore(heapLock);
+  heapLock = nullptr;
+}
+
+void NewHandlerLockStart() {
+  if (!newHandlerLock) newHandlerLock = EngCreateSemaphore();
+}
+
+void NewHandlerLockStop() {
+  {
+    Hold hold(newHandlerLock);
+    installedHandler = nullptr;
+  }
+  EngDeleteSemaphore(newHandlerLock);
+  newHandlerLock = nullptr;
+}
+
+}  // namespace kmrt

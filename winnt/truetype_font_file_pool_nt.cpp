@@ -1,0 +1,91 @@
+// The rendering library's font-file pool and its entries.
+#include "winnt/truetype_font_file_pool_nt.h"
+
+#include "engine/services/lock.h"
+#include "winnt/truetype_font_file_nt.h"
+
+#include <new>
+
+namespace {
+
+// What a font object says of its font: family name (inside the metrics record, up to its
+// terminating null or the record's end, at most 65,535 characters), italic flag and weight.
+struct FontTraits {
+  std::u16string family;
+  int32_t italic = 0;
+  uint16_t weight = 0;
+};
+
+bool TraitsOf(FONTOBJ* pfo, FontTraits* traits) {
+  const IFIMETRICS* ifi = pfo ? FONTOBJ_pifi(pfo) : nullptr;
+  if (!ifi) return false;
+  traits->italic = (ifi->fsSelection & FM_SEL_ITALIC) ? 1 : 0;
+  traits->weight = ifi->usWinWeight;
+  traits->family.clear();
+  const size_t record = ifi->cjThis;
+  if (ifi->dpwszFamilyName < static_cast<LONG>(sizeof(IFIMETRICS)) ||
+      static_cast<size_t>(ifi->dpwszFamilyName) >= record) {
+    return true;
+  }
+  const size_t at = static_cast<size_t>(ifi->dpwszFamilyName);
+  const auto* text = reinterpret_cast<const uint8_t*>(ifi) + at;
+  const size_t room = (record - at) / sizeof(char16_t);
+  for (size_t i = 0; i < room && i < 0xFFFF; ++i) {
+    const char16_t c = static_cast<char16_t>(text[2 * i] | (text[2 * i + 1] << 8));
+    if (c == 0) break;
+    traits->family.push_back(c);
+  }
+  return true;
+}
+
+}  // namespace
+
+GTTFontFileEntryNT::GTTFontFileEntryNT(GTTFontFileNT* file, FONTOBJ* pfo) : GPointerKey(file) {
+  FontTraits traits;
+  if (!TraitsOf(pfo, &traits)) return;
+  familyName_ = RWWString(traits.family);
+  italic_ = traits.italic;
+  weight_ = traits.weight;
+}
+
+bool GTTFontFileEntryNT::IsEqual(const GTTFontFileEntryNT& other) const {
+  return GPointerKey::IsEqual(other) && familyName_.std() == other.familyName_.std() && italic_ == other.italic_ &&
+         weight_ == other.weight_;
+}
+
+bool GTTFontFileEntryNT::Matches(const std::u16string& familyName, int32_t italic, uint16_t weight) const {
+  return familyName == familyName_.std() && italic == italic_ && weight == weight_;
+}
+
+GTTFontFilePool* GTTFontFilePoolNT::CreateInstance() {
+  if (GTTFontFilePool* existing = GetInstance()) return existing;
+  return new (std::nothrow) GTTFontFilePoolNT;
+}
+
+GTTFontFile* GTTFontFilePoolNT::FindOrCreate(GFontSource source) {
+  auto* pfo = static_cast<FONTOBJ*>(source);
+  FontTraits traits;
+  if (!TraitsOf(pfo, &traits)) return nullptr;
+  GLockScope hold(PoolLock(), kFontFilePoolNTSource, kFontFilePoolNTAcquireLine, kFontFilePoolNTReleaseLine);
+  for (const std::unique_ptr<GPointerKey>& key : PlatformEntries()) {
+    const auto& entry = static_cast<const GTTFontFileEntryNT&>(*key);
+    if (!entry.Matches(traits.family, traits.italic, traits.weight)) continue;
+    auto* file = static_cast<GTTFontFileImp*>(const_cast<void*>(entry.GetPointer()));
+    return CreateHandle(file);
+  }
+  auto* file = new (std::nothrow) GTTFontFileNT(NextFileId());
+  if (!file) return nullptr;
+  std::unique_ptr<GPointerKey> entry(new (std::nothrow) GTTFontFileEntryNT(file, pfo));
+  if (!entry) {
+    delete file;
+    return nullptr;
+  }
+  PlatformEntries().push_back(std::move(entry));
+  GTTFontFile* handle = CreateHandle(file);
+  if (!handle) {
+    // Without a handle nothing holds the file: it goes with its entry.
+    RemovePlatformEntry(file);
+    delete file;
+  }
+  return handle;
+}
