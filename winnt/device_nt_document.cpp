@@ -2,6 +2,7 @@
 // document start: it waits for the first page, so a document without pages writes nothing.
 #include "winnt/device_nt.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/document_command.h"
 #include "engine/core/page_command.h"
@@ -23,12 +24,12 @@ void MergeAddedFonts(GDeviceNT& device) {
   const auto* added = DynCast<GDeviceFontListComposite>(stored.get());
   MPersistentObject* printer = device.GetPrinterAttributes();
   if (added == nullptr || printer == nullptr) return;
-  auto* fonts = DynCast<GDeviceFontListComposite>(printer->FindByKey(GDeviceFontListComposite::kDefaultKey));
+  auto* fonts = DynCast<GDeviceFontListComposite>(printer->FindByKey(keys::printer::kDeviceFontLists));
   if (fonts == nullptr) {
     fonts = new (std::nothrow) GDeviceFontListComposite;
     if (fonts == nullptr) return;
     printer->AddChild(fonts);
-    fonts = DynCast<GDeviceFontListComposite>(printer->FindByKey(GDeviceFontListComposite::kDefaultKey));
+    fonts = DynCast<GDeviceFontListComposite>(printer->FindByKey(keys::printer::kDeviceFontLists));
     if (fonts == nullptr) return;
   }
   fonts->Merge(*added);

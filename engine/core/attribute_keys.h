@@ -47,10 +47,9 @@ constexpr int32_t kStreamOptions = 366;   // how the DEVMODE's settings blob is 
 constexpr int32_t kPrinterItem368 = 368;  // printer-wide, kept in printer data like 365 and 366
 constexpr int32_t kCustomSizes = 276;     // the job's custom media
 constexpr int32_t kSetAside = 283;        // left out of the DEVMODE
-constexpr int32_t kFontSettings = 378;
-constexpr int32_t kFontSubstitution = 380;  // inside the font settings
 constexpr int32_t kFormToTrayDatabase = 510;
 constexpr int32_t kResourceMappings = 701;  // the job's own resource mappings
+constexpr int32_t kTrayNames = 193;         // the user's tray names: tray name (string) -> tray id
 // The settings stream's private record keys (the stream's own numbering, not attribute keys).
 constexpr int32_t kPrinterOptionsCopy = 0x4000005C;
 // The same number keys another thing in printer data: the pool of the stored quick sets.
@@ -64,6 +63,7 @@ constexpr int32_t kAcceptedAnywhere = 0x0A5B1718;
 namespace streamoptions {
 constexpr int32_t kTaggedStream = 940;    // 1: the tagged settings stream, else the kit's persistence
 constexpr int32_t kQualityPresets = 903;  // DEVMODE print quality -> resolution (a printer list)
+constexpr int32_t kWatermarks = 378;      // the watermark list, one keys::watermark::kItem each
 }  // namespace streamoptions
 
 // The document settings: the printer's default document state (246) and the job's item 362.
@@ -104,6 +104,8 @@ constexpr int32_t kCompressionMode = 299;
 constexpr int32_t kTintSelector = 304;
 constexpr int32_t kFirstPageTint = 208;
 constexpr int32_t kTintwise = 295;  // the colour attributes per object kind: halftone and colour-map choices
+// A second set of colour attributes, whose first settings default one higher than kTintwise's.
+constexpr int32_t kRaisedTintwise = 227;
 constexpr int32_t kDeviceTransform = 601;  // non-zero: the PostScript generator draws in device space
 constexpr int32_t kDitherType = 325;  // also the depth of a resolution record
 constexpr int32_t kIcmMethod = 350;
@@ -203,13 +205,19 @@ constexpr int32_t kStoredPeripherals = 384;
 constexpr int32_t kStoredPeripheralName = 442;
 }  // namespace job
 
-// The watermark a document start's item 379 describes (the choice: job::kPeripheralKind 0 and
+// A watermark: an item of the watermark list (streamoptions::kWatermarks), and the watermark a
+// document start's item 379 describes (the choice: job::kPeripheralKind 0 and
 // job::kPeripheralSource, the pages), as the watermark filter reads it.
 namespace watermark {
+constexpr int32_t kItem = 380;  // the composite of one watermark in the list
+// The watermark's name, unique in the list; empty for the no-watermark item.  384 in the job
+// attributes is job::kStoredPeripherals.
+constexpr int32_t kName = 384;
 constexpr int32_t kText = 385;
 constexpr int32_t kFaceName = 386;
 constexpr int32_t kCharacterSet = 387;
 constexpr int32_t kStyle = 388;  // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+constexpr int32_t kUnedited = 389;  // always 0
 constexpr int32_t kSize = 390;   // points
 constexpr int32_t kWidth = 392;
 constexpr int32_t kFirstPosition = 393;
@@ -244,6 +252,9 @@ constexpr int32_t kEdgeToEdgeCapability = 444;
 constexpr int32_t kMemoryKB = 925;
 constexpr int32_t kLargePaperScaling = 915;
 constexpr int32_t kPrinterModel = 927;
+// A stored option the device copies into device setting 1002; nothing else reads either.
+constexpr int32_t kOption1001 = 1001;
+constexpr int32_t kSetting1002 = 1002;
 }  // namespace options
 
 // The printer attributes: the printer peripheral's configuration (198).
@@ -415,6 +426,20 @@ constexpr int32_t kJobStorageOption = 520;
 constexpr int32_t kModules = 63;  // UI module names (strings)
 }  // namespace pages
 
+// The extension units a paper-handling device's configuration lists besides the model's own.
+namespace paperunit {
+constexpr int32_t kExtensionTray = 82;
+constexpr int32_t kExtensionBin = 91;
+}  // namespace paperunit
+
+// A page file of the spooled pages: the key of the store's own attribute record, and the items of
+// the first command's graphics bundle that say where the page was made.
+namespace pagestore {
+constexpr int32_t kAttributes = 406;
+constexpr int32_t kFontFile = 407;  // the path of the page's downloaded-font file
+constexpr int32_t kDeviceId = 408;  // the device's id at the driver server, hexadecimal
+}  // namespace pagestore
+
 // The extensions: item 368 (printer-wide) holds the list 987, item 367 (document) the list 997.
 namespace extension {
 constexpr int32_t kDocumentSettings = 367;
@@ -440,6 +465,7 @@ namespace generator {
 constexpr int32_t kSourceMap = 85;    // tray id -> source code (associations)
 constexpr int32_t kPaperSizes = 192;  // paper id -> the language's size (associations)
 constexpr int32_t kMediaTypes = 196;
+constexpr int32_t kDeviceFontLists = 414;  // as printer::kDeviceFontLists, in the generator's configuration
 constexpr int32_t kXLProtocolClass = 561;
 constexpr int32_t kXLProtocolRevision = 562;
 constexpr int32_t kPsSetupStrings1 = 607;  // chosen by document value 605

@@ -1,9 +1,11 @@
 // Keyed sets of device-font lists.
 #include "engine/core/device_font_list_composite.h"
 
+#include "engine/core/attribute_keys.h"
+
 TRV_DEFINE_CLASS(GDeviceFontListComposite, MPersistentObject);
 
-GDeviceFontListComposite::GDeviceFontListComposite() : MPersistentObject(kDefaultKey) {}
+GDeviceFontListComposite::GDeviceFontListComposite() : MPersistentObject(keys::printer::kDeviceFontLists) {}
 
 GDeviceFontListComposite& GDeviceFontListComposite::operator=(const GDeviceFontListComposite& other) {
   if (this == &other) return *this;

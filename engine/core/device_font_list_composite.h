@@ -1,4 +1,5 @@
-// A keyed set of device-font lists: the printer configuration's device fonts (key 414) and the
+// A keyed set of device-font lists: the printer configuration's device fonts
+// (keys::printer::kDeviceFontLists, the key it is made with) and the
 // lists of the printer's mass-storage devices that the device keeps in printer data.
 #pragma once
 
@@ -10,8 +11,6 @@ constexpr RWClassID GDeviceFontListCompositeId = 873;
 class GDeviceFontListComposite : public MPersistentObject {
  public:
   TRV_DECLARE_CLASS(GDeviceFontListComposite);
-  static constexpr int32_t kDefaultKey = 414;
-
   GDeviceFontListComposite();
   // Shares the other's lists (each gains a reference); not a deep copy.
   GDeviceFontListComposite(const GDeviceFontListComposite& other) = default;

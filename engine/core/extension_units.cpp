@@ -1,6 +1,7 @@
 // Paper-handling units of extensions.
 #include "engine/core/extension_units.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/bin.h"
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
@@ -15,8 +16,6 @@ constexpr int16_t kTrayIdBase = 28;
 constexpr int16_t kLastExtensionTrayId = 47;
 constexpr int16_t kBinIdBase = 41;
 constexpr int16_t kLastExtensionBinId = 70;
-constexpr int32_t kTrayKey = 82;
-constexpr int32_t kBinKey = 91;
 
 GPaperHandlingDevice* newUnit(const char* name, int32_t kind) {
   return new GPaperHandlingDevice(RWCString(name), kind, 1, 1, 0, 0);
@@ -56,7 +55,8 @@ int AddExtensionTrays(MPersistentObject* list, const GExtensionTrayRecord* recor
       const GExtensionTrayItem& item = record.items[i];
       int16_t id = static_cast<int16_t>(item.number + kTrayIdBase);
       if (id > kLastExtensionTrayId) continue;
-      trays->AddChild(new GTray(0, RWCString(item.name), id, 0, 0, -1, -1, nullptr, item.name, nullptr, kTrayKey));
+      trays->AddChild(new GTray(0, RWCString(item.name), id, 0, 0, -1, -1, nullptr, item.name, nullptr,
+                                keys::paperunit::kExtensionTray));
     }
     unit->AddConfiguration(0, trays);
     list->AddChild(unit);
@@ -74,7 +74,8 @@ int AddExtensionBins(MPersistentObject* list, const GExtensionBinRecord* records
       const GExtensionBinItem& item = record.items[i];
       int16_t id = static_cast<int16_t>(item.number + kBinIdBase);
       if (id > kLastExtensionBinId) continue;
-      bins->AddChild(new GBin(0, RWCString(item.name), id, 0, 0, -1, -1, 0, 0, item.name, nullptr, kBinKey));
+      bins->AddChild(new GBin(0, RWCString(item.name), id, 0, 0, -1, -1, 0, 0, item.name, nullptr,
+                              keys::paperunit::kExtensionBin));
     }
     unit->AddConfiguration(0, bins);
     list->AddChild(unit);

@@ -2,11 +2,11 @@
 // as they are, and the request to download a header of some kind.
 #pragma once
 
+#include "engine/core/class_ids.h"
 #include "engine/core/command.h"
 
 #include <memory>
 
-constexpr RWClassID GPassThroughCommandId = 608;
 constexpr RWClassID GDownloadHeaderCommandId = 610;
 
 class GPassThroughCommand : public GCommand {

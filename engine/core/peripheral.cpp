@@ -5,6 +5,7 @@
 #include "engine/core/document_command.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/class_ids.h"
 #include "engine/core/command.h"
 #include "engine/core/configuration.h"
 #include "engine/core/error_command.h"
@@ -16,8 +17,6 @@ namespace {
 
 GOwnedChannelOperations channelOperations;
 GAddOnProxyCreator addOnProxyCreator = nullptr;
-
-constexpr RWClassID kTransformAttributeId = 103;
 
 // Answers the held object and lets go of it: the object itself when nobody else holds it,
 // otherwise a copy of it; either way the caller owns the answer.
@@ -271,7 +270,7 @@ void GPeripheral::SendChangedAttributes(int32_t key) {
   if (key == keys::peripheral::kGraphicsState) {
     for (uint32_t i = 0; i < children.Count(); ++i) {
       GAttribute* child = state->AttributeAt(i);
-      if (!child || child->isA() != kTransformAttributeId || !child->IsChanged()) continue;
+      if (!child || child->isA() != GTransformAttributeId || !child->IsChanged()) continue;
       child->SendToHandler(this);
       state->SetAllChanged();
       child->SetChanged(0);

@@ -164,7 +164,7 @@ constexpr EngineRead kTable[] = {
     {T::kPrinterDefaults, 0, settings::kStreamOptions, nullptr},
     {T::kPrinterDefaults, 0, settings::kPrinterItem368, nullptr},
     {T::kPrinterDefaults, 0, settings::kCustomSizes, nullptr},
-    {T::kStreamOptions, 0, settings::kFontSettings, nullptr},
+    {T::kStreamOptions, 0, streamoptions::kWatermarks, nullptr},
     {T::kPrinterDefaults, 0, settings::kFormToTrayDatabase, nullptr},
 
     // The printer attributes.

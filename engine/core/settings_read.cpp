@@ -92,9 +92,7 @@ bool Accepts(int32_t recordKey, const MPersistentObject& child, MergeTable& tabl
   return recordKey == keys::settings::kResourceMappings && child.GetAttributeType() == GStringAttributeId;
 }
 
-bool SuppliedByDefault(int32_t key) {
-  return key != keys::settings::kFontSubstitution && key != keys::settings::kJobCustomSize;
-}
+bool SuppliedByDefault(int32_t key) { return key != keys::watermark::kItem && key != keys::settings::kJobCustomSize; }
 
 GAttributeComposite* NewComposite(uint8_t tag, int32_t key) {
   switch (tag) {

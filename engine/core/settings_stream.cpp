@@ -13,17 +13,29 @@
 
 namespace {
 
-// The font-substitution defaults that every stream may carry under key 380.
-GAttributeComposite* NewFontSubstitutionDefaults() {
-  GAttributeComposite* defaults = new GAttributeComposite(keys::settings::kFontSubstitution);
-  defaults->AddChild(new GStringAttribute("", 384));
-  defaults->AddChild(new GStringAttribute("", 385));
-  defaults->AddChild(new GStringAttribute("Arial", 386));
+// The defaults of a watermark of the list, which every stream may carry.
+GAttributeComposite* NewWatermarkDefaults() {
+  namespace watermark = keys::watermark;
+  GAttributeComposite* defaults = new GAttributeComposite(watermark::kItem);
+  defaults->AddChild(new GStringAttribute("", watermark::kName));
+  defaults->AddChild(new GStringAttribute("", watermark::kText));
+  defaults->AddChild(new GStringAttribute("Arial", watermark::kFaceName));
   static const struct {
     int32_t key;
     int16_t value;
-  } kValues[] = {{387, 0}, {388, 0}, {389, 0}, {390, 20}, {392, 0}, {393, 0}, {394, 0},
-                 {396, 0}, {397, 0}, {403, 0}, {398, 0}, {399, 0}, {400, 0}};
+  } kValues[] = {{watermark::kCharacterSet, 0},
+                 {watermark::kStyle, 0},
+                 {watermark::kUnedited, 0},
+                 {watermark::kSize, 20},
+                 {watermark::kWidth, 0},
+                 {watermark::kFirstPosition, 0},
+                 {watermark::kSecondPosition, 0},
+                 {watermark::kOrientation, 0},
+                 {watermark::kAngle, 0},
+                 {watermark::kLevel, 0},
+                 {watermark::kRed, 0},
+                 {watermark::kGreen, 0},
+                 {watermark::kBlue, 0}};
   for (const auto& value : kValues) defaults->AddChild(new GValueAttribute(value.value, value.key));
   return defaults;
 }
@@ -55,8 +67,9 @@ int GSettingsStreamer::BuildReferenceTree(GSettingsSource* device) {
     root->AddChild(holder);
   }
 
-  if (GAttributeComposite* fonts = DynCast<GAttributeComposite>(root->FindByKey(keys::settings::kFontSettings))) {
-    fonts->AddChild(NewFontSubstitutionDefaults());
+  if (GAttributeComposite* watermarks =
+          DynCast<GAttributeComposite>(root->FindByKey(keys::streamoptions::kWatermarks))) {
+    watermarks->AddChild(NewWatermarkDefaults());
   }
   if (GAttributeComposite* sizes = DynCast<GAttributeComposite>(root->FindByKey(keys::settings::kCustomSizes))) {
     sizes->AddChild(new GCustomMediaSize(0, RWCString(), 0, 0, 0, keys::settings::kJobCustomSize));

@@ -1,6 +1,8 @@
 // Colour-optimisation settings.
 #include "engine/core/tintwise_attribute.h"
 
+#include "engine/core/attribute_keys.h"
+
 #include <cstring>
 
 TRV_DEFINE_CLASS(GTintwiseAttribute, GAttribute);
@@ -12,7 +14,7 @@ bool validIndex(int kind, int which) { return kind >= 0 && kind < GTintwiseAttri
 }  // namespace
 
 GTintwiseAttribute::GTintwiseAttribute(int32_t key) : GAttribute(key) {
-  const uint8_t raised = key == kRaisedDefaultsKey ? 1 : 0;
+  const uint8_t raised = key == keys::document::kRaisedTintwise ? 1 : 0;
   const uint8_t first[kKinds] = {15, 21, 31};
   const uint8_t second[kKinds] = {40, 50, 62};
   for (int kind = 0; kind < kKinds; ++kind) {

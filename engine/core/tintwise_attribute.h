@@ -10,8 +10,6 @@ class GTintwiseAttribute : public GAttribute {
  public:
   TRV_DECLARE_CLASS(GTintwiseAttribute);
   static constexpr int kKinds = 3;
-  // The key whose first settings default one higher than the others'.
-  static constexpr int32_t kRaisedDefaultsKey = 227;
 
   // All six bytes 0, for a restore to fill.
   GTintwiseAttribute() = default;

@@ -43,9 +43,17 @@ struct OptionCopy {
   int32_t source;
   int32_t target;
 };
-constexpr OptionCopy kOptionCopies[] = {{keys::options::kBaseMemory, keys::printer::kMemoryRange}, {925, 201}, {1001, 1002}, {308, 204},
-                                        {245, 245}, {310, 231}, {311, 311}, {239, 226}, {317, 317},
-                                        {441, 441}, {915, 915}};
+constexpr OptionCopy kOptionCopies[] = {{keys::options::kBaseMemory, keys::printer::kMemoryRange},
+                                        {keys::options::kMemoryKB, keys::options::kMemory},
+                                        {keys::options::kOption1001, keys::options::kSetting1002},
+                                        {keys::options::kDuplexUnit, keys::options::kPrinterDuplexes},
+                                        {keys::options::kManualDuplex, keys::options::kManualDuplex},
+                                        {keys::options::kCollation, keys::printer::kCollationSupported},
+                                        {keys::options::kStapler, keys::options::kStapler},
+                                        {keys::pages::kJobStorage, keys::discovery::kDisks},
+                                        {keys::options::kFontDimm, keys::options::kFontDimm},
+                                        {keys::discovery::kHeldJobs, keys::discovery::kHeldJobs},
+                                        {keys::options::kLargePaperScaling, keys::options::kLargePaperScaling}};
 
 bool NumberOf(const MPersistentObject* object, int32_t& number) {
   if (const GValueAttribute* value = DynCast<GValueAttribute>(object)) {

@@ -32,7 +32,12 @@ struct DeviceSettingCopy {
   int32_t targetKey;
 };
 constexpr DeviceSettingCopy kDeviceSettingCopies[] = {
-    {362, 266, 329, 266}, {362, 267, 329, 267}, {362, 268, 329, 268}};
+    {keys::settings::kDocument, keys::document::kPagesPerSheet, keys::document::kPagesPerSheetGroup,
+     keys::document::kPagesPerSheet},
+    {keys::settings::kDocument, keys::document::kPageBorders, keys::document::kPagesPerSheetGroup,
+     keys::document::kPageBorders},
+    {keys::settings::kDocument, keys::document::kPageOrder, keys::document::kPagesPerSheetGroup,
+     keys::document::kPageOrder}};
 
 GValueAttribute* PlainValueAt(const MPersistentObject* root, int32_t item, int32_t key) {
   MPersistentObject* holder = root ? root->FindByKey(item) : nullptr;

@@ -1,5 +1,6 @@
 // Validation of a DEVMODE an application passed, and the user's tray names.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/form_tray.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/string_attribute.h"
@@ -11,9 +12,9 @@ using namespace devmode;
 
 namespace {
 
-// Settings item 193: the user's tray names, one string attribute per tray keyed by tray id.
+// The user's tray names, one string attribute per tray keyed by tray id.
 const GAttributeComposite* TrayNames(const GAttributeComposite& settings) {
-  return DynCast<GAttributeComposite>(FindSetting(&settings, 193));
+  return DynCast<GAttributeComposite>(FindSetting(&settings, keys::settings::kTrayNames));
 }
 
 // The form-to-tray database of the settings, or (in older settings) a plain list of

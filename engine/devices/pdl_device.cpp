@@ -3,6 +3,7 @@
 #include "engine/devices/pdl_device.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
 #include "engine/core/capability_bits.h"
 #include "engine/core/class_ids.h"
@@ -279,8 +280,8 @@ GState* GPdlDevice::MakeDocumentSettings() {
                       keys::document::kCompressionMode})
     AddCopy(state, job, key);
   if (job && job->FindByKey(keys::document::kTintwise)) {
-    for (int32_t key : {keys::document::kTintSelector, keys::document::kTintwise,
-                        GTintwiseAttribute::kRaisedDefaultsKey, keys::document::kPrinterCopies})
+    for (int32_t key : {keys::document::kTintSelector, keys::document::kTintwise, keys::document::kRaisedTintwise,
+                        keys::document::kPrinterCopies})
       AddCopy(state, job, key);
   }
   AddCopy(state, job, keys::document::kGreyConversion);

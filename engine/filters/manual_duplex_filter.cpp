@@ -29,8 +29,6 @@ constexpr int32_t kVersion = 1;
 constexpr const char* kTransparency = "Transparency";
 constexpr const char* kLabels = "Labels";
 // The PJL writer's display message (text and switch) that the document end may carry.
-constexpr int32_t kDisplayMessageKey = 800;
-constexpr int32_t kDisplayMessageSwitchKey = 801;
 constexpr const char* kDisplayMessage = "test";
 // GBin::GetOutputFace of a bin the sheets reach face down.
 constexpr int32_t kFaceOne = 1;
@@ -316,9 +314,9 @@ GStatus GManualDuplexFilter::EndDocument(GDocumentEnd* command) {
       settings = command->GetAttributesPointer();
     }
     if (settings) {
-      PutValue(*settings, kDisplayMessageSwitchKey, 1);
-      DestroyIfUnreferenced(settings->RemoveDescendantByKey(kDisplayMessageKey));
-      settings->AddChild(new GStringAttribute(kDisplayMessage, kDisplayMessageKey));
+      PutValue(*settings, keys::document::kPanelMessageKind, 1);
+      DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kPanelMessage));
+      settings->AddChild(new GStringAttribute(kDisplayMessage, keys::document::kPanelMessage));
     }
   }
   AddToDocument(command);

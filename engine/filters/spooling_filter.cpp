@@ -276,8 +276,9 @@ GStatus GSpoolingFilter::SpoolPageStart(GPageStart& command, uint32_t number) {
     // 408 names the device through the id the driver server keeps it under, which is what
     // the replay looks up.
     GGraphicBundle* bundle = new GGraphicBundle;
-    bundle->AddChild(new GStringAttribute(fontFilePath_.c_str(), kPageFontFileKey));
-    bundle->AddChild(new GStringAttribute(Hexadecimal(device_ ? device_->GetServerId() : 0).c_str(), kPageDeviceIdKey));
+    bundle->AddChild(new GStringAttribute(fontFilePath_.c_str(), keys::pagestore::kFontFile));
+    bundle->AddChild(
+        new GStringAttribute(Hexadecimal(device_ ? device_->GetServerId() : 0).c_str(), keys::pagestore::kDeviceId));
     page->GCommand::SetAttributes(bundle);
   }
   if (PageFileError() == 0) page->AppendHandle(GCountedHandle(&command));

@@ -2,12 +2,19 @@
 // colour map attached to each drawing command.
 #include "engine/filters/tintwise_filter.h"
 
+#include "engine/core/class_ids.h"
 #include "engine/core/command.h"
 #include "engine/core/document_command.h"
 #include "engine/devices/pdl_device.h"
-#include "engine/graphics/mark_command.h"
 #include "engine/filters/attribute_entry.h"
+#include "engine/graphics/graphic_composite.h"
 #include "engine/graphics/indexed_attribute.h"
+#include "engine/graphics/mark_command.h"
+#include "engine/graphics/path_graphic.h"
+#include "engine/graphics/polygon_graphic.h"
+#include "engine/graphics/raster_graphic.h"
+#include "engine/graphics/shape.h"
+#include "engine/graphics/text_graphic.h"
 
 TRV_DEFINE_CLASS(GTintwiseFilter, GPeripheral);
 
@@ -15,21 +22,22 @@ namespace {
 
 constexpr int kNoKind = -1;
 
-// The kind of drawn object a command class is, or kNoKind.  Graphic composites (607) and
-// class 702 count among the vector graphics by number.
+// The kind of drawn object a command class is, or kNoKind.  Graphic composites and the group
+// start count among the vector graphics by number, as do the shape classes, whose ids run from
+// the shape base to the last polyline.
 int KindOf(RWClassID id) {
   switch (id) {
-    case 801:
-    case 804:
+    case GTextGraphicId:
+    case GTextStringGraphicId:
       return kTintwiseText;
-    case 604:
+    case GRasterGraphicId:
       return kTintwiseRaster;
-    case 603:
-    case 607:
-    case 702:
+    case GPathGraphicId:
+    case GGraphicCompositeId:
+    case kGroupStartClassId:
       return kTintwiseGraphics;
     default:
-      return id >= 651 && id <= 663 ? kTintwiseGraphics : kNoKind;
+      return id >= GShapeGraphicId && id <= GPolyLineToGraphicId ? kTintwiseGraphics : kNoKind;
   }
 }
 

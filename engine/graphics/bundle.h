@@ -8,8 +8,6 @@
 #include "engine/core/peripheral.h"
 #include "engine/graphics/graphic.h"
 
-constexpr RWClassID GGraphicBundleId = kGraphicBundleId;
-
 class GBrush;
 class GCap;
 class GClip;

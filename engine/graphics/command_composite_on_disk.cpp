@@ -99,8 +99,8 @@ uint32_t GCommandCompositeOnDisk::ParseDeviceId(const char* text) {
 
 void GCommandCompositeOnDisk::ReloadFonts() const {
   const MPersistentObject* attributes = GetAttributesPointer();
-  const RWCString* fontFile = StringOf(attributes, kPageFontFileKey);
-  const RWCString* deviceId = StringOf(attributes, kPageDeviceIdKey);
+  const RWCString* fontFile = StringOf(attributes, keys::pagestore::kFontFile);
+  const RWCString* deviceId = StringOf(attributes, keys::pagestore::kDeviceId);
   if (!fontFile || !deviceId) return;
   GDriverServer* server = GDriverServer::Instance();
   GPdlDevice* device = server ? server->LookupDevice(ParseDeviceId(deviceId->data())) : nullptr;
@@ -164,17 +164,19 @@ GStatus GCommandCompositeOnDisk::Execute(GPeripheral*) { return kStatusOk; }
 
 void GCommandCompositeOnDisk::SetAttributesHandle(GCountedHandle& handle) {
   // Whatever held the key before is let go of.
-  (void)store_.RemoveHandleByKey(kPageStoreAttributesKey);
+  (void)store_.RemoveHandleByKey(keys::pagestore::kAttributes);
   if (handle.IsNull()) return;
-  handle->SetKey(kPageStoreAttributesKey);
+  handle->SetKey(keys::pagestore::kAttributes);
   store_.AppendHandle(handle);
 }
 
 GCountedHandle GCommandCompositeOnDisk::GetAttributes() const {
-  return store_.RemoveHandleByKey(kPageStoreAttributesKey);
+  return store_.RemoveHandleByKey(keys::pagestore::kAttributes);
 }
 
-GCountedHandle GCommandCompositeOnDisk::FindAttributes() const { return store_.HandleIfKey(kPageStoreAttributesKey); }
+GCountedHandle GCommandCompositeOnDisk::FindAttributes() const {
+  return store_.HandleIfKey(keys::pagestore::kAttributes);
+}
 
 int GCommandCompositeOnDisk::ReplaceEqual(const MPersistentObject* old, const GCountedHandle& handle) {
   return store_.ReplaceEqual(old, handle);

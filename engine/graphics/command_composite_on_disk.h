@@ -5,15 +5,11 @@
 // file, and closes it again when the iteration is over.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/command.h"
 #include "engine/graphics/record_store.h"
 
 #include <string>
-
-// Keys: the store's own attribute composite, and the font file and device id of the command's.
-constexpr int32_t kPageStoreAttributesKey = 406;
-constexpr int32_t kPageFontFileKey = 407;
-constexpr int32_t kPageDeviceIdKey = 408;
 
 class GCommandCompositeOnDisk : public GCommand {
  public:

@@ -11,7 +11,7 @@ GGraphic::GGraphic(MPersistentObject* attributes, int32_t key) : GCommand(attrib
 
 void GGraphic::SetAttributes(MPersistentObject* object) {
   if (!object) return;
-  if (!object->IsKindOf(kGraphicBundleId)) {
+  if (!object->IsKindOf(GGraphicBundleId)) {
     DestroyIfUnreferenced(object);
     return;
   }

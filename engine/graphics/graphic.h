@@ -6,7 +6,7 @@
 
 constexpr RWClassID GGraphicId = 602;
 // The graphics bundle: the only attribute composite a graphic keeps.
-constexpr RWClassID kGraphicBundleId = 101;
+constexpr RWClassID GGraphicBundleId = 101;
 
 class GGraphic : public GCommand {
  public:

@@ -3,6 +3,7 @@
 #include "engine/graphics/pdl_generator.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/document_channel.h"
@@ -231,7 +232,7 @@ GDeviceFontListComposite* GPdlGenerator::GetDeviceFonts() {
   // The printer's lists sit in the printer's configuration, which the generator reaches through
   // its parent; a list of the generator's own comes first.
   GDeviceFontListComposite* configured =
-      DynCast<GDeviceFontListComposite>(FindInConfiguration(GDeviceFontListComposite::kDefaultKey));
+      DynCast<GDeviceFontListComposite>(FindInConfiguration(keys::generator::kDeviceFontLists));
   if (configured) {
     deviceFonts_ = GCountedHandle(configured);
     ownDeviceFonts_ = 0;

@@ -2,14 +2,13 @@
 // gathers small chunks into one write of up to 11264 bytes.
 #pragma once
 
+#include "engine/core/class_ids.h"
 #include "engine/core/persistent.h"
 
 #include <cstdint>
 
 // Status of an operation a sink does not support, and of a write without a target.
 constexpr uint16_t kRasterSinkNotSupported = 501;
-// The class id of the command the gathered bytes become (GPassThroughCommand).
-constexpr RWClassID kRasterSinkCommandId = 608;
 constexpr uint32_t kRasterSinkBufferSize = 11264;
 // Chunks of this size and more bypass the buffer.
 constexpr uint32_t kRasterSinkDirectChunk = 5632;
@@ -33,7 +32,7 @@ class GRasterSink {
   // tag16 names the generator the bytes are meant for, tag32 whether the resulting command
   // gets a graphics bundle of its own; the sink only compares and passes them on.
   [[nodiscard]] virtual uint16_t Write(const uint8_t* bytes, uint32_t length, uint16_t tag16, uint32_t tag32);
-  virtual bool IsKind(RWClassID id) const { return id == kRasterSinkCommandId; }
+  virtual bool IsKind(RWClassID id) const { return id == GPassThroughCommandId; }
   virtual bool HasPending() const { return false; }
 
   void* GetOwner() const { return owner_; }

@@ -2,6 +2,8 @@
 // and written at close, and the store, take, read and replace of objects.
 #include "engine/graphics/record_store.h"
 
+#include "engine/core/class_ids.h"
+#include "engine/core/page_command.h"
 #include "engine/graphics/record_iterator.h"
 
 #include <cstdio>
@@ -12,11 +14,6 @@ TRV_DEFINE_CLASS(MPersistentCompositeOnDiskImp, MPersistentObject);
 namespace {
 
 constexpr size_t kCacheBlocks = 10;
-// Class ids of the limit rule: the page end, and the object that closes a begun group.
-constexpr RWClassID kPageEndId = 710;
-constexpr RWClassID kGroupEndId = 703;
-constexpr RWClassID kGroupStartId = 702;
-constexpr RWClassID kShapeGroupStartId = 661;
 
 // The kit-file form of an object (its polymorphic save) in memory.
 bool saveToBytes(const RWCollectable& object, std::string& bytes) {
@@ -265,8 +262,9 @@ GRecordRef MPersistentCompositeOnDiskImp::Store(const MPersistentObject& object,
   if (!usable()) return GRecordRef();
   RWClassID id = object.isA();
   if (limitCheck && recordCount_ > kMaxRecords) {
-    bool closesGroup = id == kGroupEndId && (lastStored_ == kGroupStartId || lastStored_ == kShapeGroupStartId);
-    if (id != kPageEndId && !closesGroup) return GRecordRef();
+    bool closesGroup =
+        id == kGroupEndClassId && (lastStored_ == kGroupStartClassId || lastStored_ == kShapeGroupStartClassId);
+    if (id != GPageEndId && !closesGroup) return GRecordRef();
   }
   // A store never holds itself: its index would keep it open for ever.
   if (object.IsKindOf(MPersistentCompositeOnDiskId) &&

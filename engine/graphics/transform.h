@@ -3,10 +3,9 @@
 #pragma once
 
 #include "engine/core/attribute.h"
+#include "engine/core/class_ids.h"
 #include "engine/core/real.h"
 #include "engine/graphics/rect.h"
-
-constexpr RWClassID GTransformAttributeId = 103;
 
 // Not a graphic attribute: it derives from the attribute base directly.
 class GTransformAttribute : public GAttribute {

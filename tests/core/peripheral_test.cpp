@@ -1,14 +1,15 @@
 // The peripheral base: settings, sub-states, the command protocol and attribute sending.
-#include "engine/core/attribute_composite.h"
-#include "engine/core/command_composite.h"
-#include "engine/core/page_command.h"
-#include "engine/core/document_command.h"
-#include "engine/core/peripheral_composite.h"
-#include "tests/support/round_trip.h"
-#include "engine/core/configuration.h"
-#include "engine/core/error_command.h"
 #include "engine/core/peripheral.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/command_composite.h"
+#include "engine/core/configuration.h"
+#include "engine/core/document_command.h"
+#include "engine/core/error_command.h"
+#include "engine/core/page_command.h"
+#include "engine/core/peripheral_composite.h"
 #include "tests/core/test_peripheral.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,14 @@ TEST(Peripheral, GetStateForCreatesEachSubStateOnceUntilTheStateIsReplaced) {
   GState* document = stage.GetStateFor(keys::peripheral::kDocumentState);
   ASSERT_NE(document, nullptr);
   EXPECT_EQ(document->GetKey(), 246);
-  EXPECT_EQ(stage.GetCurrentState()->FindByKey(246), document);
+  EXPECT_EQ(stage.GetCurrentState()->FindByKey(keys::peripheral::kDocumentState), document);
   EXPECT_EQ(stage.GetStateFor(keys::peripheral::kDocumentState), document);
   EXPECT_EQ(stage.GetStateFor(7), stage.GetCurrentState());
   stage.SetCurrentState(new GState(5));
   EXPECT_EQ(stage.GetCurrentState()->GetKey(), 243);
   GState* fresh = stage.GetStateFor(keys::peripheral::kDocumentState);
   EXPECT_NE(fresh, nullptr);
-  EXPECT_EQ(stage.GetCurrentState()->FindByKey(246), fresh);
+  EXPECT_EQ(stage.GetCurrentState()->FindByKey(keys::peripheral::kDocumentState), fresh);
 }
 
 TEST(Peripheral, TakeHandsOverTheOnlyHolderOrACopyOfAShared) {

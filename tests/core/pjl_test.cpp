@@ -1,4 +1,5 @@
 // The PJL job header and trailer, written by hand from the writer's table.
+#include "engine/core/attribute_keys.h"
 #include "engine/core/error_command.h"
 #include "engine/core/media.h"
 #include "tests/support/pjl_testing.h"
@@ -129,7 +130,8 @@ TEST_F(PjlHeader, UnsafeDocumentNameIsEmptyInBothLines) {
 TEST_F(PjlHeader, ThermalBinderThreeResetsTheSetting) {
   GCountedHandle binder;
   extra_ = [&binder](GPJL& writer) {
-    binder = GCountedHandle(writer.GetStateFor(keys::peripheral::kDocumentState)->FindByKey(612));
+    binder =
+        GCountedHandle(writer.GetStateFor(keys::peripheral::kDocumentState)->FindByKey(keys::document::kThermalBinder));
   };
   std::string header = Run({{612, 3, nullptr}});
   EXPECT_NE(header.find(set("FINISH=NONE")), std::string::npos);
@@ -171,7 +173,7 @@ TEST_F(PjlHeader, ResolutionDepthExtrasAndLanguage) {
     resolution->AddChild(new GValueAttribute(600, keys::resolution::kX));
     resolution->AddChild(new GValueAttribute(1, keys::resolution::kDepth));
     document->AddChild(resolution);
-    GAttributeComposite* extra = new GAttributeComposite(985);
+    GAttributeComposite* extra = new GAttributeComposite(keys::document::kPjlLines);
     extra->AddChild(new GStringAttribute("@PJL SET A=1", 1));
     document->AddChild(extra);
     writer.GetCurrentState()->AddChild(new GStringAttribute("PCL", keys::printer::kLanguageName));

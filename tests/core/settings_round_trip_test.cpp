@@ -3,6 +3,7 @@
 #include "tests/core/settings_io.h"
 
 #include "engine/core/association.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/display_string.h"
@@ -58,7 +59,7 @@ TEST(SettingsRoundTripTest, JobSettingsInBothForms) {
     ASSERT_EQ(1, written);
     std::unique_ptr<MPersistentObject> read = ReadSettings(bytes, device, mode);
     EXPECT_EQ(Describe(chosen.get()), Describe(read.get()));
-    EXPECT_TRUE(IsA<GState>(read->FindByKey(362)));
+    EXPECT_TRUE(IsA<GState>(read->FindByKey(keys::settings::kDocument)));
   }
 }
 
@@ -70,9 +71,9 @@ TEST(SettingsRoundTripTest, CompactFormDropsWhatItCannotCarry) {
   std::unique_ptr<MPersistentObject> read =
       ReadSettings(WriteSettings(chosen.get(), kSettingsCompact), device, kSettingsCompact);
   ASSERT_NE(nullptr, read);
-  EXPECT_EQ(nullptr, read->FindByKey(365));
+  EXPECT_EQ(nullptr, read->FindByKey(keys::settings::kPrinterOptions));
   EXPECT_EQ(nullptr, read->FindByKey(0x40000019));
-  EXPECT_EQ("C276{12=1}", Describe(read->FindByKey(276)));
+  EXPECT_EQ("C276{12=1}", Describe(read->FindByKey(keys::settings::kCustomSizes)));
 }
 
 // The record's two default fields are read but not applied: the database keeps its own.
@@ -172,7 +173,7 @@ TEST(SettingsRoundTripTest, DeviceFontLists) {
     SCOPED_TRACE(mode);
     std::unique_ptr<GDeviceFontListComposite> read = RoundTrip<GDeviceFontListComposite>(lists, mode);
     ASSERT_NE(nullptr, read);
-    EXPECT_EQ(GDeviceFontListComposite::kDefaultKey, read->GetKey());
+    EXPECT_EQ(keys::printer::kDeviceFontLists, read->GetKey());
     EXPECT_TRUE(lists.IsEqualTo(read.get()));
   }
 }

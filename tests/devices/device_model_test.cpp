@@ -1,6 +1,7 @@
 // The device-instance base over the real printer model: stored objects from printer data,
 // media checks, forms, locale media class and user custom media.
 #include "engine/core/association.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/device_font_list_composite.h"
@@ -8,12 +9,13 @@
 #include "engine/core/mass_storage_fonts.h"
 #include "engine/core/media.h"
 #include "engine/core/paper_handling_device.h"
-#include "engine/core/tray.h"
 #include "engine/core/peripheral.h"
+#include "engine/core/printer.h"
 #include "engine/core/range_attribute.h"
-#include "engine/core/string_attribute.h"
 #include "engine/core/resource_mapping.h"
 #include "engine/core/settings_store.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/tray.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/device_link.h"
 #include "engine/services/provider.h"
@@ -44,7 +46,7 @@ class DeviceTest : public ServerTest {
     return static_cast<BoundDevice*>(server_->GetDeviceObject(AddPrinter(printer, kDriver, TRV_DRIVER_DATA_FILE), id));
   }
   MPersistentObject* PjlConfiguration(GDevice& device) {
-    auto* pjl = DynCast<GPeripheral>(device.GetConfiguration()->FindByKey(106));
+    auto* pjl = DynCast<GPeripheral>(device.GetConfiguration()->FindByKey(keys::peripherals::kPjlWriter));
     return pjl ? static_cast<MPersistentObject*>(pjl->GetConfiguration()) : nullptr;
   }
 };
@@ -84,12 +86,12 @@ TEST_F(DeviceTest, StoredTraysAndBinsReplaceTheModelsAndStayWithTheirPrinter) {
   ASSERT_NE(PjlConfiguration(*device), nullptr);
   uint32_t modelTrays = device->GetOSTrayMap()->GetCount();
   ASSERT_GT(modelTrays, 1u);
-  ASSERT_NE(attributes->FindByKey(90), nullptr);
+  ASSERT_NE(attributes->FindByKey(keys::printer::kPaperHandlingDevices), nullptr);
   ASSERT_NE(attributes->FindByKey(85), nullptr);
 
   std::unique_ptr<GResourceMappingList> trays(new GResourceMappingList(84));
   ASSERT_EQ(trays->AddMapping(new GResourceMapping(7, 7, 3)), 1);
-  std::unique_ptr<GAttributeComposite> bins(MarkedComposite(90));
+  std::unique_ptr<GAttributeComposite> bins(MarkedComposite(keys::printer::kPaperHandlingDevices));
   std::unique_ptr<MAssociationList> pdlTrays(MarkedMap(85));
   std::unique_ptr<MAssociationList> pjlBins(MarkedMap(93));
   ASSERT_EQ(device->StorePersistentObject(kStoredOSTrayMapName, trays.get()), 1);
@@ -101,7 +103,7 @@ TEST_F(DeviceTest, StoredTraysAndBinsReplaceTheModelsAndStayWithTheirPrinter) {
   ASSERT_NE(device->GetOSTrayMap(), nullptr);
   EXPECT_EQ(device->GetOSTrayMap()->GetCount(), 1u);
   EXPECT_NE(device->GetOSTrayMap()->FindByTargetId(3), nullptr);
-  EXPECT_TRUE(Marked(attributes->FindByKey(90)));
+  EXPECT_TRUE(Marked(attributes->FindByKey(keys::printer::kPaperHandlingDevices)));
   EXPECT_TRUE(Marked(attributes->FindByKey(85)));
   EXPECT_TRUE(Marked(PjlConfiguration(*device)->FindByKey(93)));
 
@@ -109,8 +111,8 @@ TEST_F(DeviceTest, StoredTraysAndBinsReplaceTheModelsAndStayWithTheirPrinter) {
   server_->ReleaseDevice(id);
   ASSERT_EQ(Bind(u"Second", &id), device);
   EXPECT_EQ(device->GetOSTrayMap()->GetCount(), modelTrays);
-  EXPECT_NE(attributes->FindByKey(90), nullptr);
-  EXPECT_FALSE(Marked(attributes->FindByKey(90)));
+  EXPECT_NE(attributes->FindByKey(keys::printer::kPaperHandlingDevices), nullptr);
+  EXPECT_FALSE(Marked(attributes->FindByKey(keys::printer::kPaperHandlingDevices)));
   EXPECT_NE(attributes->FindByKey(85), nullptr);
   EXPECT_FALSE(Marked(attributes->FindByKey(85)));
   EXPECT_FALSE(Marked(PjlConfiguration(*device)->FindByKey(93)));
@@ -123,7 +125,7 @@ TEST_F(DeviceTest, ExtensionHostAnswersTheModelsGenerator) {
   MPersistentObject* generator = device->FindExtensionHostGenerator();
   ASSERT_NE(generator, nullptr);
   EXPECT_EQ(generator, static_cast<MPersistentObject*>(device->FindPdlGenerator()));
-  EXPECT_TRUE(generator->IsKindOf(765));
+  EXPECT_TRUE(generator->IsKindOf(GPdlGeneratorId));
 }
 
 // Stops at the medium with the paper code given as user data.
@@ -185,7 +187,7 @@ TEST_F(DeviceTest, UsableMediaAreThePoolsFormsOrCustomSizesWithinTheLimits) {
   // Two custom sizes of the job stand for forms 300 and 301: 4 x 6 inches lies within the
   // model's limits (3 x 5 inches up to Legal), 2 x 3 inches below them.
   GAttributeComposite* settings = device->CreateJobSettings();
-  GAttributeComposite* customs = new GAttributeComposite(276);
+  GAttributeComposite* customs = new GAttributeComposite(keys::settings::kCustomSizes);
   customs->AddChild(new GCustomMediaSize(16385, "Card", kMediaUnitHundredthInch, 400, 600));
   customs->AddChild(new GCustomMediaSize(16386, "Label", kMediaUnitHundredthInch, 200, 300));
   settings->AddChild(customs);
@@ -223,7 +225,7 @@ TEST_F(DeviceTest, SourcesAreTheMappedTraysOfInstalledInputUnits) {
   EXPECT_EQ(counter, 2);
 
   // Installing the 500-sheet unit brings its tray; a tray the OS map lacks is taken only unmapped.
-  MPersistentObject* units = device->GetPrinterAttributes()->FindByKey(90);
+  MPersistentObject* units = device->GetPrinterAttributes()->FindByKey(keys::printer::kPaperHandlingDevices);
   ASSERT_NE(units, nullptr);
   GPaperHandlingDevice* optional = nullptr;
   std::unique_ptr<MPersistentIterator> it(units->CreateIterator());
@@ -258,33 +260,36 @@ TEST_F(DeviceTest, StoredOptionsFeedTheDeviceSettingsAndSelectTheOptionalUnits) 
   BoundDevice* device = Bind(u"First", &id);
   ASSERT_NE(device, nullptr);
   MPersistentObject* attributes = device->GetPrinterAttributes();
-  MPersistentObject* units = attributes->FindByKey(90);
-  MPersistentObject* deviceSettings = attributes->FindByKey(228);
+  MPersistentObject* units = attributes->FindByKey(keys::printer::kPaperHandlingDevices);
+  MPersistentObject* deviceSettings = attributes->FindByKey(keys::printer::kDeviceSettings);
   ASSERT_NE(deviceSettings, nullptr);
   // Device settings without the memory range get one when the stored memory comes.
-  delete deviceSettings->RemoveDescendantByKey(202);
-  ASSERT_EQ(deviceSettings->FindByKey(202), nullptr);
+  delete deviceSettings->RemoveDescendantByKey(keys::printer::kMemoryRange);
+  ASSERT_EQ(deviceSettings->FindByKey(keys::printer::kMemoryRange), nullptr);
   // An optional output unit with two configurations, as a finisher would bring.
   auto* finisher = new GPaperHandlingDevice(RWCString("FINISHER"), kOutputUnit, 1, 0, kMatchNameEquals, 0);
   finisher->AddConfiguration(1, new GAttributeComposite(1));
   finisher->AddConfiguration(2, new GAttributeComposite(1));
   units->AddChild(finisher);
 
-  GAttributeComposite settings(360);
-  GAttributeComposite* options = new GAttributeComposite(365);
+  GAttributeComposite settings(keys::settings::kJob);
+  GAttributeComposite* options = new GAttributeComposite(keys::settings::kPrinterOptions);
   options->AddChild(new GValueAttribute(8192, keys::options::kMemoryKB));
   options->AddChild(new GValueAttribute(600, keys::options::kBaseMemory));
   options->AddChild(new GValueAttribute(0, keys::options::kDuplexUnit));
   options->AddChild(new GStringAttribute("XXXX2", keys::options::kOptionalSource));
   options->AddChild(new GStringAttribute("FINISHER", keys::options::kSelectedOutputUnit));
-  options->AddChild(new GValueAttribute(2, 213));
+  options->AddChild(new GValueAttribute(2, keys::printer::kSelectedOutputConfiguration));
   settings.AddChild(options);
   EXPECT_EQ(device->LoadStoredObjects(&settings), 0) << "nothing stored in printer data";
 
   struct Case {
     int32_t key;
     int16_t expected;
-  } cases[] = {{201, 8192}, {204, 0}, {202, 600}, {915, 1}};
+  } cases[] = {{keys::options::kMemory, 8192},
+               {keys::options::kPrinterDuplexes, 0},
+               {keys::printer::kMemoryRange, 600},
+               {keys::options::kLargePaperScaling, 1}};
   for (const Case& c : cases) {
     MPersistentObject* target = deviceSettings->FindByKey(c.key);
     int16_t value = -1;
@@ -292,7 +297,7 @@ TEST_F(DeviceTest, StoredOptionsFeedTheDeviceSettingsAndSelectTheOptionalUnits) 
     if (auto* r = DynCast<GRangeAttribute>(target)) value = r->GetValue();
     EXPECT_EQ(value, c.expected) << c.key;
   }
-  EXPECT_TRUE(IsA<GRangeAttribute>(deviceSettings->FindByKey(202)));
+  EXPECT_TRUE(IsA<GRangeAttribute>(deviceSettings->FindByKey(keys::printer::kMemoryRange)));
 
   ASSERT_NE(UnitNamed(units, "XXXX1"), nullptr);
   ASSERT_NE(UnitNamed(units, "XXXX2"), nullptr);
@@ -305,14 +310,14 @@ TEST_F(DeviceTest, StoredOptionsFeedTheDeviceSettingsAndSelectTheOptionalUnits) 
   EXPECT_EQ(device->HasMedia(corvane9100::kTray3Of500Sheets), 0);
 
   // Item 365 given itself; another input unit selected, the output selection left out.
-  GAttributeComposite direct(365);
+  GAttributeComposite direct(keys::settings::kPrinterOptions);
   direct.AddChild(new GStringAttribute("XXXX1", keys::options::kOptionalSource));
   direct.AddChild(new GValueAttribute(400, keys::options::kBaseMemory));
   device->LoadStoredObjects(&direct);
   EXPECT_EQ(UnitNamed(units, "XXXX1")->IsInstalled(), 1);
   EXPECT_EQ(UnitNamed(units, "XXXX2")->IsInstalled(), 0);
   EXPECT_EQ(finisher->IsInstalled(), 1) << "no output selection stored: left as it is";
-  EXPECT_EQ(DynCast<GRangeAttribute>(deviceSettings->FindByKey(202))->GetValue(), 400);
+  EXPECT_EQ(DynCast<GRangeAttribute>(deviceSettings->FindByKey(keys::printer::kMemoryRange))->GetValue(), 400);
 }
 
 // A font-list file of the given fonts, named in printer data for the mass-storage slot.
@@ -450,7 +455,7 @@ TEST_F(DeviceTest, LocaleMediaClassFollowsTheCountryCode) {
 
 TEST_F(DeviceTest, CustomMediaTakeTheFirstFreeUserCode) {
   BoundDevice device(GPrinterIdentity(nullptr, u"P", nullptr, kDriver, u"LPT1:"));
-  GAttributeComposite list(276);
+  GAttributeComposite list(keys::settings::kCustomSizes);
   list.AddChild(new GCustomMediaSize(16385, "A", 0, 100, 100));
   list.AddChild(new GCustomMediaSize(16386, "B", 0, 100, 100));
   auto* fresh = new GCustomMediaSize(0, "C", 0, 200, 200);
@@ -469,7 +474,7 @@ TEST_F(DeviceTest, CustomMediaTakeTheFirstFreeUserCode) {
   GCustomMediaSize stranger(16390, "X", 0, 1, 1);
   EXPECT_EQ(device.RemoveCustomMedia(&stranger, &list), 0);
 
-  GAttributeComposite full(276);
+  GAttributeComposite full(keys::settings::kCustomSizes);
   for (int code = kFirstUserCustomPaperCode; code <= kLastUserCustomPaperCode; ++code) {
     full.AddChild(new GCustomMediaSize(static_cast<int16_t>(code), RWCString(std::to_string(code).c_str()), 0, 1, 1));
   }
@@ -486,7 +491,7 @@ int16_t NumberIn(const MPersistentObject* holder, int32_t key) {
 }
 
 GAttributeComposite* StoredOptions(std::initializer_list<MPersistentObject*> values) {
-  GAttributeComposite* options = new GAttributeComposite(365);
+  GAttributeComposite* options = new GAttributeComposite(keys::settings::kPrinterOptions);
   for (MPersistentObject* value : values) options->AddChild(value);
   return options;
 }
@@ -506,19 +511,19 @@ TEST_F(DeviceTest, ARebindingToAnotherPrinterTakesThatPrintersOptionsAndUnits) {
   BoundDevice* device = Bind(u"First", &id);
   ASSERT_NE(device, nullptr);
   MPersistentObject* attributes = device->GetPrinterAttributes();
-  MPersistentObject* deviceSettings = attributes->FindByKey(228);
+  MPersistentObject* deviceSettings = attributes->FindByKey(keys::printer::kDeviceSettings);
   ASSERT_NE(deviceSettings, nullptr);
   struct Unit {
     const char* name;
     int32_t installed;
   } units[] = {{"XXXX1", 0}, {"XXXX2", 0}};
   for (Unit& unit : units) {
-    ASSERT_NE(UnitNamed(attributes->FindByKey(90), unit.name), nullptr) << unit.name;
-    unit.installed = UnitNamed(attributes->FindByKey(90), unit.name)->IsInstalled();
+    ASSERT_NE(UnitNamed(attributes->FindByKey(keys::printer::kPaperHandlingDevices), unit.name), nullptr) << unit.name;
+    unit.installed = UnitNamed(attributes->FindByKey(keys::printer::kPaperHandlingDevices), unit.name)->IsInstalled();
   }
-  const int16_t memory = NumberIn(deviceSettings, 201);
-  const int16_t duplex = NumberIn(deviceSettings, 204);
-  const int16_t memoryRange = NumberIn(deviceSettings, 202);
+  const int16_t memory = NumberIn(deviceSettings, keys::options::kMemory);
+  const int16_t duplex = NumberIn(deviceSettings, keys::options::kPrinterDuplexes);
+  const int16_t memoryRange = NumberIn(deviceSettings, keys::printer::kMemoryRange);
   ASSERT_NE(memory, 8192);
   ASSERT_NE(memory, 2048);
   ASSERT_NE(memoryRange, 600);
@@ -531,30 +536,33 @@ TEST_F(DeviceTest, ARebindingToAnotherPrinterTakesThatPrintersOptionsAndUnits) {
                                     new GStringAttribute("XXXX2", keys::options::kOptionalSource)}));
   device->SetJobSettings(settings);
   device->LoadStoredObjects(nullptr);
-  ASSERT_EQ(NumberIn(deviceSettings, 201), 8192);
-  ASSERT_NE(NumberIn(deviceSettings, 204), duplex);
-  ASSERT_EQ(NumberIn(deviceSettings, 202), 600);
-  ASSERT_EQ(UnitNamed(attributes->FindByKey(90), "XXXX2")->IsInstalled(), 1);
+  ASSERT_EQ(NumberIn(deviceSettings, keys::options::kMemory), 8192);
+  ASSERT_NE(NumberIn(deviceSettings, keys::options::kPrinterDuplexes), duplex);
+  ASSERT_EQ(NumberIn(deviceSettings, keys::printer::kMemoryRange), 600);
+  ASSERT_EQ(UnitNamed(attributes->FindByKey(keys::printer::kPaperHandlingDevices), "XXXX2")->IsInstalled(), 1);
 
   // The second printer has no stored options: the device is the data file's again.
   server_->ReleaseDevice(id);
   ASSERT_EQ(server_->GetDeviceObject(second, &id), device);
-  EXPECT_EQ(device->GetJobSettings()->FindByKey(365), nullptr) << "the first printer's options are gone";
-  EXPECT_EQ(NumberIn(deviceSettings, 201), memory);
-  EXPECT_EQ(NumberIn(deviceSettings, 204), duplex);
-  EXPECT_EQ(NumberIn(deviceSettings, 202), memoryRange);
+  EXPECT_EQ(device->GetJobSettings()->FindByKey(keys::settings::kPrinterOptions), nullptr)
+      << "the first printer's options are gone";
+  EXPECT_EQ(NumberIn(deviceSettings, keys::options::kMemory), memory);
+  EXPECT_EQ(NumberIn(deviceSettings, keys::options::kPrinterDuplexes), duplex);
+  EXPECT_EQ(NumberIn(deviceSettings, keys::printer::kMemoryRange), memoryRange);
   for (const Unit& unit : units) {
-    EXPECT_EQ(UnitNamed(attributes->FindByKey(90), unit.name)->IsInstalled(), unit.installed) << unit.name;
+    EXPECT_EQ(UnitNamed(attributes->FindByKey(keys::printer::kPaperHandlingDevices), unit.name)->IsInstalled(),
+              unit.installed)
+        << unit.name;
   }
 
   // The third printer's own options come from its printer data.
   server_->ReleaseDevice(id);
   ASSERT_EQ(server_->GetDeviceObject(third, &id), device);
-  ASSERT_NE(device->GetJobSettings()->FindByKey(365), nullptr);
-  EXPECT_EQ(NumberIn(deviceSettings, 201), 2048);
-  EXPECT_EQ(NumberIn(deviceSettings, 204), duplex);
-  EXPECT_EQ(UnitNamed(attributes->FindByKey(90), "XXXX1")->IsInstalled(), 1);
-  EXPECT_EQ(UnitNamed(attributes->FindByKey(90), "XXXX2")->IsInstalled(), 0);
+  ASSERT_NE(device->GetJobSettings()->FindByKey(keys::settings::kPrinterOptions), nullptr);
+  EXPECT_EQ(NumberIn(deviceSettings, keys::options::kMemory), 2048);
+  EXPECT_EQ(NumberIn(deviceSettings, keys::options::kPrinterDuplexes), duplex);
+  EXPECT_EQ(UnitNamed(attributes->FindByKey(keys::printer::kPaperHandlingDevices), "XXXX1")->IsInstalled(), 1);
+  EXPECT_EQ(UnitNamed(attributes->FindByKey(keys::printer::kPaperHandlingDevices), "XXXX2")->IsInstalled(), 0);
 }
 
 // A device whose defaults hold the copy count (291) and the copy request (292).
@@ -563,7 +571,7 @@ class DefaultsDevice : public BoundDevice {
   using BoundDevice::BoundDevice;
   static GDevice* Make(const GPrinterIdentity& identity) { return new DefaultsDevice(identity); }
   GAttributeComposite* CreateDefaultSettings() override {
-    GAttributeComposite* defaults = new GAttributeComposite(360);
+    GAttributeComposite* defaults = new GAttributeComposite(keys::settings::kJob);
     defaults->AddChild(new GValueAttribute(1, keys::job::kCopies));
     defaults->AddChild(new GValueAttribute(1, keys::job::kCollate));
     return defaults;
@@ -575,17 +583,17 @@ TEST_F(DeviceTest, StoredSettingsAreCleanedAgainstTheDefaultsByNumberAndByName) 
   uint32_t id = 0;
   BoundDevice* device = Bind(u"First", &id);
   ASSERT_NE(device, nullptr);
-  EXPECT_EQ(device->LoadObjectByNumber(360), 0) << "nothing stored";
+  EXPECT_EQ(device->LoadObjectByNumber(keys::settings::kJob), 0) << "nothing stored";
 
   // By number: a foreign value is dropped, a missing default supplied, a stored value kept.
-  GAttributeComposite settings(360);
+  GAttributeComposite settings(keys::settings::kJob);
   settings.AddChild(new GValueAttribute(3, keys::job::kCopies));
   settings.AddChild(new GValueAttribute(7, 9999));
   ASSERT_EQ(device->StorePersistentObject(u"360", &settings), 1);
-  EXPECT_EQ(device->LoadObjectByNumber(360), 1);
+  EXPECT_EQ(device->LoadObjectByNumber(keys::settings::kJob), 1);
   std::unique_ptr<MPersistentObject> cleaned(device->LoadPersistentObject(u"360"));
   ASSERT_NE(cleaned, nullptr);
-  EXPECT_EQ(cleaned->GetKey(), 360);
+  EXPECT_EQ(cleaned->GetKey(), keys::settings::kJob);
   EXPECT_EQ(NumberIn(cleaned.get(), 291), 3);
   EXPECT_EQ(NumberIn(cleaned.get(), 292), 1);
   EXPECT_EQ(cleaned->FindByKey(9999), nullptr);
@@ -616,13 +624,13 @@ TEST_F(DeviceTest, StoredSettingsAreCleanedAgainstTheDefaultsByNumberAndByName) 
 
 TEST_F(DeviceTest, LayoutValuesOfTheDocumentGoToTheDeviceSettings) {
   BoundDevice device(GPrinterIdentity(nullptr, u"P", nullptr, kDriver, u"LPT1:"));
-  GAttributeComposite from(360);
+  GAttributeComposite from(keys::settings::kJob);
   GAttributeComposite* document = new GAttributeComposite(362);
   document->AddChild(new GValueAttribute(4, keys::document::kPagesPerSheet));
   document->AddChild(new GValueAttribute(2, keys::document::kPageBorders));
   document->AddChild(new GRangeAttribute(0, 9, 1, 5, keys::document::kPageOrder));  // not a plain value: not copied
   from.AddChild(document);
-  GAttributeComposite to(360);
+  GAttributeComposite to(keys::settings::kJob);
   GAttributeComposite* layout = new GAttributeComposite(329);
   layout->AddChild(new GValueAttribute(1, keys::document::kPagesPerSheet));
   layout->AddChild(new GValueAttribute(1, keys::document::kPageOrder));
@@ -648,8 +656,8 @@ class MemoryLink : public GAttributeComposite, public GProviderLink {
   int HasModel() const override { return 0; }
   GStatus Update(MPersistentObject* attributes, int apply) override {
     lastApply = apply;
-    MPersistentObject* settings = attributes->FindByKey(228);
-    auto* memory = settings ? DynCast<GValueAttribute>(settings->FindByKey(201)) : nullptr;
+    MPersistentObject* settings = attributes->FindByKey(keys::printer::kDeviceSettings);
+    auto* memory = settings ? DynCast<GValueAttribute>(settings->FindByKey(keys::options::kMemory)) : nullptr;
     if (!memory) return 7;
     memory->SetValue(4096);
     return 0;
@@ -681,7 +689,8 @@ TEST_F(DeviceTest, AConfigurationProviderUpdatesThePrinterAttributes) {
   EXPECT_EQ(device->UpdateFromProviders(0), 0);
   EXPECT_EQ(MemoryLink::lastApply, 1);
   EXPECT_EQ(provider.lastPort, device->GetPortName());
-  EXPECT_EQ(NumberIn(device->GetPrinterAttributes()->FindByKey(228), 201), 4096);
+  EXPECT_EQ(NumberIn(device->GetPrinterAttributes()->FindByKey(keys::printer::kDeviceSettings), keys::options::kMemory),
+            4096);
   EXPECT_EQ(MemoryLink::live, 0) << "the link is deleted after the update";
 
   // Without printer attributes there is nothing to update.

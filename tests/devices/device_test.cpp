@@ -24,8 +24,8 @@ class SmallDevice : public GDevice {
   GPdlDevice* AsPdlDevice() override { return nullptr; }
   GUIInstance* AsUIInstance() override { return nullptr; }
   GAttributeComposite* CreateJobSettings() override {
-    GAttributeComposite* settings = new GAttributeComposite(360);
-    GAttributeComposite* mappings = new GAttributeComposite(701);
+    GAttributeComposite* settings = new GAttributeComposite(keys::settings::kJob);
+    GAttributeComposite* mappings = new GAttributeComposite(keys::settings::kResourceMappings);
     for (int i = 0; i < jobMappings; ++i) mappings->AddChild(new GValueAttribute(static_cast<int16_t>(i), 0));
     settings->AddChild(mappings);
     return settings;
@@ -46,28 +46,29 @@ GAttributeComposite* Resolution(int16_t x, int16_t y) {
 
 GAttributeComposite* QuickSet(const char* name, int16_t value) {
   GAttributeComposite* entry = new GAttributeComposite(0);
-  entry->AddChild(new GStringAttribute(name, 370));
-  GAttributeComposite* settings = new GAttributeComposite(360);
+  entry->AddChild(new GStringAttribute(name, keys::printer::kQuickSetName));
+  GAttributeComposite* settings = new GAttributeComposite(keys::settings::kJob);
   settings->AddChild(new GValueAttribute(value, 500));
   entry->AddChild(settings);
   return entry;
 }
 
-// The peripheral tree: a composite holding the printer (key 76) with its attributes.
+// The peripheral tree: a composite holding the printer with its attributes.
 MPersistentObject* SmallPrinterTree() {
-  GConfiguration* attributes = new GConfiguration(198);
-  GAttributeComposite* resolutions = new GAttributeComposite(206);
+  GConfiguration* attributes = new GConfiguration(keys::peripheral::kConfiguration);
+  GAttributeComposite* resolutions = new GAttributeComposite(keys::printer::kResolutions);
   resolutions->AddChild(Resolution(300, 300));
   resolutions->AddChild(Resolution(600, 1200));
   attributes->AddChild(resolutions);
-  attributes->AddChild(new GValueAttribute(2, 339));
-  GAttributeComposite* quickSets = new GAttributeComposite(369);
+  attributes->AddChild(new GValueAttribute(2, keys::printer::kColorCapability));
+  GAttributeComposite* quickSets = new GAttributeComposite(keys::printer::kQuickSets);
   quickSets->AddChild(QuickSet("Draft", 11));
   quickSets->AddChild(QuickSet("Booklet", 22));
   attributes->AddChild(quickSets);
   attributes->AddChild(new GStringAttribute("trv9100.hlp", keys::printer::kFileName));
-  GPrinter* printer = new GPrinter(RWCString("Small"), nullptr, attributes, 76);
-  GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Tree"), nullptr, nullptr, 353);
+  GPrinter* printer = new GPrinter(RWCString("Small"), nullptr, attributes, keys::peripherals::kPrinter);
+  GPeripheralComposite* tree =
+      new GPeripheralComposite(RWCString("Tree"), nullptr, nullptr, keys::datafile::kPeripheralTree);
   tree->AddChild(printer);
   return tree;
 }
@@ -90,7 +91,7 @@ TEST_F(DeviceBaseTest, ResolutionsAreMatchedOnBothAxes) {
 
 TEST_F(DeviceBaseTest, ColourCapabilityIsReadAgainAfterInvalidate) {
   EXPECT_EQ(device_.GetColorCapability(), 2);
-  auto* value = DynCast<GValueAttribute>(device_.GetPrinterAttributes()->FindByKey(339));
+  auto* value = DynCast<GValueAttribute>(device_.GetPrinterAttributes()->FindByKey(keys::printer::kColorCapability));
   ASSERT_NE(value, nullptr);
   value->SetValue(1);
   EXPECT_EQ(device_.GetColorCapability(), 2) << "cached until the device is invalidated";
@@ -107,7 +108,7 @@ TEST_F(DeviceBaseTest, QuickSetsMatchTheirNameWithoutCase) {
     int16_t value;
   } cases[] = {{u"Draft", 1, 11}, {u"bOOKLET", 1, 22}, {u"Drafts", 0, 0}, {u"", 0, 0}};
   for (const Case& c : cases) {
-    GAttributeComposite settings(360);
+    GAttributeComposite settings(keys::settings::kJob);
     EXPECT_EQ(device_.ApplyQuickSet(RWWString(c.name), &settings), c.expected);
     auto* value = DynCast<GValueAttribute>(settings.FindByKey(500));
     EXPECT_EQ(value ? value->GetValue() : 0, c.value);
@@ -134,7 +135,7 @@ TEST_F(DeviceBaseTest, CollectedMappingsAllEnterTheList) {
 }
 
 TEST_F(DeviceBaseTest, HeldItemsOfTheWrongKindAreRefused) {
-  device_.SetOSTrayMap(new GAttributeComposite(84));
+  device_.SetOSTrayMap(new GAttributeComposite(keys::datafile::kOSTrayMap));
   EXPECT_EQ(device_.GetOSTrayMap(), nullptr);
   device_.SetFormMediaMap(new GResourceMappingList(191));
   ASSERT_NE(device_.GetFormMediaMap(), nullptr);
@@ -190,8 +191,8 @@ GMediaPool* AsymmetricPool(int32_t key) {
 TEST_F(DeviceBaseTest, MediaPoolFollowsTheJobsChoice) {
   MPersistentObject* attributes = device_.GetPrinterAttributes();
   EXPECT_EQ(device_.GetMediaPool(), nullptr);
-  attributes->AddChild(AsymmetricPool(189));
-  GMediaPool* printerPool = DynCast<GMediaPool>(attributes->FindByKey(189));
+  attributes->AddChild(AsymmetricPool(keys::printer::kMediaPool));
+  GMediaPool* printerPool = DynCast<GMediaPool>(attributes->FindByKey(keys::printer::kMediaPool));
   EXPECT_EQ(device_.GetMediaPool(), printerPool) << "no job settings: the printer's pool";
 
   GAttributeComposite* settings = device_.CreateJobSettings();
@@ -217,14 +218,14 @@ TEST_F(DeviceBaseTest, MediaPoolFollowsTheJobsChoice) {
   // Value 711 chooses the alternative pool, null while the printer has none.
   settings->AddChild(new GValueAttribute(1, keys::document::kEmulateMargins));
   EXPECT_EQ(device_.GetMediaPool(), nullptr);
-  attributes->AddChild(AsymmetricPool(195));
-  EXPECT_EQ(device_.GetMediaPool(), attributes->FindByKey(195));
+  attributes->AddChild(AsymmetricPool(keys::printer::kAlternativeMediaPool));
+  EXPECT_EQ(device_.GetMediaPool(), attributes->FindByKey(keys::printer::kAlternativeMediaPool));
   EXPECT_EQ(device_.EnumMedia(nullptr, nullptr, 0, 300, 0, 0, nullptr), kEnumMatched);
   EXPECT_EQ(device_.EnumMedia(nullptr, nullptr, 0, 600, 0, 0, nullptr), kEnumNoMatch);
 }
 
 TEST_F(DeviceBaseTest, CustomSizeLimitsOfThePoolBoundTheWalk) {
-  GMediaPool* pool = new GMediaPool(189);
+  GMediaPool* pool = new GMediaPool(keys::printer::kMediaPool);
   struct Row {
     int16_t id;
     int16_t width, height;

@@ -1,9 +1,10 @@
 // The DEVMODE: the driver's default buffer byte by byte, the blob in both stream forms, the
 // public fields to and from the settings, older blobs, and DEVMODEs from hostile applications.
-#include "engine/graphics/lzw.h"
 #include "engine/devices/devmode.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/devices/devmode_attribute.h"
 #include "engine/devices/driver_devmode.h"
+#include "engine/graphics/lzw.h"
 #include "engine/services/stream_wrapper.h"
 #include "engine/services/zlib_codec.h"
 #include "os/kit/rwcollect.h"
@@ -253,7 +254,8 @@ TEST(DevModeFields, LandscapeFromPortraitTakesTheTurnedSideWhenThePrinterRotates
   EXPECT_EQ(270, Setting(settings.get(), 265));
 
   // A printer that does not turn portrait the other way (the shipped model) gives 90.
-  GValueAttribute* turned = DynCast<GValueAttribute>(owner.GetPrinterAttributes()->FindByKey(929));
+  GValueAttribute* turned =
+      DynCast<GValueAttribute>(owner.GetPrinterAttributes()->FindByKey(keys::printer::kTurnedLandscape));
   ASSERT_NE(turned, nullptr);
   turned->SetValue(0);
   settings.reset(owner.CreateDefaultSettings());
@@ -299,7 +301,7 @@ TEST(DevModeFields, TrayNamesOfItem193MapToSources) {
   EXPECT_EQ(std::string("Letterhead drawer"), name.std());
   EXPECT_EQ(0, dm.TrayNameFromSource(*settings, 262, name));  // tray 6 has no name
   // A tray name in the settings decides the source.
-  settings->AddChild(new GStringAttribute("Letterhead drawer", 261));
+  settings->AddChild(new GStringAttribute("Letterhead drawer", keys::document::kTrayName));
   Bytes out(kTotalSize);
   dm.StoreSettings(*settings, out.data());
   EXPECT_EQ(259, GetS16(out.data(), kDefaultSource));
@@ -348,12 +350,12 @@ TEST(DevModeFields, ColourManagementBitsFollowThePrinterAndTheJob) {
   };
   for (const Case& c : cases) {
     ModelOwner owner(0, c.icm == kMissing ? 0 : c.icm);
-    if (c.icm == kMissing) delete owner.GetPrinterAttributes()->RemoveDescendantByKey(298);
+    if (c.icm == kMissing) delete owner.GetPrinterAttributes()->RemoveDescendantByKey(keys::printer::kIcm);
     GDriverDevMode dm(&owner, nullptr);
     std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
-    MPersistentObject* document = settings->FindByKey(362);
-    if (c.method != kMissing) document->AddChild(Value(350, c.method));
-    if (c.intent != kMissing) document->AddChild(Value(351, c.intent));
+    MPersistentObject* document = settings->FindByKey(keys::settings::kDocument);
+    if (c.method != kMissing) document->AddChild(Value(keys::document::kIcmMethod, c.method));
+    if (c.intent != kMissing) document->AddChild(Value(keys::document::kIcmIntent, c.intent));
     Bytes out = Image(dm);
     Put32(out.data(), kFields, Get32(out.data(), kFields) | kICMMethodBit | kICMIntentBit);
     Put32(out.data(), kICMMethod, kUntouched);

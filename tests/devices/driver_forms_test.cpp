@@ -191,17 +191,17 @@ TEST_F(DriverFormsTest, DefaultSettingsComeFromThePrinterWithTheLocaleMediaAndTh
   AddForm(u"Wide", 150000, 100000);
   std::unique_ptr<GAttributeComposite> settings(Settings());
   ASSERT_NE(settings, nullptr);
-  EXPECT_EQ(settings->GetKey(), 360);
-  MPersistentObject* document = settings->FindByKey(362);
+  EXPECT_EQ(settings->GetKey(), keys::settings::kJob);
+  MPersistentObject* document = settings->FindByKey(keys::settings::kDocument);
   ASSERT_NE(document, nullptr);
-  EXPECT_EQ(document->FindByKey(259), nullptr);
-  auto* media = DynCast<GValueAttribute>(document->FindByKey(260));
+  EXPECT_EQ(document->FindByKey(keys::document::kMedium), nullptr);
+  auto* media = DynCast<GValueAttribute>(document->FindByKey(keys::document::kPaperCode));
   ASSERT_NE(media, nullptr);
   EXPECT_EQ(media->GetValue(), kLetterCode);  // no locale: the Letter class
-  EXPECT_NE(settings->FindByKey(363), nullptr);
-  EXPECT_NE(settings->FindByKey(365), nullptr);
+  EXPECT_NE(settings->FindByKey(keys::settings::kPage), nullptr);
+  EXPECT_NE(settings->FindByKey(keys::settings::kPrinterOptions), nullptr);
 
-  MPersistentObject* list = settings->FindByKey(276);
+  MPersistentObject* list = settings->FindByKey(keys::settings::kCustomSizes);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetCount(), 2u);
   const int16_t ids[] = {kFirstPrinterFormMedia, kFirstPrinterFormMedia + 1};
@@ -219,11 +219,11 @@ TEST_F(DriverFormsTest, TheBaseQuickSetIsAppliedToTheDefaults) {
   // A quick set the model does not have, marked by a setting no default carries.
   constexpr int32_t kMarkerKey = 4242;
   auto* quickSet = new GAttributeComposite(0);
-  quickSet->AddChild(new GStringAttribute("Office", 370));
-  auto* values = new GAttributeComposite(360);
+  quickSet->AddChild(new GStringAttribute("Office", keys::printer::kQuickSetName));
+  auto* values = new GAttributeComposite(keys::settings::kJob);
   values->AddChild(new GValueAttribute(7, kMarkerKey));
   quickSet->AddChild(values);
-  MPersistentObject* quickSets = device_->GetPrinterAttributes()->FindByKey(369);
+  MPersistentObject* quickSets = device_->GetPrinterAttributes()->FindByKey(keys::printer::kQuickSets);
   ASSERT_NE(quickSets, nullptr);
   quickSets->AddChild(quickSet);
 
@@ -263,7 +263,7 @@ TEST_F(DriverFormsTest, FormWalksKeepToTheLimitsAndTheTrayAssignments) {
   EXPECT_EQ(device_->EnumUsableForms(&StopAtFirst, nullptr, 1, settings.get()), 1);
 
   // With A4 assigned to a tray only A4 is usable; the walk of all forms does not look at trays.
-  auto* trays = DynCast<GFormToTrayDatabase>(settings->FindByKey(510));
+  auto* trays = DynCast<GFormToTrayDatabase>(settings->FindByKey(keys::settings::kFormToTrayDatabase));
   ASSERT_NE(trays, nullptr);
   trays->SetAssignment(1, kA4Code, 0);
   ids.clear();
@@ -344,7 +344,8 @@ TEST_F(DriverFormsTest, PaperBeyondTheLimitsPassesOnlyWhenThePrinterTakesLargePa
   std::vector<uint8_t> base(devmode::kTotalSize);
   ASSERT_EQ(device_->GetDevMode()->CopyTo(base.data(), base.size()), 1);
   // The printer's large-paper value (printer attribute 915, the model's is 1).
-  auto* largePaper = DynCast<GValueAttribute>(device_->GetPrinterAttributes()->FindByKey(915));
+  auto* largePaper =
+      DynCast<GValueAttribute>(device_->GetPrinterAttributes()->FindByKey(keys::options::kLargePaperScaling));
   ASSERT_NE(largePaper, nullptr);
 
   struct Case {
@@ -382,15 +383,16 @@ TEST_F(DriverFormsTest, JobSettingsKeepTheDocumentsChoicesWhenNothingIsStored) {
 
   std::unique_ptr<GAttributeComposite> job(device_->CreateJobSettings());
   ASSERT_NE(job, nullptr);
-  auto* orientation = DynCast<GValueAttribute>(job->FindByKey(265));
+  auto* orientation = DynCast<GValueAttribute>(job->FindByKey(keys::document::kOrientation));
   ASSERT_NE(orientation, nullptr);
   EXPECT_EQ(orientation->GetValue(), 90);  // landscape: the model turns portrait a quarter turn to 90
-  auto* media = DynCast<GValueAttribute>(job->FindByKey(260));
+  auto* media = DynCast<GValueAttribute>(job->FindByKey(keys::document::kPaperCode));
   ASSERT_NE(media, nullptr);
   EXPECT_EQ(media->GetValue(), kA4Code);
-  for (int32_t key : {365, 366, 368}) EXPECT_NE(job->FindByKey(key), nullptr) << key;
-  ASSERT_NE(job->FindByKey(276), nullptr);
-  EXPECT_EQ(job->FindByKey(276)->GetCount(), 1u);
+  for (int32_t key : {keys::settings::kPrinterOptions, keys::settings::kStreamOptions, keys::settings::kPrinterItem368})
+    EXPECT_NE(job->FindByKey(key), nullptr) << key;
+  ASSERT_NE(job->FindByKey(keys::settings::kCustomSizes), nullptr);
+  EXPECT_EQ(job->FindByKey(keys::settings::kCustomSizes)->GetCount(), 1u);
 }
 
 TEST_F(DriverFormsTest, TheDevModeReachesFormsTraysAndLimitsThroughTheInstance) {
@@ -436,22 +438,22 @@ TEST_F(DriverFormsTest, TheDevModeReachesFormsTraysAndLimitsThroughTheInstance) 
   for (size_t i = 0; i < 32; ++i) devmode::Put16(b.data(), devmode::kFormName + 2 * i, i < 4 ? card[i] : 0);
   devmode::Put32(b.data(), devmode::kFields, devmode::Get32(b.data(), devmode::kFields) | 0x10000 | 0x200);
   ASSERT_EQ(device_->AttachDevMode(b.data(), b.size()), 1);
-  auto* chosen = DynCast<GValueAttribute>(device_->GetDevModeSettings()->FindByKey(260));
+  auto* chosen = DynCast<GValueAttribute>(device_->GetDevModeSettings()->FindByKey(keys::document::kPaperCode));
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->GetValue(), kFirstPrinterFormMedia);
 }
 
 TEST_F(DriverFormsTest, TheJobsCustomSizeIsMadeFromItsSettings) {
-  auto* job = new GAttributeComposite(360);
-  job->AddChild(new GValueAttribute(1000, 1260));  // 100 x 150 mm
-  job->AddChild(new GValueAttribute(1500, 1261));
+  auto* job = new GAttributeComposite(keys::settings::kJob);
+  job->AddChild(new GValueAttribute(1000, keys::document::kCustomWidth));  // 100 x 150 mm
+  job->AddChild(new GValueAttribute(1500, keys::document::kCustomLength));
   device_->SetJobSettings(job);
   std::unique_ptr<GMedia> media(device_->GetFormMedia(0x4000, 600, 600, 0));
   ASSERT_NE(media, nullptr);
   EXPECT_EQ(media->GetPaperId(), 0x4000);
   EXPECT_EQ(media->GetPaperSize().x, 2362);  // 100 mm at 600 dpi
   EXPECT_EQ(media->GetPaperSize().y, 3543);
-  device_->SetJobSettings(new GAttributeComposite(360));
+  device_->SetJobSettings(new GAttributeComposite(keys::settings::kJob));
   EXPECT_EQ(device_->GetFormMedia(0x4000, 600, 600, 0), nullptr);
 }
 
@@ -459,16 +461,16 @@ TEST_F(DriverFormsTest, PrinterWideItemsAreKeptUnderTheirDecimalKeys) {
   GAttributeComposite options(365);
   options.AddChild(new GValueAttribute(1120, keys::options::kBaseMemory));
   ASSERT_EQ(device_->StoreObjectByKey(&options), 1);
-  std::unique_ptr<GAttributeComposite> loaded(device_->LoadObjectByKey(365));
+  std::unique_ptr<GAttributeComposite> loaded(device_->LoadObjectByKey(keys::settings::kPrinterOptions));
   ASSERT_NE(loaded, nullptr);
-  auto* memory = DynCast<GValueAttribute>(loaded->FindByKey(307));
+  auto* memory = DynCast<GValueAttribute>(loaded->FindByKey(keys::options::kBaseMemory));
   ASSERT_NE(memory, nullptr);
   EXPECT_EQ(memory->GetValue(), 1120);
-  EXPECT_EQ(device_->LoadObjectByKey(366), nullptr);
+  EXPECT_EQ(device_->LoadObjectByKey(keys::settings::kStreamOptions), nullptr);
   // An object of another class under the name is not taken.
   GValueAttribute single(5, 368);
   ASSERT_EQ(device_->StoreObjectByKey(&single), 1);
-  EXPECT_EQ(device_->LoadObjectByKey(368), nullptr);
+  EXPECT_EQ(device_->LoadObjectByKey(keys::settings::kPrinterItem368), nullptr);
 }
 
 TEST_F(DriverFormsTest, ARemotePrinterHasAServerName) {

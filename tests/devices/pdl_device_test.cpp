@@ -5,6 +5,7 @@
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
+#include "engine/core/capability_bits.h"
 #include "engine/core/composite.h"
 #include "engine/core/configuration.h"
 #include "engine/core/document_command.h"
@@ -15,8 +16,8 @@
 #include "engine/core/range_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/services/identity.h"
-#include "tests/support/pjl_testing.h"
 #include "tests/support/pdl_test_device.h"
+#include "tests/support/pjl_testing.h"
 #include "tools/lib/corvane9100.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ TEST_P(RenderMode, FollowsSettingsFlagsAndCapabilities) {
   if (c.render136Bits >= 0) {
     GConfiguration* config = new GConfiguration;
     MPersistentComposite* caps = new MPersistentComposite(keys::printer::kCapabilitySets);
-    GCapabilities* set = new GCapabilities(136, 8);
+    GCapabilities* set = new GCapabilities(capabilities::kPcl5eSet, 8);
     for (uint32_t bit = 0; bit < 8; ++bit) {
       if (c.render136Bits & (1 << bit)) set->SetBit(bit);
     }
@@ -81,7 +82,7 @@ TEST_P(RenderMode, FollowsSettingsFlagsAndCapabilities) {
     config->AddChild(caps);
     stage->SetConfiguration(config);
   }
-  if (c.attribute255 >= 0) device.SetJobValue(255, c.attribute255);
+  if (c.attribute255 >= 0) device.SetJobValue(keys::document::kRenderMode, c.attribute255);
   device.SetAppFlags(c.appFlags);
   device.SetUpJob();
   EXPECT_EQ(device.GetRenderMode(), c.expected) << c.name;
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PdlDevice, BandingFollowsTheRenderMode) {
   TestPdlDevice device;
-  device.SetJobValue(255, 2);
+  device.SetJobValue(keys::document::kRenderMode, 2);
   device.SetUpJob();
   EXPECT_TRUE(device.IsBanding(0));
   EXPECT_FALSE(device.IsBanding(1));
@@ -212,8 +213,8 @@ TEST(PdlDevice, PassThroughWhenThePrinterLacksCapability565Bit0) {
     GConfiguration* config = new GConfiguration;
     MPersistentComposite* caps = new MPersistentComposite(keys::printer::kCapabilitySets);
     if (c.capability >= 0) {
-      GCapabilities* set = new GCapabilities(565, 8);
-      if (c.capability == 0) set->SetBit(0);
+      GCapabilities* set = new GCapabilities(capabilities::kPassThroughSet, 8);
+      if (c.capability == 0) set->SetBit(capabilities::kPassThroughRefused);
       caps->AddChild(set);
     }
     config->AddChild(caps);
@@ -238,9 +239,9 @@ TEST(PdlDevice, TheFirstPageMayTakeItsOwnPaper) {
   // 258 is the paper of the job, 263 the paper of its first page.
   for (const Case& c : {Case{1, 0, 1, 7}, Case{0, 0, 1, 1}, Case{1, 1, 1, 1}}) {
     TestPdlDevice device;
-    device.SetJobValue(258, 1);
-    device.SetJobValue(263, 7);
-    device.SetJobValue(264, c.ownPaper264);
+    device.SetJobValue(keys::job::kSource, 1);
+    device.SetJobValue(keys::job::kLaterSource, 7);
+    device.SetJobValue(keys::job::kOwnFirstPageSource, c.ownPaper264);
     device.SetUpJob();
     device.SetFirstPageWord(c.firstPageWord);
     std::unique_ptr<GDocumentStart> start(device.MakeDocumentStart(RWWString(u"D"), RWWString(u"P")));
@@ -258,10 +259,10 @@ TEST(PdlDevice, PagesTakeTheBindingEdgeOfTheDocumentStart) {
   for (int16_t changed : {int16_t(-1), int16_t(0), int16_t(1)}) {
     SCOPED_TRACE(changed);
     TestPdlDevice device;
-    device.SetDocumentSetting(new GValueAttribute(2, 253));
+    device.SetDocumentSetting(new GValueAttribute(2, keys::document::kDuplex));
     device.SetUpJob();
     std::unique_ptr<GDocumentStart> start(device.MakeDocumentStart(RWWString(u"D"), RWWString(u"P")));
-    auto* binding = DynCast<GValueAttribute>(start->GetAttributesPointer()->FindByKey(253));
+    auto* binding = DynCast<GValueAttribute>(start->GetAttributesPointer()->FindByKey(keys::document::kDuplex));
     ASSERT_NE(binding, nullptr);
     if (changed >= 0) binding->SetValue(changed);
     std::unique_ptr<GPageStart> page(device.MakePageStart());
@@ -280,18 +281,18 @@ TEST(PdlDevice, CopiesGoToTheDocumentOnlyWhenThePrinterCollates) {
   for (const Case& c : {Case{1, 1, 0, 3, 1}, Case{1, 0, 1, 3, 1}, Case{1, 0, 0, 1, 3}, Case{0, 1, 1, 1, 3}}) {
     TestPdlDevice device;
     GAttributeComposite* printerItem = new GAttributeComposite(keys::settings::kPrinterOptions);
-    printerItem->AddChild(new GValueAttribute(c.collate310, 310));
-    printerItem->AddChild(new GValueAttribute(c.force451, 451));
+    printerItem->AddChild(new GValueAttribute(c.collate310, keys::options::kCollation));
+    printerItem->AddChild(new GValueAttribute(c.force451, keys::options::kForceDocumentCopies));
     device.GetJobSettings()->AddChild(printerItem);
-    device.SetJobValue(291, 3);
-    device.SetJobValue(292, c.request292);
+    device.SetJobValue(keys::job::kCopies, 3);
+    device.SetJobValue(keys::job::kCollate, c.request292);
     device.SetUpJob();
     std::unique_ptr<GState> settings(device.MakeDocumentSettings());
     EXPECT_EQ(ValueIn(settings.get(), 291), 3);
     EXPECT_EQ(ValueIn(settings.get(), 247), c.document247);
     EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(keys::settings::kPage), 257), c.page257);
-    EXPECT_NE(settings->FindByKey(379), nullptr);
-    EXPECT_EQ(ValueIn(settings->FindByKey(379), 381), 2);
+    EXPECT_NE(settings->FindByKey(keys::job::kPeripheralSet), nullptr);
+    EXPECT_EQ(ValueIn(settings->FindByKey(keys::job::kPeripheralSet), keys::job::kPeripheralKind), 2);
   }
 }
 
@@ -357,16 +358,16 @@ TEST(PdlDevice, ColourModeAndDownloadFlagsFollowTheJobAndThePrinter) {
     RecordingStage* stage = Bind(device);
     GConfiguration* config = new GConfiguration;
     MPersistentComposite* caps = new MPersistentComposite(keys::printer::kCapabilitySets);
-    GCapabilities* set113 = new GCapabilities(113, 16);
-    if (c.bits113) set113->SetBit(1);
-    GCapabilities* set120 = new GCapabilities(120, 16);
-    if (c.bits120) set120->SetBit(9);
+    GCapabilities* set113 = new GCapabilities(capabilities::kDownloadSet, 16);
+    if (c.bits113) set113->SetBit(capabilities::kSecondDownload);
+    GCapabilities* set120 = new GCapabilities(capabilities::kDownloadAllowedSet, 16);
+    if (c.bits120) set120->SetBit(capabilities::kDownloadAllowed);
     caps->AddChild(set113);
     caps->AddChild(set120);
     config->AddChild(caps);
     stage->SetConfiguration(config);
-    if (c.colour296 >= 0) device.SetJobValue(296, c.colour296);
-    device.SetJobValue(255, c.render255);
+    if (c.colour296 >= 0) device.SetJobValue(keys::document::kColorMode, c.colour296);
+    device.SetJobValue(keys::document::kRenderMode, c.render255);
     device.SetAppFlags(c.appFlags);
     device.SetUpJob();
     EXPECT_EQ(device.GetColorMode(), c.colourMode) << c.colour296;

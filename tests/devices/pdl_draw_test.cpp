@@ -300,32 +300,37 @@ TEST(PdlJobAttributes, TheJobNamesAnExtraPeripheralOfTheStoredList) {
   for (const Case& c : cases) {
     TestPdlDevice device;
     GAttributeComposite* settings = device.GetJobSettings();
-    settings->AddChild(Item(keys::settings::kPrinterOptions,
-                            {Item(384, {Item(0, {new GStringAttribute("Stapler", 442), new GValueAttribute(1, 500)}),
-                                        Item(0, {new GStringAttribute("Punch", 442), new GValueAttribute(2, 500)})})}));
+    settings->AddChild(Item(
+        keys::settings::kPrinterOptions,
+        {Item(
+            keys::job::kStoredPeripherals,
+            {Item(0, {new GStringAttribute("Stapler", keys::job::kStoredPeripheralName), new GValueAttribute(1, 500)}),
+             Item(0,
+                  {new GStringAttribute("Punch", keys::job::kStoredPeripheralName), new GValueAttribute(2, 500)})})}));
     if (c.kind >= 0) {
       settings->FindByKey(keys::settings::kJobAttributes)
-          ->AddChild(Item(379, {new GValueAttribute(c.kind, 381), new GValueAttribute(c.source, 382),
-                                new GStringAttribute(c.wanted, 383)}));
+          ->AddChild(Item(keys::job::kPeripheralSet, {new GValueAttribute(c.kind, keys::job::kPeripheralKind),
+                                                      new GValueAttribute(c.source, keys::job::kPeripheralSource),
+                                                      new GStringAttribute(c.wanted, keys::job::kPeripheralName)}));
     }
     std::unique_ptr<MPersistentObject> extra(device.MakeExtraPeripheral());
     std::unique_ptr<MPersistentObject> attributes(device.MakeJobAttributes());
     ASSERT_NE(attributes, nullptr);
-    EXPECT_EQ(attributes->GetKey(), 379) << c.name;
+    EXPECT_EQ(attributes->GetKey(), keys::job::kPeripheralSet) << c.name;
     if (!c.found) {
       EXPECT_EQ(extra, nullptr) << c.name;
-      const auto* kind = DynCast<GValueAttribute>(attributes->FindByKey(381));
+      const auto* kind = DynCast<GValueAttribute>(attributes->FindByKey(keys::job::kPeripheralKind));
       ASSERT_NE(kind, nullptr) << c.name;
       EXPECT_EQ(kind->GetValue(), 2) << c.name;
       continue;
     }
     ASSERT_NE(extra, nullptr) << c.name;
-    const auto* name = DynCast<GStringAttribute>(attributes->FindByKey(442));
+    const auto* name = DynCast<GStringAttribute>(attributes->FindByKey(keys::job::kStoredPeripheralName));
     ASSERT_NE(name, nullptr) << c.name;
     EXPECT_EQ(name->GetValue(), c.found);
     EXPECT_EQ(DynCast<GValueAttribute>(attributes->FindByKey(500))->GetValue(), 2);
-    EXPECT_EQ(DynCast<GValueAttribute>(attributes->FindByKey(381))->GetValue(), c.kind);
-    EXPECT_EQ(DynCast<GValueAttribute>(attributes->FindByKey(382))->GetValue(), c.source);
+    EXPECT_EQ(DynCast<GValueAttribute>(attributes->FindByKey(keys::job::kPeripheralKind))->GetValue(), c.kind);
+    EXPECT_EQ(DynCast<GValueAttribute>(attributes->FindByKey(keys::job::kPeripheralSource))->GetValue(), c.source);
   }
 }
 
@@ -357,13 +362,24 @@ TEST(PdlJobAttributes, AResetPdevTakesTheDevModesItemsAndItsCopies) {
   device.SetDocumentSetting(new GValueAttribute(0, keys::document::kOrientation));
   device.AfterReset();
   MPersistentObject* settings = device.GetJobSettings();
-  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kDocument)->FindByKey(265))->GetValue(), 4);
-  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kJobAttributes)->FindByKey(291))->GetValue(),
+  EXPECT_EQ(
+      DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kDocument)->FindByKey(keys::document::kOrientation))
+          ->GetValue(),
+      4);
+  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kJobAttributes)->FindByKey(keys::job::kCopies))
+                ->GetValue(),
             5);
   // No collating printer: the page makes the copies.
-  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kPage)->FindByKey(257))->GetValue(), 5);
-  EXPECT_EQ(DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kDocument)->FindByKey(247))->GetValue(), 1);
-  EXPECT_EQ(device.GetDevModeSettings()->FindByKey(keys::settings::kDocument)->FindByKey(247), nullptr)
+  EXPECT_EQ(
+      DynCast<GValueAttribute>(settings->FindByKey(keys::settings::kPage)->FindByKey(keys::page::kCopies))->GetValue(),
+      5);
+  EXPECT_EQ(DynCast<GValueAttribute>(
+                settings->FindByKey(keys::settings::kDocument)->FindByKey(keys::document::kPrinterCopies))
+                ->GetValue(),
+            1);
+  EXPECT_EQ(
+      device.GetDevModeSettings()->FindByKey(keys::settings::kDocument)->FindByKey(keys::document::kPrinterCopies),
+      nullptr)
       << "the DEVMODE object's own items are left alone";
 }
 

@@ -35,12 +35,14 @@ class ModelPaper : public ::testing::Test {
   // The job's orientation, resolution (both axes) and paper; a negative resolution leaves it out.
   void SetJob(int16_t orientation, int16_t dpi, int16_t paper) {
     device_.SetDocumentSetting(new GValueAttribute(orientation, keys::document::kOrientation));
-    device_.SetDocumentSetting(new GValueAttribute(paper, 260));
+    device_.SetDocumentSetting(new GValueAttribute(paper, keys::document::kPaperCode));
     if (dpi < 0) {
-      delete device_.GetJobSettings()->FindByKey(keys::settings::kDocument)->RemoveDescendantByKey(249);
+      delete device_.GetJobSettings()
+          ->FindByKey(keys::settings::kDocument)
+          ->RemoveDescendantByKey(keys::document::kResolution);
       return;
     }
-    GAttributeComposite* resolution = new GAttributeComposite(249);
+    GAttributeComposite* resolution = new GAttributeComposite(keys::document::kResolution);
     resolution->AddChild(new GValueAttribute(dpi, keys::resolution::kX));
     resolution->AddChild(new GValueAttribute(dpi, keys::resolution::kY));
     device_.SetDocumentSetting(resolution);
@@ -52,9 +54,9 @@ class ModelPaper : public ::testing::Test {
   }
   // The job's custom size (tenths of a millimetre) and one user custom medium, 4 x 6 inches.
   void AddCustomSizes() {
-    device_.SetJobValue(1260, 1000);
-    device_.SetJobValue(1261, 1500);
-    GAttributeComposite* customs = new GAttributeComposite(276);
+    device_.SetJobValue(keys::document::kCustomWidth, 1000);
+    device_.SetJobValue(keys::document::kCustomLength, 1500);
+    GAttributeComposite* customs = new GAttributeComposite(keys::settings::kCustomSizes);
     customs->AddChild(new GCustomMediaSize(16385, "Card", kMediaUnitHundredthInch, 400, 600));
     device_.GetJobSettings()->AddChild(customs);
   }
@@ -95,8 +97,8 @@ const MediaCase kMediaCases[] = {
 };
 
 TEST_F(ModelPaper, MediaOfPaperCodesAtTheJobsResolutionAndOrientation) {
-  SetPrinterValue(501, 2500);
-  SetPrinterValue(502, 5000);
+  SetPrinterValue(keys::printer::kMarginAcross, 2500);
+  SetPrinterValue(keys::printer::kMarginDown, 5000);
   AddCustomSizes();
   for (const MediaCase& c : kMediaCases) {
     SetJob(c.orientation, c.dpi, c.code);
@@ -171,8 +173,8 @@ TEST_F(ModelPaper, AJobPaperWithoutAMediumPrintsOnTheLocalesDefaultPaperAndIsRep
 }
 
 TEST_F(ModelPaper, PrinterMarginsReplaceTheMedium) {
-  SetPrinterValue(501, 1000);
-  SetPrinterValue(502, 0);
+  SetPrinterValue(keys::printer::kMarginAcross, 1000);
+  SetPrinterValue(keys::printer::kMarginDown, 0);
   GMedia* media = new GMedia("Card", GPoint16{3000, 1000}, GPoint16{2800, 800}, GPoint16{100, 100}, 270, 7, 300, 600,
                              259, 4, "aux", "Bond");
   std::unique_ptr<GMedia> fresh(device_.ApplyPrinterMargins(media));
@@ -190,7 +192,7 @@ TEST_F(ModelPaper, PrinterMarginsReplaceTheMedium) {
   EXPECT_EQ(device_.ApplyPrinterMargins(nullptr), nullptr);
 
   // Margins wider than half the sheet leave no printable area rather than a negative one.
-  SetPrinterValue(501, 30000);
+  SetPrinterValue(keys::printer::kMarginAcross, 30000);
   fresh.reset(device_.ApplyPrinterMargins(fresh.release()));
   EXPECT_EQ(fresh->GetPrintableSize().y, 0);
   // At the largest resolution the margin is held at the medium's largest value, not wrapped.
@@ -204,7 +206,7 @@ TEST_F(ModelPaper, ReorientingTakesTheDevicesMediumInTheOtherOrientation) {
   SetJob(0, 600, corvane9100::kLetter);
   std::unique_ptr<GMedia> media(device_.GetMediaInfo(corvane9100::kLetter));
   ASSERT_NE(media, nullptr);
-  media->SetKey(259);
+  media->SetKey(keys::document::kMedium);
   ASSERT_EQ(device_.ReorientMedia(*media, 450), 1);
   EXPECT_EQ(media->GetOrientation(), 90);
   EXPECT_EQ(media->GetPaperSize().x, 6600);
@@ -223,8 +225,8 @@ TEST_F(ModelPaper, ThePaperCodeBecomesTheMediumWithItsTypeAndThePageTransform) {
   SetJob(0, 600, corvane9100::kLetter);
   GAttributeComposite* job =
       DynCast<GAttributeComposite>(device_.GetJobSettings()->FindByKey(keys::settings::kJobAttributes));
-  job->AddChild(new GStringAttribute("Plain", 605));
-  job->AddChild(new GStringAttribute("Bond", 608));
+  job->AddChild(new GStringAttribute("Plain", keys::document::kFirstMediaType));
+  job->AddChild(new GStringAttribute("Bond", keys::document::kLaterMediaType));
   device_.SetUpJob();
 
   std::unique_ptr<GDocumentStart> start(device_.MakeDocumentStart(RWWString(u"D"), RWWString(u"P")));

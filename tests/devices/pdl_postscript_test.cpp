@@ -62,9 +62,9 @@ TEST(PdlPostScript, TumbleAndSecondDuplexModes) {
   for (const Case& c : cases) {
     TestPdlDevice device;
     BindPostScript(device, c.printer958);
-    device.SetJobValue(293, c.text293);
-    if (c.tumble570 >= 0) device.SetJobValue(570, c.tumble570);
-    if (c.second571 >= 0) device.SetJobValue(571, c.second571);
+    device.SetJobValue(keys::document::kTrueTypeAsBitmaps, c.text293);
+    if (c.tumble570 >= 0) device.SetJobValue(keys::job::kTumbleMode, c.tumble570);
+    if (c.second571 >= 0) device.SetJobValue(keys::job::kSecondDuplex, c.second571);
     device.SetUpJob();
     ASSERT_EQ(device.IsPostScript(), 1);
     EXPECT_EQ(device.GetTumbleMode(), c.tumble) << c.tumble570 << " " << c.printer958;
@@ -86,10 +86,10 @@ TEST(PdlPostScript, TheFontDownloadOptionAndTheFontMediumItTurnsOff) {
     device.SetAppFlags(c.appFlags);
     if (c.booklet279 >= 0) {
       device.SetDocumentSetting(new GValueAttribute(c.booklet279, keys::document::kBooklet));
-      device.SetDocumentSetting(new GValueAttribute(1, 280));
+      device.SetDocumentSetting(new GValueAttribute(1, keys::document::kBookletPaper));
     }
     if (c.layout266 >= 0) {
-      GAttributeComposite* layout = new GAttributeComposite(329);
+      GAttributeComposite* layout = new GAttributeComposite(keys::document::kPagesPerSheetGroup);
       layout->AddChild(new GValueAttribute(c.layout266, keys::document::kPagesPerSheet));
       device.GetJobSettings()->AddChild(layout);
     }
@@ -98,7 +98,7 @@ TEST(PdlPostScript, TheFontDownloadOptionAndTheFontMediumItTurnsOff) {
     if (c.booklet279 != 1) continue;
     // The font medium is not looked up while the option is set: the document turns it off.
     std::unique_ptr<GState> settings(device.MakeDocumentSettings());
-    const auto* flag = DynCast<GValueAttribute>(settings->FindByKey(279));
+    const auto* flag = DynCast<GValueAttribute>(settings->FindByKey(keys::document::kBooklet));
     ASSERT_NE(flag, nullptr);
     EXPECT_EQ(flag->GetValue(), 0);
   }

@@ -1,4 +1,5 @@
 // The driver server hands out the rendering side of the devices it binds.
+#include "engine/core/attribute_keys.h"
 #include "engine/core/printer.h"
 #include "engine/devices/pdl_device.h"
 #include "engine/services/provider.h"
@@ -18,11 +19,11 @@ class BoundPdlDevice : public GPdlDevice {
     SetPrinterName(identity.GetPrinterName());
     SetDriverName(identity.GetDriverName());
     SetPortName(identity.GetPortName());
-    SetJobSettings(new GAttributeComposite(360));
+    SetJobSettings(new GAttributeComposite(keys::settings::kJob));
   }
   static GDevice* Make(const GPrinterIdentity& identity) { return new BoundPdlDevice(identity); }
   void ClearAppFlags() override {}
-  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(360); }
+  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(keys::settings::kJob); }
   GAttributeComposite* CreateDefaultSettings() override { return CreateJobSettings(); }
   GPrinterIdentity* GetPrinterIdentity() override { return new GPrinterIdentity(identity_); }
   void Invalidate(const GPrinterIdentity& identity) override {

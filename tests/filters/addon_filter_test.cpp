@@ -1,10 +1,11 @@
 // The add-on filters with the test extension module: data beside the page commands as they come
 // (early), data reaching the page commands of spooled pages after the reverse-order filter
 // (late), nothing without an extension, and the stored form.
+#include "engine/filters/addon_filter.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/extension_table.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/string_attribute.h"
-#include "engine/filters/addon_filter.h"
 #include "engine/filters/reverse_filter.h"
 #include "engine/graphics/mark_command.h"
 #include "os/win32k/eng_image.h"
@@ -87,7 +88,7 @@ class AddOnFilterTest : public SpoolTest {
 
   GDocumentStart* Document(int16_t reverse) {
     GDocumentStart* start = MakeDocumentStart(DocumentSettings(), &device_);
-    start->GetAttributesPointer()->AddChild(new GValueAttribute(reverse, 710));
+    start->GetAttributesPointer()->AddChild(new GValueAttribute(reverse, keys::document::kReverseOrder));
     return start;
   }
 

@@ -1,13 +1,14 @@
 // Per-kind colour settings of item 295, and entry lookups in the halftone, colour-map and other
 // entry lists of a configuration; the halftone and colour-map attributes resolve through them.
+#include "engine/filters/attribute_entry.h"
 #include "engine/core/association.h"
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/tintwise_attribute.h"
 #include "engine/core/value_attribute.h"
-#include "engine/filters/attribute_entry.h"
 #include "engine/graphics/indexed_attribute.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST(AttributeEntries, ValuesByEntryNumber) {
   EXPECT_EQ(GetHalftoneEntry(settings, 41), 9);
   EXPECT_EQ(GetColorMapEntry(settings, 15), 300);
   EXPECT_EQ(GetColorMapEntry(settings, 40), 0);
-  EXPECT_EQ(GetAttributeEntryValue(533, GCountedHandle(), 40), 0);
+  EXPECT_EQ(GetAttributeEntryValue(keys::generator::kHalftoneEntries, GCountedHandle(), 40), 0);
 }
 
 TEST(AttributeEntries, StoredEntryWithAnotherKeyIsNotFound) {
@@ -131,7 +132,7 @@ TEST(AttributeEntries, AStageResolvesTheAttributesItIsSent) {
 
 TEST(TintwiseSettings, PerKindReaders) {
   GAttributeComposite settings(364);
-  settings.AddChild(new GTintwiseAttribute(295, 1, 2, 3, 4, 5, 255));
+  settings.AddChild(new GTintwiseAttribute(keys::document::kTintwise, 1, 2, 3, 4, 5, 255));
   EXPECT_EQ(GetTextColorMapSetting(&settings), 1);
   EXPECT_EQ(GetTextHalftoneSetting(&settings), 2);
   EXPECT_EQ(GetGraphicsColorMapSetting(&settings), 3);
@@ -155,7 +156,7 @@ TEST(TintwiseSettings, MissingOrForeignItemAnswersNoSetting) {
 TEST(TintwiseSettings, FoundInANestedGroup) {
   GAttributeComposite settings(364);
   GAttributeComposite* group = new GAttributeComposite(10);
-  group->AddChild(new GTintwiseAttribute(295, 9, 8, 7, 6, 5, 4));
+  group->AddChild(new GTintwiseAttribute(keys::document::kTintwise, 9, 8, 7, 6, 5, 4));
   settings.AddChild(group);
   EXPECT_EQ(GetRasterHalftoneSetting(&settings), 4);
 }

@@ -68,14 +68,14 @@ std::vector<Side> SidesSeen(const Chain& chain) {
     if (command->isA() == GPageStartId) {
       sides.emplace_back();
       slot = attributes;
-      const auto* medium = attributes ? DynCast<GMedia>(attributes->FindByKey(259)) : nullptr;
+      const auto* medium = attributes ? DynCast<GMedia>(attributes->FindByKey(keys::document::kMedium)) : nullptr;
       if (medium) sides.back().mediaType = medium->GetMediaType().data();
     } else if (command->isA() == GNullCommandId && !sides.empty()) {
       if (IsPlacement(attributes)) {
         const auto* transform = DynCast<GTransformAttribute>(attributes->FindByClassId(GTransformAttributeId));
-        const auto* tray = slot ? DynCast<GValueAttribute>(slot->FindByKey(258)) : nullptr;
+        const auto* tray = slot ? DynCast<GValueAttribute>(slot->FindByKey(keys::job::kSource)) : nullptr;
         sides.back().pages.push_back({0, transform->GetOffset().x, tray ? tray->GetValue() : -1});
-      } else if (attributes && attributes->FindByKey(258)) {
+      } else if (attributes && attributes->FindByKey(keys::job::kSource)) {
         slot = attributes;  // the settings of a second page on the side
       }
     } else if (auto* rectangle = DynCast<GRectangleGraphic>(command)) {
@@ -215,7 +215,7 @@ TEST_F(BookletFilterTest, ATumbleFlipLeavesTheFilterInactive) {
   configuration->AddChild(printer);
   device.SetConfiguration(configuration);
   device.SetAppFlags(0x20000);
-  device.SetDocumentSetting(new GValueAttribute(1, 279));
+  device.SetDocumentSetting(new GValueAttribute(1, keys::document::kBooklet));
   device.SetUpJob();
   ASSERT_NE(device.GetTumbleFlip(), 0);
 
@@ -274,14 +274,19 @@ class ProbedNup : public GNupFilter {
     GCommand* command = static_cast<GCommand*>(handle.Get());
     if (command->isA() == GDocumentStartId) {
       const MPersistentObject* settings = command->GetAttributesPointer();
-      const MPersistentObject* group = settings->FindByKey(329);
+      const MPersistentObject* group = settings->FindByKey(keys::document::kPagesPerSheetGroup);
       probe_.sawStart = true;
       if (group) {
-        probe_.pagesPerSheet = Value(group, 266) ? Value(group, 266)->GetValue() : -1;
-        probe_.pageOrder = Value(group, 268) ? Value(group, 268)->GetValue() : -1;
-        probe_.borders = Value(group, 267) ? Value(group, 267)->GetValue() : -1;
+        probe_.pagesPerSheet = Value(group, keys::document::kPagesPerSheet)
+                                   ? Value(group, keys::document::kPagesPerSheet)->GetValue()
+                                   : -1;
+        probe_.pageOrder =
+            Value(group, keys::document::kPageOrder) ? Value(group, keys::document::kPageOrder)->GetValue() : -1;
+        probe_.borders =
+            Value(group, keys::document::kPageBorders) ? Value(group, keys::document::kPageBorders)->GetValue() : -1;
       }
-      probe_.duplex = Value(settings, 253) ? Value(settings, 253)->GetValue() : -1;
+      probe_.duplex =
+          Value(settings, keys::document::kDuplex) ? Value(settings, keys::document::kDuplex)->GetValue() : -1;
     }
     if (command->isA() == GDocumentEndId && probe_.failWith != 0) {
       return GCountedHandle(new GErrorCommand(probe_.failWith, command, 0));
@@ -314,7 +319,7 @@ TEST_F(BookletFilterTest, TheDocumentPrintsTwoUpOnBothSidesWhileImposed) {
   chain.Send(Document({}, &device_));
   const MPersistentObject* job = filter.GetJobSettings();
   ASSERT_NE(job, nullptr);
-  const MPersistentObject* group = job->FindByKey(329);
+  const MPersistentObject* group = job->FindByKey(keys::document::kPagesPerSheetGroup);
   ASSERT_NE(group, nullptr);
   const std::pair<int32_t, int> expected[] = {{266, 2}, {267, 0}, {268, 0}};
   for (const auto& [key, value] : expected) {
@@ -322,8 +327,8 @@ TEST_F(BookletFilterTest, TheDocumentPrintsTwoUpOnBothSidesWhileImposed) {
     ASSERT_NE(attribute, nullptr) << key;
     EXPECT_EQ(attribute->GetValue(), value) << key;
   }
-  ASSERT_NE(Value(job, 253), nullptr);
-  EXPECT_EQ(Value(job, 253)->GetValue(), 2);
+  ASSERT_NE(Value(job, keys::document::kDuplex), nullptr);
+  EXPECT_EQ(Value(job, keys::document::kDuplex)->GetValue(), 2);
   SendPage(chain, {1});
   chain.Send(new GDocumentEnd);
 
@@ -342,9 +347,9 @@ TEST_F(BookletFilterTest, TheDocumentPrintsTwoUpOnBothSidesWhileImposed) {
   ASSERT_FALSE(chain.recorder->received.empty());
   const MPersistentObject* start = static_cast<GCommand*>(chain.recorder->received.front().Get())->GetAttributesPointer();
   ASSERT_NE(start, nullptr);
-  EXPECT_EQ(start->FindByKey(329), nullptr);
-  ASSERT_NE(Value(start, 253), nullptr);
-  EXPECT_EQ(Value(start, 253)->GetValue(), 1);
+  EXPECT_EQ(start->FindByKey(keys::document::kPagesPerSheetGroup), nullptr);
+  ASSERT_NE(Value(start, keys::document::kDuplex), nullptr);
+  EXPECT_EQ(Value(start, keys::document::kDuplex)->GetValue(), 1);
 }
 
 TEST_F(BookletFilterTest, ThePageScaleComesFromTheInnerFilter) {
@@ -509,7 +514,7 @@ TEST_F(BookletFilterTest, TheSheetMediumIsTurnedToTheJobsOrientation) {
     chain.Send(start);
     const MPersistentObject* job = static_cast<GBookletFilter*>(chain.filter)->GetJobSettings();
     ASSERT_NE(job, nullptr);
-    const auto* medium = DynCast<GMedia>(job->FindByKey(259));
+    const auto* medium = DynCast<GMedia>(job->FindByKey(keys::document::kMedium));
     ASSERT_NE(medium, nullptr);
     EXPECT_EQ(medium->GetMediaType(), RWCString("Bond"));
     EXPECT_EQ(medium->GetPaperSize().x, wide);
@@ -520,7 +525,7 @@ TEST_F(BookletFilterTest, TheSheetMediumIsTurnedToTheJobsOrientation) {
 
 TEST_F(BookletFilterTest, WithoutASheetMediumThePageMediumStays) {
   chain_.Send(Document({}, &device_));
-  const auto* medium = DynCast<GMedia>(Filter().GetJobSettings()->FindByKey(259));
+  const auto* medium = DynCast<GMedia>(Filter().GetJobSettings()->FindByKey(keys::document::kMedium));
   ASSERT_NE(medium, nullptr);
   EXPECT_EQ(medium->GetPaperSize().x, Letter().GetPaperSize().x);
   EXPECT_EQ(medium->GetPaperSize().y, Letter().GetPaperSize().y);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/document_command.h"
 #include "engine/core/media.h"
 #include "engine/core/page_command.h"
@@ -90,7 +91,7 @@ inline GState* MakeDocumentState(const DocumentSettings& d) {
   state->AddChild(new GValueAttribute(d.duplex, keys::document::kDuplex));
   state->AddChild(new GMedia(d.medium));
   if (d.withGroup) {
-    GAttributeComposite* group = new GAttributeComposite(329);
+    GAttributeComposite* group = new GAttributeComposite(keys::document::kPagesPerSheetGroup);
     group->AddChild(new GValueAttribute(d.pagesPerSheet, keys::document::kPagesPerSheet));
     group->AddChild(new GValueAttribute(d.borders, keys::document::kPageBorders));
     group->AddChild(new GValueAttribute(d.order, keys::document::kPageOrder));

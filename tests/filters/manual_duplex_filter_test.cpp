@@ -4,6 +4,7 @@
 // pages, pages arriving in an upstream filter's composite, and the stored form.
 #include "engine/filters/manual_duplex_filter.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/bin.h"
 #include "engine/core/command_composite.h"
 #include "engine/core/paper_handling_device.h"
@@ -40,15 +41,16 @@ class DuplexDevice : public JobDevice {
  public:
   explicit DuplexDevice(const Duplexing& d = {}) {
     MPersistentObject* attributes = GetPrinterAttributes();
-    MPersistentObject* device = attributes->FindByKey(228);
-    if (d.mode >= 0) device->AddChild(new GValueAttribute(d.mode, 245));
-    if (d.printerDuplexes >= 0) device->AddChild(new GValueAttribute(d.printerDuplexes, 204));
+    MPersistentObject* device = attributes->FindByKey(keys::printer::kDeviceSettings);
+    if (d.mode >= 0) device->AddChild(new GValueAttribute(d.mode, keys::options::kManualDuplex));
+    if (d.printerDuplexes >= 0)
+      device->AddChild(new GValueAttribute(d.printerDuplexes, keys::options::kPrinterDuplexes));
     if (d.withPaperList) {
-      GAttributeComposite* papers = new GAttributeComposite(188);
+      GAttributeComposite* papers = new GAttributeComposite(keys::printer::kDuplexPaperIds);
       for (int16_t id : d.papers) papers->AddChild(new GValueAttribute(id, 0));
       attributes->AddChild(papers);
     }
-    GAttributeComposite* units = new GAttributeComposite(90);
+    GAttributeComposite* units = new GAttributeComposite(keys::printer::kPaperHandlingDevices);
     GPaperHandlingDevice* input = new GPaperHandlingDevice(RWCString("input"), kInputUnit, 0, 1, 0, 0);
     GAttributeComposite* trays = new GAttributeComposite(1);
     trays->AddChild(new GTray(RWCString("Tray 1"), kReinsertionTray, 0, 0, d.reinsertionCapacity, -1, nullptr));
@@ -81,8 +83,8 @@ GDocumentStart* Document(const Job& j, GPdlDevice* device) {
   settings.medium.SetMediaType(RWCString(j.mediaType));
   GDocumentStart* start = MakeDocumentStart(settings, device);
   MPersistentObject* state = start->GetAttributesPointer();
-  if (j.requested >= 0) state->AddChild(new GValueAttribute(j.requested, 905));
-  if (j.bin >= 0) state->AddChild(new GValueAttribute(j.bin, 248));
+  if (j.requested >= 0) state->AddChild(new GValueAttribute(j.requested, keys::document::kManualDuplexRequest));
+  if (j.bin >= 0) state->AddChild(new GValueAttribute(j.bin, keys::document::kOutputBin));
   return start;
 }
 
@@ -110,7 +112,8 @@ std::vector<SeenPage> Seen(const std::vector<GCountedHandle>& received) {
   std::vector<SeenPage> pages;
   const std::vector<int> numbers = PagesSeen(received);
   for (const GCountedHandle& command : received) {
-    if (command->isA() == GPageStartId) pages.push_back({0, ValueOf(command, 258), ValueOf(command, 265)});
+    if (command->isA() == GPageStartId)
+      pages.push_back({0, ValueOf(command, keys::job::kSource), ValueOf(command, keys::document::kOrientation)});
   }
   for (size_t i = 0; i < pages.size() && i < numbers.size(); ++i) pages[i].number = numbers[i];
   return pages;
@@ -187,7 +190,7 @@ TEST_F(ManualDuplexTest, EveryRowOfTheActivationTable) {
     chain->Send(static_cast<GCommand*>(start.Get()));
     EXPECT_EQ(chain->filter->IsActive(), c.active);
     EXPECT_EQ(chain->filter->GetPageFlags(), c.active ? 4u : 0u);
-    EXPECT_EQ(ValueOf(start, 253), c.binding);
+    EXPECT_EQ(ValueOf(start, keys::document::kDuplex), c.binding);
     // Active, the document start is held; otherwise it passes on.
     EXPECT_EQ(chain->recorder->received.empty(), c.active);
   }
@@ -219,7 +222,8 @@ TEST_F(ManualDuplexTest, FivePagesGetABlankSixthAndTheBacksComeFromTheReinsertio
   EXPECT_EQ(second.back()->isA(), GDocumentEndId);
   // A reinsertion tray of its own: the document end carries no display message.
   const MPersistentObject* endSettings = static_cast<GCommand*>(second.back().Get())->GetAttributesPointer();
-  EXPECT_TRUE(!endSettings || (!endSettings->FindByKey(800) && !endSettings->FindByKey(801)));
+  EXPECT_TRUE(!endSettings || (!endSettings->FindByKey(keys::document::kPanelMessage) &&
+                               !endSettings->FindByKey(keys::document::kPanelMessageKind)));
   EXPECT_EQ(chain->filter->GetPageFlags(), 0u);
   EXPECT_TRUE(Filter(*chain).GetPageList().empty());
 }
@@ -325,10 +329,10 @@ TEST_F(ManualDuplexTest, WithoutAReinsertionTrayTheFirstPagesTrayFeedsTheBacks) 
   // The display message goes on the document end (the PJL writer does not read it there).
   const MPersistentObject* end = static_cast<GCommand*>(chain->recorder->received.back().Get())->GetAttributesPointer();
   ASSERT_NE(end, nullptr);
-  const GStringAttribute* text = DynCast<GStringAttribute>(end->FindByKey(800));
+  const GStringAttribute* text = DynCast<GStringAttribute>(end->FindByKey(keys::document::kPanelMessage));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->GetValue(), RWCString("test"));
-  EXPECT_EQ(SettingValue(end, 801)->GetValue(), 1);
+  EXPECT_EQ(SettingValue(end, keys::document::kPanelMessageKind)->GetValue(), 1);
 }
 
 TEST_F(ManualDuplexTest, AnAbortForgetsTheDocument) {
@@ -357,7 +361,7 @@ TEST_F(ManualDuplexTest, PagesOfAnUpstreamFiltersCompositeGetThePageWork) {
     return GCountedHandle(tree.ProcessCommand(command));
   };
   GDocumentStart* start = Document({}, &device);
-  start->GetAttributesPointer()->AddChild(new GValueAttribute(1, 710));
+  start->GetAttributesPointer()->AddChild(new GValueAttribute(1, keys::document::kReverseOrder));
   send(start);
   for (int16_t number = 1; number <= 4; ++number) {
     send(PageStart({number, kMainTray}));

@@ -1,8 +1,9 @@
 // The N-up filter: the layout and its choice of grid and sheet orientation, the cells and page
 // orders, the placement of a page, and the commands a sheet is made of, worked by hand on the
 // model's Letter paper at 600 dpi (5100 x 6600 dots, margins 100, gutters 30).
-#include "engine/core/command_composite.h"
 #include "engine/filters/nup_filter.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/command_composite.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/clip_page.h"
@@ -232,10 +233,10 @@ TEST(NupStream, ThreePagesAtFourASheetWithFrames) {
   // The sheet's page start: its orientation and medium, no transform of its own.
   MPersistentObject* sheet = static_cast<GCommand*>(r[1].Get())->GetAttributesPointer();
   ASSERT_NE(sheet, nullptr);
-  const GValueAttribute* orientation = DynCast<GValueAttribute>(sheet->FindByKey(265));
+  const GValueAttribute* orientation = DynCast<GValueAttribute>(sheet->FindByKey(keys::document::kOrientation));
   ASSERT_NE(orientation, nullptr);
   EXPECT_EQ(orientation->GetValue(), 0);
-  EXPECT_NE(DynCast<GMedia>(sheet->FindByKey(259)), nullptr);
+  EXPECT_NE(DynCast<GMedia>(sheet->FindByKey(keys::document::kMedium)), nullptr);
   EXPECT_EQ(sheet->FindByClassId(GTransformAttributeId), nullptr);
 
   // Placements in the 2 x 2 grid: cells 2431 x 3181 at (102, 102), (2563, 102), (102, 3313);
@@ -303,7 +304,7 @@ TEST(NupStream, TheBindingEdgeSwapsOnlyWhenTheSheetTurns) {
     d.duplex = row.duplex;
     Configured c(d);
     MPersistentObject* settings = static_cast<GCommand*>(c.chain.recorder->received[0].Get())->GetAttributesPointer();
-    const GValueAttribute* duplex = DynCast<GValueAttribute>(settings->FindByKey(253));
+    const GValueAttribute* duplex = DynCast<GValueAttribute>(settings->FindByKey(keys::document::kDuplex));
     ASSERT_NE(duplex, nullptr);
     EXPECT_EQ(duplex->GetValue(), row.sent);
   }

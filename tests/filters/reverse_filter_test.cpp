@@ -2,6 +2,7 @@
 // sides, the first-half marker ending the collection, a document that does not ask for it, and
 // the stored form.
 #include "engine/filters/reverse_filter.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/graphics/mark_command.h"
 #include "tests/filters/spool_kit.h"
 #include "tests/support/object_bytes.h"
@@ -73,10 +74,10 @@ TEST_F(ReverseFilterTest, LetterheadOnBothSidesGetsABlankLastPage) {
   // The blank page takes the last page's tray and paper.
   const std::vector<const MPersistentObject*> starts = PageStarts();
   ASSERT_EQ(starts.size(), 4u);
-  const auto* tray = DynCast<GValueAttribute>(starts[0]->FindByKey(258));
+  const auto* tray = DynCast<GValueAttribute>(starts[0]->FindByKey(keys::job::kSource));
   ASSERT_NE(tray, nullptr);
   EXPECT_EQ(tray->GetValue(), 3);
-  const auto* medium = DynCast<GMedia>(starts[0]->FindByKey(259));
+  const auto* medium = DynCast<GMedia>(starts[0]->FindByKey(keys::document::kMedium));
   ASSERT_NE(medium, nullptr);
   EXPECT_EQ(medium->GetMediaType(), RWCString("Bond"));
 }

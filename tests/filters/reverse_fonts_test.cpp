@@ -2,6 +2,7 @@
 // a bitmap font.  The device's font database is emptied while the pages wait on disk, so each
 // page's fonts can only come back from the font file spooled beside it, loaded before the
 // page's commands are read; the recording stage then sees the same text as without the filter.
+#include "engine/core/attribute_keys.h"
 #include "engine/devices/pdl_device.h"
 #include "engine/filters/reverse_filter.h"
 #include "engine/fonts/bitmap_font.h"
@@ -40,11 +41,11 @@ class SpoolingDevice : public GPdlDevice {
     SetPrinterName(identity.GetPrinterName());
     SetDriverName(identity.GetDriverName());
     SetPortName(identity.GetPortName());
-    SetJobSettings(new GAttributeComposite(360));
+    SetJobSettings(new GAttributeComposite(keys::settings::kJob));
   }
   static GDevice* Make(const GPrinterIdentity& identity) { return new SpoolingDevice(identity); }
   void ClearAppFlags() override {}
-  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(360); }
+  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(keys::settings::kJob); }
   GAttributeComposite* CreateDefaultSettings() override { return CreateJobSettings(); }
   GPrinterIdentity* GetPrinterIdentity() override { return new GPrinterIdentity(identity_); }
   HANDLE GetDevicePrinterHandle() const override { return identity_.GetPrinterHandle(); }

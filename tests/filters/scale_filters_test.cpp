@@ -1,5 +1,6 @@
 // The margin-emulation, fit-to-size and scale-page filters, worked by hand on media at 600 dpi
 // with 100-dot margins: Letter 5100 x 6600, A4 4960 x 7015, A5 3495 x 4960.
+#include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
 #include "engine/core/media_pool.h"
 #include "engine/core/printer.h"
@@ -131,7 +132,8 @@ TEST(MarginEmulation, AnEdgeToEdgeLetterPageShrinksIntoTheDevicesArea) {
   ExpectTransform(&filter.GetEmulation(), 100, 159, 4900.0f / 5100.0f);
   const GCountedHandle& page = chain.recorder->received.back();
   // The page goes down on the device's Letter, with the emulation composed first.
-  const GMedia* medium = DynCast<GMedia>(static_cast<GCommand*>(page.Get())->GetAttributesPointer()->FindByKey(259));
+  const GMedia* medium =
+      DynCast<GMedia>(static_cast<GCommand*>(page.Get())->GetAttributesPointer()->FindByKey(keys::document::kMedium));
   ASSERT_NE(medium, nullptr);
   EXPECT_EQ(medium->GetPrintableOrigin().x, 100);
   EXPECT_EQ(medium->GetPrintableSize().y, 6400);
@@ -220,7 +222,7 @@ TEST(MarginEmulation, SymmetricMarginsReplaceTheMediumOnly) {
   chain.Send(DocumentStart(JobState({{713, 1}}), &device));
   chain.Send(BarePageStart(EdgeToEdgeLetter()));
   const MPersistentObject* page = static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
-  const GMedia* medium = DynCast<GMedia>(page->FindByKey(259));
+  const GMedia* medium = DynCast<GMedia>(page->FindByKey(keys::document::kMedium));
   ASSERT_NE(medium, nullptr);
   EXPECT_EQ(medium->GetPrintableOrigin().x, 100);
   // Without a transform of its own the page gets the one of its printable origin, unscaled.
@@ -254,19 +256,19 @@ TEST(FitToSize, PagesGoOnTheTargetWithTheFitComposedFirst) {
   Chain chain(NewFitFilter());
   GFitToSizeFilter& filter = *static_cast<GFitToSizeFilter*>(chain.filter);
   GMedia target(kA4);
-  target.SetKey(273);
+  target.SetKey(keys::document::kFitTargetMedium);
   chain.Send(DocumentStart(JobState({{270, 1}, {271, 1}}, &target), &device));
   EXPECT_TRUE(filter.IsActive());
   EXPECT_EQ(filter.GetPageFlags(), 10u);
   // The document's medium is the target now.
   const MPersistentObject* document = static_cast<GCommand*>(chain.recorder->received[0].Get())->GetAttributesPointer();
-  const GMedia* documentMedium = DynCast<GMedia>(document->FindByKey(259));
+  const GMedia* documentMedium = DynCast<GMedia>(document->FindByKey(keys::document::kMedium));
   ASSERT_NE(documentMedium, nullptr);
   EXPECT_EQ(documentMedium->GetPaperId(), 23);
 
   chain.Send(MakePageStart(0, Letter()));
   const MPersistentObject* page = static_cast<GCommand*>(chain.recorder->received.back().Get())->GetAttributesPointer();
-  const GMedia* medium = DynCast<GMedia>(page->FindByKey(259));
+  const GMedia* medium = DynCast<GMedia>(page->FindByKey(keys::document::kMedium));
   ASSERT_NE(medium, nullptr);
   EXPECT_EQ(medium->GetPaperId(), 23);
   // (2, 304) + 4760/4900 x (100, 100).
@@ -291,7 +293,7 @@ TEST(FitToSize, WithoutFittingOrScalingToFit) {
   Chain chain(NewFitFilter());
   GFitToSizeFilter& filter = *static_cast<GFitToSizeFilter*>(chain.filter);
   GMedia target(kA4);
-  target.SetKey(273);
+  target.SetKey(keys::document::kFitTargetMedium);
   chain.Send(DocumentStart(JobState({{270, 1}, {271, 0}}, &target), &device));
   EXPECT_EQ(filter.GetPageFlags(), 0u);
   chain.Send(MakePageStart(0, kA5));

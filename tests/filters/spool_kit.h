@@ -3,6 +3,7 @@
 // rectangle's left edge, and the page numbers a recording stage saw.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
 #include "engine/core/printer.h"
 #include "engine/core/string_attribute.h"
@@ -28,7 +29,7 @@ class JobDevice : public filterkit::MediaDevice {
  public:
   explicit JobDevice(int16_t duplexUnit = 0) {
     GConfiguration* attributes = new GConfiguration(keys::peripheral::kConfiguration);
-    GAttributeComposite* device = new GAttributeComposite(228);
+    GAttributeComposite* device = new GAttributeComposite(keys::printer::kDeviceSettings);
     device->AddChild(new GValueAttribute(duplexUnit, keys::options::kDuplexUnit));
     attributes->AddChild(device);
     GPeripheralComposite* tree = new GPeripheralComposite(RWCString("tree"), nullptr, nullptr, 353);

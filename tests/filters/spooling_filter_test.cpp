@@ -2,6 +2,7 @@
 // the files of a page, stale files, a file error in the middle of a page, the no-ops answered
 // while a document is collected, an abort, and the pages of an upstream filter's composite
 // listed without being spooled again.
+#include "engine/core/attribute_keys.h"
 #include "engine/core/error_command.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/spooling_lock.h"
@@ -60,8 +61,8 @@ TEST_F(SpoolingFilterTest, TheFirstPageOfJob1a2bSpoolsAs1a2aInAPrivateFolder) {
   ASSERT_NE(page, nullptr);
   const MPersistentObject* attributes = page->GetAttributesPointer();
   ASSERT_NE(attributes, nullptr);
-  const auto* fontFile = DynCast<GStringAttribute>(attributes->FindByKey(407));
-  const auto* deviceId = DynCast<GStringAttribute>(attributes->FindByKey(408));
+  const auto* fontFile = DynCast<GStringAttribute>(attributes->FindByKey(keys::pagestore::kFontFile));
+  const auto* deviceId = DynCast<GStringAttribute>(attributes->FindByKey(keys::pagestore::kDeviceId));
   ASSERT_NE(fontFile, nullptr);
   ASSERT_NE(deviceId, nullptr);
   EXPECT_EQ(fontFile->GetValue(), RWCString((folder + "/1a2a.rft").c_str()));

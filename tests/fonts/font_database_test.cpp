@@ -3,6 +3,8 @@
 // restored beside live ones, release and reset, the exclusive font file, and damaged files.
 #include "engine/fonts/ftdtabse.h"
 
+#include "engine/core/attribute_keys.h"
+#include "engine/core/string_attribute.h"
 #include "engine/devices/pdl_device.h"
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/table_cache.h"
@@ -10,7 +12,6 @@
 #include "engine/fonts/truetype_font.h"
 #include "engine/fonts/ttflpool.h"
 #include "engine/fonts/ttftfile.h"
-#include "engine/core/string_attribute.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/text_graphic.h"
@@ -49,11 +50,11 @@ class SpoolingDevice : public GPdlDevice {
     SetPrinterName(identity.GetPrinterName());
     SetDriverName(identity.GetDriverName());
     SetPortName(identity.GetPortName());
-    SetJobSettings(new GAttributeComposite(360));
+    SetJobSettings(new GAttributeComposite(keys::settings::kJob));
   }
   static GDevice* Make(const GPrinterIdentity& identity) { return new SpoolingDevice(identity); }
   void ClearAppFlags() override {}
-  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(360); }
+  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(keys::settings::kJob); }
   GAttributeComposite* CreateDefaultSettings() override { return CreateJobSettings(); }
   GPrinterIdentity* GetPrinterIdentity() override { return new GPrinterIdentity(identity_); }
   HANDLE GetDevicePrinterHandle() const override { return identity_.GetPrinterHandle(); }

@@ -5,6 +5,7 @@
 #include "engine/graphics/command_composite_on_disk.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/command_composite.h"
 #include "engine/core/page_command.h"
 #include "engine/core/string_attribute.h"
@@ -119,11 +120,11 @@ TEST(CommandCompositeOnDisk, TheStoreKeepsOneKey406Entry) {
   GCommandCompositeOnDisk page(dir.File("p.rpg"), 1, 0);
   page.AppendHandle(Held(new GPageStart(0)));
   GAttributeComposite* firstSettings = new GAttributeComposite(0);
-  firstSettings->AddChild(new GStringAttribute("first", 407));
+  firstSettings->AddChild(new GStringAttribute("first", keys::pagestore::kFontFile));
   GCountedHandle first = Held(firstSettings);
   page.SetAttributesHandle(first);
   GAttributeComposite* secondSettings = new GAttributeComposite(0);
-  secondSettings->AddChild(new GStringAttribute("second", 407));
+  secondSettings->AddChild(new GStringAttribute("second", keys::pagestore::kFontFile));
   GCountedHandle second = Held(secondSettings);
   page.SetAttributesHandle(second);
   EXPECT_EQ(page.GetError(), 0);
@@ -133,7 +134,7 @@ TEST(CommandCompositeOnDisk, TheStoreKeepsOneKey406Entry) {
   ASSERT_FALSE(found.IsNull());
   EXPECT_EQ(found->GetKey(), 406);
   EXPECT_EQ(found->isA(), 757);
-  const auto* text = DynCast<GStringAttribute>(found->FindByKey(407));
+  const auto* text = DynCast<GStringAttribute>(found->FindByKey(keys::pagestore::kFontFile));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->GetValue(), RWCString("second"));
   // The command's own attributes are another composite, kept in memory.

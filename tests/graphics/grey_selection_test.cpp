@@ -1,7 +1,8 @@
 // The device's choice of grey converter from the records of its printer attributes.
+#include "engine/graphics/grey_selection.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/binary_data.h"
 #include "engine/core/composite.h"
-#include "engine/graphics/grey_selection.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ class GreyConverterChoice : public ::testing::Test {
   // and a tables record whose red table is all 90.
   static MPersistentComposite* Attributes() {
     MPersistentComposite* attributes = new MPersistentComposite(245);
-    MPersistentComposite* records = new MPersistentComposite(970);
+    MPersistentComposite* records = new MPersistentComposite(keys::printer::kGrayConverterRecords);
     records->AddChild(Record({7, 77, 150, 29}, 971));
     std::vector<uint8_t> tables(kGrayTablesRecordSize, 0);
     std::memset(tables.data(), 90, kGrayTableSize);
@@ -60,7 +61,7 @@ TEST_F(GreyConverterChoice, MissingRecordsGiveThePlainConverterAndLoadNothing) {
   EXPECT_EQ(ChooseGreyConverter(kGrayConverterWeighted, nullptr), GrayFromRGB);
 
   MPersistentComposite* onlyWeights = new MPersistentComposite(245);
-  MPersistentComposite* records = new MPersistentComposite(970);
+  MPersistentComposite* records = new MPersistentComposite(keys::printer::kGrayConverterRecords);
   records->AddChild(Record({7, 77, 150, 29}, 971));
   onlyWeights->AddChild(records);
   GCountedHandle attributes(onlyWeights);

@@ -4,6 +4,7 @@
 #include "engine/graphics/pdl_generator.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/document_channel.h"
@@ -317,7 +318,7 @@ TEST(GeneratorDeviceFonts, ConfiguredListsOrAnEmptyCompositeOfItsOwn) {
 
   auto* configuration = new GConfiguration(keys::peripheral::kConfiguration);
   auto* lists = new GDeviceFontListComposite;
-  lists->SetKey(GDeviceFontListComposite::kDefaultKey);
+  lists->SetKey(keys::printer::kDeviceFontLists);
   configuration->AddChild(lists);
   TestPdlGenerator configured(configuration);
   EXPECT_EQ(configured.GetDeviceFonts(), lists);

@@ -4,10 +4,11 @@
 // (attached, cache, resident font, new soft font).  The printer's lists sit in the printer's
 // configuration, which the generator reaches through its parent.
 #include "engine/core/association.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/persistable_number.h"
-#include "engine/core/string_attribute.h"
 #include "engine/core/printer.h"
+#include "engine/core/string_attribute.h"
 #include "engine/fonts/text_string.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
 #include "engine/pcl5e/pcl5e_downloaded_font_cache.h"
@@ -141,7 +142,7 @@ class PclFontRecord : public ::testing::Test {
   void Install(const Pcl5eRigOptions& options = {}) {
     GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
     auto* lists = new GDeviceFontListComposite;
-    lists->SetKey(GDeviceFontListComposite::kDefaultKey);
+    lists->SetKey(keys::printer::kDeviceFontLists);
     auto* cartridge = new GDeviceFontList(1);
     cartridge->Add(Described("Gothic", 1));
     lists->AddList(cartridge);

@@ -1,6 +1,7 @@
 // A page of text through the printer peripheral, compared byte for byte from the PJL header to
 // the trailer: one line in a printer-resident font of the printer's device-font lists and one
 // in a TrueType soft font, whose header and characters go ahead of its selection.
+#include "engine/core/attribute_keys.h"
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/error_command.h"
 #include "engine/core/page_command.h"
@@ -41,7 +42,7 @@ class PclTextPage : public ::testing::Test {
     ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk);
     GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
     auto* lists = new GDeviceFontListComposite;
-    lists->SetKey(GDeviceFontListComposite::kDefaultKey);
+    lists->SetKey(keys::printer::kDeviceFontLists);
     auto* internal = new GDeviceFontList(1);
     // A scalable Courier for Windows Latin 1 text, selected by its select string.
     internal->Add(GDeviceFontDescription(RWCString("Courier"), RWCString("#1B(s0p#PITCHh#HEIGHTv0s0b4099T"), 4, {4},

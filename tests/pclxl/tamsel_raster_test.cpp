@@ -159,7 +159,7 @@ class TamselRaster : public ::testing::Test {
     if (options.compressionMode >= 0)
       document->AddChild(new GValueAttribute(options.compressionMode, keys::document::kCompressionMode));
     document->AddChild(new GValueAttribute(options.scalePatterns, keys::document::kScalePatterns));
-    GAttributeComposite* resolution = new GAttributeComposite(249);
+    GAttributeComposite* resolution = new GAttributeComposite(keys::document::kResolution);
     resolution->AddChild(new GValueAttribute(600, keys::resolution::kX));
     resolution->AddChild(new GValueAttribute(600, keys::resolution::kY));
     document->AddChild(resolution);

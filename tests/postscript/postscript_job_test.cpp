@@ -4,6 +4,7 @@
 // header download, the coordinate spaces, channel failures, the stored form and the kind test.
 #include "engine/core/association.h"
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
 #include "engine/core/error_command.h"
 #include "engine/core/media.h"
@@ -17,10 +18,10 @@
 #include "engine/graphics/transform.h"
 #include "engine/postscript/postscript.h"
 #include "engine/postscript/procset_text.h"
-#include "tests/support/pjl_testing.h"
-#include "tests/support/round_trip.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/pdl_test_device.h"
+#include "tests/support/pjl_testing.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +137,7 @@ GState* Settings(int32_t key, std::initializer_list<std::pair<int32_t, int16_t>>
 }
 
 GAttributeComposite* Resolution(int16_t x, int16_t y) {
-  GAttributeComposite* item = new GAttributeComposite(249);
+  GAttributeComposite* item = new GAttributeComposite(keys::document::kResolution);
   item->AddChild(new GValueAttribute(x, keys::resolution::kX));
   item->AddChild(new GValueAttribute(y, keys::resolution::kY));
   return item;

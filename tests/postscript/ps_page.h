@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
 #include "engine/core/document_command.h"
 #include "engine/core/error_command.h"
@@ -68,7 +69,7 @@ class PageFixture : public ::testing::Test {
     holder_ = GCountedHandle(generator_);
     GState* document = new GState(keys::peripheral::kDocumentState);
     document->AddChild(new GValueAttribute(job.colour ? 0 : 1, keys::document::kColorMode));
-    GAttributeComposite* dpi = new GAttributeComposite(249);
+    GAttributeComposite* dpi = new GAttributeComposite(keys::document::kResolution);
     dpi->AddChild(new GValueAttribute(job.resolution, keys::resolution::kX));
     dpi->AddChild(new GValueAttribute(job.resolution, keys::resolution::kY));
     document->AddChild(dpi);

@@ -1,8 +1,9 @@
 // The factory base: locks made once under the global lock, unique names, and the buffers of
 // stored objects, over a platform double that keeps binary values in memory.
-#include "engine/core/attribute_composite.h"
-#include "engine/services/error_report.h"
 #include "engine/services/osfactry.h"
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/services/error_report.h"
 #include "engine/services/stream_wrapper.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +218,7 @@ TEST_F(FactoryBaseTest, StoreGrowsTheBufferTwiceThenGivesUp) {
 
 TEST_F(FactoryBaseTest, LoadRereadsWithTheExactSize) {
   DoubleFactory* factory = Make();
-  auto* settings = new GAttributeComposite(365);
+  auto* settings = new GAttributeComposite(keys::settings::kPrinterOptions);
   for (int32_t i = 0; i < 80; ++i) settings->AddChild(new GAttributeComposite(i));
   std::unique_ptr<GAttributeComposite> owned(settings);
   ASSERT_EQ(factory->StorePersistentObject(nullptr, u"365", settings), 1);
@@ -235,7 +236,7 @@ namespace {
 
 TEST_F(FactoryBaseTest, DamagedStoredObjectsLoadAsNothingOrWhole) {
   DoubleFactory* factory = Make();
-  auto* settings = new GAttributeComposite(365);
+  auto* settings = new GAttributeComposite(keys::settings::kPrinterOptions);
   for (int32_t i = 0; i < 20; ++i) {
     auto* item = new GAttributeComposite(100 + i);
     item->AddChild(new GAttributeComposite(i));

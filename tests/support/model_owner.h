@@ -34,8 +34,9 @@ inline GAttributeComposite* Composite(int32_t key, std::initializer_list<MPersis
 inline MPersistentObject* Value(int32_t key, int16_t value) { return new GValueAttribute(value, key); }
 
 inline GAttributeComposite* Resolution(int16_t dpi, int16_t quality = 0, bool withQuality = false) {
-  GAttributeComposite* entry = Composite(0, {Value(323, dpi), Value(324, dpi), Value(325, 1)});
-  if (withQuality) entry->AddChild(Value(902, quality));
+  GAttributeComposite* entry = Composite(
+      0, {Value(keys::resolution::kX, dpi), Value(keys::resolution::kY, dpi), Value(keys::resolution::kDepth, 1)});
+  if (withQuality) entry->AddChild(Value(keys::resolution::kQuality, quality));
   return entry;
 }
 
@@ -56,42 +57,54 @@ class ModelOwner : public GDevModeOwner {
   explicit ModelOwner(int16_t blobFlag = 0, int16_t icm = 0, int colorCapability = 0, bool presets = true)
       : capability_(colorCapability) {
     printer_.reset(Composite(
-        76,
+        keys::peripherals::kPrinter,
         {
-            Value(231, 1),
-            Value(294, 1),
-            Value(298, icm),
-            Value(350, 2),
-            Value(351, 1),
-            Value(339, 0),
-            Value(929, 1),
+            Value(keys::printer::kCollationSupported, 1),
+            Value(keys::printer::kColorFollowsCapability, 1),
+            Value(keys::printer::kIcm, icm),
+            Value(keys::document::kIcmMethod, 2),
+            Value(keys::document::kIcmIntent, 1),
+            Value(keys::printer::kColorCapability, 0),
+            Value(keys::printer::kTurnedLandscape, 1),
             new GRangeAttribute(1, 999, 1, 1, keys::printer::kMaxCopies),
             new GRangeAttribute(1, 3, 1, 1, keys::printer::kDuplexValues),
-            Composite(205, {Value(0, 0), Value(0, 90), Value(0, 180), Value(0, 270)}),
-            Composite(206, {Resolution(300), Resolution(600), Resolution(1200)}),
+            Composite(keys::printer::kOrientations, {Value(0, 0), Value(0, 90), Value(0, 180), Value(0, 270)}),
+            Composite(keys::printer::kResolutions, {Resolution(300), Resolution(600), Resolution(1200)}),
             Composite(
-                359,
-                {Composite(364, {Value(292, 1)}),
+                keys::settings::kPrinterDefaults,
+                {Composite(keys::settings::kJobAttributes, {Value(keys::job::kCollate, 1)}),
                  Composite(
-                     366,
-                     {Value(940, blobFlag),
-                      Composite(903,
-                                {Composite(0, {Value(902, -1), Value(323, 300), Value(324, 300), Value(325, 1)}),
-                                 Composite(0, {Value(902, -2), Value(323, 300), Value(324, 300), Value(325, 1)}),
-                                 Composite(0, {Value(902, -3), Value(323, 600), Value(324, 600), Value(325, 1)}),
-                                 Composite(0, {Value(902, -4), Value(323, 1200), Value(324, 1200), Value(325, 1)})})}),
-                 Composite(510, {})}),
+                     keys::settings::kStreamOptions,
+                     {Value(keys::streamoptions::kTaggedStream, blobFlag),
+                      Composite(
+                          keys::streamoptions::kQualityPresets,
+                          {Composite(0, {Value(keys::resolution::kQuality, -1), Value(keys::resolution::kX, 300),
+                                         Value(keys::resolution::kY, 300), Value(keys::resolution::kDepth, 1)}),
+                           Composite(0, {Value(keys::resolution::kQuality, -2), Value(keys::resolution::kX, 300),
+                                         Value(keys::resolution::kY, 300), Value(keys::resolution::kDepth, 1)}),
+                           Composite(0, {Value(keys::resolution::kQuality, -3), Value(keys::resolution::kX, 600),
+                                         Value(keys::resolution::kY, 600), Value(keys::resolution::kDepth, 1)}),
+                           Composite(0, {Value(keys::resolution::kQuality, -4), Value(keys::resolution::kX, 1200),
+                                         Value(keys::resolution::kY, 1200), Value(keys::resolution::kDepth, 1)})})}),
+                 Composite(keys::settings::kFormToTrayDatabase, {})}),
         }));
     // Without quality presets the qualities pick from the resolution list.
-    if (!presets) delete FindSettingIn(printer_.get(), 903);
+    if (!presets) delete FindSettingIn(printer_.get(), keys::streamoptions::kQualityPresets);
   }
 
   // The job settings the device starts from: document state 362 with the model's defaults.
   GAttributeComposite* CreateDefaultSettings() override {
-    return Composite(360, {Composite(362, {Value(265, 0), Value(253, 0), Value(258, 19), Value(291, 1), Value(260, kLetterMedia),
-                                           Value(292, 1), Value(296, 1),
-                                           Composite(249, {Value(323, 600), Value(324, 600), Value(325, 1)}, true)},
-                                     true)});
+    return Composite(keys::settings::kJob,
+                     {Composite(keys::settings::kDocument,
+                                {Value(keys::document::kOrientation, 0), Value(keys::document::kDuplex, 0),
+                                 Value(keys::job::kSource, 19), Value(keys::job::kCopies, 1),
+                                 Value(keys::document::kPaperCode, kLetterMedia), Value(keys::job::kCollate, 1),
+                                 Value(keys::document::kColorMode, 1),
+                                 Composite(keys::document::kResolution,
+                                           {Value(keys::resolution::kX, 600), Value(keys::resolution::kY, 600),
+                                            Value(keys::resolution::kDepth, 1)},
+                                           true)},
+                                true)});
   }
   GAttributeComposite* GetPrinterAttributes() const override { return printer_.get(); }
   RWWString GetPrinterName() const override { return printerName_; }

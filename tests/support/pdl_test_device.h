@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/document_channel.h"
 #include "engine/core/document_command.h"
 #include "engine/core/value_attribute.h"
@@ -50,7 +51,7 @@ class TestPdlDevice : public GPdlDevice {
 
  private:
   static GAttributeComposite* NewJobSettings() {
-    GAttributeComposite* settings = new GAttributeComposite(360);
+    GAttributeComposite* settings = new GAttributeComposite(keys::settings::kJob);
     settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
     settings->AddChild(new GAttributeComposite(keys::settings::kPage));
     settings->AddChild(new GAttributeComposite(keys::settings::kJobAttributes));

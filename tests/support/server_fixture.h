@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/locale_info.h"
 #include "engine/devices/device.h"
 #include "engine/devices/drvrsrvr.h"
@@ -34,7 +35,7 @@ class BoundDevice : public GDevice {
   void ClearAppFlags() override {}
   GPdlDevice* AsPdlDevice() override { return nullptr; }
   GUIInstance* AsUIInstance() override { return nullptr; }
-  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(360); }
+  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(keys::settings::kJob); }
   GAttributeComposite* CreateDefaultSettings() override { return CreateJobSettings(); }
   void ResetJobState() override { ++resets; }
   GPrinterIdentity* GetPrinterIdentity() override { return new GPrinterIdentity(identity_); }

@@ -1,6 +1,7 @@
 // The Corvane 9100 model drives the PJL writer: a document through the model's writer gives
 // the job header that its defaults and lists ask for (lines written from the writer's table),
 // ending in the language of the model's PCL 5e generator.
+#include "engine/core/attribute_keys.h"
 #include "engine/core/media_pool.h"
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/printer.h"
@@ -49,10 +50,10 @@ TEST_F(ModelPjl, PaperTypeBinAndMediumChooseTheirWords) {
   Document()->AddChild(new GValueAttribute(3, keys::document::kPaperType));            // Transparency
   Document()->AddChild(new GValueAttribute(2, keys::document::kTemperatureSelector));  // both temperature variables
   Document()->AddChild(new GValueAttribute(2, keys::document::kOutputBin));            // the rear bin
-  GMediaPool* pool = DynCast<GMediaPool>(printer_->GetConfiguration()->FindByKey(189));
+  GMediaPool* pool = DynCast<GMediaPool>(printer_->GetConfiguration()->FindByKey(keys::printer::kMediaPool));
   ASSERT_NE(pool, nullptr);
   GMedia* a4 = new GMedia(*pool->FindByPaperId(23, 0, 600));
-  a4->SetKey(259);
+  a4->SetKey(keys::document::kMedium);
   Document()->AddChild(a4);
   EXPECT_EQ(Header(), kJobStart + set("VELMAR=MEDIUM") + set("DUPLEX=OFF") + set("SPARNIX=OFF") + set("OUTBIN=LOWER") +
                           set("PAGEPROTECT=AUTO") + set("PAPER=A4") + set("FUSERTEMP=LOW") + set("TRAY1TEMP=LOW") +
@@ -62,10 +63,10 @@ TEST_F(ModelPjl, PaperTypeBinAndMediumChooseTheirWords) {
 // The writer names the bins of an installed output accessory; the units lie with the device
 // settings in the printer's configuration, not in the writer's own.
 TEST_F(ModelPjl, InstalledOutputAccessoryNamesTheBins) {
-  ASSERT_EQ(printer_->GetPJLWriter()->GetConfiguration()->FindByKey(90), nullptr);
-  MPersistentObject* settings = printer_->GetConfiguration()->FindByKey(228);
+  ASSERT_EQ(printer_->GetPJLWriter()->GetConfiguration()->FindByKey(keys::printer::kPaperHandlingDevices), nullptr);
+  MPersistentObject* settings = printer_->GetConfiguration()->FindByKey(keys::printer::kDeviceSettings);
   ASSERT_NE(settings, nullptr);
-  MPersistentObject* units = settings->FindByKey(90);
+  MPersistentObject* units = settings->FindByKey(keys::printer::kPaperHandlingDevices);
   ASSERT_NE(units, nullptr);
   auto unit = [&](const char* name) -> GPaperHandlingDevice* {
     std::unique_ptr<MPersistentIterator> it(units->CreateIterator());

@@ -258,7 +258,7 @@ const Row kRows[] = {
     {Tree::kDefaults, {settings::kPrinterOptions, discovery::kMediaNames}, Children(0)},
     {Tree::kDefaults, {settings::kStreamOptions, streamoptions::kTaggedStream}, Value(0)},
     {Tree::kDefaults, {settings::kStreamOptions, streamoptions::kQualityPresets}, Children(4)},
-    {Tree::kDefaults, {settings::kStreamOptions, settings::kFontSettings}, Children(0)},
+    {Tree::kDefaults, {settings::kStreamOptions, streamoptions::kWatermarks}, Children(0)},
     {Tree::kDefaults, {settings::kPrinterItem368, extension::kInstalled}, Children(1)},
     {Tree::kDefaults, {settings::kPrinterItem368, extension::kInstalled, 0, extension::kIndex}, Value(100)},
     {Tree::kDefaults, {extension::kDocumentSettings, extension::kSettingsList, 0, extension::kIndex}, Value(100)},

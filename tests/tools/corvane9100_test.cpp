@@ -1,8 +1,11 @@
 // The driver data file of the Corvane 9100 series: the file the build writes restores through
 // the class registry into the tree the driver server takes apart, with the printer attributes
 // the device, the filters and the user interface read; cut and changed copies fail cleanly.
+#include "tools/lib/corvane9100.h"
 #include "engine/core/association.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
+#include "engine/core/capability_bits.h"
 #include "engine/core/configuration.h"
 #include "engine/core/display_string.h"
 #include "engine/core/media_pool.h"
@@ -18,7 +21,6 @@
 #include "engine/pcl5e/pcl5e.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
-#include "tools/lib/corvane9100.h"
 #include "tools/lib/object_dump.h"
 
 #include <gtest/gtest.h>
@@ -104,10 +106,10 @@ TEST_F(DriverDataFile, IsTheCurrentModelInTheBinaryKind) {
 
 TEST_F(DriverDataFile, HoldsTheFourItemsTheDriverServerTakes) {
   EXPECT_EQ(root_->GetCount(), 4u);
-  EXPECT_TRUE(IsA<GPeripheralComposite>(root_->FindByKey(353)));
-  EXPECT_TRUE(IsA<GResourceMappingList>(root_->FindByKey(191)));
-  EXPECT_TRUE(IsA<GResourceMappingList>(root_->FindByKey(84)));
-  GResourceMappingList* resources = DynCast<GResourceMappingList>(root_->FindByKey(194));
+  EXPECT_TRUE(IsA<GPeripheralComposite>(root_->FindByKey(keys::datafile::kPeripheralTree)));
+  EXPECT_TRUE(IsA<GResourceMappingList>(root_->FindByKey(keys::datafile::kFormMediaMap)));
+  EXPECT_TRUE(IsA<GResourceMappingList>(root_->FindByKey(keys::datafile::kOSTrayMap)));
+  GResourceMappingList* resources = DynCast<GResourceMappingList>(root_->FindByKey(keys::datafile::kResourceMappings));
   ASSERT_NE(resources, nullptr);
   EXPECT_EQ(resources->GetCount(), 0u);
 }
@@ -150,15 +152,15 @@ TEST_F(DriverDataFile, PrinterAttributesHaveTheirValues) {
   };
   for (const Row& row : rows) EXPECT_EQ(value(row.key), row.expected) << "printer attribute " << row.key;
 
-  GRangeAttribute* copies = DynCast<GRangeAttribute>(attribute(199));
+  GRangeAttribute* copies = DynCast<GRangeAttribute>(attribute(keys::printer::kMaxCopies));
   ASSERT_NE(copies, nullptr);
   EXPECT_EQ(copies->GetMin(), 1);
   EXPECT_EQ(copies->GetMax(), 999);
-  GRangeAttribute* duplex = DynCast<GRangeAttribute>(attribute(203));
+  GRangeAttribute* duplex = DynCast<GRangeAttribute>(attribute(keys::printer::kDuplexValues));
   ASSERT_NE(duplex, nullptr);
   EXPECT_EQ(duplex->GetMax(), 3);
 
-  MPersistentObject* orientations = attribute(205);
+  MPersistentObject* orientations = attribute(keys::printer::kOrientations);
   ASSERT_NE(orientations, nullptr);
   EXPECT_EQ(orientations->GetCount(), 4u);
   std::vector<int> angles;
@@ -171,20 +173,20 @@ TEST_F(DriverDataFile, PrinterAttributesHaveTheirValues) {
 }
 
 TEST_F(DriverDataFile, DefaultSettingsCarryTheStreamFlagAndQualityPresets) {
-  MPersistentObject* defaults = attribute(359);
+  MPersistentObject* defaults = attribute(keys::settings::kPrinterDefaults);
   ASSERT_NE(defaults, nullptr);
-  MPersistentObject* flags = defaults->FindByKey(366);
+  MPersistentObject* flags = defaults->FindByKey(keys::settings::kStreamOptions);
   ASSERT_NE(flags, nullptr);
-  GValueAttribute* streamFlag = DynCast<GValueAttribute>(flags->FindByKey(940));
+  GValueAttribute* streamFlag = DynCast<GValueAttribute>(flags->FindByKey(keys::streamoptions::kTaggedStream));
   ASSERT_NE(streamFlag, nullptr);
   EXPECT_EQ(streamFlag->GetValue(), 0);
-  MPersistentObject* presets = flags->FindByKey(903);
+  MPersistentObject* presets = flags->FindByKey(keys::streamoptions::kQualityPresets);
   ASSERT_NE(presets, nullptr);
   EXPECT_EQ(presets->GetCount(), 4u);
-  EXPECT_TRUE(IsA<GAttributeComposite>(defaults->FindByKey(276)));
-  EXPECT_TRUE(IsA<GAttributeComposite>(defaults->FindByKey(378)));
-  EXPECT_TRUE(IsA<GAttributeComposite>(attribute(375)));
-  GValueAttribute* model = DynCast<GValueAttribute>(defaults->FindByKey(927));
+  EXPECT_TRUE(IsA<GAttributeComposite>(defaults->FindByKey(keys::settings::kCustomSizes)));
+  EXPECT_TRUE(IsA<GAttributeComposite>(defaults->FindByKey(keys::streamoptions::kWatermarks)));
+  EXPECT_TRUE(IsA<GAttributeComposite>(attribute(keys::printer::kStreamTemplate)));
+  GValueAttribute* model = DynCast<GValueAttribute>(defaults->FindByKey(keys::options::kPrinterModel));
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->GetValue(), 8001);  // QX Corvane 9100D
 }
@@ -192,41 +194,43 @@ TEST_F(DriverDataFile, DefaultSettingsCarryTheStreamFlagAndQualityPresets) {
 TEST_F(DriverDataFile, JobAttributesHoldWhatTheDevModeAndThePageStartUse) {
   // The DEVMODE merge only updates settings that exist, and a page start takes its paper
   // source from the job attributes: copies, collation and the sources must be there.
-  MPersistentObject* defaults = attribute(359);
+  MPersistentObject* defaults = attribute(keys::settings::kPrinterDefaults);
   ASSERT_NE(defaults, nullptr);
-  MPersistentObject* job = defaults->FindByKey(364);
+  MPersistentObject* job = defaults->FindByKey(keys::settings::kJobAttributes);
   ASSERT_NE(job, nullptr);
-  for (int32_t key : {291, 292, 258, 263, 264}) EXPECT_TRUE(IsA<GValueAttribute>(job->FindByKey(key))) << key;
+  for (int32_t key : {keys::job::kCopies, keys::job::kCollate, keys::job::kSource, keys::job::kLaterSource,
+                      keys::job::kOwnFirstPageSource})
+    EXPECT_TRUE(IsA<GValueAttribute>(job->FindByKey(key))) << key;
   ASSERT_NE(printer(), nullptr);
   MPersistentObject* state = printer()->GetDefaultState();
-  MPersistentObject* document = state ? state->FindByKey(246) : nullptr;
+  MPersistentObject* document = state ? state->FindByKey(keys::peripheral::kDocumentState) : nullptr;
   ASSERT_NE(document, nullptr);
-  EXPECT_EQ(document->FindByKey(258), nullptr);
+  EXPECT_EQ(document->FindByKey(keys::job::kSource), nullptr);
 }
 
 TEST_F(DriverDataFile, PassThroughIsAllowed) {
-  MPersistentObject* sets = attribute(112);
+  MPersistentObject* sets = attribute(keys::printer::kCapabilitySets);
   ASSERT_NE(sets, nullptr);
-  GCapabilities* passThrough = DynCast<GCapabilities>(sets->FindByKey(565));
+  GCapabilities* passThrough = DynCast<GCapabilities>(sets->FindByKey(capabilities::kPassThroughSet));
   ASSERT_NE(passThrough, nullptr);
-  EXPECT_EQ(passThrough->TestBit(0), 0);
+  EXPECT_EQ(passThrough->TestBit(capabilities::kPassThroughRefused), 0);
 }
 
 TEST_F(DriverDataFile, ListsTheFiveModelsOfTheSeries) {
-  MPersistentObject* models = attribute(369);
+  MPersistentObject* models = attribute(keys::printer::kModels);
   ASSERT_NE(models, nullptr);
   ASSERT_EQ(models->GetCount(), 5u);
   std::unique_ptr<MPersistentIterator> it(models->CreateIterator());
   int16_t expected = 8000;
   while (it->Next()) {
-    GValueAttribute* name = DynCast<GValueAttribute>(it->Current()->FindByKey(927));
+    GValueAttribute* name = DynCast<GValueAttribute>(it->Current()->FindByKey(keys::options::kPrinterModel));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->GetValue(), expected++);
   }
 }
 
 TEST_F(DriverDataFile, MediaPoolHasEveryViewOfLetterAndA4) {
-  GMediaPool* pool = DynCast<GMediaPool>(attribute(189));
+  GMediaPool* pool = DynCast<GMediaPool>(attribute(keys::printer::kMediaPool));
   ASSERT_NE(pool, nullptr);
   for (uint16_t dpi : {300, 600, 1200}) {
     GMedia* letter = pool->FindByPaperId(1, 0, dpi);
@@ -256,7 +260,7 @@ TEST_F(DriverDataFile, MediaPoolHasEveryViewOfLetterAndA4) {
 }
 
 TEST_F(DriverDataFile, TraysAndBinsOfThePaperHandlingDevices) {
-  MPersistentObject* devices = attribute(90);
+  MPersistentObject* devices = attribute(keys::printer::kPaperHandlingDevices);
   ASSERT_NE(devices, nullptr);
   int inputs = 0;
   int outputs = 0;
@@ -284,10 +288,10 @@ TEST_F(DriverDataFile, TraysAndBinsOfThePaperHandlingDevices) {
 }
 
 TEST_F(DriverDataFile, OperatingSystemTrayMapReachesEveryTray) {
-  GResourceMappingList* map = DynCast<GResourceMappingList>(root_->FindByKey(84));
+  GResourceMappingList* map = DynCast<GResourceMappingList>(root_->FindByKey(keys::datafile::kOSTrayMap));
   ASSERT_NE(map, nullptr);
   for (int16_t tray : {6, 1, 3, 4, 19, 15}) EXPECT_NE(map->FindByTargetId(tray), nullptr) << tray;
-  GResourceMappingList* forms = DynCast<GResourceMappingList>(root_->FindByKey(191));
+  GResourceMappingList* forms = DynCast<GResourceMappingList>(root_->FindByKey(keys::datafile::kFormMediaMap));
   ASSERT_NE(forms, nullptr);
   EXPECT_EQ(forms->GetCount(), 11u);  // every paper size has its Windows form
   ASSERT_NE(forms->FindBySourceId(9), nullptr);
@@ -312,13 +316,13 @@ TEST_F(DriverDataFile, PjlWriterFindsItsAssociations) {
     ASSERT_NE(entry, nullptr) << row.list << " " << row.number;
     EXPECT_EQ(entry->GetText(), RWCString(row.text));
   }
-  EXPECT_TRUE(IsA<MAssociationList>(pjl->FindByKey(93)));
-  MPersistentObject* resolutions = pjl->FindByKey(206);
+  EXPECT_TRUE(IsA<MAssociationList>(pjl->FindByKey(keys::printer::kPjlBinMap)));
+  MPersistentObject* resolutions = pjl->FindByKey(keys::printer::kResolutions);
   ASSERT_NE(resolutions, nullptr);
   EXPECT_EQ(resolutions->GetCount(), 3u);
   // The device's own list of paper codes comes first in the printer attributes; the writer
   // finds its names in its own configuration.
-  MPersistentObject* mediaIds = attribute(192);
+  MPersistentObject* mediaIds = attribute(keys::printer::kDeviceMediaIds);
   ASSERT_NE(mediaIds, nullptr);
   EXPECT_EQ(mediaIds->isA(), MPersistentCompositeId);
   GValueAttribute a4(23, 0);
@@ -326,8 +330,8 @@ TEST_F(DriverDataFile, PjlWriterFindsItsAssociations) {
   EXPECT_NE(mediaIds->FindEqual(&a4), nullptr);
   EXPECT_EQ(mediaIds->FindEqual(&custom), nullptr);
   // The printer attributes see the writer's other lists too.
-  EXPECT_NE(attribute(906), nullptr);
-  EXPECT_NE(attribute(206), nullptr);
+  EXPECT_NE(attribute(keys::pjl::kTemperatureWords), nullptr);
+  EXPECT_NE(attribute(keys::printer::kResolutions), nullptr);
 }
 
 TEST_F(DriverDataFile, DumpListsTheFourItemsAndTheTree) {

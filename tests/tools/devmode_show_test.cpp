@@ -42,7 +42,7 @@ std::vector<uint8_t> SampleDevMode() {
   Put16(b.data(), kBlobCapacityAt, kBlobCapacity);
 
   GAttributeComposite settings(360);
-  GAttributeComposite* job = new GAttributeComposite(364);
+  GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
   job->AddChild(new GValueAttribute(3, keys::job::kCopies));
   settings.AddChild(job);
   RWGrowOutBuf buffer;

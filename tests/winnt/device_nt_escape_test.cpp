@@ -4,12 +4,15 @@
 #include "winnt/device_nt.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
+#include "engine/core/capability_bits.h"
 #include "engine/core/document_command.h"
-#include "engine/core/peripheral.h"
-#include "engine/core/value_attribute.h"
 #include "engine/core/escape_record.h"
 #include "engine/core/pass_through.h"
+#include "engine/core/peripheral.h"
+#include "engine/core/value_attribute.h"
+#include "engine/filters/manual_duplex_filter.h"
 #include "engine/graphics/mark_command.h"
 #include "os/win32k/eng_debug.h"
 #include "tests/support/pjl_testing.h"
@@ -57,7 +60,7 @@ class DeviceEscapeTest : public PjlFixture {
     model_.reset(BuildCorvane9100DataFile());
     device_.reset(new EscapeDevice);
     device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
-    GAttributeComposite* settings = new GAttributeComposite(360);
+    GAttributeComposite* settings = new GAttributeComposite(keys::settings::kJob);
     settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
     settings->AddChild(new GAttributeComposite(keys::settings::kPage));
     GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
@@ -98,9 +101,9 @@ class DeviceEscapeTest : public PjlFixture {
   void ExpectPassThroughAllowed() { ASSERT_EQ(device_->GetPassThrough(), 1); }
   // A printer that keeps raw data out: set 565 with bit 0.
   void KeepRawDataOut() {
-    GCapabilities* set = DynCast<GCapabilities>(Capabilities()->FindByKey(565));
+    GCapabilities* set = DynCast<GCapabilities>(Capabilities()->FindByKey(capabilities::kPassThroughSet));
     ASSERT_NE(set, nullptr);
-    set->SetBit(0);
+    set->SetBit(capabilities::kPassThroughRefused);
     SetUpJob();
     ASSERT_EQ(device_->GetPassThrough(), 0);
   }
@@ -133,7 +136,7 @@ TEST_F(DeviceEscapeTest, ANameWithoutItsNulIsCutAtTheInputSizeAndASecondOneRepla
   StartDocument();
   const std::string unterminated = "mallory-and-more";
   EXPECT_EQ(device_->Escape(kUserName, 7, const_cast<char*>(unterminated.data()), 0, nullptr), 0u);
-  GStringAttribute* name = DynCast<GStringAttribute>(DocumentSettings()->FindByKey(975));
+  GStringAttribute* name = DynCast<GStringAttribute>(DocumentSettings()->FindByKey(keys::document::kUserName));
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->GetValue().std(), "mallory");
   EXPECT_EQ(Escape(kUserName, std::string("jdoe\0", 5)), 0u);
@@ -445,12 +448,12 @@ class ManualDuplexEscapeTest : public DeviceEscapeTest {
  protected:
   void SetUp() override {
     DeviceEscapeTest::SetUp();
-    stage_ = DynCast<GPeripheral>(device_->GetConfiguration()->FindByClassId(1110));
+    stage_ = DynCast<GPeripheral>(device_->GetConfiguration()->FindByClassId(GManualDuplexFilterId));
     ASSERT_NE(stage_, nullptr);
-    MPersistentObject* deviceSettings = device_->GetPrinterAttributes()->FindByKey(228);
+    MPersistentObject* deviceSettings = device_->GetPrinterAttributes()->FindByKey(keys::printer::kDeviceSettings);
     ASSERT_NE(deviceSettings, nullptr);
-    delete deviceSettings->RemoveDescendantByKey(245);
-    deviceSettings->AddChild(new GValueAttribute(1, 245));
+    delete deviceSettings->RemoveDescendantByKey(keys::options::kManualDuplex);
+    deviceSettings->AddChild(new GValueAttribute(1, keys::options::kManualDuplex));
   }
   void SetDuplex(int16_t manual, int16_t bothSides) {
     for (int32_t key : {253, 245}) delete DocumentSettings()->RemoveDescendantByKey(key);

@@ -3,13 +3,15 @@
 // escape 0x4A51 without it, both framed by the PCL XL generator in the page; application flag
 // 0x8 keeps fonts from being downloaded.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
+#include "engine/core/capability_bits.h"
 #include "engine/core/document_command.h"
 #include "engine/core/value_attribute.h"
 #include "engine/services/memory_channel.h"
 #include "os/win32k/eng_debug.h"
-#include "tests/support/pclxl_decoder.h"
 #include "tests/support/channel_device_nt.h"
+#include "tests/support/pclxl_decoder.h"
 #include "tests/support/server_fixture.h"
 #include "tools/lib/corvane9100.h"
 #include "winnt/device_nt.h"
@@ -28,7 +30,7 @@ class XlDeviceTest : public ServerTest {
     model_.reset(BuildCorvane9100DataFile(Corvane9100Pdl::kPclXl));
     device_.reset(new ChannelDeviceNT(*identity_, u"Corvane 9100 PCL"));
     device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
-    GAttributeComposite* settings = new GAttributeComposite(360);
+    GAttributeComposite* settings = new GAttributeComposite(keys::settings::kJob);
     settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
     settings->AddChild(new GAttributeComposite(keys::settings::kPage));
     GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
@@ -38,7 +40,7 @@ class XlDeviceTest : public ServerTest {
     ASSERT_EQ(channel_.Open(RWWString(u"Doc")), kStatusOk);
     device_->channel = &channel_;
     // The printer lets raw data through: its pass-through set 565 loses bit 0.
-    GCapabilities* set = DynCast<GCapabilities>(Capabilities()->FindByKey(565));
+    GCapabilities* set = DynCast<GCapabilities>(Capabilities()->FindByKey(capabilities::kPassThroughSet));
     ASSERT_NE(set, nullptr);
     set->ClearBit(0);
     SetUpJob();
@@ -121,10 +123,10 @@ TEST_F(XlDeviceTest, PclXlEscapePassesRawDataWithoutThePrinterData) {
 
 TEST_F(XlDeviceTest, ApplicationFlag8KeepsFontsFromBeingDownloaded) {
   // Downloads allowed by the printer: both flags set without the application flag.
-  GCapabilities* allowed = new GCapabilities(120, 32);
-  allowed->SetBit(9);
-  GCapabilities* download = new GCapabilities(113, 32);
-  download->SetBit(1);
+  GCapabilities* allowed = new GCapabilities(capabilities::kDownloadAllowedSet, 32);
+  allowed->SetBit(capabilities::kDownloadAllowed);
+  GCapabilities* download = new GCapabilities(capabilities::kDownloadSet, 32);
+  download->SetBit(capabilities::kSecondDownload);
   for (int32_t key : {120, 113}) delete Capabilities()->RemoveDescendantByKey(key);
   Capabilities()->AddChild(allowed);
   Capabilities()->AddChild(download);

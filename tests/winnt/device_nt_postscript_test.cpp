@@ -2,7 +2,9 @@
 // PostScript, device query 3 reports the PostScript level, and PASSTHROUGH data reach the page in
 // place, quoted in 8-bit mode.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
+#include "engine/core/capability_bits.h"
 #include "engine/core/document_command.h"
 #include "engine/core/value_attribute.h"
 #include "engine/services/memory_channel.h"
@@ -27,7 +29,7 @@ class PsDeviceTest : public ServerTest {
     model_.reset(BuildCorvane9100DataFile(Corvane9100Pdl::kPostScript));
     device_.reset(new ChannelDeviceNT(*identity_, u"Corvane 9100 PS"));
     device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
-    GAttributeComposite* settings = new GAttributeComposite(360);
+    GAttributeComposite* settings = new GAttributeComposite(keys::settings::kJob);
     document_ = new GAttributeComposite(keys::settings::kDocument);
     settings->AddChild(document_);
     settings->AddChild(new GAttributeComposite(keys::settings::kPage));
@@ -95,10 +97,10 @@ TEST_F(PsDeviceTest, DeviceQuery3ReportsThePostScriptLevel) {
     uint32_t answer;
   } cases[] = {{false, false, 0}, {true, false, 3}, {true, true, 15}};
   for (const Case& c : cases) {
-    GCapabilities* allowed = new GCapabilities(120, 32);
-    GCapabilities* download = new GCapabilities(113, 32);
-    if (c.allowed) allowed->SetBit(9);
-    if (c.second) download->SetBit(1);
+    GCapabilities* allowed = new GCapabilities(capabilities::kDownloadAllowedSet, 32);
+    GCapabilities* download = new GCapabilities(capabilities::kDownloadSet, 32);
+    if (c.allowed) allowed->SetBit(capabilities::kDownloadAllowed);
+    if (c.second) download->SetBit(capabilities::kSecondDownload);
     for (int32_t key : {120, 113}) delete Capabilities()->RemoveDescendantByKey(key);
     Capabilities()->AddChild(allowed);
     Capabilities()->AddChild(download);
@@ -122,7 +124,7 @@ TEST_F(PsDeviceTest, PassThroughLandsInPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     channel_.ClearBytes();
-    MPersistentObject* old = document_->RemoveDescendantByKey(574);
+    MPersistentObject* old = document_->RemoveDescendantByKey(keys::postscript::kEightBit);
     if (old && old->GetReferenceCount() < 0) delete old;
     document_->AddChild(new GValueAttribute(c.eightBit, keys::postscript::kEightBit));
     SetUpJob();

@@ -4,6 +4,7 @@
 // The text path does not reach the generator's soft fonts yet, so the test asks the model's
 // generator itself while the page is open.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/value_attribute.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_font.h"
@@ -62,7 +63,7 @@ class DeviceSoftFontTest : public PjlFixture {
     model_.reset(BuildCorvane9100DataFile());
     device_.reset(new SoftFontDevice);
     device_->SetConfiguration(model_->FindByKey(keys::datafile::kPeripheralTree)->DeepCopy());
-    GAttributeComposite* settings = new GAttributeComposite(360);
+    GAttributeComposite* settings = new GAttributeComposite(keys::settings::kJob);
     settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
     settings->AddChild(new GAttributeComposite(keys::settings::kPage));
     GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);

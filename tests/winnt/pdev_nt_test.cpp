@@ -1,6 +1,7 @@
 // The NT device over the Corvane 9100 model: the PDEV records GDI gets in each render mode,
 // the device surface, the PDEV reset that moves the job, and the band sent to the device.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/media.h"
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/bundle.h"
@@ -79,7 +80,7 @@ class NtDeviceTest : public ServerTest {
       job = new GAttributeComposite(keys::settings::kJobAttributes);
       settings->AddChild(job);
     }
-    delete job->RemoveDescendantByKey(255);
+    delete job->RemoveDescendantByKey(keys::document::kRenderMode);
     job->AddChild(new GValueAttribute(mode, keys::document::kRenderMode));
   }
 

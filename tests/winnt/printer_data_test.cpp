@@ -1,6 +1,7 @@
 // Printer data through the kernel factory: 32-bit and string values, the chunked binary form
 // and stored engine objects.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/services/printer_data_access.h"
 #include "engine/services/stream_wrapper.h"
 #include "tests/support/nt_fixture.h"
@@ -133,7 +134,7 @@ TEST_F(PrinterDataTest, DeviceWithoutPrinterHandle) {
 
 // A settings tree big enough to need several chunks and the second read.
 GAttributeComposite* MakeSettings() {
-  auto* settings = new GAttributeComposite(365);
+  auto* settings = new GAttributeComposite(keys::settings::kPrinterOptions);
   for (int32_t i = 0; i < 60; ++i) {
     auto* item = new GAttributeComposite(1000 + i);
     item->AddChild(new GAttributeComposite(i));
@@ -145,12 +146,12 @@ GAttributeComposite* MakeSettings() {
 TEST_F(PrinterDataTest, StoredCompositeRoundTrip) {
   std::unique_ptr<GAttributeComposite> settings(MakeSettings());
   GPrinterDataAccessor accessor(&device_);
-  ASSERT_EQ(accessor.StoreObjectByNumber(365, settings.get()), 1);
+  ASSERT_EQ(accessor.StoreObjectByNumber(keys::settings::kPrinterOptions, settings.get()), 1);
   uint32_t needed = 0;
   ASSERT_EQ(factory_->GetPrinterDataBinary(&device_, u"365", nullptr, 0, &needed), 1);
   ASSERT_GT(needed, 1024u);
 
-  std::unique_ptr<MPersistentObject> loaded(accessor.LoadObjectByNumber(365, 0));
+  std::unique_ptr<MPersistentObject> loaded(accessor.LoadObjectByNumber(keys::settings::kPrinterOptions, 0));
   ASSERT_NE(loaded, nullptr);
   ASSERT_TRUE(IsA<GAttributeComposite>(loaded.get()));
   EXPECT_EQ(loaded->GetKey(), 365);

@@ -543,7 +543,8 @@ TEST_F(AddedFontsTest, TheDocumentStartMergesTheStoredFonts) {
 
   // A printer without a resident set gets one holding the stored list.
   ASSERT_EQ(device->StartDoc(nullptr, 1), TRUE);
-  auto* fonts = DynCast<GDeviceFontListComposite>(device->GetPrinterAttributes()->FindByKey(414));
+  auto* fonts =
+      DynCast<GDeviceFontListComposite>(device->GetPrinterAttributes()->FindByKey(keys::printer::kDeviceFontLists));
   ASSERT_NE(fonts, nullptr);
   ASSERT_EQ(fonts->GetCount(), 1u);
   EXPECT_NE(fonts->FindByKey(7), nullptr);

@@ -1,5 +1,6 @@
 // The media of the Corvane 9100 model: paper sizes, the media pool, the Windows form map and
 // the sizes the duplex unit takes.
+#include "engine/core/attribute_keys.h"
 #include "engine/core/media_pool.h"
 #include "engine/core/value_attribute.h"
 #include "tools/lib/c9100_parts.h"
@@ -82,7 +83,7 @@ const PaperRow* PaperTable(size_t& count) {
 }
 
 GAttribute* BuildMediaPool() {
-  GMediaPool* pool = new GMediaPool(189);
+  GMediaPool* pool = new GMediaPool(keys::printer::kMediaPool);
   for (const PaperRow& paper : kPapers) addAllViews(*pool, paper);
   for (const PaperRow& limit : kLimits) addAllViews(*pool, limit);
   for (const PaperRow& paper : kOversizes) {
@@ -92,7 +93,7 @@ GAttribute* BuildMediaPool() {
 }
 
 GAttribute* BuildMarginlessMediaPool() {
-  GMediaPool* pool = new GMediaPool(195);
+  GMediaPool* pool = new GMediaPool(keys::printer::kAlternativeMediaPool);
   for (const PaperRow& paper : kPapers) addAllViews(*pool, paper, 0);
   for (const PaperRow& limit : kLimits) addAllViews(*pool, limit, 0);
   return pool;

@@ -3,6 +3,7 @@
 // resident base fonts, the page snippets and set-up lines, the personality; and the job values
 // the generator reads, added to the variant's default settings.
 #include "engine/core/association.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
 #include "engine/core/capability_bits.h"
 #include "engine/core/configuration.h"
@@ -101,24 +102,25 @@ struct JobValueRow {
   int16_t value;
   Origin origin;
 };
+namespace ps = keys::postscript;
 const JobValueRow kDocumentValues[] = {
-    {574, 1, O::chosen},  // 8-bit data off: image data in ASCII85 or hex, clean 7-bit jobs
-    {575, 0, O::chosen},  // pages not mirrored
-    {576, 0, O::chosen},  // pages not negative
-    {577, 0, O::chosen},  // no Ctrl-D before the job
-    {578, 0, O::chosen},  // no Ctrl-D after it
-    {580, 1, O::chosen},  // ASCII85 image data, run-length encoded
-    {581, 1, O::chosen},  // the error handler prints PostScript errors on a page
-    {600, 0, O::chosen},  // the driver writes the document structure
+    {ps::kEightBit, 1, O::chosen},         // 8-bit data off: image data in ASCII85 or hex, clean 7-bit jobs
+    {ps::kMirror, 0, O::chosen},           // pages not mirrored
+    {ps::kNegative, 0, O::chosen},         // pages not negative
+    {ps::kLeadingCtrlD, 0, O::chosen},     // no Ctrl-D before the job
+    {ps::kTrailingCtrlD, 0, O::chosen},    // no Ctrl-D after it
+    {ps::kAscii85, 1, O::chosen},          // ASCII85 image data, run-length encoded
+    {ps::kErrorHandler, 1, O::chosen},     // the error handler prints PostScript errors on a page
+    {ps::kApplicationMode, 0, O::chosen},  // the driver writes the document structure
 };
 const JobValueRow kJobValues[] = {
-    {570, 2, O::chosen},    // bitmap fonts as Type 3 fonts with ASCII85 glyphs
-    {571, 2, O::chosen},    // text: resident base fonts where they match, else downloads
-    {582, 0, O::chosen},    // the printer's 600-dpi halftone and screen
-    {583, 1060, O::chosen},  // screen frequency 106.0 lines per inch
-    {584, 450, O::chosen},  // screen angle 45.0 degrees
-    {605, 0, O::chosen},    // first set-up line: entry 0 of 607
-    {608, 0, O::chosen},    // second set-up line: entry 0 of 609
+    {keys::job::kTumbleMode, 2, O::chosen},           // bitmap fonts as Type 3 fonts with ASCII85 glyphs
+    {keys::job::kSecondDuplex, 2, O::chosen},         // text: resident base fonts where they match, else downloads
+    {ps::kHalftoneOff, 0, O::chosen},                 // the printer's 600-dpi halftone and screen
+    {ps::kScreenFrequency, 1060, O::chosen},          // screen frequency 106.0 lines per inch
+    {ps::kScreenAngle, 450, O::chosen},               // screen angle 45.0 degrees
+    {keys::document::kFirstMediaType, 0, O::chosen},  // first set-up line: entry 0 of 607
+    {keys::document::kLaterMediaType, 0, O::chosen},  // second set-up line: entry 0 of 609
 };
 
 constexpr uint32_t kCapabilityBits = 32;
@@ -135,7 +137,7 @@ GDeviceFontListComposite* newBaseFonts() {
 }
 
 GConfiguration* newConfiguration() {
-  GConfiguration* configuration = new GConfiguration(198);
+  GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
   MAssociationList* trays = new MAssociationList(keys::generator::kSourceMap);
   for (const TrayCodeRow& row : kTrayCodes)
     trays->AddChild(new MPersistentAssociation(new GValueAttribute(row.tray, 0), new GValueAttribute(row.code, 0)));
@@ -175,8 +177,9 @@ GPostScript* BuildPostScriptGenerator() {
 void AddPostScriptJobValues(GState& defaultState, GConfiguration& printerAttributes) {
   if (MPersistentObject* document = defaultState.FindByKey(keys::peripheral::kDocumentState))
     addValues(*document, kDocumentValues);
-  MPersistentObject* settings = printerAttributes.FindByKey(359);
-  if (MPersistentObject* job = settings ? settings->FindByKey(364) : nullptr) addValues(*job, kJobValues);
+  MPersistentObject* settings = printerAttributes.FindByKey(keys::settings::kPrinterDefaults);
+  if (MPersistentObject* job = settings ? settings->FindByKey(keys::settings::kJobAttributes) : nullptr)
+    addValues(*job, kJobValues);
 }
 
 }  // namespace corvane9100

@@ -285,7 +285,7 @@ GAttributeComposite* newDefaultSettings() {
   flags->AddChild(newQualityPresets());
   // The watermark list is printer-wide: the user interface fills it with its four defaults
   // when a printer is installed.
-  flags->AddChild(new GAttributeComposite(settings::kFontSettings));
+  flags->AddChild(new GAttributeComposite(streamoptions::kWatermarks));
   settings->AddChild(flags);
   settings->AddChild(BuildExtensionList());
   settings->AddChild(new GAttributeComposite(settings::kCustomSizes));  // custom sizes: none yet
