@@ -18,6 +18,7 @@
 #include "os/win32k/eng_image.h"
 #include "os/win32k/eng_time.h"
 #include "os/win32k/utf.h"
+#include "tools/lib/host_printer.h"
 #include "tools/lib/scratch_dir.h"
 #include "tools/trvhost/player.h"
 #include "tools/trvhost/scratch.h"
@@ -39,8 +40,6 @@ namespace {
 constexpr const char* kUsage =
     "usage: trvhost [--driver LIB] [--data FILE] [--devmode FILE] [--printer NAME] [--store DIR] [--clock MS] "
     "[--tz-bias MIN] SCRIPT OUT\n";
-constexpr const char16_t* kDriverName = u"Corvane 9100 Series PCL 5e";
-constexpr const char16_t* kPortName = u"FILE:";
 constexpr ULONG kEngineVersion = 0x00020000;
 
 struct Options {
@@ -196,7 +195,7 @@ int Run(const Options& options) {
   trvhost::PlayerSetup setup;
   setup.scriptName = options.script;
   setup.printerName = Utf8ToUtf16(options.printer);
-  setup.portName = kPortName;
+  setup.portName = kHostPortName;
   std::string devMode;
   if (!options.devModeFile.empty()) {
     if (!ReadFile(options.devModeFile, &devMode)) {
@@ -248,7 +247,7 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
     return 3;
   }
   std::string dataFile = std::filesystem::absolute(options.dataFile).string();
-  SpoolPrinterConfig config{setup.printerName, kDriverName, kPortName, u"", Utf8ToUtf16(dataFile), storeFolder};
+  SpoolPrinterConfig config{setup.printerName, kHostDriverName, kHostPortName, u"", Utf8ToUtf16(dataFile), storeFolder};
   if (Spooler::AddPrinter(config) != ERROR_SUCCESS ||
       Spooler::OpenPrinter(setup.printerName, &setup.printer) != ERROR_SUCCESS) {
     std::cerr << "trvhost: cannot configure the printer " << options.printer << "\n";

@@ -28,6 +28,7 @@
 #include "os/win32k/eng_print.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/devmode_show.h"
+#include "tools/lib/host_printer.h"
 #include "tools/lib/job_choices.h"
 #include "tools/lib/printer_choices.h"
 #include "tools/lib/scratch_dir.h"
@@ -49,10 +50,6 @@ constexpr const char* kUsage =
     "       trvsettings --show FILE\n";
 // Choices of this prefix are printer-wide.
 constexpr const char* kPrinterPrefix = "printer.";
-// The names trvhost gives the printer and its driver: the DEVMODE's private part is taken only
-// by a driver of the same name.
-constexpr const char16_t* kDriverName = u"Corvane 9100 Series PCL 5e";
-constexpr const char16_t* kPortName = u"FILE:";
 constexpr ULONG kEngineVersion = 0x00020000;
 
 struct Options {
@@ -137,7 +134,7 @@ int Show(const std::string& path) {
 class HostPrinter {
  public:
   HostPrinter(const std::u16string& name, const std::string& dataFile, const std::string& store) : name_(name) {
-    SpoolPrinterConfig config{name, kDriverName, kPortName, u"", Utf8ToUtf16(dataFile), store};
+    SpoolPrinterConfig config{name, kHostDriverName, kHostPortName, u"", Utf8ToUtf16(dataFile), store};
     if (Spooler::AddPrinter(config) != ERROR_SUCCESS) return;
     added_ = true;
     if (Spooler::OpenPrinter(name, &printer_) != ERROR_SUCCESS) printer_ = nullptr;

@@ -45,8 +45,9 @@
 #include "os/win32k/eng_code_page.h"
 #include "os/win32k/eng_image.h"
 #include "os/win32k/utf.h"
+#include "tools/lib/host_printer.h"
 #include "tools/lib/scratch_dir.h"
-#include "tools/trvuihost/printerdata.h"
+#include "tools/trvuihost/printer_data.h"
 
 #include <unistd.h>
 
@@ -67,9 +68,6 @@ constexpr const char* kUsage =
     "                 [--store DIR] [--snapshots DIR] [--clock MS] [--read-only] [--no-admin]\n"
     "                 [--server NAME] [--user NAME] [--language ID] [--code-pages ANSI,OEM]\n"
     "                 [--profile SECTION.KEY=VALUE]... SCRIPT OUT\n";
-// The names trvhost gives the driver and port: a DEVMODE written here prints there.
-constexpr const char16_t* kDriverName = u"Corvane 9100 Series PCL 5e";
-constexpr const char16_t* kPortName = u"FILE:";
 // What GDI hands a driver: the public part and the private bytes its header counts.
 constexpr size_t kDevModeHeaderBytes = 72;
 
@@ -511,8 +509,8 @@ int Run(const Options& options) {
   Win32HostSetRegistryFolder(store.Path());
   const std::u16string printerName = Utf8ToUtf16(options.printer);
   SpoolPrinterConfig config{printerName,
-                            kDriverName,
-                            kPortName,
+                            kHostDriverName,
+                            kHostPortName,
                             Utf8ToUtf16(options.server),
                             Utf8ToUtf16(std::filesystem::absolute(options.dataFile).string()),
                             store.Path()};

@@ -1,5 +1,5 @@
 // Printer-data values written by a sheet, chunked values joined.
-#include "tools/trvuihost/printerdata.h"
+#include "tools/trvuihost/printer_data.h"
 
 #include "os/win32k/utf.h"
 
