@@ -116,7 +116,7 @@ RECT Place(HWND page, int control) {
   return placement.rcNormalPosition;
 }
 
-// The template puts "Staple" (3027) 116 units down and the edit 3015 at 132; the constraint
+// The template puts "Staple" (3027) 124 units down and the edit 3015 at 140; the constraint
 // places the edit 18 units below the box with a stapler and 12 without, and the rest of the
 // block after it.
 TEST_F(ConstraintTest, FinishingBlockMovesBelowStaple) {
@@ -138,7 +138,7 @@ TEST_F(ConstraintTest, FinishingBlockMovesBelowStaple) {
     shown = page;
     sheet.Open();
     LONG staple = Place(page, 3027).top;
-    EXPECT_EQ(staple, Down(page, 116));
+    EXPECT_EQ(staple, Down(page, 124));
     LONG edit = staple + Down(page, stapler ? 18 : 12);
     const std::pair<int, LONG> tops[] = {
         {3015, edit},

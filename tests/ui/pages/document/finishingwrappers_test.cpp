@@ -269,6 +269,7 @@ TEST_F(FinishingPageTest, GroupMovesToItsTop) {
     GetWindowPlacement(group, &placement);
     return placement.rcNormalPosition;
   };
+  EXPECT_EQ(before.rcNormalPosition.top, top(46)) << "the template has the group where the first refresh puts it";
   Attach(new GFinishingGroupsWrapper(new GFinishingGroupsFeature(context_.get()), kGroups), page_);
   EXPECT_EQ(placed().top, top(46));
   delete Capabilities()->RemoveDescendantByKey(245);
