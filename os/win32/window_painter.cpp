@@ -142,6 +142,9 @@ void PaintField(HDC dc, const Window& window, const RECT& area, bool writable) {
 
 void PaintComboBox(HDC dc, const Window& window) {
   RECT client = window.ClientRect();
+  // A drop-down combo box shows its closed field only: the rest of its height is where the list
+  // drops, over the controls below it.
+  if ((window.style & 3) != CBS_SIMPLE) client.bottom = std::min<LONG>(client.bottom, ListItemHeight() + 6);
   LONG button = std::min(client.right, client.bottom);
   PaintField(dc, window, RECT{0, 0, client.right - button + 1, client.bottom}, true);
   RECT drop{client.right - button, 0, client.right, client.bottom};

@@ -170,4 +170,19 @@ TEST_F(WindowPainterTest, ControlsDrawTheirState) {
   EXPECT_GT(probe.Count(RECT{Across(10) + 2, Down(50) + 2, Across(50), Down(62) - 2}, kBlack), 10);
 }
 
+// A drop list's template height holds its dropped list; closed, it covers none of the controls
+// under it.
+TEST_F(WindowPainterTest, ClosedDropListLeavesTheControlsBelowIt) {
+  HWND combo = Place(dialog, u"ComboBox", CBS_DROPDOWNLIST, 2015, RECT{10, 10, 80, 80}, u"");
+  HWND below = Place(dialog, u"Button", BS_AUTOCHECKBOX, 2016, RECT{10, 40, 80, 10}, u"Staple");
+  ASSERT_TRUE(combo && below);
+  CheckDlgButton(dialog, 2016, BST_CHECKED);
+  ASSERT_TRUE(UserHostPaintWindow(dialog));
+  Probe probe(UserHostWindowBitmap(dialog));
+  LONG boxTop = Down(40) + (Down(50) - Down(40) - 13) / 2;
+  EXPECT_EQ(probe.At(Across(10) + 6, boxTop + 6), kBlack) << "the check box's mark shows";
+  EXPECT_EQ(probe.At(Across(50), Down(30)), GetSysColor(COLOR_BTNFACE)) << "nothing of the list is drawn";
+  EXPECT_EQ(probe.At(Across(10) + 2, Down(10) + 2), kWhite) << "the closed field is";
+}
+
 }  // namespace
