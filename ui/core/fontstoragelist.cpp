@@ -4,6 +4,7 @@
 #include "engine/core/mass_storage_fonts.h"
 #include "engine/services/osfactry.h"
 #include "engine/services/string_convert.h"
+#include "os/kit/rwbyteorder.h"
 #include "os/kit/rwfile.h"
 
 #include <algorithm>
@@ -15,19 +16,6 @@ namespace {
 const char16_t* const kSlotTemplates[kMassStorageDeviceCount] = {
     u"qxrom&&1.qxd", u"qxrom&&2.qxd", u"qxdsk&&1.qxd", u"qxdsk&&2.qxd", u"qxfls&&1.qxd",
     u"qxfls&&2.qxd", u"qxdim&&1.qxd", u"qxdim&&2.qxd", u"qxdim&&3.qxd", u"qxdim&&4.qxd"};
-
-void PutU16(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutU32(uint8_t* at, uint32_t value) {
-  PutU16(at, value);
-  PutU16(at + 2, value >> 16);
-}
-
-uint32_t GetU16(const uint8_t* at) { return at[0] | (uint32_t(at[1]) << 8); }
-uint32_t GetU32(const uint8_t* at) { return GetU16(at) | (GetU16(at + 2) << 16); }
 
 void Append(std::vector<uint8_t>& out, const RWCString& text) {
   // The NUL is part of every stored string.
@@ -42,15 +30,15 @@ RWCString Narrow(const RWWString& wide) {
 
 // The record of a font as stored: its fixed part and its k symbol-set codes.
 size_t StoredRecordSize(const uint8_t* record) {
-  return kFontRecordFixedSize + 2 * GetU16(record + kFontRecordSymbolSetCountOffset);
+  return kFontRecordFixedSize + 2 * byteorder::LoadLittle16(record + kFontRecordSymbolSetCountOffset);
 }
 
 // A string of the list file at a header's offset and length. The file chose both, so the text is
 // bounded by the file as well as by its length, and ends at its first NUL; null when the offset
 // lies outside the file.
 bool ReadHeaderString(const std::vector<uint8_t>& file, size_t lengthAt, size_t offsetAt, RWWString* text) {
-  const size_t length = GetU16(file.data() + lengthAt);
-  const size_t offset = GetU32(file.data() + offsetAt);
+  const size_t length = byteorder::LoadLittle16(file.data() + lengthAt);
+  const size_t offset = byteorder::LoadLittle32(file.data() + offsetAt);
   if (offset >= file.size()) return false;
   const size_t available = std::min(length, file.size() - offset);
   const char* start = reinterpret_cast<const char*>(file.data() + offset);
@@ -92,28 +80,28 @@ std::vector<uint8_t> WriteFontListFile(const uint8_t (&header)[kFontListBaseHead
   std::vector<uint8_t> out(headerSize, 0);
   std::memcpy(out.data(), header, kFontListBaseHeaderSize);
   const size_t firstEntry = headerSize + nameLength + vendorLength;
-  PutU32(&out[kFontListFirstEntryOffset], static_cast<uint32_t>(firstEntry));
-  PutU16(&out[kFontListNameLengthOffset], static_cast<uint32_t>(nameLength));
-  PutU32(&out[kFontListNameOffset], static_cast<uint32_t>(headerSize));
-  PutU16(&out[kFontListVendorLengthOffset], static_cast<uint32_t>(vendorLength));
-  PutU32(&out[kFontListVendorOffset], static_cast<uint32_t>(headerSize + nameLength));
-  PutU32(&out[28], static_cast<uint32_t>(count));
+  byteorder::StoreLittle32(&out[kFontListFirstEntryOffset], static_cast<uint32_t>(firstEntry));
+  byteorder::StoreLittle16(&out[kFontListNameLengthOffset], static_cast<uint16_t>(nameLength));
+  byteorder::StoreLittle32(&out[kFontListNameOffset], static_cast<uint32_t>(headerSize));
+  byteorder::StoreLittle16(&out[kFontListVendorLengthOffset], static_cast<uint16_t>(vendorLength));
+  byteorder::StoreLittle32(&out[kFontListVendorOffset], static_cast<uint32_t>(headerSize + nameLength));
+  byteorder::StoreLittle32(&out[28], static_cast<uint32_t>(count));
   Append(out, listName);
   Append(out, vendor);
 
   for (size_t i = 0; i < count; ++i) {
     const GFontListEntry& entry = entries[i];
-    PutU32(&out[32 + 4 * i], static_cast<uint32_t>(out.size()));
+    byteorder::StoreLittle32(&out[32 + 4 * i], static_cast<uint32_t>(out.size()));
     std::vector<uint8_t> record = entry.record;
     const size_t recordLength = std::max(record.size(), kFontRecordFixedSize);
     record.resize(recordLength, 0);
     const size_t faceLength = entry.faceName.length() + 1;
     const size_t selectionLength = entry.selection.length() + 1;
-    PutU32(&record[0], static_cast<uint32_t>(recordLength));
-    PutU16(&record[kFontRecordNameLengthOffset], static_cast<uint32_t>(faceLength));
-    PutU32(&record[kFontRecordNameOffset], static_cast<uint32_t>(recordLength));
-    PutU16(&record[kFontRecordSelectionLengthOffset], static_cast<uint32_t>(selectionLength));
-    PutU32(&record[kFontRecordSelectionOffset], static_cast<uint32_t>(recordLength + faceLength));
+    byteorder::StoreLittle32(&record[0], static_cast<uint32_t>(recordLength));
+    byteorder::StoreLittle16(&record[kFontRecordNameLengthOffset], static_cast<uint16_t>(faceLength));
+    byteorder::StoreLittle32(&record[kFontRecordNameOffset], static_cast<uint32_t>(recordLength));
+    byteorder::StoreLittle16(&record[kFontRecordSelectionLengthOffset], static_cast<uint16_t>(selectionLength));
+    byteorder::StoreLittle32(&record[kFontRecordSelectionOffset], static_cast<uint32_t>(recordLength + faceLength));
     out.insert(out.end(), record.begin(), record.end());
     Append(out, entry.faceName);
     Append(out, entry.selection);
@@ -140,8 +128,8 @@ RWWString GFontStorageList::MakeFileName() {
 
 void GFontStorageList::UseNewHeader() {
   std::memset(header_, 0, sizeof header_);
-  PutU32(header_ + kFontListFirstEntryOffset, kFontListBaseHeaderSize);
-  PutU32(header_ + kFontListVersionOffset, kFontListVersion);
+  byteorder::StoreLittle32(header_ + kFontListFirstEntryOffset, kFontListBaseHeaderSize);
+  byteorder::StoreLittle32(header_ + kFontListVersionOffset, kFontListVersion);
   vendor_ = RWWString(kNewFontListVendor);
   name_ = RWWString(kNewFontListName);
 }
@@ -209,7 +197,7 @@ int GFontStorageList::AddFont(const RWWString& name, const RWWString& selection,
   if (!record) return 0;
   if (!loading_ && Contains(name)) return 0;
   Node node{name, selection, std::vector<uint8_t>(record, record + StoredRecordSize(record))};
-  PutU32(node.record.data(), static_cast<uint32_t>(node.record.size()));
+  byteorder::StoreLittle32(node.record.data(), static_cast<uint32_t>(node.record.size()));
   // The file's fonts keep their order as they are read; a font the user adds goes in front, so
   // that the newest comes first without turning the older ones round at every save.
   if (loading_) {
@@ -218,7 +206,6 @@ int GFontStorageList::AddFont(const RWWString& name, const RWWString& selection,
     fonts_.push_front(std::move(node));
     changed_ = true;
   }
-  ++count_;
   return 1;
 }
 
@@ -227,7 +214,6 @@ int GFontStorageList::RemoveFont(const RWWString& name) {
   for (auto it = fonts_.begin(); it != fonts_.end(); ++it) {
     if (it->name.std() != name.std()) continue;
     fonts_.erase(it);
-    --count_;
     changed_ = true;
     return 1;
   }
@@ -272,7 +258,7 @@ bool GFontStorageList::Write() {
   }
   uint8_t header[kFontListBaseHeaderSize];
   std::memcpy(header, header_, sizeof header);
-  PutU32(header + kFontListSaveCounterOffset, GetU32(header_ + kFontListSaveCounterOffset) + 1);
+  byteorder::StoreLittle32(header + kFontListSaveCounterOffset, byteorder::LoadLittle32(header_ + kFontListSaveCounterOffset) + 1);
   const std::vector<uint8_t> bytes = WriteFontListFile(header, Narrow(name_), Narrow(vendor_), entries);
 
   RWFile file(narrowPath.data(), "w+b");

@@ -107,7 +107,7 @@ class GFontStorageList : public GMassStorageFontReader {
     return vendor_;
   }
   const RWWString& GetFilePath() const { return path_; }
-  int GetFontCount() const { return count_; }
+  int GetFontCount() const { return static_cast<int>(fonts_.size()); }
   bool IsChanged() const { return changed_; }
   // The fonts, newest first; each name as shown.
   struct Node {
@@ -132,7 +132,6 @@ class GFontStorageList : public GMassStorageFontReader {
   bool loaded_ = false;
   bool loading_ = false;
   bool fontsRead_ = false;
-  int count_ = 0;
   bool changed_ = false;
   std::list<Node> fonts_;
 };
