@@ -2,6 +2,7 @@
 #include "ui/pages/framework/attrcursor.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/custom_size.h"
 #include "engine/core/enum_attribute.h"
 #include "engine/core/media.h"
 #include "engine/core/media_pool.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-constexpr int32_t kMediaPoolKey = 189;
-constexpr uint16_t kFirstCustomPaperId = 0x4000;
-constexpr uint16_t kLastCustomPaperId = 0x43E7;
 constexpr int16_t kFallbackPaperId = 1;
 
 std::string Narrow(const RWWString& text) {
@@ -146,9 +144,9 @@ int GAttributeCursor::EnterComposite(int32_t key) {
 int GAttributeCursor::IsChanged(int32_t key) const { return context_ ? context_->WasChanged(key, nullptr) : 0; }
 
 GMedia* GAttributeCursor::FindMedia(int16_t paperId, int32_t angle, uint16_t resolutionX, uint16_t resolutionY) {
-  auto* pool = static_cast<GMediaPool*>(FindTyped(kMediaPoolKey, GMediaPoolId));
+  auto* pool = static_cast<GMediaPool*>(FindTyped(keys::printer::kMediaPool, GMediaPoolId));
   uint16_t code = static_cast<uint16_t>(paperId);
-  if (code < kFirstCustomPaperId || code > kLastCustomPaperId)
+  if (code < kJobCustomPaperCode || code > kLastUserCustomPaperCode)
     return pool ? pool->FindByPaperId(paperId, angle, resolutionX, resolutionY) : nullptr;
   GMedia* custom = context_ ? context_->GetCustomMedia(paperId, resolutionX, resolutionY) : nullptr;
   if (custom) return custom;

@@ -33,8 +33,6 @@ constexpr int32_t kMediaNamesKey = 701;
 constexpr int32_t kHelpFileKey = 374;
 constexpr int32_t kResolutionListKey = 206;
 constexpr int16_t kNoSquareResolution = 0x7FFF;
-constexpr uint16_t kFirstCustomPaperId = 0x4000;
-constexpr uint16_t kLastCustomPaperId = 0x43E7;
 // The platform family that has no status program (Win32s and its kin).
 constexpr uint32_t kFamilyWithoutStatusProgram = 2;
 constexpr uint32_t kAccessMask = 3;
@@ -307,7 +305,7 @@ int16_t GUIContext::GetDefaultResolution() const {
 
 GMedia* GUIContext::GetCustomMedia(int16_t paperId, uint16_t resolutionX, uint16_t resolutionY) {
   uint16_t code = static_cast<uint16_t>(paperId);
-  if (code < kFirstCustomPaperId || code > kLastCustomPaperId || !settings_) return nullptr;
+  if (code < kJobCustomPaperCode || code > kLastUserCustomPaperCode || !settings_) return nullptr;
   if (!settings_->FindByKey(kCustomPaperListKey)) return nullptr;
   GCustomPaperSizeFeature customPaper(this);
   GCustomMediaSize* size = customPaper.FindById(paperId);
