@@ -61,9 +61,9 @@ size_t FirstSame(const uint8_t* row, const uint8_t* seed, size_t start, size_t l
 
 // The bit masks of a row, position i at bit i % 64 of word i / 64: pairs, set where byte i
 // equals byte i + 1; triples, set where bytes i, i + 1 and i + 2 are equal; and token starts,
-// set where the PackBits tokens of the row would begin if no token had a length limit.  All
-// hold zeros past the row, with spare words, so that a scan may read on to where a 128-byte
-// token from any position ends.
+// set where the PackBits tokens of the row would begin if no token had a length limit.  Pairs
+// and triples hold zeros in spare words past the row, so that a scan may read on to where a
+// 128-byte token from any position ends; token starts are read within the row only.
 class GRepeatMask {
  public:
   void Build(const uint8_t* bytes, size_t length) {
@@ -85,8 +85,9 @@ class GRepeatMask {
       std::memcpy(padded, bytes + base, length - base);
       pairs_[w] = EqualToNext(padded) & LowBits(length - base - 1);  // byte i + 1 in the row
     }
-    std::fill(pairs_.begin() + static_cast<std::ptrdiff_t>(words_), pairs_.end(), 0);
-    std::fill(triples_.begin() + static_cast<std::ptrdiff_t>(words_), triples_.end(), 0);
+    // Only the spare words after this row are read: words left by a longer row stay as they are.
+    std::fill_n(pairs_.begin() + static_cast<std::ptrdiff_t>(words_), kSpareWords, 0);
+    std::fill_n(triples_.begin() + static_cast<std::ptrdiff_t>(words_), kSpareWords, 0);
     // Three equal bytes from i: pairs at i and at i + 1.
     TokenState state;
     for (size_t w = 0; w < words_; ++w) {

@@ -78,9 +78,7 @@ void GGrayRowStage::Dither(uint8_t* out, uint16_t rowIndex) {
   uint32_t t = 0;
   for (uint32_t x = 0; x < width_; ++x) {
     uint8_t value;
-    if (bitsPerPixel_ == 8) {
-      value = in[x];
-    } else if (bitsPerPixel_ == 4) {
+    if (bitsPerPixel_ == 4) {
       value = in[x >> 1] & ((x & 1) ? 0x0F : 0xF0);
     } else {
       value = in[x >> 3] & static_cast<uint8_t>(0x80 >> (x & 7));
