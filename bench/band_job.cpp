@@ -10,6 +10,7 @@
 #include "os/win32k/eng_time.h"
 #include "os/win32k/gdi_info.h"
 #include "os/win32k/utf.h"
+#include "tools/lib/host_printer.h"
 #include "tools/lib/scratch_dir.h"
 #include "winnt/ddi_entry.h"
 #include "winnt/device_nt.h"
@@ -53,7 +54,7 @@ std::vector<POINTL> Ellipse(LONG cx, LONG cy, LONG rx, LONG ry) {
 class BandJob {
  public:
   explicit BandJob(const std::string& folder) {
-    SpoolPrinterConfig config{name_, u"Corvane 9100 Series PCL 5e", port_, u"", Utf8ToUtf16(TRV_DRIVER_DATA_FILE),
+    SpoolPrinterConfig config{name_, kHostDriverName, port_, u"", Utf8ToUtf16(TRV_DRIVER_DATA_FILE),
                               folder};
     if (Spooler::AddPrinter(config) != ERROR_SUCCESS || Spooler::OpenPrinter(name_, &printer_) != ERROR_SUCCESS) {
       return;
@@ -151,7 +152,7 @@ class BandJob {
   }
 
   std::u16string name_ = u"Corvane 9100";
-  std::u16string port_ = u"FILE:";
+  std::u16string port_ = kHostPortName;
   HANDLE printer_ = nullptr;
   bool enabled_ = false;
   HDEV hdev_ = nullptr;

@@ -8,6 +8,7 @@
 #include "os/spooler/spooler.h"
 #include "os/win32k/eng_time.h"
 #include "os/win32k/utf.h"
+#include "tools/lib/host_printer.h"
 #include "tools/lib/scratch_dir.h"
 #include "tools/trvhost/player.h"
 #include "tools/trvhost/script.h"
@@ -68,7 +69,7 @@ class Host {
  public:
   Host() {
     EngHostSetClock(1767323045000);
-    SpoolPrinterConfig config{printerName_, u"Corvane 9100 Series PCL 5e", u"FILE:", u"",
+    SpoolPrinterConfig config{printerName_, kHostDriverName, kHostPortName, u"",
                               Utf8ToUtf16(TRV_DRIVER_DATA_FILE), store_.Path()};
     if (store_.Path().empty() || Spooler::AddPrinter(config) != ERROR_SUCCESS ||
         Spooler::OpenPrinter(printerName_, &printer_) != ERROR_SUCCESS) {
@@ -101,7 +102,7 @@ class Host {
     setup.outputPath = store_.Path() + "/out.prn";
     setup.printer = printer_;
     setup.printerName = printerName_;
-    setup.portName = u"FILE:";
+    setup.portName = kHostPortName;
     // GDI realises a font once for the calls that use it; so does the benchmark's host.
     setup.keepFonts = true;
     std::remove(setup.outputPath.c_str());
