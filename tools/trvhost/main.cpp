@@ -18,6 +18,7 @@
 #include "os/win32k/eng_image.h"
 #include "os/win32k/eng_time.h"
 #include "os/win32k/utf.h"
+#include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
 #include "tools/lib/scratch_dir.h"
 #include "tools/trvhost/player.h"
@@ -37,6 +38,10 @@
 
 namespace {
 
+using hostfiles::CheckDevModeBuffer;
+using hostfiles::ProgramDirectory;
+using hostfiles::ReadFile;
+
 constexpr const char* kUsage =
     "usage: trvhost [--driver LIB] [--data FILE] [--devmode FILE] [--printer NAME] [--store DIR] [--clock MS] "
     "[--tz-bias MIN] SCRIPT OUT\n";
@@ -54,12 +59,6 @@ struct Options {
   int64_t clock = 0;
   long timeZoneBias = 0;
 };
-
-std::string ProgramDirectory() {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : self.parent_path().string();
-}
 
 bool ParseNumber(const char* text, int64_t* value) {
   char* end = nullptr;
@@ -108,36 +107,6 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   std::string here = ProgramDirectory();
   if (options->driver.empty()) options->driver = here + "/libtrvrend.so";
   if (options->dataFile.empty()) options->dataFile = here + "/data/corvane9100.ddf";
-  return true;
-}
-
-bool ReadFile(const std::string& path, std::string* bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
-
-// GDI hands a driver a DEVMODE whose buffer holds the public part and the private bytes its
-// header counts (dmSize at offset 68, dmDriverExtra at 70, little-endian); a file that does
-// not is refused rather than passed on for the driver to read beyond.
-constexpr size_t kDevModeHeaderBytes = 72;
-
-bool CheckDevModeBuffer(const std::string& bytes, std::string* problem) {
-  if (bytes.size() < kDevModeHeaderBytes) {
-    *problem = "too short for a DEVMODE (" + std::to_string(bytes.size()) + " bytes)";
-    return false;
-  }
-  auto word = [&](size_t offset) {
-    return static_cast<size_t>(static_cast<uint8_t>(bytes[offset])) |
-           static_cast<size_t>(static_cast<uint8_t>(bytes[offset + 1])) << 8;
-  };
-  size_t claimed = word(68) + word(70);
-  if (claimed > bytes.size()) {
-    *problem = "the DEVMODE claims " + std::to_string(claimed) + " bytes but the file has " +
-               std::to_string(bytes.size());
-    return false;
-  }
   return true;
 }
 

@@ -28,6 +28,7 @@
 #include "os/win32k/eng_print.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/devmode_show.h"
+#include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
 #include "tools/lib/job_choices.h"
 #include "tools/lib/printer_choices.h"
@@ -43,6 +44,9 @@
 #include <vector>
 
 namespace {
+
+using hostfiles::ProgramDirectory;
+using hostfiles::ReadFile;
 
 constexpr const char* kUsage =
     "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] OUT NAME=VALUE...\n"
@@ -64,12 +68,6 @@ struct Options {
 };
 
 bool IsPrinterChoice(const std::string& arg) { return arg.rfind(kPrinterPrefix, 0) == 0; }
-
-std::string ProgramDirectory() {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : self.parent_path().string();
-}
 
 bool ParseOptions(int argc, char** argv, Options* options) {
   std::vector<std::string> positional;
@@ -106,13 +104,6 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   if (options->output.empty() && (!options->choices.empty() || !options->fromFile.empty())) return false;
   if (options->dataFile.empty()) options->dataFile = ProgramDirectory() + "/data/corvane9100.ddf";
   return true;
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
 }
 
 int Show(const std::string& path) {

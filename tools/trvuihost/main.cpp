@@ -45,6 +45,7 @@
 #include "os/win32k/eng_code_page.h"
 #include "os/win32k/eng_image.h"
 #include "os/win32k/utf.h"
+#include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
 #include "tools/lib/scratch_dir.h"
 #include "tools/trvuihost/printer_data.h"
@@ -63,13 +64,17 @@
 
 namespace {
 
+using hostfiles::CheckDevModeBuffer;
+using hostfiles::ClaimedDevModeSize;
+using hostfiles::kDevModeHeaderBytes;
+using hostfiles::ProgramDirectory;
+using hostfiles::ReadFile;
+
 constexpr const char* kUsage =
     "usage: trvuihost [--sheet document|device] [--ui LIB] [--data FILE] [--devmode FILE] [--printer NAME]\n"
     "                 [--store DIR] [--snapshots DIR] [--clock MS] [--read-only] [--no-admin]\n"
     "                 [--server NAME] [--user NAME] [--language ID] [--code-pages ANSI,OEM]\n"
     "                 [--profile SECTION.KEY=VALUE]... SCRIPT OUT\n";
-// What GDI hands a driver: the public part and the private bytes its header counts.
-constexpr size_t kDevModeHeaderBytes = 72;
 
 struct ProfileEntry {
   std::u16string section;
@@ -99,12 +104,6 @@ struct Options {
   std::string script;
   std::string output;
 };
-
-std::string ProgramDirectory() {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string(".") : self.parent_path().string();
-}
 
 bool ParseNumber(const std::string& text, int64_t* value) {
   if (text.empty()) return false;
@@ -200,13 +199,6 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
-bool ReadFile(const std::string& path, std::string* bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
-
 // Written whole under a temporary name beside the target, then renamed over it: a reader never
 // sees half a file.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -228,30 +220,12 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-size_t Word(const std::vector<uint8_t>& bytes, size_t offset) {
-  return size_t(bytes[offset]) | size_t(bytes[offset + 1]) << 8;
-}
-
 // The bytes of a DEVMODE a DEVMODE's own header counts; empty when they are not all there.
 std::vector<uint8_t> DevModeBytes(const std::vector<uint8_t>& buffer) {
   if (buffer.size() < kDevModeHeaderBytes) return {};
-  const size_t size = Word(buffer, 68) + Word(buffer, 70);
+  const size_t size = ClaimedDevModeSize(buffer);
   if (size < kDevModeHeaderBytes || size > buffer.size()) return {};
   return std::vector<uint8_t>(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
-}
-
-bool CheckDevModeFile(const std::vector<uint8_t>& bytes, std::string* problem) {
-  if (bytes.size() < kDevModeHeaderBytes) {
-    *problem = "too short for a DEVMODE (" + std::to_string(bytes.size()) + " bytes)";
-    return false;
-  }
-  const size_t claimed = Word(bytes, 68) + Word(bytes, 70);
-  if (claimed > bytes.size()) {
-    *problem = "the DEVMODE claims " + std::to_string(claimed) + " bytes but the file has " +
-               std::to_string(bytes.size());
-    return false;
-  }
-  return true;
 }
 
 std::string ScriptMessage(const std::string& script, const UiScriptError& error) {
@@ -421,8 +395,9 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
     devMode = DevModeBytes(out);
   } else if (ok) {
     std::vector<uint8_t> stored;
-    if (Spooler::GetDefaultDevMode(hostPrinter_, stored) == ERROR_SUCCESS && !DevModeBytes(stored).empty()) {
-      devMode = DevModeBytes(stored);
+    if (Spooler::GetDefaultDevMode(hostPrinter_, stored) == ERROR_SUCCESS) {
+      std::vector<uint8_t> counted = DevModeBytes(stored);
+      if (!counted.empty()) devMode = counted;
     }
   }
   if (devMode.empty()) {
@@ -478,7 +453,7 @@ int Run(const Options& options) {
     }
     devMode.assign(bytes.begin(), bytes.end());
     std::string problem;
-    if (!CheckDevModeFile(devMode, &problem)) {
+    if (!CheckDevModeBuffer(devMode, &problem)) {
       std::cerr << "trvuihost: " << options.devModeFile << ": " << problem << "\n";
       return 2;
     }
