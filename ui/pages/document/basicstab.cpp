@@ -3,6 +3,7 @@
 #include "ui/pages/document/tabs.h"
 
 #include "ui/pages/document/aboutfeature.h"
+#include "ui/pages/document/commoncontrols.h"
 #include "ui/pages/document/copies.h"
 #include "ui/pages/document/orientation.h"
 #include "ui/pages/framework/featuretip.h"
@@ -28,7 +29,8 @@ void BuildBasicsTab(GPropertyPage& page, GUIContext& context) {
   page.AddWrapper(new GOrientationWrapper(new GOrientationFeature(&context), kOrientationControls));
   page.AddWrapper(new GAboutButtonWrapper(new GAboutFeature(&context), kAboutButtonControls));
   page.AddWrapper(new GLogoButtonWrapper(new GAboutFeature(&context)));
-  // The preview and the Quick Sets join here, in that order, when they are built.
+  page.AddWrapper(NewPreviewWrapper(context));
+  page.AddWrapper(NewQuickSetWrapper(context));
   page.AddWrapper(new GFeatureTipWrapper(
       new GFeatureTipFeature(&context, UIStateKey(kAccessLevelId), UIStateKey(kAccessMessageId)), kAccessTipControls,
       kTipIconBulb));

@@ -7,6 +7,7 @@
 #include "engine/devices/device.h"
 #include "ui/pages/document/aboutfeature.h"
 #include "ui/pages/document/bookletfeature.h"
+#include "ui/pages/document/commoncontrols.h"
 #include "ui/pages/document/finishingfeatures.h"
 #include "ui/pages/document/finishingwrappers.h"
 #include "ui/pages/document/printqualityfeature.h"
@@ -64,5 +65,7 @@ void BuildFinishingTab(GPropertyPage& page, GUIContext& context, GAttribute* fin
   page.AddWrapper(new GQualityDetailsButtonWrapper(new GPrintQualityFeature(shared), details, kDetailsButton));
   page.AddWrapper(new GSparnixWrapper(new GSparnixFeature(shared), kSparnix));
   page.AddWrapper(new GLogoButtonWrapper(new GAboutFeature(shared)));
+  page.AddWrapper(NewPreviewWrapper(context));
+  page.AddWrapper(NewQuickSetWrapper(context));
   page.AddWrapper(NewTip(shared, kQuickSetsTip, 73, 74));
 }

@@ -1,10 +1,14 @@
 // The Paper tab's builder: the paper size with its description, tips and "Custom..." button,
 // and the paper source.  The first-page, other-pages and back-cover controls and the paper type
-// join them from their own parts.
+// join them from their own parts; the logo, the preview and the Quick Sets close the list as on every
+// document tab.
+#include "ui/pages/document/aboutfeature.h"
+#include "ui/pages/document/commoncontrols.h"
 #include "ui/pages/document/papersizefeature.h"
 #include "ui/pages/document/papersourcefeature.h"
 #include "ui/pages/document/tabs.h"
 #include "ui/pages/framework/featuretip.h"
+#include "ui/pages/framework/logobutton.h"
 #include "ui/pages/framework/propertypage.h"
 #include "ui/pages/framework/uistate.h"
 
@@ -32,4 +36,7 @@ void BuildPaperTab(GPropertyPage& page, GUIContext& context) {
   page.AddWrapper(new GCustomSizeButtonWrapper(&context));
   page.AddWrapper(NewTip(context, kPermissionTipControls, kPermissionLevel, kPermissionMessage));
   page.AddWrapper(new GPaperSourceWrapper(&context));
+  page.AddWrapper(new GLogoButtonWrapper(new GAboutFeature(&context)));
+  page.AddWrapper(NewPreviewWrapper(context));
+  page.AddWrapper(NewQuickSetWrapper(context));
 }
