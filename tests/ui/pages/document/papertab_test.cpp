@@ -9,6 +9,7 @@
 #include "ui/pages/document/papersourcefeature.h"
 #include "ui/pages/document/tabs.h"
 #include "ui/pages/framework/featuretip.h"
+#include "ui/pages/framework/logobutton.h"
 #include "ui/pages/framework/modaldialog.h"
 #include "ui/pages/framework/propertypage.h"
 
@@ -60,12 +61,14 @@ class PaperTabTest : public PaperTest {
 
 TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
-  ASSERT_EQ(wrappers.size(), 5u);
+  // The logo button closes the list while the preview and the Quick Sets are not part of the build.
+  ASSERT_EQ(wrappers.size(), 6u);
   EXPECT_EQ(typeid(*wrappers[0]), typeid(GPaperSizeWrapper));
   EXPECT_EQ(typeid(*wrappers[1]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[2]), typeid(GCustomSizeButtonWrapper));
   EXPECT_EQ(typeid(*wrappers[3]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[4]), typeid(GPaperSourceWrapper));
+  EXPECT_EQ(typeid(*wrappers[5]), typeid(GLogoButtonWrapper));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeListControl));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeDescriptionControl));
   EXPECT_TRUE(wrappers[1]->OwnsControl(2024));
