@@ -7,6 +7,7 @@
 #include "ui/pages/document/customsizewrappers.h"
 #include "ui/pages/document/papersizefeature.h"
 #include "ui/pages/document/papersourcefeature.h"
+#include "ui/pages/document/preview.h"
 #include "ui/pages/document/tabs.h"
 #include "ui/pages/framework/featuretip.h"
 #include "ui/pages/framework/logobutton.h"
@@ -61,14 +62,15 @@ class PaperTabTest : public PaperTest {
 
 TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
-  // The logo button closes the list while the preview and the Quick Sets are not part of the build.
-  ASSERT_EQ(wrappers.size(), 6u);
+  // The logo button and the preview close the list while the Quick Sets are not part of the build.
+  ASSERT_EQ(wrappers.size(), 7u);
   EXPECT_EQ(typeid(*wrappers[0]), typeid(GPaperSizeWrapper));
   EXPECT_EQ(typeid(*wrappers[1]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[2]), typeid(GCustomSizeButtonWrapper));
   EXPECT_EQ(typeid(*wrappers[3]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[4]), typeid(GPaperSourceWrapper));
   EXPECT_EQ(typeid(*wrappers[5]), typeid(GLogoButtonWrapper));
+  EXPECT_EQ(typeid(*wrappers[6]), typeid(GPreviewWrapper));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeListControl));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeDescriptionControl));
   EXPECT_TRUE(wrappers[1]->OwnsControl(2024));
