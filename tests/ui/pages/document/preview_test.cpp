@@ -359,6 +359,44 @@ TEST_F(PreviewTest, BookletFoldArrowAndNoPageNumbers) {
   DeleteObject(mask);
 }
 
+TEST_F(PreviewTest, DuplexShowsCombMarksAlongTheBindingEdgeAndTheArrow) {
+  Put(308, 1);
+  struct Case {
+    int16_t duplexMode;
+    bool staple;
+    int16_t binding;
+    UINT arrow;
+  } cases[] = {
+      {2, false, 1, kArrowRightBitmap},  // upright: the printer's edge 2 is the page's long edge
+      {1, false, 2, kArrowDownBitmap},
+      {2, true, 1, kArrowRightBitmap},  // a staple takes the comb's place
+  };
+  for (const Case& c : cases) {
+    Put(253, c.duplexMode);
+    Put(278, c.staple ? 1 : 0);
+    GPreviewWrapper& preview = Preview();
+    ASSERT_EQ(preview.GetSettings().binding, c.binding);
+    const GPreviewLayout layout = Layout(preview);
+    const int32_t u = layout.unit;
+    EXPECT_EQ(layout.arrowBitmap, c.arrow);
+    Canvas canvas(client_.right, client_.bottom);
+    Draw(preview, canvas.dc);
+    SCOPED_TRACE("duplex " + std::to_string(c.duplexMode) + (c.staple ? " stapled" : ""));
+    EXPECT_EQ(layout.combMarks.empty(), c.staple);
+    for (const GPreviewLine& mark : layout.combMarks) {
+      // Each mark's middle is black; between two marks the sheet stays white.
+      const POINT middle{(mark.from.x + mark.to.x) / 2, (mark.from.y + mark.to.y) / 2};
+      EXPECT_EQ(canvas.At(Px(middle, u)), kBlack);
+    }
+    if (layout.combMarks.size() > 1) {
+      const GPreviewLine& first = layout.combMarks[0];
+      const POINT between{(first.from.x + first.to.x) / 2 + (c.binding == 2 ? 2 * u : 0),
+                          (first.from.y + first.to.y) / 2 + (c.binding == 1 ? 2 * u : 0)};
+      EXPECT_EQ(canvas.At(Px(between, u)), kWhite);
+    }
+  }
+}
+
 TEST_F(PreviewTest, TonerSavingInversionAndMirroring) {
   Put(278, 1);
   struct Case {
@@ -531,6 +569,18 @@ TEST_F(PreviewTest, WritesPicturesOfLayoutsForAPersonToLookAt) {
        }},
       {"envelope", [&] { Put(kPaperSizeKey, 12); }},
       {"inverted-mirrored", [&] { Put(576, 1); Put(575, 1); Put(278, 1); }},
+      {"duplex-long-edge",
+       [&] {
+         Put(308, 1);
+         Put(253, 2);
+       }},
+      {"duplex-short-edge-landscape-right-to-left",
+       [&] {
+         Put(308, 1);
+         Put(253, 2);
+         Set(kOrientationKey, 90);
+         PutNup(4, 2, 1);
+       }},
   };
   const std::string folder = Folder();
   for (const Picture& picture : pictures) {
