@@ -119,7 +119,7 @@ TEST_F(BasicsTabTest, WrappersInTheTabsOrderWithTheirControls) {
     for (; list->controlId != 0; ++list) entries.push_back({list->controlId, list->helpId});
     EXPECT_EQ(entries, l.entries) << "wrapper " << l.wrapper;
   }
-  auto* tip = static_cast<GFeatureTipWrapper*>(wrappers[5]);
+  auto* tip = static_cast<GFeatureTipWrapper*>(wrappers[6]);
   EXPECT_EQ(tip->GetIconKind(), kTipIconBulb);
   auto* tipFeature = static_cast<GFeatureTipFeature*>(tip->GetFeature());
   EXPECT_EQ(tipFeature->GetLevelKey(), UIStateKey(73));
