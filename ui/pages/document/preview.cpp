@@ -8,6 +8,7 @@
 #include "ui/pages/document/custompaperfeature.h"
 #include "ui/pages/document/orientation.h"
 #include "ui/pages/document/papersizefeature.h"
+#include "ui/pages/document/watermarkfeatures.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
 #include "ui/pages/framework/uistate.h"
@@ -29,7 +30,6 @@ constexpr int32_t kColourModeKey = 296;
 constexpr int32_t kDuplexUnitKey = 308;
 constexpr int32_t kManualDuplexKey = 245;
 constexpr int32_t kOutputUnitKey = 316;
-constexpr int32_t kWatermarkPagesKey = 382;
 constexpr int32_t kMirrorKey = 575;
 constexpr int32_t kNegativeKey = 576;
 constexpr int32_t kLongStapleKey = 612;
@@ -56,8 +56,9 @@ GPreviewFeature::GPreviewFeature(GUIContext* context)
       binding_(new GDuplexBindingFeature(context)),
       orientation_(new GOrientationFeature(context)),
       paperSize_(new GPaperSizeFeature(context)),
-      watermark_(nullptr),
+      watermark_(new GWatermarkFeature(context)),
       resolution_(context->GetDefaultResolution()) {
+  watermark_->BeginEdit();
   context->GetUIStateCursor().AddValue(1, UIStateKey(kUIStatePreviewMenu));
 }
 
@@ -65,10 +66,12 @@ GPreviewFeature::~GPreviewFeature() {
   delete binding_;
   delete orientation_;
   delete paperSize_;
+  delete watermark_;
 }
 
 int GPreviewFeature::IsChanged() {
   if (binding_->IsChanged() || orientation_->IsChanged() || paperSize_->IsChanged()) return 1;
+  if (watermark_->IsChanged()) return 1;
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   for (int32_t key : kShownKeys) {
     if (settings.IsChanged(key)) return 1;
@@ -150,7 +153,32 @@ void GPreviewWrapper::Update(int) {
   CaptureWatermark();
 }
 
-void GPreviewWrapper::CaptureWatermark() { settings_.watermark = GPreviewWatermark(); }
+void GPreviewWrapper::CaptureWatermark() {
+  GWatermarkFeature* watermark = Feature()->GetWatermark();
+  const int16_t state = watermark->GetEditState();
+  // Outside the Watermark Details dialog the working watermark follows the choice of the
+  // Effects tab: a different current name reloads it.
+  const bool editing = state == kEditNewStarted || state == kEditNewTyped || state == kEditExistingChanged;
+  if (!editing && watermark->GetName().std() != watermark->GetCurrentName().std()) watermark->BeginEdit();
+
+  GPreviewWatermark& w = settings_.watermark;
+  w = GPreviewWatermark();
+  const RWCString name = watermark->GetName();
+  const RWCString message = watermark->GetMessage();
+  const bool newOne = watermark->GetEditState() == kEditNewStarted || watermark->GetEditState() == kEditNewTyped;
+  if (name.isNull() || watermark->GetWorking() == nullptr) return;
+  if (newOne && (message.isNull() || message.std() == watermarks::NoWatermarkText().std())) return;
+  w.shown = true;
+  w.message = watermarks::ToWide(message).std();
+  w.face = watermarks::ToWide(watermark->GetFace()).std();
+  w.charSet = uint8_t(watermark->GetCharacterSet());
+  w.style = watermark->GetStyle();
+  w.points = watermark->GetSize();
+  w.angleMode = watermark->GetAngleMode();
+  w.angle = watermark->GetAngle();
+  w.shade = ShadeValue(ShadeName(watermark->GetShading()));
+  w.colour = WatermarkColourName(watermark->GetRed(), watermark->GetGreen(), watermark->GetBlue());
+}
 
 void GPreviewWrapper::UpdateState() { SetState(Feature()->GetState()); }
 

@@ -292,7 +292,39 @@ void GPreviewWrapper::DrawPageNumber(HDC dc, const GPreviewLayout& layout, const
   TextOutW(dc, x, y, text.data(), INT(text.size()));
 }
 
-void GPreviewWrapper::DrawWatermark(HDC, const GPreviewLayout&, const RECT&) {}
+void GPreviewWrapper::DrawWatermark(HDC dc, const GPreviewLayout& layout, const RECT& page) {
+  const GPreviewWatermark& w = settings_.watermark;
+  if (w.message.empty()) return;
+  const RECT& sheet = layout.sheet;
+  const int32_t angle =
+      w.angleMode == 1 ? DiagonalAngle(sheet.right - sheet.left, sheet.bottom - sheet.top) : w.angle;
+  LOGFONTW font{};
+  font.lfHeight = -PageTextHeight(w.points, settings_.resolution, page, sheet, layout.largeBooklet);
+  font.lfWeight = w.style == 1 || w.style == 3 ? FW_BOLD : FW_NORMAL;
+  font.lfItalic = w.style == 2 || w.style == 3 ? 1 : 0;
+  font.lfOutPrecision = OUT_TT_PRECIS;
+  font.lfEscapement = angle * 10;
+  font.lfCharSet = BYTE(w.charSet);
+  std::copy_n(w.face.begin(), std::min<size_t>(w.face.size(), LF_FACESIZE - 1), font.lfFaceName);
+  Selection selected(dc, CreateFontIndirectW(&font));
+  const SIZE size = TextSize(dc, w.message);
+  const POINT centre{(page.left + page.right) / 2, (page.top + page.bottom) / 2};
+  const POINT start = WatermarkStart(centre, size, angle);
+  const COLORREF colour = Shown(WatermarkColour(w.colour, w.shade));
+  SetBkMode(dc, TRANSPARENT);
+  if (GetDeviceCaps(dc, BITSPIXEL) == 8) {
+    // A palette display has no exact colour for the text: the page is inverted with the colour
+    // around black text, which leaves the text in the colour and the page as it was.
+    Selection brush(dc, CreateSolidBrush(colour));
+    PatBlt(dc, page.left, page.top, page.right - page.left, page.bottom - page.top, PATINVERT);
+    SetTextColor(dc, kBlack);
+    TextOutW(dc, start.x, start.y, w.message.data(), INT(w.message.size()));
+    PatBlt(dc, page.left, page.top, page.right - page.left, page.bottom - page.top, PATINVERT);
+    return;
+  }
+  SetTextColor(dc, colour);
+  TextOutW(dc, start.x, start.y, w.message.data(), INT(w.message.size()));
+}
 
 void GPreviewWrapper::DrawMarks(HDC dc, const GPreviewLayout& layout) {
   // The output accessory has no mark of its own in this picture.

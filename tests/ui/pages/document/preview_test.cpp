@@ -12,6 +12,7 @@
 #include "ui/pages/document/custompaperfeature.h"
 #include "ui/pages/document/orientation.h"
 #include "ui/pages/document/papersizefeature.h"
+#include "ui/pages/document/watermarkfeatures.h"
 
 #include <cmath>
 #include <filesystem>
@@ -529,6 +530,212 @@ TEST_F(PreviewTest, WithoutAnyMediumTheControlStaysEmpty) {
   y->SetValue(square);
 }
 
+// The text calls a drawing made on a recording DC of the control's size.
+std::vector<GdiPrinterCall> TextCalls(HDC printer, const std::u16string& text) {
+  std::vector<GdiPrinterCall> calls;
+  std::vector<GdiPrinterCall> found;
+  GdiHostGetPrinterCalls(printer, &calls);
+  for (const GdiPrinterCall& call : calls) {
+    if (call.name == "TextOutW" && std::u16string(call.text.begin(), call.text.end()) == text) found.push_back(call);
+  }
+  return found;
+}
+
+TEST_F(PreviewTest, WatermarkFontAngleColourAndPages) {
+  watermarks::SetCurrent(context_.get(), RWCString("Draft"));
+  GPreviewWrapper& preview = Preview();
+  const GPreviewWatermark& w = preview.GetSettings().watermark;
+  ASSERT_TRUE(w.shown);
+  EXPECT_EQ(w.message, u"Draft");
+  EXPECT_EQ(w.points, 220);
+  EXPECT_EQ(w.style, 1);
+  EXPECT_EQ(w.angleMode, 1);
+  EXPECT_EQ(w.shade, 224);
+  EXPECT_EQ(w.colour, u"Gray");
+
+  struct Case {
+    int16_t pages;
+    int16_t firstOnly;
+    int16_t angleMode;
+    int16_t angle;
+    size_t drawn;
+    LONG escapement;
+  } cases[] = {
+      // Diagonal: the arc tangent of the sheet's 3300 / 2550 is 52 degrees; a turned sheet's 37.
+      {1, 0, kAngleDiagonal, 0, 1, 520},
+      {2, 0, kAngleDiagonal, 0, 2, 370},
+      {4, 0, kAngleHorizontal, 0, 4, 0},
+      {4, 1, kAngleCustom, 30, 1, 300},  // the first page only
+      {9, 1, kAngleDiagonal, 0, 1, 520},
+  };
+  for (const Case& c : cases) {
+    context_->RestoreDefaults();
+    watermarks::SetCurrent(context_.get(), RWCString("Draft"));
+    Put(382, c.firstOnly);
+    PutNup(c.pages);
+    // The preview reloads the working watermark when it is made; the edit comes after.
+    GPreviewWrapper& preview = Preview();
+    GWatermarkFeature edit(context_.get());
+    edit.SetAngleMode(c.angleMode);
+    edit.SetAngle(c.angle);
+    preview.Update(1);
+    const GPreviewLayout layout = Layout(preview);
+    HDC printer = GdiHostCreatePrinterDc(client_.right, client_.bottom, 96, 32);
+    ASSERT_NE(printer, nullptr);
+    Draw(preview, printer);
+    const std::vector<GdiPrinterCall> calls = TextCalls(printer, u"Draft");
+    DeleteDC(printer);
+    SCOPED_TRACE(std::to_string(c.pages) + " pages, first only " + std::to_string(c.firstOnly));
+    ASSERT_EQ(calls.size(), c.drawn);
+    const RECT& page = layout.pages[0];
+    // 220 points at 300 dpi, shrunk with the page: the font's character height in pixels.
+    const double height = double(PageTextHeight(220, 300, page, layout.sheet, false)) / layout.unit;
+    for (const GdiPrinterCall& call : calls) {
+      EXPECT_EQ(call.font.lfEscapement, c.escapement);
+      EXPECT_EQ(call.font.lfWeight, FW_BOLD);
+      EXPECT_EQ(call.font.lfOutPrecision, OUT_TT_PRECIS);
+      EXPECT_NEAR(-call.font.lfHeight, height, 1.0);
+      EXPECT_EQ(call.textColor, RGB(224, 224, 224));
+      EXPECT_EQ(call.backMode, TRANSPARENT);
+    }
+    // Drawn on the first page: its reference point lies in that page's pixels, and the text's
+    // middle is the page's middle.
+    const RECT first = Px(page, layout.unit);
+    EXPECT_GE(calls[0].points[0].x, first.left - 2);
+    EXPECT_LE(calls[0].points[0].x, first.right + 2);
+  }
+}
+
+TEST_F(PreviewTest, WatermarkIsCentredOnItsPageAndOnTheBookletsSecondPage) {
+  watermarks::SetCurrent(context_.get(), RWCString("Draft"));
+  GPreviewWrapper& preview = Preview();
+  GWatermarkFeature edit(context_.get());
+  edit.SetShading(0);  // darkest: black text over the grey lines
+  edit.SetAngleMode(kAngleHorizontal);
+  preview.Update(1);
+  const GPreviewLayout layout = Layout(preview);
+  Canvas canvas(client_.right, client_.bottom);
+  Draw(preview, canvas.dc);
+  const RECT page = Px(layout.pages[0], layout.unit);
+  long sumX = 0, sumY = 0, count = 0;
+  for (LONG y = page.top; y < page.bottom; ++y) {
+    for (LONG x = page.left; x < page.right; ++x) {
+      if (canvas.At(x, y) == kBlack) {
+        sumX += x;
+        sumY += y;
+        ++count;
+      }
+    }
+  }
+  ASSERT_GT(count, 20);
+  const POINT middle = Centre(page);
+  EXPECT_NEAR(double(sumX) / count, middle.x, 3.0);
+  EXPECT_NEAR(double(sumY) / count, middle.y, 4.0);
+
+  // A booklet carries the first-page-only watermark on its second page.
+  Put(382, 1);
+  Put(kBookletKey, 1);
+  Put(280, 1);
+  GPreviewWrapper& booklet = Preview();
+  const GPreviewLayout bookletLayout = Layout(booklet);
+  HDC printer = GdiHostCreatePrinterDc(client_.right, client_.bottom, 96, 32);
+  Draw(booklet, printer);
+  const std::vector<GdiPrinterCall> calls = TextCalls(printer, u"Draft");
+  DeleteDC(printer);
+  ASSERT_EQ(calls.size(), 1u);
+  // Drawn inside the second page: the page (less a pixel) is all it could draw on.
+  const RECT second = Px(bookletLayout.pages[1], bookletLayout.unit);
+  EXPECT_GE(calls[0].clip.left, second.left);
+  EXPECT_LE(calls[0].clip.right, second.right);
+  EXPECT_GT(calls[0].clip.right, calls[0].clip.left);
+}
+
+TEST_F(PreviewTest, LightestGreyWatermarkIsWhiteAndColoursStayVisible) {
+  // The picture without a watermark, to compare with.
+  GPreviewWrapper& plain = Preview();
+  Canvas before(client_.right, client_.bottom);
+  Draw(plain, before.dc);
+
+  watermarks::SetCurrent(context_.get(), RWCString("Draft"));
+  GPreviewWrapper& preview = Preview();
+  GWatermarkFeature edit(context_.get());
+  edit.SetShading(255);
+  preview.Update(1);
+  EXPECT_EQ(preview.GetSettings().watermark.shade, 255);
+  Canvas after(client_.right, client_.bottom);
+  Draw(preview, after.dc);
+  int changed = 0;
+  for (LONG y = 0; y < client_.bottom; ++y) {
+    for (LONG x = 0; x < client_.right; ++x) {
+      if (before.At(x, y) == after.At(x, y)) continue;
+      ++changed;
+      EXPECT_EQ(after.At(x, y), kWhite) << x << "," << y;
+    }
+  }
+  EXPECT_GT(changed, 0) << "the white text covers parts of the grey lines";
+
+  // A colour printer's red at the lightest shading is drawn (255, 232, 232).
+  auto* colour = DynCast<GValueAttribute>(context_->GetCapabilities()->FindByKey(339));
+  const bool added = colour == nullptr;
+  if (added) {
+    colour = new GValueAttribute(0, 339);
+    context_->GetCapabilities()->AddChild(colour);
+  }
+  const int16_t had = colour->GetValue();
+  colour->SetValue(1);
+  edit.SetColourString(11083);
+  preview.Update(1);
+  EXPECT_EQ(preview.GetSettings().watermark.colour, u"Red");
+  HDC printer = GdiHostCreatePrinterDc(client_.right, client_.bottom, 96, 32);
+  Draw(preview, printer);
+  const std::vector<GdiPrinterCall> calls = TextCalls(printer, u"Draft");
+  DeleteDC(printer);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].textColor, RGB(255, 232, 232));
+  colour->SetValue(had);
+  if (added) delete context_->GetCapabilities()->RemoveDescendantByKey(339);
+}
+
+TEST_F(PreviewTest, NoWatermarkWithoutANameOrForANewOneWithoutMessage) {
+  GPreviewWrapper& none = Preview();
+  EXPECT_FALSE(none.GetSettings().watermark.shown) << "no current watermark";
+
+  watermarks::SetCurrent(context_.get(), RWCString("SAMPLE"));
+  GPreviewWrapper& sample = Preview();
+  EXPECT_TRUE(sample.GetSettings().watermark.shown);
+  // Choosing another one on the Effects tab reloads the picture's watermark.
+  context_->BeginUpdate(dialog_);
+  watermarks::SetCurrent(context_.get(), RWCString("Confidential"));
+  sample.Refresh(0);
+  context_->EndUpdate();
+  EXPECT_EQ(sample.GetSettings().watermark.message, u"Confidential");
+  context_->BeginUpdate(dialog_);
+  watermarks::SetCurrent(context_.get(), RWCString());
+  sample.Refresh(0);
+  context_->EndUpdate();
+  EXPECT_FALSE(sample.GetSettings().watermark.shown);
+
+  // A new watermark whose message reads " (none)" shows nothing until it is typed.
+  {
+    GWatermarkFeature edit(context_.get());
+    edit.BeginEdit();
+    edit.SetEditState(kEditNewStarted);
+    edit.SetMessage(watermarks::NoWatermarkText());
+    edit.SetName();
+  }
+  sample.Update(1);
+  EXPECT_FALSE(sample.GetSettings().watermark.shown);
+  {
+    GWatermarkFeature edit(context_.get());
+    edit.SetMessage(RWCString("Internal"));
+    edit.SetName();
+    edit.SetEditState(kEditNewTyped);
+  }
+  sample.Update(1);
+  EXPECT_TRUE(sample.GetSettings().watermark.shown);
+  EXPECT_EQ(sample.GetSettings().watermark.message, u"Internal");
+}
+
 TEST_F(PreviewTest, WritesPicturesOfLayoutsForAPersonToLookAt) {
   struct Picture {
     const char* name;
@@ -547,7 +754,19 @@ TEST_F(PreviewTest, WritesPicturesOfLayoutsForAPersonToLookAt) {
          PutNup(6, 3, 1);
          Set(kOrientationKey, 90);
        }},
-      {"nine-up-grey", [&] { PutNup(9); Put(296, 1); }},
+      {"nine-up-grey-watermark-first-page",
+       [&] {
+         PutNup(9);
+         Put(296, 1);
+         watermarks::SetCurrent(context_.get(), RWCString("Confidential"));
+         Put(382, 1);
+       }},
+      {"letter-draft-watermark", [&] { watermarks::SetCurrent(context_.get(), RWCString("Draft")); }},
+      {"two-up-sample-watermark",
+       [&] {
+         PutNup(2);
+         watermarks::SetCurrent(context_.get(), RWCString("SAMPLE"));
+       }},
       {"sixteen-up-toner-saving", [&] { PutNup(16, 1, 1); Put(252, 1); }},
       {"booklet-tabloid-right",
        [&] {
