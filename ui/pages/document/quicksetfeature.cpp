@@ -9,6 +9,7 @@
 #include "engine/devices/device_help.h"
 #include "engine/services/string_convert.h"
 #include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/watermarkfeatures.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
 #include "ui/pages/framework/uistate.h"
@@ -57,7 +58,10 @@ RWCString QuickSetString(UINT id) {
 // ---------------------------------------------------------------------------------------------
 // Shared state
 
-GQuickSetFeature::GQuickSetFeature(GUIContext* context) : GFeature(context) { JoinShared(); }
+GQuickSetFeature::GQuickSetFeature(GUIContext* context)
+    : GFeature(context), watermarks_(new GWatermarkSelectFeature(context)) {
+  JoinShared();
+}
 
 void GQuickSetFeature::JoinShared() {
   GUIContext* context = GetContext();
@@ -274,6 +278,11 @@ void GQuickSetFeature::ApplyQuickSet(const RWCString& name) {
       GetContext()->GetSettingsCursor().SetValue(kPaperSizeKey, custom ? custom->GetId() : kFallbackPaper);
       SaveQuickSet(name);
     }
+  }
+  if (!watermarks_->IsCurrentInList()) {
+    // Reading the name drops the one no item carries; the set is kept without it.
+    watermarks_->GetCurrentName();
+    SaveQuickSet(name);
   }
 }
 
