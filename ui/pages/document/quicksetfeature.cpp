@@ -42,14 +42,14 @@ void NameSet(GAttributeComposite& set, const RWCString& name) {
 
 }  // namespace
 
-RWWString WideString(UINT id) {
+RWWString QuickSetWideString(UINT id) {
   RWWString wide;
   LoadResourceString(id, wide);
   return wide;
 }
 
 RWCString QuickSetString(UINT id) {
-  RWWString wide = WideString(id);
+  RWWString wide = QuickSetWideString(id);
   RWCString narrow;
   WideToNarrow(wide, narrow);
   return narrow;
@@ -214,7 +214,7 @@ int GQuickSetFeature::SaveQuickSet(const RWCString& name) {
   // Replacing a set does not grow the pool, so only a new name meets the limit: a set saved
   // again while it is applied must not be refused when the pool is full.
   if (pool->GetCount() > shared_->countLimit && !FindQuickSet(name, pool)) {
-    ShowMessageBox(GetContext()->GetUpdateWindow(), WideString(kQuickSetTooManyString), WideString(kQuickSetCaption),
+    ShowMessageBox(GetContext()->GetUpdateWindow(), QuickSetWideString(kQuickSetTooManyString), QuickSetWideString(kQuickSetCaption),
                    MB_ICONINFORMATION);
     return 0;
   }
@@ -365,7 +365,7 @@ int GQuickSetFeature::IsChanged() {
              : 0;
 }
 
-int GQuickSetFeature::AccessAllowed() { return GetUIStateValue(UIStateKey(kUIStateAccessLevel)) == 0 ? 1 : 0; }
+int GQuickSetFeature::AccessAllowed() { return GetUIStateValue(UIStateKey(kQuickSetAccessLevelId)) == 0 ? 1 : 0; }
 
 int16_t GQuickSetFeature::ComputeSetting248() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();

@@ -35,7 +35,7 @@ constexpr int32_t kReservedNamesOutputKey = 316;
 constexpr uint16_t kUIStateQuickSetPaperName = 24;  // inside a set: its custom paper's name
 constexpr uint16_t kUIStateQuickSetsHigh = 106;      // the shared state's handle id, high half
 constexpr uint16_t kUIStateQuickSetsLow = 107;       // and low half
-constexpr uint16_t kUIStateAccessLevel = 73;
+constexpr uint16_t kQuickSetAccessLevelId = 73;
 
 // Strings of the Quick Sets.
 constexpr UINT kQuickSetTooManyString = 11012;
@@ -146,5 +146,5 @@ class GQuickSetFeature : public GFeature {
 };
 
 // String-table texts, and in the ANSI code page.
-RWWString WideString(UINT id);
+RWWString QuickSetWideString(UINT id);
 RWCString QuickSetString(UINT id);
