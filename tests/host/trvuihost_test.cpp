@@ -344,8 +344,9 @@ TEST_F(UiHostTest, BasicsCopiesAndLandscapeReachTheDevModeAndThePrintedJob) {
 }
 
 // A Quick Set saved on the Basics tab is kept in the printer's data and offered by the next
-// sheet: the first run types 3 copies and saves them under a name; the second, over the same
-// printer store, chooses the set and gets the 3 copies back.
+// sheet: the first run types 3 copies and saves them under a name; a cancelled run saves
+// another, which is kept too; the last, over the same printer store, chooses the first set and
+// gets the 3 copies back.
 TEST_F(UiHostTest, AQuickSetSavedInOneSheetIsChosenInTheNext) {
   data_ = TRV_DRIVER_DATA_FILE;
   const std::string input = InputDevMode({}, "default.dm");
@@ -365,6 +366,22 @@ TEST_F(UiHostTest, AQuickSetSavedInOneSheetIsChosenInTheNext) {
   const std::string pool = ReadAll(out + ".QuicksetPool");
   EXPECT_NE(pool.find("Three Copies"), std::string::npos);
   EXPECT_EQ(pool.find(" Factory Defaults"), std::string::npos) << "the factory set is made afresh, never stored";
+
+  // The pool is kept even when the sheet is cancelled.
+  ProgramRun cancelled = Sheet(
+      "tab \"Basics\"\n"
+      "type 1021 \"2\"\n"
+      "leave 1021\n"
+      "click 1012\n"
+      "type 11514 \"Two Copies\"\n"
+      "ok\n"
+      "cancel\n",
+      out, "--devmode " + Quoted(input) + " --store " + Quoted(store));
+  ASSERT_EQ(cancelled.status, 0) << cancelled.stderrText;
+  EXPECT_EQ(cancelled.output, ReadAll(input));
+  const std::string kept = ReadAll(out + ".QuicksetPool");
+  EXPECT_NE(kept.find("Two Copies"), std::string::npos);
+  EXPECT_NE(kept.find("Three Copies"), std::string::npos);
 
   ProgramRun chosen = Sheet(
       "tab \"Basics\"\n"

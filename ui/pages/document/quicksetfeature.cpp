@@ -9,6 +9,7 @@
 #include "engine/devices/device_help.h"
 #include "engine/services/string_convert.h"
 #include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/watermarkfeatures.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
 #include "ui/pages/framework/uistate.h"
@@ -41,14 +42,14 @@ void NameSet(GAttributeComposite& set, const RWCString& name) {
 
 }  // namespace
 
-RWWString WideString(UINT id) {
+RWWString QuickSetWideString(UINT id) {
   RWWString wide;
   LoadResourceString(id, wide);
   return wide;
 }
 
 RWCString QuickSetString(UINT id) {
-  RWWString wide = WideString(id);
+  RWWString wide = QuickSetWideString(id);
   RWCString narrow;
   WideToNarrow(wide, narrow);
   return narrow;
@@ -57,7 +58,10 @@ RWCString QuickSetString(UINT id) {
 // ---------------------------------------------------------------------------------------------
 // Shared state
 
-GQuickSetFeature::GQuickSetFeature(GUIContext* context) : GFeature(context) { JoinShared(); }
+GQuickSetFeature::GQuickSetFeature(GUIContext* context)
+    : GFeature(context), watermarks_(new GWatermarkSelectFeature(context)) {
+  JoinShared();
+}
 
 void GQuickSetFeature::JoinShared() {
   GUIContext* context = GetContext();
@@ -210,7 +214,7 @@ int GQuickSetFeature::SaveQuickSet(const RWCString& name) {
   // Replacing a set does not grow the pool, so only a new name meets the limit: a set saved
   // again while it is applied must not be refused when the pool is full.
   if (pool->GetCount() > shared_->countLimit && !FindQuickSet(name, pool)) {
-    ShowMessageBox(GetContext()->GetUpdateWindow(), WideString(kQuickSetTooManyString), WideString(kQuickSetCaption),
+    ShowMessageBox(GetContext()->GetUpdateWindow(), QuickSetWideString(kQuickSetTooManyString), QuickSetWideString(kQuickSetCaption),
                    MB_ICONINFORMATION);
     return 0;
   }
@@ -274,6 +278,11 @@ void GQuickSetFeature::ApplyQuickSet(const RWCString& name) {
       GetContext()->GetSettingsCursor().SetValue(kPaperSizeKey, custom ? custom->GetId() : kFallbackPaper);
       SaveQuickSet(name);
     }
+  }
+  if (!watermarks_->IsCurrentInList()) {
+    // Reading the name drops the one no item carries; the set is kept without it.
+    watermarks_->GetCurrentName();
+    SaveQuickSet(name);
   }
 }
 
@@ -356,7 +365,7 @@ int GQuickSetFeature::IsChanged() {
              : 0;
 }
 
-int GQuickSetFeature::AccessAllowed() { return GetUIStateValue(UIStateKey(kUIStateAccessLevel)) == 0 ? 1 : 0; }
+int GQuickSetFeature::AccessAllowed() { return GetUIStateValue(UIStateKey(kQuickSetAccessLevelId)) == 0 ? 1 : 0; }
 
 int16_t GQuickSetFeature::ComputeSetting248() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();

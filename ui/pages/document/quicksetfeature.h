@@ -15,6 +15,7 @@
 
 class GAttributeComposite;
 class GCustomPaperSizeFeature;
+class GWatermarkSelectFeature;
 class MPersistentObject;
 
 // Settings the Quick Sets read and write.
@@ -34,7 +35,7 @@ constexpr int32_t kReservedNamesOutputKey = 316;
 constexpr uint16_t kUIStateQuickSetPaperName = 24;  // inside a set: its custom paper's name
 constexpr uint16_t kUIStateQuickSetsHigh = 106;      // the shared state's handle id, high half
 constexpr uint16_t kUIStateQuickSetsLow = 107;       // and low half
-constexpr uint16_t kUIStateAccessLevel = 73;
+constexpr uint16_t kQuickSetAccessLevelId = 73;
 
 // Strings of the Quick Sets.
 constexpr UINT kQuickSetTooManyString = 11012;
@@ -104,7 +105,8 @@ class GQuickSetFeature : public GFeature {
   int RenameCurrent(const RWCString& newName);
   // Undoable; 0 when there is no such set.
   int DeleteQuickSet(const RWCString& name);
-  // The set's settings replace the current ones.
+  // The set's settings replace the current ones; a set whose custom paper or watermark is gone
+  // is saved again without it.
   void ApplyQuickSet(const RWCString& name);
   // The " Factory Defaults" set afresh from the template, the locale's paper and the bin.
   void CreateFactoryDefaults(const RWCString& name);
@@ -139,8 +141,10 @@ class GQuickSetFeature : public GFeature {
   GQuickSetShared* shared_ = nullptr;
   // Where FirstName and NextName are in the pool.
   uint32_t position_ = 0;
+  // Whether the watermark a set names is still in the list.
+  std::unique_ptr<GWatermarkSelectFeature> watermarks_;
 };
 
 // String-table texts, and in the ANSI code page.
-RWWString WideString(UINT id);
+RWWString QuickSetWideString(UINT id);
 RWCString QuickSetString(UINT id);

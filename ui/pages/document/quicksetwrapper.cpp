@@ -25,7 +25,7 @@ RWWString Wide(const RWCString& text) {
 }
 
 int Ask(HWND owner, UINT text, UINT caption, UINT type) {
-  return ShowMessageBox(owner, WideString(text), WideString(caption), type);
+  return ShowMessageBox(owner, QuickSetWideString(text), QuickSetWideString(caption), type);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ GQuickSetWrapper::~GQuickSetWrapper() {
 
 void GQuickSetWrapper::SetButtonText(uint16_t stringId) {
   block_->buttonTextId = stringId;
-  if (GetWindow() != nullptr) SetControlText(GetWindow(), kQuickSetButtonId, WideString(stringId));
+  if (GetWindow() != nullptr) SetControlText(GetWindow(), kQuickSetButtonId, QuickSetWideString(stringId));
 }
 
 void GQuickSetWrapper::SetMode(int16_t mode, uint16_t textId) {

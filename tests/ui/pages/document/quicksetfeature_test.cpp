@@ -8,6 +8,7 @@
 #include "tests/ui/pages/document/paperfixture.h"
 #include "ui/pages/document/custompaperfeature.h"
 #include "ui/pages/document/quicksetfeature.h"
+#include "ui/pages/document/watermarkfeatures.h"
 
 #include <memory>
 #include <optional>
@@ -293,6 +294,32 @@ TEST_F(QuickSetTest, ASetWhoseCustomPaperIsGoneOrRenumberedIsSavedAgain) {
     EXPECT_TRUE(feature.Matches(RWCString("Mailing")));
     for (auto saved = SavedSizes(); !saved.empty(); saved = SavedSizes()) DeleteCustomSize(saved.front().second);
   }
+}
+
+TEST_F(QuickSetTest, ASetWhoseWatermarkLeftTheListIsSavedAgainWithoutIt) {
+  GWatermarkFeature watermarks(context_.get());
+  watermarks.EnsureDefaults();
+  GQuickSetFeature feature(context_.get());
+  SetText(383, "Confidential");
+  ASSERT_EQ(feature.SaveQuickSet(RWCString("Marked")), 1);
+  SetText(383, "Gone");
+  ASSERT_EQ(feature.SaveQuickSet(RWCString("Lost")), 1);
+  ASSERT_EQ(Names(feature.GetPool()), (std::vector<std::string>{"Two-Sided Printing", "Draft Quality", "Marked", "Lost"}));
+
+  // A watermark still in the list: the set is applied as it is and is not saved again (which
+  // would move it to the end).
+  feature.ApplyQuickSet(RWCString("Marked"));
+  EXPECT_EQ(Text(383), u"Confidential");
+  EXPECT_EQ(Names(feature.GetPool()), (std::vector<std::string>{"Two-Sided Printing", "Draft Quality", "Marked", "Lost"}));
+
+  // One that left it: the settings drop it and the set is saved again from them.
+  feature.ApplyQuickSet(RWCString("Lost"));
+  EXPECT_EQ(Text(383), u"");
+  EXPECT_EQ(Value(382), 2) << "no page gets a watermark";
+  const auto* saved = DynCast<GStringAttribute>(feature.FindQuickSet(RWCString("Lost"), feature.GetPool())->FindByKey(383));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->GetValue().std(), "");
+  EXPECT_TRUE(feature.Matches(RWCString("Lost")));
 }
 
 TEST_F(QuickSetTest, ASetFromAStoredPoolWritesOnlyTheSettingsQuickSetsCover) {

@@ -3,6 +3,7 @@
 // and the name dialog, the boxes of two tabs sharing one mode, and the reserved names.
 #include "engine/core/attribute_composite.h"
 #include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
 #include "engine/devices/device_help.h"
 #include "os/win32/modules.h"
 #include "tests/ui/pages/document/paperfixture.h"
@@ -111,12 +112,20 @@ class QuickSetBoxTest : public PaperTest {
     PageOf(page).EndMessage(1);
   }
   // The name dialog's answer: the typed name and OK, or Cancel.
+  // The dialog's title and prompt are kept in NameDialogTexts().
   static void AnswerNameDialog(const std::u16string& name, bool ok) {
+    NameDialogTexts().clear();
     UserHostOnModalIdle([name, ok](HWND dialog) {
+      NameDialogTexts() = {TextOf(dialog), ItemText(dialog, 11513)};
       SetDlgItemTextW(dialog, 11514, name.c_str());
       SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
       return true;
     });
+  }
+
+  static std::vector<std::u16string>& NameDialogTexts() {
+    static std::vector<std::u16string> texts;
+    return texts;
   }
 
   // What the box shows.
@@ -283,6 +292,7 @@ TEST_F(QuickSetBoxTest, TheButtonSavesRenamesAndDeletesAfterAskingWhereItMust) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    NameDialogTexts().clear();
     FreshContext();
     Set(291, 1);
     Set(253, 0);
@@ -306,6 +316,10 @@ TEST_F(QuickSetBoxTest, TheButtonSavesRenamesAndDeletesAfterAskingWhereItMust) {
     EXPECT_EQ(Box(page).Block().mode, c.mode);
     EXPECT_EQ(Shown(page), c.shown);
     EXPECT_EQ(DefaultId(page), IDOK) << "after the button OK is the default again";
+    if (!NameDialogTexts().empty()) {
+      EXPECT_EQ(NameDialogTexts(),
+                (std::vector<std::u16string>{u"Quick Sets", u"Please type a name for the new Quick Set:"}));
+    }
   }
 }
 
@@ -336,6 +350,18 @@ TEST_F(QuickSetBoxTest, AFullPoolRefusesANewSetFromTheButton) {
   EXPECT_EQ(boxes[0].caption, u"Quick Sets");
   EXPECT_EQ(PoolNames().size(), 11u);
   EXPECT_EQ(Box(page).Block().mode, 4);
+}
+
+TEST_F(QuickSetBoxTest, TheFactorySetFollowsTheOutputSwitchOnTheSheet) {
+  context_->GetSettings()->AddChild(new GValueAttribute(3, 1004));
+  HWND page = OpenPage(1000);
+  EXPECT_EQ(deviceutil::ValueOf(PoolSet(" Factory Defaults"), 248, -1), 1);
+  ChangeSetting(page, 918, 1);
+  EXPECT_EQ(deviceutil::ValueOf(PoolSet(" Factory Defaults"), 248, -1), 12);
+  EXPECT_EQ(Box(page).Block().mode, 2) << "the settings no longer match the factory set";
+  Select(page, u" Factory Defaults");
+  EXPECT_EQ(Value(248), 12);
+  EXPECT_EQ(Box(page).Block().mode, 0);
 }
 
 TEST_F(QuickSetBoxTest, ReservedNamesAreListedOnlyWithTheMultifunctionFinisher) {
