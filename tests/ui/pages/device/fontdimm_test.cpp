@@ -452,5 +452,46 @@ TEST_F(FontDimmTest, FontListFilesAreCopiedOrReportedAsDamaged) {
   EXPECT_EQ(FontStorageTestBytes(ListPath(6)), std::string(good.begin(), good.end()));
 }
 
+TEST_F(FontDimmTest, ACartridgeUnderFontFilesIsAddedAtOnceUnderItsTitle) {
+  fontfiletest::PfmFields first;
+  first.face = "Larch";
+  fontfiletest::PfmFields second;
+  second.face = "Spruce";
+  Write(fonts_.Path(), "cart.pcm", fontfiletest::MakePcm("Forest Cartridge", {fontfiletest::MakePfm(first),
+                                                                             fontfiletest::MakePfm(second)}));
+  Set(kFontDimmKey, 1);
+  Page();
+  GFontDimmWrapper wrapper(context_.get());
+  wrapper.Attach(page_);
+  UserHostExpectMessageBox(IDOK);  // the missing font manager
+  Steps({
+      {7100,
+       [&](HWND d) {
+         UserHostAnswerFileDialog(FileDialogAnswer{false, Utf8ToUtf16(fonts_.Path()), {u"cart.pcm"}, 1});
+         Click(d, kAddDimmControl);
+       }},
+      // Browse alone: the dialog presses OK itself; the fonts Windows lacks are reported.
+      {7200, [&](HWND d) { Click(d, kBrowseControl); }},
+      {7300,
+       [&](HWND d) {
+         EXPECT_EQ(ListTexts(d, kTrueTypeListControl), (std::vector<std::u16string>{u"Spruce", u"Larch"}));
+         EXPECT_FALSE(Enabled(d, kDamagedListControl));
+         Click(d, IDOK);
+       }},
+      {7100,
+       [&](HWND d) {
+         EXPECT_EQ(ListTexts(d, kDimmListControl), (std::vector<std::u16string>{u"Forest Cartridge"}));
+         // The list file keeps the newest font first.
+         SelectItems(d, kDimmListControl, {0});
+         EXPECT_EQ(ListTexts(d, kDimmFontListControl),
+                   (std::vector<std::u16string>{u"Spruce (Enabled)", u"Larch (Enabled)"}));
+         Click(d, IDOK);
+       }},
+  });
+  EXPECT_EQ(RunDimmDialog(wrapper), IDOK);
+  EXPECT_TRUE(steps_.empty());
+  EXPECT_EQ(States(), (std::vector<int>{1, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace papertest
