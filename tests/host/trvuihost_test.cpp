@@ -4,15 +4,19 @@
 // name the script's line.  A UI module of the tests' own (tests/host/plugins/uipagemodule.cpp,
 // TRVPAGE.DLL) gives the page, so these runs do not depend on the driver's own tabs; it sits
 // in a driver folder beside the UI library and its resource module.  One run goes through the
-// driver's own Basics tab on the shipped model to the job trvhost prints.
+// driver's own Basics tab on the shipped model to the job trvhost prints; others picture the
+// driver's own Paper tab with each optional tray.
 #include "engine/core/configuration.h"
+#include "engine/core/paper_handling_device.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
 #include "os/win32k/host_png.h"
 #include "tests/host/chosen_job.h"
 #include "tools/lib/corvane9100.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -31,6 +35,10 @@ struct Picture {
   bool IsWhite(LONG x, LONG y) const {
     const uint8_t* p = &pixels[size_t(y * width + x) * 3];
     return p[0] == 255 && p[1] == 255 && p[2] == 255;
+  }
+  bool IsGreen(LONG x, LONG y) const {
+    const uint8_t* p = &pixels[size_t(y * width + x) * 3];
+    return p[0] == 0 && p[1] == 255 && p[2] == 0;
   }
 };
 
@@ -460,6 +468,108 @@ TEST_F(UiHostTest, ConfigureModelMemoryAndSourceReachPrinterDataAndTheDefault) {
   // Above the tray, the printer itself looks the same in both.
   const size_t above = size_t((originY + 40) * picture.width + originX + 75) * 3;
   EXPECT_TRUE(std::equal(&picture.pixels[above], &picture.pixels[above] + 3, &none.pixels[above]));
+}
+
+// Every object of the tree, depth first, with the configurations the peripherals keep beside
+// their children.
+void ForEachInTree(MPersistentObject* object, const std::function<void(MPersistentObject*)>& visit) {
+  if (!object) return;
+  visit(object);
+  if (auto* peripheral = dynamic_cast<GPeripheral*>(object)) ForEachInTree(peripheral->GetConfiguration(), visit);
+  std::unique_ptr<MPersistentIterator> children(object->CreateIterator());
+  while (children && children->Next()) ForEachInTree(children->Current(), visit);
+}
+
+// The shipped model with the optional input tray of that name installed (none for ""), and
+// with the back cover on the Paper tab's page selector.
+std::string DataFileWithOptionalTray(const std::string& tray, const std::string& path) {
+  std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile());
+  ForEachInTree(model.get(), [&](MPersistentObject* object) {
+    if (auto* unit = dynamic_cast<GPaperHandlingDevice*>(object)) {
+      const std::string name = unit->GetName().std();
+      if (name == "XXXX1" || name == "XXXX2") unit->SetInstalled(name == tray ? 1 : 0);
+    }
+    if (object->GetKey() == keys::settings::kPrinterOptions) {
+      if (auto* optional = dynamic_cast<GStringAttribute*>(object->FindByKey(keys::options::kOptionalSource))) {
+        optional->SetValue(RWCString(tray.c_str()));
+      }
+    }
+    if (auto* pages = dynamic_cast<GValueAttribute*>(object)) {
+      if (pages->GetKey() == keys::pages::kSelectorPages) pages->SetValue(3);
+    }
+  });
+  std::vector<unsigned char> bytes = SaveDriverData(*model);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+TEST_F(UiHostTest, PaperTabPicturesTheChosenTrayOnEachPageOfTheSelectorWithEachOptionalTray) {
+  // The printer picture (150 x 165 pixels) stands centred in button 2021 (138, 38, 104 x 106
+  // dialog units); a tray's point is where the picture floods it green.
+  const LONG originX = (UnitsX(104) - 150) / 2;
+  const LONG originY = (UnitsY(106) - 165) / 2;
+  auto clickAt = [&](POINTL point) {
+    return "click-at 2021 " + std::to_string(originX + point.x) + " " + std::to_string(originY + point.y) + "\n";
+  };
+  auto inSnapshot = [&](POINTL point) {
+    return POINTL{kPageLeft + UnitsX(138) + originX + point.x, kPageTop + UnitsY(38) + originY + point.y};
+  };
+  const POINTL tray1{86, 74};
+  const POINTL tray2{85, 110};
+  const POINTL optionalTray{74, 135};
+  struct Equipment {
+    const char* name;
+    const char* tray;
+    POINTL backCover;
+    int16_t backCoverSource;
+  };
+  const Equipment equipment[] = {
+      {"no optional tray", "", tray2, 1},
+      {"the 250-sheet tray", "XXXX2", optionalTray, 3},
+      {"the 500-sheet tray", "XXXX1", optionalTray, 4},
+  };
+  for (const Equipment& e : equipment) {
+    SCOPED_TRACE(e.name);
+    data_ = DataFileWithOptionalTray(e.tray, dir_.File(std::string("tray") + e.tray + ".ddf"));
+    const std::string out = dir_.File("paper.dm");
+    const std::string script = "tab \"Paper\"\n"
+                               "click 2022  # Use different paper for first page\n" +
+                               clickAt(tray1) +
+                               "snapshot \"first.png\"\n"
+                               "key 2010 right\n"
+                               "draw 2010  # the strip's redraw shows the other pages\n" +
+                               clickAt(tray2) +
+                               "snapshot \"other.png\"\n"
+                               "key 2010 right\n"
+                               "draw 2010\n"
+                               "click 2058  # Use an alternate source:\n" +
+                               clickAt(e.backCover) + "snapshot \"back.png\"\nok\n";
+    ProgramRun run = Sheet(script, out, "--snapshots " + Quoted(dir_.Path()));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    ProgramRun shown = Dump(out, true);
+    ASSERT_EQ(shown.status, 0) << shown.stderrText;
+    for (const std::string& line : {std::string("key 264: = 1\n"), std::string("key 258: = 6\n"),
+                                   std::string("key 263: = 1\n"), std::string("key 920: = 2\n"),
+                                   "key 921: = " + std::to_string(e.backCoverSource) + "\n"}) {
+      EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << shown.stdoutText;
+    }
+    struct Shot {
+      const char* file;
+      POINTL chosen;
+    };
+    for (const Shot& shot : {Shot{"first.png", tray1}, Shot{"other.png", tray2}, Shot{"back.png", e.backCover}}) {
+      SCOPED_TRACE(shot.file);
+      Picture picture;
+      ASSERT_TRUE(ReadPicture(dir_.File(shot.file), &picture));
+      EXPECT_EQ(picture.width, UnitsX(252) + 12);
+      EXPECT_EQ(picture.height, kPageTop + UnitsY(230) + 6 + 23 + 6);
+      for (POINTL point : {tray1, tray2, optionalTray}) {
+        const POINTL at = inSnapshot(point);
+        const bool chosen = point.x == shot.chosen.x && point.y == shot.chosen.y;
+        EXPECT_EQ(picture.IsGreen(at.x, at.y), chosen) << point.x << "," << point.y;
+      }
+    }
+  }
 }
 
 }  // namespace

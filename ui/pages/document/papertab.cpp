@@ -1,8 +1,11 @@
 // The Paper tab's builder: the paper size with its description, tips and "Custom..." button,
-// the paper source, the paper type and the printer picture; the logo, the preview and the Quick Sets close the list as
+// the paper source, the paper type, the page selector with the first-page and back-cover
+// controls, and the printer picture; the logo, the preview and the Quick Sets close the list as
 // on every document tab.
 #include "ui/pages/document/aboutfeature.h"
 #include "ui/pages/document/commoncontrols.h"
+#include "ui/pages/document/firstpagefeatures.h"
+#include "ui/pages/document/pageselector.h"
 #include "ui/pages/document/papersizefeature.h"
 #include "ui/pages/document/papersourcefeature.h"
 #include "ui/pages/document/papertypefeature.h"
@@ -40,6 +43,9 @@ void BuildPaperTab(GPropertyPage& page, GUIContext& context) {
   page.AddWrapper(NewTip(context, kPermissionTipControls, kPermissionLevel, kPermissionMessage));
   page.AddWrapper(new GPaperSourceWrapper(&context));
   page.AddWrapper(new GPaperTypeWrapper(&context));
+  page.AddWrapper(NewPageSelectorWrapper(context));
+  page.AddWrapper(new GDiffFirstPageWrapper(&context));
+  page.AddWrapper(new GBackCoverWrapper(&context));
   // Trays choose the source only while no form is assigned to a tray: the assignments choose then.
   page.AddWrapper(new GPrinterIllustrationWrapper(new GInputPicture(&context), kIllustrationControls,
                                                   IsFormToTrayTableEmpty(&context)));

@@ -1,9 +1,12 @@
 // The Paper tab as the sheet shows it, over the shipped model: its builder's wrappers in their
 // order, the Custom Paper Size dialog run from "Custom..." to save a size that becomes the
 // paper size, the button's states, and the timed notice of source 18 on the fake clock.
+#include "engine/core/form_tray.h"
 #include "os/win32/clock.h"
 #include "tests/ui/pages/document/paperfixture.h"
 #include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/firstpagefeatures.h"
+#include "ui/pages/document/pageselector.h"
 #include "ui/pages/document/customsizewrappers.h"
 #include "ui/pages/document/papersizefeature.h"
 #include "ui/pages/document/papersourcefeature.h"
@@ -17,6 +20,7 @@
 #include "ui/pages/framework/modaldialog.h"
 #include "ui/pages/framework/propertypage.h"
 
+#include <optional>
 #include <typeinfo>
 
 namespace papertest {
@@ -38,6 +42,15 @@ class PaperTabTest : public PaperTest {
     page_ = nullptr;
     Win32HostUseSystemClock();
     PaperTest::TearDown();
+  }
+  // Builds the page afresh over the settings as they are now (the selector reads its page count
+  // when it is built).
+  void Rebuild() {
+    if (window_) DestroyWindow(window_);
+    window_ = nullptr;
+    delete page_;
+    page_ = new GPropertyPage(&entry_, GetResourceModule(), 2000, context_.get(), 1, 200);
+    BuildPaperTab(*page_, *context_);
   }
   // Creates the page's window as the sheet does.
   void Show() {
@@ -66,17 +79,20 @@ class PaperTabTest : public PaperTest {
 TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
   // The logo button, the preview and the Quick Sets box close the list.
-  ASSERT_EQ(wrappers.size(), 10u);
+  ASSERT_EQ(wrappers.size(), 13u);
   EXPECT_EQ(typeid(*wrappers[0]), typeid(GPaperSizeWrapper));
   EXPECT_EQ(typeid(*wrappers[1]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[2]), typeid(GCustomSizeButtonWrapper));
   EXPECT_EQ(typeid(*wrappers[3]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[4]), typeid(GPaperSourceWrapper));
   EXPECT_EQ(typeid(*wrappers[5]), typeid(GPaperTypeWrapper));
-  EXPECT_EQ(typeid(*wrappers[6]), typeid(GPrinterIllustrationWrapper));
-  EXPECT_EQ(typeid(*wrappers[7]), typeid(GLogoButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[8]), typeid(GPreviewWrapper));
-  EXPECT_EQ(typeid(*wrappers[9]), typeid(GQuickSetWrapper));
+  EXPECT_EQ(typeid(*wrappers[6]), typeid(GDiffFirstTabsWrapper));
+  EXPECT_EQ(typeid(*wrappers[7]), typeid(GDiffFirstPageWrapper));
+  EXPECT_EQ(typeid(*wrappers[8]), typeid(GBackCoverWrapper));
+  EXPECT_EQ(typeid(*wrappers[9]), typeid(GPrinterIllustrationWrapper));
+  EXPECT_EQ(typeid(*wrappers[10]), typeid(GLogoButtonWrapper));
+  EXPECT_EQ(typeid(*wrappers[11]), typeid(GPreviewWrapper));
+  EXPECT_EQ(typeid(*wrappers[12]), typeid(GQuickSetWrapper));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeListControl));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeDescriptionControl));
   EXPECT_TRUE(wrappers[1]->OwnsControl(2024));
@@ -84,7 +100,10 @@ TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   EXPECT_TRUE(wrappers[3]->OwnsControl(2025));
   EXPECT_TRUE(wrappers[4]->OwnsControl(kSourceListControl));
   EXPECT_TRUE(wrappers[5]->OwnsControl(kPaperTypeListControl));
-  EXPECT_TRUE(wrappers[6]->OwnsControl(kIllustrationControl));
+  EXPECT_TRUE(wrappers[6]->OwnsControl(kPageSelectorControl));
+  EXPECT_TRUE(wrappers[7]->OwnsControl(kDifferentFirstPageControl));
+  for (int control : {2056, 2057, 2058, 2059, 2060}) EXPECT_TRUE(wrappers[8]->OwnsControl(control)) << control;
+  EXPECT_TRUE(wrappers[9]->OwnsControl(kIllustrationControl));
   // The tips answer the paper-size (70, 71) and permission (73, 74) constraints.
   auto* sizeTip = static_cast<GFeatureTipFeature*>(wrappers[1]->GetFeature());
   auto* permissionTip = static_cast<GFeatureTipFeature*>(wrappers[3]->GetFeature());
@@ -228,6 +247,216 @@ TEST_F(PaperTabTest, SourceEighteenShowsANoticeThatClosesAfterTenSecondsOfFakeTi
     EXPECT_EQ(Value(kShowSourceNoticeKey), c.showAfter);
     UserHostOnModalIdle(nullptr);
   }
+}
+
+
+// The strip's tabs as texts.
+std::vector<std::u16string> Tabs(const GDiffFirstTabsWrapper& selector) {
+  std::vector<std::u16string> tabs;
+  for (int16_t i = 0; i < selector.GetStrip().GetCount(); ++i) tabs.push_back(selector.GetStrip().GetTabText(i).std());
+  return tabs;
+}
+
+TEST_F(PaperTabTest, TheSelectorOffersThePagesOfTheModelOnceTheFirstPageDiffers) {
+  auto* selector = static_cast<GDiffFirstTabsWrapper*>(page_->GetWrappers()[6]);
+  struct Case {
+    const char* name;
+    std::optional<int16_t> pages;  // none: 919 is missing
+    int16_t different;
+    std::vector<std::u16string> tabs;
+  };
+  const Case cases[] = {
+      {"the first page like the others", 2, 0, {u"All Pages"}},
+      {"no page count", std::nullopt, 1, {u"First Page", u"Other Pages"}},
+      {"two pages", 2, 1, {u"First Page", u"Other Pages"}},
+      {"three pages", 3, 1, {u"First Page", u"Other Pages", u"Back Cover"}},
+      {"three pages, the first like the others", 3, 0, {u"All Pages"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (MPersistentObject* old = context_->GetSettings()->RemoveDescendantByKey(kSelectorPageCountKey)) delete old;
+    if (c.pages) context_->GetSettings()->AddChild(new GValueAttribute(*c.pages, kSelectorPageCountKey));
+    Set(kDifferentFirstPageKey, c.different);
+    Rebuild();
+    selector = static_cast<GDiffFirstTabsWrapper*>(page_->GetWrappers()[6]);
+    Show();
+    EXPECT_EQ(Tabs(*selector), c.tabs);
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(window_, kDifferentFirstPageControl)) != FALSE, true);
+    EXPECT_EQ(IsDlgButtonChecked(window_, kDifferentFirstPageControl) == BST_CHECKED, c.different == 1);
+  }
+}
+
+TEST_F(PaperTabTest, TheArrowKeysMoveTheSelectorWhichShowsEachPagesControls) {
+  Set(kSelectorPageCountKey, 3);
+  Set(kDifferentFirstPageKey, 1);
+  Set(kFirstSourceKey, 6);
+  Set(kOtherSourceKey, 1);
+  Rebuild();
+  Show();
+  auto* selector = static_cast<GDiffFirstTabsWrapper*>(page_->GetWrappers()[6]);
+  HWND strip = GetDlgItem(window_, kPageSelectorControl);
+  EXPECT_NE(SendMessageW(strip, WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, 0);
+  SetFocus(strip);
+  EXPECT_EQ(selector->HasFocus(), 1);
+  struct Step {
+    WPARAM key;
+    int16_t page;
+    bool sizeShown, backCoverShown;
+    const char16_t* source;
+  };
+  const Step steps[] = {
+      {VK_RIGHT, 1, false, false, u"Tray 2"},
+      // Without an alternate source the back cover follows the first page's tray.
+      {VK_RIGHT, 2, false, true, u"Tray 1"},
+      {VK_RIGHT, 2, false, true, u"Tray 1"},  // no page after the back cover
+      {VK_LEFT, 1, false, false, u"Tray 2"},
+      {VK_LEFT, 0, true, false, u"Tray 1"},
+      {VK_LEFT, 0, true, false, u"Tray 1"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << (s.key == VK_RIGHT ? "right to " : "left to ") << s.page);
+    SendMessageW(strip, WM_KEYDOWN, s.key, 0);
+    EXPECT_EQ(selector->GetStrip().GetSelection(), s.page);
+    UserHostPaintWindow(window_);  // the redraw stores the page
+    int16_t page = -1;
+    context_->GetUIStateCursor().GetValue(UIStateKey(kUIStatePageSelector), &page);
+    EXPECT_EQ(page, s.page);
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(window_, kSizeListControl)) != FALSE, s.sizeShown);
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(window_, kDifferentFirstPageControl)) != FALSE, s.page == 0);
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(window_, kBackCoverAlternateRadio)) != FALSE, s.backCoverShown);
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(window_, kOtherPagesNote)) != FALSE, s.page == 1);
+    EXPECT_EQ(IsWindowVisible(GetDlgItem(window_, kBackCoverNote)) != FALSE, s.page == 2);
+    EXPECT_EQ(ItemText(window_, kSourceListControl), s.source);
+  }
+  SetFocus(window_);
+  EXPECT_EQ(selector->HasFocus(), 0);
+}
+
+TEST_F(PaperTabTest, TurningTheFirstPageOffCollapsesTheSelectorAndCopiesTheFirstPage) {
+  Set(kSelectorPageCountKey, 3);
+  Set(kDifferentFirstPageKey, 1);
+  Set(kFirstSourceKey, 6);
+  Set(kOtherSourceKey, 1);
+  Set(kBackCoverModeKey, 2);
+  Set(kBackCoverSourceKey, 1);
+  context_->GetSettingsCursor().SetString(kPaperTypeNameKey, RWCString("Bond"));
+  context_->GetSettingsCursor().SetString(kOtherPaperTypeNameKey, RWCString("Heavy"));
+  Rebuild();
+  Show();
+  auto* selector = static_cast<GDiffFirstTabsWrapper*>(page_->GetWrappers()[6]);
+  HWND strip = GetDlgItem(window_, kPageSelectorControl);
+  SetFocus(strip);
+  SendMessageW(strip, WM_KEYDOWN, VK_RIGHT, 0);
+  UserHostPaintWindow(window_);
+  ASSERT_EQ(selector->GetStrip().GetSelection(), 1);
+
+  // The check box shows only on the first page's page: back there, it is turned off.
+  SendMessageW(strip, WM_KEYDOWN, VK_LEFT, 0);
+  UserHostPaintWindow(window_);
+  CheckDlgButton(window_, kDifferentFirstPageControl, BST_UNCHECKED);
+  Command(window_, kDifferentFirstPageControl, BN_CLICKED);
+  EXPECT_EQ(Value(kDifferentFirstPageKey), 0);
+  EXPECT_EQ(Tabs(*selector), (std::vector<std::u16string>{u"All Pages"}));
+  EXPECT_EQ(Value(kOtherSourceKey), 6);
+  EXPECT_EQ(Value(kBackCoverModeKey), 0);
+  EXPECT_EQ(Value(kBackCoverSourceKey), 6);
+  RWCString other;
+  context_->GetSettingsCursor().GetString(kOtherPaperTypeNameKey, &other);
+  EXPECT_EQ(other.std(), "Bond");
+}
+
+TEST_F(PaperTabTest, TurningTheFirstPageOffOnTheOtherPagesPageFallsBackToTabZeroAtTheNextRedraw) {
+  Set(kDifferentFirstPageKey, 1);
+  Show();
+  auto* selector = static_cast<GDiffFirstTabsWrapper*>(page_->GetWrappers()[6]);
+  HWND strip = GetDlgItem(window_, kPageSelectorControl);
+  SetFocus(strip);
+  SendMessageW(strip, WM_KEYDOWN, VK_RIGHT, 0);
+  UserHostPaintWindow(window_);
+  // Another part of the sheet (a Quick Set) turns the first page off while "Other Pages" shows.
+  context_->BeginUpdate(window_);
+  Set(kDifferentFirstPageKey, 0);
+  page_->RefreshWrappers(0);
+  context_->EndUpdate();
+  EXPECT_EQ(Tabs(*selector), (std::vector<std::u16string>{u"All Pages"}));
+  EXPECT_EQ(selector->GetStrip().GetSelection(), 0);
+  UserHostPaintWindow(window_);
+  int16_t page = -1;
+  context_->GetUIStateCursor().GetValue(UIStateKey(kUIStatePageSelector), &page);
+  EXPECT_EQ(page, 0);
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(window_, kSizeListControl)));
+}
+
+TEST_F(PaperTabTest, TheBackCoverTakesTheFirstPagesSourceOrAnAlternateOne) {
+  Set(kSelectorPageCountKey, 3);
+  Set(kDifferentFirstPageKey, 1);
+  Set(kFirstSourceKey, 6);
+  Set(kBackCoverModeKey, 0);
+  Set(kBackCoverSourceKey, 19);
+  context_->GetSettingsCursor().SetString(kPaperTypeNameKey, RWCString("Bond"));
+  SetUIState(kUIStatePageSelector, 2);
+  Rebuild();
+  Show();
+  auto click = [&](int radio) {
+    CheckRadioButton(window_, kNoBackCoverRadio, kBackCoverAlternateRadio, radio);
+    Command(window_, radio, BN_CLICKED);
+  };
+  auto typeName = [&](int32_t key) {
+    RWCString text;
+    context_->GetSettingsCursor().GetString(key, &text);
+    return text.std();
+  };
+  EXPECT_EQ(IsDlgButtonChecked(window_, kNoBackCoverRadio), UINT(BST_CHECKED));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window_, kBackCoverAlternateRadio)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, kSourceListControl))) << "no alternate source chosen";
+
+  click(kBackCoverFirstSourceRadio);
+  EXPECT_EQ(Value(kBackCoverModeKey), 1);
+  EXPECT_EQ(Value(kBackCoverSourceKey), 6);
+  EXPECT_EQ(typeName(kBackCoverPaperTypeKey), "Bond");
+
+  click(kBackCoverAlternateRadio);
+  EXPECT_EQ(Value(kBackCoverModeKey), 2);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window_, kSourceListControl)));
+  SendDlgItemMessageW(window_, kSourceListControl, CB_SETCURSEL, 1, 0);
+  Command(window_, kSourceListControl, CBN_SELCHANGE);
+  EXPECT_EQ(Value(kBackCoverSourceKey), 1);
+  EXPECT_EQ(Value(kFirstSourceKey), 6);
+
+  // The constraints' level disables the group.
+  SetUIState(kUIStateBackCoverLevel, 1);
+  page_->RefreshWrappers(1);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, kNoBackCoverRadio)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, kBackCoverAlternateRadio)));
+}
+
+TEST_F(PaperTabTest, WithFormsAssignedToTraysTheBackCoverHasNoAlternateSource) {
+  Set(kSelectorPageCountKey, 3);
+  Set(kDifferentFirstPageKey, 1);
+  Set(kFirstSourceKey, 6);
+  Set(kBackCoverModeKey, 2);
+  Set(kBackCoverSourceKey, 1);
+  auto* database = new GFormToTrayDatabase(kFormToTrayDatabaseKey);
+  database->SetAssignment(6, 1, 11102);
+  while (MPersistentObject* old = context_->GetSettings()->RemoveDescendantByKey(kFormToTrayDatabaseKey)) delete old;
+  context_->GetSettings()->AddChild(database);
+  SetUIState(kUIStatePageSelector, 2);
+  Rebuild();
+  Show();
+  EXPECT_EQ(Value(kBackCoverModeKey), 1) << "a stored alternate source becomes the first page's";
+  EXPECT_EQ(Value(kBackCoverSourceKey), 6);
+  EXPECT_EQ(IsDlgButtonChecked(window_, kBackCoverFirstSourceRadio), UINT(BST_CHECKED));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, kBackCoverAlternateRadio)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window_, kNoBackCoverRadio)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, kSourceListControl)));
+  auto* picture = static_cast<GPrinterIllustrationWrapper*>(page_->GetWrappers()[9]);
+  // A click on the picture chooses nothing while the assignments choose the trays.
+  POINT origin = static_cast<GPrinterIllustration*>(picture->GetFeature())->GetOrigin();
+  POINT screen{origin.x + 85, origin.y + 110};
+  ClientToScreen(GetDlgItem(window_, kIllustrationControl), &screen);
+  UserHostSetCursorPos(screen);
+  Command(window_, kIllustrationControl, BN_CLICKED);
+  EXPECT_EQ(Value(kBackCoverSourceKey), 6);
 }
 
 }  // namespace

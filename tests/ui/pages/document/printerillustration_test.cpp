@@ -13,8 +13,10 @@ namespace {
 
 const GControlEntry kPictureControls[] = {{kIllustrationControl, 0}, {0, 0}};
 constexpr COLORREF kGreen = RGB(0, 255, 0);
-// A point on the stand under the printer: the optional tray's face once one is installed.
+// Points on the stand under the printer: the optional tray's face once one is installed; the
+// lower one only the deeper 500-sheet tray covers.
 constexpr POINT kStandPoint{100, 140};
+constexpr POINT kLowStandPoint{100, 155};
 constexpr COLORREF kOptionalTrayFace = RGB(184, 176, 160);
 
 class IllustrationTest : public PaperTest {
@@ -240,15 +242,16 @@ TEST_F(IllustrationTest, TheChosenTrayIsPaintedGreenOverTheComposedPicture) {
     int16_t source;
     POINT green;  // (0, 0): nothing is green
     COLORREF stand;  // the flood turns the chosen tray's whole face green
+    COLORREF lowStand;
   };
   const Case cases[] = {
-      {"Tray 1", "", 6, {86, 74}, face},
-      {"Tray 2", "", 1, {85, 110}, face},
-      {"the 250-sheet tray", "XXXX2", 3, {74, 135}, kGreen},
-      {"the 500-sheet tray", "XXXX1", 4, {74, 135}, kGreen},
-      {"Tray 2 with the 500-sheet tray", "XXXX1", 1, {85, 110}, kOptionalTrayFace},
-      {"by paper type", "", 19, {0, 0}, face},
-      {"by paper type with an optional tray", "XXXX2", 19, {0, 0}, kOptionalTrayFace},
+      {"Tray 1", "", 6, {86, 74}, face, face},
+      {"Tray 2", "", 1, {85, 110}, face, face},
+      {"the 250-sheet tray", "XXXX2", 3, {74, 135}, kGreen, face},
+      {"the 500-sheet tray", "XXXX1", 4, {74, 135}, kGreen, kGreen},
+      {"Tray 2 with the 500-sheet tray", "XXXX1", 1, {85, 110}, kOptionalTrayFace, kOptionalTrayFace},
+      {"by paper type", "", 19, {0, 0}, face, face},
+      {"by paper type with the 250-sheet tray", "XXXX2", 19, {0, 0}, kOptionalTrayFace, face},
   };
   std::unique_ptr<GPrinterIllustrationWrapper> wrapper(NewPicture(dialog));
   DrawnPicture drawn(dialog);
@@ -262,6 +265,7 @@ TEST_F(IllustrationTest, TheChosenTrayIsPaintedGreenOverTheComposedPicture) {
     EXPECT_EQ(drawn.At({0, 0}), face) << "the background takes the dialog's colour";
     EXPECT_EQ(drawn.At({117, 26}), face) << "so does the handle opening";
     EXPECT_EQ(drawn.At(kStandPoint), c.stand) << "the optional tray lies over the stand";
+    EXPECT_EQ(drawn.At(kLowStandPoint), c.lowStand);
     for (POINT point : {POINT{86, 74}, POINT{85, 110}, POINT{74, 135}}) {
       const bool chosen = point.x == c.green.x && point.y == c.green.y;
       EXPECT_EQ(drawn.At(point) == kGreen, chosen) << point.x << "," << point.y;
