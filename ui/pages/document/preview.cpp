@@ -93,7 +93,8 @@ bool GPreviewFeature::PaperSize(int16_t paperId, int32_t angle, GPreviewSize* si
 GPreviewWrapper::GPreviewWrapper(GPreviewFeature* feature) : GWrapper(feature, kPreviewControls) {}
 
 void GPreviewWrapper::InitControls() {
-  cursor_ = LoadCursorW(GetResourceModule(), MAKEINTRESOURCEW(kPreviewCursorId));
+  // A cursor of the resource module is shared: loaded once, never destroyed.
+  if (cursor_ == nullptr) cursor_ = LoadCursorW(GetResourceModule(), MAKEINTRESOURCEW(kPreviewCursorId));
   settings_.resolution = Feature()->GetResolution();
   sheet_ = pageArea_ = pageAreaPixels_ = currentPage_ = labelRect_ = RECT{0, 0, 0, 0};
   GPreviewSize letter;

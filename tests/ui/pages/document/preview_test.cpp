@@ -650,6 +650,38 @@ TEST_F(PreviewTest, WatermarkIsCentredOnItsPageAndOnTheBookletsSecondPage) {
   EXPECT_GT(calls[0].clip.right, calls[0].clip.left);
 }
 
+TEST_F(PreviewTest, OnAnEightBitDisplayTheWatermarkLooksTheSame) {
+  watermarks::SetCurrent(context_.get(), RWCString("Draft"));
+  GPreviewWrapper& preview = Preview();
+  GWatermarkFeature edit(context_.get());
+  edit.SetShading(64);
+  preview.Update(1);
+  Canvas direct(client_.right, client_.bottom);
+  Draw(preview, direct.dc);
+
+  // A palette display draws the text between two inversions of the page with its colour.
+  HDC screen = GetDC(nullptr);
+  const INT width = GetDeviceCaps(screen, HORZRES);
+  const INT height = GetDeviceCaps(screen, VERTRES);
+  ReleaseDC(nullptr, screen);
+  ASSERT_TRUE(GdiHostSetScreen(width, height, 8));
+  HDC window = GetDC(control_);
+  EXPECT_EQ(GetDeviceCaps(window, BITSPIXEL), 8);
+  Draw(preview, window);
+  int differing = 0;
+  int dark = 0;
+  for (LONG y = 0; y < client_.bottom; ++y) {
+    for (LONG x = 0; x < client_.right; ++x) {
+      differing += GetPixel(window, x, y) == direct.At(x, y) ? 0 : 1;
+      dark += direct.At(x, y) == RGB(64, 64, 64) ? 1 : 0;
+    }
+  }
+  ReleaseDC(control_, window);
+  GdiHostSetScreen(width, height, 32);
+  EXPECT_GT(dark, 0) << "the watermark shows";
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(PreviewTest, LightestGreyWatermarkIsWhiteAndColoursStayVisible) {
   // The picture without a watermark, to compare with.
   GPreviewWrapper& plain = Preview();
