@@ -9,6 +9,7 @@
 #include "ui/pages/document/papersourcefeature.h"
 #include "ui/pages/document/papertypefeature.h"
 #include "ui/pages/document/printerillustration.h"
+#include "ui/pages/document/quicksetwrapper.h"
 #include "ui/pages/document/tabs.h"
 #include "ui/pages/framework/featuretip.h"
 #include "ui/pages/framework/logobutton.h"
@@ -63,8 +64,8 @@ class PaperTabTest : public PaperTest {
 
 TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
-  // The logo button closes the list while the preview and the Quick Sets are not part of the build.
-  ASSERT_EQ(wrappers.size(), 8u);
+  // The Quick Sets box follows the logo button (the preview is not part of the build yet).
+  ASSERT_EQ(wrappers.size(), 9u);
   EXPECT_EQ(typeid(*wrappers[0]), typeid(GPaperSizeWrapper));
   EXPECT_EQ(typeid(*wrappers[1]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[2]), typeid(GCustomSizeButtonWrapper));
@@ -73,6 +74,7 @@ TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   EXPECT_EQ(typeid(*wrappers[5]), typeid(GPaperTypeWrapper));
   EXPECT_EQ(typeid(*wrappers[6]), typeid(GPrinterIllustrationWrapper));
   EXPECT_EQ(typeid(*wrappers[7]), typeid(GLogoButtonWrapper));
+  EXPECT_EQ(typeid(*wrappers[8]), typeid(GQuickSetWrapper));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeListControl));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeDescriptionControl));
   EXPECT_TRUE(wrappers[1]->OwnsControl(2024));
