@@ -165,11 +165,14 @@ void GFontDimmWrapper::UpdateState() {
     SetState(kControlHidden);
     return;
   }
+  // Through EnableAll, so that a sheet opened for looking only keeps the box disabled: a tick
+  // writes the slots' states into printer data at once.
+  EnableAll(1);
   EnableConfigure(Feature()->GetValue() == 1);
 }
 
 int GFontDimmWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
-  if (message != WM_COMMAND) return 0;
+  if (message != WM_COMMAND || (Feature()->GetAccess() & kUIAccessReadOnly) != 0) return 0;
   Store();
   if (HIWORD(wParam) != BN_CLICKED) return 1;
   const WORD control = LOWORD(wParam);

@@ -202,6 +202,20 @@ TEST_F(FontDimmTest, TheCheckBoxSwitchesTheSlotsAndOpensTheDialogOnce) {
     for (int32_t control : h.hidden) EXPECT_FALSE(IsWindowVisible(GetDlgItem(other, control))) << control;
     ASSERT_EQ(capabilities.SetValue(h.key, 1), 1);
   }
+
+  // A sheet opened for looking only: the box is disabled and a click writes nothing.
+  data_.access = kUIAccessReadOnly;
+  HWND looking = MakeDialog(kConfigureDialogId);
+  GFontDimmWrapper readOnly(context_.get());
+  readOnly.Attach(looking);
+  readOnly.Refresh(1);
+  EXPECT_FALSE(Enabled(looking, kFontDimmCheckControl));
+  EXPECT_FALSE(Enabled(looking, kFontDimmConfigureControl));
+  CheckDlgButton(looking, kFontDimmCheckControl, BST_UNCHECKED);
+  readOnly.OnMessage(WM_COMMAND, MAKEWPARAM(kFontDimmCheckControl, BN_CLICKED), 0);
+  EXPECT_EQ(Value(kFontDimmKey), 1);
+  EXPECT_EQ(States(), (std::vector<int>{1, 0, 0, 0}));
+  data_.access = 0;
 }
 
 TEST_F(FontDimmTest, TheListShowsFontsEnablesThemAndRemoveThenCancelRestores) {
