@@ -12,6 +12,7 @@
 #include "ui/pages/document/papersourcefeature.h"
 #include "ui/pages/document/papertypefeature.h"
 #include "ui/pages/document/printerillustration.h"
+#include "ui/pages/document/quicksetwrapper.h"
 #include "ui/pages/document/tabs.h"
 #include "ui/pages/framework/featuretip.h"
 #include "ui/pages/framework/logobutton.h"
@@ -76,8 +77,8 @@ class PaperTabTest : public PaperTest {
 
 TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
-  // The logo button closes the list while the preview and the Quick Sets are not part of the build.
-  ASSERT_EQ(wrappers.size(), 11u);
+  // The Quick Sets box follows the logo button (the preview is not part of the build yet).
+  ASSERT_EQ(wrappers.size(), 12u);
   EXPECT_EQ(typeid(*wrappers[0]), typeid(GPaperSizeWrapper));
   EXPECT_EQ(typeid(*wrappers[1]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[2]), typeid(GCustomSizeButtonWrapper));
@@ -89,6 +90,7 @@ TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   EXPECT_EQ(typeid(*wrappers[8]), typeid(GBackCoverWrapper));
   EXPECT_EQ(typeid(*wrappers[9]), typeid(GPrinterIllustrationWrapper));
   EXPECT_EQ(typeid(*wrappers[10]), typeid(GLogoButtonWrapper));
+  EXPECT_EQ(typeid(*wrappers[11]), typeid(GQuickSetWrapper));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeListControl));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeDescriptionControl));
   EXPECT_TRUE(wrappers[1]->OwnsControl(2024));
