@@ -1,11 +1,12 @@
-// PackBits and delta-row encoding.  Delta row scans eight bytes at a time for the end of an
-// unchanged stretch (mostly blank pages repeat their previous row) and sixteen at a time for
-// the end of a changed one (dithered rows change almost every byte).  PackBits marks, sixteen
-// bytes at a time, which bytes equal their successor; from that mask, word by word, it marks
-// where its tokens begin, as long as no token meets the 128-byte limit, and then writes the
-// tokens from one start to the next.  Text and dithered rows hold many short tokens, and none
-// of them waits for the scan of the one before; only around a token that the limit cuts are
-// tokens found one by one.
+// PackBits and delta-row encoding.  Delta row scans sixteen bytes at a time for the ends of
+// unchanged stretches (mostly blank pages repeat their previous row) and of changed ones
+// (dithered rows change almost every byte).  PackBits writes a row of one value (a blank row)
+// straight away.  Other rows it marks, sixteen bytes at a time, where bytes equal their
+// successor; from that mask, word by word, it marks where its tokens begin, as long as no token
+// meets the 128-byte limit, and then writes the tokens from one start to the next.  Text and
+// dithered rows hold many short tokens, and none of them waits for the scan of the one before;
+// only the first token that ends in a mask word can meet a limit, and only around a token that
+// the limit cuts are tokens found one by one.
 #include "engine/graphics/row_codec.h"
 
 #include <algorithm>
@@ -19,10 +20,10 @@
 namespace {
 
 constexpr size_t kMaxRun = 128;
-// Input bytes a token must have after it for sixteen of them to be copied unchecked: the
-// output then has room for them too, since up to any token the output is at most one byte
-// longer than the input for each literal, and literals either end where a run of three or
-// more (written in two bytes) begins or are full (128 bytes).
+// Bytes of the row a token must have from its start for sixteen bytes to be copied whatever
+// its length.  The output has room for them then as well: up to any token it is at most the
+// input taken plus one byte for each full (128-byte) literal and one for the literal just
+// before, since every other literal is followed by a run of three or more written in two.
 constexpr size_t kCopySlack = 18;
 constexpr size_t kMaxDeltaBytes = 8;
 constexpr size_t kDeltaOffsetInCommand = 31;
@@ -220,8 +221,6 @@ namespace {
 
 size_t TrailingOnes(uint64_t bits) { return ~bits == 0 ? 64 : static_cast<size_t>(__builtin_ctzll(~bits)); }
 
-// Writes the PackBits token of the row from at the plain way, with its length limits, from
-// the pair and triple masks; answers the bytes of input it took.
 // Copies the bytes of a literal longer than sixteen whose first sixteen are copied: sixteen at
 // a time, the last sixteen ending where the literal ends.
 void CopyLiteralRest(uint8_t* to, const uint8_t* from, size_t count) {
@@ -229,10 +228,14 @@ void CopyLiteralRest(uint8_t* to, const uint8_t* from, size_t count) {
   std::memcpy(to + count - 16, from + count - 16, 16);
 }
 
+// A token written: the bytes of input it took, and where the output goes on.
 struct TokenWritten {
   size_t taken;
   uint8_t* out;
 };
+
+// Writes the PackBits token of the row from at the plain way, with its length limits, from
+// the pair and triple masks.
 TokenWritten PackBitsTokenAt(const GRepeatMask& mask, const uint8_t* input, size_t length, size_t at, uint8_t* out) {
   const size_t word = at / 64;
   const unsigned shift = at % 64;
@@ -278,8 +281,6 @@ TokenWritten PackBitsTokenAt(const GRepeatMask& mask, const uint8_t* input, size
   return {literal, out + 1 + literal};
 }
 
-}  // namespace
-
 // Bytes from the start of the row equal to its first byte.
 size_t LeadingRepeats(const uint8_t* bytes, size_t length) {
   size_t i = 0;
@@ -294,8 +295,6 @@ size_t LeadingRepeats(const uint8_t* bytes, size_t length) {
   while (i < length && bytes[i] == bytes[0]) ++i;
   return i;
 }
-
-namespace {
 
 // Where the token writer stands: the pending token begins at `at` (a run when runMask is all
 // ones) and ends at the next start, the lowest bit of starts, in mask word `word`.
@@ -316,7 +315,7 @@ uint8_t* WriteToken(const uint8_t* input, size_t at, size_t count, size_t runMas
   const size_t minus = count - 1;
   out[0] = static_cast<uint8_t>((minus ^ runMask) - runMask);  // run: -(count - 1)
   const size_t copied = count - (minus & runMask);            // run: its one byte
-  if (kRoom) {
+  if constexpr (kRoom) {
     std::memcpy(out + 1, input + at, 16);
     if (__builtin_expect(copied > 16, 0)) CopyLiteralRest(out + 1, input + at, copied);
   } else {
@@ -330,7 +329,8 @@ size_t RunMaskAt(uint64_t pairs, size_t bit) { return size_t{0} - (pairs >> bit 
 
 // Writes the pending tokens, each up to the next start, until one is longer than its limit
 // (answers false, the cursor on it) or no start is left (answers true).  Only the first token
-// that ends in a word may have begun before it, so only that one can meet a limit.
+// that ends in a word may have begun before it, so only that one can meet a limit.  Kept out of
+// line: inside PackBitsEncode its loop lost its registers to the rest of the function.
 __attribute__((noinline)) bool WriteTokensUpToStarts(const uint64_t* startWords, const uint64_t* pairWords,
                                                     size_t words, const uint8_t* input, size_t exactFrom,
                                                     TokenCursor& cursor) {
