@@ -342,4 +342,41 @@ TEST_F(UiHostTest, BasicsCopiesAndLandscapeReachTheDevModeAndThePrintedJob) {
   EXPECT_EQ(cancelled.output, ReadAll(input));
 }
 
+// A Quick Set saved on the Basics tab is kept in the printer's data and offered by the next
+// sheet: the first run types 3 copies and saves them under a name; the second, over the same
+// printer store, chooses the set and gets the 3 copies back.
+TEST_F(UiHostTest, AQuickSetSavedInOneSheetIsChosenInTheNext) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string input = InputDevMode({}, "default.dm");
+  const std::string store = dir_.File("store");
+  const std::string out = dir_.File("quickset.dm");
+  ProgramRun saved = Sheet(
+      "tab \"Basics\"\n"
+      "type 1021 \"3\"\n"
+      "leave 1021\n"
+      "click 1012  # Save: the settings match no set, so the name dialog asks\n"
+      "type 11514 \"Three Copies\"\n"
+      "ok\n"
+      "ok\n",
+      out, "--devmode " + Quoted(input) + " --store " + Quoted(store));
+  ASSERT_EQ(saved.status, 0) << saved.stderrText;
+  EXPECT_NE(saved.stdoutText.find("printer data \"QuicksetPool\""), std::string::npos) << saved.stdoutText;
+  const std::string pool = ReadAll(out + ".QuicksetPool");
+  EXPECT_NE(pool.find("Three Copies"), std::string::npos);
+  EXPECT_EQ(pool.find(" Factory Defaults"), std::string::npos) << "the factory set is made afresh, never stored";
+
+  ProgramRun chosen = Sheet(
+      "tab \"Basics\"\n"
+      "select 1011 \"Three Copies\"\n"
+      "ok\n",
+      out, "--devmode " + Quoted(input) + " --store " + Quoted(store));
+  ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+  ProgramRun shown = Dump(out, true);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  for (const char* line : {"dmCopies 3\n", "GValueAttribute (763) key 291: = 3\n"}) {
+    EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
+  }
+  EXPECT_NE(shown.stdoutText.find("\"Three Copies\""), std::string::npos) << "the name of the set chosen (376)";
+}
+
 }  // namespace

@@ -135,10 +135,13 @@ void GUIContext::ApplyChanges(const GChangeRecordList& records) {
       continue;
     }
     GAttributeCursor cursor = GetSettingsCursor();
+    bool entered = true;
     if (record.path) {
-      for (int32_t step : *record.path) cursor.EnterComposite(step);
+      for (int32_t step : *record.path) entered = entered && cursor.EnterComposite(step);
     }
-    cursor.ReplaceAttribute(key, record.attribute.get());
+    // A path that leads nowhere (the working watermark lives outside the settings) must not
+    // put the record on another attribute of the same key.
+    if (entered) cursor.ReplaceAttribute(key, record.attribute.get());
   }
   SetRefreshAll(1);
 }

@@ -1,0 +1,19 @@
+// The Configure tab's builder: the model, the paper-handling equipment, the memory, the font
+// DIMMs and the logo, in the order the tab shows them.  The tab has no Quick Sets, preview or tips.
+#include "ui/pages/device/configurefeatures.h"
+#include "ui/pages/device/fontdimm.h"
+#include "ui/pages/document/aboutfeature.h"
+#include "ui/pages/document/tabs.h"
+#include "ui/pages/framework/logobutton.h"
+#include "ui/pages/framework/propertypage.h"
+
+void BuildConfigureTab(GPropertyPage& page, GUIContext& context) {
+  page.AddWrapper(new GPrinterModelWrapper(&context));
+  page.AddWrapper(new GDuplexUnitWrapper(&context));
+  page.AddWrapper(new GManualDuplexWrapper(&context));
+  page.AddWrapper(new GLargePaperScalingWrapper(&context));
+  page.AddWrapper(new GOptionalSourcesWrapper(&context));
+  page.AddWrapper(new GPrinterMemoryWrapper(&context));
+  page.AddWrapper(new GFontDimmWrapper(&context));
+  page.AddWrapper(new GLogoButtonWrapper(new GAboutFeature(&context)));
+}
