@@ -382,6 +382,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // The source whose pixels the transfer under way reads in place; cached should a kept
   // command make them its own.
   ULONG borrowedSourceUniq_ = 0;
+  // A finished band is on its way to the generator: its pixels are read in place, as the
+  // band is not drawn into again before the transfer returns.
+  bool sendingBand_ = false;
   GBandManagerNT bandManager_;
   const ULONG* paletteTable_ = nullptr;
   uint16_t paletteSize_ = 0;

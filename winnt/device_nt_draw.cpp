@@ -243,8 +243,10 @@ GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY,
   // pictures are drawn once, so a directly rendered source is read in place the first time
   // and copied for the cache only when the same source comes back; copying every picture cost
   // more than rendering it.
-  const bool keptAnyway = IsBanding(0) || GetRenderMode() != kRenderDirect;
-  const bool cacheable = uniq != 0 && !flipX && !stored && (cameBack || keptAnyway);
+  // A finished band is different at every transfer and read once: it is borrowed, and copied
+  // only should a stage keep it (ExecuteTransfer), never for the cache.
+  const bool keptAnyway = !sendingBand_ && (IsBanding(0) || GetRenderMode() != kRenderDirect);
+  const bool cacheable = uniq != 0 && !flipX && !stored && !sendingBand_ && (cameBack || keptAnyway);
   request.copyPixels = !stored && (cacheable || keptAnyway);
   GBitmap bitmap = MakeGdiSourceBitmap(psoSrc, pxlo, request);
   if (bitmap.IsNull()) return bitmap;

@@ -54,5 +54,10 @@ BOOL GDeviceNT::IsBandPending(SIZEL* size, POINTL* origin) {
 
 int GDeviceNT::SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* target, POINTL* sourcePoint,
                         ULONG rop4) {
+  struct Sending {
+    bool& flag;
+    explicit Sending(bool& band) : flag(band) { flag = true; }
+    ~Sending() { flag = false; }
+  } sending(sendingBand_);
   return BitBlt(source, nullptr, clip, translation, target, sourcePoint, nullptr, nullptr, nullptr, rop4);
 }

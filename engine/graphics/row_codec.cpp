@@ -1,11 +1,12 @@
-// PackBits and delta-row encoding.  Delta row scans eight bytes at a time for the end of an
-// unchanged stretch (mostly blank pages repeat their previous row) and sixteen at a time for
-// the end of a changed one (dithered rows change almost every byte).  PackBits marks, sixteen
-// bytes at a time, which bytes equal their successor; from that mask, word by word, it marks
-// where its tokens begin, as long as no token meets the 128-byte limit, and then writes the
-// tokens from one start to the next.  Text and dithered rows hold many short tokens, and none
-// of them waits for the scan of the one before; only around a token that the limit cuts are
-// tokens found one by one.
+// PackBits and delta-row encoding.  Delta row scans sixteen bytes at a time for the ends of
+// unchanged stretches (mostly blank pages repeat their previous row) and of changed ones
+// (dithered rows change almost every byte).  PackBits writes a row of one value (a blank row)
+// straight away.  Other rows it marks, sixteen bytes at a time, where bytes equal their
+// successor; from that mask, word by word, it marks where its tokens begin, as long as no token
+// meets the 128-byte limit, and then writes the tokens from one start to the next.  Text and
+// dithered rows hold many short tokens, and none of them waits for the scan of the one before;
+// only the first token that ends in a mask word can meet a limit, and only around a token that
+// the limit cuts are tokens found one by one.
 #include "engine/graphics/row_codec.h"
 
 #include <algorithm>
@@ -19,6 +20,11 @@
 namespace {
 
 constexpr size_t kMaxRun = 128;
+// Bytes of the row a token must have from its start for sixteen bytes to be copied whatever
+// its length.  The output has room for them then as well: up to any token it is at most the
+// input taken plus one byte for each full (128-byte) literal and one for the literal just
+// before, since every other literal is followed by a run of three or more written in two.
+constexpr size_t kCopySlack = 18;
 constexpr size_t kMaxDeltaBytes = 8;
 constexpr size_t kDeltaOffsetInCommand = 31;
 
@@ -31,9 +37,18 @@ uint64_t Load64(const uint8_t* bytes) {
 // Index of the first non-zero byte of a non-zero little-endian word.
 size_t FirstSetByte(uint64_t word) { return static_cast<size_t>(__builtin_ctzll(word)) / 8; }
 
-// First position at or after start where the row differs from the seed, or length.
+// First position at or after start where the row differs from the seed, or length.  Rows of
+// text repeat their previous row for most of their length, and blank rows wholly.
 size_t FirstChange(const uint8_t* row, const uint8_t* seed, size_t start, size_t length) {
   size_t i = start;
+#if defined(__SSE2__)
+  for (; i + 16 <= length; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + i));
+    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    if (same != 0xFFFF) return i + static_cast<size_t>(__builtin_ctz(~same));
+  }
+#endif
   while (i + 8 <= length) {
     const uint64_t diff = Load64(row + i) ^ Load64(seed + i);
     if (diff != 0) return i + FirstSetByte(diff);
@@ -70,39 +85,34 @@ class GRepeatMask {
     words_ = (length + 63) / 64;
     if (pairs_.size() < words_ + kSpareWords) {
       pairs_.resize(words_ + kSpareWords);
-      triples_.resize(words_ + kSpareWords);
       starts_.resize(words_ + kSpareWords);
-    }
-    for (size_t w = 0; w < words_; ++w) {
-      const size_t base = w * 64;
-      // The last word of a row, which may not have its 65 bytes, reads a copy padded with
-      // zeros, and its bits past the row are cleared.
-      if (base + kWordReach <= length) {
-        pairs_[w] = EqualToNext(bytes + base);
-        continue;
-      }
-      uint8_t padded[kWordReach] = {};
-      std::memcpy(padded, bytes + base, length - base);
-      pairs_[w] = EqualToNext(padded) & LowBits(length - base - 1);  // byte i + 1 in the row
     }
     // Only the spare words after this row are read: words left by a longer row stay as they are.
     std::fill_n(pairs_.begin() + static_cast<std::ptrdiff_t>(words_), kSpareWords, 0);
-    std::fill_n(triples_.begin() + static_cast<std::ptrdiff_t>(words_), kSpareWords, 0);
-    // Three equal bytes from i: pairs at i and at i + 1.
+    // Each word's pairs are found one word ahead of its triples and starts, which need the
+    // pair bit after the word.
     TokenState state;
+    uint64_t pairs = PairsOfWord(bytes, length, 0);
     for (size_t w = 0; w < words_; ++w) {
-      const uint64_t pairs = pairs_[w];
-      const uint64_t triples = pairs & ((pairs >> 1) | (pairs_[w + 1] << 63));
-      triples_[w] = triples;
-      starts_[w] = state.Starts(pairs, triples, w == 0);
+      const uint64_t nextPairs = w + 1 < words_ ? PairsOfWord(bytes, length, w + 1) : 0;
+      pairs_[w] = pairs;
+      // Three equal bytes from i: pairs at i and at i + 1.
+      const uint64_t triples = pairs & ((pairs >> 1) | (nextPairs << 63));
+      starts_[w] = state.Starts(pairs, triples);
+      pairs = nextPairs;
     }
+    starts_[0] |= 1;  // the row's first token
     if (length % 64 != 0) starts_[words_ - 1] &= LowBits(length % 64);
   }
 
+  const uint64_t* PairWords() const { return pairs_.data(); }
+  const uint64_t* StartWords() const { return starts_.data(); }
   // The 64 pair bits of positions 64 * word ... 64 * word + 63.
   uint64_t PairWord(size_t word) const { return pairs_[word]; }
   // The 64 triple bits of positions 64 * word ... 64 * word + 63.
-  uint64_t TripleWord(size_t word) const { return triples_[word]; }
+  uint64_t TripleWord(size_t word) const {
+    return pairs_[word] & ((pairs_[word] >> 1) | (pairs_[word + 1] << 63));
+  }
   // The 64 token-start bits of positions 64 * word ... 64 * word + 63.
   uint64_t StartWord(size_t word) const { return starts_[word]; }
   // Words that hold the row.
@@ -116,6 +126,16 @@ class GRepeatMask {
 
   // Low `count` bits set, count at most 64.
   static uint64_t LowBits(size_t count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1; }
+
+  // The pair bits of word w of the row.  The last word of a row, which may not have its 65
+  // bytes, reads a copy padded with zeros, and its bits past the row are cleared.
+  static uint64_t PairsOfWord(const uint8_t* bytes, size_t length, size_t w) {
+    const size_t base = w * 64;
+    if (base + kWordReach <= length) return EqualToNext(bytes + base);
+    uint8_t padded[kWordReach] = {};
+    std::memcpy(padded, bytes + base, length - base);
+    return EqualToNext(padded) & LowBits(length - base - 1);  // byte i + 1 in the row
+  }
 
   // The pair bits of the 64 positions from bytes (kWordReach bytes are read).
   static uint64_t EqualToNext(const uint8_t* bytes) {
@@ -144,13 +164,12 @@ class GRepeatMask {
   // what crosses from one word to the next kept here.
   class TokenState {
    public:
-    uint64_t Starts(uint64_t pairs, uint64_t triples, bool first) {
-      const uint64_t rowStart = first ? 1 : 0;
+    uint64_t Starts(uint64_t pairs, uint64_t triples) {
       const uint64_t chainStarts = pairs & ~ShiftIn(pairs, previousPairs_, 1);
       const uint64_t longRuns = triples | ShiftIn(triples, previousTriples_, 1) | ShiftIn(triples, previousTriples_, 2);
       const uint64_t lonePairs = chainStarts & ~triples;
       const uint64_t loneBytes = lonePairs | ShiftIn(lonePairs, previousLonePairs_, 1);
-      const uint64_t seeds = lonePairs & (ShiftIn(longRuns, previousLongRuns_, 1) | rowStart);
+      const uint64_t seeds = lonePairs & ShiftIn(longRuns, previousLongRuns_, 1);
       uint64_t sum = 0;
       const bool overflow = __builtin_add_overflow(loneBytes, seeds, &sum);
       const bool carried = __builtin_add_overflow(sum, carry_, &sum);
@@ -164,21 +183,22 @@ class GRepeatMask {
       previousLonePairs_ = lonePairs;
       previousPairRuns_ = pairRuns;
       previousRunBytes_ = runBytes;
-      return (chainStarts & triples) | pairRuns | afterRuns | rowStart;
+      return (chainStarts & triples) | pairRuns | afterRuns;
     }
 
    private:
     // Bit i of the answer is bit i - n of the row's mask whose word is x after previous.
     static uint64_t ShiftIn(uint64_t x, uint64_t previous, unsigned n) { return (x << n) | (previous >> (64 - n)); }
 
-    uint64_t previousPairs_ = 0, previousTriples_ = 0, previousLongRuns_ = 0;
+    // The row begins as if after a long run: a pair there is a run.  (Its first token is
+    // not marked here.)
+    uint64_t previousPairs_ = 0, previousTriples_ = 0, previousLongRuns_ = uint64_t{1} << 63;
     uint64_t previousLonePairs_ = 0, previousPairRuns_ = 0, previousRunBytes_ = 0;
     uint64_t carry_ = 0;
   };
 
   size_t words_ = 0;
   std::vector<uint64_t> pairs_;
-  std::vector<uint64_t> triples_;
   std::vector<uint64_t> starts_;
 };
 
@@ -201,9 +221,22 @@ namespace {
 
 size_t TrailingOnes(uint64_t bits) { return ~bits == 0 ? 64 : static_cast<size_t>(__builtin_ctzll(~bits)); }
 
+// Copies the bytes of a literal longer than sixteen whose first sixteen are copied: sixteen at
+// a time, the last sixteen ending where the literal ends.
+void CopyLiteralRest(uint8_t* to, const uint8_t* from, size_t count) {
+  for (size_t i = 16; i + 16 < count; i += 16) std::memcpy(to + i, from + i, 16);
+  std::memcpy(to + count - 16, from + count - 16, 16);
+}
+
+// A token written: the bytes of input it took, and where the output goes on.
+struct TokenWritten {
+  size_t taken;
+  uint8_t* out;
+};
+
 // Writes the PackBits token of the row from at the plain way, with its length limits, from
-// the pair and triple masks; answers the bytes of input it took.
-size_t PackBitsTokenAt(const GRepeatMask& mask, const uint8_t* input, size_t length, size_t at, uint8_t*& out) {
+// the pair and triple masks.
+TokenWritten PackBitsTokenAt(const GRepeatMask& mask, const uint8_t* input, size_t length, size_t at, uint8_t* out) {
   const size_t word = at / 64;
   const unsigned shift = at % 64;
   const size_t toWordEnd = 64 - shift;
@@ -223,8 +256,7 @@ size_t PackBitsTokenAt(const GRepeatMask& mask, const uint8_t* input, size_t len
     const size_t run = 1 + std::min(equal, kMaxRun - 1);
     out[0] = static_cast<uint8_t>(257 - run);  // -(run - 1)
     out[1] = input[at];
-    out += 2;
-    return run;
+    return {run, out + 2};
   }
   // A literal is full at 128 bytes or the row's end; three equal bytes end it sooner when they
   // fit wholly inside it (they begin at most 125 bytes on).
@@ -246,65 +278,178 @@ size_t PackBitsTokenAt(const GRepeatMask& mask, const uint8_t* input, size_t len
   literal = std::min(literal, length - at);
   out[0] = static_cast<uint8_t>(literal - 1);
   std::memcpy(out + 1, input + at, literal);
-  out += 1 + literal;
-  return literal;
+  return {literal, out + 1 + literal};
+}
+
+// Bytes from the start of the row equal to its first byte.
+size_t LeadingRepeats(const uint8_t* bytes, size_t length) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(static_cast<char>(bytes[0]));
+  for (; i + 16 <= length; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, first))) & 0xFFFF;
+    if (differ != 0) return i + static_cast<size_t>(__builtin_ctz(differ));
+  }
+#endif
+  while (i < length && bytes[i] == bytes[0]) ++i;
+  return i;
+}
+
+// Where the token writer stands: the pending token begins at `at` (a run when runMask is all
+// ones) and ends at the next start, the lowest bit of starts, in mask word `word`.
+struct TokenCursor {
+  size_t at;
+  uint8_t* out;
+  size_t runMask;
+  size_t word;
+  uint64_t starts;
+};
+
+// Writes the token from at, count bytes, and answers where the output goes on.  With room
+// (the caller knows) sixteen bytes are copied whatever the token's length.
+template <bool kRoom>
+uint8_t* WriteToken(const uint8_t* input, size_t at, size_t count, size_t runMask, uint8_t* out) {
+  // Runs and literals alternate at random in text and dithered rows: both are written the
+  // same way, with the difference in a mask, so that no branch is mispredicted.
+  const size_t minus = count - 1;
+  out[0] = static_cast<uint8_t>((minus ^ runMask) - runMask);  // run: -(count - 1)
+  const size_t copied = count - (minus & runMask);            // run: its one byte
+  if constexpr (kRoom) {
+    std::memcpy(out + 1, input + at, 16);
+    if (__builtin_expect(copied > 16, 0)) CopyLiteralRest(out + 1, input + at, copied);
+  } else {
+    std::memcpy(out + 1, input + at, copied);
+  }
+  return out + 1 + copied;
+}
+
+// All ones when the token from position bit of a mask word is a run.
+size_t RunMaskAt(uint64_t pairs, size_t bit) { return size_t{0} - (pairs >> bit & 1); }
+
+// Writes the pending tokens, each up to the next start, until one is longer than its limit
+// (answers false, the cursor on it) or no start is left (answers true).  Only the first token
+// that ends in a word may have begun before it, so only that one can meet a limit.  Kept out of
+// line: inside PackBitsEncode its loop lost its registers to the rest of the function.
+__attribute__((noinline)) bool WriteTokensUpToStarts(const uint64_t* startWords, const uint64_t* pairWords,
+                                                    size_t words, const uint8_t* input, size_t exactFrom,
+                                                    TokenCursor& cursor) {
+  size_t at = cursor.at;
+  uint8_t* out = cursor.out;
+  size_t runMask = cursor.runMask;
+  size_t word = cursor.word;
+  uint64_t starts = cursor.starts;
+  bool allWritten = true;
+  for (;;) {
+    while (starts == 0 && ++word < words) starts = startWords[word];
+    if (starts == 0) break;
+    const uint64_t pairs = pairWords[word];
+    const size_t base = word * 64;
+    size_t bit = static_cast<unsigned>(__builtin_ctzll(starts));
+    size_t start = base + bit;
+    // A literal that three equal bytes end must leave them room inside its 128 bytes.
+    if (start - at > kMaxRun - 3 + (runMask & 3)) {
+      allWritten = false;
+      break;
+    }
+    if (base + 64 <= exactFrom) {
+      out = WriteToken<true>(input, at, start - at, runMask, out);
+      at = start;
+      runMask = RunMaskAt(pairs, bit);
+      starts &= starts - 1;
+      while (starts != 0) {
+        const size_t next = base + static_cast<unsigned>(__builtin_ctzll(starts));
+        out = WriteToken<true>(input, at, next - at, runMask, out);
+        runMask = RunMaskAt(pairs, next - base);
+        at = next;
+        starts &= starts - 1;
+      }
+      continue;
+    }
+    for (;;) {
+      out = at < exactFrom ? WriteToken<true>(input, at, start - at, runMask, out)
+                           : WriteToken<false>(input, at, start - at, runMask, out);
+      at = start;
+      runMask = RunMaskAt(pairs, bit);
+      starts &= starts - 1;
+      if (starts == 0) break;
+      bit = static_cast<unsigned>(__builtin_ctzll(starts));
+      start = base + bit;
+    }
+  }
+  cursor = {at, out, runMask, word, starts};
+  return allWritten;
 }
 
 }  // namespace
 
 size_t PackBitsEncode(const uint8_t* input, size_t length, uint8_t* output) {
-  // One mask per thread, kept between rows so that a page's rows make no allocation.
-  static thread_local GRepeatMask mask;
-  mask.Build(input, length);
-  // The caller's buffer holds the bound: sixteen bytes may be written past a short literal
-  // there, for the following tokens to write over.
-  const uint8_t* const outputEnd = output + PackBitsBound(length);
+  if (length == 0) return 0;
   uint8_t* out = output;
-  size_t at = 0;
-  // Writes the token from at to end when the limits leave it as it is; false otherwise.
-  // Text and dithered rows alternate short runs and literals at random: both are written the
-  // same way, so the choice between them costs no mispredicted branch.
-  const GRepeatMask& masks = mask;
-  const auto writeToken = [&](size_t end) {
-    const size_t count = end - at;
-    const bool isRun = (masks.PairWord(at / 64) >> (at % 64) & 1) != 0;
-    // A literal that three equal bytes end must leave them room inside its 128 bytes.
-    const size_t longest = isRun || end == length ? kMaxRun : kMaxRun - 3;
-    if (count > longest) return false;
-    out[0] = isRun ? static_cast<uint8_t>(257 - count) : static_cast<uint8_t>(count - 1);  // run: -(count - 1)
-    const size_t copied = isRun ? 1 : count;
-    if (at + 16 <= length && out + 17 <= outputEnd) {
-      std::memcpy(out + 1, input + at, 16);
-      if (copied > 16) std::memcpy(out + 17, input + at + 16, copied - 16);
-    } else {
-      std::memcpy(out + 1, input + at, copied);
+  // A row of one value (a blank row above all) is full runs, and a literal for a last byte
+  // left alone.
+  if (LeadingRepeats(input, length) == length) {
+    size_t left = length;
+    for (; left >= 2; left -= std::min(left, kMaxRun)) {
+      out[0] = static_cast<uint8_t>(257 - std::min(left, kMaxRun));
+      out[1] = input[0];
+      out += 2;
     }
-    out += 1 + copied;
-    at = end;
-    return true;
-  };
-  // Where a limit cuts a token, the tokens are found one by one until one begins where an
-  // unlimited token would: from there on they are the same again.
-  const auto tokensUpToStart = [&]() {
-    do {
-      at += PackBitsTokenAt(mask, input, length, at, out);
-    } while (at < length && (mask.StartWord(at / 64) >> (at % 64) & 1) == 0);
-  };
-  for (size_t word = 0; word < mask.Words(); ++word) {
-    uint64_t starts = mask.StartWord(word);
-    while (starts != 0) {
-      const size_t start = word * 64 + static_cast<size_t>(__builtin_ctzll(starts));
-      starts &= starts - 1;
-      if (start <= at) continue;
-      // Starts that tokens found one by one have passed are skipped above.
-      if (!writeToken(start)) tokensUpToStart();
+    if (left == 1) {
+      out[0] = 0;
+      out[1] = input[0];
+      out += 2;
     }
+    return static_cast<size_t>(out - output);
   }
-  while (at < length) {
-    if (writeToken(length)) break;
-    tokensUpToStart();
+  // One mask per thread, kept between rows so that a page's rows make no allocation.
+  static thread_local GRepeatMask threadMask;
+  GRepeatMask& mask = threadMask;
+  mask.Build(input, length);
+  const uint64_t* const pairWords = mask.PairWords();
+  const uint64_t* const startWords = mask.StartWords();
+  // Tokens from here on copy their bytes exactly; before it, sixteen bytes are copied
+  // whatever the token's length, for the following tokens to write over.
+  const size_t exactFrom = length > kCopySlack ? length - kCopySlack : 0;
+  // The token from 0 is pending.
+  TokenCursor cursor = {0, out, size_t{0} - (pairWords[0] & 1), 0, startWords[0] & ~uint64_t{1}};
+  for (;;) {
+    if (!WriteTokensUpToStarts(startWords, pairWords, mask.Words(), input, exactFrom, cursor)) {
+      // Where a limit cuts a token, the tokens are found one by one until one begins where
+      // an unlimited token would: from there on they are the same again.
+      size_t at = cursor.at;
+      do {
+        const TokenWritten written = PackBitsTokenAt(mask, input, length, at, cursor.out);
+        at += written.taken;
+        cursor.out = written.out;
+      } while (at < length && (startWords[at / 64] >> (at % 64) & 1) == 0);
+      if (at >= length) break;
+      cursor.at = at;
+      cursor.runMask = size_t{0} - (pairWords[at / 64] >> (at % 64) & 1);
+      cursor.word = at / 64;
+      cursor.starts = startWords[at / 64] & (~uint64_t{1} << (at % 64));
+      continue;
+    }
+    // The last token ends with the row.
+    const size_t count = length - cursor.at;
+    if (count > kMaxRun) {
+      // As above: no start lies after the cut, so the tokens found one by one end the row.
+      size_t at = cursor.at;
+      while (at < length) {
+        const TokenWritten written = PackBitsTokenAt(mask, input, length, at, cursor.out);
+        at += written.taken;
+        cursor.out = written.out;
+      }
+      break;
+    }
+    const size_t minus = count - 1;
+    cursor.out[0] = static_cast<uint8_t>((minus ^ cursor.runMask) - cursor.runMask);
+    const size_t copied = count - (minus & cursor.runMask);
+    std::memcpy(cursor.out + 1, input + cursor.at, copied);
+    cursor.out += 1 + copied;
+    break;
   }
-  return static_cast<size_t>(out - output);
+  return static_cast<size_t>(cursor.out - output);
 }
 
 size_t DeltaRowEncode(const uint8_t* row, uint8_t* seed, size_t length, uint8_t* output) {
@@ -331,6 +476,14 @@ size_t DeltaRowEncode(const uint8_t* row, uint8_t* seed, size_t length, uint8_t*
 
 namespace {
 
+#if defined(__SSE2__)
+// The sum of sixteen byte counters.
+size_t SumByteCounters(__m128i counters) {
+  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+  return static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+#endif
+
 // Bytes where a[i] == b[i] over count bytes.
 size_t CountEqualBytes(const uint8_t* a, const uint8_t* b, size_t count) {
   size_t equal = 0;
@@ -347,9 +500,7 @@ size_t CountEqualBytes(const uint8_t* a, const uint8_t* b, size_t count) {
       const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
       counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(x, y));
     }
-    const __m128i sums = _mm_sad_epu8(counters, zero);
-    equal += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    equal += SumByteCounters(counters);
   }
 #endif
   for (; i < count; ++i) equal += a[i] == b[i];
@@ -357,6 +508,40 @@ size_t CountEqualBytes(const uint8_t* a, const uint8_t* b, size_t count) {
 }
 
 }  // namespace
+
+GRowLikeness CountLikeness(const uint8_t* row, const uint8_t* seed, size_t length) {
+  GRowLikeness likeness = {0, 0};
+  if (length == 0) return likeness;
+  // Position i is compared with the seed for i < length, and with its successor for
+  // i < length - 1: one pass over the row for both.
+  const size_t pairs = length - 1;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Each equal byte subtracts -1 from a byte counter; the counters are summed before any can
+  // pass 255.
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= pairs) {
+    __m128i seedCounters = zero;
+    __m128i previousCounters = zero;
+    const size_t end = i + std::min<size_t>((pairs - i) / 16, 255) * 16;
+    for (; i < end; i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 1));
+      const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seed + i));
+      seedCounters = _mm_sub_epi8(seedCounters, _mm_cmpeq_epi8(here, above));
+      previousCounters = _mm_sub_epi8(previousCounters, _mm_cmpeq_epi8(here, next));
+    }
+    likeness.equalToSeed += SumByteCounters(seedCounters);
+    likeness.equalToPrevious += SumByteCounters(previousCounters);
+  }
+#endif
+  for (; i < pairs; ++i) {
+    likeness.equalToSeed += row[i] == seed[i];
+    likeness.equalToPrevious += row[i] == row[i + 1];
+  }
+  likeness.equalToSeed += row[pairs] == seed[pairs];
+  return likeness;
+}
 
 size_t CountEqualToSeed(const uint8_t* row, const uint8_t* seed, size_t length) {
   return CountEqualBytes(row, seed, length);

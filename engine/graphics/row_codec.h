@@ -22,6 +22,12 @@ size_t DeltaRowEncode(const uint8_t* row, uint8_t* seed, size_t length, uint8_t*
 // same position, and bytes equal to the byte before them.
 size_t CountEqualToSeed(const uint8_t* row, const uint8_t* seed, size_t length);
 size_t CountEqualToPrevious(const uint8_t* row, size_t length);
+// Both counts in one pass over the row.
+struct GRowLikeness {
+  size_t equalToSeed;
+  size_t equalToPrevious;
+};
+GRowLikeness CountLikeness(const uint8_t* row, const uint8_t* seed, size_t length);
 
 // Row methods of the adaptive method (PCL method 5), written as its block commands.
 enum GAdaptiveMethod : uint8_t {

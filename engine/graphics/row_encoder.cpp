@@ -54,7 +54,7 @@ uint16_t GRasterEncoder::PullRow(uint16_t& rowIndex, uint32_t& length, uint8_t& 
   // A short row (it should not happen) is completed with zeros rather than stale bytes.
   if (length < rowLength_) std::memset(row_.data() + length, 0, rowLength_ - length);
   if (invert_ != 0) Invert(row_.data(), rowLength_);
-  std::memset(row_.data() + rowLength_, 0, padding_);
+  if (padding_ != 0) std::memset(row_.data() + rowLength_, 0, padding_);
   return 0;
 }
 
@@ -69,9 +69,8 @@ void GRasterEncoder::SetRowSizes(size_t announced, size_t worstCase) {
   spill_.assign(worstCase, 0);
 }
 
-uint16_t GRasterEncoder::DeliverRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                    uint8_t& repeatCount, uint8_t& rowStep) {
-  if (spill_.empty()) return 0;
+uint16_t GRasterEncoder::DeliverSpilledRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
+                                           uint8_t& repeatCount, uint8_t& rowStep) {
   if (length <= rowBytes_) {
     std::memcpy(buffer, spill_.data(), length);
     return 0;
@@ -82,9 +81,8 @@ uint16_t GRasterEncoder::DeliverRow(uint8_t* buffer, uint16_t& rowIndex, uint32_
   return kRasterRowBufferTooSmall;
 }
 
-bool GRasterEncoder::TakeHeldRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
+bool GRasterEncoder::GiveHeldRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
                                  uint8_t& repeatCount, uint8_t& rowStep) {
-  if (!heldRow_.held) return false;
   std::memcpy(buffer, spill_.data(), heldRow_.length);
   rowIndex = heldRow_.rowIndex;
   length = heldRow_.length;
@@ -197,9 +195,10 @@ uint16_t GAdaptiveRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint3
   if (status != 0 || length == 0) return status;
   const uint8_t* row = row_.data();
   uint8_t* out = EncodeTarget(buffer);
-  const size_t equalToSeed = firstRow_ ? 0 : CountEqualToSeed(row, seed_.data(), rowLength_);
-  const size_t equalToPrevious = CountEqualToPrevious(row, rowLength_);
-  const GAdaptiveMethod method = ChooseAdaptiveMethod(equalToSeed, equalToPrevious, threshold_);
+  // The seed is zeros before the first row, but the first row is not compared with it.
+  GRowLikeness likeness = CountLikeness(row, seed_.data(), rowLength_);
+  if (firstRow_) likeness.equalToSeed = 0;
+  const GAdaptiveMethod method = ChooseAdaptiveMethod(likeness.equalToSeed, likeness.equalToPrevious, threshold_);
   firstRow_ = false;
 
   uint8_t* data = out + kAdaptiveHeaderBytes;
@@ -215,7 +214,8 @@ uint16_t GAdaptiveRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint3
       std::memcpy(seed_.data(), row, rowLength_);
       break;
     case kAdaptiveDeltaRow:
-      encoded = DeltaRowEncode(row, seed_.data(), rowLength_, data);
+      // A row that repeats the seed (a blank row after a blank row) has no delta to look for.
+      encoded = likeness.equalToSeed == rowLength_ ? 0 : DeltaRowEncode(row, seed_.data(), rowLength_, data);
       break;
   }
   if (encoded > kMaxBlockLength) {

@@ -40,10 +40,14 @@ class GRasterEncoder : public GRasterStage {
   // Hands over a row encoded at EncodeTarget; a spilled row too long for the announced size
   // is held, the announced size becomes the worst case, and the status asks for a re-read.
   [[nodiscard]] uint16_t DeliverRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                    uint8_t& repeatCount, uint8_t& rowStep);
+                                    uint8_t& repeatCount, uint8_t& rowStep) {
+    return spill_.empty() ? 0 : DeliverSpilledRow(buffer, rowIndex, length, repeatCount, rowStep);
+  }
   // Gives out the held row, when there is one.
   bool TakeHeldRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
-                   uint8_t& rowStep);
+                   uint8_t& rowStep) {
+    return heldRow_.held && GiveHeldRow(buffer, rowIndex, length, repeatCount, rowStep);
+  }
 
   uint16_t alignment_;
   int32_t invert_;
@@ -52,6 +56,11 @@ class GRasterEncoder : public GRasterStage {
   std::vector<uint8_t> row_;
 
  private:
+  [[nodiscard]] uint16_t DeliverSpilledRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
+                                           uint8_t& repeatCount, uint8_t& rowStep);
+  bool GiveHeldRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                   uint8_t& rowStep);
+
   struct HeldRow {
     bool held = false;
     uint16_t rowIndex = 0;

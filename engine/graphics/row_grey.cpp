@@ -149,22 +149,55 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
   constexpr uint64_t kAllWhite = ~uint64_t{0};
   const uint8_t* in = row_.data();
   const uint32_t wholeBytes = width_ / 8;
-  uint32_t k = 0;
-  for (uint32_t i = 0; i < wholeBytes; ++i) {
+  // Where the masks repeat within eight bytes, sixty-four pixels of one value make eight
+  // output bytes that depend only on where the period stands: a band of text is white for most
+  // of its width, and is dithered eight bytes at a time there.
+  const bool blocks = 8 % periodBytes == 0;
+  uint64_t whiteBlocks[8] = {};
+  uint64_t blackBlocks[8] = {};
+  for (uint32_t k = 0; blocks && k < periodBytes; ++k) {
+    for (uint32_t b = 0; b < 8; ++b) {
+      whiteBlocks[k] |= uint64_t{whiteMask[(k + b) % periodBytes]} << (8 * b);
+      blackBlocks[k] |= uint64_t{blackMask[(k + b) % periodBytes]} << (8 * b);
+    }
+  }
+  // Dithers the eight pixels of output byte i, the period at k.
+  const auto ditherByte = [&](uint32_t i, uint32_t k) {
     const uint8_t* pixels = in + 8 * i;
     uint64_t eight;
     std::memcpy(&eight, pixels, sizeof eight);
-    uint8_t bits;
-    if (eight == kAllWhite) {
-      bits = whiteMask[k];
-    } else if (eight == 0) {
-      bits = blackMask[k];
-    } else {
-      bits = 0;
-      const uint8_t* threshold = thresholds + 8 * k;
-      for (uint32_t j = 0; j < 8; ++j) bits = static_cast<uint8_t>(bits | (greyTable_[pixels[j]] >= threshold[j]) << (7 - j));
+    if (eight == kAllWhite) return whiteMask[k];
+    if (eight == 0) return blackMask[k];
+    uint8_t bits = 0;
+    const uint8_t* threshold = thresholds + 8 * k;
+    for (uint32_t j = 0; j < 8; ++j) bits = static_cast<uint8_t>(bits | (greyTable_[pixels[j]] >= threshold[j]) << (7 - j));
+    return bits;
+  };
+  uint32_t i = 0;
+  uint32_t k = 0;
+  if (blocks) {
+    for (; i + 8 <= wholeBytes; i += 8) {
+      uint64_t all = kAllWhite;
+      uint64_t any = 0;
+      for (uint32_t b = 0; b < 8; ++b) {
+        uint64_t eight;
+        std::memcpy(&eight, in + 8 * (i + b), sizeof eight);
+        all &= eight;
+        any |= eight;
+      }
+      if (all == kAllWhite || any == 0) {
+        const uint64_t block = all == kAllWhite ? whiteBlocks[k] : blackBlocks[k];
+        std::memcpy(out + i, &block, sizeof block);
+        continue;  // eight bytes on, the period stands where it stood
+      }
+      for (uint32_t b = 0; b < 8; ++b) {
+        out[i + b] = ditherByte(i + b, k);
+        if (++k == periodBytes) k = 0;
+      }
     }
-    out[i] = bits;
+  }
+  for (; i < wholeBytes; ++i) {
+    out[i] = ditherByte(i, k);
     if (++k == periodBytes) k = 0;
   }
   if (width_ % 8 == 0) return;

@@ -49,10 +49,13 @@ uint16_t GBitmapRowSource::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t
   rowStep = 1;
   length = 0;
   if (currentRow_ >= rectangle_.bottom) return 0;
-  length = bitmap_.GetScanLine(buffer, rectangle_.left, rectangle_.right, currentRow_, kind_);
+  const uint32_t read = bitmap_.GetScanLine(buffer, rectangle_.left, rectangle_.right, currentRow_, kind_);
+  length = read;
   ++currentRow_;
+  // The count is a local: the buffer's bytes could be the length's, so a loop to length would
+  // be read again after every byte instead of running a word at a time.
   if (invertBytes_) {
-    for (uint32_t i = 0; i < length; ++i) buffer[i] = uint8_t(~buffer[i]);
+    for (uint32_t i = 0; i < read; ++i) buffer[i] = uint8_t(~buffer[i]);
   }
   return 0;
 }

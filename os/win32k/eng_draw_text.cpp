@@ -31,10 +31,16 @@ const GLYPHBITS* BitsOf(const GLYPHPOS& gp, FONTOBJ* pfo) {
 
 void DrawGlyph(RowPainter& painter, ClipRows& rows, const GLYPHBITS& gb, POINTL at) {
   LONG width = gb.sizlBitmap.cx, height = gb.sizlBitmap.cy;
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0 || rows.Empty()) return;
   LONG rowBytes = (width + 7) / 8;
   LONG left = at.x + gb.ptlOrigin.x, top = at.y + gb.ptlOrigin.y;
-  for (LONG r = 0; r < height; ++r) {
+  // Only the glyph's rows within the clip's bounds can be painted.  A banded page draws every
+  // glyph of the page into each band, and most of them lie wholly outside it.
+  const RECTL bounds = rows.Bounds();
+  if (int64_t{left} >= bounds.right || int64_t{left} + width <= bounds.left) return;
+  const LONG firstRow = static_cast<LONG>(std::clamp<int64_t>(int64_t{bounds.top} - top, 0, height));
+  const LONG endRow = static_cast<LONG>(std::clamp<int64_t>(int64_t{bounds.bottom} - top, 0, height));
+  for (LONG r = firstRow; r < endRow; ++r) {
     const BYTE* bits = gb.aj + static_cast<ptrdiff_t>(rowBytes) * r;
     LONG y = top + r;
     rows.ForEachPiece(y, left, left + width,

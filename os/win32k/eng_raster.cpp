@@ -2,6 +2,8 @@
 #include "os/win32k/eng_raster.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace engrast {
 
@@ -40,12 +42,17 @@ bool TargetOf(SURFOBJ* pso, Target& target) {
   return true;
 }
 
-BYTE RopByte(BYTE rop, BYTE p, BYTE s, BYTE d) {
+namespace {
+
+// The ROP3 on the bits of a word of any width, eight pixels of a byte or more at once: bit k of
+// each result bit is bit (p, s, d) of rop.
+template <class Word>
+inline __attribute__((always_inline)) Word RopBits(BYTE rop, Word p, Word s, Word d) {
   switch (rop) {
     case 0x00:
       return 0;
     case 0xFF:
-      return 0xFF;
+      return static_cast<Word>(~Word{0});
     case 0xCC:
       return s;
     case 0xF0:
@@ -53,11 +60,11 @@ BYTE RopByte(BYTE rop, BYTE p, BYTE s, BYTE d) {
     case 0xAA:
       return d;
     case 0x55:
-      return static_cast<BYTE>(~d);
+      return static_cast<Word>(~d);
     case 0x33:
-      return static_cast<BYTE>(~s);
+      return static_cast<Word>(~s);
     case 0x0F:
-      return static_cast<BYTE>(~p);
+      return static_cast<Word>(~p);
     case 0x88:
       return s & d;
     case 0xEE:
@@ -71,22 +78,26 @@ BYTE RopByte(BYTE rop, BYTE p, BYTE s, BYTE d) {
     case 0xFA:
       return p | d;
     case 0xB8:  // the pattern where the source is 0, else the destination
-      return static_cast<BYTE>((s & d) | (~s & p));
+      return static_cast<Word>((s & d) | (~s & p));
     case 0xE2:  // the pattern where the source is 1, else the destination
-      return static_cast<BYTE>((s & p) | (~s & d));
+      return static_cast<Word>((s & p) | (~s & d));
     default:
       break;
   }
-  BYTE result = 0;
+  Word result = 0;
   for (int k = 0; k < 8; ++k) {
     if (!((rop >> k) & 1)) continue;
-    BYTE term = (k & 4) ? p : static_cast<BYTE>(~p);
-    term &= (k & 2) ? s : static_cast<BYTE>(~s);
-    term &= (k & 1) ? d : static_cast<BYTE>(~d);
+    Word term = (k & 4) ? p : static_cast<Word>(~p);
+    term &= (k & 2) ? s : static_cast<Word>(~s);
+    term &= (k & 1) ? d : static_cast<Word>(~d);
     result |= term;
   }
   return result;
 }
+
+}  // namespace
+
+BYTE RopByte(BYTE rop, BYTE p, BYTE s, BYTE d) { return RopBits<BYTE>(rop, p, s, d); }
 
 BYTE MixToRop3(MIX mix) {
   BYTE rop = Rop2ToRop3(mix & 0xFF);
@@ -208,14 +219,25 @@ RowPainter::RowPainter(const Target& target, ROP4 rop4, const Pattern* pattern)
       fg_(static_cast<BYTE>(rop4)),
       bg_(static_cast<BYTE>(rop4 >> 8)),
       pattern_(pattern) {
-  size_t rowBytes = (static_cast<size_t>(target.cx) * target.bpp + 7) / 8 + 4;
+  const size_t pixelBytes = (static_cast<size_t>(target.cx) * target.bpp + 7) / 8;
+  const size_t rowBytes = pixelBytes + 4;
   patternRow_.assign(rowBytes, 0);
   sourceRow_.assign(rowBytes, 0);
   maskRow_.assign(rowBytes, 0);
   allOnes_ = target.bpp >= 32 ? 0xFFFFFFFFu : (1u << target.bpp) - 1;
-  // A solid pattern is laid out once for the whole row.
-  if (pattern_ != nullptr && pattern_->solid) {
-    for (LONG x = 0; x < target.cx; ++x) PutPixel(patternRow_.data(), x, target.bpp, pattern_->colour);
+  // A solid pattern is laid out once for the whole row: the bytes of the pixels of one byte
+  // (or of one pixel, from 16 bits on), repeated.  Painters are made for every text string and
+  // every band, so the row is not laid pixel by pixel.
+  if (pattern_ != nullptr && pattern_->solid && pixelBytes != 0) {
+    const size_t period = target.bpp <= 8 ? 1 : target.bpp / 8;
+    const LONG periodPixels = static_cast<LONG>(std::min<size_t>(period * 8 / target.bpp, target.cx));
+    BYTE* pat = patternRow_.data();
+    for (LONG x = 0; x < periodPixels; ++x) PutPixel(pat, x, target.bpp, pattern_->colour);
+    if (period == 1) {
+      std::fill(pat + 1, pat + pixelBytes, pat[0]);
+    } else {
+      for (size_t i = period; i < pixelBytes; ++i) pat[i] = pat[i - period];
+    }
   }
 }
 
@@ -235,25 +257,78 @@ void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE
     for (LONG x = x0; x < x1; ++x) PutPixel(src, x, bpp, source[x - x0]);
   }
   bool masked = mask != nullptr && fg_ != bg_;
-  if (masked) {
-    for (LONG x = x0; x < x1; ++x) {
-      LONG bit = maskBit0 + (x - x0);
-      PutPixel(msk, x, bpp, ((mask[bit >> 3] >> (7 - (bit & 7))) & 1) ? allOnes_ : 0);
-    }
-  }
+  if (masked) LayMask(x0, x1, mask, maskBit0);
   size_t bitStart = static_cast<size_t>(x0) * bpp, bitEnd = static_cast<size_t>(x1) * bpp;
   size_t first = bitStart >> 3, last = (bitEnd - 1) >> 3;
   BYTE firstMask = static_cast<BYTE>(0xFF >> (bitStart & 7));
   BYTE lastMask = static_cast<BYTE>(0xFF << ((8 - (bitEnd & 7)) & 7));
   BYTE* row = target_.Row(y);
-  for (size_t i = first; i <= last; ++i) {
-    BYTE d = row[i];
-    BYTE r = RopByte(fg_, pat[i], src[i], d);
-    if (masked) r = static_cast<BYTE>((r & msk[i]) | (RopByte(bg_, pat[i], src[i], d) & ~msk[i]));
-    BYTE keep = 0xFF;
-    if (i == first) keep &= firstMask;
-    if (i == last) keep &= lastMask;
+  const BYTE fg = fg_, bg = bg_;
+  // The raster operations of a byte or of eight bytes: the ROP is looked up once a byte or a
+  // word, never called per byte.
+  const auto combine = [fg, bg, masked](auto p, auto s, auto d, auto m) {
+    auto r = RopBits(fg, p, s, d);
+    if (masked) r = static_cast<decltype(r)>((r & m) | (RopBits(bg, p, s, d) & ~m));
+    return r;
+  };
+  const auto paintByte = [&](size_t i, BYTE keep) {
+    const BYTE d = row[i];
+    const BYTE r = combine(pat[i], src[i], d, msk[i]);
     row[i] = static_cast<BYTE>((r & keep) | (d & ~keep));
+  };
+  if (first == last) {
+    paintByte(first, static_cast<BYTE>(firstMask & lastMask));
+    return;
+  }
+  paintByte(first, firstMask);
+  size_t i = first + 1;
+  for (; i + 8 <= last; i += 8) {
+    uint64_t p, s, d, m;
+    std::memcpy(&p, pat + i, 8);
+    std::memcpy(&s, src + i, 8);
+    std::memcpy(&d, row + i, 8);
+    std::memcpy(&m, msk + i, 8);
+    const uint64_t r = combine(p, s, d, m);
+    std::memcpy(row + i, &r, 8);
+  }
+  for (; i < last; ++i) paintByte(i, 0xFF);
+  paintByte(last, lastMask);
+}
+
+void RowPainter::LayMask(LONG x0, LONG x1, const BYTE* mask, LONG maskBit0) {
+  const ULONG bpp = target_.bpp;
+  BYTE* msk = maskRow_.data();
+  if (bpp == 8) {
+    // A byte a pixel: each mask byte becomes eight bytes of ones or zeros, from a table.  Only
+    // the mask's bytes that hold the span's bits are read.
+    static const std::array<uint64_t, 256> kSpread = [] {
+      std::array<uint64_t, 256> spread{};
+      for (size_t bits = 0; bits < 256; ++bits) {
+        for (size_t k = 0; k < 8; ++k) {
+          if ((bits >> (7 - k)) & 1) spread[bits] |= uint64_t{0xFF} << (8 * k);
+        }
+      }
+      return spread;
+    }();
+    const LONG lastMaskByte = (maskBit0 + (x1 - x0) - 1) >> 3;
+    LONG x = x0;
+    for (; x + 8 <= x1; x += 8) {
+      const LONG bit = maskBit0 + (x - x0);
+      const LONG at = bit >> 3, shift = bit & 7;
+      unsigned bits = static_cast<unsigned>(mask[at]) << shift;
+      if (shift != 0 && at < lastMaskByte) bits |= mask[at + 1] >> (8 - shift);
+      const uint64_t spread = kSpread[bits & 0xFF];
+      std::memcpy(msk + x, &spread, 8);
+    }
+    for (; x < x1; ++x) {
+      const LONG bit = maskBit0 + (x - x0);
+      msk[x] = static_cast<BYTE>(0 - ((mask[bit >> 3] >> (7 - (bit & 7))) & 1));
+    }
+    return;
+  }
+  for (LONG x = x0; x < x1; ++x) {
+    LONG bit = maskBit0 + (x - x0);
+    PutPixel(msk, x, bpp, ((mask[bit >> 3] >> (7 - (bit & 7))) & 1) ? allOnes_ : 0);
   }
 }
 

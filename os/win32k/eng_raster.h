@@ -1,5 +1,5 @@
-// The engine's rasteriser: surfaces seen as rows of packed pixels, raster operations applied a
-// byte at a time over whole row spans, colour conversion between formats, patterns in the
+// The engine's rasteriser: surfaces seen as rows of packed pixels, raster operations applied
+// eight bytes at a time over whole row spans, colour conversion between formats, patterns in the
 // target's colours, clip regions walked row by row, and polygon scan conversion.
 #pragma once
 
@@ -144,6 +144,8 @@ class RowPainter {
  private:
   // The pattern's pixels of [x0, x1) of row y into the pattern row.
   void LayPattern(LONG y, LONG x0, LONG x1);
+  // The mask's bits for [x0, x1) into the mask row, each as a pixel of ones or of zeros.
+  void LayMask(LONG x0, LONG x1, const BYTE* mask, LONG maskBit0);
   const Target& target_;
   BYTE fg_;
   BYTE bg_;

@@ -393,6 +393,49 @@ TEST(GrayRowStage, GreyRowsAsThePlainRuleAtEveryWidthAndMatrix) {
   }
 }
 
+// Rows of long white and black stretches, which the stage takes sixty-four pixels at a time
+// where the matrix's masks repeat within eight bytes, broken here and there by other greys.
+TEST(GrayRowStage, LongStretchesAsThePlainRuleAtEveryMatrix) {
+  std::mt19937 random(9);
+  for (uint8_t matrixWidth : {1, 2, 4, 8, 16, 32, 64, 3, 12}) {
+    const uint8_t matrixHeight = 2;
+    Bytes thresholds(size_t(matrixWidth) * matrixHeight);
+    for (uint8_t& t : thresholds) t = static_cast<uint8_t>(1 + random() % 254);
+    GDitherMatrix matrix(matrixWidth, matrixHeight, thresholds.data(), 600);
+    for (int16_t width : {64, 71, 128, 513, 700}) {
+      std::vector<Bytes> rows;
+      for (int r = 0; r < 4; ++r) {
+        Bytes row(static_cast<size_t>(width));
+        for (size_t x = 0; x < row.size();) {
+          const size_t stretch = 1 + random() % 200;
+          const uint32_t kind = random() % 5;
+          for (size_t i = 0; i < stretch && x < row.size(); ++i, ++x) {
+            row[x] = kind < 2 ? 0xFF : kind < 4 ? 0x00 : static_cast<uint8_t>(random());
+          }
+        }
+        rows.push_back(row);
+      }
+      FakeRowSource source(width, 8, rows);
+      GGrayRowStage stage(GRect{0, 0, width, int16_t(rows.size())}, &matrix, nullptr);
+      ASSERT_EQ(LinkStage(stage, source), 1);
+      for (size_t r = 0; r < rows.size(); ++r) {
+        Bytes expected((size_t(width) + 7) / 8, 0);
+        for (int16_t x = 0; x < width; ++x) {
+          if (rows[r][size_t(x)] >= thresholds[(r % matrixHeight) * matrixWidth + x % matrixWidth]) {
+            expected[size_t(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+          }
+        }
+        Bytes buffer(stage.GetRowBytes(), 0xCD);
+        uint16_t index;
+        uint32_t length;
+        uint8_t repeat, step;
+        ASSERT_EQ(stage.ReadRow(buffer.data(), index, length, repeat, step), 0);
+        ASSERT_EQ(buffer, expected) << "matrix width " << int(matrixWidth) << ", width " << width << ", row " << r;
+      }
+    }
+  }
+}
+
 GBitmap greyBitmap(int16_t width, int16_t height) {
   Bytes pixels(size_t(width) * height, 0x80);
   return GBitmap(bitmapfix::Describe(8, 1, width, height, 1, pixels));

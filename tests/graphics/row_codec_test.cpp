@@ -452,4 +452,35 @@ TEST(AdaptiveCounts, CountAsThePlainRulesAtEveryLength) {
   }
 }
 
+// Rows of one value take a path of their own: full runs, and a literal for a last byte left
+// alone.
+TEST(PackBitsEncode, ChoosesAsThePlainRulesOnRowsOfOneValue) {
+  for (size_t length = 0; length <= 3 * 128 + 2; ++length) {
+    for (const uint8_t value : {uint8_t{0}, uint8_t{0xFF}}) {
+      const Bytes row(length, value);
+      ASSERT_EQ(EncodePackBits(row), PlainPackBits(row)) << "length " << length;
+    }
+  }
+}
+
+// The adaptive choice counts both likenesses in one pass: the same counts as one at a time.
+TEST(AdaptiveCounts, OnePassCountsAsThePlainRulesAtEveryLength) {
+  std::mt19937 random(6);
+  for (size_t length = 0; length <= 600; ++length) {
+    Bytes row(length), seed(length);
+    for (size_t i = 0; i < length; ++i) {
+      row[i] = static_cast<uint8_t>(random() % 3);
+      seed[i] = (random() % 4 == 0) ? static_cast<uint8_t>(random() % 3) : row[i];
+    }
+    size_t toSeed = 0, toPrevious = 0;
+    for (size_t i = 0; i < length; ++i) {
+      toSeed += row[i] == seed[i];
+      if (i > 0) toPrevious += row[i] == row[i - 1];
+    }
+    const GRowLikeness likeness = CountLikeness(row.data(), seed.data(), length);
+    ASSERT_EQ(likeness.equalToSeed, toSeed) << length;
+    ASSERT_EQ(likeness.equalToPrevious, toPrevious) << length;
+  }
+}
+
 }  // namespace
