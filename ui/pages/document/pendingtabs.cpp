@@ -2,5 +2,4 @@
 // nothing of it reacts.  Each builder leaves this file when its tab is built.
 #include "ui/pages/document/tabs.h"
 
-void BuildEffectsTab(GPropertyPage&, GUIContext&) {}
 void BuildConfigureTab(GPropertyPage&, GUIContext&) {}
