@@ -2,6 +2,7 @@
 // them against what the action takes.
 #include "os/win32/ui_script.h"
 
+#include "os/win32k/script_line.h"
 #include "os/win32k/utf.h"
 
 #include <algorithm>
@@ -12,155 +13,19 @@ namespace {
 
 constexpr INT kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 5, kIdYes = 6, kIdNo = 7;
 
-struct Token {
-  std::string key;  // empty for a positional argument
-  std::string value;
-  bool quoted = false;
-};
+constexpr ScriptSyntax kSyntax{};
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The body of a quoted string after its opening quote; `pos` ends after the closing quote.
-bool ReadQuoted(const std::string& line, size_t* pos, std::string* out, std::string* error) {
-  size_t i = *pos;
-  while (i < line.size()) {
-    char c = line[i++];
-    if (c == '"') {
-      *pos = i;
-      return true;
-    }
-    if (c != '\\') {
-      out->push_back(c);
-      continue;
-    }
-    if (i >= line.size()) break;
-    char e = line[i++];
-    switch (e) {
-      case '\\': out->push_back('\\'); break;
-      case '"': out->push_back('"'); break;
-      case 'n': out->push_back('\n'); break;
-      case 't': out->push_back('\t'); break;
-      case 'x': {
-        int high = i < line.size() ? HexDigit(line[i]) : -1;
-        int low = i + 1 < line.size() ? HexDigit(line[i + 1]) : -1;
-        if (high < 0 || low < 0) {
-          *error = "\\x needs two hex digits";
-          return false;
-        }
-        out->push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        break;
-      }
-      default:
-        *error = std::string("unknown escape \\") + e + " in a quoted string";
-        return false;
-    }
-  }
-  *error = "unterminated quoted string";
-  return false;
-}
-
-// A bare word: up to a space, a comment, an '=' (when it may name an argument) or the end.
-bool ReadBare(const std::string& line, size_t* pos, std::string* out, bool stopAtEquals, std::string* error) {
-  size_t i = *pos;
-  while (i < line.size() && !IsSpace(line[i]) && line[i] != '#') {
-    char c = line[i];
-    if (c == '"') {
-      *error = "a quote inside a word";
-      return false;
-    }
-    if (c == '=' && stopAtEquals) break;
-    out->push_back(c);
-    ++i;
-  }
-  *pos = i;
-  return true;
-}
-
-bool SplitLine(const std::string& line, std::vector<Token>* tokens, std::string* error) {
-  for (char c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
-      *error = "a control character in the line (write it as \\xHH in a quoted string)";
-      return false;
-    }
-  }
-  size_t pos = 0;
-  while (true) {
-    while (pos < line.size() && IsSpace(line[pos])) ++pos;
-    if (pos >= line.size() || line[pos] == '#') return true;
-    Token token;
-    if (line[pos] == '"') {
-      ++pos;
-      if (!ReadQuoted(line, &pos, &token.value, error)) return false;
-      token.quoted = true;
-    } else {
-      std::string word;
-      if (!ReadBare(line, &pos, &word, true, error)) return false;
-      if (pos < line.size() && line[pos] == '=') {
-        if (word.empty()) {
-          *error = "'=' without an argument name";
-          return false;
-        }
-        token.key = word;
-        ++pos;
-        if (pos < line.size() && line[pos] == '"') {
-          ++pos;
-          if (!ReadQuoted(line, &pos, &token.value, error)) return false;
-          token.quoted = true;
-        } else {
-          if (!ReadBare(line, &pos, &token.value, false, error)) return false;
-          if (token.value.empty()) {
-            *error = "argument " + token.key + " has no value";
-            return false;
-          }
-        }
-      } else {
-        token.value = word;
-      }
-    }
-    if (pos < line.size() && !IsSpace(line[pos]) && line[pos] != '#') {
-      *error = "arguments must be separated by spaces";
-      return false;
-    }
-    tokens->push_back(token);
-  }
-}
-
-bool ParseInteger(const std::string& text, int64_t* value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i >= text.size()) return false;
-  uint64_t magnitude = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    int digit = text[i] - '0';
-    if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) return false;
-    magnitude = magnitude * 10 + digit;
-  }
-  const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
-  if (magnitude > limit) return false;
-  *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-  return true;
-}
 
 // The arguments of one line after its action word, taken by the action's reader one by one;
 // whatever is left over is an error.
 class Arguments {
  public:
-  Arguments(std::string action, std::vector<Token> positional, std::map<std::string, Token> named)
+  Arguments(std::string action, std::vector<ScriptToken> positional, std::map<std::string, ScriptToken> named)
       : action_(std::move(action)), positional_(std::move(positional)), named_(std::move(named)) {}
 
   bool Has(size_t index) const { return index < positional_.size(); }
   bool HasNamed(const char* name) const { return named_.count(name) != 0; }
-  const Token& At(size_t index) const { return positional_[index]; }
+  const ScriptToken& At(size_t index) const { return positional_[index]; }
 
   // The positional argument as an integer within the bounds.
   bool Integer(size_t index, const char* what, int64_t minimum, int64_t maximum, int64_t* value) {
@@ -171,7 +36,7 @@ class Arguments {
   bool NamedInteger(const char* name, int64_t minimum, int64_t maximum, int64_t* value) {
     auto found = named_.find(name);
     if (found == named_.end()) return true;
-    Token token = found->second;
+    ScriptToken token = found->second;
     named_.erase(found);
     return Check(token, name, minimum, maximum, value);
   }
@@ -201,8 +66,8 @@ class Arguments {
   const std::string& Error() const { return error_; }
 
  private:
-  bool Check(const Token& token, const char* what, int64_t minimum, int64_t maximum, int64_t* value) {
-    if (token.quoted || !ParseInteger(token.value, value)) {
+  bool Check(const ScriptToken& token, const char* what, int64_t minimum, int64_t maximum, int64_t* value) {
+    if (token.quoted || !ParseScriptInteger(token.value, kSyntax, value)) {
       return Fail(std::string(what) + " must be an integer, not '" + token.value + "'");
     }
     if (*value < minimum || *value > maximum) {
@@ -213,8 +78,8 @@ class Arguments {
   }
 
   std::string action_;
-  std::vector<Token> positional_;
-  std::map<std::string, Token> named_;
+  std::vector<ScriptToken> positional_;
+  std::map<std::string, ScriptToken> named_;
   size_t used_ = 0;
   std::string error_;
 };
@@ -237,7 +102,7 @@ bool ReadKey(Arguments& args, UiAction* action) {
       {"pageup", 0x21},    {"pagedown", 0x22}, {"end", 0x23}, {"home", 0x24},    {"left", 0x25},
       {"up", 0x26},        {"right", 0x27}, {"down", 0x28},   {"delete", 0x2E},  {"f1", 0x70}};
   if (!args.Has(1)) return args.Fail("key needs a key");
-  const Token& key = args.At(1);
+  const ScriptToken& key = args.At(1);
   auto named = keys.find(key.value);
   if (!key.quoted && named != keys.end()) {
     action->number = named->second;
@@ -411,14 +276,14 @@ bool ReadArguments(const std::string& word, Arguments& args, UiAction* action) {
   return args.Fail("unknown action '" + word + "'");
 }
 
-bool ReadLine(const std::vector<Token>& tokens, UiAction* action, std::string* error) {
-  const Token& head = tokens.front();
+bool ReadLine(const std::vector<ScriptToken>& tokens, UiAction* action, std::string* error) {
+  const ScriptToken& head = tokens.front();
   if (!head.key.empty() || head.quoted) {
     *error = "a line must begin with an action";
     return false;
   }
-  std::vector<Token> positional;
-  std::map<std::string, Token> named;
+  std::vector<ScriptToken> positional;
+  std::map<std::string, ScriptToken> named;
   for (size_t t = 1; t < tokens.size(); ++t) {
     if (tokens[t].key.empty()) {
       positional.push_back(tokens[t]);
@@ -448,9 +313,9 @@ bool ReadUiScript(const std::string& text, std::vector<UiAction>* actions, UiScr
     start = end + 1;
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<Token> tokens;
+    std::vector<ScriptToken> tokens;
     std::string message;
-    if (!SplitLine(line, &tokens, &message)) {
+    if (!SplitScriptLine(line, kSyntax, &tokens, &message)) {
       *error = UiScriptError{lineNumber, message};
       actions->clear();
       return false;
