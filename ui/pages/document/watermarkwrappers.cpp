@@ -4,19 +4,18 @@
 #include "engine/core/media.h"
 #include "ui/pages/document/commoncontrols.h"
 #include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/previewlayout.h"
 #include "ui/pages/framework/featuretip.h"
 #include "ui/pages/framework/modaldialog.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
 #include "ui/pages/framework/uistate.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int16_t kFallbackPaper = 1;
 // The character set stored with a face when no font could be chosen.
 constexpr int16_t kUnknownCharacterSet = 1;
@@ -56,11 +55,6 @@ RWWString EntryText(const RWCString& name) {
 }
 
 }  // namespace
-
-int16_t DiagonalAngle(int32_t width, int32_t height) {
-  if (width <= 0) return 0;
-  return static_cast<int16_t>(std::atan(double(height) / double(width)) * kDegreesPerRadian);
-}
 
 GWatermarkSelectWrapper::GWatermarkSelectWrapper(GWatermarkSelectFeature* feature, const GControlEntry* controls)
     : GWrapper(feature, controls) {}
@@ -554,7 +548,7 @@ int16_t GWatermarkAngleWrapper::PageDiagonal() const {
   GMedia* media = capabilities.FindMedia(paper, angle, resolution);
   if (!media) media = capabilities.FindMedia(kFallbackPaper, angle, resolution);
   if (!media) return 0;
-  return DiagonalAngle(media->GetPaperSize().x, media->GetPaperSize().y);
+  return static_cast<int16_t>(DiagonalAngle(media->GetPaperSize().x, media->GetPaperSize().y));
 }
 
 void GWatermarkAngleWrapper::Store() {

@@ -43,9 +43,6 @@ constexpr int16_t kMaximumAngle = 360;
 // The longest message the dialog takes.
 constexpr int kMessageCharacters = 256;
 
-// The angle of the page's diagonal in whole degrees (0 without a width).
-int16_t DiagonalAngle(int32_t width, int32_t height);
-
 class GWatermarkSelectWrapper : public GWrapper {
  public:
   GWatermarkSelectWrapper(GWatermarkSelectFeature* feature, const GControlEntry* controls);
@@ -180,7 +177,8 @@ class GWatermarkAngleWrapper : public GWrapper {
   void UpdateState() override { SetState(GetFeature()->GetState()); }
   int OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  // The angle of the diagonal of the paper the preview shows (260 at the orientation 265).
+  // The angle of the diagonal of the paper the preview shows (260 at the orientation 265, the
+  // preview's Letter when the paper has no medium).
   int16_t PageDiagonal() const;
 
  private:

@@ -4,6 +4,8 @@
 // from "Edit..." (new, refused, deleted and changed watermarks, the full list).
 #include "tests/ui/pages/document/paperfixture.h"
 #include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/preview.h"
+#include "ui/pages/document/quicksetwrapper.h"
 #include "ui/pages/document/scaling.h"
 #include "ui/pages/document/tabs.h"
 #include "ui/pages/document/watermarkfeatures.h"
@@ -115,8 +117,7 @@ class EffectsTabTest : public PaperTest {
 
 TEST_F(EffectsTabTest, TheBuilderAddsScalingWatermarksAndTheTabsCommonControlsInOrder) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
-  // Preview and Quick Sets answer null until they are part of the build; the dialog skips them.
-  ASSERT_EQ(wrappers.size(), 10u);
+  ASSERT_EQ(wrappers.size(), 12u);
   EXPECT_EQ(typeid(*wrappers[0]), typeid(GStaticBitmapWrapper));
   EXPECT_EQ(typeid(*wrappers[1]), typeid(GFitToLetterWrapper));
   EXPECT_EQ(typeid(*wrappers[2]), typeid(GFeatureTipWrapper));
@@ -126,13 +127,15 @@ TEST_F(EffectsTabTest, TheBuilderAddsScalingWatermarksAndTheTabsCommonControlsIn
   EXPECT_EQ(typeid(*wrappers[6]), typeid(GWatermarkFirstPageWrapper));
   EXPECT_EQ(typeid(*wrappers[7]), typeid(GWatermarkEditButtonWrapper));
   EXPECT_EQ(typeid(*wrappers[8]), typeid(GLogoButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[9]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(typeid(*wrappers[9]), typeid(GPreviewWrapper));
+  EXPECT_EQ(typeid(*wrappers[10]), typeid(GQuickSetWrapper));
+  EXPECT_EQ(typeid(*wrappers[11]), typeid(GFeatureTipWrapper));
   struct Tip {
     size_t index;
     int control;
     uint16_t level, message;
   };
-  for (const Tip& tip : {Tip{2, 6026, 49, 50}, Tip{4, 6025, 43, 44}, Tip{9, 6014, 73, 74}}) {
+  for (const Tip& tip : {Tip{2, 6026, 49, 50}, Tip{4, 6025, 43, 44}, Tip{11, 6014, 73, 74}}) {
     EXPECT_TRUE(wrappers[tip.index]->OwnsControl(tip.control));
     auto* feature = static_cast<GFeatureTipFeature*>(wrappers[tip.index]->GetFeature());
     EXPECT_EQ(feature->GetLevelKey(), UIStateKey(tip.level));

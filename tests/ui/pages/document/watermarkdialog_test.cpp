@@ -282,15 +282,6 @@ TEST_F(WatermarkDialogTest, AnglesAreClampedAndDiagonalFollowsThePage) {
   Command(kDiagonalControl, BN_CLICKED);
   EXPECT_EQ(watermark_->GetAngleMode(), kAngleDiagonal);
   EXPECT_EQ(watermark_->GetAngle(), 37) << "arctan(8.5 / 11) turned";
-
-  struct Page {
-    int32_t width, height;
-    int16_t angle;
-  };
-  for (const Page& p : {Page{2550, 3300, 52}, Page{3300, 2550, 37}, Page{100, 100, 45}, Page{0, 100, 0},
-                        Page{-5, 100, 0}, Page{100, 0, 0}}) {
-    EXPECT_EQ(DiagonalAngle(p.width, p.height), p.angle) << p.width << "x" << p.height;
-  }
 }
 
 TEST_F(WatermarkDialogTest, KeysMoveThroughTheListAndATypedMessageRenames) {
