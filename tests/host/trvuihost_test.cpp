@@ -351,6 +351,58 @@ TEST_F(UiHostTest, BasicsCopiesAndLandscapeReachTheDevModeAndThePrintedJob) {
   EXPECT_EQ(cancelled.output, ReadAll(input));
 }
 
+// The Effects tab on the shipped model: the user types 150 into "% of Normal Size", makes a new
+// watermark "Secret" in the Watermark Details dialog and ticks "First Page Only", then presses
+// OK.  The document settings go to the DEVMODE; the watermark list is printer-wide and goes to
+// the printer data value "366".
+TEST_F(UiHostTest, EffectsScaleAndANewWatermarkReachTheDevModeAndThePrinterData) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string input = InputDevMode({}, "default.dm");
+  const std::string out = dir_.File("effects.dm");
+  const std::string effects =
+      "tab \"Effects\"\n"
+      "type 6021 \"150\"\n"
+      "leave 6021\n"
+      "click 6013  # Edit...\n"
+      "click 5003  # New\n"
+      "type 5006 \"Secret\"\n"
+      "ok\n"
+      "click 6012  # First Page Only\n"
+      "snapshot \"effects.png\"\n";
+  ProgramRun ok = Sheet(effects + "ok\n", out, "--devmode " + Quoted(input) + " --snapshots " + Quoted(dir_.Path()));
+  ASSERT_EQ(ok.status, 0) << ok.stderrText;
+  EXPECT_NE(ok.stdoutText.find("sheet ok\n"), std::string::npos) << ok.stdoutText;
+  ProgramRun shown = Dump(out, true);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  for (const char* line : {"GValueAttribute (763) key 269: = 150\n", "GValueAttribute (763) key 382: = 1\n",
+                           "GStringAttribute (776) key 383: = \"Secret\"\n"}) {
+    EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
+  }
+  ProgramRun list = Dump(out + ".366", false);
+  ASSERT_EQ(list.status, 0) << list.stderrText;
+  const std::string& tree = list.stdoutText;
+  size_t defaults = tree.find("key 384: = \"Draft\"\n");
+  size_t added = tree.find("key 384: = \"Secret\"\n");
+  EXPECT_NE(defaults, std::string::npos) << tree;
+  ASSERT_NE(added, std::string::npos) << tree;
+  EXPECT_LT(defaults, added) << "the new watermark follows the four defaults";
+  EXPECT_NE(tree.find("key 385: = \"Secret\"\n", added), std::string::npos) << tree;
+
+  // The snapshot: Effects with the ticked "First Page Only" box (14, 168, 100 x 10) and the
+  // empty "Scale to Fit" box (14, 86, 100 x 10).
+  Picture picture;
+  ASSERT_TRUE(ReadPicture(dir_.File("effects.png"), &picture));
+  const POINTL firstPageMark = MarkCentre(14, 168, 10);
+  const POINTL scaleToFitMark = MarkCentre(14, 86, 10);
+  EXPECT_TRUE(picture.IsBlack(firstPageMark.x, firstPageMark.y));
+  EXPECT_FALSE(picture.IsBlack(scaleToFitMark.x, scaleToFitMark.y));
+
+  // Cancelled: the DEVMODE the sheet opened with, unchanged.
+  ProgramRun cancelled = Sheet(effects + "cancel\n", out, "--devmode " + Quoted(input));
+  ASSERT_EQ(cancelled.status, 0) << cancelled.stderrText;
+  EXPECT_EQ(cancelled.output, ReadAll(input));
+}
+
 // A Quick Set saved on the Basics tab is kept in the printer's data and offered by the next
 // sheet: the first run types 3 copies and saves them under a name; a cancelled run saves
 // another, which is kept too; the last, over the same printer store, chooses the first set and
