@@ -3,4 +3,3 @@
 #include "ui/pages/document/tabs.h"
 
 void BuildEffectsTab(GPropertyPage&, GUIContext&) {}
-void BuildConfigureTab(GPropertyPage&, GUIContext&) {}

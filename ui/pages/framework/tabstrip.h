@@ -32,6 +32,8 @@ class GTabStrip {
   // Draws the tab row (tabs non-zero) or the page frame into the item's DC.
   void DrawItem(const DRAWITEMSTRUCT& item, int tabs);
 
+  // Empty for an index outside the strip.
+  RWWString GetTabText(int16_t index) const { return index >= 0 && index < count_ ? texts_[index] : RWWString(); }
   LONG GetTabWidth(int16_t index) const { return index >= 0 && index < count_ ? widths_[index] : 0; }
   // The height of the tab row: "Ag" in the dialog font, times 3 / 2, plus 2.
   LONG GetTabHeight() const;

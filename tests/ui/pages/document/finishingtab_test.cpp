@@ -123,6 +123,7 @@ TEST_F(FinishingTabTest, WrappersComeInThePagesOrder) {
       {{3035, 314}},
       {{11525, -1}},
       {{1070, 901}},
+      {{1011, 902}, {1012, 903}},
       {{1013, -1}},
   };
   EXPECT_EQ(ListsOf(page_->GetWrappers()), expected);

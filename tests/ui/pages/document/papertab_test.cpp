@@ -7,7 +7,10 @@
 #include "ui/pages/document/customsizewrappers.h"
 #include "ui/pages/document/papersizefeature.h"
 #include "ui/pages/document/papersourcefeature.h"
+#include "ui/pages/document/papertypefeature.h"
 #include "ui/pages/document/preview.h"
+#include "ui/pages/document/printerillustration.h"
+#include "ui/pages/document/quicksetwrapper.h"
 #include "ui/pages/document/tabs.h"
 #include "ui/pages/framework/featuretip.h"
 #include "ui/pages/framework/logobutton.h"
@@ -62,21 +65,26 @@ class PaperTabTest : public PaperTest {
 
 TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
-  // The logo button and the preview close the list while the Quick Sets are not part of the build.
-  ASSERT_EQ(wrappers.size(), 7u);
+  // The logo button, the preview and the Quick Sets box close the list.
+  ASSERT_EQ(wrappers.size(), 10u);
   EXPECT_EQ(typeid(*wrappers[0]), typeid(GPaperSizeWrapper));
   EXPECT_EQ(typeid(*wrappers[1]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[2]), typeid(GCustomSizeButtonWrapper));
   EXPECT_EQ(typeid(*wrappers[3]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[4]), typeid(GPaperSourceWrapper));
-  EXPECT_EQ(typeid(*wrappers[5]), typeid(GLogoButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[6]), typeid(GPreviewWrapper));
+  EXPECT_EQ(typeid(*wrappers[5]), typeid(GPaperTypeWrapper));
+  EXPECT_EQ(typeid(*wrappers[6]), typeid(GPrinterIllustrationWrapper));
+  EXPECT_EQ(typeid(*wrappers[7]), typeid(GLogoButtonWrapper));
+  EXPECT_EQ(typeid(*wrappers[8]), typeid(GPreviewWrapper));
+  EXPECT_EQ(typeid(*wrappers[9]), typeid(GQuickSetWrapper));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeListControl));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeDescriptionControl));
   EXPECT_TRUE(wrappers[1]->OwnsControl(2024));
   EXPECT_TRUE(wrappers[2]->OwnsControl(kCustomSizeButtonControl));
   EXPECT_TRUE(wrappers[3]->OwnsControl(2025));
   EXPECT_TRUE(wrappers[4]->OwnsControl(kSourceListControl));
+  EXPECT_TRUE(wrappers[5]->OwnsControl(kPaperTypeListControl));
+  EXPECT_TRUE(wrappers[6]->OwnsControl(kIllustrationControl));
   // The tips answer the paper-size (70, 71) and permission (73, 74) constraints.
   auto* sizeTip = static_cast<GFeatureTipFeature*>(wrappers[1]->GetFeature());
   auto* permissionTip = static_cast<GFeatureTipFeature*>(wrappers[3]->GetFeature());
