@@ -471,6 +471,7 @@ TEST_F(UiHostTest, ConfigureModelMemoryAndSourceReachPrinterDataAndTheDefault) {
       "select 7037 \"(None)\"\n"
       "snapshot \"none.png\"\n"
       "select 7037 \"QX 250-Sheet Paper Tray\"\n"
+      "click-at 2021 78 142  # on the tray: this picture chooses no source\n"
       "snapshot \"configure.png\"\n"
       "ok\n";
   ProgramRun ok = Sheet(script, out, "--sheet device --devmode " + Quoted(input) + " --snapshots " + Quoted(dir_.Path()));
