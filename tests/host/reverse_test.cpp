@@ -62,7 +62,7 @@ TEST_F(ReverseJobTest, PaperTypeAndManualDuplexAreNamedSettings) {
   const std::string devmode = ChosenDevMode({"paper-type=letterhead", "manual-duplex=1", "reverse-order=1"});
   ProgramRun shown = Show(devmode);
   ASSERT_EQ(shown.status, 0) << shown.stderrText;
-  EXPECT_NE(shown.stdoutText.find("key 907: = 2"), std::string::npos) << shown.stdoutText;
+  EXPECT_NE(shown.stdoutText.find("key 907: = 3"), std::string::npos) << shown.stdoutText;
   EXPECT_NE(shown.stdoutText.find("key 905: = 1"), std::string::npos) << shown.stdoutText;
   EXPECT_NE(shown.stdoutText.find("key 710: = 1"), std::string::npos) << shown.stdoutText;
   EXPECT_NE(shown.stdoutText.find("\"Letterhead\""), std::string::npos) << shown.stdoutText;

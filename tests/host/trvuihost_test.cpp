@@ -299,6 +299,39 @@ TEST_F(UiHostTest, BadUsageFilesAndSheetsWithoutPages) {
   }
 }
 
+// The paper type chosen on the Paper tab reaches the printer: the job's tray-1 temperature is
+// the model's word for that type (Transparency LOW, Bond HIGH, Plain NORMAL).
+TEST_F(UiHostTest, PaperTypeChosenOnThePaperTabSetsTheTrayTemperatureOfTheJob) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string input = InputDevMode({}, "default.dm");
+  const std::string source = std::string(TRV_FIXTURES) + "/../..";
+  const struct {
+    const char* shown;
+    const char* code;
+    const char* word;
+  } cases[] = {{"Transparency", "4", "LOW"}, {"Bond Paper", "7", "HIGH"}, {"Plain Paper", "1", "NORMAL"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const std::string out = dir_.File("type.dm");
+    ProgramRun ok = Sheet(std::string("tab \"Paper\"\nselect 2018 \"") + c.shown + "\"\nok\n", out,
+                          "--devmode " + Quoted(input));
+    ASSERT_EQ(ok.status, 0) << ok.stderrText;
+    ProgramRun shown = Dump(out, true);
+    ASSERT_EQ(shown.status, 0) << shown.stderrText;
+    const std::string line = std::string("GValueAttribute (763) key 907: = ") + c.code + "\n";
+    EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << shown.stdoutText;
+
+    const std::string job = dir_.File("type.prn");
+    ProgramRun printed = Execute("cd " + Quoted(source) + " && " + Quoted(TRV_HOST_PROGRAM) + " --driver " +
+                                     Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) +
+                                     " --clock " + kClock + " --devmode " + Quoted(out) + " tools/trvhost/sample.trv " +
+                                     Quoted(job),
+                                 job);
+    ASSERT_EQ(printed.status, 0) << printed.stderrText;
+    EXPECT_NE(printed.output.find(std::string("@PJL SET TRAY1TEMP=") + c.word + "\r\n"), std::string::npos);
+  }
+}
+
 // The driver's own tabs on the shipped model: on Basics the user types 3 copies and clicks
 // Landscape, then presses OK (or Cancel).
 TEST_F(UiHostTest, BasicsCopiesAndLandscapeReachTheDevModeAndThePrintedJob) {

@@ -47,7 +47,7 @@ TEST_F(ModelPjl, DefaultsGiveTheHeader) {
 }
 
 TEST_F(ModelPjl, PaperTypeBinAndMediumChooseTheirWords) {
-  Document()->AddChild(new GValueAttribute(3, keys::document::kPaperType));            // Transparency
+  Document()->AddChild(new GValueAttribute(4, keys::document::kPaperType));            // Transparency
   Document()->AddChild(new GValueAttribute(2, keys::document::kTemperatureSelector));  // both temperature variables
   Document()->AddChild(new GValueAttribute(2, keys::document::kOutputBin));            // the rear bin
   GMediaPool* pool = DynCast<GMediaPool>(printer_->GetConfiguration()->FindByKey(keys::printer::kMediaPool));

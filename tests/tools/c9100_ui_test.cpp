@@ -267,7 +267,7 @@ const Row kRows[] = {
     {Tree::kDefaults, {settings::kFormToTrayDatabase}, Class(1012)},
     // The document defaults the pages read beside the engine.
     {Tree::kDocument, {document::kScalePatterns}, Value(1)},
-    {Tree::kDocument, {document::kPaperType}, Value(0)},
+    {Tree::kDocument, {document::kPaperType}, Value(1)},
     {Tree::kDocument, {document::kOutputBin}, Value(1)},
     {Tree::kDocument, {document::kEdgeSmoothing}, Value(2)},
     {Tree::kDocument, {document::kPageProtection}, Value(1)},

@@ -306,7 +306,7 @@ TEST_F(DriverDataFile, PjlWriterFindsItsAssociations) {
     int16_t number;
     const char* text;
   } rows[] = {
-      {192, 1, "LETTER"}, {192, 23, "A4"}, {192, 8, "COM10"}, {906, 3, "LOW"}, {906, 0, "NORMAL"}, {930, 1, "TRAY1TEMP"},
+      {192, 1, "LETTER"}, {192, 23, "A4"}, {192, 8, "COM10"}, {906, 4, "LOW"}, {906, 1, "NORMAL"}, {906, 26, "LOW"}, {930, 1, "TRAY1TEMP"},
   };
   for (const Row& row : rows) {
     MAssociationList* list = DynCast<MAssociationList>(pjl->FindByKey(row.list));

@@ -80,9 +80,9 @@ struct PaperRow {
 };
 const PaperRow* PaperTable(size_t& count);
 
-// The media-type name of a paper type (setting 907, the index of the PJL writer's temperature
-// words), or null for an index the model has no type for.
-const char* PaperTypeName(int16_t index);
+// The media-type name of a paper type (setting 907, the media-type code that keys the PJL
+// writer's temperature words), or null for a code the model has no type for.
+const char* PaperTypeName(int16_t code);
 
 // Media pool (printer attribute 189): every size at both orientations and every resolution.
 GAttribute* BuildMediaPool();

@@ -17,23 +17,20 @@ struct NameRow {
   Origin origin;
 };
 
-// Paper type index (setting 907) to the tray-1 temperature word.  The types are the media-type
-// names the printer knows, in the order the generators list them; the words are chosen, "LOW"
-// being the word that makes the copies filter collate on the host.
-const char* const kPaperTypeNames[] = {"Plain",  "Preprinted", "Letterhead", "Transparency", "Prepunched", "Labels",
-                                        "Bond",   "Recycled",   "Color",      "Card Stock",   "Rough"};
-const NameRow kTemperatureWords[] = {
-    {0, "NORMAL", O::chosen},   // Plain
-    {1, "NORMAL", O::chosen},   // Preprinted
-    {2, "NORMAL", O::chosen},   // Letterhead
-    {3, "LOW", O::chosen},      // Transparency
-    {4, "NORMAL", O::chosen},   // Prepunched
-    {5, "LOW", O::chosen},      // Labels
-    {6, "HIGH", O::chosen},     // Bond
-    {7, "NORMAL", O::chosen},   // Recycled
-    {8, "NORMAL", O::chosen},   // Color
-    {9, "HIGH", O::chosen},     // Card Stock
-    {10, "HIGH", O::chosen},    // Rough
+// Media-type code (setting 907, the code the Paper tab writes for the type chosen) to the
+// tray-1 temperature word.  The types are the media-type names the printer knows; the words are
+// chosen, "LOW" being the word that makes the copies filter collate on the host.
+struct PaperTypeRow {
+  int16_t code;
+  const char* name;
+  const char* word;
+};
+const PaperTypeRow kPaperTypes[] = {
+    {1, "Plain", "NORMAL"},         {2, "Preprinted", "NORMAL"}, {3, "Letterhead", "NORMAL"},
+    {4, "Transparency", "LOW"},     {5, "Prepunched", "NORMAL"}, {6, "Labels", "LOW"},
+    {7, "Bond", "HIGH"},            {8, "Recycled", "NORMAL"},   {9, "Color", "NORMAL"},
+    {10, "Card Stock", "HIGH"},     {11, "Rough", "HIGH"},       {16, "Envelope", "NORMAL"},
+    {17, "Heavy", "HIGH"},          {26, "Thin", "LOW"},
 };
 
 // Selector (setting 931) to the PJL variables that carry the temperature word; chosen.  The
@@ -57,9 +54,6 @@ const ResolutionRow kResolutions[] = {
     {1200, 1, O::given},
 };
 
-static_assert(sizeof kPaperTypeNames / sizeof kPaperTypeNames[0] == sizeof kTemperatureWords / sizeof kTemperatureWords[0],
-              "a temperature word for every paper type");
-
 MAssociationList* newNameList(int32_t key, const NameRow* rows, size_t count) {
   MAssociationList* list = new MAssociationList(key);
   for (size_t i = 0; i < count; ++i) {
@@ -72,6 +66,15 @@ MAssociationList* newNameList(int32_t key, const NameRow* rows, size_t count) {
 template <size_t N>
 MAssociationList* newNameList(int32_t key, const NameRow (&rows)[N]) {
   return newNameList(key, rows, N);
+}
+
+MAssociationList* newTemperatureWords() {
+  MAssociationList* list = new MAssociationList(keys::pjl::kTemperatureWords);
+  for (const PaperTypeRow& row : kPaperTypes) {
+    list->AddChild(new MPersistentAssociation(new GValueAttribute(row.code, 0),
+                                              new GSelectionString(row.word, row.code, 0)));
+  }
+  return list;
 }
 
 MAssociationList* newPaperNames() {
@@ -105,15 +108,17 @@ GPJL* BuildPjlWriter() {
   // Named output bins 30-59: the series has no multi-bin output accessory, so the list is empty
   // and bins 1 and 2 take their PJL words from the writer itself.
   configuration->AddChild(new MAssociationList(keys::printer::kPjlBinMap));
-  configuration->AddChild(newNameList(keys::pjl::kTemperatureWords, kTemperatureWords));
+  configuration->AddChild(newTemperatureWords());
   configuration->AddChild(newNameList(keys::pjl::kTemperatureVariables, kTemperatureVariables));
   configuration->AddChild(BuildResolutions());
   return new GPJL(RWCString("PJL"), nullptr, configuration, keys::peripherals::kPjlWriter);
 }
 
-const char* PaperTypeName(int16_t index) {
-  const size_t count = sizeof kPaperTypeNames / sizeof kPaperTypeNames[0];
-  return index >= 0 && static_cast<size_t>(index) < count ? kPaperTypeNames[index] : nullptr;
+const char* PaperTypeName(int16_t code) {
+  for (const PaperTypeRow& row : kPaperTypes) {
+    if (row.code == code) return row.name;
+  }
+  return nullptr;
 }
 
 }  // namespace corvane9100

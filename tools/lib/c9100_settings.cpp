@@ -57,7 +57,7 @@ const ValueRow kDocumentDefaults[] = {
     {document::kBookletSheetOrder, 0, O::chosen},   // the booklet's outermost sheet first
     {document::kJobRetention, 0, O::chosen},        // job retention off
     {document::kTrueTypeAsBitmaps, 0, O::chosen},   // TrueType as bitmaps off
-    {document::kPaperType, 0, O::chosen},           // paper type: Plain
+    {document::kPaperType, 1, O::chosen},           // paper type: Plain
     {document::kReverseOrder, 0, O::chosen},        // pages in their own order
     {document::kManualDuplexRequest, 0, O::chosen}, // the duplex unit prints both sides where it can
     {document::kBackCover, 0, O::given},            // no back cover

@@ -208,7 +208,7 @@ GAttributeComposite* newQuickSetTemplate(int32_t key) {
   };
   addValues(*set, effects);
   set->AddChild(newResolution(document::kResolution, resolution::kX, resolution::kY, resolution::kDepth, 600));
-  const ValueRow paperType[] = {{document::kPaperType, 0, O::chosen}};
+  const ValueRow paperType[] = {{document::kPaperType, 1, O::chosen}};
   addValues(*set, paperType);
   set->AddChild(newWatermarkChoice());
   return set;

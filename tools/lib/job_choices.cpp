@@ -194,9 +194,9 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
   // The paper types the PJL writer has a temperature word for, by their media-type names.
   auto types = [&](const MPersistentObject* object) {
     const MPersistentAssociation* entry = DynCast<MPersistentAssociation>(object);
-    int16_t index = -1;
-    if (!entry || !devmode::NumberOf(entry->GetKeyObject(), index)) return;
-    if (const char* type = corvane9100::PaperTypeName(index)) AddName(offer.paperTypes, type, index);
+    int16_t code = -1;
+    if (!entry || !devmode::NumberOf(entry->GetKeyObject(), code)) return;
+    if (const char* type = corvane9100::PaperTypeName(code)) AddName(offer.paperTypes, type, code);
   };
   Walk(printer->FindByKey(keys::pjl::kTemperatureWords), types);
 

@@ -22,7 +22,7 @@ struct JobOffer {
   Names collations;
   Names duplexModes;
   Names resolutions;
-  Names paperTypes;  // media-type names by their index (setting 907)
+  Names paperTypes;  // media-type names by their code (setting 907)
   std::vector<int16_t> resolutionDepths;  // bits per pixel of each resolution
   int16_t minimumCopies = 1;
   int16_t maximumCopies = 1;
