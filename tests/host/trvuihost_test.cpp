@@ -15,6 +15,7 @@
 #include "tests/host/chosen_job.h"
 #include "tools/lib/corvane9100.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -385,6 +386,71 @@ TEST_F(UiHostTest, AQuickSetSavedInOneSheetIsChosenInTheNext) {
     EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
   }
   EXPECT_NE(shown.stdoutText.find("\"Three Copies\""), std::string::npos) << "the name of the set chosen (376)";
+}
+
+// The device sheet's Configure tab on the shipped model: the user chooses the 9100DT, 32 MB of
+// memory and the 250-sheet tray, then presses OK.  The printer-wide options reach printer data;
+// the printer's default DEVMODE is the one the sheet published, with the first page's source back
+// to "by paper type" now that the trays changed.
+TEST_F(UiHostTest, ConfigureModelMemoryAndSourceReachPrinterDataAndTheDefault) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string input = InputDevMode({"source=Tray 1", "copies=2"}, "tray1.dm");
+  const std::string out = dir_.File("configure.dm");
+  const std::string script =
+      "select 7081 \"QX Corvane 9100DT\"\n"
+      "select 7066 \"32 MB\"\n"
+      "select 7037 \"(None)\"\n"
+      "snapshot \"none.png\"\n"
+      "select 7037 \"QX 250-Sheet Paper Tray\"\n"
+      "snapshot \"configure.png\"\n"
+      "ok\n";
+  ProgramRun ok = Sheet(script, out, "--sheet device --devmode " + Quoted(input) + " --snapshots " + Quoted(dir_.Path()));
+  ASSERT_EQ(ok.status, 0) << ok.stderrText;
+  EXPECT_NE(ok.stdoutText.find("sheet ok\n"), std::string::npos) << ok.stdoutText;
+
+  // Item 365 holds the chosen model, the memory chosen after it and the tray chosen last.
+  ProgramRun options = Dump(out + ".365", false);
+  ASSERT_EQ(options.status, 0) << options.stderrText;
+  for (const char* line : {"GValueAttribute (763) key 927: = 8003\n", "GValueAttribute (763) key 307: = 2240\n",
+                           "GValueAttribute (763) key 308: = 1\n", "GStringAttribute (776) key 315: = \"XXXX2\"\n"}) {
+    EXPECT_NE(options.stdoutText.find(line), std::string::npos) << line << "\n" << options.stdoutText;
+  }
+  // The default DEVMODE the sheet left in the store: the input's copies, and both pages' sources
+  // "by paper type" (the new tray reset Tray 1).
+  ProgramRun shown = Dump(out, true);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  for (const char* line : {"dmCopies 2\n", "GValueAttribute (763) key 258: = 19\n", "GValueAttribute (763) key 263: = 19\n",
+                           "GValueAttribute (763) key 264: = 0\n"}) {
+    EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
+  }
+  ProgramRun before = Dump(input, true);
+  ASSERT_EQ(before.status, 0) << before.stderrText;
+  EXPECT_NE(before.stdoutText.find("GValueAttribute (763) key 258: = 6\n"), std::string::npos) << before.stdoutText;
+
+  // The snapshot has the page's size (one tab of 252 x 230 dialog units).
+  Picture picture, none;
+  ASSERT_TRUE(ReadPicture(dir_.File("configure.png"), &picture));
+  ASSERT_TRUE(ReadPicture(dir_.File("none.png"), &none));
+  EXPECT_EQ(picture.width, UnitsX(252) + 12);
+  EXPECT_EQ(picture.height, kPageTop + UnitsY(230) + 6 + 23 + 6);
+  // The printer's picture (150 x 165 pixels) stands in the middle of control 2021 (141, 38,
+  // 104 x 106); the 250-sheet tray's part of it spans (24, 126) to (126, 152) of the picture.
+  // Inside that, the picture with the tray differs from the one without.
+  const LONG controlLeft = kPageLeft + UnitsX(141);
+  const LONG controlTop = kPageTop + UnitsY(38);
+  const LONG originX = controlLeft + (UnitsX(141 + 104) - UnitsX(141) - 150) / 2;
+  const LONG originY = controlTop + (UnitsY(38 + 106) - UnitsY(38) - 165) / 2;
+  int differing = 0;
+  for (LONG y = 130; y < 150; y += 4) {
+    for (LONG x = 30; x < 120; x += 10) {
+      const size_t at = size_t((originY + y) * picture.width + originX + x) * 3;
+      differing += std::equal(&picture.pixels[at], &picture.pixels[at] + 3, &none.pixels[at]) ? 0 : 1;
+    }
+  }
+  EXPECT_GT(differing, 20) << "the tray's overlay shows in its rectangle";
+  // Above the tray, the printer itself looks the same in both.
+  const size_t above = size_t((originY + 40) * picture.width + originX + 75) * 3;
+  EXPECT_TRUE(std::equal(&picture.pixels[above], &picture.pixels[above] + 3, &none.pixels[above]));
 }
 
 // Every object of the tree, depth first, with the configurations the peripherals keep beside

@@ -1,11 +1,17 @@
 // The Configure tab's builder: the model, the paper-handling equipment, the memory, the font
-// DIMMs and the logo, in the order the tab shows them.  The tab has no Quick Sets, preview or tips.
+// DIMMs, the printer's picture and the logo, in the order the tab shows them.  The tab has no
+// Quick Sets, preview or tips.
 #include "ui/pages/device/configurefeatures.h"
 #include "ui/pages/device/fontdimm.h"
 #include "ui/pages/document/aboutfeature.h"
+#include "ui/pages/document/printerillustration.h"
 #include "ui/pages/document/tabs.h"
 #include "ui/pages/framework/logobutton.h"
 #include "ui/pages/framework/propertypage.h"
+
+namespace {
+const GControlEntry kIllustrationControls[] = {{kIllustrationControl, 606}, {0, 0}};
+}  // namespace
 
 void BuildConfigureTab(GPropertyPage& page, GUIContext& context) {
   page.AddWrapper(new GPrinterModelWrapper(&context));
@@ -15,5 +21,7 @@ void BuildConfigureTab(GPropertyPage& page, GUIContext& context) {
   page.AddWrapper(new GOptionalSourcesWrapper(&context));
   page.AddWrapper(new GPrinterMemoryWrapper(&context));
   page.AddWrapper(new GFontDimmWrapper(&context));
+  // The picture shows the installed equipment only: no source is chosen here.
+  page.AddWrapper(new GPrinterIllustrationWrapper(new GInputPicture(&context), kIllustrationControls, 0));
   page.AddWrapper(new GLogoButtonWrapper(new GAboutFeature(&context)));
 }

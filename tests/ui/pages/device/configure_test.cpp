@@ -11,6 +11,7 @@
 #include "ui/pages/device/fontdimm.h"
 #include "ui/pages/document/aboutfeature.h"
 #include "ui/pages/document/papersourcefeature.h"
+#include "ui/pages/document/printerillustration.h"
 #include "ui/pages/document/tabs.h"
 #include "ui/pages/framework/logobutton.h"
 #include "ui/pages/framework/propertypage.h"
@@ -340,13 +341,14 @@ TEST_F(ConfigureTest, TheBuilderAddsTheTabsWrappersInOrder) {
   const std::vector<const std::type_info*> types = {
       &typeid(GPrinterModelWrapper), &typeid(GDuplexUnitWrapper),    &typeid(GManualDuplexWrapper),
       &typeid(GLargePaperScalingWrapper), &typeid(GOptionalSourcesWrapper), &typeid(GPrinterMemoryWrapper),
-      &typeid(GFontDimmWrapper),     &typeid(GLogoButtonWrapper)};
+      &typeid(GFontDimmWrapper),     &typeid(GPrinterIllustrationWrapper), &typeid(GLogoButtonWrapper)};
   ASSERT_EQ(wrappers.size(), types.size());
   for (size_t i = 0; i < types.size(); ++i) EXPECT_EQ(typeid(*wrappers[i]), *types[i]) << i;
   EXPECT_EQ(typeid(*wrappers.back()->GetFeature()), typeid(GAboutFeature));
+  EXPECT_EQ(typeid(*wrappers[7]->GetFeature()), typeid(GInputPicture));
   const std::vector<std::vector<std::pair<int32_t, int32_t>>> lists = {
       {{7081, 612}}, {{7039, 607}}, {{7023, 628}}, {{7025, 629}}, {{7037, 604}}, {{7066, 631}},
-      {{7071, -1}, {7047, 614}, {7048, 615}}};
+      {{7071, -1}, {7047, 614}, {7048, 615}}, {{2021, 606}}};
   for (size_t i = 0; i < lists.size(); ++i) {
     std::vector<std::pair<int32_t, int32_t>> got;
     for (const GControlEntry* e = wrappers[i]->GetControlList(); e->controlId != 0; ++e) got.push_back({e->controlId, e->helpId});

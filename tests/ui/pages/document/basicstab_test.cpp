@@ -4,6 +4,7 @@
 #include "ui/pages/document/aboutfeature.h"
 #include "ui/pages/document/copies.h"
 #include "ui/pages/document/orientation.h"
+#include "ui/pages/document/preview.h"
 #include "ui/pages/document/quicksetwrapper.h"
 #include "ui/pages/document/tabs.h"
 #include "ui/pages/framework/featuretip.h"
@@ -89,13 +90,14 @@ class BasicsTabTest : public PageTest {
 
 TEST_F(BasicsTabTest, WrappersInTheTabsOrderWithTheirControls) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
-  ASSERT_EQ(wrappers.size(), 6u);
+  ASSERT_EQ(wrappers.size(), 7u);
   EXPECT_EQ(typeid(*wrappers[0]), typeid(GCopiesWrapper));
   EXPECT_EQ(typeid(*wrappers[1]), typeid(GOrientationWrapper));
   EXPECT_EQ(typeid(*wrappers[2]), typeid(GAboutButtonWrapper));
   EXPECT_EQ(typeid(*wrappers[3]), typeid(GLogoButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[4]), typeid(GQuickSetWrapper));
-  EXPECT_EQ(typeid(*wrappers[5]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(typeid(*wrappers[4]), typeid(GPreviewWrapper));
+  EXPECT_EQ(typeid(*wrappers[5]), typeid(GQuickSetWrapper));
+  EXPECT_EQ(typeid(*wrappers[6]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[3]->GetFeature()), typeid(GAboutFeature));
 
   struct Lists {
@@ -107,8 +109,9 @@ TEST_F(BasicsTabTest, WrappersInTheTabsOrderWithTheirControls) {
       {1, {{1031, 102}, {1032, 103}, {1033, 104}}},
       {2, {{1050, 105}}},
       {3, {{11525, -1}}},
-      {4, {{1011, 902}, {1012, 903}}},
-      {5, {{1013, -1}}},
+      {4, {{1070, 901}}},
+      {5, {{1011, 902}, {1012, 903}}},
+      {6, {{1013, -1}}},
   };
   for (const Lists& l : lists) {
     const GControlEntry* list = wrappers[l.wrapper]->GetControlList();
@@ -116,7 +119,7 @@ TEST_F(BasicsTabTest, WrappersInTheTabsOrderWithTheirControls) {
     for (; list->controlId != 0; ++list) entries.push_back({list->controlId, list->helpId});
     EXPECT_EQ(entries, l.entries) << "wrapper " << l.wrapper;
   }
-  auto* tip = static_cast<GFeatureTipWrapper*>(wrappers[5]);
+  auto* tip = static_cast<GFeatureTipWrapper*>(wrappers[6]);
   EXPECT_EQ(tip->GetIconKind(), kTipIconBulb);
   auto* tipFeature = static_cast<GFeatureTipFeature*>(tip->GetFeature());
   EXPECT_EQ(tipFeature->GetLevelKey(), UIStateKey(73));

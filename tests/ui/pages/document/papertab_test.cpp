@@ -11,6 +11,7 @@
 #include "ui/pages/document/papersizefeature.h"
 #include "ui/pages/document/papersourcefeature.h"
 #include "ui/pages/document/papertypefeature.h"
+#include "ui/pages/document/preview.h"
 #include "ui/pages/document/printerillustration.h"
 #include "ui/pages/document/quicksetwrapper.h"
 #include "ui/pages/document/tabs.h"
@@ -77,8 +78,8 @@ class PaperTabTest : public PaperTest {
 
 TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
-  // The Quick Sets box follows the logo button (the preview is not part of the build yet).
-  ASSERT_EQ(wrappers.size(), 12u);
+  // The logo button, the preview and the Quick Sets box close the list.
+  ASSERT_EQ(wrappers.size(), 13u);
   EXPECT_EQ(typeid(*wrappers[0]), typeid(GPaperSizeWrapper));
   EXPECT_EQ(typeid(*wrappers[1]), typeid(GFeatureTipWrapper));
   EXPECT_EQ(typeid(*wrappers[2]), typeid(GCustomSizeButtonWrapper));
@@ -90,7 +91,8 @@ TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   EXPECT_EQ(typeid(*wrappers[8]), typeid(GBackCoverWrapper));
   EXPECT_EQ(typeid(*wrappers[9]), typeid(GPrinterIllustrationWrapper));
   EXPECT_EQ(typeid(*wrappers[10]), typeid(GLogoButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[11]), typeid(GQuickSetWrapper));
+  EXPECT_EQ(typeid(*wrappers[11]), typeid(GPreviewWrapper));
+  EXPECT_EQ(typeid(*wrappers[12]), typeid(GQuickSetWrapper));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeListControl));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeDescriptionControl));
   EXPECT_TRUE(wrappers[1]->OwnsControl(2024));

@@ -1,0 +1,599 @@
+// The page preview over the shipped model: the settings it captures, the picture checked by
+// pixels at the places the layout gives (white pages, grey text, black staples, the fold, the
+// arrow, the label), the colour transforms and mirroring, its clicks and cursor, and an empty
+// control when not even Letter has a medium.  A set of pictures is written to
+// preview-pictures/ in the test's working folder for a person to look at.
+#include "ui/pages/document/preview.h"
+
+#include "engine/core/value_attribute.h"
+#include "os/win32/resources.h"
+#include "tests/ui/pages/document/paperfixture.h"
+#include "ui/pages/document/commoncontrols.h"
+#include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/orientation.h"
+#include "ui/pages/document/papersizefeature.h"
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+namespace papertest {
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kGrey = RGB(128, 128, 128);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+RECT Inset(const RECT& r, LONG by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+
+// A 32-bit picture of the control's size that the preview draws into.
+class Canvas {
+ public:
+  Canvas(INT width, INT height) : width(width), height(height) {
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    old = SelectObject(dc, bitmap);
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  COLORREF At(LONG x, LONG y) const { return GetPixel(dc, x, y); }
+  COLORREF At(POINT p) const { return GetPixel(dc, p.x, p.y); }
+  // How many pixels of the rectangle have the colour.
+  int Count(const RECT& r, COLORREF colour) const {
+    int count = 0;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      for (LONG x = r.left; x < r.right; ++x) count += At(x, y) == colour ? 1 : 0;
+    }
+    return count;
+  }
+  INT width;
+  INT height;
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+};
+
+class PreviewTest : public PaperTest {
+ public:
+  void SetUp() override {
+    PaperTest::SetUp();
+    dialog_ = MakeDialog(1000);
+    ASSERT_NE(dialog_, nullptr);
+    control_ = GetDlgItem(dialog_, kPreviewControl);
+    ASSERT_NE(control_, nullptr);
+    GetClientRect(control_, &client_);
+  }
+  void TearDown() override {
+    wrapper_.reset();
+    PaperTest::TearDown();
+  }
+  // A new preview on the Basics page, refreshed with force.
+  GPreviewWrapper& Preview() {
+    wrapper_.reset(static_cast<GPreviewWrapper*>(NewPreviewWrapper(*context_)));
+    wrapper_->Attach(dialog_);
+    wrapper_->Refresh(1);
+    return *wrapper_;
+  }
+  // Sets a settings value, adding it when the model's settings do not carry it.
+  void Put(int32_t key, int16_t value) {
+    GAttributeCursor settings = context_->GetSettingsCursor();
+    if (!settings.Exists(key)) {
+      ASSERT_EQ(settings.AddValue(value, key), 1);
+    }
+    ASSERT_EQ(settings.SetValue(key, value), 1) << key;
+  }
+  void PutNup(int16_t pages, int16_t order = 0, int16_t borders = 0) {
+    GAttributeCursor nup = context_->GetSettingsCursor();
+    ASSERT_EQ(nup.EnterComposite(kNupItemKey), 1);
+    for (auto [key, value] : {std::pair<int32_t, int16_t>{266, pages}, {268, order}, {267, borders}}) {
+      if (!nup.Exists(key)) nup.AddValue(value, key);
+      nup.SetValue(key, value);
+    }
+  }
+  void Draw(GPreviewWrapper& preview, HDC dc) {
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = kPreviewControl;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = control_;
+    item.hDC = dc;
+    item.rcItem = client_;
+    EXPECT_EQ(preview.OnMessage(WM_DRAWITEM, kPreviewControl, reinterpret_cast<LPARAM>(&item)), 0);
+  }
+  GPreviewLayout Layout(GPreviewWrapper& preview) { return preview.LayOut(client_.right, client_.bottom); }
+  // A logical point in the control's pixels, rounded as the isotropic mapping rounds.
+  static LONG Px(LONG logical, int32_t unit) { return LONG(std::lround(double(logical) / unit)); }
+  static POINT Px(POINT p, int32_t unit) { return POINT{Px(p.x, unit), Px(p.y, unit)}; }
+  static RECT Px(const RECT& r, int32_t unit) {
+    return RECT{Px(r.left, unit), Px(r.top, unit), Px(r.right, unit), Px(r.bottom, unit)};
+  }
+  // The first pixel row of a filled rectangle, in the middle of its width.
+  static POINT FirstRowMiddle(const RECT& r, int32_t unit) { return POINT{Px((r.left + r.right) / 2, unit), Px(r.top, unit)}; }
+  // A click with the pointer on the control's pixel.
+  int ClickAt(GPreviewWrapper& preview, POINT pixel) {
+    ClientToScreen(control_, &pixel);
+    UserHostSetCursorPos(pixel);
+    context_->BeginUpdate(dialog_);
+    int changed = preview.OnMessage(WM_COMMAND, MAKEWPARAM(kPreviewControl, BN_CLICKED), LPARAM(control_));
+    context_->EndUpdate();
+    return changed;
+  }
+  static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  static std::string Folder() {
+    std::filesystem::create_directories("preview-pictures");
+    return "preview-pictures/";
+  }
+
+  HWND dialog_ = nullptr;
+  HWND control_ = nullptr;
+  RECT client_{0, 0, 0, 0};
+  std::unique_ptr<GPreviewWrapper> wrapper_;
+};
+
+TEST_F(PreviewTest, CapturesLetterAtTheDefaultResolutionAndTheShownSettings) {
+  GPreviewWrapper& preview = Preview();
+  const GPreviewSettings& s = preview.GetSettings();
+  EXPECT_EQ(s.resolution, 300) << "the model's first resolution";
+  EXPECT_TRUE(s.paperFound);
+  EXPECT_EQ(s.paper.width, 2550);
+  EXPECT_EQ(s.paper.height, 3300);
+  EXPECT_EQ(preview.GetReferenceExtent(), 5100);
+  EXPECT_EQ(s.pagesPerSheet, 1);
+  EXPECT_EQ(s.binding, 0) << "no duplex unit, no manual duplex";
+
+  PutNup(4, 3, 1);
+  Put(252, 1);
+  Put(576, 1);
+  Put(575, 1);
+  Put(296, 3);
+  Put(278, 1);
+  Put(612, 1);
+  Put(269, 75);
+  Put(382, 1);
+  Set(kOrientationKey, 90);
+  preview.Update(1);
+  EXPECT_EQ(s.pagesPerSheet, 4);
+  EXPECT_EQ(s.pageOrder, 3);
+  EXPECT_TRUE(s.pageBorders);
+  EXPECT_TRUE(s.lighter);
+  EXPECT_TRUE(s.inverted);
+  EXPECT_TRUE(s.mirrored);
+  EXPECT_TRUE(s.grey);
+  EXPECT_TRUE(s.staple);
+  EXPECT_TRUE(s.longStaple);
+  EXPECT_EQ(s.scale, 75);
+  EXPECT_TRUE(s.watermarkFirstPageOnly);
+  EXPECT_EQ(s.angle, 90);
+  EXPECT_EQ(s.paper.width, 3300) << "Letter turned";
+  EXPECT_EQ(s.paper.height, 2550);
+
+  // A booklet on 11x17 prints two pages on the booklet's paper, bound right with binding 2.
+  Put(kBookletKey, 2);
+  Put(280, 21);
+  Set(kOrientationKey, 0);
+  preview.Update(1);
+  EXPECT_EQ(s.bookletPaper, 21);
+  EXPECT_TRUE(s.bookletRightBinding);
+  EXPECT_EQ(s.pagesPerSheet, 2);
+  // The model has 11x17 at 600 dpi only: at the default resolution Letter stands in.
+  EXPECT_TRUE(s.paperFound);
+  EXPECT_EQ(s.paper.width, 2550);
+  EXPECT_EQ(s.paper.height, 3300);
+
+  // Print Document On reads the other paper; a paper without a medium reads as Letter.
+  Put(kBookletKey, 0);
+  Put(kPrintOnKey, 1);
+  Put(kPrintOnSizeKey, 23);
+  Put(271, 1);
+  Put(kPaperSizeKey, 777);
+  preview.Update(1);
+  EXPECT_TRUE(s.printOn);
+  EXPECT_TRUE(s.scaleToFit);
+  EXPECT_EQ(s.printOnPaper.width, 2480) << "A4 at 300 dpi";
+  EXPECT_TRUE(s.paperFound);
+  EXPECT_EQ(s.paper.width, 2550);
+  // Sizes never printed on both sides take the simple layout.
+  Put(kPaperSizeKey, 12);
+  preview.Update(1);
+  EXPECT_TRUE(s.simpleLayout);
+}
+
+TEST_F(PreviewTest, RedrawsWhenAShownSettingChangedAndNotOtherwise) {
+  GPreviewWrapper& preview = Preview();
+  GPreviewFeature* feature = static_cast<GPreviewFeature*>(preview.GetFeature());
+  context_->BeginUpdate(dialog_);
+  context_->EndUpdate();
+  EXPECT_EQ(feature->IsChanged(), 0);
+  struct Case {
+    int32_t key;
+    int16_t value;
+    int expected;
+  } cases[] = {{252, 1, 1}, {269, 50, 1}, {382, 1, 1}, {612, 1, 1}, {265, 90, 1}, {253, 1, 1},
+               {260, 23, 1}, {291, 3, 0}};
+  for (const Case& c : cases) {
+    context_->BeginUpdate(dialog_);
+    Put(c.key, c.value);
+    EXPECT_EQ(feature->IsChanged(), c.expected) << c.key;
+    context_->EndUpdate();
+  }
+  // A change inside the N-up item counts too.
+  context_->BeginUpdate(dialog_);
+  PutNup(9);
+  EXPECT_EQ(feature->IsChanged(), 1);
+  context_->EndUpdate();
+  // The preview makes UI-state 85 with 1.
+  EXPECT_EQ(feature->GetUIStateValue(UIStateKey(kUIStatePreviewMenu)), 1);
+}
+
+TEST_F(PreviewTest, LayoutThroughTheWrapperIsTheLayoutOfItsSettings) {
+  PutNup(6, 1);
+  GPreviewWrapper& preview = Preview();
+  GPreviewLayout layout = Layout(preview);
+  GPreviewInput input;
+  input.controlWidth = client_.right;
+  input.controlHeight = client_.bottom;
+  input.referenceExtent = 5100;
+  input.paper = GPreviewSize{2550, 3300};
+  input.pagesPerSheet = 6;
+  input.pageOrder = 1;
+  input.resolution = 300;
+  GPreviewLayout expected = LayOutPreview(input);
+  ASSERT_EQ(layout.pages.size(), 6u);
+  EXPECT_EQ(layout.extent, expected.extent);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(layout.pages[i].left, expected.pages[i].left);
+    EXPECT_EQ(layout.pages[i].top, expected.pages[i].top);
+  }
+}
+
+TEST_F(PreviewTest, PixelsAtThePlacesTheLayoutGives) {
+  PutNup(4);
+  Put(278, 1);
+  GPreviewWrapper& preview = Preview();
+  const GPreviewLayout layout = Layout(preview);
+  const int32_t u = layout.unit;
+  const size_t objects = GdiHostLiveObjects();
+  Canvas canvas(client_.right, client_.bottom);
+  Draw(preview, canvas.dc);
+  EXPECT_EQ(GdiHostLiveObjects(), objects + 2) << "only the canvas's DC and bitmap";
+
+  EXPECT_EQ(canvas.At(0, 0), GetSysColor(COLOR_BTNFACE)) << "the control's face around the sheet";
+  for (const RECT& page : layout.pages) {
+    // The margin at the right of the text is white.
+    EXPECT_EQ(canvas.At(Px(page.right - layout.pageMargin / 2, u), Px(page.top + layout.pageMargin / 2, u)), kWhite);
+  }
+  // Grey text on a page without the picture: its second line.
+  const std::vector<RECT> lines =
+      PageTextLines(layout.pages[3], layout.pageMargin, layout.lineSpacing, layout.unit, 0);
+  ASSERT_GT(lines.size(), 3u);
+  EXPECT_EQ(canvas.At(FirstRowMiddle(lines[1], u)), kGrey);
+  EXPECT_LT(lines[1].right, layout.pages[3].right - layout.pageMargin + 1) << "inside the page margin";
+  // The picture's first colour bar on page 1.
+  const GPreviewPicture picture = PagePicture(layout.pages[0], layout.pageMargin);
+  EXPECT_EQ(canvas.At(Px(Centre(picture.bars[0]), u)), RGB(255, 0, 0));
+  EXPECT_EQ(canvas.At(Px(Centre(picture.square), u)), RGB(64, 64, 255)) << "the star's middle";
+  // The staple: black along the top left of the sheet.
+  ASSERT_TRUE(layout.hasStaple);
+  const POINT middle{(layout.staple.from.x + layout.staple.to.x) / 2, layout.staple.from.y};
+  EXPECT_EQ(canvas.At(Px(middle, u)), kBlack);
+  // Blue page numbers in the middle of each page.
+  for (const RECT& page : layout.pages) {
+    EXPECT_GT(canvas.Count(Px(Inset(page, (page.right - page.left) / 4), u), kBlue), 0);
+  }
+  // The label under the sheet: its black border and the info colour inside.
+  const RECT label = preview.GetLabelRect();
+  EXPECT_EQ(label.top, Px(layout.pageArea.bottom, u) + 2);
+  EXPECT_EQ(canvas.At(label.left, label.top), kBlack);
+  EXPECT_EQ(canvas.At(label.left + 1, label.top + 1), GetSysColor(COLOR_INFOBK));
+  EXPECT_EQ(preview.GetPageAreaPixels().left, Px(layout.pageArea.left, u));
+  EXPECT_EQ(preview.GetPageAreaPixels().bottom, Px(layout.pageArea.bottom, u));
+}
+
+TEST_F(PreviewTest, BookletFoldArrowAndNoPageNumbers) {
+  Put(kBookletKey, 1);
+  Put(280, 21);
+  GPreviewWrapper& preview = Preview();
+  const GPreviewLayout layout = Layout(preview);
+  const int32_t u = layout.unit;
+  ASSERT_EQ(layout.pages.size(), 2u);
+  ASSERT_TRUE(layout.hasFold);
+  ASSERT_EQ(layout.arrowBitmap, kArrowRightBitmap);
+  Canvas canvas(client_.right, client_.bottom);
+  Draw(preview, canvas.dc);
+
+  // The dotted fold runs down the middle of the turned sheet.
+  const LONG foldX = Px(layout.fold.from.x, u);
+  int grey = 0;
+  for (LONG y = Px(layout.fold.from.y, u) + 2; y < Px(layout.fold.to.y, u) - 2; ++y) {
+    grey += canvas.At(foldX, y) == kGrey ? 1 : 0;
+  }
+  const LONG foldLength = Px(layout.fold.to.y - layout.fold.from.y, u);
+  EXPECT_GT(grey, foldLength / 4) << "dots along the fold";
+  EXPECT_LT(grey, foldLength) << "dotted, not solid";
+  for (const RECT& page : layout.pages) {
+    EXPECT_EQ(canvas.Count(Px(Inset(page, (page.right - page.left) / 4), u), kBlue), 0) << "no page numbers";
+  }
+  // The picture is on the booklet's second page.
+  EXPECT_EQ(canvas.At(Px(Centre(PagePicture(layout.pages[1], layout.pageMargin).bars[0]), u)), RGB(255, 0, 0));
+  EXPECT_NE(canvas.At(Px(Centre(PagePicture(layout.pages[0], layout.pageMargin).bars[0]), u)), RGB(255, 0, 0));
+
+  // The arrow's bottom-right corner at the page area's: where its mask is black the bitmap shows.
+  HBITMAP image = LoadBitmapW(GetResourceModule(), MAKEINTRESOURCEW(kArrowRightBitmap));
+  HBITMAP mask = LoadBitmapW(GetResourceModule(), MAKEINTRESOURCEW(kArrowMaskBitmap));
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(mask, nullptr);
+  BITMAP info{};
+  GetObjectW(image, sizeof info, &info);
+  const POINT origin = ArrowOrigin(preview.GetPageAreaPixels(), SIZE{info.bmWidth, info.bmHeight}, false);
+  EXPECT_EQ(origin.x + info.bmWidth, preview.GetPageAreaPixels().right);
+  HDC imageDc = CreateCompatibleDC(canvas.dc);
+  HDC maskDc = CreateCompatibleDC(canvas.dc);
+  HGDIOBJ oldImage = SelectObject(imageDc, image);
+  HGDIOBJ oldMask = SelectObject(maskDc, mask);
+  int shown = 0;
+  int kept = 0;
+  for (LONG y = 0; y < info.bmHeight; ++y) {
+    for (LONG x = 0; x < info.bmWidth; ++x) {
+      const COLORREF drawn = canvas.At(origin.x + x, origin.y + y);
+      if (GetPixel(maskDc, x, y) == kBlack) {
+        shown += drawn == GetPixel(imageDc, x, y) ? 1 : 0;
+        EXPECT_EQ(drawn, GetPixel(imageDc, x, y)) << x << "," << y;
+      } else {
+        kept += 1;
+      }
+    }
+  }
+  EXPECT_GT(shown, 0);
+  EXPECT_GT(kept, 0) << "the mask leaves the sheet around the arrow";
+  SelectObject(imageDc, oldImage);
+  SelectObject(maskDc, oldMask);
+  DeleteDC(imageDc);
+  DeleteDC(maskDc);
+  DeleteObject(image);
+  DeleteObject(mask);
+}
+
+TEST_F(PreviewTest, DuplexShowsCombMarksAlongTheBindingEdgeAndTheArrow) {
+  Put(308, 1);
+  struct Case {
+    int16_t duplexMode;
+    bool staple;
+    int16_t binding;
+    UINT arrow;
+  } cases[] = {
+      {2, false, 1, kArrowRightBitmap},  // upright: the printer's edge 2 is the page's long edge
+      {1, false, 2, kArrowDownBitmap},
+      {2, true, 1, kArrowRightBitmap},  // a staple takes the comb's place
+  };
+  for (const Case& c : cases) {
+    Put(253, c.duplexMode);
+    Put(278, c.staple ? 1 : 0);
+    GPreviewWrapper& preview = Preview();
+    ASSERT_EQ(preview.GetSettings().binding, c.binding);
+    const GPreviewLayout layout = Layout(preview);
+    const int32_t u = layout.unit;
+    EXPECT_EQ(layout.arrowBitmap, c.arrow);
+    Canvas canvas(client_.right, client_.bottom);
+    Draw(preview, canvas.dc);
+    SCOPED_TRACE("duplex " + std::to_string(c.duplexMode) + (c.staple ? " stapled" : ""));
+    EXPECT_EQ(layout.combMarks.empty(), c.staple);
+    for (const GPreviewLine& mark : layout.combMarks) {
+      // Each mark's middle is black; between two marks the sheet stays white.
+      const POINT middle{(mark.from.x + mark.to.x) / 2, (mark.from.y + mark.to.y) / 2};
+      EXPECT_EQ(canvas.At(Px(middle, u)), kBlack);
+    }
+    if (layout.combMarks.size() > 1) {
+      const GPreviewLine& first = layout.combMarks[0];
+      const POINT between{(first.from.x + first.to.x) / 2 + (c.binding == 2 ? 2 * u : 0),
+                          (first.from.y + first.to.y) / 2 + (c.binding == 1 ? 2 * u : 0)};
+      EXPECT_EQ(canvas.At(Px(between, u)), kWhite);
+    }
+  }
+}
+
+TEST_F(PreviewTest, TonerSavingInversionAndMirroring) {
+  Put(278, 1);
+  struct Case {
+    bool lighter, inverted;
+    COLORREF page, staple;
+  } cases[] = {
+      {false, false, kWhite, kBlack},
+      {true, false, kWhite, kGrey},                        // black shows as 128, white stays
+      {false, true, kBlack, kWhite},                       // inverted
+      {true, true, kGrey, kWhite},                         // inverted first, then lighter
+  };
+  for (const Case& c : cases) {
+    Put(252, c.lighter ? 1 : 0);
+    Put(576, c.inverted ? 1 : 0);
+    GPreviewWrapper& preview = Preview();
+    const GPreviewLayout layout = Layout(preview);
+    const int32_t u = layout.unit;
+    Canvas canvas(client_.right, client_.bottom);
+    Draw(preview, canvas.dc);
+    const RECT& page = layout.pages[0];
+    SCOPED_TRACE(std::string(c.lighter ? "lighter" : "") + (c.inverted ? " inverted" : ""));
+    EXPECT_EQ(canvas.At(Px(page.right - layout.pageMargin / 2, u), Px(page.top + layout.pageMargin / 2, u)), c.page);
+    const POINT middle{(layout.staple.from.x + layout.staple.to.x) / 2, layout.staple.from.y};
+    EXPECT_EQ(canvas.At(Px(middle, u)), c.staple);
+  }
+
+  // Mirrored printing turns the page area over: the staple of the top left shows at the top right.
+  Put(252, 0);
+  Put(576, 0);
+  Put(575, 1);
+  GPreviewWrapper& preview = Preview();
+  const GPreviewLayout layout = Layout(preview);
+  const int32_t u = layout.unit;
+  Canvas canvas(client_.right, client_.bottom);
+  Draw(preview, canvas.dc);
+  const RECT area = preview.GetPageAreaPixels();
+  const POINT middle = Px(POINT{(layout.staple.from.x + layout.staple.to.x) / 2, layout.staple.from.y}, u);
+  EXPECT_EQ(canvas.At(area.left + area.right - 1 - middle.x, middle.y), kBlack);
+  EXPECT_EQ(canvas.At(middle.x, middle.y), kWhite);
+  EXPECT_EQ(canvas.At(0, 0), GetSysColor(COLOR_BTNFACE)) << "only the page area turns";
+  EXPECT_EQ(canvas.At(preview.GetLabelRect().left, preview.GetLabelRect().top), kBlack) << "the label is drawn after";
+}
+
+TEST_F(PreviewTest, ClicksTurnTheSheetAndSwitchTheLabelsUnits) {
+  Put(253, 1);
+  Put(kSizeUnitsKey, 1);
+  GPreviewWrapper& preview = Preview();
+  Canvas canvas(client_.right, client_.bottom);
+  Draw(preview, canvas.dc);
+  const POINT sheet = Centre(preview.GetPageAreaPixels());
+  const POINT label = Centre(preview.GetLabelRect());
+  ASSERT_GT(preview.GetLabelRect().right, preview.GetLabelRect().left);
+
+  struct Case {
+    int16_t angle;
+    int16_t turned;
+  } cases[] = {{0, 90}, {180, 90}, {90, 0}, {270, 0}};
+  for (const Case& c : cases) {
+    Set(kOrientationKey, c.angle);
+    Set(253, 1);
+    EXPECT_EQ(ClickAt(preview, sheet), 1) << c.angle;
+    EXPECT_EQ(Value(kOrientationKey), c.turned) << c.angle;
+    EXPECT_EQ(Value(253), 2) << "the duplex mode flips";
+  }
+  EXPECT_EQ(ClickAt(preview, label), 1);
+  EXPECT_EQ(Value(kSizeUnitsKey), 2);
+  EXPECT_EQ(ClickAt(preview, label), 1);
+  EXPECT_EQ(Value(kSizeUnitsKey), 1);
+  EXPECT_EQ(ClickAt(preview, POINT{0, 0}), 0) << "the face around the sheet";
+  EXPECT_EQ(Value(kOrientationKey), 0);
+
+  // Read-only settings: no clicks.
+  data_.access = kUIAccessReadOnly;
+  EXPECT_EQ(ClickAt(preview, sheet), 0);
+  EXPECT_EQ(ClickAt(preview, label), 0);
+  EXPECT_EQ(Value(kOrientationKey), 0);
+  EXPECT_EQ(Value(kSizeUnitsKey), 1);
+}
+
+TEST_F(PreviewTest, HandCursorOverSheetAndLabelAndTheContextMenu) {
+  GPreviewWrapper& preview = Preview();
+  Canvas canvas(client_.right, client_.bottom);
+  Draw(preview, canvas.dc);
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  auto cursorAt = [&](POINT pixel) {
+    ClientToScreen(control_, &pixel);
+    UserHostSetCursorPos(pixel);
+    SetCursor(nullptr);
+    SetWindowLongW(dialog_, DWL_MSGRESULT, 0);
+    EXPECT_EQ(preview.OnMessage(WM_SETCURSOR, WPARAM(control_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), 1);
+    EXPECT_EQ(GetWindowLongW(dialog_, DWL_MSGRESULT), 1);
+    return GetCursor();
+  };
+  const HCURSOR overSheet = cursorAt(Centre(preview.GetPageAreaPixels()));
+  EXPECT_NE(overSheet, nullptr);
+  EXPECT_NE(overSheet, arrow);
+  EXPECT_EQ(cursorAt(Centre(preview.GetLabelRect())), overSheet);
+  EXPECT_EQ(cursorAt(POINT{0, 0}), arrow);
+  data_.access = kUIAccessReadOnly;
+  EXPECT_EQ(cursorAt(Centre(preview.GetPageAreaPixels())), arrow);
+
+  GAttributeCursor uiState = context_->GetUIStateCursor();
+  int16_t menu = -1;
+  uiState.GetValue(UIStateKey(kUIStatePreviewMenu), &menu);
+  EXPECT_EQ(menu, 1);
+  EXPECT_EQ(preview.OnMessage(WM_CONTEXTMENU, WPARAM(control_), MAKELPARAM(5, 5)), 1);
+  uiState.GetValue(UIStateKey(kUIStatePreviewMenu), &menu);
+  EXPECT_EQ(menu, 0);
+}
+
+TEST_F(PreviewTest, WithoutAnyMediumTheControlStaysEmpty) {
+  // A first resolution that is not square: the default resolution 0x7FFF has no media at all.
+  MPersistentObject* list = context_->GetCapabilities()->FindByKey(206);
+  ASSERT_NE(list, nullptr);
+  std::unique_ptr<MPersistentIterator> it(list->CreateIterator());
+  ASSERT_TRUE(it && it->Next());
+  auto* y = DynCast<GValueAttribute>(it->Current()->FindByKey(324));
+  ASSERT_NE(y, nullptr);
+  const int16_t square = y->GetValue();
+  y->SetValue(int16_t(square * 2));
+  ASSERT_EQ(context_->GetDefaultResolution(), 0x7FFF);
+
+  GPreviewWrapper& preview = Preview();
+  EXPECT_FALSE(preview.GetSettings().paperFound);
+  Canvas canvas(client_.right, client_.bottom);
+  Draw(preview, canvas.dc);
+  EXPECT_EQ(canvas.Count(client_, GetSysColor(COLOR_BTNFACE)), client_.right * client_.bottom);
+  EXPECT_EQ(ClickAt(preview, Centre(client_)), 0);
+  EXPECT_EQ(Value(kOrientationKey), 0);
+  y->SetValue(square);
+}
+
+TEST_F(PreviewTest, WritesPicturesOfLayoutsForAPersonToLookAt) {
+  struct Picture {
+    const char* name;
+    std::function<void()> settings;
+  } pictures[] = {
+      {"letter-portrait", [] {}},
+      {"letter-landscape", [&] { Set(kOrientationKey, 90); }},
+      {"two-up", [&] { PutNup(2, 0, 1); }},
+      {"four-up-staple-long-edge",
+       [&] {
+         PutNup(4, 0, 1);
+         Put(278, 1);
+       }},
+      {"six-up-landscape-order-3",
+       [&] {
+         PutNup(6, 3, 1);
+         Set(kOrientationKey, 90);
+       }},
+      {"nine-up-grey", [&] { PutNup(9); Put(296, 1); }},
+      {"sixteen-up-toner-saving", [&] { PutNup(16, 1, 1); Put(252, 1); }},
+      {"booklet-tabloid-right",
+       [&] {
+         Put(kBookletKey, 2);
+         Put(280, 21);
+       }},
+      {"booklet-letter-left",
+       [&] {
+         Put(kBookletKey, 1);
+         Put(280, 1);
+       }},
+      {"scaled-50", [&] { Put(269, 50); }},
+      {"print-on-a4-fit",
+       [&] {
+         Put(kPrintOnKey, 1);
+         Put(kPrintOnSizeKey, 23);
+         Put(271, 1);
+         Put(kPaperSizeKey, 6);
+       }},
+      {"envelope", [&] { Put(kPaperSizeKey, 12); }},
+      {"inverted-mirrored", [&] { Put(576, 1); Put(575, 1); Put(278, 1); }},
+      {"duplex-long-edge",
+       [&] {
+         Put(308, 1);
+         Put(253, 2);
+       }},
+      {"duplex-short-edge-landscape-right-to-left",
+       [&] {
+         Put(308, 1);
+         Put(253, 2);
+         Set(kOrientationKey, 90);
+         PutNup(4, 2, 1);
+       }},
+  };
+  const std::string folder = Folder();
+  for (const Picture& picture : pictures) {
+    context_->RestoreDefaults();
+    picture.settings();
+    GPreviewWrapper& preview = Preview();
+    Canvas canvas(client_.right, client_.bottom);
+    Draw(preview, canvas.dc);
+    const std::string path = folder + picture.name + ".png";
+    EXPECT_TRUE(SaveBitmapPng(canvas.bitmap, path.c_str())) << path;
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+}
+
+}  // namespace
+}  // namespace papertest
