@@ -79,12 +79,6 @@ bool DuplexUnitTakes(GUIContext* context, int16_t code) {
   return found;
 }
 
-RWWString LoadText(uint16_t id) {
-  RWWString text;
-  LoadResourceString(id, text);
-  return text;
-}
-
 }  // namespace
 
 void GLevelConstraint::Reset() {
@@ -150,7 +144,7 @@ int16_t UIState(GUIContext* context, uint16_t id) {
 }
 
 bool ConfirmConflict(GUIContext* context, uint16_t textId) {
-  int answer = ShowMessageBox(context->GetUpdateWindow(), LoadText(textId), LoadText(kConflictCaption),
+  int answer = ShowMessageBox(context->GetUpdateWindow(), ResourceString(textId), ResourceString(kConflictCaption),
                               MB_OKCANCEL | MB_ICONINFORMATION);
   if (answer == IDOK) return true;
   // A box that could not be shown counts as Cancel: no correction is forced on the user unseen.
@@ -160,7 +154,8 @@ bool ConfirmConflict(GUIContext* context, uint16_t textId) {
 
 void NoticeConflict(GUIContext* context, uint16_t textId) {
   // The answer does not matter: the change is undone either way.
-  ShowMessageBox(context->GetUpdateWindow(), LoadText(textId), LoadText(kConflictCaption), MB_OK | MB_ICONINFORMATION);
+  ShowMessageBox(context->GetUpdateWindow(), ResourceString(textId), ResourceString(kConflictCaption),
+                 MB_OK | MB_ICONINFORMATION);
   context->RevertChanges();
 }
 

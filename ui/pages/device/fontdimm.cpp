@@ -40,12 +40,6 @@ constexpr int kDimmNameLength = 512;
 // The horizontal extent of the font list, set before each font.
 constexpr int32_t kFontListExtent = 300;
 
-RWWString LoadText(uint16_t id) {
-  RWWString text;
-  LoadResourceString(id, text);
-  return text;
-}
-
 std::u16string Lower(const std::u16string& text) {
   std::u16string lower = text;
   for (char16_t& c : lower) {
@@ -285,10 +279,10 @@ void GFontDimmListFeature::Revert() {
 GFontDimmListWrapper::GFontDimmListWrapper(GUIContext* context)
     : GWrapper(new GFontDimmListFeature(context), kDimmListControls),
       addDialog_(new GModalDialog(context, kAddFontDimmDialogId)),
-      enableText_(LoadText(kEnableFontString)),
-      disableText_(LoadText(kDisableFontString)),
-      enabledSuffix_(LoadText(kEnabledSuffixString)),
-      disabledSuffix_(LoadText(kDisabledSuffixString)) {
+      enableText_(ResourceString(kEnableFontString)),
+      disableText_(ResourceString(kDisableFontString)),
+      enabledSuffix_(ResourceString(kEnabledSuffixString)),
+      disabledSuffix_(ResourceString(kDisabledSuffixString)) {
   addDialog_->AddWrapper(new GAddFontDimmWrapper(context));
 }
 
@@ -587,7 +581,7 @@ void GAddFontDimmWrapper::InitControls() {
     EnableWindow(GetDlgItem(window, kDimmNameControl), FALSE);
     EnableWindow(GetDlgItem(window, IDOK), FALSE);
   } else {
-    Feature()->SetName(LoadText(uint16_t(kDimmNameStringBase + slot)));
+    Feature()->SetName(ResourceString(uint16_t(kDimmNameStringBase + slot)));
   }
   SetDlgItemTextW(window, kDimmNameControl, Feature()->GetName().data());
 }
@@ -600,13 +594,13 @@ void GAddFontDimmWrapper::Browse() {
                                                        {kPcmFilterString, u"*.pcm"},
                                                        {kQxdFilterString, u"*.qxd"}};
   for (const auto& pair : pairs) {
-    filters += LoadText(pair.first).std();
+    filters += ResourceString(pair.first).std();
     filters += u'\0';
     filters += pair.second;
     filters += u'\0';
   }
   filters += u'\0';
-  const RWWString title = LoadText(kDimmFilesTitleString);
+  const RWWString title = ResourceString(kDimmFilesTitleString);
   std::u16string buffer(kFileBufferSize, u'\0');
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;

@@ -31,12 +31,6 @@ constexpr int32_t kExtensionNoteKey = 994;
 constexpr char16_t kExtensionsOnSuffix[] = u" (Ostrel 2.0)";
 constexpr char16_t kBuildPrefix[] = u"- Bld. ";
 
-RWWString ResourceString(UINT id) {
-  RWWString text;
-  LoadResourceString(id, text);
-  return text;
-}
-
 RWCString TextOf(MPersistentObject* extension, GUIContext* context, int32_t key) {
   RWCString text;
   GAttributeCursor(extension, context, 1).GetString(key, &text);

@@ -28,18 +28,6 @@ constexpr size_t kMaxFieldCharacters = 16;
 constexpr uint32_t kInchStep = 10;          // a tenth of an inch
 constexpr uint32_t kMillimetreStep = 1000;  // a millimetre
 
-RWWString StringOf(UINT id) {
-  RWWString text;
-  LoadResourceString(id, text);
-  return text;
-}
-
-RWCString NarrowString(UINT id) {
-  RWCString narrow;
-  WideToNarrow(StringOf(id), narrow);
-  return narrow;
-}
-
 RWWString Wide(const RWCString& text) {
   RWWString wide;
   NarrowToWide(text, wide);
@@ -47,7 +35,7 @@ RWWString Wide(const RWCString& text) {
 }
 
 int Ask(HWND owner, UINT text, UINT caption, UINT type) {
-  return ShowMessageBox(owner, StringOf(text), StringOf(caption), type);
+  return ShowMessageBox(owner, ResourceString(text), ResourceString(caption), type);
 }
 
 const GControlEntry kNameControls[] = {
@@ -74,7 +62,7 @@ GCustomSizeNameWrapper::GCustomSizeNameWrapper(GUIContext* context)
 
 void GCustomSizeNameWrapper::SetButtonState(uint16_t state) {
   state_ = state;
-  SetControlText(GetWindow(), kCustomActionButton, StringOf(state));
+  SetControlText(GetWindow(), kCustomActionButton, ResourceString(state));
   // Enter saves or renames; once the size is saved it closes the dialog.
   SendMessageW(GetWindow(), DM_SETDEFID, state == kCustomStateDelete ? kCustomCloseButton : kCustomActionButton, 0);
 }
@@ -90,12 +78,12 @@ void GCustomSizeNameWrapper::FillList() {
 
 RWCString GCustomSizeNameWrapper::FieldName() {
   RWCString text;
-  if (!list_.GetEditText(text) || text.isNull()) return NarrowString(kUntitledString);
+  if (!list_.GetEditText(text) || text.isNull()) return ResourceStringAnsi(kUntitledString);
   return text;
 }
 
 void GCustomSizeNameWrapper::SetUntitled() {
-  RWCString untitled = NarrowString(kUntitledString);
+  RWCString untitled = ResourceStringAnsi(kUntitledString);
   list_.SetText(Wide(untitled));
   Feature()->SetName(untitled);
 }
@@ -395,7 +383,8 @@ GCustomSizeUnitsWrapper::GCustomSizeUnitsWrapper(GUIContext* context)
 
 void GCustomSizeUnitsWrapper::Update(int) {
   const bool millimetres = Feature()->GetUnits() == kUnitsMillimetres;
-  SetControlText(GetWindow(), kCustomUnitsButton, StringOf(millimetres ? kUseInchesString : kUseMillimetresString));
+  SetControlText(GetWindow(), kCustomUnitsButton,
+                 ResourceString(millimetres ? kUseInchesString : kUseMillimetresString));
 }
 
 int GCustomSizeUnitsWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {

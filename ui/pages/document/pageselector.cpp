@@ -74,12 +74,6 @@ constexpr int16_t kBackCoverNone = 0;
 const GControlEntry kSelectorControls[] = {
     {kPageSelectorControl, 0}, {kSelectorFrameControl, 0}, {kSelectorPageFrameControl, 0}, {0, 0}};
 
-RWWString Text(uint16_t id) {
-  RWWString text;
-  LoadResourceString(id, text);
-  return text;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -137,7 +131,7 @@ size_t GDiffFirstTabsWrapper::CountRegisteredStrips() { return gStrips.Count(); 
 
 void GDiffFirstTabsWrapper::InitControls() {
   strip_.Init(GetWindow(), int16_t(kPageSelectorControl));
-  strip_.AddTab(Text(kAllPagesText));
+  strip_.AddTab(ResourceString(kAllPagesText));
   if (stripWindow_ != nullptr) gStrips.Remove(stripWindow_, this);
   stripWindow_ = ControlWindow(0);
   if (stripWindow_ == nullptr) return;
@@ -156,13 +150,13 @@ void GDiffFirstTabsWrapper::Fill() {
   while (strip_.GetCount() > 1) strip_.RemoveTab(int16_t(strip_.GetCount() - 1));
   GDiffFirstTabsFeature* feature = Feature();
   if (!feature->IsDifferentFirstPage()) {
-    strip_.SetTabText(0, Text(kAllPagesText));
+    strip_.SetTabText(0, ResourceString(kAllPagesText));
     feature->ResetBackCover();
     return;
   }
-  strip_.AddTab(Text(kOtherPagesText));
-  if (pageCount_ == 3) strip_.AddTab(Text(kBackCoverText));
-  strip_.SetTabText(0, Text(kFirstPageText));
+  strip_.AddTab(ResourceString(kOtherPagesText));
+  if (pageCount_ == 3) strip_.AddTab(ResourceString(kBackCoverText));
+  strip_.SetTabText(0, ResourceString(kFirstPageText));
   strip_.Select(feature->GetValue());
 }
 

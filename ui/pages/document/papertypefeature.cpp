@@ -24,14 +24,6 @@ constexpr UINT kCardstockCaption = 7095;
 constexpr UINT kCardstockText = 7096;
 constexpr UINT kCardstockAdvice = 7097;
 
-RWCString ResourceText(UINT id) {
-  RWWString wide;
-  LoadResourceString(id, wide);
-  RWCString narrow;
-  WideToNarrow(wide, narrow);
-  return narrow;
-}
-
 const GFormToTrayDatabase* FormToTrayDatabase(GUIContext* context) {
   GAttributeComposite* settings = context ? context->GetSettings() : nullptr;
   return settings ? DynCast<GFormToTrayDatabase>(settings->FindByKey(kFormToTrayDatabaseKey)) : nullptr;
@@ -94,7 +86,7 @@ void GPaperTypeFeature::GetValue(RWCString& text) const {
   GetContext()->GetSettingsCursor().GetString(Page() != 0 ? kOtherPaperTypeNameKey : kPaperTypeNameKey, &stored);
   uint16_t id = PaperTypeStringId(stored);
   if (id == kAutoSelectPaperType) id = kPlainPaperType;
-  text = id >= kPlainPaperType && id <= kLastShownPaperType ? ResourceText(id) : stored;
+  text = id >= kPlainPaperType && id <= kLastShownPaperType ? ResourceStringAnsi(id) : stored;
 }
 
 int GPaperTypeFeature::SetValue(const RWCString& text, uint16_t stringId) {
@@ -112,7 +104,7 @@ int GPaperTypeFeature::SetValue(const RWCString& text, uint16_t stringId) {
     settings.SetString(kOtherPaperTypeNameKey, name);
   }
   if (stringId == kCardstockPaperType) {
-    RWCString message = ResourceText(kCardstockText) + ResourceText(kCardstockAdvice);
+    RWCString message = ResourceStringAnsi(kCardstockText) + ResourceStringAnsi(kCardstockAdvice);
     RWWString wideMessage;
     RWWString caption;
     NarrowToWide(message, wideMessage);

@@ -42,19 +42,6 @@ void NameSet(GAttributeComposite& set, const RWCString& name) {
 
 }  // namespace
 
-RWWString QuickSetWideString(UINT id) {
-  RWWString wide;
-  LoadResourceString(id, wide);
-  return wide;
-}
-
-RWCString QuickSetString(UINT id) {
-  RWWString wide = QuickSetWideString(id);
-  RWCString narrow;
-  WideToNarrow(wide, narrow);
-  return narrow;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Shared state
 
@@ -214,8 +201,8 @@ int GQuickSetFeature::SaveQuickSet(const RWCString& name) {
   // Replacing a set does not grow the pool, so only a new name meets the limit: a set saved
   // again while it is applied must not be refused when the pool is full.
   if (pool->GetCount() > shared_->countLimit && !FindQuickSet(name, pool)) {
-    ShowMessageBox(GetContext()->GetUpdateWindow(), QuickSetWideString(kQuickSetTooManyString), QuickSetWideString(kQuickSetCaption),
-                   MB_ICONINFORMATION);
+    ShowMessageBox(GetContext()->GetUpdateWindow(), ResourceString(kQuickSetTooManyString),
+                   ResourceString(kQuickSetCaption), MB_ICONINFORMATION);
     return 0;
   }
   RecordPool(pool);
@@ -316,7 +303,7 @@ void GQuickSetFeature::LoadFactoryQuickSets(GAttributeComposite* pool) {
     set->SetKey(0);
     const int16_t nameId = deviceutil::ValueOf(set.get(), kFactoryQuickSetNameKey, 0);
     deviceutil::DeleteUnheld(set->RemoveDescendantByKey(kFactoryQuickSetNameKey));
-    RWCString name = QuickSetString(UINT(uint16_t(nameId)));
+    RWCString name = ResourceStringAnsi(UINT(uint16_t(nameId)));
     // A set whose name the resource module lacks could be neither listed nor chosen.
     if (name.isNull()) continue;
     if (!followsDefaults.isNull() && SameName(name, followsDefaults)) {

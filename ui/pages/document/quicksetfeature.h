@@ -144,7 +144,3 @@ class GQuickSetFeature : public GFeature {
   // Whether the watermark a set names is still in the list.
   std::unique_ptr<GWatermarkSelectFeature> watermarks_;
 };
-
-// String-table texts, and in the ANSI code page.
-RWWString QuickSetWideString(UINT id);
-RWCString QuickSetString(UINT id);

@@ -25,7 +25,7 @@ RWWString Wide(const RWCString& text) {
 }
 
 int Ask(HWND owner, UINT text, UINT caption, UINT type) {
-  return ShowMessageBox(owner, QuickSetWideString(text), QuickSetWideString(caption), type);
+  return ShowMessageBox(owner, ResourceString(text), ResourceString(caption), type);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ GQuickSetWrapper::~GQuickSetWrapper() {
 
 void GQuickSetWrapper::SetButtonText(uint16_t stringId) {
   block_->buttonTextId = stringId;
-  if (GetWindow() != nullptr) SetControlText(GetWindow(), kQuickSetButtonId, QuickSetWideString(stringId));
+  if (GetWindow() != nullptr) SetControlText(GetWindow(), kQuickSetButtonId, ResourceString(stringId));
 }
 
 void GQuickSetWrapper::SetMode(int16_t mode, uint16_t textId) {
@@ -97,7 +97,7 @@ void GQuickSetWrapper::FillList() {
   std::vector<RWCString> reserved;
   if (!feature->ShowReservedNames()) {
     for (UINT id = kFirstReservedNameString; id <= kLastReservedNameString; ++id) {
-      RWCString text = QuickSetString(id);
+      RWCString text = ResourceStringAnsi(id);
       // A missing string hides nothing (an unnamed set would match it).
       if (!text.isNull()) reserved.push_back(text);
     }
@@ -148,8 +148,8 @@ void GQuickSetWrapper::InitControls() {
   GQuickSetFeature* feature = Feature();
   if (block_->firstUse || feature->GetContext()->GetSettingsCursor().IsChanged(kQuickSetOutputSwitchKey)) {
     block_->firstUse = 0;
-    block_->untitledName = QuickSetString(kQuickSetUntitledString);
-    block_->factoryName = QuickSetString(kQuickSetFactoryString);
+    block_->untitledName = ResourceStringAnsi(kQuickSetUntitledString);
+    block_->factoryName = ResourceStringAnsi(kQuickSetFactoryString);
     feature->CreateFactoryDefaults(block_->factoryName);
     RWCString shown = block_->factoryName;
     RWCString current;

@@ -24,12 +24,6 @@ constexpr int kSizeCharacters = 16;
 // The permission constraint's level: the list is printer-wide data.
 constexpr uint16_t kPermissionLevelId = 73;
 
-RWWString StringOf(uint16_t id) {
-  RWWString text;
-  LoadResourceString(id, text);
-  return text;
-}
-
 std::u16string DialogText(HWND dialog, int control, int characters) {
   std::u16string text(size_t(characters) + 1, u'\0');
   UINT length = GetDlgItemTextW(dialog, control, &text[0], characters + 1);
@@ -51,7 +45,7 @@ bool ParseNumber(const std::u16string& text, long* value) {
 
 // The no-watermark item shows under the " (none)" text.
 RWWString EntryText(const RWCString& name) {
-  return name.isNull() ? StringOf(kNoWatermarkString) : watermarks::ToWide(name);
+  return name.isNull() ? ResourceString(kNoWatermarkString) : watermarks::ToWide(name);
 }
 
 }  // namespace
@@ -63,7 +57,7 @@ void GWatermarkSelectWrapper::InitControls() { list_.Set(GetWindow(), GetControl
 
 void GWatermarkSelectWrapper::Fill() {
   list_.ResetContent();
-  list_.AddStringWithData(StringOf(kNoWatermarkString), 0);
+  list_.AddStringWithData(ResourceString(kNoWatermarkString), 0);
   LPARAM data = 1;
   Select()->EnumerateNames([&](const RWCString& name) { list_.AddStringWithData(watermarks::ToWide(name), data++); });
 }
@@ -229,14 +223,14 @@ void GWatermarkListWrapper::New() {
   GWatermarkFeature* watermark = Watermark();
   watermark->Commit();
   watermark->SetEditState(kEditNewStarted);
-  watermark->SetMessage(watermarks::ToAnsi(StringOf(kUntitledString)));
+  watermark->SetMessage(watermarks::ToAnsi(ResourceString(kUntitledString)));
   watermark->SetName();
   watermark->GetContext()->SetRefreshAll(1);
   Update(1);
 }
 
 void GWatermarkListWrapper::Delete() {
-  int answer = ShowMessageBox(GetWindow(), StringOf(kDeleteQuestionString), StringOf(kWarningCaptionString),
+  int answer = ShowMessageBox(GetWindow(), ResourceString(kDeleteQuestionString), ResourceString(kWarningCaptionString),
                               MB_OKCANCEL | MB_ICONEXCLAMATION);
   if (answer != IDOK) return;
   GWatermarkFeature* watermark = Watermark();
@@ -260,8 +254,9 @@ void GWatermarkListWrapper::MessageChanged() {
     }
     return;
   }
-  if (typed.std() == StringOf(kNoWatermarkString).std()) {
-    ShowMessageBox(dialog, StringOf(kReservedNameString), StringOf(kWarningCaptionString), MB_OK | MB_ICONEXCLAMATION);
+  if (typed.std() == ResourceString(kNoWatermarkString).std()) {
+    ShowMessageBox(dialog, ResourceString(kReservedNameString), ResourceString(kWarningCaptionString),
+                   MB_OK | MB_ICONEXCLAMATION);
     // The edit shows the message again, which the refused text would otherwise seem to replace.
     SetControlText(dialog, kWatermarkMessageControl, working);
     return;
@@ -355,12 +350,14 @@ void GWMFontWrapper::InitControls() {
     ReleaseDC(nullptr, screen);
   }
   shadings_.ResetContent();
-  for (int i = 0; i < kShadingCount; ++i) shadings_.AddStringWithData(StringOf(ShadingStringAt(i)), ShadingStringAt(i));
+  for (int i = 0; i < kShadingCount; ++i)
+    shadings_.AddStringWithData(ResourceString(ShadingStringAt(i)), ShadingStringAt(i));
   colours_.ResetContent();
   const int colours = Watermark()->HasColour() ? kColourCount : 1;
-  for (int i = 0; i < colours; ++i) colours_.AddStringWithData(StringOf(ColourStringAt(i)), ColourStringAt(i));
+  for (int i = 0; i < colours; ++i) colours_.AddStringWithData(ResourceString(ColourStringAt(i)), ColourStringAt(i));
   styles_.ResetContent();
-  for (uint16_t i = 0; i < kStyleCount; ++i) styles_.AddStringWithData(StringOf(kRegularString + i), kRegularString + i);
+  for (uint16_t i = 0; i < kStyleCount; ++i)
+    styles_.AddStringWithData(ResourceString(kRegularString + i), kRegularString + i);
 }
 
 void GWMFontWrapper::Update(int force) {
@@ -440,7 +437,7 @@ void GWMFontWrapper::DrawColourItem(const DRAWITEMSTRUCT& item) const {
   DeleteObject(fill);
   RECT frame{swatch.left - 1, swatch.top - 1, swatch.right + 1, swatch.bottom + 1};
   FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  RWWString name = StringOf(colourId);
+  RWWString name = ResourceString(colourId);
   const std::u16string& text = name.std();
   HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);

@@ -6,6 +6,7 @@
 #include "engine/core/custom_size.h"
 #include "engine/core/form_tray.h"
 #include "engine/devices/device_help.h"
+#include "engine/services/string_convert.h"
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
 #include "ui/pages/document/custompaperfeature.h"
@@ -305,4 +306,16 @@ int IsFormToTrayTableEmpty(GUIContext* context) {
   auto* table = static_cast<GFormToTrayDatabase*>(
       context->GetSettingsCursor().FindTyped(keys::settings::kFormToTrayDatabase, GFormToTrayDatabaseId));
   return table == nullptr || !table->HasAssignments() ? 1 : 0;
+}
+
+RWWString ResourceString(UINT id) {
+  RWWString text;
+  LoadResourceString(id, text);
+  return text;
+}
+
+RWCString ResourceStringAnsi(UINT id) {
+  RWCString narrow;
+  WideToNarrow(ResourceString(id), narrow);
+  return narrow;
 }

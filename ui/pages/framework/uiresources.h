@@ -3,6 +3,7 @@
 // users save under a standard name as custom sizes.
 #pragma once
 
+#include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 #include "os/win32/gdi.h"
 #include "os/win32/user.h"
@@ -30,6 +31,10 @@ int IsSimplexOnlySize(int32_t code);
 // Loads the string (at most 255 characters) from the resource module into text, empty when
 // there is none; answers its length.
 int LoadResourceString(UINT id, RWWString& text);
+// The same string as a value, empty when it does not load; and narrowed to the ANSI code page,
+// as the settings keep texts.
+RWWString ResourceString(UINT id);
+RWCString ResourceStringAnsi(UINT id);
 
 // Sets the control's text only when it differs from what it shows, so that the control neither
 // flickers nor notifies its dialog of a change that is none.
