@@ -52,10 +52,6 @@ GStatus GPcl5e::DrawRasterClipped(GRasterGraphic* command, const GClip* clip) {
   const GReal sy = transform.scale.GetY();
   const int32_t ox = transform.offset.x;
   const int32_t oy = transform.offset.y;
-  // A pre-scaled image has device-sized pixels, but its rectangles are in the page's own
-  // coordinates like every other figure: under a page scale they are scaled with the page, or
-  // the image would print at its unscaled place and size while paths and text shrink or grow.
-  const bool deviceCoordinates = preScaled && sx == GReal(1) && sy == GReal(1);
 
   // The printable area in the graphic's own coordinates.
   const GPoint16 origin = currentMedia_ ? currentMedia_->GetPrintableOrigin() : GPoint16{};
@@ -63,7 +59,7 @@ GStatus GPcl5e::DrawRasterClipped(GRasterGraphic* command, const GClip* clip) {
   GRect page;
   page.left = toCoordinate(GReal(int32_t(origin.x) - ox));
   page.top = toCoordinate(GReal(int32_t(origin.y) - oy));
-  if (deviceCoordinates) {
+  if (preScaled) {
     page.right = toCoordinate(GReal(int32_t(origin.x) + size.x - ox));
     page.bottom = toCoordinate(GReal(int32_t(origin.y) + size.y - oy));
   } else {
@@ -88,7 +84,7 @@ GStatus GPcl5e::DrawRasterClipped(GRasterGraphic* command, const GClip* clip) {
   if (isEmpty(destination)) return TakeWriteError();
 
   auto move = [&](GRect& r) {
-    if (deviceCoordinates) {
+    if (preScaled) {
       r = GRect{int16_t(r.left + ox), int16_t(r.top + oy), int16_t(r.right + ox), int16_t(r.bottom + oy)};
       return;
     }

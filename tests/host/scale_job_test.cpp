@@ -86,4 +86,32 @@ TEST_F(ScaleJobTest, PicturesAreScaledAndPlacedWithTheirPage) {
   }
 }
 
+// Letters of a TrueType line that crosses the bottom of the printable area are sent as GL/2
+// labels, which the printer clips at the edge; none is lost.  The printable area ends 6400 dots
+// below the page's origin in the script's coordinates, 6400 / 1.5 = 4266 at 150%, and the tops
+// of the letters "o" (about 55 dots at size 100) lie above it while their baselines lie below.
+TEST_F(ScaleJobTest, TextAcrossTheBottomEdgeKeepsEveryLetter) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> choices;
+    int baseline;
+  };
+  const Row rows[] = {
+      {"100%", {}, 6420},
+      {"scale=150", {"scale=150"}, 4300},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string line = "text \"ooo\" x=300 y=" + std::to_string(row.baseline) + " size=100\n";
+    ProgramRun run = Print(row.choices.empty() ? std::string() : ChosenDevMode(row.choices),
+                           sheets::MarkerScript(1, line));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    size_t labels = 0;
+    for (size_t at = run.output.find("LBo\x03"); at != std::string::npos; at = run.output.find("LBo\x03", at + 1)) {
+      ++labels;
+    }
+    EXPECT_EQ(labels, 3u);
+  }
+}
+
 }  // namespace

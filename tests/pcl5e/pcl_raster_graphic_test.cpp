@@ -63,8 +63,7 @@ TEST_F(PclRasterGraphic, OneTransferPerClipRectangle) {
 
 // Under a page transform an image goes where the paths and text of its page go: each corner
 // at (x * s + ox, y * s + oy), the cursor x counted from the printable left edge (100).  A
-// pre-scaled image (what the device makes on a scaled page) is scaled like any other; only at
-// scale 1 are its rectangles taken as they are.
+// pre-scaled image (a band of a page the device drew at its scale) is only moved.
 TEST_F(PclRasterGraphic, ImageFollowsThePageTransform) {
   struct Row {
     const char* what;
@@ -77,17 +76,15 @@ TEST_F(PclRasterGraphic, ImageFollowsThePageTransform) {
   };
   const Row rows[] = {
       // (200, 300)-(216, 302) at 0.5 from (100, 100): (200, 250)-(208, 251).
-      {"half, pre-scaled", true, 0, {100, 100}, 0.5f, "\x1b*p100x250Y\x1b*r0F\x1b*r8s1A\x1b*b2M", 1},
       {"half", false, 0, {100, 100}, 0.5f, "\x1b*p100x250Y\x1b*r0F\x1b*r8s1A\x1b*b2M", 1},
       // At 2: (500, 700)-(532, 704).
-      {"double, pre-scaled", true, 0, {100, 100}, 2.0f, "\x1b*p400x700Y\x1b*r0F\x1b*r32s1A\x1b*b2M", 4},
       {"double", false, 0, {100, 100}, 2.0f, "\x1b*p400x700Y\x1b*r0F\x1b*r32s1A\x1b*b2M", 4},
       // A page turned a quarter for two pages a sheet: the offset (300, 200) becomes
       // (6600 - 200 + 100 + 1, 300 - 100) = (6501, 200) in the turned direction, so the image
       // goes to (6601, 350)-(6609, 351).
-      {"turned half, pre-scaled", true, 90, {300, 200}, 0.5f, "\x1b*p6501x350Y\x1b*r0F\x1b*r8s1A\x1b*b2M", 1},
-      // Scale 1 with an offset: the rectangles only move, (250, 350)-(266, 352).
-      {"moved, pre-scaled", true, 0, {50, 50}, 1.0f, "\x1b*p150x350Y\x1b*r0F\x1b*r16s1A\x1b*b2M", 2},
+      {"turned half", false, 90, {300, 200}, 0.5f, "\x1b*p6501x350Y\x1b*r0F\x1b*r8s1A\x1b*b2M", 1},
+      // Already at device size: moved by (100, 100) to (300, 400)-(316, 402) at any scale.
+      {"pre-scaled, half", true, 0, {100, 100}, 0.5f, "\x1b*p200x400Y\x1b*r0F\x1b*r16s1A\x1b*b2M", 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
