@@ -312,8 +312,10 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
     bool borrowed = false;
     GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, false, false, &borrowed);
     if (bitmap.IsNull()) return FailForMemory();
+    // Only a band of the device's own surface is already at device size; an application's
+    // image on a scaled page is in the page's coordinates, which the page transform scales.
     GRasterGraphic* graphic =
-        IsPageScaled() || IsBanding(0)
+        IsBanding(0)
             ? new (std::nothrow) GPreScaledRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0)
             : new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
     if (!graphic) return FailForMemory();
@@ -366,9 +368,9 @@ BOOL GDeviceNT::StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLAT
   bool borrowed = false;
   GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, flipY, flipX, &borrowed);
   if (bitmap.IsNull()) return FailForMemory();
-  GRasterGraphic* graphic =
-      IsPageScaled() ? new (std::nothrow) GPreScaledRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0)
-                     : new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
+  // The stretched image is in the page's coordinates, scaled page or not: the page transform
+  // gives it its place and size.
+  GRasterGraphic* graphic = new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
   if (!graphic) return FailForMemory();
   return ExecuteTransfer(graphic, bitmap, borrowed);
 }

@@ -56,4 +56,62 @@ TEST_F(ScaleJobTest, NamesAndValuesOutsideTheSettingsAreRefused) {
   });
 }
 
+// A picture on a transformed page is placed and sized with the page's paths and text: the 8 x 6
+// swatch stretched to (300, 400)-(380, 460) goes to (x s + ox, y s + oy); the raster cursor's x
+// counts from the printable left edge (100), and the raster width is the placed width.
+TEST_F(ScaleJobTest, PicturesAreScaledAndPlacedWithTheirPage) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> choices;
+    const char* start;  // cursor, presentation and width of the picture's transfer
+  };
+  const Row rows[] = {
+      // Unscaled, (100, 100) from the printable origin: (400, 500)-(480, 560).
+      {"100%", {}, "\x1b*p300x500Y\x1b*r0F\x1b*r80s1A"},
+      // (100, 100) at 0.5: (250, 300)-(290, 330).
+      {"scale=50", {"scale=50"}, "\x1b*p150x300Y\x1b*r0F\x1b*r40s1A"},
+      // (100, 100) at 2: (700, 900)-(860, 1020).
+      {"scale=200", {"scale=200"}, "\x1b*p600x900Y\x1b*r0F\x1b*r160s1A"},
+      // The first page of two on a landscape sheet, (164, 554) at 3181/5100: (351, 803)-(401, 840).
+      {"pages-per-sheet=2", {"pages-per-sheet=2"}, "\x1b*p251x803Y\x1b*r0F\x1b*r50s1A"},
+  };
+  const std::string picture =
+      "bitmap file=\"" + std::string(TRV_FIXTURES) + "/host/swatch8x6.png\" x=300 y=400 w=80 h=60\n";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ProgramRun run = Print(row.choices.empty() ? std::string() : ChosenDevMode(row.choices),
+                           sheets::MarkerScript(1, picture));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_NE(run.output.find(row.start), std::string::npos);
+  }
+}
+
+// Letters of a TrueType line that crosses the bottom of the printable area are sent as GL/2
+// labels, which the printer clips at the edge; none is lost.  The printable area ends 6400 dots
+// below the page's origin in the script's coordinates, 6400 / 1.5 = 4266 at 150%, and the tops
+// of the letters "o" (about 55 dots at size 100) lie above it while their baselines lie below.
+TEST_F(ScaleJobTest, TextAcrossTheBottomEdgeKeepsEveryLetter) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> choices;
+    int baseline;
+  };
+  const Row rows[] = {
+      {"100%", {}, 6420},
+      {"scale=150", {"scale=150"}, 4300},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string line = "text \"ooo\" x=300 y=" + std::to_string(row.baseline) + " size=100\n";
+    ProgramRun run = Print(row.choices.empty() ? std::string() : ChosenDevMode(row.choices),
+                           sheets::MarkerScript(1, line));
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    size_t labels = 0;
+    for (size_t at = run.output.find("LBo\x03"); at != std::string::npos; at = run.output.find("LBo\x03", at + 1)) {
+      ++labels;
+    }
+    EXPECT_EQ(labels, 3u);
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/raster_graphic.h"
+#include "engine/graphics/transform.h"
 
 #include <vector>
 
@@ -11,9 +12,13 @@ namespace {
 
 class PclRasterGraphic : public PclRasterRig {
  protected:
-  std::string Draw(GRect destination) {
+  std::string Draw(GRect destination, bool preScaled = false) {
     GBitmap bitmap = OneBit(16, 2, {0x0F, 0xF0, 0xFF, 0xFF});
-    Send(new GRasterGraphic(bitmap, bitmap.GetBounds(), destination, GBitmap(), nullptr, 0));
+    if (preScaled) {
+      Send(new GPreScaledRasterGraphic(bitmap, bitmap.GetBounds(), destination, GBitmap(), nullptr, 0));
+    } else {
+      Send(new GRasterGraphic(bitmap, bitmap.GetBounds(), destination, GBitmap(), nullptr, 0));
+    }
     return Take();
   }
   static size_t Count(const std::string& bytes, const std::string& part) {
@@ -54,6 +59,44 @@ TEST_F(PclRasterGraphic, OneTransferPerClipRectangle) {
   EXPECT_NE(bytes.find("\x1b*p100x300Y"), std::string::npos);
   EXPECT_NE(bytes.find("\x1b*p108x300Y"), std::string::npos);
   EXPECT_LT(bytes.find("\x1b*p100x300Y"), bytes.find("\x1b*p108x300Y"));
+}
+
+// Under a page transform an image goes where the paths and text of its page go: each corner
+// at (x * s + ox, y * s + oy), the cursor x counted from the printable left edge (100).  A
+// pre-scaled image (a band of a page the device drew at its scale) is only moved.
+TEST_F(PclRasterGraphic, ImageFollowsThePageTransform) {
+  struct Row {
+    const char* what;
+    bool preScaled;
+    int16_t rotation;
+    GPoint16 offset;
+    float scale;
+    const char* start;  // position, presentation, width and compression of the transfer
+    size_t rows;
+  };
+  const Row rows[] = {
+      // (200, 300)-(216, 302) at 0.5 from (100, 100): (200, 250)-(208, 251).
+      {"half", false, 0, {100, 100}, 0.5f, "\x1b*p100x250Y\x1b*r0F\x1b*r8s1A\x1b*b2M", 1},
+      // At 2: (500, 700)-(532, 704).
+      {"double", false, 0, {100, 100}, 2.0f, "\x1b*p400x700Y\x1b*r0F\x1b*r32s1A\x1b*b2M", 4},
+      // A page turned a quarter for two pages a sheet: the offset (300, 200) becomes
+      // (6600 - 200 + 100 + 1, 300 - 100) = (6501, 200) in the turned direction, so the image
+      // goes to (6601, 350)-(6609, 351).
+      {"turned half", false, 90, {300, 200}, 0.5f, "\x1b*p6501x350Y\x1b*r0F\x1b*r8s1A\x1b*b2M", 1},
+      // Already at device size: moved by (100, 100) to (300, 400)-(316, 402) at any scale.
+      {"pre-scaled, half", true, 0, {100, 100}, 0.5f, "\x1b*p200x400Y\x1b*r0F\x1b*r16s1A\x1b*b2M", 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Begin();
+    generator_->GetStateFor(keys::peripheral::kGraphicsState)
+        ->AddChild(new GTransformAttribute(row.rotation, row.offset, GRealPoint(row.scale, row.scale)));
+    const std::string bytes = Draw(GRect{200, 300, 216, 302}, row.preScaled);
+    const size_t start = bytes.find(row.start);
+    ASSERT_NE(start, std::string::npos) << bytes;
+    EXPECT_EQ(Count(bytes, "\x1b*b"), row.rows + 1);
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), "\x1b*rC");
+  }
 }
 
 }  // namespace
