@@ -2,11 +2,11 @@
 #include "ui/pages/document/firstpagefeatures.h"
 
 #include "engine/core/attribute_composite.h"
-#include "engine/core/form_tray.h"
 #include "ui/core/uimoduleinterface.h"
 #include "ui/pages/document/custompaperfeature.h"
 #include "ui/pages/document/papersourcefeature.h"
 #include "ui/pages/framework/uicontext.h"
+#include "ui/pages/framework/uiresources.h"
 #include "ui/pages/framework/uistate.h"
 
 namespace {
@@ -102,11 +102,7 @@ void GBackCoverFeature::CopyFirstPage(int force) {
   CopyString(settings, kPaperTypeNameKey, kBackCoverPaperTypeKey);
 }
 
-int GBackCoverFeature::HasAssignments() {
-  GAttributeComposite* settings = GetContext()->GetSettings();
-  const auto* database = settings ? DynCast<GFormToTrayDatabase>(settings->FindByKey(kFormToTrayDatabaseKey)) : nullptr;
-  return database && database->HasAssignments() ? 1 : 0;
-}
+int GBackCoverFeature::HasAssignments() { return IsFormToTrayTableEmpty(GetContext()) ? 0 : 1; }
 
 // ---------------------------------------------------------------------------------------------
 // GBackCoverWrapper

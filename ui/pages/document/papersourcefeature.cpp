@@ -2,7 +2,6 @@
 #include "ui/pages/document/papersourcefeature.h"
 
 #include "engine/core/attribute_composite.h"
-#include "engine/core/form_tray.h"
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
 #include "engine/devices/device_help.h"
@@ -64,9 +63,7 @@ int16_t GPaperSourceFeature::GetState() {
       GAttributeCursor settings = GetContext()->GetSettingsCursor();
       if (ValueOr(settings, kBackCoverModeKey, kBackCoverFromAlternateSource) != kBackCoverFromAlternateSource)
         return kControlDisabled;
-      GAttributeComposite* all = GetContext()->GetSettings();
-      const auto* trays = all ? DynCast<GFormToTrayDatabase>(all->FindByKey(kFormToTrayDatabaseKey)) : nullptr;
-      return trays && trays->HasAssignments() ? kControlDisabled : kControlShown;
+      return IsFormToTrayTableEmpty(GetContext()) ? kControlShown : kControlDisabled;
     }
     default:
       return kControlShown;

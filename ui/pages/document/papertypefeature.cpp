@@ -53,10 +53,7 @@ GPaperTypeFeature::~GPaperTypeFeature() = default;
 
 int16_t GPaperTypeFeature::Page() const { return GetUIStateValue(UIStateKey(kUIStatePageSelector)); }
 
-int GPaperTypeFeature::HasFormToTrayAssignments() const {
-  const GFormToTrayDatabase* database = FormToTrayDatabase(GetContext());
-  return database && database->HasAssignments() ? 1 : 0;
-}
+int GPaperTypeFeature::HasFormToTrayAssignments() const { return IsFormToTrayTableEmpty(GetContext()) ? 0 : 1; }
 
 int GPaperTypeFeature::IsTypeAvailable(uint16_t stringId) const {
   const GFormToTrayDatabase* database = FormToTrayDatabase(GetContext());
