@@ -96,7 +96,7 @@ void GPreviewWrapper::InitControls() {
   // A cursor of the resource module is shared: loaded once, never destroyed.
   if (cursor_ == nullptr) cursor_ = LoadCursorW(GetResourceModule(), MAKEINTRESOURCEW(kPreviewCursorId));
   settings_.resolution = Feature()->GetResolution();
-  sheet_ = pageArea_ = pageAreaPixels_ = currentPage_ = labelRect_ = RECT{0, 0, 0, 0};
+  pageAreaPixels_ = labelRect_ = RECT{0, 0, 0, 0};
   GPreviewSize letter;
   referenceExtent_ = 0;
   if (Feature()->PaperSize(kLetter, 0, &letter)) {

@@ -139,13 +139,8 @@ class GPreviewWrapper : public GWrapper {
   COLORREF Shown(COLORREF colour) const;
 
   HCURSOR cursor_ = nullptr;
-  DRAWITEMSTRUCT lastDraw_{};
-  RECT sheet_{0, 0, 0, 0};
-  RECT pageArea_{0, 0, 0, 0};
   RECT pageAreaPixels_{0, 0, 0, 0};
-  RECT currentPage_{0, 0, 0, 0};
   RECT labelRect_{0, 0, 0, 0};
-  int32_t extent_ = 0;
   int32_t referenceExtent_ = 0;
   GPreviewSettings settings_;
 };

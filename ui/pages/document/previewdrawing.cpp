@@ -120,18 +120,14 @@ COLORREF GPreviewWrapper::Shown(COLORREF colour) const {
 }
 
 void GPreviewWrapper::Draw(const DRAWITEMSTRUCT& item) {
-  lastDraw_ = item;
   const RECT control = item.rcItem;
   const INT width = control.right - control.left;
   const INT height = control.bottom - control.top;
-  pageAreaPixels_ = labelRect_ = currentPage_ = RECT{0, 0, 0, 0};
+  pageAreaPixels_ = labelRect_ = RECT{0, 0, 0, 0};
   HDC target = item.hDC;
   if (target == nullptr || width <= 0 || height <= 0) return;
   FillButtonFace(target, control);
   const GPreviewLayout layout = LayOut(width, height);
-  extent_ = layout.extent;
-  sheet_ = layout.sheet;
-  pageArea_ = layout.pageArea;
   // No medium for the paper nor for Letter: an empty control, nothing to click.
   if (layout.pages.empty()) return;
 
@@ -209,7 +205,6 @@ bool GPreviewWrapper::CarriesWatermark(const GPreviewLayout& layout, size_t inde
 
 void GPreviewWrapper::DrawPage(HDC dc, const GPreviewLayout& layout, size_t index) {
   const RECT& page = layout.pages[index];
-  currentPage_ = page;
   const int number = int(index) + 1;
   if (layout.otherSize) {
     Frame(dc, page, Shown(kTextGrey), PS_DOT);
@@ -234,7 +229,6 @@ void GPreviewWrapper::DrawPage(HDC dc, const GPreviewLayout& layout, size_t inde
 
 void GPreviewWrapper::DrawSimplePage(HDC dc, const GPreviewLayout& layout, size_t index) {
   const RECT& page = layout.pages[index];
-  currentPage_ = page;
   const INT saved = SaveDC(dc);
   const RECT inside = Inset(page, layout.unit);
   IntersectClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
