@@ -70,10 +70,6 @@ RWWString DisplayText(const GDisplayString& display) {
   return text;
 }
 
-bool SameBytes(const RWCString& a, const RWCString& b) {
-  return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
-}
-
 bool IsSelectionChange(WPARAM wParam, int32_t control) {
   return LOWORD(wParam) == uint16_t(control) && HIWORD(wParam) == CBN_SELCHANGE;
 }
@@ -294,7 +290,7 @@ void GOptionalSourcesFeature::SetSelection(const RWCString& name) {
   const RWCString old = GetSelection();
   GAttributeCursor settings = context->GetSettingsCursor();
   settings.SetString(kOptionalSourceKey, name);
-  if (SameBytes(old, name)) return;
+  if (old == name) return;
   // The trays the Paper tab offers depend on the installed devices.
   settings.SetValue(kDifferentFirstPageKey, 0);
   settings.SetValue(kFirstSourceKey, kSourceByPaperType);
@@ -325,7 +321,7 @@ void GOptionalSourcesWrapper::Update(int force) {
   const RWCString selected = Feature()->GetSelection();
   list_.SetCurSel(-1);
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (!SameBytes(names_[i], selected)) continue;
+    if (names_[i] != selected) continue;
     list_.SelectByData(LPARAM(i));
     return;
   }
