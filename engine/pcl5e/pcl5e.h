@@ -234,6 +234,10 @@ class GPcl5e : public GPdlGenerator {
   GRect GetTextClipBox();
   // 0 when the glyph of `code` at (x, y) lies inside the box, 1 when it crosses its edge, 2 when
   // glyph and point both lie outside.
+  // The glyph that ClassifyGlyph measures for the text's character `i`: a TrueType font knows
+  // its glyph images by glyph index while the text may hold character codes, and measuring
+  // another glyph could take a glyph crossing the page's edge for one wholly outside it.
+  static uint16_t GlyphOf(const GTextString& text, uint32_t i, GFont& font);
   static int32_t ClassifyGlyph(uint16_t code, GFont& font, const GFontInfo& info, const GRect& box, int32_t x,
                                int32_t y);
   // Whether a fixed-pitch run starting with a glyph of class `firstClass` holds control codes

@@ -221,7 +221,7 @@ GStatus GPcl5e::DrawTextWithSubFonts(GTextStringGraphic* command) {
     const uint16_t glyph = text.GetCode(i);
     const int32_t subFontId = record->GetSubFontId(code);
     // The font knows its glyphs by the text's codes, not by the soft-font codes.
-    const int32_t glyphClass = ClassifyGlyph(glyph, *font, info, box, x, y);
+    const int32_t glyphClass = ClassifyGlyph(GlyphOf(text, i, *font), *font, info, box, x, y);
     if (glyphClass == 2) continue;
     if (!record->ContainsCode(code)) {
       if (!record->IsSubFontSent(code)) {

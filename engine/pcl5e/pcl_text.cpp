@@ -139,6 +139,13 @@ GRect GPcl5e::GetTextClipBox() {
                std::clamp(clip.right, box.left, box.right), std::clamp(clip.bottom, box.top, box.bottom)};
 }
 
+uint16_t GPcl5e::GlyphOf(const GTextString& text, uint32_t i, GFont& font) {
+  const uint16_t code = text.GetCode(i);
+  GTTFont* trueType = DynCast<GTTFont>(&font);
+  if (!trueType || text.GetEncoding() == GEncoding::kGlyphIndex) return code;
+  return trueType->MapCodeToGlyph(code, uint32_t(text.GetEncoding()));
+}
+
 int32_t GPcl5e::ClassifyGlyph(uint16_t code, GFont& font, const GFontInfo& info, const GRect& box, int32_t x,
                               int32_t y) {
   GGlyphBitmapPlacement placement;
@@ -188,16 +195,7 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
   const int32_t kind = record.GetKind();
   const bool wideCodes = codes.GetKind() == GTextString::kWordCodes;
   const GRect box = GetTextClipBox();
-  // A TrueType font's glyph images are known by glyph index, and the text may hold character
-  // codes: asking with a character code would measure another glyph, and a glyph crossing the
-  // edge of the page could be taken for one wholly outside it and lost.
-  GTTFont* trueType = DynCast<GTTFont>(&font);
-  auto glyphOf = [&](uint32_t i) -> uint16_t {
-    const uint16_t code = text.GetCode(i);
-    if (!trueType || text.GetEncoding() == GEncoding::kGlyphIndex) return code;
-    return trueType->MapCodeToGlyph(code, uint32_t(text.GetEncoding()));
-  };
-  const int32_t firstClass = ClassifyGlyph(glyphOf(0), font, info, box, start.x, start.y);
+  const int32_t firstClass = ClassifyGlyph(GlyphOf(text, 0, font), font, info, box, start.x, start.y);
   const int32_t fixedPitch = font.IsFixedPitch();
   const int32_t transparentRun = NeedsTransparentRun(codes, fixedPitch, firstClass);
 
@@ -227,7 +225,7 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
   int32_t y = start.y;
   for (uint32_t i = 0; i < count; x += escapements.GetXAdvance(i), y += escapements.GetYAdvance(i), ++i) {
     const uint16_t code = codes.GetCode(i);
-    const int32_t glyphClass = i == 0 ? firstClass : ClassifyGlyph(glyphOf(i), font, info, box, x, y);
+    const int32_t glyphClass = i == 0 ? firstClass : ClassifyGlyph(GlyphOf(text, i, font), font, info, box, x, y);
     if (labelAngle_ != GReal(0.0f) && rotatedLabels) {
       if (glyphClass == 2) continue;
       characters_.Flush(writer_);
