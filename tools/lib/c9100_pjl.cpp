@@ -54,12 +54,14 @@ const ResolutionRow kResolutions[] = {
     {1200, 1, O::given},
 };
 
+// One entry of an association list: the number, and the word it stands for.
+void AddName(MAssociationList* list, int16_t number, const char* text) {
+  list->AddChild(new MPersistentAssociation(new GValueAttribute(number, 0), new GSelectionString(text, number, 0)));
+}
+
 MAssociationList* newNameList(int32_t key, const NameRow* rows, size_t count) {
   MAssociationList* list = new MAssociationList(key);
-  for (size_t i = 0; i < count; ++i) {
-    list->AddChild(new MPersistentAssociation(new GValueAttribute(rows[i].number, 0),
-                                              new GSelectionString(rows[i].text, rows[i].number, 0)));
-  }
+  for (size_t i = 0; i < count; ++i) AddName(list, rows[i].number, rows[i].text);
   return list;
 }
 
@@ -70,10 +72,7 @@ MAssociationList* newNameList(int32_t key, const NameRow (&rows)[N]) {
 
 MAssociationList* newTemperatureWords() {
   MAssociationList* list = new MAssociationList(keys::pjl::kTemperatureWords);
-  for (const PaperTypeRow& row : kPaperTypes) {
-    list->AddChild(new MPersistentAssociation(new GValueAttribute(row.code, 0),
-                                              new GSelectionString(row.word, row.code, 0)));
-  }
+  for (const PaperTypeRow& row : kPaperTypes) AddName(list, row.code, row.word);
   return list;
 }
 
@@ -81,10 +80,7 @@ MAssociationList* newPaperNames() {
   MAssociationList* list = new MAssociationList(keys::pjl::kPaperNames);
   size_t count = 0;
   const PaperRow* papers = PaperTable(count);
-  for (size_t i = 0; i < count; ++i) {
-    list->AddChild(new MPersistentAssociation(new GValueAttribute(papers[i].code, 0),
-                                              new GSelectionString(papers[i].pjlName, papers[i].code, 0)));
-  }
+  for (size_t i = 0; i < count; ++i) AddName(list, papers[i].code, papers[i].pjlName);
   return list;
 }
 
