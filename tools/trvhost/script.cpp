@@ -3,7 +3,6 @@
 #include "tools/trvhost/script.h"
 
 #include "os/win32k/script_line.h"
-#include <limits>
 
 namespace trvhost {
 
