@@ -38,6 +38,12 @@ class GFontInstanceCacheNT : public GFontInstanceCache {
   int DropInstance(uint32_t& fontKey, uint32_t slot);
 
  private:
+  // The base's single-key operations, kept out of reach here (see above).
+  using GFontInstanceCache::AddFont;
+  using GFontInstanceCache::RemoveFont;
+  using GFontInstanceCache::TakeFont;
+  using GFontInstanceCache::FindFont;
+  using GFontInstanceCache::ContainsFont;
   GLock* lock_ = nullptr;
 };
 

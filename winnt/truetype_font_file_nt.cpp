@@ -34,8 +34,6 @@ int FindTable(const GTrueTypeView& view, uint32_t tag, TableSpan* span) {
 constexpr uint16_t kLineRecord = 1;
 constexpr uint16_t kCurveRecord = 0x82;
 constexpr size_t kOutlineHeaderBytes = 10;
-constexpr size_t kContourHeaderBytes = 16;
-constexpr size_t kRecordHeaderBytes = 4;
 constexpr size_t kPointBytes = 8;
 constexpr uint32_t kOutlineSpare = 64;
 

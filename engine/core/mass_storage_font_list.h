@@ -54,7 +54,7 @@ class GMassStorageFontList {
  private:
   void Unload();
 
-  GPlatformDevice* device_;
+  [[maybe_unused]] GPlatformDevice* device_;  // the device the list belongs to, which no call asks for yet
   RWWString fileName_;
   std::unique_ptr<RWFile> file_;
   std::vector<uint8_t> image_;

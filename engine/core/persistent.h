@@ -174,11 +174,11 @@ T* RestoreObjectAs(Stream& stream) {
 }
 
 // Declares the kit operations that every concrete engine class answers.
-#define TRV_DECLARE_CLASS(Class)                    \
-  static constexpr RWClassID kClassId = Class##Id; \
-  RWCollectable* newSpecies() const override;       \
-  RWCollectable* copy() const override;             \
-  RWClassID isA() const override;                   \
+#define TRV_DECLARE_CLASS(Class)                                    \
+  [[maybe_unused]] static constexpr RWClassID kClassId = Class##Id; \
+  RWCollectable* newSpecies() const override;                       \
+  RWCollectable* copy() const override;                             \
+  RWClassID isA() const override;                                   \
   bool IsKindOf(RWClassID id) const override
 
 // Defines them and registers the class with the factory under its id and name.

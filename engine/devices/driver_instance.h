@@ -84,7 +84,7 @@ class GDriverInstance : public virtual GDevice {
   int ExchangeDevMode(GDriverInstance& other);
   // Deletes the DEVMODE object; the next AttachDevMode makes a new one.
   void DropDevMode();
-  GAttributeComposite* GetDevModeSettings() const;
+  GAttributeComposite* GetDevModeSettings() const override;
   // What the DEVMODE object asks of its device.
   GDevModeOwner* GetDevModeOwner() { return &owner_; }
   int32_t GetAttachState() const { return attachState_; }

@@ -40,6 +40,10 @@ class GBackCoverFilter : public GPeripheral {
   uint32_t GetPageCount() const { return pageCount_; }
 
  private:
+  // The helpers below share the names of GPeripheral's command entries; those stay
+  // reachable as they were, through the base.
+  using GPeripheral::StartPage;
+  using GPeripheral::EndDocument;
   void StartPage(GCommand& command);
   GCountedHandle EndDocument(GCountedHandle& handle);
 

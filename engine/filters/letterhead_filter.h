@@ -35,6 +35,10 @@ class GLetterheadFilter : public GPeripheral {
   static int16_t TurnedOrientation(int16_t degrees);
 
  private:
+  // The helpers below share the names of GPeripheral's command entries; those stay
+  // reachable as they were, through the base.
+  using GPeripheral::StartDocument;
+  using GPeripheral::StartPage;
   void StartDocument(GCommand& command);
   void StartPage(GCommand& command);
 };

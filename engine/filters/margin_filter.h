@@ -49,6 +49,10 @@ class GEmulateMarginsFilter : public GPeripheral {
  private:
   template <class Stream>
   void RestoreFields(Stream& stream);
+  // The helpers below share the names of GPeripheral's command entries; those stay
+  // reachable as they were, through the base.
+  using GPeripheral::StartDocument;
+  using GPeripheral::StartPage;
   void StartDocument(GCommand& command);
   void StartPage(GCommand& command);
   void OtherCommand(GCommand& command);

@@ -77,6 +77,11 @@ class GNupFilter : public GPeripheral {
   // False when the paper leaves no room for the grid; the filter then prints one page a sheet.
   bool ComputeLayout();
   bool BuildCells();
+  // The helpers below share the names of GPeripheral's command entries; those stay
+  // reachable as they were, through the base.
+  using GPeripheral::StartDocument;
+  using GPeripheral::StartPage;
+  using GPeripheral::EndPage;
   void StartDocument(GCommand& command);
   GCountedHandle StartPage(GCommand& command);
   GCountedHandle EndPage(GCommand& command);

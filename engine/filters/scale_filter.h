@@ -42,6 +42,10 @@ class GScalePageFilter : public GPeripheral {
   void RestoreFields(Stream& stream);
   // The percentage of the job settings as a transform, with the two-sided fit applied.
   static GTransformAttribute DocumentTransform(const MPersistentObject* jobSettings);
+  // The helpers below share the names of GPeripheral's command entries; those stay
+  // reachable as they were, through the base.
+  using GPeripheral::StartDocument;
+  using GPeripheral::StartPage;
   void StartDocument(GCommand& command);
   GCountedHandle StartPage(GCountedHandle& handle);
   void OtherCommand(GCommand& command);

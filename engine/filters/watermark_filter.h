@@ -65,6 +65,10 @@ class GWatermarkFilter : public GPeripheral {
   void ClearJobState();
   // Whether the page with the counter's number gets the watermark.
   bool MarksCurrentPage() const;
+  // The helpers below share the names of GPeripheral's command entries; those stay
+  // reachable as they were, through the base.
+  using GPeripheral::StartPage;
+  using GPeripheral::EndPage;
   void StartPage(GCommand& command);
   GCountedHandle EndPage(GCountedHandle& handle);
 

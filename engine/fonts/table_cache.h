@@ -46,7 +46,7 @@ class GTTTableCache : public MPersistentObject {
     uint32_t size = 0;
     uint8_t* data = nullptr;  // from new uint8_t[]
   };
-  void Clear();
+  void Clear() override;
   template <class Stream>
   void SaveFields(Stream& stream) const;
   template <class Stream>

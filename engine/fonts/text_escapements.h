@@ -50,7 +50,7 @@ class GTextEscapements : public MPersistentObject {
   uint32_t SetAdvance(GValueBuffer*& buffer, uint32_t index, int16_t value);
   // The advances along an angle other than a multiple of 90 degrees.
   void BuildAlongAngle(const GAngle& escapement, GValueBuffer* widths);
-  void Clear();
+  void Clear() override;
   template <class Stream>
   void SaveList(Stream& stream, const GValueBuffer* buffer) const;
   template <class Stream>

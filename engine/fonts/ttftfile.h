@@ -16,7 +16,7 @@ class GGlyphCache;
 class GLock;
 class GTTFontFilePool;
 class GTTTableCache;
-struct GFontInfo;
+class GFontInfo;
 
 constexpr RWClassID GTTFontFileImpId = 860;
 constexpr RWClassID GTTFontFileId = 859;

@@ -22,6 +22,8 @@ constexpr size_t kDescriptorSize = 72;
 constexpr size_t kFontNameOffset = 48;
 constexpr size_t kFontNameSize = 16;
 constexpr size_t kChecksumStart = 64;
+// The name fills the descriptor up to the part the checksum covers.
+static_assert(kFontNameOffset + kFontNameSize == kChecksumStart);
 // Fields of the tables read for the header.
 constexpr uint32_t kHeadUnitsPerEm = 18;
 constexpr uint32_t kHeadBox = 36;

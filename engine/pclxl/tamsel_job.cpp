@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint16_t kDefaultResolution = 600;
-constexpr uint32_t kHalftoneExtension = 0x71782002;
 constexpr uint32_t kHalftonePlane18Extension = 0x71782008;
 constexpr uint32_t kHalftonePlane22Extension = 0x71782009;
 

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kColorMapExtension = 0x71782001;
 // The colour map's second vendor attribute carries nothing: the entry is all the printer needs.
 constexpr uint8_t kColorMapSecondAttribute = 0;
 

@@ -220,7 +220,8 @@ TEST(DeviceFontList, CopiesShareTheMapsAssociations) {
   assigned = list;
   EXPECT_TRUE(assigned.IsEqualTo(&list));
   EXPECT_EQ(assigned.GetLongKeyMap(), nullptr);
-  assigned = assigned;
+  const GDeviceFontList& itself = assigned;  // a self-assignment the compiler does not flag
+  assigned = itself;
   EXPECT_EQ(assigned.GetCount(), 1u);
 
   assigned.Clear();

@@ -115,7 +115,8 @@ TEST(CountedHandle, CountsAndDestroysExactlyOnce) {
       EXPECT_EQ(leaf->GetReferenceCount(), 1);
       two = one;  // same object: unchanged
       EXPECT_EQ(leaf->GetReferenceCount(), 1);
-      one = one;
+      const GCountedHandle& itself = one;  // a self-assignment the compiler does not flag
+      one = itself;
       EXPECT_EQ(leaf->GetReferenceCount(), 1);
     }
     EXPECT_EQ(TestLeaf::destroyed, before);

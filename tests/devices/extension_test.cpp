@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -296,16 +297,19 @@ TEST_F(ExtensionTable, SettingsQueryAnswers) {
 }
 
 TEST_F(ExtensionTable, HandlesOfDestroyedTablesAreRefused) {
-  Name({{0, "First", "none.so", 0}});
+  Name({{0, "PjlExt", "pjlextension.so", kExtensionLoadsModule}});
   GiveSettings({{0, "ABCD"}});
   GExtensionTable* table = new GExtensionTable(&host_);
   table->StartDocument(Start());
+  ASSERT_EQ(probe().handle, table);
   char buffer[4];
-  EXPECT_EQ(QXDrv_GetExtSettings(buffer, 4, "First", table), 0);
-  void* handle = table;
+  EXPECT_EQ(QXDrv_GetExtSettings(buffer, 4, "PjlExt", probe().handle), 0);
+  // The handle the extension was given, kept as the number it is: the table behind it goes.
+  const uintptr_t kept = reinterpret_cast<uintptr_t>(probe().handle);
   delete table;
-  EXPECT_EQ(GExtensionTable::FromHandle(handle), nullptr);
-  EXPECT_EQ(QXDrv_GetExtSettings(buffer, 4, "First", handle), kExtensionBadArgument);
+  void* stale = reinterpret_cast<void*>(kept);
+  EXPECT_EQ(GExtensionTable::FromHandle(stale), nullptr);
+  EXPECT_EQ(QXDrv_GetExtSettings(buffer, 4, "PjlExt", stale), kExtensionBadArgument);
 }
 
 TEST_F(ExtensionTable, QueryInterfaceAndSetSettings) {

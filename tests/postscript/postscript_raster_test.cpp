@@ -124,19 +124,23 @@ TEST_F(PostScriptRaster, GreyImagesAreDitheredAt600DpiOnly) {
   const std::string levels = "0 AK\r\n10 20 Q\r\n0 h 8 i 8 j 2 k 8 2 g AP\r\n0 2 1 1 AQ\r\n0 l \r\nF919F919>\r\nAR\r\n";
   struct Case {
     const char* name;
-    pspage::JobValues job;
+    bool colour;
+    int16_t resolution;
+    bool enhance;  // document value 325 = 2, pre-rendering enhance
     std::string bytes;
   };
   const Case cases[] = {
-      {"600 dpi", {false, 600, {}}, dithered},
-      {"1200 dpi", {false, 1200, {}}, levels},
-      {"pre-rendering enhance", {false, 600, {{325, 2}}}, levels},
+      {"600 dpi", false, 600, false, dithered},
+      {"1200 dpi", false, 1200, false, levels},
+      {"pre-rendering enhance", false, 600, true, levels},
       // In colour one-component rows without a palette stay grey levels, never dithered.
-      {"colour", {true, 600, {}}, levels},
+      {"colour", true, 600, false, levels},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartPage(c.job);
+    pspage::JobValues job{c.colour, c.resolution, {}};
+    if (c.enhance) job.values.push_back({325, 2});
+    StartPage(job);
     EXPECT_EQ(Drawn(grey, GRect{10, 20, 18, 22}), c.bytes);
   }
 }

@@ -1,5 +1,8 @@
 // The rendering library's own operator new and operator delete.  This file is compiled into
-// libtrvrend.so alone, and its definitions are hidden there: every object the library makes
+// libtrvrend.so alone, and its definitions stay inside it: the library's version script keeps
+// every symbol but the DDI's entries local, so the library's own calls bind to these at link
+// time and the host never sees them.  (A visibility attribute cannot say so here: <new> has
+// already declared the operators with default visibility.)  Every object the library makes
 // comes from the kernel runtime's heap, whose new handler gives back the emergency reserve and
 // asks the driver server to release its cached device before an allocation fails, while the
 // host program's allocator stays as it is.
@@ -16,8 +19,6 @@
 
 #include <cstddef>
 #include <new>
-
-#define TRV_LIBRARY_ONLY __attribute__((visibility("hidden")))
 
 namespace {
 
@@ -81,45 +82,45 @@ void ReleaseAligned(void* pointer, std::align_val_t alignment) {
 
 }  // namespace
 
-TRV_LIBRARY_ONLY void* operator new(std::size_t size) { return AllocateOrThrow(size); }
-TRV_LIBRARY_ONLY void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
-TRV_LIBRARY_ONLY void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-TRV_LIBRARY_ONLY void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
 
-TRV_LIBRARY_ONLY void operator delete(void* pointer) noexcept { Release(pointer); }
-TRV_LIBRARY_ONLY void operator delete[](void* pointer) noexcept { Release(pointer); }
-TRV_LIBRARY_ONLY void operator delete(void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
-TRV_LIBRARY_ONLY void operator delete[](void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
-TRV_LIBRARY_ONLY void operator delete(void* pointer, std::size_t) noexcept { Release(pointer); }
-TRV_LIBRARY_ONLY void operator delete[](void* pointer, std::size_t) noexcept { Release(pointer); }
+void operator delete(void* pointer) noexcept { Release(pointer); }
+void operator delete[](void* pointer) noexcept { Release(pointer); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { Release(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { Release(pointer); }
 
-TRV_LIBRARY_ONLY void* operator new(std::size_t size, std::align_val_t alignment) {
+void* operator new(std::size_t size, std::align_val_t alignment) {
   return AllocateAlignedOrThrow(size, alignment);
 }
-TRV_LIBRARY_ONLY void* operator new[](std::size_t size, std::align_val_t alignment) {
+void* operator new[](std::size_t size, std::align_val_t alignment) {
   return AllocateAlignedOrThrow(size, alignment);
 }
-TRV_LIBRARY_ONLY void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return AllocateAligned(size, alignment);
 }
-TRV_LIBRARY_ONLY void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return AllocateAligned(size, alignment);
 }
-TRV_LIBRARY_ONLY void operator delete(void* pointer, std::align_val_t alignment) noexcept {
+void operator delete(void* pointer, std::align_val_t alignment) noexcept {
   ReleaseAligned(pointer, alignment);
 }
-TRV_LIBRARY_ONLY void operator delete[](void* pointer, std::align_val_t alignment) noexcept {
+void operator delete[](void* pointer, std::align_val_t alignment) noexcept {
   ReleaseAligned(pointer, alignment);
 }
-TRV_LIBRARY_ONLY void operator delete(void* pointer, std::size_t, std::align_val_t alignment) noexcept {
+void operator delete(void* pointer, std::size_t, std::align_val_t alignment) noexcept {
   ReleaseAligned(pointer, alignment);
 }
-TRV_LIBRARY_ONLY void operator delete[](void* pointer, std::size_t, std::align_val_t alignment) noexcept {
+void operator delete[](void* pointer, std::size_t, std::align_val_t alignment) noexcept {
   ReleaseAligned(pointer, alignment);
 }
-TRV_LIBRARY_ONLY void operator delete(void* pointer, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+void operator delete(void* pointer, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   ReleaseAligned(pointer, alignment);
 }
-TRV_LIBRARY_ONLY void operator delete[](void* pointer, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+void operator delete[](void* pointer, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   ReleaseAligned(pointer, alignment);
 }

@@ -49,7 +49,7 @@ INT_PTR PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!data) return FALSE;
   if (data->dialogHook) data->dialogHook(window, message, wParam, lParam, data);
   const auto* notice = message == WM_NOTIFY ? reinterpret_cast<const NMHDR*>(lParam) : nullptr;
-  if (notice && notice->code == UINT(PSN_APPLY) && IsDlgButtonChecked(window, kRotated) == BST_CHECKED) {
+  if (notice && notice->code == PSN_APPLY && IsDlgButtonChecked(window, kRotated) == BST_CHECKED) {
     WriteValues(data);
   }
   return message == WM_INITDIALOG ? TRUE : FALSE;

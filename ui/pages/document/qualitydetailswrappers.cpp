@@ -17,7 +17,7 @@ constexpr uint16_t kCustomDescription = 11908;
 
 constexpr int kVorlixRadio = 0;
 constexpr int kMoreMemoryRadio = 1;
-constexpr int kModeLabel = 0;
+// Control 0 of the mode group is its label.
 constexpr int kAutomaticRadio = 1;
 constexpr int kPageAsRasterRadio = 4;
 constexpr int kModeControls = 5;
