@@ -277,7 +277,8 @@ TEST(Bitmap, CopiesShareThePixels) {
     EXPECT_EQ(imp->GetShares(), 3);
   }
   EXPECT_EQ(imp->GetShares(), 1);
-  original = original;
+  const GBitmap& itself = original;  // a self-assignment the compiler does not flag
+  original = itself;
   EXPECT_EQ(imp->GetShares(), 1);
   // The implementation's own copy is deep.
   std::unique_ptr<GBitmapImp> deep(static_cast<GBitmapImp*>(imp->copy()));
