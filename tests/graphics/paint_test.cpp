@@ -75,7 +75,8 @@ TEST(ColorPaint, OwnsItsColourAndCopiesCopyIt) {
   EXPECT_EQ(RgbOf(assigned)->GetBlue(), 30);
   assigned = empty;
   EXPECT_EQ(assigned.GetColor(), nullptr);
-  assigned = assigned;
+  const GColorPaint& itself = assigned;  // a self-assignment the compiler does not flag
+  assigned = itself;
   EXPECT_EQ(assigned.GetColor(), nullptr);
 
   std::unique_ptr<RWCollectable> kitCopy(paint.copy());

@@ -81,7 +81,8 @@ TEST(PaletteTable, CopiesAreDeepAndNew) {
   ASSERT_EQ(assigned.Count(), 3u);
   EXPECT_NE(assigned.At(2), copy.At(2));
   ExpectEntry(assigned, 2, 0, 0, 200, 255);
-  assigned = assigned;
+  const GPaletteTable& itself = assigned;  // a self-assignment the compiler does not flag
+  assigned = itself;
   EXPECT_EQ(assigned.Count(), 3u);
 }
 

@@ -78,7 +78,8 @@ TEST(HatchPattern, IsABitmapAndIsStoredAsOne) {
   EXPECT_TRUE(pattern.IsKindOf(751));
   EXPECT_FALSE(pattern.IsKindOf(GRasterPaintId));
   std::unique_ptr<RWCollectable> made(RWFactory::create(GBitmapId));
-  EXPECT_EQ(typeid(*made), typeid(GBitmap));
+  const RWCollectable& object = *made;
+  EXPECT_EQ(typeid(object), typeid(GBitmap));
   std::unique_ptr<GBitmap> back = roundtrip::ThroughBinary<GBitmap>(pattern);
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->IsEqualTo(&pattern));
