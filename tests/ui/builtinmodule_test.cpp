@@ -172,7 +172,10 @@ TEST_F(BuiltinModuleTest, ConstraintsComeInTheirOrder) {
     MakeEntries(5);
     ASSERT_GT(UI_INITIALIZE(&data_, UIPageArgument(0, 5)), 0);
     std::vector<std::type_index> kinds;
-    for (const auto& constraint : Context()->GetConstraints()) kinds.push_back(typeid(*constraint));
+    for (const auto& constraint : Context()->GetConstraints()) {
+      const auto& object = *constraint;
+      kinds.push_back(typeid(object));
+    }
     ASSERT_EQ(kinds.size(), c.kinds.size());
     for (size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(kinds[i], c.kinds[i]) << "constraint " << i;
     UI_DESTROY(&data_);
