@@ -99,13 +99,14 @@ class Host {
     trvhost::PlayerSetup setup;
     setup.devMode = devMode;
     setup.scriptName = "bench";
-    setup.outputPath = store_.Path() + "/out.prn";
+    const runfiles::RunFolder run("benchjob");
+    runfiles::PendingFile output(store_.Path() + "/out.prn", "benchjob", run);
+    setup.output = &output;
     setup.printer = printer_;
     setup.printerName = printerName_;
     setup.portName = kHostPortName;
     // GDI realises a font once for the calls that use it; so does the benchmark's host.
     setup.keepFonts = true;
-    std::remove(setup.outputPath.c_str());
     double firstPageEnd = 0;
     double lastPageEnd = 0;
     setup.pageEnded = [&](unsigned long count) {
@@ -120,9 +121,9 @@ class Host {
     figures.pagesAfterFirstCpuSeconds = lastPageEnd - firstPageEnd;
     figures.peakKilobytes = PeakMemoryKilobytes();
     std::error_code error;
-    figures.spooledBytes = std::filesystem::file_size(setup.outputPath, error);
+    figures.played = output.Finish() && figures.played;
+    figures.spooledBytes = std::filesystem::file_size(output.Path(), error);
     if (error) figures.spooledBytes = 0;
-    std::remove(setup.outputPath.c_str());
     return figures;
   }
 

@@ -17,6 +17,22 @@ namespace {
 
 constexpr const char16_t* kUntitledDocument = u"Untitled";
 
+// The document name goes into the job header twice (the job and end-of-job lines), so it is
+// cut as the user name is: PJL keeps 80 characters of a job name, and a longer one only makes
+// the header longer.  The name is read no further than that.
+constexpr size_t kDocumentNameCap = 80;
+
+RWWString DocumentName(const char16_t* given) {
+  if (!given) return RWWString(kUntitledDocument);
+  size_t length = 0;
+  while (length < kDocumentNameCap && given[length] != 0) ++length;
+  // A character outside the basic plane is kept whole or not at all.
+  if (length == kDocumentNameCap && given[length] != 0 && given[length - 1] >= 0xD800 && given[length - 1] <= 0xDBFF) {
+    --length;
+  }
+  return RWWString(given, length);
+}
+
 // The fonts of the printer's mass-storage devices, kept in printer data, join the printer's
 // resident fonts for the document; a printer without a resident-font set gets one.
 void MergeAddedFonts(GDeviceNT& device) {
@@ -48,8 +64,7 @@ BOOL GDeviceNT::StartDoc(LPWSTR pwszDocName, DWORD dwJobId) {
   if (CheckCallOrder(kOrderStartDoc) != kStatusOk) return FALSE;
   if (GetJobState() != kJobInDocument) {
     MergeAddedFonts(*this);
-    RWWString document = pwszDocName ? RWWString(pwszDocName) : RWWString(kUntitledDocument);
-    SetDocumentNames(document, GetPortName());
+    SetDocumentNames(DocumentName(pwszDocName), GetPortName());
     SetDocumentPending(1);
     SetJobId(dwJobId);
   }

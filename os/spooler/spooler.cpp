@@ -7,7 +7,10 @@
 #include "os/win32k/utf.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstring>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <iostream>
 #include <map>
@@ -26,6 +29,7 @@ struct HandleState {
   DWORD jobId = 0;
   bool aborted = false;
   std::string spoolPath;
+  std::string failure;  // the first failed file operation of the job, with errno's text
 
   ~HandleState() {
     if (spoolFd >= 0) ::close(spoolFd);
@@ -112,6 +116,30 @@ DWORD ValidForm(const FormRecord& form) {
   return ERROR_SUCCESS;
 }
 
+// A store file name the file system cannot hold fails every later operation with a cryptic
+// error; the longest sibling is the lock file.
+constexpr size_t kLongestStoreSuffix = sizeof ".lock" - 1;
+
+std::string ErrorText(int error) {
+  std::string text = std::strerror(error);
+  if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+void NoteFailure(HandleState& state, const std::string& what, int error) {
+  if (state.failure.empty()) state.failure = what + ": " + ErrorText(error);
+}
+
+DWORD SpoolErrorOf(int error) {
+  switch (error) {
+    case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
+    case EACCES: case EPERM: case EROFS: return ERROR_ACCESS_DENIED;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
+
 void CloseJob(HandleState& state) {
   if (state.spoolFd >= 0) ::close(state.spoolFd);
   state.spoolFd = -1;
@@ -121,6 +149,7 @@ void CloseJob(HandleState& state) {
 
 DWORD Spooler::AddPrinter(const SpoolPrinterConfig& config) {
   if (config.printerName.empty()) return ERROR_INVALID_PRINTER_NAME;
+  if (StoreFileName(config.printerName).size() + kLongestStoreSuffix > NAME_MAX) return ERROR_INVALID_PRINTER_NAME;
   Registry& reg = Reg();
   std::lock_guard<std::mutex> guard(reg.lock);
   for (SpoolPrinterConfig& printer : reg.printers) {
@@ -188,6 +217,20 @@ DWORD Spooler::GetStorePath(HANDLE printer, std::string& path) {
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
   path = state->storePath;
+  return ERROR_SUCCESS;
+}
+
+DWORD Spooler::CheckStoreFiles(HANDLE printer, std::string& message) {
+  message.clear();
+  auto state = Find(printer);
+  if (!state) return ERROR_INVALID_HANDLE;
+  for (const std::string& path : {state->storePath, state->storePath + ".lock"}) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) continue;
+    message = (path == state->storePath ? "the printer's store " : "the lock of the printer's store ") + path +
+              (S_ISDIR(info.st_mode) ? " is a directory" : " is not a plain file");
+    return ERROR_ACCESS_DENIED;
+  }
   return ERROR_SUCCESS;
 }
 
@@ -400,11 +443,16 @@ DWORD Spooler::StartDoc(HANDLE printer, const std::u16string& /*documentName*/,
   if (state->spoolFd >= 0) return ERROR_INVALID_PRINTER_STATE;
   std::string path = outputPath;
   if (path.empty()) {
-    std::string folder = state->config.storeFolder.empty() ? "." : state->config.storeFolder;
-    path = folder + "/job" + std::to_string(id) + ".spl";
+    const std::string& named = state->config.spoolFolder.empty() ? state->config.storeFolder : state->config.spoolFolder;
+    path = (named.empty() ? std::string(".") : named) + "/job" + std::to_string(id) + ".spl";
   }
+  state->failure.clear();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+  if (fd < 0) {
+    int error = errno;
+    NoteFailure(*state, "cannot make the spool file " + path, error);
+    return error == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+  }
   state->spoolFd = fd;
   state->spoolPath = path;
   state->jobId = id;
@@ -427,9 +475,10 @@ DWORD Spooler::WritePrinter(HANDLE printer, const void* bytes, DWORD count, DWOR
     ssize_t n = ::write(state->spoolFd, p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      DWORD error = (n < 0 && errno == ENOSPC) ? ERROR_DISK_FULL : ERROR_GEN_FAILURE;
+      int error = n < 0 ? errno : ENOSPC;
+      NoteFailure(*state, "cannot write the spool file " + state->spoolPath, error);
       if (written) *written = done;
-      return error;
+      return SpoolErrorOf(error);
     }
     done += static_cast<DWORD>(n);
   }
@@ -444,7 +493,13 @@ DWORD Spooler::EndDoc(HANDLE printer) {
   if (state->spoolFd < 0) return ERROR_INVALID_PRINTER_STATE;
   // A spool file may be a pipe or a terminal, which cannot be synced and need not be.
   bool synced = ::fsync(state->spoolFd) == 0 || errno == EINVAL;
-  CloseJob(*state);
+  if (!synced) NoteFailure(*state, "cannot write the spool file " + state->spoolPath, errno);
+  const int fd = state->spoolFd;
+  state->spoolFd = -1;
+  if (::close(fd) != 0 && synced) {
+    NoteFailure(*state, "cannot write the spool file " + state->spoolPath, errno);
+    synced = false;
+  }
   return synced ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
 }
 
@@ -471,4 +526,11 @@ DWORD Spooler::GetSpoolFile(HANDLE printer, std::string& path) {
   if (state->spoolPath.empty()) return ERROR_FILE_NOT_FOUND;
   path = state->spoolPath;
   return ERROR_SUCCESS;
+}
+
+std::string Spooler::GetJobFailure(HANDLE printer) {
+  auto state = Find(printer);
+  if (!state) return std::string();
+  std::lock_guard<std::mutex> guard(state->lock);
+  return state->failure;
 }

@@ -22,11 +22,15 @@ struct SpoolPrinterConfig {
   // opens for administration, which allows those changes too.
   bool userMayWrite = true;
   bool userMayAdminister = true;
+  // Holds the spool files when not empty, so that a store folder may be read-only.
+  std::string spoolFolder = std::string();
 };
 
 class Spooler {
  public:
-  // Host configuration.  Adding a printer whose name is taken replaces its configuration.
+  // Host configuration.  Adding a printer whose name is taken replaces its configuration.  A
+  // name whose store file name (with the lock's suffix) is too long for the file system is
+  // refused with ERROR_INVALID_PRINTER_NAME.
   [[nodiscard]] static DWORD AddPrinter(const SpoolPrinterConfig& config);
   [[nodiscard]] static DWORD RemovePrinter(const std::u16string& printerName);
   // Forgets every printer and closes every handle (ending open jobs).
@@ -37,6 +41,10 @@ class Spooler {
   [[nodiscard]] static DWORD GetConfig(HANDLE printer, SpoolPrinterConfig& config);
   // The path of the printer's store file.
   [[nodiscard]] static DWORD GetStorePath(HANDLE printer, std::string& path);
+
+  // ERROR_ACCESS_DENIED, with a message naming it, when the store file or its lock file is there
+  // but is not a plain file (a folder of that name, say); ERROR_SUCCESS otherwise.
+  [[nodiscard]] static DWORD CheckStoreFiles(HANDLE printer, std::string& message);
 
   // A damaged store is never overwritten: every operation that needs it fails with
   // ERROR_FILE_CORRUPT (the built-in forms still list) and the store's problem is reported
@@ -72,9 +80,9 @@ class Spooler {
   [[nodiscard]] static DWORD GetDefaultDevMode(HANDLE printer, std::vector<uint8_t>& devMode);
   [[nodiscard]] static DWORD SetDefaultDevMode(HANDLE printer, const std::vector<uint8_t>& devMode);
 
-  // Jobs.  StartDoc creates the spool file (outputPath, or "job<id>.spl" in the store folder
-  // when empty); WritePrinter appends to it; EndDoc closes it; Abort marks the job cancelled,
-  // after which writes fail with ERROR_PRINT_CANCELLED until EndDoc.
+  // Jobs.  StartDoc creates the spool file (outputPath, or "job<id>.spl" in the spool folder,
+  // else the store folder, when empty); WritePrinter appends to it; EndDoc closes it; Abort
+  // marks the job cancelled, after which writes fail with ERROR_PRINT_CANCELLED until EndDoc.
   [[nodiscard]] static DWORD StartDoc(HANDLE printer, const std::u16string& documentName,
                                       const std::string& outputPath, DWORD* jobId);
   [[nodiscard]] static DWORD WritePrinter(HANDLE printer, const void* bytes, DWORD count,
@@ -85,4 +93,7 @@ class Spooler {
   static bool IsAborted(HANDLE printer);
   // The spool file of the handle's current or last job.
   [[nodiscard]] static DWORD GetSpoolFile(HANDLE printer, std::string& path);
+  // What the first failed file operation of the handle's current or last job met, as "cannot
+  // write the spool file PATH: no space left on device"; empty when none failed.
+  static std::string GetJobFailure(HANDLE printer);
 };

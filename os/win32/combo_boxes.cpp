@@ -2,7 +2,8 @@
 // drop-down and simple kinds an edit field, which is the window's text; a drop-down list shows
 // the selected item's text.  Programs change it silently (CB_SETCURSEL notifies nobody); the
 // user's typing gives CBN_EDITCHANGE and the arrow keys CBN_SELCHANGE; the focus gives
-// CBN_SETFOCUS and CBN_KILLFOCUS.
+// CBN_SETFOCUS and CBN_KILLFOCUS.  Typing stops at the edit field's limit (CB_LIMITTEXT;
+// 30,000 characters until set; WM_SETTEXT is not held to it, as on Windows).
 #include "os/win32/item_list.h"
 #include "os/win32/window_table.h"
 
@@ -10,11 +11,15 @@
 
 namespace {
 
+constexpr size_t kDefaultTextLimit = 30000;
+constexpr size_t kLargestTextLimit = 0x7FFFFFFE;
+
 class ComboState : public ControlState {
  public:
   ItemList list;
   intptr_t selection = -1;
   bool made = false;
+  size_t limit = kDefaultTextLimit;
 };
 
 constexpr WPARAM kBackspace = 8;
@@ -100,6 +105,10 @@ LRESULT ComboBoxProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return MAKELONG(0, WORD(std::min<size_t>(window->text.size(), 0xFFFF)));
     case CB_SETEDITSEL:
       return HasEdit(*window) ? TRUE : CB_ERR;
+    case CB_LIMITTEXT:
+      if (!HasEdit(*window)) return CB_ERR;
+      state->limit = wParam == 0 ? kLargestTextLimit : size_t(wParam);
+      return TRUE;
     case WM_SETTEXT:
       // Only the edit field takes a text; a drop-down list shows its selection.
       if (!HasEdit(*window)) return CB_ERR;
@@ -113,6 +122,7 @@ LRESULT ComboBoxProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (text.empty()) return 0;
         text.pop_back();
       } else if (wParam >= 0x20 && wParam <= 0xFFFF) {
+        if (text.size() >= state->limit) return 0;
         text.push_back(char16_t(wParam));
       } else {
         return 0;

@@ -1,16 +1,22 @@
 // The "Edit" class, single line: its text is the window's text, a selection, typing with
-// WM_CHAR (a backspace deletes), and the parent's notifications: EN_CHANGE after every change
-// of the text, setting it with WM_SETTEXT included, EN_SETFOCUS and EN_KILLFOCUS.
+// WM_CHAR (a backspace deletes) up to the text limit (EM_LIMITTEXT; 32,767 characters until
+// set, and as on Windows the limit holds for typing, not for WM_SETTEXT), and the parent's
+// notifications: EN_CHANGE after every change of the text, setting it with WM_SETTEXT
+// included, EN_SETFOCUS and EN_KILLFOCUS.
 #include "os/win32/window_table.h"
 
 #include <algorithm>
 
 namespace {
 
+constexpr size_t kDefaultTextLimit = 32767;
+constexpr size_t kLargestTextLimit = 0x7FFFFFFE;
+
 class EditState : public ControlState {
  public:
   size_t selectionStart = 0;
   size_t selectionEnd = 0;
+  size_t limit = kDefaultTextLimit;
 };
 
 constexpr WPARAM kBackspace = 8;
@@ -37,6 +43,8 @@ bool Type(const std::shared_ptr<Window>& window, EditState* state, WPARAM charac
   }
   if (character < 0x20 || character > 0xFFFF) return false;
   if ((window->style & ES_NUMBER) && (character < u'0' || character > u'9')) return false;
+  // A character that would take the text past its limit is refused, as the control beeps.
+  if (text.size() - (state->selectionEnd - state->selectionStart) >= state->limit) return false;
   text.replace(state->selectionStart, state->selectionEnd - state->selectionStart, 1, char16_t(character));
   state->selectionStart = state->selectionEnd = state->selectionStart + 1;
   return true;
@@ -49,6 +57,11 @@ LRESULT EditProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* state = ControlStateOf<EditState>(hwnd);
   if (!window || !state) return 0;
   switch (message) {
+    case EM_LIMITTEXT:
+      state->limit = wParam == 0 ? kLargestTextLimit : size_t(wParam);
+      return 0;
+    case EM_GETLIMITTEXT:
+      return LRESULT(state->limit);
     case WM_SETTEXT:
       window->text = WideText(reinterpret_cast<LPCWSTR>(lParam));
       state->selectionStart = state->selectionEnd = 0;

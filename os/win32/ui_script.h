@@ -10,7 +10,8 @@
 //   select 2011 data=23        ... or by its item data: the control gets the focus, then
 //                              CB_SETCURSEL or LB_SETCURSEL (LB_SETSEL in a multiple-selection
 //                              list) and CBN_SELCHANGE, or LBN_SELCHANGE with LBS_NOTIFY
-//   type 1021 "3"              an edit field gets the focus, then the text (EN_CHANGE)
+//   type 1021 "3"              an edit field gets the focus, then the text (EN_CHANGE), as
+//                              much of it as the field's limit lets a user type
 //   leave 1021                 the focused field hands the focus to the next control with a
 //                              tab stop (EN_KILLFOCUS)
 //   spin 1022 -2               clicks on an up-down control: n > 0 on its upper arrow, n < 0

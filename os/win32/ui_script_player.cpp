@@ -271,7 +271,11 @@ bool UiScriptPlayer::Play(const UiAction& action, HWND dialog) {
         return Fail(line, "control " + std::to_string(action.control) + " takes digits only");
       }
       Focus(control);
-      SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(action.text.c_str()));
+      // A hand types no more than the field takes.
+      std::u16string typed = action.text;
+      const size_t limit = size_t(SendMessageW(control, EM_GETLIMITTEXT, 0, 0));
+      if (limit > 0 && typed.size() > limit) typed.resize(limit);
+      SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
       return true;
     }
 

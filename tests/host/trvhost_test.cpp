@@ -307,8 +307,8 @@ TEST_F(TrvHostTest, AFailedStageEndsTheJobWithItsWin32ErrorAndNoTrailer) {
   EXPECT_NE(run.stderrText.find(":4: DrvSendPage failed with Win32 error 1223 (ERROR_CANCELLED)"),
             std::string::npos)
       << run.stderrText;
-  EXPECT_TRUE(StartsWith(run.output, kUel + "@PJL JOB NAME=\"Doomed\"\r\n"));
-  EXPECT_EQ(run.output.find("@PJL EOJ"), std::string::npos);
+  // A failed job leaves no job that prints: nothing of it reaches OUT.
+  EXPECT_EQ(run.output, "");
 }
 
 TEST_F(TrvHostTest, CallsOutOfOrderAreRefusedWithTheirLine) {

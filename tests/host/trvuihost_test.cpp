@@ -659,3 +659,30 @@ TEST_F(UiHostTest, PaperTabPicturesTheChosenTrayOnEachPageOfTheSelectorWithEachO
 }
 
 }  // namespace
+
+// What a user types beyond what a control takes: a copy count that overflows any integer is
+// the most copies, never one; a Quick Set name of 100,000 characters is cut at the name
+// field's limit before it reaches the printer's data.
+TEST_F(UiHostTest, TypingBeyondAControlsRangeOrLimitIsCutNotWrapped) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string input = InputDevMode({}, "default.dm");
+  const std::string store = dir_.File("store");
+  const std::string out = dir_.File("limits.dm");
+  ProgramRun run = Sheet(
+      "tab \"Basics\"\n"
+      "type 1021 \"99999999999999999999\"\n"
+      "leave 1021\n"
+      "click 1012  # Save: the name dialog asks\n"
+      "type 11514 \"" + std::string(100000, 'q') + "\"\n"
+      "ok\n"
+      "ok\n",
+      out, "--devmode " + Quoted(input) + " --store " + Quoted(store));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  ProgramRun shown = Dump(out, true);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  EXPECT_NE(shown.stdoutText.find("dmCopies 999\n"), std::string::npos) << shown.stdoutText;
+  const std::string pool = ReadAll(out + ".QuicksetPool");
+  EXPECT_NE(pool.find(std::string(64, 'q')), std::string::npos);
+  EXPECT_EQ(pool.find(std::string(65, 'q')), std::string::npos);
+  EXPECT_LT(pool.size(), 20000u);
+}

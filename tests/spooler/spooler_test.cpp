@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,6 +204,52 @@ TEST_F(SpoolerTest, JobBytesReachTheSpoolFile) {
   ASSERT_EQ(Spooler::WritePrinter(printer_, "@PJL\r\n", 6, &written), ERROR_SUCCESS);
   ASSERT_EQ(Spooler::EndDoc(printer_), ERROR_SUCCESS);
   EXPECT_EQ(FileText(dir_.File("out.prn")), std::string("\x1B%-12345X@PJL\r\n"));
+}
+
+// The spool files go to the spool folder when one is named, so a store folder may be read-only;
+// a write that fails is kept with errno's text for the host to name.
+TEST_F(SpoolerTest, SpoolFilesGoToTheSpoolFolderAndAFailedWriteIsNamed) {
+  SpoolPrinterConfig config;
+  ASSERT_EQ(Spooler::GetConfig(printer_, config), ERROR_SUCCESS);
+  const std::string spool = dir_.File("spool");
+  ASSERT_EQ(mkdir(spool.c_str(), 0755), 0);
+  config.spoolFolder = spool;
+  ASSERT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
+  HANDLE printer = nullptr;
+  ASSERT_EQ(Spooler::OpenPrinter(config.printerName, &printer), ERROR_SUCCESS);
+  DWORD job = 0;
+  ASSERT_EQ(Spooler::StartDoc(printer, u"Doc", "", &job), ERROR_SUCCESS);
+  std::string path;
+  ASSERT_EQ(Spooler::GetSpoolFile(printer, path), ERROR_SUCCESS);
+  EXPECT_EQ(path, spool + "/job" + std::to_string(job) + ".spl");
+  ASSERT_EQ(Spooler::EndDoc(printer), ERROR_SUCCESS);
+  EXPECT_EQ(Spooler::GetJobFailure(printer), "");
+
+  // /dev/full takes the open but no byte.
+  ASSERT_EQ(Spooler::StartDoc(printer, u"Doc", "/dev/full", &job), ERROR_SUCCESS);
+  DWORD written = 0;
+  EXPECT_EQ(Spooler::WritePrinter(printer, "x", 1, &written), ERROR_DISK_FULL);
+  EXPECT_EQ(Spooler::GetJobFailure(printer), "cannot write the spool file /dev/full: no space left on device");
+  (void)Spooler::EndDoc(printer);
+  EXPECT_EQ(Spooler::ClosePrinter(printer), ERROR_SUCCESS);
+}
+
+TEST_F(SpoolerTest, AStoreThatIsADirectoryOrANameNoFileCanHoldIsRefused) {
+  std::string message;
+  EXPECT_EQ(Spooler::CheckStoreFiles(printer_, message), ERROR_SUCCESS);
+  EXPECT_EQ(message, "");
+  ASSERT_EQ(mkdir(dir_.File("Corvane%209100.trvstore.lock").c_str(), 0755), 0);
+  EXPECT_EQ(Spooler::CheckStoreFiles(printer_, message), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(message, "the lock of the printer's store " + dir_.File("Corvane%209100.trvstore.lock") + " is a directory");
+
+  SpoolPrinterConfig config;
+  ASSERT_EQ(Spooler::GetConfig(printer_, config), ERROR_SUCCESS);
+  // 250 bytes of store name (with ".trvstore") and the lock's ".lock" fit in a file name; one
+  // byte more does not.
+  config.printerName = std::u16string(241, u'p');
+  EXPECT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
+  config.printerName = std::u16string(242, u'p');
+  EXPECT_EQ(Spooler::AddPrinter(config), ERROR_INVALID_PRINTER_NAME);
 }
 
 TEST_F(SpoolerTest, AbortedJobRefusesWrites) {

@@ -94,6 +94,10 @@ TEST(DevModeShow, CutOrDamagedDevModesAreRefusedWithTheReason) {
   } cases[] = {
       {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, "too short for a DEVMODE: 0 bytes"},
       {"public part cut", [](std::vector<uint8_t>& b) { b.resize(219); }, "too short for a DEVMODE: 219 bytes"},
+      {"a text file", [](std::vector<uint8_t>& b) { b.assign(1172, 'n'); },
+       "not a DEVMODE: its specification version 0x6e6e is none of 0x30a to 0x401"},
+      {"public part of no DEVMODE's size", [](std::vector<uint8_t>& b) { Put16(b.data(), kSize, 400); },
+       "not a DEVMODE: its header declares a public part of 400 bytes"},
       {"private part cut", [](std::vector<uint8_t>& b) { b.resize(600); }, "the private part is cut"},
       {"private part declared short",
        [](std::vector<uint8_t>& b) { Put16(b.data(), kDriverExtraAt, kPrivateHeaderSize); }, "the private part is cut"},

@@ -9,12 +9,25 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <string>
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage = "usage: ddfdump FILE\n       ddfdump --devmode FILE\n";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (arg.size() > 1 && arg[0] == '-' && arg != "--devmode") {
+      std::cerr << "ddfdump: unknown option " << arg << "\n" << kUsage;
+      return 2;
+    }
+  }
   const bool devMode = argc == 3 && std::strcmp(argv[1], "--devmode") == 0;
   const bool plain = argc == 2 && std::strncmp(argv[1], "--", 2) != 0;
   if (!plain && !devMode) {
-    std::cerr << "usage: ddfdump FILE\n       ddfdump --devmode FILE\n";
+    std::cerr << kUsage;
     return 2;
   }
   const char* path = argv[argc - 1];

@@ -54,6 +54,17 @@ std::string NarrowText(const uint8_t* b, size_t at) {
   return text;
 }
 
+// The DEVMODE versions and sizes Windows writes: 0x30A (Windows 3.1) to 0x401 (Windows 2000);
+// the public part grew from 148 to 220 bytes over them.
+constexpr uint16_t kNewestSpecVersion = 0x401;
+constexpr size_t kSmallestPublicSize = 148;
+
+std::string Hex(unsigned value) {
+  std::ostringstream text;
+  text << std::hex << value;
+  return text.str();
+}
+
 }  // namespace
 
 bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::string& error) {
@@ -62,6 +73,21 @@ bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::
     return false;
   }
   const uint8_t* b = bytes.data();
+  // Any file of 220 bytes or more would otherwise print as a DEVMODE: its header must read as
+  // one (a specification version Windows writes and a public part of a DEVMODE's size) before
+  // anything is printed.  A private part cut short is named below.
+  const uint16_t spec = Get16(b, kSpecVersion);
+  const size_t publicSize = Get16(b, kSize);
+  if (spec < kOldestSpecVersion || spec > kNewestSpecVersion) {
+    error = "not a DEVMODE: its specification version 0x" + Hex(spec) + " is none of 0x" + Hex(kOldestSpecVersion) +
+            " to 0x" + Hex(kNewestSpecVersion);
+    return false;
+  }
+  if (publicSize < kSmallestPublicSize || publicSize > kPublicSize) {
+    error = "not a DEVMODE: its header declares a public part of " + std::to_string(publicSize) + " bytes, not " +
+            std::to_string(kSmallestPublicSize) + " to " + std::to_string(kPublicSize);
+    return false;
+  }
   const uint32_t fields = Get32(b, kFields);
   out << "dmDeviceName \"" << WideText(b, kDeviceName) << "\"\n";
   out << "dmSpecVersion 0x" << std::hex << Get16(b, kSpecVersion) << std::dec << "  dmDriverVersion "

@@ -331,6 +331,20 @@ bool JobChoices::AddPath(const std::string& name, const std::string& value, std:
     error = name + " takes a number from -32768 to 32767";
     return false;
   }
+  // A path to a value that a named setting offers takes that setting's values: the path is a
+  // way to name the value, not a way around its range.
+  for (const PrivateSetting& setting : PrivateSettings()) {
+    if (setting.path != choice.path) continue;
+    bool offered = setting.names.empty() && choice.value >= setting.minimum && choice.value <= setting.maximum;
+    for (const auto& named : setting.names) offered = offered || named.second == choice.value;
+    if (!offered) {
+      error = name + " is " + setting.name + ", which takes " + ValuesOf(setting.name);
+      std::string numbers;
+      for (const auto& named : setting.names) numbers += (numbers.empty() ? "" : ", ") + std::to_string(named.second);
+      if (!numbers.empty()) error += " (by its path " + numbers + ")";
+      return false;
+    }
+  }
   paths_.push_back(choice);
   return true;
 }

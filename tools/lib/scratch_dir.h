@@ -1,6 +1,7 @@
-// A folder of its own for one run of a host program (the printer's store), removed at the end.
-// Its name carries the process id ("<prefix>.<pid>.XXXXXX"), so that a later run can tell the
-// folder of a run that was killed outright from one still in use (trvhost removes those).
+// A folder of its own for one run of a program (a test's or a benchmark's printer store),
+// removed at the end, and the folder of a printer's store for one run of a host program.  The
+// host programs make their scratch folders through tools/lib/run_files.h, which also removes
+// those a killed run left.
 // Header only: trvhost, which links no engine code, uses it too.
 #pragma once
 
@@ -33,23 +34,37 @@ class ScratchFolder {
 };
 
 // The folder of a printer's store for one run: the one the user named (made when missing, and
-// kept), or a scratch folder of the run's own when none is named.
+// kept), or a folder inside the run's scratch folder when none is named.  A named path that is
+// not a folder, or cannot be made, is refused with the reason.
 class StoreFolder {
  public:
-  StoreFolder(const std::string& named, const char* scratchPrefix) : path_(named) {
+  StoreFolder(const std::string& named, const std::string& runFolder) : path_(named) {
+    std::error_code error;
     if (path_.empty()) {
-      scratch_.reset(new ScratchFolder(scratchPrefix));
-      path_ = scratch_->Path();
-    } else {
-      std::error_code error;
-      std::filesystem::create_directories(path_, error);
-      if (!std::filesystem::is_directory(path_, error)) path_.clear();
+      if (runFolder.empty()) return;
+      path_ = runFolder + "/store";
+      if (!std::filesystem::create_directory(path_, error)) {
+        error_ = "cannot make a folder for the printer's store in " + runFolder + ": " + error.message();
+        path_.clear();
+      }
+      return;
+    }
+    const bool exists = std::filesystem::exists(path_, error);
+    if (exists && !std::filesystem::is_directory(path_, error)) {
+      error_ = "the store " + path_ + " is not a folder";
+      path_.clear();
+      return;
+    }
+    if (!exists && !std::filesystem::create_directories(path_, error)) {
+      error_ = "cannot make the store folder " + path_ + ": " + error.message();
+      path_.clear();
     }
   }
-  // Empty when the folder could not be made.
+  // Empty when the folder could not be made; Error() then says why.
   const std::string& Path() const { return path_; }
+  const std::string& Error() const { return error_; }
 
  private:
-  std::unique_ptr<ScratchFolder> scratch_;
   std::string path_;
+  std::string error_;
 };

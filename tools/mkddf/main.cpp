@@ -8,6 +8,19 @@
 #include <string>
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage = "usage: mkddf [--pdl pcl5e|pclxl|postscript] OUT\n";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (arg.size() > 1 && arg[0] == '-' && arg != "--pdl") {
+      std::cerr << "mkddf: unknown option " << arg << "\n" << kUsage;
+      return 2;
+    }
+    if (arg == "--pdl") ++i;
+  }
   Corvane9100Pdl pdl = Corvane9100Pdl::kPcl5e;
   int next = 1;
   if (argc == 4 && std::strcmp(argv[1], "--pdl") == 0) {
@@ -22,7 +35,7 @@ int main(int argc, char** argv) {
     next = 3;
   }
   if (argc != next + 1) {
-    std::cerr << "usage: mkddf [--pdl pcl5e|pclxl|postscript] OUT\n";
+    std::cerr << kUsage;
     return 2;
   }
   std::string error;

@@ -4,11 +4,23 @@
 #include "tools/mkres/resource_source.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 int main(int argc, char** argv) {
+  constexpr const char* kUsage = "usage: mkres SOURCE OUT\n";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argv[i][0] == '-' && argv[i][1] != '\0') {
+      std::fprintf(stderr, "mkres: unknown option %s\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: mkres SOURCE OUT\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   ResourceBundle bundle;

@@ -10,9 +10,11 @@
 //   --clock MS       a fixed clock, milliseconds since 1970-01-01 UTC (default: the real one)
 //   --tz-bias MIN    the time zone's bias in minutes (default: 0)
 //
-// Exit status: 0 the job played, 1 a DDI call failed, 2 bad usage or script, 3 the driver
-// could not be loaded or enabled.  OUT is replaced only when the run ends: SIGTERM or SIGINT
-// stop the job, remove what the run made and end trvhost by that signal, leaving OUT as it was.
+// Exit status: 0 the job played and OUT is written, 1 a DDI call failed, 2 bad usage or script
+// or OUT could not be written, 3 the driver could not be loaded or enabled, or the printer not
+// configured.  OUT is replaced only when the whole run succeeded and every write to it was
+// checked; any failure leaves it as it was, with one line naming the cause.  SIGTERM or SIGINT
+// stop the job, remove what the run made and end trvhost by that signal.
 #include "os/spooler/spooler.h"
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_image.h"
@@ -20,6 +22,8 @@
 #include "os/win32k/utf.h"
 #include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
+#include "tools/lib/host_store.h"
+#include "tools/lib/run_files.h"
 #include "tools/lib/scratch_dir.h"
 #include "tools/trvhost/player.h"
 #include "tools/trvhost/scratch.h"
@@ -69,18 +73,27 @@ bool ParseNumber(const char* text, int64_t* value) {
   return true;
 }
 
-bool ParseOptions(int argc, char** argv, Options* options) {
+enum class Parsed { kRun, kHelp, kBad };
+
+Parsed ParseOptions(int argc, char** argv, Options* options) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") return Parsed::kHelp;
     bool takesValue = arg == "--driver" || arg == "--data" || arg == "--devmode" || arg == "--printer" ||
                       arg == "--store" || arg == "--clock" || arg == "--tz-bias";
     if (!takesValue) {
-      if (arg.rfind("--", 0) == 0) return false;
+      if (arg.size() > 1 && arg[0] == '-') {
+        std::cerr << "trvhost: unknown option " << arg << "\n";
+        return Parsed::kBad;
+      }
       positional.push_back(arg);
       continue;
     }
-    if (i + 1 >= argc) return false;
+    if (i + 1 >= argc) {
+      std::cerr << "trvhost: " << arg << " needs a value\n";
+      return Parsed::kBad;
+    }
     std::string value = argv[++i];
     int64_t number = 0;
     if (arg == "--driver") options->driver = value;
@@ -88,26 +101,26 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     if (arg == "--devmode") options->devModeFile = value;
     if (arg == "--printer") options->printer = value;
     if (arg == "--store") {
-      if (value.empty()) return false;
+      if (value.empty()) return Parsed::kBad;
       options->store = value;
     }
     if (arg == "--clock") {
-      if (!ParseNumber(value.c_str(), &number)) return false;
+      if (!ParseNumber(value.c_str(), &number)) return Parsed::kBad;
       options->fixedClock = true;
       options->clock = number;
     }
     if (arg == "--tz-bias") {
-      if (!ParseNumber(value.c_str(), &number) || number < -1440 || number > 1440) return false;
+      if (!ParseNumber(value.c_str(), &number) || number < -1440 || number > 1440) return Parsed::kBad;
       options->timeZoneBias = static_cast<long>(number);
     }
   }
-  if (positional.size() != 2) return false;
+  if (positional.size() != 2) return Parsed::kBad;
   options->script = positional[0];
   options->output = positional[1];
   std::string here = ProgramDirectory();
   if (options->driver.empty()) options->driver = here + "/libtrvrend.so";
   if (options->dataFile.empty()) options->dataFile = here + "/data/corvane9100.ddf";
-  return true;
+  return Parsed::kRun;
 }
 
 // The loaded rendering library, enabled for the run.
@@ -147,9 +160,16 @@ class Driver {
 };
 
 int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
-                  trvhost::PlayerSetup& setup);
+                  trvhost::PlayerSetup& setup, const runfiles::RunFolder& run);
 
 int Run(const Options& options) {
+  // The job would overwrite what it is made from.
+  for (const std::string* input : {&options.script, &options.devModeFile, &options.dataFile}) {
+    if (!input->empty() && runfiles::SameFile(*input, options.output)) {
+      std::cerr << "trvhost: OUT " << options.output << " is the same file as " << *input << "; nothing written\n";
+      return 2;
+    }
+  }
   std::string text;
   if (!ReadFile(options.script, &text)) {
     std::cerr << "trvhost: cannot read the script " << options.script << "\n";
@@ -178,30 +198,40 @@ int Run(const Options& options) {
     }
     setup.devMode.assign(devMode.begin(), devMode.end());
   }
-  trvhost::RemoveStaleRunFiles(options.output);
+  runfiles::RemoveStaleRuns("trvhost", options.output);
+  const runfiles::RunFolder run("trvhost");
+  if (run.Path().empty()) {
+    std::cerr << "trvhost: " << run.Error() << "\n";
+    return 3;
+  }
   // The output holds every document spooled; a job without pages leaves it empty.  It takes
-  // the target's place only when the run ends, so an interrupted run leaves the old one.
-  trvhost::PendingOutput output(options.output);
-  if (output.Path().empty()) {
-    std::cerr << "trvhost: cannot write " << options.output << "\n";
+  // the target's place only when the whole run succeeded, so a failed or interrupted run
+  // leaves the old one.
+  runfiles::PendingFile output(options.output, "trvhost", run);
+  if (!output.Ok()) {
+    std::cerr << "trvhost: " << output.Error() << "\n";
     return 2;
   }
   trvhost::CatchInterrupts();
-  setup.outputPath = output.Path();
+  setup.output = &output;
   setup.interrupted = trvhost::InterruptFlag();
-  int result = PlayWithStore(options, commands, setup);
+  int result = PlayWithStore(options, commands, setup, run);
   if (*trvhost::InterruptFlag() != 0) return result;
+  if (result != 0) {
+    output.Discard();
+    return result;
+  }
   if (!output.Commit()) {
-    std::cerr << "trvhost: cannot write " << options.output << "\n";
+    std::cerr << "trvhost: " << output.Error() << "; " << options.output << " is left as it was\n";
     return 2;
   }
-  return result;
+  return 0;
 }
 
 // Configures the printer with its store in the --store folder or a scratch folder, loads and
 // enables the driver and plays the job.
 int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
-                  trvhost::PlayerSetup& setup) {
+                  trvhost::PlayerSetup& setup, const runfiles::RunFolder& run) {
   if (!std::filesystem::exists(options.dataFile)) {
     std::cerr << "trvhost: no driver data file " << options.dataFile << "\n";
     return 3;
@@ -209,17 +239,19 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
 
   if (options.fixedClock) EngHostSetClock(options.clock);
   EngHostSetTimeZoneBias(options.timeZoneBias);
-  const StoreFolder store(options.store, "trvhost");
+  const StoreFolder store(options.store, run.Path());
   const std::string& storeFolder = store.Path();
   if (storeFolder.empty()) {
-    std::cerr << "trvhost: cannot make a folder for the printer's store\n";
+    std::cerr << "trvhost: " << store.Error() << "\n";
     return 3;
   }
   std::string dataFile = std::filesystem::absolute(options.dataFile).string();
   SpoolPrinterConfig config{setup.printerName, kHostDriverName, kHostPortName, u"", Utf8ToUtf16(dataFile), storeFolder};
-  if (Spooler::AddPrinter(config) != ERROR_SUCCESS ||
-      Spooler::OpenPrinter(setup.printerName, &setup.printer) != ERROR_SUCCESS) {
-    std::cerr << "trvhost: cannot configure the printer " << options.printer << "\n";
+  // The spool files are the run's own: a store folder the user may only read still prints.
+  config.spoolFolder = run.Path();
+  std::string problem;
+  if (!hoststore::OpenHostPrinter(config, &setup.printer, &problem)) {
+    std::cerr << "trvhost: " << problem << "\n";
     return 3;
   }
 
@@ -253,7 +285,12 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, &options)) {
+  const Parsed parsed = ParseOptions(argc, argv, &options);
+  if (parsed == Parsed::kHelp) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (parsed == Parsed::kBad) {
     std::cerr << kUsage;
     return 2;
   }

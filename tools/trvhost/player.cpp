@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 namespace trvhost {
@@ -103,6 +102,9 @@ bool JobPlayer::Failed(const ScriptCommand* command, const char* call) {
   } else {
     text += " (the driver set no error)";
   }
+  // The spooler knows what its files met; a full disk is named, not just "cancelled".
+  const std::string failure = Spooler::GetJobFailure(setup_.printer);
+  if (!failure.empty()) text += ": " + failure;
   Note(command, text);
   return false;
 }
@@ -317,21 +319,10 @@ bool JobPlayer::CancelJob(const ScriptCommand& command) {
 bool JobPlayer::AppendSpoolFile() {
   std::string spoolPath;
   if (Spooler::GetSpoolFile(setup_.printer, spoolPath) != ERROR_SUCCESS) return true;
-  std::ifstream spooled(spoolPath, std::ios::binary);
-  std::ofstream output(setup_.outputPath, std::ios::binary | std::ios::app);
-  if (!output) {
-    Note(nullptr, "cannot write " + setup_.outputPath);
-    return false;
-  }
-  if (spooled && spooled.peek() != std::ifstream::traits_type::eof()) output << spooled.rdbuf();
-  output.close();
-  spooled.close();
+  const bool appended = setup_.output && setup_.output->Append(spoolPath);
   std::remove(spoolPath.c_str());
-  if (!output) {
-    Note(nullptr, "cannot write " + setup_.outputPath);
-    return false;
-  }
-  return true;
+  if (!appended) Note(nullptr, setup_.output ? setup_.output->Error() : "no output for the spooled job");
+  return appended;
 }
 
 }  // namespace trvhost

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "os/win32k/driver_functions.h"
+#include "tools/lib/run_files.h"
 #include "tools/trvhost/draw_play.h"
 #include "tools/trvhost/script.h"
 
@@ -35,7 +36,8 @@ bool TakeDdiEntries(const DRVENABLEDATA& data, DdiEntries* entries, std::string*
 
 struct PlayerSetup {
   std::string scriptName;   // for messages
-  std::string outputPath;   // the spooled documents, one after the other
+  // The spooled documents, one after the other; every write checked.
+  runfiles::PendingFile* output = nullptr;
   HANDLE printer = nullptr; // an open spooler handle of the configured printer
   std::u16string printerName;
   std::u16string portName;

@@ -14,8 +14,9 @@
 // 365, written by the driver instance as the Configure tab has them written), so they need it.
 //
 // Exit status: 0 written (or shown), 1 the driver could not store the settings, 2 bad usage,
-// an unknown setting or a value the model does not offer, an unreadable file, 3 the driver
-// could not be enabled or bound.
+// an unknown setting or a value the model does not offer, an unreadable file or OUT not
+// written, 3 the driver could not be enabled or bound or the printer not configured.  OUT is
+// written under a temporary name and put in place only when everything succeeded.
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/devices/devmode_format.h"
@@ -30,11 +31,16 @@
 #include "tools/lib/devmode_show.h"
 #include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
+#include "tools/lib/host_store.h"
 #include "tools/lib/job_choices.h"
 #include "tools/lib/printer_choices.h"
+#include "tools/lib/run_files.h"
 #include "tools/lib/scratch_dir.h"
 #include "winnt/ddi_entry.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -69,28 +75,40 @@ struct Options {
 
 bool IsPrinterChoice(const std::string& arg) { return arg.rfind(kPrinterPrefix, 0) == 0; }
 
-bool ParseOptions(int argc, char** argv, Options* options) {
+enum class Parsed { kRun, kHelp, kBad };
+
+Parsed ParseOptions(int argc, char** argv, Options* options) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") return Parsed::kHelp;
     if (arg == "--data" || arg == "--from" || arg == "--printer" || arg == "--show" || arg == "--store") {
-      if (i + 1 >= argc) return false;
+      if (i + 1 >= argc) {
+        std::cerr << "trvsettings: " << arg << " needs a value\n";
+        return Parsed::kBad;
+      }
       std::string value = argv[++i];
       if (arg == "--data") options->dataFile = value;
       if (arg == "--from") options->fromFile = value;
       if (arg == "--printer") options->printer = value;
       if (arg == "--show") options->showFile = value;
       if (arg == "--store") {
-        if (value.empty()) return false;
+        if (value.empty()) return Parsed::kBad;
         options->store = value;
       }
       continue;
     }
-    if (arg.rfind("--", 0) == 0) return false;
+    // OUT never starts with a dash: "-h" as a file name is far likelier a mistyped option.
+    if (arg.size() > 1 && arg[0] == '-') {
+      std::cerr << "trvsettings: unknown option " << arg << "\n";
+      return Parsed::kBad;
+    }
     positional.push_back(arg);
   }
-  if (!options->showFile.empty()) return positional.empty() && options->fromFile.empty() && options->store.empty();
-  if (positional.empty()) return false;
+  if (!options->showFile.empty()) {
+    return positional.empty() && options->fromFile.empty() && options->store.empty() ? Parsed::kRun : Parsed::kBad;
+  }
+  if (positional.empty()) return Parsed::kBad;
   // The first word may already be a printer-wide choice: then no DEVMODE is made.
   size_t first = 0;
   if (!IsPrinterChoice(positional[0])) options->output = positional[first++];
@@ -101,9 +119,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->choices.push_back(positional[i]);
     }
   }
-  if (options->output.empty() && (!options->choices.empty() || !options->fromFile.empty())) return false;
+  if (options->output.empty() && (!options->choices.empty() || !options->fromFile.empty())) return Parsed::kBad;
   if (options->dataFile.empty()) options->dataFile = ProgramDirectory() + "/data/corvane9100.ddf";
-  return true;
+  return Parsed::kRun;
 }
 
 int Show(const std::string& path) {
@@ -124,12 +142,15 @@ int Show(const std::string& path) {
 // handle the driver server binds it with.
 class HostPrinter {
  public:
-  HostPrinter(const std::u16string& name, const std::string& dataFile, const std::string& store) : name_(name) {
+  HostPrinter(const std::u16string& name, const std::string& dataFile, const std::string& store,
+              const std::string& spoolFolder)
+      : name_(name) {
     SpoolPrinterConfig config{name, kHostDriverName, kHostPortName, u"", Utf8ToUtf16(dataFile), store};
-    if (Spooler::AddPrinter(config) != ERROR_SUCCESS) return;
+    config.spoolFolder = spoolFolder;
+    if (!hoststore::OpenHostPrinter(config, &printer_, &problem_)) return;
     added_ = true;
-    if (Spooler::OpenPrinter(name, &printer_) != ERROR_SUCCESS) printer_ = nullptr;
-    if (printer_) gdi_ = EngHostCreateDevice(printer_);
+    gdi_ = EngHostCreateDevice(printer_);
+    if (!gdi_) problem_ = "cannot make a GDI device for the printer";
   }
   ~HostPrinter() {
     if (gdi_) EngHostDeleteDevice(gdi_);
@@ -139,6 +160,8 @@ class HostPrinter {
   HostPrinter(const HostPrinter&) = delete;
   HostPrinter& operator=(const HostPrinter&) = delete;
   bool Ready() const { return printer_ && gdi_; }
+  // Why the printer is not ready.
+  const std::string& Problem() const { return problem_; }
   GPrinterIdentity* NewIdentity() const { return new GPrinterIdentity(printer_, RWWString(name_), gdi_); }
 
  private:
@@ -146,6 +169,7 @@ class HostPrinter {
   bool added_ = false;
   HANDLE printer_ = nullptr;
   HDEV gdi_ = nullptr;
+  std::string problem_;
 };
 
 // The rendering library's singletons for the run (the engine is linked in, not loaded).
@@ -188,7 +212,14 @@ class BoundDevice {
 
 // The printer-wide items of the settings, with the printer choices applied to the printer
 // options, written into the printer's data by the driver instance, 368 first and 365 last.
-int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, const PrinterChoices& choices) {
+// Why the store folder cannot take a new store file ("": nothing the folder itself says).
+std::string StoreFolderProblem(const std::string& folder) {
+  if (access(folder.c_str(), W_OK) == 0) return std::string();
+  return ": the store folder " + folder + " cannot be written: " + runfiles::ErrorText(errno);
+}
+
+int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, const PrinterChoices& choices,
+                     const std::string& store) {
   MPersistentObject* options = settings.FindByKey(keys::settings::kPrinterOptions);
   if (!options) {
     std::cerr << "trvsettings: the printer's settings have no printer options (365)\n";
@@ -200,7 +231,8 @@ int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, c
   for (int32_t key : {keys::settings::kPrinterItem368, keys::settings::kStreamOptions, keys::settings::kPrinterOptions}) {
     const MPersistentObject* item = settings.FindByKey(key);
     if (!item || !instance.StoreObjectByKey(item)) {
-      std::cerr << "trvsettings: item " << key << " cannot be stored in the printer's data\n";
+      std::cerr << "trvsettings: item " << key << " cannot be stored in the printer's data" << StoreFolderProblem(store)
+                << "\n";
       return 1;
     }
   }
@@ -211,7 +243,7 @@ int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, c
 // and with `devMode` the settings are stored by the driver instance and its DEVMODE is copied
 // out into it.
 int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, const Options& options,
-                  std::vector<uint8_t>* devMode) {
+                  const std::string& storeFolder, std::vector<uint8_t>* devMode) {
   if (!instance.AttachDevMode(from.empty() ? nullptr : from.data(), from.size())) {
     std::cerr << "trvsettings: " << options.fromFile << " cannot be merged into the printer's settings\n";
     return 2;
@@ -245,7 +277,7 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
     return 2;
   }
   if (!printerChoices.Empty()) {
-    const int stored = StorePrinterWide(instance, *settings, printerChoices);
+    const int stored = StorePrinterWide(instance, *settings, printerChoices, storeFolder);
     if (stored != 0) return stored;
   }
   if (!devMode) return 0;
@@ -266,6 +298,12 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
 }
 
 int Run(const Options& options) {
+  for (const std::string* input : {&options.fromFile, &options.dataFile}) {
+    if (!options.output.empty() && !input->empty() && runfiles::SameFile(*input, options.output)) {
+      std::cerr << "trvsettings: OUT " << options.output << " is the same file as " << *input << "; nothing written\n";
+      return 2;
+    }
+  }
   std::vector<uint8_t> from;
   if (!options.fromFile.empty()) {
     if (!ReadFile(options.fromFile, &from)) {
@@ -289,20 +327,38 @@ int Run(const Options& options) {
     std::cerr << "trvsettings: printer settings are kept in a printer's store: name it with --store DIR\n";
     return 2;
   }
-  const StoreFolder store(options.store, "trvsettings");
+  runfiles::RemoveStaleRuns("trvsettings", options.output);
+  const runfiles::RunFolder run("trvsettings");
+  if (run.Path().empty()) {
+    std::cerr << "trvsettings: " << run.Error() << "\n";
+    return 3;
+  }
+  const StoreFolder store(options.store, run.Path());
   const std::string& storeFolder = store.Path();
   if (storeFolder.empty()) {
-    std::cerr << "trvsettings: cannot make a folder for the printer's store\n";
+    std::cerr << "trvsettings: " << store.Error() << "\n";
     return 3;
+  }
+  std::unique_ptr<runfiles::PendingFile> output;
+  if (!options.output.empty()) {
+    output.reset(new runfiles::PendingFile(options.output, "trvsettings", run));
+    if (!output->Ok()) {
+      std::cerr << "trvsettings: " << output->Error() << "\n";
+      return 2;
+    }
   }
   std::vector<uint8_t> devMode;
   int result = 3;
   {
     HostPrinter printer(Utf8ToUtf16(options.printer), std::filesystem::absolute(options.dataFile).string(),
-                        storeFolder);
+                        storeFolder, run.Path());
+    if (!printer.Ready()) {
+      std::cerr << "trvsettings: " << printer.Problem() << "\n";
+      return 3;
+    }
     EnabledDriver driver;
-    if (!printer.Ready() || !driver.Enabled()) {
-      std::cerr << "trvsettings: cannot configure the printer " << options.printer << "\n";
+    if (!driver.Enabled()) {
+      std::cerr << "trvsettings: cannot enable the driver for the printer " << options.printer << "\n";
       return 3;
     }
     BoundDevice bound(printer.NewIdentity());
@@ -311,14 +367,11 @@ int Run(const Options& options) {
       std::cerr << "trvsettings: the driver server binds no device to " << options.printer << "\n";
       return 3;
     }
-    result = WriteSettings(*instance, from, options, options.output.empty() ? nullptr : &devMode);
+    result = WriteSettings(*instance, from, options, storeFolder, options.output.empty() ? nullptr : &devMode);
   }
-  if (result != 0 || options.output.empty()) return result;
-  std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(devMode.data()), std::streamsize(devMode.size()));
-  out.close();
-  if (!out) {
-    std::cerr << "trvsettings: cannot write " << options.output << "\n";
+  if (result != 0 || !output) return result;
+  if (!output->Write(devMode.data(), devMode.size()) || !output->Commit()) {
+    std::cerr << "trvsettings: " << output->Error() << "; " << options.output << " is left as it was\n";
     return 2;
   }
   return 0;
@@ -328,7 +381,12 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, &options)) {
+  const Parsed parsed = ParseOptions(argc, argv, &options);
+  if (parsed == Parsed::kHelp) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (parsed == Parsed::kBad) {
     std::cerr << kUsage;
     return 2;
   }

@@ -30,7 +30,9 @@
 // Exit status: 0 the sheet ran to the end of the script and the files are written; 1 the sheet
 // could not be shown (no UI module gave a page); 2 bad usage, an unreadable file or a script
 // that does not read or play (the message names the script's line); 3 the printer could not
-// be configured or the UI library not loaded.  On any failure OUT is left as it was.
+// be configured or the UI library not loaded.  OUT and the OUT.NAME files are written under
+// temporary names and put in place together only when everything succeeded, every write
+// checked; on any failure they are left as they were, with one line naming the cause.
 #include "os/spooler/spooler.h"
 #include "os/spooler/spool_store.h"
 #include "os/win32/clock.h"
@@ -47,6 +49,8 @@
 #include "os/win32k/utf.h"
 #include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
+#include "tools/lib/host_store.h"
+#include "tools/lib/run_files.h"
 #include "tools/lib/scratch_dir.h"
 #include "tools/trvuihost/printer_data.h"
 
@@ -59,6 +63,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,10 +130,16 @@ bool ParseProfile(const std::string& text, ProfileEntry* entry) {
   return true;
 }
 
-bool ParseOptions(int argc, char** argv, Options* options) {
+enum class Parsed { kRun, kHelp, kBad };
+
+// Takes the value of an option; false when the value is not one the option takes.
+bool ParseValue(const std::string& arg, const std::string& value, Options* options);
+
+Parsed ParseOptions(int argc, char** argv, Options* options) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") return Parsed::kHelp;
     if (arg == "--read-only" || arg == "--no-admin") {
       (arg == "--read-only" ? options->readOnly : options->noAdmin) = true;
       continue;
@@ -138,55 +149,24 @@ bool ParseOptions(int argc, char** argv, Options* options) {
                             arg == "--clock" || arg == "--server" || arg == "--user" || arg == "--language" ||
                             arg == "--code-pages" || arg == "--profile";
     if (!takesValue) {
-      if (arg.rfind("--", 0) == 0) return false;
+      if (arg.size() > 1 && arg[0] == '-') {
+        std::cerr << "trvuihost: unknown option " << arg << "\n";
+        return Parsed::kBad;
+      }
       positional.push_back(arg);
       continue;
     }
-    if (i + 1 >= argc) return false;
+    if (i + 1 >= argc) {
+      std::cerr << "trvuihost: " << arg << " needs a value\n";
+      return Parsed::kBad;
+    }
     const std::string value = argv[++i];
-    int64_t number = 0;
-    if (arg == "--sheet") {
-      if (value != "document" && value != "device") return false;
-      options->deviceSheet = value == "device";
-    } else if (arg == "--ui") {
-      options->uiLibrary = value;
-    } else if (arg == "--data") {
-      options->dataFile = value;
-    } else if (arg == "--devmode") {
-      options->devModeFile = value;
-    } else if (arg == "--printer") {
-      if (value.empty()) return false;
-      options->printer = value;
-    } else if (arg == "--store" || arg == "--snapshots") {
-      if (value.empty()) return false;
-      (arg == "--store" ? options->store : options->snapshots) = value;
-    } else if (arg == "--clock") {
-      if (!ParseNumber(value, &number) || number < 0) return false;
-      options->clock = number;
-    } else if (arg == "--server" || arg == "--user") {
-      if (value.empty() || value.find('\\') != std::string::npos) return false;
-      (arg == "--server" ? options->server : options->user) = value;
-    } else if (arg == "--language") {
-      if (!ParseNumber(value, &number) || number < 0 || number > 0xFFFF) return false;
-      options->setLanguage = true;
-      options->language = LANGID(number);
-    } else if (arg == "--code-pages") {
-      const size_t comma = value.find(',');
-      int64_t oem = 0;
-      if (comma == std::string::npos || !ParseNumber(value.substr(0, comma), &number) ||
-          !ParseNumber(value.substr(comma + 1), &oem) || number <= 0 || number > 0xFFFF || oem <= 0 || oem > 0xFFFF) {
-        return false;
-      }
-      options->setCodePages = true;
-      options->ansiCodePage = UINT(number);
-      options->oemCodePage = UINT(oem);
-    } else if (arg == "--profile") {
-      ProfileEntry entry;
-      if (!ParseProfile(value, &entry)) return false;
-      options->profile.push_back(entry);
+    if (!ParseValue(arg, value, options)) {
+      std::cerr << "trvuihost: " << arg << " cannot take \"" << value << "\"\n";
+      return Parsed::kBad;
     }
   }
-  if (positional.size() != 2) return false;
+  if (positional.size() != 2) return Parsed::kBad;
   options->script = positional[0];
   options->output = positional[1];
   const std::string here = ProgramDirectory();
@@ -196,26 +176,50 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     const std::filesystem::path folder = std::filesystem::path(options->output).parent_path();
     options->snapshots = folder.empty() ? std::string(".") : folder.string();
   }
-  return true;
+  return Parsed::kRun;
 }
 
-// Written whole under a temporary name beside the target, then renamed over it: a reader never
-// sees half a file.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string temporary = path + ".trvuihost." + std::to_string(getpid());
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    file.close();
-    if (!file) {
-      std::remove(temporary.c_str());
+bool ParseValue(const std::string& arg, const std::string& value, Options* options) {
+  int64_t number = 0;
+  if (arg == "--sheet") {
+    if (value != "document" && value != "device") return false;
+    options->deviceSheet = value == "device";
+  } else if (arg == "--ui") {
+    options->uiLibrary = value;
+  } else if (arg == "--data") {
+    options->dataFile = value;
+  } else if (arg == "--devmode") {
+    options->devModeFile = value;
+  } else if (arg == "--printer") {
+    if (value.empty()) return false;
+    options->printer = value;
+  } else if (arg == "--store" || arg == "--snapshots") {
+    if (value.empty()) return false;
+    (arg == "--store" ? options->store : options->snapshots) = value;
+  } else if (arg == "--clock") {
+    if (!ParseNumber(value, &number) || number < 0) return false;
+    options->clock = number;
+  } else if (arg == "--server" || arg == "--user") {
+    if (value.empty() || value.find('\\') != std::string::npos) return false;
+    (arg == "--server" ? options->server : options->user) = value;
+  } else if (arg == "--language") {
+    if (!ParseNumber(value, &number) || number < 0 || number > 0xFFFF) return false;
+    options->setLanguage = true;
+    options->language = LANGID(number);
+  } else if (arg == "--code-pages") {
+    const size_t comma = value.find(',');
+    int64_t oem = 0;
+    if (comma == std::string::npos || !ParseNumber(value.substr(0, comma), &number) ||
+        !ParseNumber(value.substr(comma + 1), &oem) || number <= 0 || number > 0xFFFF || oem <= 0 || oem > 0xFFFF) {
       return false;
     }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
+    options->setCodePages = true;
+    options->ansiCodePage = UINT(number);
+    options->oemCodePage = UINT(oem);
+  } else if (arg == "--profile") {
+    ProfileEntry entry;
+    if (!ParseProfile(value, &entry)) return false;
+    options->profile.push_back(entry);
   }
   return true;
 }
@@ -254,7 +258,8 @@ typedef LONG (*SheetEntry)(PROPSHEETUI_INFO* info, LPARAM lParam);
 // One run of the sheet on the configured printer.
 class SheetRun {
  public:
-  SheetRun(const Options& options, HANDLE hostPrinter) : options_(options), hostPrinter_(hostPrinter) {}
+  SheetRun(const Options& options, HANDLE hostPrinter, const runfiles::RunFolder& run)
+      : options_(options), hostPrinter_(hostPrinter), run_(run) {}
   ~SheetRun() {
     if (strings_) FreeLibrary(strings_);
     if (printer_) ClosePrinter(printer_);
@@ -273,6 +278,7 @@ class SheetRun {
 
   const Options& options_;
   HANDLE hostPrinter_;
+  const runfiles::RunFolder& run_;
   HANDLE printer_ = nullptr;
   HMODULE library_ = nullptr;
   HMODULE strings_ = nullptr;
@@ -413,26 +419,45 @@ int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vecto
     std::cerr << "trvuihost: cannot read the printer's store\n";
     return 3;
   }
+  // Every file is written whole under a temporary name first; only when all are written do
+  // they take their targets' places, so a failed run changes none of them.
+  std::vector<std::unique_ptr<runfiles::PendingFile>> files;
+  std::vector<std::string> listing;
   for (const trvuihost::WrittenValue& value : trvuihost::WrittenValues(before, after)) {
     const std::string path = options_.output + "." + trvuihost::FileNamePart(value.name);
-    if (!WriteFile(path, value.data)) {
-      std::cerr << "trvuihost: cannot write " << path << "\n";
+    files.emplace_back(new runfiles::PendingFile(path, "trvuihost", run_));
+    files.back()->Write(value.data.data(), value.data.size());
+    std::string line = "printer data \"" + Utf16ToUtf8(value.name) + "\" type " + std::to_string(value.type) + ", " +
+                       std::to_string(value.data.size()) + " bytes";
+    if (value.chunked) line += " in " + std::to_string(value.chunks) + (value.chunks == 1 ? " chunk" : " chunks");
+    listing.push_back(line + ": " + path);
+  }
+  files.emplace_back(new runfiles::PendingFile(options_.output, "trvuihost", run_));
+  files.back()->Write(devMode.data(), devMode.size());
+  listing.push_back("devmode " + std::to_string(devMode.size()) + " bytes: " + options_.output);
+  for (const std::unique_ptr<runfiles::PendingFile>& file : files) {
+    if (!file->Finish()) {
+      std::cerr << "trvuihost: " << file->Error() << "; " << options_.output << " and its printer-data files are left as they were\n";
       return 2;
     }
-    std::cout << "printer data \"" << Utf16ToUtf8(value.name) << "\" type " << value.type << ", "
-              << value.data.size() << " bytes";
-    if (value.chunked) std::cout << " in " << value.chunks << (value.chunks == 1 ? " chunk" : " chunks");
-    std::cout << ": " << path << "\n";
   }
-  if (!WriteFile(options_.output, devMode)) {
-    std::cerr << "trvuihost: cannot write " << options_.output << "\n";
-    return 2;
+  for (const std::unique_ptr<runfiles::PendingFile>& file : files) {
+    if (!file->Commit()) {
+      std::cerr << "trvuihost: " << file->Error() << "\n";
+      return 2;
+    }
   }
-  std::cout << "devmode " << devMode.size() << " bytes: " << options_.output << "\n";
+  for (const std::string& line : listing) std::cout << line << "\n";
   return 0;
 }
 
 int Run(const Options& options) {
+  for (const std::string* input : {&options.script, &options.devModeFile, &options.dataFile}) {
+    if (!input->empty() && runfiles::SameFile(*input, options.output)) {
+      std::cerr << "trvuihost: OUT " << options.output << " is the same file as " << *input << "; nothing written\n";
+      return 2;
+    }
+  }
   std::string text;
   if (!ReadFile(options.script, &text)) {
     std::cerr << "trvuihost: cannot read the script " << options.script << "\n";
@@ -474,9 +499,15 @@ int Run(const Options& options) {
   }
 
   ApplyHostSettings(options);
-  const StoreFolder store(options.store, "trvuihost");
+  runfiles::RemoveStaleRuns("trvuihost", options.output);
+  const runfiles::RunFolder run("trvuihost");
+  if (run.Path().empty()) {
+    std::cerr << "trvuihost: " << run.Error() << "\n";
+    return 3;
+  }
+  const StoreFolder store(options.store, run.Path());
   if (store.Path().empty()) {
-    std::cerr << "trvuihost: cannot make a folder for the printer's store\n";
+    std::cerr << "trvuihost: " << store.Error() << "\n";
     return 3;
   }
   // The registry (per-user DEVMODE copies, the driver's flags) lives beside the printer's store,
@@ -491,15 +522,17 @@ int Run(const Options& options) {
                             store.Path()};
   config.userMayWrite = !options.readOnly;
   config.userMayAdminister = !options.noAdmin;
+  config.spoolFolder = run.Path();
   HANDLE hostPrinter = nullptr;
-  if (Spooler::AddPrinter(config) != ERROR_SUCCESS || Spooler::OpenPrinter(printerName, &hostPrinter) != ERROR_SUCCESS) {
-    std::cerr << "trvuihost: cannot configure the printer " << options.printer << "\n";
+  std::string problem;
+  if (!hoststore::OpenHostPrinter(config, &hostPrinter, &problem)) {
+    std::cerr << "trvuihost: " << problem << "\n";
     return 3;
   }
   int result = 3;
   {
-    SheetRun run(options, hostPrinter);
-    result = run.Run(actions, devMode);
+    SheetRun sheet(options, hostPrinter, run);
+    result = sheet.Run(actions, devMode);
   }
   (void)Spooler::ClosePrinter(hostPrinter);
   (void)Spooler::RemovePrinter(printerName);
@@ -510,7 +543,12 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, &options)) {
+  const Parsed parsed = ParseOptions(argc, argv, &options);
+  if (parsed == Parsed::kHelp) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (parsed == Parsed::kBad) {
     std::cerr << kUsage;
     return 2;
   }

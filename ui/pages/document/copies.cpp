@@ -42,9 +42,8 @@ uint16_t GCopiesWrapper::Clamp(UINT value) const {
 }
 
 void GCopiesWrapper::Store() {
-  BOOL number = FALSE;
-  UINT typed = GetDlgItemInt(GetWindow(), GetControlId(kEdit), &number, FALSE);
-  if (!number) return;
+  UINT typed = 0;
+  if (!ReadTypedNumber(kEdit, &typed)) return;
   copies_->SetValue(int16_t(Clamp(typed)));
 }
 

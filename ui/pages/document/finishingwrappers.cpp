@@ -191,9 +191,8 @@ void GPagesPerSheetWrapper::FillPageOrder() {
 
 void GPagesPerSheetWrapper::Store() {
   HWND dialog = GetWindow();
-  BOOL translated = FALSE;
-  UINT typed = GetDlgItemInt(dialog, GetControlId(kPagesEdit), &translated, FALSE);
-  if (!translated) return;
+  UINT typed = 0;
+  if (!ReadTypedNumber(kPagesEdit, &typed)) return;
   int16_t value = Snap(int64_t(typed));
   pages_->SetValue(value);
   // At one page per sheet the borders and order are not shown: what was stored stays.

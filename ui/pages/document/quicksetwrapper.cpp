@@ -145,6 +145,7 @@ void GQuickSetWrapper::ShowInCombo() {
 
 void GQuickSetWrapper::InitControls() {
   combo_.Set(GetWindow(), kQuickSetComboId);
+  SendDlgItemMessageW(GetWindow(), kQuickSetComboId, CB_LIMITTEXT, WPARAM(kQuickSetNameLimit), 0);
   GQuickSetFeature* feature = Feature();
   if (block_->firstUse || feature->GetContext()->GetSettingsCursor().IsChanged(kQuickSetOutputSwitchKey)) {
     block_->firstUse = 0;
@@ -266,6 +267,7 @@ int GQuickSetWrapper::OnComboCommand(WORD code) {
 
 bool GQuickSetWrapper::AskName(RWCString& name) {
   GGetStringDialog dialog(GetWindow(), kQuickSetNamePrompt);
+  dialog.SetLimit(kQuickSetNameLimit);
   if (dialog.Run() != IDOK) return false;
   WideToNarrow(dialog.GetText(), name);
   block_->editText = name;
@@ -284,10 +286,20 @@ bool GQuickSetWrapper::ConfirmReplace() {
   return false;
 }
 
+void GQuickSetWrapper::ReadEditName(RWCString& name) {
+  // The edit field holds at most the limit when typed into; a text set by a program is cut
+  // here, so no longer name reaches the pool.
+  std::u16string wide(kQuickSetNameLimit + 1, u'\0');
+  wide.resize(size_t(GetDlgItemTextW(GetWindow(), kQuickSetComboId, &wide[0], INT(wide.size()))));
+  if (wide.size() == kQuickSetNameLimit && wide.back() >= 0xD800 && wide.back() <= 0xDBFF) wide.pop_back();
+  name = RWCString();
+  if (!wide.empty()) WideToNarrow(RWWString(wide), name);
+}
+
 void GQuickSetWrapper::SaveQuickSet() {
   GQuickSetFeature* feature = Feature();
   RWCString name;
-  combo_.GetEditText(name);
+  ReadEditName(name);
   block_->editText = name;
   if (SameName(name, block_->untitledName) || BlankName(name)) {
     if (!AskName(name)) return;
@@ -306,7 +318,7 @@ void GQuickSetWrapper::SaveQuickSet() {
 void GQuickSetWrapper::RenameQuickSet() {
   GQuickSetFeature* feature = Feature();
   RWCString name;
-  combo_.GetEditText(name);
+  ReadEditName(name);
   block_->editText = name;
   if (BlankName(name) && !AskName(name)) return;
   RWCString current;

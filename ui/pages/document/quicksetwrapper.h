@@ -12,6 +12,10 @@ class GUIContext;
 
 constexpr int32_t kQuickSetComboId = 1011;
 constexpr int32_t kQuickSetButtonId = 1012;
+// The longest Quick Set name, in characters, that the combo box's edit field (and the name
+// dialog) takes: the name is shown in the box and kept in the printer's data with every set, so
+// a name of any length would only make the stored pool grow.
+constexpr size_t kQuickSetNameLimit = 64;
 
 // Modes of the box; the button's text follows the mode and setting 377 mirrors it.
 constexpr int16_t kQuickSetModeFactory = 0;   // " Factory Defaults" shown, unchanged: Delete, disabled
@@ -58,6 +62,8 @@ class GQuickSetWrapper : public GWrapper {
   const GQuickSetWrapperBlock& Block() const { return *block_; }
 
  private:
+  // The name in the combo box's edit field, cut at kQuickSetNameLimit characters.
+  void ReadEditName(RWCString& name);
   void SetMode(int16_t mode, uint16_t textId);
   // Enabled while access is allowed, outside the factory mode, with the box shown.
   void EnableButton();

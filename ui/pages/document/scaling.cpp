@@ -115,9 +115,8 @@ void GScaleWrapper::Write(int value) {
 void GScaleWrapper::Store() {
   HWND edit = ControlWindow(kEdit);
   if (!edit || !IsWindowEnabled(edit)) return;
-  BOOL number = FALSE;
-  UINT typed = GetDlgItemInt(GetWindow(), GetControlId(kEdit), &number, FALSE);
-  if (!number) return;
+  UINT typed = 0;
+  if (!ReadTypedNumber(kEdit, &typed)) return;
   // Read as unsigned: a typed number beyond 16 bits is simply too large.
   Write(int(std::min<UINT>(typed, maximum_)));
 }

@@ -41,6 +41,7 @@ INT_PTR GGetStringDialog::DialogProc(UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) {
     RWWString prompt;
     if (LoadResourceString(promptId_, prompt) > 0) SetDlgItemTextW(window_, kGetStringPromptId, prompt.data());
+    if (limit_ > 0) SendDlgItemMessageW(window_, kGetStringEditId, EM_LIMITTEXT, WPARAM(limit_), 0);
     EnableWindow(ok, FALSE);
     return 0;
   }
@@ -58,7 +59,7 @@ INT_PTR GGetStringDialog::DialogProc(UINT message, WPARAM wParam, LPARAM) {
   }
   if (id == IDOK || id == IDCANCEL) {
     RWWString typed;
-    if (ReadEdit(typed)) text_ = typed;
+    if (ReadEdit(typed)) text_ = limit_ > 0 && typed.length() > limit_ ? RWWString(typed.data(), limit_) : typed;
     EndDialog(window_, INT_PTR(id));
   }
   return 0;

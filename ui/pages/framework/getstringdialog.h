@@ -17,6 +17,9 @@ class GGetStringDialog {
   // Shows the dialog modally; answers its result (IDOK, IDCANCEL, or -1 when it could not be
   // shown).  The text typed is kept for OK and Cancel alike.
   INT_PTR Run();
+  // The most characters the name may have; the edit takes no more and the text is cut there.
+  // 0 (the default): the edit's own limit.
+  void SetLimit(size_t characters) { limit_ = characters; }
   virtual INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam);
   const RWWString& GetText() const { return text_; }
 
@@ -30,4 +33,5 @@ class GGetStringDialog {
   HWND window_ = nullptr;
   RWWString text_;
   UINT promptId_;
+  size_t limit_ = 0;
 };

@@ -3,6 +3,9 @@
 
 #include "ui/pages/framework/feature.h"
 
+#include <limits>
+#include <string>
+
 GWrapper::GWrapper(GFeature* feature, const GControlEntry* controls) : feature_(feature) {
   if (controls != nullptr) {
     for (const GControlEntry* entry = controls; entry->controlId != 0; ++entry) controls_.push_back(*entry);
@@ -101,4 +104,24 @@ int16_t GWrapper::GetControlId(int index) const {
 HWND GWrapper::ControlWindow(int index) const {
   if (window_ == nullptr || index < 0 || index >= GetControlCount()) return nullptr;
   return GetDlgItem(window_, GetControlId(index));
+}
+
+bool GWrapper::ReadTypedNumber(int index, UINT* value) const {
+  BOOL translated = FALSE;
+  *value = GetDlgItemInt(window_, GetControlId(index), &translated, FALSE);
+  if (translated) return true;
+  // GetDlgItemInt refuses a number that overflows; digits alone (between blanks) still say
+  // "as many as possible".
+  HWND edit = ControlWindow(index);
+  if (!edit) return false;
+  std::u16string text(size_t(GetWindowTextLengthW(edit)) + 1, u'\0');
+  text.resize(size_t(GetWindowTextW(edit, &text[0], INT(text.size()))));
+  size_t first = text.find_first_not_of(u' ');
+  size_t last = text.find_last_not_of(u' ');
+  if (first == std::u16string::npos) return false;
+  for (size_t at = first; at <= last; ++at) {
+    if (text[at] < u'0' || text[at] > u'9') return false;
+  }
+  *value = std::numeric_limits<UINT>::max();
+  return true;
 }

@@ -54,6 +54,10 @@ class GWrapper {
 
  protected:
   HWND ControlWindow(int index) const;
+  // The unsigned number typed into the edit at `index`.  A number too large for a UINT reads
+  // as the largest UINT, so that it clamps to the control's maximum like any other number
+  // above it instead of being dropped; false for text that is no number.
+  bool ReadTypedNumber(int index, UINT* value) const;
 
  private:
   HWND window_ = nullptr;
