@@ -173,7 +173,7 @@ GStatus GPcl5e::SendToHandler(GPeripheral* handler) { return handler ? handler->
 
 void GPcl5e::Reset() {
   GPdlGenerator::Reset();
-  ResetChannelState();
+  ResetPollSchedule();
   logicalPage_ = 0;
   rasterFlag_ = 1;
   userPatternId_ = 1;

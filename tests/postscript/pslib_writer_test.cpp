@@ -13,8 +13,9 @@ namespace {
 // Keeps every buffer handed out, one entry per Write.
 class RecordingSink : public PslibOutputSink {
  public:
-  void Write(const uint8_t* bytes, int32_t length) override {
+  GStatus Write(const uint8_t* bytes, int32_t length) override {
     writes.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    return kStatusOk;
   }
   std::string All() const {
     std::string all;
