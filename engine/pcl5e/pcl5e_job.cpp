@@ -22,7 +22,7 @@ constexpr uint16_t kDefaultResolution = 600;
 // Zeros that push the printer past the first half of a manual-duplex job.
 constexpr int32_t kManualDuplexPadding = 200;
 // ESC&a#W: the logical-page block, ten data bytes.
-constexpr const char* kLogicalPageCommand = "\x1b&a";
+constexpr const char* kLogicalPageCommand = "&a";
 constexpr int32_t kLogicalPageBytes = 10;
 
 bool isLandscape(int code) { return code == 1 || code == 3; }

@@ -34,7 +34,7 @@ class GPclCharacterBuffer {
   // A block of transparent print: ESC & p, the length, X, then the bytes.
   void FlushTransparent(GPclWriter& writer) {
     if (length_ == 0) return;
-    writer.Command("\x1b&p", int32_t(length_), 'X');
+    writer.Command("&p", int32_t(length_), 'X');
     Flush(writer);
   }
   void Clear() { length_ = 0; }

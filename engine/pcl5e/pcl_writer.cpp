@@ -53,8 +53,13 @@ void GPclWriter::Decimal(int32_t value) {
   Raw(reinterpret_cast<const uint8_t*>(text), PclDecimalText(value, 0, text));
 }
 
+void GPclWriter::Escape(const char* text) {
+  Byte(kPclEscape);
+  Raw(reinterpret_cast<const uint8_t*>(text), int32_t(std::strlen(text)));
+}
+
 void GPclWriter::Command(const char* prefix, int32_t value, char final) {
-  Raw(reinterpret_cast<const uint8_t*>(prefix), int32_t(std::strlen(prefix)));
+  Escape(prefix);
   Decimal(value);
   Byte(uint8_t(final));
 }

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+// The byte that opens every PCL escape sequence.
+constexpr uint8_t kPclEscape = 0x1B;
+
 // Where the writer's bytes go.
 class GPclSink {
  public:
@@ -41,7 +44,9 @@ class GPclWriter : private PdlFlushCallback {
 
   // Runs a template with the variables A, B, ... set from the list (an empty list keeps them).
   void Template(const char* text, std::initializer_list<int32_t> variables = {});
-  // prefix, the decimal value, then the final byte: Command("\x1b*b", 12, 'W') is ESC*b12W.
+  // ESC and the text: Escape("(s1S") is ESC(s1S.
+  void Escape(const char* text);
+  // ESC, the prefix, the decimal value, then the final byte: Command("*b", 12, 'W') is ESC*b12W.
   void Command(const char* prefix, int32_t value, char final);
   // The command with the block's length as its value, then the block.
   void DataBlock(const char* prefix, const uint8_t* data, int32_t length, char final);

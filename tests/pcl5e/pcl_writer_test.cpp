@@ -43,14 +43,14 @@ TEST(PclWriter, TypedWrites) {
     std::function<void(GPclWriter&)> write;
     std::string expected;
   } cases[] = {
-      {"zero", [](GPclWriter& w) { w.Command("\x1b*p", 0, 'X'); }, "\x1b*p0X"},
-      {"negative", [](GPclWriter& w) { w.Command("\x1b*p", -5, 'Y'); }, "\x1b*p-5Y"},
-      {"largest", [](GPclWriter& w) { w.Command("\x1b*p", INT32_MAX, 'X'); }, "\x1b*p2147483647X"},
-      {"smallest", [](GPclWriter& w) { w.Command("\x1b*p", INT32_MIN, 'X'); }, "\x1b*p-2147483648X"},
+      {"zero", [](GPclWriter& w) { w.Command("*p", 0, 'X'); }, "\x1b*p0X"},
+      {"negative", [](GPclWriter& w) { w.Command("*p", -5, 'Y'); }, "\x1b*p-5Y"},
+      {"largest", [](GPclWriter& w) { w.Command("*p", INT32_MAX, 'X'); }, "\x1b*p2147483647X"},
+      {"smallest", [](GPclWriter& w) { w.Command("*p", INT32_MIN, 'X'); }, "\x1b*p-2147483648X"},
       {"bare decimal", [](GPclWriter& w) { w.Decimal(1200); }, "1200"},
-      {"empty block", [](GPclWriter& w) { w.DataBlock("\x1b*b", nullptr, 0, 'W'); }, "\x1b*b0W"},
+      {"empty block", [](GPclWriter& w) { w.DataBlock("*b", nullptr, 0, 'W'); }, "\x1b*b0W"},
       {"largest block",
-       [&](GPclWriter& w) { w.DataBlock("\x1b*b", reinterpret_cast<const uint8_t*>(block.data()), 65535, 'W'); },
+       [&](GPclWriter& w) { w.DataBlock("*b", reinterpret_cast<const uint8_t*>(block.data()), 65535, 'W'); },
        "\x1b*b65535W" + block},
       {"big-endian fields",
        [](GPclWriter& w) {
@@ -105,7 +105,7 @@ TEST(PclWriter, AFailingSinkReportsItsFirstErrorOnceAndGetsNothingMore) {
   writer.Template("#1B&l0E");
   writer.Flush();
   EXPECT_TRUE(writer.Failed());
-  writer.Command("\x1b*p", 5, 'X');
+  writer.Command("*p", 5, 'X');
   writer.Flush();
   EXPECT_EQ(writer.TakeError(), 5);
   EXPECT_EQ(writer.TakeError(), kStatusOk);
