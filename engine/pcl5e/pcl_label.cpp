@@ -59,8 +59,9 @@ void GPcl5e::DrawRotatedLabel(uint16_t code, bool wideCodes, int32_t x, int32_t 
   if (wideCodes && code > 255) {
     writer_.Template("LM1");
     writer_.Template("LB");
-    const uint8_t bytes[] = {uint8_t(code >> 8), uint8_t(code), 0, kEndOfText};
-    writer_.Raw(bytes, 4);
+    writer_.BigEndian16(code);
+    writer_.Byte(0);
+    writer_.Byte(kEndOfText);
     writer_.Template("LM");
     return;
   }
@@ -113,15 +114,15 @@ void GPcl5e::DrawClippedLabel(GPcl5eDownloadedFontProxy& record, const GFont& fo
   }
   writer_.Template("LM1");
   writer_.Template("LB");
-  const uint8_t bytes[] = {uint8_t(code >> 8), uint8_t(code), 0, kEndOfText};
-  writer_.Raw(bytes, 4);
+  writer_.BigEndian16(code);
+  writer_.Byte(0);
+  writer_.Byte(kEndOfText);
   writer_.Template("LM0");
 }
 
 std::vector<uint8_t> GPcl5e::BuildSubFontHeader(const GFontInfo& info, int32_t fontId) {
   std::vector<uint8_t> header = BuildBitmapHeader(info, fontId, 0);
-  header[kSymbolSetOffset] = uint8_t(kSubFontSymbolSet >> 8);
-  header[kSymbolSetOffset + 1] = uint8_t(kSubFontSymbolSet);
+  PclStoreBigEndian16(&header[kSymbolSetOffset], kSubFontSymbolSet);
   header[kTypefaceOffset] = kSubFontTypeface;
   return header;
 }

@@ -260,8 +260,8 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
       }
       for (uint32_t j = i; j < count; ++j) {
         const uint16_t runCode = codes.GetCode(j);
-        if (runCode > 255) characters_.Put(writer_, uint8_t(runCode >> 8));
-        characters_.Put(writer_, uint8_t(runCode));
+        if (runCode > 255) characters_.PutBigEndian16(writer_, runCode);
+        else characters_.Put(writer_, uint8_t(runCode));
         if (characters_.Length() < GPclCharacterBuffer::kRunBlock) continue;
         if (transparentRun) {
           characters_.FlushTransparent(writer_);
@@ -277,8 +277,8 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
       characters_.Put(writer_, kPclEscape);
       characters_.Put(writer_, kTransparentByte, sizeof kTransparentByte - 1);
     }
-    if (wideCodes && code > 255) characters_.Put(writer_, uint8_t(code >> 8));
-    characters_.Put(writer_, uint8_t(code));
+    if (wideCodes && code > 255) characters_.PutBigEndian16(writer_, code);
+    else characters_.Put(writer_, uint8_t(code));
     if (characters_.Length() >= GPclCharacterBuffer::kCharacterFlush) characters_.Flush(writer_);
   }
   characters_.Flush(writer_);

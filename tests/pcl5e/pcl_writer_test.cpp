@@ -48,6 +48,7 @@ TEST(PclWriter, TypedWrites) {
       {"largest", [](GPclWriter& w) { w.Command("*p", INT32_MAX, 'X'); }, "\x1b*p2147483647X"},
       {"smallest", [](GPclWriter& w) { w.Command("*p", INT32_MIN, 'X'); }, "\x1b*p-2147483648X"},
       {"bare decimal", [](GPclWriter& w) { w.Decimal(1200); }, "1200"},
+      {"escape", [](GPclWriter& w) { w.Escape("(s1S"); }, "\x1b(s1S"},
       {"empty block", [](GPclWriter& w) { w.DataBlock("*b", nullptr, 0, 'W'); }, "\x1b*b0W"},
       {"largest block",
        [&](GPclWriter& w) { w.DataBlock("*b", reinterpret_cast<const uint8_t*>(block.data()), 65535, 'W'); },
@@ -146,6 +147,21 @@ TEST(PclWriter, ALongWriteCrossesBufferBoundaries) {
   EXPECT_EQ(sink.bytes, data);
   EXPECT_GE(sink.writes, 4);
   EXPECT_EQ(writer.TakeError(), kStatusOk);
+}
+
+// Fields built before their block goes out: high byte first, at the end or at an offset.
+TEST(PclFieldBuffer, BigEndianFields) {
+  GPclFieldBuffer fields;
+  fields.Byte(7);
+  fields.BigEndian16(0x1234);
+  fields.BigEndian32(0x89ABCDEF);
+  fields.Zeros(2);
+  const uint8_t tail[] = {1, 2};
+  fields.Block(tail, 2);
+  EXPECT_EQ(fields.Bytes(), (std::vector<uint8_t>{7, 0x12, 0x34, 0x89, 0xAB, 0xCD, 0xEF, 0, 0, 1, 2}));
+  PclStoreBigEndian16(&fields.Bytes()[7], 0xFFFE);
+  PclStoreBigEndian32(&fields.Bytes()[1], 1);
+  EXPECT_EQ(fields.Bytes(), (std::vector<uint8_t>{7, 0, 0, 0, 1, 0xCD, 0xEF, 0xFF, 0xFE, 1, 2}));
 }
 
 }  // namespace
