@@ -10,7 +10,10 @@ namespace {
 
 class CountingSink : public PslibOutputSink {
  public:
-  void Write(const uint8_t*, int32_t length) override { bytes += length; }
+  GStatus Write(const uint8_t*, int32_t length) override {
+    bytes += length;
+    return kStatusOk;
+  }
   int64_t bytes = 0;
 };
 

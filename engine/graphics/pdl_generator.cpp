@@ -10,9 +10,12 @@
 #include "engine/core/document_command.h"
 #include "engine/core/error_command.h"
 #include "engine/core/page_command.h"
+#include "engine/core/enum_attribute.h"
 #include "engine/core/range_attribute.h"
+#include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/dither.h"
+#include "engine/graphics/indexed_attribute.h"
 #include "engine/graphics/transform.h"
 #include "engine/services/output_channel.h"
 
@@ -45,8 +48,6 @@ GPdlGenerator::GPdlGenerator(const GPdlGenerator& other)
       documentOption_(other.documentOption_),
       pathDepth_(other.pathDepth_),
       definingClipPath_(other.definingClipPath_),
-      channelError_(other.channelError_),
-      channelUsable_(other.channelUsable_),
       lastPollCount_(other.lastPollCount_) {}
 
 GPdlGenerator& GPdlGenerator::operator=(const GPdlGenerator& other) {
@@ -56,8 +57,6 @@ GPdlGenerator& GPdlGenerator::operator=(const GPdlGenerator& other) {
   documentOption_ = other.documentOption_;
   pathDepth_ = other.pathDepth_;
   definingClipPath_ = other.definingClipPath_;
-  channelError_ = other.channelError_;
-  channelUsable_ = other.channelUsable_;
   lastPollCount_ = other.lastPollCount_;
   DeleteJobObjects();
   softFontCounter_ = 0;
@@ -162,23 +161,61 @@ void GPdlGenerator::PollOnSchedule() {
   lastPollCount_ = count;
 }
 
-void GPdlGenerator::SendToChannel(const uint8_t* data, uint32_t length) {
-  if (length == 0) return;
-  if (!channelUsable_) {
-    PollOnSchedule();
-    return;
-  }
-  const GStatus status = WriteAndPoll(data, length);
-  if (status == kStatusOk) return;
-  channelUsable_ = 0;
-  if (channelError_ == kStatusOk) channelError_ = status;
+GStatus GPdlGenerator::TakeWriteError() { return kStatusOk; }
+
+GStatus GPdlGenerator::SetValueAttribute(GValueAttribute* attribute) {
+  attribute->SetChanged(0);
+  return StateStatus();
 }
 
-GStatus GPdlGenerator::TakeChannelError() {
-  GStatus error = channelError_;
-  channelError_ = kStatusOk;
-  return error;
+GStatus GPdlGenerator::SetStringAttribute(GStringAttribute* attribute) {
+  attribute->SetChanged(0);
+  return StateStatus();
 }
+
+GStatus GPdlGenerator::SetRangeAttribute(GRangeAttribute* attribute) {
+  attribute->SetChanged(0);
+  return StateStatus();
+}
+
+GStatus GPdlGenerator::SetEnumAttribute(GEnumAttribute* attribute) {
+  attribute->ClearAllChanged();
+  return StateStatus();
+}
+
+GStatus GPdlGenerator::SetColorMap(GColorMap* attribute) {
+  attribute->SetChanged(0);
+  return StateStatus();
+}
+
+GStatus GPdlGenerator::SetHalftone(GHalftone* attribute) {
+  attribute->SetChanged(0);
+  return StateStatus();
+}
+
+// Extensions hand their strings over in an attribute composite; a data file may hold a plain one.
+GStatus GPdlGenerator::WriteRawJobStrings() {
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
+  const MPersistentObject* found = document ? document->FindByKey(keys::document::kRawJobStrings) : nullptr;
+  if (!found) return kStatusOk;
+  GStatus status = kStatusOk;
+  auto writeOne = [this, &status](const MPersistentObject* child) {
+    const GStringAttribute* text = DynCast<GStringAttribute>(child);
+    if (text && status == kStatusOk)
+      status = WriteRawJobBytes(reinterpret_cast<const uint8_t*>(text->GetValue().data()), uint32_t(text->GetValue().length()));
+  };
+  if (const GAttributeComposite* list = DynCast<GAttributeComposite>(found)) {
+    for (uint32_t i = 0; i < list->GetCount(); ++i) writeOne(list->ChildAt(i));
+  } else if (const MPersistentComposite* list = DynCast<MPersistentComposite>(found)) {
+    for (uint32_t i = 0; i < list->GetCount(); ++i) writeOne(list->ChildAt(i));
+  }
+  const GStatus flushed = FlushWriter();
+  return status != kStatusOk ? status : flushed;
+}
+
+GStatus GPdlGenerator::WriteRawJobBytes(const uint8_t*, uint32_t) { return kStatusOk; }
+
+GStatus GPdlGenerator::FlushWriter() { return kStatusOk; }
 
 int GPdlGenerator::IsInDocument() const { return documentStarted_; }
 

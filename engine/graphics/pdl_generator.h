@@ -95,16 +95,22 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
 
   // One write to the output channel (a short write counts as kChannelWriteFailed), then the
   // abort check on the generators' schedule: after every write below 100,000 bytes in all, and
-  // from there on once the count has grown by more than 100,000 since the last check.
+  // from there on once the count has grown by more than 100,000 since the last check.  The
+  // generators' writers call it from their sinks; the writers keep the first failure.
   [[nodiscard]] GStatus WriteAndPoll(const uint8_t* data, uint32_t length);
   void PollOnSchedule();
-  // The latched road to the channel: writes while the channel is usable; the first failure makes
-  // it unusable for good and is kept as the channel error.  Polls on the schedule either way.
-  void SendToChannel(const uint8_t* data, uint32_t length);
-  // The kept channel error, which is cleared.
-  GStatus TakeChannelError();
-  GStatus PeekChannelError() const { return channelError_; }
-  int32_t IsChannelUsable() const { return channelUsable_; }
+  // The first failure the generator's writer kept since the last call, which clears it; the
+  // base has no writer and answers 0.
+  [[nodiscard]] virtual GStatus TakeWriteError();
+
+  // State handlers for settings a generator does not write: the attribute is marked sent and
+  // the handler answers StateStatus.  A generator overrides the ones it writes.
+  [[nodiscard]] GStatus SetValueAttribute(GValueAttribute* attribute) override;
+  [[nodiscard]] GStatus SetStringAttribute(GStringAttribute* attribute) override;
+  [[nodiscard]] GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
+  [[nodiscard]] GStatus SetEnumAttribute(GEnumAttribute* attribute) override;
+  [[nodiscard]] GStatus SetColorMap(GColorMap* attribute) override;
+  [[nodiscard]] GStatus SetHalftone(GHalftone* attribute) override;
 
   // Font memory: answer the bytes available afterwards.
   virtual uint32_t ReleaseFontMemory(uint32_t bytes);
@@ -150,17 +156,18 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   // A configuration object by key: the generator's own configuration first, then the merged
   // one, then its parents' (under the printer, the printer's attributes).
   MPersistentObject* FindInConfiguration(int32_t key) const;
-  // The channel state as the generators store it: the kept error and the usable flag.
-  void RestoreChannelState(GStatus error, int32_t usable) {
-    channelError_ = error;
-    channelUsable_ = usable;
-  }
-  // A fresh channel state: no error, usable, nothing polled.
-  void ResetChannelState() {
-    channelError_ = kStatusOk;
-    channelUsable_ = 1;
-    lastPollCount_ = 0;
-  }
+  // Nothing polled yet: the next write checks for an abort.
+  void ResetPollSchedule() { lastPollCount_ = 0; }
+  // What a state handler that wrote nothing answers: by default the writer's error, handed over.
+  [[nodiscard]] virtual GStatus StateStatus() { return TakeWriteError(); }
+
+  // The document's raw job strings (setting 986, a list of string attributes in either kind of
+  // composite) through WriteRawJobBytes, in order, then FlushWriter, so that they reach the
+  // channel at once.  Extensions add the list at document start and end.  Answers the first
+  // failure the two answered (writers that keep their failures answer 0).
+  [[nodiscard]] GStatus WriteRawJobStrings();
+  [[nodiscard]] virtual GStatus WriteRawJobBytes(const uint8_t* data, uint32_t length);
+  [[nodiscard]] virtual GStatus FlushWriter();
 
   // The three working values of a job.
   int32_t GetScanLineFlag() const { return scanLineFlag_; }
@@ -194,7 +201,5 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   GCountedHandle deviceFonts_;
   int32_t ownDeviceFonts_ = 0;
   GPrinterMemory printerMemory_{kDefaultPrinterMemory};
-  GStatus channelError_ = kStatusOk;
-  int32_t channelUsable_ = 1;
   uint32_t lastPollCount_ = 0;
 };

@@ -268,33 +268,3 @@ GStatus GPcl5e::SetTransform(GTransformAttribute* attribute) {
   writer_.Template("IR0,100,0,100");
   return PendingWriteError();
 }
-
-GStatus GPcl5e::SetColorMap(GColorMap* attribute) {
-  attribute->SetChanged(0);
-  return PendingWriteError();
-}
-
-GStatus GPcl5e::SetHalftone(GHalftone* attribute) {
-  attribute->SetChanged(0);
-  return PendingWriteError();
-}
-
-GStatus GPcl5e::SetValueAttribute(GValueAttribute* attribute) {
-  attribute->SetChanged(0);
-  return PendingWriteError();
-}
-
-GStatus GPcl5e::SetStringAttribute(GStringAttribute* attribute) {
-  attribute->SetChanged(0);
-  return PendingWriteError();
-}
-
-GStatus GPcl5e::SetRangeAttribute(GRangeAttribute* attribute) {
-  attribute->SetChanged(0);
-  return PendingWriteError();
-}
-
-GStatus GPcl5e::SetEnumAttribute(GEnumAttribute* attribute) {
-  attribute->ClearAllChanged();
-  return PendingWriteError();
-}

@@ -173,7 +173,7 @@ GStatus GPcl5e::SendToHandler(GPeripheral* handler) { return handler ? handler->
 
 void GPcl5e::Reset() {
   GPdlGenerator::Reset();
-  ResetChannelState();
+  ResetPollSchedule();
   logicalPage_ = 0;
   rasterFlag_ = 1;
   userPatternId_ = 1;
@@ -262,7 +262,7 @@ void GPcl5e::SetOrientation(int code) {
 
 int GPcl5e::ContainsControlChar(const RWCString& text) {
   for (size_t i = 0; i < text.length(); ++i) {
-    if (text.data()[i] == '\x1b') return 1;
+    if (uint8_t(text.data()[i]) == kPclEscape) return 1;
   }
   return 0;
 }

@@ -330,20 +330,14 @@ class GPcl5e : public GPdlGenerator {
   [[nodiscard]] GStatus SetClipToPath(GClipToPath* attribute) override;
   [[nodiscard]] GStatus SetClipToRectangle(GClipToRectangle* attribute) override;
   [[nodiscard]] GStatus SetClipToSingleRectangle(GClipToSingleRectangle* attribute) override;
-  [[nodiscard]] GStatus SetColorMap(GColorMap* attribute) override;
   [[nodiscard]] GStatus SetDashedPen(GDashedPen* attribute) override;
   [[nodiscard]] GStatus SetFillMode(GFillMode* attribute) override;
-  [[nodiscard]] GStatus SetHalftone(GHalftone* attribute) override;
   [[nodiscard]] GStatus SetJoint(GJoint* attribute) override;
   [[nodiscard]] GStatus SetMiterJoint(GMiterJoint* attribute) override;
   [[nodiscard]] GStatus SetNoBrush(GNoBrush* attribute) override;
   [[nodiscard]] GStatus SetNoPen(GNoPen* attribute) override;
   [[nodiscard]] GStatus SetPen(GPen* attribute) override;
   [[nodiscard]] GStatus SetRasterOperation(GRasterOperation* attribute) override;
-  [[nodiscard]] GStatus SetValueAttribute(GValueAttribute* attribute) override;
-  [[nodiscard]] GStatus SetStringAttribute(GStringAttribute* attribute) override;
-  [[nodiscard]] GStatus SetEnumAttribute(GEnumAttribute* attribute) override;
-  [[nodiscard]] GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
   [[nodiscard]] GStatus SetTransform(GTransformAttribute* attribute) override;
 
   // ---- GL/2 paths and shapes (gl2_shape.cpp, gl2poly.cpp) ----
@@ -395,7 +389,7 @@ class GPcl5e : public GPdlGenerator {
   // Sends the orientation (0 to 3) when it differs from the one sent.
   void SetOrientation(int code);
   // The first write error since the last call, which clears it.
-  [[nodiscard]] GStatus TakeWriteError() { return writer_.TakeError(); }
+  [[nodiscard]] GStatus TakeWriteError() override { return writer_.TakeError(); }
 
   // The one writer of the generator's bytes; the pattern cache and the raster rows write
   // through it too.
@@ -479,8 +473,11 @@ class GPcl5e : public GPdlGenerator {
   // The visitors' answer: a write error stays pending for the next job, page or drawing
   // operation, because nobody collects what attribute handlers answer.
   GStatus PendingWriteError() const { return writer_.PeekError(); }
-  // The job's raw strings (setting 986), unchanged, after what is buffered, flushed at once.
-  void WriteRawStrings();
+  [[nodiscard]] GStatus StateStatus() override { return PendingWriteError(); }
+  // The job's raw strings (setting 986) go out unchanged after what is buffered; failures stay
+  // in the writer.
+  [[nodiscard]] GStatus WriteRawJobBytes(const uint8_t* data, uint32_t length) override;
+  [[nodiscard]] GStatus FlushWriter() override;
   GStatus SelectDuplex(GState* page);
   GStatus SelectPaperSource(GState* page);
   GStatus SelectMedia(GMedia* media, int* custom);

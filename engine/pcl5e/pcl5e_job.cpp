@@ -22,7 +22,7 @@ constexpr uint16_t kDefaultResolution = 600;
 // Zeros that push the printer past the first half of a manual-duplex job.
 constexpr int32_t kManualDuplexPadding = 200;
 // ESC&a#W: the logical-page block, ten data bytes.
-constexpr const char* kLogicalPageCommand = "\x1b&a";
+constexpr const char* kLogicalPageCommand = "&a";
 constexpr int32_t kLogicalPageBytes = 10;
 
 bool isLandscape(int code) { return code == 1 || code == 3; }
@@ -91,25 +91,18 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
   ResetJobCaches();
   mediaTypeSent_ = RWCString();
   EnterDocument();
-  WriteRawStrings();
+  writer_.Fail(WriteRawJobStrings());
   return writer_.TakeError();
 }
 
-void GPcl5e::WriteRawStrings() {
-  GState* document = GetStateFor(keys::peripheral::kDocumentState);
-  const MPersistentObject* found = document ? document->FindByKey(keys::document::kRawJobStrings) : nullptr;
-  if (!found) return;
-  auto writeOne = [this](const MPersistentObject* child) {
-    const GStringAttribute* text = DynCast<GStringAttribute>(child);
-    if (text) writer_.Raw(reinterpret_cast<const uint8_t*>(text->GetValue().data()), int32_t(text->GetValue().length()));
-  };
-  if (const GAttributeComposite* list = DynCast<GAttributeComposite>(found)) {
-    for (uint32_t i = 0; i < list->GetCount(); ++i) writeOne(list->ChildAt(i));
-  } else if (const MPersistentComposite* list = DynCast<MPersistentComposite>(found)) {
-    for (uint32_t i = 0; i < list->GetCount(); ++i) writeOne(list->ChildAt(i));
-  }
-  // They reach the channel at once, with what was buffered before them.
+GStatus GPcl5e::WriteRawJobBytes(const uint8_t* data, uint32_t length) {
+  writer_.Raw(data, int32_t(length));
+  return kStatusOk;
+}
+
+GStatus GPcl5e::FlushWriter() {
   writer_.Flush();
+  return kStatusOk;
 }
 
 GMedia* GPcl5e::FindPageMedia(GState* page) {
@@ -409,7 +402,7 @@ GStatus GPcl5e::EndPage(GPageEnd*) {
 
 GStatus GPcl5e::EndDocument(GDocumentEnd*) {
   if (!writer_.HasStream()) return kStatusPclNoStream;
-  WriteRawStrings();
+  writer_.Fail(WriteRawJobStrings());
   EnterIdle();
   SetDocumentStarted(0);
   // Every soft font leaves the printer and its memory comes back.

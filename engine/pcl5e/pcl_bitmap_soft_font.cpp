@@ -28,15 +28,6 @@ constexpr size_t kFontNameSize = 16;
 // The header bytes the 16-bit form's checksum covers start here.
 constexpr size_t kChecksumStart = 64;
 
-void Put16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
-  bytes[at] = uint8_t(value >> 8);
-  bytes[at + 1] = uint8_t(value);
-}
-
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  Put16(bytes, at, uint16_t(value >> 16));
-  Put16(bytes, at + 2, uint16_t(value));
-}
 
 }  // namespace
 
@@ -73,37 +64,37 @@ uint32_t GPcl5e::BitmapHeaderMemory(uint16_t overheadKB, uint32_t characters) {
 
 std::vector<uint8_t> GPcl5e::BuildBitmapHeader(const GFontInfo& info, int32_t fontId, int wide) {
   std::vector<uint8_t> header(wide ? kWideBitmapHeaderSize : kBitmapHeaderSize, 0);
-  Put16(header, 0, wide ? 72 : 68);
+  PclStoreBigEndian16(&header[0], wide ? 72 : 68);
   header[2] = wide ? 16 : 20;
   header[3] = wide ? 3 : 2;
-  Put16(header, 6, uint16_t(info.ascent));
-  Put16(header, 8, uint16_t(info.maxWidth));
-  Put16(header, 10, uint16_t(info.internalLeading + info.height));
+  PclStoreBigEndian16(&header[6], uint16_t(info.ascent));
+  PclStoreBigEndian16(&header[8], uint16_t(info.maxWidth));
+  PclStoreBigEndian16(&header[10], uint16_t(info.internalLeading + info.height));
   header[13] = 1;
-  Put16(header, 14, 21);
-  Put16(header, 16, 108);
+  PclStoreBigEndian16(&header[14], 21);
+  PclStoreBigEndian16(&header[16], 108);
   const int32_t points = GetPointSize(info.height, info.resolution);
-  Put16(header, 18, uint16_t(points * 1200 / 72));
+  PclStoreBigEndian16(&header[18], uint16_t(points * 1200 / 72));
   header[24] = uint8_t(StrokeWeight(info.weight));
   header[25] = uint8_t(fontId);
   header[26] = 240;
   header[28] = 2;
   header[30] = uint8_t(int8_t(-7));
-  Put16(header, 38, wide ? 0xFFFF : 255);
+  PclStoreBigEndian16(&header[38], wide ? 0xFFFF : 255);
   const size_t nameLength = std::min(info.faceName.length(), kFontNameSize);
   std::copy_n(reinterpret_cast<const uint8_t*>(info.faceName.data()), nameLength, header.begin() + kFontNameOffset);
   if (!wide) {
-    Put16(header, 64, uint16_t(info.xResolution));
-    Put16(header, 66, uint16_t(info.resolution));
+    PclStoreBigEndian16(&header[64], uint16_t(info.xResolution));
+    PclStoreBigEndian16(&header[66], uint16_t(info.resolution));
     return header;
   }
   header[70] = 254;  // bitmap font
   header[72] = 'B';
   header[73] = 'R';
-  Put32(header, 74, 4);
-  Put16(header, 78, uint16_t(info.xResolution));
-  Put16(header, 80, uint16_t(info.resolution));
-  Put16(header, 82, 0xFFFF);  // the null segment, size 0
+  PclStoreBigEndian32(&header[74], 4);
+  PclStoreBigEndian16(&header[78], uint16_t(info.xResolution));
+  PclStoreBigEndian16(&header[80], uint16_t(info.resolution));
+  PclStoreBigEndian16(&header[82], 0xFFFF);  // the null segment, size 0
   header[89] = HeaderChecksum(header.data() + kChecksumStart, 88 - kChecksumStart);
   return header;
 }
@@ -151,10 +142,7 @@ uint32_t GPcl5e::SendBitmapGlyph(uint16_t code, const BitmapGlyphPlacement& plac
   uint8_t descriptor[kGlyphDescriptorSize] = {4, 0, 14, 1, 0, 0};
   const uint16_t fields[5] = {uint16_t(placement.left), uint16_t(placement.top), placement.width, placement.height,
                               uint16_t(4u * placement.width)};
-  for (int i = 0; i < 5; ++i) {
-    descriptor[6 + 2 * i] = uint8_t(fields[i] >> 8);
-    descriptor[7 + 2 * i] = uint8_t(fields[i]);
-  }
+  for (int i = 0; i < 5; ++i) PclStoreBigEndian16(descriptor + 6 + 2 * i, fields[i]);
   writer_.Template("#1B*c%fA%A0E", {code});
   if (kGlyphDescriptorSize + uint64_t(length) <= kMaxCharacterBytes) {
     writer_.Template("#1B(s%fA%A0W", {int32_t(kGlyphDescriptorSize + length)});

@@ -21,6 +21,13 @@ class GPclCharacterBuffer {
     if (length_ == kCapacity) Flush(writer);
     bytes_[length_++] = byte;
   }
+  // A 16-bit code, high byte first.
+  void PutBigEndian16(GPclWriter& writer, uint16_t code) {
+    uint8_t field[2];
+    PclStoreBigEndian16(field, code);
+    Put(writer, field[0]);
+    Put(writer, field[1]);
+  }
   void Put(GPclWriter& writer, const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i) Put(writer, uint8_t(text[i]));
   }
@@ -34,7 +41,7 @@ class GPclCharacterBuffer {
   // A block of transparent print: ESC & p, the length, X, then the bytes.
   void FlushTransparent(GPclWriter& writer) {
     if (length_ == 0) return;
-    writer.Command("\x1b&p", int32_t(length_), 'X');
+    writer.Command("&p", int32_t(length_), 'X');
     Flush(writer);
   }
   void Clear() { length_ = 0; }

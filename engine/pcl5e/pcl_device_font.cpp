@@ -67,7 +67,7 @@ int32_t GPcl5e::GetRecordEncoding(int32_t encoding) {
   return encoding;
 }
 
-void GPcl5e::SendSymbolSet(uint16_t value) { writer_.Command("\x1b(", value / 32, char(value % 32 + 64)); }
+void GPcl5e::SendSymbolSet(uint16_t value) { writer_.Command("(", value / 32, char(value % 32 + 64)); }
 
 int GPcl5e::MatchDeviceFont(const GDeviceFontDescription& description, const GFontInfo& info) {
   if (info.encoding == GEncoding::kUnicode) return 0;

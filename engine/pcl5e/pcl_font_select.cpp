@@ -15,20 +15,16 @@ namespace {
 
 // What the current select string holds while a soft font is selected.
 const char kNoFont[] = "No Font";
-// The symbol set TrueType soft fonts are selected with before their ID.
-const char kTrueTypeSymbolSet[] = "\x1b(16A";
-// The style commands of a simulated italic and bold, and their undoing.
-const char kItalicOn[] = "\x1b(s1S";
-const char kItalicOff[] = "\x1b(s0S";
-const char kBoldHeavy[] = "\x1b(s4B";
-const char kBoldOn[] = "\x1b(s3B";
-const char kBoldOff[] = "\x1b(s0B";
+// The symbol set TrueType soft fonts are selected with before their ID (after ESC).
+const char kTrueTypeSymbolSet[] = "(16A";
+// The style commands of a simulated italic and bold, and their undoing (each after ESC).
+const char kItalicOn[] = "(s1S";
+const char kItalicOff[] = "(s0S";
+const char kBoldHeavy[] = "(s4B";
+const char kBoldOn[] = "(s3B";
+const char kBoldOff[] = "(s0B";
 // Above this font weight (of the instance asked for) the simulated bold asks for the heavier stroke.
 constexpr uint16_t kHeavyBoldWeight = 700;
-
-void Send(GPclWriter& writer, const char* bytes) {
-  writer.Raw(reinterpret_cast<const uint8_t*>(bytes), int32_t(std::char_traits<char>::length(bytes)));
-}
 
 // The placeholders of a resident font's select string and what stands in their place: the
 // height in points rounded to the quarter point, and the pitch 12000 / (A rounded to 25).
@@ -41,9 +37,10 @@ const char kPitchTemplate[] = "%f12000 25 2/A+25/i25*/%F2";
 // current font ID (operation 0), associated with the font (1) and selected as primary (2).
 const char kDiskFontSize[] = "#1B(s%f12000 25 2/A+25/i25*/%F2h%f25 2/A+25/i25*100/%F2V";
 const char kDiskFontIdOperations[][20] = {"#1B&n%fD1+%A0W%0", "#1B&n%fD1+%A0W#01", "#1B&n%fD1+%A0W#02"};
-// Rotated disk fonts: the printer's font ID 999 for the disk font, made a GL/2 font by ID.
-const char kDiskFontId999[] = "\x1b*c999D";
-const char kDiskFontToGL2[] = "\x1b*c6F";
+// Rotated disk fonts: the printer's font ID 999 for the disk font, made a GL/2 font by ID (each
+// after ESC).
+const char kDiskFontId999[] = "*c999D";
+const char kDiskFontToGL2[] = "*c6F";
 constexpr int32_t kDiskStorage = 2;
 constexpr int16_t kDefaultAverageWidth = 50;
 
@@ -139,7 +136,7 @@ void GPcl5e::SelectTrueTypeSoftFont(const GFont& font, GPcl5eDownloadedFontProxy
   const int32_t centipoints = HeightInCentipoints(font.GetHeight());
   if (angle == GReal(0.0f)) {
     LeaveGL2(0);
-    Send(writer_, kTrueTypeSymbolSet);
+    writer_.Escape(kTrueTypeSymbolSet);
     if (font.IsFixedPitch()) {
       const int32_t dots = int32_t(float(resolutionX_) * GetPageScale().GetX().ToFloat());
       // An average width of 0 gets the template interpreter's answer for a division by zero.
@@ -150,17 +147,17 @@ void GPcl5e::SelectTrueTypeSoftFont(const GFont& font, GPcl5eDownloadedFontProxy
     SetTextPath(direction);
     SelectFontById(fontId);
     if (italic) {
-      Send(writer_, kItalicOn);
+      writer_.Escape(kItalicOn);
       simulatedItalic_ = 1;
     } else if (simulatedItalic_) {
-      Send(writer_, kItalicOff);
+      writer_.Escape(kItalicOff);
       simulatedItalic_ = 0;
     }
     if (bold) {
-      Send(writer_, font.GetSpecWeight() > kHeavyBoldWeight ? kBoldHeavy : kBoldOn);
+      writer_.Escape(font.GetSpecWeight() > kHeavyBoldWeight ? kBoldHeavy : kBoldOn);
       simulatedBold_ = 1;
     } else if (simulatedBold_) {
-      Send(writer_, kBoldOff);
+      writer_.Escape(kBoldOff);
       simulatedBold_ = 0;
     }
   } else {
@@ -222,7 +219,7 @@ void GPcl5e::SendDeviceFontSelectString(const GFont& font, const GDeviceFontDesc
   }
   if (!upright && selection.disk) {
     LeaveGL2(0);
-    Send(writer_, kDiskFontToGL2);
+    writer_.Escape(kDiskFontToGL2);
     EnterGL2(0);
     writer_.Template("FI999;");
   }
@@ -243,7 +240,7 @@ void GPcl5e::SelectDeviceFont(const GFont& font, const GDeviceFontDescription& d
     SendSymbolSet(selection.symbolSet);
   } else if (selection.disk) {
     LeaveGL2(0);
-    Send(writer_, kDiskFontId999);
+    writer_.Escape(kDiskFontId999);
   } else {
     EnterGL2(0);
     writer_.Template("SD1,%fA%A0", {selection.symbolSet});
@@ -263,7 +260,7 @@ void GPcl5e::SelectDeviceFontForLabels(const GFont& font, const GDeviceFontDescr
   StoreDeviceFont(selection);
   if (selection.disk) {
     LeaveGL2(0);
-    Send(writer_, kDiskFontId999);
+    writer_.Escape(kDiskFontId999);
   } else {
     EnterGL2(0);
     writer_.Template("SD1,%fA%A0", {selection.symbolSet});

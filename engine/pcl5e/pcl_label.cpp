@@ -15,7 +15,6 @@
 #include "engine/pcl5e/soft_font_code_map.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -60,8 +59,9 @@ void GPcl5e::DrawRotatedLabel(uint16_t code, bool wideCodes, int32_t x, int32_t 
   if (wideCodes && code > 255) {
     writer_.Template("LM1");
     writer_.Template("LB");
-    const uint8_t bytes[] = {uint8_t(code >> 8), uint8_t(code), 0, kEndOfText};
-    writer_.Raw(bytes, 4);
+    writer_.BigEndian16(code);
+    writer_.Byte(0);
+    writer_.Byte(kEndOfText);
     writer_.Template("LM");
     return;
   }
@@ -114,15 +114,15 @@ void GPcl5e::DrawClippedLabel(GPcl5eDownloadedFontProxy& record, const GFont& fo
   }
   writer_.Template("LM1");
   writer_.Template("LB");
-  const uint8_t bytes[] = {uint8_t(code >> 8), uint8_t(code), 0, kEndOfText};
-  writer_.Raw(bytes, 4);
+  writer_.BigEndian16(code);
+  writer_.Byte(0);
+  writer_.Byte(kEndOfText);
   writer_.Template("LM0");
 }
 
 std::vector<uint8_t> GPcl5e::BuildSubFontHeader(const GFontInfo& info, int32_t fontId) {
   std::vector<uint8_t> header = BuildBitmapHeader(info, fontId, 0);
-  header[kSymbolSetOffset] = uint8_t(kSubFontSymbolSet >> 8);
-  header[kSymbolSetOffset + 1] = uint8_t(kSubFontSymbolSet);
+  PclStoreBigEndian16(&header[kSymbolSetOffset], kSubFontSymbolSet);
   header[kTypefaceOffset] = kSubFontTypeface;
   return header;
 }
@@ -164,7 +164,7 @@ void GPcl5e::SelectSubFont(const GScaledFont& font, int32_t subFontId) {
 }
 
 void GPcl5e::PrintSubFontChar(uint8_t byte) {
-  if (byte < 32) writer_.Command("\x1b&p", 1, 'X');
+  if (byte < 32) writer_.Command("&p", 1, 'X');
   SendByte(writer_, byte);
 }
 
@@ -239,17 +239,19 @@ GStatus GPcl5e::DrawTextWithSubFonts(GTextStringGraphic* command) {
       SelectPaint(gl2_.brushPaintKind, kPaintRoleBrush);
       writer_.Template("DI;");
       labelAngle_ = GReal(0.0f);
-      char position[32];
-      std::snprintf(position, sizeof position, "PU%d,%d;LO%d;", int(x), int(y), 21);
-      SendBytes(writer_, position);
+      SendBytes(writer_, "PU");
+      writer_.Decimal(x);
+      writer_.Byte(',');
+      writer_.Decimal(y);
+      SendBytes(writer_, ";LO21;");
       const int32_t rotation = gl2_.rotationSent;
       if (rotation != 0) {
         SendBytes(writer_, "RO;");
         gl2_.rotationSent = 0;
       }
-      char select[24];
-      std::snprintf(select, sizeof select, "SB1FI%d;", int(subFontId));
-      SendBytes(writer_, select);
+      SendBytes(writer_, "SB1FI");
+      writer_.Decimal(subFontId);
+      writer_.Byte(';');
       const uint8_t label[] = {'L', 'B', low, kEndOfText, ';'};
       writer_.Raw(label, int32_t(sizeof label));
       // A rotation the printer was never told stays at the default the label left.

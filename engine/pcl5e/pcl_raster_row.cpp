@@ -11,7 +11,7 @@
 namespace {
 
 // ESC*b#W: a row (methods 2 and 3) or a block of rows (method 5) of raster data.
-constexpr const char* kRasterDataCommand = "\x1b*b";
+constexpr const char* kRasterDataCommand = "*b";
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
 #include "engine/pcl5e/pcl5e_downloaded_font_cache.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -37,11 +36,11 @@ GStatus GPcl5e::CreateSoftFont(GFont* font, int32_t recordEncoding, GPcl5eDownlo
   // TrueType font without header would print nothing.
   const bool outline = (kind & kOutlineKindBit) && !(built == TrueTypeHeaderResult::kTooLarge && (kind & kBitmapKindBit));
 
-  char number[16];
-  std::snprintf(number, sizeof number, outline ? "%dTT" : "%dBM", GetSoftFontCounter());
+  char number[kPclDecimalRoom];
+  const int digits = PclDecimalText(GetSoftFontCounter(), 0, number);
   SetSoftFontCounter(GetSoftFontCounter() + 1);
   proxy->SetKind(outline ? GDownloadedFont::kTrueTypeSoftFont : GDownloadedFont::kBitmapSoftFont);
-  proxy->SetName(RWCString(number) + font->GetFaceName());
+  proxy->SetName(RWCString(number, size_t(digits)) + (outline ? "TT" : "BM") + font->GetFaceName());
   proxy->SetEncoding(recordEncoding);
 
   GStatus status = kStatusOk;

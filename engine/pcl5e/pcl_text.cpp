@@ -20,12 +20,12 @@
 
 namespace {
 
-// The parsing commands that tell the printer how many bytes a character takes; only printers
-// with 16-bit soft fonts need them.
-const char kOneByteParsing[] = "\x1b&t00P";
-const char kTwoByteParsing[] = "\x1b&t38P";
-// Transparent print of the one byte that follows.
-const char kTransparentByte[] = "\x1b&p1X";
+// The parsing commands that tell the printer how many bytes a character takes (after ESC); only
+// printers with 16-bit soft fonts need them.
+const char kOneByteParsing[] = "&t00P";
+const char kTwoByteParsing[] = "&t38P";
+// Transparent print of the one byte that follows (after ESC).
+const char kTransparentByte[] = "&p1X";
 // Symbol fonts whose own symbol set replaces the symbol encoding.
 constexpr int32_t kSymbolFontSets[] = {53, 54, 55};
 
@@ -36,10 +36,6 @@ int16_t Clamp16(float value) {
 }
 
 bool IsEastAsian(int32_t encoding) { return encoding >= GEncoding::kShiftJis && encoding <= GEncoding::kBig5; }
-
-void SendBytes(GPclWriter& writer, const char* bytes) {
-  writer.Raw(reinterpret_cast<const uint8_t*>(bytes), int32_t(std::char_traits<char>::length(bytes)));
-}
 
 }  // namespace
 
@@ -214,7 +210,7 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
   if (HasCapability(capabilities::pcl5e::kWideSoftFonts)) {
     LeaveGL2(0);
     const bool oneByte = !wideCodes || kind == GDownloadedFont::kDeviceFont || codesUnchanged;
-    SendBytes(writer_, oneByte ? kOneByteParsing : kTwoByteParsing);
+    writer_.Escape(oneByte ? kOneByteParsing : kTwoByteParsing);
   }
 
   const int32_t printableOffset = logicalPage_ || !currentMedia_ ? 0 : currentMedia_->GetPrintableOrigin().x;
@@ -257,15 +253,15 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
     }
     if (!directionReset && labelAngle_ == GReal(0.0f) && !positioned) {
       if (!wideCodes) {
-        if (transparentRun) writer_.Command("\x1b&p", int32_t(count - i), 'X');
+        if (transparentRun) writer_.Command("&p", int32_t(count - i), 'X');
         for (uint32_t j = i; j < count; ++j) characters_.Put(writer_, uint8_t(codes.GetCode(j)));
         characters_.Flush(writer_);
         return;
       }
       for (uint32_t j = i; j < count; ++j) {
         const uint16_t runCode = codes.GetCode(j);
-        if (runCode > 255) characters_.Put(writer_, uint8_t(runCode >> 8));
-        characters_.Put(writer_, uint8_t(runCode));
+        if (runCode > 255) characters_.PutBigEndian16(writer_, runCode);
+        else characters_.Put(writer_, uint8_t(runCode));
         if (characters_.Length() < GPclCharacterBuffer::kRunBlock) continue;
         if (transparentRun) {
           characters_.FlushTransparent(writer_);
@@ -277,9 +273,12 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
       characters_.Flush(writer_);
       return;
     }
-    if (!wideCodes && code < 32) characters_.Put(writer_, kTransparentByte, sizeof kTransparentByte - 1);
-    if (wideCodes && code > 255) characters_.Put(writer_, uint8_t(code >> 8));
-    characters_.Put(writer_, uint8_t(code));
+    if (!wideCodes && code < 32) {
+      characters_.Put(writer_, kPclEscape);
+      characters_.Put(writer_, kTransparentByte, sizeof kTransparentByte - 1);
+    }
+    if (wideCodes && code > 255) characters_.PutBigEndian16(writer_, code);
+    else characters_.Put(writer_, uint8_t(code));
     if (characters_.Length() >= GPclCharacterBuffer::kCharacterFlush) characters_.Flush(writer_);
   }
   characters_.Flush(writer_);

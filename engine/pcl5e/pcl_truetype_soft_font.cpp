@@ -76,34 +76,16 @@ FontTable ReadFontTable(GTTFont& font, uint32_t index) {
   return table;
 }
 
-class HeaderBytes {
- public:
-  void Byte(uint8_t value) { bytes_.push_back(value); }
-  void Word(uint16_t value) {
-    Byte(uint8_t(value >> 8));
-    Byte(uint8_t(value));
+// A segment's identifier and size: 2 size bytes in 8-bit fonts, 4 in 16-bit ones.
+void PutSegment(GPclFieldBuffer& out, uint8_t first, uint8_t second, uint32_t size, int wide) {
+  out.Byte(first);
+  out.Byte(second);
+  if (wide) {
+    out.BigEndian32(size);
+  } else {
+    out.BigEndian16(uint16_t(size));
   }
-  void Long(uint32_t value) {
-    Word(uint16_t(value >> 16));
-    Word(uint16_t(value));
-  }
-  void Block(const uint8_t* data, size_t length) { bytes_.insert(bytes_.end(), data, data + length); }
-  void Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
-  // A segment's identifier and size: 2 size bytes in 8-bit fonts, 4 in 16-bit ones.
-  void Segment(uint8_t first, uint8_t second, uint32_t size, int wide) {
-    Byte(first);
-    Byte(second);
-    if (wide) {
-      Long(size);
-    } else {
-      Word(uint16_t(size));
-    }
-  }
-  std::vector<uint8_t>& Bytes() { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
+}
 
 struct DirectoryEntry {
   const char* tag;
@@ -215,27 +197,27 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
     pitch = ReadBigEndian16(hmtx.data + 4 * std::min(space, metricCount - 1));
   }
 
-  HeaderBytes out;
+  GPclFieldBuffer out;
   out.Bytes().reserve(size_t(total));
   // The descriptor.
-  out.Word(uint16_t(kDescriptorSize));
+  out.BigEndian16(uint16_t(kDescriptorSize));
   out.Byte(wide ? 16 : 15);
   out.Byte(wide ? 3 : 2);
   out.Byte(3);  // style MSB
   out.Byte(0);
-  out.Word(0);  // baseline position
+  out.BigEndian16(0);  // baseline position
   const int16_t xMin = int16_t(ReadBigEndian16(head.data + kHeadBox));
   const int16_t yMin = int16_t(ReadBigEndian16(head.data + kHeadBox + 2));
   const int16_t xMax = int16_t(ReadBigEndian16(head.data + kHeadBox + 4));
   const int16_t yMax = int16_t(ReadBigEndian16(head.data + kHeadBox + 6));
-  out.Word(uint16_t(xMax - xMin));
-  out.Word(uint16_t(yMax - yMin));
+  out.BigEndian16(uint16_t(xMax - xMin));
+  out.BigEndian16(uint16_t(yMax - yMin));
   out.Byte(0);  // orientation
   out.Byte(1);  // proportional spacing
-  out.Word(513);  // symbol set 16A
-  out.Word(pitch);
-  out.Word(0);  // height
-  out.Word(xHeight);
+  out.BigEndian16(513);  // symbol set 16A
+  out.BigEndian16(pitch);
+  out.BigEndian16(0);  // height
+  out.BigEndian16(xHeight);
   out.Byte(0);    // width type
   out.Byte(224);  // style LSB
   out.Byte(uint8_t(StrokeWeight(font.GetWeight())));
@@ -247,15 +229,15 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
   out.Byte(0);  // underline position
   out.Byte(0);  // underline thickness
   out.Zeros(6);  // text height, text width, first code
-  out.Word(wide ? 0xFFFF : 255);
-  out.Word(0);  // pitch and height extended
-  out.Word(capHeight);
-  out.Long(0);  // font number
+  out.BigEndian16(wide ? 0xFFFF : 255);
+  out.BigEndian16(0);  // pitch and height extended
+  out.BigEndian16(capHeight);
+  out.BigEndian32(0);  // font number
   const RWCString& face = font.GetFaceName();
   const size_t nameLength = std::min(face.length(), kFontNameSize);
   out.Block(reinterpret_cast<const uint8_t*>(face.data()), nameLength);
   out.Zeros(kFontNameSize - nameLength);
-  out.Word(ReadBigEndian16(head.data + kHeadUnitsPerEm));
+  out.BigEndian16(ReadBigEndian16(head.data + kHeadUnitsPerEm));
   out.Zeros(4);  // master underline position and thickness
   out.Byte(1);   // TrueType scaling
   out.Byte(0);   // variety
@@ -264,26 +246,26 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
     static const uint8_t kCharacterEnhancement[8] = {0x00, 0x00, 0x00, 0x02, 0xFF, 0xFF, 0x00, 0x00};
     static const uint8_t kCharacterComplement[8] = {0x00, 0x00, 0xFF, 0xFE, 0x00, 0x00, 0xFF, 0xFE};
     static const uint8_t kGlyphCoverage[12] = {0x00, 0x00, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00, 0xFF, 0xFE, 0xFF, 0xFF};
-    out.Segment('C', 'E', 8, wide);
+    PutSegment(out, 'C', 'E', 8, wide);
     out.Block(kCharacterEnhancement, 8);
-    out.Segment('C', 'C', 8, wide);
+    PutSegment(out, 'C', 'C', 8, wide);
     out.Block(kCharacterComplement, 8);
-    out.Segment('G', 'C', 12, wide);
+    PutSegment(out, 'G', 'C', 12, wide);
     out.Block(kGlyphCoverage, 12);
   }
   if (hasPanose) {
-    out.Segment('P', 'A', kPanoseSize, wide);
+    PutSegment(out, 'P', 'A', kPanoseSize, wide);
     out.Block(os2.data + kOs2Panose, kPanoseSize);
   }
-  out.Segment('G', 'T', uint32_t(gtSize), wide);
+  PutSegment(out, 'G', 'T', uint32_t(gtSize), wide);
   uint16_t power = 1;
   uint16_t exponent = 0;
   PowerOfTwoBelow(tableCount, &power, &exponent);
-  out.Long(0x00010000);
-  out.Word(tableCount);
-  out.Word(uint16_t(16 * power));
-  out.Word(exponent);
-  out.Word(uint16_t(16 * tableCount - 16 * power));
+  out.BigEndian32(0x00010000);
+  out.BigEndian16(tableCount);
+  out.BigEndian16(uint16_t(16 * power));
+  out.BigEndian16(exponent);
+  out.BigEndian16(uint16_t(16 * tableCount - 16 * power));
   uint32_t offset = 12 + 16u * tableCount;
   for (const DirectoryEntry& entry : directory) {
     out.Block(reinterpret_cast<const uint8_t*>(entry.tag), 4);
@@ -291,9 +273,9 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
       out.Zeros(12);
       continue;
     }
-    out.Long(TrueTypeChecksum(entry.table->data, entry.table->size));
-    out.Long(offset);
-    out.Long(entry.table->Padded());
+    out.BigEndian32(TrueTypeChecksum(entry.table->data, entry.table->size));
+    out.BigEndian32(offset);
+    out.BigEndian32(entry.table->Padded());
     offset += entry.table->Padded();
   }
   for (const DirectoryEntry& entry : directory) {
@@ -301,7 +283,7 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
     out.Block(entry.table->data, entry.table->size);
     out.Zeros(entry.table->Padded() - entry.table->size);
   }
-  out.Segment(0xFF, 0xFF, 0, wide);
+  PutSegment(out, 0xFF, 0xFF, 0, wide);
   out.Byte(0);  // reserved
   std::vector<uint8_t>& bytes = out.Bytes();
   bytes.push_back(HeaderChecksum(bytes.data() + kChecksumStart, bytes.size() - 1 - kChecksumStart));
@@ -377,8 +359,9 @@ uint32_t GPcl5e::SendTrueTypeCharacter(uint16_t glyph, uint16_t code, const uint
   // A program too large for one character command has no continuation in this class: it goes
   // as the empty character rather than under a wrapped size.
   if (!data || length + uint64_t(kCharacterOverhead) > kMaxCharacterBytes) length = 0;
-  uint8_t head[8] = {15, 0, 2, 15, uint8_t((length + 4) >> 8), uint8_t(length + 4), uint8_t(glyph >> 8),
-                     uint8_t(glyph)};
+  uint8_t head[8] = {15, 0, 2, 15};
+  PclStoreBigEndian16(head + 4, uint16_t(length + 4));
+  PclStoreBigEndian16(head + 6, glyph);
   uint32_t sum = 0;
   for (int i = 4; i < 8; ++i) sum += head[i];
   for (uint32_t i = 0; i < length; ++i) sum += data[i];

@@ -3,6 +3,28 @@
 
 #include <cstring>
 
+void PclStoreBigEndian16(uint8_t* out, uint16_t value) {
+  out[0] = uint8_t(value >> 8);
+  out[1] = uint8_t(value);
+}
+
+void PclStoreBigEndian32(uint8_t* out, uint32_t value) {
+  PclStoreBigEndian16(out, uint16_t(value >> 16));
+  PclStoreBigEndian16(out + 2, uint16_t(value));
+}
+
+void GPclFieldBuffer::BigEndian16(uint16_t value) {
+  uint8_t field[2];
+  PclStoreBigEndian16(field, value);
+  Block(field, sizeof field);
+}
+
+void GPclFieldBuffer::BigEndian32(uint32_t value) {
+  uint8_t field[4];
+  PclStoreBigEndian32(field, value);
+  Block(field, sizeof field);
+}
+
 GPclSink::~GPclSink() = default;
 
 GPclWriter::GPclWriter(GPclSink* sink) : sink_(sink) { Reset(); }
@@ -53,8 +75,13 @@ void GPclWriter::Decimal(int32_t value) {
   Raw(reinterpret_cast<const uint8_t*>(text), PclDecimalText(value, 0, text));
 }
 
+void GPclWriter::Escape(const char* text) {
+  Byte(kPclEscape);
+  Raw(reinterpret_cast<const uint8_t*>(text), int32_t(std::strlen(text)));
+}
+
 void GPclWriter::Command(const char* prefix, int32_t value, char final) {
-  Raw(reinterpret_cast<const uint8_t*>(prefix), int32_t(std::strlen(prefix)));
+  Escape(prefix);
   Decimal(value);
   Byte(uint8_t(final));
 }
@@ -69,8 +96,9 @@ void GPclWriter::Byte(uint8_t value) {
 }
 
 void GPclWriter::BigEndian16(uint16_t value) {
-  Byte(uint8_t(value >> 8));
-  Byte(uint8_t(value));
+  uint8_t field[2];
+  PclStoreBigEndian16(field, value);
+  Raw(field, 2);
 }
 
 void GPclWriter::Raw(const uint8_t* data, int32_t length) {

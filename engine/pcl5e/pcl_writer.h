@@ -12,8 +12,32 @@
 #include "engine/graphics/pdl_stream.h"
 #include "engine/pcl5e/pcl_formatter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
+
+// The byte that opens every PCL escape sequence.
+constexpr uint8_t kPclEscape = 0x1B;
+
+// A 16-bit (32-bit) field in PCL's byte order, high byte first, at out.
+void PclStoreBigEndian16(uint8_t* out, uint16_t value);
+void PclStoreBigEndian32(uint8_t* out, uint32_t value);
+
+// The fields of a block that is built before it goes out as one data block (soft-font headers,
+// character descriptors), because its length or checksum comes first.
+class GPclFieldBuffer {
+ public:
+  void Byte(uint8_t value) { bytes_.push_back(value); }
+  void BigEndian16(uint16_t value);
+  void BigEndian32(uint32_t value);
+  void Block(const uint8_t* data, size_t length) { bytes_.insert(bytes_.end(), data, data + length); }
+  void Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
+  std::vector<uint8_t>& Bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
 
 // Where the writer's bytes go.
 class GPclSink {
@@ -41,7 +65,9 @@ class GPclWriter : private PdlFlushCallback {
 
   // Runs a template with the variables A, B, ... set from the list (an empty list keeps them).
   void Template(const char* text, std::initializer_list<int32_t> variables = {});
-  // prefix, the decimal value, then the final byte: Command("\x1b*b", 12, 'W') is ESC*b12W.
+  // ESC and the text: Escape("(s1S") is ESC(s1S.
+  void Escape(const char* text);
+  // ESC, the prefix, the decimal value, then the final byte: Command("*b", 12, 'W') is ESC*b12W.
   void Command(const char* prefix, int32_t value, char final);
   // The command with the block's length as its value, then the block.
   void DataBlock(const char* prefix, const uint8_t* data, int32_t length, char final);

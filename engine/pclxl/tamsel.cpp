@@ -7,50 +7,39 @@
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
 
-#include <cstdio>
 
 TRV_DEFINE_CLASS(GTamsel, GPdlGenerator);
 
 namespace {
 
-constexpr int32_t kXLStreamSize = 8192;
 constexpr char kRightsNotice[] = " Copyright Tallowmere Systems. All rights reserved.";
 
 }  // namespace
 
-void GTamsel::ChannelFlush::Flush(PdlStream* stream, void*, const uint8_t* data, int32_t length) {
-  owner_->FlushToChannel(stream, data, length);
-}
+GStatus GTamsel::ChannelSink::Write(const uint8_t* data, int32_t length) { return owner_->WriteToChannel(data, length); }
 
-GTamsel::GTamsel() : GPdlGenerator(keys::peripherals::kGenerator) { MakeStream(); }
+GTamsel::GTamsel() : GPdlGenerator(keys::peripherals::kGenerator) {}
 
 GTamsel::GTamsel(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key)
-    : GPdlGenerator(name, defaultState, configuration, key) {
-  MakeStream();
-}
+    : GPdlGenerator(name, defaultState, configuration, key) {}
 
 GTamsel::GTamsel(const GTamsel& other) : GPdlGenerator(other) {
   CopyFields(other);
-  MakeStream();
   (void)GetDeviceFonts();
 }
 
 GTamsel& GTamsel::operator=(const GTamsel& other) {
   if (this == &other) return *this;
-  XLDestroyStream(stream_);
-  stream_ = nullptr;
   if (OwnsOutputChannel()) ReleaseOwnedChannel();
   GPdlGenerator::operator=(other);
   CopyFields(other);
-  MakeStream();
+  writer_.NewStream();
   (void)GetDeviceFonts();
   return *this;
 }
 
-// Without flushing: what is buffered belongs to a job nobody finished.
-GTamsel::~GTamsel() {
-  if (stream_) XLDestroyStream(stream_);
-}
+// The writer's stream goes without flushing: what is buffered belongs to a job nobody finished.
+GTamsel::~GTamsel() = default;
 
 // The matrix is the configuration's: a copy finds its own at the next document start rather
 // than pointing into a configuration it does not hold.
@@ -73,11 +62,8 @@ void GTamsel::CopyFields(const GTamsel& other) {
   currentY_ = other.currentY_;
   lastMediaSource_ = other.lastMediaSource_;
   lastMediaType_ = other.lastMediaType_;
-}
-
-void GTamsel::MakeStream() {
-  if (stream_) XLDestroyStream(stream_);
-  stream_ = XLCreateStream(kXLStreamSize, &flushCallback_, nullptr);
+  // A channel that failed stays failed for the copy as well.
+  writer_.RestoreState(other.writer_.PeekError(), other.writer_.IsWritingEnabled());
 }
 
 // Version, stored flag, channel error, channel usable, resolutions, colour output.
@@ -93,19 +79,19 @@ bool GTamsel::IsEqualTo(const MPersistentObject* other) const {
 
 template <class Archive>
 void GTamsel::SaveFields(Archive& stream) const {
-  stream << int32_t(1) << storedFlag_ << uint16_t(PeekChannelError()) << IsChannelUsable() << resolutionX_
+  stream << int32_t(1) << storedFlag_ << uint16_t(writer_.PeekError()) << int32_t(writer_.IsWritingEnabled()) << resolutionX_
          << resolutionY_ << colourOutput_;
 }
 
 template <class Archive>
 void GTamsel::RestoreFields(Archive& stream) {
   if (!ReadVersion(stream, 1)) return;
-  MakeStream();
+  writer_.NewStream();
   (void)GetDeviceFonts();
   uint16_t error = 0;
   int32_t usable = 1;
   stream >> storedFlag_ >> error >> usable >> resolutionX_ >> resolutionY_ >> colourOutput_;
-  RestoreChannelState(error, usable);
+  writer_.RestoreState(GStatus(error), usable != 0);
 }
 
 void GTamsel::saveGuts(RWvostream& stream) const {
@@ -132,19 +118,15 @@ GStatus GTamsel::SendToHandler(GPeripheral* handler) { return handler ? handler-
 
 void GTamsel::Reset() {
   GPdlGenerator::Reset();
-  ResetChannelState();
+  ResetPollSchedule();
+  writer_.Reset();
   pageMedia_ = nullptr;
   lastMediaSource_ = -1;
   lastMediaType_ = RWCString();
-  MakeStream();
 }
 
-void GTamsel::FlushToChannel(XLStream*, const uint8_t* data, int32_t length) {
-  if (length > 0) SendToChannel(data, uint32_t(length));
-}
-
-void GTamsel::Flush() {
-  if (stream_) XLFlushStream(stream_);
+GStatus GTamsel::WriteToChannel(const uint8_t* data, int32_t length) {
+  return length > 0 ? WriteAndPoll(data, uint32_t(length)) : kStatusOk;
 }
 
 int GTamsel::ContainsControlChar(const RWCString& text) {
@@ -176,21 +158,20 @@ bool GTamsel::IsProtocolAtLeast(uint16_t protocolClass, uint16_t protocolRevisio
 }
 
 void GTamsel::WriteStreamHeader(int emptyComment) {
-  if (!stream_) return;
-  char comment[128] = "";
-  if (!emptyComment) {
-    uint32_t high = 0;
-    uint32_t low = 0;
-    GetBuildStamp(&high, &low);
-    std::snprintf(comment, sizeof comment, "%s Version %u.%u.%u.%u", kRightsNotice, unsigned(high >> 16),
-                  unsigned(high & 0xFFFF), unsigned(low >> 16), unsigned(low & 0xFFFF));
-  }
   uint16_t protocolClass = 0;
   uint16_t protocolRevision = 0;
   GetProtocolLevel(&protocolClass, &protocolRevision);
-  XLWriteStreamHeader(stream_, protocolClass, protocolRevision, comment, XLStringLength(comment));
+  if (emptyComment) {
+    writer_.StreamHeader(protocolClass, protocolRevision, "", uint16_t(0));
+    return;
+  }
+  uint32_t high = 0;
+  uint32_t low = 0;
+  GetBuildStamp(&high, &low);
+  const uint16_t version[4] = {uint16_t(high >> 16), uint16_t(high & 0xFFFF), uint16_t(low >> 16), uint16_t(low & 0xFFFF)};
+  writer_.StreamHeader(protocolClass, protocolRevision, kRightsNotice, version);
 }
 
 // Fonts are downloaded by the text part of the generator; until a job uses them there is nothing
 // to remove.
-GStatus GTamsel::RemoveFont(const RWCString&) { return TakeChannelError(); }
+GStatus GTamsel::RemoveFont(const RWCString&) { return TakeWriteError(); }

@@ -9,6 +9,7 @@
 #include "engine/graphics/rect.h"
 #include "engine/pclxl/xl_encoding.h"
 #include "engine/pclxl/xl_stream.h"
+#include "engine/pclxl/xl_writer.h"
 
 #include <cstdint>
 
@@ -18,10 +19,6 @@ class GMedia;
 class GPaletteTable;
 class GRasterGraphic;
 struct GRect;
-
-// No stream could be made for the generator (memory ran out): every writer then does nothing and
-// a document start answers this status.  The same code as the PCL 5e generator's.
-constexpr GStatus kStatusXLNoStream = 1320;
 
 // Pen and brush source kinds.
 constexpr int32_t kXLSourceColour = 0;
@@ -119,10 +116,6 @@ class GTamsel : public GPdlGenerator {
   [[nodiscard]] GStatus SetHalftone(GHalftone* attribute) override;
   [[nodiscard]] GStatus SetColorMap(GColorMap* attribute) override;
   [[nodiscard]] GStatus SetTransform(GTransformAttribute* attribute) override;
-  [[nodiscard]] GStatus SetValueAttribute(GValueAttribute* attribute) override;
-  [[nodiscard]] GStatus SetStringAttribute(GStringAttribute* attribute) override;
-  [[nodiscard]] GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
-  [[nodiscard]] GStatus SetEnumAttribute(GEnumAttribute* attribute) override;
 
   // Where the relative forms continue from: the end of the last figure.
   GPoint16 CurrentPosition() const { return GPoint16{currentX_, currentY_}; }
@@ -139,12 +132,14 @@ class GTamsel : public GPdlGenerator {
   void GetProtocolLevel(uint16_t* protocolClass, uint16_t* protocolRevision);
   bool IsProtocolAtLeast(uint16_t protocolClass, uint16_t protocolRevision);
 
-  // The stream's flush callback: the buffer goes to the channel.
-  void FlushToChannel(XLStream* stream, const uint8_t* data, int32_t length);
+  // The writer's sink: one write of a full buffer to the channel, then the abort check.
+  [[nodiscard]] GStatus WriteToChannel(const uint8_t* data, int32_t length);
   // Hands what is buffered to the channel.
-  void Flush();
-  // The stream, null when it could not be made.
-  XLStream* Stream() const { return stream_; }
+  void Flush() { writer_.Flush(); }
+  // The writer's stream, null when it could not be made.
+  XLStream* Stream() const { return writer_.Stream(); }
+  // The writer's first failure since the last call, which clears it.
+  [[nodiscard]] GStatus TakeWriteError() override { return writer_.TakeError(); }
 
   uint16_t GetResolutionX() const { return resolutionX_; }
   uint16_t GetResolutionY() const { return resolutionY_; }
@@ -157,10 +152,10 @@ class GTamsel : public GPdlGenerator {
   const GDitherMatrix* GetDitherMatrix() const { return ditherMatrix_; }
 
  private:
-  class ChannelFlush : public XLFlushCallback {
+  class ChannelSink : public GXLSink {
    public:
-    explicit ChannelFlush(GTamsel* owner) : owner_(owner) {}
-    void Flush(PdlStream* stream, void* argument, const uint8_t* data, int32_t length) override;
+    explicit ChannelSink(GTamsel* owner) : owner_(owner) {}
+    [[nodiscard]] GStatus Write(const uint8_t* data, int32_t length) override;
 
    private:
     GTamsel* owner_;
@@ -170,11 +165,11 @@ class GTamsel : public GPdlGenerator {
   void SaveFields(Archive& stream) const;
   template <class Archive>
   void RestoreFields(Archive& stream);
-  void MakeStream();
   void CopyFields(const GTamsel& other);
   void ReadDocumentSettings(GState* document);
-  // Writes the strings of setting 986 straight to the channel after what is buffered.
-  void WriteRawStrings();
+  // Both keep their failures in the writer and answer 0.
+  [[nodiscard]] GStatus WriteRawJobBytes(const uint8_t* data, uint32_t length) override;
+  [[nodiscard]] GStatus FlushWriter() override;
   void SelectHalftone();
   void WriteBeginPage(GState* page);
   void WriteHalftoneMethod();
@@ -209,8 +204,8 @@ class GTamsel : public GPdlGenerator {
   // ColorMapping (1 with a palette, else 0).
   uint8_t SendColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel);
 
-  ChannelFlush flushCallback_{this};
-  XLStream* stream_ = nullptr;
+  ChannelSink sink_{this};
+  GXLWriter writer_{&sink_};
   int32_t transparency_ = 0;
   int32_t penSourceKind_ = kXLSourceNone;
   int32_t brushSourceKind_ = kXLSourceNone;

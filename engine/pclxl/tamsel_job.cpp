@@ -15,6 +15,8 @@
 #include "engine/pclxl/xl_operators.h"
 #include "engine/services/output_channel.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -23,21 +25,8 @@ constexpr uint16_t kDefaultResolution = 600;
 constexpr uint32_t kHalftonePlane18Extension = 0x71782008;
 constexpr uint32_t kHalftonePlane22Extension = 0x71782009;
 
-// PCL XL attribute ids and operator tags written attribute by attribute here.
-enum : uint8_t {
-  kMediaSize = 37,
-  kMediaSource = 38,
-  kMediaType = 39,
-  kOrientation = 40,
-  kCustomMediaSize = 47,
-  kCustomMediaSizeUnits = 48,
-  kVendorExtension = 145,
-  kBeginPage = 0x43,
-  kVendorUnique = 0x46,
-};
-constexpr uint8_t kPassThroughTag = 0xBA;
-// The manual-duplex break: a Comment whose text, a ubyte array counted by a ubyte, is 120 'H's.
-constexpr int kDuplexBreakText = 120;
+// The manual-duplex break: a Comment whose text is 120 'H's.
+constexpr uint8_t kDuplexBreakText = 120;
 
 // The value object the association list gives the key value, or null.
 MPersistentObject* associated(const MPersistentObject* list, int32_t wanted) {
@@ -52,10 +41,10 @@ MPersistentObject* associated(const MPersistentObject* list, int32_t wanted) {
   return nullptr;
 }
 
-void writeVendorExtension(XLStream* stream, uint32_t extension) {
-  XLWriteUInt32(stream, extension);
-  XLWriteAttribute(stream, kVendorExtension);
-  XLWriteOperator(stream, kVendorUnique);
+void writeVendorExtension(GXLWriter& writer, uint32_t extension) {
+  writer.UInt32(extension);
+  writer.Attribute(kXLVUExtension);
+  writer.Operator(kXLVendorUnique);
 }
 
 }  // namespace
@@ -92,39 +81,38 @@ void GTamsel::ReadDocumentSettings(GState* document) {
 GStatus GTamsel::StartDocument(GDocumentStart* command) {
   GStatus status = GPdlGenerator::StartDocument(command);
   if (status != kStatusOk) return status;
-  if (!stream_) return kStatusXLNoStream;
+  if (!Stream()) return kStatusXLNoStream;
   GState* document = GetStateFor(keys::peripheral::kDocumentState);
   WriteStreamHeader(0);
   ReadDocumentSettings(document);
-  XLBeginSessionErrorReport(stream_, resolutionX_, resolutionY_, 0, 3);
-  XLOpenDataSourceDataOrg(stream_, 0, 1);
+  XLBeginSessionErrorReport(Stream(), resolutionX_, resolutionY_, 0, 3);
+  XLOpenDataSourceDataOrg(Stream(), 0, 1);
   lastMediaSource_ = -1;
   lastMediaType_ = RWCString();
   int32_t value = 0;
-  if (NumberSetting(document, keys::document::kDeviceHalftone, &value)) XLVendorUnique2002(stream_, uint8_t(value));
+  if (NumberSetting(document, keys::document::kDeviceHalftone, &value)) XLVendorUnique2002(Stream(), uint8_t(value));
   if (NumberSetting(document, keys::document::kFontMemory, &value)) GetPrinterMemory().SetOverheadKB(uint16_t(value));
   if (document) document->ClearAllChanged();
   EnterDocument();
-  WriteRawStrings();
-  return TakeChannelError();
+  const GStatus written = WriteRawJobStrings();
+  const GStatus error = TakeWriteError();
+  return error != kStatusOk ? error : written;
 }
 
-void GTamsel::WriteRawStrings() {
-  GState* document = GetStateFor(keys::peripheral::kDocumentState);
-  const MPersistentComposite* list =
-      document ? DynCast<MPersistentComposite>(document->FindByKey(keys::document::kRawJobStrings)) : nullptr;
-  if (!list) return;
-  Flush();
-  for (uint32_t i = 0; i < list->GetCount(); ++i) {
-    const GStringAttribute* text = DynCast<GStringAttribute>(list->ChildAt(i));
-    if (text) SendToChannel(reinterpret_cast<const uint8_t*>(text->GetValue().data()), uint32_t(text->GetValue().length()));
-  }
+GStatus GTamsel::WriteRawJobBytes(const uint8_t* data, uint32_t length) {
+  writer_.RawBytes(data, length);
+  return kStatusOk;
+}
+
+GStatus GTamsel::FlushWriter() {
+  writer_.Flush();
+  return kStatusOk;
 }
 
 GStatus GTamsel::StartPage(GPageStart* command) {
   GStatus status = GPdlGenerator::StartPage(command);
   if (status != kStatusOk) return status;
-  if (!stream_) return kStatusXLNoStream;
+  if (!Stream()) return kStatusXLNoStream;
   if (GOutputChannel* channel = GetOutputChannel()) {
     if ((status = channel->StartJob()) != kStatusOk) return status;
   }
@@ -133,32 +121,32 @@ GStatus GTamsel::StartPage(GPageStart* command) {
   SelectHalftone();
   WriteBeginPage(page);
   WriteHalftoneMethod();
-  XLSetClipMode(stream_, 0);
+  XLSetClipMode(Stream(), 0);
   if (page) page->ClearAllChanged();
   EnterPage();
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 void GTamsel::SelectHalftone() {
   const GDitherMatrix* matrix = ditherMatrix_;
   if (!matrix || matrix->GetFlags() != 0 || matrix->GetType() != 2 || matrix->GetXResolution() != 600) return;
-  if (matrix->GetPlane() == 18) writeVendorExtension(stream_, kHalftonePlane18Extension);
-  else if (matrix->GetPlane() == 22) writeVendorExtension(stream_, kHalftonePlane22Extension);
+  if (matrix->GetPlane() == 18) writeVendorExtension(writer_, kHalftonePlane18Extension);
+  else if (matrix->GetPlane() == 22) writeVendorExtension(writer_, kHalftonePlane22Extension);
 }
 
 void GTamsel::WriteBeginPage(GState* page) {
   int32_t degrees = 0;
   const int orientation = NumberSetting(page, keys::document::kOrientation, &degrees) ? PageOrientationCode(degrees) : 0;
-  XLWriteUByte(stream_, uint8_t(orientation));
-  XLWriteAttribute(stream_, kOrientation);
+  writer_.UByte(uint8_t(orientation));
+  writer_.Attribute(kXLOrientation);
 
   int32_t source = 0;
   if (NumberSetting(page, keys::job::kSource, &source) && source != lastMediaSource_) {
     lastMediaSource_ = source;
     int32_t code = 0;
     if (!NumberOfValueAttribute(associated(FindInConfiguration(keys::generator::kSourceMap), source), &code)) code = 0;
-    XLWriteUByte(stream_, uint8_t(code));
-    XLWriteAttribute(stream_, kMediaSource);
+    writer_.UByte(uint8_t(code));
+    writer_.Attribute(kXLMediaSource);
   }
 
   // A page without a medium of its own states no size: the printer keeps the one it has.
@@ -169,27 +157,26 @@ void GTamsel::WriteBeginPage(GState* page) {
     const RWCString& type = media->GetMediaType();
     if (type.length() != 0 && type != lastMediaType_) {
       lastMediaType_ = type;
-      XLWriteUByteArray(stream_, reinterpret_cast<const uint8_t*>(type.data()), uint16_t(type.length()));
-      XLWriteAttribute(stream_, kMediaType);
+      writer_.UByteArray(reinterpret_cast<const uint8_t*>(type.data()), uint16_t(type.length()));
+      writer_.Attribute(kXLMediaType);
     }
     const GStringAttribute* name = DynCast<GStringAttribute>(associated(sizeNames, media->GetPaperId()));
     if (name) {
-      XLWriteUByteArray(stream_, reinterpret_cast<const uint8_t*>(name->GetValue().data()),
-                        uint16_t(name->GetValue().length()));
-      XLWriteAttribute(stream_, kMediaSize);
+      writer_.UByteArray(reinterpret_cast<const uint8_t*>(name->GetValue().data()), uint16_t(name->GetValue().length()));
+      writer_.Attribute(kXLMediaSize);
     } else {
       const double rx = media->GetResolutionX() ? media->GetResolutionX() : kDefaultResolution;
       const double ry = media->GetResolutionY() ? media->GetResolutionY() : kDefaultResolution;
       double width = media->GetPaperSize().x / rx;
       double height = media->GetPaperSize().y / ry;
       if (orientation == 1 || orientation == 3) std::swap(width, height);
-      XLWriteReal32XY(stream_, GReal(width), GReal(height));
-      XLWriteAttribute(stream_, kCustomMediaSize);
-      XLWriteUByte(stream_, 0);
-      XLWriteAttribute(stream_, kCustomMediaSizeUnits);
+      writer_.Real32XY(GReal(width), GReal(height));
+      writer_.Attribute(kXLCustomMediaSize);
+      writer_.UByte(0);
+      writer_.Attribute(kXLCustomMediaSizeUnits);
     }
   }
-  XLWriteOperator(stream_, kBeginPage);
+  writer_.Operator(kXLBeginPage);
 }
 
 void GTamsel::WriteHalftoneMethod() {
@@ -197,37 +184,38 @@ void GTamsel::WriteHalftoneMethod() {
   if (!matrix || matrix->GetFlags() == 0) return;
   const uint16_t width = uint16_t(matrix->GetWidth());
   const uint16_t height = uint16_t(matrix->GetHeight());
-  XLSetHalftoneMethodDither(stream_, width, height, 2, 0);
+  XLSetHalftoneMethodDither(Stream(), width, height, 2, 0);
   std::vector<uint8_t> thresholds(size_t(width) * height);
   const uint32_t copied = matrix->CopyThresholds(thresholds.data(), width, height);
-  XLWriteEmbeddedData(stream_, uint32_t(thresholds.size()));
+  writer_.EmbeddedData(uint32_t(thresholds.size()));
   thresholds.resize(copied, 0);
   thresholds.resize(size_t(width) * height, 0);
-  XLWriteRawBytes(stream_, thresholds.data(), uint32_t(thresholds.size()));
+  writer_.RawBytes(thresholds.data(), uint32_t(thresholds.size()));
 }
 
 GStatus GTamsel::EndPage(GPageEnd*) {
-  if (!stream_) return kStatusXLNoStream;
+  if (!Stream()) return kStatusXLNoStream;
   EnterDocument();
   int32_t copies = 1;
   if (!NumberSetting(GetStateFor(keys::peripheral::kPageState), keys::page::kCopies, &copies)) copies = 1;
-  XLEndPageCopies(stream_, uint16_t(copies));
+  XLEndPageCopies(Stream(), uint16_t(copies));
   Flush();
   SetPathDepth(0);
   SetDefiningClipPath(0);
   pageMedia_ = nullptr;
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::EndDocument(GDocumentEnd*) {
-  if (!stream_) return kStatusXLNoStream;
-  WriteRawStrings();
+  if (!Stream()) return kStatusXLNoStream;
+  const GStatus written = WriteRawJobStrings();
   EnterIdle();
-  XLCloseDataSource(stream_);
-  XLEndSession(stream_);
+  XLCloseDataSource(Stream());
+  XLEndSession(Stream());
   Flush();
   SetDocumentStarted(0);
-  GStatus error = TakeChannelError();
+  GStatus error = TakeWriteError();
+  if (error == kStatusOk) error = written;
   GOutputChannel* channel = GetOutputChannel();
   if (OwnsOutputChannel() && channel) {
     GStatus closed = channel->Close();
@@ -238,9 +226,9 @@ GStatus GTamsel::EndDocument(GDocumentEnd*) {
 
 GStatus GTamsel::AbortJob(GJobAbort* command) {
   EnterIdle();
-  if (IsInDocument() && stream_) {
-    XLCloseDataSource(stream_);
-    XLEndSession(stream_);
+  if (IsInDocument() && Stream()) {
+    XLCloseDataSource(Stream());
+    XLEndSession(Stream());
     Flush();
   }
   if (IsInDocument()) {
@@ -250,36 +238,26 @@ GStatus GTamsel::AbortJob(GJobAbort* command) {
     pageMedia_ = nullptr;
   }
   (void)GPeripheral::AbortJob(command);
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::EndManualDuplexFirstHalf(GManualDuplexFirstHalf*) {
-  if (!stream_) return kStatusXLNoStream;
-  uint8_t comment[3 + kDuplexBreakText + 3];
-  comment[0] = 0xC8;  // ubyte array
-  comment[1] = 0xC0;  // counted by a ubyte
-  comment[2] = kDuplexBreakText;
-  for (int i = 0; i < kDuplexBreakText; ++i) comment[3 + i] = 0x48;
-  comment[3 + kDuplexBreakText] = 0xF8;  // CommentData
-  comment[4 + kDuplexBreakText] = 0x81;
-  comment[5 + kDuplexBreakText] = 0x47;  // Comment
-  XLWriteRawBytes(stream_, comment, uint32_t(sizeof comment));
+  if (!Stream()) return kStatusXLNoStream;
+  uint8_t text[kDuplexBreakText];
+  std::fill(std::begin(text), std::end(text), uint8_t('H'));
+  writer_.Comment(text, kDuplexBreakText);
   Flush();
-  GStatus error = TakeChannelError();
+  GStatus error = TakeWriteError();
   if (error != kStatusOk) return error;
   GOutputChannel* channel = GetOutputChannel();
   return channel ? channel->EndJob() : kStatusOk;
 }
 
-// The three writes take the stream's road: none once the channel failed, and the first failure
-// ends the operation with its status, kept like any other.
+// The frame reaches the channel at once, after what was buffered before it; nothing once the
+// channel failed, and the first failure ends the operation with its status.
 GStatus GTamsel::PassThrough(GPassThroughCommand* command) {
   if (!command || command->GetTargetClassId() != GTamselId) return kStatusOk;
+  writer_.PassThroughFrame(command->GetData(), command->GetLength());
   Flush();
-  const uint16_t length = command->GetLength();
-  const uint8_t frame[3] = {kPassThroughTag, uint8_t(length), uint8_t(length >> 8)};
-  SendToChannel(frame, 1);
-  SendToChannel(frame + 1, 2);
-  if (IsChannelUsable()) SendToChannel(command->GetData(), length);
-  return TakeChannelError();
+  return TakeWriteError();
 }

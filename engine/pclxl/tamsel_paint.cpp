@@ -41,46 +41,46 @@ GGreyConverter GTamsel::GetGreyConverter() const {
 
 GStatus GTamsel::SetPenColorPaint(GColorPaint* paint) {
   penSourceKind_ = kXLSourceColour;
-  if (!stream_) return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
   const Rgb c = colourOf(paint);
   if (colourOutput_) {
     const uint8_t rgb[3] = {c.red, c.green, c.blue};
-    XLSetColorSpace(stream_, kColorSpaceRGB);
-    XLSetPenSourceRGB(stream_, rgb, 3);
+    XLSetColorSpace(Stream(), kColorSpaceRGB);
+    XLSetPenSourceRGB(Stream(), rgb, 3);
   } else {
-    XLSetColorSpace(stream_, kColorSpaceGray);
-    XLSetPenSourceGray(stream_, GetGreyConverter()(c.red, c.green, c.blue));
+    XLSetColorSpace(Stream(), kColorSpaceGray);
+    XLSetPenSourceGray(Stream(), GetGreyConverter()(c.red, c.green, c.blue));
   }
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetBrushColorPaint(GColorPaint* paint) {
   brushSourceKind_ = kXLSourceColour;
-  if (!stream_) return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
   const Rgb c = colourOf(paint);
   if (colourOutput_) {
     const uint8_t rgb[3] = {c.red, c.green, c.blue};
-    XLSetColorSpace(stream_, kColorSpaceRGB);
-    XLSetBrushSourceRGB(stream_, rgb, 3);
+    XLSetColorSpace(Stream(), kColorSpaceRGB);
+    XLSetBrushSourceRGB(Stream(), rgb, 3);
   } else {
-    XLSetColorSpace(stream_, kColorSpaceGray);
-    XLSetBrushSourceGray(stream_, GetGreyConverter()(c.red, c.green, c.blue));
+    XLSetColorSpace(Stream(), kColorSpaceGray);
+    XLSetBrushSourceGray(Stream(), GetGreyConverter()(c.red, c.green, c.blue));
   }
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetPenRasterPaint(GRasterPaint* paint) {
   penSourceKind_ = rasterKind(paint);
-  if (!stream_) return TakeChannelError();
-  if (DownloadPattern(paint, kPaintPatternId)) XLSetPenSourcePattern(stream_, kPaintPatternId);
-  else XLSetPenSourceNull(stream_, 0);
-  return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
+  if (DownloadPattern(paint, kPaintPatternId)) XLSetPenSourcePattern(Stream(), kPaintPatternId);
+  else XLSetPenSourceNull(Stream(), 0);
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetBrushRasterPaint(GRasterPaint* paint) {
   brushSourceKind_ = rasterKind(paint);
-  if (!stream_) return TakeChannelError();
-  if (DownloadPattern(paint, kPaintPatternId)) XLSetBrushSourcePattern(stream_, kPaintPatternId);
-  else XLSetBrushSourceNull(stream_, 0);
-  return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
+  if (DownloadPattern(paint, kPaintPatternId)) XLSetBrushSourcePattern(Stream(), kPaintPatternId);
+  else XLSetBrushSourceNull(Stream(), 0);
+  return TakeWriteError();
 }

@@ -67,23 +67,23 @@ const GRGBColor* entryOf(const GPaletteTable& palette, size_t index) {
 }  // namespace
 
 GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
-  if (!command || !stream_) return TakeChannelError();
+  if (!command || !Stream()) return TakeWriteError();
   GRect source;
   GRect destination;
   if (!ClipRasterGraphic(*command, GetStateFor(keys::peripheral::kGraphicsState), pageMedia_, source, destination))
-    return TakeChannelError();
+    return TakeWriteError();
   static_cast<void>(SendRaster(command->GetBitmap(), source, destination, false, 0));  // nothing to draw is no error
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::DrawRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, int32_t patternFlag,
                             int16_t patternId) {
   static_cast<void>(SendRaster(bitmap, source, destination, patternFlag != 0, patternId));
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 int GTamsel::DownloadPattern(GRasterPaint* paint, int16_t patternId) {
-  if (!paint || !stream_) return 0;
+  if (!paint || !Stream()) return 0;
   const GBitmap bitmap = paint->GetBitmap();
   const GRect bounds = bitmap.GetBounds();
   if (bitmap.IsNull() || IsEmptyRect(bounds)) return 0;
@@ -104,7 +104,7 @@ int16_t GTamsel::GetEffectiveImageCompression() {
 
 bool GTamsel::SendRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern,
                          int16_t patternId) {
-  if (!stream_ || bitmap.IsNull() || IsEmptyRect(bitmap.GetBounds()) || IsEmptyRect(source) ||
+  if (!Stream() || bitmap.IsNull() || IsEmptyRect(bitmap.GetBounds()) || IsEmptyRect(source) ||
       IsEmptyRect(destination))
     return false;
   GBitmap plain = bitmap;
@@ -125,7 +125,7 @@ uint8_t GTamsel::SendColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel) {
   const uint8_t space = colour ? kColorSpaceRGB : kColorSpaceGray;
   // A palette indexes at most 8 bits: the entries of a deeper image are its own colours.
   if (!palette || bitsPerPixel == 24 || bitsPerPixel > 8) {
-    XLSetColorSpace(stream_, space);
+    XLSetColorSpace(Stream(), space);
     return 0;
   }
   const size_t entries = size_t(1) << bitsPerPixel;
@@ -142,7 +142,7 @@ uint8_t GTamsel::SendColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel) {
       data[i] = grey(entry->GetRed(), entry->GetGreen(), entry->GetBlue());
     }
   }
-  XLSetColorSpacePalette(stream_, space, kPaletteDepth8, data.data(), uint16_t(data.size()));
+  XLSetColorSpacePalette(Stream(), space, kPaletteDepth8, data.data(), uint16_t(data.size()));
   return 1;
 }
 
@@ -188,24 +188,24 @@ bool GTamsel::SendImage(const GBitmap& bitmap, const GRect& source, const GRect&
   const uint8_t depth = colorDepthOf(bitsPerPixel);
   const uint16_t destinationWidth = uint16_t(RectWidth(destination));
   const uint16_t destinationHeight = uint16_t(RectHeight(destination));
-  XLSetCursorSInt16(stream_, destination.left, destination.top);
+  XLSetCursorSInt16(Stream(), destination.left, destination.top);
   if (pattern) {
-    XLBeginRastPatternUInt16(stream_, mapping, depth, uint16_t(width), uint16_t(height), destinationWidth,
+    XLBeginRastPatternUInt16(Stream(), mapping, depth, uint16_t(width), uint16_t(height), destinationWidth,
                              destinationHeight, patternId, 0);
   } else {
-    XLBeginImageUInt16(stream_, mapping, depth, uint16_t(width), uint16_t(height), destinationWidth,
+    XLBeginImageUInt16(Stream(), mapping, depth, uint16_t(width), uint16_t(height), destinationWidth,
                        destinationHeight);
   }
   if (encoding.encoder == XLRowEncoder::kJpeg) {
-    XLReadImageUInt16(stream_, 0, uint16_t(height), encoding.compressMode);
-    XLWriteEmbeddedData(stream_, jpegLength);
-    XLWriteRawBytes(stream_, jpeg.data(), jpegLength);
+    XLReadImageUInt16(Stream(), 0, uint16_t(height), encoding.compressMode);
+    XLWriteEmbeddedData(Stream(), jpegLength);
+    XLWriteRawBytes(Stream(), jpeg.data(), jpegLength);
   } else {
     if (encoding.encoder == XLRowEncoder::kAdaptive) static_cast<GAdaptiveRowEncoder*>(encoder)->ResetSeedRow();
-    XLRasterBlockWriter blocks(stream_, pipeline, pattern, encoding.compressMode);
+    XLRasterBlockWriter blocks(Stream(), pipeline, pattern, encoding.compressMode);
     static_cast<void>(blocks.Run(height));  // a pipeline that stops early leaves the rest of the image blank
   }
-  if (pattern) XLEndRastPattern(stream_);
-  else XLEndImage(stream_);
+  if (pattern) XLEndRastPattern(Stream());
+  else XLEndImage(Stream());
   return true;
 }

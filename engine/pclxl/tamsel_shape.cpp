@@ -41,21 +41,25 @@ void sendOneRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t c
   const uint8_t type = asBytes ? kPointTypeByte : kPointTypeSInt16;
   if (bezier) XLBezierRelPathPoints(stream, uint16_t(count), type);
   else XLLineRelPathPoints(stream, uint16_t(count), type);
-  std::vector<uint8_t> data;
-  data.reserve(size_t(count) * (asBytes ? 2 : 4));
-  for (uint32_t i = 0; i < count; ++i) {
-    if (asBytes) {
+  if (asBytes) {
+    std::vector<uint8_t> data;
+    data.reserve(size_t(count) * 2);
+    for (uint32_t i = 0; i < count; ++i) {
       data.push_back(uint8_t(int8_t(steps[i].x)));
       data.push_back(uint8_t(int8_t(steps[i].y)));
-    } else {
-      for (int16_t value : {steps[i].x, steps[i].y}) {
-        data.push_back(uint8_t(uint16_t(value)));
-        data.push_back(uint8_t(uint16_t(value) >> 8));
-      }
     }
+    XLWriteEmbeddedData(stream, uint32_t(data.size()));
+    XLWriteRawBytes(stream, data.data(), uint32_t(data.size()));
+    return;
   }
-  XLWriteEmbeddedData(stream, uint32_t(data.size()));
-  XLWriteRawBytes(stream, data.data(), uint32_t(data.size()));
+  std::vector<uint16_t> values;
+  values.reserve(size_t(count) * 2);
+  for (uint32_t i = 0; i < count; ++i) {
+    values.push_back(uint16_t(steps[i].x));
+    values.push_back(uint16_t(steps[i].y));
+  }
+  XLWriteEmbeddedData(stream, uint32_t(values.size()) * 2);
+  XLWriteRawUInt16s(stream, values.data(), uint32_t(values.size()));
 }
 
 void sendRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t count, bool asBytes) {
@@ -121,22 +125,22 @@ void GTamsel::PaintPath() {
   const bool penOpaque = penSourceKind_ == kXLSourceColour || penSourceKind_ == kXLSourceRaster;
   if (IsTransparencySwitched(brushOpaque || (brushSourceKind_ == kXLSourceNone && penOpaque))) {
     SetTransparencyModes(0);
-    XLPaintPath(stream_);
+    XLPaintPath(Stream());
     SetTransparencyModes(1);
     return;
   }
-  XLPaintPath(stream_);
+  XLPaintPath(Stream());
 }
 
 bool GTamsel::IsTransparencySwitched(bool opaqueSource) const { return transparency_ == 1 && opaqueSource; }
 
 void GTamsel::SetTransparencyModes(uint8_t mode) {
-  XLSetPatternTxMode(stream_, mode);
-  XLSetSourceTxMode(stream_, mode);
+  XLSetPatternTxMode(Stream(), mode);
+  XLSetSourceTxMode(Stream(), mode);
 }
 
 void GTamsel::BeginFigure() {
-  if (!IsBuildingPath()) XLNewPath(stream_);
+  if (!IsBuildingPath()) XLNewPath(Stream());
 }
 
 void GTamsel::EndFigure() {
@@ -144,74 +148,74 @@ void GTamsel::EndFigure() {
 }
 
 GStatus GTamsel::DrawRectangle(GRectangleGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   BeginFigure();
-  XLRectanglePathSInt16(stream_, box.left, box.top, box.right, box.bottom);
+  XLRectanglePathSInt16(Stream(), box.left, box.top, box.right, box.bottom);
   EndFigure();
   SetCurrentPosition(GPoint16{box.left, box.top});
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::DrawRoundRectangle(GShapeGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   const GPoint16 corner = *command->GetCornerSize();
   BeginFigure();
-  XLRoundRectanglePathSInt16(stream_, box.left, box.top, box.right, box.bottom, uint16_t(corner.x),
+  XLRoundRectanglePathSInt16(Stream(), box.left, box.top, box.right, box.bottom, uint16_t(corner.x),
                              uint16_t(corner.y));
   EndFigure();
   SetCurrentPosition(GPoint16{box.left, box.top});
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::DrawEllipse(GEllipseGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   BeginFigure();
-  XLEllipsePathSInt16(stream_, box.left, box.top, box.right, box.bottom);
+  XLEllipsePathSInt16(Stream(), box.left, box.top, box.right, box.bottom);
   EndFigure();
   SetCurrentPosition(GPoint16{box.left, box.top});
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::DrawArc(GShapeGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   const GPoint16 start = *command->GetStartPoint();
   const GPoint16 end = *command->GetEndPoint();
   BeginFigure();
-  XLArcPathSInt16(stream_, box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y,
+  XLArcPathSInt16(Stream(), box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y,
                   command->GetArcDirection() != 0 ? 1 : 0);
   EndFigure();
   SetCurrentPosition(ArcEndPosition(box, end));
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::DrawChord(GShapeGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   GPoint16 start = *command->GetStartPoint();
   GPoint16 end = *command->GetEndPoint();
   if (command->GetArcDirection() == 0) std::swap(start, end);
   BeginFigure();
-  XLChordPathSInt16(stream_, box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y);
+  XLChordPathSInt16(Stream(), box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y);
   EndFigure();
   SetCurrentPosition(GPoint16{box.left, box.top});
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::DrawPie(GShapeGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   const GRect box = command->GetBounds();
   GPoint16 start = *command->GetStartPoint();
   GPoint16 end = *command->GetEndPoint();
   if (command->GetArcDirection() == 0) std::swap(start, end);
   BeginFigure();
-  XLPiePathSInt16(stream_, box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y);
+  XLPiePathSInt16(Stream(), box.left, box.top, box.right, box.bottom, start.x, start.y, end.x, end.y);
   EndFigure();
   SetCurrentPosition(GPoint16{box.left, box.top});
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 // The point of the ellipse in the direction of the end point, seen from the centre.
@@ -242,7 +246,7 @@ GPoint16 GTamsel::ArcEndPosition(const GRect& box, const GPoint16& end) {
 }
 
 GStatus GTamsel::DrawPath(GPathGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   BeginFigure();
   RaisePathDepth();
   GStatus status = kStatusOk;
@@ -252,11 +256,11 @@ GStatus GTamsel::DrawPath(GPathGraphic* command) {
   }
   LowerPathDepth();
   if (IsBuildingPath()) {
-    if (command->IsClosed()) XLCloseSubPath(stream_);
+    if (command->IsClosed()) XLCloseSubPath(Stream());
   } else if (!IsDefiningClipPath()) {
     PaintPath();
   }
-  GStatus error = TakeChannelError();
+  GStatus error = TakeWriteError();
   return error != kStatusOk ? error : status;
 }
 
@@ -267,38 +271,38 @@ void GTamsel::SendLineSteps(const GPoint16* points, uint32_t count, GPoint16 fro
     from = points[i];
   }
   if (count) SetCurrentPosition(points[count - 1]);
-  sendRuns(stream_, false, steps);
+  sendRuns(Stream(), false, steps);
 }
 
 GStatus GTamsel::DrawPolygon(GPolygonGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   const GPointList& list = command->GetPointList();
-  if (list.Count() == 0) return TakeChannelError();
+  if (list.Count() == 0) return TakeWriteError();
   const GPoint16* points = list.Current();
   BeginFigure();
-  XLSetCursorSInt16(stream_, points[0].x, points[0].y);
+  XLSetCursorSInt16(Stream(), points[0].x, points[0].y);
   SendLineSteps(points, list.Count(), points[0]);
-  XLCloseSubPath(stream_);
+  XLCloseSubPath(Stream());
   EndFigure();
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::DrawPolyLine(GPolyLineGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   const GPoint16 start = *command->GetStartPoint();
   BeginFigure();
-  XLSetCursorSInt16(stream_, start.x, start.y);
+  XLSetCursorSInt16(Stream(), start.x, start.y);
   SetCurrentPosition(start);
   SendLineSteps(command->GetPointList().Current(), command->GetPointCount(), start);
   EndFigure();
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::DrawPolyLineTo(GPolyLineToGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   SendLineSteps(command->GetPointList().Current(), command->GetPointCount(), CurrentPosition());
   EndFigure();
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 void GTamsel::SendBezierSteps(const GPoint16* points, uint32_t count, GPoint16 from) {
@@ -308,60 +312,60 @@ void GTamsel::SendBezierSteps(const GPoint16* points, uint32_t count, GPoint16 f
     for (uint32_t k = 0; k < 3; ++k) steps[i + k] = difference(points[i + k], from);
     from = points[i + 2];
   }
-  sendRuns(stream_, true, steps);
+  sendRuns(Stream(), true, steps);
   const uint32_t left = count - whole;
   if (left == 1) {
-    XLLinePathSInt16(stream_, points[whole].x, points[whole].y);
+    XLLinePathSInt16(Stream(), points[whole].x, points[whole].y);
   } else if (left == 2) {
-    XLBezierPathSInt16(stream_, points[whole].x, points[whole].y, points[whole].x, points[whole].y,
+    XLBezierPathSInt16(Stream(), points[whole].x, points[whole].y, points[whole].x, points[whole].y,
                        points[whole + 1].x, points[whole + 1].y);
   }
   if (count) SetCurrentPosition(points[count - 1]);
 }
 
 GStatus GTamsel::DrawPolyBezier(GPolyBezierGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   const GPoint16 start = *command->GetStartPoint();
   BeginFigure();
-  XLSetCursorSInt16(stream_, start.x, start.y);
+  XLSetCursorSInt16(Stream(), start.x, start.y);
   SetCurrentPosition(start);
   SendBezierSteps(command->GetPointList().Current(), command->GetPointCount(), start);
   EndFigure();
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::DrawPolyBezierTo(GPolyBezierToGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   SendBezierSteps(command->GetPointList().Current(), command->GetPointCount(), CurrentPosition());
   EndFigure();
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::BeginScanLines(GShapeGraphic*) {
-  if (!stream_) return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
   const bool switched = IsTransparencySwitched(brushSourceKind_ == kXLSourceColour || brushSourceKind_ == kXLSourceRaster);
   if (switched) SetTransparencyModes(0);
   scanTransparencySwitched_ = switched;
-  XLBeginScan(stream_);
-  return TakeChannelError();
+  XLBeginScan(Stream());
+  return TakeWriteError();
 }
 
 GStatus GTamsel::EndScanLines(GShapeGraphic*) {
-  if (!stream_) return TakeChannelError();
-  XLEndScan(stream_);
+  if (!Stream()) return TakeWriteError();
+  XLEndScan(Stream());
   if (scanTransparencySwitched_) SetTransparencyModes(1);
   scanTransparencySwitched_ = false;
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 // A line of runs: the first point holds the line's y as its second value; every later point is
 // a run (start, end), sent as the gap from the previous run's end and the run's length.
 GStatus GTamsel::DrawScanLine(GShapeGraphic* command) {
-  if (!stream_ || !command) return TakeChannelError();
+  if (!Stream() || !command) return TakeWriteError();
   const uint32_t count = command->GetPointCount();
-  if (count < 2 || count - 1 > 0xFFFF) return TakeChannelError();
+  if (count < 2 || count - 1 > 0xFFFF) return TakeWriteError();
   const GPoint16* points = command->GetPointList().Current();
-  XLScanLineRelHeader(stream_, uint16_t(points[1].x), uint16_t(points[0].y), uint16_t(count - 1));
+  XLScanLineRelHeader(Stream(), uint16_t(points[1].x), uint16_t(points[0].y), uint16_t(count - 1));
   std::vector<uint16_t> values;
   values.reserve(size_t(count - 1) * 2);
   int32_t previous = points[1].x;
@@ -370,6 +374,6 @@ GStatus GTamsel::DrawScanLine(GShapeGraphic* command) {
     values.push_back(uint16_t(points[i].y - points[i].x));
     previous = points[i].y;
   }
-  XLWriteRawUInt16s(stream_, values.data(), uint32_t(values.size()));
-  return TakeChannelError();
+  XLWriteRawUInt16s(Stream(), values.data(), uint32_t(values.size()));
+  return TakeWriteError();
 }

@@ -47,21 +47,21 @@ GStatus GTamsel::SetBrush(GBrush* attribute) {
   attribute->SetChanged(0);
   GPaint* paint = attribute->GetPaint();
   GStatus status = paint ? paint->SendAsBrushPaint(this) : kStatusOk;
-  return either(status, TakeChannelError());
+  return either(status, TakeWriteError());
 }
 
 void GTamsel::SendPenWidth(GPen* attribute) {
-  XLSetPenWidthUInt16(stream_, uint16_t(attribute->GetWidth()));
+  XLSetPenWidthUInt16(Stream(), uint16_t(attribute->GetWidth()));
 }
 
 GStatus GTamsel::SetPen(GPen* attribute) {
   attribute->SetChanged(0);
-  if (!stream_) return TakeChannelError();
-  XLSetLineDashSolid(stream_, 0);
+  if (!Stream()) return TakeWriteError();
+  XLSetLineDashSolid(Stream(), 0);
   SendPenWidth(attribute);
   GPaint* paint = attribute->GetPaint();
   GStatus status = paint ? paint->SendAsPenPaint(this) : kStatusOk;
-  return either(status, TakeChannelError());
+  return either(status, TakeWriteError());
 }
 
 // A pattern without dashes would be an empty array, which the printer refuses: such a pen draws
@@ -69,28 +69,28 @@ GStatus GTamsel::SetPen(GPen* attribute) {
 GStatus GTamsel::SetDashedPen(GDashedPen* attribute) {
   if (attribute->GetDashCount() <= 0 || !attribute->GetDashes()) return SetPen(attribute);
   attribute->SetChanged(0);
-  if (!stream_) return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
   const uint16_t count = uint16_t(std::min<int32_t>(attribute->GetDashCount(), 0xFFFF));
   std::vector<uint16_t> dashes(attribute->GetDashes(), attribute->GetDashes() + count);
-  XLSetLineDashOffset(stream_, dashes.data(), count, uint16_t(attribute->GetDashOffset()));
+  XLSetLineDashOffset(Stream(), dashes.data(), count, uint16_t(attribute->GetDashOffset()));
   SendPenWidth(attribute);
   GPaint* paint = attribute->GetPaint();
   GStatus status = paint ? paint->SendAsPenPaint(this) : kStatusOk;
-  return either(status, TakeChannelError());
+  return either(status, TakeWriteError());
 }
 
 GStatus GTamsel::SetNoBrush(GNoBrush* attribute) {
   attribute->SetChanged(0);
   brushSourceKind_ = kXLSourceNone;
-  if (stream_) XLSetBrushSourceNull(stream_, 0);
-  return TakeChannelError();
+  if (Stream()) XLSetBrushSourceNull(Stream(), 0);
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetNoPen(GNoPen* attribute) {
   attribute->SetChanged(0);
   penSourceKind_ = kXLSourceNone;
-  if (stream_) XLSetPenSourceNull(stream_, 0);
-  return TakeChannelError();
+  if (Stream()) XLSetPenSourceNull(Stream(), 0);
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetCap(GCap* attribute) {
@@ -109,143 +109,124 @@ GStatus GTamsel::SetCap(GCap* attribute) {
     default:
       break;
   }
-  if (cap >= 0 && stream_) XLSetLineCap(stream_, uint8_t(cap));
-  return TakeChannelError();
+  if (cap >= 0 && Stream()) XLSetLineCap(Stream(), uint8_t(cap));
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetJoint(GJoint* attribute) {
   attribute->SetChanged(0);
   const int32_t join = attribute->GetStyle();
-  if (join >= kJointMiter && join <= kJointNone && stream_) XLSetLineJoin(stream_, uint8_t(join));
-  return TakeChannelError();
+  if (join >= kJointMiter && join <= kJointNone && Stream()) XLSetLineJoin(Stream(), uint8_t(join));
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetMiterJoint(GMiterJoint* attribute) {
   attribute->SetChanged(0);
-  if (stream_) {
-    XLSetMiterLimitUInt16(stream_, uint16_t(attribute->GetMiterLimit().ToLong()));
-    XLSetLineJoin(stream_, 0);
+  if (Stream()) {
+    XLSetMiterLimitUInt16(Stream(), uint16_t(attribute->GetMiterLimit().ToLong()));
+    XLSetLineJoin(Stream(), 0);
   }
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetFillMode(GFillMode* attribute) {
   attribute->SetChanged(0);
-  if (stream_ && attribute->GetMode() == kFillAlternate) XLSetFillMode(stream_, 1);
-  else if (stream_ && attribute->GetMode() == kFillWinding) XLSetFillMode(stream_, 0);
-  return TakeChannelError();
+  if (Stream() && attribute->GetMode() == kFillAlternate) XLSetFillMode(Stream(), 1);
+  else if (Stream() && attribute->GetMode() == kFillWinding) XLSetFillMode(Stream(), 0);
+  return TakeWriteError();
 }
 
 void GTamsel::SendClipMode(const GClip& clip) {
-  if (clip.GetFillRule() == kClipFillEvenOdd) XLSetClipMode(stream_, 1);
-  else if (clip.GetFillRule() == kClipFillWinding) XLSetClipMode(stream_, 0);
+  if (clip.GetFillRule() == kClipFillEvenOdd) XLSetClipMode(Stream(), 1);
+  else if (clip.GetFillRule() == kClipFillWinding) XLSetClipMode(Stream(), 0);
 }
 
 GStatus GTamsel::SetClipToPage(GClipToPage* attribute) {
   attribute->SetChanged(0);
-  if (stream_) XLSetClipToPage(stream_);
-  return TakeChannelError();
+  if (Stream()) XLSetClipToPage(Stream());
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetClipToPath(GClipToPath* attribute) {
   attribute->SetChanged(0);
-  if (!stream_) return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
   SetDefiningClipPath(1);
   SendClipMode(*attribute);
   GStatus status = kStatusOk;
   if (GPathGraphic* path = attribute->GetPath()) status = path->Execute(this);
-  XLSetClipReplace(stream_, clipRegion(*attribute));
+  XLSetClipReplace(Stream(), clipRegion(*attribute));
   SetDefiningClipPath(0);
-  return either(TakeChannelError(), status);
+  return either(TakeWriteError(), status);
 }
 
 GStatus GTamsel::SetClipToRectangle(GClipToRectangle* attribute) {
   attribute->SetChanged(0);
-  if (!stream_) return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
   const std::vector<GRect>& rectangles = attribute->GetRectangles();
-  if (rectangles.empty()) return TakeChannelError();
+  if (rectangles.empty()) return TakeWriteError();
   SendClipMode(*attribute);
   if (rectangles.size() == 1) {
     const GRect& r = rectangles.front();
-    XLSetClipRectangleSInt16(stream_, r.left, r.top, r.right, r.bottom, clipRegion(*attribute));
-    return TakeChannelError();
+    XLSetClipRectangleSInt16(Stream(), r.left, r.top, r.right, r.bottom, clipRegion(*attribute));
+    return TakeWriteError();
   }
-  XLNewPath(stream_);
-  for (const GRect& r : rectangles) XLRectanglePathSInt16(stream_, r.left, r.top, r.right, r.bottom);
-  XLSetClipReplace(stream_, clipRegion(*attribute));
-  return TakeChannelError();
+  XLNewPath(Stream());
+  for (const GRect& r : rectangles) XLRectanglePathSInt16(Stream(), r.left, r.top, r.right, r.bottom);
+  XLSetClipReplace(Stream(), clipRegion(*attribute));
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetClipToSingleRectangle(GClipToSingleRectangle* attribute) {
   attribute->SetChanged(0);
-  if (!stream_) return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
   SendClipMode(*attribute);
   const GRect& r = attribute->GetRectangle();
-  XLSetClipRectangleSInt16(stream_, r.left, r.top, r.right, r.bottom, clipRegion(*attribute));
-  return TakeChannelError();
+  XLSetClipRectangleSInt16(Stream(), r.left, r.top, r.right, r.bottom, clipRegion(*attribute));
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetRasterOperation(GRasterOperation* attribute) {
   attribute->SetChanged(0);
-  if (!stream_) return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
   const uint16_t rop = attribute->GetRop();
   if (attribute->GetRopKind() == kRopTernary) {
-    XLSetROP(stream_, uint8_t(rop));
+    XLSetROP(Stream(), uint8_t(rop));
   } else if (attribute->GetRopKind() == kRopForeBack) {
     // A background of the form 0xAx leaves the destination alone: source and pattern are
     // transparent.
     transparency_ = (rop >> 12) == 0xA ? 1 : 0;
     SetTransparencyModes(uint8_t(transparency_));
-    XLSetROP(stream_, uint8_t(rop));
+    XLSetROP(Stream(), uint8_t(rop));
   }
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetHalftone(GHalftone* attribute) {
   attribute->SetChanged(0);
-  if (!stream_) return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
   const GCountedHandle configuration(GetConfiguration());
-  XLVendorUnique2002(stream_, uint8_t(attribute->ResolveEntry(configuration)));
-  return TakeChannelError();
+  XLVendorUnique2002(Stream(), uint8_t(attribute->ResolveEntry(configuration)));
+  return TakeWriteError();
 }
 
 GStatus GTamsel::SetColorMap(GColorMap* attribute) {
   attribute->SetChanged(0);
-  if (!stream_) return TakeChannelError();
+  if (!Stream()) return TakeWriteError();
   const GCountedHandle configuration(GetConfiguration());
-  XLVendorUnique2001(stream_, uint8_t(attribute->ResolveEntry(configuration)), kColorMapSecondAttribute);
-  return TakeChannelError();
+  XLVendorUnique2001(Stream(), uint8_t(attribute->ResolveEntry(configuration)), kColorMapSecondAttribute);
+  return TakeWriteError();
 }
 
 // Outside a page the transform stays marked, so that it goes out with the page's first graphic.
 GStatus GTamsel::SetTransform(GTransformAttribute* attribute) {
-  if (!IsInPage() || !stream_) return TakeChannelError();
+  if (!IsInPage() || !Stream()) return TakeWriteError();
   const GPoint16 offset = attribute->GetOffset();
   const GRealPoint scale = attribute->GetScale();
-  XLSetPageDefaultCTM(stream_);
-  XLSetPageOriginSInt16(stream_, offset.x, offset.y);
-  XLSetPageRotationSInt16(stream_, attribute->GetRotation());
-  XLSetPageScale(stream_, scale.GetX(), scale.GetY());
+  XLSetPageDefaultCTM(Stream());
+  XLSetPageOriginSInt16(Stream(), offset.x, offset.y);
+  XLSetPageRotationSInt16(Stream(), attribute->GetRotation());
+  XLSetPageScale(Stream(), scale.GetX(), scale.GetY());
   attribute->SetChanged(0);
-  return TakeChannelError();
+  return TakeWriteError();
 }
 
-GStatus GTamsel::SetValueAttribute(GValueAttribute* attribute) {
-  attribute->SetChanged(0);
-  return TakeChannelError();
-}
-
-GStatus GTamsel::SetStringAttribute(GStringAttribute* attribute) {
-  attribute->SetChanged(0);
-  return TakeChannelError();
-}
-
-GStatus GTamsel::SetRangeAttribute(GRangeAttribute* attribute) {
-  attribute->SetChanged(0);
-  return TakeChannelError();
-}
-
-GStatus GTamsel::SetEnumAttribute(GEnumAttribute* attribute) {
-  attribute->ClearAllChanged();
-  return TakeChannelError();
-}

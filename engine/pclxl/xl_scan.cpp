@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr uint8_t kScanLineRel = 0xB9;
-constexpr uint8_t kNumberOfScanLines = 115;
 // The byte that opens the data of a ScanLineRel.
 constexpr uint8_t kScanDataStart = 3;
 // Pair types: each value one byte, or 16-bit.
@@ -60,7 +58,7 @@ void XLScanLineRel(XLStream* stream, uint16_t first, uint16_t second, const uint
   uint32_t valueCount = 2u * count;
   uint8_t pairType = ValuesFitBytes(values, valueCount) ? kBytePairs : kWordPairs;
   uint32_t valueBytes = pairType == kBytePairs ? valueCount : 2u * valueCount;
-  XLWriteOperator(stream, kScanLineRel);
+  XLWriteOperator(stream, kXLScanLineRel);
   XLWriteEmbeddedData(stream, 1 + kLineHeaderBytes + valueBytes);
   XLWriteRawUByte(stream, kScanDataStart);
   WriteLineHeader(stream, first, second, count, pairType);
@@ -68,7 +66,7 @@ void XLScanLineRel(XLStream* stream, uint16_t first, uint16_t second, const uint
 }
 
 void XLScanLineRelHeader(XLStream* stream, uint16_t first, uint16_t second, uint16_t count) {
-  XLWriteOperator(stream, kScanLineRel);
+  XLWriteOperator(stream, kXLScanLineRel);
   XLWriteEmbeddedData(stream, 1 + kLineHeaderBytes + 4u * count);
   XLWriteRawUByte(stream, kScanDataStart);
   WriteLineHeader(stream, first, second, count, kWordPairs);
@@ -118,9 +116,9 @@ void XLScanBatchFlush(XLStream* stream, uint16_t* batch) {
   // The line count belongs to ScanLineRel, so it sits between the BeginScan and ScanLineRel tags.
   if (batch[kXLBatchLines] > 1) {
     XLWriteUInt16(stream, batch[kXLBatchLines]);
-    XLWriteAttribute(stream, kNumberOfScanLines);
+    XLWriteAttribute(stream, kXLNumberOfScanLines);
   }
-  XLWriteOperator(stream, kScanLineRel);
+  XLWriteOperator(stream, kXLScanLineRel);
   XLWriteEmbeddedData(stream, batch[kXLBatchBytes]);
   XLWriteRawUByte(stream, kScanDataStart);
   const uint16_t* entry = batch + batch[kXLBatchFirst];

@@ -12,6 +12,7 @@
 
 #include "engine/core/real.h"
 #include "engine/graphics/pdl_stream.h"
+#include "engine/pclxl/xl_names.h"
 
 using XLStream = PdlStream;
 // Flush(stream, argument, buffer, used bytes): the callback writes the used part wherever it

@@ -5,22 +5,6 @@
 
 namespace {
 
-constexpr uint8_t kVendorUnique = 0x46;
-
-enum VendorAttribute : uint8_t {
-  kExtension = 145,
-  kDataLength = 146,
-  kAttribute1 = 147,
-  kAttribute2 = 148,
-  kAttribute3 = 149,
-  kAttribute4 = 150,
-  kAttribute5 = 151,
-  kAttribute6 = 152,
-  kAttribute7 = 153,
-  kAttribute8 = 154,
-  kAttribute9 = 155,
-};
-
 struct VendorEntry {
   uint32_t extension;
   uint8_t level;
@@ -42,14 +26,14 @@ constexpr VendorEntry kVendorTable[kXLVendorUniqueEntries] = {
 void XLVendorUnique1003(XLStream* stream, uint8_t attribute2, uint16_t attribute1,
                         const uint8_t* data, uint32_t length) {
   XLWriteUInt32(stream, 0x71781003);
-  XLWriteAttribute(stream, kExtension);
+  XLWriteAttribute(stream, kXLVUExtension);
   XLWriteUByte(stream, attribute2);
-  XLWriteAttribute(stream, kAttribute2);
+  XLWriteAttribute(stream, kXLVUAttr2);
   XLWriteUInt16(stream, attribute1);
-  XLWriteAttribute(stream, kAttribute1);
+  XLWriteAttribute(stream, kXLVUAttr1);
   XLWriteUInt32(stream, length);
-  XLWriteAttribute(stream, kDataLength);
-  XLWriteOperator(stream, kVendorUnique);
+  XLWriteAttribute(stream, kXLVUDataLength);
+  XLWriteOperator(stream, kXLVendorUnique);
   XLWriteRawBytes(stream, data, length);
 }
 
@@ -65,34 +49,34 @@ void XLVendorUniqueLevel(XLStream* stream, uint16_t index, uint32_t attribute5,
   }
   const VendorEntry& entry = kVendorTable[index];
   XLWriteUInt32(stream, entry.extension);
-  XLWriteAttribute(stream, kExtension);
+  XLWriteAttribute(stream, kXLVUExtension);
   if (entry.level < 5) {
     XLWriteUInt32(stream, attribute5);
-    XLWriteAttribute(stream, kAttribute5);
+    XLWriteAttribute(stream, kXLVUAttr5);
   }
   if (entry.level < 4) {
     XLWriteUInt16(stream, attribute4);
-    XLWriteAttribute(stream, kAttribute4);
+    XLWriteAttribute(stream, kXLVUAttr4);
     XLWriteUInt16(stream, attribute3);
-    XLWriteAttribute(stream, kAttribute3);
+    XLWriteAttribute(stream, kXLVUAttr3);
     XLWriteUInt16(stream, attribute2);
-    XLWriteAttribute(stream, kAttribute2);
+    XLWriteAttribute(stream, kXLVUAttr2);
     XLWriteUInt16(stream, attribute1);
-    XLWriteAttribute(stream, kAttribute1);
+    XLWriteAttribute(stream, kXLVUAttr1);
   }
   if (entry.level < 3) {
     XLWriteUByte(stream, attribute6);
-    XLWriteAttribute(stream, kAttribute6);
+    XLWriteAttribute(stream, kXLVUAttr6);
   }
   if (entry.level < 2) {
     XLWriteReal32(stream, attribute8);
-    XLWriteAttribute(stream, kAttribute8);
+    XLWriteAttribute(stream, kXLVUAttr8);
     XLWriteReal32(stream, attribute7);
-    XLWriteAttribute(stream, kAttribute7);
+    XLWriteAttribute(stream, kXLVUAttr7);
   }
   if (entry.level == 2) {
     XLWriteUInt16(stream, attribute9);
-    XLWriteAttribute(stream, kAttribute9);
+    XLWriteAttribute(stream, kXLVUAttr9);
   }
-  XLWriteOperator(stream, kVendorUnique);
+  XLWriteOperator(stream, kXLVendorUnique);
 }

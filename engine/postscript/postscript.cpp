@@ -73,6 +73,9 @@ void GPostScript::CopyJobValues(const GPostScript& other) {
   currentY_ = other.currentY_;
   textDownloadMode_ = other.textDownloadMode_;
   currentMedium_ = nullptr;
+  // A channel that failed stays failed for the copy as well.
+  writer_->error = other.writer_->error;
+  writer_->writingEnabled = other.writer_->writingEnabled;
   coordinateMode_ = kPsSpaceIdle;
   deviceTransform_ = 0;
   isolatePassThrough_ = 0;
@@ -102,7 +105,7 @@ bool GPostScript::IsEqualTo(const MPersistentObject* other) const {
 
 template <class Archive>
 void GPostScript::SaveFields(Archive& stream) const {
-  stream << int32_t(1) << persistedValue_ << uint16_t(PeekChannelError()) << IsChannelUsable() << resolutionX_
+  stream << int32_t(1) << persistedValue_ << uint16_t(writer_->error) << int32_t(writer_->writingEnabled) << resolutionX_
          << resolutionY_ << colour_;
 }
 
@@ -114,7 +117,8 @@ void GPostScript::RestoreFields(Archive& stream) {
   uint16_t error = 0;
   int32_t usable = 1;
   stream >> persistedValue_ >> error >> usable >> resolutionX_ >> resolutionY_ >> colour_;
-  RestoreChannelState(error, usable);
+  writer_->error = GStatus(error);
+  writer_->writingEnabled = usable != 0;
 }
 
 void GPostScript::saveGuts(RWvostream& stream) const {
@@ -163,7 +167,7 @@ GCommand* GPostScript::ProcessCommand(GCommand* command) {
 // not silence this one.
 void GPostScript::Reset() {
   GPdlGenerator::Reset();
-  ResetChannelState();
+  ResetPollSchedule();
   writer_->Reset();
   DeleteJobObjects();
   isolatePassThrough_ = 0;
@@ -174,15 +178,12 @@ void GPostScript::Reset() {
   currentMedium_ = nullptr;
 }
 
-void GPostScript::Write(const uint8_t* bytes, int32_t length) {
-  if (length <= 0) {
-    PollOnSchedule();
-    return;
-  }
-  SendToChannel(bytes, uint32_t(length));
+GStatus GPostScript::Write(const uint8_t* bytes, int32_t length) {
+  if (length > 0) return WriteAndPoll(bytes, uint32_t(length));
+  PollOnSchedule();
+  return kStatusOk;
 }
 
-GStatus GPostScript::TakeOutputStatus() { return TakeChannelError(); }
 
 int GPostScript::GetProcSetName(RWCString* name) const {
   return name && PslibGetProcSetName(kPslibStandardProcSet, name) == kStatusOk ? 1 : 0;
@@ -253,11 +254,9 @@ GStatus GPostScript::WriteTransform(const GTransformAttribute& attribute) {
 
 GStatus GPostScript::SetTransform(GTransformAttribute* attribute) {
   if (!attribute || !IsInPage()) return TakeOutputStatus();
-  // The writer's own failures (a number it cannot format) are not this operation's answer; the
-  // channel's are, through the output status.
-  (void)WriteTransform(*attribute);
+  const GStatus status = WriteTransform(*attribute);
   attribute->SetChanged(0);
-  return TakeOutputStatus();
+  return Answer(status);
 }
 
 GStatus GPostScript::SetValueAttribute(GValueAttribute* attribute) {

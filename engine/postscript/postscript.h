@@ -148,9 +148,6 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   [[nodiscard]] GStatus SetClipToSingleRectangle(GClipToSingleRectangle* attribute) override;
   [[nodiscard]] GStatus SetColorMap(GColorMap* attribute) override;
   [[nodiscard]] GStatus SetHalftone(GHalftone* attribute) override;
-  [[nodiscard]] GStatus SetEnumAttribute(GEnumAttribute* attribute) override;
-  [[nodiscard]] GStatus SetStringAttribute(GStringAttribute* attribute) override;
-  [[nodiscard]] GStatus SetRangeAttribute(GRangeAttribute* attribute) override;
   // A foreground and background pair as R3 and Z; a single ROP3 writes nothing.
   [[nodiscard]] GStatus SetRasterOperation(GRasterOperation* attribute) override;
 
@@ -172,9 +169,10 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   int GetProcSetName(RWCString* name) const;
 
   // The writer's sink: the output path into the channel.
-  void Write(const uint8_t* bytes, int32_t length) override;
-  // The pending output status, which is cleared.
-  GStatus TakeOutputStatus();
+  [[nodiscard]] GStatus Write(const uint8_t* bytes, int32_t length) override;
+  // The pending output status (the writer's kept failure), which is cleared.
+  [[nodiscard]] GStatus TakeOutputStatus() { return PslibTakeError(*writer_); }
+  [[nodiscard]] GStatus TakeWriteError() override { return TakeOutputStatus(); }
 
   PslibWriter& Writer() { return *writer_; }
   const GMedia* GetCurrentMedium() const { return currentMedium_; }
@@ -228,10 +226,12 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   void ChooseDitherMatrix();
   void SetPageFeatures(GState* page, GState* document);
   void SetPageSnippets(GState* document);
-  void BeginDocumentOnFirstPage(GState* document);
+  [[nodiscard]] GStatus BeginDocumentOnFirstPage(GState* document);
+  [[nodiscard]] GStatus WriteRawJobBytes(const uint8_t* data, uint32_t length) override;
+  [[nodiscard]] GStatus FlushWriter() override;
   // The name of procset 0, " begin", the font procedures (and the glyph-name arrays when asked)
   // and "end", once per document.
-  void WriteFontProcedures(bool withMappings);
+  [[nodiscard]] GStatus WriteFontProcedures(bool withMappings);
   [[nodiscard]] GStatus WriteText(const PsText& text);
   // The paper and printable area that driver space lies on: the current medium's, or a Letter
   // page of 612 x 792 points with its printable area at the origin.

@@ -280,13 +280,15 @@ void GPostScript::SetPageSnippets(GState* document) {
   writer.pageSnippetsPending = true;
 }
 
-void GPostScript::BeginDocumentOnFirstPage(GState* document) {
+// The raw job strings of the document follow its header (there is none in the application's own
+// PostScript), so that the job still begins with the header comments.
+GStatus GPostScript::BeginDocumentOnFirstPage(GState* document) {
+  GStatus status = kStatusOk;
   if (!applicationMode_) {
     int32_t area = 0;
     if (NumberSetting(document, document::kEdgeToEdge, &area) && area >= 0)
       PslibSetExtendedPrintArea(*writer_, area != 0);
-    // A failure stays in the channel state, which the operation reports.
-    (void)PslibWriteDocumentHeader(*writer_, NumberSettingOr(document, postscript::kLeadingCtrlD, 0) == 1);
+    status = PslibWriteDocumentHeader(*writer_, NumberSettingOr(document, postscript::kLeadingCtrlD, 0) == 1);
     coordinateMode_ = kPsSpaceDriver;
   } else {
     coordinateMode_ = kPsSpacePassThrough;
@@ -294,7 +296,15 @@ void GPostScript::BeginDocumentOnFirstPage(GState* document) {
   firstPagePending_ = 0;
   for (int32_t& flag : fontProcedureFlags_) flag = 0;
   blockTable_.reset();
+  if (status == kStatusOk) status = WriteRawJobStrings();
+  return status;
 }
+
+GStatus GPostScript::WriteRawJobBytes(const uint8_t* data, uint32_t length) {
+  return PslibWriteBytes(*writer_, data, int32_t(length));
+}
+
+GStatus GPostScript::FlushWriter() { return PslibFlush(*writer_); }
 
 GStatus GPostScript::StartPage(GPageStart* command) {
   GStatus status = GPdlGenerator::StartPage(command);
@@ -310,43 +320,48 @@ GStatus GPostScript::StartPage(GPageStart* command) {
   SetPageFeatures(page, document);
   SetPageSnippets(document);
   ++pageCount_;
-  if (firstPagePending_) BeginDocumentOnFirstPage(document);
-  if (!applicationMode_) (void)PslibWritePageSetup(*writer_);  // failures: as above
+  if (firstPagePending_) status = BeginDocumentOnFirstPage(document);
+  if (status == kStatusOk && !applicationMode_) status = PslibWritePageSetup(*writer_);
   if (page) page->ClearAllChanged();
   EnterPage();
-  if (!applicationMode_) {
+  if (status == kStatusOk && !applicationMode_) {
     if (GTransformAttribute* transform = page ? DynCast<GTransformAttribute>(page->FindByClassId(GTransformAttributeId))
                                               : nullptr) {
-      (void)SetTransform(transform);  // its status is the pending one, taken below
+      status = SetTransform(transform);
     }
   }
-  return TakeOutputStatus();
+  return Answer(status);
 }
 
 GStatus GPostScript::EndPage(GPageEnd*) {
   EnterDocument();
+  GStatus status = kStatusOk;
   if (!applicationMode_) {
-    (void)PslibWritePageTrailer(*writer_);
-    (void)PslibFlush(*writer_);
+    status = PslibWritePageTrailer(*writer_);
+    if (status == kStatusOk) status = PslibFlush(*writer_);
   }
   SetPathDepth(0);
   SetDefiningClipPath(0);
   currentMedium_ = nullptr;
-  return TakeOutputStatus();
+  return Answer(status);
 }
 
 GStatus GPostScript::EndDocument(GDocumentEnd*) {
   EnterIdle();
   GState* document = GetStateFor(peripheral::kDocumentState);
-  // A document without pages wrote no header, so it gets no trailer either: the job is empty.
-  if (!applicationMode_ && !firstPagePending_) {
-    (void)PslibWriteTrailer(*writer_, NumberSettingOr(document, postscript::kTrailingCtrlD, 0) == 1);
+  // A document without pages wrote no header, so it gets no raw strings and no trailer either:
+  // the job is empty.
+  GStatus status = kStatusOk;
+  if (!firstPagePending_) status = WriteRawJobStrings();
+  if (status == kStatusOk && !applicationMode_ && !firstPagePending_) {
+    status = PslibWriteTrailer(*writer_, NumberSettingOr(document, postscript::kTrailingCtrlD, 0) == 1);
   }
   for (int32_t& flag : fontProcedureFlags_) flag = 0;
   ResetFontState();
-  (void)PslibFlush(*writer_);
+  const GStatus flushed = PslibFlush(*writer_);
+  if (status == kStatusOk) status = flushed;
   SetDocumentStarted(0);
-  GStatus status = TakeOutputStatus();
+  status = Answer(status);
   GOutputChannel* channel = GetOutputChannel();
   if (OwnsOutputChannel() && channel) {
     const GStatus closed = channel->Close();
@@ -359,8 +374,9 @@ GStatus GPostScript::EndDocument(GDocumentEnd*) {
 
 GStatus GPostScript::AbortJob(GJobAbort* command) {
   EnterIdle();
+  GStatus status = kStatusOk;
   if (IsInDocument()) {
-    (void)PslibFlush(*writer_);
+    status = PslibFlush(*writer_);
     SetPathDepth(0);
     SetDocumentStarted(0);
     SetDefiningClipPath(0);
@@ -369,47 +385,49 @@ GStatus GPostScript::AbortJob(GJobAbort* command) {
     SetUseCounter(0);
   }
   (void)GPeripheral::AbortJob(command);
-  return TakeOutputStatus();
+  return Answer(status);
 }
 
-void GPostScript::WriteFontProcedures(bool withMappings) {
+GStatus GPostScript::WriteFontProcedures(bool withMappings) {
   PslibWriter& writer = *writer_;
   RWCString name;
-  (void)PslibGetProcSetName(kPslibStandardProcSet, &name);  // index 0 is always in the table
-  GStatus status = PslibWriteStringObject(writer, name + RWCString(" begin\r\n"));
+  GStatus status = PslibGetProcSetName(kPslibStandardProcSet, &name);
+  if (status == kStatusOk) status = PslibWriteStringObject(writer, name + RWCString(" begin\r\n"));
   if (status == kStatusOk) status = WriteText(fontProcedures_->type3);
   if (status == kStatusOk) status = WriteText(fontProcedures_->type42);
   for (int i = 0; withMappings && status == kStatusOk && i < 6; ++i) status = WriteText(fontProcedures_->mappings[i]);
   if (status == kStatusOk) status = PslibWriteString(writer, "\r\n end\r\n");
   fontProcedureFlags_[1] = 1;
   fontProcedureFlags_[2] = 1;
+  return status;
 }
 
 GStatus GPostScript::PassThrough(GPassThroughCommand* command) {
   if (!command || command->GetTargetClassId() != GPostScriptId) return kStatusOk;
+  GStatus status = kStatusOk;
   // Bytes before the first page: the job still begins with the document header.
   if (!applicationMode_ && firstPagePending_ && IsInDocument())
-    BeginDocumentOnFirstPage(GetStateFor(peripheral::kDocumentState));
-  if (!applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2])) WriteFontProcedures(false);
-  GStatus status = SelectCoordinateSpace(kPsSpacePassThrough);
+    status = BeginDocumentOnFirstPage(GetStateFor(peripheral::kDocumentState));
+  if (status == kStatusOk && !applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2]))
+    status = WriteFontProcedures(false);
+  if (status == kStatusOk) status = SelectCoordinateSpace(kPsSpacePassThrough);
   if (status == kStatusOk) status = PslibFlush(*writer_);
   if (applicationMode_) {
-    SendToChannel(command->GetData(), command->GetLength());
+    // The application's own PostScript goes out as it came, at once.
+    if (status == kStatusOk) status = PslibWriteBytes(*writer_, command->GetData(), command->GetLength());
+    if (status == kStatusOk) status = PslibFlush(*writer_);
     if (GState* graphics = GetStateFor(peripheral::kGraphicsState)) graphics->Clear();
-    return TakeOutputStatus();
+    return Answer(status);
   }
   if (status == kStatusOk) status = PslibWriteBinary(*writer_, command->GetData(), command->GetLength());
-  const GStatus output = TakeOutputStatus();
-  return output != kStatusOk ? output : status;
+  return Answer(status);
 }
 
 GStatus GPostScript::DownloadHeader(GDownloadHeaderCommand* command) {
   if (!command) return TakeOutputStatus();
-  if (command->GetKind() == kPsPassThroughHeaderKind) {
-    (void)PslibWriteProcSet(*writer_, kPslibStandardProcSetAgain);
-    return TakeOutputStatus();
-  }
-  (void)PslibWriteProcSet(*writer_, kPslibStandardProcSet);
-  if (applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2])) WriteFontProcedures(true);
-  return TakeOutputStatus();
+  if (command->GetKind() == kPsPassThroughHeaderKind) return Answer(PslibWriteProcSet(*writer_, kPslibStandardProcSetAgain));
+  GStatus status = PslibWriteProcSet(*writer_, kPslibStandardProcSet);
+  if (status == kStatusOk && applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2]))
+    status = WriteFontProcedures(true);
+  return Answer(status);
 }

@@ -201,21 +201,6 @@ GStatus GPostScript::SetHalftone(GHalftone* attribute) {
   return Answer(status);
 }
 
-GStatus GPostScript::SetEnumAttribute(GEnumAttribute* attribute) {
-  attribute->ClearAllChanged();
-  return TakeOutputStatus();
-}
-
-GStatus GPostScript::SetStringAttribute(GStringAttribute* attribute) {
-  attribute->SetChanged(0);
-  return TakeOutputStatus();
-}
-
-GStatus GPostScript::SetRangeAttribute(GRangeAttribute* attribute) {
-  attribute->SetChanged(0);
-  return TakeOutputStatus();
-}
-
 // Pens select the RGB colour space in either mode; their grey goes with J.
 GStatus GPostScript::SetPenColorPaint(GColorPaint* paint) {
   const GRGBColor* colour = paint ? DynCast<GRGBColor>(paint->GetColor()) : nullptr;

@@ -64,14 +64,27 @@ void PslibWriter::Reset() {
   ropCode = 0;
   inData = false;
   ascii85 = PsAscii85Group();
+  error = kStatusOk;
+  writingEnabled = true;
 }
 
 GStatus PslibFlush(PslibWriter& writer) {
   if (writer.sink == nullptr) return kPslibNoSink;
-  // The sink records its own failures; the generator reports them.
-  writer.sink->Write(writer.buffer.get(), writer.bufferLength);
+  const int32_t length = writer.bufferLength;
   writer.bufferLength = 0;
+  if (!writer.writingEnabled) return kStatusOk;
+  const GStatus status = writer.sink->Write(writer.buffer.get(), length);
+  if (status != kStatusOk) {
+    writer.writingEnabled = false;
+    writer.error = status;
+  }
   return kStatusOk;
+}
+
+GStatus PslibTakeError(PslibWriter& writer) {
+  const GStatus error = writer.error;
+  writer.error = kStatusOk;
+  return error;
 }
 
 GStatus PslibWriteBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count) {

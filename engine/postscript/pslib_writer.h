@@ -24,12 +24,12 @@ constexpr uint16_t kPslibDefaultScreenAngle = 450;       // tenths of a degree
 // Raster operations whose 1-bit images are drawn as image masks in the brush colour.
 constexpr uint16_t kPslibMaskRops[] = {34, 136, 184, 186, 226};
 
-// Where full buffers go.  Write must take the bytes in order; failures are the sink's to
-// record (the generator keeps them as its pending output status).
+// Where full buffers go.  Write must take the bytes in order and answers 0 or the status of its
+// failure, which the writer keeps (see PslibTakeError).
 class PslibOutputSink {
  public:
   virtual ~PslibOutputSink();
-  virtual void Write(const uint8_t* bytes, int32_t length) = 0;
+  [[nodiscard]] virtual GStatus Write(const uint8_t* bytes, int32_t length) = 0;
 };
 
 // Each page-device feature waits with its own pending flag until the next set-up writes it.
@@ -103,6 +103,10 @@ struct PslibWriter {
   int32_t bufferLength = 0;
   std::unique_ptr<uint8_t[]> buffer;
   PslibOutputSink* sink = nullptr;  // not owned
+  // The first failure of the sink, kept until PslibTakeError hands it over; after it the sink
+  // gets nothing more and buffers are dropped.  Reset clears both.
+  GStatus error = kStatusOk;
+  bool writingEnabled = true;
   int32_t pageCount = 0;
   int32_t hexColumn = 0;
   RWCString title;  // empty means "Untitled Document"
@@ -116,8 +120,11 @@ struct PslibWriter {
   PsAscii85Group ascii85;
 };
 
-// Buffer.  Flush hands the buffered bytes to the sink (even none) and empties the buffer.
+// Buffer.  Flush hands the buffered bytes to the sink (even none) while writing is enabled and
+// empties the buffer; a failing sink's status is kept in the writer, not returned.
 [[nodiscard]] GStatus PslibFlush(PslibWriter& writer);
+// The kept sink failure, which is cleared; writing stays off until Reset.
+[[nodiscard]] GStatus PslibTakeError(PslibWriter& writer);
 [[nodiscard]] GStatus PslibWriteBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count);
 // The text without its NUL, never split across a flush unless it is longer than the buffer.
 [[nodiscard]] GStatus PslibWriteString(PslibWriter& writer, const char* text);

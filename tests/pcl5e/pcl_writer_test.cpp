@@ -43,14 +43,15 @@ TEST(PclWriter, TypedWrites) {
     std::function<void(GPclWriter&)> write;
     std::string expected;
   } cases[] = {
-      {"zero", [](GPclWriter& w) { w.Command("\x1b*p", 0, 'X'); }, "\x1b*p0X"},
-      {"negative", [](GPclWriter& w) { w.Command("\x1b*p", -5, 'Y'); }, "\x1b*p-5Y"},
-      {"largest", [](GPclWriter& w) { w.Command("\x1b*p", INT32_MAX, 'X'); }, "\x1b*p2147483647X"},
-      {"smallest", [](GPclWriter& w) { w.Command("\x1b*p", INT32_MIN, 'X'); }, "\x1b*p-2147483648X"},
+      {"zero", [](GPclWriter& w) { w.Command("*p", 0, 'X'); }, "\x1b*p0X"},
+      {"negative", [](GPclWriter& w) { w.Command("*p", -5, 'Y'); }, "\x1b*p-5Y"},
+      {"largest", [](GPclWriter& w) { w.Command("*p", INT32_MAX, 'X'); }, "\x1b*p2147483647X"},
+      {"smallest", [](GPclWriter& w) { w.Command("*p", INT32_MIN, 'X'); }, "\x1b*p-2147483648X"},
       {"bare decimal", [](GPclWriter& w) { w.Decimal(1200); }, "1200"},
-      {"empty block", [](GPclWriter& w) { w.DataBlock("\x1b*b", nullptr, 0, 'W'); }, "\x1b*b0W"},
+      {"escape", [](GPclWriter& w) { w.Escape("(s1S"); }, "\x1b(s1S"},
+      {"empty block", [](GPclWriter& w) { w.DataBlock("*b", nullptr, 0, 'W'); }, "\x1b*b0W"},
       {"largest block",
-       [&](GPclWriter& w) { w.DataBlock("\x1b*b", reinterpret_cast<const uint8_t*>(block.data()), 65535, 'W'); },
+       [&](GPclWriter& w) { w.DataBlock("*b", reinterpret_cast<const uint8_t*>(block.data()), 65535, 'W'); },
        "\x1b*b65535W" + block},
       {"big-endian fields",
        [](GPclWriter& w) {
@@ -105,7 +106,7 @@ TEST(PclWriter, AFailingSinkReportsItsFirstErrorOnceAndGetsNothingMore) {
   writer.Template("#1B&l0E");
   writer.Flush();
   EXPECT_TRUE(writer.Failed());
-  writer.Command("\x1b*p", 5, 'X');
+  writer.Command("*p", 5, 'X');
   writer.Flush();
   EXPECT_EQ(writer.TakeError(), 5);
   EXPECT_EQ(writer.TakeError(), kStatusOk);
@@ -146,6 +147,21 @@ TEST(PclWriter, ALongWriteCrossesBufferBoundaries) {
   EXPECT_EQ(sink.bytes, data);
   EXPECT_GE(sink.writes, 4);
   EXPECT_EQ(writer.TakeError(), kStatusOk);
+}
+
+// Fields built before their block goes out: high byte first, at the end or at an offset.
+TEST(PclFieldBuffer, BigEndianFields) {
+  GPclFieldBuffer fields;
+  fields.Byte(7);
+  fields.BigEndian16(0x1234);
+  fields.BigEndian32(0x89ABCDEF);
+  fields.Zeros(2);
+  const uint8_t tail[] = {1, 2};
+  fields.Block(tail, 2);
+  EXPECT_EQ(fields.Bytes(), (std::vector<uint8_t>{7, 0x12, 0x34, 0x89, 0xAB, 0xCD, 0xEF, 0, 0, 1, 2}));
+  PclStoreBigEndian16(&fields.Bytes()[7], 0xFFFE);
+  PclStoreBigEndian32(&fields.Bytes()[1], 1);
+  EXPECT_EQ(fields.Bytes(), (std::vector<uint8_t>{7, 0, 0, 0, 1, 0xCD, 0xEF, 0xFF, 0xFE, 1, 2}));
 }
 
 }  // namespace

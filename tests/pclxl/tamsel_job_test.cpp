@@ -315,7 +315,7 @@ TEST_F(TamselJob, PollsOnTheScheduleOfTheByteCount) {
   std::vector<int> polled;
   for (int flush = 1; flush <= 25; ++flush) {
     const int polls = channel_.polls;
-    generator_->FlushToChannel(generator_->Stream(), full.data(), int32_t(full.size()));
+    ASSERT_EQ(generator_->WriteToChannel(full.data(), int32_t(full.size())), kStatusOk);
     if (channel_.polls != polls) polled.push_back(flush);
   }
   EXPECT_EQ(polled, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 25}));

@@ -16,8 +16,9 @@ namespace psrig {
 
 class StringSink : public PslibOutputSink {
  public:
-  void Write(const uint8_t* bytes, int32_t length) override {
+  GStatus Write(const uint8_t* bytes, int32_t length) override {
     text.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    return kStatusOk;
   }
   std::string text;
 };

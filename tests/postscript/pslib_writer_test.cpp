@@ -13,8 +13,11 @@ namespace {
 // Keeps every buffer handed out, one entry per Write.
 class RecordingSink : public PslibOutputSink {
  public:
-  void Write(const uint8_t* bytes, int32_t length) override {
+  GStatus Write(const uint8_t* bytes, int32_t length) override {
+    ++calls;
+    if (failWith != kStatusOk) return failWith;
     writes.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    return kStatusOk;
   }
   std::string All() const {
     std::string all;
@@ -22,6 +25,8 @@ class RecordingSink : public PslibOutputSink {
     return all;
   }
   std::vector<std::string> writes;
+  int calls = 0;
+  GStatus failWith = kStatusOk;
 };
 
 class PslibWriterTest : public ::testing::Test {
@@ -347,6 +352,24 @@ TEST_F(PslibWriterTest, ResetClearsTheJobButKeepsBufferAndSink) {
   EXPECT_EQ(writer_.buffer.get(), memory);
   EXPECT_EQ(writer_.sink, &sink_);
   EXPECT_EQ(Take(), "");  // the dropped bytes never reach the sink
+}
+
+// A sink that fails is not asked again: its status is kept once, later buffers are dropped, and
+// a reset writes again.
+TEST_F(PslibWriterTest, KeepsTheFirstSinkFailureOnce) {
+  sink_.failWith = 777;
+  ASSERT_EQ(PslibWriteString(writer_, "a"), kStatusOk);
+  EXPECT_EQ(PslibFlush(writer_), kStatusOk);
+  sink_.failWith = kStatusOk;
+  ASSERT_EQ(PslibWriteString(writer_, "b"), kStatusOk);
+  EXPECT_EQ(PslibFlush(writer_), kStatusOk);
+  EXPECT_EQ(sink_.calls, 1);
+  EXPECT_EQ(sink_.All(), "");
+  EXPECT_EQ(PslibTakeError(writer_), 777);
+  EXPECT_EQ(PslibTakeError(writer_), kStatusOk);
+  writer_.Reset();
+  ASSERT_EQ(PslibWriteString(writer_, "c"), kStatusOk);
+  EXPECT_EQ(Take(), "c");
 }
 
 }  // namespace
