@@ -11,6 +11,8 @@ constexpr DWORD kErrorCancelled = 1223;
 constexpr DWORD kErrorDeviceNotExist = 55;
 constexpr DWORD kErrorStackOverflow = 1001;
 constexpr DWORD kErrorNoSystemResources = 1450;
+constexpr DWORD kErrorFileNotFound = 2;
+constexpr DWORD kErrorFileCorrupt = 1392;
 
 struct StatusError {
   GStatus status;
@@ -29,6 +31,8 @@ constexpr StatusError kStatusErrors[] = {
     {kStatusStackOverflow, kErrorStackOverflow},
     {kStatusNoSystemResources, kErrorNoSystemResources},
     {kStatusJobFailed, ERROR_INVALID_PRINTER_STATE},
+    {kStatusPageFileMissing, kErrorFileNotFound},
+    {kStatusPageFileDamaged, kErrorFileCorrupt},
 };
 
 }  // namespace

@@ -247,6 +247,8 @@ GCountedHandle GPeripheral::ProcessComposite(GCountedHandle& handle) {
       composite->SetModified(1);
     }
   }
+  // Members that could not be read (a page file gone or damaged) are lost: the walk fails.
+  if (const GStatus failure = members->GetFailure()) return GCountedHandle(new GErrorCommand(failure, composite, 0));
   return handle;
 }
 

@@ -23,6 +23,9 @@ class MPersistentIterator {
   // before the first object.
   virtual int Next() = 0;
   virtual void Reset() = 0;
+  // What kept the walk from reaching every member (a member kept on disk that cannot be read):
+  // a status, 0 when nothing was lost.
+  virtual uint16_t GetFailure() const { return 0; }
 };
 
 // The iterator a leaf hands out: it has nothing to visit.

@@ -25,6 +25,11 @@ constexpr GStatus kStatusCallOutOfOrder = 401;
 // The job has failed: calls other than its end are refused (the PDL device reports the same
 // number as kStatusNoDocumentPending).
 constexpr GStatus kStatusJobFailed = 403;
+// A page a filter held in a page file cannot be played: the file (or the font file beside it)
+// is gone (Win32 ERROR_FILE_NOT_FOUND) or damaged (ERROR_FILE_CORRUPT).  The page's commands
+// are lost, so the job fails; the file is named on the debug output.
+constexpr GStatus kStatusPageFileMissing = 411;
+constexpr GStatus kStatusPageFileDamaged = 412;
 // A drawing the device did not turn into commands (a brush it cannot realise, a source it
 // cannot read, a clip it cannot take): GDI is to draw it another way.
 constexpr GStatus kStatusDrawingRefused = 450;

@@ -38,6 +38,8 @@ class GScaledFont {
   // buffer and placement 0.
   uint32_t GetGlyphBitmap(uint16_t code, int32_t cacheFlag, GGlyphBitmapPlacement* placement, GByteBuffer** out);
 
+  // The font viewed.
+  GFont* GetFont() const { return font_; }
   GReal GetXFactor() const { return xFactor_; }
   GReal GetYFactor() const { return yFactor_; }
 

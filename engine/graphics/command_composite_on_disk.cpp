@@ -11,19 +11,50 @@
 #include "engine/graphics/record_iterator.h"
 #include "engine/services/string_convert.h"
 
+#include "os/kit/rwerror.h"
+
 #include <cctype>
+#include <cstdio>
 #include <memory>
 
 TRV_DEFINE_CLASS(GCommandCompositeOnDisk, GCommand);
 
 namespace {
 
+// Whether a file of that name can be opened for reading: a page or font file that cannot is
+// gone; one that can but does not read back is damaged.
+bool FileExists(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
+// A page that cannot be played is lost: said on the debug output with the file's name, and
+// answered as the walk's failure.
+GStatus LostFile(const std::string& name, const char* what) {
+  const bool missing = !FileExists(name);
+  rwReportError(std::string(what) + " " + name + (missing ? " is gone" : " is damaged") +
+                ": the page it holds cannot be printed");
+  return missing ? kStatusPageFileMissing : kStatusPageFileDamaged;
+}
+
 // Walks the page file's records with the file open; each member is read when the walk reaches
-// it and held until the next step.
+// it and held until the next step.  A file that does not open, or a record that does not read
+// back, ends the walk with its failure.
 class PageIterator : public MPersistentIterator {
  public:
-  explicit PageIterator(MPersistentCompositeOnDisk& store) : store_(store) {
+  PageIterator(MPersistentCompositeOnDisk& store, GStatus fontFailure) : store_(store), failure_(fontFailure) {
+    // Opened, a file that is gone would come back as a new empty store.
+    if (!FileExists(store_.GetFileName())) {
+      Fail();
+      return;
+    }
     store_.Open();
+    if (store_.GetState() != 1 || store_.HasFailed()) {
+      Fail();
+      return;
+    }
     records_.reset(store_.CreateIterator());
   }
   ~PageIterator() override {
@@ -44,19 +75,39 @@ class PageIterator : public MPersistentIterator {
   }
   int Next() override {
     current_.Reset();
-    if (!records_ || !records_->Next()) return 0;
+    if (failure_ != kStatusOk || !records_ || !records_->Next()) {
+      // A page file holds at least its page start: one without records lost them.
+      if (failure_ == kStatusOk && (store_.HasFailed() || read_ == 0)) Fail();
+      read_ = 0;
+      return 0;
+    }
+    ++read_;
     if (auto* records = dynamic_cast<GRecordIterator*>(records_.get())) current_ = records->CurrentHandle();
+    if (current_.IsNull() || store_.HasFailed()) {
+      current_.Reset();
+      Fail();
+      return 0;
+    }
     return 1;
   }
   void Reset() override {
     current_.Reset();
+    read_ = 0;
     if (records_) records_->Reset();
   }
+  uint16_t GetFailure() const override { return failure_; }
 
  private:
+  void Fail() {
+    if (failure_ == kStatusOk) failure_ = LostFile(store_.GetFileName(), "The page file");
+  }
+
   MPersistentCompositeOnDisk& store_;
   std::unique_ptr<MPersistentIterator> records_;
   GCountedHandle current_;
+  GStatus failure_;
+  // Records read in this walk.
+  uint32_t read_ = 0;
 };
 
 const RWCString* StringOf(const MPersistentObject* attributes, int32_t key) {
@@ -97,29 +148,29 @@ uint32_t GCommandCompositeOnDisk::ParseDeviceId(const char* text) {
   return static_cast<uint32_t>(value);
 }
 
-void GCommandCompositeOnDisk::ReloadFonts() const {
+GStatus GCommandCompositeOnDisk::ReloadFonts() const {
   const MPersistentObject* attributes = GetAttributesPointer();
   const RWCString* fontFile = StringOf(attributes, keys::pagestore::kFontFile);
   const RWCString* deviceId = StringOf(attributes, keys::pagestore::kDeviceId);
-  if (!fontFile || !deviceId) return;
+  if (!fontFile || !deviceId) return kStatusOk;
   GDriverServer* server = GDriverServer::Instance();
   GPdlDevice* device = server ? server->LookupDevice(ParseDeviceId(deviceId->data())) : nullptr;
   GFontDatabase* database = device ? device->GetFontDatabase() : nullptr;
   RWWString name;
-  if (!database || !NarrowToWide(*fontFile, name)) return;
+  if (!database || !NarrowToWide(*fontFile, name)) return kStatusOk;
   // Without a lock (no factory, no memory) the fonts are loaded all the same: a page without
   // its fonts would print its text without them.
   const bool locked = AcquireSpoolingLock() == 0;
-  // A font file that cannot be read leaves the page's text without its fonts, which then
-  // answer neutral values; the page itself still plays.
-  (void)database->LoadFromFile(name);
+  const int loaded = database->LoadFromFile(name);
   if (locked) ReleaseSpoolingLock();
+  // A page whose fonts cannot be read would print its text in fonts that answer nothing.
+  return loaded ? kStatusOk : LostFile(fontFile->std(), "The font file");
 }
 
 MPersistentIterator* GCommandCompositeOnDisk::CreateIterator() const {
-  ReloadFonts();
+  const GStatus fontFailure = ReloadFonts();
   // The store is opened before its records are walked: closed, it has none to give.
-  return new PageIterator(store_);
+  return new PageIterator(store_, fontFailure);
 }
 
 void GCommandCompositeOnDisk::AppendHandle(const GCountedHandle& handle) {

@@ -48,6 +48,8 @@ class GCommandCompositeOnDisk : public GCommand {
   uint32_t GetCount() const override;
   uint32_t GetTreeCount() const override;
   // The page iterator: fonts reloaded, the file reopened for the iteration and closed after it.
+  // A page or font file that is gone or damaged ends the walk with its failure
+  // (kStatusPageFileMissing or kStatusPageFileDamaged) and names the file on the debug output.
   MPersistentIterator* CreateIterator() const override;
   // Returns 0: stages iterate the members instead.
   [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
@@ -74,8 +76,9 @@ class GCommandCompositeOnDisk : public GCommand {
   static uint32_t ParseDeviceId(const char* text);
 
  private:
-  // Loads the page's font file into its device's database, under the spooling lock.
-  void ReloadFonts() const;
+  // Loads the page's font file into its device's database, under the spooling lock; the
+  // failure when the file cannot be read.
+  GStatus ReloadFonts() const;
   template <class Stream>
   void SaveFields(Stream& stream) const;
   template <class Stream>

@@ -235,7 +235,9 @@ GStatus GPcl5e::DownloadBitmapGlyphs(GScaledFont& font, const GTextString& text,
       selected = true;
     }
     record->AddGlyphs(1);
-    const uint32_t sent = SendGlyphImage(font, text.GetCode(i), code);
+    // A TrueType face's images are found by glyph index, not by the text's code.
+    const uint16_t glyph = font.GetFont() ? GlyphOf(text, i, *font.GetFont()) : text.GetCode(i);
+    const uint32_t sent = SendGlyphImage(font, glyph, code);
     if (sent == 0) continue;
     total += sent;
     record->AddCode(code);

@@ -34,9 +34,13 @@ bool IsDoubleByteEncoding(int32_t encoding) {
 
 }  // namespace
 
-// Without 16-bit soft fonts, characters above 255 print only through a resident font.
+// Without 16-bit soft fonts, characters above 255 print only through a resident font.  The
+// device asks while it records text, which may be long before the document start reaches the
+// generator (a filter that holds the document keeps it until the end): the printer's
+// capabilities are read from the configuration here, not taken from the last job start.
 uint8_t GPcl5e::QueryFontSupport(GFont* font) {
   if (!font) return kNotPrintable;
+  ReadCapabilities();
   const int wide = HasCapability(capabilities::pcl5e::kWideSoftFonts);
   const bool simulatedBold = font->GetWeight() < font->GetSpecWeight();
   if (!wide && (IsDoubleByteEncoding(font->GetEncoding()) || simulatedBold ||
@@ -64,6 +68,7 @@ uint8_t GPcl5e::QueryDeviceFontSupport(const GFontInfo* information, int32_t sou
                                        GDeviceFontDescription** description) {
   if (value) *value = nullptr;
   if (!information) return kNotPrintable;
+  ReadCapabilities();
   const int wide = HasCapability(capabilities::pcl5e::kWideSoftFonts);
   if ((IsDoubleByteEncoding(information->encoding) && !wide) || information->weight < weight ||
       (italic && !information->italic)) {

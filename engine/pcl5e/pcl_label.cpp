@@ -218,10 +218,11 @@ GStatus GPcl5e::DrawTextWithSubFonts(GTextStringGraphic* command) {
   int32_t y = command->GetStartPoint().y;
   for (uint32_t i = 0; i < length; x += escapements.GetXAdvance(i), y += escapements.GetYAdvance(i), ++i) {
     const uint16_t code = converted.GetCode(i);
-    const uint16_t glyph = text.GetCode(i);
+    // The font knows its glyphs by the text's codes (a TrueType face by their glyph indices),
+    // not by the soft-font codes.
+    const uint16_t glyph = GlyphOf(text, i, *font);
     const int32_t subFontId = record->GetSubFontId(code);
-    // The font knows its glyphs by the text's codes, not by the soft-font codes.
-    const int32_t glyphClass = ClassifyGlyph(GlyphOf(text, i, *font), *font, info, box, x, y);
+    const int32_t glyphClass = ClassifyGlyph(glyph, *font, info, box, x, y);
     if (glyphClass == 2) continue;
     if (!record->ContainsCode(code)) {
       if (!record->IsSubFontSent(code)) {

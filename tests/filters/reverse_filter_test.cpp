@@ -3,9 +3,13 @@
 // the stored form.
 #include "engine/filters/reverse_filter.h"
 #include "engine/core/attribute_keys.h"
+#include "engine/core/error_command.h"
 #include "engine/graphics/mark_command.h"
+#include "os/kit/rwerror.h"
 #include "tests/filters/spool_kit.h"
 #include "tests/support/object_bytes.h"
+
+#include <cstdio>
 
 using namespace filterkit;
 using namespace spoolkit;
@@ -157,3 +161,56 @@ TEST(ReverseFilter, StoredFormIsThePeripheralAndVersionOne) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>* reportedErrors = nullptr;
+void KeepReport(const char* message) {
+  if (reportedErrors) reportedErrors->push_back(message);
+}
+
+}  // namespace
+
+// A page file removed or damaged while the document waits fails the document end with the
+// failure of that file (not a disk-full error), and names the file; the pages before it played.
+TEST_F(ReverseFilterTest, APageFileGoneOrDamagedFailsTheDocumentAndIsNamed) {
+  struct Case {
+    const char* what;
+    bool remove;
+    GStatus expected;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"removed", true, kStatusPageFileMissing, " is gone"},
+      {"damaged", false, kStatusPageFileDamaged, " is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Chain chain(new GReverseFilter(RWCString("Reverse"), 1109));
+    chain.Send(Document({}, &device_));
+    for (int16_t number : {1, 2, 3}) SendPage(chain, {number});
+    // Page 2 of job 0x1a2b: 0x1a2b xor 2.
+    const std::string file = static_cast<GReverseFilter*>(chain.filter)->GetSpoolFolder() + "/1a29.rpg";
+    if (c.remove) {
+      ASSERT_EQ(std::remove(file.c_str()), 0);
+    } else {
+      std::FILE* damaged = std::fopen(file.c_str(), "r+b");
+      ASSERT_NE(damaged, nullptr);
+      std::fputs("not a page file at all, just words", damaged);
+      std::fclose(damaged);
+    }
+    std::vector<std::string> reports;
+    reportedErrors = &reports;
+    RWErrorHook previous = rwSetErrorHook(&KeepReport);
+    GCountedHandle answer = chain.Send(new GDocumentEnd);
+    rwSetErrorHook(previous);
+    reportedErrors = nullptr;
+    auto* error = DynCast<GErrorCommand>(answer.Get());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->GetCode(), c.expected);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("The page file " + file + c.said), std::string::npos) << reports[0];
+    // Page 3 played before page 2 was found lost; nothing after it.
+    EXPECT_EQ(PagesSeen(chain), (std::vector<int>{3}));
+  }
+}

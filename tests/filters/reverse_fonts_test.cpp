@@ -10,6 +10,7 @@
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_font.h"
 #include "engine/fonts/ttflpool.h"
+#include "engine/fonts/ttftfile.h"
 #include "engine/graphics/text_graphic.h"
 #include "engine/services/unicode.h"
 #include "tests/filters/filter_kit.h"
@@ -82,8 +83,17 @@ struct TextCall {
   uint32_t revision = 0;
   std::string face;
   int16_t x = 0;
+  // What a generator asks before it downloads the font: its kind and classes.
+  int16_t kind = 0;
+  RWClassID handleClass = 0;
+  RWClassID implementationClass = 0;
+  // A TrueType font's answers from its file, which a replayed page has from the font file
+  // alone (the font source is gone): the glyph of 'A' and the size of the head table.
+  uint16_t glyphOfA = 0;
+  uint32_t headSize = 0;
   bool operator==(const TextCall& other) const {
-    return fontId == other.fontId && revision == other.revision && face == other.face && x == other.x;
+    return fontId == other.fontId && revision == other.revision && face == other.face && x == other.x &&
+           kind == other.kind && handleClass == other.handleClass && implementationClass == other.implementationClass;
   }
 };
 
@@ -100,6 +110,13 @@ std::vector<TextCall> TextCalls(const Chain& chain) {
       call.fontId = imp->GetFontId();
       call.revision = imp->GetRevision();
       call.face = font->GetFaceName().std();
+      call.kind = font->GetFontKind();
+      call.handleClass = font->isA();
+      call.implementationClass = imp->isA();
+      if (auto* trueType = DynCast<GTTFont>(const_cast<GFont*>(font))) {
+        call.glyphOfA = trueType->MapCodeToGlyph('A', kUnicode);
+        call.headSize = trueType->GetTableSize(GTTTable::kHead);
+      }
     }
     calls.push_back(call);
   }
@@ -217,6 +234,12 @@ TEST_F(ReverseFontsTest, EachReplayedPageFindsTheFontsItWasSpooledWith) {
       want.revision = fonts[line].revision;
       EXPECT_EQ(got, want) << got.face << " " << got.fontId << " " << got.revision;
     }
+    // The TrueType font came back as one, with its file: 'A' is glyph 36 of DejaVu Sans.
+    EXPECT_EQ(reversed[2 * page].kind, 3);
+    EXPECT_EQ(reversed[2 * page].implementationClass, GTTFontImpId);
+    EXPECT_EQ(reversed[2 * page].glyphOfA, 36);
+    EXPECT_GT(reversed[2 * page].headSize, 0u);
+    EXPECT_EQ(reversed[2 * page + 1].kind, 1);
   }
 }
 

@@ -404,3 +404,33 @@ TEST_F(PclFontRecord, DeviceFontSupportAnswersTheListsString) {
 }
 
 }  // namespace
+
+// The device asks about fonts while it records text, and a filter that holds the document
+// keeps the document start (with which the generator reads the printer's capabilities) until
+// the end.  The generator is wired into a printer whose configuration, not the generator's
+// own, says it has 16-bit soft fonts: codes above 255 are printable before any job started.
+TEST(PclFontQueries, ReadThePrintersCapabilitiesBeforeTheDocumentStarts) {
+  GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
+  auto* sets = new MPersistentComposite(keys::printer::kCapabilitySets);
+  auto* own = new GCapabilities(capabilities::kPcl5eSet, 32);
+  own->SetBit(capabilities::pcl5e::kWideSoftFonts);
+  sets->AddChild(own);
+  configuration->AddChild(sets);
+  GPrinter* printer = new GPrinter(RWCString("Printer"), nullptr, configuration, 353);
+  GCountedHandle holder(printer);
+  GPcl5e offered(RWCString("PCL"), nullptr, new GConfiguration(keys::peripheral::kConfiguration),
+                 keys::peripherals::kGenerator);
+  ASSERT_EQ(offered.SendToHandler(printer), kStatusOk);
+  GPcl5e* generator = DynCast<GPcl5e>(printer->GetGenerator());
+  ASSERT_NE(generator, nullptr);
+
+  const GFontInfo wideFace = Face("DejaVu Sans", 400, 0x2FF);
+  const RWCString* value = nullptr;
+  GDeviceFontDescription* description = nullptr;
+  // Bitmap and TrueType soft fonts and graphics, as for a font of 8-bit codes.
+  EXPECT_EQ(generator->QueryDeviceFontSupport(&wideFace, 1, 0, &value, 0, 400, &description), 48);
+  GFontInstanceSpec spec;
+  spec.weight = 400;
+  fonttest::TestFont font(new fonttest::TestFontImp(nullptr, wideFace, spec, 3), nullptr);
+  EXPECT_EQ(generator->QueryFontSupport(&font), 48);
+}

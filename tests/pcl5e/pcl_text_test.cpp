@@ -7,7 +7,9 @@
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/device_font_description.h"
 #include "engine/fonts/text_escapements.h"
+#include "engine/fonts/scaled_font.h"
 #include "engine/fonts/text_string.h"
+#include "engine/fonts/truetype_font.h"
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/text_graphic.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
@@ -366,6 +368,77 @@ TEST_F(PclSubFonts, ClippedCharacterRestoresTheRotation) {
                                "\x1b%B" "IW99,99,1030,6500" "FT10,100CF2" "DI;" "PU1000,2000;LO21;" "RO;" "SB1FI" + id +
                                ";" "LBA\x03;" "RO90" "SB;" "\x1b%0A";
   EXPECT_EQ(Bytes(), expected);
+}
+
+// A TrueType face knows its images by glyph index: 'A' is glyph 36 (29 places before its code,
+// as in DejaVu Sans), which has the one row of 8 pixels; glyph 65 (the code itself) has none.
+class GlyphIndexedImp : public GTTFontImp {
+ public:
+  GlyphIndexedImp(const GFontInfo& info, const GFontInstanceSpec& spec) : GTTFontImp(nullptr, info, spec) {}
+  uint16_t MapCodeToGlyph(uint16_t code, uint32_t) override { return uint16_t(code - 29); }
+  uint32_t GetGlyphBitmap(uint16_t glyph, int32_t, GGlyphBitmapPlacement* placement, GByteBuffer** buffer) override {
+    asked.push_back(glyph);
+    if (glyph != 36) {
+      *placement = GGlyphBitmapPlacement();
+      *buffer = new GByteBuffer(nullptr, 0, 1);
+      return 0;
+    }
+    *placement = Placement(1, 30, 8, 1);
+    *buffer = new GByteBuffer(new uint8_t[4]{0xFF, 0, 0, 0}, 4, 1);
+    return 4;
+  }
+  int32_t GetGlyphPlacement(uint16_t, GGlyphBitmapPlacement*) override { return 0; }
+  std::vector<uint16_t> asked;
+};
+
+GTTFont* GlyphIndexedFont(uint16_t specWeight) {
+  GFontInstanceSpec spec;
+  spec.weight = specWeight;
+  GFontInfo info = TextInfo(0);
+  info.resolution = 600;
+  info.xResolution = 600;
+  info.encoding = GEncoding::kUnicode;
+  return new GTTFont(new GlyphIndexedImp(info, spec), nullptr);
+}
+
+// Simulated bold of a TrueType face goes as bitmap sub-fonts: the image of 'A' is that of its
+// glyph index, sent under the character's sub-font code 65.
+TEST_F(PclSubFonts, TrueTypeImagesAreAskedByGlyphIndex) {
+  Start();
+  GTTFont* font = GlyphIndexedFont(700);
+  auto* imp = static_cast<GlyphIndexedImp*>(font->GetImplementation());
+  const char16_t codes[] = u"A";
+  const int16_t advances[] = {60};
+  GTextStringGraphic command(font, GEncoding::kUnicode, codes, advances, 1, {1000, 2000}, nullptr, nullptr);
+  ASSERT_EQ(generator_->DrawTextString(&command), kStatusOk);
+  EXPECT_EQ(imp->asked, std::vector<uint16_t>{36});
+  auto* record = dynamic_cast<GPcl5eDownloadedFontProxy*>(font->GetDownloadRecord());
+  ASSERT_NE(record, nullptr);
+  EXPECT_NE(Bytes().find(CharacterA(65)), std::string::npos);
+  EXPECT_TRUE(record->ContainsCode(65));
+}
+
+// The same for a TrueType face whose soft font is a bitmap font: the glyph sent as character 65
+// is glyph 36's image.
+TEST_F(PclSubFonts, TrueTypeFaceAsBitmapSoftFontSendsItsGlyphIndexImages) {
+  Start(WithCapabilities({0}));
+  std::unique_ptr<GTTFont> font(GlyphIndexedFont(400));
+  auto* imp = static_cast<GlyphIndexedImp*>(font->GetImplementation());
+  auto* record = new GPcl5eDownloadedFontProxy(generator_);
+  record->SetKind(GDownloadedFont::kBitmapSoftFont);
+  record->SetEncoding(GEncoding::kUnicode);
+  font->SetDownloadRecord(record);
+  const char16_t codes[] = u"A";
+  const int16_t advances[] = {60};
+  GTextStringGraphic command(new GTTFont(*font), GEncoding::kUnicode, codes, advances, 1, {1000, 2000}, nullptr,
+                             nullptr);
+  const GTextString& text = *command.GetText();
+  GScaledFont scaled(font.get(), GReal(1.0f), GReal(1.0f));
+  ASSERT_EQ(generator_->DownloadBitmapGlyphs(scaled, text, text), kStatusOk);
+  EXPECT_EQ(imp->asked, std::vector<uint16_t>{36});
+  const std::string bytes = Bytes();
+  EXPECT_NE(bytes.find(CharacterA(65)), std::string::npos) << bytes.size();
+  EXPECT_TRUE(record->ContainsCode(65));
 }
 
 // ---- Label directions and 16-bit labels ----

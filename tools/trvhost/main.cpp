@@ -238,6 +238,8 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
   }
 
   if (options.fixedClock) EngHostSetClock(options.clock);
+  // What the driver tells the debugger (a page file it cannot read back, by name) is shown.
+  EngHostSetDebugSink([](const char* text) { std::cerr << "trvhost: driver: " << text << std::flush; });
   EngHostSetTimeZoneBias(options.timeZoneBias);
   const StoreFolder store(options.store, run.Path());
   const std::string& storeFolder = store.Path();
