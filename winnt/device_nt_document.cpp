@@ -126,10 +126,15 @@ BOOL GDeviceNT::EndDoc(FLONG fl) {
   GStatus status = SendCommand(command);
   if (status != kStatusOk) {
     SetLastErrorFromStatus(status);
-    return FALSE;
+    result = FALSE;
+  } else {
+    SetJobState(kJobIdle);
+    SetPageReady(0);
   }
-  SetJobState(kJobIdle);
-  SetPageReady(0);
+  // The printer forgets its soft fonts at the job's end: the next document downloads its
+  // fonts again, and nothing of this one (font records, TrueType files) stays held.  A device
+  // between a reset and its next set-up has no database to flush, which is no failure here.
+  (void)FlushFonts();
   return result;
 }
 

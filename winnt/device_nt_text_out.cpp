@@ -51,8 +51,9 @@ BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, REC
   const int classification = ClassifyFont(pfo);
   if (classification == -1) return 0;
   if (AttachFontConsumer(pfo) == nullptr) return 0;
-  // The job's choice to send TrueType text as glyph images (the second download flag).
-  const int bitmapWanted = classification == 1 ? GetDownloadFlag(1) : 0;
+  // TrueType text goes as glyph images when the printer's download set-up says so (the second
+  // download flag) or when the user chose TrueType as bitmaps (the text mode of the job).
+  const int bitmapWanted = classification == 1 ? (GetDownloadFlag(1) || IsTextMode() ? 1 : 0) : 0;
 
   const int variant = SelectFontVariant(pfo, pstro);
   GFontInstanceCacheNT* cache = GetFontInstanceCacheNT();

@@ -91,8 +91,7 @@ constexpr int32_t kFitPaperCode = 272;
 constexpr int32_t kFitTargetMedium = 273;
 constexpr int32_t kScalePatterns = 277;  // the raster flag of the PCL generators
 constexpr int32_t kBooklet = 279;        // also the stored-pages request
-// The booklet's paper and the medium the device makes of it when 279 is 1 or 2 (the pages keep
-// the paper in the job attributes too, pages::kBookletPaper).
+// The booklet's paper and the medium the device makes of it when 279 is 1 or 2.
 constexpr int32_t kBookletPaper = 280;
 constexpr int32_t kBookletMedium = 281;
 constexpr int32_t kBookletSheetOrder = 288;  // 1: the innermost sheet first
@@ -152,8 +151,8 @@ constexpr int32_t kHoldPin = 284;
 constexpr int32_t kBitsPerPixelFlags = 955;  // bit 0: 300 dpi, bit 1: 600 dpi at one bit
 // 245 here is printing on the back side; in the printer options it allows manual duplex.
 constexpr int32_t kPrintOnBack = 245;
-// The property pages keep these five under the same numbers in the job attributes
-// (keys::pages), where the PJL writer does not look.
+// The property pages write these five under the same numbers (keys::pages): the model keeps
+// them here, where the PJL writer reads them.
 constexpr int32_t kLiteralPjl = 240;
 constexpr int32_t kStapling = 278;
 constexpr int32_t kThermalBinder = 612;        // the pages' long-staple switch
@@ -385,8 +384,9 @@ constexpr int32_t kResolutionY = 224;
 constexpr int32_t kResolutionDepth = 225;
 }  // namespace preset
 
-// The settings of the property pages that the engine does not read (job attributes, item 364,
-// unless said otherwise).
+// The settings of the property pages: most are the pages' own (job attributes, item 364, unless
+// said otherwise); those of the job header (240, 278, 612, 931, 982), the booklet's paper and the
+// back cover stand in the document settings, where the engine reads them.
 namespace pages {
 constexpr int32_t kAskDiscoveryAtInstall = 306;
 constexpr int32_t kPaperTypeName = 261;   // of the first page, as in the document settings

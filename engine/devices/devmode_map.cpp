@@ -103,6 +103,16 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
   bool formKnown = haveMedia && owner_ && owner_->FormFromMedia(v, form);
   if (formKnown) Put16(b, kPaperSize, form);
   mark(kPaperSizeBit, formKnown);
+  // An application that reads the form name must read the paper that prints: the name follows
+  // the paper, and a paper without a form (a custom size) leaves the name unset.
+  if (fields & kFormNameBit) {
+    RWWString formName;
+    const bool named = haveMedia && owner_ && owner_->FormNameFromMedia(v, formName) && !formName.isNull();
+    std::fill(b + kFormName, b + kFormName + 2 * kNameUnits, 0);
+    const size_t units = named ? std::min(formName.length(), kNameUnits - 1) : 0;
+    for (size_t i = 0; i < units; ++i) Put16(b, kFormName + 2 * i, formName.data()[i]);
+    mark(kFormNameBit, named);
+  }
   if (haveMedia && v == kCustomMedia) {
     int16_t size = 0;
     if (GetSetting(&settings, field::kPaperWidth.key, size)) Put16(b, kPaperWidth, size);

@@ -372,11 +372,11 @@ int16_t GPdlDevice::SetCopyCount(int16_t requested, int16_t* out) {
   }
   if (out) *out = count;
   MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
-  // The count is kept under the job's collate key, where the page settings read a request
-  // for printer-made copies.
-  const GValueAttribute* previous = ValueAt(job, keys::job::kCollate);
+  // The count is the job's copy count: kept under the collate key it would be read as a
+  // request for printer-made copies, and the count itself would be lost.
+  const GValueAttribute* previous = ValueAt(job, keys::job::kCopies);
   const int16_t answer = previous ? previous->GetValue() : 0;
-  if (job) SetValue(job, keys::job::kCollate, count);
+  if (job) SetValue(job, keys::job::kCopies, count);
   ApplyJobPageSettings();
   return answer;
 }

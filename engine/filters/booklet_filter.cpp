@@ -117,9 +117,13 @@ void GBookletFilter::MatchCoverSheet() {
   const bool differs = body.tray != cover.tray || !(body.mediaType == cover.mediaType);
   if (differs) SetSource(command(2), cover.tray, cover.mediaType);
   SetSource(command(n - 1), cover.tray, cover.mediaType);
-  // The next sheet's outside pages carry on with page 2's tray and paper.
-  if (!differs || n < 8) return;
-  if (isFile(3)) SetSource(command(3), body.tray, body.mediaType);
+  // The next sheet's outside pages carry on with page 2's tray and paper.  Printed outermost
+  // first, that sheet follows the cover at once and its page n - 2 always takes the body's
+  // source; printed innermost first, it does so only where the cover's source differs.
+  if (n < 8) return;
+  const bool innermostFirst = sheetOrder_ == 1;
+  if (innermostFirst && !differs) return;
+  if (differs && isFile(3)) SetSource(command(3), body.tray, body.mediaType);
   SetSource(command(n - 2), body.tray, body.mediaType);
 }
 

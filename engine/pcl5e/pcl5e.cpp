@@ -8,6 +8,7 @@
 #include "engine/core/document_command.h"
 #include "engine/core/error_command.h"
 #include "engine/core/page_command.h"
+#include "engine/core/state_merge.h"
 #include "engine/graphics/color_paint.h"
 #include "engine/graphics/palette.h"
 #include "engine/pcl5e/pcl5e_downloaded_font_cache.h"
@@ -170,6 +171,13 @@ void GPcl5e::restoreGuts(RWFile& file) {
 }
 
 GStatus GPcl5e::SendToHandler(GPeripheral* handler) { return handler ? handler->SetPcl5e(this) : kStatusOk; }
+
+void GPcl5e::ConfigurationChanged(GPeripheral* peripheral) {
+  // The generator and its children read and change one current and one default state, as the
+  // printer and its stages do.
+  ShareMergedStates(*this);
+  GPdlGenerator::ConfigurationChanged(peripheral);
+}
 
 void GPcl5e::Reset() {
   GPdlGenerator::Reset();

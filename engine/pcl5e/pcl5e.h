@@ -64,6 +64,9 @@ class GPcl5e : public GPdlGenerator {
   // Offers the generator to the printer, which installs a copy of it.
   GStatus SendToHandler(GPeripheral* handler) override;
   void Reset() override;
+  // Merges the own and the children's configurations and states, shares the merged states
+  // with the children and tells the parents.
+  void ConfigurationChanged(GPeripheral* peripheral) override;
 
   [[nodiscard]] GStatus StartDocument(GDocumentStart* command) override;
   [[nodiscard]] GStatus EndDocument(GDocumentEnd* command) override;

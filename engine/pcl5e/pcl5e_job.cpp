@@ -120,10 +120,14 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
     if (pageCounter_ != 0 && (status = channel->EndJob()) != kStatusOk) return status;
     if ((status = channel->StartJob()) != kStatusOk) return status;
   }
-  GState* page = GetStateFor(keys::peripheral::kPageState);
-  GState* document = GetStateFor(keys::peripheral::kDocumentState);
   LeaveGL2(0, 1);
   gl2_.StartPage();
+  // A page that starts from a default graphics state merges and shares the states again; that
+  // replaces them, so the page's sub-states are looked up only afterwards.
+  GState* defaults = GetDefaultState();
+  if (defaults && defaults->FindByKey(keys::peripheral::kGraphicsState)) ConfigurationChanged(this);
+  GState* page = GetStateFor(keys::peripheral::kPageState);
+  GState* document = GetStateFor(keys::peripheral::kDocumentState);
   StartPageGraphics(page);
   int32_t degrees = 0;
   if (!NumberSetting(page, keys::document::kOrientation, &degrees))

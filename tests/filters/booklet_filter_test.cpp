@@ -572,6 +572,39 @@ TEST_F(BookletFilterTest, TheCoverSheetPrintsFromTheFirstPagesTray) {
   }
 }
 
+// Page 2 as page 1: printed outermost first, the sheet after the cover still carries on with
+// page 2's source on its page n - 2 (page 3 keeps its own); printed innermost first, that step
+// is left out and both keep their own.
+TEST_F(BookletFilterTest, TheSheetAfterTheCoverFollowsPageTwoWhenPrintedOutermostFirst) {
+  struct Case {
+    const char* name;
+    int16_t sheetOrder;
+    std::string sixthType;
+    int sixthTray;
+  };
+  const Case cases[] = {{"outermost first", 0, "Plain", 1}, {"innermost first", 1, "Colored", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chain chain(new GBookletFilter(RWCString("Booklet"), 1105));
+    chain.Send(Document({1, c.sheetOrder}, &device_));
+    SendPage(chain, {1, 1, "Plain"});
+    SendPage(chain, {2, 1, "Plain"});
+    for (int16_t number = 3; number <= 8; ++number) SendPage(chain, {number, 2, "Colored"});
+    chain.Send(new GDocumentEnd);
+    bool seen = false;
+    for (const Side& side : SidesSeen(chain)) {
+      ASSERT_EQ(side.pages.size(), 2u);
+      if (side.pages[0].number != 6) continue;
+      seen = true;
+      EXPECT_EQ(side.mediaType, c.sixthType);
+      EXPECT_EQ(side.pages[0].tray, c.sixthTray);
+      EXPECT_EQ(side.pages[1].number, 3);
+      EXPECT_EQ(side.pages[1].tray, 2);
+    }
+    EXPECT_TRUE(seen);
+  }
+}
+
 TEST_F(BookletFilterTest, APageHoldsTheSpoolingLockUntilItsEnd) {
   chain_.Send(Document({}, &device_));
   chain_.Send(PageStart({1}));

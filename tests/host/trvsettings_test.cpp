@@ -81,6 +81,8 @@ class SettingsTest : public ::testing::Test {
 struct Header {
   std::string copies = "";  // the QTY line, when the printer makes the copies
   std::string duplex = "@PJL SET DUPLEX=OFF\r\n";
+  // The finishing the pages chose: stapling off.
+  std::string finish = "@PJL SET FINISH=NONE\r\n";
   std::string paper = "LETTER";
   std::string resolution = "600";
 };
@@ -88,7 +90,7 @@ struct Header {
 std::string JobHeader(const Header& h) {
   return kUel + "@PJL JOB NAME=\"Settings\"\r\n" + "@PJL COMMENT \"Context data is not available\"\r\n" +
          "@PJL SET JOBATTR=\"JobAcct4=20260102030405\"\r\n" + h.copies + "@PJL SET VELMAR=MEDIUM\r\n" + h.duplex +
-         "@PJL SET SPARNIX=OFF\r\n" + "@PJL SET OUTBIN=UPPER\r\n" + "@PJL SET PAGEPROTECT=AUTO\r\n" +
+         "@PJL SET SPARNIX=OFF\r\n" + "@PJL SET OUTBIN=UPPER\r\n" + h.finish + "@PJL SET PAGEPROTECT=AUTO\r\n" +
          "@PJL SET PAPER=" + h.paper + "\r\n" + "@PJL SET TRAY1TEMP=NORMAL\r\n" + "@PJL SET HOLD=OFF\r\n" +
          "@PJL SET RESOLUTION=" + h.resolution + "\r\n" + "@PJL ENTER LANGUAGE=PCL\r\n";
 }
@@ -206,6 +208,8 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
         p.phase = "1";
         p.top = "200";
       }),
+      // Stapling chosen as the Finishing tab chooses it: the finishing line of the job header.
+      MakeRow("stapling", {"362/278=1"}, [](Header& h, Page&) { h.finish = "@PJL SET FINISH=STAPLE\r\n"; }),
       MakeRow("landscape A4 3 copies", {"orientation=landscape", "paper=A4", "copies=3"}, [](Header& h, Page& p) {
         h.copies = "@PJL SET QTY=3\r\n";
         h.paper = "A4";
@@ -220,6 +224,43 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(run.output, JobHeader(row.header) + PageBytes(row.page) + kTrailer);
   }
+}
+
+// TrueType as bitmaps (job attribute 293) sends the text's font as a bitmap soft font: its
+// characters go with LaserJet bitmap descriptors (format 4, 14 bytes, class 1), and no TrueType
+// glyph data (the font header's GT segment, characters of class 15) is sent.
+TEST_F(SettingsTest, TrueTypeAsBitmapsSendsTheTextAsABitmapSoftFont) {
+  const std::string script = "start-doc name=Settings\nstart-page\ntext \"TrueType\" x=300 y=400 size=100\n"
+                             "send-page\nend-doc\n";
+  const std::string bitmapCharacter = std::string("W\x04\x00\x0e\x01", 5);
+  const std::string trueTypeCharacter = std::string("W\x0f\x00\x02\x0f", 5);
+  const std::string glyphTable = "GT";
+  ProgramRun outlines = ChooseAndPrint({}, script);
+  ASSERT_EQ(outlines.status, 0) << outlines.stderrText;
+  EXPECT_NE(outlines.output.find(trueTypeCharacter), std::string::npos);
+  EXPECT_NE(outlines.output.find(glyphTable), std::string::npos);
+  EXPECT_EQ(outlines.output.find(bitmapCharacter), std::string::npos);
+  ProgramRun bitmaps = ChooseAndPrint({"364/293=1"}, script);
+  ASSERT_EQ(bitmaps.status, 0) << bitmaps.stderrText;
+  EXPECT_NE(bitmaps.output.find(bitmapCharacter), std::string::npos);
+  EXPECT_EQ(bitmaps.output.find(trueTypeCharacter), std::string::npos);
+  EXPECT_EQ(bitmaps.output.find(glyphTable), std::string::npos);
+}
+
+// The form name of a DEVMODE names the paper chosen, and a custom size clears it.
+TEST_F(SettingsTest, TheFormNameNamesTheChosenPaper) {
+  const std::string devmode = dir_.File("a4.dm");
+  ASSERT_EQ(Choose({"paper=A4"}, devmode).status, 0);
+  ProgramRun shown = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(devmode), "");
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  EXPECT_NE(shown.stdoutText.find("dmPaperSize 9\n"), std::string::npos) << shown.stdoutText;
+  EXPECT_NE(shown.stdoutText.find("dmFormName \"A4\"\n"), std::string::npos) << shown.stdoutText;
+  ASSERT_EQ(Choose({"paper=Legal"}, devmode).status, 0);
+  shown = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(devmode), "");
+  EXPECT_NE(shown.stdoutText.find("dmFormName \"Legal\"\n"), std::string::npos) << shown.stdoutText;
+  ASSERT_EQ(Choose({"paper=custom", "width=1000", "length=1500"}, devmode).status, 0);
+  shown = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(devmode), "");
+  EXPECT_NE(shown.stdoutText.find("dmFormName \"\" (not set)\n"), std::string::npos) << shown.stdoutText;
 }
 
 TEST_F(SettingsTest, PassThroughIsOfferedAndItsBytesReachThePageInPlace) {

@@ -488,6 +488,19 @@ TEST_F(UiHostTest, AQuickSetSavedInOneSheetIsChosenInTheNext) {
     EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
   }
   EXPECT_NE(shown.stdoutText.find("\"Three Copies\""), std::string::npos) << "the name of the set chosen (376)";
+
+  // The sheet opened again with that DEVMODE shows the set chosen: its button deletes it (the
+  // question answered no); a sheet whose settings match no set offers to save them instead.
+  const std::string reopen =
+      "tab \"Basics\"\n"
+      "expect-box 13600 answer=no\n"
+      "click 1012  # Delete: the set shown is the one chosen\n"
+      "ok\n";
+  const std::string again = dir_.File("again.dm");
+  ProgramRun reopened = Sheet(reopen, again, "--devmode " + Quoted(out) + " --store " + Quoted(store));
+  EXPECT_EQ(reopened.status, 0) << reopened.stderrText;
+  ProgramRun unmatched = Sheet(reopen, again, "--devmode " + Quoted(input) + " --store " + Quoted(store));
+  EXPECT_NE(unmatched.status, 0) << "the default settings match no saved set";
 }
 
 // The device sheet's Configure tab on the shipped model: the user chooses the 9100DT, 32 MB of

@@ -1,5 +1,6 @@
 // The PCL 5e generator's stored form and copies, its cursor cache, and the abort of a job.
 #include "engine/core/document_command.h"
+#include "engine/core/pjl.h"
 #include "engine/services/memory_channel.h"
 #include "tests/support/round_trip.h"
 #include "tests/pcl5e/pcl5e_rig.h"
@@ -89,6 +90,28 @@ TEST(Pcl5eControlChar, OnlyEscapeCounts) {
   GPcl5e generator;
   EXPECT_EQ(generator.ContainsControlChar(RWCString("plain\r\n")), 0);
   EXPECT_EQ(generator.ContainsControlChar(RWCString("a\x1b" "E")), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A change of the generator's configuration merges its own states with its children's and
+// shares the merged ones: generator and child read and change one current and one default
+// state, and a value the child held reaches the generator's.
+TEST(Pcl5eConfiguration, AChangeSharesTheMergedStatesWithTheChildren) {
+  GCountedHandle holder(new GPcl5e(RWCString("PCL"), nullptr, MakePcl5eConfiguration(), keys::peripherals::kGenerator));
+  GPcl5e* generator = static_cast<GPcl5e*>(holder.Get());
+  GPJL* child = new GPJL(RWCString("Child"));
+  constexpr int32_t kChildValue = 4242;
+  child->GetCurrentState()->AddChild(new GValueAttribute(7, kChildValue));
+  generator->AddChild(child);
+  EXPECT_EQ(generator->GetCurrentState(), child->GetCurrentState());
+  EXPECT_EQ(generator->GetDefaultState(), child->GetDefaultState());
+  const auto* merged = DynCast<GValueAttribute>(generator->GetCurrentState()->FindByKey(kChildValue));
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(merged->GetValue(), 7);
+  EXPECT_EQ(generator->GetCurrentState()->GetKey(), keys::peripheral::kDefaultState);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ const std::string kJobStart = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoC
 
 TEST_F(ModelPjl, DefaultsGiveTheHeader) {
   EXPECT_EQ(Header(), kJobStart + set("VELMAR=MEDIUM") + set("DUPLEX=OFF") + set("SPARNIX=OFF") + set("OUTBIN=UPPER") +
-                          set("PAGEPROTECT=AUTO") + set("PAPER=LETTER") + set("TRAY1TEMP=NORMAL") + set("HOLD=OFF") +
+                          set("FINISH=NONE") + set("PAGEPROTECT=AUTO") + set("PAPER=LETTER") + set("TRAY1TEMP=NORMAL") + set("HOLD=OFF") +
                           set("RESOLUTION=600") + "@PJL ENTER LANGUAGE=PCL\r\n");
 }
 
@@ -56,7 +56,7 @@ TEST_F(ModelPjl, PaperTypeBinAndMediumChooseTheirWords) {
   a4->SetKey(keys::document::kMedium);
   Document()->AddChild(a4);
   EXPECT_EQ(Header(), kJobStart + set("VELMAR=MEDIUM") + set("DUPLEX=OFF") + set("SPARNIX=OFF") + set("OUTBIN=LOWER") +
-                          set("PAGEPROTECT=AUTO") + set("PAPER=A4") + set("FUSERTEMP=LOW") + set("TRAY1TEMP=LOW") +
+                          set("FINISH=NONE") + set("PAGEPROTECT=AUTO") + set("PAPER=A4") + set("FUSERTEMP=LOW") + set("TRAY1TEMP=LOW") +
                           set("HOLD=OFF") + set("RESOLUTION=600") + "@PJL ENTER LANGUAGE=PCL\r\n");
 }
 

@@ -64,6 +64,7 @@ class DeviceEscapeTest : public PjlFixture {
     settings->AddChild(new GAttributeComposite(keys::settings::kDocument));
     settings->AddChild(new GAttributeComposite(keys::settings::kPage));
     GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
+    job->AddChild(new GValueAttribute(1, keys::job::kCopies));
     job->AddChild(new GValueAttribute(1, keys::job::kCollate));
     settings->AddChild(job);
     device_->SetJobSettings(settings);

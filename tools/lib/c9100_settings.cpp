@@ -56,12 +56,13 @@ const ValueRow kDocumentDefaults[] = {
     {document::kBookletPaper, kLetter, O::chosen}, // the booklet's sheets: Letter
     {document::kBookletSheetOrder, 0, O::chosen},   // the booklet's outermost sheet first
     {document::kJobRetention, 0, O::chosen},        // job retention off
-    {document::kTrueTypeAsBitmaps, 0, O::chosen},   // TrueType as bitmaps off
     {document::kPaperType, 1, O::chosen},           // paper type: Plain
     {document::kReverseOrder, 0, O::chosen},        // pages in their own order
     {document::kManualDuplexRequest, 0, O::chosen}, // the duplex unit prints both sides where it can
     {document::kBackCover, 0, O::given},            // no back cover
     {document::kBackCoverTray, kTray1, O::chosen},  // the back cover's tray when one is chosen
+    {document::kIcmMethod, 0, O::chosen},           // a DEVMODE's ICM method, kept where the DEVMODE reads it
+    {document::kIcmIntent, 0, O::chosen},           // a DEVMODE's ICM intent
 };
 
 // The job attributes (item 364 of the default settings): what the DEVMODE's copies, collation
@@ -72,6 +73,7 @@ const ValueRow kJobAttributes[] = {
     {job::kSource, kTrayByPaperType, O::chosen},       // source of the first page
     {job::kLaterSource, kTrayByPaperType, O::chosen},  // source of the other pages
     {job::kOwnFirstPageSource, 0, O::chosen},          // different first page off
+    {document::kTrueTypeAsBitmaps, 0, O::chosen},      // TrueType as bitmaps off: the device's text mode
 };
 
 // The printer's own attributes (its configuration), read through the printer attributes.
@@ -83,7 +85,6 @@ const ValueRow kPrinterValues[] = {
     {printer::kColorCapability, 0, O::chosen},         // colour capability: monochrome, colours mapped to grey
     {printer::kTurnedLandscape, 0, O::chosen},         // landscape is a quarter turn to 90 degrees, not to 270
     {options::kCollation, 1, O::chosen},               // collation (DC_COLLATE)
-    {printer::kMemoryKB, 16384, O::chosen},            // printer memory in KB (16 MB)
     {printer::kPagesPerMinute, 25, O::chosen},         // pages per minute
     {printer::kPrinterValue958, 0, O::chosen},         // set from the code page when printer data are applied
     {printer::kExtensionsOn, 1, O::chosen},            // extensions allowed
@@ -108,6 +109,7 @@ const ValueRow kDeviceOptions[] = {
     {options::kCollation, 1, O::chosen},          // collation
     {options::kStapler, 0, O::chosen},            // no stapler
     {options::kFontDimm, 0, O::chosen},           // no font DIMM
+    {options::kMemoryKB, 16384, O::chosen},       // printer memory in KB (16 MB), what the job values report
 };
 
 // The models of the series (printer attribute 369): name string id, memory, duplex unit and the

@@ -189,7 +189,7 @@ GAttributeComposite* newQuickSetTemplate(int32_t key) {
   const ValueRow finishing[] = {
       {document::kDuplex, 0, O::chosen},          {pages::kStraightPaperPath, 0, O::chosen},
       {document::kOutputBin, kTopBin, O::chosen}, {pages::kStaple, 0, O::chosen},
-      {document::kBooklet, 0, O::chosen},         {pages::kBookletPaper, kLetter, O::chosen},
+      {document::kBooklet, 0, O::chosen},     {pages::kBookletPaper, kLetter, O::chosen},
   };
   addValues(*set, finishing);
   GAttributeComposite* layout = new GAttributeComposite(document::kPagesPerSheetGroup);
@@ -363,31 +363,23 @@ void AddUiJobAttributes(GAttributeComposite& job) {
       {document::kRenderMode, 0, O::chosen},           // automatic
       {document::kAllTextBlack, 0, O::chosen},         // text keeps its colour; watermarks in colour
       {pages::kAskDiscoveryAtInstall, 0, O::chosen},   // discovery runs from "Update Now" only
-      {pages::kStaple, 0, O::chosen},
-      {pages::kBookletPaper, kLetter, O::chosen},
       {pages::kBinProcess, 0, O::chosen},
       {pages::kSizeUnits, 0, O::chosen},               // sizes in the units of the locale
       {pages::kQuickSetEditState, 0, O::chosen},
-      {pages::kLongStaple, 0, O::chosen},
       {pages::kStraightPaperPath, 0, O::chosen},
       {pages::kQuickSetOutputSwitch, 0, O::chosen},
       {pages::kSelectorPages, 2, O::chosen},           // first and other pages; no back-cover filter
-      {pages::kBackCover, 0, O::chosen},
-      {pages::kBackCoverSource, kTrayByPaperType, O::chosen},
       {pages::kListPaperTypes, 0, O::chosen},
       {pages::kLastSource, kTrayByPaperType, O::chosen},
       {pages::kWatermarkShade, 224, O::chosen},
       {pages::kShowSourceNotice, 1, O::chosen},
-      {pages::kChosenSource, kTrayByPaperType, O::chosen},
       {pages::kLimitTray, kTray1, O::given},           // Tray 1 brings the wider custom sizes
-      {pages::kBookletMaker, 0, O::chosen},
   };
   addValues(job, values);
   const TextRow texts[] = {
       {pages::kPaperTypeName, "", O::chosen},          // empty: Plain
       {pages::kOtherPaperTypeName, "", O::chosen},
       {pages::kBackCoverPaperTypeName, "", O::chosen},
-      {pages::kLiteralPjl, "", O::chosen},
       {pages::kQuickSetName, "", O::chosen},
       {pages::kFactoryFollowsDefaults, "", O::chosen},
   };
@@ -429,6 +421,17 @@ GAttributeComposite* BuildExtensionList() {
 void AddUiDocumentDefaults(GState& document) {
   // The generators keep patterns at their scale unless told otherwise; the pages show it.
   document.AddChild(new GValueAttribute(1, document::kScalePatterns));
+  // What the pages choose for the job header stands where the PJL writer reads it: the
+  // document settings.
+  const ValueRow values[] = {
+      {pages::kStaple, 0, O::chosen},
+      {pages::kLongStaple, 0, O::chosen},
+      {pages::kChosenSource, kTrayByPaperType, O::chosen},
+      {pages::kBookletMaker, 0, O::chosen},
+  };
+  addValues(document, values);
+  const TextRow texts[] = {{pages::kLiteralPjl, "", O::chosen}};
+  addTexts(document, texts);
 }
 
 }  // namespace corvane9100

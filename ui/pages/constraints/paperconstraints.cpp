@@ -2,6 +2,7 @@
 #include "ui/pages/constraints/paperconstraints.h"
 
 #include "engine/core/form_tray.h"
+#include "engine/core/pjl_text.h"
 #include "os/kit/rwwstring.h"
 #include "ui/pages/framework/uicontext.h"
 #include "ui/pages/framework/uiresources.h"
@@ -45,8 +46,10 @@ const char kLargeOutputTray[] = "2500SHEET OUTPUT TRAY";
 const char kStaplerAccessory[] = "Z9005";
 const char kLargeSizesAccessory[] = "Z9006";
 const char kBinProcessor[] = "DBM-80";
-const char kBinProcessOn[] = "@PJL SET OUTBINPROCESS =0 \r\n";
-const char kBinProcessOff[] = "@PJL SET OUTBINPROCESS =1 \r\n";
+// The multifunction mailbox's bin-process setting, written as a PJL SET line by the PJL writer's
+// own line builder from PJL-safe text.
+const char kBinProcessOn[] = "OUTBINPROCESS =0 ";
+const char kBinProcessOff[] = "OUTBINPROCESS =1 ";
 
 bool IsOwnBin(int16_t bin) { return bin == 1 || bin == 2; }
 
@@ -306,7 +309,9 @@ void GStapleConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   }
   std::string accessory = Text(context, kOutputAccessory).std();
   bool staple = Value(context, kStaple) != 0;
-  if (accessory == kBinProcessor) SetText(context, kBinProcessText, RWCString(staple ? kBinProcessOn : kBinProcessOff));
+  if (accessory == kBinProcessor) {
+    SetText(context, kBinProcessText, RWCString(PjlSetLine(PjlSafe(staple ? kBinProcessOn : kBinProcessOff))));
+  }
   ClearLevel(UIStateKey(LevelId()));
   // A note: the tip shows it although nothing conflicts.
   WriteMessage(staple && accessory == kStaplerAccessory ? kStaplerNote : 0);
