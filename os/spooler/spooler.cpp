@@ -140,11 +140,6 @@ DWORD SpoolErrorOf(int error) {
   }
 }
 
-void CloseJob(HandleState& state) {
-  if (state.spoolFd >= 0) ::close(state.spoolFd);
-  state.spoolFd = -1;
-}
-
 }  // namespace
 
 DWORD Spooler::AddPrinter(const SpoolPrinterConfig& config) {
