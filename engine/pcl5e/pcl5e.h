@@ -487,6 +487,10 @@ class GPcl5e : public GPdlGenerator {
   GStatus SendMediaType(const GMedia& media);
   GStatus SendPaperSize(const GMedia& media, int custom, const RWCString* sizeCommand);
   void SendLogicalPageBlock(const GMedia& media);
+  // The medium's sheet as it is fed (the axes of portrait) in dots, and the resolution of those
+  // axes: a landscape medium has its axes exchanged.
+  GPoint16 SheetSize(const GMedia& media) const;
+  GPoint16 SheetResolution(const GMedia& media) const;
   void ApplyCustomPaperOffsets(const GMedia& media);
   // The page's medium: the page state's, else the job's; null when neither has one.
   GMedia* FindPageMedia(GState* page);

@@ -162,9 +162,14 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   if (currentMedia_) {
     const GMedia& media = *currentMedia_;
     if (logicalPage_) {
+      // The logical page is the whole sheet, as the job header's edge-to-edge line says: no
+      // offsets, the sheet's width and height as it is fed (the axes of portrait), in decipoints.
+      // Text and raster are then placed in sheet coordinates, and the GL/2 frame is anchored at
+      // the printable area's corner below.
+      const GPoint16 sheet = SheetSize(media);
+      const GPoint16 resolution = SheetResolution(media);
       writer_.Template("#1B&a10W%fF%I2%fG%I2%fA%I1#00%fB720*D/%I2%fC720*E/%I2#1B&l0E#1B&a0L",
-                       {orientation_, media.GetPrintableSize().x, media.GetPrintableSize().y, media.GetResolutionX(),
-                        media.GetResolutionY(), media.GetPrintableOrigin().x, media.GetPrintableOrigin().y});
+                       {orientation_, sheet.x, sheet.y, resolution.x, resolution.y, 0, 0});
       if (writer_.Failed()) return writer_.TakeError();
     }
     bool halfInchFrame = HasCapability(capabilities::pcl5e::kCustomBySizeCode) && custom;
@@ -174,7 +179,10 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
     if (halfInchFrame && orientation_ == 1 && !writer_.Failed()) writer_.Template("#1B*c0T#1B&l1C#1B&l17E");
     if (writer_.Failed()) return writer_.TakeError();
   }
-  SetCursor(0, currentMedia_ ? currentMedia_->GetPrintableOrigin().y : 0, 1, 1);
+  // The GL/2 frame's corner is the printable area's: on the sheet-wide logical page that is
+  // the printable origin, on the printer's own logical page its left edge.
+  const int32_t anchorX = logicalPage_ && currentMedia_ ? currentMedia_->GetPrintableOrigin().x : 0;
+  SetCursor(int16_t(anchorX), currentMedia_ ? currentMedia_->GetPrintableOrigin().y : 0, 1, 1);
   writer_.Template("#1B*c0T");
   if (writer_.Failed()) return writer_.TakeError();
 
@@ -320,18 +328,31 @@ GStatus GPcl5e::SendPaperSize(const GMedia& media, int custom, const RWCString* 
   return kStatusOk;
 }
 
+GPoint16 GPcl5e::SheetSize(const GMedia& media) const {
+  const GPoint16 size = media.GetPaperSize();
+  return isLandscape(orientation_) ? GPoint16{size.y, size.x} : size;
+}
+
+GPoint16 GPcl5e::SheetResolution(const GMedia& media) const {
+  const GPoint16 resolution{int16_t(media.GetResolutionX()), int16_t(media.GetResolutionY())};
+  return isLandscape(orientation_) ? GPoint16{resolution.y, resolution.x} : resolution;
+}
+
 void GPcl5e::SendLogicalPageBlock(const GMedia& media) {
-  const int16_t left = media.GetPrintableOrigin().x;
-  const int16_t width = media.GetPrintableSize().x;
-  const int16_t height = media.GetPaperSize().y;
-  // Left offset, top offset 0, orientation, a reserved byte, width and height.
+  // The printer takes every length of the block in decipoints, and its size as the sheet's as it
+  // is fed: lengths in dots would make a 5 x 7 inch sheet at 600 dpi a 3.9 x 5.8 inch one.
+  const int32_t left = decipoints(media.GetPrintableOrigin().x, media.GetResolutionX());
+  const GPoint16 sheet = SheetSize(media);
+  const GPoint16 resolution = SheetResolution(media);
+  // Left offset; then the offset the printer uses in landscape, which is the same left margin
+  // there and 0 (the top) in portrait; orientation, a reserved byte, width and height.
   writer_.Command(kLogicalPageCommand, kLogicalPageBytes, 'W');
   writer_.BigEndian16(uint16_t(left));
-  writer_.BigEndian16(0);
+  writer_.BigEndian16(uint16_t(isLandscape(orientation_) ? left : 0));
   writer_.Byte(uint8_t(orientation_));
   writer_.Byte(0);
-  writer_.BigEndian16(uint16_t(width));
-  writer_.BigEndian16(uint16_t(height));
+  writer_.BigEndian16(uint16_t(decipoints(sheet.x, resolution.x)));
+  writer_.BigEndian16(uint16_t(decipoints(sheet.y, resolution.y)));
 }
 
 void GPcl5e::ApplyCustomPaperOffsets(const GMedia& media) {

@@ -54,8 +54,8 @@ void GPcl5e::DrawRotatedLabel(uint16_t code, bool wideCodes, int32_t x, int32_t 
   if (!wideCodes && code <= kLastLabelControl) return;
   EnterGL2(kGL2DrawingMask);
   SelectPaint(gl2_.brushPaintKind, kPaintRoleBrush);
-  const int32_t offset = logicalPage_ && currentMedia_ ? currentMedia_->GetPrintableOrigin().x : 0;
-  writer_.Template("PU%fA%A0,%fB%A0", {x + offset, y});
+  // GL/2 positions are the device's: the frame is anchored at the printable area's corner.
+  writer_.Template("PU%fA%A0,%fB%A0", {x, y});
   if (wideCodes && code > 255) {
     writer_.Template("LM1");
     writer_.Template("LB");
@@ -97,8 +97,8 @@ void GPcl5e::DrawClippedLabel(GPcl5eDownloadedFontProxy& record, const GFont& fo
       writer_.Template("SS");
     }
   }
-  const int32_t offset = logicalPage_ && currentMedia_ ? currentMedia_->GetPrintableOrigin().x : 0;
-  writer_.Template("PU%fA%A0,%fB%A0", {x + offset, y});
+  // GL/2 positions are the device's: the frame is anchored at the printable area's corner.
+  writer_.Template("PU%fA%A0,%fB%A0", {x, y});
   if (!wideCodes) {
     writer_.Template("LB");
     const uint8_t bytes[] = {uint8_t(code), kEndOfText};

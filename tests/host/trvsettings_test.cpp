@@ -180,8 +180,10 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
       // block because its 100-dot margins are not the usual 150.
       MakeRow("custom", {"paper=custom", "width=1000", "length=1500"}, [](Header& h, Page& p) {
         h.paper = "CUSTOM";
-        p.paper = std::string("\x1b&f2835i4252J\x1b&l101A\x1b&a10W") + std::string("\x00\x64\x00\x00\x00\x00", 6) +
-                  "\x08\x72\x0d\xd7";
+        // The block in decipoints: left margin 120, 0 in portrait, orientation 0, 0, and the
+        // sheet of 2362 x 3543 dots as 2834 x 4251.
+        p.paper = std::string("\x1b&f2835i4252J\x1b&l101A\x1b&a10W") + std::string("\x00\x78\x00\x00\x00\x00", 6) +
+                  "\x0b\x12\x10\x9b";
         p.frame = "2595x4012";
       }),
       MakeRow("Tray 1", {"source=Tray 1"}, [](Header&, Page& p) { p.source = "4"; }),

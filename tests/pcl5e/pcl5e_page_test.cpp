@@ -191,8 +191,10 @@ TEST_F(Pcl5ePage, CustomPaperFullOffsetsOnTheSecondPage) {
 TEST_F(Pcl5ePage, CustomPaperWithCapability10SendsSizeAndLogicalPage) {
   Make({{10}, {}, {}});
   StartJob();
-  // Margins of 100 dots differ from 600 / 4: the logical page moves to the printable area.
-  const std::string block("\x1b&a10W" "\x00\x64" "\x00\x00" "\x00" "\x00" "\x0a\xf0" "\x10\x68", 16);
+  // Margins of 100 dots differ from 600 / 4: the logical page moves to the printable area.  Every
+  // length in decipoints: the left margin 120, the landscape offset 0 in portrait, orientation 0
+  // and the zero byte, the 5 x 7 inch sheet as 3600 x 5040.
+  const std::string block("\x1b&a10W" "\x00\x78" "\x00\x00" "\x00" "\x00" "\x0e\x10" "\x13\xb0", 16);
   EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeCustom(100, 100, 100, 100))),
             kCustomStart + kCustomSize + kCustomCode + block + kCustomRest);
 }
@@ -236,13 +238,29 @@ TEST_F(Pcl5ePage, NegativeTopOffsets) {
 }
 
 TEST_F(Pcl5ePage, LogicalPageBlock) {
-  Make();
-  StartJob(Settings(keys::peripheral::kDocumentState, {{keys::document::kEdgeToEdge, 1}}));
-  // Origin 100, 100; orientation 0 and the zero byte; 4900 x 6400 dots as 5880 x 7680 decipoints.
-  const std::string block("\x1b&a10W" "\x00\x64" "\x00\x64" "\x00" "\x00" "\x16\xf8" "\x1e\x00" "\x1b&l0E\x1b&a0L",
-                          16 + 10);
-  EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeLetter())),
-            kLetterPage.substr(0, 39) + block + kLetterPage.substr(39));
+  // With the flag the logical page is the whole sheet: offsets 0, the orientation and the zero
+  // byte, the Letter sheet as it is fed, 8.5 x 11 inches = 6120 x 7920 decipoints, in portrait
+  // and in landscape; the GL/2 frame is anchored at the printable corner (100, 100).
+  struct Row {
+    int16_t degrees;
+    char code;
+    std::string before;
+    std::string frame;
+  };
+  const Row rows[] = {
+      {0, 0, "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0u0Z" "\x1b&l0E" "\x1b*p1x14Y" "\x1b*pR", "\x1b*c5880x7680Y"},
+      {90, 1, "\x1b&l1O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0u0Z" "\x1b&l0E" "\x1b*p1x14Y" "\x1b*pR", "\x1b*c7680x5880Y"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.degrees);
+    Make();
+    StartJob(Settings(keys::peripheral::kDocumentState, {{keys::document::kEdgeToEdge, 1}}));
+    const std::string block = std::string("\x1b&a10W" "\x00\x00" "\x00\x00", 10) + row.code +
+                              std::string("\x00" "\x17\xe8" "\x1e\xf0" "\x1b&l0E\x1b&a0L", 15);
+    EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {{keys::document::kOrientation, row.degrees}},
+                                 MakeLetter())),
+              row.before + block + row.frame + "\x1b*p100x100Y" "\x1b*c0T");
+  }
 }
 
 TEST_F(Pcl5ePage, PageWithoutMediumTakesTheJobsMedium) {

@@ -1,0 +1,248 @@
+// Where the marks land on the sheet, for the PCL XL and PostScript variants of the model: a frame one pixel inside
+// the printable area, a cross at its centre and a bitmap in the frame's corner, printed
+// through trvhost with the paper, orientation, resolution and source chosen through trvsettings.
+// The positions are worked out by hand from the model's paper sizes and its margins of 1/6 inch
+// on every side: the printable area of a sheet w x h (inch/1000) at r dpi starts at r / 6 dots
+// and is (w x r / 1000 - r / 3) dots wide.
+//
+// The table covers every paper and every source once, every orientation with every resolution
+// once (twelve rows); a full cross of the four would cost some hundred runs a generator.
+//
+// - PCL XL: the page origin is the printable origin, and the bitmap's cursor its device position.
+// - PostScript: the page is rendered by Ghostscript and the frame's four edges are found within
+//   one pixel of the printable area's.
+#include "tests/support/ghostscript.h"
+#include "tests/support/pclxl_decoder.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool Runs(const std::string& command, const std::string& errors) {
+  const int raw = std::system((command + " >/dev/null 2>'" + errors + "'").c_str());
+  return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
+}
+
+// A paper of the model by its name, its size in inch/1000.
+struct Paper {
+  const char* name;
+  int width;
+  int height;
+};
+
+const Paper kLetter{"Letter", 8500, 11000};
+const Paper kLegal{"Legal", 8500, 14000};
+const Paper kExecutive{"Executive", 7250, 10500};
+const Paper kA4{"A4", 8267, 11692};
+const Paper kA5{"A5", 5826, 8267};
+const Paper kB5{"B5 (JIS)", 7165, 10118};
+const Paper kCom10{"Envelope #10", 4125, 9500};
+const Paper kMonarch{"Envelope Monarch", 3875, 7500};
+const Paper kC5{"Envelope C5", 6377, 9015};
+const Paper kDL{"Envelope DL", 4330, 8661};
+const Paper kEnvelopeB5{"Envelope B5", 6929, 9842};
+
+struct Row {
+  Paper paper;
+  const char* orientation;
+  int degrees;
+  int resolution;
+  const char* source;
+};
+
+// Every paper and source once; every orientation at every resolution once.
+const Row kRows[] = {
+    {kLetter, "portrait", 0, 600, "auto"},        {kLegal, "landscape", 90, 300, "Tray 1"},
+    {kExecutive, "180", 180, 1200, "Tray 2"},     {kA4, "270", 270, 600, "auto"},
+    {kA5, "portrait", 0, 300, "Tray 1"},          {kB5, "landscape", 90, 1200, "Tray 2"},
+    {kCom10, "180", 180, 600, "auto"},            {kMonarch, "270", 270, 300, "Tray 1"},
+    {kC5, "portrait", 0, 1200, "Tray 2"},         {kDL, "landscape", 90, 600, "auto"},
+    {kEnvelopeB5, "180", 180, 300, "Tray 1"},     {kLetter, "270", 270, 1200, "Tray 2"},
+};
+
+bool Landscape(const Row& row) { return row.degrees == 90 || row.degrees == 270; }
+
+// The model's geometry of a row, in dots of its resolution.
+struct Geometry {
+  int sheetWidth;   // the sheet as it is fed
+  int sheetHeight;
+  int margin;       // 1/6 inch on every side
+  int width;        // the printable area, in the page's own orientation
+  int height;
+};
+
+Geometry GeometryOf(const Row& row) {
+  Geometry g;
+  g.sheetWidth = row.paper.width * row.resolution / 1000;
+  g.sheetHeight = row.paper.height * row.resolution / 1000;
+  g.margin = row.resolution / 6;
+  g.width = g.sheetWidth - 2 * g.margin;
+  g.height = g.sheetHeight - 2 * g.margin;
+  if (Landscape(row)) std::swap(g.width, g.height);
+  return g;
+}
+
+std::string RowName(const Row& row) {
+  std::ostringstream name;
+  name << row.paper.name << " " << row.orientation << " " << row.resolution << " dpi " << row.source;
+  return name.str();
+}
+
+// The frame one pixel inside the printable area, the cross at its centre and the sample bitmap
+// at the frame's corner (1, 1).
+std::string FrameScript(const Geometry& g, const std::string& bitmap) {
+  const int right = g.width - 2;
+  const int bottom = g.height - 2;
+  const int cx = g.width / 2;
+  const int cy = g.height / 2;
+  std::ostringstream script;
+  script << "start-doc name=Frame\nstart-page\n"
+         << "path points=\"1,1 " << right << ",1 " << right << "," << bottom << " 1," << bottom
+         << "\" close pen=0 width=1\n"
+         << "path points=\"" << cx - 50 << "," << cy << " " << cx + 50 << "," << cy << "\" pen=0 width=1\n"
+         << "path points=\"" << cx << "," << cy - 50 << " " << cx << "," << cy + 50 << "\" pen=0 width=1\n"
+         << "bitmap file=\"" << bitmap << "\" x=1 y=1\n"
+         << "send-page\nend-doc\n";
+  return script.str();
+}
+
+// The sample bitmap of trvhost, placed at its own size.
+std::string SampleBitmap() { return std::string(TRV_FIXTURES) + "/../../tools/trvhost/sample.png"; }
+
+// Plays the row's frame job with the data file; answers the job, empty on failure.
+std::string PlayFrame(const TempDir& dir, const char* data, const Row& row, const std::string& bitmap) {
+  const Geometry g = GeometryOf(row);
+  const std::string devmode = dir.File("job.dm");
+  std::string settings = std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + data + "' '" + devmode +
+                         "' orientation=" + row.orientation + " resolution=" + std::to_string(row.resolution) +
+                         " 'source=" + row.source + "' 'paper=" + row.paper.name + "'";
+  if (!Runs(settings, dir.File("settings-errors"))) {
+    ADD_FAILURE() << ReadFile(dir.File("settings-errors"));
+    return std::string();
+  }
+  const std::string script = dir.File("frame.trv");
+  std::ofstream(script, std::ios::binary) << FrameScript(g, bitmap);
+  const std::string out = dir.File("frame.prn");
+  const std::string host = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY + "' --data '" +
+                           data + "' --clock 1767323045000 --devmode '" + devmode + "' '" + script + "' '" + out + "'";
+  if (!Runs(host, dir.File("host-errors"))) {
+    ADD_FAILURE() << ReadFile(dir.File("host-errors"));
+    return std::string();
+  }
+  return ReadFile(out);
+}
+
+TEST(Geometry, PclXlPageOriginIsThePrintableOrigin) {
+  TempDir dir("geometryxl");
+  const std::string bitmap = SampleBitmap();
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(RowName(row));
+    const Geometry g = GeometryOf(row);
+    const std::string job = PlayFrame(dir, TRV_DRIVER_DATA_FILE_PCLXL, row, bitmap);
+    ASSERT_FALSE(job.empty());
+    const pclxl_test::Decoded decoded = pclxl_test::Decode(job);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    // SetPageOrigin (0x75) with PageOrigin (42): the printable origin; the bitmap's cursor
+    // (SetCursor 0x6B, Point 76) is its device position from there.
+    bool origin = false;
+    bool cursor = false;
+    for (const pclxl_test::Record& record : decoded.records) {
+      if (record.kind != pclxl_test::Record::kOperator) continue;
+      const pclxl_test::Attribute* point = record.Find(record.tag == 0x75 ? 42 : 76);
+      if (!point || point->values.size() != 2) continue;
+      if (record.tag == 0x75) {
+        EXPECT_EQ(point->values[0], g.margin);
+        EXPECT_EQ(point->values[1], g.margin);
+        origin = true;
+      } else if (record.tag == 0x6B && point->values[0] == 1 && point->values[1] == 1) {
+        cursor = true;
+      }
+    }
+    EXPECT_TRUE(origin);
+    EXPECT_TRUE(cursor);
+  }
+}
+
+// The first and last rows and columns of the page that are dark across most of its height or
+// width: the frame's edges.
+struct Edges {
+  int left = -1;
+  int right = -1;
+  int top = -1;
+  int bottom = -1;
+};
+
+Edges FindEdges(const ghostscript::Page& page) {
+  Edges edges;
+  std::vector<int> columns(static_cast<size_t>(page.width), 0);
+  std::vector<int> lines(static_cast<size_t>(page.height), 0);
+  for (int y = 0; y < page.height; ++y) {
+    for (int x = 0; x < page.width; ++x) {
+      if (page.Gray(x, y) < 192) {
+        ++columns[static_cast<size_t>(x)];
+        ++lines[static_cast<size_t>(y)];
+      }
+    }
+  }
+  for (int x = 0; x < page.width; ++x) {
+    if (columns[static_cast<size_t>(x)] * 2 > page.height) {
+      if (edges.left < 0) edges.left = x;
+      edges.right = x;
+    }
+  }
+  for (int y = 0; y < page.height; ++y) {
+    if (lines[static_cast<size_t>(y)] * 2 > page.width) {
+      if (edges.top < 0) edges.top = y;
+      edges.bottom = y;
+    }
+  }
+  return edges;
+}
+
+TEST(Geometry, PostScriptFrameLandsOnThePrintableAreaInGhostscript) {
+  TempDir dir("geometryps");
+  const std::string bitmap = SampleBitmap();
+  constexpr int kRender = 150;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(RowName(row));
+    const Geometry g = GeometryOf(row);
+    const std::string job = PlayFrame(dir, TRV_DRIVER_DATA_FILE_PS, row, bitmap);
+    ASSERT_FALSE(job.empty());
+    ghostscript::Options options;
+    options.resolution = kRender;
+    const ghostscript::Result result = ghostscript::Run(job, options);
+    ASSERT_TRUE(result.Ok()) << result.output;
+    ASSERT_EQ(result.pages.size(), 1u);
+    const ghostscript::Page& page = result.pages[0];
+    // The page as Ghostscript lays it out, in the page's own orientation or as the sheet is fed.
+    const bool turned = (page.width > page.height) != (g.sheetWidth > g.sheetHeight);
+    const int across = turned ? g.sheetHeight : g.sheetWidth;
+    const int down = turned ? g.sheetWidth : g.sheetHeight;
+    auto pixels = [&](double dots) { return dots * kRender / row.resolution; };
+    EXPECT_NEAR(page.width, pixels(across), 1.0);
+    EXPECT_NEAR(page.height, pixels(down), 1.0);
+    // The margins are the same on every side, so the frame lies 1/6 inch and one dot in from
+    // every edge whichever way the page is turned.
+    const Edges edges = FindEdges(page);
+    EXPECT_NEAR(edges.left, pixels(g.margin + 1), 1.0);
+    EXPECT_NEAR(edges.top, pixels(g.margin + 1), 1.0);
+    EXPECT_NEAR(edges.right, pixels(across - g.margin - 2), 1.0);
+    EXPECT_NEAR(edges.bottom, pixels(down - g.margin - 2), 1.0);
+  }
+}
+
+}  // namespace
