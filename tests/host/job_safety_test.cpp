@@ -172,9 +172,9 @@ TEST_F(JobSafetyTest, FailedRunsLeaveTheEarlierOutputAndNothingElseAndNameTheCau
   for (int wait = 0; wait < 12000 && !spooling; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (const fs::directory_entry& entry : fs::directory_iterator(dir_.Path())) {
-      std::error_code error;
-      spooling = spooling || (entry.path().filename().string().find(".job.prn.trvhost.") != std::string::npos &&
-                              fs::file_size(entry.path(), error) > 0);
+      // The temporary OUT is made when the run starts and filled only when the job is whole, so
+      // its presence says the run is under way; waiting for bytes raced with the final rename.
+      spooling = spooling || entry.path().filename().string().find(".job.prn.trvhost.") != std::string::npos;
     }
   }
   ASSERT_TRUE(spooling);
