@@ -396,7 +396,7 @@ HWND GetDesktopWindow() {
   // The desktop is a window of its own, made on first use; its size follows the screen's.
   static const std::shared_ptr<Window> desktop = [] {
     auto window = std::make_shared<Window>();
-    window->className = u"#32769";
+    window->className = std::u16string(u"#32769");
     window->procedure = DefWindowProcW;
     window->style = WS_VISIBLE;
     window->processId = DWORD(getpid());

@@ -14,7 +14,7 @@ StoreContents Sample() {
   contents.values.push_back({u"Str", REG_SZ, {'h', 0, 'i', 0}});
   FormRecord form;
   form.flags = 0;
-  form.name = u"Card";
+  form.name = std::u16string(u"Card");
   form.size = {100000, 150000};
   form.imageableArea = {0, 0, 100000, 150000};
   contents.forms.push_back(form);
