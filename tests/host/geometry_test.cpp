@@ -27,10 +27,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using ghostscript::ReadFile;
 
 bool Runs(const std::string& command, const std::string& errors) {
   const int raw = std::system((command + " >/dev/null 2>'" + errors + "'").c_str());
