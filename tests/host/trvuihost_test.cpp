@@ -16,6 +16,7 @@
 #include "tools/lib/corvane9100.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -221,6 +222,33 @@ TEST_F(UiHostTest, DeviceSheetStoresThePrinterWideSettingsInPrinterData) {
     ProgramRun kept = Sheet(how, out, std::string("--sheet device") + (how[0] == 'o' ? " --no-admin" : ""));
     ASSERT_EQ(kept.status, 0) << kept.stderrText;
     EXPECT_EQ(kept.stdoutText.find("printer data \"365\""), std::string::npos) << kept.stdoutText;
+  }
+}
+
+// The outputs go in place together or not at all: when the DEVMODE, put in place last, cannot
+// be (a folder holds its name), the printer-data files already replaced get their earlier bytes
+// back and those that were not there are removed again.
+TEST_F(UiHostTest, AnOutputThatCannotBePutInPlaceLeavesEveryOutputAsItWas) {
+  namespace fs = std::filesystem;
+  const std::string out = dir_.File("blocked.dm");
+  ASSERT_TRUE(fs::create_directory(out));
+  std::ofstream(out + "/inside", std::ios::binary) << "keeps the folder from being removed";
+  std::ofstream(out + ".365", std::ios::binary) << "the earlier 365";
+  const std::string script = dir_.File("device-ok.ui");
+  std::ofstream(script, std::ios::binary) << "ok\n";
+  // Run as Sheet runs it, without reading OUT back: it is a folder.
+  ProgramRun run = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_) +
+                               " --sheet device " + Quoted(script) + " " + Quoted(out),
+                           "");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.stderrText.find("cannot put in place " + out + ": is a directory"), std::string::npos)
+      << run.stderrText;
+  EXPECT_EQ(ReadAll(out + ".365"), "the earlier 365");
+  EXPECT_FALSE(fs::exists(out + ".366"));
+  EXPECT_FALSE(fs::exists(out + ".368"));
+  EXPECT_TRUE(fs::is_directory(out));
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir_.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".trvuihost."), std::string::npos) << entry.path();
   }
 }
 

@@ -277,6 +277,40 @@ class PendingFile {
   int fd_ = -1;
 };
 
+// Puts every file in place, or none of them.  Each target that exists is first copied aside;
+// when one rename fails, the targets already replaced get their copies back and those that did
+// not exist are removed again, so a run that writes several outputs never leaves a mix of old
+// and new ones.  The first failure is in *error.
+inline bool CommitAll(const std::vector<std::unique_ptr<PendingFile>>& files, const std::string& tool,
+                      const RunFolder& run, std::string* error) {
+  std::vector<std::unique_ptr<PendingFile>> kept(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!files[i]->Finish()) {
+      *error = files[i]->Error();
+      return false;
+    }
+    // A target that is missing is removed again on the way back; a folder cannot be replaced,
+    // so its rename fails before anything needs putting back.
+    struct stat status;
+    if (stat(files[i]->Target().c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
+    kept[i].reset(new PendingFile(files[i]->Target(), tool, run));
+    if (!kept[i]->Append(files[i]->Target()) || !kept[i]->Finish()) {
+      *error = kept[i]->Error();
+      return false;
+    }
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i]->Commit()) continue;
+    *error = files[i]->Error();
+    for (size_t done = 0; done < i; ++done) {
+      if (kept[done] ? kept[done]->Commit() : ::unlink(files[done]->Target().c_str()) == 0) continue;
+      *error += "; " + files[done]->Target() + " could not be put back as it was";
+    }
+    return false;
+  }
+  return true;
+}
+
 // Whether two paths name one existing file (a target that would overwrite an input).
 inline bool SameFile(const std::string& a, const std::string& b) {
   struct stat first;

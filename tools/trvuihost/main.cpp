@@ -435,17 +435,10 @@ int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vecto
   files.emplace_back(new runfiles::PendingFile(options_.output, "trvuihost", run_));
   files.back()->Write(devMode.data(), devMode.size());
   listing.push_back("devmode " + std::to_string(devMode.size()) + " bytes: " + options_.output);
-  for (const std::unique_ptr<runfiles::PendingFile>& file : files) {
-    if (!file->Finish()) {
-      std::cerr << "trvuihost: " << file->Error() << "; " << options_.output << " and its printer-data files are left as they were\n";
-      return 2;
-    }
-  }
-  for (const std::unique_ptr<runfiles::PendingFile>& file : files) {
-    if (!file->Commit()) {
-      std::cerr << "trvuihost: " << file->Error() << "\n";
-      return 2;
-    }
+  std::string error;
+  if (!runfiles::CommitAll(files, "trvuihost", run_, &error)) {
+    std::cerr << "trvuihost: " << error << "; " << options_.output << " and its printer-data files are left as they were\n";
+    return 2;
   }
   for (const std::string& line : listing) std::cout << line << "\n";
   return 0;
