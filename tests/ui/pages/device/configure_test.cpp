@@ -5,6 +5,7 @@
 #include "engine/core/form_tray.h"
 #include "engine/core/string_attribute.h"
 #include "engine/devices/device_help.h"
+#include "tests/support/dynamic_type.h"
 #include "tests/ui/pages/document/paperfixture.h"
 #include "ui/pages/constraints/layoutconstraints.h"
 #include "ui/pages/device/configurefeatures.h"
@@ -343,9 +344,9 @@ TEST_F(ConfigureTest, TheBuilderAddsTheTabsWrappersInOrder) {
       &typeid(GLargePaperScalingWrapper), &typeid(GOptionalSourcesWrapper), &typeid(GPrinterMemoryWrapper),
       &typeid(GFontDimmWrapper),     &typeid(GPrinterIllustrationWrapper), &typeid(GLogoButtonWrapper)};
   ASSERT_EQ(wrappers.size(), types.size());
-  for (size_t i = 0; i < types.size(); ++i) EXPECT_EQ(typeid(*wrappers[i]), *types[i]) << i;
-  EXPECT_EQ(typeid(*wrappers.back()->GetFeature()), typeid(GAboutFeature));
-  EXPECT_EQ(typeid(*wrappers[7]->GetFeature()), typeid(GInputPicture));
+  for (size_t i = 0; i < types.size(); ++i) EXPECT_EQ(DynamicType(*wrappers[i]), *types[i]) << i;
+  EXPECT_EQ(DynamicType(*wrappers.back()->GetFeature()), typeid(GAboutFeature));
+  EXPECT_EQ(DynamicType(*wrappers[7]->GetFeature()), typeid(GInputPicture));
   const std::vector<std::vector<std::pair<int32_t, int32_t>>> lists = {
       {{7081, 612}}, {{7039, 607}}, {{7023, 628}}, {{7025, 629}}, {{7037, 604}}, {{7066, 631}},
       {{7071, -1}, {7047, 614}, {7048, 615}}, {{2021, 606}}};

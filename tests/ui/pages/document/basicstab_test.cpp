@@ -16,6 +16,7 @@
 #include "engine/core/range_attribute.h"
 #include "os/win32/resources.h"
 #include "os/win32/ui_script_player.h"
+#include "tests/support/dynamic_type.h"
 #include "tests/ui/pages/pagefixture.h"
 #include "ui/pages/framework/uistate.h"
 
@@ -91,14 +92,14 @@ class BasicsTabTest : public PageTest {
 TEST_F(BasicsTabTest, WrappersInTheTabsOrderWithTheirControls) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
   ASSERT_EQ(wrappers.size(), 7u);
-  EXPECT_EQ(typeid(*wrappers[0]), typeid(GCopiesWrapper));
-  EXPECT_EQ(typeid(*wrappers[1]), typeid(GOrientationWrapper));
-  EXPECT_EQ(typeid(*wrappers[2]), typeid(GAboutButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[3]), typeid(GLogoButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[4]), typeid(GPreviewWrapper));
-  EXPECT_EQ(typeid(*wrappers[5]), typeid(GQuickSetWrapper));
-  EXPECT_EQ(typeid(*wrappers[6]), typeid(GFeatureTipWrapper));
-  EXPECT_EQ(typeid(*wrappers[3]->GetFeature()), typeid(GAboutFeature));
+  EXPECT_EQ(DynamicType(*wrappers[0]), typeid(GCopiesWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[1]), typeid(GOrientationWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[2]), typeid(GAboutButtonWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[3]), typeid(GLogoButtonWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[4]), typeid(GPreviewWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[5]), typeid(GQuickSetWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[6]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[3]->GetFeature()), typeid(GAboutFeature));
 
   struct Lists {
     size_t wrapper;

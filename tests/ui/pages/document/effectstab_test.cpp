@@ -2,6 +2,7 @@
 // and typing, the percentage "Print Document On" prints at, the print-on list and its states,
 // the banner, the watermark choice and "First Page Only", and the Watermark Details dialog run
 // from "Edit..." (new, refused, deleted and changed watermarks, the full list).
+#include "tests/support/dynamic_type.h"
 #include "tests/ui/pages/document/paperfixture.h"
 #include "ui/pages/document/custompaperfeature.h"
 #include "ui/pages/document/preview.h"
@@ -118,18 +119,18 @@ class EffectsTabTest : public PaperTest {
 TEST_F(EffectsTabTest, TheBuilderAddsScalingWatermarksAndTheTabsCommonControlsInOrder) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
   ASSERT_EQ(wrappers.size(), 12u);
-  EXPECT_EQ(typeid(*wrappers[0]), typeid(GStaticBitmapWrapper));
-  EXPECT_EQ(typeid(*wrappers[1]), typeid(GFitToLetterWrapper));
-  EXPECT_EQ(typeid(*wrappers[2]), typeid(GFeatureTipWrapper));
-  EXPECT_EQ(typeid(*wrappers[3]), typeid(GScaleWrapper));
-  EXPECT_EQ(typeid(*wrappers[4]), typeid(GFeatureTipWrapper));
-  EXPECT_EQ(typeid(*wrappers[5]), typeid(GWatermarkSelectWrapper));
-  EXPECT_EQ(typeid(*wrappers[6]), typeid(GWatermarkFirstPageWrapper));
-  EXPECT_EQ(typeid(*wrappers[7]), typeid(GWatermarkEditButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[8]), typeid(GLogoButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[9]), typeid(GPreviewWrapper));
-  EXPECT_EQ(typeid(*wrappers[10]), typeid(GQuickSetWrapper));
-  EXPECT_EQ(typeid(*wrappers[11]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[0]), typeid(GStaticBitmapWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[1]), typeid(GFitToLetterWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[2]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[3]), typeid(GScaleWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[4]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[5]), typeid(GWatermarkSelectWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[6]), typeid(GWatermarkFirstPageWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[7]), typeid(GWatermarkEditButtonWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[8]), typeid(GLogoButtonWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[9]), typeid(GPreviewWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[10]), typeid(GQuickSetWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[11]), typeid(GFeatureTipWrapper));
   struct Tip {
     size_t index;
     int control;

@@ -3,11 +3,12 @@
 // paper size, the button's states, and the timed notice of source 18 on the fake clock.
 #include "engine/core/form_tray.h"
 #include "os/win32/clock.h"
+#include "tests/support/dynamic_type.h"
 #include "tests/ui/pages/document/paperfixture.h"
 #include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/customsizewrappers.h"
 #include "ui/pages/document/firstpagefeatures.h"
 #include "ui/pages/document/pageselector.h"
-#include "ui/pages/document/customsizewrappers.h"
 #include "ui/pages/document/papersizefeature.h"
 #include "ui/pages/document/papersourcefeature.h"
 #include "ui/pages/document/papertypefeature.h"
@@ -80,19 +81,19 @@ TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   const std::vector<GWrapper*>& wrappers = page_->GetWrappers();
   // The logo button, the preview and the Quick Sets box close the list.
   ASSERT_EQ(wrappers.size(), 13u);
-  EXPECT_EQ(typeid(*wrappers[0]), typeid(GPaperSizeWrapper));
-  EXPECT_EQ(typeid(*wrappers[1]), typeid(GFeatureTipWrapper));
-  EXPECT_EQ(typeid(*wrappers[2]), typeid(GCustomSizeButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[3]), typeid(GFeatureTipWrapper));
-  EXPECT_EQ(typeid(*wrappers[4]), typeid(GPaperSourceWrapper));
-  EXPECT_EQ(typeid(*wrappers[5]), typeid(GPaperTypeWrapper));
-  EXPECT_EQ(typeid(*wrappers[6]), typeid(GDiffFirstTabsWrapper));
-  EXPECT_EQ(typeid(*wrappers[7]), typeid(GDiffFirstPageWrapper));
-  EXPECT_EQ(typeid(*wrappers[8]), typeid(GBackCoverWrapper));
-  EXPECT_EQ(typeid(*wrappers[9]), typeid(GPrinterIllustrationWrapper));
-  EXPECT_EQ(typeid(*wrappers[10]), typeid(GLogoButtonWrapper));
-  EXPECT_EQ(typeid(*wrappers[11]), typeid(GPreviewWrapper));
-  EXPECT_EQ(typeid(*wrappers[12]), typeid(GQuickSetWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[0]), typeid(GPaperSizeWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[1]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[2]), typeid(GCustomSizeButtonWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[3]), typeid(GFeatureTipWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[4]), typeid(GPaperSourceWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[5]), typeid(GPaperTypeWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[6]), typeid(GDiffFirstTabsWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[7]), typeid(GDiffFirstPageWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[8]), typeid(GBackCoverWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[9]), typeid(GPrinterIllustrationWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[10]), typeid(GLogoButtonWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[11]), typeid(GPreviewWrapper));
+  EXPECT_EQ(DynamicType(*wrappers[12]), typeid(GQuickSetWrapper));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeListControl));
   EXPECT_TRUE(wrappers[0]->OwnsControl(kSizeDescriptionControl));
   EXPECT_TRUE(wrappers[1]->OwnsControl(2024));
