@@ -1,14 +1,18 @@
-// libFuzzer target: resource bundles must be refused or read without any read outside them.
-// Built by scripts/fuzz, or by hand:
-//   clang++ -std=c++17 -I. -fsanitize=fuzzer,address,undefined tests/fuzz/resource_bundle_fuzz.cpp \
-//     os/win32/resource_bundle.cpp os/win32/version.cpp os/win32/modules.cpp os/win32k/eng_image.cpp \
-//     os/win32k/eng_debug.cpp os/win32k/utf.cpp -lz -ldl -o resbundle_fuzz
+// libFuzzer target: resource bundles must be refused or read without any read outside them, a
+// bundle that reads must write back to the same bytes' meaning, and the module layer must serve
+// what it holds (strings, dialogs, pictures, the version) without a fault.  Built by scripts/fuzz.
+#include "os/win32/modules.h"
 #include "os/win32/resource_bundle.h"
+#include "os/win32/resources.h"
 #include "os/win32/version.h"
 #include "tests/fuzz/fuzz_seeds.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,6 +65,54 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
+namespace {
+
+// The bundle as a resource module on disk, as a program loads it: every string, dialog and
+// picture asked for by id, and the version through the file's name.
+void UseAsModule(const std::vector<uint8_t>& bytes, const ResourceBundle& bundle) {
+  // Modules load only from the folders the host names: the scratch folder is one.
+  static const std::string path = [] {
+    char folder[] = "/tmp/resource_bundle_fuzz.XXXXXX";
+    const char* made = mkdtemp(folder);
+    if (!made) std::abort();
+    Win32HostAddModuleFolder(made);
+    return std::string(made) + "/TRVRES.DLL";
+  }();
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0 || !written) return;
+  HMODULE module = LoadLibraryA("trvres.dll");  // found by name, in any case
+  if (!module) __builtin_trap();  // the bundle decoded, so the module must load
+  WCHAR text[64];
+  for (const auto& entry : bundle.strings) (void)LoadStringW(module, entry.first, text, 64);
+  (void)LoadStringW(module, 0xFFFF, text, 64);
+  for (const auto& entry : bundle.dialogs) (void)FindDialogTemplate(module, entry.first);
+  for (const auto& entry : bundle.bitmaps) {
+    if (HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(entry.first))) DeleteObject(bitmap);
+  }
+  for (const auto& entry : bundle.cursors) {
+    if (HCURSOR cursor = LoadCursorW(module, MAKEINTRESOURCEW(entry.first))) DestroyCursor(cursor);
+  }
+  for (const auto& entry : bundle.icons) {
+    if (HICON icon = LoadIconW(module, MAKEINTRESOURCEW(entry.first))) DestroyIcon(icon);
+  }
+  const std::u16string name = u"TRVRES.DLL";
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(name.c_str(), &handle);
+  if (size != 0) {
+    std::vector<uint8_t> block(size);
+    if (GetFileVersionInfoW(name.c_str(), handle, size, block.data())) {
+      void* value = nullptr;
+      UINT length = 0;
+      (void)VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", &value, &length);
+    }
+  }
+  FreeLibrary(module);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResourceBundle bundle;
   // Only the absence of faults matters here; the answer itself is checked by the unit tests.
@@ -74,13 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 4; ++i) mended[size - 4 + size_t(i)] = uint8_t(crc >> (8 * i));
   ResourceBundle again;
   if (DecodeBundle(mended.data(), mended.size(), again) != ERROR_SUCCESS) return 0;
-  // What the module layer does with a bundle it read: its pictures checked, its version asked.
+  // What was read writes back to a bundle that reads the same: written again, the bytes agree.
+  const std::vector<uint8_t> written = EncodeBundle(again);
+  ResourceBundle reread;
+  if (DecodeBundle(written.data(), written.size(), reread) != ERROR_SUCCESS) __builtin_trap();
+  if (EncodeBundle(reread) != written) __builtin_trap();
   for (const auto& bitmap : again.bitmaps) (void)IsPng(bitmap.second);
-  if (again.version.empty() || !IsVersionBlock(again.version.data(), again.version.size())) return 0;
-  for (const char16_t* query : {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904E4\\FileVersion"}) {
-    void* value = nullptr;
-    UINT length = 0;
-    (void)VerQueryValueW(again.version.data(), query, &value, &length);
+  if (!again.version.empty() && IsVersionBlock(again.version.data(), again.version.size())) {
+    for (const char16_t* query : {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904E4\\FileVersion"}) {
+      void* value = nullptr;
+      UINT length = 0;
+      (void)VerQueryValueW(again.version.data(), query, &value, &length);
+    }
   }
+  UseAsModule(mended, again);
   return 0;
 }
