@@ -64,6 +64,27 @@ const GRGBColor* entryOf(const GPaletteTable& palette, size_t index) {
   return index < palette.Count() ? DynCast<GRGBColor>(palette.At(index)) : nullptr;
 }
 
+// The byte whose pixels all show white: every bit set for direct grey and RGB; with a palette,
+// the index of its lightest entry repeated across the byte.
+uint8_t WhiteFill(GPaletteTable* palette, uint8_t bitsPerPixel, uint8_t mapping) {
+  if (mapping == 0 || !palette || bitsPerPixel == 0 || bitsPerPixel > 8) return 0xFF;
+  const size_t entries = size_t(1) << bitsPerPixel;
+  size_t lightest = 0;
+  int best = -1;
+  for (size_t i = 0; i < entries && i < palette->Count(); ++i) {
+    const GRGBColor* entry = entryOf(*palette, i);
+    if (!entry) continue;
+    const int sum = entry->GetRed() + entry->GetGreen() + entry->GetBlue();
+    if (sum > best) {
+      best = sum;
+      lightest = i;
+    }
+  }
+  uint8_t fill = 0;
+  for (int shift = 0; shift < 8; shift += bitsPerPixel) fill = uint8_t(fill | (lightest << shift));
+  return fill;
+}
+
 }  // namespace
 
 GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
@@ -72,8 +93,11 @@ GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
   GRect destination;
   if (!ClipRasterGraphic(*command, GetStateFor(keys::peripheral::kGraphicsState), pageMedia_, source, destination))
     return TakeWriteError();
+  imageCut_ = false;
   static_cast<void>(SendRaster(command->GetBitmap(), source, destination, false, 0));  // nothing to draw is no error
-  return TakeWriteError();
+  const GStatus error = TakeWriteError();
+  if (error == kStatusOk && imageCut_) return kStatusXLImageIncomplete;
+  return error;
 }
 
 GStatus GTamsel::DrawRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, int32_t patternFlag,
@@ -203,7 +227,13 @@ bool GTamsel::SendImage(const GBitmap& bitmap, const GRect& source, const GRect&
   } else {
     if (encoding.encoder == XLRowEncoder::kAdaptive) static_cast<GAdaptiveRowEncoder*>(encoder)->ResetSeedRow();
     XLRasterBlockWriter blocks(Stream(), pipeline, pattern, encoding.compressMode);
-    static_cast<void>(blocks.Run(height));  // a pipeline that stops early leaves the rest of the image blank
+    // The interpreter counts the rows BeginImage announced: a pipeline that stops early leaves
+    // the rest white rather than the job without its end.
+    const uint32_t sent = blocks.Run(height);
+    if (sent < height) {
+      blocks.PadRows(sent, height, width, bitsPerPixel, WhiteFill(pipeline.GetPalette(), bitsPerPixel, mapping));
+      imageCut_ = true;
+    }
   }
   if (pattern) XLEndRastPattern(Stream());
   else XLEndImage(Stream());
