@@ -11,6 +11,7 @@
 #include "engine/graphics/raster_pipeline.h"
 #include "engine/graphics/rect_operations.h"
 #include "engine/graphics/row_encoder.h"
+#include "engine/graphics/white_fill.h"
 #include "engine/pclxl/tamsel.h"
 #include "engine/pclxl/xl_operators.h"
 #include "engine/pclxl/xl_raster_blocks.h"
@@ -62,27 +63,6 @@ GRasterEncoder* makeEncoder(XLRowEncoder encoder) {
 
 const GRGBColor* entryOf(const GPaletteTable& palette, size_t index) {
   return index < palette.Count() ? DynCast<GRGBColor>(palette.At(index)) : nullptr;
-}
-
-// The byte whose pixels all show white: every bit set for direct grey and RGB; with a palette,
-// the index of its lightest entry repeated across the byte.
-uint8_t WhiteFill(GPaletteTable* palette, uint8_t bitsPerPixel, uint8_t mapping) {
-  if (mapping == 0 || !palette || bitsPerPixel == 0 || bitsPerPixel > 8) return 0xFF;
-  const size_t entries = size_t(1) << bitsPerPixel;
-  size_t lightest = 0;
-  int best = -1;
-  for (size_t i = 0; i < entries && i < palette->Count(); ++i) {
-    const GRGBColor* entry = entryOf(*palette, i);
-    if (!entry) continue;
-    const int sum = entry->GetRed() + entry->GetGreen() + entry->GetBlue();
-    if (sum > best) {
-      best = sum;
-      lightest = i;
-    }
-  }
-  uint8_t fill = 0;
-  for (int shift = 0; shift < 8; shift += bitsPerPixel) fill = uint8_t(fill | (lightest << shift));
-  return fill;
 }
 
 }  // namespace
@@ -231,7 +211,7 @@ bool GTamsel::SendImage(const GBitmap& bitmap, const GRect& source, const GRect&
     // the rest white rather than the job without its end.
     const uint32_t sent = blocks.Run(height);
     if (sent < height) {
-      blocks.PadRows(sent, height, width, bitsPerPixel, WhiteFill(pipeline.GetPalette(), bitsPerPixel, mapping));
+      blocks.PadRows(sent, height, width, bitsPerPixel, WhiteFillByte(pipeline.GetPalette(), bitsPerPixel, mapping != 0));
       imageCut_ = true;
     }
   }
