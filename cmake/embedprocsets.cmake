@@ -1,10 +1,10 @@
 # Turns the PostScript texts of engine/postscript/procsets into C++ byte arrays, lines ended
 # with CR LF as the printer receives them.  Run by the build:
 #   cmake -DPROCSET_DIR=... -DOUTPUT=... -P embedprocsets.cmake
-# Each entry: symbol, file, and how the text ends (BLANK: one blank and no line end, so that
-# the end comment of its resource follows on the same line; CRLF: a line end).
+# Each entry: symbol, file, and how the text ends (BLANK: one blank and no line end; CRLF: a
+# line end, so that the end comment of its resource starts a line, where DSC readers look).
 set(entries
-    "kPsStandardProcSetText|standard.ps|BLANK"
+    "kPsStandardProcSetText|standard.ps|CRLF"
     "kPsWin35ProcSetText|win35.ps|CRLF"
     "kPsErrorHandlerText|errorhandler.ps|CRLF")
 

@@ -279,6 +279,13 @@ GStatus writeText(GOutputChannel* channel, const std::string& text) {
   return channel->Write(RWCString(text), &written);
 }
 
+// The job enters PostScript (the language name 373 of the printer's state).
+bool entersPostScript(GState* current) {
+  const GStringAttribute* language =
+      current ? DynCast<GStringAttribute>(current->FindByKey(printer::kLanguageName)) : nullptr;
+  return language && language->GetValue().std() == "POSTSCRIPT";
+}
+
 }  // namespace
 
 GPJL::GPJL() { EnsureSubStates(); }
@@ -399,7 +406,9 @@ std::string GPJL::ComposeHeader(GDocumentStart* command) {
     const char* display = job.ValueOf(document::kPanelMessageKind) != 0 ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ";
     header += kPjlPrefix + std::string(display) + quoted(job.SafeTextOf(document::kPanelMessage)) + kPjlLineEnd;
   }
-  if (job.Has(document::kPrinterCopies) && job.ValueOf(document::kPrinterCopies) > 1)
+  // A PostScript job asks for its copies in its page-device request (/NumCopies), which holds
+  // with or without this frame; a printer honouring both would multiply them.
+  if (job.Has(document::kPrinterCopies) && job.ValueOf(document::kPrinterCopies) > 1 && !entersPostScript(GetCurrentState()))
     header += PjlSetLine("QTY=" + std::to_string(job.ValueOf(document::kPrinterCopies)));
   // Raw PJL by design: the text goes out as it stands.
   if (job.Text(document::kLiteralPjl)) header += job.TextOf(document::kLiteralPjl);

@@ -56,8 +56,8 @@ class GTamsel : public GPdlGenerator {
   [[nodiscard]] GStatus StartPage(GPageStart* command) override;
   [[nodiscard]] GStatus EndPage(GPageEnd* command) override;
   [[nodiscard]] GStatus AbortJob(GJobAbort* command) override;
-  // Bytes meant for this generator (target class 767) go out after what is buffered, framed as
-  // 0xBA, a 16-bit little-endian length and the data.
+  // Bytes meant for this generator (target class 767) go out after what is buffered, as the
+  // PassThrough operator and one embedded data block.
   [[nodiscard]] GStatus PassThrough(GPassThroughCommand* command) override;
 
   [[nodiscard]] GStatus RemoveFont(const RWCString& name) override;
@@ -206,6 +206,8 @@ class GTamsel : public GPdlGenerator {
 
   ChannelSink sink_{this};
   GXLWriter writer_{&sink_};
+  // The last image ran short of rows and was completed with white ones; DrawRaster reports it.
+  bool imageCut_ = false;
   int32_t transparency_ = 0;
   int32_t penSourceKind_ = kXLSourceNone;
   int32_t brushSourceKind_ = kXLSourceNone;

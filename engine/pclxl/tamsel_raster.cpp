@@ -11,6 +11,7 @@
 #include "engine/graphics/raster_pipeline.h"
 #include "engine/graphics/rect_operations.h"
 #include "engine/graphics/row_encoder.h"
+#include "engine/graphics/white_fill.h"
 #include "engine/pclxl/tamsel.h"
 #include "engine/pclxl/xl_operators.h"
 #include "engine/pclxl/xl_raster_blocks.h"
@@ -72,8 +73,11 @@ GStatus GTamsel::DrawRaster(GRasterGraphic* command) {
   GRect destination;
   if (!ClipRasterGraphic(*command, GetStateFor(keys::peripheral::kGraphicsState), pageMedia_, source, destination))
     return TakeWriteError();
+  imageCut_ = false;
   static_cast<void>(SendRaster(command->GetBitmap(), source, destination, false, 0));  // nothing to draw is no error
-  return TakeWriteError();
+  const GStatus error = TakeWriteError();
+  if (error == kStatusOk && imageCut_) return kStatusXLImageIncomplete;
+  return error;
 }
 
 GStatus GTamsel::DrawRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, int32_t patternFlag,
@@ -203,7 +207,13 @@ bool GTamsel::SendImage(const GBitmap& bitmap, const GRect& source, const GRect&
   } else {
     if (encoding.encoder == XLRowEncoder::kAdaptive) static_cast<GAdaptiveRowEncoder*>(encoder)->ResetSeedRow();
     XLRasterBlockWriter blocks(Stream(), pipeline, pattern, encoding.compressMode);
-    static_cast<void>(blocks.Run(height));  // a pipeline that stops early leaves the rest of the image blank
+    // The interpreter counts the rows BeginImage announced: a pipeline that stops early leaves
+    // the rest white rather than the job without its end.
+    const uint32_t sent = blocks.Run(height);
+    if (sent < height) {
+      blocks.PadRows(sent, height, width, bitsPerPixel, WhiteFillByte(pipeline.GetPalette(), bitsPerPixel, mapping != 0));
+      imageCut_ = true;
+    }
   }
   if (pattern) XLEndRastPattern(Stream());
   else XLEndImage(Stream());

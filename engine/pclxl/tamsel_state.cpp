@@ -14,6 +14,7 @@
 #include "engine/graphics/clip_page.h"
 #include "engine/graphics/clip_path.h"
 #include "engine/graphics/clip_rectangle.h"
+#include "engine/graphics/dash_lengths.h"
 #include "engine/graphics/fill_mode.h"
 #include "engine/graphics/indexed_attribute.h"
 #include "engine/graphics/path_graphic.h"
@@ -67,11 +68,12 @@ GStatus GTamsel::SetPen(GPen* attribute) {
 // A pattern without dashes would be an empty array, which the printer refuses: such a pen draws
 // solid lines.
 GStatus GTamsel::SetDashedPen(GDashedPen* attribute) {
-  if (attribute->GetDashCount() <= 0 || !attribute->GetDashes()) return SetPen(attribute);
+  if (DashesDrawSolid(attribute->GetDashes(), attribute->GetDashCount())) return SetPen(attribute);
   attribute->SetChanged(0);
   if (!Stream()) return TakeWriteError();
   const uint16_t count = uint16_t(std::min<int32_t>(attribute->GetDashCount(), 0xFFFF));
-  std::vector<uint16_t> dashes(attribute->GetDashes(), attribute->GetDashes() + count);
+  const std::vector<int16_t> lengths = DashLengthsForPrinter(attribute->GetDashes(), count);
+  std::vector<uint16_t> dashes(lengths.begin(), lengths.end());
   XLSetLineDashOffset(Stream(), dashes.data(), count, uint16_t(attribute->GetDashOffset()));
   SendPenWidth(attribute);
   GPaint* paint = attribute->GetPaint();

@@ -25,10 +25,11 @@ XLImageEncoding XLEncodingFor(int16_t compression, bool pattern, bool photograph
     case 2:
       return {XLRowEncoder::kPackBits, 1};
     case 4:
-      return {XLRowEncoder::kDeltaRow, 3};
+    // Settings 8 and 16 once chose an adaptive mode numbered 5, which the protocol does not
+    // define and interpreters refuse; delta rows are the protocol's nearest.
     case 8:
     case 16:
-      return {XLRowEncoder::kAdaptive, 5};
+      return {XLRowEncoder::kDeltaRow, 3};
     case 512:
       return photograph ? XLImageEncoding{XLRowEncoder::kJpeg, 2} : XLImageEncoding{XLRowEncoder::kDeltaRow, 3};
     default:

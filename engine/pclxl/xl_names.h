@@ -90,6 +90,7 @@ enum XLOperatorTag : uint8_t {
   kXLBeginScan = 0xB6,
   kXLEndScan = 0xB8,
   kXLScanLineRel = 0xB9,
+  kXLPassThrough = 0xBF,
 };
 
 enum XLAttributeId : uint8_t {

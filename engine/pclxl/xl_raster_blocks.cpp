@@ -38,12 +38,28 @@ bool XLRasterBlockWriter::FetchPiece() {
   return true;
 }
 
-void XLRasterBlockWriter::SendBlock(uint32_t startLine, uint32_t rows) {
-  if (pattern_) XLReadRastPatternUInt16(stream_, uint16_t(startLine), uint16_t(rows), compressMode_);
-  else XLReadImageUInt16(stream_, uint16_t(startLine), uint16_t(rows), compressMode_);
+void XLRasterBlockWriter::SendBlock(uint32_t startLine, uint32_t rows) { SendBlock(startLine, rows, compressMode_); }
+
+void XLRasterBlockWriter::SendBlock(uint32_t startLine, uint32_t rows, uint8_t compressMode) {
+  if (pattern_) XLReadRastPatternUInt16(stream_, uint16_t(startLine), uint16_t(rows), compressMode);
+  else XLReadImageUInt16(stream_, uint16_t(startLine), uint16_t(rows), compressMode);
   XLWriteEmbeddedData(stream_, uint32_t(block_.size()));
   XLWriteRawBytes(stream_, block_.data(), uint32_t(block_.size()));
   block_.clear();
+}
+
+void XLRasterBlockWriter::PadRows(uint32_t from, uint32_t height, uint32_t width, uint8_t bitsPerPixel, uint8_t fill) {
+  if (from >= height) return;
+  const uint64_t bytes = (uint64_t(width) * bitsPerPixel + 7) / 8;
+  const uint32_t rowLength = uint32_t(std::min<uint64_t>((bytes + 3) / 4 * 4, UINT32_MAX / 2));
+  const uint32_t rowsPerBlock = std::max<uint32_t>(blockSize_ / std::max<uint32_t>(rowLength, 1), 1);
+  block_.clear();
+  while (from < height) {
+    const uint32_t rows = std::min(rowsPerBlock, height - from);
+    block_.assign(size_t(rows) * rowLength, fill);
+    SendBlock(from, rows, 0);
+    from += rows;
+  }
 }
 
 uint32_t XLRasterBlockWriter::Run(uint32_t height) {

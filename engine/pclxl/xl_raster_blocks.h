@@ -22,11 +22,17 @@ class XLRasterBlockWriter {
 
   uint32_t GetBlockSize() const { return blockSize_; }
 
+  // Rows `from` to `height` - 1 as raw rows (CompressMode 0, each padded to 4 bytes) of the
+  // given byte, in blocks of at most the block size and at least one row: what an image whose
+  // pipeline stopped early still owes its header.
+  void PadRows(uint32_t from, uint32_t height, uint32_t width, uint8_t bitsPerPixel, uint8_t fill);
+
  private:
   // Reads the next piece into the row buffer, growing the buffer once when the pipeline asks.
   bool FetchPiece();
   void FitBlockToRow();
   void SendBlock(uint32_t startLine, uint32_t rows);
+  void SendBlock(uint32_t startLine, uint32_t rows, uint8_t compressMode);
 
   XLStream* stream_;
   GRasterStage& pipeline_;

@@ -93,10 +93,10 @@ void GXLWriter::RawUInt16s(const uint16_t* values, uint32_t count) {
 }
 
 void GXLWriter::PassThroughFrame(const uint8_t* data, uint16_t length) {
-  if (!stream_) return;
-  XLWriteRawUByte(stream_, kXLPassThroughTag);
-  XLWriteRawUInt16(stream_, length);
-  XLWriteRawBytes(stream_, data, length);
+  if (!stream_ || length == 0) return;
+  Operator(kXLPassThrough);
+  EmbeddedData(length);
+  RawBytes(data, length);
 }
 
 void GXLWriter::Flush() {

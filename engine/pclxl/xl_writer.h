@@ -26,10 +26,9 @@ class GXLSink {
 
 // No stream could be made for the writer (memory ran out); the same code as the PCL 5e writer's.
 constexpr GStatus kStatusXLNoStream = 1320;
+// The raster pipeline gave fewer rows than an image announced: the rest went out white.
+constexpr GStatus kStatusXLImageIncomplete = 1321;
 
-// The byte that opens a pass-through frame: the frame is this tag, the data length as a 16-bit
-// little-endian value, and the data.
-constexpr uint8_t kXLPassThroughTag = 0xBA;
 
 class GXLWriter : private XLFlushCallback {
  public:
@@ -66,7 +65,8 @@ class GXLWriter : private XLFlushCallback {
   void RawBytes(const uint8_t* data, uint32_t length);
   // 16-bit values, low byte first.
   void RawUInt16s(const uint16_t* values, uint32_t count);
-  // The pass-through frame around the data.
+  // The PassThrough operator with the data as its embedded block (nothing for no data): the
+  // interpreter hands the block to its PCL 5e personality.
   void PassThroughFrame(const uint8_t* data, uint16_t length);
 
   // Hands what is buffered to the sink.

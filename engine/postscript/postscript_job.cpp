@@ -328,6 +328,10 @@ GStatus GPostScript::StartPage(GPageStart* command) {
     if (GTransformAttribute* transform = page ? DynCast<GTransformAttribute>(page->FindByClassId(GTransformAttributeId))
                                               : nullptr) {
       status = SetTransform(transform);
+      // The graphics state's copy of it has gone out with it: the page matrix once a page.
+      GState* graphics = GetStateFor(peripheral::kGraphicsState);
+      if (GAttribute* copy = graphics ? DynCast<GAttribute>(graphics->FindByClassId(GTransformAttributeId)) : nullptr)
+        copy->SetChanged(0);
     }
   }
   return Answer(status);
@@ -414,12 +418,12 @@ GStatus GPostScript::PassThrough(GPassThroughCommand* command) {
   if (status == kStatusOk) status = PslibFlush(*writer_);
   if (applicationMode_) {
     // The application's own PostScript goes out as it came, at once.
-    if (status == kStatusOk) status = PslibWriteBytes(*writer_, command->GetData(), command->GetLength());
+    if (status == kStatusOk) status = PslibWritePassThrough(*writer_, command->GetData(), command->GetLength(), false);
     if (status == kStatusOk) status = PslibFlush(*writer_);
     if (GState* graphics = GetStateFor(peripheral::kGraphicsState)) graphics->Clear();
     return Answer(status);
   }
-  if (status == kStatusOk) status = PslibWriteBinary(*writer_, command->GetData(), command->GetLength());
+  if (status == kStatusOk) status = PslibWritePassThrough(*writer_, command->GetData(), command->GetLength(), true);
   return Answer(status);
 }
 

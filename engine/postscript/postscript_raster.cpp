@@ -12,6 +12,7 @@
 #include "engine/graphics/rect_operations.h"
 #include "engine/graphics/row_codec.h"
 #include "engine/graphics/row_encoder.h"
+#include "engine/graphics/white_fill.h"
 #include "engine/postscript/postscript.h"
 #include "engine/postscript/pslib_graphics.h"
 #include "engine/postscript/pslib_image.h"
@@ -49,12 +50,12 @@ int32_t componentDepthOf(uint8_t bitsPerPixel) {
 }
 
 // Encoded rows as the pipeline gives them, one piece (a row and its repeats) at a time.  When
-// the pipeline runs dry before the image's last row, blank rows of the right size stand in, so
+// the pipeline runs dry before the image's last row, white rows of the right size stand in, so
 // that the printer never takes the commands after the image for its data.
 class PsRowReader {
  public:
-  PsRowReader(GRasterStage& pipeline, uint32_t rowLength, bool runLength)
-      : pipeline_(pipeline), rowLength_(rowLength), runLength_(runLength) {
+  PsRowReader(GRasterStage& pipeline, uint32_t rowLength, bool runLength, uint8_t white)
+      : pipeline_(pipeline), rowLength_(rowLength), runLength_(runLength), white_(white) {
     row_.resize(std::max<uint32_t>(pipeline.GetRowBytes(), 1));
   }
 
@@ -88,11 +89,11 @@ class PsRowReader {
     return true;
   }
 
-  // A row of zero bytes, run-length encoded when the image is, repeated as long as asked.
+  // A white row, run-length encoded when the image is, repeated as long as asked.
   bool Blank() {
-    const std::vector<uint8_t> zeros(rowLength_, 0);
-    row_.assign(runLength_ ? PackBitsBound(rowLength_) : rowLength_, 0);
-    length_ = runLength_ ? uint32_t(PackBitsEncode(zeros.data(), zeros.size(), row_.data())) : rowLength_;
+    const std::vector<uint8_t> white(rowLength_, white_);
+    row_.assign(runLength_ ? PackBitsBound(rowLength_) : rowLength_, white_);
+    length_ = runLength_ ? uint32_t(PackBitsEncode(white.data(), white.size(), row_.data())) : rowLength_;
     rows_ = 1;
     copies_ = UINT32_MAX;
     return length_ > 0;
@@ -101,6 +102,7 @@ class PsRowReader {
   GRasterStage& pipeline_;
   uint32_t rowLength_;
   bool runLength_;
+  uint8_t white_;
   std::vector<uint8_t> row_;
   uint32_t length_ = 0;
   uint32_t rows_ = 1;
@@ -238,7 +240,9 @@ GStatus GPostScript::WriteImage(const PsImageRequest& request, bool* written) {
   if (depth == 0) return kStatusPsImageUnreadable;
   const uint32_t height = uint32_t(RectHeight(rows));
   const uint32_t rowLength = (uint32_t(RectWidth(rows)) * bitsPerPixel + 7) / 8;
-  PsRowReader reader(pipeline, rowLength, runLength);
+  // A palette indexes the rows (WriteColourSpace maps them) up to 8 bits a pixel.
+  PsRowReader reader(pipeline, rowLength, runLength,
+                     WhiteFillByte(pipeline.GetPalette(), bitsPerPixel, pipeline.GetPalette() && bitsPerPixel <= 8));
   // The first row is read before anything is written: an image without readable rows leaves
   // nothing on the page.
   if (!reader.Next() || reader.RanDry()) return kStatusPsImageUnreadable;

@@ -13,6 +13,7 @@
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/color.h"
 #include "engine/graphics/color_paint.h"
+#include "engine/graphics/dash_lengths.h"
 #include "engine/graphics/fill_mode.h"
 #include "engine/graphics/indexed_attribute.h"
 #include "engine/graphics/path_graphic.h"
@@ -73,8 +74,11 @@ GStatus GPostScript::SetPen(GPen* attribute) {
 // The dash offset is not sent: every dashed line starts with a dash.
 GStatus GPostScript::SetDashedPen(GDashedPen* attribute) {
   GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  const int32_t count = attribute->GetDashes() ? attribute->GetDashCount() : 0;
-  if (status == kStatusOk) status = PslibDash(*writer_, attribute->GetDashes(), count > 0 ? count : 0);
+  const std::vector<int16_t> dashes =
+      DashesDrawSolid(attribute->GetDashes(), attribute->GetDashCount())
+          ? std::vector<int16_t>()
+          : DashLengthsForPrinter(attribute->GetDashes(), attribute->GetDashCount());
+  if (status == kStatusOk) status = PslibDash(*writer_, dashes.data(), int32_t(dashes.size()));
   if (status == kStatusOk) status = PslibLineWidth(*writer_, attribute->GetWidth());
   GPaint* paint = attribute->GetPaint();
   if (status == kStatusOk && paint) status = paint->SendAsPenPaint(this);

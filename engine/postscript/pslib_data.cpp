@@ -18,6 +18,10 @@ GStatus MakeRoom(PslibWriter& writer, int32_t needed) {
 
 template <typename Encode>
 GStatus EncodeInPlace(PslibWriter& writer, const uint8_t* bytes, int32_t count, Encode encode) {
+  if (count > 0) {
+    const GStatus status = PslibEndPassThroughLine(writer);
+    if (status != kStatusOk) return status;
+  }
   // Each input byte takes at most two places; the buffer is emptied when fewer are free.
   while (count > 0) {
     GStatus status = MakeRoom(writer, 2);
@@ -82,6 +86,16 @@ GStatus PslibWriteQuotedBinary(PslibWriter& writer, const uint8_t* bytes, int32_
 GStatus PslibWriteBinary(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
   if (writer.eightBitMode) return PslibWriteQuotedBinary(writer, bytes, count);
   return PslibWriteBytes(writer, bytes, count);
+}
+
+GStatus PslibWritePassThrough(PslibWriter& writer, const uint8_t* bytes, int32_t count, bool quoted) {
+  if (count <= 0) return kStatusOk;
+  // A chunk continues the data before it, whatever line that left open.
+  writer.passThroughLineOpen = false;
+  const GStatus status = quoted ? PslibWriteBinary(writer, bytes, count) : PslibWriteBytes(writer, bytes, count);
+  const uint8_t last = bytes[count - 1];
+  writer.passThroughLineOpen = last != '\n' && last != '\r';
+  return status;
 }
 
 GStatus PslibBeginData(PslibWriter& writer, bool delimiter) {

@@ -5,6 +5,7 @@
 #include "engine/postscript/pslib_procset.h"
 #include "engine/postscript/procset_text.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -31,6 +32,8 @@ std::string TitleLine(const RWCString& title) {
 
 GStatus PslibWriteDocumentHeader(PslibWriter& writer, bool leadingCtrlD) {
   writer.pageCount = 0;
+  writer.widestPage = 0;
+  writer.tallestPage = 0;
   GStatus status = kStatusOk;
   if (leadingCtrlD) status = PslibWriteString(writer, kCtrlD);
   if (status == kStatusOk && writer.eightBitMode) {
@@ -98,6 +101,8 @@ GStatus PslibWriteDocumentHeader(PslibWriter& writer, bool leadingCtrlD) {
 
 GStatus PslibWritePageSetup(PslibWriter& writer) {
   ++writer.pageCount;
+  writer.widestPage = std::max(writer.widestPage, writer.features.pageWidth);
+  writer.tallestPage = std::max(writer.tallestPage, writer.features.pageHeight);
   std::string count = std::to_string(writer.pageCount);
   GStatus status =
       Write(writer, "%%Page: " + count + " " + count + "\r\n%%BeginPageSetup\r\n");
@@ -124,10 +129,11 @@ GStatus PslibWritePageTrailer(PslibWriter& writer) {
 }
 
 GStatus PslibWriteTrailer(PslibWriter& writer, bool trailingCtrlD) {
-  std::string text =
-      "%%Trailer\r\n"
-      "%%BoundingBox: TBD - Max of all pages\r\n"
-      "%%DocumentNeededResources:\r\n"
+  // The box that holds every page the job set up, from the origin of the default user space.
+  std::string text = "%%Trailer\r\n%%BoundingBox: 0 0 " + std::to_string(writer.widestPage) + " " +
+                     std::to_string(writer.tallestPage) +
+                     "\r\n"
+                     "%%DocumentNeededResources:\r\n"
       "%%DocumentSuppliedResources:\r\n";
   if (writer.errorHandler) text += "%%+ file QX_PS_ErrorHandler 1.0 0\r\n";
   for (int32_t index : {kPslibStandardProcSet, kPslibWin35ProcSet}) {

@@ -64,6 +64,9 @@ void PslibWriter::Reset() {
   ropCode = 0;
   inData = false;
   ascii85 = PsAscii85Group();
+  passThroughLineOpen = false;
+  widestPage = 0;
+  tallestPage = 0;
   error = kStatusOk;
   writingEnabled = true;
 }
@@ -87,7 +90,18 @@ GStatus PslibTakeError(PslibWriter& writer) {
   return error;
 }
 
+GStatus PslibEndPassThroughLine(PslibWriter& writer) {
+  if (!writer.passThroughLineOpen) return kStatusOk;
+  writer.passThroughLineOpen = false;
+  static const uint8_t kLineEnd[] = {'\r', '\n'};
+  return PslibWriteBytes(writer, kLineEnd, 2);
+}
+
 GStatus PslibWriteBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
+  if (count > 0) {
+    const GStatus status = PslibEndPassThroughLine(writer);
+    if (status != kStatusOk) return status;
+  }
   while (count > 0) {
     if (writer.bufferLength == writer.bufferCapacity) {
       GStatus status = PslibFlush(writer);

@@ -118,6 +118,12 @@ struct PslibWriter {
   uint16_t ropCode = 0;
   bool inData = false;
   PsAscii85Group ascii85;
+  // Pass-through data ended inside a line: the writer's next own bytes start a new line, so
+  // that they are neither glued onto the data's last token nor swallowed by its comment.
+  bool passThroughLineOpen = false;
+  // The largest page of the job so far, in points: the trailer's bounding box.
+  uint16_t widestPage = 0;
+  uint16_t tallestPage = 0;
 };
 
 // Buffer.  Flush hands the buffered bytes to the sink (even none) while writing is enabled and
@@ -159,6 +165,12 @@ constexpr int32_t kPslibRunLengthData = 1;
                                              int32_t count);
 // Pass-through bytes: quoted in 8-bit mode, as they are otherwise.
 [[nodiscard]] GStatus PslibWriteBinary(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+// CRLF when pass-through data left a line open; every write of the writer's own bytes starts so.
+[[nodiscard]] GStatus PslibEndPassThroughLine(PslibWriter& writer);
+// One chunk of pass-through data (PslibWriteBinary when quoted, the bytes as they are otherwise).
+// Chunks follow each other unchanged; when the data so far does not end with a line end, the
+// writer's next own output begins with CRLF.
+[[nodiscard]] GStatus PslibWritePassThrough(PslibWriter& writer, const uint8_t* bytes, int32_t count, bool quoted);
 
 // Operators, packed by PsPackOperator.  WriteOperator ends with CRLF or a blank; EndOperator
 // with CRLF; Operator with a blank, and writes nothing for 0 so that the combined forms can

@@ -1,6 +1,7 @@
 // trvhost with the PCL XL variant of the model's driver data file: an empty page goes out as a
 // PJL-framed PCL XL job that enters the PCL XL language; the sample job's figures, hatch and
-// bitmaps reach the page.
+// bitmaps reach the page; data passed through, a dash array of zeros and a black XOR fill go out
+// in operators the protocol has.
 #include "tests/support/pclxl_decoder.h"
 #include "tests/support/temp_dir.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
@@ -127,6 +129,59 @@ TEST(TrvHostPclXl, SampleJobPrintsItsHatchAndBitmaps) {
   const std::vector<uint8_t> tags = decoded.Tags();
   EXPECT_EQ(std::count(tags.begin(), tags.end(), 0xB2), 2);
   EXPECT_EQ(std::count(tags.begin(), tags.end(), 0xB5), 1);
+}
+
+// Each job decodes with the protocol's tags only (a 0xBA frame would fail the reading) and
+// carries what its script asked for in the page.
+TEST(TrvHostPclXl, JobsOnceRefusedByTheInterpreterUseTheProtocolsOperators) {
+  TempDir dir("trvhostxltable");
+  struct Case {
+    const char* name;
+    std::string drawing;
+    std::function<void(const pclxl_test::Decoded&)> check;
+  };
+  auto inPage = [](const pclxl_test::Decoded& decoded, auto&& wanted) {
+    bool inside = false;
+    int found = 0;
+    for (const pclxl_test::Record& record : decoded.records) {
+      if (record.kind == pclxl_test::Record::kOperator && record.tag == 0x43) inside = true;
+      if (record.kind == pclxl_test::Record::kOperator && record.tag == 0x44) inside = false;
+      if (inside && wanted(record)) ++found;
+    }
+    return found;
+  };
+  const Case cases[] = {
+      {"escape 0x4A51 passes PCL through", "escape code=0x4A51 data=\"\\x1b*p300x300Y\"\n",
+       [&](const pclxl_test::Decoded& decoded) {
+         EXPECT_EQ(inPage(decoded, [](const pclxl_test::Record& r) {
+                     return r.kind == pclxl_test::Record::kPassThrough && r.tag == 0xBF && r.blocks == 1 &&
+                            std::string(r.data.begin(), r.data.end()) == "\x1b*p300x300Y";
+                   }),
+                   1);
+       }},
+      {"a dash array of zeros is a solid line", "path points=\"300,400 4500,400\" pen=0 width=12 style=\"0,0\"\n",
+       [&](const pclxl_test::Decoded& decoded) {
+         EXPECT_EQ(inPage(decoded, [](const pclxl_test::Record& r) { return r.tag == 0x70 && r.Find(74); }), 0);
+         EXPECT_GE(inPage(decoded, [](const pclxl_test::Record& r) {
+                     return r.tag == 0x70 && r.Find(78) && r.Find(78)->values[0] == 0;
+                   }),
+                   1);
+       }},
+      {"a black XOR fill is raster operation 0x5A", "path points=\"300,1200 1500,1200 1500,2000\" close fill=0 mix=0x0707\n",
+       [&](const pclxl_test::Decoded& decoded) {
+         EXPECT_GE(inPage(decoded, [](const pclxl_test::Record& r) {
+                     return r.tag == 0x7B && r.Find(44) && r.Find(44)->values[0] == 0x5A;
+                   }),
+                   1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string job = Play(dir, "start-doc name=T\nstart-page\n" + c.drawing + "send-page\nend-doc\n");
+    pclxl_test::Decoded decoded = pclxl_test::Decode(job);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    c.check(decoded);
+  }
 }
 
 }  // namespace

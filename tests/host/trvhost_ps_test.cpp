@@ -2,16 +2,20 @@
 // PJL-framed PostScript job that Ghostscript runs cleanly; PostScript passed through lands on the
 // page in place, also on a landscape page chosen through trvsettings and with two pages a sheet;
 // the sample job's lines and filled, outlined and clipped figures land where the script put them,
-// and so do its hatched square and its two bitmaps.
+// and so do its hatched square and its two bitmaps; a table of jobs a reader once tripped on
+// (pass-through data without a final line end or ending in a comment, a dash array of zeros, a
+// black XOR fill, two copies, the document structure) prints every page.
 #include "tests/support/ghostscript.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -201,6 +205,159 @@ TEST(TrvHostPostScript, SampleJobHatchAndBitmapsLandInPlace) {
   EXPECT_GT(ink(3400, 2605, 3600, 2640), 0.9) << "the frame's top";
   EXPECT_EQ(ink(4280, 2600, 4400, 3560), 0.0) << "right of the stretched bitmap";
   EXPECT_EQ(ink(2800, 3600, 4240, 3700), 0.0) << "below the stretched bitmap";
+}
+
+// The document structure as a DSC reader takes it: every "%%" comment starts its line (the page
+// reports "(%%[...]%%) =" are strings, not comments), the bounding box is deferred to the
+// trailer, which gives four numbers, and "%%Pages:" counts the "%%Page:" comments.
+std::string DscFault(const std::string& job) {
+  const size_t start = job.find("%!PS-Adobe-3.0");
+  const size_t end = job.find("%%EOF", start);
+  if (start == std::string::npos || end == std::string::npos) return "no PostScript document";
+  int pages = 0;
+  int declaredPages = -1;
+  bool deferredBox = false;
+  std::string trailerBox;
+  size_t at = start;
+  while (at < end) {
+    size_t stop = job.find('\n', at);
+    if (stop == std::string::npos || stop > end) stop = end;
+    std::string line = job.substr(at, stop - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    at = stop + 1;
+    const size_t comment = line.find("%%");
+    if (comment != std::string::npos && comment != 0 && line.rfind("(%%[", 0) != 0)
+      return "a DSC comment inside the line \"" + line + "\"";
+    if (line.rfind("%%Page: ", 0) == 0) ++pages;
+    if (line.rfind("%%Pages: ", 0) == 0 && line != "%%Pages: (atend)") declaredPages = std::atoi(line.c_str() + 9);
+    if (line == "%%BoundingBox: (atend)") deferredBox = true;
+    else if (line.rfind("%%BoundingBox: ", 0) == 0) trailerBox = line.substr(15);
+  }
+  if (!deferredBox) return "no deferred bounding box";
+  int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+  if (std::sscanf(trailerBox.c_str(), "%d %d %d %d", &x0, &y0, &x1, &y1) != 4 || x1 <= x0 || y1 <= y0)
+    return "a trailer bounding box of \"" + trailerBox + "\"";
+  if (declaredPages != pages) return "%%Pages: " + std::to_string(declaredPages) + " for " + std::to_string(pages);
+  return "";
+}
+
+std::vector<std::string> Reports(int pages) {
+  std::vector<std::string> reports;
+  for (int page = 1; page <= pages; ++page) reports.push_back("%%[Page: " + std::to_string(page) + "]%%");
+  reports.push_back("%%[LastPage]%%");
+  return reports;
+}
+
+// Jobs that an interpreter once stopped, or printed wrong while answering success, each played
+// by trvhost and run by Ghostscript: every page prints, without an error, as the script drew it.
+// Probes are at 72 dpi, where device (x, y) of a Letter page lies at (12 + 0.12 x, 12 + 0.12 y).
+TEST(TrvHostPostScript, JobsThatOnceTrippedTheReaderPrintEveryPage) {
+  TempDir dir("trvhostpstable");
+  const std::string twoCopies = dir.File("copies.dm");
+  ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" +
+                       twoCopies + "' copies=2",
+                   dir.File("settings-errors")))
+      << ReadFile(dir.File("settings-errors"));
+  struct Probe {
+    int x, y;
+    bool ink;
+  };
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string devmode;
+    int pages;
+    std::vector<Probe> probes;  // on the first page
+    std::vector<std::string> present, absent;
+    int copies = 1;  // rasters Ghostscript makes of each page
+  };
+  // A bar of device pixels 0..3000 x 0..300 (points 12..372 x 12..48) passed through.
+  const std::string bar = "0 0 3000 300 rectfill";
+  const Case cases[] = {
+      {"pass-through without a final line end",
+       "start-doc name=T\nstart-page\nescape code=19 data=\"\\x15\\0" + bar + "\"\n"
+       "path points=\"300,1200 1500,1200 1500,2000 300,2000\" close fill=0\nsend-page\n"
+       "start-page\nescape code=19 data=\"\\x15\\0" + bar + "\"\nsend-page\nend-doc\n",
+       "", 2, {{100, 30, true}, {100, 200, true}, {100, 60, false}}, {bar + "\r\n"}, {}},
+      {"pass-through ending in a comment",
+       "start-doc name=T\nstart-page\nescape code=19 data=\"\\x24\\0" + bar + "\\r\\n%%EndDocument\"\n"
+       "send-page\nstart-page\nescape code=19 data=\"\\x24\\0" + bar + "\\r\\n%%EndDocument\"\n"
+       "send-page\nend-doc\n",
+       "", 2, {{100, 30, true}, {100, 60, false}}, {"%%EndDocument\r\n"}, {}},
+      {"dash array of zeros draws solid",
+       "start-doc name=T\nstart-page\npath points=\"300,400 4500,400\" pen=0 width=12 style=\"0,0\"\n"
+       "send-page\nend-doc\n",
+       "", 1, {{100, 60, true}, {500, 60, true}, {100, 66, false}}, {"[]W\r\n"}, {}},
+      {"black XOR fill leaves the page",
+       "start-doc name=T\nstart-page\n"
+       "path points=\"300,1200 1500,1200 1500,2000 300,2000\" close fill=0\n"
+       "path points=\"300,1200 2500,1200 2500,2000 300,2000\" close fill=0 mix=0x0707\n"
+       "send-page\nend-doc\n",
+       "", 1, {{100, 200, true}, {250, 200, false}}, {"90 R3\r\n"}, {}},
+      {"two copies asked once",
+       "start-doc name=T\nstart-page\nsend-page\nend-doc\n", twoCopies, 1, {},
+       {"/NumCopies 2\r\n"}, {"QTY="}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string job = Play(dir, c.script, c.devmode);
+    for (const std::string& text : c.present) EXPECT_NE(job.find(text), std::string::npos) << text;
+    for (const std::string& text : c.absent) EXPECT_EQ(job.find(text), std::string::npos) << text;
+    EXPECT_EQ(DscFault(job), "");
+    ghostscript::Result result = ghostscript::Run(job);
+    EXPECT_TRUE(result.Ok()) << result.output;
+    EXPECT_EQ(result.pageReports, Reports(c.pages)) << result.output;
+    ASSERT_EQ(result.pages.size(), size_t(c.pages * c.copies));
+    for (const Probe& probe : c.probes) {
+      EXPECT_EQ(result.pages[0].Gray(probe.x, probe.y) < 128, probe.ink)
+          << probe.x << "," << probe.y << " grey " << result.pages[0].Gray(probe.x, probe.y);
+    }
+  }
+}
+
+// Two pages a sheet: data passed through on either page lands in that page's cell just as a
+// figure drawn on the other page lands in its own, and the page matrix of the sheet goes out
+// once for each cell and frame rather than again before the first mark.
+TEST(TrvHostPostScript, PassThroughUnderNupIsPlacedInItsCell) {
+  TempDir dir("trvhostpsnup");
+  const std::string twoUp = dir.File("twoup.dm");
+  ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" + twoUp +
+                       "' pages-per-sheet=2",
+                   dir.File("settings-errors")))
+      << ReadFile(dir.File("settings-errors"));
+  const std::string passed = "escape code=19 data=\"\\x15\\00 0 3000 300 rectfill\"\n";
+  const std::string drawn = "path points=\"0,0 3000,0 3000,300 0,300\" close fill=0\n";
+  for (bool passedFirst : {true, false}) {
+    SCOPED_TRACE(passedFirst ? "passed through in the first cell" : "passed through in the second cell");
+    const std::string job = Play(dir,
+                                 "start-doc name=T\nstart-page\n" + (passedFirst ? passed : drawn) +
+                                     "send-page\nstart-page\n" + (passedFirst ? drawn : passed) + "send-page\nend-doc\n",
+                                 twoUp);
+    EXPECT_EQ(DscFault(job), "");
+    ghostscript::Result result = ghostscript::Run(job);
+    ASSERT_TRUE(result.Ok()) << result.output;
+    ASSERT_EQ(result.pages.size(), 1u);
+    const ghostscript::Page& sheet = result.pages[0];
+    ASSERT_EQ(sheet.width, 792);
+    // The two cells lie side by side, the second 385 points right of the first: each holds one
+    // bar, at the same place in its cell, and nothing lies between them.
+    auto inked = [&](int left, int right) {
+      int count = 0;
+      for (int y = 0; y < sheet.height; y += 2) {
+        for (int x = left; x < right; x += 2) count += sheet.Gray(x, y) < 128 ? 1 : 0;
+      }
+      return count;
+    };
+    const int first = inked(0, 380);
+    const int second = inked(385, 765);
+    EXPECT_GT(first, 500);
+    EXPECT_NEAR(first, second, first / 20);
+    int differing = 0;
+    for (int y = 0; y < sheet.height; y += 2) {
+      for (int x = 0; x < 380; x += 2) differing += (sheet.Gray(x, y) < 128) != (sheet.Gray(x + 385, y) < 128) ? 1 : 0;
+    }
+    EXPECT_LT(differing, first / 10);
+  }
 }
 
 }  // namespace

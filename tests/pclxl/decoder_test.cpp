@@ -110,7 +110,7 @@ TEST(PclXlDecoderTest, ReadsWhereTheGeneratorLeavesTheGrammar) {
   std::string trailer = "\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X";
   std::string job = pjl + kHeader +
                     B({0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0x41}) +
-                    "RAW1" + B({0xBA, 0x03, 0x00, 'a', 'b', 'c'}) +
+                    "RAW1" + B({0xBF, 0xFB, 0x03, 'a', 'b', 'c'}) +
                     // VendorUnique 0x71781003: VUAttr2, VUAttr1, VUDataLength 2, then 2 raw bytes
                     B({0xC2, 0x03, 0x10, 0x78, 0x71, 0xF8, 0x91, 0xC0, 0x05, 0xF8, 0x94,
                        0xC1, 0x07, 0x00, 0xF8, 0x93, 0xC2, 0x02, 0x00, 0x00, 0x00, 0xF8, 0x92,
@@ -191,11 +191,14 @@ TEST(PclXlDecoderTest, RefusesMalformedStreamsWithTheirOffset) {
       {"embedded data first", kHeader + B({0xFB, 0x00}), "embedded data without an operator", h},
       {"embedded data after a value", kHeader + B({0x41, 0xC0, 0x01, 0xFB, 0x00}),
        "embedded data without an operator", h + 3},
-      {"pass-through length past the end", kHeader + B({0xBA, 0x05, 0x00, 'a'}),
-       "truncated pass-through data", h},
-      {"truncated pass-through length", kHeader + B({0xBA, 0x05}), "truncated pass-through length", h},
-      {"pass-through inside an operator", kHeader + B({0xC0, 0x01, 0xF8, 0x28, 0xBA, 0, 0}),
-       "pass-through inside an operator", h + 4},
+      // 0xBA is no tag of the protocol: an interpreter stops the job there.
+      {"0xBA pass-through frame", kHeader + B({0xBA, 0x03, 0x00, 'a', 'b', 'c'}), "invalid tag 0xBA", h},
+      {"pass-through data past the end", kHeader + B({0xBF, 0xFB, 0x05, 'a'}), "truncated embedded data", h + 1},
+      {"pass-through with a 16-bit length", kHeader + B({0xBF, 0x03, 0x00, 'a', 'b', 'c'}),
+       "pass-through without embedded data", h},
+      {"pass-through at the end", kHeader + B({0xBF}), "pass-through without embedded data", h},
+      {"pass-through with attributes", kHeader + B({0xC0, 0x01, 0xF8, 0x28, 0xBF, 0xFB, 0}),
+       "pass-through with attributes", h + 4},
       {"vendor data past the end",
        kHeader + B({0xC2, 0x03, 0x10, 0x78, 0x71, 0xF8, 0x91, 0xC2, 0x09, 0, 0, 0, 0xF8, 0x92,
                     0x46, 0x01}),

@@ -296,8 +296,8 @@ TEST_F(TamselJob, PassThroughOnlyForThisGenerator) {
   StartJob();
   const uint8_t data[] = {1, 2, 3};
   ASSERT_EQ(StatusOf(new GPassThroughCommand(data, 3, GTamselId)), kStatusOk);
-  // What was buffered goes first.
-  EXPECT_EQ(channel_.Bytes(), kHeader + kSession + kOpenDataSource + std::string("\xBA\x03\x00\x01\x02\x03", 6));
+  // What was buffered goes first; then the PassThrough operator with the data as its block.
+  EXPECT_EQ(channel_.Bytes(), kHeader + kSession + kOpenDataSource + std::string("\xBF\xFB\x03\x01\x02\x03", 6));
   channel_.ClearBytes();
   ASSERT_EQ(StatusOf(new GPassThroughCommand(data, 3, 768)), kStatusOk);
   generator_->Flush();

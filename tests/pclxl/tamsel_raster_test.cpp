@@ -277,8 +277,9 @@ TEST_F(TamselRaster, CompressionBySettingsColourAndProtocol) {
       {"297 = 1 run-length", true, 1, -1, 1, 200, 150, 1},
       {"297 = 2 run-length", true, 2, -1, 1, 200, 150, 1},
       {"297 = 4 delta rows", true, 4, -1, 1, 200, 150, 3},
-      {"297 = 8 adaptive", true, 8, -1, 1, 200, 150, 5},
-      {"297 = 16 adaptive", true, 16, -1, 1, 200, 150, 5},
+      // The protocol has no CompressMode 5: settings 8 and 16 go as delta rows.
+      {"297 = 8 delta rows", true, 8, -1, 1, 200, 150, 3},
+      {"297 = 16 delta rows", true, 16, -1, 1, 200, 150, 3},
       {"297 = 0 raw", true, 0, -1, 1, 200, 150, 0},
       {"297 = 3 raw", true, 3, -1, 1, 200, 150, 0},
       {"no setting: run-length", true, -1, -1, 1, 200, 150, 1},

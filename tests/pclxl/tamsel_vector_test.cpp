@@ -347,6 +347,19 @@ TEST_F(TamselVectors, PensAndPaints) {
   ASSERT_EQ(generator_->SetDashedPen(&dashed), kStatusOk);
   EXPECT_EQ(Bytes(), B({0xC9, 0xC1, 0x02, 0x00, 0x1E, 0x00, 0x0A, 0x00, 0xF8, 0x4A, 0xC1, 0x05, 0x00, 0xF8, 0x43, 0x70,
                         0xC1, 0x04, 0x00, 0xF8, 0x4B, 0x7A}));
+  // Lengths that mark nothing (all 0, all negative) draw solid, as GDI draws them: SolidLine 0
+  // and the width; a negative gap among marks counts as 0 rather than wrapping to 65534.
+  for (const std::vector<int16_t>& lengths : {std::vector<int16_t>{0, 0}, std::vector<int16_t>{-3, -1}}) {
+    int16_t* copy = new int16_t[lengths.size()];
+    std::copy(lengths.begin(), lengths.end(), copy);
+    GDashedPen solid(copy, int32_t(lengths.size()), 4, nullptr, 0, 0);
+    ASSERT_EQ(generator_->SetDashedPen(&solid), kStatusOk);
+    EXPECT_EQ(Bytes(), B({0xC0, 0, 0xF8, 0x4E, 0x70, 0xC1, 0x04, 0x00, 0xF8, 0x4B, 0x7A}));
+  }
+  GDashedPen negativeGap(new int16_t[2]{30, -2}, 2, 4, nullptr, 0, 0);
+  ASSERT_EQ(generator_->SetDashedPen(&negativeGap), kStatusOk);
+  EXPECT_EQ(Bytes(), B({0xC9, 0xC1, 0x02, 0x00, 0x1E, 0x00, 0x00, 0x00, 0xF8, 0x4A, 0xC1, 0x00, 0x00, 0xF8, 0x43, 0x70,
+                        0xC1, 0x04, 0x00, 0xF8, 0x4B, 0x7A}));
   // White brush in grey: 255.
   GColorPaint white(new GRGBColor(255, 255, 255, 255));
   ASSERT_EQ(generator_->SetBrushColorPaint(&white), kStatusOk);

@@ -62,14 +62,17 @@ struct Block {
 std::string Fill(uint32_t count, char byte) { return std::string(count, byte); }
 
 // Runs the writer over the script through a pipeline of explicit stages and reads the blocks back.
+// With padWidth, the rows the pipeline did not give follow as white rows of that many 1-bit
+// pixels (raw, CompressMode 0, bytes 0xFF).
 std::vector<Block> Blocks(uint32_t announced, std::vector<Piece> pieces, uint32_t height, bool pattern,
-                          uint32_t* sent, uint32_t* blockSize = nullptr) {
+                          uint32_t* sent, uint32_t* blockSize = nullptr, uint32_t padWidth = 0) {
   GRasterPipelineStages stages;
   stages.source = new ScriptedStage(announced, std::move(pieces));
   GRasterPipelineBuilder pipeline(stages);
   pclxl_test::CollectedStream stream;
   XLRasterBlockWriter writer(stream.get(), pipeline, pattern, 3);
   *sent = writer.Run(height);
+  if (padWidth) writer.PadRows(*sent, height, padWidth, 1, 0xFF);
   if (blockSize) *blockSize = writer.GetBlockSize();
   pclxl_test::Options options;
   options.header = false;
@@ -86,7 +89,7 @@ std::vector<Block> Blocks(uint32_t announced, std::vector<Piece> pieces, uint32_
       ADD_FAILURE() << "a block without StartLine, BlockHeight or CompressMode";
       continue;
     }
-    EXPECT_EQ(mode->values[0], 3);
+    EXPECT_EQ(mode->values[0], record.data.empty() || record.data[0] != 0xFF ? 3 : 0);
     blocks.push_back({int(start->values[0]), int(height->values[0]), std::string(record.data.begin(), record.data.end())});
   }
   return blocks;
@@ -149,6 +152,20 @@ TEST(XLRasterBlocks, RowsOverThirtyTwoKilobytesGetABlockThatHoldsThem) {
   ExpectBlocks(Blocks(40000, {{40000, 'L'}, {40000, 'M'}}, 2, false, &sent, &blockSize),
                {{0, 1, Fill(40000, 'L')}, {1, 1, Fill(40000, 'M')}});
   EXPECT_EQ(blockSize, 65536u);
+}
+
+// A pipeline that stops early: the rows it still owes follow as raw white rows, each padded to
+// four bytes (33 pixels of 1 bit are 5 bytes, so 8), in blocks of whole rows below the block
+// size (16384 / 8 = 2048 rows a block).
+TEST(XLRasterBlocks, RowsThePipelineDidNotGiveGoOutWhite) {
+  uint32_t sent = 0;
+  ExpectBlocks(Blocks(100, {{10, 'J'}, {10, 'K'}}, 5, false, &sent, nullptr, 33),
+               {{0, 2, Fill(10, 'J') + Fill(10, 'K')}, {2, 3, Fill(24, '\xFF')}});
+  EXPECT_EQ(sent, 2u);
+  const std::vector<Block> blocks = Blocks(100, {}, 5000, true, &sent, nullptr, 33);
+  EXPECT_EQ(sent, 0u);
+  ExpectBlocks(blocks, {{0, 2048, Fill(2048 * 8, '\xFF')}, {2048, 2048, Fill(2048 * 8, '\xFF')},
+                        {4096, 904, Fill(904 * 8, '\xFF')}});
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,6 +189,25 @@ TEST_F(PostScriptGraphics, PensDashesAndNoPen) {
   GNoPen none;
   ASSERT_EQ(generator_->SetNoPen(&none), kStatusOk);
   EXPECT_EQ(Bytes(), "I\r\n");
+  // Lengths that mark nothing draw solid, as GDI draws them (setdash refuses an all-zero
+  // array); a negative length among marks counts as 0.
+  struct DashCase {
+    const char* name;
+    std::vector<int16_t> lengths;
+    const char* written;
+  };
+  const DashCase dashCases[] = {{"all zero", {0, 0}, "[]W\r\n"},
+                                {"all negative", {-3, -1}, "[]W\r\n"},
+                                {"zero and negative", {0, -2, 0}, "[]W\r\n"},
+                                {"a negative gap", {4, -2}, "[4 0 ]W\r\n"}};
+  for (const DashCase& c : dashCases) {
+    SCOPED_TRACE(c.name);
+    int16_t* lengths = new int16_t[c.lengths.size()];
+    std::copy(c.lengths.begin(), c.lengths.end(), lengths);
+    GDashedPen degenerate(lengths, int32_t(c.lengths.size()), 2, nullptr, 0, 0);
+    ASSERT_EQ(generator_->SetDashedPen(&degenerate), kStatusOk);
+    EXPECT_EQ(Bytes(), std::string(c.written) + "2 V\r\n");
+  }
   GNoBrush noBrush;
   ASSERT_EQ(generator_->SetNoBrush(&noBrush), kStatusOk);
   EXPECT_EQ(Bytes(), "E\r\n");

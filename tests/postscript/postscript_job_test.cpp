@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,8 +75,9 @@ std::string PageTrailer(int page) {
   return "AS\r\ngrestore\r\n(%%[Page: " + std::to_string(page) + "]%%) =\r\n%%PageTrailer\r\n";
 }
 
+// The bounding box is the Letter page every test here sets up.
 std::string Trailer(int pages) {
-  return "%%Trailer\r\n%%BoundingBox: TBD - Max of all pages\r\n%%DocumentNeededResources:\r\n"
+  return "%%Trailer\r\n%%BoundingBox: 0 0 612 792\r\n%%DocumentNeededResources:\r\n"
          "%%DocumentSuppliedResources:\r\n%%+ procset QX_Standard_Proc 1.0 0\r\n%%+ procset MS_Win35_Proc 3 1\r\n"
          "end\r\nend\r\n%%Pages: " + std::to_string(pages) + "\r\n(%%[LastPage]%%) =\r\n%%EOF\r\n";
 }
@@ -516,6 +518,57 @@ TEST_F(PostScriptJob, PassThroughInEightBitModeIsQuoted) {
   ASSERT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
   // The protocol's quote: 0x01 then the byte xor 0x40.
   EXPECT_NE(channel_.Bytes().find(std::string("a\x01\x44" "b", 4)), std::string::npos);
+}
+
+// Data passed through without a final line end would have the driver's next operator glued onto
+// its last token, and data ending in a comment would swallow the page's showpage: the driver's
+// own output starts a new line then, never between two chunks, and every page prints.
+TEST_F(PostScriptJob, PassThroughDataNeverSwallowsTheDriversNextLine) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    bool eightBit;
+    std::string expected;  // the data and what follows it up to the page trailer
+  };
+  const Case cases[] = {
+      {"no final line end", {"0 0 moveto"}, false, "0 0 moveto\r\nAS\r\n"},
+      {"chunks continue each other", {"0 0 mov", "eto 10 10 lineto"}, false, "0 0 moveto 10 10 lineto\r\nAS\r\n"},
+      {"ends in a comment", {"0 0 moveto\r\n%%EndDocument"}, false, "0 0 moveto\r\n%%EndDocument\r\nAS\r\n"},
+      {"ends with a line end", {"0 0 moveto\n"}, false, "0 0 moveto\nAS\r\n"},
+      {"ends with a carriage return", {"0 0 moveto\r"}, false, "0 0 moveto\rAS\r\n"},
+      {"quoted in 8-bit mode", {std::string("%\x04", 2)}, true, std::string("%\x01\x44\r\nAS\r\n", 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    generator_ = nullptr;
+    Make();
+    channel_.ClearBytes();
+    if (c.eightBit) Start({{574, 0}});
+    else Start();
+    std::vector<std::unique_ptr<std::string>> kept;
+    for (int page = 0; page < 2; ++page) {
+      ASSERT_EQ(StatusOf(new GPageStart(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
+      for (const std::string& chunk : c.chunks) {
+        kept.emplace_back(new std::string(chunk));
+        ASSERT_EQ(StatusOf(new GPassThroughCommand(reinterpret_cast<const uint8_t*>(kept.back()->data()),
+                                                   uint16_t(chunk.size()), GPostScriptId)),
+                  kStatusOk);
+      }
+      ASSERT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
+    }
+    ASSERT_EQ(StatusOf(new GDocumentEnd), kStatusOk);
+    const std::string& bytes = channel_.Bytes();
+    const size_t trailer = bytes.find("grestore\r\n(%%[Page: 1]%%) =");
+    ASSERT_NE(trailer, std::string::npos);
+    ASSERT_GE(trailer, c.expected.size());
+    EXPECT_EQ(bytes.substr(trailer - c.expected.size(), c.expected.size()), c.expected);
+    if (c.eightBit) continue;
+    ghostscript::Result result = ghostscript::Run(bytes);
+    EXPECT_TRUE(result.Ok()) << result.output;
+    EXPECT_EQ(result.pageReports, (std::vector<std::string>{"%%[Page: 1]%%", "%%[Page: 2]%%", "%%[LastPage]%%"}))
+        << result.output;
+    EXPECT_EQ(result.pages.size(), 2u);
+  }
 }
 
 TEST_F(PostScriptJob, PassThroughBeforeTheFirstPageFollowsTheHeader) {

@@ -241,13 +241,13 @@ TEST_F(PostScriptRaster, LzwImagesAreExpandedAndUndecodableOnesFailUndrawn) {
   EXPECT_EQ(Bytes(), "E\r\n");
 }
 
-// Rows the bitmap's data does not hold: the image is completed with blank rows, so that the
-// commands after it are not read as its data, and the answer says it could not be read.
+// Rows the bitmap's data does not hold: the image is completed with white rows (grey 255), so
+// that the commands after it are not read as its data, and the answer says it could not be read.
 TEST_F(PostScriptRaster, TruncatedImagesAreCompletedAndReported) {
   StartPage(false, 1200);
   const GBitmap grey(bitmapfix::Describe(8, 1, 4, 4, 1, Octets(8, 0x19)));
   EXPECT_EQ(Draw(grey, GRect{0, 0, 4, 4}), kStatusPsImageUnreadable);
-  EXPECT_EQ(Bytes(), "0 AK\r\n0 0 Q\r\n0 h 8 i 4 j 4 k 4 4 g AP\r\n0 4 1 1 AQ\r\n0 l \r\nFD19FD19FD00FD00>\r\nAR\r\n");
+  EXPECT_EQ(Bytes(), "0 AK\r\n0 0 Q\r\n0 h 8 i 4 j 4 k 4 4 g AP\r\n0 4 1 1 AQ\r\n0 l \r\nFD19FD19FDFFFDFF>\r\nAR\r\n");
   // Not a single row: nothing at all.
   const GBitmap empty(bitmapfix::Describe(8, 1, 4, 4, 1, Octets(2, 0x19)));
   EXPECT_EQ(Draw(empty, GRect{0, 0, 4, 4}), kStatusPsImageUnreadable);
@@ -425,7 +425,7 @@ TEST_F(PostScriptRaster, GreyJobImagesReproduceTheirLevels) {
             0);
 }
 
-// A truncated image in 8-bit raw data: its blank rows keep the interpreter in step.
+// A truncated image in 8-bit raw data: its white rows keep the interpreter in step.
 TEST_F(PostScriptRaster, TruncatedImagesLeaveTheRestOfThePageInStep) {
   StartPage(pspage::JobValues{false, 100, {{574, 0}, {580, 0}, {325, 2}}});
   const GBitmap grey(bitmapfix::Describe(8, 1, 20, 20, 1, Octets(200, 0x80)));
@@ -437,6 +437,7 @@ TEST_F(PostScriptRaster, TruncatedImagesLeaveTheRestOfThePageInStep) {
   ASSERT_EQ(generator_->DrawRectangle(&after), kStatusOk);
   const ghostscript::Page page = Render(Finish());
   EXPECT_EQ(page.Gray(15, 15), 128);
+  EXPECT_TRUE(page.IsWhite(15, 25));  // the rows the data lacked
   EXPECT_TRUE(page.IsBlack(55, 55));
 }
 

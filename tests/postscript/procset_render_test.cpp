@@ -151,6 +151,20 @@ TEST(ProcSetRenderTest, TransparencyAndRasterOperations) {
   EXPECT_TRUE(page.IsWhite(20, 110));
 }
 
+// A raster operation that leaves the destination as it is under the brush's or pen's colour
+// paints nothing with it, as GDI, PCL 5e and PCL XL leave the page: XOR (90) under black, AND
+// (160) under white; AND under black paints black.
+TEST(ProcSetRenderTest, RasterOperationsKeepThePageUnderTheirNeutralColour) {
+  ghostscript::Page page = RenderOne(Job(
+      "I\r\n90 R3\r\n0 F\r\nO\r\n30 30 10 10 B\r\n"   // black XOR: nothing
+      "0 0 0 H\r\nO\r\n30 30 50 10 B\r\n"                  // black XOR in RGB: nothing
+      "160 R3\r\n255 F\r\nO\r\n30 30 90 10 B\r\n"        // white AND: nothing
+      "0 F\r\nO\r\n30 30 130 10 B\r\n"                     // black AND: black
+      "E\r\n90 R3\r\n0 J\r\n8 V\r\nO\r\n10 80 Q\r\n1 c M\r\n150 80\r\nP\r\n"  // black XOR pen: nothing
+      "204 R3\r\n"));
+  ExpectProbes(page, {{25, 25, false}, {65, 25, false}, {105, 25, false}, {145, 25, true}, {80, 80, false}});
+}
+
 TEST(ProcSetRenderTest, TransformsAndTheTurnedMatrixOfAWidePage) {
   ghostscript::Page page = RenderOne(Job(
       "I\r\n0 F\r\n"

@@ -187,13 +187,18 @@ TEST_F(PslibDocumentTest, PageSetupsAndTrailers) {
 TEST_F(PslibDocumentTest, TrailerWithHandlerAndBothProcSetsOpen) {
   writer_.errorHandler = true;
   ASSERT_EQ(PslibWriteDocumentHeader(writer_, false), kStatusOk);
+  // A Letter page, then a landscape A4 page: the box holds both.
+  writer_.features.pageWidth = 612;
+  writer_.features.pageHeight = 792;
   ASSERT_EQ(PslibWritePageSetup(writer_), kStatusOk);
+  writer_.features.pageWidth = 842;
+  writer_.features.pageHeight = 595;
   ASSERT_EQ(PslibWritePageSetup(writer_), kStatusOk);
   Take();
   ASSERT_EQ(PslibWriteTrailer(writer_, true), kStatusOk);
   EXPECT_EQ(Take(),
             "%%Trailer\r\n"
-            "%%BoundingBox: TBD - Max of all pages\r\n"
+            "%%BoundingBox: 0 0 842 792\r\n"
             "%%DocumentNeededResources:\r\n"
             "%%DocumentSuppliedResources:\r\n"
             "%%+ file QX_PS_ErrorHandler 1.0 0\r\n"
@@ -216,7 +221,7 @@ TEST_F(PslibDocumentTest, TrailerListsOnlyTheProcSetsWritten) {
   ASSERT_EQ(PslibWriteTrailer(writer_, false), kStatusOk);
   EXPECT_EQ(Take(),
             "%%Trailer\r\n"
-            "%%BoundingBox: TBD - Max of all pages\r\n"
+            "%%BoundingBox: 0 0 0 0\r\n"
             "%%DocumentNeededResources:\r\n"
             "%%DocumentSuppliedResources:\r\n"
             "%%+ procset MS_Win35_Proc 3 1\r\n"

@@ -37,8 +37,8 @@ class PslibProcSetTest : public ::testing::Test {
 TEST_F(PslibProcSetTest, BodiesBeginAndEndAsTheirResourcesNeed) {
   std::string standard = Body(kPsStandardProcSetText);
   EXPECT_EQ(standard.rfind("200 dict dup begin\r\n", 0), 0u);
-  ASSERT_GE(standard.size(), 10u);
-  EXPECT_EQ(standard.substr(standard.size() - 10), "\r\nend def ");
+  ASSERT_GE(standard.size(), 11u);
+  EXPECT_EQ(standard.substr(standard.size() - 11), "\r\nend def\r\n");
   std::string win35 = Body(kPsWin35ProcSetText);
   EXPECT_EQ(win35.rfind("94 dict def MS_Win35_Proc begin\r\n", 0), 0u);
   EXPECT_EQ(win35.substr(win35.size() - 7), "\r\nend\r\n");
@@ -66,10 +66,11 @@ TEST_F(PslibProcSetTest, ResourceFraming) {
   EXPECT_EQ(Take(), "%%BeginResource: procset MS_Win35_Proc 3 1\r\n/MS_Win35_Proc " +
                         Body(kPsWin35ProcSetText) + "%%EndResource\r\n");
   EXPECT_EQ(writer_.procSetsSent, 3u);
-  // The standard body ends in a blank: its end comment shares the last line.
+  // The standard body ends its last line: the end comment starts a line of its own, where a DSC
+  // reader looks for it.
   ASSERT_EQ(PslibWriteProcSet(writer_, 2), kStatusOk);
   std::string again = Take();
-  EXPECT_NE(again.find("end def %%EndResource\r\n"), std::string::npos);
+  EXPECT_NE(again.find("\r\nend def\r\n%%EndResource\r\n"), std::string::npos);
   EXPECT_EQ(again.rfind("%%BeginResource: procset QX_Standard_Proc 1.0 0\r\n", 0), 0u);
 }
 

@@ -1,9 +1,10 @@
 // A PCL XL reader for tests: turns a stream (with or without its PJL frame) into records of
 // operators with their attributes and the data that follows them, checking every tag and id
 // against the protocol's tables and every length against the bytes that remain.  It also knows
-// the places where the generator writes outside that grammar: the pass-through byte 0xBA with
-// its 16-bit length, the raw data after VendorUnique 0x71781003, arrays counted by a ubyte, and
-// raw strings that the test names in advance.
+// the places where the generator writes outside that grammar: the raw data after VendorUnique
+// 0x71781003, arrays counted by a ubyte, and raw strings that the test names in advance.  A byte
+// that is no tag of the protocol (0xBA among them) fails the reading; the PassThrough operator
+// (0xBF) must come without attributes and with its data as one embedded block.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,7 @@ struct Attribute {
 struct Record {
   enum Kind {
     kOperator,     // tag, attributes, data (embedded blocks or VendorUnique raw data)
-    kPassThrough,  // 0xBA, 16-bit length, data
+    kPassThrough,  // PassThrough (0xBF) and its embedded data block
     kRaw,          // one of the raw strings named in the options
   };
   Kind kind = kOperator;
@@ -308,8 +309,7 @@ class Decoder {
     if (!Need(width, itemOffset, "embedded data length")) return false;
     size_t length = Little(position_, static_cast<int>(width));
     position_ += width;
-    if (out_.records.empty() || out_.records.back().kind != Record::kOperator ||
-        !pending_.empty() || hasValue_) {
+    if (out_.records.empty() || out_.records.back().kind == Record::kRaw || !pending_.empty() || hasValue_) {
       return FailHere(itemOffset, "embedded data without an operator");
     }
     if (!Need(length, itemOffset, "embedded data")) return false;
@@ -321,18 +321,18 @@ class Decoder {
   }
 
   bool ReadPassThrough(size_t itemOffset) {
-    if (!pending_.empty() || hasValue_) return FailHere(itemOffset, "pass-through inside an operator");
-    if (!Need(2, itemOffset, "pass-through length")) return false;
-    size_t length = Little(position_, 2);
-    position_ += 2;
-    if (!Need(length, itemOffset, "pass-through data")) return false;
+    if (!pending_.empty() || hasValue_) return FailHere(itemOffset, "pass-through with attributes");
+    if (position_ >= size_ || (data_[position_] != 0xFA && data_[position_] != 0xFB)) {
+      return FailHere(itemOffset, "pass-through without embedded data");
+    }
     Record record;
     record.kind = Record::kPassThrough;
+    record.tag = 0xBF;
     record.offset = itemOffset;
-    record.data.assign(data_ + position_, data_ + position_ + length);
-    position_ += length;
     out_.records.push_back(std::move(record));
-    return true;
+    const size_t blockOffset = position_;
+    const uint8_t blockTag = data_[position_++];
+    return ReadEmbedded(blockTag, blockOffset);
   }
 
   void ReadItem() {
@@ -350,7 +350,7 @@ class Decoder {
       ReadEmbedded(tag, itemOffset);
       return;
     }
-    if (tag == 0xBA) {
+    if (tag == 0xBF) {
       ReadPassThrough(itemOffset);
       return;
     }
