@@ -184,7 +184,9 @@ GStatus GPostScript::DrawResidentText(GFont& font, GPostScriptDownloadedFontProx
   int32_t encoding = text.GetEncoding();
   if (encoding == GEncoding::kSymbol && IsSymbolFontSet(resident->GetSymbolSet())) encoding = resident->GetSymbolSet();
   std::unique_ptr<GTextString> singleByte;
-  if (text.GetKind() != GTextString::kByteCodes) {
+  // Unicode text is made single-byte even when its codes fit in bytes: its codes 128 to 159
+  // are not those of any code page.
+  if (text.GetKind() != GTextString::kByteCodes || encoding == GEncoding::kUnicode) {
     singleByte = MakeSingleByteText(text, encoding, resident->GetSymbolSets());
     if (!singleByte) return kStatusPsTextUnprintable;
     encoding = singleByte->GetEncoding();
