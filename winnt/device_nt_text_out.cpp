@@ -68,6 +68,12 @@ BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, REC
       cache->AddFont(key, made, slot);
       font = cache->FindFont(key, slot);
     }
+    // A new font instance gets the next download number: the generators name the fonts they
+    // send after it.
+    if (font != nullptr && font->GetFontNumber() == 0) {
+      font->SetFontNumber(cache->GetNextFontNumber());
+      cache->AdvanceFontNumber();
+    }
   } else {
     // Without a unique id no key names the font object: it is realised for this call alone.
     font = MakeFontHandle(pfo, variant, bitmapWanted);

@@ -47,6 +47,8 @@ class GDownloadedFontCache {
     GFontInstanceSpec spec;
   };
   const std::vector<Entry>& Entries() const { return entries_; }
+  // Lets every entry go: the proxies are dropped, the records stay with the fonts that hold them.
+  void RemoveAllEntries() { entries_.clear(); }
 
  private:
   std::vector<Entry> entries_;

@@ -8,6 +8,8 @@
 #include "engine/core/media.h"
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/transform.h"
+#include "engine/postscript/postscript_char_code_map.h"
+#include "engine/postscript/postscript_downloaded_font.h"
 #include "engine/postscript/pslib_page_device.h"
 #include "engine/postscript/pslib_procset.h"
 
@@ -23,23 +25,30 @@ const unsigned char kNoText[] = "";
 
 }  // namespace
 
+// The Type 42 procedures come with the Type 42 download; until then the set has none.
 const PsFontProcedures& PsDefaultFontProcedures() {
   static const PsText none{kNoText, 0};
-  static const PsFontProcedures procedures{none, none, {none, none, none, none, none, none}};
+  static const PsFontProcedures procedures{
+      kPsType3ProcSetText,
+      none,
+      {kPsMappings0Text, kPsMappings1Text, kPsMappings2Text, kPsMappings3Text, kPsMappings4Text, kPsMappings5Text}};
   return procedures;
 }
 
 GPostScript::GPostScript() : GPdlGenerator(keys::peripherals::kGenerator), writer_(new PslibWriter(this)) {
+  MakeJobObjects();
   (void)GetDeviceFonts();
 }
 
 GPostScript::GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration,
                          int32_t key)
     : GPdlGenerator(name, defaultState, configuration, key), writer_(new PslibWriter(this)) {
+  MakeJobObjects();
   (void)GetDeviceFonts();
 }
 
 GPostScript::GPostScript(const GPostScript& other) : GPdlGenerator(other), writer_(new PslibWriter(this)) {
+  MakeJobObjects();
   CopyJobValues(other);
   (void)GetDeviceFonts();
 }
@@ -49,9 +58,24 @@ GPostScript& GPostScript::operator=(const GPostScript& other) {
   if (OwnsOutputChannel()) ReleaseOwnedChannel();
   GPdlGenerator::operator=(other);
   writer_.reset(new PslibWriter(this));
+  MakeJobObjects();
   CopyJobValues(other);
   (void)GetDeviceFonts();
   return *this;
+}
+
+// The job objects of a generator that starts afresh: an empty font cache and code map.
+void GPostScript::MakeJobObjects() {
+  SetCodeMap(new GPostScriptCharCodeMap);
+  SetFontCache(new GPostScriptDownloadedFontCache);
+}
+
+GPostScriptDownloadedFontCache* GPostScript::GetDownloadedFontCache() const {
+  return dynamic_cast<GPostScriptDownloadedFontCache*>(GetFontCache());
+}
+
+GPostScriptCharCodeMap* GPostScript::GetCharCodeMap() const {
+  return dynamic_cast<GPostScriptCharCodeMap*>(GetCodeMap());
 }
 
 // Without flushing: what is buffered belongs to a job nobody finished.
@@ -111,8 +135,9 @@ void GPostScript::SaveFields(Archive& stream) const {
 
 template <class Archive>
 void GPostScript::RestoreFields(Archive& stream) {
+  // The base's restore dropped the job objects; a generator always has them.
+  MakeJobObjects();
   if (!ReadVersion(stream, 1)) return;
-  DeleteJobObjects();
   (void)GetDeviceFonts();
   uint16_t error = 0;
   int32_t usable = 1;
@@ -169,7 +194,7 @@ void GPostScript::Reset() {
   GPdlGenerator::Reset();
   ResetPollSchedule();
   writer_->Reset();
-  DeleteJobObjects();
+  MakeJobObjects();
   isolatePassThrough_ = 0;
   alternateFontMode_ = 0;
   coordinateMode_ = kPsSpaceIdle;
@@ -266,7 +291,7 @@ GStatus GPostScript::SetValueAttribute(GValueAttribute* attribute) {
   return TakeOutputStatus();
 }
 
-// Downloaded fonts come with the font download; until a job downloads one there is nothing to
-// remove.
+// Fonts are taken off the printer by their blocks (a release only gives the memory back), never
+// by name.
 GStatus GPostScript::RemoveFont(const RWCString&) { return TakeOutputStatus(); }
 

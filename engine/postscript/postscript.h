@@ -17,9 +17,16 @@
 #include <memory>
 #include <vector>
 
+class GDeviceFontDescription;
 class GDitherMatrix;
+class GFont;
 class GMedia;
 class GPaletteTable;
+class GPostScriptCharCodeMap;
+class GPostScriptDownloadedFontCache;
+class GPostScriptDownloadedFontProxy;
+class GTextEscapements;
+class GTextString;
 
 // Tray codes of list 85 with a meaning of their own: the manual feed, and two that name no tray.
 constexpr uint8_t kPsManualFeedTray = 253;
@@ -51,6 +58,10 @@ struct PsImageRequest {
   int32_t transparent = 0;  // a pattern's background is left unpainted
   int32_t patternKind = 0;  // kPsBrushPattern or kPsPenPattern; carried, not written
 };
+
+// Text that cannot be printed: no encoding of the resident font takes it, no code is left for
+// it in the downloaded fonts, or its font can be sent in no way this generator knows.
+constexpr GStatus kStatusPsTextUnprintable = 607;
 
 // The header download of the pass-through escape: the standard procset goes out again.
 constexpr int32_t kPsPassThroughHeaderKind = 19;
@@ -193,6 +204,74 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // The font procedures this generator writes (not owned; they outlive it).
   void SetFontProcedures(const PsFontProcedures* procedures) { fontProcedures_ = procedures; }
 
+  // Text (postscript_text.cpp, postscript_font_support.cpp).  A run prints in a printer-resident
+  // font re-encoded on the fly, or in downloaded fonts of 256 codes a block; a run that cannot
+  // print answers kStatusPsTextUnprintable and draws nothing.
+  [[nodiscard]] GStatus DrawTextString(GTextStringGraphic* command) override;
+  uint8_t QueryFontSupport(GFont* font) override;
+  uint8_t QueryDeviceFontSupport(const GFontInfo* information, int32_t sourceKind, int32_t listMode,
+                                 const RWCString** value, int32_t italic, int32_t weight,
+                                 GDeviceFontDescription** description) override;
+  // Typeface (the weight), style (italic), symbol set, the face name in the description's comma
+  // list, and for a fixed-size font the height at a unit scale.
+  static int MatchResidentFont(const GDeviceFontDescription& description, const GFontInfo& info);
+  // The first matching resident font (only list 424 in text download mode 2), or null.
+  const GDeviceFontDescription* FindMatchingResidentFont(const GFontInfo& info);
+  // A kind-1 record for the matching resident font, in the cache and on the font; null when
+  // none matches or the font is never to be replaced.
+  GPostScriptDownloadedFontProxy* FindResidentFont(GFont* font);
+  // A new download record for the font, in the cache and on the font; null when the font can
+  // be sent in no way.
+  GPostScriptDownloadedFontProxy* CreateDownloadRecord(GFont* font, int32_t encoding, int32_t textEncoding);
+  [[nodiscard]] GStatus SendMapping(int32_t encoding);
+  // The 16-bit text in one byte a code for a resident font with these symbol sets, or null.
+  std::unique_ptr<GTextString> MakeSingleByteText(const GTextString& text, int32_t encoding,
+                                                  const std::vector<int32_t>& symbolSets);
+  [[nodiscard]] GStatus SelectFont(GFont& font, int32_t textEncoding, int32_t kind, int32_t block,
+                                   const GPostScriptDownloadedFontProxy& record);
+  [[nodiscard]] GStatus ShowText(GFont& font, int32_t kind, const GPostScriptDownloadedFontProxy& record,
+                                 int32_t textEncoding, const GTextString& text, GPoint16 start,
+                                 const GTextEscapements* advances);
+  [[nodiscard]] GStatus DefineType3Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block);
+  // The glyph images the printer lacks of the run (glyphs as drawn, codes of the record).
+  [[nodiscard]] virtual GStatus AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record,
+                                               const GTextString& glyphs, const GTextString& codes,
+                                               const GTextEscapements* advances);
+  // Type 1 and Type 42 glyphs: not built yet, so they answer kStatusPsTextUnprintable.
+  [[nodiscard]] virtual GStatus AddType1Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record,
+                                               const GTextString& glyphs, const GTextString& codes);
+  [[nodiscard]] virtual GStatus AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record,
+                                                const GTextString& glyphs, const GTextString& codes);
+  // The kind outline fonts are downloaded as: Type 3 glyph images while the Type 1 and Type 42
+  // downloads are not built.
+  virtual int32_t OutlineDownloadKind() const;
+
+  static int32_t SymbolSetOfEncoding(int32_t encoding);
+  static int IsReencodable(int32_t encoding);
+  static int32_t DownloadKind(int32_t textEncoding);
+  // The glyph-name array ("mappings n") of an encoding.
+  static int32_t MappingOfEncoding(int32_t encoding);
+  static int32_t FontNumberOfRecord(const RWCString& name);
+  // The sum of a table's 32-bit words read most significant byte first.
+  static uint32_t TableChecksum(const uint8_t* table, uint32_t wordCount);
+  static std::vector<uint8_t> CopyGlyphData(GFont& font, uint16_t glyph);
+  static std::vector<uint8_t> GetGlyphOutline(GFont& font, uint16_t glyph, uint16_t code, int32_t encoding);
+
+  // One bit for each block of 256 codes of the font numbers 0 to 511 defined in the printer;
+  // other numbers, and every number without a table, count as never defined.
+  int AllocateBlockTable();
+  void FreeBlockTable() { blockTable_.reset(); }
+  int IsBlockDefined(int32_t fontNumber, int32_t block) const;
+  void MarkBlockDefined(int32_t fontNumber, int32_t block);
+  void ClearFontBlocks(int32_t fontNumber);
+
+  // The record numbers of the download records (GPostScriptDownloadedFont::GetUniqueId).
+  uint16_t NextUniqueFontId() { return ++uniqueFontId_; }
+  void ResetUniqueFontIds() { uniqueFontId_ = 0; }
+  // The two job objects, as their PostScript classes (null when they are of another class).
+  GPostScriptDownloadedFontCache* GetDownloadedFontCache() const;
+  GPostScriptCharCodeMap* GetCharCodeMap() const;
+
  private:
   template <class Archive>
   void SaveFields(Archive& stream) const;
@@ -201,6 +280,16 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   void MakeJobObjects();
   void CopyJobValues(const GPostScript& other);
   void ResetFontState();
+  // The download record of the font for a text in the encoding, found or made.
+  GPostScriptDownloadedFontProxy* FindFontRecord(GFont* font, int32_t textEncoding);
+  [[nodiscard]] GStatus DrawResidentText(GFont& font, GPostScriptDownloadedFontProxy& record,
+                                         const GTextStringGraphic& command);
+  [[nodiscard]] GStatus DrawDownloadedText(GFont& font, GPostScriptDownloadedFontProxy& record,
+                                           const GTextStringGraphic& command);
+  // Evicts fonts until the printer memory shows the bytes free, or nothing more can go.
+  [[nodiscard]] GStatus FreeFontMemory(uint32_t bytes);
+  void StampRecord(GPostScriptDownloadedFontProxy& record);
+  [[nodiscard]] GStatus WriteType3Procedures();
 
   // O before a figure that stands alone, P after it; nothing inside a path.
   [[nodiscard]] GStatus BeginFigure();
@@ -271,4 +360,5 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   GReal currentFontState_[7] = {};
   int16_t currentFontSizes_[2] = {};
   uint8_t currentFontFlags_[2] = {};
+  uint16_t uniqueFontId_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "engine/graphics/transform.h"
 #include "engine/services/output_channel.h"
 #include "engine/devices/pdl_device.h"
+#include "engine/postscript/postscript_downloaded_font.h"
 #include "engine/postscript/pslib_document.h"
 #include "engine/postscript/pslib_page_device.h"
 #include "engine/postscript/pslib_procset.h"
@@ -353,6 +354,9 @@ GStatus GPostScript::EndPage(GPageEnd*) {
 GStatus GPostScript::EndDocument(GDocumentEnd*) {
   EnterIdle();
   GState* document = GetStateFor(peripheral::kDocumentState);
+  // Every font goes with the job: its memory comes back and the next job sends it again.  A
+  // release writes nothing, so its status says nothing about the job.
+  if (GPostScriptDownloadedFontCache* cache = GetDownloadedFontCache()) (void)cache->Clear();
   // A document without pages wrote no header, so it gets no raw strings and no trailer either:
   // the job is empty.
   GStatus status = kStatusOk;
@@ -380,6 +384,7 @@ GStatus GPostScript::AbortJob(GJobAbort* command) {
   EnterIdle();
   GStatus status = kStatusOk;
   if (IsInDocument()) {
+    if (GPostScriptDownloadedFontCache* cache = GetDownloadedFontCache()) (void)cache->Clear();
     status = PslibFlush(*writer_);
     SetPathDepth(0);
     SetDocumentStarted(0);

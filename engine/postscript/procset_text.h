@@ -16,3 +16,14 @@ extern const PsText kPsStandardProcSetText;
 extern const PsText kPsWin35ProcSetText;
 // Replaces errordict's handleerror with one that prints the error on a page.
 extern const PsText kPsErrorHandlerText;
+// The Type 3 procedures, with StdWinLatin1Encoding; sent inside the standard procset's
+// dictionary before the first Type 3 font of a job.
+extern const PsText kPsType3ProcSetText;
+// "mappings n [ ... ] put": the glyph names of one code page for the standard procset's
+// mappings array, which DF re-encodes resident fonts with.
+extern const PsText kPsMappings0Text;
+extern const PsText kPsMappings1Text;
+extern const PsText kPsMappings2Text;
+extern const PsText kPsMappings3Text;
+extern const PsText kPsMappings4Text;
+extern const PsText kPsMappings5Text;

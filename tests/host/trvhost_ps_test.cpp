@@ -2,9 +2,9 @@
 // PJL-framed PostScript job that Ghostscript runs cleanly; PostScript passed through lands on the
 // page in place, also on a landscape page chosen through trvsettings and with two pages a sheet;
 // the sample job's lines and filled, outlined and clipped figures land where the script put them,
-// and so do its hatched square and its two bitmaps; a table of jobs a reader once tripped on
-// (pass-through data without a final line end or ending in a comment, a dash array of zeros, a
-// black XOR fill, two copies, the document structure) prints every page.
+// and so do its hatched square, its two bitmaps and its two lines of text; a table of jobs a reader
+// once tripped on (pass-through data without a final line end or ending in a comment, a dash array
+// of zeros, a black XOR fill, two copies, the document structure) prints every page.
 #include "tests/support/ghostscript.h"
 #include "tests/support/temp_dir.h"
 
@@ -357,6 +357,64 @@ TEST(TrvHostPostScript, PassThroughUnderNupIsPlacedInItsCell) {
       for (int x = 0; x < 380; x += 2) differing += (sheet.Gray(x, y) < 128) != (sheet.Gray(x + 385, y) < 128) ? 1 : 0;
     }
     EXPECT_LT(differing, first / 10);
+  }
+}
+
+// The sample's two lines of text: DejaVu Sans goes as a Type 3 font of glyph images (the
+// TrueType downloads are not built), DejaVu Sans Mono as the printer's Courier re-encoded with
+// the Windows Latin 1 names.  Each line moves to its start, selects its font with DF and is
+// shown; both land inked in their boxes (12 + 0.12 x, 12 + 0.12 y points at 72 dpi, the
+// glyphs reaching about 75 pixels above the baseline).
+TEST(TrvHostPostScript, SampleJobTextLinesPrint) {
+  TempDir dir("trvhostpstext");
+  const std::string root = std::string(TRV_FIXTURES) + "/../..";
+  const std::string out = dir.File("sample.prn");
+  const std::string command = "cd '" + root + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
+                              "' --data '" + TRV_DRIVER_DATA_FILE_PS +
+                              "' --clock 1767225600000 tools/trvhost/sample.trv '" + out + "'";
+  ASSERT_TRUE(Runs(command, dir.File("stderr"))) << ReadFile(dir.File("stderr"));
+  const std::string job = ReadFile(out);
+  struct Line {
+    const char* start;
+    const char* selection;
+  };
+  const Line lines[] = {{"300 4300 Q\r\n", "/F"}, {"300 4500 Q\r\n", "(Courier000) DF "}};
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.start);
+    const size_t at = job.find(line.start);
+    ASSERT_NE(at, std::string::npos);
+    const size_t selected = job.find(line.selection, at);
+    const size_t df = job.find(" DF ", at);
+    ASSERT_NE(selected, std::string::npos);
+    ASSERT_NE(df, std::string::npos);
+    EXPECT_LT(selected, df + 4);
+    const size_t shown = job.find("XS\r\n", df);
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_EQ(job.find(" Q\r\n", df), job.find(" Q\r\n", shown)) << "no move between the selection and the show";
+  }
+  EXPECT_NE(job.find("DefineNewFont"), std::string::npos);
+  EXPECT_NE(job.find("AddImg"), std::string::npos);
+  EXPECT_NE(job.find("mappings 0 ["), std::string::npos);
+
+  ghostscript::Result result = ghostscript::Run(job);
+  ASSERT_TRUE(result.Ok()) << result.output;
+  EXPECT_EQ(result.pageReports, kOnePage) << result.output;
+  ASSERT_EQ(result.pages.size(), 1u);
+  const ghostscript::Page& page = result.pages[0];
+  auto inked = [&](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) count += page.Gray(x, y) < 160;
+    return count;
+  };
+  // Device x 300..2000, y baseline - 75..baseline: points 48..252 x (12 + 0.12 (y - 75))..(12 + 0.12 y).
+  for (int baseline : {4300, 4500}) {
+    SCOPED_TRACE(baseline);
+    const int top = 12 + (baseline - 75) * 12 / 100;
+    const int bottom = 13 + baseline * 12 / 100;
+    EXPECT_GT(inked(48, top, 252, bottom), 100);
+    // Nothing between the lines' glyph boxes but descenders: the line above the next one's caps.
+    EXPECT_EQ(inked(48, bottom + 4, 252, bottom + 6), 0);
   }
 }
 

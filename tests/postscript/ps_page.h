@@ -65,7 +65,7 @@ class PageFixture : public ::testing::Test {
     MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
     matrices->AddChild(new GDitherMatrix(2, 2, kThresholds, uint16_t(job.resolution), uint16_t(job.resolution), 1, 0, 1));
     configuration->AddChild(matrices);
-    generator_ = new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, keys::peripherals::kGenerator);
+    generator_ = NewGenerator(configuration);
     holder_ = GCountedHandle(generator_);
     GState* document = new GState(keys::peripheral::kDocumentState);
     document->AddChild(new GValueAttribute(job.colour ? 0 : 1, keys::document::kColorMode));
@@ -86,6 +86,10 @@ class PageFixture : public ::testing::Test {
     page->AddChild(new GTransformAttribute(0, GPoint16{0, 0}, GRealPoint(GReal(1), GReal(1))));
     ASSERT_EQ(StatusOf(new GPageStart(page, 0)), kStatusOk);
     jobStart_ = Bytes();
+  }
+  // The generator under test, of a derived class when a fixture needs one.
+  virtual GPostScript* NewGenerator(GConfiguration* configuration) {
+    return new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, keys::peripherals::kGenerator);
   }
   std::string Bytes() {
     EXPECT_EQ(PslibFlush(generator_->Writer()), kStatusOk);

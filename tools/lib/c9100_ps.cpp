@@ -14,6 +14,9 @@
 #include "engine/postscript/postscript.h"
 #include "tools/lib/c9100_parts.h"
 
+#include <string>
+#include <vector>
+
 namespace corvane9100 {
 namespace {
 
@@ -45,35 +48,50 @@ const PaperNameRow kPaperNames[] = {
     {kEnvelopeC5, "C5", O::chosen},        {kEnvelopeDL, "DL", O::chosen},     {kEnvelopeB5, "EnvB5", O::chosen},
 };
 
-// The 35 base fonts every PostScript Level 2 printer holds.  Typeface numbers are chosen: the
-// family's position in this table; style bit 0 italic, bit 1 bold.
+// The 35 base fonts every PostScript Level 2 printer holds, each matched by the face names of
+// its list (its own name, the Windows faces of the same metrics, and "DejaVu Sans Mono", a face
+// the host has, for the printer's Courier), weight (the typeface field) and italic (the style
+// field), and selected by its PostScript name.  The text fonts take the Windows code pages the
+// standard procset has glyph-name arrays for: Latin 1 (4), Latin 2 (5), Turkish (6) and Baltic
+// (12); Symbol its own symbol encoding (3); ZapfDingbats prints symbol text with its own
+// encoding (55 first).
 struct BaseFontRow {
   const char* name;
-  uint16_t typeface;
-  int32_t style;
+  const char* faces;
+  uint16_t weight;
+  int32_t italic;
   int32_t fixedPitch;
+  int32_t sets;  // 0 text, 1 symbol, 2 dingbats
 };
 const BaseFontRow kBaseFonts[] = {
-    {"AvantGarde-Book", 1, 0, 0},          {"AvantGarde-BookOblique", 1, 1, 0},
-    {"AvantGarde-Demi", 1, 2, 0},          {"AvantGarde-DemiOblique", 1, 3, 0},
-    {"Bookman-Light", 2, 0, 0},            {"Bookman-LightItalic", 2, 1, 0},
-    {"Bookman-Demi", 2, 2, 0},             {"Bookman-DemiItalic", 2, 3, 0},
-    {"Courier", 3, 0, 1},                  {"Courier-Oblique", 3, 1, 1},
-    {"Courier-Bold", 3, 2, 1},             {"Courier-BoldOblique", 3, 3, 1},
-    {"Helvetica", 4, 0, 0},                {"Helvetica-Oblique", 4, 1, 0},
-    {"Helvetica-Bold", 4, 2, 0},           {"Helvetica-BoldOblique", 4, 3, 0},
-    {"Helvetica-Narrow", 5, 0, 0},         {"Helvetica-Narrow-Oblique", 5, 1, 0},
-    {"Helvetica-Narrow-Bold", 5, 2, 0},    {"Helvetica-Narrow-BoldOblique", 5, 3, 0},
-    {"NewCenturySchlbk-Roman", 6, 0, 0},   {"NewCenturySchlbk-Italic", 6, 1, 0},
-    {"NewCenturySchlbk-Bold", 6, 2, 0},    {"NewCenturySchlbk-BoldItalic", 6, 3, 0},
-    {"Palatino-Roman", 7, 0, 0},           {"Palatino-Italic", 7, 1, 0},
-    {"Palatino-Bold", 7, 2, 0},            {"Palatino-BoldItalic", 7, 3, 0},
-    {"Times-Roman", 8, 0, 0},              {"Times-Italic", 8, 1, 0},
-    {"Times-Bold", 8, 2, 0},               {"Times-BoldItalic", 8, 3, 0},
-    {"Symbol", 9, 0, 0},                   {"ZapfChancery-MediumItalic", 10, 1, 0},
-    {"ZapfDingbats", 11, 0, 0},
+    {"AvantGarde-Book", "", 400, 0, 0, 0},           {"AvantGarde-BookOblique", "", 400, 1, 0, 0},
+    {"AvantGarde-Demi", "", 600, 0, 0, 0},           {"AvantGarde-DemiOblique", "", 600, 1, 0, 0},
+    {"Bookman-Light", "", 300, 0, 0, 0},             {"Bookman-LightItalic", "", 300, 1, 0, 0},
+    {"Bookman-Demi", "", 600, 0, 0, 0},              {"Bookman-DemiItalic", "", 600, 1, 0, 0},
+    {"Courier", "Courier New,DejaVu Sans Mono,", 400, 0, 1, 0},
+    {"Courier-Oblique", "Courier New,DejaVu Sans Mono,", 400, 1, 1, 0},
+    {"Courier-Bold", "Courier New,DejaVu Sans Mono,", 700, 0, 1, 0},
+    {"Courier-BoldOblique", "Courier New,DejaVu Sans Mono,", 700, 1, 1, 0},
+    {"Helvetica", "Arial,", 400, 0, 0, 0},           {"Helvetica-Oblique", "Arial,", 400, 1, 0, 0},
+    {"Helvetica-Bold", "Arial,", 700, 0, 0, 0},      {"Helvetica-BoldOblique", "Arial,", 700, 1, 0, 0},
+    {"Helvetica-Narrow", "Arial Narrow,", 400, 0, 0, 0},
+    {"Helvetica-Narrow-Oblique", "Arial Narrow,", 400, 1, 0, 0},
+    {"Helvetica-Narrow-Bold", "Arial Narrow,", 700, 0, 0, 0},
+    {"Helvetica-Narrow-BoldOblique", "Arial Narrow,", 700, 1, 0, 0},
+    {"NewCenturySchlbk-Roman", "", 400, 0, 0, 0},    {"NewCenturySchlbk-Italic", "", 400, 1, 0, 0},
+    {"NewCenturySchlbk-Bold", "", 700, 0, 0, 0},     {"NewCenturySchlbk-BoldItalic", "", 700, 1, 0, 0},
+    {"Palatino-Roman", "", 400, 0, 0, 0},            {"Palatino-Italic", "", 400, 1, 0, 0},
+    {"Palatino-Bold", "", 700, 0, 0, 0},             {"Palatino-BoldItalic", "", 700, 1, 0, 0},
+    {"Times-Roman", "Times New Roman,", 400, 0, 0, 0},
+    {"Times-Italic", "Times New Roman,", 400, 1, 0, 0},
+    {"Times-Bold", "Times New Roman,", 700, 0, 0, 0},
+    {"Times-BoldItalic", "Times New Roman,", 700, 1, 0, 0},
+    {"Symbol", "", 400, 0, 0, 1},                    {"ZapfChancery-MediumItalic", "", 500, 1, 0, 0},
+    {"ZapfDingbats", "", 400, 0, 0, 2},
 };
-// The device-font list whose entries the text output may take for the base fonts.
+const std::vector<int32_t> kBaseFontSets[] = {{4, 5, 6, 12}, {3}, {55, 3}};
+constexpr int32_t kScalable = 1;
+constexpr int32_t kRomStorage = 1;
 
 // Numbered PostScript snippets: the colour map (537) and halftone (533) of each object kind
 // chosen by the colour settings (295), and the set-up lines chosen by 605 (607) and 608 (609).
@@ -128,8 +146,10 @@ constexpr uint32_t kCapabilityBits = 32;
 GDeviceFontListComposite* newBaseFonts() {
   GDeviceFontList* list = new GDeviceFontList(keys::printer::kBaseFontList);
   for (const BaseFontRow& row : kBaseFonts) {
-    list->Add(GDeviceFontDescription(RWCString(row.name), RWCString(row.name), 0, {}, row.typeface, row.style, 0,
-                                     row.fixedPitch, 1, 0, 0, 0));
+    const std::vector<int32_t>& sets = kBaseFontSets[row.sets];
+    list->Add(GDeviceFontDescription(RWCString(std::string(row.name) + "," + row.faces), RWCString(row.name),
+                                     sets.front(), sets, row.weight, row.italic, 0, row.fixedPitch, kScalable, 0, 0,
+                                     kRomStorage));
   }
   GDeviceFontListComposite* fonts = new GDeviceFontListComposite();
   fonts->AddList(list);
