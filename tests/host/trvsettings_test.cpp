@@ -427,6 +427,8 @@ TEST_F(SettingsTest, AChoiceOnTopOfAnotherDevModeKeepsItsSettings) {
   page.orientation = "1";
   page.paper = "\x1b&l26A";
   page.frame = "8178x5712";
+  page.sheetWidth = 5952;  // the A4 sheet as it is fed
+  page.sheetHeight = 8418;
   EXPECT_EQ(run.output, JobHeader(header) + PageBytes(page) + kTrailer);
 }
 
