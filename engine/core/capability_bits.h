@@ -34,6 +34,11 @@ constexpr int kQuickRectangles = 8;        // rectangles filled by RQ rather tha
 constexpr int kCustomBySizeCode = 9;       // size code 101 and a frame half an inch smaller
 constexpr int kCustomByExplicitSize = 10;  // explicit size command and logical-page block
 constexpr int kNoDuplexCommand = 11;
+// Every page of every job defines its logical page, as the edge-to-edge setting (442) does, so
+// that a model whose margins are not PCL's own (1/4 inch in portrait) still prints each mark at
+// its device position from the printable origin.  Only the generator reads it: the job header,
+// the device's margins and the other generators keep reading 442 alone.
+constexpr int kLogicalPageAlways = 12;
 }  // namespace pcl5e
 
 // Bits 1 and 2 of the same set as the device reads them when it picks a job's render mode: an

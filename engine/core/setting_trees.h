@@ -85,7 +85,7 @@ constexpr EngineRead kTable[] = {
     {T::kDocumentState, 0, document::kBackCover, nullptr},
     {T::kDocumentState, 0, document::kBackCoverTray, nullptr},
     {T::kDocumentState, 0, document::kScalePatterns, nullptr},
-    {T::kDocumentState, 0, document::kEdgeToEdge, "the PCL 5e logical-page flag stays off"},
+    {T::kDocumentState, 0, document::kEdgeToEdge, "no edge-to-edge printing (the PCL 5e logical page comes from its capability 12)"},
     {T::kDocumentState, 0, document::kBinding, "no ESC&b#F; PCL XL sends no device halftone"},
     {T::kDocumentState, 0, document::kPrintMode, "no ESC*o#M"},
     {T::kDocumentState, 0, document::kFontMemory, "the printer memory stays at its default"},

@@ -73,6 +73,7 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
   ditherWidth_ = matrix->GetWidth();
 
   ReadCapabilities();
+  if (HasCapability(capabilities::pcl5e::kLogicalPageAlways)) logicalPage_ = 1;
   const char* jobStart = HasCapability(capabilities::pcl5e::kJobStartRasterReset)
                              ? "#1BE#1B*l1R#1B&u%fA%A0D#1B*t%fA%A0R"
                              : "#1BE#1B&u%fA%A0D#1B*t%fA%A0R";
@@ -162,10 +163,10 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   if (currentMedia_) {
     const GMedia& media = *currentMedia_;
     if (logicalPage_) {
-      // The logical page is the whole sheet, as the job header's edge-to-edge line says: no
-      // offsets, the sheet's width and height as it is fed (the axes of portrait), in decipoints.
-      // Text and raster are then placed in sheet coordinates, and the GL/2 frame is anchored at
-      // the printable area's corner below.
+      // The logical page is the whole sheet: no offsets, the sheet's width and height as it is
+      // fed (the axes of portrait), in decipoints.  Text and raster are then placed in sheet
+      // coordinates, and the GL/2 frame is anchored at the printable area's corner below, so
+      // that the model's margins hold whatever PCL's own logical page would have been.
       const GPoint16 sheet = SheetSize(media);
       const GPoint16 resolution = SheetResolution(media);
       writer_.Template("#1B&a10W%fF%I2%fG%I2%fA%I1#00%fB720*D/%I2%fC720*E/%I2#1B&l0E#1B&a0L",

@@ -7,9 +7,9 @@
 // band holds 6600 x 5100 / 3 / 5100 = 2200 rows, down to a multiple of 16: 2192, and the page
 // takes 4 bands.  A band goes out as one raster transfer at its top, cut to the printable
 // area: rows 0-2191, 2192-4383 and 4384-6399 of the drawing (2016 rows); the fourth band,
-// rows 6576-6599, lies below the printable area and prints nothing.  PCL's logical page starts
-// at the printable left edge and at the paper's top, so drawing (x, y) is paper
-// (x + 100, y + 100), PCL (x, y + 100).
+// rows 6576-6599, lies below the printable area and prints nothing.  The model's job makes the
+// logical page the whole sheet, so drawing (x, y) is paper (x + 100, y + 100), and PCL dot
+// (x, y) is paper dot (x, y).
 #include "os/win32k/eng_host_objects.h"
 #include "tests/host/chosen_job.h"
 #include "tests/host/ddi_pdev.h"
@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kMargin = 100;
 constexpr int kBandRows = 2192;
-const rasterpages::Geometry kLetter = {5100, 6600, kMargin, 0};
+const rasterpages::Geometry kLetter = {5100, 6600, 0, 0};
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct Box {
@@ -124,7 +124,7 @@ void ExpectLetterBands(const rasterpages::Page& page) {
   const int rows[3] = {kBandRows, kBandRows, 6400 - 2 * kBandRows};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(page.transfers[i].x, 0);
+    EXPECT_EQ(page.transfers[i].x, kMargin);  // the printable left edge on the sheet
     EXPECT_EQ(page.transfers[i].y, kMargin + i * kBandRows);
     EXPECT_EQ(page.transfers[i].width, 4900);
     EXPECT_EQ(page.transfers[i].rows, rows[i]);
@@ -252,7 +252,7 @@ TEST_F(BandJobTest, FourUpBandsEachPageAtItsCellsScale) {
     const int rows[4] = {1040, 1040, 1040, n < 2 ? 26 : 2};
     for (int band = 0; band < 4; ++band) {
       const rasterpages::Transfer& transfer = sheet.transfers[size_t(4 * n + band)];
-      EXPECT_EQ(transfer.x, cells[n][0] - kMargin);
+      EXPECT_EQ(transfer.x, cells[n][0]);  // the cell's left edge on the sheet
       EXPECT_EQ(transfer.y, cells[n][1] + 1040 * band);
       EXPECT_EQ(transfer.width, n % 2 == 0 ? 2431 : 2390);
       EXPECT_EQ(transfer.rows, rows[band]);

@@ -1,4 +1,4 @@
-// Where the marks land on the sheet, for the PCL XL and PostScript variants of the model: a frame one pixel inside
+// Where the marks land on the sheet, for the PCL 5e, PCL XL and PostScript variants of the model: a frame one pixel inside
 // the printable area, a cross at its centre and a bitmap in the frame's corner, printed
 // through trvhost with the paper, orientation, resolution and source chosen through trvsettings.
 // The positions are worked out by hand from the model's paper sizes and its margins of 1/6 inch
@@ -8,6 +8,10 @@
 // The table covers every paper and every source once, every orientation with every resolution
 // once (twelve rows); a full cross of the four would cost some hundred runs a generator.
 //
+// - PCL 5e: the page's logical page is the whole sheet as it is fed, the GL/2 frame is anchored
+//   at the printable origin and the bitmap's cursor is the printable origin plus its device
+//   position, in sheet dots; PCL's own logical page (1/4 inch in) would put it 1/12 inch too far
+//   right.
 // - PCL XL: the page origin is the printable origin, and the bitmap's cursor its device position.
 // - PostScript: the page is rendered by Ghostscript and the frame's four edges are found within
 //   one pixel of the printable area's.
@@ -141,6 +145,63 @@ std::string PlayFrame(const TempDir& dir, const char* data, const Row& row, cons
     return std::string();
   }
   return ReadFile(out);
+}
+
+// The PCL 5e orientation code of a page turned by the degrees (landscape is 90, PCL's own).
+int OrientationCode(int degrees) { return degrees / 90; }
+
+// A 16-bit big-endian field of the logical-page block.
+std::string BigEndian16(int value) {
+  return std::string{static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+}
+
+// The number of the given count of dots in decipoints, rounded up (the picture frame's size) or
+// truncated (the logical page's).
+int DecipointsUp(int dots, int resolution) { return (dots * 720 + resolution - 1) / resolution; }
+int Decipoints(int dots, int resolution) { return dots * 720 / resolution; }
+
+TEST(Geometry, Pcl5eLogicalPageIsTheSheetAndMarksStartAtThePrintableOrigin) {
+  TempDir dir("geometrypcl");
+  const std::string bitmap = SampleBitmap();
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(RowName(row));
+    const Geometry g = GeometryOf(row);
+    const std::string job = PlayFrame(dir, TRV_DRIVER_DATA_FILE, row, bitmap);
+    ASSERT_FALSE(job.empty());
+    const std::string esc = "\x1B";
+    const std::string orientation = esc + "&l" + std::to_string(OrientationCode(row.degrees)) + "O";
+    // ESC&a10W and ten bytes: left and top offsets 0, the orientation code, a reserved 0 and the
+    // sheet's width and height as it is fed, in decipoints; then no top margin and column 0.
+    std::string block = esc + "&a10W" + BigEndian16(0) + BigEndian16(0);
+    block += static_cast<char>(OrientationCode(row.degrees));
+    block += '\0';
+    block += BigEndian16(Decipoints(g.sheetWidth, row.resolution)) +
+             BigEndian16(Decipoints(g.sheetHeight, row.resolution)) + esc + "&l0E" + esc + "&a0L";
+    // The GL/2 picture frame: the printable area's size, its corner at the printable origin.
+    const std::string frame = esc + "*c" + std::to_string(DecipointsUp(g.width, row.resolution)) + "x" +
+                              std::to_string(DecipointsUp(g.height, row.resolution)) + "Y";
+    const std::string anchor = esc + "*p" + std::to_string(g.margin) + "x" + std::to_string(g.margin) + "Y" + esc +
+                               "*c0T";
+    // The bitmap at device (1, 1): one dot in from the printable origin.
+    const std::string bitmapCursor =
+        esc + "*p" + std::to_string(g.margin + 1) + "x" + std::to_string(g.margin + 1) + "Y" + esc + "*r";
+
+    const size_t orientationAt = job.find(orientation);
+    const size_t blockAt = job.find(block);
+    const size_t frameAt = job.find(frame);
+    const size_t anchorAt = job.find(anchor);
+    const size_t bitmapAt = job.find(bitmapCursor);
+    ASSERT_NE(orientationAt, std::string::npos);
+    ASSERT_NE(blockAt, std::string::npos) << "no logical page of the whole sheet";
+    ASSERT_NE(frameAt, std::string::npos);
+    ASSERT_NE(anchorAt, std::string::npos) << "the GL/2 frame is not anchored at the printable origin";
+    ASSERT_NE(bitmapAt, std::string::npos) << "the bitmap is not placed one dot in from the printable origin";
+    // One logical page, after the orientation that it takes and before what is placed on it.
+    EXPECT_EQ(job.find(esc + "&a10W", blockAt + 1), std::string::npos);
+    EXPECT_LT(orientationAt, blockAt);
+    EXPECT_LT(blockAt, anchorAt);
+    EXPECT_LT(anchorAt, bitmapAt);
+  }
 }
 
 TEST(Geometry, PclXlPageOriginIsThePrintableOrigin) {

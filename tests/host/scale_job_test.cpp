@@ -57,8 +57,9 @@ TEST_F(ScaleJobTest, NamesAndValuesOutsideTheSettingsAreRefused) {
 }
 
 // A picture on a transformed page is placed and sized with the page's paths and text: the 8 x 6
-// swatch stretched to (300, 400)-(380, 460) goes to (x s + ox, y s + oy); the raster cursor's x
-// counts from the printable left edge (100), and the raster width is the placed width.
+// swatch stretched to (300, 400)-(380, 460) goes to (x s + ox, y s + oy); the raster cursor is
+// that position on the sheet (the job's logical page is the whole sheet), and the raster width is
+// the placed width.
 TEST_F(ScaleJobTest, PicturesAreScaledAndPlacedWithTheirPage) {
   struct Row {
     const char* what;
@@ -67,13 +68,13 @@ TEST_F(ScaleJobTest, PicturesAreScaledAndPlacedWithTheirPage) {
   };
   const Row rows[] = {
       // Unscaled, (100, 100) from the printable origin: (400, 500)-(480, 560).
-      {"100%", {}, "\x1b*p300x500Y\x1b*r0F\x1b*r80s1A"},
+      {"100%", {}, "\x1b*p400x500Y\x1b*r0F\x1b*r80s1A"},
       // (100, 100) at 0.5: (250, 300)-(290, 330).
-      {"scale=50", {"scale=50"}, "\x1b*p150x300Y\x1b*r0F\x1b*r40s1A"},
+      {"scale=50", {"scale=50"}, "\x1b*p250x300Y\x1b*r0F\x1b*r40s1A"},
       // (100, 100) at 2: (700, 900)-(860, 1020).
-      {"scale=200", {"scale=200"}, "\x1b*p600x900Y\x1b*r0F\x1b*r160s1A"},
+      {"scale=200", {"scale=200"}, "\x1b*p700x900Y\x1b*r0F\x1b*r160s1A"},
       // The first page of two on a landscape sheet, (164, 554) at 3181/5100: (351, 803)-(401, 840).
-      {"pages-per-sheet=2", {"pages-per-sheet=2"}, "\x1b*p251x803Y\x1b*r0F\x1b*r50s1A"},
+      {"pages-per-sheet=2", {"pages-per-sheet=2"}, "\x1b*p351x803Y\x1b*r0F\x1b*r50s1A"},
   };
   const std::string picture =
       "bitmap file=\"" + std::string(TRV_FIXTURES) + "/host/swatch8x6.png\" x=300 y=400 w=80 h=60\n";

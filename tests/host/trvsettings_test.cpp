@@ -98,8 +98,8 @@ std::string JobHeader(const Header& h) {
 const std::string kTrailer = kUel + "@PJL EOJ NAME=\"Settings\"\r\n" + kUel;
 
 // One empty page: the job start at the resolution, the page set-up (paper source, orientation,
-// paper, dither phase, frame of the printable area, cursor at its top), the copy count and the
-// form feed.
+// paper, dither phase, the logical page of the whole sheet, frame of the printable area anchored
+// at the printable origin), the copy count and the form feed.
 struct Page {
   std::string resolution = "600";
   std::string source = "7";  // the model's default, selection by paper type: automatic
@@ -108,14 +108,26 @@ struct Page {
   std::string phase = "5";         // 8 - ((left margin - 1) mod 8) with the 8-dot matrix
   std::string frame = "5880x7680";  // printable size in decipoints
   std::string top = "100";          // top margin in dots
+  std::string left = "100";         // left margin in dots
+  int sheetWidth = 6120;            // the sheet as it is fed, in decipoints
+  int sheetHeight = 7920;
   std::string copies = "1";
   std::string inPage;  // what the page carries
 };
 
+// The logical-page block: offsets 0, the orientation code, a reserved 0 and the sheet's width and
+// height, big-endian; then no top margin and column 0.
+std::string LogicalPage(const Page& p) {
+  auto field = [](int value) { return std::string{char((value >> 8) & 0xFF), char(value & 0xFF)}; };
+  return "\x1b&a10W" + field(0) + field(0) + char(p.orientation[0] - '0') + std::string(1, '\0') +
+         field(p.sheetWidth) + field(p.sheetHeight) + "\x1b&l0E\x1b&a0L";
+}
+
 std::string PageBytes(const Page& p) {
   return "\x1b" "E\x1b&u" + p.resolution + "D\x1b*t" + p.resolution + "R" + "\x1b&l" + p.source + "H" + "\x1b&l" +
-         p.orientation + "O" + "\x1b&a0P" + p.paper + "\x1b&l0E" + "\x1b*p" + p.phase + "x14Y\x1b*pR" + "\x1b*c" +
-         p.frame + "Y" + "\x1b*p0x" + p.top + "Y\x1b*c0T" + p.inPage + "\x1b&l" + p.copies + "X\f";
+         p.orientation + "O" + "\x1b&a0P" + p.paper + "\x1b&l0E" + "\x1b*p" + p.phase + "x14Y\x1b*pR" +
+         LogicalPage(p) + "\x1b*c" + p.frame + "Y" + "\x1b*p" + p.left + "x" + p.top + "Y\x1b*c0T" + p.inPage +
+         "\x1b&l" + p.copies + "X\f";
 }
 
 struct Row {
@@ -149,32 +161,43 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
         h.paper = "A4";
         p.paper = "\x1b&l26A";
         p.frame = "5712x8178";
+        p.sheetWidth = 5952;  // 4960 x 7015 dots
+        p.sheetHeight = 8418;
       }),
       MakeRow("Legal", {"paper=legal"}, [](Header& h, Page& p) {
         h.paper = "LEGAL";
         p.paper = "\x1b&l3A";
         p.frame = "5880x9840";
+        p.sheetHeight = 10080;
       }),
       MakeRow("Executive", {"paper=Executive"}, [](Header& h, Page& p) {
         h.paper = "EXECUTIVE";
         p.paper = "\x1b&l1A";
         p.frame = "4980x7320";
+        p.sheetWidth = 5220;  // 4350 x 6300 dots
+        p.sheetHeight = 7560;
       }),
       // A5: 3495 x 4960 dots; B5 (JIS): 4299 x 6070; Envelope #10: 2475 x 5700.
       MakeRow("A5", {"paper=A5"}, [](Header& h, Page& p) {
         h.paper = "A5";
         p.paper = "\x1b&l25A";
         p.frame = "3954x5712";
+        p.sheetWidth = 4194;
+        p.sheetHeight = 5952;
       }),
       MakeRow("B5 (JIS)", {"paper=B5 (JIS)"}, [](Header& h, Page& p) {
         h.paper = "JISB5";
         p.paper = "\x1b&l45A";
         p.frame = "4919x7044";
+        p.sheetWidth = 5158;
+        p.sheetHeight = 7284;
       }),
       MakeRow("Envelope #10", {"paper=envelope #10"}, [](Header& h, Page& p) {
         h.paper = "COM10";
         p.paper = "\x1b&l81A";
         p.frame = "2730x6600";
+        p.sheetWidth = 2970;
+        p.sheetHeight = 6840;
       }),
       // 100 x 150 mm: 2362 x 3543 dots; the explicit size, size code 101, and the logical page
       // block because its 100-dot margins are not the usual 150.
@@ -185,6 +208,9 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
         p.paper = std::string("\x1b&f2835i4252J\x1b&l101A\x1b&a10W") + std::string("\x00\x78\x00\x00\x00\x00", 6) +
                   "\x0b\x12\x10\x9b";
         p.frame = "2595x4012";
+        // Then the page's own logical page, the whole sheet, takes the block's place.
+        p.sheetWidth = 2834;
+        p.sheetHeight = 4251;
       }),
       MakeRow("Tray 1", {"source=Tray 1"}, [](Header&, Page& p) { p.source = "4"; }),
       MakeRow("Tray 2", {"source=tray 2"}, [](Header&, Page& p) { p.source = "1"; }),
@@ -203,12 +229,12 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
       MakeRow("300 dpi", {"resolution=300"}, [](Header& h, Page& p) {
         h.resolution = p.resolution = "300";
         p.phase = "7";
-        p.top = "50";
+        p.top = p.left = "50";
       }),
       MakeRow("1200 dpi", {"resolution=1200"}, [](Header& h, Page& p) {
         h.resolution = p.resolution = "1200";
         p.phase = "1";
-        p.top = "200";
+        p.top = p.left = "200";
       }),
       // Stapling chosen as the Finishing tab chooses it: the finishing line of the job header.
       MakeRow("stapling", {"362/278=1"}, [](Header& h, Page&) { h.finish = "@PJL SET FINISH=STAPLE\r\n"; }),
@@ -218,6 +244,8 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
         p.orientation = "1";
         p.paper = "\x1b&l26A";
         p.frame = "8178x5712";
+        p.sheetWidth = 5952;  // the A4 sheet as it is fed
+        p.sheetHeight = 8418;
       }),
   };
   for (const Row& row : rows) {
@@ -319,6 +347,8 @@ TEST_F(SettingsTest, AnApplicationsDevModeOfOneFieldPrintsIt) {
   a4.header.paper = "A4";
   a4.page.paper = "\x1b&l26A";
   a4.page.frame = "5712x8178";
+  a4.page.sheetWidth = 5952;
+  a4.page.sheetHeight = 8418;
   for (const Case& c : {landscape, copies, tray, a4}) {
     SCOPED_TRACE(c.what);
     std::string path = dir_.File("application.dm");
@@ -397,6 +427,8 @@ TEST_F(SettingsTest, AChoiceOnTopOfAnotherDevModeKeepsItsSettings) {
   page.orientation = "1";
   page.paper = "\x1b&l26A";
   page.frame = "8178x5712";
+  page.sheetWidth = 5952;  // the A4 sheet as it is fed
+  page.sheetHeight = 8418;
   EXPECT_EQ(run.output, JobHeader(header) + PageBytes(page) + kTrailer);
 }
 

@@ -45,6 +45,9 @@ class ModelPcl : public PjlFixture {
   GPrinter* printer_ = nullptr;
 };
 
+// The model's logical page on portrait Letter: offsets 0, orientation 0, the sheet in decipoints.
+const std::string kLetterLogicalPage = std::string("\x1b&a10W\0\0\0\0\0\0\x17\xe8\x1e\xf0", 16) + "\x1b&l0E\x1b&a0L";
+
 TEST_F(ModelPcl, BlankPageOnTheDefaultMedium) {
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
   start->SetChannel(channel_.get());
@@ -59,10 +62,12 @@ TEST_F(ModelPcl, BlankPageOnTheDefaultMedium) {
   begin += language.size();
   size_t end = bytes.find(PjlUel(), begin);
   ASSERT_NE(end, std::string::npos);
-  // Dither phase 8 - (99 mod 8) = 5.
+  // Dither phase 8 - (99 mod 8) = 5; the logical page is the whole Letter sheet (6120 x 7920
+  // decipoints, 0x17E8 x 0x1EF0), and the frame's corner the printable origin (100, 100).
   EXPECT_EQ(bytes.substr(begin, end - begin), "\x1b" "E" "\x1b&u600D" "\x1b*t600R"
-                                              "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0E" "\x1b*p5x14Y" "\x1b*pR"
-                                              "\x1b*c5880x7680Y" "\x1b*p0x100Y" "\x1b*c0T" "\x1b&l1X\x0c");
+                                              "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0E" "\x1b*p5x14Y" "\x1b*pR" +
+                                              kLetterLogicalPage + "\x1b*c5880x7680Y" "\x1b*p100x100Y" "\x1b*c0T"
+                                              "\x1b&l1X\x0c");
 }
 
 // A TrueType font without tables: a soft font without header, so the page shows the selection,
@@ -96,11 +101,12 @@ TEST_F(ModelPcl, TextInATrueTypeSoftFont) {
   Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   Send(new GDocumentEnd);
   const std::string page = "\x1b" "E" "\x1b&u600D" "\x1b*t600R" "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0E"
-                           "\x1b*p5x14Y" "\x1b*pR" "\x1b*c5880x7680Y" "\x1b*p0x100Y" "\x1b*c0T";
+                           "\x1b*p5x14Y" "\x1b*pR" + kLetterLogicalPage + "\x1b*c5880x7680Y" "\x1b*p100x100Y" "\x1b*c0T";
   // Symbol set 16A, 12 points, the ID; one-byte parsing; source transparent and the black
-  // fill; the characters at 600 - 100 dots, one by one since the font is proportional.
+  // fill; the characters at 600 dots of the sheet-wide logical page, one by one since the font
+  // is proportional.
   const std::string textBytes = "\x1b(16A\x1b(s1p12.00V\x1b(" + id + "X" "\x1b&t00P" "\x1b*v0N\x1b*v0T"
-                                "\x1b*p500x700YH\x1b*p550Xi";
+                                "\x1b*p600x700YH\x1b*p650Xi";
   EXPECT_EQ(Pcl(), page + textBytes + "\x1b&l1X\x0c");
 }
 

@@ -147,7 +147,10 @@ const CapabilityRow kCapabilities[] = {
     {capabilities::kPageFlagSet, {0}},           // TrueType as bitmaps with layout options
     {capabilities::kPcl5eSet,
      {pcl5eBits::kWideSoftFonts, pcl5eBits::kGL2RasterOperations, pcl5eBits::kQuickRectangles,
-      pcl5eBits::kCustomByExplicitSize}},  // PCL 5e: soft fonts, GL/2 entry, rectangles, explicit custom sizes
+      pcl5eBits::kCustomByExplicitSize,
+      // The margins are 1/6 inch on every side, not PCL's logical page of 1/4 inch: every page
+      // defines its logical page, so that device (0, 0) prints at the printable origin.
+      pcl5eBits::kLogicalPageAlways}},  // PCL 5e: soft fonts, GL/2 entry, rectangles, explicit custom sizes
     {capabilities::kPassThroughSet, {}},   // bit 0 clear: applications may pass printer data through
     {capabilities::kEmfSet, {capabilities::kEmfSpooling}},  // EMF spooling allowed
 };
