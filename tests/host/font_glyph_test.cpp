@@ -449,6 +449,7 @@ TEST_F(FontGlyphTest, TheTextCommandFindsFamiliesAndSaysWhyAFontCannotServe) {
     std::string reason;
   } refused[] = {
       {"No Such Family", "no installed font family has this name; the installed families are: "},
+      {"", "no font file or family is named"},
       {dir_.File("missing.ttf"), "No such file or directory"},
       {dir_.Path(), "it is a folder, not a font file"},
       {notAFont, "not a TrueType or OpenType font file"},

@@ -140,6 +140,10 @@ bool FindFamily(const std::string& family, FontFile* file, std::string* message)
 
 bool FindFontFile(const std::string& named, FontFile* file, std::string* message) {
   *file = FontFile();
+  if (named.empty()) {
+    *message = "cannot use the font \"\": no font file or family is named";
+    return false;
+  }
   if (named.find('/') == std::string::npos) return FindFamily(named, file, message) && CheckFile(file->path, message);
   if (!CheckFile(named, message)) return false;
   file->path = named;
