@@ -268,8 +268,11 @@ GTextStringGraphic* GDeviceNT::MakeTextString(STROBJ* pstro, GFont* font) {
   if (codes == nullptr) return nullptr;
   const bool glyphIndexText = (pstro->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0;
   const int32_t fontEncoding = font->GetEncoding();
+  // A font that goes as glyph images has its images fetched from the engine by glyph handle, so
+  // its string carries the handles: a face's Unicode codes are not its glyph handles.
+  const bool imagesByHandle = font->isA() == GBitmapFontId;
   bool glyphCodes = false;
-  if (glyphIndexText || fontEncoding < 2 || (font->GetRenderFlags() & kSelectionHint) != 0) {
+  if (glyphIndexText || imagesByHandle || fontEncoding < 2 || (font->GetRenderFlags() & kSelectionHint) != 0) {
     for (ULONG i = 0; i < count; ++i) codes[i] = static_cast<uint16_t>(glyphs[i].hg);
     glyphCodes = true;
   } else if (fontEncoding == kSymbolCodes) {

@@ -94,7 +94,8 @@ class GPcl5e : public GPdlGenerator {
   void SetLabelDirection(GReal angle);
   // Selects a bitmap soft font by its record's ID for text in `encoding` (the scaled font
   // gives the height).
-  void SelectBitmapSoftFont(const GFont& font, GPcl5eDownloadedFontProxy& record, int32_t encoding);
+  // The font as the page scale draws it: its glyph images are those of the scaled height.
+  void SelectBitmapSoftFont(const GScaledFont& font, GPcl5eDownloadedFontProxy& record, int32_t encoding);
   // Selects a TrueType soft font: upright, by symbol set 16A, spacing, pitch or height, text
   // path and ID, with the style commands of a simulated italic or bold; rotated, in GL/2 by
   // height and ID.  Then the label direction.

@@ -4,6 +4,7 @@
 // again within a page.
 #include "engine/fonts/device_font_description.h"
 #include "engine/fonts/font.h"
+#include "engine/fonts/scaled_font.h"
 #include "engine/fonts/text_string.h"
 #include "engine/pcl5e/gl2_trigonometry.h"
 #include "engine/pcl5e/pcl5e.h"
@@ -119,7 +120,7 @@ void GPcl5e::UpdateSoftFontState(int32_t fontId, GReal height, uint16_t symbolSe
   currentDirection_ = direction;
 }
 
-void GPcl5e::SelectBitmapSoftFont(const GFont& font, GPcl5eDownloadedFontProxy& record, int32_t encoding) {
+void GPcl5e::SelectBitmapSoftFont(const GScaledFont& font, GPcl5eDownloadedFontProxy& record, int32_t encoding) {
   const int32_t fontId = record.GetFontId();
   UpdateSoftFontState(fontId, GReal(float(font.GetHeight())), GetSymbolSetValue(encoding), currentDirection_);
   LeaveGL2(0);

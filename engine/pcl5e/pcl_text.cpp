@@ -110,7 +110,7 @@ GStatus GPcl5e::DrawSoftFontText(GPcl5eDownloadedFontProxy& record, GTextStringG
     GScaledFont scaled(&font, scale.GetX(), scale.GetY());
     status = DownloadBitmapGlyphs(scaled, text, codes);
     if (status != kStatusOk) return status;
-    SelectBitmapSoftFont(font, record, encoding);
+    SelectBitmapSoftFont(scaled, record, encoding);
   }
   DrawText(record, command.GetStartPoint(), codes, text, *command.GetEscapements(), font.GetInfo(), unchanged, font);
   StampRecord(record);
@@ -273,7 +273,9 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
       characters_.Flush(writer_);
       return;
     }
-    if (!wideCodes && code < 32) {
+    // A code below 32 goes out as one byte whichever the parsing: it is a character only when
+    // sent as transparent data (a glyph-index string's low glyphs), never a control code.
+    if (code < 32) {
       characters_.Put(writer_, kPclEscape);
       characters_.Put(writer_, kTransparentByte, sizeof kTransparentByte - 1);
     }

@@ -4,6 +4,7 @@
 // Heights are worked out by hand: 100 dots at 600 dpi are 1200 hundredths of a point, 12.00
 // points; 103 dots are 1236, rounded to the quarter point 12.25.
 #include "engine/fonts/device_font_description.h"
+#include "engine/fonts/scaled_font.h"
 #include "engine/fonts/text_string.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
 #include "tests/pcl5e/gl2_rig.h"
@@ -173,6 +174,10 @@ TEST_F(PclSoftFontSelect, SameFontSelectedOnceAndSimulatedStylesUndone) {
   generator_->DeleteFontById(record.GetFontId());
   EXPECT_EQ(Bytes(), "\x1b*c" + id + "d2F");
   EXPECT_EQ(generator_->GetCurrentFontId(), 0);
+  // The next string in that font selects it again, size and ID, as after a page start.
+  generator_->SelectTrueTypeSoftFont(*regular, record, GEncoding::kWindowsLatin1);
+  EXPECT_EQ(Bytes(), "\x1b(16A\x1b(s1p12.00V\x1b(" + id + "X");
+  EXPECT_EQ(generator_->GetCurrentFontId(), record.GetFontId());
 }
 
 // Rotated text selects the font in GL/2 by its height and ID, then turns the labels.
@@ -209,9 +214,16 @@ TEST_F(PclSoftFontSelect, BitmapSelectionById) {
   const std::string id = std::to_string(record.GetFontId());
   generator_->EnterGL2(0);
   Bytes();
-  generator_->SelectBitmapSoftFont(*font, record, GEncoding::kWindowsLatin1);
+  const GScaledFont unscaled(font.get(), GReal(1.0f), GReal(1.0f));
+  generator_->SelectBitmapSoftFont(unscaled, record, GEncoding::kWindowsLatin1);
   EXPECT_EQ(Bytes(), "\x1b%0A\x1b(" + id + "X");
-  generator_->SelectBitmapSoftFont(*font, record, GEncoding::kWindowsLatin1);
+  generator_->SelectBitmapSoftFont(unscaled, record, GEncoding::kWindowsLatin1);
+  EXPECT_EQ(Bytes(), "");
+  EXPECT_EQ(generator_->GetCurrentFontId(), record.GetFontId());
+  // At another page scale the font's state is the scaled height; the printer's font stays the
+  // one the ID selects, which is not sent again.
+  const GScaledFont half(font.get(), GReal(0.5f), GReal(0.5f));
+  generator_->SelectBitmapSoftFont(half, record, GEncoding::kWindowsLatin1);
   EXPECT_EQ(Bytes(), "");
   EXPECT_EQ(generator_->GetCurrentFontId(), record.GetFontId());
 }

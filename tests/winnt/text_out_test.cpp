@@ -391,6 +391,35 @@ TEST_F(TextOutTest, StringsTakeTheirCodesAndPositions) {
   EXPECT_EQ(text->GetText()->GetCode(0), 36);
 }
 
+// A font sent as glyph images takes its images from the engine by glyph handle: its strings
+// carry GDI's handles, marked as indices, never the Unicode codes, which for a TrueType face
+// name other glyphs ('A' is glyph 36 of DejaVu Sans, code 65 its glyph of 'b').
+TEST_F(TextOutTest, StringsOfGlyphImageFontsCarryTheGlyphHandles) {
+  SetCaps({{}, {}, false});
+  FONTOBJ* font = Font();
+  const std::u16string sample = u"A\u00e9\u03a9";
+  for (int bitmapWanted : {1, 0}) {
+    SCOPED_TRACE(bitmapWanted);
+    STROBJ* str = String(font, sample);
+    std::unique_ptr<GTextStringGraphic> text(
+        device_->MakeTextString(str, device_->MakeFontHandle(font, 16, bitmapWanted)));
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->GetText()->GetLength(), sample.size());
+    if (bitmapWanted == 0) {
+      // The outline font keeps the codes: its download maps them through the face's own table.
+      EXPECT_EQ(text->GetText()->GetEncoding(), 16);
+      EXPECT_EQ(text->GetText()->GetCode(0), u'A');
+      continue;
+    }
+    EXPECT_EQ(text->GetText()->GetEncoding(), 1);
+    EXPECT_EQ(text->GetText()->GetCode(0), 36);
+    for (uint32_t i = 0; i < sample.size(); ++i) {
+      EXPECT_EQ(text->GetText()->GetCode(i), str->pgp[i].hg) << i;
+      EXPECT_NE(text->GetText()->GetCode(i), sample[i]) << i;
+    }
+  }
+}
+
 TEST_F(TextOutTest, TheTextCommandHoldsTheBoxTheStringAndTheBars) {
   SetCaps({{}, {}, false});
   FONTOBJ* font = Font();

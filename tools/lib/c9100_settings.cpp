@@ -8,13 +8,18 @@
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/form_tray.h"
 #include "engine/core/media_pool.h"
+#include "engine/core/persistable_number.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "tools/lib/c9100_parts.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace corvane9100 {
 namespace {
@@ -175,6 +180,7 @@ const ResidentFontRow kResidentFonts[] = {
 };
 constexpr uint16_t kResidentFontWeight = 400;
 constexpr int32_t kWindowsLatin1 = 4;
+constexpr uint32_t kUnicodeEncoding = 16;
 constexpr int32_t kScalable = 1;
 constexpr int32_t kRomStorage = 1;
 
@@ -250,6 +256,51 @@ MPersistentComposite* newCapabilities() {
   return capabilities;
 }
 
+// The characters of the Windows Latin 1 set, which every resident font holds, as a glyph set:
+// the header {word count, range count n, search range, entry selector, range shift}, n range
+// ends, a reserved word and n range starts, each a little-endian 16-bit word.  The device tests
+// each character of a string against it, so that text with characters the printer's fonts lack
+// (Greek, Cyrillic, most of Latin Extended) goes in a downloaded font instead of printing `?`.
+RWCString WindowsLatin1GlyphSet() {
+  // The Unicode values of 0x80-0x9F in the set; 0x81, 0x8D, 0x8F, 0x90 and 0x9D are unassigned.
+  static const uint16_t kUpperControls[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                                            0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+  std::vector<uint16_t> codes;
+  for (uint16_t c = 0x20; c <= 0x7E; ++c) codes.push_back(c);
+  for (uint16_t c = 0xA0; c <= 0xFF; ++c) codes.push_back(c);
+  codes.insert(codes.end(), std::begin(kUpperControls), std::end(kUpperControls));
+  std::sort(codes.begin(), codes.end());
+  std::vector<uint16_t> starts;
+  std::vector<uint16_t> ends;
+  for (uint16_t c : codes) {
+    if (!ends.empty() && ends.back() + 1 == c) {
+      ends.back() = c;
+    } else {
+      starts.push_back(c);
+      ends.push_back(c);
+    }
+  }
+  const uint16_t n = uint16_t(ends.size());
+  uint16_t searchRange = 2;
+  uint16_t entrySelector = 0;
+  while (searchRange * 2 <= 2 * n) {
+    searchRange = uint16_t(searchRange * 2);
+    ++entrySelector;
+  }
+  std::vector<uint16_t> words = {uint16_t(5 + 2 * n + 1), n, searchRange, entrySelector,
+                                 uint16_t(2 * n - searchRange)};
+  words.insert(words.end(), ends.begin(), ends.end());
+  words.push_back(0);
+  words.insert(words.end(), starts.begin(), starts.end());
+  std::string bytes;
+  for (uint16_t word : words) {
+    bytes.push_back(char(word & 0xFF));
+    bytes.push_back(char(word >> 8));
+  }
+  return RWCString(bytes.data(), bytes.size());
+}
+
 GDeviceFontListComposite* newResidentFonts() {
   GDeviceFontList* list = new GDeviceFontList(printer::kResidentFontList);
   for (const ResidentFontRow& row : kResidentFonts) {
@@ -257,6 +308,14 @@ GDeviceFontListComposite* newResidentFonts() {
                                      {kWindowsLatin1}, kResidentFontWeight, 0, row.family, row.fixedPitch, kScalable,
                                      0, 0, kRomStorage));
   }
+  // The glyph set under each encoding the device asks with: the font's own (Windows Latin 1) and
+  // Unicode, which it asks for text without a listed character set.
+  MAssociationList* sets = new MAssociationList;
+  for (uint32_t encoding : {uint32_t(kWindowsLatin1), kUnicodeEncoding}) {
+    sets->InsertAssociation(new MPersistentAssociation(new GPersistableULong(encoding),
+                                                       new GStringAttribute(WindowsLatin1GlyphSet(), 0)));
+  }
+  list->SetLongKeyMap(sets);
   GDeviceFontListComposite* fonts = new GDeviceFontListComposite();
   fonts->AddList(list);
   return fonts;

@@ -357,11 +357,14 @@ bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& com
 bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
               std::string* message, const char** call, FontShelf* fonts) {
   const ScriptValue& fontPath = command.Value("font");
-  std::string path = fontPath.present ? fontPath.text : kDefaultFontPath;
+  const std::string named = fontPath.present ? fontPath.text : kDefaultFontPath;
   ULONG size = command.Value("size").present ? static_cast<ULONG>(command.Value("size").integer) : 50;
-  FontOwner font{fonts ? fonts->Realise(path, size) : EngHostCreateFont(path.c_str(), size, 0), fonts == nullptr};
+  FontFile file;
+  if (!FindFontFile(named, &file, message)) return false;
+  FontOwner font{fonts ? fonts->Realise(file, size) : EngHostCreateFontFace(file.path.c_str(), file.face, size, 0),
+                 fonts == nullptr};
   if (!font.p) {
-    *message = "cannot use the font \"" + path + "\"";
+    *message = "cannot use the font \"" + named + "\": FreeType cannot read a scalable face from " + file.path;
     return false;
   }
   std::u16string text = Utf8ToUtf16(command.Value("text").text);
@@ -402,12 +405,12 @@ FontShelf::~FontShelf() {
   for (const Kept& kept : kept_) EngHostDeleteFont(kept.font);
 }
 
-FONTOBJ* FontShelf::Realise(const std::string& path, ULONG size) {
+FONTOBJ* FontShelf::Realise(const FontFile& file, ULONG size) {
   for (const Kept& kept : kept_) {
-    if (kept.size == size && kept.path == path) return kept.font;
+    if (kept.size == size && kept.path == file.path && kept.face == file.face) return kept.font;
   }
-  FONTOBJ* font = EngHostCreateFont(path.c_str(), size, 0);
-  if (font) kept_.push_back({path, size, font});
+  FONTOBJ* font = EngHostCreateFontFace(file.path.c_str(), file.face, size, 0);
+  if (font) kept_.push_back({file.path, file.face, size, font});
   return font;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "os/win32k/driver_functions.h"
+#include "tools/trvhost/font_lookup.h"
 #include "tools/trvhost/script.h"
 
 namespace trvhost {
@@ -35,13 +36,14 @@ class FontShelf {
   FontShelf& operator=(const FontShelf&) = delete;
   ~FontShelf();
   // The kept realisation, made when missing; null when the font cannot be used.
-  FONTOBJ* Realise(const std::string& path, ULONG size);
+  FONTOBJ* Realise(const FontFile& file, ULONG size);
   // Tells the driver that every kept font goes, and deletes them.
   void Clear(const DrawEntries& entries);
 
  private:
   struct Kept {
     std::string path;
+    unsigned face;
     ULONG size;
     FONTOBJ* font;
   };
@@ -58,7 +60,8 @@ class FontShelf {
 bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command, POINTL bandOrigin,
                  std::string* message, const char** call, FontShelf* fonts = nullptr);
 
-// The DejaVu Sans of fonts-dejavu-core, used when a text command names no font.
+// The DejaVu Sans of fonts-dejavu-core, used when a text command names no font.  A font named
+// without a slash is a family, found among the installed fonts.
 extern const char kDefaultFontPath[];
 
 }  // namespace trvhost

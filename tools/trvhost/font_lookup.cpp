@@ -1,0 +1,153 @@
+// Font files for the text command: a path is opened and its first bytes read, so that a missing,
+// unreadable or foreign file is refused with the reason; a family is asked of fontconfig, which
+// answers with the installed faces, of which the upright regular one is taken.
+#include "tools/trvhost/font_lookup.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+
+namespace trvhost {
+
+namespace {
+
+std::string Refusal(const std::string& named, const std::string& reason) {
+  return "cannot use the font \"" + named + "\": " + reason;
+}
+
+// The first four bytes of a TrueType, OpenType or collection file.
+bool IsFontSignature(const unsigned char* b) {
+  const uint32_t tag = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  return tag == 0x00010000u || tag == 0x74727565u /* true */ || tag == 0x4F54544Fu /* OTTO */ ||
+         tag == 0x74746366u /* ttcf */;
+}
+
+bool CheckFile(const std::string& path, std::string* message) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    *message = Refusal(path, std::strerror(errno));
+    return false;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    *message = Refusal(path, "it is a folder, not a font file");
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *message = Refusal(path, std::strerror(errno));
+    return false;
+  }
+  unsigned char head[4] = {};
+  const size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  if (got != sizeof head || !IsFontSignature(head)) {
+    *message = Refusal(path, "not a TrueType or OpenType font file");
+    return false;
+  }
+  return true;
+}
+
+struct FontSetOwner {
+  FcFontSet* set = nullptr;
+  ~FontSetOwner() {
+    if (set) FcFontSetDestroy(set);
+  }
+};
+
+// Every installed face whose family is `family` (fontconfig compares without regard to case),
+// or every face when `family` is empty.
+FcFontSet* ListFaces(FcConfig* config, const std::string& family) {
+  FcPattern* pattern = family.empty() ? FcPatternCreate()
+                                      : FcPatternBuild(nullptr, FC_FAMILY, FcTypeString,
+                                                       reinterpret_cast<const FcChar8*>(family.c_str()), nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
+  FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  return set;
+}
+
+// How far a face is from an upright regular face of normal width; the nearest is taken.
+int DistanceFromRegular(FcPattern* face) {
+  int weight = FC_WEIGHT_REGULAR;
+  int slant = FC_SLANT_ROMAN;
+  int width = FC_WIDTH_NORMAL;
+  (void)FcPatternGetInteger(face, FC_WEIGHT, 0, &weight);
+  (void)FcPatternGetInteger(face, FC_SLANT, 0, &slant);
+  (void)FcPatternGetInteger(face, FC_WIDTH, 0, &width);
+  return std::abs(weight - FC_WEIGHT_REGULAR) + 10 * std::abs(slant - FC_SLANT_ROMAN) +
+         std::abs(width - FC_WIDTH_NORMAL);
+}
+
+bool FindFamily(const std::string& family, FontFile* file, std::string* message) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) {
+    *message = Refusal(family, "fontconfig could not read its configuration");
+    return false;
+  }
+  bool found = false;
+  {
+    FontSetOwner faces{ListFaces(config, family)};
+    FcPattern* best = nullptr;
+    int bestDistance = 0;
+    std::string bestPath;
+    for (int i = 0; faces.set && i < faces.set->nfont; ++i) {
+      FcPattern* face = faces.set->fonts[i];
+      FcChar8* path = nullptr;
+      if (FcPatternGetString(face, FC_FILE, 0, &path) != FcResultMatch || path == nullptr) continue;
+      const int distance = DistanceFromRegular(face);
+      const std::string candidate(reinterpret_cast<const char*>(path));
+      // Equal faces in several files: the first path in order, so that the choice is stable.
+      if (best == nullptr || distance < bestDistance || (distance == bestDistance && candidate < bestPath)) {
+        best = face;
+        bestDistance = distance;
+        bestPath = candidate;
+      }
+    }
+    if (best != nullptr) {
+      int index = 0;
+      (void)FcPatternGetInteger(best, FC_INDEX, 0, &index);
+      file->path = bestPath;
+      file->face = unsigned(std::max(index, 0));
+      found = true;
+    } else {
+      FontSetOwner all{ListFaces(config, "")};
+      std::set<std::string> families;
+      for (int i = 0; all.set && i < all.set->nfont; ++i) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(all.set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch && name) {
+          families.insert(reinterpret_cast<const char*>(name));
+        }
+      }
+      std::string list;
+      for (const std::string& name : families) list += (list.empty() ? "" : ", ") + name;
+      *message = Refusal(family, "no installed font family has this name; the installed families are: " +
+                                     (list.empty() ? std::string("none") : list));
+    }
+  }
+  FcConfigDestroy(config);
+  return found;
+}
+
+}  // namespace
+
+bool FindFontFile(const std::string& named, FontFile* file, std::string* message) {
+  *file = FontFile();
+  if (named.empty()) {
+    *message = "cannot use the font \"\": no font file or family is named";
+    return false;
+  }
+  if (named.find('/') == std::string::npos) return FindFamily(named, file, message) && CheckFile(file->path, message);
+  if (!CheckFile(named, message)) return false;
+  file->path = named;
+  return true;
+}
+
+}  // namespace trvhost

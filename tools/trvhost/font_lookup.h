@@ -1,0 +1,18 @@
+// The font file a text command names: a path (with a slash), checked so that a file that cannot
+// serve says why; or a family name, looked up among the installed fonts through fontconfig as
+// the desktop finds its fonts.
+#pragma once
+
+#include <string>
+
+namespace trvhost {
+
+struct FontFile {
+  std::string path;
+  unsigned face = 0;  // the face's index in a font collection
+};
+
+// True with the file; false with a message that names the font and the reason.
+bool FindFontFile(const std::string& named, FontFile* file, std::string* message);
+
+}  // namespace trvhost
