@@ -1,7 +1,7 @@
 // The orientation feature and its radio buttons.
 #include "ui/pages/document/orientation.h"
 
-#include "ui/pages/framework/uicontext.h"
+#include "ui/pages/framework/ui_context.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The preview's feature, the settings it captures, its clicks and its cursor.  The drawing is
-// in previewdrawing.cpp.
+// in preview_drawing.cpp.
 #include "ui/pages/document/preview.h"
 
 #include "engine/core/media.h"
-#include "ui/pages/document/bookletfeature.h"
-#include "ui/pages/document/commoncontrols.h"
-#include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/booklet_feature.h"
+#include "ui/pages/document/common_controls.h"
+#include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/document/orientation.h"
-#include "ui/pages/document/papersizefeature.h"
-#include "ui/pages/document/watermarkfeatures.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uiresources.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/pages/document/paper_size_feature.h"
+#include "ui/pages/document/watermark_features.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_resources.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <algorithm>
 

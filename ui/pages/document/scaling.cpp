@@ -2,10 +2,10 @@
 #include "ui/pages/document/scaling.h"
 
 #include "engine/core/media.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uiresources.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_resources.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "os/kit/rwwstring.h"
 #include "ui/pages/framework/feature.h"
-#include "ui/pages/framework/listhelpers.h"
+#include "ui/pages/framework/list_helpers.h"
 #include "ui/pages/framework/wrapper.h"
 
 class GCustomPaperSizeFeature;

@@ -7,9 +7,9 @@
 #include "engine/core/resource_mapping.h"
 #include "engine/core/tray.h"
 #include "engine/devices/device_help.h"
-#include "ui/pages/document/bookletfeature.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/pages/document/booklet_feature.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <cstddef>
 #include <utility>

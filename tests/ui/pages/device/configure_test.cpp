@@ -6,15 +6,15 @@
 #include "engine/core/string_attribute.h"
 #include "engine/devices/device_help.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/constraints/layoutconstraints.h"
-#include "ui/pages/device/configurefeatures.h"
-#include "ui/pages/device/fontdimm.h"
-#include "ui/pages/document/aboutfeature.h"
-#include "ui/pages/document/papersourcefeature.h"
-#include "ui/pages/document/printerillustration.h"
+#include "ui/pages/constraints/layout_constraints.h"
+#include "ui/pages/device/configure_features.h"
+#include "ui/pages/device/font_dimm.h"
+#include "ui/pages/document/about_feature.h"
+#include "ui/pages/document/paper_source_feature.h"
+#include "ui/pages/document/printer_illustration.h"
 #include "ui/pages/document/tabs.h"
-#include "ui/pages/framework/logobutton.h"
-#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/framework/logo_button.h"
+#include "ui/pages/framework/property_page.h"
 
 #include <algorithm>
 #include <typeinfo>

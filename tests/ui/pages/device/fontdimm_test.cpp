@@ -9,11 +9,11 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/fontfilebuilder.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/core/fontfile.h"
-#include "ui/core/fontstoragelist.h"
-#include "ui/pages/device/configurefeatures.h"
-#include "ui/pages/device/fontdimm.h"
-#include "ui/pages/framework/modaldialog.h"
+#include "ui/core/font_file.h"
+#include "ui/core/font_storage_list.h"
+#include "ui/pages/device/configure_features.h"
+#include "ui/pages/device/font_dimm.h"
+#include "ui/pages/framework/modal_dialog.h"
 
 #include <deque>
 #include <fstream>

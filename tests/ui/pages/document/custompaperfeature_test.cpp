@@ -4,8 +4,8 @@
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/customsizewrappers.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/custom_size_wrappers.h"
 
 #include <optional>
 

@@ -3,16 +3,16 @@
 // the banner, the watermark choice and "First Page Only", and the Watermark Details dialog run
 // from "Edit..." (new, refused, deleted and changed watermarks, the full list).
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/document/preview.h"
-#include "ui/pages/document/quicksetwrapper.h"
+#include "ui/pages/document/quick_set_wrapper.h"
 #include "ui/pages/document/scaling.h"
 #include "ui/pages/document/tabs.h"
-#include "ui/pages/document/watermarkfeatures.h"
-#include "ui/pages/document/watermarkwrappers.h"
-#include "ui/pages/framework/featuretip.h"
-#include "ui/pages/framework/logobutton.h"
-#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/document/watermark_features.h"
+#include "ui/pages/document/watermark_wrappers.h"
+#include "ui/pages/framework/feature_tip.h"
+#include "ui/pages/framework/logo_button.h"
+#include "ui/pages/framework/property_page.h"
 
 #include <algorithm>
 #include <functional>

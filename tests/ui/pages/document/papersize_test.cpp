@@ -2,8 +2,8 @@
 // size description, the click that switches its units, and what an oversize paper does to
 // "Print Document On", scaling, N-up and booklets.
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/papersizefeature.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/paper_size_feature.h"
 
 #include <algorithm>
 #include <map>

@@ -3,8 +3,8 @@
 // back-cover source may be chosen.
 #include "engine/core/form_tray.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/papersourcefeature.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/paper_source_feature.h"
 
 #include <optional>
 

@@ -4,10 +4,10 @@
 #include "engine/core/form_tray.h"
 #include "engine/core/string_attribute.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/papersizefeature.h"
-#include "ui/pages/document/papersourcefeature.h"
-#include "ui/pages/document/papertypefeature.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/paper_size_feature.h"
+#include "ui/pages/document/paper_source_feature.h"
+#include "ui/pages/document/paper_type_feature.h"
 
 #include <array>
 

@@ -8,11 +8,11 @@
 #include "engine/core/value_attribute.h"
 #include "os/win32/resources.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/commoncontrols.h"
-#include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/common_controls.h"
+#include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/document/orientation.h"
-#include "ui/pages/document/papersizefeature.h"
-#include "ui/pages/document/watermarkfeatures.h"
+#include "ui/pages/document/paper_size_feature.h"
+#include "ui/pages/document/watermark_features.h"
 
 #include <cmath>
 #include <filesystem>

@@ -3,10 +3,10 @@
 // of the selector, the hand cursor, the green chosen tray in the drawn picture, and the one memory
 // DC that all pictures of a context share and the last one frees.
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/core/uimoduleinterface.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/papersourcefeature.h"
-#include "ui/pages/document/printerillustration.h"
+#include "ui/core/ui_module_interface.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/paper_source_feature.h"
+#include "ui/pages/document/printer_illustration.h"
 
 namespace papertest {
 namespace {

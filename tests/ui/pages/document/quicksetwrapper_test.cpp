@@ -7,9 +7,9 @@
 #include "engine/devices/device_help.h"
 #include "os/win32/modules.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/commoncontrols.h"
-#include "ui/pages/document/quicksetwrapper.h"
-#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/document/common_controls.h"
+#include "ui/pages/document/quick_set_wrapper.h"
+#include "ui/pages/framework/property_page.h"
 
 #include <functional>
 #include <memory>

@@ -4,10 +4,10 @@
 // list by keys, and renaming a watermark by its message.
 #include "engine/core/range_attribute.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/watermarkfeatures.h"
-#include "ui/pages/document/watermarkwrappers.h"
-#include "ui/pages/framework/modaldialog.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/watermark_features.h"
+#include "ui/pages/document/watermark_wrappers.h"
+#include "ui/pages/framework/modal_dialog.h"
 
 #include <algorithm>
 #include <memory>

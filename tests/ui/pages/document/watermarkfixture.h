@@ -9,7 +9,7 @@
 #include "engine/devices/device_help.h"
 #include "os/win32/code_page.h"
 #include "tests/ui/pages/pagefixture.h"
-#include "ui/pages/document/watermarkfeatures.h"
+#include "ui/pages/document/watermark_features.h"
 
 #include <string>
 #include <vector>
