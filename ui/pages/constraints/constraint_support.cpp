@@ -1,6 +1,7 @@
 // Settings access, conflict boxes, layout tests and paper tables of the option constraints.
 #include "ui/pages/constraints/constraint_support.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/media.h"
@@ -37,9 +38,9 @@ uint16_t MeasuringResolution(GUIContext* context) {
   GAttributeCursor settings = context->GetSettingsCursor();
   int16_t x = kDefaultResolution;
   int16_t y = kDefaultResolution;
-  if (settings.EnterComposite(optionkeys::kResolution)) {
-    if (!settings.GetValue(optionkeys::kResolutionX, &x)) x = kDefaultResolution;
-    if (!settings.GetValue(optionkeys::kResolutionY, &y)) y = kDefaultResolution;
+  if (settings.EnterComposite(keys::document::kResolution)) {
+    if (!settings.GetValue(keys::resolution::kX, &x)) x = kDefaultResolution;
+    if (!settings.GetValue(keys::resolution::kY, &y)) y = kDefaultResolution;
   }
   int16_t smaller = std::min(x, y);
   return smaller > 0 ? uint16_t(smaller) : uint16_t(kDefaultResolution);
@@ -69,7 +70,7 @@ MediumSize MediumOf(GUIContext* context, int16_t code, int32_t orientation) {
 
 bool DuplexUnitTakes(GUIContext* context, int16_t code) {
   MPersistentObject* capabilities = context->GetCapabilities();
-  MPersistentObject* list = capabilities ? capabilities->FindByKey(optionkeys::kDuplexPaperCodes) : nullptr;
+  MPersistentObject* list = capabilities ? capabilities->FindByKey(keys::printer::kDuplexPaperIds) : nullptr;
   bool found = false;
   deviceutil::ForEachChild(list, [&](MPersistentObject* child) {
     const GValueAttribute* value = DynCast<GValueAttribute>(child);
@@ -165,26 +166,27 @@ bool IsHeavyPaperType(const RWCString& type) {
 }
 
 int16_t PrintedSize(GUIContext* context) {
-  if (Value(context, optionkeys::kPrintDocumentOn) == 1) return Value(context, optionkeys::kPrintDocumentOnSize);
-  return Value(context, optionkeys::kPaperSize);
+  if (Value(context, keys::document::kFitToSize) == 1) return Value(context, keys::document::kFitPaperCode);
+  return Value(context, keys::document::kPaperCode);
 }
 
-bool IsScaled(GUIContext* context) { return Value(context, optionkeys::kScale, 100) != 100; }
+bool IsScaled(GUIContext* context) { return Value(context, keys::document::kScalePercent, 100) != 100; }
 
-bool IsMultiPage(GUIContext* context) { return Value(context, optionkeys::kPagesPerSheet, 1) != 1; }
+bool IsMultiPage(GUIContext* context) { return Value(context, keys::document::kPagesPerSheet, 1) != 1; }
 
 bool IsTrueTypeBitmap(GUIContext* context) {
-  return Value(context, optionkeys::kTrueTypeAsBitmaps) != 0 && !TrueTypeBitmapsWithLayout(context);
+  return Value(context, keys::document::kTrueTypeAsBitmaps) != 0 && !TrueTypeBitmapsWithLayout(context);
 }
 
-bool IsBooklet(GUIContext* context) { return Value(context, optionkeys::kBooklet) != 0; }
+bool IsBooklet(GUIContext* context) { return Value(context, keys::document::kBooklet) != 0; }
 
-bool IsFitted(GUIContext* context) { return Value(context, optionkeys::kPrintDocumentOn) == 1; }
+bool IsFitted(GUIContext* context) { return Value(context, keys::document::kFitToSize) == 1; }
 
 bool TrueTypeBitmapsWithLayout(GUIContext* context) {
   MPersistentObject* capabilities = context->GetCapabilities();
-  MPersistentObject* sets = capabilities ? capabilities->FindByKey(optionkeys::kCapabilitySets) : nullptr;
-  const GCapabilities* flags = sets ? DynCast<GCapabilities>(sets->FindByKey(optionkeys::kPageFlagSet)) : nullptr;
+  MPersistentObject* sets = capabilities ? capabilities->FindByKey(keys::printer::kCapabilitySets) : nullptr;
+  const GCapabilities* flags =
+      sets ? DynCast<GCapabilities>(sets->FindByKey(keys::printer::kPageCapabilities)) : nullptr;
   return flags && flags->TestBit(0);
 }
 
@@ -223,7 +225,7 @@ bool IsDuplexable(GUIContext* context, int16_t code, int16_t source, bool strict
   if (DuplexUnitTakes(context, MapCustomSizeToCode(context, code))) return true;
   if (strict) return false;
   if (source == 3 || source == 4) return true;
-  if (source == 20 && Text(context, optionkeys::kInputAccessory).std() == "Z9003") return true;
+  if (source == 20 && Text(context, keys::options::kOptionalSource).std() == "Z9003") return true;
   // A size without a medium is not duplexable, as the tray check counts it as not fitting.
   return MediumAtLeast(context, code, kDuplexShortSide, kDuplexLongSide);
 }

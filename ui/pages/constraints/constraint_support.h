@@ -3,61 +3,13 @@
 // say which paper sizes a tray takes and which the printer can print on both sides.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/kit/rwcstring.h"
 #include "ui/pages/document/paper_source_feature.h"
 #include "ui/pages/framework/constraint.h"
 
 #include <cstdint>
 #include <initializer_list>
-
-// Settings of the option constraints (settings composite unless marked).
-namespace optionkeys {
-constexpr int32_t kDuplexPaperCodes = 188;  // capabilities: sizes the duplex unit always takes
-constexpr int32_t kJobStorage = 239;
-constexpr int32_t kBinProcessText = 240;  // PJL line of the "DBM-80" accessory
-constexpr int32_t kManualDuplex = 245;
-constexpr int32_t kOutputBin = 248;
-constexpr int32_t kResolution = 249;  // holds 323 and 324
-constexpr int32_t kDuplex = 253;
-constexpr int32_t kRenderingMode = 255;
-constexpr int32_t kFirstSource = 258;
-constexpr int32_t kPaperSize = 260;
-constexpr int32_t kFirstPaperType = 261;
-constexpr int32_t kOtherPaperType = 262;
-constexpr int32_t kOtherSource = 263;
-constexpr int32_t kDifferentFirstPage = 264;
-constexpr int32_t kOrientation = 265;
-constexpr int32_t kPagesPerSheet = 266;
-constexpr int32_t kScale = 269;
-constexpr int32_t kPrintDocumentOn = 270;
-constexpr int32_t kPrintDocumentOnSize = 272;
-constexpr int32_t kInputConfiguration = 274;
-constexpr int32_t kSecondInputAccessory = 275;
-constexpr int32_t kStaple = 278;
-constexpr int32_t kBooklet = 279;
-constexpr int32_t kJobRetention = 287;
-constexpr int32_t kBinProcess = 288;
-constexpr int32_t kTrueTypeAsBitmaps = 293;
-constexpr int32_t kDuplexUnit = 308;
-constexpr int32_t kStapler = 311;
-constexpr int32_t kAutoConfigState = 313;
-constexpr int32_t kInputAccessory = 315;
-constexpr int32_t kOutputAccessory = 316;
-constexpr int32_t kMirroredInputConfiguration = 318;
-constexpr int32_t kResolutionX = 323;
-constexpr int32_t kResolutionY = 324;
-constexpr int32_t kJobStorageOption = 441;
-constexpr int32_t kFormToTrays = 510;
-constexpr int32_t kJobRetentionDefault = 519;  // configuration
-constexpr int32_t kLargePaper = 915;
-constexpr int32_t kBackCoverSource = 921;
-constexpr int32_t kPrinterModel = 927;
-constexpr int32_t kBackCoverPaperType = 973;
-// Printer item 112 and, inside it, the capability set whose bit 0 lets TrueType go as bitmaps
-// together with the layout options.
-constexpr int32_t kCapabilitySets = 112;
-constexpr int32_t kPageFlagSet = 135;
-}  // namespace optionkeys
 
 // UI-state ids of the constraints (each a level or a message).
 namespace optionstate {

@@ -2,6 +2,7 @@
 // page's layout constraint.
 #include "ui/pages/constraints/layout_constraints.h"
 
+#include "engine/core/attribute_keys.h"
 #include "ui/pages/document/paper_size_feature.h"
 #include "ui/pages/framework/ui_context.h"
 #include "ui/pages/framework/ui_state.h"
@@ -9,7 +10,6 @@
 #include <utility>
 
 using namespace constraintsupport;
-using namespace optionkeys;
 using namespace optionstate;
 
 namespace {
@@ -87,7 +87,7 @@ void GFinishingLayoutConstraint::Evaluate(const GChangedKeys&, int) {
 }
 
 void GFinishingLayoutConstraint::ArrangeControls(HWND page) {
-  int belowStaple = Value(GetContext(), kStapler) == 1 ? kBelowStaple : kBelowHiddenStaple;
+  int belowStaple = Value(GetContext(), keys::options::kStapler) == 1 ? kBelowStaple : kBelowHiddenStaple;
   // In this order: each control after the one it is placed against.
   const ControlMove moves[] = {
       {kPagesPerSheetEdit, kStapleBox, belowStaple},  {kPagesPerSheetUpDown, kPagesPerSheetEdit, 0},
@@ -115,19 +115,21 @@ GBookletConstraint::GBookletConstraint(GUIContext* context)
 void GBookletConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
   // The bin process flag follows the bin whatever the booklet's state.
-  bool binProcess = Text(context, kOutputAccessory).std() == kBinProcessor && Value(context, kOutputBin) == 4;
-  SetValue(context, kBinProcess, binProcess ? 1 : 0);
+  bool binProcess = Text(context, keys::options::kSelectedOutputUnit).std() == kBinProcessor &&
+                    Value(context, keys::document::kOutputBin) == 4;
+  SetValue(context, keys::pages::kBinProcess, binProcess ? 1 : 0);
 
-  if (Value(context, kDuplexUnit) == 0 && Value(context, kManualDuplex) == 0) {
+  if (Value(context, keys::options::kDuplexUnit) == 0 && Value(context, keys::options::kManualDuplex) == 0) {
     RaiseAndTurnOff(kLevelHidden);
     return;
   }
   int16_t message = 0;
-  if (Value(context, kDuplex) == 0) {
+  if (Value(context, keys::document::kDuplex) == 0) {
     message = kNeedsDuplexMessage;
   } else if (IsScaled(context)) {
     message = kNotScaledMessage;
-  } else if (Value(context, kStaple) == 1 && Text(context, kOutputAccessory).std() != kBinProcessor) {
+  } else if (Value(context, keys::pages::kStaple) == 1 &&
+             Text(context, keys::options::kSelectedOutputUnit).std() != kBinProcessor) {
     message = kNoStapleMessage;
   } else if (IsMultiPage(context)) {
     message = kOnePageMessage;
@@ -136,7 +138,7 @@ void GBookletConstraint::Evaluate(const GChangedKeys&, int) {
   } else if (IsFitted(context)) {
     message = kNoPrintDocumentOnMessage;
   } else {
-    int16_t size = Value(context, kPaperSize);
+    int16_t size = Value(context, keys::document::kPaperCode);
     if (size != kLetterCode && size != kA4Code) message = kLetterOrA4Message;
   }
   if (!message) {
@@ -150,11 +152,11 @@ void GBookletConstraint::Evaluate(const GChangedKeys&, int) {
 void GBookletConstraint::RaiseAndTurnOff(int16_t level) {
   GUIContext* context = GetContext();
   RaiseLevel(UIStateKey(LevelId()), level);
-  if (Value(context, kBooklet) == 0) return;
-  SetValue(context, kBooklet, 0);
+  if (Value(context, keys::document::kBooklet) == 0) return;
+  SetValue(context, keys::document::kBooklet, 0);
   // Two-sided printing keeps the booklet's flip.  Only a booklet that goes off changes it: a
   // document that never was a booklet keeps the binding its user chose.
-  if (Value(context, kDuplex) != 0) SetValue(context, kDuplex, kBookletFlip);
+  if (Value(context, keys::document::kDuplex) != 0) SetValue(context, keys::document::kDuplex, kBookletFlip);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,7 +193,7 @@ void GTrueTypeBitmapConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
   int16_t message = 0;
   if (TrueTypeBitmapsWithLayout(context)) {
-    if (Value(context, kRenderingMode) == kPageAsRaster) message = kNoRasterPageMessage;
+    if (Value(context, keys::document::kRenderMode) == kPageAsRaster) message = kNoRasterPageMessage;
   } else {
     message = IsScaled(context)      ? kNotScaledMessage
               : IsMultiPage(context) ? kOnePageMessage
@@ -203,7 +205,7 @@ void GTrueTypeBitmapConstraint::Evaluate(const GChangedKeys&, int) {
   Raise(kLevelDisabled, message);
   // The setting itself, not the print-quality preset's row of the same meaning (220), which
   // would leave the box checked.
-  SetValue(context, kTrueTypeAsBitmaps, 0);
+  SetValue(context, keys::document::kTrueTypeAsBitmaps, 0);
 }
 
 GResolutionConstraint::GResolutionConstraint(GUIContext* context)
@@ -213,9 +215,9 @@ void GResolutionConstraint::Evaluate(const GChangedKeys&, int) {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   int16_t x = kDefaultResolution;
   int16_t y = kDefaultResolution;
-  if (settings.EnterComposite(kResolution)) {
-    if (!settings.GetValue(kResolutionX, &x)) x = kDefaultResolution;
-    if (!settings.GetValue(kResolutionY, &y)) y = kDefaultResolution;
+  if (settings.EnterComposite(keys::document::kResolution)) {
+    if (!settings.GetValue(keys::resolution::kX, &x)) x = kDefaultResolution;
+    if (!settings.GetValue(keys::resolution::kY, &y)) y = kDefaultResolution;
   }
   if (x == kTruedotResolution && y == kTruedotResolution) {
     Raise(kLevelDisabled, kTruedotMessage);
@@ -247,7 +249,7 @@ void GAutoConfigConstraint::Reset() {
 
 void GAutoConfigConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
-  int16_t state = Value(context, kAutoConfigState);
+  int16_t state = Value(context, keys::pages::kAutoConfiguration);
   if (state == kDiscoveryUnavailable) {
     RaiseLevel(UIStateKey(kNoDiscoveryLevel), kLevelDisabled);
     SetUIState(context, kNoDiscoveryMessage, kDiscoveryUnavailableMessage);
@@ -258,8 +260,8 @@ void GAutoConfigConstraint::Evaluate(const GChangedKeys&, int) {
 }
 
 void GPrinterModelConstraint::Evaluate(const GChangedKeys& changed, int initial) {
-  if (!Changed(changed, initial, kPrinterModel)) return;
-  if (Value(GetContext(), kPrinterModel, kDefaultModel) == kModelWithoutDuplexUnit) {
+  if (!Changed(changed, initial, keys::options::kPrinterModel)) return;
+  if (Value(GetContext(), keys::options::kPrinterModel, kDefaultModel) == kModelWithoutDuplexUnit) {
     RaiseLevel(UIStateKey(kPrinterModelLevel), kLevelDisabled);
     return;
   }

@@ -1,6 +1,7 @@
 // Paper, tray, bin, duplex, staple, media-type, accessory and job-retention constraints.
 #include "ui/pages/constraints/paper_constraints.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/form_tray.h"
 #include "engine/core/pjl_text.h"
 #include "os/kit/rwwstring.h"
@@ -12,7 +13,6 @@
 #include <vector>
 
 using namespace constraintsupport;
-using namespace optionkeys;
 using namespace optionstate;
 
 namespace {
@@ -70,7 +70,7 @@ bool HasBinAccessory(const std::string& accessory) {
 
 GFormToTrayDatabase* FormTrays(GUIContext* context) {
   GAttributeComposite* settings = context->GetSettings();
-  return settings ? DynCast<GFormToTrayDatabase>(settings->FindByKey(kFormToTrays)) : nullptr;
+  return settings ? DynCast<GFormToTrayDatabase>(settings->FindByKey(keys::settings::kFormToTrayDatabase)) : nullptr;
 }
 
 struct SoughtForm {
@@ -101,17 +101,18 @@ bool GPaperSizeConstraint::IsUsableForm(int16_t code) {
 
 void GPaperSizeConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
-  int16_t size = Value(context, kPaperSize);
-  if (Value(context, kPrintDocumentOn) != 1 || UIState(context, kPaperPage) == kBackCoverPage) {
-    if (!IsUsableForm(size)) SetValue(context, kPaperSize, Value(context, kPrintDocumentOnSize));
+  int16_t size = Value(context, keys::document::kPaperCode);
+  if (Value(context, keys::document::kFitToSize) != 1 || UIState(context, kPaperPage) == kBackCoverPage) {
+    if (!IsUsableForm(size))
+      SetValue(context, keys::document::kPaperCode, Value(context, keys::document::kFitPaperCode));
     return;
   }
-  if (Value(context, kLargePaper) == 0 && !IsUsableForm(size)) {
-    SetValue(context, kPaperSize, context->GetDefaultPaper());
-    SetValue(context, kPrintDocumentOn, 0);
+  if (Value(context, keys::options::kLargePaperScaling) == 0 && !IsUsableForm(size)) {
+    SetValue(context, keys::document::kPaperCode, context->GetDefaultPaper());
+    SetValue(context, keys::document::kFitToSize, 0);
     return;
   }
-  if (size != Value(context, kPrintDocumentOnSize)) Raise(kLevelDisabled, kPrintDocumentOnNote);
+  if (size != Value(context, keys::document::kFitPaperCode)) Raise(kLevelDisabled, kPrintDocumentOnNote);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -121,32 +122,34 @@ GDestinationBinConstraint::GDestinationBinConstraint(GUIContext* context)
 
 void GDestinationBinConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
-  std::string accessory = Text(context, kOutputAccessory).std();
-  if (AnyChanged(changed, initial, {kOutputAccessory, kOutputBin}) &&
-      (accessory.empty() || accessory == kLargeOutputTray) && !IsOwnBin(Value(context, kOutputBin))) {
-    SetValue(context, kOutputBin, kTopBin);
+  std::string accessory = Text(context, keys::options::kSelectedOutputUnit).std();
+  if (AnyChanged(changed, initial, {keys::options::kSelectedOutputUnit, keys::document::kOutputBin}) &&
+      (accessory.empty() || accessory == kLargeOutputTray) && !IsOwnBin(Value(context, keys::document::kOutputBin))) {
+    SetValue(context, keys::document::kOutputBin, kTopBin);
   }
-  if (AnyChanged(changed, initial, {kJobStorage, kJobRetention}) && Value(context, kJobStorage) == 0) {
-    int16_t retention = Value(context, kJobRetention, 3);
-    if (retention == 1 || retention == 3) SetValue(context, kJobRetention, 0);
+  if (AnyChanged(changed, initial, {keys::pages::kJobStorage, keys::document::kJobRetention}) &&
+      Value(context, keys::pages::kJobStorage) == 0) {
+    int16_t retention = Value(context, keys::document::kJobRetention, 3);
+    if (retention == 1 || retention == 3) SetValue(context, keys::document::kJobRetention, 0);
   }
   if (!HasBinAccessory(accessory)) return;
 
-  if (AnyChanged(changed, initial, {kFirstPaperType, kOutputBin}) && !IsOwnBin(Value(context, kOutputBin)) &&
-      IsHeavyPaperType(Text(context, kFirstPaperType))) {
+  if (AnyChanged(changed, initial, {keys::pages::kPaperTypeName, keys::document::kOutputBin}) &&
+      !IsOwnBin(Value(context, keys::document::kOutputBin)) &&
+      IsHeavyPaperType(Text(context, keys::pages::kPaperTypeName))) {
     ConfirmConflict(context, kBinTypeBox);
   }
   // Both checks fail on the type or size alone, whichever bin is chosen: the accessory bins stay
   // disabled, with their reason, as long as the conflict lasts.
-  bool typeFails = IsHeavyPaperType(Text(context, kFirstPaperType));
-  if (!IsOwnBin(Value(context, kOutputBin)) && BinRefusesSize(PrintedSize(context), accessory)) {
+  bool typeFails = IsHeavyPaperType(Text(context, keys::pages::kPaperTypeName));
+  if (!IsOwnBin(Value(context, keys::document::kOutputBin)) && BinRefusesSize(PrintedSize(context), accessory)) {
     ConfirmConflict(context, kBinSizeBox);
   }
   bool sizeFails = BinRefusesSize(PrintedSize(context), accessory);
 
   int16_t message = typeFails ? kBinTypeMessage : sizeFails ? kBinSizeMessage : 0;
   if (!message) return;
-  if (!IsOwnBin(Value(context, kOutputBin))) SetValue(context, kOutputBin, kTopBin);
+  if (!IsOwnBin(Value(context, keys::document::kOutputBin))) SetValue(context, keys::document::kOutputBin, kTopBin);
   Raise(kLevelDisabled, message);
 }
 
@@ -160,16 +163,17 @@ struct SourcePage {
   uint16_t level;
 };
 
-constexpr SourcePage kFirstPage{kFirstSource, kFirstPaperType, kFirstSourceLevel};
-constexpr SourcePage kOtherPages{kOtherSource, kOtherPaperType, kOtherSourceLevel};
-constexpr SourcePage kBackCover{kBackCoverSource, kBackCoverPaperType, kBackCoverSourceLevel};
+constexpr SourcePage kFirstPage{keys::job::kSource, keys::pages::kPaperTypeName, kFirstSourceLevel};
+constexpr SourcePage kOtherPages{keys::job::kLaterSource, keys::pages::kOtherPaperTypeName, kOtherSourceLevel};
+constexpr SourcePage kBackCover{keys::pages::kBackCoverSource, keys::pages::kBackCoverPaperTypeName,
+                                kBackCoverSourceLevel};
 
 bool TypeConflicts(GUIContext* context, const SourcePage& page) {
   return Value(context, page.source) == kTransparencyTray && Text(context, page.type).std() == "Transparency";
 }
 
 bool FirstSourceTakesSize(GUIContext* context) {
-  int16_t source = Value(context, kFirstSource);
+  int16_t source = Value(context, keys::job::kSource);
   return source == kTray1 || SizeFitsSource(context, MapCustomSizeToCode(context, PrintedSize(context)), source);
 }
 
@@ -187,28 +191,31 @@ void GTrayMediaConstraint::Evaluate(const GChangedKeys& changed, int initial) {
 
 void GTrayMediaConstraint::CheckSource(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
-  if (!AnyChanged(changed, initial, {kInputAccessory, kFirstSource, kOtherSource, kSecondInputAccessory})) return;
+  if (!AnyChanged(
+          changed, initial,
+          {keys::options::kOptionalSource, keys::job::kSource, keys::job::kLaterSource, keys::pages::kSecondFeeder}))
+    return;
   std::vector<int16_t> trays;
   std::vector<RWWString> names;
   sources_.FillSourceList(trays, names);
-  if (std::find(trays.begin(), trays.end(), Value(context, kFirstSource)) == trays.end()) {
-    SetValue(context, kFirstSource, kSourceByPaperType);
+  if (std::find(trays.begin(), trays.end(), Value(context, keys::job::kSource)) == trays.end()) {
+    SetValue(context, keys::job::kSource, kSourceByPaperType);
   }
 }
 
 void GTrayMediaConstraint::CheckType(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
   const SourcePage* page = nullptr;
-  if (AnyChanged(changed, initial, {kFirstSource, kFirstPaperType})) {
+  if (AnyChanged(changed, initial, {keys::job::kSource, keys::pages::kPaperTypeName})) {
     page = &kFirstPage;
-  } else if (AnyChanged(changed, initial, {kOtherSource, kOtherPaperType})) {
+  } else if (AnyChanged(changed, initial, {keys::job::kLaterSource, keys::pages::kOtherPaperTypeName})) {
     page = &kOtherPages;
-  } else if (AnyChanged(changed, initial, {kBackCoverSource, kBackCoverPaperType})) {
+  } else if (AnyChanged(changed, initial, {keys::pages::kBackCoverSource, keys::pages::kBackCoverPaperTypeName})) {
     page = &kBackCover;
   }
   if (!page || !TypeConflicts(context, *page)) return;
   // A tray chosen by the user is put back; a paper type chosen for the tray asks first.
-  if (Changed(changed, initial, kFirstSource)) {
+  if (Changed(changed, initial, keys::job::kSource)) {
     NoticeConflict(context, kTrayTypeNotice);
   } else {
     ConfirmConflict(context, kTrayTypeBox);
@@ -220,15 +227,18 @@ void GTrayMediaConstraint::CheckType(const GChangedKeys& changed, int initial) {
 
 void GTrayMediaConstraint::CheckSize(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
-  if (!AnyChanged(changed, initial, {kPaperSize, kFirstSource, kPrintDocumentOn, kPrintDocumentOnSize})) return;
+  if (!AnyChanged(
+          changed, initial,
+          {keys::document::kPaperCode, keys::job::kSource, keys::document::kFitToSize, keys::document::kFitPaperCode}))
+    return;
   if (FirstSourceTakesSize(context)) return;
-  if (Changed(changed, initial, kFirstSource)) {
+  if (Changed(changed, initial, keys::job::kSource)) {
     NoticeConflict(context, kTraySizeNotice);
   } else {
     ConfirmConflict(context, kTraySizeBox);
   }
   if (FirstSourceTakesSize(context)) return;
-  SetValue(context, kFirstSource, kTray1);
+  SetValue(context, keys::job::kSource, kTray1);
   RaiseLevel(UIStateKey(kFirstSourceLevel), kLevelDisabled);
 }
 
@@ -238,8 +248,8 @@ GDuplexConstraint::GDuplexConstraint(GUIContext* context) : GLevelConstraint(con
 
 void GDuplexConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
-  bool unit = Value(context, kDuplexUnit) != 0;
-  bool manual = Value(context, kManualDuplex) != 0;
+  bool unit = Value(context, keys::options::kDuplexUnit) != 0;
+  bool manual = Value(context, keys::options::kManualDuplex) != 0;
   if (!unit && !manual) {
     // Two-sided printing is impossible: the controls go, and the message is left as it is.
     RaiseLevel(UIStateKey(LevelId()), kLevelHidden);
@@ -265,11 +275,12 @@ void GDuplexConstraint::Evaluate(const GChangedKeys& changed, int initial) {
 
 bool GDuplexConstraint::CheckType(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
-  if (AnyChanged(changed, initial, {kDuplex, kFirstPaperType}) && Value(context, kDuplex) != 0 &&
-      IsHeavyPaperType(Text(context, kFirstPaperType)) && ConfirmConflict(context, kDuplexTypeBox)) {
-    SetValue(context, kDuplex, 0);
+  if (AnyChanged(changed, initial, {keys::document::kDuplex, keys::pages::kPaperTypeName}) &&
+      Value(context, keys::document::kDuplex) != 0 && IsHeavyPaperType(Text(context, keys::pages::kPaperTypeName)) &&
+      ConfirmConflict(context, kDuplexTypeBox)) {
+    SetValue(context, keys::document::kDuplex, 0);
   }
-  return !IsHeavyPaperType(Text(context, kFirstPaperType));
+  return !IsHeavyPaperType(Text(context, keys::pages::kPaperTypeName));
 }
 
 bool GDuplexConstraint::CheckSize(const GChangedKeys& changed, int initial, bool strict) {
@@ -278,13 +289,15 @@ bool GDuplexConstraint::CheckSize(const GChangedKeys& changed, int initial, bool
   // taken on every pass: the message is written on every pass, and a check that passed for want
   // of a change would clear it (and a later propagation the level) while the size still cannot
   // be printed on both sides.
-  bool asked = AnyChanged(changed, initial, {kDuplex, kPaperSize, kFirstSource, kPrintDocumentOn, kPrintDocumentOnSize});
-  if (asked && !strict && Value(context, kDuplex) != 0 &&
-      !IsDuplexable(context, PrintedSize(context), Value(context, kFirstSource), strict) &&
+  bool asked = AnyChanged(changed, initial,
+                          {keys::document::kDuplex, keys::document::kPaperCode, keys::job::kSource,
+                           keys::document::kFitToSize, keys::document::kFitPaperCode});
+  if (asked && !strict && Value(context, keys::document::kDuplex) != 0 &&
+      !IsDuplexable(context, PrintedSize(context), Value(context, keys::job::kSource), strict) &&
       ConfirmConflict(context, kDuplexSizeBox)) {
-    SetValue(context, kDuplex, 0);
+    SetValue(context, keys::document::kDuplex, 0);
   }
-  return IsDuplexable(context, PrintedSize(context), Value(context, kFirstSource), strict);
+  return IsDuplexable(context, PrintedSize(context), Value(context, keys::job::kSource), strict);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,10 +306,11 @@ GStapleConstraint::GStapleConstraint(GUIContext* context) : GLevelConstraint(con
 
 void GStapleConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
-  if (Value(context, kStapler) == 0) {
+  if (Value(context, keys::options::kStapler) == 0) {
     RaiseLevel(UIStateKey(LevelId()), kLevelHidden);
-    SetValue(context, kStaple, 0);
-    if (Value(context, kOutputBin) == kStaplerBin) SetValue(context, kOutputBin, kTopBin);
+    SetValue(context, keys::pages::kStaple, 0);
+    if (Value(context, keys::document::kOutputBin) == kStaplerBin)
+      SetValue(context, keys::document::kOutputBin, kTopBin);
     return;
   }
   CoupleBinAndStaple(changed, initial);
@@ -307,10 +321,10 @@ void GStapleConstraint::Evaluate(const GChangedKeys& changed, int initial) {
     Raise(kLevelDisabled, message);
     return;
   }
-  std::string accessory = Text(context, kOutputAccessory).std();
-  bool staple = Value(context, kStaple) != 0;
+  std::string accessory = Text(context, keys::options::kSelectedOutputUnit).std();
+  bool staple = Value(context, keys::pages::kStaple) != 0;
   if (accessory == kBinProcessor) {
-    SetText(context, kBinProcessText, RWCString(PjlSetLine(PjlSafe(staple ? kBinProcessOn : kBinProcessOff))));
+    SetText(context, keys::pages::kLiteralPjl, RWCString(PjlSetLine(PjlSafe(staple ? kBinProcessOn : kBinProcessOff))));
   }
   ClearLevel(UIStateKey(LevelId()));
   // A note: the tip shows it although nothing conflicts.
@@ -319,40 +333,43 @@ void GStapleConstraint::Evaluate(const GChangedKeys& changed, int initial) {
 
 void GStapleConstraint::CoupleBinAndStaple(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
-  bool binProcessor = Text(context, kOutputAccessory).std() == kBinProcessor;
+  bool binProcessor = Text(context, keys::options::kSelectedOutputUnit).std() == kBinProcessor;
   int16_t staplerBin = binProcessor ? kBinProcessorStaplerBin : kStaplerBin;
-  bool staple = Value(context, kStaple) != 0;
-  int16_t bin = Value(context, kOutputBin);
-  if (Changed(changed, initial, kOutputBin)) {
+  bool staple = Value(context, keys::pages::kStaple) != 0;
+  int16_t bin = Value(context, keys::document::kOutputBin);
+  if (Changed(changed, initial, keys::document::kOutputBin)) {
     if (!staple && bin == kStaplerBin) {
-      SetValue(context, kStaple, 1);
+      SetValue(context, keys::pages::kStaple, 1);
     } else if (staple && bin != staplerBin) {
-      SetValue(context, kStaple, 0);
+      SetValue(context, keys::pages::kStaple, 0);
     }
     return;
   }
   if (staple) {
-    if (bin != staplerBin) SetValue(context, kOutputBin, staplerBin);
+    if (bin != staplerBin) SetValue(context, keys::document::kOutputBin, staplerBin);
     return;
   }
-  if (bin == kStaplerBin) SetValue(context, kOutputBin, kTopBin);
+  if (bin == kStaplerBin) SetValue(context, keys::document::kOutputBin, kTopBin);
 }
 
 void GStapleConstraint::TurnStapleOff() {
   GUIContext* context = GetContext();
-  SetValue(context, kStaple, 0);
+  SetValue(context, keys::pages::kStaple, 0);
   // The stapler bin goes with the staple at once.  Left there, the next pass would see a bin
   // just written and stapling off, turn stapling on again and ask the same question twice.
-  if (Value(context, kOutputBin) == kStaplerBin) SetValue(context, kOutputBin, kTopBin);
+  if (Value(context, keys::document::kOutputBin) == kStaplerBin) SetValue(context, keys::document::kOutputBin, kTopBin);
 }
 
 bool GStapleConstraint::CheckSize() {
   GUIContext* context = GetContext();
-  if (Value(context, kStaple) != 0 && Text(context, kOutputAccessory).std() == kStaplerAccessory &&
+  if (Value(context, keys::pages::kStaple) != 0 &&
+      Text(context, keys::options::kSelectedOutputUnit).std() == kStaplerAccessory &&
       !IsLetterOrA4(PrintedSize(context))) {
     ConfirmConflict(context, kStapleSizeBox);
   }
-  if (Text(context, kOutputAccessory).std() != kStaplerAccessory || IsLetterOrA4(PrintedSize(context))) return true;
+  if (Text(context, keys::options::kSelectedOutputUnit).std() != kStaplerAccessory ||
+      IsLetterOrA4(PrintedSize(context)))
+    return true;
   TurnStapleOff();
   return false;
 }
@@ -360,8 +377,8 @@ bool GStapleConstraint::CheckSize() {
 bool GStapleConstraint::CheckType() {
   GUIContext* context = GetContext();
   bool passes = true;
-  for (int32_t typeKey : {kFirstPaperType, kOtherPaperType}) {
-    if (Value(context, kStaple) != 0 && IsHeavyPaperType(Text(context, typeKey))) {
+  for (int32_t typeKey : {keys::pages::kPaperTypeName, keys::pages::kOtherPaperTypeName}) {
+    if (Value(context, keys::pages::kStaple) != 0 && IsHeavyPaperType(Text(context, typeKey))) {
       ConfirmConflict(context, kStapleTypeBox);
     }
     if (!IsHeavyPaperType(Text(context, typeKey))) continue;
@@ -393,24 +410,24 @@ void GMediaTypeConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   if (!hasAssignments_) return;
   GUIContext* context = GetContext();
   // The trays are chosen by form and type: the source lists are disabled.
-  SetValue(context, kFirstSource, kSourceByPaperType);
-  if (Value(context, kDifferentFirstPage) == 1) {
-    SetValue(context, kOtherSource, kSourceByPaperType);
+  SetValue(context, keys::job::kSource, kSourceByPaperType);
+  if (Value(context, keys::job::kOwnFirstPageSource) == 1) {
+    SetValue(context, keys::job::kLaterSource, kSourceByPaperType);
     RaiseLevel(UIStateKey(kOtherSourceLevel), kLevelDisabled);
   }
   RaiseLevel(UIStateKey(kFirstSourceLevel), kLevelDisabled);
 
   if (AnyChanged(changed, initial,
-                 {kFirstPaperType, kOtherPaperType, kPaperSize, kPrintDocumentOn, kPrintDocumentOnSize,
-                  kDifferentFirstPage})) {
+                 {keys::pages::kPaperTypeName, keys::pages::kOtherPaperTypeName, keys::document::kPaperCode,
+                  keys::document::kFitToSize, keys::document::kFitPaperCode, keys::job::kOwnFirstPageSource})) {
     GFormToTrayDatabase* trays = FormTrays(context);
     if (trays && !trays->IsFormAssigned(PrintedSize(context))) {
-      if (Value(context, kPrintDocumentOn) == 1) SetValue(context, kPrintDocumentOn, 0);
-      SetValue(context, kPaperSize, trays->GetFirstAssignedForm());
+      if (Value(context, keys::document::kFitToSize) == 1) SetValue(context, keys::document::kFitToSize, 0);
+      SetValue(context, keys::document::kPaperCode, trays->GetFirstAssignedForm());
     }
   }
-  KeepTypeAssigned(kFirstPaperType);
-  if (Value(context, kDifferentFirstPage) == 1) KeepTypeAssigned(kOtherPaperType);
+  KeepTypeAssigned(keys::pages::kPaperTypeName);
+  if (Value(context, keys::job::kOwnFirstPageSource) == 1) KeepTypeAssigned(keys::pages::kOtherPaperTypeName);
 }
 
 void GMediaTypeConstraint::KeepTypeAssigned(int32_t typeKey) {
@@ -426,20 +443,22 @@ void GMediaTypeConstraint::KeepTypeAssigned(int32_t typeKey) {
 
 void GSourceMirrorConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
-  if (!Changed(changed, initial, kInputAccessory)) return;
-  if (context->GetSettingsCursor().Exists(kInputConfiguration)) {
-    SetValue(context, kMirroredInputConfiguration, Value(context, kInputConfiguration));
+  if (!Changed(changed, initial, keys::options::kOptionalSource)) return;
+  if (context->GetSettingsCursor().Exists(keys::pages::kStandardInputConfiguration)) {
+    SetValue(context, keys::pages::kMirroredInputConfiguration,
+             Value(context, keys::pages::kStandardInputConfiguration));
   }
   context->ReloadStoredObjects();
 }
 
 void GJobRetentionConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
-  if (!AnyChanged(changed, initial, {kJobStorage, kJobStorageOption})) return;
-  int16_t storage = Value(context, kJobStorage);
+  if (!AnyChanged(changed, initial, {keys::pages::kJobStorage, keys::pages::kHeldJobsCopy})) return;
+  int16_t storage = Value(context, keys::pages::kJobStorage);
   if (storage == 1) {
-    SetValue(context, kJobStorageOption, ConfigurationValue(context, kJobStorageOption, 0));
+    SetValue(context, keys::pages::kHeldJobsCopy, ConfigurationValue(context, keys::discovery::kHeldJobs, 0));
     return;
   }
-  if (storage == 0 && ConfigurationValue(context, kJobRetentionDefault, 1) != 0) SetValue(context, kJobRetention, 0);
+  if (storage == 0 && ConfigurationValue(context, keys::ui::kJobRetentionDefault, 1) != 0)
+    SetValue(context, keys::document::kJobRetention, 0);
 }

@@ -100,20 +100,20 @@ int16_t MemoryValueAt(int index) { return index >= 0 && index < kMemoryValueCoun
 int GPrinterModelFeature::SetValue(int16_t value) {
   GUIContext* context = GetContext();
   GAttributeCursor settings = context->GetSettingsCursor();
-  int result = settings.SetValue(kModelKey, value);
+  int result = settings.SetValue(keys::options::kPrinterModel, value);
   MPersistentObject* chosen = nullptr;
-  deviceutil::ForEachChild(Capability(context, kModelListKey), [&](MPersistentObject* model) {
-    const GValueAttribute* name = ModelValue(model, kModelKey);
+  deviceutil::ForEachChild(Capability(context, keys::printer::kModels), [&](MPersistentObject* model) {
+    const GValueAttribute* name = ModelValue(model, keys::options::kPrinterModel);
     if (!name || name->GetValue() != value) return true;
     chosen = model;
     return false;
   });
   if (chosen) {
-    for (int32_t key : {kMemoryKey, kDuplexUnitKey}) {
+    for (int32_t key : {keys::options::kBaseMemory, keys::options::kDuplexUnit}) {
       if (const GValueAttribute* equipment = ModelValue(chosen, key)) settings.SetValue(key, equipment->GetValue());
     }
-    if (const auto* source = DynCast<GStringAttribute>(chosen->FindByKey(kOptionalSourceKey))) {
-      settings.SetString(kOptionalSourceKey, source->GetValue());
+    if (const auto* source = DynCast<GStringAttribute>(chosen->FindByKey(keys::options::kOptionalSource))) {
+      settings.SetString(keys::options::kOptionalSource, source->GetValue());
     }
   }
   context->ReloadStoredObjects();
@@ -122,8 +122,8 @@ int GPrinterModelFeature::SetValue(int16_t value) {
 
 void GPrinterModelFeature::FillList(std::vector<RWWString>& names, std::vector<int16_t>& data) {
   int added = 0;
-  deviceutil::ForEachChild(Capability(GetContext(), kModelListKey), [&](MPersistentObject* model) {
-    const GValueAttribute* name = ModelValue(model, kModelKey);
+  deviceutil::ForEachChild(Capability(GetContext(), keys::printer::kModels), [&](MPersistentObject* model) {
+    const GValueAttribute* name = ModelValue(model, keys::options::kPrinterModel);
     RWWString text;
     if (!name || LoadResourceString(uint16_t(name->GetValue()), text) <= 0) return true;
     // Only five names have data of their own; any further one stands for the first.
@@ -201,8 +201,8 @@ int GLargePaperScalingFeature::SetValue(int16_t value) {
     GPaperSizeFeature size(context);
     if (size.IsOutOfRange(0)) {
       GAttributeCursor settings = context->GetSettingsCursor();
-      settings.SetValue(kPaperSizeKey, context->GetDefaultPaper());
-      settings.SetValue(kPrintDocumentOnKey, 0);
+      settings.SetValue(keys::document::kPaperCode, context->GetDefaultPaper());
+      settings.SetValue(keys::document::kFitToSize, 0);
     }
   }
   return GSettingFeature::SetValue(value);
@@ -226,21 +226,22 @@ void GLargePaperScalingWrapper::Store() {
 // --- Form-to-tray clean-up ------------------------------------------------------------------------
 
 void GFormToTrayFeature::GetTrays(std::vector<int16_t>& ids) {
-  deviceutil::ForEachChild(Capability(GetContext(), kHandlingDevicesKey), [&](MPersistentObject* child) {
-    const auto* unit = DynCast<GPaperHandlingDevice>(child);
-    if (!unit || !unit->IsInstalled() || unit->GetKind() != kInputUnit) return true;
-    deviceutil::ForEachChild(unit, [&](MPersistentObject* trayObject) {
-      if (const auto* tray = DynCast<GTray>(trayObject)) ids.push_back(tray->GetId());
-      return true;
-    });
-    return true;
-  });
+  deviceutil::ForEachChild(Capability(GetContext(), keys::printer::kPaperHandlingDevices),
+                           [&](MPersistentObject* child) {
+                             const auto* unit = DynCast<GPaperHandlingDevice>(child);
+                             if (!unit || !unit->IsInstalled() || unit->GetKind() != kInputUnit) return true;
+                             deviceutil::ForEachChild(unit, [&](MPersistentObject* trayObject) {
+                               if (const auto* tray = DynCast<GTray>(trayObject)) ids.push_back(tray->GetId());
+                               return true;
+                             });
+                             return true;
+                           });
 }
 
 void GFormToTrayFeature::RemoveStaleTrays(std::vector<int16_t>& ids) {
   GetTrays(ids);
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  std::unique_ptr<MPersistentObject> copy(settings.CopyAttribute(kFormToTraysKey));
+  std::unique_ptr<MPersistentObject> copy(settings.CopyAttribute(keys::settings::kFormToTrayDatabase));
   auto* database = DynCast<GFormToTrayDatabase>(copy.get());
   if (!database) return;
   RWTValOrderedVector<int16_t> trays(64);
@@ -253,8 +254,8 @@ void GFormToTrayFeature::RemoveStaleTrays(std::vector<int16_t>& ids) {
   }
   if (!removed) return;
   // Recorded first, so that an undo gives the entries back and the constraints see 510 change.
-  GetContext()->RecordChange(GetContext()->GetSettings()->FindByKey(kFormToTraysKey), nullptr);
-  settings.ReplaceAttribute(kFormToTraysKey, database);
+  GetContext()->RecordChange(GetContext()->GetSettings()->FindByKey(keys::settings::kFormToTrayDatabase), nullptr);
+  settings.ReplaceAttribute(keys::settings::kFormToTrayDatabase, database);
 }
 
 // --- Optional sources -----------------------------------------------------------------------------
@@ -264,24 +265,25 @@ void GOptionalSourcesFeature::FillList(std::vector<RWWString>& texts, std::vecto
   LoadResourceString(kNoSourceString, none);
   texts.push_back(none);
   names.push_back(RWCString());
-  deviceutil::ForEachChild(Capability(GetContext(), kHandlingDevicesKey), [&](MPersistentObject* child) {
-    const auto* unit = DynCast<GPaperHandlingDevice>(child);
-    if (!unit || !unit->IsOptional() || unit->GetKind() != kInputUnit) return true;
-    const RWCString name = unit->GetName();
-    for (const char* hidden : kHiddenSources) {
-      if (name.std() == hidden) return true;
-    }
-    RWWString text = DisplayText(unit->GetDisplayString());
-    if (text.std().empty()) text = OptionalSourceText(name);
-    texts.push_back(text);
-    names.push_back(name);
-    return true;
-  });
+  deviceutil::ForEachChild(Capability(GetContext(), keys::printer::kPaperHandlingDevices),
+                           [&](MPersistentObject* child) {
+                             const auto* unit = DynCast<GPaperHandlingDevice>(child);
+                             if (!unit || !unit->IsOptional() || unit->GetKind() != kInputUnit) return true;
+                             const RWCString name = unit->GetName();
+                             for (const char* hidden : kHiddenSources) {
+                               if (name.std() == hidden) return true;
+                             }
+                             RWWString text = DisplayText(unit->GetDisplayString());
+                             if (text.std().empty()) text = OptionalSourceText(name);
+                             texts.push_back(text);
+                             names.push_back(name);
+                             return true;
+                           });
 }
 
 RWCString GOptionalSourcesFeature::GetSelection() {
   RWCString name;
-  GetContext()->GetSettingsCursor().GetString(kOptionalSourceKey, &name);
+  GetContext()->GetSettingsCursor().GetString(keys::options::kOptionalSource, &name);
   return name;
 }
 
@@ -289,12 +291,12 @@ void GOptionalSourcesFeature::SetSelection(const RWCString& name) {
   GUIContext* context = GetContext();
   const RWCString old = GetSelection();
   GAttributeCursor settings = context->GetSettingsCursor();
-  settings.SetString(kOptionalSourceKey, name);
+  settings.SetString(keys::options::kOptionalSource, name);
   if (old == name) return;
   // The trays the Paper tab offers depend on the installed devices.
-  settings.SetValue(kDifferentFirstPageKey, 0);
-  settings.SetValue(kFirstSourceKey, kSourceByPaperType);
-  settings.SetValue(kOtherSourceKey, kSourceByPaperType);
+  settings.SetValue(keys::job::kOwnFirstPageSource, 0);
+  settings.SetValue(keys::job::kSource, kSourceByPaperType);
+  settings.SetValue(keys::job::kLaterSource, kSourceByPaperType);
   context->ReloadStoredObjects();
   GFormToTrayFeature formToTray(context);
   std::vector<int16_t> ids;
@@ -302,7 +304,9 @@ void GOptionalSourcesFeature::SetSelection(const RWCString& name) {
   formToTray.RemoveStaleTrays(ids);
 }
 
-int GOptionalSourcesFeature::IsChanged() { return GetContext()->GetSettingsCursor().IsChanged(kOptionalSourceKey); }
+int GOptionalSourcesFeature::IsChanged() {
+  return GetContext()->GetSettingsCursor().IsChanged(keys::options::kOptionalSource);
+}
 
 GOptionalSourcesWrapper::GOptionalSourcesWrapper(GUIContext* context)
     : GWrapper(new GOptionalSourcesFeature(context), kOptionalSourceControls) {}
@@ -343,7 +347,7 @@ int GOptionalSourcesWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
 
 int16_t GPrinterMemoryFeature::GetIndex() {
   int16_t value = 0;
-  GetContext()->GetSettingsCursor().GetValue(kMemoryKey, &value);
+  GetContext()->GetSettingsCursor().GetValue(keys::options::kBaseMemory, &value);
   for (int i = 0; i < kMemoryValueCount; ++i) {
     if (kMemoryValues[i] == value) return int16_t(i);
   }
@@ -352,10 +356,12 @@ int16_t GPrinterMemoryFeature::GetIndex() {
 
 void GPrinterMemoryFeature::SetIndex(int16_t index) {
   int16_t value = MemoryValueAt(index);
-  GetContext()->GetSettingsCursor().SetValue(kMemoryKey, value < 0 ? kMemoryValues[0] : value);
+  GetContext()->GetSettingsCursor().SetValue(keys::options::kBaseMemory, value < 0 ? kMemoryValues[0] : value);
 }
 
-int GPrinterMemoryFeature::IsChanged() { return GetContext()->GetSettingsCursor().IsChanged(kMemoryKey); }
+int GPrinterMemoryFeature::IsChanged() {
+  return GetContext()->GetSettingsCursor().IsChanged(keys::options::kBaseMemory);
+}
 
 GPrinterMemoryWrapper::GPrinterMemoryWrapper(GUIContext* context)
     : GWrapper(new GPrinterMemoryFeature(context), kMemoryControls) {}

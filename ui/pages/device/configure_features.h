@@ -4,6 +4,7 @@
 // sources back to "by paper type" and forgets the form-to-tray entries of trays that went.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 #include "ui/pages/document/custom_paper_feature.h"
@@ -25,18 +26,6 @@ constexpr int32_t kMemoryListControl = 7066;
 constexpr uint16_t kConfigureDialogId = 7000;
 constexpr uint16_t kConfigureHelpId = 600;
 
-// Settings of the tab (capabilities where said).
-constexpr int32_t kModelKey = 927;
-constexpr int32_t kMemoryKey = 307;
-constexpr int32_t kDuplexUnitKey = 308;
-constexpr int32_t kManualDuplexKey = 245;
-constexpr int32_t kLargePaperKey = 915;
-constexpr int32_t kOptionalSourceKey = 315;
-constexpr int32_t kModelListKey = 369;       // capabilities: the series' models
-constexpr int32_t kHandlingDevicesKey = 90;  // capabilities: the paper-handling devices
-constexpr int32_t kPrintDocumentOnKey = 270;
-constexpr int32_t kFormToTraysKey = 510;
-
 // The first model name's string; later names follow it.
 constexpr int16_t kFirstModelName = 8000;
 constexpr int kModelNameCount = 5;
@@ -54,7 +43,7 @@ constexpr uint16_t kFirstMemoryString = 7068;
 
 class GPrinterModelFeature : public GSettingFeature {
  public:
-  explicit GPrinterModelFeature(GUIContext* context) : GSettingFeature(context, kModelKey) {}
+  explicit GPrinterModelFeature(GUIContext* context) : GSettingFeature(context, keys::options::kPrinterModel) {}
 
   int16_t GetState() override { return kControlShown; }
   // Writes 927 and copies the model's 307, 308 and 315 (each only where the model has it),
@@ -83,7 +72,7 @@ class GPrinterModelWrapper : public GWrapper {
 
 class GDuplexUnitFeature : public GSettingFeature {
  public:
-  explicit GDuplexUnitFeature(GUIContext* context) : GSettingFeature(context, kDuplexUnitKey) {}
+  explicit GDuplexUnitFeature(GUIContext* context) : GSettingFeature(context, keys::options::kDuplexUnit) {}
   // The printer-model constraint's level: a model without a duplexing unit disables the box.
   int16_t GetState() override;
 };
@@ -95,7 +84,7 @@ class GDuplexUnitWrapper : public GSettingCheckBoxWrapper {
 
 class GManualDuplexFeature : public GSettingFeature {
  public:
-  explicit GManualDuplexFeature(GUIContext* context) : GSettingFeature(context, kManualDuplexKey) {}
+  explicit GManualDuplexFeature(GUIContext* context) : GSettingFeature(context, keys::options::kManualDuplex) {}
   int16_t GetState() override { return kControlShown; }
   // Writes 245 and has the context reload what depends on the equipment.
   int SetValue(int16_t value) override;
@@ -117,7 +106,8 @@ class GManualDuplexWrapper : public GWrapper {
 
 class GLargePaperScalingFeature : public GSettingFeature {
  public:
-  explicit GLargePaperScalingFeature(GUIContext* context) : GSettingFeature(context, kLargePaperKey) {}
+  explicit GLargePaperScalingFeature(GUIContext* context)
+      : GSettingFeature(context, keys::options::kLargePaperScaling) {}
   int16_t GetState() override { return kControlShown; }
   // Turning scaling off while an oversize paper is chosen takes the default paper and turns
   // "Print Document On" off: the oversize paper could no longer be printed.

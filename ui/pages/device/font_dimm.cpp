@@ -102,13 +102,13 @@ int GFontDimmFeature::SetValue(int16_t value) {
 
 int GFontDimmFeature::IsSupported() {
   int16_t value = 0;
-  GetContext()->GetCapabilitiesCursor().GetValue(kFontDimmSupportedKey, &value);
+  GetContext()->GetCapabilitiesCursor().GetValue(keys::ui::kFontDimmSupported, &value);
   return value == 1 ? 1 : 0;
 }
 
 int GFontDimmFeature::IsOffered() {
   int16_t value = 0;
-  GetContext()->GetCapabilitiesCursor().GetValue(kFontControlsOfferedKey, &value);
+  GetContext()->GetCapabilitiesCursor().GetValue(keys::ui::kFontControlsOffered, &value);
   return value != 0 ? 1 : 0;
 }
 

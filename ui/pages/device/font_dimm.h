@@ -5,6 +5,7 @@
 // state in printer data, which the rendering library reads for its printer-resident fonts.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/kit/rwwstring.h"
 #include "ui/core/font_file.h"
 #include "ui/pages/framework/feature.h"
@@ -39,11 +40,6 @@ constexpr int32_t kDamagedListControl = 7303;
 constexpr int32_t kUnsupportedListControl = 7306;
 constexpr int32_t kTrueTypeListControl = 7309;
 
-// Settings and capabilities.
-constexpr int32_t kFontDimmKey = 317;
-constexpr int32_t kFontDimmSupportedKey = 237;  // capabilities: 1 when the model takes DIMMs
-constexpr int32_t kFontControlsOfferedKey = 568;  // capabilities: 0 hides the font group
-
 // The DIMM slots among the font-storage slots.
 constexpr int kFirstDimmSlot = 6;
 constexpr int kLastDimmSlot = 9;
@@ -74,7 +70,7 @@ constexpr const char16_t* kAddedFontsValueName = u"AddedFonts";
 
 class GFontDimmFeature : public GSettingFeature {
  public:
-  explicit GFontDimmFeature(GUIContext* context) : GSettingFeature(context, kFontDimmKey) {}
+  explicit GFontDimmFeature(GUIContext* context) : GSettingFeature(context, keys::options::kFontDimm) {}
 
   int16_t GetState() override { return kControlShown; }
   // A change switches the DIMM slots (on: the mass-storage flag is set, slots with a list are

@@ -2,6 +2,7 @@
 // the Basics tab's button that opens it.
 #include "ui/pages/document/about_feature.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/display_string.h"
 #include "engine/devices/device_help.h"
 #include "engine/services/string_convert.h"
@@ -13,20 +14,6 @@
 #include <string>
 
 namespace {
-
-// Capabilities of the box.
-constexpr int32_t kProductNameKey = 515;
-constexpr int32_t kProductKindKey = 516;
-constexpr int32_t kCopyrightKey = 517;
-constexpr int32_t kExtensionsOnKey = 984;
-
-// The settings' list of installed extensions and the texts of each.
-constexpr int32_t kExtensionListKey = 987;
-constexpr int32_t kExtensionDescriptionKey = 988;
-constexpr int32_t kExtensionNameKey = 989;
-constexpr int32_t kExtensionVersionKey = 990;
-constexpr int32_t kExtensionSupportKey = 993;
-constexpr int32_t kExtensionNoteKey = 994;
 
 constexpr char16_t kExtensionsOnSuffix[] = u" (Ostrel 2.0)";
 constexpr char16_t kBuildPrefix[] = u"- Bld. ";
@@ -70,14 +57,14 @@ void GAboutFeature::CollectExtensionLines() {
   GUIContext* context = GetContext();
   if (context == nullptr) return;
   GAttributeCursor list = context->GetSettingsCursor();
-  if (!list.EnterComposite(kExtensionListKey)) return;
+  if (!list.EnterComposite(keys::extension::kInstalled)) return;
   deviceutil::ForEachChild(list.GetComposite(), [&](MPersistentObject* extension) {
-    RWCString name = TextOf(extension, context, kExtensionNameKey);
+    RWCString name = TextOf(extension, context, keys::extension::kIdentifier);
     if (name.std().empty()) return true;
-    RWCString version = TextOf(extension, context, kExtensionVersionKey);
-    RWCString description = TextOf(extension, context, kExtensionDescriptionKey);
-    RWCString support = TextOf(extension, context, kExtensionSupportKey);
-    RWCString note = TextOf(extension, context, kExtensionNoteKey);
+    RWCString version = TextOf(extension, context, keys::extension::kVersion);
+    RWCString description = TextOf(extension, context, keys::extension::kName);
+    RWCString support = TextOf(extension, context, keys::extension::kSupport);
+    RWCString note = TextOf(extension, context, keys::extension::kNote);
     lines_.push_back(Shortened(RWCString(name.std() + "   " + version.std())));
     lines_.push_back(Shortened(RWCString("   " + description.std())));
     lines_.push_back(Shortened(RWCString("   Extension support: " + support.std())));
@@ -105,18 +92,19 @@ RWWString GAboutFeature::BuildVersionLine() {
   }
   std::u16string suffix = ResourceString(kVersionSuffixStringId).std();
   int16_t extensionsOn = 0;
-  if (GetContext() != nullptr) GetContext()->GetCapabilitiesCursor().GetValue(kExtensionsOnKey, &extensionsOn);
+  if (GetContext() != nullptr)
+    GetContext()->GetCapabilitiesCursor().GetValue(keys::printer::kExtensionsOn, &extensionsOn);
   if (extensionsOn == 1) suffix += kExtensionsOnSuffix;
   return RWWString(ResourceString(kVersionWordStringId).std() + ResourceString(kVersionNumberStringId).std() + u" " +
                    buildPart + suffix);
 }
 
 RWWString GAboutFeature::BuildProductLine() {
-  return RWWString(CapabilityText(kProductNameKey).std() + CapabilityText(kProductKindKey).std());
+  return RWWString(CapabilityText(keys::ui::kProductName).std() + CapabilityText(keys::ui::kProductKind).std());
 }
 
 RWWString GAboutFeature::BuildCopyrightLine() {
-  std::u16string line = CapabilityText(kCopyrightKey).std();
+  std::u16string line = CapabilityText(keys::ui::kProductCopyright).std();
   std::u16string more = ResourceString(kCopyrightSuffixStringId).std();
   if (!more.empty()) line += u" - " + more;
   return RWWString(line);

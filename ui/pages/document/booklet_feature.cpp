@@ -62,15 +62,15 @@ int16_t GBookletFeature::GetState() { return GetUIStateValue(UIStateKey(kUIState
 
 int GBookletFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  return settings.IsChanged(kBookletKey) || settings.IsChanged(kBookletPaperKey) ? 1 : 0;
+  return settings.IsChanged(keys::document::kBooklet) || settings.IsChanged(keys::pages::kBookletPaper) ? 1 : 0;
 }
 
 int16_t GBookletFeature::GetValue() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   int16_t binding = 0;
   int16_t paper = 0;
-  settings.GetValue(kBookletKey, &binding);
-  settings.GetValue(kBookletPaperKey, &paper);
+  settings.GetValue(keys::document::kBooklet, &binding);
+  settings.GetValue(keys::pages::kBookletPaper, &paper);
   if (binding == 0) return kBookletOff;
   for (int16_t index = 1; index <= kLastBookletIndex; ++index) {
     const BookletChoice& choice = kChoices[index - 1];
@@ -81,11 +81,11 @@ int16_t GBookletFeature::GetValue() {
 
 int GBookletFeature::SetValue(int16_t index) {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  if (index == kBookletOff) return settings.SetValue(kBookletKey, 0);
+  if (index == kBookletOff) return settings.SetValue(keys::document::kBooklet, 0);
   if (index < 1 || index > kLastBookletIndex) return 0;
   const BookletChoice& choice = kChoices[index - 1];
-  int written = settings.SetValue(kBookletKey, choice.binding);
-  return settings.SetValue(kBookletPaperKey, choice.paper) && written ? 1 : 0;
+  int written = settings.SetValue(keys::document::kBooklet, choice.binding);
+  return settings.SetValue(keys::pages::kBookletPaper, choice.paper) && written ? 1 : 0;
 }
 
 bool GBookletFeature::HasLargeMedia() {

@@ -2,11 +2,10 @@
 // the Finishing tab's list, and the choices a printer offers for the current paper size.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "ui/pages/framework/feature.h"
 
 #include <vector>
-
-constexpr int32_t kBookletPaperKey = 280;
 
 // The booklet index of "Off"; 1 to 14 name a binding edge and a paper.
 constexpr int16_t kBookletOff = 0;
@@ -14,7 +13,7 @@ constexpr int16_t kLastBookletIndex = 14;
 
 class GBookletFeature : public GSettingFeature {
  public:
-  explicit GBookletFeature(GUIContext* context) : GSettingFeature(context, kBookletKey) {}
+  explicit GBookletFeature(GUIContext* context) : GSettingFeature(context, keys::document::kBooklet) {}
 
   // The level of the booklet constraint.
   int16_t GetState() override;

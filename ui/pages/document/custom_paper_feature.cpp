@@ -28,7 +28,7 @@ uint32_t HundredthsOfDots(int16_t dots, int16_t resolution) {
 
 bool LimitTrayInstalled(MPersistentObject* capabilities, int16_t trayId) {
   bool found = false;
-  deviceutil::ForEachChild(capabilities ? capabilities->FindByKey(kPaperHandlingDevicesKey) : nullptr,
+  deviceutil::ForEachChild(capabilities ? capabilities->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr,
                            [&](MPersistentObject* child) {
                              const auto* unit = DynCast<GPaperHandlingDevice>(child);
                              if (!unit || !unit->IsInstalled() || unit->GetKind() != kInputUnit) return true;
@@ -53,13 +53,13 @@ char LocaleDecimalSeparator() {
 }
 
 GCustomPaperSizeFeature::GCustomPaperSizeFeature(GUIContext* context)
-    : GSettingFeature(context, kPaperSizeKey),
+    : GSettingFeature(context, keys::document::kPaperCode),
       minSize_(new GCustomMediaSize(kSmallestLimitCode, RWCString("MinSize"), kUnitsInches, 0, 0)),
       maxSize_(new GCustomMediaSize(kLargestLimitCode, RWCString("MaxSize"), kUnitsInches, 0, 0)) {
   GAttributeCursor settings = context->GetSettingsCursor();
-  if (settings.Exists(kLimitTrayKey)) {
+  if (settings.Exists(keys::pages::kLimitTray)) {
     int16_t tray = kDefaultLimitTray;
-    settings.GetValue(kLimitTrayKey, &tray);
+    settings.GetValue(keys::pages::kLimitTray, &tray);
     if (!LimitTrayInstalled(context->GetCapabilities(), tray)) {
       minSize_->SetId(kAlternativeSmallestLimitCode);
       maxSize_->SetId(kAlternativeLargestLimitCode);
@@ -73,8 +73,8 @@ GCustomPaperSizeFeature::~GCustomPaperSizeFeature() = default;
 
 bool GCustomPaperSizeFeature::FillFromMedium(int16_t code, GCustomMediaSize& size) {
   GAttributeComposite* settings = GetContext()->GetSettings();
-  MPersistentObject* resolution = settings ? settings->FindByKey(kResolutionItemKey) : nullptr;
-  int16_t dpi = deviceutil::ValueOf(resolution, kResolutionXKey, kDefaultResolution);
+  MPersistentObject* resolution = settings ? settings->FindByKey(keys::document::kResolution) : nullptr;
+  int16_t dpi = deviceutil::ValueOf(resolution, keys::resolution::kX, kDefaultResolution);
   if (dpi <= 0) dpi = kDefaultResolution;
   GMedia* media = GetContext()->GetCapabilitiesCursor().FindMedia(code, 0, static_cast<uint16_t>(dpi));
   if (!media) return false;
@@ -92,7 +92,8 @@ int16_t GCustomPaperSizeFeature::GetState() {
 
 int GCustomPaperSizeFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  for (int32_t key : {kPaperSizeKey, kCustomPaperListKey, kDifferentFirstPageKey, UIStateKey(kUIStateEditedCustomSize)}) {
+  for (int32_t key : {keys::document::kPaperCode, keys::settings::kCustomSizes, keys::job::kOwnFirstPageSource,
+                      UIStateKey(kUIStateEditedCustomSize)}) {
     if (settings.IsChanged(key)) return 1;
   }
   return 0;
@@ -100,7 +101,7 @@ int GCustomPaperSizeFeature::IsChanged() {
 
 int32_t GCustomPaperSizeFeature::GetUnits() {
   int16_t chosen = 0;
-  GetContext()->GetSettingsCursor().GetValue(kSizeUnitsKey, &chosen);
+  GetContext()->GetSettingsCursor().GetValue(keys::pages::kSizeUnits, &chosen);
   int32_t unit = kUnitsMillimetres;
   if (chosen == 1 || (chosen != 2 && LocaleMeasuresInInches())) unit = kUnitsInches;
   SetUnits(unit);
@@ -116,7 +117,7 @@ void GCustomPaperSizeFeature::SetUnits(int32_t unit) {
     if (auto* size = DynCast<GCustomMediaSize>(child)) size->SetUnit(unit);
     return true;
   });
-  GetContext()->GetSettingsCursor().SetValue(kSizeUnitsKey, unit != kUnitsInches ? 2 : 1);
+  GetContext()->GetSettingsCursor().SetValue(keys::pages::kSizeUnits, unit != kUnitsInches ? 2 : 1);
 }
 
 uint32_t GCustomPaperSizeFeature::GetWidth() {
@@ -166,14 +167,14 @@ int16_t GCustomPaperSizeFeature::GetId() {
 
 MPersistentObject* GCustomPaperSizeFeature::FindList() const {
   GAttributeComposite* settings = GetContext()->GetSettings();
-  return settings ? settings->FindByKey(kCustomPaperListKey) : nullptr;
+  return settings ? settings->FindByKey(keys::settings::kCustomSizes) : nullptr;
 }
 
 MPersistentObject* GCustomPaperSizeFeature::List() {
   if (MPersistentObject* list = FindList()) return list;
   GAttributeComposite* settings = GetContext()->GetSettings();
   if (!settings) return nullptr;
-  settings->AddChild(new GAttributeComposite(kCustomPaperListKey));
+  settings->AddChild(new GAttributeComposite(keys::settings::kCustomSizes));
   return FindList();
 }
 
@@ -284,11 +285,11 @@ void GCustomPaperSizeFeature::DeleteSaved() {
   const int16_t id = saved->GetId();
   GUIData* data = GetContext()->GetData();
   const int16_t fallback =
-      deviceutil::ValueOf(data ? data->configuration : nullptr, kPaperSizeKey, kFallbackPaperCode);
+      deviceutil::ValueOf(data ? data->configuration : nullptr, keys::document::kPaperCode, kFallbackPaperCode);
   // Codes are positions in the form list: a size after the deleted one moves up, so a paper
   // size that names another custom size is found again by name afterwards.  Nothing changes
   // when the form cannot be deleted.
-  const int32_t keys[2] = {kPaperSizeKey, kPrintOnSizeKey};
+  const int32_t keys[2] = {keys::document::kPaperCode, keys::document::kFitPaperCode};
   int16_t codes[2] = {0, 0};
   RWCString followed[2];
   GAttributeCursor settings = GetContext()->GetSettingsCursor();

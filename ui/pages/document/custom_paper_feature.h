@@ -4,6 +4,7 @@
 // sizes and the limits too.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/kit/rwcstring.h"
 #include "ui/pages/framework/feature.h"
 
@@ -12,17 +13,6 @@
 
 class GCustomMediaSize;
 class MPersistentObject;
-
-constexpr int32_t kPaperSizeKey = 260;
-constexpr int32_t kPrintOnSizeKey = 272;
-constexpr int32_t kCustomPaperListKey = 276;
-constexpr int32_t kDifferentFirstPageKey = 264;
-constexpr int32_t kSizeUnitsKey = 285;
-constexpr int32_t kLimitTrayKey = 977;
-constexpr int32_t kResolutionItemKey = 249;
-constexpr int32_t kResolutionXKey = 323;
-constexpr int32_t kResolutionYKey = 324;
-constexpr int32_t kPaperHandlingDevicesKey = 90;
 
 // UI-state ids of the Paper tab.
 constexpr uint16_t kUIStateEditedCustomSize = 25;

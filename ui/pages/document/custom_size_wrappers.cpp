@@ -106,7 +106,7 @@ namespace {
 
 // The paper size settings that name a custom size: when the size is replaced under the same or
 // a new name they name the replacement, rather than falling back to the default paper.
-const int32_t kNamingKeys[] = {kPaperSizeKey, kPrintOnSizeKey};
+const int32_t kNamingKeys[] = {keys::document::kPaperCode, keys::document::kFitPaperCode};
 
 struct Naming {
   bool names[2] = {false, false};
@@ -227,7 +227,8 @@ int GCustomSizeNameWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
   }
   if (control == kCustomCloseButton && state_ == kCustomStateDelete) {
     LRESULT id = list_.GetSelectedData();
-    if (id >= 0) Feature()->GetContext()->GetSettingsCursor().SetValue(kPaperSizeKey, static_cast<int16_t>(id));
+    if (id >= 0)
+      Feature()->GetContext()->GetSettingsCursor().SetValue(keys::document::kPaperCode, static_cast<int16_t>(id));
     return 1;
   }
   return 0;
@@ -235,7 +236,7 @@ int GCustomSizeNameWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
 
 void GCustomSizeNameWrapper::Update(int force) {
   GCustomPaperSizeFeature* feature = Feature();
-  if (force || feature->GetContext()->GetSettingsCursor().IsChanged(kCustomPaperListKey)) FillList();
+  if (force || feature->GetContext()->GetSettingsCursor().IsChanged(keys::settings::kCustomSizes)) FillList();
   const int saved = feature->IsSaved();
   if (!saved && state_ == kCustomStateDelete) {
     SetButtonState(kCustomStateSave);

@@ -48,7 +48,7 @@ int16_t GFinishingGroupsFeature::GetGroupTop() {
 }
 
 GDuplexFeature::GDuplexFeature(GUIContext* context)
-    : GSettingFeature(context, kDuplexKey), booklet_(new GBookletFeature(context)) {}
+    : GSettingFeature(context, keys::document::kDuplex), booklet_(new GBookletFeature(context)) {}
 
 GDuplexFeature::~GDuplexFeature() { delete booklet_; }
 
@@ -56,17 +56,17 @@ int16_t GDuplexFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateD
 
 int GDuplexFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  return settings.IsChanged(kDuplexKey) || settings.IsChanged(kBookletKey) ? 1 : 0;
+  return settings.IsChanged(keys::document::kDuplex) || settings.IsChanged(keys::document::kBooklet) ? 1 : 0;
 }
 
 bool GDuplexFeature::IsUpright() const {
-  int16_t angle = SettingOrZero(GetContext(), kOrientationKey);
+  int16_t angle = SettingOrZero(GetContext(), keys::document::kOrientation);
   return angle == 0 || angle == 180;
 }
 
 int16_t GDuplexFeature::GetValue() {
   GUIContext* context = GetContext();
-  int16_t mode = SettingOrZero(context, kDuplexKey);
+  int16_t mode = SettingOrZero(context, keys::document::kDuplex);
   bool straight = SettingOrZero(context, keys::pages::kStraightPaperPath) != 0;
   bool upright = IsUpright();
   if (mode == kFirstBindingEdge) {
@@ -101,7 +101,7 @@ int GDuplexFeature::SetValue(int16_t value) {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   settings.SetValue(keys::pages::kStraightPaperPath, straight);
   settings.SetValue(keys::document::kOutputBin, straight ? kStraightPathBin : kTopBin);
-  return settings.SetValue(kDuplexKey, mode);
+  return settings.SetValue(keys::document::kDuplex, mode);
 }
 
 GPagesPerSheetFeature::GPagesPerSheetFeature(GUIContext* context)

@@ -96,7 +96,7 @@ void GDuplexWrapper::Update(int force) {
       Check(dialog, GetControlId(kStraightPathBox), value == kDuplexValueStraight || value == kDuplexValueFlipStraight);
       if (duplex_->GetBookletFeature()->GetValue() != kBookletOff) {
         // A booklet's sheets always turn on the edge that the orientation gives them.
-        int16_t angle = SettingOrZero(context, kOrientationKey);
+        int16_t angle = SettingOrZero(context, keys::document::kOrientation);
         EnableControl(kFlipBox, 0);
         Check(dialog, GetControlId(kFlipBox), angle != 0 && angle != 180);
       } else {

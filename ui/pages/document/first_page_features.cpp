@@ -38,21 +38,24 @@ int16_t SelectorPage(GFeature& feature) { return feature.GetUIStateValue(UIState
 // ---------------------------------------------------------------------------------------------
 // GDiffFirstPageFeature
 
-GDiffFirstPageFeature::GDiffFirstPageFeature(GUIContext* context) : GSettingFeature(context, kDifferentFirstPageKey) {
+GDiffFirstPageFeature::GDiffFirstPageFeature(GUIContext* context)
+    : GSettingFeature(context, keys::job::kOwnFirstPageSource) {
   if (GetValue() == 0) CopyFirstPageToOthers();
 }
 
 void GDiffFirstPageFeature::CopyFirstPageToOthers() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  CopyValue(settings, kFirstSourceKey, kOtherSourceKey);
-  CopyString(settings, kPaperTypeNameKey, kOtherPaperTypeNameKey);
+  CopyValue(settings, keys::job::kSource, keys::job::kLaterSource);
+  CopyString(settings, keys::pages::kPaperTypeName, keys::pages::kOtherPaperTypeName);
 }
 
 int16_t GDiffFirstPageFeature::GetState() {
   return SelectorPage(*this) != 0 ? kControlHidden : kControlShown;
 }
 
-int GDiffFirstPageFeature::IsChanged() { return GetContext()->GetSettingsCursor().IsChanged(kDifferentFirstPageKey); }
+int GDiffFirstPageFeature::IsChanged() {
+  return GetContext()->GetSettingsCursor().IsChanged(keys::job::kOwnFirstPageSource);
+}
 
 int16_t GDiffFirstPageFeature::GetValue() { return GSettingFeature::GetValue(); }
 
@@ -79,7 +82,7 @@ void GDiffFirstPageWrapper::ShowControl(int index, int show) {
 // ---------------------------------------------------------------------------------------------
 // GBackCoverFeature
 
-GBackCoverFeature::GBackCoverFeature(GUIContext* context) : GSettingFeature(context, kBackCoverModeKey) {}
+GBackCoverFeature::GBackCoverFeature(GUIContext* context) : GSettingFeature(context, keys::pages::kBackCover) {}
 
 int16_t GBackCoverFeature::GetState() {
   const int16_t page = SelectorPage(*this);
@@ -87,7 +90,9 @@ int16_t GBackCoverFeature::GetState() {
   return GetUIStateValue(UIStateKey(kUIStateBackCoverLevel));
 }
 
-int GBackCoverFeature::IsChanged() { return GetContext()->GetSettingsCursor().IsChanged(kDifferentFirstPageKey); }
+int GBackCoverFeature::IsChanged() {
+  return GetContext()->GetSettingsCursor().IsChanged(keys::job::kOwnFirstPageSource);
+}
 
 int GBackCoverFeature::SetValue(int16_t value) {
   int result = GSettingFeature::SetValue(value);
@@ -98,8 +103,8 @@ int GBackCoverFeature::SetValue(int16_t value) {
 void GBackCoverFeature::CopyFirstPage(int force) {
   if (GetValue() != kBackCoverFromFirstPageSource && !force) return;
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  CopyValue(settings, kFirstSourceKey, kBackCoverSourceKey);
-  CopyString(settings, kPaperTypeNameKey, kBackCoverPaperTypeKey);
+  CopyValue(settings, keys::job::kSource, keys::pages::kBackCoverSource);
+  CopyString(settings, keys::pages::kPaperTypeName, keys::pages::kBackCoverPaperTypeName);
 }
 
 int GBackCoverFeature::HasAssignments() { return IsFormToTrayTableEmpty(GetContext()) ? 0 : 1; }

@@ -3,6 +3,7 @@
 // from an alternate one.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "ui/pages/document/setting_check_box.h"
 #include "ui/pages/framework/feature.h"
 #include "ui/pages/framework/wrapper.h"
@@ -15,7 +16,6 @@ constexpr int32_t kBackCoverAlternateRadio = 2058;
 constexpr int32_t kOtherPagesNote = 2059;
 constexpr int32_t kBackCoverNote = 2060;
 
-constexpr int32_t kBackCoverPaperTypeKey = 973;
 constexpr uint16_t kUIStateBackCoverLevel = 166;
 
 // Back-cover modes (setting 920).

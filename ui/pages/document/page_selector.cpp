@@ -82,12 +82,12 @@ const GControlEntry kSelectorControls[] = {
 GDiffFirstTabsFeature::GDiffFirstTabsFeature(GUIContext* context)
     : GSettingFeature(context, UIStateKey(kUIStatePageSelector)), pageCount_(kDefaultSelectorPageCount) {
   int16_t count = kDefaultSelectorPageCount;
-  if (context->GetSettingsCursor().GetValue(kSelectorPageCountKey, &count)) pageCount_ = count;
+  if (context->GetSettingsCursor().GetValue(keys::pages::kSelectorPages, &count)) pageCount_ = count;
 }
 
 int GDiffFirstTabsFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  return settings.IsChanged(kDifferentFirstPageKey) || settings.IsChanged(GetKey()) ? 1 : 0;
+  return settings.IsChanged(keys::job::kOwnFirstPageSource) || settings.IsChanged(GetKey()) ? 1 : 0;
 }
 
 int GDiffFirstTabsFeature::SetValue(int16_t value) { return GetContext()->GetUIStateCursor().SetValue(GetKey(), value); }
@@ -101,16 +101,16 @@ int16_t GDiffFirstTabsFeature::GetValue() {
 
 int GDiffFirstTabsFeature::IsDifferentFirstPage() {
   int16_t different = 0;
-  GetContext()->GetSettingsCursor().GetValue(kDifferentFirstPageKey, &different);
+  GetContext()->GetSettingsCursor().GetValue(keys::job::kOwnFirstPageSource, &different);
   return different == 1 ? 1 : 0;
 }
 
 void GDiffFirstTabsFeature::ResetBackCover() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  if (!settings.Exists(kBackCoverModeKey)) return;
-  settings.SetValue(kBackCoverModeKey, kBackCoverNone);
+  if (!settings.Exists(keys::pages::kBackCover)) return;
+  settings.SetValue(keys::pages::kBackCover, kBackCoverNone);
   int16_t first = 0;
-  if (settings.GetValue(kFirstSourceKey, &first)) settings.SetValue(kBackCoverSourceKey, first);
+  if (settings.GetValue(keys::job::kSource, &first)) settings.SetValue(keys::pages::kBackCoverSource, first);
 }
 
 // ---------------------------------------------------------------------------------------------

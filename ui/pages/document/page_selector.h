@@ -5,6 +5,7 @@
 // button's window.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/win32/user.h"
 #include "ui/pages/framework/feature.h"
 #include "ui/pages/framework/tab_strip.h"
@@ -17,7 +18,6 @@ constexpr int32_t kPageSelectorControl = 2010;
 constexpr int32_t kSelectorFrameControl = 2011;
 constexpr int32_t kSelectorPageFrameControl = 2012;
 
-constexpr int32_t kSelectorPageCountKey = 919;
 constexpr int16_t kDefaultSelectorPageCount = 2;
 
 constexpr uint16_t kAllPagesText = 11023;

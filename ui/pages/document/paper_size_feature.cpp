@@ -2,6 +2,7 @@
 #include "ui/pages/document/paper_size_feature.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/media.h"
@@ -27,11 +28,6 @@ constexpr int16_t kA3Code = 22;
 constexpr int16_t kB4Code = 39;
 constexpr int16_t k8KCode = 44;
 constexpr int16_t k16KCode = 43;
-constexpr int32_t kBookletPaperKey = 280;
-// The printer's capability set (item 112, set 135) whose bit 0 says TrueType bitmaps can be
-// scaled to another paper.
-constexpr int32_t kPrinterCapabilityItemKey = 112;
-constexpr int32_t kPrinterCapabilitySetKey = 135;
 
 constexpr UINT kOversizeQuestion = 11014;
 constexpr UINT kForYourInformation = 11909;
@@ -49,9 +45,9 @@ int16_t ReadValue(GUIContext* context, int32_t key, int16_t fallback) {
 // The smaller of the two resolutions of the resolution item.
 uint16_t SmallerResolution(GUIContext* context) {
   GAttributeComposite* settings = context->GetSettings();
-  MPersistentObject* item = settings ? settings->FindByKey(kResolutionItemKey) : nullptr;
-  int16_t x = deviceutil::ValueOf(item, kResolutionXKey, kDefaultResolution);
-  int16_t y = deviceutil::ValueOf(item, kResolutionYKey, kDefaultResolution);
+  MPersistentObject* item = settings ? settings->FindByKey(keys::document::kResolution) : nullptr;
+  int16_t x = deviceutil::ValueOf(item, keys::resolution::kX, kDefaultResolution);
+  int16_t y = deviceutil::ValueOf(item, keys::resolution::kY, kDefaultResolution);
   int16_t smaller = std::min(x, y);
   return static_cast<uint16_t>(smaller > 0 ? smaller : kDefaultResolution);
 }
@@ -115,7 +111,8 @@ int16_t GPaperSizeFeature::GetState() {
 
 int GPaperSizeFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  for (int32_t key : {kPaperSizeKey, kOrientationKey, kSizeUnitsKey, kDifferentFirstPageKey}) {
+  for (int32_t key : {keys::document::kPaperCode, keys::document::kOrientation, keys::pages::kSizeUnits,
+                      keys::job::kOwnFirstPageSource}) {
     if (settings.IsChanged(key)) return 1;
   }
   return 0;
@@ -124,7 +121,7 @@ int GPaperSizeFeature::IsChanged() {
 int GPaperSizeFeature::IsOutOfRange(int16_t code) {
   GUIContext* context = GetContext();
   if (code == 0) code = GetValue();
-  int32_t angle = ReadValue(context, kOrientationKey, 0);
+  int32_t angle = ReadValue(context, keys::document::kOrientation, 0);
   uint16_t resolution = SmallerResolution(context);
   PaperDots paper, largest, smallest;
   // Decided for codes the printer has no medium for: they count as within the limits, so that
@@ -162,58 +159,58 @@ int GPaperSizeFeature::SetValue(int16_t code) {
   const int out = IsOutOfRange(code);
   if (printOnSize_ == 0 && !out) printOnSize_ = code;
   if (out) {
-    int16_t pages = ReadValue(context, kPagesPerSheetKey, 1);
-    int16_t scale = ReadValue(context, kScaleKey, 100);
-    int16_t trueTypeBitmaps = ReadValue(context, kTrueTypeAsBitmapsKey, 0);
-    int16_t booklet = ReadValue(context, kBookletKey, 0);
+    int16_t pages = ReadValue(context, keys::document::kPagesPerSheet, 1);
+    int16_t scale = ReadValue(context, keys::document::kScalePercent, 100);
+    int16_t trueTypeBitmaps = ReadValue(context, keys::document::kTrueTypeAsBitmaps, 0);
+    int16_t booklet = ReadValue(context, keys::document::kBooklet, 0);
     bool bitmapsScale = false;
     if (trueTypeBitmaps) {
       MPersistentObject* capabilities = context->GetCapabilities();
-      MPersistentObject* item = capabilities ? capabilities->FindByKey(kPrinterCapabilityItemKey) : nullptr;
-      const auto* bits = item ? DynCast<GCapabilities>(item->FindByKey(kPrinterCapabilitySetKey)) : nullptr;
+      MPersistentObject* item = capabilities ? capabilities->FindByKey(keys::printer::kCapabilitySets) : nullptr;
+      const auto* bits = item ? DynCast<GCapabilities>(item->FindByKey(keys::printer::kPageCapabilities)) : nullptr;
       bitmapsScale = bits && bits->TestBit(0);
     }
     if (!IsOutOfRange(0)) {
-      printOnSize_ = ReadValue(context, kPrintOnSizeKey, 0);
-      printOnState_ = ReadValue(context, kPrintOnKey, 0);
+      printOnSize_ = ReadValue(context, keys::document::kFitPaperCode, 0);
+      printOnState_ = ReadValue(context, keys::document::kFitToSize, 0);
     }
     const bool bitmapsConflict = trueTypeBitmaps && !bitmapsScale;
     if (pages != 1 || scale != 100 || bitmapsConflict || booklet) {
       int answer = ShowMessageBox(context->GetUpdateWindow(), RWWString(StringOf(kOversizeQuestion)),
                                   RWWString(StringOf(kForYourInformation)), MB_OKCANCEL | MB_ICONEXCLAMATION);
       if (answer != IDOK) return 0;
-      if (pages != 1) settings.SetValue(kPagesPerSheetKey, 1);
-      if (scale != 100) settings.SetValue(kScaleKey, 100);
-      if (bitmapsConflict) settings.SetValue(kTrueTypeAsBitmapsKey, 0);
-      if (booklet) settings.SetValue(kBookletKey, 0);
+      if (pages != 1) settings.SetValue(keys::document::kPagesPerSheet, 1);
+      if (scale != 100) settings.SetValue(keys::document::kScalePercent, 100);
+      if (bitmapsConflict) settings.SetValue(keys::document::kTrueTypeAsBitmaps, 0);
+      if (booklet) settings.SetValue(keys::document::kBooklet, 0);
     }
-    settings.SetValue(kPrintOnKey, 1);
-    settings.SetValue(kPrintOnSizeKey, PrintOnSizeFor(MapCustomSizeToCode(context, code)));
+    settings.SetValue(keys::document::kFitToSize, 1);
+    settings.SetValue(keys::document::kFitPaperCode, PrintOnSizeFor(MapCustomSizeToCode(context, code)));
   } else if (IsOutOfRange(0)) {
-    settings.SetValue(kPrintOnSizeKey, printOnSize_);
-    settings.SetValue(kPrintOnKey, printOnState_);
+    settings.SetValue(keys::document::kFitPaperCode, printOnSize_);
+    settings.SetValue(keys::document::kFitToSize, printOnState_);
   }
-  settings.SetValue(kPaperSizeKey, code);
+  settings.SetValue(keys::document::kPaperCode, code);
   // Booklets are made for the paper they were chosen with.
-  settings.SetValue(kBookletKey, 0);
+  settings.SetValue(keys::document::kBooklet, 0);
   return 1;
 }
 
 int GPaperSizeFeature::Enumerate(int (*callback)(GResourceMapping*, int32_t, int16_t, const RWWString&, void*),
                                  void* user) {
-  int check = ReadValue(GetContext(), kLargePaperScalingKey, 0) == 1 ? 0 : 1;
+  int check = ReadValue(GetContext(), keys::options::kLargePaperScaling, 0) == 1 ? 0 : 1;
   return GetContext()->EnumUsableForms(callback, user, check);
 }
 
 RWWString GPaperSizeFeature::Describe(int forOutput) {
   GUIContext* context = GetContext();
   int16_t code = GetValue();
-  int32_t angle = ReadValue(context, kOrientationKey, 0);
+  int32_t angle = ReadValue(context, keys::document::kOrientation, 0);
   if (forOutput == 1) {
-    if (ReadValue(context, kPrintOnKey, 0) == 1) {
-      code = ReadValue(context, kPrintOnSizeKey, code);
-    } else if (ReadValue(context, kBookletKey, 0) != 0) {
-      code = ReadValue(context, kBookletPaperKey, code);
+    if (ReadValue(context, keys::document::kFitToSize, 0) == 1) {
+      code = ReadValue(context, keys::document::kFitPaperCode, code);
+    } else if (ReadValue(context, keys::document::kBooklet, 0) != 0) {
+      code = ReadValue(context, keys::pages::kBookletPaper, code);
       angle = angle == 0 || angle == 180 ? 90 : 0;
     }
   }
@@ -228,11 +225,11 @@ RWWString GPaperSizeFeature::Describe(int forOutput) {
   if (angle != 0 && angle != 180) std::swap(first, second);
   if (forOutput == 1) {
     MPersistentObject* settings = context->GetSettings();
-    MPersistentObject* nup = settings ? settings->FindByKey(kNupItemKey) : nullptr;
-    int16_t pages = deviceutil::ValueOf(nup, kPagesPerSheetKey, 1);
+    MPersistentObject* nup = settings ? settings->FindByKey(keys::document::kPagesPerSheetGroup) : nullptr;
+    int16_t pages = deviceutil::ValueOf(nup, keys::document::kPagesPerSheet, 1);
     if (nup && (pages == 2 || pages == 6)) std::swap(first, second);
   }
-  int16_t units = ReadValue(context, kSizeUnitsKey, 0);
+  int16_t units = ReadValue(context, keys::pages::kSizeUnits, 0);
   bool inches = units == 1 || (units != 2 && LocaleMeasuresInInches());
   char separator = LocaleDecimalSeparator();
   std::u16string text = WithSeparator(inches ? InchesText(first) : MillimetresText(first), separator);
@@ -295,9 +292,9 @@ void GPaperSizeWrapper::UpdateState() { SetState(GetSizeFeature()->GetState()); 
 void GPaperSizeWrapper::ToggleUnits() {
   GAttributeCursor settings = context_->GetSettingsCursor();
   int16_t units = 0;
-  settings.GetValue(kSizeUnitsKey, &units);
+  settings.GetValue(keys::pages::kSizeUnits, &units);
   if (units != 1 && units != 2) units = LocaleMeasuresInInches() ? 1 : 2;
-  settings.SetValue(kSizeUnitsKey, units == 1 ? 2 : 1);
+  settings.SetValue(keys::pages::kSizeUnits, units == 1 ? 2 : 1);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // "Custom..." button that opens the Custom Paper Size dialog.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/kit/rwwstring.h"
 #include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/framework/feature.h"
@@ -21,18 +22,12 @@ constexpr uint16_t kCustomSizeDialogHelpId = 219;
 // The hand shown over the clickable size description.
 constexpr uint16_t kHandCursorId = 11270;
 
-// Settings the paper size reads and writes besides 260.
-constexpr int32_t kPagesPerSheetKey = 266;
-constexpr int32_t kScaleKey = 269;
-constexpr int32_t kPrintOnKey = 270;
-constexpr int32_t kTrueTypeAsBitmapsKey = 293;
-constexpr int32_t kNupItemKey = 329;
-constexpr int32_t kLargePaperScalingKey = 915;
+// The UI-state id of the paper size's permission level.
 constexpr uint16_t kUIStatePermissionLevel = 73;
 
 class GPaperSizeFeature : public GSettingFeature {
  public:
-  explicit GPaperSizeFeature(GUIContext* context) : GSettingFeature(context, kPaperSizeKey) {}
+  explicit GPaperSizeFeature(GUIContext* context) : GSettingFeature(context, keys::document::kPaperCode) {}
 
   // Hidden unless the tab shows all pages or the first page.
   int16_t GetState() override;

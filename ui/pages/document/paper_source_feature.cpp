@@ -2,6 +2,7 @@
 #include "ui/pages/document/paper_source_feature.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
 #include "engine/devices/device_help.h"
@@ -15,10 +16,12 @@
 namespace {
 
 // The installed input configuration and the selected optional input unit: a tray may come or go.
-constexpr int32_t kInputConfigurationKey = 318;
-constexpr int32_t kOptionalSourceKey = 315;
-constexpr int32_t kSourceRelatedKeys[] = {kFirstSourceKey,  kOtherSourceKey,   kDifferentFirstPageKey,
-                                          kInputConfigurationKey, kBackCoverModeKey, kOptionalSourceKey};
+constexpr int32_t kSourceRelatedKeys[] = {keys::job::kSource,
+                                          keys::job::kLaterSource,
+                                          keys::job::kOwnFirstPageSource,
+                                          keys::pages::kMirroredInputConfiguration,
+                                          keys::pages::kBackCover,
+                                          keys::options::kOptionalSource};
 constexpr int16_t kFirstTrayId = 1;
 constexpr int16_t kLastTrayId = 47;
 constexpr int16_t kBackCoverFromFirstSource = 1;
@@ -37,15 +40,15 @@ int16_t GPaperSourceFeature::GetValue() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   switch (Page()) {
     case 0:
-      return ValueOr(settings, kFirstSourceKey, 0);
+      return ValueOr(settings, keys::job::kSource, 0);
     case 1:
-      return ValueOr(settings, kOtherSourceKey, 0);
+      return ValueOr(settings, keys::job::kLaterSource, 0);
     case 2: {
-      int16_t first = ValueOr(settings, kFirstSourceKey, 0);
-      if (ValueOr(settings, kBackCoverModeKey, 0) == kBackCoverFromFirstSource &&
-          ValueOr(settings, kBackCoverSourceKey, 0) != first)
-        settings.SetValue(kBackCoverSourceKey, first);
-      return ValueOr(settings, kBackCoverSourceKey, 0);
+      int16_t first = ValueOr(settings, keys::job::kSource, 0);
+      if (ValueOr(settings, keys::pages::kBackCover, 0) == kBackCoverFromFirstSource &&
+          ValueOr(settings, keys::pages::kBackCoverSource, 0) != first)
+        settings.SetValue(keys::pages::kBackCoverSource, first);
+      return ValueOr(settings, keys::pages::kBackCoverSource, 0);
     }
     default:
       return 0;
@@ -61,7 +64,7 @@ int16_t GPaperSourceFeature::GetState() {
     case 2: {
       if (GetUIStateValue(UIStateKey(kUIStateBackCoverSourceLevel)) == kLevelDisabled) return kControlDisabled;
       GAttributeCursor settings = GetContext()->GetSettingsCursor();
-      if (ValueOr(settings, kBackCoverModeKey, kBackCoverFromAlternateSource) != kBackCoverFromAlternateSource)
+      if (ValueOr(settings, keys::pages::kBackCover, kBackCoverFromAlternateSource) != kBackCoverFromAlternateSource)
         return kControlDisabled;
       return IsFormToTrayTableEmpty(GetContext()) ? kControlShown : kControlDisabled;
     }
@@ -81,43 +84,43 @@ int GPaperSourceFeature::IsChanged() {
 int GPaperSourceFeature::SetValue(int16_t value) {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   const int16_t page = Page();
-  const int16_t differentFirst = ValueOr(settings, kDifferentFirstPageKey, 0);
+  const int16_t differentFirst = ValueOr(settings, keys::job::kOwnFirstPageSource, 0);
   if (value >= kFirstPaperTypeString && value <= kLastPaperTypeString) {
     RWWString name;
     LoadResourceString(static_cast<UINT>(value), name);
     if (page == 0) {
-      if (settings.Exists(kChosenSourceKey)) settings.SetValue(kChosenSourceKey, value);
-      settings.SetString(kPaperTypeNameKey, name);
-      settings.SetValue(kFirstSourceKey, kSourceByPaperType);
+      if (settings.Exists(keys::pages::kChosenSource)) settings.SetValue(keys::pages::kChosenSource, value);
+      settings.SetString(keys::pages::kPaperTypeName, name);
+      settings.SetValue(keys::job::kSource, kSourceByPaperType);
       if (differentFirst == 0) {
-        settings.SetString(kOtherPaperTypeNameKey, name);
-        settings.SetValue(kOtherSourceKey, kSourceByPaperType);
+        settings.SetString(keys::pages::kOtherPaperTypeName, name);
+        settings.SetValue(keys::job::kLaterSource, kSourceByPaperType);
       }
     } else {
-      settings.SetString(kOtherPaperTypeNameKey, name);
-      settings.SetValue(page == 1 ? kOtherSourceKey : kBackCoverSourceKey, kSourceByPaperType);
+      settings.SetString(keys::pages::kOtherPaperTypeName, name);
+      settings.SetValue(page == 1 ? keys::job::kLaterSource : keys::pages::kBackCoverSource, kSourceByPaperType);
     }
   } else if (value >= kFirstTrayId && value <= kLastTrayId) {
     if (page == 0) {
-      if (settings.Exists(kChosenSourceKey)) settings.SetValue(kChosenSourceKey, value);
-      settings.SetValue(kFirstSourceKey, value);
-      if (differentFirst == 1) return settings.SetValue(kLastSourceKey, value);
-      settings.SetValue(kOtherSourceKey, value);
-      settings.SetValue(kBackCoverSourceKey, value);
+      if (settings.Exists(keys::pages::kChosenSource)) settings.SetValue(keys::pages::kChosenSource, value);
+      settings.SetValue(keys::job::kSource, value);
+      if (differentFirst == 1) return settings.SetValue(keys::pages::kLastSource, value);
+      settings.SetValue(keys::job::kLaterSource, value);
+      settings.SetValue(keys::pages::kBackCoverSource, value);
     } else if (page == 1) {
-      settings.SetValue(kOtherSourceKey, value);
+      settings.SetValue(keys::job::kLaterSource, value);
     } else if (page == 2) {
-      int16_t mode = ValueOr(settings, kBackCoverModeKey, 0);
-      settings.SetValue(kBackCoverSourceKey, mode == kBackCoverFromAlternateSource ? value : GetValue());
+      int16_t mode = ValueOr(settings, keys::pages::kBackCover, 0);
+      settings.SetValue(keys::pages::kBackCoverSource, mode == kBackCoverFromAlternateSource ? value : GetValue());
     }
   }
-  return settings.SetValue(kLastSourceKey, value);
+  return settings.SetValue(keys::pages::kLastSource, value);
 }
 
 void GPaperSourceFeature::FillSourceList(std::vector<int16_t>& ids, std::vector<RWWString>& names) {
   MPersistentObject* capabilities = GetContext()->GetCapabilities();
   // The device model keeps no hidden flag: every installed input device is offered.
-  deviceutil::ForEachChild(capabilities ? capabilities->FindByKey(kPaperHandlingDevicesKey) : nullptr,
+  deviceutil::ForEachChild(capabilities ? capabilities->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr,
                            [&](MPersistentObject* child) {
                              const auto* unit = DynCast<GPaperHandlingDevice>(child);
                              if (!unit || !unit->IsInstalled() || unit->GetKind() != kInputUnit) return true;
@@ -153,7 +156,7 @@ void GPaperSourceWrapper::Fill() {
   Feature()->FillSourceList(ids, names);
   for (size_t i = 0; i < ids.size(); ++i) list_.AddStringWithData(names[i], ids[i]);
   int16_t listTypes = 0;
-  context_->GetSettingsCursor().GetValue(kListPaperTypesKey, &listTypes);
+  context_->GetSettingsCursor().GetValue(keys::pages::kListPaperTypes, &listTypes);
   if (listTypes != 1) return;
   for (uint16_t id = kFirstListedPaperType; id <= kLastListedPaperType; ++id) {
     RWWString name;
@@ -183,12 +186,12 @@ int GPaperSourceWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
   if (message != WM_COMMAND || LOWORD(wParam) != kSourceListControl || HIWORD(wParam) != CBN_SELCHANGE) return 0;
   Store();
   int16_t showNotice = 0;
-  context_->GetSettingsCursor().GetValue(kShowSourceNoticeKey, &showNotice);
+  context_->GetSettingsCursor().GetValue(keys::pages::kShowSourceNotice, &showNotice);
   if (list_.GetSelectedData() == kSourceWithNotice && showNotice == 1) ShowSourceNotice();
   return 1;
 }
 
 void GPaperSourceWrapper::ShowSourceNotice() {
-  GTimedModalDialog notice(context_, kSourceNoticeDialogId, kShowSourceNoticeKey, kSourceNoticeSeconds);
+  GTimedModalDialog notice(context_, kSourceNoticeDialogId, keys::pages::kShowSourceNotice, kSourceNoticeSeconds);
   notice.DoModal(GetWindow(), 0);
 }

@@ -2,6 +2,7 @@
 // selector shows: the first or all pages (258), the other pages (263) or the back cover (921).
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/kit/rwwstring.h"
 #include "ui/pages/framework/feature.h"
 #include "ui/pages/framework/list_helpers.h"
@@ -11,18 +12,6 @@
 
 constexpr int32_t kSourceListControl = 2020;
 constexpr int32_t kSourceLabelControl = 2019;
-
-constexpr int32_t kFirstSourceKey = 258;
-constexpr int32_t kPaperTypeNameKey = 261;
-constexpr int32_t kOtherPaperTypeNameKey = 262;
-constexpr int32_t kOtherSourceKey = 263;
-constexpr int32_t kBackCoverModeKey = 920;
-constexpr int32_t kBackCoverSourceKey = 921;
-constexpr int32_t kListPaperTypesKey = 922;
-constexpr int32_t kLastSourceKey = 923;
-constexpr int32_t kShowSourceNoticeKey = 926;
-constexpr int32_t kChosenSourceKey = 931;
-constexpr int32_t kFormToTrayDatabaseKey = 510;
 
 // Source 19: the printer picks the tray by the paper type.
 constexpr int16_t kSourceByPaperType = 19;
@@ -44,7 +33,7 @@ constexpr uint16_t kUIStateBackCoverSourceLevel = 155;
 
 class GPaperSourceFeature : public GSettingFeature {
  public:
-  explicit GPaperSourceFeature(GUIContext* context) : GSettingFeature(context, kFirstSourceKey) {}
+  explicit GPaperSourceFeature(GUIContext* context) : GSettingFeature(context, keys::job::kSource) {}
 
   // The source of the page the selector shows.  On the back-cover page a back cover from the
   // first page's tray (920 = 1) first takes that tray.

@@ -26,7 +26,7 @@ constexpr UINT kCardstockAdvice = 7097;
 
 const GFormToTrayDatabase* FormToTrayDatabase(GUIContext* context) {
   GAttributeComposite* settings = context ? context->GetSettings() : nullptr;
-  return settings ? DynCast<GFormToTrayDatabase>(settings->FindByKey(kFormToTrayDatabaseKey)) : nullptr;
+  return settings ? DynCast<GFormToTrayDatabase>(settings->FindByKey(keys::settings::kFormToTrayDatabase)) : nullptr;
 }
 
 }  // namespace
@@ -61,8 +61,8 @@ int GPaperTypeFeature::IsTypeAvailable(uint16_t stringId) const {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   int16_t printOn = 0;
   int16_t size = 0;
-  settings.GetValue(kPrintOnKey, &printOn);
-  settings.GetValue(printOn ? kPrintOnSizeKey : kPaperSizeKey, &size);
+  settings.GetValue(keys::document::kFitToSize, &printOn);
+  settings.GetValue(printOn ? keys::document::kFitPaperCode : keys::document::kPaperCode, &size);
   return database->IsAssigned(size, static_cast<int16_t>(stringId));
 }
 
@@ -80,7 +80,8 @@ int GPaperTypeFeature::NextUserType(RWCString& name) {
 
 void GPaperTypeFeature::GetValue(RWCString& text) const {
   RWCString stored;
-  GetContext()->GetSettingsCursor().GetString(Page() != 0 ? kOtherPaperTypeNameKey : kPaperTypeNameKey, &stored);
+  GetContext()->GetSettingsCursor().GetString(
+      Page() != 0 ? keys::pages::kOtherPaperTypeName : keys::pages::kPaperTypeName, &stored);
   uint16_t id = PaperTypeStringId(stored);
   if (id == kAutoSelectPaperType) id = kPlainPaperType;
   text = id >= kPlainPaperType && id <= kLastShownPaperType ? ResourceStringAnsi(id) : stored;
@@ -93,12 +94,12 @@ int GPaperTypeFeature::SetValue(const RWCString& text, uint16_t stringId) {
   RWCString name = type ? RWCString(type->storedName) : stringId >= kFirstUserPaperType ? text : RWCString("Plain");
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   if (Page() == 0) {
-    settings.SetString(kPaperTypeNameKey, name);
+    settings.SetString(keys::pages::kPaperTypeName, name);
     int16_t differentFirst = 0;
-    settings.GetValue(kDifferentFirstPageKey, &differentFirst);
-    if (differentFirst == 0) settings.SetString(kOtherPaperTypeNameKey, name);
+    settings.GetValue(keys::job::kOwnFirstPageSource, &differentFirst);
+    if (differentFirst == 0) settings.SetString(keys::pages::kOtherPaperTypeName, name);
   } else {
-    settings.SetString(kOtherPaperTypeNameKey, name);
+    settings.SetString(keys::pages::kOtherPaperTypeName, name);
   }
   if (stringId == kCardstockPaperType) {
     RWCString message = ResourceStringAnsi(kCardstockText) + ResourceStringAnsi(kCardstockAdvice);
@@ -109,16 +110,16 @@ int GPaperTypeFeature::SetValue(const RWCString& text, uint16_t stringId) {
     MessageBoxW(GetContext()->GetUpdateWindow(), wideMessage.std().c_str(), caption.std().c_str(),
                 MB_ICONINFORMATION | MB_OK);
   }
-  return settings.SetValue(kMediaTypeCodeKey, type ? type->mediaTypeCode : kPlainMediaTypeCode);
+  return settings.SetValue(keys::document::kPaperType, type ? type->mediaTypeCode : kPlainMediaTypeCode);
 }
 
 int GPaperTypeFeature::IsChanged() const {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  for (int32_t key : {UIStateKey(kUIStatePageSelector), kPaperTypeNameKey, kOtherPaperTypeNameKey,
-                      kDifferentFirstPageKey, kUserPaperTypesKey}) {
+  for (int32_t key : {UIStateKey(kUIStatePageSelector), keys::pages::kPaperTypeName, keys::pages::kOtherPaperTypeName,
+                      keys::job::kOwnFirstPageSource, keys::settings::kResourceMappings}) {
     if (settings.IsChanged(key)) return 1;
   }
-  return HasFormToTrayAssignments() && settings.IsChanged(kPaperSizeKey) ? 1 : 0;
+  return HasFormToTrayAssignments() && settings.IsChanged(keys::document::kPaperCode) ? 1 : 0;
 }
 
 namespace {

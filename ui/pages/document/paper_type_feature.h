@@ -3,6 +3,7 @@
 // passed to the printer as a media-type code in 907.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/kit/rwcstring.h"
 #include "ui/pages/framework/feature.h"
 #include "ui/pages/framework/list_helpers.h"
@@ -15,9 +16,6 @@ class MPersistentIterator;
 
 constexpr int32_t kPaperTypeListControl = 2018;
 constexpr int32_t kPaperTypeLabelControl = 2017;
-
-constexpr int32_t kUserPaperTypesKey = 701;
-constexpr int32_t kMediaTypeCodeKey = 907;
 
 // The first item data of the user-defined types; only this many of them are offered.
 constexpr uint16_t kFirstUserPaperType = 11139;

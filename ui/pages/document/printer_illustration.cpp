@@ -1,6 +1,7 @@
 // The printer picture: its parts, the shared composition and the source chooser.
 #include "ui/pages/document/printer_illustration.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/value_attribute.h"
 #include "ui/core/ui_module_interface.h"
 #include "ui/pages/document/custom_paper_feature.h"
@@ -11,12 +12,7 @@
 
 namespace {
 
-constexpr int32_t kBinKey = 213;
 constexpr int16_t kDefaultBin = 2;
-// Settings besides the sources after which the picture may show other equipment.
-constexpr int32_t kStandardInputKey = 274;
-constexpr int32_t kInputSettingKey = 275;
-constexpr int32_t kOptionalOutputKey = 316;
 
 // The background of the printer picture: around it and in three closed pockets (the handle
 // opening, the gap under the printer and the empty stand), all flooded with the dialog colour.
@@ -68,7 +64,7 @@ int GPrinterIllustration::HasOptionalTray() { return GetBitmapId() != kPrinterBi
 
 uint16_t GPrinterIllustration::GetBitmapId() {
   RWCString optional;
-  GetContext()->GetSettingsCursor().GetString(kOptionalInputKey, &optional);
+  GetContext()->GetSettingsCursor().GetString(keys::options::kOptionalSource, &optional);
   if (optional.std() == kTray500Name) return kTray500Bitmap;
   if (optional.std() == kTray250Name) return kTray250Bitmap;
   return kPrinterBitmap;
@@ -76,7 +72,8 @@ uint16_t GPrinterIllustration::GetBitmapId() {
 
 int16_t GPrinterIllustration::GetBinValue() {
   int16_t bin = kDefaultBin;
-  return GetContext()->GetSettingsCursor().GetValue(kBinKey, &bin) ? bin : kDefaultBin;
+  return GetContext()->GetSettingsCursor().GetValue(keys::printer::kSelectedOutputConfiguration, &bin) ? bin
+                                                                                                       : kDefaultBin;
 }
 
 void GPrinterIllustration::PaintParts(const DRAWITEMSTRUCT& item) {
@@ -142,8 +139,9 @@ void GPrinterIllustration::SetComposedId(int16_t id) { WriteState(GetContext(), 
 
 int GInputPicture::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  for (int32_t key : {kFirstSourceKey, kOtherSourceKey, kBackCoverSourceKey, UIStateKey(kUIStatePageSelector),
-                      kStandardInputKey, kInputSettingKey, kOptionalInputKey, kOptionalOutputKey}) {
+  for (int32_t key : {keys::job::kSource, keys::job::kLaterSource, keys::pages::kBackCoverSource,
+                      UIStateKey(kUIStatePageSelector), keys::pages::kStandardInputConfiguration,
+                      keys::pages::kSecondFeeder, keys::options::kOptionalSource, keys::options::kSelectedOutputUnit}) {
     if (settings.IsChanged(key)) return 1;
   }
   return 0;
@@ -180,7 +178,9 @@ int16_t GInputPicture::GetSelectedPart() {
   GAttributeCursor state = GetContext()->GetUIStateCursor();
   int16_t page = 0;
   if (!state.GetValue(UIStateKey(kUIStatePageSelector), &page)) state.AddValue(0, UIStateKey(kUIStatePageSelector));
-  const int32_t key = page == 0 ? kFirstSourceKey : page == 1 ? kOtherSourceKey : kBackCoverSourceKey;
+  const int32_t key = page == 0   ? keys::job::kSource
+                      : page == 1 ? keys::job::kLaterSource
+                                  : keys::pages::kBackCoverSource;
   int16_t source = 0;
   GetContext()->GetSettingsCursor().GetValue(key, &source);
   return source;
@@ -190,20 +190,20 @@ void GInputPicture::SelectPart(int16_t part) {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   switch (GetUIStateValue(UIStateKey(kUIStatePageSelector))) {
     case 0: {
-      settings.SetValue(kChosenSourceKey, part);
-      settings.SetValue(kFirstSourceKey, part);
+      settings.SetValue(keys::pages::kChosenSource, part);
+      settings.SetValue(keys::job::kSource, part);
       int16_t differentFirst = 0;
-      settings.GetValue(kDifferentFirstPageKey, &differentFirst);
+      settings.GetValue(keys::job::kOwnFirstPageSource, &differentFirst);
       if (differentFirst != 0) return;
-      settings.SetValue(kOtherSourceKey, part);
-      settings.SetValue(kBackCoverSourceKey, part);
+      settings.SetValue(keys::job::kLaterSource, part);
+      settings.SetValue(keys::pages::kBackCoverSource, part);
       return;
     }
     case 1:
-      settings.SetValue(kOtherSourceKey, part);
+      settings.SetValue(keys::job::kLaterSource, part);
       return;
     default:
-      settings.SetValue(kBackCoverSourceKey, part);
+      settings.SetValue(keys::pages::kBackCoverSource, part);
       return;
   }
 }

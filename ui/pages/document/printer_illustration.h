@@ -5,6 +5,7 @@
 // one UI context; they travel in UI-state values as ids of the context's handle table.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/win32/gdi.h"
 #include "os/win32/user.h"
 #include "ui/pages/framework/feature.h"
@@ -21,8 +22,7 @@ constexpr uint16_t kTray250Bitmap = 2201;
 constexpr uint16_t kTray500Bitmap = 2202;
 constexpr uint16_t kHandCursor = 11270;
 
-// The optional input unit (setting 315) and the names that install the two trays.
-constexpr int32_t kOptionalInputKey = 315;
+// The names of the optional input unit (setting 315) that install the two trays.
 constexpr const char* kTray500Name = "XXXX1";
 constexpr const char* kTray250Name = "XXXX2";
 

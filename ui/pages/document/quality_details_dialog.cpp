@@ -29,7 +29,6 @@ GWrapper* NewTip(GUIContext* context, const GControlEntry* controls, uint16_t le
                                 icon);
 }
 
-
 }  // namespace
 
 uint16_t QualityDetailsTemplate(const MPersistentObject* generator) {

@@ -12,8 +12,6 @@ using namespace keys;
 
 constexpr int32_t kHalftoneKey = document::kGreyConversion;  // 910
 constexpr int32_t kScreenFrequencyKey = document::kDitherId;  // 911, inside the resolution
-// 1: "Print Images Lighter" needs a screen frequency.
-constexpr int32_t kLighterNeedsScreenKey = 953;
 
 constexpr int16_t kScreen141 = 141;
 constexpr int16_t kScreen180 = 180;
@@ -70,7 +68,7 @@ GImagesLighterFeature::GImagesLighterFeature(GUIContext* context) : GSettingFeat
 
 int16_t GImagesLighterFeature::GetState() {
   int16_t needsScreen = 0;
-  if (!GetContext()->GetSettingsCursor().GetValue(kLighterNeedsScreenKey, &needsScreen) || needsScreen != 1) {
+  if (!GetContext()->GetSettingsCursor().GetValue(keys::pages::kLighterNeedsScreen, &needsScreen) || needsScreen != 1) {
     return kControlShown;
   }
   return ResolutionValue(GetContext(), kScreenFrequencyKey) == 0 ? kControlDisabled : kControlShown;

@@ -36,8 +36,8 @@ void SetValueIn(GAttributeComposite& set, int32_t key, int16_t value) {
 
 // Replaces the set's name attribute (or gives it one).
 void NameSet(GAttributeComposite& set, const RWCString& name) {
-  deviceutil::DeleteUnheld(set.RemoveDescendantByKey(kQuickSetNameKey));
-  set.AddChild(new GStringAttribute(name, kQuickSetNameKey));
+  deviceutil::DeleteUnheld(set.RemoveDescendantByKey(keys::pages::kQuickSetName));
+  set.AddChild(new GStringAttribute(name, keys::pages::kQuickSetName));
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ GAttributeComposite* GQuickSetFeature::GetPool() {
 
 int GQuickSetFeature::NameOf(const MPersistentObject* set, RWCString& name) {
   const GAttributeComposite* composite = DynCast<GAttributeComposite>(set);
-  const GAttribute* found = composite ? composite->FindChild(GStringAttributeId, kQuickSetNameKey) : nullptr;
+  const GAttribute* found = composite ? composite->FindChild(GStringAttributeId, keys::pages::kQuickSetName) : nullptr;
   const GStringAttribute* text = DynCast<GStringAttribute>(found);
   name = text ? text->GetValue() : RWCString();
   return text ? 1 : 0;
@@ -121,22 +121,22 @@ void GQuickSetFeature::RemoveNamed(GAttributeComposite* pool, const RWCString& n
 void GQuickSetFeature::RecordPool(GAttributeComposite* pool) { GetContext()->RecordChange(pool, nullptr); }
 
 int GQuickSetFeature::GetCurrentName(RWCString& name) {
-  GetContext()->GetSettingsCursor().GetString(kQuickSetNameKey, &name);
+  GetContext()->GetSettingsCursor().GetString(keys::pages::kQuickSetName, &name);
   return name.isNull() ? 0 : 1;
 }
 
 void GQuickSetFeature::SetCurrentName(const RWCString& name) {
-  GetContext()->GetSettingsCursor().SetString(kQuickSetNameKey, name);
+  GetContext()->GetSettingsCursor().SetString(keys::pages::kQuickSetName, name);
 }
 
-int16_t GQuickSetFeature::GetEditState() { return GetUIStateValue(kQuickSetEditStateKey); }
+int16_t GQuickSetFeature::GetEditState() { return GetUIStateValue(keys::pages::kQuickSetEditState); }
 
 void GQuickSetFeature::SetEditState(int16_t value) {
-  GetContext()->GetSettingsCursor().SetValue(kQuickSetEditStateKey, value);
+  GetContext()->GetSettingsCursor().SetValue(keys::pages::kQuickSetEditState, value);
 }
 
 MPersistentObject* GQuickSetFeature::Template() const {
-  return GetContext()->GetCapabilitiesCursor().FindTyped(kQuickSetTemplateKey, GAttributeCompositeId);
+  return GetContext()->GetCapabilitiesCursor().FindTyped(keys::printer::kStreamTemplate, GAttributeCompositeId);
 }
 
 int GQuickSetFeature::FindKeyInTemplate(int32_t key) const {
@@ -163,7 +163,8 @@ GAttributeComposite* GQuickSetFeature::MakeSnapshot() {
     }
   }
   int16_t paper = 0;
-  if (!GetContext()->GetSettingsCursor().GetValue(kPaperSizeKey, &paper) || !IsCustomSizeCode(paper)) return snapshot;
+  if (!GetContext()->GetSettingsCursor().GetValue(keys::document::kPaperCode, &paper) || !IsCustomSizeCode(paper))
+    return snapshot;
   if (const GCustomMediaSize* custom = shared_->customPaper->FindById(paper)) {
     snapshot->AddChild(new GStringAttribute(custom->GetName(), UIStateKey(kUIStateQuickSetPaperName)));
   } else {
@@ -180,7 +181,7 @@ int GQuickSetFeature::Matches(const RWCString& name) {
   uint32_t at = 0;
   for (uint32_t i = 0; i < set->Children().Count(); ++i) {
     const MPersistentObject* child = set->ChildAt(i);
-    if (child->GetKey() == kQuickSetNameKey) continue;
+    if (child->GetKey() == keys::pages::kQuickSetName) continue;
     if (at >= mine.Count() || child->IsNotEqualTo(snapshot->ChildAt(at))) return 0;
     ++at;
   }
@@ -208,7 +209,7 @@ int GQuickSetFeature::SaveQuickSet(const RWCString& name) {
   RecordPool(pool);
   RemoveNamed(pool, name);
   GAttributeComposite* snapshot = MakeSnapshot();
-  snapshot->AddChild(new GStringAttribute(name, kQuickSetNameKey));
+  snapshot->AddChild(new GStringAttribute(name, keys::pages::kQuickSetName));
   pool->AddChild(snapshot);
   return 1;
 }
@@ -250,19 +251,19 @@ void GQuickSetFeature::ApplyQuickSet(const RWCString& name) {
     }
     // A stored pool is outside input: only the settings a Quick Set covers are written, never
     // the UI state, the pool itself or the printer-wide items.
-    if (key != kQuickSetNameKey && !FindKeyInTemplate(key)) continue;
+    if (key != keys::pages::kQuickSetName && !FindKeyInTemplate(key)) continue;
     GChangeRecord record;
     record.attribute.reset(child->DeepCopy());
     if (record.attribute) records.push_back(std::move(record));
   }
   GetContext()->ApplyChanges(records);
   int16_t paper = 0;
-  if (GetContext()->GetSettingsCursor().GetValue(kPaperSizeKey, &paper) && IsCustomSizeCode(paper)) {
+  if (GetContext()->GetSettingsCursor().GetValue(keys::document::kPaperCode, &paper) && IsCustomSizeCode(paper)) {
     const GCustomMediaSize* custom = paperName.isNull() ? nullptr : shared_->customPaper->FindByName(paperName);
     if (custom == nullptr || custom->GetId() != paper) {
       // A deleted paper falls back to Letter; one renumbered by the deletion of an earlier
       // paper is followed by its name.
-      GetContext()->GetSettingsCursor().SetValue(kPaperSizeKey, custom ? custom->GetId() : kFallbackPaper);
+      GetContext()->GetSettingsCursor().SetValue(keys::document::kPaperCode, custom ? custom->GetId() : kFallbackPaper);
       SaveQuickSet(name);
     }
   }
@@ -281,8 +282,8 @@ void GQuickSetFeature::CreateFactoryDefaults(const RWCString& name) {
   if (set == nullptr) set = new GAttributeComposite(0);
   set->SetKey(0);
   const int16_t paper = GetContext()->GetDefaultPaper();
-  if (paper != 0) SetValueIn(*set, kPaperSizeKey, paper);
-  SetValueIn(*set, kQuickSetBinKey, ComputeSetting248());
+  if (paper != 0) SetValueIn(*set, keys::document::kPaperCode, paper);
+  SetValueIn(*set, keys::document::kOutputBin, ComputeSetting248());
   NameSet(*set, name);
   shared_->factoryName = name;
   pool->AddChild(set);
@@ -290,25 +291,25 @@ void GQuickSetFeature::CreateFactoryDefaults(const RWCString& name) {
 
 void GQuickSetFeature::LoadFactoryQuickSets(GAttributeComposite* pool) {
   const auto* factory = DynCast<GAttributeComposite>(
-      GetContext()->GetCapabilitiesCursor().FindTyped(kFactoryQuickSetsKey, GAttributeCompositeId));
+      GetContext()->GetCapabilitiesCursor().FindTyped(keys::ui::kFactoryQuickSets, GAttributeCompositeId));
   if (factory == nullptr) return;
   RWCString followsDefaults;
-  GetContext()->GetSettingsCursor().GetString(kFactoryFollowsDefaultsKey, &followsDefaults);
+  GetContext()->GetSettingsCursor().GetString(keys::pages::kFactoryFollowsDefaults, &followsDefaults);
   const int16_t paper = GetContext()->GetDefaultPaper();
   for (uint32_t i = 0; i < factory->Children().Count(); ++i) {
     const MPersistentObject* source = factory->ChildAt(i);
-    if (source->GetKey() == kQuickSetTemplateKey || !DynCast<GAttributeComposite>(source)) continue;
+    if (source->GetKey() == keys::printer::kStreamTemplate || !DynCast<GAttributeComposite>(source)) continue;
     std::unique_ptr<GAttributeComposite> set(AsSet(source->DeepCopy()));
     if (!set) continue;
     set->SetKey(0);
-    const int16_t nameId = deviceutil::ValueOf(set.get(), kFactoryQuickSetNameKey, 0);
-    deviceutil::DeleteUnheld(set->RemoveDescendantByKey(kFactoryQuickSetNameKey));
+    const int16_t nameId = deviceutil::ValueOf(set.get(), keys::ui::kFactoryQuickSetName, 0);
+    deviceutil::DeleteUnheld(set->RemoveDescendantByKey(keys::ui::kFactoryQuickSetName));
     RWCString name = ResourceStringAnsi(UINT(uint16_t(nameId)));
     // A set whose name the resource module lacks could be neither listed nor chosen.
     if (name.isNull()) continue;
     if (!followsDefaults.isNull() && SameName(name, followsDefaults)) {
-      if (paper != 0) SetValueIn(*set, kPaperSizeKey, paper);
-      SetValueIn(*set, kQuickSetBinKey, ComputeSetting248());
+      if (paper != 0) SetValueIn(*set, keys::document::kPaperCode, paper);
+      SetValueIn(*set, keys::document::kOutputBin, ComputeSetting248());
     }
     NameSet(*set, name);
     pool->AddChild(set.release());
@@ -317,13 +318,14 @@ void GQuickSetFeature::LoadFactoryQuickSets(GAttributeComposite* pool) {
 
 void GQuickSetFeature::RefreshBin(const RWCString& name) {
   if (name.isNull()) return;
-  if (GAttributeComposite* set = FindQuickSet(name, GetPool())) SetValueIn(*set, kQuickSetBinKey, ComputeSetting248());
+  if (GAttributeComposite* set = FindQuickSet(name, GetPool()))
+    SetValueIn(*set, keys::document::kOutputBin, ComputeSetting248());
 }
 
 void GQuickSetFeature::RefreshFactoryBins() {
   RefreshBin(shared_->factoryName);
   RWCString followsDefaults;
-  GetContext()->GetSettingsCursor().GetString(kFactoryFollowsDefaultsKey, &followsDefaults);
+  GetContext()->GetSettingsCursor().GetString(keys::pages::kFactoryFollowsDefaults, &followsDefaults);
   RefreshBin(followsDefaults);
 }
 
@@ -346,7 +348,7 @@ int GQuickSetFeature::NextName(RWCString& name) {
 
 int GQuickSetFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  return settings.IsChanged(kQuickSetNameKey) || settings.IsChanged(kQuickSetEditStateKey) ||
+  return settings.IsChanged(keys::pages::kQuickSetName) || settings.IsChanged(keys::pages::kQuickSetEditState) ||
                  settings.IsChanged(UIStateKey(kUIStateQuicksetPool))
              ? 1
              : 0;
@@ -357,9 +359,9 @@ int GQuickSetFeature::AccessAllowed() { return GetUIStateValue(UIStateKey(kQuick
 int16_t GQuickSetFeature::ComputeSetting248() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   int16_t outputSwitch = 0;
-  if (!settings.GetValue(kQuickSetOutputSwitchKey, &outputSwitch) || outputSwitch != 1) return kBinStandard;
+  if (!settings.GetValue(keys::pages::kQuickSetOutputSwitch, &outputSwitch) || outputSwitch != 1) return kBinStandard;
   int16_t unit = -1;
-  if (!settings.GetValue(kQuickSetOutputUnitKey, &unit)) unit = -1;
+  if (!settings.GetValue(keys::pages::kQuickSetOutputUnit, &unit)) unit = -1;
   if (unit >= 0 && unit <= 2) return kBinFinisher;
   if (unit == 3) return kBinFinisherStacker;
   return kBinStandard;
@@ -369,7 +371,7 @@ int GQuickSetFeature::ShowReservedNames() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   int16_t unit = 0;
   RWCString output;
-  if (!settings.GetValue(kReservedNamesUnitKey, &unit) || unit != 1) return 0;
-  settings.GetString(kReservedNamesOutputKey, &output);
+  if (!settings.GetValue(keys::options::kDuplexUnit, &unit) || unit != 1) return 0;
+  settings.GetString(keys::options::kSelectedOutputUnit, &output);
   return output.std() == kMultifunctionFinisher ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 // handle table.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 #include "os/win32/user.h"
@@ -17,19 +18,6 @@ class GAttributeComposite;
 class GCustomPaperSizeFeature;
 class GWatermarkSelectFeature;
 class MPersistentObject;
-
-// Settings the Quick Sets read and write.
-constexpr int32_t kQuickSetTemplateKey = 375;     // capability: the keys a Quick Set covers
-constexpr int32_t kFactoryQuickSetsKey = 431;     // capability: the factory Quick Sets
-constexpr int32_t kFactoryQuickSetNameKey = 432;  // inside a factory set: its name's string id
-constexpr int32_t kQuickSetNameKey = 376;
-constexpr int32_t kQuickSetEditStateKey = 377;   // 0 a saved set is shown, 1 one is being named
-constexpr int32_t kQuickSetBinKey = 248;          // the output bin the factory sets follow
-constexpr int32_t kQuickSetOutputSwitchKey = 918;
-constexpr int32_t kQuickSetOutputUnitKey = 1004;
-constexpr int32_t kFactoryFollowsDefaultsKey = 1003;  // the factory set that follows the defaults
-constexpr int32_t kReservedNamesUnitKey = 308;
-constexpr int32_t kReservedNamesOutputKey = 316;
 
 // UI-state ids of the Quick Sets.
 constexpr uint16_t kUIStateQuickSetPaperName = 24;  // inside a set: its custom paper's name

@@ -147,7 +147,7 @@ void GQuickSetWrapper::InitControls() {
   combo_.Set(GetWindow(), kQuickSetComboId);
   SendDlgItemMessageW(GetWindow(), kQuickSetComboId, CB_LIMITTEXT, WPARAM(kQuickSetNameLimit), 0);
   GQuickSetFeature* feature = Feature();
-  if (block_->firstUse || feature->GetContext()->GetSettingsCursor().IsChanged(kQuickSetOutputSwitchKey)) {
+  if (block_->firstUse || feature->GetContext()->GetSettingsCursor().IsChanged(keys::pages::kQuickSetOutputSwitch)) {
     block_->firstUse = 0;
     block_->untitledName = ResourceStringAnsi(kQuickSetUntitledString);
     block_->factoryName = ResourceStringAnsi(kQuickSetFactoryString);
@@ -177,7 +177,7 @@ void GQuickSetWrapper::UpdateState() {
 void GQuickSetWrapper::Update(int force) {
   GQuickSetFeature* feature = Feature();
   GAttributeCursor settings = feature->GetContext()->GetSettingsCursor();
-  const int outputChanged = settings.IsChanged(kQuickSetOutputSwitchKey);
+  const int outputChanged = settings.IsChanged(keys::pages::kQuickSetOutputSwitch);
   if (outputChanged && !block_->factoryName.isNull()) feature->CreateFactoryDefaults(block_->factoryName);
   if (force || outputChanged || settings.IsChanged(UIStateKey(kUIStateQuicksetPool))) {
     feature->RefreshFactoryBins();
@@ -233,7 +233,7 @@ int GQuickSetWrapper::OnComboCommand(WORD code) {
         SetModeSaved();
       } else {
         RWCString followsDefaults;
-        feature->GetContext()->GetSettingsCursor().GetString(kFactoryFollowsDefaultsKey, &followsDefaults);
+        feature->GetContext()->GetSettingsCursor().GetString(keys::pages::kFactoryFollowsDefaults, &followsDefaults);
         if (!followsDefaults.isNull() && SameName(name, followsDefaults)) feature->RefreshBin(name);
         SetModeSelected();
       }

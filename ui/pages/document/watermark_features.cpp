@@ -3,6 +3,7 @@
 #include "ui/pages/document/watermark_features.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
@@ -19,8 +20,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int32_t kStreamOptionsKey = 366;  // the printer-wide part that holds the list
 
 // The attributes no page edits; each default watermark carries them as 0.
 constexpr int32_t kUneditedKeys[] = {389, 392, 396, 397};
@@ -84,17 +83,17 @@ bool OnNTPlatform() {
 
 GAttributeComposite* MakeItem(const RWCString& name, const RWCString& message, int16_t size, int16_t style,
                               const GDefaultWatermarkFont& font, int16_t shade) {
-  auto* item = new GAttributeComposite(kWatermarkItemKey);
-  item->AddChild(new GStringAttribute(name, kWatermarkNameKey));
-  item->AddChild(new GStringAttribute(message, kWatermarkMessageKey));
-  item->AddChild(new GStringAttribute(RWCString(font.face), kWatermarkFaceKey));
-  item->AddChild(new GValueAttribute(font.characterSet, kWatermarkCharacterSetKey));
-  item->AddChild(new GValueAttribute(style, kWatermarkStyleKey));
-  item->AddChild(new GValueAttribute(size, kWatermarkSizeKey));
-  item->AddChild(new GValueAttribute(kAngleDiagonal, kWatermarkAngleModeKey));
-  item->AddChild(new GValueAttribute(0, kWatermarkAngleKey));
+  auto* item = new GAttributeComposite(keys::watermark::kItem);
+  item->AddChild(new GStringAttribute(name, keys::watermark::kName));
+  item->AddChild(new GStringAttribute(message, keys::watermark::kText));
+  item->AddChild(new GStringAttribute(RWCString(font.face), keys::watermark::kFaceName));
+  item->AddChild(new GValueAttribute(font.characterSet, keys::watermark::kCharacterSet));
+  item->AddChild(new GValueAttribute(style, keys::watermark::kStyle));
+  item->AddChild(new GValueAttribute(size, keys::watermark::kSize));
+  item->AddChild(new GValueAttribute(kAngleDiagonal, keys::watermark::kAngleMode));
+  item->AddChild(new GValueAttribute(0, keys::watermark::kCustomAngle));
   for (int32_t key : kUneditedKeys) item->AddChild(new GValueAttribute(0, key));
-  for (int32_t key : {kWatermarkRedKey, kWatermarkGreenKey, kWatermarkBlueKey, kWatermarkShadingKey})
+  for (int32_t key : {keys::watermark::kRed, keys::watermark::kGreen, keys::watermark::kBlue, keys::watermark::kLevel})
     item->AddChild(new GValueAttribute(shade, key));
   return item;
 }
@@ -223,7 +222,7 @@ RWCString ToAnsi(const RWWString& text) {
 MPersistentObject* FindList(GUIContext* context) { return context ? context->FindWatermarkList() : nullptr; }
 
 RWCString ItemName(const MPersistentObject* item) {
-  const auto* name = item ? DynCast<GStringAttribute>(item->FindByKey(kWatermarkNameKey)) : nullptr;
+  const auto* name = item ? DynCast<GStringAttribute>(item->FindByKey(keys::watermark::kName)) : nullptr;
   return name ? name->GetValue() : RWCString();
 }
 
@@ -248,7 +247,7 @@ GAttributeComposite* FindItem(GUIContext* context, const RWCString& name) {
 
 RWCString CurrentName(GUIContext* context) {
   RWCString name;
-  context->GetSettingsCursor().GetString(kWatermarkCurrentNameKey, &name);
+  context->GetSettingsCursor().GetString(keys::job::kPeripheralName, &name);
   return name;
 }
 
@@ -257,22 +256,22 @@ RWCString NoWatermarkText() { return LoadAnsi(kNoWatermarkString); }
 void SetCurrent(GUIContext* context, const RWCString& name) {
   GAttributeCursor settings = context->GetSettingsCursor();
   if (name.isNull() || name.std() == NoWatermarkText().std()) {
-    settings.SetValue(kWatermarkPagesKey, kWatermarkOnNoPage);
-    settings.SetString(kWatermarkCurrentNameKey, RWCString());
+    settings.SetValue(keys::job::kPeripheralSource, kWatermarkOnNoPage);
+    settings.SetString(keys::job::kPeripheralName, RWCString());
     return;
   }
   int16_t pages = kWatermarkOnAllPages;
-  settings.GetValue(kWatermarkPagesKey, &pages);
-  if (pages == kWatermarkOnNoPage) settings.SetValue(kWatermarkPagesKey, kWatermarkOnAllPages);
-  settings.SetString(kWatermarkCurrentNameKey, name);
+  settings.GetValue(keys::job::kPeripheralSource, &pages);
+  if (pages == kWatermarkOnNoPage) settings.SetValue(keys::job::kPeripheralSource, kWatermarkOnAllPages);
+  settings.SetString(keys::job::kPeripheralName, name);
 }
 
 }  // namespace watermarks
 
 int GWatermarkSelectFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  return settings.IsChanged(kWatermarkListKey) || settings.IsChanged(kWatermarkCurrentNameKey) ||
-                 settings.IsChanged(kWatermarkPagesKey)
+  return settings.IsChanged(keys::streamoptions::kWatermarks) || settings.IsChanged(keys::job::kPeripheralName) ||
+                 settings.IsChanged(keys::job::kPeripheralSource)
              ? 1
              : 0;
 }
@@ -333,11 +332,12 @@ GWatermarkFeature::~GWatermarkFeature() {
 
 int GWatermarkFeature::AnyChanged() {
   GUIContext* context = GetContext();
-  if (context->GetSettingsCursor().IsChanged(kWatermarkCurrentNameKey)) return 1;
+  if (context->GetSettingsCursor().IsChanged(keys::job::kPeripheralName)) return 1;
   // The message counts too, so that the preview follows what is typed.
-  for (int32_t key : {kWatermarkItemKey, kWatermarkMessageKey, kWatermarkFaceKey, kWatermarkStyleKey, 389,
-                      kWatermarkSizeKey, kWatermarkAngleModeKey, kWatermarkAngleKey, kWatermarkShadingKey,
-                      kWatermarkRedKey, kWatermarkGreenKey, kWatermarkBlueKey}) {
+  for (int32_t key :
+       {keys::watermark::kItem, keys::watermark::kText, keys::watermark::kFaceName, keys::watermark::kStyle, 389,
+        keys::watermark::kSize, keys::watermark::kAngleMode, keys::watermark::kCustomAngle, keys::watermark::kLevel,
+        keys::watermark::kRed, keys::watermark::kGreen, keys::watermark::kBlue}) {
     if (context->WasChanged(key, &kWorkingPath)) return 1;
   }
   return 0;
@@ -350,7 +350,7 @@ void GWatermarkFeature::EnsureDefaults() {
   if (!list) return;
   GDefaultWatermarkFont font = DefaultWatermarkFont(GetACP(), OnNTPlatform());
   int16_t shade = kDefaultShade;
-  if (!GetContext()->GetSettingsCursor().GetValue(kWatermarkDefaultShadeKey, &shade)) shade = kDefaultShade;
+  if (!GetContext()->GetSettingsCursor().GetValue(keys::pages::kWatermarkShade, &shade)) shade = kDefaultShade;
   for (const DefaultEntry& entry : kDefaults) {
     RWCString name = entry.textId ? LoadAnsi(entry.textId) : RWCString();
     RWCString message = entry.textId ? name : watermarks::NoWatermarkText();
@@ -420,7 +420,7 @@ RWCString GWatermarkFeature::UniqueName() {
   if (block_->state == kEditExistingChanged) {
     RWCString current = GetCurrentName();
     const auto* saved = Find(current);
-    const auto* savedMessage = saved ? DynCast<GStringAttribute>(saved->FindByKey(kWatermarkMessageKey)) : nullptr;
+    const auto* savedMessage = saved ? DynCast<GStringAttribute>(saved->FindByKey(keys::watermark::kText)) : nullptr;
     if (savedMessage && savedMessage->GetValue().std() == message.std()) return current;
   }
   RWCString separator = LoadAnsi(kNumberSeparatorString);
@@ -430,9 +430,9 @@ RWCString GWatermarkFeature::UniqueName() {
   return name;
 }
 
-void GWatermarkFeature::SetName() { SetWorkingString(kWatermarkNameKey, UniqueName()); }
+void GWatermarkFeature::SetName() { SetWorkingString(keys::watermark::kName, UniqueName()); }
 
-void GWatermarkFeature::SetMessage(const RWCString& text) { SetWorkingString(kWatermarkMessageKey, text); }
+void GWatermarkFeature::SetMessage(const RWCString& text) { SetWorkingString(keys::watermark::kText, text); }
 
 int GWatermarkFeature::IsListFull() {
   MPersistentObject* list = watermarks::FindList(GetContext());
@@ -450,19 +450,19 @@ int GWatermarkFeature::IsListFull() {
 
 int GWatermarkFeature::HasColour() {
   int16_t colour = 0;
-  GetContext()->GetCapabilitiesCursor().GetValue(kWatermarkColourCapabilityKey, &colour);
+  GetContext()->GetCapabilitiesCursor().GetValue(keys::printer::kColorCapability, &colour);
   return colour == 1 ? 1 : 0;
 }
 
 int16_t GWatermarkFeature::GetSizeMin() {
   int16_t value = 0;
-  GetContext()->GetCapabilitiesCursor().GetRangeMin(kWatermarkSizeRangeKey, &value);
+  GetContext()->GetCapabilitiesCursor().GetRangeMin(keys::ui::kWatermarkSizeRange, &value);
   return value;
 }
 
 int16_t GWatermarkFeature::GetSizeMax() {
   int16_t value = 0;
-  GetContext()->GetCapabilitiesCursor().GetRangeMax(kWatermarkSizeRangeKey, &value);
+  GetContext()->GetCapabilitiesCursor().GetRangeMax(keys::ui::kWatermarkSizeRange, &value);
   return value;
 }
 
@@ -476,26 +476,27 @@ RWCString GWatermarkFeature::GetName() const { return watermarks::ItemName(block
 
 RWCString GWatermarkFeature::GetMessage() const {
   const auto* found =
-      block_->working ? DynCast<GStringAttribute>(block_->working->FindByKey(kWatermarkMessageKey)) : nullptr;
+      block_->working ? DynCast<GStringAttribute>(block_->working->FindByKey(keys::watermark::kText)) : nullptr;
   return found ? found->GetValue() : RWCString();
 }
 
 RWCString GWatermarkFeature::GetFace() const {
-  const auto* found = block_->working ? DynCast<GStringAttribute>(block_->working->FindByKey(kWatermarkFaceKey)) : nullptr;
+  const auto* found =
+      block_->working ? DynCast<GStringAttribute>(block_->working->FindByKey(keys::watermark::kFaceName)) : nullptr;
   return found ? found->GetValue() : RWCString();
 }
 
 int16_t GWatermarkFeature::WorkingValue(int32_t key) const { return deviceutil::ValueOf(block_->working.get(), key, 0); }
 
-int16_t GWatermarkFeature::GetCharacterSet() const { return WorkingValue(kWatermarkCharacterSetKey); }
-int16_t GWatermarkFeature::GetStyle() const { return WorkingValue(kWatermarkStyleKey); }
-int16_t GWatermarkFeature::GetSize() const { return WorkingValue(kWatermarkSizeKey); }
-int16_t GWatermarkFeature::GetAngleMode() const { return WorkingValue(kWatermarkAngleModeKey); }
-int16_t GWatermarkFeature::GetAngle() const { return WorkingValue(kWatermarkAngleKey); }
-int16_t GWatermarkFeature::GetShading() const { return WorkingValue(kWatermarkShadingKey); }
-int16_t GWatermarkFeature::GetRed() const { return WorkingValue(kWatermarkRedKey); }
-int16_t GWatermarkFeature::GetGreen() const { return WorkingValue(kWatermarkGreenKey); }
-int16_t GWatermarkFeature::GetBlue() const { return WorkingValue(kWatermarkBlueKey); }
+int16_t GWatermarkFeature::GetCharacterSet() const { return WorkingValue(keys::watermark::kCharacterSet); }
+int16_t GWatermarkFeature::GetStyle() const { return WorkingValue(keys::watermark::kStyle); }
+int16_t GWatermarkFeature::GetSize() const { return WorkingValue(keys::watermark::kSize); }
+int16_t GWatermarkFeature::GetAngleMode() const { return WorkingValue(keys::watermark::kAngleMode); }
+int16_t GWatermarkFeature::GetAngle() const { return WorkingValue(keys::watermark::kCustomAngle); }
+int16_t GWatermarkFeature::GetShading() const { return WorkingValue(keys::watermark::kLevel); }
+int16_t GWatermarkFeature::GetRed() const { return WorkingValue(keys::watermark::kRed); }
+int16_t GWatermarkFeature::GetGreen() const { return WorkingValue(keys::watermark::kGreen); }
+int16_t GWatermarkFeature::GetBlue() const { return WorkingValue(keys::watermark::kBlue); }
 
 bool GWatermarkFeature::SetWorkingValue(int32_t key, int16_t value) {
   if (!block_->working) return false;
@@ -530,35 +531,41 @@ void GWatermarkFeature::MarkChanged(bool changed) {
 }
 
 void GWatermarkFeature::SetSize(int16_t points) {
-  if (!block_->working || !block_->working->FindByKey(kWatermarkSizeKey)) return;
-  MarkChanged(SetWorkingValue(kWatermarkSizeKey, points));
+  if (!block_->working || !block_->working->FindByKey(keys::watermark::kSize)) return;
+  MarkChanged(SetWorkingValue(keys::watermark::kSize, points));
 }
 
-void GWatermarkFeature::SetFace(const RWCString& face) { MarkChanged(SetWorkingString(kWatermarkFaceKey, face)); }
+void GWatermarkFeature::SetFace(const RWCString& face) {
+  MarkChanged(SetWorkingString(keys::watermark::kFaceName, face));
+}
 
-void GWatermarkFeature::SetCharacterSet(int16_t characterSet) { SetWorkingValue(kWatermarkCharacterSetKey, characterSet); }
+void GWatermarkFeature::SetCharacterSet(int16_t characterSet) {
+  SetWorkingValue(keys::watermark::kCharacterSet, characterSet);
+}
 
 void GWatermarkFeature::SetStyleString(uint16_t stringId) {
   int16_t style = StyleOfString(stringId);
   if (style < 0) return;
-  MarkChanged(SetWorkingValue(kWatermarkStyleKey, style));
+  MarkChanged(SetWorkingValue(keys::watermark::kStyle, style));
 }
 
-void GWatermarkFeature::SetShading(int16_t shading) { MarkChanged(SetWorkingValue(kWatermarkShadingKey, shading)); }
+void GWatermarkFeature::SetShading(int16_t shading) { MarkChanged(SetWorkingValue(keys::watermark::kLevel, shading)); }
 
 void GWatermarkFeature::SetColourString(uint16_t stringId) {
   int16_t red = 0, green = 0, blue = 0;
   // A printer without colour keeps the stored colour whatever is chosen.
   if (!HasColour() || !ColourOfString(stringId, &red, &green, &blue)) return;
-  bool changed = SetWorkingValue(kWatermarkRedKey, red);
-  changed = SetWorkingValue(kWatermarkGreenKey, green) || changed;
-  changed = SetWorkingValue(kWatermarkBlueKey, blue) || changed;
+  bool changed = SetWorkingValue(keys::watermark::kRed, red);
+  changed = SetWorkingValue(keys::watermark::kGreen, green) || changed;
+  changed = SetWorkingValue(keys::watermark::kBlue, blue) || changed;
   MarkChanged(changed);
 }
 
-void GWatermarkFeature::SetAngleMode(int16_t mode) { MarkChanged(SetWorkingValue(kWatermarkAngleModeKey, mode)); }
+void GWatermarkFeature::SetAngleMode(int16_t mode) { MarkChanged(SetWorkingValue(keys::watermark::kAngleMode, mode)); }
 
-void GWatermarkFeature::SetAngle(int16_t degrees) { MarkChanged(SetWorkingValue(kWatermarkAngleKey, degrees)); }
+void GWatermarkFeature::SetAngle(int16_t degrees) {
+  MarkChanged(SetWorkingValue(keys::watermark::kCustomAngle, degrees));
+}
 
 MPersistentObject* GWatermarkFeature::ListForWrite() {
   GUIContext* context = GetContext();
@@ -570,8 +577,8 @@ MPersistentObject* GWatermarkFeature::ListForWrite() {
   GAttributeComposite* settings = context->GetSettings();
   if (!settings) return nullptr;
   // The printer-wide part holds the list; settings without one take it at their top.
-  MPersistentObject* holder = settings->FindByKey(kStreamOptionsKey);
+  MPersistentObject* holder = settings->FindByKey(keys::settings::kStreamOptions);
   if (!DynCast<GAttributeComposite>(holder)) holder = settings;
-  holder->AddChild(new GAttributeComposite(kWatermarkListKey));
+  holder->AddChild(new GAttributeComposite(keys::streamoptions::kWatermarks));
   return watermarks::FindList(context);
 }

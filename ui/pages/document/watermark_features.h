@@ -4,6 +4,7 @@
 // through the context's handle table.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 #include "os/win32/gdi.h"
@@ -17,32 +18,9 @@
 class GAttributeComposite;
 class MPersistentObject;
 
-// Settings and capabilities of watermarks.
-constexpr int32_t kWatermarkListKey = 378;         // composite of watermark items
-constexpr int32_t kWatermarkItemKey = 380;         // one watermark of the list
-constexpr int32_t kWatermarkPagesKey = 382;        // kWatermarkOnAllPages .. kWatermarkOnNoPage
-constexpr int32_t kWatermarkCurrentNameKey = 383;  // empty: no watermark
-constexpr int32_t kWatermarkDefaultShadeKey = 924;
-constexpr int32_t kWatermarkColourCapabilityKey = 339;
-constexpr int32_t kWatermarkSizeRangeKey = 391;
-
 constexpr int16_t kWatermarkOnAllPages = 0;
 constexpr int16_t kWatermarkOnFirstPage = 1;
 constexpr int16_t kWatermarkOnNoPage = 2;
-
-// The attributes of one watermark item.
-constexpr int32_t kWatermarkNameKey = 384;  // unique in the list; empty for the no-watermark item
-constexpr int32_t kWatermarkMessageKey = 385;
-constexpr int32_t kWatermarkFaceKey = 386;  // bytes of the system's ANSI code page
-constexpr int32_t kWatermarkCharacterSetKey = 387;
-constexpr int32_t kWatermarkStyleKey = 388;  // 0 regular, 1 bold, 2 italic, 3 bold italic
-constexpr int32_t kWatermarkSizeKey = 390;   // points
-constexpr int32_t kWatermarkAngleModeKey = 393;
-constexpr int32_t kWatermarkAngleKey = 394;  // degrees
-constexpr int32_t kWatermarkRedKey = 398;
-constexpr int32_t kWatermarkGreenKey = 399;
-constexpr int32_t kWatermarkBlueKey = 400;
-constexpr int32_t kWatermarkShadingKey = 403;  // 255 lightest .. 0 darkest
 
 constexpr int16_t kAngleHorizontal = 0;
 constexpr int16_t kAngleDiagonal = 1;

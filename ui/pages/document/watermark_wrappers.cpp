@@ -65,7 +65,7 @@ void GWatermarkSelectWrapper::Fill() {
 void GWatermarkSelectWrapper::Update(int force) {
   GWatermarkSelectFeature* select = Select();
   if (!force && !select->IsChanged()) return;
-  if (force || select->GetContext()->GetSettingsCursor().IsChanged(kWatermarkListKey)) Fill();
+  if (force || select->GetContext()->GetSettingsCursor().IsChanged(keys::streamoptions::kWatermarks)) Fill();
   RWCString current = select->GetCurrentName();
   list_.SetCurSel(-1);
   if (!current.isNull()) list_.SelectByText(current);
@@ -86,7 +86,7 @@ int GWatermarkSelectWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
 
 int GWatermarkFirstPageFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  return settings.IsChanged(kWatermarkPagesKey) || settings.IsChanged(kWatermarkCurrentNameKey) ? 1 : 0;
+  return settings.IsChanged(keys::job::kPeripheralSource) || settings.IsChanged(keys::job::kPeripheralName) ? 1 : 0;
 }
 
 int GWatermarkFirstPageFeature::IsWatermarkChosen() { return watermarks::CurrentName(GetContext()).isNull() ? 0 : 1; }
@@ -185,9 +185,9 @@ void GWatermarkListWrapper::SelectWorking() {
 void GWatermarkListWrapper::Update(int force) {
   GWatermarkFeature* watermark = Watermark();
   GAttributeCursor settings = watermark->GetContext()->GetSettingsCursor();
-  if (force || settings.IsChanged(kWatermarkListKey)) Fill();
+  if (force || settings.IsChanged(keys::streamoptions::kWatermarks)) Fill();
   HWND dialog = GetWindow();
-  if (force || settings.IsChanged(kWatermarkCurrentNameKey)) {
+  if (force || settings.IsChanged(keys::job::kPeripheralName)) {
     SelectWorking();
     SetControlText(dialog, kWatermarkMessageControl, watermarks::ToWide(watermark->GetMessage()));
   }
@@ -538,8 +538,8 @@ int16_t GWatermarkAngleWrapper::PageDiagonal() const {
   GUIContext* context = Watermark()->GetContext();
   GAttributeCursor settings = context->GetSettingsCursor();
   int16_t paper = kFallbackPaper, angle = 0;
-  if (!settings.GetValue(kPaperSizeKey, &paper)) paper = kFallbackPaper;
-  settings.GetValue(kOrientationKey, &angle);
+  if (!settings.GetValue(keys::document::kPaperCode, &paper)) paper = kFallbackPaper;
+  settings.GetValue(keys::document::kOrientation, &angle);
   uint16_t resolution = uint16_t(context->GetDefaultResolution());
   GAttributeCursor capabilities = context->GetCapabilitiesCursor();
   GMedia* media = capabilities.FindMedia(paper, angle, resolution);

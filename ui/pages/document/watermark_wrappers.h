@@ -62,7 +62,7 @@ class GWatermarkSelectWrapper : public GWrapper {
 
 class GWatermarkFirstPageFeature : public GSettingFeature {
  public:
-  explicit GWatermarkFirstPageFeature(GUIContext* context) : GSettingFeature(context, kWatermarkPagesKey) {}
+  explicit GWatermarkFirstPageFeature(GUIContext* context) : GSettingFeature(context, keys::job::kPeripheralSource) {}
   // 382 or 383 changed.
   int IsChanged() override;
   int IsWatermarkChosen();

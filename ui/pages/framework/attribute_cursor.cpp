@@ -70,7 +70,7 @@ int GAttributeCursor::SetValue(int32_t key, int16_t value) {
   if (readOnly_ || !composite_) return 0;
   // Only the UI-state composite grows keys on demand: constraints write levels there that no
   // printer model lists.
-  if (composite_->GetKey() == kUIStateCompositeKey && !composite_->FindByKey(key)) AddValue(value, key);
+  if (composite_->GetKey() == keys::settings::kSetAside && !composite_->FindByKey(key)) AddValue(value, key);
   auto* found = static_cast<GValueAttribute*>(FindTyped(key, GValueAttributeId));
   if (!found) return 0;
   if (found->GetValue() == value) return 1;

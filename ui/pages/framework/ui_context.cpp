@@ -27,11 +27,6 @@ namespace {
 
 // Items both setting composites hold that a reset keeps, in the order they are moved.
 constexpr int32_t kKeptOnResetKeys[] = {367, 366};
-constexpr int32_t kOutputBinNamesKey = 314;
-constexpr int32_t kWatermarkListKey = 378;
-constexpr int32_t kMediaNamesKey = 701;
-constexpr int32_t kHelpFileKey = 374;
-constexpr int32_t kResolutionListKey = 206;
 constexpr int16_t kNoSquareResolution = 0x7FFF;
 // The platform family that has no status program (Win32s and its kin).
 constexpr uint32_t kFamilyWithoutStatusProgram = 2;
@@ -69,7 +64,7 @@ GUIContext::GUIContext(GUIData* data) : data_(data) {
     formMediaMap_ = device->GetFormMediaMap();
     osTrayMap_ = device->GetOSTrayMap();
   }
-  if (settings_) settings_->AddChild(new GAttributeComposite(kUIStateCompositeKey));
+  if (settings_) settings_->AddChild(new GAttributeComposite(keys::settings::kSetAside));
 }
 
 GUIContext::~GUIContext() {
@@ -129,7 +124,7 @@ void GUIContext::ApplyChanges(const GChangeRecordList& records) {
     if (!record.attribute) continue;
     int32_t key = record.attribute->GetKey();
     // The custom paper list mirrors the forms database, which an undo cannot roll back.
-    if (key == kCustomPaperListKey) continue;
+    if (key == keys::settings::kCustomSizes) continue;
     if (key == UIStateKey(kUIStateQuicksetPool)) {
       ReplacePool(record.attribute.get());
       continue;
@@ -189,7 +184,7 @@ void GUIContext::RestoreDefaults() {
       fresh->AddChild(made);
     }
   }
-  if (MPersistentObject* state = settings_->RemoveDescendantByKey(kUIStateCompositeKey)) fresh->AddChild(state);
+  if (MPersistentObject* state = settings_->RemoveDescendantByKey(keys::settings::kSetAside)) fresh->AddChild(state);
   GAttributeComposite* old = settings_;
   settings_ = fresh;
   if (data_) {
@@ -282,7 +277,7 @@ RWCString GUIContext::GetHelpFilePath() const {
   GAttributeCursor capabilities(capabilities_, nullptr, 1);
   RWCString name;
   // Without a help file name the folder alone would be no file at all.
-  if (!capabilities.GetString(kHelpFileKey, &name) || name.std().empty() || !data_) return name;
+  if (!capabilities.GetString(keys::ui::kHelpFile, &name) || name.std().empty() || !data_) return name;
   WCHAR path[kModulePathUnits + 1] = {0};
   DWORD length = GetModuleFileNameW(data_->moduleHandle, path, kModulePathUnits);
   if (length == 0 || length >= kModulePathUnits) return name;
@@ -294,7 +289,7 @@ RWCString GUIContext::GetHelpFilePath() const {
 }
 
 int16_t GUIContext::GetDefaultResolution() const {
-  MPersistentObject* list = capabilities_ ? capabilities_->FindByKey(kResolutionListKey) : nullptr;
+  MPersistentObject* list = capabilities_ ? capabilities_->FindByKey(keys::printer::kResolutions) : nullptr;
   MPersistentObject* first = nullptr;
   deviceutil::ForEachChild(list, [&](MPersistentObject* child) {
     first = child;
@@ -309,7 +304,7 @@ int16_t GUIContext::GetDefaultResolution() const {
 GMedia* GUIContext::GetCustomMedia(int16_t paperId, uint16_t resolutionX, uint16_t resolutionY) {
   uint16_t code = static_cast<uint16_t>(paperId);
   if (code < kJobCustomPaperCode || code > kLastUserCustomPaperCode || !settings_) return nullptr;
-  if (!settings_->FindByKey(kCustomPaperListKey)) return nullptr;
+  if (!settings_->FindByKey(keys::settings::kCustomSizes)) return nullptr;
   GCustomPaperSizeFeature customPaper(this);
   GCustomMediaSize* size = customPaper.FindById(paperId);
   if (!size) {
@@ -366,7 +361,7 @@ int GUIContext::RemoveCustomMedia(GCustomMediaSize* media, MPersistentObject* li
 }
 
 GAttributeComposite* GUIContext::GetUIStateComposite() const {
-  return settings_ ? DynCast<GAttributeComposite>(settings_->FindByKey(kUIStateCompositeKey)) : nullptr;
+  return settings_ ? DynCast<GAttributeComposite>(settings_->FindByKey(keys::settings::kSetAside)) : nullptr;
 }
 
 void GUIContext::AddUIStateItem(MPersistentObject* object) {
@@ -389,14 +384,16 @@ MPersistentObject* GUIContext::FindUIStateItem(uint16_t id) const {
 }
 
 MPersistentObject* GUIContext::FindOutputBinNames() const {
-  return settings_ ? settings_->FindByKey(kOutputBinNamesKey) : nullptr;
+  return settings_ ? settings_->FindByKey(keys::pages::kOutputBinNames) : nullptr;
 }
 
 MPersistentObject* GUIContext::FindWatermarkList() const {
-  return settings_ ? settings_->FindByKey(kWatermarkListKey) : nullptr;
+  return settings_ ? settings_->FindByKey(keys::streamoptions::kWatermarks) : nullptr;
 }
 
-MPersistentObject* GUIContext::FindMediaNames() const { return settings_ ? settings_->FindByKey(kMediaNamesKey) : nullptr; }
+MPersistentObject* GUIContext::FindMediaNames() const {
+  return settings_ ? settings_->FindByKey(keys::settings::kResourceMappings) : nullptr;
+}
 
 uint16_t GUIContext::AddHandle(void* handle) {
   if (!handle) return 0;

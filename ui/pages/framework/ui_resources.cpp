@@ -293,11 +293,12 @@ int16_t MapCodeToCustomSize(GUIContext* context, int16_t code) {
   const char16_t* name = SizeNameOfCode(code);
   if (name == nullptr || context == nullptr || context->GetSettings() == nullptr) return 0;
   int16_t id = 0;
-  deviceutil::ForEachChild(context->GetSettings()->FindByKey(kCustomPaperListKey), [&](MPersistentObject* child) {
-    const GCustomMediaSize* size = DynCast<GCustomMediaSize>(child);
-    if (size != nullptr && WideName(*size).std() == name) id = size->GetId();
-    return id == 0;
-  });
+  deviceutil::ForEachChild(context->GetSettings()->FindByKey(keys::settings::kCustomSizes),
+                           [&](MPersistentObject* child) {
+                             const GCustomMediaSize* size = DynCast<GCustomMediaSize>(child);
+                             if (size != nullptr && WideName(*size).std() == name) id = size->GetId();
+                             return id == 0;
+                           });
   return id;
 }
 

@@ -2,11 +2,11 @@
 // the levels and messages they hold.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
+
 #include <cstddef>
 #include <cstdint>
 
-// The composite under the settings that holds the UI-state values.
-constexpr int32_t kUIStateCompositeKey = 283;
 // A UI-state key is this base plus a 16-bit id.
 constexpr int32_t kUIStateKeyBase = 0x40000000;
 constexpr int32_t UIStateKey(uint16_t id) { return kUIStateKeyBase + id; }

@@ -2,6 +2,7 @@
 // manual-duplex instructions.
 #include "ui/pages/module/built_in_module.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
 #include "engine/core/peripheral.h"
 #include "engine/devices/device.h"
@@ -17,10 +18,6 @@
 namespace {
 
 constexpr int16_t kDocumentPageCount = 4;
-// Where the Finishing page finds its item of the configuration: attribute 98 of the
-// configuration's attributes, its child 101.
-constexpr int32_t kFinishingGroupKey = 98;
-constexpr int32_t kFinishingItemKey = 101;
 
 constexpr GControlEntry kDuplexInstructionsControls[] = {
     {kTakeSheetsPictureId, -1}, {kLoadTrayPictureId, -1}, {kPressKeyPictureId, -1}, {IDOK, -1}, {0, 0}};
@@ -34,8 +31,8 @@ int16_t PageCount(uint32_t sheetKind) {
 GAttribute* FindFinishingItem(const GUIData& data) {
   auto* tree = DynCast<GPeripheral>(data.configuration);
   MPersistentObject* attributes = tree != nullptr ? static_cast<MPersistentObject*>(tree->GetConfiguration()) : nullptr;
-  MPersistentObject* group = attributes != nullptr ? attributes->FindByKey(kFinishingGroupKey) : nullptr;
-  return group != nullptr ? DynCast<GAttribute>(group->FindByKey(kFinishingItemKey)) : nullptr;
+  MPersistentObject* group = attributes != nullptr ? attributes->FindByKey(keys::printer::kFinishingGroup) : nullptr;
+  return group != nullptr ? DynCast<GAttribute>(group->FindByKey(keys::printer::kFinishingItem)) : nullptr;
 }
 
 // Takes one reference of the resource module, named by the driver object's resource file.

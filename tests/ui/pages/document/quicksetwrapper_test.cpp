@@ -52,7 +52,7 @@ class QuickSetBoxTest : public PaperTest {
     ClosePages();
     context_.reset();
     // The next context brings its own UI state.
-    deviceutil::DeleteUnheld(data_.settings->RemoveDescendantByKey(kUIStateCompositeKey));
+    deviceutil::DeleteUnheld(data_.settings->RemoveDescendantByKey(keys::settings::kSetAside));
     context_ = std::make_unique<GUIContext>(&data_);
     int loaded = 0;
     GAttributeComposite* pool = context_->GetQuicksetPool(&loaded);
