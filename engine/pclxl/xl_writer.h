@@ -24,9 +24,6 @@ class GXLSink {
   [[nodiscard]] virtual GStatus Write(const uint8_t* data, int32_t length) = 0;
 };
 
-// No stream could be made for the writer (memory ran out); the same code as the PCL 5e writer's.
-constexpr GStatus kStatusXLNoStream = 1320;
-
 // The byte that opens a pass-through frame: the frame is this tag, the data length as a 16-bit
 // little-endian value, and the data.
 constexpr uint8_t kXLPassThroughTag = 0xBA;

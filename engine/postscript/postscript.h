@@ -31,11 +31,6 @@ constexpr int32_t kPsSpaceIdle = 0;
 constexpr int32_t kPsSpaceDriver = 1;
 constexpr int32_t kPsSpacePassThrough = 2;
 
-// Statuses of the raster output: memory for an image's rows ran out; an image whose data gives
-// no rows (LZW data that does not expand, rows the bitmap cannot give), which is not drawn.
-constexpr GStatus kStatusPsNoMemory = 3;
-constexpr GStatus kStatusPsImageUnreadable = 606;
-
 // Pattern kinds: the pattern a brush or a pen paints with.
 constexpr int32_t kPsBrushPattern = 1;
 constexpr int32_t kPsPenPattern = 2;
