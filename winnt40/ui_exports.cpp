@@ -8,7 +8,7 @@
 #include "os/win32/basics.h"
 #include "os/win32/modules.h"
 #include "os/win32/print_ui.h"
-#include "ui/core/uiinstance.h"
+#include "ui/core/ui_instance.h"
 #include "winnt40/document_event_table.h"
 #include "winnt40/keep_alive.h"
 #include "winnt40/ui_exports.h"

@@ -7,9 +7,9 @@
 #include "os/win32/modules.h"
 #include "os/win32/runtime_locale.h"
 #include "os/win32/system_info.h"
-#include "ui/core/nraprovider.h"
-#include "ui/core/osfactui.h"
-#include "ui/core/usernewhandler.h"
+#include "ui/core/network_registry_agent_provider.h"
+#include "ui/core/os_factory_ui.h"
+#include "ui/core/user_new_handler.h"
 #include "winnt40/document_event_table.h"
 #include "winnt40/keep_alive.h"
 

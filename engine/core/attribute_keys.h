@@ -219,8 +219,8 @@ constexpr int32_t kStyle = 388;  // bit 0 bold, 1 italic, 2 underline, 3 strike-
 constexpr int32_t kUnedited = 389;  // always 0
 constexpr int32_t kSize = 390;   // points
 constexpr int32_t kWidth = 392;
-constexpr int32_t kFirstPosition = 393;
-constexpr int32_t kSecondPosition = 394;
+constexpr int32_t kAngleMode = 393;    // 0 across, 1 up the diagonal, 2 upright, 3 down the diagonal, 4 kCustomAngle
+constexpr int32_t kCustomAngle = 394;  // degrees
 constexpr int32_t kOrientation = 396;
 constexpr int32_t kAngle = 397;
 constexpr int32_t kRed = 398;
@@ -262,7 +262,13 @@ constexpr int32_t kOrientations = 205;
 constexpr int32_t kPaperHandlingDevices = 90;
 constexpr int32_t kPdlTrayMap = 85;  // tray id -> the language's source code
 constexpr int32_t kPjlBinMap = 93;
-constexpr int32_t kCapabilitySets = 112;  // keys::capabilities
+constexpr int32_t kCapabilitySets = 112;
+// Inside 112: the capability set whose bit 0 lets TrueType go as bitmaps together with the layout
+// options (pages per sheet, scaling, booklet).
+constexpr int32_t kPageCapabilities = 135;
+// The configuration's finishing group and, inside it, the item the Finishing page reads.
+constexpr int32_t kFinishingGroup = 98;
+constexpr int32_t kFinishingItem = 101;
 constexpr int32_t kDuplexPaperIds = 188;
 constexpr int32_t kMediaPool = 189;
 constexpr int32_t kMedia = 190;  // a medium of a pool
@@ -414,6 +420,12 @@ constexpr int32_t kChosenSource = 931;  // the PJL writer's temperature selector
 constexpr int32_t kLimitTray = 977;
 constexpr int32_t kBookletMaker = 982;
 constexpr int32_t kFactoryFollowsDefaults = 1003;
+// With kQuickSetOutputSwitch, the output unit the Quick Sets compute the output bin (248) from.
+constexpr int32_t kQuickSetOutputUnit = 1004;
+// 1: "Print Images Lighter" needs a screen frequency in the resolution (keys::resolution).
+constexpr int32_t kLighterNeedsScreen = 953;
+// The configuration's held-jobs value (keys::discovery::kHeldJobs), copied while job storage is on.
+constexpr int32_t kHeldJobsCopy = 441;
 // Inside the printer options (item 365).
 constexpr int32_t kAutoConfiguration = 313;
 constexpr int32_t kJobStorage = 239;
@@ -449,6 +461,10 @@ constexpr int32_t kIdentifier = 989;
 constexpr int32_t kIndex = 995;        // 0-3; a lone element of index 100 stands for an empty list
 constexpr int32_t kSettingsList = 997;
 constexpr int32_t kSettingsText = 998;
+// Texts of an installed extension that the About box lists beside its name and identifier.
+constexpr int32_t kVersion = 990;
+constexpr int32_t kSupport = 993;
+constexpr int32_t kNote = 994;
 constexpr int16_t kEmptyListIndex = 100;
 }  // namespace extension
 

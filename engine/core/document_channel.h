@@ -7,9 +7,6 @@ class GOutputChannel;
 class GPdlDevice;
 class GPlatformDevice;
 
-// The status a stage answers when no open channel can be had for a document.
-constexpr unsigned kStatusNoChannel = 601;
-
 typedef GPlatformDevice* (*GDeviceResolver)(GPdlDevice* device);
 // The device layer tells how its PDL devices are seen by the OS services; until it does, a
 // document's device is passed on as no device.

@@ -46,10 +46,6 @@ typedef int (*GDeviceEnumCallback)(MPersistentObject* item, GResourceMapping* ma
 constexpr int kEnumMatched = 1;
 constexpr int kEnumNoMatch = -1;
 
-// UpdateFromProviders without a provider that updates the configuration, or without printer
-// attributes to update.
-constexpr GStatus kStatusNoProvider = 603;
-
 // Answers of CheckMedia.
 constexpr int kMediaSupported = 1;
 constexpr int kMediaUnsupported = 2;

@@ -461,7 +461,7 @@ void GPdlDevice::AbortJob(GStatus code) {
 }
 
 GStatus GPdlDevice::SendCommand(GCommand* command) {
-  if (!command) return kStatusNoDocumentPending;
+  if (!command) return kStatusJobFailed;
   GCountedHandle held(command);
   // Every command first lets the held raw bytes out ahead of it, except an abort: the job is
   // given up, and its bytes with it.
@@ -474,14 +474,14 @@ GStatus GPdlDevice::SendCommand(GCommand* command) {
   if (status != 0) return status;
   GPeripheral* tree = GetPeripheralTree();
   if (!tree) {
-    AbortJob(kStatusNoDocumentPending);
-    return kStatusNoDocumentPending;
+    AbortJob(kStatusJobFailed);
+    return kStatusJobFailed;
   }
   treeUsed_ = 1;
   GCountedHandle answer(tree->ProcessCommand(command));
   const GErrorCommand* error = FirstError(answer.Get());
   if (!error) return 0;
-  status = error->GetCode() ? error->GetCode() : kStatusNoDocumentPending;
+  status = error->GetCode() ? error->GetCode() : kStatusJobFailed;
   AbortJob(status);
   return status;
 }
@@ -489,7 +489,7 @@ GStatus GPdlDevice::SendCommand(GCommand* command) {
 GStatus GPdlDevice::SendDocumentStart() {
   if (!documentPending_) {
     jobState_ = kJobFailed;
-    return kStatusNoDocumentPending;
+    return kStatusJobFailed;
   }
   GPeripheral* tree = GetPeripheralTree();
   if (treeUsed_ && tree) tree->Reset();

@@ -44,12 +44,6 @@ constexpr int32_t kJobIdle = 2;
 constexpr int32_t kJobFailed = 3;
 constexpr int32_t kJobInDocument = 4;
 
-// SendDocumentStart with no document start pending.
-constexpr GStatus kStatusNoDocumentPending = 403;
-// FlushFonts: the device holds no downloaded-font database (between a reset of its job state
-// and the next Invalidate).
-constexpr GStatus kStatusNoFontDatabase = 404;
-
 // Application flags the set-up reads.
 constexpr uint32_t kAppFlagAlwaysBand = 0x200000;
 constexpr uint32_t kAppFlagBandWhenNeeded = 0x400000;

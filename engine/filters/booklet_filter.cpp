@@ -303,7 +303,7 @@ GStatus GBookletFilter::Finish(GCommand* closing) {
   documentStart_.Reset();
   if (const GErrorCommand* error = DynCast<GErrorCommand>(imposed.Get())) {
     // The document ends with the inner filter's error, and nothing of it is kept.
-    const GStatus code = error->GetCode() != kStatusOk ? error->GetCode() : kStatusSpoolFileError;
+    const GStatus code = error->GetCode() != kStatusOk ? error->GetCode() : kStatusDiskFull;
     CleanUp();
     return code;
   }

@@ -116,7 +116,7 @@ GCountedHandle GSpoolingFilter::ExecuteCommand(GCountedHandle& handle) {
       page->AppendHandle(handle);
       if (page->GetError() != 0) {
         CleanUp();
-        return GCountedHandle(new GErrorCommand(kStatusSpoolFileError, command, 0));
+        return GCountedHandle(new GErrorCommand(kStatusDiskFull, command, 0));
       }
     }
   } else {
@@ -285,7 +285,7 @@ GStatus GSpoolingFilter::SpoolPageStart(GPageStart& command, uint32_t number) {
   if (PageFileError() == 0) page->AppendHandle(GCountedHandle(new GNullCommand(0)));
   if (PageFileError() == 0) return kStatusOk;
   CleanUp();
-  return kStatusSpoolFileError;
+  return kStatusDiskFull;
 }
 
 GStatus GSpoolingFilter::SpoolPageEnd(GPageEnd& command) {
@@ -298,7 +298,7 @@ GStatus GSpoolingFilter::SpoolPageEnd(GPageEnd& command) {
   ListSpooledPage(page);
   if (file->GetError() != 0) {
     CleanUp();
-    return kStatusSpoolFileError;
+    return kStatusDiskFull;
   }
   currentPage_.Reset();
   GFontDatabase* database = device_ ? device_->GetFontDatabase() : nullptr;
@@ -306,7 +306,7 @@ GStatus GSpoolingFilter::SpoolPageEnd(GPageEnd& command) {
   if (!database) return kStatusOk;
   if (NarrowToWide(fontFilePath_.c_str(), fontFile) && database->SaveToFile(fontFile)) return kStatusOk;
   CleanUp();
-  return kStatusSpoolFileError;
+  return kStatusDiskFull;
 }
 
 void GSpoolingFilter::CleanUp() {

@@ -30,9 +30,6 @@
 class GCommandCompositeOnDisk;
 class GPdlDevice;
 
-// A spool file that could not be made, written or closed, or fonts that could not be saved.
-constexpr GStatus kStatusSpoolFileError = 2;
-
 class GSpoolingFilter : public GPeripheral {
  public:
   // Cleans up and removes its spool folder when nothing is left in it.

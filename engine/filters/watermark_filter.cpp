@@ -196,8 +196,8 @@ int GWatermarkFilter::ReadDescription(const MPersistentObject* settings) {
   d.strikeOut = (style >> 3) & 1;
   d.width = ReadValue(settings, keys::watermark::kWidth, 0);
   d.size = static_cast<int16_t>(ReadValue(settings, keys::watermark::kSize, 0));
-  d.positionValues[0] = ReadValue(settings, keys::watermark::kFirstPosition, 0);
-  d.positionValues[1] = ReadValue(settings, keys::watermark::kSecondPosition, 0);
+  d.positionValues[0] = ReadValue(settings, keys::watermark::kAngleMode, 0);
+  d.positionValues[1] = ReadValue(settings, keys::watermark::kCustomAngle, 0);
   d.orientationChoice = ReadValue(settings, keys::watermark::kOrientation, 0);
   d.angle = ReadValue(settings, keys::watermark::kAngle, 0);
   uint16_t red = static_cast<uint16_t>(ReadValue(settings, keys::watermark::kRed, 0));

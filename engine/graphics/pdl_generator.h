@@ -29,10 +29,6 @@ int PageOrientationCode(int32_t degrees);
 constexpr uint32_t kFontMemoryUnit = 10485;
 constexpr uint32_t kDefaultPrinterMemory = 1048576;
 
-// The status of a document start whose configuration has no usable dither matrix for the
-// job's resolution: dithering with none would divide by a zero matrix width.
-constexpr GStatus kStatusNoDitherMatrix = 602;
-
 class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
  public:
   TRV_DECLARE_ABSTRACT(GPdlGenerator);

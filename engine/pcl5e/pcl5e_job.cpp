@@ -47,7 +47,7 @@ int32_t decipoints(int32_t dots, int32_t resolution) { return resolution ? dots 
 GStatus GPcl5e::StartDocument(GDocumentStart* command) {
   GStatus status = GPdlGenerator::StartDocument(command);
   if (status != kStatusOk) return status;
-  if (!writer_.HasStream()) return kStatusPclNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   GState* document = GetStateFor(keys::peripheral::kDocumentState);
 
   resolutionX_ = kDefaultResolution;
@@ -116,7 +116,7 @@ GMedia* GPcl5e::FindPageMedia(GState* page) {
 GStatus GPcl5e::StartPage(GPageStart* command) {
   GStatus status = GPdlGenerator::StartPage(command);
   if (status != kStatusOk) return status;
-  if (!writer_.HasStream()) return kStatusPclNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   if (GOutputChannel* channel = GetOutputChannel()) {
     if (pageCounter_ != 0 && (status = channel->EndJob()) != kStatusOk) return status;
     if ((status = channel->StartJob()) != kStatusOk) return status;
@@ -414,7 +414,7 @@ void GPcl5e::ApplyCustomPaperOffsets(const GMedia& media) {
 }
 
 GStatus GPcl5e::EndPage(GPageEnd*) {
-  if (!writer_.HasStream()) return kStatusPclNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   LeaveGL2(0);
   EnterDocument();
   int32_t copies = NumberSettingOr(GetStateFor(keys::peripheral::kPageState), keys::page::kCopies, 1);
@@ -427,7 +427,7 @@ GStatus GPcl5e::EndPage(GPageEnd*) {
 }
 
 GStatus GPcl5e::EndDocument(GDocumentEnd*) {
-  if (!writer_.HasStream()) return kStatusPclNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   writer_.Fail(WriteRawJobStrings());
   EnterIdle();
   SetDocumentStarted(0);
@@ -446,7 +446,7 @@ GStatus GPcl5e::EndDocument(GDocumentEnd*) {
 }
 
 GStatus GPcl5e::EndManualDuplexFirstHalf(GManualDuplexFirstHalf*) {
-  if (!writer_.HasStream()) return kStatusPclNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   const uint8_t zeros[kManualDuplexPadding] = {};
   writer_.Raw(zeros, kManualDuplexPadding);
   writer_.Flush();

@@ -51,7 +51,7 @@ const GDitherMatrix* GPcl5e::GetDitherMatrix() {
 }
 
 GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
-  if (!writer_.HasStream()) return kStatusPclNoStream;
+  if (!writer_.HasStream()) return kStatusNoStream;
   if (isEmpty(request.destination) || request.bitmap.IsNull()) return TakeWriteError();
   GBitmap bitmap = request.bitmap.IsCompressed() ? expandLzw(request.bitmap) : request.bitmap;
   const uint8_t depth = bitmap.GetBitsPerPixel();

@@ -50,7 +50,7 @@ void GPclWriter::RestoreState(GStatus error, bool writingEnabled) {
 
 bool GPclWriter::Ready() {
   if (stream_) return true;
-  Fail(kStatusPclNoStream);
+  Fail(kStatusNoStream);
   return false;
 }
 

@@ -46,9 +46,6 @@ class GPclSink {
   [[nodiscard]] virtual GStatus Write(const uint8_t* data, int32_t length) = 0;
 };
 
-// No stream could be made for the writer (memory ran out).
-constexpr GStatus kStatusPclNoStream = 1320;
-
 class GPclWriter : private PdlFlushCallback {
  public:
   // The sink may be null: the bytes are then dropped.
@@ -57,7 +54,7 @@ class GPclWriter : private PdlFlushCallback {
   GPclWriter& operator=(const GPclWriter&) = delete;
   ~GPclWriter() override;
 
-  // Whether the stream exists; without it every write fails with kStatusPclNoStream.
+  // Whether the stream exists; without it every write fails with kStatusNoStream.
   bool HasStream() const { return stream_ != nullptr; }
   // The interpreter's variables A to H keep their values from one template to the next.
   GPclFormatter& Formatter() { return formatter_; }

@@ -81,7 +81,7 @@ void GTamsel::ReadDocumentSettings(GState* document) {
 GStatus GTamsel::StartDocument(GDocumentStart* command) {
   GStatus status = GPdlGenerator::StartDocument(command);
   if (status != kStatusOk) return status;
-  if (!Stream()) return kStatusXLNoStream;
+  if (!Stream()) return kStatusNoStream;
   GState* document = GetStateFor(keys::peripheral::kDocumentState);
   WriteStreamHeader(0);
   ReadDocumentSettings(document);
@@ -112,7 +112,7 @@ GStatus GTamsel::FlushWriter() {
 GStatus GTamsel::StartPage(GPageStart* command) {
   GStatus status = GPdlGenerator::StartPage(command);
   if (status != kStatusOk) return status;
-  if (!Stream()) return kStatusXLNoStream;
+  if (!Stream()) return kStatusNoStream;
   if (GOutputChannel* channel = GetOutputChannel()) {
     if ((status = channel->StartJob()) != kStatusOk) return status;
   }
@@ -194,7 +194,7 @@ void GTamsel::WriteHalftoneMethod() {
 }
 
 GStatus GTamsel::EndPage(GPageEnd*) {
-  if (!Stream()) return kStatusXLNoStream;
+  if (!Stream()) return kStatusNoStream;
   EnterDocument();
   int32_t copies = 1;
   if (!NumberSetting(GetStateFor(keys::peripheral::kPageState), keys::page::kCopies, &copies)) copies = 1;
@@ -207,7 +207,7 @@ GStatus GTamsel::EndPage(GPageEnd*) {
 }
 
 GStatus GTamsel::EndDocument(GDocumentEnd*) {
-  if (!Stream()) return kStatusXLNoStream;
+  if (!Stream()) return kStatusNoStream;
   const GStatus written = WriteRawJobStrings();
   EnterIdle();
   XLCloseDataSource(Stream());
@@ -242,7 +242,7 @@ GStatus GTamsel::AbortJob(GJobAbort* command) {
 }
 
 GStatus GTamsel::EndManualDuplexFirstHalf(GManualDuplexFirstHalf*) {
-  if (!Stream()) return kStatusXLNoStream;
+  if (!Stream()) return kStatusNoStream;
   uint8_t text[kDuplexBreakText];
   std::fill(std::begin(text), std::end(text), uint8_t('H'));
   writer_.Comment(text, kDuplexBreakText);

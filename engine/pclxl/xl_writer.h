@@ -24,13 +24,7 @@ class GXLSink {
   [[nodiscard]] virtual GStatus Write(const uint8_t* data, int32_t length) = 0;
 };
 
-// No stream could be made for the writer (memory ran out); the same code as the PCL 5e writer's.
-constexpr GStatus kStatusXLNoStream = 1320;
-// The raster pipeline gave fewer rows than an image announced: the rest went out white.
-constexpr GStatus kStatusXLImageIncomplete = 1321;
 
-
-class GXLWriter : private XLFlushCallback {
  public:
   // The sink may be null: the bytes are then dropped.
   explicit GXLWriter(GXLSink* sink);

@@ -38,11 +38,6 @@ constexpr int32_t kPsSpaceIdle = 0;
 constexpr int32_t kPsSpaceDriver = 1;
 constexpr int32_t kPsSpacePassThrough = 2;
 
-// Statuses of the raster output: memory for an image's rows ran out; an image whose data gives
-// no rows (LZW data that does not expand, rows the bitmap cannot give), which is not drawn.
-constexpr GStatus kStatusPsNoMemory = 3;
-constexpr GStatus kStatusPsImageUnreadable = 606;
-
 // Pattern kinds: the pattern a brush or a pen paints with.
 constexpr int32_t kPsBrushPattern = 1;
 constexpr int32_t kPsPenPattern = 2;
@@ -58,10 +53,6 @@ struct PsImageRequest {
   int32_t transparent = 0;  // a pattern's background is left unpainted
   int32_t patternKind = 0;  // kPsBrushPattern or kPsPenPattern; carried, not written
 };
-
-// Text that cannot be printed: no encoding of the resident font takes it, no code is left for
-// it in the downloaded fonts, or its font can be sent in no way this generator knows.
-constexpr GStatus kStatusPsTextUnprintable = 607;
 
 // The header download of the pass-through escape: the standard procset goes out again.
 constexpr int32_t kPsPassThroughHeaderKind = 19;

@@ -218,7 +218,7 @@ GStatus GPostScript::WriteImage(const PsImageRequest& request, bool* written) {
   const int32_t compression = runLength ? kPsRunLengthRows : kPsRawRows;
   GRasterEncoder* encoder = runLength ? static_cast<GRasterEncoder*>(new (std::nothrow) GPackBitsRowEncoder(1, 0))
                                       : static_cast<GRasterEncoder*>(new (std::nothrow) GRawRowEncoder(1, 0));
-  if (!encoder) return kStatusPsNoMemory;
+  if (!encoder) return kStatusNoMemory;
   GRect placed = request.destination;
   GRasterPipelineRequest pipe;
   pipe.source = request.source;

@@ -12,11 +12,6 @@
 #include <cstdint>
 #include <memory>
 
-// Statuses of the writer's operations.
-constexpr GStatus kPslibBadProcSet = 4;     // a procset index beyond the table
-constexpr GStatus kPslibNoSink = 5;         // no sink: the buffer cannot be emptied
-constexpr GStatus kPslibFormatFailed = 6;   // a number could not be formatted
-
 constexpr int32_t kPslibBufferSize = 8192;
 constexpr uint16_t kPslibDefaultScreenFrequency = 1060;  // tenths of a line per inch
 constexpr uint16_t kPslibDefaultScreenAngle = 450;       // tenths of a degree

@@ -14,10 +14,6 @@ constexpr uint32_t kChannelOpen = 1;
 constexpr uint32_t kChannelInJob = 2;
 constexpr uint32_t kChannelAborted = 3;
 
-// Channel statuses besides success.
-constexpr GStatus kChannelWrongState = 1;
-constexpr GStatus kChannelWriteFailed = 5;
-
 class GOutputChannel {
  public:
   explicit GOutputChannel(const RWWString& name);

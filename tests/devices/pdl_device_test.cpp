@@ -132,7 +132,7 @@ TEST(PdlDevice, ADocumentWithoutPagesSendsNothing) {
   device.StartDocument();
   EXPECT_EQ(device.FinishDocument(), 0);
   EXPECT_TRUE(stage->seen.empty());
-  EXPECT_EQ(device.SendDocumentStart(), kStatusNoDocumentPending);
+  EXPECT_EQ(device.SendDocumentStart(), kStatusJobFailed);
   EXPECT_EQ(device.GetJobState(), kJobFailed);
 }
 

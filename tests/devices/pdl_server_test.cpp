@@ -73,7 +73,7 @@ TEST_F(ServerTest, AReusedDeviceStartsItsNextJobClean) {
   EXPECT_EQ(device->GetFirstPageWord(), 0);
   EXPECT_EQ(device->GetFirstError(), 0);
   // Nothing is pending after the rebinding, so a document start is refused.
-  EXPECT_EQ(device->SendDocumentStart(), kStatusNoDocumentPending);
+  EXPECT_EQ(device->SendDocumentStart(), kStatusJobFailed);
   server_->ReleaseDevice(secondId);
 }
 

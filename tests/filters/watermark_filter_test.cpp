@@ -70,8 +70,8 @@ GAttributeComposite* WatermarkSettings(const Choice& c) {
   item->AddChild(new GValueAttribute(c.style, keys::watermark::kStyle));
   item->AddChild(new GValueAttribute(c.size, keys::watermark::kSize));
   item->AddChild(new GValueAttribute(-5, keys::watermark::kWidth));
-  item->AddChild(new GValueAttribute(11, keys::watermark::kFirstPosition));
-  item->AddChild(new GValueAttribute(12, keys::watermark::kSecondPosition));
+  item->AddChild(new GValueAttribute(11, keys::watermark::kAngleMode));
+  item->AddChild(new GValueAttribute(12, keys::watermark::kCustomAngle));
   item->AddChild(new GValueAttribute(4, keys::watermark::kOrientation));
   item->AddChild(new GValueAttribute(30, keys::watermark::kAngle));
   item->AddChild(new GValueAttribute(c.rgb[0], keys::watermark::kRed));

@@ -12,8 +12,8 @@
 #include "os/win32k/utf.h"
 #include "tools/lib/corvane9100.h"
 #include "tools/lib/scratch_dir.h"
-#include "ui/core/osfactui.h"
-#include "ui/core/uidriverinstance.h"
+#include "ui/core/os_factory_ui.h"
+#include "ui/core/ui_driver_instance.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // libFuzzer target: any byte string read as a font cartridge, and each PFM it holds read for
 // import. Every PFM range lies inside the bytes, and the walk always ends.
-#include "ui/core/fontfile.h"
+#include "ui/core/font_file.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // libFuzzer target: any byte string read as a PFM for import. The reader answers a font or a
 // refusal and never reads outside the bytes; an accepted font's record is built as well.
-#include "ui/core/fontfile.h"
+#include "ui/core/font_file.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,7 +2,7 @@
 // counting and filling the tab pages, the constraints in their order, resources that do not
 // load, the resources living until UI_DESTROY after a sheet, the manual-duplex instructions
 // drawn and owned as they should be, and discovery's configuration copied into the settings.
-#include "ui/pages/module/builtinmodule.h"
+#include "ui/pages/module/built_in_module.h"
 
 #include "engine/core/attribute_keys.h"
 #include "engine/core/bin.h"
@@ -14,12 +14,12 @@
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
 #include "tests/ui/modulefixture.h"
-#include "ui/pages/constraints/layoutconstraints.h"
-#include "ui/pages/constraints/paperconstraints.h"
-#include "ui/pages/framework/propertypage.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uiresources.h"
-#include "ui/pages/module/duplexinstructions.h"
+#include "ui/pages/constraints/layout_constraints.h"
+#include "ui/pages/constraints/paper_constraints.h"
+#include "ui/pages/framework/property_page.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_resources.h"
+#include "ui/pages/module/duplex_instructions.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,6 +1,6 @@
 // Display strings as users see them: the string resource of the named module or of the UI
 // library's own, and the string's own text when the module or the string is missing.
-#include "ui/core/displaystringloader.h"
+#include "ui/core/display_string_loader.h"
 
 #include "os/win32/modules.h"
 #include "tests/support/temp_dir.h"

@@ -6,9 +6,9 @@
 #include "os/win32/user.h"
 #include "tests/ui/fontfilebuilder.h"
 #include "tests/ui/fontstoragefixture.h"
-#include "ui/core/fontfile.h"
-#include "ui/core/fontfilescanner.h"
-#include "ui/core/fontstoragelist.h"
+#include "ui/core/font_file.h"
+#include "ui/core/font_file_scanner.h"
+#include "ui/core/font_storage_list.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "engine/services/identity.h"
 #include "tests/ui/fontfilebuilder.h"
 #include "tests/ui/instancefixture.h"
-#include "ui/core/fontfile.h"
-#include "ui/core/uidriverinstance.h"
+#include "ui/core/font_file.h"
+#include "ui/core/ui_driver_instance.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/core/mass_storage_font_list.h"
 #include "engine/core/mass_storage_fonts.h"
 #include "tests/ui/fontstoragefixture.h"
-#include "ui/core/fontstoragelist.h"
+#include "ui/core/font_storage_list.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "os/win32/winspool.h"
 #include "os/win32k/utf.h"
 #include "tests/support/temp_dir.h"
-#include "ui/core/osfactui.h"
+#include "ui/core/os_factory_ui.h"
 
 #include <gtest/gtest.h>
 #include <string>

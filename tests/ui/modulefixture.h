@@ -11,8 +11,8 @@
 #include "os/win32/modules.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/instancefixture.h"
-#include "ui/core/uidriverinstance.h"
-#include "ui/core/uimoduleinterface.h"
+#include "ui/core/ui_driver_instance.h"
+#include "ui/core/ui_module_interface.h"
 
 #include <deque>
 #include <map>

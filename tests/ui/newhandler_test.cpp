@@ -1,6 +1,6 @@
 // The UI library's new handler: the reserve it keeps, the driver server's services on the
 // first exhaustion, error 101 once the reserve is spent, and the handler it displaced.
-#include "ui/core/usernewhandler.h"
+#include "ui/core/user_new_handler.h"
 
 #include <gtest/gtest.h>
 #include <new>

@@ -1,6 +1,6 @@
 // The platform kinds of the UI library: the version record's platform and major version, the
 // product options in any letter case, the 552-byte retry and the old version call.
-#include "ui/core/platformversion.h"
+#include "ui/core/platform_version.h"
 
 #include "os/win32/registry.h"
 #include "os/win32/system_info.h"

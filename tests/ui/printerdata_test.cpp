@@ -9,7 +9,7 @@
 #include "os/win32k/utf.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/userdevice.h"
-#include "ui/core/osfactui.h"
+#include "ui/core/os_factory_ui.h"
 #include "winnt/os_factory_nt.h"
 
 #include <gtest/gtest.h>

@@ -11,8 +11,8 @@
 #include "os/win32/system_info.h"
 #include "os/win32k/utf.h"
 #include "tests/ui/modulefixture.h"
-#include "ui/core/cpsosui.h"
-#include "ui/core/platformversion.h"
+#include "ui/core/common_property_sheet_ui.h"
+#include "ui/core/platform_version.h"
 
 #include <filesystem>
 #include <functional>

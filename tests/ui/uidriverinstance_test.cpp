@@ -12,8 +12,8 @@
 #include "os/win32/modules.h"
 #include "tests/ui/instancefixture.h"
 #include "tests/ui/modulefixture.h"
-#include "ui/core/uidriverinstance.h"
-#include "ui/core/uimodule.h"
+#include "ui/core/ui_driver_instance.h"
+#include "ui/core/ui_module.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "engine/services/os_version.h"
 #include "engine/services/provider.h"
 #include "tests/ui/modulefixture.h"
-#include "ui/core/cpsosui.h"
+#include "ui/core/common_property_sheet_ui.h"
 
 #include <cstddef>
 #include <cstring>

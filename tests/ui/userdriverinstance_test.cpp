@@ -16,11 +16,11 @@
 #include "os/win32/modules.h"
 #include "os/win32k/eng_code_page.h"
 #include "tests/ui/instancefixture.h"
-#include "ui/core/devmodeswitch.h"
-#include "ui/core/devmodetail.h"
-#include "ui/core/printerforms.h"
-#include "ui/core/uidriverinstance.h"
-#include "ui/core/userdriverinstance.h"
+#include "ui/core/devmode_switch.h"
+#include "ui/core/devmode_tail.h"
+#include "ui/core/printer_forms.h"
+#include "ui/core/ui_driver_instance.h"
+#include "ui/core/user_driver_instance.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "os/win32/basics.h"
 #include "tests/winnt40/attach_fixture.h"
 #include "tests/winnt40/ui_doubles.h"
-#include "ui/core/osfactui.h"
+#include "ui/core/os_factory_ui.h"
 #include "winnt40/document_event_table.h"
 #include "winnt40/ui_process.h"
 

@@ -10,8 +10,8 @@
 #include "os/win32k/utf.h"
 #include "tests/support/temp_dir.h"
 #include "tests/winnt40/attach_fixture.h"
-#include "ui/core/osfactui.h"
-#include "ui/core/uidriverinstance.h"
+#include "ui/core/os_factory_ui.h"
+#include "ui/core/ui_driver_instance.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -5,9 +5,9 @@
 #include "os/win32/system_info.h"
 #include "tests/winnt40/attach_fixture.h"
 #include "tests/winnt40/module_events.h"
-#include "ui/core/nraprovider.h"
-#include "ui/core/osfactui.h"
-#include "ui/core/usernewhandler.h"
+#include "ui/core/network_registry_agent_provider.h"
+#include "ui/core/os_factory_ui.h"
+#include "ui/core/user_new_handler.h"
 #include "winnt40/ui_process.h"
 
 #include <gtest/gtest.h>

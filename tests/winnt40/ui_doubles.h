@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/services/identity.h"
-#include "ui/core/uiinstance.h"
+#include "ui/core/ui_instance.h"
 #include "winnt40/ui_server.h"
 
 #include <map>

@@ -11,6 +11,7 @@
 // builds with the host's operator new, and an inline destructor compiled here may free one.
 // operator delete therefore frees only the runtime heap's own blocks and hands any other back
 // to the host's operator delete.  Alignments beyond the heap's 16 bytes come from the host.
+#include "engine/core/status.h"
 #include "winnt/ddi_error.h"
 #include "winnt/kernel_heap.h"
 #include "winnt/kernel_new.h"
@@ -21,8 +22,6 @@
 #include <new>
 
 namespace {
-
-constexpr uint32_t kStatusOutOfMemory = 101;
 
 typedef void (*HostDelete)(void*);
 typedef void (*HostAlignedDelete)(void*, std::align_val_t);

@@ -8,7 +8,7 @@
 #include "os/win32/modules.h"
 #include "os/win32/user.h"
 #include "os/win32/winspool.h"
-#include "ui/core/uimoduleinterface.h"
+#include "ui/core/ui_module_interface.h"
 
 #include <cstdint>
 #include <string>

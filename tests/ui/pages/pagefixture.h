@@ -6,7 +6,7 @@
 #include "os/win32/modules.h"
 #include "tests/ui/pages/framework/contextfixture.h"
 #include "tests/win32/window_fixture.h"
-#include "ui/pages/framework/uiresources.h"
+#include "ui/pages/framework/ui_resources.h"
 
 #include <memory>
 #include <string>

@@ -8,7 +8,8 @@
 // Setting 291 within the capability range 199 (minimum, maximum, step, default).
 class GCopiesFeature : public GRangeSettingFeature {
  public:
-  explicit GCopiesFeature(GUIContext* context) : GRangeSettingFeature(context, kCopiesKey, kCopiesRangeKey) {}
+  explicit GCopiesFeature(GUIContext* context)
+      : GRangeSettingFeature(context, keys::job::kCopies, keys::printer::kMaxCopies) {}
 };
 
 // Control list positions: the edit, the up-down control, "Copy", "Copies".

@@ -1,11 +1,11 @@
 // The orientation feature and its radio buttons.
 #include "ui/pages/document/orientation.h"
 
-#include "ui/pages/framework/uicontext.h"
+#include "engine/core/attribute_keys.h"
+#include "ui/pages/framework/ui_context.h"
 
 namespace {
 
-constexpr int32_t kPaperSizeKey = 260;
 constexpr int16_t kDuplexFirstEdge = 1;
 constexpr int16_t kDuplexSecondEdge = 2;
 
@@ -20,15 +20,15 @@ bool IsUpright(int32_t angle) { return angle == kPortrait || angle == kRotatedPo
 void GOrientationFeature::FlipDuplexMode() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
   int16_t mode = 0;
-  if (!settings.GetValue(kDuplexKey, &mode)) return;
-  if (mode == kDuplexFirstEdge) settings.SetValue(kDuplexKey, kDuplexSecondEdge);
-  if (mode == kDuplexSecondEdge) settings.SetValue(kDuplexKey, kDuplexFirstEdge);
+  if (!settings.GetValue(keys::document::kDuplex, &mode)) return;
+  if (mode == kDuplexFirstEdge) settings.SetValue(keys::document::kDuplex, kDuplexSecondEdge);
+  if (mode == kDuplexSecondEdge) settings.SetValue(keys::document::kDuplex, kDuplexFirstEdge);
 }
 
 int GOrientationFeature::IsAvailableAt(int32_t angle) {
   GUIContext* context = GetContext();
   int16_t paper = 0;
-  context->GetSettingsCursor().GetValue(kPaperSizeKey, &paper);
+  context->GetSettingsCursor().GetValue(keys::document::kPaperCode, &paper);
   uint16_t resolution = uint16_t(context->GetDefaultResolution());
   return context->GetCapabilitiesCursor().FindMedia(paper, angle, resolution) != nullptr ? 1 : 0;
 }

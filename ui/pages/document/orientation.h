@@ -12,7 +12,7 @@ constexpr int16_t kRotatedLandscape = 270;
 
 class GOrientationFeature : public GSettingFeature {
  public:
-  explicit GOrientationFeature(GUIContext* context) : GSettingFeature(context, kOrientationKey) {}
+  explicit GOrientationFeature(GUIContext* context) : GSettingFeature(context, keys::document::kOrientation) {}
 
   // The printer's binding edge of a duplex job swaps with the page's class: 1 and 2 trade
   // places, other modes stay.

@@ -1,17 +1,18 @@
 // The preview's feature, the settings it captures, its clicks and its cursor.  The drawing is
-// in previewdrawing.cpp.
+// in preview_drawing.cpp.
 #include "ui/pages/document/preview.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/media.h"
-#include "ui/pages/document/bookletfeature.h"
-#include "ui/pages/document/commoncontrols.h"
-#include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/booklet_feature.h"
+#include "ui/pages/document/common_controls.h"
+#include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/document/orientation.h"
-#include "ui/pages/document/papersizefeature.h"
-#include "ui/pages/document/watermarkfeatures.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uiresources.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/pages/document/paper_size_feature.h"
+#include "ui/pages/document/watermark_features.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_resources.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <algorithm>
 
@@ -20,20 +21,6 @@ namespace {
 constexpr GControlEntry kPreviewControls[] = {{kPreviewControl, kPreviewHelpId}, {0, 0}};
 
 constexpr int16_t kLetter = 1;
-constexpr int32_t kOutputBinKey = 248;
-constexpr int32_t kTonerSavingKey = 252;
-constexpr int32_t kPageBordersKey = 267;
-constexpr int32_t kPageOrderKey = 268;
-constexpr int32_t kScaleToFitKey = 271;
-constexpr int32_t kStapleKey = 278;
-constexpr int32_t kColourModeKey = 296;
-constexpr int32_t kDuplexUnitKey = 308;
-constexpr int32_t kManualDuplexKey = 245;
-constexpr int32_t kOutputUnitKey = 316;
-constexpr int32_t kMirrorKey = 575;
-constexpr int32_t kNegativeKey = 576;
-constexpr int32_t kLongStapleKey = 612;
-constexpr int32_t kBookletMakerKey = 982;
 constexpr int16_t kRightBinding = 2;
 constexpr int16_t kAccessoryBin = 4;
 
@@ -113,40 +100,41 @@ void GPreviewWrapper::Update(int) {
   GPreviewSettings& s = settings_;
 
   GAttributeCursor nup = context->GetSettingsCursor();
-  const bool hasNup = nup.EnterComposite(kNupItemKey) != 0;
-  s.pagesPerSheet = hasNup ? Read(nup, kPagesPerSheetKey, 1) : 1;
-  s.pageBorders = hasNup && Read(nup, kPageBordersKey) == 1;
-  s.pageOrder = hasNup ? Read(nup, kPageOrderKey) : 0;
+  const bool hasNup = nup.EnterComposite(keys::document::kPagesPerSheetGroup) != 0;
+  s.pagesPerSheet = hasNup ? Read(nup, keys::document::kPagesPerSheet, 1) : 1;
+  s.pageBorders = hasNup && Read(nup, keys::document::kPageBorders) == 1;
+  s.pageOrder = hasNup ? Read(nup, keys::document::kPageOrder) : 0;
 
-  const int16_t colourMode = Read(settings, kColourModeKey);
+  const int16_t colourMode = Read(settings, keys::document::kColorMode);
   s.grey = colourMode == 1 || colourMode == 3;
-  s.lighter = Read(settings, kTonerSavingKey) == 1;
-  s.inverted = Read(settings, kNegativeKey) == 1;
-  s.mirrored = Read(settings, kMirrorKey) == 1;
+  s.lighter = Read(settings, keys::document::kTonerSaving) == 1;
+  s.inverted = Read(settings, keys::postscript::kNegative) == 1;
+  s.mirrored = Read(settings, keys::postscript::kMirror) == 1;
 
   RWCString outputUnit;
-  settings.GetString(kOutputUnitKey, &outputUnit);
-  s.accessoryMark = outputUnit == RWCString("DBM-80") && Read(settings, kOutputBinKey) == kAccessoryBin;
-  s.staple = Read(settings, kStapleKey) == 1 ||
+  settings.GetString(keys::options::kSelectedOutputUnit, &outputUnit);
+  s.accessoryMark = outputUnit == RWCString("DBM-80") && Read(settings, keys::document::kOutputBin) == kAccessoryBin;
+  s.staple = Read(settings, keys::pages::kStaple) == 1 ||
              (!s.accessoryMark && outputUnit == RWCString("Multifunction_Finish") &&
-              Read(settings, kBookletMakerKey) == 1);
-  s.longStaple = Read(settings, kLongStapleKey) == 1;
-  const int16_t paperCode = Read(settings, kPaperSizeKey, kLetter);
+              Read(settings, keys::pages::kBookletMaker) == 1);
+  s.longStaple = Read(settings, keys::pages::kLongStaple) == 1;
+  const int16_t paperCode = Read(settings, keys::document::kPaperCode, kLetter);
   s.simpleLayout = IsSimplexOnlySize(paperCode) != 0;
   s.angle = feature->GetOrientation()->GetValue();
-  s.scale = Read(settings, kScaleKey, 100);
-  s.printOn = Read(settings, kPrintOnKey) == 1;
-  s.scaleToFit = Read(settings, kScaleToFitKey) == 1;
-  const bool duplex = Read(settings, kDuplexUnitKey) != 0 || Read(settings, kManualDuplexKey) != 0;
+  s.scale = Read(settings, keys::document::kScalePercent, 100);
+  s.printOn = Read(settings, keys::document::kFitToSize) == 1;
+  s.scaleToFit = Read(settings, keys::document::kScaleToFit) == 1;
+  const bool duplex =
+      Read(settings, keys::options::kDuplexUnit) != 0 || Read(settings, keys::options::kManualDuplex) != 0;
   s.binding = duplex ? feature->GetBinding()->GetValue() : 0;
-  s.watermarkFirstPageOnly = Read(settings, kWatermarkPagesKey) == 1;
-  const int16_t bookletBinding = Read(settings, kBookletKey);
-  s.bookletPaper = bookletBinding != 0 ? Read(settings, kBookletPaperKey) : 0;
+  s.watermarkFirstPageOnly = Read(settings, keys::job::kPeripheralSource) == 1;
+  const int16_t bookletBinding = Read(settings, keys::document::kBooklet);
+  s.bookletPaper = bookletBinding != 0 ? Read(settings, keys::pages::kBookletPaper) : 0;
   s.bookletRightBinding = bookletBinding == kRightBinding;
   s.resolution = feature->GetResolution();
 
   s.paperFound = feature->PaperSize(paperCode, s.angle, &s.paper);
-  if (s.printOn) feature->PaperSize(Read(settings, kPrintOnSizeKey, kLetter), s.angle, &s.printOnPaper);
+  if (s.printOn) feature->PaperSize(Read(settings, keys::document::kFitPaperCode, kLetter), s.angle, &s.printOnPaper);
   if (s.bookletPaper != 0) {
     s.paperFound = feature->PaperSize(s.bookletPaper, s.angle, &s.paper);
     s.pagesPerSheet = 2;
@@ -256,9 +244,9 @@ int GPreviewWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (Inside(labelRect_, point)) {
         GAttributeCursor settings = GetFeature()->GetContext()->GetSettingsCursor();
-        int16_t units = Read(settings, kSizeUnitsKey);
+        int16_t units = Read(settings, keys::pages::kSizeUnits);
         if (units != 1 && units != 2) units = LocaleMeasuresInInches() ? 1 : 2;
-        settings.SetValue(kSizeUnitsKey, units == 1 ? 2 : 1);
+        settings.SetValue(keys::pages::kSizeUnits, units == 1 ? 2 : 1);
         return 1;
       }
       return 0;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "os/kit/rwwstring.h"
-#include "ui/pages/document/previewlayout.h"
+#include "ui/pages/document/preview_layout.h"
 #include "ui/pages/framework/feature.h"
 #include "ui/pages/framework/wrapper.h"
 

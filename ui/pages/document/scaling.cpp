@@ -2,10 +2,10 @@
 #include "ui/pages/document/scaling.h"
 
 #include "engine/core/media.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uiresources.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_resources.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <algorithm>
 
@@ -51,22 +51,23 @@ int16_t GScaleFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateSc
 
 int GScaleFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  for (int32_t key : {kScalePercentKey, kFitPaperSizeKey, kScaleToFitKey, kFitToPaperKey}) {
+  for (int32_t key : {keys::document::kScalePercent, keys::document::kFitPaperCode, keys::document::kScaleToFit,
+                      keys::document::kFitToSize}) {
     if (settings.IsChanged(key)) return 1;
   }
   return 0;
 }
 
-int GScaleFeature::IsFitOn() { return ReadSetting(GetContext(), kFitToPaperKey, 0) == 1 ? 1 : 0; }
+int GScaleFeature::IsFitOn() { return ReadSetting(GetContext(), keys::document::kFitToSize, 0) == 1 ? 1 : 0; }
 
 int16_t GScaleFeature::FitScale() {
   GUIContext* context = GetContext();
-  int32_t angle = ReadSetting(context, kOrientationKey, 0);
+  int32_t angle = ReadSetting(context, keys::document::kOrientation, 0);
   uint16_t resolution = static_cast<uint16_t>(context->GetDefaultResolution());
   PaperDots paper, fit;
-  bool found = LookUpPaper(context, ReadSetting(context, kPaperSizeKey, 0), angle, resolution, paper);
-  found = LookUpPaper(context, ReadSetting(context, kFitPaperSizeKey, 0), angle, resolution, fit) && found;
-  if (ReadSetting(context, kScaleToFitKey, 0) != 1) return kFullSize;
+  bool found = LookUpPaper(context, ReadSetting(context, keys::document::kPaperCode, 0), angle, resolution, paper);
+  found = LookUpPaper(context, ReadSetting(context, keys::document::kFitPaperCode, 0), angle, resolution, fit) && found;
+  if (ReadSetting(context, keys::document::kScaleToFit, 0) != 1) return kFullSize;
   // A paper that cannot be measured gives no ratio: the page is printed at its size.
   if (!found || paper.width <= 0 || paper.height <= 0) return kFullSize;
   int16_t height = static_cast<int16_t>(int64_t(fit.height) * 100 / paper.height);
@@ -75,7 +76,7 @@ int16_t GScaleFeature::FitScale() {
 }
 
 GScaleWrapper::GScaleWrapper(GScaleFeature* feature, const GControlEntry* controls) : GWrapper(feature, controls) {
-  bool ranged = feature->GetContext()->GetCapabilitiesCursor().Exists(kScaleRangeKey) != 0;
+  bool ranged = feature->GetContext()->GetCapabilitiesCursor().Exists(keys::ui::kScaleRange) != 0;
   maximum_ = ranged ? uint16_t(feature->GetRangeMax()) : kUnboundedMaximum;
   minimum_ = ranged ? uint16_t(feature->GetRangeMin()) : 0;
   step_ = ranged ? uint16_t(feature->GetRangeStep()) : 0;
@@ -164,23 +165,29 @@ int16_t GFitToPaperFeature::GetState() { return GetUIStateValue(UIStateKey(kUISt
 
 int GFitToPaperFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  for (int32_t key : {kFitToPaperKey, kFitPaperSizeKey, kPaperSizeKey}) {
+  for (int32_t key : {keys::document::kFitToSize, keys::document::kFitPaperCode, keys::document::kPaperCode}) {
     if (settings.IsChanged(key)) return 1;
   }
   return 0;
 }
 
-int16_t GFitToPaperFeature::GetFitSize() { return ReadSetting(GetContext(), kFitPaperSizeKey, 0); }
+int16_t GFitToPaperFeature::GetFitSize() { return ReadSetting(GetContext(), keys::document::kFitPaperCode, 0); }
 
-void GFitToPaperFeature::SetFitSize(int16_t code) { GetContext()->GetSettingsCursor().SetValue(kFitPaperSizeKey, code); }
+void GFitToPaperFeature::SetFitSize(int16_t code) {
+  GetContext()->GetSettingsCursor().SetValue(keys::document::kFitPaperCode, code);
+}
 
-int GFitToPaperFeature::IsScaleToFit() { return ReadSetting(GetContext(), kScaleToFitKey, 0) == 1 ? 1 : 0; }
+int GFitToPaperFeature::IsScaleToFit() {
+  return ReadSetting(GetContext(), keys::document::kScaleToFit, 0) == 1 ? 1 : 0;
+}
 
-void GFitToPaperFeature::SetScaleToFit(int on) { GetContext()->GetSettingsCursor().SetValue(kScaleToFitKey, on ? 1 : 0); }
+void GFitToPaperFeature::SetScaleToFit(int on) {
+  GetContext()->GetSettingsCursor().SetValue(keys::document::kScaleToFit, on ? 1 : 0);
+}
 
-int16_t GFitToPaperFeature::GetPaperSize() { return ReadSetting(GetContext(), kPaperSizeKey, 0); }
+int16_t GFitToPaperFeature::GetPaperSize() { return ReadSetting(GetContext(), keys::document::kPaperCode, 0); }
 
-int GFitToPaperFeature::AllowsLargePaper() { return ReadSetting(GetContext(), kAllowLargePaperKey, 0); }
+int GFitToPaperFeature::AllowsLargePaper() { return ReadSetting(GetContext(), keys::options::kLargePaperScaling, 0); }
 
 int GFitToPaperFeature::Enumerate(int (*callback)(GResourceMapping*, int32_t, int16_t, const RWWString&, void*),
                                   void* user) {

@@ -3,21 +3,16 @@
 // optionally scaled to fit; and the banner above them.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
 #include "os/kit/rwwstring.h"
 #include "ui/pages/framework/feature.h"
-#include "ui/pages/framework/listhelpers.h"
+#include "ui/pages/framework/list_helpers.h"
 #include "ui/pages/framework/wrapper.h"
 
 class GCustomPaperSizeFeature;
 class GResourceMapping;
 
-// Settings and capabilities of scaling.
-constexpr int32_t kScalePercentKey = 269;
-constexpr int32_t kScaleRangeKey = 200;
-constexpr int32_t kFitToPaperKey = 270;
-constexpr int32_t kScaleToFitKey = 271;
-constexpr int32_t kFitPaperSizeKey = 272;
-constexpr int32_t kAllowLargePaperKey = 915;
+// UI-state ids of scaling.
 constexpr uint16_t kUIStateScaleLevel = 43;
 constexpr uint16_t kUIStateFitLevel = 49;
 
@@ -39,7 +34,8 @@ constexpr int kScaleSnapToMaximum = 390;
 
 class GScaleFeature : public GRangeSettingFeature {
  public:
-  explicit GScaleFeature(GUIContext* context) : GRangeSettingFeature(context, kScalePercentKey, kScaleRangeKey) {}
+  explicit GScaleFeature(GUIContext* context)
+      : GRangeSettingFeature(context, keys::document::kScalePercent, keys::ui::kScaleRange) {}
 
   int16_t GetState() override;
   // 269, 270, 271 or 272 changed.
@@ -75,7 +71,7 @@ class GScaleWrapper : public GWrapper {
 
 class GFitToPaperFeature : public GSettingFeature {
  public:
-  explicit GFitToPaperFeature(GUIContext* context) : GSettingFeature(context, kFitToPaperKey) {}
+  explicit GFitToPaperFeature(GUIContext* context) : GSettingFeature(context, keys::document::kFitToSize) {}
 
   int16_t GetState() override;
   // 270, 272 or 260 changed.

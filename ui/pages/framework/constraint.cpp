@@ -1,7 +1,7 @@
 // Level writes of the constraint base.
 #include "ui/pages/framework/constraint.h"
 
-#include "ui/pages/framework/uicontext.h"
+#include "ui/pages/framework/ui_context.h"
 
 GConstraint::~GConstraint() = default;
 

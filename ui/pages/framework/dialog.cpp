@@ -1,7 +1,7 @@
 // The dialog base: message routing to wrappers, update brackets and context help.
 #include "ui/pages/framework/dialog.h"
 
-#include "ui/pages/framework/uicontext.h"
+#include "ui/pages/framework/ui_context.h"
 #include "ui/pages/framework/wrapper.h"
 
 namespace {

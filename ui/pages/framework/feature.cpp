@@ -2,22 +2,21 @@
 // the option-number string tables.
 #include "ui/pages/framework/feature.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/code_list.h"
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/resource_mapping.h"
 #include "engine/core/tray.h"
 #include "engine/devices/device_help.h"
-#include "ui/pages/document/bookletfeature.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/pages/document/booklet_feature.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <cstddef>
 #include <utility>
 
 namespace {
 
-constexpr int32_t kTraySizeListsKey = 978;
-constexpr int32_t kPaperHandlingUnitsKey = 90;
 constexpr uint16_t kLastStandardPaperCode = 0x3FFF;
 
 // Which printer edge the duplex mode binds on, seen from the page.
@@ -91,7 +90,7 @@ int16_t GRangeSettingFeature::GetRangeValue() const {
 }
 
 GDuplexBindingFeature::GDuplexBindingFeature(GUIContext* context)
-    : GSettingFeature(context, kDuplexKey), booklet_(new GBookletFeature(context)) {}
+    : GSettingFeature(context, keys::document::kDuplex), booklet_(new GBookletFeature(context)) {}
 
 GDuplexBindingFeature::~GDuplexBindingFeature() { delete booklet_; }
 
@@ -99,7 +98,7 @@ int16_t GDuplexBindingFeature::GetState() { return GetUIStateValue(UIStateKey(kU
 
 bool GDuplexBindingFeature::IsUpright() const {
   int16_t angle = 0;
-  GetContext()->GetSettingsCursor().GetValue(kOrientationKey, &angle);
+  GetContext()->GetSettingsCursor().GetValue(keys::document::kOrientation, &angle);
   return angle == 0 || angle == 180;
 }
 
@@ -112,14 +111,14 @@ int GDuplexBindingFeature::SetValue(int16_t value) {
 
 int GDuplexBindingFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
-  return settings.IsChanged(kDuplexKey) || settings.IsChanged(kBookletKey) ? 1 : 0;
+  return settings.IsChanged(keys::document::kDuplex) || settings.IsChanged(keys::document::kBooklet) ? 1 : 0;
 }
 
 int GTraySizeSupport::IsPaperSizeAllowed(int16_t paperSizeCode) const {
   MPersistentObject* capabilities = context_ ? context_->GetCapabilities() : nullptr;
-  MPersistentObject* lists = capabilities ? capabilities->FindByKey(kTraySizeListsKey) : nullptr;
+  MPersistentObject* lists = capabilities ? capabilities->FindByKey(keys::ui::kTraySizeLists) : nullptr;
   if (!lists) return 1;
-  MPersistentObject* units = capabilities->FindByKey(kPaperHandlingUnitsKey);
+  MPersistentObject* units = capabilities->FindByKey(keys::printer::kPaperHandlingDevices);
   if (!units) return 0;
   bool custom = static_cast<uint16_t>(paperSizeCode) > kLastStandardPaperCode;
   bool allowed = false;

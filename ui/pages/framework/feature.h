@@ -3,6 +3,8 @@
 // always shows the current value after an undo or a Quick Set.
 #pragma once
 
+#include "engine/core/attribute_keys.h"
+
 #include <cstdint>
 
 class GBookletFeature;
@@ -12,13 +14,6 @@ class GUIContext;
 constexpr int16_t kControlShown = 0;
 constexpr int16_t kControlDisabled = 1;
 constexpr int16_t kControlHidden = 2;
-
-// Setting keys the shared features read.
-constexpr int32_t kCopiesKey = 291;
-constexpr int32_t kCopiesRangeKey = 199;
-constexpr int32_t kDuplexKey = 253;
-constexpr int32_t kOrientationKey = 265;
-constexpr int32_t kBookletKey = 279;
 
 class GFeature {
  public:

@@ -16,9 +16,9 @@
 #include "os/win32/user.h"
 #include "tests/ui/pages/framework/contextfixture.h"
 #include "tools/lib/c9100_parts.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uiresources.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_resources.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <gtest/gtest.h>
 #include <functional>

@@ -1,7 +1,7 @@
 // The layout, quality, access, configuration and printer-model constraints, one table each, and
 // the message priorities they share.  The shipped model lets TrueType go as bitmaps with the
 // layout options (its capability bit is set); rows that need the bit clear say so.
-#include "ui/pages/constraints/layoutconstraints.h"
+#include "ui/pages/constraints/layout_constraints.h"
 
 #include "tests/ui/pages/constraints/constraintfixture.h"
 

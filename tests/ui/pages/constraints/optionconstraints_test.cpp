@@ -1,12 +1,12 @@
 // The family as the module adds it (its order), the conflict boxes' protocol, the Finishing
 // page's pages-per-sheet block moved on a dialog made from template 3000, and the whole family
 // over a plain document.
-#include "ui/pages/constraints/optionconstraints.h"
+#include "ui/pages/constraints/option_constraints.h"
 
 #include "tests/ui/pages/constraints/constraintfixture.h"
-#include "ui/pages/constraints/layoutconstraints.h"
-#include "ui/pages/constraints/paperconstraints.h"
-#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/constraints/layout_constraints.h"
+#include "ui/pages/constraints/paper_constraints.h"
+#include "ui/pages/framework/property_page.h"
 
 #include <map>
 #include <typeindex>

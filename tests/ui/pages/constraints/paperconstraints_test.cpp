@@ -1,7 +1,7 @@
 // The paper, tray, bin, duplex, staple, media-type, accessory and job-retention constraints, one
 // table each, over the shipped model's media, trays and duplex sizes; the tray and duplex size
 // tables on their own.
-#include "ui/pages/constraints/paperconstraints.h"
+#include "ui/pages/constraints/paper_constraints.h"
 
 #include "tests/ui/pages/constraints/constraintfixture.h"
 

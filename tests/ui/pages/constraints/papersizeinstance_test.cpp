@@ -4,10 +4,10 @@
 #include "engine/core/value_attribute.h"
 #include "engine/services/identity.h"
 #include "tests/ui/instancefixture.h"
-#include "ui/core/uidriverinstance.h"
-#include "ui/pages/constraints/paperconstraints.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/core/ui_driver_instance.h"
+#include "ui/pages/constraints/paper_constraints.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <memory>
 

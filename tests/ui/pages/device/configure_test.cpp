@@ -7,15 +7,15 @@
 #include "engine/devices/device_help.h"
 #include "tests/support/dynamic_type.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/constraints/layoutconstraints.h"
-#include "ui/pages/device/configurefeatures.h"
-#include "ui/pages/device/fontdimm.h"
-#include "ui/pages/document/aboutfeature.h"
-#include "ui/pages/document/papersourcefeature.h"
-#include "ui/pages/document/printerillustration.h"
+#include "ui/pages/constraints/layout_constraints.h"
+#include "ui/pages/device/configure_features.h"
+#include "ui/pages/device/font_dimm.h"
+#include "ui/pages/document/about_feature.h"
+#include "ui/pages/document/paper_source_feature.h"
+#include "ui/pages/document/printer_illustration.h"
 #include "ui/pages/document/tabs.h"
-#include "ui/pages/framework/logobutton.h"
-#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/framework/logo_button.h"
+#include "ui/pages/framework/property_page.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -36,11 +36,11 @@ class ConfigureTest : public PaperTest {
   }
   std::string Source() {
     RWCString text;
-    context_->GetSettingsCursor().GetString(kOptionalSourceKey, &text);
+    context_->GetSettingsCursor().GetString(keys::options::kOptionalSource, &text);
     return text.std();
   }
   void SetSource(const char* name) {
-    ASSERT_EQ(context_->GetSettingsCursor().SetString(kOptionalSourceKey, RWCString(name)), 1);
+    ASSERT_EQ(context_->GetSettingsCursor().SetString(keys::options::kOptionalSource, RWCString(name)), 1);
   }
   // The user picks the combo box item at the index: the box selects it and tells the page.
   void Choose(HWND dialog, int control, GWrapper& wrapper, LRESULT index) {
@@ -56,7 +56,8 @@ class ConfigureTest : public PaperTest {
   // The trays of the form-to-tray database.
   std::vector<int16_t> AssignedTrays() {
     std::vector<int16_t> out;
-    auto* database = DynCast<GFormToTrayDatabase>(context_->GetSettings()->FindByKey(kFormToTraysKey));
+    auto* database =
+        DynCast<GFormToTrayDatabase>(context_->GetSettings()->FindByKey(keys::settings::kFormToTrayDatabase));
     if (!database) return out;
     RWTValOrderedVector<int16_t> trays;
     database->CollectTrayIds(trays);
@@ -86,41 +87,41 @@ TEST_F(ConfigureTest, TheModelListAndWhatAModelBringsIn) {
   const Case cases[] = {{1, 8001, 300, 1, ""}, {4, 8004, 2240, 1, "XXXX1"}, {0, 8000, 300, 0, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
-    Set(kMemoryKey, 9520);
-    Set(kDuplexUnitKey, c.duplex ? 0 : 1);
+    Set(keys::options::kBaseMemory, 9520);
+    Set(keys::options::kDuplexUnit, c.duplex ? 0 : 1);
     SetSource("XXXX2");
     context_->BeginUpdate(nullptr);
     Choose(dialog, kModelListControl, wrapper, c.index);
-    EXPECT_EQ(Value(kModelKey), c.model);
-    EXPECT_EQ(Value(kMemoryKey), c.memory);
-    EXPECT_EQ(Value(kDuplexUnitKey), c.duplex);
+    EXPECT_EQ(Value(keys::options::kPrinterModel), c.model);
+    EXPECT_EQ(Value(keys::options::kBaseMemory), c.memory);
+    EXPECT_EQ(Value(keys::options::kDuplexUnit), c.duplex);
     EXPECT_EQ(Source(), c.source);
     context_->EndUpdate();
   }
 
   // A model entry without 315 leaves the optional source as it was.
-  MPersistentObject* models = context_->GetCapabilities()->FindByKey(kModelListKey);
+  MPersistentObject* models = context_->GetCapabilities()->FindByKey(keys::printer::kModels);
   ASSERT_NE(models, nullptr);
   MPersistentObject* model9100D = nullptr;
   deviceutil::ForEachChild(models, [&](MPersistentObject* model) {
-    auto* name = DynCast<GValueAttribute>(model->FindByKey(kModelKey));
+    auto* name = DynCast<GValueAttribute>(model->FindByKey(keys::options::kPrinterModel));
     if (name && name->GetValue() == 8001) model9100D = model;
     return !model9100D;
   });
   ASSERT_NE(model9100D, nullptr);
-  delete model9100D->RemoveDescendantByKey(kOptionalSourceKey);
+  delete model9100D->RemoveDescendantByKey(keys::options::kOptionalSource);
   SetSource("XXXX2");
   Choose(dialog, kModelListControl, wrapper, 1);
   EXPECT_EQ(Source(), "XXXX2");
-  EXPECT_EQ(Value(kDuplexUnitKey), 1);
+  EXPECT_EQ(Value(keys::options::kDuplexUnit), 1);
 
   // Nothing selected writes 7; a refresh then shows no model.
   SendDlgItemMessageW(dialog, kModelListControl, CB_SETCURSEL, WPARAM(-1), 0);
   wrapper.OnMessage(WM_COMMAND, MAKEWPARAM(kModelListControl, CBN_SELCHANGE), 0);
-  EXPECT_EQ(Value(kModelKey), kNoModel);
+  EXPECT_EQ(Value(keys::options::kPrinterModel), kNoModel);
   wrapper.Refresh(1);
   EXPECT_EQ(Selected(dialog, kModelListControl), CB_ERR);
-  Set(kModelKey, 8003);
+  Set(keys::options::kPrinterModel, 8003);
   wrapper.Refresh(1);
   EXPECT_EQ(ItemText(dialog, kModelListControl), u"QX Corvane 9100DT");
 }
@@ -138,15 +139,15 @@ TEST_F(ConfigureTest, TheDuplexingUnitIsDisabledForTheModelWithoutOne) {
   };
   for (const Case& c : {Case{8000, false}, Case{8001, true}, Case{8004, true}}) {
     SCOPED_TRACE(c.model);
-    Set(kModelKey, c.model);
+    Set(keys::options::kPrinterModel, c.model);
     context_->PropagateChanges(1);
     duplex.Refresh(1);
     EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, kDuplexUnitControl)) != FALSE, c.enabled);
   }
 
   // The boxes write 1/0 and 3/0, and show the values.
-  Set(kDuplexUnitKey, 0);
-  Set(kManualDuplexKey, 0);
+  Set(keys::options::kDuplexUnit, 0);
+  Set(keys::options::kManualDuplex, 0);
   duplex.Refresh(1);
   manual.Refresh(1);
   EXPECT_EQ(IsDlgButtonChecked(dialog, kDuplexUnitControl), UINT(BST_UNCHECKED));
@@ -155,12 +156,12 @@ TEST_F(ConfigureTest, TheDuplexingUnitIsDisabledForTheModelWithoutOne) {
   CheckDlgButton(dialog, kManualDuplexControl, BST_CHECKED);
   duplex.OnMessage(WM_COMMAND, MAKEWPARAM(kDuplexUnitControl, BN_CLICKED), 0);
   manual.OnMessage(WM_COMMAND, MAKEWPARAM(kManualDuplexControl, BN_CLICKED), 0);
-  EXPECT_EQ(Value(kDuplexUnitKey), 1);
-  EXPECT_EQ(Value(kManualDuplexKey), kManualDuplexOn);
+  EXPECT_EQ(Value(keys::options::kDuplexUnit), 1);
+  EXPECT_EQ(Value(keys::options::kManualDuplex), kManualDuplexOn);
   CheckDlgButton(dialog, kManualDuplexControl, BST_UNCHECKED);
   manual.OnMessage(WM_COMMAND, MAKEWPARAM(kManualDuplexControl, BN_CLICKED), 0);
-  EXPECT_EQ(Value(kManualDuplexKey), 0);
-  Set(kManualDuplexKey, 1);
+  EXPECT_EQ(Value(keys::options::kManualDuplex), 0);
+  Set(keys::options::kManualDuplex, 1);
   manual.Refresh(1);
   EXPECT_EQ(IsDlgButtonChecked(dialog, kManualDuplexControl), UINT(BST_CHECKED)) << "any value but 0 checks it";
 }
@@ -180,18 +181,18 @@ TEST_F(ConfigureTest, TheMemoryListHoldsEightSizesAndLargerValuesReadBack) {
                         {9520, 11, CB_ERR}, {1000, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    Set(kMemoryKey, c.value);
+    Set(keys::options::kBaseMemory, c.value);
     EXPECT_EQ(feature.GetIndex(), c.index);
     wrapper.Refresh(1);
     EXPECT_EQ(Selected(dialog, kMemoryListControl), c.shown);
   }
   // A choice stores its index's value; no selection stores the base memory.
   Choose(dialog, kMemoryListControl, wrapper, 3);
-  EXPECT_EQ(Value(kMemoryKey), 2240);
+  EXPECT_EQ(Value(keys::options::kBaseMemory), 2240);
   Choose(dialog, kMemoryListControl, wrapper, 7);
-  EXPECT_EQ(Value(kMemoryKey), 5040);
+  EXPECT_EQ(Value(keys::options::kBaseMemory), 5040);
   Choose(dialog, kMemoryListControl, wrapper, -1);
-  EXPECT_EQ(Value(kMemoryKey), 300);
+  EXPECT_EQ(Value(keys::options::kBaseMemory), 300);
   const int16_t table[] = {300, 1120, 1680, 2240, 2800, 3360, 3920, 5040, 5600, 6160, 7280, 9520};
   for (int i = 0; i < 12; ++i) EXPECT_EQ(MemoryValueAt(i), table[i]);
   EXPECT_EQ(MemoryValueAt(12), -1);
@@ -209,23 +210,23 @@ TEST_F(ConfigureTest, TurningLargePaperScalingOffWithAnOversizePaperTakesTheDefa
   // An oversize paper goes; a paper within the limits stays with its "Print Document On".
   for (const Case& c : {Case{kTabloid, localeDefault, 0}, Case{kLetter, kLetter, 1}}) {
     SCOPED_TRACE(c.paper);
-    Set(kLargePaperKey, 1);
-    Set(kPaperSizeKey, c.paper);
-    Set(kPrintDocumentOnKey, 1);
+    Set(keys::options::kLargePaperScaling, 1);
+    Set(keys::document::kPaperCode, c.paper);
+    Set(keys::document::kFitToSize, 1);
     wrapper.Refresh(1);
     EXPECT_EQ(IsDlgButtonChecked(dialog, kLargePaperControl), UINT(BST_CHECKED));
     CheckDlgButton(dialog, kLargePaperControl, BST_UNCHECKED);
     wrapper.OnMessage(WM_COMMAND, MAKEWPARAM(kLargePaperControl, BN_CLICKED), 0);
-    EXPECT_EQ(Value(kLargePaperKey), 0);
-    EXPECT_EQ(Value(kPaperSizeKey), c.expectedPaper);
-    EXPECT_EQ(Value(kPrintDocumentOnKey), c.expectedPrintOn);
+    EXPECT_EQ(Value(keys::options::kLargePaperScaling), 0);
+    EXPECT_EQ(Value(keys::document::kPaperCode), c.expectedPaper);
+    EXPECT_EQ(Value(keys::document::kFitToSize), c.expectedPrintOn);
   }
   // Turning it on changes no paper.
-  Set(kPaperSizeKey, kTabloid);
+  Set(keys::document::kPaperCode, kTabloid);
   CheckDlgButton(dialog, kLargePaperControl, BST_CHECKED);
   wrapper.OnMessage(WM_COMMAND, MAKEWPARAM(kLargePaperControl, BN_CLICKED), 0);
-  EXPECT_EQ(Value(kLargePaperKey), 1);
-  EXPECT_EQ(Value(kPaperSizeKey), kTabloid);
+  EXPECT_EQ(Value(keys::options::kLargePaperScaling), 1);
+  EXPECT_EQ(Value(keys::document::kPaperCode), kTabloid);
 }
 
 TEST_F(ConfigureTest, OptionalSourcesListAndTheirTexts) {
@@ -296,22 +297,23 @@ TEST_F(ConfigureTest, NoneAfterATowerResetsTheSourcesAndForgetsItsTrays) {
   ASSERT_GT(withTower.size(), before.size()) << "the tower's trays are installed once it is chosen";
 
   // Every tray has a form; the first page comes from Tray 1, the others from a tower tray.
-  std::unique_ptr<MPersistentObject> copy(context_->GetSettingsCursor().CopyAttribute(kFormToTraysKey));
+  std::unique_ptr<MPersistentObject> copy(
+      context_->GetSettingsCursor().CopyAttribute(keys::settings::kFormToTrayDatabase));
   auto* database = DynCast<GFormToTrayDatabase>(copy.get());
   ASSERT_NE(database, nullptr);
   for (int16_t tray : withTower) database->SetAssignment(tray, kLetter, 11902);
-  ASSERT_EQ(context_->GetSettingsCursor().ReplaceAttribute(kFormToTraysKey, database), 1);
+  ASSERT_EQ(context_->GetSettingsCursor().ReplaceAttribute(keys::settings::kFormToTrayDatabase, database), 1);
   const int16_t towerTray = withTower.back();
-  Set(kDifferentFirstPageKey, 1);
-  Set(kFirstSourceKey, kTray1);
-  Set(kOtherSourceKey, towerTray);
+  Set(keys::job::kOwnFirstPageSource, 1);
+  Set(keys::job::kSource, kTray1);
+  Set(keys::job::kLaterSource, towerTray);
 
   context_->BeginUpdate(nullptr);
   feature.SetSelection(RWCString());
   EXPECT_EQ(Source(), "");
-  EXPECT_EQ(Value(kDifferentFirstPageKey), 0);
-  EXPECT_EQ(Value(kFirstSourceKey), kSourceByPaperType);
-  EXPECT_EQ(Value(kOtherSourceKey), kSourceByPaperType);
+  EXPECT_EQ(Value(keys::job::kOwnFirstPageSource), 0);
+  EXPECT_EQ(Value(keys::job::kSource), kSourceByPaperType);
+  EXPECT_EQ(Value(keys::job::kLaterSource), kSourceByPaperType);
   std::vector<int16_t> after;
   formToTray.GetTrays(after);
   EXPECT_EQ(after, before) << "the tower's trays went with it";
@@ -323,10 +325,10 @@ TEST_F(ConfigureTest, NoneAfterATowerResetsTheSourcesAndForgetsItsTrays) {
   EXPECT_EQ(AssignedTrays(), withTower);
 
   // The same name again changes nothing else.
-  Set(kFirstSourceKey, kTray1);
+  Set(keys::job::kSource, kTray1);
   SetSource("XXXX1");
   feature.SetSelection(RWCString("XXXX1"));
-  EXPECT_EQ(Value(kFirstSourceKey), kTray1);
+  EXPECT_EQ(Value(keys::job::kSource), kTray1);
 }
 
 TEST_F(ConfigureTest, TheBuilderAddsTheTabsWrappersInOrder) {

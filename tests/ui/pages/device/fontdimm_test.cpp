@@ -9,11 +9,11 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/fontfilebuilder.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/core/fontfile.h"
-#include "ui/core/fontstoragelist.h"
-#include "ui/pages/device/configurefeatures.h"
-#include "ui/pages/device/fontdimm.h"
-#include "ui/pages/framework/modaldialog.h"
+#include "ui/core/font_file.h"
+#include "ui/core/font_storage_list.h"
+#include "ui/pages/device/configure_features.h"
+#include "ui/pages/device/font_dimm.h"
+#include "ui/pages/framework/modal_dialog.h"
 
 #include <deque>
 #include <fstream>
@@ -149,7 +149,7 @@ class FontDimmTest : public PaperTest {
 TEST_F(FontDimmTest, TheCheckBoxSwitchesTheSlotsAndOpensTheDialogOnce) {
   InstallDimm(6, "Office", {{"Tallow", false}});
   ASSERT_TRUE(SetMassStorageFontsEnabled(0, device_));
-  Set(kFontDimmKey, 0);
+  Set(keys::options::kFontDimm, 0);
   HWND dialog = Page();
   GFontDimmWrapper wrapper(context_.get());
   wrapper.Attach(dialog);
@@ -175,7 +175,7 @@ TEST_F(FontDimmTest, TheCheckBoxSwitchesTheSlotsAndOpensTheDialogOnce) {
     SCOPED_TRACE(c.check);
     CheckDlgButton(dialog, kFontDimmCheckControl, c.check ? BST_CHECKED : BST_UNCHECKED);
     wrapper.OnMessage(WM_COMMAND, MAKEWPARAM(kFontDimmCheckControl, BN_CLICKED), 0);
-    EXPECT_EQ(Value(kFontDimmKey), c.check ? 1 : 0);
+    EXPECT_EQ(Value(keys::options::kFontDimm), c.check ? 1 : 0);
     EXPECT_EQ(States(), c.states);
     EXPECT_EQ(opened, c.openedAfter);
     EXPECT_EQ(Enabled(dialog, kFontDimmConfigureControl), c.check);
@@ -190,8 +190,10 @@ TEST_F(FontDimmTest, TheCheckBoxSwitchesTheSlotsAndOpensTheDialogOnce) {
     int32_t key;
     std::vector<int32_t> hidden;
   };
-  for (const Hidden& h : {Hidden{kFontDimmSupportedKey, {kFontDimmCheckControl, kFontDimmConfigureControl, kFontGroupControl}},
-                          Hidden{kFontControlsOfferedKey, {kFontDimmCheckControl, kFontDimmConfigureControl, kFontGroupControl}}}) {
+  for (const Hidden& h :
+       {Hidden{keys::ui::kFontDimmSupported, {kFontDimmCheckControl, kFontDimmConfigureControl, kFontGroupControl}},
+        Hidden{keys::ui::kFontControlsOffered,
+               {kFontDimmCheckControl, kFontDimmConfigureControl, kFontGroupControl}}}) {
     SCOPED_TRACE(h.key);
     GAttributeCursor capabilities(context_->GetCapabilities(), context_.get(), 0);
     ASSERT_EQ(capabilities.SetValue(h.key, 0), 1);
@@ -213,7 +215,7 @@ TEST_F(FontDimmTest, TheCheckBoxSwitchesTheSlotsAndOpensTheDialogOnce) {
   EXPECT_FALSE(Enabled(looking, kFontDimmConfigureControl));
   CheckDlgButton(looking, kFontDimmCheckControl, BST_UNCHECKED);
   readOnly.OnMessage(WM_COMMAND, MAKEWPARAM(kFontDimmCheckControl, BN_CLICKED), 0);
-  EXPECT_EQ(Value(kFontDimmKey), 1);
+  EXPECT_EQ(Value(keys::options::kFontDimm), 1);
   EXPECT_EQ(States(), (std::vector<int>{1, 0, 0, 0}));
   data_.access = 0;
 }
@@ -224,7 +226,7 @@ TEST_F(FontDimmTest, TheListShowsFontsEnablesThemAndRemoveThenCancelRestores) {
   InstallDimm(8, "Third", {{"Elm", false}});
   InstallDimm(9, "Fourth", {{"Oak", false}});
   const std::string removedPath = ListPath(7);
-  Set(kFontDimmKey, 1);
+  Set(keys::options::kFontDimm, 1);
   Page();
   GFontDimmWrapper wrapper(context_.get());
   wrapper.Attach(page_);
@@ -295,7 +297,7 @@ TEST_F(FontDimmTest, TheListShowsFontsEnablesThemAndRemoveThenCancelRestores) {
 TEST_F(FontDimmTest, OkAfterARemovalStoresEmptyAddedFontsAndSavesChangedLists) {
   InstallDimm(6, "Office", {{"Tallow", false}, {"Birch", true}});
   InstallDimm(7, "Second", {{"Aspen", false}});
-  Set(kFontDimmKey, 1);
+  Set(keys::options::kFontDimm, 1);
   Page();
   GFontDimmWrapper wrapper(context_.get());
   wrapper.Attach(page_);
@@ -355,7 +357,7 @@ TEST_F(FontDimmTest, PfmFilesGoIntoTheFreeSlotAndTheListsAreHiddenMeanwhile) {
   Write(fonts_.Path(), "damaged.pfm", std::string(20, 'x'));
   Write(fonts_.Path(), "ignored.pfm", fontfiletest::MakePfm(plain));
   const std::string secondList = ListPath(7);
-  Set(kFontDimmKey, 1);
+  Set(keys::options::kFontDimm, 1);
   Page();
   GFontDimmWrapper wrapper(context_.get());
   wrapper.Attach(page_);
@@ -423,7 +425,7 @@ TEST_F(FontDimmTest, FontListFilesAreCopiedOrReportedAsDamaged) {
   Write(fonts_.Path(), "short.qxd", "QX");
   Write(fonts_.Path(), "large.qxd", std::string(kFontListCopyLimit - 3, '\0') + "QXD");
   Write(fonts_.Path(), "limit.qxd", std::string(kFontListCopyLimit - 4, '\0') + "QXD");
-  Set(kFontDimmKey, 1);
+  Set(keys::options::kFontDimm, 1);
   Page();
   GFontDimmWrapper wrapper(context_.get());
   wrapper.Attach(page_);
@@ -473,7 +475,7 @@ TEST_F(FontDimmTest, ACartridgeUnderFontFilesIsAddedAtOnceUnderItsTitle) {
   second.face = "Spruce";
   Write(fonts_.Path(), "cart.pcm", fontfiletest::MakePcm("Forest Cartridge", {fontfiletest::MakePfm(first),
                                                                              fontfiletest::MakePfm(second)}));
-  Set(kFontDimmKey, 1);
+  Set(keys::options::kFontDimm, 1);
   Page();
   GFontDimmWrapper wrapper(context_.get());
   wrapper.Attach(page_);

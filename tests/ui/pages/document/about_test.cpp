@@ -2,9 +2,9 @@
 // without the extensions suffix, the product lines, the extension lines in their five
 // formats (collected afresh each time it opens, nameless extensions left out), the box opened
 // from the logo and from the Basics tab's button; and the version-information reader.
-#include "ui/pages/document/aboutfeature.h"
-#include "ui/pages/document/versioninfo.h"
-#include "ui/pages/framework/logobutton.h"
+#include "ui/pages/document/about_feature.h"
+#include "ui/pages/document/version_info.h"
+#include "ui/pages/framework/logo_button.h"
 
 #include "engine/core/display_string.h"
 #include "engine/core/string_attribute.h"

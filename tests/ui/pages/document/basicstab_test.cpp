@@ -1,15 +1,15 @@
 // The Basics tab as the builder makes it on the shipped template: its wrappers in order with
 // their control lists, and a user's actions played by the UI script player reaching the
 // settings (copies, orientation, the tip's explanation, the About box).
-#include "ui/pages/document/aboutfeature.h"
+#include "ui/pages/document/about_feature.h"
 #include "ui/pages/document/copies.h"
 #include "ui/pages/document/orientation.h"
 #include "ui/pages/document/preview.h"
-#include "ui/pages/document/quicksetwrapper.h"
+#include "ui/pages/document/quick_set_wrapper.h"
 #include "ui/pages/document/tabs.h"
-#include "ui/pages/framework/featuretip.h"
-#include "ui/pages/framework/logobutton.h"
-#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/framework/feature_tip.h"
+#include "ui/pages/framework/logo_button.h"
+#include "ui/pages/framework/property_page.h"
 
 #include "engine/core/media.h"
 #include "engine/core/media_pool.h"
@@ -18,7 +18,7 @@
 #include "os/win32/ui_script_player.h"
 #include "tests/support/dynamic_type.h"
 #include "tests/ui/pages/pagefixture.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <gtest/gtest.h>
 #include <typeinfo>

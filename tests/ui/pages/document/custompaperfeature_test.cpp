@@ -4,8 +4,8 @@
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/customsizewrappers.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/custom_size_wrappers.h"
 
 #include <optional>
 
@@ -86,18 +86,18 @@ TEST_F(CustomPaperTest, LimitsComeFromTheLimitMediaOrTheAlternativePair) {
 
 TEST_F(CustomPaperTest, UnitsFollowTheChoiceOrTheLocaleAndConvertEverySize) {
   GCustomPaperSizeFeature feature(context_.get());
-  Set(kSizeUnitsKey, 0);
+  Set(keys::pages::kSizeUnits, 0);
   SetIntl(u"0", u".");
   EXPECT_EQ(feature.GetUnits(), kUnitsMillimetres);
-  EXPECT_EQ(Value(kSizeUnitsKey), 2) << "asking stores the answer";
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 2) << "asking stores the answer";
   EXPECT_EQ(feature.GetMaxWidth(), 215900u);
   EXPECT_EQ(feature.GetMinHeight(), 127000u);
-  Set(kSizeUnitsKey, 0);
+  Set(keys::pages::kSizeUnits, 0);
   SetIntl(u"1", u".");
   EXPECT_EQ(feature.GetUnits(), kUnitsInches);
-  EXPECT_EQ(Value(kSizeUnitsKey), 1);
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 1);
   EXPECT_EQ(feature.GetMaxWidth(), 850u);
-  Set(kSizeUnitsKey, 2);
+  Set(keys::pages::kSizeUnits, 2);
   EXPECT_EQ(feature.GetUnits(), kUnitsMillimetres) << "a chosen unit wins over the locale";
 
   feature.LoadEditedSize(1);
@@ -107,7 +107,7 @@ TEST_F(CustomPaperTest, UnitsFollowTheChoiceOrTheLocaleAndConvertEverySize) {
   feature.SetUnits(kUnitsMillimetres);
   EXPECT_EQ(feature.GetWidth(), 215900u);
   EXPECT_EQ(feature.GetHeight(), 279400u);
-  EXPECT_EQ(Value(kSizeUnitsKey), 2);
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 2);
 }
 
 TEST_F(CustomPaperTest, SavingElevenByEightAndAHalfStoresAnUprightUserForm) {
@@ -187,15 +187,15 @@ TEST_F(CustomPaperTest, DeletingRenumbersLaterSizesAndPaperSizesFollowOrFallBack
       const GCustomMediaSize* size = feature.FindByName(RWCString(name));
       return size ? size->GetId() : -1;
     };
-    Set(kPaperSizeKey, codeOf(c.paperBefore));
-    Set(kPrintOnSizeKey, codeOf(c.printOnBefore));
+    Set(keys::document::kPaperCode, codeOf(c.paperBefore));
+    Set(keys::document::kFitPaperCode, codeOf(c.printOnBefore));
     const size_t formsBefore = Forms().size();
     feature.LoadEditedSize(codeOf(c.deleted));
     feature.DeleteSaved();
     EXPECT_EQ(feature.FindByName(RWCString(c.deleted)), nullptr);
     EXPECT_EQ(Forms().size(), formsBefore - 1);
-    EXPECT_EQ(Value(kPaperSizeKey), codeOf(c.paperAfter));
-    EXPECT_EQ(Value(kPrintOnSizeKey), codeOf(c.printOnAfter));
+    EXPECT_EQ(Value(keys::document::kPaperCode), codeOf(c.paperAfter));
+    EXPECT_EQ(Value(keys::document::kFitPaperCode), codeOf(c.printOnAfter));
     // Every saved code is again its form's position.
     std::vector<FormRecord> forms = Forms();
     for (const auto& saved : SavedSizes()) {
@@ -265,7 +265,7 @@ TEST_F(CustomPaperTest, WidthAndHeightFieldsClampSpinAndIgnoreWhatIsNoNumber) {
     wrapper.OnMessage(WM_NOTIFY, WPARAM(upDown), reinterpret_cast<LPARAM>(&notice));
   };
 
-  Set(kSizeUnitsKey, 1);
+  Set(keys::pages::kSizeUnits, 1);
   width.Refresh(1);
   EXPECT_EQ(ItemText(dialog, kCustomWidthEdit), u"8.50");
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, kCustomWidthInchesLabel)));
@@ -299,7 +299,7 @@ TEST_F(CustomPaperTest, WidthAndHeightFieldsClampSpinAndIgnoreWhatIsNoNumber) {
 
   // Millimetres: the text is whole millimetres and a spin adds exactly one.
   SetIntl(u"1", u",");
-  Set(kSizeUnitsKey, 2);
+  Set(keys::pages::kSizeUnits, 2);
   leave(kCustomWidthEdit, u"150");
   EXPECT_EQ(reader.GetWidth(), 150000u);
   EXPECT_EQ(ItemText(dialog, kCustomWidthEdit), u"150");
@@ -314,7 +314,7 @@ TEST_F(CustomPaperTest, WidthAndHeightFieldsClampSpinAndIgnoreWhatIsNoNumber) {
   EXPECT_EQ(reader.GetWidth(), 76200u) << "an empty field changes nothing";
 
   // Inches with a comma as the decimal separator.
-  Set(kSizeUnitsKey, 1);
+  Set(keys::pages::kSizeUnits, 1);
   leave(kCustomWidthEdit, u"8,5");
   EXPECT_EQ(reader.GetWidth(), 850u);
   EXPECT_EQ(ItemText(dialog, kCustomWidthEdit), u"8,50");
@@ -325,15 +325,15 @@ TEST_F(CustomPaperTest, TheUnitsButtonNamesTheOtherUnitAndSwitches) {
   ASSERT_NE(dialog, nullptr);
   GCustomSizeUnitsWrapper units(context_.get());
   units.Attach(dialog);
-  Set(kSizeUnitsKey, 1);
+  Set(keys::pages::kSizeUnits, 1);
   units.Refresh(1);
   EXPECT_EQ(ItemText(dialog, kCustomUnitsButton), u"&Use Millimeters");
   EXPECT_EQ(units.OnMessage(WM_COMMAND, MAKEWPARAM(WORD(kCustomUnitsButton), BN_CLICKED), 0), 1);
-  EXPECT_EQ(Value(kSizeUnitsKey), 2);
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 2);
   units.Refresh(1);
   EXPECT_EQ(ItemText(dialog, kCustomUnitsButton), u"&Use Inches");
   units.OnMessage(WM_COMMAND, MAKEWPARAM(WORD(kCustomUnitsButton), BN_CLICKED), 0);
-  EXPECT_EQ(Value(kSizeUnitsKey), 1);
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 1);
 }
 
 class NameButtonTest : public CustomPaperTest {
@@ -382,7 +382,7 @@ TEST_F(NameButtonTest, StartsAsSaveForAStandardPaperAndAsDeleteForACustomOne) {
   EXPECT_EQ(ItemText(dialog_, kCustomNameControl), u"Untitled");
   EXPECT_EQ(ListNames(), std::vector<std::u16string>{u"Card"});
 
-  Set(kPaperSizeKey, card);
+  Set(keys::document::kPaperCode, card);
   Open();
   EXPECT_EQ(name_->GetButtonState(), kCustomStateDelete);
   EXPECT_EQ(ItemText(dialog_, kCustomActionButton), u"Delete");
@@ -455,11 +455,14 @@ TEST_F(NameButtonTest, BoxesOfTheNameButton) {
        {IDOK},
        u"A custom paper already exists with that name.  Please choose another name. | Custom Paper Problem",
        MB_OK | MB_ICONSTOP,
-       [](NameButtonTest& t) { EXPECT_EQ(t.ListNames(), (std::vector<std::u16string>{u"Card", u"Tag"})); }},
+       [](NameButtonTest& t) {
+         EXPECT_EQ(t.ListNames(), (std::vector<std::u16string>{u"Card", u"Tag"}));
+       }},
       {"renaming to a new name",
        [](NameButtonTest& t) {
          t.Select(u"Card");
-         t.Set(kPaperSizeKey, GCustomPaperSizeFeature(t.context_.get()).FindByName(RWCString("Card"))->GetId());
+         t.Set(keys::document::kPaperCode,
+               GCustomPaperSizeFeature(t.context_.get()).FindByName(RWCString("Card"))->GetId());
          t.Type(u"Postcard");
          EXPECT_EQ(t.name_->GetButtonState(), kCustomStateRename);
          EXPECT_EQ(t.ItemText(t.dialog_, kCustomNameControl), u"Postcard");
@@ -471,7 +474,7 @@ TEST_F(NameButtonTest, BoxesOfTheNameButton) {
        [](NameButtonTest& t) {
          EXPECT_EQ(t.ListNames(), (std::vector<std::u16string>{u"Tag", u"Postcard"}));
          GCustomPaperSizeFeature reader(t.context_.get());
-         EXPECT_EQ(t.Value(kPaperSizeKey), reader.FindByName(RWCString("Postcard"))->GetId())
+         EXPECT_EQ(t.Value(keys::document::kPaperCode), reader.FindByName(RWCString("Postcard"))->GetId())
              << "the paper size follows its renamed size";
        }},
       {"delete, Cancel",
@@ -480,10 +483,13 @@ TEST_F(NameButtonTest, BoxesOfTheNameButton) {
        {IDCANCEL},
        u"Are you sure you want to delete the selected item? | Warning",
        MB_OKCANCEL | MB_ICONEXCLAMATION,
-       [](NameButtonTest& t) { EXPECT_EQ(t.ListNames(), (std::vector<std::u16string>{u"Card", u"Tag"})); }},
+       [](NameButtonTest& t) {
+         EXPECT_EQ(t.ListNames(), (std::vector<std::u16string>{u"Card", u"Tag"}));
+       }},
       {"delete, OK renumbers and the paper size follows",
        [](NameButtonTest& t) {
-         t.Set(kPaperSizeKey, GCustomPaperSizeFeature(t.context_.get()).FindByName(RWCString("Tag"))->GetId());
+         t.Set(keys::document::kPaperCode,
+               GCustomPaperSizeFeature(t.context_.get()).FindByName(RWCString("Tag"))->GetId());
          t.Select(u"Card");
        },
        [](NameButtonTest& t) { t.Click(kCustomActionButton); },
@@ -494,7 +500,7 @@ TEST_F(NameButtonTest, BoxesOfTheNameButton) {
          EXPECT_EQ(t.ListNames(), std::vector<std::u16string>{u"Tag"});
          GCustomPaperSizeFeature reader(t.context_.get());
          const int16_t tag = reader.FindByName(RWCString("Tag"))->GetId();
-         EXPECT_EQ(t.Value(kPaperSizeKey), tag);
+         EXPECT_EQ(t.Value(keys::document::kPaperCode), tag);
          EXPECT_EQ(t.Forms()[size_t(tag - 16384)].name, u"Tag");
          EXPECT_EQ(t.Forms().size(), size_t(tag - 16384 + 1));
          EXPECT_EQ(t.name_->GetButtonState(), kCustomStateSave) << "the edited size is no saved one any more";
@@ -507,7 +513,8 @@ TEST_F(NameButtonTest, BoxesOfTheNameButton) {
        u"",
        0,
        [](NameButtonTest& t) {
-         EXPECT_EQ(t.Value(kPaperSizeKey), GCustomPaperSizeFeature(t.context_.get()).FindByName(RWCString("Tag"))->GetId());
+         EXPECT_EQ(t.Value(keys::document::kPaperCode),
+                   GCustomPaperSizeFeature(t.context_.get()).FindByName(RWCString("Tag"))->GetId());
        }},
   };
   for (const Case& c : cases) {
@@ -516,7 +523,7 @@ TEST_F(NameButtonTest, BoxesOfTheNameButton) {
     DeleteAllSaved();
     SaveSize("Card", 400, 600);
     SaveSize("Tag", 300, 500);
-    Set(kPaperSizeKey, 1);
+    Set(keys::document::kPaperCode, 1);
     Open();
     c.arrange(*this);
     const size_t boxesBefore = UserHostMessageBoxes().size();

@@ -4,16 +4,16 @@
 // from "Edit..." (new, refused, deleted and changed watermarks, the full list).
 #include "tests/support/dynamic_type.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/document/preview.h"
-#include "ui/pages/document/quicksetwrapper.h"
+#include "ui/pages/document/quick_set_wrapper.h"
 #include "ui/pages/document/scaling.h"
 #include "ui/pages/document/tabs.h"
-#include "ui/pages/document/watermarkfeatures.h"
-#include "ui/pages/document/watermarkwrappers.h"
-#include "ui/pages/framework/featuretip.h"
-#include "ui/pages/framework/logobutton.h"
-#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/document/watermark_features.h"
+#include "ui/pages/document/watermark_wrappers.h"
+#include "ui/pages/framework/feature_tip.h"
+#include "ui/pages/framework/logo_button.h"
+#include "ui/pages/framework/property_page.h"
 
 #include <algorithm>
 #include <functional>
@@ -170,10 +170,10 @@ TEST_F(EffectsTabTest, TheScrollBarStepsAndSnapsToTheMaximumAndTypingIsClamped) 
   };
   for (const Case& c : scrolls) {
     SCOPED_TRACE(c.name);
-    Set(kScalePercentKey, c.before);
+    Set(keys::document::kScalePercent, c.before);
     page_->RefreshWrappers(1);
     Scroll(c.code, c.position);
-    EXPECT_EQ(Value(kScalePercentKey), c.after);
+    EXPECT_EQ(Value(keys::document::kScalePercent), c.after);
     std::string digits = std::to_string(c.after);
     EXPECT_EQ(ItemText(window_, kScaleEditControl), std::u16string(digits.begin(), digits.end()));
     // A page of 10 ends the thumb's travel at 391.
@@ -186,19 +186,20 @@ TEST_F(EffectsTabTest, TheScrollBarStepsAndSnapsToTheMaximumAndTypingIsClamped) 
   for (const Typed& t : {Typed{u"500", 400}, Typed{u"10", 25}, Typed{u"250", 250}, Typed{u"abc", 250},
                          Typed{u"", 250}, Typed{u"70000", 400}}) {
     Enter(window_, kScaleEditControl, t.text, EN_KILLFOCUS);
-    EXPECT_EQ(Value(kScalePercentKey), t.after) << std::string(t.text, t.text + std::char_traits<char16_t>::length(t.text));
+    EXPECT_EQ(Value(keys::document::kScalePercent), t.after)
+        << std::string(t.text, t.text + std::char_traits<char16_t>::length(t.text));
   }
   // A number typed but not confirmed is kept when the page is left.
   SetDlgItemTextW(window_, kScaleEditControl, u"120");
   NMHDR leave{window_, 0, PSN_KILLACTIVE};
   SendMessageW(window_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&leave));
-  EXPECT_EQ(Value(kScalePercentKey), 120);
+  EXPECT_EQ(Value(keys::document::kScalePercent), 120);
 }
 
 TEST_F(EffectsTabTest, PrintDocumentOnShowsTheFitScaleOfLetterOnA4) {
-  Set(kPaperSizeKey, kLetter);
-  Set(kFitPaperSizeKey, kA4);
-  Set(kScalePercentKey, 150);
+  Set(keys::document::kPaperCode, kLetter);
+  Set(keys::document::kFitPaperCode, kA4);
+  Set(keys::document::kScalePercent, 150);
   Show();
   struct Case {
     int16_t on, scaleToFit, orientation;
@@ -207,22 +208,22 @@ TEST_F(EffectsTabTest, PrintDocumentOnShowsTheFitScaleOfLetterOnA4) {
   // Letter is 216 by 279 mm and A4 210 by 297: the width ratio 97 is the smaller one, also turned.
   const Case cases[] = {{1, 1, 0, u"97"}, {1, 0, 0, u"100"}, {0, 1, 0, u"150"}, {1, 1, 90, u"97"}};
   for (const Case& c : cases) {
-    Set(kFitToPaperKey, c.on);
-    Set(kScaleToFitKey, c.scaleToFit);
-    Set(kOrientationKey, c.orientation);
+    Set(keys::document::kFitToSize, c.on);
+    Set(keys::document::kScaleToFit, c.scaleToFit);
+    Set(keys::document::kOrientation, c.orientation);
     page_->RefreshWrappers(1);
     EXPECT_EQ(ItemText(window_, kScaleEditControl), c.shown) << c.on << c.scaleToFit << " " << c.orientation;
   }
   GScaleFeature scale(context_.get());
-  Set(kOrientationKey, 0);
-  Set(kFitPaperSizeKey, kLetter);
+  Set(keys::document::kOrientation, 0);
+  Set(keys::document::kFitPaperCode, kLetter);
   EXPECT_EQ(scale.FitScale(), 100) << "the same paper";
 }
 
 TEST_F(EffectsTabTest, PrintDocumentOnListsSizesAndFollowsItsStates) {
-  Set(kPaperSizeKey, kLetter);
-  Set(kFitPaperSizeKey, kA4);
-  Set(kFitToPaperKey, 0);
+  Set(keys::document::kPaperCode, kLetter);
+  Set(keys::document::kFitPaperCode, kA4);
+  Set(keys::document::kFitToSize, 0);
   Show();
   EXPECT_EQ(ItemText(window_, kFitCheckControl), u"&Print Document On:");
   EXPECT_FALSE(Checked(window_, kFitCheckControl));
@@ -237,15 +238,15 @@ TEST_F(EffectsTabTest, PrintDocumentOnListsSizesAndFollowsItsStates) {
   // Ticking the box stores the list's size and turns the controls on.
   CheckDlgButton(window_, kFitCheckControl, BST_CHECKED);
   Command(window_, kFitCheckControl, BN_CLICKED);
-  EXPECT_EQ(Value(kFitToPaperKey), 1);
-  EXPECT_EQ(Value(kFitPaperSizeKey), kLetter);
+  EXPECT_EQ(Value(keys::document::kFitToSize), 1);
+  EXPECT_EQ(Value(keys::document::kFitPaperCode), kLetter);
   EXPECT_TRUE(Enabled(window_, kFitListControl));
   EXPECT_TRUE(Enabled(window_, kScaleToFitControl));
   SelectText(window_, kFitListControl, u"A4");
-  EXPECT_EQ(Value(kFitPaperSizeKey), kA4);
+  EXPECT_EQ(Value(keys::document::kFitPaperCode), kA4);
   CheckDlgButton(window_, kScaleToFitControl, BST_CHECKED);
   Command(window_, kScaleToFitControl, BN_CLICKED);
-  EXPECT_EQ(Value(kScaleToFitKey), 1);
+  EXPECT_EQ(Value(keys::document::kScaleToFit), 1);
   EXPECT_EQ(ItemText(window_, kScaleEditControl), u"97");
 
   struct Case {
@@ -262,9 +263,9 @@ TEST_F(EffectsTabTest, PrintDocumentOnListsSizesAndFollowsItsStates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUIState(kUIStateFitLevel, c.level);
-    context_->GetSettingsCursor().SetValue(kPaperSizeKey, c.paper);
-    Set(kAllowLargePaperKey, c.large);
-    Set(kFitToPaperKey, 1);
+    context_->GetSettingsCursor().SetValue(keys::document::kPaperCode, c.paper);
+    Set(keys::options::kLargePaperScaling, c.large);
+    Set(keys::document::kFitToSize, 1);
     page_->RefreshWrappers(1);
     EXPECT_EQ(Visible(window_, kFitCheckControl), c.visible);
     if (!c.visible) continue;
@@ -319,29 +320,29 @@ TEST_F(EffectsTabTest, TheChoiceListsTheDefaultsAndNoneDisablesFirstPageOnly) {
 
   SelectText(window_, kWatermarkChoiceControl, u"Draft");
   EXPECT_EQ(Current(), "Draft");
-  EXPECT_EQ(Value(kWatermarkPagesKey), 0);
+  EXPECT_EQ(Value(keys::job::kPeripheralSource), 0);
   EXPECT_TRUE(Enabled(window_, kFirstPageOnlyControl));
   CheckDlgButton(window_, kFirstPageOnlyControl, BST_CHECKED);
   Command(window_, kFirstPageOnlyControl, BN_CLICKED);
-  EXPECT_EQ(Value(kWatermarkPagesKey), 1);
+  EXPECT_EQ(Value(keys::job::kPeripheralSource), 1);
   CheckDlgButton(window_, kFirstPageOnlyControl, BST_UNCHECKED);
   Command(window_, kFirstPageOnlyControl, BN_CLICKED);
-  EXPECT_EQ(Value(kWatermarkPagesKey), 0);
+  EXPECT_EQ(Value(keys::job::kPeripheralSource), 0);
   CheckDlgButton(window_, kFirstPageOnlyControl, BST_CHECKED);
   Command(window_, kFirstPageOnlyControl, BN_CLICKED);
 
   SelectText(window_, kWatermarkChoiceControl, u" (none)");
-  EXPECT_EQ(Value(kWatermarkPagesKey), 2);
+  EXPECT_EQ(Value(keys::job::kPeripheralSource), 2);
   EXPECT_EQ(Current(), "");
   EXPECT_FALSE(Enabled(window_, kFirstPageOnlyControl));
   EXPECT_FALSE(Checked(window_, kFirstPageOnlyControl));
 
   // A name no item carries is replaced by the empty name.
-  context_->GetSettingsCursor().SetString(kWatermarkCurrentNameKey, RWCString("Vanished"));
-  Set(kWatermarkPagesKey, 1);
+  context_->GetSettingsCursor().SetString(keys::job::kPeripheralName, RWCString("Vanished"));
+  Set(keys::job::kPeripheralSource, 1);
   page_->RefreshWrappers(1);
   EXPECT_EQ(Current(), "");
-  EXPECT_EQ(Value(kWatermarkPagesKey), 2);
+  EXPECT_EQ(Value(keys::job::kPeripheralSource), 2);
   EXPECT_EQ(ItemText(window_, kWatermarkChoiceControl), u" (none)");
 }
 
@@ -439,8 +440,8 @@ TEST_F(EffectsTabTest, ChangingOnlyTheFontReplacesTheItemUnderItsName) {
       IDOK);
   EXPECT_EQ(Names(), (std::vector<std::string>{"", "SAMPLE", "Draft", "Confidential"}));
   GAttributeComposite* changed = watermarks::FindItem(context_.get(), RWCString("Confidential"));
-  EXPECT_EQ(watermarks::ToWide(RWCString(ItemString(changed, kWatermarkFaceKey))).std(), otherFace);
-  EXPECT_EQ(ItemString(changed, kWatermarkMessageKey), "Confidential");
+  EXPECT_EQ(watermarks::ToWide(RWCString(ItemString(changed, keys::watermark::kFaceName))).std(), otherFace);
+  EXPECT_EQ(ItemString(changed, keys::watermark::kText), "Confidential");
   EXPECT_EQ(Current(), "Confidential");
 
   // Opening and closing with OK without a change moves nothing.
@@ -453,10 +454,10 @@ TEST_F(EffectsTabTest, AFullListDisablesNewAndShowsWhy) {
   MPersistentObject* list = context_->FindWatermarkList();
   ASSERT_NE(list, nullptr);
   for (int i = 4; i < 30; ++i) {
-    auto* item = new GAttributeComposite(kWatermarkItemKey);
+    auto* item = new GAttributeComposite(keys::watermark::kItem);
     std::string name = "Mark " + std::to_string(i);
-    item->AddChild(new GStringAttribute(name.c_str(), kWatermarkNameKey));
-    item->AddChild(new GStringAttribute(name.c_str(), kWatermarkMessageKey));
+    item->AddChild(new GStringAttribute(name.c_str(), keys::watermark::kName));
+    item->AddChild(new GStringAttribute(name.c_str(), keys::watermark::kText));
     list->AddChild(item);
   }
   bool newBefore = false, newAfter = true, tipAfter = false, editAfter = false;

@@ -4,9 +4,9 @@
 #include "engine/core/code_list.h"
 #include "os/win32/modules.h"
 #include "tests/ui/pages/document/finishingfixture.h"
-#include "ui/pages/document/bookletfeature.h"
-#include "ui/pages/document/finishingfeatures.h"
-#include "ui/pages/framework/uiresources.h"
+#include "ui/pages/document/booklet_feature.h"
+#include "ui/pages/document/finishing_features.h"
+#include "ui/pages/framework/ui_resources.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -8,7 +8,7 @@
 #include "engine/core/media_pool.h"
 #include "engine/core/value_attribute.h"
 #include "tests/ui/pages/framework/contextfixture.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <initializer_list>
 #include <utility>

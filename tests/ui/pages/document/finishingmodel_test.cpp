@@ -8,14 +8,14 @@
 #include "os/win32/user.h"
 #include "os/win32k/utf.h"
 #include "tests/ui/instancefixture.h"
-#include "ui/core/uidriverinstance.h"
-#include "ui/core/uimoduleinterface.h"
-#include "ui/pages/document/qualitydetailsdialog.h"
+#include "ui/core/ui_driver_instance.h"
+#include "ui/core/ui_module_interface.h"
+#include "ui/pages/document/quality_details_dialog.h"
 #include "ui/pages/document/tabs.h"
-#include "ui/pages/framework/modaldialog.h"
-#include "ui/pages/framework/propertypage.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uiresources.h"
+#include "ui/pages/framework/modal_dialog.h"
+#include "ui/pages/framework/property_page.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_resources.h"
 
 #include <functional>
 #include <gtest/gtest.h>

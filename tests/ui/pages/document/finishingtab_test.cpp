@@ -2,12 +2,12 @@
 // lists, the Details dialog's template by the printer's generator, and the dialog run from the
 // page: OK with "Custom" saves the custom preset, Cancel gives back what the dialog changed.
 #include "tests/ui/pages/document/pagefixture.h"
-#include "ui/core/uimoduleinterface.h"
-#include "ui/pages/document/printqualityfeature.h"
-#include "ui/pages/document/qualitydetailsdialog.h"
+#include "ui/core/ui_module_interface.h"
+#include "ui/pages/document/print_quality_feature.h"
+#include "ui/pages/document/quality_details_dialog.h"
 #include "ui/pages/document/tabs.h"
-#include "ui/pages/framework/modaldialog.h"
-#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/framework/modal_dialog.h"
+#include "ui/pages/framework/property_page.h"
 
 #include "engine/core/attribute.h"
 #include "engine/core/class_ids.h"

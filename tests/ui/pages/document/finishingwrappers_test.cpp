@@ -3,10 +3,10 @@
 // stepping, borders and order, the preset radios, the options group's top and the check boxes.
 #include "engine/core/code_list.h"
 #include "tests/ui/pages/document/pagefixture.h"
-#include "ui/pages/document/bookletfeature.h"
-#include "ui/pages/document/finishingfeatures.h"
-#include "ui/pages/document/finishingwrappers.h"
-#include "ui/pages/document/printqualityfeature.h"
+#include "ui/pages/document/booklet_feature.h"
+#include "ui/pages/document/finishing_features.h"
+#include "ui/pages/document/finishing_wrappers.h"
+#include "ui/pages/document/print_quality_feature.h"
 
 #include <gtest/gtest.h>
 #include <string>

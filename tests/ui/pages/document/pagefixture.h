@@ -5,7 +5,7 @@
 #include "os/win32/modules.h"
 #include "os/win32/user.h"
 #include "tests/ui/pages/document/finishingfixture.h"
-#include "ui/pages/framework/uiresources.h"
+#include "ui/pages/framework/ui_resources.h"
 #include "ui/pages/framework/wrapper.h"
 
 #include <memory>

@@ -16,10 +16,10 @@
 #include "os/win32/resources.h"
 #include "os/win32/user.h"
 #include "tests/ui/instancefixture.h"
-#include "ui/core/uidriverinstance.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uiresources.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/core/ui_driver_instance.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_resources.h"
+#include "ui/pages/framework/ui_state.h"
 #include "ui/pages/framework/wrapper.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // size description, the click that switches its units, and what an oversize paper does to
 // "Print Document On", scaling, N-up and booklets.
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/papersizefeature.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/paper_size_feature.h"
 
 #include <algorithm>
 #include <map>
@@ -62,7 +62,7 @@ TEST_F(PaperSizeTest, TheListHoldsPapersWithinTheLimitsUnlessLargerOnesAreAllowe
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.largePaper);
-    Set(kLargePaperScalingKey, c.largePaper);
+    Set(keys::options::kLargePaperScaling, c.largePaper);
     wrapper.Refresh(1);
     std::vector<std::u16string> names = ListedNames(dialog);
     for (const char16_t* name : c.listed) EXPECT_TRUE(Has(names, name)) << std::string(name, name + 4);
@@ -76,16 +76,16 @@ TEST_F(PaperSizeTest, TheListHoldsPapersWithinTheLimitsUnlessLargerOnesAreAllowe
   EXPECT_EQ(data[u"Letter"], kLetter);
   EXPECT_EQ(data[u"A4"], kA4);
   EXPECT_EQ(data[u"Fits"], fits);
-  Set(kPaperSizeKey, fits);
-  Set(kSizeUnitsKey, 1);
+  Set(keys::document::kPaperCode, fits);
+  Set(keys::pages::kSizeUnits, 1);
   wrapper.Refresh(1);
   EXPECT_EQ(ItemText(dialog, kSizeListControl), u"Fits");
   EXPECT_EQ(ItemText(dialog, kSizeDescriptionControl), u"5 by 7 inches");
 
   // A paper size the list does not hold falls back to Letter.
-  Set(kPaperSizeKey, 39);
+  Set(keys::document::kPaperCode, 39);
   wrapper.Refresh(1);
-  EXPECT_EQ(Value(kPaperSizeKey), kLetter);
+  EXPECT_EQ(Value(keys::document::kPaperCode), kLetter);
   EXPECT_EQ(ItemText(dialog, kSizeListControl), u"Letter");
 }
 
@@ -113,40 +113,40 @@ TEST_F(PaperSizeTest, TheDescriptionReadsInTheChosenOrTheLocalesUnits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)));
     SetIntl(c.measure, c.decimal);
-    Set(kPaperSizeKey, c.paper);
-    Set(kOrientationKey, c.angle);
-    Set(kSizeUnitsKey, c.units);
+    Set(keys::document::kPaperCode, c.paper);
+    Set(keys::document::kOrientation, c.angle);
+    Set(keys::pages::kSizeUnits, c.units);
     EXPECT_EQ(feature.Describe(0).std(), c.text);
   }
   EXPECT_EQ(feature.IsOutOfRange(39), 0);
-  Set(kOrientationKey, 0);
+  Set(keys::document::kOrientation, 0);
 }
 
 TEST_F(PaperSizeTest, TheDescriptionOfThePrintedPaperFollowsPrintOnBookletAndNup) {
   GPaperSizeFeature feature(context_.get());
-  Set(kSizeUnitsKey, 1);
-  Set(kPaperSizeKey, kTabloid);
-  Set(kPrintOnSizeKey, kLetter);
-  Set(kPrintOnKey, 1);
+  Set(keys::pages::kSizeUnits, 1);
+  Set(keys::document::kPaperCode, kTabloid);
+  Set(keys::document::kFitPaperCode, kLetter);
+  Set(keys::document::kFitToSize, 1);
   EXPECT_EQ(feature.Describe(0).std(), u"11 by 17 inches");
   EXPECT_EQ(feature.Describe(1).std(), u"8.5 by 11 inches");
-  Set(kPrintOnKey, 0);
-  Set(kPaperSizeKey, kLetter);
-  Set(kBookletKey, 1);
+  Set(keys::document::kFitToSize, 0);
+  Set(keys::document::kPaperCode, kLetter);
+  Set(keys::document::kBooklet, 1);
   Set(280, kLetter);
   EXPECT_EQ(feature.Describe(1).std(), u"11 by 8.5 inches") << "a booklet sheet lies across";
-  Set(kBookletKey, 0);
+  Set(keys::document::kBooklet, 0);
 
   // Two or six pages per sheet turn the sheet.
-  MPersistentObject* nup = context_->GetSettings()->FindByKey(kNupItemKey);
+  MPersistentObject* nup = context_->GetSettings()->FindByKey(keys::document::kPagesPerSheetGroup);
   if (!nup) {
-    context_->GetSettings()->AddChild(new GAttributeComposite(kNupItemKey));
-    nup = context_->GetSettings()->FindByKey(kNupItemKey);
+    context_->GetSettings()->AddChild(new GAttributeComposite(keys::document::kPagesPerSheetGroup));
+    nup = context_->GetSettings()->FindByKey(keys::document::kPagesPerSheetGroup);
   }
-  delete nup->RemoveDescendantByKey(kPagesPerSheetKey);
+  delete nup->RemoveDescendantByKey(keys::document::kPagesPerSheet);
   for (int16_t pages : {1, 2, 4, 6}) {
-    delete nup->RemoveDescendantByKey(kPagesPerSheetKey);
-    nup->AddChild(new GValueAttribute(pages, kPagesPerSheetKey));
+    delete nup->RemoveDescendantByKey(keys::document::kPagesPerSheet);
+    nup->AddChild(new GValueAttribute(pages, keys::document::kPagesPerSheet));
     EXPECT_EQ(feature.Describe(1).std(), pages == 2 || pages == 6 ? u"11 by 8.5 inches" : u"8.5 by 11 inches")
         << pages;
   }
@@ -159,7 +159,7 @@ TEST_F(PaperSizeTest, AClickOnTheDescriptionSwitchesItsUnits) {
   GPaperSizeWrapper wrapper(context_.get());
   wrapper.Attach(dialog);
   SetIntl(u"0", u".");
-  Set(kSizeUnitsKey, 0);
+  Set(keys::pages::kSizeUnits, 0);
   wrapper.Refresh(1);
   EXPECT_EQ(ItemText(dialog, kSizeDescriptionControl), u"216 by 279 mm.");
 
@@ -183,13 +183,13 @@ TEST_F(PaperSizeTest, AClickOnTheDescriptionSwitchesItsUnits) {
     context_->EndUpdate();
   };
   EXPECT_EQ(clickOn(kSizeListControl), 0) << "a click on the list is no click on the text";
-  EXPECT_EQ(Value(kSizeUnitsKey), 0);
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 0);
   clickText();
-  EXPECT_EQ(Value(kSizeUnitsKey), 1);
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 1);
   EXPECT_EQ(ItemText(dialog, kSizeDescriptionControl), u"8.5 by 11 inches");
   // A click that the page routes by its point, falling on the text.
   EXPECT_EQ(clickOn(kSizeDescriptionControl), 1);
-  EXPECT_EQ(Value(kSizeUnitsKey), 2);
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 2);
   EXPECT_EQ(ItemText(dialog, kSizeDescriptionControl), u"216 by 279 mm.");
 
   // The hand over the text while the tab may be changed; nothing when it is read-only.
@@ -201,7 +201,7 @@ TEST_F(PaperSizeTest, AClickOnTheDescriptionSwitchesItsUnits) {
   EXPECT_EQ(wrapper.OnMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(text), HTCLIENT), 0);
   EXPECT_EQ(clickOn(kSizeDescriptionControl), 0);
   clickText();
-  EXPECT_EQ(Value(kSizeUnitsKey), 2);
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 2);
 }
 
 TEST_F(PaperSizeTest, AnOversizePaperAsksWhenItMustResetScalingNupOrBooklets) {
@@ -210,17 +210,18 @@ TEST_F(PaperSizeTest, AnOversizePaperAsksWhenItMustResetScalingNupOrBooklets) {
     int32_t key;  // the conflicting setting and its value
     int16_t value;
   };
-  const Case cases[] = {{"80 % of normal size", kScaleKey, 80}, {"two pages per sheet", kPagesPerSheetKey, 2},
-                        {"booklet printing", kBookletKey, 1}};
+  const Case cases[] = {{"80 % of normal size", keys::document::kScalePercent, 80},
+                        {"two pages per sheet", keys::document::kPagesPerSheet, 2},
+                        {"booklet printing", keys::document::kBooklet, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GPaperSizeFeature feature(context_.get());
-    Set(kPaperSizeKey, kLetter);
-    Set(kPrintOnSizeKey, kA4);
-    Set(kPrintOnKey, 0);
-    Set(kScaleKey, 100);
-    Set(kPagesPerSheetKey, 1);
-    Set(kBookletKey, 0);
+    Set(keys::document::kPaperCode, kLetter);
+    Set(keys::document::kFitPaperCode, kA4);
+    Set(keys::document::kFitToSize, 0);
+    Set(keys::document::kScalePercent, 100);
+    Set(keys::document::kPagesPerSheet, 1);
+    Set(keys::document::kBooklet, 0);
     Set(c.key, c.value);
 
     UserHostExpectMessageBox(IDCANCEL);
@@ -231,42 +232,42 @@ TEST_F(PaperSizeTest, AnOversizePaperAsksWhenItMustResetScalingNupOrBooklets) {
               u"The paper size you selected will require setting \"% of Normal Size\" to 100,\n\"Pages Per Sheet\" to "
               u"1 and \"Booklet Printing\" to Off.\nContinue? | For Your Information");
     EXPECT_EQ(box.type, UINT(MB_OKCANCEL | MB_ICONEXCLAMATION));
-    EXPECT_EQ(Value(kPaperSizeKey), kLetter) << "Cancel changes nothing";
+    EXPECT_EQ(Value(keys::document::kPaperCode), kLetter) << "Cancel changes nothing";
     EXPECT_EQ(Value(c.key), c.value);
-    EXPECT_EQ(Value(kPrintOnKey), 0);
-    EXPECT_EQ(Value(kPrintOnSizeKey), kA4);
+    EXPECT_EQ(Value(keys::document::kFitToSize), 0);
+    EXPECT_EQ(Value(keys::document::kFitPaperCode), kA4);
 
     UserHostExpectMessageBox(IDOK);
     EXPECT_EQ(feature.SetValue(kTabloid), 1);
-    EXPECT_EQ(Value(kPaperSizeKey), kTabloid);
-    EXPECT_EQ(Value(kScaleKey), 100);
-    EXPECT_EQ(Value(kPagesPerSheetKey), 1);
-    EXPECT_EQ(Value(kBookletKey), 0);
-    EXPECT_EQ(Value(kPrintOnKey), 1);
-    EXPECT_EQ(Value(kPrintOnSizeKey), kLetter) << "11x17 prints on Letter";
+    EXPECT_EQ(Value(keys::document::kPaperCode), kTabloid);
+    EXPECT_EQ(Value(keys::document::kScalePercent), 100);
+    EXPECT_EQ(Value(keys::document::kPagesPerSheet), 1);
+    EXPECT_EQ(Value(keys::document::kBooklet), 0);
+    EXPECT_EQ(Value(keys::document::kFitToSize), 1);
+    EXPECT_EQ(Value(keys::document::kFitPaperCode), kLetter) << "11x17 prints on Letter";
 
     // Another oversize paper asks nothing now; A3 prints on A4.
     EXPECT_EQ(feature.SetValue(kA3), 1);
-    EXPECT_EQ(Value(kPrintOnSizeKey), kA4);
-    EXPECT_EQ(Value(kPrintOnKey), 1);
-    Set(kPrintOnSizeKey, kLetter);
+    EXPECT_EQ(Value(keys::document::kFitPaperCode), kA4);
+    EXPECT_EQ(Value(keys::document::kFitToSize), 1);
+    Set(keys::document::kFitPaperCode, kLetter);
     // A size within the limits gives back "Print Document On" as it was.
     EXPECT_EQ(feature.SetValue(kLetter), 1);
-    EXPECT_EQ(Value(kPrintOnKey), 0);
-    EXPECT_EQ(Value(kPrintOnSizeKey), kA4);
+    EXPECT_EQ(Value(keys::document::kFitToSize), 0);
+    EXPECT_EQ(Value(keys::document::kFitPaperCode), kA4);
   }
 }
 
 TEST_F(PaperSizeTest, EveryChangeOfSizeEndsBookletPrintingAndTheSameSizeChangesNothing) {
   GPaperSizeFeature feature(context_.get());
-  Set(kPaperSizeKey, kLetter);
-  Set(kBookletKey, 2);
+  Set(keys::document::kPaperCode, kLetter);
+  Set(keys::document::kBooklet, 2);
   EXPECT_EQ(feature.SetValue(kLetter), 1);
-  EXPECT_EQ(Value(kBookletKey), 2);
+  EXPECT_EQ(Value(keys::document::kBooklet), 2);
   context_->BeginUpdate(nullptr);
   EXPECT_EQ(feature.SetValue(kA4), 1);
-  EXPECT_EQ(Value(kBookletKey), 0);
-  EXPECT_EQ(Value(kPaperSizeKey), kA4);
+  EXPECT_EQ(Value(keys::document::kBooklet), 0);
+  EXPECT_EQ(Value(keys::document::kPaperCode), kA4);
   EXPECT_EQ(feature.IsChanged(), 1);
   context_->EndUpdate();
   EXPECT_EQ(feature.IsOutOfRange(kTabloid), 1);
@@ -285,10 +286,10 @@ TEST_F(PaperSizeTest, ThePrintOnSizeOfAnOversizePaper) {
 
   // A saved "16K" takes the place of 43, and a saved "8K" counts as 8K.
   const int16_t eightK = SaveMetric("8K", 270000, 390000);
-  Set(kPaperSizeKey, kLetter);
+  Set(keys::document::kPaperCode, kLetter);
   EXPECT_EQ(feature.SetValue(eightK), 1);
-  EXPECT_EQ(Value(kPrintOnSizeKey), 43);
-  EXPECT_EQ(Value(kPrintOnKey), 1);
+  EXPECT_EQ(Value(keys::document::kFitPaperCode), 43);
+  EXPECT_EQ(Value(keys::document::kFitToSize), 1);
   const int16_t sixteenK = SaveMetric("16K", 195000, 270000);
   EXPECT_EQ(feature.PrintOnSizeFor(44), sixteenK);
   EXPECT_EQ(MapCustomSizeToCode(context_.get(), eightK), 44);

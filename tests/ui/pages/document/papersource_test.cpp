@@ -3,8 +3,8 @@
 // back-cover source may be chosen.
 #include "engine/core/form_tray.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/papersourcefeature.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/paper_source_feature.h"
 
 #include <optional>
 
@@ -36,12 +36,12 @@ TEST_F(PaperSourceTest, TheListHoldsTheInstalledTraysAndThenThePaperTypes) {
   HWND dialog = MakeDialog(2000);
   ASSERT_NE(dialog, nullptr);
   GPaperSourceWrapper wrapper(context_.get());
-  Set(kListPaperTypesKey, 0);
+  Set(keys::pages::kListPaperTypes, 0);
   wrapper.Attach(dialog);
   EXPECT_EQ(Items(dialog, kSourceListControl),
             (std::vector<std::pair<std::u16string, LRESULT>>{{u"Tray 1", kTray1}, {u"Tray 2", kTray2}}));
-  Set(kListPaperTypesKey, 1);
-  Set(kFirstSourceKey, kTray2);
+  Set(keys::pages::kListPaperTypes, 1);
+  Set(keys::job::kSource, kTray2);
   wrapper.Refresh(1);
   auto items = Items(dialog, kSourceListControl);
   ASSERT_EQ(items.size(), 2u + 11u);
@@ -78,30 +78,30 @@ TEST_F(PaperSourceTest, AChoiceWritesTheSourcesOfThePageTheSelectorShows) {
   GPaperSourceFeature feature(context_.get());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int32_t key : {kFirstSourceKey, kOtherSourceKey, kBackCoverSourceKey}) Set(key, kTray2);
-    Set(kLastSourceKey, 19);
-    Set(kChosenSourceKey, 19);
-    context_->GetSettingsCursor().SetString(kPaperTypeNameKey, RWWString(u""));
-    context_->GetSettingsCursor().SetString(kOtherPaperTypeNameKey, RWWString(u""));
-    Set(kDifferentFirstPageKey, c.differentFirst);
-    Set(kBackCoverModeKey, c.backCoverMode);
+    for (int32_t key : {keys::job::kSource, keys::job::kLaterSource, keys::pages::kBackCoverSource}) Set(key, kTray2);
+    Set(keys::pages::kLastSource, 19);
+    Set(keys::pages::kChosenSource, 19);
+    context_->GetSettingsCursor().SetString(keys::pages::kPaperTypeName, RWWString(u""));
+    context_->GetSettingsCursor().SetString(keys::pages::kOtherPaperTypeName, RWWString(u""));
+    Set(keys::job::kOwnFirstPageSource, c.differentFirst);
+    Set(keys::pages::kBackCover, c.backCoverMode);
     SetUIState(kUIStatePageSelector, c.page);
     feature.SetValue(c.value);
-    EXPECT_EQ(Value(kFirstSourceKey), c.expect.first);
-    EXPECT_EQ(Value(kOtherSourceKey), c.expect.other);
-    EXPECT_EQ(Value(kBackCoverSourceKey), c.expect.backCover);
-    EXPECT_EQ(Value(kLastSourceKey), c.expect.last);
-    EXPECT_EQ(Value(kChosenSourceKey), c.expect.chosen);
-    EXPECT_EQ(Text(kPaperTypeNameKey), c.expect.firstType);
-    EXPECT_EQ(Text(kOtherPaperTypeNameKey), c.expect.otherType);
+    EXPECT_EQ(Value(keys::job::kSource), c.expect.first);
+    EXPECT_EQ(Value(keys::job::kLaterSource), c.expect.other);
+    EXPECT_EQ(Value(keys::pages::kBackCoverSource), c.expect.backCover);
+    EXPECT_EQ(Value(keys::pages::kLastSource), c.expect.last);
+    EXPECT_EQ(Value(keys::pages::kChosenSource), c.expect.chosen);
+    EXPECT_EQ(Text(keys::pages::kPaperTypeName), c.expect.firstType);
+    EXPECT_EQ(Text(keys::pages::kOtherPaperTypeName), c.expect.otherType);
   }
 }
 
 TEST_F(PaperSourceTest, EachPageShowsItsOwnSourceAndLevel) {
   GPaperSourceFeature feature(context_.get());
-  Set(kFirstSourceKey, kTray1);
-  Set(kOtherSourceKey, kTray2);
-  Set(kBackCoverSourceKey, 19);
+  Set(keys::job::kSource, kTray1);
+  Set(keys::job::kLaterSource, kTray2);
+  Set(keys::pages::kBackCoverSource, 19);
   SetUIState(kUIStateFirstSourceLevel, 1);
   SetUIState(kUIStateOtherSourceLevel, 2);
   struct Case {
@@ -110,12 +110,12 @@ TEST_F(PaperSourceTest, EachPageShowsItsOwnSourceAndLevel) {
   const Case cases[] = {{0, 2, kTray1, 1}, {1, 2, kTray2, 2}, {2, 2, 19, 0}, {2, 1, kTray1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    Set(kBackCoverModeKey, c.backCoverMode);
+    Set(keys::pages::kBackCover, c.backCoverMode);
     SetUIState(kUIStatePageSelector, c.page);
     EXPECT_EQ(feature.GetValue(), c.value);
     EXPECT_EQ(feature.GetState(), c.state);
   }
-  EXPECT_EQ(Value(kBackCoverSourceKey), kTray1) << "a back cover from the first page's tray takes that tray";
+  EXPECT_EQ(Value(keys::pages::kBackCoverSource), kTray1) << "a back cover from the first page's tray takes that tray";
 }
 
 TEST_F(PaperSourceTest, TheBackCoverListIsDisabledUnlessAnAlternateSourceMayBeChosen) {
@@ -138,12 +138,12 @@ TEST_F(PaperSourceTest, TheBackCoverListIsDisabledUnlessAnAlternateSourceMayBeCh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RemoveAll(kBackCoverModeKey);
-    if (c.mode) context_->GetSettings()->AddChild(new GValueAttribute(*c.mode, kBackCoverModeKey));
+    RemoveAll(keys::pages::kBackCover);
+    if (c.mode) context_->GetSettings()->AddChild(new GValueAttribute(*c.mode, keys::pages::kBackCover));
     SetUIState(kUIStateBackCoverSourceLevel, c.level);
-    RemoveAll(kFormToTrayDatabaseKey);
+    RemoveAll(keys::settings::kFormToTrayDatabase);
     if (c.assigned) {
-      auto* database = new GFormToTrayDatabase(kFormToTrayDatabaseKey);
+      auto* database = new GFormToTrayDatabase(keys::settings::kFormToTrayDatabase);
       database->SetAssignment(kTray1, 23, 1);
       context_->GetSettings()->AddChild(database);
       ASSERT_EQ(database->HasAssignments(), 1);

@@ -5,21 +5,21 @@
 #include "os/win32/clock.h"
 #include "tests/support/dynamic_type.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/customsizewrappers.h"
-#include "ui/pages/document/firstpagefeatures.h"
-#include "ui/pages/document/pageselector.h"
-#include "ui/pages/document/papersizefeature.h"
-#include "ui/pages/document/papersourcefeature.h"
-#include "ui/pages/document/papertypefeature.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/custom_size_wrappers.h"
+#include "ui/pages/document/first_page_features.h"
+#include "ui/pages/document/page_selector.h"
+#include "ui/pages/document/paper_size_feature.h"
+#include "ui/pages/document/paper_source_feature.h"
+#include "ui/pages/document/paper_type_feature.h"
 #include "ui/pages/document/preview.h"
-#include "ui/pages/document/printerillustration.h"
-#include "ui/pages/document/quicksetwrapper.h"
+#include "ui/pages/document/printer_illustration.h"
+#include "ui/pages/document/quick_set_wrapper.h"
 #include "ui/pages/document/tabs.h"
-#include "ui/pages/framework/featuretip.h"
-#include "ui/pages/framework/logobutton.h"
-#include "ui/pages/framework/modaldialog.h"
-#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/framework/feature_tip.h"
+#include "ui/pages/framework/logo_button.h"
+#include "ui/pages/framework/modal_dialog.h"
+#include "ui/pages/framework/property_page.h"
 
 #include <optional>
 #include <typeinfo>
@@ -113,21 +113,21 @@ TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   EXPECT_EQ(permissionTip->GetLevelKey(), UIStateKey(73));
   EXPECT_EQ(permissionTip->GetMessageKey(), UIStateKey(74));
 
-  Set(kSizeUnitsKey, 1);
+  Set(keys::pages::kSizeUnits, 1);
   Show();
   EXPECT_EQ(ItemText(window_, kSizeListControl), u"Letter");
   EXPECT_EQ(ItemText(window_, kSizeDescriptionControl), u"8.5 by 11 inches");
   EXPECT_EQ(ItemText(window_, kSourceListControl), u"");
-  Set(kFirstSourceKey, 6);
+  Set(keys::job::kSource, 6);
   Command(window_, kSizeListControl, CBN_SELCHANGE);  // a message that changes nothing still refreshes nothing wrong
   SendDlgItemMessageW(window_, kSourceListControl, CB_SETCURSEL, 1, 0);
   Command(window_, kSourceListControl, CBN_SELCHANGE);
-  EXPECT_EQ(Value(kFirstSourceKey), 1);
+  EXPECT_EQ(Value(keys::job::kSource), 1);
   EXPECT_EQ(ItemText(window_, kSourceListControl), u"Tray 2");
 }
 
 TEST_F(PaperTabTest, CustomOpensTheDialogThatSavesASizeWhichBecomesThePaperSize) {
-  Set(kSizeUnitsKey, 1);
+  Set(keys::pages::kSizeUnits, 1);
   Show();
   struct Seen {
     std::u16string name, width, units, button;
@@ -159,7 +159,7 @@ TEST_F(PaperTabTest, CustomOpensTheDialogThatSavesASizeWhichBecomesThePaperSize)
   EXPECT_EQ(forms.back().size.cx, 127000);
   EXPECT_EQ(forms.back().size.cy, 177800);
   const int16_t wide = static_cast<int16_t>(16384 + forms.size() - 1);
-  EXPECT_EQ(Value(kPaperSizeKey), wide) << "Close chose the saved size";
+  EXPECT_EQ(Value(keys::document::kPaperCode), wide) << "Close chose the saved size";
   EXPECT_EQ(ItemText(window_, kSizeListControl), u"Wide") << "the page refreshed its list after the dialog";
   EXPECT_EQ(ItemText(window_, kSizeDescriptionControl), u"5 by 7 inches");
 }
@@ -209,8 +209,8 @@ TEST_F(PaperTabTest, SourceEighteenShowsANoticeThatClosesAfterTenSecondsOfFakeTi
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Set(kShowSourceNoticeKey, c.show);
-    Set(kFirstSourceKey, 6);
+    Set(keys::pages::kShowSourceNotice, c.show);
+    Set(keys::job::kSource, 6);
     struct Seen {
       bool shown = false;
       bool openAfterNineSeconds = false;
@@ -237,7 +237,7 @@ TEST_F(PaperTabTest, SourceEighteenShowsANoticeThatClosesAfterTenSecondsOfFakeTi
     });
     offerEighteen();
     Command(window_, kSourceListControl, CBN_SELCHANGE);
-    EXPECT_EQ(Value(kFirstSourceKey), 18);
+    EXPECT_EQ(Value(keys::job::kSource), 18);
     EXPECT_EQ(seen.shown, c.shown);
     if (c.shown) {
       EXPECT_EQ(seen.title, u"Paper Source");
@@ -245,7 +245,7 @@ TEST_F(PaperTabTest, SourceEighteenShowsANoticeThatClosesAfterTenSecondsOfFakeTi
       EXPECT_EQ(seen.steps, 2) << "it closed once ten seconds had passed";
       EXPECT_EQ(GetTickCount() - start, 10000u);
     }
-    EXPECT_EQ(Value(kShowSourceNoticeKey), c.showAfter);
+    EXPECT_EQ(Value(keys::pages::kShowSourceNotice), c.showAfter);
     UserHostOnModalIdle(nullptr);
   }
 }
@@ -275,9 +275,10 @@ TEST_F(PaperTabTest, TheSelectorOffersThePagesOfTheModelOnceTheFirstPageDiffers)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    while (MPersistentObject* old = context_->GetSettings()->RemoveDescendantByKey(kSelectorPageCountKey)) delete old;
-    if (c.pages) context_->GetSettings()->AddChild(new GValueAttribute(*c.pages, kSelectorPageCountKey));
-    Set(kDifferentFirstPageKey, c.different);
+    while (MPersistentObject* old = context_->GetSettings()->RemoveDescendantByKey(keys::pages::kSelectorPages))
+      delete old;
+    if (c.pages) context_->GetSettings()->AddChild(new GValueAttribute(*c.pages, keys::pages::kSelectorPages));
+    Set(keys::job::kOwnFirstPageSource, c.different);
     Rebuild();
     selector = static_cast<GDiffFirstTabsWrapper*>(page_->GetWrappers()[6]);
     Show();
@@ -288,10 +289,10 @@ TEST_F(PaperTabTest, TheSelectorOffersThePagesOfTheModelOnceTheFirstPageDiffers)
 }
 
 TEST_F(PaperTabTest, TheArrowKeysMoveTheSelectorWhichShowsEachPagesControls) {
-  Set(kSelectorPageCountKey, 3);
-  Set(kDifferentFirstPageKey, 1);
-  Set(kFirstSourceKey, 6);
-  Set(kOtherSourceKey, 1);
+  Set(keys::pages::kSelectorPages, 3);
+  Set(keys::job::kOwnFirstPageSource, 1);
+  Set(keys::job::kSource, 6);
+  Set(keys::job::kLaterSource, 1);
   Rebuild();
   Show();
   auto* selector = static_cast<GDiffFirstTabsWrapper*>(page_->GetWrappers()[6]);
@@ -334,14 +335,14 @@ TEST_F(PaperTabTest, TheArrowKeysMoveTheSelectorWhichShowsEachPagesControls) {
 }
 
 TEST_F(PaperTabTest, TurningTheFirstPageOffCollapsesTheSelectorAndCopiesTheFirstPage) {
-  Set(kSelectorPageCountKey, 3);
-  Set(kDifferentFirstPageKey, 1);
-  Set(kFirstSourceKey, 6);
-  Set(kOtherSourceKey, 1);
-  Set(kBackCoverModeKey, 2);
-  Set(kBackCoverSourceKey, 1);
-  context_->GetSettingsCursor().SetString(kPaperTypeNameKey, RWCString("Bond"));
-  context_->GetSettingsCursor().SetString(kOtherPaperTypeNameKey, RWCString("Heavy"));
+  Set(keys::pages::kSelectorPages, 3);
+  Set(keys::job::kOwnFirstPageSource, 1);
+  Set(keys::job::kSource, 6);
+  Set(keys::job::kLaterSource, 1);
+  Set(keys::pages::kBackCover, 2);
+  Set(keys::pages::kBackCoverSource, 1);
+  context_->GetSettingsCursor().SetString(keys::pages::kPaperTypeName, RWCString("Bond"));
+  context_->GetSettingsCursor().SetString(keys::pages::kOtherPaperTypeName, RWCString("Heavy"));
   Rebuild();
   Show();
   auto* selector = static_cast<GDiffFirstTabsWrapper*>(page_->GetWrappers()[6]);
@@ -356,18 +357,18 @@ TEST_F(PaperTabTest, TurningTheFirstPageOffCollapsesTheSelectorAndCopiesTheFirst
   UserHostPaintWindow(window_);
   CheckDlgButton(window_, kDifferentFirstPageControl, BST_UNCHECKED);
   Command(window_, kDifferentFirstPageControl, BN_CLICKED);
-  EXPECT_EQ(Value(kDifferentFirstPageKey), 0);
+  EXPECT_EQ(Value(keys::job::kOwnFirstPageSource), 0);
   EXPECT_EQ(Tabs(*selector), (std::vector<std::u16string>{u"All Pages"}));
-  EXPECT_EQ(Value(kOtherSourceKey), 6);
-  EXPECT_EQ(Value(kBackCoverModeKey), 0);
-  EXPECT_EQ(Value(kBackCoverSourceKey), 6);
+  EXPECT_EQ(Value(keys::job::kLaterSource), 6);
+  EXPECT_EQ(Value(keys::pages::kBackCover), 0);
+  EXPECT_EQ(Value(keys::pages::kBackCoverSource), 6);
   RWCString other;
-  context_->GetSettingsCursor().GetString(kOtherPaperTypeNameKey, &other);
+  context_->GetSettingsCursor().GetString(keys::pages::kOtherPaperTypeName, &other);
   EXPECT_EQ(other.std(), "Bond");
 }
 
 TEST_F(PaperTabTest, TurningTheFirstPageOffOnTheOtherPagesPageFallsBackToTabZeroAtTheNextRedraw) {
-  Set(kDifferentFirstPageKey, 1);
+  Set(keys::job::kOwnFirstPageSource, 1);
   Show();
   auto* selector = static_cast<GDiffFirstTabsWrapper*>(page_->GetWrappers()[6]);
   HWND strip = GetDlgItem(window_, kPageSelectorControl);
@@ -376,7 +377,7 @@ TEST_F(PaperTabTest, TurningTheFirstPageOffOnTheOtherPagesPageFallsBackToTabZero
   UserHostPaintWindow(window_);
   // Another part of the sheet (a Quick Set) turns the first page off while "Other Pages" shows.
   context_->BeginUpdate(window_);
-  Set(kDifferentFirstPageKey, 0);
+  Set(keys::job::kOwnFirstPageSource, 0);
   page_->RefreshWrappers(0);
   context_->EndUpdate();
   EXPECT_EQ(Tabs(*selector), (std::vector<std::u16string>{u"All Pages"}));
@@ -389,12 +390,12 @@ TEST_F(PaperTabTest, TurningTheFirstPageOffOnTheOtherPagesPageFallsBackToTabZero
 }
 
 TEST_F(PaperTabTest, TheBackCoverTakesTheFirstPagesSourceOrAnAlternateOne) {
-  Set(kSelectorPageCountKey, 3);
-  Set(kDifferentFirstPageKey, 1);
-  Set(kFirstSourceKey, 6);
-  Set(kBackCoverModeKey, 0);
-  Set(kBackCoverSourceKey, 19);
-  context_->GetSettingsCursor().SetString(kPaperTypeNameKey, RWCString("Bond"));
+  Set(keys::pages::kSelectorPages, 3);
+  Set(keys::job::kOwnFirstPageSource, 1);
+  Set(keys::job::kSource, 6);
+  Set(keys::pages::kBackCover, 0);
+  Set(keys::pages::kBackCoverSource, 19);
+  context_->GetSettingsCursor().SetString(keys::pages::kPaperTypeName, RWCString("Bond"));
   SetUIState(kUIStatePageSelector, 2);
   Rebuild();
   Show();
@@ -412,17 +413,17 @@ TEST_F(PaperTabTest, TheBackCoverTakesTheFirstPagesSourceOrAnAlternateOne) {
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, kSourceListControl))) << "no alternate source chosen";
 
   click(kBackCoverFirstSourceRadio);
-  EXPECT_EQ(Value(kBackCoverModeKey), 1);
-  EXPECT_EQ(Value(kBackCoverSourceKey), 6);
-  EXPECT_EQ(typeName(kBackCoverPaperTypeKey), "Bond");
+  EXPECT_EQ(Value(keys::pages::kBackCover), 1);
+  EXPECT_EQ(Value(keys::pages::kBackCoverSource), 6);
+  EXPECT_EQ(typeName(keys::pages::kBackCoverPaperTypeName), "Bond");
 
   click(kBackCoverAlternateRadio);
-  EXPECT_EQ(Value(kBackCoverModeKey), 2);
+  EXPECT_EQ(Value(keys::pages::kBackCover), 2);
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window_, kSourceListControl)));
   SendDlgItemMessageW(window_, kSourceListControl, CB_SETCURSEL, 1, 0);
   Command(window_, kSourceListControl, CBN_SELCHANGE);
-  EXPECT_EQ(Value(kBackCoverSourceKey), 1);
-  EXPECT_EQ(Value(kFirstSourceKey), 6);
+  EXPECT_EQ(Value(keys::pages::kBackCoverSource), 1);
+  EXPECT_EQ(Value(keys::job::kSource), 6);
 
   // The constraints' level disables the group.
   SetUIState(kUIStateBackCoverLevel, 1);
@@ -432,20 +433,21 @@ TEST_F(PaperTabTest, TheBackCoverTakesTheFirstPagesSourceOrAnAlternateOne) {
 }
 
 TEST_F(PaperTabTest, WithFormsAssignedToTraysTheBackCoverHasNoAlternateSource) {
-  Set(kSelectorPageCountKey, 3);
-  Set(kDifferentFirstPageKey, 1);
-  Set(kFirstSourceKey, 6);
-  Set(kBackCoverModeKey, 2);
-  Set(kBackCoverSourceKey, 1);
-  auto* database = new GFormToTrayDatabase(kFormToTrayDatabaseKey);
+  Set(keys::pages::kSelectorPages, 3);
+  Set(keys::job::kOwnFirstPageSource, 1);
+  Set(keys::job::kSource, 6);
+  Set(keys::pages::kBackCover, 2);
+  Set(keys::pages::kBackCoverSource, 1);
+  auto* database = new GFormToTrayDatabase(keys::settings::kFormToTrayDatabase);
   database->SetAssignment(6, 1, 11102);
-  while (MPersistentObject* old = context_->GetSettings()->RemoveDescendantByKey(kFormToTrayDatabaseKey)) delete old;
+  while (MPersistentObject* old = context_->GetSettings()->RemoveDescendantByKey(keys::settings::kFormToTrayDatabase))
+    delete old;
   context_->GetSettings()->AddChild(database);
   SetUIState(kUIStatePageSelector, 2);
   Rebuild();
   Show();
-  EXPECT_EQ(Value(kBackCoverModeKey), 1) << "a stored alternate source becomes the first page's";
-  EXPECT_EQ(Value(kBackCoverSourceKey), 6);
+  EXPECT_EQ(Value(keys::pages::kBackCover), 1) << "a stored alternate source becomes the first page's";
+  EXPECT_EQ(Value(keys::pages::kBackCoverSource), 6);
   EXPECT_EQ(IsDlgButtonChecked(window_, kBackCoverFirstSourceRadio), UINT(BST_CHECKED));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, kBackCoverAlternateRadio)));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window_, kNoBackCoverRadio)));
@@ -457,7 +459,7 @@ TEST_F(PaperTabTest, WithFormsAssignedToTraysTheBackCoverHasNoAlternateSource) {
   ClientToScreen(GetDlgItem(window_, kIllustrationControl), &screen);
   UserHostSetCursorPos(screen);
   Command(window_, kIllustrationControl, BN_CLICKED);
-  EXPECT_EQ(Value(kBackCoverSourceKey), 6);
+  EXPECT_EQ(Value(keys::pages::kBackCoverSource), 6);
 }
 
 }  // namespace

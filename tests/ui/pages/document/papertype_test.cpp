@@ -4,10 +4,10 @@
 #include "engine/core/form_tray.h"
 #include "engine/core/string_attribute.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/papersizefeature.h"
-#include "ui/pages/document/papersourcefeature.h"
-#include "ui/pages/document/papertypefeature.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/paper_size_feature.h"
+#include "ui/pages/document/paper_source_feature.h"
+#include "ui/pages/document/paper_type_feature.h"
 
 #include <array>
 
@@ -25,11 +25,11 @@ class PaperTypeTest : public PaperTest {
   void SetUp() override {
     PaperTest::SetUp();
     // The model may leave the type settings out; the page writes them when they exist.
-    for (int32_t key : {kPaperTypeNameKey, kOtherPaperTypeNameKey}) {
+    for (int32_t key : {keys::pages::kPaperTypeName, keys::pages::kOtherPaperTypeName}) {
       if (!context_->GetSettingsCursor().Exists(key)) context_->GetSettings()->AddChild(new GStringAttribute("", key));
     }
-    if (!context_->GetSettingsCursor().Exists(kMediaTypeCodeKey)) {
-      context_->GetSettings()->AddChild(new GValueAttribute(1, kMediaTypeCodeKey));
+    if (!context_->GetSettingsCursor().Exists(keys::document::kPaperType)) {
+      context_->GetSettings()->AddChild(new GValueAttribute(1, keys::document::kPaperType));
     }
     dialog_ = MakeDialog(2000);
     ASSERT_NE(dialog_, nullptr);
@@ -51,8 +51,9 @@ class PaperTypeTest : public PaperTest {
     return text.std();
   }
   GFormToTrayDatabase* Assign(std::initializer_list<std::array<int16_t, 3>> trays) {
-    while (MPersistentObject* old = context_->GetSettings()->RemoveDescendantByKey(kFormToTrayDatabaseKey)) delete old;
-    auto* database = new GFormToTrayDatabase(kFormToTrayDatabaseKey);
+    while (MPersistentObject* old = context_->GetSettings()->RemoveDescendantByKey(keys::settings::kFormToTrayDatabase))
+      delete old;
+    auto* database = new GFormToTrayDatabase(keys::settings::kFormToTrayDatabase);
     for (const auto& tray : trays) database->SetAssignment(tray[0], tray[1], tray[2]);
     context_->GetSettings()->AddChild(database);
     return database;
@@ -98,8 +99,8 @@ TEST_F(PaperTypeTest, TheListOffersTheNineTypesAndShowsTheStoredNameOfThePage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetName(kPaperTypeNameKey, c.first);
-    SetName(kOtherPaperTypeNameKey, c.other);
+    SetName(keys::pages::kPaperTypeName, c.first);
+    SetName(keys::pages::kOtherPaperTypeName, c.other);
     SetUIState(kUIStatePageSelector, c.page);
     wrapper_->Refresh(1);
     EXPECT_EQ(Shown(), c.shown);
@@ -128,16 +129,16 @@ TEST_F(PaperTypeTest, AChoiceWritesTheNamesOfThePageAndTheMediaTypeCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetName(kPaperTypeNameKey, "Bond");
-    SetName(kOtherPaperTypeNameKey, "Bond");
-    Set(kMediaTypeCodeKey, 7);
-    Set(kDifferentFirstPageKey, c.differentFirst);
+    SetName(keys::pages::kPaperTypeName, "Bond");
+    SetName(keys::pages::kOtherPaperTypeName, "Bond");
+    Set(keys::document::kPaperType, 7);
+    Set(keys::job::kOwnFirstPageSource, c.differentFirst);
     SetUIState(kUIStatePageSelector, c.page);
     wrapper_->Refresh(1);
     Choose(c.type);
-    EXPECT_EQ(Name(kPaperTypeNameKey), c.first);
-    EXPECT_EQ(Name(kOtherPaperTypeNameKey), c.other);
-    EXPECT_EQ(Value(kMediaTypeCodeKey), c.code);
+    EXPECT_EQ(Name(keys::pages::kPaperTypeName), c.first);
+    EXPECT_EQ(Name(keys::pages::kOtherPaperTypeName), c.other);
+    EXPECT_EQ(Value(keys::document::kPaperType), c.code);
     wrapper_->Refresh(1);
     LRESULT selected = SendDlgItemMessageW(dialog_, kPaperTypeListControl, CB_GETCURSEL, 0, 0);
     ASSERT_GE(selected, 0);
@@ -149,7 +150,7 @@ TEST_F(PaperTypeTest, AChoiceWritesTheNamesOfThePageAndTheMediaTypeCode) {
 TEST_F(PaperTypeTest, CardstockWarnsOnEveryPageAndWritesCodeTen) {
   for (int16_t page : {0, 1, 2}) {
     SCOPED_TRACE(page);
-    Set(kDifferentFirstPageKey, 1);
+    Set(keys::job::kOwnFirstPageSource, 1);
     SetUIState(kUIStatePageSelector, page);
     UserHostExpectMessageBox(IDOK);
     Choose(kCardstockPaperType);
@@ -161,15 +162,15 @@ TEST_F(PaperTypeTest, CardstockWarnsOnEveryPageAndWritesCodeTen) {
               u"Change the setting before printing on other media.");
     EXPECT_EQ(boxes.back().caption, u"Paper Type Warning");
     EXPECT_EQ(boxes.back().type, UINT(MB_ICONINFORMATION | MB_OK));
-    EXPECT_EQ(Value(kMediaTypeCodeKey), 10);
-    EXPECT_EQ(Name(page == 0 ? kPaperTypeNameKey : kOtherPaperTypeNameKey), "Card Stock");
+    EXPECT_EQ(Value(keys::document::kPaperType), 10);
+    EXPECT_EQ(Name(page == 0 ? keys::pages::kPaperTypeName : keys::pages::kOtherPaperTypeName), "Card Stock");
   }
 }
 
 TEST_F(PaperTypeTest, AssignedFormsLimitTheListToTheTypesATrayHoldsInTheSize) {
   constexpr int16_t kLetter = 1;
   constexpr int16_t kA4 = 23;
-  Set(kPaperSizeKey, kLetter);
+  Set(keys::document::kPaperCode, kLetter);
   Assign({{6, kLetter, 11107}, {1, kA4, 11108}, {3, kLetter, 11139}});
   AddUserTypes({"Glossy", "Matte"});
   wrapper_->Refresh(1);
@@ -177,14 +178,14 @@ TEST_F(PaperTypeTest, AssignedFormsLimitTheListToTheTypesATrayHoldsInTheSize) {
 
   // A change of size refreshes the list while forms are assigned.
   context_->BeginUpdate(dialog_);
-  Set(kPaperSizeKey, kA4);
+  Set(keys::document::kPaperCode, kA4);
   wrapper_->Refresh(0);
   context_->EndUpdate();
   EXPECT_EQ(Items(dialog_, kPaperTypeListControl), (ItemList{{u"Bond Paper", 11108}}));
 
   // "Print Document On" puts its own size in place of the paper size.
-  Set(kPrintOnKey, 1);
-  Set(kPrintOnSizeKey, kLetter);
+  Set(keys::document::kFitToSize, 1);
+  Set(keys::document::kFitPaperCode, kLetter);
   wrapper_->Refresh(1);
   EXPECT_EQ(Items(dialog_, kPaperTypeListControl), (ItemList{{u"Labels", 11107}, {u"Glossy", 11139}}));
 
@@ -208,13 +209,13 @@ TEST_F(PaperTypeTest, UserTypesAreTheFirstFiveOfTheListAndAChoiceKeepsItsOwnName
   }
   EXPECT_EQ(items, expected) << "a sixth entry is never listed";
 
-  Set(kDifferentFirstPageKey, 0);
+  Set(keys::job::kOwnFirstPageSource, 0);
   SetUIState(kUIStatePageSelector, 0);
-  Set(kMediaTypeCodeKey, 7);
+  Set(keys::document::kPaperType, 7);
   Choose(11141);
-  EXPECT_EQ(Name(kPaperTypeNameKey), "Vellum");
-  EXPECT_EQ(Name(kOtherPaperTypeNameKey), "Vellum");
-  EXPECT_EQ(Value(kMediaTypeCodeKey), 1);
+  EXPECT_EQ(Name(keys::pages::kPaperTypeName), "Vellum");
+  EXPECT_EQ(Name(keys::pages::kOtherPaperTypeName), "Vellum");
+  EXPECT_EQ(Value(keys::document::kPaperType), 1);
   wrapper_->Refresh(1);
   EXPECT_EQ(Shown(), u"Vellum") << "the stored name shows the user's type selected again";
 }

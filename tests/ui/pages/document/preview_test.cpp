@@ -8,11 +8,11 @@
 #include "engine/core/value_attribute.h"
 #include "os/win32/resources.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/commoncontrols.h"
-#include "ui/pages/document/custompaperfeature.h"
+#include "ui/pages/document/common_controls.h"
+#include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/document/orientation.h"
-#include "ui/pages/document/papersizefeature.h"
-#include "ui/pages/document/watermarkfeatures.h"
+#include "ui/pages/document/paper_size_feature.h"
+#include "ui/pages/document/watermark_features.h"
 
 #include <cmath>
 #include <filesystem>
@@ -91,7 +91,7 @@ class PreviewTest : public PaperTest {
   }
   void PutNup(int16_t pages, int16_t order = 0, int16_t borders = 0) {
     GAttributeCursor nup = context_->GetSettingsCursor();
-    ASSERT_EQ(nup.EnterComposite(kNupItemKey), 1);
+    ASSERT_EQ(nup.EnterComposite(keys::document::kPagesPerSheetGroup), 1);
     for (auto [key, value] : {std::pair<int32_t, int16_t>{266, pages}, {268, order}, {267, borders}}) {
       if (!nup.Exists(key)) nup.AddValue(value, key);
       nup.SetValue(key, value);
@@ -157,7 +157,7 @@ TEST_F(PreviewTest, CapturesLetterAtTheDefaultResolutionAndTheShownSettings) {
   Put(612, 1);
   Put(269, 75);
   Put(382, 1);
-  Set(kOrientationKey, 90);
+  Set(keys::document::kOrientation, 90);
   preview.Update(1);
   EXPECT_EQ(s.pagesPerSheet, 4);
   EXPECT_EQ(s.pageOrder, 3);
@@ -175,9 +175,9 @@ TEST_F(PreviewTest, CapturesLetterAtTheDefaultResolutionAndTheShownSettings) {
   EXPECT_EQ(s.paper.height, 2550);
 
   // A booklet on 11x17 prints two pages on the booklet's paper, bound right with binding 2.
-  Put(kBookletKey, 2);
+  Put(keys::document::kBooklet, 2);
   Put(280, 21);
-  Set(kOrientationKey, 0);
+  Set(keys::document::kOrientation, 0);
   preview.Update(1);
   EXPECT_EQ(s.bookletPaper, 21);
   EXPECT_TRUE(s.bookletRightBinding);
@@ -188,11 +188,11 @@ TEST_F(PreviewTest, CapturesLetterAtTheDefaultResolutionAndTheShownSettings) {
   EXPECT_EQ(s.paper.height, 3300);
 
   // Print Document On reads the other paper; a paper without a medium reads as Letter.
-  Put(kBookletKey, 0);
-  Put(kPrintOnKey, 1);
-  Put(kPrintOnSizeKey, 23);
+  Put(keys::document::kBooklet, 0);
+  Put(keys::document::kFitToSize, 1);
+  Put(keys::document::kFitPaperCode, 23);
   Put(271, 1);
-  Put(kPaperSizeKey, 777);
+  Put(keys::document::kPaperCode, 777);
   preview.Update(1);
   EXPECT_TRUE(s.printOn);
   EXPECT_TRUE(s.scaleToFit);
@@ -200,7 +200,7 @@ TEST_F(PreviewTest, CapturesLetterAtTheDefaultResolutionAndTheShownSettings) {
   EXPECT_TRUE(s.paperFound);
   EXPECT_EQ(s.paper.width, 2550);
   // Sizes never printed on both sides take the simple layout.
-  Put(kPaperSizeKey, 12);
+  Put(keys::document::kPaperCode, 12);
   preview.Update(1);
   EXPECT_TRUE(s.simpleLayout);
 }
@@ -297,7 +297,7 @@ TEST_F(PreviewTest, PixelsAtThePlacesTheLayoutGives) {
 }
 
 TEST_F(PreviewTest, BookletFoldArrowAndNoPageNumbers) {
-  Put(kBookletKey, 1);
+  Put(keys::document::kBooklet, 1);
   Put(280, 21);
   GPreviewWrapper& preview = Preview();
   const GPreviewLayout layout = Layout(preview);
@@ -443,7 +443,7 @@ TEST_F(PreviewTest, TonerSavingInversionAndMirroring) {
 
 TEST_F(PreviewTest, ClicksTurnTheSheetAndSwitchTheLabelsUnits) {
   Put(253, 1);
-  Put(kSizeUnitsKey, 1);
+  Put(keys::pages::kSizeUnits, 1);
   GPreviewWrapper& preview = Preview();
   Canvas canvas(client_.right, client_.bottom);
   Draw(preview, canvas.dc);
@@ -456,25 +456,25 @@ TEST_F(PreviewTest, ClicksTurnTheSheetAndSwitchTheLabelsUnits) {
     int16_t turned;
   } cases[] = {{0, 90}, {180, 90}, {90, 0}, {270, 0}};
   for (const Case& c : cases) {
-    Set(kOrientationKey, c.angle);
+    Set(keys::document::kOrientation, c.angle);
     Set(253, 1);
     EXPECT_EQ(ClickAt(preview, sheet), 1) << c.angle;
-    EXPECT_EQ(Value(kOrientationKey), c.turned) << c.angle;
+    EXPECT_EQ(Value(keys::document::kOrientation), c.turned) << c.angle;
     EXPECT_EQ(Value(253), 2) << "the duplex mode flips";
   }
   EXPECT_EQ(ClickAt(preview, label), 1);
-  EXPECT_EQ(Value(kSizeUnitsKey), 2);
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 2);
   EXPECT_EQ(ClickAt(preview, label), 1);
-  EXPECT_EQ(Value(kSizeUnitsKey), 1);
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 1);
   EXPECT_EQ(ClickAt(preview, POINT{0, 0}), 0) << "the face around the sheet";
-  EXPECT_EQ(Value(kOrientationKey), 0);
+  EXPECT_EQ(Value(keys::document::kOrientation), 0);
 
   // Read-only settings: no clicks.
   data_.access = kUIAccessReadOnly;
   EXPECT_EQ(ClickAt(preview, sheet), 0);
   EXPECT_EQ(ClickAt(preview, label), 0);
-  EXPECT_EQ(Value(kOrientationKey), 0);
-  EXPECT_EQ(Value(kSizeUnitsKey), 1);
+  EXPECT_EQ(Value(keys::document::kOrientation), 0);
+  EXPECT_EQ(Value(keys::pages::kSizeUnits), 1);
 }
 
 TEST_F(PreviewTest, HandCursorOverSheetAndLabelAndTheContextMenu) {
@@ -526,7 +526,7 @@ TEST_F(PreviewTest, WithoutAnyMediumTheControlStaysEmpty) {
   Draw(preview, canvas.dc);
   EXPECT_EQ(canvas.Count(client_, GetSysColor(COLOR_BTNFACE)), client_.right * client_.bottom);
   EXPECT_EQ(ClickAt(preview, Centre(client_)), 0);
-  EXPECT_EQ(Value(kOrientationKey), 0);
+  EXPECT_EQ(Value(keys::document::kOrientation), 0);
   y->SetValue(square);
 }
 
@@ -634,7 +634,7 @@ TEST_F(PreviewTest, WatermarkIsCentredOnItsPageAndOnTheBookletsSecondPage) {
 
   // A booklet carries the first-page-only watermark on its second page.
   Put(382, 1);
-  Put(kBookletKey, 1);
+  Put(keys::document::kBooklet, 1);
   Put(280, 1);
   GPreviewWrapper& booklet = Preview();
   const GPreviewLayout bookletLayout = Layout(booklet);
@@ -774,7 +774,7 @@ TEST_F(PreviewTest, WritesPicturesOfLayoutsForAPersonToLookAt) {
     std::function<void()> settings;
   } pictures[] = {
       {"letter-portrait", [] {}},
-      {"letter-landscape", [&] { Set(kOrientationKey, 90); }},
+      {"letter-landscape", [&] { Set(keys::document::kOrientation, 90); }},
       {"two-up", [&] { PutNup(2, 0, 1); }},
       {"four-up-staple-long-edge",
        [&] {
@@ -784,7 +784,7 @@ TEST_F(PreviewTest, WritesPicturesOfLayoutsForAPersonToLookAt) {
       {"six-up-landscape-order-3",
        [&] {
          PutNup(6, 3, 1);
-         Set(kOrientationKey, 90);
+         Set(keys::document::kOrientation, 90);
        }},
       {"nine-up-grey-watermark-first-page",
        [&] {
@@ -799,27 +799,36 @@ TEST_F(PreviewTest, WritesPicturesOfLayoutsForAPersonToLookAt) {
          PutNup(2);
          watermarks::SetCurrent(context_.get(), RWCString("SAMPLE"));
        }},
-      {"sixteen-up-toner-saving", [&] { PutNup(16, 1, 1); Put(252, 1); }},
+      {"sixteen-up-toner-saving",
+       [&] {
+         PutNup(16, 1, 1);
+         Put(252, 1);
+       }},
       {"booklet-tabloid-right",
        [&] {
-         Put(kBookletKey, 2);
+         Put(keys::document::kBooklet, 2);
          Put(280, 21);
        }},
       {"booklet-letter-left",
        [&] {
-         Put(kBookletKey, 1);
+         Put(keys::document::kBooklet, 1);
          Put(280, 1);
        }},
       {"scaled-50", [&] { Put(269, 50); }},
       {"print-on-a4-fit",
        [&] {
-         Put(kPrintOnKey, 1);
-         Put(kPrintOnSizeKey, 23);
+         Put(keys::document::kFitToSize, 1);
+         Put(keys::document::kFitPaperCode, 23);
          Put(271, 1);
-         Put(kPaperSizeKey, 6);
+         Put(keys::document::kPaperCode, 6);
        }},
-      {"envelope", [&] { Put(kPaperSizeKey, 12); }},
-      {"inverted-mirrored", [&] { Put(576, 1); Put(575, 1); Put(278, 1); }},
+      {"envelope", [&] { Put(keys::document::kPaperCode, 12); }},
+      {"inverted-mirrored",
+       [&] {
+         Put(576, 1);
+         Put(575, 1);
+         Put(278, 1);
+       }},
       {"duplex-long-edge",
        [&] {
          Put(308, 1);
@@ -829,7 +838,7 @@ TEST_F(PreviewTest, WritesPicturesOfLayoutsForAPersonToLookAt) {
        [&] {
          Put(308, 1);
          Put(253, 2);
-         Set(kOrientationKey, 90);
+         Set(keys::document::kOrientation, 90);
          PutNup(4, 2, 1);
        }},
   };

@@ -2,7 +2,7 @@
 // shipped printer's default resolution) in a control of 200 x 240 pixels.  The reference
 // extent is max(3300, 2 x 2550) = 5100, so X = 200 x (5100 / 185 + 1) = 5600 and one pixel
 // is 28 logical units; the sheet margin is (2550 + 3300) / 28 = 208.
-#include "ui/pages/document/previewlayout.h"
+#include "ui/pages/document/preview_layout.h"
 
 #include <gtest/gtest.h>
 

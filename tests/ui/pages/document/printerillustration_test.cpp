@@ -3,10 +3,10 @@
 // of the selector, the hand cursor, the green chosen tray in the drawn picture, and the one memory
 // DC that all pictures of a context share and the last one frees.
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/core/uimoduleinterface.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/papersourcefeature.h"
-#include "ui/pages/document/printerillustration.h"
+#include "ui/core/ui_module_interface.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/paper_source_feature.h"
+#include "ui/pages/document/printer_illustration.h"
 
 namespace papertest {
 namespace {
@@ -22,7 +22,7 @@ constexpr COLORREF kOptionalTrayFace = RGB(184, 176, 160);
 class IllustrationTest : public PaperTest {
  public:
   void SetOptional(const char* name) {
-    ASSERT_EQ(context_->GetSettingsCursor().SetString(kOptionalInputKey, RWCString(name)), 1);
+    ASSERT_EQ(context_->GetSettingsCursor().SetString(keys::options::kOptionalSource, RWCString(name)), 1);
   }
   GPrinterIllustrationWrapper* NewPicture(HWND dialog, int selectable = 1) {
     auto* wrapper = new GPrinterIllustrationWrapper(new GInputPicture(context_.get()), kPictureControls, selectable);
@@ -175,27 +175,29 @@ TEST_F(IllustrationTest, AClickChoosesTheTrayForThePageTheSelectorShows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int32_t key : {kFirstSourceKey, kOtherSourceKey, kBackCoverSourceKey, kChosenSourceKey}) Set(key, 19);
-    Set(kDifferentFirstPageKey, c.differentFirst);
+    for (int32_t key :
+         {keys::job::kSource, keys::job::kLaterSource, keys::pages::kBackCoverSource, keys::pages::kChosenSource})
+      Set(key, 19);
+    Set(keys::job::kOwnFirstPageSource, c.differentFirst);
     SetUIState(kUIStatePageSelector, c.page);
     wrapper->Refresh(1);
     EXPECT_EQ(wrapper->GetSelectedPart(), 19);
     PointAt(dialog, wrapper.get(), c.point);
     EXPECT_EQ(Click(wrapper.get()), c.answer);
-    EXPECT_EQ(Value(kFirstSourceKey), c.first);
-    EXPECT_EQ(Value(kOtherSourceKey), c.other);
-    EXPECT_EQ(Value(kBackCoverSourceKey), c.backCover);
-    EXPECT_EQ(Value(kChosenSourceKey), c.chosen);
+    EXPECT_EQ(Value(keys::job::kSource), c.first);
+    EXPECT_EQ(Value(keys::job::kLaterSource), c.other);
+    EXPECT_EQ(Value(keys::pages::kBackCoverSource), c.backCover);
+    EXPECT_EQ(Value(keys::pages::kChosenSource), c.chosen);
   }
 
   // The optional tray chooses its own source once it is installed.
   SetOptional("XXXX1");
   SetUIState(kUIStatePageSelector, 0);
-  Set(kDifferentFirstPageKey, 0);
+  Set(keys::job::kOwnFirstPageSource, 0);
   wrapper->Refresh(1);
   PointAt(dialog, wrapper.get(), {74, 135});
   EXPECT_EQ(Click(wrapper.get()), 1);
-  EXPECT_EQ(Value(kFirstSourceKey), 4);
+  EXPECT_EQ(Value(keys::job::kSource), 4);
   EXPECT_EQ(wrapper->GetSelectedPart(), 4);
 }
 
@@ -208,14 +210,14 @@ TEST_F(IllustrationTest, TheHandShowsOverTraysUnlessTheSheetIsReadOnly) {
     if (readOnly) data_.access |= kUIAccessReadOnly;
     std::unique_ptr<GPrinterIllustrationWrapper> wrapper(NewPicture(dialog));
     EXPECT_EQ(GetCursor(), arrow);
-    Set(kFirstSourceKey, 19);
+    Set(keys::job::kSource, 19);
     PointAt(dialog, wrapper.get(), {86, 74});
     EXPECT_EQ(wrapper->OnMessage(WM_SETCURSOR, WPARAM(GetDlgItem(dialog, kIllustrationControl)), 0), 1);
     EXPECT_EQ(wrapper->IsHandShown(), readOnly ? 0 : 1);
     EXPECT_EQ(GetCursor() != arrow, !readOnly);
     EXPECT_EQ(GetWindowLongW(dialog, DWL_MSGRESULT), 1);
     EXPECT_EQ(Click(wrapper.get()), readOnly ? 0 : 1);
-    EXPECT_EQ(Value(kFirstSourceKey), readOnly ? 19 : 6) << "a click counts only when the sheet may be changed";
+    EXPECT_EQ(Value(keys::job::kSource), readOnly ? 19 : 6) << "a click counts only when the sheet may be changed";
     PointAt(dialog, wrapper.get(), {2, 2});
     wrapper->OnMessage(WM_SETCURSOR, WPARAM(GetDlgItem(dialog, kIllustrationControl)), 0);
     EXPECT_EQ(wrapper->IsHandShown(), 0);
@@ -224,11 +226,11 @@ TEST_F(IllustrationTest, TheHandShowsOverTraysUnlessTheSheetIsReadOnly) {
   // A picture that only shows the equipment takes no clicks and keeps the arrow.
   data_.access &= ~kUIAccessReadOnly;
   std::unique_ptr<GPrinterIllustrationWrapper> shown(NewPicture(dialog, 0));
-  Set(kFirstSourceKey, 19);
+  Set(keys::job::kSource, 19);
   PointAt(dialog, shown.get(), {86, 74});
   EXPECT_EQ(shown->OnMessage(WM_SETCURSOR, WPARAM(GetDlgItem(dialog, kIllustrationControl)), 0), 0);
   EXPECT_EQ(Click(shown.get()), 0);
-  EXPECT_EQ(Value(kFirstSourceKey), 19);
+  EXPECT_EQ(Value(keys::job::kSource), 19);
   EXPECT_EQ(GetCursor(), arrow);
 }
 
@@ -259,7 +261,7 @@ TEST_F(IllustrationTest, TheChosenTrayIsPaintedGreenOverTheComposedPicture) {
     SCOPED_TRACE(c.name);
     SetOptional(c.optional);
     SetUIState(kUIStatePageSelector, 0);
-    Set(kFirstSourceKey, c.source);
+    Set(keys::job::kSource, c.source);
     wrapper->Refresh(1);
     drawn.Draw(wrapper.get());
     EXPECT_EQ(drawn.At({0, 0}), face) << "the background takes the dialog's colour";
@@ -278,7 +280,7 @@ TEST_F(IllustrationTest, TwoPagesShareOneMemoryDcWhichTheLastOneFrees) {
   HWND second = MakeDialog(2000);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  Set(kFirstSourceKey, 6);
+  Set(keys::job::kSource, 6);
   // Each window makes the surface its DCs draw on at its first DC, and keeps it.
   for (HWND dialog : {first, second}) {
     HWND control = GetDlgItem(dialog, kIllustrationControl);

@@ -1,7 +1,7 @@
 // The print-quality presets: applying a preset's rows under their conditions, recognising the
 // current preset, saving "Custom", and which changes count.
 #include "tests/ui/pages/document/finishingfixture.h"
-#include "ui/pages/document/printqualityfeature.h"
+#include "ui/pages/document/print_quality_feature.h"
 
 #include <gtest/gtest.h>
 #include <utility>

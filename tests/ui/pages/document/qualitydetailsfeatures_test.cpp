@@ -2,7 +2,7 @@
 // the printer's resolutions, what choosing a resolution writes, and the states of "Print Images
 // Lighter", complex graphics and edge smoothing.
 #include "tests/ui/pages/document/finishingfixture.h"
-#include "ui/pages/document/qualitydetailsfeatures.h"
+#include "ui/pages/document/quality_details_features.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -2,9 +2,9 @@
 // current preset, "Print Images Lighter", the complex-graphics and rendering-mode blocks, edge
 // smoothing at 1200 x 1200 and the resolution list.
 #include "tests/ui/pages/document/pagefixture.h"
-#include "ui/pages/document/printqualityfeature.h"
-#include "ui/pages/document/qualitydetailsfeatures.h"
-#include "ui/pages/document/qualitydetailswrappers.h"
+#include "ui/pages/document/print_quality_feature.h"
+#include "ui/pages/document/quality_details_features.h"
+#include "ui/pages/document/quality_details_wrappers.h"
 
 #include <gtest/gtest.h>
 #include <string>

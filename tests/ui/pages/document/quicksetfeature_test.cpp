@@ -6,9 +6,9 @@
 #include "engine/core/value_attribute.h"
 #include "engine/devices/device_help.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/quicksetfeature.h"
-#include "ui/pages/document/watermarkfeatures.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/quick_set_feature.h"
+#include "ui/pages/document/watermark_features.h"
 
 #include <memory>
 #include <optional>

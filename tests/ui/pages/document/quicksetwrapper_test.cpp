@@ -7,9 +7,9 @@
 #include "engine/devices/device_help.h"
 #include "os/win32/modules.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/commoncontrols.h"
-#include "ui/pages/document/quicksetwrapper.h"
-#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/document/common_controls.h"
+#include "ui/pages/document/quick_set_wrapper.h"
+#include "ui/pages/framework/property_page.h"
 
 #include <functional>
 #include <memory>
@@ -52,7 +52,7 @@ class QuickSetBoxTest : public PaperTest {
     ClosePages();
     context_.reset();
     // The next context brings its own UI state.
-    deviceutil::DeleteUnheld(data_.settings->RemoveDescendantByKey(kUIStateCompositeKey));
+    deviceutil::DeleteUnheld(data_.settings->RemoveDescendantByKey(keys::settings::kSetAside));
     context_ = std::make_unique<GUIContext>(&data_);
     int loaded = 0;
     GAttributeComposite* pool = context_->GetQuicksetPool(&loaded);

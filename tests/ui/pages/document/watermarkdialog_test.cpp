@@ -4,10 +4,10 @@
 // list by keys, and renaming a watermark by its message.
 #include "engine/core/range_attribute.h"
 #include "tests/ui/pages/document/paperfixture.h"
-#include "ui/pages/document/custompaperfeature.h"
-#include "ui/pages/document/watermarkfeatures.h"
-#include "ui/pages/document/watermarkwrappers.h"
-#include "ui/pages/framework/modaldialog.h"
+#include "ui/pages/document/custom_paper_feature.h"
+#include "ui/pages/document/watermark_features.h"
+#include "ui/pages/document/watermark_wrappers.h"
+#include "ui/pages/framework/modal_dialog.h"
 
 #include <algorithm>
 #include <memory>
@@ -59,11 +59,11 @@ class WatermarkDialogTest : public PaperTest {
   }
   void SetColourCapability(int16_t value) {
     MPersistentObject* capabilities = context_->GetCapabilities();
-    if (!context_->GetCapabilitiesCursor().Exists(kWatermarkColourCapabilityKey)) {
-      capabilities->AddChild(new GValueAttribute(value, kWatermarkColourCapabilityKey));
+    if (!context_->GetCapabilitiesCursor().Exists(keys::printer::kColorCapability)) {
+      capabilities->AddChild(new GValueAttribute(value, keys::printer::kColorCapability));
       return;
     }
-    DynCast<GValueAttribute>(capabilities->FindByKey(kWatermarkColourCapabilityKey))->SetValue(value);
+    DynCast<GValueAttribute>(capabilities->FindByKey(keys::printer::kColorCapability))->SetValue(value);
   }
 
   std::unique_ptr<GWatermarkFeature> watermark_;
@@ -278,7 +278,7 @@ TEST_F(WatermarkDialogTest, AnglesAreClampedAndDiagonalFollowsThePage) {
   EXPECT_EQ(watermark_->GetAngle(), 0);
   EXPECT_EQ(ItemText(window_, kAngleEditControl), u"0");
 
-  Set(kOrientationKey, 90);
+  Set(keys::document::kOrientation, 90);
   Command(kDiagonalControl, BN_CLICKED);
   EXPECT_EQ(watermark_->GetAngleMode(), kAngleDiagonal);
   EXPECT_EQ(watermark_->GetAngle(), 37) << "arctan(8.5 / 11) turned";

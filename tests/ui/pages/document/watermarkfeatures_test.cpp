@@ -92,12 +92,12 @@ TEST_F(WatermarkTest, DefaultsAreFourItemsUnderThePrinterWidePartOnlyWhenTheList
   };
   for (const Case c : {Case{false, 224}, Case{true, 160}}) {
     SCOPED_TRACE(c.shadeSet);
-    if (MPersistentObject* old = settings_->FindByKey(366)->RemoveDescendantByKey(kWatermarkListKey))
+    if (MPersistentObject* old = settings_->FindByKey(366)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
       deviceutil::DeleteUnheld(old);
     if (c.shadeSet) settings_->FindByKey(364)->AddChild(new GValueAttribute(c.shade, 924));
     GWatermarkFeature feature(context_.get());
     feature.EnsureDefaults();
-    MPersistentObject* list = settings_->FindByKey(366)->FindByKey(kWatermarkListKey);
+    MPersistentObject* list = settings_->FindByKey(366)->FindByKey(keys::streamoptions::kWatermarks);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(Names(), (std::vector<std::string>{"", "Confidential", "SAMPLE", "Draft"}));
     struct Expected {
@@ -109,7 +109,7 @@ TEST_F(WatermarkTest, DefaultsAreFourItemsUnderThePrinterWidePartOnlyWhenTheList
     int index = 0;
     watermarks::ForEachItem(context_.get(), [&](GAttributeComposite& item) {
       const Expected& e = expected[index++];
-      EXPECT_EQ(item.GetKey(), kWatermarkItemKey);
+      EXPECT_EQ(item.GetKey(), keys::watermark::kItem);
       EXPECT_EQ(ItemText(&item, 385), e.message);
       EXPECT_EQ(ItemText(&item, 386), "Arial");
       EXPECT_EQ(ItemValue(&item, 387), 0);
@@ -128,7 +128,7 @@ TEST_F(WatermarkTest, DefaultsAreFourItemsUnderThePrinterWidePartOnlyWhenTheList
 TEST_F(WatermarkTest, DefaultsOnAJapaneseSystemTakeTheFaceOfThePlatform) {
   for (uint32_t kind : {6u, 5u}) {
     factory_->platformKind = kind;
-    if (MPersistentObject* old = settings_->FindByKey(366)->RemoveDescendantByKey(kWatermarkListKey))
+    if (MPersistentObject* old = settings_->FindByKey(366)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
       deviceutil::DeleteUnheld(old);
     ASSERT_TRUE(EngHostSetCodePages(932, 932));
     GWatermarkFeature feature(context_.get());
@@ -160,20 +160,20 @@ TEST_F(WatermarkTest, TheChoiceWritesPagesAndNameAndForgetsNamesNoItemCarries) {
   const Case cases[] = {{0, " (none)", 2, ""}, {1, "", 2, ""},          {2, "Draft", 0, "Draft"},
                         {1, "SAMPLE", 1, "SAMPLE"}, {0, "SAMPLE", 0, "SAMPLE"}};
   for (const Case& c : cases) {
-    Set(kWatermarkPagesKey, c.pagesBefore);
+    Set(keys::job::kPeripheralSource, c.pagesBefore);
     select.SetCurrent(RWCString(c.chosen));
-    EXPECT_EQ(Value(kWatermarkPagesKey), c.pages) << c.chosen;
+    EXPECT_EQ(Value(keys::job::kPeripheralSource), c.pages) << c.chosen;
     EXPECT_EQ(Current(), c.current) << c.chosen;
   }
 
-  context_->GetSettingsCursor().SetString(kWatermarkCurrentNameKey, RWCString("Gone"));
-  Set(kWatermarkPagesKey, 1);
+  context_->GetSettingsCursor().SetString(keys::job::kPeripheralName, RWCString("Gone"));
+  Set(keys::job::kPeripheralSource, 1);
   EXPECT_EQ(select.IsCurrentInList(), 0);
   EXPECT_EQ(Current(), "Gone");
   context_->BeginUpdate(nullptr);
   EXPECT_EQ(select.GetCurrentName().std(), "");
   EXPECT_EQ(Current(), "");
-  EXPECT_EQ(Value(kWatermarkPagesKey), 2);
+  EXPECT_EQ(Value(keys::job::kPeripheralSource), 2);
   EXPECT_EQ(select.IsChanged(), 1);
   context_->EndUpdate();
   EXPECT_EQ(select.IsCurrentInList(), 1);
@@ -188,7 +188,7 @@ TEST_F(WatermarkTest, FeaturesOfAContextShareOneBlockThroughTheHandleTable) {
   auto second = std::make_unique<GWatermarkFeature>(context_.get());
   EXPECT_EQ(uint16_t(Value(UIStateKey(110))), id);
 
-  context_->GetSettingsCursor().SetString(kWatermarkCurrentNameKey, RWCString("SAMPLE"));
+  context_->GetSettingsCursor().SetString(keys::job::kPeripheralName, RWCString("SAMPLE"));
   first->BeginEdit();
   EXPECT_EQ(second->GetEditState(), kEditExisting);
   EXPECT_EQ(second->GetName().std(), "SAMPLE");
@@ -223,15 +223,15 @@ TEST_F(WatermarkTest, BeginEditCopiesTheCurrentItemOrFallsBackToNoWatermark) {
                         {"", kEditNoWatermark, "", " (none)", 2},
                         {"Nowhere", kEditNoWatermark, "", " (none)", 2}};
   for (const Case& c : cases) {
-    Set(kWatermarkPagesKey, 0);
-    context_->GetSettingsCursor().SetString(kWatermarkCurrentNameKey, RWCString(c.current));
+    Set(keys::job::kPeripheralSource, 0);
+    context_->GetSettingsCursor().SetString(keys::job::kPeripheralName, RWCString(c.current));
     GWatermarkFeature feature(context_.get());
     feature.BeginEdit();
     EXPECT_EQ(feature.GetEditState(), c.state) << c.current;
     EXPECT_EQ(feature.GetName().std(), c.name) << c.current;
     EXPECT_EQ(feature.GetMessage().std(), c.message) << c.current;
     EXPECT_EQ(Current(), c.name) << c.current;
-    EXPECT_EQ(Value(kWatermarkPagesKey), c.pages) << c.current;
+    EXPECT_EQ(Value(keys::job::kPeripheralSource), c.pages) << c.current;
     // The working watermark is a copy: editing it leaves the list as it was.
     feature.SetAngle(45);
     EXPECT_EQ(ItemValue(feature.Find(RWCString(c.name)), 394), 0);
@@ -267,7 +267,7 @@ TEST_F(WatermarkTest, NewWatermarksTakeUniqueNamesFromTheirMessage) {
 }
 
 TEST_F(WatermarkTest, ChangingAnExistingWatermarkReplacesItUnderItsName) {
-  context_->GetSettingsCursor().SetString(kWatermarkCurrentNameKey, RWCString("Confidential"));
+  context_->GetSettingsCursor().SetString(keys::job::kPeripheralName, RWCString("Confidential"));
   GWatermarkFeature feature(context_.get());
   feature.BeginEdit();
   // Storing what it already holds is no change.
@@ -296,7 +296,7 @@ TEST_F(WatermarkTest, ChangingAnExistingWatermarkReplacesItUnderItsName) {
 }
 
 TEST_F(WatermarkTest, SettersChangeOnlyTheWorkingWatermark) {
-  context_->GetSettingsCursor().SetString(kWatermarkCurrentNameKey, RWCString("SAMPLE"));
+  context_->GetSettingsCursor().SetString(keys::job::kPeripheralName, RWCString("SAMPLE"));
   GWatermarkFeature feature(context_.get());
   feature.BeginEdit();
   feature.SetStyleString(11064);
@@ -329,7 +329,7 @@ TEST_F(WatermarkTest, SettersChangeOnlyTheWorkingWatermark) {
 }
 
 TEST_F(WatermarkTest, WorkingChangesAreSeenAndAnUndoLeavesTheListAlone) {
-  context_->GetSettingsCursor().SetString(kWatermarkCurrentNameKey, RWCString("Draft"));
+  context_->GetSettingsCursor().SetString(keys::job::kPeripheralName, RWCString("Draft"));
   GWatermarkFeature feature(context_.get());
   feature.BeginEdit();
   struct Case {
@@ -366,13 +366,13 @@ TEST_F(WatermarkTest, WorkingChangesAreSeenAndAnUndoLeavesTheListAlone) {
 }
 
 TEST_F(WatermarkTest, RemoveCurrentDeletesTheItemAndChoosesNone) {
-  context_->GetSettingsCursor().SetString(kWatermarkCurrentNameKey, RWCString("SAMPLE"));
+  context_->GetSettingsCursor().SetString(keys::job::kPeripheralName, RWCString("SAMPLE"));
   GWatermarkFeature feature(context_.get());
   feature.BeginEdit();
   feature.RemoveCurrent();
   EXPECT_EQ(Names(), (std::vector<std::string>{"", "Confidential", "Draft"}));
   EXPECT_EQ(Current(), "");
-  EXPECT_EQ(Value(kWatermarkPagesKey), 2);
+  EXPECT_EQ(Value(keys::job::kPeripheralSource), 2);
   // Nothing is removed for the no-watermark state.
   feature.BeginEdit();
   feature.RemoveCurrent();
@@ -388,7 +388,7 @@ TEST_F(WatermarkTest, TheListIsFullAtThirtyOneEntriesCountingAStartedNewOne) {
   const Case cases[] = {{30, kEditExisting, 0}, {30, kEditNewStarted, 1}, {30, kEditNewTyped, 1},
                         {29, kEditNewTyped, 0}, {31, kEditNoWatermark, 1}, {31, kEditExistingChanged, 1}};
   for (const Case& c : cases) {
-    if (MPersistentObject* old = settings_->FindByKey(366)->RemoveDescendantByKey(kWatermarkListKey))
+    if (MPersistentObject* old = settings_->FindByKey(366)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
       deviceutil::DeleteUnheld(old);
     GWatermarkFeature feature(context_.get());
     FillListTo(feature, c.entries);

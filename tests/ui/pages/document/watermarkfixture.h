@@ -9,7 +9,7 @@
 #include "engine/devices/device_help.h"
 #include "os/win32/code_page.h"
 #include "tests/ui/pages/pagefixture.h"
-#include "ui/pages/document/watermarkfeatures.h"
+#include "ui/pages/document/watermark_features.h"
 
 #include <string>
 #include <vector>
@@ -23,11 +23,11 @@ class WatermarkTest : public pagetest::PageTest {
     auto* job = new GAttributeComposite(364);
     auto* choice = new GAttributeComposite(379);
     choice->AddChild(new GValueAttribute(0, 381));
-    choice->AddChild(new GValueAttribute(0, kWatermarkPagesKey));
-    choice->AddChild(new GStringAttribute("", kWatermarkCurrentNameKey));
+    choice->AddChild(new GValueAttribute(0, keys::job::kPeripheralSource));
+    choice->AddChild(new GStringAttribute("", keys::job::kPeripheralName));
     job->AddChild(choice);
     settings_->AddChild(job);
-    device_.Capabilities()->AddChild(new GRangeAttribute(8, 300, 1, 90, kWatermarkSizeRangeKey));
+    device_.Capabilities()->AddChild(new GRangeAttribute(8, 300, 1, 90, keys::ui::kWatermarkSizeRange));
   }
 
   std::string Current() { return watermarks::CurrentName(context_.get()).std(); }
@@ -52,10 +52,10 @@ class WatermarkTest : public pagetest::PageTest {
     feature.EnsureDefaults();
     MPersistentObject* list = watermarks::FindList(context_.get());
     for (uint32_t i = list->GetCount(); i < count; ++i) {
-      auto* item = new GAttributeComposite(kWatermarkItemKey);
+      auto* item = new GAttributeComposite(keys::watermark::kItem);
       std::string name = "Mark " + std::to_string(i);
-      item->AddChild(new GStringAttribute(name.c_str(), kWatermarkNameKey));
-      item->AddChild(new GStringAttribute(name.c_str(), kWatermarkMessageKey));
+      item->AddChild(new GStringAttribute(name.c_str(), keys::watermark::kName));
+      item->AddChild(new GStringAttribute(name.c_str(), keys::watermark::kText));
       list->AddChild(item);
     }
   }

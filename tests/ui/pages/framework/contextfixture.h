@@ -9,9 +9,9 @@
 #include "engine/core/value_attribute.h"
 #include "engine/services/os_version.h"
 #include "engine/services/osfactry.h"
-#include "ui/core/uidevice.h"
-#include "ui/pages/framework/uicontext.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/core/ui_device.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <gtest/gtest.h>
 #include <functional>

@@ -2,7 +2,7 @@
 // as a table (what reaches which wrapper, inside an update or not, what WinHelp is asked, when
 // the constraints propagate and the wrappers refresh), and the page entry a page fills.
 #include "ui/pages/framework/dialog.h"
-#include "ui/pages/framework/propertypage.h"
+#include "ui/pages/framework/property_page.h"
 #include "ui/pages/framework/wrapper.h"
 
 #include "engine/core/string_attribute.h"

@@ -1,8 +1,8 @@
 // The owner-drawn tab strip (measures, selection, pixel probes of a drawn row) and the
 // name-entry dialog run modally from a resource module of the test's own.
-#include "ui/pages/framework/getstringdialog.h"
-#include "ui/pages/framework/tabstrip.h"
-#include "ui/pages/framework/uiresources.h"
+#include "ui/pages/framework/get_string_dialog.h"
+#include "ui/pages/framework/tab_strip.h"
+#include "ui/pages/framework/ui_resources.h"
 
 #include "os/win32/modules.h"
 #include "os/win32/resource_bundle.h"

@@ -17,11 +17,11 @@ class FeatureTest : public ContextTest {
  protected:
   void SetUp() override {
     ContextTest::SetUp();
-    settings_->AddChild(new GValueAttribute(0, kBookletKey));
+    settings_->AddChild(new GValueAttribute(0, keys::document::kBooklet));
   }
   void SetOrientation(std::optional<int16_t> angle) {
-    delete settings_->RemoveDescendantByKey(kOrientationKey);
-    if (angle) settings_->AddChild(new GValueAttribute(*angle, kOrientationKey));
+    delete settings_->RemoveDescendantByKey(keys::document::kOrientation);
+    if (angle) settings_->AddChild(new GValueAttribute(*angle, keys::document::kOrientation));
   }
 };
 
@@ -39,30 +39,30 @@ TEST_F(FeatureTest, DuplexBindingIsSeenRelativeToTheOrientation) {
     const int16_t shown[][2] = {{0, 0}, {1, c.upright ? int16_t(2) : int16_t(1)}, {2, c.upright ? int16_t(1) : int16_t(2)},
                                 {3, 3}};
     for (const auto& pair : shown) {
-      context_->GetSettingsCursor().SetValue(kDuplexKey, pair[0]);
+      context_->GetSettingsCursor().SetValue(keys::document::kDuplex, pair[0]);
       EXPECT_EQ(feature.GetValue(), pair[1]) << "stored " << pair[0];
       EXPECT_EQ(feature.SetValue(pair[1]), 1);
-      EXPECT_EQ(Value(kDuplexKey), pair[0]) << "shown " << pair[1] << " is stored back as it was";
+      EXPECT_EQ(Value(keys::document::kDuplex), pair[0]) << "shown " << pair[1] << " is stored back as it was";
     }
   }
 }
 
 TEST_F(FeatureTest, DuplexOffAlsoSwitchesBookletOff) {
   GDuplexBindingFeature feature(context_.get());
-  context_->GetSettingsCursor().SetValue(kBookletKey, 3);
-  context_->GetSettingsCursor().SetValue(kDuplexKey, 1);
+  context_->GetSettingsCursor().SetValue(keys::document::kBooklet, 3);
+  context_->GetSettingsCursor().SetValue(keys::document::kDuplex, 1);
   context_->BeginUpdate(nullptr);
   EXPECT_EQ(feature.IsChanged(), 0);
   feature.SetValue(0);
-  EXPECT_EQ(Value(kBookletKey), 0);
-  EXPECT_EQ(Value(kDuplexKey), 0);
+  EXPECT_EQ(Value(keys::document::kBooklet), 0);
+  EXPECT_EQ(Value(keys::document::kDuplex), 0);
   EXPECT_EQ(feature.IsChanged(), 1);
 
   context_->BeginUpdate(nullptr);
   context_->EndUpdate();
   context_->EndUpdate();
   context_->BeginUpdate(nullptr);
-  context_->GetSettingsCursor().SetValue(kBookletKey, 2);
+  context_->GetSettingsCursor().SetValue(keys::document::kBooklet, 2);
   EXPECT_EQ(feature.IsChanged(), 1) << "a booklet change counts too";
   context_->EndUpdate();
 
@@ -72,10 +72,10 @@ TEST_F(FeatureTest, DuplexOffAlsoSwitchesBookletOff) {
 }
 
 TEST_F(FeatureTest, CopiesReadTheirRangeFromTheCapabilities) {
-  GRangeSettingFeature copies(context_.get(), kCopiesKey, kCopiesRangeKey);
+  GRangeSettingFeature copies(context_.get(), keys::job::kCopies, keys::printer::kMaxCopies);
   EXPECT_EQ(copies.GetRangeMax(), 0) << "a missing range reads 0 for its maximum too";
   EXPECT_EQ(copies.GetRangeMin(), 0);
-  device_.Capabilities()->AddChild(new GRangeAttribute(1, 999, 1, 1, kCopiesRangeKey));
+  device_.Capabilities()->AddChild(new GRangeAttribute(1, 999, 1, 1, keys::printer::kMaxCopies));
   EXPECT_EQ(copies.GetRangeMax(), 999);
   EXPECT_EQ(copies.GetRangeMin(), 1);
   EXPECT_EQ(copies.GetRangeStep(), 1);

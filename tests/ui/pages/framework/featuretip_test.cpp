@@ -1,10 +1,10 @@
 // Feature tips: when a tip shows for the level and message of its constraint, what a click
 // tells the user, the cursor it claims, and which picture it draws.
-#include "ui/pages/framework/featuretip.h"
+#include "ui/pages/framework/feature_tip.h"
 
 #include "os/win32/resources.h"
 #include "tests/ui/pages/pagefixture.h"
-#include "ui/pages/framework/uistate.h"
+#include "ui/pages/framework/ui_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The wrappers' combo-box and list-box helpers on real controls of the user-mode layer, and the
 // named value list of the font-storage dialogs.
-#include "ui/pages/framework/listhelpers.h"
-#include "ui/pages/framework/namedvaluelist.h"
+#include "ui/pages/framework/list_helpers.h"
+#include "ui/pages/framework/named_value_list.h"
 
 #include "tests/win32/window_fixture.h"
 

@@ -1,8 +1,8 @@
 // Modal dialogs run from a resource module of the test's own: Cancel inside a transaction gives
 // back what the dialog and its constraints wrote, the page's update nesting survives the
 // dialog, and the timed notice closes on the fake clock or is told not to show again.
-#include "ui/pages/framework/modaldialog.h"
-#include "ui/pages/framework/uiresources.h"
+#include "ui/pages/framework/modal_dialog.h"
+#include "ui/pages/framework/ui_resources.h"
 #include "ui/pages/framework/wrapper.h"
 
 #include "os/win32/clock.h"

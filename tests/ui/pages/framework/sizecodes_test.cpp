@@ -1,6 +1,6 @@
 // Saved custom sizes that carry a standard size's name stand for that size's code and back,
 // and the form-to-tray table counts as empty until it assigns something.
-#include "ui/pages/framework/uiresources.h"
+#include "ui/pages/framework/ui_resources.h"
 
 #include "engine/core/custom_size.h"
 #include "engine/core/enum_attribute.h"

@@ -447,7 +447,7 @@ TEST(UIStateTable, HoldsTheHundredAndTwoIdsInOrder) {
 TEST_F(ContextTest, TheContextAppendsTheUIStateToTheSettings) {
   GAttributeComposite* state = context_->GetUIStateComposite();
   ASSERT_TRUE(state);
-  EXPECT_EQ(state->GetKey(), kUIStateCompositeKey);
+  EXPECT_EQ(state->GetKey(), keys::settings::kSetAside);
   EXPECT_EQ(device_.defaultsMade, 1);
   int16_t value = 0;
   EXPECT_EQ(context_->GetDefaultsCursor().GetValue(260, &value), 1);

@@ -1,6 +1,6 @@
 // The UI module's shared helpers: the counted resource module, strings and control texts, the
 // simplex-only sizes, the standard size names, and control bitmaps drawn pixel for pixel.
-#include "ui/pages/framework/uiresources.h"
+#include "ui/pages/framework/ui_resources.h"
 
 #include "os/win32/modules.h"
 #include "os/win32/resource_bundle.h"

@@ -1,8 +1,8 @@
 // Control wrappers: states through the window-call log (repeats cost nothing, read-only access
 // keeps controls disabled, a hidden wrapper keeps its controls hidden), control ownership, and
 // the logo button drawing its picture.
-#include "ui/pages/framework/logobutton.h"
-#include "ui/pages/framework/uiresources.h"
+#include "ui/pages/framework/logo_button.h"
+#include "ui/pages/framework/ui_resources.h"
 #include "ui/pages/framework/wrapper.h"
 #include "ui/pages/framework/feature.h"
 

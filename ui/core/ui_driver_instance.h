@@ -1,0 +1,111 @@
+// The UI driver instance: the object behind every export of the UI library, serving one
+// printer.  It is the UI build's driver instance (DEVMODE, settings, forms) and a UI device
+// over one device, keeps the caller's printer handle and, within one request, an administrator
+// handle for writes the user's own handle may not make, and follows the process that uses it.
+// The document and device property operations run the property-sheet host over the UI modules
+// (ui/core/property_entries.cpp); the export operations whose answers are not built yet answer
+// each export's fallback: what the export answers when no instance serves the printer.
+#pragma once
+
+#include "engine/core/status.h"
+#include "ui/core/ui_device.h"
+#include "ui/core/ui_instance.h"
+#include "ui/core/user_driver_instance.h"
+
+#include <string>
+
+class GCPSOSUI;
+struct GUIHostData;
+
+class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public GUIInstance {
+ public:
+  GUIDriverInstance(HANDLE printer, const RWWString& printerName, const RWWString& driverName,
+                    const RWWString& portName);
+  ~GUIDriverInstance() override;
+
+  // The administrator handle while it is selected, else the caller's.
+  HANDLE GetPrinterHandle() const;
+  void GetPrinterHandles(RWWString& printerName, HANDLE& printer, HDEV& device) const;
+  // Opens the printer by name with all access, closing an open administrator handle first.
+  int OpenAdminHandle();
+  int CloseAdminHandle();
+  // 1 selects an open administrator handle; anything else selects the caller's.
+  void UseAdminHandle(int flag);
+  HANDLE GetAdminHandle() const { return adminPrinter_; }
+  int IsAdminHandleSelected() const { return useAdmin_; }
+  // 1 when the user may write printer data, through the administrator handle if need be (which
+  // then stays selected for the rest of the request).
+  int TestRegistryWrite();
+  // Makes the DEVMODE object's DEVMODE the printer's default.
+  BOOL PublishDevMode();
+  // Binds the cached instance to the identity's printer; another printer name drops the
+  // DEVMODE object.
+  void Rebind(const GPrinterIdentity& identity);
+  // Takes the path of the running program and, when it changed, the application flags anew.
+  void RefreshHostProcess();
+  GPrinterIdentity* CopyIdentity() const;
+  // The providers' answer (603 without one); with none to report and no flag, what the UI
+  // modules make of the configuration: 1 when one answered.
+  GStatus UpdateFromConfiguration(int flag);
+
+  // The request block of a property sheet: new job settings, the platform's version, this
+  // instance, result 2; attribute 313 of the settings tells whether a configuration-discovery
+  // provider is registered.  Null when the settings cannot be made.
+  GUIHostData* CreateUIData();
+  void DestroyUIData(GUIHostData* host);
+  // The document-properties work without a sheet: the DEVMODE size, or the output DEVMODE
+  // written from the input one (or the printer's default); 1 or 0.
+  LONG DocumentPropertiesCore(DOCUMENTPROPERTYHEADER* header);
+  // With DM_IN_PROMPT the document sheet over this instance, answering its result; else the
+  // work without a sheet.
+  LONG DocumentPropertiesFromArgs(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in,
+                                  DWORD mode);
+  // The current sheet's request block, or null.
+  GUIHostData* GetSheetData() const { return sheetData_; }
+
+  // GDevice.
+  void ClearAppFlags() override { RefreshHostProcess(); }
+  GPrinterIdentity* GetPrinterIdentity() override { return CopyIdentity(); }
+  void Invalidate(const GPrinterIdentity& identity) override { Rebind(identity); }
+  GStatus UpdateFromProviders(int flag) override { return UpdateFromConfiguration(flag); }
+  // GPlatformDevice: printer data and the spooler go through the selected handle.
+  HANDLE GetDevicePrinterHandle() const override { return GetPrinterHandle(); }
+
+  // GUIInstance.
+  DWORD DeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PVOID output, DEVMODEW* devMode) override;
+  LONG DocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in,
+                          DWORD mode) override;
+  LONG AdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out,
+                                  DEVMODEW* in) override;
+  BOOL PrinterProperties(HWND window, HANDLE printer) override;
+  LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) override;
+  BOOL ConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode) override;
+  LONG DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) override;
+  BOOL QueryPrintEx(DEVQUERYPRINT_INFO* info) override;
+  BOOL UpgradePrinter(DWORD level, LPBYTE info) override;
+  BOOL PrinterEvent(LPWSTR printerName, INT event, DWORD flags, LPARAM lParam) override;
+  INT DocumentEvent(HANDLE printer, HDC dc, INT event, ULONG inputSize, PVOID input, ULONG outputSize,
+                    PVOID output) override;
+  // Registers or removes the extension with the printer's settings made anew, stores them and
+  // publishes them as the printer's default when that succeeded; an empty name only asks
+  // whether extensions are on.
+  uint16_t RegisterExtension(const char* extensionName, uint32_t remove) override;
+
+ private:
+  // The access word of a document sheet from its fMode, the printer and the write probe.
+  uint32_t DocumentSheetAccess(DWORD mode);
+  // Starts a sheet's host over a new request block; 0 when the block cannot be made.
+  int StartSheet(PROPSHEETUI_INFO* info, uint32_t sheetKind);
+  void EndSheet();
+  // The sheet's DEVMODE goes out to the caller's buffer, within what the caller was told.
+  int WriteOutput(DEVMODEW* out, DWORD cbOut);
+  // After OK in the device sheet: asks the directory service to update the printer.
+  void UpdatePublishing();
+
+  HANDLE callerPrinter_;
+  HANDLE adminPrinter_ = nullptr;
+  GUIHostData* sheetData_ = nullptr;
+  GCPSOSUI* sheetHost_ = nullptr;
+  int useAdmin_ = 0;
+  std::u16string hostPath_;
+};

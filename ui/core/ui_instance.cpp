@@ -1,0 +1,4 @@
+// The UI driver-instance interface.
+#include "ui/core/ui_instance.h"
+
+GUIInstance::~GUIInstance() = default;

@@ -1,4 +1,0 @@
-// The UI driver-instance interface.
-#include "ui/core/uiinstance.h"
-
-GUIInstance::~GUIInstance() = default;
