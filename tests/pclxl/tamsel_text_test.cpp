@@ -499,6 +499,21 @@ TEST_F(TamselText, BitmapCharactersAreSentOnceAsByteRows) {
   EXPECT_EQ(Tags(Records()), (std::vector<uint8_t>{kNewPath, kSetCursor, kText}));
 }
 
+// Header data longer than one ReadFontHeader can carry goes in pieces of at most 65535 bytes.
+TEST_F(TamselText, FontHeaderDataInChunksOfAtMost65535Bytes) {
+  Start();
+  std::vector<uint8_t> data(70000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7);
+  generator_->SendFontHeaderData(data.data(), uint32_t(data.size()));
+  const std::vector<Record> records = Records();
+  ASSERT_EQ(Tags(records), (std::vector<uint8_t>{kReadFontHeader, kReadFontHeader}));
+  EXPECT_EQ(records[0].Find(167)->values, std::vector<double>{65535});
+  EXPECT_EQ(records[1].Find(167)->values, std::vector<double>{70000 - 65535});
+  std::vector<uint8_t> joined(records[0].data);
+  joined.insert(joined.end(), records[1].data.begin(), records[1].data.end());
+  EXPECT_EQ(joined, data);
+}
+
 // Removing the selected font makes the next text select its font again.
 TEST_F(TamselText, RemovingTheCurrentFontForgetsTheSelection) {
   Start();
