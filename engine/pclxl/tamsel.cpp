@@ -6,6 +6,8 @@
 #include "engine/core/build_stamp.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
+#include "engine/pclxl/tamsel_fonts.h"
+#include "engine/pclxl/xl_operators.h"
 
 
 TRV_DEFINE_CLASS(GTamsel, GPdlGenerator);
@@ -16,15 +18,31 @@ constexpr char kRightsNotice[] = " Copyright Tallowmere Systems. All rights rese
 
 }  // namespace
 
+void GTamsel::MakeFontObjects() {
+  SetCodeMap(new GTamselCharCodeMap);
+  SetFontCache(new GTamselDownloadedFontCache);
+}
+
+void GTamsel::ResetFontCache() { SetFontCache(new GTamselDownloadedFontCache); }
+
+GTamselDownloadedFontCache* GTamsel::GetTamselFontCache() const {
+  return static_cast<GTamselDownloadedFontCache*>(GetFontCache());
+}
+
+GTamselCharCodeMap* GTamsel::GetTamselCodeMap() const { return static_cast<GTamselCharCodeMap*>(GetCodeMap()); }
+
 GStatus GTamsel::ChannelSink::Write(const uint8_t* data, int32_t length) { return owner_->WriteToChannel(data, length); }
 
 GTamsel::GTamsel() : GPdlGenerator(keys::peripherals::kGenerator) {}
 
 GTamsel::GTamsel(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key)
-    : GPdlGenerator(name, defaultState, configuration, key) {}
+    : GPdlGenerator(name, defaultState, configuration, key) {
+  MakeFontObjects();
+}
 
 GTamsel::GTamsel(const GTamsel& other) : GPdlGenerator(other) {
   CopyFields(other);
+  MakeFontObjects();
   (void)GetDeviceFonts();
 }
 
@@ -34,6 +52,7 @@ GTamsel& GTamsel::operator=(const GTamsel& other) {
   GPdlGenerator::operator=(other);
   CopyFields(other);
   writer_.NewStream();
+  MakeFontObjects();
   (void)GetDeviceFonts();
   return *this;
 }
@@ -87,6 +106,7 @@ template <class Archive>
 void GTamsel::RestoreFields(Archive& stream) {
   if (!ReadVersion(stream, 1)) return;
   writer_.NewStream();
+  MakeFontObjects();
   (void)GetDeviceFonts();
   uint16_t error = 0;
   int32_t usable = 1;
@@ -123,6 +143,8 @@ void GTamsel::Reset() {
   pageMedia_ = nullptr;
   lastMediaSource_ = -1;
   lastMediaType_ = RWCString();
+  ResetTextState();
+  MakeFontObjects();
 }
 
 GStatus GTamsel::WriteToChannel(const uint8_t* data, int32_t length) {
@@ -172,6 +194,10 @@ void GTamsel::WriteStreamHeader(int emptyComment) {
   writer_.StreamHeader(protocolClass, protocolRevision, kRightsNotice, version);
 }
 
-// Fonts are downloaded by the text part of the generator; until a job uses them there is nothing
-// to remove.
-GStatus GTamsel::RemoveFont(const RWCString&) { return TakeWriteError(); }
+// A font sent in this session leaves the printer; when it is the selected one, the next text
+// selects its font again.
+GStatus GTamsel::RemoveFont(const RWCString& name) {
+  if (Stream()) XLRemoveFont(Stream(), reinterpret_cast<const uint8_t*>(name.data()), uint16_t(name.length()));
+  if (name == textState_.fontName) textState_.fontName = kNoFontName;
+  return TakeWriteError();
+}

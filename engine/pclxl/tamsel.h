@@ -14,7 +14,17 @@
 #include <cstdint>
 
 class GClip;
+class GDeviceFontDescription;
+class GDeviceFontList;
+class GDownloadedFontProxy;
 class GDitherMatrix;
+class GFont;
+class GFontInfo;
+class GTamselCharCodeMap;
+class GTamselDownloadedFontCache;
+class GTamselDownloadedFontProxy;
+class GTextEscapements;
+class GTextString;
 class GMedia;
 class GPaletteTable;
 class GRasterGraphic;
@@ -65,6 +75,70 @@ class GTamsel : public GPdlGenerator {
   [[nodiscard]] GStatus SetPenColorPaint(GColorPaint* paint) override;
   [[nodiscard]] GStatus SetBrushRasterPaint(GRasterPaint* paint) override;
   [[nodiscard]] GStatus SetBrushColorPaint(GColorPaint* paint) override;
+  // ---- Text and fonts (tamsel_text.cpp, tamsel_font_download.cpp)
+  // The font's record found or made (resident, cached or a new bitmap download), the font
+  // state sent where it changed, then the codes at the start point.  A text the generator
+  // cannot print fails with kStatusXLTextNotPrintable and writes no Text.
+  [[nodiscard]] GStatus DrawTextString(GTextStringGraphic* command) override;
+  uint8_t QueryFontSupport(GFont* font) override;
+  uint8_t QueryDeviceFontSupport(const GFontInfo* information, int32_t sourceKind, int32_t listMode,
+                                 const RWCString** value, int32_t italic, int32_t weight,
+                                 GDeviceFontDescription** description) override;
+
+  // The font and character attributes the printer holds for the page.
+  struct XLTextState {
+    RWCString fontName;
+    GReal size = GReal(0.0f);
+    uint16_t symbolSet = 0;
+    GReal bold = GReal(0.0f);
+    GReal shearX = GReal(0.0f);
+    GReal shearY = GReal(0.0f);
+    GReal scaleX = GReal(1.0f);
+    GReal scaleY = GReal(1.0f);
+    GReal angle = GReal(0.0f);
+    uint8_t subMode = 0;
+    uint8_t writingMode = 0;
+  };
+  // The name that matches no font, so that the next text selects its font again.
+  static constexpr const char* kNoFontName = "No Font";
+  const XLTextState& GetTextState() const { return textState_; }
+  void ResetTextState() { textState_ = XLTextState(); }
+  // Sends what differs from the held state, in the printer's order: bold, then shear, scale and
+  // angle together, sub-mode, writing mode, and last the font with its size and symbol set.
+  void SetTextState(const XLTextState& wanted);
+  // SetCursor at the start (moved by the medium's left printable origin when edge-to-edge
+  // printing asks for it), then Text with the codes and the spacing the escapements have.
+  // Codes neither 8 nor 16 bits wide write nothing and answer kStatusXLTextNotPrintable.
+  [[nodiscard]] GStatus WriteText(GPoint16 start, const GTextString& codes, const GTextEscapements& escapements);
+  // The PCL XL symbol set of an encoding tag; 0 for tags without one.
+  static uint16_t GetSymbolSetValue(int32_t encoding);
+  // The first resident font of the generator's lists with the information's weight, style,
+  // encoding and face (and, when not scalable, its height at scale 1).
+  const GDeviceFontDescription* FindResidentFont(const GFontInfo& information, const GDeviceFontList** list = nullptr);
+  // Printer memory a resident font is charged: (overhead + pages + wide flag) KB.
+  static uint32_t ResidentFontMemory(uint16_t overheadKB, uint16_t firstChar, uint16_t lastChar);
+  // Pages and wide flag of a font header declaring `characters` characters.
+  static void HeaderPages(uint32_t characters, uint32_t* pages, uint32_t* wide);
+  // Evicts cached fonts, least recently used first, until `need` bytes are free or nothing
+  // more can go; the download then goes ahead regardless.
+  [[nodiscard]] GStatus FreeFontMemory(uint32_t need);
+  // A new, empty font cache: the fonts of the session are gone with it.
+  void ResetFontCache();
+  GTamselDownloadedFontCache* GetTamselFontCache() const;
+  // The counter behind the names "%dBM" and "%dTT", and the last use stamp given.
+  int32_t GetFontNameCounter() const { return GetSoftFontCounter(); }
+  int32_t GetUseStamp() const { return GetUseCounter(); }
+  GTamselCharCodeMap* GetTamselCodeMap() const;
+  // The bitmap font header of the record (named "%dBM"): BeginFontHeader, the descriptor, the
+  // resolution segment and the null segment, EndFontHeader; the record is charged for it.
+  void SendBitmapFontHeader(GTamselDownloadedFontProxy& record, uint16_t firstChar, uint16_t lastChar);
+  // Font-header data as ReadFontHeader operators of at most 65535 bytes, each with its block.
+  void SendFontHeaderData(const uint8_t* data, uint32_t length);
+  // One bitmap character: ReadChar and the 10-byte character header before rows of whole
+  // bytes.  Answers the bytes of the block.
+  uint32_t SendBitmapCharacter(uint16_t code, int16_t left, int16_t top, uint16_t width, uint16_t height,
+                               const uint8_t* rows, uint32_t length);
+
   // Whether the text holds "!".
   int ContainsControlChar(const RWCString& text) override;
   // Entry (level - 1) & 15 of the generator's grey table, for the device's mix-to-ROP maps.
@@ -151,6 +225,16 @@ class GTamsel : public GPdlGenerator {
   // The job's dither matrix (the configuration keeps it); null when none matched.
   const GDitherMatrix* GetDitherMatrix() const { return ditherMatrix_; }
 
+ protected:
+  // Whether TrueType fonts go to the printer as TrueType fonts; until they do they go as bitmap
+  // fonts, and a TrueType font that has no bitmaps cannot be printed.
+  virtual bool SendsTrueTypeFonts() const { return false; }
+  // The TrueType download of a kind-3 record and its text; without a TrueType download, a
+  // failure.
+  [[nodiscard]] virtual GStatus DrawTrueTypeText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command);
+  // Stamps the record with the next use stamp.
+  void StampRecord(GDownloadedFontProxy& record);
+
  private:
   class ChannelSink : public GXLSink {
    public:
@@ -166,6 +250,16 @@ class GTamsel : public GPdlGenerator {
   template <class Archive>
   void RestoreFields(Archive& stream);
   void CopyFields(const GTamsel& other);
+  void MakeFontObjects();
+  // The record attached to the font, the cache's, a resident font's or a new download's; null
+  // when none can be had.
+  [[nodiscard]] GStatus FindFontRecord(GFont* font, int32_t encoding, GTamselDownloadedFontProxy** out);
+  GTamselDownloadedFontProxy* MakeResidentRecord(GFont* font);
+  [[nodiscard]] GStatus MakeDownloadRecord(GFont* font, int32_t encoding, GTamselDownloadedFontProxy** out);
+  [[nodiscard]] GStatus DrawResidentText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command);
+  [[nodiscard]] GStatus DrawBitmapText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command);
+  // The page transform's scale, 0 taken as 1.
+  GRealPoint GetTextPageScale();
   void ReadDocumentSettings(GState* document);
   // Both keep their failures in the writer and answer 0.
   [[nodiscard]] GStatus WriteRawJobBytes(const uint8_t* data, uint32_t length) override;
@@ -227,4 +321,5 @@ class GTamsel : public GPdlGenerator {
   int32_t lastMediaSource_ = -1;
   RWCString lastMediaType_;
   bool scanTransparencySwitched_ = false;
+  XLTextState textState_;
 };

@@ -118,6 +118,7 @@ GStatus GTamsel::StartPage(GPageStart* command) {
   }
   GState* page = GetStateFor(keys::peripheral::kPageState);
   StartPageGraphics(page);
+  ResetTextState();
   SelectHalftone();
   WriteBeginPage(page);
   WriteHalftoneMethod();
@@ -210,8 +211,10 @@ GStatus GTamsel::EndDocument(GDocumentEnd*) {
   if (!Stream()) return kStatusNoStream;
   const GStatus written = WriteRawJobStrings();
   EnterIdle();
+  ResetFontCache();
   XLCloseDataSource(Stream());
   XLEndSession(Stream());
+  ResetTextState();
   Flush();
   SetDocumentStarted(0);
   GStatus error = TakeWriteError();
@@ -232,6 +235,10 @@ GStatus GTamsel::AbortJob(GJobAbort* command) {
     Flush();
   }
   if (IsInDocument()) {
+    // The session and its fonts are gone: names and stamps start again with the next job.
+    ResetFontCache();
+    SetSoftFontCounter(0);
+    SetUseCounter(0);
     SetDocumentStarted(0);
     SetPathDepth(0);
     SetDefiningClipPath(0);

@@ -119,8 +119,10 @@ TEST(TrvHostPclXl, SampleJobPrintsItsHatchAndBitmaps) {
       images.emplace_back(int(record.Find(103)->values[0]), int(record.Find(103)->values[1]));
     }
   }
-  // Seven figures, each a path of its own painted once.
-  EXPECT_EQ(newPaths, 7);
+  // Seven figures, each a path of its own painted once; each text run starts a path of its own
+  // too, which it leaves unpainted.
+  const std::vector<uint8_t> allTags = decoded.Tags();
+  EXPECT_EQ(newPaths, 7 + std::count(allTags.begin(), allTags.end(), 0xA8));
   EXPECT_EQ(paints, 7);
   EXPECT_EQ(hatches, 1);
   EXPECT_TRUE(patternSelected);
@@ -129,6 +131,31 @@ TEST(TrvHostPclXl, SampleJobPrintsItsHatchAndBitmaps) {
   const std::vector<uint8_t> tags = decoded.Tags();
   EXPECT_EQ(std::count(tags.begin(), tags.end(), 0xB2), 2);
   EXPECT_EQ(std::count(tags.begin(), tags.end(), 0xB5), 1);
+
+  // The two lines of text: the resident line selects the printer's font by its name and prints
+  // its characters in it; the TrueType line goes as a bitmap font the job sends first.
+  auto text = [](const pclxl_test::Attribute* attribute) {
+    std::string characters;
+    if (attribute) {
+      for (double value : attribute->values) characters.push_back(char(int(value)));
+    }
+    return characters;
+  };
+  std::vector<std::pair<std::string, std::string>> runs;  // font selected, characters
+  std::vector<std::string> headers;
+  std::string selected;
+  for (const pclxl_test::Record& record : decoded.records) {
+    if (record.kind != pclxl_test::Record::kOperator) continue;
+    if (record.tag == 0x4F) headers.push_back(text(record.Find(168)));
+    if (record.tag == 0x6F) selected = text(record.Find(168));
+    if (record.tag == 0xA8) runs.emplace_back(selected, text(record.Find(171)));
+  }
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers[0], "0BM");
+  EXPECT_EQ(runs[0].first, "0BM");
+  EXPECT_EQ(runs[0].second.size(), std::string("TrueType text in DejaVu Sans, sent as a soft font").size());
+  EXPECT_EQ(runs[1], (std::pair<std::string, std::string>{"DejaVu Sans Mono", "Resident text: the printer's Courier"}));
 }
 
 // Each job decodes with the protocol's tags only (a 0xBA frame would fail the reading) and

@@ -1,0 +1,78 @@
+// The PCL XL generator's code map, font records, proxies and font cache.
+#include "engine/pclxl/tamsel_fonts.h"
+
+#include "engine/fonts/device_font_description.h"
+#include "engine/fonts/font.h"
+#include "engine/pclxl/tamsel.h"
+
+#include <cstring>
+
+namespace {
+
+// The font kind's bits: 1 can be sent as bitmaps, 2 as an outline.
+constexpr int16_t kBitmapKindBit = 1;
+constexpr int16_t kOutlineKindBit = 2;
+
+bool SameBytes(const RWCString& a, const RWCString& b) {
+  return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
+}
+
+// The font answers its own height and scale; reals compare as their exact values.
+bool SameSize(const GFontInfo& info, const GFontInstanceSpec& spec, const GFont& font) {
+  return info.height == font.GetHeight() && info.scaleX == font.GetScaleX() && info.scaleY == font.GetScaleY() &&
+         spec.italic == font.GetSpecItalic() && spec.weight == font.GetSpecWeight() &&
+         info.vertical == font.IsVertical() &&
+         spec.baselineAngle.GetDegrees() == font.GetBaselineAngle().GetDegrees();
+}
+
+}  // namespace
+
+void GTamselCharCodeMap::Advance() {
+  uint16_t next = uint16_t(GetNextCode() + 1);
+  if (next >= kSkipFirst && next < kSkipEnd) next = kSkipEnd;
+  SetNextCode(next);
+}
+
+GTamselDownloadedFont::GTamselDownloadedFont(GTamsel* generator) : GDownloadedFont(generator) {}
+
+GTamselDownloadedFontProxy::GTamselDownloadedFontProxy(GTamsel* generator)
+    : GDownloadedFontProxy(*new GTamselDownloadedFont(generator)) {}
+
+GTamselDownloadedFontProxy::GTamselDownloadedFontProxy(GTamselDownloadedFont& record) : GDownloadedFontProxy(record) {}
+
+GDownloadedFontProxy* GTamselDownloadedFontProxy::Clone() const { return new GTamselDownloadedFontProxy(Record()); }
+
+int32_t GTamselDownloadedFontCache::WantedKind(const GFont& font) const {
+  if (font.GetRenderFlags() & GFontInstanceSpec::kResidentFont) return GDownloadedFont::kDeviceFont;
+  if (outlineFonts_ && (font.GetFontKind() & kOutlineKindBit)) return GDownloadedFont::kTrueTypeSoftFont;
+  return GDownloadedFont::kBitmapSoftFont;
+}
+
+GDownloadedFontProxy* GTamselDownloadedFontCache::Find(GFont* font) {
+  if (!font) return nullptr;
+  const int32_t kind = WantedKind(*font);
+  for (const Entry& entry : Entries()) {
+    GDownloadedFontProxy* proxy = entry.proxy.get();
+    if (proxy->GetKind() != kind) continue;
+    const GFontInfo& info = entry.info;
+    if (!SameBytes(info.faceName, font->GetFaceName()) || info.italic != font->IsItalic() ||
+        info.weight != font->GetWeight() || info.encoding != font->GetEncoding()) {
+      continue;
+    }
+    bool match = true;
+    if (kind == GDownloadedFont::kDeviceFont) {
+      const GDeviceFontDescription* resident = proxy->GetDeviceFont();
+      match = (resident && resident->GetScalableKind() != 0) || SameSize(info, entry.spec, *font);
+    } else if (kind == GDownloadedFont::kBitmapSoftFont) {
+      match = (font->GetFontKind() & kBitmapKindBit) && SameSize(info, entry.spec, *font);
+    } else {
+      match = info.vertical == font->IsVertical();
+    }
+    if (!match) continue;
+    GDownloadedFontProxy* clone = proxy->Clone();
+    font->SetDownloadRecord(clone);
+    // A font without an implementation destroys what it is given at once.
+    return font->GetDownloadRecord() == clone ? clone : nullptr;
+  }
+  return nullptr;
+}
