@@ -63,6 +63,9 @@ constexpr GStatus kStatusPsTextUnprintable = 607;
 constexpr GStatus kStatusNoStream = 1320;
 // The raster pipeline gave a PCL XL image fewer rows than it announced: the rest went out white.
 constexpr GStatus kStatusXLImageIncomplete = 1321;
+// PCL XL text the generator cannot put on the page (codes neither 8 nor 16 bits wide, a font that
+// neither the printer holds nor the generator can send): the drawing fails rather than vanish.
+constexpr GStatus kStatusXLTextNotPrintable = 1322;
 
 // The PostScript writer's own failures: its code (4, 5 or 6) above a base of their own, so
 // that none reads as a cancel or a channel failure once it leaves the generator.

@@ -13,9 +13,6 @@
 class GFont;
 class GTamsel;
 
-// A text the generator cannot put on the page (codes neither 8 nor 16 bits wide, a font that
-// neither the printer holds nor the generator can send): the drawing fails rather than vanish.
-constexpr GStatus kStatusXLTextNotPrintable = 1321;
 
 // Codes handed to characters of downloaded fonts: from 256 on, past 0x2000-0x20FF, which every
 // font carries unchanged.
