@@ -13,7 +13,6 @@
 class GFont;
 class GTamsel;
 
-
 // Codes handed to characters of downloaded fonts: from 256 on, past 0x2000-0x20FF, which every
 // font carries unchanged.
 class GTamselCharCodeMap : public GCharCodeMap {
