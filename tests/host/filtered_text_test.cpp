@@ -69,6 +69,8 @@ struct Received {
   std::vector<SoftFont> fonts;
   std::vector<std::string> sheetText;
   std::vector<std::string> sheetCommands;
+  // Each sheet's raster rows, data included.
+  std::vector<std::string> sheetRaster;
 };
 
 // The value and parameter pairs of an escape sequence "ESC x y v p v p ... V", or none.
@@ -89,6 +91,12 @@ std::vector<std::pair<long, char>> Parameters(const std::string& command, size_t
   return values;
 }
 
+// An escape sequence that ends in W: the data that follows is part of it.
+bool CarriesData(const std::string& command) {
+  const std::vector<std::pair<long, char>> values = Parameters(command, 3);
+  return !values.empty() && values.back().second == 'W';
+}
+
 Received Receive(const std::string& job) {
   Received received;
   std::vector<std::string> commands;
@@ -99,17 +107,22 @@ Received Receive(const std::string& job) {
   long code = -1;
   std::string sheet;
   std::string sheetCommands;
+  std::string raster;
   for (const std::string& command : commands) {
+    // Raster rows with their data; the raster set-up the job sends once is not a page's own.
+    if (command.compare(0, 3, "\x1b*b") == 0 && CarriesData(command)) raster += command;
     // GL/2 passages (ESC % ... B up to ESC % ... A) are kept whole; their letters are no
     // parameters.
     const bool withData = command[0] == '\x1b' && command.compare(0, 2, "\x1b%") != 0 &&
-                          !Parameters(command, 3).empty() && Parameters(command, 3).back().second == 'W';
+                          CarriesData(command);
     if (command != "\f" && !withData) sheetCommands += command;
     if (command == "\f") {
       received.sheetText.push_back(sheet);
       received.sheetCommands.push_back(sheetCommands);
+      received.sheetRaster.push_back(raster);
       sheet.clear();
       sheetCommands.clear();
+      raster.clear();
     } else if (pclcommands::IsText(command)) {
       // The generator's padding between the halves of a manual-duplex job is no text.
       if (command.find_first_not_of('\0') != std::string::npos) sheet += command;
@@ -118,11 +131,11 @@ Received Receive(const std::string& job) {
         if (parameter == 'D') fontId = value;
         if (parameter == 'E') code = value;
       }
-    } else if (command.compare(0, 3, "\x1b)s") == 0 && Parameters(command, 3).back().second == 'W') {
+    } else if (command.compare(0, 3, "\x1b)s") == 0 && CarriesData(command)) {
       // A header starts the font afresh: a second download of one id counts as a second font.
       if (fonts.count(fontId)) received.fonts.push_back(fonts[fontId]);
       fonts[fontId] = SoftFont{command, {}};
-    } else if (command.compare(0, 3, "\x1b(s") == 0 && Parameters(command, 3).back().second == 'W') {
+    } else if (command.compare(0, 3, "\x1b(s") == 0 && CarriesData(command)) {
       fonts[fontId].characters[code] = command;
     }
   }
@@ -211,19 +224,22 @@ class FilteredTextTest : public ChosenJobTest, public ::testing::WithParamInterf
 
 TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFontsAndText) {
   const bool direct = GetParam() == 1;
+  // Drawn whole into bands, the pages carry their text as raster: no soft font, no text bytes.
+  const bool banded = GetParam() == 3;
   ProgramRun plainRun = PrintWith({}, false);
   ASSERT_EQ(plainRun.status, 0) << plainRun.stderrText;
   const Received plain = Receive(plainRun.output);
   ASSERT_TRUE(plain.parsed);
   ASSERT_EQ(plain.sheetText.size(), size_t(kPages));
   // The plain job itself: two TrueType soft fonts, each page's words in its own sheet.
-  EXPECT_EQ(plain.fonts.size(), 2u);
+  EXPECT_EQ(plain.fonts.size(), banded ? 0u : 2u);
   for (int n = 1; n <= kPages; ++n) {
     const std::string& text = plain.sheetText[n - 1];
     const std::string number = std::to_string(n);
     for (const std::string& word : {"Sans" + number, "Serif" + number, "Courier" + number}) {
-      EXPECT_NE(text.find(word), std::string::npos) << "page " << n << ": " << text;
+      EXPECT_EQ(text.find(word) != std::string::npos, !banded) << "page " << n << ": " << text;
     }
+    EXPECT_EQ(plain.sheetRaster[n - 1].find("\x1b*b") != std::string::npos, banded) << "page " << n;
   }
 
   for (const Row& row : Rows()) {
@@ -240,6 +256,18 @@ TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFonts
       std::string expected;
       for (int page : row.sheets[i]) expected += plain.sheetText[page - 1];
       EXPECT_EQ(received.sheetText[i], expected);
+      if (banded) {
+        // A page printed at its own size and place comes out in the plain job's raster; a sheet
+        // without pages has none.
+        const std::string& raster = received.sheetRaster[i];
+        if (row.sheets[i].empty()) {
+          EXPECT_EQ(raster.find("\x1b*b"), std::string::npos);
+        } else if (row.sheets[i].size() == 1 && row.scale == kFull) {
+          EXPECT_TRUE(raster == plain.sheetRaster[row.sheets[i][0] - 1]) << "the raster of page " << row.sheets[i][0];
+        } else {
+          EXPECT_NE(raster.find("\x1b*b"), std::string::npos);
+        }
+      }
       if (!direct) continue;
       // In the direct mode the shapes go as GL/2: each page's marker, once, where its text is.
       const sheets::Sheet sheet = sheets::ReadSheets(received.sheetCommands[i] + "\f").front();
