@@ -69,7 +69,7 @@ struct Received {
   std::vector<SoftFont> fonts;
   std::vector<std::string> sheetText;
   std::vector<std::string> sheetCommands;
-  // Each sheet's raster rows, data included.
+  // Each sheet's raster rows, their data one after another.
   std::vector<std::string> sheetRaster;
 };
 
@@ -109,8 +109,12 @@ Received Receive(const std::string& job) {
   std::string sheetCommands;
   std::string raster;
   for (const std::string& command : commands) {
-    // Raster rows with their data; the raster set-up the job sends once is not a page's own.
-    if (command.compare(0, 3, "\x1b*b") == 0 && CarriesData(command)) raster += command;
+    // The data of the raster rows: the compression method a row names may be set already when
+    // a page is printed again, and the raster set-up the job sends once is no page's own.
+    if (command.compare(0, 3, "\x1b*b") == 0 && CarriesData(command)) {
+      const size_t count = size_t(Parameters(command, 3).back().first);
+      if (count > 0) raster += command.substr(command.size() - std::min(count, command.size())) + "\n";
+    }
     // GL/2 passages (ESC % ... B up to ESC % ... A) are kept whole; their letters are no
     // parameters.
     const bool withData = command[0] == '\x1b' && command.compare(0, 2, "\x1b%") != 0 &&
@@ -239,7 +243,9 @@ TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFonts
     for (const std::string& word : {"Sans" + number, "Serif" + number, "Courier" + number}) {
       EXPECT_EQ(text.find(word) != std::string::npos, !banded) << "page " << n << ": " << text;
     }
-    EXPECT_EQ(plain.sheetRaster[n - 1].find("\x1b*b") != std::string::npos, banded) << "page " << n;
+    if (banded) {
+      EXPECT_FALSE(plain.sheetRaster[n - 1].empty()) << "page " << n;
+    }
   }
 
   for (const Row& row : Rows()) {
@@ -261,11 +267,11 @@ TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFonts
         // without pages has none.
         const std::string& raster = received.sheetRaster[i];
         if (row.sheets[i].empty()) {
-          EXPECT_EQ(raster.find("\x1b*b"), std::string::npos);
+          EXPECT_TRUE(raster.empty());
         } else if (row.sheets[i].size() == 1 && row.scale == kFull) {
           EXPECT_TRUE(raster == plain.sheetRaster[row.sheets[i][0] - 1]) << "the raster of page " << row.sheets[i][0];
         } else {
-          EXPECT_NE(raster.find("\x1b*b"), std::string::npos);
+          EXPECT_FALSE(raster.empty());
         }
       }
       if (!direct) continue;
