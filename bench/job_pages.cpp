@@ -1,8 +1,8 @@
 // Whole jobs through the rendering library, with figures per page: a mixed page (41 lines of
 // text, a grey rectangle, a stroked triangle, a filled circle and a 300 x 300 grey picture), a
 // text job of 40 lines a page in two fonts at 10 and at 100 pages (its time per page should not
-// grow with the job), a 20-page job of 600-dpi colour pictures, and the text job with every
-// page drawn into bands.  Each reports the CPU time per page (host and driver together, as
+// grow with the job), a 20-page job of 600-dpi colour pictures, the text job with every page
+// drawn into bands, and the text job held in page files (reverse order, booklet).  Each reports the CPU time per page (host and driver together, as
 // trvhost plays it), the spooled bytes per page and the peak resident memory of a run.
 #include "bench/job_play.h"
 
@@ -178,6 +178,21 @@ void BM_BandedTextJob(benchmark::State& state) {
   }
   PlayJob(state, TextJob(pages), pages, devMode);
 }
+
+// The text job held in page files before it prints: last page first, and as a booklet (two
+// pages a side, the sheets in folding order).  Beside BM_TextJob they show what holding the
+// pages costs in time and bytes; the fonts and characters sent are the plain job's.
+void SpooledTextJob(benchmark::State& state, const std::vector<std::string>& choices) {
+  const int pages = static_cast<int>(state.range(0));
+  const std::vector<uint8_t> devMode = jobplay::ChosenDevMode(TheHost().Folder(), choices);
+  if (devMode.empty()) {
+    state.SkipWithError("trvsettings wrote no DEVMODE");
+    return;
+  }
+  PlayJob(state, TextJob(pages), pages, devMode);
+}
+void BM_ReversedTextJob(benchmark::State& state) { SpooledTextJob(state, {"reverse-order=1"}); }
+void BM_BookletTextJob(benchmark::State& state) { SpooledTextJob(state, {"booklet=1", "booklet-paper=Letter"}); }
 #endif
 void BM_ImageJob(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
@@ -191,6 +206,10 @@ BENCHMARK(BM_ImageJob)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 #if defined(TRV_SETTINGS_PROGRAM)
 BENCHMARK(BM_BandedTextJob)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BandedTextJob)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReversedTextJob)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReversedTextJob)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BookletTextJob)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BookletTextJob)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2);
 #endif
 
 }  // namespace

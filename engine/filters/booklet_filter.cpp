@@ -145,12 +145,19 @@ GCountedHandle GBookletFilter::ExecuteCommand(GCountedHandle& handle) {
 }
 
 bool GBookletFilter::IsSpooled(const GCommand& command) const {
-  return IsA<GGraphic>(&command) || IsA<GPassThroughCommand>(&command);
+  // Null commands are kept too: the N-up, fit and scale filters upstream hand each page's
+  // placement over in them, and the inner filter composes it with the booklet's own, so that a
+  // sheet of several pages lands whole in its half of the booklet sheet.
+  return IsA<GGraphic>(&command) || IsA<GPassThroughCommand>(&command) || command.isA() == GNullCommandId;
 }
 
 GNupFilter* GBookletFilter::MakeInnerFilter(GPdlDevice* device) {
-  return new GNupFilter(RWCString(InnerFilterName()), new GState(keys::peripheral::kDefaultState),
-                        new GConfiguration(keys::peripheral::kConfiguration), GNupFilterId, device);
+  GNupFilter* filter = new GNupFilter(RWCString(InnerFilterName()), new GState(keys::peripheral::kDefaultState),
+                                      new GConfiguration(keys::peripheral::kConfiguration), GNupFilterId, device);
+  // The pages come placed by the stages before the booklet (in an N-up sheet's cell, scaled,
+  // fitted); the booklet's cell takes each of them whole.
+  filter->SetPlacementOutermost(true);
+  return filter;
 }
 
 GNupFilter* GBookletFilter::GetInnerFilter() const { return static_cast<GNupFilter*>(innerFilter_.Get()); }

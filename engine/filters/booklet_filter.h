@@ -23,8 +23,9 @@ class GBookletFilter : public GSpoolingFilter {
 
   // Also gives back a held spooling lock and drops the inner N-up filter.
   void Reset() override;
-  // Tracks the first-half marker; spools graphics and pass-through commands (a null command
-  // from upstream is not spooled), and lets a document end that follows a first half pass.
+  // Tracks the first-half marker; spools graphics, pass-through and null commands (those from
+  // upstream carry the placements of the N-up, fit and scale filters), and lets a document end
+  // that follows a first half pass.
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
 
   RWspace binaryStoreSize() const override;

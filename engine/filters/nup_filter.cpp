@@ -39,6 +39,41 @@ int16_t Truncate(GReal value) { return static_cast<int16_t>(value.ToLong()); }
 
 int16_t Sum16(int32_t a, int32_t b) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(a + b))); }
 
+// The placement `outer` applied to a drawing that `inner` placed already: a point p goes to
+// outer.scale R(outer) (inner.scale R(inner) p + inner.offset) + outer.offset, where a placement
+// turned by 90 degrees takes (x, y) to (y, -x), as the cells' placements are worked out.  Unlike
+// the plain composition, which adds the offsets as they are, the inner offset is turned with
+// the outer placement: a page turned into its cell carries its own cells turned with it.
+// Placements turn by right angles only; another angle leaves the offset unturned.
+GTransformAttribute PlacedInside(const GTransformAttribute& outer, const GTransformAttribute& inner) {
+  const GPoint16 offset = inner.GetOffset();
+  int32_t x = offset.x;
+  int32_t y = offset.y;
+  switch (NormalizeAngle(outer.GetRotation())) {
+    case 90:
+      x = offset.y;
+      y = -offset.x;
+      break;
+    case 180:
+      x = -offset.x;
+      y = -offset.y;
+      break;
+    case 270:
+      x = -offset.y;
+      y = offset.x;
+      break;
+    default:
+      break;
+  }
+  const GRealPoint scale = outer.GetScale();
+  const GPoint16 placed{Sum16(outer.GetOffset().x, (scale.GetX() * GReal(x)).ToLong()),
+                        Sum16(outer.GetOffset().y, (scale.GetY() * GReal(y)).ToLong())};
+  const GRealPoint product(scale.GetX() * inner.GetScale().GetX(), scale.GetY() * inner.GetScale().GetY());
+  const int16_t rotation =
+      static_cast<int16_t>(static_cast<uint16_t>(outer.GetRotation() + inner.GetRotation()));
+  return GTransformAttribute(rotation, placed, product);
+}
+
 }  // namespace
 
 GNupFilter::GNupFilter() : GNupFilter(RWCString("GNupFilter"), nullptr, nullptr, 0, nullptr) {}
@@ -492,11 +527,17 @@ GCountedHandle GNupFilter::OtherCommand(GCountedHandle& handle) {
   MPersistentObject* attributes = held.Get();
   if (!attributes) return handle;
   MPersistentObject* own = attributes->RemoveDescendantByClassId(GTransformAttributeId);
+  bool changed = false;
   if (const GTransformAttribute* transform = DynCast<GTransformAttribute>(own)) {
     GTransformAttribute* composed = new GTransformAttribute;
-    GTransformAttribute::Compose(*composed, *transform, pageTransform_);
+    if (placementOutermost_) {
+      *composed = PlacedInside(pageTransform_, *transform);
+    } else {
+      GTransformAttribute::Compose(*composed, *transform, pageTransform_);
+    }
     composed->SetKey(transform->GetKey());
     attributes->AddChild(composed);
+    changed = true;
   }
   DestroyIfUnreferenced(own);
   if (MPersistentObject* clip = attributes->RemoveDescendantByClassId(GClipToPageId)) {
@@ -504,7 +545,11 @@ GCountedHandle GNupFilter::OtherCommand(GCountedHandle& handle) {
     const GPoint16 size = pageMedium_.GetPrintableSize();
     attributes->AddChild(
         new GClipToSingleRectangle(GRect{0, 0, size.x, size.y}, kClipInside, kClipFillWinding, keys::bundle::kClip));
+    changed = true;
   }
   command->SetAttributes(attributes);
+  // Changed in place, the command says so: read from a page file (the booklet's pages), it is
+  // a copy that only goes back into the file when it is marked.
+  if (changed) command->SetModified(1);
   return handle;
 }

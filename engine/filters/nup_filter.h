@@ -67,6 +67,11 @@ class GNupFilter : public GPeripheral {
   const GTransformAttribute& GetPageTransform() const { return pageTransform_; }
   int16_t GetPageCounter() const { return pageCounter_; }
   int32_t IsConfigured() const { return configured_; }
+  // With `outermost` the page placement is applied after a command's own transform instead of
+  // before it.  The booklet's private filter imposes pages that the stages before the booklet
+  // have placed already (N-up cells, scaled or fitted pages): their placements must land inside
+  // the booklet's cell, not the booklet's cell inside theirs.
+  void SetPlacementOutermost(bool outermost) { placementOutermost_ = outermost; }
 
  private:
   template <class Stream>
@@ -113,4 +118,5 @@ class GNupFilter : public GPeripheral {
   GMedia outputMedium_;
   std::vector<GNupCell> cells_;
   GPdlDevice* device_ = nullptr;
+  bool placementOutermost_ = false;
 };

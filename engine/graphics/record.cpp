@@ -246,7 +246,62 @@ int GRecordProxy::Replace(const GRecordQuery& query, const MPersistentObject& ob
 RWCollectable* GRecordComposite::newSpecies() const { return new GRecordComposite; }
 RWCollectable* GRecordComposite::copy() const { return new GRecordComposite(*this); }
 
+void GRecordComposite::CloseGap() const {
+  if (gapBegin_ == gapEnd_) return;
+  children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(gapBegin_),
+                  children_.begin() + static_cast<std::ptrdiff_t>(gapEnd_));
+  gapBegin_ = gapEnd_ = 0;
+}
+
+void GRecordComposite::Clear() {
+  children_.clear();
+  gapBegin_ = gapEnd_ = 0;
+}
+
+const std::vector<GRecordRef>& GRecordComposite::Children() const {
+  CloseGap();
+  return children_;
+}
+
+std::vector<GRecordRef>& GRecordComposite::Children() {
+  CloseGap();
+  return children_;
+}
+
+void GRecordComposite::RemoveChildAt(size_t index) {
+  if (index >= GetChildCount()) return;
+  if (gapBegin_ != gapEnd_ && index != gapBegin_ && index + 1 != gapBegin_) CloseGap();
+  if (gapBegin_ == gapEnd_) {
+    children_[index] = GRecordRef();
+    gapBegin_ = index;
+    gapEnd_ = index + 1;
+  } else if (index == gapBegin_) {
+    // The child just after the gap.
+    children_[gapEnd_++] = GRecordRef();
+  } else {
+    // The child just before it.
+    children_[--gapBegin_] = GRecordRef();
+  }
+  if (gapEnd_ == children_.size()) {
+    children_.resize(gapBegin_);
+    gapBegin_ = gapEnd_ = 0;
+  }
+}
+
+GRecordRef GRecordComposite::RemoveLastChild() {
+  if (children_.empty()) return GRecordRef();
+  // The gap never reaches the end: the last slot holds the last child.
+  GRecordRef last = children_.back();
+  children_.pop_back();
+  if (gapBegin_ != gapEnd_ && gapEnd_ == children_.size()) {
+    children_.resize(gapBegin_);
+    gapBegin_ = gapEnd_ = 0;
+  }
+  return last;
+}
+
 RWspace GRecordComposite::binaryStoreSize() const {
+  CloseGap();
   RWspace size = GRecord::binaryStoreSize() + 8;
   for (const GRecordRef& child : children_) size += rwStoreSize(child.Get());
   return size;
@@ -254,6 +309,7 @@ RWspace GRecordComposite::binaryStoreSize() const {
 
 template <class Stream>
 void GRecordComposite::SaveChildren(Stream& stream) const {
+  CloseGap();
   SaveRecordPart(stream);
   stream << int32_t(1) << static_cast<uint32_t>(children_.size());
   for (const GRecordRef& child : children_) rwSaveObject(stream, child.Get());
@@ -263,7 +319,7 @@ template <class Stream>
 void GRecordComposite::RestoreChildren(Stream& stream) {
   RestoreRecordPart(stream);
   if (!ReadVersion(stream, 1)) return;
-  children_.clear();
+  Clear();
   uint32_t count = 0;
   stream >> count;
   // The count is not trusted for a reservation: a short stream ends the loop.
@@ -287,6 +343,7 @@ void GRecordComposite::AddChild(const GRecordRef& record) {
 }
 
 uint32_t GRecordComposite::GetCount() const {
+  CloseGap();
   uint32_t count = 0;
   for (const GRecordRef& child : children_) count += child->GetCount();
   return count;
@@ -309,6 +366,7 @@ int GRecordComposite::Replace(const GRecordQuery& query, const MPersistentObject
 }
 
 GCountedHandle GRecordComposite::TakeFromChildren(const GRecordQuery& query, MPersistentCompositeOnDiskImp& store) {
+  CloseGap();
   for (size_t i = 0; i < children_.size(); ++i) {
     GRecordRef child = children_[i];
     if (query.Matches(*child.Get())) {
@@ -325,6 +383,7 @@ GCountedHandle GRecordComposite::TakeFromChildren(const GRecordQuery& query, MPe
 }
 
 GCountedHandle GRecordComposite::ReadFromChildren(const GRecordQuery& query, MPersistentCompositeOnDiskImp& store) {
+  CloseGap();
   for (size_t i = 0; i < children_.size(); ++i) {
     GRecordRef child = children_[i];
     GCountedHandle found = child->Read(query, store);
@@ -335,6 +394,7 @@ GCountedHandle GRecordComposite::ReadFromChildren(const GRecordQuery& query, MPe
 
 int GRecordComposite::ReplaceInChildren(const GRecordQuery& query, const MPersistentObject& object,
                                         MPersistentCompositeOnDiskImp& store) {
+  CloseGap();
   for (size_t i = 0; i < children_.size(); ++i) {
     GRecordRef child = children_[i];
     if (!query.Matches(*child.Get())) {

@@ -174,15 +174,29 @@ class GRecordComposite : public GRecord {
   int ReplaceInChildren(const GRecordQuery& query, const MPersistentObject& object,
                         MPersistentCompositeOnDiskImp& store);
 
-  void Clear() { children_.clear(); }
-  uint32_t GetChildCount() const { return static_cast<uint32_t>(children_.size()); }
-  const std::vector<GRecordRef>& Children() const { return children_; }
-  std::vector<GRecordRef>& Children() { return children_; }
+  void Clear();
+  uint32_t GetChildCount() const { return static_cast<uint32_t>(children_.size() - (gapEnd_ - gapBegin_)); }
+  const std::vector<GRecordRef>& Children() const;
+  std::vector<GRecordRef>& Children();
+
+  // Positional access for a walk that takes records as it goes: the child at an index, and its
+  // removal.  Removing the records of a walk one after another costs nothing per record: they
+  // leave a run of empty slots, closed up once when the children are next looked at whole.
+  GRecordRef ChildAt(size_t index) const { return children_[SlotOf(index)]; }
+  void SetChildAt(size_t index, const GRecordRef& record) { children_[SlotOf(index)] = record; }
+  void RemoveChildAt(size_t index);
+  // Removes and answers the last child (null when there is none).
+  GRecordRef RemoveLastChild();
 
  private:
   template <class Stream>
   void SaveChildren(Stream& stream) const;
   template <class Stream>
   void RestoreChildren(Stream& stream);
-  std::vector<GRecordRef> children_;
+  size_t SlotOf(size_t index) const { return index < gapBegin_ ? index : index + (gapEnd_ - gapBegin_); }
+  void CloseGap() const;
+  // The empty slots [gapBegin_, gapEnd_) of removed children; never at the end of the vector.
+  mutable std::vector<GRecordRef> children_;
+  mutable size_t gapBegin_ = 0;
+  mutable size_t gapEnd_ = 0;
 };

@@ -38,17 +38,18 @@ void GRecordIterator::Insert(MPersistentObject* object) {
 GCountedHandle GRecordIterator::CurrentHandle() {
   GStoreLock lock;
   if (store_.IsNull() || position_ == 0 || position_ > store()->Index().GetChildCount()) return NullHandle();
-  GRecordRef record = store()->Index().Children()[position_ - 1];
+  GRecordRef record = store()->Index().ChildAt(position_ - 1);
   return store()->Read(*record.Get());
 }
 
 GCountedHandle GRecordIterator::TakeCurrent() {
   GStoreLock lock;
   if (store_.IsNull() || position_ == 0 || position_ > store()->Index().GetChildCount()) return NullHandle();
-  std::vector<GRecordRef>& records = store()->Index().Children();
-  GRecordRef record = records[position_ - 1];
+  GRecordComposite& records = store()->Index();
+  GRecordRef record = records.ChildAt(position_ - 1);
   GCountedHandle taken = store()->Take(*record.Get());
-  records.erase(records.begin() + static_cast<std::ptrdiff_t>(position_ - 1));
+  // A walk that takes record after record closes no gap between them: linear over the file.
+  records.RemoveChildAt(position_ - 1);
   --position_;
   return taken;
 }
@@ -56,12 +57,11 @@ GCountedHandle GRecordIterator::TakeCurrent() {
 int GRecordIterator::ReplaceCurrent(const MPersistentObject& object) {
   GStoreLock lock;
   if (store_.IsNull() || position_ == 0 || position_ > store()->Index().GetChildCount()) return 0;
-  std::vector<GRecordRef>& records = store()->Index().Children();
-  GRecordRef record = records[position_ - 1];
+  GRecordComposite& records = store()->Index();
+  GRecordRef record = records.ChildAt(position_ - 1);
   if (!store()->Replace(*record.Get(), object)) return 0;
   // The new record came last into the index: it takes the old record's place.
-  GRecordRef newest = records.back();
-  records.pop_back();
-  if (position_ - 1 < records.size()) records[position_ - 1] = newest;
+  GRecordRef newest = records.RemoveLastChild();
+  if (position_ - 1 < records.GetChildCount()) records.SetChildAt(position_ - 1, newest);
   return 1;
 }

@@ -41,6 +41,13 @@ bool isOpen(const std::string& fileName) {
   return false;
 }
 
+bool fileExists(const std::string& fileName) {
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
 MPersistentCompositeOnDiskImp* implementationOf(const GCountedHandle& handle) {
   return static_cast<MPersistentCompositeOnDiskImp*>(handle.Get());
 }
@@ -62,7 +69,11 @@ MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const std::string& fileNa
 }
 
 MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const MPersistentCompositeOnDisk& other)
-    : MPersistentObject(other), fileName_(other.fileName_), create_(other.create_), trusted_(other.trusted_) {
+    : MPersistentObject(other),
+      fileName_(other.fileName_),
+      create_(other.create_),
+      trusted_(other.trusted_),
+      made_(other.made_) {
   Open();
 }
 
@@ -73,6 +84,7 @@ MPersistentCompositeOnDisk& MPersistentCompositeOnDisk::operator=(const MPersist
   fileName_ = other.fileName_;
   create_ = other.create_;
   trusted_ = other.trusted_;
+  made_ = other.made_;
   failure_ = 0;
   if (other.state_ == kOpen) Open();
   return *this;
@@ -92,6 +104,12 @@ void MPersistentCompositeOnDisk::Open() {
   }
   GStoreLock lock;
   if (state_ == kOpen) return;
+  // A file that was made and is gone now was deleted behind the store's back: opened again it
+  // would come back as a new empty file, and its pages would be reported damaged, not lost.
+  if (made_ && !isOpen(fileName_) && !fileExists(fileName_)) {
+    failure_ = 1;
+    return;
+  }
   state_ = kOpen;
   GCountedHandle shared;
   for (const OpenStore& store : openStores()) {
@@ -103,6 +121,7 @@ void MPersistentCompositeOnDisk::Open() {
   if (shared.IsNull()) shared = GCountedHandle(new MPersistentCompositeOnDiskImp(fileName_, GetKey()));
   openStores().push_back({fileName_, shared});
   imp_ = shared;
+  made_ = true;
 }
 
 void MPersistentCompositeOnDisk::Close() {

@@ -176,4 +176,6 @@ class MPersistentCompositeOnDisk : public MPersistentObject {
   int32_t create_ = 0;
   int32_t failure_ = 0;
   bool trusted_ = false;
+  // The file was opened (and so made) through this handle or the one it was copied from.
+  bool made_ = false;
 };

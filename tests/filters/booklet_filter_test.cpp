@@ -9,10 +9,13 @@
 #include "engine/filters/nup_filter.h"
 #include "engine/graphics/mark_command.h"
 #include "engine/graphics/pdl_generator.h"
+#include "os/kit/rwerror.h"
 #include "tests/filters/spool_kit.h"
 #include "tests/support/object_bytes.h"
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <functional>
 #include <future>
@@ -444,7 +447,59 @@ TEST_F(BookletFilterTest, AnInnerFilterErrorEndsTheDocumentWithItsCode) {
   EXPECT_TRUE(AnotherJobSpools());
 }
 
-TEST_F(BookletFilterTest, PassThroughIsSpooledAndUpstreamNullCommandsAreNot) {
+std::vector<std::string>* reportedErrors = nullptr;
+void KeepReport(const char* message) {
+  if (reportedErrors) reportedErrors->push_back(message);
+}
+
+// A page file removed or damaged while the booklet waits fails the document end and is named as
+// it is: the cover sheet's pages are looked into before they print, and a removed one must not
+// come back then as a new empty file that would be called damaged.
+TEST_F(BookletFilterTest, APageFileGoneOrDamagedFailsTheDocumentAndIsNamed) {
+  struct Case {
+    const char* what;
+    const char* name;  // page 1 of job 0x1a2b (looked into for the cover), or page 4 (not)
+    bool remove;
+    GStatus expected;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"cover page removed", "1a2a", true, kStatusPageFileMissing, " is gone"},
+      {"inner page removed", "1a2f", true, kStatusPageFileMissing, " is gone"},
+      {"cover page damaged", "1a2a", false, kStatusPageFileDamaged, " is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Chain chain(new GBookletFilter(RWCString("Booklet"), 1105));
+    chain.Send(Document({}, &device_));
+    for (int16_t number = 1; number <= 8; ++number) SendPage(chain, {number});
+    const std::string file = static_cast<GBookletFilter*>(chain.filter)->GetSpoolFolder() + "/" + c.name + ".pg";
+    if (c.remove) {
+      ASSERT_EQ(std::remove(file.c_str()), 0);
+    } else {
+      std::FILE* damaged = std::fopen(file.c_str(), "r+b");
+      ASSERT_NE(damaged, nullptr);
+      std::fputs("not a page file at all, just words", damaged);
+      std::fclose(damaged);
+    }
+    std::vector<std::string> reports;
+    reportedErrors = &reports;
+    RWErrorHook previous = rwSetErrorHook(&KeepReport);
+    GCountedHandle answer = chain.Send(new GDocumentEnd);
+    rwSetErrorHook(previous);
+    reportedErrors = nullptr;
+    auto* error = DynCast<GErrorCommand>(answer.Get());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->GetCode(), c.expected);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports[0].find("The page file " + file + c.said), std::string::npos) << reports[0];
+    if (c.remove) {
+      EXPECT_FALSE(std::filesystem::exists(file)) << "the removed page file was made again";
+    }
+  }
+}
+
+TEST_F(BookletFilterTest, PassThroughAndUpstreamNullCommandsAreSpooled) {
   chain_.Send(Document({}, &device_));
   chain_.Send(PageStart({1}));
   const uint8_t bytes[] = {0x1b, '&', 'l', '1', 'S'};
@@ -459,12 +514,15 @@ TEST_F(BookletFilterTest, PassThroughIsSpooledAndUpstreamNullCommandsAreNot) {
   chain_.Send(MakePageEnd());
   chain_.Send(new GDocumentEnd);
   int passThrough = 0;
+  int upstream = 0;
   for (const GCountedHandle& command : chain_.recorder->received) {
     if (command->isA() == GPassThroughCommandId) ++passThrough;
     const MPersistentObject* attributes = static_cast<GCommand*>(command.Get())->GetAttributesPointer();
-    EXPECT_FALSE(attributes && attributes->FindByKey(4242)) << "the upstream null command was spooled";
+    if (command->isA() == GNullCommandId && attributes && attributes->FindByKey(4242)) ++upstream;
   }
   EXPECT_EQ(passThrough, 1);
+  // The upstream null command comes back once, with its settings (an N-up placement travels so).
+  EXPECT_EQ(upstream, 1);
   EXPECT_EQ(Numbers(SidesSeen(chain_)), (std::vector<int>{0, 1, 0, 0}));
 }
 

@@ -321,6 +321,45 @@ TEST(RecordStore, ACommandAndItsCopyBothComeBack) {
   EXPECT_EQ(keys, (std::vector<int32_t>{5, 6}));
 }
 
+// A walk that takes records as it goes: runs taken one after another, a record replaced while
+// a run's gap is open, a record taken just before the one taken last, and the last record.
+// The walk, the store's count and the index written at close keep exactly the others, in order.
+TEST(RecordStore, TakingRecordsInAWalkKeepsTheOthersInOrder) {
+  TempDir dir;
+  std::string path = dir.File("page");
+  const std::vector<int32_t> left = {10, 11, 12, 13, 14, 115, 16, 17, 18, 19, 30, 31, 32, 33, 36, 37, 38};
+  auto walk = [](MPersistentCompositeOnDisk& store) {
+    std::vector<int32_t> keys;
+    std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
+    GRecordIterator* records = static_cast<GRecordIterator*>(it.get());
+    while (records->Next()) keys.push_back(records->CurrentHandle()->GetKey());
+    return keys;
+  };
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int i = 0; i < 40; ++i) store.AppendHandle(held(rectangle(static_cast<int16_t>(i), i)));
+    std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
+    GRecordIterator* records = static_cast<GRecordIterator*>(it.get());
+    while (records->Next()) {
+      const int32_t key = records->CurrentHandle()->GetKey();
+      if (key < 10 || (key >= 20 && key < 30) || key == 39) {
+        ASSERT_EQ(records->TakeCurrent()->GetKey(), key);
+      } else if (key == 15) {
+        ASSERT_EQ(records->ReplaceCurrent(*std::unique_ptr<GRectangleGraphic>(rectangle(15, 115))), 1);
+        EXPECT_EQ(records->CurrentHandle()->GetKey(), 115);
+      } else if (key == 35) {
+        ASSERT_EQ(records->TakeCurrent()->GetKey(), 35);
+        // The walk stands on the record before: taken too, it joins the same gap.
+        ASSERT_EQ(records->TakeCurrent()->GetKey(), 34);
+      }
+    }
+    EXPECT_EQ(walk(store), left);
+    EXPECT_EQ(store.GetCount(), left.size());
+  }
+  MPersistentCompositeOnDisk reopened(path, 0, 0);
+  EXPECT_EQ(walk(reopened), left);
+}
+
 // A page of mixed commands: shapes, paths, raster graphics, graphic composites, pass-through.
 std::vector<GCommand*> makePage(int count) {
   static const uint8_t bytes[] = {0x1B, 'E', 0x00, 0xFF};
