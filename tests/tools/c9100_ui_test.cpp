@@ -201,7 +201,7 @@ const Row kRows[] = {
     {Tree::kAttributes, {ui::kTraySizeLists}, Children(13)},
     // The default settings: the job attributes, printer options, stream options and the rest.
     {Tree::kDefaults, {settings::kJobAttributes, job::kPeripheralSet, job::kPeripheralKind}, Value(0)},
-    {Tree::kDefaults, {settings::kJobAttributes, job::kPeripheralSet, job::kPeripheralSource}, Value(0)},
+    {Tree::kDefaults, {settings::kJobAttributes, job::kPeripheralSet, job::kPeripheralSource}, Value(2)},
     {Tree::kDefaults, {settings::kJobAttributes, job::kPeripheralSet, job::kPeripheralName}, Text("")},
     {Tree::kDefaults, {settings::kJobAttributes, job::kCopies}, Value(1)},
     {Tree::kDefaults, {settings::kJobAttributes, job::kSource}, Value(kPlacesOfTrayByPaperType)},
