@@ -155,7 +155,7 @@ const Row kRows[] = {
     {Tree::kAttributes, {ui::kDiskReportRange}, Range(1, 2, 1)},
     {Tree::kAttributes, {ui::kMediaReportRange}, Range(1, 5, 1)},
     {Tree::kAttributes, {ui::kModelNames}, Children(5)},
-    {Tree::kAttributes, {printer::kModels}, Children(5)},
+    {Tree::kAttributes, {printer::kModels}, Children(7)},  // the five models, then two quick sets
     {Tree::kAttributes, {printer::kResolutions}, Children(3)},
     {Tree::kAttributes, {printer::kDuplexPaperIds}, Children(6)},
     {Tree::kAttributes, {printer::kMediaPool}, Class(GMediaPoolId)},
