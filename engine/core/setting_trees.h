@@ -124,6 +124,16 @@ constexpr EngineRead kTable[] = {
     {T::kDocumentState, 0, document::kPageProtection, nullptr},
     {T::kDocumentState, 0, document::kJobRetention, nullptr},
 
+    // The PostScript generator's own settings, read at the document start in the document
+    // settings; a model of another language leaves them out.
+    {T::kDocumentState, 0, postscript::kEightBit, "PostScript only: 8-bit data mode off"},
+    {T::kDocumentState, 0, postscript::kMirror, "PostScript only: pages not mirrored"},
+    {T::kDocumentState, 0, postscript::kNegative, "PostScript only: pages not negative"},
+    {T::kDocumentState, 0, postscript::kLeadingCtrlD, "PostScript only: no Ctrl-D before the job"},
+    {T::kDocumentState, 0, postscript::kTrailingCtrlD, "PostScript only: no Ctrl-D after the job"},
+    {T::kDocumentState, 0, postscript::kAscii85, "PostScript only: the writer's data mode"},
+    {T::kDocumentState, 0, postscript::kErrorHandler, "PostScript only: no error-handler resource"},
+
     // The job attributes: the DEVMODE's copies, collation and source, and the device's job set-up.
     {T::kJobAttributes, 0, job::kSource, nullptr},
     {T::kJobAttributes, 0, job::kLaterSource, nullptr},
@@ -139,6 +149,10 @@ constexpr EngineRead kTable[] = {
     {T::kJobAttributes, 0, document::kGreyConversion, "no grey conversion copied into the document"},
     {T::kJobAttributes, 0, job::kTumbleMode, "PostScript tumble from the printer value 958"},
     {T::kJobAttributes, 0, job::kSecondDuplex, "no second duplex mode"},
+    // The device copies these into the document settings for a PostScript generator.
+    {T::kJobAttributes, 0, postscript::kHalftoneOff, "PostScript only: the halftone block on"},
+    {T::kJobAttributes, 0, postscript::kScreenFrequency, "PostScript only: the writer's 106.0 lines per inch"},
+    {T::kJobAttributes, 0, postscript::kScreenAngle, "PostScript only: the writer's 45.0 degrees"},
     {T::kJobAttributes, 0, job::kPeripheralSet, nullptr},
     {T::kJobAttributes, job::kPeripheralSet, job::kPeripheralKind, nullptr},
     {T::kJobAttributes, job::kPeripheralSet, job::kPeripheralSource, nullptr},

@@ -56,6 +56,36 @@ bool SameFolded(const RWWString& a, const RWWString& b) {
   return true;
 }
 
+// The index of the first direct child of the key, or the count when there is none.
+uint32_t IndexOfKey(const GChildVector& children, int32_t key) {
+  uint32_t i = 0;
+  while (i < children.Count() && children.ObjectAt(i)->GetKey() != key) ++i;
+  return i;
+}
+
+// A quick set holds only the settings it changes, each in the item of the job settings that
+// holds it: an item of the set is merged into the job's item of its key, each of its settings
+// replacing the job's setting of that key (a group as a whole), and what the job lacks is added.
+// Appending the set's items after the job's own would leave the unchanged items first, where
+// every reader looks, and the set would change nothing while the device reports it applied.
+void MergeQuickSet(GAttributeComposite& settings, const GAttributeComposite& set, int depth = 0) {
+  const GChildVector& children = set.Children();
+  for (uint32_t i = 0; i < children.Count(); ++i) {
+    const MPersistentObject* child = children.ObjectAt(i);
+    GChildVector& mine = settings.Children();
+    const uint32_t at = IndexOfKey(mine, child->GetKey());
+    auto* item = at < mine.Count() ? DynCast<GAttributeComposite>(mine.ObjectAt(at)) : nullptr;
+    const auto* setItem = DynCast<GAttributeComposite>(child);
+    if (depth == 0 && item && setItem) {
+      MergeQuickSet(*item, *setItem, depth + 1);
+    } else if (at < mine.Count()) {
+      mine.At(at).Set(child->DeepCopy());
+    } else {
+      settings.AddChild(child->DeepCopy());
+    }
+  }
+}
+
 template <class T>
 T* TakeKind(MPersistentObject* object) {
   T* typed = DynCast<T>(object);
@@ -317,8 +347,9 @@ int GDevice::ApplyQuickSet(const RWWString& name, GAttributeComposite* settings)
     chosen = DynCast<GAttribute>(entry->FindByKey(keys::settings::kJob));
     return false;
   });
-  if (!chosen || !settings) return 0;
-  settings->AssignFrom(chosen);
+  const auto* items = DynCast<GAttributeComposite>(chosen);
+  if (!items || !settings) return 0;
+  MergeQuickSet(*settings, *items);
   return 1;
 }
 

@@ -64,6 +64,16 @@ MPersistentObject* SmallPrinterTree() {
   GAttributeComposite* quickSets = new GAttributeComposite(keys::printer::kQuickSets);
   quickSets->AddChild(QuickSet("Draft", 11));
   quickSets->AddChild(QuickSet("Booklet", 22));
+  // A set that changes one setting of the document item and one of the job attributes.
+  GAttributeComposite* staple = QuickSet("Staple", 33);
+  GAttributeComposite* stapleSettings = DynCast<GAttributeComposite>(staple->FindByKey(keys::settings::kJob));
+  GAttributeComposite* document = new GAttributeComposite(keys::settings::kDocument);
+  document->AddChild(new GValueAttribute(1, keys::document::kStapling));
+  stapleSettings->AddChild(document);
+  GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
+  job->AddChild(new GStringAttribute("Staple", keys::pages::kQuickSetName));
+  stapleSettings->AddChild(job);
+  quickSets->AddChild(staple);
   attributes->AddChild(quickSets);
   attributes->AddChild(new GStringAttribute("trv9100.hlp", keys::printer::kFileName));
   GPrinter* printer = new GPrinter(RWCString("Small"), nullptr, attributes, keys::peripherals::kPrinter);
@@ -113,6 +123,38 @@ TEST_F(DeviceBaseTest, QuickSetsMatchTheirNameWithoutCase) {
     auto* value = DynCast<GValueAttribute>(settings.FindByKey(500));
     EXPECT_EQ(value ? value->GetValue() : 0, c.value);
   }
+}
+
+// A quick set's items are merged into the job's items of the same key: its settings replace
+// the job's in place, the job's other settings stay, and no second item of a key appears (the
+// first one is the one every reader finds).
+TEST_F(DeviceBaseTest, AQuickSetReplacesTheSettingsItNamesInTheirItems) {
+  GAttributeComposite settings(keys::settings::kJob);
+  auto* document = new GAttributeComposite(keys::settings::kDocument);
+  document->AddChild(new GValueAttribute(0, keys::document::kStapling));
+  document->AddChild(new GValueAttribute(2, keys::document::kDuplex));
+  settings.AddChild(document);
+  auto* job = new GAttributeComposite(keys::settings::kJobAttributes);
+  job->AddChild(new GStringAttribute("", keys::pages::kQuickSetName));
+  settings.AddChild(job);
+  settings.AddChild(new GValueAttribute(7, 500));
+
+  ASSERT_EQ(device_.ApplyQuickSet(RWWString(u"staple"), &settings), 1);
+  ASSERT_EQ(settings.Children().Count(), 3u) << "the set's items merge into the job's";
+  EXPECT_EQ(settings.Children().ObjectAt(0), document);
+  ASSERT_EQ(document->Children().Count(), 2u);
+  auto* stapling = DynCast<GValueAttribute>(document->FindByKey(keys::document::kStapling));
+  auto* duplex = DynCast<GValueAttribute>(document->FindByKey(keys::document::kDuplex));
+  ASSERT_NE(stapling, nullptr);
+  ASSERT_NE(duplex, nullptr);
+  EXPECT_EQ(stapling->GetValue(), 1);
+  EXPECT_EQ(duplex->GetValue(), 2);
+  auto* name = DynCast<GStringAttribute>(job->FindByKey(keys::pages::kQuickSetName));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->GetValue(), RWCString("Staple"));
+  auto* value = DynCast<GValueAttribute>(settings.FindByKey(500));
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->GetValue(), 33) << "a setting outside the items is replaced where it stands";
 }
 
 TEST_F(DeviceBaseTest, FileNameAttributeIsWidened) {

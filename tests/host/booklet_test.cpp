@@ -44,6 +44,24 @@ TEST_F(BookletJobTest, EightPagesPrintOnFourSidesInFoldedOrder) {
   }
 }
 
+// The booklet paper chosen (280) is the paper of the sheets: Legal pages fold onto landscape
+// Legal (PCL paper 3, chosen at the first side and kept; 8.5 x 14 inches less 1/6 inch on each
+// side at 600 dpi, 8200 x 4900 dots, is a frame of 9840 x 5880 decipoints on every side).
+TEST_F(BookletJobTest, TheSidesAreOfTheBookletPaper) {
+  ProgramRun run = Print(ChosenDevMode({"booklet=1", "booklet-paper=Legal"}), sheets::MarkerScript(8));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  std::vector<sheets::Sheet> sides = sheets::ReadSheets(run.output);
+  ASSERT_EQ(sides.size(), 4u);
+  for (size_t i = 0; i < sides.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sides[i].pages.size(), 2u);
+    EXPECT_NE(sides[i].bytes.find("\x1b&l1O"), std::string::npos);
+    EXPECT_NE(sides[i].bytes.find("\x1b*c9840x5880Y"), std::string::npos);
+  }
+  EXPECT_NE(sides[0].bytes.find("\x1b&l3A"), std::string::npos);
+  EXPECT_EQ(run.output.find("\x1b&l2A"), std::string::npos) << "no Letter side";
+}
+
 TEST_F(BookletJobTest, TheInnermostSheetFirst) {
   ProgramRun run = Print(ChosenDevMode({"booklet=2", "booklet-paper=letter", "booklet-order=innermost"}),
                          sheets::MarkerScript(5));

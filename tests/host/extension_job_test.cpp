@@ -86,6 +86,23 @@ TEST_F(ExtensionJobTest, EveryPageCarriesTheExtensionsBytesInPageOrder) {
   EXPECT_EQ(PagesWithExtensionBytes(reversed.output), (std::vector<int>{3, 2, 1}));
 }
 
+// The printer memory of the printer options (what printer.memory-kb sets, 16 MB in the model)
+// reaches an extension as job value 262: the module writes the value it was given after each
+// page's end bytes.
+TEST_F(ExtensionJobTest, ThePrinterMemoryReachesTheExtensionsJobValue) {
+  ASSERT_EQ(StoreChoices({"printer.extension=hostextension.so"}).status, 0);
+  ProgramRun model = PrintStored("", sheets::MarkerScript(1));
+  ASSERT_EQ(model.status, 0) << model.stderrText;
+  EXPECT_NE(model.output.find("<EXT-END><MEMORY=16384>"), std::string::npos);
+
+  ProgramRun stored = StoreChoices({"printer.memory-kb=20480"});
+  ASSERT_EQ(stored.status, 0) << stored.stderrText;
+  ProgramRun chosen = PrintStored("", sheets::MarkerScript(1));
+  ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+  EXPECT_NE(chosen.output.find("<EXT-END><MEMORY=20480>"), std::string::npos);
+  EXPECT_EQ(chosen.output.find("<MEMORY=16384>"), std::string::npos);
+}
+
 TEST_F(ExtensionJobTest, TheExtensionNameIsChecked) {
   struct Case {
     const char* choice;

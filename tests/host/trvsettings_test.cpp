@@ -80,6 +80,7 @@ class SettingsTest : public ::testing::Test {
 // The job header of the model's settings: the rows the writer adds for them, in its order.
 struct Header {
   std::string copies = "";  // the QTY line, when the printer makes the copies
+  std::string literal = "";  // the pages' literal PJL text (362/240), as it stands
   std::string duplex = "@PJL SET DUPLEX=OFF\r\n";
   // The finishing the pages chose: stapling off.
   std::string finish = "@PJL SET FINISH=NONE\r\n";
@@ -89,7 +90,7 @@ struct Header {
 
 std::string JobHeader(const Header& h) {
   return kUel + "@PJL JOB NAME=\"Settings\"\r\n" + "@PJL COMMENT \"Context data is not available\"\r\n" +
-         "@PJL SET JOBATTR=\"JobAcct4=20260102030405\"\r\n" + h.copies + "@PJL SET VELMAR=MEDIUM\r\n" + h.duplex +
+         "@PJL SET JOBATTR=\"JobAcct4=20260102030405\"\r\n" + h.copies + h.literal + "@PJL SET VELMAR=MEDIUM\r\n" + h.duplex +
          "@PJL SET SPARNIX=OFF\r\n" + "@PJL SET OUTBIN=UPPER\r\n" + h.finish + "@PJL SET PAGEPROTECT=AUTO\r\n" +
          "@PJL SET PAPER=" + h.paper + "\r\n" + "@PJL SET TRAY1TEMP=NORMAL\r\n" + "@PJL SET HOLD=OFF\r\n" +
          "@PJL SET RESOLUTION=" + h.resolution + "\r\n" + "@PJL ENTER LANGUAGE=PCL\r\n";
@@ -238,6 +239,15 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
       }),
       // Stapling chosen as the Finishing tab chooses it: the finishing line of the job header.
       MakeRow("stapling", {"362/278=1"}, [](Header& h, Page&) { h.finish = "@PJL SET FINISH=STAPLE\r\n"; }),
+      // The pages' literal PJL (the bin-process line the Paper tab makes) goes after the copies,
+      // unchanged.
+      MakeRow("literal PJL", {"362/240=@PJL SET OUTBINPROCESS=0\r\n"},
+              [](Header& h, Page&) { h.literal = "@PJL SET OUTBINPROCESS=0\r\n"; }),
+      MakeRow("literal PJL after the copies", {"362/240=@PJL SET OUTBINPROCESS=1\r\n", "copies=2"},
+              [](Header& h, Page&) {
+                h.copies = "@PJL SET QTY=2\r\n";
+                h.literal = "@PJL SET OUTBINPROCESS=1\r\n";
+              }),
       MakeRow("landscape A4 3 copies", {"orientation=landscape", "paper=A4", "copies=3"}, [](Header& h, Page& p) {
         h.copies = "@PJL SET QTY=3\r\n";
         h.paper = "A4";

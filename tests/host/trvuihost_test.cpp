@@ -531,6 +531,52 @@ TEST_F(UiHostTest, AQuickSetSavedInOneSheetIsChosenInTheNext) {
   EXPECT_NE(unmatched.status, 0) << "the default settings match no saved set";
 }
 
+// The printer's quick set for new jobs (the printer-data string "Base", set with trvsettings'
+// printer.quick-set) gives the printer's default settings that set's settings: the document
+// sheet opened with the printer's defaults shows that Quick Set chosen (its button deletes it,
+// which takes it out of the pool and leaves the other), and the job prints with it, toner
+// saving on (@PJL SET SPARNIX=ON).  Without it the defaults match " Factory Defaults", whose
+// button does nothing.
+TEST_F(UiHostTest, ThePrintersQuickSetIsTheOneShownChosenAndPrinted) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string store = dir_.File("quickstore");
+  const std::string out = dir_.File("draft.dm");
+  const std::string deleteShown =
+      "tab \"Basics\"\n"
+      "expect-box 13600 answer=ok\n"
+      "click 1012  # Delete: the set shown is a saved one\n"
+      "ok\n";
+  ProgramRun plain = Sheet(deleteShown, out, "--store " + Quoted(store));
+  EXPECT_NE(plain.status, 0) << "the defaults show \" Factory Defaults\", which is never deleted";
+
+  ProgramRun chosen = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(data_) + " --store " + Quoted(store) +
+                                  " 'printer.quick-set=Draft Quality'",
+                              "");
+  ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+  ProgramRun sheet = Sheet(deleteShown, out, "--store " + Quoted(store));
+  ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
+  const std::string pool = ReadAll(out + ".QuicksetPool");
+  EXPECT_EQ(pool.find("Draft Quality"), std::string::npos) << "the set shown was deleted";
+  EXPECT_NE(pool.find("Two-Sided Printing"), std::string::npos);
+  ProgramRun shown = Dump(out, true);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  for (const char* line : {"GValueAttribute (763) key 252: = 1\n", "\"Draft Quality\""}) {
+    EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
+  }
+
+  const std::string job = dir_.File("draft.prn");
+  const std::string script = dir_.File("page.trv");
+  std::ofstream(script, std::ios::binary) << "start-doc name=Draft\nstart-page\nsend-page\nend-doc\n";
+  for (const std::string& devmode : {std::string(), " --devmode " + Quoted(out)}) {
+    ProgramRun printed = Execute(Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
+                                     Quoted(data_) + " --store " + Quoted(store) + " --clock " + kClock + devmode + " " +
+                                     Quoted(script) + " " + Quoted(job),
+                                 job);
+    ASSERT_EQ(printed.status, 0) << printed.stderrText;
+    EXPECT_NE(printed.output.find("@PJL SET SPARNIX=ON\r\n"), std::string::npos) << devmode;
+  }
+}
+
 // The device sheet's Configure tab on the shipped model: the user chooses the 9100DT, 32 MB of
 // memory and the 250-sheet tray, then presses OK.  The printer-wide options reach printer data;
 // the printer's default DEVMODE is the one the sheet published, with the first page's source back

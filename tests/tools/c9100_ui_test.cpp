@@ -155,7 +155,7 @@ const Row kRows[] = {
     {Tree::kAttributes, {ui::kDiskReportRange}, Range(1, 2, 1)},
     {Tree::kAttributes, {ui::kMediaReportRange}, Range(1, 5, 1)},
     {Tree::kAttributes, {ui::kModelNames}, Children(5)},
-    {Tree::kAttributes, {printer::kModels}, Children(5)},
+    {Tree::kAttributes, {printer::kModels}, Children(7)},  // the five models, then two quick sets
     {Tree::kAttributes, {printer::kResolutions}, Children(3)},
     {Tree::kAttributes, {printer::kDuplexPaperIds}, Children(6)},
     {Tree::kAttributes, {printer::kMediaPool}, Class(GMediaPoolId)},
@@ -201,7 +201,7 @@ const Row kRows[] = {
     {Tree::kAttributes, {ui::kTraySizeLists}, Children(13)},
     // The default settings: the job attributes, printer options, stream options and the rest.
     {Tree::kDefaults, {settings::kJobAttributes, job::kPeripheralSet, job::kPeripheralKind}, Value(0)},
-    {Tree::kDefaults, {settings::kJobAttributes, job::kPeripheralSet, job::kPeripheralSource}, Value(0)},
+    {Tree::kDefaults, {settings::kJobAttributes, job::kPeripheralSet, job::kPeripheralSource}, Value(2)},
     {Tree::kDefaults, {settings::kJobAttributes, job::kPeripheralSet, job::kPeripheralName}, Text("")},
     {Tree::kDefaults, {settings::kJobAttributes, job::kCopies}, Value(1)},
     {Tree::kDefaults, {settings::kJobAttributes, job::kSource}, Value(kPlacesOfTrayByPaperType)},

@@ -29,6 +29,8 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -216,17 +218,26 @@ TEST_F(DriverDataFile, PassThroughIsAllowed) {
   EXPECT_EQ(passThrough->TestBit(capabilities::kPassThroughRefused), 0);
 }
 
+// Item 369 lists the five models, then the printer's quick sets (named by 370, no model name).
 TEST_F(DriverDataFile, ListsTheFiveModelsOfTheSeries) {
   MPersistentObject* models = attribute(keys::printer::kModels);
   ASSERT_NE(models, nullptr);
-  ASSERT_EQ(models->GetCount(), 5u);
+  ASSERT_EQ(models->GetCount(), 7u);
   std::unique_ptr<MPersistentIterator> it(models->CreateIterator());
   int16_t expected = 8000;
+  std::vector<std::string> quickSets;
   while (it->Next()) {
     GValueAttribute* name = DynCast<GValueAttribute>(it->Current()->FindByKey(keys::options::kPrinterModel));
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->GetValue(), expected++);
+    GStringAttribute* set = DynCast<GStringAttribute>(it->Current()->FindByKey(keys::printer::kQuickSetName));
+    EXPECT_NE(name == nullptr, set == nullptr) << "a model or a quick set";
+    if (name) {
+      EXPECT_TRUE(quickSets.empty()) << "the models come first";
+      EXPECT_EQ(name->GetValue(), expected++);
+    }
+    if (set) quickSets.push_back(set->GetValue().std());
   }
+  EXPECT_EQ(expected, 8005);
+  EXPECT_EQ(quickSets, (std::vector<std::string>{"Two-Sided Printing", "Draft Quality"}));
 }
 
 TEST_F(DriverDataFile, MediaPoolHasEveryViewOfLetterAndA4) {

@@ -235,6 +235,59 @@ std::vector<std::string> ReachWalk(const GAttributeComposite& job) {
   return faults;
 }
 
+// The printer's quick sets (printer attribute 369, the entries named by 370; the models of the
+// series stand beside them) write their settings into the job's items when a printer names one
+// for new jobs: each item of a set must be one of the job's, and each setting in it one that the
+// renderer reads there, or one the list above leaves to the pages.
+std::vector<std::string> QuickSetWalk(const MPersistentObject& root) {
+  std::vector<std::string> faults;
+  const MPersistentObject* tree = DirectChild(&root, k::datafile::kPeripheralTree);
+  GPrinter* printer = DynCast<GPrinter>(tree ? tree->FindByKey(k::peripherals::kPrinter) : nullptr);
+  const MPersistentObject* attributes = printer ? printer->GetConfiguration() : nullptr;
+  if (!attributes) return {"no printer attributes"};
+  const GChildVector* entries = ChildrenOf(attributes->FindByKey(k::printer::kQuickSets));
+  // Each factory Quick Set of the pages can be named for new jobs.
+  const GChildVector* factory = ChildrenOf(attributes->FindByKey(k::ui::kFactoryQuickSets));
+  uint32_t factorySets = 0;
+  uint32_t printerSets = 0;
+  for (uint32_t i = 0; factory && i < factory->Count(); ++i) {
+    factorySets += DirectChild(factory->ObjectAt(i), k::ui::kFactoryQuickSetName) != nullptr;
+  }
+  for (uint32_t i = 0; entries && i < entries->Count(); ++i) {
+    printerSets += DirectChild(entries->ObjectAt(i), k::printer::kQuickSetName) != nullptr;
+  }
+  if (printerSets != factorySets) {
+    faults.push_back("369: " + std::to_string(printerSets) + " quick sets for the pages' " +
+                     std::to_string(factorySets) + " factory Quick Sets");
+  }
+  for (uint32_t i = 0; entries && i < entries->Count(); ++i) {
+    const MPersistentObject* entry = entries->ObjectAt(i);
+    const auto* name = DynCast<GStringAttribute>(DirectChild(entry, k::printer::kQuickSetName));
+    if (!name) continue;
+    const std::string set = "369 quick set \"" + std::string(name->GetValue().data()) + "\"";
+    const GChildVector* items = ChildrenOf(DirectChild(entry, k::settings::kJob));
+    if (!items || items->Count() == 0) faults.push_back(set + ": no settings (360)");
+    for (uint32_t j = 0; items && j < items->Count(); ++j) {
+      const MPersistentObject* item = items->ObjectAt(j);
+      const ItemTree* itemTree = nullptr;
+      for (const ItemTree& known : kItems) itemTree = known.item == item->GetKey() ? &known : itemTree;
+      if (!itemTree) {
+        faults.push_back(set + ": item " + std::to_string(item->GetKey()) + " is none of the job's");
+        continue;
+      }
+      const GChildVector* settings = ChildrenOf(item);
+      for (uint32_t n = 0; settings && n < settings->Count(); ++n) {
+        const Holding h{itemTree->tree, 0, settings->ObjectAt(n)->GetKey()};
+        if (EngineReads(h) || ListedUnread(h.tree, h.parent, h.key)) continue;
+        const std::string elsewhere = ReadElsewhere(h);
+        faults.push_back(set + " writes " + Where(h) + (elsewhere.empty() ? ", which the renderer never reads"
+                                                                           : ", read by the renderer in " + elsewhere));
+      }
+    }
+  }
+  return faults;
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
@@ -251,13 +304,22 @@ std::unique_ptr<MPersistentObject> RestoreDataFile(const char* path) {
   return object;
 }
 
-TEST(SettingReach, EverySettingTheShippedModelHoldsIsReadWhereItIsWritten) {
-  std::unique_ptr<MPersistentObject> root = RestoreDataFile(TRV_DRIVER_DATA_FILE);
-  ASSERT_NE(root, nullptr) << "cannot restore " << TRV_DRIVER_DATA_FILE;
-  std::unique_ptr<GAttributeComposite> job = DefaultJobSettings(*root);
-  ASSERT_NE(job, nullptr);
-  std::vector<std::string> faults = ReachWalk(*job);
-  EXPECT_TRUE(faults.empty()) << Joined(faults);
+// The data files built from the model: the shipped PCL 5e printer and its PCL XL and
+// PostScript variants, which hold their own settings beside the shared ones.
+const char* const kDataFiles[] = {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL, TRV_DRIVER_DATA_FILE_PS};
+
+TEST(SettingReach, EverySettingEachModelHoldsIsReadWhereItIsWritten) {
+  for (const char* file : kDataFiles) {
+    SCOPED_TRACE(file);
+    std::unique_ptr<MPersistentObject> root = RestoreDataFile(file);
+    ASSERT_NE(root, nullptr) << "cannot restore " << file;
+    std::unique_ptr<GAttributeComposite> job = DefaultJobSettings(*root);
+    ASSERT_NE(job, nullptr);
+    std::vector<std::string> faults = ReachWalk(*job);
+    EXPECT_TRUE(faults.empty()) << Joined(faults);
+    std::vector<std::string> quickSetFaults = QuickSetWalk(*root);
+    EXPECT_TRUE(quickSetFaults.empty()) << Joined(quickSetFaults);
+  }
 }
 
 // The keys a value changes in the job settings: every direct key of the five items, and the
@@ -286,9 +348,8 @@ std::vector<Holding> Changed(const GAttributeComposite& before, const GAttribute
   return changed;
 }
 
-// Each named choice of trvsettings changes settings that the renderer reads where they changed.
-TEST(SettingReach, EveryTrvsettingsChoiceChangesSettingsTheRendererReads) {
-  std::unique_ptr<MPersistentObject> root = RestoreDataFile(TRV_DRIVER_DATA_FILE);
+void ChoicesReachTheRenderer(const char* file) {
+  std::unique_ptr<MPersistentObject> root = RestoreDataFile(file);
   ASSERT_NE(root, nullptr);
   std::unique_ptr<GAttributeComposite> defaults = DefaultJobSettings(*root);
   ASSERT_NE(defaults, nullptr);
@@ -315,6 +376,15 @@ TEST(SettingReach, EveryTrvsettingsChoiceChangesSettingsTheRendererReads) {
       EXPECT_TRUE(EngineReads(h)) << run.front() << " changes " << Where(h) << ", which the renderer "
                                   << (ReadElsewhere(h).empty() ? "never reads" : "reads in " + ReadElsewhere(h));
     }
+  }
+}
+
+// Each named choice of trvsettings changes settings that the renderer reads where they changed,
+// in each model.
+TEST(SettingReach, EveryTrvsettingsChoiceChangesSettingsTheRendererReads) {
+  for (const char* file : kDataFiles) {
+    SCOPED_TRACE(file);
+    ChoicesReachTheRenderer(file);
   }
 }
 
@@ -387,6 +457,33 @@ TEST(SettingReach, UndoingAnyOneMendFailsTheWalk) {
     EXPECT_NE(Joined(faults).find("/" + std::to_string(undo.key) + ":"), std::string::npos)
         << undo.what << "\n" << Joined(faults);
   }
+
+  // The printer's quick sets: one kept in the job attributes instead of the document settings,
+  // and the quick sets left out of 369, which then holds the models only.
+  MPersistentObject* tree = DirectChild(root.get(), k::datafile::kPeripheralTree);
+  GPrinter* printer = DynCast<GPrinter>(tree ? tree->FindByKey(k::peripherals::kPrinter) : nullptr);
+  ASSERT_NE(printer, nullptr);
+  MPersistentObject* quickSets = printer->GetConfiguration()->FindByKey(k::printer::kQuickSets);
+  ASSERT_NE(quickSets, nullptr);
+  std::vector<MPersistentObject*> sets;
+  const GChildVector* entries = ChildrenOf(quickSets);
+  for (uint32_t i = 0; entries && i < entries->Count(); ++i) {
+    if (DirectChild(entries->ObjectAt(i), k::printer::kQuickSetName)) sets.push_back(entries->ObjectAt(i));
+  }
+  ASSERT_FALSE(sets.empty());
+  MPersistentObject* items = DirectChild(sets.back(), k::settings::kJob);
+  MPersistentObject* document = DirectChild(items, k::settings::kDocument);
+  MPersistentObject* jobAttributes = DirectChild(items, k::settings::kJobAttributes);
+  ASSERT_NE(document, nullptr);
+  ASSERT_NE(jobAttributes, nullptr);
+  const GChildVector* changed = ChildrenOf(document);
+  ASSERT_TRUE(changed && changed->Count() > 0);
+  const int32_t key = changed->ObjectAt(0)->GetKey();
+  jobAttributes->AddChild(document->RemoveDescendantByKey(key));
+  EXPECT_NE(Joined(QuickSetWalk(*root)).find("364/" + std::to_string(key) + ","), std::string::npos)
+      << Joined(QuickSetWalk(*root));
+  for (MPersistentObject* set : sets) delete quickSets->RemoveDescendant(set);
+  EXPECT_NE(Joined(QuickSetWalk(*root)).find("369: 0 quick sets"), std::string::npos) << Joined(QuickSetWalk(*root));
 }
 
 }  // namespace

@@ -885,7 +885,11 @@ TEST_F(UiResources, EveryStringIdOfThePrinterModelLoads) {
   MPersistentObject* models = attributes->FindByKey(keys::printer::kModels);
   ASSERT_NE(models, nullptr);
   std::unique_ptr<MPersistentIterator> model(models->CreateIterator());
-  while (model->Next()) EXPECT_TRUE(value(model->Current(), keys::options::kPrinterModel));
+  // The models name themselves by string id; the printer's quick sets after them by text (370).
+  while (model->Next()) {
+    if (model->Current()->FindByKey(keys::printer::kQuickSetName)) continue;
+    EXPECT_TRUE(value(model->Current(), keys::options::kPrinterModel));
+  }
   EXPECT_EQ(ids.size(), 9u);
   for (UINT id : ids) EXPECT_FALSE(loads(id).empty()) << id;
 }

@@ -63,6 +63,9 @@ constexpr int16_t kTopBin = 1;
 constexpr int16_t kRearBin = 2;
 constexpr int16_t kStaplerBin = 3;
 constexpr int16_t kMailboxStaplerBin = 4;  // of the "DBM-80" accessory
+// The watermark pages (job attribute 382) when no watermark is chosen: 0 every page, 1 the
+// first, 2 none.
+constexpr int16_t kNoWatermarkPages = 2;
 constexpr int16_t kHighCapacityFaceDown = 5;
 constexpr int16_t kHighCapacityFaceUp = 6;
 constexpr int16_t kFirstMailboxBin = 13;  // accessory bins count up from here (13-17)

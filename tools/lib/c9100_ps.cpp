@@ -129,7 +129,8 @@ const JobValueRow kDocumentValues[] = {
     {ps::kTrailingCtrlD, 0, O::chosen},    // no Ctrl-D after it
     {ps::kAscii85, 1, O::chosen},          // ASCII85 image data, run-length encoded
     {ps::kErrorHandler, 1, O::chosen},     // the error handler prints PostScript errors on a page
-    {ps::kApplicationMode, 0, O::chosen},  // the driver writes the document structure
+    // No 600 (the application PostScript mode): the device puts its second job word there in the
+    // document settings of every job, in place of any the model held.
 };
 const JobValueRow kJobValues[] = {
     {keys::job::kTumbleMode, 2, O::chosen},           // bitmap fonts as Type 3 fonts with ASCII85 glyphs

@@ -331,10 +331,12 @@ GAttributeComposite* newDefaultSettings() {
   job->AddChild(new GStringAttribute("", document::kFirstMediaType));
   job->AddChild(new GStringAttribute("", document::kLaterMediaType));
   // The watermark choice: 381 = 0, which the document events ask for before they draw the
-  // watermark the Effects tab names in 383; every page; none named yet.
+  // watermark the Effects tab names in 383; none named, so no page (382 = 2), as the Effects
+  // tab writes it whenever it finds no watermark named; with 0 here the pages' first look
+  // changed the settings, and no Quick Set saved from a new document's settings matched them.
   GAttributeComposite* watermark = new GAttributeComposite(job::kPeripheralSet);
   watermark->AddChild(new GValueAttribute(0, job::kPeripheralKind));
-  watermark->AddChild(new GValueAttribute(0, job::kPeripheralSource));
+  watermark->AddChild(new GValueAttribute(kNoWatermarkPages, job::kPeripheralSource));
   watermark->AddChild(new GStringAttribute("", job::kPeripheralName));
   job->AddChild(watermark);
   AddUiJobAttributes(*job);

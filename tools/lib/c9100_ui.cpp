@@ -162,11 +162,11 @@ GAttributeComposite* newPreset(int32_t key, const PresetRow& row) {
 }
 
 // The watermark choice as the job attributes hold it: 381 = 0, which the document events ask
-// for before they draw the watermark the Effects tab names in 383; every page; none named yet.
+// for before they draw the watermark the Effects tab names in 383; none named, no page.
 GAttributeComposite* newWatermarkChoice() {
   GAttributeComposite* watermark = new GAttributeComposite(job::kPeripheralSet);
   watermark->AddChild(new GValueAttribute(0, job::kPeripheralKind));
-  watermark->AddChild(new GValueAttribute(0, job::kPeripheralSource));
+  watermark->AddChild(new GValueAttribute(kNoWatermarkPages, job::kPeripheralSource));
   watermark->AddChild(new GStringAttribute("", job::kPeripheralName));
   return watermark;
 }
@@ -217,13 +217,34 @@ GAttributeComposite* newQuickSetTemplate(int32_t key) {
 // Factory Quick Sets: the template with a change, named by a string id.
 struct FactorySetRow {
   int16_t nameId;
-  int32_t key;
+  const char* name;  // the text of the string id, as the printer's quick sets name the set
+  int32_t key;       // in the document settings
   int16_t value;
 };
 const FactorySetRow kFactorySets[] = {
-    {11912, document::kDuplex, 1},       // "Two-Sided Printing": long-edge binding
-    {11913, document::kTonerSaving, 1},  // "Draft Quality": toner saving on
+    {11912, "Two-Sided Printing", document::kDuplex, 1},  // long-edge binding
+    {11913, "Draft Quality", document::kTonerSaving, 1},  // toner saving on
 };
+
+// The factory Quick Sets as the printer's quick sets (printer attribute 369, beside the
+// models), so that the printer-data string "Base" naming one gives new jobs its settings: the
+// setting it changes in the document settings, and in the job attributes its name with the
+// edit state of a saved set, so that the pages show it chosen.  A set has no model name (927)
+// and a model no set name (370), so the model list and the quick sets each pass over the other.
+GAttributeComposite* newPrinterQuickSet(const FactorySetRow& row) {
+  GAttributeComposite* set = new GAttributeComposite(0);
+  set->AddChild(new GStringAttribute(row.name, printer::kQuickSetName));
+  GAttributeComposite* items = new GAttributeComposite(settings::kJob);
+  GAttributeComposite* document = new GAttributeComposite(settings::kDocument);
+  document->AddChild(new GValueAttribute(row.value, row.key));
+  items->AddChild(document);
+  GAttributeComposite* job = new GAttributeComposite(settings::kJobAttributes);
+  job->AddChild(new GStringAttribute(row.name, pages::kQuickSetName));
+  job->AddChild(new GValueAttribute(0, pages::kQuickSetEditState));
+  items->AddChild(job);
+  set->AddChild(items);
+  return set;
+}
 
 // Booklet choices per paper size (the indexes of the booklet list: 1 Letter left, 5 Letter
 // right, 9 and 10 Legal, 3 and 7 A4, 2, 6, 4 and 8 the 11x17 and A3 booklets).  Chosen.
@@ -337,6 +358,9 @@ void AddUiPrinterAttributes(GConfiguration& attributes) {
     factory->AddChild(set);
   }
   attributes.AddChild(factory);
+  if (MPersistentObject* quickSets = attributes.FindByKey(printer::kQuickSets)) {
+    for (const FactorySetRow& row : kFactorySets) quickSets->AddChild(newPrinterQuickSet(row));
+  }
 
   GAttributeComposite* booklets = new GAttributeComposite(ui::kBookletLists);
   for (const BookletRow& row : kBooklets) {

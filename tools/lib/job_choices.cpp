@@ -91,6 +91,9 @@ bool ParsePath(const std::string& text, std::vector<int32_t>& path) {
   return !path.empty();
 }
 
+// The longest text a key path takes.
+constexpr size_t kLongestPathText = 255;
+
 std::string PathText(const std::vector<int32_t>& path) {
   std::string text;
   for (int32_t key : path) text += (text.empty() ? "" : "/") + std::to_string(key);
@@ -328,15 +331,26 @@ bool JobChoices::AddPath(const std::string& name, const std::string& value, std:
     return false;
   }
   if (!ParseSigned(value, choice.value)) {
-    error = name + " takes a number from -32768 to 32767";
-    return false;
+    // Text, for a text attribute: printable, with the tab and line ends a PJL line may carry.  A
+    // number out of range stays a number.
+    const bool numeric = !value.empty() && value.find_first_not_of("+-0123456789") == std::string::npos;
+    bool printable = !numeric && value.size() <= kLongestPathText;
+    for (char c : value) printable &= static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n';
+    if (!printable) {
+      error = name + " takes a number from -32768 to 32767, or for a text up to " +
+              std::to_string(kLongestPathText) + " characters without control codes other than tab and line ends";
+      return false;
+    }
+    choice.isNumber = false;
   }
+  choice.text = value;
   // A path to a value that a named setting offers takes that setting's values: the path is a
   // way to name the value, not a way around its range.
   for (const PrivateSetting& setting : PrivateSettings()) {
     if (setting.path != choice.path) continue;
-    bool offered = setting.names.empty() && choice.value >= setting.minimum && choice.value <= setting.maximum;
-    for (const auto& named : setting.names) offered = offered || named.second == choice.value;
+    bool offered = choice.isNumber && setting.names.empty() && choice.value >= setting.minimum &&
+                   choice.value <= setting.maximum;
+    for (const auto& named : setting.names) offered = offered || (choice.isNumber && named.second == choice.value);
     if (!offered) {
       error = name + " is " + setting.name + ", which takes " + ValuesOf(setting.name);
       std::string numbers;
@@ -395,9 +409,17 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
   for (const PathChoice& choice : paths_) {
     MPersistentObject* at = &settings;
     for (int32_t key : choice.path) at = at ? at->FindByKey(key) : nullptr;
+    if (GStringAttribute* text = DynCast<GStringAttribute>(at)) {
+      text->SetValue(choice.text.c_str());
+      continue;
+    }
     GValueAttribute* value = DynCast<GValueAttribute>(at);
     if (!value) {
       error = "the settings hold no value at " + PathText(choice.path);
+      return false;
+    }
+    if (!choice.isNumber) {
+      error = PathText(choice.path) + " takes a number from -32768 to 32767";
       return false;
     }
     value->SetValue(choice.value);
@@ -493,6 +515,7 @@ std::string JobChoices::Describe() const {
   text += "  paper-type (362/907, with the media type 364/605 and 364/608): " + ValuesOf("paper-type") + "\n";
   text += "  booklet-paper (362/280, a paper name or code): " + ValuesOf("booklet-paper") + "\n";
   text += "  back-cover-tray (362/921, a tray name or id): " + ValuesOf("source") + "\n";
-  text += "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767\n";
+  text += "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767, or a text "
+          "attribute, a text\n";
   return text;
 }

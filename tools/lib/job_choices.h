@@ -47,8 +47,8 @@ class JobChoices {
   // message otherwise.
   bool Complete(std::string& error) const;
   // Sets the chosen values in job settings (item 362 the document's, 364 the job's).  A value
-  // chosen by its key path changes the value attribute there and adds none: false with a message
-  // when the settings have no value attribute at the path.
+  // chosen by its key path changes the value attribute (a number) or text attribute there and
+  // adds none: false with a message when the settings have neither at the path.
   bool Apply(GAttributeComposite& settings, std::string& error) const;
 
   // The names of the settings and what each takes, one line each.
@@ -59,10 +59,15 @@ class JobChoices {
     int32_t key;
     int16_t value;
   };
-  // A value set at a key path of the settings: the private settings and the path form.
+  // A value set at a key path of the settings: the private settings and the path form.  A path
+  // to a text attribute takes the value as text.
   struct PathChoice {
+    PathChoice() = default;
+    PathChoice(std::vector<int32_t> keys, int16_t number) : path(std::move(keys)), value(number) {}
     std::vector<int32_t> path;
-    int16_t value;
+    int16_t value = 0;
+    bool isNumber = true;
+    std::string text;
   };
   // A private setting by name with its key path, its range, or its named values.
   struct PrivateSetting {

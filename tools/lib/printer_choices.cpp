@@ -29,6 +29,8 @@ const PrinterSetting kSettings[] = {
     {"manual-duplex-mode", keys::options::kManualDuplex, 0, 3,
      "0 not allowed, 1 or 2 the face sheets leave the printer on, 3 the output bin's face"},
     {"duplex-unit", keys::options::kDuplexUnit, 0, 1, "1 when the duplex unit is installed"},
+    {"memory-kb", keys::options::kMemoryKB, 0, 32767,
+     "the printer's memory in KB, which extensions read as job value 262"},
 };
 
 std::string Folded(const std::string& text) {
@@ -38,6 +40,9 @@ std::string Folded(const std::string& text) {
 }
 
 constexpr const char* kExtensionName = "extension";
+constexpr const char* kQuickSetChoice = "quick-set";
+// A quick set's name is compared with the printer's set names, which are short.
+constexpr size_t kLongestQuickSetName = 63;
 // The extension entry keeps the module's file name in a field of 30 characters with its zero.
 constexpr size_t kLongestModuleName = 29;
 constexpr int16_t kExtensionSlot = 0;
@@ -84,6 +89,19 @@ bool PrinterChoices::Add(const std::string& choice, std::string& error) {
       return false;
     }
     extensionModule_ = module;
+    return true;
+  }
+  if (name == kQuickSetChoice) {
+    const std::string set = choice.substr(equals + 1);
+    bool printable = set.size() <= kLongestQuickSetName;
+    for (char c : set) printable &= static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+    if (!printable) {
+      error = "printer.quick-set takes the name of one of the printer's quick sets (up to " +
+              std::to_string(kLongestQuickSetName) + " printable characters), or nothing for none";
+      return false;
+    }
+    quickSet_ = true;
+    quickSetName_ = set;
     return true;
   }
   for (const PrinterSetting& setting : kSettings) {
@@ -145,5 +163,7 @@ std::string PrinterChoices::Describe() {
   }
   text += "  printer.extension (368/987): the file name of the printer's extension module (slot 0), up to " +
           std::to_string(kLongestModuleName) + " characters, loaded from the driver's folder\n";
+  text += "  printer.quick-set (printer data \"Base\"): the printer's quick set whose settings new jobs take "
+          "(\"Two-Sided Printing\", \"Draft Quality\"), or nothing for none\n";
   return text;
 }

@@ -24,6 +24,8 @@
 #include "engine/devices/driver_instance.h"
 #include "engine/devices/drvrsrvr.h"
 #include "engine/services/identity.h"
+#include "engine/services/osfactry.h"
+#include "engine/services/string_convert.h"
 #include "engine/devices/pdl_device.h"
 #include "os/spooler/spooler.h"
 #include "os/win32k/eng_print.h"
@@ -232,6 +234,17 @@ int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, c
     const MPersistentObject* item = settings.FindByKey(key);
     if (!item || !instance.StoreObjectByKey(item)) {
       std::cerr << "trvsettings: item " << key << " cannot be stored in the printer's data" << StoreFolderProblem(store)
+                << "\n";
+      return 1;
+    }
+  }
+  if (const std::string* quickSet = choices.QuickSet()) {
+    // New jobs take the settings of the printer's quick set named "Base"; "<none>" names none.
+    RWWString name;
+    GOSFactory* factory = GOSFactory::Instance();
+    if (!NarrowToWide(quickSet->empty() ? "<none>" : quickSet->c_str(), name) || !factory ||
+        !factory->SetPrinterDataString(&instance, RWWString(u"Base"), name)) {
+      std::cerr << "trvsettings: the quick set cannot be stored in the printer's data" << StoreFolderProblem(store)
                 << "\n";
       return 1;
     }

@@ -1,7 +1,9 @@
 // A standalone extension module for jobs printed by trvhost: it asks for the late page events
-// and hands back fixed bytes, "<EXT-START>" at each page start and "<EXT-END>" at each page end.
+// and hands back bytes, "<EXT-START>" at each page start and "<EXT-END>" at each page end, this
+// one followed by the printer memory the driver reports as job value 262 ("<MEMORY=16384>").
 // It needs nothing of the program that loads it.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -15,22 +17,37 @@ struct ModuleInterface {
   void (*freeData)(const uint8_t* data, void* handle);
 };
 
+// The driver's functions, as its query function hands them out.
+typedef uint16_t (*GetValueFunction)(uint16_t item, uint16_t* result, void* handle);
+constexpr uint16_t kDriverInterface = 50;
+constexpr uint16_t kPrinterMemoryItem = 262;
+
 constexpr uint16_t kModuleInterface = 2;
 constexpr uint32_t kLatePageStart = 2048;
 constexpr uint32_t kLatePageEnd = 4096;
 constexpr char kStart[] = "<EXT-START>";
 constexpr char kEnd[] = "<EXT-END>";
 
-uint16_t Initialize(QueryFunction, uint32_t* mask, void*) {
+GetValueFunction getValue = nullptr;
+char endText[64];
+
+uint16_t Initialize(QueryFunction query, uint32_t* mask, void*) {
   *mask = kLatePageStart | kLatePageEnd;
+  void* functions[3] = {};
+  if (query && query(kDriverInterface, functions) == 0) getValue = reinterpret_cast<GetValueFunction>(functions[0]);
   return 0;
 }
 
 void Terminate(void*) {}
 
-uint16_t GetData(uint32_t event, const uint8_t** data, uint16_t* length, void*) {
+uint16_t GetData(uint32_t event, const uint8_t** data, uint16_t* length, void* handle) {
   const char* text = event == kLatePageStart ? kStart : event == kLatePageEnd ? kEnd : nullptr;
   if (!text) return 1;
+  uint16_t memory = 0;
+  if (event == kLatePageEnd && getValue && getValue(kPrinterMemoryItem, &memory, handle) == 0) {
+    std::snprintf(endText, sizeof endText, "%s<MEMORY=%u>", kEnd, static_cast<unsigned>(memory));
+    text = endText;
+  }
   *data = reinterpret_cast<const uint8_t*>(text);
   *length = static_cast<uint16_t>(std::strlen(text));
   return 0;
