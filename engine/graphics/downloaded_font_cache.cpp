@@ -1,6 +1,10 @@
 // The generator's downloaded-font cache: totals, eviction and the release of every font.
 #include "engine/graphics/downloaded_font_cache.h"
 
+#include "engine/fonts/font.h"
+
+#include <cstring>
+
 GDownloadedFontCache::~GDownloadedFontCache() {
   for (Entry& entry : entries_) {
     entry.proxy->Invalidate();
@@ -50,4 +54,15 @@ GStatus GDownloadedFontCache::ReleaseAll() {
     if (first == kStatusOk) first = status;
   }
   return first;
+}
+
+bool SameFontBytes(const RWCString& a, const RWCString& b) {
+  return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
+}
+
+bool SameFontSize(const GFontInfo& info, const GFontInstanceSpec& spec, const GFont& font) {
+  return info.height == font.GetHeight() && spec.italic == font.GetSpecItalic() &&
+         spec.weight == font.GetSpecWeight() && info.vertical == font.IsVertical() &&
+         spec.baselineAngle.GetDegrees() == font.GetBaselineAngle().GetDegrees() &&
+         info.scaleX == font.GetScaleX() && info.scaleY == font.GetScaleY();
 }

@@ -13,6 +13,15 @@
 
 class GFont;
 
+class GFont;
+
+// Two names or glyph sets compared as bytes (a name may hold a NUL).
+bool SameFontBytes(const RWCString& a, const RWCString& b);
+// Whether a font made at one size (a bitmap font, a fixed-size resident font) is the one a
+// description asks for: the font answers its own height and scale, reals compare as their exact
+// single-precision values.
+bool SameFontSize(const GFontInfo& info, const GFontInstanceSpec& spec, const GFont& font);
+
 class GDownloadedFontCache {
  public:
   GDownloadedFontCache() = default;

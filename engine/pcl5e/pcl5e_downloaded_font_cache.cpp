@@ -12,19 +12,6 @@ namespace {
 constexpr int16_t kBitmapKindBit = 1;
 constexpr int16_t kOutlineKindBit = 2;
 
-bool SameBytes(const RWCString& a, const RWCString& b) {
-  return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
-}
-
-// The font is asked through its own queries: a scaled font answers its own height and scale.
-// Reals compare as their exact single-precision values.
-bool SameSize(const GFontInfo& info, const GFontInstanceSpec& spec, const GFont& font) {
-  return info.height == font.GetHeight() && spec.italic == font.GetSpecItalic() &&
-         spec.weight == font.GetSpecWeight() && info.vertical == font.IsVertical() &&
-         spec.baselineAngle.GetDegrees() == font.GetBaselineAngle().GetDegrees() &&
-         info.scaleX == font.GetScaleX() && info.scaleY == font.GetScaleY();
-}
-
 }  // namespace
 
 int32_t GPcl5eDownloadedFontCache::WantedKind(const GFont& font) {
@@ -39,7 +26,7 @@ GDownloadedFontProxy* GPcl5eDownloadedFontCache::Find(GFont* font) {
   const int16_t kindBits = font->GetFontKind();
   for (const Entry& entry : Entries()) {
     const GFontInfo& info = entry.info;
-    if (!SameBytes(info.faceName, font->GetFaceName())) continue;
+    if (!SameFontBytes(info.faceName, font->GetFaceName())) continue;
     if (info.italic != font->IsItalic() || info.weight != font->GetWeight() || info.encoding != font->GetEncoding()) {
       continue;
     }
@@ -48,11 +35,11 @@ GDownloadedFontProxy* GPcl5eDownloadedFontCache::Find(GFont* font) {
     bool match = false;
     if (kind == GDownloadedFont::kDeviceFont) {
       const GDeviceFontDescription* deviceFont = proxy->GetDeviceFont();
-      match = (deviceFont && deviceFont->GetScalableKind() == 1) || SameSize(info, entry.spec, *font);
+      match = (deviceFont && deviceFont->GetScalableKind() == 1) || SameFontSize(info, entry.spec, *font);
     } else if (kind == GDownloadedFont::kTrueTypeSoftFont) {
       match = (kindBits & kOutlineKindBit) && info.vertical == font->IsVertical();
     } else {
-      match = (kindBits & kBitmapKindBit) && SameSize(info, entry.spec, *font);
+      match = (kindBits & kBitmapKindBit) && SameFontSize(info, entry.spec, *font);
     }
     if (!match) continue;
     GDownloadedFontProxy* clone = proxy->Clone();

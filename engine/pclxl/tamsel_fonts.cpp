@@ -13,18 +13,6 @@ namespace {
 constexpr int16_t kBitmapKindBit = 1;
 constexpr int16_t kOutlineKindBit = 2;
 
-bool SameBytes(const RWCString& a, const RWCString& b) {
-  return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
-}
-
-// The font answers its own height and scale; reals compare as their exact values.
-bool SameSize(const GFontInfo& info, const GFontInstanceSpec& spec, const GFont& font) {
-  return info.height == font.GetHeight() && info.scaleX == font.GetScaleX() && info.scaleY == font.GetScaleY() &&
-         spec.italic == font.GetSpecItalic() && spec.weight == font.GetSpecWeight() &&
-         info.vertical == font.IsVertical() &&
-         spec.baselineAngle.GetDegrees() == font.GetBaselineAngle().GetDegrees();
-}
-
 }  // namespace
 
 void GTamselCharCodeMap::Advance() {
@@ -55,16 +43,16 @@ GDownloadedFontProxy* GTamselDownloadedFontCache::Find(GFont* font) {
     GDownloadedFontProxy* proxy = entry.proxy.get();
     if (proxy->GetKind() != kind) continue;
     const GFontInfo& info = entry.info;
-    if (!SameBytes(info.faceName, font->GetFaceName()) || info.italic != font->IsItalic() ||
+    if (!SameFontBytes(info.faceName, font->GetFaceName()) || info.italic != font->IsItalic() ||
         info.weight != font->GetWeight() || info.encoding != font->GetEncoding()) {
       continue;
     }
     bool match = true;
     if (kind == GDownloadedFont::kDeviceFont) {
       const GDeviceFontDescription* resident = proxy->GetDeviceFont();
-      match = (resident && resident->GetScalableKind() != 0) || SameSize(info, entry.spec, *font);
+      match = (resident && resident->GetScalableKind() != 0) || SameFontSize(info, entry.spec, *font);
     } else if (kind == GDownloadedFont::kBitmapSoftFont) {
-      match = (font->GetFontKind() & kBitmapKindBit) && SameSize(info, entry.spec, *font);
+      match = (font->GetFontKind() & kBitmapKindBit) && SameFontSize(info, entry.spec, *font);
     } else {
       match = info.vertical == font->IsVertical();
     }

@@ -50,16 +50,12 @@ constexpr SymbolSetRow kSymbolSets[] = {
     {20, 616},  {21, 616},  {22, 584},  {23, 596},  {53, 18540}, {54, 18604}, {55, 460},
 };
 
-bool SameBytes(const RWCString& a, const RWCString& b) {
-  return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
-}
-
 int MatchesResident(const GDeviceFontDescription& description, void* data) {
   const GFontInfo& info = *static_cast<const GFontInfo*>(data);
   if (description.GetTypeface() != info.weight || description.GetStyle() != info.italic) return 0;
   const std::vector<int32_t>& sets = description.GetSymbolSets();
   if (std::find(sets.begin(), sets.end(), info.encoding) == sets.end()) return 0;
-  if (!SameBytes(description.GetName(), info.faceName)) return 0;
+  if (!SameFontBytes(description.GetName(), info.faceName)) return 0;
   if (description.GetScalableKind() != 0) return 1;
   return description.GetHeight() == info.height && info.scaleX == GReal(1.0f) && info.scaleY == GReal(1.0f);
 }

@@ -15,10 +15,6 @@ constexpr int16_t kBitmapKindBit = 1;
 constexpr int16_t kOutlineKindBit = 2;
 constexpr int32_t kMappingBits = 32;
 
-bool SameBytes(const RWCString& a, const RWCString& b) {
-  return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
-}
-
 // The equalities of a font made at one size: a bitmap font, or a fixed-size resident font.
 bool SameSize(const GFontInfo& info, const GFontInstanceSpec& spec, const GFont& font) {
   return info.height == font.GetHeight() && info.vertical == font.IsVertical() && info.scaleX == font.GetScaleX() &&
@@ -74,7 +70,7 @@ GDownloadedFontProxy* GPostScriptDownloadedFontCache::FindKind(GFont* font, int3
   for (const Entry& entry : Entries()) {
     const GFontInfo& info = entry.info;
     GDownloadedFontProxy* proxy = entry.proxy.get();
-    if (proxy->GetKind() != kind || !SameBytes(info.faceName, font->GetFaceName())) continue;
+    if (proxy->GetKind() != kind || !SameFontBytes(info.faceName, font->GetFaceName())) continue;
     if (info.italic != font->IsItalic() || info.weight != font->GetWeight() || info.encoding != font->GetEncoding()) {
       continue;
     }
