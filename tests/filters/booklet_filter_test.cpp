@@ -39,7 +39,6 @@ GDocumentStart* Document(const Booklet& b, GPdlDevice* device) {
   return start;
 }
 
-
 // A logical page as it reaches the stages after the booklet: its number (the rectangle's left
 // edge, 0 for a blank page), the x offset of the placement the inner N-up filter gave it, and
 // its tray (258 of its page start's settings, which the N-up hands on in a null command for
@@ -447,11 +446,6 @@ TEST_F(BookletFilterTest, AnInnerFilterErrorEndsTheDocumentWithItsCode) {
   EXPECT_TRUE(AnotherJobSpools());
 }
 
-std::vector<std::string>* reportedErrors = nullptr;
-void KeepReport(const char* message) {
-  if (reportedErrors) reportedErrors->push_back(message);
-}
-
 // A page file removed or damaged while the booklet waits fails the document end and is named as
 // it is: the cover sheet's pages are looked into before they print, and a removed one must not
 // come back then as a new empty file that would be called damaged.
@@ -474,20 +468,9 @@ TEST_F(BookletFilterTest, APageFileGoneOrDamagedFailsTheDocumentAndIsNamed) {
     chain.Send(Document({}, &device_));
     for (int16_t number = 1; number <= 8; ++number) SendPage(chain, {number});
     const std::string file = static_cast<GBookletFilter*>(chain.filter)->GetSpoolFolder() + "/" + c.name + ".pg";
-    if (c.remove) {
-      ASSERT_EQ(std::remove(file.c_str()), 0);
-    } else {
-      std::FILE* damaged = std::fopen(file.c_str(), "r+b");
-      ASSERT_NE(damaged, nullptr);
-      std::fputs("not a page file at all, just words", damaged);
-      std::fclose(damaged);
-    }
+    ASSERT_NO_FATAL_FAILURE(SpoilPageFile(file, c.remove));
     std::vector<std::string> reports;
-    reportedErrors = &reports;
-    RWErrorHook previous = rwSetErrorHook(&KeepReport);
-    GCountedHandle answer = chain.Send(new GDocumentEnd);
-    rwSetErrorHook(previous);
-    reportedErrors = nullptr;
+    GCountedHandle answer = EndDocumentKeepingReports(chain, &reports);
     auto* error = DynCast<GErrorCommand>(answer.Get());
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->GetCode(), c.expected);

@@ -162,15 +162,6 @@ TEST(ReverseFilter, StoredFormIsThePeripheralAndVersionOne) {
 
 }  // namespace
 
-namespace {
-
-std::vector<std::string>* reportedErrors = nullptr;
-void KeepReport(const char* message) {
-  if (reportedErrors) reportedErrors->push_back(message);
-}
-
-}  // namespace
-
 // A page file removed or damaged while the document waits fails the document end with the
 // failure of that file (not a disk-full error), and names the file; the pages before it played.
 TEST_F(ReverseFilterTest, APageFileGoneOrDamagedFailsTheDocumentAndIsNamed) {
@@ -191,20 +182,9 @@ TEST_F(ReverseFilterTest, APageFileGoneOrDamagedFailsTheDocumentAndIsNamed) {
     for (int16_t number : {1, 2, 3}) SendPage(chain, {number});
     // Page 2 of job 0x1a2b: 0x1a2b xor 2.
     const std::string file = static_cast<GReverseFilter*>(chain.filter)->GetSpoolFolder() + "/1a29.rpg";
-    if (c.remove) {
-      ASSERT_EQ(std::remove(file.c_str()), 0);
-    } else {
-      std::FILE* damaged = std::fopen(file.c_str(), "r+b");
-      ASSERT_NE(damaged, nullptr);
-      std::fputs("not a page file at all, just words", damaged);
-      std::fclose(damaged);
-    }
+    ASSERT_NO_FATAL_FAILURE(SpoilPageFile(file, c.remove));
     std::vector<std::string> reports;
-    reportedErrors = &reports;
-    RWErrorHook previous = rwSetErrorHook(&KeepReport);
-    GCountedHandle answer = chain.Send(new GDocumentEnd);
-    rwSetErrorHook(previous);
-    reportedErrors = nullptr;
+    GCountedHandle answer = EndDocumentKeepingReports(chain, &reports);
     auto* error = DynCast<GErrorCommand>(answer.Get());
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->GetCode(), c.expected);

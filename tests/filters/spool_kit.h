@@ -8,6 +8,7 @@
 #include "engine/core/printer.h"
 #include "engine/core/string_attribute.h"
 #include "engine/graphics/rectangle_graphic.h"
+#include "os/kit/rwerror.h"
 #include "os/win32k/utf.h"
 #include "tests/filters/filter_kit.h"
 #include "tests/support/temp_dir.h"
@@ -18,10 +19,39 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
 namespace spoolkit {
+
+// Removes a page file, or writes words over its start so that it no longer reads as one.
+inline void SpoilPageFile(const std::string& file, bool remove) {
+  if (remove) {
+    ASSERT_EQ(std::remove(file.c_str()), 0) << file;
+    return;
+  }
+  std::FILE* damaged = std::fopen(file.c_str(), "r+b");
+  ASSERT_NE(damaged, nullptr) << file;
+  std::fputs("not a page file at all, just words", damaged);
+  std::fclose(damaged);
+}
+
+inline std::vector<std::string>* reportedErrors = nullptr;
+inline void KeepReport(const char* message) {
+  if (reportedErrors) reportedErrors->push_back(message);
+}
+
+// Sends the document end down the chain, keeping what the engine reported on the way.
+inline GCountedHandle EndDocumentKeepingReports(filterkit::Chain& chain, std::vector<std::string>* reports) {
+  reportedErrors = reports;
+  RWErrorHook previous = rwSetErrorHook(&KeepReport);
+  GCountedHandle answer = chain.Send(new GDocumentEnd);
+  rwSetErrorHook(previous);
+  reportedErrors = nullptr;
+  return answer;
+}
 
 // A device of job 0x1a2b whose printer attributes hold the device settings 228 with the given
 // duplex unit (308).
