@@ -24,7 +24,7 @@ class GXLSink {
   [[nodiscard]] virtual GStatus Write(const uint8_t* data, int32_t length) = 0;
 };
 
-
+class GXLWriter : private XLFlushCallback {
  public:
   // The sink may be null: the bytes are then dropped.
   explicit GXLWriter(GXLSink* sink);
