@@ -30,6 +30,19 @@ bool Runs(const std::string& command, const std::string& errors) {
   return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
 }
 
+// The sample job, played from the root of the source tree as scripts/print-sample plays it; on
+// failure *job holds what trvhost said.
+bool PlaySample(const TempDir& dir, std::string* job) {
+  const std::string root = std::string(TRV_FIXTURES) + "/../..";
+  const std::string out = dir.File("sample.prn");
+  const std::string command = "cd '" + root + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
+                              "' --data '" + TRV_DRIVER_DATA_FILE_PS +
+                              "' --clock 1767225600000 tools/trvhost/sample.trv '" + out + "'";
+  const bool ran = Runs(command, dir.File("stderr"));
+  *job = ReadFile(ran ? out : dir.File("stderr"));
+  return ran;
+}
+
 // Plays the script with the PostScript variant (and the DEVMODE when given); answers the job.
 std::string Play(const TempDir& dir, const std::string& script, const std::string& devmode = "") {
   const std::string scriptPath = dir.File("job.trv");
@@ -116,13 +129,9 @@ TEST(TrvHostPostScript, PassedThroughPostScriptLandsInPlaceOnPortraitAndLandscap
 // the printable area's corner, 12 points in: device (x, y) lies at (12 + 0.12 x, 12 + 0.12 y).
 TEST(TrvHostPostScript, SampleJobFiguresLandInPlace) {
   TempDir dir("trvhostpssample");
-  const std::string root = std::string(TRV_FIXTURES) + "/../..";
-  const std::string out = dir.File("sample.prn");
-  const std::string command = "cd '" + root + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
-                              "' --data '" + TRV_DRIVER_DATA_FILE_PS +
-                              "' --clock 1767225600000 tools/trvhost/sample.trv '" + out + "'";
-  ASSERT_TRUE(Runs(command, dir.File("stderr"))) << ReadFile(dir.File("stderr"));
-  ghostscript::Result result = ghostscript::Run(ReadFile(out));
+  std::string job;
+  ASSERT_TRUE(PlaySample(dir, &job)) << job;
+  ghostscript::Result result = ghostscript::Run(job);
   ASSERT_TRUE(result.Ok()) << result.output;
   EXPECT_EQ(result.pageReports, kOnePage) << result.output;
   ASSERT_EQ(result.pages.size(), 1u);
@@ -165,15 +174,11 @@ TEST(TrvHostPostScript, SampleJobFiguresLandInPlace) {
 // (24 + 0.24 x, 24 + 0.24 y): the hatch's lines, four device pixels wide, stay visible.
 TEST(TrvHostPostScript, SampleJobHatchAndBitmapsLandInPlace) {
   TempDir dir("trvhostpsraster");
-  const std::string root = std::string(TRV_FIXTURES) + "/../..";
-  const std::string out = dir.File("sample.prn");
-  const std::string command = "cd '" + root + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
-                              "' --data '" + TRV_DRIVER_DATA_FILE_PS +
-                              "' --clock 1767225600000 tools/trvhost/sample.trv '" + out + "'";
-  ASSERT_TRUE(Runs(command, dir.File("stderr"))) << ReadFile(dir.File("stderr"));
+  std::string job;
+  ASSERT_TRUE(PlaySample(dir, &job)) << job;
   ghostscript::Options options;
   options.resolution = 144;
-  ghostscript::Result result = ghostscript::Run(ReadFile(out), options);
+  ghostscript::Result result = ghostscript::Run(job, options);
   ASSERT_TRUE(result.Ok()) << result.output;
   ASSERT_EQ(result.pages.size(), 1u);
   const ghostscript::Page& page = result.pages[0];
@@ -367,13 +372,8 @@ TEST(TrvHostPostScript, PassThroughUnderNupIsPlacedInItsCell) {
 // glyphs reaching about 75 pixels above the baseline).
 TEST(TrvHostPostScript, SampleJobTextLinesPrint) {
   TempDir dir("trvhostpstext");
-  const std::string root = std::string(TRV_FIXTURES) + "/../..";
-  const std::string out = dir.File("sample.prn");
-  const std::string command = "cd '" + root + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
-                              "' --data '" + TRV_DRIVER_DATA_FILE_PS +
-                              "' --clock 1767225600000 tools/trvhost/sample.trv '" + out + "'";
-  ASSERT_TRUE(Runs(command, dir.File("stderr"))) << ReadFile(dir.File("stderr"));
-  const std::string job = ReadFile(out);
+  std::string job;
+  ASSERT_TRUE(PlaySample(dir, &job)) << job;
   struct Line {
     const char* start;
     const char* selection;
