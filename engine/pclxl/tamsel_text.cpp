@@ -179,7 +179,7 @@ GStatus GTamsel::WriteText(GPoint16 start, const GTextString& codes, const GText
   const int32_t kind = codes.GetKind();
   if (kind != GTextString::kByteCodes && kind != GTextString::kWordCodes) return kStatusXLTextNotPrintable;
   XLStream* stream = Stream();
-  if (!stream) return kStatusXLNoStream;
+  if (!stream) return kStatusNoStream;
   const uint16_t count = codes.GetLength();
   if (count == 0) return kStatusOk;
   int32_t x = start.x;
@@ -278,7 +278,7 @@ void GTamsel::StampRecord(GDownloadedFontProxy& record) {
 }
 
 GStatus GTamsel::DrawTextString(GTextStringGraphic* command) {
-  if (!Stream()) return kStatusXLNoStream;
+  if (!Stream()) return kStatusNoStream;
   if (!command || !command->GetText() || command->GetText()->GetLength() == 0) return TakeWriteError();
   const GTextString& text = *command->GetText();
   if (text.GetKind() != GTextString::kByteCodes && text.GetKind() != GTextString::kWordCodes) {
