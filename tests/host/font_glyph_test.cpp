@@ -70,11 +70,11 @@ long NumberAfter(const std::string& job, size_t at, size_t prefixLength, char fi
   return std::stol(job.substr(digits, i - digits));
 }
 
-// The bitmap characters a PCL job downloads, in the order it sends them: each character code
-// ("ESC *c#E") followed by its block ("ESC (s#W": a descriptor of format 4, class 1, then the
-// rows, continued by blocks of format 4 marked as continuations).
-std::vector<BitmapCharacter> DownloadedBitmapCharacters(const std::string& job) {
-  std::vector<BitmapCharacter> found;
+// Walks the character downloads of a PCL job in the order it sends them: each character code
+// ("ESC *c#E") is kept for the blocks ("ESC (s#W") that follow it, and each whole block is handed
+// to `take` with that code.
+template <class Take>
+void ForEachCharacterBlock(const std::string& job, Take take) {
   int code = -1;
   for (size_t at = job.find('\x1b'); at != std::string::npos; at = job.find('\x1b', at + 1)) {
     size_t end = 0;
@@ -86,8 +86,17 @@ std::vector<BitmapCharacter> DownloadedBitmapCharacters(const std::string& job) 
     if (job.compare(at, 3, "\x1b(s") != 0) continue;
     const long length = NumberAfter(job, at, 3, 'W', &end);
     if (length < 2 || end + size_t(length) > job.size()) continue;
-    const auto* block = reinterpret_cast<const uint8_t*>(job.data() + end);
-    if (block[0] != 4) continue;
+    take(code, reinterpret_cast<const uint8_t*>(job.data() + end), size_t(length));
+    at = end + size_t(length) - 1;
+  }
+}
+
+// The bitmap characters a PCL job downloads: a descriptor of format 4, class 1, then the rows,
+// continued by blocks of format 4 marked as continuations.
+std::vector<BitmapCharacter> DownloadedBitmapCharacters(const std::string& job) {
+  std::vector<BitmapCharacter> found;
+  ForEachCharacterBlock(job, [&](int code, const uint8_t* block, size_t length) {
+    if (block[0] != 4) return;
     if (block[1] == 1) {
       if (!found.empty()) found.back().rows.insert(found.back().rows.end(), block + 2, block + length);
     } else if (length >= 16 && block[2] == 14 && block[3] == 1) {
@@ -100,8 +109,7 @@ std::vector<BitmapCharacter> DownloadedBitmapCharacters(const std::string& job) 
       character.rows.assign(block + 16, block + length);
       found.push_back(character);
     }
-    at = end + size_t(length) - 1;
-  }
+  });
   return found;
 }
 
@@ -117,27 +125,14 @@ constexpr int kNoCharacterCode = 0xFFFF;
 
 std::vector<TrueTypeCharacter> DownloadedTrueTypeCharacters(const std::string& job) {
   std::vector<TrueTypeCharacter> found;
-  int code = -1;
-  for (size_t at = job.find('\x1b'); at != std::string::npos; at = job.find('\x1b', at + 1)) {
-    size_t end = 0;
-    if (job.compare(at, 3, "\x1b*c") == 0) {
-      const long value = NumberAfter(job, at, 3, 'E', &end);
-      if (value >= 0) code = int(value);
-      continue;
-    }
-    if (job.compare(at, 3, "\x1b(s") != 0) continue;
-    const long length = NumberAfter(job, at, 3, 'W', &end);
-    if (length < 10 || end + size_t(length) > job.size()) continue;
-    const auto* block = reinterpret_cast<const uint8_t*>(job.data() + end);
-    if (block[0] == 15 && block[1] == 0 && block[2] == 2 && block[3] == 15) {
-      TrueTypeCharacter character;
-      character.code = code;
-      character.glyph = int(uint16_t(block[6] << 8 | block[7]));
-      character.program.assign(job, end + 8, size_t(length) - 10);
-      found.push_back(character);
-    }
-    at = end + size_t(length) - 1;
-  }
+  ForEachCharacterBlock(job, [&](int code, const uint8_t* block, size_t length) {
+    if (length < 10 || block[0] != 15 || block[1] != 0 || block[2] != 2 || block[3] != 15) return;
+    TrueTypeCharacter character;
+    character.code = code;
+    character.glyph = int(uint16_t(block[6] << 8 | block[7]));
+    character.program.assign(reinterpret_cast<const char*>(block) + 8, length - 10);
+    found.push_back(character);
+  });
   return found;
 }
 
