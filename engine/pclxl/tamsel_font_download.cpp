@@ -46,8 +46,6 @@ void Put16(uint8_t* target, uint16_t value) {
   target[1] = uint8_t(value);
 }
 
-const uint8_t* BytesOf(const RWCString& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
-
 // The characters a header declares for the font's code range.
 uint16_t DeclaredCharacters(uint16_t firstChar, uint16_t lastChar) {
   const int32_t span = int32_t(lastChar) - int32_t(firstChar) + 1;

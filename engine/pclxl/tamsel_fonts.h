@@ -13,6 +13,9 @@
 class GFont;
 class GTamsel;
 
+// A name's bytes as the writer takes them.
+inline const uint8_t* BytesOf(const RWCString& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
+
 // Codes handed to characters of downloaded fonts: from 256 on, past 0x2000-0x20FF, which every
 // font carries unchanged.
 class GTamselCharCodeMap : public GCharCodeMap {

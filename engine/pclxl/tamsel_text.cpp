@@ -66,8 +66,6 @@ uint8_t ResidentAnswer(const GDeviceFontDescription& description) {
   return storage >= 4 && storage <= 6 ? uint8_t(kResidentMatch | kInMassStorage) : kResidentMatch;
 }
 
-const uint8_t* BytesOf(const RWCString& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
-
 }  // namespace
 
 uint16_t GTamsel::GetSymbolSetValue(int32_t encoding) {
