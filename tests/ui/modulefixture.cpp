@@ -99,7 +99,9 @@ void ModuleHostTest::SetUp() {
   CopyModule("TRVUIMOD.DLL", strayFolder_.Path(), "STRAY.DLL");
   ResourceBundle pages;
   DialogTemplate form;
-  form.title = u"Page";
+  // Moved in rather than assigned from the literal: GCC 12 at -O3 with precompiled headers
+  // misreads the literal's assignment as an over-read (-Wstringop-overread).
+  form.title = std::u16string(u"Page");
   form.style = WS_CHILD;
   form.cx = 120;
   form.cy = 40;
