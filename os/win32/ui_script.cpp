@@ -166,9 +166,49 @@ bool ReadFileDialog(Arguments& args, UiAction* action) {
   return args.NamedInteger("filter", 1, 100, &action->number);
 }
 
+struct UiActionHelp {
+  const char* word;
+  const char* usage;
+  const char* meaning;
+};
+
+// Every action the reader takes, as --help shows it; a word missing here is refused.
+const UiActionHelp kUiActions[] = {
+    {"click", "click ID", "a click on a control: the pointer moves onto its centre, the left button goes down and up"},
+    {"select", "select ID \"TEXT\" | select ID data=N",
+     "chooses an item of a combo box or list box by its text or by its item data"},
+    {"type", "type ID \"TEXT\"", "an edit field gets the focus, then the text, as much as the field's limit takes"},
+    {"leave", "leave ID", "the focused field hands the focus on to the next control (tab)"},
+    {"spin", "spin ID N", "N clicks on an up-down control: N > 0 on its upper arrow, N < 0 on its lower one"},
+    {"scroll", "scroll ID line|page N | scroll ID thumb POS",
+     "N clicks on a scroll bar's arrow or track, or its thumb dragged to POS"},
+    {"key", "key ID NAME", "a key pressed on a control: up down left right home end pageup pagedown space enter "
+                           "escape tab backspace delete f1, or a number 1 to 254"},
+    {"point", "point ID X Y", "the pointer moves to X, Y pixels of a control (0: the dialog)"},
+    {"click-at", "click-at ID X Y", "a click at X, Y pixels of a control (a picture reads where it was hit)"},
+    {"draw", "draw ID", "the control is painted again"},
+    {"wait", "wait MS", "the host's clock moves on MS milliseconds; timers that ran out fire"},
+    {"expect-box", "expect-box ID|text=\"TEXT\" [answer=ok|cancel|abort|retry|ignore|yes|no]",
+     "the next message box shows string ID (or the text) and gets the answer (default: ok)"},
+    {"file-dialog", "file-dialog \"NAME\"... [folder=DIR] [filter=N] | file-dialog cancel",
+     "the next file dialog's answer: files among those it offers, or Cancel"},
+    {"tab", "tab N | tab \"TITLE\"", "a click on a property sheet's tab, by number from 1 or by title"},
+    {"ok", "ok", "a click on the dialog's OK button"},
+    {"cancel", "cancel", "a click on the dialog's Cancel button"},
+    {"snapshot", "snapshot \"NAME.png\"", "a PNG picture of the dialog (a sheet with its current page)"},
+};
+
+bool IsUiActionWord(const std::string& word) {
+  for (const UiActionHelp& action : kUiActions) {
+    if (word == action.word) return true;
+  }
+  return false;
+}
+
 bool ReadArguments(const std::string& word, Arguments& args, UiAction* action) {
   std::string text;
   int64_t value = 0;
+  if (!IsUiActionWord(word)) return args.Fail("unknown action '" + word + "'");
   if (word == "click" || word == "leave" || word == "draw") {
     action->kind = word == "click" ? UiActionKind::kClick : word == "leave" ? UiActionKind::kLeave : UiActionKind::kDraw;
     return ReadControl(args, action);
@@ -331,6 +371,17 @@ bool ReadUiScript(const std::string& text, std::vector<UiAction>* actions, UiScr
     actions->push_back(std::move(action));
   }
   return true;
+}
+
+std::string UiScriptHelp() {
+  std::string text =
+      "The UI script: one action of the user a line; # starts a comment.  ID is a control's number (0 to\n"
+      "65535; the dialogs' templates in ui/resources/trvres.rc give them); a value is a bare word, a decimal\n"
+      "integer or a \"quoted string\" with the escapes \\\\ \\\" \\n \\t and \\xHH.\n\nActions:\n";
+  for (const UiActionHelp& action : kUiActions) {
+    text += std::string("  ") + action.usage + "\n      " + action.meaning + "\n";
+  }
+  return text;
 }
 
 std::string DescribeUiScriptError(const UiScriptError& error) {

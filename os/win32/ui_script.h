@@ -109,5 +109,7 @@ struct UiScriptError {
 
 // Reads a whole script.  False with the first error (its line and what is wrong).
 bool ReadUiScript(const std::string& text, std::vector<UiAction>* actions, UiScriptError* error);
+// Every action the reader takes with its arguments and what it does, for --help.
+std::string UiScriptHelp();
 // "line N: message", or the message alone without a line.
 std::string DescribeUiScriptError(const UiScriptError& error);

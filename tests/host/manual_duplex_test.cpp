@@ -36,7 +36,7 @@ TEST_F(ManualDuplexJobTest, FivePagesComeOutAsFrontsThenBacksFedFromTray1) {
   AllowManualDuplex("1");
   ProgramRun run = Print(ChosenDevMode({"duplex=long", "manual-duplex=1"}), FivePagesWithFirstHalfEnd());
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  EXPECT_NE(run.stdoutText.find("escape 809416942 answered 1"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 0x303EB8EE answered 1 (the fronts are printed"), std::string::npos) << run.stdoutText;
 
   const std::vector<sheets::Sheet> sheets = sheets::ReadSheets(run.output);
   ASSERT_EQ(sheets.size(), 6u);
@@ -76,7 +76,7 @@ TEST_F(ManualDuplexJobTest, OtherwiseThePrinterDuplexesAndTheEscapeAnswers0) {
     AllowManualDuplex(c.mode);
     ProgramRun run = Print(ChosenDevMode(c.choices), FivePagesWithFirstHalfEnd());
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_NE(run.stdoutText.find("escape 809416942 answered 0"), std::string::npos) << run.stdoutText;
+    EXPECT_NE(run.stdoutText.find("escape 0x303EB8EE answered 0 (no manual duplex"), std::string::npos) << run.stdoutText;
     const std::vector<sheets::Sheet> sheets = sheets::ReadSheets(run.output);
     ASSERT_EQ(sheets.size(), 5u);
     for (size_t i = 0; i < sheets.size(); ++i) EXPECT_EQ(PagesOf(sheets[i]), std::vector<int>{int(i) + 1});

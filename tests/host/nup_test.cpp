@@ -69,8 +69,8 @@ TEST_F(NupJobTest, SixPagesAtFourASheetGiveTwoSheetsInCellOrder) {
       "escape code=19 data=\"\\x07\\0\\x1b&l1S!!\"\n";
   ProgramRun run = Print(ChosenDevMode({"pages-per-sheet=4"}), sheets::MarkerScript(6, escapes));
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  EXPECT_NE(run.stdoutText.find("escape 8 answered 0\n"), std::string::npos) << run.stdoutText;
-  EXPECT_NE(run.stdoutText.find("escape 19 answered 0\n"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 8 answered 0 (the escape asked about is not supported)\n"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 19 answered 0 (nothing was sent: pass-through is off for this job)\n"), std::string::npos) << run.stdoutText;
   EXPECT_EQ(run.output.find("\x1b&l1S!!"), std::string::npos);
 
   // A portrait sheet of 2 x 2 cells of 2431 x 3181 at (102, 102), (2563, 102), (102, 3313),

@@ -136,9 +136,10 @@ std::string TextBetween(const std::vector<std::string>& commands, size_t from, s
 TEST_F(TrvHostTest, TheSamplePrintsASoftFontLineAndAResidentFontLine) {
   const std::string root = std::string(TRV_FIXTURES) + "/../..";
   const std::string out = dir_.File("sample.prn");
-  const std::string command = "cd '" + root + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
-                              "' --data '" + TRV_DRIVER_DATA_FILE + "' --clock " + kFixedClock +
-                              " tools/trvhost/sample.trv '" + out + "' >/dev/null 2>'" + dir_.File("stderr") + "'";
+  // Played from another folder: the script's picture is found beside the script.
+  const std::string command = "cd '" + dir_.Path() + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
+                              "' --data '" + TRV_DRIVER_DATA_FILE + "' --clock " + kFixedClock + " '" + root +
+                              "/tools/trvhost/sample.trv' '" + out + "' >/dev/null 2>'" + dir_.File("stderr") + "'";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadAll(dir_.File("stderr"));
   std::vector<std::string> commands;

@@ -313,8 +313,8 @@ TEST_F(SettingsTest, PassThroughIsOfferedAndItsBytesReachThePageInPlace) {
       "end-doc\n";
   ProgramRun run = Print("", script);
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  EXPECT_NE(run.stdoutText.find("escape 8 answered 1\n"), std::string::npos) << run.stdoutText;
-  EXPECT_NE(run.stdoutText.find("escape 19 answered 7\n"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 8 answered 1 (the escape asked about is supported)\n"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 19 answered 7 (7 bytes went to the printer as they are)\n"), std::string::npos) << run.stdoutText;
   Page page;
   page.inPage = "\x1b&l1S!!";
   EXPECT_EQ(run.output, JobHeader(Header()) + PageBytes(page) + kTrailer);

@@ -93,6 +93,37 @@ TEST(UiScriptReaderTest, ReadsEveryActionWithItsArguments) {
   EXPECT_EQ(actions[24].line, 26);
 }
 
+// The help lists exactly the actions the reader takes: each listed word reads (perhaps asking
+// for arguments, never "unknown"), and a word not listed is unknown.
+TEST(UiScriptReaderTest, TheHelpListsEveryActionTheReaderTakes) {
+  const std::string help = UiScriptHelp();
+  const size_t start = help.find("Actions:\n");
+  ASSERT_NE(start, std::string::npos) << help;
+  std::vector<std::string> words;
+  size_t at = help.find('\n', start) + 1;
+  while (at < help.size()) {
+    const size_t end = help.find('\n', at);
+    const std::string line = help.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("  ", 0) == 0 && line[2] != ' ') words.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  const std::vector<std::string> expected = {"click", "select", "type",        "leave",       "spin",
+                                             "scroll", "key",   "point",       "click-at",    "draw",
+                                             "wait",   "expect-box", "file-dialog", "tab", "ok", "cancel", "snapshot"};
+  EXPECT_EQ(words, expected);
+  for (const std::string& word : words) {
+    std::vector<UiAction> actions;
+    UiScriptError error;
+    if (!ReadUiScript(word + "\n", &actions, &error)) {
+      EXPECT_EQ(error.message.find("unknown action"), std::string::npos) << word << ": " << error.message;
+    }
+  }
+  std::vector<UiAction> actions;
+  UiScriptError error;
+  EXPECT_FALSE(ReadUiScript("press 1001\n", &actions, &error));
+  EXPECT_NE(error.message.find("unknown action 'press'"), std::string::npos) << error.message;
+}
+
 TEST(UiScriptReaderTest, MalformedScriptsStopAtTheirLineBeforeAnythingIsPlayed) {
   struct Case {
     std::string text;

@@ -48,7 +48,28 @@ using hostfiles::ReadFile;
 
 constexpr const char* kUsage =
     "usage: trvhost [--driver LIB] [--data FILE] [--devmode FILE] [--printer NAME] [--store DIR] [--clock MS] "
-    "[--tz-bias MIN] SCRIPT OUT\n";
+    "[--tz-bias MIN] [--verbose] SCRIPT OUT\n";
+constexpr const char* kOptionsHelp =
+    "Plays the job script SCRIPT through the rendering library as GDI and the spooler would and writes\n"
+    "what the driver spooled (a PJL-framed PCL 5e, PCL XL or PostScript job) to OUT, which a printer takes\n"
+    "as it is (lp -o raw OUT).  OUT is replaced only when the whole job succeeded.\n"
+    "\nOptions:\n"
+    "  --driver LIB     the rendering library (default: libtrvrend.so beside trvhost)\n"
+    "  --data FILE      the driver data file, the printer model (default: data/corvane9100.ddf beside\n"
+    "                   trvhost; data/corvane9100-pclxl.ddf and data/corvane9100-ps.ddf print PCL XL and\n"
+    "                   PostScript)\n"
+    "  --devmode FILE   the job's settings, a DEVMODE written by trvsettings or trvuihost (default: the\n"
+    "                   printer's)\n"
+    "  --printer NAME   the printer's name (default: \"Corvane 9100\")\n"
+    "  --store DIR      the folder of the printer's store (printer data, forms), made when missing and\n"
+    "                   kept (default: a scratch folder removed at the end)\n"
+    "  --clock MS       a fixed clock in milliseconds since 1970-01-01 UTC, for the same bytes every run\n"
+    "  --tz-bias MIN    the time zone's bias in minutes (default: 0)\n"
+    "  --verbose        prints the page the settings make: paper, resolution, printable area\n"
+    "  --version        prints the driver's version\n"
+    "  -h, --help       prints this help\n"
+    "\nExit status: 0 printed, 1 a call of the job failed, 2 bad usage, script or OUT, 3 the driver or the\n"
+    "printer could not be set up.\n\n";
 constexpr ULONG kEngineVersion = 0x00020000;
 
 struct Options {
@@ -62,6 +83,7 @@ struct Options {
   bool fixedClock = false;
   int64_t clock = 0;
   long timeZoneBias = 0;
+  bool verbose = false;
 };
 
 bool ParseNumber(const char* text, int64_t* value) {
@@ -73,13 +95,18 @@ bool ParseNumber(const char* text, int64_t* value) {
   return true;
 }
 
-enum class Parsed { kRun, kHelp, kBad };
+enum class Parsed { kRun, kHelp, kVersion, kBad };
 
 Parsed ParseOptions(int argc, char** argv, Options* options) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return Parsed::kHelp;
+    if (arg == "--version") return Parsed::kVersion;
+    if (arg == "--verbose") {
+      options->verbose = true;
+      continue;
+    }
     bool takesValue = arg == "--driver" || arg == "--data" || arg == "--devmode" || arg == "--printer" ||
                       arg == "--store" || arg == "--clock" || arg == "--tz-bias";
     if (!takesValue) {
@@ -181,8 +208,10 @@ int Run(const Options& options) {
     std::cerr << "trvhost: " << options.script << ":" << scriptError.line << ": " << scriptError.message << "\n";
     return 2;
   }
+  trvhost::ResolveScriptFiles(std::filesystem::path(options.script).parent_path().string(), &commands);
   trvhost::PlayerSetup setup;
   setup.scriptName = options.script;
+  setup.verbose = options.verbose;
   setup.printerName = Utf8ToUtf16(options.printer);
   setup.portName = kHostPortName;
   std::string devMode;
@@ -289,7 +318,11 @@ int main(int argc, char** argv) {
   Options options;
   const Parsed parsed = ParseOptions(argc, argv, &options);
   if (parsed == Parsed::kHelp) {
-    std::cout << kUsage;
+    std::cout << kUsage << kOptionsHelp << trvhost::ScriptHelp();
+    return 0;
+  }
+  if (parsed == Parsed::kVersion) {
+    std::cout << "trvhost " << TRV_DRIVER_VERSION << "\n";
     return 0;
   }
   if (parsed == Parsed::kBad) {

@@ -7,6 +7,7 @@
 #include "os/win32k/eng_surface.h"
 #include "os/win32k/gdi_info.h"
 #include "os/win32k/utf.h"
+#include "tools/lib/page_facts.h"
 
 #include <unistd.h>
 
@@ -75,6 +76,34 @@ bool TakeDdiEntries(const DRVENABLEDATA& data, DdiEntries* e, std::string* missi
   return ok;
 }
 
+std::string EscapeAnswerMeaning(unsigned long code, unsigned long answer) {
+  switch (code) {
+    case 8:  // QUERYESCSUPPORT
+      return answer != 0 ? "the escape asked about is supported" : "the escape asked about is not supported";
+    case 17:  // SETCOPYCOUNT
+      return answer != 0 ? "the copy count is set; the output holds the count before" : "the copy count was refused";
+    case 19:  // PASSTHROUGH
+    case 0x4A51:  // PCL XL pass-through
+      return answer != 0 ? std::to_string(answer) + " bytes went to the printer as they are"
+                         : "nothing was sent: pass-through is off for this job";
+    case 20:  // GETTECHNOLOGY
+      return answer == 1 ? "the name is in the output" : "the output is too small; the answer is the name's length";
+    case 0x1003:
+      return answer != 0 ? "the output holds the answer" : "the query is not answered";
+    case 0x303EB8EB:
+    case 0x303EB8EC:
+    case 0x303EB8EF:
+      return "always 0: the name is kept for the job header";
+    case 0x303EB8ED:
+      return "always 0: the watermark colour is taken from a whole record";
+    case 0x303EB8EE:
+      return answer != 0 ? "the fronts are printed; feed the sheets back for the backs"
+                         : "no manual duplex in this job, or the printer does not allow it";
+    default:
+      return answer != 0 ? "done" : "not supported, or refused";
+  }
+}
+
 const char* Win32ErrorName(unsigned long error) {
   for (const ErrorName& entry : kErrorNames) {
     if (entry.error == error) return entry.name;
@@ -106,7 +135,22 @@ bool JobPlayer::Failed(const ScriptCommand* command, const char* call) {
   const std::string failure = Spooler::GetJobFailure(setup_.printer);
   if (!failure.empty()) text += ": " + failure;
   Note(command, text);
+  // A call out of order is the likeliest cause in a hand-written script: say what is missing.
+  const std::string order = command ? OrderProblem(*command) : std::string();
+  if (!order.empty()) Note(command, order);
   return false;
+}
+
+std::string JobPlayer::OrderProblem(const ScriptCommand& command) const {
+  const std::string& word = command.word;
+  if (word == "start-doc" && inDocument_) return "start-doc inside an open document: end-doc the one before";
+  if (word == "start-page" && !inDocument_) return "start-page before start-doc";
+  if (word == "start-page" && inPage_) return "start-page before the page before was sent (send-page)";
+  if (word == "send-page" && !inPage_) return "send-page without a page: start-page first";
+  if (word == "end-doc" && !inDocument_) return "end-doc without a document: start-doc first";
+  if (word == "end-doc" && inPage_) return "end-doc before the page was sent (send-page)";
+  if (command.spec && command.spec->drawing && !inPage_) return word + " outside a page: start-page first";
+  return std::string();
 }
 
 int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
@@ -128,6 +172,7 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
     Failed(nullptr, "DrvEnablePDEV");
     result = 3;
   } else {
+    if (setup_.verbose) std::cout << DescribePage(gdiInfo);
     EngHostSetDevicePdev(hdev_, pdev_);
     EngHostSetDeviceStyleSteps(hdev_, gdiInfo.xStyleStep, gdiInfo.yStyleStep, gdiInfo.denStyleStep);
     entries_.completePdev(pdev_, hdev_);
@@ -215,6 +260,8 @@ bool JobPlayer::StartDocument(const ScriptCommand& command) {
   DWORD error = Spooler::StartDoc(setup_.printer, documentName, std::string(), &jobId);
   if (error != ERROR_SUCCESS) {
     Note(&command, "the spooler refused the document with Win32 error " + std::to_string(error));
+    const std::string order = OrderProblem(command);
+    if (!order.empty()) Note(&command, order);
     return false;
   }
   inDocument_ = true;
@@ -294,7 +341,9 @@ bool JobPlayer::Escape(const ScriptCommand& command) {
   ULONG answer = entries_.escape(surfaceObject_, code, static_cast<ULONG>(input.size()),
                                  input.empty() ? nullptr : &input[0], static_cast<ULONG>(output.size()),
                                  output.empty() ? nullptr : output.data());
-  std::cout << "line " << command.line << ": escape " << code << " answered " << answer;
+  // The code as the script wrote it (0x303EB8EF, not 809416943), and what the answer says.
+  std::cout << "line " << command.line << ": escape " << command.Value("code").text << " answered " << answer << " ("
+            << EscapeAnswerMeaning(code, answer) << ")";
   if (!output.empty()) {
     std::cout << ", output";
     char hex[4];

@@ -47,9 +47,14 @@ struct PlayerSetup {
   // Keep each realised font for the whole run, as GDI keeps a DC's realisation, instead of
   // realising it for each text command.
   bool keepFonts = false;
+  // Print the page the PDEV was made for (paper, resolution, printable area) on stdout.
+  bool verbose = false;
   // Called after each page the driver ended, with the count so far (for measurements).
   std::function<void(unsigned long)> pageEnded;
 };
+
+// What a DrvEscape answer means for the escape, in a few words.
+std::string EscapeAnswerMeaning(unsigned long code, unsigned long answer);
 
 // "ERROR_GEN_FAILURE" and the like for the errors a job can end with, else "".
 const char* Win32ErrorName(unsigned long error);
@@ -86,6 +91,8 @@ class JobPlayer {
   SURFOBJ* surfaceObject_ = nullptr;
   bool inDocument_ = false;
   bool inPage_ = false;
+  // What the script has to do before a call that the driver refused; "" when the order is right.
+  std::string OrderProblem(const ScriptCommand& command) const;
   // The drawing commands of a banded page, played for every band at the page's end.
   std::vector<const ScriptCommand*> pageDrawing_;
   bool replaying_ = false;

@@ -98,6 +98,9 @@ bool BuildCommand(const std::vector<ScriptToken>& tokens, ScriptCommand* command
     if (!SetValue(spec->params[index], effective, &command->values[index], error)) return false;
   }
   for (size_t i = 0; i < spec->params.size(); ++i) {
+    // A flag written name=0 is off, as if it were not written.
+    ScriptValue& value = command->values[i];
+    if (spec->params[i].type == ParamType::kFlag && value.present && value.integer == 0) value = ScriptValue();
     if (spec->params[i].required && !command->values[i].present) {
       *error = std::string(spec->word) + " needs argument " + spec->params[i].name;
       return false;
@@ -109,51 +112,73 @@ bool BuildCommand(const std::vector<ScriptToken>& tokens, ScriptCommand* command
 }  // namespace
 
 const std::vector<CommandSpec>& CommandTable() {
+  using T = ParamType;
   static const std::vector<CommandSpec> table = {
       {"start-doc",
-       {{"name", ParamType::kText, false, 0, 0}, {"job", ParamType::kInteger, false, 0, kUint32Max}}},
-      {"start-page", {}},
-      {"send-page", {}},
-      {"end-doc", {{"abort", ParamType::kFlag, false, 0, 1}}},
+       {{"name", T::kText, false, 0, 0, "the document's name, in the job header (cut at 80 characters)"},
+        {"job", T::kInteger, false, 0, kUint32Max, "the spooler's job id handed to the driver (default: the spooler's)"}},
+       false,
+       "starts a document (DrvStartDoc)",
+       "start-doc name=\"Quarterly report\""},
+      {"start-page", {}, false, "starts a page of the open document (DrvStartPage)", "start-page"},
+      {"send-page", {}, false, "ends the page and sends it, band by band when the driver bands (DrvSendPage)",
+       "send-page"},
+      {"end-doc",
+       {{"abort", T::kFlag, false, 0, 1, "the document ends aborted (ED_ABORTDOC)"}},
+       false,
+       "ends the document; what the driver spooled is appended to OUT (DrvEndDoc)",
+       "end-doc"},
       {"escape",
-       {{"code", ParamType::kInteger, true, 0, kUint32Max},
-        {"data", ParamType::kText, false, 0, 0},
-        {"out", ParamType::kInteger, false, 0, kMaximumEscapeOutput}}},
-      {"spooler-cancel", {}},
-      // Drawing: device coordinates in pixels, colours 0xRRGGBB.
+       {{"code", T::kInteger, true, 0, kUint32Max, "the escape's number, decimal or 0x hex"},
+        {"data", T::kText, false, 0, 0, "the input bytes (default: none)"},
+        {"out", T::kInteger, false, 0, kMaximumEscapeOutput, "the size of the output buffer in bytes (default: 0)"}},
+       false,
+       "calls DrvEscape; trvhost prints the answer, what it means, and the output bytes",
+       "escape code=0x303EB8EF data=\"sample\\0\""},
+      {"spooler-cancel", {}, false, "the spooler cancels the job, as a user deleting it from the queue", "spooler-cancel"},
       {"path",
-       {{"points", ParamType::kText, true, 0, 0},
-        {"close", ParamType::kFlag, false, 0, 1},
-        {"fill", ParamType::kInteger, false, 0, 0xFFFFFF},
-        {"pen", ParamType::kInteger, false, 0, 0xFFFFFF},
-        {"width", ParamType::kInteger, false, 0, 1000},
-        {"hatch", ParamType::kInteger, false, 0, 5},
-        {"style", ParamType::kText, false, 0, 0},
-        {"winding", ParamType::kFlag, false, 0, 1},
-        {"mix", ParamType::kInteger, false, 0, 0xFFFF},
-        {"clip", ParamType::kText, false, 0, 0}},
-       true},
+       {{"points", T::kText, true, 0, 0, "the figure's points \"x,y x,y ...\" (at least two)"},
+        {"close", T::kFlag, false, 0, 1, "the figure is closed"},
+        {"fill", T::kInteger, false, 0, 0xFFFFFF, "fills with this colour 0xRRGGBB"},
+        {"pen", T::kInteger, false, 0, 0xFFFFFF, "strokes with this colour 0xRRGGBB"},
+        {"width", T::kInteger, false, 0, 1000, "the pen's width in pixels (default: 1, a cosmetic pen)"},
+        {"hatch", T::kInteger, false, 0, 5,
+         "fills with a hatch: 0 horizontal, 1 vertical, 2 and 3 diagonal, 4 cross, 5 diagonal cross"},
+        {"style", T::kText, false, 0, 0, "dashes: up to 16 lengths \"on,off,...\" in pixels"},
+        {"winding", T::kFlag, false, 0, 1, "fills by the winding rule (default: alternate)"},
+        {"mix", T::kInteger, false, 0, 0xFFFF, "the foreground and background raster operations (default: 0x0D0D, copy)"},
+        {"clip", T::kText, false, 0, 0, "clips to rectangles \"left,top,right,bottom ...\""}},
+       true,
+       "draws a figure: filled (DrvFillPath), stroked (DrvStrokePath) or both; it needs pen= or fill=",
+       "path points=\"300,1200 1500,1200 1500,2000\" close fill=0x808080 pen=0 width=6"},
       {"bitmap",
-       {{"file", ParamType::kText, true, 0, 0},
-        {"x", ParamType::kInteger, true, -32768, 32767},
-        {"y", ParamType::kInteger, true, -32768, 32767},
-        {"w", ParamType::kInteger, false, 1, 32767},
-        {"h", ParamType::kInteger, false, 1, 32767},
-        {"rle", ParamType::kInteger, false, 4, 8},
-        {"mode", ParamType::kText, false, 0, 0},
-        {"clip", ParamType::kText, false, 0, 0}},
-       true},
+       {{"file", T::kText, true, 0, 0, "a PNG file, relative to the script's folder"},
+        {"x", T::kInteger, true, -32768, 32767, "the left edge in pixels"},
+        {"y", T::kInteger, true, -32768, 32767, "the top edge in pixels"},
+        {"w", T::kInteger, false, 1, 32767, "the width in pixels (default: the picture's; another stretches it)"},
+        {"h", T::kInteger, false, 1, 32767, "the height in pixels (default: the picture's)"},
+        {"rle", T::kInteger, false, 4, 8, "sends the picture run-length encoded, 4 or 8 bits a pixel"},
+        {"mode", T::kText, false, 0, 0,
+         "the stretch mode: blackonwhite, whiteonblack, coloroncolor (default) or halftone"},
+        {"clip", T::kText, false, 0, 0, "clips to rectangles \"left,top,right,bottom ...\""}},
+       true,
+       "draws a picture at its size (DrvBitBlt) or stretched (DrvStretchBlt)",
+       "bitmap file=\"sample.png\" x=2800 y=2400 w=1440 h=960"},
       {"text",
-       {{"text", ParamType::kText, true, 0, 0},
-        {"x", ParamType::kInteger, true, -32768, 32767},
-        {"y", ParamType::kInteger, true, -32768, 32767},
-        {"size", ParamType::kInteger, false, 1, 4096},
-        {"font", ParamType::kText, false, 0, 0},
-        {"color", ParamType::kInteger, false, 0, 0xFFFFFF},
-        {"opaque", ParamType::kInteger, false, 0, 0xFFFFFF},
-        {"underline", ParamType::kFlag, false, 0, 1},
-        {"clip", ParamType::kText, false, 0, 0}},
-       true},
+       {{"text", T::kText, true, 0, 0, "the characters, UTF-8"},
+        {"x", T::kInteger, true, -32768, 32767, "where the text starts, in pixels"},
+        {"y", T::kInteger, true, -32768, 32767, "the baseline, in pixels"},
+        {"size", T::kInteger, false, 1, 4096, "the character height in pixels (default: 50; 100 is 12 points at 600 dpi)"},
+        {"font", T::kText, false, 0, 0,
+         "a TrueType file (a name with a slash, relative to the script's folder) or a family that fontconfig "
+         "knows, \"DejaVu Serif\" (default: DejaVu Sans)"},
+        {"color", T::kInteger, false, 0, 0xFFFFFF, "the text's colour 0xRRGGBB (default: 0, black)"},
+        {"opaque", T::kInteger, false, 0, 0xFFFFFF, "paints the text's box in this colour first"},
+        {"underline", T::kFlag, false, 0, 1, "underlines the text"},
+        {"clip", T::kText, false, 0, 0, "clips to rectangles \"left,top,right,bottom ...\""}},
+       true,
+       "draws a line of text (DrvTextOut)",
+       "text \"Hello\" x=300 y=4300 size=100 font=\"DejaVu Serif\""},
   };
   return table;
 }
@@ -192,6 +217,21 @@ bool ReadScript(const std::string& text, std::vector<ScriptCommand>* commands, S
     commands->push_back(std::move(command));
   }
   return true;
+}
+
+void ResolveScriptFiles(const std::string& folder, std::vector<ScriptCommand>* commands) {
+  if (folder.empty()) return;
+  for (ScriptCommand& command : *commands) {
+    if (!command.spec) continue;
+    // A font without a slash is a family name, not a file.
+    const char* name = command.word == "bitmap" ? "file" : command.word == "text" ? "font" : nullptr;
+    if (!name) continue;
+    const int index = FindParam(*command.spec, name);
+    ScriptValue& value = command.values[static_cast<size_t>(index)];
+    if (!value.present || value.text.empty() || value.text[0] == '/') continue;
+    if (command.word == "text" && value.text.find('/') == std::string::npos) continue;
+    value.text = folder + "/" + value.text;
+  }
 }
 
 std::string DescribeError(const ScriptError& error) {

@@ -39,6 +39,8 @@ struct ParamSpec {
   bool required;
   int64_t minimum;
   int64_t maximum;
+  // What the argument means, its unit and its default, for --help.
+  const char* help = "";
 };
 
 struct CommandSpec {
@@ -46,6 +48,9 @@ struct CommandSpec {
   std::vector<ParamSpec> params;
   // Drawing commands are played again for every band when the driver bands the page.
   bool drawing = false;
+  // What the command does, and a line that uses it, for --help.
+  const char* summary = "";
+  const char* example = "";
 };
 
 // The commands the reader knows, in table order.
@@ -73,6 +78,15 @@ struct ScriptError {
   int line = 0;  // 0 when no line is to blame
   std::string message;
 };
+
+// The script language for --help: every command of the table with its arguments (type,
+// range, default, meaning) and an example, so that the help cannot leave out what the reader
+// takes.
+std::string ScriptHelp();
+
+// Makes the relative file names of a read script (bitmap file=, text font= naming a file)
+// relative to `folder`, the script's own, so that a script plays from any working folder.
+void ResolveScriptFiles(const std::string& folder, std::vector<ScriptCommand>* commands);
 
 // Reads a whole script.  Answers false with the first error (its line and what is wrong);
 // nothing is played from a script that does not read cleanly.

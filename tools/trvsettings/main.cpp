@@ -35,6 +35,7 @@
 #include "tools/lib/host_printer.h"
 #include "tools/lib/host_store.h"
 #include "tools/lib/job_choices.h"
+#include "tools/lib/page_facts.h"
 #include "tools/lib/printer_choices.h"
 #include "tools/lib/run_files.h"
 #include "tools/lib/scratch_dir.h"
@@ -45,6 +46,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -59,7 +61,22 @@ using hostfiles::ReadFile;
 constexpr const char* kUsage =
     "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] OUT NAME=VALUE...\n"
     "       trvsettings --store DIR [--data FILE] [--printer NAME] printer.NAME=VALUE...\n"
-    "       trvsettings --show FILE\n";
+    "       trvsettings --show FILE [--data FILE]\n";
+constexpr const char* kOptionsHelp =
+    "Writes to OUT the DEVMODE (the job's settings) that the printer's document properties make of the\n"
+    "choices NAME=VALUE, for trvhost --devmode OUT.  Choices named printer.NAME are the printer's own,\n"
+    "kept in its store for every later job.\n"
+    "\nOptions:\n"
+    "  --data FILE      the driver data file, the printer model (default: data/corvane9100.ddf beside\n"
+    "                   trvsettings)\n"
+    "  --from DEVMODE   start from these settings (default: the printer's)\n"
+    "  --printer NAME   the printer's name (default: \"Corvane 9100\")\n"
+    "  --store DIR      the printer's store, kept (needed for printer.NAME choices; trvhost --store DIR)\n"
+    "  --show FILE      prints a DEVMODE's fields and settings, and the page it makes\n"
+    "  --version        prints the driver's version\n"
+    "  -h, --help       prints this help\n"
+    "\nExit status: 0 written or shown, 1 the driver could not store the settings, 2 bad usage or a choice\n"
+    "the model does not offer, 3 the driver or the printer could not be set up.\n";
 // Choices of this prefix are printer-wide.
 constexpr const char* kPrinterPrefix = "printer.";
 constexpr ULONG kEngineVersion = 0x00020000;
@@ -77,13 +94,14 @@ struct Options {
 
 bool IsPrinterChoice(const std::string& arg) { return arg.rfind(kPrinterPrefix, 0) == 0; }
 
-enum class Parsed { kRun, kHelp, kBad };
+enum class Parsed { kRun, kHelp, kVersion, kBad };
 
 Parsed ParseOptions(int argc, char** argv, Options* options) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return Parsed::kHelp;
+    if (arg == "--version") return Parsed::kVersion;
     if (arg == "--data" || arg == "--from" || arg == "--printer" || arg == "--show" || arg == "--store") {
       if (i + 1 >= argc) {
         std::cerr << "trvsettings: " << arg << " needs a value\n";
@@ -107,6 +125,7 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     }
     positional.push_back(arg);
   }
+  if (options->dataFile.empty()) options->dataFile = ProgramDirectory() + "/data/corvane9100.ddf";
   if (!options->showFile.empty()) {
     return positional.empty() && options->fromFile.empty() && options->store.empty() ? Parsed::kRun : Parsed::kBad;
   }
@@ -122,22 +141,7 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     }
   }
   if (options->output.empty() && (!options->choices.empty() || !options->fromFile.empty())) return Parsed::kBad;
-  if (options->dataFile.empty()) options->dataFile = ProgramDirectory() + "/data/corvane9100.ddf";
   return Parsed::kRun;
-}
-
-int Show(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (!ReadFile(path, &bytes)) {
-    std::cerr << "trvsettings: cannot read " << path << "\n";
-    return 2;
-  }
-  std::string error;
-  if (!DescribeDevMode(bytes, std::cout, error)) {
-    std::cerr << "trvsettings: " << path << ": " << error << "\n";
-    return 2;
-  }
-  return 0;
 }
 
 // The printer of the run in the host layer, as trvhost configures it, and the GDI device
@@ -165,6 +169,9 @@ class HostPrinter {
   // Why the printer is not ready.
   const std::string& Problem() const { return problem_; }
   GPrinterIdentity* NewIdentity() const { return new GPrinterIdentity(printer_, RWWString(name_), gdi_); }
+  HANDLE Handle() const { return printer_; }
+  HDEV Device() const { return gdi_; }
+  const std::u16string& Name() const { return name_; }
 
  private:
   std::u16string name_;
@@ -211,6 +218,89 @@ class BoundDevice {
   GPdlDevice* device_ = nullptr;
   uint32_t id_ = 0;
 };
+
+// Configures the printer in a scratch store for the run, enables the driver and calls `body`;
+// 3 with the reason on stderr when the printer or the driver cannot be set up.
+int WithScratchPrinter(const Options& options, const std::function<int(HostPrinter&)>& body) {
+  if (!std::filesystem::exists(options.dataFile)) {
+    std::cerr << "trvsettings: no driver data file " << options.dataFile << "\n";
+    return 3;
+  }
+  const runfiles::RunFolder run("trvsettings");
+  const StoreFolder store(std::string(), run.Path());
+  if (run.Path().empty() || store.Path().empty()) {
+    std::cerr << "trvsettings: " << (run.Path().empty() ? run.Error() : store.Error()) << "\n";
+    return 3;
+  }
+  HostPrinter printer(Utf8ToUtf16(options.printer), std::filesystem::absolute(options.dataFile).string(),
+                      store.Path(), run.Path());
+  if (!printer.Ready()) {
+    std::cerr << "trvsettings: " << printer.Problem() << "\n";
+    return 3;
+  }
+  EnabledDriver driver;
+  if (!driver.Enabled()) {
+    std::cerr << "trvsettings: cannot enable the driver for the printer " << options.printer << "\n";
+    return 3;
+  }
+  return body(printer);
+}
+
+// The help, with the settings and their values as the model offers them: the same offer that
+// the choices are checked against.
+int Help(Options options) {
+  if (options.dataFile.empty()) options.dataFile = ProgramDirectory() + "/data/corvane9100.ddf";
+  std::cout << kUsage << kOptionsHelp;
+  std::string settings;
+  const int status = WithScratchPrinter(options, [&](HostPrinter& printer) {
+    BoundDevice bound(printer.NewIdentity());
+    GDriverInstance* instance = dynamic_cast<GDriverInstance*>(bound.Device());
+    if (!instance) return 3;
+    settings = JobChoices(ReadJobOffer(instance->GetPrinterAttributes(), instance->GetOSTrayMap())).Describe();
+    return 0;
+  });
+  std::cout << "\nSettings NAME=VALUE, with what the model (" << options.dataFile
+            << ") offers; names and values in any case:\n";
+  std::cout << (status == 0 ? settings : "  (the model could not be read: see above)\n");
+  std::cout << "\nPrinter settings printer.NAME=VALUE, kept in the store of --store DIR:\n" << PrinterChoices::Describe();
+  std::cout << "\nExample: trvsettings landscape.dm orientation=landscape paper=A4 copies=3\n";
+  return 0;
+}
+
+// The page a DEVMODE makes, as the driver tells GDI when it makes a PDEV for it.
+int ShowPage(const Options& options, std::vector<uint8_t> devMode) {
+  return WithScratchPrinter(options, [&](HostPrinter& printer) {
+    GDIINFO info = {};
+    DEVINFO devInfo = {};
+    std::u16string port = kHostPortName;
+    std::u16string name = printer.Name();
+    DHPDEV pdev = DrvEnablePDEV(reinterpret_cast<DEVMODEW*>(devMode.data()), &port[0], 0, nullptr, sizeof info,
+                                reinterpret_cast<ULONG*>(&info), sizeof devInfo, &devInfo, printer.Device(), &name[0],
+                                printer.Handle());
+    if (!pdev) {
+      std::cerr << "trvsettings: the driver makes no page of " << options.showFile << "\n";
+      return 1;
+    }
+    std::cout << DescribePage(info);
+    DrvDisablePDEV(pdev);
+    return 0;
+  });
+}
+
+int Show(const Options& options) {
+  const std::string& path = options.showFile;
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(path, &bytes)) {
+    std::cerr << "trvsettings: cannot read " << path << "\n";
+    return 2;
+  }
+  std::string error;
+  if (!DescribeDevMode(bytes, std::cout, error)) {
+    std::cerr << "trvsettings: " << path << ": " << error << "\n";
+    return 2;
+  }
+  return ShowPage(options, bytes);
+}
 
 // The printer-wide items of the settings, with the printer choices applied to the printer
 // options, written into the printer's data by the driver instance, 368 first and 365 last.
@@ -395,14 +485,15 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   const Parsed parsed = ParseOptions(argc, argv, &options);
-  if (parsed == Parsed::kHelp) {
-    std::cout << kUsage;
+  if (parsed == Parsed::kHelp) return Help(options);
+  if (parsed == Parsed::kVersion) {
+    std::cout << "trvsettings " << TRV_DRIVER_VERSION << "\n";
     return 0;
   }
   if (parsed == Parsed::kBad) {
     std::cerr << kUsage;
     return 2;
   }
-  if (!options.showFile.empty()) return Show(options.showFile);
+  if (!options.showFile.empty()) return Show(options);
   return Run(options);
 }

@@ -80,6 +80,31 @@ constexpr const char* kUsage =
     "                 [--store DIR] [--snapshots DIR] [--clock MS] [--read-only] [--no-admin]\n"
     "                 [--server NAME] [--user NAME] [--language ID] [--code-pages ANSI,OEM]\n"
     "                 [--profile SECTION.KEY=VALUE]... SCRIPT OUT\n";
+constexpr const char* kOptionsHelp =
+    "Opens the printer's document property sheet (or its device sheet) from the UI library as an\n"
+    "application would, plays the UI script SCRIPT on it as the user, and writes the DEVMODE the sheet\n"
+    "leaves to OUT, for trvhost --devmode OUT; each printer-data value the sheet wrote goes to OUT.NAME.\n"
+    "\nOptions:\n"
+    "  --sheet document|device  which sheet (default: document)\n"
+    "  --ui LIB         the UI library (default: libtrvuie.so beside trvuihost)\n"
+    "  --data FILE      the driver data file (default: data/corvane9100.ddf beside trvuihost)\n"
+    "  --devmode FILE   the DEVMODE the sheet opens with (default: the printer's)\n"
+    "  --printer NAME   the printer's name (default: \"Corvane 9100\")\n"
+    "  --store DIR      the printer's store and registry, kept (default: a scratch folder)\n"
+    "  --snapshots DIR  where snapshot pictures go (default: OUT's folder)\n"
+    "  --clock MS       the host's fake clock starts here, ms since 1970-01-01 UTC (default: 0)\n"
+    "  --read-only      the user may not write the printer's data\n"
+    "  --no-admin       the user may not administer the printer\n"
+    "  --server NAME    the printer is a connection to the print server \\\\NAME\n"
+    "  --user NAME      the user's name\n"
+    "  --language ID    the system's language (a LANGID, decimal or 0x hex)\n"
+    "  --code-pages ANSI,OEM  the machine's code pages\n"
+    "  --profile SECTION.KEY=VALUE  a win.ini entry (may be repeated)\n"
+    "  --version        prints the driver's version\n"
+    "  -h, --help       prints this help\n"
+    "\nExit status: 0 done, 1 the sheet could not be shown, 2 bad usage or a script that does not read or\n"
+    "play, 3 the printer or the UI library could not be set up.\n"
+    "Example: printf 'tab \"Basics\"\\nsnapshot \"basics.png\"\\nok\\n' > look.ui; trvuihost look.ui out.dm\n\n";
 
 struct ProfileEntry {
   std::u16string section;
@@ -130,7 +155,7 @@ bool ParseProfile(const std::string& text, ProfileEntry* entry) {
   return true;
 }
 
-enum class Parsed { kRun, kHelp, kBad };
+enum class Parsed { kRun, kHelp, kVersion, kBad };
 
 // Takes the value of an option; false when the value is not one the option takes.
 bool ParseValue(const std::string& arg, const std::string& value, Options* options);
@@ -140,6 +165,7 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return Parsed::kHelp;
+    if (arg == "--version") return Parsed::kVersion;
     if (arg == "--read-only" || arg == "--no-admin") {
       (arg == "--read-only" ? options->readOnly : options->noAdmin) = true;
       continue;
@@ -538,7 +564,11 @@ int main(int argc, char** argv) {
   Options options;
   const Parsed parsed = ParseOptions(argc, argv, &options);
   if (parsed == Parsed::kHelp) {
-    std::cout << kUsage;
+    std::cout << kUsage << kOptionsHelp << UiScriptHelp();
+    return 0;
+  }
+  if (parsed == Parsed::kVersion) {
+    std::cout << "trvuihost " << TRV_DRIVER_VERSION << "\n";
     return 0;
   }
   if (parsed == Parsed::kBad) {
