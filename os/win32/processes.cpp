@@ -8,8 +8,10 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
