@@ -46,6 +46,8 @@ bool GProvider::CoversCapabilities(uint32_t requested) const {
   return (requested | mask) == mask;
 }
 
+int GProvider::Supports(uint32_t capability) { return CoversCapabilities(capability) ? 1 : 0; }
+
 GProviderRegistry& GProviderRegistry::Instance() {
   static GProviderRegistry registry;
   return registry;
@@ -101,6 +103,11 @@ uint32_t GProviderRegistry::CountProviders(uint32_t mask) const {
   if (mask & kProviderChannelMask) count += covering(channelProviders_);
   if (mask & kProviderDeviceMask) count += covering(deviceProviders_);
   return count;
+}
+
+uint32_t GProviderRegistry::CountSupporting(uint32_t capability) const {
+  return static_cast<uint32_t>(std::count_if(deviceProviders_.begin(), deviceProviders_.end(),
+                                             [&](const auto& entry) { return entry.second->Supports(capability) == 1; }));
 }
 
 GProvider* GProviderRegistry::Find(const RWWString& name) const {

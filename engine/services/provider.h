@@ -40,6 +40,9 @@ class GProvider : public MPersistentObject {
   virtual uint32_t GetCapabilityMask() const;
   // True when the mask has every requested bit.
   bool CoversCapabilities(uint32_t requested) const;
+  // 1 when the provider can serve the capability now; the base: when its mask covers it.  A
+  // provider that depends on something outside (a program that must be running) asks it here.
+  virtual int Supports(uint32_t capability);
 };
 
 // The one registry of (name, provider) pairs; it does not own the providers.
@@ -56,6 +59,8 @@ class GProviderRegistry {
   // The same over the device-object providers.
   MPersistentObject* CreateForDevice(GPlatformDevice* device, const RWWString& name, uint32_t requested);
   uint32_t CountProviders(uint32_t mask) const;
+  // The device-object providers that answer Supports(capability) with 1 now.
+  uint32_t CountSupporting(uint32_t capability) const;
   // Channel providers first.
   GProvider* Find(const RWWString& name) const;
   // Empties both lists (the runtime's exit).

@@ -156,6 +156,23 @@ TEST_F(HostTest, AttributeOf313TellsWhetherADiscoveryProviderIsRegistered) {
   EXPECT_NE(with->settings, without->settings);
   instance_->DestroyUIData(with);
   instance_->DestroyUIData(without);
+
+  // A provider of the capability that cannot serve it now (its outside program is not running)
+  // does not count.
+  class Unreachable : public GProvider {
+   public:
+    RWCollectable* newSpecies() const override { return nullptr; }
+    uint32_t GetCapabilityMask() const override { return 0x10000; }
+    int Supports(uint32_t) override { return 0; }
+  } unreachable;
+  ASSERT_EQ(GProviderRegistry::Instance().Register(&unreachable, u"Unreachable"), 0);
+  GUIHostData* idle = instance_->CreateUIData();
+  GProviderRegistry::Instance().Unregister(u"Unreachable");
+  ASSERT_NE(idle, nullptr);
+  auto* state = DynCast<GValueAttribute>(idle->settings->FindByKey(keys::pages::kAutoConfiguration));
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->GetValue(), 0);
+  instance_->DestroyUIData(idle);
 }
 
 struct BindCase {

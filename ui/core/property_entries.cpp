@@ -98,7 +98,7 @@ GUIHostData* GUIDriverInstance::CreateUIData() {
   host->moduleHandle = static_cast<HINSTANCE>(factory->GetModuleHandle());
   host->result = 2;
   if (auto* discovery = DynCast<GValueAttribute>(host->settings->FindByKey(keys::pages::kAutoConfiguration))) {
-    discovery->SetValue(GProviderRegistry::Instance().CountProviders(kDiscoveryCapability) ? 1 : 0);
+    discovery->SetValue(GProviderRegistry::Instance().CountSupporting(kDiscoveryCapability) ? 1 : 0);
   }
   return host;
 }
