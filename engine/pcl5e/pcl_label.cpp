@@ -213,7 +213,8 @@ GStatus GPcl5e::DrawTextWithSubFonts(GTextStringGraphic* command) {
 
   const GRect box = GetTextClipBox();
   const GFontInfo& info = font->GetInfo();
-  const int32_t printableOffset = currentMedia_ ? currentMedia_->GetPrintableOrigin().x : 0;
+  // On a logical page of the whole sheet the page transform already holds the printable origin.
+  const int32_t printableOffset = logicalPage_ || !currentMedia_ ? 0 : currentMedia_->GetPrintableOrigin().x;
   int32_t x = command->GetStartPoint().x;
   int32_t y = command->GetStartPoint().y;
   for (uint32_t i = 0; i < length; x += escapements.GetXAdvance(i), y += escapements.GetYAdvance(i), ++i) {

@@ -12,7 +12,9 @@
 //   at the printable origin and the bitmap's cursor is the printable origin plus its device
 //   position, in sheet dots; PCL's own logical page (1/4 inch in) would put it 1/12 inch too far
 //   right.
-// - PCL XL: the page origin is the printable origin, and the bitmap's cursor its device position.
+// - PCL XL: the page names its paper by the media-size name the interpreters know and turns by
+//   its orientation; the page origin is the printable origin, and the bitmap's cursor its device
+//   position.
 // - PostScript: the page is rendered by Ghostscript and the frame's four edges are found within
 //   one pixel of the printable area's.
 #include "tests/support/ghostscript.h"
@@ -39,23 +41,26 @@ bool Runs(const std::string& command, const std::string& errors) {
 }
 
 // A paper of the model by its name, its size in inch/1000.
+// xlName is the PCL XL media-size name an interpreter knows the paper by: an unknown name
+// ("EXEC", "JB5") puts the page on Letter without a word.
 struct Paper {
   const char* name;
   int width;
   int height;
+  const char* xlName;
 };
 
-const Paper kLetter{"Letter", 8500, 11000};
-const Paper kLegal{"Legal", 8500, 14000};
-const Paper kExecutive{"Executive", 7250, 10500};
-const Paper kA4{"A4", 8267, 11692};
-const Paper kA5{"A5", 5826, 8267};
-const Paper kB5{"B5 (JIS)", 7165, 10118};
-const Paper kCom10{"Envelope #10", 4125, 9500};
-const Paper kMonarch{"Envelope Monarch", 3875, 7500};
-const Paper kC5{"Envelope C5", 6377, 9015};
-const Paper kDL{"Envelope DL", 4330, 8661};
-const Paper kEnvelopeB5{"Envelope B5", 6929, 9842};
+const Paper kLetter{"Letter", 8500, 11000, "LETTER"};
+const Paper kLegal{"Legal", 8500, 14000, "LEGAL"};
+const Paper kExecutive{"Executive", 7250, 10500, "EXECUTIVE"};
+const Paper kA4{"A4", 8267, 11692, "A4"};
+const Paper kA5{"A5", 5826, 8267, "A5"};
+const Paper kB5{"B5 (JIS)", 7165, 10118, "JISB5"};
+const Paper kCom10{"Envelope #10", 4125, 9500, "COM10"};
+const Paper kMonarch{"Envelope Monarch", 3875, 7500, "MONARCH"};
+const Paper kC5{"Envelope C5", 6377, 9015, "C5"};
+const Paper kDL{"Envelope DL", 4330, 8661, "DL"};
+const Paper kEnvelopeB5{"Envelope B5", 6929, 9842, "B5"};
 
 struct Row {
   Paper paper;
@@ -125,12 +130,15 @@ std::string FrameScript(const Geometry& g, const std::string& bitmap) {
 std::string SampleBitmap() { return std::string(TRV_FIXTURES) + "/../../tools/trvhost/sample.png"; }
 
 // Plays the row's frame job with the data file; answers the job, empty on failure.
-std::string PlayFrame(const TempDir& dir, const char* data, const Row& row, const std::string& bitmap) {
+// A paper given by its size (custom) names its width and length in tenths of a millimetre in
+// `extra`.
+std::string PlayFrame(const TempDir& dir, const char* data, const Row& row, const std::string& bitmap,
+                      const std::string& extra = std::string()) {
   const Geometry g = GeometryOf(row);
   const std::string devmode = dir.File("job.dm");
   std::string settings = std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + data + "' '" + devmode +
                          "' orientation=" + row.orientation + " resolution=" + std::to_string(row.resolution) +
-                         " 'source=" + row.source + "' 'paper=" + row.paper.name + "'";
+                         " 'source=" + row.source + "' 'paper=" + row.paper.name + "' " + extra;
   if (!Runs(settings, dir.File("settings-errors"))) {
     ADD_FAILURE() << ReadFile(dir.File("settings-errors"));
     return std::string();
@@ -215,11 +223,28 @@ TEST(Geometry, PclXlPageOriginIsThePrintableOrigin) {
     const pclxl_test::Decoded decoded = pclxl_test::Decode(job);
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     // SetPageOrigin (0x75) with PageOrigin (42): the printable origin; the bitmap's cursor
-    // (SetCursor 0x6B, Point 76) is its device position from there.
+    // (SetCursor 0x6B, Point 76) is its device position from there.  BeginPage (0x43) names the
+    // paper (MediaSize 37, a ubyte array) and turns the page (Orientation 40: 0 portrait,
+    // 1 landscape, 2 and 3 the turned ones).
     bool origin = false;
     bool cursor = false;
+    int pages = 0;
     for (const pclxl_test::Record& record : decoded.records) {
       if (record.kind != pclxl_test::Record::kOperator) continue;
+      if (record.tag == 0x43) {
+        ++pages;
+        const pclxl_test::Attribute* size = record.Find(37);
+        const pclxl_test::Attribute* orientation = record.Find(40);
+        ASSERT_NE(size, nullptr);
+        ASSERT_NE(orientation, nullptr);
+        ASSERT_EQ(orientation->values.size(), 1u);
+        EXPECT_EQ(orientation->values[0], row.degrees / 90);
+        std::string name;
+        for (double value : size->values) name += static_cast<char>(value);
+        EXPECT_EQ(name, row.paper.xlName);
+        EXPECT_EQ(record.Find(47), nullptr) << "a listed paper goes by its name, not as a custom size";
+        continue;
+      }
       const pclxl_test::Attribute* point = record.Find(record.tag == 0x75 ? 42 : 76);
       if (!point || point->values.size() != 2) continue;
       if (record.tag == 0x75) {
@@ -230,8 +255,42 @@ TEST(Geometry, PclXlPageOriginIsThePrintableOrigin) {
         cursor = true;
       }
     }
+    EXPECT_EQ(pages, 1);
     EXPECT_TRUE(origin);
     EXPECT_TRUE(cursor);
+  }
+}
+
+// A custom paper goes as CustomMediaSize in inches, the sheet as it is fed (width by length)
+// whichever way the page is turned: the interpreter lays the sheet out from this pair and turns
+// the page on it by the orientation.
+TEST(Geometry, PclXlCustomPaperIsTheSheetAsFedInInches) {
+  TempDir dir("geometryxlcustom");
+  const Paper custom{"custom", 5000, 7000, ""};
+  for (const Row& row : {Row{custom, "portrait", 0, 600, "auto"}, Row{custom, "landscape", 90, 300, "Tray 1"},
+                         Row{custom, "270", 270, 1200, "Tray 2"}}) {
+    SCOPED_TRACE(RowName(row));
+    const std::string job = PlayFrame(dir, TRV_DRIVER_DATA_FILE_PCLXL, row, SampleBitmap(), "width=1270 length=1778");
+    ASSERT_FALSE(job.empty());
+    const pclxl_test::Decoded decoded = pclxl_test::Decode(job);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    int pages = 0;
+    for (const pclxl_test::Record& record : decoded.records) {
+      if (record.kind != pclxl_test::Record::kOperator || record.tag != 0x43) continue;
+      ++pages;
+      EXPECT_EQ(record.Find(37), nullptr);
+      const pclxl_test::Attribute* size = record.Find(47);
+      const pclxl_test::Attribute* units = record.Find(48);
+      ASSERT_NE(size, nullptr);
+      ASSERT_NE(units, nullptr);
+      EXPECT_EQ(size->type, 0xD5);  // real32 point
+      ASSERT_EQ(size->values.size(), 2u);
+      EXPECT_NEAR(size->values[0], 5.0, 0.01);
+      EXPECT_NEAR(size->values[1], 7.0, 0.01);
+      EXPECT_EQ(units->values, std::vector<double>{0});  // inches
+      EXPECT_EQ(record.Find(40)->values, std::vector<double>{double(row.degrees / 90)});
+    }
+    EXPECT_EQ(pages, 1);
   }
 }
 

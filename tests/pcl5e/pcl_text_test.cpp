@@ -4,6 +4,7 @@
 // classes and PCL positions the walk relies on.  Expected bytes are written out by hand: the
 // page is Letter at 600 dpi with 1/6-inch margins, so a text position x goes to the cursor as
 // x - 100; a height of 100 dots is 12.00 points.
+#include "engine/core/capability_bits.h"
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/device_font_description.h"
 #include "engine/fonts/text_escapements.h"
@@ -341,6 +342,23 @@ TEST_F(PclSubFonts, SimulatedBoldGoesAsBitmapSubFonts) {
                            nullptr);
   ASSERT_EQ(generator_->DrawTextString(&again), kStatusOk);
   EXPECT_EQ(Bytes(), "\x1b*p900x2100Y\x1b(" + lowId + "XA");
+}
+
+// On a logical page of the whole sheet the page transform holds the printable origin: a sub-font
+// character goes to its own position, as other text does, not 100 dots (1/6 inch) left of it.
+TEST_F(PclSubFonts, OnTheSheetWideLogicalPageCharactersKeepTheirPosition) {
+  Start(WithCapabilities({capabilities::pcl5e::kLogicalPageAlways}));
+  GBitmapFont* font = BoldFont();
+  const char16_t codes[] = u"A";
+  const int16_t advances[] = {60};
+  GTextStringGraphic command(font, GEncoding::kUnicode, codes, advances, 1, {1000, 2000}, nullptr, nullptr);
+  ASSERT_EQ(generator_->DrawTextString(&command), kStatusOk);
+  auto* record = dynamic_cast<GPcl5eDownloadedFontProxy*>(font->GetDownloadRecord());
+  ASSERT_NE(record, nullptr);
+  const std::string bytes = Bytes();
+  EXPECT_NE(bytes.find("\x1b*p1000x2000Y\x1b(" + std::to_string(record->GetSubFontId(65)) + "XA"), std::string::npos)
+      << bytes;
+  EXPECT_EQ(bytes.find("\x1b*p900x"), std::string::npos);
 }
 
 // A clipped character of the fallback is a label of its sub-font, with the GL/2 rotation set

@@ -34,8 +34,8 @@ struct SizeRow {
   Origin origin;
 };
 const SizeRow kSizes[] = {
-    {kLetter, "LETTER", O::chosen},      {kLegal, "LEGAL", O::chosen},          {kExecutive, "EXEC", O::chosen},
-    {kA4, "A4", O::chosen},              {kA5, "A5", O::chosen},                {kB5Jis, "JB5", O::chosen},
+    {kLetter, "LETTER", O::chosen},      {kLegal, "LEGAL", O::chosen},          {kExecutive, "EXECUTIVE", O::chosen},
+    {kA4, "A4", O::chosen},              {kA5, "A5", O::chosen},                {kB5Jis, "JISB5", O::chosen},
     {kEnvelopeCom10, "COM10", O::chosen}, {kEnvelopeMonarch, "MONARCH", O::chosen}, {kEnvelopeC5, "C5", O::chosen},
     {kEnvelopeDL, "DL", O::chosen},      {kEnvelopeB5, "B5", O::chosen},
 };
