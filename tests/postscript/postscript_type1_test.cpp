@@ -3,6 +3,7 @@
 // font procset once a job, glyphs that cannot be built failing the run, and the fonts under
 // Ghostscript, from a synthetic outline font and from DejaVu Sans itself.  Expected bytes are
 // written by hand from the Type 1 format's rules.
+#include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_font.h"
 #include "engine/fonts/ttflpool.h"
@@ -506,8 +507,28 @@ TEST_F(Type1Text, GlyphsThatCannotBeBuiltFailTheRun) {
   EXPECT_EQ(Draw(MakeFont(4, glyphs), u"B", {100, 300}, {60}), kStatusOk);
 }
 
-// Under Ghostscript at 600 dpi: two boxes of a 200-pixel font at their origins, upright (the
-// box's top is above the baseline), the second placed by the run's advance.
+// A bitmap font whose every glyph is a solid 8 x 8 image standing on the baseline.
+class SquareBitmapFont : public GBitmapFont {
+ public:
+  explicit SquareBitmapFont(GFontImp* implementation) : GBitmapFont(implementation, nullptr) {}
+  uint32_t GetGlyphBitmap(uint16_t, int32_t, GGlyphBitmapPlacement* placement, GByteBuffer** buffer) override {
+    *placement = GGlyphBitmapPlacement();
+    placement->x = 0;
+    placement->y = 8;
+    placement->rowBits = 32;
+    placement->rows = 8;
+    placement->width = 8;
+    uint8_t* data = new uint8_t[32]();
+    for (int row = 0; row < 8; ++row) data[4 * row] = 0xFF;
+    *buffer = new GByteBuffer(data, 32, 1);
+    return 32;
+  }
+};
+
+// Under Ghostscript at 600 dpi: boxes of a 200-pixel font at their origins, upright (the box's
+// top is above the baseline), each placed by the run's advance; the third is in block 1, whose
+// font DefineNewType1Font names from its operands (units, block, font number).  A Type 3 font
+// in the same job keeps its own glyph matrix.
 TEST_F(Type1Text, SyntheticGlyphsRenderInPlace) {
   WithConverter();
   StartPage();
@@ -516,22 +537,50 @@ TEST_F(Type1Text, SyntheticGlyphsRenderInPlace) {
   glyphs->outlines[0x41] = Box(50, 0, 550, 700);
   // B: x 100..300 -> 20..60, y -100..200 -> 20 below to 40 above.
   glyphs->outlines[0x42] = Box(100, -100, 300, 200);
-  ASSERT_EQ(Draw(MakeFont(2, glyphs, 200), u"AB", {200, 600}, {300, 300}), kStatusOk);
+  // Ł (code 0x121, block 1): x 0..500 -> 0..100, y 0..500 -> 0..100 up.
+  glyphs->outlines[0x141] = Box(0, 0, 500, 500);
+  ASSERT_EQ(Draw(MakeFont(2, glyphs, 200), u"AB\u0141", {200, 600}, {300, 300, 300}), kStatusOk);
+  GFontInfo info;
+  info.height = 20;
+  info.weight = 400;
+  info.encoding = 16;
+  info.faceName = RWCString("Squares");
+  GFontInstanceSpec spec;
+  spec.weight = 400;
+  spec.renderFlags = GFontInstanceSpec::kBitmapGlyphs;
+  auto* squares = new SquareBitmapFont(new fonttest::TestFontImp(nullptr, info, spec, 1));
+  (void)squares->SetFontNumber(6);
+  ASSERT_EQ(Draw(squares, u"XX", {200, 900}, {20, 20}), kStatusOk);
+  const std::string job = Finish();
+  EXPECT_NE(job.find("1000 1 2 DefineNewType1Font\r\n"), std::string::npos);
+  EXPECT_NE(job.find("DefineNewFont /F006000"), std::string::npos);
   ghostscript::Options options;
   options.resolution = 600;
-  ghostscript::Result result = ghostscript::Run(Finish(), options);
+  ghostscript::Result result = ghostscript::Run(job, options);
   ASSERT_TRUE(result.Ok()) << result.output;
   ASSERT_EQ(result.pages.size(), 1u);
-  const InkBox a = FindInk(result.pages[0], 150, 400, 480, 700);
+  const ghostscript::Page& page = result.pages[0];
+  const InkBox a = FindInk(page, 150, 400, 480, 700);
   EXPECT_NEAR(a.left, 210, 1);
   EXPECT_NEAR(a.right, 310, 1);
   EXPECT_NEAR(a.top, 460, 1);
   EXPECT_NEAR(a.bottom, 600, 1);
-  const InkBox b = FindInk(result.pages[0], 480, 400, 800, 700);
+  const InkBox b = FindInk(page, 480, 400, 780, 700);
   EXPECT_NEAR(b.left, 520, 1);
   EXPECT_NEAR(b.right, 560, 1);
   EXPECT_NEAR(b.top, 560, 1);
   EXPECT_NEAR(b.bottom, 620, 1);
+  const InkBox l = FindInk(page, 780, 400, 1100, 700);
+  EXPECT_NEAR(l.left, 800, 1);
+  EXPECT_NEAR(l.right, 900, 1);
+  EXPECT_NEAR(l.top, 500, 1);
+  EXPECT_NEAR(l.bottom, 600, 1);
+  // The squares stand on their baseline, 8 pixels high, 20 apart.
+  const InkBox x = FindInk(page, 150, 850, 400, 950);
+  EXPECT_NEAR(x.left, 200, 1);
+  EXPECT_NEAR(x.right, 228, 1);
+  EXPECT_NEAR(x.top, 892, 1);
+  EXPECT_NEAR(x.bottom, 900, 1);
 }
 
 // --- DejaVu Sans through the rendering library's font layer -----------------------------------
