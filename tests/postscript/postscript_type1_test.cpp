@@ -3,6 +3,7 @@
 // font procset once a job, glyphs that cannot be built failing the run, and the fonts under
 // Ghostscript, from a synthetic outline font and from DejaVu Sans itself.  Expected bytes are
 // written by hand from the Type 1 format's rules.
+#include "engine/core/attribute_keys.h"
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_font.h"
@@ -419,6 +420,23 @@ TEST_F(Type1Text, FontsAndGlyphsGoOutOnceAJob) {
   EXPECT_NE(second.find("1000 0 8 DefineNewType1Font\r\n"), std::string::npos);
 }
 
+// Bitmap-font modes 1 and 2 (document value 570) send outline fonts as Type 1.
+TEST_F(Type1Text, BitmapFontModesOneAndTwoChooseType1) {
+  WithConverter();
+  for (int16_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    pspage::JobValues job;
+    job.values = {{keys::postscript::kBitmapFontMode, mode}};
+    StartPage(job);
+    auto glyphs = std::make_shared<Glyphs>();
+    glyphs->outlines[0x41] = Box(0, 0, 500, 500);
+    ASSERT_EQ(Draw(MakeFont(5, glyphs), u"A", {100, 300}, {60}), kStatusOk);
+    const std::string bytes = Bytes();
+    EXPECT_NE(bytes.find("1000 0 5 DefineNewType1Font\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("] AddImg"), std::string::npos);
+  }
+}
+
 // The length of the glyph text a section starts with: "/Gxx n RD ", n bytes and " ND ".
 size_t FirstEntryLength(const std::string& plain) {
   const size_t at = plain.find("begin /CharStrings get begin ");
@@ -539,7 +557,8 @@ TEST_F(Type1Text, SyntheticGlyphsRenderInPlace) {
   glyphs->outlines[0x42] = Box(100, -100, 300, 200);
   // Ł (code 0x121, block 1): x 0..500 -> 0..100, y 0..500 -> 0..100 up.
   glyphs->outlines[0x141] = Box(0, 0, 500, 500);
-  ASSERT_EQ(Draw(MakeFont(2, glyphs, 200), u"AB\u0141", {200, 600}, {300, 300, 300}), kStatusOk);
+  // A font number of four digits names its fonts with all of them.
+  ASSERT_EQ(Draw(MakeFont(1002, glyphs, 200), u"AB\u0141", {200, 600}, {300, 300, 300}), kStatusOk);
   GFontInfo info;
   info.height = 20;
   info.weight = 400;
@@ -552,7 +571,8 @@ TEST_F(Type1Text, SyntheticGlyphsRenderInPlace) {
   (void)squares->SetFontNumber(6);
   ASSERT_EQ(Draw(squares, u"XX", {200, 900}, {20, 20}), kStatusOk);
   const std::string job = Finish();
-  EXPECT_NE(job.find("1000 1 2 DefineNewType1Font\r\n"), std::string::npos);
+  EXPECT_NE(job.find("1000 1 1002 DefineNewType1Font\r\n"), std::string::npos);
+  EXPECT_NE(job.find("/F1002001 /DDL1002001 t1mF"), std::string::npos);
   EXPECT_NE(job.find("DefineNewFont /F006000"), std::string::npos);
   ghostscript::Options options;
   options.resolution = 600;
