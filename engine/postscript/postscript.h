@@ -228,13 +228,17 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   [[nodiscard]] virtual GStatus AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record,
                                                const GTextString& glyphs, const GTextString& codes,
                                                const GTextEscapements* advances);
-  // Type 1 and Type 42 glyphs: not built yet, so they answer kStatusPsTextUnprintable.
+  // Type 1 (postscript_type1.cpp): the block's font, once per job and block (the font procset
+  // before the first), then the glyphs the printer lacks as charstrings in eexec sections.  A
+  // glyph that cannot be built answers kStatusPsTextUnprintable; the glyphs before it are sent.
+  [[nodiscard]] GStatus DefineType1Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block);
   [[nodiscard]] virtual GStatus AddType1Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record,
                                                const GTextString& glyphs, const GTextString& codes);
+  // Type 42 glyphs: not built yet, so they answer kStatusPsTextUnprintable.
   [[nodiscard]] virtual GStatus AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record,
                                                 const GTextString& glyphs, const GTextString& codes);
-  // The kind outline fonts are downloaded as: Type 3 glyph images while the Type 1 and Type 42
-  // downloads are not built.
+  // The kind outline fonts are downloaded as: Type 1, or for bitmap-font mode 8 (Type 42) glyph
+  // images while the Type 42 download is not built.
   virtual int32_t OutlineDownloadKind() const;
 
   static int32_t SymbolSetOfEncoding(int32_t encoding);
@@ -281,6 +285,7 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   [[nodiscard]] GStatus FreeFontMemory(uint32_t bytes);
   void StampRecord(GPostScriptDownloadedFontProxy& record);
   [[nodiscard]] GStatus WriteType3Procedures();
+  [[nodiscard]] GStatus WriteType1Procedures();
 
   // O before a figure that stands alone, P after it; nothing inside a path.
   [[nodiscard]] GStatus BeginFigure();

@@ -75,12 +75,6 @@ uint16_t GlyphOf(GFont& font, const GTextString& text, uint32_t i) {
 
 }  // namespace
 
-int32_t GPostScript::OutlineDownloadKind() const { return kPsType3Font; }
-
-GStatus GPostScript::AddType1Glyphs(GFont&, GPostScriptDownloadedFontProxy&, const GTextString&, const GTextString&) {
-  return kStatusPsTextUnprintable;
-}
-
 GStatus GPostScript::AddType42Glyphs(GFont&, GPostScriptDownloadedFontProxy&, const GTextString&,
                                      const GTextString&) {
   return kStatusPsTextUnprintable;

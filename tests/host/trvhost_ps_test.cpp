@@ -365,9 +365,9 @@ TEST(TrvHostPostScript, PassThroughUnderNupIsPlacedInItsCell) {
   }
 }
 
-// The sample's two lines of text: DejaVu Sans goes as a Type 3 font of glyph images (the
-// TrueType downloads are not built), DejaVu Sans Mono as the printer's Courier re-encoded with
-// the Windows Latin 1 names.  Each line moves to its start, selects its font with DF and is
+// The sample's two lines of text: DejaVu Sans goes as a Type 1 font built from its outlines
+// (the model's bitmap-font mode, job value 570 = 2, sends outline fonts so), DejaVu Sans Mono as
+// the printer's Courier re-encoded with the Windows Latin 1 names.  Each line moves to its start, selects its font with DF and is
 // shown; both land inked in their boxes (12 + 0.12 x, 12 + 0.12 y points at 72 dpi, the
 // glyphs reaching about 75 pixels above the baseline).
 TEST(TrvHostPostScript, SampleJobTextLinesPrint) {
@@ -392,8 +392,22 @@ TEST(TrvHostPostScript, SampleJobTextLinesPrint) {
     ASSERT_NE(shown, std::string::npos);
     EXPECT_EQ(job.find(" Q\r\n", df), job.find(" Q\r\n", shown)) << "no move between the selection and the show";
   }
-  EXPECT_NE(job.find("DefineNewFont"), std::string::npos);
-  EXPECT_NE(job.find("AddImg"), std::string::npos);
+  // The font procedures, then the font, its Private shell and its glyphs in eexec parts, before
+  // the line that selects it; no glyph images.
+  const size_t procedures = job.find("/DefineNewType1Font {");
+  // DejaVu Sans has 2048 units an em; its first block is block 0.
+  const size_t defined = job.find("\r\n2048 0 ");
+  const size_t glyphs = job.find("\ncurrentfile eexec\r\n");
+  ASSERT_NE(procedures, std::string::npos);
+  ASSERT_NE(defined, std::string::npos);
+  ASSERT_NE(glyphs, std::string::npos);
+  EXPECT_LT(procedures, defined);
+  EXPECT_EQ(job.find(" DefineNewType1Font\r\n", defined) + 19, job.find("\r\n", defined + 2));
+  EXPECT_LT(defined, glyphs);
+  EXPECT_LT(glyphs, job.find("300 4300 Q\r\n"));
+  EXPECT_NE(job.find(" t1mF \r\n", defined), std::string::npos);
+  EXPECT_EQ(job.find("] AddImg"), std::string::npos);
+  EXPECT_EQ(job.find(" DefineNewFont /F"), std::string::npos);
   EXPECT_NE(job.find("mappings 0 ["), std::string::npos);
 
   ghostscript::Result result = ghostscript::Run(job);

@@ -113,8 +113,8 @@ GDeviceFontList* CartridgeFonts() {
   return list;
 }
 
-// Stands in for the Type 1 and Type 42 downloads, which are not built yet: outline fonts go as
-// the kind chosen and their glyphs are taken as sent.
+// Stands in for the Type 1 and Type 42 downloads: outline fonts go as the kind chosen and their
+// glyphs are taken as sent.
 class OutlineGenerator : public GPostScript {
  public:
   using GPostScript::GPostScript;
