@@ -9,6 +9,11 @@
 //                    missing and kept after the run (default: a scratch folder removed at the end)
 //   --clock MS       a fixed clock, milliseconds since 1970-01-01 UTC (default: the real one)
 //   --tz-bias MIN    the time zone's bias in minutes (default: 0)
+//   --ui LIB         the UI library whose document events GDI calls around the job (its
+//                    watermark, the names sent at document start, the end of a manual-duplex
+//                    job's first half); without it the job plays as on a DC without them
+//   --user NAME, --computer NAME, --domain NAME
+//                    the names the UI library finds (default: sample, TRVHOST, WORKGROUP)
 //
 // Exit status: 0 the job played and OUT is written, 1 a DDI call failed, 2 bad usage or script
 // or OUT could not be written, 3 the driver could not be loaded or enabled, or the printer not
@@ -16,6 +21,7 @@
 // checked; any failure leaves it as it was, with one line naming the cause.  SIGTERM or SIGINT
 // stop the job, remove what the run made and end trvhost by that signal.
 #include "os/spooler/spooler.h"
+#include "os/win32/modules.h"
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_image.h"
 #include "os/win32k/eng_time.h"
@@ -28,6 +34,7 @@
 #include "tools/trvhost/player.h"
 #include "tools/trvhost/scratch.h"
 #include "tools/trvhost/script.h"
+#include "tools/trvhost/ui_events.h"
 
 #include <dlfcn.h>
 
@@ -48,7 +55,7 @@ using hostfiles::ReadFile;
 
 constexpr const char* kUsage =
     "usage: trvhost [--driver LIB] [--data FILE] [--devmode FILE] [--printer NAME] [--store DIR] [--clock MS] "
-    "[--tz-bias MIN] SCRIPT OUT\n";
+    "[--tz-bias MIN] [--ui LIB [--user NAME] [--computer NAME] [--domain NAME]] SCRIPT OUT\n";
 constexpr ULONG kEngineVersion = 0x00020000;
 
 struct Options {
@@ -62,6 +69,8 @@ struct Options {
   bool fixedClock = false;
   int64_t clock = 0;
   long timeZoneBias = 0;
+  std::string uiLibrary;  // empty: no document events
+  trvhost::UiIdentity identity;
 };
 
 bool ParseNumber(const char* text, int64_t* value) {
@@ -81,7 +90,8 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return Parsed::kHelp;
     bool takesValue = arg == "--driver" || arg == "--data" || arg == "--devmode" || arg == "--printer" ||
-                      arg == "--store" || arg == "--clock" || arg == "--tz-bias";
+                      arg == "--store" || arg == "--clock" || arg == "--tz-bias" || arg == "--ui" ||
+                      arg == "--user" || arg == "--computer" || arg == "--domain";
     if (!takesValue) {
       if (arg.size() > 1 && arg[0] == '-') {
         std::cerr << "trvhost: unknown option " << arg << "\n";
@@ -100,6 +110,13 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     if (arg == "--data") options->dataFile = value;
     if (arg == "--devmode") options->devModeFile = value;
     if (arg == "--printer") options->printer = value;
+    if (arg == "--ui" || arg == "--user" || arg == "--computer" || arg == "--domain") {
+      if (value.empty()) return Parsed::kBad;
+      if (arg == "--ui") options->uiLibrary = value;
+      if (arg == "--user") options->identity.user = value;
+      if (arg == "--computer") options->identity.computer = value;
+      if (arg == "--domain") options->identity.domain = value;
+    }
     if (arg == "--store") {
       if (value.empty()) return Parsed::kBad;
       options->store = value;
@@ -268,6 +285,20 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
     const std::filesystem::path library = std::filesystem::absolute(options.driver);
     EngHostSetDriverDirectory(library.parent_path().string());
     EngHostSetDriverFileName(library.filename().string());
+    std::unique_ptr<trvhost::DocumentEventHost> events;
+    if (!options.uiLibrary.empty()) {
+      const std::filesystem::path ui = std::filesystem::absolute(options.uiLibrary);
+      if (ui.parent_path() != library.parent_path()) Win32HostAddModuleFolder(ui.parent_path().string());
+      events = trvhost::LoadUiEvents(ui.string(), setup.printerName, run.Path() + "/registry", options.identity,
+                                     &error);
+      if (!events) {
+        std::cerr << "trvhost: " << error << "\n";
+        (void)Spooler::ClosePrinter(setup.printer);
+        (void)Spooler::RemovePrinter(setup.printerName);
+        return 3;
+      }
+      setup.events = events.get();
+    }
     if (!driver.Load(options.driver, &error)) {
       std::cerr << "trvhost: cannot load " << options.driver << ": " << error << "\n";
     } else if (!driver.Enable(&data)) {
