@@ -13,6 +13,7 @@
 #include "os/win32k/utf.h"
 #include "tools/trvhost/draw_play.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <vector>
