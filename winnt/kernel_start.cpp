@@ -1,6 +1,7 @@
 // The exit list lives in pool memory and grows by 32 entries at a time.
 #include "winnt/kernel_start.h"
 
+#include "engine/services/error_report.h"
 #include "os/kit/rwerror.h"
 #include "os/win32k/eng_memory.h"
 #include "os/win32k/eng_semaphore.h"
@@ -61,6 +62,23 @@ void StartKitHook() {
   atexit(&RestoreKitHook);
 }
 RuntimeInitialiser kitHookInitialiser(&StartKitHook);
+
+// The engine's warnings (a fallback the job took) go to the kernel debugger too, so that a
+// host that listens sees why the job came out as it did.
+ErrorObserver displacedObserver = nullptr;
+void WarningToDebugger(const ErrorReport& report) {
+  if (displacedObserver) displacedObserver(report);
+  if (report.severity == kSeverityWarning) {
+    KernelDebugPrint("warning %d (%s): %s\n", report.errorId, report.source.c_str(),
+                     report.detail.empty() ? report.message.c_str() : report.detail.c_str());
+  }
+}
+void RestoreObserver() { SetErrorObserver(displacedObserver); }
+void StartWarningObserver() {
+  displacedObserver = SetErrorObserver(&WarningToDebugger);
+  atexit(&RestoreObserver);
+}
+RuntimeInitialiser warningObserverInitialiser(&StartWarningObserver);
 
 }  // namespace
 

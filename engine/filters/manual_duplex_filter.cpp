@@ -17,6 +17,7 @@
 #include "engine/filters/attribute_entry.h"
 #include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/mark_command.h"
+#include "engine/services/error_report.h"
 
 #include <memory>
 
@@ -32,6 +33,7 @@ constexpr const char* kLabels = "Labels";
 constexpr const char* kDisplayMessage = "test";
 // GBin::GetOutputFace of a bin the sheets reach face down.
 constexpr int32_t kFaceOne = 1;
+constexpr const char* kManualDuplexSource = "manualduplex";
 
 int32_t ValueOr(const MPersistentObject* settings, int32_t key, int32_t missing) {
   const GValueAttribute* value = SettingValue(settings, key);
@@ -288,8 +290,7 @@ void GManualDuplexFilter::EmitPass(int32_t order) {
   }
 }
 
-GStatus GManualDuplexFilter::EndManualDuplexFirstHalf(GManualDuplexFirstHalf* command) {
-  if (!IsCollecting() || !GetDocumentComposite()) return kStatusOk;
+void GManualDuplexFilter::EmitFirstHalf(GManualDuplexFirstHalf* command) {
   if (GetPageCounter() % 2 == 1) {
     ListPage(MakeBlankPage(firstPageSettings_.Get()));
     SetPageCounter(GetPageCounter() + 1);
@@ -297,13 +298,29 @@ GStatus GManualDuplexFilter::EndManualDuplexFirstHalf(GManualDuplexFirstHalf* co
   firstPageSettings_.Reset();
   EmitPass(firstPassOrder_);
   AddToDocument(command);
+  firstHalfEnded_ = true;
+}
+
+GStatus GManualDuplexFilter::EndManualDuplexFirstHalf(GManualDuplexFirstHalf* command) {
+  if (!IsCollecting() || !GetDocumentComposite()) return kStatusOk;
+  EmitFirstHalf(command);
   ForgetDevice();
   return kStatusOk;
 }
 
 GStatus GManualDuplexFilter::EndDocument(GDocumentEnd* command) {
   if (!IsCollecting()) return kStatusOk;
-  RenewDocumentComposite();
+  if (!firstHalfEnded_ && GetDocumentComposite()) {
+    // Nobody said the first half was printed (a host without the user interface's document
+    // events): the first half goes out now, in the document composite that still holds the
+    // document start, so that the job keeps every page and its two passes.
+    ReportError(kSeverityWarning, kErrorManualDuplexFirstHalfOpen, kManualDuplexSource, __LINE__,
+                "manual duplex: the first half was never declared printed; both passes go out at document end");
+    GCountedHandle marker(new GManualDuplexFirstHalf);
+    EmitFirstHalf(static_cast<GManualDuplexFirstHalf*>(marker.Get()));
+  } else {
+    RenewDocumentComposite();
+  }
   EmitPass(secondPassOrder_);
   if (reinsertionTray_ == 0 && command) {
     // Kept as the filter has always sent it; the PJL writer reads the message at document
@@ -334,6 +351,7 @@ GStatus GManualDuplexFilter::AbortJob(GJobAbort*) {
 
 void GManualDuplexFilter::ResetSpoolState() {
   firstPageSettings_.Reset();
+  firstHalfEnded_ = false;
   outputBin_ = 0;
   secondPassTray_ = 0;
   firstPassOrder_ = kOddAscending;

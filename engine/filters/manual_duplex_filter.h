@@ -58,6 +58,8 @@ class GManualDuplexFilter : public GSpoolingFilter {
  private:
   template <class Stream>
   void RestoreFields(Stream& stream);
+  // The first pass (with a blank page for an odd count) and the marker, into the document.
+  void EmitFirstHalf(GManualDuplexFirstHalf* command);
   // The page-start work: on the first page the first-page settings, the second-pass tray and
   // the pass orders; on every page its tray (second pass) or its turn (first pass).  True when
   // the settings changed.
@@ -76,4 +78,6 @@ class GManualDuplexFilter : public GSpoolingFilter {
   int32_t secondPassOrder_ = kOddAscending;
   int32_t trayCapacity_ = -1;
   int16_t firstPageTray_ = 0;
+  // Whether the first pass went out: at the first-half marker, or at document end without one.
+  bool firstHalfEnded_ = false;
 };

@@ -28,9 +28,11 @@ std::string FormatErrorMessage(int severity, int errorId) {
   return message;
 }
 
-void ReportError(int severity, int errorId, const char* source, int line, const char*) {
+void ReportError(int severity, int errorId, const char* source, int line, const char* text) {
   std::string message = FormatErrorMessage(severity, errorId);
-  if (errorObserver) errorObserver(ErrorReport{severity, errorId, source ? source : "", line, message});
+  if (errorObserver) {
+    errorObserver(ErrorReport{severity, errorId, source ? source : "", line, message, text ? text : ""});
+  }
   if (severity == kSeverityCritical && criticalListener) criticalListener();
   if ((severity == kSeverityAbort || severity == kSeverityCritical) && abortStep) abortStep();
 }

@@ -12,6 +12,9 @@ constexpr int kSeverityWarning = 3;
 // The job's paper has no medium at its orientation and resolution; the locale's default paper
 // is printed instead.
 constexpr int kErrorNoMediumForPaper = 620;
+// A manual-duplex document ended while its first half was never declared printed; both passes
+// are printed at its end.
+constexpr int kErrorManualDuplexFirstHalfOpen = 621;
 
 // Severity 1 takes the abort step; severity 2 first marks the driver server critical; other
 // severities only format the message.
@@ -37,6 +40,7 @@ struct ErrorReport {
   std::string source;
   int line;
   std::string message;
+  std::string detail;  // the reporter's own text, may be empty
 };
 typedef void (*ErrorObserver)(const ErrorReport& report);
 ErrorObserver SetErrorObserver(ErrorObserver observer);

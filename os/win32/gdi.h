@@ -268,6 +268,8 @@ typedef INT (*FONTENUMPROCW)(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD fo
 // baseline counterclockwise in tenths of a degree, and the glyphs with it on a GM_COMPATIBLE DC;
 // a GM_ADVANCED DC turns the glyphs by lfOrientation.
 HFONT CreateFontIndirectW(const LOGFONTW* lplf);
+// The DejaVu file that draws the logical font's face, weight and slant.
+std::string GdiHostFontFilePath(const LOGFONTW& lf);
 UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
 // Logical units added after every character.
@@ -317,7 +319,16 @@ struct GdiPrinterCall {
   COLORREF penColor = 0;
   COLORREF brushColor = 0;
   RECT clip{0, 0, 0, 0};  // where the call could draw
+  // The DC's state around the call: its graphics mode, origins and the number of states saved.
+  INT graphicsMode = 0;
+  POINT windowOrg{0, 0};
+  POINT viewportOrg{0, 0};
+  INT savedStates = 0;
 };
+
+// What a host does with the calls of a printer DC besides recording them: the outlet sees every
+// recorded call as it is made, and its answer is what ExtEscape answers (other calls ignore it).
+typedef INT (*GdiPrinterOutlet)(void* context, const GdiPrinterCall& call);
 
 // A printer's DC over a white page of width x height pixels at dpi dots per inch (GetDeviceCaps
 // answers them), of 1 or 32 bits per pixel: it draws on the page as any DC draws on its bitmap
@@ -325,6 +336,10 @@ struct GdiPrinterCall {
 HDC GdiHostCreatePrinterDc(LONG width, LONG height, INT dpi, INT bitsPerPixel);
 // What ExtEscape answers for the code on the printer DC; codes not set answer 0.
 BOOL GdiHostSetEscapeAnswer(HDC hdc, INT escape, INT answer);
+// Sets the DC's outlet (null: none); with an outlet the escape answers set for codes are not used.
+BOOL GdiHostSetPrinterOutlet(HDC hdc, GdiPrinterOutlet outlet, void* context);
+// With `fail` set, SaveDC on the printer DC answers 0 and saves nothing.
+BOOL GdiHostFailSaveDc(HDC hdc, BOOL fail);
 // A copy of the calls recorded so far.
 BOOL GdiHostGetPrinterCalls(HDC hdc, std::vector<GdiPrinterCall>* calls);
 BOOL GdiHostSavePrinterPagePng(HDC hdc, const char* path);

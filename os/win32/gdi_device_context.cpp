@@ -207,7 +207,7 @@ BOOL DeleteDC(HDC hdc) {
 
 INT SaveDC(HDC hdc) {
   std::shared_ptr<GdiDc> dc = FindDc(hdc);
-  if (!dc) return 0;
+  if (!dc || (dc->printer && dc->printer->failSave)) return 0;
   dc->saved.push_back(dc->state);
   return static_cast<INT>(dc->saved.size());
 }

@@ -236,6 +236,8 @@ std::shared_ptr<GdiObject> DefaultGuiFont() {
   return *font;
 }
 
+std::string GdiHostFontFilePath(const LOGFONTW& lf) { return FileOf(lf); }
+
 HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
   if (!lplf) {
     EngSetLastError(ERROR_INVALID_PARAMETER);

@@ -104,6 +104,9 @@ struct GdiPrinterLog {
   INT dpi = 0;
   std::vector<GdiPrinterCall> calls;
   std::map<INT, INT> answers;
+  GdiPrinterOutlet outlet = nullptr;
+  void* outletContext = nullptr;
+  bool failSave = false;
 };
 
 // A DC draws on the pixels of its bitmap.  Its device units are the bitmap's pixels; a window's

@@ -41,12 +41,17 @@ GdiPrinterCall NewPrinterCall(const GdiDc& dc, const char* name) {
   call.penColor = dc.state.pen->style == PS_NULL ? CLR_INVALID : dc.state.pen->color;
   call.brushColor = dc.state.brush->hollow ? CLR_INVALID : dc.state.brush->color;
   call.clip = dc.DrawableArea();
+  call.graphicsMode = dc.state.graphicsMode;
+  call.windowOrg = dc.state.windowOrg;
+  call.viewportOrg = dc.state.viewportOrg;
+  call.savedStates = static_cast<INT>(dc.saved.size());
   return call;
 }
 
 void RecordPrinterCall(GdiDc& dc, GdiPrinterCall&& call) {
   if (!dc.printer) return;
   dc.printer->calls.push_back(std::move(call));
+  if (dc.printer->outlet) static_cast<void>(dc.printer->outlet(dc.printer->outletContext, dc.printer->calls.back()));
 }
 
 HDC GdiHostCreatePrinterDc(LONG width, LONG height, INT dpi, INT bitsPerPixel) {
@@ -76,6 +81,21 @@ BOOL GdiHostSetEscapeAnswer(HDC hdc, INT escape, INT answer) {
   std::shared_ptr<GdiDc> dc = FindPrinterDc(hdc);
   if (!dc) return FALSE;
   dc->printer->answers[escape] = answer;
+  return TRUE;
+}
+
+BOOL GdiHostSetPrinterOutlet(HDC hdc, GdiPrinterOutlet outlet, void* context) {
+  std::shared_ptr<GdiDc> dc = FindPrinterDc(hdc);
+  if (!dc) return FALSE;
+  dc->printer->outlet = outlet;
+  dc->printer->outletContext = outlet ? context : nullptr;
+  return TRUE;
+}
+
+BOOL GdiHostFailSaveDc(HDC hdc, BOOL fail) {
+  std::shared_ptr<GdiDc> dc = FindPrinterDc(hdc);
+  if (!dc) return FALSE;
+  dc->printer->failSave = fail != FALSE;
   return TRUE;
 }
 
@@ -110,6 +130,7 @@ INT ExtEscape(HDC hdc, INT iEscape, INT cjInput, LPCSTR lpInData, INT cjOutput, 
   call.input.assign(reinterpret_cast<const BYTE*>(lpInData), reinterpret_cast<const BYTE*>(lpInData) + cjInput);
   call.outputSize = cjOutput;
   dc->printer->calls.push_back(std::move(call));
+  if (dc->printer->outlet) return dc->printer->outlet(dc->printer->outletContext, dc->printer->calls.back());
   auto answer = dc->printer->answers.find(iEscape);
   return answer == dc->printer->answers.end() ? 0 : answer->second;
 }

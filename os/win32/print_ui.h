@@ -71,3 +71,29 @@ constexpr INT DOCUMENTEVENT_ENDPAGE = 7;
 constexpr INT DOCUMENTEVENT_ENDDOC = 8;
 constexpr INT DOCUMENTEVENT_ABORTDOC = 9;
 constexpr INT DOCUMENTEVENT_DELETEDC = 10;
+constexpr INT DOCUMENTEVENT_ESCAPE = 11;
+constexpr INT DOCUMENTEVENT_ENDDOCPOST = 12;
+constexpr INT DOCUMENTEVENT_STARTDOCPOST = 13;
+
+// What a document event answers besides 0 (nothing to say).
+constexpr INT DOCUMENTEVENT_SUCCESS = 1;
+constexpr INT DOCUMENTEVENT_FAILURE = -1;
+
+// The input of DOCUMENTEVENT_CREATEDCPRE: the DEVMODE the application gave (may be null) and
+// whether the context is an information context only.
+struct DOCEVENT_CREATEDCPRE {
+  LPWSTR pszDriver;
+  LPWSTR pszDevice;
+  DEVMODEW* pdm;
+  BOOL bIC;
+};
+
+// The document of DOCUMENTEVENT_STARTDOC: its name, the file the output goes to (null: the
+// printer's port), the data type and the flags.
+struct DOCINFOW {
+  INT cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+};

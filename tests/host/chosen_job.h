@@ -62,7 +62,8 @@ class ChosenJobTest : public ::testing::Test {
     std::string command = (temp_.empty() ? "" : "TMPDIR=" + Quoted(temp_) + " ") + Quoted(TRV_HOST_PROGRAM) +
                           " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(data) + " --clock " + kClock +
                           (store_.empty() ? "" : " --store " + Quoted(store_)) +
-                          (devmode.empty() ? "" : " --devmode " + Quoted(devmode)) + " " + Quoted(scriptPath) + " " +
+                          (devmode.empty() ? "" : " --devmode " + Quoted(devmode)) + hostOptions_ + " " +
+                          Quoted(scriptPath) + " " +
                           Quoted(out);
     std::remove(out.c_str());
     return Execute(command, out);
@@ -93,5 +94,7 @@ class ChosenJobTest : public ::testing::Test {
   std::string store_;
   // The temporary folder trvhost is given for its spool files; empty: the test program's own.
   std::string temp_;
+  // More options for trvhost (" --ui LIB"), each with its leading space.
+  std::string hostOptions_;
 };
 

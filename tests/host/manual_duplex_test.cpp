@@ -86,4 +86,23 @@ TEST_F(ManualDuplexJobTest, OtherwiseThePrinterDuplexesAndTheEscapeAnswers0) {
   }
 }
 
+// A host without the user interface's document events never declares the first half printed:
+// the job still prints, both passes at its end, byte for byte as when the escape came just
+// before the document end, and the fallback is told on the driver's debug output.
+TEST_F(ManualDuplexJobTest, WithoutTheFirstHalfEndBothPassesPrintAtTheDocumentEnd) {
+  AllowManualDuplex("1");
+  const std::string devmode = ChosenDevMode({"duplex=long", "manual-duplex=1"});
+  ProgramRun declared = Print(devmode, FivePagesWithFirstHalfEnd());
+  ASSERT_EQ(declared.status, 0) << declared.stderrText;
+  ProgramRun undeclared = Print(devmode, sheets::MarkerScript(5));
+  ASSERT_EQ(undeclared.status, 0) << undeclared.stderrText;
+  EXPECT_EQ(undeclared.output, declared.output);
+  EXPECT_NE(undeclared.stderrText.find("warning 621 (manualduplex): manual duplex: the first half was never declared"),
+            std::string::npos)
+      << undeclared.stderrText;
+  EXPECT_EQ(declared.stderrText.find("warning 621"), std::string::npos) << declared.stderrText;
+  const std::vector<sheets::Sheet> sheets = sheets::ReadSheets(undeclared.output);
+  ASSERT_EQ(sheets.size(), 6u);
+}
+
 }  // namespace

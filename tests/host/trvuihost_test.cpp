@@ -13,6 +13,7 @@
 #include "engine/core/value_attribute.h"
 #include "os/win32k/host_png.h"
 #include "tests/host/chosen_job.h"
+#include "tests/support/pcl_commands.h"
 #include "tools/lib/corvane9100.h"
 
 #include <algorithm>
@@ -772,4 +773,126 @@ TEST_F(UiHostTest, TypingBeyondAControlsRangeOrLimitIsCutNotWrapped) {
   EXPECT_NE(pool.find(std::string(64, 'q')), std::string::npos);
   EXPECT_EQ(pool.find(std::string(65, 'q')), std::string::npos);
   EXPECT_LT(pool.size(), 20000u);
+}
+
+// A four-page job whose pages carry a line each.
+std::string FourPageJob() {
+  std::string script = "start-doc name=Four\n";
+  for (int page = 0; page < 4; ++page) {
+    script += "start-page\npath points=\"300," + std::to_string(300 + 200 * page) + " 900," +
+              std::to_string(300 + 200 * page) + "\" pen=0 width=4\nsend-page\n";
+  }
+  return script + "end-doc\n";
+}
+
+// The text of each page of a PCL job and whether a font was selected on it: PCL text runs
+// after a font selection (ESC ( ... X), and GL/2 labels (LB ... ETX) after a GL/2 font selection
+// (SD, or FI of a downloaded font), which is how turned text goes; blanks are left out.
+struct PageText {
+  std::string text;
+  bool fontSelected = false;
+};
+std::vector<PageText> TextByPage(const std::string& job) {
+  std::vector<std::string> commands;
+  EXPECT_TRUE(pclcommands::SplitPcl(pclcommands::PclOf(job), &commands));
+  std::vector<PageText> pages(1);
+  auto add = [&pages](const std::string& text) {
+    for (char c : text) {
+      if (c != ' ') pages.back().text += c;
+    }
+  };
+  for (const std::string& command : commands) {
+    if (command == "\f") {
+      pages.emplace_back();
+      continue;
+    }
+    if (command.size() > 2 && command[0] == '\x1b' && command[1] == '(' && command.back() == 'X') {
+      pages.back().fontSelected = true;
+    }
+    if (command.compare(0, 2, "\x1b%") == 0) {
+      if (command.find("SD") != std::string::npos || command.find("FI") != std::string::npos) {
+        pages.back().fontSelected = true;
+      }
+      for (size_t at = 0; (at = command.find("LB", at)) != std::string::npos;) {
+        const size_t end = command.find('\x03', at + 2);
+        if (end == std::string::npos) break;
+        add(command.substr(at + 2, end - at - 2));
+        at = end + 1;
+      }
+    }
+    if (pclcommands::IsText(command)) add(command);
+  }
+  pages.pop_back();  // after the last form feed: the job's end
+  return pages;
+}
+
+// The watermark a user chooses on the Effects tab prints on every page when the job is played
+// with the UI library's document events, which draw it at each page end; without them it does not.
+TEST_F(UiHostTest, AWatermarkChosenOnEffectsPrintsOnEveryPageWithTheDocumentEvents) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string store = dir_.File("store");
+  const std::string out = dir_.File("watermark.dm");
+  ProgramRun ok = Sheet("tab \"Effects\"\nselect 6011 \"Confidential\"\nok\n", out, "--store " + Quoted(store));
+  ASSERT_EQ(ok.status, 0) << ok.stderrText;
+  ProgramRun shown = Dump(out, true);
+  for (const char* line : {"GStringAttribute (776) key 383: = \"Confidential\"\n", "GValueAttribute (763) key 381: = 0\n"}) {
+    EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
+  }
+
+  store_ = store;
+  ProgramRun plain = Print(out, FourPageJob());
+  ASSERT_EQ(plain.status, 0) << plain.stderrText;
+  for (const PageText& page : TextByPage(plain.output)) EXPECT_EQ(page.text.find("Confidential"), std::string::npos);
+
+  hostOptions_ = " --ui " + Quoted(UiLibrary());
+  ProgramRun marked = Print(out, FourPageJob());
+  ASSERT_EQ(marked.status, 0) << marked.stderrText;
+  std::ofstream(dir_.File("watermark.prn"), std::ios::binary) << marked.output;
+  const std::vector<PageText> pages = TextByPage(marked.output);
+  ASSERT_EQ(pages.size(), 4u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(pages[i].fontSelected);
+    EXPECT_NE(pages[i].text.find("Confidential"), std::string::npos) << pages[i].text;
+  }
+  // Each page's text is bracketed by the watermark's two escapes.
+  size_t brackets = 0;
+  for (size_t at = 0; (at = marked.stdoutText.find("ui: escape 809416941 answered", at)) != std::string::npos; ++at) {
+    ++brackets;
+  }
+  EXPECT_EQ(brackets, 8u) << marked.stdoutText;
+}
+
+// Manual duplex chosen in the UI: the device sheet turns the duplexing unit off and allows
+// manual duplexing, the document sheet asks for two-sided printing.  Played with the UI
+// library's document events, the job ends its first half at the document end exactly as a job
+// script that sends the escape there.
+TEST_F(UiHostTest, AManualDuplexJobChosenInTheUiPrintsThroughTheDocumentEvents) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string store = dir_.File("store");
+  const std::string device = dir_.File("device.dm");
+  ProgramRun configured = Sheet("click 7039\nclick 7023\nok\n", device, "--sheet device --store " + Quoted(store));
+  ASSERT_EQ(configured.status, 0) << configured.stderrText;
+  const std::string out = dir_.File("duplex.dm");
+  ProgramRun chosen = Sheet("tab \"Finishing\"\nclick 3011\nok\n", out, "--store " + Quoted(store));
+  ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+  ProgramRun shown = Dump(out, true);
+  EXPECT_NE(shown.stdoutText.find("key 253: = 2\n"), std::string::npos) << shown.stdoutText;
+
+  store_ = store;
+  // The script sends what the UI library sends: the names at the start, the duplex record at the end.
+  std::string declared = FourPageJob();
+  declared.insert(declared.find('\n') + 1,
+                  "escape code=0x303EB8EF data=\"sample\\0\"\nescape code=0x303EB8EC data=\"TRVHOST\\0\"\n"
+                  "escape code=0x303EB8EB data=\"WORKGROUP\\0\"\n");
+  declared.insert(declared.rfind("end-doc"), "escape code=0x303EB8EE\n");
+  ProgramRun scripted = Print(out, declared);
+  ASSERT_EQ(scripted.status, 0) << scripted.stderrText;
+  hostOptions_ = " --ui " + Quoted(UiLibrary());
+  ProgramRun ui = Print(out, FourPageJob());
+  ASSERT_EQ(ui.status, 0) << ui.stderrText;
+  EXPECT_NE(ui.stdoutText.find("ui: escape 809416942 answered 1\n"), std::string::npos) << ui.stdoutText;
+  EXPECT_EQ(ui.output, scripted.output);
+  EXPECT_NE(ui.output.find("\x1b&l4H"), std::string::npos) << "the backs come from Tray 1";
+  EXPECT_NE(ui.output.find("@PJL SET DUPLEX=OFF\r\n"), std::string::npos);
 }

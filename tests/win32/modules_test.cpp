@@ -109,7 +109,8 @@ TEST_F(ModulesTest, ModulesComeOnlyFromTheHostsFolders) {
   OFSTRUCT found;
   EXPECT_EQ(OpenFile("trvafx32.DLL", &found, OF_EXIST), 1);
   EXPECT_EQ(std::string(found.szPathName), TRV_PLUGIN_DIR "/TRVAFX32.DLL");
-  EXPECT_EQ(OpenFile("trvjtk32.dll", &found, OF_EXIST), HFILE_ERROR);
+  // A name no module of the folders carries.
+  EXPECT_EQ(OpenFile("trvnone32.dll", &found, OF_EXIST), HFILE_ERROR);
 }
 
 TEST_F(ModulesTest, NoModuleNamesTheHostProgram) {

@@ -44,6 +44,8 @@ TEST(UILibrary, ExportsDllMainThePrinterInterfaceTheModuleInterfaceAndTheSheetCa
       "PrinterProperties", "DrvDocumentPropertySheets", "DrvConvertDevMode", "DrvDevicePropertySheets",
       "DevQueryPrintEx",   "DrvUpgradePrinter",     "DrvPrinterEvent",         "DrvDocumentEvent",
       "QXDrv_RegisterExtension",
+      // The page function of the duplex instructions' run.
+      "NonPropPageSheet",
       // The UI module interface of the driver's own pages.
       "UI_INTERFACEVERSION", "UI_INITIALIZE", "UI_DESTROY", "UI_CONFIGTOSETTINGS", "UI_SETTINGSTOCONFIG",
       // GCPSOSUI::DlgProcHook and GCPSOSUI::PropPageCallback, under their C++ names.

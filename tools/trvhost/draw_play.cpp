@@ -422,6 +422,41 @@ void FontShelf::Clear(const DrawEntries& entries) {
   kept_.clear();
 }
 
+bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& run, std::string* message,
+                const char** call) {
+  message->clear();
+  *call = nullptr;
+  if (run.text.empty()) return true;
+  ENGHOSTFONT description = {};
+  description.emPixels = run.emPixels;
+  description.mxEm = EngHostEmMatrix(run.escapement, 1.0f);
+  FontOwner font{EngHostRealizeFont(run.fontPath.c_str(), &description), true};
+  if (!font.p) {
+    *message = "cannot realise " + run.fontPath + " at " + std::to_string(run.emPixels) + " pixels";
+    return false;
+  }
+  StringOwner string{
+      EngHostCreateStringEx(font.p, run.text.data(), static_cast<ULONG>(run.text.size()), run.origin, TRUE, 0, 0)};
+  if (!string.p) {
+    *message = "cannot lay out the text";
+    return false;
+  }
+  // The DC's clip reaches the driver as the whole page.
+  ClipOwner clip{EngCreateClip()};
+  if (!clip.p) {
+    *message = "no memory for a clip";
+    return false;
+  }
+  clip.p->rclBounds = {0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy};
+  EngHostSetRealizeBrush(entries.realizeBrush);
+  BrushOwner fore{EngHostCreateSolidBrush(DeviceColour(surface, run.rgb))};
+  POINTL origin = {0, 0};
+  *call = "DrvTextOut";
+  const BOOL ok = entries.textOut(surface, string.p, font.p, clip.p, nullptr, nullptr, fore.p, nullptr, &origin, 0x0D0D);
+  if (entries.destroyFont) entries.destroyFont(font.p);
+  return ok != FALSE;
+}
+
 bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command, POINTL bandOrigin,
                  std::string* message, const char** call, FontShelf* fonts) {
   message->clear();

@@ -60,6 +60,23 @@ class FontShelf {
 bool PlayDrawing(const DrawEntries& entries, SURFOBJ* surface, const ScriptCommand& command, POINTL bandOrigin,
                  std::string* message, const char** call, FontShelf* fonts = nullptr);
 
+// Text that an application drew on its printer DC (a document-event handler's watermark): the
+// font file of its face, its em height in pixels and escapement in tenths of a degree, the
+// start of its baseline on the page and its colour (0xRRGGBB).
+struct DcTextRun {
+  std::string fontPath;
+  ULONG emPixels = 0;
+  LONG escapement = 0;
+  std::u16string text;
+  POINTL origin = {0, 0};
+  int64_t rgb = 0;
+};
+
+// Plays the run through DrvTextOut as GDI hands a DC's text to the driver.  False with a
+// message (and *call naming a refusing DDI call) when it could not be drawn.
+bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& run, std::string* message,
+                const char** call);
+
 // The DejaVu Sans of fonts-dejavu-core, used when a text command names no font.  A font named
 // without a slash is a family, found among the installed fonts.
 extern const char kDefaultFontPath[];

@@ -9,6 +9,11 @@
 //                    missing and kept after the run (default: a scratch folder removed at the end)
 //   --clock MS       a fixed clock, milliseconds since 1970-01-01 UTC (default: the real one)
 //   --tz-bias MIN    the time zone's bias in minutes (default: 0)
+//   --ui LIB         the UI library whose document events GDI calls around the job (its
+//                    watermark, the names sent at document start, the end of a manual-duplex
+//                    job's first half); without it the job plays as on a DC without them
+//   --user NAME, --computer NAME, --domain NAME
+//                    the names the UI library finds (default: sample, TRVHOST, WORKGROUP)
 //
 // Exit status: 0 the job played and OUT is written, 1 a DDI call failed, 2 bad usage or script
 // or OUT could not be written, 3 the driver could not be loaded or enabled, or the printer not
@@ -16,6 +21,7 @@
 // checked; any failure leaves it as it was, with one line naming the cause.  SIGTERM or SIGINT
 // stop the job, remove what the run made and end trvhost by that signal.
 #include "os/spooler/spooler.h"
+#include "os/win32/modules.h"
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_image.h"
 #include "os/win32k/eng_time.h"
@@ -28,6 +34,7 @@
 #include "tools/trvhost/player.h"
 #include "tools/trvhost/scratch.h"
 #include "tools/trvhost/script.h"
+#include "tools/trvhost/ui_events.h"
 
 #include <dlfcn.h>
 
@@ -48,7 +55,7 @@ using hostfiles::ReadFile;
 
 constexpr const char* kUsage =
     "usage: trvhost [--driver LIB] [--data FILE] [--devmode FILE] [--printer NAME] [--store DIR] [--clock MS] "
-    "[--tz-bias MIN] [--verbose] SCRIPT OUT\n";
+    "[--tz-bias MIN] [--ui LIB [--user NAME] [--computer NAME] [--domain NAME]] [--verbose] SCRIPT OUT\n";
 constexpr const char* kOptionsHelp =
     "Plays the job script SCRIPT through the rendering library as GDI and the spooler would and writes\n"
     "what the driver spooled (a PJL-framed PCL 5e, PCL XL or PostScript job) to OUT, which a printer takes\n"
@@ -65,6 +72,11 @@ constexpr const char* kOptionsHelp =
     "                   kept (default: a scratch folder removed at the end)\n"
     "  --clock MS       a fixed clock in milliseconds since 1970-01-01 UTC, for the same bytes every run\n"
     "  --tz-bias MIN    the time zone's bias in minutes (default: 0)\n"
+    "  --ui LIB         the UI library (libtrvuie.so) whose document events GDI calls around the job:\n"
+    "                   the job header names the user, computer and domain; a watermark chosen in the\n"
+    "                   settings is drawn\n"
+    "  --user NAME, --computer NAME, --domain NAME\n"
+    "                   the names the UI library's events send (default: the host's)\n"
     "  --verbose        prints the page the settings make: paper, resolution, printable area\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
@@ -84,6 +96,8 @@ struct Options {
   int64_t clock = 0;
   long timeZoneBias = 0;
   bool verbose = false;
+  std::string uiLibrary;  // empty: no document events
+  trvhost::UiIdentity identity;
 };
 
 bool ParseNumber(const char* text, int64_t* value) {
@@ -108,7 +122,8 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       continue;
     }
     bool takesValue = arg == "--driver" || arg == "--data" || arg == "--devmode" || arg == "--printer" ||
-                      arg == "--store" || arg == "--clock" || arg == "--tz-bias";
+                      arg == "--store" || arg == "--clock" || arg == "--tz-bias" || arg == "--ui" ||
+                      arg == "--user" || arg == "--computer" || arg == "--domain";
     if (!takesValue) {
       if (arg.size() > 1 && arg[0] == '-') {
         std::cerr << "trvhost: unknown option " << arg << "\n";
@@ -127,6 +142,13 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     if (arg == "--data") options->dataFile = value;
     if (arg == "--devmode") options->devModeFile = value;
     if (arg == "--printer") options->printer = value;
+    if (arg == "--ui" || arg == "--user" || arg == "--computer" || arg == "--domain") {
+      if (value.empty()) return Parsed::kBad;
+      if (arg == "--ui") options->uiLibrary = value;
+      if (arg == "--user") options->identity.user = value;
+      if (arg == "--computer") options->identity.computer = value;
+      if (arg == "--domain") options->identity.domain = value;
+    }
     if (arg == "--store") {
       if (value.empty()) return Parsed::kBad;
       options->store = value;
@@ -297,6 +319,20 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
     const std::filesystem::path library = std::filesystem::absolute(options.driver);
     EngHostSetDriverDirectory(library.parent_path().string());
     EngHostSetDriverFileName(library.filename().string());
+    std::unique_ptr<trvhost::DocumentEventHost> events;
+    if (!options.uiLibrary.empty()) {
+      const std::filesystem::path ui = std::filesystem::absolute(options.uiLibrary);
+      if (ui.parent_path() != library.parent_path()) Win32HostAddModuleFolder(ui.parent_path().string());
+      events = trvhost::LoadUiEvents(ui.string(), setup.printerName, run.Path() + "/registry", options.identity,
+                                     &error);
+      if (!events) {
+        std::cerr << "trvhost: " << error << "\n";
+        (void)Spooler::ClosePrinter(setup.printer);
+        (void)Spooler::RemovePrinter(setup.printerName);
+        return 3;
+      }
+      setup.events = events.get();
+    }
     if (!driver.Load(options.driver, &error)) {
       std::cerr << "trvhost: cannot load " << options.driver << ": " << error << "\n";
     } else if (!driver.Enable(&data)) {

@@ -164,10 +164,18 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
   std::u16string port = setup_.portName;
   std::u16string name = setup_.printerName;
   DEVMODEW* devMode = setup_.devMode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(setup_.devMode.data());
+  DocumentEventHost* events = setup_.events;
+  if (events && !events->CreateDc(devMode, &devMode)) {
+    Note(nullptr, "the UI library's creation event failed the DC");
+    EngHostDeleteDevice(hdev_);
+    return 3;
+  }
   EngSetLastError(0);
   pdev_ = entries_.enablePdev(devMode, &port[0], 0, nullptr, sizeof gdiInfo, reinterpret_cast<ULONG*>(&gdiInfo),
                               sizeof devInfo, &devInfo, hdev_, &name[0], setup_.printer);
   int result = 0;
+  // The creation's post event takes its DEVMODE back whatever became of the PDEV.
+  const bool created = !events || events->CreateDcPost();
   if (!pdev_) {
     Failed(nullptr, "DrvEnablePDEV");
     result = 3;
@@ -184,6 +192,16 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
       result = 3;
     }
   }
+  if (result == 0 && events) {
+    std::string error;
+    if (!created) {
+      Note(nullptr, "the UI library's creation post event refused the DEVMODE");
+      result = 3;
+    } else if (!events->OpenDc(entries_, surfaceObject_, gdiInfo, &error)) {
+      Note(nullptr, error);
+      result = 3;
+    }
+  }
   for (size_t i = 0; result == 0 && i < commands.size(); ++i) {
     if (setup_.interrupted && *setup_.interrupted != 0) {
       Note(&commands[i], "interrupted; the job is aborted");
@@ -197,6 +215,7 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
     result = 1;
   }
   AbortOpenDocument();
+  if (events) events->DeleteDc();
   if (showProgress_ && pagesSent_ > 0) std::cerr << "\n";
   // The kept fonts go while the PDEV that hung its records on them is still there.
   fonts_.Clear(entries_.drawing);
@@ -209,6 +228,7 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
 
 void JobPlayer::AbortOpenDocument() {
   if (!inDocument_) return;
+  if (setup_.events) setup_.events->EndDoc(true);
   // GDI ends an open document aborted when its DC goes; the answer changes nothing now.
   (void)entries_.endDoc(surfaceObject_, ED_ABORTDOC);
   (void)Spooler::EndDoc(setup_.printer);
@@ -227,6 +247,7 @@ bool JobPlayer::Play(const ScriptCommand& command) {
   if (word == "start-doc") return StartDocument(command);
   if (word == "end-doc") return EndDocument(command, command.Value("abort").present);
   if (word == "start-page") {
+    if (setup_.events) setup_.events->StartPage();
     EngSetLastError(0);
     if (!entries_.startPage(surfaceObject_)) return Failed(&command, "DrvStartPage");
     inPage_ = true;
@@ -267,20 +288,24 @@ bool JobPlayer::StartDocument(const ScriptCommand& command) {
   inDocument_ = true;
   const ScriptValue& job = command.Value("job");
   if (job.present) jobId = static_cast<DWORD>(job.integer);
+  if (setup_.events) setup_.events->StartDoc(documentName);
   EngSetLastError(0);
   if (!entries_.startDoc(surfaceObject_, name.present ? &documentName[0] : nullptr, jobId)) {
     return Failed(&command, "DrvStartDoc");
   }
+  if (setup_.events) setup_.events->StartDocPost();
   return true;
 }
 
 bool JobPlayer::EndDocument(const ScriptCommand& command, bool aborted) {
+  if (setup_.events) setup_.events->EndDoc(aborted);
   EngSetLastError(0);
   BOOL ended = entries_.endDoc(surfaceObject_, aborted ? ED_ABORTDOC : 0);
   if (ended) {
     inDocument_ = false;
     inPage_ = false;
     DWORD closed = Spooler::EndDoc(setup_.printer);
+    if (setup_.events && !aborted) setup_.events->EndDocPost();
     if (!AppendSpoolFile()) return false;
     if (closed != ERROR_SUCCESS) {
       Note(&command, "the spooler could not close the document: Win32 error " + std::to_string(closed));
@@ -299,6 +324,11 @@ void JobPlayer::PageDone() {
 }
 
 bool JobPlayer::SendPage(const ScriptCommand& command) {
+  // The UI library draws on the page (its watermark) before the page goes.
+  if (setup_.events && !setup_.events->EndPage()) {
+    Note(&command, "the UI library's page-end event failed");
+    return false;
+  }
   EngSetLastError(0);
   if (!EngHostIsBandingSurface(surface_)) {
     if (!entries_.sendPage(surfaceObject_)) return Failed(&command, "DrvSendPage");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "os/win32k/driver_functions.h"
+#include "os/win32k/gdi_info.h"
 #include "tools/lib/run_files.h"
 #include "tools/trvhost/draw_play.h"
 #include "tools/trvhost/script.h"
@@ -34,6 +35,27 @@ struct DdiEntries {
 // Fills the entries from the table; false with the name of the first one missing.
 bool TakeDdiEntries(const DRVENABLEDATA& data, DdiEntries* entries, std::string* missing);
 
+// GDI's calls of the UI library's document events around a job, and the printer DC on which
+// the events draw and send escapes (its drawing and escapes reach the driver).  Each answers
+// false when the event failed the call it stands beside.
+class DocumentEventHost {
+ public:
+  virtual ~DocumentEventHost() = default;
+  // The creation event before the PDEV: *forPdev is the DEVMODE the PDEV is made from.
+  virtual bool CreateDc(DEVMODEW* given, DEVMODEW** forPdev) = 0;
+  // The creation's post event, which takes the DEVMODE back.
+  virtual bool CreateDcPost() = 0;
+  // Makes the printer DC of the page's size once the surface is there.
+  virtual bool OpenDc(const DdiEntries& entries, SURFOBJ* surface, const GDIINFO& info, std::string* error) = 0;
+  virtual void StartDoc(const std::u16string& documentName) = 0;
+  virtual void StartDocPost() = 0;
+  virtual void StartPage() = 0;
+  virtual bool EndPage() = 0;
+  virtual void EndDoc(bool aborted) = 0;
+  virtual void EndDocPost() = 0;
+  virtual void DeleteDc() = 0;
+};
+
 struct PlayerSetup {
   std::string scriptName;   // for messages
   // The spooled documents, one after the other; every write checked.
@@ -49,6 +71,8 @@ struct PlayerSetup {
   bool keepFonts = false;
   // Print the page the PDEV was made for (paper, resolution, printable area) on stdout.
   bool verbose = false;
+  // The UI library's document events (trvhost --ui); null: a DC without them.
+  DocumentEventHost* events = nullptr;
   // Called after each page the driver ended, with the count so far (for measurements).
   std::function<void(unsigned long)> pageEnded;
 };

@@ -20,8 +20,6 @@ namespace {
 
 constexpr DWORD kHostPathUnits = 260;
 constexpr const char16_t* kWriteProbeName = u"RegWriteTestStr";
-// The fallbacks of the exports that no operation here answers yet.
-constexpr INT kEventUnanswered = -1;
 
 std::u16string HostProcessPath() {
   WCHAR path[kHostPathUnits + 1] = {0};
@@ -183,4 +181,3 @@ BOOL GUIDriverInstance::UpgradePrinter(DWORD, LPBYTE) { return FALSE; }
 
 BOOL GUIDriverInstance::PrinterEvent(LPWSTR, INT, DWORD, LPARAM) { return FALSE; }
 
-INT GUIDriverInstance::DocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID) { return kEventUnanswered; }

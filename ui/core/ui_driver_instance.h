@@ -8,10 +8,13 @@
 #pragma once
 
 #include "engine/core/status.h"
+#include "ui/core/document_events.h"
+#include "ui/core/job_tracker.h"
 #include "ui/core/ui_device.h"
 #include "ui/core/ui_instance.h"
 #include "ui/core/user_driver_instance.h"
 
+#include <memory>
 #include <string>
 
 class GCPSOSUI;
@@ -63,6 +66,27 @@ class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public G
   // The current sheet's request block, or null.
   GUIHostData* GetSheetData() const { return sheetData_; }
 
+  // Document events (ui/core/document_events.cpp).
+  // Reads the document's watermark choice; 1 when a watermark of the list will be drawn.
+  int PrepareWatermark();
+  // Takes the list entry's text, font, colour and angle into the watermark record; 1 when made.
+  int LoadWatermarkFont(const MPersistentObject* entry);
+  // Draws the watermark when the page is due one, in a state of its own; 1, or what drawing answered.
+  INT DrawWatermarkOnPage(HDC dc);
+  // Draws the watermark centred on the page between its two colour escapes; 0 without one.
+  INT DrawWatermark(HDC dc);
+  // The user, computer and domain names that can be read, each in its escape.
+  void SendIdentityEscapes(HDC dc);
+  // With duplex and manual duplex on, sends the duplex record with that value and answers the
+  // escape's result; else 1.
+  int SendDuplexEscape(HDC dc, uint32_t value);
+  // Runs the first UI module's manual-duplex instructions; 1 when shown or not due.
+  int ShowDuplexInstructions();
+  int GetWatermarkMode() const { return watermarkMode_; }
+  const GWatermarkRecord* GetWatermark() const { return watermark_.get(); }
+  int32_t GetPageCounter() const { return pageCounter_; }
+  GJobTracker* GetJobTracker() const { return jobTracker_.get(); }
+
   // GDevice.
   void ClearAppFlags() override { RefreshHostProcess(); }
   GPrinterIdentity* GetPrinterIdentity() override { return CopyIdentity(); }
@@ -101,6 +125,11 @@ class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public G
   int WriteOutput(DEVMODEW* out, DWORD cbOut);
   // After OK in the device sheet: asks the directory service to update the printer.
   void UpdatePublishing();
+  // The creation and reset events' DEVMODE copy, stamped unless asked not to.
+  INT CopyEventDevMode(const DEVMODEW* devmode, PVOID output, bool stamp);
+  // The post events: takes the copy made at the pre event, and frees it.
+  INT AttachEventDevMode(PVOID input);
+  void StartDocumentEvents(HDC dc, const DOCINFOW* document);
 
   HANDLE callerPrinter_;
   HANDLE adminPrinter_ = nullptr;
@@ -108,4 +137,10 @@ class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public G
   GCPSOSUI* sheetHost_ = nullptr;
   int useAdmin_ = 0;
   std::u16string hostPath_;
+  // Document-event state: pages started in the document, its watermark and job tracking.
+  int32_t pageCounter_ = 0;
+  int watermarkMode_ = kWatermarkNone;
+  bool watermarkGrey_ = false;
+  std::unique_ptr<GWatermarkRecord> watermark_;
+  std::unique_ptr<GJobTracker> jobTracker_;
 };

@@ -1,0 +1,208 @@
+// The document events of the UI library as GDI calls them for one printer DC.
+#include "tools/trvhost/ui_events.h"
+
+#include "os/win32/gdi.h"
+#include "os/win32/modules.h"
+#include "os/win32/print_ui.h"
+#include "os/win32/registry.h"
+#include "os/win32/system_info.h"
+#include "os/win32/winspool.h"
+#include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_surface.h"
+#include "os/win32k/gdi_info.h"
+#include "os/win32k/utf.h"
+#include "tools/trvhost/draw_play.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+namespace trvhost {
+
+namespace {
+
+typedef INT (*DocumentEventProc)(HANDLE printer, HDC dc, INT event, ULONG inputSize, PVOID input, ULONG outputSize,
+                                 PVOID output);
+
+constexpr const char16_t* kComputerNameKey = u"System\\CurrentControlSet\\Control\\ComputerName\\ComputerName";
+constexpr const char16_t* kDomainKey = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon";
+
+std::vector<uint8_t> RegistryText(const std::string& text) {
+  const std::u16string wide = Utf8ToUtf16(text);
+  std::vector<uint8_t> bytes;
+  for (char16_t unit : wide) {
+    bytes.push_back(static_cast<uint8_t>(unit));
+    bytes.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+  bytes.push_back(0);
+  bytes.push_back(0);
+  return bytes;
+}
+
+class UiEvents : public DocumentEventHost {
+ public:
+  ~UiEvents() override {
+    DeleteDc();
+    if (printer_) ClosePrinter(printer_);
+    // The library stays loaded until the process ends, as trvuihost keeps it.
+  }
+
+  bool Load(const std::string& library, const std::u16string& printerName, std::string* error) {
+    const std::filesystem::path path = std::filesystem::absolute(library);
+    module_ = LoadLibraryW(Utf8ToUtf16(path.string()).c_str());
+    if (!module_) {
+      *error = "cannot load the UI library " + library;
+      return false;
+    }
+    event_ = reinterpret_cast<DocumentEventProc>(GetProcAddress(module_, "DrvDocumentEvent"));
+    if (!event_) {
+      *error = library + " does not export DrvDocumentEvent";
+      return false;
+    }
+    printerName_ = printerName;
+    if (!OpenPrinterW(printerName_.c_str(), &printer_, nullptr)) {
+      *error = "the UI library's spooler cannot open the printer";
+      return false;
+    }
+    return true;
+  }
+
+  bool CreateDc(DEVMODEW* given, DEVMODEW** forPdev) override {
+    DOCEVENT_CREATEDCPRE create{nullptr, &printerName_[0], given, FALSE};
+    copy_ = nullptr;
+    if (Call(DOCUMENTEVENT_CREATEDCPRE, sizeof create, &create, sizeof copy_, &copy_) != DOCUMENTEVENT_SUCCESS) {
+      return false;
+    }
+    created_ = true;
+    // GDI hands the PDEV the copy the event made (of the size its header counts).
+    *forPdev = copy_ ? copy_ : given;
+    return true;
+  }
+
+  bool CreateDcPost() override {
+    DEVMODEW* copy = copy_;
+    copy_ = nullptr;
+    return Call(DOCUMENTEVENT_CREATEDCPOST, sizeof copy, &copy, 0, nullptr) == DOCUMENTEVENT_SUCCESS;
+  }
+
+  bool OpenDc(const DdiEntries& entries, SURFOBJ* surface, const GDIINFO& info, std::string* error) override {
+    entries_ = &entries;
+    surface_ = surface;
+    // A banded page is drawn band by band after its end; text drawn at the page end would come
+    // outside every band.
+    banded_ = surface && EngHostIsBandingSurface(surface->hsurf);
+    const INT dpi = info.ulLogPixelsY > 0 ? static_cast<INT>(info.ulLogPixelsY) : 600;
+    dc_ = GdiHostCreatePrinterDc(static_cast<LONG>(info.ulHorzRes), static_cast<LONG>(info.ulVertRes), dpi, 1);
+    if (!dc_) {
+      *error = "cannot make a printer DC of the page's size";
+      return false;
+    }
+    GdiHostSetPrinterOutlet(dc_, &UiEvents::Outlet, this);
+    return true;
+  }
+
+  void StartDoc(const std::u16string& documentName) override {
+    documentName_ = documentName;
+    DOCINFOW document{static_cast<INT>(sizeof(DOCINFOW)), documentName_.c_str(), nullptr, nullptr, 0};
+    static_cast<void>(Call(DOCUMENTEVENT_STARTDOC, sizeof document, &document, 0, nullptr));
+  }
+  void StartDocPost() override { static_cast<void>(Call(DOCUMENTEVENT_STARTDOCPOST, 0, nullptr, 0, nullptr)); }
+  void StartPage() override { static_cast<void>(Call(DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr)); }
+  bool EndPage() override {
+    drawFailed_ = false;
+    const INT answer = Call(DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr);
+    return answer != DOCUMENTEVENT_FAILURE && !drawFailed_;
+  }
+  void EndDoc(bool aborted) override {
+    static_cast<void>(Call(aborted ? DOCUMENTEVENT_ABORTDOC : DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr));
+  }
+  void EndDocPost() override { static_cast<void>(Call(DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr)); }
+  void DeleteDc() override {
+    if (created_) static_cast<void>(Call(DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr));
+    created_ = false;
+    if (dc_) DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+
+ private:
+  INT Call(INT event, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
+    return event_(printer_, dc_, event, inputSize, input, outputSize, output);
+  }
+
+  // The DC's escapes and text reach the driver as GDI passes them on.
+  static INT Outlet(void* context, const GdiPrinterCall& call) {
+    auto* self = static_cast<UiEvents*>(context);
+    if (!self->entries_ || !self->surface_) return 0;
+    if (call.name == "ExtEscape") {
+      std::vector<BYTE> input = call.input;
+      std::vector<BYTE> output(static_cast<size_t>(call.outputSize));
+      EngSetLastError(0);
+      const ULONG answer = self->entries_->escape(self->surface_, static_cast<ULONG>(call.escape),
+                                                  static_cast<ULONG>(input.size()), input.empty() ? nullptr : input.data(),
+                                                  static_cast<ULONG>(output.size()), output.empty() ? nullptr : output.data());
+      // Told as the script's own escapes are, so that a run shows what the UI library sent.
+      std::cout << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer << "\n";
+      return static_cast<INT>(answer);
+    }
+    if ((call.name == "ExtTextOutW" || call.name == "TextOutW") && self->banded_) {
+      if (!self->bandNoted_) std::cerr << "trvhost: the UI library's text is not drawn on banded pages\n";
+      self->bandNoted_ = true;
+    } else if (call.name == "ExtTextOutW" || call.name == "TextOutW") {
+      DcTextRun run;
+      run.fontPath = GdiHostFontFilePath(call.font);
+      run.emPixels = static_cast<ULONG>(call.font.lfHeight < 0 ? -call.font.lfHeight : call.font.lfHeight);
+      run.escapement = call.font.lfEscapement;
+      run.text.assign(call.text.begin(), call.text.end());
+      run.origin = call.points.size() > 1 ? call.points[1] : (call.points.empty() ? POINTL{0, 0} : call.points[0]);
+      run.rgb = (int64_t(GetRValue(call.textColor)) << 16) | (int64_t(GetGValue(call.textColor)) << 8) |
+                GetBValue(call.textColor);
+      std::string message;
+      const char* failed = nullptr;
+      EngSetLastError(0);
+      if (!PlayDcText(self->entries_->drawing, self->surface_, run, &message, &failed)) {
+        self->drawFailed_ = true;
+        std::cerr << "trvhost: the UI library's text could not be drawn: "
+                  << (message.empty() ? std::string(failed ? failed : "DrvTextOut") + " failed" : message) << "\n";
+      }
+    }
+    return 0;
+  }
+
+  HMODULE module_ = nullptr;
+  DocumentEventProc event_ = nullptr;
+  HANDLE printer_ = nullptr;
+  std::u16string printerName_;
+  std::u16string documentName_;
+  DEVMODEW* copy_ = nullptr;
+  bool created_ = false;
+  bool drawFailed_ = false;
+  bool banded_ = false;
+  bool bandNoted_ = false;
+  HDC dc_ = nullptr;
+  const DdiEntries* entries_ = nullptr;
+  SURFOBJ* surface_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<DocumentEventHost> LoadUiEvents(const std::string& library, const std::u16string& printerName,
+                                                const std::string& registryFolder, const UiIdentity& identity,
+                                                std::string* error) {
+  std::error_code ignored;
+  std::filesystem::create_directories(registryFolder, ignored);
+  Win32HostSetRegistryFolder(registryFolder);
+  Win32HostSetUserName(Utf8ToUtf16(identity.user));
+  if (Win32HostSetRegistryValue(HKEY_LOCAL_MACHINE, kComputerNameKey, u"ComputerName", REG_SZ,
+                                RegistryText(identity.computer)) != ERROR_SUCCESS ||
+      Win32HostSetRegistryValue(HKEY_LOCAL_MACHINE, kDomainKey, u"CachePrimaryDomain", REG_SZ,
+                                RegistryText(identity.domain)) != ERROR_SUCCESS) {
+    *error = "cannot write the machine's names into the registry in " + registryFolder;
+    return nullptr;
+  }
+  std::unique_ptr<UiEvents> events(new UiEvents);
+  if (!events->Load(library, printerName, error)) return nullptr;
+  return events;
+}
+
+}  // namespace trvhost
