@@ -175,12 +175,4 @@ uint16_t GUIDriverInstance::RegisterExtension(const char* extensionName, uint32_
   return static_cast<uint16_t>(status);
 }
 
-DWORD GUIDriverInstance::DeviceCapabilities(HANDLE, LPWSTR, WORD, PVOID, DEVMODEW*) { return 0; }
-
-BOOL GUIDriverInstance::QueryPrintEx(DEVQUERYPRINT_INFO*) { return FALSE; }
-
-BOOL GUIDriverInstance::UpgradePrinter(DWORD, LPBYTE) { return FALSE; }
-
-BOOL GUIDriverInstance::PrinterEvent(LPWSTR, INT, DWORD, LPARAM) { return FALSE; }
-
 INT GUIDriverInstance::DocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID) { return kEventUnanswered; }
