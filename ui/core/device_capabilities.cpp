@@ -9,6 +9,7 @@
 #include "engine/core/media.h"
 #include "engine/core/media_pool.h"
 #include "engine/core/range_attribute.h"
+#include "engine/core/resource_mapping.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/tray.h"
 #include "engine/core/value_attribute.h"
@@ -17,7 +18,6 @@
 #include "engine/devices/devmode_format.h"
 #include "engine/devices/driver_devmode.h"
 #include "engine/services/osfactry.h"
-#include "engine/core/resource_mapping.h"
 #include "os/win32/basics.h"
 #include "ui/core/device_capabilities.h"
 #include "ui/core/display_string_loader.h"
@@ -35,7 +35,6 @@ namespace {
 constexpr int16_t kSmallestCustomMedia = 17385;
 constexpr int16_t kLargestCustomMedia = 17384;
 constexpr uint32_t kNoQualityResolutionsFlag = 0x20000000;
-constexpr DWORD kNupChoices[] = {2, 4, 6, 9, 16};
 constexpr const char16_t* kFormSourceName = u"Form Select";
 constexpr const char* kDriverFamily = "DIRAZ6";
 constexpr const char* kHelpFile = "drvtips.hlp";
@@ -107,10 +106,6 @@ DWORD AnswerPaperList(GCapabilityQuery& q) {
   return DWORD(list.Count());
 }
 
-DWORD AnswerMediaReady(GCapabilityQuery& q) {
-  if (!q.instance.HasFormToTrayAssignments()) return 0;
-  return AnswerPaperList(q);
-}
 
 struct SourceWalk {
   GCapabilityQuery* query;
@@ -255,7 +250,10 @@ DWORD AnswerColorDevice(GCapabilityQuery& q) {
   return PrinterValue(q.instance, keys::printer::kColorCapability, 0) == 1 ? 1 : 0;
 }
 
+// What the NT 4.0 build leaves unanswered.
+#ifndef TRV_UI_NT40
 DWORD AnswerNup(GCapabilityQuery& q) {
+  static constexpr DWORD kNupChoices[] = {2, 4, 6, 9, 16};
   if (q.output) std::memcpy(q.output, kNupChoices, sizeof kNupChoices);
   return DWORD(sizeof kNupChoices / sizeof kNupChoices[0]);
 }
@@ -286,6 +284,12 @@ DWORD AnswerPersonality(GCapabilityQuery& q) {
   WriteWideField(q.output, wide, kPersonalityUnits);
   return 1;
 }
+
+DWORD AnswerMediaReady(GCapabilityQuery& q) {
+  if (!q.instance.HasFormToTrayAssignments()) return 0;
+  return AnswerPaperList(q);
+}
+#endif
 
 struct CapabilitySlot {
   WORD index;

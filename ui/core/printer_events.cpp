@@ -279,6 +279,12 @@ BOOL GUIDriverInstance::CopyFontListsToServer(LPCWSTR printerName) {
 }
 
 BOOL GUIDriverInstance::UpgradePrinter(DWORD level, LPBYTE info) {
+  // The spooler names the printer without a handle: the earlier version's data is read and
+  // converted, and the new default written, over a handle opened for the upgrade.
+  HANDLE opened = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (GetPrinterName().isNull() || !OpenPrinterW(GetPrinterName().data(), &opened, &defaults)) opened = nullptr;
+  std::unique_ptr<GCallerHandleSwap> swap(opened ? new GCallerHandleSwap(callerPrinter_, opened) : nullptr);
   bool loaded = LoadObjectByNumber(keys::settings::kPrinterOptions) == 1;
   if (loaded) {
     // An earlier version kept one bit per font DIMM, set when the DIMM was off; a DIMM that was
@@ -294,17 +300,11 @@ BOOL GUIDriverInstance::UpgradePrinter(DWORD level, LPBYTE info) {
     if (LoadObjectByNumber(keys::settings::kPrinterItem368) != 1) loaded = false;
     static_cast<void>(LoadObjectByName(RWWString(kQuickSetPoolName)));
   }
-  if (level != 1 || !info) {
+  if (level != 1 || !info || !opened) {
+    swap.reset();
     SetLastError(kInvalidParameter);
     return FALSE;
   }
-  HANDLE opened = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (GetPrinterName().isNull() || !OpenPrinterW(GetPrinterName().data(), &opened, &defaults)) {
-    SetLastError(kInvalidParameter);
-    return FALSE;
-  }
-  GCallerHandleSwap swap(callerPrinter_, opened);
   DropDevMode();
   static_cast<void>(AttachDevMode(nullptr, 0));
   SetJobSettings(nullptr);
