@@ -343,13 +343,16 @@ TEST_F(PrinterEventsTest, UpgradeConvertsTheEarlierVersionsFontDimmFlags) {
   for (int32_t key : {keys::settings::kPrinterOptions, keys::settings::kStreamOptions, keys::settings::kPrinterItem368})
     ASSERT_EQ(instance_->StoreObjectByKey(defaults->FindByKey(key)), 1) << key;
   ASSERT_EQ(SetDisabledMSDs(instance_.get(), 0x40), 1);
+  // Its Quick Sets: an empty pool as the sheet keeps one.
+  GAttributeComposite pool(0x40000000 + 92);
+  ASSERT_EQ(instance_->StorePersistentObject(RWWString(u"QuicksetPool"), &pool), 1);
   factory_->stored.clear();
   EXPECT_EQ(instance_->UpgradePrinter(1, reinterpret_cast<LPBYTE>(&info)), TRUE);
   EXPECT_EQ(GetMassStorageDeviceState(instance_.get(), 6), 0);
   for (int slot : {7, 8, 9}) EXPECT_EQ(GetMassStorageDeviceState(instance_.get(), slot), 1) << slot;
   // Slots 7-9 in their two bits each; the old flag bits are gone.
   EXPECT_EQ(GetDisabledMSDs(instance_.get()), (1u << 14) | (1u << 16) | (1u << 18));
-  for (const char16_t* name : {u"365", u"366", u"368"}) {
+  for (const char16_t* name : {u"365", u"366", u"368", u"QuicksetPool"}) {
     EXPECT_NE(std::find(factory_->stored.begin(), factory_->stored.end(), name), factory_->stored.end())
         << Utf16ToUtf8(name) << " cleaned and stored back";
   }
