@@ -11,15 +11,20 @@
 #include "engine/core/peripheral.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
+#include "os/spooler/spooler.h"
+#include "os/win32/winspool.h"
 #include "os/win32k/host_png.h"
+#include "os/win32k/utf.h"
 #include "tests/host/chosen_job.h"
 #include "tests/support/pcl_commands.h"
 #include "tools/lib/corvane9100.h"
+#include "tools/lib/host_printer.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -99,6 +104,8 @@ class UiHostTest : public ChosenJobTest {
     PlaceInFolder(library, driverFolder_->Path());
     PlaceInFolder(library.substr(0, library.rfind('/')) + "/TRVRES.DLL", driverFolder_->Path());
     PlaceInFolder(std::string(TRV_PLUGIN_DIR) + "/" + kPageModule, driverFolder_->Path());
+    // The NT 4.0 flavour beside it, for the runs that ask it.
+    PlaceInFolder(TRV_UIN_LIBRARY, driverFolder_->Path());
   }
   static void TearDownTestSuite() {
     delete driverFolder_;
@@ -895,4 +902,121 @@ TEST_F(UiHostTest, AManualDuplexJobChosenInTheUiPrintsThroughTheDocumentEvents) 
   EXPECT_EQ(ui.output, scripted.output);
   EXPECT_NE(ui.output.find("\x1b&l4H"), std::string::npos) << "the backs come from Tray 1";
   EXPECT_NE(ui.output.find("@PJL SET DUPLEX=OFF\r\n"), std::string::npos);
+}
+
+// The capabilities an application asks of the shipped model's printer through the UI library,
+// every index, worked out by hand from the model (data/corvane9100.md) and the spooler's
+// built-in forms: sizes in tenths of a millimetre, extents MulDiv(dots, 254, 600), the custom
+// size last, the Windows bins 256 + tray id, and -1 for what the driver does not answer.
+TEST_F(UiHostTest, CapabilitiesOfTheModelsPrinterThroughTheLibrary) {
+  ProgramRun run = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --capabilities --ui " + Quoted(UiLibrary()) + " --data " +
+                               Quoted(TRV_DRIVER_DATA_FILE),
+                           "");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const char* const expected[] = {
+      // dmFields of the default DEVMODE (the UI tests compare it with the DEVMODE itself).
+      "1\tDC_FIELDS\t",
+      "2\tDC_PAPERS\t12\t1, 5, 7, 9, 11, 13, 20, 27, 28, 34, 37, 256",
+      "3\tDC_PAPERSIZE\t12\t2159 x 2794, 2159 x 3556, 1841 x 2667, 2100 x 2970, 1480 x 2100, 1820 x 2570, "
+      "1047 x 2413, 1100 x 2200, 1620 x 2290, 1760 x 2500, 984 x 1905, 0 x 0",
+      "4\tDC_MINEXTENT\t83231482 (762 x 1270)",
+      "5\tDC_MAXEXTENT\t233048175 (2159 x 3556)",
+      "6\tDC_BINS\t2\t262, 257",
+      "7\tDC_DUPLEX\t1",
+      "8\tDC_SIZE\t220",
+      "9\tDC_EXTRA\t952",
+      "10\tDC_VERSION\t1025",
+      "11\tDC_DRIVER\t24",
+      "12\tDC_BINNAMES\t2\t\"Tray 1\", \"Tray 2\"",
+      "13\tDC_ENUMRESOLUTIONS\t3\t300 x 300, 600 x 600, 1200 x 1200",
+      "14\tDC_FILEDEPENDENCIES\t0\tone zero character: yes",
+      "15\tDC_TRUETYPE\t0",
+      "16\tDC_PAPERNAMES\t12\t\"Letter\", \"Legal\", \"Executive\", \"A4\", \"A5\", \"B5 (JIS)\", \"Envelope #10\", "
+      "\"Envelope DL\", \"Envelope C5\", \"Envelope B5\", \"Envelope Monarch\", \"Custom Size\"",
+      "17\tDC_ORIENTATION\t90",
+      "18\tDC_COPIES\t999",
+      "19\tDC_BINADJUST\t-1",
+      "20\tDC_EMF_COMPLIANT\t-1",
+      "21\tDC_DATATYPE_PRODUCED\t-1",
+      "22\tDC_COLLATE\t1",
+      "23\tDC_MANUFACTURER\t-1",
+      "24\tDC_MODEL\t-1",
+      "25\tDC_PERSONALITY\t1\t\"PCL\"",
+      "26\tDC_PRINTRATE\t25",
+      "27\tDC_PRINTRATEUNIT\t1",
+      "28\tDC_PRINTERMEM\t16384",
+      "29\tDC_MEDIAREADY\t0",
+      "30\tDC_STAPLE\t0",
+      "31\tDC_PRINTRATEPPM\t25",
+      "32\tDC_COLORDEVICE\t0",
+      "33\tDC_NUP\t5\t2, 4, 6, 9, 16",
+      "34\tDC_MEDIATYPENAMES\t-1",
+      "22609\tprivate record\t1538\tcode 22610, \"DIRAZ6\" at 2, \"drvtips.hlp\" at 514, \"hints_system\" at 1026",
+  };
+  std::istringstream lines(run.stdoutText);
+  std::string line;
+  size_t row = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_LT(row, sizeof expected / sizeof expected[0]) << line;
+    if (row == 0) {
+      EXPECT_EQ(line.substr(0, line.rfind('\t') + 1), expected[0]);
+    } else {
+      EXPECT_EQ(line, expected[row]);
+    }
+    ++row;
+  }
+  EXPECT_EQ(row, sizeof expected / sizeof expected[0]);
+}
+
+// libtrvuin.so, the NT 4.0 flavour, answers the indices 1-18, 22, 32 and the private record as
+// libtrvuie.so does, and no other.
+TEST_F(UiHostTest, TheNT40FlavourAnswersItsSubsetOfCapabilities) {
+  auto answers = [this](const std::string& library) {
+    ProgramRun run = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --capabilities --ui " + Quoted(library) + " --data " +
+                                 Quoted(TRV_DRIVER_DATA_FILE),
+                             "");
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    std::vector<std::string> lines;
+    std::istringstream text(run.stdoutText);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  };
+  const std::vector<std::string> full = answers(UiLibrary());
+  const std::vector<std::string> nt40 = answers(driverFolder_->File("libtrvuin.so"));
+  ASSERT_EQ(full.size(), 35u);
+  ASSERT_EQ(nt40.size(), full.size());
+  for (size_t i = 0; i < full.size(); ++i) {
+    const int index = std::stoi(full[i]);
+    const bool answered = (index >= 1 && index <= 18) || index == 22 || index == 32 || index == 22609;
+    if (answered) {
+      EXPECT_EQ(nt40[i], full[i]);
+    } else {
+      const std::string head = full[i].substr(0, full[i].find('\t', full[i].find('\t') + 1) + 1);
+      EXPECT_EQ(nt40[i], head + "-1");
+    }
+  }
+}
+
+// After OK on the device sheet TRVUIE asks the directory service to update the printer; the NT
+// 4.0 flavour, on a system without one, does not.  The printer's store keeps the last action.
+TEST_F(UiHostTest, TheNT40FlavoursDeviceSheetAsksNoDirectoryUpdate) {
+  auto action = [this](const std::string& library) -> DWORD {
+    TempDir store("trvuistore");
+    ProgramRun run = Sheet("ok\n", dir_.File("device.dm"), "--sheet device --store " + Quoted(store.Path()) + " --ui " +
+                                                               Quoted(library));
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    SpoolPrinterConfig config{u"Corvane 9100", kHostDriverName, kHostPortName, u"", Utf8ToUtf16(data_), store.Path()};
+    EXPECT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
+    HANDLE printer = nullptr;
+    DWORD done = 0xFFFF;
+    std::u16string guid;
+    if (Spooler::OpenPrinter(u"Corvane 9100", &printer) == ERROR_SUCCESS) {
+      EXPECT_EQ(Spooler::GetPublishing(printer, &done, guid), ERROR_SUCCESS);
+      EXPECT_EQ(Spooler::ClosePrinter(printer), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(Spooler::RemovePrinter(u"Corvane 9100"), ERROR_SUCCESS);
+    return done;
+  };
+  EXPECT_EQ(action(UiLibrary()), DSPRINT_UPDATE);
+  EXPECT_EQ(action(driverFolder_->File("libtrvuin.so")), 0u);
 }

@@ -95,4 +95,32 @@ TEST_F(InstanceExportsTest, DocumentPropertiesThroughTheExportsFollowThePublicOn
   ASSERT_TRUE(ClosePrinter(printer));
 }
 
+// The spooler's capability query, printer event, upgrade and print query each reach the
+// instance's own operation for the model's printer.
+TEST_F(InstanceExportsTest, PrinterQueriesEventsAndUpgradeReachTheInstance) {
+  Attach();
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(u"Corvane 9100", &printer, nullptr));
+  WCHAR name[] = u"Corvane 9100";
+  // DC_COPIES: the model's copies range ends at 999.
+  EXPECT_EQ(DrvDeviceCapabilities(printer, name, 18, nullptr, nullptr), 999u);
+  // The installation stores the printer-wide settings in the printer's data.
+  EXPECT_EQ(DrvPrinterEvent(name, 3, 0, 0), TRUE);
+  EXPECT_TRUE(HasPrinterData(u"366"));
+  // A job without a DEVMODE prints; a DEVMODE asking for A3 does not.
+  DEVQUERYPRINT_INFO query{WORD(sizeof(DEVQUERYPRINT_INFO)), 1, printer, nullptr, nullptr, 0, 0};
+  EXPECT_EQ(DevQueryPrintEx(&query), TRUE);
+  std::vector<uint8_t> out(1172, 0);
+  ASSERT_EQ(DrvDocumentProperties(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                  DM_OUT_BUFFER),
+            IDOK);
+  out[78] = 8;
+  query.pDevMode = reinterpret_cast<DEVMODEW*>(out.data());
+  EXPECT_EQ(DevQueryPrintEx(&query), FALSE);
+  WCHAR old[] = u"/old";
+  DRIVER_UPGRADE_INFO_1 upgrade{name, old};
+  EXPECT_EQ(DrvUpgradePrinter(1, reinterpret_cast<LPBYTE>(&upgrade)), TRUE);
+  ASSERT_TRUE(ClosePrinter(printer));
+}
+
 }  // namespace

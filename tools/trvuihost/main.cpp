@@ -27,6 +27,10 @@
 //   --code-pages ANSI,OEM  the machine's code pages
 //   --profile SECTION.KEY=VALUE  a win.ini entry (may be repeated)
 //
+// trvuihost --capabilities [options]: asks the UI library's DrvDeviceCapabilities for every
+// index as an application does (with the DEVMODE of --devmode, else none) and prints one line
+// per index: its number, its name, the answer and what the index wrote.
+//
 // Exit status: 0 the sheet ran to the end of the script and the files are written; 1 the sheet
 // could not be shown (no UI module gave a page); 2 bad usage, an unreadable file or a script
 // that does not read or play (the message names the script's line); 3 the printer could not
@@ -56,6 +60,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +84,8 @@ constexpr const char* kUsage =
     "usage: trvuihost [--sheet document|device] [--ui LIB] [--data FILE] [--devmode FILE] [--printer NAME]\n"
     "                 [--store DIR] [--snapshots DIR] [--clock MS] [--read-only] [--no-admin]\n"
     "                 [--server NAME] [--user NAME] [--language ID] [--code-pages ANSI,OEM]\n"
-    "                 [--profile SECTION.KEY=VALUE]... SCRIPT OUT\n";
+    "                 [--profile SECTION.KEY=VALUE]... SCRIPT OUT\n"
+    "       trvuihost --capabilities [options]\n";
 constexpr const char* kOptionsHelp =
     "Opens the printer's document property sheet (or its device sheet) from the UI library as an\n"
     "application would, plays the UI script SCRIPT on it as the user, and writes the DEVMODE the sheet\n"
@@ -100,6 +106,8 @@ constexpr const char* kOptionsHelp =
     "  --language ID    the system's language (a LANGID, decimal or 0x hex)\n"
     "  --code-pages ANSI,OEM  the machine's code pages\n"
     "  --profile SECTION.KEY=VALUE  a win.ini entry (may be repeated)\n"
+    "  --capabilities   prints what DrvDeviceCapabilities answers for every index, as an application\n"
+    "                   asks it, instead of opening a sheet\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
     "\nExit status: 0 done, 1 the sheet could not be shown, 2 bad usage or a script that does not read or\n"
@@ -113,6 +121,7 @@ struct ProfileEntry {
 };
 
 struct Options {
+  bool capabilities = false;
   bool deviceSheet = false;
   std::string uiLibrary;
   std::string dataFile;
@@ -166,6 +175,10 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return Parsed::kHelp;
     if (arg == "--version") return Parsed::kVersion;
+    if (arg == "--capabilities") {
+      options->capabilities = true;
+      continue;
+    }
     if (arg == "--read-only" || arg == "--no-admin") {
       (arg == "--read-only" ? options->readOnly : options->noAdmin) = true;
       continue;
@@ -192,9 +205,11 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       return Parsed::kBad;
     }
   }
-  if (positional.size() != 2) return Parsed::kBad;
-  options->script = positional[0];
-  options->output = positional[1];
+  if (positional.size() != (options->capabilities ? 0u : 2u)) return Parsed::kBad;
+  if (!options->capabilities) {
+    options->script = positional[0];
+    options->output = positional[1];
+  }
   const std::string here = ProgramDirectory();
   if (options->uiLibrary.empty()) options->uiLibrary = here + "/libtrvuie.so";
   if (options->dataFile.empty()) options->dataFile = here + "/data/corvane9100.ddf";
@@ -470,6 +485,107 @@ int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vecto
   return 0;
 }
 
+typedef DWORD (*CapabilitiesEntry)(HANDLE printer, LPWSTR device, WORD index, PVOID output, DEVMODEW* devMode);
+
+struct CapabilityName {
+  WORD index;
+  const char* name;
+};
+const CapabilityName kCapabilityNames[] = {
+    {1, "DC_FIELDS"},        {2, "DC_PAPERS"},           {3, "DC_PAPERSIZE"},      {4, "DC_MINEXTENT"},
+    {5, "DC_MAXEXTENT"},     {6, "DC_BINS"},             {7, "DC_DUPLEX"},         {8, "DC_SIZE"},
+    {9, "DC_EXTRA"},         {10, "DC_VERSION"},         {11, "DC_DRIVER"},        {12, "DC_BINNAMES"},
+    {13, "DC_ENUMRESOLUTIONS"}, {14, "DC_FILEDEPENDENCIES"}, {15, "DC_TRUETYPE"},  {16, "DC_PAPERNAMES"},
+    {17, "DC_ORIENTATION"},  {18, "DC_COPIES"},          {19, "DC_BINADJUST"},     {20, "DC_EMF_COMPLIANT"},
+    {21, "DC_DATATYPE_PRODUCED"}, {22, "DC_COLLATE"},    {23, "DC_MANUFACTURER"},  {24, "DC_MODEL"},
+    {25, "DC_PERSONALITY"},  {26, "DC_PRINTRATE"},       {27, "DC_PRINTRATEUNIT"}, {28, "DC_PRINTERMEM"},
+    {29, "DC_MEDIAREADY"},   {30, "DC_STAPLE"},          {31, "DC_PRINTRATEPPM"},  {32, "DC_COLORDEVICE"},
+    {33, "DC_NUP"},          {34, "DC_MEDIATYPENAMES"},  {22609, "private record"}};
+
+std::string WideField(const std::vector<uint8_t>& bytes, size_t at, size_t units) {
+  std::u16string text;
+  for (size_t i = 0; i < units && at + 2 * i + 1 < bytes.size(); ++i) {
+    char16_t unit = char16_t(bytes[at + 2 * i] | bytes[at + 2 * i + 1] << 8);
+    if (!unit) break;
+    text += unit;
+  }
+  return "\"" + Utf16ToUtf8(text) + "\"";
+}
+
+int32_t Int32At(const std::vector<uint8_t>& bytes, size_t at) {
+  return int32_t(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                 uint32_t(bytes[at + 3]) << 24);
+}
+
+// What the index wrote for `count` entries, as text.
+std::string DescribeOutput(WORD index, DWORD count, const std::vector<uint8_t>& bytes) {
+  if (count == 0 && index != 14) return std::string();
+  if (index == 25) return WideField(bytes, 0, 32);
+  if (index == 14) return std::string("one zero character: ") + (bytes[0] == 0 && bytes[1] == 0 ? "yes" : "no");
+  if (index == 22609) {
+    auto narrow = [&bytes](size_t at) { return "\"" + std::string(reinterpret_cast<const char*>(&bytes[at])) + "\""; };
+    return "code " + std::to_string(bytes[0] | bytes[1] << 8) + ", " + narrow(2) + " at 2, " + narrow(514) +
+           " at 514, " + narrow(1026) + " at 1026";
+  }
+  std::string text;
+  auto add = [&text](const std::string& item) { text += (text.empty() ? "" : ", ") + item; };
+  for (DWORD i = 0; i < count; ++i) {
+    switch (index) {
+      case 2:
+      case 6: add(std::to_string(bytes[2 * i] | bytes[2 * i + 1] << 8)); break;
+      case 3:
+      case 13: add(std::to_string(Int32At(bytes, 8 * i)) + " x " + std::to_string(Int32At(bytes, 8 * i + 4))); break;
+      case 12: add(WideField(bytes, 48 * i, 24)); break;
+      case 16:
+      case 29: add(WideField(bytes, 128 * i, 64)); break;
+      case 33: add(std::to_string(Int32At(bytes, 4 * i))); break;
+      default: return text;
+    }
+  }
+  return text;
+}
+
+// Every index through the UI library's export, as an application asks: first for the count,
+// then into a buffer of that many entries.
+int PrintCapabilities(const Options& options, const std::vector<uint8_t>& devModeFile) {
+  const std::filesystem::path library = std::filesystem::absolute(options.uiLibrary);
+  EngHostSetDriverDirectory(library.parent_path().string());
+  HMODULE module = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
+  auto ask = module ? reinterpret_cast<CapabilitiesEntry>(GetProcAddress(module, "DrvDeviceCapabilities")) : nullptr;
+  if (!ask) {
+    std::cerr << "trvuihost: cannot load DrvDeviceCapabilities of " << options.uiLibrary << "\n";
+    return 3;
+  }
+  std::u16string name = Utf8ToUtf16(options.printer);
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
+    std::cerr << "trvuihost: cannot open the printer " << options.printer << "\n";
+    return 3;
+  }
+  std::vector<uint8_t> devMode = devModeFile;
+  DEVMODEW* in = devMode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devMode.data());
+  for (const CapabilityName& entry : kCapabilityNames) {
+    const DWORD answer = ask(printer, &name[0], entry.index, nullptr, in);
+    std::string line = std::to_string(entry.index) + "\t" + entry.name + "\t";
+    line += answer == 0xFFFFFFFF ? std::string("-1") : std::to_string(answer);
+    if (entry.index == 4 || entry.index == 5) {
+      line += " (" + std::to_string(answer & 0xFFFF) + " x " + std::to_string(answer >> 16) + ")";
+    }
+    // The list indices answer their entry count (128 bytes at most each); the others write
+    // one entry at most, the private record's 1538 bytes being the largest.
+    const bool list = entry.index == 2 || entry.index == 3 || entry.index == 6 || entry.index == 12 ||
+                      entry.index == 13 || entry.index == 16 || entry.index == 29 || entry.index == 33;
+    const size_t entries = list && answer != 0xFFFFFFFF && answer < 4096 ? answer : 0;
+    std::vector<uint8_t> output(std::max<size_t>(entries * 128, 1538) + 64, 0);
+    const DWORD filled = ask(printer, &name[0], entry.index, output.data(), in);
+    const std::string written = DescribeOutput(entry.index, filled == 0xFFFFFFFF ? 0 : filled, output);
+    if (!written.empty()) line += "\t" + written;
+    std::cout << line << "\n";
+  }
+  ClosePrinter(printer);
+  return 0;
+}
+
 int Run(const Options& options) {
   for (const std::string* input : {&options.script, &options.devModeFile, &options.dataFile}) {
     if (!input->empty() && runfiles::SameFile(*input, options.output)) {
@@ -478,13 +594,13 @@ int Run(const Options& options) {
     }
   }
   std::string text;
-  if (!ReadFile(options.script, &text)) {
+  if (!options.capabilities && !ReadFile(options.script, &text)) {
     std::cerr << "trvuihost: cannot read the script " << options.script << "\n";
     return 2;
   }
   std::vector<UiAction> actions;
   UiScriptError scriptError;
-  if (!ReadUiScript(text, &actions, &scriptError)) {
+  if (!options.capabilities && !ReadUiScript(text, &actions, &scriptError)) {
     std::cerr << "trvuihost: " << ScriptMessage(options.script, scriptError) << "\n";
     return 2;
   }
@@ -518,7 +634,7 @@ int Run(const Options& options) {
   }
 
   ApplyHostSettings(options);
-  runfiles::RemoveStaleRuns("trvuihost", options.output);
+  if (!options.capabilities) runfiles::RemoveStaleRuns("trvuihost", options.output);
   const runfiles::RunFolder run("trvuihost");
   if (run.Path().empty()) {
     std::cerr << "trvuihost: " << run.Error() << "\n";
@@ -549,7 +665,9 @@ int Run(const Options& options) {
     return 3;
   }
   int result = 3;
-  {
+  if (options.capabilities) {
+    result = PrintCapabilities(options, devMode);
+  } else {
     SheetRun sheet(options, hostPrinter, run);
     result = sheet.Run(actions, devMode);
   }

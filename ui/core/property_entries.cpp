@@ -311,7 +311,10 @@ LONG GUIDriverInstance::DevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM lPar
           StoreSettingsInDevMode(sheetData_->settings, 1)) {
         // Nobody is told whether the default was published; the settings are stored either way.
         static_cast<void>(PublishDevMode());
+#ifndef TRV_UI_NT40
+        // NT 4.0 has no directory service to tell.
         UpdatePublishing();
+#endif
       }
       info->Result = ULONG_PTR(outcome->Result);
       return 1;

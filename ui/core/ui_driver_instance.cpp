@@ -173,11 +173,3 @@ uint16_t GUIDriverInstance::RegisterExtension(const char* extensionName, uint32_
   return static_cast<uint16_t>(status);
 }
 
-DWORD GUIDriverInstance::DeviceCapabilities(HANDLE, LPWSTR, WORD, PVOID, DEVMODEW*) { return 0; }
-
-BOOL GUIDriverInstance::QueryPrintEx(DEVQUERYPRINT_INFO*) { return FALSE; }
-
-BOOL GUIDriverInstance::UpgradePrinter(DWORD, LPBYTE) { return FALSE; }
-
-BOOL GUIDriverInstance::PrinterEvent(LPWSTR, INT, DWORD, LPARAM) { return FALSE; }
-

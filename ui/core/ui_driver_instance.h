@@ -10,6 +10,7 @@
 #include "engine/core/status.h"
 #include "ui/core/document_events.h"
 #include "ui/core/job_tracker.h"
+#include "ui/core/device_capabilities.h"
 #include "ui/core/ui_device.h"
 #include "ui/core/ui_instance.h"
 #include "ui/core/user_driver_instance.h"
@@ -86,6 +87,27 @@ class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public G
   const GWatermarkRecord* GetWatermark() const { return watermark_.get(); }
   int32_t GetPageCounter() const { return pageCounter_; }
   GJobTracker* GetJobTracker() const { return jobTracker_.get(); }
+  // Device capabilities (ui/core/device_capabilities.cpp).
+  // Makes the job settings anew when they are missing or a new DEVMODE object came since.
+  void RefreshJobSettings();
+  // Whether the job settings' form-to-tray database (510) assigns a form to a tray.
+  int HasFormToTrayAssignments();
+  // The usable forms and the custom size, rebuilt when the job settings were remade.
+  const GPaperList& BuildPaperList();
+
+  // Printer events, upgrade and print query (ui/core/printer_events.cpp).
+  // Names the printer model's preset font list as the list of the first font DIMM.
+  void InstallPresetFontList();
+  // Fills the printer-wide watermark list with the four defaults while it is empty; 1 when
+  // the defaults were added.
+  int CreateDefaultWatermarks();
+  // Adds spooler forms for the printer's own paper sizes that no form stands for; 1 when a
+  // form was added.
+  int PublishForms();
+  // Copies the font-list files of the printer's mass-storage devices from the print server of
+  // a connection's name ("\\server\printer") over the local ones; FALSE when the printer
+  // cannot be opened.
+  BOOL CopyFontListsToServer(LPCWSTR printerName);
 
   // GDevice.
   void ClearAppFlags() override { RefreshHostProcess(); }
@@ -130,6 +152,9 @@ class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public G
   // The post events: takes the copy made at the pre event, and frees it.
   INT AttachEventDevMode(PVOID input);
   void StartDocumentEvents(HDC dc, const DOCINFOW* document);
+  // The installation's steps over a handle opened with all access; FALSE at once when the
+  // printer cannot be opened.
+  BOOL OnPrinterInitialize(LPCWSTR printerName);
 
   HANDLE callerPrinter_;
   HANDLE adminPrinter_ = nullptr;
@@ -143,4 +168,6 @@ class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public G
   bool watermarkGrey_ = false;
   std::unique_ptr<GWatermarkRecord> watermark_;
   std::unique_ptr<GJobTracker> jobTracker_;
+  std::unique_ptr<GPaperList> paperList_;
+  int paperListStale_ = 1;
 };

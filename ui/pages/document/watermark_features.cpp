@@ -11,6 +11,7 @@
 #include "engine/services/os_version.h"
 #include "engine/services/osfactry.h"
 #include "os/win32/code_page.h"
+#include "ui/core/default_watermarks.h"
 #include "ui/pages/framework/ui_context.h"
 #include "ui/pages/framework/ui_resources.h"
 #include "ui/pages/framework/ui_state.h"
@@ -48,15 +49,6 @@ constexpr ColourEntry kColours[kColourCount] = {
 
 constexpr int16_t kStyleCount = 4;
 
-// The three default watermarks after the no-watermark item: name and message string, size
-// string.
-struct DefaultEntry {
-  uint16_t textId;  // 0: the no-watermark item
-  uint16_t sizeId;
-  int16_t style;
-};
-constexpr DefaultEntry kDefaults[] = {{0, 11077, 0}, {11074, 11078, 1}, {11076, 11079, 1}, {11075, 11080, 1}};
-
 // The working watermark's records carry this path, so that an undo never lands on a list item
 // of the same key.
 const GAttributePath kWorkingPath{UIStateKey(kUIStateWatermarkBlockLow)};
@@ -65,12 +57,6 @@ RWCString LoadAnsi(uint16_t id) {
   RWWString text;
   LoadResourceString(id, text);
   return watermarks::ToAnsi(text);
-}
-
-int16_t LoadSize(uint16_t id) {
-  RWWString text;
-  if (LoadResourceString(id, text) == 0) return kSizeWhenUnreadable;
-  return static_cast<int16_t>(std::atoi(watermarks::ToAnsi(text).std().c_str()));
 }
 
 bool OnNTPlatform() {
@@ -348,14 +334,11 @@ void GWatermarkFeature::EnsureDefaults() {
   if (list && list->GetCount() > 0) return;
   list = ListForWrite();
   if (!list) return;
-  GDefaultWatermarkFont font = DefaultWatermarkFont(GetACP(), OnNTPlatform());
   int16_t shade = kDefaultShade;
   if (!GetContext()->GetSettingsCursor().GetValue(keys::pages::kWatermarkShade, &shade)) shade = kDefaultShade;
-  for (const DefaultEntry& entry : kDefaults) {
-    RWCString name = entry.textId ? LoadAnsi(entry.textId) : RWCString();
-    RWCString message = entry.textId ? name : watermarks::NoWatermarkText();
-    list->AddChild(MakeItem(name, message, LoadSize(entry.sizeId), entry.style, font, shade));
-  }
+  // The same list the printer's installation makes, so that a printer ends with the same
+  // defaults whether its sheet or its installation came first.
+  AppendDefaultWatermarks(*list, shade);
 }
 
 GAttributeComposite* GWatermarkFeature::Find(const RWCString& name) { return watermarks::FindItem(GetContext(), name); }

@@ -1,7 +1,9 @@
-// The watermark model: default watermarks by code page and platform, the choice of the current
+// The watermark model: default watermarks by the resource module's language, the choice of the current
 // watermark, the shared editing block and its life, new, changed and deleted watermarks, the
 // full list, and the named shading, colour and style values.
 #include "os/win32/code_page.h"
+#include "os/win32k/utf.h"
+#include "ui/pages/framework/ui_resources.h"
 #include "tests/ui/pages/document/watermarkfixture.h"
 
 #include <memory>
@@ -125,22 +127,52 @@ TEST_F(WatermarkTest, DefaultsAreFourItemsUnderThePrinterWidePartOnlyWhenTheList
   }
 }
 
-TEST_F(WatermarkTest, DefaultsOnAJapaneseSystemTakeTheFaceOfThePlatform) {
-  for (uint32_t kind : {6u, 5u}) {
-    factory_->platformKind = kind;
+// The defaults take the face of the language the resource module is written in, as the
+// printer's installation does, whatever the system's code page and platform: the list is the
+// same whichever of the two makes it.
+TEST_F(WatermarkTest, DefaultsTakeTheFaceOfTheResourceModulesLanguage) {
+  auto remake = [this]() {
     if (MPersistentObject* old = settings_->FindByKey(366)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
       deviceutil::DeleteUnheld(old);
-    ASSERT_TRUE(EngHostSetCodePages(932, 932));
     GWatermarkFeature feature(context_.get());
     feature.EnsureDefaults();
-    std::vector<std::string> names = Names();
+  };
+  // The English module on a Japanese system, on either platform.
+  for (uint32_t kind : {6u, 5u}) {
+    factory_->platformKind = kind;
+    ASSERT_TRUE(EngHostSetCodePages(932, 932));
+    remake();
     ASSERT_TRUE(EngHostSetCodePages(1252, 437));
     GAttributeComposite* draft = watermarks::FindItem(context_.get(), RWCString("Draft"));
     ASSERT_NE(draft, nullptr);
-    EXPECT_EQ(ItemText(draft, 386), kind == 6 ? "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9"
-                                              : "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9");
-    EXPECT_EQ(ItemValue(draft, 387), 128);
+    EXPECT_EQ(ItemText(draft, 386), "Arial");
+    EXPECT_EQ(ItemValue(draft, 387), 0);
   }
+
+  // The Japanese module: ＭＳ Ｐ明朝 in code page 932 and the Japanese character set; its
+  // size strings are missing, so every size is 100.
+  const std::string japanese = TRV_TEST_RESOURCE_MODULE_932;
+  Win32HostAddModuleFolder(japanese.substr(0, japanese.rfind('/')));
+  ASSERT_EQ(FreeResourceModule(), TRUE);
+  ASSERT_EQ(LoadResourceModule(Utf8ToUtf16(japanese).c_str()), 1);
+  ASSERT_TRUE(EngHostSetCodePages(932, 932));
+  remake();
+  ASSERT_TRUE(EngHostSetCodePages(1252, 437));
+  std::vector<std::string> faces;
+  std::vector<int16_t> sets, sizes;
+  watermarks::ForEachItem(context_.get(), [&](GAttributeComposite& item) {
+    faces.push_back(ItemText(&item, 386));
+    sets.push_back(ItemValue(&item, 387));
+    sizes.push_back(ItemValue(&item, 390));
+  });
+  const std::string face = "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9";
+  EXPECT_EQ(faces, std::vector<std::string>(4, face));
+  EXPECT_EQ(sets, std::vector<int16_t>(4, 128));
+  EXPECT_EQ(sizes, std::vector<int16_t>(4, 100));
+  // 社外秘 in code page 932.
+  EXPECT_EQ(Names()[1], "\x8E\xD0\x8A\x4F\x94\xE9");
+  ASSERT_EQ(FreeResourceModule(), TRUE);
+  ASSERT_EQ(LoadResourceModule(Utf8ToUtf16(TRV_UI_RESOURCE_MODULE).c_str()), 1);
 }
 
 TEST_F(WatermarkTest, TheChoiceWritesPagesAndNameAndForgetsNamesNoItemCarries) {
