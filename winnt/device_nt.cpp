@@ -196,17 +196,17 @@ ULONG GDeviceNT::FontManagementOnSurface(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID
 ULONG GDeviceNT::FontManagement(FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   if (CheckCallOrder(kOrderQuery) != 0) return 0;
   switch (iMode) {
-    case kFontManagementQuery:
+    case kFontModeQuery:
       {
         // QUERYESCSUPPORT: the code is a 32-bit word, of which the low half is asked about.
         uint32_t code = 0;
         if (!ReadEscapeWord32(pvIn, cjIn, &code)) return 0;
         return QueryPrivateEscape(static_cast<uint16_t>(code & 0xFFFF));
       }
-    case kFontManagementFaceName:
+    case kFontModeFaceName:
       if (!IsPostScript() || !pfo || !pvOut || cjOut == 0) return 0;
       return static_cast<ULONG>(GetDownloadedFontName(pfo, static_cast<char*>(pvOut), cjOut));
-    case kFontManagementDownloadFace:
+    case kFontModeDownloadFace:
       if (!IsPostScript() || !pfo) return 0;
       return static_cast<ULONG>(DownloadFont(pfo, nullptr));
     default:

@@ -111,9 +111,9 @@ constexpr uint16_t kEscapeVdpPlaceForm = 22611;
 constexpr uint16_t kEscapeVdpDeleteForm = 22613;
 constexpr uint16_t kEscapeVdpQueryForms = 22614;
 // Font-management modes.
-constexpr uint32_t kFontManagementQuery = 8;
-constexpr uint32_t kFontManagementFaceName = 513;
-constexpr uint32_t kFontManagementDownloadFace = 514;
+constexpr uint32_t kFontModeQuery = 8;
+constexpr uint32_t kFontModeFaceName = 513;
+constexpr uint32_t kFontModeDownloadFace = 514;
 
 // Whether a PostScript printer's device answers the private escape; 37 is refused when the
 // device keeps raw PostScript out (rawDataRefused).  Every code answers false without PostScript.

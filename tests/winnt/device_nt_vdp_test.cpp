@@ -15,6 +15,7 @@
 #include "tests/support/server_fixture.h"
 #include "tests/winnt/gdi_fixture.h"
 #include "tools/lib/corvane9100.h"
+#include "winnt/ddi_draw_font.h"
 #include "winnt/device_nt.h"
 
 #include <algorithm>
@@ -178,6 +179,29 @@ TEST_F(VdpDeviceTest, QueriesAnswerThePostScriptEscapesAndFontManagementModes) {
   EXPECT_EQ(device_->FontManagement(nullptr, 513, 0, nullptr, sizeof name, name), 0u);
   EXPECT_EQ(device_->FontManagement(nullptr, 514, 0, nullptr, 0, nullptr), 0u);
   EXPECT_EQ(EngGetLastError(), 0u);
+}
+
+TEST_F(VdpDeviceTest, FontManagementNamesAndDownloadsAFace) {
+  StartPage();
+  FONTOBJ* font = EngHostCreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 40, 5);
+  ASSERT_NE(font, nullptr);
+  char name[16];
+  std::memset(name, 'x', sizeof name);
+  EXPECT_EQ(device_->FontManagement(font, 513, 0, nullptr, sizeof name, name), 1u);
+  const std::string named(name, strnlen(name, sizeof name));
+  ASSERT_EQ(named.size(), 7u) << named;
+  EXPECT_EQ(named[0], 'F');
+  EXPECT_EQ(named.substr(4), "000");
+  const int before = device_->sent;
+  EXPECT_EQ(device_->FontManagement(font, 514, 0, nullptr, 0, nullptr), 1u);
+  EXPECT_GT(device_->sent, before) << "the face went to the tree";
+  const int after = device_->sent;
+  EXPECT_EQ(device_->FontManagement(font, 514, 0, nullptr, 0, nullptr), 1u);
+  EXPECT_EQ(device_->sent, after) << "a face goes once";
+  EndJob();
+  // What GDI's DrvDestroyFont does when the font object goes.
+  DestroyFontConsumer(font);
+  EngHostDeleteFont(font);
 }
 
 TEST_F(VdpDeviceTest, EpsEscapesSetTheValueThatRawBytesCarryAndStartDocClearsIt) {
