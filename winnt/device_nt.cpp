@@ -11,6 +11,8 @@
 #include "engine/devices/devmode_attribute.h"
 #include "engine/services/identity.h"
 #include "os/win32k/eng_print.h"
+#include "winnt/ddi_order.h"
+#include "winnt/device_nt_escape.h"
 #include "winnt/os_factory_nt.h"
 
 #include <new>
@@ -18,9 +20,6 @@
 ULONG gFontManagementAnswer = 0;
 
 namespace {
-
-// Buckets of the table of recorded variable-data forms.
-constexpr size_t kVdpBuckets = 64;
 
 // The ROP3 of each ROP2 code 1-16 (R2_BLACK ... R2_WHITE), pattern in place of the pen.
 constexpr uint8_t kRop2ToRop3[16] = {0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A, 0x5F,
@@ -39,7 +38,7 @@ int32_t NormalizedAngle(int16_t degrees) {
 
 GDeviceNT::GDeviceNT(HANDLE deviceId, const RWWString& printerName, const RWWString& driverName,
                      const RWWString& portName, HDEV gdiDevice)
-    : printer_(deviceId), gdiDevice_(gdiDevice), vdpBuckets_(kVdpBuckets) {
+    : printer_(deviceId), gdiDevice_(gdiDevice) {
   SetPrinterName(printerName);
   SetDriverName(driverName);
   SetPortName(portName);
@@ -64,12 +63,17 @@ void GDeviceNT::ReleaseCachedRaster() {
 }
 
 void GDeviceNT::ResetVdpState() {
-  for (auto& bucket : vdpBuckets_) bucket.clear();
-  vdpEntries_ = 0;
-  vdpFormId_ = -1;
-  vdpPlacedId_ = -1;
-  vdpCounters_[0] = vdpCounters_[1] = vdpCounters_[2] = 0;
-  vdpFlag_ = 1;
+  vdpForms_.clear();
+  vdpFormOpen_ = false;
+  vdpOpenForm_.clear();
+  vdpBeginName_.clear();
+  vdpCounter_ = 0;
+  // Another PDEV may bind the device to other settings: the capability word is read anew.
+  vdpCapability_ = -1;
+  vdpFormsOff_ = false;
+  pendingEps_ = GCountedHandle();
+  ignoreDrawing_ = 0;
+  channelMode_ = 0;
 }
 
 uint32_t GDeviceNT::GetServerId() { return record_ ? record_->serverId : 0; }
@@ -86,8 +90,8 @@ void GDeviceNT::Invalidate(const GPrinterIdentity& identity) {
   gdiDevice_ = identity.GetGdiDevice();
   GPdlDevice::Invalidate(identity);
   ReleaseCachedRaster();
-  vdpFormId_ = 0;
-  vdpPlacedId_ = -1;
+  // A form being recorded does not continue on another identity.
+  vdpFormOpen_ = false;
   // Another printer's DEVMODE object does not describe this one; the next EnablePDEV makes one.
   if (otherPrinter) DropDevMode();
   SetPrinterName(identity.GetPrinterName());
@@ -186,8 +190,27 @@ GDevice* GOSFactoryNT::CreateDevice(const GPrinterIdentity* identity) {
                                       identity->GetDriverName(), identity->GetPortName(), identity->GetGdiDevice());
 }
 
-// Font management answers only the PostScript output's queries, which this driver's
-// generators do not make: nothing is handled.
+// Font management serves the PostScript output's modes on the device's surface only.
 ULONG GDeviceNT::FontManagementOnSurface(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
 
-ULONG GDeviceNT::FontManagement(FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
+ULONG GDeviceNT::FontManagement(FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+  if (CheckCallOrder(kOrderQuery) != 0) return 0;
+  switch (iMode) {
+    case kFontModeQuery:
+      {
+        // QUERYESCSUPPORT: the code is a 32-bit word, of which the low half is asked about.
+        uint32_t code = 0;
+        if (!ReadEscapeWord32(pvIn, cjIn, &code)) return 0;
+        return QueryPrivateEscape(static_cast<uint16_t>(code & 0xFFFF));
+      }
+    case kFontModeFaceName:
+      if (!IsPostScript() || !pfo || !pvOut || cjOut == 0) return 0;
+      return static_cast<ULONG>(GetDownloadedFontName(pfo, static_cast<char*>(pvOut), cjOut));
+    case kFontModeDownloadFace:
+      if (!IsPostScript() || !pfo) return 0;
+      return static_cast<ULONG>(DownloadFont(pfo, nullptr));
+    default:
+      SetLastErrorFromStatus(kStatusInvalidParameter);
+      return 0;
+  }
+}

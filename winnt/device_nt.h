@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 class GBrush;
@@ -33,6 +35,7 @@ class GPen;
 class GMedia;
 class GRasterOperation;
 class GTextStringGraphic;
+class GValueAttribute;
 struct BRUSHOBJ;
 struct COLORADJUSTMENT;
 struct DEVMODEW;
@@ -171,19 +174,41 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   virtual ULONG PrivateEscape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
   virtual ULONG QueryPrivateEscape(uint16_t escape);
 
-  // The variable-data forms of the PostScript output.
-  virtual int VdpFindForm(uint32_t id);
-  virtual int VdpRecordData(const void* data, ULONG size);
+  // PASSTHROUGH's handler when the printer speaks PostScript, else 0.
+  virtual ULONG PassThroughIfPostScript(const void* data, ULONG length);
+  // DOWNLOADHEADER: the standard procset is sent and its name answered; 1, or 0 on failure.
+  virtual ULONG DownloadHeaderEscape(const void* input, ULONG inputSize, void* output, ULONG outputSize);
+  // The PostScript escapes' state: the device-transform value raw bytes carry (601, or none),
+  // the flag under which drawing calls send nothing, and the channel mode.
+  const GValueAttribute* GetPendingEpsValue() const;
+  int GetIgnoreDrawing() const { return ignoreDrawing_; }
+  int GetChannelMode() const { return channelMode_; }
+
+  // The font-management modes of the PostScript output: the name and the face of a downloaded font.
   virtual int GetDownloadedFontName(FONTOBJ* pfo, char* name, ULONG size);
   virtual int DownloadFont(FONTOBJ* pfo, STROBJ* pstro);
-  virtual int VdpBeginForm(const void* data, ULONG size);
-  virtual int VdpEndForm(const void* data, ULONG size);
-  virtual int VdpPlaceForm(const void* data, ULONG size);
-  virtual int VdpDeleteForm(const void* data, ULONG size);
-  virtual int VdpStoreForm(uint32_t id);
-  virtual int VdpRemoveForm(uint32_t id);
-  virtual void VdpResetForms();
-  virtual int VdpFormCount();
+
+  // The variable-data forms of the PostScript output, files on the printer's disk that later
+  // pages place by name.  Each answers 1 when done, else 0.  The begin and the end take the
+  // caller's 76-byte records: the begin may write a generated name back into its record.
+  virtual int VdpBeginForm(void* record, ULONG size);
+  virtual int VdpEndForm(const void* record, ULONG size, void* output, ULONG outputSize);
+  virtual int VdpPlaceForm(const void* record, ULONG size);
+  virtual int VdpDeleteForm(const void* record, ULONG size);
+  virtual int VdpQueryForms(void* output, ULONG outputSize);
+  // The forms' support now: 0 refused, else the capability word's low half (1 when it has no
+  // bits set).
+  virtual uint16_t VdpCheckFormSupport();
+  // Accepts the record's name or writes a generated one into it; 0 when there is no record.
+  virtual int VdpCheckFormName(void* record);
+  static bool VdpFormatNumber(double value, std::string* text);
+  // A form still open at the document's end: the end mark goes out so that the printer stops
+  // copying the job into the form's file, and the form is forgotten.
+  virtual void VdpCloseOpenForm();
+  // The forms known on the printer's disk, and whether one is being recorded.
+  size_t VdpFormCount() const { return vdpForms_.size(); }
+  bool VdpHasForm(const std::string& name) const { return vdpForms_.count(name) != 0; }
+  bool VdpIsFormOpen() const { return vdpFormOpen_; }
 
   // GPdlDevice.
   uint32_t GetServerId() override;
@@ -396,11 +421,19 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   ULONG watermarkColor_ = 0;
   int smallTextMode_ = 0;
   int farEastDownloadMode_ = 0;
-  // Variable-data form recording of the PostScript output.
-  int32_t vdpFormId_ = -1;
-  int32_t vdpPlacedId_ = -1;
-  uint32_t vdpCounters_[3] = {0, 0, 0};
-  uint16_t vdpFlag_ = 1;
-  std::vector<std::vector<uint32_t>> vdpBuckets_;
-  uint32_t vdpEntries_ = 0;
+  // The PostScript private escapes' state.  StartDoc clears the EPS value, the ignore flag and
+  // the channel mode.
+  GCountedHandle pendingEps_;
+  int ignoreDrawing_ = 0;
+  int channelMode_ = 0;
+  // The variable-data forms: the table by name (two names never share an entry), the form being
+  // recorded with the name its begin was given, the counter of generated names and the
+  // capability word (-1 until computed, once per device).
+  std::set<std::string> vdpForms_;
+  bool vdpFormOpen_ = false;
+  std::string vdpOpenForm_;
+  std::string vdpBeginName_;
+  uint16_t vdpCounter_ = 0;
+  int32_t vdpCapability_ = -1;
+  bool vdpFormsOff_ = false;
 };

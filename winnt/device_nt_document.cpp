@@ -72,6 +72,10 @@ BOOL GDeviceNT::StartDoc(LPWSTR pwszDocName, DWORD dwJobId) {
   SetPageReady(1);
   SetInPage(0);
   SetBandingFlag(0);
+  // What the PostScript escapes set belongs to the document that set it.
+  pendingEps_ = GCountedHandle();
+  ignoreDrawing_ = 0;
+  channelMode_ = 0;
   return TRUE;
 }
 
@@ -122,6 +126,7 @@ BOOL GDeviceNT::EndDoc(FLONG fl) {
   // A refused call ends no document, so it must not answer success.
   if (CheckCallOrder(kOrderEndDoc) != kStatusOk) return FALSE;
   if (GetJobState() == kJobFailed) return result;
+  if (!aborted) VdpCloseOpenForm();
   GCommand* command = aborted ? static_cast<GCommand*>(new GJobAbort) : MakeDocumentEnd();
   GStatus status = SendCommand(command);
   if (status != kStatusOk) {

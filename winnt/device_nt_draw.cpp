@@ -149,6 +149,8 @@ int GDeviceNT::ExecuteGraphic(GCommand* command) {
 int GDeviceNT::DrawPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboPen, LINEATTRS* plineattrs,
                         BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
   if (CheckCallOrder(kOrderDraw) != 0) return 0;
+  // POSTSCRIPT_IGNORE: the application's own PostScript draws this part.
+  if (ignoreDrawing_) return 1;
   const bool inBracket = GetPathDepth() > 0;
   GCountedHandle bundle;
   if (!inBracket) {
@@ -197,6 +199,7 @@ int GDeviceNT::StrokeAndFillPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
 // The region itself is the figure: its outline filled under the page (or the escape clip).
 int GDeviceNT::Paint(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
   if (CheckCallOrder(kOrderDraw) != 0) return 0;
+  if (ignoreDrawing_) return 1;
   if (!pco) return 1;
   PATHOBJ* outline = CLIPOBJ_ppoGetPath(pco);
   if (!outline) return 1;
@@ -286,6 +289,7 @@ BOOL GDeviceNT::ExecuteTransfer(GCommand* command, const GBitmap& bitmap, bool b
 BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc,
                        POINTL*, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   if (CheckCallOrder(kOrderDraw) != 0) return FALSE;
+  if (ignoreDrawing_) return TRUE;
   if (!prclTrg) return TRUE;
   const RECTL target = {std::min(prclTrg->left, prclTrg->right), std::min(prclTrg->top, prclTrg->bottom),
                         std::max(prclTrg->left, prclTrg->right), std::max(prclTrg->top, prclTrg->bottom)};
@@ -342,6 +346,7 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
 BOOL GDeviceNT::StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT*,
                            POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
   if (CheckCallOrder(kOrderDraw) != 0) return FALSE;
+  if (ignoreDrawing_) return TRUE;
   if (!psoSrc || !prclDest || !prclSrc) return TRUE;
   const RECTL target = {std::min(prclDest->left, prclDest->right), std::min(prclDest->top, prclDest->bottom),
                         std::max(prclDest->left, prclDest->right), std::max(prclDest->top, prclDest->bottom)};
@@ -377,6 +382,7 @@ BOOL GDeviceNT::StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLAT
 
 BOOL GDeviceNT::CopyBits(SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
   if (CheckCallOrder(kOrderDraw) != 0) return FALSE;
+  if (ignoreDrawing_) return TRUE;
   if (!psoSrc || !prclDest) return TRUE;
   const RECTL target = {std::min(prclDest->left, prclDest->right), std::min(prclDest->top, prclDest->bottom),
                         std::max(prclDest->left, prclDest->right), std::max(prclDest->top, prclDest->bottom)};

@@ -17,6 +17,7 @@
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pass_through_delegate.h"
 #include "engine/graphics/mark_command.h"
+#include "engine/postscript/postscript.h"
 #include "winnt/ddi_error.h"
 #include "winnt/ddi_order.h"
 #include "winnt/device_nt_escape.h"
@@ -27,6 +28,10 @@ namespace {
 
 // The manual-duplex filter, which the escape finds in the peripheral tree by its class id.
 constexpr RWClassID kManualDuplexFilterClass = 1110;
+
+// The device option that would keep POSTSCRIPT_DATA (37) out: no setting of this driver feeds
+// it, so the escape is always served.
+constexpr bool kRawPostScriptRefused = false;
 
 // A pass-through command carries a 16-bit length; longer data goes out as consecutive
 // commands so that nothing is cut.
@@ -198,7 +203,8 @@ ULONG GDeviceNT::PassThrough(const void* data, ULONG length) {
   if (!data || length == 0) return 0;
   if (GetDocumentPending() == 1) {
     // The document start goes out before any raw byte, with every generator: a page start
-    // ahead of it would leave the job without its header.
+    // ahead of it would leave the job without its header.  The PostScript channel is then open.
+    if (IsPostScript()) channelMode_ = 2;
     GStatus status = SendDocumentStart();
     if (status != 0) {
       SetLastErrorFromStatus(status);
@@ -214,8 +220,11 @@ ULONG GDeviceNT::PassThrough(const void* data, ULONG length) {
   if (holder.Check(GPassThroughCommandId) == kDelegateNone) {
     holder.Attach(new GPassThroughDelegate, static_cast<GPdlDevice*>(this));
   }
-  // No private escape of this device sets the value that gives raw bytes a bundle of their own.
-  const GStatus status = static_cast<GStatus>(holder.Transfer(data, length, GetGeneratorClass(), nullptr));
+  // While EPSPRINTING is on, the raw bytes carry its device-transform value (601) in a bundle
+  // of their own.
+  const GValueAttribute* eps = GetPendingEpsValue();
+  void* bundle = eps && eps->IsTrue() ? const_cast<GValueAttribute*>(eps) : nullptr;
+  const GStatus status = static_cast<GStatus>(holder.Transfer(data, length, GetGeneratorClass(), bundle));
   if (status != 0) {
     SetLastErrorFromStatus(status);
     return 0;
@@ -281,6 +290,109 @@ ULONG GDeviceNT::EndManualDuplexPass(const void* data, ULONG size) {
   return 0;
 }
 
-ULONG GDeviceNT::PrivateEscape(ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
+const GValueAttribute* GDeviceNT::GetPendingEpsValue() const {
+  return static_cast<const GValueAttribute*>(pendingEps_.Get());
+}
 
-ULONG GDeviceNT::QueryPrivateEscape(uint16_t) { return 0; }
+ULONG GDeviceNT::PrivateEscape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+  if (!IsPostScript()) return 0;
+  switch (iEsc) {
+    case kEscapeEpsPrinting:
+    case kEscapeEpsEnd:
+      {
+        uint32_t value = 0;
+        if (iEsc == kEscapeEpsPrinting && !ReadEscapeWord32(pvIn, cjIn, &value)) return 0;
+        pendingEps_ = GCountedHandle(new GValueAttribute(value != 0 ? 1 : 0, keys::document::kDeviceTransform));
+        return 1;
+      }
+    case 36:
+    case 42:
+    case 4100:
+    case 4101:
+    case 4105:
+    case 4107:
+    case 4108:
+    case 4109:
+    case 4114:
+    case 4116:
+      return 1;
+    case kEscapePostScriptData:
+      if (kRawPostScriptRefused) return 0;
+      [[fallthrough]];
+    case kEscapePostScriptPassThrough:
+      {
+        if (cjIn < 2) return 0;
+        const GEscapeBytes bytes = PassThroughBytes(pvIn, cjIn);
+        return PassThrough(bytes.data, bytes.length);
+      }
+    case kEscapePostScriptIgnore:
+      {
+        uint16_t ignore = 0;
+        if (!ReadEscapeWord16(pvIn, cjIn, &ignore)) return 0;
+        ignoreDrawing_ = ignore != 0 ? 1 : 0;
+        return 1;
+      }
+    // The brackets answer 1: the depth they leave is 0 after the outermost end, which an
+    // escape's caller would take for a failure.
+    case kEscapeBeginPath:
+      (void)BeginPath();
+      return 1;
+    case kEscapeEndPath:
+      {
+        // The bracket logic reads the input's first word: a shorter input counts as a zero word.
+        static const uint8_t kZeroWord[2] = {0, 0};
+        (void)EndPath(pvIn && cjIn >= 2 ? pvIn : kZeroWord);
+        return 1;
+      }
+    case kEscapeClipToPath:
+      {
+        uint16_t kind = 2;
+        if (pvIn && cjIn >= 2) (void)ReadEscapeWord16(pvIn, cjIn, &kind);
+        return static_cast<ULONG>(SetClipPath(1, kind));
+      }
+    case kEscapeOpenChannel:
+      channelMode_ = 2;
+      return 1;
+    case kEscapeCloseChannel:
+      channelMode_ = 0;
+      return 1;
+    case kEscapeDownloadHeader:
+      return DownloadHeaderEscape(pvIn, cjIn, pvOut, cjOut);
+    case kEscapeVdpBeginForm:
+      return static_cast<ULONG>(VdpBeginForm(pvIn, cjIn));
+    case kEscapeVdpEndForm:
+      return static_cast<ULONG>(VdpEndForm(pvIn, cjIn, pvOut, cjOut));
+    case kEscapeVdpPlaceForm:
+      return static_cast<ULONG>(VdpPlaceForm(pvIn, cjIn));
+    case kEscapeVdpDeleteForm:
+      return static_cast<ULONG>(VdpDeleteForm(pvIn, cjIn));
+    case kEscapeVdpQueryForms:
+      return static_cast<ULONG>(VdpQueryForms(pvOut, cjOut));
+    default:
+      return 0;
+  }
+}
+
+ULONG GDeviceNT::QueryPrivateEscape(uint16_t escape) {
+  return IsPrivateEscapeSupported(escape, IsPostScript() != 0, kRawPostScriptRefused) ? 1 : 0;
+}
+
+ULONG GDeviceNT::PassThroughIfPostScript(const void* data, ULONG length) {
+  return IsPostScript() ? PassThrough(data, length) : 0;
+}
+
+ULONG GDeviceNT::DownloadHeaderEscape(const void* input, ULONG inputSize, void* output, ULONG outputSize) {
+  if (!IsPostScript()) return 0;
+  uint16_t kind = 0;
+  if (!ReadEscapeWord16(input, inputSize, &kind)) kind = 0;
+  const GPostScript* generator = DynCast<GPostScript>(FindPdlGenerator());
+  RWCString name;
+  if (!generator || !generator->GetProcSetName(&name)) return 0;
+  const GStatus status = SendCommand(new GDownloadHeaderCommand(kind));
+  if (status != 0) {
+    SetLastErrorFromStatus(status);
+    return 0;
+  }
+  WriteProcSetNameAnswer(name, output, outputSize);
+  return 1;
+}

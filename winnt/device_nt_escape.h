@@ -6,6 +6,7 @@
 #include "os/kit/rwcstring.h"
 
 #include <cstdint>
+#include <string>
 
 // Escapes answered by the device itself (the private ones are in engine/core/escape_record.h).
 constexpr uint32_t kEscapeQuerySupport = 8;      // QUERYESCSUPPORT
@@ -90,3 +91,77 @@ GEscapeSupportKind ClassifyEscapeQuery(uint32_t code);
 // Whether a page filter rearranges or repeats pages (page flags 0x2, 0x4), so that raw bytes
 // cannot follow the drawing; the PostScript generator takes them anyway.
 bool PageFlagsRefusePassThrough(uint32_t pageFlags, bool isPostScript);
+
+// The private escapes of a PostScript printer.
+constexpr uint16_t kEscapeEpsPrinting = 33;       // EPSPRINTING: the pending device-transform value
+constexpr uint16_t kEscapePostScriptData = 37;    // POSTSCRIPT_DATA
+constexpr uint16_t kEscapePostScriptIgnore = 38;  // POSTSCRIPT_IGNORE
+constexpr uint16_t kEscapeBeginPath = 4096;
+constexpr uint16_t kEscapeClipToPath = 4097;
+constexpr uint16_t kEscapeEndPath = 4098;
+constexpr uint16_t kEscapeOpenChannel = 4110;
+constexpr uint16_t kEscapeDownloadHeader = 4111;
+constexpr uint16_t kEscapeCloseChannel = 4112;
+constexpr uint16_t kEscapePostScriptPassThrough = 4115;
+constexpr uint16_t kEscapeEpsEnd = 4113;
+// The variable-data form escapes.
+constexpr uint16_t kEscapeVdpBeginForm = 22609;
+constexpr uint16_t kEscapeVdpEndForm = 22610;
+constexpr uint16_t kEscapeVdpPlaceForm = 22611;
+constexpr uint16_t kEscapeVdpDeleteForm = 22613;
+constexpr uint16_t kEscapeVdpQueryForms = 22614;
+// Font-management modes.
+constexpr uint32_t kFontModeQuery = 8;
+constexpr uint32_t kFontModeFaceName = 513;
+constexpr uint32_t kFontModeDownloadFace = 514;
+
+// Whether a PostScript printer's device answers the private escape; 37 is refused when the
+// device keeps raw PostScript out (rawDataRefused).  Every code answers false without PostScript.
+bool IsPrivateEscapeSupported(uint16_t code, bool isPostScript, bool rawDataRefused);
+
+// The 76-byte record of the form escapes (little-endian): its size word, the form name at 4
+// (NUL-terminated in 34 bytes), the intent at 38, the bounding box at 40 and the placement
+// matrix of six 32-bit floats at 52.
+constexpr uint32_t kVdpRecordSize = 76;
+constexpr uint32_t kVdpNameOffset = 4;
+constexpr uint32_t kVdpNameField = 34;
+constexpr uint32_t kVdpNameLongest = 32;
+constexpr uint32_t kVdpEndMarkOffset = 36;
+constexpr uint16_t kVdpEndMark = 0x600;
+struct GVdpFormRecord {
+  std::string name;         // the bytes before the NUL, at most the 34 of the field
+  bool terminated = false;  // a NUL ends the name inside its field
+  uint16_t intent = 0;
+  uint16_t box[4] = {0, 0, 0, 0};  // lower-left x, y, upper-right x, y
+  float matrix[6] = {0, 0, 0, 0, 0, 0};
+};
+// True, with the fields, for an input of at least 76 bytes whose size word is 76.
+bool ReadVdpFormRecord(const void* in, uint32_t cjIn, GVdpFormRecord* record);
+// A name the printer's disk may take as it is: 1 to 32 letters, digits, "_", "-" and ".",
+// without "..".  Anything else could name another file or end the PostScript string it goes in.
+bool IsAcceptableVdpFormName(const std::string& name);
+// "QXVDPFORM" and the counter in decimal.
+std::string VdpGeneratedFormName(uint16_t counter);
+// Writes the name and its NUL into the name field of a record the caller checked holds 76 bytes
+// (the name fits: at most 33 characters).
+void WriteVdpFormName(void* record, const std::string& name);
+// The end's answer: size 76, the stored name at 4 and 0x600 at 36, the other bytes untouched.
+// False, with nothing written, when out is missing or shorter than 76 bytes.
+bool WriteVdpEndAnswer(void* out, uint32_t cjOut, const std::string& name);
+// The capability word's low half into the output's first 16-bit word; false when it has no room.
+bool WriteVdpQueryAnswer(uint16_t word, void* out, uint32_t cjOut);
+
+// One number of a placement: sign (blank or "-"), integer part, and four decimals of the fraction
+// when it has any, then a blank.  False for a value whose integer part exceeds 32 bits or that is
+// not a number.
+bool VdpFormatNumber(double value, std::string* text);
+// The texts the forms send to the printer.
+std::string VdpBeginText(const std::string& name, uint16_t intent, const uint16_t box[4]);
+// False when a matrix value cannot be written (the text is then not sent).
+bool VdpPlaceText(const std::string& name, const float matrix[6], std::string* text);
+std::string VdpDeleteText(const std::string& name);
+extern const char kVdpEndText[];
+
+// DOWNLOADHEADER: the procset name with its NUL when the output holds it, else the output's first
+// byte set to 0; an empty output gets nothing.
+void WriteProcSetNameAnswer(const RWCString& name, void* out, uint32_t cjOut);

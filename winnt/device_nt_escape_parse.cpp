@@ -5,6 +5,9 @@
 #include "engine/core/escape_record.h"
 #include "os/kit/rwbyteorder.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -166,4 +169,199 @@ GEscapeSupportKind ClassifyEscapeQuery(uint32_t code) {
 
 bool PageFlagsRefusePassThrough(uint32_t pageFlags, bool isPostScript) {
   return !isPostScript && (pageFlags & 0x6) != 0;
+}
+
+bool IsPrivateEscapeSupported(uint16_t code, bool isPostScript, bool rawDataRefused) {
+  if (!isPostScript) return false;
+  switch (code) {
+    case kEscapePostScriptData:
+      return !rawDataRefused;
+    case kEscapeEpsPrinting:
+    case 36:
+    case kEscapePostScriptIgnore:
+    case 42:
+    case 513:
+    case 514:
+    case kEscapeBeginPath:
+    case kEscapeClipToPath:
+    case kEscapeEndPath:
+    case 4100:
+    case 4101:
+    case 4105:
+    case kEscapeVdpBeginForm:
+    case kEscapeVdpEndForm:
+    case kEscapeVdpPlaceForm:
+    case kEscapeVdpDeleteForm:
+    case kEscapeVdpQueryForms:
+      return true;
+    default:
+      return code >= 4107 && code <= 4116;
+  }
+}
+
+namespace {
+
+// The procedures the begin text defines ahead of the form: STORE copies what follows in the job,
+// up to the end mark, into the form's file; nfexec runs a form through the printer's own
+// execform unless the job defined QX_execform.  The last line's "/" takes the form's name.
+struct StoreLine {
+  int blanks;
+  const char* text;
+};
+const StoreLine kStoreLines[] = {
+    {12, "/STORE % <pathname> store -"},
+    {12, "{"},
+    {16, "/tempstr 2024 string def"},
+    {16, "/tmpfile exch (w)file def"},
+    {16, "/srcfile currentfile 0 (%%VDP_ENDFORM) /SubFileDecode filter def"},
+    {16, "{"},
+    {20, "srcfile tempstr readstring"},
+    {20, "{tmpfile exch writestring}"},
+    {20, "{dup length 0 ne"},
+    {24, "{tmpfile exch writestring}"},
+    {24, "{pop}ifelse"},
+    {24, "tmpfile flushfile tmpfile closefile"},
+    {24, "srcfile closefile exit"},
+    {20, "}ifelse"},
+    {16, "}loop"},
+    {12, "} bind def"},
+    {12, ""},
+    {12, "/nfexec { /Form findresource /QX_execform where {pop QX_execform}"},
+    {16, "{execform}ifelse } bind def"},
+    {12, ""},
+    {12, "/"},
+};
+
+const char kVdpFolder[] = "%disk0%QX_VDP1.0/";
+const char kVdpGeneratedPrefix[] = "QXVDPFORM";
+
+bool IsNameCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.';
+}
+
+std::string FormFile(const std::string& name) { return kVdpFolder + name + ".ps"; }
+
+}  // namespace
+
+const char kVdpEndText[] = "%%VDP_ENDFORM\n";
+
+bool ReadVdpFormRecord(const void* in, uint32_t cjIn, GVdpFormRecord* record) {
+  uint16_t size = 0;
+  if (!in || cjIn < kVdpRecordSize || !ReadEscapeWord16(in, cjIn, &size) || size != kVdpRecordSize) return false;
+  const uint8_t* bytes = static_cast<const uint8_t*>(in);
+  const char* name = reinterpret_cast<const char*>(bytes + kVdpNameOffset);
+  const void* end = std::memchr(name, '\0', kVdpNameField);
+  record->terminated = end != nullptr;
+  record->name.assign(name, end ? static_cast<size_t>(static_cast<const char*>(end) - name) : kVdpNameField);
+  (void)byteorder::ReadLittle16(bytes, cjIn, 38, &record->intent);
+  for (uint32_t i = 0; i < 4; ++i) (void)byteorder::ReadLittle16(bytes, cjIn, 40 + 2 * i, &record->box[i]);
+  for (uint32_t i = 0; i < 6; ++i) {
+    uint32_t word = 0;
+    (void)byteorder::ReadLittle32(bytes, cjIn, 52 + 4 * i, &word);
+    std::memcpy(&record->matrix[i], &word, sizeof word);
+  }
+  return true;
+}
+
+bool IsAcceptableVdpFormName(const std::string& name) {
+  if (name.empty() || name.size() > kVdpNameLongest || name.find("..") != std::string::npos) return false;
+  for (char c : name) {
+    if (!IsNameCharacter(c)) return false;
+  }
+  return true;
+}
+
+std::string VdpGeneratedFormName(uint16_t counter) { return kVdpGeneratedPrefix + std::to_string(counter); }
+
+void WriteVdpFormName(void* record, const std::string& name) {
+  const size_t length = std::min<size_t>(name.size(), kVdpNameField - 1);
+  uint8_t* field = static_cast<uint8_t*>(record) + kVdpNameOffset;
+  std::memcpy(field, name.data(), length);
+  field[length] = 0;
+}
+
+bool WriteVdpEndAnswer(void* out, uint32_t cjOut, const std::string& name) {
+  if (!out || cjOut < kVdpRecordSize) return false;
+  uint8_t* bytes = static_cast<uint8_t*>(out);
+  WriteVdpFormName(out, name);
+  byteorder::StoreLittle16(bytes + kVdpEndMarkOffset, kVdpEndMark);
+  byteorder::StoreLittle16(bytes, static_cast<uint16_t>(kVdpRecordSize));
+  return true;
+}
+
+bool WriteVdpQueryAnswer(uint16_t word, void* out, uint32_t cjOut) {
+  if (!out || cjOut < 2) return false;
+  byteorder::StoreLittle16(static_cast<uint8_t*>(out), word);
+  return true;
+}
+
+bool VdpFormatNumber(double value, std::string* text) {
+  text->clear();
+  const double magnitude = std::fabs(value);
+  if (!std::isfinite(value) || magnitude >= 2147483648.0) return false;
+  const char sign = value < 0 ? '-' : ' ';
+  const unsigned long whole = static_cast<unsigned long>(std::floor(magnitude));
+  const unsigned long fraction = static_cast<unsigned long>(std::floor((magnitude - double(whole)) * 10000.0));
+  const char* padding = fraction <= 9 ? "000" : fraction <= 99 ? "00" : fraction <= 999 ? "0" : "";
+  char buffer[30];
+  int written = 0;
+  if (fraction == 0) {
+    written = std::snprintf(buffer, sizeof buffer, "%c%lu ", sign, whole);
+  } else if (whole != 0) {
+    written = std::snprintf(buffer, sizeof buffer, "%c%lu.%s%lu ", sign, whole, padding, fraction);
+  } else {
+    written = std::snprintf(buffer, sizeof buffer, "%c.%s%lu ", sign, padding, fraction);
+  }
+  if (written <= 0 || static_cast<size_t>(written) >= sizeof buffer) return false;
+  text->assign(buffer, static_cast<size_t>(written));
+  return true;
+}
+
+std::string VdpBeginText(const std::string& name, uint16_t intent, const uint16_t box[4]) {
+  std::string text;
+  for (size_t i = 0; i < sizeof kStoreLines / sizeof kStoreLines[0]; ++i) {
+    if (i != 0) text += '\n';
+    text.append(static_cast<size_t>(kStoreLines[i].blanks), ' ');
+    text += kStoreLines[i].text;
+  }
+  text += name;
+  text += "\n<<\n /FormType 1\n /Matrix [ 1 0 0 1 0 0 ]\n /FormIntent ";
+  text += std::to_string(intent >= 1 && intent <= 3 ? intent : 0);
+  text += "\n  /PaintProc\n {\n    begin\n     1 dict begin\n     gsave\n     (";
+  text += FormFile(name);
+  text += ") run\n     grestore\n     end\n    end\n } bind\n /BBox [ ";
+  for (int i = 0; i < 4; ++i) text += std::to_string(box[i]) + " ";
+  text += "]\n>> /Form defineresource pop\n(";
+  text += FormFile(name);
+  text += ") STORE\n";
+  text += "\n  /showpage {} def\n";
+  return text;
+}
+
+bool VdpPlaceText(const std::string& name, const float matrix[6], std::string* text) {
+  std::string placed = "gsave\n[ ";
+  for (int i = 0; i < 6; ++i) {
+    std::string number;
+    if (!VdpFormatNumber(matrix[i], &number)) return false;
+    placed += number + " ";
+  }
+  placed += " ] concat\n/" + name + " nfexec\ngrestore\n";
+  *text = placed;
+  return true;
+}
+
+// A line that starts with "(" so that PostScript reads the file name as a string: a line starting
+// with "%" would be a comment and delete nothing.
+std::string VdpDeleteText(const std::string& name) { return "(" + FormFile(name) + ") deletefile\n"; }
+
+void WriteProcSetNameAnswer(const RWCString& name, void* out, uint32_t cjOut) {
+  if (!out || cjOut == 0) return;
+  char* bytes = static_cast<char*>(out);
+  if (name.length() + 1 > cjOut) {
+    bytes[0] = '\0';
+    return;
+  }
+  std::memcpy(bytes, name.data(), name.length());
+  bytes[name.length()] = '\0';
 }

@@ -1,6 +1,7 @@
 // The device's pass-through delegate over the buffered sink.
 #include "engine/devices/pass_through_delegate.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
@@ -28,7 +29,8 @@ uint16_t GPassThroughDelegate::WriteChunk(const uint8_t* bytes, uint16_t length,
   if (!command->MakeDataPrivate()) return kStatusNoMemory;
   if (ownBundle) {
     GGraphicBundle* bundle = new GGraphicBundle;
-    bundle->AddChild(new GValueAttribute(1, 0));
+    // Attribute 601, the device transform that the PostScript generator switches for EPS data.
+    bundle->AddChild(new GValueAttribute(1, keys::document::kDeviceTransform));
     command->SetAttributes(bundle);
   }
   // Straight to the tree: the bytes stand where the application put them, between pages too,

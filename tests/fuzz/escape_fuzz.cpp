@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -34,5 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GPrivateEscapeRecord record;
   (void)DecodePrivateRecord(in, cjIn, &record);
   (void)ClassifyEscapeQuery(word32);
+  (void)IsPrivateEscapeSupported(word16, true, (cjOut & 1) != 0);
+  // The form escapes: the record read, its name checked, the texts made of it, the answers written.
+  GVdpFormRecord form;
+  if (ReadVdpFormRecord(in, cjIn, &form)) {
+    (void)IsAcceptableVdpFormName(form.name);
+    (void)VdpBeginText(form.name, form.intent, form.box);
+    std::string text;
+    (void)VdpPlaceText(form.name, form.matrix, &text);
+    (void)VdpDeleteText(form.name);
+    if (form.name.size() < kVdpNameField) WriteVdpFormName(input.data(), form.name);
+  }
+  std::vector<uint8_t> answer(cjIn);
+  (void)WriteVdpEndAnswer(answer.empty() ? nullptr : answer.data(), cjIn, form.name.substr(0, kVdpNameField - 1));
+  (void)WriteVdpQueryAnswer(word16, out, cjOut);
+  WriteProcSetNameAnswer(EscapeName(in, cjIn, cjIn), out, cjOut);
+  std::string number;
+  (void)VdpFormatNumber(static_cast<double>(static_cast<int32_t>(word32)) / 16.0, &number);
   return 0;
 }

@@ -509,4 +509,31 @@ TEST_F(DeviceEscapeTest, ManualDuplexNeedsTheManualDuplexFilter) {
   EXPECT_EQ(device_->Escape(0x303EB8EE, 0, nullptr, 0, nullptr), 0u);
 }
 
+// Without the PostScript generator none of the PostScript escapes is served: each answers 0 and
+// reports an invalid parameter, and neither query nor font management offers them.
+TEST_F(DeviceEscapeTest, PostScriptEscapesAnswerZeroWithoutPostScript) {
+  ASSERT_EQ(device_->IsPostScript(), 0);
+  StartDocument();
+  const ULONG codes[] = {33,   36,   37,   38,   42,   513,  514,  4096,  4097,  4098,  4100,  4101,  4105, 4107,
+                         4108, 4109, 4110, 4111, 4112, 4113, 4114, 4115, 4116, 22609, 22610, 22611, 22613, 22614};
+  std::string record(76, '\0');
+  record[0] = 76;
+  record.replace(4, 4, "Logo");
+  for (ULONG code : codes) {
+    EngSetLastError(0);
+    std::vector<uint8_t> out(76, 0xEE);
+    EXPECT_EQ(Escape(code, record, 76, out.data()), 0u) << code;
+    EXPECT_EQ(EngGetLastError(), 87u) << code;
+    EXPECT_EQ(out, std::vector<uint8_t>(76, 0xEE)) << code;
+    EXPECT_EQ(Query(code), 0u) << code;
+    uint32_t word = code;
+    EXPECT_EQ(device_->FontManagement(nullptr, 8, 4, &word, 0, nullptr), 0u) << code;
+  }
+  EXPECT_EQ(device_->GetIgnoreDrawing(), 0);
+  EXPECT_EQ(device_->GetPendingEpsValue(), nullptr);
+  EXPECT_EQ(device_->VdpFormCount(), 0u);
+  PrintOnePage();
+  EXPECT_EQ(channel_->Bytes().find("STORE"), std::string::npos);
+}
+
 }  // namespace
