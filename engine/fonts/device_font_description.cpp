@@ -2,6 +2,7 @@
 #include "engine/fonts/device_font_description.h"
 
 #include <algorithm>
+#include <string>
 
 TRV_DEFINE_CLASS(GDeviceFontDescription, MPersistentObject);
 
@@ -41,6 +42,17 @@ GDeviceFontDescription& GDeviceFontDescription::operator=(const GDeviceFontDescr
 GDeviceFontDescription::~GDeviceFontDescription() = default;
 
 void GDeviceFontDescription::Assign(const GDeviceFontDescription& other) { *this = other; }
+
+bool GDeviceFontDescription::NamesFace(const RWCString& face) const {
+  if (face.length() == 0) return false;
+  const std::string names = name_.std();
+  const std::string wanted = face.std();
+  for (size_t at = names.find(wanted); at != std::string::npos; at = names.find(wanted, at + 1)) {
+    const size_t end = at + wanted.size();
+    if ((at == 0 || names[at - 1] == ',') && (end == names.size() || names[end] == ',')) return true;
+  }
+  return false;
+}
 
 void GDeviceFontDescription::CopyFields(const GDeviceFontDescription& other) {
   name_ = other.name_;

@@ -29,7 +29,12 @@ class GDeviceFontDescription : public MPersistentObject {
   ~GDeviceFontDescription() override;
   void Assign(const GDeviceFontDescription& other);
 
+  // The font's face names: one name, or a list of them each ended by a comma (the printer's
+  // font under the faces of the same metrics the host may hold).
   const RWCString& GetName() const { return name_; }
+  // Whether `face` is one of the names of the list, at its start or right after a comma; a last
+  // name without its comma still counts.
+  bool NamesFace(const RWCString& face) const;
   // What the generator sends to select the font (the alphanumeric id for a disk font).
   const RWCString& GetSelectString() const { return selectString_; }
   // The first encoding tag the font prints.

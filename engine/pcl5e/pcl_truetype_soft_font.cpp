@@ -7,6 +7,7 @@
 #include "engine/fonts/big_endian.h"
 #include "engine/fonts/cmap_lookup.h"
 #include "engine/fonts/text_string.h"
+#include "engine/fonts/truetype_download.h"
 #include "engine/fonts/truetype_font.h"
 #include "engine/fonts/ttftfile.h"
 #include "engine/pcl5e/pcl5e.h"
@@ -18,6 +19,8 @@
 
 namespace {
 
+using truetype_download::FontTable;
+
 constexpr size_t kDescriptorSize = 72;
 constexpr size_t kFontNameOffset = 48;
 constexpr size_t kFontNameSize = 16;
@@ -27,10 +30,7 @@ static_assert(kFontNameOffset + kFontNameSize == kChecksumStart);
 // Fields of the tables read for the header.
 constexpr uint32_t kHeadUnitsPerEm = 18;
 constexpr uint32_t kHeadBox = 36;
-constexpr uint32_t kHeadMinimum = 44;
 constexpr uint32_t kHheaMetricCount = 34;
-constexpr uint32_t kHheaMinimum = 36;
-constexpr uint32_t kMaxpMinimum = 6;
 constexpr uint32_t kOs2Panose = 32;
 constexpr uint32_t kPanoseSize = 10;
 constexpr uint32_t kPcltPitch = 8;
@@ -43,38 +43,8 @@ constexpr uint32_t kMaxCharacterBytes = 32767;
 // A class-15 character: format, continuation, descriptor size, class, then the size of what
 // follows (data + 4), the glyph index, the data, a reserved byte and the checksum.
 constexpr uint32_t kCharacterOverhead = 10;
-// Composite glyphs nest this deep at most; deeper components are not sent.
-constexpr int kMaxComponentDepth = 8;
-// Composite component flags.
-constexpr uint16_t kArgumentsAreWords = 0x0001;
-constexpr uint16_t kHaveScale = 0x0008;
-constexpr uint16_t kMoreComponents = 0x0020;
-constexpr uint16_t kHaveXYScale = 0x0040;
-constexpr uint16_t kHaveTwoByTwo = 0x0080;
-// Components start after the contour count and the glyph box.
-constexpr uint32_t kGlyphHeaderSize = 10;
 // The character code under which glyphs without a code of their own go.
 constexpr uint16_t kNoCharacterCode = 0xFFFF;
-
-// A whole table of the font, read into a buffer of its own for the header.
-struct FontTable {
-  std::unique_ptr<GByteBuffer> buffer;
-  const uint8_t* data = nullptr;
-  uint32_t size = 0;
-  uint32_t Padded() const { return (size + 3u) & ~3u; }
-};
-
-FontTable ReadFontTable(GTTFont& font, uint32_t index) {
-  FontTable table;
-  GByteBuffer* buffer = nullptr;
-  const uint32_t size = font.GetTable(index, 0, &buffer);
-  table.buffer.reset(buffer);
-  if (buffer && buffer->GetData() && size && buffer->GetSize() >= size) {
-    table.data = buffer->GetData();
-    table.size = size;
-  }
-  return table;
-}
 
 // A segment's identifier and size: 2 size bytes in 8-bit fonts, 4 in 16-bit ones.
 void PutSegment(GPclFieldBuffer& out, uint8_t first, uint8_t second, uint32_t size, int wide) {
@@ -92,28 +62,10 @@ struct DirectoryEntry {
   const FontTable* table;  // null for the empty gdir entry
 };
 
-// The largest power of 2 not above n (n >= 1) and its exponent.
-void PowerOfTwoBelow(uint16_t n, uint16_t* power, uint16_t* exponent) {
-  *power = 1;
-  *exponent = 0;
-  while (uint32_t(*power) * 2 <= n) {
-    *power = uint16_t(*power * 2);
-    ++*exponent;
-  }
-}
-
 }  // namespace
 
 uint32_t GPcl5e::TrueTypeChecksum(const uint8_t* data, size_t length) {
-  uint32_t sum = 0;
-  size_t i = 0;
-  for (; i + 4 <= length; i += 4) sum += ReadBigEndian32(data + i);
-  if (i < length) {
-    uint8_t last[4] = {0, 0, 0, 0};
-    std::memcpy(last, data + i, length - i);
-    sum += ReadBigEndian32(last);
-  }
-  return sum;
+  return truetype_download::Checksum(data, length);
 }
 
 uint16_t GPcl5e::MapSpaceGlyph(const uint8_t* cmap, size_t length) {
@@ -141,24 +93,21 @@ uint16_t GPcl5e::MapSpaceGlyph(const uint8_t* cmap, size_t length) {
 GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t fontId, int wide,
                                                          std::vector<uint8_t>& header) {
   header.clear();
-  const FontTable head = ReadFontTable(font, GTTTable::kHead);
-  const FontTable hhea = ReadFontTable(font, GTTTable::kHhea);
-  const FontTable hmtx = ReadFontTable(font, GTTTable::kHmtx);
-  const FontTable maxp = ReadFontTable(font, GTTTable::kMaxp);
-  if (head.size < kHeadMinimum || hhea.size < kHheaMinimum || maxp.size < kMaxpMinimum) {
-    return TrueTypeHeaderResult::kMissingTable;
-  }
+  const FontTable head = truetype_download::ReadTable(font, GTTTable::kHead);
+  const FontTable hhea = truetype_download::ReadTable(font, GTTTable::kHhea);
+  const FontTable hmtx = truetype_download::ReadTable(font, GTTTable::kHmtx);
+  const FontTable maxp = truetype_download::ReadTable(font, GTTTable::kMaxp);
   // The long metrics hhea announces must all be in hmtx: the printer reads advances there.
+  if (!truetype_download::MetricsTablesUsable(head, hhea, hmtx, maxp)) return TrueTypeHeaderResult::kMissingTable;
   const uint32_t metricCount = ReadBigEndian16(hhea.data + kHheaMetricCount);
-  if (metricCount == 0 || hmtx.size / 4 < metricCount) return TrueTypeHeaderResult::kMissingTable;
 
-  const FontTable cvt = ReadFontTable(font, GTTTable::kCvt);
-  const FontTable fpgm = ReadFontTable(font, GTTTable::kFpgm);
-  const FontTable prep = ReadFontTable(font, GTTTable::kPrep);
-  const FontTable vhea = ReadFontTable(font, GTTTable::kVhea);
-  const FontTable vmtx = ReadFontTable(font, GTTTable::kVmtx);
-  const FontTable os2 = ReadFontTable(font, GTTTable::kOs2);
-  const FontTable pclt = ReadFontTable(font, GTTTable::kPclt);
+  const FontTable cvt = truetype_download::ReadTable(font, GTTTable::kCvt);
+  const FontTable fpgm = truetype_download::ReadTable(font, GTTTable::kFpgm);
+  const FontTable prep = truetype_download::ReadTable(font, GTTTable::kPrep);
+  const FontTable vhea = truetype_download::ReadTable(font, GTTTable::kVhea);
+  const FontTable vmtx = truetype_download::ReadTable(font, GTTTable::kVmtx);
+  const FontTable os2 = truetype_download::ReadTable(font, GTTTable::kOs2);
+  const FontTable pclt = truetype_download::ReadTable(font, GTTTable::kPclt);
   const bool hasPanose = os2.size >= kOs2Panose + kPanoseSize;
   const bool hasPclt = pclt.size >= kPcltMinimum;
 
@@ -191,7 +140,7 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
     xHeight = ReadBigEndian16(pclt.data + kPcltXHeight);
     capHeight = ReadBigEndian16(pclt.data + kPcltCapHeight);
   } else {
-    const FontTable cmap = ReadFontTable(font, GTTTable::kCmap);
+    const FontTable cmap = truetype_download::ReadTable(font, GTTTable::kCmap);
     const uint32_t space = MapSpaceGlyph(cmap.data, cmap.size);
     // Glyphs past the long metrics share the last advance.
     pitch = ReadBigEndian16(hmtx.data + 4 * std::min(space, metricCount - 1));
@@ -260,7 +209,7 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
   PutSegment(out, 'G', 'T', uint32_t(gtSize), wide);
   uint16_t power = 1;
   uint16_t exponent = 0;
-  PowerOfTwoBelow(tableCount, &power, &exponent);
+  truetype_download::PowerOfTwoBelow(tableCount, &power, &exponent);
   out.BigEndian32(0x00010000);
   out.BigEndian16(tableCount);
   out.BigEndian16(uint16_t(16 * power));
@@ -376,43 +325,22 @@ uint32_t GPcl5e::SendTrueTypeCharacter(uint16_t glyph, uint16_t code, const uint
 
 uint32_t GPcl5e::SendTrueTypeGlyphTree(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph,
                                        uint16_t code, int depth) {
-  record.AddCode(GDownloadedFont::kGlyphIndexMark | glyph);
-  GByteBuffer* buffer = nullptr;
-  const uint32_t length = font.GetGlyphData(1, glyph, &buffer);
-  std::unique_ptr<GByteBuffer> program(buffer);
-  const uint8_t* data = program && program->GetSize() >= length ? program->GetData() : nullptr;
-  uint32_t sent = SendTrueTypeCharacter(glyph, code, data, data ? length : 0);
-  if (!data || length < kGlyphHeaderSize || int16_t(ReadBigEndian16(data)) >= 0 || depth <= 0) return sent;
-
-  // Only component records that lie wholly inside the program are followed.
-  std::vector<uint16_t> components;
-  for (uint32_t at = kGlyphHeaderSize; length - at >= 4;) {
-    const uint16_t flags = ReadBigEndian16(data + at);
-    const uint16_t component = ReadBigEndian16(data + at + 2);
-    uint32_t recordSize = 4 + ((flags & kArgumentsAreWords) ? 4 : 2);
-    if (flags & kHaveScale) {
-      recordSize += 2;
-    } else if (flags & kHaveXYScale) {
-      recordSize += 4;
-    } else if (flags & kHaveTwoByTwo) {
-      recordSize += 8;
-    }
-    if (length - at < recordSize) break;
-    components.push_back(component);
-    at += recordSize;
-    if (!(flags & kMoreComponents)) break;
-  }
-  program.reset();
-  for (uint16_t component : components) {
-    if (record.ContainsCode(GDownloadedFont::kGlyphIndexMark | component)) continue;
-    sent += SendTrueTypeGlyphTree(font, record, component, kNoCharacterCode, depth - 1);
-  }
-  return sent;
+  return truetype_download::SendGlyphTree(
+      font, glyph, code, kNoCharacterCode, depth,
+      [&record](uint16_t sent) {
+        const uint32_t mark = GDownloadedFont::kGlyphIndexMark | sent;
+        if (record.ContainsCode(mark)) return false;
+        record.AddCode(mark);
+        return true;
+      },
+      [this](uint16_t sent, uint16_t under, const uint8_t* data, uint32_t length) {
+        return SendTrueTypeCharacter(sent, under, data, length);
+      });
 }
 
 uint32_t GPcl5e::DownloadTrueTypeGlyph(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph,
                                        uint16_t code) {
-  return SendTrueTypeGlyphTree(font, record, glyph, code, kMaxComponentDepth);
+  return SendTrueTypeGlyphTree(font, record, glyph, code, truetype_download::kMaxComponentDepth);
 }
 
 GStatus GPcl5e::DownloadTrueTypeGlyphs(GTTFont& font, const GTextString& text, const GTextString& codes) {

@@ -12,6 +12,7 @@
 #include "engine/pclxl/xl_writer.h"
 
 #include <cstdint>
+#include <vector>
 
 class GClip;
 class GDeviceFontDescription;
@@ -25,6 +26,7 @@ class GTamselDownloadedFontCache;
 class GTamselDownloadedFontProxy;
 class GTextEscapements;
 class GTextString;
+class GTTFont;
 class GMedia;
 class GPaletteTable;
 class GRasterGraphic;
@@ -132,6 +134,24 @@ class GTamsel : public GPdlGenerator {
   // The bitmap font header of the record (named "%dBM"): BeginFontHeader, the descriptor, the
   // resolution segment and the null segment, EndFontHeader; the record is charged for it.
   void SendBitmapFontHeader(GTamselDownloadedFontProxy& record, uint16_t firstChar, uint16_t lastChar);
+  // The characters a header declares for a font's code range: at most 1024.
+  static uint16_t DeclaredCharacters(uint16_t firstChar, uint16_t lastChar);
+  // A TrueType font header as the pieces it is sent in: the descriptor, the "GT" segment (the
+  // table file of cvt, fpgm, gdir, head, maxp and prep), "GC", for fonts with vertical metrics
+  // "VE" and "VR", and the null segment.  Not built when head, hhea, hmtx or maxp is short or
+  // missing or the font gives no glyph count.
+  struct XLTrueTypeHeader {
+    bool built = false;
+    bool vertical = false;
+    uint16_t glyphCount = 0;
+    uint32_t tableFileSize = 0;
+    std::vector<std::vector<uint8_t>> pieces;
+  };
+  static XLTrueTypeHeader BuildTrueTypeHeader(GTTFont& font, uint16_t symbolSet, uint16_t characters,
+                                              int32_t recordEncoding, int32_t textEncoding);
+  // Sends the record's TrueType header and its initial characters (glyph 0 under 0xFFFF, the
+  // galley character of Shift-JIS fonts); a font without a header gets capacity 0.
+  void SendTrueTypeFontHeader(GTamselDownloadedFontProxy& record, GTTFont& font, int32_t textEncoding);
   // Font-header data as ReadFontHeader operators of at most 65535 bytes, each with its block.
   void SendFontHeaderData(const uint8_t* data, uint32_t length);
   // One bitmap character: ReadChar and the 10-byte character header before rows of whole
@@ -226,11 +246,11 @@ class GTamsel : public GPdlGenerator {
   const GDitherMatrix* GetDitherMatrix() const { return ditherMatrix_; }
 
  protected:
-  // Whether TrueType fonts go to the printer as TrueType fonts; until they do they go as bitmap
-  // fonts, and a TrueType font that has no bitmaps cannot be printed.
-  virtual bool SendsTrueTypeFonts() const { return false; }
-  // The TrueType download of a kind-3 record and its text; without a TrueType download, a
-  // failure.
+  // Whether TrueType fonts go to the printer as TrueType fonts (otherwise as bitmap fonts).
+  virtual bool SendsTrueTypeFonts() const;
+  // The TrueType download of a kind-3 record (its header again when the printer lost it, the
+  // characters the text lacks) and its text.  A font without a header, or a glyph too large
+  // for a character (sent empty), answers kStatusXLTextNotPrintable.
   [[nodiscard]] virtual GStatus DrawTrueTypeText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command);
   // Stamps the record with the next use stamp.
   void StampRecord(GDownloadedFontProxy& record);
@@ -255,6 +275,13 @@ class GTamsel : public GPdlGenerator {
   // when none can be had.
   [[nodiscard]] GStatus FindFontRecord(GFont* font, int32_t encoding, GTamselDownloadedFontProxy** out);
   GTamselDownloadedFontProxy* MakeResidentRecord(GFont* font);
+  void SendInitialTrueTypeCharacters(GTamselDownloadedFontProxy& record, GTTFont& font);
+  // The glyph under the code, then the components of a composite the record lacks under 0xFFFF;
+  // BeginChar goes before the first.  `cut` is set when a program was too large for its header.
+  uint32_t SendTrueTypeGlyph(GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph, uint16_t code,
+                             bool* begun, bool* cut);
+  uint32_t SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph,
+                                 uint16_t code, const uint8_t* data, uint32_t length, bool* cut);
   [[nodiscard]] GStatus MakeDownloadRecord(GFont* font, int32_t encoding, GTamselDownloadedFontProxy** out);
   [[nodiscard]] GStatus DrawResidentText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command);
   [[nodiscard]] GStatus DrawBitmapText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command);

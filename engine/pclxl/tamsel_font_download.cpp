@@ -46,12 +46,6 @@ void Put16(uint8_t* target, uint16_t value) {
   target[1] = uint8_t(value);
 }
 
-// The characters a header declares for the font's code range.
-uint16_t DeclaredCharacters(uint16_t firstChar, uint16_t lastChar) {
-  const int32_t span = int32_t(lastChar) - int32_t(firstChar) + 1;
-  return uint16_t(std::clamp<int32_t>(span, 0, int32_t(kMostCharacters)));
-}
-
 // The record's code space: glyph indices and the wide encodings are given codes by the map.
 int32_t RecordEncoding(int32_t encoding) {
   if (encoding == GEncoding::kGlyphIndex || (encoding >= GEncoding::kUnicode && encoding <= GEncoding::kBig5)) {
@@ -100,7 +94,8 @@ GRealPoint GTamsel::GetTextPageScale() {
 GStatus GTamsel::MakeDownloadRecord(GFont* font, int32_t encoding, GTamselDownloadedFontProxy** out) {
   *out = nullptr;
   const int16_t kind = font->GetFontKind();
-  const bool outline = (kind & kOutlineKindBit) && SendsTrueTypeFonts();
+  GTTFont* trueType = DynCast<GTTFont>(font);
+  const bool outline = trueType && (kind & kOutlineKindBit) && SendsTrueTypeFonts();
   // Neither bitmaps nor an outline the generator sends: nothing it could print the text with.
   if (!outline && !(kind & kBitmapKindBit)) return kStatusOk;
   GTamselDownloadedFontProxy* proxy = new GTamselDownloadedFontProxy(this);
@@ -114,8 +109,10 @@ GStatus GTamsel::MakeDownloadRecord(GFont* font, int32_t encoding, GTamselDownlo
   proxy->SetName(RWCString(name));
   proxy->SetKind(outline ? GDownloadedFont::kTrueTypeSoftFont : GDownloadedFont::kBitmapSoftFont);
   proxy->SetEncoding(RecordEncoding(encoding));
-  if (!outline) {
-    // The header now; the characters follow with the text that needs them.
+  // The header now; the characters follow with the text that needs them.
+  if (outline) {
+    SendTrueTypeFontHeader(*proxy, *trueType, encoding);
+  } else {
     SendBitmapFontHeader(*proxy, font->GetFirstChar(), font->GetLastChar());
   }
   if (GTamselDownloadedFontCache* cache = GetTamselFontCache()) {

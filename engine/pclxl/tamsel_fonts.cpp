@@ -3,6 +3,7 @@
 
 #include "engine/fonts/device_font_description.h"
 #include "engine/fonts/font.h"
+#include "engine/fonts/truetype_font.h"
 #include "engine/pclxl/tamsel.h"
 
 #include <cstring>
@@ -32,7 +33,10 @@ GDownloadedFontProxy* GTamselDownloadedFontProxy::Clone() const { return new GTa
 
 int32_t GTamselDownloadedFontCache::WantedKind(const GFont& font) const {
   if (font.GetRenderFlags() & GFontInstanceSpec::kResidentFont) return GDownloadedFont::kDeviceFont;
-  if (outlineFonts_ && (font.GetFontKind() & kOutlineKindBit)) return GDownloadedFont::kTrueTypeSoftFont;
+  // Only a TrueType face has the tables and glyph programs a TrueType download sends.
+  if (outlineFonts_ && (font.GetFontKind() & kOutlineKindBit) && dynamic_cast<const GTTFont*>(&font)) {
+    return GDownloadedFont::kTrueTypeSoftFont;
+  }
   return GDownloadedFont::kBitmapSoftFont;
 }
 

@@ -56,7 +56,7 @@ class GTamselDownloadedFontProxy : public GDownloadedFontProxy {
 class GTamselDownloadedFontCache : public GDownloadedFontCache {
  public:
   // The kind of record a font needs: resident when its instance asks for a printer font, else
-  // TrueType for an outline font while outlines are sent, else bitmap.
+  // TrueType for an outline TrueType face while outlines are sent, else bitmap.
   int32_t WantedKind(const GFont& font) const;
   // The first entry of the wanted kind made for an equal font (face, style and encoding; for
   // resident and bitmap fonts also size, scale and instance, except that a scalable resident

@@ -55,9 +55,15 @@ int MatchesResident(const GDeviceFontDescription& description, void* data) {
   if (description.GetTypeface() != info.weight || description.GetStyle() != info.italic) return 0;
   const std::vector<int32_t>& sets = description.GetSymbolSets();
   if (std::find(sets.begin(), sets.end(), info.encoding) == sets.end()) return 0;
-  if (!SameFontBytes(description.GetName(), info.faceName)) return 0;
+  if (!description.NamesFace(info.faceName)) return 0;
   if (description.GetScalableKind() != 0) return 1;
   return description.GetHeight() == info.height && info.scaleX == GReal(1.0f) && info.scaleY == GReal(1.0f);
+}
+
+// The name the printer knows the font by: its select string, which a model with face lists
+// fills; a description without one goes by its name.
+const RWCString& PrinterFontName(const GDeviceFontDescription& description) {
+  return description.GetSelectString().length() != 0 ? description.GetSelectString() : description.GetName();
 }
 
 // Mass storage (kinds 4 to 6) is told apart from the printer's own fonts.
@@ -258,7 +264,7 @@ GTamselDownloadedFontProxy* GTamsel::MakeResidentRecord(GFont* font) {
   if (!description) return nullptr;
   GTamselDownloadedFontProxy* proxy = new GTamselDownloadedFontProxy(this);
   proxy->SetKind(GDownloadedFont::kDeviceFont);
-  proxy->SetName(description->GetName());
+  proxy->SetName(PrinterFontName(*description));
   // The record only reads the description, which stays in the generator's lists.
   proxy->SetDeviceFont(const_cast<GDeviceFontDescription*>(description));
   proxy->AddBytes(ResidentFontMemory(GetPrinterMemory().GetOverheadKB(), font->GetFirstChar(), font->GetLastChar()));
@@ -333,7 +339,7 @@ GStatus GTamsel::DrawResidentText(GTamselDownloadedFontProxy& record, GTextStrin
     encoding = resident->GetSymbolSet();
   }
   XLTextState wanted;
-  wanted.fontName = resident->GetName();
+  wanted.fontName = PrinterFontName(*resident);
   wanted.size = GReal(font.GetHeight());
   wanted.symbolSet = GetSymbolSetValue(encoding);
   if (resident->GetScalableKind() != 0) {
@@ -348,10 +354,4 @@ GStatus GTamsel::DrawResidentText(GTamselDownloadedFontProxy& record, GTextStrin
   if (encoding == textEncoding) return WriteText(command.GetStartPoint(), text, *command.GetEscapements());
   const GTextString converted(text, encoding, GetCodeMap());
   return WriteText(command.GetStartPoint(), converted, *command.GetEscapements());
-}
-
-// Until the TrueType download is built, a record of that kind is never made by this generator
-// itself; one that reaches here is refused rather than dropped.
-GStatus GTamsel::DrawTrueTypeText(GTamselDownloadedFontProxy&, GTextStringGraphic&) {
-  return kStatusXLTextNotPrintable;
 }

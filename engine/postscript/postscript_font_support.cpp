@@ -45,19 +45,6 @@ constexpr SymbolSetRow kSymbolSets[] = {
 
 bool IsDoubleByte(int32_t encoding) { return encoding >= GEncoding::kShiftJis && encoding <= GEncoding::kBig5; }
 
-// The face name in the comma-ended list, at its start or right after a comma.  A list whose
-// last name lacks its comma still counts that name.
-bool ListsName(const RWCString& list, const RWCString& name) {
-  if (name.length() == 0) return false;
-  const std::string names = list.std();
-  const std::string wanted = name.std();
-  for (size_t at = names.find(wanted); at != std::string::npos; at = names.find(wanted, at + 1)) {
-    const size_t end = at + wanted.size();
-    if ((at == 0 || names[at - 1] == ',') && (end == names.size() || names[end] == ',')) return true;
-  }
-  return false;
-}
-
 int MatchesInfo(const GDeviceFontDescription& description, void* info) {
   return GPostScript::MatchResidentFont(description, *static_cast<const GFontInfo*>(info));
 }
@@ -153,7 +140,7 @@ int GPostScript::MatchResidentFont(const GDeviceFontDescription& description, co
       (description.GetHeight() != info.height || info.scaleX != GReal(1.0f) || info.scaleY != GReal(1.0f))) {
     return 0;
   }
-  return ListsName(description.GetName(), info.faceName) ? 1 : 0;
+  return description.NamesFace(info.faceName) ? 1 : 0;
 }
 
 const GDeviceFontDescription* GPostScript::FindMatchingResidentFont(const GFontInfo& info) {

@@ -12,8 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -132,8 +135,9 @@ TEST(TrvHostPclXl, SampleJobPrintsItsHatchAndBitmaps) {
   EXPECT_EQ(std::count(tags.begin(), tags.end(), 0xB2), 2);
   EXPECT_EQ(std::count(tags.begin(), tags.end(), 0xB5), 1);
 
-  // The two lines of text: the resident line selects the printer's font by its name and prints
-  // its characters in it; the TrueType line goes as a bitmap font the job sends first.
+  // The two lines of text: the TrueType line goes as a TrueType font ("%dTT") whose header comes
+  // before its characters and whose characters come before the text that shows them; the
+  // resident line selects the printer's Courier by its PCL XL name and prints in it.
   auto text = [](const pclxl_test::Attribute* attribute) {
     std::string characters;
     if (attribute) {
@@ -141,21 +145,52 @@ TEST(TrvHostPclXl, SampleJobPrintsItsHatchAndBitmaps) {
     }
     return characters;
   };
-  std::vector<std::pair<std::string, std::string>> runs;  // font selected, characters
+  std::vector<std::pair<std::string, std::vector<double>>> runs;  // font selected, codes
   std::vector<std::string> headers;
+  std::set<std::string> ended;                       // fonts whose header is complete
+  std::map<std::string, std::set<double>> sent;      // codes of each downloaded font
   std::string selected;
+  std::string charactersOf;
+  int beginPages = 0;
+  int endPages = 0;
   for (const pclxl_test::Record& record : decoded.records) {
     if (record.kind != pclxl_test::Record::kOperator) continue;
+    if (record.tag == 0x43) ++beginPages;
+    if (record.tag == 0x44) ++endPages;
     if (record.tag == 0x4F) headers.push_back(text(record.Find(168)));
+    if (record.tag == 0x51) ended.insert(headers.back());
+    if (record.tag == 0x52) {
+      charactersOf = text(record.Find(168));
+      EXPECT_TRUE(ended.count(charactersOf)) << "characters of " << charactersOf << " before its header";
+    }
+    if (record.tag == 0x53) sent[charactersOf].insert(record.Find(162)->values[0]);
     if (record.tag == 0x6F) selected = text(record.Find(168));
-    if (record.tag == 0xA8) runs.emplace_back(selected, text(record.Find(171)));
+    if (record.tag == 0xA8) {
+      runs.emplace_back(selected, record.Find(171)->values);
+      if (sent.count(selected)) {
+        for (double code : record.Find(171)->values) {
+          EXPECT_TRUE(sent[selected].count(code)) << "code " << code << " of " << selected << " not sent before";
+        }
+      }
+    }
   }
+  EXPECT_EQ(beginPages, 1);
+  EXPECT_EQ(endPages, 1);
+  // The job ends with EndSession: no operator follows it.
+  int lastOperator = 0;
+  for (const pclxl_test::Record& record : decoded.records) {
+    if (record.kind == pclxl_test::Record::kOperator) lastOperator = record.tag;
+  }
+  EXPECT_EQ(lastOperator, 0x42);
   ASSERT_EQ(runs.size(), 2u);
   ASSERT_EQ(headers.size(), 1u);
-  EXPECT_EQ(headers[0], "0BM");
-  EXPECT_EQ(runs[0].first, "0BM");
+  EXPECT_EQ(headers[0], "0TT");
+  EXPECT_EQ(runs[0].first, "0TT");
   EXPECT_EQ(runs[0].second.size(), std::string("TrueType text in DejaVu Sans, sent as a soft font").size());
-  EXPECT_EQ(runs[1], (std::pair<std::string, std::string>{"DejaVu Sans Mono", "Resident text: the printer's Courier"}));
+  EXPECT_EQ(sent["0TT"].count(0xFFFF), 1u);  // glyph 0
+  const std::string resident = "Resident text: the printer's Courier";
+  EXPECT_EQ(runs[1], (std::pair<std::string, std::vector<double>>{"Courier         ",
+                                                                   std::vector<double>(resident.begin(), resident.end())}));
 }
 
 // Each job decodes with the protocol's tags only (a 0xBA frame would fail the reading) and

@@ -92,8 +92,10 @@ GFontInfo TextInfo(const char* face = "Courier") {
   return info;
 }
 
-GDeviceFontDescription Resident(const char* name, int32_t scalableKind, int16_t height, int32_t storageKind) {
-  return GDeviceFontDescription(RWCString(name), RWCString("select"), GEncoding::kWindowsLatin1,
+// A resident font; without a printer name (the select string) the printer knows it by its name.
+GDeviceFontDescription Resident(const char* name, int32_t scalableKind, int16_t height, int32_t storageKind,
+                                const char* printerName = "") {
+  return GDeviceFontDescription(RWCString(name), RWCString(printerName), GEncoding::kWindowsLatin1,
                                 {GEncoding::kWindowsLatin1, GEncoding::kUnicode}, 400, 0, 48, 1, scalableKind, height, 0,
                                 storageKind);
 }
@@ -122,24 +124,6 @@ class GlyphTableImp : public GBitmapFontImp {
   std::map<uint16_t, Glyph> glyphs;
 };
 
-// Stands in for the TrueType download: records the records it is given and prints their text
-// with the record's name, so that the text path is seen apart from the TrueType bytes.
-class TrueTypeDouble : public GTamsel {
- public:
-  using GTamsel::GTamsel;
-  bool SendsTrueTypeFonts() const override { return true; }
-  GStatus DrawTrueTypeText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command) override {
-    drawn.push_back(record.GetName().data());
-    XLTextState state;
-    state.fontName = record.GetName();
-    state.size = GReal(command.GetFont()->GetHeight());
-    state.symbolSet = GetSymbolSetValue(record.GetEncoding());
-    SetTextState(state);
-    return WriteText(command.GetStartPoint(), *command.GetText(), *command.GetEscapements());
-  }
-  std::vector<std::string> drawn;
-};
-
 class TamselText : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,7 +134,7 @@ class TamselText : public ::testing::Test {
   // A generator with a dither matrix and the device-font lists: a scalable Courier (ROM), a
   // 50-dot LinePrinter (fixed size) and a scalable Garamond in mass storage (kind 5) whose
   // list maps encoding 4 to a glyph-set string.
-  void Make(bool trueTypeDouble = false) {
+  void Make() {
     GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
     static const uint8_t thresholds[4] = {10, 20, 30, 40};
     MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
@@ -161,6 +145,7 @@ class TamselText : public ::testing::Test {
     auto* rom = new GDeviceFontList(1);
     rom->Add(Resident("Courier", 1, 0, 1));
     rom->Add(Resident("LinePrinter", 0, 50, 1));
+    rom->Add(Resident("Mono,DejaVu Sans Mono,", 1, 0, 1, "Mono          Md"));
     lists->AddList(rom);
     auto* disk = new GDeviceFontList(2);
     disk->Add(Resident("Garamond", 1, 0, 5));
@@ -170,12 +155,7 @@ class TamselText : public ::testing::Test {
     disk->SetLongKeyMap(longKeys);
     lists->AddList(disk);
     configuration->AddChild(lists);
-    if (trueTypeDouble) {
-      double_ = new TrueTypeDouble(RWCString("PCLXL"), nullptr, configuration, keys::peripherals::kGenerator);
-      generator_ = double_;
-    } else {
-      generator_ = new GTamsel(RWCString("PCLXL"), nullptr, configuration, keys::peripherals::kGenerator);
-    }
+    generator_ = new GTamsel(RWCString("PCLXL"), nullptr, configuration, keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
   }
   GStatus StatusOf(GCommand* command) {
@@ -239,7 +219,6 @@ class TamselText : public ::testing::Test {
   fonttest::MetricsFactory factory_;
   GMemoryChannel channel_;
   GTamsel* generator_ = nullptr;
-  TrueTypeDouble* double_ = nullptr;
   GCountedHandle holder_;
 };
 
@@ -554,6 +533,11 @@ TEST_F(TamselText, ResidentSearchByWeightStyleSymbolSetFaceAndSize) {
       {"fixed size at another height", "LinePrinter", 400, 0, 4, 51, 1.0f, nullptr},
       {"fixed size scaled", "LinePrinter", 400, 0, 4, 50, 2.0f, nullptr},
       {"second list", "Garamond", 400, 0, 4, 100, 1.0f, "Garamond"},
+      {"a face of a list", "DejaVu Sans Mono", 400, 0, 4, 100, 1.0f, "Mono,DejaVu Sans Mono,"},
+      {"the list's first face", "Mono", 400, 0, 4, 100, 1.0f, "Mono,DejaVu Sans Mono,"},
+      {"part of a listed face", "Sans Mono", 400, 0, 4, 100, 1.0f, nullptr},
+      {"a listed face and more", "DejaVu Sans Mono Bold", 400, 0, 4, 100, 1.0f, nullptr},
+      {"an empty face", "", 400, 0, 4, 100, 1.0f, nullptr},
   };
   for (const Case& c : cases) {
     GFontInfo info = TextInfo(c.face);
@@ -570,6 +554,19 @@ TEST_F(TamselText, ResidentSearchByWeightStyleSymbolSetFaceAndSize) {
     ASSERT_NE(found, nullptr) << c.what;
     EXPECT_EQ(found->GetName(), RWCString(c.expected)) << c.what;
   }
+}
+
+// A resident font matched by a face of its list is selected by the name the printer knows it by.
+TEST_F(TamselText, ResidentFontIsSelectedByItsPrinterName) {
+  Start();
+  auto font = Font(TextInfo("DejaVu Sans Mono"), 3, GFontInstanceSpec::kResidentFont);
+  ASSERT_EQ(Draw(*font, "Hi", {300, 400}, {60, 60}), kStatusOk);
+  const std::vector<Record> records = Records();
+  EXPECT_EQ(CountTag(records, kBeginFontHeader), 0u);
+  const Record* setFont = FindTag(records, kSetFont);
+  ASSERT_NE(setFont, nullptr);
+  EXPECT_EQ(NameOf(*setFont), "Mono          Md");
+  EXPECT_EQ(FindTag(records, kText)->Find(kTextData)->values, (std::vector<double>{'H', 'i'}));
 }
 
 TEST_F(TamselText, ResidentRecordIsChargedCachedAndFoundByKind) {
@@ -665,9 +662,10 @@ TEST_F(TamselText, EvictionUntilTheHeaderFitsThenTheDownloadGoesAhead) {
   EXPECT_EQ(CountTag(records, kText), 1u);
 }
 
-// TrueType fonts: through the TrueType download when the generator has one (here its double),
-// else as bitmap fonts; a font with neither fails rather than vanish.
-TEST_F(TamselText, TrueTypeFontsGoThroughTheDownloadOrAsBitmaps) {
+// Fonts of the outline kind that are no TrueType face have no tables to send: they go as bitmap
+// fonts when they have bitmaps, and without either the text fails rather than vanish.  (TrueType
+// faces go as TrueType fonts: tamsel_truetype_test.cpp.)
+TEST_F(TamselText, OutlineFontsWithoutTablesGoAsBitmapsOrFail) {
   Start();
   auto trueType = Font(TextInfo("Arial"), 3);
   ASSERT_EQ(Draw(*trueType, "A", {100, 100}, {60}), kStatusOk);
@@ -680,16 +678,7 @@ TEST_F(TamselText, TrueTypeFontsGoThroughTheDownloadOrAsBitmaps) {
   EXPECT_EQ(CountTag(Records(), kText), 0u);
   auto none = Font(TextInfo("Arial"), 0);
   EXPECT_EQ(Draw(*none, "A", {100, 100}, {60}), kStatusXLTextNotPrintable);
-
-  Make(true);
-  Start();
-  ASSERT_EQ(Draw(*outlineOnly, "A", {100, 100}, {60}), kStatusOk);
-  ASSERT_EQ(Draw(*outlineOnly, "B", {100, 200}, {60}), kStatusOk);
-  EXPECT_EQ(double_->drawn, (std::vector<std::string>{"0TT", "0TT"}));
-  records = Records();
-  EXPECT_EQ(CountTag(records, kBeginFontHeader), 0u);
-  EXPECT_EQ(CountTag(records, kSetFont), 1u);
-  EXPECT_EQ(CountTag(records, kText), 2u);
+  EXPECT_EQ(CountTag(Records(), kText), 0u);
 }
 
 }  // namespace

@@ -123,6 +123,10 @@ GPcl5e* BuildPcl5eGenerator();
 // The PCL XL generator (printer child 101 of the PCL XL variant) with its media sources and sizes,
 // protocol level and personality.
 GTamsel* BuildTamselGenerator();
+
+// The glyph set of the Windows Latin 1 characters that the printer's resident fonts hold, in the
+// form a device-font list keeps under an encoding (c9100_settings.cpp).
+RWCString BuildWindowsLatin1GlyphSet();
 // The PostScript generator (printer child 101 of the PostScript variant) with its tray codes,
 // paper names, base fonts, snippets, set-up lines and personality.
 GPostScript* BuildPostScriptGenerator();

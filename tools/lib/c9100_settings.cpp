@@ -415,4 +415,6 @@ GConfiguration* BuildPrinterAttributes() {
   return attributes;
 }
 
+RWCString BuildWindowsLatin1GlyphSet() { return WindowsLatin1GlyphSet(); }
+
 }  // namespace corvane9100
