@@ -75,14 +75,9 @@ uint16_t GlyphOf(GFont& font, const GTextString& text, uint32_t i) {
 
 }  // namespace
 
-int32_t GPostScript::OutlineDownloadKind() const { return kPsType3Font; }
+int32_t GPostScript::OutlineDownloadKind() const { return bitmapFontMode_ == 8 ? kPsType42Font : kPsType3Font; }
 
 GStatus GPostScript::AddType1Glyphs(GFont&, GPostScriptDownloadedFontProxy&, const GTextString&, const GTextString&) {
-  return kStatusPsTextUnprintable;
-}
-
-GStatus GPostScript::AddType42Glyphs(GFont&, GPostScriptDownloadedFontProxy&, const GTextString&,
-                                     const GTextString&) {
   return kStatusPsTextUnprintable;
 }
 

@@ -19,6 +19,9 @@ extern const PsText kPsErrorHandlerText;
 // The Type 3 procedures, with StdWinLatin1Encoding; sent inside the standard procset's
 // dictionary before the first Type 3 font of a job.
 extern const PsText kPsType3ProcSetText;
+// The Type 42 procedures; sent inside the standard procset's dictionary before the first Type
+// 42 font of a job.
+extern const PsText kPsType42ProcSetText;
 // "mappings n [ ... ] put": the glyph names of one code page for the standard procset's
 // mappings array, which DF re-encodes resident fonts with.
 extern const PsText kPsMappings0Text;
