@@ -190,4 +190,15 @@ GDevice* GOSFactoryNT::CreateDevice(const GPrinterIdentity* identity) {
 // generators do not make: nothing is handled.
 ULONG GDeviceNT::FontManagementOnSurface(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
 
-ULONG GDeviceNT::FontManagement(FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
+// A PostScript device names the fonts it downloads (513, into the caller's buffer) and
+// downloads a face once (514); other devices and modes answer 0.
+ULONG GDeviceNT::FontManagement(FONTOBJ* pfo, ULONG iMode, ULONG, PVOID, ULONG cjOut, PVOID pvOut) {
+  constexpr ULONG kGetFaceName = 513;
+  constexpr ULONG kDownloadFace = 514;
+  if (!IsPostScript()) return 0;
+  switch (iMode) {
+    case kGetFaceName: return pvOut && cjOut ? ULONG(GetDownloadFontName(pfo, static_cast<char*>(pvOut), cjOut)) : 0;
+    case kDownloadFace: return ULONG(DownloadFont(pfo, nullptr));
+    default: return 0;
+  }
+}

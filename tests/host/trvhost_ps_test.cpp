@@ -168,6 +168,24 @@ TEST(TrvHostPostScript, SampleJobFiguresLandInPlace) {
     EXPECT_EQ(page.Gray(probe.x, probe.y) < 250, probe.ink)
         << probe.name << ": grey " << page.Gray(probe.x, probe.y);
   }
+  // The two text lines, the TrueType one as a Type 42 font and the resident one selected by
+  // name: ink in each line's box (device x 300..2000, baseline - 75..baseline), and blank where
+  // the boxes end.
+  EXPECT_NE(job.find("Type42DictBegin fontstring"), std::string::npos);
+  EXPECT_NE(job.find("t42newfontname t42mF"), std::string::npos);
+  EXPECT_NE(job.find("(Courier000) DF "), std::string::npos);
+  auto inked = [&](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) count += page.Gray(x, y) < 160;
+    return count;
+  };
+  for (int baseline : {4300, 4500}) {
+    const int top = 12 + (baseline - 75) * 12 / 100;
+    const int bottom = 13 + baseline * 12 / 100;
+    EXPECT_GT(inked(48, top, 252, bottom), 100) << "text at " << baseline;
+    EXPECT_EQ(inked(400, top, 500, bottom), 0) << "past the text at " << baseline;
+  }
 }
 
 // The sample job's raster output at 144 dpi, where device (x, y) of the 600-dpi job lies at pixel
@@ -365,9 +383,9 @@ TEST(TrvHostPostScript, PassThroughUnderNupIsPlacedInItsCell) {
   }
 }
 
-// The sample's two lines of text: DejaVu Sans goes as a Type 3 font of glyph images (the
-// TrueType downloads are not built), DejaVu Sans Mono as the printer's Courier re-encoded with
-// the Windows Latin 1 names.  Each line moves to its start, selects its font with DF and is
+// The sample's two lines of text: DejaVu Sans goes as a Type 42 font whose glyphs are put into
+// its strings before the show, DejaVu Sans Mono as the printer's Courier re-encoded with the
+// Windows Latin 1 names.  Each line moves to its start, selects its font with DF and is
 // shown; both land inked in their boxes (12 + 0.12 x, 12 + 0.12 y points at 72 dpi, the
 // glyphs reaching about 75 pixels above the baseline).
 TEST(TrvHostPostScript, SampleJobTextLinesPrint) {
@@ -392,8 +410,13 @@ TEST(TrvHostPostScript, SampleJobTextLinesPrint) {
     ASSERT_NE(shown, std::string::npos);
     EXPECT_EQ(job.find(" Q\r\n", df), job.find(" Q\r\n", shown)) << "no move between the selection and the show";
   }
-  EXPECT_NE(job.find("DefineNewFont"), std::string::npos);
-  EXPECT_NE(job.find("AddImg"), std::string::npos);
+  // The Type 42 definition, its glyphs and its selection, all ahead of the TrueType line's show.
+  const size_t trueTypeShow = job.find("XS\r\n", job.find("300 4300 Q\r\n"));
+  for (const char* part : {"/Type42DictBegin", "Type42DictBegin fontstring", "t42newfontname t42mF\r\n",
+                           " exch putinterval \r\n"}) {
+    EXPECT_LT(job.find(part), trueTypeShow) << part;
+  }
+  EXPECT_EQ(job.find("AddImg ") , std::string::npos) << "no glyph images";
   EXPECT_NE(job.find("mappings 0 ["), std::string::npos);
 
   ghostscript::Result result = ghostscript::Run(job);
