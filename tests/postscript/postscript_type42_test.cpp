@@ -490,6 +490,10 @@ TEST_F(Type42, FaceDownloadOfABitmapFace) {
   EXPECT_EQ(asked[0x80], 0x20AC);
   EXPECT_EQ(asked[0x81], 0);
   EXPECT_EQ(asked[0xA0], 0) << "no-break space";
+  EXPECT_EQ(asked[142], 0) << "the code page's Z caron is left out";
+  EXPECT_EQ(asked[158], 0);
+  EXPECT_EQ(asked[159], 0x178);
+  EXPECT_EQ(asked[0x7F], 0);
   EXPECT_EQ(asked[0x1F], 0);
   EXPECT_NE(bytes.find("[5 65 10 0 1 -8 10 4 0] AddImgStd\r\nFFC0\r\n8000\r\n8000\r\n8000\r\n\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("[5 32 0 0 0 0 0 0 0] AddImgStd \r\n\r\n"), std::string::npos);
