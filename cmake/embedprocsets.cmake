@@ -9,6 +9,7 @@ set(entries
     "kPsErrorHandlerText|errorhandler.ps|CRLF"
     "kPsType3ProcSetText|type3.ps|CRLF"
     "kPsType1ProcSetText|type1.ps|CRLF"
+    "kPsType42ProcSetText|type42.ps|CRLF"
     "kPsMappings0Text|mappings0.ps|CRLF"
     "kPsMappings1Text|mappings1.ps|CRLF"
     "kPsMappings2Text|mappings2.ps|CRLF"

@@ -21,16 +21,13 @@ namespace {
 constexpr int32_t kLetterWidthPoints = 612;
 constexpr int32_t kLetterHeightPoints = 792;
 
-const unsigned char kNoText[] = "";
-
 }  // namespace
 
-// The Type 42 procedures come with the Type 42 download; until then the set has none.
+// The font procedures every generator writes: Type 3, Type 42 and the glyph-name arrays.
 const PsFontProcedures& PsDefaultFontProcedures() {
-  static const PsText none{kNoText, 0};
   static const PsFontProcedures procedures{
       kPsType3ProcSetText,
-      none,
+      kPsType42ProcSetText,
       {kPsMappings0Text, kPsMappings1Text, kPsMappings2Text, kPsMappings3Text, kPsMappings4Text, kPsMappings5Text}};
   return procedures;
 }

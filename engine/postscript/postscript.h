@@ -19,6 +19,7 @@
 
 class GDeviceFontDescription;
 class GDitherMatrix;
+class GDownloadFace;
 class GFont;
 class GMedia;
 class GPaletteTable;
@@ -71,6 +72,31 @@ struct PsFontProcedures {
 };
 // The set a new generator writes: none yet (each text empty).
 const PsFontProcedures& PsDefaultFontProcedures();
+
+// One code of a Type 42 block: its glyph and where the glyph's data lies in the glyf table.
+struct PsType42Glyph {
+  uint16_t code = 0;
+  uint16_t glyph = 0;
+  uint32_t offset = 0;
+  uint32_t length = 0;
+};
+// A piece of the glyf table that one PostScript string holds: [start, end).
+struct PsType42Segment {
+  uint32_t length = 0;
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+// The codes of one block that the font maps to glyphs, and the glyf table's segments.
+struct PsType42Tables {
+  int32_t block = -1;
+  std::vector<PsType42Glyph> glyphs;
+  std::vector<PsType42Segment> segments;
+};
+// The Unicode value of a single-byte code in Windows code page 1252 for a whole-font Type 42
+// download: 0 for the control codes, 127 and the codes with no glyph of their own.  The
+// bitmap-font table also has 0 for the no-break space (160).
+uint16_t PsWholeFontUnicode(uint8_t code);
+uint16_t PsBitmapFontUnicode(uint8_t code);
 
 class GPostScript : public GPdlGenerator, public PslibOutputSink {
  public:
@@ -234,12 +260,35 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   [[nodiscard]] GStatus DefineType1Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block);
   [[nodiscard]] virtual GStatus AddType1Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record,
                                                const GTextString& glyphs, const GTextString& codes);
-  // Type 42 glyphs: not built yet, so they answer kStatusPsTextUnprintable.
+  // Type 42 (postscript_type42.cpp): the glyphs the block lacks into its strings, with a
+  // composite's components.
   [[nodiscard]] virtual GStatus AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record,
                                                 const GTextString& glyphs, const GTextString& codes);
-  // The kind outline fonts are downloaded as: Type 1, or for bitmap-font mode 8 (Type 42) glyph
-  // images while the Type 42 download is not built.
+  // The kind outline fonts are downloaded as: Type 1, or Type 42 in bitmap-font mode 8.
   virtual int32_t OutlineDownloadKind() const;
+
+  // Type 42 (postscript_type42.cpp).  A block is defined once a document: the procedures once,
+  // the sfnts strings, then the font naming each code's glyph; kStatusPsTextUnprintable when
+  // the font's tables cannot make one.
+  [[nodiscard]] GStatus DefineType42Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block,
+                                         int wholeFont);
+  // The codes of the block with their glyphs and glyph data, and the glyf table cut into
+  // strings; 0 when the font has no usable cmap subtable or loca.
+  int BuildType42GlyphTable(GFont& font, int32_t block, PsType42Tables& tables, int wholeFont);
+  // The sfnts image of the tables other than glyf, with the directory of all of them; the glyf
+  // length and checksum, and where each table ends in the image.
+  std::vector<uint8_t> BuildType42Image(GFont& font, uint32_t* glyfLength, uint32_t* glyfChecksum,
+                                        std::vector<size_t>* tableEnds);
+  [[nodiscard]] GStatus WriteType42Strings(GFont& font, GPostScriptDownloadedFontProxy& record,
+                                           const PsType42Tables& tables, int32_t block, int wholeFont);
+  // A kind-4 record for the font, in the cache and on the font; null when the font takes none.
+  GPostScriptDownloadedFontProxy* CreateType42Record(GFont& font);
+  // Redefines each defined block of the font as an empty font, so the printer drops its copies.
+  [[nodiscard]] GStatus DeleteFontBlocks(int32_t fontNumber, int32_t type);
+  // The face download: a TrueType face as a whole Type 42 font, a bitmap face as a Type 3 font
+  // of its 256 glyph images.
+  [[nodiscard]] GStatus DownloadFace(GDownloadFace* command) override;
+  [[nodiscard]] GStatus DownloadBitmapFont(GDownloadFace* command);
 
   static int32_t SymbolSetOfEncoding(int32_t encoding);
   static int IsReencodable(int32_t encoding);
@@ -286,6 +335,12 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   void StampRecord(GPostScriptDownloadedFontProxy& record);
   [[nodiscard]] GStatus WriteType3Procedures();
   [[nodiscard]] GStatus WriteType1Procedures();
+  // Once a document; a whole-font download in the application's PostScript mode sends none.
+  [[nodiscard]] GStatus WriteType42Procedures(bool wholeFont);
+  // One glyph's data into the block's strings, then each component's; once a block.
+  [[nodiscard]] GStatus SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block,
+                                        const PsType42Tables& tables, const std::vector<uint32_t>& offsets,
+                                        uint16_t glyph, int depth);
 
   // O before a figure that stands alone, P after it; nothing inside a path.
   [[nodiscard]] GStatus BeginFigure();

@@ -30,8 +30,15 @@ GPostScript* GPostScriptDownloadedFont::Generator() const { return static_cast<G
 
 GStatus GPostScriptDownloadedFont::Release() {
   if (GetBytes() == 0) return kStatusOk;
+  // The printer's copies go under the number their definitions were named with, the one at the
+  // start of the record's name.
+  GStatus status = kStatusOk;
+  if (Generator() && GetKind() != kPsResidentFont) {
+    status = Generator()->DeleteFontBlocks(GPostScript::FontNumberOfRecord(GetName()), GetKind());
+  }
+  uniqueId_ = 0;
   Forget();
-  return kStatusOk;
+  return status;
 }
 
 uint16_t GPostScriptDownloadedFont::GetUniqueId() {

@@ -21,8 +21,8 @@ class GPostScriptDownloadedFont : public GDownloadedFont {
  public:
   explicit GPostScriptDownloadedFont(GPostScript* generator);
 
-  // Gives the memory charged back and forgets the glyphs sent.  The printer keeps its copies
-  // (the blocks stay defined), so a glyph sent again replaces itself.
+  // Redefines the printer's copies of a downloaded font as empty fonts, gives the memory
+  // charged back and forgets the glyphs sent; the write's status.
   [[nodiscard]] GStatus Release() override;
   // A number of its own, taken from the generator's counter on the first request; 0 for a
   // record whose generator is gone.

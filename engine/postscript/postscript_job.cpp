@@ -354,8 +354,9 @@ GStatus GPostScript::EndPage(GPageEnd*) {
 GStatus GPostScript::EndDocument(GDocumentEnd*) {
   EnterIdle();
   GState* document = GetStateFor(peripheral::kDocumentState);
-  // Every font goes with the job: its memory comes back and the next job sends it again.  A
-  // release writes nothing, so its status says nothing about the job.
+  // Every font goes with the job: its memory comes back and the next job sends it again.  The
+  // printer drops the job's fonts itself, so a release's deletion failing says nothing about
+  // what printed.
   if (GPostScriptDownloadedFontCache* cache = GetDownloadedFontCache()) (void)cache->Clear();
   // A document without pages wrote no header, so it gets no raw strings and no trailer either:
   // the job is empty.

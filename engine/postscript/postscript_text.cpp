@@ -75,11 +75,6 @@ uint16_t GlyphOf(GFont& font, const GTextString& text, uint32_t i) {
 
 }  // namespace
 
-GStatus GPostScript::AddType42Glyphs(GFont&, GPostScriptDownloadedFontProxy&, const GTextString&,
-                                     const GTextString&) {
-  return kStatusPsTextUnprintable;
-}
-
 void GPostScript::StampRecord(GPostScriptDownloadedFontProxy& record) {
   record.SetUseStamp(uint32_t(GetUseCounter()));
   SetUseCounter(int32_t(uint32_t(GetUseCounter()) + 1));

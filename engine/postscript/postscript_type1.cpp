@@ -58,8 +58,8 @@ struct PendingGlyph {
 }  // namespace
 
 int32_t GPostScript::OutlineDownloadKind() const {
-  // Bitmap-font mode 8 asks for Type 42 fonts, which go as glyph images until they are built.
-  return bitmapFontMode_ == 8 ? kPsType3Font : kPsType1Font;
+  // Bitmap-font mode 8 asks for Type 42 fonts.
+  return bitmapFontMode_ == 8 ? kPsType42Font : kPsType1Font;
 }
 
 GStatus GPostScript::WriteType1Procedures() {

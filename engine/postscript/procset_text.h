@@ -22,6 +22,9 @@ extern const PsText kPsType3ProcSetText;
 // The Type 1 procedures (DefineNewType1Font, t1mF and their helpers); sent inside the standard
 // procset's dictionary before the first Type 1 font of a job.
 extern const PsText kPsType1ProcSetText;
+// The Type 42 procedures; sent inside the standard procset's dictionary before the first Type
+// 42 font of a job.
+extern const PsText kPsType42ProcSetText;
 // "mappings n [ ... ] put": the glyph names of one code page for the standard procset's
 // mappings array, which DF re-encodes resident fonts with.
 extern const PsText kPsMappings0Text;

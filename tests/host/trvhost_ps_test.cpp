@@ -32,12 +32,13 @@ bool Runs(const std::string& command, const std::string& errors) {
 
 // The sample job, played from the root of the source tree as scripts/print-sample plays it; on
 // failure *job holds what trvhost said.
-bool PlaySample(const TempDir& dir, std::string* job) {
+bool PlaySample(const TempDir& dir, std::string* job, const std::string& devmode = "") {
   const std::string root = std::string(TRV_FIXTURES) + "/../..";
   const std::string out = dir.File("sample.prn");
   const std::string command = "cd '" + root + "' && '" + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
-                              "' --data '" + TRV_DRIVER_DATA_FILE_PS +
-                              "' --clock 1767225600000 tools/trvhost/sample.trv '" + out + "'";
+                              "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' --clock 1767225600000 " +
+                              (devmode.empty() ? std::string() : "--devmode '" + devmode + "' ") +
+                              "tools/trvhost/sample.trv '" + out + "'";
   const bool ran = Runs(command, dir.File("stderr"));
   *job = ReadFile(ran ? out : dir.File("stderr"));
   return ran;
@@ -167,6 +168,24 @@ TEST(TrvHostPostScript, SampleJobFiguresLandInPlace) {
     // The clipped square is light grey (192): anything short of white is ink.
     EXPECT_EQ(page.Gray(probe.x, probe.y) < 250, probe.ink)
         << probe.name << ": grey " << page.Gray(probe.x, probe.y);
+  }
+  // The two text lines, the TrueType one as a Type 42 font and the resident one selected by
+  // name: ink in each line's box (device x 300..2000, baseline - 75..baseline), and blank where
+  // the boxes end.
+  EXPECT_NE(job.find("Type42DictBegin fontstring"), std::string::npos);
+  EXPECT_NE(job.find("t42newfontname t42mF"), std::string::npos);
+  EXPECT_NE(job.find("(Courier000) DF "), std::string::npos);
+  auto inked = [&](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) count += page.Gray(x, y) < 160;
+    return count;
+  };
+  for (int baseline : {4300, 4500}) {
+    const int top = 12 + (baseline - 75) * 12 / 100;
+    const int bottom = 13 + baseline * 12 / 100;
+    EXPECT_GT(inked(48, top, 252, bottom), 100) << "text at " << baseline;
+    EXPECT_EQ(inked(400, top, 500, bottom), 0) << "past the text at " << baseline;
   }
 }
 
@@ -365,9 +384,9 @@ TEST(TrvHostPostScript, PassThroughUnderNupIsPlacedInItsCell) {
   }
 }
 
-// The sample's two lines of text: DejaVu Sans goes as a Type 1 font built from its outlines
-// (the model's bitmap-font mode, job value 570 = 2, sends outline fonts so), DejaVu Sans Mono as
-// the printer's Courier re-encoded with the Windows Latin 1 names.  Each line moves to its start, selects its font with DF and is
+// The sample's two lines of text: DejaVu Sans goes as a Type 42 font whose glyphs are put into
+// its strings before the show, DejaVu Sans Mono as the printer's Courier re-encoded with the
+// Windows Latin 1 names.  Each line moves to its start, selects its font with DF and is
 // shown; both land inked in their boxes (12 + 0.12 x, 12 + 0.12 y points at 72 dpi, the
 // glyphs reaching about 75 pixels above the baseline).
 TEST(TrvHostPostScript, SampleJobTextLinesPrint) {
@@ -392,22 +411,13 @@ TEST(TrvHostPostScript, SampleJobTextLinesPrint) {
     ASSERT_NE(shown, std::string::npos);
     EXPECT_EQ(job.find(" Q\r\n", df), job.find(" Q\r\n", shown)) << "no move between the selection and the show";
   }
-  // The font procedures, then the font, its Private shell and its glyphs in eexec parts, before
-  // the line that selects it; no glyph images.
-  const size_t procedures = job.find("/DefineNewType1Font {");
-  // DejaVu Sans has 2048 units an em; its first block is block 0.
-  const size_t defined = job.find("\r\n2048 0 ");
-  const size_t glyphs = job.find("\ncurrentfile eexec\r\n");
-  ASSERT_NE(procedures, std::string::npos);
-  ASSERT_NE(defined, std::string::npos);
-  ASSERT_NE(glyphs, std::string::npos);
-  EXPECT_LT(procedures, defined);
-  EXPECT_EQ(job.find(" DefineNewType1Font\r\n", defined) + 19, job.find("\r\n", defined + 2));
-  EXPECT_LT(defined, glyphs);
-  EXPECT_LT(glyphs, job.find("300 4300 Q\r\n"));
-  EXPECT_NE(job.find(" t1mF \r\n", defined), std::string::npos);
-  EXPECT_EQ(job.find("] AddImg"), std::string::npos);
-  EXPECT_EQ(job.find(" DefineNewFont /F"), std::string::npos);
+  // The Type 42 definition, its glyphs and its selection, all ahead of the TrueType line's show.
+  const size_t trueTypeShow = job.find("XS\r\n", job.find("300 4300 Q\r\n"));
+  for (const char* part : {"/Type42DictBegin", "Type42DictBegin fontstring", "t42newfontname t42mF\r\n",
+                           " exch putinterval \r\n"}) {
+    EXPECT_LT(job.find(part), trueTypeShow) << part;
+  }
+  EXPECT_EQ(job.find("AddImg ") , std::string::npos) << "no glyph images";
   EXPECT_NE(job.find("mappings 0 ["), std::string::npos);
 
   ghostscript::Result result = ghostscript::Run(job);
@@ -430,6 +440,38 @@ TEST(TrvHostPostScript, SampleJobTextLinesPrint) {
     // Nothing between the lines' glyph boxes but descenders: the line above the next one's caps.
     EXPECT_EQ(inked(48, bottom + 4, 252, bottom + 6), 0);
   }
+}
+
+// The sample with the bitmap-font mode a user sets to 2 (job value 570): DejaVu Sans goes as a
+// Type 1 font built from its outlines instead, and still prints.
+TEST(TrvHostPostScript, SampleJobTextInAType1Font) {
+  TempDir dir("trvhostpstype1");
+  const std::string devmode = dir.File("type1.dm");
+  ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" + devmode +
+                       "' 364/570=2",
+                   dir.File("stderr")))
+      << ReadFile(dir.File("stderr"));
+  std::string job;
+  ASSERT_TRUE(PlaySample(dir, &job, devmode)) << job;
+  // The font procedures, then the font, its Private shell and its glyphs in eexec parts, before
+  // the line that selects it; no glyph images.
+  const size_t procedures = job.find("/DefineNewType1Font {");
+  // DejaVu Sans has 2048 units an em; its first block is block 0.
+  const size_t defined = job.find("\r\n2048 0 ");
+  const size_t glyphs = job.find("\ncurrentfile eexec\r\n");
+  ASSERT_NE(procedures, std::string::npos);
+  ASSERT_NE(defined, std::string::npos);
+  ASSERT_NE(glyphs, std::string::npos);
+  EXPECT_LT(procedures, defined);
+  EXPECT_EQ(job.find(" DefineNewType1Font\r\n", defined) + 19, job.find("\r\n", defined + 2));
+  EXPECT_LT(defined, glyphs);
+  EXPECT_LT(glyphs, job.find("300 4300 Q\r\n"));
+  EXPECT_NE(job.find(" t1mF \r\n", defined), std::string::npos);
+  EXPECT_EQ(job.find("] AddImg"), std::string::npos);
+  EXPECT_EQ(job.find(" DefineNewFont /F"), std::string::npos);
+  ghostscript::Result result = ghostscript::Run(job);
+  ASSERT_TRUE(result.Ok()) << result.output;
+  EXPECT_EQ(result.pageReports, kOnePage) << result.output;
 }
 
 }  // namespace

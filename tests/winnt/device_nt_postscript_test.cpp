@@ -1,6 +1,6 @@
 // The NT device over the PostScript variant of the Corvane 9100 model: GETTECHNOLOGY names
 // PostScript, device query 3 reports the PostScript level, and PASSTHROUGH data reach the page in
-// place, quoted in 8-bit mode.
+// place, quoted in 8-bit mode; DrvFontManagement names a downloaded font and sends its face once.
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
@@ -9,10 +9,13 @@
 #include "engine/core/value_attribute.h"
 #include "engine/services/memory_channel.h"
 #include "os/win32k/eng_debug.h"
+#include "os/win32k/eng_host_objects.h"
 #include "tests/support/channel_device_nt.h"
 #include "tests/support/server_fixture.h"
 #include "tools/lib/corvane9100.h"
+#include "winnt/ddi_draw_font.h"
 #include "winnt/device_nt.h"
+#include "winnt/truetype_font_file_pool_nt.h"
 
 #include <cstring>
 #include <functional>
@@ -141,6 +144,39 @@ TEST_F(PsDeviceTest, PassThroughLandsInPlace) {
     EXPECT_EQ(body.substr(body.size() - c.body.size()), c.body);
     EXPECT_EQ(body.find("QX_Standard_Proc begin\r\n"), 0u) << body;
   }
+}
+
+// Font management on a PostScript device: 513 names a TrueType font's download F<number>000,
+// and 514 sends its face once, as a whole Type 42 font under that number; a second 514 sends
+// nothing.  Other modes answer 0.
+TEST_F(PsDeviceTest, FontManagementNamesAFontAndSendsItsFaceOnce) {
+  ASSERT_NE(GTTFontFilePoolNT::CreateInstance(), nullptr);
+  const ENGHOSTFONT desc = {0, 100, {}, 0, 0};
+  FONTOBJ* font = EngHostRealizeFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &desc);
+  ASSERT_NE(font, nullptr) << "fonts-dejavu-core provides DejaVu Sans";
+  AttachFontConsumer(font);
+  char name[16] = "unchanged";
+  const std::string job = PrintPage([&] {
+    EXPECT_EQ(device_->FontManagement(font, 513, 0, nullptr, sizeof name, name), 1u);
+    EXPECT_EQ(device_->FontManagement(font, 514, 0, nullptr, 0, nullptr), 1u);
+    EXPECT_EQ(device_->FontManagement(font, 514, 0, nullptr, 0, nullptr), 1u);
+    EXPECT_EQ(device_->FontManagement(font, 256, 0, nullptr, 0, nullptr), 0u);
+  });
+  ASSERT_EQ(std::strlen(name), 7u) << name;
+  EXPECT_EQ(std::string(name).substr(0, 1), "F");
+  EXPECT_EQ(std::string(name).substr(4), "000");
+  // The font number: the three digits after F.
+  const std::string number = std::to_string(std::stoi(std::string(name).substr(1, 3)));
+  size_t definitions = 0;
+  for (size_t at = job.find(" initFont\r\n"); at != std::string::npos; at = job.find(" initFont\r\n", at + 1))
+    ++definitions;
+  EXPECT_EQ(definitions, 1u);
+  EXPECT_NE(job.find("\r\n" + number + " 0 initFont\r\n"), std::string::npos) << name;
+  EXPECT_NE(job.find("Type42DictBegin fontstring" + std::string(name + 1) + " def\r\n"), std::string::npos);
+  EXPECT_NE(job.find("/" + std::string(name) + " t42newfontname t42mF\r\n"), std::string::npos);
+  DestroyFontConsumer(font);
+  EngHostDeleteFont(font);
+  GTTFontFilePool::DestroyInstance();
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ const JobValueRow kDocumentValues[] = {
     // document settings of every job, in place of any the model held.
 };
 const JobValueRow kJobValues[] = {
-    {keys::job::kTumbleMode, 2, O::chosen},           // bitmap fonts as Type 3 fonts with ASCII85 glyphs
+    {keys::job::kTumbleMode, 0, O::chosen},           // TrueType text as Type 42 fonts (Type 3 under a far-east code page)
     {keys::job::kSecondDuplex, 2, O::chosen},         // text: resident base fonts where they match, else downloads
     {ps::kHalftoneOff, 0, O::chosen},                 // the printer's 600-dpi halftone and screen
     {ps::kScreenFrequency, 1060, O::chosen},          // screen frequency 106.0 lines per inch
