@@ -15,8 +15,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+class GByteBuffer;
 class GDeviceFontDescription;
 class GDitherMatrix;
 class GDownloadFace;
@@ -28,6 +30,7 @@ class GPostScriptDownloadedFontCache;
 class GPostScriptDownloadedFontProxy;
 class GTextEscapements;
 class GTextString;
+struct GGlyphBitmapPlacement;
 
 // Tray codes of list 85 with a meaning of their own: the manual feed, and two that name no tray.
 constexpr uint8_t kPsManualFeedTray = 253;
@@ -333,6 +336,10 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // Evicts fonts until the printer memory shows the bytes free, or nothing more can go.
   [[nodiscard]] GStatus FreeFontMemory(uint32_t bytes);
   void StampRecord(GPostScriptDownloadedFontProxy& record);
+  // A glyph image's rows in hex, one line each, the rows the image does not wholly hold blank;
+  // answers the bytes added.
+  static size_t AppendGlyphRows(std::string& text, const GByteBuffer& image, uint32_t size,
+                                const GGlyphBitmapPlacement& placement, int32_t width);
   [[nodiscard]] GStatus WriteType3Procedures();
   [[nodiscard]] GStatus WriteType1Procedures();
   // Once a document; a whole-font download in the application's PostScript mode sends none.

@@ -75,6 +75,28 @@ uint16_t GlyphOf(GFont& font, const GTextString& text, uint32_t i) {
 
 }  // namespace
 
+size_t GPostScript::AppendGlyphRows(std::string& text, const GByteBuffer& image, uint32_t size,
+                                    const GGlyphBitmapPlacement& placement, int32_t width) {
+  const size_t rowBytes = size_t(placement.rowBits + 31) / 32 * 4;
+  const size_t sentBytes = size_t(width + 7) / 8;
+  const size_t held = std::min<size_t>(size, image.GetSize());
+  std::string row(2 * sentBytes, '0');
+  size_t written = 0;
+  for (int32_t r = 0; r < placement.rows; ++r) {
+    const size_t at = size_t(r) * rowBytes;
+    // Rows the image does not wholly hold are blank.
+    if (at + sentBytes <= held) {
+      PsEncodeHex(image.GetData() + at, sentBytes, reinterpret_cast<uint8_t*>(&row[0]));
+    } else {
+      std::fill(row.begin(), row.end(), '0');
+    }
+    text += row;
+    text += "\r\n";
+    written += row.size() + 2;
+  }
+  return written;
+}
+
 void GPostScript::StampRecord(GPostScriptDownloadedFontProxy& record) {
   record.SetUseStamp(uint32_t(GetUseCounter()));
   SetUseCounter(int32_t(uint32_t(GetUseCounter()) + 1));
@@ -463,21 +485,7 @@ GStatus GPostScript::AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
       text += " \r\n\r\n";
     } else {
       text += "\r\n";
-      const size_t rowBytes = size_t(placement.rowBits + 31) / 32 * 4;
-      const size_t sentBytes = size_t(width + 7) / 8;
-      const size_t held = std::min<size_t>(size, image->GetSize());
-      std::string row(2 * sentBytes, '0');
-      for (int32_t r = 0; r < placement.rows; ++r) {
-        const size_t at = size_t(r) * rowBytes;
-        // Rows the image does not wholly hold are blank.
-        if (at + sentBytes <= held) {
-          PsEncodeHex(image->GetData() + at, sentBytes, reinterpret_cast<uint8_t*>(&row[0]));
-        } else {
-          std::fill(row.begin(), row.end(), '0');
-        }
-        text += row;
-        text += "\r\n";
-      }
+      AppendGlyphRows(text, *image, size, placement, width);
       text += "\r\n";
     }
     status = PslibWriteStringObject(*writer_, RWCString(text));

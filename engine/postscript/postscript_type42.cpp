@@ -644,22 +644,7 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
     } else {
       text = Printed("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd\r\n",
                      {number, i, advance, placement.x, -placement.y, width, placement.rows});
-      const size_t rowBytes = size_t(placement.rowBits + 31) / 32 * 4;
-      const size_t sentBytes = size_t(width + 7) / 8;
-      const size_t held = std::min<size_t>(size, image->GetSize());
-      std::string row(2 * sentBytes, '0');
-      uint32_t written = 0;
-      for (int32_t r = 0; r < placement.rows; ++r) {
-        const size_t at = size_t(r) * rowBytes;
-        if (at + sentBytes <= held) {
-          PsEncodeHex(image->GetData() + at, sentBytes, reinterpret_cast<uint8_t*>(&row[0]));
-        } else {
-          std::fill(row.begin(), row.end(), '0');
-        }
-        text += row;
-        text += "\r\n";
-        written += uint32_t(row.size() + 2);
-      }
+      const uint32_t written = uint32_t(AppendGlyphRows(text, *image, size, placement, width));
       text += "\r\n";
       total += written;
     }
