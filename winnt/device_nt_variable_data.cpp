@@ -26,10 +26,9 @@ namespace {
 // combined on a sheet (N-up).
 constexpr uint32_t kFormRefusingPageFlags = 0x04 | 0x10 | 0x20;
 
-// The document setting that offers the forms, and the printer's form capability list inside its
-// capability item: entry 0 set turns the forms off, entries 1-11 are capability bits.
-constexpr int32_t kFormsOffered = 702;
-constexpr int32_t kFormCapabilityList = 750;
+// The document setting that offers the forms (keys::postscript::kFormsOffered), and the
+// printer's form capability list inside its capability item (keys::printer::kFormCapabilityList):
+// entry 0 set turns the forms off, entries 1-11 are capability bits.
 struct CapabilityEntry {
   int32_t entry;
   uint32_t bit;
@@ -60,7 +59,7 @@ int16_t ValueOf(const MPersistentObject* parent, int32_t key) {
 // The job's document settings (made from the printer's document state) offer the forms.
 bool FormsOffered(const GDeviceNT& device) {
   const GAttributeComposite* job = device.GetJobSettings();
-  return ValueOf(job ? job->FindByKey(keys::settings::kDocument) : nullptr, kFormsOffered) != 0;
+  return ValueOf(job ? job->FindByKey(keys::settings::kDocument) : nullptr, keys::postscript::kFormsOffered) != 0;
 }
 
 uint32_t PageFlagsOf(const GDeviceNT& device) {
@@ -91,7 +90,8 @@ uint16_t GDeviceNT::VdpCheckFormSupport() {
     bool off = false;
     const MPersistentObject* printer = GetPrinterAttributes();
     const MPersistentObject* capabilities = printer ? printer->FindByKey(keys::printer::kCapabilitySets) : nullptr;
-    if (const MPersistentObject* list = capabilities ? capabilities->FindByKey(kFormCapabilityList) : nullptr) {
+    const MPersistentObject* list = capabilities ? capabilities->FindByKey(keys::printer::kFormCapabilityList) : nullptr;
+    if (list) {
       off = ValueOf(list, 0) != 0;
       for (const CapabilityEntry& entry : kCapabilityEntries) {
         if (ValueOf(list, entry.entry) != 0) word |= entry.bit;

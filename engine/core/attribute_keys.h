@@ -177,6 +177,7 @@ constexpr int32_t kHalftoneOff = 582;
 constexpr int32_t kScreenFrequency = 583;
 constexpr int32_t kScreenAngle = 584;
 constexpr int32_t kApplicationMode = 600;
+constexpr int32_t kFormsOffered = 702;  // variable-data forms on the printer's disk offered
 constexpr int32_t kPortraitFeed = 954;
 }  // namespace postscript
 
@@ -263,6 +264,7 @@ constexpr int32_t kPaperHandlingDevices = 90;
 constexpr int32_t kPdlTrayMap = 85;  // tray id -> the language's source code
 constexpr int32_t kPjlBinMap = 93;
 constexpr int32_t kCapabilitySets = 112;
+constexpr int32_t kFormCapabilityList = 750;  // inside 112: entry 0 turns the forms off, 1-11 their bits
 // Inside 112: the capability set whose bit 0 lets TrueType go as bitmaps together with the layout
 // options (pages per sheet, scaling, booklet).
 constexpr int32_t kPageCapabilities = 135;

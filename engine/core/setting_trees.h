@@ -208,6 +208,7 @@ constexpr EngineRead kTable[] = {
     {T::kPrinterAttributes, 0, printer::kFileName, nullptr},
     {T::kPrinterAttributes, 0, printer::kOrientations, nullptr},
     {T::kPrinterAttributes, 0, printer::kCapabilitySets, nullptr},
+    {T::kDocumentState, 0, postscript::kFormsOffered, "no variable-data forms (a PostScript printer's setting)"},
     {T::kPrinterAttributes, 0, printer::kMediaPool, nullptr},
     {T::kPrinterAttributes, 0, printer::kAlternativeMediaPool, nullptr},
     {T::kPrinterAttributes, 0, printer::kDeviceMediaIds, nullptr},

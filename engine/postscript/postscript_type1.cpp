@@ -124,7 +124,7 @@ GStatus GPostScript::AddType1Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
   auto flush = [&]() {
     if (inSection == 0) return kStatusOk;
     const size_t before = section.size();
-    const GStatus sent = PslibWriteEexecSection(*writer_, std::move(section));
+    const GStatus sent = PslibWriteEexecSection(*writer_, section);
     written += uint32_t(before);
     section.clear();
     inSection = 0;

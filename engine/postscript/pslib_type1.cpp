@@ -6,6 +6,7 @@
 #include "engine/postscript/pslib_writer.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -218,10 +219,12 @@ GStatus PslibWriteEexecHex(PslibWriter& writer, const std::string& hex) {
   return PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
 }
 
-GStatus PslibWriteEexecSection(PslibWriter& writer, std::string section) {
-  section += kPslibSectionTail;
+GStatus PslibWriteEexecSection(PslibWriter& writer, const std::string& section) {
+  std::string plain;
+  plain.reserve(section.size() + std::strlen(kPslibSectionTail));
+  plain.append(section).append(kPslibSectionTail);
   GStatus status = PslibWriteString(writer, "currentfile eexec\r\n");
-  if (status == kStatusOk) status = PslibWriteEexecHex(writer, PslibEncrypt(section, kPslibEexecKey));
+  if (status == kStatusOk) status = PslibWriteEexecHex(writer, PslibEncrypt(plain, kPslibEexecKey));
   return status;
 }
 

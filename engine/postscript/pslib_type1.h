@@ -47,7 +47,7 @@ std::string PslibBuildPrivateShell();
 // end an eexec part.
 [[nodiscard]] GStatus PslibWriteEexecHex(PslibWriter& writer, const std::string& hex);
 // Closes a glyph section, encrypts it and writes it behind "currentfile eexec".
-[[nodiscard]] GStatus PslibWriteEexecSection(PslibWriter& writer, std::string section);
+[[nodiscard]] GStatus PslibWriteEexecSection(PslibWriter& writer, const std::string& section);
 
 // What PslibBuildCharstring made of an outline.
 enum class PslibOutlineResult {

@@ -94,7 +94,7 @@ TEST(TrvHostForms, AFormDrawnOnPageOneIsPlacedOnPagesTwoAndThree) {
   EXPECT_EQ(Count(job, "/Logo nfexec\n"), 2u);
   EXPECT_NE(job.find("(%disk0%QX_VDP1.0/Logo.ps) deletefile\n"), std::string::npos);
   // The end answers the record with the stored name and 0x600.
-  EXPECT_NE(played.said.find("escape 22610 answered 1, output 4c 00 00 00 4c 6f 67 6f 00"), std::string::npos)
+  EXPECT_NE(played.said.find("escape 22610 answered 1 (the form is stored; the output record names it), output 4c 00 00 00 4c 6f 67 6f 00"), std::string::npos)
       << played.said;
 
   std::string rewritten = job;
@@ -126,7 +126,7 @@ TEST(TrvHostForms, ADeletedFormIsNotPlaced) {
   TempDir dir("trvhostvdpdelete");
   const Played played = Play(dir, FormJob(FormEscape(22611, "Logo", kIdentity)));
   EXPECT_FALSE(played.ok);
-  EXPECT_NE(played.said.find("escape 22611 answered 0"), std::string::npos) << played.said;
+  EXPECT_NE(played.said.find("escape 22611 answered 0 (the form was not placed)"), std::string::npos) << played.said;
 }
 
 // EPS data (escape 33 on, 4113 off) go out in PostScript's default space, points from the

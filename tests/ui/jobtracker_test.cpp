@@ -88,6 +88,17 @@ extern "C" int32_t UiTestKillMiniInstaller(HANDLE printer, const WCHAR* printerN
   return 0;
 }
 
+// For the printer-event tests, which start the mini-installer through the initialise event.
+void UiTestResetMiniInstaller() {
+  installerCalls.clear();
+  installerAnswer = 1;
+}
+std::vector<std::string> UiTestMiniInstallerCalls() {
+  std::vector<std::string> names;
+  for (const InstallerCall& call : installerCalls) names.push_back(call.name);
+  return names;
+}
+
 namespace {
 
 using fontstoragetest::FontStorageTest;

@@ -37,6 +37,10 @@
 
 using namespace uitest;
 
+// The mini-installer's stand-in (TRVSETUP.DLL) reports to the job-tracker tests' records.
+void UiTestResetMiniInstaller();
+std::vector<std::string> UiTestMiniInstallerCalls();
+
 namespace {
 
 constexpr INT kAddConnection = 1;
@@ -227,6 +231,22 @@ TEST_F(PrinterEventsTest, InitialisationInstallsListWatermarksFormsAndWaits) {
   ASSERT_NE(options, nullptr);
   EXPECT_EQ(options->FindByKey(keys::streamoptions::kWatermarks)->GetCount(), 4u);
   GProviderRegistry::Instance().Unregister(u"Test agent");
+}
+
+// The installation runs the mini-installer from the driver folder while it works, and only for
+// a printer whose configuration was never asked of the network agent.
+TEST_F(PrinterEventsTest, InitialisationRunsTheMiniInstallerOfAPrinterNeverDiscovered) {
+  std::filesystem::copy_file(std::string(TRV_PLUGIN_DIR) + "/TRVSETUP.DLL", libraryFolder_.File("TRVSETUP.DLL"),
+                             std::filesystem::copy_options::overwrite_existing);
+  UiTestResetMiniInstaller();
+  EXPECT_EQ(Event(kPrinter, kInitialize), TRUE);
+  EXPECT_EQ(UiTestMiniInstallerCalls(), (std::vector<std::string>{"InitializeMiniInstaller", "KillMiniInstaller"}));
+
+  const BYTE zero[4] = {0, 0, 0, 0};
+  ASSERT_EQ(SetPrinterDataW(printer_, u"QxrdbUpdateRequest", REG_DWORD, zero, 4), ERROR_SUCCESS);
+  UiTestResetMiniInstaller();
+  EXPECT_EQ(Event(kPrinter, kInitialize), TRUE);
+  EXPECT_TRUE(UiTestMiniInstallerCalls().empty());
 }
 
 TEST_F(PrinterEventsTest, JapaneseResourceModuleGivesTheJapaneseFace) {

@@ -122,8 +122,6 @@ struct JobValueRow {
   Origin origin;
 };
 namespace ps = keys::postscript;
-constexpr int32_t kFormsOffered = 702;         // document setting: variable-data forms offered
-constexpr int32_t kFormCapabilityList = 750;   // in the capability item 112
 const JobValueRow kDocumentValues[] = {
     {ps::kEightBit, 1, O::chosen},         // 8-bit data off: image data in ASCII85 or hex, clean 7-bit jobs
     {ps::kMirror, 0, O::chosen},           // pages not mirrored
@@ -132,7 +130,7 @@ const JobValueRow kDocumentValues[] = {
     {ps::kTrailingCtrlD, 0, O::chosen},    // no Ctrl-D after it
     {ps::kAscii85, 1, O::chosen},          // ASCII85 image data, run-length encoded
     {ps::kErrorHandler, 1, O::chosen},     // the error handler prints PostScript errors on a page
-    {kFormsOffered, 1, O::chosen},         // variable-data forms on the printer's disk offered
+    {keys::postscript::kFormsOffered, 1, O::chosen},         // variable-data forms on the printer's disk offered
     // No 600 (the application PostScript mode): the device puts its second job word there in the
     // document settings of every job, in place of any the model held.
 };
@@ -205,7 +203,7 @@ void AddPostScriptJobValues(GState& defaultState, GConfiguration& printerAttribu
   // The form capability list (chosen): entry 0 clear keeps the forms on; entries 1 to 3 are the
   // capability bits 0x1, 0x2 and 0x4 that the forms' query answers.
   if (MPersistentObject* capabilities = printerAttributes.FindByKey(keys::printer::kCapabilitySets)) {
-    MPersistentComposite* forms = new MPersistentComposite(kFormCapabilityList);
+    MPersistentComposite* forms = new MPersistentComposite(keys::printer::kFormCapabilityList);
     for (int16_t entry = 0; entry <= 11; ++entry)
       forms->AddChild(new GValueAttribute(entry >= 1 && entry <= 3 ? 1 : 0, entry));
     capabilities->AddChild(forms);

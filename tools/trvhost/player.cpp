@@ -99,6 +99,14 @@ std::string EscapeAnswerMeaning(unsigned long code, unsigned long answer) {
     case 0x303EB8EE:
       return answer != 0 ? "the fronts are printed; feed the sheets back for the backs"
                          : "no manual duplex in this job, or the printer does not allow it";
+    case 22609:  // the PostScript printer's variable-data forms
+      return answer != 0 ? "the form is begun: the drawing that follows goes into it" : "no form was begun";
+    case 22610:
+      return answer != 0 ? "the form is stored; the output record names it" : "no form was open to end";
+    case 22611:
+      return answer != 0 ? "the form is placed on the page" : "the form was not placed";
+    case 22613:
+      return answer != 0 ? "the form is deleted from the printer" : "the form was not deleted";
     default:
       return answer != 0 ? "done" : "not supported, or refused";
   }

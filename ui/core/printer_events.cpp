@@ -179,6 +179,9 @@ BOOL GUIDriverInstance::OnPrinterInitialize(LPCWSTR printerName) {
       SetJobSettings(CreateJobSettings());
       paperListStale_ = 1;
       static_cast<void>(CreateDefaultWatermarks());
+      // The mini-installer (when the driver folder holds one) runs for the rest of the
+      // installation, for a printer whose configuration was never asked of the agent.
+      const std::unique_ptr<GMiniInstaller> installer(new GMiniInstaller(std::u16string(printerName), opened));
       GAttributeComposite* settings = GetJobSettings();
       const MPersistentObject* job = settings ? settings->FindByKey(keys::settings::kJobAttributes) : nullptr;
       if (deviceutil::ValueOf(job, keys::pages::kAskDiscoveryAtInstall, 0) == 1) {
