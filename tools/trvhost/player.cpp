@@ -1,6 +1,7 @@
 // The job player: GDI's side of the DDI for one PDEV, and the spooler's for its documents.
 #include "tools/trvhost/player.h"
 
+#include "engine/core/escape_record.h"
 #include "os/spooler/spooler.h"
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_print.h"
@@ -8,6 +9,7 @@
 #include "os/win32k/gdi_info.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/page_facts.h"
+#include "winnt/device_nt_escape.h"
 
 #include <unistd.h>
 
@@ -78,34 +80,34 @@ bool TakeDdiEntries(const DRVENABLEDATA& data, DdiEntries* e, std::string* missi
 
 std::string EscapeAnswerMeaning(unsigned long code, unsigned long answer) {
   switch (code) {
-    case 8:  // QUERYESCSUPPORT
+    case kEscapeQuerySupport:
       return answer != 0 ? "the escape asked about is supported" : "the escape asked about is not supported";
-    case 17:  // SETCOPYCOUNT
+    case kEscapeSetCopyCount:
       return answer != 0 ? "the copy count is set; the output holds the count before" : "the copy count was refused";
-    case 19:  // PASSTHROUGH
-    case 0x4A51:  // PCL XL pass-through
+    case kEscapePassThrough:
+    case kEscapePclXlPassThrough:
       return answer != 0 ? std::to_string(answer) + " bytes went to the printer as they are"
                          : "nothing was sent: pass-through is off for this job";
-    case 20:  // GETTECHNOLOGY
+    case kEscapeGetTechnology:
       return answer == 1 ? "the name is in the output" : "the output is too small; the answer is the name's length";
-    case 0x1003:
+    case kEscapeDeviceQuery:
       return answer != 0 ? "the output holds the answer" : "the query is not answered";
-    case 0x303EB8EB:
-    case 0x303EB8EC:
-    case 0x303EB8EF:
+    case kEscapeDomainName:
+    case kEscapeComputerName:
+    case kEscapeUserName:
       return "always 0: the name is kept for the job header";
-    case 0x303EB8ED:
+    case kEscapeWatermark:
       return "always 0: the watermark colour is taken from a whole record";
-    case 0x303EB8EE:
+    case kEscapeManualDuplexFirstHalf:
       return answer != 0 ? "the fronts are printed; feed the sheets back for the backs"
                          : "no manual duplex in this job, or the printer does not allow it";
-    case 22609:  // the PostScript printer's variable-data forms
+    case kEscapeVdpBeginForm:
       return answer != 0 ? "the form is begun: the drawing that follows goes into it" : "no form was begun";
-    case 22610:
+    case kEscapeVdpEndForm:
       return answer != 0 ? "the form is stored; the output record names it" : "no form was open to end";
-    case 22611:
+    case kEscapeVdpPlaceForm:
       return answer != 0 ? "the form is placed on the page" : "the form was not placed";
-    case 22613:
+    case kEscapeVdpDeleteForm:
       return answer != 0 ? "the form is deleted from the printer" : "the form was not deleted";
     default:
       return answer != 0 ? "done" : "not supported, or refused";

@@ -219,8 +219,25 @@ class BoundDevice {
   uint32_t id_ = 0;
 };
 
-// Configures the printer in a scratch store for the run, enables the driver and calls `body`;
+// Configures the printer with its store in `storeFolder`, enables the driver and calls `body`;
 // 3 with the reason on stderr when the printer or the driver cannot be set up.
+int WithPrinter(const Options& options, const std::string& storeFolder, const std::string& runFolder,
+                const std::function<int(HostPrinter&)>& body) {
+  HostPrinter printer(Utf8ToUtf16(options.printer), std::filesystem::absolute(options.dataFile).string(),
+                      storeFolder, runFolder);
+  if (!printer.Ready()) {
+    std::cerr << "trvsettings: " << printer.Problem() << "\n";
+    return 3;
+  }
+  EnabledDriver driver;
+  if (!driver.Enabled()) {
+    std::cerr << "trvsettings: cannot enable the driver for the printer " << options.printer << "\n";
+    return 3;
+  }
+  return body(printer);
+}
+
+// The same with the store in a scratch folder of its own, for what only reads the printer.
 int WithScratchPrinter(const Options& options, const std::function<int(HostPrinter&)>& body) {
   if (!std::filesystem::exists(options.dataFile)) {
     std::cerr << "trvsettings: no driver data file " << options.dataFile << "\n";
@@ -232,18 +249,7 @@ int WithScratchPrinter(const Options& options, const std::function<int(HostPrint
     std::cerr << "trvsettings: " << (run.Path().empty() ? run.Error() : store.Error()) << "\n";
     return 3;
   }
-  HostPrinter printer(Utf8ToUtf16(options.printer), std::filesystem::absolute(options.dataFile).string(),
-                      store.Path(), run.Path());
-  if (!printer.Ready()) {
-    std::cerr << "trvsettings: " << printer.Problem() << "\n";
-    return 3;
-  }
-  EnabledDriver driver;
-  if (!driver.Enabled()) {
-    std::cerr << "trvsettings: cannot enable the driver for the printer " << options.printer << "\n";
-    return 3;
-  }
-  return body(printer);
+  return WithPrinter(options, store.Path(), run.Path(), body);
 }
 
 // The help, with the settings and their values as the model offers them: the same offer that
@@ -451,27 +457,15 @@ int Run(const Options& options) {
     }
   }
   std::vector<uint8_t> devMode;
-  int result = 3;
-  {
-    HostPrinter printer(Utf8ToUtf16(options.printer), std::filesystem::absolute(options.dataFile).string(),
-                        storeFolder, run.Path());
-    if (!printer.Ready()) {
-      std::cerr << "trvsettings: " << printer.Problem() << "\n";
-      return 3;
-    }
-    EnabledDriver driver;
-    if (!driver.Enabled()) {
-      std::cerr << "trvsettings: cannot enable the driver for the printer " << options.printer << "\n";
-      return 3;
-    }
+  const int result = WithPrinter(options, storeFolder, run.Path(), [&](HostPrinter& printer) {
     BoundDevice bound(printer.NewIdentity());
     GDriverInstance* instance = dynamic_cast<GDriverInstance*>(bound.Device());
     if (!instance) {
       std::cerr << "trvsettings: the driver server binds no device to " << options.printer << "\n";
       return 3;
     }
-    result = WriteSettings(*instance, from, options, storeFolder, options.output.empty() ? nullptr : &devMode);
-  }
+    return WriteSettings(*instance, from, options, storeFolder, options.output.empty() ? nullptr : &devMode);
+  });
   if (result != 0 || !output) return result;
   if (!output->Write(devMode.data(), devMode.size()) || !output->Commit()) {
     std::cerr << "trvsettings: " << output->Error() << "; " << options.output << " is left as it was\n";
