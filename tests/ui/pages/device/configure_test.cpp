@@ -6,7 +6,7 @@
 #include "engine/core/string_attribute.h"
 #include "engine/devices/device_help.h"
 #include "tests/support/dynamic_type.h"
-#include "tests/ui/pages/document/paperfixture.h"
+#include "tests/ui/pages/document/paper_fixture.h"
 #include "ui/pages/constraints/layout_constraints.h"
 #include "ui/pages/device/configure_features.h"
 #include "ui/pages/device/font_dimm.h"

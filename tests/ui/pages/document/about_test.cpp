@@ -11,7 +11,7 @@
 #include "os/win32/resource_bundle.h"
 #include "os/win32/resources.h"
 #include "tests/support/temp_dir.h"
-#include "tests/ui/pages/pagefixture.h"
+#include "tests/ui/pages/page_fixture.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

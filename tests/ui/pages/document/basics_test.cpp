@@ -8,7 +8,7 @@
 #include "engine/core/media.h"
 #include "engine/core/media_pool.h"
 #include "engine/core/range_attribute.h"
-#include "tests/ui/pages/pagefixture.h"
+#include "tests/ui/pages/page_fixture.h"
 
 #include <gtest/gtest.h>
 #include <string>

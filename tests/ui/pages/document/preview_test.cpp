@@ -7,7 +7,7 @@
 
 #include "engine/core/value_attribute.h"
 #include "os/win32/resources.h"
-#include "tests/ui/pages/document/paperfixture.h"
+#include "tests/ui/pages/document/paper_fixture.h"
 #include "ui/pages/document/common_controls.h"
 #include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/document/orientation.h"

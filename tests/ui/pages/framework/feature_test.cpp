@@ -4,7 +4,7 @@
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/tray.h"
-#include "tests/ui/pages/framework/contextfixture.h"
+#include "tests/ui/pages/framework/context_fixture.h"
 #include "ui/pages/framework/feature.h"
 
 #include <gtest/gtest.h>
