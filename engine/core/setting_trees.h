@@ -146,6 +146,8 @@ constexpr EngineRead kTable[] = {
     {T::kJobAttributes, 0, document::kTrueTypeAsBitmaps, nullptr},  // the device's text mode
     {T::kJobAttributes, 0, document::kAllTextBlack, nullptr},
     {T::kJobAttributes, 0, document::kColorMode, "the device's colour mode 0"},
+    {T::kJobAttributes, 0, document::kImageCompression, "PCL XL images run-length encoded (the generator's 1)"},
+    {T::kJobAttributes, 0, document::kCompressionMode, "PCL XL image compression from 297 alone"},
     {T::kJobAttributes, 0, document::kGreyConversion, "no grey conversion copied into the document"},
     {T::kJobAttributes, 0, job::kTumbleMode, "PostScript tumble from the printer value 958"},
     {T::kJobAttributes, 0, job::kSecondDuplex, "no second duplex mode"},

@@ -7,6 +7,7 @@
 #include "engine/core/document_command.h"
 #include "engine/core/media_unit.h"
 #include "engine/core/page_command.h"
+#include "engine/core/pass_through.h"
 #include "engine/core/value_attribute.h"
 #include "engine/filters/attribute_entry.h"
 #include "engine/graphics/brush.h"
@@ -406,6 +407,7 @@ GCountedHandle GNupFilter::ExecuteCommand(GCountedHandle& handle) {
 
 void GNupFilter::StartDocument(GCommand& command) {
   device_ = static_cast<GDocumentStart&>(command).GetDevice();
+  pageOpen_ = false;
   GAttributeComposite* settings = DynCast<GAttributeComposite>(command.GetAttributesPointer());
   if (!configured_) Configure(settings);
   if (!IsActive() || sheetOrientation_ == jobOrientation_ || !settings) return;
@@ -436,6 +438,7 @@ GCountedHandle GNupFilter::StartPage(GCommand& command) {
   const size_t index = static_cast<size_t>(pageCounter_ % pagesPerSheet_);
   const GNupCell cell = index < cells_.size() ? cells_[index] : GNupCell();
   pageTransform_ = PlacePage(cell, PageRecord());
+  pageOpen_ = true;
 
   GCountedHandle kept(&command);
   if (index == 0) {
@@ -497,6 +500,7 @@ GCommand* GNupFilter::CellFrame(const GNupCell& cell) const {
 }
 
 GCountedHandle GNupFilter::EndPage(GCommand& command) {
+  pageOpen_ = false;
   const size_t index = static_cast<size_t>(pageCounter_ % pagesPerSheet_);
   GCommandComposite* result = new GCommandComposite;
   GCountedHandle answer(result);
@@ -525,7 +529,16 @@ GCountedHandle GNupFilter::OtherCommand(GCountedHandle& handle) {
   GCommand* command = static_cast<GCommand*>(handle.Get());
   GCountedHandle held(command->DetachAttributes());
   MPersistentObject* attributes = held.Get();
+  // Data passed through is drawn in the cell's placement like the page's own drawing, but it
+  // brings no clip: without one it paints past its page into the neighbouring cells and the
+  // sheet's margins.  It is clipped to its page as the device clips every drawing.
+  const bool passedThrough = pageOpen_ && IsA<GPassThroughCommand>(command);
+  if (passedThrough && !attributes) {
+    attributes = new GGraphicBundle;
+    held = GCountedHandle(attributes);
+  }
   if (!attributes) return handle;
+  if (passedThrough && !attributes->FindKindOf(GClipId)) attributes->AddChild(new GClipToPage(keys::bundle::kClip));
   MPersistentObject* own = attributes->RemoveDescendantByClassId(GTransformAttributeId);
   bool changed = false;
   if (const GTransformAttribute* transform = DynCast<GTransformAttribute>(own)) {

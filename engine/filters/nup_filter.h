@@ -119,4 +119,6 @@ class GNupFilter : public GPeripheral {
   std::vector<GNupCell> cells_;
   GPdlDevice* device_ = nullptr;
   bool placementOutermost_ = false;
+  // Between a page's start and its end: data passed through then belongs to that page's cell.
+  bool pageOpen_ = false;
 };

@@ -3,7 +3,10 @@
 // model's Letter paper at 600 dpi (5100 x 6600 dots, margins 100, gutters 30).
 #include "engine/filters/nup_filter.h"
 #include "engine/core/attribute_keys.h"
+#include "engine/core/class_ids.h"
 #include "engine/core/command_composite.h"
+#include "engine/core/pass_through.h"
+#include "engine/core/value_attribute.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/clip_page.h"
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 using namespace filterkit;
 
@@ -327,6 +331,40 @@ TEST(NupStream, CommandsOwnTransformsAndPageClipsFollowThePlacement) {
   GClipToSingleRectangle* clip = DynCast<GClipToSingleRectangle>(attributes->FindByClassId(GClipToSingleRectangleId));
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(clip->GetKey(), 177);
+}
+
+// Data passed through on a page, which brings no clip, leaves clipped to its page's printable
+// area as the page's own drawing does, whether it came with a bundle or without; between pages
+// it belongs to no cell and passes as it came.
+TEST(NupStream, DataPassedThroughOnAPageIsClippedToThePage) {
+  DocumentSettings d;
+  d.pagesPerSheet = 2;
+  Configured c(d);
+  const uint8_t bytes[] = {'0', ' ', 'g'};
+  c.chain.Send(new GPassThroughCommand(bytes, sizeof bytes, GPostScriptId));
+  EXPECT_EQ(static_cast<GCommand*>(c.chain.recorder->received.back().Get())->GetAttributesPointer(), nullptr);
+  c.chain.Send(MakePageStart(0, Letter()));
+  const GPoint16 size = Letter().GetPrintableSize();
+  for (bool ownBundle : {false, true}) {
+    SCOPED_TRACE(ownBundle ? "with a bundle of its own" : "without a bundle");
+    GPassThroughCommand* command = new GPassThroughCommand(bytes, sizeof bytes, GPostScriptId);
+    if (ownBundle) {
+      GGraphicBundle* bundle = new GGraphicBundle;
+      bundle->AddChild(new GValueAttribute(1, keys::document::kDeviceTransform));
+      command->SetAttributes(bundle);
+    }
+    c.chain.Send(command);
+    const GCountedHandle& passed = c.chain.recorder->received.back();
+    ASSERT_EQ(passed->isA(), GPassThroughCommandId);
+    MPersistentObject* attributes = static_cast<GCommand*>(passed.Get())->GetAttributesPointer();
+    ASSERT_NE(attributes, nullptr);
+    GClipToSingleRectangle* clip = DynCast<GClipToSingleRectangle>(attributes->FindByClassId(GClipToSingleRectangleId));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetKey(), keys::bundle::kClip);
+    const GRect r = clip->GetRectangle();
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{0, 0, size.x, size.y}));
+    EXPECT_EQ(ownBundle, attributes->FindByKey(keys::document::kDeviceTransform) != nullptr);
+  }
 }
 
 TEST(NupPersistence, VersionThreeRoundTripsTheSettingsNotTheSheet) {

@@ -4,17 +4,22 @@
 // the sample job's lines and filled, outlined and clipped figures land where the script put them,
 // and so do its hatched square, its two bitmaps and its two lines of text; a table of jobs a reader
 // once tripped on (pass-through data without a final line end or ending in a comment, a dash array
-// of zeros, a black XOR fill, two copies, the document structure) prints every page.
+// of zeros, a black XOR fill, two copies, the document structure) prints every page; data passed
+// through under N-up is placed in its cell and clipped to it; with the colour variant, colour
+// pictures and fills print in their colours through every image data path.
+#include "tests/support/colour_pictures.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/wait.h>
 
@@ -44,13 +49,15 @@ bool PlaySample(const TempDir& dir, std::string* job, const std::string& devmode
   return ran;
 }
 
-// Plays the script with the PostScript variant (and the DEVMODE when given); answers the job.
-std::string Play(const TempDir& dir, const std::string& script, const std::string& devmode = "") {
+// Plays the script with the PostScript variant, or the data file given (and the DEVMODE when
+// given); answers the job.
+std::string Play(const TempDir& dir, const std::string& script, const std::string& devmode = "",
+                 const std::string& data = TRV_DRIVER_DATA_FILE_PS) {
   const std::string scriptPath = dir.File("job.trv");
   std::ofstream(scriptPath, std::ios::binary) << script;
   const std::string out = dir.File("job.prn");
   std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY + "' --data '" +
-                        TRV_DRIVER_DATA_FILE_PS + "' --clock 1767323045000 ";
+                        data + "' --clock 1767323045000 ";
   if (!devmode.empty()) command += "--devmode '" + devmode + "' ";
   command += "'" + scriptPath + "' '" + out + "'";
   EXPECT_TRUE(Runs(command, dir.File("stderr"))) << ReadFile(dir.File("stderr"));
@@ -381,6 +388,151 @@ TEST(TrvHostPostScript, PassThroughUnderNupIsPlacedInItsCell) {
       for (int x = 0; x < 380; x += 2) differing += (sheet.Gray(x, y) < 128) != (sheet.Gray(x + 385, y) < 128) ? 1 : 0;
     }
     EXPECT_LT(differing, first / 10);
+  }
+}
+
+// Two pages a sheet, one of which passes through a block larger than its page: the block is
+// clipped to its page as the page's own drawing is, so it fills its cell and nothing beyond it,
+// neither the sheet's margins nor the other cell, which holds only its page's bar.  The bar marks
+// where a page's printable area starts in its cell and, by its length (3000 device pixels), the
+// cells' scale: the page's printable area is 4900 x 6400 device pixels.
+TEST(TrvHostPostScript, PassThroughUnderNupIsClippedToItsCell) {
+  TempDir dir("trvhostpsnupclip");
+  const std::string twoUp = dir.File("twoup.dm");
+  ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" + twoUp +
+                       "' pages-per-sheet=2",
+                   dir.File("settings-errors")))
+      << ReadFile(dir.File("settings-errors"));
+  const std::string passed = "escape code=19 data=\"\\x1e\\0-1000 -1000 8000 9000 rectfill\"\n";
+  const std::string drawn = "path points=\"0,0 3000,0 3000,300 0,300\" close fill=0\n";
+  struct Box {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1, count = 0;
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+  };
+  for (bool passedFirst : {true, false}) {
+    SCOPED_TRACE(passedFirst ? "passed through in the first cell" : "passed through in the second cell");
+    const std::string job = Play(dir,
+                                 "start-doc name=T\nstart-page\n" + (passedFirst ? passed : drawn) +
+                                     "send-page\nstart-page\n" + (passedFirst ? drawn : passed) + "send-page\nend-doc\n",
+                                 twoUp);
+    ghostscript::Result result = ghostscript::Run(job);
+    ASSERT_TRUE(result.Ok()) << result.output;
+    ASSERT_EQ(result.pages.size(), 1u);
+    const ghostscript::Page& sheet = result.pages[0];
+    ASSERT_EQ(sheet.width, 792);
+    // The ink of each half of the sheet (the cells lie side by side, 385 points apart).
+    Box halves[2];
+    for (int y = 0; y < sheet.height; ++y) {
+      for (int x = 0; x < sheet.width; ++x) {
+        if (sheet.Gray(x, y) >= 128) continue;
+        Box& box = halves[x < sheet.width / 2 ? 0 : 1];
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x);
+        box.bottom = std::max(box.bottom, y);
+        ++box.count;
+      }
+    }
+    const Box& block = halves[passedFirst ? 0 : 1];
+    const Box& bar = halves[passedFirst ? 1 : 0];
+    ASSERT_GT(bar.count, 0);
+    ASSERT_GT(block.count, 0);
+    // The bar alone in its cell: a solid box 10 times as long as it is high.
+    EXPECT_EQ(bar.count, bar.Width() * bar.Height());
+    EXPECT_NEAR(bar.Width(), 10 * bar.Height(), 10);
+    // The block: a solid box where the other page's printable area lies in its own cell.
+    EXPECT_EQ(block.count, block.Width() * block.Height());
+    EXPECT_NEAR(block.left, bar.left + (passedFirst ? -385 : 385), 2);
+    EXPECT_NEAR(block.top, bar.top, 1);
+    EXPECT_NEAR(block.Width(), bar.Width() * 4900 / 3000, 2);
+    EXPECT_NEAR(block.Height(), bar.Width() * 6400 / 3000, 2);
+  }
+}
+
+// The colour variant of the PostScript model through each of its image data paths: a colour
+// photograph and a chart of coloured stripes (24-bit pictures, stretched six and ten times), the
+// chart again as an 8-bit run-length picture (an indexed image with its palette) and an orange
+// fill, rendered by Ghostscript.  Each image header names its compression and data encoding
+// (0 h c x AQ: c 1 run-length, 0 raw; x 2 ASCII85, 0 8-bit, 1 hex), and every picture prints in
+// its colours; asked for grey (296 = 1) the page is all neutral.  At 72 dpi device (x, y) lies
+// at (12 + 0.12 x, 12 + 0.12 y): the photograph covers points 48..192 x 48..156, the charts
+// 48..192 and 228..372 x 192..288 (stripes 12 points wide), the fill 48..192 x 312..408.
+TEST(TrvHostPostScript, ColourPicturesPrintThroughEveryDataPath) {
+  TempDir dir("trvhostpscolour");
+  ASSERT_TRUE(colour_pictures::WritePictures(dir.Path()));
+  const std::string script =
+      "start-doc name=C\nstart-page\n"
+      "bitmap file=\"photo.png\" x=300 y=300 w=1200 h=900\n"
+      "bitmap file=\"chart.png\" x=300 y=1500 w=1200 h=800\n"
+      "bitmap file=\"chart.png\" x=1800 y=1500 w=1200 h=800 rle=8\n"
+      "path points=\"300,2500 1500,2500 1500,3300 300,3300\" close fill=0xFF8000\n"
+      "send-page\nend-doc\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> choices;  // trvsettings key paths
+    std::string header;                // the photograph's and the 24-bit chart's "c x AQ"
+    bool colour;
+  };
+  const Case cases[] = {
+      {"ASCII85 run-length (the model's)", {}, "1 2 AQ", true},
+      {"8-bit run-length", {"362/574=0"}, "1 0 AQ", true},
+      {"hex raw", {"362/580=0"}, "0 1 AQ", true},
+      {"8-bit raw", {"362/574=0", "362/580=0"}, "0 0 AQ", true},
+      {"grey", {"364/296=1"}, "1 2 AQ", false},
+  };
+  using colour_pictures::Rgb;
+  auto near = [](const std::vector<int>& got, const Rgb& want) {
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(got[size_t(i)] - want[size_t(i)]) > 8) return false;
+    }
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string devmode;
+    if (!c.choices.empty()) {
+      devmode = dir.File("choices.dm");
+      std::string command = std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS_COLOUR +
+                            "' '" + devmode + "'";
+      for (const std::string& choice : c.choices) command += " " + choice;
+      ASSERT_TRUE(Runs(command, dir.File("settings-errors"))) << ReadFile(dir.File("settings-errors"));
+    }
+    const std::string job = Play(dir, script, devmode, TRV_DRIVER_DATA_FILE_PS_COLOUR);
+    EXPECT_NE(job.find("0 150 " + c.header + "\r\n"), std::string::npos);
+    EXPECT_NE(job.find("0 80 " + c.header + "\r\n"), std::string::npos);
+    EXPECT_NE(job.find(c.colour ? "/ProcessColorModel /DeviceCMYK" : "/ProcessColorModel /DeviceGray"),
+              std::string::npos);
+    // The indexed chart: an RGB palette of 256 entries in colour, the grey of each in grey.
+    EXPECT_NE(job.find(c.colour ? "1 8 <" : "0 8 <"), std::string::npos);
+    ghostscript::Result result = ghostscript::Run(job);
+    ASSERT_TRUE(result.Ok()) << result.output;
+    ASSERT_EQ(result.pages.size(), 1u);
+    const ghostscript::Page& page = result.pages[0];
+    // Probes in the middle of source pixels: the photograph's at (48 + 0.72 (x + 0.5), ...).
+    std::vector<std::pair<std::pair<int, int>, Rgb>> probes;
+    for (int sx : {20, 100, 180}) {
+      for (int sy : {20, 75, 130}) {
+        probes.push_back({{48 + (sx * 72 + 36) / 100, 48 + (sy * 72 + 36) / 100}, colour_pictures::Photo(sx, sy)});
+      }
+    }
+    for (int stripe = 0; stripe < 4; ++stripe) {
+      const Rgb colour = colour_pictures::Chart(stripe * 10 + 5, 0);
+      probes.push_back({{48 + 12 * stripe + 6, 240}, colour});
+      probes.push_back({{228 + 12 * stripe + 6, 240}, colour});
+    }
+    probes.push_back({{120, 360}, Rgb{255, 128, 0}});
+    for (const auto& probe : probes) {
+      const std::vector<int> got = page.At(probe.first.first, probe.first.second);
+      SCOPED_TRACE(std::to_string(probe.first.first) + "," + std::to_string(probe.first.second) + " is " +
+                   std::to_string(got[0]) + " " + std::to_string(got[1]) + " " + std::to_string(got[2]));
+      if (c.colour) {
+        EXPECT_TRUE(near(got, probe.second));
+      } else {
+        EXPECT_TRUE(got[0] == got[1] && got[1] == got[2]);
+      }
+    }
+    EXPECT_TRUE(page.IsWhite(300, 100));  // beside the pictures
   }
 }
 

@@ -392,4 +392,45 @@ TEST_F(DriverDataFile, ChangedCopiesNeverCrash) {
   EXPECT_GT(failed, 0);
 }
 
+// The colour variants make a colour printer of the PCL XL and PostScript models: the colour
+// capability the DEVMODE's dmColor follows, colour asked in the job attributes (296 = 0) and, for
+// PCL XL, JPEG photographs with delta rows for the rest (297 = 512, without a 299 that would
+// replace it).  The shipped model and the other variants stay monochrome and hold neither.
+TEST(ColourVariants, HoldTheColourCapabilityAndTheJobsColourAndCompression) {
+  struct Case {
+    Corvane9100Pdl pdl;
+    Corvane9100Colour colour;
+    int capability;
+    int colourMode;   // -1: absent
+    int compression;  // -1: absent
+  };
+  const Case cases[] = {
+      {Corvane9100Pdl::kPcl5e, Corvane9100Colour::kMonochrome, 0, -1, -1},
+      {Corvane9100Pdl::kPclXl, Corvane9100Colour::kMonochrome, 0, -1, -1},
+      {Corvane9100Pdl::kPostScript, Corvane9100Colour::kMonochrome, 0, -1, -1},
+      {Corvane9100Pdl::kPclXl, Corvane9100Colour::kColour, 1, 0, 512},
+      {Corvane9100Pdl::kPostScript, Corvane9100Colour::kColour, 1, 0, -1},
+  };
+  auto valueOf = [](const MPersistentObject* parent, int32_t key) {
+    const GValueAttribute* found = DynCast<GValueAttribute>(parent ? parent->FindByKey(key) : nullptr);
+    return found ? int(found->GetValue()) : -1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.pdl) * 10 + int(c.colour));
+    std::unique_ptr<MPersistentComposite> root(BuildCorvane9100DataFile(c.pdl, c.colour));
+    MPersistentObject* tree = root->FindByKey(keys::datafile::kPeripheralTree);
+    GPrinter* printer = DynCast<GPrinter>(tree ? tree->FindByKey(keys::peripherals::kPrinter) : nullptr);
+    ASSERT_NE(printer, nullptr);
+    GConfiguration* attributes = printer->GetConfiguration();
+    EXPECT_EQ(valueOf(attributes, keys::printer::kColorCapability), c.capability);
+    EXPECT_EQ(valueOf(attributes, keys::printer::kColorFollowsCapability), 1);
+    MPersistentObject* defaults = attributes->FindByKey(keys::settings::kPrinterDefaults);
+    MPersistentObject* job = defaults ? defaults->FindByKey(keys::settings::kJobAttributes) : nullptr;
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(valueOf(job, keys::document::kColorMode), c.colourMode);
+    EXPECT_EQ(valueOf(job, keys::document::kImageCompression), c.compression);
+    EXPECT_EQ(job->FindByKey(keys::document::kCompressionMode), nullptr);
+  }
+}
+
 }  // namespace

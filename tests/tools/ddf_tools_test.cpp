@@ -78,6 +78,14 @@ TEST_F(ToolCommands, MkddfBuildsEitherGenerator) {
   ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
   EXPECT_NE(dumped.out.find("GPostScript (768)"), std::string::npos);
   EXPECT_EQ(dumped.out.find("GPcl5e (788)"), std::string::npos);
+
+  // The colour printers of the PCL XL and PostScript variants.
+  ASSERT_EQ(run("mkddf", "--pdl pclxl-colour " + path("xl-colour.ddf")).exitCode, 0);
+  ASSERT_EQ(run("mkddf", "--pdl postscript-colour " + path("ps-colour.ddf")).exitCode, 0);
+  EXPECT_EQ(readAll(path("xl-colour.ddf")), readAll(TRV_DRIVER_DATA_FILE_PCLXL_COLOUR));
+  EXPECT_EQ(readAll(path("ps-colour.ddf")), readAll(TRV_DRIVER_DATA_FILE_PS_COLOUR));
+  EXPECT_NE(readAll(path("xl-colour.ddf")), readAll(TRV_DRIVER_DATA_FILE_PCLXL));
+  EXPECT_NE(readAll(path("ps-colour.ddf")), readAll(TRV_DRIVER_DATA_FILE_PS));
 }
 
 TEST_F(ToolCommands, DdfdumpRefusesDamagedFiles) {
@@ -141,9 +149,9 @@ TEST_F(ToolCommands, WrongArgumentsAndMissingFiles) {
     int exitCode;
     const char* message;
   } cases[] = {
-      {"mkddf", "", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript] OUT"},
-      {"mkddf", "a b", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript] OUT"},
-      {"mkddf", "--pdl pclxl", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript] OUT"},
+      {"mkddf", "", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript|pclxl-colour|postscript-colour] OUT"},
+      {"mkddf", "a b", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript|pclxl-colour|postscript-colour] OUT"},
+      {"mkddf", "--pdl pclxl", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript|pclxl-colour|postscript-colour] OUT"},
       {"mkddf", "--pdl pdf " + path("model.ddf"), 2, "mkddf: unknown page-description language pdf"},
       {"mkddf", path("no/such/dir/model.ddf"), 1, "mkddf: cannot create"},
       {"ddfdump", "", 2, "usage: ddfdump FILE"},

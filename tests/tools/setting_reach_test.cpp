@@ -305,8 +305,11 @@ std::unique_ptr<MPersistentObject> RestoreDataFile(const char* path) {
 }
 
 // The data files built from the model: the shipped PCL 5e printer and its PCL XL and
-// PostScript variants, which hold their own settings beside the shared ones.
-const char* const kDataFiles[] = {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL, TRV_DRIVER_DATA_FILE_PS};
+// PostScript variants, monochrome and colour, which hold their own settings beside the shared
+// ones.
+const char* const kDataFiles[] = {TRV_DRIVER_DATA_FILE,       TRV_DRIVER_DATA_FILE_PCLXL,
+                                  TRV_DRIVER_DATA_FILE_PS,    TRV_DRIVER_DATA_FILE_PCLXL_COLOUR,
+                                  TRV_DRIVER_DATA_FILE_PS_COLOUR};
 
 TEST(SettingReach, EverySettingEachModelHoldsIsReadWhereItIsWritten) {
   for (const char* file : kDataFiles) {

@@ -133,6 +133,9 @@ GPostScript* BuildPostScriptGenerator();
 // The job values the PostScript generator reads, added to the variant's document defaults and
 // job attributes.
 void AddPostScriptJobValues(GState& defaultState, GConfiguration& printerAttributes);
+// The colour variants (c9100_colour.cpp): a colour printer whose jobs ask for colour, and for a
+// PCL XL printer JPEG photographs and delta rows (pclXl).
+void AddColourValues(GConfiguration& printerAttributes, bool pclXl);
 // The dither matrices every generator takes (configuration item 330).
 MPersistentComposite* BuildDitherMatrices();
 

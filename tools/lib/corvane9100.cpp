@@ -80,10 +80,11 @@ void addPageFilters(GPeripheralComposite& tree) {
 
 // The peripheral tree: the page filters, then the printer with its PJL writer and its generator
 // (keys::peripherals::kGenerator), PCL 5e, PCL XL or PostScript.
-GPeripheralComposite* buildPeripheralTree(Corvane9100Pdl pdl) {
+GPeripheralComposite* buildPeripheralTree(Corvane9100Pdl pdl, Corvane9100Colour colour) {
   GState* defaults = BuildPrinterDefaultState();
   GConfiguration* attributes = BuildPrinterAttributes();
   if (pdl == Corvane9100Pdl::kPostScript) AddPostScriptJobValues(*defaults, *attributes);
+  if (colour == Corvane9100Colour::kColour) AddColourValues(*attributes, pdl == Corvane9100Pdl::kPclXl);
   GPrinter* printer =
       new GPrinter(RWCString("QX Corvane 9100 Series"), defaults, attributes, keys::peripherals::kPrinter);
   printer->AddChild(BuildPjlWriter());
@@ -116,9 +117,9 @@ void ClearHeldSerials(MPersistentObject& object) {
 
 }  // namespace
 
-MPersistentComposite* BuildCorvane9100DataFile(Corvane9100Pdl pdl) {
+MPersistentComposite* BuildCorvane9100DataFile(Corvane9100Pdl pdl, Corvane9100Colour colour) {
   MPersistentComposite* root = new MPersistentComposite(0);
-  root->AddChild(buildPeripheralTree(pdl));
+  root->AddChild(buildPeripheralTree(pdl, colour));
   root->AddChild(BuildFormMediaMap());
   root->AddChild(BuildOSTrayMap());
   root->AddChild(new GResourceMappingList(keys::datafile::kResourceMappings));
@@ -134,8 +135,9 @@ std::vector<unsigned char> SaveDriverData(MPersistentObject& object) {
   return buffer.bytes();
 }
 
-bool WriteCorvane9100DataFile(const std::string& path, std::string& error, Corvane9100Pdl pdl) {
-  std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile(pdl));
+bool WriteCorvane9100DataFile(const std::string& path, std::string& error, Corvane9100Pdl pdl,
+                              Corvane9100Colour colour) {
+  std::unique_ptr<MPersistentComposite> model(BuildCorvane9100DataFile(pdl, colour));
   std::vector<unsigned char> bytes = SaveDriverData(*model);
   // Written beside the target and renamed over it, so that a build stopped half-way leaves no
   // cut file that a later build would take for current.
