@@ -60,6 +60,11 @@ std::vector<MPersistentObject*> childrenOf(MPersistentObject* composite) {
   return children;
 }
 
+GExtensionInstaller*& currentInstaller() {
+  static GExtensionInstaller* current = nullptr;
+  return current;
+}
+
 RWClassID passThroughTarget(const MPersistentObject* generator) {
   if (!generator) return 0;
   RWClassID id = generator->isA();
@@ -91,12 +96,18 @@ GExtensionTable* GExtensionTable::FromHandle(void* handle) {
   return it == liveTables().end() ? nullptr : *it;
 }
 
-int GExtensionTable::RegisterExtension(const char*) {
+void GExtensionTable::SetInstaller(GExtensionInstaller* installer) { currentInstaller() = installer; }
+
+int GExtensionTable::RegisterExtension(const char* name) {
+  if (GExtensionInstaller* current = currentInstaller()) return current->Install(owner_, name);
   count_ = 0;
   return 1;
 }
 
-int GExtensionTable::UnregisterExtension(const char*) { return 1; }
+int GExtensionTable::UnregisterExtension(const char* name) {
+  if (GExtensionInstaller* current = currentInstaller()) return current->Remove(owner_, name);
+  return 1;
+}
 
 int GExtensionTable::FindExtensionSettings() {
   MPersistentObject* settings = owner_ ? owner_->GetExtensionHostSettings() : nullptr;
@@ -148,7 +159,7 @@ void GExtensionTable::ReadEntries() {
     copyText(entry->textA, child, kExtensionTextAKey);
     copyText(entry->name, child, kExtensionNameKey);
     copyText(entry->textB, child, kExtensionTextBKey);
-    copyText(entry->textC, child, kExtensionTextCKey);
+    copyText(entry->uiModuleName, child, kExtensionUIModuleKey);
     copyText(entry->moduleName, child, kExtensionModuleKey);
     copyText(entry->textD, child, kExtensionTextDKey);
     copyText(entry->textE, child, kExtensionTextEKey);

@@ -38,7 +38,11 @@ enum : int32_t {
   kExtensionTextAKey = 988,
   kExtensionNameKey = 989,
   kExtensionTextBKey = 990,
-  kExtensionTextCKey = 991,
+  // 991 names the library that gives the extension's property pages in the UI, 992 the module
+  // the rendering side loads when flag 8 is set.  The installer's record calls 991 the
+  // extension's library and the rendering table's entry calls it a plain text; reading it as
+  // the UI-side library keeps flag 8 meaning the same to both sides and the renderer unchanged.
+  kExtensionUIModuleKey = 991,
   kExtensionModuleKey = 992,
   kExtensionTextDKey = 993,
   kExtensionTextEKey = 994,
@@ -56,7 +60,7 @@ struct GExtensionEntry {
   char name[40];
   char textB[32];
   int32_t flags;
-  char textC[30];
+  char uiModuleName[30];  // the UI side's library, which the renderer only keeps
   char moduleName[30];
   char textD[40];
   char textE[60];
@@ -91,6 +95,16 @@ struct GJobValueContext {
   uint16_t count = 0;
 };
 
+// How a library installs extensions for a printer and removes them again.  The rendering
+// library keeps no registry of its own and sets none; the UI library sets its installer when it
+// loads.
+class GExtensionInstaller {
+ public:
+  virtual ~GExtensionInstaller() = default;
+  virtual int Install(GExtensionHost* device, const char* name) = 0;
+  virtual int Remove(GExtensionHost* device, const char* name) = 0;
+};
+
 class GExtensionTable {
  public:
   explicit GExtensionTable(GExtensionHost* owner);
@@ -98,9 +112,11 @@ class GExtensionTable {
   GExtensionTable& operator=(const GExtensionTable&) = delete;
   ~GExtensionTable();
 
-  // The rendering side keeps no registry of its own.
+  // Through the library's installer; without one (the rendering side) 1, and nothing is kept.
   int RegisterExtension(const char* name);
   int UnregisterExtension(const char* name);
+  // The installer the library's extension calls go to; null for none.  Not owned.
+  static void SetInstaller(GExtensionInstaller* installer);
   // Finds composite 368 in the device's settings; 1 when the device has a settings composite.
   int FindExtensionSettings();
 

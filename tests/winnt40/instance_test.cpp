@@ -1,6 +1,10 @@
 // The exports over the real driver server: the user-mode factory makes a UI driver instance
 // for a printer of the shipped model, the export reaches it, and the server keeps it for the
 // next request.  The instance starts from the application flags that the attach read.
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
 #include "engine/devices/drvrsrvr.h"
 #include "engine/services/identity.h"
 #include "os/spooler/spooler.h"
@@ -14,6 +18,7 @@
 #include "ui/core/ui_driver_instance.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -65,6 +70,57 @@ TEST_F(InstanceExportsTest, AnExportReachesTheInstanceMadeForItsPrinter) {
   // A printer the spooler does not know gets no instance: the fallback.
   EXPECT_EQ(QXDrv_RegisterExtension("Nowhere", 0, "QXNOSUCH", 0), 1u);
   EXPECT_EQ(server->ReleaseCached(), 0);
+}
+
+TEST_F(InstanceExportsTest, AnExtensionInstalledThroughTheExportIsKeptInPrinterDataAndTheDefaultDevMode) {
+  Attach();
+  EXPECT_EQ(QXDrv_RegisterExtension("Corvane 9100", 0, "QXSELF.DLL", 0), 0u);
+  // The extension list is printer-wide: printer data holds it.
+  HANDLE printer = nullptr;
+  ASSERT_EQ(Spooler::OpenPrinter(u"Corvane 9100", &printer), ERROR_SUCCESS);
+  DWORD type = 0, needed = 0;
+  BYTE probe[1];
+  EXPECT_NE(Spooler::GetPrinterData(printer, u"368", &type, probe, sizeof probe, &needed), ERROR_FILE_NOT_FOUND);
+  EXPECT_GT(needed, 0u);
+  // The extension's settings string travels in the published default DEVMODE.
+  std::vector<uint8_t> published;
+  ASSERT_EQ(Spooler::GetDefaultDevMode(printer, published), ERROR_SUCCESS);
+  ASSERT_EQ(published.size(), 1172u);
+  EXPECT_EQ(Spooler::ClosePrinter(printer), ERROR_SUCCESS);
+  GDriverServer* server = GDriverServer::Instance();
+  uint32_t id = 0;
+  auto* instance = dynamic_cast<GUIDriverInstance*>(
+      server->GetUIInstance(new GPrinterIdentity(nullptr, RWWString(u"Corvane 9100"), nullptr), &id));
+  ASSERT_NE(instance, nullptr);
+  instance->DropDevMode();
+  ASSERT_EQ(instance->AttachDevMode(published.data(), published.size()), 1);
+  std::unique_ptr<GAttributeComposite> settings(instance->CreateJobSettings());
+  MPersistentObject* item = settings->FindByKey(keys::extension::kDocumentSettings);
+  MPersistentObject* text = item ? item->FindByKey(keys::extension::kSettingsText) : nullptr;
+  ASSERT_NE(DynCast<GStringAttribute>(text), nullptr);
+  EXPECT_EQ(DynCast<GStringAttribute>(text)->GetValue().std(), "mode=self");
+  MPersistentObject* listed = settings->FindByKey(keys::settings::kPrinterItem368);
+  MPersistentObject* identifier = listed ? listed->FindByKey(keys::extension::kIdentifier) : nullptr;
+  ASSERT_NE(DynCast<GStringAttribute>(identifier), nullptr);
+  EXPECT_EQ(DynCast<GStringAttribute>(identifier)->GetValue().std(), "QXSELF");
+  server->ReleaseUIInstance(id);
+
+  EXPECT_EQ(QXDrv_RegisterExtension("Corvane 9100", 0, "QXSELF.DLL", 0), 13u);
+  EXPECT_EQ(QXDrv_RegisterExtension("Corvane 9100", 0, "QXSELF.DLL", 1), 0u);
+  EXPECT_EQ(QXDrv_RegisterExtension("Corvane 9100", 0, "QXSELF.DLL", 1), 10u);
+  // A name with a folder in it is never loaded.
+  EXPECT_EQ(QXDrv_RegisterExtension("Corvane 9100", 0, "../plugins/QXSELF.DLL", 0), 1u);
+
+  // With extensions turned off for the printer the export refuses the name.
+  instance = dynamic_cast<GUIDriverInstance*>(
+      server->GetUIInstance(new GPrinterIdentity(nullptr, RWWString(u"Corvane 9100"), nullptr), &id));
+  ASSERT_NE(instance, nullptr);
+  MPersistentObject* attributes = instance->GetPrinterAttributes();
+  delete attributes->RemoveDescendantByKey(keys::printer::kExtensionsOn);
+  attributes->AddChild(new GValueAttribute(0, keys::printer::kExtensionsOn));
+  server->ReleaseUIInstance(id);
+  EXPECT_EQ(QXDrv_RegisterExtension("Corvane 9100", 0, "QXSELF.DLL", 0), 5u);
+  EXPECT_EQ(server->ReleaseCached(), 1);
 }
 
 TEST_F(InstanceExportsTest, DocumentPropertiesThroughTheExportsFollowThePublicOnlyFlags) {

@@ -1,6 +1,7 @@
 // libtrvuie.so as the spooler sees it: it exports DllMain and the printer-interface functions
-// by name with the UI module interface, and nothing else; its keep-alive watcher lets it go once the thread that loaded it
-// has ended, and it attaches again when it is loaded again.
+// by name with the UI module interface and the extensions' calls, and nothing else; its
+// keep-alive watcher lets it go once the thread that loaded it has ended, and it attaches again
+// when it is loaded again.
 #include "os/win32/clock.h"
 #include "os/win32/modules.h"
 #include "os/win32/threads.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -44,6 +46,8 @@ TEST(UILibrary, ExportsDllMainThePrinterInterfaceTheModuleInterfaceAndTheSheetCa
       "PrinterProperties", "DrvDocumentPropertySheets", "DrvConvertDevMode", "DrvDevicePropertySheets",
       "DevQueryPrintEx",   "DrvUpgradePrinter",     "DrvPrinterEvent",         "DrvDocumentEvent",
       "QXDrv_RegisterExtension",
+      // The extensions' query function and the settings calls it hands out.
+      "QXDrv_QueryInterface", "QXDrv_UIGetValue", "QXDrv_UIGetExtSettings", "QXDrv_UISetExtSettings",
       // The page function of the duplex instructions' run.
       "NonPropPageSheet",
       // The UI module interface of the driver's own pages.
@@ -53,6 +57,27 @@ TEST(UILibrary, ExportsDllMainThePrinterInterfaceTheModuleInterfaceAndTheSheetCa
       // GAboutFeature::AboutBoxProc, the About box's dialog procedure.
       "_ZN13GAboutFeature12AboutBoxProcEP6HWND__jml"};
   EXPECT_EQ(ExportedNames(TRV_UIE_LIBRARY), expected);
+}
+
+TEST(UILibrary, ItsQueryFunctionHandsExtensionsItsOwnSettingsCalls) {
+  void* library = dlopen(TRV_UIE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  typedef uint16_t (*Query)(uint16_t, void**);
+  typedef uint16_t (*GetSettings)(char*, uint16_t, const char*, void*);
+  auto query = reinterpret_cast<Query>(dlsym(library, "QXDrv_QueryInterface"));
+  ASSERT_NE(query, nullptr);
+  void* functions[3] = {};
+  EXPECT_EQ(query(2, functions), 5);
+  EXPECT_EQ(query(51, functions), 5);
+  ASSERT_EQ(query(50, functions), 0);
+  EXPECT_EQ(functions[0], dlsym(library, "QXDrv_UIGetValue"));
+  EXPECT_EQ(functions[1], dlsym(library, "QXDrv_UIGetExtSettings"));
+  EXPECT_EQ(functions[2], dlsym(library, "QXDrv_UISetExtSettings"));
+  // Without a manager of the library's own there is nothing to read.
+  char buffer[4] = {};
+  int stranger = 0;
+  EXPECT_EQ(reinterpret_cast<GetSettings>(functions[1])(buffer, 4, "QXALPHA", &stranger), 1);
+  EXPECT_EQ(dlclose(library), 0);
 }
 
 bool IsMapped(const std::string& path) {

@@ -160,6 +160,10 @@ uint16_t GUIDriverInstance::RegisterExtension(const char* extensionName, uint32_
   }
   // The write probe only where something may be written: a query writes nothing at all.
   if (!name.isNull() && !IsRemotePrinter()) static_cast<void>(TestRegistryWrite());
+  // An installation starts from the printer's published default DEVMODE: a DEVMODE object kept
+  // from an earlier call holds the settings it was made with, not those stored since, and the
+  // settings strings of extensions installed in between would be lost.
+  if (!name.isNull()) DropDevMode();
   // Without the printer's DEVMODE the job settings are made from the defaults.
   static_cast<void>(AttachDevMode(nullptr, 0));
   SetJobSettings(CreateJobSettings());

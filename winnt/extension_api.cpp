@@ -1,5 +1,7 @@
-// The renderer's exports for extension modules.  Modules hand back the table they were
-// initialised with as an opaque handle; a handle that names no live table is refused.
+// The rendering library's exports for extension modules.  Modules hand back the table they were
+// initialised with as an opaque handle; a handle that names no live table is refused.  The UI
+// library exports a QXDrv_QueryInterface of its own (ui/core/extension_ui_manager.h), so this
+// unit is built with the rendering library's layer only.
 #include "engine/core/extension_table.h"
 #include "engine/core/job_value.h"
 
