@@ -67,12 +67,9 @@ GTTFontFile* GTTFontFilePoolNT::FindOrCreate(GFontSource source) {
   FontTraits traits;
   if (!TraitsOf(pfo, &traits)) return nullptr;
   GLockScope hold(PoolLock(), kFontFilePoolNTSource, kFontFilePoolNTAcquireLine, kFontFilePoolNTReleaseLine);
-  for (const std::unique_ptr<GPointerKey>& key : PlatformEntries()) {
-    const auto& entry = static_cast<const GTTFontFileEntryNT&>(*key);
-    if (!entry.Matches(traits.family, traits.italic, traits.weight)) continue;
-    auto* file = static_cast<GTTFontFileImp*>(const_cast<void*>(entry.GetPointer()));
-    return CreateHandle(file);
-  }
+  Traits key{std::move(traits.family), traits.italic, traits.weight};
+  const auto found = byTraits_.find(key);
+  if (found != byTraits_.end()) return CreateHandle(found->second);
   auto* file = new (std::nothrow) GTTFontFileNT(NextFileId());
   if (!file) return nullptr;
   std::unique_ptr<GPointerKey> entry(new (std::nothrow) GTTFontFileEntryNT(file, pfo));
@@ -81,6 +78,8 @@ GTTFontFile* GTTFontFilePoolNT::FindOrCreate(GFontSource source) {
     return nullptr;
   }
   PlatformEntries().push_back(std::move(entry));
+  traitsOf_[file] = key;
+  byTraits_[std::move(key)] = file;
   GTTFontFile* handle = CreateHandle(file);
   if (!handle) {
     // Without a handle nothing holds the file: it goes with its entry.
@@ -88,4 +87,23 @@ GTTFontFile* GTTFontFilePoolNT::FindOrCreate(GFontSource source) {
     delete file;
   }
   return handle;
+}
+
+void GTTFontFilePoolNT::RemovePlatformEntry(GTTFontFileImp* file) {
+  const auto found = traitsOf_.find(file);
+  if (found != traitsOf_.end()) {
+    byTraits_.erase(found->second);
+    traitsOf_.erase(found);
+  }
+  GTTFontFilePool::RemovePlatformEntry(file);
+}
+
+void GTTFontFilePoolNT::PlatformEntriesCleared() {
+  byTraits_.clear();
+  traitsOf_.clear();
+}
+
+size_t GTTFontFilePoolNT::TraitsHash::operator()(const Traits& traits) const {
+  const size_t family = std::hash<std::u16string>()(traits.family);
+  return family ^ (size_t(traits.weight) << 1) ^ (size_t(traits.italic) << 17);
 }

@@ -7,6 +7,11 @@
 #include "os/kit/rwwstring.h"
 #include "os/win32k/eng_font_objects.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
 class GTTFontFileNT;
 
 // The platform entry of one file the pool made: the file (not owned) and what the font object
@@ -36,9 +41,31 @@ class GTTFontFilePoolNT : public GTTFontFilePool {
 
   // A handle on the file of the font object's family, weight and italic flag.
   GTTFontFile* FindOrCreate(GFontSource source) override;
+  void RemovePlatformEntry(GTTFontFileImp* file) override;
+
+ protected:
+  void PlatformEntriesCleared() override;
 
  private:
   GTTFontFilePoolNT() = default;
+
+  // Family name, italic flag and weight: what tells the pool's files apart.
+  struct Traits {
+    std::u16string family;
+    int32_t italic = 0;
+    uint16_t weight = 0;
+    bool operator==(const Traits& other) const {
+      return italic == other.italic && weight == other.weight && family == other.family;
+    }
+  };
+  struct TraitsHash {
+    size_t operator()(const Traits& traits) const;
+  };
+  // The entries' files by their traits, so that a look-up does not walk every entry; kept with
+  // the entries under the pool lock.
+  std::unordered_map<Traits, GTTFontFileImp*, TraitsHash> byTraits_;
+  // And each file's traits, so that a file's removal finds its index entry at once.
+  std::unordered_map<const GTTFontFileImp*, Traits> traitsOf_;
 };
 
 // Where the pool's look-up reports its lock failures.

@@ -212,6 +212,7 @@ GTTFontFilePool::~GTTFontFilePool() {
 
 void GTTFontFilePool::DiscardAll() {
   platformEntries_.clear();
+  PlatformEntriesCleared();
   if (!cache_) return;
   for (MPersistentObject* object : cache_->RemoveAll()) {
     if (GTTFontFileImp* file = AsFile(object)) (void)DropCacheReference(*file);  // gone or held by handles

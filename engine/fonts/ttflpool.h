@@ -88,6 +88,9 @@ class GTTFontFilePool {
   GLock* PoolLock() const { return lock_; }
   // The subclass's entries, each holding one file; read and changed under the pool lock.
   std::vector<std::unique_ptr<GPointerKey>>& PlatformEntries() { return platformEntries_; }
+  // Told when every platform entry went at once (a reset), under the pool lock: a subclass that
+  // indexes its entries drops its index.
+  virtual void PlatformEntriesCleared() {}
 
  private:
   // Empties the platform list and the cache; a file whose last reference was the cache's goes.

@@ -211,6 +211,7 @@ void GPcl5e::ResetJobCaches() {
 }
 
 void GPcl5e::MakeFontObjects() {
+  printerAdvances_.Clear();
   SetCodeMap(new GSoftFontCodeMap);
   SetFontCache(new GPcl5eDownloadedFontCache);
 }

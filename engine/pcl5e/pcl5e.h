@@ -14,6 +14,7 @@
 #include "engine/pcl5e/gl2_state.h"
 #include "engine/pcl5e/pcl_character_buffer.h"
 #include "engine/pcl5e/pcl_fill.h"
+#include "engine/pcl5e/pcl_printer_advance.h"
 #include "engine/pcl5e/pcl_writer.h"
 
 #include <cstddef>
@@ -250,6 +251,9 @@ class GPcl5e : public GPdlGenerator {
   // A text position in PCL dots: through the page transform and, without logical pages, less the
   // printable origin's x.
   GPoint16 ToPclPosition(int32_t x, int32_t y, int32_t printableOffset);
+  // The advance widths the printer moves by after the record's characters; null where it may
+  // move otherwise.
+  const GPclFontAdvances* PrinterAdvancesFor(GPcl5eDownloadedFontProxy& record, GFont& font);
   // The symbol set a resident font is selected with for text in `encoding`, which the symbol
   // fonts may turn into their own set.
   static int32_t DeviceSymbolSet(const GDeviceFontDescription& description, const GFont& font, int32_t* encoding);
@@ -539,6 +543,8 @@ class GPcl5e : public GPdlGenerator {
   int32_t simulatedBold_ = 0;
   // The characters waiting to go out, one buffer per generator: jobs may render at once.
   GPclCharacterBuffer characters_;
+  // The advance widths of the TrueType soft fonts on the printer, by font ID.
+  GPclPrinterAdvances printerAdvances_;
   // What a resident font's selection compares and sends.
   struct DeviceFontSelection {
     RWCString select;

@@ -69,6 +69,7 @@ void GPcl5e::DeleteFontById(int32_t id) {
   LeaveGL2(0);
   // The font ID, then "delete the soft font with that ID".
   writer_.Template("#1B*c%fA%A0d2F", {id});
+  printerAdvances_.Forget(id);
   if (id == currentFontId_) {
     currentSelectString_ = RWCString(kNoFont);
     currentFontId_ = 0;

@@ -15,6 +15,7 @@
 #include "engine/pcl5e/soft_font_code_map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -207,20 +208,30 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
     positioned = moves || start.x + sumX > box.right;
   }
 
+  bool twoByteParsing = false;
   if (HasCapability(capabilities::pcl5e::kWideSoftFonts)) {
     LeaveGL2(0);
     const bool oneByte = !wideCodes || kind == GDownloadedFont::kDeviceFont || codesUnchanged;
     writer_.Escape(oneByte ? kOneByteParsing : kTwoByteParsing);
+    twoByteParsing = !oneByte;
   }
 
   const int32_t printableOffset = logicalPage_ || !currentMedia_ ? 0 : currentMedia_->GetPrintableOrigin().x;
   const bool rotatedLabels = kind != GDownloadedFont::kBitmapSoftFont;
+  const GPclFontAdvances* advances = PrinterAdvancesFor(record, font);
+  const int32_t centipoints = advances ? QuarterPointCentipoints(HeightInCentipoints(font.GetHeight())) : 0;
+  // Where the printer's cursor stands after the last character, in PCL units, while it is known.
+  double printerX = 0.0;
+  bool printerXKnown = false;
   bool pclSetUpNeeded = true;
   bool directionReset = false;
   int32_t x = start.x;
   int32_t y = start.y;
   for (uint32_t i = 0; i < count; x += escapements.GetXAdvance(i), y += escapements.GetYAdvance(i), ++i) {
     const uint16_t code = codes.GetCode(i);
+    // Anything but a character sent in PCL leaves the printer's cursor where this loop cannot follow.
+    const bool followed = printerXKnown;
+    printerXKnown = false;
     const int32_t glyphClass = i == 0 ? firstClass : ClassifyGlyph(GlyphOf(text, i, font), font, info, box, x, y);
     if (labelAngle_ != GReal(0.0f) && rotatedLabels) {
       if (glyphClass == 2) continue;
@@ -244,7 +255,21 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
       SelectPaint(gl2_.brushPaintKind, kPaintRoleBrush);
       pclSetUpNeeded = false;
     }
+    // The printer's own advance brings the cursor onto the dot the character is placed at: no
+    // move.  Its position is followed to a fraction of a dot, so the glyphs never drift from
+    // their places by half a dot or more.
+    const bool landed = followed && textPath_ == 0 && std::fabs(printerX - double(position.x)) < 0.5;
+    if (landed) {
+      cursorXUnknown_ = 0;
+      cursorX_ = position.x;
+    }
     SetCursor(position.x, position.y, 0, 0);
+    // A code of two bytes read one byte at a time is two characters to the printer: not followed.
+    if (advances && textPath_ == 0 && (code < 256 || twoByteParsing)) {
+      printerX = (landed ? printerX : double(position.x)) +
+                 advances->Advance(GlyphOf(text, i, font), centipoints, resolutionY_);
+      printerXKnown = true;
+    }
     // The printer moves the cursor along the text path: the next move must say where to go.
     if (textPath_ == 0) {
       cursorXUnknown_ = 1;
@@ -284,4 +309,16 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
     if (characters_.Length() >= GPclCharacterBuffer::kCharacterFlush) characters_.Flush(writer_);
   }
   characters_.Flush(writer_);
+}
+
+const GPclFontAdvances* GPcl5e::PrinterAdvancesFor(GPcl5eDownloadedFontProxy& record, GFont& font) {
+  // Only a TrueType soft font whose header reached the printer moves by its own widths, and only
+  // along a horizontal path, without the simulated styles, and proportionally: a fixed-pitch
+  // selection may space characters by its pitch.
+  if (record.GetKind() != GDownloadedFont::kTrueTypeSoftFont || record.GetCapacity() == 0) return nullptr;
+  if (textPath_ != 0 || font.IsVertical() == 1 || font.IsFixedPitch() || simulatedBold_ || simulatedItalic_ ||
+      labelAngle_ != GReal(0.0f) || resolutionY_ == 0)
+    return nullptr;
+  GTTFont* trueType = DynCast<GTTFont>(&font);
+  return trueType ? printerAdvances_.Find(record.GetFontId(), *trueType) : nullptr;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "os/win32k/eng_draw.h"
+#include "os/win32k/eng_font_internal.h"
 #include "os/win32k/eng_raster.h"
 
 namespace engrast {
@@ -48,14 +49,25 @@ void DrawGlyph(RowPainter& painter, ClipRows& rows, const GLYPHBITS& gb, POINTL 
   }
 }
 
-// Glyph positions of a batch: with a fixed advance only the first position is given.
+// Whether a glyph whose images lie in `ink` around its origin can reach the clip's bounds.
+bool MayMeet(const RECTL& ink, POINTL at, const RECTL& bounds) {
+  return int64_t{at.x} + ink.right > bounds.left && int64_t{at.x} + ink.left < bounds.right &&
+         int64_t{at.y} + ink.bottom > bounds.top && int64_t{at.y} + ink.top < bounds.bottom;
+}
+
+// Glyph positions of a batch: with a fixed advance only the first position is given.  With the
+// font's ink box known, a glyph that cannot reach the clip is not even fetched: a banded page
+// draws every string of the page into each band.
 void DrawBatch(RowPainter& painter, ClipRows& rows, STROBJ* pstro, FONTOBJ* pfo,
-               const GLYPHPOS* glyphs, ULONG count) {
+               const GLYPHPOS* glyphs, ULONG count, const RECTL* ink) {
   POINTL at = count != 0 ? glyphs[0].ptl : POINTL{0, 0};
+  const RECTL bounds = rows.Bounds();
   for (ULONG i = 0; i < count; ++i) {
     if (pstro->ulCharInc == 0) at = glyphs[i].ptl;
-    const GLYPHBITS* gb = BitsOf(glyphs[i], pfo);
-    if (gb != nullptr) DrawGlyph(painter, rows, *gb, at);
+    if (ink == nullptr || (!rows.Empty() && MayMeet(*ink, at, bounds))) {
+      const GLYPHBITS* gb = BitsOf(glyphs[i], pfo);
+      if (gb != nullptr) DrawGlyph(painter, rows, *gb, at);
+    }
     if (pstro->ulCharInc == 0) continue;
     LONG step = static_cast<LONG>(pstro->ulCharInc);
     if (pstro->flAccel & SO_REVERSED) step = -step;
@@ -82,8 +94,10 @@ bool TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
   BYTE rop = MixToRop3(mix);
   RowPainter painter(target, rop | (0xAA << 8), &fore);  // glyph pixels only
   ClipRows rows(clip);
+  RECTL inkBox = {};
+  const RECTL* ink = engobj::GlyphInkBounds(pfo, &inkBox) ? &inkBox : nullptr;
   if (pstro->pgp != nullptr) {
-    DrawBatch(painter, rows, pstro, pfo, pstro->pgp, pstro->cGlyphs);
+    DrawBatch(painter, rows, pstro, pfo, pstro->pgp, pstro->cGlyphs, ink);
   } else {
     STROBJ_vEnumStart(pstro);
     BOOL more = TRUE;
@@ -91,7 +105,7 @@ bool TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
       ULONG count = 0;
       GLYPHPOS* glyphs = nullptr;
       more = STROBJ_bEnum(pstro, &count, &glyphs);
-      if (glyphs != nullptr) DrawBatch(painter, rows, pstro, pfo, glyphs, count);
+      if (glyphs != nullptr) DrawBatch(painter, rows, pstro, pfo, glyphs, count, ink);
     }
   }
   // The extra rectangles end with an empty one.

@@ -327,6 +327,25 @@ FontObject* AsFont(FONTOBJ* pfo) {
   return LiveFonts().Has(pfo) ? static_cast<FontObject*>(pfo) : nullptr;
 }
 
+bool GlyphInkBounds(FONTOBJ* pfo, RECTL* box) {
+  FontObject* font = AsFont(pfo);
+  if (font == nullptr || box == nullptr) return false;
+  std::lock_guard<std::mutex> hold(font->lock);
+  if (font->face == nullptr || font->face->size == nullptr || font->transformed || font->simulations != 0) return false;
+  const FT_Size_Metrics& metrics = font->face->size->metrics;
+  const FT_BBox& design = font->face->bbox;
+  // 26.6 pixels, y growing upwards.
+  const FT_Pos xMin = FT_MulFix(design.xMin, metrics.x_scale), xMax = FT_MulFix(design.xMax, metrics.x_scale);
+  const FT_Pos yMin = FT_MulFix(design.yMin, metrics.y_scale), yMax = FT_MulFix(design.yMax, metrics.y_scale);
+  // Hinting moves outlines by a pixel or two; a strike's images may stand a little outside.
+  const LONG slack = 2 + static_cast<LONG>(font->emPixels / 8);
+  box->left = static_cast<LONG>(xMin >> 6) - slack;
+  box->right = static_cast<LONG>((xMax + 63) >> 6) + slack;
+  box->top = -static_cast<LONG>((yMax + 63) >> 6) - slack;
+  box->bottom = -static_cast<LONG>(yMin >> 6) + slack;
+  return box->left < box->right && box->top < box->bottom;
+}
+
 DeviceVector GlyphAdvance(FontObject& font, HGLYPH hg) {
   const auto known = font.advances.find(hg);
   if (known != font.advances.end()) return known->second;

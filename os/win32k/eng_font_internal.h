@@ -76,4 +76,10 @@ struct StringObject : STROBJ {
 
 StringObject* AsString(STROBJ* pstro);
 
+// A box every glyph image of the font lies in, relative to the glyph's origin (y growing
+// downwards), in pixels: the face's design box scaled to the em, with room for hinting and
+// embedded strikes.  False when it cannot be told (no live host font, a turned or simulated
+// face): then each glyph must be fetched to be placed.
+bool GlyphInkBounds(FONTOBJ* pfo, RECTL* box);
+
 }  // namespace engobj

@@ -278,6 +278,58 @@ TEST(EngTextOut, GlyphsPaintOnlyTheirInkInsideTheClip) {
   EngHostDeleteBrush(black);
 }
 
+// A page drawn band by band, as a banded job draws every string into each band: the bands
+// together are the page drawn at once, accents above the ascender and tails below the
+// descender included, and a band the string cannot reach fetches none of its glyphs.
+TEST(EngTextOut, BandsMakeTheWholeStringAndFarBandsFetchNoGlyph) {
+  FontPtr font(EngHostCreateFont(kDejaVuSans, 40, 0));
+  ASSERT_NE(font, nullptr);
+  const std::u16string text = u"\u00C5\u00C9gjQ|\u00C7y";
+  StringPtr str(EngHostCreateString(font.get(), text.data(), ULONG(text.size()), {6, 60}, TRUE));
+  ASSERT_NE(str, nullptr);
+  BRUSHOBJ* black = EngHostCreateSolidBrush(0);
+  Bitmap1 whole(512, 160);
+  ASSERT_TRUE(EngTextOut(&whole.so, str.get(), font.get(), nullptr, nullptr, nullptr, black, nullptr, nullptr,
+                         0x0D0D));
+  Bitmap1 banded(512, 160);
+  for (LONG top = 0; top < 160; top += 8) {
+    CLIPOBJ* clip = EngCreateClip();
+    RECTL band = {0, top, 512, top + 8};
+    ASSERT_TRUE(EngHostSetClipRegion(clip, &band, 1));
+    ASSERT_TRUE(EngTextOut(&banded.so, str.get(), font.get(), clip, nullptr, nullptr, black, nullptr, nullptr,
+                           0x0D0D));
+    EngDeleteClip(clip);
+  }
+  EXPECT_EQ(banded.bits, whole.bits);
+  LONG painted = 0;
+  for (LONG y = 0; y < 160; ++y) {
+    for (LONG x = 0; x < 512; ++x) painted += whole.Black(x, y) ? 1 : 0;
+  }
+  EXPECT_GT(painted, 100);
+
+  // Bands well above and below the string, and one far to its right: no glyph asked for.
+  for (RECTL far : {RECTL{0, 140, 512, 160}, RECTL{0, 0, 512, 2}, RECTL{480, 0, 512, 160}}) {
+    CLIPOBJ* clip = EngCreateClip();
+    ASSERT_TRUE(EngHostSetClipRegion(clip, &far, 1));
+    const ULONG before = EngHostGlyphRequests(font.get());
+    Bitmap1 page(512, 160);
+    ASSERT_TRUE(EngTextOut(&page.so, str.get(), font.get(), clip, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D));
+    EXPECT_EQ(EngHostGlyphRequests(font.get()), before) << far.top << " " << far.left;
+    EXPECT_EQ(page.bits, Bitmap1(512, 160).bits);
+    EngDeleteClip(clip);
+  }
+  // A band through the string asks for its glyphs.
+  CLIPOBJ* clip = EngCreateClip();
+  RECTL through = {0, 40, 512, 48};
+  ASSERT_TRUE(EngHostSetClipRegion(clip, &through, 1));
+  const ULONG before = EngHostGlyphRequests(font.get());
+  Bitmap1 page(512, 160);
+  ASSERT_TRUE(EngTextOut(&page.so, str.get(), font.get(), clip, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D));
+  EXPECT_GT(EngHostGlyphRequests(font.get()), before);
+  EngDeleteClip(clip);
+  EngHostDeleteBrush(black);
+}
+
 TEST(EngFont, BrokenFontFilesAreRefused) {
   std::vector<BYTE> dejavu = ReadFile(kDejaVuSans);
   ASSERT_GT(dejavu.size(), 5000u);

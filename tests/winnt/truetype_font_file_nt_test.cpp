@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -331,6 +332,45 @@ TEST_F(NTFontFileTest, PoolSharesAFileByFamilyWeightAndItalicFlag) {
   d.reset();
   GTTFontFilePool::DestroyInstance();
   EXPECT_EQ(GTTFontFilePool::GetInstance(), nullptr);
+}
+
+TEST_F(NTFontFileTest, PoolTellsManyFilesApartAndForgetsThemOnReset) {
+  GTTFontFilePool* pool = GTTFontFilePoolNT::CreateInstance();
+  ASSERT_NE(pool, nullptr);
+  RealisedFont font(EngHostCreateFont(kSans, 20, 0));
+  IFIMETRICS* ifi = FONTOBJ_pifi(font.pfo);
+  // Forty weights of one family, then the italic of each: eighty files, each found again.
+  std::vector<std::unique_ptr<GTTFontFile>> handles;
+  for (int italic = 0; italic < 2; ++italic) {
+    ifi->fsSelection = italic ? FM_SEL_ITALIC : 0;
+    for (USHORT weight = 100; weight < 500; weight += 10) {
+      ifi->usWinWeight = weight;
+      handles.emplace_back(pool->FindOrCreate(font.pfo));
+      ASSERT_NE(handles.back(), nullptr);
+      EXPECT_EQ(handles.back()->GetFile()->GetFileId(), uint32_t(handles.size() - 1));
+    }
+  }
+  size_t i = 0;
+  for (int italic = 0; italic < 2; ++italic) {
+    ifi->fsSelection = italic ? FM_SEL_ITALIC : 0;
+    for (USHORT weight = 100; weight < 500; weight += 10, ++i) {
+      ifi->usWinWeight = weight;
+      std::unique_ptr<GTTFontFile> again(pool->FindOrCreate(font.pfo));
+      ASSERT_NE(again, nullptr);
+      EXPECT_EQ(again->GetFile(), handles[i]->GetFile()) << weight << " " << italic;
+    }
+  }
+  // After a reset the pool knows none of them: a request makes a new file, numbered from 0.
+  pool->Reset();
+  ifi->fsSelection = 0;
+  ifi->usWinWeight = 100;
+  std::unique_ptr<GTTFontFile> fresh(pool->FindOrCreate(font.pfo));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh->GetFile(), handles[0]->GetFile());
+  EXPECT_EQ(fresh->GetFile()->GetFileId(), 0u);
+  fresh.reset();
+  handles.clear();
+  GTTFontFilePool::DestroyInstance();
 }
 
 TEST_F(NTFontFileTest, LookUpLockFailuresAreReportedAndTheLookUpGoesOn) {

@@ -1,0 +1,37 @@
+// Where the printer leaves its cursor after a character of a downloaded TrueType font.  The font's
+// hmtx table goes to the printer with the header, and the printer advances by the glyph's width
+// there, scaled to the point size it was selected at; where that lands on the dot the next
+// character is placed at, the text path needs no cursor move.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+class GTTFont;
+
+// The advance widths of one downloaded font, in its own units.
+struct GPclFontAdvances {
+  uint16_t unitsPerEm = 0;
+  std::vector<uint16_t> widths;  // the long metrics; glyphs past them share the last width
+
+  // The glyph's advance in dots of `unitsPerInch` at `centipoints` hundredths of a point.
+  double Advance(uint16_t glyph, int32_t centipoints, int32_t unitsPerInch) const;
+};
+
+// The advance widths of the fonts on the printer, by font ID: read once per font, forgotten
+// when the font is deleted.
+class GPclPrinterAdvances {
+ public:
+  // The font's widths; null when its tables cannot tell them (no header could carry them).
+  const GPclFontAdvances* Find(int32_t fontId, GTTFont& font);
+  void Forget(int32_t fontId) { fonts_.erase(fontId); }
+  void Clear() { fonts_.clear(); }
+
+ private:
+  std::unordered_map<int32_t, GPclFontAdvances> fonts_;
+};
+
+// The point size a TrueType soft font is selected at, in hundredths of a point: the height rounded
+// to the nearest quarter point, as the selection command carries it.
+int32_t QuarterPointCentipoints(int32_t centipoints);
