@@ -89,6 +89,10 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   bool Ready() const { return ready_; }
+  // The driver's DDI entries and the printer's name, for jobs played side by side, each on a
+  // spooler handle of its own (OpenPrinter).
+  const trvhost::DdiEntries& Entries() const { return entries_; }
+  const std::u16string& PrinterName() const { return printerName_; }
   // A folder for the job's pictures and output, removed with the host.
   const std::string& Folder() const { return store_.Path(); }
 

@@ -20,7 +20,7 @@ constexpr ULONG kFontManagementQueriedEscape = 513;
 ULONG FontManagementQuery(ULONG iMode, ULONG cjIn, PVOID pvIn) {
   if (iMode != kFontManagementQuery || cjIn != 4 || !pvIn) return 0;
   if (*static_cast<const ULONG*>(pvIn) != kFontManagementQueriedEscape) return 0;
-  return gFontManagementAnswer;
+  return gFontManagementAnswer.load();
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 #include <new>
 
-ULONG gFontManagementAnswer = 0;
+std::atomic<ULONG> gFontManagementAnswer{0};
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "os/win32k/gdi_info.h"
 #include "winnt/band_manager_nt.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -76,8 +77,10 @@ constexpr uint32_t kAppFlagJournal = 0x2000000;
 // report a font's name or number and the download-face escape).
 constexpr uint32_t kRequestFontSlot = 16;
 
-// Value published for the null-surface DrvFontManagement query (QUERYESCSUPPORT of 513).
-extern ULONG gFontManagementAnswer;
+// Value published for the null-surface DrvFontManagement query (QUERYESCSUPPORT of 513): the
+// last PDEV enabled sets it, on whichever thread; atomic, so that a query never reads a torn or
+// stale-cached word while PDEVs are enabled beside it.
+extern std::atomic<ULONG> gFontManagementAnswer;
 
 class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
  public:

@@ -43,8 +43,17 @@ constexpr ULONG kGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WIND
 constexpr ULONG kBandingGraphicsCaps = GCAPS_HALFTONE | GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER;  // 0x430
 
 constexpr ULONG kMonoPalette[2] = {0x000000, 0xFFFFFF};
-// The grey ramp of the 8-bit banding palette, rebuilt by every banding DEVINFO fill.
-ULONG gGreyRamp[256];
+// The grey ramp of the 8-bit banding palette: made once and only read after, so that PDEVs
+// enabled at once on several threads share it without writing it under each other.
+const ULONG* GreyRamp() {
+  static const struct Ramp {
+    Ramp() {
+      for (ULONG i = 0; i < 256; ++i) entries[i] = i * 0x010101;
+    }
+    ULONG entries[256];
+  } ramp;
+  return ramp.entries;
+}
 
 const GCapabilities* CapsAt(const MPersistentObject* parent, int32_t key) {
   return parent ? DynCast<GCapabilities>(parent->FindByKey(key)) : nullptr;
@@ -111,7 +120,7 @@ BOOL GDeviceNT::EnablePDEV(GPdevRecord* record, DEVMODEW* pdm, LPWSTR pwszLogAdd
   (void)AttachDevMode(pdm, DevModeBytes(pdm));
   if (!GetJobSettings() || (GetAttachState() & 1)) SetJobSettings(CreateJobSettings());
   SetUpJob();
-  gFontManagementAnswer = ULONG(IsPostScript());
+  gFontManagementAnswer.store(ULONG(IsPostScript()));
   ResetVdpState();
   LoadStoredObjects(nullptr);
 
@@ -261,7 +270,6 @@ int GDeviceNT::FillDevInfo(DEVINFO* info) {
   HPALETTE palette = nullptr;
   if (IsBanding(0)) {
     info->cxDither = info->cyDither = 16;
-    for (ULONG i = 0; i < 256; ++i) gGreyRamp[i] = i * 0x010101;
     if (GetColorMode() == 1) {
       info->iDitherFormat = BMF_24BPP;
       paletteTable_ = nullptr;
@@ -274,9 +282,9 @@ int GDeviceNT::FillDevInfo(DEVINFO* info) {
       palette = EngCreatePalette(PAL_INDEXED, 2, const_cast<ULONG*>(kMonoPalette), 0, 0, 0);
     } else {
       info->iDitherFormat = BMF_8BPP;
-      paletteTable_ = gGreyRamp;
+      paletteTable_ = GreyRamp();
       paletteSize_ = 256;
-      palette = EngCreatePalette(PAL_INDEXED, 256, gGreyRamp, 0, 0, 0);
+      palette = EngCreatePalette(PAL_INDEXED, 256, const_cast<ULONG*>(GreyRamp()), 0, 0, 0);
     }
     info->flGraphicsCaps = journal_ ? (kBandingGraphicsCaps | GCAPS_DONTJOURNAL) : kBandingGraphicsCaps;
   } else {

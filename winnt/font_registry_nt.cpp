@@ -8,6 +8,7 @@
 #include "winnt/kernel_start.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -27,7 +28,9 @@ constexpr int kClearLines[2] = {1068, 1079};
 
 // The registry and its lock.  The lock is made once through the factory's CreateLockOnce, so
 // that two devices made at the same time on two threads make one registry.
-GFontRegistryNT* instance = nullptr;
+// Read without the lock by Instance(), so atomic: a device on another thread sees either no
+// registry or a whole one.
+std::atomic<GFontRegistryNT*> instance{nullptr};
 GLock* registryLock = nullptr;
 
 class Locked : public GLockScope {
@@ -39,22 +42,30 @@ uint32_t Bit(uint32_t slot) { return uint32_t(1) << slot; }
 
 }  // namespace
 
-GFontRegistryNT* GFontRegistryNT::Instance() { return instance; }
+GFontRegistryNT* GFontRegistryNT::Instance() { return instance.load(); }
 
 GFontRegistryNT* GFontRegistryNT::CreateInstance() {
   GOSFactory* factory = GOSFactory::Instance();
   if (!factory) return nullptr;
   factory->CreateLockOnce(registryLock);
-  Locked hold(registryLock, kCreateLines);
-  if (instance) return instance;
-  instance = new (std::nothrow) GFontRegistryNT(registryLock);
-  if (instance) kmrt::atexit(&GFontRegistryNT::DestroyInstance);
-  return instance;
+  GFontRegistryNT* made = nullptr;
+  GFontRegistryNT* registry = nullptr;
+  {
+    Locked hold(registryLock, kCreateLines);
+    registry = instance.load();
+    if (!registry) {
+      made = registry = new (std::nothrow) GFontRegistryNT(registryLock);
+      instance.store(made);
+    }
+  }
+  // The exit list takes its own lock, and the runtime's exit holds that lock while its callbacks
+  // take the engine's locks: registering under the registry's lock would close a cycle.
+  if (made) kmrt::atexit(&GFontRegistryNT::DestroyInstance);
+  return registry;
 }
 
 void GFontRegistryNT::DestroyInstance() {
-  delete instance;
-  instance = nullptr;
+  delete instance.exchange(nullptr);
   delete registryLock;
   registryLock = nullptr;
 }

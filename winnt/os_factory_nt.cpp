@@ -24,6 +24,7 @@
 #include "winnt/spooler_channel.h"
 #include "winnt/unicode_nt.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -35,8 +36,9 @@
 
 namespace {
 
-// One generator for every caller, as the engine's random names expect.
-uint32_t randomState = 1;
+// One generator for every caller, as the engine's random names expect; atomic, since jobs on
+// several threads name their files at once.
+std::atomic<uint32_t> randomState{1};
 
 constexpr uint32_t kEngineVersionNt5 = 0x30000;
 constexpr uint32_t kPlatformMajorNt4 = 0x40000;
@@ -151,7 +153,8 @@ int GOSFactoryNT::GetLocalTime(GTimeFields* local, GTimeFields* shifted, int16_t
   ENG_TIME_FIELDS now;
   std::memset(&now, 0, sizeof now);
   EngQueryLocalTime(&now);
-  if (bias) *bias = timeZoneBias_;
+  const int16_t timeZoneBias = timeZoneBias_.load();
+  if (bias) *bias = timeZoneBias;
   if (local) *local = FromEngine(now);
   if (!shifted) return 1;
   // Full date arithmetic: a bias that crosses midnight changes the day, month and year too.
@@ -159,12 +162,12 @@ int GOSFactoryNT::GetLocalTime(GTimeFields* local, GTimeFields* shifted, int16_t
   int64_t milliseconds =
       ((days * 24 + now.usHour) * 60 + now.usMinute) * kMillisecondsPerMinute + now.usSecond * 1000 +
       now.usMilliseconds;
-  milliseconds -= static_cast<int64_t>(timeZoneBias_) * kMillisecondsPerMinute;
+  milliseconds -= static_cast<int64_t>(timeZoneBias) * kMillisecondsPerMinute;
   *shifted = FromEngine(EngTimeFieldsFromMilliseconds(milliseconds));
   return 1;
 }
 
-void GOSFactoryNT::SetTimeZoneBias(int16_t minutes) { timeZoneBias_ = minutes; }
+void GOSFactoryNT::SetTimeZoneBias(int16_t minutes) { timeZoneBias_.store(minutes); }
 
 GOutputChannel* GOSFactoryNT::CreateSpoolerChannel(GPlatformDevice* device) {
   if (!device) return nullptr;
@@ -247,13 +250,17 @@ void GOSFactoryNT::SeedRandom() {
   ENG_TIME_FIELDS now;
   std::memset(&now, 0, sizeof now);
   EngQueryLocalTime(&now);
-  randomState = (uint32_t(now.usDay) << 27) | (uint32_t(now.usHour) << 22) | (uint32_t(now.usMinute) << 16) |
-                (uint32_t(now.usSecond) << 10) | uint32_t(now.usMilliseconds);
+  randomState.store((uint32_t(now.usDay) << 27) | (uint32_t(now.usHour) << 22) | (uint32_t(now.usMinute) << 16) |
+                    (uint32_t(now.usSecond) << 10) | uint32_t(now.usMilliseconds));
 }
 
 int GOSFactoryNT::NextRandom() {
-  randomState = randomState * 22695477u + 1u;
-  return static_cast<int>((randomState >> 16) & 0x7FFF);
+  uint32_t state = randomState.load(std::memory_order_relaxed);
+  uint32_t next = 0;
+  do {
+    next = state * 22695477u + 1u;
+  } while (!randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+  return static_cast<int>((next >> 16) & 0x7FFF);
 }
 
 int GOSFactoryNT::FileExists(const RWWString& path) {

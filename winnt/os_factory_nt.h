@@ -5,6 +5,7 @@
 
 #include "engine/services/osfactry.h"
 
+#include <atomic>
 #include <string>
 
 // Printer-data string naming the folder for temporary files.
@@ -74,7 +75,7 @@ class GOSFactoryNT : public GOSFactory {
   GDevice* CreateErrorDevice(GDevice* device) override;
 
   uint32_t GetEngineVersion() const { return engineVersion_; }
-  int16_t GetTimeZoneBias() const { return timeZoneBias_; }
+  int16_t GetTimeZoneBias() const { return timeZoneBias_.load(); }
 
   // Host control: the folder for temporary files when the printer names none (by default
   // $TMPDIR, else /tmp).
@@ -86,6 +87,8 @@ class GOSFactoryNT : public GOSFactory {
 
  private:
   uint32_t engineVersion_ = 0;
-  int16_t timeZoneBias_ = 0;
+  // Set from the DEVMODE by every PDEV enabled, on whichever thread, and read for the job
+  // header's time: atomic, so that jobs enabled side by side never read it torn.
+  std::atomic<int16_t> timeZoneBias_{0};
   bool driverDirectoryKnown_ = false;
 };

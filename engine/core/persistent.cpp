@@ -3,11 +3,14 @@
 
 #include "engine/core/composite.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace {
 
-// Module-wide serial counter, changed without a lock as the engine always did: serials only
-// tell objects apart within one thread's work.
-int32_t serialCounter = 0;
+// Module-wide serial counter.  Objects are made on every thread that draws a job, so the
+// counter moves atomically: two objects made at once never share a serial.
+std::atomic<int32_t> serialCounter{0};
 
 }  // namespace
 
@@ -29,14 +32,19 @@ MPersistentObject& MPersistentObject::operator=(const MPersistentObject& other) 
 
 MPersistentObject::~MPersistentObject() = default;
 
-int32_t MPersistentObject::SerialCounter() { return serialCounter; }
-void MPersistentObject::SetSerialCounter(int32_t value) { serialCounter = value; }
+int32_t MPersistentObject::SerialCounter() { return serialCounter.load(std::memory_order_relaxed); }
+void MPersistentObject::SetSerialCounter(int32_t value) { serialCounter.store(value, std::memory_order_relaxed); }
 
 void MPersistentObject::AssignSerial() {
-  if (serialCounter == 0) serialCounter = 1;
-  serial_ = serialCounter;
-  // Wraps from the largest value to the smallest; the test above skips 0 on the way.
-  serialCounter = static_cast<int32_t>(static_cast<uint32_t>(serialCounter) + 1u);
+  int32_t current = serialCounter.load(std::memory_order_relaxed);
+  int32_t serial = 0;
+  int32_t next = 0;
+  do {
+    // 0 is skipped; the counter wraps from the largest value to the smallest.
+    serial = current == 0 ? 1 : current;
+    next = static_cast<int32_t>(static_cast<uint32_t>(serial) + 1u);
+  } while (!serialCounter.compare_exchange_weak(current, next, std::memory_order_relaxed));
+  serial_ = serial;
 }
 
 void MPersistentObject::ClearSerials() {

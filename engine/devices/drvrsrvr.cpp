@@ -187,18 +187,23 @@ uint32_t GDriverServer::NextFreeId(const GDeviceTable& table, uint32_t candidate
 
 void GDriverServer::Release(Side& side, uint32_t id, bool isDeviceTable) {
   GDevice* toDelete = nullptr;
-  bool found = false;
+  GDevice* device = nullptr;
   {
     Locked hold(side.lock, isDeviceTable ? kReleaseDeviceLines : kReleaseLines);
-    GDevice* device = side.table.Remove(id);
-    found = device != nullptr;
-    if (device && !critical_) {
-      device->ResetJobState();
-      toDelete = side.cached;
-      side.cached = device;
-    } else if (device) {
-      toDelete = device;
-    }
+    device = side.table.Remove(id);
+  }
+  const bool found = device != nullptr;
+  if (device && !critical_) {
+    // Out of the table the device is this caller's alone.  Its job state is reset outside the
+    // table's lock: the reset takes the font layer's locks, and a table lock held around them
+    // would order it before them, while the runtime's exit (holding its own list's lock) takes
+    // the table locks when it deletes the server: a cycle that can deadlock.
+    device->ResetJobState();
+    Locked hold(side.lock, isDeviceTable ? kReleaseDeviceLines : kReleaseLines);
+    toDelete = side.cached;
+    side.cached = device;
+  } else if (device) {
+    toDelete = device;
   }
   delete toDelete;
   if (!found && !critical_) {

@@ -4,6 +4,7 @@
 // same driver.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -116,5 +117,7 @@ class GDriverServer {
   Side device_;
   GDeviceTable& devices_ = device_.table;
   GDevice*& cachedDevice_ = device_.cached;
-  uint32_t critical_ = 0;
+  // Set by a fatal error on whichever thread meets it and read by every release, some of them
+  // outside the device lock: atomic, so that no release reads it torn or stale.
+  std::atomic<uint32_t> critical_{0};
 };

@@ -14,6 +14,7 @@
 #include "engine/pcl5e/gl2_state.h"
 #include "engine/pcl5e/pcl_character_buffer.h"
 #include "engine/pcl5e/pcl_fill.h"
+#include "engine/pcl5e/pcl_font_id_pool.h"
 #include "engine/pcl5e/pcl_printer_advance.h"
 #include "engine/pcl5e/pcl_writer.h"
 
@@ -429,6 +430,8 @@ class GPcl5e : public GPdlGenerator {
   // The device's colour-to-grey converter.
   GGreyConverter GetGreyConverter() const;
   GPcl5ePatternCache* GetPatternCache() const { return patternCache_.get(); }
+  // The pool the soft fonts' IDs come from: this generator's own, never shared with a copy.
+  const std::shared_ptr<GPclFontIdPool>& GetFontIdPool() const { return fontIds_; }
   int16_t GetUserPatternId() const { return userPatternId_; }
 
   uint16_t GetResolutionX() const { return resolutionX_; }
@@ -501,6 +504,7 @@ class GPcl5e : public GPdlGenerator {
   GMedia* FindPageMedia(GState* page);
 
   ChannelSink channelSink_{this};
+  std::shared_ptr<GPclFontIdPool> fontIds_ = std::make_shared<GPclFontIdPool>();
   GPclWriter writer_{&channelSink_};
   uint32_t capabilities_ = 0;
 

@@ -5,12 +5,13 @@
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl_font_id_pool.h"
 
-GPcl5eDownloadedFont::GPcl5eDownloadedFont(GPcl5e* generator) : GDownloadedFont(generator) {}
+GPcl5eDownloadedFont::GPcl5eDownloadedFont(GPcl5e* generator)
+    : GDownloadedFont(generator),
+      pool_(generator ? generator->GetFontIdPool() : std::make_shared<GPclFontIdPool>()) {}
 
 GPcl5eDownloadedFont::~GPcl5eDownloadedFont() {
-  GPclFontIdPool& pool = GPclFontIdPool::Shared();
-  pool.Give(fontId_);
-  for (const SubFont& subFont : subFonts_) pool.Give(subFont.id);
+  pool_->Give(fontId_);
+  for (const SubFont& subFont : subFonts_) pool_->Give(subFont.id);
 }
 
 GStatus GPcl5eDownloadedFont::Release() {
@@ -20,7 +21,7 @@ GStatus GPcl5eDownloadedFont::Release() {
   if (generator && GetKind() != kDeviceFont) {
     if (fontId_ != 0) {
       generator->DeleteFontById(fontId_);
-      GPclFontIdPool::Shared().Give(fontId_);
+      pool_->Give(fontId_);
       fontId_ = 0;
     } else {
       for (SubFont& subFont : subFonts_) {
@@ -39,13 +40,13 @@ void GPcl5eDownloadedFont::SetHeaderSent() { headerSent_ = 1; }
 void GPcl5eDownloadedFont::SetSubFontSent(uint16_t code) { subFonts_[code >> 8].sent = 1; }
 
 int32_t GPcl5eDownloadedFont::GetFontId() {
-  if (fontId_ == 0) fontId_ = GPclFontIdPool::Shared().Take();
+  if (fontId_ == 0) fontId_ = pool_->Take();
   return fontId_;
 }
 
 int32_t GPcl5eDownloadedFont::GetSubFontId(uint16_t code) {
   SubFont& subFont = subFonts_[code >> 8];
-  if (subFont.id == 0) subFont.id = GPclFontIdPool::Shared().Take();
+  if (subFont.id == 0) subFont.id = pool_->Take();
   return subFont.id;
 }
 

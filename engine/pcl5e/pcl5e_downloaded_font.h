@@ -1,12 +1,15 @@
 // The PCL 5e forms of the downloaded-font record and its proxy: PCL font IDs for the whole
 // font and for each of its 256 sub-fonts (an 8-bit soft font holds the codes of one high
-// byte), with the flags of the headers sent.  IDs come from the library-wide pool on first
+// byte), with the flags of the headers sent.  IDs come from the generator's pool on first
 // request and go back to it when the font is deleted whole or the record is destroyed.
 #pragma once
 
 #include "engine/graphics/downloaded_font_proxy.h"
 
+#include <memory>
+
 class GPcl5e;
+class GPclFontIdPool;
 
 class GPcl5eDownloadedFont : public GDownloadedFont {
  public:
@@ -38,6 +41,9 @@ class GPcl5eDownloadedFont : public GDownloadedFont {
     int32_t sent = 0;
   };
 
+  // The generator's pool (a record without a generator has one of its own); shared, so that
+  // the IDs go back even when the record outlives the generator.
+  std::shared_ptr<GPclFontIdPool> pool_;
   int32_t fontId_ = 0;
   SubFont subFonts_[kSubFontCount];
   int32_t headerSent_ = 0;

@@ -73,6 +73,8 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
   ditherWidth_ = matrix->GetWidth();
 
   ReadCapabilities();
+  // The job starts with a printer reset, so its soft fonts number from the first ID again.
+  fontIds_->Restart();
   if (HasCapability(capabilities::pcl5e::kLogicalPageAlways)) logicalPage_ = 1;
   const char* jobStart = HasCapability(capabilities::pcl5e::kJobStartRasterReset)
                              ? "#1BE#1B*l1R#1B&u%fA%A0D#1B*t%fA%A0R"

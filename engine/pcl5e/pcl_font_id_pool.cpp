@@ -1,10 +1,5 @@
-// The library-wide pool of PCL font IDs.
+// A generator's pool of PCL font IDs.
 #include "engine/pcl5e/pcl_font_id_pool.h"
-
-GPclFontIdPool& GPclFontIdPool::Shared() {
-  static GPclFontIdPool pool;
-  return pool;
-}
 
 int32_t GPclFontIdPool::Take() {
   constexpr int32_t kIdCount = kLastId - kFirstId + 1;
@@ -31,6 +26,8 @@ void GPclFontIdPool::Give(int32_t id) {
   const uint32_t bit = 1u << (uint32_t(id) % 32);
   held_[uint32_t(id) / 32].fetch_and(~bit, std::memory_order_acq_rel);
 }
+
+void GPclFontIdPool::Restart() { last_.store(kFirstId - 1, std::memory_order_relaxed); }
 
 bool GPclFontIdPool::IsHeld(int32_t id) const {
   if (id < kFirstId || id > kLastId) return false;

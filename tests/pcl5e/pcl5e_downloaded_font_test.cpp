@@ -1,4 +1,4 @@
-// The PCL 5e downloaded fonts: font IDs from the library's pool, the PCL release that deletes
+// The PCL 5e downloaded fonts: font IDs from the generator's own pool, the PCL release that deletes
 // by ID, the cache's rules for a font already sent, and the generator's code map and cache
 // through its copies, resets, restores, document end and abort.
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
@@ -29,17 +29,25 @@ std::string Delete(int32_t id) { return "\x1b*c" + std::to_string(id) + "d2F"; }
 
 using PclDownloadedFont = GL2Fixture;
 
-TEST_F(PclDownloadedFont, IdsRiseAcrossGeneratorsAndStayWithTheRecord) {
+// Each generator numbers its own soft fonts, so that a job's IDs do not depend on what another
+// device prints meanwhile; a copy of a generator (a device restored from the data file) gets a
+// pool of its own too.
+TEST_F(PclDownloadedFont, IdsAreEachGeneratorsOwnAndStayWithTheRecord) {
   GPcl5e first;
   GPcl5e second;
+  GPcl5e copy(first);
   GPcl5eDownloadedFontProxy a(&first);
   GPcl5eDownloadedFontProxy b(&second);
+  GPcl5eDownloadedFontProxy c(&copy);
   const int32_t idA = a.GetFontId();
   const int32_t subA = a.GetSubFontId(0x0141);
   const int32_t idB = b.GetFontId();
-  EXPECT_GE(idA, GPclFontIdPool::kFirstId);
-  EXPECT_GT(subA, idA);
-  EXPECT_GT(idB, subA);
+  EXPECT_EQ(idA, 1001);
+  EXPECT_EQ(subA, 1002);
+  EXPECT_EQ(idB, 1001);
+  EXPECT_EQ(c.GetFontId(), 1001);
+  EXPECT_EQ(b.GetSubFontId(0x0141), 1002);
+  EXPECT_EQ(a.GetSubFontId(0x0241), 1003);
   // Asked again, the same IDs; the sub-font is chosen by the code's high byte.
   EXPECT_EQ(a.GetFontId(), idA);
   EXPECT_EQ(a.GetSubFontId(0x01FF), subA);
@@ -56,11 +64,43 @@ TEST_F(PclDownloadedFont, ARecordGivesItsIdsBackWhenItGoes) {
     GPcl5eDownloadedFontProxy proxy(&generator);
     whole = proxy.GetFontId();
     sub = proxy.GetSubFontId(0x300);
-    EXPECT_TRUE(GPclFontIdPool::Shared().IsHeld(whole));
-    EXPECT_TRUE(GPclFontIdPool::Shared().IsHeld(sub));
+    EXPECT_TRUE(generator.GetFontIdPool()->IsHeld(whole));
+    EXPECT_TRUE(generator.GetFontIdPool()->IsHeld(sub));
   }
-  EXPECT_FALSE(GPclFontIdPool::Shared().IsHeld(whole));
-  EXPECT_FALSE(GPclFontIdPool::Shared().IsHeld(sub));
+  EXPECT_FALSE(generator.GetFontIdPool()->IsHeld(whole));
+  EXPECT_FALSE(generator.GetFontIdPool()->IsHeld(sub));
+}
+
+// A record that outlives its generator still gives its IDs back to the pool it took them from.
+TEST_F(PclDownloadedFont, ARecordOutlivingItsGeneratorKeepsItsPool) {
+  auto generator = std::make_unique<GPcl5e>();
+  std::shared_ptr<GPclFontIdPool> pool = generator->GetFontIdPool();
+  GPcl5eDownloadedFontProxy proxy(generator.get());
+  const int32_t id = proxy.GetFontId();
+  proxy.Invalidate();
+  generator.reset();
+  EXPECT_TRUE(pool->IsHeld(id));
+  EXPECT_EQ(proxy.GetFontId(), id);
+}
+
+// Every document starts with a printer reset: its soft fonts number from 1001 again, skipping
+// the sub-font IDs a record still keeps.
+TEST_F(PclDownloadedFont, EachDocumentNumbersFromTheFirstIdAgain) {
+  GPcl5e* generator = Start();
+  GPcl5eDownloadedFontProxy kept(generator);
+  EXPECT_EQ(kept.GetSubFontId(0x0100), 1001);
+  {
+    GPcl5eDownloadedFontProxy gone(generator);
+    EXPECT_EQ(gone.GetFontId(), 1002);
+  }
+  EXPECT_FALSE(generator->GetFontIdPool()->IsHeld(1002));
+  GPcl5eDownloadedFontProxy later(generator);
+  EXPECT_EQ(later.GetFontId(), 1003);
+  GDocumentStart* again = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
+  again->SetChannel(&channel_);
+  ASSERT_FALSE(IsA<GErrorCommand>(Send(again).Get()));
+  GPcl5eDownloadedFontProxy next(generator);
+  EXPECT_EQ(next.GetFontId(), 1002);
 }
 
 TEST_F(PclDownloadedFont, SentFlagsPerSubFontAndHeader) {
@@ -94,7 +134,7 @@ TEST_F(PclDownloadedFont, ReleaseDeletesAWholeFontByItsIdAndClearsIt) {
   EXPECT_EQ(proxy.GetBytes(), 0u);
   EXPECT_EQ(proxy.GetGlyphCount(), 0);
   EXPECT_EQ(proxy.ContainsCode(0x41), 0);
-  EXPECT_FALSE(GPclFontIdPool::Shared().IsHeld(id));
+  EXPECT_FALSE(generator->GetFontIdPool()->IsHeld(id));
   // The next download asks for an ID again and gets a new one.
   EXPECT_GT(proxy.GetFontId(), id);
 }

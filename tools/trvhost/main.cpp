@@ -14,12 +14,17 @@
 //                    job's first half); without it the job plays as on a DC without them
 //   --user NAME, --computer NAME, --domain NAME
 //                    the names the UI library finds (default: sample, TRVHOST, WORKGROUP)
+//   --threads N      plays the script N times at once, each on a thread of its own with its own
+//                    PDEV and surface on the one driver and printer, as a spooler prints several
+//                    documents; writes OUT.1 ... OUT.N
 //
 // Exit status: 0 the job played and OUT is written, 1 a DDI call failed, 2 bad usage or script
 // or OUT could not be written, 3 the driver could not be loaded or enabled, or the printer not
 // configured.  OUT is replaced only when the whole run succeeded and every write to it was
 // checked; any failure leaves it as it was, with one line naming the cause.  SIGTERM or SIGINT
-// stop the job, remove what the run made and end trvhost by that signal.
+// stop the job, remove what the run made and end trvhost by that signal.  With --threads each
+// OUT.k follows these rules on its own: a job that fails names its thread, leaves its OUT.k as
+// it was and stops none of the others; the exit status is that of the first thread that failed.
 #include "os/spooler/spooler.h"
 #include "os/win32/modules.h"
 #include "os/win32k/eng_debug.h"
@@ -46,6 +51,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,7 +62,8 @@ using hostfiles::ReadFile;
 
 constexpr const char* kUsage =
     "usage: trvhost [--driver LIB] [--data FILE] [--devmode FILE] [--printer NAME] [--store DIR] [--clock MS] "
-    "[--tz-bias MIN] [--ui LIB [--user NAME] [--computer NAME] [--domain NAME]] [--verbose] SCRIPT OUT\n";
+    "[--tz-bias MIN] [--ui LIB [--user NAME] [--computer NAME] [--domain NAME]] [--threads N] [--verbose] SCRIPT "
+    "OUT\n";
 constexpr const char* kOptionsHelp =
     "Plays the job script SCRIPT through the rendering library as GDI and the spooler would and writes\n"
     "what the driver spooled (a PJL-framed PCL 5e, PCL XL or PostScript job) to OUT, which a printer takes\n"
@@ -77,6 +85,10 @@ constexpr const char* kOptionsHelp =
     "                   settings is drawn\n"
     "  --user NAME, --computer NAME, --domain NAME\n"
     "                   the names the UI library's events send (default: the host's)\n"
+    "  --threads N      plays SCRIPT N times at once (1 to 64), each job on a thread of its own with its own\n"
+    "                   PDEV and surface on the one driver and printer, as a spooler prints several\n"
+    "                   documents side by side; writes OUT.1 ... OUT.N, each replaced only when its own job\n"
+    "                   succeeded (a failed job names its thread and stops none of the others)\n"
     "  --verbose        prints the page the settings make: paper, resolution, printable area\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
@@ -98,7 +110,22 @@ struct Options {
   bool verbose = false;
   std::string uiLibrary;  // empty: no document events
   trvhost::UiIdentity identity;
+  int threads = 0;  // 0: one job on the main thread, writing OUT; else jobs writing OUT.1 ... OUT.N
 };
+
+constexpr int64_t kMostThreads = 64;
+
+// The outputs of the run: OUT alone, or OUT.1 ... OUT.N with --threads.
+std::vector<std::string> OutputNames(const Options& options) {
+  if (options.threads == 0) return {options.output};
+  std::vector<std::string> names;
+  for (int k = 1; k <= options.threads; ++k) names.push_back(options.output + "." + std::to_string(k));
+  return names;
+}
+
+// The name of the job the calling thread plays, for the driver's debug lines; empty on the
+// main thread of a lone job.
+thread_local std::string threadLabel;
 
 bool ParseNumber(const char* text, int64_t* value) {
   char* end = nullptr;
@@ -123,7 +150,7 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     }
     bool takesValue = arg == "--driver" || arg == "--data" || arg == "--devmode" || arg == "--printer" ||
                       arg == "--store" || arg == "--clock" || arg == "--tz-bias" || arg == "--ui" ||
-                      arg == "--user" || arg == "--computer" || arg == "--domain";
+                      arg == "--user" || arg == "--computer" || arg == "--domain" || arg == "--threads";
     if (!takesValue) {
       if (arg.size() > 1 && arg[0] == '-') {
         std::cerr << "trvhost: unknown option " << arg << "\n";
@@ -157,6 +184,13 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       if (!ParseNumber(value.c_str(), &number)) return Parsed::kBad;
       options->fixedClock = true;
       options->clock = number;
+    }
+    if (arg == "--threads") {
+      if (!ParseNumber(value.c_str(), &number) || number < 1 || number > kMostThreads) {
+        std::cerr << "trvhost: --threads takes a count from 1 to " << kMostThreads << "\n";
+        return Parsed::kBad;
+      }
+      options->threads = static_cast<int>(number);
     }
     if (arg == "--tz-bias") {
       if (!ParseNumber(value.c_str(), &number) || number < -1440 || number > 1440) return Parsed::kBad;
@@ -208,15 +242,21 @@ class Driver {
   bool enabled_ = false;
 };
 
+using Outputs = std::vector<std::unique_ptr<runfiles::PendingFile>>;
+
 int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
-                  trvhost::PlayerSetup& setup, const runfiles::RunFolder& run);
+                  trvhost::PlayerSetup& setup, const runfiles::RunFolder& run, const Outputs& outputs,
+                  std::vector<int>* results);
 
 int Run(const Options& options) {
+  const std::vector<std::string> outputNames = OutputNames(options);
   // The job would overwrite what it is made from.
-  for (const std::string* input : {&options.script, &options.devModeFile, &options.dataFile}) {
-    if (!input->empty() && runfiles::SameFile(*input, options.output)) {
-      std::cerr << "trvhost: OUT " << options.output << " is the same file as " << *input << "; nothing written\n";
-      return 2;
+  for (const std::string& name : outputNames) {
+    for (const std::string* input : {&options.script, &options.devModeFile, &options.dataFile}) {
+      if (!input->empty() && runfiles::SameFile(*input, name)) {
+        std::cerr << "trvhost: OUT " << name << " is the same file as " << *input << "; nothing written\n";
+        return 2;
+      }
     }
   }
   std::string text;
@@ -255,34 +295,99 @@ int Run(const Options& options) {
     std::cerr << "trvhost: " << run.Error() << "\n";
     return 3;
   }
-  // The output holds every document spooled; a job without pages leaves it empty.  It takes
-  // the target's place only when the whole run succeeded, so a failed or interrupted run
+  // An output holds every document its job spooled; a job without pages leaves it empty.  It
+  // takes the target's place only when its whole job succeeded, so a failed or interrupted job
   // leaves the old one.
-  runfiles::PendingFile output(options.output, "trvhost", run);
-  if (!output.Ok()) {
-    std::cerr << "trvhost: " << output.Error() << "\n";
-    return 2;
+  Outputs outputs;
+  for (const std::string& name : outputNames) {
+    outputs.push_back(std::make_unique<runfiles::PendingFile>(name, "trvhost", run));
+    if (!outputs.back()->Ok()) {
+      std::cerr << "trvhost: " << outputs.back()->Error() << "\n";
+      return 2;
+    }
   }
   trvhost::CatchInterrupts();
-  setup.output = &output;
   setup.interrupted = trvhost::InterruptFlag();
-  int result = PlayWithStore(options, commands, setup, run);
-  if (*trvhost::InterruptFlag() != 0) return result;
-  if (result != 0) {
-    output.Discard();
-    return result;
+  std::vector<int> results(outputs.size(), 3);
+  int result = PlayWithStore(options, commands, setup, run, outputs, &results);
+  if (*trvhost::InterruptFlag() != 0) return result == 0 ? 4 : result;
+  if (result != 0) return result;
+  // Each job's output is its own: one that failed is left as it was, the others take their place.
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    runfiles::PendingFile& output = *outputs[k];
+    const std::string who = options.threads == 0 ? std::string() : "thread " + std::to_string(k + 1) + ": ";
+    if (results[k] != 0) {
+      output.Discard();
+      if (options.threads != 0) {
+        std::cerr << "trvhost: " << who << "the job failed; " << output.Target() << " is left as it was\n";
+      }
+      if (result == 0) result = results[k];
+      continue;
+    }
+    if (!output.Commit()) {
+      std::cerr << "trvhost: " << who << output.Error() << "; " << output.Target() << " is left as it was\n";
+      if (result == 0) result = 2;
+    }
   }
-  if (!output.Commit()) {
-    std::cerr << "trvhost: " << output.Error() << "; " << options.output << " is left as it was\n";
-    return 2;
+  return result;
+}
+
+// Plays the job once for every output, each on a thread of its own with its own printer handle,
+// PDEV, surface and document events, as a spooler runs several documents on one driver.
+void PlayThreads(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
+                 const trvhost::DdiEntries& entries, const trvhost::PlayerSetup& setup, const runfiles::RunFolder& run,
+                 const Outputs& outputs, std::vector<int>* results) {
+  struct Job {
+    trvhost::PlayerSetup setup;
+    std::unique_ptr<trvhost::DocumentEventHost> events;
+    bool ready = false;
+  };
+  std::vector<Job> jobs(outputs.size());
+  // Everything a job needs is made before the first one starts, on this thread.
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    Job& job = jobs[k];
+    job.setup = setup;
+    job.setup.label = "thread " + std::to_string(k + 1);
+    job.setup.output = outputs[k].get();
+    job.setup.events = nullptr;
+    // The verbose page is the same for every job: the first one prints it.
+    job.setup.verbose = setup.verbose && k == 0;
+    if (Spooler::OpenPrinter(setup.printerName, &job.setup.printer) != ERROR_SUCCESS) {
+      std::cerr << "trvhost: " << job.setup.label << ": the spooler cannot open the printer\n";
+      continue;
+    }
+    if (!options.uiLibrary.empty()) {
+      std::string error;
+      job.events = trvhost::LoadUiEvents(std::filesystem::absolute(options.uiLibrary).string(), setup.printerName,
+                                         run.Path() + "/registry", options.identity, &error);
+      if (!job.events) {
+        std::cerr << "trvhost: " << job.setup.label << ": " << error << "\n";
+        continue;
+      }
+      job.setup.events = job.events.get();
+    }
+    job.ready = true;
   }
-  return 0;
+  std::vector<std::thread> threads;
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    if (!jobs[k].ready) continue;
+    threads.emplace_back([&jobs, &commands, &entries, results, k] {
+      threadLabel = jobs[k].setup.label;
+      (*results)[k] = trvhost::JobPlayer(entries, jobs[k].setup).Run(commands);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (Job& job : jobs) {
+    job.events.reset();
+    if (job.setup.printer) (void)Spooler::ClosePrinter(job.setup.printer);
+  }
 }
 
 // Configures the printer with its store in the --store folder or a scratch folder, loads and
 // enables the driver and plays the job.
 int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
-                  trvhost::PlayerSetup& setup, const runfiles::RunFolder& run) {
+                  trvhost::PlayerSetup& setup, const runfiles::RunFolder& run, const Outputs& outputs,
+                  std::vector<int>* results) {
   if (!std::filesystem::exists(options.dataFile)) {
     std::cerr << "trvhost: no driver data file " << options.dataFile << "\n";
     return 3;
@@ -290,7 +395,10 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
 
   if (options.fixedClock) EngHostSetClock(options.clock);
   // What the driver tells the debugger (a page file it cannot read back, by name) is shown.
-  EngHostSetDebugSink([](const char* text) { std::cerr << "trvhost: driver: " << text << std::flush; });
+  EngHostSetDebugSink([](const char* text) {
+    std::cerr << "trvhost: " + (threadLabel.empty() ? std::string() : threadLabel + ": ") + "driver: " + text
+              << std::flush;
+  });
   EngHostSetTimeZoneBias(options.timeZoneBias);
   const StoreFolder store(options.store, run.Path());
   const std::string& storeFolder = store.Path();
@@ -320,9 +428,11 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
     EngHostSetDriverDirectory(library.parent_path().string());
     EngHostSetDriverFileName(library.filename().string());
     std::unique_ptr<trvhost::DocumentEventHost> events;
-    if (!options.uiLibrary.empty()) {
-      const std::filesystem::path ui = std::filesystem::absolute(options.uiLibrary);
-      if (ui.parent_path() != library.parent_path()) Win32HostAddModuleFolder(ui.parent_path().string());
+    const std::filesystem::path ui =
+        options.uiLibrary.empty() ? std::filesystem::path() : std::filesystem::absolute(options.uiLibrary);
+    if (!ui.empty() && ui.parent_path() != library.parent_path()) Win32HostAddModuleFolder(ui.parent_path().string());
+    // Jobs on threads load their own document events (PlayThreads).
+    if (!ui.empty() && options.threads == 0) {
       events = trvhost::LoadUiEvents(ui.string(), setup.printerName, run.Path() + "/registry", options.identity,
                                      &error);
       if (!events) {
@@ -339,8 +449,13 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
       std::cerr << "trvhost: DrvEnableDriver failed\n";
     } else if (!trvhost::TakeDdiEntries(data, &entries, &error)) {
       std::cerr << "trvhost: the driver's table has no " << error << "\n";
+    } else if (options.threads == 0) {
+      setup.output = outputs[0].get();
+      result = (*results)[0] = trvhost::JobPlayer(entries, setup).Run(commands);
     } else {
-      result = trvhost::JobPlayer(entries, setup).Run(commands);
+      // The jobs' own failures are theirs: the run as a whole got this far.
+      PlayThreads(options, commands, entries, setup, run, outputs, results);
+      result = 0;
     }
   }
   (void)Spooler::ClosePrinter(setup.printer);

@@ -122,13 +122,17 @@ const char* Win32ErrorName(unsigned long error) {
 }
 
 JobPlayer::JobPlayer(const DdiEntries& entries, const PlayerSetup& setup)
-    : entries_(entries), setup_(setup), showProgress_(isatty(STDERR_FILENO) == 1) {}
+    : entries_(entries), setup_(setup), showProgress_(setup.label.empty() && isatty(STDERR_FILENO) == 1) {}
 
 void JobPlayer::Note(const ScriptCommand* command, const std::string& text) {
   if (showProgress_ && pagesSent_ > 0) std::cerr << "\n";
-  std::cerr << "trvhost: " << setup_.scriptName;
-  if (command) std::cerr << ":" << command->line;
-  std::cerr << ": " << text << "\n";
+  // One write a line, so that the lines of jobs played side by side do not run into each other.
+  std::string line = "trvhost: ";
+  if (!setup_.label.empty()) line += setup_.label + ": ";
+  line += setup_.scriptName;
+  if (command) line += ":" + std::to_string(command->line);
+  line += ": " + text + "\n";
+  std::cerr << line << std::flush;
 }
 
 bool JobPlayer::Failed(const ScriptCommand* command, const char* call) {
@@ -190,7 +194,7 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
     Failed(nullptr, "DrvEnablePDEV");
     result = 3;
   } else {
-    if (setup_.verbose) std::cout << DescribePage(gdiInfo);
+    if (setup_.verbose) std::cout << (setup_.label.empty() ? "" : setup_.label + ":\n") + DescribePage(gdiInfo) << std::flush;
     EngHostSetDevicePdev(hdev_, pdev_);
     EngHostSetDeviceStyleSteps(hdev_, gdiInfo.xStyleStep, gdiInfo.yStyleStep, gdiInfo.denStyleStep);
     entries_.completePdev(pdev_, hdev_);
@@ -382,17 +386,18 @@ bool JobPlayer::Escape(const ScriptCommand& command) {
                                  input.empty() ? nullptr : &input[0], static_cast<ULONG>(output.size()),
                                  output.empty() ? nullptr : output.data());
   // The code as the script wrote it (0x303EB8EF, not 809416943), and what the answer says.
-  std::cout << "line " << command.line << ": escape " << command.Value("code").text << " answered " << answer << " ("
-            << EscapeAnswerMeaning(code, answer) << ")";
+  std::string echo = setup_.label.empty() ? std::string() : setup_.label + ": ";
+  echo += "line " + std::to_string(command.line) + ": escape " + command.Value("code").text + " answered " +
+          std::to_string(answer) + " (" + EscapeAnswerMeaning(code, answer) + ")";
   if (!output.empty()) {
-    std::cout << ", output";
+    echo += ", output";
     char hex[4];
     for (uint8_t byte : output) {
       std::snprintf(hex, sizeof hex, " %02x", byte);
-      std::cout << hex;
+      echo += hex;
     }
   }
-  std::cout << "\n";
+  std::cout << echo + "\n" << std::flush;
   // An escape answers 0 when it is not supported or fails; only a set error makes it a failure.
   if (answer == 0 && EngGetLastError() != 0) return Failed(&command, "DrvEscape");
   return true;

@@ -75,6 +75,9 @@ struct PlayerSetup {
   DocumentEventHost* events = nullptr;
   // Called after each page the driver ended, with the count so far (for measurements).
   std::function<void(unsigned long)> pageEnded;
+  // "thread 3" when the job is one of several played side by side: every line the player
+  // writes names it, and no page count is drawn on the terminal.  Empty for a lone job.
+  std::string label;
 };
 
 // What a DrvEscape answer means for the escape, in a few words.
