@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -338,10 +339,23 @@ bool DeltaRow(const std::vector<uint8_t>& data, size_t* at, std::vector<uint8_t>
   return true;
 }
 
+// JPEG data (CompressMode 2), decoded whole; data the library refuses fails the image rather
+// than ending the test program, as the library's own error handler would.
 bool JpegRows(const std::vector<uint8_t>& data, PrintedImage* image) {
+  struct Failure {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+  };
+  Failure failure;
   jpeg_decompress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = [](j_common_ptr common) { longjmp(reinterpret_cast<Failure*>(common->err)->jump, 1); };
+  failure.manager.output_message = [](j_common_ptr) {};
+  std::vector<uint8_t> row;
+  if (setjmp(failure.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, const_cast<unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
   bool ok = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
@@ -350,7 +364,7 @@ bool JpegRows(const std::vector<uint8_t>& data, PrintedImage* image) {
     jpeg_start_decompress(&info);
     ok = int(info.output_width) == image->width && int(info.output_height) == image->height &&
          info.output_components == 3;
-    std::vector<uint8_t> row(size_t(info.output_width) * 3);
+    row.resize(size_t(info.output_width) * 3);
     while (ok && info.output_scanline < info.output_height) {
       JSAMPROW rows[1] = {row.data()};
       jpeg_read_scanlines(&info, rows, 1);
