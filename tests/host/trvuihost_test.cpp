@@ -920,9 +920,11 @@ TEST_F(UiHostTest, CapabilitiesOfTheModelsPrinterThroughTheLibrary) {
   const char* const expected[] = {
       // dmFields of the default DEVMODE (the UI tests compare it with the DEVMODE itself).
       "1\tDC_FIELDS\t",
-      "2\tDC_PAPERS\t12\t1, 5, 7, 9, 11, 13, 20, 27, 28, 34, 37, 256",
-      "3\tDC_PAPERSIZE\t12\t2159 x 2794, 2159 x 3556, 1841 x 2667, 2100 x 2970, 1480 x 2100, 1820 x 2570, "
-      "1047 x 2413, 1100 x 2200, 1620 x 2290, 1760 x 2500, 984 x 1905, 0 x 0",
+      // With large paper allowed (915 = 1) the oversizes' forms are offered too: 3 (Tabloid,
+      // 11 x 17 inches) and 8 (A3, 297 x 420 mm).
+      "2\tDC_PAPERS\t14\t1, 3, 5, 7, 8, 9, 11, 13, 20, 27, 28, 34, 37, 256",
+      "3\tDC_PAPERSIZE\t14\t2159 x 2794, 2794 x 4318, 2159 x 3556, 1841 x 2667, 2970 x 4200, 2100 x 2970, "
+      "1480 x 2100, 1820 x 2570, 1047 x 2413, 1100 x 2200, 1620 x 2290, 1760 x 2500, 984 x 1905, 0 x 0",
       "4\tDC_MINEXTENT\t83231482 (762 x 1270)",
       "5\tDC_MAXEXTENT\t233048175 (2159 x 3556)",
       "6\tDC_BINS\t2\t262, 257",
@@ -935,8 +937,8 @@ TEST_F(UiHostTest, CapabilitiesOfTheModelsPrinterThroughTheLibrary) {
       "13\tDC_ENUMRESOLUTIONS\t3\t300 x 300, 600 x 600, 1200 x 1200",
       "14\tDC_FILEDEPENDENCIES\t0\tone zero character: yes",
       "15\tDC_TRUETYPE\t0",
-      "16\tDC_PAPERNAMES\t12\t\"Letter\", \"Legal\", \"Executive\", \"A4\", \"A5\", \"B5 (JIS)\", \"Envelope #10\", "
-      "\"Envelope DL\", \"Envelope C5\", \"Envelope B5\", \"Envelope Monarch\", \"Custom Size\"",
+      "16\tDC_PAPERNAMES\t14\t\"Letter\", \"Tabloid\", \"Legal\", \"Executive\", \"A3\", \"A4\", \"A5\", \"B5 (JIS)\", "
+      "\"Envelope #10\", \"Envelope DL\", \"Envelope C5\", \"Envelope B5\", \"Envelope Monarch\", \"Custom Size\"",
       "17\tDC_ORIENTATION\t90",
       "18\tDC_COPIES\t999",
       "19\tDC_BINADJUST\t-1",

@@ -627,7 +627,9 @@ int Run(const Options& options) {
   }
   // A file dialog's folder named relative to nothing lies beside the script, as the files a
   // sample offers do, so that the script plays from any folder.
-  const std::filesystem::path scriptFolder = std::filesystem::absolute(options.script).parent_path();
+  std::error_code noFolder;
+  const std::filesystem::path scriptFolder =
+      options.capabilities ? std::filesystem::path() : std::filesystem::absolute(options.script, noFolder).parent_path();
   for (UiAction& action : actions) {
     if (action.kind != UiActionKind::kFileDialog || action.folder.empty()) continue;
     const std::filesystem::path folder(Utf16ToUtf8(action.folder));
