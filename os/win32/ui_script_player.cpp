@@ -20,6 +20,7 @@ namespace {
 constexpr WPARAM kLeftButtonDown = 0x0001;  // MK_LBUTTON
 // The key-up lParam: a repeat count of 1, the key down before and being released.
 constexpr LPARAM kKeyUpFlags = LPARAM(0xC0000001);
+constexpr WPARAM kBackspace = 8;
 
 std::string Narrow(const std::u16string& text) { return Utf16ToUtf8(text); }
 
@@ -263,6 +264,20 @@ bool UiScriptPlayer::Play(const UiAction& action, HWND dialog) {
     case UiActionKind::kType: {
       if (!reach(action.control, &control)) return false;
       DWORD style = DWORD(GetWindowLongW(control, GWL_STYLE));
+      // A combo box with an edit field (the drop-down and simple kinds) is typed into key by
+      // key: the old text is rubbed out and each character tells the page (CBN_EDITCHANGE),
+      // as the keyboard does.  A drop-down list has nothing to type in.
+      if (IsWindowOfClass(control, u"combobox") && (style & 0x3) != CBS_DROPDOWNLIST) {
+        Focus(control);
+        for (size_t left = TextOf(control).size(); left > 0 && IsWindow(control); --left) {
+          SendMessageW(control, WM_CHAR, kBackspace, 1);
+        }
+        for (char16_t unit : action.text) {
+          if (!IsWindow(control)) break;
+          SendMessageW(control, WM_CHAR, WPARAM(unit), 1);
+        }
+        return true;
+      }
       if (!IsWindowOfClass(control, u"edit") || (style & ES_READONLY)) {
         return Fail(line, "control " + std::to_string(action.control) + " is no field to type in");
       }

@@ -8,6 +8,8 @@
 #include "os/win32/window_table.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,57 @@ void Text(HDC dc, const std::u16string& text, const RECT& rect, Align align, COL
   ExtTextOutW(dc, x, y, ETO_CLIPPED, &rect, text.data(), UINT(text.size()), nullptr);
 }
 
+// The text broken into lines that fit the width, at spaces and at line breaks ("\r\n" or
+// "\n"), as a word-wrapping static shows it; a word wider than the line is cut by the clip.
+std::vector<std::u16string> WrappedLines(HDC dc, const std::u16string& text, LONG width) {
+  std::vector<std::u16string> lines;
+  auto fits = [dc, width](const std::u16string& line) {
+    SIZE extent{0, 0};
+    GetTextExtentPoint32W(dc, line.data(), INT(line.size()), &extent);
+    return extent.cx <= width;
+  };
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(u'\n', start);
+    std::u16string paragraph = text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    if (!paragraph.empty() && paragraph.back() == u'\r') paragraph.pop_back();
+    std::u16string line;
+    size_t at = 0;
+    while (at < paragraph.size()) {
+      size_t space = paragraph.find(u' ', at);
+      const std::u16string word = paragraph.substr(at, space == std::u16string::npos ? std::u16string::npos : space - at);
+      const std::u16string longer = line.empty() ? word : line + u' ' + word;
+      if (line.empty() || fits(longer)) {
+        line = longer;
+      } else {
+        lines.push_back(line);
+        line = word;
+      }
+      if (space == std::u16string::npos) break;
+      at = space + 1;
+      while (at < paragraph.size() && paragraph[at] == u' ') ++at;
+    }
+    lines.push_back(line);
+    if (end == std::u16string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A static's text from its top: word-wrapped for the left, centred and right kinds, one line
+// for the others.
+void StaticText(HDC dc, const std::u16string& text, const RECT& rect, Align align, COLORREF color, bool wrap) {
+  if (!wrap) return Text(dc, text, rect, align, color, true);
+  SIZE line{0, 0};
+  GetTextExtentPoint32W(dc, u"Ag", 2, &line);
+  LONG y = rect.top;
+  for (const std::u16string& part : WrappedLines(dc, text, rect.right - rect.left)) {
+    if (y >= rect.bottom) break;
+    Text(dc, part, RECT{rect.left, y, rect.right, std::min(rect.bottom, y + line.cy)}, align, color, true);
+    y += line.cy;
+  }
+}
+
 // A label as shown: "&" marks the next letter as the control's key and is not drawn; "&&"
 // shows one.
 std::u16string Label(const std::u16string& text) {
@@ -101,12 +154,30 @@ void PaintButton(HDC dc, const Window& window) {
       Text(dc, shown, RECT{label.left + 2, 0, label.right, label.bottom}, Align::kLeft, ink, true);
       return;
     }
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+      // A round box, its corners left to the background; the mark a dot in its middle.
+      LONG top = (client.bottom - kCheckBox) / 2;
+      const COLORREF inside = window.Enabled() ? kWhite : GetSysColor(COLOR_BTNFACE);
+      const bool checked = (state & 3) == BST_CHECKED;
+      for (LONG y = 0; y < kCheckBox; ++y) {
+        for (LONG x = 0; x < kCheckBox; ++x) {
+          // Twice the distance from the box's centre, squared, in half pixels.
+          const LONG dx = 2 * x + 1 - kCheckBox, dy = 2 * y + 1 - kCheckBox;
+          const LONG distance = dx * dx + dy * dy;
+          if (distance > kCheckBox * kCheckBox) continue;
+          COLORREF color = distance > (kCheckBox - 2) * (kCheckBox - 2) ? kBlack : inside;
+          if (checked && distance <= 7 * 7) color = ink;
+          SetPixel(dc, INT(x), INT(top + y), color);
+        }
+      }
+      Text(dc, Label(window.text), RECT{kCheckBox + kTextGap, 0, client.right, client.bottom}, Align::kLeft, ink);
+      return;
+    }
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
     case BS_3STATE:
-    case BS_AUTO3STATE:
-    case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON: {
+    case BS_AUTO3STATE: {
       LONG top = (client.bottom - kCheckBox) / 2;
       RECT box{0, top, kCheckBox, top + kCheckBox};
       Fill(dc, box, window.Enabled() ? kWhite : GetSysColor(COLOR_BTNFACE));
@@ -225,7 +296,8 @@ void PaintOne(HDC dc, const Window& window) {
     Align align = (window.style & 3) == SS_CENTER ? Align::kCenter
                   : (window.style & 3) == SS_RIGHT ? Align::kRight
                                                    : Align::kLeft;
-    return Text(dc, Label(window.text), window.ClientRect(), align, TextColor(window), true);
+    const bool wrap = (window.style & 0x1F) <= SS_RIGHT;  // SS_LEFT, SS_CENTER, SS_RIGHT
+    return StaticText(dc, Label(window.text), window.ClientRect(), align, TextColor(window), wrap);
   }
   if (SameName(kind, u"edit")) return PaintField(dc, window, window.ClientRect(), !(window.style & ES_READONLY));
   if (SameName(kind, u"combobox")) return PaintComboBox(dc, window);

@@ -201,6 +201,13 @@ DWORD SetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, DWORD Type, const BYT
   return Spooler::SetPrinterData(hPrinter, Text(pValueName), Type, pData, cbData);
 }
 
+DWORD DeletePrinterDataW(HANDLE hPrinter, LPCWSTR pValueName) {
+  if (!pValueName) return ERROR_INVALID_PARAMETER;
+  DWORD status = MayChange(hPrinter);
+  if (status != ERROR_SUCCESS) return status;
+  return Spooler::DeletePrinterData(hPrinter, Text(pValueName));
+}
+
 BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR /*pEnvironment*/, DWORD Level, LPBYTE pDriverInfo,
                        DWORD cbBuf, LPDWORD pcbNeeded) {
   if (Level != 2) return Fail(ERROR_INVALID_LEVEL);

@@ -57,6 +57,8 @@ DWORD GetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, LPDWORD pType, LPBYTE
                       LPDWORD pcbNeeded);
 DWORD SetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, DWORD Type, const BYTE* pData,
                       DWORD cbData);
+// ERROR_FILE_NOT_FOUND for a value that is not there.
+DWORD DeletePrinterDataW(HANDLE hPrinter, LPCWSTR pValueName);
 
 // Level 2; pEnvironment is ignored (there is one environment).
 BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,

@@ -29,7 +29,10 @@ constexpr char16_t kDriver[] = u"Corvane 9100 PCL";
 // The model's paper codes (data/corvane9100.md).
 constexpr int16_t kLetterCode = 1;
 constexpr int16_t kA4Code = 23;
-constexpr int16_t kMappedForms = 11;
+// Forms the model maps: its eleven papers and the two oversizes (11x17, A3), which lie beyond
+// the printer's limits.
+constexpr int16_t kMappedForms = 13;
+constexpr int16_t kMappedFormsWithinLimits = 11;
 // The first form after the standard ones, and its media id.
 constexpr int16_t kFirstPrinterForm = 119;
 constexpr int16_t kFirstPrinterFormMedia = kFirstPrinterForm + 0x3FFF;
@@ -254,7 +257,7 @@ TEST_F(DriverFormsTest, FormWalksKeepToTheLimitsAndTheTrayAssignments) {
   ASSERT_NE(settings, nullptr);
 
   std::vector<int16_t> ids;
-  EXPECT_EQ(device_->EnumUsableForms(&CountForms, &ids, 1, settings.get()), kMappedForms + 1);
+  EXPECT_EQ(device_->EnumUsableForms(&CountForms, &ids, 1, settings.get()), kMappedFormsWithinLimits + 1);
   EXPECT_EQ(ids.front(), kLetterCode);
   EXPECT_EQ(ids.back(), kFirstPrinterFormMedia);
   ids.clear();

@@ -16,7 +16,9 @@
 #include "os/win32k/host_png.h"
 #include "os/win32k/utf.h"
 #include "tests/host/chosen_job.h"
+#include "tests/host/sheet_reader.h"
 #include "tests/support/pcl_commands.h"
+#include "tests/ui/fontfilebuilder.h"
 #include "tools/lib/corvane9100.h"
 #include "tools/lib/host_printer.h"
 
@@ -25,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -916,9 +920,11 @@ TEST_F(UiHostTest, CapabilitiesOfTheModelsPrinterThroughTheLibrary) {
   const char* const expected[] = {
       // dmFields of the default DEVMODE (the UI tests compare it with the DEVMODE itself).
       "1\tDC_FIELDS\t",
-      "2\tDC_PAPERS\t12\t1, 5, 7, 9, 11, 13, 20, 27, 28, 34, 37, 256",
-      "3\tDC_PAPERSIZE\t12\t2159 x 2794, 2159 x 3556, 1841 x 2667, 2100 x 2970, 1480 x 2100, 1820 x 2570, "
-      "1047 x 2413, 1100 x 2200, 1620 x 2290, 1760 x 2500, 984 x 1905, 0 x 0",
+      // With large paper allowed (915 = 1) the oversizes' forms are offered too: 3 (Tabloid,
+      // 11 x 17 inches) and 8 (A3, 297 x 420 mm).
+      "2\tDC_PAPERS\t14\t1, 3, 5, 7, 8, 9, 11, 13, 20, 27, 28, 34, 37, 256",
+      "3\tDC_PAPERSIZE\t14\t2159 x 2794, 2794 x 4318, 2159 x 3556, 1841 x 2667, 2970 x 4200, 2100 x 2970, "
+      "1480 x 2100, 1820 x 2570, 1047 x 2413, 1100 x 2200, 1620 x 2290, 1760 x 2500, 984 x 1905, 0 x 0",
       "4\tDC_MINEXTENT\t83231482 (762 x 1270)",
       "5\tDC_MAXEXTENT\t233048175 (2159 x 3556)",
       "6\tDC_BINS\t2\t262, 257",
@@ -931,8 +937,8 @@ TEST_F(UiHostTest, CapabilitiesOfTheModelsPrinterThroughTheLibrary) {
       "13\tDC_ENUMRESOLUTIONS\t3\t300 x 300, 600 x 600, 1200 x 1200",
       "14\tDC_FILEDEPENDENCIES\t0\tone zero character: yes",
       "15\tDC_TRUETYPE\t0",
-      "16\tDC_PAPERNAMES\t12\t\"Letter\", \"Legal\", \"Executive\", \"A4\", \"A5\", \"B5 (JIS)\", \"Envelope #10\", "
-      "\"Envelope DL\", \"Envelope C5\", \"Envelope B5\", \"Envelope Monarch\", \"Custom Size\"",
+      "16\tDC_PAPERNAMES\t14\t\"Letter\", \"Tabloid\", \"Legal\", \"Executive\", \"A3\", \"A4\", \"A5\", \"B5 (JIS)\", "
+      "\"Envelope #10\", \"Envelope DL\", \"Envelope C5\", \"Envelope B5\", \"Envelope Monarch\", \"Custom Size\"",
       "17\tDC_ORIENTATION\t90",
       "18\tDC_COPIES\t999",
       "19\tDC_BINADJUST\t-1",
@@ -1019,4 +1025,365 @@ TEST_F(UiHostTest, TheNT40FlavoursDeviceSheetAsksNoDirectoryUpdate) {
   };
   EXPECT_EQ(action(UiLibrary()), DSPRINT_UPDATE);
   EXPECT_EQ(action(driverFolder_->File("libtrvuin.so")), 0u);
+}
+
+// The Custom Paper Size dialog's name (2050) is a combo box with an edit field: the user types
+// "Card57" into it key by key over the offered "Untitled", and Save keeps the size as a form
+// of the printer under that name; the next sheet, over the same store, lists it on the Paper
+// tab.  A drop-down list (the size list 2015) has no field to type in.
+TEST_F(UiHostTest, ACustomPaperSizeSavedUnderATypedNameIsAFormTheNextSheetLists) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string store = dir_.File("store");
+  const std::string out = dir_.File("card.dm");
+  ProgramRun saved = Sheet(
+      "tab \"Paper\"\n"
+      "click 2016  # Custom...\n"
+      "type 2050 \"Card57\"\n"
+      "type 11411 \"5\"\n"
+      "leave 11411\n"
+      "type 11421 \"7\"\n"
+      "leave 11421\n"
+      "click 2051  # Save\n"
+      "click 8     # Close\n"
+      "ok\n",
+      out, "--store " + Quoted(store));
+  ASSERT_EQ(saved.status, 0) << saved.stderrText;
+  // 5 x 7 inches in thousandths of a millimetre; no form under the offered name.
+  EXPECT_NE(saved.stdoutText.find("form \"Card57\" 127000 x 177800 (0.001 mm)\n"), std::string::npos)
+      << saved.stdoutText;
+  EXPECT_EQ(saved.stdoutText.find("Untitled"), std::string::npos) << saved.stdoutText;
+
+  ProgramRun listed = Sheet("tab \"Paper\"\nselect 2015 \"Card57\"\nok\n", out, "--store " + Quoted(store));
+  ASSERT_EQ(listed.status, 0) << listed.stderrText;
+  ProgramRun shown = Dump(out, true);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  EXPECT_NE(shown.stdoutText.find("dmFormName \"Card57\"\n"), std::string::npos) << shown.stdoutText;
+
+  ProgramRun refused = Sheet("tab \"Paper\"\ntype 2015 \"A4\"\nok\n", out);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.stderrText.find("sheet.ui:2: control 2015 is no field to type in"), std::string::npos)
+      << refused.stderrText;
+}
+
+// 11x17 and A3 lie beyond the shipped printer's limits; with "Allow Scaling from Large Paper"
+// on, as by default, the Paper tab lists them by their forms (11x17 under the system's name of
+// its form, "Tabloid").  Chosen while "% of Normal Size" is 80, each asks (11014) to reset the
+// scaling: OK prints the document at 100 % with "Print Document On" on, A3 on A4 (code 23) and
+// 11x17 on the default paper, Letter (code 1); Cancel leaves every setting as it was.
+TEST_F(UiHostTest, OversizePaperOnTheShippedModelAsksAndPrintsTheDocumentOnPaperItTakes) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const struct {
+    const char* size;
+    const char* code;
+    const char* printedOn;
+  } sizes[] = {{"A3", "22", "23"}, {"Tabloid", "21", "1"}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(s.size);
+    for (const bool ok : {true, false}) {
+      SCOPED_TRACE(ok ? "OK" : "Cancel");
+      const std::string out = dir_.File("oversize.dm");
+      ProgramRun run = Sheet(std::string("tab \"Effects\"\ntype 6021 \"80\"\nleave 6021\ntab \"Paper\"\n") +
+                                 "expect-box 11014 answer=" + (ok ? "ok" : "cancel") + "\n" + "select 2015 \"" + s.size +
+                                 "\"\nok\n",
+                             out);
+      ASSERT_EQ(run.status, 0) << run.stderrText;
+      ProgramRun shown = Dump(out, true);
+      ASSERT_EQ(shown.status, 0) << shown.stderrText;
+      const std::vector<std::string> lines =
+          ok ? std::vector<std::string>{std::string("key 260: = ") + s.code + "\n", "key 269: = 100\n", "key 270: = 1\n",
+                                        std::string("key 272: = ") + s.printedOn + "\n"}
+             : std::vector<std::string>{"key 260: = 1\n", "key 269: = 80\n", "key 270: = 0\n"};
+      for (const std::string& line : lines) {
+        EXPECT_NE(shown.stdoutText.find("(763) " + line), std::string::npos) << line << shown.stdoutText;
+      }
+    }
+  }
+}
+
+// The shipped model's default source is "by paper type" (19); its source list offers the paper
+// types after the trays, and opens showing the plain paper that picks the tray: the list's text
+// carries ink in the snapshot.
+TEST_F(UiHostTest, TheSourceListOpensShowingTheDefaultSource) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  ProgramRun run = Sheet("tab \"Paper\"\nsnapshot \"source.png\"\ncancel\n", dir_.File("source.dm"),
+                         "--snapshots " + Quoted(dir_.Path()));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  Picture picture;
+  ASSERT_TRUE(ReadPicture(dir_.File("source.png"), &picture));
+  // The list 2020 at (12, 132), 110 units wide: its text field left of the arrow button.
+  const LONG left = kPageLeft + UnitsX(12) + 3;
+  const LONG right = kPageLeft + UnitsX(12 + 110) - 22;
+  const LONG top = kPageTop + UnitsY(132) + 3;
+  int ink = 0;
+  for (LONG y = top; y < top + 14; ++y) {
+    for (LONG x = left; x < right; ++x) ink += picture.IsBlack(x, y) ? 1 : 0;
+  }
+  EXPECT_GT(ink, 20) << "the list shows a source";
+}
+
+// A font DIMM added on the device sheet writes its font-list file and the slots' printer data at
+// once; Cancel on the sheet puts both back as they were: no value written, no list file left.
+// OK keeps them.
+TEST_F(UiHostTest, AFontDimmAddedOnACancelledDeviceSheetLeavesNoTrace) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string fonts = dir_.File("dimmfiles");
+  std::filesystem::create_directories(fonts);
+  std::ofstream(fonts + "/tallow.pfm", std::ios::binary) << fontfiletest::MakePfm(fontfiletest::PfmFields());
+  auto listFiles = [] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(driverFolder_->Path())) {
+      if (entry.path().extension() == ".qxd") names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listFiles();
+  const std::string add =
+      "click 7047  # Font DIMM(s): Configure Font DIMMs opens\n"
+      "click 7110  # Add...\n"
+      "file-dialog \"tallow.pfm\" folder=" + fonts + "\n"
+      "click 7201  # Browse...\n"
+      "expect-box 13111\n"
+      "ok          # Add Font DIMM\n"
+      "ok          # the fonts Windows lacks\n"
+      "ok          # Configure Font DIMMs\n";
+  const std::string store = dir_.File("dimmstore");
+  const std::string out = dir_.File("dimm.dm");
+  ProgramRun cancelled = Sheet(add + "cancel\n", out, "--sheet device --store " + Quoted(store));
+  ASSERT_EQ(cancelled.status, 0) << cancelled.stderrText;
+  EXPECT_NE(cancelled.stdoutText.find("sheet cancel\n"), std::string::npos);
+  EXPECT_EQ(cancelled.stdoutText.find("printer data"), std::string::npos) << cancelled.stdoutText;
+  EXPECT_EQ(listFiles(), before);
+
+  ProgramRun applied = Sheet(add + "ok\n", out, "--sheet device --store " + Quoted(store));
+  ASSERT_EQ(applied.status, 0) << applied.stderrText;
+  for (const char* value : {"printer data \"DIMMFonts1\"", "printer data \"DisabledMSDs\"",
+                            "printer data \"MassStorageFonts\""}) {
+    EXPECT_NE(applied.stdoutText.find(value), std::string::npos) << value << "\n" << applied.stdoutText;
+  }
+  std::vector<std::string> after = listFiles();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  for (const std::string& name : after) {
+    if (std::find(before.begin(), before.end(), name) == before.end()) {
+      std::filesystem::remove(driverFolder_->File(name));
+    }
+  }
+}
+
+// The lines of a ddfdump print that are not in the other print.
+std::vector<std::string> LinesNotIn(const std::string& print, const std::string& other) {
+  std::vector<std::string> lines, otherLines;
+  std::istringstream in(print), otherIn(other);
+  for (std::string line; std::getline(otherIn, line);) otherLines.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, 14, "settings blob ") == 0) continue;  // its size follows the settings
+    if (std::find(otherLines.begin(), otherLines.end(), line) == otherLines.end()) lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The document sample (tools/trvuihost/document.ui) played as print-sample plays it: the DEVMODE
+// differs from the printer's default in what the script chose and in nothing else, the printer
+// data holds the new watermark and the custom form; printed with the UI library's document
+// events, the job carries the copies, the duplex binding, A4, two pages per sheet and the
+// watermark on every sheet.
+TEST_F(UiHostTest, TheDocumentSampleReachesTheDevModeThePrinterDataAndThePrintedJob) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string root = std::string(TRV_FIXTURES) + "/../..";
+  const std::string store = dir_.File("samplestore");
+  const std::string out = dir_.File("document.dm");
+  std::remove(out.c_str());
+  ProgramRun run = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_) +
+                               " --store " + Quoted(store) + " --snapshots " + Quoted(dir_.Path()) + " " +
+                               Quoted(root + "/tools/trvuihost/document.ui") + " " + Quoted(out),
+                           out);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_NE(run.stdoutText.find("form \"Card57\" 127000 x 177800 (0.001 mm)\n"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("printer data \"366\""), std::string::npos) << run.stdoutText;
+  ProgramRun list = Dump(out + ".366", false);
+  EXPECT_NE(list.stdoutText.find("key 384: = \"Sample Copy\"\n"), std::string::npos) << list.stdoutText;
+
+  ProgramRun shown = Dump(out, true);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  ProgramRun initial = Dump(InputDevMode({}, "default.dm"), true);
+  ASSERT_EQ(initial.status, 0) << initial.stderrText;
+  const std::string v = "    GValueAttribute (763) key ";
+  const std::string s = "    GStringAttribute (776) key ";
+  std::vector<std::string> expected = {
+      "dmOrientation 2",            // Landscape
+      "dmPaperSize 9",              // A4's form
+      "dmCopies 2",
+      "dmDefaultSource 262",        // Tray 1 (tray 6) for the first page: a bin of its own
+      "dmDuplex 2",                 // both sides, bound on the long edge
+      "dmFormName \"A4\"",
+      v + "291: = 2",               // copies
+      v + "258: = 6",               // the first page from Tray 1
+      v + "263: = 1",               // the other pages from Tray 2
+      v + "264: = 1",               // a different first page
+      v + "921: = 1",               // the back cover follows Tray 2, chosen for all pages
+      v + "923: = 6",               // the source chosen last
+      v + "931: = 6",
+      s + "261: = \"Bond\"",        // the paper type, chosen before the first page differed
+      s + "262: = \"Bond\"",
+      v + "907: = 7",               // Tray 1's temperature for bond paper
+      v + "285: = 1",               // the Custom dialog settled the units: inches
+      s + "376: = \" Factory Defaults\"",  // the Quick Set the sheet started from, now edited
+      v + "377: = 1",
+      "      GValueAttribute (763) key 382: = 0",               // the watermark on every page
+      "      GStringAttribute (776) key 383: = \"Sample Copy\"",
+      v + "253: = 1",               // long-edge binding
+      v + "265: = 90",              // landscape
+      v + "280: = 23",              // the booklet's paper, A4, kept after booklet was turned off
+      "      GValueAttribute (763) key 266: = 2",               // 2 pages per sheet
+      v + "260: = 23",              // A4
+  };
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(LinesNotIn(shown.stdoutText, initial.stdoutText), expected) << shown.stdoutText;
+
+  // Printed over the same store with the document events: four pages on two sheets.
+  store_ = store;
+  hostOptions_ = " --ui " + Quoted(UiLibrary());
+  ProgramRun printed = Print(out, sheets::MarkerScript(4));
+  ASSERT_EQ(printed.status, 0) << printed.stderrText;
+  for (const char* part : {"@PJL SET QTY=2\r\n", "@PJL SET DUPLEX=ON\r\n", "@PJL SET BINDING=LONGEDGE\r\n",
+                           "@PJL SET PAPER=A4\r\n", "\x1b&l26A"}) {
+    EXPECT_NE(printed.output.find(part), std::string::npos) << part;
+  }
+  // The sheets are cut at the form-feed commands, not at every form-feed byte: the watermark's
+  // downloaded font carries such bytes.
+  std::vector<std::string> commands;
+  ASSERT_TRUE(pclcommands::SplitPcl(pclcommands::PclOf(printed.output), &commands));
+  std::vector<std::string> sheetBytes(1);
+  for (const std::string& command : commands) {
+    if (command == "\f") {
+      sheetBytes.emplace_back();
+    } else {
+      sheetBytes.back() += command;
+    }
+  }
+  sheetBytes.pop_back();  // after the last form feed: the job's end
+  ASSERT_EQ(sheetBytes.size(), 2u);
+  for (size_t i = 0; i < sheetBytes.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<sheets::Sheet> placed = sheets::ReadSheets(sheetBytes[i] + "\f");
+    ASSERT_EQ(placed.size(), 1u);
+    ASSERT_EQ(placed[0].pages.size(), 2u);
+    EXPECT_EQ(placed[0].pages[0].number, int(2 * i + 1));
+    EXPECT_EQ(placed[0].pages[1].number, int(2 * i + 2));
+  }
+  const std::vector<PageText> texts = TextByPage(printed.output);
+  ASSERT_EQ(texts.size(), 2u);
+  for (const PageText& sheet : texts) EXPECT_NE(sheet.text.find("SampleCopy"), std::string::npos) << sheet.text;
+
+  // Each picture has its dialog's size: a sheet of 252 x 230 units with its tabs and buttons, or
+  // a dialog's own units.
+  const LONG sheetHeight = kPageTop + UnitsY(230) + 6 + 23 + 6;
+  const struct {
+    const char* file;
+    LONG width, height;
+  } pictures[] = {{"basics.png", UnitsX(252) + 12, sheetHeight},   {"paper.png", UnitsX(252) + 12, sheetHeight},
+                  {"effects.png", UnitsX(252) + 12, sheetHeight},  {"finishing.png", UnitsX(252) + 12, sheetHeight},
+                  {"about.png", UnitsX(240), UnitsY(168)},         {"custom-size.png", UnitsX(200), UnitsY(132)},
+                  {"details.png", UnitsX(300), UnitsY(228)},       {"watermark-details.png", UnitsX(320), UnitsY(204)}};
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.file);
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(dir_.File(p.file), &picture));
+    EXPECT_EQ(picture.width, p.width);
+    EXPECT_EQ(picture.height, p.height);
+  }
+  // Details shows what the job gets: the presets' edge smoothing (MEDIUM) as "On" (9013 at 166,
+  // 90), not "Off" (9014 at 210, 90); a radio button is round, its box's corner the dialog's
+  // grey and its dot black.
+  EXPECT_NE(printed.output.find("@PJL SET VELMAR=MEDIUM\r\n"), std::string::npos);
+  Picture details;
+  ASSERT_TRUE(ReadPicture(dir_.File("details.png"), &details));
+  auto dot = [](LONG x, LONG y) {
+    return POINTL{UnitsX(x) + 6, UnitsY(y) + (UnitsY(y + 10) - UnitsY(y) - 13) / 2 + 6};
+  };
+  const POINTL on = dot(166, 90), off = dot(210, 90);
+  EXPECT_TRUE(details.IsBlack(on.x, on.y));
+  EXPECT_TRUE(details.IsWhite(off.x, off.y));
+  for (POINTL corner : {POINTL{on.x - 6, on.y - 6}, POINTL{on.x + 6, on.y + 6}, POINTL{off.x - 6, off.y + 6}}) {
+    EXPECT_FALSE(details.IsBlack(corner.x, corner.y) || details.IsWhite(corner.x, corner.y)) << corner.x << "," << corner.y;
+  }
+}
+
+// The device sample (tools/trvuihost/device.ui): item 365 holds the chosen model, memory and
+// optional tray, and the font DIMM is named in printer data; the store's default DEVMODE is the
+// one the sheet published, which a document sheet opened afterwards starts from.  That sheet
+// offers the new tray in its source list and draws the tray's overlay in the illustration,
+// where a printer without it shows none.
+TEST_F(UiHostTest, TheDeviceSampleConfiguresThePrinterTheDocumentSheetShows) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string root = std::string(TRV_FIXTURES) + "/../..";
+  const std::string store = dir_.File("devicestore");
+  const std::string out = dir_.File("device.dm");
+  std::remove(out.c_str());
+  ProgramRun run = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_) +
+                               " --sheet device --store " + Quoted(store) + " --snapshots " + Quoted(dir_.Path()) +
+                               " " + Quoted(root + "/tools/trvuihost/device.ui") + " " + Quoted(out),
+                           out);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  ProgramRun options = Dump(out + ".365", false);
+  ASSERT_EQ(options.status, 0) << options.stderrText;
+  for (const char* line : {"GValueAttribute (763) key 927: = 8003\n", "GValueAttribute (763) key 307: = 2240\n",
+                           "GValueAttribute (763) key 308: = 1\n", "GStringAttribute (776) key 315: = \"XXXX2\"\n"}) {
+    EXPECT_NE(options.stdoutText.find(line), std::string::npos) << line << "\n" << options.stdoutText;
+  }
+  EXPECT_NE(run.stdoutText.find("printer data \"DIMMFonts1\""), std::string::npos) << run.stdoutText;
+  // The DIMM's font list lies in the driver folder, where the next tests need none.
+  std::ifstream named(out + ".DIMMFonts1", std::ios::binary);
+  std::string listName;
+  for (char16_t unit = 0; named.read(reinterpret_cast<char*>(&unit), 2) && unit != 0;) listName += char(unit);
+  ASSERT_FALSE(listName.empty());
+  EXPECT_TRUE(std::filesystem::remove(driverFolder_->File(listName))) << listName;
+
+  // A document sheet over the store opens with the published default and lists the new tray.
+  const std::string opened = dir_.File("opened.dm");
+  const std::string tray = "tab \"Paper\"\nselect 2020 \"Tray 3\"\nsnapshot \"tray3.png\"\ncancel\n";
+  ProgramRun document = Sheet(tray, opened, "--store " + Quoted(store) + " --snapshots " + Quoted(dir_.Path()));
+  ASSERT_EQ(document.status, 0) << document.stderrText;
+  EXPECT_EQ(document.output, ReadAll(out)) << "the sheet starts from the store's default";
+  ProgramRun plain = Sheet("tab \"Paper\"\nsnapshot \"plain.png\"\ncancel\n", opened,
+                           "--snapshots " + Quoted(dir_.Path()));
+  ASSERT_EQ(plain.status, 0) << plain.stderrText;
+  ProgramRun missing = Sheet(tray, opened);
+  EXPECT_NE(missing.stderrText.find("no item \"Tray 3\" in control 2020"), std::string::npos) << missing.stderrText;
+
+  // The illustration (150 x 165 pixels) stands centred in 2021 (138, 38, 104 x 106 units); the
+  // 250-sheet tray's part of it spans (24, 126) to (126, 152) of the picture.
+  Picture withTray, without;
+  ASSERT_TRUE(ReadPicture(dir_.File("tray3.png"), &withTray));
+  ASSERT_TRUE(ReadPicture(dir_.File("plain.png"), &without));
+  const LONG originX = kPageLeft + UnitsX(138) + (UnitsX(104) - 150) / 2;
+  const LONG originY = kPageTop + UnitsY(38) + (UnitsY(106) - 165) / 2;
+  int differing = 0;
+  for (LONG y = 130; y < 150; y += 4) {
+    for (LONG x = 30; x < 120; x += 10) {
+      const size_t at = size_t((originY + y) * withTray.width + originX + x) * 3;
+      differing += std::equal(&withTray.pixels[at], &withTray.pixels[at] + 3, &without.pixels[at]) ? 0 : 1;
+    }
+  }
+  EXPECT_GT(differing, 20) << "the tray's overlay shows in its rectangle";
+
+  // The long statics of the DIMM dialogs wrap: ink on a second line inside each control, below
+  // the first line's height (13 pixels).
+  const struct {
+    const char* file;
+    LONG x, y, cx, cy;
+  } statics[] = {{"font-dimms.png", 7, 7, 246, 24},      {"add-dimm.png", 7, 7, 226, 24},
+                 {"dimm-errors.png", 7, 7, 246, 16},     {"dimm-errors.png", 7, 66, 246, 16},
+                 {"dimm-errors.png", 7, 125, 246, 16}};
+  for (const auto& text : statics) {
+    SCOPED_TRACE(std::string(text.file) + " at " + std::to_string(text.y));
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(dir_.File(text.file), &picture));
+    int ink = 0;
+    for (LONG y = UnitsY(text.y) + 14; y < UnitsY(text.y + text.cy); ++y) {
+      for (LONG x = UnitsX(text.x); x < UnitsX(text.x + text.cx); ++x) ink += picture.IsBlack(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(ink, 30);
+  }
 }

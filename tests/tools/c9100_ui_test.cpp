@@ -221,7 +221,7 @@ const Row kRows[] = {
     {Tree::kDefaults, {settings::kJobAttributes, pages::kStraightPaperPath}, Value(0)},
     {Tree::kDefaults, {settings::kJobAttributes, pages::kQuickSetOutputSwitch}, Value(0)},
     {Tree::kDefaults, {settings::kJobAttributes, pages::kSelectorPages}, Value(2)},
-    {Tree::kDefaults, {settings::kJobAttributes, pages::kListPaperTypes}, Value(0)},
+    {Tree::kDefaults, {settings::kJobAttributes, pages::kListPaperTypes}, Value(1)},
     {Tree::kDefaults, {settings::kJobAttributes, pages::kLastSource}, Value(kPlacesOfTrayByPaperType)},
     {Tree::kDefaults, {settings::kJobAttributes, pages::kWatermarkShade}, Value(224)},
     {Tree::kDefaults, {settings::kJobAttributes, pages::kShowSourceNotice}, Value(1)},

@@ -304,9 +304,15 @@ TEST_F(DriverDataFile, OperatingSystemTrayMapReachesEveryTray) {
   for (int16_t tray : {6, 1, 3, 4, 19, 15}) EXPECT_NE(map->FindByTargetId(tray), nullptr) << tray;
   GResourceMappingList* forms = DynCast<GResourceMappingList>(root_->FindByKey(keys::datafile::kFormMediaMap));
   ASSERT_NE(forms, nullptr);
-  EXPECT_EQ(forms->GetCount(), 11u);  // every paper size has its Windows form
-  ASSERT_NE(forms->FindBySourceId(9), nullptr);
-  EXPECT_EQ(forms->FindBySourceId(9)->GetTargetId(), 23);  // A4
+  // Every paper size has its Windows form, and so have the two oversizes the Paper tab lists.
+  EXPECT_EQ(forms->GetCount(), 13u);
+  const struct {
+    int16_t form, paper;
+  } pairs[] = {{9, 23}, {3, 21}, {8, 22}};  // A4; DMPAPER_TABLOID 11x17; DMPAPER_A3 A3
+  for (const auto& pair : pairs) {
+    ASSERT_NE(forms->FindBySourceId(pair.form), nullptr) << pair.form;
+    EXPECT_EQ(forms->FindBySourceId(pair.form)->GetTargetId(), pair.paper) << pair.form;
+  }
 }
 
 TEST_F(DriverDataFile, PjlWriterFindsItsAssociations) {
@@ -350,7 +356,7 @@ TEST_F(DriverDataFile, DumpListsTheFourItemsAndTheTree) {
   std::string error;
   ASSERT_TRUE(DumpObjectStream(*bytes_, out, error)) << error;
   std::string text = out.str();
-  for (const char* line : {"\n  GPeripheralComposite (770) key 353 ", "\n  GResourceMappingList (1005) key 191 [11]\n",
+  for (const char* line : {"\n  GPeripheralComposite (770) key 353 ", "\n  GResourceMappingList (1005) key 191 [13]\n",
                            "\n  GResourceMappingList (1005) key 84 [15]\n", "\n  GResourceMappingList (1005) key 194 [0]\n",
                            "GPrinter (761) key 76 \"QX Corvane 9100 Series\" [2]\n", "GPJL (769) key 106 \"PJL\" [0]\n",
                            "GPcl5e (788) key 101 \"PCL\" [0]\n",

@@ -168,6 +168,37 @@ TEST_F(WindowPainterTest, ControlsDrawTheirState) {
   LONG boxTop = Down(30) + (Down(40) - Down(30) - 13) / 2;
   EXPECT_EQ(probe.At(Across(10) + 6, boxTop + 6), kBlack);
   EXPECT_GT(probe.Count(RECT{Across(10) + 2, Down(50) + 2, Across(50), Down(62) - 2}, kBlack), 10);
+  // The radio button's box is round: its four corners are the dialog's, its rim black at the
+  // middle of each side, white between rim and dot.
+  const LONG left = Across(10);
+  for (POINT corner : {POINT{left, boxTop}, POINT{left + 12, boxTop}, POINT{left, boxTop + 12}, POINT{left + 12, boxTop + 12}}) {
+    EXPECT_EQ(probe.At(corner.x, corner.y), face) << corner.x << "," << corner.y;
+  }
+  for (POINT rim : {POINT{left + 6, boxTop}, POINT{left, boxTop + 6}, POINT{left + 12, boxTop + 6}, POINT{left + 6, boxTop + 12}}) {
+    EXPECT_EQ(probe.At(rim.x, rim.y), kBlack) << rim.x << "," << rim.y;
+  }
+  EXPECT_EQ(probe.At(left + 2, boxTop + 6), kWhite);
+}
+
+// A static of the left, centred or right kind breaks its text into lines that fit, at spaces
+// and at line breaks; a no-wrap static keeps one line, cut by its edge.
+TEST_F(WindowPainterTest, StaticsWrapTheirTextIntoLines) {
+  const std::u16string text = u"one two three four five six seven eight nine ten";
+  HWND wrapping = Place(dialog, u"Static", SS_LEFT, 7308, RECT{10, 10, 60, 40}, text.c_str());
+  constexpr DWORD kLeftNoWordWrap = 0xC;  // SS_LEFTNOWORDWRAP
+  HWND single = Place(dialog, u"Static", kLeftNoWordWrap, 7309, RECT{80, 10, 60, 40}, text.c_str());
+  HWND broken = Place(dialog, u"Static", SS_CENTER, 7310, RECT{150, 10, 60, 40}, u"first\nsecond");
+  ASSERT_TRUE(wrapping && single && broken);
+  ASSERT_TRUE(UserHostPaintWindow(dialog));
+  Probe probe(UserHostWindowBitmap(dialog));
+  auto inkOfLine = [&](LONG x, LONG line) {
+    return probe.Count(RECT{Across(x), Down(10) + 13 * line + 1, Across(x + 60), Down(10) + 13 * line + 12}, kBlack);
+  };
+  EXPECT_GT(inkOfLine(10, 0), 10);
+  EXPECT_GT(inkOfLine(10, 1), 10) << "the words go on on a second line";
+  EXPECT_GT(inkOfLine(80, 0), 10);
+  EXPECT_EQ(inkOfLine(80, 1), 0) << "no wrap";
+  EXPECT_GT(inkOfLine(150, 1), 10) << "a line break starts a line";
 }
 
 // A drop list's template height holds its dropped list; closed, it covers none of the controls

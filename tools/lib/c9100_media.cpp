@@ -42,9 +42,11 @@ const PaperRow kLimits[] = {
 // Sizes beyond the printer's limits, at 600 dpi only: the user interface lists them when
 // scaling from large paper is allowed and prints them on Letter or A4 ("Print Document On"), and
 // offers the 11x17 and A3 booklets when both exist.  Codes given; sizes the paper standards'.
+// Their forms (Windows' DMPAPER_TABLOID 3 and DMPAPER_A3 8) put them in the paper list, where
+// choosing one turns "Print Document On" on; the form numbers are chosen.
 const PaperRow kOversizes[] = {
-    {kTabloid, "11x17", nullptr, 11000, 17000, 0, false, O::given},
-    {kA3,      "A3",    nullptr, 11692, 16535, 0, false, O::given},
+    {kTabloid, "11x17", nullptr, 11000, 17000, 3, false, O::given},
+    {kA3,      "A3",    nullptr, 11692, 16535, 8, false, O::given},
 };
 constexpr uint16_t kOversizeResolution = 600;
 
@@ -101,12 +103,14 @@ GAttribute* BuildMarginlessMediaPool() {
 
 GResourceMappingList* BuildFormMediaMap() {
   GResourceMappingList* map = new GResourceMappingList(keys::datafile::kFormMediaMap);
-  for (const PaperRow& paper : kPapers) {
-    if (paper.windowsForm == 0) continue;
+  auto add = [map](const PaperRow& paper) {
+    if (paper.windowsForm == 0) return;
     // The datum only has to be unique in the list: the form number is.
     GResourceMapping* mapping = new GResourceMapping(paper.windowsForm, paper.windowsForm, paper.code);
     if (!map->AddMapping(mapping)) delete mapping;  // a repeated paper code; the tests catch it
-  }
+  };
+  for (const PaperRow& paper : kPapers) add(paper);
+  for (const PaperRow& paper : kOversizes) add(paper);
   return map;
 }
 

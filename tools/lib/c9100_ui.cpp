@@ -393,7 +393,7 @@ void AddUiJobAttributes(GAttributeComposite& job) {
       {pages::kStraightPaperPath, 0, O::chosen},
       {pages::kQuickSetOutputSwitch, 0, O::chosen},
       {pages::kSelectorPages, 2, O::chosen},           // first and other pages; no back-cover filter
-      {pages::kListPaperTypes, 0, O::chosen},
+      {pages::kListPaperTypes, 1, O::chosen},          // the source list shows "by paper type" as the type
       {pages::kLastSource, kTrayByPaperType, O::chosen},
       {pages::kWatermarkShade, 224, O::chosen},
       {pages::kShowSourceNotice, 1, O::chosen},

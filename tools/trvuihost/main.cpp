@@ -4,7 +4,8 @@
 // --devmode takes.  OK writes what the sheet stored; Cancel writes the DEVMODE the sheet opened
 // with, unchanged.  Every printer-data value the sheet wrote goes to a file beside OUT, named
 // OUT.NAME (bytes of NAME outside [A-Za-z0-9_-] as %XX), with the chunks of a value kept in
-// chunks joined; stdout lists them.  Snapshots the script asks for go to the snapshot folder.
+// chunks joined; stdout lists them, and the forms the sheet added.  Snapshots the script asks
+// for go to the snapshot folder.
 //
 //   --sheet document|device  which sheet (default: document)
 //   --ui LIB         the UI library (default: libtrvuie.so beside trvuihost); its folder is the
@@ -284,14 +285,31 @@ void ApplyHostSettings(const Options& options) {
   for (const ProfileEntry& entry : options.profile) Win32HostSetProfileString(entry.section, entry.key, entry.value);
 }
 
-// The printer's values as its store holds them; empty for a store not written yet.
-bool StoredValues(HANDLE printer, std::vector<PrinterDataValue>* values) {
+// The printer's values and own forms as its store holds them; empty for a store not written
+// yet.
+bool StoredValues(HANDLE printer, std::vector<PrinterDataValue>* values, std::vector<FormRecord>* forms) {
   std::string path;
   if (Spooler::GetStorePath(printer, path) != ERROR_SUCCESS) return false;
   StoreContents contents;
   if (SpoolStore(path).Read(contents) != ERROR_SUCCESS) return false;
   *values = std::move(contents.values);
+  *forms = std::move(contents.forms);
   return true;
+}
+
+// The forms the sheet added or changed (a custom paper size saved under a name), as lines:
+// the name and the size in thousandths of a millimetre.
+std::vector<std::string> WrittenForms(const std::vector<FormRecord>& before, const std::vector<FormRecord>& after) {
+  std::vector<std::string> lines;
+  for (const FormRecord& form : after) {
+    const bool kept = std::any_of(before.begin(), before.end(), [&form](const FormRecord& old) {
+      return old.name == form.name && old.size.cx == form.size.cx && old.size.cy == form.size.cy;
+    });
+    if (kept) continue;
+    lines.push_back("form \"" + Utf16ToUtf8(form.name) + "\" " + std::to_string(form.size.cx) + " x " +
+                    std::to_string(form.size.cy) + " (0.001 mm)");
+  }
+  return lines;
 }
 
 typedef LONG (*SheetEntry)(PROPSHEETUI_INFO* info, LPARAM lParam);
@@ -326,6 +344,7 @@ class SheetRun {
   SheetEntry documentSheets_ = nullptr;
   SheetEntry deviceSheets_ = nullptr;
   std::u16string printerName_;
+  std::vector<FormRecord> formsBefore_;
 };
 
 bool SheetRun::LoadLibrary(std::string* error) {
@@ -395,7 +414,7 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
   }
 
   std::vector<PrinterDataValue> before;
-  if (!StoredValues(hostPrinter_, &before)) {
+  if (!StoredValues(hostPrinter_, &before, &formsBefore_)) {
     std::cerr << "trvuihost: cannot read the printer's store\n";
     return 3;
   }
@@ -456,7 +475,8 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
 
 int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vector<PrinterDataValue>& before) {
   std::vector<PrinterDataValue> after;
-  if (!StoredValues(hostPrinter_, &after)) {
+  std::vector<FormRecord> formsAfter;
+  if (!StoredValues(hostPrinter_, &after, &formsAfter)) {
     std::cerr << "trvuihost: cannot read the printer's store\n";
     return 3;
   }
@@ -482,6 +502,7 @@ int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vecto
     return 2;
   }
   for (const std::string& line : listing) std::cout << line << "\n";
+  for (const std::string& line : WrittenForms(formsBefore_, formsAfter)) std::cout << line << "\n";
   return 0;
 }
 
@@ -603,6 +624,16 @@ int Run(const Options& options) {
   if (!options.capabilities && !ReadUiScript(text, &actions, &scriptError)) {
     std::cerr << "trvuihost: " << ScriptMessage(options.script, scriptError) << "\n";
     return 2;
+  }
+  // A file dialog's folder named relative to nothing lies beside the script, as the files a
+  // sample offers do, so that the script plays from any folder.
+  std::error_code noFolder;
+  const std::filesystem::path scriptFolder =
+      options.capabilities ? std::filesystem::path() : std::filesystem::absolute(options.script, noFolder).parent_path();
+  for (UiAction& action : actions) {
+    if (action.kind != UiActionKind::kFileDialog || action.folder.empty()) continue;
+    const std::filesystem::path folder(Utf16ToUtf8(action.folder));
+    if (folder.is_relative()) action.folder = Utf8ToUtf16((scriptFolder / folder).lexically_normal().string());
   }
   std::vector<uint8_t> devMode;
   if (!options.devModeFile.empty()) {

@@ -11,7 +11,9 @@
 #include "os/kit/rwbyteorder.h"
 #include "os/kit/rwfile.h"
 #include "os/win32/commdlg.h"
+#include "os/win32/compstui.h"
 #include "os/win32/files.h"
+#include "os/win32/winspool.h"
 #include "ui/core/font_file_scanner.h"
 #include "ui/core/font_storage_list.h"
 #include "ui/core/ui_device.h"
@@ -20,7 +22,11 @@
 #include "ui/pages/framework/ui_resources.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -85,6 +91,121 @@ int AddFontToEntry(const char* name, const char*, const uint8_t* record, void* u
 
 }  // namespace
 
+// --- What a cancelled sheet puts back -------------------------------------------------------------
+
+// The printer-data values the DIMM controls write (the mass-storage flag, the slots' states,
+// the DIMM slots' list names and the added-font list, with the chunks of a chunked value) and
+// the DIMM slots' font-list files, as they were.  Restoring writes the values back, deletes the
+// ones that were not there, gives the files their old bytes and deletes the list files made
+// since.
+class GFontDimmSnapshot {
+ public:
+  explicit GFontDimmSnapshot(GPlatformDevice* device) : device_(device) {
+    HANDLE printer = Printer();
+    if (!printer) return;
+    std::vector<std::u16string> names = {kMassStorageFontsValue, kDisabledMSDsValue, kAddedFontsValueName};
+    for (int slot = kFirstDimmSlot; slot <= kLastDimmSlot; ++slot) names.push_back(MassStorageFontListValue(slot));
+    for (const std::u16string& name : names) {
+      Value value = Read(printer, name);
+      const uint32_t chunks = ChunkCount(value);
+      values_.push_back(std::move(value));
+      for (uint32_t i = 0; i < chunks; ++i) values_.push_back(Read(printer, ChunkName(name, i)));
+    }
+    for (int slot = kFirstDimmSlot; slot <= kLastDimmSlot; ++slot) {
+      File file;
+      file.path = Narrow(GetMassStorageFontListPath(device_, slot));
+      if (file.path.empty()) continue;
+      std::ifstream in(file.path, std::ios::binary);
+      file.present = static_cast<bool>(in);
+      if (file.present) file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      files_.push_back(std::move(file));
+    }
+    taken_ = true;
+  }
+
+  void Restore() const {
+    HANDLE printer = Printer();
+    if (!taken_ || !printer) return;
+    // The list files named now that were not there before were made by this sheet.
+    for (int slot = kFirstDimmSlot; slot <= kLastDimmSlot; ++slot) {
+      const std::string path = Narrow(GetMassStorageFontListPath(device_, slot));
+      const bool known = std::any_of(files_.begin(), files_.end(),
+                                     [&path](const File& file) { return file.path == path && file.present; });
+      if (!path.empty() && !known) std::remove(path.c_str());
+    }
+    for (const File& file : files_) {
+      if (!file.present) continue;
+      std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
+    }
+    // The chunks of a chunked value written since go first: their head may no longer count them.
+    for (const Value& value : values_) {
+      const uint32_t chunks = ChunkCount(Read(printer, value.name));
+      for (uint32_t i = 0; i < chunks; ++i) DeletePrinterDataW(printer, ChunkName(value.name, i).c_str());
+    }
+    for (const Value& value : values_) {
+      if (!value.present) {
+        DeletePrinterDataW(printer, value.name.c_str());
+        continue;
+      }
+      SetPrinterDataW(printer, value.name.c_str(), value.type, value.bytes.data(), DWORD(value.bytes.size()));
+    }
+  }
+
+ private:
+  struct Value {
+    std::u16string name;
+    bool present = false;
+    DWORD type = 0;
+    std::vector<uint8_t> bytes;
+  };
+  struct File {
+    std::string path;
+    bool present = false;
+    std::vector<uint8_t> bytes;
+  };
+  // A value holding more chunks than this is no chunk head of ours.
+  static constexpr uint32_t kMostChunks = 4096;
+
+  HANDLE Printer() const { return device_ ? device_->GetDevicePrinterHandle() : nullptr; }
+
+  static std::string Narrow(const RWWString& wide) {
+    RWCString narrow;
+    WideToNarrow(wide, narrow);
+    return narrow.std();
+  }
+
+  static std::u16string ChunkName(const std::u16string& name, uint32_t index) {
+    std::u16string chunk = name + u':';
+    for (char digit : std::to_string(index)) chunk += char16_t(digit);
+    return chunk;
+  }
+
+  static uint32_t ChunkCount(const Value& head) {
+    if (!head.present || head.type != REG_DWORD || head.bytes.size() != 4) return 0;
+    const uint32_t count = byteorder::LoadLittle32(head.bytes.data());
+    return count <= kMostChunks ? count : 0;
+  }
+
+  static Value Read(HANDLE printer, const std::u16string& name) {
+    Value value;
+    value.name = name;
+    DWORD needed = 0;
+    DWORD result = GetPrinterDataW(printer, name.c_str(), &value.type, nullptr, 0, &needed);
+    if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) return value;
+    value.bytes.assign(needed, 0);
+    result = GetPrinterDataW(printer, name.c_str(), &value.type, value.bytes.data(), needed, &needed);
+    value.present = result == ERROR_SUCCESS;
+    value.bytes.resize(value.present ? needed : 0);
+    return value;
+  }
+
+  GPlatformDevice* device_;
+  bool taken_ = false;
+  std::vector<Value> values_;
+  std::vector<File> files_;
+};
+
 // --- The check box and its button ---------------------------------------------------------------
 
 int GFontDimmFeature::SetValue(int16_t value) {
@@ -124,6 +245,9 @@ void GFontDimmWrapper::EnableConfigure(int enable) { EnableControl(2, enable); }
 
 void GFontDimmWrapper::InitControls() {
   const int supported = Feature()->IsSupported();
+  if (supported && (Feature()->GetAccess() & kUIAccessReadOnly) == 0) {
+    snapshot_.reset(new GFontDimmSnapshot(DeviceOf(Feature()->GetContext())));
+  }
   if (supported && Feature()->GetValue() == 0) openOnCheck_ = 1;
   HWND window = GetWindow();
   if (!supported) ShowWindow(GetDlgItem(window, kFontDimmCheckControl), SW_HIDE);
@@ -165,7 +289,13 @@ void GFontDimmWrapper::UpdateState() {
   EnableConfigure(Feature()->GetValue() == 1);
 }
 
-int GFontDimmWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
+int GFontDimmWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY) {
+    // The sheet was cancelled: what the box and the dialogs wrote goes back.
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->code == PSN_RESET && snapshot_) snapshot_->Restore();
+    return 0;
+  }
   if (message != WM_COMMAND || (Feature()->GetAccess() & kUIAccessReadOnly) != 0) return 0;
   Store();
   if (HIWORD(wParam) != BN_CLICKED) return 1;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class GFontDimmSnapshot;
 class GModalDialog;
 class GPlatformDevice;
 
@@ -98,6 +99,10 @@ class GFontDimmWrapper : public GWrapper {
   void EnableConfigure(int enable);
 
   GModalDialog* dimmDialog_;
+  // The DIMM slots' printer data and font-list files as the page found them: the box and the
+  // dialogs write at once, and a cancelled sheet puts them back (taken when the page opens
+  // for changing).
+  std::unique_ptr<GFontDimmSnapshot> snapshot_;
   // The DIMM dialog opens by itself the first time the box is checked on a page that started
   // without DIMMs; once per page.
   int openOnCheck_ = 0;

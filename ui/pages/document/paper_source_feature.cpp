@@ -55,6 +55,16 @@ int16_t GPaperSourceFeature::GetValue() {
   }
 }
 
+RWCString GPaperSourceFeature::TypeName() {
+  const int32_t page = Page();
+  const int32_t key = page == 1   ? keys::pages::kOtherPaperTypeName
+                      : page == 2 ? keys::pages::kBackCoverPaperTypeName
+                                  : keys::pages::kPaperTypeName;
+  RWCString name;
+  GetContext()->GetSettingsCursor().GetString(key, &name);
+  return name;
+}
+
 int16_t GPaperSourceFeature::GetState() {
   switch (Page()) {
     case 0:
@@ -172,7 +182,17 @@ void GPaperSourceWrapper::InitControls() {
 void GPaperSourceWrapper::Update(int) {
   Fill();
   list_.SetCurSel(-1);
-  list_.SelectByData(Feature()->GetValue());
+  const int16_t source = Feature()->GetValue();
+  list_.SelectByData(source);
+  // "By paper type" has no item of its own: where the list offers the types it shows the type
+  // that picks the tray (none named is plain paper), which is also what choosing it writes.
+  if (source != kSourceByPaperType || list_.GetCurSel() >= 0) return;
+  const RWCString type = Feature()->TypeName();
+  if (type.length() == 0) {
+    list_.SelectByData(kFirstListedPaperType);
+  } else {
+    list_.SelectByText(type);
+  }
 }
 
 void GPaperSourceWrapper::Store() {

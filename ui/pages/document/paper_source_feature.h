@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/attribute_keys.h"
+#include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 #include "ui/pages/framework/feature.h"
 #include "ui/pages/framework/list_helpers.h"
@@ -46,6 +47,8 @@ class GPaperSourceFeature : public GSettingFeature {
   int SetValue(int16_t value) override;
   // The trays of the installed input devices, in stored order, with their names.
   void FillSourceList(std::vector<int16_t>& ids, std::vector<RWWString>& names);
+  // The paper type name of the page the selector shows (261, 262 or 973); empty is plain paper.
+  RWCString TypeName();
 
  private:
   int16_t Page() const;

@@ -306,7 +306,12 @@ POINT ArrowOrigin(const RECT& pageAreaPixels, SIZE bitmap, bool atLeft) {
 RECT LabelBox(const RECT& pageAreaPixels, const RECT& control, SIZE text) {
   const LONG width = text.cx + 2 * kLabelPaddingX;
   const LONG height = text.cy + 2 * kLabelPaddingY;
-  const LONG left = (pageAreaPixels.left + pageAreaPixels.right) / 2 - width / 2;
+  LONG left = (pageAreaPixels.left + pageAreaPixels.right) / 2 - width / 2;
+  // A page drawn off the control's middle (a landscape sheet, an N-up arrow) would push a long
+  // label over an edge, where the control cuts it: it moves in to read whole, and one wider
+  // than the control starts at its left edge.
+  if (left + width > control.right) left = control.right - width;
+  if (left < control.left) left = control.left;
   LONG top = pageAreaPixels.bottom + kLabelGap;
   if (top + height > control.bottom) top = control.bottom - height;
   return RECT{left, top, left + width, top + height};

@@ -118,7 +118,7 @@ GPreviewPicture PagePicture(const RECT& page, int32_t margin);
 POINT ArrowOrigin(const RECT& pageAreaPixels, SIZE bitmap, bool atLeft);
 
 // The paper label's box in pixels: the text padded 4 pixels left and right and 2 above and
-// below, centred 2 pixels under the page area, moved up to stay inside the control.
+// below, centred 2 pixels under the page area, moved up and sideways to stay inside the control.
 RECT LabelBox(const RECT& pageAreaPixels, const RECT& control, SIZE text);
 
 // A colour as the preview shows it: inverted first, then lightened for toner saving.

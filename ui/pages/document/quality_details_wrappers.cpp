@@ -121,14 +121,21 @@ GVelmarWrapper::GVelmarWrapper(GVelmarFeature* feature, const GControlEntry* con
 
 void GVelmarWrapper::Update(int force) {
   if (!force && !velmar_->IsChanged()) return;
-  // At 1200 x 1200 the printer smooths no edges, whatever the setting says.
-  bool on = velmar_->GetValue() == kEdgeSmoothingOn && velmar_->GetResolutionClass() != kResolutionTruedot;
+  // Every smoothing level the job sends (LIGHT 1 to ON 4; the presets use MEDIUM) is "On": the
+  // box shows what the printer does.  At 1200 x 1200 the printer smooths no edges, whatever the
+  // setting says.
+  const int16_t level = velmar_->GetValue();
+  bool on = level >= 1 && level <= kEdgeSmoothingOn && velmar_->GetResolutionClass() != kResolutionTruedot;
   CheckRadioButton(GetWindow(), GetControlId(kSmoothingOnRadio), GetControlId(kSmoothingOffRadio),
                    GetControlId(on ? kSmoothingOnRadio : kSmoothingOffRadio));
 }
 
 void GVelmarWrapper::Store() {
-  velmar_->SetValue(IsChecked(GetWindow(), GetControlId(kSmoothingOnRadio)) ? kEdgeSmoothingOn : kEdgeSmoothingOff);
+  const bool on = IsChecked(GetWindow(), GetControlId(kSmoothingOnRadio)) != 0;
+  // "On" over a level that already smooths keeps that level: looking at the dialog changes no job.
+  const int16_t level = velmar_->GetValue();
+  if (on && level >= 1 && level <= kEdgeSmoothingOn) return;
+  velmar_->SetValue(on ? kEdgeSmoothingOn : kEdgeSmoothingOff);
 }
 
 void GVelmarWrapper::UpdateState() { SetState(velmar_->GetState()); }

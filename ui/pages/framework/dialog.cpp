@@ -90,6 +90,7 @@ INT_PTR GDialog::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
           ShowHelpTopic();
           return 1;
         case PSN_KILLACTIVE:
+        case PSN_RESET:
           BroadcastMessage(message, wParam, lParam);
           return 0;
         case PSN_SETACTIVE:

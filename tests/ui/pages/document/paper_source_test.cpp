@@ -50,6 +50,30 @@ TEST_F(PaperSourceTest, TheListHoldsTheInstalledTraysAndThenThePaperTypes) {
   EXPECT_EQ(ItemText(dialog, kSourceListControl), u"Tray 2");
 }
 
+// "By paper type" (19) has no item: where the list offers the types it shows the type the
+// page's name gives (none is plain paper), on each page of the selector; without the types it
+// shows nothing, as no item stands for it.
+TEST_F(PaperSourceTest, ByPaperTypeShowsThePagesPaperType) {
+  HWND dialog = MakeDialog(2000);
+  ASSERT_NE(dialog, nullptr);
+  GPaperSourceWrapper wrapper(context_.get());
+  Set(keys::pages::kListPaperTypes, 1);
+  Set(keys::job::kSource, 19);
+  Set(keys::job::kLaterSource, 19);
+  context_->GetSettingsCursor().SetString(keys::pages::kPaperTypeName, RWWString(u""));
+  context_->GetSettingsCursor().SetString(keys::pages::kOtherPaperTypeName, RWWString(u"Labels"));
+  wrapper.Attach(dialog);
+  SetUIState(kUIStatePageSelector, 0);
+  wrapper.Refresh(1);
+  EXPECT_EQ(ItemText(dialog, kSourceListControl), u"Plain Paper");
+  SetUIState(kUIStatePageSelector, 1);
+  wrapper.Refresh(1);
+  EXPECT_EQ(ItemText(dialog, kSourceListControl), u"Labels");
+  Set(keys::pages::kListPaperTypes, 0);
+  wrapper.Refresh(1);
+  EXPECT_EQ(SendDlgItemMessageW(dialog, kSourceListControl, CB_GETCURSEL, 0, 0), CB_ERR);
+}
+
 TEST_F(PaperSourceTest, AChoiceWritesTheSourcesOfThePageTheSelectorShows) {
   struct Expect {
     int16_t first, other, backCover, last, chosen;

@@ -349,6 +349,13 @@ TEST(PreviewLayoutTest, ArrowCornerAndLabelBoxInPixels) {
   EXPECT_EQ(Show(LabelBox(area, RECT{0, 0, 200, 240}, SIZE{60, 13})), "{66,161,134,178}");
   // A short control pushes it up so that it stays inside.
   EXPECT_EQ(Show(LabelBox(area, RECT{0, 0, 200, 170}, SIZE{60, 13})), "{66,153,134,170}");
+  // A page near the control's left or right edge: the label moves in and reads whole; one wider
+  // than the control starts at its left edge.
+  const RECT nearLeft{4, 41, 60, 159};
+  EXPECT_EQ(Show(LabelBox(nearLeft, RECT{0, 0, 200, 240}, SIZE{100, 13})), "{0,161,108,178}");
+  const RECT nearRight{150, 41, 196, 159};
+  EXPECT_EQ(Show(LabelBox(nearRight, RECT{0, 0, 200, 240}, SIZE{100, 13})), "{92,161,200,178}");
+  EXPECT_EQ(Show(LabelBox(area, RECT{0, 0, 100, 240}, SIZE{120, 13})), "{0,161,128,178}");
 }
 
 TEST(PreviewLayoutTest, ColourTransformInvertsFirstThenLightens) {

@@ -104,7 +104,7 @@ TEST_F(DetailsPageTest, OfferedBlocksShowAndStoreTheirRadios) {
   EXPECT_TRUE(Checked(dialog_, 9024)) << "any other mode shows as page as raster";
 }
 
-TEST_F(DetailsPageTest, EdgeSmoothingShowsOffAtTruedot) {
+TEST_F(DetailsPageTest, EdgeSmoothingShowsOffAtTruedotAndEverySmoothingLevelAsOn) {
   auto* wrapper = Attach(new GVelmarWrapper(new GVelmarFeature(context_.get()), kVelmar), dialog_);
   EXPECT_TRUE(Checked(dialog_, 9013));
   SetResolution(1200, 1200, 1, 0);
@@ -112,12 +112,26 @@ TEST_F(DetailsPageTest, EdgeSmoothingShowsOffAtTruedot) {
   EXPECT_TRUE(Checked(dialog_, 9014)) << "1200 x 1200 smooths no edges";
   EXPECT_EQ(Value(250), 4);
   SetResolution(600, 600, 1, 0);
-  Set(250, 2);
-  wrapper->Refresh(0);
-  EXPECT_TRUE(Checked(dialog_, 9014)) << "only 4 is on";
-  CheckRadioButton(dialog_, 9013, 9014, 9013);
+  // Every level the job sends as smoothing shows On, and On stored over it keeps the level
+  // (the presets' MEDIUM is what the job says); Off shows Off; On over Off is level 4.
+  const struct {
+    int16_t level;
+    bool shownOn;
+    int16_t afterOn;
+  } cases[] = {{1, true, 1}, {2, true, 2}, {3, true, 3}, {4, true, 4}, {0, false, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    Set(250, c.level);
+    wrapper->Refresh(0);
+    EXPECT_EQ(Checked(dialog_, 9013), c.shownOn);
+    EXPECT_EQ(Checked(dialog_, 9014), !c.shownOn);
+    CheckRadioButton(dialog_, 9013, 9014, 9013);
+    wrapper->Store();
+    EXPECT_EQ(Value(250), c.afterOn);
+  }
+  CheckRadioButton(dialog_, 9013, 9014, 9014);
   wrapper->Store();
-  EXPECT_EQ(Value(250), 4);
+  EXPECT_EQ(Value(250), 0) << "Off is level 0";
 }
 
 TEST_F(DetailsPageTest, ResolutionListNamesThePrintersResolutions) {
