@@ -14,11 +14,14 @@ constexpr uint32_t kHheaMetricCount = 34;
 
 }  // namespace
 
-double GPclFontAdvances::Advance(uint16_t glyph, int32_t centipoints, int32_t unitsPerInch) const {
-  if (widths.empty() || unitsPerEm == 0) return 0.0;
-  const uint16_t width = widths[std::min<size_t>(glyph, widths.size() - 1)];
+uint16_t GPclFontAdvances::Width(uint16_t glyph) const {
+  return widths.empty() ? 0 : widths[std::min<size_t>(glyph, widths.size() - 1)];
+}
+
+double GPclFontAdvances::Scale(int32_t centipoints, int32_t unitsPerInch) const {
+  if (unitsPerEm == 0) return 0.0;
   // A point is 1/72 inch: the em is centipoints / 7200 inches.
-  return double(width) * double(centipoints) * double(unitsPerInch) / (7200.0 * double(unitsPerEm));
+  return double(centipoints) * double(unitsPerInch) / (7200.0 * double(unitsPerEm));
 }
 
 const GPclFontAdvances* GPclPrinterAdvances::Find(int32_t fontId, GTTFont& font) {

@@ -15,8 +15,14 @@ struct GPclFontAdvances {
   uint16_t unitsPerEm = 0;
   std::vector<uint16_t> widths;  // the long metrics; glyphs past them share the last width
 
+  // The glyph's width in the font's units.
+  uint16_t Width(uint16_t glyph) const;
+  // Dots of `unitsPerInch` a font unit makes at `centipoints` hundredths of a point.
+  double Scale(int32_t centipoints, int32_t unitsPerInch) const;
   // The glyph's advance in dots of `unitsPerInch` at `centipoints` hundredths of a point.
-  double Advance(uint16_t glyph, int32_t centipoints, int32_t unitsPerInch) const;
+  double Advance(uint16_t glyph, int32_t centipoints, int32_t unitsPerInch) const {
+    return double(Width(glyph)) * Scale(centipoints, unitsPerInch);
+  }
 };
 
 // The advance widths of the fonts on the printer, by font ID: read once per font, forgotten

@@ -192,7 +192,8 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
   const int32_t kind = record.GetKind();
   const bool wideCodes = codes.GetKind() == GTextString::kWordCodes;
   const GRect box = GetTextClipBox();
-  const int32_t firstClass = ClassifyGlyph(GlyphOf(text, 0, font), font, info, box, start.x, start.y);
+  const uint16_t firstGlyph = GlyphOf(text, 0, font);
+  const int32_t firstClass = ClassifyGlyph(firstGlyph, font, info, box, start.x, start.y);
   const int32_t fixedPitch = font.IsFixedPitch();
   const int32_t transparentRun = NeedsTransparentRun(codes, fixedPitch, firstClass);
 
@@ -219,7 +220,9 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
   const int32_t printableOffset = logicalPage_ || !currentMedia_ ? 0 : currentMedia_->GetPrintableOrigin().x;
   const bool rotatedLabels = kind != GDownloadedFont::kBitmapSoftFont;
   const GPclFontAdvances* advances = PrinterAdvancesFor(record, font);
-  const int32_t centipoints = advances ? QuarterPointCentipoints(HeightInCentipoints(font.GetHeight())) : 0;
+  // Dots per font unit at the point size the printer scales to.
+  const double dotsPerUnit =
+      advances ? advances->Scale(QuarterPointCentipoints(HeightInCentipoints(font.GetHeight())), resolutionY_) : 0.0;
   // Where the printer's cursor stands after the last character, in PCL units, while it is known.
   double printerX = 0.0;
   bool printerXKnown = false;
@@ -232,7 +235,8 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
     // Anything but a character sent in PCL leaves the printer's cursor where this loop cannot follow.
     const bool followed = printerXKnown;
     printerXKnown = false;
-    const int32_t glyphClass = i == 0 ? firstClass : ClassifyGlyph(GlyphOf(text, i, font), font, info, box, x, y);
+    const uint16_t glyph = i == 0 ? firstGlyph : GlyphOf(text, i, font);
+    const int32_t glyphClass = i == 0 ? firstClass : ClassifyGlyph(glyph, font, info, box, x, y);
     if (labelAngle_ != GReal(0.0f) && rotatedLabels) {
       if (glyphClass == 2) continue;
       characters_.Flush(writer_);
@@ -266,8 +270,7 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
     SetCursor(position.x, position.y, 0, 0);
     // A code of two bytes read one byte at a time is two characters to the printer: not followed.
     if (advances && textPath_ == 0 && (code < 256 || twoByteParsing)) {
-      printerX = (landed ? printerX : double(position.x)) +
-                 advances->Advance(GlyphOf(text, i, font), centipoints, resolutionY_);
+      printerX = (landed ? printerX : double(position.x)) + double(advances->Width(glyph)) * dotsPerUnit;
       printerXKnown = true;
     }
     // The printer moves the cursor along the text path: the next move must say where to go.
