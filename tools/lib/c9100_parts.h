@@ -133,6 +133,9 @@ GPostScript* BuildPostScriptGenerator();
 // The job values the PostScript generator reads, added to the variant's document defaults and
 // job attributes.
 void AddPostScriptJobValues(GState& defaultState, GConfiguration& printerAttributes);
+// Tells the device that the generator scales outlines unevenly and mirrors them (capability
+// set 127, bit 20), as PCL XL's character scale and PostScript's font matrix do.
+void AllowStretchedOutlines(GConfiguration& printerAttributes);
 // The dither matrices every generator takes (configuration item 330).
 MPersistentComposite* BuildDitherMatrices();
 

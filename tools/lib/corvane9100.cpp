@@ -84,6 +84,7 @@ GPeripheralComposite* buildPeripheralTree(Corvane9100Pdl pdl) {
   GState* defaults = BuildPrinterDefaultState();
   GConfiguration* attributes = BuildPrinterAttributes();
   if (pdl == Corvane9100Pdl::kPostScript) AddPostScriptJobValues(*defaults, *attributes);
+  if (pdl != Corvane9100Pdl::kPcl5e) AllowStretchedOutlines(*attributes);
   GPrinter* printer =
       new GPrinter(RWCString("QX Corvane 9100 Series"), defaults, attributes, keys::peripherals::kPrinter);
   printer->AddChild(BuildPjlWriter());
