@@ -101,6 +101,11 @@ class GTamsel : public GPdlGenerator {
     uint8_t subMode = 0;
     uint8_t writingMode = 0;
   };
+  // The font's scale and angle as the character attributes take them: a mirror lives in the
+  // negative scales and the angle is the turn left once the mirrors are taken out (the font's
+  // escapement), since the printer scales a character before it turns it.  The baseline's own
+  // direction would turn a mirrored character once more: upside-down text as turned half round.
+  static void SetOutlineTransform(const GFont& font, XLTextState* state);
   // The name that matches no font, so that the next text selects its font again.
   static constexpr const char* kNoFontName = "No Font";
   const XLTextState& GetTextState() const { return textState_; }

@@ -321,6 +321,12 @@ GStatus GTamsel::DrawTextString(GTextStringGraphic* command) {
   return status != kStatusOk ? status : written;
 }
 
+void GTamsel::SetOutlineTransform(const GFont& font, XLTextState* state) {
+  state->scaleX = font.GetScaleX();
+  state->scaleY = font.GetScaleY();
+  state->angle = font.GetEscapement().GetDegrees();
+}
+
 GStatus GTamsel::DrawResidentText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command) {
   GFont& font = *command.GetFont();
   const GTextString& text = *command.GetText();
@@ -345,9 +351,7 @@ GStatus GTamsel::DrawResidentText(GTamselDownloadedFontProxy& record, GTextStrin
   if (resident->GetScalableKind() != 0) {
     if (resident->GetTypeface() < font.GetSpecWeight()) wanted.bold = GReal(kSimulatedBold);
     if (resident->GetStyle() == 0 && font.GetSpecItalic() != 0) wanted.shearX = GReal(kSimulatedItalicShear);
-    wanted.scaleX = font.GetScaleX();
-    wanted.scaleY = font.GetScaleY();
-    wanted.angle = font.GetBaselineAngle().GetDegrees();
+    SetOutlineTransform(font, &wanted);
     if (font.IsVertical()) wanted.subMode = wanted.writingMode = 1;
   }
   SetTextState(wanted);

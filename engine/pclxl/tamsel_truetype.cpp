@@ -381,9 +381,7 @@ GStatus GTamsel::DrawTrueTypeText(GTamselDownloadedFontProxy& record, GTextStrin
   wanted.symbolSet = GetSymbolSetValue(encoding);
   if (font->GetWeight() < font->GetSpecWeight()) wanted.bold = GReal(kSimulatedBold);
   if (font->GetSpecItalic() != 0 && font->IsItalic() == 0) wanted.shearX = GReal(kSimulatedItalicShear);
-  wanted.scaleX = font->GetScaleX();
-  wanted.scaleY = font->GetScaleY();
-  wanted.angle = font->GetBaselineAngle().GetDegrees();
+  SetOutlineTransform(*font, &wanted);
   if (font->IsVertical()) wanted.writingMode = 1;
   SetTextState(wanted);
   const GStatus status = WriteText(command.GetStartPoint(), codes, *command.GetEscapements());

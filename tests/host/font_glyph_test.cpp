@@ -136,12 +136,24 @@ std::vector<TrueTypeCharacter> DownloadedTrueTypeCharacters(const std::string& j
   return found;
 }
 
-// FreeType's 1-bit rendering of a character of the font at the pixel size, in the same form.
+// How a line is mirrored (trvhost's mirror=): left to right, top to bottom.
+struct Mirror {
+  bool x = false;
+  bool y = false;
+};
+
+// FreeType's 1-bit rendering of a character of the font at the pixel size, in the same form;
+// flipped about the glyph origin by FreeType itself when a mirror is given.
 class FaceReader {
  public:
-  FaceReader(const std::string& path, unsigned pixels) {
+  FaceReader(const std::string& path, unsigned pixels, Mirror mirror = {}) {
     ok_ = FT_Init_FreeType(&library_) == 0 && FT_New_Face(library_, path.c_str(), 0, &face_) == 0 &&
           FT_Set_Pixel_Sizes(face_, 0, pixels) == 0;
+    if (ok_ && (mirror.x || mirror.y)) {
+      FT_Matrix flip = {mirror.x ? -0x10000 : 0x10000, 0, 0, mirror.y ? -0x10000 : 0x10000};
+      FT_Set_Transform(face_, &flip, nullptr);
+      loadFlags_ |= FT_LOAD_NO_BITMAP;
+    }
   }
   ~FaceReader() {
     if (face_) FT_Done_Face(face_);
@@ -184,7 +196,7 @@ class FaceReader {
   }
   // False for a character whose glyph has no ink (a space).
   bool Render(uint32_t c, BitmapCharacter* out) const {
-    if (FT_Load_Char(face_, c, FT_LOAD_TARGET_MONO) != 0 ||
+    if (FT_Load_Char(face_, c, loadFlags_) != 0 ||
         FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) != 0) {
       return false;
     }
@@ -206,6 +218,7 @@ class FaceReader {
  private:
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
+  FT_Int32 loadFlags_ = FT_LOAD_TARGET_MONO;
   bool ok_ = false;
 };
 
@@ -419,6 +432,47 @@ TEST_F(FontGlyphTest, EveryCorpusFontPrintsTheGlyphsOfItsScripts) {
     ASSERT_EQ(bitmaps.status, 0) << bitmaps.errors;
     EXPECT_TRUE(DownloadedTrueTypeCharacters(bitmaps.job).empty());
     ExpectBitmapGlyphsOf(bitmaps.job, printed, face);
+  }
+}
+
+// Mirrored text (a flipping world transform): the printer's TrueType soft fonts and its own
+// fonts print one way round only, so the line goes as a bitmap soft font whose characters are
+// FreeType's images of the line's characters rendered flipped as the line is (and, flipped,
+// they are not the upright images); also in the face the model lists as the printer's Courier.
+TEST_F(FontGlyphTest, MirroredTextDownloadsMirroredGlyphImages) {
+  const std::string sans = kDejaVuSans;
+  const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  const struct {
+    const char* mirror;
+    std::string font;
+    Mirror flips;
+  } cases[] = {
+      {"x", sans, {true, false}},
+      {"y", sans, {false, true}},
+      {"xy", sans, {true, true}},
+      {"x", mono, {true, false}},
+  };
+  const std::string line = "Mirror Rg!";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mirror) + " " + c.font);
+    const std::string script = "start-doc name=Flipped\nstart-page\ntext \"" + line +
+                               "\" x=3000 y=2000 size=100 mirror=" + c.mirror + " font=\"" + c.font +
+                               "\"\nsend-page\nend-doc\n";
+    const Run run = Print(script);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(DownloadedTrueTypeCharacters(run.job).empty());
+    // Not the printer's Courier: its characters would come out the right way round.
+    EXPECT_EQ(run.job.find("Mirror"), std::string::npos);
+    const FaceReader face(c.font, 100, c.flips);
+    ASSERT_TRUE(face.Ok());
+    ExpectBitmapGlyphsOf(run.job, line, face);
+    // The upright R is not among the characters sent.
+    const FaceReader upright(c.font, 100);
+    BitmapCharacter r;
+    ASSERT_TRUE(upright.Render('R', &r));
+    for (const BitmapCharacter& sent : DownloadedBitmapCharacters(run.job)) {
+      EXPECT_FALSE(sent.top == r.top && Ink(sent) == Ink(r)) << "character code " << sent.code;
+    }
   }
 }
 

@@ -594,6 +594,101 @@ TEST(TrvHostPostScript, SampleJobTextLinesPrint) {
   }
 }
 
+// The ink of a page rectangle (left, top, right, bottom in page pixels) cropped to its box, one
+// flag a pixel, rows from the top; flipped left to right or top to bottom when asked.
+struct InkPatch {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<bool> ink;
+};
+InkPatch InkIn(const ghostscript::Page& page, int left, int top, int right, int bottom, bool flipX = false,
+               bool flipY = false) {
+  InkPatch patch;
+  int minX = right, minY = bottom, maxX = left - 1, maxY = top - 1;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if (!page.IsBlack(x, y)) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  }
+  if (maxX < minX) return patch;
+  patch = {minX, minY, maxX - minX + 1, maxY - minY + 1, {}};
+  for (int r = 0; r < patch.height; ++r) {
+    for (int col = 0; col < patch.width; ++col) {
+      const int x = flipX ? maxX - col : minX + col;
+      const int y = flipY ? maxY - r : minY + r;
+      patch.ink.push_back(page.IsBlack(x, y));
+    }
+  }
+  return patch;
+}
+
+// Of the pixels inked in either patch (laid on each other at their top left), the share inked in
+// both; 0 when their sizes differ by more than a pixel.
+double Overlap(const InkPatch& a, const InkPatch& b) {
+  if (std::abs(a.width - b.width) > 1 || std::abs(a.height - b.height) > 1) return 0;
+  int both = 0, either = 0;
+  for (int r = 0; r < std::min(a.height, b.height); ++r) {
+    for (int col = 0; col < std::min(a.width, b.width); ++col) {
+      const bool inA = a.ink[size_t(r * a.width + col)], inB = b.ink[size_t(r * b.width + col)];
+      both += inA && inB;
+      either += inA || inB;
+    }
+  }
+  return either == 0 ? 0 : double(both) / either;
+}
+
+// Mirrored text (trvhost's mirror=, a flipping world transform) goes in a Type 42 font whose
+// font matrix holds the mirror: under Ghostscript the line mirrored left to right is the upright
+// line flipped and lies left of its start, the one mirrored top to bottom hangs below its
+// baseline, and the one mirrored both ways is the upright line turned half round.
+TEST(TrvHostPostScript, MirroredTextPrintsMirrored) {
+  TempDir dir("trvhostpsmirror");
+  // 400 pixels an em at 600 dpi; page pixels at 150 dpi are (device + 100) / 4.
+  const std::string job = Play(dir,
+                               "start-doc name=Mirror\nstart-page\n"
+                               "text \"Rg\" x=400 y=1000 size=400\n"
+                               "text \"Rg\" x=4400 y=1000 size=400 mirror=x\n"
+                               "text \"Rg\" x=400 y=2000 size=400 mirror=y\n"
+                               "text \"Rg\" x=4400 y=3600 size=400 mirror=xy\n"
+                               "send-page\nend-doc\n");
+  ASSERT_FALSE(job.empty());
+  EXPECT_EQ(job.find("AddImg"), std::string::npos) << "outlines, no glyph images";
+  ghostscript::Options options;
+  options.resolution = 150;
+  ghostscript::Result result = ghostscript::Run(job, options);
+  ASSERT_TRUE(result.Ok()) << result.output;
+  ASSERT_EQ(result.pages.size(), 1u);
+  const ghostscript::Page& page = result.pages[0];
+  auto px = [](int device) { return (device + 100) / 4; };
+  const InkPatch upright = InkIn(page, px(300), px(500), px(1200), px(1200));
+  ASSERT_GT(upright.width, 40);
+  const struct {
+    const char* what;
+    int left, top, right, bottom;  // device pixels around the line
+    bool flipX, flipY;
+    int inkRight;  // the ink ends left of it (device pixels); -1: not checked
+    int inkBelow;  // the capitals hang down to it at least: below the baseline; -1: not checked
+  } mirrored[] = {
+      {"left to right", 3400, 500, 4500, 1200, true, false, 4400, -1},
+      {"top to bottom", 300, 1800, 1200, 2500, false, true, -1, 2250},
+      {"both ways", 3400, 3400, 4500, 4100, true, true, 4400, 3850},
+  };
+  for (const auto& m : mirrored) {
+    SCOPED_TRACE(m.what);
+    const InkPatch patch = InkIn(page, px(m.left), px(m.top), px(m.right), px(m.bottom), m.flipX, m.flipY);
+    EXPECT_GT(Overlap(patch, upright), 0.9);
+    if (m.inkRight >= 0) {
+      EXPECT_LE(patch.left + patch.width, px(m.inkRight) + 1);
+    }
+    if (m.inkBelow >= 0) {
+      EXPECT_GE(patch.top + patch.height, px(m.inkBelow));
+    }
+  }
+}
+
 // The sample with the bitmap-font mode a user sets to 2 (job value 570): DejaVu Sans goes as a
 // Type 1 font built from its outlines instead, and still prints.
 TEST(TrvHostPostScript, SampleJobTextInAType1Font) {

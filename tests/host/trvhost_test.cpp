@@ -349,6 +349,7 @@ TEST_F(TrvHostTest, UnusableDrawingInputIsReportedWithItsLine) {
       {"path points=\"0,0 9,9\" pen=0 clip=\"1,2\"", "clip="},
       {"bitmap file=\"/nonexistent.png\" x=0 y=0 rle=5", "rle= takes 4 or 8"},
       {"bitmap file=\"/nonexistent.png\" x=0 y=0 mode=smooth", "mode= takes"},
+      {"text \"x\" x=0 y=0 mirror=z", "mirror= takes x, y or xy, not \"z\""},
       {"path points=\"0,0 9,9\" pen=0 style=\"3,-1\"", "style="},
       {"path points=\"0,0 9,9\" pen=0 style=\"dash\"", "style="},
   };

@@ -569,6 +569,47 @@ TEST_F(TamselText, ResidentFontIsSelectedByItsPrinterName) {
   EXPECT_EQ(FindTag(records, kText)->Find(kTextData)->values, (std::vector<double>{'H', 'i'}));
 }
 
+// A mirror reaches the printer in the character scale, and the angle is the turn that is left
+// once the mirrors are out (the font's escapement), not the baseline's direction: the printer
+// scales a character and then turns it, so a baseline at 180 degrees with the y scale -1 would
+// print upside-down text mirrored left to right instead.
+TEST_F(TamselText, MirroredTextGoesInTheScaleAndTheAngleIsTheTurnThatIsLeft) {
+  Start();
+  const struct {
+    const char* what;
+    float scaleX, scaleY, escapement, baseline;
+    std::vector<double> scale;
+    double angle;
+  } cases[] = {
+      {"left to right", -1, 1, 0, 0, {-1, 1}, 0},
+      {"top to bottom", 1, -1, 0, 180, {1, -1}, 0},
+      {"half round (both mirrors)", -1, -1, 0, 180, {-1, -1}, 0},
+      {"three quarters round", -1, -1, 90, 270, {-1, -1}, 90},
+      {"a quarter round, no mirror", 1, 1, 90, 90, {1, 1}, 90},
+  };
+  constexpr uint8_t kCharAngleAttribute = 161, kCharScaleAttribute = 164;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GFontInfo info = TextInfo();
+    info.scaleX = GReal(c.scaleX);
+    info.scaleY = GReal(c.scaleY);
+    GFontInstanceSpec spec;
+    spec.weight = 400;
+    spec.renderFlags = GFontInstanceSpec::kResidentFont;
+    spec.escapement = GAngle(GReal(c.escapement));
+    spec.baselineAngle = GAngle(GReal(c.baseline));
+    FontPtr font(new fonttest::TestFont(new fonttest::TestFontImp(nullptr, info, spec, 3), nullptr));
+    ASSERT_EQ(Draw(*font, "Hi", {3000, 400}, {-60, -60}), kStatusOk);
+    const std::vector<Record> records = Records();
+    const Record* scale = FindTag(records, kSetCharScale);
+    const Record* angle = FindTag(records, kSetCharAngle);
+    ASSERT_NE(scale, nullptr);
+    ASSERT_NE(angle, nullptr);
+    EXPECT_EQ(scale->Find(kCharScaleAttribute)->values, c.scale);
+    EXPECT_EQ(angle->Find(kCharAngleAttribute)->values, std::vector<double>{c.angle});
+  }
+}
+
 TEST_F(TamselText, ResidentRecordIsChargedCachedAndFoundByKind) {
   Start();
   const uint32_t before = generator_->GetPrinterMemory().GetAvailable();

@@ -237,6 +237,13 @@ TEST_F(TextOutTest, TheFontHandleFollowsThePrintersTextCapabilities) {
        {GBitmapFontId, 1}},
       {"mirrored without non-uniform outlines", {{10, 11, 19}, {7, 8, 9}}, 100, {-1, 0, 0, 1, 0, 0}, 0, 0,
        {GBitmapFontId, 1}},
+      {"upside down without non-uniform outlines", {{10, 11, 19}, {7, 8, 9}}, 100, {1, 0, 0, -1, 0, 0}, 0, 0,
+       {GBitmapFontId, 1}},
+      // Half round is no turn with both mirrors: negative scales too.
+      {"half round without non-uniform outlines", {{10, 11, 19}, {7, 8, 9}}, 100, EngHostEmMatrix(1800, 1), 0, 0,
+       {GBitmapFontId, 1}},
+      {"mirrored with non-uniform outlines", {{10, 11, 19, 20}, {7, 8, 9}}, 100, {-1, 0, 0, 1, 0, 0}, 0, 0,
+       {GTTFontId, 1}},
       {"stretched with non-uniform outlines", {{10, 11, 19, 20}, {7, 8, 9}}, 100, EngHostEmMatrix(0, 2), 0, 0,
        {GTTFontId, 1}},
       // Bit 22: kind-1 fonts get the selection hint, which asks for glyph images.
@@ -259,6 +266,44 @@ TEST_F(TextOutTest, TheFontHandleFollowsThePrintersTextCapabilities) {
     EXPECT_EQ(What(handle.get()).kind, c.made.kind) << c.name;
     EXPECT_EQ(What(handle.get()).renderFlags, c.made.renderFlags) << c.name;
   }
+}
+
+// A mirrored transform is a turn of 0 or 90 degrees with the mirrors in the signs of the scales;
+// the baseline's own direction stays as the transform gives it.
+TEST_F(TextOutTest, MirrorsNegateTheScales) {
+  SetCaps({{10, 11, 19, 20}, {7, 8, 9}});
+  const struct {
+    const char* what;
+    XFORML em;
+    float scaleX, scaleY, escapement, baseline;
+  } cases[] = {
+      {"upright", {1, 0, 0, 1, 0, 0}, 1, 1, 0, 0},
+      {"left to right", {-1, 0, 0, 1, 0, 0}, -1, 1, 0, 0},
+      {"top to bottom", {1, 0, 0, -1, 0, 0}, 1, -1, 0, 180},
+      {"half round", EngHostEmMatrix(1800, 1), -1, -1, 0, 180},
+      {"a quarter round", EngHostEmMatrix(900, 1), 1, 1, 90, 90},
+      {"three quarters round", EngHostEmMatrix(2700, 1), -1, -1, 90, 270},
+      // A quarter round with the left-to-right mirror: the characters run downwards.
+      {"a quarter round, mirrored", {0, 1, 1, 0, 0, 0}, -1, 1, 90, 90},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FONTOBJ* font = Font(100, c.em);
+    ASSERT_NE(font, nullptr);
+    std::unique_ptr<GFont> handle = Handle(font);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->isA(), GTTFontId);
+    EXPECT_EQ(handle->GetScaleX(), GReal(c.scaleX));
+    EXPECT_EQ(handle->GetScaleY(), GReal(c.scaleY));
+    EXPECT_EQ(handle->GetEscapement().GetDegrees(), GReal(c.escapement));
+    EXPECT_EQ(handle->GetBaselineAngle().GetDegrees(), GReal(c.baseline));
+  }
+  // A mirrored font the printer holds goes as glyph images all the same when the printer
+  // cannot mirror outlines: its own font would print the characters the right way round.
+  SetCaps({{10, 11, 19}, {7, 8, 9}});
+  FONTOBJ* covered = Font(100, {-1, 0, 0, 1, 0, 0});
+  Consumer(covered).variants[0] = {1, 1, kMatches};
+  EXPECT_EQ(What(Handle(covered, 0).get()).kind, GBitmapFontId);
 }
 
 TEST_F(TextOutTest, CoverageAndVerticalFaces) {

@@ -136,6 +136,9 @@ void AddPostScriptJobValues(GState& defaultState, GConfiguration& printerAttribu
 // The colour variants (c9100_colour.cpp): a colour printer whose jobs ask for colour, and for a
 // PCL XL printer JPEG photographs and delta rows (pclXl).
 void AddColourValues(GConfiguration& printerAttributes, bool pclXl);
+// Tells the device that the generator scales outlines unevenly and mirrors them (capability
+// set 127, bit 20), as PCL XL's character scale and PostScript's font matrix do.
+void AllowStretchedOutlines(GConfiguration& printerAttributes);
 // The dither matrices every generator takes (configuration item 330).
 MPersistentComposite* BuildDitherMatrices();
 

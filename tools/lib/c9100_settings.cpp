@@ -147,7 +147,10 @@ struct CapabilityRow {
 };
 const CapabilityRow kCapabilities[] = {
     {capabilities::kTextCommonSet, {0}},         // text capabilities of every text mode
-    {capabilities::kTextSet, {10, 11, 19, 20}},  // simulated bold and italic, rotated and non-uniform outlines
+    // Simulated bold and italic, rotated outlines.  Not bit 20 (outlines scaled unevenly or
+    // mirrored): a PCL 5e TrueType soft font takes one height, so stretched or mirrored text goes
+    // as glyph images; the PCL XL and PostScript variants add it (AllowStretchedOutlines).
+    {capabilities::kTextSet, {10, 11, 19}},
     {capabilities::kTextModeSet, {0}},           // font capabilities
     {capabilities::kPageFlagSet, {0}},           // TrueType as bitmaps with layout options
     {capabilities::kPcl5eSet,
@@ -160,6 +163,7 @@ const CapabilityRow kCapabilities[] = {
     {capabilities::kEmfSet, {capabilities::kEmfSpooling}},  // EMF spooling allowed
 };
 constexpr uint32_t kCapabilityBits = 32;
+constexpr uint32_t kStretchedOutlinesBit = 20;  // of set 127
 
 // The printer's resident scalable fonts (list 415 of item 414), each printing the Windows Latin 1
 // set (encoding 4, PCL 19U), matched by face name, weight (the typeface field) and style.  The
@@ -416,5 +420,11 @@ GConfiguration* BuildPrinterAttributes() {
 }
 
 RWCString BuildWindowsLatin1GlyphSet() { return WindowsLatin1GlyphSet(); }
+
+void AllowStretchedOutlines(GConfiguration& printerAttributes) {
+  MPersistentObject* sets = printerAttributes.FindByKey(printer::kCapabilitySets);
+  auto* text = sets ? DynCast<GCapabilities>(sets->FindByKey(capabilities::kTextSet)) : nullptr;
+  if (text) text->SetBit(kStretchedOutlinesBit);
+}
 
 }  // namespace corvane9100

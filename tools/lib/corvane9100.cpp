@@ -84,6 +84,7 @@ GPeripheralComposite* buildPeripheralTree(Corvane9100Pdl pdl, Corvane9100Colour 
   GState* defaults = BuildPrinterDefaultState();
   GConfiguration* attributes = BuildPrinterAttributes();
   if (pdl == Corvane9100Pdl::kPostScript) AddPostScriptJobValues(*defaults, *attributes);
+  if (pdl != Corvane9100Pdl::kPcl5e) AllowStretchedOutlines(*attributes);
   if (colour == Corvane9100Colour::kColour) AddColourValues(*attributes, pdl == Corvane9100Pdl::kPclXl);
   GPrinter* printer =
       new GPrinter(RWCString("QX Corvane 9100 Series"), defaults, attributes, keys::peripherals::kPrinter);

@@ -354,15 +354,39 @@ bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& com
                       nullptr, mode) != FALSE;
 }
 
+// The font's matrix in ems for a text line's mirror= (all zero, upright, without one): what an
+// application's flipping world transform makes of the font GDI realises.
+bool MirrorOf(const ScriptValue& value, XFORML* em) {
+  *em = {};
+  if (!value.present) return true;
+  if (value.text == "x") *em = {-1, 0, 0, 1, 0, 0};
+  if (value.text == "y") *em = {1, 0, 0, -1, 0, 0};
+  if (value.text == "xy") *em = {-1, 0, 0, -1, 0, 0};
+  return em->eM11 != 0;
+}
+
+bool SameMatrix(const XFORML& a, const XFORML& b) {
+  return a.eM11 == b.eM11 && a.eM12 == b.eM12 && a.eM21 == b.eM21 && a.eM22 == b.eM22;
+}
+
+FONTOBJ* RealiseFont(const FontFile& file, ULONG size, const XFORML& em) {
+  const ENGHOSTFONT description = {file.face, size, em, 0, 0};
+  return EngHostRealizeFont(file.path.c_str(), &description);
+}
+
 bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
               std::string* message, const char** call, FontShelf* fonts) {
   const ScriptValue& fontPath = command.Value("font");
   const std::string named = fontPath.present ? fontPath.text : kDefaultFontPath;
   ULONG size = command.Value("size").present ? static_cast<ULONG>(command.Value("size").integer) : 50;
+  XFORML em;
+  if (!MirrorOf(command.Value("mirror"), &em)) {
+    *message = "mirror= takes x, y or xy, not \"" + command.Value("mirror").text + "\"";
+    return false;
+  }
   FontFile file;
   if (!FindFontFile(named, &file, message)) return false;
-  FontOwner font{fonts ? fonts->Realise(file, size) : EngHostCreateFontFace(file.path.c_str(), file.face, size, 0),
-                 fonts == nullptr};
+  FontOwner font{fonts ? fonts->Realise(file, size, em) : RealiseFont(file, size, em), fonts == nullptr};
   if (!font.p) {
     *message = "cannot use the font \"" + named + "\": FreeType cannot read a scalable face from " + file.path;
     return false;
@@ -405,12 +429,14 @@ FontShelf::~FontShelf() {
   for (const Kept& kept : kept_) EngHostDeleteFont(kept.font);
 }
 
-FONTOBJ* FontShelf::Realise(const FontFile& file, ULONG size) {
+FONTOBJ* FontShelf::Realise(const FontFile& file, ULONG size, const XFORML& em) {
   for (const Kept& kept : kept_) {
-    if (kept.size == size && kept.path == file.path && kept.face == file.face) return kept.font;
+    if (kept.size == size && kept.path == file.path && kept.face == file.face && SameMatrix(kept.em, em)) {
+      return kept.font;
+    }
   }
-  FONTOBJ* font = EngHostCreateFontFace(file.path.c_str(), file.face, size, 0);
-  if (font) kept_.push_back({file.path, file.face, size, font});
+  FONTOBJ* font = RealiseFont(file, size, em);
+  if (font) kept_.push_back({file.path, file.face, size, em, font});
   return font;
 }
 

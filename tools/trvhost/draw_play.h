@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "os/win32k/driver_functions.h"
+#include "os/win32k/eng_font_objects.h"
 #include "tools/trvhost/font_lookup.h"
 #include "tools/trvhost/script.h"
 
@@ -27,7 +28,7 @@ struct DrawEntries {
 };
 
 // Realised fonts kept from one text command to the next, as GDI keeps a DC's realisation of a
-// font between calls: one per font file and size, told to the driver as gone (DrvDestroyFont)
+// font between calls: one per font file, size and matrix, told to the driver as gone (DrvDestroyFont)
 // only when the shelf is cleared.
 class FontShelf {
  public:
@@ -35,8 +36,9 @@ class FontShelf {
   FontShelf(const FontShelf&) = delete;
   FontShelf& operator=(const FontShelf&) = delete;
   ~FontShelf();
-  // The kept realisation, made when missing; null when the font cannot be used.
-  FONTOBJ* Realise(const FontFile& file, ULONG size);
+  // The kept realisation, made when missing; null when the font cannot be used.  em is the
+  // font's matrix in ems (ENGHOSTFONT::mxEm; all zero for upright text).
+  FONTOBJ* Realise(const FontFile& file, ULONG size, const XFORML& em);
   // Tells the driver that every kept font goes, and deletes them.
   void Clear(const DrawEntries& entries);
 
@@ -45,6 +47,7 @@ class FontShelf {
     std::string path;
     unsigned face;
     ULONG size;
+    XFORML em;
     FONTOBJ* font;
   };
   std::vector<Kept> kept_;

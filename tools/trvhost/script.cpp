@@ -175,6 +175,9 @@ const std::vector<CommandSpec>& CommandTable() {
         {"color", T::kInteger, false, 0, 0xFFFFFF, "the text's colour 0xRRGGBB (default: 0, black)"},
         {"opaque", T::kInteger, false, 0, 0xFFFFFF, "paints the text's box in this colour first"},
         {"underline", T::kFlag, false, 0, 1, "underlines the text"},
+        {"mirror", T::kText, false, 0, 0,
+         "mirrors the text as a flipping world transform does: x left to right (it runs leftwards from x), "
+         "y top to bottom (it hangs upside down from the baseline), xy both (turned half round)"},
         {"clip", T::kText, false, 0, 0, "clips to rectangles \"left,top,right,bottom ...\""}},
        true,
        "draws a line of text (DrvTextOut)",
