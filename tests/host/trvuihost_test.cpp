@@ -18,7 +18,7 @@
 #include "tests/host/chosen_job.h"
 #include "tests/host/sheet_reader.h"
 #include "tests/support/pcl_commands.h"
-#include "tests/ui/fontfilebuilder.h"
+#include "tests/ui/font_file_builder.h"
 #include "tools/lib/corvane9100.h"
 #include "tools/lib/host_printer.h"
 
