@@ -2,7 +2,9 @@
 #include "winnt/os_factory_nt.h"
 
 #include "engine/core/locale_info.h"
-#include "engine/services/chunked_data.h"
+#include "engine/platform/form_access_nt.h"
+#include "engine/platform/printer_info.h"
+#include "engine/platform/spooler_printer_data.h"
 #include "engine/services/platform_device.h"
 #include "engine/services/printer_data_access.h"
 #include "engine/services/provider.h"
@@ -16,10 +18,8 @@
 #include "winnt/bitmap_font_manager_nt.h"
 #include "winnt/font_instance_cache_nt.h"
 #include "winnt/font_metrics_nt.h"
-#include "winnt/form_access_nt.h"
 #include "winnt/kernel_file_buffer.h"
 #include "winnt/kernel_start.h"
-#include "winnt/printer_info.h"
 #include "winnt/semaphore_lock.h"
 #include "winnt/spooler_channel.h"
 #include "winnt/unicode_nt.h"
@@ -28,11 +28,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <new>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -62,43 +60,6 @@ std::string HostPath(const RWWString& path) { return Utf16ToUtf8(path.std()); }
 LPWSTR ValueName(const RWWString& name) { return const_cast<LPWSTR>(name.data()); }
 
 HANDLE PrinterOf(GPlatformDevice* device) { return device ? device->GetDevicePrinterHandle() : nullptr; }
-
-// The printer's data through the engine, as the chunk codec reads and writes it.
-class EngineValueStore : public GChunkedValueStore {
- public:
-  explicit EngineValueStore(HANDLE printer) : printer_(printer) {}
-  bool SetCount(const RWWString& name, uint32_t count) override {
-    DWORD data = count;
-    return EngSetPrinterData(printer_, ValueName(name), REG_DWORD, reinterpret_cast<LPBYTE>(&data), sizeof data) ==
-           ERROR_SUCCESS;
-  }
-  bool SetChunk(const RWWString& name, const uint8_t* bytes, uint32_t size) override {
-    return EngSetPrinterData(printer_, ValueName(name), REG_BINARY, const_cast<LPBYTE>(bytes), size) ==
-           ERROR_SUCCESS;
-  }
-  bool GetCount(const RWWString& name, uint32_t* count) override {
-    DWORD type = 0, read = 0, value = 0;
-    if (EngGetPrinterData(printer_, ValueName(name), &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &read) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || read != sizeof value) {
-      return false;
-    }
-    *count = value;
-    return true;
-  }
-  bool GetChunk(const RWWString& name, uint8_t* buffer, uint32_t capacity, uint32_t* read) override {
-    DWORD type = 0, got = 0;
-    if (EngGetPrinterData(printer_, ValueName(name), &type, buffer, capacity, &got) != ERROR_SUCCESS ||
-        type != REG_BINARY) {
-      return false;
-    }
-    *read = got;
-    return true;
-  }
-
- private:
-  HANDLE printer_;
-};
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
@@ -291,62 +252,30 @@ GPrinterDataAccessor* GOSFactoryNT::CreatePrinterDataAccessor(GPlatformDevice* d
 }
 
 int GOSFactoryNT::SetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t value) {
-  HANDLE printer = PrinterOf(device);
-  if (!printer) return 0;
-  DWORD data = value;
-  return EngSetPrinterData(printer, ValueName(name), REG_DWORD, reinterpret_cast<LPBYTE>(&data), 4) ==
-                 ERROR_SUCCESS
-             ? 1
-             : 0;
+  return GSpoolerPrinterData(PrinterOf(device)).SetInt(name, value);
 }
 
 int GOSFactoryNT::SetPrinterDataString(GPlatformDevice* device, const RWWString& name, const RWWString& value) {
-  HANDLE printer = PrinterOf(device);
-  if (!printer) return 0;
-  if (value.length() > std::numeric_limits<DWORD>::max() / 2) return 0;
-  DWORD size = static_cast<DWORD>(value.length() * 2);
-  LPBYTE bytes = reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.data()));
-  return EngSetPrinterData(printer, ValueName(name), REG_SZ, bytes, size) == ERROR_SUCCESS ? 1 : 0;
+  return GSpoolerPrinterData(PrinterOf(device)).SetString(name, value);
 }
 
 int GOSFactoryNT::SetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, const void* bytes,
                                        uint32_t size) {
-  HANDLE printer = PrinterOf(device);
-  if (!printer) return 0;
-  EngineValueStore store(printer);
-  return WriteChunkedPrinterData(store, name, bytes, size);
+  return GSpoolerPrinterData(PrinterOf(device)).SetBinary(name, bytes, size);
 }
 
 uint32_t GOSFactoryNT::GetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t defaultValue) {
-  HANDLE printer = PrinterOf(device);
-  if (!printer) return defaultValue;
-  DWORD type = 0, needed = 0, value = 0;
-  DWORD result = EngGetPrinterData(printer, ValueName(name), &type, reinterpret_cast<LPBYTE>(&value), 4, &needed);
-  if (result != ERROR_SUCCESS || type != REG_DWORD || needed != 4) return defaultValue;
-  return value;
+  return GSpoolerPrinterData(PrinterOf(device)).GetInt(name, defaultValue);
 }
 
 RWWString GOSFactoryNT::GetPrinterDataString(GPlatformDevice* device, const RWWString& name,
                                              const RWWString& defaultValue) {
-  HANDLE printer = PrinterOf(device);
-  if (!printer) return defaultValue;
-  DWORD type = 0, needed = 0;
-  DWORD result = EngGetPrinterData(printer, ValueName(name), &type, nullptr, 0, &needed);
-  if ((result != ERROR_SUCCESS && result != ERROR_MORE_DATA) || type != REG_SZ || needed == 0) return defaultValue;
-  // Zeroed, with room for a terminator the value may lack.
-  std::vector<char16_t> text(needed / 2 + 2, u'\0');
-  DWORD size = needed;
-  result = EngGetPrinterData(printer, ValueName(name), &type, reinterpret_cast<LPBYTE>(text.data()), size, &needed);
-  if (result != ERROR_SUCCESS || type != REG_SZ || needed == 0) return defaultValue;
-  return RWWString(text.data());
+  return GSpoolerPrinterData(PrinterOf(device)).GetString(name, defaultValue);
 }
 
 int GOSFactoryNT::GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer,
                                        uint32_t bufferSize, uint32_t* size) {
-  HANDLE printer = PrinterOf(device);
-  if (!printer) return 0;
-  EngineValueStore store(printer);
-  return ReadChunkedPrinterData(store, name, buffer, bufferSize, size);
+  return GSpoolerPrinterData(PrinterOf(device)).GetBinary(name, buffer, bufferSize, size);
 }
 
 GLock* GOSFactoryNT::CreateLock() {

@@ -2,8 +2,9 @@
 // sheet by sheet.
 #include "engine/filters/booklet_filter.h"
 
-#include "engine/core/attribute_keys.h"
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_entry.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
 #include "engine/core/document_command.h"
 #include "engine/core/error_command.h"
@@ -13,10 +14,9 @@
 #include "engine/core/spooling_lock.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
-#include "engine/filters/attribute_entry.h"
 #include "engine/filters/nup_filter.h"
-#include "engine/graphics/graphic.h"
 #include "engine/graphics/command_composite_on_disk.h"
+#include "engine/graphics/graphic.h"
 #include "engine/graphics/mark_command.h"
 
 TRV_DEFINE_CLASS(GBookletFilter, GPeripheral);

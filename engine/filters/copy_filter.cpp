@@ -4,13 +4,13 @@
 #include "engine/filters/copy_filter.h"
 
 #include "engine/core/association.h"
+#include "engine/core/attribute_entry.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/display_string.h"
 #include "engine/core/document_command.h"
 #include "engine/core/page_command.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
-#include "engine/filters/attribute_entry.h"
 #include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/mark_command.h"
 

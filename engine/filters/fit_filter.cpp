@@ -3,13 +3,13 @@
 #include "engine/filters/fit_filter.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_entry.h"
 #include "engine/core/command.h"
 #include "engine/core/document_command.h"
 #include "engine/core/media_unit.h"
 #include "engine/core/page_command.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
-#include "engine/filters/attribute_entry.h"
 
 #include <algorithm>
 

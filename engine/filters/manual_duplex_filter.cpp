@@ -4,6 +4,7 @@
 #include "engine/filters/manual_duplex_filter.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_entry.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/bin.h"
 #include "engine/core/document_command.h"
@@ -14,7 +15,6 @@
 #include "engine/core/tray.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
-#include "engine/filters/attribute_entry.h"
 #include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/mark_command.h"
 #include "engine/services/error_report.h"

@@ -3,13 +3,14 @@
 #include "engine/filters/nup_filter.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_entry.h"
 #include "engine/core/command_composite.h"
 #include "engine/core/document_command.h"
 #include "engine/core/media_unit.h"
 #include "engine/core/page_command.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/value_attribute.h"
-#include "engine/filters/attribute_entry.h"
+#include "engine/devices/pdl_device.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/clip.h"
@@ -22,7 +23,6 @@
 #include "engine/graphics/pen.h"
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/rectangle_graphic.h"
-#include "engine/devices/pdl_device.h"
 
 #include <algorithm>
 #include <cmath>

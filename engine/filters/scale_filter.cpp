@@ -3,13 +3,13 @@
 #include "engine/filters/scale_filter.h"
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_entry.h"
 #include "engine/core/command.h"
 #include "engine/core/command_composite.h"
 #include "engine/core/document_command.h"
 #include "engine/core/media.h"
 #include "engine/core/page_command.h"
 #include "engine/core/value_attribute.h"
-#include "engine/filters/attribute_entry.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/mark_command.h"
 

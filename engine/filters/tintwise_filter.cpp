@@ -2,11 +2,11 @@
 // colour map attached to each drawing command.
 #include "engine/filters/tintwise_filter.h"
 
+#include "engine/core/attribute_entry.h"
 #include "engine/core/class_ids.h"
 #include "engine/core/command.h"
 #include "engine/core/document_command.h"
 #include "engine/devices/pdl_device.h"
-#include "engine/filters/attribute_entry.h"
 #include "engine/graphics/graphic_composite.h"
 #include "engine/graphics/indexed_attribute.h"
 #include "engine/graphics/mark_command.h"

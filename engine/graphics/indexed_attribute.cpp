@@ -1,8 +1,8 @@
 // Halftone and colour-map attributes.
 #include "engine/graphics/indexed_attribute.h"
 
+#include "engine/core/attribute_entry.h"
 #include "engine/core/peripheral.h"
-#include "engine/filters/attribute_entry.h"
 
 TRV_DEFINE_CLASS(GHalftone, GIndexedAttribute);
 TRV_DEFINE_CLASS(GColorMap, GIndexedAttribute);

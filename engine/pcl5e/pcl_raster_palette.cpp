@@ -1,15 +1,15 @@
 // The PCL 5e generator's colour modes: the colour setting, the nine print modes of the
 // colour modes, the palettes raster rows index, and the print-mode command.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_entry.h"
 #include "engine/core/configuration.h"
 #include "engine/core/tintwise_attribute.h"
 #include "engine/core/value_attribute.h"
-#include "engine/filters/attribute_entry.h"
+#include "engine/devices/pdl_device.h"
 #include "engine/graphics/palette.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl_pattern.h"
 #include "engine/pcl5e/pcl_raster.h"
-#include "engine/devices/pdl_device.h"
 
 namespace {
 

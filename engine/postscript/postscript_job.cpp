@@ -5,6 +5,7 @@
 
 #include "engine/core/association.h"
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_entry.h"
 #include "engine/core/configuration.h"
 #include "engine/core/document_command.h"
 #include "engine/core/media.h"
@@ -12,15 +13,14 @@
 #include "engine/core/pass_through.h"
 #include "engine/core/tintwise_attribute.h"
 #include "engine/core/value_attribute.h"
-#include "engine/filters/attribute_entry.h"
+#include "engine/devices/pdl_device.h"
 #include "engine/graphics/dither.h"
 #include "engine/graphics/transform.h"
-#include "engine/services/output_channel.h"
-#include "engine/devices/pdl_device.h"
 #include "engine/postscript/postscript_downloaded_font.h"
 #include "engine/postscript/pslib_document.h"
 #include "engine/postscript/pslib_page_device.h"
 #include "engine/postscript/pslib_procset.h"
+#include "engine/services/output_channel.h"
 
 namespace {
 

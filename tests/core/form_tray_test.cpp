@@ -1,5 +1,6 @@
 // The form-to-tray database: assignments, fall-backs to the defaults, reset and removal, the
 // form filter, equality and the stored form; Windows form indexes to driver media ids.
+#include "engine/core/attribute_composite.h"
 #include "engine/core/form_tray.h"
 #include "engine/core/resource_mapping.h"
 #include "tests/core/paper_io.h"
@@ -48,7 +49,7 @@ TEST(FormToTrayDatabase, EmptyDatabaseRestrictsNothing) {
   EXPECT_EQ(database.HasTray(2), 0);
   for (int16_t form : {kLetter, kA4, int16_t(0x4001)}) EXPECT_EQ(database.IsFormAcceptable(form), 1) << form;
   for (RWClassID id : {1012, 753, 751}) EXPECT_TRUE(database.IsKindOf(id));
-  EXPECT_TRUE(database.GetAssociations().IsKindOf(757));
+  EXPECT_TRUE(database.GetAssociations().IsKindOf(GAttributeCompositeId));
   EXPECT_EQ(database.SendToHandler(nullptr), 1);
 }
 

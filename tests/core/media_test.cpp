@@ -161,7 +161,7 @@ class MediaPoolTest : public ::testing::Test {
 
 TEST_F(MediaPoolTest, KindAndType) {
   for (RWClassID id : {1006, 764, 757, 753, 751}) EXPECT_TRUE(pool.IsKindOf(id)) << id;
-  EXPECT_FALSE(pool.IsKindOf(1002));
+  EXPECT_FALSE(pool.IsKindOf(GMediaId));
   EXPECT_EQ(pool.GetAttributeType(), 764);
   EXPECT_EQ(pool.GetChoiceClass(), 1002);
   EXPECT_EQ(GMediaPool().GetKey(), 0);

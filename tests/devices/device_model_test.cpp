@@ -87,7 +87,7 @@ TEST_F(DeviceTest, StoredTraysAndBinsReplaceTheModelsAndStayWithTheirPrinter) {
   uint32_t modelTrays = device->GetOSTrayMap()->GetCount();
   ASSERT_GT(modelTrays, 1u);
   ASSERT_NE(attributes->FindByKey(keys::printer::kPaperHandlingDevices), nullptr);
-  ASSERT_NE(attributes->FindByKey(85), nullptr);
+  ASSERT_NE(attributes->FindByKey(keys::printer::kPdlTrayMap), nullptr);
 
   std::unique_ptr<GResourceMappingList> trays(new GResourceMappingList(84));
   ASSERT_EQ(trays->AddMapping(new GResourceMapping(7, 7, 3)), 1);
@@ -104,8 +104,8 @@ TEST_F(DeviceTest, StoredTraysAndBinsReplaceTheModelsAndStayWithTheirPrinter) {
   EXPECT_EQ(device->GetOSTrayMap()->GetCount(), 1u);
   EXPECT_NE(device->GetOSTrayMap()->FindByTargetId(3), nullptr);
   EXPECT_TRUE(Marked(attributes->FindByKey(keys::printer::kPaperHandlingDevices)));
-  EXPECT_TRUE(Marked(attributes->FindByKey(85)));
-  EXPECT_TRUE(Marked(PjlConfiguration(*device)->FindByKey(93)));
+  EXPECT_TRUE(Marked(attributes->FindByKey(keys::printer::kPdlTrayMap)));
+  EXPECT_TRUE(Marked(PjlConfiguration(*device)->FindByKey(keys::printer::kPjlBinMap)));
 
   // The same device, released and bound to a printer with nothing stored, is the model again.
   server_->ReleaseDevice(id);
@@ -113,9 +113,9 @@ TEST_F(DeviceTest, StoredTraysAndBinsReplaceTheModelsAndStayWithTheirPrinter) {
   EXPECT_EQ(device->GetOSTrayMap()->GetCount(), modelTrays);
   EXPECT_NE(attributes->FindByKey(keys::printer::kPaperHandlingDevices), nullptr);
   EXPECT_FALSE(Marked(attributes->FindByKey(keys::printer::kPaperHandlingDevices)));
-  EXPECT_NE(attributes->FindByKey(85), nullptr);
-  EXPECT_FALSE(Marked(attributes->FindByKey(85)));
-  EXPECT_FALSE(Marked(PjlConfiguration(*device)->FindByKey(93)));
+  EXPECT_NE(attributes->FindByKey(keys::printer::kPdlTrayMap), nullptr);
+  EXPECT_FALSE(Marked(attributes->FindByKey(keys::printer::kPdlTrayMap)));
+  EXPECT_FALSE(Marked(PjlConfiguration(*device)->FindByKey(keys::printer::kPjlBinMap)));
 }
 
 TEST_F(DeviceTest, ExtensionHostAnswersTheModelsGenerator) {

@@ -350,7 +350,7 @@ TEST(PdlDevice, CopyCountIsLimitedByThePrinter) {
   EXPECT_EQ(count, 1);
   // The count is the job's copy count; the collation request is not touched.
   EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(keys::settings::kJobAttributes), 291), 1);
-  EXPECT_EQ(device.GetJobSettings()->FindByKey(keys::settings::kJobAttributes)->FindByKey(292), nullptr);
+  EXPECT_EQ(device.GetJobSettings()->FindByKey(keys::settings::kJobAttributes)->FindByKey(keys::job::kCollate), nullptr);
 }
 
 // The printer model keeps the copy limit as a range: its maximum limits the request.

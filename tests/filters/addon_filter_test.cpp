@@ -1,11 +1,11 @@
 // The add-on filters with the test extension module: data beside the page commands as they come
 // (early), data reaching the page commands of spooled pages after the reverse-order filter
 // (late), nothing without an extension, and the stored form.
-#include "engine/filters/addon_filter.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/extension_table.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/string_attribute.h"
+#include "engine/filters/addon_filter.h"
 #include "engine/filters/reverse_filter.h"
 #include "engine/graphics/mark_command.h"
 #include "os/win32k/eng_image.h"
@@ -165,7 +165,7 @@ TEST_F(AddOnFilterTest, ClassesAndStoredForm) {
     EXPECT_TRUE(early.IsKindOf(id));
     EXPECT_TRUE(late.IsKindOf(id));
   }
-  EXPECT_FALSE(early.IsKindOf(1116));
+  EXPECT_FALSE(early.IsKindOf(GAAFilter2Id));
   EXPECT_EQ(early.binaryStoreSize(), early.GPeripheral::binaryStoreSize() + 4);
   EXPECT_EQ(early.GetPageFlags(), 0u);
 }

@@ -4,12 +4,12 @@
 // pages, pages arriving in an upstream filter's composite, and the stored form.
 #include "engine/filters/manual_duplex_filter.h"
 
+#include "engine/core/attribute_entry.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/bin.h"
 #include "engine/core/command_composite.h"
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
-#include "engine/filters/attribute_entry.h"
 #include "engine/filters/reverse_filter.h"
 #include "engine/graphics/mark_command.h"
 #include "tests/filters/spool_kit.h"

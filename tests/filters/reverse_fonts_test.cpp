@@ -15,7 +15,9 @@
 #include "engine/services/unicode.h"
 #include "tests/filters/filter_kit.h"
 #include "tests/fonts/rectangle_font.h"
+#include "tests/support/realised_font.h"
 #include "tests/support/server_fixture.h"
+#include "tests/support/spooling_device.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_font.h"
 #include "winnt/ddi_draw_font.h"
@@ -34,48 +36,6 @@ namespace {
 constexpr const char16_t* kDriver = u"Corvane 9100 PCL";
 const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int32_t kUnicode = 16;
-
-// A rendering device the driver server binds, spooling under job 0x1a2b.
-class SpoolingDevice : public GPdlDevice {
- public:
-  explicit SpoolingDevice(const GPrinterIdentity& identity) : identity_(identity) {
-    SetPrinterName(identity.GetPrinterName());
-    SetDriverName(identity.GetDriverName());
-    SetPortName(identity.GetPortName());
-    SetJobSettings(new GAttributeComposite(keys::settings::kJob));
-  }
-  static GDevice* Make(const GPrinterIdentity& identity) { return new SpoolingDevice(identity); }
-  void ClearAppFlags() override {}
-  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(keys::settings::kJob); }
-  GAttributeComposite* CreateDefaultSettings() override { return CreateJobSettings(); }
-  GPrinterIdentity* GetPrinterIdentity() override { return new GPrinterIdentity(identity_); }
-  HANDLE GetDevicePrinterHandle() const override { return identity_.GetPrinterHandle(); }
-  HDEV GetDeviceGdiHandle() const override { return identity_.GetGdiDevice(); }
-  uint32_t GetServerId() override {
-    uint32_t id = 0;
-    GDriverServer* server = GDriverServer::Instance();
-    return server && server->FindDeviceId(this, &id) ? id : 0;
-  }
-  uint32_t GetJobId() override { return 0x1a2b; }
-  GStatus CheckStatus() override { return 0; }
-
- private:
-  GPrinterIdentity identity_;
-};
-
-// A realised GDI font with the driver's record on it, deleted with the record.
-struct RealisedFont {
-  explicit RealisedFont(FONTOBJ* font) : pfo(font) {
-    if (pfo) AttachFontConsumer(pfo);
-  }
-  ~RealisedFont() {
-    DestroyFontConsumer(pfo);
-    EngHostDeleteFont(pfo);
-  }
-  RealisedFont(const RealisedFont&) = delete;
-  RealisedFont& operator=(const RealisedFont&) = delete;
-  FONTOBJ* pfo;
-};
 
 // One text call as a stage sees it.
 struct TextCall {
@@ -130,7 +90,7 @@ class ReverseFontsTest : public ServerTest {
     ASSERT_NE(GTTFontFilePoolNT::CreateInstance(), nullptr);
     previousTemp_ = GOSFactoryNT::DefaultTempDirectory();
     GOSFactoryNT::SetDefaultTempDirectory(Utf8ToUtf16(temp_.Path()));
-    factory_->makeDevice = &SpoolingDevice::Make;
+    factory_->makeDevice = &SpoolingDevice::MakeForJob<0x1a2b>;
     device_ = server_->GetDevice(AddPrinter(u"First", kDriver, TRV_DRIVER_DATA_FILE), &deviceId_);
     ASSERT_NE(device_, nullptr);
     ASSERT_NE(device_->GetFontDatabase(), nullptr);

@@ -1,8 +1,8 @@
 // The colour-attributes filter: the per-kind entries of item 295 attached to text, vector and
 // raster commands, and what it leaves alone.
+#include "engine/core/attribute_entry.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/tintwise_attribute.h"
-#include "engine/filters/attribute_entry.h"
 #include "engine/filters/tintwise_filter.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/indexed_attribute.h"

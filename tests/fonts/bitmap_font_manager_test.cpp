@@ -1,5 +1,7 @@
 // The bitmap font manager's own arithmetic: bold amounts and vectors, the shifted OR and the
 // smear of 1-bit images, emboldening small hand-made images, and its stored form.
+#include "engine/core/persistent.h"
+#include "engine/fonts/bitmap_font_manager.h"
 #include "engine/fonts/glyph_cache.h"
 #include "tests/support/object_bytes.h"
 #include "winnt/bitmap_font_manager_nt.h"
@@ -281,9 +283,9 @@ TEST(BitmapFontManagerCache, KeepsFourPlacementValuesAndCopiesStartEmpty) {
   EXPECT_EQ(copy->GetGlyphCache(), nullptr);
   EXPECT_FALSE(copy->IsEqualTo(&manager));
   EXPECT_TRUE(GBitmapFontManagerNT().IsEqualTo(copy.get()));
-  EXPECT_TRUE(copy->IsKindOf(863));
-  EXPECT_TRUE(copy->IsKindOf(865));
-  EXPECT_TRUE(copy->IsKindOf(751));
+  EXPECT_TRUE(copy->IsKindOf(GBitmapFontManagerId));
+  EXPECT_TRUE(copy->IsKindOf(GBitmapFontManagerNTId));
+  EXPECT_TRUE(copy->IsKindOf(MPersistentObjectId));
   EXPECT_EQ(copy->isA(), 865);
 }
 

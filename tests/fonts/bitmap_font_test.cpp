@@ -5,8 +5,8 @@
 #include "engine/fonts/glyph_cache.h"
 #include "engine/fonts/text_string.h"
 #include "tests/fonts/font_factory.h"
-#include "tests/support/object_bytes.h"
 #include "tests/fonts/rectangle_font.h"
+#include "tests/support/object_bytes.h"
 #include "tests/support/test_font.h"
 #include "winnt/bitmap_font_manager_nt.h"
 
@@ -92,7 +92,7 @@ TEST_F(BitmapFontTest, MadeFromTheConstructionRecord) {
   EXPECT_EQ(Imp(font)->GetManager(), factory_.last);
   for (RWClassID id : {857, 851, 751}) EXPECT_TRUE(font.IsKindOf(id)) << id;
   for (RWClassID id : {858, 852, 751}) EXPECT_TRUE(Imp(font)->IsKindOf(id)) << id;
-  EXPECT_FALSE(Imp(font)->IsKindOf(857));
+  EXPECT_FALSE(Imp(font)->IsKindOf(GBitmapFontId));
 
   std::unique_ptr<GBitmapFont> copy(static_cast<GBitmapFont*>(font.copy()));
   EXPECT_EQ(copy->GetImplementation(), font.GetImplementation());

@@ -1,4 +1,6 @@
 // Printer-resident font descriptions: construction, copies, equality and the stored form.
+#include "engine/core/composite.h"
+#include "engine/core/persistent.h"
 #include "engine/fonts/device_font_description.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
@@ -221,9 +223,9 @@ TEST(DeviceFontDescription, CopiesAndAssignment) {
 TEST(DeviceFontDescription, KindAndFactory) {
   GDeviceFontDescription font;
   EXPECT_EQ(font.isA(), 855);
-  EXPECT_TRUE(font.IsKindOf(855));
-  EXPECT_TRUE(font.IsKindOf(751));
-  EXPECT_FALSE(font.IsKindOf(752));
+  EXPECT_TRUE(font.IsKindOf(GDeviceFontDescriptionId));
+  EXPECT_TRUE(font.IsKindOf(MPersistentObjectId));
+  EXPECT_FALSE(font.IsKindOf(MPersistentCompositeId));
   std::unique_ptr<RWCollectable> made(font.newSpecies());
   EXPECT_EQ(made->isA(), 855);
 }

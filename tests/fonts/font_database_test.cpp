@@ -18,7 +18,9 @@
 #include "engine/services/unicode.h"
 #include "tests/fonts/rectangle_font.h"
 #include "tests/support/object_bytes.h"
+#include "tests/support/realised_font.h"
 #include "tests/support/server_fixture.h"
+#include "tests/support/spooling_device.h"
 #include "tests/support/test_font.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/truetype_font_file_pool_nt.h"
@@ -42,47 +44,6 @@ using objectbytes::Bytes;
 constexpr const char16_t* kDriver = u"Corvane 9100 PCL";
 const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int32_t kUnicode = 16;
-
-// A rendering device that the driver server binds and that knows the id it was given.
-class SpoolingDevice : public GPdlDevice {
- public:
-  explicit SpoolingDevice(const GPrinterIdentity& identity) : identity_(identity) {
-    SetPrinterName(identity.GetPrinterName());
-    SetDriverName(identity.GetDriverName());
-    SetPortName(identity.GetPortName());
-    SetJobSettings(new GAttributeComposite(keys::settings::kJob));
-  }
-  static GDevice* Make(const GPrinterIdentity& identity) { return new SpoolingDevice(identity); }
-  void ClearAppFlags() override {}
-  GAttributeComposite* CreateJobSettings() override { return new GAttributeComposite(keys::settings::kJob); }
-  GAttributeComposite* CreateDefaultSettings() override { return CreateJobSettings(); }
-  GPrinterIdentity* GetPrinterIdentity() override { return new GPrinterIdentity(identity_); }
-  HANDLE GetDevicePrinterHandle() const override { return identity_.GetPrinterHandle(); }
-  HDEV GetDeviceGdiHandle() const override { return identity_.GetGdiDevice(); }
-  uint32_t GetServerId() override {
-    uint32_t id = 0;
-    GDriverServer* server = GDriverServer::Instance();
-    return server && server->FindDeviceId(this, &id) ? id : 0;
-  }
-  GStatus CheckStatus() override { return 0; }
-
- private:
-  GPrinterIdentity identity_;
-};
-
-// A realised GDI font with the driver's record on it, deleted with the record.
-struct RealisedFont {
-  explicit RealisedFont(FONTOBJ* font) : pfo(font) {
-    if (pfo) AttachFontConsumer(pfo);
-  }
-  ~RealisedFont() {
-    DestroyFontConsumer(pfo);
-    EngHostDeleteFont(pfo);
-  }
-  RealisedFont(const RealisedFont&) = delete;
-  RealisedFont& operator=(const RealisedFont&) = delete;
-  FONTOBJ* pfo;
-};
 
 RWWString Wide(const std::string& path) { return RWWString(std::u16string(path.begin(), path.end())); }
 

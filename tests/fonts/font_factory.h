@@ -4,6 +4,7 @@
 
 #include "engine/services/error_report.h"
 #include "engine/services/lock.h"
+#include "tests/support/scripted_lock.h"
 #include "winnt/os_factory_nt.h"
 #include "winnt/unicode_nt.h"
 
@@ -15,29 +16,6 @@
 #include <vector>
 
 namespace fonttest {
-
-// A real lock whose acquire and release answer what the test chose, after really locking.
-class ScriptedLock : public GLock {
- public:
-  ScriptedLock(int acquireResult, int releaseResult) : acquire_(acquireResult), release_(releaseResult) {}
-  int Acquire() override {
-    mutex_.lock();
-    ++acquires;
-    return acquire_;
-  }
-  int Release() override {
-    ++releases;
-    mutex_.unlock();
-    return release_;
-  }
-  int acquires = 0;
-  int releases = 0;
-
- private:
-  std::mutex mutex_;
-  int acquire_;
-  int release_;
-};
 
 // Counts its destructions, so a test sees the converter deleted exactly once.
 class CountedConverter : public GUnicodeConverterNT {
@@ -52,7 +30,7 @@ class FontFactory : public GOSFactoryNT {
   FontFactory() { SetInstance(this); }
   GLock* CreateLock() override {
     ++locksMade;
-    return new ScriptedLock(acquireResult, releaseResult);
+    return new ScriptedLock(acquireResult, releaseResult, ScriptedLock::kReallyLocks);
   }
   GUnicodeConverter* CreateUnicodeConverter() override {
     ++convertersMade;

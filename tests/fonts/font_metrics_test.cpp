@@ -1,5 +1,7 @@
 // The font-metrics interface's persistent part.
+#include "engine/core/persistent.h"
 #include "engine/fonts/font_metrics.h"
+#include "engine/fonts/text_string.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 
@@ -36,9 +38,9 @@ TEST(FontMetrics, RootPartThenVersionOne) {
   EXPECT_FALSE(r.fail());
   EXPECT_EQ(in.remaining(), 0u);
   EXPECT_EQ(back.GetKey(), 3);
-  EXPECT_TRUE(back.IsKindOf(866));
-  EXPECT_TRUE(back.IsKindOf(751));
-  EXPECT_FALSE(back.IsKindOf(802));
+  EXPECT_TRUE(back.IsKindOf(GFontMetricsId));
+  EXPECT_TRUE(back.IsKindOf(MPersistentObjectId));
+  EXPECT_FALSE(back.IsKindOf(GTextStringId));
 }
 
 }  // namespace

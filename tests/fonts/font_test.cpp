@@ -1,6 +1,7 @@
 // The font handle and implementation: counting, width look-ups, preparation, equality,
 // download records, neutral answers without implementation, and the implementation's stored form.
 #include "engine/fonts/font.h"
+#include "engine/fonts/font_metrics.h"
 #include "tests/support/object_bytes.h"
 #include "tests/support/test_font.h"
 #include "winnt/font_metrics_nt.h"
@@ -238,8 +239,8 @@ TEST(FontMetricsNT, StoredAsVersionAfterTheMetricsPart) {
   EXPECT_EQ(metrics.binaryStoreSize(), MPersistentObject().binaryStoreSize() + 8);
   std::unique_ptr<GFontMetricsNT> back = RestoreStream<GFontMetricsNT>(stored);
   ASSERT_NE(back, nullptr);
-  EXPECT_TRUE(back->IsKindOf(866));
-  EXPECT_TRUE(back->IsKindOf(868));
+  EXPECT_TRUE(back->IsKindOf(GFontMetricsId));
+  EXPECT_TRUE(back->IsKindOf(GFontMetricsNTId));
   EXPECT_EQ(RWFactory::className(868), std::string("GFontMetricsNT"));
 }
 

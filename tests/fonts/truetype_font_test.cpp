@@ -11,8 +11,9 @@
 #include "tests/fonts/cmap_builder.h"
 #include "tests/fonts/font_factory.h"
 #include "tests/fonts/memory_pool.h"
-#include "tests/support/object_bytes.h"
 #include "tests/fonts/rectangle_font.h"
+#include "tests/support/object_bytes.h"
+#include "tests/support/realised_font.h"
 #include "tests/support/test_font.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/truetype_font_file_pool_nt.h"
@@ -298,19 +299,6 @@ TEST_F(TrueTypeFontTest, StoredFormFindsItsFileAgain) {
 }
 
 // A realised font with the driver's record on it, deleted with the record.
-struct RealisedFont {
-  explicit RealisedFont(FONTOBJ* font) : pfo(font) {
-    if (pfo) AttachFontConsumer(pfo);
-  }
-  ~RealisedFont() {
-    DestroyFontConsumer(pfo);
-    EngHostDeleteFont(pfo);
-  }
-  RealisedFont(const RealisedFont&) = delete;
-  RealisedFont& operator=(const RealisedFont&) = delete;
-  FONTOBJ* pfo;
-};
-
 class DejaVuFontTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(GTTFontFilePoolNT::CreateInstance(), nullptr); }

@@ -1,5 +1,7 @@
 // RGB colours: arithmetic, equality, copies and their stored form.
+#include "engine/core/persistent.h"
 #include "engine/graphics/color.h"
+#include "engine/graphics/palette.h"
 #include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
@@ -109,10 +111,10 @@ TEST(RGBColor, KindsCopiesAndCopyTo) {
   c.SetKey(3);
   c.SetSerial(41);
   EXPECT_EQ(c.isA(), GRGBColorId);
-  EXPECT_TRUE(c.IsKindOf(53));
-  EXPECT_TRUE(c.IsKindOf(51));
-  EXPECT_TRUE(c.IsKindOf(751));
-  EXPECT_FALSE(c.IsKindOf(553));
+  EXPECT_TRUE(c.IsKindOf(GRGBColorId));
+  EXPECT_TRUE(c.IsKindOf(GColorId));
+  EXPECT_TRUE(c.IsKindOf(MPersistentObjectId));
+  EXPECT_FALSE(c.IsKindOf(GPaletteTableId));
 
   std::unique_ptr<RWCollectable> copied(c.copy());
   GRGBColor* copy = dynamic_cast<GRGBColor*>(copied.get());

@@ -1,8 +1,11 @@
 // Colour paints: ownership of the colour, equality, the generator setters they reach and their
 // stored form; and the clip base every clip attribute shares.
+#include "engine/core/attribute.h"
 #include "engine/core/attribute_composite.h"
+#include "engine/core/persistent.h"
 #include "engine/graphics/clip.h"
 #include "engine/graphics/color_paint.h"
+#include "engine/graphics/paint.h"
 #include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +57,10 @@ TEST(ColorPaint, OwnsItsColourAndCopiesCopyIt) {
   GColorPaint empty;
   EXPECT_EQ(empty.GetColor(), nullptr);
   EXPECT_EQ(empty.GetKey(), 0);
-  EXPECT_TRUE(empty.IsKindOf(152));
-  EXPECT_TRUE(empty.IsKindOf(151));
-  EXPECT_TRUE(empty.IsKindOf(751));
-  EXPECT_FALSE(empty.IsKindOf(753));  // a paint is not an attribute
+  EXPECT_TRUE(empty.IsKindOf(GColorPaintId));
+  EXPECT_TRUE(empty.IsKindOf(GPaintId));
+  EXPECT_TRUE(empty.IsKindOf(MPersistentObjectId));
+  EXPECT_FALSE(empty.IsKindOf(GAttributeId));  // a paint is not an attribute
 
   GColorPaint paint(Rgb(10, 20, 30));
   paint.SetKey(8);

@@ -1,4 +1,6 @@
 // Palette tables: the default table, copies, lookups, the grey test and the stored form.
+#include "engine/core/persistent.h"
+#include "engine/graphics/color.h"
 #include "engine/graphics/palette.h"
 #include "os/kit/rwerror.h"
 #include "tests/support/round_trip.h"
@@ -35,8 +37,8 @@ TEST(PaletteTable, DefaultIsWhiteThenBlack) {
   EXPECT_TRUE(table.IsGray());
   EXPECT_EQ(table.GetKey(), 0);
   EXPECT_EQ(table.isA(), GPaletteTableId);
-  EXPECT_TRUE(table.IsKindOf(751));
-  EXPECT_FALSE(table.IsKindOf(51));
+  EXPECT_TRUE(table.IsKindOf(MPersistentObjectId));
+  EXPECT_FALSE(table.IsKindOf(GColorId));
 }
 
 TEST(PaletteTable, LooksUpEntriesByIndexAndRefusesIndexesPastTheEnd) {

@@ -2,6 +2,7 @@
 // form.
 #include "engine/core/peripheral.h"
 #include "engine/graphics/clip_rectangle.h"
+#include "engine/graphics/graphic.h"
 #include "engine/graphics/raster_graphic.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
@@ -91,8 +92,8 @@ TEST(RasterGraphic, BothKindsDrawAsRastersAndOnlyOneIsPrescaled) {
   EXPECT_EQ(plain.IsPreScaled(), 0);
   EXPECT_EQ(prescaled.IsPreScaled(), 1);
   EXPECT_EQ(prescaled.isA(), 609);
-  EXPECT_TRUE(prescaled.IsKindOf(604));
-  EXPECT_TRUE(prescaled.IsKindOf(602));
+  EXPECT_TRUE(prescaled.IsKindOf(GRasterGraphicId));
+  EXPECT_TRUE(prescaled.IsKindOf(GGraphicId));
 }
 
 TEST(RasterGraphic, CopiesShareBitmapsAndEqualityCoversEveryField) {

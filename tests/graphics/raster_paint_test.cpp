@@ -1,9 +1,12 @@
 // Raster paints, their shared images and the hatch patterns.
 #include "engine/core/composite.h"
+#include "engine/core/persistent.h"
+#include "engine/graphics/color_paint.h"
 #include "engine/graphics/hatch.h"
+#include "engine/graphics/paint.h"
 #include "engine/graphics/raster_paint.h"
-#include "tests/support/round_trip.h"
 #include "tests/support/bitmap_fixture.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +78,7 @@ TEST(HatchPattern, IsABitmapAndIsStoredAsOne) {
   GHatchPattern pattern(kHatchCross, black, white);
   EXPECT_EQ(pattern.isA(), GBitmapId);
   EXPECT_TRUE(pattern.IsKindOf(GBitmapId));
-  EXPECT_TRUE(pattern.IsKindOf(751));
+  EXPECT_TRUE(pattern.IsKindOf(MPersistentObjectId));
   EXPECT_FALSE(pattern.IsKindOf(GRasterPaintId));
   std::unique_ptr<RWCollectable> made(RWFactory::create(GBitmapId));
   const RWCollectable& object = *made;
@@ -96,10 +99,10 @@ TEST(RasterPaint, ValuesAndKinds) {
   EXPECT_EQ(paint.GetTag(), 0);
   EXPECT_EQ(paint.isA(), GRasterPaintId);
   for (RWClassID id : {153, 151, 751}) EXPECT_TRUE(paint.IsKindOf(id)) << id;
-  EXPECT_FALSE(paint.IsKindOf(152));
+  EXPECT_FALSE(paint.IsKindOf(GColorPaintId));
   ASSERT_NE(paint.GetImp(), nullptr);
-  EXPECT_TRUE(paint.GetImp()->IsKindOf(154));
-  EXPECT_FALSE(paint.GetImp()->IsKindOf(151));
+  EXPECT_TRUE(paint.GetImp()->IsKindOf(GRasterPaintImpId));
+  EXPECT_FALSE(paint.GetImp()->IsKindOf(GPaintId));
 }
 
 TEST(RasterPaint, EqualityLooksAtImagesAndTagsOnly) {

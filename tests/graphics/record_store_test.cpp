@@ -614,7 +614,7 @@ TEST(RecordStore, SettingsRecordsComeBackWithoutAFailure) {
   GCountedHandle takenSettings = store.RemoveHandleByKey(406);
   EXPECT_EQ(store.HasFailed(), 0);
   ASSERT_FALSE(takenSettings.IsNull());
-  const auto* takenInner = DynCast<GStringAttribute>(takenSettings->FindByKey(408));
+  const auto* takenInner = DynCast<GStringAttribute>(takenSettings->FindByKey(keys::pagestore::kDeviceId));
   ASSERT_NE(takenInner, nullptr);
   EXPECT_EQ(takenInner->GetValue(), RWCString("1a2b"));
   GCountedHandle takenText = store.RemoveHandleByKey(407);

@@ -1,12 +1,13 @@
 // Raster operation, fill mode, halftone and colour map: defaults, equality without keys, the
 // handler each reaches, their place in a state and their stored forms.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/class_ids.h"
 #include "engine/graphics/fill_mode.h"
 #include "engine/graphics/indexed_attribute.h"
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/transform.h"
-#include "tests/support/round_trip.h"
 #include "tests/graphics/handler_recorder.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,9 @@ TEST(GraphicStateAttributes, KindsAndAttributeTypes) {
     for (RWClassID base : {c.id, RWClassID(754), RWClassID(753), RWClassID(751)}) {
       EXPECT_TRUE(c.attribute->IsKindOf(base)) << c.id << " kind of " << base;
     }
-    EXPECT_FALSE(c.attribute->IsKindOf(103)) << c.id;
+    EXPECT_FALSE(c.attribute->IsKindOf(GTransformAttributeId)) << c.id;
   }
-  EXPECT_FALSE(GHalftone().IsKindOf(791));
+  EXPECT_FALSE(GHalftone().IsKindOf(GColorMapId));
 }
 
 TEST(GraphicStateAttributes, EqualityIgnoresKeys) {

@@ -1,8 +1,11 @@
 // Transform attribute: composition, equality, the handler it reaches and its stored form.
+#include "engine/core/attribute.h"
 #include "engine/core/attribute_composite.h"
+#include "engine/core/class_ids.h"
+#include "engine/core/persistent.h"
 #include "engine/graphics/transform.h"
-#include "tests/support/round_trip.h"
 #include "tests/graphics/handler_recorder.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +34,10 @@ TEST(TransformAttribute, DefaultIsTheIdentityAndAPlainAttribute) {
   EXPECT_EQ(t.GetKey(), 0);
   EXPECT_EQ(t.IsChanged(), 1);
   EXPECT_EQ(t.GetAttributeType(), 103u);
-  EXPECT_TRUE(t.IsKindOf(103));
-  EXPECT_TRUE(t.IsKindOf(753));
-  EXPECT_TRUE(t.IsKindOf(751));
-  EXPECT_FALSE(t.IsKindOf(754));  // not a graphic attribute
+  EXPECT_TRUE(t.IsKindOf(GTransformAttributeId));
+  EXPECT_TRUE(t.IsKindOf(GAttributeId));
+  EXPECT_TRUE(t.IsKindOf(MPersistentObjectId));
+  EXPECT_FALSE(t.IsKindOf(GGraphicAttributeId));  // not a graphic attribute
   t.SetRotation(270);
   t.SetOffset(GPoint16{-4, 5});
   t.SetScale(GRealPoint(2, 3));

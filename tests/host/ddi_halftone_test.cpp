@@ -2,6 +2,7 @@
 // DrvDitherColor with DCR_HALFTONE, the host paints the colour with its halftone brush, and the
 // driver's fill, routed into the band, leaves a dithered pattern there rather than black or white.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/value_attribute.h"
 #include "os/win32k/eng_host_objects.h"
 #include "tests/host/ddi_pdev.h"
@@ -18,7 +19,7 @@ class DdiHalftoneTest : public DdiPdevTest {
   void BandInBlackAndWhite() {
     GDeviceNT* device = DeviceOfPdev(pdev_);
     ASSERT_NE(device, nullptr);
-    auto* job = DynCast<GAttributeComposite>(device->GetJobSettings()->FindByKey(364));
+    auto* job = DynCast<GAttributeComposite>(device->GetJobSettings()->FindByKey(keys::settings::kJobAttributes));
     ASSERT_NE(job, nullptr);
     for (int32_t key : {255, 296}) {
       delete job->RemoveDescendantByKey(key);

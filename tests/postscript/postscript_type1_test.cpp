@@ -16,6 +16,7 @@
 #include "os/win32k/eng_host_objects.h"
 #include "tests/postscript/ps_page.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/realised_font.h"
 #include "tests/support/test_font.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/os_factory_nt.h"
@@ -606,19 +607,6 @@ TEST_F(Type1Text, SyntheticGlyphsRenderInPlace) {
 // --- DejaVu Sans through the rendering library's font layer -----------------------------------
 
 const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-struct RealisedFont {
-  explicit RealisedFont(FONTOBJ* font) : pfo(font) {
-    if (pfo) AttachFontConsumer(pfo);
-  }
-  ~RealisedFont() {
-    DestroyFontConsumer(pfo);
-    EngHostDeleteFont(pfo);
-  }
-  RealisedFont(const RealisedFont&) = delete;
-  RealisedFont& operator=(const RealisedFont&) = delete;
-  FONTOBJ* pfo;
-};
 
 int16_t BigEndian16(const uint8_t* at) { return int16_t(at[0] << 8 | at[1]); }
 

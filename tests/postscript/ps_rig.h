@@ -6,6 +6,7 @@
 
 #include "engine/postscript/pslib_procset.h"
 #include "engine/postscript/pslib_writer.h"
+#include "tests/support/postscript_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,8 @@
 
 namespace psrig {
 
-class StringSink : public PslibOutputSink {
- public:
-  GStatus Write(const uint8_t* bytes, int32_t length) override {
-    text.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    return kStatusOk;
-  }
-  std::string text;
-};
+// The rig's jobs are written whole into the sink's text.
+using StringSink = ::PostScriptSink;
 
 struct JobShape {
   int width = 200;

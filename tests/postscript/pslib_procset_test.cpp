@@ -2,20 +2,13 @@
 // names.  Expected bytes are written by hand.
 #include "engine/postscript/pslib_procset.h"
 
+#include "tests/support/postscript_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-class StringSink : public PslibOutputSink {
- public:
-  GStatus Write(const uint8_t* bytes, int32_t length) override {
-    text.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    return kStatusOk;
-  }
-  std::string text;
-};
 
 std::string Body(const PsText& text) {
   return std::string(reinterpret_cast<const char*>(text.bytes), text.length);
@@ -30,7 +23,7 @@ class PslibProcSetTest : public ::testing::Test {
     return text;
   }
 
-  StringSink sink_;
+  PostScriptSink sink_;
   PslibWriter writer_{&sink_};
 };
 

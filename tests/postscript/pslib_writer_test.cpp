@@ -2,6 +2,8 @@
 // each data mode, text runs, the fixed writes and reset.  Expected bytes are written by hand.
 #include "engine/postscript/pslib_writer.h"
 
+#include "tests/support/postscript_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,32 +12,13 @@
 
 namespace {
 
-// Keeps every buffer handed out, one entry per Write.
-class RecordingSink : public PslibOutputSink {
- public:
-  GStatus Write(const uint8_t* bytes, int32_t length) override {
-    ++calls;
-    if (failWith != kStatusOk) return failWith;
-    writes.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
-    return kStatusOk;
-  }
-  std::string All() const {
-    std::string all;
-    for (const std::string& w : writes) all += w;
-    return all;
-  }
-  std::vector<std::string> writes;
-  int calls = 0;
-  GStatus failWith = kStatusOk;
-};
-
 class PslibWriterTest : public ::testing::Test {
  protected:
   // What the writer produced since the last call: flushes everything still buffered.
   std::string Take() {
     EXPECT_EQ(PslibFlush(writer_), kStatusOk);
-    std::string all = sink_.All();
-    sink_.writes.clear();
+    std::string all = sink_.text;
+    sink_.Clear();
     return all;
   }
   void Fill(int32_t count) {
@@ -43,7 +26,7 @@ class PslibWriterTest : public ::testing::Test {
     ASSERT_EQ(PslibWriteBytes(writer_, bytes.data(), count), kStatusOk);
   }
 
-  RecordingSink sink_;
+  PostScriptSink sink_;
   PslibWriter writer_{&sink_};
 };
 
@@ -66,11 +49,11 @@ TEST_F(PslibWriterTest, AStringIsNeverSplit) {
   ASSERT_EQ(PslibWriteString(writer_, "de"), kStatusOk);
   ASSERT_EQ(sink_.writes.size(), 1u);
   EXPECT_EQ(sink_.writes[0], std::string(8189, 'x') + "abc");
-  sink_.writes.clear();
+  sink_.Clear();
   EXPECT_EQ(Take(), "de");
 
 
-  sink_.writes.clear();
+  sink_.Clear();
   Fill(8190);
   ASSERT_EQ(PslibWriteString(writer_, "abc"), kStatusOk);
   ASSERT_EQ(sink_.writes.size(), 1u);
@@ -251,7 +234,7 @@ TEST_F(PslibWriterTest, QuotingFlushesWhenFewerThanTwoPlacesAreFree) {
   ASSERT_EQ(PslibWriteQuotedBinary(writer_, &eot, 1), kStatusOk);
   ASSERT_EQ(sink_.writes.size(), 1u);
   EXPECT_EQ(sink_.writes[0].size(), 8191u);
-  sink_.writes.clear();
+  sink_.Clear();
   EXPECT_EQ(Take(), "\x01\x44");
   // A long run of quoted bytes fills every buffer but the last to at least 8191.
   std::vector<uint8_t> quoted(10000, 0x1B);
@@ -364,7 +347,7 @@ TEST_F(PslibWriterTest, KeepsTheFirstSinkFailureOnce) {
   ASSERT_EQ(PslibWriteString(writer_, "b"), kStatusOk);
   EXPECT_EQ(PslibFlush(writer_), kStatusOk);
   EXPECT_EQ(sink_.calls, 1);
-  EXPECT_EQ(sink_.All(), "");
+  EXPECT_EQ(sink_.text, "");
   EXPECT_EQ(PslibTakeError(writer_), 777);
   EXPECT_EQ(PslibTakeError(writer_), kStatusOk);
   writer_.Reset();

@@ -1,10 +1,11 @@
 // The factory base: locks made once under the global lock, unique names, and the buffers of
 // stored objects, over a platform double that keeps binary values in memory.
-#include "engine/services/osfactry.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/services/error_report.h"
+#include "engine/services/osfactry.h"
 #include "engine/services/stream_wrapper.h"
+#include "tests/support/scripted_lock.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -14,34 +15,15 @@
 
 namespace {
 
-class CountingLock : public GLock {
- public:
-  CountingLock(int acquireResult, int releaseResult) : acquire_(acquireResult), release_(releaseResult) {}
-  int Acquire() override {
-    ++acquires;
-    return acquire_;
-  }
-  int Release() override {
-    ++releases;
-    return release_;
-  }
-  int acquires = 0;
-  int releases = 0;
-
- private:
-  int acquire_;
-  int release_;
-};
-
 class DoubleFactory : public GOSFactory {
  public:
-  explicit DoubleFactory(CountingLock* global) {
+  explicit DoubleFactory(ScriptedLock* global) {
     SetGlobalLock(global);
     SetInstance(this);
   }
   GLock* CreateLock() override {
     ++locksMade;
-    return new CountingLock(0, 0);
+    return new ScriptedLock(0, 0);
   }
   GInputStreamWrapper* CreateMemoryInputStream(const void* buffer, size_t size, int kind) override {
     return new GInputStreamWrapper(buffer, size, kind);
@@ -92,10 +74,10 @@ class FactoryBaseTest : public ::testing::Test {
     GOSFactory::SetStoredObjectStreamer(nullptr);
   }
   DoubleFactory* Make(int acquireResult = 0, int releaseResult = 0) {
-    global_ = new CountingLock(acquireResult, releaseResult);
+    global_ = new ScriptedLock(acquireResult, releaseResult);
     return new DoubleFactory(global_);
   }
-  CountingLock* global_ = nullptr;
+  ScriptedLock* global_ = nullptr;
 
  private:
   ErrorObserver previous_ = nullptr;
@@ -103,7 +85,7 @@ class FactoryBaseTest : public ::testing::Test {
 
 TEST_F(FactoryBaseTest, CreateLockOnceTakesNoLockWhenSet) {
   DoubleFactory* factory = Make();
-  CountingLock existing(0, 0);
+  ScriptedLock existing(0, 0);
   GLock* lock = &existing;
   factory->CreateLockOnce(lock);
   EXPECT_EQ(lock, &existing);

@@ -1,4 +1,6 @@
 // Providers, the registry and the port-name classes.
+#include "engine/core/attribute.h"
+#include "engine/core/persistent.h"
 #include "engine/services/memory_channel.h"
 #include "engine/services/provider.h"
 #include "engine/services/spooler_provider.h"
@@ -114,10 +116,10 @@ TEST_F(ProviderRegistryTest, CreateForDeviceUsesTheHighList) {
 TEST(Provider, BaseAndSpoolerKinds) {
   GSpoolerProvider spooler;
   EXPECT_EQ(spooler.isA(), 953u);
-  EXPECT_TRUE(spooler.IsKindOf(953));
-  EXPECT_TRUE(spooler.IsKindOf(952));
-  EXPECT_TRUE(spooler.IsKindOf(751));
-  EXPECT_FALSE(spooler.IsKindOf(754));
+  EXPECT_TRUE(spooler.IsKindOf(GSpoolerProviderId));
+  EXPECT_TRUE(spooler.IsKindOf(GProviderId));
+  EXPECT_TRUE(spooler.IsKindOf(MPersistentObjectId));
+  EXPECT_FALSE(spooler.IsKindOf(GGraphicAttributeId));
   EXPECT_EQ(spooler.GetCapabilityMask(), 3u);
   EXPECT_TRUE(spooler.CoversCapabilities(0));
   EXPECT_TRUE(spooler.CoversCapabilities(2));

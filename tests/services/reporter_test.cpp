@@ -1,6 +1,7 @@
 // The error reporter's messages and steps, and the reporting lock calls.
 #include "engine/services/error_report.h"
 #include "engine/services/lock.h"
+#include "tests/support/scripted_lock.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -34,26 +35,6 @@ class ReporterTest : public ::testing::Test {
   ErrorObserver previousObserver_ = nullptr;
   CriticalErrorListener previousListener_ = nullptr;
   AbortStep previousAbort_ = nullptr;
-};
-
-// A lock whose results the test chooses.
-class ScriptedLock : public GLock {
- public:
-  ScriptedLock(int acquireResult, int releaseResult) : acquire_(acquireResult), release_(releaseResult) {}
-  int Acquire() override {
-    ++acquires;
-    return acquire_;
-  }
-  int Release() override {
-    ++releases;
-    return release_;
-  }
-  int acquires = 0;
-  int releases = 0;
-
- private:
-  int acquire_;
-  int release_;
 };
 
 TEST_F(ReporterTest, MessagesBySeverity) {

@@ -258,7 +258,7 @@ TEST_F(PrinterEventsTest, JapaneseResourceModuleGivesTheJapaneseFace) {
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetCount(), 4u);
   deviceutil::ForEachChild(list, [&](MPersistentObject* item) {
-    auto* face = DynCast<GStringAttribute>(item->FindByKey(386));
+    auto* face = DynCast<GStringAttribute>(item->FindByKey(keys::watermark::kFaceName));
     EXPECT_EQ(face ? face->GetValue().std() : std::string(), "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9");
     EXPECT_EQ(deviceutil::ValueOf(item, 387, 0), 128);
     // The module's size strings are missing.

@@ -4,6 +4,7 @@
 // from printer data, spooler forms for custom and device sizes, the 0x100A tail and file names
 // in the library's folder.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/media.h"
 #include "engine/core/range_attribute.h"
@@ -224,7 +225,7 @@ TEST_F(UserInstanceTest, FailedPrinterDataStoreAnswers0AndTheDevModeIsWrittenAll
   ASSERT_EQ(instance_->AttachDevMode(nullptr, 0), 1);
   std::unique_ptr<GAttributeComposite> settings(instance_->CreateDefaultSettings());
   ASSERT_NE(settings, nullptr);
-  GAttributeComposite* document = DynCast<GAttributeComposite>(settings->FindByKey(362));
+  GAttributeComposite* document = DynCast<GAttributeComposite>(settings->FindByKey(keys::settings::kDocument));
   ASSERT_NE(document, nullptr);
   delete document->RemoveDescendantByKey(265);
   document->AddChild(new GValueAttribute(90, keys::document::kOrientation));  // landscape
@@ -288,12 +289,12 @@ TEST_F(UserInstanceTest, PrinterDataSetsTheMappedPrinterOptions) {
   EXPECT_EQ(DynCast<GStringAttribute>(options->FindByKey(kKeptText))->GetValue(), RWCString("kept"));
   EXPECT_EQ(DynCast<GRangeAttribute>(options->FindByKey(kOutOfRange))->GetValue(), 4);
   EXPECT_EQ(DynCast<GValueAttribute>(options->FindByKey(kUnmapped))->GetValue(), 6);
-  EXPECT_EQ(DynCast<GValueAttribute>(attributes->FindByKey(958))->GetValue(), 0);
+  EXPECT_EQ(DynCast<GValueAttribute>(attributes->FindByKey(keys::printer::kPrinterValue958))->GetValue(), 0);
 
   // A far-east OEM code page, and new defaults run the same operation.
   ASSERT_TRUE(EngHostSetCodePages(932, 932));
   std::unique_ptr<GAttributeComposite> defaults(instance->CreateDefaultSettings());
-  EXPECT_EQ(DynCast<GValueAttribute>(attributes->FindByKey(958))->GetValue(), 1);
+  EXPECT_EQ(DynCast<GValueAttribute>(attributes->FindByKey(keys::printer::kPrinterValue958))->GetValue(), 1);
   ASSERT_TRUE(EngHostSetCodePages(1252, 437));
 }
 

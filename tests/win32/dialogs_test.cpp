@@ -6,6 +6,7 @@
 #include "os/win32/compstui.h"
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
+#include "tests/support/dialog_forms.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/window_fixture.h"
 
@@ -23,35 +24,6 @@ constexpr UINT kSecondPage = 310;     // a check box and a button opening the op
 constexpr INT kOpenOptions = 312;
 constexpr INT kMoreButton = 102;
 constexpr UINT kPosted = WM_USER + 5;
-
-DialogControl Item(int32_t id, const char16_t* className, const char16_t* text, DWORD style, SHORT x, SHORT y,
-                   SHORT cx, SHORT cy) {
-  DialogControl item;
-  item.id = id;
-  item.className = className;
-  item.text = text;
-  item.style = WS_VISIBLE | style;
-  item.x = x;
-  item.y = y;
-  item.cx = cx;
-  item.cy = cy;
-  return item;
-}
-
-DialogTemplate Form(const char16_t* title, DWORD style, SHORT x, SHORT y, SHORT cx, SHORT cy,
-                    std::vector<DialogControl> controls) {
-  DialogTemplate form;
-  form.title = title;
-  form.style = style;
-  form.x = x;
-  form.y = y;
-  form.cx = cx;
-  form.cy = cy;
-  form.fontFace = u"MS Shell Dlg";
-  form.pointSize = 8;
-  form.controls = std::move(controls);
-  return form;
-}
 
 ResourceBundle DialogResources() {
   ResourceBundle bundle;
@@ -667,29 +639,6 @@ TEST_F(SheetTest, APageRefusedByItsCreateCallbackIsNeitherShownNorReleased) {
 }
 
 // How many pixels of the rectangle of a PNG file are black.
-int BlackPixels(const std::string& path, const RECT& r) {
-  HBITMAP bitmap = LoadBitmapPng(path.c_str());
-  if (!bitmap) return -1;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  int count = 0;
-  for (LONG y = r.top; y < r.bottom; ++y) {
-    for (LONG x = r.left; x < r.right; ++x) count += GetPixel(dc, x, y) == RGB(0, 0, 0);
-  }
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
-  return count;
-}
-
-SIZE PngSize(const std::string& path) {
-  HBITMAP bitmap = LoadBitmapPng(path.c_str());
-  BITMAP info{};
-  if (bitmap) GetObjectW(bitmap, sizeof info, &info);
-  DeleteObject(bitmap);
-  return SIZE{info.bmWidth, info.bmHeight};
-}
-
 TEST_F(SheetTest, SnapshotsOfEachTabShowThatPagesTickOnly) {
   TempDir out("trvsheetpng");
   const std::string first = out.File("first.png"), second = out.File("second.png");

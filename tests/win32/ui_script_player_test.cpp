@@ -9,6 +9,7 @@
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
 #include "os/win32/ui_script_player.h"
+#include "tests/support/dialog_forms.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/window_fixture.h"
 
@@ -24,32 +25,6 @@ constexpr INT kOptionsName = 701, kMore = 702;
 constexpr UINT kCaptionString = 5100, kConflictString = 5301;
 constexpr UINT kAddDialog = 900;
 constexpr INT kBrowse = 901, kLocation = 905;
-
-DialogControl Item(int32_t id, const char16_t* className, const char16_t* text, DWORD style, SHORT x, SHORT y,
-                   SHORT cx, SHORT cy) {
-  DialogControl item;
-  item.id = id;
-  item.className = className;
-  item.text = text;
-  item.style = WS_VISIBLE | style;
-  item.x = x;
-  item.y = y;
-  item.cx = cx;
-  item.cy = cy;
-  return item;
-}
-
-DialogTemplate Form(const char16_t* title, DWORD style, SHORT cx, SHORT cy, std::vector<DialogControl> controls) {
-  DialogTemplate form;
-  form.title = title;
-  form.style = style;
-  form.cx = cx;
-  form.cy = cy;
-  form.fontFace = u"MS Shell Dlg";
-  form.pointSize = 8;
-  form.controls = std::move(controls);
-  return form;
-}
 
 ResourceBundle Resources() {
   ResourceBundle bundle;
@@ -260,29 +235,6 @@ LONG SheetUI(PROPSHEETUI_INFO* info, LPARAM lParam) {
 }
 
 // How many pixels of the rectangle of a PNG file are black; -1 when it does not read.
-int BlackPixels(const std::string& path, const RECT& r) {
-  HBITMAP bitmap = LoadBitmapPng(path.c_str());
-  if (!bitmap) return -1;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  int count = 0;
-  for (LONG y = r.top; y < r.bottom; ++y) {
-    for (LONG x = r.left; x < r.right; ++x) count += GetPixel(dc, x, y) == RGB(0, 0, 0);
-  }
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(bitmap);
-  return count;
-}
-
-SIZE PngSize(const std::string& path) {
-  HBITMAP bitmap = LoadBitmapPng(path.c_str());
-  BITMAP info{};
-  if (bitmap) GetObjectW(bitmap, sizeof info, &info);
-  DeleteObject(bitmap);
-  return SIZE{info.bmWidth, info.bmHeight};
-}
-
 class UiScriptPlayerTest : public WindowTest {
  protected:
   static void SetUpTestSuite() {

@@ -2,7 +2,7 @@
 // through both, rights, printer information at levels 2 and 7, the driver record and forms.
 #include "os/win32/winspool.h"
 
-#include "winnt/printer_info.h"
+#include "engine/platform/printer_info.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/basics.h"
 #include "os/win32k/eng_print.h"

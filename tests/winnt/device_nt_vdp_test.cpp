@@ -456,7 +456,7 @@ TEST_F(VdpDeviceTest, FormsAreRefusedUnderRepeatingFiltersWithoutTheSettingOrWhe
 TEST_F(VdpDeviceTest, EntryZeroOfTheCapabilityListTurnsTheFormsOff) {
   MPersistentObject* capabilities = device_->GetPrinterAttributes()->FindByKey(keys::printer::kCapabilitySets);
   ASSERT_NE(capabilities, nullptr);
-  MPersistentObject* list = capabilities->FindByKey(750);
+  MPersistentObject* list = capabilities->FindByKey(keys::printer::kFormCapabilityList);
   ASSERT_NE(list, nullptr) << "the PostScript model lists its form capabilities";
   delete list->RemoveDescendantByKey(0);
   list->AddChild(new GValueAttribute(1, 0));

@@ -1,7 +1,7 @@
 // The forms database of the host's spooler as the driver reads it through the kernel form
 // access: the standard forms at their public paper numbers with their sizes, then the printer's
 // own forms; look-ups by name; a printer that cannot be read gives nothing.
-#include "winnt/form_access_nt.h"
+#include "engine/platform/form_access_nt.h"
 
 #include "os/spooler/spool_forms.h"
 #include "os/spooler/spooler.h"

@@ -132,6 +132,24 @@ TEST_F(PrinterDataTest, DeviceWithoutPrinterHandle) {
   EXPECT_EQ(factory_->SetPrinterDataInt(nullptr, u"A", 1), 0);
 }
 
+// A size without bytes is refused before anything is stored (it would have read the size from
+// a null pointer): neither the count nor a chunk appears, and a value already there stays.
+TEST_F(PrinterDataTest, BinaryValueWithoutBytesIsRefused) {
+  DWORD type = 0;
+  std::string raw;
+  EXPECT_EQ(factory_->SetPrinterDataBinary(&device_, u"Blob", nullptr, 10), 0);
+  EXPECT_FALSE(RawValue(u"Blob", &type, &raw));
+  EXPECT_FALSE(RawValue(u"Blob:0", &type, &raw));
+
+  std::string bytes = Pattern(300);
+  ASSERT_EQ(factory_->SetPrinterDataBinary(&device_, u"Blob", bytes.data(), 300), 1);
+  EXPECT_EQ(factory_->SetPrinterDataBinary(&device_, u"Blob", nullptr, 300), 0);
+  std::vector<char> buffer(496);
+  uint32_t size = 0;
+  ASSERT_EQ(factory_->GetPrinterDataBinary(&device_, u"Blob", buffer.data(), 496, &size), 1);
+  EXPECT_EQ(std::string(buffer.data(), size), bytes);
+}
+
 // A settings tree big enough to need several chunks and the second read.
 GAttributeComposite* MakeSettings() {
   auto* settings = new GAttributeComposite(keys::settings::kPrinterOptions);

@@ -6,6 +6,7 @@
 #include "os/win32k/eng_host_objects.h"
 #include "tests/fonts/font_factory.h"
 #include "tests/fonts/truetype_builder.h"
+#include "tests/support/realised_font.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/truetype_face.h"
 #include "winnt/truetype_font_file_nt.h"
@@ -38,19 +39,6 @@ void SetBig32(Bytes& b, size_t at, uint32_t v) {
 }
 
 // A realised font with the driver's record on it, deleted with the record.
-struct RealisedFont {
-  explicit RealisedFont(FONTOBJ* font) : pfo(font) {
-    if (pfo) AttachFontConsumer(pfo);
-  }
-  ~RealisedFont() {
-    DestroyFontConsumer(pfo);
-    EngHostDeleteFont(pfo);
-  }
-  RealisedFont(const RealisedFont&) = delete;
-  RealisedFont& operator=(const RealisedFont&) = delete;
-  FONTOBJ* pfo;
-};
-
 // Two fonts as one collection: the header, then each font with its table offsets moved.
 Bytes Collection(const Bytes& first, const Bytes& second, uint32_t* secondDirectory) {
   Bytes out;

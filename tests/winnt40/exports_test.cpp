@@ -4,6 +4,7 @@
 #include "engine/services/error_report.h"
 #include "engine/services/lock.h"
 #include "os/win32/basics.h"
+#include "tests/support/scripted_lock.h"
 #include "tests/winnt40/attach_fixture.h"
 #include "tests/winnt40/ui_doubles.h"
 #include "ui/core/os_factory_ui.h"
@@ -196,20 +197,13 @@ TEST_F(ExportsTest, ASecondCreationReleasesTheInstanceItReplaces) {
   EXPECT_TRUE(server_.live.empty());
 }
 
-// A table lock whose take fails.
-class BrokenLock : public GLock {
- public:
-  int Release() override { return kLockReleaseFailed; }
-  int Acquire() override { return -1; }
-};
-
 // Breaks the one lock attach makes between the document-event table and its lock: the table
 // lock.
 class BrokenLockFactory : public GOSFactoryUI {
  public:
   static void Make() { SetInstance(new BrokenLockFactory); }
   GLock* CreateLock() override {
-    if (DocumentEventTable() && !DocumentEventTableLock()) return new BrokenLock;
+    if (DocumentEventTable() && !DocumentEventTableLock()) return new ScriptedLock(-1, kLockReleaseFailed);  // a table lock whose take fails
     return GOSFactoryUI::CreateLock();
   }
 };

@@ -3,6 +3,7 @@
 // resident base fonts, the page snippets and set-up lines, the personality; and the job values
 // the generator reads, added to the variant's default settings.
 #include "engine/core/association.h"
+#include "engine/core/attribute_entry.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
 #include "engine/core/capability_bits.h"
@@ -11,7 +12,6 @@
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
-#include "engine/filters/attribute_entry.h"
 #include "engine/postscript/postscript.h"
 #include "tools/lib/c9100_parts.h"
 

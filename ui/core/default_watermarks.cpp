@@ -7,7 +7,7 @@
 #include "engine/core/value_attribute.h"
 #include "os/win32/code_page.h"
 #include "os/win32/version.h"
-#include "ui/pages/framework/ui_resources.h"
+#include "ui/core/resource_module.h"
 
 #include <cstdlib>
 #include <vector>

@@ -21,8 +21,8 @@
 #include "os/win32/basics.h"
 #include "ui/core/device_capabilities.h"
 #include "ui/core/display_string_loader.h"
+#include "ui/core/resource_module.h"
 #include "ui/core/ui_driver_instance.h"
-#include "ui/pages/framework/ui_resources.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,10 +2,10 @@
 #include "ui/core/os_factory_ui.h"
 
 #include "engine/devices/device.h"
+#include "engine/platform/printer_info.h"
 #include "engine/services/identity.h"
 #include "os/win32/winspool.h"
 #include "ui/core/ui_driver_instance.h"
-#include "winnt/printer_info.h"
 
 #include <new>
 #include <vector>

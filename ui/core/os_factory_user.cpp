@@ -2,8 +2,10 @@
 #include "ui/core/os_factory_user.h"
 
 #include "engine/core/locale_info.h"
-#include "engine/services/chunked_data.h"
 #include "engine/devices/device.h"
+#include "engine/platform/form_access_nt.h"
+#include "engine/platform/printer_info.h"
+#include "engine/platform/spooler_printer_data.h"
 #include "engine/services/printer_data_access.h"
 #include "engine/services/stream_wrapper.h"
 #include "os/kit/rwfile.h"
@@ -20,8 +22,6 @@
 #include "os/win32k/utf.h"
 #include "ui/core/platform_version.h"
 #include "ui/core/user_semaphore_lock.h"
-#include "winnt/form_access_nt.h"
-#include "winnt/printer_info.h"
 
 #include <climits>
 #include <cstdlib>
@@ -29,7 +29,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <new>
 #include <unistd.h>
 #include <vector>
@@ -57,8 +56,6 @@ std::u16string& DefaultTempDirectoryStore() {
 }
 
 std::string HostPath(const RWWString& path) { return Utf16ToUtf8(path.std()); }
-
-LPCWSTR ValueName(const RWWString& name) { return name.data(); }
 
 GTimeFields FromRuntime(const ENG_TIME_FIELDS& t) {
   GTimeFields out;
@@ -100,41 +97,20 @@ class CallPrinter {
   bool opened_ = false;
 };
 
-// The printer's data through the spooler client, as the chunk codec reads and writes it.
-class SpoolerValueStore : public GChunkedValueStore {
- public:
-  explicit SpoolerValueStore(HANDLE printer) : printer_(printer) {}
-  bool SetCount(const RWWString& name, uint32_t count) override {
-    DWORD data = count;
-    return SetPrinterDataW(printer_, ValueName(name), REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data) ==
-           ERROR_SUCCESS;
-  }
-  bool SetChunk(const RWWString& name, const uint8_t* bytes, uint32_t size) override {
-    return SetPrinterDataW(printer_, ValueName(name), REG_BINARY, bytes, size) == ERROR_SUCCESS;
-  }
-  bool GetCount(const RWWString& name, uint32_t* count) override {
-    DWORD type = 0, read = 0, value = 0;
-    if (GetPrinterDataW(printer_, ValueName(name), &type, reinterpret_cast<LPBYTE>(&value), sizeof value, &read) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || read != sizeof value) {
-      return false;
-    }
-    *count = value;
-    return true;
-  }
-  bool GetChunk(const RWWString& name, uint8_t* buffer, uint32_t capacity, uint32_t* read) override {
-    DWORD type = 0, got = 0;
-    if (GetPrinterDataW(printer_, ValueName(name), &type, buffer, capacity, &got) != ERROR_SUCCESS ||
-        type != REG_BINARY) {
-      return false;
-    }
-    *read = got;
-    return true;
-  }
+// The shared printer-data reader's calls take the GDI engine's non-const names; the spooler
+// client's only read them.
+DWORD GetPrinterDataUser(HANDLE printer, LPWSTR name, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed) {
+  return GetPrinterDataW(printer, name, type, data, size, needed);
+}
 
- private:
-  HANDLE printer_;
-};
+DWORD SetPrinterDataUser(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWORD size) {
+  return SetPrinterDataW(printer, name, type, data, size);
+}
+
+GSpoolerPrinterData PrinterData(HANDLE printer) {
+  static const GPrinterDataCalls calls{&GetPrinterDataUser, &SetPrinterDataUser};
+  return GSpoolerPrinterData(printer, calls);
+}
 
 // The form reader's call takes the GDI engine's non-const name; GetFormW only reads it.
 BOOL GetFormUser(HANDLE printer, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
@@ -339,67 +315,33 @@ GPrinterDataAccessor* GOSFactoryUser::CreatePrinterDataAccessor(GPlatformDevice*
 
 int GOSFactoryUser::SetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t value) {
   CallPrinter printer(PrinterHandleOf(device), device);
-  if (!printer.get()) return 0;
-  DWORD data = value;
-  return SetPrinterDataW(printer.get(), ValueName(name), REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                         sizeof data) == ERROR_SUCCESS
-             ? 1
-             : 0;
+  return PrinterData(printer.get()).SetInt(name, value);
 }
 
 int GOSFactoryUser::SetPrinterDataString(GPlatformDevice* device, const RWWString& name, const RWWString& value) {
-  HANDLE printer = PrinterHandleOf(device);
-  if (!printer) return 0;
-  if (value.length() > std::numeric_limits<DWORD>::max() / 2) return 0;
-  // The terminating NUL is not stored.
-  DWORD size = static_cast<DWORD>(value.length() * 2);
-  return SetPrinterDataW(printer, ValueName(name), REG_SZ, reinterpret_cast<const BYTE*>(value.data()), size) ==
-                 ERROR_SUCCESS
-             ? 1
-             : 0;
+  return PrinterData(PrinterHandleOf(device)).SetString(name, value);
 }
 
 int GOSFactoryUser::SetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, const void* bytes,
                                          uint32_t size) {
-  if (size && !bytes) return 0;
   CallPrinter printer(PrinterHandleOf(device), device);
-  if (!printer.get()) return 0;
-  SpoolerValueStore store(printer.get());
-  return WriteChunkedPrinterData(store, name, bytes, size);
+  return PrinterData(printer.get()).SetBinary(name, bytes, size);
 }
 
 uint32_t GOSFactoryUser::GetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t defaultValue) {
   CallPrinter printer(PrinterHandleOf(device), device);
-  if (!printer.get()) return defaultValue;
-  DWORD type = 0, needed = 0, value = 0;
-  DWORD result = GetPrinterDataW(printer.get(), ValueName(name), &type, reinterpret_cast<LPBYTE>(&value),
-                                 sizeof value, &needed);
-  if (result != ERROR_SUCCESS || type != REG_DWORD || needed != sizeof value) return defaultValue;
-  return value;
+  return PrinterData(printer.get()).GetInt(name, defaultValue);
 }
 
 RWWString GOSFactoryUser::GetPrinterDataString(GPlatformDevice* device, const RWWString& name,
                                                const RWWString& defaultValue) {
-  HANDLE printer = PrinterHandleOf(device);
-  if (!printer) return defaultValue;
-  DWORD type = 0, needed = 0;
-  DWORD result = GetPrinterDataW(printer, ValueName(name), &type, nullptr, 0, &needed);
-  if ((result != ERROR_SUCCESS && result != ERROR_MORE_DATA) || type != REG_SZ || needed == 0) return defaultValue;
-  if (needed > std::numeric_limits<DWORD>::max() - 2) return defaultValue;
-  // Zeroed, with room for the terminator the stored value lacks.
-  DWORD size = needed + 2;
-  std::vector<char16_t> text(size / 2 + 1, u'\0');
-  result = GetPrinterDataW(printer, ValueName(name), &type, reinterpret_cast<LPBYTE>(text.data()), size, &needed);
-  if (result != ERROR_SUCCESS || type != REG_SZ || needed == 0) return defaultValue;
-  return RWWString(text.data());
+  return PrinterData(PrinterHandleOf(device)).GetString(name, defaultValue);
 }
 
 int GOSFactoryUser::GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer,
                                          uint32_t bufferSize, uint32_t* size) {
   CallPrinter printer(PrinterHandleOf(device), device);
-  if (!printer.get()) return 0;
-  SpoolerValueStore store(printer.get());
-  return ReadChunkedPrinterData(store, name, buffer, bufferSize, size);
+  return PrinterData(printer.get()).GetBinary(name, buffer, bufferSize, size);
 }
 
 RWWString GOSFactoryUser::GetRegistryString(const RWWString& key, const RWWString& valueName,

@@ -22,8 +22,8 @@
 #include "ui/core/default_watermarks.h"
 #include "ui/core/printer_events.h"
 #include "ui/core/printer_forms.h"
+#include "ui/core/resource_module.h"
 #include "ui/core/ui_driver_instance.h"
-#include "ui/pages/framework/ui_resources.h"
 
 #include <algorithm>
 #include <cstdlib>

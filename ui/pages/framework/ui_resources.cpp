@@ -16,11 +16,6 @@
 
 namespace {
 
-HINSTANCE moduleInstance = nullptr;
-HMODULE resourceModule = nullptr;
-// Changed only from the module's initialisation and destruction, on one thread.
-uint16_t resourceModuleUsers = 0;
-
 struct SizeName {
   const char16_t* name;
   int16_t code;
@@ -29,8 +24,6 @@ struct SizeName {
 constexpr SizeName kSizeNames[] = {
     {u"A6", 57}, {u"B5 (ISO)", 56}, {u"Double Post Card", 41}, {u"16K", 43}, {u"8K", 44}, {u"Executive (JIS)", 42},
 };
-
-constexpr int kStringBufferLength = 256;
 
 // A memory DC over the window DC's mapping with a bitmap selected, released in reverse.
 class SelectedBitmap {
@@ -164,32 +157,6 @@ void DrawTransparent(HDC windowDc, HBITMAP bitmap, UINT maskId, SIZE size, POINT
 
 }  // namespace
 
-HINSTANCE GetModuleInstance() { return moduleInstance; }
-void SetModuleInstance(HINSTANCE instance) { moduleInstance = instance; }
-
-HMODULE GetResourceModule() { return resourceModule; }
-
-int LoadResourceModule(const char16_t* path) {
-  if (resourceModuleUsers == 0) {
-    resourceModule = LoadLibraryW(path);
-    // A load that failed holds nothing: counted, it would make every later load fail without
-    // trying until a free that no caller makes.
-    if (resourceModule == nullptr) return 0;
-  }
-  ++resourceModuleUsers;
-  return 1;
-}
-
-int FreeResourceModule() {
-  // Freeing more often than loading would wrap the count and keep the module for ever.
-  if (resourceModuleUsers == 0) return 0;
-  --resourceModuleUsers;
-  if (resourceModuleUsers != 0 || resourceModule == nullptr) return 0;
-  BOOL freed = FreeLibrary(resourceModule);
-  resourceModule = nullptr;
-  return freed;
-}
-
 int ShowMessageBox(HWND owner, const RWWString& text, const RWWString& caption, UINT type) {
   return MessageBoxW(owner, text.data(), caption.data(), type);
 }
@@ -197,14 +164,6 @@ int ShowMessageBox(HWND owner, const RWWString& text, const RWWString& caption, 
 int IsSimplexOnlySize(int32_t code) {
   uint16_t size = uint16_t(code);
   return (size >= 8 && size <= 16) || size == 50 || size == 52 ? 1 : 0;
-}
-
-int LoadResourceString(UINT id, RWWString& text) {
-  char16_t buffer[kStringBufferLength] = {};
-  int count = LoadStringW(GetResourceModule(), id, buffer, kStringBufferLength);
-  if (count < 0) count = 0;
-  text = RWWString(buffer, size_t(count));
-  return count;
 }
 
 void SetControlText(HWND dialog, int control, const RWWString& text) {
@@ -307,16 +266,4 @@ int IsFormToTrayTableEmpty(GUIContext* context) {
   auto* table = static_cast<GFormToTrayDatabase*>(
       context->GetSettingsCursor().FindTyped(keys::settings::kFormToTrayDatabase, GFormToTrayDatabaseId));
   return table == nullptr || !table->HasAssignments() ? 1 : 0;
-}
-
-RWWString ResourceString(UINT id) {
-  RWWString text;
-  LoadResourceString(id, text);
-  return text;
-}
-
-RWCString ResourceStringAnsi(UINT id) {
-  RWCString narrow;
-  WideToNarrow(ResourceString(id), narrow);
-  return narrow;
 }

@@ -1,40 +1,21 @@
-// The built-in UI module's shared helpers: where its resources come from, message boxes,
-// strings, control texts, the bitmaps of owner-drawn controls, and the six paper sizes that
-// users save under a standard name as custom sizes.
+// The built-in UI module's shared helpers: message boxes, control texts, the bitmaps of
+// owner-drawn controls, and the six paper sizes that users save under a standard name as custom
+// sizes.  The resource module and its strings are the UI library's (ui/core/resource_module.h),
+// included here for the pages that load from it.
 #pragma once
 
 #include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"
 #include "os/win32/gdi.h"
 #include "os/win32/user.h"
+#include "ui/core/resource_module.h"
 
 #include <cstdint>
-
-// The module instance handle that the UI module's entry was given.
-HINSTANCE GetModuleInstance();
-void SetModuleInstance(HINSTANCE instance);
-
-// The module dialogs, bitmaps, cursors and strings are loaded from.
-HMODULE GetResourceModule();
-// Counts one more user; only the first call loads the module.  Answers 1 while a module is
-// held, 0 when loading failed (a failed load counts no user).
-int LoadResourceModule(const char16_t* path);
-// Counts one user less; the last one frees the module and answers FreeLibrary's answer.
-// Otherwise 0.  A call without a matching load does nothing.
-int FreeResourceModule();
 
 int ShowMessageBox(HWND owner, const RWWString& text, const RWWString& caption, UINT type);
 
 // Sizes the printer prints on one side only (only the code's low 16 bits count).
 int IsSimplexOnlySize(int32_t code);
-
-// Loads the string (at most 255 characters) from the resource module into text, empty when
-// there is none; answers its length.
-int LoadResourceString(UINT id, RWWString& text);
-// The same string as a value, empty when it does not load; and narrowed to the ANSI code page,
-// as the settings keep texts.
-RWWString ResourceString(UINT id);
-RWCString ResourceStringAnsi(UINT id);
 
 // Sets the control's text only when it differs from what it shows, so that the control neither
 // flickers nor notifies its dialog of a change that is none.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/form_tray.h"
@@ -48,8 +49,8 @@ class ModelDevice : public contexttest::FakeDevice {
   MPersistentObject* GetPrinterAttributes() const override { return attributes_; }
   // Capability bit 0 of set 135 in item 112: TrueType as bitmaps together with layout options.
   void SetTrueTypeLayoutBit(bool set) {
-    MPersistentObject* sets = attributes_->FindByKey(112);
-    auto* flags = sets ? DynCast<GCapabilities>(sets->FindByKey(135)) : nullptr;
+    MPersistentObject* sets = attributes_->FindByKey(keys::printer::kCapabilitySets);
+    auto* flags = sets ? DynCast<GCapabilities>(sets->FindByKey(keys::printer::kPageCapabilities)) : nullptr;
     ASSERT_NE(flags, nullptr);
     if (set) {
       flags->SetBit(0);
@@ -123,11 +124,11 @@ class Sheet {
   }
   // A saved custom size (tenths of a millimetre) with the id.
   void AddCustomSize(int16_t id, const char* name, uint32_t widthMicrons, uint32_t heightMicrons) {
-    MPersistentObject* list = context_->GetSettings()->FindByKey(276);
+    MPersistentObject* list = context_->GetSettings()->FindByKey(keys::settings::kCustomSizes);
     list->AddChild(new GCustomMediaSize(id, RWCString(name), kMediaUnitMicrometre, widthMicrons, heightMicrons));
   }
   GFormToTrayDatabase* FormTrays() {
-    return DynCast<GFormToTrayDatabase>(context_->GetSettings()->FindByKey(510));
+    return DynCast<GFormToTrayDatabase>(context_->GetSettings()->FindByKey(keys::settings::kFormToTrayDatabase));
   }
 
   // A page message: the user's writes inside the update bracket, then the propagation.

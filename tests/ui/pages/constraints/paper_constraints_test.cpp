@@ -3,6 +3,7 @@
 // tables on their own.
 #include "ui/pages/constraints/paper_constraints.h"
 
+#include "engine/core/attribute_keys.h"
 #include "tests/ui/pages/constraints/constraint_fixture.h"
 
 using namespace constrainttest;
@@ -12,7 +13,7 @@ namespace {
 
 // Hundredths of an inch.
 void AddInchSize(Sheet& sheet, int16_t id, const char* name, uint32_t width, uint32_t height) {
-  MPersistentObject* list = sheet.Context().GetSettings()->FindByKey(276);
+  MPersistentObject* list = sheet.Context().GetSettings()->FindByKey(keys::settings::kCustomSizes);
   list->AddChild(new GCustomMediaSize(id, RWCString(name), kMediaUnitHundredthInch, width, height));
 }
 

@@ -1,6 +1,7 @@
 // Custom paper sizes over the shipped model and the spooler's forms: the limits and their
 // alternative pair, units, saving upright as a user form, deleting with renumbering, the
 // parsing and display of the size fields, and the boxes of the name's button.
+#include "engine/core/attribute_keys.h"
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
 #include "tests/ui/pages/document/paper_fixture.h"
@@ -19,7 +20,7 @@ class CustomPaperTest : public PaperTest {
  public:
   // Installs or removes the optional unit that holds the tray.
   void InstallUnitOfTray(int16_t trayId, bool installed) {
-    MPersistentObject* units = context_->GetCapabilities()->FindByKey(90);
+    MPersistentObject* units = context_->GetCapabilities()->FindByKey(keys::printer::kPaperHandlingDevices);
     std::unique_ptr<MPersistentIterator> it(units->CreateIterator());
     while (it->Next()) {
       auto* unit = DynCast<GPaperHandlingDevice>(it->Current());

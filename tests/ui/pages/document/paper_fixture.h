@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
@@ -116,7 +117,7 @@ class PaperTest : public uitest::InstanceTest {
   // The saved sizes of setting 276 as (name, id).
   std::vector<std::pair<std::string, int16_t>> SavedSizes() {
     std::vector<std::pair<std::string, int16_t>> out;
-    MPersistentObject* list = context_->GetSettings()->FindByKey(276);
+    MPersistentObject* list = context_->GetSettings()->FindByKey(keys::settings::kCustomSizes);
     if (!list) return out;
     std::unique_ptr<MPersistentIterator> it(list->CreateIterator());
     while (it && it->Next()) {

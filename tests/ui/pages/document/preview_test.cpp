@@ -5,6 +5,7 @@
 // preview-pictures/ in the test's working folder for a person to look at.
 #include "ui/pages/document/preview.h"
 
+#include "engine/core/attribute_keys.h"
 #include "engine/core/value_attribute.h"
 #include "os/win32/resources.h"
 #include "tests/ui/pages/document/paper_fixture.h"
@@ -510,11 +511,11 @@ TEST_F(PreviewTest, HandCursorOverSheetAndLabelAndTheContextMenu) {
 
 TEST_F(PreviewTest, WithoutAnyMediumTheControlStaysEmpty) {
   // A first resolution that is not square: the default resolution 0x7FFF has no media at all.
-  MPersistentObject* list = context_->GetCapabilities()->FindByKey(206);
+  MPersistentObject* list = context_->GetCapabilities()->FindByKey(keys::printer::kResolutions);
   ASSERT_NE(list, nullptr);
   std::unique_ptr<MPersistentIterator> it(list->CreateIterator());
   ASSERT_TRUE(it && it->Next());
-  auto* y = DynCast<GValueAttribute>(it->Current()->FindByKey(324));
+  auto* y = DynCast<GValueAttribute>(it->Current()->FindByKey(keys::resolution::kY));
   ASSERT_NE(y, nullptr);
   const int16_t square = y->GetValue();
   y->SetValue(int16_t(square * 2));
@@ -707,7 +708,7 @@ TEST_F(PreviewTest, LightestGreyWatermarkIsWhiteAndColoursStayVisible) {
   EXPECT_GT(changed, 0) << "the white text covers parts of the grey lines";
 
   // A colour printer's red at the lightest shading is drawn (255, 232, 232).
-  auto* colour = DynCast<GValueAttribute>(context_->GetCapabilities()->FindByKey(339));
+  auto* colour = DynCast<GValueAttribute>(context_->GetCapabilities()->FindByKey(keys::printer::kColorCapability));
   const bool added = colour == nullptr;
   if (added) {
     colour = new GValueAttribute(0, 339);

@@ -2,6 +2,7 @@
 // a snapshot holds, the pool's limit, undo, applying a set (custom papers included), the bin
 // the factory sets follow, and the state the features of one context share.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/device_help.h"
@@ -24,7 +25,7 @@ class QuickSetTest : public PaperTest {
   static std::vector<std::string> Names(const MPersistentObject* pool) {
     std::vector<std::string> names;
     deviceutil::ForEachChild(pool, [&](MPersistentObject* set) {
-      const auto* name = set ? DynCast<GStringAttribute>(set->FindByKey(376)) : nullptr;
+      const auto* name = set ? DynCast<GStringAttribute>(set->FindByKey(keys::pages::kQuickSetName)) : nullptr;
       names.push_back(name ? name->GetValue().std() : std::string("?"));
       return true;
     });
@@ -40,7 +41,7 @@ class QuickSetTest : public PaperTest {
     return keys;
   }
   static int16_t ValueIn(const MPersistentObject* set, int32_t key) { return deviceutil::ValueOf(set, key, -1); }
-  const MPersistentObject* Template() { return context_->GetCapabilities()->FindByKey(375); }
+  const MPersistentObject* Template() { return context_->GetCapabilities()->FindByKey(keys::printer::kStreamTemplate); }
   void SetText(int32_t key, const char* text) {
     ASSERT_EQ(context_->GetSettingsCursor().SetString(key, RWCString(text)), 1) << key;
   }
@@ -134,12 +135,12 @@ TEST_F(QuickSetTest, ASnapshotHoldsTheTemplatesKeysTheSettingsHaveAndTheCustomPa
     if (key != 905) present.push_back(key);
   }
   while (MPersistentObject* found = context_->GetSettings()->RemoveDescendantByKey(905)) deviceutil::DeleteUnheld(found);
-  ASSERT_EQ(context_->GetSettings()->FindByKey(905), nullptr);
+  ASSERT_EQ(context_->GetSettings()->FindByKey(keys::pages::kStraightPaperPath), nullptr);
 
   std::unique_ptr<GAttributeComposite> plain(feature.MakeSnapshot());
   EXPECT_EQ(plain->GetKey(), 0);
   EXPECT_EQ(Keys(plain.get()), present) << "in the template's order, without 905 and without a name";
-  EXPECT_TRUE(plain->FindByKey(249)->IsEqualTo(context_->GetSettings()->FindByKey(249))) << "a deep copy";
+  EXPECT_TRUE(plain->FindByKey(keys::document::kResolution)->IsEqualTo(context_->GetSettings()->FindByKey(keys::document::kResolution))) << "a deep copy";
 
   const int16_t stamp = SaveCustomSize("Stamp");
   Set(260, stamp);
@@ -316,7 +317,7 @@ TEST_F(QuickSetTest, ASetWhoseWatermarkLeftTheListIsSavedAgainWithoutIt) {
   feature.ApplyQuickSet(RWCString("Lost"));
   EXPECT_EQ(Text(383), u"");
   EXPECT_EQ(Value(382), 2) << "no page gets a watermark";
-  const auto* saved = DynCast<GStringAttribute>(feature.FindQuickSet(RWCString("Lost"), feature.GetPool())->FindByKey(383));
+  const auto* saved = DynCast<GStringAttribute>(feature.FindQuickSet(RWCString("Lost"), feature.GetPool())->FindByKey(keys::job::kPeripheralName));
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->GetValue().std(), "");
   EXPECT_TRUE(feature.Matches(RWCString("Lost")));
@@ -332,12 +333,12 @@ TEST_F(QuickSetTest, ASetFromAStoredPoolWritesOnlyTheSettingsQuickSetsCover) {
   set->AddChild(new GStringAttribute("Odd", 376));
   feature.GetPool()->AddChild(set);
   const int16_t handle = Value(UIStateKey(107));
-  std::unique_ptr<MPersistentObject> wide(context_->GetSettings()->FindByKey(366)->DeepCopy());
+  std::unique_ptr<MPersistentObject> wide(context_->GetSettings()->FindByKey(keys::settings::kStreamOptions)->DeepCopy());
 
   feature.ApplyQuickSet(RWCString("Odd"));
   EXPECT_EQ(Value(291), 4);
   EXPECT_EQ(Value(UIStateKey(107)), handle);
-  EXPECT_TRUE(context_->GetSettings()->FindByKey(366)->IsEqualTo(wide.get()));
+  EXPECT_TRUE(context_->GetSettings()->FindByKey(keys::settings::kStreamOptions)->IsEqualTo(wide.get()));
 }
 
 TEST_F(QuickSetTest, TheFactorySetsBinFollowsSettings918And1004) {

@@ -2,6 +2,7 @@
 // the button's text, state and the default button, the button's actions with their questions
 // and the name dialog, the boxes of two tabs sharing one mode, and the reserved names.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/device_help.h"
@@ -142,7 +143,7 @@ class QuickSetBoxTest : public PaperTest {
     int loaded = 0;
     std::vector<std::string> names;
     deviceutil::ForEachChild(context_->GetQuicksetPool(&loaded), [&](MPersistentObject* set) {
-      const auto* name = DynCast<GStringAttribute>(set->FindByKey(376));
+      const auto* name = DynCast<GStringAttribute>(set->FindByKey(keys::pages::kQuickSetName));
       names.push_back(name ? name->GetValue().std() : "?");
       return true;
     });
@@ -152,7 +153,7 @@ class QuickSetBoxTest : public PaperTest {
     int loaded = 0;
     const MPersistentObject* found = nullptr;
     deviceutil::ForEachChild(context_->GetQuicksetPool(&loaded), [&](MPersistentObject* set) {
-      const auto* text = DynCast<GStringAttribute>(set->FindByKey(376));
+      const auto* text = DynCast<GStringAttribute>(set->FindByKey(keys::pages::kQuickSetName));
       if (text && text->GetValue().std() == name) found = set;
       return found == nullptr;
     });

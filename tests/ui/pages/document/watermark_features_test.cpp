@@ -1,10 +1,11 @@
 // The watermark model: default watermarks by the resource module's language, the choice of the current
 // watermark, the shared editing block and its life, new, changed and deleted watermarks, the
 // full list, and the named shading, colour and style values.
+#include "engine/core/attribute_keys.h"
 #include "os/win32/code_page.h"
 #include "os/win32k/utf.h"
-#include "ui/pages/framework/ui_resources.h"
 #include "tests/ui/pages/document/watermark_fixture.h"
+#include "ui/pages/framework/ui_resources.h"
 
 #include <memory>
 
@@ -94,12 +95,12 @@ TEST_F(WatermarkTest, DefaultsAreFourItemsUnderThePrinterWidePartOnlyWhenTheList
   };
   for (const Case c : {Case{false, 224}, Case{true, 160}}) {
     SCOPED_TRACE(c.shadeSet);
-    if (MPersistentObject* old = settings_->FindByKey(366)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
+    if (MPersistentObject* old = settings_->FindByKey(keys::settings::kStreamOptions)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
       deviceutil::DeleteUnheld(old);
-    if (c.shadeSet) settings_->FindByKey(364)->AddChild(new GValueAttribute(c.shade, 924));
+    if (c.shadeSet) settings_->FindByKey(keys::settings::kJobAttributes)->AddChild(new GValueAttribute(c.shade, 924));
     GWatermarkFeature feature(context_.get());
     feature.EnsureDefaults();
-    MPersistentObject* list = settings_->FindByKey(366)->FindByKey(keys::streamoptions::kWatermarks);
+    MPersistentObject* list = settings_->FindByKey(keys::settings::kStreamOptions)->FindByKey(keys::streamoptions::kWatermarks);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(Names(), (std::vector<std::string>{"", "Confidential", "SAMPLE", "Draft"}));
     struct Expected {
@@ -132,7 +133,7 @@ TEST_F(WatermarkTest, DefaultsAreFourItemsUnderThePrinterWidePartOnlyWhenTheList
 // same whichever of the two makes it.
 TEST_F(WatermarkTest, DefaultsTakeTheFaceOfTheResourceModulesLanguage) {
   auto remake = [this]() {
-    if (MPersistentObject* old = settings_->FindByKey(366)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
+    if (MPersistentObject* old = settings_->FindByKey(keys::settings::kStreamOptions)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
       deviceutil::DeleteUnheld(old);
     GWatermarkFeature feature(context_.get());
     feature.EnsureDefaults();
@@ -420,7 +421,7 @@ TEST_F(WatermarkTest, TheListIsFullAtThirtyOneEntriesCountingAStartedNewOne) {
   const Case cases[] = {{30, kEditExisting, 0}, {30, kEditNewStarted, 1}, {30, kEditNewTyped, 1},
                         {29, kEditNewTyped, 0}, {31, kEditNoWatermark, 1}, {31, kEditExistingChanged, 1}};
   for (const Case& c : cases) {
-    if (MPersistentObject* old = settings_->FindByKey(366)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
+    if (MPersistentObject* old = settings_->FindByKey(keys::settings::kStreamOptions)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
       deviceutil::DeleteUnheld(old);
     GWatermarkFeature feature(context_.get());
     FillListTo(feature, c.entries);

@@ -1,6 +1,7 @@
 // The UI context: propagation and its pass limit, the undo log and transactions, defaults,
 // the status program, the Quick Sets pool, the path rules of WasChanged, and the small-id
 // table that stands in for addresses in the UI state.
+#include "engine/core/attribute_keys.h"
 #include "os/win32/modules.h"
 #include "os/win32/spawn.h"
 #include "tests/ui/pages/framework/context_fixture.h"
@@ -188,7 +189,7 @@ TEST_F(ContextTest, RecordsFollowTheirPathAndSkipTheCustomPaperList) {
   after.EnterComposite(13);
   after.GetValue(10, &value);
   EXPECT_EQ(value, 3);
-  EXPECT_EQ(settings_->FindByKey(276)->GetCount(), 1u) << "the custom paper list is not undone";
+  EXPECT_EQ(settings_->FindByKey(keys::settings::kCustomSizes)->GetCount(), 1u) << "the custom paper list is not undone";
 }
 
 TEST_F(ContextTest, UndoingAQuickSetOperationGivesBackThePool) {
@@ -244,8 +245,8 @@ TEST_F(ContextTest, RestoreDefaultsKeepsThePrinterWideItemsAndTheUIState) {
   data_.hostBlock = &host;
   context_->GetSettingsCursor().SetValue(260, 23);
   context_->GetUIStateCursor().SetValue(UIStateKey(70), 1);
-  MPersistentObject* printerWide = settings_->FindByKey(366);
-  MPersistentObject* documentPart = settings_->FindByKey(367);
+  MPersistentObject* printerWide = settings_->FindByKey(keys::settings::kStreamOptions);
+  MPersistentObject* documentPart = settings_->FindByKey(keys::extension::kDocumentSettings);
   GAttributeComposite* state = context_->GetUIStateComposite();
   device_.defaultsValue = 9;
 
@@ -257,8 +258,8 @@ TEST_F(ContextTest, RestoreDefaultsKeepsThePrinterWideItemsAndTheUIState) {
   EXPECT_EQ(data_.settings, fresh);
   EXPECT_EQ(host.settings, fresh) << "the request block never keeps the deleted composite";
   EXPECT_EQ(Value(260), 1);
-  EXPECT_EQ(fresh->FindByKey(366), printerWide);
-  EXPECT_EQ(fresh->FindByKey(367), documentPart);
+  EXPECT_EQ(fresh->FindByKey(keys::settings::kStreamOptions), printerWide);
+  EXPECT_EQ(fresh->FindByKey(keys::extension::kDocumentSettings), documentPart);
   EXPECT_EQ(Value(3660), 5) << "the kept item's own value comes first";
   EXPECT_EQ(context_->GetUIStateComposite(), state);
   EXPECT_EQ(Value(UIStateKey(70)), 1);

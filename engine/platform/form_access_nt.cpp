@@ -1,5 +1,5 @@
 // The printer's forms database through the spooler's form calls.
-#include "winnt/form_access_nt.h"
+#include "engine/platform/form_access_nt.h"
 
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_print.h"

@@ -1,5 +1,5 @@
 // The spooler's level-2 printer record, and its copy for the engine.
-#include "winnt/printer_info.h"
+#include "engine/platform/printer_info.h"
 
 #include <cstring>
 #include <string>

@@ -2,10 +2,10 @@
 #include "engine/fonts/font_instance_cache.h"
 
 #include "engine/core/persistent.h"
+#include "engine/devices/pdl_device.h"
 #include "engine/fonts/font.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/pen.h"
-#include "engine/devices/pdl_device.h"
 
 #include <new>
 #include <utility>

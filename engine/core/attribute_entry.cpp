@@ -1,5 +1,5 @@
 // Attribute-entry lookups.
-#include "engine/filters/attribute_entry.h"
+#include "engine/core/attribute_entry.h"
 
 #include "engine/core/association.h"
 #include "engine/core/string_attribute.h"
