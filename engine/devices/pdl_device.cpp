@@ -22,7 +22,6 @@
 #include "engine/fonts/font_instance_cache.h"
 #include "engine/fonts/ftdtabse.h"
 #include "engine/graphics/bundle.h"
-#include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/grey_selection.h"
 #include "engine/services/osfactry.h"
 
@@ -87,25 +86,15 @@ const GStringAttribute* TextAt(const MPersistentObject* parent, int32_t key) {
   return parent ? DynCast<GStringAttribute>(parent->FindByKey(key)) : nullptr;
 }
 
-// The code of the first error command in what the tree answered, depth first; 0 without one.
-// A page file is asked through its index of records by class: read back member by member (with
-// its fonts reloaded) only to be looked at, every held page of a job cost its reading twice.
-GStatus FirstError(MPersistentObject* object) {
-  if (!object) return 0;
-  if (const GErrorCommand* error = DynCast<GErrorCommand>(object)) {
-    return error->GetCode() ? error->GetCode() : kStatusJobFailed;
-  }
-  if (GCommandCompositeOnDisk* page = DynCast<GCommandCompositeOnDisk>(object)) {
-    const bool wasOpen = page->GetState() == 1;
-    GCountedHandle error = page->HandleIfClassId(GErrorCommandId);
-    if (!wasOpen) page->Close();
-    return FirstError(error.Get());
-  }
+// The error commands in what the tree answered, depth first.
+const GErrorCommand* FirstError(const MPersistentObject* object) {
+  if (!object) return nullptr;
+  if (const GErrorCommand* error = DynCast<GErrorCommand>(object)) return error;
   std::unique_ptr<MPersistentIterator> it(object->CreateIterator());
   while (it && it->Next()) {
-    if (const GStatus status = FirstError(it->Current())) return status;
+    if (const GErrorCommand* error = FirstError(it->Current())) return error;
   }
-  return 0;
+  return nullptr;
 }
 
 GPlatformDevice* ResolvePdlDevice(GPdlDevice* device) { return device; }
@@ -490,8 +479,9 @@ GStatus GPdlDevice::SendCommand(GCommand* command) {
   }
   treeUsed_ = 1;
   GCountedHandle answer(tree->ProcessCommand(command));
-  status = FirstError(answer.Get());
-  if (status == 0) return 0;
+  const GErrorCommand* error = FirstError(answer.Get());
+  if (!error) return 0;
+  status = error->GetCode() ? error->GetCode() : kStatusJobFailed;
   AbortJob(status);
   return status;
 }
