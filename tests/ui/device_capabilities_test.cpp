@@ -182,8 +182,9 @@ TEST_F(DeviceCapabilitiesTest, PaperListOfTheModelsPrinter) {
     int32_t width, length;  // tenths of a millimetre: the form's micrometres / 100
   };
   const Paper papers[] = {
-      {1, u"Letter", 2159, 2794},          {5, u"Legal", 2159, 3556},
-      {7, u"Executive", 1841, 2667},       {9, u"A4", 2100, 2970},
+      {1, u"Letter", 2159, 2794},          {3, u"Tabloid", 2794, 4318},
+      {5, u"Legal", 2159, 3556},           {7, u"Executive", 1841, 2667},
+      {8, u"A3", 2970, 4200},              {9, u"A4", 2100, 2970},
       {11, u"A5", 1480, 2100},             {13, u"B5 (JIS)", 1820, 2570},
       {20, u"Envelope #10", 1047, 2413},   {27, u"Envelope DL", 1100, 2200},
       {28, u"Envelope C5", 1620, 2290},    {34, u"Envelope B5", 1760, 2500},

@@ -449,7 +449,7 @@ TEST_F(PrintQueryTest, JobsTheModelsPrinterCanAndCannotPrint) {
   };
   const std::u16string paper = u"Paper size not supported on the device";
   const Case cases[] = {
-      {"A3, a paper the printer lacks", devmode::kPaperSize, 8, devmode::kPaperSizeBit, u"Paper size not supported on the device"},
+      {"B4 (JIS), a paper the printer lacks", devmode::kPaperSize, 12, devmode::kPaperSizeBit, u"Paper size not supported on the device"},
       {"a tray that is not installed", devmode::kDefaultSource, 999, devmode::kDefaultSourceBit,
        u"Mismatch: User selected a tray that has not been installed."},
       {"a resolution the printer lacks", devmode::kPrintQuality, 333, devmode::kPrintQualityBit | devmode::kYResolutionBit,
@@ -476,7 +476,7 @@ TEST_F(PrintQueryTest, JobsTheModelsPrinterCanAndCannotPrint) {
   // Small buffers: at most room - 1 characters and the NUL; 0 and 1 get nothing, and the top
   // bit of the count is no room.
   std::vector<uint8_t> job = DriverDevMode();
-  job[devmode::kPaperSize] = 8;
+  job[devmode::kPaperSize] = 12;
   const struct {
     DWORD room;
     std::u16string shown;

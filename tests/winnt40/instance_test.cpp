@@ -163,14 +163,14 @@ TEST_F(InstanceExportsTest, PrinterQueriesEventsAndUpgradeReachTheInstance) {
   // The installation stores the printer-wide settings in the printer's data.
   EXPECT_EQ(DrvPrinterEvent(name, 3, 0, 0), TRUE);
   EXPECT_TRUE(HasPrinterData(u"366"));
-  // A job without a DEVMODE prints; a DEVMODE asking for A3 does not.
+  // A job without a DEVMODE prints; a DEVMODE asking for B4 (JIS), a paper the printer lacks, does not.
   DEVQUERYPRINT_INFO query{WORD(sizeof(DEVQUERYPRINT_INFO)), 1, printer, nullptr, nullptr, 0, 0};
   EXPECT_EQ(DevQueryPrintEx(&query), TRUE);
   std::vector<uint8_t> out(1172, 0);
   ASSERT_EQ(DrvDocumentProperties(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
                                   DM_OUT_BUFFER),
             IDOK);
-  out[78] = 8;
+  out[78] = 12;
   query.pDevMode = reinterpret_cast<DEVMODEW*>(out.data());
   EXPECT_EQ(DevQueryPrintEx(&query), FALSE);
   WCHAR old[] = u"/old";

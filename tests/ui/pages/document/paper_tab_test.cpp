@@ -117,7 +117,8 @@ TEST_F(PaperTabTest, TheBuilderAddsSizeTipsCustomButtonAndSourceInTabOrder) {
   Show();
   EXPECT_EQ(ItemText(window_, kSizeListControl), u"Letter");
   EXPECT_EQ(ItemText(window_, kSizeDescriptionControl), u"8.5 by 11 inches");
-  EXPECT_EQ(ItemText(window_, kSourceListControl), u"");
+  // The default source, by paper type (19), shows as the page's paper type.
+  EXPECT_EQ(ItemText(window_, kSourceListControl), u"Plain Paper");
   Set(keys::job::kSource, 6);
   Command(window_, kSizeListControl, CBN_SELCHANGE);  // a message that changes nothing still refreshes nothing wrong
   SendDlgItemMessageW(window_, kSourceListControl, CB_SETCURSEL, 1, 0);
