@@ -7,11 +7,10 @@
 //   neighbouring bytes differ by 255 (no photograph).
 #pragma once
 
-#include <zlib.h>
+#include "tests/support/rgb_png.h"
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,43 +32,17 @@ inline Rgb Chart(int x, int) {
   return kStripes[(x / 10) % 4];
 }
 
-// An 8-bit RGB PNG (colour type 2, one IDAT chunk, filter 0 on every row) of the picture.
+// The picture as a PNG file.
 template <class Picture>
 bool WritePng(const std::string& path, int width, int height, Picture picture) {
-  std::vector<uint8_t> raw;
+  std::vector<uint8_t> rgb;
+  rgb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
   for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
     for (int x = 0; x < width; ++x) {
-      for (int channel : picture(x, y)) raw.push_back(static_cast<uint8_t>(channel));
+      for (int channel : picture(x, y)) rgb.push_back(static_cast<uint8_t>(channel));
     }
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return false;
-  packed.resize(packedSize);
-  std::ofstream file(path, std::ios::binary);
-  auto put32 = [&file](uint32_t v) {
-    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    file.write(bytes, 4);
-  };
-  auto chunk = [&](const char* type, const std::vector<uint8_t>& body) {
-    put32(static_cast<uint32_t>(body.size()));
-    file.write(type, 4);
-    file.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-    crc = crc32(crc, body.data(), static_cast<uInt>(body.size()));
-    put32(static_cast<uint32_t>(crc));
-  };
-  file.write("\x89PNG\r\n\x1a\n", 8);
-  const std::vector<uint8_t> header = {uint8_t(width >> 24),  uint8_t(width >> 16),  uint8_t(width >> 8),
-                                       uint8_t(width),        uint8_t(height >> 24), uint8_t(height >> 16),
-                                       uint8_t(height >> 8),  uint8_t(height),       8,
-                                       2,                     0,                     0,
-                                       0};
-  chunk("IHDR", header);
-  chunk("IDAT", packed);
-  chunk("IEND", {});
-  return static_cast<bool>(file);
+  return rgbpng::WriteRgbPng(path, width, height, rgb);
 }
 
 // photo.png and chart.png in the folder.
