@@ -85,9 +85,11 @@ GOutputStreamWrapper* GOSFactory::CreateMemoryOutputStream(void*, size_t, int) {
 GOutputStreamWrapper* GOSFactory::CreateFileOutputStream(const RWWString&, int) { return nullptr; }
 
 void GOSFactory::CreateLockOnce(GLock*& lock) {
-  if (lock) return;
+  // Jobs on other threads look at the pointer without the global lock: the look and the store
+  // are atomic, so a thread that finds the lock made also finds it whole.
+  if (__atomic_load_n(&lock, __ATOMIC_ACQUIRE)) return;
   AcquireReporting(globalLock_, kSourceName, kOsFactoryAcquireLine);
-  if (!lock) lock = CreateLock();
+  if (!__atomic_load_n(&lock, __ATOMIC_RELAXED)) __atomic_store_n(&lock, CreateLock(), __ATOMIC_RELEASE);
   ReleaseReporting(globalLock_, kSourceName, kOsFactoryReleaseLine);
 }
 
