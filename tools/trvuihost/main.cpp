@@ -32,8 +32,15 @@
 // index as an application does (with the DEVMODE of --devmode, else none) and prints one line
 // per index: its number, its name, the answer and what the index wrote.
 //
+// trvuihost --install-extension NAME [options], --remove-extension NAME [options]: installs or
+// removes the driver extension whose library NAME lies in the driver directory, through the UI
+// library's export QXDrv_RegisterExtension as a vendor's installer calls it, and prints the
+// status.  With --store the printer's store keeps the extension list and the default DEVMODE
+// for the sheets and jobs of later runs.  Exit status 1 when the library refused (the line
+// names its status).
+//
 // Exit status: 0 the sheet ran to the end of the script and the files are written; 1 the sheet
-// could not be shown (no UI module gave a page); 2 bad usage, an unreadable file or a script
+// could not be shown (no UI module gave a page) or the extension was refused; 2 bad usage, an unreadable file or a script
 // that does not read or play (the message names the script's line); 3 the printer could not
 // be configured or the UI library not loaded.  OUT and the OUT.NAME files are written under
 // temporary names and put in place together only when everything succeeded, every write
@@ -41,6 +48,7 @@
 #include "os/spooler/spooler.h"
 #include "os/spooler/spool_store.h"
 #include "os/win32/clock.h"
+#include "os/win32/code_page.h"
 #include "os/win32/modules.h"
 #include "os/win32/print_ui.h"
 #include "os/win32/profile.h"
@@ -86,7 +94,8 @@ constexpr const char* kUsage =
     "                 [--store DIR] [--snapshots DIR] [--clock MS] [--read-only] [--no-admin]\n"
     "                 [--server NAME] [--user NAME] [--language ID] [--code-pages ANSI,OEM]\n"
     "                 [--profile SECTION.KEY=VALUE]... SCRIPT OUT\n"
-    "       trvuihost --capabilities [options]\n";
+    "       trvuihost --capabilities [options]\n"
+    "       trvuihost --install-extension NAME [options] | --remove-extension NAME [options]\n";
 constexpr const char* kOptionsHelp =
     "Opens the printer's document property sheet (or its device sheet) from the UI library as an\n"
     "application would, plays the UI script SCRIPT on it as the user, and writes the DEVMODE the sheet\n"
@@ -109,9 +118,13 @@ constexpr const char* kOptionsHelp =
     "  --profile SECTION.KEY=VALUE  a win.ini entry (may be repeated)\n"
     "  --capabilities   prints what DrvDeviceCapabilities answers for every index, as an application\n"
     "                   asks it, instead of opening a sheet\n"
+    "  --install-extension NAME, --remove-extension NAME\n"
+    "                   installs or removes the extension whose library NAME lies in the driver\n"
+    "                   directory, through the UI library's QXDrv_RegisterExtension as an installer\n"
+    "                   does, instead of opening a sheet; prints the status (keep it with --store)\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
-    "\nExit status: 0 done, 1 the sheet could not be shown, 2 bad usage or a script that does not read or\n"
+    "\nExit status: 0 done, 1 the sheet could not be shown or the extension was refused, 2 bad usage or a script that does not read or\n"
     "play, 3 the printer or the UI library could not be set up.\n"
     "Example: printf 'tab \"Basics\"\\nsnapshot \"basics.png\"\\nok\\n' > look.ui; trvuihost look.ui out.dm\n\n";
 
@@ -123,6 +136,9 @@ struct ProfileEntry {
 
 struct Options {
   bool capabilities = false;
+  // --install-extension or --remove-extension: the extension library's name.
+  std::string extension;
+  bool removeExtension = false;
   bool deviceSheet = false;
   std::string uiLibrary;
   std::string dataFile;
@@ -187,7 +203,8 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     const bool takesValue = arg == "--sheet" || arg == "--ui" || arg == "--data" || arg == "--devmode" ||
                             arg == "--printer" || arg == "--store" || arg == "--snapshots" ||
                             arg == "--clock" || arg == "--server" || arg == "--user" || arg == "--language" ||
-                            arg == "--code-pages" || arg == "--profile";
+                            arg == "--code-pages" || arg == "--profile" || arg == "--install-extension" ||
+                            arg == "--remove-extension";
     if (!takesValue) {
       if (arg.size() > 1 && arg[0] == '-') {
         std::cerr << "trvuihost: unknown option " << arg << "\n";
@@ -206,8 +223,13 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       return Parsed::kBad;
     }
   }
-  if (positional.size() != (options->capabilities ? 0u : 2u)) return Parsed::kBad;
-  if (!options->capabilities) {
+  if (options->capabilities && !options->extension.empty()) {
+    std::cerr << "trvuihost: --capabilities and an extension's installation are one run each\n";
+    return Parsed::kBad;
+  }
+  const bool sheet = !options->capabilities && options->extension.empty();
+  if (positional.size() != (sheet ? 2u : 0u)) return Parsed::kBad;
+  if (sheet) {
     options->script = positional[0];
     options->output = positional[1];
   }
@@ -258,6 +280,11 @@ bool ParseValue(const std::string& arg, const std::string& value, Options* optio
     options->setCodePages = true;
     options->ansiCodePage = UINT(number);
     options->oemCodePage = UINT(oem);
+  } else if (arg == "--install-extension" || arg == "--remove-extension") {
+    // One extension a run; a name with a folder in it is the driver's to refuse.
+    if (value.empty() || !options->extension.empty()) return false;
+    options->extension = value;
+    options->removeExtension = arg == "--remove-extension";
   } else if (arg == "--profile") {
     ProfileEntry entry;
     if (!ParseProfile(value, &entry)) return false;
@@ -607,7 +634,69 @@ int PrintCapabilities(const Options& options, const std::vector<uint8_t>& devMod
   return 0;
 }
 
+typedef uint32_t (*RegisterExtensionEntry)(const char* printerName, uint32_t ignored, const char* extensionName,
+                                           uint32_t remove);
+
+// What the UI library's installer answers, in words.
+const char* ExtensionStatusText(uint32_t status) {
+  switch (status) {
+    case 1: return "the library, its QXExt_QueryInterface or a tray or bin call it declares is missing";
+    case 5: return "extensions are turned off for the printer";
+    case 7: return "a tray map of the printer is missing";
+    case 8: return "the bin map of the printer is missing";
+    case 9: return "four extensions are installed already";
+    case 10: return "the extension is not installed";
+    case 13: return "an extension with the same identifier is installed";
+    case 14: return "a text the extension must give is empty";
+    case 15: return "the extension's default settings are longer than 50 bytes";
+    default: return "the extension's own status";
+  }
+}
+
+// Narrow text in the machine's ANSI code page, as an installer hands the export its names;
+// false when the text has characters the page lacks.
+bool AnsiText(const std::string& utf8, std::string* ansi) {
+  const std::u16string wide = Utf8ToUtf16(utf8);
+  BOOL lossy = FALSE;
+  const INT size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
+  if (size <= 0 || lossy) return false;
+  std::string out(size_t(size), '\0');
+  if (WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &out[0], size, nullptr, &lossy) != size || lossy) return false;
+  out.resize(size_t(size) - 1);
+  *ansi = out;
+  return true;
+}
+
+// Installs or removes the extension through the UI library's export, as a vendor's installer
+// does: the library loads the extension's own library from the driver directory for the call.
+int ChangeExtension(const Options& options) {
+  const std::filesystem::path library = std::filesystem::absolute(options.uiLibrary);
+  EngHostSetDriverDirectory(library.parent_path().string());
+  HMODULE module = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
+  auto change = module ? reinterpret_cast<RegisterExtensionEntry>(GetProcAddress(module, "QXDrv_RegisterExtension"))
+                       : nullptr;
+  if (!change) {
+    std::cerr << "trvuihost: cannot load QXDrv_RegisterExtension of " << options.uiLibrary << "\n";
+    return 3;
+  }
+  std::string printer, extension;
+  if (!AnsiText(options.printer, &printer) || !AnsiText(options.extension, &extension)) {
+    std::cerr << "trvuihost: the printer's or the extension's name has characters the ANSI code page lacks\n";
+    return 2;
+  }
+  const uint32_t status = change(printer.c_str(), 0, extension.c_str(), options.removeExtension ? 1 : 0);
+  const char* done = options.removeExtension ? "removed" : "installed";
+  if (status == 0) {
+    std::cout << "extension " << options.extension << " " << done << "\n";
+    return 0;
+  }
+  std::cerr << "trvuihost: extension " << options.extension << " not " << done << ": status " << status << " ("
+            << ExtensionStatusText(status) << ")\n";
+  return 1;
+}
+
 int Run(const Options& options) {
+  const bool sheet = !options.capabilities && options.extension.empty();
   for (const std::string* input : {&options.script, &options.devModeFile, &options.dataFile}) {
     if (!input->empty() && runfiles::SameFile(*input, options.output)) {
       std::cerr << "trvuihost: OUT " << options.output << " is the same file as " << *input << "; nothing written\n";
@@ -615,13 +704,13 @@ int Run(const Options& options) {
     }
   }
   std::string text;
-  if (!options.capabilities && !ReadFile(options.script, &text)) {
+  if (sheet && !ReadFile(options.script, &text)) {
     std::cerr << "trvuihost: cannot read the script " << options.script << "\n";
     return 2;
   }
   std::vector<UiAction> actions;
   UiScriptError scriptError;
-  if (!options.capabilities && !ReadUiScript(text, &actions, &scriptError)) {
+  if (sheet && !ReadUiScript(text, &actions, &scriptError)) {
     std::cerr << "trvuihost: " << ScriptMessage(options.script, scriptError) << "\n";
     return 2;
   }
@@ -629,7 +718,7 @@ int Run(const Options& options) {
   // sample offers do, so that the script plays from any folder.
   std::error_code noFolder;
   const std::filesystem::path scriptFolder =
-      options.capabilities ? std::filesystem::path() : std::filesystem::absolute(options.script, noFolder).parent_path();
+      sheet ? std::filesystem::absolute(options.script, noFolder).parent_path() : std::filesystem::path();
   for (UiAction& action : actions) {
     if (action.kind != UiActionKind::kFileDialog || action.folder.empty()) continue;
     const std::filesystem::path folder(Utf16ToUtf8(action.folder));
@@ -665,7 +754,7 @@ int Run(const Options& options) {
   }
 
   ApplyHostSettings(options);
-  if (!options.capabilities) runfiles::RemoveStaleRuns("trvuihost", options.output);
+  if (sheet) runfiles::RemoveStaleRuns("trvuihost", options.output);
   const runfiles::RunFolder run("trvuihost");
   if (run.Path().empty()) {
     std::cerr << "trvuihost: " << run.Error() << "\n";
@@ -698,6 +787,8 @@ int Run(const Options& options) {
   int result = 3;
   if (options.capabilities) {
     result = PrintCapabilities(options, devMode);
+  } else if (!options.extension.empty()) {
+    result = ChangeExtension(options);
   } else {
     SheetRun sheet(options, hostPrinter, run);
     result = sheet.Run(actions, devMode);
