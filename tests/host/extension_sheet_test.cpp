@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -52,9 +55,12 @@ bool ReadPicture(const std::string& path, Picture* picture) {
 LONG PixelX(LONG units) { return 6 + (units * 6 + 2) / 4; }
 LONG PixelY(LONG units) { return 32 + (units * 13 + 4) / 8; }
 
+// Linked rather than copied where the file system allows: the libraries are large.
 void Place(const std::string& file, const std::string& folder) {
   const std::filesystem::path target = std::filesystem::path(folder) / std::filesystem::path(file).filename();
-  std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
+  std::error_code error;
+  std::filesystem::create_hard_link(file, target, error);
+  if (error) std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
 }
 
 class ExtensionSheetTest : public ChosenJobTest {
