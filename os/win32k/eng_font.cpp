@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "os/win32k/eng_font_internal.h"
@@ -50,7 +51,7 @@ struct FontFileEntry {
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
-  std::shared_ptr<std::vector<BYTE>> bytes;
+  std::shared_ptr<FontFileData> bytes;
 };
 constexpr size_t kKeptFontFiles = 8;
 std::mutex fontFilesLock;
@@ -64,13 +65,18 @@ bool SameFile(const FontFileEntry& entry, const struct stat& info) {
          entry.modified.tv_sec == info.st_mtim.tv_sec && entry.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-std::shared_ptr<std::vector<BYTE>> ReadFontFile(std::FILE* file, off_t size) {
+// The file's bytes as they stand at `size`: mapped where the file system allows it, read
+// otherwise.
+std::shared_ptr<FontFileData> ReadFontFile(std::FILE* file, off_t size) {
+  if (size > 0) {
+    if (std::shared_ptr<FontFileData> mapped = FontFileData::Map(fileno(file), static_cast<size_t>(size))) return mapped;
+  }
   try {
-    auto bytes = std::make_shared<std::vector<BYTE>>(static_cast<size_t>(size));
-    if (size > 0 && std::fread(bytes->data(), 1, bytes->size(), file) != bytes->size()) return nullptr;
+    std::vector<BYTE> bytes(static_cast<size_t>(size));
+    if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return nullptr;
     // Nothing may follow the size the file had when it was opened.
     if (std::fgetc(file) != EOF || std::ferror(file)) return nullptr;
-    return bytes;
+    return FontFileData::Take(std::move(bytes));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -235,7 +241,7 @@ void SetGlyphTransform(FontObject& font, const XFORML& m) {
   font.baselineY = m.eM12 / length;
 }
 
-FONTOBJ* CreateFont(std::shared_ptr<std::vector<BYTE>> file, const ENGHOSTFONT& desc) {
+FONTOBJ* CreateFont(std::shared_ptr<FontFileData> file, const ENGHOSTFONT& desc) {
   const ULONG emPixels = desc.emPixels;
   XFORML em = desc.mxEm;
   if (em.eM11 == 0 && em.eM12 == 0 && em.eM21 == 0 && em.eM22 == 0) em = {1, 0, 0, 1, 0, 0};
@@ -295,7 +301,39 @@ FONTOBJ* CreateFont(std::shared_ptr<std::vector<BYTE>> file, const ENGHOSTFONT& 
 
 }  // namespace
 
-std::shared_ptr<std::vector<BYTE>> FontFileBytes(const char* path) {
+std::shared_ptr<FontFileData> FontFileData::Map(int fd, size_t size) {
+  // Private and writable: a caller that writes into the view writes into its own pages, never the file.
+  void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  if (view == MAP_FAILED) return nullptr;
+  auto data = std::shared_ptr<FontFileData>(new (std::nothrow) FontFileData());
+  if (data == nullptr) {
+    munmap(view, size);
+    return nullptr;
+  }
+  data->mapping_ = view;
+  data->bytes_ = static_cast<BYTE*>(view);
+  data->size_ = size;
+  return data;
+}
+
+std::shared_ptr<FontFileData> FontFileData::Take(std::vector<BYTE> bytes) {
+  auto data = std::shared_ptr<FontFileData>(new (std::nothrow) FontFileData());
+  if (data == nullptr) return nullptr;
+  data->copy_ = std::move(bytes);
+  data->bytes_ = data->copy_.data();
+  data->size_ = data->copy_.size();
+  return data;
+}
+
+std::shared_ptr<FontFileData> FontFileData::Copy(const BYTE* bytes, size_t size) {
+  return Take(std::vector<BYTE>(bytes, bytes + size));
+}
+
+FontFileData::~FontFileData() {
+  if (mapping_ != nullptr) munmap(mapping_, size_);
+}
+
+std::shared_ptr<FontFileData> FontFileBytes(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return nullptr;
   struct stat info = {};
@@ -311,7 +349,7 @@ std::shared_ptr<std::vector<BYTE>> FontFileBytes(const char* path) {
       return entry.bytes;
     }
   }
-  std::shared_ptr<std::vector<BYTE>> bytes = ReadFontFile(file, info.st_size);
+  std::shared_ptr<FontFileData> bytes = ReadFontFile(file, info.st_size);
   std::fclose(file);
   if (bytes == nullptr) return nullptr;
   try {
@@ -360,7 +398,9 @@ DeviceVector GlyphAdvance(FontObject& font, HGLYPH hg) {
 FONTOBJ* EngHostRealizeFontFromMemory(const BYTE* pjFile, ULONG cjFile, const ENGHOSTFONT* pdesc) {
   if (pjFile == nullptr || pdesc == nullptr) return nullptr;
   try {
-    return engobj::CreateFont(std::make_shared<std::vector<BYTE>>(pjFile, pjFile + cjFile), *pdesc);
+    std::shared_ptr<engobj::FontFileData> bytes = engobj::FontFileData::Copy(pjFile, cjFile);
+    if (bytes == nullptr) return nullptr;
+    return engobj::CreateFont(std::move(bytes), *pdesc);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -368,7 +408,7 @@ FONTOBJ* EngHostRealizeFontFromMemory(const BYTE* pjFile, ULONG cjFile, const EN
 
 FONTOBJ* EngHostRealizeFont(const char* pszPath, const ENGHOSTFONT* pdesc) {
   if (pszPath == nullptr || pdesc == nullptr) return nullptr;
-  std::shared_ptr<std::vector<BYTE>> bytes = engobj::FontFileBytes(pszPath);
+  std::shared_ptr<engobj::FontFileData> bytes = engobj::FontFileBytes(pszPath);
   if (bytes == nullptr) return nullptr;
   return engobj::CreateFont(std::move(bytes), *pdesc);
 }

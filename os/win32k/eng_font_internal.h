@@ -5,8 +5,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "os/win32k/eng_objects_internal.h"
 
@@ -24,9 +27,35 @@ struct DeviceVector {
   int64_t y = 0;
 };
 
+// A font file's bytes: the file mapped copy-on-write, as GDI maps a font file and FreeType maps
+// the files it opens itself, or a copy of bytes the caller handed in.  Mapping spares the copy of
+// the whole file (most of a megabyte for a common face) when a job reads only a few of its tables.
+class FontFileData {
+ public:
+  // The first `size` bytes of the open file `fd` (the caller keeps it), or null when it cannot be
+  // mapped.
+  static std::shared_ptr<FontFileData> Map(int fd, size_t size);
+  static std::shared_ptr<FontFileData> Copy(const BYTE* bytes, size_t size);
+  static std::shared_ptr<FontFileData> Take(std::vector<BYTE> bytes);
+  FontFileData() = default;
+  FontFileData(const FontFileData&) = delete;
+  FontFileData& operator=(const FontFileData&) = delete;
+  ~FontFileData();
+
+  BYTE* data() const { return bytes_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  BYTE* bytes_ = nullptr;
+  size_t size_ = 0;
+  void* mapping_ = nullptr;
+  std::vector<BYTE> copy_;
+};
+
 struct FontObject : FONTOBJ {
   // The font file's bytes, shared by every realisation of one file as GDI shares its view of it.
-  std::shared_ptr<std::vector<BYTE>> file;
+  std::shared_ptr<FontFileData> file;
   FT_Face face = nullptr;
   ULONG emPixels = 0;
   std::vector<BYTE> ifi;  // IFIMETRICS followed by its strings and character sets
@@ -58,7 +87,7 @@ FontObject* AsFont(FONTOBJ* pfo);
 
 // The bytes of the font file at a path, read once and shared while the file stays the same;
 // null when it cannot be read.
-std::shared_ptr<std::vector<BYTE>> FontFileBytes(const char* path);
+std::shared_ptr<FontFileData> FontFileBytes(const char* path);
 
 // Fills the metrics record from the font's tables; false when out of memory.
 bool BuildIfiMetrics(FontObject& font);

@@ -1,5 +1,6 @@
 // trvhost end to end: job scripts played through libtrvrend.so, the spool output compared with
 // bytes written by hand from the PJL framing the printer expects.
+#include "tests/support/colour_pictures.h"
 #include "tests/support/pcl_commands.h"
 #include "tests/support/temp_dir.h"
 
@@ -336,6 +337,37 @@ TEST_F(TrvHostTest, RunLengthBitmapsPlayAsRasterImages) {
     EXPECT_TRUE(run.stderrText.empty()) << run.stderrText;
     EXPECT_NE(run.output.find("\x1b*r"), std::string::npos) << depth;
   }
+}
+
+// A picture drawn again, at its size and stretched, on a second page prints as on the first: the
+// second time its pixels come from the copy decoded for the first.  Rows of 37 pixels are 111
+// bytes, narrower than the bitmap's rows, which are padded to four bytes.
+TEST_F(TrvHostTest, APictureDrawnAgainPrintsAsTheFirstTime) {
+  const std::string png = dir_.File("odd.png");
+  ASSERT_TRUE(colour_pictures::WritePng(png, 37, 23, [](int x, int y) {
+    return colour_pictures::Rgb{(x * 7 + y * 3) % 256, (x * 13) % 256, (y * 11 + x) % 256};
+  }));
+  const std::string page = "start-page\nbitmap file=\"" + png + "\" x=200 y=500\nbitmap file=\"" + png +
+                           "\" x=300 y=700 w=111 h=69\nsend-page\n";
+  HostRun run = Play("start-doc name=Twice\n" + page + page + "end-doc\n");
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  // Each picture is one raster block, from its width (ESC*r#S) to its end (ESC*rC).
+  std::vector<std::string> blocks;
+  for (size_t at = run.output.find("\x1b*r37s"); at != std::string::npos;) {
+    const size_t end = run.output.find("\x1b*rC", at);
+    ASSERT_NE(end, std::string::npos);
+    blocks.push_back(run.output.substr(at, end - at));
+    const size_t stretched = run.output.find("\x1b*r111s", end);
+    ASSERT_NE(stretched, std::string::npos);
+    const size_t stretchedEnd = run.output.find("\x1b*rC", stretched);
+    ASSERT_NE(stretchedEnd, std::string::npos);
+    blocks.push_back(run.output.substr(stretched, stretchedEnd - stretched));
+    at = run.output.find("\x1b*r37s", stretchedEnd);
+  }
+  ASSERT_EQ(blocks.size(), 4u);
+  EXPECT_NE(blocks[0].find("\x1b*b"), std::string::npos);
+  EXPECT_EQ(blocks[2], blocks[0]);
+  EXPECT_EQ(blocks[3], blocks[1]);
 }
 
 TEST_F(TrvHostTest, UnusableDrawingInputIsReportedWithItsLine) {

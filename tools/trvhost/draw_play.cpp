@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <sstream>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_host_objects.h"
@@ -250,8 +255,52 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   return FallBack(e, surface, path.p, clip.p, &line, rule, fillBrush.p, penBrush.p, &origin, mix, message, call);
 }
 
+// A picture decoded once: a script that draws one picture several times (or a banded page that
+// plays its drawing once a band) decodes the file once, as an application holds its bitmap and
+// hands GDI the same one for every call.  Kept per thread (each job of --threads is its own) and
+// for a few files only; a file that changed on disk (size, time or inode) is read again.
+struct DecodedPng {
+  std::string path;
+  struct stat identity {};
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<uint8_t> rows;  // 24 bpp rows, blue, green, red, width * 3 bytes each
+};
+constexpr size_t kKeptPictures = 4;
+constexpr size_t kLargestKeptPicture = size_t{64} << 20;
+
+bool SameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool NewBitmap(LONG width, LONG height, BitmapOwner* bitmap, std::string* message) {
+  SIZEL size = {width, height};
+  bitmap->surface = EngCreateBitmap(size, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+  bitmap->locked = bitmap->surface ? EngLockSurface(bitmap->surface) : nullptr;
+  if (!bitmap->locked) {
+    *message = "no memory for the bitmap";
+    return false;
+  }
+  return true;
+}
+
 // Reads a PNG file into a new 24 bpp top-down engine bitmap (bytes blue, green, red).
 bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::string* message) {
+  thread_local std::vector<DecodedPng> kept;
+  struct stat identity {};
+  const bool known = stat(path.c_str(), &identity) == 0;
+  for (size_t k = 0; known && k < kept.size(); ++k) {
+    const DecodedPng& picture = kept[k];
+    if (picture.path != path || !SameIdentity(picture.identity, identity)) continue;
+    if (!NewBitmap(picture.width, picture.height, bitmap, message)) return false;
+    const size_t rowBytes = size_t(picture.width) * 3;
+    auto* out = static_cast<uint8_t*>(bitmap->locked->pvScan0);
+    for (LONG y = 0; y < picture.height; ++y) {
+      std::memcpy(out + y * bitmap->locked->lDelta, picture.rows.data() + size_t(y) * rowBytes, rowBytes);
+    }
+    return true;
+  }
   HostPngReader png;
   if (!png.OpenFile(path.c_str())) {
     *message = "cannot read PNG \"" + path + "\": " + png.Message();
@@ -261,16 +310,28 @@ bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::string* message)
     *message = "PNG \"" + path + "\" is too large";
     return false;
   }
-  SIZEL size = {png.Width(), png.Height()};
-  bitmap->surface = EngCreateBitmap(size, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
-  bitmap->locked = bitmap->surface ? EngLockSurface(bitmap->surface) : nullptr;
-  if (!bitmap->locked) {
-    *message = "no memory for the bitmap";
-    return false;
-  }
+  if (!NewBitmap(png.Width(), png.Height(), bitmap, message)) return false;
   if (!png.Read(3, bitmap->locked->pvScan0, bitmap->locked->lDelta)) {
     *message = "cannot decode PNG \"" + path + "\": " + png.Message();
     return false;
+  }
+  const size_t rowBytes = size_t(png.Width()) * 3;
+  if (!known || rowBytes * size_t(png.Height()) > kLargestKeptPicture) return true;
+  try {
+    DecodedPng picture;
+    picture.path = path;
+    picture.identity = identity;
+    picture.width = png.Width();
+    picture.height = png.Height();
+    picture.rows.resize(rowBytes * size_t(png.Height()));
+    const auto* in = static_cast<const uint8_t*>(bitmap->locked->pvScan0);
+    for (LONG y = 0; y < picture.height; ++y) {
+      std::memcpy(picture.rows.data() + size_t(y) * rowBytes, in + y * bitmap->locked->lDelta, rowBytes);
+    }
+    if (kept.size() == kKeptPictures) kept.erase(kept.begin());
+    kept.push_back(std::move(picture));
+  } catch (const std::bad_alloc&) {
+    // The picture is drawn all the same; only the next call decodes the file again.
   }
   return true;
 }
