@@ -64,7 +64,8 @@ DWORD CommDlgExtendedError();
 // ---------------------------------------------------------------------------------------------
 // Host control
 
-// The user's answer to the next file dialog.
+// The user's answer to the next file dialog of the calling thread (each UI thread has its own
+// user's answers).
 struct FileDialogAnswer {
   bool cancel = false;
   std::u16string folder;              // empty: the folder the dialog opens in
@@ -72,6 +73,7 @@ struct FileDialogAnswer {
   UINT filterIndex = 0;               // the filter chosen, from 1; 0 keeps the dialog's
 };
 void UserHostAnswerFileDialog(const FileDialogAnswer& answer);
+// The calling thread's answers not used yet.
 size_t UserHostPendingFileDialogAnswers();
 
 // A file dialog as it was shown and answered.
@@ -86,8 +88,9 @@ struct FileDialogRecord {
   bool answered = false;                // false when no answer was queued
   BOOL result = FALSE;
   std::string refusal;                  // why the answer could not be given
+  DWORD thread = 0;                     // that showed the dialog
 };
-// Every file dialog shown, in order.
+// Every file dialog shown, by any thread, in order.
 std::vector<FileDialogRecord> UserHostFileDialogs();
 // Forgets the answers and the records; for tests (UserHostReset calls it).
 void UserHostResetFileDialogs();

@@ -3,10 +3,12 @@
 // loop with nothing to dispatch hands control to the host, which plays the user's part; a
 // host with nothing left to do ends the dialog rather than leaving the loop spinning.
 #include "os/win32/resources.h"
+#include "os/win32/threads.h"
 #include "os/win32/window_table.h"
 
 #include "os/win32k/eng_debug.h"
 
+#include <map>
 #include <mutex>
 
 namespace {
@@ -18,9 +20,11 @@ class DialogRun : public ControlState {
   INT_PTR result = 0;
 };
 
+// The host's part of the modal loops of each thread: a user plays the dialogs of one UI thread,
+// so sheets on several threads are each played by their own.
 struct ModalIdle {
   std::mutex lock;
-  std::function<bool(HWND)> handler;
+  std::map<DWORD, std::function<bool(HWND)>> handlers;  // by thread
 };
 
 ModalIdle& TheModalIdle() {
@@ -33,7 +37,8 @@ bool AskHost(HWND dialog) {
   {
     ModalIdle& idle = TheModalIdle();
     std::lock_guard<std::mutex> guard(idle.lock);
-    handler = idle.handler;
+    auto found = idle.handlers.find(GetCurrentThreadId());
+    if (found != idle.handlers.end()) handler = found->second;
   }
   return handler && handler(dialog);
 }
@@ -187,5 +192,9 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
 void UserHostOnModalIdle(std::function<bool(HWND dialog)> handler) {
   ModalIdle& idle = TheModalIdle();
   std::lock_guard<std::mutex> guard(idle.lock);
-  idle.handler = std::move(handler);
+  if (handler) {
+    idle.handlers[GetCurrentThreadId()] = std::move(handler);
+  } else {
+    idle.handlers.erase(GetCurrentThreadId());
+  }
 }

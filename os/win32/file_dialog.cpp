@@ -5,11 +5,13 @@
 
 #include "os/win32/files.h"
 #include "os/win32/handles.h"
+#include "os/win32/threads.h"
 #include "os/win32/window_table.h"
 #include "os/win32k/utf.h"
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -19,7 +21,7 @@ namespace {
 
 struct Host {
   std::mutex lock;
-  std::deque<FileDialogAnswer> answers;
+  std::map<DWORD, std::deque<FileDialogAnswer>> answers;  // by the thread that shows the dialog
   std::vector<FileDialogRecord> records;
 };
 
@@ -185,14 +187,16 @@ BOOL GetOpenFileNameW(OPENFILENAMEW* lpofn) {
   record.filters = filters;
   record.filterIndex = lpofn->nFilterIndex >= 1 && lpofn->nFilterIndex <= filters.size() / 2 ? lpofn->nFilterIndex : 1;
   record.flags = lpofn->Flags;
+  record.thread = GetCurrentThreadId();
   FileDialogAnswer answer;
   {
     Host& host = TheHost();
     std::lock_guard<std::mutex> guard(host.lock);
-    record.answered = !host.answers.empty();
+    std::deque<FileDialogAnswer>& answers = host.answers[record.thread];
+    record.answered = !answers.empty();
     if (record.answered) {
-      answer = host.answers.front();
-      host.answers.pop_front();
+      answer = answers.front();
+      answers.pop_front();
     }
   }
   if (!record.answered) {
@@ -215,13 +219,14 @@ DWORD CommDlgExtendedError() { return lastError; }
 void UserHostAnswerFileDialog(const FileDialogAnswer& answer) {
   Host& host = TheHost();
   std::lock_guard<std::mutex> guard(host.lock);
-  host.answers.push_back(answer);
+  host.answers[GetCurrentThreadId()].push_back(answer);
 }
 
 size_t UserHostPendingFileDialogAnswers() {
   Host& host = TheHost();
   std::lock_guard<std::mutex> guard(host.lock);
-  return host.answers.size();
+  auto found = host.answers.find(GetCurrentThreadId());
+  return found == host.answers.end() ? 0 : found->second.size();
 }
 
 std::vector<FileDialogRecord> UserHostFileDialogs() {

@@ -201,6 +201,7 @@ const GdiRealFont* GdiFont::Realise(LONG deviceHeight) {
   real.descent = Scaled(ifi->fwdWinDescender, em, ifi->fwdUnitsPerEm);
   real.aveWidth = Scaled(ifi->fwdAveCharWidth, em, ifi->fwdUnitsPerEm);
   try {
+    real.glyphLock = std::make_shared<std::mutex>();
     realised.emplace_back(deviceHeight, real);
   } catch (const std::bad_alloc&) {
     EngHostDeleteFont(real.font);

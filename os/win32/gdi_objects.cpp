@@ -258,9 +258,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     return nullptr;
   }
   HGDIOBJ old = dc->bitmap->handle;
-  dc->bitmap->selected = false;
+  // The stock bitmap is in the memory DCs of every thread at once and is never marked.
+  if (!dc->bitmap->stock) dc->bitmap->selected = false;
   dc->bitmap = bitmap;
-  bitmap->selected = !bitmap->stock;
+  if (!bitmap->stock) bitmap->selected = true;
   return old;
 }
 

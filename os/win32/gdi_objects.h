@@ -7,6 +7,7 @@
 #include "os/win32/handles.h"
 #include "os/win32k/eng_font_objects.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,10 @@ struct GdiRealFont {
   LONG ascent = 0;
   LONG descent = 0;
   LONG aveWidth = 0;  // the font's average character width at this em
+  // The engine hands out a font's glyph (bits or outline) in one buffer that the next request
+  // replaces, and a realisation serves every DC that selects its logical font, on any thread:
+  // glyphs are asked for and used under this lock.
+  std::shared_ptr<std::mutex> glyphLock;
 };
 
 // A logical font; its realisations are made on first use and kept for the font's life.
@@ -74,7 +79,8 @@ class GdiFont : public GdiObject {
 
  private:
   std::mutex lock;
-  std::vector<std::pair<LONG, GdiRealFont>> realised;
+  // A deque: a realisation handed out stays where it is when more are made.
+  std::deque<std::pair<LONG, GdiRealFont>> realised;
 };
 
 struct GdiState {

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -198,6 +199,7 @@ BOOL DrawText(GdiDc& dc, const char* name, INT x, INT y, UINT options, const REC
   if (fore && back) {
     POINTL origin{0, 0};
     RECTL* opaqueRect = opaque ? &given : boxOpaque ? &box : nullptr;
+    std::lock_guard<std::mutex> glyphs(*real->glyphLock);
     done = EngTextOut(dc.bitmap->bits, str.p, real->font, clip, bands.count ? lines : nullptr, opaqueRect, fore, back,
                       &origin, R2_COPYPEN | (R2_COPYPEN << 8));
   } else {

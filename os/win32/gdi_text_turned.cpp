@@ -59,18 +59,12 @@ bool AddBand(PATHOBJ* path, const GdiTextLine& line, double u0, double v0, doubl
   return AddFigure(path, {OnLine(line, u0, v0), OnLine(line, u1, v0), OnLine(line, u1, v1), OnLine(line, u0, v1)});
 }
 
-// The engine keeps one outline a font, which the next request replaces, and realised fonts are
-// shared by every DC that selects their logical font: an outline is asked for and copied under
-// this lock.
-std::mutex& OutlineLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 // The glyph's outline, whose points are 28.4 units from its origin with y downwards, turned by
 // the orientation and widened, at the glyph's place on the line.
 bool AddGlyph(PATHOBJ* path, const GdiTextLine& line, HGLYPH glyph, double u) {
-  std::lock_guard<std::mutex> hold(OutlineLock());
+  // The engine keeps one outline a font, which the next request replaces: it is asked for and
+  // copied under the realisation's glyph lock.
+  std::lock_guard<std::mutex> hold(*line.real->glyphLock);
   PVOID data = nullptr;
   if (FONTOBJ_cGetGlyphs(line.real->font, FO_PATHOBJ, 1, &glyph, &data) != 1 || !data) return true;  // no ink
   PATHOBJ* outline = static_cast<GLYPHDATA*>(data)->gdf.ppo;

@@ -1,8 +1,12 @@
 // The posted-message queue, painting and timers: what a message loop gets from PeekMessageW
 // and hands to DispatchMessageW.  Timers run on the layer's clock, so a test plays a second of
 // a 250 ms timer by moving a fake clock and emptying the queue: every period that ran out
-// gives its own WM_TIMER, oldest first.
+// gives its own WM_TIMER, oldest first.  Each thread has its own queue, as in Windows: a
+// message posted to a window, its painting and its timers go to the thread that made the window
+// (a message or timer of no window to the thread that posted or set it), so sheets running on
+// several threads never dispatch each other's messages.
 #include "os/win32/clock.h"
+#include "os/win32/threads.h"
 #include "os/win32/window_table.h"
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 namespace {
 
 struct Timer {
+  DWORD thread;
   HWND window;
   UINT_PTR id;
   DWORD period;
@@ -19,9 +24,14 @@ struct Timer {
   TIMERPROC procedure;
 };
 
+struct Posted {
+  DWORD thread;
+  MSG message;
+};
+
 struct MessageQueue {
   std::mutex lock;
-  std::deque<MSG> posted;
+  std::deque<Posted> posted;
   std::vector<Timer> timers;
   UINT_PTR nextTimerId = 0x7FF0;
 };
@@ -29,6 +39,16 @@ struct MessageQueue {
 MessageQueue& Queue() {
   static MessageQueue* queue = new MessageQueue;
   return *queue;
+}
+
+// The thread whose queue gets the messages of a window: the one that made it; the calling thread
+// for no window or a window of no thread (another program's).
+DWORD QueueThreadOf(HWND window) {
+  if (window) {
+    std::shared_ptr<Window> object = FindWindowObject(window);
+    if (object && object->thread) return object->thread;
+  }
+  return GetCurrentThreadId();
 }
 
 // The system's shortest timer period.
@@ -51,16 +71,18 @@ bool InRange(UINT message, UINT low, UINT high) {
 bool IsDue(DWORD due, DWORD now) { return int32_t(now - due) >= 0; }
 
 bool TakePosted(MSG* message, HWND filter, UINT low, UINT high, bool remove) {
+  const DWORD thread = GetCurrentThreadId();
   MessageQueue& queue = Queue();
   std::lock_guard<std::mutex> guard(queue.lock);
   for (auto at = queue.posted.begin(); at != queue.posted.end();) {
+    const MSG& posted = at->message;
     // Messages of a window destroyed since they were posted are dropped.
-    if (at->hwnd && !IsWindow(at->hwnd)) {
+    if (posted.hwnd && !IsWindow(posted.hwnd)) {
       at = queue.posted.erase(at);
       continue;
     }
-    if (Passes(filter, at->hwnd) && InRange(at->message, low, high)) {
-      *message = *at;
+    if (at->thread == thread && Passes(filter, posted.hwnd) && InRange(posted.message, low, high)) {
+      *message = posted;
       if (remove) queue.posted.erase(at);
       return true;
     }
@@ -71,7 +93,9 @@ bool TakePosted(MSG* message, HWND filter, UINT low, UINT high, bool remove) {
 
 bool TakePaint(MSG* message, HWND filter, UINT low, UINT high) {
   if (!InRange(WM_PAINT, low, high)) return false;
+  const DWORD thread = GetCurrentThreadId();
   for (const auto& window : AllWindows()) {
+    if (window->thread && window->thread != thread) continue;
     if (window->needsPaint && IsWindowVisible(window->handle) && Passes(filter, window->handle)) {
       *message = MSG{window->handle, WM_PAINT, 0, 0, GetTickCount(), POINT{0, 0}};
       return true;
@@ -83,11 +107,12 @@ bool TakePaint(MSG* message, HWND filter, UINT low, UINT high) {
 bool TakeTimer(MSG* message, HWND filter, UINT low, UINT high, bool remove) {
   if (!InRange(WM_TIMER, low, high)) return false;
   DWORD now = GetTickCount();
+  const DWORD thread = GetCurrentThreadId();
   MessageQueue& queue = Queue();
   std::lock_guard<std::mutex> guard(queue.lock);
   Timer* oldest = nullptr;
   for (Timer& timer : queue.timers) {
-    if (!IsDue(timer.due, now) || !Passes(filter, timer.window)) continue;
+    if (timer.thread != thread || !IsDue(timer.due, now) || !Passes(filter, timer.window)) continue;
     if (!oldest || int32_t(timer.due - oldest->due) < 0) oldest = &timer;
   }
   if (!oldest) return false;
@@ -100,9 +125,10 @@ bool TakeTimer(MSG* message, HWND filter, UINT low, UINT high, bool remove) {
 
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   if (hWnd && !IsWindow(hWnd)) return FALSE;
+  const DWORD thread = QueueThreadOf(hWnd);
   MessageQueue& queue = Queue();
   std::lock_guard<std::mutex> guard(queue.lock);
-  queue.posted.push_back(MSG{hWnd, Msg, wParam, lParam, GetTickCount(), POINT{0, 0}});
+  queue.posted.push_back(Posted{thread, MSG{hWnd, Msg, wParam, lParam, GetTickCount(), POINT{0, 0}}});
   return TRUE;
 }
 
@@ -175,10 +201,11 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
   if (hWnd && !IsWindow(hWnd)) return 0;
   DWORD period = std::max<DWORD>(uElapse, kShortestPeriod);
+  const DWORD thread = QueueThreadOf(hWnd);
   MessageQueue& queue = Queue();
   std::lock_guard<std::mutex> guard(queue.lock);
   if (!hWnd) nIDEvent = queue.nextTimerId++;
-  Timer timer{hWnd, nIDEvent, period, GetTickCount() + period, lpTimerFunc};
+  Timer timer{thread, hWnd, nIDEvent, period, GetTickCount() + period, lpTimerFunc};
   for (Timer& existing : queue.timers) {
     if (existing.window == hWnd && existing.id == nIDEvent) {
       existing = timer;

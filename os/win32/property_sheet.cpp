@@ -25,9 +25,10 @@ struct Sheet {
   LRESULT result = CPSUI_OK;  // what the pages set with CPSFUNC_SET_RESULT
 };
 
-// The sheets running now, innermost last: a handle is good only while its sheet runs.
+// The sheets the calling thread runs now, innermost last: a handle is good only while its sheet
+// runs, on its own thread (sheets on other threads nest and end in their own order).
 std::vector<Sheet*>& RunningSheets() {
-  static std::vector<Sheet*> sheets;
+  thread_local std::vector<Sheet*> sheets;
   return sheets;
 }
 

@@ -8,6 +8,7 @@
 #include "os/win32/commdlg.h"
 #include "os/win32/compstui.h"
 #include "os/win32/resources.h"
+#include "os/win32/threads.h"
 #include "os/win32/window_table.h"
 
 #include "os/win32k/utf.h"
@@ -144,6 +145,7 @@ bool MatchesBox(const MessageBoxRecord& box, const std::u16string& expected) {
 UiScriptPlayer::UiScriptPlayer(std::vector<UiAction> actions, Options options)
     : actions_(std::move(actions)),
       options_(std::move(options)),
+      thread_(GetCurrentThreadId()),
       boxesSeen_(UserHostMessageBoxes().size()),
       fileDialogsSeen_(UserHostFileDialogs().size()) {}
 
@@ -179,6 +181,7 @@ bool UiScriptPlayer::CheckAnswers() {
   const std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
   for (; boxesSeen_ < boxes.size(); ++boxesSeen_) {
     const MessageBoxRecord& box = boxes[boxesSeen_];
+    if (box.thread != thread_) continue;  // a sheet on another thread, played by its own user
     if (expectedBoxes_.empty()) return Fail(currentLine_, "a message box nobody expected: " + Quoted(box.text));
     ExpectedBox expected = expectedBoxes_.front();
     expectedBoxes_.erase(expectedBoxes_.begin());
@@ -190,6 +193,7 @@ bool UiScriptPlayer::CheckAnswers() {
   const std::vector<FileDialogRecord> fileDialogs = UserHostFileDialogs();
   for (; fileDialogsSeen_ < fileDialogs.size(); ++fileDialogsSeen_) {
     const FileDialogRecord& shown = fileDialogs[fileDialogsSeen_];
+    if (shown.thread != thread_) continue;
     if (!shown.answered || expectedFileDialogs_.empty()) {
       return Fail(currentLine_, "a file dialog nobody expected: " + Quoted(shown.title));
     }

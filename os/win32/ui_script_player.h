@@ -10,6 +10,9 @@
 // the one expected, a file dialog nobody answered or that cannot give the answer) stops the run: from then on every modal loop is told the
 // user has nothing more to do, so each open dialog ends with -1 and a sheet is cancelled.
 // Finish names the line to blame.
+//
+// A player plays the dialogs of the thread that made it, with the message boxes and file
+// dialogs that thread shows: sheets on several threads are each played by their own player.
 #pragma once
 
 #include "os/win32/ui_script.h"
@@ -31,7 +34,7 @@ class UiScriptPlayer {
   UiScriptPlayer(const UiScriptPlayer&) = delete;
   UiScriptPlayer& operator=(const UiScriptPlayer&) = delete;
 
-  // Becomes the host's part of every modal loop from now on.
+  // Becomes the host's part of every modal loop of the calling thread from now on.
   void Install();
   // What the modal loop calls when idle: plays the next user action (with the expected
   // message boxes before it) against the dialog.  False when the run has failed or the script
@@ -60,6 +63,7 @@ class UiScriptPlayer {
   size_t next_ = 0;
   int currentLine_ = 0;  // of the last user action played
   std::vector<ExpectedBox> expectedBoxes_;
+  DWORD thread_;  // the thread it plays: the boxes and file dialogs of others are not its own
   size_t boxesSeen_ = 0;
   std::vector<int> expectedFileDialogs_;  // the lines of their answers
   size_t fileDialogsSeen_ = 0;

@@ -576,7 +576,8 @@ HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 
 // Where the pointer is on the screen (GetCursorPos).
 void UserHostSetCursorPos(POINT point);
-// The next answer of MessageBoxW, in order.
+// The next answer of MessageBoxW on the calling thread, in order (each UI thread has its own
+// user's answers).
 void UserHostExpectMessageBox(INT answer);
 struct MessageBoxRecord {
   HWND owner;
@@ -584,8 +585,10 @@ struct MessageBoxRecord {
   std::u16string caption;
   UINT type;
   INT answer;  // 0 when nobody expected the box
+  DWORD thread;  // that showed it
 };
-// Every box shown, in order, and the expected answers not used yet.
+// Every box shown by any thread, in order, and the calling thread's expected answers not used
+// yet.
 std::vector<MessageBoxRecord> UserHostMessageBoxes();
 size_t UserHostPendingMessageBoxAnswers();
 // Called with a box that nobody expected (a test fails with its text); null for none.
@@ -624,7 +627,8 @@ HBITMAP UserHostWindowBitmap(HWND hWnd);
 // What a modal loop with nothing to dispatch calls, with the innermost modal dialog: the host
 // acts as the user would (a click, a key, typing, a wait on the clock) and answers true, or
 // false when it has nothing more to do: the dialog then ends with -1, as nobody would close it.
-// Null for none (every modal dialog then ends so).
+// Null for none (every modal dialog then ends so).  The handler serves the modal loops of the
+// calling thread only: each UI thread has its own.
 void UserHostOnModalIdle(std::function<bool(HWND dialog)> handler);
 
 // Paints the top-level window that holds the window and writes its bitmap to a PNG file: a

@@ -2,16 +2,18 @@
 // a queue and logged, WinHelp calls logged, the cursors, registered messages, and the windows
 // of other programs that FindWindowW finds.
 #include "os/win32/commdlg.h"
+#include "os/win32/threads.h"
 #include "os/win32/window_table.h"
 
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace {
 
 struct Host {
   std::mutex lock;
-  std::deque<INT> answers;
+  std::map<DWORD, std::deque<INT>> answers;  // by the thread that shows the box
   std::vector<MessageBoxRecord> boxes;
   UnexpectedMessageBoxHandler unexpected = nullptr;
   std::vector<WinHelpRecord> helpCalls;
@@ -37,16 +39,17 @@ std::u16string Lower(std::u16string text) {
 }  // namespace
 
 INT MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
-  MessageBoxRecord box{hWnd, WideText(lpText), WideText(lpCaption), uType, 0};
+  MessageBoxRecord box{hWnd, WideText(lpText), WideText(lpCaption), uType, 0, GetCurrentThreadId()};
   UnexpectedMessageBoxHandler unexpected = nullptr;
   {
     Host& host = TheHost();
     std::lock_guard<std::mutex> guard(host.lock);
-    if (host.answers.empty()) {
+    std::deque<INT>& answers = host.answers[box.thread];
+    if (answers.empty()) {
       unexpected = host.unexpected;
     } else {
-      box.answer = host.answers.front();
-      host.answers.pop_front();
+      box.answer = answers.front();
+      answers.pop_front();
     }
     host.boxes.push_back(box);
   }
@@ -57,7 +60,7 @@ INT MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
 void UserHostExpectMessageBox(INT answer) {
   Host& host = TheHost();
   std::lock_guard<std::mutex> guard(host.lock);
-  host.answers.push_back(answer);
+  host.answers[GetCurrentThreadId()].push_back(answer);
 }
 
 std::vector<MessageBoxRecord> UserHostMessageBoxes() {
@@ -69,7 +72,8 @@ std::vector<MessageBoxRecord> UserHostMessageBoxes() {
 size_t UserHostPendingMessageBoxAnswers() {
   Host& host = TheHost();
   std::lock_guard<std::mutex> guard(host.lock);
-  return host.answers.size();
+  auto found = host.answers.find(GetCurrentThreadId());
+  return found == host.answers.end() ? 0 : found->second.size();
 }
 
 void UserHostOnUnexpectedMessageBox(UnexpectedMessageBoxHandler handler) {
@@ -146,6 +150,7 @@ HWND UserHostCreateProgramWindow(LPCWSTR className, LPCWSTR title, WNDPROC proce
   window->procedure = procedure;
   window->text = WideText(title);
   window->processId = processId;
+  window->thread = GetCurrentThreadId();
   window->handle = static_cast<HWND>(AddHandle(window));
   AddWindowObject(window);
   return window->handle;

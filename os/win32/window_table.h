@@ -50,6 +50,7 @@ class Window : public KernelObject {
   std::map<INT, LONG_PTR> slots;  // DWL_ slots and GWL_USERDATA
   std::map<INT, ScrollState> scrollBars;  // SB_HORZ, SB_VERT, SB_CTL
   DWORD processId = 0;
+  DWORD thread = 0;  // the thread that made it: its messages, timers and painting are that thread's
   bool needsPaint = false;
   HBITMAP surface = nullptr;  // a top-level window's pixels (os/win32/window_surface.cpp)
   bool destroying = false;

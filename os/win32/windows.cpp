@@ -16,7 +16,7 @@ struct WindowRegistry {
   std::mutex lock;
   std::map<uintptr_t, std::shared_ptr<Window>> windows;  // handle numbers grow: creation order
   std::map<std::u16string, WNDPROC> classes;              // by lower-case name
-  HWND focus = nullptr;
+  std::map<DWORD, HWND> focus;  // by thread: each UI thread has its own, as each has its own input
   std::vector<WindowCallRecord> calls;
 };
 
@@ -81,7 +81,9 @@ void RemoveWindowObject(HWND hwnd) {
   {
     std::lock_guard<std::mutex> guard(registry.lock);
     registry.windows.erase(reinterpret_cast<uintptr_t>(hwnd));
-    if (registry.focus == hwnd) registry.focus = nullptr;
+    for (auto at = registry.focus.begin(); at != registry.focus.end();) {
+      at = at->second == hwnd ? registry.focus.erase(at) : std::next(at);
+    }
   }
   RemoveHandle(hwnd);
 }
@@ -158,6 +160,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
   window->rect = RECT{x, y, x + std::max(nWidth, 0), y + std::max(nHeight, 0)};
   window->text = WideText(lpWindowName);
   window->processId = DWORD(getpid());
+  window->thread = GetCurrentThreadId();
   window->handle = static_cast<HWND>(AddHandle(window));
   AddWindowObject(window);
   if (parent) parent->children.push_back(window->handle);
@@ -369,7 +372,8 @@ BOOL IsWindowVisible(HWND hWnd) {
 HWND GetFocus() {
   WindowRegistry& registry = Registry();
   std::lock_guard<std::mutex> guard(registry.lock);
-  return registry.focus;
+  auto found = registry.focus.find(GetCurrentThreadId());
+  return found == registry.focus.end() ? nullptr : found->second;
 }
 
 HWND SetFocus(HWND hWnd) {
@@ -378,9 +382,10 @@ HWND SetFocus(HWND hWnd) {
   {
     WindowRegistry& registry = Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
-    before = registry.focus;
+    HWND& focus = registry.focus[GetCurrentThreadId()];
+    before = focus;
     if (before == hWnd) return before;
-    registry.focus = hWnd;
+    focus = hWnd;
   }
   if (before && IsWindow(before)) SendMessageW(before, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
   if (hWnd && GetFocus() == hWnd) SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(before), 0);
@@ -404,8 +409,12 @@ HWND GetDesktopWindow() {
     return window;
   }();
   HDC screen = GetDC(nullptr);
-  desktop->rect = RECT{0, 0, GetDeviceCaps(screen, HORZRES), GetDeviceCaps(screen, VERTRES)};
+  const RECT size{0, 0, GetDeviceCaps(screen, HORZRES), GetDeviceCaps(screen, VERTRES)};
   ReleaseDC(nullptr, screen);
+  // Sheets on several threads ask at once: the size is written only when the screen changed.
+  static std::mutex* sizing = new std::mutex;
+  std::lock_guard<std::mutex> guard(*sizing);
+  if (desktop->rect.right != size.right || desktop->rect.bottom != size.bottom) desktop->rect = size;
   return desktop->handle;
 }
 
@@ -441,7 +450,7 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
   std::shared_ptr<Window> window = FindWindowObject(hWnd);
   if (lpdwProcessId) *lpdwProcessId = window ? window->processId : 0;
-  return window ? GetCurrentThreadId() : 0;
+  return window ? (window->thread ? window->thread : GetCurrentThreadId()) : 0;
 }
 
 std::vector<WindowCallRecord> UserHostWindowCalls() {
@@ -457,5 +466,5 @@ void ResetWindowTable() {
   WindowRegistry& registry = Registry();
   std::lock_guard<std::mutex> guard(registry.lock);
   registry.calls.clear();
-  registry.focus = nullptr;
+  registry.focus.clear();
 }

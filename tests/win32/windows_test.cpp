@@ -4,9 +4,12 @@
 // cursors and the windows of other programs.
 #include "os/win32/clock.h"
 #include "os/win32/resources.h"
+#include "os/win32/threads.h"
 #include "tests/win32/window_fixture.h"
 
 #include <unistd.h>
+
+#include <thread>
 
 namespace {
 
@@ -532,6 +535,76 @@ TEST_F(WindowsTest, ControlsLeaveCursorHelpAndContextMenuToTheirDialog) {
                                                 {WM_HELP, 6},
                                                 {WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit)}};
   EXPECT_EQ(g_dialogSaw, expected);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Several UI threads
+
+// What another UI thread sees of a window made here, its queue and its user: a message posted to
+// the window and its timer wait for this thread; focus, the modal-idle handler and
+// the message-box answers are each thread's own.
+TEST_F(TimerTest, EachThreadPumpsOnlyItsOwnWindowsAndHasItsOwnFocusAndAnswers) {
+  RegisterRecordingClass();
+  HWND mine = Control(u"Recording", 0, 1);
+  Pump();
+  SetFocus(mine);
+  UserHostExpectMessageBox(IDNO);
+  UserHostOnModalIdle([](HWND) { return true; });
+  PostMessageW(mine, WM_USER, 7, 0);
+  ASSERT_NE(SetTimer(mine, 5, 250, nullptr), 0u);
+  Win32HostAdvanceClock(250);
+
+  struct OtherThread {
+    bool message = true;
+    HWND focus = reinterpret_cast<HWND>(1);
+    size_t answers = 1;
+    INT box = -1;
+    HWND ownFocus = nullptr;
+    bool ownPosted = false;
+    DWORD thread = 0;
+  } other;
+  std::thread([&other] {
+    HWND theirs = CreateWindowExW(0, u"Recording", u"theirs", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    MSG msg;
+    other.message = false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.hwnd != theirs) other.message = true;
+      if (msg.message == WM_USER && msg.hwnd == theirs) other.ownPosted = true;
+      DispatchMessageW(&msg);
+    }
+    other.focus = GetFocus();
+    other.answers = UserHostPendingMessageBoxAnswers();
+    UserHostExpectMessageBox(IDYES);
+    other.box = MessageBoxW(theirs, u"theirs", u"", MB_YESNO);
+    SetFocus(theirs);
+    other.ownFocus = GetFocus();
+    PostMessageW(theirs, WM_USER, 8, 0);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_USER && msg.hwnd == theirs) other.ownPosted = true;
+      DispatchMessageW(&msg);
+    }
+    other.thread = GetCurrentThreadId();
+    DestroyWindow(theirs);
+  }).join();
+  EXPECT_FALSE(other.message) << "a message of this thread's window reached the other thread";
+  EXPECT_EQ(other.focus, nullptr);
+  EXPECT_EQ(other.answers, 0u);
+  EXPECT_EQ(other.box, IDYES);
+  EXPECT_NE(other.ownFocus, nullptr);
+  EXPECT_TRUE(other.ownPosted);
+
+  // Here everything waited: the focus, the posted message, the timer, the answer.
+  EXPECT_EQ(GetFocus(), mine);
+  Seen().clear();
+  EXPECT_EQ(Pump(), 1);
+  EXPECT_EQ(Seen(), (std::vector<std::pair<HWND, UINT>>{{mine, WM_USER}, {mine, WM_TIMER}}));
+  EXPECT_EQ(MessageBoxW(mine, u"mine", u"", MB_YESNO), IDNO);
+  const std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].thread, other.thread);
+  EXPECT_EQ(boxes[1].thread, GetCurrentThreadId());
+  UserHostOnModalIdle(nullptr);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -119,9 +120,22 @@ inline void RemoveStaleRuns(const std::string& tool, const std::string& target =
 }
 
 // The run's scratch folder, removed at the end of the run.
+// The process's file-creation mask, read once: reading it sets it for a moment, which would give a
+// file another thread makes meanwhile the wrong mode, so it is read before a run starts threads
+// (RunFolder reads it).
+inline mode_t CreationMask() {
+  static const mode_t mask = [] {
+    const mode_t read = umask(0);
+    umask(read);
+    return read;
+  }();
+  return mask;
+}
+
 class RunFolder {
  public:
   explicit RunFolder(const std::string& tool) {
+    (void)CreationMask();
     std::string pattern = TemporaryFolder() + "/" + RunTag(tool) + "XXXXXX";
     if (mkdtemp(&pattern[0])) {
       path_ = pattern;
@@ -159,6 +173,13 @@ inline char* SignalPendingPath() {
   return path;
 }
 
+// Outputs of several threads (trvuihost --printers) are made and committed at once: the path is
+// set and cleared under this lock (the signal handler, which may not lock, only reads it).
+inline std::mutex& SignalPendingPathLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 // One output of the run, written under a temporary name beside its target.  Every failure is
 // kept with errno's text; Commit puts the file in place only when nothing failed.  A file that
 // is not committed is removed when the object goes.
@@ -181,10 +202,11 @@ class PendingFile {
     path_ = pattern;
     (void)run.NotePending(path_);
     // mkstemp makes the file private; the output gets the mode a plain new file would have.
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd_, 0666 & ~mask) != 0) Fail("cannot write ", errno);
-    if (path_.size() < 4096) std::memcpy(SignalPendingPath(), path_.c_str(), path_.size() + 1);
+    if (fchmod(fd_, 0666 & ~CreationMask()) != 0) Fail("cannot write ", errno);
+    if (path_.size() < 4096) {
+      std::lock_guard<std::mutex> hold(SignalPendingPathLock());
+      std::memcpy(SignalPendingPath(), path_.c_str(), path_.size() + 1);
+    }
   }
   ~PendingFile() { Discard(); }
   PendingFile(const PendingFile&) = delete;
@@ -268,6 +290,7 @@ class PendingFile {
     return false;
   }
   void ClearSignalPath() {
+    std::lock_guard<std::mutex> hold(SignalPendingPathLock());
     if (path_ == SignalPendingPath()) SignalPendingPath()[0] = '\0';
   }
 

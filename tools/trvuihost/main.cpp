@@ -27,6 +27,14 @@
 //   --language ID    the system's language (a LANGID, decimal or 0x hexadecimal)
 //   --code-pages ANSI,OEM  the machine's code pages
 //   --profile SECTION.KEY=VALUE  a win.ini entry (may be repeated)
+//   --printers N     plays the script on N printers at once (1 to 16), as a spooler's UI process
+//                    shows the sheets of several printers side by side: printer k is named
+//                    "NAME k", has its own store file in the store folder (which all share, as
+//                    they share the registry), runs on a thread of its own and writes OUT.k, its
+//                    printer-data files OUT.k.NAME and its snapshots in the folder k of the
+//                    snapshot folder (made when missing).  Each printer's files are put in place
+//                    only when its own sheet succeeded; every line it prints starts with
+//                    "printer k: "; the exit status is that of the first printer that failed.
 //
 // trvuihost --capabilities [options]: asks the UI library's DrvDeviceCapabilities for every
 // index as an application does (with the DEVMODE of --devmode, else none) and prints one line
@@ -78,7 +86,9 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,7 +103,7 @@ constexpr const char* kUsage =
     "usage: trvuihost [--sheet document|device] [--ui LIB] [--data FILE] [--devmode FILE] [--printer NAME]\n"
     "                 [--store DIR] [--snapshots DIR] [--clock MS] [--read-only] [--no-admin]\n"
     "                 [--server NAME] [--user NAME] [--language ID] [--code-pages ANSI,OEM]\n"
-    "                 [--profile SECTION.KEY=VALUE]... SCRIPT OUT\n"
+    "                 [--profile SECTION.KEY=VALUE]... [--printers N] SCRIPT OUT\n"
     "       trvuihost --capabilities [options]\n"
     "       trvuihost --install-extension NAME [options] | --remove-extension NAME [options]\n";
 constexpr const char* kOptionsHelp =
@@ -116,6 +126,9 @@ constexpr const char* kOptionsHelp =
     "  --language ID    the system's language (a LANGID, decimal or 0x hex)\n"
     "  --code-pages ANSI,OEM  the machine's code pages\n"
     "  --profile SECTION.KEY=VALUE  a win.ini entry (may be repeated)\n"
+    "  --printers N     plays SCRIPT on N printers at once (1 to 16), each sheet on a thread of its own:\n"
+    "                   printer k is \"NAME k\" with its store file in the one store folder; it writes\n"
+    "                   OUT.k, OUT.k.NAME and its snapshots in the folder k of the snapshot folder\n"
     "  --capabilities   prints what DrvDeviceCapabilities answers for every index, as an application\n"
     "                   asks it, instead of opening a sheet\n"
     "  --install-extension NAME, --remove-extension NAME\n"
@@ -127,6 +140,9 @@ constexpr const char* kOptionsHelp =
     "\nExit status: 0 done, 1 the sheet could not be shown or the extension was refused, 2 bad usage or a script that does not read or\n"
     "play, 3 the printer or the UI library could not be set up.\n"
     "Example: printf 'tab \"Basics\"\\nsnapshot \"basics.png\"\\nok\\n' > look.ui; trvuihost look.ui out.dm\n\n";
+
+// Sheets side by side: more would only test the machine's memory.
+constexpr int64_t kMostPrinters = 16;
 
 struct ProfileEntry {
   std::u16string section;
@@ -157,6 +173,7 @@ struct Options {
   UINT ansiCodePage = 0;
   UINT oemCodePage = 0;
   std::vector<ProfileEntry> profile;
+  int printers = 0;  // 0: one printer on the main thread, writing OUT; else printers 1 ... N side by side
   std::string script;
   std::string output;
 };
@@ -204,7 +221,7 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
                             arg == "--printer" || arg == "--store" || arg == "--snapshots" ||
                             arg == "--clock" || arg == "--server" || arg == "--user" || arg == "--language" ||
                             arg == "--code-pages" || arg == "--profile" || arg == "--install-extension" ||
-                            arg == "--remove-extension";
+                            arg == "--remove-extension" || arg == "--printers";
     if (!takesValue) {
       if (arg.size() > 1 && arg[0] == '-') {
         std::cerr << "trvuihost: unknown option " << arg << "\n";
@@ -229,6 +246,10 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
   }
   const bool sheet = !options->capabilities && options->extension.empty();
   if (positional.size() != (sheet ? 2u : 0u)) return Parsed::kBad;
+  if (!sheet && options->printers != 0) {
+    std::cerr << "trvuihost: --printers plays sheets; --capabilities and an extension's installation ask one printer\n";
+    return Parsed::kBad;
+  }
   if (sheet) {
     options->script = positional[0];
     options->output = positional[1];
@@ -285,6 +306,9 @@ bool ParseValue(const std::string& arg, const std::string& value, Options* optio
     if (value.empty() || !options->extension.empty()) return false;
     options->extension = value;
     options->removeExtension = arg == "--remove-extension";
+  } else if (arg == "--printers") {
+    if (!ParseNumber(value, &number) || number < 1 || number > kMostPrinters) return false;
+    options->printers = int(number);
   } else if (arg == "--profile") {
     ProfileEntry entry;
     if (!ParseProfile(value, &entry)) return false;
@@ -341,11 +365,29 @@ std::vector<std::string> WrittenForms(const std::vector<FormRecord>& before, con
 
 typedef LONG (*SheetEntry)(PROPSHEETUI_INFO* info, LPARAM lParam);
 
-// One run of the sheet on the configured printer.
+// What one printer of the run is called and writes.
+struct PrinterTarget {
+  std::string printer;    // its name
+  std::string output;     // OUT, or OUT.k
+  std::string snapshots;  // the folder of its snapshots
+  std::string prefix;     // that starts each line it prints: empty, or "printer k: "
+};
+
+// Where the UI library finds its modules, set once for every sheet of the run: the library's
+// folder is the driver directory, and a connection printer's server keeps its driver files there
+// too.
+void SetDriverFolders(const Options& options) {
+  const std::filesystem::path folder = std::filesystem::absolute(options.uiLibrary).parent_path();
+  EngHostSetDriverDirectory(folder.string());
+  if (!options.server.empty()) Win32HostSetServerDriverFolder(Utf8ToUtf16(options.server), folder.string());
+}
+
+// One run of the sheet on one configured printer, writing its lines to `out` and `err`.
 class SheetRun {
  public:
-  SheetRun(const Options& options, HANDLE hostPrinter, const runfiles::RunFolder& run)
-      : options_(options), hostPrinter_(hostPrinter), run_(run) {}
+  SheetRun(const Options& options, const PrinterTarget& target, HANDLE hostPrinter, const runfiles::RunFolder& run,
+           std::ostream& out, std::ostream& err)
+      : options_(options), target_(target), hostPrinter_(hostPrinter), run_(run), out_(out), err_(err) {}
   ~SheetRun() {
     if (strings_) FreeLibrary(strings_);
     if (printer_) ClosePrinter(printer_);
@@ -363,8 +405,11 @@ class SheetRun {
   int WriteResults(const std::vector<uint8_t>& devMode, const std::vector<PrinterDataValue>& before);
 
   const Options& options_;
+  const PrinterTarget& target_;
   HANDLE hostPrinter_;
   const runfiles::RunFolder& run_;
+  std::ostream& out_;
+  std::ostream& err_;
   HANDLE printer_ = nullptr;
   HMODULE library_ = nullptr;
   HMODULE strings_ = nullptr;
@@ -376,8 +421,6 @@ class SheetRun {
 
 bool SheetRun::LoadLibrary(std::string* error) {
   const std::filesystem::path library = std::filesystem::absolute(options_.uiLibrary);
-  // The driver directory: where the library's modules and its resource module are found.
-  EngHostSetDriverDirectory(library.parent_path().string());
   library_ = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
   if (!library_) {
     *error = "cannot load " + options_.uiLibrary;
@@ -389,13 +432,9 @@ bool SheetRun::LoadLibrary(std::string* error) {
     *error = options_.uiLibrary + " does not export DrvDocumentPropertySheets and DrvDevicePropertySheets";
     return false;
   }
-  // A connection printer's driver files come from the server's driver folder: here the same.
-  if (!options_.server.empty()) {
-    Win32HostSetServerDriverFolder(Utf8ToUtf16(options_.server), library.parent_path().string());
-  }
-  printerName_ = Utf8ToUtf16(options_.printer);
+  printerName_ = Utf8ToUtf16(target_.printer);
   if (!OpenPrinterW(printerName_.c_str(), &printer_, nullptr)) {
-    *error = "cannot open the printer " + options_.printer;
+    *error = "cannot open the printer " + target_.printer;
     return false;
   }
   // The module whose string table expect-box ids name.
@@ -421,13 +460,13 @@ std::vector<uint8_t> SheetRun::DriverDevMode(const std::vector<uint8_t>& in) {
 int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_t>& devModeFile) {
   std::string error;
   if (!LoadLibrary(&error)) {
-    std::cerr << "trvuihost: " << error << "\n";
+    err_ << "trvuihost: " << target_.prefix << error << "\n";
     return 3;
   }
   // The DEVMODE the sheet opens with: the file's, or the printer's default.
   std::vector<uint8_t> input = devModeFile;
   if (options_.deviceSheet && !input.empty() && Spooler::SetDefaultDevMode(hostPrinter_, input) != ERROR_SUCCESS) {
-    std::cerr << "trvuihost: cannot make " << options_.devModeFile << " the printer's default\n";
+    err_ << "trvuihost: " << target_.prefix << "cannot make " << options_.devModeFile << " the printer's default\n";
     return 3;
   }
   if (input.empty()) {
@@ -436,13 +475,13 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
   }
   if (input.empty()) input = DriverDevMode({});
   if (input.empty()) {
-    std::cerr << "trvuihost: the UI library gave no DEVMODE for the printer\n";
+    err_ << "trvuihost: " << target_.prefix << "the UI library gave no DEVMODE for the printer\n";
     return 3;
   }
 
   std::vector<PrinterDataValue> before;
   if (!StoredValues(hostPrinter_, &before, &formsBefore_)) {
-    std::cerr << "trvuihost: cannot read the printer's store\n";
+    err_ << "trvuihost: " << target_.prefix << "cannot read the printer's store\n";
     return 3;
   }
 
@@ -459,7 +498,7 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
   DEVICEPROPERTYHEADER device{WORD(sizeof(DEVICEPROPERTYHEADER)), WORD(options_.noAdmin ? DPS_NOPERMISSION : 0),
                               printer_, &printerName_[0]};
 
-  UiScriptPlayer player(actions, UiScriptPlayer::Options{strings_, options_.snapshots});
+  UiScriptPlayer player(actions, UiScriptPlayer::Options{strings_, target_.snapshots});
   player.Install();
   DWORD result = 0;
   const LONG status =
@@ -469,19 +508,19 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
   UiScriptError scriptError;
   const bool played = player.Finish(&scriptError);
   if (status <= 0) {
-    std::cerr << "trvuihost: the " << (options_.deviceSheet ? "device" : "document")
+    err_ << "trvuihost: " << target_.prefix << "the " << (options_.deviceSheet ? "device" : "document")
               << " sheet could not be shown (error " << status << ")"
               << (status == ERR_CPSUI_NO_PAGE || status == ERR_CPSUI_INIT_FAILED ? ": no UI module gave a page" : "")
               << "\n";
     return 1;
   }
   if (!played) {
-    std::cerr << "trvuihost: " << ScriptMessage(options_.script, scriptError) << "\n";
+    err_ << "trvuihost: " << target_.prefix << ScriptMessage(options_.script, scriptError) << "\n";
     return 2;
   }
 
   const bool ok = result == DWORD(CPSUI_OK);
-  std::cout << "sheet " << (ok ? "ok" : result == DWORD(CPSUI_CANCEL) ? "cancel" : "result " + std::to_string(LONG(result)))
+  out_ << target_.prefix << "sheet " << (ok ? "ok" : result == DWORD(CPSUI_CANCEL) ? "cancel" : "result " + std::to_string(LONG(result)))
             << "\n";
   std::vector<uint8_t> devMode = input;
   if (ok && !options_.deviceSheet) {
@@ -494,7 +533,7 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
     }
   }
   if (devMode.empty()) {
-    std::cerr << "trvuihost: the sheet wrote no DEVMODE\n";
+    err_ << "trvuihost: " << target_.prefix << "the sheet wrote no DEVMODE\n";
     return 1;
   }
   return WriteResults(devMode, before);
@@ -504,7 +543,7 @@ int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vecto
   std::vector<PrinterDataValue> after;
   std::vector<FormRecord> formsAfter;
   if (!StoredValues(hostPrinter_, &after, &formsAfter)) {
-    std::cerr << "trvuihost: cannot read the printer's store\n";
+    err_ << "trvuihost: " << target_.prefix << "cannot read the printer's store\n";
     return 3;
   }
   // Every file is written whole under a temporary name first; only when all are written do
@@ -512,7 +551,7 @@ int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vecto
   std::vector<std::unique_ptr<runfiles::PendingFile>> files;
   std::vector<std::string> listing;
   for (const trvuihost::WrittenValue& value : trvuihost::WrittenValues(before, after)) {
-    const std::string path = options_.output + "." + trvuihost::FileNamePart(value.name);
+    const std::string path = target_.output + "." + trvuihost::FileNamePart(value.name);
     files.emplace_back(new runfiles::PendingFile(path, "trvuihost", run_));
     files.back()->Write(value.data.data(), value.data.size());
     std::string line = "printer data \"" + Utf16ToUtf8(value.name) + "\" type " + std::to_string(value.type) + ", " +
@@ -520,16 +559,16 @@ int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vecto
     if (value.chunked) line += " in " + std::to_string(value.chunks) + (value.chunks == 1 ? " chunk" : " chunks");
     listing.push_back(line + ": " + path);
   }
-  files.emplace_back(new runfiles::PendingFile(options_.output, "trvuihost", run_));
+  files.emplace_back(new runfiles::PendingFile(target_.output, "trvuihost", run_));
   files.back()->Write(devMode.data(), devMode.size());
-  listing.push_back("devmode " + std::to_string(devMode.size()) + " bytes: " + options_.output);
+  listing.push_back("devmode " + std::to_string(devMode.size()) + " bytes: " + target_.output);
   std::string error;
   if (!runfiles::CommitAll(files, "trvuihost", run_, &error)) {
-    std::cerr << "trvuihost: " << error << "; " << options_.output << " and its printer-data files are left as they were\n";
+    err_ << "trvuihost: " << target_.prefix << error << "; " << target_.output << " and its printer-data files are left as they were\n";
     return 2;
   }
-  for (const std::string& line : listing) std::cout << line << "\n";
-  for (const std::string& line : WrittenForms(formsBefore_, formsAfter)) std::cout << line << "\n";
+  for (const std::string& line : listing) out_ << target_.prefix << line << "\n";
+  for (const std::string& line : WrittenForms(formsBefore_, formsAfter)) out_ << target_.prefix << line << "\n";
   return 0;
 }
 
@@ -695,12 +734,56 @@ int ChangeExtension(const Options& options) {
   return 1;
 }
 
+// The printers of the run: the one named, or printers 1 ... N side by side.
+std::vector<PrinterTarget> PrinterTargets(const Options& options) {
+  if (options.printers == 0) return {PrinterTarget{options.printer, options.output, options.snapshots, ""}};
+  std::vector<PrinterTarget> targets;
+  for (int k = 1; k <= options.printers; ++k) {
+    const std::string number = std::to_string(k);
+    targets.push_back(PrinterTarget{options.printer + " " + number, options.output + "." + number,
+                                    (std::filesystem::path(options.snapshots) / number).string(),
+                                    "printer " + number + ": "});
+  }
+  return targets;
+}
+
+// Each printer's sheet on a thread of its own, as a spooler's UI process shows the sheets of
+// several printers side by side; each printer's lines are printed together once all are done,
+// in the printers' order.  The status of the first printer that failed, else 0.
+int RunSideBySide(const Options& options, const std::vector<PrinterTarget>& targets, const std::vector<HANDLE>& printers,
+                  const std::vector<UiAction>& actions, const std::vector<uint8_t>& devMode,
+                  const runfiles::RunFolder& run) {
+  const size_t count = targets.size();
+  std::vector<std::ostringstream> outs(count);
+  std::vector<std::ostringstream> errs(count);
+  std::vector<int> results(count, 3);
+  std::vector<std::thread> threads;
+  threads.reserve(count);
+  for (size_t k = 0; k < count; ++k) {
+    threads.emplace_back([&, k] {
+      SheetRun sheet(options, targets[k], printers[k], run, outs[k], errs[k]);
+      results[k] = sheet.Run(actions, devMode);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  int status = 0;
+  for (size_t k = 0; k < count; ++k) {
+    std::cout << outs[k].str();
+    std::cerr << errs[k].str();
+    if (status == 0) status = results[k];
+  }
+  return status;
+}
+
 int Run(const Options& options) {
   const bool sheet = !options.capabilities && options.extension.empty();
-  for (const std::string* input : {&options.script, &options.devModeFile, &options.dataFile}) {
-    if (!input->empty() && runfiles::SameFile(*input, options.output)) {
-      std::cerr << "trvuihost: OUT " << options.output << " is the same file as " << *input << "; nothing written\n";
-      return 2;
+  const std::vector<PrinterTarget> targets = PrinterTargets(options);
+  for (const PrinterTarget& target : targets) {
+    for (const std::string* input : {&options.script, &options.devModeFile, &options.dataFile}) {
+      if (!input->empty() && runfiles::SameFile(*input, target.output)) {
+        std::cerr << "trvuihost: OUT " << target.output << " is the same file as " << *input << "; nothing written\n";
+        return 2;
+      }
     }
   }
   std::string text;
@@ -753,7 +836,16 @@ int Run(const Options& options) {
     return 2;
   }
 
+  for (const PrinterTarget& target : targets) {
+    if (!std::filesystem::is_directory(target.snapshots, ignored) &&
+        !std::filesystem::create_directory(target.snapshots, ignored)) {
+      std::cerr << "trvuihost: cannot make the snapshot folder " << target.snapshots << "\n";
+      return 2;
+    }
+  }
+
   ApplyHostSettings(options);
+  SetDriverFolders(options);
   if (sheet) runfiles::RemoveStaleRuns("trvuihost", options.output);
   const runfiles::RunFolder run("trvuihost");
   if (run.Path().empty()) {
@@ -768,33 +860,44 @@ int Run(const Options& options) {
   // The registry (per-user DEVMODE copies, the driver's flags) lives beside the printer's store,
   // never in a place that outlasts a scratch run.
   Win32HostSetRegistryFolder(store.Path());
-  const std::u16string printerName = Utf8ToUtf16(options.printer);
-  SpoolPrinterConfig config{printerName,
-                            kHostDriverName,
-                            kHostPortName,
-                            Utf8ToUtf16(options.server),
-                            Utf8ToUtf16(std::filesystem::absolute(options.dataFile).string()),
-                            store.Path()};
-  config.userMayWrite = !options.readOnly;
-  config.userMayAdminister = !options.noAdmin;
-  config.spoolFolder = run.Path();
-  HANDLE hostPrinter = nullptr;
-  std::string problem;
-  if (!hoststore::OpenHostPrinter(config, &hostPrinter, &problem)) {
-    std::cerr << "trvuihost: " << problem << "\n";
-    return 3;
-  }
+  // Every printer's store file lies in the one store folder, as a spooler keeps them.
+  std::vector<HANDLE> printers;
   int result = 3;
-  if (options.capabilities) {
-    result = PrintCapabilities(options, devMode);
-  } else if (!options.extension.empty()) {
-    result = ChangeExtension(options);
-  } else {
-    SheetRun sheet(options, hostPrinter, run);
-    result = sheet.Run(actions, devMode);
+  for (const PrinterTarget& target : targets) {
+    const std::u16string printerName = Utf8ToUtf16(target.printer);
+    SpoolPrinterConfig config{printerName,
+                              kHostDriverName,
+                              kHostPortName,
+                              Utf8ToUtf16(options.server),
+                              Utf8ToUtf16(std::filesystem::absolute(options.dataFile).string()),
+                              store.Path()};
+    config.userMayWrite = !options.readOnly;
+    config.userMayAdminister = !options.noAdmin;
+    config.spoolFolder = run.Path();
+    HANDLE hostPrinter = nullptr;
+    std::string problem;
+    if (!hoststore::OpenHostPrinter(config, &hostPrinter, &problem)) {
+      std::cerr << "trvuihost: " << problem << "\n";
+      break;
+    }
+    printers.push_back(hostPrinter);
   }
-  (void)Spooler::ClosePrinter(hostPrinter);
-  (void)Spooler::RemovePrinter(printerName);
+  if (printers.size() == targets.size()) {
+    if (options.capabilities) {
+      result = PrintCapabilities(options, devMode);
+    } else if (!options.extension.empty()) {
+      result = ChangeExtension(options);
+    } else if (options.printers == 0) {
+      SheetRun sheet(options, targets[0], printers[0], run, std::cout, std::cerr);
+      result = sheet.Run(actions, devMode);
+    } else {
+      result = RunSideBySide(options, targets, printers, actions, devMode, run);
+    }
+  }
+  for (size_t k = 0; k < printers.size(); ++k) {
+    (void)Spooler::ClosePrinter(printers[k]);
+    (void)Spooler::RemovePrinter(Utf8ToUtf16(targets[k].printer));
+  }
   return result;
 }
 

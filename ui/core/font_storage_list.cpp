@@ -13,6 +13,9 @@
 
 namespace {
 
+// New names tried for a list whose name another list took meanwhile.
+constexpr int kClaimTries = 8;
+
 const char16_t* const kSlotTemplates[kMassStorageDeviceCount] = {
     u"qxrom&&1.qxd", u"qxrom&&2.qxd", u"qxdsk&&1.qxd", u"qxdsk&&2.qxd", u"qxfls&&1.qxd",
     u"qxfls&&2.qxd", u"qxdim&&1.qxd", u"qxdim&&2.qxd", u"qxdim&&3.qxd", u"qxdim&&4.qxd"};
@@ -126,6 +129,21 @@ RWWString GFontStorageList::MakeFileName() {
   return RWWString(directory.std() + factory->GetPathSeparator() + kFallbackFontListFileName);
 }
 
+// The name was free when the list was opened; another printer's sheet (another thread of the
+// same process, or another process over the same driver folder) may have written a list under it
+// since.  The file is created exclusively, and a name taken meanwhile gives way to a new one.
+bool GFontStorageList::ClaimFileName() {
+  GOSFactory* factory = GOSFactory::Instance();
+  if (!factory) return false;
+  for (int attempt = 0; factory->ReserveFileName(path_) != 1; ++attempt) {
+    if (attempt == kClaimTries) return false;
+    path_ = MakeFileName();
+    SetFileName(path_);
+  }
+  unclaimed_ = false;
+  return true;
+}
+
 void GFontStorageList::UseNewHeader() {
   std::memset(header_, 0, sizeof header_);
   byteorder::StoreLittle32(header_ + kFontListFirstEntryOffset, kFontListBaseHeaderSize);
@@ -147,8 +165,9 @@ void GFontStorageList::ReadHeaderStrings() {
 const uint8_t* GFontStorageList::Load() {
   if (loaded_) return header_;
   loaded_ = true;
-  path_ = GetMassStorageDeviceState(device_, slot_) == kMassStorageListInUse ? GetFileName() : MakeFileName();
-  if (path_.isNull()) path_ = MakeFileName();
+  if (GetMassStorageDeviceState(device_, slot_) == kMassStorageListInUse) path_ = GetFileName();
+  unclaimed_ = path_.isNull();
+  if (unclaimed_) path_ = MakeFileName();
   SetFileName(path_);
   int32_t key = 0;
   // ReadAll takes files of 35 bytes or less, and headers that do not fit the file, as no list.
@@ -249,6 +268,7 @@ int GFontStorageList::Save() {
 bool GFontStorageList::Write() {
   EnsureFontsRead();
   Close();
+  if (unclaimed_ && !ClaimFileName()) return false;
   RWCString narrowPath = Narrow(path_);
   if (narrowPath.length() == 0) return false;
   std::vector<GFontListEntry> entries;

@@ -121,11 +121,17 @@ class GFontStorageList : public GMassStorageFontReader {
   void EnsureFontsRead();
   void UseNewHeader();
   void ReadHeaderStrings();
+  // Creates the file of a newly named list, renaming the list when the name was taken; false
+  // when no free name was found.
+  bool ClaimFileName();
   static int CollectFont(const char* name, const char* selection, const uint8_t* record, void* self);
 
   int slot_;
   GPlatformDevice* device_;
   RWWString path_;
+  // A name made for a new list is only free when it was made: the file is claimed when the list
+  // is first written, so that the sheets of two printers saving at once never share one file.
+  bool unclaimed_ = false;
   uint8_t header_[kFontListBaseHeaderSize] = {};
   RWWString vendor_;
   RWWString name_;

@@ -22,6 +22,7 @@
 #include "os/win32/winspool.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -307,9 +308,29 @@ MPersistentObject* GNRAProvider::CreateForDevice(GPlatformDevice* device, const 
 
 uint32_t GNRAProvider::GetCapabilityMask() const { return kNRAProviderMask; }
 
+// Guards the agent a provider found (its window and message): sheets on several threads ask
+// the process's provider at once.  Never held while a message is sent: the agent may take long.
+namespace {
+std::mutex& AgentLock() {
+  static std::mutex lock;
+  return lock;
+}
+}  // namespace
+
+HWND GNRAProvider::GetAgentWindow() const {
+  std::lock_guard<std::mutex> hold(AgentLock());
+  return window_;
+}
+
+UINT GNRAProvider::GetAgentMessage() const {
+  std::lock_guard<std::mutex> hold(AgentLock());
+  return message_;
+}
+
 int GNRAProvider::Supports(uint32_t capability) {
   if (capability != kNRAProviderMask) return 0;
-  if (window_ && message_ && IsTrustedAgentWindow(window_)) return 1;
+  const HWND window = GetAgentWindow();
+  if (window && GetAgentMessage() && IsTrustedAgentWindow(window)) return 1;
   return FindAgent();
 }
 
@@ -345,24 +366,34 @@ bool GNRAProvider::IsTrustedAgentWindow(HWND window) {
 }
 
 int GNRAProvider::FindAgent() {
-  message_ = RegisterWindowMessageW(kAgentRequestMessage);
+  const UINT message = RegisterWindowMessageW(kAgentRequestMessage);
   HWND window = FindWindowW(kAgentWindowClass, nullptr);
   // A window of the agent's class that another program made is not the agent.
-  window_ = window && IsTrustedAgentWindow(window) ? window : nullptr;
-  return window_ && message_ ? 1 : 0;
+  if (window && !IsTrustedAgentWindow(window)) window = nullptr;
+  std::lock_guard<std::mutex> hold(AgentLock());
+  message_ = message;
+  window_ = window;
+  return window && message ? 1 : 0;
 }
 
 int GNRAProvider::SendAgentRequest(int32_t requestCode) {
   // The window is checked again before each request: it may have closed, and another program
   // may hold a window of the class by now.
-  if (!(window_ && message_ && IsTrustedAgentWindow(window_)) && !FindAgent()) return 0;
-  return SendMessageW(window_, message_, kRequestKind, static_cast<LPARAM>(requestCode)) == 0 ? 1 : 0;
+  HWND window = GetAgentWindow();
+  UINT message = GetAgentMessage();
+  if (!(window && message && IsTrustedAgentWindow(window))) {
+    if (!FindAgent()) return 0;
+    window = GetAgentWindow();
+    message = GetAgentMessage();
+  }
+  return SendMessageW(window, message, kRequestKind, static_cast<LPARAM>(requestCode)) == 0 ? 1 : 0;
 }
 
 void GNRAProvider::ResetAgentAfterRequest() {
   GOSVersionInfo platform;
   if (GOSFactory* factory = GOSFactory::Instance()) factory->GetPlatformVersion(&platform);
   if (platform.kind == kRelookupKind || platform.Family() == kRelookupFamily) {
+    std::lock_guard<std::mutex> hold(AgentLock());
     window_ = nullptr;
     message_ = 0;
   }

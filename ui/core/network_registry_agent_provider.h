@@ -101,8 +101,8 @@ class GNRAProvider : public GProvider {
   // On the platforms whose agent may change between requests the agent is looked up afresh.
   void ResetAgentAfterRequest();
 
-  HWND GetAgentWindow() const { return window_; }
-  UINT GetAgentMessage() const { return message_; }
+  HWND GetAgentWindow() const;
+  UINT GetAgentMessage() const;
   // The descriptor lists (0 and 1); the provider takes the descriptor.
   void AddDescriptor(size_t list, GPMLDescriptor* descriptor);
   const std::vector<GCountedHandle>& GetDescriptors(size_t list) const { return lists_[list]; }
@@ -115,6 +115,8 @@ class GNRAProvider : public GProvider {
   // Whether the window belongs to the configured agent program.
   static bool IsTrustedAgentWindow(HWND window);
 
+  // The agent found last: the one provider of the process serves the sheets of every thread,
+  // so these are read and written under the agent lock (network_registry_agent_provider.cpp).
   HWND window_ = nullptr;
   UINT message_ = 0;
   std::vector<GCountedHandle> lists_[kListCount];
