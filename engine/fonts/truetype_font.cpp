@@ -7,7 +7,9 @@
 #include "engine/fonts/ttflpool.h"
 #include "engine/fonts/ttftfile.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -97,8 +99,14 @@ int32_t GTTFontImp::PrepareText(const GTextString& text, int32_t mode) {
   if (!(mode & kPrepareOutlines)) return 1;
   int32_t all = 1;
   const uint16_t length = text.GetLength();
+  // Each code once: a line of text repeats its letters, and every text is prepared again when
+  // a page holding it is written to a page file.
+  std::vector<uint16_t> prepared;
   for (uint32_t i = 0; i < length; ++i) {
-    if (!PrepareGlyph(text.GetCode(i), GetEncoding())) all = 0;
+    const uint16_t code = text.GetCode(i);
+    if (std::find(prepared.begin(), prepared.end(), code) != prepared.end()) continue;
+    prepared.push_back(code);
+    if (!PrepareGlyph(code, GetEncoding())) all = 0;
   }
   return all;
 }
