@@ -99,13 +99,18 @@ int32_t GTTFontImp::PrepareText(const GTextString& text, int32_t mode) {
   if (!(mode & kPrepareOutlines)) return 1;
   int32_t all = 1;
   const uint16_t length = text.GetLength();
-  // Each code once: a line of text repeats its letters, and every text is prepared again when
-  // a page holding it is written to a page file.
-  std::vector<uint16_t> prepared;
+  // Each code once, in the order the text gives them: a line of text repeats its letters, and
+  // every text is prepared again when a page holding it is written to a page file.  One bit per
+  // code up to the text's highest, so a long text costs one pass and a few bytes.
+  uint16_t highest = 0;
+  for (uint32_t i = 0; i < length; ++i) highest = std::max(highest, static_cast<uint16_t>(text.GetCode(i)));
+  std::vector<uint8_t> prepared(highest / 8u + 1u, 0);
   for (uint32_t i = 0; i < length; ++i) {
     const uint16_t code = text.GetCode(i);
-    if (std::find(prepared.begin(), prepared.end(), code) != prepared.end()) continue;
-    prepared.push_back(code);
+    uint8_t& byte = prepared[code / 8u];
+    const uint8_t bit = static_cast<uint8_t>(1u << (code % 8u));
+    if (byte & bit) continue;
+    byte = static_cast<uint8_t>(byte | bit);
     if (!PrepareGlyph(code, GetEncoding())) all = 0;
   }
   return all;

@@ -319,6 +319,20 @@ int GTTFontFilePool::Restore(RWFile& file) {
   return cache_ ? cache_->Restore(file) : 0;
 }
 
+int GTTFontFilePool::Restore(RWvistream& stream, uint32_t owner) {
+  PoolLocked hold(lock_, kRestoreStream);
+  if (!cache_) return 0;
+  OwnerScope restoring(restoringOwner, owner);
+  return cache_->Restore(stream);
+}
+
+int GTTFontFilePool::Restore(RWFile& file, uint32_t owner) {
+  PoolLocked hold(lock_, kRestoreFile);
+  if (!cache_) return 0;
+  OwnerScope restoring(restoringOwner, owner);
+  return cache_->Restore(file);
+}
+
 void GTTFontFilePool::ReleaseAll() {
   PoolLocked hold(lock_, kReleaseAll);
   if (!cache_) return;

@@ -130,6 +130,36 @@ TEST_F(PoolTest, OwnersOfRestoredFilesKeepThem) {
   kmrt::KMFileServicesRelease();
 }
 
+TEST_F(PoolTest, FilesRestoredForAnOwnerOutliveAnotherOwnersRelease) {
+  // A device's database reads its font files back before its fonts take handles on them; a job
+  // on another thread may release its own owner in between.  Restored for the owner, the files
+  // stay until that owner's own release; restored without one they would go then.
+  std::unique_ptr<GTTFontFile> a = NewFile();
+  a->MarkUsedBy(kOwnerA);
+  const Bytes saved = Save(kOwnerA);
+  a.reset();
+  pool_.ReleaseOwner(kOwnerA);
+  ASSERT_EQ(pool_.GetCachedCount(), 0u);
+
+  RWMemInBuf in(saved.data(), saved.size());
+  RWbistream stream(&in);
+  ASSERT_EQ(pool_.Restore(stream, kOwnerA), 1);
+  GTTFontFileImp* file = Cached(0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->GetLoadOwnerCount(), 1u);
+  pool_.ReleaseOwner(kOwnerB);
+  GTTFontFileImp* found = pool_.FindFile(0, 0);
+  ASSERT_EQ(found, file);
+  (void)pool_.ReleaseFile(found);  // the look-up's reference
+  pool_.ReleaseOwner(kOwnerA);
+  EXPECT_EQ(pool_.GetCachedCount(), 0u);
+
+  // The same bytes restored without an owner go at B's release.
+  ASSERT_EQ(Restore(saved), 1);
+  pool_.ReleaseOwner(kOwnerB);
+  EXPECT_EQ(pool_.FindFile(0, 0), nullptr);
+}
+
 TEST_F(PoolTest, RestoredFilesMeetLiveOnesByRevision) {
   std::unique_ptr<GTTFontFile> handle = NewFile();
   GTTFontFileImp* live = handle->GetFile();
