@@ -104,6 +104,9 @@ int32_t RestoredBeside(GTTFontFileImp& restored, GTTFontFileImp& existing) {
   if (existing.GetRevision() < restored.GetRevision() && existing.GetPoolReferences() <= 1) {
     AddReferences(existing, -1);
     restored.SetPoolReferences(1);
+    // Another device may have read the existing file back and not yet found it from its fonts,
+    // or may still have to save it: the newer file is theirs as well.
+    restored.AddOwnersOf(existing);
     if (restoringOwner.set) restored.AddLoadOwner(restoringOwner.owner);
     result = 1;
   } else if (existing.GetRevision() < restored.GetRevision()) {

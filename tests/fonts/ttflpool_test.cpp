@@ -210,6 +210,41 @@ TEST_F(PoolTest, RestoredFilesMeetLiveOnesByRevision) {
   EXPECT_EQ(replaced->GetPoolReferences(), 1);
 }
 
+TEST_F(PoolTest, AFileThatReplacesAnotherKeepsItsOwners) {
+  // Device A has read file 0 back and its fonts have not found it yet; device B reads back a
+  // later revision, which replaces the idle file.  A's release must not take B's copy, nor B's
+  // release the copy A is about to look up; and B's pending save of the old file is kept.
+  GTTFontFileNT saved(0);
+  saved.NoteChange();
+  Bytes atRevision1;
+  objectbytes::Put32(atRevision1, 1);
+  objectbytes::Put32(atRevision1, 0);
+  objectbytes::Append(atRevision1, objectbytes::SaveStream(&saved));
+  saved.NoteChange();
+  Bytes atRevision2;
+  objectbytes::Put32(atRevision2, 1);
+  objectbytes::Put32(atRevision2, 0);
+  objectbytes::Append(atRevision2, objectbytes::SaveStream(&saved));
+  auto restoreFor = [&](const Bytes& bytes, uint32_t owner) {
+    RWMemInBuf in(bytes.data(), bytes.size());
+    RWbistream stream(&in);
+    return pool_.Restore(stream, owner);
+  };
+
+  ASSERT_EQ(restoreFor(atRevision1, kOwnerA), 1);
+  Cached(0)->AddSaveOwner(kOwnerB);
+  ASSERT_EQ(restoreFor(atRevision2, kOwnerB), 1);
+  GTTFontFileImp* replaced = Cached(0);
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(replaced->GetRevision(), 2u);
+  EXPECT_EQ(replaced->GetLoadOwnerCount(), 2u);
+  EXPECT_EQ(replaced->HasSaveOwner(kOwnerB), 1);
+  pool_.ReleaseOwner(kOwnerB);
+  EXPECT_EQ(Cached(0), replaced) << "B's release took the file A still looks for";
+  pool_.ReleaseOwner(kOwnerA);
+  EXPECT_EQ(pool_.GetCachedCount(), 0u);
+}
+
 TEST_F(PoolTest, ResetStartsIdsAgainAndKeepsFilesHandlesHold) {
   std::unique_ptr<GTTFontFile> kept = NewFile();
   std::unique_ptr<GTTFontFile> dropped = NewFile();
