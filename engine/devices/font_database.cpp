@@ -87,9 +87,14 @@ int SaveFontFiles(Stream& stream, uint32_t owner) {
   return rwFailed(stream) ? 0 : 1;
 }
 
+// The owner holds the files it reads back until its own next release: restored without an owner,
+// a file that only the pool's cache holds would go at any device's release, which another job
+// may run between this restore and the records' restore that takes handles on the file.
 template <class Stream>
-int RestoreFontFiles(Stream& stream) {
-  if (GTTFontFilePool* pool = GTTFontFilePool::GetInstance()) return pool->Restore(stream);
+int RestoreFontFiles(Stream& stream, uint32_t owner) {
+  if (GTTFontFilePool* pool = GTTFontFilePool::GetInstance()) {
+    return owner != 0 ? pool->Restore(stream, owner) : pool->Restore(stream);
+  }
   uint32_t count = 0;
   stream >> count;
   return !rwFailed(stream) && count == 0 ? 1 : 0;
@@ -122,7 +127,7 @@ int GFontDatabase::SaveRecords(RWvostream& stream) { return SaveTo(stream); }
 template <class Stream>
 int GFontDatabase::LoadFrom(Stream& stream) {
   ReleaseAll();
-  if (!records_ || !RestoreFontFiles(stream)) return 0;
+  if (!records_ || !RestoreFontFiles(stream, OwnerId())) return 0;
   return records_->Restore(stream);
 }
 

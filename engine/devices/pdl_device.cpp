@@ -22,6 +22,7 @@
 #include "engine/fonts/font_instance_cache.h"
 #include "engine/fonts/ftdtabse.h"
 #include "engine/graphics/bundle.h"
+#include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/grey_selection.h"
 #include "engine/services/osfactry.h"
 
@@ -86,15 +87,25 @@ const GStringAttribute* TextAt(const MPersistentObject* parent, int32_t key) {
   return parent ? DynCast<GStringAttribute>(parent->FindByKey(key)) : nullptr;
 }
 
-// The error commands in what the tree answered, depth first.
-const GErrorCommand* FirstError(const MPersistentObject* object) {
-  if (!object) return nullptr;
-  if (const GErrorCommand* error = DynCast<GErrorCommand>(object)) return error;
+// The code of the first error command in what the tree answered, depth first; 0 without one.
+// A page file is asked through its index of records by class: read back member by member (with
+// its fonts reloaded) only to be looked at, every held page of a job cost its reading twice.
+GStatus FirstError(MPersistentObject* object) {
+  if (!object) return 0;
+  if (const GErrorCommand* error = DynCast<GErrorCommand>(object)) {
+    return error->GetCode() ? error->GetCode() : kStatusJobFailed;
+  }
+  if (GCommandCompositeOnDisk* page = DynCast<GCommandCompositeOnDisk>(object)) {
+    const bool wasOpen = page->GetState() == 1;
+    GCountedHandle error = page->HandleIfClassId(GErrorCommandId);
+    if (!wasOpen) page->Close();
+    return FirstError(error.Get());
+  }
   std::unique_ptr<MPersistentIterator> it(object->CreateIterator());
   while (it && it->Next()) {
-    if (const GErrorCommand* error = FirstError(it->Current())) return error;
+    if (const GStatus status = FirstError(it->Current())) return status;
   }
-  return nullptr;
+  return 0;
 }
 
 GPlatformDevice* ResolvePdlDevice(GPdlDevice* device) { return device; }
@@ -479,9 +490,8 @@ GStatus GPdlDevice::SendCommand(GCommand* command) {
   }
   treeUsed_ = 1;
   GCountedHandle answer(tree->ProcessCommand(command));
-  const GErrorCommand* error = FirstError(answer.Get());
-  if (!error) return 0;
-  status = error->GetCode() ? error->GetCode() : kStatusJobFailed;
+  status = FirstError(answer.Get());
+  if (status == 0) return 0;
   AbortJob(status);
   return status;
 }

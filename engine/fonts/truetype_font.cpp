@@ -7,7 +7,9 @@
 #include "engine/fonts/ttflpool.h"
 #include "engine/fonts/ttftfile.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -97,8 +99,19 @@ int32_t GTTFontImp::PrepareText(const GTextString& text, int32_t mode) {
   if (!(mode & kPrepareOutlines)) return 1;
   int32_t all = 1;
   const uint16_t length = text.GetLength();
+  // Each code once, in the order the text gives them: a line of text repeats its letters, and
+  // every text is prepared again when a page holding it is written to a page file.  One bit per
+  // code up to the text's highest, so a long text costs one pass and a few bytes.
+  uint16_t highest = 0;
+  for (uint32_t i = 0; i < length; ++i) highest = std::max(highest, static_cast<uint16_t>(text.GetCode(i)));
+  std::vector<uint8_t> prepared(highest / 8u + 1u, 0);
   for (uint32_t i = 0; i < length; ++i) {
-    if (!PrepareGlyph(text.GetCode(i), GetEncoding())) all = 0;
+    const uint16_t code = text.GetCode(i);
+    uint8_t& byte = prepared[code / 8u];
+    const uint8_t bit = static_cast<uint8_t>(1u << (code % 8u));
+    if (byte & bit) continue;
+    byte = static_cast<uint8_t>(byte | bit);
+    if (!PrepareGlyph(code, GetEncoding())) all = 0;
   }
   return all;
 }

@@ -104,6 +104,9 @@ int32_t RestoredBeside(GTTFontFileImp& restored, GTTFontFileImp& existing) {
   if (existing.GetRevision() < restored.GetRevision() && existing.GetPoolReferences() <= 1) {
     AddReferences(existing, -1);
     restored.SetPoolReferences(1);
+    // Another device may have read the existing file back and not yet found it from its fonts,
+    // or may still have to save it: the newer file is theirs as well.
+    restored.AddOwnersOf(existing);
     if (restoringOwner.set) restored.AddLoadOwner(restoringOwner.owner);
     result = 1;
   } else if (existing.GetRevision() < restored.GetRevision()) {
@@ -317,6 +320,20 @@ int GTTFontFilePool::Restore(RWvistream& stream) {
 int GTTFontFilePool::Restore(RWFile& file) {
   PoolLocked hold(lock_, kRestoreFile);
   return cache_ ? cache_->Restore(file) : 0;
+}
+
+int GTTFontFilePool::Restore(RWvistream& stream, uint32_t owner) {
+  PoolLocked hold(lock_, kRestoreStream);
+  if (!cache_) return 0;
+  OwnerScope restoring(restoringOwner, owner);
+  return cache_->Restore(stream);
+}
+
+int GTTFontFilePool::Restore(RWFile& file, uint32_t owner) {
+  PoolLocked hold(lock_, kRestoreFile);
+  if (!cache_) return 0;
+  OwnerScope restoring(restoringOwner, owner);
+  return cache_->Restore(file);
 }
 
 void GTTFontFilePool::ReleaseAll() {

@@ -65,6 +65,11 @@ class GTTFontFilePool {
   // one of the same id is settled by revision.  1 unless the stream failed.
   int Restore(RWvistream& stream);
   int Restore(RWFile& file);
+  // The same for a device's font database: the owner becomes a load owner of every file read
+  // back, so that another device's release cannot delete a file before the database's fonts
+  // have taken their handles on it.
+  int Restore(RWvistream& stream, uint32_t owner);
+  int Restore(RWFile& file, uint32_t owner);
 
   // Takes every file out of the cache, deleting those it alone held.
   void ReleaseAll();

@@ -348,6 +348,11 @@ int GTTFontFileImp::HasSaveOwner(uint32_t owner) const {
 void GTTFontFileImp::AddLoadOwner(uint32_t owner) { AddOwner(loadOwners_, owner); }
 void GTTFontFileImp::RemoveLoadOwner(uint32_t owner) { RemoveOwner(loadOwners_, owner); }
 
+void GTTFontFileImp::AddOwnersOf(const GTTFontFileImp& other) {
+  for (uint32_t owner : other.loadOwners_) AddOwner(loadOwners_, owner);
+  for (uint32_t owner : other.saveOwners_) AddOwner(saveOwners_, owner);
+}
+
 bool GTTFontFileImp::IsEqualTo(const MPersistentObject* other) const {
   if (other == this) return true;
   if (!other || other->isA() != isA() || !MPersistentObject::IsEqualTo(other)) return false;

@@ -179,6 +179,9 @@ class GTTFontFileImp : public MPersistentObject {
   void AddLoadOwner(uint32_t owner);
   void RemoveLoadOwner(uint32_t owner);
   uint32_t GetLoadOwnerCount() const { return static_cast<uint32_t>(loadOwners_.size()); }
+  // Adds the other file's load and save owners to this file's: a file that replaces another
+  // in the pool keeps the devices that still mean to find it or to save it.
+  void AddOwnersOf(const GTTFontFileImp& other);
 
   // References the pool counts (handles and its cache); changed under the pool's and the
   // file's locks.

@@ -1,7 +1,9 @@
-// The kit file over the C library's files.
+// The kit file over the C library's streams; a file opened by name goes through the block
+// cache's stream (rwfile_cache.h).
 #include "os/kit/rwfile.h"
 
 #include "os/kit/rwbyteorder.h"
+#include "os/kit/rwfile_cache.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,9 @@
 
 RWFile::RWFile(const char* name, const char* mode) : name_(name ? name : "") {
   if (!name) return;
+  file_ = rwcache::Open(name, mode);
+  if (file_) return;
+  // What the cache cannot open (a file we may write but not read) is opened plainly.
   if (mode) {
     file_ = std::fopen(name, mode);
     return;
@@ -29,9 +34,11 @@ std::unique_ptr<RWFile> RWFile::OverStream(std::FILE* stream) {
 
 std::unique_ptr<RWFile> RWFile::CreateExclusive(const char* name) {
   if (!name) return nullptr;
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // Opened for reading too, for the cache; the stream only writes.
+  const int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
-  std::FILE* stream = ::fdopen(fd, "wb");
+  std::FILE* stream = rwcache::OverDescriptor(fd, "w");
+  if (!stream) stream = ::fdopen(fd, "wb");
   if (!stream) {
     ::close(fd);
     return nullptr;
@@ -202,7 +209,7 @@ bool RWFile::Write(const std::string& s) {
 
 bool RWFile::Flush() {
   if (!file_ || injectedFault(Operation::flush)) return false;
-  if (std::fflush(file_) == 0) return true;
+  if (std::fflush(file_) == 0 && rwcache::WriteBack(file_)) return true;
   error_ = true;
   return false;
 }
@@ -227,11 +234,24 @@ bool RWFile::IsEmpty() {
   if (!file_) return true;
   struct stat st;
   std::fflush(file_);
+  const int64_t cachedSize = rwcache::Size(file_);
+  if (cachedSize >= 0) return cachedSize == 0;
   return ::fstat(fileno(file_), &st) != 0 || st.st_size == 0;
 }
 
+namespace {
+
+// Sets the size of the stream's file; the stream's buffer is flushed first.
+bool SetFileSize(std::FILE* file, long size) {
+  if (std::fflush(file) != 0) return false;
+  if (rwcache::IsCached(file)) return rwcache::Truncate(file, size);
+  return ::ftruncate(fileno(file), size) == 0;
+}
+
+}  // namespace
+
 bool RWFile::Truncate(long size) {
-  if (!file_ || size < 0 || std::fflush(file_) != 0 || ::ftruncate(fileno(file_), size) != 0) {
+  if (!file_ || size < 0 || !SetFileSize(file_, size)) {
     error_ = true;
     return false;
   }
@@ -239,8 +259,6 @@ bool RWFile::Truncate(long size) {
 }
 
 bool RWFile::Erase() {
-  if (!file_) return false;
-  std::fflush(file_);
-  if (::ftruncate(fileno(file_), 0) != 0) return false;
+  if (!file_ || !SetFileSize(file_, 0)) return false;
   return std::fseek(file_, 0, SEEK_SET) == 0;
 }

@@ -6,6 +6,7 @@
 #include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
 #include "engine/core/capability_bits.h"
+#include "engine/core/command_composite.h"
 #include "engine/core/composite.h"
 #include "engine/core/configuration.h"
 #include "engine/core/document_command.h"
@@ -15,14 +16,17 @@
 #include "engine/core/printer.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/value_attribute.h"
+#include "engine/graphics/command_composite_on_disk.h"
 #include "engine/services/identity.h"
 #include "tests/support/pdl_test_device.h"
 #include "tests/support/pjl_testing.h"
+#include "tests/support/temp_dir.h"
 #include "tools/lib/corvane9100.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +39,9 @@ class RecordingStage : public GPeripheral {
   GCommand* ProcessCommand(GCommand* command) override {
     seen.push_back(command->isA());
     if (command->isA() == failOn) return new GErrorCommand(failCode, command);
+    if (command->isA() == GDocumentEndId && !documentAnswer.IsNull()) {
+      return static_cast<GCommand*>(ReleaseWithoutDelete(documentAnswer));
+    }
     return command;
   }
   void Reset() override {
@@ -45,6 +52,8 @@ class RecordingStage : public GPeripheral {
   std::vector<RWClassID> seen;
   RWClassID failOn = 0;
   GStatus failCode = 0;
+  // Answered for the document end when set, as a spooling filter answers its held pages.
+  GCountedHandle documentAnswer;
 };
 
 // A configuration whose printer is the recording stage; the printer attributes carry the
@@ -151,6 +160,38 @@ TEST(PdlDevice, AnErrorFromAStageAbortsTheJob) {
   EXPECT_EQ(device.ExecuteCommand(new GNoCommand), 612);
   EXPECT_EQ(device.FinishDocument(), 612);
   EXPECT_EQ(stage->seen, (std::vector<RWClassID>{705, 709, 713}));
+}
+
+// An error command that a page file holds is found in the file's index, and aborts the job as
+// one answered in memory does; the page files are looked at without being left open.
+TEST(PdlDevice, AnErrorHeldInAPageFileAbortsTheJob) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "an error in the second page file" : "no error");
+    TempDir dir;
+    TestPdlDevice device;
+    RecordingStage* stage = Bind(device);
+    GCommandComposite* pages = new GCommandComposite;
+    GCountedHandle answer(pages);
+    std::vector<GCommandCompositeOnDisk*> files;
+    for (int page = 0; page < 2; ++page) {
+      GCommandCompositeOnDisk* file = new GCommandCompositeOnDisk(dir.File("p" + std::to_string(page)), 1, 0);
+      pages->AddChild(file);
+      file->AppendHandle(GCountedHandle(new GPageStart));
+      file->AppendHandle(GCountedHandle(new GNoCommand));
+      if (held && page == 1) file->AppendHandle(GCountedHandle(new GErrorCommand(633, nullptr)));
+      file->AppendHandle(GCountedHandle(new GPageEnd));
+      file->Close();
+      ASSERT_EQ(file->GetError(), 0);
+      files.push_back(file);
+    }
+    stage->documentAnswer = answer;
+    device.SetUpJob();
+    device.StartDocument();
+    ASSERT_EQ(device.SendDocumentStart(), 0);
+    EXPECT_EQ(device.FinishDocument(), held ? 633 : 0);
+    EXPECT_EQ(device.GetJobState() == kJobFailed, held);
+    for (GCommandCompositeOnDisk* file : files) EXPECT_EQ(file->GetState(), 2);
+  }
 }
 
 class ModelDevice : public PjlFixture {};

@@ -16,6 +16,8 @@
 #include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/text_graphic.h"
 #include "engine/services/unicode.h"
+#include "os/kit/rwbstream.h"
+#include "os/kit/rwmembuf.h"
 #include "tests/fonts/rectangle_font.h"
 #include "tests/support/object_bytes.h"
 #include "tests/support/realised_font.h"
@@ -210,6 +212,39 @@ TEST_F(FontDatabaseTest, TrueTypeAndBitmapFontsComeBackFromTheFile) {
   EXPECT_EQ(BufferBytes(buffer), glyphImage);
   EXPECT_EQ(restoredPlacement.rows, placement.rows);
   (void)found->DropHandle();
+}
+
+TEST_F(FontDatabaseTest, TheFontFilesItReadsBackAreItsOwnUntilItReleasesThem) {
+  // Jobs on other threads release their own devices' files at any time.  The files a database
+  // reads back must still be there when its fonts look them up, so the device holds them until
+  // its own next release, whoever else releases in between.
+  RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
+  ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  auto trueType = std::make_unique<GTTFont>(Record(sans.pfo, "DejaVu Sans"));
+  std::unique_ptr<GTextString> word(fonttest::ByteText({'A', 'g'}, kUnicode));
+  ASSERT_EQ(trueType->PrepareText(*word, 2), 1);
+  SaveHandle(*trueType);
+  // Only the file part of the device's font file, with no records after it: what the database
+  // has read when the records' restore has not taken handles yet.
+  GTTFontFilePool* pool = GTTFontFilePool::GetInstance();
+  const uint32_t owner = device_->GetServerId();
+  RWGrowOutBuf out;
+  RWbostream saving(&out);
+  ASSERT_EQ(pool->Save(saving, owner), 1);
+  saving << uint32_t(0);
+  const Bytes files = out.bytes();
+  trueType.reset();
+  Database().ReleaseAll();
+  ASSERT_EQ(pool->GetCachedCount(), 0u);
+
+  RWMemInBuf in(files.data(), files.size());
+  RWbistream loading(&in);
+  ASSERT_EQ(Database().LoadRecords(loading), 1);
+  ASSERT_EQ(pool->GetCachedCount(), 1u);
+  pool->ReleaseOwner(owner + 1);
+  EXPECT_EQ(pool->GetCachedCount(), 1u) << "another device's release took this device's font file";
+  Database().ReleaseAll();
+  EXPECT_EQ(pool->GetCachedCount(), 0u);
 }
 
 TEST_F(FontDatabaseTest, ATextCommandFindsItsFontAgainAfterTheDatabaseWasReloaded) {

@@ -130,6 +130,36 @@ TEST_F(PoolTest, OwnersOfRestoredFilesKeepThem) {
   kmrt::KMFileServicesRelease();
 }
 
+TEST_F(PoolTest, FilesRestoredForAnOwnerOutliveAnotherOwnersRelease) {
+  // A device's database reads its font files back before its fonts take handles on them; a job
+  // on another thread may release its own owner in between.  Restored for the owner, the files
+  // stay until that owner's own release; restored without one they would go then.
+  std::unique_ptr<GTTFontFile> a = NewFile();
+  a->MarkUsedBy(kOwnerA);
+  const Bytes saved = Save(kOwnerA);
+  a.reset();
+  pool_.ReleaseOwner(kOwnerA);
+  ASSERT_EQ(pool_.GetCachedCount(), 0u);
+
+  RWMemInBuf in(saved.data(), saved.size());
+  RWbistream stream(&in);
+  ASSERT_EQ(pool_.Restore(stream, kOwnerA), 1);
+  GTTFontFileImp* file = Cached(0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->GetLoadOwnerCount(), 1u);
+  pool_.ReleaseOwner(kOwnerB);
+  GTTFontFileImp* found = pool_.FindFile(0, 0);
+  ASSERT_EQ(found, file);
+  (void)pool_.ReleaseFile(found);  // the look-up's reference
+  pool_.ReleaseOwner(kOwnerA);
+  EXPECT_EQ(pool_.GetCachedCount(), 0u);
+
+  // The same bytes restored without an owner go at B's release.
+  ASSERT_EQ(Restore(saved), 1);
+  pool_.ReleaseOwner(kOwnerB);
+  EXPECT_EQ(pool_.FindFile(0, 0), nullptr);
+}
+
 TEST_F(PoolTest, RestoredFilesMeetLiveOnesByRevision) {
   std::unique_ptr<GTTFontFile> handle = NewFile();
   GTTFontFileImp* live = handle->GetFile();
@@ -178,6 +208,41 @@ TEST_F(PoolTest, RestoredFilesMeetLiveOnesByRevision) {
   ASSERT_NE(replaced, nullptr);
   EXPECT_EQ(replaced->GetRevision(), laterRevision + 1);
   EXPECT_EQ(replaced->GetPoolReferences(), 1);
+}
+
+TEST_F(PoolTest, AFileThatReplacesAnotherKeepsItsOwners) {
+  // Device A has read file 0 back and its fonts have not found it yet; device B reads back a
+  // later revision, which replaces the idle file.  A's release must not take B's copy, nor B's
+  // release the copy A is about to look up; and B's pending save of the old file is kept.
+  GTTFontFileNT saved(0);
+  saved.NoteChange();
+  Bytes atRevision1;
+  objectbytes::Put32(atRevision1, 1);
+  objectbytes::Put32(atRevision1, 0);
+  objectbytes::Append(atRevision1, objectbytes::SaveStream(&saved));
+  saved.NoteChange();
+  Bytes atRevision2;
+  objectbytes::Put32(atRevision2, 1);
+  objectbytes::Put32(atRevision2, 0);
+  objectbytes::Append(atRevision2, objectbytes::SaveStream(&saved));
+  auto restoreFor = [&](const Bytes& bytes, uint32_t owner) {
+    RWMemInBuf in(bytes.data(), bytes.size());
+    RWbistream stream(&in);
+    return pool_.Restore(stream, owner);
+  };
+
+  ASSERT_EQ(restoreFor(atRevision1, kOwnerA), 1);
+  Cached(0)->AddSaveOwner(kOwnerB);
+  ASSERT_EQ(restoreFor(atRevision2, kOwnerB), 1);
+  GTTFontFileImp* replaced = Cached(0);
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(replaced->GetRevision(), 2u);
+  EXPECT_EQ(replaced->GetLoadOwnerCount(), 2u);
+  EXPECT_EQ(replaced->HasSaveOwner(kOwnerB), 1);
+  pool_.ReleaseOwner(kOwnerB);
+  EXPECT_EQ(Cached(0), replaced) << "B's release took the file A still looks for";
+  pool_.ReleaseOwner(kOwnerA);
+  EXPECT_EQ(pool_.GetCachedCount(), 0u);
 }
 
 TEST_F(PoolTest, ResetStartsIdsAgainAndKeepsFilesHandlesHold) {

@@ -1,0 +1,197 @@
+// The kit file's block cache: seeks, reads and writes mixed across block edges read back what
+// was written, the cache and the direct transfers of long runs agree, and what reaches the disk
+// (on Flush, eviction, truncation and destruction) is the file's content.
+#include "os/kit/rwfile.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string bytesOf(const std::string& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// Bytes that differ from run to run of one pattern, so that a piece read from the wrong place
+// shows.
+std::string pattern(size_t length, unsigned seed) {
+  std::string bytes(length, '\0');
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+// The file beside a plain string that does what a file does: a write past the end leaves zeros
+// before it.
+struct Model {
+  std::string bytes;
+  void write(size_t at, const std::string& data) {
+    if (bytes.size() < at + data.size()) bytes.resize(at + data.size(), '\0');
+    bytes.replace(at, data.size(), data);
+  }
+};
+
+struct Step {
+  bool write;
+  size_t at;
+  size_t length;
+};
+
+// Writes and reads that start, end or lie across the 4096-byte blocks and the cache's size, in
+// short runs through the cache and long ones (8192 bytes and more) past it, over bytes that
+// are changed in the cache and not yet written.
+const Step kEdgeSteps[] = {
+    {true, 0, 12},        {true, 4094, 4},     {false, 4090, 8},     {true, 4096, 1},     {false, 0, 4097},
+    {true, 8191, 2},      {true, 12000, 9000}, {false, 4000, 10000}, {true, 4095, 8193},  {false, 4090, 4110},
+    {false, 12288, 4096}, {true, 20990, 20},   {false, 20000, 1010}, {true, 300000, 4},   {false, 299000, 1004},
+    {true, 1, 65536},     {false, 0, 70000},   {true, 65535, 3},     {false, 65530, 12},  {false, 0, 300004},
+};
+
+void checkAgainst(RWFile& file, const Model& model, const char* what) {
+  ASSERT_TRUE(file.SeekToEnd()) << what;
+  EXPECT_EQ(file.CurOffset(), static_cast<long>(model.bytes.size())) << what;
+  std::string whole(model.bytes.size(), '\0');
+  ASSERT_TRUE(file.SeekToBegin() && file.Read(&whole[0], whole.size())) << what;
+  EXPECT_TRUE(whole == model.bytes) << what;
+}
+
+void play(RWFile& file, Model& model, const Step& step, unsigned seed) {
+  ASSERT_TRUE(file.SeekTo(static_cast<long>(step.at)));
+  if (step.write) {
+    const std::string data = pattern(step.length, seed);
+    ASSERT_TRUE(file.Write(data.data(), data.size())) << "write at " << step.at << " of " << step.length;
+    model.write(step.at, data);
+  } else {
+    std::string got(step.length, '\0');
+    ASSERT_TRUE(file.Read(&got[0], got.size())) << "read at " << step.at << " of " << step.length;
+    EXPECT_TRUE(got == model.bytes.substr(step.at, step.length)) << "read at " << step.at << " of " << step.length;
+  }
+  EXPECT_EQ(file.CurOffset(), static_cast<long>(step.at + step.length));
+}
+
+TEST(KitFile, MixedSeeksReadsAndWritesReadBackAsWrittenAndReachTheDisk) {
+  TempDir dir;
+  const std::string path = dir.File("mixed.bin");
+  Model model;
+  {
+    RWFile file(path.c_str());
+    ASSERT_TRUE(file.isValid());
+    unsigned seed = 1;
+    for (const Step& step : kEdgeSteps) play(file, model, step, seed++);
+    ASSERT_FALSE(file.Error());
+    checkAgainst(file, model, "after the edge steps");
+
+    // A long walk over more blocks than the cache holds, so blocks are evicted and read again.
+    std::mt19937 random(112);
+    const size_t lengths[] = {1, 2, 4, 40, 488, 4095, 4096, 4097, 8191, 8192, 20000};
+    for (int i = 0; i < 3000; ++i) {
+      const size_t length = lengths[random() % (sizeof lengths / sizeof lengths[0])];
+      const bool write = model.bytes.size() < length || random() % 2 == 0;
+      const size_t limit = write ? 600000 : model.bytes.size() - length;
+      play(file, model, {write, static_cast<size_t>(random() % (limit + 1)), length}, seed++);
+      if (HasFatalFailure() || HasFailure()) return;
+    }
+    checkAgainst(file, model, "after the walk");
+    ASSERT_TRUE(file.Flush());
+    EXPECT_TRUE(bytesOf(path) == model.bytes) << "the disk after Flush";
+  }
+  // Opened again, for reading only.
+  RWFile again(path.c_str(), "rb");
+  checkAgainst(again, model, "opened again");
+}
+
+TEST(KitFile, EndOfFileTruncationAndErase) {
+  TempDir dir;
+  const std::string path = dir.File("end.bin");
+  RWFile file(path.c_str(), "wb+");
+  ASSERT_TRUE(file.IsEmpty());
+  // Written in short pieces, so that the blocks are in the cache and changed.
+  const std::string first = pattern(10000, 3);
+  for (size_t at = 0; at < first.size(); at += 1000) ASSERT_TRUE(file.Write(first.data() + at, 1000));
+  EXPECT_FALSE(file.IsEmpty());
+
+  // Cut inside a cached block: the bytes beyond the cut are gone, and a write further on
+  // leaves zeros between, not the cut bytes.
+  ASSERT_TRUE(file.Truncate(5000));
+  ASSERT_TRUE(file.SeekToEnd());
+  EXPECT_EQ(file.CurOffset(), 5000);
+  ASSERT_TRUE(file.SeekTo(6000) && file.Write("xy", 2));
+  std::string middle(1001, '\1');
+  ASSERT_TRUE(file.SeekTo(4999) && file.Read(&middle[0], middle.size()));
+  EXPECT_EQ(middle[0], first[4999]);
+  EXPECT_EQ(middle.substr(1), std::string(1000, '\0'));
+  ASSERT_TRUE(file.Flush());
+  EXPECT_EQ(bytesOf(path).size(), 6002u);
+
+  // A read past the end fails, gives zeros and leaves the file failed.
+  char past[4] = {'a', 'b', 'c', 'd'};
+  ASSERT_TRUE(file.SeekTo(6000));
+  EXPECT_FALSE(file.Read(past, sizeof past));
+  EXPECT_EQ(std::string(past, 4), std::string(4, '\0'));
+  EXPECT_TRUE(file.Error());
+  file.ClearErr();
+
+  // Erased, a file keeps none of what its cache held.
+  ASSERT_TRUE(file.SeekTo(100) && file.Write("z", 1));
+  ASSERT_TRUE(file.Erase());
+  EXPECT_TRUE(file.IsEmpty());
+  EXPECT_EQ(file.CurOffset(), 0);
+  ASSERT_TRUE(file.Write("new", 3) && file.Flush());
+  EXPECT_EQ(bytesOf(path), "new");
+}
+
+TEST(KitFile, ModesLimitWhatTheFileDoesAndDestructionWritesTheRest) {
+  TempDir dir;
+  const std::string path = dir.File("modes.bin");
+  {
+    // Written only, never flushed: the bytes reach the disk when the file is destroyed.
+    RWFile out(path.c_str(), "wb");
+    ASSERT_TRUE(out.Write("hello", 5) && out.SeekTo(1) && out.Write("E", 1));
+    char c = 0;
+    ASSERT_TRUE(out.SeekTo(0));
+    EXPECT_FALSE(out.Read(c));
+    EXPECT_TRUE(out.Error());
+  }
+  EXPECT_EQ(bytesOf(path), "hEllo");
+  {
+    RWFile in(path.c_str(), "rb");
+    std::string got(5, '\0');
+    ASSERT_TRUE(in.Read(&got[0], 5));
+    EXPECT_EQ(got, "hEllo");
+    EXPECT_FALSE(in.Write("x", 1));
+    EXPECT_TRUE(in.Error());
+  }
+  EXPECT_EQ(bytesOf(path), "hEllo");
+  // Without a mode an existing file is opened for update, not emptied.
+  {
+    RWFile update(path.c_str());
+    ASSERT_TRUE(update.SeekToEnd() && update.Write("!", 1));
+  }
+  EXPECT_EQ(bytesOf(path), "hEllo!");
+  // The exclusive form refuses a name that exists, and writes through the cache like the rest.
+  EXPECT_EQ(RWFile::CreateExclusive(path.c_str()), nullptr);
+  const std::string fresh = dir.File("fresh.bin");
+  {
+    std::unique_ptr<RWFile> file = RWFile::CreateExclusive(fresh.c_str());
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Write(uint32_t(0x01020304)) && file->Write(std::string("ab")));
+  }
+  EXPECT_EQ(bytesOf(fresh), std::string("\x04\x03\x02\x01\x02\0\0\0ab", 10));
+  EXPECT_FALSE(RWFile(dir.File("missing.bin").c_str(), "rb").isValid());
+}
+
+}  // namespace
