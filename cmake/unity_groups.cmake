@@ -1,0 +1,715 @@
+# Written by scripts/unity-groups: the unity build's batches (TRV_UNITY), each a list of
+# units that share no file-local name.  Run the script again after adding units.
+trv_unity_group(win32k1
+  os/win32k/cp1252.cpp
+  os/win32k/eng_brush.cpp
+  os/win32k/eng_code_page.cpp
+  os/win32k/eng_debug.cpp
+  os/win32k/eng_halftone.cpp
+  os/win32k/eng_image.cpp
+  os/win32k/eng_math.cpp
+  os/win32k/eng_memory.cpp
+  os/win32k/eng_module.cpp
+  os/win32k/eng_palette.cpp
+  os/win32k/eng_print.cpp
+  os/win32k/eng_run_length.cpp
+  os/win32k/eng_semaphore.cpp
+  os/win32k/eng_time.cpp
+  os/win32k/float_object.cpp
+  os/win32k/host_png.cpp
+  os/win32k/script_line.cpp
+  os/win32k/utf.cpp
+  os/spooler/spool_codec.cpp
+  os/spooler/spool_forms.cpp
+  os/spooler/spool_records.cpp
+)
+trv_unity_group(win32k2
+  os/win32k/eng_clip.cpp
+  os/win32k/eng_clip_line.cpp
+  os/win32k/eng_color_translate.cpp
+  os/win32k/eng_dash.cpp
+  os/win32k/eng_draw.cpp
+  os/win32k/eng_draw_text.cpp
+  os/win32k/eng_font.cpp
+  os/win32k/eng_font_ifi.cpp
+  os/win32k/eng_font_string.cpp
+  os/win32k/eng_path.cpp
+  os/win32k/eng_raster.cpp
+  os/win32k/eng_raster_fill.cpp
+  os/win32k/eng_region.cpp
+  os/win32k/eng_surface.cpp
+  os/win32k/eng_transform.cpp
+)
+trv_unity_group(win32k3
+  os/win32k/eng_draw_bitblt.cpp
+  os/spooler/spool_store.cpp
+  os/spooler/spooler.cpp
+)
+trv_unity_group(win321
+  os/win32/basics.cpp
+  os/win32/buttons.cpp
+  os/win32/clock.cpp
+  os/win32/code_page.cpp
+  os/win32/combo_boxes.cpp
+  os/win32/dialog_window.cpp
+  os/win32/dialogs.cpp
+  os/win32/environment.cpp
+  os/win32/file_dialog.cpp
+  os/win32/gdi_device_context.cpp
+  os/win32/gdi_flood.cpp
+  os/win32/gdi_fonts.cpp
+  os/win32/gdi_objects.cpp
+  os/win32/gdi_png.cpp
+  os/win32/gdi_printer.cpp
+  os/win32/gdi_text_turned.cpp
+  os/win32/handles.cpp
+  os/win32/item_list.cpp
+  os/win32/list_boxes.cpp
+  os/win32/message_queue.cpp
+  os/win32/property_sheet.cpp
+  os/win32/registry.cpp
+  os/win32/resource_bundle.cpp
+  os/win32/resources.cpp
+)
+trv_unity_group(win322
+  os/win32/edits.cpp
+  os/win32/files.cpp
+  os/win32/gdi_draw.cpp
+  os/win32/processes.cpp
+  os/win32/profile.cpp
+  os/win32/runtime_locale.cpp
+  os/win32/scroll_bars.cpp
+  os/win32/spawn.cpp
+  os/win32/system_info.cpp
+  os/win32/threads.cpp
+  os/win32/ui_script.cpp
+  os/win32/up_down.cpp
+  os/win32/version.cpp
+  os/win32/window_geometry.cpp
+  os/win32/window_surface.cpp
+)
+trv_unity_group(win323
+  os/win32/gdi_text.cpp
+  os/win32/ui_script_player.cpp
+  os/win32/user_host.cpp
+  os/win32/window_painter.cpp
+)
+trv_unity_group(win324
+  os/win32/modules.cpp
+)
+trv_unity_group(win325
+  os/win32/windows.cpp
+  os/win32/winspool.cpp
+)
+trv_unity_group(kit1
+  os/kit/rwbstream.cpp
+  os/kit/rwbtreeondisk.cpp
+  os/kit/rwcollect.cpp
+  os/kit/rwerror.cpp
+  os/kit/rwfactory.cpp
+  os/kit/rwfile.cpp
+  os/kit/rwfreespace.cpp
+  os/kit/rwmembuf.cpp
+  os/kit/rwpstream.cpp
+  os/kit/rwstrings.cpp
+  os/kit/rwvstream.cpp
+)
+trv_unity_group(kit2
+  os/kit/rwfilemanager.cpp
+)
+trv_unity_group(services1
+  engine/services/chunked_data.cpp
+  engine/services/dynamic_library.cpp
+  engine/services/error_report.cpp
+  engine/services/identity.cpp
+  engine/services/lock.cpp
+  engine/services/memory_channel.cpp
+  engine/services/os_version.cpp
+  engine/services/osfactry.cpp
+  engine/services/output_channel.cpp
+  engine/services/platform_device.cpp
+  engine/services/printer_data_access.cpp
+  engine/services/provider.cpp
+  engine/services/spooler_provider.cpp
+  engine/services/stream_wrapper.cpp
+  engine/services/string_convert.cpp
+  engine/services/zlib_codec.cpp
+)
+trv_unity_group(services2
+  engine/services/unicode.cpp
+)
+trv_unity_group(core1
+  engine/core/association.cpp
+  engine/core/attribute.cpp
+  engine/core/attribute_composite.cpp
+  engine/core/attribute_entry.cpp
+  engine/core/bin.cpp
+  engine/core/binary_data.cpp
+  engine/core/build_stamp.cpp
+  engine/core/byte_buffer.cpp
+  engine/core/byte_io.cpp
+  engine/core/capabilities.cpp
+  engine/core/child_operations.cpp
+  engine/core/child_vector.cpp
+  engine/core/code_list.cpp
+  engine/core/command_composite.cpp
+  engine/core/composite.cpp
+  engine/core/configuration.cpp
+  engine/core/custom_size.cpp
+  engine/core/device_font_list.cpp
+  engine/core/device_font_list_composite.cpp
+  engine/core/display_string.cpp
+  engine/core/document_channel.cpp
+  engine/core/document_command.cpp
+  engine/core/enum_attribute.cpp
+  engine/core/error_command.cpp
+)
+trv_unity_group(core2
+  engine/core/command.cpp
+  engine/core/escape_record.cpp
+  engine/core/extension_table.cpp
+  engine/core/extension_units.cpp
+  engine/core/form_tray.cpp
+  engine/core/job_value.cpp
+  engine/core/locale_info.cpp
+  engine/core/mass_storage_font_list.cpp
+  engine/core/media.cpp
+  engine/core/media_pool.cpp
+  engine/core/media_unit.cpp
+  engine/core/owned_channel.cpp
+  engine/core/page_command.cpp
+  engine/core/pass_through.cpp
+  engine/core/peripheral.cpp
+  engine/core/peripheral_composite.cpp
+  engine/core/persistable_number.cpp
+  engine/core/pjl.cpp
+  engine/core/pjl_text.cpp
+  engine/core/pmd_version.cpp
+  engine/core/printer.cpp
+  engine/core/printer_memory.cpp
+  engine/core/range_attribute.cpp
+  engine/core/real.cpp
+)
+trv_unity_group(core3
+  engine/core/counted.cpp
+  engine/core/font_list_file.cpp
+  engine/core/mass_storage_fonts.cpp
+  engine/core/resource_mapping.cpp
+  engine/core/spooling_lock.cpp
+  engine/core/unit_lock.cpp
+  engine/graphics/bit_stream.cpp
+  engine/graphics/bitmap.cpp
+  engine/graphics/bitmap_implementation.cpp
+  engine/graphics/bitmap_reduce.cpp
+  engine/graphics/bitmap_scan.cpp
+  engine/graphics/clip.cpp
+  engine/graphics/color_paint.cpp
+  engine/graphics/dither.cpp
+  engine/graphics/downloaded_font_cache.cpp
+  engine/graphics/downloaded_font_proxy.cpp
+  engine/graphics/graphic_composite.cpp
+  engine/graphics/grey_converters.cpp
+  engine/graphics/hatch.cpp
+  engine/graphics/jpeg_destination.cpp
+  engine/graphics/jpeg_encoder.cpp
+  engine/graphics/lzw.cpp
+  engine/graphics/lzw_bitmap.cpp
+  engine/graphics/paint.cpp
+)
+trv_unity_group(core4
+  engine/core/paper_handling_device.cpp
+  engine/core/settings_read.cpp
+  engine/core/settings_stream.cpp
+  engine/core/settings_write.cpp
+  engine/core/state_merge.cpp
+  engine/core/string_attribute.cpp
+  engine/core/tintwise_attribute.cpp
+  engine/core/tray.cpp
+  engine/core/value_attribute.cpp
+  engine/graphics/brush.cpp
+  engine/graphics/bundle.cpp
+  engine/graphics/cap_joint.cpp
+  engine/graphics/clip_page.cpp
+  engine/graphics/clip_path.cpp
+  engine/graphics/clip_rectangle.cpp
+  engine/graphics/color.cpp
+  engine/graphics/downloaded_font.cpp
+  engine/graphics/fill_mode.cpp
+  engine/graphics/graphic.cpp
+  engine/graphics/indexed_attribute.cpp
+  engine/graphics/margin_pool.cpp
+  engine/graphics/mark_command.cpp
+  engine/graphics/palette.cpp
+  engine/graphics/path_graphic.cpp
+)
+trv_unity_group(core5
+  engine/core/persistent.cpp
+  engine/graphics/pdl_stream.cpp
+  engine/graphics/point_list.cpp
+  engine/graphics/raster_stage.cpp
+  engine/graphics/rect_operations.cpp
+  engine/graphics/rle_decoder.cpp
+  engine/graphics/row_codec.cpp
+  engine/graphics/row_encoder.cpp
+  engine/graphics/row_scale.cpp
+  engine/graphics/store_lock.cpp
+  engine/fonts/char_code_map.cpp
+  engine/fonts/char_code_set.cpp
+  engine/fonts/cmap_lookup.cpp
+  engine/fonts/ftdtabse.cpp
+  engine/fonts/glyph_rows.cpp
+  engine/fonts/truetype_image.cpp
+  engine/fonts/value_buffer.cpp
+)
+trv_unity_group(core6
+  engine/core/settings_store.cpp
+  engine/graphics/raster_paint.cpp
+  engine/graphics/raster_pipeline.cpp
+  engine/graphics/raster_sink.cpp
+  engine/graphics/record.cpp
+  engine/graphics/record_iterator.cpp
+  engine/graphics/record_store.cpp
+  engine/graphics/record_store_implementation.cpp
+  engine/graphics/row_clip.cpp
+  engine/graphics/row_grey.cpp
+  engine/graphics/row_source.cpp
+  engine/fonts/bitmap_font.cpp
+  engine/fonts/bitmap_font_manager.cpp
+  engine/fonts/device_font_description.cpp
+  engine/fonts/font.cpp
+  engine/fonts/font_metrics.cpp
+  engine/fonts/glyph_cache.cpp
+  engine/fonts/glyph_node.cpp
+  engine/fonts/keyed_cache.cpp
+  engine/fonts/scaled_font.cpp
+  engine/fonts/table_cache.cpp
+  engine/fonts/text_escapements.cpp
+  engine/fonts/text_string.cpp
+  engine/fonts/truetype_download.cpp
+)
+trv_unity_group(core7
+  engine/graphics/grey_selection.cpp
+  engine/graphics/pdl_generator.cpp
+  engine/graphics/pen.cpp
+  engine/graphics/polygon_graphic.cpp
+  engine/graphics/print_area.cpp
+  engine/graphics/raster_clip.cpp
+  engine/graphics/raster_graphic.cpp
+  engine/graphics/raster_operation.cpp
+  engine/graphics/rectangle_graphic.cpp
+  engine/graphics/text_graphic.cpp
+  engine/graphics/transform.cpp
+  engine/fonts/font_implementation.cpp
+  engine/fonts/truetype_font.cpp
+  engine/fonts/truetype_font_handle.cpp
+  engine/fonts/truetype_glyph_map.cpp
+  engine/fonts/ttflpool.cpp
+  engine/fonts/ttftfile.cpp
+)
+trv_unity_group(core8
+  engine/graphics/shape.cpp
+)
+trv_unity_group(devices1
+  engine/devices/addon_proxy.cpp
+  engine/devices/command_composite_on_disk.cpp
+  engine/devices/device.cpp
+  engine/devices/device_link.cpp
+  engine/devices/device_options.cpp
+  engine/devices/device_store.cpp
+  engine/devices/devmode.cpp
+  engine/devices/driver_instance_owner.cpp
+  engine/devices/driver_instance_swap.cpp
+  engine/devices/drvrsrvr.cpp
+  engine/devices/font_database.cpp
+  engine/devices/font_handle_store.cpp
+  engine/devices/font_instance_cache.cpp
+  engine/devices/pass_through_delegate.cpp
+  engine/devices/pdl_device_delegate.cpp
+  engine/devices/pdl_path.cpp
+)
+trv_unity_group(devices2
+  engine/devices/devmode_attribute.cpp
+  engine/devices/devmode_check.cpp
+  engine/devices/devmode_map.cpp
+  engine/devices/driver_devmode.cpp
+  engine/devices/pdl_device.cpp
+)
+trv_unity_group(devices3
+  engine/devices/driver_instance.cpp
+)
+trv_unity_group(devices4
+  engine/devices/driver_instance_forms.cpp
+  engine/devices/pdl_paper.cpp
+)
+trv_unity_group(pdl1
+  engine/filters/addon_filter.cpp
+  engine/filters/gray_pattern.cpp
+  engine/pcl5e/pcl5e_downloaded_font_cache.cpp
+  engine/pcl5e/pcl_font_id_pool.cpp
+  engine/pcl5e/pcl_formatter.cpp
+  engine/pcl5e/pcl_printer_advance.cpp
+  engine/pcl5e/pcl_writer.cpp
+  engine/pcl5e/soft_font_code_map.cpp
+  engine/pclxl/xl_data.cpp
+  engine/pclxl/xl_encoding.cpp
+  engine/pclxl/xl_operators.cpp
+  engine/pclxl/xl_raster_blocks.cpp
+  engine/pclxl/xl_rle.cpp
+  engine/pclxl/xl_scan.cpp
+  engine/pclxl/xl_values.cpp
+  engine/pclxl/xl_vendor.cpp
+  engine/pclxl/xl_writer.cpp
+  engine/postscript/postscript_char_code_map.cpp
+  engine/postscript/ps_encode.cpp
+  engine/postscript/pslib_data.cpp
+  engine/postscript/pslib_document.cpp
+  engine/postscript/pslib_graphics.cpp
+  engine/postscript/pslib_writer.cpp
+)
+trv_unity_group(pdl2
+  engine/filters/back_cover_filter.cpp
+  engine/filters/fit_filter.cpp
+  engine/filters/spooling_filter.cpp
+  engine/filters/tintwise_filter.cpp
+  engine/pcl5e/gl2_attributes.cpp
+  engine/pcl5e/gl2_mode.cpp
+  engine/pcl5e/gl2_rectangle.cpp
+  engine/pcl5e/gl2_shape.cpp
+  engine/pcl5e/gl2_trigonometry.cpp
+  engine/pcl5e/pcl5e.cpp
+  engine/pcl5e/pcl5e_downloaded_font.cpp
+  engine/pcl5e/pcl5e_job.cpp
+  engine/pcl5e/pcl_bitmap_soft_font.cpp
+  engine/pcl5e/pcl_device_font.cpp
+  engine/pcl5e/pcl_font_record.cpp
+  engine/pcl5e/pcl_font_select.cpp
+  engine/pcl5e/pcl_font_support.cpp
+  engine/pcl5e/pcl_pattern.cpp
+  engine/pcl5e/pcl_raster.cpp
+  engine/pcl5e/pcl_raster_palette.cpp
+  engine/pcl5e/pcl_raster_row.cpp
+  engine/pcl5e/pcl_text.cpp
+  engine/pclxl/tamsel.cpp
+  engine/pclxl/tamsel_paint.cpp
+)
+trv_unity_group(pdl3
+  engine/filters/booklet_filter.cpp
+  engine/postscript/pslib_image.cpp
+  engine/postscript/pslib_procset.cpp
+  engine/postscript/pslib_type1.cpp
+)
+trv_unity_group(pdl4
+  engine/filters/copy_filter.cpp
+  engine/pclxl/xl_stream.cpp
+)
+trv_unity_group(pdl5
+  engine/filters/letterhead_filter.cpp
+  engine/filters/margin_filter.cpp
+  engine/pcl5e/pcl_fill.cpp
+  engine/pcl5e/pcl_label.cpp
+  engine/pcl5e/pcl_raster_graphic.cpp
+  engine/pcl5e/pcl_soft_font.cpp
+  engine/pcl5e/pcl_truetype_soft_font.cpp
+  engine/pclxl/tamsel_job.cpp
+  engine/pclxl/tamsel_raster.cpp
+  engine/pclxl/tamsel_shape.cpp
+  engine/pclxl/tamsel_state.cpp
+  engine/postscript/postscript.cpp
+)
+trv_unity_group(pdl6
+  engine/filters/manual_duplex_filter.cpp
+)
+trv_unity_group(pdl7
+  engine/filters/nup_filter.cpp
+  engine/filters/watermark_filter.cpp
+  engine/pclxl/tamsel_font_download.cpp
+  engine/postscript/postscript_job.cpp
+  engine/postscript/postscript_raster.cpp
+  engine/postscript/postscript_shape.cpp
+  engine/postscript/postscript_type1.cpp
+)
+trv_unity_group(pdl8
+  engine/filters/reducing_filter.cpp
+)
+trv_unity_group(pdl9
+  engine/filters/reverse_filter.cpp
+)
+trv_unity_group(pdl10
+  engine/filters/scale_filter.cpp
+  engine/pclxl/tamsel_fonts.cpp
+  engine/pclxl/tamsel_truetype.cpp
+  engine/postscript/postscript_state.cpp
+)
+trv_unity_group(pdl11
+  engine/pclxl/tamsel_text.cpp
+  engine/postscript/postscript_type42.cpp
+)
+trv_unity_group(pdl12
+  engine/postscript/postscript_downloaded_font.cpp
+)
+trv_unity_group(pdl13
+  engine/postscript/postscript_font_support.cpp
+)
+trv_unity_group(pdl14
+  engine/postscript/postscript_text.cpp
+)
+trv_unity_group(pdl15
+  engine/postscript/pslib_page_device.cpp
+)
+trv_unity_group(platform1
+  engine/platform/form_access_nt.cpp
+  engine/platform/printer_info.cpp
+  engine/platform/spooler_printer_data.cpp
+)
+trv_unity_group(winnt1
+  winnt/band_manager_nt.cpp
+  winnt/bitmap_font_manager_nt.cpp
+  winnt/ddi_classify.cpp
+  winnt/ddi_device.cpp
+  winnt/ddi_document.cpp
+  winnt/ddi_draw.cpp
+  winnt/ddi_draw_band.cpp
+  winnt/ddi_draw_clip.cpp
+  winnt/ddi_draw_font.cpp
+  winnt/ddi_draw_route.cpp
+  winnt/ddi_enable.cpp
+  winnt/ddi_error.cpp
+  winnt/ddi_pdev.cpp
+  winnt/ddi_route.cpp
+  winnt/ddi_table.cpp
+  winnt/device_nt.cpp
+  winnt/device_nt_document.cpp
+  winnt/device_nt_draw.cpp
+  winnt/device_nt_escape.cpp
+  winnt/device_nt_escape_parse.cpp
+  winnt/device_nt_font.cpp
+  winnt/device_nt_font_handle.cpp
+  winnt/device_nt_pdev.cpp
+  winnt/device_nt_surface.cpp
+)
+trv_unity_group(winnt2
+  winnt/ddi_order.cpp
+  winnt/extension_api.cpp
+  winnt/font_charset.cpp
+  winnt/font_geometry.cpp
+  winnt/font_instance_cache_nt.cpp
+  winnt/font_metrics_nt.cpp
+  winnt/gdi_bits.cpp
+  winnt/gdi_clip.cpp
+  winnt/gdi_path.cpp
+  winnt/gdi_pen.cpp
+  winnt/glyph_set.cpp
+  winnt/kernel_debug.cpp
+  winnt/kernel_file.cpp
+  winnt/kernel_file_buffer.cpp
+  winnt/kernel_heap.cpp
+  winnt/kernel_path.cpp
+  winnt/kernel_stdio.cpp
+  winnt/os_factory_nt.cpp
+  winnt/semaphore_lock.cpp
+  winnt/spooler_channel.cpp
+  winnt/truetype_font_file_nt.cpp
+  winnt/truetype_font_file_pool_nt.cpp
+  winnt/unicode_nt.cpp
+)
+trv_unity_group(winnt3
+  winnt/device_nt_font_spec.cpp
+  winnt/device_nt_state.cpp
+  winnt/device_nt_variable_data.cpp
+  winnt/error_device_nt.cpp
+  winnt/font_registry_nt.cpp
+  winnt/gdi_brush.cpp
+  winnt/kernel_mapped_file.cpp
+  winnt/kernel_start.cpp
+  winnt/newhndlr.cpp
+  winnt/truetype_face.cpp
+)
+trv_unity_group(winnt4
+  winnt/device_nt_text.cpp
+  winnt/device_nt_text_out.cpp
+)
+trv_unity_group(uicore1
+  ui/core/common_property_sheet_ui.cpp
+  ui/core/default_watermarks.cpp
+  ui/core/devmode_switch.cpp
+  ui/core/devmode_tail.cpp
+  ui/core/display_string_loader.cpp
+  ui/core/extension_installer.cpp
+  ui/core/extension_ui_manager.cpp
+  ui/core/font_file_scanner.cpp
+  ui/core/os_factory_ui.cpp
+  ui/core/platform_version.cpp
+  ui/core/printer_events.cpp
+  ui/core/resource_module.cpp
+  ui/core/ui_device.cpp
+  ui/core/ui_driver_instance.cpp
+  ui/core/ui_instance.cpp
+  ui/core/user_new_handler.cpp
+  ui/core/user_semaphore_lock.cpp
+)
+trv_unity_group(uicore2
+  ui/core/device_capabilities.cpp
+  ui/core/font_file.cpp
+  ui/core/os_factory_user.cpp
+)
+trv_unity_group(uicore3
+  ui/core/document_events.cpp
+  ui/core/printer_forms.cpp
+  ui/core/property_entries.cpp
+  ui/core/ui_module.cpp
+)
+trv_unity_group(uicore4
+  ui/core/font_storage_list.cpp
+  ui/core/job_tracker.cpp
+)
+trv_unity_group(uicore5
+  ui/core/network_registry_agent_provider.cpp
+  ui/core/user_driver_instance.cpp
+)
+trv_unity_group(uipages1
+  ui/pages/constraints/constraint_support.cpp
+  ui/pages/constraints/option_constraints.cpp
+  ui/pages/device/configure_features.cpp
+  ui/pages/device/configure_tab.cpp
+  ui/pages/device/font_dimm.cpp
+  ui/pages/document/about_feature.cpp
+  ui/pages/document/basics_tab.cpp
+  ui/pages/document/booklet_feature.cpp
+  ui/pages/document/copies.cpp
+  ui/pages/document/custom_size_wrappers.cpp
+  ui/pages/document/finishing_wrappers.cpp
+  ui/pages/document/first_page_features.cpp
+  ui/pages/document/orientation.cpp
+  ui/pages/document/page_selector.cpp
+  ui/pages/document/paper_type_feature.cpp
+  ui/pages/document/preview_drawing.cpp
+  ui/pages/document/printer_illustration.cpp
+  ui/pages/document/quality_details_features.cpp
+  ui/pages/document/setting_check_box.cpp
+  ui/pages/document/version_info.cpp
+  ui/pages/framework/constraint.cpp
+  ui/pages/framework/dialog.cpp
+  ui/pages/framework/feature_tip.cpp
+  ui/pages/framework/get_string_dialog.cpp
+)
+trv_unity_group(uipages2
+  ui/pages/constraints/layout_constraints.cpp
+  ui/pages/document/preview_layout.cpp
+  ui/pages/framework/list_helpers.cpp
+  ui/pages/framework/modal_dialog.cpp
+  ui/pages/framework/named_value_list.cpp
+  ui/pages/framework/property_page.cpp
+  ui/pages/framework/tab_strip.cpp
+)
+trv_unity_group(uipages3
+  ui/pages/constraints/paper_constraints.cpp
+)
+trv_unity_group(uipages4
+  ui/pages/document/custom_paper_feature.cpp
+  ui/pages/document/effects_tab.cpp
+  ui/pages/document/finishing_features.cpp
+  ui/pages/document/paper_source_feature.cpp
+  ui/pages/document/preview.cpp
+  ui/pages/document/print_quality_feature.cpp
+  ui/pages/document/quick_set_feature.cpp
+  ui/pages/document/watermark_features.cpp
+  ui/pages/framework/attribute_cursor.cpp
+  ui/pages/framework/feature.cpp
+  ui/pages/framework/logo_button.cpp
+  ui/pages/framework/ui_state.cpp
+  ui/pages/framework/wrapper.cpp
+  ui/pages/module/built_in_module.cpp
+  ui/pages/module/config_to_settings.cpp
+  ui/pages/module/duplex_instructions.cpp
+)
+trv_unity_group(uipages5
+  ui/pages/document/finishing_tab.cpp
+)
+trv_unity_group(uipages6
+  ui/pages/document/paper_size_feature.cpp
+  ui/pages/document/paper_tab.cpp
+  ui/pages/document/quality_details_wrappers.cpp
+  ui/pages/document/quick_set_wrapper.cpp
+  ui/pages/framework/ui_context.cpp
+)
+trv_unity_group(uipages7
+  ui/pages/document/quality_details_dialog.cpp
+)
+trv_unity_group(uipages8
+  ui/pages/document/scaling.cpp
+)
+trv_unity_group(uipages9
+  ui/pages/document/watermark_wrappers.cpp
+)
+trv_unity_group(uipages10
+  ui/pages/framework/ui_resources.cpp
+)
+trv_unity_group(winnt401
+  winnt40/document_event_table.cpp
+  winnt40/keep_alive.cpp
+  winnt40/ui_exports.cpp
+  winnt40/ui_server.cpp
+)
+trv_unity_group(winnt402
+  winnt40/ui_process.cpp
+)
+trv_unity_group(toolslib1
+  tools/lib/c9100_colour.cpp
+  tools/lib/corvane9100.cpp
+  tools/lib/devmode_show.cpp
+  tools/lib/job_choices.cpp
+  tools/lib/object_dump.cpp
+)
+trv_unity_group(toolslib2
+  tools/lib/c9100_media.cpp
+)
+trv_unity_group(toolslib3
+  tools/lib/c9100_paper.cpp
+)
+trv_unity_group(toolslib4
+  tools/lib/c9100_pcl.cpp
+)
+trv_unity_group(toolslib5
+  tools/lib/c9100_pclxl.cpp
+  tools/lib/printer_choices.cpp
+)
+trv_unity_group(toolslib6
+  tools/lib/c9100_pjl.cpp
+)
+trv_unity_group(toolslib7
+  tools/lib/c9100_ps.cpp
+)
+trv_unity_group(toolslib8
+  tools/lib/c9100_settings.cpp
+)
+trv_unity_group(toolslib9
+  tools/lib/c9100_ui.cpp
+)
+trv_unity_group(trvhost1
+  tools/trvhost/draw_play.cpp
+  tools/trvhost/fallback.cpp
+  tools/trvhost/main.cpp
+  tools/trvhost/run_length.cpp
+  tools/trvhost/script_help.cpp
+)
+trv_unity_group(trvhost2
+  tools/trvhost/font_lookup.cpp
+  tools/trvhost/player.cpp
+  tools/trvhost/scratch.cpp
+)
+trv_unity_group(trvhost3
+  tools/trvhost/script.cpp
+)
+trv_unity_group(trvhost4
+  tools/trvhost/ui_events.cpp
+)
+trv_unity_group(trvuihost1
+  tools/trvuihost/main.cpp
+)
+trv_unity_group(trvuihost2
+  tools/trvuihost/printer_data.cpp
+)
+trv_unity_group(mkres1
+  tools/mkres/main.cpp
+  tools/mkres/resource_source.cpp
+)
