@@ -89,10 +89,27 @@ const Page& Photo() {
   return page;
 }
 
-// The rows of a page in memory, handed out as a bitmap source would.
+// The rows of a page in memory, handed out as a bitmap source would: lent in place to a stage
+// that reads them as they are, copied otherwise.
 class PageSource : public GRasterStage {
  public:
   explicit PageSource(const Page& page) : page_(page) {}
+  GRowLending GetLending() override { return kRowsLentAsIs; }
+  uint16_t LendRow(const uint8_t*& row, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                   uint8_t& rowStep) override {
+    rowIndex = static_cast<uint16_t>(next_);
+    repeatCount = 1;
+    rowStep = 1;
+    if (next_ >= kPageHeight) {
+      row = nullptr;
+      length = 0;
+      return 0;
+    }
+    row = page_.data() + static_cast<size_t>(next_) * kRowLength;
+    length = kRowLength;
+    ++next_;
+    return 0;
+  }
   uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
                    uint8_t& rowStep) override {
     rowIndex = static_cast<uint16_t>(next_);

@@ -80,6 +80,11 @@ uint32_t GBitmap::GetScanLine(uint8_t* buffer, int32_t left, int32_t right, int3
   return imp_ ? imp_->GetScanLine(buffer, left, right, row, kind) : 0;
 }
 
+const uint8_t* GBitmap::ScanLineInPlace(int32_t left, int32_t right, int32_t row, uint32_t& length) const {
+  length = 0;
+  return imp_ ? imp_->ScanLineInPlace(left, right, row, length) : nullptr;
+}
+
 bool GBitmap::IsEqualTo(const MPersistentObject* other) const {
   if (other == this) return true;
   if (!other || other->isA() != isA()) return false;

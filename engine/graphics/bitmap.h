@@ -71,6 +71,10 @@ class GBitmap : public MPersistentObject {
   // A span or row outside the bounds, a row outside the data, compressed pixels or a layout
   // that cannot be read give 0 and leave the buffer alone.
   uint32_t GetScanLine(uint8_t* buffer, int32_t left, int32_t right, int32_t row, int32_t kind) const;
+  // The span where GetScanLine would copy the stored bytes unchanged (one plane of 1, 4 or 8
+  // bits, the span starting on a byte), read in place: answers its bytes and sets length to
+  // what GetScanLine answers.  nullptr, length 0, for every other span.
+  const uint8_t* ScanLineInPlace(int32_t left, int32_t right, int32_t row, uint32_t& length) const;
 
   // Sets result to a palette image of this one when it can be made small: up to 256 colours
   // of a 24-bit image of at most 32767 pixels become 8-bit indices, and an 8-bit image with

@@ -39,6 +39,8 @@ class GBitmapImp : public MPersistentObject {
   // Writes one row span (see GBitmap::GetScanLine) and answers its length; 0 when the span or
   // the row lies outside the image or its data, or the layout cannot be read.
   uint32_t GetScanLine(uint8_t* buffer, int32_t left, int32_t right, int32_t row, int32_t kind) const;
+  // See GBitmap::ScanLineInPlace.
+  const uint8_t* ScanLineInPlace(int32_t left, int32_t right, int32_t row, uint32_t& length) const;
 
   // The handles' share count, apart from the root's reference count.
   void AddShare() { ++shares_; }

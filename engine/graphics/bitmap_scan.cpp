@@ -185,3 +185,32 @@ uint32_t GBitmapImp::GetScanLine(uint8_t* buffer, int32_t left, int32_t right, i
       return 0;
   }
 }
+
+const uint8_t* GBitmapImp::ScanLineInPlace(int32_t left, int32_t right, int32_t row, uint32_t& length) const {
+  length = 0;
+  if (compression_ != kBitmapUncompressed || planes_ != 1) return nullptr;
+  if (left < bounds_.left || right > bounds_.right || left >= right) return nullptr;
+  if (row < bounds_.top || row >= bounds_.bottom) return nullptr;
+  const uint32_t column = static_cast<uint32_t>(left - bounds_.left);
+  const uint32_t n = static_cast<uint32_t>(right - left);
+  uint32_t byte = 0;
+  switch (bitsPerPlane_) {
+    case 1:
+      if (column % 8 != 0) return nullptr;
+      byte = column / 8;
+      break;
+    case 4:
+      if (column % 2 != 0) return nullptr;
+      byte = column / 2;
+      break;
+    case 8:
+      byte = column;
+      break;
+    default:
+      return nullptr;
+  }
+  const uint8_t* line = RowAddress(bottomUp_ ? bounds_.bottom - 1 - row : row - bounds_.top);
+  if (!line) return nullptr;
+  length = static_cast<uint32_t>((static_cast<uint64_t>(bitsPerPlane_) * n + 7) / 8);
+  return line + byte;
+}

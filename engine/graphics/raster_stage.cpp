@@ -3,6 +3,14 @@
 
 GRasterStage::~GRasterStage() = default;
 
+GRowLending GRasterStage::GetLending() { return kRowsNotLent; }
+
+uint16_t GRasterStage::LendRow(const uint8_t*& row, uint16_t&, uint32_t& length, uint8_t&, uint8_t&) {
+  row = nullptr;
+  length = 0;
+  return kRasterRowNotLent;
+}
+
 void GRasterStage::SkipRows(uint32_t) {}
 
 int GRasterStage::Init() {

@@ -37,6 +37,7 @@ bool GRasterEncoder::SetUpRow() {
   const uint32_t remainder = rowLength_ % alignment_;
   padding_ = remainder == 0 ? 0 : alignment_ - remainder;
   row_.assign(std::max<size_t>(upstream_->GetRowBytes(), rowLength_ + padding_), 0);
+  borrow_ = invert_ == 0 && padding_ == 0 && upstream_->GetLending() == kRowsLentAsIs;
   return true;
 }
 
@@ -56,6 +57,27 @@ uint16_t GRasterEncoder::PullRow(uint16_t& rowIndex, uint32_t& length, uint8_t& 
   if (invert_ != 0) Invert(row_.data(), rowLength_);
   if (padding_ != 0) std::memset(row_.data() + rowLength_, 0, padding_);
   return 0;
+}
+
+uint16_t GRasterEncoder::NextRow(const uint8_t*& row, uint16_t& rowIndex, uint32_t& length,
+                                 uint8_t& repeatCount, uint8_t& rowStep) {
+  if (borrow_) {
+    const uint16_t status = upstream_->LendRow(row, rowIndex, length, repeatCount, rowStep);
+    if (status != kRasterRowNotLent) {
+      if (status != 0 || length == 0) {
+        length = 0;
+        return status;
+      }
+      if (length >= rowLength_) return 0;
+      // A short lent row is completed with zeros in the row buffer, as a pulled one is.
+      std::memcpy(row_.data(), row, length);
+      std::memset(row_.data() + length, 0, rowLength_ - length);
+      row = row_.data();
+      return 0;
+    }
+  }
+  row = row_.data();
+  return PullRow(rowIndex, length, repeatCount, rowStep);
 }
 
 void GRasterEncoder::SetRowSizes(size_t announced, size_t worstCase) {
@@ -132,10 +154,10 @@ int GPackBitsRowEncoder::Init() {
 uint16_t GPackBitsRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
                                       uint8_t& repeatCount, uint8_t& rowStep) {
   if (TakeHeldRow(buffer, rowIndex, length, repeatCount, rowStep)) return 0;
-  const uint16_t status = PullRow(rowIndex, length, repeatCount, rowStep);
+  const uint8_t* row = nullptr;
+  const uint16_t status = NextRow(row, rowIndex, length, repeatCount, rowStep);
   if (status != 0 || length == 0) return status;
-  length = static_cast<uint32_t>(
-      PackBitsEncode(row_.data(), rowLength_ + padding_, EncodeTarget(buffer)));
+  length = static_cast<uint32_t>(PackBitsEncode(row, rowLength_ + padding_, EncodeTarget(buffer)));
   return DeliverRow(buffer, rowIndex, length, repeatCount, rowStep);
 }
 
@@ -149,14 +171,14 @@ int GDeltaRowEncoder::Init() {
 
 uint16_t GDeltaRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
                                    uint8_t& repeatCount, uint8_t& rowStep) {
-  const uint16_t status = PullRow(rowIndex, length, repeatCount, rowStep);
+  const uint8_t* row = nullptr;
+  const uint16_t status = NextRow(row, rowIndex, length, repeatCount, rowStep);
   if (status != 0 || length == 0) return status;
   if (lengthPrefix_ == 0) {
-    length = static_cast<uint32_t>(DeltaRowEncode(row_.data(), seed_.data(), rowLength_, buffer));
+    length = static_cast<uint32_t>(DeltaRowEncode(row, seed_.data(), rowLength_, buffer));
     return 0;
   }
-  const size_t encoded =
-      DeltaRowEncode(row_.data(), seed_.data(), rowLength_, buffer + kDeltaPrefixBytes);
+  const size_t encoded = DeltaRowEncode(row, seed_.data(), rowLength_, buffer + kDeltaPrefixBytes);
   if (encoded > kMaxBlockLength) {
     length = 0;
     return kRasterRowTooLong;
@@ -191,9 +213,9 @@ void GAdaptiveRowEncoder::ResetSeedRow() {
 uint16_t GAdaptiveRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
                                       uint8_t& repeatCount, uint8_t& rowStep) {
   if (TakeHeldRow(buffer, rowIndex, length, repeatCount, rowStep)) return 0;
-  const uint16_t status = PullRow(rowIndex, length, repeatCount, rowStep);
+  const uint8_t* row = nullptr;
+  const uint16_t status = NextRow(row, rowIndex, length, repeatCount, rowStep);
   if (status != 0 || length == 0) return status;
-  const uint8_t* row = row_.data();
   uint8_t* out = EncodeTarget(buffer);
   // The seed is zeros before the first row, but the first row is not compared with it.
   GRowLikeness likeness = CountLikeness(row, seed_.data(), rowLength_);

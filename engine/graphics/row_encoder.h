@@ -30,6 +30,11 @@ class GRasterEncoder : public GRasterStage {
   // rowLength_ bytes, inverted when asked, then padding_ zero bytes.  length is 0 at the end.
   [[nodiscard]] uint16_t PullRow(uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
                                  uint8_t& rowStep);
+  // The next row in output form, as PullRow makes it, at row: the upstream's own bytes where
+  // it lends them and they need no change (no inversion, no padding, not short), otherwise
+  // the row buffer.
+  [[nodiscard]] uint16_t NextRow(const uint8_t*& row, uint16_t& rowIndex, uint32_t& length,
+                                 uint8_t& repeatCount, uint8_t& rowStep);
   void Invert(uint8_t* bytes, size_t count) const;
 
   // Announces a row size and states the worst case; a spill buffer is kept when the one
@@ -69,6 +74,8 @@ class GRasterEncoder : public GRasterStage {
     uint8_t rowStep = 0;
   };
   uint32_t worstCase_ = 0;
+  // The upstream lends its rows as they are to be encoded: they are read in place.
+  bool borrow_ = false;
   std::vector<uint8_t> spill_;
   HeldRow heldRow_;
 };

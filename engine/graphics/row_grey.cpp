@@ -45,8 +45,16 @@ int GGrayRowStage::Init() {
   GRect rows;
   upstream_->GetRectangle(rows);
   width_ = static_cast<uint32_t>(std::max(RectWidth(rows), 0));
-  row_.assign(std::max<uint32_t>(upstream_->GetRowBytes(), (width_ * bitsPerPixel_ + 7) / 8) + 1, 0);
+  rowLength_ = (width_ * bitsPerPixel_ + 7) / 8;
+  row_.assign(std::max<uint32_t>(upstream_->GetRowBytes(), rowLength_) + 1, 0);
   BuildGreyTable(upstream_->GetPalette());
+  for (uint32_t i = 0; i < 256; ++i) invertedGreyTable_[i] = greyTable_[255 - i];
+  // Eight-bit rows are read through a table, so an inverted row is read through the inverted
+  // table; rows of fewer bits are read through masks and are lent only as they are.
+  lending_ = upstream_->GetLending();
+  if (lending_ == kRowsLentInverted && bitsPerPixel_ != 8) lending_ = kRowsNotLent;
+  in_ = row_.data();
+  grey_ = greyTable_;
   RWTPtrOrderedVector<GColor> colours;
   palette_.reset(new (std::nothrow) GPaletteTable(colours));
   if (!palette_) return 0;
@@ -74,7 +82,7 @@ void GGrayRowStage::Dither(uint8_t* out, uint16_t rowIndex) {
     return;
   }
   std::memset(out, 0, rowBytes_);
-  const uint8_t* in = row_.data();
+  const uint8_t* in = in_;
   uint32_t t = 0;
   for (uint32_t x = 0; x < width_; ++x) {
     uint8_t value;
@@ -83,7 +91,7 @@ void GGrayRowStage::Dither(uint8_t* out, uint16_t rowIndex) {
     } else {
       value = in[x >> 3] & static_cast<uint8_t>(0x80 >> (x & 7));
     }
-    if (greyTable_[value] >= thresholds_[t]) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    if (grey_[value] >= thresholds_[t]) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
     if (++t == matrixWidth) t = 0;
   }
 }
@@ -93,8 +101,8 @@ void GGrayRowStage::Dither(uint8_t* out, uint16_t rowIndex) {
 // the threshold.  The masks repeat every lcm(8, matrix width) pixels, at most 64 bytes, and
 // cost less to make per row than a lookup per pixel.
 void GGrayRowStage::DitherOneBit(uint8_t* out, uint32_t matrixWidth) {
-  const uint8_t zeroGrey = greyTable_[0];
-  const uint8_t oneGrey = greyTable_[0x80];
+  const uint8_t zeroGrey = grey_[0];
+  const uint8_t oneGrey = grey_[0x80];
   uint32_t period = matrixWidth;
   while (period % 8 != 0) period += matrixWidth;
   const uint32_t periodBytes = period / 8;
@@ -112,7 +120,7 @@ void GGrayRowStage::DitherOneBit(uint8_t* out, uint32_t matrixWidth) {
     zeroMask[k] = zeros;
     oneMask[k] = ones;
   }
-  const uint8_t* in = row_.data();
+  const uint8_t* in = in_;
   uint32_t k = 0;
   for (uint32_t i = 0; i < rowBytes_; ++i) {
     out[i] = static_cast<uint8_t>((in[i] & oneMask[k]) | (~in[i] & zeroMask[k]));
@@ -132,8 +140,8 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
   uint8_t thresholds[8 * kWidestDitherMatrix];  // the matrix row over one period
   uint8_t whiteMask[kWidestDitherMatrix];
   uint8_t blackMask[kWidestDitherMatrix];
-  const uint8_t whiteGrey = greyTable_[0xFF];
-  const uint8_t blackGrey = greyTable_[0x00];
+  const uint8_t whiteGrey = grey_[0xFF];
+  const uint8_t blackGrey = grey_[0x00];
   for (uint32_t k = 0; k < periodBytes; ++k) {
     uint8_t white = 0;
     uint8_t black = 0;
@@ -147,7 +155,7 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
     blackMask[k] = black;
   }
   constexpr uint64_t kAllWhite = ~uint64_t{0};
-  const uint8_t* in = row_.data();
+  const uint8_t* in = in_;
   const uint32_t wholeBytes = width_ / 8;
   // Where the masks repeat within eight bytes, sixty-four pixels of one value make eight
   // output bytes that depend only on where the period stands: a band of text is white for most
@@ -170,7 +178,7 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
     if (eight == 0) return blackMask[k];
     uint8_t bits = 0;
     const uint8_t* threshold = thresholds + 8 * k;
-    for (uint32_t j = 0; j < 8; ++j) bits = static_cast<uint8_t>(bits | (greyTable_[pixels[j]] >= threshold[j]) << (7 - j));
+    for (uint32_t j = 0; j < 8; ++j) bits = static_cast<uint8_t>(bits | (grey_[pixels[j]] >= threshold[j]) << (7 - j));
     return bits;
   };
   uint32_t i = 0;
@@ -203,7 +211,7 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
   if (width_ % 8 == 0) return;
   uint8_t bits = 0;
   for (uint32_t j = 0; j < width_ % 8; ++j) {
-    bits = static_cast<uint8_t>(bits | (greyTable_[in[8 * wholeBytes + j]] >= thresholds[8 * k + j]) << (7 - j));
+    bits = static_cast<uint8_t>(bits | (grey_[in[8 * wholeBytes + j]] >= thresholds[8 * k + j]) << (7 - j));
   }
   out[wholeBytes] = bits;
 }
@@ -221,15 +229,45 @@ uint16_t GGrayRowStage::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& l
     uint32_t upstreamLength = 0;
     uint8_t repeat = 1;
     uint8_t step = 1;
-    uint16_t status = upstream_->ReadRow(row_.data(), rowIndex, upstreamLength, repeat, step);
+    const uint16_t status = NextUpstreamRow(rowIndex, upstreamLength, repeat, step);
     if (status != 0 || upstreamLength == 0) return status;
-    if (upstreamLength < row_.size()) std::memset(row_.data() + upstreamLength, 0, row_.size() - upstreamLength);
     pendingRepeats_ = repeat > 1 ? repeat - 1u : 0u;
     nextIndex_ = rowIndex;
   }
   Dither(buffer, rowIndex);
   length = rowBytes_;
   return 0;
+}
+
+uint16_t GGrayRowStage::NextUpstreamRow(uint16_t& rowIndex, uint32_t& length, uint8_t& repeat, uint8_t& step) {
+  if (lending_ != kRowsNotLent) {
+    const uint8_t* lent = nullptr;
+    const uint16_t status = upstream_->LendRow(lent, rowIndex, length, repeat, step);
+    // The dithering reads whole rows: a short lent row is read from the row buffer, completed.
+    if (status == 0 && length != 0 && length >= rowLength_) {
+      in_ = lent;
+      grey_ = lending_ == kRowsLentInverted ? invertedGreyTable_ : greyTable_;
+      return 0;
+    }
+    if (status != kRasterRowNotLent) {
+      if (status != 0 || length == 0) return status;
+      for (uint32_t i = 0; i < length; ++i) {
+        row_[i] = lending_ == kRowsLentInverted ? static_cast<uint8_t>(~lent[i]) : lent[i];
+      }
+      CompleteRow(length);
+      return 0;
+    }
+  }
+  const uint16_t status = upstream_->ReadRow(row_.data(), rowIndex, length, repeat, step);
+  if (status != 0 || length == 0) return status;
+  CompleteRow(length);
+  return 0;
+}
+
+void GGrayRowStage::CompleteRow(uint32_t length) {
+  if (length < row_.size()) std::memset(row_.data() + length, 0, row_.size() - length);
+  in_ = row_.data();
+  grey_ = greyTable_;
 }
 
 void GGrayRowStage::SkipRows(uint32_t count) {

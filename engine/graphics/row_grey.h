@@ -31,6 +31,11 @@ class GGrayRowStage : public GRasterStage {
 
  private:
   void BuildGreyTable(GPaletteTable* palette);
+  // The upstream's next row into in_ and grey_: lent where the upstream lends it whole,
+  // otherwise read into the row buffer.
+  [[nodiscard]] uint16_t NextUpstreamRow(uint16_t& rowIndex, uint32_t& length, uint8_t& repeat, uint8_t& step);
+  // Zeros after the row's length in the row buffer, which becomes the row read.
+  void CompleteRow(uint32_t length);
   void Dither(uint8_t* out, uint16_t rowIndex);
   void DitherOneBit(uint8_t* out, uint32_t matrixWidth);
   void DitherEightBits(uint8_t* out, uint32_t matrixWidth);
@@ -40,9 +45,17 @@ class GGrayRowStage : public GRasterStage {
   GGreyConverter converter_;
   uint8_t bitsPerPixel_ = 0;
   uint32_t width_ = 0;
+  uint32_t rowLength_ = 0;  // bytes of an upstream row
   int32_t columnPhase_ = 0;
   int32_t rowPhase_ = 0;
   uint8_t greyTable_[256] = {};
+  // The grey of each inverted byte, for rows the upstream lends inverted.
+  uint8_t invertedGreyTable_[256] = {};
+  // The row being dithered and the greys of its bytes: the row buffer, or the upstream's row
+  // read in place.
+  const uint8_t* in_ = nullptr;
+  const uint8_t* grey_ = greyTable_;
+  GRowLending lending_ = kRowsNotLent;
   uint8_t thresholds_[kWidestDitherMatrix] = {};
   std::vector<uint8_t> row_;
   std::unique_ptr<GPaletteTable> palette_;

@@ -109,6 +109,14 @@ uint16_t GRasterRectStage::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t
   return upstream_->ReadRow(buffer, rowIndex, length, repeatCount, rowStep);
 }
 
+GRowLending GRasterRectStage::GetLending() { return upstream_ ? upstream_->GetLending() : kRowsNotLent; }
+
+uint16_t GRasterRectStage::LendRow(const uint8_t*& row, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                   uint8_t& rowStep) {
+  if (!upstream_) return GRasterStage::LendRow(row, rowIndex, length, repeatCount, rowStep);
+  return upstream_->LendRow(row, rowIndex, length, repeatCount, rowStep);
+}
+
 void GRasterRectStage::SkipRows(uint32_t count) {
   if (upstream_) upstream_->SkipRows(count);
 }

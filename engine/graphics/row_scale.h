@@ -12,6 +12,10 @@ class GRasterRectStage : public GRasterStage {
   explicit GRasterRectStage(const GRect& destination) : destination_(destination) {}
   [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
                                  uint8_t& rowStep) override;
+  // The upstream's rows, lent as it lends them.
+  GRowLending GetLending() override;
+  [[nodiscard]] uint16_t LendRow(const uint8_t*& row, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep) override;
   void SkipRows(uint32_t count) override;
   void GetRectangle(GRect& out) override { out = destination_; }
 

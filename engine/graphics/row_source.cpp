@@ -1,6 +1,7 @@
 // Bitmap rows as the source of a raster pipeline.
 #include "engine/graphics/row_source.h"
 
+#include "engine/graphics/bitmap_implementation.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/rect_operations.h"
 
@@ -57,6 +58,30 @@ uint16_t GBitmapRowSource::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t
   if (invertBytes_) {
     for (uint32_t i = 0; i < read; ++i) buffer[i] = uint8_t(~buffer[i]);
   }
+  return 0;
+}
+
+GRowLending GBitmapRowSource::GetLending() {
+  // Only one plane of 1, 4 or 8 bits is stored as it is read (ScanLineInPlace); the grey of
+  // other depths is computed.
+  const GBitmapImp* imp = bitmap_.GetImp();
+  if (!imp || imp->GetCompression() != kBitmapUncompressed || imp->GetPlanes() != 1) return kRowsNotLent;
+  if (bitmap_.GetBitsPerPixel() != bitsPerPixel_ || bitsPerPixel_ > 8) return kRowsNotLent;
+  return invertBytes_ ? kRowsLentInverted : kRowsLentAsIs;
+}
+
+uint16_t GBitmapRowSource::LendRow(const uint8_t*& row, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                   uint8_t& rowStep) {
+  row = nullptr;
+  length = 0;
+  if (currentRow_ < rectangle_.bottom) {
+    row = bitmap_.ScanLineInPlace(rectangle_.left, rectangle_.right, currentRow_, length);
+    if (!row) return kRasterRowNotLent;
+    ++currentRow_;
+  }
+  rowIndex = static_cast<uint16_t>(outputRow_++);
+  repeatCount = 1;
+  rowStep = 1;
   return 0;
 }
 

@@ -17,6 +17,11 @@ class GBitmapRowSource : public GRasterStage {
 
   [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
                                  uint8_t& rowStep) override;
+  // Rows the bitmap stores as they are read are lent in place (a band's rows above all), to
+  // be read inverted where the row kind inverts them.
+  GRowLending GetLending() override;
+  [[nodiscard]] uint16_t LendRow(const uint8_t*& row, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep) override;
   void SkipRows(uint32_t count) override;
   uint32_t GetRowBytes() override;
   void GetRectangle(GRect& out) override { out = rectangle_; }

@@ -41,6 +41,19 @@ void DrawGlyph(RowPainter& painter, ClipRows& rows, const GLYPHBITS& gb, POINTL 
   if (int64_t{left} >= bounds.right || int64_t{left} + width <= bounds.left) return;
   const LONG firstRow = static_cast<LONG>(std::clamp<int64_t>(int64_t{bounds.top} - top, 0, height));
   const LONG endRow = static_cast<LONG>(std::clamp<int64_t>(int64_t{bounds.bottom} - top, 0, height));
+  if (rows.Rects().size() == 1) {
+    // One rectangle (a band, a page): its bounds are the clip, and each row is one span, with
+    // no walk of the clip per row.
+    const LONG a = static_cast<LONG>(std::max<int64_t>(left, bounds.left));
+    const LONG b = static_cast<LONG>(std::min<int64_t>(int64_t{left} + width, bounds.right));
+    // The band was just erased and is far larger than the caches: the glyph's rows are asked
+    // for all at once, so that their misses overlap instead of coming one row at a time.
+    for (LONG r = firstRow; r < endRow; ++r) painter.Prefetch(top + r, a, b);
+    for (LONG r = firstRow; r < endRow; ++r) {
+      painter.Paint(top + r, a, b, nullptr, gb.aj + static_cast<ptrdiff_t>(rowBytes) * r, a - left);
+    }
+    return;
+  }
   for (LONG r = firstRow; r < endRow; ++r) {
     const BYTE* bits = gb.aj + static_cast<ptrdiff_t>(rowBytes) * r;
     LONG y = top + r;

@@ -225,6 +225,9 @@ RowPainter::RowPainter(const Target& target, ROP4 rop4, const Pattern* pattern)
   sourceRow_.assign(rowBytes, 0);
   maskRow_.assign(rowBytes, 0);
   allOnes_ = target.bpp >= 32 ? 0xFFFFFFFFu : (1u << target.bpp) - 1;
+  // Glyphs: a solid brush where the mask is set, the target kept elsewhere, a byte a pixel.
+  solidThroughMask_ = target.bpp == 8 && bg_ == 0xAA && fg_ != bg_ && !RopUsesSource(fg_) &&
+                      pattern_ != nullptr && pattern_->solid;
   // A solid pattern is laid out once for the whole row: the bytes of the pixels of one byte
   // (or of one pixel, from 16 bits on), repeated.  Painters are made for every text string and
   // every band, so the row is not laid pixel by pixel.
@@ -241,11 +244,34 @@ RowPainter::RowPainter(const Target& target, ROP4 rop4, const Pattern* pattern)
   }
 }
 
+namespace {
+
+// Each byte of mask bits spread to eight bytes, 0xFF for a set bit, the first pixel (the high
+// bit) in the lowest byte of the little-endian word.
+const std::array<uint64_t, 256>& SpreadBits() {
+  static const std::array<uint64_t, 256> spread = [] {
+    std::array<uint64_t, 256> table{};
+    for (size_t bits = 0; bits < 256; ++bits) {
+      for (size_t k = 0; k < 8; ++k) {
+        if ((bits >> (7 - k)) & 1) table[bits] |= uint64_t{0xFF} << (8 * k);
+      }
+    }
+    return table;
+  }();
+  return spread;
+}
+
+}  // namespace
+
 void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE* mask,
                        LONG maskBit0) {
   x0 = std::max<LONG>(x0, 0);
   x1 = std::min(x1, target_.cx);
   if (x0 >= x1 || y < 0 || y >= target_.cy) return;
+  if (mask != nullptr && solidThroughMask_) {
+    PaintSolidThroughMask(target_.Row(y), x0, x1, mask, maskBit0);
+    return;
+  }
   const ULONG bpp = target_.bpp;
   bool usesPattern = RopUsesPattern(fg_) || (mask != nullptr && RopUsesPattern(bg_));
   bool usesSource = RopUsesSource(fg_) || (mask != nullptr && RopUsesSource(bg_));
@@ -295,21 +321,40 @@ void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE
   paintByte(last, lastMask);
 }
 
+void RowPainter::PaintSolidThroughMask(BYTE* row, LONG x0, LONG x1, const BYTE* mask, LONG maskBit0) {
+  const std::array<uint64_t, 256>& spread = SpreadBits();
+  const BYTE fg = fg_;
+  const BYTE colour = patternRow_[0];
+  const uint64_t colours = uint64_t{colour} * 0x0101010101010101u;
+  // Only the mask's bytes that hold the span's bits are read.
+  const LONG lastMaskByte = (maskBit0 + (x1 - x0) - 1) >> 3;
+  LONG x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    const LONG bit = maskBit0 + (x - x0);
+    const LONG at = bit >> 3, shift = bit & 7;
+    unsigned bits = static_cast<unsigned>(mask[at]) << shift;
+    if (shift != 0 && at < lastMaskByte) bits |= mask[at + 1] >> (8 - shift);
+    bits &= 0xFF;
+    if (bits == 0) continue;  // most of a glyph's box is not ink
+    const uint64_t m = spread[bits];
+    uint64_t d;
+    std::memcpy(&d, row + x, 8);
+    const uint64_t r = (RopBits(fg, colours, uint64_t{0}, d) & m) | (d & ~m);
+    std::memcpy(row + x, &r, 8);
+  }
+  for (; x < x1; ++x) {
+    const LONG bit = maskBit0 + (x - x0);
+    if ((mask[bit >> 3] >> (7 - (bit & 7))) & 1) row[x] = RopBits(fg, colour, BYTE{0}, row[x]);
+  }
+}
+
 void RowPainter::LayMask(LONG x0, LONG x1, const BYTE* mask, LONG maskBit0) {
   const ULONG bpp = target_.bpp;
   BYTE* msk = maskRow_.data();
   if (bpp == 8) {
     // A byte a pixel: each mask byte becomes eight bytes of ones or zeros, from a table.  Only
     // the mask's bytes that hold the span's bits are read.
-    static const std::array<uint64_t, 256> kSpread = [] {
-      std::array<uint64_t, 256> spread{};
-      for (size_t bits = 0; bits < 256; ++bits) {
-        for (size_t k = 0; k < 8; ++k) {
-          if ((bits >> (7 - k)) & 1) spread[bits] |= uint64_t{0xFF} << (8 * k);
-        }
-      }
-      return spread;
-    }();
+    const std::array<uint64_t, 256>& kSpread = SpreadBits();
     const LONG lastMaskByte = (maskBit0 + (x1 - x0) - 1) >> 3;
     LONG x = x0;
     for (; x + 8 <= x1; x += 8) {

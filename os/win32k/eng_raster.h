@@ -140,12 +140,22 @@ class RowPainter {
   // Paints [x0, x1) of row y.  source holds x1 - x0 target pixel values (null when the ROP
   // reads no source); mask holds one bit a pixel, bit maskBit0 for x0 (null: all set).
   void Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE* mask, LONG maskBit0);
+  // Asks the memory of [x0, x1) of row y to be fetched, ahead of painting it.
+  void Prefetch(LONG y, LONG x0, LONG x1) const {
+    if (y < 0 || y >= target_.cy || x0 >= x1 || x0 < 0 || x1 > target_.cx) return;
+    const BYTE* row = target_.Row(y);
+    __builtin_prefetch(row + static_cast<size_t>(x0) * target_.bpp / 8, 1);
+    __builtin_prefetch(row + (static_cast<size_t>(x1) * target_.bpp - 1) / 8, 1);
+  }
 
  private:
   // The pattern's pixels of [x0, x1) of row y into the pattern row.
   void LayPattern(LONG y, LONG x0, LONG x1);
   // The mask's bits for [x0, x1) into the mask row, each as a pixel of ones or of zeros.
   void LayMask(LONG x0, LONG x1, const BYTE* mask, LONG maskBit0);
+  // Paint's way for solidThroughMask_: the ROP of the solid colour and the target where the
+  // mask is set, straight from the mask bits, eight pixels at a time, blank bytes skipped.
+  void PaintSolidThroughMask(BYTE* row, LONG x0, LONG x1, const BYTE* mask, LONG maskBit0);
   const Target& target_;
   BYTE fg_;
   BYTE bg_;
@@ -154,6 +164,7 @@ class RowPainter {
   std::vector<BYTE> sourceRow_;
   std::vector<BYTE> maskRow_;
   ULONG allOnes_;
+  bool solidThroughMask_ = false;
 };
 
 // A clip region walked row by row (rows asked in any order; ascending is fastest).

@@ -380,4 +380,88 @@ TEST(EngFont, BrokenFontFilesAreRefused) {
   EXPECT_EQ(size, 0u);
 }
 
+// Glyphs on a byte-a-pixel surface, each mix applied where the glyph has ink and the surface
+// kept elsewhere: the ink is that of the one-bit surface, under clips that cut glyphs at odd
+// columns and rows (band edges) and one of two rectangles.
+TEST(EngTextOut, EightBitGlyphsAreTheOneBitInkThroughEachMix) {
+  FontPtr font(EngHostCreateFont(kDejaVuSans, 40, 0));
+  ASSERT_NE(font, nullptr);
+  const std::u16string text = u"Hgjx|W\u00C5m";
+  StringPtr str(EngHostCreateString(font.get(), text.data(), ULONG(text.size()), {3, 50}, TRUE));
+  ASSERT_NE(str, nullptr);
+  BRUSHOBJ* brush = EngHostCreateSolidBrush(0);
+  const LONG cx = 203, cy = 90;
+  const LONG delta = ((cx + 3) / 4) * 4;
+  struct Eight {
+    std::vector<BYTE> bits;
+    SURFOBJ so{};
+    Eight(LONG width, LONG height, LONG rowBytes) {
+      bits.resize(static_cast<size_t>(rowBytes) * height);
+      for (LONG y = 0; y < height; ++y) {
+        for (LONG x = 0; x < rowBytes; ++x) bits[size_t(rowBytes) * y + x] = Before(x, y);
+      }
+      so.sizlBitmap = {width, height};
+      so.pvBits = so.pvScan0 = bits.data();
+      so.cjBits = static_cast<ULONG>(bits.size());
+      so.lDelta = rowBytes;
+      so.iBitmapFormat = BMF_8BPP;
+    }
+    static BYTE Before(LONG x, LONG y) { return static_cast<BYTE>(x * 7 + y * 13 + 1); }
+    BYTE At(LONG x, LONG y) const { return bits[size_t(so.lDelta) * y + x]; }
+  };
+  // The brush's own value: where a copy of it has ink.
+  Eight copied(cx, cy, delta);
+  ASSERT_TRUE(EngTextOut(&copied.so, str.get(), font.get(), nullptr, nullptr, nullptr, brush, nullptr, nullptr,
+                         0x0D0D));
+  Bitmap1 all(cx, cy);
+  ASSERT_TRUE(EngTextOut(&all.so, str.get(), font.get(), nullptr, nullptr, nullptr, brush, nullptr, nullptr, 0x0D0D));
+  BYTE p = 0;
+  LONG ink = 0;
+  for (LONG y = 0; y < cy; ++y) {
+    for (LONG x = 0; x < cx; ++x) {
+      if (!all.Black(x, y)) continue;
+      if (ink++ == 0) p = copied.At(x, y);
+      ASSERT_EQ(copied.At(x, y), p) << x << "," << y;
+    }
+  }
+  ASSERT_GT(ink, 200);
+
+  struct Mix {
+    MIX mix;
+    BYTE (*ink)(BYTE p, BYTE d);
+  };
+  const Mix mixes[] = {{0x0D0D, [](BYTE pen, BYTE) { return pen; }},
+                       {0x0606, [](BYTE, BYTE d) { return static_cast<BYTE>(~d); }},
+                       {0x0707, [](BYTE pen, BYTE d) { return static_cast<BYTE>(pen ^ d); }},
+                       {0x0909, [](BYTE pen, BYTE d) { return static_cast<BYTE>(pen & d); }}};
+  const std::vector<std::vector<RECTL>> clips = {{},
+                                                 {{0, 37, cx, 45}},
+                                                 {{13, 0, 77, cy}},
+                                                 {{5, 29, 131, 61}},
+                                                 {{0, 0, 50, 40}, {61, 40, 150, cy}}};
+  for (const std::vector<RECTL>& rects : clips) {
+    CLIPOBJ* clip = nullptr;
+    if (!rects.empty()) {
+      clip = EngCreateClip();
+      ASSERT_TRUE(EngHostSetClipRegion(clip, const_cast<RECTL*>(rects.data()), ULONG(rects.size())));
+    }
+    Bitmap1 mask(cx, cy);
+    ASSERT_TRUE(EngTextOut(&mask.so, str.get(), font.get(), clip, nullptr, nullptr, brush, nullptr, nullptr, 0x0D0D));
+    for (const Mix& m : mixes) {
+      Eight page(cx, cy, delta);
+      ASSERT_TRUE(EngTextOut(&page.so, str.get(), font.get(), clip, nullptr, nullptr, brush, nullptr, nullptr, m.mix));
+      for (LONG y = 0; y < cy; ++y) {
+        for (LONG x = 0; x < delta; ++x) {
+          const BYTE before = Eight::Before(x, y);
+          const BYTE expected = x < cx && mask.Black(x, y) ? m.ink(p, before) : before;
+          ASSERT_EQ(page.At(x, y), expected) << "mix " << std::hex << m.mix << std::dec << ", clip of "
+                                              << rects.size() << " at " << x << "," << y;
+        }
+      }
+    }
+    if (clip) EngDeleteClip(clip);
+  }
+  EngHostDeleteBrush(brush);
+}
+
 }  // namespace
