@@ -28,8 +28,9 @@
 //   --language ID    the system's language (a LANGID, decimal or 0x hexadecimal)
 //   --code-pages ANSI,OEM  the machine's code pages
 //   --profile SECTION.KEY=VALUE  a win.ini entry (may be repeated)
-//   --counts         prints on exit what the run left alive in the OS layer: windows, GDI
-//                    objects, modules and threads (all 0 after a sound run)
+//   --counts         gives the UI library back at the end, lets its keep-alive watcher end, and
+//                    prints what the run left alive in the OS layer: windows, GDI objects,
+//                    modules and threads (all 0 after a sound run)
 //
 // trvuihost --capabilities [options]: asks the UI library's DrvDeviceCapabilities for every
 // index as an application does (with the DEVMODE of --devmode, else none) and prints one line
@@ -336,9 +337,10 @@ class SheetRun {
   ~SheetRun() {
     if (strings_) FreeLibrary(strings_);
     if (printer_) ClosePrinter(printer_);
-    // The host's reference goes; the library's keep-alive watcher holds its own until it sees
-    // the library unused (LetTheDriverGo).
-    if (library_) FreeLibrary(library_);
+    // Asked to count what the run leaves, the host gives its reference back and the library's
+    // keep-alive watcher lets it go (LetTheDriverGo).  Otherwise the library stays loaded until
+    // the process ends, as trvhost keeps the rendering library.
+    if (library_ && options_.counts) FreeLibrary(library_);
   }
 
   int Run(const std::vector<UiAction>& actions, const std::vector<uint8_t>& devModeFile);
@@ -590,14 +592,14 @@ int PrintCapabilities(const Options& options, const std::vector<uint8_t>& devMod
   auto ask = module ? reinterpret_cast<CapabilitiesEntry>(GetProcAddress(module, "DrvDeviceCapabilities")) : nullptr;
   if (!ask) {
     std::cerr << "trvuihost: cannot load DrvDeviceCapabilities of " << options.uiLibrary << "\n";
-    if (module) FreeLibrary(module);
+    if (module && options.counts) FreeLibrary(module);
     return 3;
   }
   std::u16string name = Utf8ToUtf16(options.printer);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
     std::cerr << "trvuihost: cannot open the printer " << options.printer << "\n";
-    FreeLibrary(module);
+    if (options.counts) FreeLibrary(module);
     return 3;
   }
   std::vector<uint8_t> devMode = devModeFile;
@@ -621,7 +623,7 @@ int PrintCapabilities(const Options& options, const std::vector<uint8_t>& devMod
     std::cout << line << "\n";
   }
   ClosePrinter(printer);
-  FreeLibrary(module);
+  if (options.counts) FreeLibrary(module);
   return 0;
 }
 
@@ -742,8 +744,10 @@ int Run(const Options& options) {
   }
   (void)Spooler::ClosePrinter(hostPrinter);
   (void)Spooler::RemovePrinter(printerName);
-  LetTheDriverGo();
-  if (options.counts) PrintCounts();
+  if (options.counts) {
+    LetTheDriverGo();
+    PrintCounts();
+  }
   return result;
 }
 
