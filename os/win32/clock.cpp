@@ -192,6 +192,12 @@ void Win32HostAwaitTimedWaits(unsigned count) {
   SyncSignal().wait(held, [&] { return State().timedWaits >= count; });
 }
 
+bool Win32HostAwaitTimedWaitsFor(unsigned count, DWORD realMilliseconds) {
+  std::unique_lock<std::mutex> held(SyncLock());
+  return SyncSignal().wait_for(held, std::chrono::milliseconds(realMilliseconds),
+                               [&] { return State().timedWaits >= count; });
+}
+
 void Win32HostSetDaylightSaving(bool inForce) {
   std::lock_guard<std::mutex> guard(SyncLock());
   State().daylight = inForce;

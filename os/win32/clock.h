@@ -37,5 +37,7 @@ bool Win32HostClockIsFake();
 // Blocks until at least `count` waits with a time-out are pending on the fake clock, so a
 // test moves the clock only once the threads it plays are waiting.
 void Win32HostAwaitTimedWaits(unsigned count);
+// The same for at most that much real time; false when the waits were not there by then.
+bool Win32HostAwaitTimedWaitsFor(unsigned count, DWORD realMilliseconds);
 // Whether daylight saving time is in force.
 void Win32HostSetDaylightSaving(bool inForce);

@@ -345,6 +345,12 @@ void Win32HostSetProgramPath(const std::string& path) {
   loader.programPath = path;
 }
 
+size_t Win32HostLoadedModules() {
+  Loader& loader = State();
+  std::lock_guard<std::recursive_mutex> guard(loader.lock);
+  return loader.modules.size();
+}
+
 std::shared_ptr<const ResourceBundle> ModuleResources(HMODULE module) {
   Loader& loader = State();
   std::lock_guard<std::recursive_mutex> guard(loader.lock);

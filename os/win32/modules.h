@@ -58,6 +58,9 @@ HFILE OpenFile(LPCSTR lpFileName, OFSTRUCT* lpReOpenBuff, UINT uStyle);
 // program's path (by default the running executable's).
 void Win32HostAddModuleFolder(const std::string& folder);
 void Win32HostSetProgramPath(const std::string& path);
+// The number of modules loaded now (each counted once, whatever its references); a host checks
+// with it that every library it or the driver loaded was freed.
+size_t Win32HostLoadedModules();
 
 class ResourceBundle;
 // Inside the layer: the resources of a loaded module, null when it has none.

@@ -28,6 +28,8 @@ class ThreadRecord : public KernelObject {
   bool ended = false;
   DWORD exitCode = 0;
   HMODULE moduleToFree = nullptr;
+  // Started by CreateThread (not a thread of the host that only called into the layer).
+  bool created = false;
 
  private:
   DWORD id_;
@@ -41,6 +43,9 @@ class Semaphore : public KernelObject {
   LONG count;
   LONG maximum;
 };
+
+// Threads started by CreateThread that have not yet ended.
+std::atomic<size_t> runningThreads{0};
 
 DWORD NextThreadId() {
   static std::atomic<DWORD> next{1};
@@ -62,6 +67,7 @@ void ThreadEnded(void* slot) {
   {
     std::lock_guard<std::mutex> guard(SyncLock());
     record->ended = true;
+    if (record->created) --runningThreads;
   }
   SyncSignal().notify_all();
 }
@@ -115,15 +121,18 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_RO
     return nullptr;
   }
   auto record = std::make_shared<ThreadRecord>(NextThreadId());
+  record->created = true;
   auto start = std::make_unique<StartBlock>(StartBlock{record, lpStartAddress, lpParameter});
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   pthread_attr_setstacksize(&attributes, std::max(dwStackSize, kMinimumThreadStack));
   pthread_t thread;
+  ++runningThreads;
   int error = pthread_create(&thread, &attributes, RunThread, start.get());
   pthread_attr_destroy(&attributes);
   if (error != 0) {
+    --runningThreads;
     EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -131,6 +140,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_RO
   if (lpThreadId) *lpThreadId = record->Id();
   return AddHandle(record);
 }
+
+size_t Win32HostRunningThreads() { return runningThreads.load(); }
 
 HANDLE GetCurrentThread() { return kCurrentThread; }
 

@@ -31,6 +31,9 @@ constexpr SIZE_T kMinimumThreadStack = 256 * 1024;
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
                     LPTHREAD_START_ROUTINE lpStartAddress, PVOID lpParameter, DWORD dwCreationFlags,
                     LPDWORD lpThreadId);
+// Host control: the threads CreateThread started that have not yet ended (their modules
+// freed), so that a host finds a watcher the driver left running.
+size_t Win32HostRunningThreads();
 // The pseudo handles of the calling thread and process; DuplicateHandle makes a real handle
 // of the first.
 HANDLE GetCurrentThread();

@@ -453,6 +453,13 @@ bool UiScriptPlayer::Play(const UiAction& action, HWND dialog) {
       std::string folder = options_.snapshotFolder.empty() ? std::string(".") : options_.snapshotFolder;
       std::string path = folder + "/" + Narrow(action.text);
       if (!UserHostSnapshot(dialog, path.c_str())) return Fail(line, "cannot write the snapshot " + path);
+      HWND top = dialog;
+      while (HWND parent = GetParent(top)) top = parent;
+      for (const CutTextRecord& cut : UserHostCutTexts(top)) {
+        cutTexts_.push_back(Narrow(action.text) + ": the text \"" + Narrow(cut.text) + "\" of control " +
+                            std::to_string(cut.id) + " is cut: it needs " + std::to_string(cut.needed) +
+                            " pixels, the control gives " + std::to_string(cut.room));
+      }
       return true;
     }
   }

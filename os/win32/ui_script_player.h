@@ -45,6 +45,9 @@ class UiScriptPlayer {
   [[nodiscard]] bool Finish(UiScriptError* error);
 
   bool Failed() const { return failed_; }
+  // The texts each snapshot shows cut (os/win32/user.h, UserHostCutTexts), a line each naming
+  // the picture and the control.
+  const std::vector<std::string>& CutTexts() const { return cutTexts_; }
 
  private:
   struct ExpectedBox {
@@ -70,4 +73,5 @@ class UiScriptPlayer {
   bool installed_ = false;
   bool failed_ = false;
   UiScriptError error_;
+  std::vector<std::string> cutTexts_;
 };

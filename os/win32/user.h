@@ -631,10 +631,28 @@ HBITMAP UserHostWindowBitmap(HWND hWnd);
 // calling thread only: each UI thread has its own.
 void UserHostOnModalIdle(std::function<bool(HWND dialog)> handler);
 
+// A text the painter cuts: a visible static or button whose text is one line (a button; a
+// static, or a BS_MULTILINE check box or radio button, that does not wrap or has room for one
+// line only) and is wider than the room the painter gives it (a push button less its frame, a
+// check box or radio button less its box, a group box less its label's indent).
+struct CutTextRecord {
+  HWND window;
+  INT id;
+  std::u16string text;  // as shown, without the "&" of its key
+  LONG needed;          // pixels
+  LONG room;
+};
+// Every such text in the window and its visible children, in the window's font.
+std::vector<CutTextRecord> UserHostCutTexts(HWND hWnd);
+
 // Paints the top-level window that holds the window and writes its bitmap to a PNG file: a
 // picture of a dialog, or of a property sheet with the page of its current tab.  FALSE for a
 // handle that is no window or a file that cannot be written.
 BOOL UserHostSnapshot(HWND hWnd, const char* path);
+
+// The number of windows alive (not yet destroyed), top-level and child; a host checks with it
+// that a run left none behind.
+size_t UserHostLiveWindows();
 
 // Forgets the logs, the message-box and file-dialog answers, the modal-idle handler, the
 // cursor position and the current cursor, and destroys every window left; for tests.

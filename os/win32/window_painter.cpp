@@ -18,6 +18,8 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kTrack = RGB(224, 224, 224);
 constexpr LONG kCheckBox = 13;
 constexpr LONG kTextGap = 4;
+// BS_MULTILINE: a button's label wraps into lines that fit its width.
+constexpr DWORD kMultiLine = 0x2000;
 
 void Fill(HDC dc, const RECT& rect, COLORREF color) {
   HBRUSH brush = CreateSolidBrush(color);
@@ -129,6 +131,18 @@ std::u16string Label(const std::u16string& text) {
 
 COLORREF TextColor(const Window& window) { return window.Enabled() ? kBlack : GetSysColor(COLOR_GRAYTEXT); }
 
+// A check box's or radio button's label beside its box: one line, or with BS_MULTILINE the
+// lines it wraps into, the block centred down the control.
+void BoxLabel(HDC dc, const Window& window, const RECT& client, COLORREF ink) {
+  const RECT area{kCheckBox + kTextGap, 0, client.right, client.bottom};
+  if (!(window.style & kMultiLine)) return Text(dc, Label(window.text), area, Align::kLeft, ink);
+  SIZE line{0, 0};
+  GetTextExtentPoint32W(dc, u"Ag", 2, &line);
+  const std::vector<std::u16string> lines = WrappedLines(dc, Label(window.text), area.right - area.left);
+  const LONG top = std::max<LONG>(0, (client.bottom - LONG(lines.size()) * line.cy) / 2);
+  StaticText(dc, Label(window.text), RECT{area.left, top, area.right, area.bottom}, Align::kLeft, ink, true);
+}
+
 void PaintButton(HDC dc, const Window& window) {
   RECT client = window.ClientRect();
   DWORD kind = window.style & BS_TYPEMASK;
@@ -171,7 +185,7 @@ void PaintButton(HDC dc, const Window& window) {
           SetPixel(dc, INT(x), INT(top + y), color);
         }
       }
-      Text(dc, Label(window.text), RECT{kCheckBox + kTextGap, 0, client.right, client.bottom}, Align::kLeft, ink);
+      BoxLabel(dc, window, client, ink);
       return;
     }
     case BS_CHECKBOX:
@@ -186,7 +200,7 @@ void PaintButton(HDC dc, const Window& window) {
       RECT mark{3, top + 3, kCheckBox - 3, top + kCheckBox - 3};
       if ((state & 3) == BST_CHECKED) Fill(dc, mark, ink);
       if ((state & 3) == BST_INDETERMINATE) Fill(dc, mark, GetSysColor(COLOR_GRAYTEXT));
-      Text(dc, Label(window.text), RECT{kCheckBox + kTextGap, 0, client.right, client.bottom}, Align::kLeft, ink);
+      BoxLabel(dc, window, client, ink);
       return;
     }
     default: {
@@ -319,7 +333,58 @@ void PaintTree(HWND hwnd) {
   for (auto child = children.rbegin(); child != children.rend(); ++child) PaintTree(*child);
 }
 
+// Pixels a button's label must leave free: a push button's frames, a check box's or radio
+// button's box and gap, a group box's indent before the label and the frame's corner after.
+LONG LabelMargin(DWORD kind) {
+  switch (kind) {
+    case BS_GROUPBOX:
+      return 10 + 2;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+      return kCheckBox + kTextGap;
+    default:
+      return 2 + 2;
+  }
+}
+
+void FindCutTexts(HWND hwnd, std::vector<CutTextRecord>& found) {
+  std::shared_ptr<Window> window = FindWindowObject(hwnd);
+  if (!window || !window->Visible()) return;
+  const bool button = SameName(window->className, u"button");
+  const bool label = SameName(window->className, u"static");
+  const DWORD kind = window->style & (button ? BS_TYPEMASK : 0x1F);
+  if (window->parent && (button || label) && !window->text.empty() && !(button && kind == BS_OWNERDRAW)) {
+    if (HDC dc = GetDC(hwnd)) {
+      const std::u16string shown = Label(window->text);
+      SIZE extent{0, 0}, line{0, 0};
+      GetTextExtentPoint32W(dc, shown.data(), INT(shown.size()), &extent);
+      GetTextExtentPoint32W(dc, u"Ag", 2, &line);
+      ReleaseDC(hwnd, dc);
+      const RECT client = window->ClientRect();
+      const bool boxed = button && kind != BS_GROUPBOX && kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON;
+      const bool wraps = ((label && kind <= SS_RIGHT) || (boxed && (window->style & kMultiLine))) &&
+                         client.bottom >= 2 * line.cy;
+      const LONG room = client.right - (button ? LabelMargin(kind) : 0);
+      if (!wraps && extent.cx > room) {
+        found.push_back(CutTextRecord{hwnd, INT(window->id), shown, extent.cx, room});
+      }
+    }
+  }
+  const std::vector<HWND> children = window->children;
+  for (HWND child : children) FindCutTexts(child, found);
+}
+
 }  // namespace
+
+std::vector<CutTextRecord> UserHostCutTexts(HWND hWnd) {
+  std::vector<CutTextRecord> found;
+  FindCutTexts(hWnd, found);
+  return found;
+}
 
 BOOL UserHostPaintWindow(HWND hWnd) {
   HWND top = hWnd;

@@ -70,6 +70,12 @@ std::vector<std::shared_ptr<Window>> AllWindows() {
   return all;
 }
 
+size_t UserHostLiveWindows() {
+  WindowRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  return registry.windows.size();
+}
+
 void AddWindowObject(const std::shared_ptr<Window>& window) {
   WindowRegistry& registry = Registry();
   std::lock_guard<std::mutex> guard(registry.lock);

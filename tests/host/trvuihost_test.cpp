@@ -162,6 +162,15 @@ class UiHostTest : public ChosenJobTest {
 
 TempDir* UiHostTest::driverFolder_ = nullptr;
 
+// After a sample's run the OS layer holds no window, GDI object, module or thread of the driver:
+// the keep-alive watcher has ended and the UI library is unloaded.  No picture the run took shows
+// a label cut by its control.
+void ExpectNothingLeftAndNothingCut(const ProgramRun& run) {
+  EXPECT_NE(run.stdoutText.find("\nleft: 0 windows, 0 GDI objects, 0 modules, 0 threads\n"), std::string::npos)
+      << run.stdoutText;
+  EXPECT_EQ(run.stderrText.find("is cut"), std::string::npos) << run.stderrText;
+}
+
 TEST_F(UiHostTest, OkKeepsTheInputsSettingsAndWritesThePagesValuesJoined) {
   const std::string input = InputDevMode({"copies=2", "orientation=landscape"});
   const std::string out = dir_.File("ok.dm");
@@ -1195,10 +1204,11 @@ TEST_F(UiHostTest, TheDocumentSampleReachesTheDevModeThePrinterDataAndThePrinted
   const std::string out = dir_.File("document.dm");
   std::remove(out.c_str());
   ProgramRun run = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_) +
-                               " --store " + Quoted(store) + " --snapshots " + Quoted(dir_.Path()) + " " +
+                               " --store " + Quoted(store) + " --snapshots " + Quoted(dir_.Path()) + " --counts " +
                                Quoted(root + "/tools/trvuihost/document.ui") + " " + Quoted(out),
                            out);
   ASSERT_EQ(run.status, 0) << run.stderrText;
+  ExpectNothingLeftAndNothingCut(run);
   EXPECT_NE(run.stdoutText.find("form \"Card57\" 127000 x 177800 (0.001 mm)\n"), std::string::npos) << run.stdoutText;
   EXPECT_NE(run.stdoutText.find("printer data \"366\""), std::string::npos) << run.stdoutText;
   ProgramRun list = Dump(out + ".366", false);
@@ -1288,7 +1298,7 @@ TEST_F(UiHostTest, TheDocumentSampleReachesTheDevModeThePrinterDataAndThePrinted
     LONG width, height;
   } pictures[] = {{"basics.png", UnitsX(252) + 12, sheetHeight},   {"paper.png", UnitsX(252) + 12, sheetHeight},
                   {"effects.png", UnitsX(252) + 12, sheetHeight},  {"finishing.png", UnitsX(252) + 12, sheetHeight},
-                  {"about.png", UnitsX(240), UnitsY(168)},         {"custom-size.png", UnitsX(200), UnitsY(132)},
+                  {"about.png", UnitsX(280), UnitsY(168)},         {"custom-size.png", UnitsX(200), UnitsY(132)},
                   {"details.png", UnitsX(300), UnitsY(228)},       {"watermark-details.png", UnitsX(320), UnitsY(204)}};
   for (const auto& p : pictures) {
     SCOPED_TRACE(p.file);
@@ -1327,9 +1337,10 @@ TEST_F(UiHostTest, TheDeviceSampleConfiguresThePrinterTheDocumentSheetShows) {
   std::remove(out.c_str());
   ProgramRun run = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_) +
                                " --sheet device --store " + Quoted(store) + " --snapshots " + Quoted(dir_.Path()) +
-                               " " + Quoted(root + "/tools/trvuihost/device.ui") + " " + Quoted(out),
+                               " --counts " + Quoted(root + "/tools/trvuihost/device.ui") + " " + Quoted(out),
                            out);
   ASSERT_EQ(run.status, 0) << run.stderrText;
+  ExpectNothingLeftAndNothingCut(run);
   ProgramRun options = Dump(out + ".365", false);
   ASSERT_EQ(options.status, 0) << options.stderrText;
   for (const char* line : {"GValueAttribute (763) key 927: = 8003\n", "GValueAttribute (763) key 307: = 2240\n",

@@ -12,8 +12,10 @@
 #include "engine/core/value_attribute.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
+#include "os/win32/basics.h"
 #include "os/win32/gdi.h"
 #include "os/win32/modules.h"
+#include "os/win32/resource_bundle.h"
 #include "os/win32/resources.h"
 #include "os/win32/user.h"
 #include "os/win32/version.h"
@@ -569,6 +571,94 @@ TEST_F(UiResources, ControlsLieInsideTheirDialogs) {
       }
     }
   }
+}
+
+// A label as the control shows it: "&" marks the key letter and is not drawn, "&&" is one "&".
+std::u16string Shown(const std::u16string& text) {
+  std::u16string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    shown.push_back(text[i]);
+  }
+  return shown;
+}
+
+// Texts the pages put into a template's control in place of its own (string ids).
+struct OtherText {
+  UINT dialog;
+  int32_t control;
+  UINT string;
+};
+constexpr OtherText kOtherTexts[] = {
+    {8000, 2052, 11002}, {8000, 2052, 11003},  // the units button names the other unit
+    {7100, 7106, 13100}, {7100, 7106, 13101},  // Enable Font, Disable Font
+};
+
+// Every one-line text of every dialog of the module (a button's label; the text of a static or
+// multi-line check box where it has room for one line, or does not wrap) fits its control in
+// the dialog's font: a push button less a frame and a pixel each side, a check box or radio
+// button less its 13-pixel box and 4-pixel gap, a group box less the label's indent (10) and
+// the corner (2).
+TEST_F(UiResources, EveryOneLineTextFitsItsControl) {
+  std::shared_ptr<const ResourceBundle> bundle = ModuleResources(module_);
+  ASSERT_NE(bundle, nullptr);
+  ASSERT_GE(bundle->dialogs.size(), Dialogs().size());
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  int measured = 0;
+  for (const auto& entry : bundle->dialogs) {
+    const DialogTemplate& form = entry.second;
+    SCOPED_TRACE("dialog " + std::to_string(entry.first));
+    LOGFONTW face{};
+    face.lfHeight = -MulDiv(form.pointSize, 96, 72);
+    face.lfWeight = FW_NORMAL;
+    ASSERT_LT(form.fontFace.size(), size_t(LF_FACESIZE));
+    std::copy(form.fontFace.begin(), form.fontFace.end(), face.lfFaceName);
+    HFONT font = CreateFontIndirectW(&face);
+    ASSERT_NE(font, nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE line{0, 0};
+    GetTextExtentPoint32W(dc, u"Ag", 2, &line);
+    HWND dialog = CreateDialogParamW(module_, MAKEINTRESOURCEW(entry.first), nullptr, QuietProcedure, 0);
+    ASSERT_NE(dialog, nullptr);
+    for (const DialogControl& control : form.controls) {
+      const bool button = IsKind(control, K::kGroup) || IsKind(control, K::kCheck) || IsKind(control, K::kRadio) ||
+                          IsKind(control, K::kPush);
+      if (!button && !IsKind(control, K::kStatic)) continue;
+      RECT place{control.x, control.y, control.x + control.cx, control.y + control.cy};
+      ASSERT_TRUE(MapDialogRect(dialog, &place));
+      const LONG width = place.right - place.left, height = place.bottom - place.top;
+      constexpr DWORD kMultiLine = 0x2000;  // BS_MULTILINE
+      const bool boxed = IsKind(control, K::kCheck) || IsKind(control, K::kRadio);
+      const bool wraps = (!button && (control.style & 0x1F) <= SS_RIGHT) || (boxed && (control.style & kMultiLine));
+      if (wraps && height >= 2 * line.cy) continue;
+      LONG room = width;
+      if (IsKind(control, K::kPush)) room -= 4;
+      if (IsKind(control, K::kCheck) || IsKind(control, K::kRadio)) room -= 13 + 4;
+      if (IsKind(control, K::kGroup)) room -= 10 + 2;
+      std::vector<std::u16string> texts = {control.text};
+      for (const OtherText& other : kOtherTexts) {
+        if (other.dialog != entry.first || other.control != control.id) continue;
+        WCHAR buffer[256] = {};
+        ASSERT_GT(LoadStringW(module_, other.string, buffer, 256), 0) << other.string;
+        texts.emplace_back(buffer);
+      }
+      for (const std::u16string& text : texts) {
+        if (text.empty()) continue;
+        const std::u16string shown = Shown(text);
+        SIZE extent{0, 0};
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, shown.data(), INT(shown.size()), &extent));
+        ++measured;
+        EXPECT_LE(extent.cx, room) << "control " << control.id << " \"" << Utf16ToUtf8(shown) << "\" needs "
+                                   << extent.cx << " pixels, has " << room;
+      }
+    }
+    EXPECT_TRUE(DestroyWindow(dialog));
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  DeleteDC(dc);
+  EXPECT_GT(measured, 100);
 }
 
 // The printer picture, drawn with the layer's GDI as the illustration draws it.

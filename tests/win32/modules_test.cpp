@@ -126,10 +126,12 @@ TEST_F(ModulesTest, NoModuleNamesTheHostProgram) {
 // The keep-alive's end: the last reference goes from a thread running the module's own code;
 // the module must unload and the thread end without returning into unloaded code.
 TEST_F(ModulesTest, ThreadFreesTheModuleItRunsIn) {
+  const size_t modules = Win32HostLoadedModules(), threads = Win32HostRunningThreads();
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     HMODULE module = LoadLibraryA("trvwatch.dll");
     ASSERT_NE(module, nullptr);
+    EXPECT_EQ(Win32HostLoadedModules(), modules + 1);
     auto start = reinterpret_cast<HANDLE (*)(HANDLE)>(GetProcAddress(module, "StartWatcher"));
     ASSERT_NE(start, nullptr);
     HANDLE release = CreateSemaphoreW(nullptr, 0, 1, nullptr);
@@ -137,6 +139,8 @@ TEST_F(ModulesTest, ThreadFreesTheModuleItRunsIn) {
     ASSERT_NE(thread, nullptr);
     ASSERT_TRUE(FreeLibrary(module));
     EXPECT_TRUE(IsMapped(TRV_PLUGIN_DIR "/TRVWATCH.DLL"));
+    EXPECT_EQ(Win32HostLoadedModules(), modules + 1) << "the thread holds it";
+    EXPECT_EQ(Win32HostRunningThreads(), threads + 1);
     ASSERT_TRUE(ReleaseSemaphore(release, 1, nullptr));
     ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
     DWORD code = 0;
@@ -144,6 +148,8 @@ TEST_F(ModulesTest, ThreadFreesTheModuleItRunsIn) {
     EXPECT_EQ(code, 7u);
     EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"TRVWATCH.DLL attach", "TRVWATCH.DLL detach"}));
     EXPECT_FALSE(IsMapped(TRV_PLUGIN_DIR "/TRVWATCH.DLL"));
+    EXPECT_EQ(Win32HostLoadedModules(), modules);
+    EXPECT_EQ(Win32HostRunningThreads(), threads) << "an ended thread counts no more, its handle still open";
     EXPECT_TRUE(CloseHandle(thread));
     EXPECT_TRUE(CloseHandle(release));
   }

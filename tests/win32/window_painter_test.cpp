@@ -201,6 +201,55 @@ TEST_F(WindowPainterTest, StaticsWrapTheirTextIntoLines) {
   EXPECT_GT(inkOfLine(150, 1), 10) << "a line break starts a line";
 }
 
+// The cut-text finder names a one-line label only when it is wider than the room the painter
+// gives it: each control is made exactly as wide as its label needs, then a pixel narrower.  A
+// static with room for two lines wraps instead; hidden and owner-drawn controls are not looked at.
+TEST_F(WindowPainterTest, CutTextsAreTheOneLineLabelsWiderThanTheirRoom) {
+  const std::u16string label = u"Sparnix (Save Toner)";
+  HDC dc = GetDC(dialog);
+  SIZE extent{0, 0};
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, label.data(), INT(label.size()), &extent));
+  ReleaseDC(dialog, dc);
+  const struct {
+    const char16_t* className;
+    DWORD style;
+    LONG margin;  // pixels beside the label: frame, box and gap, or indent
+  } kinds[] = {{u"Static", SS_LEFT, 0},         {u"Static", 0xC, 0},  // word-wrapping, and SS_LEFTNOWORDWRAP
+               {u"Button", BS_AUTOCHECKBOX, 17}, {u"Button", BS_AUTORADIOBUTTON, 17},
+               {u"Button", BS_PUSHBUTTON, 4},    {u"Button", BS_GROUPBOX, 12}};
+  INT id = 100;
+  for (const auto& kind : kinds) {
+    for (LONG less : {0, 1}) {
+      SCOPED_TRACE(std::to_string(id));
+      HWND control = CreateWindowExW(0, kind.className, u"&Sparnix (Save Toner)", WS_CHILD | WS_VISIBLE | kind.style,
+                                     0, 0, extent.cx + kind.margin - less, 13, dialog,
+                                     reinterpret_cast<HMENU>(uintptr_t(id)), nullptr, nullptr);
+      ASSERT_NE(control, nullptr);
+      const std::vector<CutTextRecord> cut = UserHostCutTexts(dialog);
+      if (less == 0) {
+        EXPECT_TRUE(cut.empty());
+      } else {
+        ASSERT_EQ(cut.size(), 1u);
+        EXPECT_EQ(cut[0].window, control);
+        EXPECT_EQ(cut[0].id, id);
+        EXPECT_TRUE(cut[0].text == label);
+        EXPECT_EQ(cut[0].needed, extent.cx);
+        EXPECT_EQ(cut[0].room, extent.cx - 1);
+      }
+      DestroyWindow(control);
+      ++id;
+    }
+  }
+  HWND twoLines = CreateWindowExW(0, u"Static", label.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 20, 40, dialog,
+                                  nullptr, nullptr, nullptr);
+  HWND hidden = CreateWindowExW(0, u"Button", label.c_str(), WS_CHILD | BS_PUSHBUTTON, 0, 0, 20, 13, dialog, nullptr,
+                                nullptr, nullptr);
+  HWND drawn = CreateWindowExW(0, u"Button", label.c_str(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 20, 13, dialog,
+                               nullptr, nullptr, nullptr);
+  ASSERT_TRUE(twoLines && hidden && drawn);
+  EXPECT_TRUE(UserHostCutTexts(dialog).empty());
+}
+
 // A drop list's template height holds its dropped list; closed, it covers none of the controls
 // under it.
 TEST_F(WindowPainterTest, ClosedDropListLeavesTheControlsBelowIt) {

@@ -41,12 +41,14 @@ void RegisterRecordingClass() {
 TEST_F(WindowsTest, ChildrenAreMadeInOrderAndDestroyedWithTheirParent) {
   RegisterRecordingClass();
   Seen().clear();
+  const size_t alive = UserHostLiveWindows();
   HWND top = CreateWindowExW(0, u"recording", u"top", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   HWND a = CreateWindowExW(0, u"Recording", u"a", WS_CHILD, 0, 0, 5, 5, top, reinterpret_cast<HMENU>(1), nullptr,
                            nullptr);
   HWND b = CreateWindowExW(0, u"Recording", u"b", WS_CHILD, 0, 0, 5, 5, top, reinterpret_cast<HMENU>(2), nullptr,
                            nullptr);
   ASSERT_TRUE(top && a && b);
+  EXPECT_EQ(UserHostLiveWindows(), alive + 3);
   EXPECT_EQ(GetParent(a), top);
   EXPECT_EQ(GetTopWindow(top), a);
   EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
@@ -62,6 +64,7 @@ TEST_F(WindowsTest, ChildrenAreMadeInOrderAndDestroyedWithTheirParent) {
   EXPECT_EQ(Seen(), expected);
   EXPECT_FALSE(IsWindow(a));
   EXPECT_FALSE(IsWindow(top));
+  EXPECT_EQ(UserHostLiveWindows(), alive) << "the parent took its children with it";
   EXPECT_EQ(SendMessageW(a, WM_USER, 0, 0), 0);
   EXPECT_FALSE(DestroyWindow(top));
 }

@@ -5,7 +5,8 @@
 // with, unchanged.  Every printer-data value the sheet wrote goes to a file beside OUT, named
 // OUT.NAME (bytes of NAME outside [A-Za-z0-9_-] as %XX), with the chunks of a value kept in
 // chunks joined; stdout lists them, and the forms the sheet added.  Snapshots the script asks
-// for go to the snapshot folder.
+// for go to the snapshot folder; a text a snapshot shows cut (wider than its control) is named
+// in a warning on stderr.
 //
 //   --sheet document|device  which sheet (default: document)
 //   --ui LIB         the UI library (default: libtrvuie.so beside trvuihost); its folder is the
@@ -35,6 +36,9 @@
 //                    snapshot folder (made when missing).  Each printer's files are put in place
 //                    only when its own sheet succeeded; every line it prints starts with
 //                    "printer k: "; the exit status is that of the first printer that failed.
+//   --counts         gives the UI library back at the end, lets its keep-alive watcher end, and
+//                    prints what the run left alive in the OS layer: windows, GDI objects,
+//                    modules and threads (all 0 after a sound run)
 //
 // trvuihost --capabilities [options]: asks the UI library's DrvDeviceCapabilities for every
 // index as an application does (with the DEVMODE of --devmode, else none) and prints one line
@@ -57,13 +61,16 @@
 #include "os/spooler/spool_store.h"
 #include "os/win32/clock.h"
 #include "os/win32/code_page.h"
+#include "os/win32/gdi.h"
 #include "os/win32/modules.h"
 #include "os/win32/print_ui.h"
 #include "os/win32/profile.h"
 #include "os/win32/registry.h"
 #include "os/win32/system_info.h"
+#include "os/win32/threads.h"
 #include "os/win32/ui_script.h"
 #include "os/win32/ui_script_player.h"
+#include "os/win32/user.h"
 #include "os/win32/winspool.h"
 #include "os/win32k/eng_code_page.h"
 #include "os/win32k/eng_image.h"
@@ -79,6 +86,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -103,7 +111,7 @@ constexpr const char* kUsage =
     "usage: trvuihost [--sheet document|device] [--ui LIB] [--data FILE] [--devmode FILE] [--printer NAME]\n"
     "                 [--store DIR] [--snapshots DIR] [--clock MS] [--read-only] [--no-admin]\n"
     "                 [--server NAME] [--user NAME] [--language ID] [--code-pages ANSI,OEM]\n"
-    "                 [--profile SECTION.KEY=VALUE]... [--printers N] SCRIPT OUT\n"
+    "                 [--profile SECTION.KEY=VALUE]... [--printers N] [--counts] SCRIPT OUT\n"
     "       trvuihost --capabilities [options]\n"
     "       trvuihost --install-extension NAME [options] | --remove-extension NAME [options]\n";
 constexpr const char* kOptionsHelp =
@@ -129,6 +137,7 @@ constexpr const char* kOptionsHelp =
     "  --printers N     plays SCRIPT on N printers at once (1 to 16), each sheet on a thread of its own:\n"
     "                   printer k is \"NAME k\" with its store file in the one store folder; it writes\n"
     "                   OUT.k, OUT.k.NAME and its snapshots in the folder k of the snapshot folder\n"
+    "  --counts         prints on exit the windows, GDI objects, modules and threads left alive\n"
     "  --capabilities   prints what DrvDeviceCapabilities answers for every index, as an application\n"
     "                   asks it, instead of opening a sheet\n"
     "  --install-extension NAME, --remove-extension NAME\n"
@@ -155,6 +164,7 @@ struct Options {
   // --install-extension or --remove-extension: the extension library's name.
   std::string extension;
   bool removeExtension = false;
+  bool counts = false;
   bool deviceSheet = false;
   std::string uiLibrary;
   std::string dataFile;
@@ -211,6 +221,10 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     if (arg == "--version") return Parsed::kVersion;
     if (arg == "--capabilities") {
       options->capabilities = true;
+      continue;
+    }
+    if (arg == "--counts") {
+      options->counts = true;
       continue;
     }
     if (arg == "--read-only" || arg == "--no-admin") {
@@ -391,9 +405,10 @@ class SheetRun {
   ~SheetRun() {
     if (strings_) FreeLibrary(strings_);
     if (printer_) ClosePrinter(printer_);
-    // The UI library stays loaded until the process ends, as trvhost keeps the rendering
-    // library: its keep-alive watcher lets go of it on its own, and its statics outlive the
-    // run.
+    // Asked to count what the run leaves, the host gives its reference back and the library's
+    // keep-alive watcher lets it go (LetTheDriverGo).  Otherwise the library stays loaded until
+    // the process ends, as trvhost keeps the rendering library.
+    if (library_ && options_.counts) FreeLibrary(library_);
   }
 
   int Run(const std::vector<UiAction>& actions, const std::vector<uint8_t>& devModeFile);
@@ -507,6 +522,7 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
           : CommonPropertySheetUIW(nullptr, documentSheets_, reinterpret_cast<LPARAM>(&document), &result);
   UiScriptError scriptError;
   const bool played = player.Finish(&scriptError);
+  for (const std::string& cut : player.CutTexts()) std::cerr << "trvuihost: warning: snapshot " << cut << "\n";
   if (status <= 0) {
     err_ << "trvuihost: " << target_.prefix << "the " << (options_.deviceSheet ? "device" : "document")
               << " sheet could not be shown (error " << status << ")"
@@ -641,12 +657,14 @@ int PrintCapabilities(const Options& options, const std::vector<uint8_t>& devMod
   auto ask = module ? reinterpret_cast<CapabilitiesEntry>(GetProcAddress(module, "DrvDeviceCapabilities")) : nullptr;
   if (!ask) {
     std::cerr << "trvuihost: cannot load DrvDeviceCapabilities of " << options.uiLibrary << "\n";
+    if (module && options.counts) FreeLibrary(module);
     return 3;
   }
   std::u16string name = Utf8ToUtf16(options.printer);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.c_str(), &printer, nullptr)) {
     std::cerr << "trvuihost: cannot open the printer " << options.printer << "\n";
+    if (options.counts) FreeLibrary(module);
     return 3;
   }
   std::vector<uint8_t> devMode = devModeFile;
@@ -670,6 +688,7 @@ int PrintCapabilities(const Options& options, const std::vector<uint8_t>& devMod
     std::cout << line << "\n";
   }
   ClosePrinter(printer);
+  if (options.counts) FreeLibrary(module);
   return 0;
 }
 
@@ -773,6 +792,26 @@ int RunSideBySide(const Options& options, const std::vector<PrinterTarget>& targ
     if (status == 0) status = results[k];
   }
   return status;
+}
+
+// The UI library's keep-alive watcher gives its reference back at its second tick without an
+// export call; on the host's fake clock those ticks come only when the clock moves, so it is
+// moved a tick at a time while the watcher waits, until no thread of the driver's runs (a
+// watcher that never waits is given up after ten seconds).
+void LetTheDriverGo() {
+  constexpr DWORD kTick = 500;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Win32HostRunningThreads() > 0 && std::chrono::steady_clock::now() < until) {
+    if (Win32HostAwaitTimedWaitsFor(1, 100)) Win32HostAdvanceClock(kTick);
+    // The woken watcher takes its tick before the clock moves again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// What the run left alive in the OS layer: a sound run leaves nothing.
+void PrintCounts() {
+  std::cout << "left: " << UserHostLiveWindows() << " windows, " << GdiHostLiveObjects() << " GDI objects, "
+            << Win32HostLoadedModules() << " modules, " << Win32HostRunningThreads() << " threads\n";
 }
 
 int Run(const Options& options) {
@@ -897,6 +936,10 @@ int Run(const Options& options) {
   for (size_t k = 0; k < printers.size(); ++k) {
     (void)Spooler::ClosePrinter(printers[k]);
     (void)Spooler::RemovePrinter(Utf8ToUtf16(targets[k].printer));
+  }
+  if (options.counts) {
+    LetTheDriverGo();
+    PrintCounts();
   }
   return result;
 }
