@@ -108,6 +108,7 @@ trv_unity_group(kit1
   os/kit/rwerror.cpp
   os/kit/rwfactory.cpp
   os/kit/rwfile.cpp
+  os/kit/rwfile_cache.cpp
   os/kit/rwfreespace.cpp
   os/kit/rwmembuf.cpp
   os/kit/rwpstream.cpp
