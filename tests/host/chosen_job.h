@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -25,6 +26,15 @@ inline std::string ReadAll(const std::string& path) {
 }
 
 inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Puts `file` into `folder` as an installation has it, linked rather than copied where the file
+// system allows: the libraries are large.
+inline void PlaceInFolder(const std::string& file, const std::string& folder) {
+  const std::filesystem::path target = std::filesystem::path(folder) / std::filesystem::path(file).filename();
+  std::error_code error;
+  std::filesystem::create_hard_link(file, target, error);
+  if (error) std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
+}
 
 struct ProgramRun {
   int status = -1;

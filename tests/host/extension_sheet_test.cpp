@@ -55,27 +55,19 @@ bool ReadPicture(const std::string& path, Picture* picture) {
 LONG PixelX(LONG units) { return 6 + (units * 6 + 2) / 4; }
 LONG PixelY(LONG units) { return 32 + (units * 13 + 4) / 8; }
 
-// Linked rather than copied where the file system allows: the libraries are large.
-void Place(const std::string& file, const std::string& folder) {
-  const std::filesystem::path target = std::filesystem::path(folder) / std::filesystem::path(file).filename();
-  std::error_code error;
-  std::filesystem::create_hard_link(file, target, error);
-  if (error) std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
-}
-
 class ExtensionSheetTest : public ChosenJobTest {
  protected:
   void SetUp() override {
     driverFolder_ = dir_.File("driver");
     std::filesystem::create_directory(driverFolder_);
     const std::string uiLibrary = TRV_UIE_LIBRARY;
-    Place(uiLibrary, driverFolder_);
-    Place(uiLibrary.substr(0, uiLibrary.rfind('/')) + "/TRVRES.DLL", driverFolder_);
-    Place(TRV_REND_LIBRARY, driverFolder_);
+    PlaceInFolder(uiLibrary, driverFolder_);
+    PlaceInFolder(uiLibrary.substr(0, uiLibrary.rfind('/')) + "/TRVRES.DLL", driverFolder_);
+    PlaceInFolder(TRV_REND_LIBRARY, driverFolder_);
     const std::string plugins = TRV_PLUGIN_DIR;
     for (const std::string& name : {std::string(kPageLibrary), std::string(kPageLibrary) + ".trvres",
                                     std::string(kRenderModule)}) {
-      Place(plugins + "/" + name, driverFolder_);
+      PlaceInFolder(plugins + "/" + name, driverFolder_);
     }
     ui_ = driverFolder_ + "/" + std::filesystem::path(uiLibrary).filename().string();
     driver_ = driverFolder_ + "/" + std::filesystem::path(TRV_REND_LIBRARY).filename().string();

@@ -90,16 +90,8 @@ MPersistentObject* FindInTree(MPersistentObject* object, int32_t key) {
   return nullptr;
 }
 
-// A driver folder as an installation has it: the UI library, its resource module and the
+// Its driver folder is as an installation has it: the UI library, its resource module and the
 // test's UI module side by side (the library loads UI modules from its own folder only).
-// Linked rather than copied where the file system allows.
-void PlaceInFolder(const std::string& file, const std::string& folder) {
-  const std::filesystem::path target = std::filesystem::path(folder) / std::filesystem::path(file).filename();
-  std::error_code error;
-  std::filesystem::create_hard_link(file, target, error);
-  if (error) std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
-}
-
 class UiHostTest : public ChosenJobTest {
  protected:
   static void SetUpTestSuite() {
@@ -1402,3 +1394,33 @@ TEST_F(UiHostTest, TheDeviceSampleConfiguresThePrinterTheDocumentSheetShows) {
     EXPECT_GT(ink, 30);
   }
 }
+
+namespace {
+
+// The Paper tab's preview (1070 at 138, 148, 104 x 40 units) names Legal under its sheet whole:
+// the label's box shows both its side borders (columns of black as tall as the text) inside the
+// control, so no part of "8.5 by 14 inches" is cut at either edge.
+TEST_F(UiHostTest, ThePreviewsLabelForLegalReadsWholeInsideThePreview) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string out = dir_.File("legal.dm");
+  ProgramRun run = Sheet("tab \"Paper\"\nselect 2015 \"Legal\"\nsnapshot \"legal.png\"\ncancel\n", out,
+                         "--snapshots " + Quoted(dir_.Path()));
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("is cut"), std::string::npos) << run.stderrText;
+  Picture picture;
+  ASSERT_TRUE(ReadPicture(dir_.File("legal.png"), &picture));
+  const LONG left = kPageLeft + UnitsX(138), right = kPageLeft + UnitsX(138 + 104);
+  const LONG bottom = kPageTop + UnitsY(148 + 40);
+  // The columns of the label's rows (the control's lowest 20 pixels) black over 13 rows or more.
+  std::vector<LONG> borders;
+  for (LONG x = left; x < right; ++x) {
+    int black = 0;
+    for (LONG y = bottom - 20; y < bottom; ++y) black += picture.IsBlack(x, y) ? 1 : 0;
+    if (black >= 13) borders.push_back(x);
+  }
+  ASSERT_GE(borders.size(), 2u);
+  // Text of 16 characters lies between them: a box at least 60 pixels wide.
+  EXPECT_GE(borders.back() - borders.front(), 60);
+}
+
+}  // namespace
