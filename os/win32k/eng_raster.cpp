@@ -246,6 +246,15 @@ RowPainter::RowPainter(const Target& target, ROP4 rop4, const Pattern* pattern)
 
 namespace {
 
+// The eight mask bits from bit `bit` on, as one byte (first bit highest); the byte after the
+// one `bit` falls in is read only when the bits run into it and it is not past `lastMaskByte`.
+unsigned MaskByteAt(const BYTE* mask, LONG bit, LONG lastMaskByte) {
+  const LONG at = bit >> 3, shift = bit & 7;
+  unsigned bits = static_cast<unsigned>(mask[at]) << shift;
+  if (shift != 0 && at < lastMaskByte) bits |= mask[at + 1] >> (8 - shift);
+  return bits & 0xFF;
+}
+
 // Each byte of mask bits spread to eight bytes, 0xFF for a set bit, the first pixel (the high
 // bit) in the lowest byte of the little-endian word.
 const std::array<uint64_t, 256>& SpreadBits() {
@@ -330,11 +339,7 @@ void RowPainter::PaintSolidThroughMask(BYTE* row, LONG x0, LONG x1, const BYTE* 
   const LONG lastMaskByte = (maskBit0 + (x1 - x0) - 1) >> 3;
   LONG x = x0;
   for (; x + 8 <= x1; x += 8) {
-    const LONG bit = maskBit0 + (x - x0);
-    const LONG at = bit >> 3, shift = bit & 7;
-    unsigned bits = static_cast<unsigned>(mask[at]) << shift;
-    if (shift != 0 && at < lastMaskByte) bits |= mask[at + 1] >> (8 - shift);
-    bits &= 0xFF;
+    const unsigned bits = MaskByteAt(mask, maskBit0 + (x - x0), lastMaskByte);
     if (bits == 0) continue;  // most of a glyph's box is not ink
     const uint64_t m = spread[bits];
     uint64_t d;
@@ -358,11 +363,7 @@ void RowPainter::LayMask(LONG x0, LONG x1, const BYTE* mask, LONG maskBit0) {
     const LONG lastMaskByte = (maskBit0 + (x1 - x0) - 1) >> 3;
     LONG x = x0;
     for (; x + 8 <= x1; x += 8) {
-      const LONG bit = maskBit0 + (x - x0);
-      const LONG at = bit >> 3, shift = bit & 7;
-      unsigned bits = static_cast<unsigned>(mask[at]) << shift;
-      if (shift != 0 && at < lastMaskByte) bits |= mask[at + 1] >> (8 - shift);
-      const uint64_t spread = kSpread[bits & 0xFF];
+      const uint64_t spread = kSpread[MaskByteAt(mask, maskBit0 + (x - x0), lastMaskByte)];
       std::memcpy(msk + x, &spread, 8);
     }
     for (; x < x1; ++x) {
