@@ -653,7 +653,6 @@ std::string DescribeOutput(WORD index, DWORD count, const std::vector<uint8_t>& 
 // then into a buffer of that many entries.
 int PrintCapabilities(const Options& options, const std::vector<uint8_t>& devModeFile) {
   const std::filesystem::path library = std::filesystem::absolute(options.uiLibrary);
-  EngHostSetDriverDirectory(library.parent_path().string());
   HMODULE module = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
   auto ask = module ? reinterpret_cast<CapabilitiesEntry>(GetProcAddress(module, "DrvDeviceCapabilities")) : nullptr;
   if (!ask) {
@@ -730,7 +729,6 @@ bool AnsiText(const std::string& utf8, std::string* ansi) {
 // does: the library loads the extension's own library from the driver directory for the call.
 int ChangeExtension(const Options& options) {
   const std::filesystem::path library = std::filesystem::absolute(options.uiLibrary);
-  EngHostSetDriverDirectory(library.parent_path().string());
   HMODULE module = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
   auto change = module ? reinterpret_cast<RegisterExtensionEntry>(GetProcAddress(module, "QXDrv_RegisterExtension"))
                        : nullptr;
