@@ -6,6 +6,8 @@
 // glyph.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "os/win32k/eng_draw.h"
@@ -183,5 +185,37 @@ void TextLine(benchmark::State& state) {
   EngHostDeleteFont(font);
 }
 BENCHMARK(TextLine)->Unit(benchmark::kMicrosecond);
+
+// A band of a text page at 600 dpi in 8 bpp, as a banded text job draws it: the band erased
+// white, then sixteen lines of 78 characters at 10 points (83 pixels), 140 rows apart, one
+// string a line.  The band is far larger than the caches, as in a job.
+void TextBandEightBit(benchmark::State& state) {
+  FONTOBJ* font = EngHostCreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 83, 0);
+  if (font == nullptr) {
+    state.SkipWithError("DejaVu Sans is missing");
+    return;
+  }
+  const std::u16string text =
+      u"Quarterly figures report shows the text in two fonts while every line of prose runs on.";
+  const ULONG length = 78;
+  std::vector<STROBJ*> lines;
+  for (LONG line = 0; line < 16; ++line) {
+    lines.push_back(EngHostCreateString(font, text.data(), length, {300, 100 + line * 140}, TRUE));
+  }
+  Bitmap band(kWidth, kBand, BMF_8BPP, 8);
+  BRUSHOBJ* black = EngHostCreateSolidBrush(0);
+  for (auto _ : state) {
+    std::fill(band.bits.begin(), band.bits.end(), BYTE{0xFF});
+    for (STROBJ* str : lines) {
+      EngTextOut(&band.so, str, font, nullptr, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D);
+    }
+    benchmark::DoNotOptimize(band.bits.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(lines.size() * length));
+  EngHostDeleteBrush(black);
+  for (STROBJ* str : lines) EngHostDeleteString(str);
+  EngHostDeleteFont(font);
+}
+BENCHMARK(TextBandEightBit)->Unit(benchmark::kMillisecond);
 
 }  // namespace

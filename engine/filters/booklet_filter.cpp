@@ -141,6 +141,11 @@ GCountedHandle GBookletFilter::ExecuteCommand(GCountedHandle& handle) {
   if (id == GManualDuplexFirstHalfId) firstHalf_ = 1;
   // The booklet ended with the first half; the document end closes the job behind it.
   if (id == GDocumentEndId && firstHalf_) return handle;
+  // A drawing goes into the page file placed in its cell already, as the imposition would
+  // place it when it read the page back.
+  if (placing_ && IsA<GCommand>(handle.Get()) && IsSpooled(*static_cast<GCommand*>(handle.Get()))) {
+    Placer()->PlaceDrawing(handle);
+  }
   return GSpoolingFilter::ExecuteCommand(handle);
 }
 
@@ -161,6 +166,18 @@ GNupFilter* GBookletFilter::MakeInnerFilter(GPdlDevice* device) {
 }
 
 GNupFilter* GBookletFilter::GetInnerFilter() const { return static_cast<GNupFilter*>(innerFilter_.Get()); }
+
+GNupFilter* GBookletFilter::Placer() {
+  if (placer_.IsNull()) {
+    GAttributeComposite* job = DynCast<GAttributeComposite>(jobSettings_.Get());
+    if (!job) return nullptr;
+    GNupFilter* placer = MakeInnerFilter(GetDevice());
+    placer_ = GCountedHandle(placer);
+    // The same settings and device as the inner filter's: the same cells and placements.
+    placer->Configure(job);
+  }
+  return static_cast<GNupFilter*>(placer_.Get());
+}
 
 GNupFilter& GBookletFilter::InnerFilter() {
   if (innerFilter_.IsNull()) innerFilter_ = GCountedHandle(MakeInnerFilter(GetDevice()));
@@ -210,6 +227,11 @@ void GBookletFilter::restoreGuts(RWFile& file) {
   RestoreFields(file);
 }
 
+size_t GBookletFilter::CellOf(uint32_t number, int16_t binding) {
+  const bool odd = number % 2 == 1;
+  return (binding == kFrontFirstBinding) == odd ? 0 : 1;
+}
+
 std::vector<uint32_t> GBookletFilter::SheetOrder(uint32_t pages, int16_t binding, int16_t sheetOrder) {
   std::vector<uint32_t> order;
   const uint32_t sheets = pages / 4;
@@ -245,6 +267,9 @@ GStatus GBookletFilter::StartDocument(GDocumentStart* command) {
   firstPageSettings_.Reset();
   // An inner filter a scale query made for an earlier document was laid out for that one.
   innerFilter_.Reset();
+  placer_.Reset();
+  placing_ = false;
+  placedPages_.clear();
   ChangeDocumentSettings(*command->GetAttributesPointer());
   jobSettings_ = GCountedHandle(command->GetAttributesPointer()->DeepCopy());
   documentStart_ = GCountedHandle(command);
@@ -267,13 +292,23 @@ GStatus GBookletFilter::StartPage(GPageStart* command) {
     holdsLock_ = true;
   }
   const GStatus status = SpoolPageStart(*command, number);
-  if (status != kStatusOk) LetGoOfLock();
+  if (status != kStatusOk) {
+    LetGoOfLock();
+    return status;
+  }
+  GNupFilter* placer = Placer();
+  placing_ = placer && placer->BeginPlacing(command->GetAttributesPointer(), CellOf(number, binding_));
   return status;
 }
 
 GStatus GBookletFilter::EndPage(GPageEnd* command) {
   if (!command) return kStatusOk;
+  GCountedHandle page(GetCurrentPageFile());
+  const bool placed = placing_ && !page.IsNull();
+  placing_ = false;
+  if (auto* placer = static_cast<GNupFilter*>(placer_.Get())) placer->EndPlacing();
   const GStatus status = SpoolPageEnd(*command);
+  if (status == kStatusOk && placed) placedPages_.push_back(page);
   LetGoOfLock();
   return status;
 }
@@ -298,10 +333,15 @@ GStatus GBookletFilter::Finish(GCommand* closing) {
   }
   AddToDocument(closing);
   // The inner filter imposes the pages two by two in the order they stand; the composite stays
-  // the same, its members replaced.
+  // the same, its members replaced.  Of a page whose drawings were placed as they were
+  // spooled it takes the page start and end only.
   GCountedHandle composite(GetDocumentComposite());
-  GCountedHandle imposed(InnerFilter().ProcessCommand(static_cast<GCommand*>(composite.Get())));
+  GNupFilter& inner = InnerFilter();
+  for (const GCountedHandle& page : placedPages_) inner.MarkPlaced(page.Get());
+  GCountedHandle imposed(inner.ProcessCommand(static_cast<GCommand*>(composite.Get())));
   innerFilter_.Reset();
+  placer_.Reset();
+  placedPages_.clear();
   // The pages-per-sheet group was the booklet's own; no later stage may impose by it.
   GCommand* start = static_cast<GCommand*>(documentStart_.Get());
   if (MPersistentObject* settings = start ? start->GetAttributesPointer() : nullptr) {
@@ -331,6 +371,9 @@ void GBookletFilter::ResetSpoolState() {
   jobSettings_.Reset();
   documentStart_.Reset();
   innerFilter_.Reset();
+  placer_.Reset();
+  placing_ = false;
+  placedPages_.clear();
   LetGoOfLock();
   binding_ = 0;
   sheetOrder_ = 0;

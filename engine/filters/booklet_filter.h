@@ -7,6 +7,9 @@
 #include "engine/core/media.h"
 #include "engine/filters/spooling_filter.h"
 
+#include <cstddef>
+#include <vector>
+
 class GNupFilter;
 
 constexpr RWClassID GBookletFilterId = 1105;
@@ -60,6 +63,10 @@ class GBookletFilter : public GSpoolingFilter {
   // puts the front page of a pair first on the outermost sheet, any other binding the back
   // page; sheet order 1 starts with the innermost sheet, any other value the outermost.
   static std::vector<uint32_t> SheetOrder(uint32_t pages, int16_t binding, int16_t sheetOrder);
+  // The cell (0 the first of a sheet side) that page `number`, from 1, takes on its sheet
+  // side, whatever the number of pages and the sheet order: every side carries one page of
+  // each parity, binding 2 the odd page first and any other binding the even one.
+  static size_t CellOf(uint32_t number, int16_t binding);
 
   // The settings of the booklet document as the filter changed them, or null.
   MPersistentObject* GetJobSettings() const { return jobSettings_.Get(); }
@@ -97,6 +104,9 @@ class GBookletFilter : public GSpoolingFilter {
   void LetGoOfLock();
   // The inner N-up filter, made when there is none.
   GNupFilter& InnerFilter();
+  // The N-up filter that places each page's drawings as they are spooled, laid out as the
+  // inner filter will be; null when the job settings give it nothing to lay out by.
+  GNupFilter* Placer();
   // The cover sheet prints from page 1's tray and paper (pages 1, 2, n - 1 and n); when page
   // 2 came from elsewhere, pages 3 and n - 2 print from page 2's.
   void MatchCoverSheet();
@@ -106,6 +116,12 @@ class GBookletFilter : public GSpoolingFilter {
   GCountedHandle jobSettings_;
   GCountedHandle documentStart_;
   GCountedHandle innerFilter_;
+  GCountedHandle placer_;
+  // The drawings of the page being spooled are placed in its cell as they come.
+  bool placing_ = false;
+  // The spooled pages whose drawings were placed so: imposing them at the document end takes
+  // their page starts and ends only.
+  std::vector<GCountedHandle> placedPages_;
   int32_t firstHalf_ = 0;
   bool holdsLock_ = false;
   int16_t binding_ = 0;

@@ -6,6 +6,7 @@
 #include "engine/core/attribute_entry.h"
 #include "engine/core/command_composite.h"
 #include "engine/core/document_command.h"
+#include "engine/core/error_command.h"
 #include "engine/core/media_unit.h"
 #include "engine/core/page_command.h"
 #include "engine/core/pass_through.h"
@@ -18,14 +19,17 @@
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/color.h"
 #include "engine/graphics/color_paint.h"
+#include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/fill_mode.h"
 #include "engine/graphics/mark_command.h"
 #include "engine/graphics/pen.h"
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/rectangle_graphic.h"
+#include "os/kit/rwerror.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 TRV_DEFINE_CLASS(GNupFilter, GPeripheral);
 
@@ -161,6 +165,7 @@ void GNupFilter::ResetSettings() {
   outputMedium_ = GMedia();
   device_ = nullptr;
   cells_.clear();
+  placedPages_.clear();
   configured_ = 0;
 }
 
@@ -419,20 +424,36 @@ void GNupFilter::StartDocument(GCommand& command) {
   settings->AddChild(new GValueAttribute(swapped, keys::document::kDuplex));
 }
 
+void GNupFilter::TakePageGeometry(const MPersistentObject* orientation, const MPersistentObject* medium) {
+  if (const GValueAttribute* value = DynCast<GValueAttribute>(orientation)) {
+    pageOrientation_ = NormalizeAngle(value->GetValue());
+  }
+  if (const GMedia* media = DynCast<GMedia>(medium)) {
+    pageMedium_ = *media;
+    if (device_) static_cast<void>(device_->ReorientMedia(pageMedium_, pageOrientation_));
+  }
+}
+
+bool GNupFilter::BeginPlacing(const MPersistentObject* settings, size_t cell) {
+  pageOpen_ = false;
+  if (!IsActive() || cell >= cells_.size() || !settings) return false;
+  const MPersistentObject* orientation = settings->FindByKey(keys::document::kOrientation);
+  const MPersistentObject* medium = settings->FindByKey(keys::document::kMedium);
+  if (!DynCast<GValueAttribute>(orientation) || !DynCast<GMedia>(medium)) return false;
+  TakePageGeometry(orientation, medium);
+  pageTransform_ = PlacePage(cells_[cell], PageRecord());
+  pageOpen_ = true;
+  return true;
+}
+
 GCountedHandle GNupFilter::StartPage(GCommand& command) {
   GCountedHandle held(command.DetachAttributes());
   GAttributeComposite* settings = DynCast<GAttributeComposite>(held.Get());
   if (settings) {
     MPersistentObject* orientation = settings->RemoveDescendantByKey(keys::document::kOrientation);
-    if (const GValueAttribute* value = DynCast<GValueAttribute>(orientation)) {
-      pageOrientation_ = NormalizeAngle(value->GetValue());
-    }
-    DestroyIfUnreferenced(orientation);
     MPersistentObject* medium = settings->RemoveDescendantByKey(keys::document::kMedium);
-    if (const GMedia* media = DynCast<GMedia>(medium)) {
-      pageMedium_ = *media;
-      if (device_) static_cast<void>(device_->ReorientMedia(pageMedium_, pageOrientation_));
-    }
+    TakePageGeometry(orientation, medium);
+    DestroyIfUnreferenced(orientation);
     DestroyIfUnreferenced(medium);
   }
   const size_t index = static_cast<size_t>(pageCounter_ % pagesPerSheet_);
@@ -514,6 +535,50 @@ GCountedHandle GNupFilter::EndPage(GCommand& command) {
   GCountedHandle settings(command.DetachAttributes());
   result->AddChild(new GNullCommand(settings.Get(), 0));
   return answer;
+}
+
+namespace {
+
+// A page whose imposition could not be written back is lost, as a page file that does not read
+// back is: said with the file's name, and answered as a failure.
+GCountedHandle PageNotWritten(GCountedHandle& handle) {
+  GCommand* page = static_cast<GCommand*>(handle.Get());
+  const auto* file = DynCast<GCommandCompositeOnDisk>(page);
+  rwReportError("The page file " + (file ? file->GetFileName() : std::string("in memory")) +
+                " is damaged: the page it holds cannot be printed");
+  return GCountedHandle(new GErrorCommand(kStatusPageFileDamaged, page, 0));
+}
+
+}  // namespace
+
+GCountedHandle GNupFilter::ProcessComposite(GCountedHandle& handle) {
+  if (placedPages_.count(handle.Get()) == 0) return GPeripheral::ProcessComposite(handle);
+  return ImposeBoundaries(handle);
+}
+
+// What the walk of the whole page would change besides the drawings placed already: the page
+// start and the page end, each replaced in its place as the walk replaces a member.
+GCountedHandle GNupFilter::ImposeBoundaries(GCountedHandle& handle) {
+  GCommand* page = static_cast<GCommand*>(handle.Get());
+  GCountedHandle start = page->HandleIfClassId(GPageStartId);
+  GCountedHandle end = start.IsNull() ? GCountedHandle() : page->HandleIfClassId(GPageEndId);
+  // A page file that is gone or damaged: the walk finds out which and names the file.
+  if (!IsA<GPageStart>(start.Get()) || !IsA<GPageEnd>(end.Get())) return GPeripheral::ProcessComposite(handle);
+  for (GCountedHandle* boundary : {&start, &end}) {
+    GCommand* member = static_cast<GCommand*>(boundary->Get());
+    const RWClassID id = member->isA();
+    GCountedHandle result(ProcessCommand(member));
+    GCommand* answer = static_cast<GCommand*>(result.Get());
+    if (IsA<GErrorCommand>(answer)) return result;
+    if (answer != member || answer->IsNotEqualTo(member) || answer->IsModified()) {
+      answer->SetModified(0);
+      if (!page->ReplaceHandleByClassId(id, result)) return PageNotWritten(handle);
+      page->SetModified(1);
+    }
+  }
+  // Looked at, a page file is closed again, as the walk's end closes it.
+  if (auto* file = DynCast<GCommandCompositeOnDisk>(page)) file->Close();
+  return handle;
 }
 
 GCountedHandle GNupFilter::CloseSheet(GCountedHandle& handle) {

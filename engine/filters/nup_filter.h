@@ -8,6 +8,8 @@
 #include "engine/core/peripheral.h"
 #include "engine/graphics/transform.h"
 
+#include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 class GPdlDevice;
@@ -42,6 +44,9 @@ class GNupFilter : public GPeripheral {
 
   void Reset() override;
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
+  // A page marked placed (MarkPlaced) gets its page start and page end imposed only; every
+  // other composite is walked member by member.
+  GCountedHandle ProcessComposite(GCountedHandle& handle) override;
   // The filter keeps no graphics state of its own.
   void ApplyAttributes(GAttributeComposite*) override {}
   void SendChangedAttributes(int32_t) override {}
@@ -73,6 +78,21 @@ class GNupFilter : public GPeripheral {
   // the booklet's cell, not the booklet's cell inside theirs.
   void SetPlacementOutermost(bool outermost) { placementOutermost_ = outermost; }
 
+  // The booklet places a page's drawings as they are spooled, so that its imposition at the
+  // document end need not read each page file whole and write most of it again.  BeginPlacing
+  // takes the orientation and medium of the page whose start carries `settings` (left as they
+  // are) and the placement in cell `cell`, as a page start does; PlaceDrawing then places a
+  // drawing of that page as the imposition would, until EndPlacing.  False, and nothing to
+  // place, when the imposition could place the page otherwise: the filter is inactive, there
+  // is no such cell, or the settings lack the page's orientation or medium (the page would take
+  // those of the page imposed before it).
+  bool BeginPlacing(const MPersistentObject* settings, size_t cell);
+  void PlaceDrawing(GCountedHandle& handle) { static_cast<void>(OtherCommand(handle)); }
+  void EndPlacing() { pageOpen_ = false; }
+  // The page's drawings were placed as they were spooled (the page stays held by its
+  // composite while this filter imposes it).
+  void MarkPlaced(const MPersistentObject* page) { placedPages_.insert(page); }
+
  private:
   template <class Stream>
   void SaveFields(Stream& stream) const;
@@ -92,6 +112,10 @@ class GNupFilter : public GPeripheral {
   GCountedHandle EndPage(GCommand& command);
   GCountedHandle CloseSheet(GCountedHandle& handle);
   GCountedHandle OtherCommand(GCountedHandle& handle);
+  // The page start and page end of a placed page, each replaced by the answer for it.
+  GCountedHandle ImposeBoundaries(GCountedHandle& handle);
+  // The page's orientation and medium from its settings, as a page start gives them.
+  void TakePageGeometry(const MPersistentObject* orientation, const MPersistentObject* medium);
   GCommand* CellFrame(const GNupCell& cell) const;
   GNupCell PageRecord() const;
 
@@ -121,4 +145,5 @@ class GNupFilter : public GPeripheral {
   bool placementOutermost_ = false;
   // Between a page's start and its end: data passed through then belongs to that page's cell.
   bool pageOpen_ = false;
+  std::unordered_set<const MPersistentObject*> placedPages_;
 };

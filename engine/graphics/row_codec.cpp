@@ -2,11 +2,12 @@
 // unchanged stretches (mostly blank pages repeat their previous row) and of changed ones
 // (dithered rows change almost every byte).  PackBits writes a row of one value (a blank row)
 // straight away.  Other rows it marks, sixteen bytes at a time, where bytes equal their
-// successor; from that mask, word by word, it marks where its tokens begin, as long as no token
-// meets the 128-byte limit, and then writes the tokens from one start to the next.  Text and
-// dithered rows hold many short tokens, and none of them waits for the scan of the one before;
-// only the first token that ends in a mask word can meet a limit, and only around a token that
-// the limit cuts are tokens found one by one.
+// successor; from that mask, word by word, it marks where its tokens would begin if no token
+// had a length limit.  Where no limit is met a literal is always followed by a run, so most of
+// the row is written run by run: each step writes the literal before a run, if any, and the
+// run, with no branch on which kinds follow each other.  Only a token that ends in a later
+// mask word than it began can meet a limit; around a token that the limit cuts, and in the
+// row's last bytes, tokens are written one at a time.
 #include "engine/graphics/row_codec.h"
 
 #include <algorithm>
@@ -15,6 +16,14 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if defined(__x86_64__)
+// The hot loops are built twice on x86-64: for any such machine, and for those with the BMI and
+// AVX2 instructions (x86-64-v3), the one taken being chosen when the library is loaded.
+#define TRV_WIDE_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
+#else
+#define TRV_WIDE_CLONES
 #endif
 
 namespace {
@@ -82,27 +91,32 @@ size_t FirstSame(const uint8_t* row, const uint8_t* seed, size_t start, size_t l
 class GRepeatMask {
  public:
   void Build(const uint8_t* bytes, size_t length) {
-    words_ = (length + 63) / 64;
-    if (pairs_.size() < words_ + kSpareWords) {
-      pairs_.resize(words_ + kSpareWords);
-      starts_.resize(words_ + kSpareWords);
+    const size_t words = (length + 63) / 64;
+    words_ = words;
+    if (pairs_.size() < words + kSpareWords) {
+      pairs_.resize(words + kSpareWords);
+      starts_.resize(words + kSpareWords);
     }
+    // Filled through local pointers: mask words have the type of this object's sizes, so every
+    // store through a member would have the loop read them (and the thread's mask) again.
+    uint64_t* const pairWords = pairs_.data();
+    uint64_t* const startWords = starts_.data();
     // Only the spare words after this row are read: words left by a longer row stay as they are.
-    std::fill_n(pairs_.begin() + static_cast<std::ptrdiff_t>(words_), kSpareWords, 0);
+    std::fill_n(pairWords + words, kSpareWords, 0);
     // Each word's pairs are found one word ahead of its triples and starts, which need the
     // pair bit after the word.
     TokenState state;
     uint64_t pairs = PairsOfWord(bytes, length, 0);
-    for (size_t w = 0; w < words_; ++w) {
-      const uint64_t nextPairs = w + 1 < words_ ? PairsOfWord(bytes, length, w + 1) : 0;
-      pairs_[w] = pairs;
+    for (size_t w = 0; w < words; ++w) {
+      const uint64_t nextPairs = w + 1 < words ? PairsOfWord(bytes, length, w + 1) : 0;
+      pairWords[w] = pairs;
       // Three equal bytes from i: pairs at i and at i + 1.
       const uint64_t triples = pairs & ((pairs >> 1) | (nextPairs << 63));
-      starts_[w] = state.Starts(pairs, triples);
+      startWords[w] = state.Starts(pairs, triples);
       pairs = nextPairs;
     }
-    starts_[0] |= 1;  // the row's first token
-    if (length % 64 != 0) starts_[words_ - 1] &= LowBits(length % 64);
+    startWords[0] |= 1;  // the row's first token
+    if (length % 64 != 0) startWords[words - 1] &= LowBits(length % 64);
   }
 
   const uint64_t* PairWords() const { return pairs_.data(); }
@@ -117,6 +131,8 @@ class GRepeatMask {
   uint64_t StartWord(size_t word) const { return starts_[word]; }
   // Words that hold the row.
   size_t Words() const { return words_; }
+  // Whether a token begins at position at when no token has a length limit.
+  bool IsStart(size_t at) const { return (starts_[at / 64] >> (at % 64) & 1) != 0; }
 
  private:
   // Past the row: a token reaches 128 bytes on, two words, and a scan reads one word more.
@@ -381,6 +397,127 @@ __attribute__((noinline)) bool WriteTokensUpToStarts(const uint64_t* startWords,
   return allWritten;
 }
 
+// Where the run-by-run writer stands: the pending token begins at from; with runOpen it is a
+// run whose end lies in a later mask word.
+struct RunStepCursor {
+  const uint8_t* from;
+  uint8_t* out;
+  bool runOpen;
+};
+
+// Position of the lowest set bit of a non-zero word.
+size_t LowestBit(uint64_t bits) { return static_cast<unsigned>(__builtin_ctzll(bits)); }
+
+// Writes the tokens of mask words [word, endWord): every byte there has sixteen more after it,
+// and the output room for a sixteen-byte copy.  Runs are found from their starts.  As long as no
+// token meets a limit, no literal follows another, so the bytes from the end of one run to the
+// start of the next are one literal or none: each step writes that literal (over nothing when
+// it is empty, the output moving on by its length and one byte for a header only when it has
+// bytes) and then the run, in two bytes.  Text rows (short runs of blank bytes between short
+// literals) take half as many steps as tokens.  Only a token from an earlier word can meet a
+// limit: answers false there with the cursor on it, true when the words are written.
+// firstMask keeps the starts of the first word from the cursor on.  Where the machine has them,
+// it runs with the BMI and AVX2 instructions, chosen when the library is loaded (and so, like
+// the token writer, out of line).
+TRV_WIDE_CLONES bool WriteRunSteps(const uint64_t* startWords, const uint64_t* pairWords, const uint8_t* input,
+                                   size_t word, size_t endWord, uint64_t firstMask, RunStepCursor& cursor) {
+  const uint8_t* from = cursor.from;
+  uint8_t* out = cursor.out;
+  bool runOpen = cursor.runOpen;
+  bool allWritten = true;
+  for (; word < endWord; ++word, firstMask = ~uint64_t{0}) {
+    const uint8_t* const wordBytes = input + word * 64;
+    uint64_t starts = startWords[word] & firstMask;
+    uint64_t runs = starts & pairWords[word];
+    if (runOpen) {
+      // A run from an earlier word ends at the word's first start.
+      if (starts == 0) continue;
+      const uint8_t* const runEnd = wordBytes + LowestBit(starts);
+      const size_t run = static_cast<size_t>(runEnd - from);
+      if (run > kMaxRun) {
+        allWritten = false;
+        break;
+      }
+      out[0] = static_cast<uint8_t>(1 - run);  // -(run - 1)
+      out[1] = *from;
+      out += 2;
+      from = runEnd;
+      runOpen = false;
+    } else if (from < wordBytes) {
+      // A literal from an earlier word ends at the word's first run, whose three equal bytes
+      // must fit inside the literal's 128.
+      if (runs == 0) continue;
+      if (static_cast<size_t>(wordBytes + LowestBit(runs) - from) > kMaxRun - 3) {
+        allWritten = false;
+        break;
+      }
+    }
+    while (runs != 0) {
+      const uint64_t runBit = runs & (0 - runs);
+      const uint8_t* const runStart = wordBytes + LowestBit(runs);
+      const size_t literal = static_cast<size_t>(runStart - from);
+      out[0] = static_cast<uint8_t>(literal - 1);
+      std::memcpy(out + 1, from, 16);
+      if (__builtin_expect(literal > 16, 0)) CopyLiteralRest(out + 1, from, literal);
+      out += literal + (literal != 0 ? 1 : 0);
+      // The run ends at the next start after it: in a later word when none is left in this one.
+      starts &= 0 - (runBit << 1);
+      runs &= runs - 1;
+      from = runStart;
+      if (starts == 0) {
+        runOpen = true;
+        break;
+      }
+      const uint8_t* const runEnd = wordBytes + LowestBit(starts);
+      out[0] = static_cast<uint8_t>(1 - static_cast<size_t>(runEnd - runStart));
+      out[1] = *runStart;
+      out += 2;
+      from = runEnd;
+    }
+  }
+  cursor = {from, out, runOpen};
+  return allWritten;
+}
+
+// Writes the tokens of a limited row one by one from at, where a token begins, until one
+// begins where an unlimited token would (the two agree from there on) or the row ends; answers
+// that position.
+size_t WriteCutTokens(const GRepeatMask& mask, const uint8_t* input, size_t length, size_t at, uint8_t*& out) {
+  do {
+    const TokenWritten written = PackBitsTokenAt(mask, input, length, at, out);
+    at += written.taken;
+    out = written.out;
+  } while (at < length && !mask.IsStart(at));
+  return at;
+}
+
+// Writes the tokens from at, where an unlimited token begins, to the end of the row, token by
+// token; answers where the output ends.
+uint8_t* WriteTokensFrom(const GRepeatMask& mask, const uint8_t* input, size_t length, size_t exactFrom, size_t at,
+                         uint8_t* out) {
+  const uint64_t* const pairWords = mask.PairWords();
+  const uint64_t* const startWords = mask.StartWords();
+  TokenCursor cursor = {at, out, 0, 0, 0};
+  for (;;) {
+    cursor.runMask = size_t{0} - (pairWords[cursor.at / 64] >> (cursor.at % 64) & 1);
+    cursor.word = cursor.at / 64;
+    cursor.starts = startWords[cursor.word] & (~uint64_t{1} << (cursor.at % 64));
+    if (!WriteTokensUpToStarts(startWords, pairWords, mask.Words(), input, exactFrom, cursor)) {
+      cursor.at = WriteCutTokens(mask, input, length, cursor.at, cursor.out);
+      if (cursor.at >= length) return cursor.out;
+      continue;
+    }
+    // The last token ends with the row.
+    const size_t count = length - cursor.at;
+    if (count > kMaxRun) {
+      // No start lies after the cut, so the tokens found one by one end the row.
+      WriteCutTokens(mask, input, length, cursor.at, cursor.out);
+      return cursor.out;
+    }
+    return WriteToken<false>(input, cursor.at, count, cursor.runMask, cursor.out);
+  }
+}
+
 }  // namespace
 
 size_t PackBitsEncode(const uint8_t* input, size_t length, uint8_t* output) {
@@ -406,50 +543,26 @@ size_t PackBitsEncode(const uint8_t* input, size_t length, uint8_t* output) {
   static thread_local GRepeatMask threadMask;
   GRepeatMask& mask = threadMask;
   mask.Build(input, length);
-  const uint64_t* const pairWords = mask.PairWords();
-  const uint64_t* const startWords = mask.StartWords();
   // Tokens from here on copy their bytes exactly; before it, sixteen bytes are copied
   // whatever the token's length, for the following tokens to write over.
   const size_t exactFrom = length > kCopySlack ? length - kCopySlack : 0;
-  // The token from 0 is pending.
-  TokenCursor cursor = {0, out, size_t{0} - (pairWords[0] & 1), 0, startWords[0] & ~uint64_t{1}};
-  for (;;) {
-    if (!WriteTokensUpToStarts(startWords, pairWords, mask.Words(), input, exactFrom, cursor)) {
-      // Where a limit cuts a token, the tokens are found one by one until one begins where
-      // an unlimited token would: from there on they are the same again.
-      size_t at = cursor.at;
-      do {
-        const TokenWritten written = PackBitsTokenAt(mask, input, length, at, cursor.out);
-        at += written.taken;
-        cursor.out = written.out;
-      } while (at < length && (startWords[at / 64] >> (at % 64) & 1) == 0);
-      if (at >= length) break;
-      cursor.at = at;
-      cursor.runMask = size_t{0} - (pairWords[at / 64] >> (at % 64) & 1);
-      cursor.word = at / 64;
-      cursor.starts = startWords[at / 64] & (~uint64_t{1} << (at % 64));
-      continue;
-    }
-    // The last token ends with the row.
-    const size_t count = length - cursor.at;
-    if (count > kMaxRun) {
-      // As above: no start lies after the cut, so the tokens found one by one end the row.
-      size_t at = cursor.at;
-      while (at < length) {
-        const TokenWritten written = PackBitsTokenAt(mask, input, length, at, cursor.out);
-        at += written.taken;
-        cursor.out = written.out;
-      }
-      break;
-    }
-    const size_t minus = count - 1;
-    cursor.out[0] = static_cast<uint8_t>((minus ^ cursor.runMask) - cursor.runMask);
-    const size_t copied = count - (minus & cursor.runMask);
-    std::memcpy(cursor.out + 1, input + cursor.at, copied);
-    cursor.out += 1 + copied;
-    break;
+  // The mask words wholly before it are written run by run, the rest token by token.
+  const size_t runStepWords = exactFrom / 64;
+  RunStepCursor cursor = {input, out, false};
+  size_t word = 0;
+  uint64_t firstMask = ~uint64_t{0};
+  while (word < runStepWords &&
+         !WriteRunSteps(mask.StartWords(), mask.PairWords(), input, word, runStepWords, firstMask, cursor)) {
+    // A limit cuts the token at the cursor.
+    const size_t at = WriteCutTokens(mask, input, length, static_cast<size_t>(cursor.from - input), cursor.out);
+    if (at >= length) return static_cast<size_t>(cursor.out - output);
+    cursor.from = input + at;
+    cursor.runOpen = false;
+    word = at / 64;
+    firstMask = ~uint64_t{0} << (at % 64);
   }
-  return static_cast<size_t>(cursor.out - output);
+  out = WriteTokensFrom(mask, input, length, exactFrom, static_cast<size_t>(cursor.from - input), cursor.out);
+  return static_cast<size_t>(out - output);
 }
 
 size_t DeltaRowEncode(const uint8_t* row, uint8_t* seed, size_t length, uint8_t* output) {

@@ -2,7 +2,10 @@
 // images as masks for the foreground brush, and the extra (underline and strike-out)
 // rectangles.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <new>
+#include <vector>
 
 #include "os/win32k/eng_draw.h"
 #include "os/win32k/eng_font_internal.h"
@@ -30,35 +33,71 @@ const GLYPHBITS* BitsOf(const GLYPHPOS& gp, FONTOBJ* pfo) {
   return static_cast<GLYPHDATA*>(data)->gdf.pgb;
 }
 
-void DrawGlyph(RowPainter& painter, ClipRows& rows, const GLYPHBITS& gb, POINTL at) {
-  LONG width = gb.sizlBitmap.cx, height = gb.sizlBitmap.cy;
-  if (width <= 0 || height <= 0 || rows.Empty()) return;
-  LONG rowBytes = (width + 7) / 8;
-  LONG left = at.x + gb.ptlOrigin.x, top = at.y + gb.ptlOrigin.y;
-  // Only the glyph's rows within the clip's bounds can be painted.  A banded page draws every
-  // glyph of the page into each band, and most of them lie wholly outside it.
+// A glyph of a string placed on the target: its image, where the image's rows start, and the
+// columns and rows of it that the clip's bounds let through.
+struct PlacedGlyph {
+  const BYTE* bits = nullptr;
+  LONG rowBytes = 0;
+  LONG left = 0;
+  LONG right = 0;
+  LONG top = 0;
+  LONG firstY = 0;  // the first row painted
+  LONG endY = 0;    // the row after the last painted
+};
+
+// Whether any row of the glyph at `at` can be painted within the clip's bounds; `placed` gets
+// where it lands.
+bool Place(const GLYPHBITS& gb, POINTL at, const RECTL& bounds, PlacedGlyph& placed) {
+  const LONG width = gb.sizlBitmap.cx, height = gb.sizlBitmap.cy;
+  if (width <= 0 || height <= 0) return false;
+  const int64_t left = int64_t{at.x} + gb.ptlOrigin.x, top = int64_t{at.y} + gb.ptlOrigin.y;
+  // Only the glyph's rows and columns within the clip's bounds can be painted.  A banded page
+  // draws every glyph of the page into each band, and most of them lie wholly outside it.
+  if (left >= bounds.right || left + width <= bounds.left) return false;
+  if (top >= bounds.bottom || top + height <= bounds.top) return false;
+  placed.bits = gb.aj;
+  placed.rowBytes = (width + 7) / 8;
+  placed.left = static_cast<LONG>(left);
+  placed.right = static_cast<LONG>(left + width);
+  placed.top = static_cast<LONG>(top);
+  placed.firstY = static_cast<LONG>(std::max<int64_t>(top, bounds.top));
+  placed.endY = static_cast<LONG>(std::min<int64_t>(top + height, bounds.bottom));
+  return true;
+}
+
+// Paints the placed glyphs one after another.  A band is far larger than the caches, and
+// each row of a glyph lies in a line of memory of its own: the rows of the next glyph are asked
+// for while this one is painted, so that their fetches overlap the painting instead of each
+// glyph waiting for its own.  (Painting the string a target row at a time through every glyph
+// was tried and measured slower: the rows of one glyph share fewer fetches.)
+void PaintGlyphs(RowPainter& painter, ClipRows& rows, const std::vector<PlacedGlyph>& glyphs) {
+  const bool oneRectangle = rows.Rects().size() == 1;
   const RECTL bounds = rows.Bounds();
-  if (int64_t{left} >= bounds.right || int64_t{left} + width <= bounds.left) return;
-  const LONG firstRow = static_cast<LONG>(std::clamp<int64_t>(int64_t{bounds.top} - top, 0, height));
-  const LONG endRow = static_cast<LONG>(std::clamp<int64_t>(int64_t{bounds.bottom} - top, 0, height));
-  if (rows.Rects().size() == 1) {
-    // One rectangle (a band, a page): its bounds are the clip, and each row is one span, with
-    // no walk of the clip per row.
-    const LONG a = static_cast<LONG>(std::max<int64_t>(left, bounds.left));
-    const LONG b = static_cast<LONG>(std::min<int64_t>(int64_t{left} + width, bounds.right));
-    // The band was just erased and is far larger than the caches: the glyph's rows are asked
-    // for all at once, so that their misses overlap instead of coming one row at a time.
-    for (LONG r = firstRow; r < endRow; ++r) painter.Prefetch(top + r, a, b);
-    for (LONG r = firstRow; r < endRow; ++r) {
-      painter.Paint(top + r, a, b, nullptr, gb.aj + static_cast<ptrdiff_t>(rowBytes) * r, a - left);
+  const auto columns = [&](const PlacedGlyph& g, LONG& a, LONG& b) {
+    a = std::max(g.left, bounds.left);
+    b = std::min(g.right, bounds.right);
+  };
+  const auto prefetch = [&](const PlacedGlyph& g) {
+    LONG a = 0, b = 0;
+    columns(g, a, b);
+    for (LONG y = g.firstY; y < g.endY; ++y) painter.Prefetch(y, a, b);
+  };
+  if (!glyphs.empty()) prefetch(glyphs[0]);
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    if (i + 1 < glyphs.size()) prefetch(glyphs[i + 1]);
+    const PlacedGlyph& g = glyphs[i];
+    if (oneRectangle) {
+      // One rectangle (a band, a page): its bounds are the clip, one span a row.
+      LONG a = 0, b = 0;
+      columns(g, a, b);
+      painter.PaintMaskRows(g.firstY, g.endY, a, b, g.bits + static_cast<ptrdiff_t>(g.rowBytes) * (g.firstY - g.top),
+                            g.rowBytes, a - g.left);
+      continue;
     }
-    return;
-  }
-  for (LONG r = firstRow; r < endRow; ++r) {
-    const BYTE* bits = gb.aj + static_cast<ptrdiff_t>(rowBytes) * r;
-    LONG y = top + r;
-    rows.ForEachPiece(y, left, left + width,
-                      [&](LONG a, LONG b) { painter.Paint(y, a, b, nullptr, bits, a - left); });
+    for (LONG y = g.firstY; y < g.endY; ++y) {
+      const BYTE* bits = g.bits + static_cast<ptrdiff_t>(g.rowBytes) * (y - g.top);
+      rows.ForEachPiece(y, g.left, g.right, [&](LONG a, LONG b) { painter.Paint(y, a, b, nullptr, bits, a - g.left); });
+    }
   }
 }
 
@@ -68,18 +107,23 @@ bool MayMeet(const RECTL& ink, POINTL at, const RECTL& bounds) {
          int64_t{at.y} + ink.bottom > bounds.top && int64_t{at.y} + ink.top < bounds.bottom;
 }
 
-// Glyph positions of a batch: with a fixed advance only the first position is given.  With the
-// font's ink box known, a glyph that cannot reach the clip is not even fetched: a banded page
-// draws every string of the page into each band.
-void DrawBatch(RowPainter& painter, ClipRows& rows, STROBJ* pstro, FONTOBJ* pfo,
-               const GLYPHPOS* glyphs, ULONG count, const RECTL* ink) {
+// The glyphs of a batch that can reach the clip, placed.  With a fixed advance only the first
+// position is given.  With the font's ink box known, a glyph that cannot reach the clip is not
+// even fetched: a banded page draws every string of the page into each band.  The images stay
+// where the font's glyph cache put them for the font's life, so they are painted after all of
+// the batch is fetched.
+void PlaceBatch(const ClipRows& rows, STROBJ* pstro, FONTOBJ* pfo, const GLYPHPOS* glyphs, ULONG count,
+                const RECTL* ink, std::vector<PlacedGlyph>& placed) {
+  placed.clear();
+  if (rows.Empty()) return;
   POINTL at = count != 0 ? glyphs[0].ptl : POINTL{0, 0};
   const RECTL bounds = rows.Bounds();
   for (ULONG i = 0; i < count; ++i) {
     if (pstro->ulCharInc == 0) at = glyphs[i].ptl;
-    if (ink == nullptr || (!rows.Empty() && MayMeet(*ink, at, bounds))) {
+    if (ink == nullptr || MayMeet(*ink, at, bounds)) {
       const GLYPHBITS* gb = BitsOf(glyphs[i], pfo);
-      if (gb != nullptr) DrawGlyph(painter, rows, *gb, at);
+      PlacedGlyph glyph;
+      if (gb != nullptr && Place(*gb, at, bounds, glyph)) placed.push_back(glyph);
     }
     if (pstro->ulCharInc == 0) continue;
     LONG step = static_cast<LONG>(pstro->ulCharInc);
@@ -109,8 +153,10 @@ bool TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
   ClipRows rows(clip);
   RECTL inkBox = {};
   const RECTL* ink = engobj::GlyphInkBounds(pfo, &inkBox) ? &inkBox : nullptr;
+  std::vector<PlacedGlyph> placed;
   if (pstro->pgp != nullptr) {
-    DrawBatch(painter, rows, pstro, pfo, pstro->pgp, pstro->cGlyphs, ink);
+    PlaceBatch(rows, pstro, pfo, pstro->pgp, pstro->cGlyphs, ink, placed);
+    PaintGlyphs(painter, rows, placed);
   } else {
     STROBJ_vEnumStart(pstro);
     BOOL more = TRUE;
@@ -118,7 +164,9 @@ bool TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
       ULONG count = 0;
       GLYPHPOS* glyphs = nullptr;
       more = STROBJ_bEnum(pstro, &count, &glyphs);
-      if (glyphs != nullptr) DrawBatch(painter, rows, pstro, pfo, glyphs, count, ink);
+      if (glyphs == nullptr) continue;
+      PlaceBatch(rows, pstro, pfo, glyphs, count, ink, placed);
+      PaintGlyphs(painter, rows, placed);
     }
   }
   // The extra rectangles end with an empty one.

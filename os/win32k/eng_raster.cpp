@@ -219,23 +219,34 @@ RowPainter::RowPainter(const Target& target, ROP4 rop4, const Pattern* pattern)
       fg_(static_cast<BYTE>(rop4)),
       bg_(static_cast<BYTE>(rop4 >> 8)),
       pattern_(pattern) {
-  const size_t pixelBytes = (static_cast<size_t>(target.cx) * target.bpp + 7) / 8;
-  const size_t rowBytes = pixelBytes + 4;
-  patternRow_.assign(rowBytes, 0);
-  sourceRow_.assign(rowBytes, 0);
-  maskRow_.assign(rowBytes, 0);
   allOnes_ = target.bpp >= 32 ? 0xFFFFFFFFu : (1u << target.bpp) - 1;
   // Glyphs: a solid brush where the mask is set, the target kept elsewhere, a byte a pixel.
   solidThroughMask_ = target.bpp == 8 && bg_ == 0xAA && fg_ != bg_ && !RopUsesSource(fg_) &&
                       pattern_ != nullptr && pattern_->solid;
+  if (solidThroughMask_) {
+    // With the colour fixed, the ROP of each bit is a function of the target's bit alone:
+    // kept (keep 1, flip 0), inverted (1, 1), or set to the flip bit (keep 0).  Worked out once
+    // here, the painting loop does no look-up of the ROP.
+    const uint64_t colours = uint64_t{static_cast<BYTE>(pattern_->colour)} * 0x0101010101010101u;
+    inkFlip_ = RopBits(fg_, colours, uint64_t{0}, uint64_t{0});
+    inkKeep_ = inkFlip_ ^ RopBits(fg_, colours, uint64_t{0}, ~uint64_t{0});
+  }
+}
+
+void RowPainter::PrepareRows() {
+  const size_t pixelBytes = (static_cast<size_t>(target_.cx) * target_.bpp + 7) / 8;
+  const size_t rowBytes = pixelBytes + 4;
+  patternRow_.assign(rowBytes, 0);
+  sourceRow_.assign(rowBytes, 0);
+  maskRow_.assign(rowBytes, 0);
   // A solid pattern is laid out once for the whole row: the bytes of the pixels of one byte
   // (or of one pixel, from 16 bits on), repeated.  Painters are made for every text string and
   // every band, so the row is not laid pixel by pixel.
   if (pattern_ != nullptr && pattern_->solid && pixelBytes != 0) {
-    const size_t period = target.bpp <= 8 ? 1 : target.bpp / 8;
-    const LONG periodPixels = static_cast<LONG>(std::min<size_t>(period * 8 / target.bpp, target.cx));
+    const size_t period = target_.bpp <= 8 ? 1 : target_.bpp / 8;
+    const LONG periodPixels = static_cast<LONG>(std::min<size_t>(period * 8 / target_.bpp, target_.cx));
     BYTE* pat = patternRow_.data();
-    for (LONG x = 0; x < periodPixels; ++x) PutPixel(pat, x, target.bpp, pattern_->colour);
+    for (LONG x = 0; x < periodPixels; ++x) PutPixel(pat, x, target_.bpp, pattern_->colour);
     if (period == 1) {
       std::fill(pat + 1, pat + pixelBytes, pat[0]);
     } else {
@@ -281,6 +292,9 @@ void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE
     PaintSolidThroughMask(target_.Row(y), x0, x1, mask, maskBit0);
     return;
   }
+  // The rows of pattern, source and mask are made when first needed: the glyphs of a string in
+  // a solid brush, painted for every band, need none of them.
+  if (patternRow_.empty()) PrepareRows();
   const ULONG bpp = target_.bpp;
   bool usesPattern = RopUsesPattern(fg_) || (mask != nullptr && RopUsesPattern(bg_));
   bool usesSource = RopUsesSource(fg_) || (mask != nullptr && RopUsesSource(bg_));
@@ -330,26 +344,65 @@ void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE
   paintByte(last, lastMask);
 }
 
+void RowPainter::PaintMaskRows(LONG y0, LONG y1, LONG x0, LONG x1, const BYTE* mask, LONG rowBytes,
+                               LONG maskBit0) {
+  if (!solidThroughMask_) {
+    for (LONG y = y0; y < y1; ++y, mask += rowBytes) Paint(y, x0, x1, nullptr, mask, maskBit0);
+    return;
+  }
+  // The checks of Paint, made once for all the rows.
+  if (y0 < 0) {
+    mask += static_cast<ptrdiff_t>(rowBytes) * (0 - y0);
+    y0 = 0;
+  }
+  y1 = std::min(y1, target_.cy);
+  if (x0 < 0) {
+    maskBit0 += 0 - x0;
+    x0 = 0;
+  }
+  x1 = std::min(x1, target_.cx);
+  if (x0 >= x1) return;
+  for (LONG y = y0; y < y1; ++y, mask += rowBytes) PaintSolidThroughMask(target_.Row(y), x0, x1, mask, maskBit0);
+}
+
 void RowPainter::PaintSolidThroughMask(BYTE* row, LONG x0, LONG x1, const BYTE* mask, LONG maskBit0) {
   const std::array<uint64_t, 256>& spread = SpreadBits();
-  const BYTE fg = fg_;
-  const BYTE colour = patternRow_[0];
-  const uint64_t colours = uint64_t{colour} * 0x0101010101010101u;
+  const uint64_t keep = inkKeep_, flip = inkFlip_;
   // Only the mask's bytes that hold the span's bits are read.
   const LONG lastMaskByte = (maskBit0 + (x1 - x0) - 1) >> 3;
-  LONG x = x0;
-  for (; x + 8 <= x1; x += 8) {
-    const unsigned bits = MaskByteAt(mask, maskBit0 + (x - x0), lastMaskByte);
-    if (bits == 0) continue;  // most of a glyph's box is not ink
+  const auto paintEight = [&](LONG x, unsigned bits) {
+    if (bits == 0) return;  // most of a glyph's box is not ink
+    if (bits == 0xFF && keep == 0) {
+      // Eight pixels of ink under a ROP that does not read the target: stored without reading
+      // what was there.
+      std::memcpy(row + x, &flip, 8);
+      return;
+    }
     const uint64_t m = spread[bits];
     uint64_t d;
     std::memcpy(&d, row + x, 8);
-    const uint64_t r = (RopBits(fg, colours, uint64_t{0}, d) & m) | (d & ~m);
+    const uint64_t r = d ^ ((((d & keep) ^ flip) ^ d) & m);
     std::memcpy(row + x, &r, 8);
+  };
+  LONG x = x0;
+  if ((maskBit0 & 7) == 0) {
+    // The span starts on a mask byte (a glyph not cut on its left): its bytes are read as they
+    // are.
+    const BYTE* bytes = mask + (maskBit0 >> 3);
+    for (; x + 8 <= x1; x += 8, ++bytes) paintEight(x, *bytes);
+  } else {
+    for (; x + 8 <= x1; x += 8) paintEight(x, MaskByteAt(mask, maskBit0 + (x - x0), lastMaskByte));
+  }
+  if (x == x1) return;
+  // The last few pixels: as eight, their bits alone kept, when the row holds eight pixels from
+  // here (those past the span are written back as they were read).
+  if (x + 8 <= target_.cx) {
+    paintEight(x, MaskByteAt(mask, maskBit0 + (x - x0), lastMaskByte) & (0xFF00u >> (x1 - x)));
+    return;
   }
   for (; x < x1; ++x) {
     const LONG bit = maskBit0 + (x - x0);
-    if ((mask[bit >> 3] >> (7 - (bit & 7))) & 1) row[x] = RopBits(fg, colour, BYTE{0}, row[x]);
+    if ((mask[bit >> 3] >> (7 - (bit & 7))) & 1) row[x] = static_cast<BYTE>((row[x] & keep) ^ flip);
   }
 }
 

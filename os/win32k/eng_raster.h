@@ -140,6 +140,9 @@ class RowPainter {
   // Paints [x0, x1) of row y.  source holds x1 - x0 target pixel values (null when the ROP
   // reads no source); mask holds one bit a pixel, bit maskBit0 for x0 (null: all set).
   void Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE* mask, LONG maskBit0);
+  // Paints [x0, x1) of rows [y0, y1) through a mask whose rows lie rowBytes apart, mask's first
+  // row for y0 and bit maskBit0 of each row for x0: Paint for every row, in one call.
+  void PaintMaskRows(LONG y0, LONG y1, LONG x0, LONG x1, const BYTE* mask, LONG rowBytes, LONG maskBit0);
   // Asks the memory of [x0, x1) of row y to be fetched, ahead of painting it.
   void Prefetch(LONG y, LONG x0, LONG x1) const {
     if (y < 0 || y >= target_.cy || x0 >= x1 || x0 < 0 || x1 > target_.cx) return;
@@ -149,6 +152,8 @@ class RowPainter {
   }
 
  private:
+  // Makes the pattern, source and mask rows, a solid pattern laid across its row.
+  void PrepareRows();
   // The pattern's pixels of [x0, x1) of row y into the pattern row.
   void LayPattern(LONG y, LONG x0, LONG x1);
   // The mask's bits for [x0, x1) into the mask row, each as a pixel of ones or of zeros.
@@ -165,6 +170,10 @@ class RowPainter {
   std::vector<BYTE> maskRow_;
   ULONG allOnes_;
   bool solidThroughMask_ = false;
+  // For solidThroughMask_: the ROP of the colour on eight target bytes d is (d & inkKeep_) ^
+  // inkFlip_.
+  uint64_t inkKeep_ = 0;
+  uint64_t inkFlip_ = 0;
 };
 
 // A clip region walked row by row (rows asked in any order; ascending is fastest).

@@ -7,8 +7,12 @@
 #include "engine/core/pass_through.h"
 #include "engine/core/spooling_lock.h"
 #include "engine/filters/nup_filter.h"
+#include "engine/graphics/bundle.h"
+#include "engine/graphics/clip_page.h"
+#include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/mark_command.h"
 #include "engine/graphics/pdl_generator.h"
+#include "engine/graphics/rectangle_graphic.h"
 #include "os/kit/rwerror.h"
 #include "tests/filters/spool_kit.h"
 #include "tests/support/object_bytes.h"
@@ -160,6 +164,28 @@ TEST_F(BookletFilterTest, SheetOrderOfALongerDocument) {
   EXPECT_TRUE(GBookletFilter::SheetOrder(0, 1, 0).empty());
 }
 
+// The cell a page takes is known when the page is spooled, before the number of pages is:
+// the sheets' order puts it there for every length, binding and sheet order.
+TEST_F(BookletFilterTest, APagesCellFollowsFromItsNumber) {
+  for (int16_t binding : {1, 2, -1}) {
+    for (int16_t sheetOrder : {0, 1}) {
+      for (uint32_t pages : {4u, 8u, 12u, 40u}) {
+        SCOPED_TRACE(testing::Message() << "binding " << binding << ", sheet order " << sheetOrder << ", " << pages);
+        const std::vector<uint32_t> order = GBookletFilter::SheetOrder(pages, binding, sheetOrder);
+        ASSERT_EQ(order.size(), pages);
+        for (size_t position = 0; position < order.size(); ++position) {
+          EXPECT_EQ(GBookletFilter::CellOf(order[position], binding), position % 2) << "page " << order[position];
+        }
+      }
+    }
+  }
+  // By hand: binding 2 starts a side with an odd page, any other binding with an even one.
+  EXPECT_EQ(GBookletFilter::CellOf(1, 2), 0u);
+  EXPECT_EQ(GBookletFilter::CellOf(8, 2), 1u);
+  EXPECT_EQ(GBookletFilter::CellOf(1, 1), 1u);
+  EXPECT_EQ(GBookletFilter::CellOf(8, 1), 0u);
+}
+
 TEST_F(BookletFilterTest, BlankPagesTakeTheFirstPagesSettings) {
   chain_.Send(Document({}, &device_));
   SendPage(chain_, {1, 4, "Bond"});
@@ -264,6 +290,9 @@ struct Probe {
   std::string name;
   int32_t key = 0;
   GStatus failWith = 0;
+  // What the imposition met: page starts, and drawings read back from the pages.
+  int pageStarts = 0;
+  std::vector<int> drawings;
 };
 
 class ProbedNup : public GNupFilter {
@@ -290,6 +319,8 @@ class ProbedNup : public GNupFilter {
       probe_.duplex =
           Value(settings, keys::document::kDuplex) ? Value(settings, keys::document::kDuplex)->GetValue() : -1;
     }
+    if (command->isA() == GPageStartId) ++probe_.pageStarts;
+    if (auto* rectangle = DynCast<GRectangleGraphic>(command)) probe_.drawings.push_back(rectangle->GetBounds().left);
     if (command->isA() == GDocumentEndId && probe_.failWith != 0) {
       return GCountedHandle(new GErrorCommand(probe_.failWith, command, 0));
     }
@@ -644,6 +675,115 @@ TEST_F(BookletFilterTest, TheSheetAfterTheCoverFollowsPageTwoWhenPrintedOutermos
     }
     EXPECT_TRUE(seen);
   }
+}
+
+// A page of drawings as the device sends them: each drawing with a transform of its own (the
+// identity, or moved by 100 dots) and the page as its clip.  `orientation` -1 leaves the page's
+// orientation out of its settings.
+void SendDrawnPage(Chain& chain, int16_t number, int16_t orientation = 0) {
+  const int16_t turned = orientation < 0 ? 0 : orientation;
+  GPageStart* start = MakePageStart(turned, Letter(turned));
+  MPersistentObject* settings = start->GetAttributesPointer();
+  if (orientation < 0) DestroyIfUnreferenced(settings->RemoveDescendantByKey(keys::document::kOrientation));
+  chain.Send(start);
+  for (int16_t moved : {0, 100}) {
+    GGraphicBundle* bundle = new GGraphicBundle;
+    bundle->AddChild(new GTransformAttribute(0, GPoint16{moved, moved}, GRealPoint(GReal(1), GReal(1))));
+    bundle->SetClip(new GClipToPage(keys::bundle::kClip));
+    GRectangleGraphic* drawing = new GRectangleGraphic(GRect{number, moved, 100, 100});
+    drawing->SetAttributes(bundle);
+    chain.Send(drawing);
+  }
+  chain.Send(MakePageEnd());
+}
+
+// The drawings reach the sheets placed in their page's cell once, whether the booklet placed
+// them while it spooled them or the imposition read them back: a drawing at the identity takes
+// the page's placement, one moved by 100 dots lands 100 s further on, and the page clip becomes
+// the page's printable area.
+TEST_F(BookletFilterTest, DrawingsArePlacedInTheirPagesCell) {
+  struct Case {
+    const char* name;
+    Booklet booklet;
+    int pages;
+  };
+  const Case cases[] = {{"binding 1, outermost first", {1, 0}, 8},
+                        {"binding 2, innermost first", {2, 1}, 8},
+                        {"binding -1, six pages and two blanks", {-1, 0}, 6},
+                        {"binding 2, five pages and three blanks", {2, 0}, 5}};
+  // Page 3 is landscape; page 4's start carries no orientation (it takes its neighbour's).
+  const std::map<int, int16_t> orientations = {{3, 90}, {4, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chain chain(new GBookletFilter(RWCString("Booklet"), 1105));
+    chain.Send(Document(c.booklet, &device_));
+    for (int16_t number = 1; number <= c.pages; ++number) {
+      const auto found = orientations.find(number);
+      SendDrawnPage(chain, number, found == orientations.end() ? 0 : found->second);
+    }
+    chain.Send(new GDocumentEnd);
+
+    const GTransformAttribute* placement = nullptr;
+    std::map<int, int> drawingsOf;
+    for (const GCountedHandle& handle : chain.recorder->received) {
+      GCommand* command = static_cast<GCommand*>(handle.Get());
+      const MPersistentObject* attributes = command->GetAttributesPointer();
+      if (command->isA() == GNullCommandId && IsPlacement(attributes)) {
+        placement = DynCast<GTransformAttribute>(attributes->FindByClassId(GTransformAttributeId));
+        continue;
+      }
+      auto* drawing = DynCast<GRectangleGraphic>(command);
+      if (!drawing) continue;
+      const int number = drawing->GetBounds().left;
+      SCOPED_TRACE(testing::Message() << "page " << number);
+      ASSERT_NE(placement, nullptr);
+      ASSERT_NE(attributes, nullptr);
+      const auto* transform = DynCast<GTransformAttribute>(attributes->FindByClassId(GTransformAttributeId));
+      ASSERT_NE(transform, nullptr);
+      EXPECT_EQ(transform->GetRotation(), placement->GetRotation());
+      EXPECT_EQ(transform->GetScale(), placement->GetScale());
+      // Page 3 is turned into its cell; page 4 is where it follows a turned page.  Turned or
+      // not, a Letter page's short side fits the cell's width: s = 3181 / 5100, 100 s is 62.
+      const bool turned = placement->GetRotation() == 90;
+      if (number == 3) {
+        EXPECT_TRUE(turned);
+      }
+      const int16_t moved = drawing->GetBounds().top;
+      const int16_t along = moved == 0 ? 0 : 62;
+      if (turned) {
+        // Turned a quarter, the page's x runs down the sheet and its y leftwards.
+        EXPECT_EQ(transform->GetOffset().x, placement->GetOffset().x + along);
+        EXPECT_EQ(transform->GetOffset().y, placement->GetOffset().y - along);
+      } else {
+        EXPECT_EQ(transform->GetOffset().x, placement->GetOffset().x + along);
+        EXPECT_EQ(transform->GetOffset().y, placement->GetOffset().y + along);
+      }
+      const auto* clip = DynCast<GClipToSingleRectangle>(attributes->FindByKey(keys::bundle::kClip));
+      ASSERT_NE(clip, nullptr);
+      EXPECT_EQ(attributes->FindByClassId(GClipToPageId), nullptr);
+      EXPECT_EQ(clip->GetRectangle().left, 0);
+      EXPECT_EQ(clip->GetRectangle().top, 0);
+      EXPECT_EQ(clip->GetRectangle().right, turned ? 6400 : 4900);
+      EXPECT_EQ(clip->GetRectangle().bottom, turned ? 4900 : 6400);
+      ++drawingsOf[number];
+    }
+    for (int number = 1; number <= c.pages; ++number) EXPECT_EQ(drawingsOf[number], 2) << "page " << number;
+    EXPECT_EQ(drawingsOf.size(), static_cast<size_t>(c.pages));
+  }
+}
+
+// The pages are placed while they are spooled: at the document end the inner filter meets their
+// page starts and ends only, and reads back the drawings of a page it alone can place (one
+// whose start lacks its orientation takes the orientation of the page imposed before it).
+TEST_F(BookletFilterTest, TheImpositionReadsBackOnlyPagesItAlonePlaces) {
+  Probe probe;
+  Chain chain(new ProbedBooklet(probe));
+  chain.Send(Document({}, &device_));
+  for (int16_t number = 1; number <= 6; ++number) SendDrawnPage(chain, number, number == 4 ? -1 : 0);
+  chain.Send(new GDocumentEnd);
+  EXPECT_EQ(probe.pageStarts, 8);
+  EXPECT_EQ(probe.drawings, (std::vector<int>{4, 4}));
+  EXPECT_EQ(Numbers(SidesSeen(chain)), (std::vector<int>{0, 1, 2, 0, 6, 3, 4, 5}));
 }
 
 TEST_F(BookletFilterTest, APageHoldsTheSpoolingLockUntilItsEnd) {

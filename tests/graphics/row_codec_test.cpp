@@ -372,6 +372,38 @@ TEST(PackBitsEncode, ChoosesAsThePlainRulesOnRowsOfPieces) {
   }
 }
 
+// Each kind of token at every offset across the encoder's 16- and 64-byte steps: behind a
+// literal of that length, runs and literals of lengths around the steps and the 125- and
+// 128-byte limits, and chains of pairs, alone or after a run; then the row ends, or goes on
+// with a literal short or long enough for the piece to lie wholly among the row's first bytes.
+TEST(PackBitsEncode, ChoosesAsThePlainRulesForEveryPieceAtEveryOffset) {
+  static const size_t kRunLengths[] = {1,  2,  3,  4,  5,  15, 16, 17,  31,  32,  33,  63,  64,  65, 66,
+                                       97, 125, 126, 127, 128, 129, 130, 191, 192, 255, 256, 257, 300};
+  static const size_t kLiteralLengths[] = {1, 2, 14, 15, 16, 17, 18, 61, 62, 63, 64, 65, 123, 124, 125, 126, 127, 128, 129, 200};
+  const auto pairChain = [](size_t pairs) {
+    Bytes chain;
+    for (size_t i = 0; i < pairs; ++i) chain.insert(chain.end(), 2, static_cast<uint8_t>(0xC0 + i % 2 * 7 + i % 5));
+    return chain;
+  };
+  std::vector<Bytes> pieces;
+  for (const size_t length : kRunLengths) pieces.push_back(Repeat(length, 0xF0));
+  // A literal (its bytes all unlike the background's) closed by three equal bytes.
+  for (const size_t length : kLiteralLengths) pieces.push_back(Join({Distinct(length, 0x9A), Repeat(3, 0xF0)}));
+  for (const size_t pairs : {1u, 3u, 40u}) {
+    pieces.push_back(pairChain(pairs));
+    pieces.push_back(Join({Repeat(3, 0xF0), pairChain(pairs)}));
+  }
+  for (size_t offset = 0; offset <= 135; ++offset) {
+    for (const Bytes& piece : pieces) {
+      for (const size_t after : {0u, 20u, 200u}) {
+        const Bytes row = Join({Distinct(offset), piece, Distinct(after, 0x11)});
+        ASSERT_EQ(EncodePackBits(row), PlainPackBits(row))
+            << "piece of " << piece.size() << " at " << offset << ", " << after << " bytes after";
+      }
+    }
+  }
+}
+
 // The delta-row rules written the plain way, byte by byte: each changed stretch as commands of
 // at most 8 bytes, the first with the offset from the end of the previous stretch.
 Bytes PlainDeltaRow(const Bytes& row, Bytes& seed) {

@@ -382,16 +382,10 @@ TEST(EngFont, BrokenFontFilesAreRefused) {
 
 // Glyphs on a byte-a-pixel surface, each mix applied where the glyph has ink and the surface
 // kept elsewhere: the ink is that of the one-bit surface, under clips that cut glyphs at odd
-// columns and rows (band edges) and one of two rectangles.
+// columns and rows (band edges), at both sides, a few pixels short of the surface's right edge,
+// and one of two rectangles; for glyphs wider than 64 pixels, glyphs cut by the surface's left
+// edge and strings that run off its right and bottom edges.
 TEST(EngTextOut, EightBitGlyphsAreTheOneBitInkThroughEachMix) {
-  FontPtr font(EngHostCreateFont(kDejaVuSans, 40, 0));
-  ASSERT_NE(font, nullptr);
-  const std::u16string text = u"Hgjx|W\u00C5m";
-  StringPtr str(EngHostCreateString(font.get(), text.data(), ULONG(text.size()), {3, 50}, TRUE));
-  ASSERT_NE(str, nullptr);
-  BRUSHOBJ* brush = EngHostCreateSolidBrush(0);
-  const LONG cx = 203, cy = 90;
-  const LONG delta = ((cx + 3) / 4) * 4;
   struct Eight {
     std::vector<BYTE> bits;
     SURFOBJ so{};
@@ -409,23 +403,6 @@ TEST(EngTextOut, EightBitGlyphsAreTheOneBitInkThroughEachMix) {
     static BYTE Before(LONG x, LONG y) { return static_cast<BYTE>(x * 7 + y * 13 + 1); }
     BYTE At(LONG x, LONG y) const { return bits[size_t(so.lDelta) * y + x]; }
   };
-  // The brush's own value: where a copy of it has ink.
-  Eight copied(cx, cy, delta);
-  ASSERT_TRUE(EngTextOut(&copied.so, str.get(), font.get(), nullptr, nullptr, nullptr, brush, nullptr, nullptr,
-                         0x0D0D));
-  Bitmap1 all(cx, cy);
-  ASSERT_TRUE(EngTextOut(&all.so, str.get(), font.get(), nullptr, nullptr, nullptr, brush, nullptr, nullptr, 0x0D0D));
-  BYTE p = 0;
-  LONG ink = 0;
-  for (LONG y = 0; y < cy; ++y) {
-    for (LONG x = 0; x < cx; ++x) {
-      if (!all.Black(x, y)) continue;
-      if (ink++ == 0) p = copied.At(x, y);
-      ASSERT_EQ(copied.At(x, y), p) << x << "," << y;
-    }
-  }
-  ASSERT_GT(ink, 200);
-
   struct Mix {
     MIX mix;
     BYTE (*ink)(BYTE p, BYTE d);
@@ -434,32 +411,76 @@ TEST(EngTextOut, EightBitGlyphsAreTheOneBitInkThroughEachMix) {
                        {0x0606, [](BYTE, BYTE d) { return static_cast<BYTE>(~d); }},
                        {0x0707, [](BYTE pen, BYTE d) { return static_cast<BYTE>(pen ^ d); }},
                        {0x0909, [](BYTE pen, BYTE d) { return static_cast<BYTE>(pen & d); }}};
-  const std::vector<std::vector<RECTL>> clips = {{},
-                                                 {{0, 37, cx, 45}},
-                                                 {{13, 0, 77, cy}},
-                                                 {{5, 29, 131, 61}},
-                                                 {{0, 0, 50, 40}, {61, 40, 150, cy}}};
-  for (const std::vector<RECTL>& rects : clips) {
-    CLIPOBJ* clip = nullptr;
-    if (!rects.empty()) {
-      clip = EngCreateClip();
-      ASSERT_TRUE(EngHostSetClipRegion(clip, const_cast<RECTL*>(rects.data()), ULONG(rects.size())));
-    }
-    Bitmap1 mask(cx, cy);
-    ASSERT_TRUE(EngTextOut(&mask.so, str.get(), font.get(), clip, nullptr, nullptr, brush, nullptr, nullptr, 0x0D0D));
-    for (const Mix& m : mixes) {
-      Eight page(cx, cy, delta);
-      ASSERT_TRUE(EngTextOut(&page.so, str.get(), font.get(), clip, nullptr, nullptr, brush, nullptr, nullptr, m.mix));
-      for (LONG y = 0; y < cy; ++y) {
-        for (LONG x = 0; x < delta; ++x) {
-          const BYTE before = Eight::Before(x, y);
-          const BYTE expected = x < cx && mask.Black(x, y) ? m.ink(p, before) : before;
-          ASSERT_EQ(page.At(x, y), expected) << "mix " << std::hex << m.mix << std::dec << ", clip of "
-                                              << rects.size() << " at " << x << "," << y;
-        }
+  struct Line {
+    ULONG size;
+    std::u16string text;
+    POINTL origin;
+    LONG cx, cy;
+  };
+  const Line lines[] = {
+      {40, u"Hgjx|W\u00C5m", {3, 50}, 203, 90},
+      // Glyphs of about 100 pixels, the first cut by the left edge.
+      {120, u"WMH", {-17, 110}, 301, 140},
+      // The last glyphs run off the bottom and the right edge, rows of exactly the surface's
+      // width: the ink of the last row ends within eight pixels of the row's end (one of the
+      // two widths leaves four to seven).
+      {40, u"mWggggg", {60, 62}, 212, 70},
+      {40, u"mWggggg", {60, 62}, 216, 70},
+  };
+  BRUSHOBJ* brush = EngHostCreateSolidBrush(0);
+  for (const Line& line : lines) {
+    FontPtr font(EngHostCreateFont(kDejaVuSans, line.size, 0));
+    ASSERT_NE(font, nullptr);
+    StringPtr str(EngHostCreateString(font.get(), line.text.data(), ULONG(line.text.size()), line.origin, TRUE));
+    ASSERT_NE(str, nullptr);
+    const LONG cx = line.cx, cy = line.cy;
+    const LONG delta = ((cx + 3) / 4) * 4;
+    // The brush's own value: where a copy of it has ink.
+    Eight copied(cx, cy, delta);
+    ASSERT_TRUE(EngTextOut(&copied.so, str.get(), font.get(), nullptr, nullptr, nullptr, brush, nullptr, nullptr,
+                           0x0D0D));
+    Bitmap1 all(cx, cy);
+    ASSERT_TRUE(EngTextOut(&all.so, str.get(), font.get(), nullptr, nullptr, nullptr, brush, nullptr, nullptr, 0x0D0D));
+    BYTE p = 0;
+    LONG ink = 0;
+    for (LONG y = 0; y < cy; ++y) {
+      for (LONG x = 0; x < cx; ++x) {
+        if (!all.Black(x, y)) continue;
+        if (ink++ == 0) p = copied.At(x, y);
+        ASSERT_EQ(copied.At(x, y), p) << x << "," << y;
       }
     }
-    if (clip) EngDeleteClip(clip);
+    ASSERT_GT(ink, 200);
+
+    const std::vector<std::vector<RECTL>> clips = {{},
+                                                   {{0, 37, cx, 45}},
+                                                   {{13, 0, 77, cy}},
+                                                   {{5, 29, 131, 61}},
+                                                   {{7, 0, cx - 5, cy}},
+                                                   {{0, 0, 50, 40}, {61, 40, 150, cy}}};
+    for (const std::vector<RECTL>& rects : clips) {
+      CLIPOBJ* clip = nullptr;
+      if (!rects.empty()) {
+        clip = EngCreateClip();
+        ASSERT_TRUE(EngHostSetClipRegion(clip, const_cast<RECTL*>(rects.data()), ULONG(rects.size())));
+      }
+      Bitmap1 mask(cx, cy);
+      ASSERT_TRUE(EngTextOut(&mask.so, str.get(), font.get(), clip, nullptr, nullptr, brush, nullptr, nullptr, 0x0D0D));
+      for (const Mix& m : mixes) {
+        Eight page(cx, cy, delta);
+        ASSERT_TRUE(
+            EngTextOut(&page.so, str.get(), font.get(), clip, nullptr, nullptr, brush, nullptr, nullptr, m.mix));
+        for (LONG y = 0; y < cy; ++y) {
+          for (LONG x = 0; x < delta; ++x) {
+            const BYTE before = Eight::Before(x, y);
+            const BYTE expected = x < cx && mask.Black(x, y) ? m.ink(p, before) : before;
+            ASSERT_EQ(page.At(x, y), expected) << "size " << line.size << ", mix " << std::hex << m.mix << std::dec
+                                                << ", clip of " << rects.size() << " at " << x << "," << y;
+          }
+        }
+      }
+      if (clip) EngDeleteClip(clip);
+    }
   }
   EngHostDeleteBrush(brush);
 }

@@ -8,6 +8,7 @@
 #include "os/win32k/eng_dash.h"
 #include "os/win32k/eng_draw.h"
 #include "os/win32k/eng_host_objects.h"
+#include "os/win32k/eng_raster.h"
 #include "os/win32k/eng_surface.h"
 
 namespace {
@@ -110,6 +111,58 @@ TEST(EngPaint, PartialBytesOfPackedFormats) {
     ASSERT_TRUE(EngPaint(&target.so, clip.get(), brush.get(), nullptr, 0x0D0D));
     EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + 5), (std::vector<BYTE>{7, 7, 0, 7, 0}));
     EXPECT_EQ(std::vector<BYTE>(target.Row(1), target.Row(1) + 5), (std::vector<BYTE>{0, 7, 0, 0, 0}));
+  }
+}
+
+// Glyph rows on a byte-a-pixel surface in a solid brush, each ROP of the brush and the target
+// where the mask is set and the target elsewhere: spans ending at the row's last byte (rows of
+// exactly the width, so a byte written past the end is an overrun) from every start within the
+// last sixteen pixels, masks read from a byte's first bit and from within a byte, full bytes of
+// ink and scattered ink.  The row above is never touched.
+TEST(EngPaint, SolidGlyphRowsUpToTheRowsEnd) {
+  const LONG cx = 37;
+  const BYTE colour = 0x3C;
+  struct Rop {
+    BYTE rop3;
+    BYTE (*ink)(BYTE p, BYTE d);
+  };
+  const Rop rops[] = {{0xF0, [](BYTE p, BYTE) { return p; }},
+                      {0x55, [](BYTE, BYTE d) { return static_cast<BYTE>(~d); }},
+                      {0x5A, [](BYTE p, BYTE d) { return static_cast<BYTE>(p ^ d); }},
+                      {0xA0, [](BYTE p, BYTE d) { return static_cast<BYTE>(p & d); }},
+                      {0xFA, [](BYTE p, BYTE d) { return static_cast<BYTE>(p | d); }}};
+  const std::vector<BYTE> masks[] = {std::vector<BYTE>(4, 0xFF), {0xA5, 0x3C, 0xFF, 0x81}};
+  const auto before = [](LONG x, LONG y) { return static_cast<BYTE>(x * 11 + y * 5 + 2); };
+  engrast::Pattern brush;
+  brush.colour = colour;
+  for (const Rop& rop : rops) {
+    for (const std::vector<BYTE>& mask : masks) {
+      for (LONG maskBit0 : {0, 3}) {
+        for (LONG x0 = cx - 16; x0 < cx; ++x0) {
+          std::vector<BYTE> rows(2 * cx);
+          for (LONG y = 0; y < 2; ++y) {
+            for (LONG x = 0; x < cx; ++x) rows[y * cx + x] = before(x, y);
+          }
+          engrast::Target target;
+          target.scan0 = rows.data();
+          target.delta = cx;
+          target.cx = cx;
+          target.cy = 2;
+          target.bpp = 8;
+          engrast::RowPainter painter(target, rop.rop3 | (0xAA << 8), &brush);
+          painter.Paint(1, x0, cx, nullptr, mask.data(), maskBit0);
+          for (LONG y = 0; y < 2; ++y) {
+            for (LONG x = 0; x < cx; ++x) {
+              const LONG bit = maskBit0 + (x - x0);
+              const bool ink = y == 1 && x >= x0 && ((mask[bit >> 3] >> (7 - (bit & 7))) & 1);
+              ASSERT_EQ(rows[y * cx + x], ink ? rop.ink(colour, before(x, y)) : before(x, y))
+                  << "rop " << int(rop.rop3) << ", mask " << int(mask[0]) << " from bit " << maskBit0
+                  << ", span from " << x0 << ", pixel " << x << "," << y;
+            }
+          }
+        }
+      }
+    }
   }
 }
 
