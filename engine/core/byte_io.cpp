@@ -1,6 +1,7 @@
 // Runs of raw bytes inside object streams and kit files.
 #include "engine/core/byte_io.h"
 
+#include "os/kit/rwbyteorder.h"
 #include "os/kit/rwcollect.h"
 
 #include <algorithm>
@@ -44,3 +45,29 @@ bool ReadByteRun(RWvistream& stream, uint32_t count, std::vector<uint8_t>& out) 
 }
 
 bool ReadByteRun(RWFile& file, uint32_t count, std::vector<uint8_t>& out) { return readRun(file, count, out); }
+
+bool ReadWordRun(RWvistream& stream, uint32_t count, std::vector<uint16_t>& out) {
+  out.clear();
+  // One value at a time: a damaged count reads no further than the stream holds.
+  for (uint32_t i = 0; i < count && !rwFailed(stream); ++i) {
+    uint16_t value = 0;
+    stream >> value;
+    out.push_back(value);
+  }
+  if (!rwFailed(stream)) return true;
+  out.clear();
+  return false;
+}
+
+bool ReadWordRun(RWFile& file, uint32_t count, std::vector<uint16_t>& out) {
+  out.clear();
+  if (count > UINT32_MAX / 2u) {
+    file.SetError();
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (!readRun(file, count * 2u, bytes)) return false;
+  out.resize(count);
+  for (uint32_t i = 0; i < count; ++i) out[i] = byteorder::LoadLittle16(bytes.data() + 2u * i);
+  return true;
+}

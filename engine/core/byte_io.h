@@ -15,3 +15,8 @@ void WriteByteRun(RWFile& file, const uint8_t* data, uint32_t count);
 // the stream ends first.
 bool ReadByteRun(RWvistream& stream, uint32_t count, std::vector<uint8_t>& out);
 bool ReadByteRun(RWFile& file, uint32_t count, std::vector<uint8_t>& out);
+// Reads count 16-bit values into out, as reading them one by one would.  A kit file holds them
+// little-endian side by side and gives them in one run.  Answers false, with out emptied and
+// the stream failed, when the stream ends first.
+bool ReadWordRun(RWvistream& stream, uint32_t count, std::vector<uint16_t>& out);
+bool ReadWordRun(RWFile& file, uint32_t count, std::vector<uint16_t>& out);

@@ -12,7 +12,9 @@
 #include "os/kit/rwvstream.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -143,10 +145,14 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   if (narrow.empty()) return 0;
   std::unique_ptr<RWFile> file = RWFile::CreateExclusive(narrow.c_str());
   if (!file) return 0;
-  const int result = SaveRecords(*file);
+  // The records are many small values: put together in memory, they go to the file in one write.
+  std::unique_ptr<RWFile> records = RWFile::IntoMemory();
+  const int result = SaveRecords(*records);
   savedFiles_.push_back(name);
+  const std::string& bytes = records->Bytes();
+  const bool written = bytes.empty() || file->Write(bytes.data(), bytes.size());
   // A write the C library held back fails here, at the latest.
-  return file->Flush() && !file->Error() ? result : 0;
+  return written && file->Flush() && !file->Error() ? result : 0;
 }
 
 int GFontDatabase::LoadFromFile(const RWWString& name) {
@@ -154,9 +160,21 @@ int GFontDatabase::LoadFromFile(const RWWString& name) {
   currentFile_ = RWWString();
   const std::string narrow = NarrowName(name);
   if (narrow.empty()) return 0;
-  RWFile file(narrow.c_str(), "rb");
-  if (!file.isValid() || !file.SeekToBegin()) return 0;
-  if (!LoadRecords(file)) return 0;
+  // Read whole and restored from memory: the records are many small values.  The buffer is
+  // not cleared first, the read fills it.
+  std::unique_ptr<char[]> bytes;
+  size_t length = 0;
+  {
+    RWFile file(narrow.c_str(), "rb");
+    if (!file.isValid() || !file.SeekToEnd()) return 0;
+    const long size = file.CurOffset();
+    if (size < 0 || !file.SeekToBegin()) return 0;
+    length = static_cast<size_t>(size);
+    bytes.reset(new (std::nothrow) char[length ? length : 1]);
+    if (!bytes || !file.Read(bytes.get(), length)) return 0;
+  }
+  std::unique_ptr<RWFile> records = RWFile::OverMemory(bytes.get(), length);
+  if (!LoadRecords(*records)) return 0;
   currentFile_ = name;
   return 1;
 }

@@ -18,6 +18,17 @@ constexpr int32_t kVersion = 1;
 constexpr int kEarly = 0;
 constexpr int kLate = 1;
 
+// Whether the document has an extension that could answer a page or document command.  Without
+// one every stored command would come back unchanged, and looking them up would only open and
+// read every spooled page once more before it is played.
+bool HasExtensions(const GExtensionTable* table) {
+  if (!table) return false;
+  for (int slot = 0; slot < kExtensionSlots; ++slot) {
+    if (table->GetEntry(slot)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 GAddOnFilterBase::GAddOnFilterBase(const RWCString& name, GState* defaultState, GConfiguration* configuration,
@@ -124,6 +135,7 @@ GCommand* GAAFilter2::ProcessCommand(GCommand* command) {
         // The spooled page's boundaries are found by class: the device makes its job commands
         // with key 0, so a lookup by the class ids as keys would find none of them.
         GCommandCompositeOnDisk* page = static_cast<GCommandCompositeOnDisk*>(command);
+        if (!HasExtensions(GetExtensionTable())) break;
         for (RWClassID id : {GPageStartId, GPageEndId, GDocumentEndId}) {
           GCountedHandle stored = page->HandleIfClassId(id);
           if (stored.IsNull()) continue;

@@ -1,6 +1,8 @@
 // Text escapements: advances from lists or from widths and an angle, equality, persistence.
 #include "engine/fonts/text_escapements.h"
 
+#include "engine/core/byte_io.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -11,6 +13,26 @@ TRV_DEFINE_CLASS(GTextEscapements, MPersistentObject);
 namespace {
 
 constexpr size_t kAdvanceWidth = sizeof(int16_t);
+
+// A list of signed advances.  One value at a time from an object stream: a damaged count reads
+// no further than the stream holds.
+bool ReadAdvances(RWvistream& stream, uint16_t count, std::vector<int16_t>& values) {
+  for (uint32_t i = 0; i < count && !rwFailed(stream); ++i) {
+    int16_t value = 0;
+    stream >> value;
+    values.push_back(value);
+  }
+  return !rwFailed(stream);
+}
+
+// A kit file holds them as 16-bit words side by side: one run.
+bool ReadAdvances(RWFile& file, uint16_t count, std::vector<int16_t>& values) {
+  std::vector<uint16_t> words;
+  if (!ReadWordRun(file, count, words)) return false;
+  values.resize(words.size());
+  for (size_t i = 0; i < words.size(); ++i) values[i] = static_cast<int16_t>(words[i]);
+  return true;
+}
 
 uint16_t CountOf(const GValueBuffer* buffer) {
   return buffer ? static_cast<uint16_t>(std::min<uint32_t>(buffer->count, UINT16_MAX)) : 0;
@@ -147,14 +169,8 @@ GValueBuffer* GTextEscapements::RestoreList(Stream& stream, uint16_t count) {
   int32_t present = 0;
   stream >> present;
   if (present != 1 || rwFailed(stream)) return nullptr;
-  // One value at a time: a damaged count reads no further than the stream holds.
   std::vector<int16_t> values;
-  for (uint32_t i = 0; i < count && !rwFailed(stream); ++i) {
-    int16_t value = 0;
-    stream >> value;
-    values.push_back(value);
-  }
-  if (rwFailed(stream)) return nullptr;
+  if (!ReadAdvances(stream, count, values)) return nullptr;
   return GValueBuffer::CreateCopy(values.data(), count, kAdvanceWidth);
 }
 

@@ -137,14 +137,8 @@ void GTextString::RestoreFields(Stream& stream) {
     if (!ReadByteRun(stream, length, bytes)) return;
     buffer_ = GValueBuffer::CreateCopy(bytes.data(), length, 1);
   } else if (kind == kWordCodes) {
-    // One value at a time: a damaged length reads no further than the stream holds.
     std::vector<uint16_t> codes;
-    for (uint32_t i = 0; i < length && !rwFailed(stream); ++i) {
-      uint16_t code = 0;
-      stream >> code;
-      codes.push_back(code);
-    }
-    if (rwFailed(stream)) return;
+    if (!ReadWordRun(stream, length, codes)) return;
     buffer_ = GValueBuffer::CreateCopy(codes.data(), length, 2);
   }
   if (buffer_ || (kind_ != kByteCodes && kind_ != kWordCodes)) length_ = length;

@@ -77,13 +77,36 @@ int32_t GTTFontImp::PrepareGlyph(uint16_t code, int32_t encoding) {
   const GFontInfo info = GetInfo();
   GGlyphPrepareRequest request;
   request.source = GetFontSource();
-  request.glyph = MapCodeToGlyph(code, static_cast<uint32_t>(encoding));
+  request.glyph = GlyphToPrepare(code, encoding);
   request.code = code;
   // Any encoding but 0 asks for the outline as well.
   request.outline = encoding;
   request.encoding = static_cast<uint32_t>(GetInstanceSpec().outlineEncoding);
   request.fontInfo = &info;
   return file_->PrepareGlyph(request);
+}
+
+uint16_t GTTFontImp::GlyphToPrepare(uint16_t code, int32_t encoding) {
+  // Codes above these are kept out of the memo, which stays a few kilobytes a font.
+  constexpr uint16_t kMemoCodes = 0x1000;
+  const GFontSource source = GetFontSource();
+  const int32_t vertical = IsVertical();
+  if (glyphMemo_.file != file_ || glyphMemo_.source != source || glyphMemo_.vertical != vertical ||
+      glyphMemo_.encoding != encoding) {
+    glyphMemo_.file = file_;
+    glyphMemo_.source = source;
+    glyphMemo_.vertical = vertical;
+    glyphMemo_.encoding = encoding;
+    glyphMemo_.glyphs.clear();
+  }
+  std::vector<uint16_t>& glyphs = glyphMemo_.glyphs;
+  if (code < glyphs.size() && glyphs[code] != 0) return glyphs[code];
+  const uint16_t glyph = MapCodeToGlyph(code, static_cast<uint32_t>(encoding));
+  // No glyph (or a look-up that failed) is asked again the next time.
+  if (glyph == 0 || code >= kMemoCodes) return glyph;
+  if (code >= glyphs.size()) glyphs.resize(code + 1u, 0);
+  glyphs[code] = glyph;
+  return glyph;
 }
 
 int32_t GTTFontImp::PrepareCodes(int32_t mode, int32_t encoding) {
@@ -208,6 +231,8 @@ void GTTFontImp::RestoreFields(Stream& stream) {
   GTTFontFile* file = ownVersion && !rwFailed(stream) ? RestoreOwnedObject<GTTFontFile>(stream) : nullptr;
   delete file_;
   file_ = file;
+  // A new handle may sit where the old one was: what was looked up through the old one goes.
+  glyphMemo_ = GlyphMemo();
 }
 
 void GTTFontImp::saveGuts(RWvostream& stream) const {

@@ -7,6 +7,8 @@
 
 #include "engine/fonts/bitmap_font.h"
 
+#include <vector>
+
 class GTTFontFile;
 
 constexpr RWClassID GTTFontId = 853;
@@ -86,8 +88,22 @@ class GTTFontImp : public GBitmapFontImp {
   void SaveFields(Stream& stream) const;
   template <class Stream>
   void RestoreFields(Stream& stream);
+  // The glyph a preparation asks for: looked up in the file's character map once for each code,
+  // since a job's texts repeat the same few codes and every text a page file keeps is prepared
+  // when it is written.
+  uint16_t GlyphToPrepare(uint16_t code, int32_t encoding);
 
   GTTFontFile* file_ = nullptr;
+  // The glyphs found for codes (0: not looked up, or no glyph), valid for one file handle, font
+  // source, direction and encoding.
+  struct GlyphMemo {
+    const GTTFontFile* file = nullptr;
+    GFontSource source = nullptr;
+    int32_t vertical = 0;
+    int32_t encoding = 0;
+    std::vector<uint16_t> glyphs;
+  };
+  GlyphMemo glyphMemo_;
 };
 
 class GTTFont : public GBitmapFont {

@@ -7,7 +7,6 @@
 #include "engine/graphics/record_iterator.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 TRV_DEFINE_CLASS(MPersistentCompositeOnDiskImp, MPersistentObject);
 
@@ -17,24 +16,17 @@ constexpr size_t kCacheBlocks = 10;
 
 // The kit-file form of an object (its polymorphic save) in memory.
 bool saveToBytes(const RWCollectable& object, std::string& bytes) {
-  char* data = nullptr;
-  size_t size = 0;
-  bool ok = false;
-  {
-    std::unique_ptr<RWFile> file = RWFile::OverStream(open_memstream(&data, &size));
-    if (!file) return false;
-    rwSaveObject(*file, &object);
-    ok = !file->Error() && file->Flush();
-  }
-  if (data) bytes.assign(data, size);
-  std::free(data);
-  return ok && !bytes.empty();
+  std::unique_ptr<RWFile> file = RWFile::IntoMemory();
+  rwSaveObject(*file, &object);
+  if (file->Error() || file->Bytes().empty()) return false;
+  bytes = file->TakeBytes();
+  return true;
 }
 
 // A kit file reading the bytes, which must outlive it.
-std::unique_ptr<RWFile> readerOf(std::string& bytes) {
+std::unique_ptr<RWFile> readerOf(const std::string& bytes) {
   if (bytes.empty()) return nullptr;
-  return RWFile::OverStream(fmemopen(&bytes[0], bytes.size(), "rb"));
+  return RWFile::OverMemory(bytes.data(), bytes.size());
 }
 
 bool isOnDiskComposite(const MPersistentObject& object) {

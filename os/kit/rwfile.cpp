@@ -5,6 +5,7 @@
 #include "os/kit/rwbyteorder.h"
 #include "os/kit/rwfile_cache.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,6 +30,20 @@ std::unique_ptr<RWFile> RWFile::OverStream(std::FILE* stream) {
   if (!stream) return nullptr;
   std::unique_ptr<RWFile> file(new RWFile(nullptr));
   file->file_ = stream;
+  return file;
+}
+
+std::unique_ptr<RWFile> RWFile::OverMemory(const void* data, size_t size) {
+  std::unique_ptr<RWFile> file(new RWFile(nullptr));
+  file->memory_ = Memory::reading;
+  file->data_ = static_cast<const char*>(data);
+  file->size_ = data ? size : 0;
+  return file;
+}
+
+std::unique_ptr<RWFile> RWFile::IntoMemory() {
+  std::unique_ptr<RWFile> file(new RWFile(nullptr));
+  file->memory_ = Memory::writing;
   return file;
 }
 
@@ -91,11 +106,51 @@ bool RWFile::injectedFault(Operation operation) {
   return true;
 }
 
+bool RWFile::readMemory(void* p, size_t n) {
+  const char* data = memory_ == Memory::reading ? data_ : written_.data();
+  const size_t size = memory_ == Memory::reading ? size_ : written_.size();
+  // Past the end nothing is read, as a stream's short read: the value is zero and the file failed.
+  if (position_ > size || size - position_ < n) {
+    std::memset(p, 0, n);
+    error_ = true;
+    return false;
+  }
+  if (n) std::memcpy(p, data + position_, n);
+  position_ += n;
+  return true;
+}
+
+bool RWFile::writeMemory(const void* p, size_t n) {
+  if (memory_ != Memory::writing) {
+    error_ = true;
+    return false;
+  }
+  if (n == 0) return true;
+  if (position_ == written_.size()) {
+    written_.append(static_cast<const char*>(p), n);
+    position_ += n;
+    return true;
+  }
+  // A write after a seek past the end fills the gap with zeros, as a file does.
+  if (position_ > written_.size()) written_.resize(position_, '\0');
+  const size_t overlap = std::min(n, written_.size() - position_);
+  written_.replace(position_, overlap, static_cast<const char*>(p), n);
+  position_ += n;
+  return true;
+}
+
 bool RWFile::readRaw(void* p, size_t n) {
-  if (!file_ || error_ || injectedFault(Operation::read)) {
+  // Objects restored from memory read many small values: this path is theirs.
+  if (memory_ == Memory::reading && !error_ && !faultHook_ && n <= size_ - position_) {
+    if (n) std::memcpy(p, data_ + position_, n);
+    position_ += n;
+    return true;
+  }
+  if (!isValid() || error_ || injectedFault(Operation::read)) {
     std::memset(p, 0, n);
     return false;
   }
+  if (memory_ != Memory::none) return readMemory(p, n);
   if (std::fread(p, 1, n, file_) != n) {
     std::memset(p, 0, n);
     error_ = true;
@@ -105,7 +160,13 @@ bool RWFile::readRaw(void* p, size_t n) {
 }
 
 bool RWFile::writeRaw(const void* p, size_t n) {
-  if (!file_ || error_ || injectedFault(Operation::write)) return false;
+  if (memory_ == Memory::writing && !error_ && !faultHook_ && position_ == written_.size()) {
+    written_.append(static_cast<const char*>(p), n);
+    position_ += n;
+    return true;
+  }
+  if (!isValid() || error_ || injectedFault(Operation::write)) return false;
+  if (memory_ != Memory::none) return writeMemory(p, n);
   if (n && std::fwrite(p, 1, n, file_) != n) {
     error_ = true;
     return false;
@@ -208,6 +269,7 @@ bool RWFile::Write(const std::string& s) {
 }
 
 bool RWFile::Flush() {
+  if (memory_ != Memory::none) return !injectedFault(Operation::flush) && !error_;
   if (!file_ || injectedFault(Operation::flush)) return false;
   if (std::fflush(file_) == 0 && rwcache::WriteBack(file_)) return true;
   error_ = true;
@@ -215,6 +277,17 @@ bool RWFile::Flush() {
 }
 
 bool RWFile::SeekTo(long offset) {
+  if (memory_ != Memory::none) {
+    if (injectedFault(Operation::seek)) return false;
+    const size_t size = memory_ == Memory::reading ? size_ : written_.size();
+    // Memory that is only read ends where its bytes end; written memory grows on writing.
+    if (offset >= 0 && (memory_ == Memory::writing || static_cast<size_t>(offset) <= size)) {
+      position_ = static_cast<size_t>(offset);
+      return true;
+    }
+    error_ = true;
+    return false;
+  }
   if (!file_ || injectedFault(Operation::seek)) return false;
   if (offset >= 0 && std::fseek(file_, offset, SEEK_SET) == 0) return true;
   error_ = true;
@@ -222,15 +295,24 @@ bool RWFile::SeekTo(long offset) {
 }
 
 bool RWFile::SeekToEnd() {
+  if (memory_ != Memory::none) {
+    if (injectedFault(Operation::seek)) return false;
+    position_ = memory_ == Memory::reading ? size_ : written_.size();
+    return true;
+  }
   if (!file_ || injectedFault(Operation::seek)) return false;
   if (std::fseek(file_, 0, SEEK_END) == 0) return true;
   error_ = true;
   return false;
 }
 
-long RWFile::CurOffset() { return file_ ? std::ftell(file_) : -1; }
+long RWFile::CurOffset() {
+  if (memory_ != Memory::none) return static_cast<long>(position_);
+  return file_ ? std::ftell(file_) : -1;
+}
 
 bool RWFile::IsEmpty() {
+  if (memory_ != Memory::none) return (memory_ == Memory::reading ? size_ : written_.size()) == 0;
   if (!file_) return true;
   struct stat st;
   std::fflush(file_);
@@ -251,6 +333,10 @@ bool SetFileSize(std::FILE* file, long size) {
 }  // namespace
 
 bool RWFile::Truncate(long size) {
+  if (memory_ == Memory::writing && size >= 0) {
+    written_.resize(static_cast<size_t>(size), '\0');
+    return true;
+  }
   if (!file_ || size < 0 || !SetFileSize(file_, size)) {
     error_ = true;
     return false;
@@ -259,6 +345,11 @@ bool RWFile::Truncate(long size) {
 }
 
 bool RWFile::Erase() {
+  if (memory_ == Memory::writing) {
+    written_.clear();
+    position_ = 0;
+    return true;
+  }
   if (!file_ || !SetFileSize(file_, 0)) return false;
   return std::fseek(file_, 0, SEEK_SET) == 0;
 }

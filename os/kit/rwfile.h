@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 struct RWSaveTable;
 struct RWRestoreTable;
@@ -25,6 +26,12 @@ class RWFile {
   // A kit file over an open C stream, which it closes: memory streams (open_memstream,
   // fmemopen) give the kit-file form of objects in memory.  Null for a null stream.
   static std::unique_ptr<RWFile> OverStream(std::FILE* stream);
+  // A kit file that reads the `size` bytes at `data`, which must outlive it.  Objects restored
+  // from memory this way cost no C library call and lock for every value read.
+  static std::unique_ptr<RWFile> OverMemory(const void* data, size_t size);
+  // A kit file that writes into memory (a buffer of its own, given by Bytes()), for the
+  // kit-file form of objects without a C stream.
+  static std::unique_ptr<RWFile> IntoMemory();
   // A new file for writing, readable and writable by its owner only, made exclusively and
   // never through a link: null when the name exists (as a file, a folder or a link) or the file
   // cannot be made.  For files whose names others can predict.
@@ -40,9 +47,18 @@ class RWFile {
   RWFile(const RWFile&) = delete;
   RWFile& operator=(const RWFile&) = delete;
 
-  bool isValid() const { return file_ != nullptr; }
+  bool isValid() const { return file_ != nullptr || memory_ != Memory::none; }
   // True once a read, write, seek or flush failed (or the file could not be opened).
-  bool Error() const { return error_ || !file_; }
+  bool Error() const { return error_ || !isValid(); }
+  // What a file made by IntoMemory holds; empty for other files.
+  const std::string& Bytes() const { return written_; }
+  // Hands those bytes over, leaving the file empty.
+  std::string TakeBytes() {
+    std::string bytes = std::move(written_);
+    written_.clear();
+    position_ = 0;
+    return bytes;
+  }
   void ClearErr() { error_ = false; }
   // Marks the file failed (a framing error found by a reader).
   void SetError() { error_ = true; }
@@ -94,7 +110,17 @@ class RWFile {
   bool writeRaw(const void* p, size_t n);
   // True when the hook fails the operation; the failure sets the error flag.
   bool injectedFault(Operation operation);
+  // A file in memory: read from `data_`, or written into `written_`; `position_` is the
+  // offset of the next read or write.
+  enum class Memory { none, reading, writing };
+  bool readMemory(void* p, size_t n);
+  bool writeMemory(const void* p, size_t n);
   std::FILE* file_ = nullptr;
+  Memory memory_ = Memory::none;
+  const char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t position_ = 0;
+  std::string written_;
   FaultHook faultHook_;
   std::string name_;
   bool error_ = false;

@@ -138,20 +138,22 @@ CachedFile::Block* CachedFile::blockAt(int64_t index) {
          slots_.find(index + static_cast<int64_t>(count)) == slots_.end()) {
     ++count;
   }
-  std::vector<char> bytes(count * kBlockBytes);
+  // Not cleared first: the read fills it, and only what lies past the file's end is zeroed.
+  const size_t length = count * kBlockBytes;
+  std::unique_ptr<char[]> bytes(new char[length]);
   size_t got = 0;
-  if (!ReadAt(descriptor_, bytes.data(), bytes.size(), index * static_cast<int64_t>(kBlockBytes), got)) {
+  if (!ReadAt(descriptor_, bytes.get(), length, index * static_cast<int64_t>(kBlockBytes), got)) {
     return nullptr;
   }
   // Past the end of what the file holds: zeros, as a file read across a gap gives.
-  std::memset(bytes.data() + got, 0, bytes.size() - got);
+  std::memset(bytes.get() + got, 0, length - got);
   Block* first = nullptr;
   for (size_t i = 0; i < count; ++i) {
     Block* block = takeSlot();
     if (!block) return nullptr;
     block->index = index + static_cast<int64_t>(i);
     block->lastUse = ++clock_;
-    std::memcpy(block->data.get(), bytes.data() + i * kBlockBytes, kBlockBytes);
+    std::memcpy(block->data.get(), bytes.get() + i * kBlockBytes, kBlockBytes);
     slots_[block->index] = static_cast<size_t>(block - blocks_.data());
     if (i == 0) first = block;
   }

@@ -146,6 +146,23 @@ TEST_F(AddOnFilterTest, LateDataReachesThePagesTheReverseFilterSpooled) {
   EXPECT_EQ(probe().terminates, 1);
 }
 
+TEST_F(AddOnFilterTest, WithoutAnExtensionSpooledPagesPassUnchanged) {
+  // The late filter leaves the spooled pages as they are: only their own commands reach the
+  // recorder, last page first.
+  Line line({new GAAFilter1, new GReverseFilter(RWCString("Reverse"), GReverseFilterId), new GAAFilter2});
+  SendJob(line, 3, 1);
+  std::vector<std::string> expected{kDocumentStart};
+  const std::string kNull = "class " + std::to_string(GNullCommandId);
+  for (int page = 3; page >= 1; --page) {
+    for (const std::string& seen : {kPageStart, kNull, "page " + std::to_string(page), kPageEnd}) {
+      expected.push_back(seen);
+    }
+  }
+  expected.push_back(kDocumentEnd);
+  EXPECT_EQ(line.Seen(), expected);
+  EXPECT_EQ(probe().initializes, 0);
+}
+
 TEST_F(AddOnFilterTest, LateFilterAloneWorksOnPlainPages) {
   ConfigureExtension(kExtensionEventPageStartVariant1 | kExtensionEventPageEndVariant1);
   // The table's document is started by the early filter; the late filter asks and ends it.

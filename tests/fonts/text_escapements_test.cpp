@@ -151,6 +151,8 @@ TEST(TextEscapements, MalformedStoredEscapements) {
     EXPECT_EQ(escapements.GetCharacterCount(), 0) << c.what;
     EXPECT_EQ(escapements.GetXAdvances(), nullptr) << c.what;
     EXPECT_EQ(RestoreStream<GTextEscapements>(StreamObject(803, c.fields)), nullptr) << c.what;
+    // A kit file reads the advances as one run: one cut short fails as the stream does.
+    EXPECT_EQ(RestoreKitFile<GTextEscapements>(KitObject(803, c.fields)), nullptr) << c.what;
   }
 }
 

@@ -216,6 +216,8 @@ TEST_F(TextStringTest, MalformedStoredStrings) {
     EXPECT_EQ(text.GetKind(), c.kind) << c.what;
     EXPECT_EQ(text.GetData(), nullptr) << c.what;
     EXPECT_EQ(RestoreStream<GTextString>(StreamObject(802, c.fields)) == nullptr, c.fails) << c.what;
+    // A kit file reads 16-bit codes as one run: one cut short fails as the stream does.
+    EXPECT_EQ(RestoreKitFile<GTextString>(KitObject(802, c.fields)) == nullptr, c.fails) << c.what;
   }
 }
 

@@ -195,3 +195,75 @@ TEST(KitFile, ModesLimitWhatTheFileDoesAndDestructionWritesTheRest) {
 }
 
 }  // namespace
+
+// A kit file in memory does what a file does: the same seeks, reads and writes over a written
+// buffer read back what the model holds, and a buffer read from memory gives typed values in
+// the file's byte order.
+TEST(KitFile, MemoryFilesReadAndWriteAsFilesDo) {
+  std::unique_ptr<RWFile> written = RWFile::IntoMemory();
+  ASSERT_TRUE(written->isValid());
+  EXPECT_TRUE(written->IsEmpty());
+  Model model;
+  unsigned seed = 1;
+  for (const Step& step : kEdgeSteps) play(*written, model, step, seed++);
+  ASSERT_FALSE(written->Error());
+  checkAgainst(*written, model, "written into memory");
+  EXPECT_TRUE(written->Bytes() == model.bytes);
+  ASSERT_TRUE(written->Flush());
+
+  std::unique_ptr<RWFile> read = RWFile::OverMemory(model.bytes.data(), model.bytes.size());
+  checkAgainst(*read, model, "read from memory");
+  EXPECT_FALSE(read->Write("x", 1)) << "memory given to read is not written";
+  EXPECT_TRUE(read->Error());
+
+  // Typed values, little-endian, and a string with its 32-bit length.
+  const char bytes[] = "\x34\x12\x78\x56\x34\x12\xff\x03\x00\x00\x00" "abc" "\x07";
+  std::unique_ptr<RWFile> values = RWFile::OverMemory(bytes, sizeof bytes - 1);
+  uint16_t word = 0;
+  uint32_t number = 0;
+  char byte = 0;
+  std::string text;
+  ASSERT_TRUE(values->Read(word) && values->Read(number) && values->Read(byte) && values->Read(text));
+  EXPECT_EQ(word, 0x1234u);
+  EXPECT_EQ(number, 0x12345678u);
+  EXPECT_EQ(byte, '\xff');
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(values->CurOffset(), 14);
+  // One byte is left: a 32-bit read runs past the end, fails and gives 0, as a short file does.
+  number = 99;
+  EXPECT_FALSE(values->Read(number));
+  EXPECT_EQ(number, 0u);
+  EXPECT_TRUE(values->Error());
+}
+
+TEST(KitFile, MemoryFilesRefuseSeeksPastTheirBytesAndObeyTheFaultHook) {
+  const char bytes[] = "0123456789";
+  std::unique_ptr<RWFile> read = RWFile::OverMemory(bytes, 10);
+  EXPECT_TRUE(read->SeekTo(10));
+  EXPECT_FALSE(read->Error());
+  EXPECT_FALSE(read->SeekTo(11));
+  EXPECT_TRUE(read->Error());
+
+  // Written memory grows: a write after a seek past its end leaves zeros before it, and a
+  // truncation cuts it back.
+  std::unique_ptr<RWFile> written = RWFile::IntoMemory();
+  ASSERT_TRUE(written->SeekTo(3) && written->Write("ab", 2));
+  EXPECT_EQ(written->Bytes(), std::string("\0\0\0ab", 5));
+  ASSERT_TRUE(written->Truncate(4));
+  EXPECT_EQ(written->Bytes(), std::string("\0\0\0a", 4));
+  EXPECT_EQ(written->TakeBytes(), std::string("\0\0\0a", 4));
+  EXPECT_TRUE(written->Bytes().empty());
+
+  // A fault hook fails memory reads and writes as it fails a file's.
+  std::unique_ptr<RWFile> faulty = RWFile::OverMemory(bytes, 10);
+  faulty->SetFaultHook([](RWFile::Operation operation) { return operation == RWFile::Operation::read; });
+  char got[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_FALSE(faulty->Read(got, 4));
+  EXPECT_EQ(std::string(got, 4), std::string(4, '\0'));
+  EXPECT_TRUE(faulty->Error());
+  std::unique_ptr<RWFile> full = RWFile::IntoMemory();
+  full->SetFaultHook([](RWFile::Operation operation) { return operation == RWFile::Operation::write; });
+  EXPECT_FALSE(full->Write("ab", 2));
+  EXPECT_TRUE(full->Error());
+  EXPECT_TRUE(full->Bytes().empty());
+}
