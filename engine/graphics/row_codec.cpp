@@ -18,9 +18,11 @@
 #include <emmintrin.h>
 #endif
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 // The hot loops are built twice on x86-64: for any such machine, and for those with the BMI and
-// AVX2 instructions (x86-64-v3), the one taken being chosen when the library is loaded.
+// AVX2 instructions (x86-64-v3), the one taken being chosen when the library is loaded.  Not in
+// a ThreadSanitizer build: the choosing function runs while the program is being loaded, before
+// that runtime is up, and its instrumented entry would crash the program.
 #define TRV_WIDE_CLONES __attribute__((target_clones("default", "arch=x86-64-v3")))
 #else
 #define TRV_WIDE_CLONES
