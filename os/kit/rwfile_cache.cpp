@@ -83,6 +83,11 @@ class CachedFile {
   };
 
   Block* blockAt(int64_t index);
+  // Walks the n bytes from the position block by block, calling visit(block, offset in the
+  // block, bytes, bytes done before) for each piece and moving the position past it; false
+  // when a block cannot be had.
+  template <class Visit>
+  bool walkBlocks(size_t n, Visit visit);
   // A free slot of the cache, the least recently used block evicted when it is full; null
   // when a changed block cannot be written back.
   Block* takeSlot();
@@ -163,42 +168,41 @@ CachedFile::Block* CachedFile::blockAt(int64_t index) {
   return first;
 }
 
-ssize_t CachedFile::Read(char* p, size_t n) {
-  if (position_ >= size_) return 0;
-  n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), size_ - position_));
-  const size_t total = n;
-  while (n > 0) {
+template <class Visit>
+bool CachedFile::walkBlocks(size_t n, Visit visit) {
+  size_t done = 0;
+  while (done < n) {
     const int64_t index = position_ / static_cast<int64_t>(kBlockBytes);
     const size_t at = static_cast<size_t>(position_ % static_cast<int64_t>(kBlockBytes));
     Block* block = blockAt(index);
-    if (!block) return -1;
-    const size_t step = std::min(n, kBlockBytes - at);
-    std::memcpy(p, block->data.get() + at, step);
-    p += step;
-    n -= step;
+    if (!block) return false;
+    const size_t step = std::min(n - done, kBlockBytes - at);
+    visit(block, at, step, done);
+    done += step;
     position_ += static_cast<int64_t>(step);
   }
-  return static_cast<ssize_t>(total);
+  return true;
+}
+
+ssize_t CachedFile::Read(char* p, size_t n) {
+  if (position_ >= size_) return 0;
+  n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), size_ - position_));
+  const bool read = walkBlocks(n, [p](Block* block, size_t at, size_t step, size_t done) {
+    std::memcpy(p + done, block->data.get() + at, step);
+  });
+  return read ? static_cast<ssize_t>(n) : -1;
 }
 
 ssize_t CachedFile::Write(const char* p, size_t n) {
   if (append_) position_ = size_;
   if (n >= kDirectBytes) return writeDirect(p, n) ? static_cast<ssize_t>(n) : -1;
-  const size_t total = n;
-  while (n > 0) {
-    const int64_t index = position_ / static_cast<int64_t>(kBlockBytes);
-    const size_t at = static_cast<size_t>(position_ % static_cast<int64_t>(kBlockBytes));
-    Block* block = blockAt(index);
-    if (!block) return -1;
-    const size_t step = std::min(n, kBlockBytes - at);
-    std::memcpy(block->data.get() + at, p, step);
+  const bool written = walkBlocks(n, [this, p](Block* block, size_t at, size_t step, size_t done) {
+    std::memcpy(block->data.get() + at, p + done, step);
     block->dirty = true;
-    p += step;
-    n -= step;
-    position_ += static_cast<int64_t>(step);
-    size_ = std::max(size_, position_);
-  }
-  return static_cast<ssize_t>(total);
+    // The file grows as each piece lands, so a later failure leaves the size of what was written.
+    size_ = std::max(size_, position_ + static_cast<int64_t>(step));
+  });
+  return written ? static_cast<ssize_t>(n) : -1;
 }
 
 bool CachedFile::writeDirect(const char* p, size_t n) {
