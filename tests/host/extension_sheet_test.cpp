@@ -5,9 +5,9 @@
 // own library for its page and QXRENDER.DLL (renderextension.cpp) as the rendering library's
 // module; both lie in one driver folder with the two libraries of the driver, as an
 // installation has them, and the printer's store is kept from one run to the next.
-#include "os/win32k/host_png.h"
 #include "tests/host/chosen_job.h"
 #include "tests/host/sheet_reader.h"
+#include "tests/host/ui_picture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -29,26 +29,6 @@ constexpr const char* kTabTitle = "Tallow Stamp";
 constexpr const char* kLineStampOn = "@PJL COMMENT TLSTAMP stamp=on";
 constexpr const char* kLineStampOff = "@PJL COMMENT TLSTAMP stamp=off";
 
-// A picture's pixels, blue-green-red.
-struct Picture {
-  LONG width = 0;
-  LONG height = 0;
-  std::vector<uint8_t> pixels;
-  bool Is(LONG x, LONG y, uint8_t blue, uint8_t green, uint8_t red) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return false;
-    const uint8_t* p = &pixels[size_t(y * width + x) * 3];
-    return p[0] == blue && p[1] == green && p[2] == red;
-  }
-};
-
-bool ReadPicture(const std::string& path, Picture* picture) {
-  HostPngReader reader;
-  if (!reader.OpenFile(path.c_str())) return false;
-  picture->width = reader.Width();
-  picture->height = reader.Height();
-  picture->pixels.assign(size_t(picture->width * picture->height) * 3, 0);
-  return reader.Read(3, picture->pixels.data(), picture->width * 3);
-}
 
 // Dialog units to pixels in a snapshot: a unit is 6/4 pixels across and 13/8 down, and the
 // page stands 6 pixels in, below the row of tabs.

@@ -13,10 +13,10 @@
 #include "engine/core/value_attribute.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/winspool.h"
-#include "os/win32k/host_png.h"
 #include "os/win32k/utf.h"
 #include "tests/host/chosen_job.h"
 #include "tests/host/sheet_reader.h"
+#include "tests/host/ui_picture.h"
 #include "tests/support/pcl_commands.h"
 #include "tests/ui/font_file_builder.h"
 #include "tools/lib/corvane9100.h"
@@ -34,33 +34,6 @@ namespace {
 
 constexpr const char* kPageModule = "TRVPAGE.DLL";
 
-// Pixels of a picture, blue-green-red.
-struct Picture {
-  LONG width = 0;
-  LONG height = 0;
-  std::vector<uint8_t> pixels;
-  bool IsBlack(LONG x, LONG y) const {
-    const uint8_t* p = &pixels[size_t(y * width + x) * 3];
-    return p[0] == 0 && p[1] == 0 && p[2] == 0;
-  }
-  bool IsWhite(LONG x, LONG y) const {
-    const uint8_t* p = &pixels[size_t(y * width + x) * 3];
-    return p[0] == 255 && p[1] == 255 && p[2] == 255;
-  }
-  bool IsGreen(LONG x, LONG y) const {
-    const uint8_t* p = &pixels[size_t(y * width + x) * 3];
-    return p[0] == 0 && p[1] == 255 && p[2] == 0;
-  }
-};
-
-bool ReadPicture(const std::string& path, Picture* picture) {
-  HostPngReader reader;
-  if (!reader.OpenFile(path.c_str())) return false;
-  picture->width = reader.Width();
-  picture->height = reader.Height();
-  picture->pixels.assign(size_t(picture->width * picture->height) * 3, 0);
-  return reader.Read(3, picture->pixels.data(), picture->width * 3);
-}
 
 // Dialog units to pixels: a unit is 6/4 pixels across and 13/8 down, rounded.
 LONG UnitsX(LONG units) { return (units * 6 + 2) / 4; }

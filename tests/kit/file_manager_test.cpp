@@ -21,17 +21,6 @@ FreeList freeListOf(const RWFileManager& file) {
   return entries;
 }
 
-std::string bytesOf(const std::string& path) {
-  std::string bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
-}
-
 uint32_t wordAt(const std::string& bytes, size_t at) {
   return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
          static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
@@ -52,7 +41,7 @@ TEST(FileManager, NewFileHeaderAndFirstBlockAsLaidOut) {
     EXPECT_EQ(file.start(), RWNIL);
     EXPECT_EQ(file.endData(), E);
   }
-  std::string bytes = bytesOf(path);
+  std::string bytes = FileBytes(path);
   ASSERT_EQ(bytes.size(), 280u);
   // Header: no first item, end 280 (0x118), block size 268 (0x10C).
   EXPECT_EQ(bytes.substr(0, 12), std::string("\xFF\xFF\xFF\xFF\x18\x01\x00\x00\x0C\x01\x00\x00", 12));
@@ -164,7 +153,7 @@ TEST(FileManager, ItemsAndFreeSpaceSurviveReopening) {
     ASSERT_EQ(before.size(), 40u);
     ASSERT_TRUE(file.Flush());
   }
-  std::string bytes = bytesOf(path);
+  std::string bytes = FileBytes(path);
   EXPECT_EQ(wordAt(bytes, 12 + 4 + 64 * 4), 32u);  // the first block is full
   uint32_t second = wordAt(bytes, 12 + 4 + 64 * 4 + 4);
   ASSERT_NE(second, 0xFFFFFFFFu);
@@ -195,10 +184,10 @@ TEST(FileManager, ShortenedFileLeavesTheDiskAtFlush) {
   RWoffset big = file.allocate(4000);
   ASSERT_TRUE(file.SeekTo(big + 3996) && file.Write(static_cast<uint32_t>(7)));
   ASSERT_TRUE(file.Flush());
-  EXPECT_EQ(bytesOf(path).size(), static_cast<size_t>(big + 4000));
+  EXPECT_EQ(FileBytes(path).size(), static_cast<size_t>(big + 4000));
   ASSERT_TRUE(file.deallocate(big));
   ASSERT_TRUE(file.Flush());
-  EXPECT_EQ(bytesOf(path).size(), static_cast<size_t>(first + 4));
+  EXPECT_EQ(FileBytes(path).size(), static_cast<size_t>(first + 4));
 }
 
 // An item whose size is not a multiple of four is rounded up; the file holds the whole rounded
@@ -221,7 +210,7 @@ TEST(FileManager, AnUnevenLastItemIsInTheFileWhole) {
     EXPECT_EQ(file.endData(), E + 40);
     ASSERT_TRUE(file.Flush());
   }
-  EXPECT_EQ(bytesOf(path).size(), static_cast<size_t>(E + 40));
+  EXPECT_EQ(FileBytes(path).size(), static_cast<size_t>(E + 40));
   RWFileManager again(path.c_str());
   EXPECT_FALSE(again.Error());
   RWspace size = 0;
@@ -262,7 +251,7 @@ TEST(FileManager, AFileThatRefusesWritesFails) {
     item = file.allocate(8);
     ASSERT_NE(file.allocate(8), RWNIL);
   }
-  std::string before = bytesOf(path);
+  std::string before = FileBytes(path);
   {
     RWFileManager file(path.c_str(), "rb");
     ASSERT_FALSE(file.Error());
@@ -270,7 +259,7 @@ TEST(FileManager, AFileThatRefusesWritesFails) {
     EXPECT_TRUE(file.Error());
     EXPECT_FALSE(file.deallocate(item));
   }
-  EXPECT_EQ(bytesOf(path), before);
+  EXPECT_EQ(FileBytes(path), before);
 }
 
 }  // namespace

@@ -16,17 +16,6 @@
 
 namespace {
 
-std::string bytesOf(const std::string& path) {
-  std::string bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
-}
-
 // Bytes that differ from run to run of one pattern, so that a piece read from the wrong place
 // shows.
 std::string pattern(size_t length, unsigned seed) {
@@ -107,7 +96,7 @@ TEST(KitFile, MixedSeeksReadsAndWritesReadBackAsWrittenAndReachTheDisk) {
     }
     checkAgainst(file, model, "after the walk");
     ASSERT_TRUE(file.Flush());
-    EXPECT_TRUE(bytesOf(path) == model.bytes) << "the disk after Flush";
+    EXPECT_TRUE(FileBytes(path) == model.bytes) << "the disk after Flush";
   }
   // Opened again, for reading only.
   RWFile again(path.c_str(), "rb");
@@ -135,7 +124,7 @@ TEST(KitFile, EndOfFileTruncationAndErase) {
   EXPECT_EQ(middle[0], first[4999]);
   EXPECT_EQ(middle.substr(1), std::string(1000, '\0'));
   ASSERT_TRUE(file.Flush());
-  EXPECT_EQ(bytesOf(path).size(), 6002u);
+  EXPECT_EQ(FileBytes(path).size(), 6002u);
 
   // A read past the end fails, gives zeros and leaves the file failed.
   char past[4] = {'a', 'b', 'c', 'd'};
@@ -151,7 +140,7 @@ TEST(KitFile, EndOfFileTruncationAndErase) {
   EXPECT_TRUE(file.IsEmpty());
   EXPECT_EQ(file.CurOffset(), 0);
   ASSERT_TRUE(file.Write("new", 3) && file.Flush());
-  EXPECT_EQ(bytesOf(path), "new");
+  EXPECT_EQ(FileBytes(path), "new");
 }
 
 TEST(KitFile, ModesLimitWhatTheFileDoesAndDestructionWritesTheRest) {
@@ -166,7 +155,7 @@ TEST(KitFile, ModesLimitWhatTheFileDoesAndDestructionWritesTheRest) {
     EXPECT_FALSE(out.Read(c));
     EXPECT_TRUE(out.Error());
   }
-  EXPECT_EQ(bytesOf(path), "hEllo");
+  EXPECT_EQ(FileBytes(path), "hEllo");
   {
     RWFile in(path.c_str(), "rb");
     std::string got(5, '\0');
@@ -175,13 +164,13 @@ TEST(KitFile, ModesLimitWhatTheFileDoesAndDestructionWritesTheRest) {
     EXPECT_FALSE(in.Write("x", 1));
     EXPECT_TRUE(in.Error());
   }
-  EXPECT_EQ(bytesOf(path), "hEllo");
+  EXPECT_EQ(FileBytes(path), "hEllo");
   // Without a mode an existing file is opened for update, not emptied.
   {
     RWFile update(path.c_str());
     ASSERT_TRUE(update.SeekToEnd() && update.Write("!", 1));
   }
-  EXPECT_EQ(bytesOf(path), "hEllo!");
+  EXPECT_EQ(FileBytes(path), "hEllo!");
   // The exclusive form refuses a name that exists, and writes through the cache like the rest.
   EXPECT_EQ(RWFile::CreateExclusive(path.c_str()), nullptr);
   const std::string fresh = dir.File("fresh.bin");
@@ -190,7 +179,7 @@ TEST(KitFile, ModesLimitWhatTheFileDoesAndDestructionWritesTheRest) {
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(file->Write(uint32_t(0x01020304)) && file->Write(std::string("ab")));
   }
-  EXPECT_EQ(bytesOf(fresh), std::string("\x04\x03\x02\x01\x02\0\0\0ab", 10));
+  EXPECT_EQ(FileBytes(fresh), std::string("\x04\x03\x02\x01\x02\0\0\0ab", 10));
   EXPECT_FALSE(RWFile(dir.File("missing.bin").c_str(), "rb").isValid());
 }
 

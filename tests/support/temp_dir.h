@@ -1,6 +1,7 @@
 // A scratch folder per test, removed with its contents afterwards.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,3 +26,15 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The whole of a file, as bytes; empty when it cannot be opened.
+inline std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
