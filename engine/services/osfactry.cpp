@@ -179,11 +179,13 @@ int GOSFactory::AnsiToWide(const char*, size_t, std::u16string&) { return 0; }
 int GOSFactory::WideToAnsi(const char16_t*, size_t, std::string&) { return 0; }
 
 int16_t GOSFactory::StoredObjectStreamFlag(GPlatformDevice* device) {
-  if (storedObjectStreamFlag_ == -1) {
-    storedObjectStreamFlag_ =
-        storedObjectStreamer && storedObjectStreamer->streamFlag ? storedObjectStreamer->streamFlag(device) : 0;
+  int16_t flag = storedObjectStreamFlag_.load(std::memory_order_relaxed);
+  if (flag == -1) {
+    // Two first callers may both ask; the streamer gives both the same answer.
+    flag = storedObjectStreamer && storedObjectStreamer->streamFlag ? storedObjectStreamer->streamFlag(device) : 0;
+    storedObjectStreamFlag_.store(flag, std::memory_order_relaxed);
   }
-  return storedObjectStreamFlag_;
+  return flag;
 }
 
 int GOSFactory::StorePersistentObject(GPlatformDevice* device, const RWWString& name,

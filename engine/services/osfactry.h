@@ -9,6 +9,7 @@
 #include "os/base/wintypes.h"
 #include "os/kit/rwwstring.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -201,7 +202,9 @@ class GOSFactory {
 
   RWWString driverDirectory_;
   void* moduleHandle_ = nullptr;
-  int16_t storedObjectStreamFlag_ = -1;
+  // Asked of the streamer once, by whichever sheet or job stores an object first; jobs and sheets
+  // on other threads may read it meanwhile.
+  std::atomic<int16_t> storedObjectStreamFlag_{-1};
   GLock* globalLock_ = nullptr;
 };
 
