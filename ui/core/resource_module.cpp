@@ -5,12 +5,19 @@
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace {
 
-HINSTANCE moduleInstance = nullptr;
-HMODULE resourceModule = nullptr;
-// Changed only from the module's initialisation and destruction, on one thread.
+// Read by every sheet, on its own thread, while another sheet may set them.
+std::atomic<HINSTANCE> moduleInstance{nullptr};
+std::atomic<HMODULE> resourceModule{nullptr};
+// Changed from the built-in module's initialisation and destruction, which run on each sheet's
+// own thread when sheets of several printers are open at once: the count and the module change
+// together under the lock.
 uint16_t resourceModuleUsers = 0;
+std::mutex resourceModuleLock;
 
 constexpr int kStringBufferLength = 256;
 
@@ -22,6 +29,7 @@ void SetModuleInstance(HINSTANCE instance) { moduleInstance = instance; }
 HMODULE GetResourceModule() { return resourceModule; }
 
 int LoadResourceModule(const char16_t* path) {
+  std::lock_guard<std::mutex> hold(resourceModuleLock);
   if (resourceModuleUsers == 0) {
     resourceModule = LoadLibraryW(path);
     // A load that failed holds nothing: counted, it would make every later load fail without
@@ -33,6 +41,7 @@ int LoadResourceModule(const char16_t* path) {
 }
 
 int FreeResourceModule() {
+  std::lock_guard<std::mutex> hold(resourceModuleLock);
   // Freeing more often than loading would wrap the count and keep the module for ever.
   if (resourceModuleUsers == 0) return 0;
   --resourceModuleUsers;
