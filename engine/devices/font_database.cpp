@@ -6,7 +6,9 @@
 #include "engine/devices/pdl_device.h"
 #include "engine/fonts/font_implementation.h"
 #include "engine/fonts/keyed_cache.h"
+#include "engine/fonts/truetype_font.h"
 #include "engine/fonts/ttflpool.h"
+#include "engine/fonts/ttftfile.h"
 #include "engine/services/string_convert.h"
 #include "os/kit/rwfile.h"
 #include "os/kit/rwvstream.h"
@@ -116,6 +118,9 @@ uint32_t GFontDatabase::OwnerId() {
 
 template <class Stream>
 int GFontDatabase::SaveTo(Stream& stream) {
+  // The records name each file at the revision written just before them, whatever other jobs
+  // add to the file meanwhile.
+  GTTFontFileSaveScope scope;
   if (!records_ || !SaveFontFiles(stream, OwnerId())) return 0;
   if (!records_->Save(stream, &SaveFilter, nullptr)) return 0;
   ReleaseAll();
@@ -130,7 +135,14 @@ template <class Stream>
 int GFontDatabase::LoadFrom(Stream& stream) {
   ReleaseAll();
   if (!records_ || !RestoreFontFiles(stream, OwnerId())) return 0;
-  return records_->Restore(stream);
+  if (!records_->Restore(stream)) return 0;
+  // A TrueType record whose file the font file did not bring back would print its text without
+  // glyphs: the load fails instead, as for any other damage.
+  for (uint32_t key : records_->GetKeys()) {
+    const auto* trueType = DynCast<GTTFontImp>(records_->Find(key));
+    if (trueType && trueType->GetFontFile() && trueType->GetFontFile()->IsMissingFile()) return 0;
+  }
+  return 1;
 }
 
 int GFontDatabase::LoadRecords(RWFile& file) { return LoadFrom(file); }

@@ -209,7 +209,7 @@ void GTTFontFile::SaveFields(Stream& stream) const {
   if (file_) {
     file_->Lock();
     fileId = file_->GetFileId();
-    revision = file_->GetRevision();
+    revision = GTTFontFileSaveScope::RevisionToSave(fileId, file_->GetRevision());
     file_->Unlock();
   }
   stream << kVersion << fileId << revision;
@@ -223,9 +223,11 @@ void GTTFontFile::RestoreFields(Stream& stream) {
   stream >> fileId >> revision;
   Release();
   pool_ = nullptr;
+  missingFile_ = false;
   if (rwFailed(stream) || fileId == kNoFileId) return;
   pool_ = GTTFontFilePool::GetInstance();
   file_ = pool_ ? pool_->FindFile(fileId, revision) : nullptr;
+  missingFile_ = file_ == nullptr;
 }
 
 void GTTFontFile::saveGuts(RWvostream& stream) const {

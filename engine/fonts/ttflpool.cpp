@@ -171,6 +171,7 @@ int32_t SaveFilter(MPersistentObject* object, int32_t event, void* userData) {
       return 0;
     case GKeyedCache::kWritten:
       file->RemoveSaveOwner(owner);
+      GTTFontFileSaveScope::NoteWritten(file->GetFileId(), file->GetRevision());
       file->Unlock();
       return 0;
     default:
@@ -193,6 +194,32 @@ bool DropCacheReference(GTTFontFileImp& file) {
 }
 
 }  // namespace
+
+static thread_local GTTFontFileSaveScope* currentSaveScope = nullptr;
+
+GTTFontFileSaveScope::GTTFontFileSaveScope() : outer_(currentSaveScope) { currentSaveScope = this; }
+
+GTTFontFileSaveScope::~GTTFontFileSaveScope() { currentSaveScope = outer_; }
+
+void GTTFontFileSaveScope::NoteWritten(uint32_t fileId, uint32_t revision) {
+  GTTFontFileSaveScope* scope = currentSaveScope;
+  if (!scope) return;
+  for (auto& entry : scope->written_) {
+    if (entry.first != fileId) continue;
+    entry.second = revision;
+    return;
+  }
+  scope->written_.emplace_back(fileId, revision);
+}
+
+uint32_t GTTFontFileSaveScope::RevisionToSave(uint32_t fileId, uint32_t current) {
+  const GTTFontFileSaveScope* scope = currentSaveScope;
+  if (!scope) return current;
+  for (const auto& entry : scope->written_) {
+    if (entry.first == fileId) return entry.second;
+  }
+  return current;
+}
 
 GTTFontFilePool* GTTFontFilePool::GetInstance() { return instance; }
 

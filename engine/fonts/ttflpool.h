@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class GKeyedCache;
@@ -107,6 +108,30 @@ class GTTFontFilePool {
   GLock* lock_ = nullptr;
   std::unique_ptr<GKeyedCache> cache_;
   uint32_t nextFileId_ = 0;
+};
+
+// A device's save of its TrueType files and then of the font records that name them.  Other
+// devices' text adds to a shared file's caches, and so raises its revision, at any moment, also
+// between the two halves: a record naming the revision its file had when the record was written
+// would name one that the file written just before does not reach, and the file read back with
+// it would not be found.  While a scope lives on a thread, the pool's saves on that thread note
+// the revision each file is written at, and the handles saved on the thread name that one.
+class GTTFontFileSaveScope {
+ public:
+  GTTFontFileSaveScope();
+  ~GTTFontFileSaveScope();
+  GTTFontFileSaveScope(const GTTFontFileSaveScope&) = delete;
+  GTTFontFileSaveScope& operator=(const GTTFontFileSaveScope&) = delete;
+
+  // Notes a file the pool wrote; nothing without a scope on the thread.
+  static void NoteWritten(uint32_t fileId, uint32_t revision);
+  // The revision a handle on the file writes: the one the file was written at in this scope,
+  // else its current one.
+  static uint32_t RevisionToSave(uint32_t fileId, uint32_t current);
+
+ private:
+  std::vector<std::pair<uint32_t, uint32_t>> written_;
+  GTTFontFileSaveScope* outer_ = nullptr;
 };
 
 // Where the pool reports its lock failures.

@@ -258,6 +258,9 @@ class GTTFontFile : public MPersistentObject {
   ~GTTFontFile() override;
 
   GTTFontFileImp* GetFile() const { return file_; }
+  // Whether the last restore named a file that the pool did not hold at its revision: a font
+  // read back with it has no glyphs to give.
+  bool IsMissingFile() const { return missingFile_; }
 
   int IsValid(GFontSource source);
   int GetUnderlineMetrics(GFontSource source, int32_t reserved, int16_t* position, int16_t* thickness);
@@ -305,6 +308,7 @@ class GTTFontFile : public MPersistentObject {
 
   GTTFontFileImp* file_ = nullptr;
   GTTFontFilePool* pool_ = nullptr;
+  bool missingFile_ = false;
 };
 
 // Where this unit reports its lock failures.

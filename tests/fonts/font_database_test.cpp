@@ -32,11 +32,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -245,6 +247,107 @@ TEST_F(FontDatabaseTest, TheFontFilesItReadsBackAreItsOwnUntilItReleasesThem) {
   EXPECT_EQ(pool->GetCachedCount(), 1u) << "another device's release took this device's font file";
   Database().ReleaseAll();
   EXPECT_EQ(pool->GetCachedCount(), 0u);
+}
+
+// Another job's text adds to the TrueType file that both jobs' fonts share, raising its revision,
+// while this job saves a page; the other job then ends.  The page's records must name the file as
+// it was written beside them: read back alone, it is the file they find.
+TEST_F(FontDatabaseTest, RecordsFindTheirFileWhenAnotherJobChangedItDuringTheSave) {
+  RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
+  ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  GTTFontFilePool* pool = GTTFontFilePool::GetInstance();
+  std::unique_ptr<GTextString> word(fonttest::ByteText({'A', 'g'}, kUnicode));
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    auto trueType = std::make_unique<GTTFont>(Record(sans.pfo, "DejaVu Sans"));
+    ASSERT_EQ(trueType->PrepareText(*word, 2), 1);
+    auto* imp = static_cast<GTTFontImp*>(trueType->GetImplementation());
+    const uint32_t fontId = imp->GetFontId();
+    const uint32_t fontRevision = imp->GetRevision();
+    SaveHandle(*trueType);
+
+    // The other job holds the file through a handle of its own and caches into it without pause.
+    std::unique_ptr<GTTFontFile> other(pool->FindOrCreate(sans.pfo));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(other->GetFile(), imp->GetFontFile()->GetFile());
+    std::atomic<bool> stop{false};
+    std::atomic<int> changes{0};
+    std::thread job([&] {
+      GTTFontFileImp* file = other->GetFile();
+      while (!stop.load()) {
+        file->Lock();
+        file->NoteChange();
+        file->Unlock();
+        changes.fetch_add(1);
+      }
+    });
+    while (changes.load() == 0) std::this_thread::yield();
+    const std::string path = Path(("page" + std::to_string(round) + ".fnt").c_str());
+    const int saved = Database().SaveToFile(Wide(path));
+    stop = true;
+    job.join();
+    ASSERT_EQ(saved, 1);
+    other.reset();
+    trueType.reset();
+    Database().ReleaseAll();
+    ASSERT_EQ(pool->GetCachedCount(), 0u);
+
+    ASSERT_EQ(Database().LoadFromFile(Wide(path)), 1);
+    auto* restored = static_cast<GTTFontImp*>(Database().Find(fontId, fontRevision));
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(restored->GetFontFile(), nullptr);
+    ASSERT_NE(restored->GetFontFile()->GetFile(), nullptr) << "the record came back without its TrueType file";
+    EXPECT_NE(restored->GetFontFile()->MapCodeToGlyph(sans.pfo, 0, 'g', kUnicode), 0);
+    (void)restored->DropHandle();
+    Database().ReleaseAll();
+  }
+}
+
+// A TrueType record naming a file the font file does not bring back (another id, or a later
+// revision than the one written) would print its text without glyphs: the load fails.
+TEST_F(FontDatabaseTest, ARecordWhoseTrueTypeFileDidNotComeBackFailsTheLoad) {
+  RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
+  ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
+  auto font = std::make_unique<GTTFont>(Record(sans.pfo, "DejaVu Sans"));
+  std::unique_ptr<GTextString> word(fonttest::ByteText({'A', 'g'}, kUnicode));
+  ASSERT_EQ(font->PrepareText(*word, 2), 1);
+  GTTFontFileImp* file = static_cast<GTTFontImp*>(font->GetImplementation())->GetFontFile()->GetFile();
+  const uint32_t fileId = file->GetFileId();
+  const uint32_t revision = file->GetRevision();
+  SaveHandle(*font);
+  const std::string good = Path("truetype.fnt");
+  ASSERT_EQ(Database().SaveToFile(Wide(good)), 1);
+  font.reset();
+  Database().ReleaseAll();
+  const Bytes bytes = ReadFile(good);
+  // The record's handle on the file: its version, the file id, the revision.
+  Bytes handle;
+  for (uint32_t value : {1u, fileId, revision}) objectbytes::Put32(handle, value);
+  const auto found = std::find_end(bytes.begin(), bytes.end(), handle.begin(), handle.end());
+  ASSERT_NE(found, bytes.end());
+  const size_t at = static_cast<size_t>(found - bytes.begin());
+  auto with = [&](size_t offset, uint32_t value) {
+    Bytes changed = bytes;
+    for (int i = 0; i < 4; ++i) changed[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    return changed;
+  };
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"another file id", with(at + 4, fileId + 7)},
+      {"a later revision", with(at + 8, revision + 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("lost.fnt");
+    std::remove(path.c_str());
+    WriteFile(path, c.file);
+    EXPECT_EQ(Database().LoadFromFile(Wide(path)), 0);
+    EXPECT_TRUE(Database().GetCurrentFile().isNull());
+    Database().ReleaseAll();
+  }
+  EXPECT_EQ(Database().LoadFromFile(Wide(good)), 1);
 }
 
 TEST_F(FontDatabaseTest, ATextCommandFindsItsFontAgainAfterTheDatabaseWasReloaded) {
