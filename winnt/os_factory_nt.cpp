@@ -196,15 +196,12 @@ RWWString GOSFactoryNT::GetTempDirectory(GPlatformDevice* device) {
 }
 
 RWWString GOSFactoryNT::GetDriverDirectory() {
-  if (driverDirectoryKnown_) return DriverDirectoryCache();
+  RWWString known;
+  if (KnownDriverDirectory(known)) return known;
   WCHAR path[MAX_PATH + 1] = {0};
   // The handle stored at enable names the rendering library (null is the library itself).
   if (!EngGetFilePath(static_cast<HANDLE>(GetModuleHandle()), &path)) return RWWString();
-  std::u16string text(path, WideLength(path));
-  size_t cut = text.rfind(GetPathSeparator());
-  DriverDirectoryCache() = RWWString(cut == std::u16string::npos ? std::u16string() : text.substr(0, cut));
-  driverDirectoryKnown_ = true;
-  return DriverDirectoryCache();
+  return RememberDriverDirectory(std::u16string(path, WideLength(path)));
 }
 
 void GOSFactoryNT::SeedRandom() {

@@ -90,5 +90,4 @@ class GOSFactoryNT : public GOSFactory {
   // Set from the DEVMODE by every PDEV enabled, on whichever thread, and read for the job
   // header's time: atomic, so that jobs enabled side by side never read it torn.
   std::atomic<int16_t> timeZoneBias_{0};
-  bool driverDirectoryKnown_ = false;
 };

@@ -98,6 +98,21 @@ void* GOSFactory::GetModuleHandle() const { return moduleHandle_; }
 RWWString GOSFactory::GetPrinterDataFileName(GPlatformDevice*) { return RWWString(); }
 GLocaleInfo* GOSFactory::CreateLocaleInfo() { return nullptr; }
 RWWString GOSFactory::GetTempDirectory(GPlatformDevice*) { return RWWString(); }
+
+bool GOSFactory::KnownDriverDirectory(RWWString& directory) {
+  std::lock_guard<std::mutex> guard(driverDirectoryLock_);
+  if (driverDirectoryKnown_) directory = driverDirectory_;
+  return driverDirectoryKnown_;
+}
+
+RWWString GOSFactory::RememberDriverDirectory(const std::u16string& modulePath) {
+  const size_t cut = modulePath.rfind(GetPathSeparator());
+  RWWString directory(cut == std::u16string::npos ? std::u16string() : modulePath.substr(0, cut));
+  std::lock_guard<std::mutex> guard(driverDirectoryLock_);
+  driverDirectory_ = directory;
+  driverDirectoryKnown_ = true;
+  return directory;
+}
 RWWString GOSFactory::GetDriverDirectory() { return RWWString(); }
 
 RWWString GOSFactory::MakeUniqueFileName(const RWWString& directory, const RWWString& nameTemplate,

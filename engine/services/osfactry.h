@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -192,14 +193,19 @@ class GOSFactory {
   GLock* GlobalLock() const { return globalLock_; }
   // Platforms record their singleton here.
   static void SetInstance(GOSFactory* factory);
-  // The cached driver directory of the platform.
-  RWWString& DriverDirectoryCache() { return driverDirectory_; }
+  // The driver directory once a platform worked it out: jobs and sheets on several threads ask
+  // for it at once.  Known answers it through `directory`.
+  bool KnownDriverDirectory(RWWString& directory);
+  // Keeps and answers the folder of the module's path.
+  RWWString RememberDriverDirectory(const std::u16string& modulePath);
 
  private:
   int16_t StoredObjectStreamFlag(GPlatformDevice* device);
   int WriteStoredObject(GPlatformDevice* device, const RWWString& name, const MPersistentObject* object,
                         size_t bufferSize);
 
+  std::mutex driverDirectoryLock_;
+  bool driverDirectoryKnown_ = false;
   RWWString driverDirectory_;
   void* moduleHandle_ = nullptr;
   // Asked of the streamer once, by whichever sheet or job stores an object first; jobs and sheets

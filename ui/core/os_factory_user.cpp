@@ -264,15 +264,12 @@ RWWString GOSFactoryUser::GetTempDirectory(GPlatformDevice* device) {
 }
 
 RWWString GOSFactoryUser::GetDriverDirectory() {
-  if (driverDirectoryKnown_) return DriverDirectoryCache();
+  RWWString known;
+  if (KnownDriverDirectory(known)) return known;
   WCHAR path[kModulePathUnits + 1] = {0};
   DWORD length = GetModuleFileNameW(static_cast<HMODULE>(GetModuleHandle()), path, kModulePathUnits);
   if (length == 0 || length >= kModulePathUnits) return RWWString();
-  std::u16string text(path, length);
-  size_t cut = text.rfind(GetPathSeparator());
-  DriverDirectoryCache() = RWWString(cut == std::u16string::npos ? std::u16string() : text.substr(0, cut));
-  driverDirectoryKnown_ = true;
-  return DriverDirectoryCache();
+  return RememberDriverDirectory(std::u16string(path, length));
 }
 
 void GOSFactoryUser::SeedRandom() {

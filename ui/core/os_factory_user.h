@@ -98,5 +98,4 @@ class GOSFactoryUser : public GOSFactory {
 
   std::mutex randomLock_;
   uint32_t randomState_ = 1;
-  bool driverDirectoryKnown_ = false;
 };
