@@ -122,6 +122,14 @@ class FontDatabaseTest : public ServerTest {
   // handed to the device's database.
   void SaveHandle(const GFont& font) { (void)objectbytes::SaveStream(&font); }
   std::string Path(const char* name) { return files_.File(name); }
+  // Writes the bytes as a font file: loading it fails and leaves no file named as loaded.
+  void ExpectLoadFails(const Bytes& file) {
+    const std::string path = Path("damaged.fnt");
+    std::remove(path.c_str());
+    WriteFile(path, file);
+    EXPECT_EQ(Database().LoadFromFile(Wide(path)), 0);
+    EXPECT_TRUE(Database().GetCurrentFile().isNull());
+  }
 
   GPdlDevice* device_ = nullptr;
   uint32_t deviceId_ = 0;
@@ -340,11 +348,7 @@ TEST_F(FontDatabaseTest, ARecordWhoseTrueTypeFileDidNotComeBackFailsTheLoad) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = Path("lost.fnt");
-    std::remove(path.c_str());
-    WriteFile(path, c.file);
-    EXPECT_EQ(Database().LoadFromFile(Wide(path)), 0);
-    EXPECT_TRUE(Database().GetCurrentFile().isNull());
+    ExpectLoadFails(c.file);
     Database().ReleaseAll();
   }
   EXPECT_EQ(Database().LoadFromFile(Wide(good)), 1);
@@ -651,11 +655,7 @@ TEST_F(FontDatabaseTest, DamagedFilesFailTheLoadAndKeepWhatCameBefore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = Path("damaged.fnt");
-    std::remove(path.c_str());
-    WriteFile(path, c.file);
-    EXPECT_EQ(Database().LoadFromFile(Wide(path)), 0);
-    EXPECT_TRUE(Database().GetCurrentFile().isNull());
+    ExpectLoadFails(c.file);
     EXPECT_EQ(Database().Contains(firstId), c.firstKept);
     EXPECT_EQ(Database().Contains(secondId), c.secondKept);
     Database().ReleaseAll();
