@@ -5,6 +5,8 @@
 #include "os/kit/rwcollect.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -30,7 +32,37 @@ bool readRun(Stream& stream, uint32_t count, std::vector<uint8_t>& out) {
   return true;
 }
 
+template <class Stream>
+bool readOwnedRun(Stream& stream, uint32_t count, uint8_t*& out) {
+  out = nullptr;
+  if (count == 0) return true;
+  // A run of one piece is read straight into its block; a longer one is read piece by piece
+  // first, so that a damaged count fails at the stream's end before it is all allocated.
+  if (count <= RW_READ_CHUNK) {
+    if (uint8_t* block = new (std::nothrow) uint8_t[count]) {
+      if (!readPiece(stream, reinterpret_cast<char*>(block), count) || rwFailed(stream)) {
+        delete[] block;
+        rwMarkFailed(stream);
+        return false;
+      }
+      out = block;
+      return true;
+    }
+  }
+  std::vector<uint8_t> bytes;
+  if (!readRun(stream, count, bytes)) return false;
+  out = new (std::nothrow) uint8_t[count];
+  if (out) std::memcpy(out, bytes.data(), count);
+  return true;
+}
+
 }  // namespace
+
+bool ReadOwnedByteRun(RWvistream& stream, uint32_t count, uint8_t*& out) {
+  return readOwnedRun(stream, count, out);
+}
+
+bool ReadOwnedByteRun(RWFile& file, uint32_t count, uint8_t*& out) { return readOwnedRun(file, count, out); }
 
 void WriteByteRun(RWvostream& stream, const uint8_t* data, uint32_t count) {
   if (count) stream.putChars(reinterpret_cast<const char*>(data), count);
@@ -38,6 +70,39 @@ void WriteByteRun(RWvostream& stream, const uint8_t* data, uint32_t count) {
 
 void WriteByteRun(RWFile& file, const uint8_t* data, uint32_t count) {
   if (count) file.Write(reinterpret_cast<const char*>(data), count);
+}
+
+void WriteWordRun(RWvostream& stream, const uint16_t* values, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) stream << values[i];
+}
+
+void WriteWordRun(RWvostream& stream, const int16_t* values, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) stream << values[i];
+}
+
+void WriteWordRun(RWFile& file, const int16_t* values, uint32_t count) {
+  // A kit file holds a signed value as the same two bytes as its unsigned twin.
+  constexpr uint32_t kPiece = 512;
+  uint16_t words[kPiece];
+  for (uint32_t at = 0; at < count;) {
+    const uint32_t piece = std::min(kPiece, count - at);
+    for (uint32_t i = 0; i < piece; ++i) words[i] = static_cast<uint16_t>(values[at + i]);
+    WriteWordRun(file, words, piece);
+    if (file.Error()) return;
+    at += piece;
+  }
+}
+
+void WriteWordRun(RWFile& file, const uint16_t* values, uint32_t count) {
+  // Little-endian side by side, as the values one by one, handed over a piece at a time.
+  constexpr uint32_t kPiece = 512;
+  uint8_t bytes[2 * kPiece];
+  for (uint32_t at = 0; at < count;) {
+    const uint32_t piece = std::min(kPiece, count - at);
+    for (uint32_t i = 0; i < piece; ++i) byteorder::StoreLittle16(bytes + 2u * i, values[at + i]);
+    if (!file.Write(reinterpret_cast<const char*>(bytes), 2u * piece)) return;
+    at += piece;
+  }
 }
 
 bool ReadByteRun(RWvistream& stream, uint32_t count, std::vector<uint8_t>& out) {

@@ -2,10 +2,32 @@
 #include "engine/fonts/glyph_cache.h"
 
 #include "engine/fonts/restore_owned.h"
+#include "os/kit/rwfile.h"
+#include "os/kit/rwvstream.h"
 
+#include <algorithm>
 #include <new>
 
 TRV_DEFINE_CLASS(GGlyphCache, MPersistentObject);
+
+namespace {
+
+// The marks of absent pages and empty slots, 32-bit zeros, are written as runs: most of a
+// cache is absent, and a kit file takes a run whole rather than a value at a time.
+void WriteZeroMarks(RWvostream& stream, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) stream << int32_t(0);
+}
+
+void WriteZeroMarks(RWFile& file, uint32_t count) {
+  static const char kZeros[1024] = {};
+  for (uint32_t left = count; left > 0;) {
+    const uint32_t piece = std::min<uint32_t>(left, sizeof kZeros / 4u);
+    if (!file.Write(kZeros, 4u * piece)) return;
+    left -= piece;
+  }
+}
+
+}  // namespace
 
 GGlyphCache::GGlyphCache(const GGlyphCache& other) : MPersistentObject(other), count_(other.count_) {
   for (uint32_t p = 0; p < kPageCount; ++p) {
@@ -93,14 +115,27 @@ RWspace GGlyphCache::binaryStoreSize() const {
 template <class Stream>
 void GGlyphCache::SaveFields(Stream& stream) const {
   stream << kVersion << static_cast<uint16_t>(kPageCount) << static_cast<uint16_t>(kSlotsPerPage) << count_;
+  uint32_t zeros = 0;
   for (const std::unique_ptr<Page>& page : pages_) {
-    stream << int32_t(page ? 1 : 0);
-    if (!page) continue;
+    if (!page) {
+      ++zeros;
+      continue;
+    }
+    WriteZeroMarks(stream, zeros);
+    zeros = 0;
+    stream << int32_t(1);
     for (const std::unique_ptr<GGlyphCacheNode>& node : *page) {
-      stream << int32_t(node ? 1 : 0);
-      if (node) rwSaveObject(stream, node.get());
+      if (!node) {
+        ++zeros;
+        continue;
+      }
+      WriteZeroMarks(stream, zeros);
+      zeros = 0;
+      stream << int32_t(1);
+      rwSaveObject(stream, node.get());
     }
   }
+  WriteZeroMarks(stream, zeros);
 }
 
 template <class Stream>

@@ -37,9 +37,7 @@ template <class Stream>
 bool ReadBytes(Stream& stream, uint8_t*& data, uint32_t& size) {
   uint32_t stored = 0;
   stream >> stored;
-  std::vector<uint8_t> bytes;
-  if (rwFailed(stream) || !ReadByteRun(stream, stored, bytes)) return false;
-  data = CopyBytes(bytes.data(), stored);
+  if (rwFailed(stream) || !ReadOwnedByteRun(stream, stored, data)) return false;
   size = data ? stored : 0;
   return true;
 }

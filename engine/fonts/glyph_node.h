@@ -27,6 +27,8 @@ class GGlyphCacheNode : public MPersistentObject {
   virtual uint32_t GetGlyphDataSize() const { return glyphDataSize_; }
   virtual GByteBuffer* GetOutline() const;
   virtual uint32_t GetOutlineSize() const { return outlineSize_; }
+  // The cached program's bytes themselves (GetGlyphDataSize of them), or null.
+  const uint8_t* GetGlyphBytes() const { return glyphData_; }
 
   RWspace binaryStoreSize() const override;
   void restoreGuts(RWvistream& stream) override;

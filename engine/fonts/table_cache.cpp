@@ -117,18 +117,17 @@ void GTTTableCache::RestoreFields(Stream& stream) {
     if (present != 1 || rwFailed(stream)) continue;
     uint32_t size = 0;
     stream >> size;
-    std::vector<uint8_t> bytes;
-    // Read in bounded pieces: a damaged size fails at the stream's end.
-    if (rwFailed(stream) || !ReadByteRun(stream, size, bytes)) return;
+    uint8_t* data = nullptr;
+    // A damaged size fails at the stream's end.
+    if (rwFailed(stream) || !ReadOwnedByteRun(stream, size, data)) return;
     Entry& entry = entries_[i];
     entry.present = 1;
     if (size == 0) continue;
-    entry.data = new (std::nothrow) uint8_t[size];
-    if (!entry.data) {
+    if (!data) {
       entry.present = 0;
       continue;
     }
-    std::memcpy(entry.data, bytes.data(), size);
+    entry.data = data;
     entry.size = size;
   }
 }

@@ -161,7 +161,9 @@ template <class Stream>
 void GTextEscapements::SaveList(Stream& stream, const GValueBuffer* buffer) const {
   stream << int32_t(buffer ? 1 : 0);
   if (!buffer) return;
-  for (uint32_t i = 0; i < count_; ++i) stream << AdvanceAt(buffer, i);
+  std::vector<int16_t> advances(count_);
+  for (uint32_t i = 0; i < count_; ++i) advances[i] = AdvanceAt(buffer, i);
+  WriteWordRun(stream, advances.data(), count_);
 }
 
 template <class Stream>

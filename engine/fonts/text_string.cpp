@@ -115,7 +115,9 @@ void GTextString::SaveFields(Stream& stream) const {
     for (uint32_t i = 0; i < length_; ++i) bytes[i] = static_cast<uint8_t>(GetCode(i));
     WriteByteRun(stream, bytes.data(), length_);
   } else if (kind_ == kWordCodes) {
-    for (uint32_t i = 0; i < length_; ++i) stream << GetCode(i);
+    std::vector<uint16_t> codes(length_);
+    for (uint32_t i = 0; i < length_; ++i) codes[i] = GetCode(i);
+    WriteWordRun(stream, codes.data(), length_);
   }
 }
 

@@ -21,6 +21,8 @@ constexpr uint16_t kFirstPreparedCode = 32;
 constexpr uint16_t kLastPreparedCode = 255;
 // The mode bit that asks a TrueType font for its glyphs.
 constexpr int32_t kPrepareOutlines = 2;
+// Codes above these are kept out of the preparation memo, which stays a few kilobytes a font.
+constexpr uint16_t kMemoCodes = 0x1000;
 
 GTTFontFile* FileOf(GFontSource source) {
   GTTFontFilePool* pool = GTTFontFilePool::GetInstance();
@@ -74,7 +76,10 @@ int32_t GTTFontImp::IsReady() const {
 
 int32_t GTTFontImp::PrepareGlyph(uint16_t code, int32_t encoding) {
   if (!file_) return 0;
-  const GFontInfo info = GetInfo();
+  std::vector<uint8_t>& prepared = MemoFor(encoding).prepared;
+  const uint32_t byte = code / 8u;
+  const uint8_t bit = static_cast<uint8_t>(1u << (code % 8u));
+  if (byte < prepared.size() && (prepared[byte] & bit)) return 1;
   GGlyphPrepareRequest request;
   request.source = GetFontSource();
   request.glyph = GlyphToPrepare(code, encoding);
@@ -82,24 +87,36 @@ int32_t GTTFontImp::PrepareGlyph(uint16_t code, int32_t encoding) {
   // Any encoding but 0 asks for the outline as well.
   request.outline = encoding;
   request.encoding = static_cast<uint32_t>(GetInstanceSpec().outlineEncoding);
-  request.fontInfo = &info;
-  return file_->PrepareGlyph(request);
+  // The file only reads the description, and reads it during the call: no copy is made.
+  request.fontInfo = &GetInfo();
+  const int result = file_->PrepareGlyph(request);
+  if (result && code < kMemoCodes) {
+    if (byte >= prepared.size()) prepared.resize(byte + 1u, 0);
+    prepared[byte] = static_cast<uint8_t>(prepared[byte] | bit);
+  }
+  return result;
 }
 
-uint16_t GTTFontImp::GlyphToPrepare(uint16_t code, int32_t encoding) {
-  // Codes above these are kept out of the memo, which stays a few kilobytes a font.
-  constexpr uint16_t kMemoCodes = 0x1000;
+GTTFontImp::GlyphMemo& GTTFontImp::MemoFor(int32_t encoding) {
   const GFontSource source = GetFontSource();
   const int32_t vertical = IsVertical();
+  const GTTFontFileImp* file = file_ ? file_->GetFile() : nullptr;
+  const uint32_t losses = file ? file->GetGlyphLosses() : 0;
   if (glyphMemo_.file != file_ || glyphMemo_.source != source || glyphMemo_.vertical != vertical ||
-      glyphMemo_.encoding != encoding) {
+      glyphMemo_.encoding != encoding || glyphMemo_.glyphLosses != losses) {
     glyphMemo_.file = file_;
     glyphMemo_.source = source;
     glyphMemo_.vertical = vertical;
     glyphMemo_.encoding = encoding;
+    glyphMemo_.glyphLosses = losses;
     glyphMemo_.glyphs.clear();
+    glyphMemo_.prepared.clear();
   }
-  std::vector<uint16_t>& glyphs = glyphMemo_.glyphs;
+  return glyphMemo_;
+}
+
+uint16_t GTTFontImp::GlyphToPrepare(uint16_t code, int32_t encoding) {
+  std::vector<uint16_t>& glyphs = MemoFor(encoding).glyphs;
   if (code < glyphs.size() && glyphs[code] != 0) return glyphs[code];
   const uint16_t glyph = MapCodeToGlyph(code, static_cast<uint32_t>(encoding));
   // No glyph (or a look-up that failed) is asked again the next time.

@@ -92,16 +92,25 @@ class GTTFontImp : public GBitmapFontImp {
   // since a job's texts repeat the same few codes and every text a page file keeps is prepared
   // when it is written.
   uint16_t GlyphToPrepare(uint16_t code, int32_t encoding);
+  // The memo below for a preparation with this encoding, emptied first when it was kept for
+  // another file, source, direction or encoding, or the file's glyph cache lost glyphs since.
+  struct GlyphMemo;
+  GlyphMemo& MemoFor(int32_t encoding);
 
   GTTFontFile* file_ = nullptr;
-  // The glyphs found for codes (0: not looked up, or no glyph), valid for one file handle, font
-  // source, direction and encoding.
+  // The glyphs found for codes (0: not looked up, or no glyph), and the codes whose preparation
+  // succeeded (one bit each), valid for one file handle, font source, direction and encoding
+  // while the file's glyph cache loses nothing.  A file's glyph cache only grows otherwise, so a
+  // code prepared once stays prepared: texts are prepared again each time a page holding them is
+  // written to a page file.
   struct GlyphMemo {
     const GTTFontFile* file = nullptr;
     GFontSource source = nullptr;
     int32_t vertical = 0;
     int32_t encoding = 0;
+    uint32_t glyphLosses = 0;
     std::vector<uint16_t> glyphs;
+    std::vector<uint8_t> prepared;
   };
   GlyphMemo glyphMemo_;
 };

@@ -3,6 +3,8 @@
 #include "engine/fonts/ttftfile.h"
 
 #include "engine/fonts/big_endian.h"
+#include "engine/fonts/glyph_cache.h"
+#include "engine/fonts/glyph_node.h"
 #include "engine/fonts/table_cache.h"
 #include "engine/services/unicode.h"
 
@@ -158,8 +160,32 @@ uint32_t GTTFontFileImp::ComponentDepthLimit(GFontSource source) {
 }
 
 int GTTFontFileImp::PrepareGlyph(const GGlyphPrepareRequest& request) {
+  if (IsPrepared(request)) return 1;
   uint16_t ancestors[kMaxComponentDepth + 1];
-  return PrepareGlyphAt(request, ancestors, 0, ComponentDepthLimit(request.source));
+  // The nesting limit is read from the font only when a composite is met.
+  return PrepareGlyphAt(request, ancestors, 0, 0);
+}
+
+bool GTTFontFileImp::IsPrepared(const GGlyphPrepareRequest& request) const {
+  // Text is prepared again each time a page holding it is written to a page file: a simple
+  // glyph whose program (and the outline asked for) the cache already holds needs nothing more,
+  // and is answered without a buffer.  Composites take the full walk, which checks their parts.
+  const GGlyphCacheNode* node = glyphCache_ ? glyphCache_->Get(request.glyph) : nullptr;
+  if (!node) return false;
+  const uint32_t size = node->GetGlyphDataSize();
+  const uint8_t* program = node->GetGlyphBytes();
+  if (size == 0 || !program) return false;
+  if (size >= 2 && static_cast<int16_t>(ReadBigEndian16(program)) < 0) return false;
+  if (request.component || !request.outline) return true;
+  const GGlyphCacheNode* outline = glyphCache_->Get(OutlineKeyOf(request));
+  return outline && outline->GetOutlineSize() != 0;
+}
+
+uint16_t GTTFontFileImp::OutlineKeyOf(const GGlyphPrepareRequest& request) {
+  // Outlines of glyph-indexed and Unicode or East Asian text are kept by glyph, others by code.
+  const bool indexed = request.encoding == kGlyphIndexText ||
+                       (request.encoding >= kUnicodeText && request.encoding <= 23);
+  return indexed ? request.glyph : request.code;
 }
 
 int GTTFontFileImp::PrepareGlyphAt(const GGlyphPrepareRequest& request, uint16_t* ancestors, uint32_t depth,
@@ -175,6 +201,7 @@ int GTTFontFileImp::PrepareGlyphAt(const GGlyphPrepareRequest& request, uint16_t
     for (uint32_t i = 0; i < depth; ++i) {
       if (ancestors[i] == request.glyph) return 0;
     }
+    if (depthLimit == 0) depthLimit = ComponentDepthLimit(request.source);
     if (depth >= depthLimit) return 0;
     std::vector<uint16_t> components;
     if (!ComponentsOf(*program, &components)) return 0;
@@ -193,9 +220,7 @@ int GTTFontFileImp::PrepareGlyphAt(const GGlyphPrepareRequest& request, uint16_t
   GGlyphOutlineRequest outline;
   outline.source = request.source;
   outline.cache = 1;
-  const bool indexed = request.encoding == kGlyphIndexText ||
-                       (request.encoding >= kUnicodeText && request.encoding <= 23);
-  outline.glyph = indexed ? request.glyph : request.code;
+  outline.glyph = OutlineKeyOf(request);
   outline.code = request.code;
   outline.fontInfo = request.fontInfo;
   GByteBuffer* cached = nullptr;

@@ -80,6 +80,7 @@ void GTTFontFileImp::AssignFrom(GTTFontFileImp& other) {
     if (tableCache_) tableCache_->TakeFrom(*other.tableCache_);
   }
   if (other.glyphCache_) {
+    other.glyphLosses_.fetch_add(1, std::memory_order_acq_rel);
     if (!glyphCache_) glyphCache_ = new (std::nothrow) GGlyphCache;
     if (glyphCache_) glyphCache_->TakeFrom(*other.glyphCache_);
   }
@@ -398,6 +399,7 @@ void GTTFontFileImp::RestoreFields(Stream& stream) {
   delete glyphCache_;
   tableCache_ = nullptr;
   glyphCache_ = nullptr;
+  glyphLosses_.fetch_add(1, std::memory_order_acq_rel);
   if (rwFailed(stream)) return;
   tableCache_ = RestoreOwnedObject<GTTTableCache>(stream);
   glyphCache_ = RestoreOwnedObject<GGlyphCache>(stream);

@@ -10,6 +10,7 @@
 #include "engine/fonts/cmap_lookup.h"
 #include "engine/fonts/font_source.h"
 
+#include <atomic>
 #include <vector>
 
 class GGlyphCache;
@@ -131,6 +132,9 @@ class GTTFontFileImp : public MPersistentObject {
   void Unlock();
   int IsLocked() const { return locked_; }
   void NoteChange() { ++revision_; }
+  // Counts the times the glyph cache lost glyphs (given to another file, or replaced by a
+  // restore), so that what was found prepared in it can be known to hold still.
+  uint32_t GetGlyphLosses() const { return glyphLosses_.load(std::memory_order_acquire); }
   uint32_t GetRevision() const { return revision_; }
   // A live file that takes over a restored copy's caches takes its revision too.
   void SetRevision(uint32_t revision) { revision_ = revision; }
@@ -209,9 +213,14 @@ class GTTFontFileImp : public MPersistentObject {
   // The glyph of the code through "cmap", before any vertical form.
   uint16_t MapThroughCmap(GFontSource source, uint32_t code, uint32_t encoding);
   uint16_t VerticalForm(GFontSource source, uint16_t glyph);
-  // Prepares the glyph and its components; `ancestors` holds the composites above it.
+  // Prepares the glyph and its components; `ancestors` holds the composites above it.  A depth
+  // limit of 0 is read from "maxp" when the walk meets its first composite.
   int PrepareGlyphAt(const GGlyphPrepareRequest& request, uint16_t* ancestors, uint32_t depth, uint32_t depthLimit);
   uint32_t ComponentDepthLimit(GFontSource source);
+  // Whether the cache already holds all that preparing the request would put there.
+  bool IsPrepared(const GGlyphPrepareRequest& request) const;
+  // The glyph cache slot an outline of the request is kept under.
+  static uint16_t OutlineKeyOf(const GGlyphPrepareRequest& request);
   int Metrics(GFontSource source, GRememberedValue<uint16_t>& count, uint32_t header, uint32_t metrics,
               uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
   template <class Stream>
@@ -235,6 +244,7 @@ class GTTFontFileImp : public MPersistentObject {
   int32_t preloaded_ = 0;
   GTTTableCache* tableCache_ = nullptr;
   GGlyphCache* glyphCache_ = nullptr;
+  std::atomic<uint32_t> glyphLosses_{0};
 };
 
 // The counted handle on a file: every call locks the file, forwards and unlocks.  A handle

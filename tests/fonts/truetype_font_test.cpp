@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -211,6 +212,53 @@ TEST_F(TrueTypeFontTest, PreparingTriesEveryCode) {
   EXPECT_EQ(Imp(other)->PrepareGlyph('C', 0), 1);
   // The font's own revision is not raised; the file keeps its own.
   EXPECT_EQ(Imp(font)->GetRevision(), 0u);
+}
+
+// A code once prepared is not prepared again while its file keeps the glyph; a file whose glyph
+// cache was handed to another file, or replaced by a restore, has it prepared anew.
+TEST_F(TrueTypeFontTest, APreparedCodeIsPreparedAgainOnlyWhenItsFileLostTheGlyph) {
+  GTTFont font(Record(&image_));
+  auto* memory = static_cast<fonttest::MemoryFontFile*>(Imp(font)->GetFontFile()->GetFile());
+  auto outlineCached = [&](uint16_t glyph) {
+    GByteBuffer* cached = nullptr;
+    const uint32_t size = memory->GetCachedGlyphOutline(glyph, &cached);
+    delete cached;
+    return size != 0;
+  };
+  RWGrowOutBuf out;
+  RWbostream stream(&out);
+  fonttest::MemoryFontFile({}, true, memory->GetFileId()).saveGuts(stream);
+  ASSERT_TRUE(stream.good());
+  const objectbytes::Bytes withoutCaches = out.bytes();
+
+  struct Case {
+    const char* name;
+    std::function<void()> lose;
+  } cases[] = {
+      {"given to another file",
+       [&] {
+         fonttest::MemoryFontFile taker(image_);
+         taker.AssignFrom(*memory);
+       }},
+      {"restored anew", [&] { EXPECT_FALSE(objectbytes::RestoreFields(*memory, withoutCaches)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Imp(font)->PrepareGlyph('A', kUnicode), 1);
+    EXPECT_TRUE(outlineCached(3));
+    const int reads = memory->rangeReads + memory->wholeReads + memory->lengthQueries;
+    EXPECT_EQ(Imp(font)->PrepareGlyph('A', kUnicode), 1);
+    EXPECT_EQ(memory->rangeReads + memory->wholeReads + memory->lengthQueries, reads);
+    // A failed code is asked again each time.
+    EXPECT_EQ(Imp(font)->PrepareGlyph('B', kUnicode), 0);
+    EXPECT_EQ(Imp(font)->PrepareGlyph('B', kUnicode), 0);
+    const int outlines = memory->outlines;
+    c.lose();
+    EXPECT_FALSE(outlineCached(3));
+    EXPECT_EQ(Imp(font)->PrepareGlyph('A', kUnicode), 1);
+    EXPECT_TRUE(outlineCached(3));
+    EXPECT_GT(memory->outlines, outlines);
+  }
 }
 
 TEST_F(TrueTypeFontTest, StrikeoutStoresTheAscentFirst) {

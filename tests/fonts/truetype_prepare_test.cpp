@@ -158,6 +158,51 @@ TEST(PrepareGlyph, OutlineRequest) {
   EXPECT_EQ(file.outlines, 0);
 }
 
+// A glyph whose program, and the outline a request wants, the cache holds is answered from the
+// cache; whatever the cache lacks for the request is still asked of the platform.
+TEST(PrepareGlyph, OnlyWhatTheCacheLacksIsAskedAgain) {
+  struct Step {
+    uint16_t glyph;
+    uint16_t code;
+    int32_t outline;
+    uint32_t encoding;
+    int32_t component;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int outlines;
+  } cases[] = {
+      {"the same request twice", {{1, 0x41, 1, 16, 0}, {1, 0x41, 1, 16, 0}}, 1},
+      {"the program first, then the outline", {{1, 0x41, 0, 16, 0}, {1, 0x41, 1, 16, 0}}, 1},
+      {"a component, then the glyph with its outline", {{1, 0x41, 1, 16, 1}, {1, 0x41, 1, 16, 0}}, 1},
+      {"outlines kept by glyph: another code of the glyph", {{1, 0x41, 1, 16, 0}, {1, 0x42, 1, 16, 0}}, 1},
+      {"outlines kept by code: another code of the glyph", {{1, 0x41, 1, 2, 0}, {1, 0x42, 1, 2, 0}}, 2},
+      {"outlines kept by code: the same code", {{1, 0x41, 1, 2, 0}, {1, 0x41, 1, 2, 0}}, 1},
+      {"a composite twice", {{2, 0x41, 1, 16, 0}, {2, 0x41, 1, 16, 0}}, 1},
+      // Slot 5 holds an outline kept by code; glyph 1's outline, kept by glyph, is still asked.
+      {"another slot's outline", {{1, 0x41, 0, 16, 0}, {3, 5, 1, 2, 0}, {1, 5, 1, 16, 0}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFontFile file(ttbuild::Image(Tables(2)));
+    int reads = 0;
+    for (const Step& step : c.steps) {
+      GGlyphPrepareRequest request;
+      request.glyph = step.glyph;
+      request.code = step.code;
+      request.outline = step.outline;
+      request.encoding = step.encoding;
+      request.component = step.component;
+      reads = file.rangeReads + file.wholeReads + file.lengthQueries;
+      EXPECT_EQ(file.PrepareGlyph(request), 1);
+    }
+    EXPECT_EQ(file.outlines, c.outlines);
+    // The last step found its program in the cache.
+    EXPECT_EQ(file.rangeReads + file.wholeReads + file.lengthQueries, reads);
+  }
+}
+
 class PreloadTest : public ::testing::Test {
  protected:
   void TearDown() override { GUnicodeConverter::DestroyInstance(); }
