@@ -75,7 +75,12 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
 
   // Writes the index and closes the file (the destructor does it when nobody called it).
   void Finish();
-  GRecordComposite& Index() { return index_; }
+  const GRecordComposite& Index() const { return index_; }
+  // The index for a change: the index read at open leaves the file first (see `indexOnFile_`).
+  GRecordComposite& ChangeIndex() {
+    (void)LeaveIndexOnFile();
+    return index_;
+  }
   int32_t HasFailed() const;
   const std::string& GetFileName() const { return fileName_; }
   // Installs a fault hook on the store's file (tests of error paths).
@@ -89,6 +94,10 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   void openFile();
   void closeFile();
   bool fail();
+  // Before the first change of a store opened on an existing file: its index item leaves the
+  // B-tree and the file manager, as the close writes the changed index anew.  False when the
+  // store cannot be changed (failed, or the index item would not go).
+  bool LeaveIndexOnFile();
   uint32_t numberFor(const MPersistentObject& object);
   bool writeObject(const MPersistentObject& object, const std::string& keyText);
   MPersistentObject* readObject(const std::string& keyText, bool take);
@@ -100,6 +109,12 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   GRecordComposite index_;
   std::string fileName_;
   int32_t failed_ = 0;
+  // The index read at open is still in the file under its key, at `indexOffset_`: nothing has
+  // changed since, and the close has nothing to write.  Pages are read far more often than
+  // changed (each is played, and looked at for errors), and each rewrite cost a write of the
+  // index and of the B-tree's nodes.
+  bool indexOnFile_ = false;
+  RWoffset indexOffset_ = RWNIL;
   // Leaf and proxy records in the index, kept for the limit rule without walking the index.
   uint64_t recordCount_ = 0;
   RWClassID lastStored_ = 0;
