@@ -135,6 +135,18 @@ CachedFile::Block* CachedFile::blockAt(int64_t index) {
     lastBlock_->lastUse = ++clock_;
     return lastBlock_;
   }
+  // A block wholly past the file's end holds nothing yet: zeros, without asking the file (a new
+  // file is written block after block at its end).
+  if (index * static_cast<int64_t>(kBlockBytes) >= size_) {
+    Block* block = takeSlot();
+    if (!block) return nullptr;
+    block->index = index;
+    block->lastUse = ++clock_;
+    std::memset(block->data.get(), 0, kBlockBytes);
+    slots_[index] = static_cast<size_t>(block - blocks_.data());
+    lastBlock_ = block;
+    return block;
+  }
   // A missing block comes with the missing ones after it that the file holds, in one read: a
   // page file is read back from front to end.
   const int64_t fileBlocks = (size_ + static_cast<int64_t>(kBlockBytes) - 1) / static_cast<int64_t>(kBlockBytes);
