@@ -31,8 +31,11 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   static constexpr const char* kIndexKey = "IndexOfRecords";
 
   MPersistentCompositeOnDiskImp() = default;
-  // Opens or creates the file and reads its index.
-  MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key);
+  // The open mode of a file that must be there already (opened for update, never created).
+  static constexpr const char* kExisting = "rb+";
+  // Opens the file with the kit's C mode (none: an existing file for update, else a new one)
+  // and reads its index.
+  MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key, const char* mode = nullptr);
   // The kit's copy: the root part only, on no file (a file has one implementation).
   MPersistentCompositeOnDiskImp(const MPersistentCompositeOnDiskImp& other) : MPersistentObject(other) {}
   MPersistentCompositeOnDiskImp& operator=(const MPersistentCompositeOnDiskImp&) = delete;
@@ -108,6 +111,7 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   std::unique_ptr<RWBTreeOnDisk> tree_;
   GRecordComposite index_;
   std::string fileName_;
+  const char* mode_ = nullptr;
   int32_t failed_ = 0;
   // The index read at open is still in the file under its key, at `indexOffset_`: nothing has
   // changed since, and the close has nothing to write.  Pages are read far more often than

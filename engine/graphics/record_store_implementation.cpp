@@ -76,8 +76,9 @@ class MPersistentCompositeOnDiskImp::WalkGuard {
   bool entered_;
 };
 
-MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key)
-    : MPersistentObject(key), fileName_(fileName) {
+MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key,
+                                                             const char* mode)
+    : MPersistentObject(key), fileName_(fileName), mode_(mode) {
   openFile();
 }
 
@@ -99,7 +100,7 @@ void MPersistentCompositeOnDiskImp::Finish() { closeFile(); }
 
 void MPersistentCompositeOnDiskImp::openFile() {
   failed_ = 0;
-  file_.reset(new RWFileManager(fileName_.c_str()));
+  file_.reset(new RWFileManager(fileName_.c_str(), mode_));
   if (file_->Error()) {
     fail();
     return;
