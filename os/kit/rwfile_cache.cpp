@@ -159,9 +159,10 @@ CachedFile::Block* CachedFile::blockAt(int64_t index) {
   const size_t length = count * kBlockBytes;
   std::unique_ptr<char[]> bytes(new char[length]);
   size_t got = 0;
-  if (!ReadAt(descriptor_, bytes.get(), length, index * static_cast<int64_t>(kBlockBytes), got)) {
-    return nullptr;
-  }
+  // Only what the file holds is asked for: a short read would cost a second call to find the end.
+  const int64_t begin = index * static_cast<int64_t>(kBlockBytes);
+  const size_t held = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(length), size_ - begin));
+  if (!ReadAt(descriptor_, bytes.get(), held, begin, got)) return nullptr;
   // Past the end of what the file holds: zeros, as a file read across a gap gives.
   std::memset(bytes.get() + got, 0, length - got);
   Block* first = nullptr;
