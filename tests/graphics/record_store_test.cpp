@@ -523,7 +523,12 @@ TEST(RecordStore, OnlyAChangedStoreWritesItsIndexAgain) {
       {"walk takes", [&](auto& s) { atSecond(s, [](GRecordIterator& r) { EXPECT_FALSE(r.TakeCurrent().IsNull()); }); },
        {100, 102}},
       {"walk replaces",
-       [&](auto& s) { atSecond(s, [](GRecordIterator& r) { EXPECT_EQ(r.ReplaceCurrent(*rectangle(9, 111)), 1); }); },
+       [&](auto& s) {
+         atSecond(s, [](GRecordIterator& r) {
+           const GCountedHandle replacement = held(rectangle(9, 111));
+           EXPECT_EQ(r.ReplaceCurrent(*replacement.Get()), 1);
+         });
+       },
        {100, 111, 102}},
       {"cleared", [](auto& s) { s.Clear(); }, {}},
   };
