@@ -108,7 +108,7 @@ bool RWFile::injectedFault(Operation operation) {
 
 bool RWFile::readMemory(void* p, size_t n) {
   const char* data = memory_ == Memory::reading ? data_ : written_.data();
-  const size_t size = memory_ == Memory::reading ? size_ : writtenSize_;
+  const size_t size = memory_ == Memory::reading ? size_ : written_.size();
   // Past the end nothing is read, as a stream's short read: the value is zero and the file failed.
   if (position_ > size || size - position_ < n) {
     std::memset(p, 0, n);
@@ -125,18 +125,18 @@ bool RWFile::writeMemory(const void* p, size_t n) {
     error_ = true;
     return false;
   }
-  if (n) putWritten(p, n);
-  return true;
-}
-
-void RWFile::putWritten(const void* p, size_t n) {
-  const size_t end = position_ + n;
-  if (written_.size() < end) written_.resize(std::max({end, written_.size() * 2, size_t(256)}));
+  if (n == 0) return true;
+  if (position_ == written_.size()) {
+    written_.append(static_cast<const char*>(p), n);
+    position_ += n;
+    return true;
+  }
   // A write after a seek past the end fills the gap with zeros, as a file does.
-  if (position_ > writtenSize_) std::memset(&written_[writtenSize_], 0, position_ - writtenSize_);
-  std::memcpy(&written_[position_], p, n);
-  writtenSize_ = std::max(writtenSize_, end);
-  position_ = end;
+  if (position_ > written_.size()) written_.resize(position_, '\0');
+  const size_t overlap = std::min(n, written_.size() - position_);
+  written_.replace(position_, overlap, static_cast<const char*>(p), n);
+  position_ += n;
+  return true;
 }
 
 bool RWFile::readRaw(void* p, size_t n) {
@@ -160,8 +160,9 @@ bool RWFile::readRaw(void* p, size_t n) {
 }
 
 bool RWFile::writeRaw(const void* p, size_t n) {
-  if (memory_ == Memory::writing && !error_ && !faultHook_ && position_ == writtenSize_) {
-    if (n) putWritten(p, n);
+  if (memory_ == Memory::writing && !error_ && !faultHook_ && position_ == written_.size()) {
+    written_.append(static_cast<const char*>(p), n);
+    position_ += n;
     return true;
   }
   if (!isValid() || error_ || injectedFault(Operation::write)) return false;
@@ -278,7 +279,7 @@ bool RWFile::Flush() {
 bool RWFile::SeekTo(long offset) {
   if (memory_ != Memory::none) {
     if (injectedFault(Operation::seek)) return false;
-    const size_t size = memory_ == Memory::reading ? size_ : writtenSize_;
+    const size_t size = memory_ == Memory::reading ? size_ : written_.size();
     // Memory that is only read ends where its bytes end; written memory grows on writing.
     if (offset >= 0 && (memory_ == Memory::writing || static_cast<size_t>(offset) <= size)) {
       position_ = static_cast<size_t>(offset);
@@ -296,7 +297,7 @@ bool RWFile::SeekTo(long offset) {
 bool RWFile::SeekToEnd() {
   if (memory_ != Memory::none) {
     if (injectedFault(Operation::seek)) return false;
-    position_ = memory_ == Memory::reading ? size_ : writtenSize_;
+    position_ = memory_ == Memory::reading ? size_ : written_.size();
     return true;
   }
   if (!file_ || injectedFault(Operation::seek)) return false;
@@ -311,7 +312,7 @@ long RWFile::CurOffset() {
 }
 
 bool RWFile::IsEmpty() {
-  if (memory_ != Memory::none) return (memory_ == Memory::reading ? size_ : writtenSize_) == 0;
+  if (memory_ != Memory::none) return (memory_ == Memory::reading ? size_ : written_.size()) == 0;
   if (!file_) return true;
   struct stat st;
   std::fflush(file_);
@@ -333,13 +334,7 @@ bool SetFileSize(std::FILE* file, long size) {
 
 bool RWFile::Truncate(long size) {
   if (memory_ == Memory::writing && size >= 0) {
-    const size_t length = static_cast<size_t>(size);
-    if (length > writtenSize_) {
-      // Zeros added, as a file grows.
-      if (written_.size() < length) written_.resize(length);
-      std::memset(&written_[writtenSize_], 0, length - writtenSize_);
-    }
-    writtenSize_ = length;
+    written_.resize(static_cast<size_t>(size), '\0');
     return true;
   }
   if (!file_ || size < 0 || !SetFileSize(file_, size)) {
@@ -352,7 +347,6 @@ bool RWFile::Truncate(long size) {
 bool RWFile::Erase() {
   if (memory_ == Memory::writing) {
     written_.clear();
-    writtenSize_ = 0;
     position_ = 0;
     return true;
   }

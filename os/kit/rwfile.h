@@ -51,16 +51,11 @@ class RWFile {
   // True once a read, write, seek or flush failed (or the file could not be opened).
   bool Error() const { return error_ || !isValid(); }
   // What a file made by IntoMemory holds; empty for other files.
-  const std::string& Bytes() const {
-    written_.resize(writtenSize_);
-    return written_;
-  }
+  const std::string& Bytes() const { return written_; }
   // Hands those bytes over, leaving the file empty.
   std::string TakeBytes() {
-    written_.resize(writtenSize_);
     std::string bytes = std::move(written_);
     written_.clear();
-    writtenSize_ = 0;
     position_ = 0;
     return bytes;
   }
@@ -120,17 +115,12 @@ class RWFile {
   enum class Memory { none, reading, writing };
   bool readMemory(void* p, size_t n);
   bool writeMemory(const void* p, size_t n);
-  // Puts the bytes at the position of memory being written, growing it as needed.
-  void putWritten(const void* p, size_t n);
   std::FILE* file_ = nullptr;
   Memory memory_ = Memory::none;
   const char* data_ = nullptr;
   size_t size_ = 0;
   size_t position_ = 0;
-  // Memory being written: its first `writtenSize_` bytes; the rest is room for later writes,
-  // grown by doubling, so that the many small values of an object cost no call each to grow.
-  mutable std::string written_;
-  size_t writtenSize_ = 0;
+  std::string written_;
   FaultHook faultHook_;
   std::string name_;
   bool error_ = false;
