@@ -45,11 +45,8 @@ GStatus LostFile(const std::string& name, const char* what) {
 class PageIterator : public MPersistentIterator {
  public:
   PageIterator(MPersistentCompositeOnDisk& store, GStatus fontFailure) : store_(store), failure_(fontFailure) {
-    // Opened, a file that is gone would come back as a new empty store.
-    if (!FileExists(store_.GetFileName())) {
-      Fail();
-      return;
-    }
+    // A page file that is gone does not open: the store made it and opens it again only as the
+    // file it made, never as a new empty one (see MPersistentCompositeOnDisk::Open).
     store_.Open();
     if (store_.GetState() != 1 || store_.HasFailed()) {
       Fail();

@@ -7,6 +7,7 @@
 #include "engine/core/command.h"
 #include "engine/core/document_command.h"
 #include "engine/devices/pdl_device.h"
+#include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/graphic_composite.h"
 #include "engine/graphics/indexed_attribute.h"
 #include "engine/graphics/mark_command.h"
@@ -81,6 +82,14 @@ void GTintwiseFilter::restoreGuts(RWvistream& stream) {
 void GTintwiseFilter::restoreGuts(RWFile& file) {
   GPeripheral::restoreGuts(file);
   RestoreFields(file);
+}
+
+// A page file's members come back from the file as copies at every walk, and nothing this
+// filter attaches to a copy is written back: walking the page here would only read the file,
+// and load its fonts, once more before the printer reads it for what it prints.
+GCommand* GTintwiseFilter::ProcessCommand(GCommand* command) {
+  if (IsA<GCommandCompositeOnDisk>(command)) return command;
+  return GPeripheral::ProcessCommand(command);
 }
 
 GCountedHandle GTintwiseFilter::ExecuteCommand(GCountedHandle& handle) {

@@ -25,6 +25,8 @@ class GTintwiseFilter : public GPeripheral {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
 
+  // A page held in a page file passes untouched (below); any other command as every stage's.
+  GCommand* ProcessCommand(GCommand* command) override;
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
   void ApplyAttributes(GAttributeComposite*) override {}
   void SendChangedAttributes(int32_t) override {}

@@ -403,7 +403,7 @@ int GRecordComposite::ReplaceInChildren(const GRecordQuery& query, const MPersis
     }
     if (!store.Replace(*child.Get(), object)) continue;
     // The new object's record came last into the index: it takes the old record's place.
-    std::vector<GRecordRef>& index = store.Index().Children();
+    std::vector<GRecordRef>& index = store.ChangeIndex().Children();
     if (index.empty()) return 1;
     GRecordRef newest = index.back();
     index.pop_back();

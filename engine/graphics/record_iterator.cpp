@@ -45,7 +45,7 @@ GCountedHandle GRecordIterator::CurrentHandle() {
 GCountedHandle GRecordIterator::TakeCurrent() {
   GStoreLock lock;
   if (store_.IsNull() || position_ == 0 || position_ > store()->Index().GetChildCount()) return NullHandle();
-  GRecordComposite& records = store()->Index();
+  GRecordComposite& records = store()->ChangeIndex();
   GRecordRef record = records.ChildAt(position_ - 1);
   GCountedHandle taken = store()->Take(*record.Get());
   // A walk that takes record after record closes no gap between them: linear over the file.
@@ -57,7 +57,7 @@ GCountedHandle GRecordIterator::TakeCurrent() {
 int GRecordIterator::ReplaceCurrent(const MPersistentObject& object) {
   GStoreLock lock;
   if (store_.IsNull() || position_ == 0 || position_ > store()->Index().GetChildCount()) return 0;
-  GRecordComposite& records = store()->Index();
+  GRecordComposite& records = store()->ChangeIndex();
   GRecordRef record = records.ChildAt(position_ - 1);
   if (!store()->Replace(*record.Get(), object)) return 0;
   // The new record came last into the index: it takes the old record's place.

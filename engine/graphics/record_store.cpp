@@ -104,13 +104,6 @@ void MPersistentCompositeOnDisk::Open() {
   }
   GStoreLock lock;
   if (state_ == kOpen) return;
-  // A file that was made and is gone now was deleted behind the store's back: opened again it
-  // would come back as a new empty file, and its pages would be reported damaged, not lost.
-  if (made_ && !isOpen(fileName_) && !fileExists(fileName_)) {
-    failure_ = 1;
-    return;
-  }
-  state_ = kOpen;
   GCountedHandle shared;
   for (const OpenStore& store : openStores()) {
     if (store.fileName == fileName_) {
@@ -118,7 +111,18 @@ void MPersistentCompositeOnDisk::Open() {
       break;
     }
   }
-  if (shared.IsNull()) shared = GCountedHandle(new MPersistentCompositeOnDiskImp(fileName_, GetKey()));
+  if (shared.IsNull()) {
+    // A file that was made is opened again only as it is: one deleted behind the store's back
+    // would come back as a new empty file, and its pages would be reported damaged, not lost.
+    MPersistentCompositeOnDiskImp* made =
+        new MPersistentCompositeOnDiskImp(fileName_, GetKey(), made_ ? MPersistentCompositeOnDiskImp::kExisting : nullptr);
+    shared = GCountedHandle(made);
+    if (made_ && made->HasFailed() && !fileExists(fileName_)) {
+      failure_ = 1;
+      return;
+    }
+  }
+  state_ = kOpen;
   openStores().push_back({fileName_, shared});
   imp_ = shared;
   made_ = true;

@@ -31,8 +31,11 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   static constexpr const char* kIndexKey = "IndexOfRecords";
 
   MPersistentCompositeOnDiskImp() = default;
-  // Opens or creates the file and reads its index.
-  MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key);
+  // The open mode of a file that must be there already (opened for update, never created).
+  static constexpr const char* kExisting = "rb+";
+  // Opens the file with the kit's C mode (none: an existing file for update, else a new one)
+  // and reads its index.
+  MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key, const char* mode = nullptr);
   // The kit's copy: the root part only, on no file (a file has one implementation).
   MPersistentCompositeOnDiskImp(const MPersistentCompositeOnDiskImp& other) : MPersistentObject(other) {}
   MPersistentCompositeOnDiskImp& operator=(const MPersistentCompositeOnDiskImp&) = delete;
@@ -75,7 +78,12 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
 
   // Writes the index and closes the file (the destructor does it when nobody called it).
   void Finish();
-  GRecordComposite& Index() { return index_; }
+  const GRecordComposite& Index() const { return index_; }
+  // The index for a change: the index read at open leaves the file first (see `indexOnFile_`).
+  GRecordComposite& ChangeIndex() {
+    (void)LeaveIndexOnFile();
+    return index_;
+  }
   int32_t HasFailed() const;
   const std::string& GetFileName() const { return fileName_; }
   // Installs a fault hook on the store's file (tests of error paths).
@@ -89,6 +97,10 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   void openFile();
   void closeFile();
   bool fail();
+  // Before the first change of a store opened on an existing file: its index item leaves the
+  // B-tree and the file manager, as the close writes the changed index anew.  False when the
+  // store cannot be changed (failed, or the index item would not go).
+  bool LeaveIndexOnFile();
   uint32_t numberFor(const MPersistentObject& object);
   bool writeObject(const MPersistentObject& object, const std::string& keyText);
   MPersistentObject* readObject(const std::string& keyText, bool take);
@@ -99,7 +111,14 @@ class MPersistentCompositeOnDiskImp : public MPersistentObject {
   std::unique_ptr<RWBTreeOnDisk> tree_;
   GRecordComposite index_;
   std::string fileName_;
+  const char* mode_ = nullptr;
   int32_t failed_ = 0;
+  // The index read at open is still in the file under its key, at `indexOffset_`: nothing has
+  // changed since, and the close has nothing to write.  Pages are read far more often than
+  // changed (each is played, and looked at for errors), and each rewrite cost a write of the
+  // index and of the B-tree's nodes.
+  bool indexOnFile_ = false;
+  RWoffset indexOffset_ = RWNIL;
   // Leaf and proxy records in the index, kept for the limit rule without walking the index.
   uint64_t recordCount_ = 0;
   RWClassID lastStored_ = 0;

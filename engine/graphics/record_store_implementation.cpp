@@ -76,8 +76,9 @@ class MPersistentCompositeOnDiskImp::WalkGuard {
   bool entered_;
 };
 
-MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key)
-    : MPersistentObject(key), fileName_(fileName) {
+MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key,
+                                                             const char* mode)
+    : MPersistentObject(key), fileName_(fileName), mode_(mode) {
   openFile();
 }
 
@@ -99,7 +100,7 @@ void MPersistentCompositeOnDiskImp::Finish() { closeFile(); }
 
 void MPersistentCompositeOnDiskImp::openFile() {
   failed_ = 0;
-  file_.reset(new RWFileManager(fileName_.c_str()));
+  file_.reset(new RWFileManager(fileName_.c_str(), mode_));
   if (file_->Error()) {
     fail();
     return;
@@ -132,11 +133,21 @@ void MPersistentCompositeOnDiskImp::openFile() {
   }
   trustProxies(index_, fileName_, directoryOf(fileName_));
   recordCount_ = index_.GetCount();
-  if (!tree_->remove(kIndexKey) || !file_->deallocate(offset)) fail();
+  // The index item stays until the store changes: a store only read is closed as it was found.
+  indexOnFile_ = true;
+  indexOffset_ = offset;
+}
+
+bool MPersistentCompositeOnDiskImp::LeaveIndexOnFile() {
+  if (!usable()) return false;
+  if (!indexOnFile_) return true;
+  indexOnFile_ = false;
+  if (!tree_->remove(kIndexKey) || !file_->deallocate(indexOffset_)) return fail();
+  return true;
 }
 
 void MPersistentCompositeOnDiskImp::closeFile() {
-  if (usable()) {
+  if (usable() && !indexOnFile_) {
     std::string bytes;
     RWoffset offset = RWNIL;
     bool written = saveToBytes(index_, bytes) && (offset = file_->allocate(static_cast<RWspace>(bytes.size()))) != RWNIL &&
@@ -146,6 +157,7 @@ void MPersistentCompositeOnDiskImp::closeFile() {
   }
   tree_.reset();
   file_.reset();
+  indexOnFile_ = false;
 }
 
 uint32_t MPersistentCompositeOnDiskImp::numberFor(const MPersistentObject& object) {
@@ -205,7 +217,7 @@ MPersistentObject* MPersistentCompositeOnDiskImp::readObject(const std::string& 
 }
 
 MPersistentObject* MPersistentCompositeOnDiskImp::loadObject(GRecord& record, bool take) {
-  if (!usable()) return nullptr;
+  if (take ? !LeaveIndexOnFile() : !usable()) return nullptr;
   MPersistentObject* object = readObject(record.GetKeyText(), take);
   if (!object) return nullptr;
   GRecordProxy* proxy = dynamic_cast<GRecordProxy*>(&record);
@@ -243,7 +255,7 @@ GCountedHandle MPersistentCompositeOnDiskImp::Read(GRecord& record) {
 }
 
 int MPersistentCompositeOnDiskImp::Replace(GRecord& record, const MPersistentObject& object) {
-  if (!usable()) return 0;
+  if (!LeaveIndexOnFile()) return 0;
   RWoffset offset = RWNIL;
   if (!tree_->findValue(record.GetKeyText().c_str(), offset)) return 0;
   delete loadObject(record, true);
@@ -251,7 +263,7 @@ int MPersistentCompositeOnDiskImp::Replace(GRecord& record, const MPersistentObj
 }
 
 GRecordRef MPersistentCompositeOnDiskImp::Store(const MPersistentObject& object, bool limitCheck, bool asChild) {
-  if (!usable()) return GRecordRef();
+  if (!LeaveIndexOnFile()) return GRecordRef();
   RWClassID id = object.isA();
   if (limitCheck && recordCount_ > kMaxRecords) {
     bool closesGroup =
@@ -332,6 +344,7 @@ void MPersistentCompositeOnDiskImp::InsertHandle(const GCountedHandle& handle) {
 GCountedHandle MPersistentCompositeOnDiskImp::RemoveHandle(const GCountedHandle& handle) {
   WalkGuard walk(*this);
   if (!walk.Entered()) return NullHandle();
+  if (!LeaveIndexOnFile()) return NullHandle();
   if (handle.IsNull()) return NullHandle();
   return index_.TakeFromChildren({GRecordQuery::serial, handle->GetSerial(), handle.Get()}, *this);
 }
@@ -339,18 +352,21 @@ GCountedHandle MPersistentCompositeOnDiskImp::RemoveHandle(const GCountedHandle&
 GCountedHandle MPersistentCompositeOnDiskImp::RemoveHandleByKey(int32_t key) {
   WalkGuard walk(*this);
   if (!walk.Entered()) return NullHandle();
+  if (!LeaveIndexOnFile()) return NullHandle();
   return index_.TakeFromChildren({GRecordQuery::key, key, nullptr}, *this);
 }
 
 GCountedHandle MPersistentCompositeOnDiskImp::RemoveHandleByClassId(RWClassID id) {
   WalkGuard walk(*this);
   if (!walk.Entered()) return NullHandle();
+  if (!LeaveIndexOnFile()) return NullHandle();
   return index_.TakeFromChildren({GRecordQuery::classId, id, nullptr}, *this);
 }
 
 int MPersistentCompositeOnDiskImp::ReplaceHandleByKey(int32_t key, const GCountedHandle& handle) {
   WalkGuard walk(*this);
   if (!walk.Entered()) return 0;
+  if (!LeaveIndexOnFile()) return 0;
   if (handle.IsNull()) return 0;
   return index_.ReplaceInChildren({GRecordQuery::key, key, nullptr}, *handle.Get(), *this);
 }
@@ -358,6 +374,7 @@ int MPersistentCompositeOnDiskImp::ReplaceHandleByKey(int32_t key, const GCounte
 int MPersistentCompositeOnDiskImp::ReplaceHandleByClassId(RWClassID id, const GCountedHandle& handle) {
   WalkGuard walk(*this);
   if (!walk.Entered()) return 0;
+  if (!LeaveIndexOnFile()) return 0;
   if (handle.IsNull()) return 0;
   return index_.ReplaceInChildren({GRecordQuery::classId, id, nullptr}, *handle.Get(), *this);
 }
@@ -365,6 +382,7 @@ int MPersistentCompositeOnDiskImp::ReplaceHandleByClassId(RWClassID id, const GC
 int MPersistentCompositeOnDiskImp::ReplaceEqual(const MPersistentObject* old, const GCountedHandle& handle) {
   WalkGuard walk(*this);
   if (!walk.Entered()) return 0;
+  if (!LeaveIndexOnFile()) return 0;
   if (!old || handle.IsNull()) return 0;
   return index_.ReplaceInChildren({GRecordQuery::serial, old->GetSerial(), old}, *handle.Get(), *this);
 }
@@ -402,6 +420,7 @@ MPersistentIterator* MPersistentCompositeOnDiskImp::CreateIterator() const {
 void MPersistentCompositeOnDiskImp::Clear() {
   // A failed store stays failed: its file is neither erased nor read again.
   if (!usable()) return;
+  indexOnFile_ = false;
   if (!tree_->clear()) fail();
   tree_.reset();
   if (!HasFailed() && !file_->Erase()) fail();

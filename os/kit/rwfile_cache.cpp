@@ -135,6 +135,18 @@ CachedFile::Block* CachedFile::blockAt(int64_t index) {
     lastBlock_->lastUse = ++clock_;
     return lastBlock_;
   }
+  // A block wholly past the file's end holds nothing yet: zeros, without asking the file (a new
+  // file is written block after block at its end).
+  if (index * static_cast<int64_t>(kBlockBytes) >= size_) {
+    Block* block = takeSlot();
+    if (!block) return nullptr;
+    block->index = index;
+    block->lastUse = ++clock_;
+    std::memset(block->data.get(), 0, kBlockBytes);
+    slots_[index] = static_cast<size_t>(block - blocks_.data());
+    lastBlock_ = block;
+    return block;
+  }
   // A missing block comes with the missing ones after it that the file holds, in one read: a
   // page file is read back from front to end.
   const int64_t fileBlocks = (size_ + static_cast<int64_t>(kBlockBytes) - 1) / static_cast<int64_t>(kBlockBytes);
@@ -147,9 +159,10 @@ CachedFile::Block* CachedFile::blockAt(int64_t index) {
   const size_t length = count * kBlockBytes;
   std::unique_ptr<char[]> bytes(new char[length]);
   size_t got = 0;
-  if (!ReadAt(descriptor_, bytes.get(), length, index * static_cast<int64_t>(kBlockBytes), got)) {
-    return nullptr;
-  }
+  // Only what the file holds is asked for: a short read would cost a second call to find the end.
+  const int64_t begin = index * static_cast<int64_t>(kBlockBytes);
+  const size_t held = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(length), size_ - begin));
+  if (!ReadAt(descriptor_, bytes.get(), held, begin, got)) return nullptr;
   // Past the end of what the file holds: zeros, as a file read across a gap gives.
   std::memset(bytes.get() + got, 0, length - got);
   Block* first = nullptr;

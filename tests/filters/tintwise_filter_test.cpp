@@ -1,10 +1,12 @@
 // The colour-attributes filter: the per-kind entries of item 295 attached to text, vector and
 // raster commands, and what it leaves alone.
 #include "engine/core/attribute_entry.h"
+#include "engine/core/command_composite.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/tintwise_attribute.h"
 #include "engine/filters/tintwise_filter.h"
 #include "engine/graphics/bundle.h"
+#include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/indexed_attribute.h"
 #include "engine/graphics/path_graphic.h"
 #include "engine/graphics/raster_graphic.h"
@@ -13,8 +15,11 @@
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "tests/filters/filter_kit.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace filterkit;
 
@@ -150,6 +155,38 @@ TEST(TintwiseFilter, AColourDeviceOrASecondReadLeavesItInactive) {
   second.Send(new GDocumentEnd);
   EXPECT_EQ(again->ReadSettings(settings), 0);
   EXPECT_EQ(again->IsAttaching(), 1);
+}
+
+// A held page is read from its page file by the printer; what the filter attached to copies
+// read back would be lost with them, so it does not read the file at all.  Its file removed,
+// a walk would fail on it: the document passes whole, and its in-memory drawing still gets
+// its entries.
+TEST(TintwiseFilter, APageInAPageFileIsNotRead) {
+  TempDir temp;
+  ColorDevice device(0);
+  GTintwiseFilter* filter = new GTintwiseFilter;
+  Chain chain(filter);
+  chain.Send(TintStart(&device, new GTintwiseAttribute(295, 1, 2, 3, 4, 5, 6)));
+  const std::string path = temp.Path() + "/1.rpg";
+  GCommandCompositeOnDisk* page = new GCommandCompositeOnDisk(path, 1, 0);
+  page->AppendHandle(GCountedHandle(MakePageStart(0, Letter())));
+  page->AppendHandle(GCountedHandle(WithBundle(new GTextStringGraphic)));
+  page->AppendHandle(GCountedHandle(new GPageEnd));
+  ASSERT_EQ(page->GetError(), 0);
+  page->Close();
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+
+  GCountedHandle document(new GCommandComposite);
+  GTextStringGraphic* drawn = WithBundle(new GTextStringGraphic);
+  document->AddChild(drawn);
+  document->AddChild(page);
+  GCountedHandle answer(filter->ProcessCommand(static_cast<GCommand*>(document.Get())));
+  EXPECT_EQ(answer.Get(), document.Get());
+  EXPECT_EQ(page->GetState(), 2);
+  const MPersistentObject* attributes = drawn->GetAttributesPointer();
+  ASSERT_NE(attributes, nullptr);
+  EXPECT_NE(attributes->FindByClassId(GHalftoneId), nullptr);
+  EXPECT_NE(attributes->FindByClassId(GColorMapId), nullptr);
 }
 
 TEST(TintwiseFilter, KeepsItsFlagAcrossTheStream) {

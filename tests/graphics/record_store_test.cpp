@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,7 +265,7 @@ TEST(RecordStore, IndexWalks) {
   GEllipseGraphic* late = new GEllipseGraphic(GRect{0, 0, 9, 9}, 1, nullptr, 60);
   late->AssignSerial();
   store.AppendHandle(held(late));
-  GRecordComposite& index = store.GetImplementation()->Index();
+  const GRecordComposite& index = store.GetImplementation()->Index();
   ASSERT_EQ(index.GetChildCount(), 3u);
   EXPECT_EQ(store.GetCount(), 5u);  // the composite record counts its three leaves
 
@@ -460,6 +461,89 @@ TEST(RecordStore, IteratorTakesAndReplacesInPlace) {
   while (records->Next()) keys.push_back(records->CurrentHandle()->GetKey());
   EXPECT_EQ(keys, (std::vector<int32_t>{0, 20, 3}));
   EXPECT_EQ(records->Current(), nullptr);
+}
+
+// The keys of the records a store file holds, in index order, read by a new handle.
+std::vector<int32_t> keysInIndex(const std::string& path) {
+  MPersistentCompositeOnDisk store(path, 0, 0);
+  std::vector<int32_t> keys;
+  std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
+  GRecordIterator* records = dynamic_cast<GRecordIterator*>(it.get());
+  while (records && records->Next()) {
+    GCountedHandle object = records->CurrentHandle();
+    keys.push_back(object.IsNull() ? -1 : object->GetKey());
+  }
+  EXPECT_EQ(store.HasFailed(), 0);
+  return keys;
+}
+
+// A store reopened on its file and only read closes it as it was found; every way of changing
+// it writes the index anew at the close, so that the next open sees the change.
+TEST(RecordStore, OnlyAChangedStoreWritesItsIndexAgain) {
+  TempDir dir;
+  const std::string path = dir.File("page");
+  auto makeFile = [&] {
+    (void)std::remove(path.c_str());
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    for (int i = 0; i < 3; ++i) store.AppendHandle(held(rectangle(static_cast<int16_t>(i), 100 + i)));
+  };
+  makeFile();
+  const std::string written = FileBytes(path);
+  {
+    MPersistentCompositeOnDisk store(path, 0, 0);
+    EXPECT_EQ(store.GetCount(), 3u);
+    EXPECT_FALSE(store.HandleIfKey(101).IsNull());
+    EXPECT_FALSE(store.HandleIfClassId(659).IsNull());
+    EXPECT_TRUE(store.HandleIfKey(7).IsNull());
+    EXPECT_EQ(store.HasFailed(), 0);
+  }
+  EXPECT_EQ(keysInIndex(path), (std::vector<int32_t>{100, 101, 102}));
+  EXPECT_EQ(FileBytes(path), written);
+
+  struct Change {
+    const char* name;
+    std::function<void(MPersistentCompositeOnDisk&)> apply;
+    std::vector<int32_t> keys;
+  };
+  auto atSecond = [](MPersistentCompositeOnDisk& store, const std::function<void(GRecordIterator&)>& step) {
+    std::unique_ptr<MPersistentIterator> it(store.CreateIterator());
+    GRecordIterator* records = dynamic_cast<GRecordIterator*>(it.get());
+    ASSERT_NE(records, nullptr);
+    ASSERT_TRUE(records->Next() && records->Next());
+    step(*records);
+  };
+  const Change changes[] = {
+      {"append", [](auto& s) { s.AppendHandle(held(rectangle(9, 103))); }, {100, 101, 102, 103}},
+      {"take by key", [](auto& s) { EXPECT_FALSE(s.RemoveHandleByKey(101).IsNull()); }, {100, 102}},
+      {"take by class", [](auto& s) { EXPECT_FALSE(s.RemoveHandleByClassId(659).IsNull()); }, {101, 102}},
+      {"replace by key", [](auto& s) { EXPECT_EQ(s.ReplaceHandleByKey(102, held(rectangle(9, 112))), 1); },
+       {100, 101, 112}},
+      {"replace by class", [](auto& s) { EXPECT_EQ(s.ReplaceHandleByClassId(659, held(rectangle(9, 110))), 1); },
+       {110, 101, 102}},
+      {"walk takes", [&](auto& s) { atSecond(s, [](GRecordIterator& r) { EXPECT_FALSE(r.TakeCurrent().IsNull()); }); },
+       {100, 102}},
+      {"walk replaces",
+       [&](auto& s) {
+         atSecond(s, [](GRecordIterator& r) {
+           const GCountedHandle replacement = held(rectangle(9, 111));
+           EXPECT_EQ(r.ReplaceCurrent(*replacement.Get()), 1);
+         });
+       },
+       {100, 111, 102}},
+      {"cleared", [](auto& s) { s.Clear(); }, {}},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    makeFile();
+    {
+      MPersistentCompositeOnDisk store(path, 0, 0);
+      // Read first: the change still counts after reads.
+      EXPECT_FALSE(store.HandleIfKey(100).IsNull());
+      change.apply(store);
+      EXPECT_EQ(store.HasFailed(), 0);
+    }
+    EXPECT_EQ(keysInIndex(path), change.keys);
+  }
 }
 
 TEST(RecordStore, AfterAWriteErrorEveryOperationFails) {

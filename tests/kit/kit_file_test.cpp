@@ -225,6 +225,31 @@ TEST(KitFile, MemoryFilesReadAndWriteAsFilesDo) {
   EXPECT_TRUE(values->Error());
 }
 
+// Written memory behaves as a file does under the same steps: short and long writes over and
+// past what it holds, reads of it, a cut followed by a write beyond the cut (zeros between, not
+// the cut bytes), and many small values after its bytes were asked for.
+TEST(KitFile, WrittenMemoryReadsBackAsAFileWould) {
+  std::unique_ptr<RWFile> file = RWFile::IntoMemory();
+  Model model;
+  unsigned seed = 1;
+  for (const Step& step : kEdgeSteps) play(*file, model, step, seed++);
+  ASSERT_FALSE(file->Error());
+  checkAgainst(*file, model, "memory after the edge steps");
+  EXPECT_TRUE(file->Bytes() == model.bytes);
+
+  ASSERT_TRUE(file->Truncate(5000));
+  model.bytes.resize(5000);
+  play(*file, model, {true, 6000, 2}, seed++);
+  checkAgainst(*file, model, "memory cut and written past the cut");
+  EXPECT_TRUE(file->Bytes() == model.bytes);
+
+  for (int i = 0; i < 3000; ++i) play(*file, model, {true, model.bytes.size(), static_cast<size_t>(1 + i % 4)}, seed++);
+  checkAgainst(*file, model, "memory after small values");
+  EXPECT_TRUE(file->TakeBytes() == model.bytes);
+  EXPECT_TRUE(file->Bytes().empty());
+  EXPECT_TRUE(file->IsEmpty());
+}
+
 TEST(KitFile, MemoryFilesRefuseSeeksPastTheirBytesAndObeyTheFaultHook) {
   const char bytes[] = "0123456789";
   std::unique_ptr<RWFile> read = RWFile::OverMemory(bytes, 10);
