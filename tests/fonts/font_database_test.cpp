@@ -118,6 +118,14 @@ class FontDatabaseTest : public ServerTest {
     EXPECT_EQ(imp->PrepareGlyph(2, 4), 1);
     return font;
   }
+  // A TrueType font over DejaVu Sans with "Ag" prepared, as a text command's font is when its
+  // page is saved.
+  std::unique_ptr<GTTFont> PreparedSans(GFontSource source) {
+    auto font = std::make_unique<GTTFont>(Record(source, "DejaVu Sans"));
+    std::unique_ptr<GTextString> word(fonttest::ByteText({'A', 'g'}, kUnicode));
+    EXPECT_EQ(font->PrepareText(*word, 2), 1);
+    return font;
+  }
   // What saving a text command with the font does to it: its implementation is marked and
   // handed to the device's database.
   void SaveHandle(const GFont& font) { (void)objectbytes::SaveStream(&font); }
@@ -151,9 +159,7 @@ TEST_F(FontDatabaseTest, AnEmptySaveIsTwoZeroCounts) {
 TEST_F(FontDatabaseTest, TrueTypeAndBitmapFontsComeBackFromTheFile) {
   RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
   ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
-  auto trueType = std::make_unique<GTTFont>(Record(sans.pfo, "DejaVu Sans"));
-  std::unique_ptr<GTextString> word(fonttest::ByteText({'A', 'g'}, kUnicode));
-  ASSERT_EQ(trueType->PrepareText(*word, 2), 1);
+  std::unique_ptr<GTTFont> trueType = PreparedSans(sans.pfo);
   std::unique_ptr<GBitmapFont> bitmap = BitmapFont();
 
   auto* ttImp = static_cast<GTTFontImp*>(trueType->GetImplementation());
@@ -230,9 +236,7 @@ TEST_F(FontDatabaseTest, TheFontFilesItReadsBackAreItsOwnUntilItReleasesThem) {
   // its own next release, whoever else releases in between.
   RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
   ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
-  auto trueType = std::make_unique<GTTFont>(Record(sans.pfo, "DejaVu Sans"));
-  std::unique_ptr<GTextString> word(fonttest::ByteText({'A', 'g'}, kUnicode));
-  ASSERT_EQ(trueType->PrepareText(*word, 2), 1);
+  std::unique_ptr<GTTFont> trueType = PreparedSans(sans.pfo);
   SaveHandle(*trueType);
   // Only the file part of the device's font file, with no records after it: what the database
   // has read when the records' restore has not taken handles yet.
@@ -264,11 +268,9 @@ TEST_F(FontDatabaseTest, RecordsFindTheirFileWhenAnotherJobChangedItDuringTheSav
   RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
   ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
   GTTFontFilePool* pool = GTTFontFilePool::GetInstance();
-  std::unique_ptr<GTextString> word(fonttest::ByteText({'A', 'g'}, kUnicode));
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
-    auto trueType = std::make_unique<GTTFont>(Record(sans.pfo, "DejaVu Sans"));
-    ASSERT_EQ(trueType->PrepareText(*word, 2), 1);
+    std::unique_ptr<GTTFont> trueType = PreparedSans(sans.pfo);
     auto* imp = static_cast<GTTFontImp*>(trueType->GetImplementation());
     const uint32_t fontId = imp->GetFontId();
     const uint32_t fontRevision = imp->GetRevision();
@@ -316,9 +318,7 @@ TEST_F(FontDatabaseTest, RecordsFindTheirFileWhenAnotherJobChangedItDuringTheSav
 TEST_F(FontDatabaseTest, ARecordWhoseTrueTypeFileDidNotComeBackFailsTheLoad) {
   RealisedFont sans(EngHostCreateFont(kSans, 40, 0));
   ASSERT_NE(sans.pfo, nullptr) << "fonts-dejavu-core provides " << kSans;
-  auto font = std::make_unique<GTTFont>(Record(sans.pfo, "DejaVu Sans"));
-  std::unique_ptr<GTextString> word(fonttest::ByteText({'A', 'g'}, kUnicode));
-  ASSERT_EQ(font->PrepareText(*word, 2), 1);
+  std::unique_ptr<GTTFont> font = PreparedSans(sans.pfo);
   GTTFontFileImp* file = static_cast<GTTFontImp*>(font->GetImplementation())->GetFontFile()->GetFile();
   const uint32_t fileId = file->GetFileId();
   const uint32_t revision = file->GetRevision();
