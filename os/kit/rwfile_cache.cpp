@@ -91,6 +91,9 @@ class CachedFile {
   // A free slot of the cache, the least recently used block evicted when it is full; null
   // when a changed block cannot be written back.
   Block* takeSlot();
+  // Puts a block's bytes (zeros when none are given) in a free slot under its index; null when
+  // no slot can be had.
+  Block* installBlock(int64_t index, const char* bytes);
   bool writeRun(const std::vector<Block*>& run);
   bool writeDirect(const char* p, size_t n);
 
@@ -138,13 +141,8 @@ CachedFile::Block* CachedFile::blockAt(int64_t index) {
   // A block wholly past the file's end holds nothing yet: zeros, without asking the file (a new
   // file is written block after block at its end).
   if (index * static_cast<int64_t>(kBlockBytes) >= size_) {
-    Block* block = takeSlot();
-    if (!block) return nullptr;
-    block->index = index;
-    block->lastUse = ++clock_;
-    std::memset(block->data.get(), 0, kBlockBytes);
-    slots_[index] = static_cast<size_t>(block - blocks_.data());
-    lastBlock_ = block;
+    Block* block = installBlock(index, nullptr);
+    if (block) lastBlock_ = block;
     return block;
   }
   // A missing block comes with the missing ones after it that the file holds, in one read: a
@@ -167,18 +165,28 @@ CachedFile::Block* CachedFile::blockAt(int64_t index) {
   std::memset(bytes.get() + got, 0, length - got);
   Block* first = nullptr;
   for (size_t i = 0; i < count; ++i) {
-    Block* block = takeSlot();
+    Block* block = installBlock(index + static_cast<int64_t>(i), bytes.get() + i * kBlockBytes);
     if (!block) return nullptr;
-    block->index = index + static_cast<int64_t>(i);
-    block->lastUse = ++clock_;
-    std::memcpy(block->data.get(), bytes.get() + i * kBlockBytes, kBlockBytes);
-    slots_[block->index] = static_cast<size_t>(block - blocks_.data());
     if (i == 0) first = block;
   }
   // The block asked for is the most recent.
   first->lastUse = ++clock_;
   lastBlock_ = first;
   return first;
+}
+
+CachedFile::Block* CachedFile::installBlock(int64_t index, const char* bytes) {
+  Block* block = takeSlot();
+  if (!block) return nullptr;
+  block->index = index;
+  block->lastUse = ++clock_;
+  if (bytes) {
+    std::memcpy(block->data.get(), bytes, kBlockBytes);
+  } else {
+    std::memset(block->data.get(), 0, kBlockBytes);
+  }
+  slots_[index] = static_cast<size_t>(block - blocks_.data());
+  return block;
 }
 
 template <class Visit>
