@@ -56,6 +56,27 @@ bool readOwnedRun(Stream& stream, uint32_t count, uint8_t*& out) {
   return true;
 }
 
+template <class Value>
+void writeWords(RWvostream& stream, const Value* values, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) stream << values[i];
+}
+
+template <class Value>
+void writeWords(RWFile& file, const Value* values, uint32_t count) {
+  // Little-endian side by side, as the values one by one (a signed value as the same two bytes
+  // as its unsigned twin), handed over a piece at a time.
+  constexpr uint32_t kPiece = 512;
+  uint8_t bytes[2 * kPiece];
+  for (uint32_t at = 0; at < count;) {
+    const uint32_t piece = std::min(kPiece, count - at);
+    for (uint32_t i = 0; i < piece; ++i) {
+      byteorder::StoreLittle16(bytes + 2u * i, static_cast<uint16_t>(values[at + i]));
+    }
+    if (!file.Write(reinterpret_cast<const char*>(bytes), 2u * piece)) return;
+    at += piece;
+  }
+}
+
 }  // namespace
 
 bool ReadOwnedByteRun(RWvistream& stream, uint32_t count, uint8_t*& out) {
@@ -72,38 +93,13 @@ void WriteByteRun(RWFile& file, const uint8_t* data, uint32_t count) {
   if (count) file.Write(reinterpret_cast<const char*>(data), count);
 }
 
-void WriteWordRun(RWvostream& stream, const uint16_t* values, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) stream << values[i];
-}
+void WriteWordRun(RWvostream& stream, const uint16_t* values, uint32_t count) { writeWords(stream, values, count); }
 
-void WriteWordRun(RWvostream& stream, const int16_t* values, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) stream << values[i];
-}
+void WriteWordRun(RWvostream& stream, const int16_t* values, uint32_t count) { writeWords(stream, values, count); }
 
-void WriteWordRun(RWFile& file, const int16_t* values, uint32_t count) {
-  // A kit file holds a signed value as the same two bytes as its unsigned twin.
-  constexpr uint32_t kPiece = 512;
-  uint16_t words[kPiece];
-  for (uint32_t at = 0; at < count;) {
-    const uint32_t piece = std::min(kPiece, count - at);
-    for (uint32_t i = 0; i < piece; ++i) words[i] = static_cast<uint16_t>(values[at + i]);
-    WriteWordRun(file, words, piece);
-    if (file.Error()) return;
-    at += piece;
-  }
-}
+void WriteWordRun(RWFile& file, const uint16_t* values, uint32_t count) { writeWords(file, values, count); }
 
-void WriteWordRun(RWFile& file, const uint16_t* values, uint32_t count) {
-  // Little-endian side by side, as the values one by one, handed over a piece at a time.
-  constexpr uint32_t kPiece = 512;
-  uint8_t bytes[2 * kPiece];
-  for (uint32_t at = 0; at < count;) {
-    const uint32_t piece = std::min(kPiece, count - at);
-    for (uint32_t i = 0; i < piece; ++i) byteorder::StoreLittle16(bytes + 2u * i, values[at + i]);
-    if (!file.Write(reinterpret_cast<const char*>(bytes), 2u * piece)) return;
-    at += piece;
-  }
-}
+void WriteWordRun(RWFile& file, const int16_t* values, uint32_t count) { writeWords(file, values, count); }
 
 bool ReadByteRun(RWvistream& stream, uint32_t count, std::vector<uint8_t>& out) {
   return readRun(stream, count, out);
