@@ -1,6 +1,7 @@
 // Big-endian values of TrueType data, read from bytes the caller has already bounds-checked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline uint16_t ReadBigEndian16(const uint8_t* bytes) {
@@ -15,4 +16,14 @@ inline uint32_t ReadBigEndian32(const uint8_t* bytes) {
 constexpr uint32_t TrueTypeTag(const char (&tag)[5]) {
   return (uint32_t(uint8_t(tag[0])) << 24) | (uint32_t(uint8_t(tag[1])) << 16) | (uint32_t(uint8_t(tag[2])) << 8) |
          uint32_t(uint8_t(tag[3]));
+}
+
+// The checksum of a table as a table record gives it: the sum of its big-endian 32-bit words,
+// a last partial word padded with zeros.
+inline uint32_t TrueTypeChecksum(const uint8_t* bytes, size_t length) {
+  uint32_t sum = 0;
+  size_t at = 0;
+  for (; at + 4 <= length; at += 4) sum += ReadBigEndian32(bytes + at);
+  for (size_t shift = 24; at < length; ++at, shift -= 8) sum += uint32_t(bytes[at]) << shift;
+  return sum;
 }

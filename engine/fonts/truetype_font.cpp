@@ -224,6 +224,11 @@ int32_t GTTFontImp::GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_
 
 uint32_t GTTFontImp::GetTableSize(uint32_t index) { return file_ ? file_->GetTableSize(GetFontSource(), index) : 0; }
 
+int32_t GTTFontImp::GetTableChecksum(uint32_t index, uint32_t* checksum) {
+  if (checksum) *checksum = 0;
+  return file_ ? file_->GetTableChecksum(GetFontSource(), index, checksum) : 0;
+}
+
 bool GTTFontImp::IsEqualTo(const MPersistentObject* other) const {
   if (other == this) return true;
   if (!other || other->isA() != isA() || !GBitmapFontImp::IsEqualTo(other)) return false;
@@ -345,6 +350,12 @@ int32_t GTTFont::GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_t* 
 uint32_t GTTFont::GetTableSize(uint32_t index) {
   GTTFontImp* font = TrueType();
   return font ? font->GetTableSize(index) : 0;
+}
+
+int32_t GTTFont::GetTableChecksum(uint32_t index, uint32_t* checksum) {
+  if (checksum) *checksum = 0;
+  GTTFontImp* font = TrueType();
+  return font ? font->GetTableChecksum(index, checksum) : 0;
 }
 
 RWspace GTTFont::binaryStoreSize() const { return GBitmapFont::binaryStoreSize() + 4; }

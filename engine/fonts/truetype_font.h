@@ -79,6 +79,7 @@ class GTTFontImp : public GBitmapFontImp {
   virtual int32_t GetHorizontalMetrics(uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
   virtual int32_t GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
   virtual uint32_t GetTableSize(uint32_t index);
+  int32_t GetTableChecksum(uint32_t index, uint32_t* checksum);
 
   // The handle on the font file; null in a factory-made implementation before its restore.
   GTTFontFile* GetFontFile() const { return file_; }
@@ -149,6 +150,8 @@ class GTTFont : public GBitmapFont {
   virtual int32_t GetHorizontalMetrics(uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
   virtual int32_t GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
   virtual uint32_t GetTableSize(uint32_t index);
+  // The table's checksum as a table record gives it; 1, or 0 when it cannot be had.
+  int32_t GetTableChecksum(uint32_t index, uint32_t* checksum);
 
  private:
   GTTFontImp* TrueType() const;

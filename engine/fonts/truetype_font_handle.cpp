@@ -79,6 +79,11 @@ uint32_t GTTFontFile::GetTableSize(GFontSource source, uint32_t index) {
   return Locked(0u, [&](GTTFontFileImp& file) { return file.GetTableSize(source, index); });
 }
 
+int GTTFontFile::GetTableChecksum(GFontSource source, uint32_t index, uint32_t* checksum) {
+  if (checksum) *checksum = 0;
+  return Locked(0, [&](GTTFontFileImp& file) { return file.GetTableChecksum(source, index, checksum); });
+}
+
 uint32_t GTTFontFile::GetGlyphOutline(const GGlyphOutlineRequest& request) {
   return Locked(0u, [&](GTTFontFileImp& file) -> uint32_t {
     GByteBuffer* cached = nullptr;

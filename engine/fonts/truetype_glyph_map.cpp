@@ -241,21 +241,40 @@ int GTTFontFileImp::PrepareGlyphAt(const GGlyphPrepareRequest& request, uint16_t
   return 1;
 }
 
+void GTTFontFileImp::HoldTable(GFontSource source, uint32_t index) {
+  if (tableCache_ && tableCache_->IsPresent(index)) return;
+  const uint32_t size = GetTableLength(source, TableTagOf(index));
+  GByteBuffer* table = nullptr;
+  if (size == 0) {
+    table = new (std::nothrow) GByteBuffer(nullptr, 0, 1);
+  } else if (ReadTable(source, TableTagOf(index), &table, size) != size || !table || table->GetSize() != size ||
+             !table->MakeOwned()) {
+    delete table;
+    return;
+  }
+  CacheTable(index, table);
+}
+
+void GTTFontFileImp::RememberGlyfSummary(GFontSource source) {
+  if (glyfLength_.known) return;
+  const uint32_t size = GetTableLength(source, TableTagOf(GTTTable::kGlyf));
+  if (size == 0) return;
+  GByteBuffer* buffer = nullptr;
+  const uint32_t read = ReadTable(source, TableTagOf(GTTTable::kGlyf), &buffer, size);
+  std::unique_ptr<GByteBuffer> table(buffer);
+  if (read != size || !table || !table->GetData() || table->GetSize() != size) return;
+  glyfLength_ = {1, size};
+  glyfChecksum_ = {1, TrueTypeChecksum(table->GetData(), size)};
+  NoteChange();
+}
+
 int GTTFontFileImp::Preload(GFontSource source, uint32_t encoding) {
   if (preloaded_) return 1;
-  for (uint32_t index : kPreloadedTables) {
-    if (tableCache_ && tableCache_->IsPresent(index)) continue;
-    const uint32_t size = GetTableLength(source, TableTagOf(index));
-    GByteBuffer* table = nullptr;
-    if (size == 0) {
-      table = new (std::nothrow) GByteBuffer(nullptr, 0, 1);
-    } else if (ReadTable(source, TableTagOf(index), &table, size) != size || !table || table->GetSize() != size ||
-               !table->MakeOwned()) {
-      delete table;
-      continue;
-    }
-    CacheTable(index, table);
-  }
+  for (uint32_t index : kPreloadedTables) HoldTable(source, index);
+  // A Type 42 definition carries "loca" and describes "glyf": a file read back from a page file
+  // has no font to read them from.
+  HoldTable(source, GTTTable::kLoca);
+  RememberGlyfSummary(source);
   GGlyphPrepareRequest request;
   request.source = source;
   request.encoding = encoding;

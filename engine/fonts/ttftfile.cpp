@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 TRV_DEFINE_ABSTRACT(GTTFontFileImp, MPersistentObject);
@@ -91,6 +92,8 @@ void GTTFontFileImp::AssignFrom(GTTFontFileImp& other) {
   descender_ = other.descender_;
   horizontalMetricCount_ = other.horizontalMetricCount_;
   verticalMetricCount_ = other.verticalMetricCount_;
+  glyfLength_ = other.glyfLength_;
+  glyfChecksum_ = other.glyfChecksum_;
 }
 
 int GTTFontFileImp::IsValid(GFontSource source) {
@@ -102,7 +105,23 @@ int GTTFontFileImp::IsValid(GFontSource source) {
 
 uint32_t GTTFontFileImp::GetTableSize(GFontSource source, uint32_t index) {
   if (tableCache_ && tableCache_->IsPresent(index)) return tableCache_->GetSize(index);
+  if (index == GTTTable::kGlyf && glyfLength_.known) return glyfLength_.value;
   return GetTableLength(source, TableTagOf(index));
+}
+
+int GTTFontFileImp::GetTableChecksum(GFontSource source, uint32_t index, uint32_t* checksum) {
+  if (!checksum) return 0;
+  *checksum = 0;
+  if (index == GTTTable::kGlyf && glyfChecksum_.known && !(tableCache_ && tableCache_->IsPresent(index))) {
+    *checksum = glyfChecksum_.value;
+    return 1;
+  }
+  GByteBuffer* buffer = nullptr;
+  const uint32_t size = GetTable(source, index, 0, &buffer);
+  std::unique_ptr<GByteBuffer> table(buffer);
+  if (size == 0 || !table || !table->GetData() || table->GetSize() < size) return 0;
+  *checksum = TrueTypeChecksum(table->GetData(), size);
+  return 1;
 }
 
 uint32_t GTTFontFileImp::ReadTableBytes(GFontSource source, uint32_t index, uint32_t offset, int32_t cache,
@@ -364,11 +383,12 @@ bool GTTFontFileImp::IsEqualTo(const MPersistentObject* other) const {
   return file.locaFormat_ == locaFormat_ && file.reserved_[0] == reserved_[0] && file.reserved_[1] == reserved_[1] &&
          file.glyphCount_ == glyphCount_ && file.descender_ == descender_ &&
          file.horizontalMetricCount_ == horizontalMetricCount_ && file.verticalMetricCount_ == verticalMetricCount_ &&
+         file.glyfLength_ == glyfLength_ && file.glyfChecksum_ == glyfChecksum_ &&
          sameObject(file.tableCache_, tableCache_) && sameObject(file.glyphCache_, glyphCache_);
 }
 
 RWspace GTTFontFileImp::binaryStoreSize() const {
-  return MPersistentObject::binaryStoreSize() + 13 + 2 * 10 + 4 * 6 + rwStoreSize(tableCache_) +
+  return MPersistentObject::binaryStoreSize() + 13 + 2 * 10 + 4 * 6 + 4 * 4 + rwStoreSize(tableCache_) +
          rwStoreSize(glyphCache_);
 }
 
@@ -380,7 +400,8 @@ void GTTFontFileImp::SaveFields(Stream& stream) const {
   }
   stream << glyphCount_.known << glyphCount_.value << descender_.known << descender_.value
          << horizontalMetricCount_.known << horizontalMetricCount_.value << verticalMetricCount_.known
-         << verticalMetricCount_.value;
+         << verticalMetricCount_.value << glyfLength_.known << glyfLength_.value << glyfChecksum_.known
+         << glyfChecksum_.value;
   rwSaveObject(stream, tableCache_);
   rwSaveObject(stream, glyphCache_);
 }
@@ -394,7 +415,8 @@ void GTTFontFileImp::RestoreFields(Stream& stream) {
   }
   stream >> glyphCount_.known >> glyphCount_.value >> descender_.known >> descender_.value >>
       horizontalMetricCount_.known >> horizontalMetricCount_.value >> verticalMetricCount_.known >>
-      verticalMetricCount_.value;
+      verticalMetricCount_.value >> glyfLength_.known >> glyfLength_.value >> glyfChecksum_.known >>
+      glyfChecksum_.value;
   delete tableCache_;
   delete glyphCache_;
   tableCache_ = nullptr;

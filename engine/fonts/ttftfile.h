@@ -91,7 +91,7 @@ struct GReservedGroup {
 class GTTFontFileImp : public MPersistentObject {
  public:
   TRV_DECLARE_ABSTRACT(GTTFontFileImp);
-  static constexpr int32_t kVersion = 1;
+  static constexpr int32_t kVersion = 2;
   // Tables of this size or more are never cached on read.
   static constexpr uint32_t kTableCacheLimit = 250000;
   static constexpr uint8_t kLocaFormatUnknown = 255;
@@ -142,7 +142,11 @@ class GTTFontFileImp : public MPersistentObject {
 
   // 1 when all ten required tables are there.
   int IsValid(GFontSource source);
+  // The table's length; that of "glyf" as remembered once it is.
   uint32_t GetTableSize(GFontSource source, uint32_t index);
+  // The table's checksum as a table record gives it (that of "glyf" as remembered once it is);
+  // 1, or 0 when the font has no such table or it cannot be read.
+  int GetTableChecksum(GFontSource source, uint32_t index, uint32_t* checksum);
   // The whole table: a buffer over the cached bytes, or a new owning one; its size, 0 (and no
   // buffer) when the font has no such table or it cannot be read.
   uint32_t GetTable(GFontSource source, uint32_t index, int32_t cache, GByteBuffer** out);
@@ -162,7 +166,8 @@ class GTTFontFileImp : public MPersistentObject {
   // Reads the glyph's program, and its components', into the glyph cache, and its outline when
   // asked; 1, or 0 when something cannot be read.
   int PrepareGlyph(const GGlyphPrepareRequest& request);
-  // Holds the tables a download needs in the table cache and prepares glyph 0 (and, for
+  // Holds the tables a download needs in the table cache, with "loca" and the length and
+  // checksum of "glyf" that a Type 42 definition is made of, and prepares glyph 0 (and, for
   // Shift-JIS text, the glyph of 0xA5); runs once per file.
   int Preload(GFontSource source, uint32_t encoding);
   int IsPreloaded() const { return preloaded_; }
@@ -208,6 +213,12 @@ class GTTFontFileImp : public MPersistentObject {
   bool ReadTable16(GFontSource source, uint32_t index, uint32_t offset, int32_t cache, uint16_t* value);
   // A value read once from a table and then remembered.
   bool Remember(GFontSource source, GRememberedValue<uint16_t>& remembered, uint32_t index, uint32_t offset);
+  // Puts the whole table into the table cache (an empty entry when the font has none), whatever
+  // its size, unless it is there.
+  void HoldTable(GFontSource source, uint32_t index);
+  // Reads "glyf" once for its length and checksum; "glyf" is too long to keep, and a page file
+  // that carries the file holds these two instead.
+  void RememberGlyfSummary(GFontSource source);
   // The loca format, read once from "head"; false when it cannot be read.
   bool LocaFormat(GFontSource source, uint8_t* format);
   // The glyph of the code through "cmap", before any vertical form.
@@ -240,6 +251,8 @@ class GTTFontFileImp : public MPersistentObject {
   GRememberedValue<int16_t> descender_;
   GRememberedValue<uint16_t> horizontalMetricCount_;
   GRememberedValue<uint16_t> verticalMetricCount_;
+  GRememberedValue<uint32_t> glyfLength_;
+  GRememberedValue<uint32_t> glyfChecksum_;
   int16_t poolReferences_ = 0;
   int32_t preloaded_ = 0;
   GTTTableCache* tableCache_ = nullptr;
@@ -279,6 +292,7 @@ class GTTFontFile : public MPersistentObject {
                           uint32_t length);
   uint32_t GetTable(GFontSource source, uint32_t index, int32_t cache, GByteBuffer** out);
   uint32_t GetTableSize(GFontSource source, uint32_t index);
+  int GetTableChecksum(GFontSource source, uint32_t index, uint32_t* checksum);
   // Answers a cached outline without asking the platform; a produced outline is cached when
   // the request asks for caching.
   uint32_t GetGlyphOutline(const GGlyphOutlineRequest& request);

@@ -308,13 +308,10 @@ std::vector<uint8_t> GPostScript::BuildType42Image(GFont& font, uint32_t* glyfLe
     std::vector<uint8_t> bytes = TableBytes(*trueType, index);
     if (!bytes.empty()) tables.push_back({TableTagOf(index), std::move(bytes)});
   }
-  const std::vector<uint8_t> glyf = TableBytes(*trueType, GTTTable::kGlyf);
-  *glyfLength = uint32_t(glyf.size());
-  {
-    std::vector<uint8_t> padded(glyf);
-    padded.resize((padded.size() + 3) / 4 * 4, 0);
-    *glyfChecksum = TableChecksum(padded.data(), uint32_t(padded.size() / 4));
-  }
+  // Only the record of "glyf": its bytes go into the strings apart, and a font read back from a
+  // page file knows its length and checksum without them.
+  *glyfLength = trueType->GetTableSize(GTTTable::kGlyf);
+  if (*glyfLength == 0 || !trueType->GetTableChecksum(GTTTable::kGlyf, glyfChecksum)) return {};
   const uint16_t count = uint16_t(tables.size() + 1);
   uint16_t power = 1;
   uint16_t selector = 0;
@@ -357,6 +354,14 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
   std::vector<size_t> tableEnds;
   const std::vector<uint8_t> image = BuildType42Image(font, &glyfLength, &glyfChecksum, &tableEnds);
   if (image.empty()) return kStatusPsTextUnprintable;
+  // A whole font carries "glyf" itself: a font that cannot give its bytes (one read back from a
+  // page file keeps only its length and checksum) is refused before any of the font is written.
+  std::vector<uint8_t> glyf;
+  if (wholeFont) {
+    GTTFont* trueType = DynCast<GTTFont>(&font);
+    if (trueType) glyf = TableBytes(*trueType, GTTTable::kGlyf);
+    if (glyf.size() != glyfLength) return kStatusPsTextUnprintable;
+  }
   const uint64_t total = uint64_t(image.size()) + glyfLength;
   const uint32_t need = uint32_t(std::min<uint64_t>(total, UINT32_MAX));
   GStatus status = FreeFontMemory(need);
@@ -381,8 +386,6 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
   std::string tail;
   if (glyfLength > kOneStringGlyf) {
     if (wholeFont) {
-      GTTFont* trueType = DynCast<GTTFont>(&font);
-      const std::vector<uint8_t> glyf = trueType ? TableBytes(*trueType, GTTTable::kGlyf) : std::vector<uint8_t>();
       status = PslibWriteString(writer, ">\r\n");
       for (const PsType42Segment& segment : tables.segments) {
         if (status != kStatusOk || segment.length == 0) break;
@@ -400,8 +403,6 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
       tail += "] def\r\n\r\n";
     }
   } else if (wholeFont) {
-    GTTFont* trueType = DynCast<GTTFont>(&font);
-    const std::vector<uint8_t> glyf = trueType ? TableBytes(*trueType, GTTTable::kGlyf) : std::vector<uint8_t>();
     status = PslibWriteString(writer, ">\r\n<\r\n");
     writer.hexColumn = 0;
     if (status == kStatusOk) status = PslibWriteHexRun(writer, glyf.data(), int32_t(glyf.size()));

@@ -401,6 +401,92 @@ TEST_F(FontFileTest, FilePersistenceAndAssignFrom) {
   EXPECT_EQ(restored.GetGlyphCache()->Get(1), nullptr);  // moved over
 }
 
+// The sum of big-endian 32-bit words that a table record gives as the checksum, the last word
+// padded with zeros.
+uint32_t WordSum(const Bytes& table) {
+  uint32_t sum = 0;
+  for (size_t at = 0; at < table.size(); at += 4) {
+    uint32_t word = 0;
+    for (size_t i = 0; i < 4; ++i) word = word << 8 | (at + i < table.size() ? table[at + i] : 0);
+    sum += word;
+  }
+  return sum;
+}
+
+std::string WholeTable(GTTFontFileImp& file, uint32_t index) {
+  GByteBuffer* out = nullptr;
+  file.GetTable(nullptr, index, 0, &out);
+  return Program(out);
+}
+
+// A Type 42 definition describes "glyf" by its length and checksum and carries "loca": the
+// preload keeps all three, and a file read back without its font (a page file's) still gives
+// them, while one that was never preloaded has nothing to give.
+TEST_F(FontFileTest, PreloadKeepsWhatAType42DefinitionNeedsThroughPersistence) {
+  Bytes odd;  // a "glyf" of five bytes: the checksum pads its last word
+  {
+    std::vector<ttbuild::Table> tables = ttbuild::RequiredTables({{}, {1, 2, 3, 4}}, false);
+    ttbuild::Put(tables, "glyf", {0x01, 0x02, 0x03, 0x04, 0x05});
+    odd = ttbuild::Image(tables);
+  }
+  const Bytes dejaVu = ReadFile(kDejaVuSans);
+  ASSERT_FALSE(dejaVu.empty());
+  for (const Bytes* image : std::vector<const Bytes*>{&odd, &dejaVu}) {
+    const Bytes glyf = RawTable(*image, "glyf");
+    const Bytes loca = RawTable(*image, "loca");
+    MemoryFontFile file(*image, false, 7);
+    ASSERT_EQ(file.Preload(nullptr, 16), 1);
+    EXPECT_EQ(WholeTable(file, GTTTable::kLoca), std::string(loca.begin(), loca.end()));
+    uint32_t checksum = 0;
+    EXPECT_EQ(file.GetTableSize(nullptr, GTTTable::kGlyf), glyf.size());
+    ASSERT_EQ(file.GetTableChecksum(nullptr, GTTTable::kGlyf, &checksum), 1);
+    EXPECT_EQ(checksum, WordSum(glyf));
+    EXPECT_FALSE(file.GetTableCache()->IsPresent(GTTTable::kGlyf));  // only described
+
+    RWGrowOutBuf out;
+    RWbostream stream(&out);
+    file.saveGuts(stream);
+    ASSERT_TRUE(stream.good());
+    // After the four remembered values (at 45): glyf's length and checksum, each known.
+    const objectbytes::Bytes bytes = out.bytes();
+    auto little32 = [&](size_t at) {
+      return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
+    };
+    EXPECT_EQ(little32(12), 2u);  // the layout's version
+    EXPECT_EQ(little32(69), 1u);
+    EXPECT_EQ(little32(73), glyf.size());
+    EXPECT_EQ(little32(77), 1u);
+    EXPECT_EQ(little32(81), WordSum(glyf));
+
+    MemoryFontFile restored({}, false);
+    ASSERT_FALSE(objectbytes::RestoreFields(restored, bytes));
+    EXPECT_TRUE(restored.IsEqualTo(&file));
+    EXPECT_EQ(restored.GetTableSize(nullptr, GTTTable::kGlyf), glyf.size());
+    checksum = 0;
+    ASSERT_EQ(restored.GetTableChecksum(nullptr, GTTTable::kGlyf, &checksum), 1);
+    EXPECT_EQ(checksum, WordSum(glyf));
+    EXPECT_EQ(WholeTable(restored, GTTTable::kLoca), std::string(loca.begin(), loca.end()));
+    // Other tables' checksums come from their bytes; a table the file cannot read has none.
+    const Bytes head = RawTable(*image, "head");
+    ASSERT_EQ(restored.GetTableChecksum(nullptr, GTTTable::kHead, &checksum), 1);
+    EXPECT_EQ(checksum, WordSum(head));
+    EXPECT_EQ(restored.GetTableChecksum(nullptr, GTTTable::kPost, &checksum), 0);
+  }
+
+  // Never preloaded: the restored file neither knows "glyf" nor holds "loca".
+  MemoryFontFile file(odd, false);
+  RWGrowOutBuf out;
+  RWbostream stream(&out);
+  file.saveGuts(stream);
+  MemoryFontFile restored({}, false);
+  ASSERT_FALSE(objectbytes::RestoreFields(restored, out.bytes()));
+  uint32_t checksum = 1;
+  EXPECT_EQ(restored.GetTableSize(nullptr, GTTTable::kGlyf), 0u);
+  EXPECT_EQ(restored.GetTableChecksum(nullptr, GTTTable::kGlyf, &checksum), 0);
+  EXPECT_EQ(checksum, 0u);
+  EXPECT_EQ(WholeTable(restored, GTTTable::kLoca), "");
+}
+
 TEST_F(FontFileTest, HandlePersistence) {
   fonttest::MemoryPool pool;
   auto* file = new MemoryFontFile(ttbuild::Image(ttbuild::RequiredTables({{}}, false)), true, 9);

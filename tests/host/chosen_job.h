@@ -56,7 +56,7 @@ class ChosenJobTest : public ::testing::Test {
     return run;
   }
   ProgramRun Choose(const std::vector<std::string>& choices, const std::string& devmode, const std::string& from = "") {
-    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) +
+    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(settingsData_) +
                           (from.empty() ? "" : " --from " + Quoted(from)) + " " + Quoted(devmode);
     for (const std::string& choice : choices) command += " " + Quoted(choice);
     std::remove(devmode.c_str());
@@ -106,5 +106,7 @@ class ChosenJobTest : public ::testing::Test {
   std::string temp_;
   // More options for trvhost (" --ui LIB"), each with its leading space.
   std::string hostOptions_;
+  // The driver data file trvsettings writes the DEVMODEs for.
+  std::string settingsData_ = TRV_DRIVER_DATA_FILE;
 };
 

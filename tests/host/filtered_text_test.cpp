@@ -6,6 +6,7 @@
 // it, in the order it puts them there; in the direct render mode every page's marker is found
 // on its sheet too, so the shapes travel with their text.
 #include "tests/host/chosen_job.h"
+#include "tests/host/filtered_job.h"
 #include "tests/support/pcl_commands.h"
 
 #include <gtest/gtest.h>
@@ -21,33 +22,8 @@
 
 namespace {
 
-constexpr int kPages = 5;
-const std::string kFonts = "/usr/share/fonts/truetype/dejavu/";
-
-// Page n: its marker square (read back by the sheet reader), a line of DejaVu Sans at 12 points
-// and one of DejaVu Serif at 7 points (both sent as TrueType soft fonts), a line of DejaVu Sans
-// Mono (the printer's resident Courier) and a grey triangle.  The words differ from page to
-// page, so that each page downloads characters of its own.
-std::string FilteredJob(bool firstHalfEnd) {
-  static const char* const sans[kPages] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
-  static const char* const serif[kPages] = {"quebec", "romeo", "sierra", "tango", "uniform"};
-  std::string script = "start-doc name=Filtered\n";
-  for (int n = 1; n <= kPages; ++n) {
-    const std::string number = std::to_string(n);
-    const int x = 300 + 700 * (n - 1);
-    script += "start-page\n";
-    script += "path points=\"" + std::to_string(x) + ",300 " + std::to_string(x + 500) + ",300 " +
-              std::to_string(x + 500) + ",800 " + std::to_string(x) + ",800\" close fill=0\n";
-    script += "text \"Sans" + number + sans[n - 1] + "\" x=300 y=1300 size=100\n";
-    script += "text \"Serif" + number + serif[n - 1] + "\" x=300 y=1600 size=60 font=\"" + kFonts + "DejaVuSerif.ttf\"\n";
-    script += "text \"Courier" + number + "\" x=300 y=1900 size=100 font=\"" + kFonts + "DejaVuSansMono.ttf\"\n";
-    script += "path points=\"2000,2400 2800,3200 1200,3200\" close fill=0x808080 pen=0 width=6\n";
-    script += "send-page\n";
-  }
-  // The user interface's end-of-first-half escape, which a manual-duplex job sends.
-  if (firstHalfEnd) script += "escape code=0x303EB8EE\n";
-  return script + "end-doc\n";
-}
+using filteredjob::FilteredJob;
+using filteredjob::kPages;
 
 // A soft font as the printer receives it: its header and its characters by code.
 struct SoftFont {

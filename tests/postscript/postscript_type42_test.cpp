@@ -12,6 +12,7 @@
 #include "tests/fonts/font_factory.h"
 #include "tests/fonts/memory_pool.h"
 #include "tests/fonts/truetype_builder.h"
+#include "tests/support/memory_font_file.h"
 #include "tests/postscript/ps_page.h"
 #include "tests/support/ghostscript.h"
 #include "tests/support/test_font.h"
@@ -282,6 +283,53 @@ TEST_F(Type42, TrueTypeTextIsSentAsType42) {
   EXPECT_EQ(Count(bytes, "initFont"), 0u);
   EXPECT_EQ(Count(bytes, "fontstring"), 0u);
   EXPECT_NE(bytes.find("<C441> [70 60 ] 0  XS"), std::string::npos) << bytes;
+}
+
+// A font read back from a page file has no font behind it, only what its file kept: the
+// download tables, "loca", the length and checksum of "glyf" and the glyph programs its texts
+// were prepared with.  Its Type 42 font is the live font's, byte for byte; a face download,
+// which needs the whole of "glyf", is refused with nothing of the font written.
+TEST_F(Type42, AFontWithOnlyItsFilesCachesSendsTheSameType42Font) {
+  StartType42Page();
+  const std::vector<ttbuild::Table> tables = TinyTables();
+  const FontBytes image = ttbuild::Image(tables);
+  fonttest::MemoryFontFile kept(image, false);
+  ASSERT_EQ(kept.Preload(nullptr, GEncoding::kUnicode), 1);
+  for (uint16_t code : {0x41, 0xC4}) {
+    GGlyphPrepareRequest request;
+    request.code = code;
+    request.glyph = kept.MapCodeToGlyph(nullptr, 0, code, GEncoding::kUnicode);
+    request.encoding = GEncoding::kUnicode;
+    ASSERT_EQ(kept.PrepareGlyph(request), 1) << code;
+  }
+  const FontBytes gone;  // no table left to read
+  GTTFont* font = Font(&gone, 7);
+  auto* implementation = DynCast<GTTFontImp>(font->GetImplementation());
+  ASSERT_NE(implementation, nullptr);
+  ASSERT_NE(implementation->GetFontFile(), nullptr);
+  ASSERT_NE(implementation->GetFontFile()->GetFile(), nullptr);
+  implementation->GetFontFile()->GetFile()->AssignFrom(kept);
+
+  ASSERT_EQ(Draw16(font, u"A\u00C4A", {100, 200}, {60, 70, 60}), kStatusOk);
+  std::string bytes = Out();
+  const size_t strings = bytes.find("/fontstring007000 [<\r\n");
+  ASSERT_NE(strings, std::string::npos) << bytes;
+  const size_t imageEnd = bytes.find("> 48 string] def\r\n\r\n", strings);
+  ASSERT_NE(imageEnd, std::string::npos) << bytes;
+  const size_t imageStart = strings + std::strlen("/fontstring007000 [<\r\n");
+  EXPECT_EQ(WithoutLineEnds(bytes.substr(imageStart, imageEnd - imageStart)), Hex(TinyImage(tables)));
+  const std::string insertions = "\r\n fontstring007000 1 get<\r\n" + Hex(Simple(0x11)) + "> 0 exch putinterval \r\n" +
+                                 "\r\n fontstring007000 1 get<\r\n" + Hex(Composite()) +
+                                 "> 24 exch putinterval \r\n" + "\r\n fontstring007000 1 get<\r\n" +
+                                 Hex(Simple(0x22)) + "> 12 exch putinterval \r\n";
+  EXPECT_NE(bytes.find(insertions, imageEnd), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("/F007000 DF \r\n<41C441> [60 70 60 ] 0  XS\r\n"), std::string::npos) << bytes;
+
+  GDownloadFace command(Font(&gone, 8), GEncoding::kUnicode);
+  EXPECT_EQ(generator_->DownloadFace(&command), kStatusPsTextUnprintable);
+  bytes = Out();
+  EXPECT_EQ(bytes.find("fontstring008"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("8 0 initFont"), std::string::npos) << bytes;
 }
 
 TEST_F(Type42, CodesWhoseNameShowsAnotherGlyphAreNamedAgain) {
