@@ -7,7 +7,6 @@
 #include "engine/core/command.h"
 #include "engine/core/document_command.h"
 #include "engine/devices/pdl_device.h"
-#include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/graphic_composite.h"
 #include "engine/graphics/indexed_attribute.h"
 #include "engine/graphics/mark_command.h"
@@ -84,14 +83,6 @@ void GTintwiseFilter::restoreGuts(RWFile& file) {
   RestoreFields(file);
 }
 
-// A page file's members come back from the file as copies at every walk, and nothing this
-// filter attaches to a copy is written back: walking the page here would only read the file,
-// and load its fonts, once more before the printer reads it for what it prints.
-GCommand* GTintwiseFilter::ProcessCommand(GCommand* command) {
-  if (IsA<GCommandCompositeOnDisk>(command)) return command;
-  return GPeripheral::ProcessCommand(command);
-}
-
 GCountedHandle GTintwiseFilter::ExecuteCommand(GCountedHandle& handle) {
   GCommand* command = DynCast<GCommand>(handle.Get());
   if (!command) return handle;
@@ -113,9 +104,17 @@ void GTintwiseFilter::Attach(GCommand& command, int kind) {
   if (!command.GetAttributesPointer()) return;
   GCountedHandle held(command.DetachAttributes());
   MPersistentObject* attributes = held.Get();
-  if (!attributes->FindByClassId(GHalftoneId)) attributes->AddChild(new GHalftone(halftones_[kind], 0));
-  if (!attributes->FindByClassId(GColorMapId)) attributes->AddChild(new GColorMap(colorMaps_[kind], 0));
+  bool added = false;
+  if (!attributes->FindByClassId(GHalftoneId)) {
+    attributes->AddChild(new GHalftone(halftones_[kind], 0));
+    added = true;
+  }
+  if (!attributes->FindByClassId(GColorMapId)) {
+    attributes->AddChild(new GColorMap(colorMaps_[kind], 0));
+    added = true;
+  }
   command.SetAttributes(attributes);
+  if (added) command.SetModified(1);
 }
 
 GStatus GTintwiseFilter::StartDocument(GDocumentStart* command) {

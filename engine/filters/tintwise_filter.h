@@ -25,8 +25,6 @@ class GTintwiseFilter : public GPeripheral {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
 
-  // A page held in a page file passes untouched (below); any other command as every stage's.
-  GCommand* ProcessCommand(GCommand* command) override;
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
   void ApplyAttributes(GAttributeComposite*) override {}
   void SendChangedAttributes(int32_t) override {}
@@ -51,7 +49,9 @@ class GTintwiseFilter : public GPeripheral {
  private:
   template <class Stream>
   void RestoreFields(Stream& stream);
-  // Adds the kind's halftone and colour map to the command's attributes where it has none.
+  // Adds the kind's halftone and colour map to the command's attributes where it has none, and
+  // marks the command modified when it added one: a member of a page file comes back from the
+  // file as a copy, which the composite's walk writes back only when it is marked so.
   void Attach(GCommand& command, int kind);
 
   GDevice* device_ = nullptr;

@@ -2,6 +2,7 @@
 // raster commands, and what it leaves alone.
 #include "engine/core/attribute_entry.h"
 #include "engine/core/command_composite.h"
+#include "engine/core/error_command.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/tintwise_attribute.h"
 #include "engine/filters/tintwise_filter.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 using namespace filterkit;
 
@@ -157,11 +159,10 @@ TEST(TintwiseFilter, AColourDeviceOrASecondReadLeavesItInactive) {
   EXPECT_EQ(again->IsAttaching(), 1);
 }
 
-// A held page is read from its page file by the printer; what the filter attached to copies
-// read back would be lost with them, so it does not read the file at all.  Its file removed,
-// a walk would fail on it: the document passes whole, and its in-memory drawing still gets
-// its entries.
-TEST(TintwiseFilter, APageInAPageFileIsNotRead) {
+// A held page is read from its page file by the printer: the drawings read back from the file
+// get their entries and go back into it, so that the printer reads them with the entries, as it
+// would have the drawings of a page not held.  A page file removed meanwhile fails the walk.
+TEST(TintwiseFilter, APageInAPageFileGetsItsEntriesWrittenBack) {
   TempDir temp;
   ColorDevice device(0);
   GTintwiseFilter* filter = new GTintwiseFilter;
@@ -174,7 +175,6 @@ TEST(TintwiseFilter, APageInAPageFileIsNotRead) {
   page->AppendHandle(GCountedHandle(new GPageEnd));
   ASSERT_EQ(page->GetError(), 0);
   page->Close();
-  ASSERT_EQ(std::remove(path.c_str()), 0);
 
   GCountedHandle document(new GCommandComposite);
   GTextStringGraphic* drawn = WithBundle(new GTextStringGraphic);
@@ -182,11 +182,27 @@ TEST(TintwiseFilter, APageInAPageFileIsNotRead) {
   document->AddChild(page);
   GCountedHandle answer(filter->ProcessCommand(static_cast<GCommand*>(document.Get())));
   EXPECT_EQ(answer.Get(), document.Get());
-  EXPECT_EQ(page->GetState(), 2);
-  const MPersistentObject* attributes = drawn->GetAttributesPointer();
-  ASSERT_NE(attributes, nullptr);
-  EXPECT_NE(attributes->FindByClassId(GHalftoneId), nullptr);
-  EXPECT_NE(attributes->FindByClassId(GColorMapId), nullptr);
+  const GCountedHandle inMemory(drawn);
+  EXPECT_EQ(EntryOf(inMemory, GColorMapId), 1);
+  EXPECT_EQ(EntryOf(inMemory, GHalftoneId), 2);
+  // Read back from the file as the printer reads it: the text carries the same entries.
+  int texts = 0;
+  std::unique_ptr<MPersistentIterator> members(page->CreateIterator());
+  while (members->Next()) {
+    GCountedHandle member(members->Current());
+    if (!IsA<GTextStringGraphic>(member.Get())) continue;
+    ++texts;
+    EXPECT_EQ(EntryOf(member, GColorMapId), 1);
+    EXPECT_EQ(EntryOf(member, GHalftoneId), 2);
+  }
+  EXPECT_EQ(members->GetFailure(), kStatusOk);
+  EXPECT_EQ(texts, 1);
+  members.reset();
+  page->Close();
+
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  GCountedHandle again(filter->ProcessCommand(static_cast<GCommand*>(document.Get())));
+  EXPECT_TRUE(IsA<GErrorCommand>(again.Get()));
 }
 
 TEST(TintwiseFilter, KeepsItsFlagAcrossTheStream) {

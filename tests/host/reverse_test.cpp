@@ -1,8 +1,10 @@
 // Reverse order with the shipped model: a DEVMODE from trvsettings, a five-page job printed by
 // trvhost through the rendering library, its sheets read back last first, the application's
 // pass-through declined while the pages are held, and nothing of the spooled pages left in the
-// temporary directory afterwards.
+// temporary directory afterwards; a one-page job printed in reverse order is the plain job, byte
+// for byte, on the PCL 5e and the PCL XL models.
 #include "tests/host/chosen_job.h"
+#include "tests/host/filtered_job.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,25 @@ TEST_F(ReverseJobTest, PaperTypeAndManualDuplexAreNamedSettings) {
       {"reverse-order=on", "reverse-order takes 0 to 1"},
       {"manual-duplex=-1", "manual-duplex takes 0 to 1"},
   });
+}
+
+// One page held in its page file and played back prints what the page printed at once does:
+// its TrueType fonts, its text and its shapes with the halftone and colour map the
+// colour-attributes filter gives every drawing (on the PCL XL model that filter works, and it
+// stands after the reverse-order filter, so it meets the page in its file).
+TEST_F(ReverseJobTest, AOnePageJobPrintsThePlainJobsBytes) {
+  const std::string job = filteredjob::FilteredJob(false);
+  const std::string onePage = job.substr(0, job.find("send-page\n") + 10) + "end-doc\n";
+  for (const char* data : {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL}) {
+    SCOPED_TRACE(data);
+    settingsData_ = data;
+    ProgramRun plain = Print("", onePage, data);
+    ASSERT_EQ(plain.status, 0) << plain.stderrText;
+    ProgramRun reversed = Print(ChosenDevMode({"reverse-order=1"}), onePage, data);
+    ASSERT_EQ(reversed.status, 0) << reversed.stderrText;
+    EXPECT_GT(plain.output.size(), 5000u);
+    EXPECT_TRUE(reversed.output == plain.output) << reversed.output.size() << " bytes, the plain job " << plain.output.size();
+  }
 }
 
 }  // namespace
