@@ -340,6 +340,10 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // answers the bytes added.
   static size_t AppendGlyphRows(std::string& text, const GByteBuffer& image, uint32_t size,
                                 const GGlyphBitmapPlacement& placement, int32_t width);
+  // The width a glyph image is sent with: the placement's, or, for an image the font's cache
+  // answered (the cache keeps no width, and the placement's stays 0), its rightmost ink column;
+  // 0 for no image.
+  static int32_t GlyphImageWidth(const GByteBuffer* image, uint32_t size, const GGlyphBitmapPlacement& placement);
   [[nodiscard]] GStatus WriteType3Procedures();
   [[nodiscard]] GStatus WriteType1Procedures();
   // Once a document; a whole-font download in the application's PostScript mode sends none.

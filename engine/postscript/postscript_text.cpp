@@ -6,6 +6,7 @@
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/device_font_description.h"
 #include "engine/fonts/font.h"
+#include "engine/fonts/glyph_rows.h"
 #include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_font.h"
@@ -95,6 +96,13 @@ size_t GPostScript::AppendGlyphRows(std::string& text, const GByteBuffer& image,
     written += row.size() + 2;
   }
   return written;
+}
+
+int32_t GPostScript::GlyphImageWidth(const GByteBuffer* image, uint32_t size, const GGlyphBitmapPlacement& placement) {
+  if (!image || !image->GetData() || size == 0 || placement.rows <= 0 || placement.rowBits <= 0) return 0;
+  if (placement.width > 0) return std::min<int32_t>(placement.width, placement.rowBits);
+  const uint32_t held = std::min<uint32_t>(size, image->GetSize());
+  return glyph_rows::SendWidth(image->GetData(), held, placement.rowBits, placement.rows, 0);
 }
 
 void GPostScript::StampRecord(GPostScriptDownloadedFontProxy& record) {
@@ -475,9 +483,9 @@ GStatus GPostScript::AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
     GByteBuffer* buffer = nullptr;
     const uint32_t size = bitmapFont ? bitmapFont->GetGlyphBitmap(GlyphOf(font, glyphs, i), 1, &placement, &buffer) : 0;
     std::unique_ptr<GByteBuffer> image(buffer);
-    const int32_t advance = advances ? advances->GetXAdvance(i) : placement.width;
-    const int32_t width = std::min<int32_t>(placement.width, placement.rowBits);
-    const bool drawn = image && image->GetData() && size != 0 && width > 0 && placement.rows > 0;
+    const int32_t width = GlyphImageWidth(image.get(), size, placement);
+    const int32_t advance = advances ? advances->GetXAdvance(i) : width;
+    const bool drawn = width > 0;
     std::string text = Printed("[%d %d %d 0 %d %d %d %d %d] AddImg",
                                {number, code & 0xFF, advance, placement.x, -placement.y, drawn ? width : 0,
                                 drawn ? placement.rows : 0, block});

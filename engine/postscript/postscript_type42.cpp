@@ -635,9 +635,9 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
     GByteBuffer* buffer = nullptr;
     const uint32_t size = bitmapFont->GetGlyphBitmap(asked, 1, &placement, &buffer);
     std::unique_ptr<GByteBuffer> image(buffer);
-    const int32_t width = std::min<int32_t>(placement.width, placement.rowBits);
-    const bool drawn = image && image->GetData() && size != 0 && width > 0 && placement.rows > 0;
-    const int32_t advance = placement.width;
+    const int32_t width = GlyphImageWidth(image.get(), size, placement);
+    const bool drawn = width > 0;
+    const int32_t advance = std::max<int32_t>(placement.width, width);
     std::string text;
     if (!drawn) {
       text = Printed("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd \r\n\r\n",

@@ -184,4 +184,35 @@ TEST_F(FilteredPostScriptTextTest, FontsReadBackFromPageFilesSendThePlainJobsTyp
   }
 }
 
+// The bitmap-font mode (job value 364/570 = 1) sends the TrueType lines as Type 3 fonts of glyph
+// images, most of them answered by the font's glyph cache once the text was prepared: every
+// line prints (the Sans line at 300, 1300 lies at 12 + 0.12 x, 12 + 0.12 y points: from 48
+// points across, its caps from 159 to 168 points down), and reverse order prints the plain
+// job's pages, last first.
+TEST_F(FilteredPostScriptTextTest, GlyphImagesPrintAndPrintTheSameFromPageFiles) {
+  ProgramRun plainRun = PrintWith({"364/570=1"}, false);
+  ASSERT_EQ(plainRun.status, 0) << plainRun.stderrText;
+  EXPECT_NE(plainRun.output.find("] AddImg\r\n"), std::string::npos);
+  EXPECT_EQ(plainRun.output.find("/fontstring"), std::string::npos) << "no Type 42 font";
+  const ghostscript::Result plain = ghostscript::Run(plainRun.output);
+  ASSERT_TRUE(plain.Ok()) << plain.output;
+  ASSERT_EQ(plain.pages.size(), size_t(kPages));
+  for (const ghostscript::Page& page : plain.pages) {
+    int ink = 0;
+    for (int y = 157; y < 170; ++y) {
+      for (int x = 44; x < 130; ++x) ink += page.Gray(x, y) < 160 ? 1 : 0;
+    }
+    EXPECT_GT(ink, 100);
+  }
+
+  ProgramRun reversedRun = PrintWith({"364/570=1", "reverse-order=1"}, false);
+  ASSERT_EQ(reversedRun.status, 0) << reversedRun.stderrText;
+  const ghostscript::Result reversed = ghostscript::Run(reversedRun.output);
+  ASSERT_TRUE(reversed.Ok()) << reversed.output;
+  ASSERT_EQ(reversed.pages.size(), size_t(kPages));
+  for (int i = 0; i < kPages; ++i) {
+    EXPECT_TRUE(SamePage(reversed.pages[size_t(i)], plain.pages[size_t(kPages - 1 - i)])) << "sheet " << i + 1;
+  }
+}
+
 }  // namespace

@@ -60,12 +60,14 @@ GFont* Font(const GFontInfo& info, int16_t kind = 3, uint32_t renderFlags = 0, u
 }
 
 // A bitmap font whose every glyph is a 10 x 4 image: a full first row, then rows of one pixel
-// at the left; the glyph of code 0x20 has no image.
+// at the left; the glyph of code 0x20 has no image.  Answering as from the font's cache, it
+// leaves the glyph width as the caller set it: the cache keeps no width.
 class BoxFont : public GBitmapFont {
  public:
   BoxFont(GFontImp* implementation) : GBitmapFont(implementation, nullptr) {}
   uint32_t GetGlyphBitmap(uint16_t code, int32_t, GGlyphBitmapPlacement* placement, GByteBuffer** buffer) override {
     asked.push_back(code);
+    const int16_t callersWidth = placement->width;
     *placement = GGlyphBitmapPlacement();
     *buffer = nullptr;
     if (code == 0x20) return 0;
@@ -73,14 +75,18 @@ class BoxFont : public GBitmapFont {
     placement->y = 8;
     placement->rowBits = 32;
     placement->rows = 4;
-    placement->width = 10;
-    uint8_t rows[16] = {0xFF, 0xC0, 0xAA, 0xAA, 0x80, 0, 0xAA, 0xAA, 0x80, 0, 0, 0, 0x80, 0, 0, 0};
+    placement->width = cachedAnswers ? callersWidth : 10;
+    // Bytes past the width pad each row to 32 bits; the engine's images, which the cache keeps,
+    // have them 0.
+    const uint8_t pad = cachedAnswers ? 0 : 0xAA;
+    uint8_t rows[16] = {0xFF, 0xC0, pad, pad, 0x80, 0, pad, pad, 0x80, 0, 0, 0, 0x80, 0, 0, 0};
     uint8_t* data = new uint8_t[16];
     std::memcpy(data, rows, 16);
     *buffer = new GByteBuffer(data, 16, 1);
     return 16;
   }
   std::vector<uint16_t> asked;
+  bool cachedAnswers = false;
 };
 
 BoxFont* MakeBoxFont(uint16_t number) {
@@ -572,6 +578,21 @@ TEST_F(PostScriptText, Type3GlyphImages) {
   EXPECT_EQ(Count(bytes, "\r\n[6 "), 0u);
   EXPECT_EQ(Count(bytes, "DefineNewFont"), 0u);
   EXPECT_EQ(Count(bytes, "QX_Standard_Proc"), 0u);
+}
+
+// A glyph image the font's cache answers comes without its width: it is sent as wide as its
+// ink, as the image was when it was made, and not dropped.
+TEST_F(PostScriptText, Type3GlyphImagesFromTheFontsCache) {
+  StartPage();
+  Bytes();
+  BoxFont* font = MakeBoxFont(6);
+  font->cachedAnswers = true;
+  GTextStringGraphic command(font, 4, "A A", std::vector<int16_t>{12, 8, 12}.data(), 3, {50, 60}, nullptr, nullptr);
+  ASSERT_EQ(generator_->DrawTextString(&command), kStatusOk);
+  const std::string bytes = Bytes();
+  EXPECT_NE(bytes.find("[6 65 12 0 1 -8 10 4 0] AddImg\r\nFFC0\r\n8000\r\n8000\r\n8000\r\n\r\n"), std::string::npos)
+      << bytes;
+  EXPECT_NE(bytes.find("[6 32 8 0 0 0 0 0 0] AddImg \r\n\r\n"), std::string::npos) << bytes;
 }
 
 TEST_F(PostScriptText, PassThroughAndHeaderDownloadWriteTheFontProcedures) {
