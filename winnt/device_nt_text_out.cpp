@@ -2,6 +2,7 @@
 // the string in the engine font of the GDI font and the extra rectangles (underline and
 // strike-out bars), with the font found again in the device's font-instance cache.
 #include "engine/fonts/font.h"
+#include "engine/fonts/truetype_font.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/rectangle_graphic.h"
@@ -80,6 +81,12 @@ BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, REC
   }
   if (font == nullptr) return 0;
   font->SetFontSource(pfo);
+  // A PostScript printer gets TrueType text as Type 42 fonts, whose definition carries "loca"
+  // and describes "glyf": they go into the font's file while the font object is at hand, since
+  // a page held in a page file is played back without it.
+  if (IsPostScript()) {
+    if (GTTFont* trueType = DynCast<GTTFont>(font)) trueType->HoldType42Tables();
+  }
 
   std::unique_ptr<GTextStringGraphic> text(MakeTextString(pstro, font));
   if (!text) return 0;

@@ -44,7 +44,9 @@ GStatus LostFile(const std::string& name, const char* what) {
 // back, ends the walk with its failure.
 class PageIterator : public MPersistentIterator {
  public:
-  PageIterator(MPersistentCompositeOnDisk& store, GStatus fontFailure) : store_(store), failure_(fontFailure) {
+  PageIterator(MPersistentCompositeOnDisk& store, GStatus fontFailure,
+               const std::vector<std::pair<const void*, GCommandCompositeOnDisk::MemberHook>>& hooks)
+      : store_(store), failure_(fontFailure), hooks_(hooks) {
     // A page file that is gone does not open: the store made it and opens it again only as the
     // file it made, never as a new empty one (see MPersistentCompositeOnDisk::Open).
     store_.Open();
@@ -85,6 +87,9 @@ class PageIterator : public MPersistentIterator {
       Fail();
       return 0;
     }
+    if (auto* command = DynCast<GCommand>(current_.Get())) {
+      for (const auto& hook : hooks_) hook.second(*command);
+    }
     return 1;
   }
   void Reset() override {
@@ -103,6 +108,8 @@ class PageIterator : public MPersistentIterator {
   std::unique_ptr<MPersistentIterator> records_;
   GCountedHandle current_;
   GStatus failure_;
+  // The composite's hooks as they were when the walk began.
+  const std::vector<std::pair<const void*, GCommandCompositeOnDisk::MemberHook>> hooks_;
   // Records read in this walk.
   uint32_t read_ = 0;
 };
@@ -129,7 +136,16 @@ GCommandCompositeOnDisk::GCommandCompositeOnDisk(const std::string& file, MPersi
     : GCommand(attributes, key), store_(file, create, key) {}
 
 GCommandCompositeOnDisk::GCommandCompositeOnDisk(const GCommandCompositeOnDisk& other)
-    : GCommand(other), store_(other.store_) {}
+    : GCommand(other), store_(other.store_), memberHooks_(other.memberHooks_) {}
+
+void GCommandCompositeOnDisk::SetMemberHook(const void* owner, MemberHook hook) {
+  for (auto& held : memberHooks_) {
+    if (held.first != owner) continue;
+    held.second = std::move(hook);
+    return;
+  }
+  memberHooks_.emplace_back(owner, std::move(hook));
+}
 
 GCommandCompositeOnDisk::~GCommandCompositeOnDisk() = default;
 
@@ -167,7 +183,7 @@ GStatus GCommandCompositeOnDisk::ReloadFonts() const {
 MPersistentIterator* GCommandCompositeOnDisk::CreateIterator() const {
   const GStatus fontFailure = ReloadFonts();
   // The store is opened before its records are walked: closed, it has none to give.
-  return new PageIterator(store_, fontFailure);
+  return new PageIterator(store_, fontFailure, memberHooks_);
 }
 
 void GCommandCompositeOnDisk::AppendHandle(const GCountedHandle& handle) {

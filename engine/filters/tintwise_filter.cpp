@@ -7,6 +7,7 @@
 #include "engine/core/command.h"
 #include "engine/core/document_command.h"
 #include "engine/devices/pdl_device.h"
+#include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/graphic_composite.h"
 #include "engine/graphics/indexed_attribute.h"
 #include "engine/graphics/mark_command.h"
@@ -15,6 +16,8 @@
 #include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/shape.h"
 #include "engine/graphics/text_graphic.h"
+
+#include <memory>
 
 TRV_DEFINE_CLASS(GTintwiseFilter, GPeripheral);
 
@@ -83,6 +86,18 @@ void GTintwiseFilter::restoreGuts(RWFile& file) {
   RestoreFields(file);
 }
 
+// Reading a page file here would give this filter copies of the members, which the printer
+// never sees unless each is written back into the file; the later stages read the page anyway,
+// so the members get their entries as they read them, with no write.  The entries are copied:
+// the document end resets the filter before the printer reads the pages.
+GCommand* GTintwiseFilter::ProcessCommand(GCommand* command) {
+  auto* page = DynCast<GCommandCompositeOnDisk>(command);
+  if (!page || !IsActive() || !attaching_) return GPeripheral::ProcessCommand(command);
+  const Entries entries = entries_;
+  page->SetMemberHook(this, [entries](GCommand& member) { AttachThroughout(member, entries); });
+  return command;
+}
+
 GCountedHandle GTintwiseFilter::ExecuteCommand(GCountedHandle& handle) {
   GCommand* command = DynCast<GCommand>(handle.Get());
   if (!command) return handle;
@@ -95,26 +110,30 @@ GCountedHandle GTintwiseFilter::ExecuteCommand(GCountedHandle& handle) {
     default:
       break;
   }
-  const int kind = KindOf(command->isA());
-  if (kind != kNoKind && attaching_) Attach(*command, kind);
+  if (attaching_) Attach(*command, entries_);
   return handle;
 }
 
-void GTintwiseFilter::Attach(GCommand& command, int kind) {
-  if (!command.GetAttributesPointer()) return;
+void GTintwiseFilter::Attach(GCommand& command, const Entries& entries) {
+  const int kind = KindOf(command.isA());
+  if (kind == kNoKind || !command.GetAttributesPointer()) return;
   GCountedHandle held(command.DetachAttributes());
   MPersistentObject* attributes = held.Get();
-  bool added = false;
-  if (!attributes->FindByClassId(GHalftoneId)) {
-    attributes->AddChild(new GHalftone(halftones_[kind], 0));
-    added = true;
-  }
-  if (!attributes->FindByClassId(GColorMapId)) {
-    attributes->AddChild(new GColorMap(colorMaps_[kind], 0));
-    added = true;
-  }
+  if (!attributes->FindByClassId(GHalftoneId)) attributes->AddChild(new GHalftone(entries.halftones[kind], 0));
+  if (!attributes->FindByClassId(GColorMapId)) attributes->AddChild(new GColorMap(entries.colorMaps[kind], 0));
   command.SetAttributes(attributes);
-  if (added) command.SetModified(1);
+}
+
+void GTintwiseFilter::AttachThroughout(GCommand& command, const Entries& entries) {
+  if (!command.IsComposite()) {
+    Attach(command, entries);
+    return;
+  }
+  // A composite's members get the entries, as the walk of a composite gives them.
+  std::unique_ptr<MPersistentIterator> members(command.CreateIterator());
+  while (members && members->Next()) {
+    if (auto* member = DynCast<GCommand>(members->Current())) AttachThroughout(*member, entries);
+  }
 }
 
 GStatus GTintwiseFilter::StartDocument(GDocumentStart* command) {
@@ -132,12 +151,12 @@ GStatus GTintwiseFilter::ReadSettings(const MPersistentObject* settings) {
   const int16_t capability = device_->GetColorCapability();
   if (capability != 0 && capability != 1) return 0;
   attaching_ = 1;
-  halftones_[kTintwiseText] = SignExtended(GetTextHalftoneSetting(settings));
-  halftones_[kTintwiseGraphics] = SignExtended(GetGraphicsHalftoneSetting(settings));
-  halftones_[kTintwiseRaster] = SignExtended(GetRasterHalftoneSetting(settings));
-  colorMaps_[kTintwiseText] = SignExtended(GetTextColorMapSetting(settings));
-  colorMaps_[kTintwiseGraphics] = SignExtended(GetGraphicsColorMapSetting(settings));
-  colorMaps_[kTintwiseRaster] = SignExtended(GetRasterColorMapSetting(settings));
+  entries_.halftones[kTintwiseText] = SignExtended(GetTextHalftoneSetting(settings));
+  entries_.halftones[kTintwiseGraphics] = SignExtended(GetGraphicsHalftoneSetting(settings));
+  entries_.halftones[kTintwiseRaster] = SignExtended(GetRasterHalftoneSetting(settings));
+  entries_.colorMaps[kTintwiseText] = SignExtended(GetTextColorMapSetting(settings));
+  entries_.colorMaps[kTintwiseGraphics] = SignExtended(GetGraphicsColorMapSetting(settings));
+  entries_.colorMaps[kTintwiseRaster] = SignExtended(GetRasterColorMapSetting(settings));
   return 0;
 }
 

@@ -25,6 +25,9 @@ class GTintwiseFilter : public GPeripheral {
   void saveGuts(RWvostream& stream) const override;
   void saveGuts(RWFile& file) const override;
 
+  // A page held in a page file passes on unread: its members get their entries as the later
+  // stages read them (below); any other command as every stage's.
+  GCommand* ProcessCommand(GCommand* command) override;
   GCountedHandle ExecuteCommand(GCountedHandle& handle) override;
   void ApplyAttributes(GAttributeComposite*) override {}
   void SendChangedAttributes(int32_t) override {}
@@ -43,20 +46,24 @@ class GTintwiseFilter : public GPeripheral {
 
   int32_t IsAttaching() const { return attaching_; }
   // The kind's entries: kTintwiseText, kTintwiseGraphics or kTintwiseRaster.
-  int32_t GetHalftoneEntry(int kind) const { return halftones_[kind]; }
-  int32_t GetColorMapEntry(int kind) const { return colorMaps_[kind]; }
+  int32_t GetHalftoneEntry(int kind) const { return entries_.halftones[kind]; }
+  int32_t GetColorMapEntry(int kind) const { return entries_.colorMaps[kind]; }
 
  private:
   template <class Stream>
   void RestoreFields(Stream& stream);
-  // Adds the kind's halftone and colour map to the command's attributes where it has none, and
-  // marks the command modified when it added one: a member of a page file comes back from the
-  // file as a copy, which the composite's walk writes back only when it is marked so.
-  void Attach(GCommand& command, int kind);
+  // The six entries, by kind.
+  struct Entries {
+    int32_t halftones[3] = {0, 0, 0};
+    int32_t colorMaps[3] = {0, 0, 0};
+  };
+  // Adds the kind's halftone and colour map to the command's attributes where it has none.
+  static void Attach(GCommand& command, const Entries& entries);
+  // Attach for a command, or for every member of a composite, members of members too.
+  static void AttachThroughout(GCommand& command, const Entries& entries);
 
   GDevice* device_ = nullptr;
   int32_t attaching_ = 0;
   int32_t settingsRead_ = 0;
-  int32_t halftones_[3] = {0, 0, 0};
-  int32_t colorMaps_[3] = {0, 0, 0};
+  Entries entries_;
 };

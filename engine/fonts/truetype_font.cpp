@@ -224,6 +224,10 @@ int32_t GTTFontImp::GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_
 
 uint32_t GTTFontImp::GetTableSize(uint32_t index) { return file_ ? file_->GetTableSize(GetFontSource(), index) : 0; }
 
+void GTTFontImp::HoldType42Tables() {
+  if (file_) file_->HoldType42Tables(GetFontSource());
+}
+
 int32_t GTTFontImp::GetTableChecksum(uint32_t index, uint32_t* checksum) {
   if (checksum) *checksum = 0;
   return file_ ? file_->GetTableChecksum(GetFontSource(), index, checksum) : 0;
@@ -350,6 +354,10 @@ int32_t GTTFont::GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_t* 
 uint32_t GTTFont::GetTableSize(uint32_t index) {
   GTTFontImp* font = TrueType();
   return font ? font->GetTableSize(index) : 0;
+}
+
+void GTTFont::HoldType42Tables() {
+  if (GTTFontImp* font = TrueType()) font->HoldType42Tables();
 }
 
 int32_t GTTFont::GetTableChecksum(uint32_t index, uint32_t* checksum) {

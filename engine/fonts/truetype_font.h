@@ -80,6 +80,7 @@ class GTTFontImp : public GBitmapFontImp {
   virtual int32_t GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
   virtual uint32_t GetTableSize(uint32_t index);
   int32_t GetTableChecksum(uint32_t index, uint32_t* checksum);
+  void HoldType42Tables();
 
   // The handle on the font file; null in a factory-made implementation before its restore.
   GTTFontFile* GetFontFile() const { return file_; }
@@ -152,6 +153,9 @@ class GTTFont : public GBitmapFont {
   virtual uint32_t GetTableSize(uint32_t index);
   // The table's checksum as a table record gives it; 1, or 0 when it cannot be had.
   int32_t GetTableChecksum(uint32_t index, uint32_t* checksum);
+  // Keeps in the font's file what a Type 42 definition of the font needs beyond the download
+  // tables, while the font source is at hand (see GTTFontFileImp::HoldType42Tables).
+  void HoldType42Tables();
 
  private:
   GTTFontImp* TrueType() const;

@@ -268,13 +268,14 @@ void GTTFontFileImp::RememberGlyfSummary(GFontSource source) {
   NoteChange();
 }
 
+void GTTFontFileImp::HoldType42Tables(GFontSource source) {
+  HoldTable(source, GTTTable::kLoca);
+  RememberGlyfSummary(source);
+}
+
 int GTTFontFileImp::Preload(GFontSource source, uint32_t encoding) {
   if (preloaded_) return 1;
   for (uint32_t index : kPreloadedTables) HoldTable(source, index);
-  // A Type 42 definition carries "loca" and describes "glyf": a file read back from a page file
-  // has no font to read them from.
-  HoldTable(source, GTTTable::kLoca);
-  RememberGlyfSummary(source);
   GGlyphPrepareRequest request;
   request.source = source;
   request.encoding = encoding;
@@ -302,6 +303,13 @@ int GTTFontFile::PrepareGlyph(const GGlyphPrepareRequest& request) {
   const int result = file_->PrepareGlyph(request);
   file_->Unlock();
   return result;
+}
+
+void GTTFontFile::HoldType42Tables(GFontSource source) {
+  if (!file_) return;
+  file_->Lock();
+  file_->HoldType42Tables(source);
+  file_->Unlock();
 }
 
 int GTTFontFile::Preload(GFontSource source, uint32_t encoding) {

@@ -166,11 +166,14 @@ class GTTFontFileImp : public MPersistentObject {
   // Reads the glyph's program, and its components', into the glyph cache, and its outline when
   // asked; 1, or 0 when something cannot be read.
   int PrepareGlyph(const GGlyphPrepareRequest& request);
-  // Holds the tables a download needs in the table cache, with "loca" and the length and
-  // checksum of "glyf" that a Type 42 definition is made of, and prepares glyph 0 (and, for
+  // Holds the tables a download needs in the table cache and prepares glyph 0 (and, for
   // Shift-JIS text, the glyph of 0xA5); runs once per file.
   int Preload(GFontSource source, uint32_t encoding);
   int IsPreloaded() const { return preloaded_; }
+  // Holds "loca" and remembers the length and checksum of "glyf", which a Type 42 definition
+  // carries and describes, so that a file read back from a page file, which has no font to read
+  // them from, can still define the font.  What is held already is not read again.
+  void HoldType42Tables(GFontSource source);
 
   // Cache access; the caches are made on first use and every put raises the revision.
   void CacheTable(uint32_t index, GByteBuffer* buffer);
@@ -310,6 +313,7 @@ class GTTFontFile : public MPersistentObject {
   uint16_t MapCodeToGlyph(GFontSource source, int32_t vertical, uint32_t code, uint32_t encoding);
   int PrepareGlyph(const GGlyphPrepareRequest& request);
   int Preload(GFontSource source, uint32_t encoding);
+  void HoldType42Tables(GFontSource source);
   // Records that the owner used the file and has the pool keep it for the owner's next save.
   void MarkUsedBy(uint32_t owner);
 

@@ -9,7 +9,10 @@
 #include "engine/core/command.h"
 #include "engine/graphics/record_store.h"
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class GCommandCompositeOnDisk : public GCommand {
  public:
@@ -54,6 +57,13 @@ class GCommandCompositeOnDisk : public GCommand {
   // Returns 0: stages iterate the members instead.
   [[nodiscard]] GStatus Execute(GPeripheral* peripheral) override;
 
+  // Work a stage leaves to the page's later readers.  A stage that would only change the members
+  // it reads (attach attributes) passes the page on unread instead of writing every member back
+  // into the file: each member its iterator hands out from then on has gone through the hook.
+  // One hook for each owner, the last one set; not stored with the page, kept by copies.
+  using MemberHook = std::function<void(GCommand&)>;
+  void SetMemberHook(const void* owner, MemberHook hook);
+
   // The store's key-406 entry: the given composite replaces it, keyed 406.
   void SetAttributesHandle(GCountedHandle& handle) override;
   // Takes the store's key-406 entry out.
@@ -87,4 +97,5 @@ class GCommandCompositeOnDisk : public GCommand {
   // The store is the page file's handle; it opens and closes as the file is used, also from
   // the const iterator factory.
   mutable MPersistentCompositeOnDisk store_;
+  std::vector<std::pair<const void*, MemberHook>> memberHooks_;
 };

@@ -2,7 +2,6 @@
 // raster commands, and what it leaves alone.
 #include "engine/core/attribute_entry.h"
 #include "engine/core/command_composite.h"
-#include "engine/core/error_command.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/tintwise_attribute.h"
 #include "engine/filters/tintwise_filter.h"
@@ -22,6 +21,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace filterkit;
 
@@ -159,10 +159,11 @@ TEST(TintwiseFilter, AColourDeviceOrASecondReadLeavesItInactive) {
   EXPECT_EQ(again->IsAttaching(), 1);
 }
 
-// A held page is read from its page file by the printer: the drawings read back from the file
-// get their entries and go back into it, so that the printer reads them with the entries, as it
-// would have the drawings of a page not held.  A page file removed meanwhile fails the walk.
-TEST(TintwiseFilter, APageInAPageFileGetsItsEntriesWrittenBack) {
+// A held page is read from its page file by the printer: the filter passes it on unread, and
+// the drawings the printer's walk reads from the file get their entries then, as drawings of a
+// page not held get them here.  The file is neither opened nor written by the filter; the
+// in-memory drawing of the document gets its entries at once.
+TEST(TintwiseFilter, APageInAPageFileGetsItsEntriesAsItIsRead) {
   TempDir temp;
   ColorDevice device(0);
   GTintwiseFilter* filter = new GTintwiseFilter;
@@ -172,6 +173,7 @@ TEST(TintwiseFilter, APageInAPageFileGetsItsEntriesWrittenBack) {
   GCommandCompositeOnDisk* page = new GCommandCompositeOnDisk(path, 1, 0);
   page->AppendHandle(GCountedHandle(MakePageStart(0, Letter())));
   page->AppendHandle(GCountedHandle(WithBundle(new GTextStringGraphic)));
+  page->AppendHandle(GCountedHandle(WithBundle(new GRasterGraphic)));
   page->AppendHandle(GCountedHandle(new GPageEnd));
   ASSERT_EQ(page->GetError(), 0);
   page->Close();
@@ -182,27 +184,34 @@ TEST(TintwiseFilter, APageInAPageFileGetsItsEntriesWrittenBack) {
   document->AddChild(page);
   GCountedHandle answer(filter->ProcessCommand(static_cast<GCommand*>(document.Get())));
   EXPECT_EQ(answer.Get(), document.Get());
+  EXPECT_EQ(page->GetState(), 2) << "not opened";
   const GCountedHandle inMemory(drawn);
   EXPECT_EQ(EntryOf(inMemory, GColorMapId), 1);
   EXPECT_EQ(EntryOf(inMemory, GHalftoneId), 2);
-  // Read back from the file as the printer reads it: the text carries the same entries.
-  int texts = 0;
+  // The document ends (the filter forgets its settings) before the printer reads the page.
+  chain.Send(new GDocumentEnd);
+  struct Expected {
+    RWClassID id;
+    int32_t colorMap;
+    int32_t halftone;
+  };
+  std::vector<Expected> read;
   std::unique_ptr<MPersistentIterator> members(page->CreateIterator());
   while (members->Next()) {
     GCountedHandle member(members->Current());
-    if (!IsA<GTextStringGraphic>(member.Get())) continue;
-    ++texts;
-    EXPECT_EQ(EntryOf(member, GColorMapId), 1);
-    EXPECT_EQ(EntryOf(member, GHalftoneId), 2);
+    const RWClassID id = member.Get()->isA();
+    if (id == GTextStringGraphicId || id == GRasterGraphicId) {
+      read.push_back({id, EntryOf(member, GColorMapId), EntryOf(member, GHalftoneId)});
+    }
   }
   EXPECT_EQ(members->GetFailure(), kStatusOk);
-  EXPECT_EQ(texts, 1);
-  members.reset();
-  page->Close();
-
-  ASSERT_EQ(std::remove(path.c_str()), 0);
-  GCountedHandle again(filter->ProcessCommand(static_cast<GCommand*>(document.Get())));
-  EXPECT_TRUE(IsA<GErrorCommand>(again.Get()));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].id, GTextStringGraphicId);
+  EXPECT_EQ(read[0].colorMap, 1);
+  EXPECT_EQ(read[0].halftone, 2);
+  EXPECT_EQ(read[1].id, GRasterGraphicId);
+  EXPECT_EQ(read[1].colorMap, 5);
+  EXPECT_EQ(read[1].halftone, 6);
 }
 
 TEST(TintwiseFilter, KeepsItsFlagAcrossTheStream) {

@@ -209,9 +209,8 @@ class PreloadTest : public ::testing::Test {
   fonttest::FontFactory factory_;
 };
 
-TEST_F(PreloadTest, DownloadTablesOnce) {
-  // The fourteen download tables and "loca".
-  const uint32_t preloaded[] = {0, 4, 5, 6, 7, 9, 1, 13, 16, 17, 18, 19, 22, 23, 3};
+TEST_F(PreloadTest, FourteenTablesOnce) {
+  const uint32_t preloaded[] = {0, 4, 5, 6, 7, 9, 1, 13, 16, 17, 18, 19, 22, 23};
   for (bool caching : {true, false}) {
     std::vector<ttbuild::Table> tables = Tables(2);
     ttbuild::Put(tables, "fpgm", Bytes(8, 1));
@@ -223,7 +222,7 @@ TEST_F(PreloadTest, DownloadTablesOnce) {
     // Present tables are held whole; absent ones as empty entries.
     EXPECT_EQ(file.GetTableCache()->GetSize(13), 8u);
     EXPECT_EQ(file.GetTableCache()->GetSize(5), 0u);
-    EXPECT_FALSE(file.GetTableCache()->IsPresent(2));  // "glyf" is read per glyph, only described
+    EXPECT_FALSE(file.GetTableCache()->IsPresent(2));  // "glyf" is read per glyph
     const int reads = file.wholeReads + file.rangeReads + file.lengthQueries;
     EXPECT_EQ(file.Preload(nullptr, 17), 1);
     EXPECT_EQ(file.wholeReads + file.rangeReads + file.lengthQueries, reads);

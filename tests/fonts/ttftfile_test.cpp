@@ -419,10 +419,10 @@ std::string WholeTable(GTTFontFileImp& file, uint32_t index) {
   return Program(out);
 }
 
-// A Type 42 definition describes "glyf" by its length and checksum and carries "loca": the
-// preload keeps all three, and a file read back without its font (a page file's) still gives
-// them, while one that was never preloaded has nothing to give.
-TEST_F(FontFileTest, PreloadKeepsWhatAType42DefinitionNeedsThroughPersistence) {
+// A Type 42 definition describes "glyf" by its length and checksum and carries "loca": holding
+// them keeps all three, and a file read back without its font (a page file's) still gives
+// them, while one that never held them has nothing to give.
+TEST_F(FontFileTest, WhatAType42DefinitionNeedsIsKeptThroughPersistence) {
   Bytes odd;  // a "glyf" of five bytes: the checksum pads its last word
   {
     std::vector<ttbuild::Table> tables = ttbuild::RequiredTables({{}, {1, 2, 3, 4}}, false);
@@ -435,7 +435,11 @@ TEST_F(FontFileTest, PreloadKeepsWhatAType42DefinitionNeedsThroughPersistence) {
     const Bytes glyf = RawTable(*image, "glyf");
     const Bytes loca = RawTable(*image, "loca");
     MemoryFontFile file(*image, false, 7);
-    ASSERT_EQ(file.Preload(nullptr, 16), 1);
+    ASSERT_EQ(file.Preload(nullptr, 16), 1);  // the download tables, as a page's text has them
+    file.HoldType42Tables(nullptr);
+    const int reads = file.wholeReads + file.rangeReads + file.lengthQueries;
+    file.HoldType42Tables(nullptr);
+    EXPECT_EQ(file.wholeReads + file.rangeReads + file.lengthQueries, reads) << "held once";
     EXPECT_EQ(WholeTable(file, GTTTable::kLoca), std::string(loca.begin(), loca.end()));
     uint32_t checksum = 0;
     EXPECT_EQ(file.GetTableSize(nullptr, GTTTable::kGlyf), glyf.size());
@@ -473,7 +477,7 @@ TEST_F(FontFileTest, PreloadKeepsWhatAType42DefinitionNeedsThroughPersistence) {
     EXPECT_EQ(restored.GetTableChecksum(nullptr, GTTTable::kPost, &checksum), 0);
   }
 
-  // Never preloaded: the restored file neither knows "glyf" nor holds "loca".
+  // Never held: the restored file neither knows "glyf" nor holds "loca".
   MemoryFontFile file(odd, false);
   RWGrowOutBuf out;
   RWbostream stream(&out);

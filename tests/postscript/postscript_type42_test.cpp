@@ -286,8 +286,8 @@ TEST_F(Type42, TrueTypeTextIsSentAsType42) {
 }
 
 // A font read back from a page file has no font behind it, only what its file kept: the
-// download tables, "loca", the length and checksum of "glyf" and the glyph programs its texts
-// were prepared with.  Its Type 42 font is the live font's, byte for byte; a face download,
+// download tables, "loca" and the length and checksum of "glyf" (held for a PostScript printer)
+// and the glyph programs its texts were prepared with.  Its Type 42 font is the live font's, byte for byte; a face download,
 // which needs the whole of "glyf", is refused with nothing of the font written.
 TEST_F(Type42, AFontWithOnlyItsFilesCachesSendsTheSameType42Font) {
   StartType42Page();
@@ -295,6 +295,7 @@ TEST_F(Type42, AFontWithOnlyItsFilesCachesSendsTheSameType42Font) {
   const FontBytes image = ttbuild::Image(tables);
   fonttest::MemoryFontFile kept(image, false);
   ASSERT_EQ(kept.Preload(nullptr, GEncoding::kUnicode), 1);
+  kept.HoldType42Tables(nullptr);
   for (uint16_t code : {0x41, 0xC4}) {
     GGlyphPrepareRequest request;
     request.code = code;
