@@ -289,6 +289,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   int GetDownloadFontName(FONTOBJ* pfo, char* buffer, ULONG size);
   // Sends the face of the font once (a GDownloadFace); 1, or 0 when sending it failed.
   int DownloadFontNow(FONTOBJ* pfo);
+  // The effect flags of the device's peripheral tree (the printer's when it has no tree): 4
+  // while a filter holds the document in page files, and the others of GetPageFlags.
+  uint32_t TreePageFlags() const;
   // The small-text mode (1: text up to 50/72 inch high goes as glyph images on a printer with
   // the scale check) and the Far-East download mode (1: fonts the printer covers are
   // downloaded all the same).  No job setting feeds them, so both stay 0 unless set here.

@@ -71,12 +71,6 @@ GPeripheral* FindActiveManualDuplexFilter(const GDeviceNT& device) {
   return filter && filter->IsActive() ? filter : nullptr;
 }
 
-uint32_t ReadPageFlags(const GDeviceNT& device) {
-  GPeripheral* tree = DynCast<GPeripheral>(device.GetConfiguration());
-  if (!tree) tree = device.GetPrinter();
-  return tree ? tree->GetPageFlags() : 0;
-}
-
 // The largest copy count: the printer's copy range.  0 when the printer has none.
 int16_t MaximumCopies(const GDeviceNT& device) {
   GPeripheral* printer = device.GetPrinter();
@@ -103,6 +97,12 @@ ULONG SendPassThrough(GDeviceNT& device, const void* data, ULONG length, int32_t
 }
 
 }  // namespace
+
+uint32_t GDeviceNT::TreePageFlags() const {
+  GPeripheral* tree = DynCast<GPeripheral>(GetConfiguration());
+  if (!tree) tree = GetPrinter();
+  return tree ? tree->GetPageFlags() : 0;
+}
 
 ULONG GDeviceNT::EscapeOnSurface(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
 
@@ -186,7 +186,7 @@ ULONG GDeviceNT::QueryEscapeSupport(ULONG escape) {
         // The filters learn the job's settings from the document start: send it when it is
         // still pending (its status is the next call's business).
         if (GetDocumentPending() == 1) static_cast<void>(SendDocumentStart());
-        return PageFlagsRefusePassThrough(ReadPageFlags(*this), IsPostScript() != 0) ? 0 : 1;
+        return PageFlagsRefusePassThrough(TreePageFlags(), IsPostScript() != 0) ? 0 : 1;
       }
     case GEscapeSupportKind::kPrivate:
       break;
@@ -213,7 +213,7 @@ ULONG GDeviceNT::PassThrough(const void* data, ULONG length) {
   }
   if (!GetPassThrough()) return 0;
   // A filter that rearranges or repeats pages cannot keep raw bytes in their place.
-  if (PageFlagsRefusePassThrough(ReadPageFlags(*this), IsPostScript() != 0)) return 0;
+  if (PageFlagsRefusePassThrough(TreePageFlags(), IsPostScript() != 0)) return 0;
   // The bytes are gathered by the pass-through delegate and go out as one command ahead of the
   // device's next command, where they stand (between pages too).
   GDelegateHolder& holder = GetDelegateHolder();

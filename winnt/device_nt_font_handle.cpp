@@ -25,6 +25,9 @@
 
 namespace {
 
+// The effect flag of the filters that hold the document in page files.
+constexpr uint32_t kPagesHeldFlag = 4;
+
 constexpr int kListedVariants = 16;
 constexpr int kDefaultVariant = 16;
 constexpr int kFarEastVariant = 17;
@@ -394,6 +397,11 @@ int GDeviceNT::DownloadFontNow(FONTOBJ* pfo) {
   if (!font || bitmapRequest || font->GetFaceSent() != 0) return 1;
   // The flag lives with the font the cache keeps: a later request finds the face sent.
   (void)font->SetFaceSent(1);
+  // A page held in a page file is played back without the font object: a TrueType face sent
+  // whole then needs all of its glyph data kept in the font's file.
+  if (TreePageFlags() & kPagesHeldFlag) {
+    if (GTTFont* trueType = DynCast<GTTFont>(font.get())) trueType->HoldType42Tables(1);
+  }
   const int32_t kind = font->GetFontKind();
   auto* download = new (std::nothrow) GDownloadFace(font.get(), kind);
   if (download == nullptr) return 0;

@@ -85,7 +85,7 @@ BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, REC
   // and describes "glyf": they go into the font's file while the font object is at hand, since
   // a page held in a page file is played back without it.
   if (IsPostScript()) {
-    if (GTTFont* trueType = DynCast<GTTFont>(font)) trueType->HoldType42Tables();
+    if (GTTFont* trueType = DynCast<GTTFont>(font)) trueType->HoldType42Tables(0);
   }
 
   std::unique_ptr<GTextStringGraphic> text(MakeTextString(pstro, font));

@@ -62,12 +62,6 @@ bool FormsOffered(const GDeviceNT& device) {
   return ValueOf(job ? job->FindByKey(keys::settings::kDocument) : nullptr, keys::postscript::kFormsOffered) != 0;
 }
 
-uint32_t PageFlagsOf(const GDeviceNT& device) {
-  GPeripheral* tree = DynCast<GPeripheral>(device.GetConfiguration());
-  if (!tree) tree = device.GetPrinter();
-  return tree ? tree->GetPageFlags() : 0;
-}
-
 }  // namespace
 
 int GDeviceNT::GetDownloadedFontName(FONTOBJ* pfo, char* name, ULONG size) {
@@ -83,7 +77,7 @@ uint16_t GDeviceNT::VdpCheckFormSupport() {
   if (GetJobState() == kJobInDocument) {
     // The filters learn the document's settings from its start: their page flags tell only then.
     if (GetDocumentPending() == 1 && SendDocumentStart() != 0) return 0;
-    if (PageFlagsOf(*this) & kFormRefusingPageFlags) return 0;
+    if (TreePageFlags() & kFormRefusingPageFlags) return 0;
   }
   if (vdpCapability_ < 0) {
     uint32_t word = 0;

@@ -18,6 +18,7 @@
 #include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/graphic.h"
 #include "engine/graphics/mark_command.h"
+#include "engine/graphics/text_graphic.h"
 
 TRV_DEFINE_CLASS(GBookletFilter, GPeripheral);
 
@@ -143,7 +144,8 @@ GCountedHandle GBookletFilter::ExecuteCommand(GCountedHandle& handle) {
   if (id == GDocumentEndId && firstHalf_) return handle;
   // A drawing goes into the page file placed in its cell already, as the imposition would
   // place it when it read the page back.
-  if (placing_ && IsA<GCommand>(handle.Get()) && IsSpooled(*static_cast<GCommand*>(handle.Get()))) {
+  if (placing_ && IsA<GCommand>(handle.Get()) && IsSpooled(*static_cast<GCommand*>(handle.Get())) &&
+      !IsA<GDownloadFace>(handle.Get())) {
     Placer()->PlaceDrawing(handle);
   }
   return GSpoolingFilter::ExecuteCommand(handle);
@@ -153,7 +155,8 @@ bool GBookletFilter::IsSpooled(const GCommand& command) const {
   // Null commands are kept too: the N-up, fit and scale filters upstream hand each page's
   // placement over in them, and the inner filter composes it with the booklet's own, so that a
   // sheet of several pages lands whole in its half of the booklet sheet.
-  return IsA<GGraphic>(&command) || IsA<GPassThroughCommand>(&command) || command.isA() == GNullCommandId;
+  return IsA<GGraphic>(&command) || IsA<GPassThroughCommand>(&command) || command.isA() == GNullCommandId ||
+         command.isA() == GDownloadFaceId;
 }
 
 GNupFilter* GBookletFilter::MakeInnerFilter(GPdlDevice* device) {

@@ -15,6 +15,7 @@
 #include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/graphic.h"
 #include "engine/graphics/mark_command.h"
+#include "engine/graphics/text_graphic.h"
 #include "engine/services/osfactry.h"
 #include "engine/services/string_convert.h"
 #include "os/kit/rwfile.h"
@@ -129,8 +130,10 @@ GCountedHandle GSpoolingFilter::ExecuteCommand(GCountedHandle& handle) {
   return GCountedHandle(new GNoCommand(0));
 }
 
+// A face download goes with the page too: it is the printer's copy of a font that the page asked
+// for, and a command other than these is let go of while the document is held.
 bool GSpoolingFilter::IsSpooled(const GCommand& command) const {
-  return IsA<GGraphic>(&command) || command.isA() == GNullCommandId;
+  return IsA<GGraphic>(&command) || command.isA() == GNullCommandId || command.isA() == GDownloadFaceId;
 }
 
 GCountedHandle GSpoolingFilter::HandOver(GCountedHandle& handle) {

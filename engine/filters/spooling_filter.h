@@ -89,7 +89,8 @@ class GSpoolingFilter : public GPeripheral {
   virtual void ListSpooledPage(const GCountedHandle& page);
   // The filter's own counters return to their defaults (clean-up and reset).
   virtual void ResetSpoolState() {}
-  // True for a command that goes into the current page file: graphics and null commands.
+  // True for a command that goes into the current page file: graphics, null commands and face
+  // downloads.
   virtual bool IsSpooled(const GCommand& command) const;
 
   // Composite input.  The page work on the page start of a page that arrives whole in an

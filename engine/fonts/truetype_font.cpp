@@ -224,8 +224,8 @@ int32_t GTTFontImp::GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_
 
 uint32_t GTTFontImp::GetTableSize(uint32_t index) { return file_ ? file_->GetTableSize(GetFontSource(), index) : 0; }
 
-void GTTFontImp::HoldType42Tables() {
-  if (file_) file_->HoldType42Tables(GetFontSource());
+void GTTFontImp::HoldType42Tables(int32_t wholeFont) {
+  if (file_) file_->HoldType42Tables(GetFontSource(), wholeFont);
 }
 
 int32_t GTTFontImp::GetTableChecksum(uint32_t index, uint32_t* checksum) {
@@ -356,8 +356,8 @@ uint32_t GTTFont::GetTableSize(uint32_t index) {
   return font ? font->GetTableSize(index) : 0;
 }
 
-void GTTFont::HoldType42Tables() {
-  if (GTTFontImp* font = TrueType()) font->HoldType42Tables();
+void GTTFont::HoldType42Tables(int32_t wholeFont) {
+  if (GTTFontImp* font = TrueType()) font->HoldType42Tables(wholeFont);
 }
 
 int32_t GTTFont::GetTableChecksum(uint32_t index, uint32_t* checksum) {

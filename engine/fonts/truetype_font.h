@@ -80,7 +80,7 @@ class GTTFontImp : public GBitmapFontImp {
   virtual int32_t GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
   virtual uint32_t GetTableSize(uint32_t index);
   int32_t GetTableChecksum(uint32_t index, uint32_t* checksum);
-  void HoldType42Tables();
+  void HoldType42Tables(int32_t wholeFont);
 
   // The handle on the font file; null in a factory-made implementation before its restore.
   GTTFontFile* GetFontFile() const { return file_; }
@@ -155,7 +155,7 @@ class GTTFont : public GBitmapFont {
   int32_t GetTableChecksum(uint32_t index, uint32_t* checksum);
   // Keeps in the font's file what a Type 42 definition of the font needs beyond the download
   // tables, while the font source is at hand (see GTTFontFileImp::HoldType42Tables).
-  void HoldType42Tables();
+  void HoldType42Tables(int32_t wholeFont);
 
  private:
   GTTFontImp* TrueType() const;

@@ -268,9 +268,10 @@ void GTTFontFileImp::RememberGlyfSummary(GFontSource source) {
   NoteChange();
 }
 
-void GTTFontFileImp::HoldType42Tables(GFontSource source) {
+void GTTFontFileImp::HoldType42Tables(GFontSource source, int32_t wholeFont) {
   HoldTable(source, GTTTable::kLoca);
   RememberGlyfSummary(source);
+  if (wholeFont) HoldTable(source, GTTTable::kGlyf);
 }
 
 int GTTFontFileImp::Preload(GFontSource source, uint32_t encoding) {
@@ -305,10 +306,10 @@ int GTTFontFile::PrepareGlyph(const GGlyphPrepareRequest& request) {
   return result;
 }
 
-void GTTFontFile::HoldType42Tables(GFontSource source) {
+void GTTFontFile::HoldType42Tables(GFontSource source, int32_t wholeFont) {
   if (!file_) return;
   file_->Lock();
-  file_->HoldType42Tables(source);
+  file_->HoldType42Tables(source, wholeFont);
   file_->Unlock();
 }
 

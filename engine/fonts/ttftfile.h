@@ -172,8 +172,9 @@ class GTTFontFileImp : public MPersistentObject {
   int IsPreloaded() const { return preloaded_; }
   // Holds "loca" and remembers the length and checksum of "glyf", which a Type 42 definition
   // carries and describes, so that a file read back from a page file, which has no font to read
-  // them from, can still define the font.  What is held already is not read again.
-  void HoldType42Tables(GFontSource source);
+  // them from, can still define the font; with `wholeFont` also "glyf" itself, which a font sent
+  // whole carries.  What is held already is not read again.
+  void HoldType42Tables(GFontSource source, int32_t wholeFont);
 
   // Cache access; the caches are made on first use and every put raises the revision.
   void CacheTable(uint32_t index, GByteBuffer* buffer);
@@ -313,7 +314,7 @@ class GTTFontFile : public MPersistentObject {
   uint16_t MapCodeToGlyph(GFontSource source, int32_t vertical, uint32_t code, uint32_t encoding);
   int PrepareGlyph(const GGlyphPrepareRequest& request);
   int Preload(GFontSource source, uint32_t encoding);
-  void HoldType42Tables(GFontSource source);
+  void HoldType42Tables(GFontSource source, int32_t wholeFont);
   // Records that the owner used the file and has the pool keep it for the owner's next save.
   void MarkUsedBy(uint32_t owner);
 

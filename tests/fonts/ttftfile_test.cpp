@@ -436,9 +436,9 @@ TEST_F(FontFileTest, WhatAType42DefinitionNeedsIsKeptThroughPersistence) {
     const Bytes loca = RawTable(*image, "loca");
     MemoryFontFile file(*image, false, 7);
     ASSERT_EQ(file.Preload(nullptr, 16), 1);  // the download tables, as a page's text has them
-    file.HoldType42Tables(nullptr);
+    file.HoldType42Tables(nullptr, 0);
     const int reads = file.wholeReads + file.rangeReads + file.lengthQueries;
-    file.HoldType42Tables(nullptr);
+    file.HoldType42Tables(nullptr, 0);
     EXPECT_EQ(file.wholeReads + file.rangeReads + file.lengthQueries, reads) << "held once";
     EXPECT_EQ(WholeTable(file, GTTTable::kLoca), std::string(loca.begin(), loca.end()));
     uint32_t checksum = 0;

@@ -1,7 +1,9 @@
 // Two documents on one PDEV: the printer forgets soft fonts at each job's end, so the second
 // document downloads its fonts again, and nothing of the first (its font records, its TrueType
 // files) stays held after its EndDoc.  The pages are printed last first, so that the device
-// stores them with their fonts while the document is open.
+// stores them with their fonts while the document is open.  On the PostScript model, a face
+// download the application asks for on a page that is held goes out when the page is played
+// back, whole, as a plain document sends it.
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/value_attribute.h"
@@ -11,6 +13,7 @@
 #include "tests/host/ddi_pdev.h"
 #include "winnt/device_nt.h"
 
+#include <regex>
 #include <string>
 
 namespace {
@@ -77,6 +80,43 @@ TEST_F(DocumentFontsTest, TheSecondDocumentDownloadsItsFontsAgainAndNothingOfThe
   EXPECT_EQ(GTTFontFilePool::GetInstance()->GetCachedCount(), 0u);
   EXPECT_EQ(second.rfind(kUel + "@PJL JOB NAME=\"Second\"", 0), 0u);
   EXPECT_EQ(Count(second, header), 1u);
+}
+
+class HeldFaceDownloadTest : public DocumentFontsTest {
+ protected:
+  HeldFaceDownloadTest() { dataFile_ = TRV_DRIVER_DATA_FILE_PS; }
+
+  // One page on which the application has the face of DejaVu Sans sent, and draws nothing; the
+  // spooled job's whole-font definition, the font's number left out.
+  std::string FaceDownload(const std::u16string& name, ULONG fontId, int reverseOrder) {
+    MPersistentObject* document = Device()->GetJobSettings()->FindByKey(keys::settings::kDocument);
+    auto* reverse = DynCast<GValueAttribute>(document ? document->FindByKey(keys::document::kReverseOrder) : nullptr);
+    EXPECT_NE(reverse, nullptr);
+    if (reverse) reverse->SetValue(int16_t(reverseOrder));
+    FONTOBJ* font = EngHostCreateFont(kDejaVuSans, 100, fontId);
+    EXPECT_NE(font, nullptr);
+    EXPECT_TRUE(StartDocument(name));
+    EXPECT_TRUE(DrvStartPage(pso_));
+    EXPECT_EQ(DrvFontManagement(pso_, font, 514, 0, nullptr, 0, nullptr), 1u);
+    EXPECT_TRUE(DrvSendPage(pso_));
+    DrvDestroyFont(font);
+    EngHostDeleteFont(font);
+    EXPECT_TRUE(DrvEndDoc(pso_, 0));
+    EXPECT_EQ(Spooler::EndDoc(printer_), static_cast<DWORD>(ERROR_SUCCESS));
+    const std::string job = Spooled();
+    const size_t start = job.find("/fontstring");
+    const size_t end = job.find(" t42newfontname t42mF\r\n", start);
+    if (start == std::string::npos || end == std::string::npos) return std::string();
+    static const std::regex number("(fontstring|/F)[0-9]{3}|\r\n[0-9]+ 0 initFont");
+    return std::regex_replace(job.substr(start, end - start), number, "$1NNN");
+  }
+};
+
+TEST_F(HeldFaceDownloadTest, AFaceSentFromAHeldPageIsThePlainDocumentsFace) {
+  const std::string plain = FaceDownload(u"Plain", 41, 0);
+  ASSERT_GT(plain.size(), 100000u) << "the whole font";
+  const std::string held = FaceDownload(u"Held", 42, 1);
+  EXPECT_TRUE(held == plain) << held.size() << " bytes of definition, the plain document's " << plain.size();
 }
 
 }  // namespace

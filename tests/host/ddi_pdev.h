@@ -27,8 +27,7 @@ inline constexpr ULONG kUnchanged = 0xABCD;
 class DdiPdevTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SpoolPrinterConfig config{name_, u"Corvane 9100 Series PCL 5e", port_, u"", Utf8ToUtf16(TRV_DRIVER_DATA_FILE),
-                              dir_.Path()};
+    SpoolPrinterConfig config{name_, u"Corvane 9100 Series PCL 5e", port_, u"", Utf8ToUtf16(dataFile_), dir_.Path()};
     ASSERT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
     ASSERT_EQ(Spooler::OpenPrinter(name_, &printer_), ERROR_SUCCESS);
     EngHostSetClock(1767323045000);
@@ -74,6 +73,9 @@ class DdiPdevTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
 
+  // The printer's driver data file; a test that prints for another model sets it in its
+  // constructor.
+  std::string dataFile_ = TRV_DRIVER_DATA_FILE;
   TempDir dir_{"ddijob"};
   std::u16string name_ = u"Corvane 9100";
   std::u16string port_ = u"FILE:";

@@ -295,7 +295,7 @@ TEST_F(Type42, AFontWithOnlyItsFilesCachesSendsTheSameType42Font) {
   const FontBytes image = ttbuild::Image(tables);
   fonttest::MemoryFontFile kept(image, false);
   ASSERT_EQ(kept.Preload(nullptr, GEncoding::kUnicode), 1);
-  kept.HoldType42Tables(nullptr);
+  kept.HoldType42Tables(nullptr, 0);
   for (uint16_t code : {0x41, 0xC4}) {
     GGlyphPrepareRequest request;
     request.code = code;
