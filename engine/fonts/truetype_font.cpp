@@ -225,7 +225,9 @@ int32_t GTTFontImp::GetVerticalMetrics(uint16_t glyph, uint16_t* advance, int16_
 uint32_t GTTFontImp::GetTableSize(uint32_t index) { return file_ ? file_->GetTableSize(GetFontSource(), index) : 0; }
 
 void GTTFontImp::HoldType42Tables(int32_t wholeFont) {
-  if (file_) file_->HoldType42Tables(GetFontSource(), wholeFont);
+  // Without its source (a font read back from a page file) the font has nothing to read, and the
+  // file would take the tables it could not read for tables the font lacks.
+  if (file_ && GetFontSource()) file_->HoldType42Tables(GetFontSource(), wholeFont);
 }
 
 int32_t GTTFontImp::GetTableChecksum(uint32_t index, uint32_t* checksum) {
