@@ -257,21 +257,19 @@ void GTTFontFileImp::HoldTable(GFontSource source, uint32_t index) {
 
 void GTTFontFileImp::RememberGlyfSummary(GFontSource source) {
   if (glyfLength_.known) return;
-  const uint32_t size = GetTableLength(source, TableTagOf(GTTTable::kGlyf));
-  if (size == 0) return;
-  GByteBuffer* buffer = nullptr;
-  const uint32_t read = ReadTable(source, TableTagOf(GTTTable::kGlyf), &buffer, size);
-  std::unique_ptr<GByteBuffer> table(buffer);
-  if (read != size || !table || !table->GetData() || table->GetSize() != size) return;
+  uint32_t size = 0;
+  uint32_t checksum = 0;
+  if (!SumTable(source, GTTTable::kGlyf, &size, &checksum)) return;
   glyfLength_ = {1, size};
-  glyfChecksum_ = {1, TrueTypeChecksum(table->GetData(), size)};
+  glyfChecksum_ = {1, checksum};
   NoteChange();
 }
 
 void GTTFontFileImp::HoldType42Tables(GFontSource source, int32_t wholeFont) {
   HoldTable(source, GTTTable::kLoca);
-  RememberGlyfSummary(source);
+  // Held first, "glyf" is summed from the cache rather than read from the font a second time.
   if (wholeFont) HoldTable(source, GTTTable::kGlyf);
+  RememberGlyfSummary(source);
 }
 
 int GTTFontFileImp::Preload(GFontSource source, uint32_t encoding) {

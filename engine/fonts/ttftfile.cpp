@@ -116,12 +116,17 @@ int GTTFontFileImp::GetTableChecksum(GFontSource source, uint32_t index, uint32_
     *checksum = glyfChecksum_.value;
     return 1;
   }
+  uint32_t size = 0;
+  return SumTable(source, index, &size, checksum) ? 1 : 0;
+}
+
+bool GTTFontFileImp::SumTable(GFontSource source, uint32_t index, uint32_t* size, uint32_t* checksum) {
   GByteBuffer* buffer = nullptr;
-  const uint32_t size = GetTable(source, index, 0, &buffer);
+  *size = GetTable(source, index, 0, &buffer);
   std::unique_ptr<GByteBuffer> table(buffer);
-  if (size == 0 || !table || !table->GetData() || table->GetSize() < size) return 0;
-  *checksum = TrueTypeChecksum(table->GetData(), size);
-  return 1;
+  if (*size == 0 || !table || !table->GetData() || table->GetSize() < *size) return false;
+  *checksum = TrueTypeChecksum(table->GetData(), *size);
+  return true;
 }
 
 uint32_t GTTFontFileImp::ReadTableBytes(GFontSource source, uint32_t index, uint32_t offset, int32_t cache,

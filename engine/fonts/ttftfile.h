@@ -223,6 +223,9 @@ class GTTFontFileImp : public MPersistentObject {
   // Reads "glyf" once for its length and checksum; "glyf" is too long to keep, and a page file
   // that carries the file holds these two instead.
   void RememberGlyfSummary(GFontSource source);
+  // The whole table's length and checksum, from the cache or read from the font; false when the
+  // font has no such table or it cannot be read.
+  bool SumTable(GFontSource source, uint32_t index, uint32_t* size, uint32_t* checksum);
   // The loca format, read once from "head"; false when it cannot be read.
   bool LocaFormat(GFontSource source, uint8_t* format);
   // The glyph of the code through "cmap", before any vertical form.

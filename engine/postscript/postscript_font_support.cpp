@@ -3,6 +3,7 @@
 // encodings a resident font takes, the table of font blocks defined in the printer, and the
 // small readings of font numbers, TrueType checksums, glyph data and outlines.
 #include "engine/core/device_font_list_composite.h"
+#include "engine/fonts/big_endian.h"
 #include "engine/fonts/device_font_description.h"
 #include "engine/fonts/font.h"
 #include "engine/fonts/text_string.h"
@@ -102,12 +103,7 @@ int32_t GPostScript::FontNumberOfRecord(const RWCString& name) {
 }
 
 uint32_t GPostScript::TableChecksum(const uint8_t* table, uint32_t wordCount) {
-  uint32_t sum = 0;
-  for (uint32_t i = 0; table && i < wordCount; ++i) {
-    const uint8_t* word = table + 4 * size_t(i);
-    sum += uint32_t(word[0]) << 24 | uint32_t(word[1]) << 16 | uint32_t(word[2]) << 8 | word[3];
-  }
-  return sum;
+  return table ? TrueTypeChecksum(table, 4 * size_t(wordCount)) : 0;
 }
 
 std::vector<uint8_t> GPostScript::CopyGlyphData(GFont& font, uint16_t glyph) {

@@ -62,6 +62,7 @@ Type42Parts PartsOf(const std::string& job) {
 std::vector<std::string> SheetText(const std::string& job) {
   static const std::regex selection(R"(/F[0-9]{3}([0-9]{3}) DF |\(([A-Za-z0-9]+)\) DF )");
   static const std::regex show(R"(<([0-9A-F]*)> \[([-0-9 ]*)\] 0  XS)");
+  static const std::regex either(R"((/F[0-9]{3}[0-9]{3} DF |\([A-Za-z0-9]+\) DF )|(<[0-9A-F]*> \[[-0-9 ]*\] 0  XS))");
   std::vector<std::string> sheets;
   const std::string marker = "\n%%Page: ";
   for (size_t at = job.find(marker); at != std::string::npos;) {
@@ -69,7 +70,7 @@ std::vector<std::string> SheetText(const std::string& job) {
     const std::string page = job.substr(at, next == std::string::npos ? std::string::npos : next - at);
     std::string text;
     std::string font;
-    const std::regex either(R"((/F[0-9]{3}[0-9]{3} DF |\([A-Za-z0-9]+\) DF )|(<[0-9A-F]*> \[[-0-9 ]*\] 0  XS))");
+
     for (std::sregex_iterator it(page.begin(), page.end(), either), end; it != end; ++it) {
       std::smatch part;
       const std::string found = it->str();
