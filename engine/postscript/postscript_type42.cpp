@@ -1,10 +1,10 @@
 // TrueType fonts as Type 42 fonts, and the face download.  A block of 256 codes of a TrueType
-// font is defined once a document as a Type 42 font whose sfnts array holds the font's tables
-// and empty glyf strings; the glyphs a text needs are then put into those strings, each once a
-// block, with its components when it is a composite.  The face download sends a whole face at
-// once: a TrueType face as a Type 42 font with all of its glyph data, a bitmap face as a Type 3
-// font of all 256 glyph images.  Deleting a font redefines its blocks as empty fonts, which
-// frees the printer's copies.
+// font is defined once a document as a Type 42 font; the font's first block brings the sfnts
+// array, the font's tables and empty glyf strings, which its later blocks share.  The glyphs a
+// text needs are then put into those strings, each once a font, with its components when it is
+// a composite.  The face download sends a whole face at once: a TrueType face as a Type 42 font
+// with all of its glyph data, a bitmap face as a Type 3 font of all 256 glyph images.  Deleting
+// a font makes its blocks empty fonts and lets its strings go, which frees the printer's copies.
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/font.h"
 #include "engine/fonts/text_escapements.h"
@@ -274,12 +274,12 @@ int GPostScript::BuildType42GlyphTable(GFont& font, int32_t block, PsType42Table
   for (size_t g = 0; g + 1 < offsets.size(); ++g) {
     const uint32_t from = offsets[g];
     const uint32_t to = std::max(offsets[g + 1], from);
+    if (from % 2 == 0) even = from;
     if (to - start > kStringLimit && from > start && tables.segments.size() + 1 < kMaxSegments) {
       const uint32_t cut = even > start ? even : from;
       tables.segments.push_back({cut - start, start, cut});
       start = cut;
     }
-    if (from % 2 == 0) even = from;
     last = std::max(last, to);
   }
   tables.segments.push_back({last - std::min(start, last), start, last});
@@ -499,14 +499,24 @@ GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy
   record.AddCode(mark);
   const uint32_t offset = offsets[glyph];
   if (offsets[glyph + 1] <= offset) return kStatusOk;  // an empty glyph, such as the space
+  // A glyph that has data the strings cannot take would print blank: the text fails instead.
   const std::vector<uint8_t> data = CopyGlyphData(font, glyph);
-  if (data.empty()) return kStatusOk;
+  if (data.empty()) {
+    record.RemoveCode(mark);
+    return kStatusPsTextUnprintable;
+  }
   // The segment that holds the glyph.
   size_t k = 0;
   while (k < tables.segments.size() && tables.segments[k].end < offset + data.size()) ++k;
-  if (k == tables.segments.size()) return kStatusOk;
+  if (k == tables.segments.size()) {
+    record.RemoveCode(mark);
+    return kStatusPsTextUnprintable;
+  }
   const PsType42Segment& segment = tables.segments[k];
-  if (offset < segment.start || offset + data.size() > segment.end) return kStatusOk;
+  if (offset < segment.start || offset + data.size() > segment.end) {
+    record.RemoveCode(mark);
+    return kStatusPsTextUnprintable;
+  }
   const int32_t number = FontNumberOfRecord(record.GetName());
   PslibWriter& writer = *writer_;
   // The glyf strings follow the image's in the array.

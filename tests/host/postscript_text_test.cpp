@@ -190,12 +190,13 @@ std::vector<std::string> DscFaults(const std::string& job) {
   std::vector<std::string> faults;
   std::istringstream lines(postscript);
   std::string line;
+  // ASCII85 image data runs from its image header ("... 2 AQ", 2 naming the decoder) to "~>".
   bool inAscii85 = false;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 255) faults.push_back("long line: " + line.substr(0, 60) + "...");
     if (inAscii85 && line.compare(0, 2, "%%") == 0) faults.push_back("data line: " + line);
-    if (line.find("<~") != std::string::npos) inAscii85 = true;
+    if (line.size() >= 5 && line.compare(line.size() - 5, 5, " 2 AQ") == 0) inAscii85 = true;
     if (line.find("~>") != std::string::npos) inAscii85 = false;
   }
   return faults;
@@ -270,6 +271,69 @@ TEST_F(PostScriptTextTest, EveryLineOfThePclRenderingPrintsInEachDownloadMode) {
       }
     }
   }
+}
+
+// Five pages of Latin text in two faces, and the same with a Greek, a Cyrillic and a CJK line a
+// page: the scripts beyond the first block add their glyphs and a font a block, not the faces
+// again and again.
+std::string FivePages(bool mixed) {
+  const char* const greek[] = {"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", "\u0391\u03BB\u03C6\u03AC\u03B2\u03B7\u03C4\u03BF",
+                               "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1", "\u03A6\u03B9\u03BB\u03BF\u03C3\u03BF\u03C6\u03AF\u03B1",
+                               "\u0398\u03AC\u03BB\u03B1\u03C3\u03C3\u03B1"};
+  const char* const cyrillic[] = {"\u0420\u0443\u0441\u0441\u043A\u0438\u0439", "\u041F\u0440\u0438\u0432\u0435\u0442",
+                                  "\u041A\u0438\u0440\u0438\u043B\u043B\u0438\u0446\u0430", "\u0421\u044A\u0435\u0448\u044C",
+                                  "\u0416\u0451\u043B\u0442\u044B\u0439"};
+  const char* const cjk[] = {"\u4E2D\u6587\u5B57", "\u6F22\u5B57", "\u65E5\u672C\u8A9E", "\uD55C\uAD6D\uC5B4", "\u6C49\u5B57"};
+  std::string script = "start-doc name=Five\n";
+  for (int p = 0; p < 5; ++p) {
+    const std::string n = std::to_string(p + 1);
+    script += "start-page\n";
+    script += TextCommand({"Page " + n + ": The quick brown fox jumps over the lazy dog", "", 400, 0, 0});
+    script += TextCommand({"Serif " + n + ": Pack my box with five dozen liquor jugs", kSerif, 700, 0, 0});
+    script += TextCommand({"Sans " + n + ": How vexingly quick daft zebras jump", "", 1000, 0, 0});
+    // A run of 140 characters: its codes and advances take more than one line of 255.
+    std::string run;
+    while (run.size() < 140) run += "Jackdaws love my big sphinx of quartz. ";
+    script += "text \"" + run.substr(0, 140) + "\" x=300 y=2200 size=30\n";
+    if (mixed) {
+      script += TextCommand({greek[p], "", 1300, 0, 0});
+      script += TextCommand({cyrillic[p], kSerif, 1600, 0, 0});
+      script += TextCommand({cjk[p], "", 1900, 0, 0});
+    }
+    script += "send-page\n";
+  }
+  return script + "end-doc\n";
+}
+
+TEST_F(PostScriptTextTest, MixedScriptsTakeLessThanTwiceTheBytesOfLatinAlone) {
+  for (const char* mode : {"364/570=0", "364/570=1", "364/570=2"}) {
+    SCOPED_TRACE(mode);
+    ProgramRun latin = PrintPostScript({mode}, FivePages(false));
+    ASSERT_EQ(latin.status, 0) << latin.stderrText;
+    ProgramRun mixed = PrintPostScript({mode}, FivePages(true));
+    ASSERT_EQ(mixed.status, 0) << mixed.stderrText;
+    EXPECT_LT(mixed.output.size(), 2 * latin.output.size()) << latin.output.size() << " bytes of Latin alone";
+    EXPECT_EQ(DscFaults(mixed.output), std::vector<std::string>());
+    const ghostscript::Result printed = ghostscript::Run(mixed.output);
+    EXPECT_TRUE(printed.Ok()) << printed.output;
+    EXPECT_EQ(printed.pages.size(), 5u);
+  }
+}
+
+// An 800 x 800 picture of random colours through the colour model, whose image data goes out in
+// ASCII85: some of its lines would begin with "%%".
+TEST_F(PostScriptTextTest, Ascii85LinesNeverBeginLikeAComment) {
+  std::mt19937 random(7);
+  std::vector<uint8_t> rgb(800 * 800 * 3);
+  for (uint8_t& byte : rgb) byte = uint8_t(random());
+  ASSERT_TRUE(rgbpng::WriteRgbPng(dir_.File("random.png"), 800, 800, rgb));
+  ProgramRun run = Print("", "start-doc name=Random\nstart-page\nbitmap file=\"random.png\" x=300 y=300\nsend-page\nend-doc\n",
+                         TRV_DRIVER_DATA_FILE_PS_COLOUR);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  ASSERT_NE(run.output.find(" 2 AQ\r\n"), std::string::npos) << "the picture goes in ASCII85";
+  EXPECT_EQ(DscFaults(run.output), std::vector<std::string>());
+  const ghostscript::Result printed = ghostscript::Run(run.output);
+  EXPECT_TRUE(printed.Ok()) << printed.output;
 }
 
 }  // namespace
