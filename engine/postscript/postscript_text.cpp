@@ -34,6 +34,8 @@ constexpr float kItalicShear = 0.31623f;
 constexpr float kPseudoBoldShare = 0.03f;
 constexpr uint16_t kBoldWeight = 600;
 constexpr int32_t kBlocks = 256;
+// The use stamp the cache never evicts.
+constexpr uint32_t kNeverEvicted = 0xFFFFFFFF;
 const char kTextPaint[] = "BRUSH_TYPE psisfill pop\r\n";
 
 bool IsSymbolFontSet(int32_t encoding) { return encoding >= 53 && encoding <= 55; }
@@ -112,9 +114,8 @@ void GPostScript::StampRecord(GPostScriptDownloadedFontProxy& record) {
 
 GStatus GPostScript::FreeFontMemory(uint32_t bytes, GPostScriptDownloadedFontProxy* keep) {
   GPostScriptDownloadedFontCache* cache = GetDownloadedFontCache();
-  // A stamp of 0xFFFFFFFF is never evicted.
   const uint32_t stamp = keep ? keep->GetUseStamp() : 0;
-  if (keep) keep->SetUseStamp(0xFFFFFFFF);
+  if (keep) keep->SetUseStamp(kNeverEvicted);
   GStatus status = kStatusOk;
   while (cache && GetPrinterMemory().GetAvailable() < bytes) {
     uint32_t freed = 0;
