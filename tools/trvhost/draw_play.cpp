@@ -509,8 +509,8 @@ void FontShelf::Clear(const DrawEntries& entries) {
   kept_.clear();
 }
 
-bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& run, std::string* message,
-                const char** call) {
+bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& run, POINTL bandOrigin,
+                std::string* message, const char** call) {
   message->clear();
   *call = nullptr;
   if (run.text.empty()) return true;
@@ -522,8 +522,9 @@ bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& r
     *message = "cannot realise " + run.fontPath + " at " + std::to_string(run.emPixels) + " pixels";
     return false;
   }
+  const POINTL origin = {run.origin.x - bandOrigin.x, run.origin.y - bandOrigin.y};
   StringOwner string{
-      EngHostCreateStringEx(font.p, run.text.data(), static_cast<ULONG>(run.text.size()), run.origin, TRUE, 0, 0)};
+      EngHostCreateStringEx(font.p, run.text.data(), static_cast<ULONG>(run.text.size()), origin, TRUE, 0, 0)};
   if (!string.p) {
     *message = "cannot lay out the text";
     return false;
@@ -537,9 +538,10 @@ bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& r
   clip.p->rclBounds = {0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy};
   EngHostSetRealizeBrush(entries.realizeBrush);
   BrushOwner fore{EngHostCreateSolidBrush(DeviceColour(surface, run.rgb))};
-  POINTL origin = {0, 0};
+  POINTL brushOrigin = {0, 0};
   *call = "DrvTextOut";
-  const BOOL ok = entries.textOut(surface, string.p, font.p, clip.p, nullptr, nullptr, fore.p, nullptr, &origin, 0x0D0D);
+  const BOOL ok =
+      entries.textOut(surface, string.p, font.p, clip.p, nullptr, nullptr, fore.p, nullptr, &brushOrigin, 0x0D0D);
   if (entries.destroyFont) entries.destroyFont(font.p);
   return ok != FALSE;
 }

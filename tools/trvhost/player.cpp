@@ -362,6 +362,13 @@ bool JobPlayer::SendPage(const ScriptCommand& command) {
         return false;
       }
     }
+    std::string error;
+    if (setup_.events && !setup_.events->DrawInBand(origin, &error)) {
+      replaying_ = false;
+      bandOrigin_ = {0, 0};
+      Note(&command, error);
+      return false;
+    }
     replaying_ = false;
     bandOrigin_ = {0, 0};
     EngSetLastError(0);
