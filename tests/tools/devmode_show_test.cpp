@@ -98,15 +98,9 @@ TEST(DevModeShow, AnOlderShorterDevModeIsShownWithTheFieldsItHas) {
   Put32(b.data(), kFields, kOrientationBit | kCopiesBit | kCollateBit | kFormNameBit);
   Put16(b.data(), kCollate, 1);
   const std::string text = Describe(b, true);
-  for (const char* line : {"dmSpecVersion 0x400  dmDriverVersion 24  dmSize 156  dmDriverExtra 0
-",
-                           "dmOrientation 2
-", "dmCopies 3
-", "dmCollate 1
-",
-                           "dmFormName (not in this DEVMODE)
-", "no private part
-"}) {
+  for (const char* line : {"dmSpecVersion 0x400  dmDriverVersion 24  dmSize 156  dmDriverExtra 0\n",
+                           "dmOrientation 2\n", "dmCopies 3\n", "dmCollate 1\n",
+                           "dmFormName (not in this DEVMODE)\n", "no private part\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   // Cut inside its own public part it is refused.
