@@ -564,13 +564,12 @@ GDeviceFontListComposite* GDevice::RefreshAddedFonts() {
           if (!held) {
             fonts->AddList(list.release());
             changed = true;
-          } else if (list->GetTimeStamp() > held->GetTimeStamp() || !list->IsEqualTo(held)) {
-            // A file damaged since it was stored keeps its time stamp yet holds fewer fonts: the
-            // printer holds what the file says, not the stored copy.
+          } else if (list->GetTimeStamp() > held->GetTimeStamp()) {
             changed = fonts->ReplaceByKey(list->GetKey(), *list) != 0 || changed;
           }
         } else if (fonts && !IsRemotePrinter()) {
-          // A file that can no longer be read lists no font; a fresh store would hold none of it.
+          // A file damaged since its list was stored reads as no list: the stored copy must not
+          // go on selecting fonts a fresh store would not hold.
           std::unique_ptr<GDeviceFontList> removed(fonts->RemoveByKey(MassStorageListKey(slot)));
           changed = changed || removed != nullptr;
         }
