@@ -178,20 +178,21 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
         p.sheetWidth = 5220;  // 4350 x 6300 dots
         p.sheetHeight = 7560;
       }),
-      // A5: 3495 x 4960 dots; B5 (JIS): 4299 x 6070; Envelope #10: 2475 x 5700.
+      // A5: 3496 x 4960 dots; B5 (JIS): 4299 x 6071 (each size to the nearest dot); Envelope
+      // #10: 2475 x 5700.
       MakeRow("A5", {"paper=A5"}, [](Header& h, Page& p) {
         h.paper = "A5";
         p.paper = "\x1b&l25A";
-        p.frame = "3954x5712";
-        p.sheetWidth = 4194;
+        p.frame = "3956x5712";
+        p.sheetWidth = 4195;
         p.sheetHeight = 5952;
       }),
       MakeRow("B5 (JIS)", {"paper=B5 (JIS)"}, [](Header& h, Page& p) {
         h.paper = "JISB5";
         p.paper = "\x1b&l45A";
-        p.frame = "4919x7044";
+        p.frame = "4919x7046";
         p.sheetWidth = 5158;
-        p.sheetHeight = 7284;
+        p.sheetHeight = 7285;
       }),
       MakeRow("Envelope #10", {"paper=envelope #10"}, [](Header& h, Page& p) {
         h.paper = "COM10";

@@ -190,6 +190,7 @@ GPfmContent ReadPfmContent(const uint8_t* data, size_t size, const GControlCharT
   content.charSet = data[kPfmCharSetOffset];
   content.pixHeight = uint16_t(U16(data + kPfmPixHeightOffset));
   content.pitchFamily = data[kPfmPitchFamilyOffset];
+  content.scalable = (U16(data + kPfmTypeOffset) & kPfmVectorType) != 0;
 
   const size_t device = U32(data + kPfmDeviceOffset);
   if (device >= size) {
@@ -275,7 +276,8 @@ std::vector<uint8_t> MakePfmRecord(const GPfmContent& content) {
   put16(kFontRecordWeightOffset, content.weight);
   put16(kFontRecordItalicOffset, content.italic);
   record[kFontRecordPitchFamilyOffset] = content.pitchFamily;
-  record[kFontRecordKindOffset] = kFontRecordImportedKind;
+  // A bitmap font taken for scalable would be selected by its fixed string at every size.
+  record[kFontRecordKindOffset] = content.scalable ? kFontRecordImportedKind : kFontRecordBitmapKind;
   put16(kFontRecordHeightOffset, content.pixHeight);
   put16(kFontRecordSymbolSetCountOffset, uint32_t(codes));
   for (size_t i = 0; i < codes; ++i) put16(kFontRecordSymbolSetsOffset + 2 * i, content.symbolSets[i]);

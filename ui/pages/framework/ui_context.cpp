@@ -5,9 +5,11 @@
 #include "engine/core/attribute_composite.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/media.h"
+#include "engine/core/media_unit.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/device_help.h"
+#include "engine/devices/devmode_attribute.h"
 #include "engine/devices/driver_instance.h"
 #include "engine/graphics/print_area.h"
 #include "engine/services/osfactry.h"
@@ -15,6 +17,7 @@
 #include "os/win32/code_page.h"
 #include "os/win32/modules.h"
 #include "os/win32/spawn.h"
+#include "ui/core/resource_module.h"
 #include "ui/core/ui_device.h"
 #include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/framework/ui_state.h"
@@ -301,15 +304,34 @@ int16_t GUIContext::GetDefaultResolution() const {
   return x == y ? x : kNoSquareResolution;
 }
 
+std::unique_ptr<GCustomMediaSize> GUIContext::GetJobCustomSize() const {
+  int16_t paper = 0;
+  int16_t width = 0;
+  int16_t length = 0;
+  if (!devmode::GetSetting(settings_, keys::document::kPaperCode, paper) || paper != kJobCustomPaperCode ||
+      !devmode::GetSetting(settings_, keys::document::kCustomWidth, width) ||
+      !devmode::GetSetting(settings_, keys::document::kCustomLength, length) || width <= 0 || length <= 0)
+    return nullptr;
+  // The settings hold tenths of a millimetre.
+  return std::make_unique<GCustomMediaSize>(kJobCustomPaperCode, RWCString(), kMediaUnitMicrometre,
+                                            uint32_t(width) * 100u, uint32_t(length) * 100u);
+}
+
 GMedia* GUIContext::GetCustomMedia(int16_t paperId, uint16_t resolutionX, uint16_t resolutionY) {
   uint16_t code = static_cast<uint16_t>(paperId);
   if (code < kJobCustomPaperCode || code > kLastUserCustomPaperCode || !settings_) return nullptr;
-  if (!settings_->FindByKey(keys::settings::kCustomSizes)) return nullptr;
-  GCustomPaperSizeFeature customPaper(this);
-  GCustomMediaSize* size = customPaper.FindById(paperId);
+  std::unique_ptr<GCustomMediaSize> jobSize = paperId == kJobCustomPaperCode ? GetJobCustomSize() : nullptr;
+  GCustomMediaSize* size = jobSize.get();
   if (!size) {
-    customPaper.SetValue(1);
-    return nullptr;
+    if (!settings_->FindByKey(keys::settings::kCustomSizes)) return nullptr;
+    GCustomPaperSizeFeature customPaper(this);
+    size = customPaper.FindById(paperId);
+    if (!size) {
+      customPaper.SetValue(1);
+      return nullptr;
+    }
+    jobSize.reset(new GCustomMediaSize(*size));
+    size = jobSize.get();
   }
   GMedia* media = MakePrintableMediaForResolution(*size, settings_, capabilities_, resolutionX, resolutionY);
   if (!media) return nullptr;
@@ -335,14 +357,44 @@ GDevice* GUIContext::GetDriverObject() const {
   return data_->driverObject;
 }
 
-int GUIContext::EnumUsableForms(GUIFormEnumCallback callback, void* user, int check) {
+namespace {
+
+// A form enumeration that remembers whether its callback asked to stop.
+struct FormWalk {
+  GUIFormEnumCallback callback;
+  void* user;
+  bool stopped;
+};
+
+int ForwardForm(GResourceMapping* mapping, int32_t index, int16_t mediaId, const RWWString& name, void* user) {
+  auto* walk = static_cast<FormWalk*>(user);
+  int answer = walk->callback ? walk->callback(mapping, index, mediaId, name, walk->user) : 1;
+  walk->stopped = answer != 1;
+  return answer;
+}
+
+}  // namespace
+
+int GUIContext::EnumForms(GUIFormEnumCallback callback, void* user, int check, bool usableOnly) {
   auto* instance = dynamic_cast<GDriverInstance*>(GetDriverObject());
-  return instance ? instance->EnumUsableForms(callback, user, check, settings_) : 0;
+  if (!instance) return 0;
+  FormWalk walk{callback, user, false};
+  int reported = usableOnly ? instance->EnumUsableForms(&ForwardForm, &walk, check, settings_)
+                            : instance->EnumAllForms(&ForwardForm, &walk, check, settings_);
+  // The job's own custom size (an application's DMPAPER_USER, or a size chosen by width and
+  // length) has no form; unlisted, the pages would take it for a paper the printer lacks and
+  // put Letter in its place.
+  if (walk.stopped || !GetJobCustomSize()) return reported;
+  if (callback) callback(nullptr, reported, kJobCustomPaperCode, ResourceString(kJobCustomSizeString), user);
+  return reported + 1;
+}
+
+int GUIContext::EnumUsableForms(GUIFormEnumCallback callback, void* user, int check) {
+  return EnumForms(callback, user, check, true);
 }
 
 int GUIContext::EnumAllForms(GUIFormEnumCallback callback, void* user, int check) {
-  auto* instance = dynamic_cast<GDriverInstance*>(GetDriverObject());
-  return instance ? instance->EnumAllForms(callback, user, check, settings_) : 0;
+  return EnumForms(callback, user, check, false);
 }
 
 int16_t GUIContext::GetDefaultPaper() {

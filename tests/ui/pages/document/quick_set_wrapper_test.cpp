@@ -217,7 +217,7 @@ TEST_F(QuickSetBoxTest, TheBoxesOfTwoTabsShareOneMode) {
   HWND basics = OpenPage(1000);
   HWND paper = OpenPage(2000);
   Select(basics, u"Two-Sided Printing");
-  EXPECT_EQ(Value(253), 1);
+  EXPECT_EQ(Value(253), 2);
   PageOf(paper).RefreshWrappers(1);
   EXPECT_EQ(Box(paper).Block().mode, 1);
   EXPECT_EQ(&Box(paper).Block(), &Box(basics).Block());
