@@ -211,6 +211,9 @@ class GTTFontFileImp : public MPersistentObject {
  protected:
   // This glyph's and the next glyph's offsets in "glyf".
   bool GlyphRange(GFontSource source, uint16_t glyph, uint32_t* start, uint32_t* end);
+  // Whether a glyph program read from "glyf" can be read whole by the TrueType rules, its
+  // components naming glyphs the font has; a program that cannot is refused, never sent.
+  bool IsUsableGlyphProgram(GFontSource source, const uint8_t* program, uint32_t length);
 
  private:
   // Reads a big-endian 16-bit value of a table; false when it cannot be read.
@@ -228,6 +231,9 @@ class GTTFontFileImp : public MPersistentObject {
   bool SumTable(GFontSource source, uint32_t index, uint32_t* size, uint32_t* checksum);
   // The loca format, read once from "head"; false when it cannot be read.
   bool LocaFormat(GFontSource source, uint8_t* format);
+  // Whether "loca" gives every glyph "maxp" counts a place inside "glyf", in rising order.
+  bool HasUsableLoca(GFontSource source);
+  bool ReadsUsableLoca(GFontSource source);
   // The glyph of the code through "cmap", before any vertical form.
   uint16_t MapThroughCmap(GFontSource source, uint32_t code, uint32_t encoding);
   uint16_t VerticalForm(GFontSource source, uint16_t glyph);
@@ -262,6 +268,9 @@ class GTTFontFileImp : public MPersistentObject {
   GRememberedValue<uint32_t> glyfChecksum_;
   int16_t poolReferences_ = 0;
   int32_t preloaded_ = 0;
+  // The answer of HasUsableLoca once a font gave one; not persisted, as a file read back from a
+  // page file has no font to check.
+  GRememberedValue<uint8_t> locaUsable_;
   GTTTableCache* tableCache_ = nullptr;
   GGlyphCache* glyphCache_ = nullptr;
   std::atomic<uint32_t> glyphLosses_{0};
