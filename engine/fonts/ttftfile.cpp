@@ -101,9 +101,7 @@ int GTTFontFileImp::IsValid(GFontSource source) {
   for (uint32_t index : kRequiredTables) {
     if (GetTableLength(source, TableTagOf(index)) == 0) return 0;
   }
-  // A damaged "loca" would have glyph programs cut from anywhere in "glyf", or from beyond it,
-  // and a printer rejects the whole job for them: such a font is not downloaded.
-  return HasUsableLoca(source) ? 1 : 0;
+  return 1;
 }
 
 bool GTTFontFileImp::HasUsableLoca(GFontSource source) {
@@ -349,8 +347,7 @@ uint32_t GTTFontFileImp::GetGlyphData(GFontSource source, int32_t cache, uint16_
     delete[] bytes;
     return 0;
   }
-  if (ReadTableBytes(source, GTTTable::kGlyf, start, 1, bytes, length) != length ||
-      !IsUsableGlyphProgram(source, bytes, length)) {
+  if (ReadTableBytes(source, GTTTable::kGlyf, start, 1, bytes, length) != length) {
     delete program;
     return 0;
   }

@@ -170,6 +170,10 @@ class GTTFontFileImp : public MPersistentObject {
   // Shift-JIS text, the glyph of 0xA5); runs once per file.
   int Preload(GFontSource source, uint32_t encoding);
   int IsPreloaded() const { return preloaded_; }
+  // Whether "loca" gives every glyph "maxp" counts a place inside "glyf", in rising order; read
+  // once.  A damaged "loca" would have glyph programs cut from anywhere in "glyf", or from
+  // beyond it, and a printer rejects a whole job for them.
+  bool HasUsableLoca(GFontSource source);
   // Holds "loca" and remembers the length and checksum of "glyf", which a Type 42 definition
   // carries and describes, so that a file read back from a page file, which has no font to read
   // them from, can still define the font; with `wholeFont` also "glyf" itself, which a font sent
@@ -231,8 +235,6 @@ class GTTFontFileImp : public MPersistentObject {
   bool SumTable(GFontSource source, uint32_t index, uint32_t* size, uint32_t* checksum);
   // The loca format, read once from "head"; false when it cannot be read.
   bool LocaFormat(GFontSource source, uint8_t* format);
-  // Whether "loca" gives every glyph "maxp" counts a place inside "glyf", in rising order.
-  bool HasUsableLoca(GFontSource source);
   bool ReadsUsableLoca(GFontSource source);
   // The glyph of the code through "cmap", before any vertical form.
   uint16_t MapThroughCmap(GFontSource source, uint32_t code, uint32_t encoding);
@@ -302,6 +304,7 @@ class GTTFontFile : public MPersistentObject {
   bool IsMissingFile() const { return missingFile_; }
 
   int IsValid(GFontSource source);
+  bool HasUsableLoca(GFontSource source);
   int GetUnderlineMetrics(GFontSource source, int32_t reserved, int16_t* position, int16_t* thickness);
   int GetStrikeoutMetrics(GFontSource source, int32_t reserved, int16_t* position, int16_t* thickness);
   uint32_t ReadTableBytes(GFontSource source, uint32_t index, uint32_t offset, int32_t cache, uint8_t* destination,

@@ -478,6 +478,12 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   *call = "DrvTextOut";
   BOOL ok = e.textOut(surface, string.p, font.p, clip.p, command.Value("underline").present ? extras : nullptr,
                       opaque.p ? &box : nullptr, fore.p, opaque.p, &origin, 0x0D0D);
+  // The driver's answer for text it cannot print in the font: the font is named, as any font
+  // that cannot serve is.
+  if (!ok && EngGetLastError() == ERROR_INVALID_DATA) {
+    *message = "cannot use the font \"" + named + "\": the printer model cannot print text in it (" + *call +
+               " failed with Win32 error 13 (ERROR_INVALID_DATA))";
+  }
   if (!font.owned) return ok != FALSE;
   // GDI tells the driver when a font goes, so that it can free what it hung on it.
   if (e.destroyFont) e.destroyFont(font.p);
