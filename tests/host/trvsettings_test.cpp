@@ -424,6 +424,29 @@ TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
   }
 }
 
+// A DEVMODE whose settings blob cannot be read: --show refuses it, and writing on top of it
+// warns that the printer's defaults stand in for its settings.
+TEST_F(SettingsTest, ADamagedSettingsBlobIsWarnedOfWhenWritingOnTopOfIt) {
+  const std::string good = dir_.File("good.dm");
+  ASSERT_EQ(Choose({"orientation=landscape"}, good).status, 0);
+  std::string bytes = ReadAll(good);
+  ASSERT_EQ(bytes.size(), 1172u);
+  // The blob lies in the private part after the public 220 bytes; its middle is overwritten.
+  bytes.replace(300, 300, 300, '\xaa');
+  const std::string damaged = dir_.File("damaged.dm");
+  std::ofstream(damaged, std::ios::binary) << bytes;
+  const ProgramRun shown = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(damaged), "");
+  EXPECT_EQ(shown.status, 2);
+  const std::string second = dir_.File("second.dm");
+  const ProgramRun written = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) +
+                                         " --from " + Quoted(damaged) + " " + Quoted(second) + " copies=2",
+                                     second);
+  EXPECT_EQ(written.status, 0) << written.stderrText;
+  EXPECT_NE(written.stderrText.find("warning: " + damaged + ": the settings blob"), std::string::npos)
+      << written.stderrText;
+  EXPECT_NE(written.stderrText.find("the printer's default settings stand in for it"), std::string::npos);
+}
+
 TEST_F(SettingsTest, AChoiceOnTopOfAnotherDevModeKeepsItsSettings) {
   std::string first = dir_.File("first.dm");
   ASSERT_EQ(Choose({"orientation=landscape", "paper=A4"}, first).status, 0);

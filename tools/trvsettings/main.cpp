@@ -50,6 +50,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,14 @@ int Run(const Options& options) {
     if (declared < 72 || declared > from.size()) {
       std::cerr << "trvsettings: " << options.fromFile << " is not a whole DEVMODE\n";
       return 2;
+    }
+    // The driver replaces settings it cannot read with the printer's defaults without a word;
+    // --show refuses them, and writing from them says so too.
+    std::ostringstream ignored;
+    std::string problem;
+    if (!DescribeDevMode(from, ignored, problem)) {
+      std::cerr << "trvsettings: warning: " << options.fromFile << ": " << problem
+                << "; the printer's default settings stand in for it\n";
     }
   }
   if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
