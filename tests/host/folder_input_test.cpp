@@ -37,7 +37,7 @@ TEST(FolderInput, EveryToolNamesTheFolderItCannotRead) {
       {Quoted(TRV_SETTINGS_PROGRAM) + " --from " + Quoted(folder) + " " + Quoted(out) + " copies=2", 2,
        "cannot read " + folder},
       {Quoted(TRV_UIHOST_PROGRAM) + " " + Quoted(folder) + " " + Quoted(out), 2, "cannot read the script " + folder},
-      {Quoted(TRV_DDFDUMP_PROGRAM) + " " + Quoted(folder), 1, "cannot read " + folder},
+      {Quoted(TRV_DDFDUMP_PROGRAM) + " " + Quoted(folder), 1, "cannot open " + folder},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);

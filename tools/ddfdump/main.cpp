@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!hostfiles::ReadFile(path, &bytes, &reason)) {
-    std::cerr << "ddfdump: cannot read " << path << ": " << reason << "\n";
+    std::cerr << "ddfdump: cannot open " << path << ": " << reason << "\n";
     return 1;
   }
   std::string error;
