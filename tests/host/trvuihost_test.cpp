@@ -313,6 +313,21 @@ TEST_F(UiHostTest, BadUsageFilesAndSheetsWithoutPages) {
   }
 }
 
+// Settings that name only UI modules this machine lacks (a DEVMODE from another machine) show
+// the built-in pages, as settings that name none, rather than no sheet at all.
+TEST_F(UiHostTest, ModulesThatAreNotThereGiveTheBuiltInPages) {
+  const std::string out = dir_.File("fallback.dm");
+  for (const std::vector<const char*>& names :
+       {std::vector<const char*>{"libmissing.so"}, std::vector<const char*>{"libmissing.so", "libalsomissing.so"}}) {
+    SCOPED_TRACE(names.front());
+    data_ = DataFileWithModules(names);
+    ProgramRun run = Sheet("ok\n", out, "");
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("no UI module gave a page"), std::string::npos) << run.stderrText;
+    EXPECT_TRUE(std::ifstream(out).good());
+  }
+}
+
 // The paper type chosen on the Paper tab reaches the printer: the job's tray-1 temperature is
 // the model's word for that type (Transparency LOW, Bond HIGH, Plain NORMAL).
 TEST_F(UiHostTest, PaperTypeChosenOnThePaperTabSetsTheTrayTemperatureOfTheJob) {

@@ -260,8 +260,9 @@ int Run(const Options& options) {
     }
   }
   std::string text;
-  if (!ReadFile(options.script, &text)) {
-    std::cerr << "trvhost: cannot read the script " << options.script << "\n";
+  std::string reason;
+  if (!ReadFile(options.script, &text, &reason)) {
+    std::cerr << "trvhost: cannot read the script " << options.script << ": " << reason << "\n";
     return 2;
   }
   std::vector<trvhost::ScriptCommand> commands;
@@ -278,8 +279,8 @@ int Run(const Options& options) {
   setup.portName = kHostPortName;
   std::string devMode;
   if (!options.devModeFile.empty()) {
-    if (!ReadFile(options.devModeFile, &devMode)) {
-      std::cerr << "trvhost: cannot read the DEVMODE " << options.devModeFile << "\n";
+    if (!ReadFile(options.devModeFile, &devMode, &reason)) {
+      std::cerr << "trvhost: cannot read the DEVMODE " << options.devModeFile << ": " << reason << "\n";
       return 2;
     }
     std::string problem;
@@ -388,8 +389,8 @@ void PlayThreads(const Options& options, const std::vector<trvhost::ScriptComman
 int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
                   trvhost::PlayerSetup& setup, const runfiles::RunFolder& run, const Outputs& outputs,
                   std::vector<int>* results) {
-  if (!std::filesystem::exists(options.dataFile)) {
-    std::cerr << "trvhost: no driver data file " << options.dataFile << "\n";
+  if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
+    std::cerr << "trvhost: no driver data file " << options.dataFile << ": " << why << "\n";
     return 3;
   }
 

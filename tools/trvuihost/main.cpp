@@ -825,8 +825,9 @@ int Run(const Options& options) {
     }
   }
   std::string text;
-  if (sheet && !ReadFile(options.script, &text)) {
-    std::cerr << "trvuihost: cannot read the script " << options.script << "\n";
+  std::string reason;
+  if (sheet && !ReadFile(options.script, &text, &reason)) {
+    std::cerr << "trvuihost: cannot read the script " << options.script << ": " << reason << "\n";
     return 2;
   }
   std::vector<UiAction> actions;
@@ -848,8 +849,8 @@ int Run(const Options& options) {
   std::vector<uint8_t> devMode;
   if (!options.devModeFile.empty()) {
     std::string bytes;
-    if (!ReadFile(options.devModeFile, &bytes)) {
-      std::cerr << "trvuihost: cannot read the DEVMODE " << options.devModeFile << "\n";
+    if (!ReadFile(options.devModeFile, &bytes, &reason)) {
+      std::cerr << "trvuihost: cannot read the DEVMODE " << options.devModeFile << ": " << reason << "\n";
       return 2;
     }
     devMode.assign(bytes.begin(), bytes.end());
@@ -859,8 +860,8 @@ int Run(const Options& options) {
       return 2;
     }
   }
-  if (!std::filesystem::exists(options.dataFile)) {
-    std::cerr << "trvuihost: no driver data file " << options.dataFile << "\n";
+  if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
+    std::cerr << "trvuihost: no driver data file " << options.dataFile << ": " << why << "\n";
     return 3;
   }
   if (options.setCodePages && !EngHostSetCodePages(options.ansiCodePage, options.oemCodePage)) {
