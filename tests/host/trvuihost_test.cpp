@@ -1368,6 +1368,37 @@ TEST_F(UiHostTest, TheDeviceSampleConfiguresThePrinterTheDocumentSheetShows) {
   }
 }
 
+// Both tools take the machine's code pages alike: each ANSI page with its OEM page, the
+// double-byte pages too; a pair the platform cannot convert (the C library has no table of the
+// Arabic OEM page 720) is refused by both with the same words, and so is a page alone.
+TEST_F(UiHostTest, BothToolsTakeEachAnsiPageWithItsOemPage) {
+  const std::string out = dir_.File("pages.dm");
+  for (const char* pages :
+       {"1250,852", "1251,866", "1253,737", "1254,857", "1255,862", "1257,775", "932,932", "936,936"}) {
+    SCOPED_TRACE(pages);
+    ProgramRun sheet = Sheet("cancel\n", out, std::string("--code-pages ") + pages);
+    EXPECT_EQ(sheet.status, 0) << sheet.stderrText;
+    hostOptions_ = std::string(" --code-pages ") + pages;
+    ProgramRun printed = Print("", sheets::MarkerScript(1));
+    EXPECT_EQ(printed.status, 0) << printed.stderrText;
+    EXPECT_FALSE(printed.output.empty());
+  }
+  ProgramRun sheet = Sheet("cancel\n", out, "--code-pages 1256,720");
+  EXPECT_EQ(sheet.status, 2);
+  EXPECT_NE(sheet.stderrText.find("the code pages 1256,720 cannot be converted"), std::string::npos)
+      << sheet.stderrText;
+  hostOptions_ = " --code-pages 1256,720";
+  ProgramRun printed = Print("", sheets::MarkerScript(1));
+  EXPECT_EQ(printed.status, 2);
+  EXPECT_NE(printed.stderrText.find("the code pages 1256,720 cannot be converted"), std::string::npos)
+      << printed.stderrText;
+  hostOptions_ = " --code-pages 1251";
+  printed = Print("", sheets::MarkerScript(1));
+  EXPECT_EQ(printed.status, 2);
+  EXPECT_NE(printed.stderrText.find("--code-pages takes two code pages ANSI,OEM"), std::string::npos)
+      << printed.stderrText;
+}
+
 // A folder under `base` whose path is `length` characters long (UTF-16 units, as the sheets
 // show it): folders of plain names below `base` until it is.
 std::string FolderOfLength(const std::string& base, size_t length) {
