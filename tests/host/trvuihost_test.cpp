@@ -1438,7 +1438,8 @@ TEST_F(UiHostTest, TheSamplesPrintFromFoldersNamedBeyondAsciiAsFromAsciiOnes) {
     std::filesystem::create_directories(temp);
     PlaceInFolder(UiLibrary(), driver);
     PlaceInFolder(driverFolder_->File("TRVRES.DLL"), driver);
-    for (const char* file : {"trvuihost/device.ui", "trvuihost/document.ui", "trvhost/sample.trv", "trvhost/sample.png"}) {
+    for (const char* file :
+         {"trvuihost/device.ui", "trvuihost/document.ui", "trvhost/sample.trv", "trvhost/sample.png"}) {
       std::filesystem::copy_file(shipped + "/" + file, samples + "/" + std::filesystem::path(file).filename().string());
     }
     for (const char* font : {"brisk.pfm", "tallow.pfm"}) {
