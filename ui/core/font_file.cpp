@@ -290,8 +290,7 @@ bool ReadWholeFontFile(const RWWString& path, size_t limit, std::vector<uint8_t>
   *tooLarge = false;
   bytes->clear();
   RWCString narrow;
-  WideToNarrow(path, narrow);
-  if (narrow.length() == 0) return false;
+  if (!PathToHostName(path, narrow) || narrow.length() == 0) return false;
   RWFile file(narrow.data(), "rb");
   if (!file.isValid() || !file.SeekToEnd()) return false;
   const long length = file.CurOffset();
@@ -437,8 +436,7 @@ int GPcmFontFile::Read() {
   for (const GPcmContent::Range& range : content.pfms) {
     const RWWString pfmPath = factory->MakeUniqueFileName(directory, RWWString(kPcmTempTemplate), 1);
     RWCString narrow;
-    WideToNarrow(pfmPath, narrow);
-    if (narrow.length() == 0) {
+    if (!PathToHostName(pfmPath, narrow) || narrow.length() == 0) {
       ended = true;
       break;
     }
