@@ -66,10 +66,10 @@ trv_unity_group(win321
   os/win32/item_list.cpp
   os/win32/list_boxes.cpp
   os/win32/message_queue.cpp
+  os/win32/path_ellipsis.cpp
   os/win32/property_sheet.cpp
   os/win32/registry.cpp
   os/win32/resource_bundle.cpp
-  os/win32/resources.cpp
 )
 trv_unity_group(win322
   os/win32/edits.cpp
@@ -77,6 +77,7 @@ trv_unity_group(win322
   os/win32/gdi_draw.cpp
   os/win32/processes.cpp
   os/win32/profile.cpp
+  os/win32/resources.cpp
   os/win32/runtime_locale.cpp
   os/win32/scroll_bars.cpp
   os/win32/spawn.cpp
@@ -258,6 +259,7 @@ trv_unity_group(core5
   engine/fonts/char_code_set.cpp
   engine/fonts/cmap_lookup.cpp
   engine/fonts/ftdtabse.cpp
+  engine/fonts/glyph_program.cpp
   engine/fonts/glyph_rows.cpp
   engine/fonts/truetype_image.cpp
   engine/fonts/value_buffer.cpp
@@ -1057,80 +1059,102 @@ trv_unity_group(testhost5
   tests/host/trvhost_pclxl_test.cpp
 )
 trv_unity_group(testhost6
-  tests/host/ddi_document_fonts_test.cpp
-  tests/host/trvhost_esc_test.cpp
+  tests/host/damaged_font_test.cpp
 )
 trv_unity_group(testhost7
-  tests/host/ddi_draw_test.cpp
-  tests/host/trvhost_ps_test.cpp
+  tests/host/ddi_document_fonts_test.cpp
+  tests/host/folder_input_test.cpp
 )
 trv_unity_group(testhost8
-  tests/host/ddi_font_test.cpp
-  tests/host/trvhost_ui_test.cpp
+  tests/host/ddi_draw_test.cpp
+  tests/host/trvhost_esc_test.cpp
 )
 trv_unity_group(testhost9
-  tests/host/ddi_halftone_test.cpp
-  tests/host/trvhost_vdp_test.cpp
+  tests/host/ddi_font_test.cpp
+  tests/host/trvhost_ps_test.cpp
 )
 trv_unity_group(testhost10
-  tests/host/ddi_job_test.cpp
+  tests/host/ddi_halftone_test.cpp
+  tests/host/trvhost_ui_test.cpp
 )
 trv_unity_group(testhost11
-  tests/host/decoration_job_test.cpp
+  tests/host/ddi_job_test.cpp
+  tests/host/trvhost_vdp_test.cpp
 )
 trv_unity_group(testhost12
-  tests/host/extension_job_test.cpp
+  tests/host/decoration_job_test.cpp
 )
 trv_unity_group(testhost13
-  tests/host/extension_sheet_test.cpp
+  tests/host/extension_job_test.cpp
 )
 trv_unity_group(testhost14
-  tests/host/filtered_postscript_text_test.cpp
+  tests/host/extension_sheet_test.cpp
 )
 trv_unity_group(testhost15
-  tests/host/font_glyph_test.cpp
+  tests/host/filtered_postscript_text_test.cpp
 )
 trv_unity_group(testhost16
-  tests/host/job_safety_test.cpp
+  tests/host/font_file_change_test.cpp
 )
 trv_unity_group(testhost17
-  tests/host/library_heap_test.cpp
+  tests/host/font_glyph_test.cpp
 )
 trv_unity_group(testhost18
-  tests/host/manual_duplex_test.cpp
+  tests/host/job_safety_test.cpp
 )
 trv_unity_group(testhost19
-  tests/host/nup_test.cpp
+  tests/host/library_heap_test.cpp
 )
 trv_unity_group(testhost20
-  tests/host/printer_wide_test.cpp
+  tests/host/manual_duplex_test.cpp
 )
 trv_unity_group(testhost21
-  tests/host/reduce_job_test.cpp
+  tests/host/nup_copies_test.cpp
 )
 trv_unity_group(testhost22
-  tests/host/reverse_test.cpp
+  tests/host/nup_test.cpp
 )
 trv_unity_group(testhost23
-  tests/host/scale_job_test.cpp
+  tests/host/postscript_text_test.cpp
 )
 trv_unity_group(testhost24
-  tests/host/sheets_side_by_side_test.cpp
+  tests/host/printer_wide_test.cpp
 )
 trv_unity_group(testhost25
-  tests/host/tool_help_test.cpp
+  tests/host/reduce_job_test.cpp
 )
 trv_unity_group(testhost26
-  tests/host/trvhost_interrupt_test.cpp
+  tests/host/reverse_test.cpp
 )
 trv_unity_group(testhost27
-  tests/host/trvhost_test.cpp
+  tests/host/scale_job_test.cpp
 )
 trv_unity_group(testhost28
-  tests/host/trvsettings_test.cpp
+  tests/host/settings_round_trip_test.cpp
 )
 trv_unity_group(testhost29
+  tests/host/sheets_side_by_side_test.cpp
+)
+trv_unity_group(testhost30
+  tests/host/tool_help_test.cpp
+)
+trv_unity_group(testhost31
+  tests/host/transparent_picture_test.cpp
+)
+trv_unity_group(testhost32
+  tests/host/trvhost_interrupt_test.cpp
+)
+trv_unity_group(testhost33
+  tests/host/trvhost_test.cpp
+)
+trv_unity_group(testhost34
+  tests/host/trvsettings_test.cpp
+)
+trv_unity_group(testhost35
   tests/host/trvuihost_test.cpp
+)
+trv_unity_group(testhost36
+  tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testkit1
   tests/kit/btree_test.cpp
