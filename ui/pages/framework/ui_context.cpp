@@ -14,6 +14,7 @@
 #include "engine/graphics/print_area.h"
 #include "engine/services/osfactry.h"
 #include "engine/services/os_version.h"
+#include "engine/services/string_convert.h"
 #include "os/win32/code_page.h"
 #include "os/win32/modules.h"
 #include "os/win32/spawn.h"
@@ -48,6 +49,14 @@ std::string Narrow(const std::u16string& wide) {
 }
 
 std::string NarrowBlockText(const char16_t* text) { return text ? Narrow(std::u16string(text)) : std::string(); }
+
+// A folder handed to the host (the help file's, the status program's) is a host file name, not
+// text of the code page, which cannot hold every letter of a folder's name.
+std::string HostName(const std::u16string& path) {
+  RWCString name;
+  if (!PathToHostName(RWWString(path), name)) return std::string();
+  return name.std();
+}
 
 GChangeRecord MakeRecord(const MPersistentObject* attribute, const GAttributePath* path) {
   GChangeRecord record;
@@ -228,7 +237,7 @@ int16_t GUIContext::UpdateNow() {
   GOSVersionInfo version;
   if (factory) factory->GetPlatformVersion(&version);
   if (factory && version.Family() != kFamilyWithoutStatusProgram) {
-    std::string directory = Narrow(factory->GetDriverDirectory().std());
+    std::string directory = HostName(factory->GetDriverDirectory().std());
     char separator = static_cast<char>(factory->GetPathSeparator());
     std::string program = directory;
     if (program.empty() || program.back() != separator) program += separator;
@@ -288,7 +297,7 @@ RWCString GUIContext::GetHelpFilePath() const {
   // The module path is a host path here: either separator ends its folder.
   size_t cut = modulePath.find_last_of(u"\\/");
   if (cut == std::u16string::npos) return name;
-  return RWCString(Narrow(modulePath.substr(0, cut + 1))) + name;
+  return RWCString(HostName(modulePath.substr(0, cut + 1))) + name;
 }
 
 int16_t GUIContext::GetDefaultResolution() const {
