@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -92,7 +93,10 @@ class DamagedFontTest : public ::testing::Test {
 TEST_F(DamagedFontTest, EachJobIsRefusedNamingTheFontOrAcceptedByThePrinter) {
   const Face face(kDejaVuSans);
   ASSERT_TRUE(face.tables.count("loca") && face.tables.count("glyf") && face.tables.count("cmap"));
-  const auto [glyphAt, glyphLength] = face.Glyph(kGlyphOfA);
+  // Plain names, not a structured binding: the damages' lambdas capture them.
+  const std::pair<size_t, size_t> glyph = face.Glyph(kGlyphOfA);
+  const size_t glyphAt = glyph.first;
+  const size_t glyphLength = glyph.second;
   ASSERT_GT(glyphLength, 24u);
   const uint32_t glyfLength = face.tables.at("glyf").second;
   struct Damage {
