@@ -177,4 +177,5 @@ enum : uint16_t {
   kExtensionUnsupported = 5,
   kExtensionNotFound = 10,
   kExtensionShort = 11,
+  kExtensionUnknownName = 100,  // no loaded extension has the identifier
 };

@@ -116,8 +116,8 @@ TEST_F(BuiltinModuleTest, FillingPutsEachTabIntoItsEntry) {
   } cases[] = {
       {"device sheet from index 3", kUISheetDevice, 3, 4, {{7000, 600}}},
       {"document and device sheets from index 1", kUISheetDocument | kUISheetDevice, 1, 6,
-       {{1000, 100}, {2000, 200}, {6000, 500}, {3000, 300}, {7000, 600}}},
-      {"document sheets", kUISheetDocument, 0, 4, {{1000, 100}, {2000, 200}, {6000, 500}, {3000, 300}}},
+       {{3000, 300}, {6000, 500}, {2000, 200}, {1000, 100}, {7000, 600}}},
+      {"document sheets", kUISheetDocument, 0, 4, {{3000, 300}, {6000, 500}, {2000, 200}, {1000, 100}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

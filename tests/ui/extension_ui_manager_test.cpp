@@ -192,7 +192,8 @@ TEST_F(ExtensionManagerTest, PagesReadAndWriteTheirOwnSettingsStringThroughTheQu
   EXPECT_EQ(QXDrv_UISetExtSettings(tooLong.data(), 51, "QXALPHA", &manager), 15);
   EXPECT_EQ(SettingsText(0), "abcdef");
   EXPECT_EQ(QXDrv_UISetExtSettings("beta", 4, "QXBETA", &manager), 1);
-  EXPECT_EQ(QXDrv_UISetExtSettings("none", 4, "QXNONE", &manager), 1);
+  // An identifier no loaded extension has is told apart from a known one with nothing to change.
+  EXPECT_EQ(QXDrv_UISetExtSettings("none", 4, "QXNONE", &manager), 100);
   EXPECT_EQ(SettingsText(1), "(none)");
   EXPECT_EQ(QXDrv_UISetExtSettings("xyz", 3, "QXALPHA", &manager), 0);
   EXPECT_EQ(SettingsText(0), "xyz");

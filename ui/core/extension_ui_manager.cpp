@@ -237,7 +237,7 @@ uint16_t GExtensionUIManager::SetSettings(const char* data, uint16_t length, con
   if (length > kExtensionSettingsLimit) return kExtensionDefaultsTooLong;
   if (!identifier || (!data && length > 0)) return kExtensionBadArgument;
   const int slot = SlotOf(identifier);
-  if (slot < 0) return kExtensionBadArgument;
+  if (slot < 0) return kExtensionUnknownName;
   const RWCString text(data ? data : "", length);
   bool changed = false;
   ForEachChild(ListOf(data_, ext::kDocumentSettings, ext::kSettingsList), [&](MPersistentObject* element) {

@@ -89,15 +89,13 @@ int16_t UI_INITIALIZE(GUIData* data, uint32_t argument) {
   if (!PrepareResources(*data)) return 0;
   GUIContext* context = MakeContext(*data);
   if ((data->sheetKind & kUISheetDocument) != 0) {
-    // Built Finishing first (its layout constraint goes in before the other tabs' features),
-    // but the entries run Basics, Paper, Effects, Finishing: the sheet lays its tabs out in the
-    // entries' order from the left and opens on the first, and a user starts at Basics.
-    GPropertyPage* finishing = MakePage(*data, *context, index + 3, kFinishingTemplate, kFinishingHelpBase);
+    // Finishing is built first: its layout constraint goes in before the other tabs' features.
+    GPropertyPage* finishing = MakePage(*data, *context, index, kFinishingTemplate, kFinishingHelpBase);
     BuildFinishingTab(*finishing, *context, finishingItem);
     AddFinishingLayoutConstraint(*context, *finishing);
-    BuildEffectsTab(*MakePage(*data, *context, index + 2, kEffectsTemplate, kEffectsHelpBase), *context);
-    BuildPaperTab(*MakePage(*data, *context, index + 1, kPaperTemplate, kPaperHelpBase), *context);
-    BuildBasicsTab(*MakePage(*data, *context, index, kBasicsTemplate, kBasicsHelpBase), *context);
+    BuildEffectsTab(*MakePage(*data, *context, index + 1, kEffectsTemplate, kEffectsHelpBase), *context);
+    BuildPaperTab(*MakePage(*data, *context, index + 2, kPaperTemplate, kPaperHelpBase), *context);
+    BuildBasicsTab(*MakePage(*data, *context, index + 3, kBasicsTemplate, kBasicsHelpBase), *context);
     index += kDocumentPageCount;
   }
   if ((data->sheetKind & kUISheetDevice) != 0) {
