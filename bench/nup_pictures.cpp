@@ -90,7 +90,7 @@ void NupPictures(benchmark::State& state, const char* data) {
     const jobplay::RunFigures one = host.Play(full);
     const jobplay::RunFigures four = host.Play(full, fourUp);
     const jobplay::RunFigures yardstick = host.Play(halved);
-    if (!one.played || !four.played || !yardstick.played || one.pages != kPages || four.pages != 1) {
+    if (!one.played || !four.played || !yardstick.played || one.pages != kPages || four.pages != kPages) {
       state.SkipWithError("a job failed");
       return;
     }

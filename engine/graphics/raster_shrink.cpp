@@ -45,14 +45,20 @@ GBitmap Average(const GBitmap& image, const GRect& source, int32_t width, int32_
       if (image.GetScanLine(row.data(), source.left, source.right, source.top + from, kRowKindColor) == 0) {
         return GBitmap();
       }
-      for (int32_t x = 0; x < width; ++x) {
-        uint32_t* sum = &sums[size_t(x) * 3];
-        for (int32_t column = firstColumn[size_t(x)]; column < firstColumn[size_t(x) + 1]; ++column) {
-          const uint8_t* pixel = &row[size_t(column) * 3];
-          sum[0] += pixel[0];
-          sum[1] += pixel[1];
-          sum[2] += pixel[2];
+      // Plain pointers: this loop meets every pixel of the picture.
+      const uint8_t* pixel = row.data();
+      uint32_t* sum = sums.data();
+      const int32_t* edge = firstColumn.data() + 1;
+      for (int32_t x = 0, column = 0; x < width; ++x, sum += 3) {
+        uint32_t blue = sum[0], green = sum[1], red = sum[2];
+        for (const int32_t end = edge[x]; column < end; ++column, pixel += 3) {
+          blue += pixel[0];
+          green += pixel[1];
+          red += pixel[2];
         }
+        sum[0] = blue;
+        sum[1] = green;
+        sum[2] = red;
       }
     }
     uint8_t* out = pixels.get() + size_t(y) * rowBytes;
