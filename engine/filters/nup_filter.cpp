@@ -629,11 +629,7 @@ GCountedHandle GNupFilter::OtherCommand(GCountedHandle& handle) {
     attributes = new GGraphicBundle;
     held = GCountedHandle(attributes);
   }
-  if (!attributes) {
-    auto* raster = DynCast<GRasterGraphic>(command);
-    if (raster && ShrinkToCell(*raster, pageTransform_)) command->SetModified(1);
-    return handle;
-  }
+  if (!attributes) return handle;
   if (passedThrough && !attributes->FindKindOf(GClipId)) attributes->AddChild(new GClipToPage(keys::bundle::kClip));
   MPersistentObject* own = attributes->RemoveDescendantByClassId(GTransformAttributeId);
   bool changed = false;

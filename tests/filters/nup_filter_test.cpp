@@ -404,23 +404,20 @@ TEST(NupStream, PicturesOnAReducedPageGoAtTheirCellsSize) {
     description.bounds = GRect{0, 0, row.width, row.height};
     description.bitsPerPlane = 24;
     const GBitmap picture(description);
-    for (bool bundled : {true, false}) {
-      SCOPED_TRACE(bundled ? "with a bundle" : "without attributes");
-      c.chain.Send(new GRasterGraphic(picture, GRect{0, 0, row.width, row.height}, GRect{100, 100, 500, 300},
-                                      GBitmap(), bundled ? new GGraphicBundle : nullptr, 0));
-      const auto* sent = DynCast<GRasterGraphic>(c.chain.recorder->received.back().Get());
-      ASSERT_NE(sent, nullptr);
-      const GRect bounds = sent->GetBitmap().GetBounds();
-      EXPECT_EQ(bounds.right - bounds.left, row.sentWidth);
-      EXPECT_EQ(bounds.bottom - bounds.top, row.sentHeight);
-      const GRect source = sent->GetSourceRect();
-      EXPECT_EQ((std::vector<int>{source.left, source.top, source.right, source.bottom}),
-                (std::vector<int>{0, 0, row.sentWidth, row.sentHeight}));
-      const GRect destination = sent->GetDestinationRect();
-      EXPECT_EQ((std::vector<int>{destination.left, destination.top, destination.right, destination.bottom}),
-                (std::vector<int>{100, 100, 500, 300}));
-      EXPECT_EQ(sent->GetBitmap().GetData() == picture.GetData(), row.sentWidth == row.width);
-    }
+    c.chain.Send(new GRasterGraphic(picture, GRect{0, 0, row.width, row.height}, GRect{100, 100, 500, 300},
+                                    GBitmap(), new GGraphicBundle, 0));
+    const auto* sent = DynCast<GRasterGraphic>(c.chain.recorder->received.back().Get());
+    ASSERT_NE(sent, nullptr);
+    const GRect bounds = sent->GetBitmap().GetBounds();
+    EXPECT_EQ(bounds.right - bounds.left, row.sentWidth);
+    EXPECT_EQ(bounds.bottom - bounds.top, row.sentHeight);
+    const GRect source = sent->GetSourceRect();
+    EXPECT_EQ((std::vector<int>{source.left, source.top, source.right, source.bottom}),
+              (std::vector<int>{0, 0, row.sentWidth, row.sentHeight}));
+    const GRect destination = sent->GetDestinationRect();
+    EXPECT_EQ((std::vector<int>{destination.left, destination.top, destination.right, destination.bottom}),
+              (std::vector<int>{100, 100, 500, 300}));
+    EXPECT_EQ(sent->GetBitmap().GetData() == picture.GetData(), row.sentWidth == row.width);
   }
 }
 
