@@ -44,7 +44,9 @@ std::vector<uint8_t> Halved(const std::vector<uint8_t>& rgb, int width, int heig
       for (int c = 0; c < 3; ++c) {
         int sum = 0;
         for (int dy = 0; dy < 2; ++dy) {
-          for (int dx = 0; dx < 2; ++dx) sum += rgb[(size_t(2 * y + dy) * size_t(width) + size_t(2 * x + dx)) * 3 + size_t(c)];
+          for (int dx = 0; dx < 2; ++dx) {
+            sum += rgb[(size_t(2 * y + dy) * size_t(width) + size_t(2 * x + dx)) * 3 + size_t(c)];
+          }
         }
         half[(size_t(y) * size_t(width / 2) + size_t(x)) * 3 + size_t(c)] = uint8_t((sum + 2) / 4);
       }
