@@ -67,10 +67,10 @@ inline uint64_t PeakMemoryKilobytes() {
 // The driver enabled and one printer configured for the life of a benchmark program.
 class Host {
  public:
-  Host() {
+  // `model` the driver data file, the printer model.
+  explicit Host(const char* model = TRV_DRIVER_DATA_FILE) {
     EngHostSetClock(1767323045000);
-    SpoolPrinterConfig config{printerName_, kHostDriverName, kHostPortName, u"",
-                              Utf8ToUtf16(TRV_DRIVER_DATA_FILE), store_.Path()};
+    SpoolPrinterConfig config{printerName_, kHostDriverName, kHostPortName, u"", Utf8ToUtf16(model), store_.Path()};
     if (store_.Path().empty() || Spooler::AddPrinter(config) != ERROR_SUCCESS ||
         Spooler::OpenPrinter(printerName_, &printer_) != ERROR_SUCCESS) {
       return;
@@ -143,9 +143,10 @@ class Host {
 #if defined(TRV_SETTINGS_PROGRAM)
 // The DEVMODE that trvsettings writes for the choices ("render-mode=3" and the like), made in
 // folder; empty when trvsettings refuses them.
-inline std::vector<uint8_t> ChosenDevMode(const std::string& folder, const std::vector<std::string>& choices) {
+inline std::vector<uint8_t> ChosenDevMode(const std::string& folder, const std::vector<std::string>& choices,
+                                          const char* data = TRV_DRIVER_DATA_FILE) {
   const std::string path = folder + "/chosen.dm";
-  std::string command = std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE + "' '" + path + "'";
+  std::string command = std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + data + "' '" + path + "'";
   for (const std::string& choice : choices) command += " '" + choice + "'";
   std::remove(path.c_str());
   if (std::system((command + " >/dev/null").c_str()) != 0) return {};

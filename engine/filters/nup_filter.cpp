@@ -23,6 +23,7 @@
 #include "engine/graphics/fill_mode.h"
 #include "engine/graphics/mark_command.h"
 #include "engine/graphics/pen.h"
+#include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "os/kit/rwerror.h"
@@ -598,6 +599,24 @@ GCountedHandle GNupFilter::CloseSheet(GCountedHandle& handle) {
   return answer;
 }
 
+namespace {
+
+// A picture on a reduced page needs no more pixels than its cell holds at the printer's
+// resolution: sent at full size, four pictures a sheet cost four sheets of data and the
+// printer throws most of it away.
+bool ShrinkToCell(GRasterGraphic& raster, const GTransformAttribute& placement) {
+  const float x = std::fabs(placement.GetScale().GetX().ToFloat());
+  const float y = std::fabs(placement.GetScale().GetY().ToFloat());
+  // (0, 0) is an unscaled page.
+  if (x == 0.0f || y == 0.0f || (x >= 1.0f && y >= 1.0f)) return false;
+  // Turned a quarter, the page's width lies along the sheet's height.
+  const bool turned = placement.GetRotation() % 180 != 0;
+  const GRealPoint scale = turned ? GRealPoint(GReal(std::max(x, y)), GReal(std::max(x, y))) : GRealPoint(x, y);
+  return ShrinkToDevice(raster, scale);
+}
+
+}  // namespace
+
 GCountedHandle GNupFilter::OtherCommand(GCountedHandle& handle) {
   GCommand* command = static_cast<GCommand*>(handle.Get());
   GCountedHandle held(command->DetachAttributes());
@@ -614,6 +633,7 @@ GCountedHandle GNupFilter::OtherCommand(GCountedHandle& handle) {
   if (passedThrough && !attributes->FindKindOf(GClipId)) attributes->AddChild(new GClipToPage(keys::bundle::kClip));
   MPersistentObject* own = attributes->RemoveDescendantByClassId(GTransformAttributeId);
   bool changed = false;
+  GTransformAttribute placed = pageTransform_;
   if (const GTransformAttribute* transform = DynCast<GTransformAttribute>(own)) {
     GTransformAttribute* composed = new GTransformAttribute;
     if (placementOutermost_) {
@@ -623,9 +643,11 @@ GCountedHandle GNupFilter::OtherCommand(GCountedHandle& handle) {
     }
     composed->SetKey(transform->GetKey());
     attributes->AddChild(composed);
+    placed = *composed;
     changed = true;
   }
   DestroyIfUnreferenced(own);
+  if (auto* raster = DynCast<GRasterGraphic>(command)) changed = ShrinkToCell(*raster, placed) || changed;
   if (MPersistentObject* clip = attributes->RemoveDescendantByClassId(GClipToPageId)) {
     DestroyIfUnreferenced(clip);
     const GPoint16 size = pageMedium_.GetPrintableSize();

@@ -81,6 +81,10 @@ void ReadByteTriples(uint8_t* out, const uint8_t* pixels, uint32_t n, bool swap,
     }
     return;
   }
+  if (!toGrey && !swap) {
+    std::memcpy(out, pixels, size_t(n) * 3);
+    return;
+  }
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* pixel = pixels + 3 * i;
     if (toGrey) {

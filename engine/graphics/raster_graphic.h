@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/graphics/bitmap.h"
+#include "engine/core/real.h"
 #include "engine/graphics/graphic.h"
 
 class GClip;
@@ -46,6 +47,11 @@ class GRasterGraphic : public GGraphic {
   GBitmap GetSecondBitmap() const { return secondBitmap_; }
   GRect GetSourceRect() const { return source_; }
   GRect GetDestinationRect() const { return destination_; }
+  // Draws another image (the same picture at another size, say) in the same place.
+  void SetBitmap(const GBitmap& bitmap, const GRect& source) {
+    bitmap_ = bitmap;
+    source_ = source;
+  }
 
   // Sets the outputs to the source part that remains visible inside the clip (null: none) and
   // the destination it covers; answers 1 when they describe the visible area exactly or there
@@ -64,6 +70,13 @@ class GRasterGraphic : public GGraphic {
   GRect destination_;
   GBitmap secondBitmap_;
 };
+
+// Makes the graphic's image no larger than it lands on the device: when drawing shrinks the page
+// by `scale` (an N-up cell, say), a source with more pixels than its destination covers there
+// is averaged down to that many, so that no pixel is sent that the printer would throw away.
+// Colour images of 24 bits (or 16 and 32) only; answers false, the graphic unchanged, for
+// others, for one that needs no reduction, and when memory runs out.
+bool ShrinkToDevice(GRasterGraphic& graphic, const GRealPoint& scale);
 
 // An image already at the device's resolution; generators draw it like any raster graphic.
 class GPreScaledRasterGraphic : public GRasterGraphic {

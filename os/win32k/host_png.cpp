@@ -60,6 +60,8 @@ LONG HostPngReader::Width() const { return image_->width; }
 
 LONG HostPngReader::Height() const { return image_->height; }
 
+bool HostPngReader::HasAlpha() const { return image_->open && (image_->png.format & PNG_FORMAT_FLAG_ALPHA) != 0; }
+
 bool HostPngReader::Read(int bytesPerPixel, void* rows, LONG stride) {
   if (!image_->open || (bytesPerPixel != 3 && bytesPerPixel != 4) || !rows) {
     image_->message = "nothing to read";

@@ -22,6 +22,8 @@ class HostPngReader {
   [[nodiscard]] bool OpenMemory(const void* data, size_t size);
   LONG Width() const;
   LONG Height() const;
+  // Whether the picture has transparency (an alpha channel or a transparent colour).
+  bool HasAlpha() const;
   // Decodes the picture top-down into rows `stride` bytes apart, each pixel blue, green, red
   // and, for 4 bytes per pixel, alpha; with 3 bytes per pixel transparent parts come out as
   // white paper.  Once only; false for damaged data.

@@ -15,6 +15,7 @@
 #include "engine/graphics/color_paint.h"
 #include "engine/graphics/mark_command.h"
 #include "engine/graphics/pen.h"
+#include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwcollect.h"
@@ -372,6 +373,51 @@ TEST(NupStream, DataPassedThroughOnAPageIsClippedToThePage) {
     const GRect r = clip->GetRectangle();
     EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{0, 0, size.x, size.y}));
     EXPECT_EQ(ownBundle, attributes->FindByKey(keys::document::kDeviceTransform) != nullptr);
+  }
+}
+
+// A picture on a reduced page goes at the size its cell holds: at four a sheet (scale
+// 2431/5100) an image of 400 x 200 pixels drawn over 400 x 200 page dots lands on 191 x 96
+// sheet dots and is averaged down to that many pixels; one already no larger than its cell
+// holds, and every picture at one page a sheet, stay as they came.
+TEST(NupStream, PicturesOnAReducedPageGoAtTheirCellsSize) {
+  const struct {
+    const char* what;
+    int16_t pagesPerSheet;
+    int16_t width, height;
+    int16_t sentWidth, sentHeight;
+  } rows[] = {
+      {"four a sheet", 4, 400, 200, 191, 96},
+      {"already smaller than the cell", 4, 150, 60, 150, 60},
+      {"one a sheet", 1, 400, 200, 400, 200},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    DocumentSettings d;
+    d.pagesPerSheet = row.pagesPerSheet;
+    Configured c(d);
+    c.chain.Send(MakePageStart(0, Letter()));
+    GBitmapDescription description;
+    description.ownsData = 1;
+    description.dataSize = uint32_t(row.width) * uint32_t(row.height) * 3;
+    description.data = new uint8_t[description.dataSize]();
+    description.bounds = GRect{0, 0, row.width, row.height};
+    description.bitsPerPlane = 24;
+    const GBitmap picture(description);
+    c.chain.Send(new GRasterGraphic(picture, GRect{0, 0, row.width, row.height}, GRect{100, 100, 500, 300},
+                                    GBitmap(), new GGraphicBundle, 0));
+    const auto* sent = DynCast<GRasterGraphic>(c.chain.recorder->received.back().Get());
+    ASSERT_NE(sent, nullptr);
+    const GRect bounds = sent->GetBitmap().GetBounds();
+    EXPECT_EQ(bounds.right - bounds.left, row.sentWidth);
+    EXPECT_EQ(bounds.bottom - bounds.top, row.sentHeight);
+    const GRect source = sent->GetSourceRect();
+    EXPECT_EQ((std::vector<int>{source.left, source.top, source.right, source.bottom}),
+              (std::vector<int>{0, 0, row.sentWidth, row.sentHeight}));
+    const GRect destination = sent->GetDestinationRect();
+    EXPECT_EQ((std::vector<int>{destination.left, destination.top, destination.right, destination.bottom}),
+              (std::vector<int>{100, 100, 500, 300}));
+    EXPECT_EQ(sent->GetBitmap().GetData() == picture.GetData(), row.sentWidth == row.width);
   }
 }
 

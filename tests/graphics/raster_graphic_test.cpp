@@ -148,4 +148,83 @@ TEST(RasterGraphic, StoredFormRoundTrips) {
   EXPECT_EQ(restored.GetBitmap().GetData()[3], 3);
 }
 
+// Rows of 4 colour pixels, each three bytes as stored: the same two rows twice.
+bitmapfix::Bytes ShrinkRows() {
+  const bitmapfix::Bytes row = {10, 20, 30, 30, 40, 50, 100, 0, 200, 200, 100, 0};
+  bitmapfix::Bytes both = row;
+  both.insert(both.end(), row.begin(), row.end());
+  return both;
+}
+
+// Drawn smaller than it is, an image is averaged down to the pixels its destination covers:
+// each of them the mean of the source pixels under it, the pixels' byte order kept.
+TEST(RasterGraphic, ShrinkToDeviceAveragesDownToTheDestinationsPixels) {
+  const struct {
+    const char* what;
+    GRect source;
+    GRect destination;
+    float scale;
+    int16_t width, height;
+    bitmapfix::Bytes row;
+  } cases[] = {
+      {"half each way", {0, 0, 4, 2}, {0, 0, 4, 2}, 0.5f, 2, 1, {20, 30, 40, 150, 50, 100}},
+      {"a part of the source", {1, 0, 3, 2}, {50, 60, 52, 62}, 0.5f, 1, 1, {65, 20, 125}},
+      {"a pixel and a half is two", {0, 0, 3, 1}, {0, 0, 3, 1}, 0.5f, 2, 1, {10, 20, 30, 65, 20, 125}},
+      {"mirrored destination", {0, 0, 4, 2}, {4, 2, 0, 0}, 0.5f, 2, 1, {20, 30, 40, 150, 50, 100}},
+      {"a quarter across, whole down", {0, 0, 4, 2}, {0, 0, 4, 8}, 0.25f, 1, 2, {85, 40, 70}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GRasterGraphic graphic(GBitmap(bitmapfix::Describe(24, 1, 4, 2, 1, ShrinkRows())), c.source, c.destination,
+                           GBitmap(), nullptr, 0);
+    ASSERT_TRUE(ShrinkToDevice(graphic, GRealPoint(GReal(c.scale), GReal(c.scale))));
+    const GBitmap reduced = graphic.GetBitmap();
+    const GRect bounds = reduced.GetBounds();
+    EXPECT_EQ(bounds.right - bounds.left, c.width);
+    EXPECT_EQ(bounds.bottom - bounds.top, c.height);
+    expectRect(graphic.GetSourceRect(), GRect{0, 0, c.width, c.height}, "source");
+    expectRect(graphic.GetDestinationRect(), c.destination, "destination");
+    EXPECT_EQ(bitmapfix::Read(reduced, 0, c.width, 0, kRowKindColor), c.row);
+  }
+}
+
+// Whatever order the components are stored in, the reduced image reads as the original would.
+TEST(RasterGraphic, ShrinkToDeviceKeepsTheComponentOrder) {
+  GBitmapDescription d = bitmapfix::Describe(24, 1, 4, 2, 1, ShrinkRows());
+  d.componentOrder = 1;
+  const GBitmap original(d);
+  GRasterGraphic graphic(original, GRect{0, 0, 4, 2}, GRect{0, 0, 4, 2}, GBitmap(), nullptr, 0);
+  ASSERT_TRUE(ShrinkToDevice(graphic, GRealPoint(GReal(0.5f), GReal(0.5f))));
+  const bitmapfix::Bytes before = bitmapfix::Read(original, 0, 4, 0, kRowKindColor);
+  const bitmapfix::Bytes after = bitmapfix::Read(graphic.GetBitmap(), 0, 2, 0, kRowKindColor);
+  ASSERT_EQ(before.size(), 12u);
+  ASSERT_EQ(after.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(after[i], (before[i + i / 3 * 3] + before[i + i / 3 * 3 + 3]) / 2) << i;
+}
+
+// Images the device shows at their size or larger, and images that are not plain colour, stay
+// as they are.
+TEST(RasterGraphic, ShrinkToDeviceLeavesWhatNeedsNoReduction) {
+  const struct {
+    const char* what;
+    GBitmap bitmap;
+    GRect destination;
+    float scale;
+  } cases[] = {
+      {"unscaled", GBitmap(bitmapfix::Describe(24, 1, 4, 2, 1, ShrinkRows())), {0, 0, 4, 2}, 1.0f},
+      {"enlarged as much as the page shrinks", GBitmap(bitmapfix::Describe(24, 1, 4, 2, 1, ShrinkRows())),
+       {0, 0, 8, 4}, 0.5f},
+      {"one bit a pixel", GBitmap(bitmapfix::Describe(1, 1, 8, 2, 1, {0xF0, 0x0F})), {0, 0, 8, 2}, 0.5f},
+      {"eight bits a pixel", smallBitmap(1), {0, 0, 2, 2}, 0.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GRect bounds = c.bitmap.GetBounds();
+    GRasterGraphic graphic(c.bitmap, bounds, c.destination, GBitmap(), nullptr, 0);
+    EXPECT_FALSE(ShrinkToDevice(graphic, GRealPoint(GReal(c.scale), GReal(c.scale))));
+    EXPECT_EQ(graphic.GetBitmap().GetData(), c.bitmap.GetData());
+    expectRect(graphic.GetSourceRect(), bounds, "source");
+  }
+}
+
 }  // namespace

@@ -91,9 +91,15 @@ inline std::string UnwrapTaggedBinary(const std::string& data) {
   return out;
 }
 
+// Read in one piece: a page rendered at the printer's resolution is a hundred megabytes.
 inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return std::string();
+  const std::streamoff size = in.tellg();
+  std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  in.seekg(0);
+  if (!bytes.empty() && !in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()))) return std::string();
+  return bytes;
 }
 
 // A binary PPM (P6, maxval 255) as Ghostscript writes it, comments allowed in the header.

@@ -19,6 +19,7 @@
 #include "os/win32k/host_png.h"
 #include "os/win32k/utf.h"
 #include "tools/trvhost/fallback.h"
+#include "tools/trvhost/picture_mask.h"
 #include "tools/trvhost/player.h"
 #include "tools/trvhost/run_length.h"
 
@@ -147,7 +148,9 @@ FIX ToFix(LONG value, LONG bandOrigin) {
 }
 
 // The clip GDI would pass: the listed rectangles, or the whole surface, moved by the band origin.
-bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipOwner* clip, std::string* message) {
+// With `rectangles`, the clip's region as a list: the clip= rectangles, or the surface's bounds.
+bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipOwner* clip, std::string* message,
+              std::vector<RECTL>* rectangles = nullptr) {
   clip->p = EngCreateClip();
   if (!clip->p) {
     *message = "no memory for a clip";
@@ -156,6 +159,7 @@ bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipO
   const ScriptValue& rects = command.Value("clip");
   if (!rects.present) {
     clip->p->rclBounds = {-band.x, -band.y, surface->sizlBitmap.cx - band.x, surface->sizlBitmap.cy - band.y};
+    if (rectangles) rectangles->assign(1, clip->p->rclBounds);
     return true;
   }
   std::vector<LONG> v;
@@ -167,6 +171,7 @@ bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipO
   for (size_t i = 0; i < v.size(); i += 4) {
     list.push_back({v[i] - band.x, v[i + 1] - band.y, v[i + 2] - band.x, v[i + 3] - band.y});
   }
+  if (rectangles) *rectangles = list;
   return EngHostSetClipRegion(clip->p, list.data(), static_cast<ULONG>(list.size())) != FALSE;
 }
 
@@ -292,6 +297,7 @@ struct DecodedPng {
   LONG width = 0;
   LONG height = 0;
   std::vector<uint8_t> rows;  // 24 bpp rows, blue, green, red, width * 3 bytes each
+  std::vector<uint8_t> alpha;  // a byte a pixel, top-down; empty when the picture is opaque
 };
 constexpr size_t kKeptPictures = 4;
 constexpr size_t kLargestKeptPicture = size_t{64} << 20;
@@ -312,8 +318,11 @@ bool NewBitmap(LONG width, LONG height, BitmapOwner* bitmap, std::string* messag
   return true;
 }
 
-// Reads a PNG file into a new 24 bpp top-down engine bitmap (bytes blue, green, red).
-bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::string* message) {
+// Reads a PNG file into a new 24 bpp top-down engine bitmap (bytes blue, green, red) and, when
+// it has transparent parts, its alpha (a byte a pixel, top-down; left empty for an opaque one).
+// The colours are the picture's own, not laid over anything: what shows through is the clip's
+// business.
+bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::vector<uint8_t>* alpha, std::string* message) {
   thread_local std::vector<DecodedPng> kept;
   struct stat identity {};
   const bool known = stat(path.c_str(), &identity) == 0;
@@ -326,6 +335,7 @@ bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::string* message)
     for (LONG y = 0; y < picture.height; ++y) {
       std::memcpy(out + y * bitmap->locked->lDelta, picture.rows.data() + size_t(y) * rowBytes, rowBytes);
     }
+    *alpha = picture.alpha;
     return true;
   }
   HostPngReader png;
@@ -338,7 +348,37 @@ bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::string* message)
     return false;
   }
   if (!NewBitmap(png.Width(), png.Height(), bitmap, message)) return false;
-  if (!png.Read(3, bitmap->locked->pvScan0, bitmap->locked->lDelta)) {
+  alpha->clear();
+  const size_t pixels = size_t(png.Width()) * size_t(png.Height());
+  if (png.HasAlpha()) {
+    std::vector<uint8_t> bgra;
+    try {
+      bgra.resize(pixels * 4);
+      alpha->resize(pixels);
+    } catch (const std::bad_alloc&) {
+      *message = "no memory for the bitmap";
+      return false;
+    }
+    if (!png.Read(4, bgra.data(), png.Width() * 4)) {
+      *message = "cannot decode PNG \"" + path + "\": " + png.Message();
+      return false;
+    }
+    auto* out = static_cast<uint8_t*>(bitmap->locked->pvScan0);
+    bool opaque = true;
+    for (LONG y = 0; y < png.Height(); ++y) {
+      const uint8_t* in = bgra.data() + size_t(y) * size_t(png.Width()) * 4;
+      uint8_t* row = out + y * bitmap->locked->lDelta;
+      uint8_t* a = alpha->data() + size_t(y) * size_t(png.Width());
+      for (LONG x = 0; x < png.Width(); ++x, in += 4, row += 3) {
+        row[0] = in[0];
+        row[1] = in[1];
+        row[2] = in[2];
+        a[x] = in[3];
+        opaque = opaque && in[3] == 255;
+      }
+    }
+    if (opaque) alpha->clear();
+  } else if (!png.Read(3, bitmap->locked->pvScan0, bitmap->locked->lDelta)) {
     *message = "cannot decode PNG \"" + path + "\": " + png.Message();
     return false;
   }
@@ -355,6 +395,7 @@ bool LoadPng(const std::string& path, BitmapOwner* bitmap, std::string* message)
     for (LONG y = 0; y < picture.height; ++y) {
       std::memcpy(picture.rows.data() + size_t(y) * rowBytes, in + y * bitmap->locked->lDelta, rowBytes);
     }
+    picture.alpha = *alpha;
     if (kept.size() == kKeptPictures) kept.erase(kept.begin());
     kept.push_back(std::move(picture));
   } catch (const std::bad_alloc&) {
@@ -413,7 +454,8 @@ bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& com
     return false;
   }
   BitmapOwner png;
-  if (!LoadPng(command.Value("file").text, &png, message)) return false;
+  std::vector<uint8_t> alpha;
+  if (!LoadPng(command.Value("file").text, &png, &alpha, message)) return false;
   BitmapOwner runLength;
   XlateOwner xlate;
   SURFOBJ* source = png.locked;
@@ -422,13 +464,25 @@ bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& com
     source = runLength.locked;
   }
   ClipOwner clip;
-  if (!MakeClip(command, surface, band, &clip, message)) return false;
+  std::vector<RECTL> clipRegion;
+  if (!MakeClip(command, surface, band, &clip, message, &clipRegion)) return false;
   LONG x = static_cast<LONG>(command.Value("x").integer) - band.x;
   LONG y = static_cast<LONG>(command.Value("y").integer) - band.y;
   SIZEL size = source->sizlBitmap;
   LONG w = command.Value("w").present ? static_cast<LONG>(command.Value("w").integer) : size.cx;
   LONG h = command.Value("h").present ? static_cast<LONG>(command.Value("h").integer) : size.cy;
   RECTL target = {x, y, x + w, y + h};
+  // The driver draws every pixel it is given: a picture with transparent parts goes through a
+  // clip of the pixels it covers, so the page beneath the others stays as it is.
+  if (!alpha.empty()) {
+    const std::vector<RECTL> drawn = IntersectRegions(OpaqueRegion(alpha.data(), size.cx, size.cy, target), clipRegion);
+    *call = w == size.cx && h == size.cy ? "DrvBitBlt" : "DrvStretchBlt";
+    if (drawn.empty()) return true;
+    if (!EngHostSetClipRegion(clip.p, drawn.data(), static_cast<ULONG>(drawn.size()))) {
+      *message = "no memory for a clip";
+      return false;
+    }
+  }
   if (w == size.cx && h == size.cy) {
     POINTL from = {0, 0};
     *call = "DrvBitBlt";
