@@ -1,0 +1,162 @@
+// Machines of other code pages, end to end: a watermark typed in the sheet of trvuihost on a
+// machine of an ANSI page and its OEM page prints through trvhost on the same pages as it was
+// typed; text the page cannot hold is refused where it is typed, in the sheet and by
+// trvsettings; trvsettings takes typed text in the terminal's encoding and shows it back so.
+#include "tests/host/chosen_job.h"
+#include "os/win32k/utf.h"
+#include "tests/support/pclxl_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// For each element, the index of the first element equal to it.
+template <class T>
+std::vector<size_t> FirstOccurrences(const std::vector<T>& items) {
+  std::vector<size_t> pattern;
+  for (size_t i = 0; i < items.size(); ++i) {
+    size_t first = 0;
+    while (!(items[first] == items[i])) ++first;
+    pattern.push_back(first);
+  }
+  return pattern;
+}
+
+const char kPage[] =
+    "start-doc name=Marked\n"
+    "start-page\n"
+    "path points=\"300,300 4600,300 4600,3000 300,3000\" close fill=0\n"
+    "send-page\n"
+    "end-doc\n";
+
+class CodePagesJobTest : public ChosenJobTest {
+ protected:
+  ProgramRun Sheet(const std::string& pages, const std::string& script, const std::string& devmode,
+                   const std::string& store) {
+    const std::string scriptPath = dir_.File("sheet.ui");
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    std::remove(devmode.c_str());
+    return Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(TRV_UIE_LIBRARY) + " --data " +
+                       Quoted(TRV_DRIVER_DATA_FILE_PCLXL) + " --code-pages " + pages + " --store " + Quoted(store) +
+                       " " + Quoted(scriptPath) + " " + Quoted(devmode),
+                   devmode);
+  }
+};
+
+// The watermark's letters as the page shows them: for each character of the Text operator that
+// draws `length` characters, the index of its first occurrence.  The PCL XL font's codes are
+// its own, but the same letter keeps its code, so the pattern tells a word from a row of '?'
+// or a word that lost a letter.
+std::vector<size_t> DrawnPattern(const std::string& job, size_t length, std::string* problem) {
+  const pclxl_test::Decoded decoded = pclxl_test::Decode(job);
+  if (!decoded.ok()) {
+    *problem = decoded.error;
+    return {};
+  }
+  std::vector<std::vector<double>> texts;
+  for (const pclxl_test::Record& record : decoded.records) {
+    const pclxl_test::Attribute* text =
+        record.kind == pclxl_test::Record::kOperator && record.tag == 0xA8 ? record.Find(171) : nullptr;
+    if (text) texts.push_back(text->values);
+  }
+  if (texts.size() != 1) {
+    *problem = std::to_string(texts.size()) + " Text operators on the page, not the watermark's one";
+    return {};
+  }
+  if (texts[0].size() != length) {
+    *problem = "the watermark draws " + std::to_string(texts[0].size()) + " characters, not " + std::to_string(length);
+    return {};
+  }
+  return FirstOccurrences(texts[0]);
+}
+
+// Each machine types a word of its own script, after a word its page cannot hold: the sheet
+// refuses that one with its message and takes the other, and the job printed on the same pages
+// draws it whole.
+TEST_F(CodePagesJobTest, AWatermarkTypedInTheSheetPrintsAsTypedOnEachMachine) {
+  struct Case {
+    const char* pages;
+    const char* word;     // of the page's script
+    const char* foreign;  // that the page cannot hold
+  } cases[] = {
+      {"1250,852", "Důvěrné", "草稿"},
+      {"1251,866", "Черновик", "草稿"},
+      {"1252,850", "Übergröße", "Черновик"},
+      {"1253,737", "Πρόχειρο", "Черновик"},
+      {"1254,857", "Taslağı", "Черновик"},
+      {"1255,862", "טיוטה", "Черновик"},
+      {"1256,720", "مسودة", "Черновик"},
+      {"1257,775", "Juodraštėlis", "Черновик"},
+      {"1258,1258", "Bảnnháp", "Черновик"},
+      {"874,874", "ฉบับร่าง", "Черновик"},
+      {"932,932", "下書き", "ฉบับร่าง"},
+      {"936,936", "草稿纸", "ฉบับร่าง"},
+      {"949,949", "초안", "ฉบับร่าง"},
+      {"950,950", "草稿紙", "ฉบับร่าง"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pages);
+    const std::string store = dir_.File(std::string("store-") + c.pages);
+    const std::string devmode = dir_.File("typed.dm");
+    ProgramRun sheet = Sheet(c.pages,
+                             std::string("tab \"Effects\"\nclick 6013\nclick 5003\n") +
+                                 "expect-box text=\"code page cannot hold some of its characters\"\n" + "type 5006 \"" +
+                                 c.foreign + "\"\ntype 5006 \"" + c.word + "\"\nok\nok\n",
+                             devmode, store);
+    ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
+    store_ = store;
+    hostOptions_ = " --ui " + Quoted(TRV_UIE_LIBRARY) + " --code-pages " + c.pages;
+    ProgramRun printed = Print(devmode, kPage, TRV_DRIVER_DATA_FILE_PCLXL);
+    ASSERT_EQ(printed.status, 0) << printed.stderrText;
+    EXPECT_EQ(printed.stderrText, "") << "the document's watermark is the one in the printer's list";
+    const std::u16string word = Utf8ToUtf16(c.word);
+    std::string problem;
+    EXPECT_EQ(DrawnPattern(printed.output, word.size(), &problem),
+              FirstOccurrences(std::vector<char16_t>(word.begin(), word.end())))
+        << problem;
+  }
+}
+
+// trvsettings takes text as the terminal types it, in UTF-8, and stores it in the machine's
+// ANSI code page (1252), as the sheets do: a watermark the sheet made is chosen by its name and
+// prints; --show gives the text back as typed; a text the page cannot hold is refused.
+TEST_F(CodePagesJobTest, TrvsettingsTakesTypedTextInTheCodePageTheSettingsHold) {
+  const std::string name = "Entwurf – Vertraulich";
+  const std::string store = dir_.File("store");
+  ProgramRun sheet = Sheet("1252,437", "tab \"Effects\"\nclick 6013\nclick 5003\ntype 5006 \"" + name + "\"\nok\nok\n",
+                           dir_.File("sheet.dm"), store);
+  ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
+
+  settingsData_ = TRV_DRIVER_DATA_FILE_PCLXL;
+  const std::string devmode = dir_.File("chosen.dm");
+  ProgramRun chosen = Choose({"364/379/383=" + name, "364/379/382=0", "364/376=Zweiseitig übergroß"}, devmode);
+  ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+  ProgramRun shown = Show(devmode);
+  ASSERT_EQ(shown.status, 0) << shown.stderrText;
+  EXPECT_NE(shown.stdoutText.find("key 383: = \"Entwurf – Vertraulich\"\n"), std::string::npos) << shown.stdoutText;
+  EXPECT_NE(shown.stdoutText.find("key 376: = \"Zweiseitig übergroß\"\n"), std::string::npos) << shown.stdoutText;
+
+  store_ = store;
+  hostOptions_ = " --ui " + Quoted(TRV_UIE_LIBRARY);
+  ProgramRun printed = Print(devmode, kPage, TRV_DRIVER_DATA_FILE_PCLXL);
+  ASSERT_EQ(printed.status, 0) << printed.stderrText;
+  EXPECT_EQ(printed.stderrText, "") << "the chosen watermark is the one the sheet put in the list";
+  const std::u16string typed = Utf8ToUtf16(name);
+  std::string problem;
+  EXPECT_EQ(DrawnPattern(printed.output, typed.size(), &problem),
+            FirstOccurrences(std::vector<char16_t>(typed.begin(), typed.end())))
+      << problem;
+
+  for (const char* foreign : {"364/379/383=Черновик", "364/376=草稿"}) {
+    ProgramRun refused = Choose({foreign}, dir_.File("refused.dm"));
+    EXPECT_EQ(refused.status, 2) << foreign;
+    EXPECT_NE(refused.stderrText.find("takes text that the code page 1252 holds: \""), std::string::npos)
+        << refused.stderrText;
+    EXPECT_NE(refused.stderrText.find("\" has characters it cannot hold\n"), std::string::npos) << refused.stderrText;
+  }
+}
+
+}  // namespace
