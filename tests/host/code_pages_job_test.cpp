@@ -159,4 +159,32 @@ TEST_F(CodePagesJobTest, TrvsettingsTakesTypedTextInTheCodePageTheSettingsHold) 
   }
 }
 
+// The document's name reaches the printer in printable bytes only, by one rule in the PJL job
+// header and the PostScript title: a letter of the machine's ANSI page that ISO 8859-1 prints
+// stays, any other character (the en dash is 1252's C1 byte 0x96) is one '?'.
+TEST_F(CodePagesJobTest, JobNamesBeyondAsciiArePrintableInPjlAndDsc) {
+  struct Case {
+    const char* pages;
+    const char* name;
+    std::string printed;
+  } cases[] = {
+      {"1252,850", "Entwurf – Vertraulich Kärtchen 日本", "Entwurf ? Vertraulich K\xE4rtchen ??"},
+      {"1251,866", "Черновик – €", "\xD7\xE5\xF0\xED\xEE\xE2\xE8\xEA ? ?"},
+      {"932,932", "日本 Kärtchen", "?? K?rtchen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pages);
+    hostOptions_ = std::string(" --code-pages ") + c.pages;
+    const std::string script = std::string("start-doc name=\"") + c.name + "\"\nstart-page\nsend-page\nend-doc\n";
+    ProgramRun pcl = Print("", script);
+    ASSERT_EQ(pcl.status, 0) << pcl.stderrText;
+    EXPECT_NE(pcl.output.find("@PJL JOB NAME=\"" + c.printed + "\"\r\n"), std::string::npos) << pcl.output.substr(0, 200);
+    EXPECT_NE(pcl.output.find("@PJL EOJ NAME=\"" + c.printed + "\"\r\n"), std::string::npos);
+    ProgramRun ps = Print("", script, TRV_DRIVER_DATA_FILE_PS);
+    ASSERT_EQ(ps.status, 0) << ps.stderrText;
+    EXPECT_NE(ps.output.find("@PJL JOB NAME=\"" + c.printed + "\"\r\n"), std::string::npos) << ps.output.substr(0, 200);
+    EXPECT_NE(ps.output.find("\r\n%%Title: " + c.printed + "\r\n"), std::string::npos) << ps.output.substr(0, 400);
+  }
+}
+
 }  // namespace
