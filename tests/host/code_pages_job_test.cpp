@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -97,24 +100,44 @@ TEST_F(CodePagesJobTest, AWatermarkTypedInTheSheetPrintsAsTypedOnEachMachine) {
       {"949,949", "초안", "ฉบับร่าง"},
       {"950,950", "草稿紙", "ฉบับร่าง"},
   };
-  for (const Case& c : cases) {
+  // Each machine's sheet and job run one after the other in a folder of its own, four machines
+  // at a time: the runs are slow under the sanitizers.
+  const std::string job = dir_.File("page.trv");
+  std::ofstream(job, std::ios::binary) << kPage;
+  std::string runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string folder = dir_.File("machine" + std::to_string(i));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/sheet.ui", std::ios::binary)
+        << "tab \"Effects\"\nclick 6013\nclick 5003\n"
+        << "expect-box text=\"code page cannot hold some of its characters\"\n"
+        << "type 5006 \"" << c.foreign << "\"\ntype 5006 \"" << c.word << "\"\nok\nok\n";
+    const std::string in = "cd " + Quoted(folder) + " && ";
+    std::ofstream(folder + "/run.sh", std::ios::binary)
+        << in << Quoted(TRV_UIHOST_PROGRAM) << " --ui " << Quoted(TRV_UIE_LIBRARY) << " --data "
+        << Quoted(TRV_DRIVER_DATA_FILE_PCLXL) << " --code-pages " << c.pages
+        << " --store store sheet.ui typed.dm >sheet.out 2>sheet.err; echo $? >sheet.rc\n"
+        << "[ \"$(cat sheet.rc)\" = 0 ] || exit 0\n"
+        << in << Quoted(TRV_HOST_PROGRAM) << " --driver " << Quoted(TRV_REND_LIBRARY) << " --data "
+        << Quoted(TRV_DRIVER_DATA_FILE_PCLXL) << " --clock " << kClock << " --store store --devmode typed.dm --ui "
+        << Quoted(TRV_UIE_LIBRARY) << " --code-pages " << c.pages << " " << Quoted(job)
+        << " job.prn >print.out 2>print.err; echo $? >print.rc\n";
+    runs += folder + "/run.sh\n";
+  }
+  std::ofstream(dir_.File("runs"), std::ios::binary) << runs;
+  ProgramRun all = Execute("xargs -P 4 -n 1 sh <" + Quoted(dir_.File("runs")), "");
+  ASSERT_EQ(all.status, 0) << all.stderrText;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.pages);
-    const std::string store = dir_.File(std::string("store-") + c.pages);
-    const std::string devmode = dir_.File("typed.dm");
-    ProgramRun sheet = Sheet(c.pages,
-                             std::string("tab \"Effects\"\nclick 6013\nclick 5003\n") +
-                                 "expect-box text=\"code page cannot hold some of its characters\"\n" + "type 5006 \"" +
-                                 c.foreign + "\"\ntype 5006 \"" + c.word + "\"\nok\nok\n",
-                             devmode, store);
-    ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
-    store_ = store;
-    hostOptions_ = " --ui " + Quoted(TRV_UIE_LIBRARY) + " --code-pages " + c.pages;
-    ProgramRun printed = Print(devmode, kPage, TRV_DRIVER_DATA_FILE_PCLXL);
-    ASSERT_EQ(printed.status, 0) << printed.stderrText;
-    EXPECT_EQ(printed.stderrText, "") << "the document's watermark is the one in the printer's list";
+    const std::string folder = dir_.File("machine" + std::to_string(i)) + "/";
+    ASSERT_EQ(ReadAll(folder + "sheet.rc"), "0\n") << ReadAll(folder + "sheet.err");
+    ASSERT_EQ(ReadAll(folder + "print.rc"), "0\n") << ReadAll(folder + "print.err");
+    EXPECT_EQ(ReadAll(folder + "print.err"), "") << "the document's watermark is the one in the printer's list";
     const std::u16string word = Utf8ToUtf16(c.word);
     std::string problem;
-    EXPECT_EQ(DrawnPattern(printed.output, word.size(), &problem),
+    EXPECT_EQ(DrawnPattern(ReadAll(folder + "job.prn"), word.size(), &problem),
               FirstOccurrences(std::vector<char16_t>(word.begin(), word.end())))
         << problem;
   }
