@@ -28,7 +28,7 @@ std::vector<size_t> FirstOccurrences(const std::vector<T>& items) {
   return pattern;
 }
 
-const char kPage[] =
+const char kMarkedPage[] =
     "start-doc name=Marked\n"
     "start-page\n"
     "path points=\"300,300 4600,300 4600,3000 300,3000\" close fill=0\n"
@@ -103,7 +103,7 @@ TEST_F(CodePagesJobTest, AWatermarkTypedInTheSheetPrintsAsTypedOnEachMachine) {
   // Each machine's sheet and job run one after the other in a folder of its own, four machines
   // at a time: the runs are slow under the sanitizers.
   const std::string job = dir_.File("page.trv");
-  std::ofstream(job, std::ios::binary) << kPage;
+  std::ofstream(job, std::ios::binary) << kMarkedPage;
   std::string runs;
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -164,7 +164,7 @@ TEST_F(CodePagesJobTest, TrvsettingsTakesTypedTextInTheCodePageTheSettingsHold) 
 
   store_ = store;
   hostOptions_ = " --ui " + Quoted(TRV_UIE_LIBRARY);
-  ProgramRun printed = Print(devmode, kPage, TRV_DRIVER_DATA_FILE_PCLXL);
+  ProgramRun printed = Print(devmode, kMarkedPage, TRV_DRIVER_DATA_FILE_PCLXL);
   ASSERT_EQ(printed.status, 0) << printed.stderrText;
   EXPECT_EQ(printed.stderrText, "") << "the chosen watermark is the one the sheet put in the list";
   const std::u16string typed = Utf8ToUtf16(name);
