@@ -14,7 +14,6 @@
 #include "engine/services/os_version.h"
 #include "engine/services/osfactry.h"
 #include "engine/services/output_channel.h"
-#include "engine/services/string_convert.h"
 
 TRV_DEFINE_CLASS(GPJL, GPeripheralComposite);
 
@@ -387,9 +386,7 @@ std::string GPJL::ComposeHeader(GDocumentStart* command) {
   bool haveClock = localClock(clock);
   std::string header = kPjlUel;
 
-  RWCString documentName;
-  WideToNarrow(command->GetDocumentName(), documentName);
-  jobName_ = RWCString(PjlSafe(documentName.std()));
+  jobName_ = RWCString(PjlSafe(PrintableJobName(command->GetDocumentName())));
   header += std::string(kPjlPrefix) + "JOB NAME=" + quoted(jobName_.std()) + kPjlLineEnd;
 
   std::string context =

@@ -1,6 +1,8 @@
 // PJL text rules.
 #include "engine/core/pjl_text.h"
 
+#include "engine/services/string_convert.h"
+
 #include <cstdio>
 
 const char kPjlUel[] = "\x1b%-12345X";
@@ -19,6 +21,31 @@ bool IsPjlSafe(const std::string& text) {
 }
 
 std::string PjlSafe(const std::string& text) { return IsPjlSafe(text) ? text : std::string(); }
+
+std::string PrintableJobName(const RWWString& documentName) {
+  const std::u16string& wide = documentName.std();
+  std::string name;
+  name.reserve(wide.size());
+  for (size_t i = 0; i < wide.size();) {
+    const bool pair = wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+                      wide[i + 1] < 0xE000;
+    const size_t units = pair ? 2 : 1;
+    const char16_t character[3] = {wide[i], pair ? wide[i + 1] : u'\0', u'\0'};
+    i += units;
+    RWCString bytes;
+    const bool converted = WideToNarrow(character, bytes) != 0;
+    const unsigned char byte = bytes.std().empty() ? 0 : static_cast<unsigned char>(bytes.std()[0]);
+    // A '?' the code page gives for a character it lacks is the '?' this rule gives too.
+    const bool printable = converted && bytes.std().size() == 1 &&
+                           ((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0);
+    if (!printable) {
+      name += '?';
+      continue;
+    }
+    name += static_cast<char>(byte);
+  }
+  return name;
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "os/kit/rwcstring.h"
+#include "os/kit/rwwstring.h"
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,13 @@ extern const char kPjlJobAttribute[];
 bool IsPjlSafe(const std::string& text);
 // The text when it is PJL-safe, else the empty text.
 std::string PjlSafe(const std::string& text);
+
+// The document's name as the printer is told it, in the PJL job header and the PostScript
+// title alike: each character in the ANSI code page when that gives one printable byte of ISO
+// 8859-1, which the printer reads (0x20-0x7E, 0xA0-0xFF), else '?'.  A control byte (a line end,
+// or a C1 byte such as 1252's en dash 0x96) would end or garble the line.  The PJL header then
+// takes the name only when it is PJL-safe (no double quote).
+std::string PrintableJobName(const RWWString& documentName);
 
 // Literal PJL from the settings, in the one form a job header takes it: whole lines, each
 // beginning "@PJL", none holding a control byte other than tab (so no ESC and no universal exit)

@@ -11,6 +11,7 @@
 #include "engine/core/media.h"
 #include "engine/core/page_command.h"
 #include "engine/core/pass_through.h"
+#include "engine/core/pjl_text.h"
 #include "engine/core/tintwise_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pdl_device.h"
@@ -88,7 +89,7 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
 
   applicationMode_ = NumberSettingOr(document, postscript::kApplicationMode, 0);
   if (applicationMode_ == 0) {
-    writer.title = RWCString(command->GetDocumentName().toAscii());
+    writer.title = RWCString(PrintableJobName(command->GetDocumentName()));
     PslibSetDeferredMediaSelection(writer, 1);
   }
 

@@ -3,6 +3,7 @@
 #include "os/win32k/eng_code_page.h"
 
 #include "os/win32k/cp1252.h"
+#include "os/win32k/cp720.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +19,23 @@ namespace {
 
 constexpr char kDefaultByte = '?';
 constexpr char16_t kDefaultChar = u'?';
-constexpr UINT kBuiltInCodePage = 1252;
+
+// The single-byte pages converted by tables of our own: 1252, the default, and 720, which
+// the C library does not know.
+struct BuiltInPage {
+  UINT codePage;
+  char16_t (*toUnicode)(unsigned char byte);
+  int (*fromUnicode)(char16_t character);
+};
+constexpr BuiltInPage kBuiltInPages[] = {{1252, &Cp1252ToUnicode, &Cp1252FromUnicode},
+                                         {720, &Cp720ToUnicode, &Cp720FromUnicode}};
+
+const BuiltInPage* FindBuiltIn(UINT codePage) {
+  for (const BuiltInPage& page : kBuiltInPages) {
+    if (page.codePage == codePage) return &page;
+  }
+  return nullptr;
+}
 
 std::atomic<UINT>& AnsiPage() {
   static std::atomic<UINT> page{1252};
@@ -40,8 +57,8 @@ UINT Resolve(UINT codePage) {
 const char* IconvName(UINT codePage) {
   switch (codePage) {
     // The OEM pages of the ANSI pages below (737 Greek, 775 Baltic, 852 Central European, 855
-    // and 866 Cyrillic, 857 Turkish, 862 Hebrew, 864 Arabic, the others Western); the C
-    // library has no table of the Arabic OEM page 720.
+    // and 866 Cyrillic, 857 Turkish, 862 Hebrew, 864 Arabic, the others Western); the Arabic
+    // OEM page 720 has a table of our own.
     case 437: return "CP437";
     case 737: return "CP737";
     case 775: return "CP775";
@@ -125,14 +142,28 @@ bool IconvToUtf16(UINT codePage, const char* bytes, size_t count, std::u16string
       char* outPtr = buffer;
       size_t outLeft = sizeof buffer;
       size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+      const int failure = errno;
+      if (result != static_cast<size_t>(-1) || failure == E2BIG) {
+        AppendUtf16Le(buffer, sizeof buffer - outLeft, out);
+        continue;
+      }
+      // An invalid or truncated sequence: what the converter holds back goes out first, then
+      // one default character stands for the sequence's first byte.
+      iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
       AppendUtf16Le(buffer, sizeof buffer - outLeft, out);
-      if (result != static_cast<size_t>(-1) || errno == E2BIG) continue;
-      // An invalid or truncated sequence: one default character stands for its first byte.
       out.push_back(kDefaultChar);
       ++in;
       --inLeft;
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
+    // The Vietnamese page 1258 holds each letter back until it knows no combining mark
+    // follows: without this the last letter of every text was lost, and a text of one letter
+    // (a probe, a one-letter name) came out empty.
+    char buffer[16];
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    AppendUtf16Le(buffer, sizeof buffer - outLeft, out);
   });
 }
 
@@ -173,19 +204,21 @@ bool IconvFromUtf16(UINT codePage, const char16_t* text, size_t count, std::stri
 bool CodePageToUtf16(UINT codePage, const char* bytes, size_t count, std::u16string& out) {
   out.clear();
   codePage = Resolve(codePage);
-  if (codePage != kBuiltInCodePage) return IconvToUtf16(codePage, bytes, count, out);
+  const BuiltInPage* page = FindBuiltIn(codePage);
+  if (!page) return IconvToUtf16(codePage, bytes, count, out);
   out.reserve(count);
-  for (size_t i = 0; i < count; ++i) out.push_back(Cp1252ToUnicode(static_cast<unsigned char>(bytes[i])));
+  for (size_t i = 0; i < count; ++i) out.push_back(page->toUnicode(static_cast<unsigned char>(bytes[i])));
   return true;
 }
 
 bool CodePageFromUtf16(UINT codePage, const char16_t* text, size_t count, std::string& out) {
   out.clear();
   codePage = Resolve(codePage);
-  if (codePage != kBuiltInCodePage) return IconvFromUtf16(codePage, text, count, out);
+  const BuiltInPage* page = FindBuiltIn(codePage);
+  if (!page) return IconvFromUtf16(codePage, text, count, out);
   out.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    int byte = Cp1252FromUnicode(text[i]);
+    int byte = page->fromUnicode(text[i]);
     out.push_back(byte < 0 ? kDefaultByte : static_cast<char>(byte));
   }
   return true;
@@ -240,9 +273,10 @@ void EngGetCurrentCodePage(USHORT* oemCodePage, USHORT* ansiCodePage) {
 }
 
 bool EngHostSetCodePages(UINT ansiCodePage, UINT oemCodePage) {
+  // A converter that opens but gives back nothing of a plain letter is no converter.
   std::u16string probe;
   for (UINT page : {ansiCodePage, oemCodePage}) {
-    if (page == CP_ACP || page == CP_OEMCP || !CodePageToUtf16(page, "A", 1, probe)) return false;
+    if (page == CP_ACP || page == CP_OEMCP || !CodePageToUtf16(page, "A", 1, probe) || probe != u"A") return false;
   }
   AnsiPage().store(ansiCodePage);
   OemPage().store(oemCodePage);

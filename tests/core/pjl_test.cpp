@@ -260,6 +260,29 @@ TEST_F(PjlHeader, ShortWriteIsAnswered) {
   EXPECT_EQ(writer.GetPhase(), kPhaseIdle);
 }
 
+// The job's name as the PJL header and the PostScript title give it, through the ANSI code page
+// 1252: printable bytes of ISO 8859-1 only, one '?' for each character that has none.
+TEST(PjlText, PrintableJobNames) {
+  struct Case {
+    std::u16string name;
+    std::string printed;
+  } cases[] = {
+      {u"", ""},
+      {u"Order 12", "Order 12"},
+      {u"Entwurf \u2013 Vertraulich", "Entwurf ? Vertraulich"},  // 1252's 0x96, a C1 control
+      {u"K\u00E4rtchen \u00DF\u00FF\u00A0", "K\xE4rtchen \xDF\xFF\xA0"},
+      {u"\u20AC5 \u201Cq\u201D", "?5 ?q?"},
+      {u"Say \"hi\"", "Say \"hi\""},
+      {u"a\r\nb\tc\x7F", "a??b?c?"},
+      {u"\u65E5\u672C", "??"},
+      {u"\u0427\u0435", "??"},
+      {u"x\U0001F600y", "x?y"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PrintableJobName(RWWString(c.name)), c.printed) << c.printed;
+  }
+}
+
 TEST(PjlText, SafeTextAndOffsets) {
   EXPECT_TRUE(IsPjlSafe("a\tb \xe9"));
   EXPECT_FALSE(IsPjlSafe("a\"b"));

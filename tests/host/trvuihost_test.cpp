@@ -1384,12 +1384,13 @@ TEST_F(UiHostTest, TheDeviceSampleConfiguresThePrinterTheDocumentSheetShows) {
 }
 
 // Both tools take the machine's code pages alike: each ANSI page with its OEM page, the
-// double-byte pages too; a pair the platform cannot convert (the C library has no table of the
-// Arabic OEM page 720) is refused by both with the same words, and so is a page alone.
+// double-byte pages too; a pair the platform cannot convert (ASMO 708, an Arabic page of DOS
+// that neither the C library nor a table of ours holds) is refused by both with the same words,
+// and so is a page alone.
 TEST_F(UiHostTest, BothToolsTakeEachAnsiPageWithItsOemPage) {
   const std::string out = dir_.File("pages.dm");
-  for (const char* pages :
-       {"1250,852", "1251,866", "1253,737", "1254,857", "1255,862", "1257,775", "932,932", "936,936"}) {
+  for (const char* pages : {"1250,852", "1251,866", "1252,850", "1253,737", "1254,857", "1255,862", "1256,720",
+                            "1257,775", "1258,1258", "874,874", "932,932", "936,936", "949,949", "950,950"}) {
     SCOPED_TRACE(pages);
     ProgramRun sheet = Sheet("cancel\n", out, std::string("--code-pages ") + pages);
     EXPECT_EQ(sheet.status, 0) << sheet.stderrText;
@@ -1398,14 +1399,14 @@ TEST_F(UiHostTest, BothToolsTakeEachAnsiPageWithItsOemPage) {
     EXPECT_EQ(printed.status, 0) << printed.stderrText;
     EXPECT_FALSE(printed.output.empty());
   }
-  ProgramRun sheet = Sheet("cancel\n", out, "--code-pages 1256,720");
+  ProgramRun sheet = Sheet("cancel\n", out, "--code-pages 1256,708");
   EXPECT_EQ(sheet.status, 2);
-  EXPECT_NE(sheet.stderrText.find("the code pages 1256,720 cannot be converted"), std::string::npos)
+  EXPECT_NE(sheet.stderrText.find("the code pages 1256,708 cannot be converted"), std::string::npos)
       << sheet.stderrText;
-  hostOptions_ = " --code-pages 1256,720";
+  hostOptions_ = " --code-pages 1256,708";
   ProgramRun printed = Print("", sheets::MarkerScript(1));
   EXPECT_EQ(printed.status, 2);
-  EXPECT_NE(printed.stderrText.find("the code pages 1256,720 cannot be converted"), std::string::npos)
+  EXPECT_NE(printed.stderrText.find("the code pages 1256,708 cannot be converted"), std::string::npos)
       << printed.stderrText;
   hostOptions_ = " --code-pages 1251";
   printed = Print("", sheets::MarkerScript(1));

@@ -1,4 +1,4 @@
-// Code-page conversion: the built-in 1252 and the double-byte pages through iconv.
+// Code-page conversion: the built-in 1252 and 720, and the other pages through iconv.
 #include "os/win32k/eng_code_page.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,40 @@ TEST(CodePageOem, EachOemPageConvertsItsLetters) {
     ASSERT_TRUE(EngHostSetCodePages(c.ansi, c.oem));
     EXPECT_EQ(ToWide(CP_OEMCP, c.bytes), c.text);
   }
-  EXPECT_FALSE(EngHostSetCodePages(1256, 720));
+  ASSERT_TRUE(EngHostSetCodePages(1252, 437));
+}
+
+// The Vietnamese page holds a letter back until it knows whether a combining mark follows: the
+// last letter of a text, a text of one letter and a letter before a byte the page leaves
+// undefined all come out; a letter with its mark comes out as one character and goes back as
+// the two bytes.
+TEST(CodePageVietnamese, EveryLetterComesOutAndThePageIsTaken) {
+  EXPECT_EQ(ToWide(1258, "A"), u"A");
+  EXPECT_EQ(ToWide(1258, "Ha Noi"), u"Ha Noi");
+  EXPECT_EQ(ToWide(1258, "\xD0\xE2"), u"\u0110\u00E2");  // Đâ
+  EXPECT_EQ(ToWide(1258, "Vi\xD2t"), u"V\u1EC9t");       // ỉ: i and the hook above
+  EXPECT_EQ(FromWide(1258, u"V\u1EC9t"), "Vi\xD2t");
+  EXPECT_EQ(ToWide(1258, "a\x81"), u"a?");
+  ASSERT_TRUE(EngHostSetCodePages(1258, 1258));
+  EXPECT_EQ(ToWide(CP_ACP, "x"), u"x");
+  ASSERT_TRUE(EngHostSetCodePages(1252, 437));
+}
+
+// The Arabic OEM page 720 has a table of our own: its letters, marks, Latin letters and box
+// characters both ways, the bytes it leaves undefined as the C1 controls of their number, every
+// byte round-tripping, and the page taken with 1256.
+TEST(CodePage720, ItsTableConvertsBothWays) {
+  const std::string bytes = "\x98\x9F\xA0\xE9\xEF\x91\x82\x9C\xC9\xFF";
+  const std::u16string text = u"\u0621\u0627\u0628\u0644\u064A\u0651\u00E9\u00A3\u2554\u00A0";
+  EXPECT_EQ(ToWide(720, bytes), text);
+  EXPECT_EQ(FromWide(720, text), bytes);
+  EXPECT_EQ(ToWide(720, "\x80\x8D\x90"), u"\u0080\u008D\u0090");
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  EXPECT_EQ(FromWide(720, ToWide(720, all)), all);
+  EXPECT_EQ(FromWide(720, u"\u00FC\u0410"), "??");
+  ASSERT_TRUE(EngHostSetCodePages(1256, 720));
+  EXPECT_EQ(ToWide(CP_OEMCP, "\x9F"), u"\u0627");
   ASSERT_TRUE(EngHostSetCodePages(1252, 437));
 }
 

@@ -14,6 +14,8 @@
 #include "engine/core/pjl_text.h"
 #include "engine/core/string_attribute.h"
 #include "engine/devices/devmode_attribute.h"
+#include "os/win32k/eng_code_page.h"
+#include "os/win32k/utf.h"
 #include "tools/lib/c9100_parts.h"
 
 #include <algorithm>
@@ -94,6 +96,26 @@ bool ParsePath(const std::string& text, std::vector<int32_t>& path) {
 
 // The longest text a key path takes.
 constexpr size_t kLongestPathText = 255;
+
+// A text typed in the terminal (UTF-8) in the machine's ANSI code page, which the settings
+// hold and the driver and the sheets read; false when the page lacks one of its characters
+// (or the text is no UTF-8), where the page would store '?' for it.  Each character is
+// converted alone, so that a '?' the page gives for one it lacks is told from a typed '?'.
+bool AnsiText(const std::string& typed, std::string& ansi) {
+  const std::u16string wide = Utf8ToUtf16(typed);
+  ansi.clear();
+  for (size_t i = 0; i < wide.size();) {
+    const bool pair = wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+                      wide[i + 1] < 0xE000;
+    const size_t units = pair ? 2 : 1;
+    std::string bytes;
+    if (!CodePageFromUtf16(CP_ACP, wide.data() + i, units, bytes)) return false;
+    if (bytes == "?" && wide[i] != u'?') return false;
+    ansi += bytes;
+    i += units;
+  }
+  return true;
+}
 
 std::string PathText(const std::vector<int32_t>& path) {
   std::string text;
@@ -331,12 +353,19 @@ bool JobChoices::AddPath(const std::string& name, const std::string& value, std:
     error = "\"" + name + "\" is not a key path such as 362/329/266";
     return false;
   }
+  choice.text = value;
   if (!ParseSigned(value, choice.value)) {
+    if (!AnsiText(value, choice.text)) {
+      error = name + " takes text that the code page " + std::to_string(EngHostAnsiCodePage()) +
+              " holds: \"" + value + "\" has characters it cannot hold";
+      return false;
+    }
     // Text, for a text attribute: printable, with the tab and line ends a PJL line may carry.  A
     // number out of range stays a number.
-    const bool numeric = !value.empty() && value.find_first_not_of("+-0123456789") == std::string::npos;
-    bool printable = !numeric && value.size() <= kLongestPathText;
-    for (char c : value) printable &= static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n';
+    const std::string& text = choice.text;
+    const bool numeric = !text.empty() && text.find_first_not_of("+-0123456789") == std::string::npos;
+    bool printable = !numeric && text.size() <= kLongestPathText;
+    for (char c : text) printable &= static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n';
     if (!printable) {
       error = name + " takes a number from -32768 to 32767, or for a text up to " +
               std::to_string(kLongestPathText) + " characters without control codes other than tab and line ends";
@@ -344,7 +373,6 @@ bool JobChoices::AddPath(const std::string& name, const std::string& value, std:
     }
     choice.isNumber = false;
   }
-  choice.text = value;
   // A path to a value that a named setting offers takes that setting's values: the path is a
   // way to name the value, not a way around its range.
   for (const PrivateSetting& setting : PrivateSettings()) {

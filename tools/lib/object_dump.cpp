@@ -21,6 +21,8 @@
 #include "os/kit/rwfactory.h"
 #include "os/kit/rwmembuf.h"
 #include "os/kit/rwpstream.h"
+#include "os/win32k/eng_code_page.h"
+#include "os/win32k/utf.h"
 
 #include <memory>
 #include <sstream>
@@ -55,7 +57,13 @@ std::string fieldText(const MPersistentObject& object) {
   return text;
 }
 
-std::string quotedText(const RWCString& text) { return "\"" + text.std() + "\""; }
+// Texts are held in the machine's ANSI code page and shown in the terminal's encoding, UTF-8,
+// as they were typed.
+std::string quotedText(const RWCString& text) {
+  std::u16string wide;
+  if (!CodePageToUtf16(CP_ACP, text.std().data(), text.std().size(), wide)) return "\"" + text.std() + "\"";
+  return "\"" + Utf16ToUtf8(wide) + "\"";
+}
 
 std::string codesText(const GCodeListAttribute& list) {
   std::ostringstream text;

@@ -91,6 +91,9 @@ RWCString NoWatermarkText();
 // Between the ANSI bytes the settings hold and the texts the controls show.
 RWWString ToWide(const RWCString& text);
 RWCString ToAnsi(const RWWString& text);
+// Whether the ANSI code page holds every character of the text: the list keeps its texts in
+// that page, and a character it lacks would print as '?'.
+bool FitsAnsi(const RWWString& text);
 }  // namespace watermarks
 
 // The choice of the current watermark on the Effects tab.

@@ -254,9 +254,12 @@ void GWatermarkListWrapper::MessageChanged() {
     }
     return;
   }
-  if (typed.std() == ResourceString(kNoWatermarkString).std()) {
-    ShowMessageBox(dialog, ResourceString(kReservedNameString), ResourceString(kWarningCaptionString),
-                   MB_OK | MB_ICONEXCLAMATION);
+  const bool reserved = typed.std() == ResourceString(kNoWatermarkString).std();
+  // A character the code page lacks would be stored, listed and printed as '?': the text is
+  // refused as a name the list cannot store, not changed behind the user's back.
+  if (reserved || !watermarks::FitsAnsi(typed)) {
+    ShowMessageBox(dialog, ResourceString(reserved ? kReservedNameString : kBeyondCodePageString),
+                   ResourceString(kWarningCaptionString), MB_OK | MB_ICONEXCLAMATION);
     // The edit shows the message again, which the refused text would otherwise seem to replace.
     SetControlText(dialog, kWatermarkMessageControl, working);
     return;

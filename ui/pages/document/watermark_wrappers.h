@@ -38,6 +38,7 @@ constexpr int32_t kAngleUpDownControl = 5025;
 constexpr uint16_t kDeleteQuestionString = 13600;
 constexpr uint16_t kWarningCaptionString = 13601;
 constexpr uint16_t kReservedNameString = 13602;
+constexpr uint16_t kBeyondCodePageString = 13603;
 
 constexpr int16_t kMaximumAngle = 360;
 // The longest message the dialog takes.

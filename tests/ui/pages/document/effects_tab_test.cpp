@@ -399,6 +399,36 @@ TEST_F(EffectsTabTest, TheNoneTextIsRefusedAsAMessage) {
   EXPECT_EQ(Current(), "Draft");
 }
 
+// The list keeps its texts in the ANSI code page (1252 here): a message with letters the page
+// lacks is refused with a message, where it would have been stored, listed and printed as '?';
+// letters the page holds are taken.
+TEST_F(EffectsTabTest, AMessageTheCodePageCannotHoldIsRefused) {
+  Show();
+  UserHostOnUnexpectedMessageBox(nullptr);
+  UserHostExpectMessageBox(IDOK);
+  UserHostExpectMessageBox(IDOK);
+  std::vector<std::u16string> shownAfter;
+  EditWatermarks(
+      [&](HWND dialog) {
+        Command(dialog, kNewWatermarkControl, BN_CLICKED);
+        for (const char16_t* text : {u"\u0427\u0435\u0440\u043D\u043E\u0432\u0438\u043A", u"Draft \u8349\u7A3F"}) {
+          Enter(dialog, kWatermarkMessageControl, text, EN_CHANGE);
+          shownAfter.push_back(ItemText(dialog, kWatermarkMessageControl));
+        }
+        Enter(dialog, kWatermarkMessageControl, u"Entwurf \u2013 \u00FCbergro\u00DF", EN_CHANGE);
+      },
+      IDOK);
+  std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const MessageBoxRecord& box : boxes) {
+    EXPECT_EQ(box.text, u"That text can't be used because this computer's code page cannot hold some of its characters.");
+    EXPECT_EQ(box.caption, u"Warning");
+    EXPECT_EQ(box.type & 0xF0, MB_ICONEXCLAMATION);
+  }
+  EXPECT_EQ(shownAfter, (std::vector<std::u16string>{u"Untitled", u"Untitled"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"", "Confidential", "SAMPLE", "Draft", "Entwurf \x96 \xFC" "bergro\xDF"}));
+}
+
 TEST_F(EffectsTabTest, DeleteThenCancelKeepsTheDeletion) {
   Show();
   SelectText(window_, kWatermarkChoiceControl, u"SAMPLE");
