@@ -91,9 +91,13 @@ inline std::string UnwrapTaggedBinary(const std::string& data) {
   return out;
 }
 
+// Read whole: a page at printer resolution is a hundred megabytes, too many to take a
+// character at a time.
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 // A binary PPM (P6, maxval 255) as Ghostscript writes it, comments allowed in the header.
