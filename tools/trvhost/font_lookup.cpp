@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 
@@ -136,6 +138,32 @@ bool FindFamily(const std::string& family, FontFile* file, std::string* message)
   return found;
 }
 
+// Reading fontconfig's configuration and listing its faces costs milliseconds, far more than a
+// text command: each family is asked once a run and its answer, found or not, kept.  Jobs on
+// threads share the answers.
+bool FindFamilyOnce(const std::string& family, FontFile* file, std::string* message) {
+  struct Answer {
+    bool found = false;
+    FontFile file;
+    std::string message;
+  };
+  static std::mutex lock;
+  static std::map<std::string, Answer> answers;
+  std::lock_guard<std::mutex> hold(lock);
+  auto at = answers.find(family);
+  if (at == answers.end()) {
+    Answer answer;
+    answer.found = FindFamily(family, &answer.file, &answer.message);
+    at = answers.emplace(family, std::move(answer)).first;
+  }
+  if (at->second.found) {
+    *file = at->second.file;
+  } else {
+    *message = at->second.message;
+  }
+  return at->second.found;
+}
+
 }  // namespace
 
 bool FindFontFile(const std::string& named, FontFile* file, std::string* message) {
@@ -144,7 +172,7 @@ bool FindFontFile(const std::string& named, FontFile* file, std::string* message
     *message = "cannot use the font \"\": no font file or family is named";
     return false;
   }
-  if (named.find('/') == std::string::npos) return FindFamily(named, file, message) && CheckFile(file->path, message);
+  if (named.find('/') == std::string::npos) return FindFamilyOnce(named, file, message) && CheckFile(file->path, message);
   if (!CheckFile(named, message)) return false;
   file->path = named;
   return true;
