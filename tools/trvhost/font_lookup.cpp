@@ -88,8 +88,27 @@ int DistanceFromRegular(FcPattern* face) {
          std::abs(width - FC_WIDTH_NORMAL);
 }
 
+// fontconfig's configuration and its list of faces, read when the first family is asked for
+// and kept for the run (reading them is most of a look-up's cost).  Called under the answers'
+// lock (FindFamilyOnce).
+FcConfig* RunConfiguration() {
+  struct Owner {
+    bool read = false;
+    FcConfig* config = nullptr;
+    ~Owner() {
+      if (config) FcConfigDestroy(config);
+    }
+  };
+  static Owner owner;
+  if (!owner.read) {
+    owner.read = true;
+    owner.config = FcInitLoadConfigAndFonts();
+  }
+  return owner.config;
+}
+
 bool FindFamily(const std::string& family, FontFile* file, std::string* message) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcConfig* config = RunConfiguration();
   if (config == nullptr) {
     *message = Refusal(family, "fontconfig could not read its configuration");
     return false;
@@ -134,7 +153,6 @@ bool FindFamily(const std::string& family, FontFile* file, std::string* message)
                                      (list.empty() ? std::string("none") : list));
     }
   }
-  FcConfigDestroy(config);
   return found;
 }
 
