@@ -150,14 +150,14 @@ NewHandlerFunction CurrentHandler() {
 void* AllocateFor(size_t size, void* caller) {
   if (size > 0xFFFFFFFFu - kBlockOverhead) return nullptr;
   uint32_t requested = static_cast<uint32_t>(size);
-  {
-    Hold hold(heapLock);
-    CountMalloc(requested);
-  }
   uint32_t room = requested < 4 ? 4 : requested;
   ULONG blockSize = room + static_cast<ULONG>(kBlockOverhead);
   auto* block = static_cast<BlockHeader*>(EngAllocMem(0, blockSize, kPoolTag));
   if (!block) {
+    {
+      Hold hold(heapLock);
+      CountMalloc(requested);
+    }
     if (CurrentHandler())
       DebugPrint("Memory allocation failed in malloc; size = %lu.", static_cast<unsigned long>(blockSize));
     return nullptr;
@@ -166,7 +166,10 @@ void* AllocateFor(size_t size, void* caller) {
   block->size = requested;
   std::memcpy(RearGuardOf(block), &kRearGuard, sizeof kRearGuard);
   {
+    // One hold for the count and the list: the lock is taken for every allocation, on every
+    // thread that prints.
     Hold hold(heapLock);
+    CountMalloc(requested);
     if (!liveBlocks.Insert(block)) {
       // A block that could not be told apart from a foreign one is not handed out.
       EngFreeMem(block);
@@ -231,6 +234,16 @@ bool IsHeapBlock(const void* pointer) {
   const void* block = static_cast<const uint8_t*>(pointer) - kBlockHeaderSize;
   Hold hold(heapLock);
   return liveBlocks.Contains(block);
+}
+
+bool FreeIfHeapBlock(void* pointer) {
+  if (!pointer) return false;
+  // The heap lock is recursive: free's own hold inside this one costs no second contended
+  // acquisition, where IsHeapBlock then free took the lock twice for every delete.
+  Hold hold(heapLock);
+  if (!liveBlocks.Contains(HeaderOf(pointer))) return false;
+  free(pointer);
+  return true;
 }
 
 __attribute__((noinline)) void* New(size_t size) {

@@ -36,6 +36,9 @@ void free(void* pointer);
 // memory that the C++ library allocated with the host's operator new may reach it (an inline
 // destructor of a string built in the C++ library), and goes back to the host.
 bool IsHeapBlock(const void* pointer);
+// Frees the block when it is a live block of this heap and answers true; false, freeing
+// nothing, for any other pointer.  IsHeapBlock then free, in one hold of the heap lock.
+bool FreeIfHeapBlock(void* pointer);
 // operator new's behaviour: malloc, and on failure the installed new handler and a retry, a
 // bounded number of times (kNewRetries); null when memory stays short or no handler is set.
 void* New(size_t size);

@@ -1,18 +1,23 @@
 // Pool memory over the C library's heap, with a counted failure injection for tests.
 #include "os/win32k/eng_memory.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 namespace {
 
+// Every allocation of the rendering library passes here, from every thread that prints: the
+// live count is an atomic, and the lock is taken only while failures are armed.
 struct AllocState {
   std::mutex lock;
+  std::atomic<bool> armed{false};  // failures != 0, read without the lock
   ULONG tag = 0;  // 0: every tag
   ULONG skip = 0;
   ULONG failures = 0;
-  size_t live = 0;
+  std::atomic<size_t> live{0};
 };
 
 AllocState& State() {
@@ -21,24 +26,25 @@ AllocState& State() {
 }
 
 // Decides whether this allocation is one the host asked to fail and, when it is not, counts
-// it as live: one lock section per allocation.
+// it as live.
 bool AdmitAllocation(ULONG tag) {
   AllocState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  const bool targeted = state.tag == 0 || state.tag == tag;
-  if (targeted && state.failures != 0 && state.skip == 0) {
-    if (state.failures != ~0u) --state.failures;
-    return false;
+  if (state.armed.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> guard(state.lock);
+    const bool targeted = state.tag == 0 || state.tag == tag;
+    if (targeted && state.failures != 0 && state.skip == 0) {
+      if (state.failures != ~0u) --state.failures;
+      state.armed.store(state.failures != 0, std::memory_order_release);
+      return false;
+    }
+    if (targeted && state.skip > 0) --state.skip;
   }
-  if (targeted && state.skip > 0) --state.skip;
-  ++state.live;
+  state.live.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
 
 void CountLive(int delta) {
-  AllocState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  state.live += delta;
+  State().live.fetch_add(static_cast<size_t>(static_cast<ptrdiff_t>(delta)), std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -71,12 +77,9 @@ void EngHostInjectTaggedAllocFailures(ULONG tag, ULONG skip, ULONG count) {
   state.tag = tag;
   state.skip = skip;
   state.failures = count;
+  state.armed.store(count != 0, std::memory_order_release);
 }
 
 void EngHostClearAllocFailures() { EngHostInjectAllocFailures(0, 0); }
 
-size_t EngHostLiveAllocations() {
-  AllocState& state = State();
-  std::lock_guard<std::mutex> guard(state.lock);
-  return state.live;
-}
+size_t EngHostLiveAllocations() { return State().live.load(std::memory_order_relaxed); }

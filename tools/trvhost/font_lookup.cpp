@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 
@@ -86,8 +88,27 @@ int DistanceFromRegular(FcPattern* face) {
          std::abs(width - FC_WIDTH_NORMAL);
 }
 
+// fontconfig's configuration and its list of faces, read when the first family is asked for
+// and kept for the run (reading them is most of a look-up's cost).  Called under the answers'
+// lock (FindFamilyOnce).
+FcConfig* RunConfiguration() {
+  struct Owner {
+    bool read = false;
+    FcConfig* config = nullptr;
+    ~Owner() {
+      if (config) FcConfigDestroy(config);
+    }
+  };
+  static Owner owner;
+  if (!owner.read) {
+    owner.read = true;
+    owner.config = FcInitLoadConfigAndFonts();
+  }
+  return owner.config;
+}
+
 bool FindFamily(const std::string& family, FontFile* file, std::string* message) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcConfig* config = RunConfiguration();
   if (config == nullptr) {
     *message = Refusal(family, "fontconfig could not read its configuration");
     return false;
@@ -132,8 +153,33 @@ bool FindFamily(const std::string& family, FontFile* file, std::string* message)
                                      (list.empty() ? std::string("none") : list));
     }
   }
-  FcConfigDestroy(config);
   return found;
+}
+
+// Reading fontconfig's configuration and listing its faces costs milliseconds, far more than a
+// text command: each family is asked once a run and its answer, found or not, kept.  Jobs on
+// threads share the answers.
+bool FindFamilyOnce(const std::string& family, FontFile* file, std::string* message) {
+  struct Answer {
+    bool found = false;
+    FontFile file;
+    std::string message;
+  };
+  static std::mutex lock;
+  static std::map<std::string, Answer> answers;
+  std::lock_guard<std::mutex> hold(lock);
+  auto at = answers.find(family);
+  if (at == answers.end()) {
+    Answer answer;
+    answer.found = FindFamily(family, &answer.file, &answer.message);
+    at = answers.emplace(family, std::move(answer)).first;
+  }
+  if (at->second.found) {
+    *file = at->second.file;
+  } else {
+    *message = at->second.message;
+  }
+  return at->second.found;
 }
 
 }  // namespace
@@ -144,7 +190,7 @@ bool FindFontFile(const std::string& named, FontFile* file, std::string* message
     *message = "cannot use the font \"\": no font file or family is named";
     return false;
   }
-  if (named.find('/') == std::string::npos) return FindFamily(named, file, message) && CheckFile(file->path, message);
+  if (named.find('/') == std::string::npos) return FindFamilyOnce(named, file, message) && CheckFile(file->path, message);
   if (!CheckFile(named, message)) return false;
   file->path = named;
   return true;

@@ -71,8 +71,9 @@ struct PlayerSetup {
   // Set (by a signal) when the job is to stop; read before each command.
   const volatile std::sig_atomic_t* interrupted = nullptr;
   // Keep each realised font for the whole run, as GDI keeps a DC's realisation, instead of
-  // realising it for each text command.
-  bool keepFonts = false;
+  // realising it for each text command (false: each text command realises its font afresh and
+  // gives it up after the call; the bytes are the same, only slower).
+  bool keepFonts = true;
   // Print the page the PDEV was made for (paper, resolution, printable area) on stdout.
   bool verbose = false;
   // The UI library's document events (trvhost --ui); null: a DC without them.

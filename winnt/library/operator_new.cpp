@@ -48,11 +48,7 @@ void* AllocateOrThrow(std::size_t size) {
 }
 
 void Release(void* pointer) {
-  if (!pointer) return;
-  if (kmrt::IsHeapBlock(pointer)) {
-    kmrt::Delete(pointer);
-    return;
-  }
+  if (!pointer || kmrt::FreeIfHeapBlock(pointer)) return;
   static const HostDelete hostDelete = HostFunction<HostDelete>("_ZdlPv");
   if (hostDelete) hostDelete(pointer);
 }
@@ -70,11 +66,7 @@ void* AllocateAlignedOrThrow(std::size_t size, std::align_val_t alignment) {
 }
 
 void ReleaseAligned(void* pointer, std::align_val_t alignment) {
-  if (!pointer) return;
-  if (kmrt::IsHeapBlock(pointer)) {
-    kmrt::Delete(pointer);
-    return;
-  }
+  if (!pointer || kmrt::FreeIfHeapBlock(pointer)) return;
   static const HostAlignedDelete hostDelete = HostFunction<HostAlignedDelete>("_ZdlPvSt11align_val_t");
   if (hostDelete) hostDelete(pointer, alignment);
 }

@@ -1,0 +1,71 @@
+// trvhost keeps a realised font from one text command to the next, as GDI keeps a DC's
+// realisation: the driver meets each face once a job, so the faces are numbered in the order the
+// job first uses them.  A family name is looked up once a run, and its answer serves every text
+// command that names it, whichever other families and files the job names in between.
+#include "tests/host/chosen_job.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kFonts = "/usr/share/fonts/truetype/dejavu/";
+
+// Lines in Sans, Sans again, Serif, Sans, Serif, each font named as `sans` and `serif` name it.
+std::string AlternatingFaces(const std::string& sans, const std::string& serif) {
+  const std::string faces[] = {sans, sans, serif, sans, serif};
+  std::string script = "start-doc name=Faces\nstart-page\n";
+  int y = 400;
+  for (const std::string& face : faces) {
+    script += "text \"Sphinx of black quartz, judge my vow\" x=300 y=" + std::to_string(y) + " size=80 font=\"" + face +
+              "\"\n";
+    y += 200;
+  }
+  return script + "send-page\nend-doc\n";
+}
+
+class KeptFontsTest : public ChosenJobTest {};
+
+// In PostScript each face is a Type 42 font named by its number: Sans is the job's first face
+// and Serif its second, however many text commands used Sans before Serif came.
+TEST_F(KeptFontsTest, EachFaceIsOneFontOfTheJob) {
+  const ProgramRun run = Print("", AlternatingFaces(kFonts + "DejaVuSans.ttf", kFonts + "DejaVuSerif.ttf"),
+                               TRV_DRIVER_DATA_FILE_PS);
+  ASSERT_EQ(run.status, 0) << run.stderrText;
+  const std::string& job = run.output;
+  EXPECT_NE(job.find("/fontstring001000 [<"), std::string::npos);
+  EXPECT_NE(job.find("/fontstring002000 [<"), std::string::npos);
+  // Each face's font is defined once, and no third font appears.
+  EXPECT_EQ(job.find("/fontstring001000 [<", job.find("/fontstring001000 [<") + 1), std::string::npos);
+  EXPECT_EQ(job.find("/fontstring003"), std::string::npos);
+  EXPECT_EQ(job.find("/F003000"), std::string::npos);
+  // Lines 1, 2 and 4 select the first font, lines 3 and 5 the second.
+  size_t sans = 0;
+  size_t serif = 0;
+  for (size_t at = job.find("/F001000 DF"); at != std::string::npos; at = job.find("/F001000 DF", at + 1)) ++sans;
+  for (size_t at = job.find("/F002000 DF"); at != std::string::npos; at = job.find("/F002000 DF", at + 1)) ++serif;
+  EXPECT_EQ(sans, 3u);
+  EXPECT_EQ(serif, 2u);
+}
+
+// Two families named again and again, in turn, print as their files do in all three languages; a family that is not installed is refused even after others were found.
+TEST_F(KeptFontsTest, FamiliesLookedUpOnceServeEveryTextCommand) {
+  const std::string datas[] = {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL, TRV_DRIVER_DATA_FILE_PS};
+  for (const std::string& data : datas) {
+    SCOPED_TRACE(data);
+    const ProgramRun byFile = Print("", AlternatingFaces(kFonts + "DejaVuSans.ttf", kFonts + "DejaVuSerif.ttf"), data);
+    ASSERT_EQ(byFile.status, 0) << byFile.stderrText;
+    const ProgramRun byFamily = Print("", AlternatingFaces("DejaVu Sans", "DejaVu Serif"), data);
+    ASSERT_EQ(byFamily.status, 0) << byFamily.stderrText;
+    // Each family's answer is its own file, not the last one found.
+    EXPECT_TRUE(byFamily.output == byFile.output) << "the families printed other bytes than their files";
+  }
+  const ProgramRun unknown = Print("", AlternatingFaces("DejaVu Sans", "No Such Family"));
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_NE(unknown.stderrText.find("job.trv:5: cannot use the font \"No Such Family\": no installed font family"),
+            std::string::npos)
+      << unknown.stderrText;
+}
+
+}  // namespace
