@@ -19,6 +19,7 @@
 // written under a temporary name and put in place only when everything succeeded.
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
+#include "engine/core/string_attribute.h"
 #include "engine/devices/devmode_format.h"
 #include "engine/devices/driver_devmode.h"
 #include "engine/devices/driver_instance.h"
@@ -43,6 +44,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +137,12 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
   // The first word may already be a printer-wide choice: then no DEVMODE is made.
   size_t first = 0;
   if (!IsPrinterChoice(positional[0])) options->output = positional[first++];
+  // A forgotten OUT would make the first choice the file's name and leave it unused.
+  if (options->output.find('=') != std::string::npos) {
+    std::cerr << "trvsettings: OUT \"" << options->output << "\" reads as a setting: name the DEVMODE file first, "
+              << "as in trvsettings job.dm " << options->output << "\n";
+    return Parsed::kBad;
+  }
   for (size_t i = first; i < positional.size(); ++i) {
     if (IsPrinterChoice(positional[i])) {
       options->printerChoices.push_back(positional[i].substr(std::string(kPrinterPrefix).size()));
@@ -318,6 +327,26 @@ std::string StoreFolderProblem(const std::string& folder) {
   return ": the store folder " + folder + " cannot be written: " + runfiles::ErrorText(errno);
 }
 
+// The names of the printer's quick sets, as the driver looks a chosen one up among them.
+std::vector<std::string> QuickSetNames(GDriverInstance& instance) {
+  std::vector<std::string> names;
+  MPersistentObject* attributes = instance.GetPrinterAttributes();
+  MPersistentObject* sets = attributes ? attributes->FindByKey(keys::printer::kQuickSets) : nullptr;
+  std::unique_ptr<MPersistentIterator> entries(sets ? sets->CreateIterator() : nullptr);
+  while (entries && entries->Next()) {
+    const MPersistentObject* entry = entries->Current();
+    const auto* label = entry ? DynCast<GStringAttribute>(entry->FindByKey(keys::printer::kQuickSetName)) : nullptr;
+    if (label) names.push_back(label->GetValue().std());
+  }
+  return names;
+}
+
+bool SameFoldedText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, const PrinterChoices& choices,
                      const std::string& store) {
   MPersistentObject* options = settings.FindByKey(keys::settings::kPrinterOptions);
@@ -337,6 +366,19 @@ int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, c
     }
   }
   if (const std::string* quickSet = choices.QuickSet()) {
+    // A name the printer has no quick set of would be stored and then do nothing at all.
+    if (!quickSet->empty()) {
+      std::vector<std::string> names = QuickSetNames(instance);
+      if (std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+            return SameFoldedText(name, *quickSet);
+          }) == names.end()) {
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+        std::cerr << "trvsettings: the printer has no quick set \"" << *quickSet << "\"; its quick sets are "
+                  << (list.empty() ? std::string("none") : list) << " (printer.quick-set= names none)\n";
+        return 2;
+      }
+    }
     // New jobs take the settings of the printer's quick set named "Base"; "<none>" names none.
     RWWString name;
     GOSFactory* factory = GOSFactory::Instance();
