@@ -416,7 +416,11 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
     }
     GValueAttribute* value = DynCast<GValueAttribute>(at);
     if (!value) {
-      error = "the settings hold no value at " + PathText(choice.path);
+      // Each model has settings of its own: the colour ones only the colour models.
+      error = "the settings of this model hold no value at " + PathText(choice.path) +
+              " (trvsettings --show on a DEVMODE of it lists its key paths; the colour settings are those of "
+              "the colour models, --data data/corvane9100-pclxl-colour.ddf or data/corvane9100-ps-colour.ddf "
+              "beside trvsettings)";
       return false;
     }
     if (!choice.isNumber) {
@@ -510,6 +514,38 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   for (const PrivateSetting& setting : PrivateSettings()) {
     if (name != setting.name) continue;
     return setting.names.empty() ? range(setting.minimum, setting.maximum, "") : join(setting.names);
+  }
+  return std::string();
+}
+
+std::string JobChoices::NameAt(const std::vector<int32_t>& path) {
+  for (const PrivateSetting& setting : PrivateSettings()) {
+    if (setting.path == path) return setting.name;
+  }
+  // The settings the choices set where Apply puts them; the resolution lies deeper, wherever
+  // the page's resolution composite is.
+  static const struct {
+    const char* name;
+    std::vector<int32_t> path;
+  } kPlaces[] = {
+      {"orientation", {keys::settings::kDocument, keys::document::kOrientation}},
+      {"paper", {keys::settings::kDocument, keys::document::kPaperCode}},
+      {"width", {keys::settings::kDocument, keys::document::kCustomWidth}},
+      {"length", {keys::settings::kDocument, keys::document::kCustomLength}},
+      {"duplex", {keys::settings::kDocument, keys::document::kDuplex}},
+      {"source", {keys::settings::kJobAttributes, keys::job::kSource}},
+      {"copies", {keys::settings::kJobAttributes, keys::job::kCopies}},
+      {"collate", {keys::settings::kJobAttributes, keys::job::kCollate}},
+      {"fit-to", {keys::settings::kDocument, keys::document::kFitPaperCode}},
+      {"paper-type", {keys::settings::kDocument, keys::document::kPaperType}},
+      {"booklet-paper", {keys::settings::kDocument, keys::document::kBookletPaper}},
+      {"back-cover-tray", {keys::settings::kDocument, keys::document::kBackCoverTray}},
+  };
+  for (const auto& place : kPlaces) {
+    if (place.path == path) return place.name;
+  }
+  if (path.size() >= 2 && path[path.size() - 2] == keys::document::kResolution && path.back() == keys::resolution::kX) {
+    return "resolution";
   }
   return std::string();
 }

@@ -54,6 +54,10 @@ class JobChoices {
   // The names of the settings and what each takes, one line each.
   std::string Describe() const;
 
+  // The name a choice sets the value at this key path of the job settings by ("orientation",
+  // "pages-per-sheet"), or "" when only the path itself names it.
+  static std::string NameAt(const std::vector<int32_t>& path);
+
  private:
   struct Chosen {
     int32_t key;

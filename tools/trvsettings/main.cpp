@@ -76,7 +76,8 @@ constexpr const char* kOptionsHelp =
     "  --from DEVMODE   start from these settings (default: the printer's)\n"
     "  --printer NAME   the printer's name (default: \"Corvane 9100\")\n"
     "  --store DIR      the printer's store, kept (needed for printer.NAME choices; trvhost --store DIR)\n"
-    "  --show FILE      prints a DEVMODE's fields and settings, and the page it makes\n"
+    "  --show FILE      prints a DEVMODE's fields and settings, each setting with the NAME or key path\n"
+    "                   that chooses it, and the page it makes\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
     "\nExit status: 0 written or shown, 1 the driver could not store the settings, 2 bad usage or a choice\n"
@@ -312,7 +313,7 @@ int Show(const Options& options) {
     return 2;
   }
   std::string error;
-  if (!DescribeDevMode(bytes, std::cout, error)) {
+  if (!DescribeDevMode(bytes, std::cout, error, &JobChoices::NameAt)) {
     std::cerr << "trvsettings: " << path << ": " << error << "\n";
     return 2;
   }
