@@ -154,20 +154,35 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
   }
 
   if (GMediaPool* pool = DynCast<GMediaPool>(printer->FindByKey(keys::printer::kMediaPool))) {
-    // The printer's own papers: the pool also holds sizes beyond them (11x17 and A3, which the
-    // user interface prints on Letter or A4), which a job cannot take as its paper.
+    // The printer's own papers, then the sizes beyond them the pool holds (11x17 and A3), which
+    // the sheet offers too and prints fitted on Letter or A4.
     const MPersistentObject* own = printer->FindByKey(keys::printer::kDeviceMediaIds);
     auto isOwn = [&](int16_t paper) {
       GValueAttribute probe(paper, 0);
       return !own || own->FindEqual(&probe) != nullptr;
     };
+    JobOffer::Names large;
     auto visit = [&](const MPersistentObject* object) {
       const GMedia* media = DynCast<GMedia>(object);
-      if (media && media->GetPaperId() > 0 && media->GetPaperId() < kCustomPaper && isOwn(media->GetPaperId())) {
-        AddName(offer.papers, std::string(media->GetName().data()), media->GetPaperId());
+      if (media && media->GetPaperId() > 0 && media->GetPaperId() < kCustomPaper) {
+        AddName(isOwn(media->GetPaperId()) ? offer.papers : large, std::string(media->GetName().data()),
+                media->GetPaperId());
       }
     };
     Walk(pool, visit);
+    // The sheet prints the American size on Letter and the others on A4; 11x17 is the sheet's
+    // Tabloid.
+    int16_t letter = 0;
+    int16_t a4 = 0;
+    const bool haveLetter = Lookup(offer.papers, "Letter", letter);
+    const bool haveA4 = Lookup(offer.papers, "A4", a4);
+    for (const auto& paper : large) {
+      const bool american = Folded(paper.first) == "11x17";
+      if (!(american ? haveLetter : haveA4)) continue;
+      AddName(offer.papers, paper.first, paper.second);
+      if (american) AddName(offer.papers, "Tabloid", paper.second);
+      offer.largePapers.emplace_back(paper.second, american ? letter : a4);
+    }
     LimitSize(*pool, kMinimumCustomPaperCode, offer.minimumWidth, offer.minimumLength);
     LimitSize(*pool, kMaximumCustomPaperCode, offer.maximumWidth, offer.maximumLength);
     if (offer.maximumWidth > 0 && offer.maximumLength > 0) offer.papers.emplace_back("custom", kCustomPaper);
@@ -230,7 +245,9 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   if (std::isdigit(static_cast<unsigned char>(name[0]))) return AddPath(name, value, error);
   if (name == "fit-to") {
     // The paper every page is printed on; choosing it turns fitting on.
-    if (!Lookup(offer_.papers, value, number) || number == kCustomPaper) return Refuse(name, error);
+    if (!Lookup(offer_.papers, value, number) || number == kCustomPaper || IsLargePaper(number)) {
+      return Refuse(name, error);
+    }
     paths_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, number});
     paths_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
     return true;
@@ -309,7 +326,15 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   for (const auto& key : kKeys) {
     if (name == key.first) chosen_.push_back({key.second, number});
   }
-  if (name == "paper") customPaper_ = number == kCustomPaper;
+  if (name == "paper") {
+    customPaper_ = number == kCustomPaper;
+    // A paper beyond the printer's own is printed fitted on one of them, as the sheet sets it.
+    for (const auto& large : offer_.largePapers) {
+      if (large.first != number) continue;
+      paths_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, large.second});
+      paths_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
+    }
+  }
   return true;
 }
 
@@ -499,7 +524,10 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   if (name == "paper") return join(offer_.papers);
   if (name == "fit-to" || name == "booklet-paper") {
     JobOffer::Names papers = offer_.papers;
-    papers.erase(std::remove_if(papers.begin(), papers.end(), [](const auto& p) { return p.second == kCustomPaper; }),
+    // A page is fitted on a paper the printer has; a booklet may be made for the larger ones.
+    const bool fit = name == "fit-to";
+    papers.erase(std::remove_if(papers.begin(), papers.end(),
+                                [&](const auto& p) { return p.second == kCustomPaper || (fit && IsLargePaper(p.second)); }),
                  papers.end());
     return join(papers) + (name == "booklet-paper" ? " or a paper code" : "");
   }
@@ -516,6 +544,13 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
     return setting.names.empty() ? range(setting.minimum, setting.maximum, "") : join(setting.names);
   }
   return std::string();
+}
+
+bool JobChoices::IsLargePaper(int16_t code) const {
+  for (const auto& large : offer_.largePapers) {
+    if (large.first == code) return true;
+  }
+  return false;
 }
 
 std::string JobChoices::NameAt(const std::vector<int32_t>& path) {
