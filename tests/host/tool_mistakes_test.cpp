@@ -147,7 +147,9 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
     EXPECT_NE(run.err.find(mistake.message), std::string::npos) << run.err;
     if (path.empty()) continue;
     EXPECT_EQ(std::filesystem::exists(path), existed);
-    if (existed) EXPECT_EQ(ReadAll(path), before);
+    if (existed) {
+      EXPECT_EQ(ReadAll(path), before);
+    }
   }
 }
 
