@@ -219,6 +219,40 @@ TEST_F(ToolMistakesTest, AnOutThatCannotTakeTheJobExitsAsAnOutProblem) {
   EXPECT_EQ(ReadAll(out), earlier);
 }
 
+// The papers beyond the printer's own that the sheet offers, A3 and Tabloid, are chosen by name
+// as there and print fitted on A4 and Letter: the DEVMODE names the large paper (DMPAPER_A3 8,
+// DMPAPER_TABLOID 3), the job's PCL page size the paper it prints on (26 A4, 2 Letter).
+TEST_F(ToolMistakesTest, TheSheetsLargePapersPrintFittedOnThePrintersOwn) {
+  const std::string blank = Write("blank.trv", kBlankJob);
+  const struct {
+    const char* choice;
+    const char* paperSize;
+    const char* pageSize;
+  } papers[] = {
+      {"paper=A3", "dmPaperSize 8\n", "\x1b&l26A"},
+      {"paper=Tabloid", "dmPaperSize 3\n", "\x1b&l2A"},
+      {"paper=11x17", "dmPaperSize 3\n", "\x1b&l2A"},
+  };
+  for (const auto& paper : papers) {
+    SCOPED_TRACE(paper.choice);
+    const std::string devmode = dir_.File("large.dm");
+    const Outcome chosen = Shell(Settings(Quoted(devmode) + " " + paper.choice));
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    const Outcome shown = Shell(Settings("--show " + Quoted(devmode)));
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find(paper.paperSize), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("key 270: = 1  [362/270]"), std::string::npos) << shown.out;
+    const Outcome printed = Shell(Host("--devmode " + Quoted(devmode) + " " + Quoted(blank) + " " + Quoted(dir_.File("large.prn"))));
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const std::string job = ReadAll(dir_.File("large.prn"));
+    EXPECT_NE(job.find(paper.pageSize), std::string::npos);
+  }
+  // A page is fitted only on a paper the printer has.
+  const Outcome fitted = Shell(Settings(Quoted(dir_.File("fit.dm")) + " fit-to=A3"));
+  EXPECT_EQ(fitted.status, 2);
+  EXPECT_NE(fitted.err.find("fit-to takes Letter"), std::string::npos) << fitted.err;
+}
+
 // Fonts by family take fontconfig's style syntax: the face chosen is the one the style names.
 TEST_F(ToolMistakesTest, AFamilyWithAStyleTakesThatFace) {
   const std::string out = dir_.File("job.prn");
