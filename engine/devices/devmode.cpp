@@ -8,6 +8,7 @@
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/lzw.h"
 #include "engine/devices/devmode_owner.h"
+#include "engine/services/error_report.h"
 #include "engine/services/stream_wrapper.h"
 #include "engine/services/zlib_codec.h"
 #include "os/kit/rwcollect.h"
@@ -73,6 +74,8 @@ constexpr FieldExtent kFieldExtents[] = {
 constexpr size_t kHeaderEnd = kFields + 4;
 // Where the private header ends: blob length and capacity included.
 constexpr size_t kPrivateFixed = kBlob - kPrivateTotal;  // 50
+
+constexpr const char* kDevModeSource = "devmode";
 
 }  // namespace
 
@@ -384,6 +387,12 @@ int GDevMode::LoadFromDevMode(const void* incoming, size_t size) {
     Put16(buffer_.get(), kTimeZoneBias, Get16(image, kTimeZoneBias));
     fresh.reset(ReadSettings(image, 0));
     if (!fresh) fresh.reset(ReadOlderBlob(image));
+    // A blob that is there but reads in neither form gives way to the defaults below: the host
+    // hears of it, or a job would print other settings than its DEVMODE's without a word.
+    if (!fresh && Get16(image, kBlobCapacityAt) != 0 && image[kBlob] != 0) {
+      ReportError(kSeverityWarning, kErrorUnreadableSettings, kDevModeSource, __LINE__,
+                  "the DEVMODE's settings blob cannot be read; the printer's default settings stand in for it");
+    }
   }
   if (fresh) {
     LoadSettings(image, *fresh);

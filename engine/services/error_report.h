@@ -15,6 +15,9 @@ constexpr int kErrorNoMediumForPaper = 620;
 // A manual-duplex document ended while its first half was never declared printed; both passes
 // are printed at its end.
 constexpr int kErrorManualDuplexFirstHalfOpen = 621;
+// A DEVMODE of this driver holds a settings blob that cannot be read; the printer's default
+// settings stand in for it.
+constexpr int kErrorUnreadableSettings = 622;
 
 // Severity 1 takes the abort step; severity 2 first marks the driver server critical; other
 // severities only format the message.

@@ -497,7 +497,7 @@ TEST_F(FontGlyphTest, TheTextCommandFindsFamiliesAndSaysWhyAFontCannotServe) {
     std::string font;
     std::string reason;
   } refused[] = {
-      {"No Such Family", "no installed font family has this name; the installed families are: "},
+      {"No Such Family", "no installed font family has this name; the nearest are \""},
       {"", "no font file or family is named"},
       {dir_.File("missing.ttf"), "No such file or directory"},
       {dir_.Path(), "it is a folder, not a font file"},
@@ -511,9 +511,12 @@ TEST_F(FontGlyphTest, TheTextCommandFindsFamiliesAndSaysWhyAFontCannotServe) {
     EXPECT_NE(run.errors.find("cannot use the font \"" + row.font + "\": " + row.reason), std::string::npos)
         << run.errors;
   }
-  // The refusal of an unknown family lists the families that are installed.
+  // The refusal of an unknown family names a few installed families, not all of them, and how
+  // to list them all.
   const Run unknown = Print(script("No Such Family"));
-  EXPECT_NE(unknown.errors.find("DejaVu Sans, DejaVu Sans Mono, DejaVu Serif"), std::string::npos) << unknown.errors;
+  EXPECT_NE(unknown.errors.find("(fc-list : family lists every family)"), std::string::npos) << unknown.errors;
+  const std::string nearest = unknown.errors.substr(unknown.errors.find("the nearest are "));
+  EXPECT_LE(std::count(nearest.begin(), nearest.end(), '"'), 2 * 5 + 2) << unknown.errors;
 }
 
 // Text in the face the model lists as the printer's Courier: Latin 1 text prints in the

@@ -55,8 +55,8 @@ TEST_F(NupJobTest, NamesAndValuesOutsideTheSettingsAreRefused) {
       {"page-order=4", "page-order takes 0 to 3"},
       {"page-borders=thick", "page-borders takes off, on"},
       {"pages-across=2", "unknown setting \"pages-across\""},
-      {"362/329/999=1", "the settings hold no value at 362/329/999"},
-      {"362/329=1", "the settings hold no value at 362/329"},
+      {"362/329/999=1", "the settings of this model hold no value at 362/329/999"},
+      {"362/329=1", "the settings of this model hold no value at 362/329"},
       {"362//266=1", "is not a key path"},
       {"362/329/266=70000", "362/329/266 takes a number from -32768 to 32767"},
   });

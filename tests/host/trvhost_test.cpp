@@ -391,7 +391,7 @@ TEST_F(TrvHostTest, UnusableDrawingInputIsReportedWithItsLine) {
   };
   for (const Case& c : cases) {
     HostRun run = Play(std::string("start-doc\nstart-page\n") + c.command + "\nsend-page\nend-doc\n");
-    EXPECT_EQ(run.status, 1) << c.command;
+    EXPECT_EQ(run.status, 2) << c.command;  // a mistake of the script
     EXPECT_NE(run.stderrText.find(":3: "), std::string::npos) << run.stderrText;  // the script line
     EXPECT_NE(run.stderrText.find(c.complaint), std::string::npos) << run.stderrText;
   }

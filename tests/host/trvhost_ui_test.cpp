@@ -59,7 +59,7 @@ TEST(TrvHostUi, TheSamplesNamesComeFromTheUiLibrarysDocumentStart) {
   ASSERT_EQ(plain.status, 0) << plain.stderrText;
   EXPECT_EQ(plain.output.find("Username:"), std::string::npos) << "the script itself sends no names";
 
-  Played ui = Play(dir, sample, std::string("--ui '") + TRV_UIE_LIBRARY + "'");
+  Played ui = Play(dir, sample, std::string("--verbose --ui '") + TRV_UIE_LIBRARY + "'");
   ASSERT_EQ(ui.status, 0) << ui.stderrText;
   const size_t names = ui.output.find(Names("sample", "TRVHOST", "WORKGROUP"));
   ASSERT_NE(names, std::string::npos) << ui.output.substr(0, 600);
@@ -67,13 +67,16 @@ TEST(TrvHostUi, TheSamplesNamesComeFromTheUiLibrarysDocumentStart) {
   // Only the header differs from the job without the names.
   const std::string tail = "@PJL ENTER LANGUAGE=PCL\r\n";
   EXPECT_EQ(ui.output.substr(ui.output.find(tail)), plain.output.substr(plain.output.find(tail)));
-  // The three names in their order, each answered 0 (nothing to answer), at document start.
-  EXPECT_EQ(ui.stdoutText,
+  // The three names in their order, each answered 0 (nothing to answer), at document start,
+  // told with --verbose after the page.
+  EXPECT_EQ(ui.stdoutText.substr(ui.stdoutText.find("ui: ")),
             "ui: escape 809416943 answered 0\nui: escape 809416940 answered 0\nui: escape 809416939 answered 0\n");
 
   Played named = Play(dir, sample,
                       std::string("--ui '") + TRV_UIE_LIBRARY + "' --user jdoe --computer WS-17 --domain CORP");
   ASSERT_EQ(named.status, 0) << named.stderrText;
+  // Without --verbose the library's escapes are its own business.
+  EXPECT_EQ(named.stdoutText, "");
   EXPECT_NE(named.output.find(Names("jdoe", "WS-17", "CORP")), std::string::npos) << named.output.substr(0, 600);
 }
 

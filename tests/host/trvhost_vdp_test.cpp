@@ -125,8 +125,12 @@ TEST(TrvHostForms, AFormDrawnOnPageOneIsPlacedOnPagesTwoAndThree) {
 TEST(TrvHostForms, ADeletedFormIsNotPlaced) {
   TempDir dir("trvhostvdpdelete");
   const Played played = Play(dir, FormJob(FormEscape(22611, "Logo", kIdentity)));
-  EXPECT_FALSE(played.ok);
+  // The driver refuses the escape with an error; the job goes on without the form, as an
+  // application that gets 0 goes on.
+  EXPECT_TRUE(played.ok) << played.said;
   EXPECT_NE(played.said.find("escape 22611 answered 0 (the form was not placed)"), std::string::npos) << played.said;
+  EXPECT_NE(played.said.find("escape 22611 was refused with Win32 error"), std::string::npos) << played.said;
+  EXPECT_NE(played.said.find("; the job goes on"), std::string::npos) << played.said;
 }
 
 // EPS data (escape 33 on, 4113 off) go out in PostScript's default space, points from the

@@ -397,7 +397,7 @@ TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
   } cases[] = {
       {{"colour=blue"}, "unknown setting \"colour\""},
       {{"orientation=sideways"}, "orientation takes portrait, landscape, 180, 270"},
-      {{"paper=A3"}, "paper takes Letter, Legal, Executive, A4, A5, B5 (JIS), Envelope #10"},
+      {{"paper=B4"}, "paper takes Letter, Legal, Executive, A4, A5, B5 (JIS), Envelope #10"},
       {{"source=Tray 9"}, "source takes auto, Tray 1, Tray 2, Tray 3"},
       {{"copies=0"}, "copies takes 1 to 999"},
       {{"copies=1000"}, "copies takes 1 to 999"},
@@ -477,8 +477,11 @@ TEST_F(SettingsTest, ShowPrintsThePublicFieldsAndTheSettingsTree) {
   ASSERT_EQ(run.status, 0) << run.stderrText;
   for (const char* line : {"dmDeviceName \"Corvane 9100\"\n", "dmSize 220  dmDriverExtra 952\n", "dmOrientation 2\n",
                            "dmPaperSize 9\n", "dmCopies 3\n", "driver \"Corvane 9100 Series PCL 5e\"",
-                           "GValueAttribute (763) key 265: = 90\n", "GValueAttribute (763) key 291: = 3\n",
-                           "GValueAttribute (763) key 255: = 2\n"}) {
+                           // Each setting with the name and key path that choose it.
+                           "GValueAttribute (763) key 265: = 90  [orientation, 362/265]\n",
+                           "GValueAttribute (763) key 291: = 3  [copies, 364/291]\n",
+                           "GValueAttribute (763) key 255: = 2  [render-mode, 364/255]\n",
+                           "GValueAttribute (763) key 266: = 1  [pages-per-sheet, 362/329/266]\n"}) {
     EXPECT_NE(run.stdoutText.find(line), std::string::npos) << line << "\n" << run.stdoutText;
   }
 }

@@ -844,7 +844,7 @@ TEST_F(UiHostTest, AWatermarkChosenOnEffectsPrintsOnEveryPageWithTheDocumentEven
   ASSERT_EQ(plain.status, 0) << plain.stderrText;
   for (const PageText& page : TextByPage(plain.output)) EXPECT_EQ(page.text.find("Confidential"), std::string::npos);
 
-  hostOptions_ = " --ui " + Quoted(UiLibrary());
+  hostOptions_ = " --verbose --ui " + Quoted(UiLibrary());
   ProgramRun marked = Print(out, FourPageJob());
   ASSERT_EQ(marked.status, 0) << marked.stderrText;
   std::ofstream(dir_.File("watermark.prn"), std::ios::binary) << marked.output;
@@ -888,7 +888,7 @@ TEST_F(UiHostTest, AManualDuplexJobChosenInTheUiPrintsThroughTheDocumentEvents) 
   declared.insert(declared.rfind("end-doc"), "escape code=0x303EB8EE\n");
   ProgramRun scripted = Print(out, declared);
   ASSERT_EQ(scripted.status, 0) << scripted.stderrText;
-  hostOptions_ = " --ui " + Quoted(UiLibrary());
+  hostOptions_ = " --verbose --ui " + Quoted(UiLibrary());
   ProgramRun ui = Print(out, FourPageJob());
   ASSERT_EQ(ui.status, 0) << ui.stderrText;
   EXPECT_NE(ui.stdoutText.find("ui: escape 809416942 answered 1\n"), std::string::npos) << ui.stdoutText;

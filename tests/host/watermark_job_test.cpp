@@ -156,7 +156,7 @@ TEST_F(WatermarkJobTest, PrintsSeeThroughOnEveryModelInEveryRenderMode) {
       ProgramRun plain = Print(devmode, kDrawnPage, model.data);
       ASSERT_EQ(plain.status, 0) << plain.stderrText;
       EXPECT_EQ(WatermarkEscapes(plain.stdoutText), 0);
-      hostOptions_ = " --ui " + Quoted(TRV_UIE_LIBRARY);
+      hostOptions_ = " --verbose --ui " + Quoted(TRV_UIE_LIBRARY);
       ProgramRun marked = Print(devmode, kDrawnPage, model.data);
       ASSERT_EQ(marked.status, 0) << marked.stderrText;
       EXPECT_EQ(marked.stderrText, "");
@@ -178,7 +178,7 @@ TEST_F(WatermarkJobTest, AWatermarkTheStoreMustNameIsToldWhenMissing) {
                                  " " + Quoted(devmode),
                              devmode);
   ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
-  hostOptions_ = " --ui " + Quoted(TRV_UIE_LIBRARY);
+  hostOptions_ = " --verbose --ui " + Quoted(TRV_UIE_LIBRARY);
 
   ProgramRun without = Print(devmode, kDrawnPage);
   ASSERT_EQ(without.status, 0) << without.stderrText;

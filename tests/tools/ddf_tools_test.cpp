@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -164,11 +165,30 @@ TEST_F(ToolCommands, WrongArgumentsAndMissingFiles) {
       {"ddfdump", "--devmode", 2, "usage: ddfdump FILE"},
       {"ddfdump", "--devmode " + arg("missing.dm"), 1, "ddfdump: cannot open"},
       {"ddfdump", "--dev " + arg("missing.dm"), 2, "ddfdump --devmode FILE"},
+      // A DEVMODE is no object stream: the message points to --devmode.
+      {"ddfdump", arg("chosen.dm"), 1, "; it reads as a DEVMODE: ddfdump --devmode "},
+      // A folder reads as an empty source, which would make an empty bundle.
+      {"mkres", arg("") + " " + arg("bundle.trvres"), 1, "it is a folder, not a resource source"},
   };
+  ASSERT_EQ(run("trvsettings", "--data '" + std::string(TRV_DRIVER_DATA_FILE) + "' " + arg("chosen.dm")).exitCode, 0);
   for (const Case& c : cases) {
     ToolRun result = run(c.tool, c.arguments);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.tool << " " << c.arguments;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+// Every tool names the driver's version, the same in each.
+TEST_F(ToolCommands, EveryToolAnswersVersion) {
+  const ToolRun settings = run("trvsettings", "--version");
+  ASSERT_EQ(settings.exitCode, 0);
+  const std::string version = settings.out.substr(settings.out.find(' ') + 1);
+  ASSERT_TRUE(std::regex_match(version, std::regex("[0-9]+(\\.[0-9]+)+\n"))) << settings.out;
+  for (const char* tool : {"mkddf", "ddfdump", "mkres", "mkpictures"}) {
+    const ToolRun answer = run(tool, "--version");
+    EXPECT_EQ(answer.exitCode, 0) << tool;
+    EXPECT_EQ(answer.out, std::string(tool) + " " + version);
+    EXPECT_EQ(answer.err, "") << tool;
   }
 }
 

@@ -2,6 +2,7 @@
 // ddfdump --devmode FILE: prints a DEVMODE (what trvuihost and trvsettings write, what trvhost's
 // --devmode takes): its public fields by name, then the settings blob inflated and printed as
 // a tree.
+// ddfdump --version: the driver's version.
 #include "tools/lib/devmode_show.h"
 #include "tools/lib/host_files.h"
 #include "tools/lib/object_dump.h"
@@ -10,14 +11,19 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 int main(int argc, char** argv) {
-  constexpr const char* kUsage = "usage: ddfdump FILE\n       ddfdump --devmode FILE\n";
+  constexpr const char* kUsage = "usage: ddfdump FILE\n       ddfdump --devmode FILE\n       ddfdump --version\n";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "ddfdump " << TRV_DRIVER_VERSION << "\n";
       return 0;
     }
     if (arg.size() > 1 && arg[0] == '-' && arg != "--devmode") {
@@ -40,7 +46,13 @@ int main(int argc, char** argv) {
   }
   std::string error;
   if (devMode ? !DescribeDevMode(bytes, std::cout, error) : !DumpObjectStream(bytes, std::cout, error)) {
-    std::cerr << "ddfdump: " << path << ": " << error << "\n";
+    // A DEVMODE is no object stream, though its settings blob holds one.
+    std::ostringstream ignored;
+    std::string notDevMode;
+    const bool readsAsDevMode = !devMode && DescribeDevMode(bytes, ignored, notDevMode);
+    std::cerr << "ddfdump: " << path << ": " << error
+              << (readsAsDevMode ? std::string("; it reads as a DEVMODE: ddfdump --devmode ") + path : std::string())
+              << "\n";
     return 1;
   }
   return 0;

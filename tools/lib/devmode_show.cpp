@@ -5,6 +5,7 @@
 #include "engine/services/zlib_codec.h"
 #include "tools/lib/object_dump.h"
 
+#include <cstdlib>
 #include <iomanip>
 #include <sstream>
 
@@ -67,9 +68,36 @@ std::string Hex(unsigned value) {
   return text.str();
 }
 
+// The settings tree's lines as the dump printed them, each value followed by the names that
+// choose it.  A line's depth is its indent (two spaces a level) and its key follows " key ".
+void NameSettings(const std::string& tree, SettingNamer namer, std::ostream& out) {
+  std::istringstream lines(tree);
+  std::vector<int32_t> keys;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t depth = line.find_first_not_of(' ') / 2;
+    const size_t at = line.find(" key ");
+    if (at == std::string::npos || depth > keys.size()) {
+      out << line << '\n';
+      continue;
+    }
+    keys.resize(depth);
+    keys.push_back(static_cast<int32_t>(std::strtol(line.c_str() + at + 5, nullptr, 10)));
+    out << line;
+    // A value below the root: the names of trvsettings that choose it.
+    if (depth > 0 && line.find(": = ", at) != std::string::npos) {
+      const std::vector<int32_t> path(keys.begin() + 1, keys.end());
+      std::string text;
+      for (int32_t key : path) text += (text.empty() ? "" : "/") + std::to_string(key);
+      const std::string name = namer(path);
+      out << "  [" << (name.empty() ? text : name + ", " + text) << "]";
+    }
+    out << '\n';
+  }
+}
+
 }  // namespace
 
-bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::string& error) {
+bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::string& error, SettingNamer namer) {
   // The header up to dmFields tells how long the public part is; an older DEVMODE's is shorter
   // than 220 bytes and ends the file.
   if (bytes.size() < kHeaderEnd) {
@@ -156,9 +184,11 @@ bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::
   }
   settings.resize(written);
   std::string dumpError;
-  if (!DumpObjectStream(settings, out, dumpError)) {
+  std::ostringstream tree;
+  if (!DumpObjectStream(settings, namer ? tree : out, dumpError)) {
     error = "the settings in the blob: " + dumpError;
     return false;
   }
+  if (namer) NameSettings(tree.str(), namer, out);
   return true;
 }

@@ -176,20 +176,35 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
   }
 
   if (GMediaPool* pool = DynCast<GMediaPool>(printer->FindByKey(keys::printer::kMediaPool))) {
-    // The printer's own papers: the pool also holds sizes beyond them (11x17 and A3, which the
-    // user interface prints on Letter or A4), which a job cannot take as its paper.
+    // The printer's own papers, then the sizes beyond them the pool holds (11x17 and A3), which
+    // the sheet offers too and prints fitted on Letter or A4.
     const MPersistentObject* own = printer->FindByKey(keys::printer::kDeviceMediaIds);
     auto isOwn = [&](int16_t paper) {
       GValueAttribute probe(paper, 0);
       return !own || own->FindEqual(&probe) != nullptr;
     };
+    JobOffer::Names large;
     auto visit = [&](const MPersistentObject* object) {
       const GMedia* media = DynCast<GMedia>(object);
-      if (media && media->GetPaperId() > 0 && media->GetPaperId() < kCustomPaper && isOwn(media->GetPaperId())) {
-        AddName(offer.papers, std::string(media->GetName().data()), media->GetPaperId());
+      if (media && media->GetPaperId() > 0 && media->GetPaperId() < kCustomPaper) {
+        AddName(isOwn(media->GetPaperId()) ? offer.papers : large, std::string(media->GetName().data()),
+                media->GetPaperId());
       }
     };
     Walk(pool, visit);
+    // The sheet prints the American size on Letter and the others on A4; 11x17 is the sheet's
+    // Tabloid.
+    int16_t letter = 0;
+    int16_t a4 = 0;
+    const bool haveLetter = Lookup(offer.papers, "Letter", letter);
+    const bool haveA4 = Lookup(offer.papers, "A4", a4);
+    for (const auto& paper : large) {
+      const bool american = Folded(paper.first) == "11x17";
+      if (!(american ? haveLetter : haveA4)) continue;
+      AddName(offer.papers, paper.first, paper.second);
+      if (american) AddName(offer.papers, "Tabloid", paper.second);
+      offer.largePapers.emplace_back(paper.second, american ? letter : a4);
+    }
     LimitSize(*pool, kMinimumCustomPaperCode, offer.minimumWidth, offer.minimumLength);
     LimitSize(*pool, kMaximumCustomPaperCode, offer.maximumWidth, offer.maximumLength);
     if (offer.maximumWidth > 0 && offer.maximumLength > 0) offer.papers.emplace_back("custom", kCustomPaper);
@@ -252,7 +267,9 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   if (std::isdigit(static_cast<unsigned char>(name[0]))) return AddPath(name, value, error);
   if (name == "fit-to") {
     // The paper every page is printed on; choosing it turns fitting on.
-    if (!Lookup(offer_.papers, value, number) || number == kCustomPaper) return Refuse(name, error);
+    if (!Lookup(offer_.papers, value, number) || number == kCustomPaper || IsLargePaper(number)) {
+      return Refuse(name, error);
+    }
     paths_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, number});
     paths_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
     return true;
@@ -331,7 +348,15 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
   for (const auto& key : kKeys) {
     if (name == key.first) chosen_.push_back({key.second, number});
   }
-  if (name == "paper") customPaper_ = number == kCustomPaper;
+  if (name == "paper") {
+    customPaper_ = number == kCustomPaper;
+    // A paper beyond the printer's own is printed fitted on one of them, as the sheet sets it.
+    for (const auto& large : offer_.largePapers) {
+      if (large.first != number) continue;
+      paths_.push_back({{keys::settings::kDocument, keys::document::kFitPaperCode}, large.second});
+      paths_.push_back({{keys::settings::kDocument, keys::document::kFitToSize}, 1});
+    }
+  }
   return true;
 }
 
@@ -444,7 +469,11 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
     }
     GValueAttribute* value = DynCast<GValueAttribute>(at);
     if (!value) {
-      error = "the settings hold no value at " + PathText(choice.path);
+      // Each model has settings of its own: the colour ones only the colour models.
+      error = "the settings of this model hold no value at " + PathText(choice.path) +
+              " (trvsettings --show on a DEVMODE of it lists its key paths; the colour settings are those of "
+              "the colour models, --data data/corvane9100-pclxl-colour.ddf or data/corvane9100-ps-colour.ddf "
+              "beside trvsettings)";
       return false;
     }
     if (!choice.isNumber) {
@@ -523,7 +552,10 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   if (name == "paper") return join(offer_.papers);
   if (name == "fit-to" || name == "booklet-paper") {
     JobOffer::Names papers = offer_.papers;
-    papers.erase(std::remove_if(papers.begin(), papers.end(), [](const auto& p) { return p.second == kCustomPaper; }),
+    // A page is fitted on a paper the printer has; a booklet may be made for the larger ones.
+    const bool fit = name == "fit-to";
+    papers.erase(std::remove_if(papers.begin(), papers.end(),
+                                [&](const auto& p) { return p.second == kCustomPaper || (fit && IsLargePaper(p.second)); }),
                  papers.end());
     return join(papers) + (name == "booklet-paper" ? " or a paper code" : "");
   }
@@ -538,6 +570,45 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
   for (const PrivateSetting& setting : PrivateSettings()) {
     if (name != setting.name) continue;
     return setting.names.empty() ? range(setting.minimum, setting.maximum, "") : join(setting.names);
+  }
+  return std::string();
+}
+
+bool JobChoices::IsLargePaper(int16_t code) const {
+  for (const auto& large : offer_.largePapers) {
+    if (large.first == code) return true;
+  }
+  return false;
+}
+
+std::string JobChoices::NameAt(const std::vector<int32_t>& path) {
+  for (const PrivateSetting& setting : PrivateSettings()) {
+    if (setting.path == path) return setting.name;
+  }
+  // The settings the choices set where Apply puts them; the resolution lies deeper, wherever
+  // the page's resolution composite is.
+  static const struct {
+    const char* name;
+    std::vector<int32_t> path;
+  } kPlaces[] = {
+      {"orientation", {keys::settings::kDocument, keys::document::kOrientation}},
+      {"paper", {keys::settings::kDocument, keys::document::kPaperCode}},
+      {"width", {keys::settings::kDocument, keys::document::kCustomWidth}},
+      {"length", {keys::settings::kDocument, keys::document::kCustomLength}},
+      {"duplex", {keys::settings::kDocument, keys::document::kDuplex}},
+      {"source", {keys::settings::kJobAttributes, keys::job::kSource}},
+      {"copies", {keys::settings::kJobAttributes, keys::job::kCopies}},
+      {"collate", {keys::settings::kJobAttributes, keys::job::kCollate}},
+      {"fit-to", {keys::settings::kDocument, keys::document::kFitPaperCode}},
+      {"paper-type", {keys::settings::kDocument, keys::document::kPaperType}},
+      {"booklet-paper", {keys::settings::kDocument, keys::document::kBookletPaper}},
+      {"back-cover-tray", {keys::settings::kDocument, keys::document::kBackCoverTray}},
+  };
+  for (const auto& place : kPlaces) {
+    if (place.path == path) return place.name;
+  }
+  if (path.size() >= 2 && path[path.size() - 2] == keys::document::kResolution && path.back() == keys::resolution::kX) {
+    return "resolution";
   }
   return std::string();
 }

@@ -18,6 +18,9 @@ struct JobOffer {
   typedef std::vector<std::pair<std::string, int16_t>> Names;
   Names orientations;
   Names papers;  // the custom size is offered as "custom" when the model has its limits
+  // The papers beyond the printer's own (A3, 11x17 or Tabloid), each with the paper it prints
+  // them on, fitted, as the sheet chooses it.
+  std::vector<std::pair<int16_t, int16_t>> largePapers;
   Names sources;
   Names collations;
   Names duplexModes;
@@ -54,6 +57,10 @@ class JobChoices {
   // The names of the settings and what each takes, one line each.
   std::string Describe() const;
 
+  // The name a choice sets the value at this key path of the job settings by ("orientation",
+  // "pages-per-sheet"), or "" when only the path itself names it.
+  static std::string NameAt(const std::vector<int32_t>& path);
+
  private:
   struct Chosen {
     int32_t key;
@@ -80,6 +87,8 @@ class JobChoices {
   static const std::vector<PrivateSetting>& PrivateSettings();
   bool AddPath(const std::string& name, const std::string& value, std::string& error);
   bool Refuse(const std::string& name, std::string& error) const;
+  // Whether the paper is one beyond the printer's own, printed fitted on another.
+  bool IsLargePaper(int16_t code) const;
   std::string ValuesOf(const std::string& name) const;
 
   JobOffer offer_;

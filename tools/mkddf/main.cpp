@@ -9,11 +9,16 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  constexpr const char* kUsage = "usage: mkddf [--pdl pcl5e|pclxl|postscript|pclxl-colour|postscript-colour] OUT\n";
+  constexpr const char* kUsage =
+      "usage: mkddf [--pdl pcl5e|pclxl|postscript|pclxl-colour|postscript-colour] OUT\n       mkddf --version\n";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << "mkddf " << TRV_DRIVER_VERSION << "\n";
       return 0;
     }
     if (arg.size() > 1 && arg[0] == '-' && arg != "--pdl") {

@@ -8,10 +8,14 @@
 #include <fstream>
 
 int main(int argc, char** argv) {
-  constexpr const char* kUsage = "usage: mkres SOURCE OUT\n";
+  constexpr const char* kUsage = "usage: mkres SOURCE OUT\n       mkres --version\n";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s %s\n", "mkres", TRV_DRIVER_VERSION);
       return 0;
     }
     if (argv[i][0] == '-' && argv[i][1] != '\0') {

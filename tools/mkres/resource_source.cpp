@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <cstdint>
 #include <cstdio>
@@ -222,6 +223,12 @@ class SourceReader {
 
 bool ReadResourceSource(const std::string& path, ResourceBundle& bundle, std::string& error) {
   bundle = ResourceBundle();
+  // A folder opens as a stream that reads as empty: it would make an empty bundle.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    error = path + ": it is a folder, not a resource source";
+    return false;
+  }
   std::ifstream in(path);
   if (!in) {
     error = path + ": cannot be read";
@@ -235,6 +242,10 @@ bool ReadResourceSource(const std::string& path, ResourceBundle& bundle, std::st
     if (!Tokenise(line, tokens)) why = "unterminated text or unknown escape";
     if (why.empty() && reader.Line(tokens, why)) continue;
     error = path + ":" + std::to_string(number) + ": " + why;
+    return false;
+  }
+  if (in.bad()) {
+    error = path + ": cannot be read";
     return false;
   }
   if (reader.Finish(why)) return true;

@@ -1,11 +1,13 @@
 // Font files for the text command: a path is opened and its first bytes read, so that a missing,
 // unreadable or foreign file is refused with the reason; a family is asked of fontconfig, which
-// answers with the installed faces, of which the upright regular one is taken.
+// answers with the installed faces, of which the one nearest the asked style (fontconfig's own
+// syntax, "DejaVu Sans:bold"; else the upright regular one) is taken.
 #include "tools/trvhost/font_lookup.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 namespace trvhost {
@@ -69,23 +73,45 @@ FcFontSet* ListFaces(FcConfig* config, const std::string& family) {
   FcPattern* pattern = family.empty() ? FcPatternCreate()
                                       : FcPatternBuild(nullptr, FC_FAMILY, FcTypeString,
                                                        reinterpret_cast<const FcChar8*>(family.c_str()), nullptr);
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
+  FcObjectSet* objects =
+      FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FONTFORMAT, nullptr);
   FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
   if (objects) FcObjectSetDestroy(objects);
   if (pattern) FcPatternDestroy(pattern);
   return set;
 }
 
-// How far a face is from an upright regular face of normal width; the nearest is taken.
-int DistanceFromRegular(FcPattern* face) {
+// The style a family is asked in: upright regular of normal width unless the name says else.
+struct FaceStyle {
+  int weight = FC_WEIGHT_REGULAR;
+  int slant = FC_SLANT_ROMAN;
+  int width = FC_WIDTH_NORMAL;
+};
+
+// "DejaVu Sans:bold:italic" and the like, read as fontconfig reads a font name; false when the
+// name does not read as one or names no family.
+bool ParseFontName(const std::string& named, std::string* family, FaceStyle* style) {
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(named.c_str()));
+  if (pattern == nullptr) return false;
+  FcChar8* name = nullptr;
+  const bool namesFamily = FcPatternGetString(pattern, FC_FAMILY, 0, &name) == FcResultMatch && name;
+  if (namesFamily) *family = reinterpret_cast<const char*>(name);
+  (void)FcPatternGetInteger(pattern, FC_WEIGHT, 0, &style->weight);
+  (void)FcPatternGetInteger(pattern, FC_SLANT, 0, &style->slant);
+  (void)FcPatternGetInteger(pattern, FC_WIDTH, 0, &style->width);
+  FcPatternDestroy(pattern);
+  return namesFamily;
+}
+
+// How far a face is from the style asked for; the nearest is taken.
+int DistanceFromStyle(FcPattern* face, const FaceStyle& wanted) {
   int weight = FC_WEIGHT_REGULAR;
   int slant = FC_SLANT_ROMAN;
   int width = FC_WIDTH_NORMAL;
   (void)FcPatternGetInteger(face, FC_WEIGHT, 0, &weight);
   (void)FcPatternGetInteger(face, FC_SLANT, 0, &slant);
   (void)FcPatternGetInteger(face, FC_WIDTH, 0, &width);
-  return std::abs(weight - FC_WEIGHT_REGULAR) + 10 * std::abs(slant - FC_SLANT_ROMAN) +
-         std::abs(width - FC_WIDTH_NORMAL);
+  return std::abs(weight - wanted.weight) + 10 * std::abs(slant - wanted.slant) + std::abs(width - wanted.width);
 }
 
 // fontconfig's configuration and its list of faces, read when the first family is asked for
@@ -107,7 +133,53 @@ FcConfig* RunConfiguration() {
   return owner.config;
 }
 
-bool FindFamily(const std::string& family, FontFile* file, std::string* message) {
+// Whether fontconfig lists the face in a format the driver reads (TrueType, or OpenType with
+// TrueType or CFF outlines); a face it names no format for is let through to the file check.
+bool IsTrueTypeFace(FcPattern* face, std::string* format) {
+  FcChar8* name = nullptr;
+  if (FcPatternGetString(face, FC_FONTFORMAT, 0, &name) != FcResultMatch || name == nullptr) return true;
+  *format = reinterpret_cast<const char*>(name);
+  return *format == "TrueType" || *format == "CFF";
+}
+
+// The edit distance of two names without regard to case, for the names nearest a mistyped one.
+size_t NameDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The few installed families nearest `family`, nearest first.
+std::string NearestFamilies(const std::set<std::string>& families, const std::string& family) {
+  constexpr size_t kShown = 5;
+  std::vector<std::pair<size_t, std::string>> ranked;
+  for (const std::string& name : families) ranked.emplace_back(NameDistance(family, name), name);
+  std::sort(ranked.begin(), ranked.end());
+  std::string list;
+  for (size_t i = 0; i < ranked.size() && i < kShown; ++i) {
+    list += (list.empty() ? "\"" : ", \"") + ranked[i].second + "\"";
+  }
+  return list;
+}
+
+bool FindFamily(const std::string& named, FontFile* file, std::string* message) {
+  std::string family = named;
+  FaceStyle style;
+  if (named.find(':') != std::string::npos && !ParseFontName(named, &family, &style)) {
+    *message = Refusal(named, "not a family with a style as fontconfig writes it, \"DejaVu Sans:bold\"");
+    return false;
+  }
   FcConfig* config = RunConfiguration();
   if (config == nullptr) {
     *message = Refusal(family, "fontconfig could not read its configuration");
@@ -119,11 +191,13 @@ bool FindFamily(const std::string& family, FontFile* file, std::string* message)
     FcPattern* best = nullptr;
     int bestDistance = 0;
     std::string bestPath;
+    std::string otherFormat;  // of a face of the family the driver cannot read
     for (int i = 0; faces.set && i < faces.set->nfont; ++i) {
       FcPattern* face = faces.set->fonts[i];
       FcChar8* path = nullptr;
       if (FcPatternGetString(face, FC_FILE, 0, &path) != FcResultMatch || path == nullptr) continue;
-      const int distance = DistanceFromRegular(face);
+      if (!IsTrueTypeFace(face, &otherFormat)) continue;
+      const int distance = DistanceFromStyle(face, style);
       const std::string candidate(reinterpret_cast<const char*>(path));
       // Equal faces in several files: the first path in order, so that the choice is stable.
       if (best == nullptr || distance < bestDistance || (distance == bestDistance && candidate < bestPath)) {
@@ -138,6 +212,10 @@ bool FindFamily(const std::string& family, FontFile* file, std::string* message)
       file->path = bestPath;
       file->face = unsigned(std::max(index, 0));
       found = true;
+    } else if (!otherFormat.empty()) {
+      *message = Refusal(named, "fontconfig lists the family's faces as " + otherFormat +
+                                    " fonts, not TrueType or OpenType, which the driver prints; name a TrueType family "
+                                    "(fc-list :fontformat=TrueType family lists them)");
     } else {
       FontSetOwner all{ListFaces(config, "")};
       std::set<std::string> families;
@@ -147,10 +225,12 @@ bool FindFamily(const std::string& family, FontFile* file, std::string* message)
           families.insert(reinterpret_cast<const char*>(name));
         }
       }
-      std::string list;
-      for (const std::string& name : families) list += (list.empty() ? "" : ", ") + name;
-      *message = Refusal(family, "no installed font family has this name; the installed families are: " +
-                                     (list.empty() ? std::string("none") : list));
+      const std::string nearest = NearestFamilies(families, family);
+      std::string reason = "no installed font family has this name";
+      reason += nearest.empty() ? std::string("; none is installed") : "; the nearest are " + nearest;
+      // "DejaVu Sans Bold": the style is not part of the family's name.
+      if (named.find(':') == std::string::npos) reason += "; a style goes after a colon, \"DejaVu Sans:bold\"";
+      *message = Refusal(named, reason + " (fc-list : family lists every family)");
     }
   }
   return found;

@@ -21,8 +21,9 @@
 //                    PDEV and surface on the one driver and printer, as a spooler prints several
 //                    documents; writes OUT.1 ... OUT.N
 //
-// Exit status: 0 the job played and OUT is written, 1 a DDI call failed, 2 bad usage or script
-// or OUT could not be written, 3 the driver could not be loaded or enabled, or the printer not
+// Exit status: 0 the job played and OUT is written, 1 a DDI call failed, 2 bad usage, a mistake
+// of the script (one the reader finds, or a font, picture or argument a command cannot use) or
+// OUT could not be written, 3 the driver could not be loaded or enabled, or the printer not
 // configured.  OUT is replaced only when the whole run succeeded and every write to it was
 // checked; any failure leaves it as it was, with one line naming the cause.  SIGTERM or SIGINT
 // stop the job, remove what the run made and end trvhost by that signal.  With --threads each
@@ -96,11 +97,13 @@ constexpr const char* kOptionsHelp =
     "                   PDEV and surface on the one driver and printer, as a spooler prints several\n"
     "                   documents side by side; writes OUT.1 ... OUT.N, each replaced only when its own job\n"
     "                   succeeded (a failed job names its thread and stops none of the others)\n"
-    "  --verbose        prints the page the settings make: paper, resolution, printable area\n"
+    "  --verbose        prints the page the settings make (paper, resolution, printable area) and the\n"
+    "                   escapes the UI library of --ui sends, with their answers\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
-    "\nExit status: 0 printed, 1 a call of the job failed, 2 bad usage, script or OUT, 3 the driver or the\n"
-    "printer could not be set up.\n\n";
+    "\nExit status: 0 printed, 1 a call of the job failed, 2 bad usage, a mistake of the script (a command,\n"
+    "font, picture or argument it cannot use) or an OUT that cannot be written, 3 the driver or the printer\n"
+    "could not be set up.\n\n";
 constexpr ULONG kEngineVersion = 0x00020000;
 
 struct Options {
@@ -181,18 +184,27 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     if (arg == "--devmode") options->devModeFile = value;
     if (arg == "--printer") options->printer = value;
     if (arg == "--ui" || arg == "--user" || arg == "--computer" || arg == "--domain") {
-      if (value.empty()) return Parsed::kBad;
+      if (value.empty()) {
+        std::cerr << "trvhost: " << arg << " takes a name that is not empty\n";
+        return Parsed::kBad;
+      }
       if (arg == "--ui") options->uiLibrary = value;
       if (arg == "--user") options->identity.user = value;
       if (arg == "--computer") options->identity.computer = value;
       if (arg == "--domain") options->identity.domain = value;
     }
     if (arg == "--store") {
-      if (value.empty()) return Parsed::kBad;
+      if (value.empty()) {
+        std::cerr << "trvhost: --store takes a folder that is not empty\n";
+        return Parsed::kBad;
+      }
       options->store = value;
     }
     if (arg == "--clock") {
-      if (!ParseNumber(value.c_str(), &number)) return Parsed::kBad;
+      if (!ParseNumber(value.c_str(), &number)) {
+        std::cerr << "trvhost: --clock takes whole milliseconds since 1970-01-01 UTC, not '" << value << "'\n";
+        return Parsed::kBad;
+      }
       options->fixedClock = true;
       options->clock = number;
     }
@@ -211,11 +223,20 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       options->setCodePages = true;
     }
     if (arg == "--tz-bias") {
-      if (!ParseNumber(value.c_str(), &number) || number < -1440 || number > 1440) return Parsed::kBad;
+      if (!ParseNumber(value.c_str(), &number) || number < -1440 || number > 1440) {
+        std::cerr << "trvhost: --tz-bias takes whole minutes from -1440 to 1440, not '" << value << "'\n";
+        return Parsed::kBad;
+      }
       options->timeZoneBias = static_cast<long>(number);
     }
   }
-  if (positional.size() != 2) return Parsed::kBad;
+  if (positional.size() != 2) {
+    std::string given;
+    for (const std::string& word : positional) given += " '" + word + "'";
+    std::cerr << "trvhost: a SCRIPT and an OUT are wanted; " << positional.size()
+              << (positional.size() == 1 ? " was" : " were") << " given" << (given.empty() ? "" : ":") << given << "\n";
+    return Parsed::kBad;
+  }
   options->script = positional[0];
   options->output = positional[1];
   std::string here = ProgramDirectory();
@@ -289,9 +310,30 @@ int Run(const Options& options) {
     std::cerr << "trvhost: " << options.script << ":" << scriptError.line << ": " << scriptError.message << "\n";
     return 2;
   }
+  if (commands.empty()) {
+    std::cerr << "trvhost: " << options.script << ": the script has no commands (start-doc, start-page, ..., "
+              << "end-doc); nothing written\n";
+    return 2;
+  }
   trvhost::ResolveScriptFiles(std::filesystem::path(options.script).parent_path().string(), &commands);
+  // Nor may it overwrite a picture or font the script draws with.
+  for (const trvhost::ScriptCommand& command : commands) {
+    const char* file = command.word == "bitmap" ? "file" : command.word == "text" ? "font" : nullptr;
+    if (!file || !command.Value(file).present) continue;
+    // A font without a slash is a family, not a file.
+    if (command.word == "text" && command.Value(file).text.find('/') == std::string::npos) continue;
+    for (const std::string& name : outputNames) {
+      if (runfiles::SameFile(command.Value(file).text, name)) {
+        std::cerr << "trvhost: OUT " << name << " is the same file as " << command.Value(file).text << ", which "
+                  << options.script << ":" << command.line << " draws with; nothing written\n";
+        return 2;
+      }
+    }
+  }
   trvhost::PlayerSetup setup;
   setup.scriptName = options.script;
+  setup.dataFile = options.dataFile;
+  setup.devModeFile = options.devModeFile;
   setup.verbose = options.verbose;
   setup.printerName = Utf8ToUtf16(options.printer);
   setup.portName = kHostPortName;
@@ -378,7 +420,8 @@ void PlayThreads(const Options& options, const std::vector<trvhost::ScriptComman
     if (!options.uiLibrary.empty()) {
       std::string error;
       job.events = trvhost::LoadUiEvents(std::filesystem::absolute(options.uiLibrary).string(), setup.printerName,
-                                         run.Path() + "/registry", options.identity, &error);
+                                         run.Path() + "/registry", options.identity,
+                                         options.verbose, &error);
       if (!job.events) {
         std::cerr << "trvhost: " << job.setup.label << ": " << error << "\n";
         continue;
@@ -458,7 +501,7 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
     // Jobs on threads load their own document events (PlayThreads).
     if (!ui.empty() && options.threads == 0) {
       events = trvhost::LoadUiEvents(ui.string(), setup.printerName, run.Path() + "/registry", options.identity,
-                                     &error);
+                                     options.verbose, &error);
       if (!events) {
         std::cerr << "trvhost: " << error << "\n";
         (void)Spooler::ClosePrinter(setup.printer);

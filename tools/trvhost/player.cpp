@@ -33,7 +33,8 @@ constexpr ErrorName kErrorNames[] = {
     {2, "ERROR_FILE_NOT_FOUND"},      {8, "ERROR_NOT_ENOUGH_MEMORY"},   {13, "ERROR_INVALID_DATA"}, {14, "ERROR_OUTOFMEMORY"},      {31, "ERROR_GEN_FAILURE"},
     {50, "ERROR_NOT_SUPPORTED"},
     {55, "ERROR_DEV_NOT_EXIST"},      {63, "ERROR_PRINT_CANCELLED"},  {87, "ERROR_INVALID_PARAMETER"},
-    {112, "ERROR_DISK_FULL"},         {1001, "ERROR_STACK_OVERFLOW"}, {1223, "ERROR_CANCELLED"},
+    {112, "ERROR_DISK_FULL"},         {122, "ERROR_INSUFFICIENT_BUFFER"},
+    {1001, "ERROR_STACK_OVERFLOW"},   {1223, "ERROR_CANCELLED"},
     {1392, "ERROR_FILE_CORRUPT"},     {1450, "ERROR_NO_SYSTEM_RESOURCES"}, {1906, "ERROR_INVALID_PRINTER_STATE"},
 };
 
@@ -191,7 +192,16 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
   // The creation's post event takes its DEVMODE back whatever became of the PDEV.
   const bool created = !events || events->CreateDcPost();
   if (!pdev_) {
-    Failed(nullptr, "DrvEnablePDEV");
+    // The PDEV is made of the printer model and the DEVMODE, not of the script: name them.
+    const unsigned long error = EngGetLastError();
+    const char* errorName = Win32ErrorName(error);
+    std::string line = "trvhost: " + (setup_.label.empty() ? std::string() : setup_.label + ": ") +
+                       "the driver made no PDEV of the driver data file " + setup_.dataFile;
+    if (!setup_.devModeFile.empty()) line += " and the DEVMODE " + setup_.devModeFile;
+    line += " (DrvEnablePDEV failed with Win32 error " + std::to_string(error) +
+            (*errorName ? std::string(" (") + errorName + ")" : std::string()) + "); --data takes a printer model, " +
+            "one of the data/*.ddf files built beside trvhost\n";
+    std::cerr << line << std::flush;
     result = 3;
   } else {
     if (setup_.verbose) std::cout << (setup_.label.empty() ? "" : setup_.label + ":\n") + DescribePage(gdiInfo) << std::flush;
@@ -222,7 +232,7 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
       result = 4;
       break;
     }
-    if (!Play(commands[i])) result = 1;
+    if (!Play(commands[i])) result = failureStatus_;
   }
   if (result == 0 && inDocument_) {
     Note(nullptr, "the script ends inside a document; it is aborted");
@@ -282,6 +292,9 @@ bool JobPlayer::Play(const ScriptCommand& command) {
     }
     if (call && message.empty()) return Failed(&command, call);
     Note(&command, message);
+    // Refused before any call of the driver: the script gave what cannot be drawn (a font,
+    // a picture or an argument), a mistake of the script like one the reader finds.
+    if (!call) failureStatus_ = 2;
     return false;
   }
   Note(&command, "the player has no action for " + word);
@@ -405,8 +418,14 @@ bool JobPlayer::Escape(const ScriptCommand& command) {
     }
   }
   std::cout << echo + "\n" << std::flush;
-  // An escape answers 0 when it is not supported or fails; only a set error makes it a failure.
-  if (answer == 0 && EngGetLastError() != 0) return Failed(&command, "DrvEscape");
+  // An application that gets 0 from an escape goes on with its document, and so does the job;
+  // the error the driver set says why the escape was refused.
+  const unsigned long error = answer == 0 ? EngGetLastError() : 0;
+  if (error != 0) {
+    const char* errorName = Win32ErrorName(error);
+    Note(&command, "escape " + command.Value("code").text + " was refused with Win32 error " + std::to_string(error) +
+                       (*errorName ? std::string(" (") + errorName + ")" : std::string()) + "; the job goes on");
+  }
   return true;
 }
 
@@ -422,7 +441,11 @@ bool JobPlayer::AppendSpoolFile() {
   if (Spooler::GetSpoolFile(setup_.printer, spoolPath) != ERROR_SUCCESS) return true;
   const bool appended = setup_.output && setup_.output->Append(spoolPath);
   std::remove(spoolPath.c_str());
-  if (!appended) Note(nullptr, setup_.output ? setup_.output->Error() : "no output for the spooled job");
+  if (!appended) {
+    Note(nullptr, setup_.output ? setup_.output->Error() : "no output for the spooled job");
+    // OUT could not take the job (a full disk): not a call of the job that failed.
+    failureStatus_ = 2;
+  }
   return appended;
 }
 

@@ -62,6 +62,8 @@ class DocumentEventHost {
 
 struct PlayerSetup {
   std::string scriptName;   // for messages
+  std::string dataFile;     // the printer model and the DEVMODE ("" for the driver's), for messages
+  std::string devModeFile;
   // The spooled documents, one after the other; every write checked.
   runfiles::PendingFile* output = nullptr;
   HANDLE printer = nullptr; // an open spooler handle of the configured printer
@@ -96,8 +98,10 @@ class JobPlayer {
   JobPlayer(const DdiEntries& entries, const PlayerSetup& setup);
   // Enables the PDEV and its surface, plays the commands and disables both again.  0 when
   // every call succeeded; 1 when a DDI call failed (reported on stderr with the script line
-  // and its Win32 error; an open document is aborted); 3 when the PDEV could not be made;
-  // 4 when the job was interrupted (an open document is aborted too).
+  // and its Win32 error; an open document is aborted); 2 when a drawing command gave what
+  // cannot be drawn (a font, picture or argument the player cannot use) or OUT could not take
+  // the job; 3 when the PDEV could
+  // not be made; 4 when the job was interrupted (an open document is aborted too).
   int Run(const std::vector<ScriptCommand>& commands);
 
  private:
@@ -132,6 +136,9 @@ class JobPlayer {
   POINTL bandOrigin_ = {0, 0};
   bool showProgress_ = false;
   unsigned long pagesSent_ = 0;
+  // The status of a failed command: 1 a refusing driver, 2 what the script gave it or an OUT
+  // that could not take the job.
+  int failureStatus_ = 1;
   FontShelf fonts_;
 };
 

@@ -173,7 +173,8 @@ const std::vector<CommandSpec>& CommandTable() {
         {"size", T::kInteger, false, 1, 4096, "the character height in pixels (default: 50; 100 is 12 points at 600 dpi)"},
         {"font", T::kText, false, 0, 0,
          "a TrueType file (a name with a slash, relative to the script's folder) or a family that fontconfig "
-         "knows, \"DejaVu Serif\" (default: DejaVu Sans)"},
+         "knows, \"DejaVu Serif\", with a style after a colon as fontconfig writes it: \"DejaVu Sans:bold\", "
+         "\"DejaVu Serif:italic\", \"DejaVu Sans:bold:italic\" (default: DejaVu Sans)"},
         {"color", T::kInteger, false, 0, 0xFFFFFF, "the text's colour 0xRRGGBB (default: 0, black)"},
         {"opaque", T::kInteger, false, 0, 0xFFFFFF, "paints the text's box in this colour first"},
         {"underline", T::kFlag, false, 0, 1, "underlines the text"},

@@ -42,6 +42,7 @@ std::vector<uint8_t> RegistryText(const std::string& text) {
 
 class UiEvents : public DocumentEventHost {
  public:
+  explicit UiEvents(bool tellEscapes) : tellEscapes_(tellEscapes) {}
   ~UiEvents() override {
     DeleteDc();
     if (printer_) ClosePrinter(printer_);
@@ -123,7 +124,7 @@ class UiEvents : public DocumentEventHost {
       if (call.text.text.empty()) {
         const ULONG answer = Escape(call.escape, call.input, call.outputSize);
         // Told once a page, as the library sent it once.
-        if (bandsDrawn_ == 0) std::cout << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer << "\n";
+        if (bandsDrawn_ == 0 && tellEscapes_) std::cout << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer << "\n";
         continue;
       }
       if (!DrawText(call.text, bandOrigin, error)) return false;
@@ -212,7 +213,9 @@ class UiEvents : public DocumentEventHost {
     if (call.name == "ExtEscape") {
       const ULONG answer = self->Escape(call.escape, call.input, call.outputSize);
       // Told as the script's own escapes are, so that a run shows what the UI library sent.
-      std::cout << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer << "\n";
+      if (self->tellEscapes_) {
+        std::cout << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer << "\n";
+      }
       return static_cast<INT>(answer);
     }
     if (text) {
@@ -239,6 +242,9 @@ class UiEvents : public DocumentEventHost {
   int bandsDrawn_ = 0;
   bool inPageEnd_ = false;
   HDC dc_ = nullptr;
+  // Whether the escapes the library sends are told on stdout (--verbose): they are the
+  // library's own business, not the script's.
+  const bool tellEscapes_;
   const DdiEntries* entries_ = nullptr;
   SURFOBJ* surface_ = nullptr;
 };
@@ -247,7 +253,7 @@ class UiEvents : public DocumentEventHost {
 
 std::unique_ptr<DocumentEventHost> LoadUiEvents(const std::string& library, const std::u16string& printerName,
                                                 const std::string& registryFolder, const UiIdentity& identity,
-                                                std::string* error) {
+                                                bool tellEscapes, std::string* error) {
   std::error_code ignored;
   std::filesystem::create_directories(registryFolder, ignored);
   Win32HostSetRegistryFolder(registryFolder);
@@ -259,7 +265,7 @@ std::unique_ptr<DocumentEventHost> LoadUiEvents(const std::string& library, cons
     *error = "cannot write the machine's names into the registry in " + registryFolder;
     return nullptr;
   }
-  std::unique_ptr<UiEvents> events(new UiEvents);
+  std::unique_ptr<UiEvents> events(new UiEvents(tellEscapes));
   if (!events->Load(library, printerName, error)) return nullptr;
   return events;
 }

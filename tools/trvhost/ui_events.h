@@ -18,10 +18,11 @@ struct UiIdentity {
 };
 
 // Loads the UI library (through the user-mode module layer, which runs its DllMain), names the
-// machine in the registry of the run's folder and opens the printer for it.  Null with a
-// message when the library cannot serve.
+// machine in the registry of the run's folder and opens the printer for it.  With tellEscapes
+// each escape the library sends is told on stdout with its answer.  Null with a message when
+// the library cannot serve.
 std::unique_ptr<DocumentEventHost> LoadUiEvents(const std::string& library, const std::u16string& printerName,
                                                 const std::string& registryFolder, const UiIdentity& identity,
-                                                std::string* error);
+                                                bool tellEscapes, std::string* error);
 
 }  // namespace trvhost

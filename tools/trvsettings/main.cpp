@@ -19,6 +19,7 @@
 // written under a temporary name and put in place only when everything succeeded.
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
+#include "engine/core/string_attribute.h"
 #include "engine/devices/devmode_format.h"
 #include "engine/devices/driver_devmode.h"
 #include "engine/devices/driver_instance.h"
@@ -43,6 +44,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -73,7 +76,8 @@ constexpr const char* kOptionsHelp =
     "  --from DEVMODE   start from these settings (default: the printer's)\n"
     "  --printer NAME   the printer's name (default: \"Corvane 9100\")\n"
     "  --store DIR      the printer's store, kept (needed for printer.NAME choices; trvhost --store DIR)\n"
-    "  --show FILE      prints a DEVMODE's fields and settings, and the page it makes\n"
+    "  --show FILE      prints a DEVMODE's fields and settings, each setting with the NAME or key path\n"
+    "                   that chooses it, and the page it makes\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
     "\nExit status: 0 written or shown, 1 the driver could not store the settings, 2 bad usage or a choice\n"
@@ -134,6 +138,12 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
   // The first word may already be a printer-wide choice: then no DEVMODE is made.
   size_t first = 0;
   if (!IsPrinterChoice(positional[0])) options->output = positional[first++];
+  // A forgotten OUT would make the first choice the file's name and leave it unused.
+  if (options->output.find('=') != std::string::npos) {
+    std::cerr << "trvsettings: OUT \"" << options->output << "\" reads as a setting: name the DEVMODE file first, "
+              << "as in trvsettings job.dm " << options->output << "\n";
+    return Parsed::kBad;
+  }
   for (size_t i = first; i < positional.size(); ++i) {
     if (IsPrinterChoice(positional[i])) {
       options->printerChoices.push_back(positional[i].substr(std::string(kPrinterPrefix).size()));
@@ -303,7 +313,7 @@ int Show(const Options& options) {
     return 2;
   }
   std::string error;
-  if (!DescribeDevMode(bytes, std::cout, error)) {
+  if (!DescribeDevMode(bytes, std::cout, error, &JobChoices::NameAt)) {
     std::cerr << "trvsettings: " << path << ": " << error << "\n";
     return 2;
   }
@@ -316,6 +326,26 @@ int Show(const Options& options) {
 std::string StoreFolderProblem(const std::string& folder) {
   if (access(folder.c_str(), W_OK) == 0) return std::string();
   return ": the store folder " + folder + " cannot be written: " + runfiles::ErrorText(errno);
+}
+
+// The names of the printer's quick sets, as the driver looks a chosen one up among them.
+std::vector<std::string> QuickSetNames(GDriverInstance& instance) {
+  std::vector<std::string> names;
+  MPersistentObject* attributes = instance.GetPrinterAttributes();
+  MPersistentObject* sets = attributes ? attributes->FindByKey(keys::printer::kQuickSets) : nullptr;
+  std::unique_ptr<MPersistentIterator> entries(sets ? sets->CreateIterator() : nullptr);
+  while (entries && entries->Next()) {
+    const MPersistentObject* entry = entries->Current();
+    const auto* label = entry ? DynCast<GStringAttribute>(entry->FindByKey(keys::printer::kQuickSetName)) : nullptr;
+    if (label) names.push_back(label->GetValue().std());
+  }
+  return names;
+}
+
+bool SameFoldedText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, const PrinterChoices& choices,
@@ -337,6 +367,19 @@ int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, c
     }
   }
   if (const std::string* quickSet = choices.QuickSet()) {
+    // A name the printer has no quick set of would be stored and then do nothing at all.
+    if (!quickSet->empty()) {
+      std::vector<std::string> names = QuickSetNames(instance);
+      if (std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+            return SameFoldedText(name, *quickSet);
+          }) == names.end()) {
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+        std::cerr << "trvsettings: the printer has no quick set \"" << *quickSet << "\"; its quick sets are "
+                  << (list.empty() ? std::string("none") : list) << " (printer.quick-set= names none)\n";
+        return 2;
+      }
+    }
     // New jobs take the settings of the printer's quick set named "Base"; "<none>" names none.
     RWWString name;
     GOSFactory* factory = GOSFactory::Instance();

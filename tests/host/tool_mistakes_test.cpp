@@ -1,0 +1,272 @@
+// The mistakes a new user makes with the tools, and what each meets: one line that says what was
+// wrong and what to do, the exit status of its group in the tool's --help (2 a mistake of usage,
+// of the script or of OUT; 3 a driver or printer that cannot be set up), and nothing written
+// where nothing was meant.  What is no mistake (an escape the driver refuses, a DEVMODE whose
+// settings cannot be read) goes on and says so.
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kClock = "1767225600000";
+constexpr const char* kBlankJob = "start-doc\nstart-page\nsend-page\nend-doc\n";
+constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu";
+constexpr const char* kTypeOneFace = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1";
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ToolMistakesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Fonts by family are looked up among a few known faces only, so that the nearest names are
+    // the same on every machine: DejaVu Sans, its bold face, and a Type 1 face when there is one.
+    std::filesystem::create_directory(dir_.File("fonts"));
+    for (const char* face : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+      std::filesystem::copy_file(std::string(kFontFolder) + "/" + face, dir_.File("fonts/") + face);
+    }
+    std::error_code missing;
+    typeOne_ = std::filesystem::copy_file(kTypeOneFace, dir_.File("fonts/NimbusRoman-Regular.t1"), missing);
+    Write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" + dir_.File("fonts") + "</dir>\n<cachedir>" +
+                            dir_.File("fontcache") + "</cachedir>\n</fontconfig>\n");
+  }
+
+  Outcome Shell(const std::string& command) {
+    const std::string full = "cd " + Quoted(dir_.Path()) + " && FONTCONFIG_FILE=" + Quoted(dir_.File("fonts.conf")) +
+                             " " + command + " >" + Quoted(dir_.File("stdout")) + " 2>" + Quoted(dir_.File("stderr"));
+    const int raw = std::system(full.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = ReadAll(dir_.File("stdout"));
+    outcome.err = ReadAll(dir_.File("stderr"));
+    return outcome;
+  }
+  // trvhost with the library and model of the build; a later --data takes the model's place.
+  std::string Host(const std::string& options) {
+    return Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
+           Quoted(TRV_DRIVER_DATA_FILE) + " --clock " + kClock + " " + options;
+  }
+  std::string Settings(const std::string& options) {
+    return Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " + options;
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_.File(name), std::ios::binary) << text;
+    return dir_.File(name);
+  }
+  // A one-page job drawing a line of text in the font.
+  std::string TextJob(const std::string& name, const std::string& font) {
+    return Write(name, "start-doc\nstart-page\ntext \"Hamburgefonts\" x=300 y=600 size=200 font=\"" + font +
+                           "\"\nsend-page\nend-doc\n");
+  }
+
+  TempDir dir_{"toolmistakes"};
+  bool typeOne_ = false;
+};
+
+TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
+  const std::string out = dir_.File("job.prn");
+  const std::string blank = Write("blank.trv", kBlankJob);
+  const std::string picture = dir_.File("picture.png");
+  std::filesystem::copy_file(std::string(TRV_FIXTURES) + "/../../tools/trvhost/sample.png", picture);
+  const std::string drawing = Write("drawing.trv", "start-doc\nstart-page\nbitmap file=\"picture.png\" x=0 y=0\n"
+                                                   "send-page\nend-doc\n");
+  ASSERT_EQ(Shell(Settings(Quoted(dir_.File("good.dm")) + " copies=2")).status, 0);
+  struct Mistake {
+    const char* what;
+    std::string command;
+    int status;
+    std::string message;
+    std::string untouched;  // a file the run must leave as it was ("" when it was not there)
+  };
+  std::vector<Mistake> mistakes = {
+      {"OUT forgotten before the settings", Settings("orientation=landscape"), 2,
+       "trvsettings: OUT \"orientation=landscape\" reads as a setting: name the DEVMODE file first", "orientation=landscape"},
+      {"a script with nothing but comments", Host(Quoted(Write("notes.trv", "# to do\n\n   # later\n")) + " " + Quoted(out)),
+       2, "notes.trv: the script has no commands", "job.prn"},
+      {"an empty script", Host(Quoted(Write("empty.trv", "")) + " " + Quoted(out)), 2, "the script has no commands",
+       "job.prn"},
+      {"a script as the printer model", Host("--data " + Quoted(blank) + " " + Quoted(blank) + " " + Quoted(out)), 3,
+       "the driver made no PDEV of the driver data file " + blank, "job.prn"},
+      {"a colour setting on the monochrome model", Settings(Quoted(dir_.File("colour.dm")) + " 364/297=0"), 2,
+       "hold no value at 364/297 (trvsettings --show on a DEVMODE of it lists its key paths; the colour settings are "
+       "those of the colour models, --data data/corvane9100-pclxl-colour.ddf",
+       "colour.dm"},
+      {"a mistyped family", Host(Quoted(TextJob("typo.trv", "DejaVu Snas")) + " " + Quoted(out)), 2,
+       "typo.trv:3: cannot use the font \"DejaVu Snas\": no installed font family has this name; the nearest are "
+       "\"DejaVu Sans\"",
+       "job.prn"},
+      {"a style in the family's name", Host(Quoted(TextJob("style.trv", "DejaVu Sans Bold")) + " " + Quoted(out)), 2,
+       "a style goes after a colon, \"DejaVu Sans:bold\"", "job.prn"},
+      {"a style fontconfig does not read", Host(Quoted(TextJob("badstyle.trv", ":bold")) + " " + Quoted(out)), 2,
+       "not a family with a style as fontconfig writes it", "job.prn"},
+      {"an unknown quick set", Settings("--store " + Quoted(dir_.File("store")) + " printer.quick-set=Nonexistent"), 2,
+       "the printer has no quick set \"Nonexistent\"; its quick sets are \"Two-Sided Printing\", \"Draft Quality\"", ""},
+      {"a clock that is no number", Host("--clock abc " + Quoted(blank) + " " + Quoted(out)), 2,
+       "trvhost: --clock takes whole milliseconds since 1970-01-01 UTC, not 'abc'", "job.prn"},
+      {"a word too many", Host(Quoted(blank) + " " + Quoted(out) + " extra"), 2,
+       "trvhost: a SCRIPT and an OUT are wanted; 3 were given", "job.prn"},
+      {"OUT forgotten in trvhost", Host(Quoted(blank)), 2, "trvhost: a SCRIPT and an OUT are wanted; 1 was given", ""},
+      {"OUT is the picture the script draws", Host(Quoted(drawing) + " " + Quoted(picture)), 2,
+       "OUT " + picture + " is the same file as " + picture + ", which " + drawing + ":3 draws with", "picture.png"},
+      {"a DEVMODE read as an object stream", Quoted(TRV_DDFDUMP_PROGRAM) + " " + Quoted(dir_.File("good.dm")), 1,
+       "; it reads as a DEVMODE: ddfdump --devmode " + dir_.File("good.dm"), "good.dm"},
+  };
+  if (typeOne_) {
+    mistakes.push_back({"a family of Type 1 faces", Host(Quoted(TextJob("type1.trv", "Nimbus Roman")) + " " + Quoted(out)),
+                        2, "cannot use the font \"Nimbus Roman\": fontconfig lists the family's faces as Type 1 fonts, "
+                           "not TrueType or OpenType",
+                        "job.prn"});
+  }
+  for (const Mistake& mistake : mistakes) {
+    SCOPED_TRACE(mistake.what);
+    const std::string path = mistake.untouched.empty() ? std::string() : dir_.File(mistake.untouched);
+    const bool existed = !path.empty() && std::filesystem::exists(path);
+    const std::string before = existed ? ReadAll(path) : std::string();
+    const Outcome run = Shell(mistake.command);
+    EXPECT_EQ(run.status, mistake.status) << run.err;
+    EXPECT_NE(run.err.find(mistake.message), std::string::npos) << run.err;
+    if (path.empty()) continue;
+    EXPECT_EQ(std::filesystem::exists(path), existed);
+    if (existed) {
+      EXPECT_EQ(ReadAll(path), before);
+    }
+  }
+}
+
+TEST_F(ToolMistakesTest, WhatIsNoMistakeGoesOnAndSaysSo) {
+  const std::string out = dir_.File("job.prn");
+  // An application that gets 0 from an escape goes on with its document: so does the job.
+  const Outcome escaped = Shell(Host(Quoted(Write("escape.trv", "start-doc\nstart-page\nescape code=21\nsend-page\n"
+                                                                 "end-doc\n")) +
+                                     " " + Quoted(out)));
+  EXPECT_EQ(escaped.status, 0) << escaped.err;
+  EXPECT_NE(escaped.err.find("escape.trv:3: escape 21 was refused with Win32 error 87 (ERROR_INVALID_PARAMETER); "
+                             "the job goes on"),
+            std::string::npos)
+      << escaped.err;
+  const std::string withEscape = ReadAll(out);
+  ASSERT_EQ(Shell(Host(Quoted(Write("plain.trv", kBlankJob)) + " " + Quoted(out))).status, 0);
+  EXPECT_EQ(withEscape, ReadAll(out)) << "the refused escape sends nothing";
+
+  // A DEVMODE whose settings blob the driver cannot read prints with the printer's default
+  // settings under its public fields, and the driver's warning says so.
+  const std::string good = dir_.File("good.dm");
+  ASSERT_EQ(Shell(Settings(Quoted(good) + " orientation=landscape")).status, 0);
+  std::string bytes = ReadAll(good);
+  ASSERT_EQ(bytes.size(), 1172u);
+  // The blob starts at byte 270 of the private part; its middle is overwritten.
+  bytes.replace(300, 300, 300, '\xaa');
+  const std::string damaged = Write("damaged.dm", bytes);
+  const Outcome warned = Shell(Host("--devmode " + Quoted(damaged) + " " + Quoted(dir_.File("plain.trv")) + " " + Quoted(out)));
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_NE(warned.err.find("trvhost: driver: warning 622 (devmode): the DEVMODE's settings blob cannot be read; the "
+                            "printer's default settings stand in for it"),
+            std::string::npos)
+      << warned.err;
+  // The sound DEVMODE it was made of raises no warning.
+  const Outcome sound = Shell(Host("--devmode " + Quoted(good) + " " + Quoted(dir_.File("plain.trv")) + " " + Quoted(out)));
+  EXPECT_EQ(sound.status, 0) << sound.err;
+  EXPECT_EQ(sound.err.find("warning"), std::string::npos) << sound.err;
+}
+
+// OUT that cannot take the whole job is an OUT problem (2), not a failed call (1): here the file
+// size limit stops OUT's second document while each spool file fits, as a disk that fills up
+// under OUT would.
+TEST_F(ToolMistakesTest, AnOutThatCannotTakeTheJobExitsAsAnOutProblem) {
+  std::string document = "start-doc\nstart-page\n";
+  for (int i = 1; i <= 1500; ++i) {
+    document += "path points=\"" + std::to_string(i) + ",100 " + std::to_string(i + 2000) + "," +
+                std::to_string(3 * i + 200) + " 10," + std::to_string(i) + "\" pen=0\n";
+  }
+  document += "send-page\nend-doc\n";
+  const std::string out = dir_.File("job.prn");
+  ASSERT_EQ(Shell(Host(Quoted(Write("one.trv", document)) + " " + Quoted(out))).status, 0);
+  const uintmax_t one = std::filesystem::file_size(out);
+  // Limits in KiB with room for one document and not for two.
+  const uintmax_t limit = one * 3 / 2 / 1024;
+  ASSERT_GT(limit * 1024, one + 4096);
+  ASSERT_LT(limit * 1024, 2 * one);
+  const std::string earlier = "an earlier job\n";
+  Write("job.prn", earlier);
+  // The limit's signal ignored, a write beyond it fails with EFBIG instead of ending the program.
+  const std::string limited = Write("limited.sh", "trap '' XFSZ\nulimit -f " + std::to_string(limit) + "\nexec " +
+                                                      Host(Quoted(Write("two.trv", document + document)) + " " +
+                                                           Quoted(out)) +
+                                                      "\n");
+  const Outcome full = Shell("bash " + Quoted(limited));
+  EXPECT_EQ(full.status, 2) << full.err;
+  EXPECT_NE(full.err.find("cannot write " + out + ": file too large"), std::string::npos) << full.err;
+  EXPECT_EQ(ReadAll(out), earlier);
+}
+
+// The papers beyond the printer's own that the sheet offers, A3 and Tabloid, are chosen by name
+// as there and print fitted on A4 and Letter: the DEVMODE names the large paper (DMPAPER_A3 8,
+// DMPAPER_TABLOID 3), the job's PCL page size the paper it prints on (26 A4, 2 Letter).
+TEST_F(ToolMistakesTest, TheSheetsLargePapersPrintFittedOnThePrintersOwn) {
+  const std::string blank = Write("blank.trv", kBlankJob);
+  const struct {
+    const char* choice;
+    const char* paperSize;
+    const char* pageSize;
+  } papers[] = {
+      {"paper=A3", "dmPaperSize 8\n", "\x1b&l26A"},
+      {"paper=Tabloid", "dmPaperSize 3\n", "\x1b&l2A"},
+      {"paper=11x17", "dmPaperSize 3\n", "\x1b&l2A"},
+  };
+  for (const auto& paper : papers) {
+    SCOPED_TRACE(paper.choice);
+    const std::string devmode = dir_.File("large.dm");
+    const Outcome chosen = Shell(Settings(Quoted(devmode) + " " + paper.choice));
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    const Outcome shown = Shell(Settings("--show " + Quoted(devmode)));
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find(paper.paperSize), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("key 270: = 1  [362/270]"), std::string::npos) << shown.out;
+    const Outcome printed = Shell(Host("--devmode " + Quoted(devmode) + " " + Quoted(blank) + " " + Quoted(dir_.File("large.prn"))));
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const std::string job = ReadAll(dir_.File("large.prn"));
+    EXPECT_NE(job.find(paper.pageSize), std::string::npos);
+  }
+  // A page is fitted only on a paper the printer has.
+  const Outcome fitted = Shell(Settings(Quoted(dir_.File("fit.dm")) + " fit-to=A3"));
+  EXPECT_EQ(fitted.status, 2);
+  EXPECT_NE(fitted.err.find("fit-to takes Letter"), std::string::npos) << fitted.err;
+}
+
+// Fonts by family take fontconfig's style syntax: the face chosen is the one the style names.
+TEST_F(ToolMistakesTest, AFamilyWithAStyleTakesThatFace) {
+  const std::string out = dir_.File("job.prn");
+  auto play = [&](const std::string& font) {
+    const Outcome run = Shell(Host(Quoted(TextJob("text.trv", font)) + " " + Quoted(out)));
+    EXPECT_EQ(run.status, 0) << font << ": " << run.err;
+    return ReadAll(out);
+  };
+  const std::string bold = play(dir_.File("fonts/DejaVuSans-Bold.ttf"));
+  const std::string regular = play(dir_.File("fonts/DejaVuSans.ttf"));
+  ASSERT_NE(bold, regular);
+  EXPECT_EQ(play("DejaVu Sans:bold"), bold);
+  EXPECT_EQ(play("DejaVu Sans:weight=200"), bold);
+  EXPECT_EQ(play("DejaVu Sans"), regular);
+}
+
+}  // namespace
