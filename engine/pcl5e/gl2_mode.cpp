@@ -101,6 +101,7 @@ void GPcl5e::LeaveGL2(uint32_t mask, int reinitialise) {
   if (due & kPclPendingPatternTransparency) {
     writer_.Template("#1B*v%f1C-%A0O", {kUnused, kUnused, gl2_.patternTransparency});
     gl2_.pclPending &= ~kPclPendingPatternTransparency;
+    gl2_.pclPatternTransparencyReset = 0;
   }
 }
 
@@ -127,6 +128,19 @@ void GPcl5e::SetPatternTransparency(int32_t value) {
     return;
   }
   writer_.Template(value == 1 ? "#1B*v0O" : "#1B*v1O");
+  gl2_.pclPatternTransparencyReset = 0;
+}
+
+void GPcl5e::TrustPclPatternTransparency() {
+  if (gl2_.inGL2 || !gl2_.pclPatternTransparencyReset || !gl2_.pclFillHasWhite) return;
+  // The printer holds the reset's transparent patterns, whatever the pending bit was kept
+  // against.
+  if (gl2_.patternTransparency == 1) {
+    gl2_.pclPending &= ~kPclPendingPatternTransparency;
+  } else {
+    gl2_.pclPending |= kPclPendingPatternTransparency;
+  }
+  gl2_.pclPatternTransparencyReset = 0;
 }
 
 void GPcl5e::SetSourceTransparency(int32_t value) {

@@ -36,9 +36,13 @@ class PclFill : public PclRasterRig {
 
 TEST_F(PclFill, BlackAndWhiteBrushesAreSolidFills) {
   Begin();
+  // Black marks alike through a transparent or an opaque pattern; white only through an opaque
+  // one, and the job's reset left patterns transparent.
   EXPECT_EQ(Brush(0, 0, 0), "\x1b*v0T");
   generator_->SelectPaint(kPaintColour, kPaintRoleBrush);
   EXPECT_EQ(Take(), "");  // sent already
+  EXPECT_EQ(Brush(255, 255, 255), "\x1b*v1T\x1b*v1O");
+  EXPECT_EQ(Brush(0, 0, 0), "\x1b*v0T");
   EXPECT_EQ(Brush(255, 255, 255), "\x1b*v1T");
 }
 
@@ -50,7 +54,8 @@ TEST_F(PclFill, GreysInOneThresholdRangeShareAShadePattern) {
   for (int quarter = 0; quarter < 4; ++quarter) bits += Raw({0x00, 0x00, 0x00, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF});
   const std::string header = "\x1b*c1G" "\x1b*c44W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x02,
                                                            0x58, 0x02, 0x58});
-  EXPECT_EQ(Brush(100, 100, 100), header + bits + "\x1b*c1G\x1b*v4T");
+  // The first pattern with white pixels makes patterns opaque.
+  EXPECT_EQ(Brush(100, 100, 100), header + bits + "\x1b*c1G\x1b*v4T\x1b*v1O");
   EXPECT_EQ(Brush(101, 101, 101), "\x1b*c1G\x1b*v4T");
   EXPECT_EQ(generator_->GetPatternCache()->GetUsedCount(), 1);
 
@@ -67,7 +72,7 @@ TEST_F(PclFill, RasterBrushFillsWithItsPattern) {
   ASSERT_EQ(generator_->SetBrushRasterPaint(&paint), kStatusOk);
   Take();
   generator_->SelectPaint(generator_->GL2State().brushPaintKind, kPaintRoleBrush);
-  EXPECT_EQ(Take(), "\x1b*c1G\x1b*v4T");
+  EXPECT_EQ(Take(), "\x1b*c1G\x1b*v4T\x1b*v1O");
   generator_->SelectPaint(generator_->GL2State().brushPaintKind, kPaintRoleBrush);
   EXPECT_EQ(Take(), "");
   // A raster operation that ignores the pattern: the brush fills black.
@@ -121,7 +126,7 @@ TEST_F(PclFill, ColourBrushIsAColourIndexInPcl) {
 
 TEST_F(PclFill, PageStartForgetsTheBrushColour) {
   Begin();
-  EXPECT_EQ(Brush(255, 255, 255), "\x1b*v1T");
+  EXPECT_EQ(Brush(255, 255, 255), "\x1b*v1T\x1b*v1O");
   GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(MakeLetter());
   Send(new GPageStart(page, 0));
