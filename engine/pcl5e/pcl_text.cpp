@@ -54,7 +54,7 @@ GStatus GPcl5e::DrawTextString(GTextStringGraphic* command) {
   GPcl5eDownloadedFontProxy* record = nullptr;
   GStatus status = FindFontRecord(&font, encoding, &record);
   if (status != kStatusOk) return status;
-  if (!record) return TakeWriteError();
+  if (!record) return kStatusPclTextNotPrintable;
   if (GSoftFontCodeMap* map = GetSoftFontCodeMap()) map->SetMode(HasCapability(capabilities::pcl5e::kWideSoftFonts));
   status = record->GetKind() == GDownloadedFont::kDeviceFont ? DrawDeviceFontText(*record, *command)
                                                               : DrawSoftFontText(*record, *command);
