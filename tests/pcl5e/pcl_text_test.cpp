@@ -470,6 +470,22 @@ TEST_F(PclText, RotatedSixteenBitCodeIsATwoByteLabel) {
                        Chars({0x80, 0x00, 0x00, 0x03}) + "LM");
 }
 
+// A font the generator can send neither as an outline nor as glyph images: the text fails
+// with a status rather than print a blank line, and the font keeps no record.
+TEST_F(PclText, TextInAFontThatCannotBeSentFails) {
+  Start();
+  GFontInstanceSpec spec;
+  spec.weight = 400;
+  GFont* font = new fonttest::TestFont(new fonttest::TestFontImp(nullptr, TextInfo(0), spec, 0), nullptr);
+  const std::string codes = "AB";
+  const int16_t advances[] = {60, 60};
+  GTextStringGraphic command(font, GEncoding::kWindowsLatin1, codes.data(), advances, 2, GPoint16{1000, 2000},
+                             nullptr, nullptr);
+  EXPECT_EQ(generator_->DrawTextString(&command), kStatusPclTextNotPrintable);
+  EXPECT_EQ(font->GetDownloadRecord(), nullptr);
+  EXPECT_EQ(Bytes().find("AB"), std::string::npos);
+}
+
 // Bitmap characters stay upright: a clipped one in a rotated state turns the labels back with
 // DI1,0, once a string; the next rotated selection sends its direction again.
 TEST_F(PclSubFonts, BitmapSoftFontLabelsAreUprightAndTheDirectionIsSentAgain) {
