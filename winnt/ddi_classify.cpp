@@ -12,6 +12,7 @@ DdiRoute ClassifyDdiCall(GDeviceNT* device, SURFOBJ** surface, DdiCallKind kind)
     facts.renderMode = device->GetRenderMode();
     facts.bandsInProgress = bands.IsBandingNeeded() != 0;
     facts.bandIndex = bands.GetBandIndex();
+    facts.watermark = device->GetWatermarkMode() != 0;
   }
   DdiRoute route = ClassifyRoute(facts, kind);
   if (route != RouteBand && route != RouteBandOpaque) return route;

@@ -33,6 +33,10 @@ constexpr StatusError kStatusErrors[] = {
     {kStatusJobFailed, ERROR_INVALID_PRINTER_STATE},
     {kStatusPageFileMissing, kErrorFileNotFound},
     {kStatusPageFileDamaged, kErrorFileCorrupt},
+    // Text a generator cannot put on the page in its font (a font whose tables give no glyph
+    // it can send): the font is what the caller is to change.
+    {kStatusPsTextUnprintable, ERROR_INVALID_DATA},
+    {kStatusXLTextNotPrintable, ERROR_INVALID_DATA},
 };
 
 }  // namespace

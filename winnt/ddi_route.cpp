@@ -1,5 +1,6 @@
 // The route table.  Text is special in render mode 2: the device draws it on the first band
-// (it reaches the printer as text once), and later bands only get the opaque background.
+// (it reaches the printer as text once), and later bands only get the opaque background; the
+// watermark's text is drawn so in both banding modes.
 #include "winnt/ddi_route.h"
 
 namespace {
@@ -11,6 +12,12 @@ bool BandsStrictly(int16_t mode) { return mode == kAlwaysBand; }
 bool BandsLeniently(int16_t mode) { return mode == kBandWhenNeeded || mode == kAlwaysBand; }
 
 DdiRoute ClassifyText(const RouteFacts& facts) {
+  // The watermark goes to the device on the first band whatever the mode: drawn into a band in
+  // its light grey, a one-bit band would take it for white and punch it out of what lies
+  // beneath.  The device draws it with its see-through pattern, once.
+  if (facts.watermark && BandsLeniently(facts.renderMode)) {
+    return !facts.bandsInProgress || facts.bandIndex <= 1 ? RouteDevice : RouteSkip;
+  }
   if (BandsStrictly(facts.renderMode)) return RouteBand;
   if (!facts.bandsInProgress || facts.bandIndex <= 1) return RouteDevice;
   return facts.renderMode == kBandWhenNeeded ? RouteBandOpaque : RouteSkip;

@@ -59,5 +59,10 @@ int GDeviceNT::SendBand(SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, R
     explicit Sending(bool& band) : flag(band) { flag = true; }
     ~Sending() { flag = false; }
   } sending(sendingBand_);
-  return BitBlt(source, nullptr, clip, translation, target, sourcePoint, nullptr, nullptr, nullptr, rop4);
+  // The band's ink is black.  The transfer's raster operation reads no brush, but a generator
+  // that prints a one-bit band as a mask paints it in the current brush, which would otherwise
+  // be whatever drew last (a watermark's grey pattern).
+  BRUSHOBJ ink = {};
+  ink.iSolidColor = 0;
+  return BitBlt(source, nullptr, clip, translation, target, sourcePoint, nullptr, &ink, nullptr, rop4);
 }

@@ -47,6 +47,8 @@ BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, REC
   // A call out of order fails, as every drawing body's does: text that will not print is never
   // reported as drawn.
   if (CheckCallOrder(kOrderDraw) != kStatusOk) return 0;
+  // POSTSCRIPT_IGNORE: the application's own PostScript draws this part, its text too.
+  if (ignoreDrawing_) return TRUE;
   (void)PlatformVersion();
   if (pfo == nullptr || pstro == nullptr) return 0;
   const int classification = ClassifyFont(pfo);

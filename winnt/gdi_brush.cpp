@@ -190,7 +190,9 @@ GBrush* MakeGdiBrush(BRUSHOBJ* brush, int textBlack) {
 GBrush* MakeWatermarkBrush(ULONG colorRef) {
   GBitmap pattern = MakeGrayPatternBitmap(GRGBColor(uint8_t(colorRef), uint8_t(colorRef >> 8), uint8_t(colorRef >> 16), 255));
   if (pattern.IsNull()) return nullptr;
-  GRasterPaint* paint = new (std::nothrow) GRasterPaint(pattern, 0, 0);
+  // A watermark lies over the page: where its pattern is white it leaves what is beneath, which
+  // the paint's transparent value tells every generator (a PCL XL page painted it opaque).
+  GRasterPaint* paint = new (std::nothrow) GRasterPaint(pattern, 0, 1);
   if (!paint) return nullptr;
   if (!paint->GetImp()) {
     delete paint;

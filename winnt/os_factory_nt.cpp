@@ -308,3 +308,13 @@ int GOSFactoryNT::AnsiToWide(const char* bytes, size_t count, std::u16string& ou
 int GOSFactoryNT::WideToAnsi(const char16_t* text, size_t count, std::string& out) {
   return CodePageFromUtf16(CP_ACP, text, count, out) ? 1 : 0;
 }
+
+int GOSFactoryNT::PathToHostName(const char16_t* path, size_t count, std::string& out) {
+  out = path ? HostPath(RWWString(path, count)) : std::string();
+  return 1;
+}
+
+int GOSFactoryNT::HostNameToPath(const char* name, size_t count, std::u16string& out) {
+  out = name ? Utf8ToUtf16(std::string(name, count)) : std::u16string();
+  return 1;
+}

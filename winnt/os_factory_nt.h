@@ -67,6 +67,8 @@ class GOSFactoryNT : public GOSFactory {
   // The GDI engine's ANSI code page (1252, or the page the host set).
   int AnsiToWide(const char* bytes, size_t count, std::u16string& out) override;
   int WideToAnsi(const char16_t* text, size_t count, std::string& out) override;
+  int PathToHostName(const char16_t* path, size_t count, std::string& out) override;
+  int HostNameToPath(const char* name, size_t count, std::u16string& out) override;
   // A new NT device for the printer identity (printer handle, names, GDI device); null without
   // an identity or memory.
   GDevice* CreateDevice(const GPrinterIdentity* identity) override;

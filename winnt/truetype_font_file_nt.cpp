@@ -288,7 +288,8 @@ uint32_t GTTFontFileNT::GetGlyphData(GFontSource source, int32_t cache, uint16_t
   const uint32_t length = end - start;
   const uint8_t* mapped = nullptr;
   if (MapTableData(static_cast<FONTOBJ*>(source), TableTagOf(GTTTable::kGlyf), start, &mapped, length) !=
-      static_cast<int32_t>(length)) {
+      static_cast<int32_t>(length) ||
+      !IsUsableGlyphProgram(source, mapped, length)) {
     return 0;
   }
   GByteBuffer* program = new (std::nothrow) GByteBuffer(const_cast<uint8_t*>(mapped), length, 0);

@@ -15,7 +15,7 @@ RWFile* GMassStorageFontList::Open(int32_t* key) {
   Close();
   if (fileName_.isNull()) return nullptr;
   RWCString narrowName;
-  WideToNarrow(fileName_, narrowName);
+  if (!PathToHostName(fileName_, narrowName)) return nullptr;
   auto file = std::make_unique<RWFile>(narrowName.data(), "rb");
   if (!file->isValid()) return nullptr;
   file_ = std::move(file);

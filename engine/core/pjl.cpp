@@ -410,8 +410,9 @@ std::string GPJL::ComposeHeader(GDocumentStart* command) {
   // with or without this frame; a printer honouring both would multiply them.
   if (job.Has(document::kPrinterCopies) && job.ValueOf(document::kPrinterCopies) > 1 && !entersPostScript(GetCurrentState()))
     header += PjlSetLine("QTY=" + std::to_string(job.ValueOf(document::kPrinterCopies)));
-  // Raw PJL by design: the text goes out as it stands.
-  if (job.Text(document::kLiteralPjl)) header += job.TextOf(document::kLiteralPjl);
+  // Literal PJL lines as the settings hold them, but only whole "@PJL" lines that keep the
+  // printer in this job's PJL: the text can come from a DEVMODE a document carries.
+  if (job.Text(document::kLiteralPjl)) header += SafeLiteralPjl(job.TextOf(document::kLiteralPjl));
   if (job.Has(document::kEdgeSmoothing) && job.ValueOf(document::kEdgeSmoothing) >= 0)
     header += edgeSmoothing(job.ValueOf(document::kEdgeSmoothing));
   if (job.Has(document::kDuplex)) header += duplexLines(job.ValueOf(document::kDuplex));

@@ -20,6 +20,57 @@ bool IsPjlSafe(const std::string& text) {
 
 std::string PjlSafe(const std::string& text) { return IsPjlSafe(text) ? text : std::string(); }
 
+namespace {
+
+constexpr char kLiteralPrefix[] = "@PJL";
+
+// Calls `take` with each non-empty line of the text, without its line end; stops at the first
+// line for which it answers false.
+template <class Take>
+bool ForEachLiteralLine(const std::string& text, Take take) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    size_t stop = end;
+    if (stop > start && text[stop - 1] == '\r') --stop;
+    if (stop > start && !take(text.substr(start, stop - start))) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool IsSafeLiteralPjlLine(const std::string& line) {
+  const size_t prefix = sizeof kLiteralPrefix - 1;
+  if (line.compare(0, prefix, kLiteralPrefix) != 0) return false;
+  if (line.size() > prefix && line[prefix] != ' ' && line[prefix] != '\t') return false;
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
+  }
+  // The command word, as the printer reads it: case does not count.
+  size_t at = line.find_first_not_of(" \t", prefix);
+  std::string word;
+  while (at < line.size() && line[at] != ' ' && line[at] != '\t') word += Upper(line[at++]);
+  return word != "ENTER";
+}
+
+bool IsSafeLiteralPjl(const std::string& text) {
+  return ForEachLiteralLine(text, [](const std::string& line) { return IsSafeLiteralPjlLine(line); });
+}
+
+std::string SafeLiteralPjl(const std::string& text) {
+  std::string safe;
+  (void)ForEachLiteralLine(text, [&safe](const std::string& line) {
+    if (IsSafeLiteralPjlLine(line)) safe += line + kPjlLineEnd;
+    return true;
+  });
+  return safe;
+}
+
 std::string PjlSetLine(const std::string& text) { return std::string(kPjlPrefix) + "SET " + text + kPjlLineEnd; }
 
 namespace {

@@ -20,6 +20,17 @@ bool IsPjlSafe(const std::string& text);
 // The text when it is PJL-safe, else the empty text.
 std::string PjlSafe(const std::string& text);
 
+// Literal PJL from the settings, in the one form a job header takes it: whole lines, each
+// beginning "@PJL", none holding a control byte other than tab (so no ESC and no universal exit)
+// and none switching the printer's language (ENTER).  A DEVMODE that comes with a document must
+// not be able to end the job's PJL and send the printer anything after it.
+bool IsSafeLiteralPjlLine(const std::string& line);
+// True when every line of the text (lines end with "\n" or "\r\n"; empty lines are skipped) is
+// safe.
+bool IsSafeLiteralPjl(const std::string& text);
+// The safe lines of the text, each ended with "\r\n"; the other lines are left out.
+std::string SafeLiteralPjl(const std::string& text);
+
 // "@PJL SET " text "\r\n".
 std::string PjlSetLine(const std::string& text);
 

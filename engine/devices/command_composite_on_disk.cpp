@@ -170,7 +170,7 @@ GStatus GCommandCompositeOnDisk::ReloadFonts() const {
   GPdlDevice* device = server ? server->LookupDevice(ParseDeviceId(deviceId->data())) : nullptr;
   GFontDatabase* database = device ? device->GetFontDatabase() : nullptr;
   RWWString name;
-  if (!database || !NarrowToWide(*fontFile, name)) return kStatusOk;
+  if (!database || !HostNameToPath(*fontFile, name)) return kStatusOk;
   // Without a lock (no factory, no memory) the fonts are loaded all the same: a page without
   // its fonts would print its text without them.
   const bool locked = AcquireSpoolingLock() == 0;

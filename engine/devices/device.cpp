@@ -567,6 +567,11 @@ GDeviceFontListComposite* GDevice::RefreshAddedFonts() {
           } else if (list->GetTimeStamp() > held->GetTimeStamp()) {
             changed = fonts->ReplaceByKey(list->GetKey(), *list) != 0 || changed;
           }
+        } else if (fonts && !IsRemotePrinter()) {
+          // A file damaged since its list was stored reads as no list: the stored copy must not
+          // go on selecting fonts a fresh store would not hold.
+          std::unique_ptr<GDeviceFontList> removed(fonts->RemoveByKey(MassStorageListKey(slot)));
+          changed = changed || removed != nullptr;
         }
       }
     } else {

@@ -314,6 +314,9 @@ size_t GDevMode::WriteSettings(uint8_t* buffer, const GAttributeComposite& setti
   size_t written = 0;
   GZlibCodec zlib;
   if (!zlib.Compress(memory.data(), out->highWater(), buffer + kBlob, kBlobCapacity, written)) return 0;
+  // A shorter blob would leave the end of a longer one behind it, so that the same settings
+  // saved twice would not give the same bytes.
+  std::fill(buffer + kBlob + written, buffer + kBlob + kBlobCapacity, 0);
   return written;
 }
 

@@ -300,7 +300,15 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
     }
   }
 
-  if (fields & kCopiesBit) SetSetting(&settings, field::kCopies.key, GetS16(b, kCopies));
+  if (fields & kCopiesBit) {
+    // The printer's copy range bounds what an application may ask for, as it bounds what the
+    // sheet lets a user type: a count beyond it must not reach the job.
+    int16_t copies = GetS16(b, kCopies);
+    if (const GRangeAttribute* range = DynCast<GRangeAttribute>(PrinterAttribute(printer::kMaxCopies))) {
+      copies = static_cast<int16_t>(std::min<int32_t>(std::max<int32_t>(copies, range->GetMin()), range->GetMax()));
+    }
+    SetSetting(&settings, field::kCopies.key, copies);
+  }
 
   int capability = owner_ ? owner_->GetColorCapability() : 0;
   int16_t follows = 0;

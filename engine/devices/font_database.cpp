@@ -78,9 +78,9 @@ void DropHold(GFontImp* record) {
   if (record && record->DropHandle() <= 0) delete record;
 }
 
-std::string NarrowName(const RWWString& name) {
+std::string HostName(const RWWString& name) {
   RWCString narrow;
-  return WideToNarrow(name, narrow) ? narrow.std() : std::string();
+  return PathToHostName(name, narrow) ? narrow.std() : std::string();
 }
 
 // Without a pool there are no TrueType files to write, and a file that lists some cannot be read.
@@ -153,7 +153,7 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
   // A spooling filter writes a later document's page under an earlier one's name: the file
   // loaded last under that name is another file now, and must be read again.
   if (!currentFile_.isNull() && name == currentFile_) currentFile_ = RWWString();
-  const std::string narrow = NarrowName(name);
+  const std::string narrow = HostName(name);
   if (narrow.empty()) return 0;
   std::unique_ptr<RWFile> file = RWFile::CreateExclusive(narrow.c_str());
   if (!file) return 0;
@@ -170,7 +170,7 @@ int GFontDatabase::SaveToFile(const RWWString& name) {
 int GFontDatabase::LoadFromFile(const RWWString& name) {
   if (!currentFile_.isNull() && name == currentFile_) return 1;
   currentFile_ = RWWString();
-  const std::string narrow = NarrowName(name);
+  const std::string narrow = HostName(name);
   if (narrow.empty()) return 0;
   // Read whole and restored from memory: the records are many small values.  The buffer is
   // not cleared first, the read fills it.
@@ -208,7 +208,7 @@ void GFontDatabase::ResetFor(uint32_t owner) {
   GTTFontFilePool* pool = GTTFontFilePool::GetInstance();
   if (owner != 0 && pool) pool->ReleaseOwner(owner);
   for (const RWWString& name : savedFiles_) {
-    const std::string narrow = NarrowName(name);
+    const std::string narrow = HostName(name);
     // A file already gone needs no deleting.
     if (!narrow.empty()) (void)std::remove(narrow.c_str());
   }

@@ -166,6 +166,7 @@ void GNupFilter::ResetSettings() {
   device_ = nullptr;
   cells_.clear();
   placedPages_.clear();
+  sheetEndSettings_.Reset();
   configured_ = 0;
 }
 
@@ -529,10 +530,12 @@ GCountedHandle GNupFilter::EndPage(GCommand& command) {
   ++pageCounter_;
   if (pageCounter_ >= pagesPerSheet_) {
     pageCounter_ = 0;
+    sheetEndSettings_.Reset();
     result->AddChild(&command);
     return answer;
   }
   GCountedHandle settings(command.DetachAttributes());
+  sheetEndSettings_ = GCountedHandle(settings.IsNull() ? nullptr : settings.Get()->DeepCopy());
   result->AddChild(new GNullCommand(settings.Get(), 0));
   return answer;
 }
@@ -585,7 +588,12 @@ GCountedHandle GNupFilter::CloseSheet(GCountedHandle& handle) {
   pageCounter_ = 0;
   GCommandComposite* result = new GCommandComposite;
   GCountedHandle answer(result);
-  result->AddChild(new GPageEnd(0));
+  // Without the last page's settings the sheet's end would say nothing of its copies: a copies
+  // filter downstream would list it the job's number of times while the printer, told by the
+  // last page's settings, printed each of those again.
+  GState* settings = DynCast<GState>(sheetEndSettings_.Get());
+  result->AddChild(new GPageEnd(settings ? static_cast<GState*>(settings->DeepCopy()) : nullptr, 0));
+  sheetEndSettings_.Reset();
   result->AddChild(handle.Get());
   return answer;
 }

@@ -145,5 +145,9 @@ class GNupFilter : public GPeripheral {
   bool placementOutermost_ = false;
   // Between a page's start and its end: data passed through then belongs to that page's cell.
   bool pageOpen_ = false;
+  // A copy of the settings of the last page end taken into the open sheet (its page copies
+  // among them): the page end that closes a partly filled sheet carries them, as the page end
+  // of a full sheet carries its last page's.
+  GCountedHandle sheetEndSettings_;
   std::unordered_set<const MPersistentObject*> placedPages_;
 };

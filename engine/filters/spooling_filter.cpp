@@ -246,7 +246,7 @@ bool GSpoolingFilter::MakeFolder() {
   GOSFactory* factory = GOSFactory::Instance();
   if (!factory) return false;
   RWCString directory;
-  if (!WideToNarrow(factory->GetTempDirectory(device_), directory) || directory.length() == 0) return false;
+  if (!PathToHostName(factory->GetTempDirectory(device_), directory) || directory.length() == 0) return false;
   folder_ = RWFile::MakePrivateFolder(directory.data(), kFolderPrefix);
   return !folder_.empty();
 }
@@ -307,7 +307,7 @@ GStatus GSpoolingFilter::SpoolPageEnd(GPageEnd& command) {
   GFontDatabase* database = device_ ? device_->GetFontDatabase() : nullptr;
   RWWString fontFile;
   if (!database) return kStatusOk;
-  if (NarrowToWide(fontFilePath_.c_str(), fontFile) && database->SaveToFile(fontFile)) return kStatusOk;
+  if (HostNameToPath(RWCString(fontFilePath_), fontFile) && database->SaveToFile(fontFile)) return kStatusOk;
   CleanUp();
   return kStatusDiskFull;
 }

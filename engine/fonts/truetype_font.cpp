@@ -53,7 +53,12 @@ RWClassID GTTFontImp::isA() const { return GTTFontImpId; }
 
 bool GTTFontImp::IsKindOf(RWClassID id) const { return id == GTTFontImpId || GBitmapFontImp::IsKindOf(id); }
 
-int32_t GTTFontImp::IsValid() const { return file_ ? file_->IsValid(GetFontSource()) : 0; }
+// A font whose "loca" cannot place its glyphs is as unusable for a download as one missing a
+// table: it goes as glyph images, which the engine renders from the font as it can.
+int32_t GTTFontImp::IsValid() const {
+  if (!file_ || !file_->IsValid(GetFontSource())) return 0;
+  return file_->HasUsableLoca(GetFontSource()) ? 1 : 0;
+}
 
 void GTTFontImp::MarkDirty(uint32_t& ownerId) {
   GFontImp::MarkDirty(ownerId);

@@ -51,6 +51,10 @@ int GTTFontFile::IsValid(GFontSource source) {
   return Locked(0, [&](GTTFontFileImp& file) { return file.IsValid(source); });
 }
 
+bool GTTFontFile::HasUsableLoca(GFontSource source) {
+  return Locked(false, [&](GTTFontFileImp& file) { return file.HasUsableLoca(source); });
+}
+
 int GTTFontFile::GetUnderlineMetrics(GFontSource source, int32_t reserved, int16_t* position, int16_t* thickness) {
   return Locked(0, [&](GTTFontFileImp& file) {
     return file.GetUnderlineMetrics(source, reserved, position, thickness);

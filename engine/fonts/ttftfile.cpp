@@ -4,6 +4,7 @@
 
 #include "engine/fonts/big_endian.h"
 #include "engine/fonts/glyph_cache.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/restore_owned.h"
 #include "engine/fonts/table_cache.h"
 #include "engine/services/lock.h"
@@ -101,6 +102,41 @@ int GTTFontFileImp::IsValid(GFontSource source) {
     if (GetTableLength(source, TableTagOf(index)) == 0) return 0;
   }
   return 1;
+}
+
+bool GTTFontFileImp::HasUsableLoca(GFontSource source) {
+  if (locaUsable_.known) return locaUsable_.value != 0;
+  const bool usable = ReadsUsableLoca(source);
+  locaUsable_.known = 1;
+  locaUsable_.value = usable ? 1 : 0;
+  return usable;
+}
+
+bool GTTFontFileImp::ReadsUsableLoca(GFontSource source) {
+  uint8_t format = 0;
+  uint16_t glyphs = 0;
+  if (!LocaFormat(source, &format) || format > 1 || !GetGlyphCount(source, &glyphs)) return false;
+  const uint32_t entry = format == 1 ? 4 : 2;
+  const uint32_t needed = (uint32_t(glyphs) + 1) * entry;
+  GByteBuffer* buffer = nullptr;
+  const uint32_t size = GetTable(source, GTTTable::kLoca, 1, &buffer);
+  std::unique_ptr<GByteBuffer> loca(buffer);
+  if (!loca || !loca->GetData() || size < needed || loca->GetSize() < needed) return false;
+  const uint32_t glyfSize = GetTableSize(source, GTTTable::kGlyf);
+  const uint8_t* bytes = loca->GetData();
+  uint32_t previous = 0;
+  for (uint32_t i = 0; i <= glyphs; ++i) {
+    const uint32_t offset = format == 1 ? ReadBigEndian32(bytes + 4 * i) : 2u * ReadBigEndian16(bytes + 2 * i);
+    if (offset < previous || offset > glyfSize) return false;
+    previous = offset;
+  }
+  return true;
+}
+
+bool GTTFontFileImp::IsUsableGlyphProgram(GFontSource source, const uint8_t* program, uint32_t length) {
+  uint16_t glyphs = 0;
+  if (!GetGlyphCount(source, &glyphs)) glyphs = 0;
+  return IsWellFormedGlyphProgram(program, length, glyphs);
 }
 
 uint32_t GTTFontFileImp::GetTableSize(GFontSource source, uint32_t index) {

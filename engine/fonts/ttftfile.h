@@ -170,6 +170,10 @@ class GTTFontFileImp : public MPersistentObject {
   // Shift-JIS text, the glyph of 0xA5); runs once per file.
   int Preload(GFontSource source, uint32_t encoding);
   int IsPreloaded() const { return preloaded_; }
+  // Whether "loca" gives every glyph "maxp" counts a place inside "glyf", in rising order; read
+  // once.  A damaged "loca" would have glyph programs cut from anywhere in "glyf", or from
+  // beyond it, and a printer rejects a whole job for them.
+  bool HasUsableLoca(GFontSource source);
   // Holds "loca" and remembers the length and checksum of "glyf", which a Type 42 definition
   // carries and describes, so that a file read back from a page file, which has no font to read
   // them from, can still define the font; with `wholeFont` also "glyf" itself, which a font sent
@@ -211,6 +215,9 @@ class GTTFontFileImp : public MPersistentObject {
  protected:
   // This glyph's and the next glyph's offsets in "glyf".
   bool GlyphRange(GFontSource source, uint16_t glyph, uint32_t* start, uint32_t* end);
+  // Whether a glyph program read from "glyf" can be read whole by the TrueType rules, its
+  // components naming glyphs the font has; a program that cannot is refused, never sent.
+  bool IsUsableGlyphProgram(GFontSource source, const uint8_t* program, uint32_t length);
 
  private:
   // Reads a big-endian 16-bit value of a table; false when it cannot be read.
@@ -228,6 +235,7 @@ class GTTFontFileImp : public MPersistentObject {
   bool SumTable(GFontSource source, uint32_t index, uint32_t* size, uint32_t* checksum);
   // The loca format, read once from "head"; false when it cannot be read.
   bool LocaFormat(GFontSource source, uint8_t* format);
+  bool ReadsUsableLoca(GFontSource source);
   // The glyph of the code through "cmap", before any vertical form.
   uint16_t MapThroughCmap(GFontSource source, uint32_t code, uint32_t encoding);
   uint16_t VerticalForm(GFontSource source, uint16_t glyph);
@@ -262,6 +270,9 @@ class GTTFontFileImp : public MPersistentObject {
   GRememberedValue<uint32_t> glyfChecksum_;
   int16_t poolReferences_ = 0;
   int32_t preloaded_ = 0;
+  // The answer of HasUsableLoca once a font gave one; not persisted, as a file read back from a
+  // page file has no font to check.
+  GRememberedValue<uint8_t> locaUsable_;
   GTTTableCache* tableCache_ = nullptr;
   GGlyphCache* glyphCache_ = nullptr;
   std::atomic<uint32_t> glyphLosses_{0};
@@ -293,6 +304,7 @@ class GTTFontFile : public MPersistentObject {
   bool IsMissingFile() const { return missingFile_; }
 
   int IsValid(GFontSource source);
+  bool HasUsableLoca(GFontSource source);
   int GetUnderlineMetrics(GFontSource source, int32_t reserved, int16_t* position, int16_t* thickness);
   int GetStrikeoutMetrics(GFontSource source, int32_t reserved, int16_t* position, int16_t* thickness);
   uint32_t ReadTableBytes(GFontSource source, uint32_t index, uint32_t offset, int32_t cache, uint8_t* destination,

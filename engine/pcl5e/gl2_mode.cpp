@@ -160,8 +160,10 @@ void GPcl5e::SetSourceTransparency(int32_t value) {
 void GPcl5e::SetPenWidth(int32_t dots) {
   if (dots == gl2_.penWidthSent) return;
   EnterGL2(0);
-  // 24 dots a millimetre at the printer's pen-width unit, a dot wider than the line asked for.
-  writer_.Template("PW%fA24/1 1000/+%F3", {(dots == 0 ? 1 : dots) + 1});
+  // The pen width is in millimetres whatever the scaling, so the dots are converted at the job's
+  // resolution, 25 millimetres to the inch as the dash lengths are (24 dots a millimetre at 600
+  // dpi); the pen is a dot wider than the line asked for.
+  writer_.Template("PW%fA25*B/1 1000/+%F3", {(dots == 0 ? 1 : dots) + 1, resolutionX_});
   gl2_.penWidthSent = dots;
 }
 

@@ -309,6 +309,8 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   int AllocateBlockTable();
   void FreeBlockTable() { blockTable_.reset(); }
   int IsBlockDefined(int32_t fontNumber, int32_t block) const;
+  // Whether any block of the font is defined.
+  int AnyBlockDefined(int32_t fontNumber) const;
   void MarkBlockDefined(int32_t fontNumber, int32_t block);
   void ClearFontBlocks(int32_t fontNumber);
 
@@ -333,8 +335,18 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
                                          const GTextStringGraphic& command);
   [[nodiscard]] GStatus DrawDownloadedText(GFont& font, GPostScriptDownloadedFontProxy& record,
                                            const GTextStringGraphic& command);
-  // Evicts fonts until the printer memory shows the bytes free, or nothing more can go.
-  [[nodiscard]] GStatus FreeFontMemory(uint32_t bytes);
+  // Pass-through data of a variable-data form: its begin, end and placement each make the job
+  // forget the fonts it sent (ForgetPrinterFonts).
+  void FollowForm(const GPassThroughCommand& command);
+  // Forgets every downloaded font and defined block without writing anything: fonts sent into a
+  // stored form are not in the job, and a form placed defines its fonts under the job's names.
+  void ForgetPrinterFonts();
+  // Text in a font the printer holds that its font cannot show: the font downloaded for it.
+  [[nodiscard]] GStatus DrawLackingResident(GFont& font, const GTextStringGraphic& command);
+  // Evicts fonts until the printer memory shows the bytes free, or nothing more can go.  The
+  // font being sent (`keep`) never goes: its blocks defined so far and the glyphs put into them
+  // are what the text about to be shown needs.
+  [[nodiscard]] GStatus FreeFontMemory(uint32_t bytes, GPostScriptDownloadedFontProxy* keep = nullptr);
   void StampRecord(GPostScriptDownloadedFontProxy& record);
   // A glyph image's rows in hex, one line each, the rows the image does not wholly hold blank;
   // answers the bytes added.
@@ -423,4 +435,8 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   int16_t currentFontSizes_[2] = {};
   uint8_t currentFontFlags_[2] = {};
   uint16_t uniqueFontId_ = 0;
+  // What the job had sent when a variable-data form began: the glyph-name arrays and the Type 1
+  // procedures written inside the form reach only the form's file.
+  uint32_t formMappings_ = 0;
+  int32_t formType1Procedures_ = 0;
 };

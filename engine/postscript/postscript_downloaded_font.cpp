@@ -41,6 +41,11 @@ GStatus GPostScriptDownloadedFont::Release() {
   return status;
 }
 
+void GPostScriptDownloadedFont::ForgetCopies() {
+  uniqueId_ = 0;
+  Forget();
+}
+
 uint16_t GPostScriptDownloadedFont::GetUniqueId() {
   if (uniqueId_ == 0 && Generator()) uniqueId_ = Generator()->NextUniqueFontId();
   return uniqueId_;
@@ -121,6 +126,13 @@ GStatus GPostScriptDownloadedFontCache::Clear() {
   RemoveAllEntries();
   mappingsSent_ = 0;
   return status;
+}
+
+void GPostScriptDownloadedFontCache::ForgetDownloads() {
+  for (const Entry& entry : Entries()) {
+    auto* proxy = static_cast<GPostScriptDownloadedFontProxy*>(entry.proxy.get());
+    if (proxy->GetKind() != kPsResidentFont) proxy->ForgetCopies();
+  }
 }
 
 int GPostScriptDownloadedFontCache::Contains(int32_t mapping) const {

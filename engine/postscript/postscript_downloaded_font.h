@@ -31,6 +31,9 @@ class GPostScriptDownloadedFont : public GDownloadedFont {
   int ResetIds();
   void SetFlags16(uint16_t value) { flags16_ = value; }
   uint16_t GetFlags16() const { return flags16_; }
+  // Forgets what the printer holds of the font without writing anything: its memory, glyphs and
+  // codes, as when a copy was made elsewhere (in a stored form) that the job cannot count on.
+  void ForgetCopies();
 
  private:
   GPostScript* Generator() const;
@@ -51,6 +54,7 @@ class GPostScriptDownloadedFontProxy : public GDownloadedFontProxy {
   uint16_t GetFlags16() const { return Record().GetFlags16(); }
   uint16_t GetUniqueId() { return Record().GetUniqueId(); }
   int ResetIds() { return Record().ResetIds(); }
+  void ForgetCopies() { Record().ForgetCopies(); }
 
  private:
   // A PostScript proxy is only ever made on a PostScript record.
@@ -75,6 +79,10 @@ class GPostScriptDownloadedFontCache : public GDownloadedFontCache {
   // The glyph-name arrays ("mappings n", n from 0 to 31) sent in this job.
   int Contains(int32_t mapping) const;
   void Insert(int32_t mapping);
+  uint32_t GetMappingsSent() const { return mappingsSent_; }
+  void SetMappingsSent(uint32_t mappings) { mappingsSent_ = mappings; }
+  // Every downloaded font's ForgetCopies.
+  void ForgetDownloads();
 
   // Whether a downloaded font of the cache is numbered so; the highest number in use (-1 when
   // none).

@@ -226,6 +226,12 @@ int GPostScript::IsBlockDefined(int32_t fontNumber, int32_t block) const {
   return (blockTable_[fontNumber * kRowBytes + block / 8] >> (block % 8)) & 1;
 }
 
+int GPostScript::AnyBlockDefined(int32_t fontNumber) const {
+  if (!blockTable_ || fontNumber < 0 || fontNumber >= kTableFonts) return 0;
+  const uint8_t* row = &blockTable_[fontNumber * kRowBytes];
+  return std::any_of(row, row + kRowBytes, [](uint8_t bits) { return bits != 0; }) ? 1 : 0;
+}
+
 void GPostScript::MarkBlockDefined(int32_t fontNumber, int32_t block) {
   if (!blockTable_ || fontNumber < 0 || fontNumber >= kTableFonts || block < 0 || block >= kBlocks) return;
   blockTable_[fontNumber * kRowBytes + block / 8] |= uint8_t(1u << (block % 8));

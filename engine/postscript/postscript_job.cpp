@@ -22,6 +22,8 @@
 #include "engine/postscript/pslib_procset.h"
 #include "engine/services/output_channel.h"
 
+#include <string>
+
 namespace {
 
 using namespace keys;
@@ -430,7 +432,39 @@ GStatus GPostScript::PassThrough(GPassThroughCommand* command) {
     return Answer(status);
   }
   if (status == kStatusOk) status = PslibWritePassThrough(*writer_, command->GetData(), command->GetLength(), true);
+  if (status == kStatusOk) FollowForm(*command);
   return Answer(status);
+}
+
+void GPostScript::FollowForm(const GPassThroughCommand& command) {
+  // The texts the device's form escapes send: the begin starts with the STORE procedure, the end
+  // is the end marker alone, a placement ends by running the form.
+  static const std::string kBegin = "            /STORE % <pathname> store -";
+  static const std::string kEnd = "%%VDP_ENDFORM\n";
+  static const std::string kPlace = " nfexec\ngrestore\n";
+  if (!command.GetData() || command.GetLength() == 0) return;
+  const std::string text(reinterpret_cast<const char*>(command.GetData()), command.GetLength());
+  GPostScriptDownloadedFontCache* cache = GetDownloadedFontCache();
+  if (text.compare(0, kBegin.size(), kBegin) == 0) {
+    formMappings_ = cache ? cache->GetMappingsSent() : 0;
+    formType1Procedures_ = fontProcedureFlags_[0];
+    ForgetPrinterFonts();
+  } else if (text == kEnd) {
+    ForgetPrinterFonts();
+    if (cache) cache->SetMappingsSent(formMappings_);
+    fontProcedureFlags_[0] = formType1Procedures_;
+  } else if (text.size() >= kPlace.size() && text.compare(text.size() - kPlace.size(), kPlace.size(), kPlace) == 0) {
+    ForgetPrinterFonts();
+  }
+}
+
+void GPostScript::ForgetPrinterFonts() {
+  if (GPostScriptDownloadedFontCache* cache = GetDownloadedFontCache()) cache->ForgetDownloads();
+  if (blockTable_) {
+    FreeBlockTable();
+    (void)AllocateBlockTable();
+  }
+  textStateValue_ = 0;
 }
 
 GStatus GPostScript::DownloadHeader(GDownloadHeaderCommand* command) {

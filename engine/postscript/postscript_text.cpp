@@ -34,6 +34,8 @@ constexpr float kItalicShear = 0.31623f;
 constexpr float kPseudoBoldShare = 0.03f;
 constexpr uint16_t kBoldWeight = 600;
 constexpr int32_t kBlocks = 256;
+// The use stamp the cache never evicts.
+constexpr uint32_t kNeverEvicted = 0xFFFFFFFF;
 const char kTextPaint[] = "BRUSH_TYPE psisfill pop\r\n";
 
 bool IsSymbolFontSet(int32_t encoding) { return encoding >= 53 && encoding <= 55; }
@@ -110,15 +112,18 @@ void GPostScript::StampRecord(GPostScriptDownloadedFontProxy& record) {
   SetUseCounter(int32_t(uint32_t(GetUseCounter()) + 1));
 }
 
-GStatus GPostScript::FreeFontMemory(uint32_t bytes) {
+GStatus GPostScript::FreeFontMemory(uint32_t bytes, GPostScriptDownloadedFontProxy* keep) {
   GPostScriptDownloadedFontCache* cache = GetDownloadedFontCache();
+  const uint32_t stamp = keep ? keep->GetUseStamp() : 0;
+  if (keep) keep->SetUseStamp(kNeverEvicted);
+  GStatus status = kStatusOk;
   while (cache && GetPrinterMemory().GetAvailable() < bytes) {
     uint32_t freed = 0;
-    const GStatus status = cache->EvictOne(freed);
-    if (status != kStatusOk) return status;
-    if (freed == 0) break;
+    status = cache->EvictOne(freed);
+    if (status != kStatusOk || freed == 0) break;
   }
-  return kStatusOk;
+  if (keep) keep->SetUseStamp(stamp);
+  return status;
 }
 
 GPostScriptDownloadedFontProxy* GPostScript::CreateDownloadRecord(GFont* font, int32_t encoding, int32_t) {
@@ -186,13 +191,41 @@ GStatus GPostScript::DrawTextString(GTextStringGraphic* command) {
   GPostScriptDownloadedFontProxy* record = FindFontRecord(&font, command->GetText()->GetEncoding());
   if (!record) return Answer(kStatusPsTextUnprintable);
   switch (record->GetKind()) {
-    case kPsResidentFont: status = DrawResidentText(font, *record, *command); break;
+    case kPsResidentFont:
+      status = DrawResidentText(font, *record, *command);
+      // Characters the printer's font lacks: the font is downloaded for this text, as if no
+      // resident font stood for it.
+      if (status == kStatusPsTextUnprintable) status = DrawLackingResident(font, *command);
+      break;
     case kPsType3Font:
     case kPsType1Font:
     case kPsType42Font: status = DrawDownloadedText(font, *record, *command); break;
     default: status = kStatusPsTextUnprintable; break;
   }
   return Answer(status);
+}
+
+GStatus GPostScript::DrawLackingResident(GFont& font, const GTextStringGraphic& command) {
+  const int32_t textEncoding = command.GetText()->GetEncoding();
+  if (!(font.GetFontKind() & (kBitmapKindBit | kOutlineKindBit))) return kStatusPsTextUnprintable;
+  // The resident record goes back on the font afterwards: the text it can show stays resident.
+  std::unique_ptr<GFontDownloadRecord> resident(font.TakeDownloadRecord());
+  GPostScriptDownloadedFontProxy* record = nullptr;
+  if (GPostScriptDownloadedFontCache* cache = GetDownloadedFontCache()) {
+    const int32_t kind = alternateFontMode_ ? kPsType3Font : OutlineDownloadKind();
+    record = dynamic_cast<GPostScriptDownloadedFontProxy*>(cache->FindKind(&font, kind));
+  }
+  if (!record) {
+    record = CreateDownloadRecord(&font, DownloadKind(textEncoding), textEncoding);
+    if (record) {
+      record->SetFlags16(uint16_t(font.GetUserValue()));
+      font.SetUserValue(int16_t(record->GetFlags16()));
+    }
+  }
+  GStatus status = kStatusPsTextUnprintable;
+  if (record && record->GetKind() != kPsResidentFont) status = DrawDownloadedText(font, *record, command);
+  font.SetDownloadRecord(resident.release());
+  return status;
 }
 
 GStatus GPostScript::DrawResidentText(GFont& font, GPostScriptDownloadedFontProxy& record,
@@ -452,6 +485,9 @@ GStatus GPostScript::DefineType3Font(GFont& font, GPostScriptDownloadedFontProxy
 
 GStatus GPostScript::AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record, const GTextString& glyphs,
                                     const GTextString& codes, const GTextEscapements* advances) {
+  // Glyph images come from a bitmap font only: another font would send blank glyphs.
+  GBitmapFont* bitmapFont = DynCast<GBitmapFont>(&font);
+  if (!bitmapFont) return kStatusPsTextUnprintable;
   const uint32_t length = std::min(glyphs.GetLength(), codes.GetLength());
   uint32_t missing = 0;
   for (uint32_t i = 0; i < length; ++i) missing += record.ContainsCode(codes.GetCode(i)) ? 0 : 1;
@@ -460,9 +496,8 @@ GStatus GPostScript::AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
   if (uint32_t(record.GetGlyphCount()) + missing > record.GetCapacity()) status = record.Release();
   const int64_t height = std::max<int64_t>(font.GetHeight(), 0);
   const int64_t need = height * (height / 8) * int64_t(missing);
-  if (status == kStatusOk) status = FreeFontMemory(uint32_t(std::min<int64_t>(need, UINT32_MAX)));
+  if (status == kStatusOk) status = FreeFontMemory(uint32_t(std::min<int64_t>(need, UINT32_MAX)), &record);
   if (status != kStatusOk) return status;
-  GBitmapFont* bitmapFont = DynCast<GBitmapFont>(&font);
   const int32_t number = FontNumberOfRecord(record.GetName());
   std::vector<bool> definedHere(kBlocks, false);
   uint32_t total = 0;

@@ -82,7 +82,7 @@ GStatus GPostScript::DefineType1Font(GFont& font, GPostScriptDownloadedFontProxy
   if (units <= 0) return kStatusPsTextUnprintable;
   MarkBlockDefined(number, block);
   const std::string shell = PslibBuildPrivateShell();
-  status = FreeFontMemory(uint32_t(shell.size()) + kFontOverheadBytes);
+  status = FreeFontMemory(uint32_t(shell.size()) + kFontOverheadBytes, &record);
   if (status != kStatusOk) return status;
   const std::string define = Numbered("\r\n\r\n%d %d %d DefineNewType1Font\r\n", units, block, number);
   const std::string rename = Numbered("/F%03d%03d /DDL%03d%03d t1mF \r\n", number, block, number, block);

@@ -1,10 +1,10 @@
 // TrueType fonts as Type 42 fonts, and the face download.  A block of 256 codes of a TrueType
-// font is defined once a document as a Type 42 font whose sfnts array holds the font's tables
-// and empty glyf strings; the glyphs a text needs are then put into those strings, each once a
-// block, with its components when it is a composite.  The face download sends a whole face at
-// once: a TrueType face as a Type 42 font with all of its glyph data, a bitmap face as a Type 3
-// font of all 256 glyph images.  Deleting a font redefines its blocks as empty fonts, which
-// frees the printer's copies.
+// font is defined once a document as a Type 42 font; the font's first block brings the sfnts
+// array, the font's tables and empty glyf strings, which its later blocks share.  The glyphs a
+// text needs are then put into those strings, each once a font, with its components when it is
+// a composite.  The face download sends a whole face at once: a TrueType face as a Type 42 font
+// with all of its glyph data, a bitmap face as a Type 3 font of all 256 glyph images.  Deleting
+// a font makes its blocks empty fonts and lets its strings go, which frees the printer's copies.
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/font.h"
 #include "engine/fonts/text_escapements.h"
@@ -32,6 +32,7 @@ constexpr uint32_t kStringLimit = 65535;
 // A glyf table longer than this goes out in several strings, one a segment.
 constexpr uint32_t kOneStringGlyf = 65534;
 constexpr uint32_t kMaxSegments = 256;
+const uint8_t kPadding = 0;
 // Composite glyphs nest; deeper than this is taken as a broken font.
 constexpr int kMaxComponentDepth = 8;
 // Composite flags.
@@ -64,7 +65,7 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) {
 }
 
 std::string Printed(const char* format, std::initializer_list<long> values) {
-  char text[200];
+  char text[400];
   long v[10] = {};
   size_t i = 0;
   for (long value : values) v[i++] = value;
@@ -128,10 +129,16 @@ uint16_t LookUp(const std::vector<uint8_t>& cmap, size_t at, uint16_t format, ui
   return 0;
 }
 
-// A glyph sent into one block's strings: glyphs are marked apart from codes, a block each.
-uint32_t SentMark(int32_t block, uint16_t glyph) {
-  return GDownloadedFont::kGlyphIndexMark | uint32_t(block) << 17 | glyph;
-}
+// A glyph put into the font's strings, marked apart from the codes.  Every block of a font
+// shares one sfnts array, so a glyph goes in once a font, whichever blocks show it.
+uint32_t SentMark(uint16_t glyph) { return GDownloadedFont::kGlyphIndexMark | glyph; }
+
+// A string's length for bytes that may be odd in number: a Type 42 reader drops the last byte of
+// an odd string, so it gets a byte of padding.
+uint32_t EvenLength(uint32_t length) { return length + length % 2; }
+
+// The name of a font's sfnts array: one array for all of its blocks, named as block 0's.
+std::string StringsName(int32_t number) { return Printed("fontstring%03ld000", {long(number)}); }
 
 struct MarksOfBlock {
   uint32_t low;
@@ -155,23 +162,28 @@ uint16_t PsGlyphOfText(GFont& font, const GTextString& text, uint32_t i) {
 }
 
 // Where the strings of an sfnts image end: one string for the whole image, or, past a string's
-// limit, one for each run of whole tables that fits (a table longer than the limit alone).
+// limit, one for each run of whole tables that fits; a table longer than the limit alone is cut
+// into pieces of whole 32-bit words, so that no string passes the limit and each is of even
+// length (a Type 42 reader drops the last byte of an odd one).
 std::vector<size_t> ImageStringEnds(size_t imageSize, const std::vector<size_t>& tableEnds) {
+  constexpr size_t kPiece = kStringLimit / 4 * 4;
   std::vector<size_t> ends;
+  if (imageSize <= kStringLimit) {
+    if (imageSize != 0) ends.push_back(imageSize);
+    return ends;
+  }
   size_t from = 0;
   size_t at = 0;
+  std::vector<size_t> bounds(tableEnds.begin(), tableEnds.end());
+  if (bounds.empty() || bounds.back() != imageSize) bounds.push_back(imageSize);
   while (from < imageSize) {
-    size_t to = imageSize;
-    if (to - from > kStringLimit) {
-      to = 0;
-      for (; at < tableEnds.size(); ++at) {
-        if (tableEnds[at] - from > kStringLimit && to > from) break;
-        to = tableEnds[at];
-      }
-      if (to <= from) to = imageSize;
-    }
+    // As many whole tables as fit.
+    size_t to = from;
+    while (at < bounds.size() && bounds[at] - from <= kStringLimit) to = bounds[at++];
+    if (to == from) to = std::min(from + kPiece, imageSize);  // a table too long for one string
     ends.push_back(to);
     from = to;
+    while (at < bounds.size() && bounds[at] <= from) ++at;
   }
   return ends;
 }
@@ -254,18 +266,28 @@ int GPostScript::BuildType42GlyphTable(GFont& font, int32_t block, PsType42Table
   if (format != 4 && format != 0) return 0;
 
   // Segments of the glyf table, each small enough for one string.
+  // A segment ends where a glyph starts at an even offset: a Type 42 reader drops the last byte
+  // of a string of odd length, which would move every glyph after it.
   uint32_t start = 0;
   uint32_t last = 0;
+  uint32_t even = 0;
   for (size_t g = 0; g + 1 < offsets.size(); ++g) {
     const uint32_t from = offsets[g];
     const uint32_t to = std::max(offsets[g + 1], from);
+    if (from % 2 == 0) even = from;
     if (to - start > kStringLimit && from > start && tables.segments.size() + 1 < kMaxSegments) {
-      tables.segments.push_back({from - start, start, from});
-      start = from;
+      const uint32_t cut = even > start ? even : from;
+      tables.segments.push_back({cut - start, start, cut});
+      start = cut;
     }
     last = std::max(last, to);
   }
   tables.segments.push_back({last - std::min(start, last), start, last});
+  // A glyph longer than a string, or more segments than the array takes: no string may pass the
+  // limit, so the font makes no block.
+  for (const PsType42Segment& segment : tables.segments) {
+    if (segment.length > kStringLimit) return 0;
+  }
 
   const uint32_t first = block == 0 ? 32 : uint32_t(block) * 256;
   const uint32_t end = uint32_t(block) * 256 + 255;
@@ -348,7 +370,7 @@ std::vector<uint8_t> GPostScript::BuildType42Image(GFont& font, uint32_t* glyfLe
 }
 
 GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontProxy& record,
-                                        const PsType42Tables& tables, int32_t block, int wholeFont) {
+                                        const PsType42Tables& tables, int32_t, int wholeFont) {
   uint32_t glyfLength = 0;
   uint32_t glyfChecksum = 0;
   std::vector<size_t> tableEnds;
@@ -364,12 +386,13 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
   }
   const uint64_t total = uint64_t(image.size()) + glyfLength;
   const uint32_t need = uint32_t(std::min<uint64_t>(total, UINT32_MAX));
-  GStatus status = FreeFontMemory(need);
+  // The font's own blocks stay: the text being sent shows them.
+  GStatus status = FreeFontMemory(need, &record);
   if (status != kStatusOk) return status;
 
   const int32_t number = FontNumberOfRecord(record.GetName());
   PslibWriter& writer = *writer_;
-  status = PslibWriteStringObject(writer, RWCString(Printed("/fontstring%03ld%03ld [<\r\n", {number, block})));
+  status = PslibWriteStringObject(writer, RWCString("/" + StringsName(number) + " [<\r\n"));
   // The tables other than glyf: one string, or, past a string's limit, one a run of whole tables.
   size_t from = 0;
   writer.hexColumn = 0;
@@ -394,21 +417,27 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
         if (status == kStatusOk && segment.end <= glyf.size()) {
           status = PslibWriteHexRun(writer, glyf.data() + segment.start, int32_t(segment.length));
         }
+        if (status == kStatusOk && segment.length % 2 != 0) status = PslibWriteHexRun(writer, &kPadding, 1);
         if (status == kStatusOk) status = PslibWriteString(writer, ">\r\n");
       }
       tail = " ] def\r\n\r\n";
     } else {
       tail = "> ";
-      for (const PsType42Segment& segment : tables.segments) tail += Printed("%ld string ", {long(segment.length)});
+      // Ten to a line: a DSC line holds at most 255 characters.
+      for (size_t k = 0; k < tables.segments.size(); ++k) {
+        if (k != 0 && k % 10 == 0) tail += "\r\n";
+        tail += Printed("%ld string ", {long(EvenLength(tables.segments[k].length))});
+      }
       tail += "] def\r\n\r\n";
     }
   } else if (wholeFont) {
     status = PslibWriteString(writer, ">\r\n<\r\n");
     writer.hexColumn = 0;
     if (status == kStatusOk) status = PslibWriteHexRun(writer, glyf.data(), int32_t(glyf.size()));
+    if (status == kStatusOk && glyf.size() % 2 != 0) status = PslibWriteHexRun(writer, &kPadding, 1);
     tail = "> ] def\r\n\r\n";
   } else {
-    tail = Printed("> %ld string] def\r\n\r\n", {long(glyfLength)});
+    tail = Printed("> %ld string] def\r\n\r\n", {long(EvenLength(glyfLength))});
   }
   if (status == kStatusOk) status = PslibWriteStringObject(writer, RWCString(tail));
   record.AddBytes(need);
@@ -423,14 +452,20 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
   // A font whose tables make no block is never marked: nothing of it reaches the printer.
   PsType42Tables tables;
   if (!BuildType42GlyphTable(font, block, tables, wholeFont)) return kStatusPsTextUnprintable;
+  // The font's first block brings the sfnts array that its later blocks share; a whole font
+  // always brings its own, with the glyph data in it.
+  const bool newStrings = wholeFont || !AnyBlockDefined(number);
   MarkBlockDefined(number, block);
-  // A new font holds none of the glyphs put into an earlier one of the same name.
-  MarksOfBlock marks{SentMark(block, 0), SentMark(block, 0xFFFF), {}};
-  (void)record.ForEachCode(CollectMark, &marks);
-  for (uint32_t mark : marks.found) record.RemoveCode(mark);
+  // A new block names none of the codes of an earlier one; new strings hold none of the glyphs
+  // put into earlier ones.
   for (int32_t code = 0; code < kBlocks; ++code) record.RemoveCode(uint32_t(block * kBlocks + code));
-  status = WriteType42Strings(font, record, tables, block, wholeFont);
-  if (status != kStatusOk) return status;
+  if (newStrings) {
+    MarksOfBlock marks{SentMark(0), SentMark(0xFFFF), {}};
+    (void)record.ForEachCode(CollectMark, &marks);
+    for (uint32_t mark : marks.found) record.RemoveCode(mark);
+    status = WriteType42Strings(font, record, tables, block, wholeFont);
+    if (status != kStatusOk) return status;
+  }
 
   std::string text = Printed("%ld %ld initFont\r\n25 dict begin\r\n/FontName t42newfontname def\r\n", {number, block});
   size_t named = 0;
@@ -447,7 +482,7 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
   }
   if (onLine != 0) text += "\r\n";
   text += "t42EBC\r\nType42Encoding\r\n";
-  text += Printed("Type42DictBegin fontstring%03ld%03ld def\r\n", {number, block});
+  text += "Type42DictBegin " + StringsName(number) + " def\r\n";
   text += "currentdict dup\r\n/FontName get exch definefont pop end\r\n";
   text += Printed("/F%03ld%03ld t42newfontname t42mF\r\n", {number, block});
   status = PslibWriteStringObject(*writer_, RWCString(text));
@@ -459,26 +494,36 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
 GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block,
                                      const PsType42Tables& tables, const std::vector<uint32_t>& offsets,
                                      uint16_t glyph, int depth) {
-  const uint32_t mark = SentMark(block, glyph);
+  const uint32_t mark = SentMark(glyph);
   if (record.ContainsCode(mark) || glyph + size_t(1) >= offsets.size()) return kStatusOk;
   record.AddCode(mark);
   const uint32_t offset = offsets[glyph];
   if (offsets[glyph + 1] <= offset) return kStatusOk;  // an empty glyph, such as the space
+  // A glyph that has data the strings cannot take would print blank: the text fails instead.
   const std::vector<uint8_t> data = CopyGlyphData(font, glyph);
-  if (data.empty()) return kStatusOk;
+  if (data.empty()) {
+    record.RemoveCode(mark);
+    return kStatusPsTextUnprintable;
+  }
   // The segment that holds the glyph.
   size_t k = 0;
   while (k < tables.segments.size() && tables.segments[k].end < offset + data.size()) ++k;
-  if (k == tables.segments.size()) return kStatusOk;
+  if (k == tables.segments.size()) {
+    record.RemoveCode(mark);
+    return kStatusPsTextUnprintable;
+  }
   const PsType42Segment& segment = tables.segments[k];
-  if (offset < segment.start || offset + data.size() > segment.end) return kStatusOk;
+  if (offset < segment.start || offset + data.size() > segment.end) {
+    record.RemoveCode(mark);
+    return kStatusPsTextUnprintable;
+  }
   const int32_t number = FontNumberOfRecord(record.GetName());
   PslibWriter& writer = *writer_;
   // The glyf strings follow the image's in the array.
   GTTFont* trueType = DynCast<GTTFont>(&font);
   const size_t index = (trueType ? ImageStringCount(*trueType) : 1) + k;
   GStatus status = PslibWriteStringObject(
-      writer, RWCString(Printed("\r\n fontstring%03ld%03ld %ld get<\r\n", {number, block, long(index)})));
+      writer, RWCString("\r\n " + StringsName(number) + Printed(" %ld get<\r\n", {long(index)})));
   writer.hexColumn = 0;
   if (status == kStatusOk) status = PslibWriteHexRun(writer, data.data(), int32_t(data.size()));
   if (status == kStatusOk) {
@@ -516,7 +561,7 @@ GStatus GPostScript::AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy
   for (uint32_t i = 0; i < length; ++i) {
     glyphOf[i] = PsGlyphOfText(font, glyphs, i);
     const uint16_t code = codes.GetCode(i);
-    missing = missing || !record.ContainsCode(code) || !record.ContainsCode(SentMark(code >> 8, glyphOf[i]));
+    missing = missing || !record.ContainsCode(code) || !record.ContainsCode(SentMark(glyphOf[i]));
   }
   if (!missing) return kStatusOk;
   const std::vector<uint32_t> offsets = LocaOffsets(*trueType);
@@ -529,7 +574,7 @@ GStatus GPostScript::AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy
     const uint16_t code = codes.GetCode(i);
     const int32_t block = code >> 8;
     const uint16_t glyph = glyphOf[i];
-    if (record.ContainsCode(code) && record.ContainsCode(SentMark(block, glyph))) continue;
+    if (record.ContainsCode(code) && record.ContainsCode(SentMark(glyph))) continue;
     if (block != heldBlock) {
       status = DefineType42Font(font, record, block, 0);
       if (status != kStatusOk) break;
@@ -565,11 +610,20 @@ GStatus GPostScript::DeleteFontBlocks(int32_t fontNumber, int32_t type) {
       text = Printed("%ld %ld %ld %ld DefineNewFont /F%03ld%03ld /DDL%03ld%03ld t3mF %%Font Delete \r\n\r\n",
                      {fontNumber, block, 100, 100, fontNumber, block, fontNumber, block});
     } else if (type == kPsType42Font) {
-      text = Printed("/F%03ld%03ld t42newfontname t42mF %%Font Delete \r\n\r\n", {fontNumber, block});
+      // Both names of the block are made an empty font of their own: a name made from
+      // t42newfontname would show whichever font the job defined last.
+      text = Printed("/DDL%03ld%03ld << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] "
+                     "/Encoding StandardEncoding /BuildChar { pop pop 0 0 setcharwidth } >> definefont pop\r\n"
+                     "/F%03ld%03ld /DDL%03ld%03ld t42mF %%Font Delete \r\n\r\n",
+                     {fontNumber, block, fontNumber, block, fontNumber, block});
     } else {
       text = Printed("/F%03ld%03ld /DDL%03ld%03ld t1mF %%Font Delete \r\n\r\n", {fontNumber, block, fontNumber, block});
     }
     status = PslibWriteStringObject(*writer_, RWCString(text));
+  }
+  // The blocks' shared strings go with them.
+  if (status == kStatusOk && type == kPsType42Font && AnyBlockDefined(fontNumber)) {
+    status = PslibWriteStringObject(*writer_, RWCString("/" + StringsName(fontNumber) + " null def\r\n"));
   }
   ClearFontBlocks(fontNumber);
   return status;

@@ -126,6 +126,12 @@ size_t PsEncodeAscii85(const uint8_t* bytes, size_t count, bool final, PsAscii85
         digits[k] = static_cast<uint8_t>(value % 85 + 33);
         value /= 85;
       }
+      // A line that began with "%%" would read as a DSC comment: a blank, which the decoder
+      // skips, goes first.
+      if (line == 0 && digits[0] == '%') {
+        *p++ = ' ';
+        ++line;
+      }
       std::memcpy(p, digits, 5);
       p += 5;
       line += 5;
@@ -145,6 +151,7 @@ size_t PsEncodeAscii85(const uint8_t* bytes, size_t count, bool final, PsAscii85
       digits[k] = static_cast<uint8_t>(padded % 85 + 33);
       padded /= 85;
     }
+    if (line == 0 && digits[0] == '%') *p++ = ' ';
     std::memcpy(p, digits, pending + 1);
     p += pending + 1;
     pending = 0;

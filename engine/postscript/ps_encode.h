@@ -67,7 +67,7 @@ struct PsAscii85Group {
 // the first count + 1 characters of their group are written.  No "~>".
 // At most PsAscii85MaxSize(count).
 constexpr size_t PsAscii85MaxSize(size_t count) {
-  return (5 * (count / 4 + 1) + 4) + 2 * ((5 * (count / 4 + 1) + 4) / 65);
+  return (5 * (count / 4 + 1) + 4) + 3 * ((5 * (count / 4 + 1) + 4) / 65 + 1);
 }
 size_t PsEncodeAscii85(const uint8_t* bytes, size_t count, bool final, PsAscii85Group* group,
                        uint8_t* out);

@@ -3,6 +3,7 @@
 #include "engine/postscript/pslib_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -134,28 +135,54 @@ GStatus PslibEndData(PslibWriter& writer, int32_t kind, bool delimiter) {
 GStatus PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t count,
                             const int16_t* xAdvances, const int16_t* yAdvances,
                             uint16_t pseudoBold) {
-  int32_t n = std::max(count, 0);
+  // A DSC line holds at most 255 characters: a long run is continued on further lines, inside
+  // the string and between the advances, where a line break is white space.
+  constexpr size_t kLineLimit = 240;
+  constexpr size_t kHexOnLine = 128;
+  const int32_t n = std::max(count, 0);
   std::string run = "\r\n<";
-  run.resize(run.size() + 2 * static_cast<size_t>(n));
-  PsEncodeHex(codes, static_cast<size_t>(n), reinterpret_cast<uint8_t*>(&run[3]));
+  size_t column = 1;
+  const bool wrapHex = 2 * static_cast<size_t>(n) + 3 > kLineLimit;
+  char hex[2];
+  for (int32_t i = 0; i < n; ++i) {
+    if (wrapHex && i != 0 && 2 * static_cast<size_t>(i) % kHexOnLine == 0) {
+      run += "\r\n";
+      column = 0;
+    }
+    PsEncodeHex(&codes[i], 1, reinterpret_cast<uint8_t*>(hex));
+    run.append(hex, 2);
+    column += 2;
+  }
   run += "> ";
-  GStatus status = PslibWriteString(writer, run.c_str());
-  if (status != kStatusOk) return status;
+  column += 2;
 
-  bool advances = (xAdvances != nullptr || yAdvances != nullptr) && n > 1;
+  const bool advances = (xAdvances != nullptr || yAdvances != nullptr) && n > 1;
   const char* show = "SH";
   if (advances) {
     show = xAdvances && yAdvances ? "XYS" : xAdvances ? "XS" : "YS";
-    status = PslibWriteString(writer, "[");
-    for (int32_t i = 0; status == kStatusOk && i < n; ++i) {
-      if (xAdvances) status = PslibWriteShortText(writer, xAdvances[i]);
-      if (status == kStatusOk && yAdvances) status = PslibWriteShortText(writer, yAdvances[i]);
+    run += "[";
+    ++column;
+    auto number = [&run, &column](int16_t value) {
+      char text[16];
+      const int length = std::snprintf(text, sizeof text, "%d ", value);
+      if (length <= 0) return;
+      if (column + size_t(length) > kLineLimit) {
+        run += "\r\n";
+        column = 0;
+      }
+      run.append(text, size_t(length));
+      column += size_t(length);
+    };
+    for (int32_t i = 0; i < n; ++i) {
+      if (xAdvances) number(xAdvances[i]);
+      if (yAdvances) number(yAdvances[i]);
     }
-    if (status == kStatusOk) status = PslibWriteString(writer, "]");
+    run += "]";
   }
-  if (status == kStatusOk) status = PslibWriteString(writer, " ");
-  if (status == kStatusOk) status = PslibWriteUShortText(writer, pseudoBold);
-  if (status == kStatusOk) status = PslibWriteString(writer, " ");
+  char tail[16];
+  const int length = std::snprintf(tail, sizeof tail, " %u  ", unsigned(pseudoBold));
+  if (length > 0) run.append(tail, size_t(length));
+  GStatus status = PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(run.data()), int32_t(run.size()));
   if (status != kStatusOk) return status;
   return PslibEndOperator(writer, PsPackOperator(show));
 }

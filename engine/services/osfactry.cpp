@@ -193,6 +193,10 @@ int GOSFactory::EnablesAddonImages() const { return 1; }
 int GOSFactory::AnsiToWide(const char*, size_t, std::u16string&) { return 0; }
 int GOSFactory::WideToAnsi(const char16_t*, size_t, std::string&) { return 0; }
 
+int GOSFactory::PathToHostName(const char16_t*, size_t, std::string&) { return 0; }
+
+int GOSFactory::HostNameToPath(const char*, size_t, std::u16string&) { return 0; }
+
 int16_t GOSFactory::StoredObjectStreamFlag(GPlatformDevice* device) {
   int16_t flag = storedObjectStreamFlag_.load(std::memory_order_relaxed);
   if (flag == -1) {

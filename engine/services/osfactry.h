@@ -183,6 +183,11 @@ class GOSFactory {
   // base), and the caller falls back to mapping bytes and units one to one.
   virtual int AnsiToWide(const char* bytes, size_t count, std::u16string& out);
   virtual int WideToAnsi(const char16_t* text, size_t count, std::string& out);
+  // A path as the host's file system spells it, for the C library and the kit's files, and a
+  // host's file name as a path; 0 when the platform has none (the base), and the caller takes
+  // ASCII names only.
+  virtual int PathToHostName(const char16_t* path, size_t count, std::string& out);
+  virtual int HostNameToPath(const char* name, size_t count, std::u16string& out);
 
   // The tagged settings stream for stored objects (see GStoredObjectStreamer); null removes it.
   static void SetStoredObjectStreamer(const GStoredObjectStreamer* streamer);

@@ -1,8 +1,10 @@
-// Narrow and wide string conversions through the OS-services factory's ANSI code page.
+// Narrow and wide string conversions through the OS-services factory: text through its ANSI code
+// page, paths through the host's file names.
 #include "engine/services/string_convert.h"
 
 #include "engine/services/osfactry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -55,6 +57,31 @@ int WideToNarrow(const RWWString& wide, RWCString& narrow) {
 
 int WideToNarrow(const char16_t* wide, RWCString& narrow) {
   return WideToNarrow(RWWString(wide ? wide : u""), narrow);
+}
+
+int PathToHostName(const RWWString& path, RWCString& name) {
+  std::string out;
+  GOSFactory* factory = GOSFactory::Instance();
+  if (factory && factory->PathToHostName(path.data(), path.length(), out)) {
+    name = RWCString(out);
+    return 1;
+  }
+  const bool ascii = path.isAscii();
+  name = RWCString(ascii ? path.toAscii() : std::string());
+  return ascii ? 1 : 0;
+}
+
+int HostNameToPath(const RWCString& name, RWWString& path) {
+  std::u16string out;
+  GOSFactory* factory = GOSFactory::Instance();
+  if (factory && factory->HostNameToPath(name.data(), name.length(), out)) {
+    path = RWWString(out);
+    return 1;
+  }
+  const char* bytes = name.data();
+  const bool ascii = std::all_of(bytes, bytes + name.length(), [](char c) { return (c & 0x80) == 0; });
+  path = RWWString(ascii ? std::u16string(bytes, bytes + name.length()) : std::u16string());
+  return ascii ? 1 : 0;
 }
 
 int CopyWide(const RWWString& from, RWWString& to) {

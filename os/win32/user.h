@@ -141,6 +141,10 @@ constexpr UINT BST_FOCUS = 8;
 constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_RIGHT = 0x2;
+// The text is shown as it stands: "&" marks no key.
+constexpr DWORD SS_NOPREFIX = 0x80;
+// One line; a path wider than the control loses characters before its last part to "...".
+constexpr DWORD SS_PATHELLIPSIS = 0x8000;
 
 // Edits.
 constexpr DWORD ES_NUMBER = 0x2000;
@@ -634,7 +638,8 @@ void UserHostOnModalIdle(std::function<bool(HWND dialog)> handler);
 // A text the painter cuts: a visible static or button whose text is one line (a button; a
 // static, or a BS_MULTILINE check box or radio button, that does not wrap or has room for one
 // line only) and is wider than the room the painter gives it (a push button less its frame, a
-// check box or radio button less its box, a group box less its label's indent).
+// check box or radio button less its box, a group box less its label's indent).  A path in a
+// SS_PATHELLIPSIS static is measured as the painter compacts it.
 struct CutTextRecord {
   HWND window;
   INT id;
@@ -644,6 +649,12 @@ struct CutTextRecord {
 };
 // Every such text in the window and its visible children, in the window's font.
 std::vector<CutTextRecord> UserHostCutTexts(HWND hWnd);
+
+// A path as a SS_PATHELLIPSIS static shows it in `width` pixels of the DC's font: whole when it
+// fits; else its last part (from its last separator, a backslash or "/") is kept whole, after as
+// much of its start as fits and "...".  A last part too wide for "..." and itself still follows
+// "..." whole, and the control's edge cuts it; a text without a separator stays as it is.
+std::u16string UserHostCompactPath(HDC dc, const std::u16string& path, LONG width);
 
 // Paints the top-level window that holds the window and writes its bitmap to a PNG file: a
 // picture of a dialog, or of a property sheet with the page of its current tab.  FALSE for a

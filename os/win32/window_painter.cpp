@@ -129,6 +129,20 @@ std::u16string Label(const std::u16string& text) {
   return shown;
 }
 
+// Whether a static breaks its text into lines: the left, centred and right kinds do, unless
+// they compact a path into one line.
+bool StaticWraps(const Window& window) {
+  return (window.style & 0x1F) <= SS_RIGHT && !(window.style & SS_PATHELLIPSIS);
+}
+
+// A static's text as it shows it in its width: without its key mark unless it takes no
+// prefix, and a path compacted to fit when it asks so.
+std::u16string StaticShown(HDC dc, const Window& window) {
+  const std::u16string text = (window.style & SS_NOPREFIX) ? window.text : Label(window.text);
+  if (!(window.style & SS_PATHELLIPSIS)) return text;
+  return UserHostCompactPath(dc, text, window.ClientRect().right);
+}
+
 COLORREF TextColor(const Window& window) { return window.Enabled() ? kBlack : GetSysColor(COLOR_GRAYTEXT); }
 
 // A check box's or radio button's label beside its box: one line, or with BS_MULTILINE the
@@ -310,8 +324,7 @@ void PaintOne(HDC dc, const Window& window) {
     Align align = (window.style & 3) == SS_CENTER ? Align::kCenter
                   : (window.style & 3) == SS_RIGHT ? Align::kRight
                                                    : Align::kLeft;
-    const bool wrap = (window.style & 0x1F) <= SS_RIGHT;  // SS_LEFT, SS_CENTER, SS_RIGHT
-    return StaticText(dc, Label(window.text), window.ClientRect(), align, TextColor(window), wrap);
+    return StaticText(dc, StaticShown(dc, window), window.ClientRect(), align, TextColor(window), StaticWraps(window));
   }
   if (SameName(kind, u"edit")) return PaintField(dc, window, window.ClientRect(), !(window.style & ES_READONLY));
   if (SameName(kind, u"combobox")) return PaintComboBox(dc, window);
@@ -359,14 +372,14 @@ void FindCutTexts(HWND hwnd, std::vector<CutTextRecord>& found) {
   const DWORD kind = window->style & (button ? BS_TYPEMASK : 0x1F);
   if (window->parent && (button || label) && !window->text.empty() && !(button && kind == BS_OWNERDRAW)) {
     if (HDC dc = GetDC(hwnd)) {
-      const std::u16string shown = Label(window->text);
+      const std::u16string shown = label ? StaticShown(dc, *window) : Label(window->text);
       SIZE extent{0, 0}, line{0, 0};
       GetTextExtentPoint32W(dc, shown.data(), INT(shown.size()), &extent);
       GetTextExtentPoint32W(dc, u"Ag", 2, &line);
       ReleaseDC(hwnd, dc);
       const RECT client = window->ClientRect();
       const bool boxed = button && kind != BS_GROUPBOX && kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON;
-      const bool wraps = ((label && kind <= SS_RIGHT) || (boxed && (window->style & kMultiLine))) &&
+      const bool wraps = ((label && StaticWraps(*window)) || (boxed && (window->style & kMultiLine))) &&
                          client.bottom >= 2 * line.cy;
       const LONG room = client.right - (button ? LabelMargin(kind) : 0);
       if (!wraps && extent.cx > room) {

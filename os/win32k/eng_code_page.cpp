@@ -39,8 +39,25 @@ UINT Resolve(UINT codePage) {
 // The iconv name of a Windows code page, or null for one we do not convert.
 const char* IconvName(UINT codePage) {
   switch (codePage) {
+    // The OEM pages of the ANSI pages below (737 Greek, 775 Baltic, 852 Central European, 855
+    // and 866 Cyrillic, 857 Turkish, 862 Hebrew, 864 Arabic, the others Western); the C
+    // library has no table of the Arabic OEM page 720.
     case 437: return "CP437";
+    case 737: return "CP737";
+    case 775: return "CP775";
     case 850: return "CP850";
+    case 852: return "CP852";
+    case 855: return "CP855";
+    case 857: return "CP857";
+    case 858: return "CP858";
+    case 860: return "CP860";
+    case 861: return "CP861";
+    case 862: return "CP862";
+    case 863: return "CP863";
+    case 864: return "CP864";
+    case 865: return "CP865";
+    case 866: return "CP866";
+    case 869: return "CP869";
     case 874: return "CP874";
     case 932: return "CP932";
     case 936: return "CP936";

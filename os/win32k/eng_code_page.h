@@ -1,6 +1,6 @@
 // Code-page conversion services of the GDI engine, which the user-mode layer shares.  Code page
 // 1252 is built in; other Windows code pages (the double-byte 932, 936, 949, 950 and 1361,
-// the other single-byte ANSI pages and the OEM pages 437 and 850) are converted with the C
+// the other single-byte ANSI pages and the OEM pages but 720) are converted with the C
 // library's iconv.  Characters that a page cannot express, and bytes that are not valid in
 // it, become '?'.  The machine's ANSI and OEM code pages are host settings (1252 and 437 by
 // default), so the kernel services and the user-mode calls always name the same pages.

@@ -12,7 +12,6 @@
 #include <new>
 #include <string>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "os/win32k/eng_font_internal.h"
@@ -54,6 +53,9 @@ struct FontFileEntry {
   std::shared_ptr<FontFileData> bytes;
 };
 constexpr size_t kKeptFontFiles = 8;
+// Beyond the newest file, the kept files hold no more than this many bytes: a few large faces
+// (a CJK face is some 20 MB) are read again rather than held for the whole process.
+constexpr size_t kKeptFontBytes = 64u << 20;
 std::mutex fontFilesLock;
 std::deque<FontFileEntry>& FontFiles() {
   static std::deque<FontFileEntry> files;
@@ -65,12 +67,22 @@ bool SameFile(const FontFileEntry& entry, const struct stat& info) {
          entry.modified.tv_sec == info.st_mtim.tv_sec && entry.modified.tv_nsec == info.st_mtim.tv_nsec;
 }
 
-// The file's bytes as they stand at `size`: mapped where the file system allows it, read
-// otherwise.
-std::shared_ptr<FontFileData> ReadFontFile(std::FILE* file, off_t size) {
-  if (size > 0) {
-    if (std::shared_ptr<FontFileData> mapped = FontFileData::Map(fileno(file), static_cast<size_t>(size))) return mapped;
+void TrimKeptFiles(std::deque<FontFileEntry>& files) {
+  size_t kept = 0;
+  size_t count = 0;
+  for (const FontFileEntry& entry : files) {
+    if (count > 0 && (count >= kKeptFontFiles || kept + entry.bytes->size() > kKeptFontBytes)) break;
+    kept += entry.bytes->size();
+    ++count;
   }
+  files.resize(count);
+}
+
+// The file's bytes as they stand at `size`, read into memory.  Never mapped: a mapping shares
+// the file's pages, and a file truncated or rewritten shorter under a running job (a font being
+// updated) would fault every later read past its new end with SIGBUS.  The copy keeps the font
+// as it was when it was realised, whatever happens to the file.
+std::shared_ptr<FontFileData> ReadFontFile(std::FILE* file, off_t size) {
   try {
     std::vector<BYTE> bytes(static_cast<size_t>(size));
     if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return nullptr;
@@ -301,21 +313,6 @@ FONTOBJ* CreateFont(std::shared_ptr<FontFileData> file, const ENGHOSTFONT& desc)
 
 }  // namespace
 
-std::shared_ptr<FontFileData> FontFileData::Map(int fd, size_t size) {
-  // Private and writable: a caller that writes into the view writes into its own pages, never the file.
-  void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-  if (view == MAP_FAILED) return nullptr;
-  auto data = std::shared_ptr<FontFileData>(new (std::nothrow) FontFileData());
-  if (data == nullptr) {
-    munmap(view, size);
-    return nullptr;
-  }
-  data->mapping_ = view;
-  data->bytes_ = static_cast<BYTE*>(view);
-  data->size_ = size;
-  return data;
-}
-
 std::shared_ptr<FontFileData> FontFileData::Take(std::vector<BYTE> bytes) {
   auto data = std::shared_ptr<FontFileData>(new (std::nothrow) FontFileData());
   if (data == nullptr) return nullptr;
@@ -327,10 +324,6 @@ std::shared_ptr<FontFileData> FontFileData::Take(std::vector<BYTE> bytes) {
 
 std::shared_ptr<FontFileData> FontFileData::Copy(const BYTE* bytes, size_t size) {
   return Take(std::vector<BYTE>(bytes, bytes + size));
-}
-
-FontFileData::~FontFileData() {
-  if (mapping_ != nullptr) munmap(mapping_, size_);
 }
 
 std::shared_ptr<FontFileData> FontFileBytes(const char* path) {
@@ -354,7 +347,7 @@ std::shared_ptr<FontFileData> FontFileBytes(const char* path) {
   if (bytes == nullptr) return nullptr;
   try {
     files.push_front({path, info.st_dev, info.st_ino, info.st_size, info.st_mtim, bytes});
-    if (files.size() > kKeptFontFiles) files.pop_back();
+    TrimKeptFiles(files);
   } catch (const std::bad_alloc&) {
     // The font is still usable; only the next realisation reads its file again.
   }

@@ -27,20 +27,16 @@ struct DeviceVector {
   int64_t y = 0;
 };
 
-// A font file's bytes: the file mapped copy-on-write, as GDI maps a font file and FreeType maps
-// the files it opens itself, or a copy of bytes the caller handed in.  Mapping spares the copy of
-// the whole file (most of a megabyte for a common face) when a job reads only a few of its tables.
+// A font file's bytes: a copy held in memory, read from the file or handed in by the caller, so
+// that nothing done to the file afterwards reaches a realised font.
 class FontFileData {
  public:
-  // The first `size` bytes of the open file `fd` (the caller keeps it), or null when it cannot be
-  // mapped.
-  static std::shared_ptr<FontFileData> Map(int fd, size_t size);
   static std::shared_ptr<FontFileData> Copy(const BYTE* bytes, size_t size);
   static std::shared_ptr<FontFileData> Take(std::vector<BYTE> bytes);
   FontFileData() = default;
   FontFileData(const FontFileData&) = delete;
   FontFileData& operator=(const FontFileData&) = delete;
-  ~FontFileData();
+  ~FontFileData() = default;
 
   BYTE* data() const { return bytes_; }
   size_t size() const { return size_; }
@@ -49,7 +45,6 @@ class FontFileData {
  private:
   BYTE* bytes_ = nullptr;
   size_t size_ = 0;
-  void* mapping_ = nullptr;
   std::vector<BYTE> copy_;
 };
 

@@ -66,7 +66,10 @@ bool HostPngReader::Read(int bytesPerPixel, void* rows, LONG stride) {
     return false;
   }
   image_->png.format = bytesPerPixel == 3 ? PNG_FORMAT_BGR : PNG_FORMAT_BGRA;
-  const bool read = png_image_finish_read(&image_->png, nullptr, rows, stride, nullptr) != 0;
+  // Without an alpha channel to hand on, transparency is laid over white paper: libpng's own
+  // default is black, which prints a transparent area as a solid block of ink.
+  const png_color paper = {255, 255, 255};
+  const bool read = png_image_finish_read(&image_->png, &paper, rows, stride, nullptr) != 0;
   if (!read) image_->message = image_->png.message;
   // Finishing frees libpng's state whether or not it succeeded.
   image_->open = false;

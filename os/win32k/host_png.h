@@ -23,7 +23,8 @@ class HostPngReader {
   LONG Width() const;
   LONG Height() const;
   // Decodes the picture top-down into rows `stride` bytes apart, each pixel blue, green, red
-  // and, for 4 bytes per pixel, alpha.  Once only; false for damaged data.
+  // and, for 4 bytes per pixel, alpha; with 3 bytes per pixel transparent parts come out as
+  // white paper.  Once only; false for damaged data.
   [[nodiscard]] bool Read(int bytesPerPixel, void* rows, LONG stride);
   // Why the last call failed, in libpng's words.
   std::string Message() const;

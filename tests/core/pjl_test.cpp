@@ -2,6 +2,7 @@
 #include "engine/core/attribute_keys.h"
 #include "engine/core/error_command.h"
 #include "engine/core/media.h"
+#include "engine/core/pjl_text.h"
 #include "tests/support/pjl_testing.h"
 
 namespace {
@@ -67,7 +68,8 @@ TEST_F(PjlHeader, RowsInTableOrder) {
       {"copies 3", {{247, 3, nullptr}}, set("QTY=3")},
       {"ready message", {{800, 0, "Hello"}}, "@PJL RDYMSG DISPLAY = \"Hello\"\r\n"},
       {"operator message", {{800, 0, "Hi"}, {801, 1, nullptr}}, "@PJL OPMSG DISPLAY = \"Hi\"\r\n"},
-      {"literal PJL then smoothing", {{240, 0, "@PJL SET X=1"}, {250, 2, nullptr}}, "@PJL SET X=1" + set("VELMAR=MEDIUM")},
+      {"literal PJL, its line ended, then smoothing", {{240, 0, "@PJL SET X=1"}, {250, 2, nullptr}},
+       set("X=1") + set("VELMAR=MEDIUM")},
       {"duplex short edge", {{253, 1, nullptr}}, set("DUPLEX=ON") + set("BINDING=SHORTEDGE")},
       {"duplex long edge and back side", {{253, 2, nullptr}, {245, 1, nullptr}},
        set("DUPLEX=ON") + set("BINDING=LONGEDGE") + set("PRINTONBACKSIDE=ON")},
@@ -110,6 +112,39 @@ TEST_F(PjlHeader, RowsInTableOrder) {
                            set("RESOLUTION=600");
     EXPECT_EQ(header, expected) << c.name;
   }
+}
+
+// Literal PJL from the settings (a DEVMODE a document brings may carry any text): only whole
+// "@PJL" lines that keep the printer in the job's PJL reach the header, each with its line end;
+// an ESC (and so a universal exit), a language switch, a line that is not PJL and a control byte
+// are each left out, while the safe lines around them stay.
+TEST_F(PjlHeader, LiteralPjlKeepsOnlySafePjlLines) {
+  const struct {
+    const char* name;
+    const char* literal;
+    std::string added;
+  } cases[] = {
+      {"plain SET lines", "@PJL SET A=1\r\n@PJL SET B=2\n", set("A=1") + set("B=2")},
+      {"a universal exit and PostScript after it",
+       "@PJL SET A=1\r\n\x1b%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS\r\nerasepage\r\n", set("A=1")},
+      {"an ESC inside a PJL line", "@PJL SET A=1\x1b&l2A\r\n@PJL SET B=2\r\n", set("B=2")},
+      {"a language switch, in any case", "@PJL ENTER LANGUAGE=PCL\r\n@pjl  enter language=PCL\r\n@PJL SET C=3",
+       set("C=3")},
+      {"lines without @PJL", "SET A=1\r\n@PJLSET B=2\r\n @PJL SET C=3\r\n@PJL COMMENT \"ok\"\r\n",
+       "@PJL COMMENT \"ok\"\r\n"},
+      {"a carriage return inside a line", "@PJL SET A=1\r@PJL ENTER LANGUAGE=PCL\n", ""},
+      {"a form feed", "@PJL SET A=\f\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string header = Run({{240, 0, c.literal}});
+    const std::string expected =
+        std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() + c.added + set("RESOLUTION=600");
+    EXPECT_EQ(header, expected) << c.name;
+    EXPECT_EQ(header.find('\x1b', 1), std::string::npos) << c.name;
+  }
+  EXPECT_TRUE(IsSafeLiteralPjl("@PJL SET A=1\r\n\r\n@PJL\r\n@PJL\tINFO STATUS\n"));
+  EXPECT_FALSE(IsSafeLiteralPjl("@PJL SET A=1\r\nSET B=2"));
+  EXPECT_FALSE(IsSafeLiteralPjl("@PJL Enter Language=PCL"));
 }
 
 TEST_F(PjlHeader, AccountingCommentsAndContext) {

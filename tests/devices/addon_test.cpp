@@ -153,6 +153,43 @@ TEST_F(StringConversions, AsciiAndAnsi) {
   EXPECT_EQ(wide, RWWString(u"\u20ac x"));
 }
 
+// A path is no text of the code page: it takes the host's spelling of file names, which holds
+// letters 1252 lacks and spells "ü" as the host's file system does, and comes back whole.
+TEST_F(StringConversions, PathsTakeTheHostsSpelling) {
+  ASSERT_NE(GOSFactoryNT::Create(), nullptr);
+  const struct {
+    const char16_t* path;
+    const char* host;
+  } cases[] = {{u"/tmp/spool/1a2a.rft", "/tmp/spool/1a2a.rft"},
+               {u"/tmp/Ordner \u00fc/x", "/tmp/Ordner \xc3\xbc/x"},
+               {u"/tmp/\u65e5\u672c/x", "/tmp/\xe6\x97\xa5\xe6\x9c\xac/x"},
+               {u"", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    RWCString name("stale");
+    EXPECT_EQ(PathToHostName(RWWString(c.path), name), 1);
+    EXPECT_EQ(name, RWCString(c.host));
+    RWWString path(u"stale");
+    EXPECT_EQ(HostNameToPath(RWCString(c.host), path), 1);
+    EXPECT_EQ(path, RWWString(c.path));
+  }
+}
+
+// Without a platform nothing knows the host's spelling: ASCII paths pass, others have none.
+TEST_F(StringConversions, OnlyAsciiPathsWithoutFactory) {
+  ASSERT_EQ(GOSFactory::Instance(), nullptr);
+  RWCString name;
+  EXPECT_EQ(PathToHostName(RWWString(u"/tmp/a b"), name), 1);
+  EXPECT_EQ(name, RWCString("/tmp/a b"));
+  EXPECT_EQ(PathToHostName(RWWString(u"/tmp/\u00fc"), name), 0);
+  EXPECT_EQ(name, RWCString(""));
+  RWWString path;
+  EXPECT_EQ(HostNameToPath(RWCString("/tmp/a b"), path), 1);
+  EXPECT_EQ(path, RWWString(u"/tmp/a b"));
+  EXPECT_EQ(HostNameToPath(RWCString("/tmp/\xc3\xbc"), path), 0);
+  EXPECT_EQ(path, RWWString(u""));
+}
+
 // Without a factory bytes and units map one to one, and a unit no byte holds becomes '?'.
 TEST_F(StringConversions, OneToOneWithoutFactory) {
   ASSERT_EQ(GOSFactory::Instance(), nullptr);

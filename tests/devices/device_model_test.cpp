@@ -24,6 +24,7 @@
 #include "tools/lib/c9100_parts.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -380,6 +381,22 @@ TEST_F(DeviceTest, AddedFontsFollowTheMassStorageFontLists) {
   ASSERT_NE(fonts->FindByKey(MassStorageListKey(kDisk)), nullptr);
   EXPECT_EQ(fonts->FindByKey(MassStorageListKey(kDisk))->GetCount(), 3u);
   EXPECT_EQ(fonts->FindByKey(MassStorageListKey(kDimm)), nullptr);
+
+  // A file damaged since its list was stored (cut short of its header) reads as no list: the
+  // stored copy goes too, as a fresh store would not have it.
+  std::filesystem::resize_file(dir_.File("disk.fnt"), 20);
+  fonts.reset(device->RefreshAddedFonts());
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_EQ(fonts->FindByKey(MassStorageListKey(kDisk)), nullptr);
+  stored.reset(device->LoadPersistentObject(kStoredAddedFontsName));
+  ASSERT_TRUE(IsA<GDeviceFontListComposite>(stored.get()));
+  EXPECT_EQ(DynCast<GDeviceFontListComposite>(stored.get())->GetCount(), 0u);
+  // Written anew, it is read again.
+  InstallFontList(*device, dir_.File("disk.fnt"), kDisk, 11, 3);
+  fonts.reset(device->RefreshAddedFonts());
+  ASSERT_NE(fonts, nullptr);
+  ASSERT_NE(fonts->FindByKey(MassStorageListKey(kDisk)), nullptr);
+  EXPECT_EQ(fonts->FindByKey(MassStorageListKey(kDisk))->GetCount(), 3u);
 
   // Files gone: the lists go, and so does the flag.
   ASSERT_EQ(SetMassStorageFontListName(device, kDisk, u""), 1);

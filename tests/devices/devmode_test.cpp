@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -413,6 +414,41 @@ TEST(DevModeFields, CustomSizeIsHeldWithinThePrintersLimits) {
   EXPECT_EQ(0x4000, Setting(settings.get(), 260));
   EXPECT_EQ(762, Setting(settings.get(), 1260));
   EXPECT_EQ(3556, Setting(settings.get(), 1261));
+}
+
+// A copy count outside the printer's range (1 to 999 here) is held within it, as the sheet holds
+// a typed one: it never reaches the job.
+TEST(DevModeFields, CopiesAreHeldWithinThePrintersRange) {
+  ModelOwner owner;
+  GDevMode dm(&owner);
+  for (auto [asked, kept] : {std::pair<int16_t, int16_t>{9999, 999}, {999, 999}, {1000, 999}, {0, 1}, {-5, 1}, {7, 7}}) {
+    SCOPED_TRACE(asked);
+    std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+    Bytes in(kTotalSize);
+    Put16(in.data(), kCopies, static_cast<uint16_t>(asked));
+    Put32(in.data(), kFields, kCopiesBit);
+    dm.LoadSettings(in.data(), *settings);
+    EXPECT_EQ(kept, Setting(settings.get(), 291));
+  }
+}
+
+// A blob shorter than the one the buffer held before (a printer default adopted, a DEVMODE
+// object used again) leaves nothing of that one behind: the room after it is zero, so that the
+// same settings stored again give the same bytes.
+TEST(DevModeRoundTrip, TheRoomAfterTheBlobIsZero) {
+  ModelOwner owner;
+  GDriverDevMode dm(&owner, nullptr);
+  std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
+  ASSERT_EQ(1, dm.StoreToDevMode(settings.get()));
+  Bytes clean = Image(dm);
+  uint8_t* buffer = dm.GetBuffer();
+  std::fill(buffer + kBlob + Get16(buffer, kBlobLength), buffer + kBlob + kBlobCapacity, 0xA5);
+  ASSERT_EQ(1, dm.StoreToDevMode(settings.get()));
+  Bytes again = Image(dm);
+  const size_t length = Get16(again.data(), kBlobLength);
+  ASSERT_GT(length, 0u);
+  EXPECT_TRUE(std::all_of(again.begin() + long(kBlob + length), again.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(clean, again);
 }
 
 // Settings -> DEVMODE -> settings, through a second DEVMODE object as another DLL would.

@@ -277,6 +277,14 @@ TEST(NupStream, ThreePagesAtFourASheetWithFrames) {
   GClipToSingleRectangle* clip = DynCast<GClipToSingleRectangle>(bundle->GetClip());
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(chain.filter->GetPageFlags(), 42u);
+
+  // The page end that closes the partial sheet carries the last page end's settings, its
+  // page copies among them, as the page end of a full sheet does.
+  MPersistentObject* closing = static_cast<GCommand*>(r[13].Get())->GetAttributesPointer();
+  ASSERT_NE(closing, nullptr);
+  const GValueAttribute* copies = DynCast<GValueAttribute>(closing->FindByKey(keys::page::kCopies));
+  ASSERT_NE(copies, nullptr);
+  EXPECT_EQ(copies->GetValue(), 1);
 }
 
 TEST(NupStream, FramesAreNullCommandsWithoutBorders) {

@@ -99,7 +99,9 @@ class SpoolTest : public ::testing::Test {
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
   }
 
-  TempDir temp_;
+  // Named beyond ASCII, as a user's temporary folder may be: the spool files lie under the
+  // host's name of the folder, which no ANSI code page spells.
+  TempDir temp_{"trvspool \u00fc\u65e5\u672c"};
   std::u16string previous_;
 };
 

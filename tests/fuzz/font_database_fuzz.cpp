@@ -5,6 +5,7 @@
 #include "engine/fonts/ttflpool.h"
 #include "winnt/os_factory_nt.h"
 #include "winnt/truetype_font_file_pool_nt.h"
+#include "tests/fuzz/fuzz_seeds.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,12 +25,9 @@ class FuzzFactory : public GOSFactoryNT {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzFactory* factory = new FuzzFactory;
-  static const std::string folder = [] {
-    std::string name = "/tmp/trv_fontdatabase_fuzz." + std::to_string(getpid());
-    mkdir(name.c_str(), 0700);
-    return name;
-  }();
+  static const std::string folder = fuzzseeds::ScratchFolder("trv_fontdatabase_fuzz");
   (void)factory;
+  if (folder.empty()) return 0;
   if (!GTTFontFilePoolNT::CreateInstance()) return 0;
   const std::string path = folder + "/fonts";
   const std::string again = folder + "/again";

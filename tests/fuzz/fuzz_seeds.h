@@ -8,7 +8,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -47,6 +50,23 @@ inline std::vector<uint8_t> FileBytes(const std::string& path) {
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
   std::fclose(file);
   return bytes;
+}
+
+// A scratch folder of the run, "<prefix>.XXXXXX" in the temporary folder ($TMPDIR, else
+// /tmp), removed with what it holds when the process exits; empty when none can be made.
+inline std::string ScratchFolder(const char* prefix) {
+  const char* temporary = std::getenv("TMPDIR");
+  std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/" + prefix + ".XXXXXX";
+  if (!mkdtemp(&pattern[0])) return std::string();
+  static std::vector<std::string> made;
+  if (made.empty()) {
+    std::atexit([] {
+      std::error_code ignored;
+      for (const std::string& folder : made) std::filesystem::remove_all(folder, ignored);
+    });
+  }
+  made.push_back(pattern);
+  return pattern;
 }
 
 }  // namespace fuzzseeds

@@ -25,8 +25,8 @@ GRectangleGraphic* Rectangle(int16_t x, int32_t key) {
 
 // A page file the record store wrote and closed: shapes, a group of them and an index.
 std::vector<uint8_t> PageFile(int shapes, bool group) {
-  const std::string path = "/tmp/trv_pagefile_seed." + std::to_string(getpid());
-  std::remove(path.c_str());
+  const std::string folder = fuzzseeds::ScratchFolder("trv_pagefile_seed");
+  const std::string path = folder + "/page";
   std::vector<uint8_t> bytes;
   {
     MPersistentCompositeOnDisk store(path, 0, 0);
@@ -59,11 +59,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Nested stores named by the index may only be opened beside the page file: in this folder.
-  static const std::string folder = [] {
-    std::string name = "/tmp/trv_pagefile_fuzz." + std::to_string(getpid());
-    mkdir(name.c_str(), 0700);
-    return name;
-  }();
+  static const std::string folder = fuzzseeds::ScratchFolder("trv_pagefile_fuzz");
+  if (folder.empty()) return 0;
   const std::string path = folder + "/page";
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;

@@ -93,8 +93,9 @@ struct Geometry {
 
 Geometry GeometryOf(const Row& row) {
   Geometry g;
-  g.sheetWidth = row.paper.width * row.resolution / 1000;
-  g.sheetHeight = row.paper.height * row.resolution / 1000;
+  // Each size to the nearest dot, as the model makes its media.
+  g.sheetWidth = (row.paper.width * row.resolution + 500) / 1000;
+  g.sheetHeight = (row.paper.height * row.resolution + 500) / 1000;
   g.margin = row.resolution / 6;
   g.width = g.sheetWidth - 2 * g.margin;
   g.height = g.sheetHeight - 2 * g.margin;
@@ -350,8 +351,10 @@ TEST(Geometry, PostScriptFrameLandsOnThePrintableAreaInGhostscript) {
     const int across = turned ? g.sheetHeight : g.sheetWidth;
     const int down = turned ? g.sheetWidth : g.sheetHeight;
     auto pixels = [&](double dots) { return dots * kRender / row.resolution; };
-    EXPECT_NEAR(page.width, pixels(across), 1.0);
-    EXPECT_NEAR(page.height, pixels(down), 1.0);
+    // /PageSize is in whole points, rounded (JIS B5's 728.5 points make 729): up to half a point
+    // (1.04 pixels here) and Ghostscript's half a pixel off the paper's own size.
+    EXPECT_NEAR(page.width, pixels(across), 1.6);
+    EXPECT_NEAR(page.height, pixels(down), 1.6);
     // The margins are the same on every side, so the frame lies 1/6 inch and one dot in from
     // every edge whichever way the page is turned.
     const Edges edges = FindEdges(page);

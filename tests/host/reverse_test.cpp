@@ -48,6 +48,25 @@ TEST_F(ReverseJobTest, FivePagesPrintFiveToOneAndLeaveNoSpoolFiles) {
   EXPECT_TRUE(left.empty()) << left.front();
 }
 
+// The pages and their fonts are held in files of the temporary folder as the host names it: a
+// folder named with "ü" or "日本" holds them as an ASCII one does, and the job is the same.
+TEST_F(ReverseJobTest, ATemporaryFolderNamedBeyondAsciiHoldsThePagesAsAnAsciiOneDoes) {
+  const std::string devmode = ChosenDevMode({"reverse-order=1"});
+  const std::string job = filteredjob::FilteredJob(false);
+  std::string ascii;
+  for (const char* name : {"temp", "temp \u00fc", "temp \u65e5\u672c"}) {
+    SCOPED_TRACE(name);
+    const std::string temp = dir_.File(name);
+    ASSERT_TRUE(std::filesystem::create_directory(temp));
+    ProgramRun run = PrintWithTemp(devmode, job, temp);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    if (ascii.empty()) ascii = run.output;
+    EXPECT_GT(run.output.size(), 5000u);
+    EXPECT_TRUE(run.output == ascii) << run.output.size() << " bytes, from an ASCII folder " << ascii.size();
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+  }
+}
+
 TEST_F(ReverseJobTest, WithoutTheChoiceThePagesKeepTheirOrder) {
   const std::string temp = dir_.File("plain");
   ASSERT_TRUE(std::filesystem::create_directory(temp));

@@ -89,7 +89,7 @@ TEST_F(ToolHelpTest, TrvhostHelpListsEveryCommandAndArgumentOfTheReader) {
   }
   // What a script writer needs that no argument says.
   for (const char* fact : {"device pixels at the job's resolution", "4900 x 6400", "relative to the script's folder",
-                           "--data FILE", "--devmode FILE", "--verbose"}) {
+                           "--data FILE", "--devmode FILE", "--verbose", "transparent parts print as white paper"}) {
     EXPECT_NE(run.out.find(fact), std::string::npos) << fact;
   }
 }

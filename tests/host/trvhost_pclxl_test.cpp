@@ -546,4 +546,52 @@ TEST(TrvHostPclXl, ColourPicturesDecodeThroughEveryCompression) {
   }
 }
 
+// A black picture whose thirds are transparent, half transparent and opaque, over a grey fill,
+// on the colour variant with raw rows: the image the printer gets is white paper where the
+// picture is transparent (laid over black it was black), a mid grey where it is half
+// transparent and black where it is opaque.
+TEST(TrvHostPclXl, TransparentPartsOfAPictureArriveAsWhitePaper) {
+  TempDir dir("trvhostxlalpha");
+  constexpr int kThird = 16;
+  const int alphas[3] = {0, 128, 255};
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < kThird; ++y) {
+    for (int x = 0; x < 3 * kThird; ++x) rgba.insert(rgba.end(), {0, 0, 0, uint8_t(alphas[x / kThird])});
+  }
+  ASSERT_TRUE(rgbpng::WriteRgbaPng(dir.File("alpha.png"), 3 * kThird, kThird, rgba));
+  const std::string scriptPath = dir.File("job.trv");
+  std::ofstream(scriptPath, std::ios::binary) << "start-doc name=A\nstart-page\n"
+                                                 "path points=\"200,200 700,200 700,500 200,500\" close "
+                                                 "fill=0x808080\n"
+                                                 "bitmap file=\"alpha.png\" x=300 y=300\n"
+                                                 "send-page\nend-doc\n";
+  const std::string devmode = dir.File("raw.dm");
+  ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PCLXL_COLOUR +
+                       "' '" + devmode + "' 364/297=0",
+                   dir.File("settings-errors")))
+      << ReadFile(dir.File("settings-errors"));
+  pclxl_test::Decoded decoded =
+      pclxl_test::Decode(PlayFile(dir, scriptPath, dir.Path(), TRV_DRIVER_DATA_FILE_PCLXL_COLOUR, devmode));
+  ASSERT_TRUE(decoded.ok()) << decoded.error;
+  const std::vector<PrintedImage> images = PrintedImages(decoded);
+  ASSERT_EQ(images.size(), 1u);
+  const PrintedImage& image = images[0];
+  ASSERT_EQ(image.error, "");
+  ASSERT_EQ(image.width, 3 * kThird);
+  ASSERT_EQ(image.height, kThird);
+  ASSERT_EQ(image.rows.size(), image.rowBytes * kThird);
+  for (int y = 0; y < kThird; ++y) {
+    for (int x = 0; x < kThird; ++x) {
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      EXPECT_EQ(image.At(x, y), (colour_pictures::Rgb{255, 255, 255}));
+      const colour_pictures::Rgb half = image.At(kThird + x, y);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_GT(half[size_t(k)], 64);
+        EXPECT_LT(half[size_t(k)], 224);
+      }
+      EXPECT_EQ(image.At(2 * kThird + x, y), (colour_pictures::Rgb{0, 0, 0}));
+    }
+  }
+}
+
 }  // namespace

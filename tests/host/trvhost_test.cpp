@@ -384,6 +384,10 @@ TEST_F(TrvHostTest, UnusableDrawingInputIsReportedWithItsLine) {
       {"text \"x\" x=0 y=0 mirror=z", "mirror= takes x, y or xy, not \"z\""},
       {"path points=\"0,0 9,9\" pen=0 style=\"3,-1\"", "style="},
       {"path points=\"0,0 9,9\" pen=0 style=\"dash\"", "style="},
+      // A number beyond the coordinates a script may give is named as such, not as a bad form.
+      {"path points=\"0,0 999999999,9\" pen=0", "points= takes coordinates from -134217727 to 134217727"},
+      {"path points=\"0,0 9,9\" pen=0 clip=\"0,0,9,-999999999\"", "clip= takes coordinates from -134217727 to 134217727"},
+      {"path points=\"0,0\" pen=0", "points= wants at least two points"},
   };
   for (const Case& c : cases) {
     HostRun run = Play(std::string("start-doc\nstart-page\n") + c.command + "\nsend-page\nend-doc\n");

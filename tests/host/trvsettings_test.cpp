@@ -178,20 +178,21 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
         p.sheetWidth = 5220;  // 4350 x 6300 dots
         p.sheetHeight = 7560;
       }),
-      // A5: 3495 x 4960 dots; B5 (JIS): 4299 x 6070; Envelope #10: 2475 x 5700.
+      // A5: 3496 x 4960 dots; B5 (JIS): 4299 x 6071 (each size to the nearest dot); Envelope
+      // #10: 2475 x 5700.
       MakeRow("A5", {"paper=A5"}, [](Header& h, Page& p) {
         h.paper = "A5";
         p.paper = "\x1b&l25A";
-        p.frame = "3954x5712";
-        p.sheetWidth = 4194;
+        p.frame = "3956x5712";
+        p.sheetWidth = 4195;
         p.sheetHeight = 5952;
       }),
       MakeRow("B5 (JIS)", {"paper=B5 (JIS)"}, [](Header& h, Page& p) {
         h.paper = "JISB5";
         p.paper = "\x1b&l45A";
-        p.frame = "4919x7044";
+        p.frame = "4919x7046";
         p.sheetWidth = 5158;
-        p.sheetHeight = 7284;
+        p.sheetHeight = 7285;
       }),
       MakeRow("Envelope #10", {"paper=envelope #10"}, [](Header& h, Page& p) {
         h.paper = "COM10";
@@ -409,6 +410,10 @@ TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
       {{"width=1000", "length=1500"}, "width and length are the sizes of paper=custom"},
       {{"landscape"}, "\"landscape\" is not NAME=VALUE"},
       {{"render-mode=4"}, "render-mode takes 0 to 3"},
+      // Literal PJL is written only as whole "@PJL" lines that keep the printer in the job's PJL.
+      {{"362/240=@PJL SET A=1\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n"}, "362/240 (literal PJL) takes only lines"},
+      {{"362/240=@PJL SET A=1\r\nshowpage\r\n"}, "362/240 (literal PJL) takes only lines"},
+      {{"362/240=%-12345X@PJL SET A=1\r\n"}, "362/240 (literal PJL) takes only lines"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -418,6 +423,29 @@ TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
     EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
     EXPECT_TRUE(run.output.empty());
   }
+}
+
+// A DEVMODE whose settings blob cannot be read: --show refuses it, and writing on top of it
+// warns that the printer's defaults stand in for its settings.
+TEST_F(SettingsTest, ADamagedSettingsBlobIsWarnedOfWhenWritingOnTopOfIt) {
+  const std::string good = dir_.File("good.dm");
+  ASSERT_EQ(Choose({"orientation=landscape"}, good).status, 0);
+  std::string bytes = ReadAll(good);
+  ASSERT_EQ(bytes.size(), 1172u);
+  // The blob lies in the private part after the public 220 bytes; its middle is overwritten.
+  bytes.replace(300, 300, 300, '\xaa');
+  const std::string damaged = dir_.File("damaged.dm");
+  std::ofstream(damaged, std::ios::binary) << bytes;
+  const ProgramRun shown = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(damaged), "");
+  EXPECT_EQ(shown.status, 2);
+  const std::string second = dir_.File("second.dm");
+  const ProgramRun written = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) +
+                                         " --from " + Quoted(damaged) + " " + Quoted(second) + " copies=2",
+                                     second);
+  EXPECT_EQ(written.status, 0) << written.stderrText;
+  EXPECT_NE(written.stderrText.find("warning: " + damaged + ": the settings blob"), std::string::npos)
+      << written.stderrText;
+  EXPECT_NE(written.stderrText.find("the printer's default settings stand in for it"), std::string::npos);
 }
 
 TEST_F(SettingsTest, AChoiceOnTopOfAnotherDevModeKeepsItsSettings) {

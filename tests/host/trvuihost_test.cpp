@@ -313,6 +313,21 @@ TEST_F(UiHostTest, BadUsageFilesAndSheetsWithoutPages) {
   }
 }
 
+// Settings that name only UI modules this machine lacks (a DEVMODE from another machine) show
+// the built-in pages, as settings that name none, rather than no sheet at all.
+TEST_F(UiHostTest, ModulesThatAreNotThereGiveTheBuiltInPages) {
+  const std::string out = dir_.File("fallback.dm");
+  for (const std::vector<const char*>& names :
+       {std::vector<const char*>{"libmissing.so"}, std::vector<const char*>{"libmissing.so", "libalsomissing.so"}}) {
+    SCOPED_TRACE(names.front());
+    data_ = DataFileWithModules(names);
+    ProgramRun run = Sheet("ok\n", out, "");
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("no UI module gave a page"), std::string::npos) << run.stderrText;
+    EXPECT_TRUE(std::ifstream(out).good());
+  }
+}
+
 // The paper type chosen on the Paper tab reaches the printer: the job's tray-1 temperature is
 // the model's word for that type (Transparency LOW, Bond HIGH, Plain NORMAL).
 TEST_F(UiHostTest, PaperTypeChosenOnThePaperTabSetsTheTrayTemperatureOfTheJob) {
@@ -1365,6 +1380,127 @@ TEST_F(UiHostTest, TheDeviceSampleConfiguresThePrinterTheDocumentSheetShows) {
       for (LONG x = UnitsX(text.x); x < UnitsX(text.x + text.cx); ++x) ink += picture.IsBlack(x, y) ? 1 : 0;
     }
     EXPECT_GT(ink, 30);
+  }
+}
+
+// Both tools take the machine's code pages alike: each ANSI page with its OEM page, the
+// double-byte pages too; a pair the platform cannot convert (the C library has no table of the
+// Arabic OEM page 720) is refused by both with the same words, and so is a page alone.
+TEST_F(UiHostTest, BothToolsTakeEachAnsiPageWithItsOemPage) {
+  const std::string out = dir_.File("pages.dm");
+  for (const char* pages :
+       {"1250,852", "1251,866", "1253,737", "1254,857", "1255,862", "1257,775", "932,932", "936,936"}) {
+    SCOPED_TRACE(pages);
+    ProgramRun sheet = Sheet("cancel\n", out, std::string("--code-pages ") + pages);
+    EXPECT_EQ(sheet.status, 0) << sheet.stderrText;
+    hostOptions_ = std::string(" --code-pages ") + pages;
+    ProgramRun printed = Print("", sheets::MarkerScript(1));
+    EXPECT_EQ(printed.status, 0) << printed.stderrText;
+    EXPECT_FALSE(printed.output.empty());
+  }
+  ProgramRun sheet = Sheet("cancel\n", out, "--code-pages 1256,720");
+  EXPECT_EQ(sheet.status, 2);
+  EXPECT_NE(sheet.stderrText.find("the code pages 1256,720 cannot be converted"), std::string::npos)
+      << sheet.stderrText;
+  hostOptions_ = " --code-pages 1256,720";
+  ProgramRun printed = Print("", sheets::MarkerScript(1));
+  EXPECT_EQ(printed.status, 2);
+  EXPECT_NE(printed.stderrText.find("the code pages 1256,720 cannot be converted"), std::string::npos)
+      << printed.stderrText;
+  hostOptions_ = " --code-pages 1251";
+  printed = Print("", sheets::MarkerScript(1));
+  EXPECT_EQ(printed.status, 2);
+  EXPECT_NE(printed.stderrText.find("--code-pages takes two code pages ANSI,OEM"), std::string::npos)
+      << printed.stderrText;
+}
+
+// A folder under `base` whose path is `length` characters long (UTF-16 units, as the sheets
+// show it): folders of plain names below `base` until it is.
+std::string FolderOfLength(const std::string& base, size_t length) {
+  std::string folder = base;
+  for (size_t have = Utf8ToUtf16(folder).size(); have < length; have = Utf8ToUtf16(folder).size()) {
+    if (length - have < 2) {
+      folder += 'x';
+      continue;
+    }
+    folder += "/" + std::string(std::min<size_t>(length - have - 1, 40), 'f');
+  }
+  return folder;
+}
+
+// The device and document samples played and their job printed in reverse order, with the
+// driver folder, the samples' folder (the font DIMM's files beside device.ui), the printer's
+// store and the temporary folder named with "ü" and "日本", give what the same runs give from
+// ASCII folders: the same DEVMODE and the same job, whose font DIMM was read from its list file
+// and whose pages were held in files of the temporary folder.  The DIMM's folder is 200
+// characters long: the Add Font DIMM dialog shows it compacted, and no label is cut.
+TEST_F(UiHostTest, TheSamplesPrintFromFoldersNamedBeyondAsciiAsFromAsciiOnes) {
+  data_ = TRV_DRIVER_DATA_FILE;
+  const std::string shipped = std::string(TRV_FIXTURES) + "/../../tools";
+  struct Outcome {
+    std::string devmode;
+    std::string job;
+  };
+  auto play = [&](const std::string& name) {
+    SCOPED_TRACE(name);
+    Outcome outcome;
+    const std::string base = dir_.File(name);
+    const std::string driver = base + "/driver " + name, store = base + "/store " + name;
+    const std::string temp = base + "/temp " + name;
+    const std::string samples = FolderOfLength(base + "/samples " + name, 200 - 5);
+    std::filesystem::create_directories(samples + "/dimm");
+    std::filesystem::create_directories(driver);
+    std::filesystem::create_directories(temp);
+    PlaceInFolder(UiLibrary(), driver);
+    PlaceInFolder(driverFolder_->File("TRVRES.DLL"), driver);
+    for (const char* file :
+         {"trvuihost/device.ui", "trvuihost/document.ui", "trvhost/sample.trv", "trvhost/sample.png"}) {
+      std::filesystem::copy_file(shipped + "/" + file, samples + "/" + std::filesystem::path(file).filename().string());
+    }
+    for (const char* font : {"brisk.pfm", "tallow.pfm"}) {
+      std::filesystem::copy_file(shipped + "/trvuihost/dimm/" + font, samples + "/dimm/" + font);
+    }
+    EXPECT_GE(Utf8ToUtf16(samples + "/dimm").size(), 200u);
+
+    const std::string host = "TMPDIR=" + Quoted(temp) + " " + Quoted(TRV_UIHOST_PROGRAM) + " --ui " +
+                             Quoted(driver + "/libtrvuie.so") + " --data " + Quoted(data_) + " --store " +
+                             Quoted(store) + " --clock " + kClock + " --snapshots " + Quoted(base) + " --counts ";
+    const std::string devmode = base + "/document.dm";
+    ProgramRun device = Execute(host + "--sheet device " + Quoted(samples + "/device.ui") + " " +
+                                    Quoted(base + "/device.dm"),
+                                "");
+    EXPECT_EQ(device.status, 0) << device.stderrText;
+    ExpectNothingLeftAndNothingCut(device);
+    EXPECT_NE(device.stdoutText.find("printer data \"DIMMFonts1\""), std::string::npos) << device.stdoutText;
+    ProgramRun document = Execute(host + Quoted(samples + "/document.ui") + " " + Quoted(devmode), devmode);
+    EXPECT_EQ(document.status, 0) << document.stderrText;
+    ExpectNothingLeftAndNothingCut(document);
+    outcome.devmode = document.output;
+
+    const std::string reversed = base + "/reversed.dm";
+    ProgramRun chosen = Choose({"reverse-order=1"}, reversed, devmode);
+    EXPECT_EQ(chosen.status, 0) << chosen.stderrText;
+    const std::string job = base + "/sample.prn";
+    ProgramRun printed = Execute("TMPDIR=" + Quoted(temp) + " " + Quoted(TRV_HOST_PROGRAM) + " --driver " +
+                                     Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(data_) + " --store " +
+                                     Quoted(store) + " --devmode " + Quoted(reversed) + " --ui " +
+                                     Quoted(driver + "/libtrvuie.so") + " --clock " + kClock + " --tz-bias 0 " +
+                                     Quoted(samples + "/sample.trv") + " " + Quoted(job),
+                                 job);
+    EXPECT_EQ(printed.status, 0) << printed.stderrText;
+    outcome.job = printed.output;
+    // The held pages' files went with the job.
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+    return outcome;
+  };
+  const Outcome ascii = play("plain");
+  ASSERT_GT(ascii.job.size(), 1000u);
+  ASSERT_FALSE(ascii.devmode.empty());
+  for (const char* name : {"Ordner \u00fc", "\u65e5\u672c"}) {
+    const Outcome beyond = play(name);
+    EXPECT_TRUE(beyond.devmode == ascii.devmode) << name;
+    EXPECT_TRUE(beyond.job == ascii.job) << name << ": " << beyond.job.size() << " bytes, from ASCII folders "
+                                         << ascii.job.size();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/pcl5e/pcl_raster.h"
 #include "tests/pcl5e/gl2_rig.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,43 @@ TEST_F(GL2State, ThePenAfterTheSetUpSendsItsWidth) {
   EXPECT_EQ(generator_->SetPen(&thin), kStatusOk);
   // The set-up's PW0 leaves the width unknown, so the pen's width follows it.
   EXPECT_EQ(Bytes(), GL2SetUp() + "PW0.084");
+}
+
+// The pen width is in millimetres, so a line of so many dots needs another width at each
+// resolution: (dots + 1) x 25 / resolution mm, plus 0.001, in floats, three digits truncated.
+TEST_F(GL2State, PenWidthFollowsTheJobResolution) {
+  struct Row {
+    int32_t resolution;
+    int32_t dots;
+    const char* width;
+  };
+  const Row rows[] = {
+      {300, 5, "PW0.501"},  {300, 10, "PW0.917"},  {300, 20, "PW1.751"},   // 6, 11, 21 x 25 / 300
+      // 6 / 24 is 0.25, and the float sum with 0.001 falls just short of 0.251.
+      {600, 5, "PW0.250"},  {600, 10, "PW0.459"},  {600, 20, "PW0.876"},   // 6, 11, 21 / 24
+      {1200, 5, "PW0.126"}, {1200, 10, "PW0.230"}, {1200, 20, "PW0.438"},  // 6, 11, 21 x 25 / 1200
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.dots << " dots at " << row.resolution << " dpi");
+    Pcl5eRigOptions options;
+    options.resolutions = {300, 600, 1200};
+    GState* document = new GState(keys::peripheral::kDocumentState);
+    GState* resolution = new GState(keys::document::kResolution);
+    resolution->AddChild(new GValueAttribute(int16_t(row.resolution), keys::resolution::kX));
+    resolution->AddChild(new GValueAttribute(int16_t(row.resolution), keys::resolution::kY));
+    document->AddChild(resolution);
+    Start(options, document);
+    generator_->EnterGL2(0);
+    Bytes();
+    GPen pen(row.dots, nullptr, 0);
+    EXPECT_EQ(generator_->SetPen(&pen), kStatusOk);
+    const std::string bytes = Bytes();
+    EXPECT_EQ(bytes, row.width);
+    // Less the dot the pen is widened by, the width is the line's own in inches (25 mm to the
+    // inch): 1/60 inch for 5 dots at 300, 10 at 600 and 20 at 1200 dpi alike.
+    const double millimetres = bytes.size() > 2 ? std::atof(bytes.c_str() + 2) : 0;
+    EXPECT_NEAR((millimetres - 0.001) / 25 - 1.0 / row.resolution, double(row.dots) / row.resolution, 0.002 / 25);
+  }
 }
 
 TEST_F(GL2State, DashedLineTypeAndBackToSolid) {

@@ -1,6 +1,7 @@
 // A small printer configuration for the PCL 5e generator's tests: capability bits, the size map
-// (Letter, A4; may be left out), a 4-wide dither matrix at 600 dpi, and optionally the paper-source map and the
-// media-type list; and the Letter and A4 media at 600 dpi with 1/6-inch margins.
+// (Letter, A4; may be left out), a 4-wide dither matrix at 600 dpi (or at the resolutions asked
+// for), and optionally the paper-source map and the media-type list; and the Letter and A4 media
+// at 600 dpi with 1/6-inch margins.
 #pragma once
 
 #include "engine/core/association.h"
@@ -24,6 +25,8 @@ struct Pcl5eRigOptions {
   // Media-type code -> name; an empty list leaves list 196 out.
   std::vector<std::pair<int16_t, const char*>> mediaTypes;
   bool sizeMap = true;
+  // The resolutions the printer has a dither matrix for (and so accepts a job at).
+  std::vector<uint16_t> resolutions = {600};
 };
 
 inline const uint8_t* Pcl5eRigThresholds() {
@@ -47,7 +50,8 @@ inline GConfiguration* MakePcl5eConfiguration(const Pcl5eRigOptions& options = {
   }
 
   MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
-  matrices->AddChild(new GDitherMatrix(4, 4, Pcl5eRigThresholds(), 600));
+  for (uint16_t resolution : options.resolutions)
+    matrices->AddChild(new GDitherMatrix(4, 4, Pcl5eRigThresholds(), resolution));
   configuration->AddChild(matrices);
 
   if (!options.sources.empty()) {

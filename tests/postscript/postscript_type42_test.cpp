@@ -348,7 +348,10 @@ TEST_F(Type42, CodesWhoseNameShowsAnotherGlyphAreNamedAgain) {
             std::string::npos)
       << bytes;
   EXPECT_NE(bytes.find("\r\n/DDL007001 findfont /CharStrings get /G33 2 put\r\n"), std::string::npos) << bytes;
-  EXPECT_NE(bytes.find("\r\n fontstring007001 1 get<\r\n" + Hex(Simple(0x22)) + "> 12 exch putinterval \r\n"),
+  // Every block of a font shares the sfnts array its first block brought, named as block 0's.
+  EXPECT_NE(bytes.find("/fontstring007000 [<\r\n"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("fontstring007001"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\r\n fontstring007000 1 get<\r\n" + Hex(Simple(0x22)) + "> 12 exch putinterval \r\n"),
             std::string::npos);
   EXPECT_NE(bytes.find("/F007001 DF \r\n<21>"), std::string::npos) << bytes;
   // Glyph-index text names its glyphs the same way (an equal font finds the record of the
@@ -357,7 +360,9 @@ TEST_F(Type42, CodesWhoseNameShowsAnotherGlyphAreNamedAgain) {
   ASSERT_EQ(Draw16(indexed, std::u16string(1, char16_t(3)), {100, 300}, {60}, GEncoding::kGlyphIndex), kStatusOk);
   bytes = Out();
   EXPECT_NE(bytes.find("\r\n/DDL007000 findfont /CharStrings get /G3 3 put\r\n"), std::string::npos) << bytes;
-  EXPECT_EQ(Count(bytes, " exch putinterval \r\n"), 3u) << "the composite and both components";
+  // Block 0 shares block 1's strings: glyph 2, one of the composite's components, is in them.
+  EXPECT_EQ(bytes.find("/fontstring007000 [<"), std::string::npos) << bytes;
+  EXPECT_EQ(Count(bytes, " exch putinterval \r\n"), 2u) << "the composite and its other component";
 }
 
 TEST_F(Type42, LargeGlyfTablesAreCutIntoStrings) {
@@ -475,8 +480,15 @@ TEST_F(Type42, DeletingFontsRedefinesTheirBlocks) {
       {kPsType3Font,
        "7 0 100 100 DefineNewFont /F007000 /DDL007000 t3mF %Font Delete \r\n\r\n"
        "7 2 100 100 DefineNewFont /F007002 /DDL007002 t3mF %Font Delete \r\n\r\n"},
+      // Each block's two names become an empty font of their own, then the shared strings go.
       {kPsType42Font,
-       "/F007000 t42newfontname t42mF %Font Delete \r\n\r\n/F007002 t42newfontname t42mF %Font Delete \r\n\r\n"},
+       "/DDL007000 << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] /Encoding StandardEncoding "
+       "/BuildChar { pop pop 0 0 setcharwidth } >> definefont pop\r\n"
+       "/F007000 /DDL007000 t42mF %Font Delete \r\n\r\n"
+       "/DDL007002 << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] /Encoding StandardEncoding "
+       "/BuildChar { pop pop 0 0 setcharwidth } >> definefont pop\r\n"
+       "/F007002 /DDL007002 t42mF %Font Delete \r\n\r\n"
+       "/fontstring007000 null def\r\n"},
       {kPsType1Font, "/F007000 /DDL007000 t1mF %Font Delete \r\n\r\n/F007002 /DDL007002 t1mF %Font Delete \r\n\r\n"},
   };
   for (const Case& c : cases) {
@@ -502,7 +514,10 @@ TEST_F(Type42, ReleaseDeletesTheFontsOwnBlocks) {
   ASSERT_NE(record, nullptr);
   Out();
   ASSERT_EQ(record->Release(), kStatusOk);
-  EXPECT_EQ(Out(), "/F007000 t42newfontname t42mF %Font Delete \r\n\r\n");
+  EXPECT_EQ(Out(),
+            "/DDL007000 << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] /Encoding StandardEncoding "
+            "/BuildChar { pop pop 0 0 setcharwidth } >> definefont pop\r\n"
+            "/F007000 /DDL007000 t42mF %Font Delete \r\n\r\n/fontstring007000 null def\r\n");
   EXPECT_EQ(generator_->IsBlockDefined(7, 0), 0);
   EXPECT_EQ(record->GetBytes(), 0u);
   ASSERT_EQ(Draw16(new GTTFont(*font), u"A", {100, 300}, {60}), kStatusOk);

@@ -372,18 +372,27 @@ TEST(ProcSetRenderTest, TextInAPatternBrushWithTransparency) {
     Put(writer, "I\r\n");
     Pattern(writer);
     Put(writer, "G\r\n1 Z\r\nBRUSH_TYPE psisfill pop\r\n[ 80 0 0 -80 0 0 ] 0 /Helvetica SF\r\n"
-                "10 100 Q\r\n<4949> [60 0 ] 0  XS\r\n0 Z\r\n");
+                "10 100 Q\r\n<4949> [60 0 ] 0  XS\r\n"
+                // A run without advances: each glyph moves on by its own width.
+                "10 200 Q\r\n<4949>  0  SH\r\n0 Z\r\n");
   }));
   // The stems are 7 units wide: each holds black and white cells of the pattern.
-  int black = 0;
-  int white = 0;
-  for (int y = 60; y < 95; ++y) {
-    for (int x = 18; x < 24; ++x) (page.IsBlack(x, y) ? black : white) += 1;
-  }
-  EXPECT_GT(black, 40);
-  EXPECT_GT(white, 40);
+  auto expectPatterned = [&page](int left, int bottom) {
+    int black = 0;
+    int white = 0;
+    for (int y = bottom - 40; y < bottom - 5; ++y) {
+      for (int x = left; x < left + 6; ++x) (page.IsBlack(x, y) ? black : white) += 1;
+    }
+    EXPECT_GT(black, 40) << left << "," << bottom;
+    EXPECT_GT(white, 40) << left << "," << bottom;
+  };
+  expectPatterned(18, 100);
   EXPECT_TRUE(page.IsBlack(80, 64) || page.IsBlack(80, 68));  // the second stem, at 60
   EXPECT_TRUE(page.IsWhite(40, 80));
+  // SH: the second "I" follows at 10 + 22.2 (Helvetica's "I" is 0.278 of the size wide).
+  expectPatterned(18, 200);
+  expectPatterned(41, 200);
+  EXPECT_TRUE(page.IsWhite(60, 180));
 }
 
 // "mappings 1": every code shows an "I" except 0x41, which shows "O".

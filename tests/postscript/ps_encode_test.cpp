@@ -221,6 +221,20 @@ TEST(PsEncodeTest, Ascii85LinesHold65To69Characters) {
   EXPECT_EQ(Ascii85(std::string(65 * 4, '\0'), false, &group), std::string(65, 'z') + "\r\n");
 }
 
+// 0C 97 8E 78 is 4 x 85^4 + 4 x 85^3: the group "%%!!!".  At the start of a line it would read as a
+// DSC comment, so a blank, which the decoder skips, goes before it; inside a line it stays as it is.
+TEST(PsEncodeTest, Ascii85NeverStartsALineWithAPercentSign) {
+  const std::string percent("\x0C\x97\x8E\x78", 4);
+  PsAscii85Group group;
+  EXPECT_EQ(Ascii85(percent, false, &group), " %%!!!");
+  EXPECT_EQ(Ascii85("Man " + percent, false, &group), "9jqo^%%!!!");
+  std::string thirteen;
+  for (int i = 0; i < 13; ++i) thirteen += "Man ";
+  std::string line65;
+  for (int i = 0; i < 13; ++i) line65 += "9jqo^";
+  EXPECT_EQ(Ascii85(thirteen + percent, false, &group), line65 + "\r\n %%!!!");
+}
+
 TEST(PsEncodeTest, Ascii85StaysWithinItsStatedSize) {
   for (size_t count : {0u, 1u, 3u, 4u, 5u, 51u, 52u, 53u, 1000u, 1024u}) {
     for (uint32_t pending = 0; pending < 4; ++pending) {

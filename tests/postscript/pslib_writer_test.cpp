@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -277,6 +278,35 @@ TEST_F(PslibWriterTest, TextRuns) {
     ASSERT_EQ(PslibWriteHexString(writer_, codes, c.count, c.x, c.y, c.bold), kStatusOk);
     EXPECT_EQ(Take(), c.bytes) << c.name;
   }
+}
+
+// A run of 150 codes with their advances: the string and the advances go on over several lines,
+// none of more than 255 characters, and the line ends fall where PostScript reads white space.
+TEST_F(PslibWriterTest, LongTextRunsKeepToTheLineLimit) {
+  std::vector<uint8_t> codes(150, 0x41);
+  std::vector<int16_t> x(150, -1234);
+  ASSERT_EQ(PslibWriteHexString(writer_, codes.data(), 150, x.data(), nullptr, 0), kStatusOk);
+  const std::string bytes = Take();
+  std::string oneLine = "<";
+  for (int i = 0; i < 150; ++i) oneLine += "41";
+  oneLine += "> [";
+  for (int i = 0; i < 150; ++i) oneLine += "-1234 ";
+  oneLine += "] 0  XS";
+  ASSERT_EQ(bytes.compare(0, 2, "\r\n"), 0);
+  ASSERT_EQ(bytes.compare(bytes.size() - 2, 2, "\r\n"), 0);
+  std::string joined;
+  size_t longest = 0;
+  size_t lines = 0;
+  for (size_t at = 2; at < bytes.size();) {
+    const size_t end = bytes.find("\r\n", at);
+    longest = std::max(longest, end - at);
+    joined += bytes.substr(at, end - at);
+    ++lines;
+    at = end + 2;
+  }
+  EXPECT_LE(longest, 255u);
+  EXPECT_GE(lines, 5u) << bytes;
+  EXPECT_EQ(joined, oneLine);
 }
 
 TEST_F(PslibWriterTest, FixedWrites) {

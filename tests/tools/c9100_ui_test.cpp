@@ -194,7 +194,9 @@ const Row kRows[] = {
     {Tree::kAttributes, {printer::kStreamTemplate}, Children(29)},
     {Tree::kAttributes, {ui::kFactoryQuickSets}, Children(2)},
     {Tree::kAttributes, {ui::kFactoryQuickSets, 1, ui::kFactoryQuickSetName}, Value(11912)},
-    {Tree::kAttributes, {ui::kFactoryQuickSets, 1, document::kDuplex}, Value(1)},
+    // "Two-Sided Printing" binds on the paper's long edge (PJL BINDING=LONGEDGE): the plain
+    // "Print on Both Sides" of a portrait page; 1 is "Flip Pages Up".
+    {Tree::kAttributes, {ui::kFactoryQuickSets, 1, document::kDuplex}, Value(2)},
     {Tree::kAttributes, {ui::kFactoryQuickSets, 2, ui::kFactoryQuickSetName}, Value(11913)},
     {Tree::kAttributes, {ui::kFactoryQuickSets, 2, document::kTonerSaving}, Value(1)},
     {Tree::kAttributes, {ui::kBookletLists}, Children(3)},
@@ -409,7 +411,7 @@ TEST_F(UiModel, TheCustomSizeLimitsAndTheOversizesAreInThePool) {
     int16_t paper;
     int width;
     int height;
-  } limits[] = {{17384, 5100, 8400}, {17385, 1800, 3000}, {17386, 5100, 8400}, {17387, 3495, 4960}};
+  } limits[] = {{17384, 5100, 8400}, {17385, 1800, 3000}, {17386, 5100, 8400}, {17387, 3496, 4960}};
   for (const Limit& limit : limits) {
     for (uint16_t dpi : {300, 600, 1200}) ASSERT_NE(pool->FindByPaperId(limit.paper, 0, dpi), nullptr) << limit.paper;
     GMedia* medium = pool->FindByPaperId(limit.paper, 0, 600);

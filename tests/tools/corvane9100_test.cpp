@@ -270,6 +270,30 @@ TEST_F(DriverDataFile, MediaPoolHasEveryViewOfLetterAndA4) {
   EXPECT_EQ(smallest->GetPaperSize().x, 1800);
 }
 
+// Metric papers are whole dots to the nearest, not cut short: JIS B5 (182 x 257 mm) is 4298.8
+// x 6070.9 dots at 600 dpi, so 4299 x 6071, and 729 points tall on a PostScript page (728.5),
+// where a cut 6070 would make 728.
+TEST_F(DriverDataFile, MetricPapersAreRoundedToTheNearestDot) {
+  GMediaPool* pool = DynCast<GMediaPool>(attribute(keys::printer::kMediaPool));
+  ASSERT_NE(pool, nullptr);
+  struct Size {
+    int16_t paper;
+    uint16_t dpi;
+    int16_t width, height;
+  } sizes[] = {
+      {25, 600, 4299, 6071},   // B5 (JIS), 7.165 x 10.118 inches
+      {25, 1200, 8598, 12142},
+      {24, 600, 3496, 4960},   // A5, 5.826 x 8.267 inches
+      {23, 300, 2480, 3508},   // A4, 8.267 x 11.692 inches
+  };
+  for (const Size& size : sizes) {
+    GMedia* medium = pool->FindByPaperId(size.paper, 0, size.dpi);
+    ASSERT_NE(medium, nullptr) << size.paper << " at " << size.dpi;
+    EXPECT_EQ(medium->GetPaperSize().x, size.width) << size.paper << " at " << size.dpi;
+    EXPECT_EQ(medium->GetPaperSize().y, size.height) << size.paper << " at " << size.dpi;
+  }
+}
+
 TEST_F(DriverDataFile, TraysAndBinsOfThePaperHandlingDevices) {
   MPersistentObject* devices = attribute(keys::printer::kPaperHandlingDevices);
   ASSERT_NE(devices, nullptr);

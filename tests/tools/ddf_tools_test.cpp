@@ -37,51 +37,56 @@ class ToolCommands : public ::testing::Test {
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     dir_ = name.data();
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { std::system(("rm -rf " + quoted(dir_)).c_str()); }
 
+  // The arguments name their paths quoted (arg): the build's folder and the scratch folder may
+  // lie anywhere, under names with spaces.
   ToolRun run(const std::string& tool, const std::string& arguments) {
     std::string out = dir_ + "/stdout";
     std::string err = dir_ + "/stderr";
-    std::string command = std::string(TRV_TOOLS_DIR) + "/" + tool + " " + arguments + " >" + out + " 2>" + err;
+    std::string command = quoted(std::string(TRV_TOOLS_DIR) + "/" + tool) + " " + arguments + " >" + quoted(out) +
+                          " 2>" + quoted(err);
     int status = std::system(command.c_str());
     return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
   }
   std::string path(const char* name) const { return dir_ + "/" + name; }
+  std::string arg(const char* name) const { return quoted(path(name)); }
+  static std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
   std::string dir_;
 };
 
 TEST_F(ToolCommands, MkddfWritesAFileDdfdumpPrints) {
-  ToolRun made = run("mkddf", path("model.ddf"));
+  ToolRun made = run("mkddf", arg("model.ddf"));
   ASSERT_EQ(made.exitCode, 0) << made.err;
   // A run of its own gives the same bytes as the build's: the file does not depend on the run.
   EXPECT_EQ(readAll(path("model.ddf")), readAll(TRV_DRIVER_DATA_FILE));
-  ToolRun dumped = run("ddfdump", path("model.ddf"));
+  ToolRun dumped = run("ddfdump", arg("model.ddf"));
   ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
   EXPECT_EQ(dumped.out.rfind("MPersistentComposite (752) key 0 [4]\n", 0), 0u) << dumped.out.substr(0, 200);
   EXPECT_EQ(dumped.err, "");
 }
 
 TEST_F(ToolCommands, MkddfBuildsEitherGenerator) {
-  ASSERT_EQ(run("mkddf", "--pdl pclxl " + path("xl.ddf")).exitCode, 0);
-  ASSERT_EQ(run("mkddf", "--pdl pcl5e " + path("pcl.ddf")).exitCode, 0);
+  ASSERT_EQ(run("mkddf", "--pdl pclxl " + arg("xl.ddf")).exitCode, 0);
+  ASSERT_EQ(run("mkddf", "--pdl pcl5e " + arg("pcl.ddf")).exitCode, 0);
   EXPECT_EQ(readAll(path("xl.ddf")), readAll(TRV_DRIVER_DATA_FILE_PCLXL));
   EXPECT_EQ(readAll(path("pcl.ddf")), readAll(TRV_DRIVER_DATA_FILE));
-  ToolRun dumped = run("ddfdump", path("xl.ddf"));
+  ToolRun dumped = run("ddfdump", arg("xl.ddf"));
   ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
   EXPECT_NE(dumped.out.find("GTamsel (767)"), std::string::npos);
   EXPECT_EQ(dumped.out.find("GPcl5e (788)"), std::string::npos);
 
-  ASSERT_EQ(run("mkddf", "--pdl postscript " + path("ps.ddf")).exitCode, 0);
+  ASSERT_EQ(run("mkddf", "--pdl postscript " + arg("ps.ddf")).exitCode, 0);
   EXPECT_EQ(readAll(path("ps.ddf")), readAll(TRV_DRIVER_DATA_FILE_PS));
-  dumped = run("ddfdump", path("ps.ddf"));
+  dumped = run("ddfdump", arg("ps.ddf"));
   ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
   EXPECT_NE(dumped.out.find("GPostScript (768)"), std::string::npos);
   EXPECT_EQ(dumped.out.find("GPcl5e (788)"), std::string::npos);
 
   // The colour printers of the PCL XL and PostScript variants.
-  ASSERT_EQ(run("mkddf", "--pdl pclxl-colour " + path("xl-colour.ddf")).exitCode, 0);
-  ASSERT_EQ(run("mkddf", "--pdl postscript-colour " + path("ps-colour.ddf")).exitCode, 0);
+  ASSERT_EQ(run("mkddf", "--pdl pclxl-colour " + arg("xl-colour.ddf")).exitCode, 0);
+  ASSERT_EQ(run("mkddf", "--pdl postscript-colour " + arg("ps-colour.ddf")).exitCode, 0);
   EXPECT_EQ(readAll(path("xl-colour.ddf")), readAll(TRV_DRIVER_DATA_FILE_PCLXL_COLOUR));
   EXPECT_EQ(readAll(path("ps-colour.ddf")), readAll(TRV_DRIVER_DATA_FILE_PS_COLOUR));
   EXPECT_NE(readAll(path("xl-colour.ddf")), readAll(TRV_DRIVER_DATA_FILE_PCLXL));
@@ -106,7 +111,7 @@ TEST_F(ToolCommands, DdfdumpRefusesDamagedFiles) {
   };
   for (const Case& c : cases) {
     writeAll(path(c.name), c.content);
-    ToolRun dumped = run("ddfdump", path(c.name));
+    ToolRun dumped = run("ddfdump", arg(c.name));
     EXPECT_EQ(dumped.exitCode, 1) << c.name;
     EXPECT_NE(dumped.err.find(c.message), std::string::npos) << c.name << ": " << dumped.err;
     EXPECT_EQ(dumped.out, "") << c.name;
@@ -114,10 +119,10 @@ TEST_F(ToolCommands, DdfdumpRefusesDamagedFiles) {
 }
 
 TEST_F(ToolCommands, DdfdumpShowsADevModesFieldsAndSettingsTree) {
-  ToolRun chosen = run("trvsettings", "--data '" + std::string(TRV_DRIVER_DATA_FILE) + "' " + path("chosen.dm") +
+  ToolRun chosen = run("trvsettings", "--data '" + std::string(TRV_DRIVER_DATA_FILE) + "' " + arg("chosen.dm") +
                                           " copies=3 orientation=landscape paper=A4");
   ASSERT_EQ(chosen.exitCode, 0) << chosen.err;
-  ToolRun shown = run("ddfdump", "--devmode " + path("chosen.dm"));
+  ToolRun shown = run("ddfdump", "--devmode " + arg("chosen.dm"));
   ASSERT_EQ(shown.exitCode, 0) << shown.err;
   EXPECT_EQ(shown.err, "");
   // The public fields by name (A4 is paper 9; landscape is orientation 2), then the settings
@@ -133,11 +138,11 @@ TEST_F(ToolCommands, DdfdumpShowsADevModesFieldsAndSettingsTree) {
   ASSERT_GT(bytes.size(), 300u);
   writeAll(path("tiny.dm"), bytes.substr(0, 40));
   writeAll(path("cut.dm"), bytes.substr(0, 300));
-  ToolRun tiny = run("ddfdump", "--devmode " + path("tiny.dm"));
+  ToolRun tiny = run("ddfdump", "--devmode " + arg("tiny.dm"));
   EXPECT_EQ(tiny.exitCode, 1);
   EXPECT_NE(tiny.err.find("too short for a DEVMODE: 40 bytes"), std::string::npos) << tiny.err;
   EXPECT_EQ(tiny.out, "");
-  ToolRun cut = run("ddfdump", "--devmode " + path("cut.dm"));
+  ToolRun cut = run("ddfdump", "--devmode " + arg("cut.dm"));
   EXPECT_EQ(cut.exitCode, 1);
   EXPECT_NE(cut.err.find("the private part is cut"), std::string::npos) << cut.err;
 }
@@ -152,13 +157,13 @@ TEST_F(ToolCommands, WrongArgumentsAndMissingFiles) {
       {"mkddf", "", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript|pclxl-colour|postscript-colour] OUT"},
       {"mkddf", "a b", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript|pclxl-colour|postscript-colour] OUT"},
       {"mkddf", "--pdl pclxl", 2, "usage: mkddf [--pdl pcl5e|pclxl|postscript|pclxl-colour|postscript-colour] OUT"},
-      {"mkddf", "--pdl pdf " + path("model.ddf"), 2, "mkddf: unknown page-description language pdf"},
-      {"mkddf", path("no/such/dir/model.ddf"), 1, "mkddf: cannot create"},
+      {"mkddf", "--pdl pdf " + arg("model.ddf"), 2, "mkddf: unknown page-description language pdf"},
+      {"mkddf", arg("no/such/dir/model.ddf"), 1, "mkddf: cannot create"},
       {"ddfdump", "", 2, "usage: ddfdump FILE"},
-      {"ddfdump", path("missing.ddf"), 1, "ddfdump: cannot open"},
+      {"ddfdump", arg("missing.ddf"), 1, "ddfdump: cannot open"},
       {"ddfdump", "--devmode", 2, "usage: ddfdump FILE"},
-      {"ddfdump", "--devmode " + path("missing.dm"), 1, "ddfdump: cannot open"},
-      {"ddfdump", "--dev " + path("missing.dm"), 2, "ddfdump --devmode FILE"},
+      {"ddfdump", "--devmode " + arg("missing.dm"), 1, "ddfdump: cannot open"},
+      {"ddfdump", "--dev " + arg("missing.dm"), 2, "ddfdump --devmode FILE"},
   };
   for (const Case& c : cases) {
     ToolRun result = run(c.tool, c.arguments);

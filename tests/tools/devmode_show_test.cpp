@@ -86,6 +86,29 @@ TEST(DevModeShow, AnApplicationsPublicPartAloneIsShownWithoutAPrivatePart) {
   EXPECT_NE(Describe(b, true).find("settings blob 0 of 902 bytes\n"), std::string::npos);
 }
 
+// An older DEVMODE of 156 bytes (a public part that ends in dmFormName's room, no private part)
+// is what an older application passes, and the renderer prints with it: its fields are shown,
+// those past its end named as missing, never read from beyond the file.
+TEST(DevModeShow, AnOlderShorterDevModeIsShownWithTheFieldsItHas) {
+  std::vector<uint8_t> b = SampleDevMode();
+  b.resize(156);
+  Put16(b.data(), kSpecVersion, 0x400);
+  Put16(b.data(), kSize, 156);
+  Put16(b.data(), kDriverExtraAt, 0);
+  Put32(b.data(), kFields, kOrientationBit | kCopiesBit | kCollateBit | kFormNameBit);
+  Put16(b.data(), kCollate, 1);
+  const std::string text = Describe(b, true);
+  for (const char* line : {"dmSpecVersion 0x400  dmDriverVersion 24  dmSize 156  dmDriverExtra 0\n",
+                           "dmOrientation 2\n", "dmCopies 3\n", "dmCollate 1\n",
+                           "dmFormName (not in this DEVMODE)\n", "no private part\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  // Cut inside its own public part it is refused.
+  b.resize(120);
+  EXPECT_NE(Describe(b, false).find("the public part is cut: the DEVMODE declares 156 bytes, the file has 120"),
+            std::string::npos);
+}
+
 TEST(DevModeShow, CutOrDamagedDevModesAreRefusedWithTheReason) {
   struct Case {
     const char* what;
@@ -93,7 +116,9 @@ TEST(DevModeShow, CutOrDamagedDevModesAreRefusedWithTheReason) {
     const char* reason;
   } cases[] = {
       {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, "too short for a DEVMODE: 0 bytes"},
-      {"public part cut", [](std::vector<uint8_t>& b) { b.resize(219); }, "too short for a DEVMODE: 219 bytes"},
+      {"header cut", [](std::vector<uint8_t>& b) { b.resize(75); }, "too short for a DEVMODE: 75 bytes"},
+      {"public part cut", [](std::vector<uint8_t>& b) { b.resize(219); },
+       "the public part is cut: the DEVMODE declares 220 bytes, the file has 219"},
       {"a text file", [](std::vector<uint8_t>& b) { b.assign(1172, 'n'); },
        "not a DEVMODE: its specification version 0x6e6e is none of 0x30a to 0x401"},
       {"public part of no DEVMODE's size", [](std::vector<uint8_t>& b) { Put16(b.data(), kSize, 400); },

@@ -1,5 +1,5 @@
 // Writes small PFM and PCM files for the import tests: the PFM header fields at their byte
-// offsets (dfSize 2, dfItalic 80, dfWeight 83, dfCharSet 85, dfPixHeight 88, dfPitchAndFamily
+// offsets (dfSize 2, dfType 66, dfItalic 80, dfWeight 83, dfCharSet 85, dfPixHeight 88, dfPitchAndFamily
 // 90, dfFirstChar 95, dfLastChar 96, dfDevice 101, dfFace 105), the extension block at 117 or
 // behind the width table of a proportional font with dfDriverInfo at 22, the driver information
 // with the escape offset at 8; and a cartridge of a 16-byte header, a 512-byte title and PFMs.
@@ -32,6 +32,7 @@ struct PfmFields {
   uint16_t weight = 400;
   uint8_t italic = 0;
   uint16_t pixHeight = 0x2c;
+  uint16_t type = 0;  // dfType: bit 0 a vector (scalable) font, 0x80 a device font
   uint8_t pitchFamily = 0x30;  // bit 0 clear: fixed pitch
   uint8_t firstChar = 32;
   uint8_t lastChar = 255;
@@ -58,6 +59,7 @@ inline std::string MakePfm(const PfmFields& f, PfmLayout* layout = nullptr) {
   std::string bytes(at.extension + 30, '\0');
   for (size_t i = 117; i < at.extension; ++i) bytes[i] = char(0x40 + i % 7);  // the width table
   Put16(bytes, 0, 0x100);
+  Put16(bytes, 66, f.type);
   bytes[80] = char(f.italic);
   Put16(bytes, 83, f.weight);
   bytes[85] = char(f.charSet);

@@ -222,6 +222,7 @@ TEST(PfmContent, RecordForTheFontList) {
   content.charSet = 2;
   content.pixHeight = 0x2c;
   content.pitchFamily = 0x31;
+  content.scalable = true;
   content.symbolSets = {210, 5};
   const std::vector<uint8_t> record = MakePfmRecord(content);
   const std::string expected(
@@ -239,6 +240,32 @@ TEST(PfmContent, RecordForTheFontList) {
       "\x1b(19U\0",
       30 + 7 + 6);
   EXPECT_EQ(std::string(record.begin(), record.end()), expected);
+}
+
+// Whether an imported font scales is the PFM's own word (dfType bit 0, a vector font): a raster
+// font's record carries a kind the renderer takes for fixed-size, matched on its height only;
+// a vector one the scalable kind 2.  The device-font bit (0x80) and the other bits say nothing
+// of it.
+TEST(PfmContent, VectorFontsAreScalableAndRasterFontsFixedSize) {
+  struct Case {
+    uint16_t type;
+    bool scalable;
+    uint8_t kind;  // record byte 21
+  };
+  const Case cases[] = {
+      {0x0000, false, 0}, {0x0080, false, 0}, {0x0081, true, 2}, {0x0001, true, 2}, {0xFF7E, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    PfmFields fields;
+    fields.type = c.type;
+    const GPfmContent content = Read(MakePfm(fields));
+    ASSERT_EQ(content.error, GPfmError::none);
+    EXPECT_EQ(content.scalable, c.scalable);
+    const std::vector<uint8_t> record = MakePfmRecord(content);
+    ASSERT_GT(record.size(), 21u);
+    EXPECT_EQ(record[21], c.kind);
+  }
 }
 
 // The import of PFM files from the disk, with the font manager's stand-in in the driver folder.

@@ -106,9 +106,12 @@ TEST_F(ModulesTest, ModulesComeOnlyFromTheHostsFolders) {
   EXPECT_TRUE(FreeLibrary(stray));
   TakeEvents();
 
+  // The record holds 127 bytes of the path, as the system's does: a build folder with a long
+  // path gives its start.
   OFSTRUCT found;
   EXPECT_EQ(OpenFile("trvafx32.DLL", &found, OF_EXIST), 1);
-  EXPECT_EQ(std::string(found.szPathName), TRV_PLUGIN_DIR "/TRVAFX32.DLL");
+  EXPECT_EQ(std::string(found.szPathName),
+            std::string(TRV_PLUGIN_DIR "/TRVAFX32.DLL").substr(0, sizeof found.szPathName - 1));
   // A name no module of the folders carries.
   EXPECT_EQ(OpenFile("trvnone32.dll", &found, OF_EXIST), HFILE_ERROR);
 }
@@ -119,8 +122,9 @@ TEST_F(ModulesTest, NoModuleNamesTheHostProgram) {
   ASSERT_EQ(GetModuleFileNameA(nullptr, path, sizeof path), 22u);
   EXPECT_STREQ(path, "/opt/trv/bin/trvuihost");
   Win32HostSetProgramPath("");
-  ASSERT_GT(GetModuleFileNameA(nullptr, path, sizeof path), 0u);
-  EXPECT_EQ(std::string(path).find("test_win32"), std::string(path).size() - 10);
+  char whole[4096];  // the test program's own path, wherever the build lies
+  ASSERT_GT(GetModuleFileNameA(nullptr, whole, sizeof whole), 0u);
+  EXPECT_EQ(std::string(whole).find("test_win32"), std::string(whole).size() - 10);
 }
 
 // The keep-alive's end: the last reference goes from a thread running the module's own code;

@@ -250,6 +250,88 @@ TEST_F(WindowPainterTest, CutTextsAreTheOneLineLabelsWiderThanTheirRoom) {
   EXPECT_TRUE(UserHostCutTexts(dialog).empty());
 }
 
+// A path too wide for its SS_PATHELLIPSIS static loses characters from its middle: the start
+// that fits, "...", and the last part whole.  Each case's room is the width of the text it
+// expects, so the expectation holds whatever the font's metrics.
+TEST_F(WindowPainterTest, PathsAreCompactedInTheirMiddle) {
+  HDC dc = GetDC(dialog);
+  auto width = [dc](const std::u16string& text) {
+    SIZE extent{0, 0};
+    GetTextExtentPoint32W(dc, text.data(), INT(text.size()), &extent);
+    return extent.cx;
+  };
+  const struct {
+    std::u16string path;
+    std::u16string shown;
+  } cases[] = {
+      {u"/home/anna/some folder/fonts", u"/home.../fonts"},
+      {u"C:\\Program Files\\Corvane\\Fonts\\dimm", u"C:\\Pro...\\dimm"},
+      {u"/home/ab/c\\last part", u"/ho...\\last part"},  // the last separator, of either kind
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
+    const LONG room = width(c.shown);
+    EXPECT_EQ(UserHostCompactPath(dc, c.path, room), c.shown);
+    EXPECT_EQ(UserHostCompactPath(dc, c.path, room + 1), c.shown) << "a pixel more holds no more";
+    EXPECT_EQ(UserHostCompactPath(dc, c.path, width(c.path)), c.path) << "a path that fits stays whole";
+  }
+  // A last part wider than the room still shows whole after "..."; a text without a separator
+  // is all last part, and stays as it is.
+  EXPECT_EQ(UserHostCompactPath(dc, u"/a/quite a long name", 10), u".../quite a long name");
+  EXPECT_EQ(UserHostCompactPath(dc, u"no separator at all", 10), u"no separator at all");
+  ReleaseDC(dialog, dc);
+}
+
+// A path of 200 characters in a static as wide as the font DIMM's location (170 units): painted
+// compacted (pixel for pixel what a plain one-line static shows of the compacted text, which
+// keeps the start and the last part), and not named cut; without the style the same path is cut.
+TEST_F(WindowPainterTest, ALongPathFitsItsStaticWithAnEllipsisInItsMiddle) {
+  std::u16string path = u"/home/jürgen/R&D clone test ü/";
+  while (path.size() < 195) path += u"folder with a long name/";
+  path.resize(195);
+  path += u"/dimm";
+  ASSERT_EQ(path.size(), 200u);
+  constexpr DWORD kLeftNoWordWrap = 0xC;  // SS_LEFTNOWORDWRAP
+  HWND compacted = Place(dialog, u"Static", SS_PATHELLIPSIS | SS_NOPREFIX, 7205, RECT{7, 10, 170, 12}, path.c_str());
+  ASSERT_NE(compacted, nullptr);
+  EXPECT_TRUE(UserHostCutTexts(dialog).empty());
+
+  HDC dc = GetDC(compacted);
+  RECT client{0, 0, 0, 0};
+  GetClientRect(compacted, &client);
+  const std::u16string shown = UserHostCompactPath(dc, path, client.right);
+  SIZE extent{0, 0};
+  GetTextExtentPoint32W(dc, shown.data(), INT(shown.size()), &extent);
+  ReleaseDC(compacted, dc);
+  EXPECT_LE(extent.cx, client.right);
+  ASSERT_GT(shown.size(), 20u);
+  EXPECT_EQ(shown.substr(0, shown.size() - 8), path.substr(0, shown.size() - 8));
+  EXPECT_EQ(shown.substr(shown.size() - 8), u".../dimm");
+
+  HWND plain = Place(dialog, u"Static", kLeftNoWordWrap | SS_NOPREFIX, 7206, RECT{7, 30, 170, 12}, shown.c_str());
+  ASSERT_TRUE(UserHostPaintWindow(dialog));
+  Probe probe(UserHostWindowBitmap(dialog));
+  int differing = 0, ink = 0;
+  for (LONG y = 0; y < Down(12); ++y) {
+    for (LONG x = Across(7); x < Across(177); ++x) {
+      differing += probe.At(x, Down(10) + y) != probe.At(x, Down(30) + y);
+      ink += probe.At(x, Down(10) + y) == kBlack;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(ink, 100);
+
+  // Without the styles the text is cut, and its "&" marks a key and is not shown.
+  DestroyWindow(plain);
+  SetWindowLongW(compacted, GWL_STYLE, WS_CHILD | WS_VISIBLE | kLeftNoWordWrap);
+  const std::vector<CutTextRecord> cut = UserHostCutTexts(dialog);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].id, 7205);
+  std::u16string unmarked = path;
+  unmarked.erase(unmarked.find(u'&'), 1);
+  EXPECT_TRUE(cut[0].text == unmarked);
+}
+
 // A drop list's template height holds its dropped list; closed, it covers none of the controls
 // under it.
 TEST_F(WindowPainterTest, ClosedDropListLeavesTheControlsBelowIt) {

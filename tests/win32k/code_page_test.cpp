@@ -62,6 +62,36 @@ TEST(CodePageDoubleByte, ShiftJisAndGbkRoundTrip) {
   }
 }
 
+// The OEM pages of the ANSI pages: a letter of each page's script, both ways, and the page
+// taken as the machine's OEM page.
+TEST(CodePageOem, EachOemPageConvertsItsLetters) {
+  struct Case {
+    UINT ansi;
+    UINT oem;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {1250, 852, "\x88", u"\u0142"},  // ł
+      {1251, 866, "\x97", u"\u0427"},  // Ч
+      {1251, 855, "\xEA", u"\u0416"},  // Ж
+      {1252, 850, "\x81", u"\u00FC"},  // ü
+      {1252, 865, "\x9B", u"\u00F8"},  // ø
+      {1253, 737, "\x97", u"\u03A9"},  // Ω
+      {1254, 857, "\xA7", u"\u011F"},  // ğ
+      {1255, 862, "\x80", u"\u05D0"},  // א
+      {1257, 775, "\xD0", u"\u0105"},  // ą
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oem);
+    EXPECT_EQ(ToWide(c.oem, c.bytes), c.text);
+    EXPECT_EQ(FromWide(c.oem, c.text), c.bytes);
+    ASSERT_TRUE(EngHostSetCodePages(c.ansi, c.oem));
+    EXPECT_EQ(ToWide(CP_OEMCP, c.bytes), c.text);
+  }
+  EXPECT_FALSE(EngHostSetCodePages(1256, 720));
+  ASSERT_TRUE(EngHostSetCodePages(1252, 437));
+}
+
 TEST(CodePageDoubleByte, TruncatedLeadByteBecomesQuestionMark) {
   EXPECT_EQ(ToWide(932, "A\x93"), u"A?");
 }

@@ -12,8 +12,10 @@ struct RouteRow {
   DdiRoute route;
 };
 
-RouteFacts Facts(bool deviceSurface, bool hasDevice, int16_t mode, bool bands = false, uint32_t band = 0) {
+RouteFacts Facts(bool deviceSurface, bool hasDevice, int16_t mode, bool bands = false, uint32_t band = 0,
+                 bool watermark = false) {
   RouteFacts facts;
+  facts.watermark = watermark;
   facts.deviceSurface = deviceSurface;
   facts.hasDevice = hasDevice;
   facts.renderMode = mode;
@@ -43,6 +45,13 @@ const RouteRow kRouteRows[] = {
     {"text, mode 2, no band yet", Facts(true, true, 2, true, 0), KindText, RouteDevice},
     {"text, mode 2, band 2", Facts(true, true, 2, true, 2), KindText, RouteBandOpaque},
     {"text, direct, band 2", Facts(true, true, 1, true, 2), KindText, RouteSkip},
+    // The watermark's text reaches the device once in both banding modes, never a band.
+    {"watermark, mode 3, band 1", Facts(true, true, 3, true, 1, true), KindText, RouteDevice},
+    {"watermark, mode 3, one band", Facts(true, true, 3, false, 0, true), KindText, RouteDevice},
+    {"watermark, mode 3, band 2", Facts(true, true, 3, true, 2, true), KindText, RouteSkip},
+    {"watermark, mode 2, band 2", Facts(true, true, 2, true, 2, true), KindText, RouteSkip},
+    {"watermark, direct", Facts(true, true, 1, false, 0, true), KindText, RouteDevice},
+    {"watermark, mode 3, a fill", Facts(true, true, 3, true, 2, true), KindDraw, RouteBand},
 };
 
 TEST(DdiRoute, Table) {

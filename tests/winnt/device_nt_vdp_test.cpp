@@ -242,21 +242,33 @@ TEST_F(VdpDeviceTest, DataEscapesPassTheInputAfterItsLengthWord) {
   EXPECT_EQ(job.find(Word16(7) + "(a)"), std::string::npos) << "the length word is not data";
 }
 
-TEST_F(VdpDeviceTest, IgnoreFlagKeepsPathsOut) {
+TEST_F(VdpDeviceTest, IgnoreFlagKeepsPathsAndTextOut) {
   StartPage();
   GdiPathPtr path = GdiPolygon({{100, 100}, {900, 100}, {900, 900}});
   GdiBrushPtr brush(EngHostCreateSolidBrush(0));
+  FONTOBJ* font = EngHostCreateFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 40, 6);
+  ASSERT_NE(font, nullptr);
+  STROBJ* text = EngHostCreateString(font, u"IGNORED", 7, POINTL{100, 200}, TRUE);
+  ASSERT_NE(text, nullptr);
+  POINTL origin{0, 0};
   EXPECT_EQ(Escape(38, std::string("\x01", 1)), 0u) << "one byte is short of the word";
   EXPECT_EQ(Escape(38, Word16(1)), 1u);
   const int before = device_->sent;
   EXPECT_EQ(device_->FillPath(path.get(), nullptr, brush.get(), nullptr, 0x0D0D, FP_WINDINGMODE), 1);
   EXPECT_EQ(device_->StrokePath(path.get(), nullptr, nullptr, brush.get(), nullptr, nullptr, 0x0D0D), 1);
+  EXPECT_EQ(device_->TextOut(nullptr, text, font, nullptr, nullptr, nullptr, brush.get(), nullptr, &origin, 0x0D0D), 1);
   EXPECT_EQ(device_->sent, before) << "nothing is sent under the flag";
   EXPECT_EQ(Escape(38, Word16(0)), 1u);
   EXPECT_EQ(device_->GetIgnoreDrawing(), 0);
   EXPECT_EQ(device_->FillPath(path.get(), nullptr, brush.get(), nullptr, 0x0D0D, FP_WINDINGMODE), 1);
   EXPECT_GT(device_->sent, before) << "the fill goes out once the flag is cleared";
+  const int filled = device_->sent;
+  EXPECT_EQ(device_->TextOut(nullptr, text, font, nullptr, nullptr, nullptr, brush.get(), nullptr, &origin, 0x0D0D), 1);
+  EXPECT_GT(device_->sent, filled) << "and so does the text";
   EndJob();
+  EngHostDeleteString(text);
+  DestroyFontConsumer(font);
+  EngHostDeleteFont(font);
 }
 
 TEST_F(VdpDeviceTest, PathChannelAndHeaderEscapes) {

@@ -30,15 +30,16 @@ class RecordingDeviceNT : public GDeviceNT {
   BOOL BitBlt(SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* target, POINTL*, POINTL*,
               BRUSHOBJ* brush, POINTL*, ROP4 rop4) override {
     blits.push_back(Blit{source, *target, clip ? clip->iDComplexity : BYTE(0xFF),
-                         translation ? translation->cEntries : 0, brush, rop4});
+                         translation ? translation->cEntries : 0, brush ? brush->iSolidColor : kNoBrush, rop4});
     return TRUE;
   }
+  static constexpr ULONG kNoBrush = 0xFFFFFFFEu;
   struct Blit {
     SURFOBJ* source;
     RECTL target;
     BYTE clipComplexity;
     ULONG translationEntries;
-    BRUSHOBJ* brush;
+    ULONG brushColour;  // the brush's solid colour; kNoBrush without a brush
     ROP4 rop4;
   };
   std::vector<Blit> blits;
@@ -325,7 +326,8 @@ TEST_F(NtDeviceTest, AlwaysBandingSurfaceIsMarkedAndItsBandReachesTheDeviceAsOne
   EXPECT_EQ(blit.target.right, 5100);
   EXPECT_EQ(blit.clipComplexity, DC_RECT);
   EXPECT_EQ(blit.translationEntries, 256u);
-  EXPECT_EQ(blit.brush, nullptr);
+  // The band goes in black ink: a generator that prints it as a mask paints it in the brush.
+  EXPECT_EQ(blit.brushColour, 0u);
 
   size_t live = EngHostLiveSurfaces();
   device->DisableSurface();

@@ -3,6 +3,7 @@
 // --devmode takes): its public fields by name, then the settings blob inflated and printed as
 // a tree.
 #include "tools/lib/devmode_show.h"
+#include "tools/lib/host_files.h"
 #include "tools/lib/object_dump.h"
 
 #include <cstring>
@@ -31,12 +32,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* path = argv[argc - 1];
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    std::cerr << "ddfdump: cannot open " << path << "\n";
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!hostfiles::ReadFile(path, &bytes, &reason)) {
+    std::cerr << "ddfdump: cannot open " << path << ": " << reason << "\n";
     return 1;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::string error;
   if (devMode ? !DescribeDevMode(bytes, std::cout, error) : !DumpObjectStream(bytes, std::cout, error)) {
     std::cerr << "ddfdump: " << path << ": " << error << "\n";

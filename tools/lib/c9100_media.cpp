@@ -58,7 +58,9 @@ const int32_t kOrientations[] = {0, 90, 180, 270};
 // The unprintable border on every side, chosen as 1/6 inch (the usual laser-printer margin).
 constexpr int32_t kMarginMils = 167;
 
-int16_t dots(int32_t mils, uint16_t resolution) { return static_cast<int16_t>(mils * resolution / 1000); }
+// Rounded to the nearest dot: a size cut short loses a dot (JIS B5 is 6070.8 dots tall at 600
+// dpi), which the page sizes in points then carry (728 points where the paper has 728.5).
+int16_t dots(int32_t mils, uint16_t resolution) { return static_cast<int16_t>((mils * resolution + 500) / 1000); }
 
 GMedia* newMedia(const PaperRow& paper, int32_t orientation, uint16_t resolution, int32_t marginMils = kMarginMils) {
   bool across = orientation == 90 || orientation == 270;

@@ -222,7 +222,9 @@ struct FactorySetRow {
   int16_t value;
 };
 const FactorySetRow kFactorySets[] = {
-    {11912, "Two-Sided Printing", document::kDuplex, 1},  // long-edge binding
+    // Binding on the paper's long edge (2; 1 is the short edge, "Flip Pages Up" of a portrait
+    // page): the plain "Print on Both Sides" of a portrait page.
+    {11912, "Two-Sided Printing", document::kDuplex, 2},
     {11913, "Draft Quality", document::kTonerSaving, 1},  // toner saving on
 };
 

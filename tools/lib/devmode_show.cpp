@@ -58,6 +58,8 @@ std::string NarrowText(const uint8_t* b, size_t at) {
 // the public part grew from 148 to 220 bytes over them.
 constexpr uint16_t kNewestSpecVersion = 0x401;
 constexpr size_t kSmallestPublicSize = 148;
+// dmDeviceName to dmFields: what every DEVMODE has.
+constexpr size_t kHeaderEnd = kFields + 4;
 
 std::string Hex(unsigned value) {
   std::ostringstream text;
@@ -68,11 +70,17 @@ std::string Hex(unsigned value) {
 }  // namespace
 
 bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::string& error) {
-  if (bytes.size() < kPublicSize) {
-    error = "too short for a DEVMODE: " + std::to_string(bytes.size()) + " bytes, the public part has 220";
+  // The header up to dmFields tells how long the public part is; an older DEVMODE's is shorter
+  // than 220 bytes and ends the file.
+  if (bytes.size() < kHeaderEnd) {
+    error = "too short for a DEVMODE: " + std::to_string(bytes.size()) + " bytes, its header has " +
+            std::to_string(kHeaderEnd);
     return false;
   }
-  const uint8_t* b = bytes.data();
+  // Fields past the file's end read as 0; only those the public part holds are printed.
+  std::vector<uint8_t> image(bytes);
+  if (image.size() < kPublicSize) image.resize(kPublicSize, 0);
+  const uint8_t* b = image.data();
   // Any file of 220 bytes or more would otherwise print as a DEVMODE: its header must read as
   // one (a specification version Windows writes and a public part of a DEVMODE's size) before
   // anything is printed.  A private part cut short is named below.
@@ -88,6 +96,11 @@ bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::
             std::to_string(kSmallestPublicSize) + " to " + std::to_string(kPublicSize);
     return false;
   }
+  if (bytes.size() < publicSize) {
+    error = "the public part is cut: the DEVMODE declares " + std::to_string(publicSize) + " bytes, the file has " +
+            std::to_string(bytes.size());
+    return false;
+  }
   const uint32_t fields = Get32(b, kFields);
   out << "dmDeviceName \"" << WideText(b, kDeviceName) << "\"\n";
   out << "dmSpecVersion 0x" << std::hex << Get16(b, kSpecVersion) << std::dec << "  dmDriverVersion "
@@ -96,13 +109,21 @@ bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::
   out << "dmFields 0x" << std::hex << std::setw(8) << std::setfill('0') << fields << std::dec << std::setfill(' ')
       << "\n";
   for (const FieldRow& row : kShortFields) {
+    if (row.offset + 2 > publicSize) {
+      out << row.name << " (not in this DEVMODE)\n";
+      continue;
+    }
     out << row.name << " " << GetS16(b, row.offset);
     if (row.bit && !(fields & row.bit)) out << " (not set)";
     out << "\n";
   }
-  out << "dmFormName \"" << WideText(b, kFormName) << "\"";
-  if (!(fields & kFormNameBit)) out << " (not set)";
-  out << "\n";
+  if (kFormName + 2 * kNameUnits > publicSize) {
+    out << "dmFormName (not in this DEVMODE)\n";
+  } else {
+    out << "dmFormName \"" << WideText(b, kFormName) << "\"";
+    if (!(fields & kFormNameBit)) out << " (not set)";
+    out << "\n";
+  }
 
   const size_t declared = size_t(Get16(b, kSize)) + Get16(b, kDriverExtraAt);
   if (Get16(b, kSize) != kPublicSize || Get16(b, kDriverExtraAt) < kPrivateHeaderSize) {

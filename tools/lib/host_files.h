@@ -19,13 +19,42 @@ inline std::string ProgramDirectory() {
   return error ? std::string(".") : self.parent_path().string();
 }
 
-// Into a std::string or a byte vector.
+// Whether the path names a file a program can go on to read; `reason` says why not.
+inline bool IsReadableFile(const std::string& path, std::string* reason) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) {
+    *reason = error.message();
+    return false;
+  }
+  if (std::filesystem::is_directory(status)) {
+    *reason = "it is a folder, not a file";
+    return false;
+  }
+  return true;
+}
+
+// Into a std::string or a byte vector; on failure `reason` (when given) says why.  A folder
+// opens as a stream but throws on its first read, so it is refused before it is opened.
 template <typename Bytes>
-bool ReadFile(const std::string& path, Bytes* bytes) {
+bool ReadFile(const std::string& path, Bytes* bytes, std::string* reason = nullptr) {
+  auto refuse = [reason](const std::string& why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) return refuse(error.message());
+  if (std::filesystem::is_directory(status)) return refuse("it is a folder, not a file");
   std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+  if (!file) return refuse("it cannot be opened");
+  try {
+    bytes->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } catch (const std::exception& failure) {
+    return refuse(failure.what());
+  }
+  if (file.bad()) return refuse("it cannot be read");
+  return true;
 }
 
 // GDI hands a driver a DEVMODE whose buffer holds the public part and the private bytes its

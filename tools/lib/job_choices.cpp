@@ -11,6 +11,7 @@
 #include "engine/core/tray.h"
 #include "engine/core/value_attribute.h"
 #include "engine/core/association.h"
+#include "engine/core/pjl_text.h"
 #include "engine/core/string_attribute.h"
 #include "engine/devices/devmode_attribute.h"
 #include "tools/lib/c9100_parts.h"
@@ -460,6 +461,17 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
         SetIn(settings, keys::settings::kDocument, choice.key, choice.value);
         break;
     }
+  }
+  // The job header takes literal PJL only as whole "@PJL" lines that keep the printer in the
+  // job's PJL; a text that holds anything else is refused here, where it is written, whether a
+  // choice or the --from DEVMODE brought it.
+  const MPersistentObject* document = settings.FindByKey(keys::settings::kDocument);
+  const auto* literal = DynCast<GStringAttribute>(document ? document->FindByKey(keys::document::kLiteralPjl) : nullptr);
+  if (literal && !IsSafeLiteralPjl(literal->GetValue().std())) {
+    error = PathText({keys::settings::kDocument, keys::document::kLiteralPjl}) +
+            " (literal PJL) takes only lines that begin \"@PJL\", without control codes other than tab and "
+            "without ENTER LANGUAGE";
+    return false;
   }
   return true;
 }

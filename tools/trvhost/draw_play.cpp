@@ -98,6 +98,33 @@ BRUSHOBJ* ColourBrush(const DrawEntries& e, SURFOBJ* surface, int64_t rgb) {
   return EngHostCreateSolidBrush(DeviceColour(surface, rgb));
 }
 
+// The coordinates a script may give: what 28.4 holds with room for a band's offset.
+constexpr long long kLargestCoordinate = 0x7FFFFFF;
+
+// Whether one of the numbers of the text lies beyond the coordinates a script may give.
+bool HasOutOfRangeNumber(const std::string& text) {
+  std::string spaced = text;
+  for (char& c : spaced) {
+    if (c == ',') c = ' ';
+  }
+  std::istringstream in(spaced);
+  long double v;
+  while (in >> v) {
+    if (v < -kLargestCoordinate || v > kLargestCoordinate) return true;
+  }
+  return false;
+}
+
+// What to say of a list of coordinates that did not parse: the range when a number lies beyond
+// it, else the form the list takes.
+std::string GroupsProblem(const char* name, const std::string& text, const std::string& form) {
+  if (HasOutOfRangeNumber(text)) {
+    return std::string(name) + "= takes coordinates from " + std::to_string(-kLargestCoordinate) + " to " +
+           std::to_string(kLargestCoordinate);
+  }
+  return std::string(name) + "= wants " + form;
+}
+
 // "x,y x,y ..." or "l,t,r,b ..." as integers, n to a group; false for anything else.
 bool ParseGroups(const std::string& text, size_t n, std::vector<LONG>* values) {
   std::string spaced = text;
@@ -107,7 +134,7 @@ bool ParseGroups(const std::string& text, size_t n, std::vector<LONG>* values) {
   std::istringstream in(spaced);
   long long v;
   while (in >> v) {
-    if (v < -0x7FFFFFF || v > 0x7FFFFFF) return false;
+    if (v < -kLargestCoordinate || v > kLargestCoordinate) return false;
     values->push_back(static_cast<LONG>(v));
   }
   return in.eof() && !values->empty() && values->size() % n == 0;
@@ -133,7 +160,7 @@ bool MakeClip(const ScriptCommand& command, SURFOBJ* surface, POINTL band, ClipO
   }
   std::vector<LONG> v;
   if (!ParseGroups(rects.text, 4, &v)) {
-    *message = "clip= wants rectangles \"left,top,right,bottom ...\"";
+    *message = GroupsProblem("clip", rects.text, "rectangles \"left,top,right,bottom ...\"");
     return false;
   }
   std::vector<RECTL> list;
@@ -168,7 +195,7 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
               std::string* message, const char** call) {
   std::vector<LONG> v;
   if (!ParseGroups(command.Value("points").text, 2, &v) || v.size() < 4) {
-    *message = "points= wants at least two points \"x,y x,y ...\"";
+    *message = GroupsProblem("points", command.Value("points").text, "at least two points \"x,y x,y ...\"");
     return false;
   }
   PathOwner path{EngCreatePath()};
@@ -486,6 +513,12 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   *call = "DrvTextOut";
   BOOL ok = e.textOut(surface, string.p, font.p, clip.p, command.Value("underline").present ? extras : nullptr,
                       opaque.p ? &box : nullptr, fore.p, opaque.p, &origin, 0x0D0D);
+  // The driver's answer for text it cannot print in the font: the font is named, as any font
+  // that cannot serve is.
+  if (!ok && EngGetLastError() == ERROR_INVALID_DATA) {
+    *message = "cannot use the font \"" + named + "\": the printer model cannot print text in it (" + *call +
+               " failed with Win32 error 13 (ERROR_INVALID_DATA))";
+  }
   if (!font.owned) return ok != FALSE;
   // GDI tells the driver when a font goes, so that it can free what it hung on it.
   if (e.destroyFont) e.destroyFont(font.p);
@@ -517,8 +550,8 @@ void FontShelf::Clear(const DrawEntries& entries) {
   kept_.clear();
 }
 
-bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& run, std::string* message,
-                const char** call) {
+bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& run, POINTL bandOrigin,
+                std::string* message, const char** call) {
   message->clear();
   *call = nullptr;
   if (run.text.empty()) return true;
@@ -530,8 +563,9 @@ bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& r
     *message = "cannot realise " + run.fontPath + " at " + std::to_string(run.emPixels) + " pixels";
     return false;
   }
+  const POINTL origin = {run.origin.x - bandOrigin.x, run.origin.y - bandOrigin.y};
   StringOwner string{
-      EngHostCreateStringEx(font.p, run.text.data(), static_cast<ULONG>(run.text.size()), run.origin, TRUE, 0, 0)};
+      EngHostCreateStringEx(font.p, run.text.data(), static_cast<ULONG>(run.text.size()), origin, TRUE, 0, 0)};
   if (!string.p) {
     *message = "cannot lay out the text";
     return false;
@@ -545,9 +579,10 @@ bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& r
   clip.p->rclBounds = {0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy};
   EngHostSetRealizeBrush(entries.realizeBrush);
   BrushOwner fore{EngHostCreateSolidBrush(DeviceColour(surface, run.rgb))};
-  POINTL origin = {0, 0};
+  POINTL brushOrigin = {0, 0};
   *call = "DrvTextOut";
-  const BOOL ok = entries.textOut(surface, string.p, font.p, clip.p, nullptr, nullptr, fore.p, nullptr, &origin, 0x0D0D);
+  const BOOL ok =
+      entries.textOut(surface, string.p, font.p, clip.p, nullptr, nullptr, fore.p, nullptr, &brushOrigin, 0x0D0D);
   if (entries.destroyFont) entries.destroyFont(font.p);
   return ok != FALSE;
 }

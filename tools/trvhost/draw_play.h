@@ -79,10 +79,11 @@ struct DcTextRun {
   int64_t rgb = 0;
 };
 
-// Plays the run through DrvTextOut as GDI hands a DC's text to the driver.  False with a
-// message (and *call naming a refusing DDI call) when it could not be drawn.
-bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& run, std::string* message,
-                const char** call);
+// Plays the run through DrvTextOut as GDI hands a DC's text to the driver, less bandOrigin on
+// a banded page as PlayDrawing does.  False with a message (and *call naming a refusing DDI
+// call) when it could not be drawn.
+bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& run, POINTL bandOrigin,
+                std::string* message, const char** call);
 
 // The DejaVu Sans of fonts-dejavu-core, used when a text command names no font.  A font named
 // without a slash is a family, found among the installed fonts.

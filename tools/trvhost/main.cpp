@@ -14,6 +14,9 @@
 //                    job's first half); without it the job plays as on a DC without them
 //   --user NAME, --computer NAME, --domain NAME
 //                    the names the UI library finds (default: sample, TRVHOST, WORKGROUP)
+//   --code-pages ANSI,OEM
+//                    the machine's code pages, in which the DEVMODE's texts are read (default:
+//                    1252,437)
 //   --threads N      plays the script N times at once, each on a thread of its own with its own
 //                    PDEV and surface on the one driver and printer, as a spooler prints several
 //                    documents; writes OUT.1 ... OUT.N
@@ -27,10 +30,12 @@
 // it was and stops none of the others; the exit status is that of the first thread that failed.
 #include "os/spooler/spooler.h"
 #include "os/win32/modules.h"
+#include "os/win32k/eng_code_page.h"
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/eng_image.h"
 #include "os/win32k/eng_time.h"
 #include "os/win32k/utf.h"
+#include "tools/lib/host_code_pages.h"
 #include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
 #include "tools/lib/host_store.h"
@@ -62,8 +67,8 @@ using hostfiles::ReadFile;
 
 constexpr const char* kUsage =
     "usage: trvhost [--driver LIB] [--data FILE] [--devmode FILE] [--printer NAME] [--store DIR] [--clock MS] "
-    "[--tz-bias MIN] [--ui LIB [--user NAME] [--computer NAME] [--domain NAME]] [--threads N] [--verbose] SCRIPT "
-    "OUT\n";
+    "[--tz-bias MIN] [--ui LIB [--user NAME] [--computer NAME] [--domain NAME]] [--code-pages ANSI,OEM] "
+    "[--threads N] [--verbose] SCRIPT OUT\n";
 constexpr const char* kOptionsHelp =
     "Plays the job script SCRIPT through the rendering library as GDI and the spooler would and writes\n"
     "what the driver spooled (a PJL-framed PCL 5e, PCL XL or PostScript job) to OUT, which a printer takes\n"
@@ -85,6 +90,8 @@ constexpr const char* kOptionsHelp =
     "                   settings is drawn\n"
     "  --user NAME, --computer NAME, --domain NAME\n"
     "                   the names the UI library's events send (default: the host's)\n"
+    "  --code-pages ANSI,OEM  the machine's code pages (default: 1252,437), as trvuihost takes them: a\n"
+    "                   DEVMODE written on a machine of other pages is read in them\n"
     "  --threads N      plays SCRIPT N times at once (1 to 64), each job on a thread of its own with its own\n"
     "                   PDEV and surface on the one driver and printer, as a spooler prints several\n"
     "                   documents side by side; writes OUT.1 ... OUT.N, each replaced only when its own job\n"
@@ -111,6 +118,9 @@ struct Options {
   std::string uiLibrary;  // empty: no document events
   trvhost::UiIdentity identity;
   int threads = 0;  // 0: one job on the main thread, writing OUT; else jobs writing OUT.1 ... OUT.N
+  bool setCodePages = false;
+  UINT ansiCodePage = 0;
+  UINT oemCodePage = 0;
 };
 
 constexpr int64_t kMostThreads = 64;
@@ -150,7 +160,8 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     }
     bool takesValue = arg == "--driver" || arg == "--data" || arg == "--devmode" || arg == "--printer" ||
                       arg == "--store" || arg == "--clock" || arg == "--tz-bias" || arg == "--ui" ||
-                      arg == "--user" || arg == "--computer" || arg == "--domain" || arg == "--threads";
+                      arg == "--user" || arg == "--computer" || arg == "--domain" || arg == "--threads" ||
+                      arg == "--code-pages";
     if (!takesValue) {
       if (arg.size() > 1 && arg[0] == '-') {
         std::cerr << "trvhost: unknown option " << arg << "\n";
@@ -191,6 +202,13 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
         return Parsed::kBad;
       }
       options->threads = static_cast<int>(number);
+    }
+    if (arg == "--code-pages") {
+      if (!hostcodepages::Parse(value, &options->ansiCodePage, &options->oemCodePage)) {
+        std::cerr << "trvhost: --code-pages takes two code pages ANSI,OEM, as 1251,866\n";
+        return Parsed::kBad;
+      }
+      options->setCodePages = true;
     }
     if (arg == "--tz-bias") {
       if (!ParseNumber(value.c_str(), &number) || number < -1440 || number > 1440) return Parsed::kBad;
@@ -260,8 +278,9 @@ int Run(const Options& options) {
     }
   }
   std::string text;
-  if (!ReadFile(options.script, &text)) {
-    std::cerr << "trvhost: cannot read the script " << options.script << "\n";
+  std::string reason;
+  if (!ReadFile(options.script, &text, &reason)) {
+    std::cerr << "trvhost: cannot read the script " << options.script << ": " << reason << "\n";
     return 2;
   }
   std::vector<trvhost::ScriptCommand> commands;
@@ -278,8 +297,8 @@ int Run(const Options& options) {
   setup.portName = kHostPortName;
   std::string devMode;
   if (!options.devModeFile.empty()) {
-    if (!ReadFile(options.devModeFile, &devMode)) {
-      std::cerr << "trvhost: cannot read the DEVMODE " << options.devModeFile << "\n";
+    if (!ReadFile(options.devModeFile, &devMode, &reason)) {
+      std::cerr << "trvhost: cannot read the DEVMODE " << options.devModeFile << ": " << reason << "\n";
       return 2;
     }
     std::string problem;
@@ -388,8 +407,8 @@ void PlayThreads(const Options& options, const std::vector<trvhost::ScriptComman
 int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptCommand>& commands,
                   trvhost::PlayerSetup& setup, const runfiles::RunFolder& run, const Outputs& outputs,
                   std::vector<int>* results) {
-  if (!std::filesystem::exists(options.dataFile)) {
-    std::cerr << "trvhost: no driver data file " << options.dataFile << "\n";
+  if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
+    std::cerr << "trvhost: no driver data file " << options.dataFile << ": " << why << "\n";
     return 3;
   }
 
@@ -400,6 +419,11 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
               << std::flush;
   });
   EngHostSetTimeZoneBias(options.timeZoneBias);
+  if (options.setCodePages && !EngHostSetCodePages(options.ansiCodePage, options.oemCodePage)) {
+    std::cerr << "trvhost: the code pages " << options.ansiCodePage << "," << options.oemCodePage
+              << " cannot be converted\n";
+    return 2;
+  }
   const StoreFolder store(options.store, run.Path());
   const std::string& storeFolder = store.Path();
   if (storeFolder.empty()) {

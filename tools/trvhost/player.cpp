@@ -30,7 +30,7 @@ struct ErrorName {
 };
 
 constexpr ErrorName kErrorNames[] = {
-    {2, "ERROR_FILE_NOT_FOUND"},      {8, "ERROR_NOT_ENOUGH_MEMORY"},   {14, "ERROR_OUTOFMEMORY"},      {31, "ERROR_GEN_FAILURE"},
+    {2, "ERROR_FILE_NOT_FOUND"},      {8, "ERROR_NOT_ENOUGH_MEMORY"},   {13, "ERROR_INVALID_DATA"}, {14, "ERROR_OUTOFMEMORY"},      {31, "ERROR_GEN_FAILURE"},
     {50, "ERROR_NOT_SUPPORTED"},
     {55, "ERROR_DEV_NOT_EXIST"},      {63, "ERROR_PRINT_CANCELLED"},  {87, "ERROR_INVALID_PARAMETER"},
     {112, "ERROR_DISK_FULL"},         {1001, "ERROR_STACK_OVERFLOW"}, {1223, "ERROR_CANCELLED"},
@@ -363,6 +363,13 @@ bool JobPlayer::SendPage(const ScriptCommand& command) {
         bandOrigin_ = {0, 0};
         return false;
       }
+    }
+    std::string error;
+    if (setup_.events && !setup_.events->DrawInBand(origin, &error)) {
+      replaying_ = false;
+      bandOrigin_ = {0, 0};
+      Note(&command, error);
+      return false;
     }
     replaying_ = false;
     bandOrigin_ = {0, 0};

@@ -51,6 +51,10 @@ class DocumentEventHost {
   virtual void StartDocPost() = 0;
   virtual void StartPage() = 0;
   virtual bool EndPage() = 0;
+  // On a banded page what the page-end event drew is kept and drawn into each band, as GDI
+  // draws a banded page's whole drawing band by band; bandOrigin is the band's top left.
+  // False with a message when it could not be drawn.
+  virtual bool DrawInBand(POINTL bandOrigin, std::string* error) = 0;
   virtual void EndDoc(bool aborted) = 0;
   virtual void EndDocPost() = 0;
   virtual void DeleteDc() = 0;

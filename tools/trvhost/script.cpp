@@ -162,7 +162,8 @@ const std::vector<CommandSpec>& CommandTable() {
          "the stretch mode: blackonwhite, whiteonblack, coloroncolor (default) or halftone"},
         {"clip", T::kText, false, 0, 0, "clips to rectangles \"left,top,right,bottom ...\""}},
        true,
-       "draws a picture at its size (DrvBitBlt) or stretched (DrvStretchBlt)",
+       "draws a picture at its size (DrvBitBlt) or stretched (DrvStretchBlt); its transparent parts print as "
+       "white paper, covering what lies beneath (partly transparent parts are blended with white)",
        "bitmap file=\"sample.png\" x=2800 y=2400 w=1440 h=960"},
       {"text",
        {{"text", T::kText, true, 0, 0, "the characters, UTF-8"},

@@ -89,8 +89,8 @@ class UiEvents : public DocumentEventHost {
   bool OpenDc(const DdiEntries& entries, SURFOBJ* surface, const GDIINFO& info, std::string* error) override {
     entries_ = &entries;
     surface_ = surface;
-    // A banded page is drawn band by band after its end; text drawn at the page end would come
-    // outside every band.
+    // A banded page is drawn band by band after its end: what is drawn at the page end goes
+    // into the bands with the rest.
     banded_ = surface && EngHostIsBandingSurface(surface->hsurf);
     const INT dpi = info.ulLogPixelsY > 0 ? static_cast<INT>(info.ulLogPixelsY) : 600;
     dc_ = GdiHostCreatePrinterDc(static_cast<LONG>(info.ulHorzRes), static_cast<LONG>(info.ulVertRes), dpi, 1);
@@ -111,8 +111,25 @@ class UiEvents : public DocumentEventHost {
   void StartPage() override { static_cast<void>(Call(DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr)); }
   bool EndPage() override {
     drawFailed_ = false;
+    pageCalls_.clear();
+    bandsDrawn_ = 0;
+    inPageEnd_ = true;
     const INT answer = Call(DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr);
+    inPageEnd_ = false;
     return answer != DOCUMENTEVENT_FAILURE && !drawFailed_;
+  }
+  bool DrawInBand(POINTL bandOrigin, std::string* error) override {
+    for (const DcCall& call : pageCalls_) {
+      if (call.text.text.empty()) {
+        const ULONG answer = Escape(call.escape, call.input, call.outputSize);
+        // Told once a page, as the library sent it once.
+        if (bandsDrawn_ == 0) std::cout << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer << "\n";
+        continue;
+      }
+      if (!DrawText(call.text, bandOrigin, error)) return false;
+    }
+    ++bandsDrawn_;
+    return true;
   }
   void EndDoc(bool aborted) override {
     static_cast<void>(Call(aborted ? DOCUMENTEVENT_ABORTDOC : DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr));
@@ -130,40 +147,79 @@ class UiEvents : public DocumentEventHost {
     return event_(printer_, dc_, event, inputSize, input, outputSize, output);
   }
 
-  // The DC's escapes and text reach the driver as GDI passes them on.
+  // An escape or a text of the page-end event, kept on a banded page for its bands: an escape
+  // when the text is empty.
+  struct DcCall {
+    INT escape = 0;
+    std::vector<BYTE> input;
+    INT outputSize = 0;
+    DcTextRun text;
+  };
+
+  ULONG Escape(INT code, const std::vector<BYTE>& given, INT outputSize) {
+    std::vector<BYTE> input = given;
+    std::vector<BYTE> output(static_cast<size_t>(outputSize > 0 ? outputSize : 0));
+    EngSetLastError(0);
+    return entries_->escape(surface_, static_cast<ULONG>(code), static_cast<ULONG>(input.size()),
+                            input.empty() ? nullptr : input.data(), static_cast<ULONG>(output.size()),
+                            output.empty() ? nullptr : output.data());
+  }
+
+  bool DrawText(const DcTextRun& run, POINTL bandOrigin, std::string* error) {
+    std::string message;
+    const char* failed = nullptr;
+    EngSetLastError(0);
+    if (PlayDcText(entries_->drawing, surface_, run, bandOrigin, &message, &failed)) return true;
+    *error = "the UI library's text could not be drawn: " +
+             (message.empty() ? std::string(failed ? failed : "DrvTextOut") + " failed" : message);
+    return false;
+  }
+
+  static DcTextRun TextRunOf(const GdiPrinterCall& call) {
+    DcTextRun run;
+    run.fontPath = GdiHostFontFilePath(call.font);
+    run.emPixels = static_cast<ULONG>(call.font.lfHeight < 0 ? -call.font.lfHeight : call.font.lfHeight);
+    run.escapement = call.font.lfEscapement;
+    run.text.assign(call.text.begin(), call.text.end());
+    run.origin = call.points.size() > 1 ? call.points[1] : (call.points.empty() ? POINTL{0, 0} : call.points[0]);
+    run.rgb = (int64_t(GetRValue(call.textColor)) << 16) | (int64_t(GetGValue(call.textColor)) << 8) |
+              GetBValue(call.textColor);
+    return run;
+  }
+
+  // The DC's escapes and text reach the driver as GDI passes them on; on a banded page they
+  // are kept for the bands, the escapes with the text they bracket, so that the driver sees
+  // them in the order they came in every band.
   static INT Outlet(void* context, const GdiPrinterCall& call) {
     auto* self = static_cast<UiEvents*>(context);
     if (!self->entries_ || !self->surface_) return 0;
+    const bool text = call.name == "ExtTextOutW" || call.name == "TextOutW";
+    if (self->banded_ && self->inPageEnd_ && (text || call.name == "ExtEscape")) {
+      DcCall kept;
+      if (text) {
+        kept.text = TextRunOf(call);
+        if (kept.text.text.empty()) return 0;
+      } else {
+        kept.escape = call.escape;
+        kept.input = call.input;
+        kept.outputSize = call.outputSize;
+      }
+      self->pageCalls_.push_back(kept);
+      // What a drawing escape answers is known once the bands are drawn; a banded page's
+      // escapes change the driver's state only.
+      return 1;
+    }
     if (call.name == "ExtEscape") {
-      std::vector<BYTE> input = call.input;
-      std::vector<BYTE> output(static_cast<size_t>(call.outputSize));
-      EngSetLastError(0);
-      const ULONG answer = self->entries_->escape(self->surface_, static_cast<ULONG>(call.escape),
-                                                  static_cast<ULONG>(input.size()), input.empty() ? nullptr : input.data(),
-                                                  static_cast<ULONG>(output.size()), output.empty() ? nullptr : output.data());
+      const ULONG answer = self->Escape(call.escape, call.input, call.outputSize);
       // Told as the script's own escapes are, so that a run shows what the UI library sent.
       std::cout << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer << "\n";
       return static_cast<INT>(answer);
     }
-    if ((call.name == "ExtTextOutW" || call.name == "TextOutW") && self->banded_) {
-      if (!self->bandNoted_) std::cerr << "trvhost: the UI library's text is not drawn on banded pages\n";
-      self->bandNoted_ = true;
-    } else if (call.name == "ExtTextOutW" || call.name == "TextOutW") {
-      DcTextRun run;
-      run.fontPath = GdiHostFontFilePath(call.font);
-      run.emPixels = static_cast<ULONG>(call.font.lfHeight < 0 ? -call.font.lfHeight : call.font.lfHeight);
-      run.escapement = call.font.lfEscapement;
-      run.text.assign(call.text.begin(), call.text.end());
-      run.origin = call.points.size() > 1 ? call.points[1] : (call.points.empty() ? POINTL{0, 0} : call.points[0]);
-      run.rgb = (int64_t(GetRValue(call.textColor)) << 16) | (int64_t(GetGValue(call.textColor)) << 8) |
-                GetBValue(call.textColor);
-      std::string message;
-      const char* failed = nullptr;
-      EngSetLastError(0);
-      if (!PlayDcText(self->entries_->drawing, self->surface_, run, &message, &failed)) {
+    if (text) {
+      std::string error;
+      if (!self->DrawText(TextRunOf(call), POINTL{0, 0}, &error)) {
         self->drawFailed_ = true;
-        std::cerr << "trvhost: the UI library's text could not be drawn: "
-                  << (message.empty() ? std::string(failed ? failed : "DrvTextOut") + " failed" : message) << "\n";
+        std::cerr << "trvhost: " << error << "\n";
       }
     }
     return 0;
@@ -178,7 +234,10 @@ class UiEvents : public DocumentEventHost {
   bool created_ = false;
   bool drawFailed_ = false;
   bool banded_ = false;
-  bool bandNoted_ = false;
+  // What the page-end event drew on a banded page, and the bands it went into so far.
+  std::vector<DcCall> pageCalls_;
+  int bandsDrawn_ = 0;
+  bool inPageEnd_ = false;
   HDC dc_ = nullptr;
   const DdiEntries* entries_ = nullptr;
   SURFOBJ* surface_ = nullptr;

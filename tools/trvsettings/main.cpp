@@ -50,6 +50,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,8 +240,8 @@ int WithPrinter(const Options& options, const std::string& storeFolder, const st
 
 // The same with the store in a scratch folder of its own, for what only reads the printer.
 int WithScratchPrinter(const Options& options, const std::function<int(HostPrinter&)>& body) {
-  if (!std::filesystem::exists(options.dataFile)) {
-    std::cerr << "trvsettings: no driver data file " << options.dataFile << "\n";
+  if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
+    std::cerr << "trvsettings: no driver data file " << options.dataFile << ": " << why << "\n";
     return 3;
   }
   const runfiles::RunFolder run("trvsettings");
@@ -296,8 +297,9 @@ int ShowPage(const Options& options, std::vector<uint8_t> devMode) {
 int Show(const Options& options) {
   const std::string& path = options.showFile;
   std::vector<uint8_t> bytes;
-  if (!ReadFile(path, &bytes)) {
-    std::cerr << "trvsettings: cannot read " << path << "\n";
+  std::string reason;
+  if (!ReadFile(path, &bytes, &reason)) {
+    std::cerr << "trvsettings: cannot read " << path << ": " << reason << "\n";
     return 2;
   }
   std::string error;
@@ -415,8 +417,9 @@ int Run(const Options& options) {
   }
   std::vector<uint8_t> from;
   if (!options.fromFile.empty()) {
-    if (!ReadFile(options.fromFile, &from)) {
-      std::cerr << "trvsettings: cannot read " << options.fromFile << "\n";
+    std::string reason;
+    if (!ReadFile(options.fromFile, &from, &reason)) {
+      std::cerr << "trvsettings: cannot read " << options.fromFile << ": " << reason << "\n";
       return 2;
     }
     // The driver reads as many bytes as the DEVMODE's header declares.
@@ -427,9 +430,17 @@ int Run(const Options& options) {
       std::cerr << "trvsettings: " << options.fromFile << " is not a whole DEVMODE\n";
       return 2;
     }
+    // The driver replaces settings it cannot read with the printer's defaults without a word;
+    // --show refuses them, and writing from them says so too.
+    std::ostringstream ignored;
+    std::string problem;
+    if (!DescribeDevMode(from, ignored, problem)) {
+      std::cerr << "trvsettings: warning: " << options.fromFile << ": " << problem
+                << "; the printer's default settings stand in for it\n";
+    }
   }
-  if (!std::filesystem::exists(options.dataFile)) {
-    std::cerr << "trvsettings: no driver data file " << options.dataFile << "\n";
+  if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
+    std::cerr << "trvsettings: no driver data file " << options.dataFile << ": " << why << "\n";
     return 3;
   }
   if (!options.printerChoices.empty() && options.store.empty()) {

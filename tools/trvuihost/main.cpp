@@ -75,6 +75,7 @@
 #include "os/win32k/eng_code_page.h"
 #include "os/win32k/eng_image.h"
 #include "os/win32k/utf.h"
+#include "tools/lib/host_code_pages.h"
 #include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
 #include "tools/lib/host_store.h"
@@ -307,15 +308,8 @@ bool ParseValue(const std::string& arg, const std::string& value, Options* optio
     options->setLanguage = true;
     options->language = LANGID(number);
   } else if (arg == "--code-pages") {
-    const size_t comma = value.find(',');
-    int64_t oem = 0;
-    if (comma == std::string::npos || !ParseNumber(value.substr(0, comma), &number) ||
-        !ParseNumber(value.substr(comma + 1), &oem) || number <= 0 || number > 0xFFFF || oem <= 0 || oem > 0xFFFF) {
-      return false;
-    }
+    if (!hostcodepages::Parse(value, &options->ansiCodePage, &options->oemCodePage)) return false;
     options->setCodePages = true;
-    options->ansiCodePage = UINT(number);
-    options->oemCodePage = UINT(oem);
   } else if (arg == "--install-extension" || arg == "--remove-extension") {
     // One extension a run; a name with a folder in it is the driver's to refuse.
     if (value.empty() || !options->extension.empty()) return false;
@@ -825,8 +819,9 @@ int Run(const Options& options) {
     }
   }
   std::string text;
-  if (sheet && !ReadFile(options.script, &text)) {
-    std::cerr << "trvuihost: cannot read the script " << options.script << "\n";
+  std::string reason;
+  if (sheet && !ReadFile(options.script, &text, &reason)) {
+    std::cerr << "trvuihost: cannot read the script " << options.script << ": " << reason << "\n";
     return 2;
   }
   std::vector<UiAction> actions;
@@ -848,8 +843,8 @@ int Run(const Options& options) {
   std::vector<uint8_t> devMode;
   if (!options.devModeFile.empty()) {
     std::string bytes;
-    if (!ReadFile(options.devModeFile, &bytes)) {
-      std::cerr << "trvuihost: cannot read the DEVMODE " << options.devModeFile << "\n";
+    if (!ReadFile(options.devModeFile, &bytes, &reason)) {
+      std::cerr << "trvuihost: cannot read the DEVMODE " << options.devModeFile << ": " << reason << "\n";
       return 2;
     }
     devMode.assign(bytes.begin(), bytes.end());
@@ -859,8 +854,8 @@ int Run(const Options& options) {
       return 2;
     }
   }
-  if (!std::filesystem::exists(options.dataFile)) {
-    std::cerr << "trvuihost: no driver data file " << options.dataFile << "\n";
+  if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
+    std::cerr << "trvuihost: no driver data file " << options.dataFile << ": " << why << "\n";
     return 3;
   }
   if (options.setCodePages && !EngHostSetCodePages(options.ansiCodePage, options.oemCodePage)) {

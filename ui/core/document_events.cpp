@@ -323,6 +323,12 @@ int GUIDriverInstance::PrepareWatermark() {
   }
   MPersistentObject* options = settings->FindByKey(kStreamOptionsItem);
   MPersistentObject* list = options ? options->FindByKey(keys::streamoptions::kWatermarks) : nullptr;
+  if (!list || list->GetCount() == 0) {
+    // A printer whose installation never ran, and whose sheet never opened, has no list yet:
+    // it gets the one both would have made, so that a default watermark a DEVMODE names prints.
+    static_cast<void>(CreateDefaultWatermarks());
+    list = options ? options->FindByKey(keys::streamoptions::kWatermarks) : nullptr;
+  }
   MPersistentObject* entry = nullptr;
   deviceutil::ForEachChild(list, [&](MPersistentObject* child) {
     const GStringAttribute* entryName = StringAt(child, keys::watermark::kName);
@@ -330,6 +336,14 @@ int GUIDriverInstance::PrepareWatermark() {
     entry = child;
     return false;
   });
+  if (!entry) {
+    // The user's own watermarks live in the printer's list: a DEVMODE carried to a printer
+    // that lacks the one it names prints without it, and says so to a listening debugger.
+    const std::string text = "TRVUIE: the watermark \"" + name->GetValue().std() +
+                             "\" that the document chooses is not in the printer's watermark list; "
+                             "its pages print without it\n";
+    OutputDebugStringA(text.c_str());
+  }
   if (!entry || !LoadWatermarkFont(entry)) {
     watermarkMode_ = kWatermarkNone;
     return 0;

@@ -190,6 +190,7 @@ GPfmContent ReadPfmContent(const uint8_t* data, size_t size, const GControlCharT
   content.charSet = data[kPfmCharSetOffset];
   content.pixHeight = uint16_t(U16(data + kPfmPixHeightOffset));
   content.pitchFamily = data[kPfmPitchFamilyOffset];
+  content.scalable = (U16(data + kPfmTypeOffset) & kPfmVectorType) != 0;
 
   const size_t device = U32(data + kPfmDeviceOffset);
   if (device >= size) {
@@ -275,7 +276,8 @@ std::vector<uint8_t> MakePfmRecord(const GPfmContent& content) {
   put16(kFontRecordWeightOffset, content.weight);
   put16(kFontRecordItalicOffset, content.italic);
   record[kFontRecordPitchFamilyOffset] = content.pitchFamily;
-  record[kFontRecordKindOffset] = kFontRecordImportedKind;
+  // A bitmap font taken for scalable would be selected by its fixed string at every size.
+  record[kFontRecordKindOffset] = content.scalable ? kFontRecordImportedKind : kFontRecordBitmapKind;
   put16(kFontRecordHeightOffset, content.pixHeight);
   put16(kFontRecordSymbolSetCountOffset, uint32_t(codes));
   for (size_t i = 0; i < codes; ++i) put16(kFontRecordSymbolSetsOffset + 2 * i, content.symbolSets[i]);
@@ -288,8 +290,7 @@ bool ReadWholeFontFile(const RWWString& path, size_t limit, std::vector<uint8_t>
   *tooLarge = false;
   bytes->clear();
   RWCString narrow;
-  WideToNarrow(path, narrow);
-  if (narrow.length() == 0) return false;
+  if (!PathToHostName(path, narrow) || narrow.length() == 0) return false;
   RWFile file(narrow.data(), "rb");
   if (!file.isValid() || !file.SeekToEnd()) return false;
   const long length = file.CurOffset();
@@ -435,8 +436,7 @@ int GPcmFontFile::Read() {
   for (const GPcmContent::Range& range : content.pfms) {
     const RWWString pfmPath = factory->MakeUniqueFileName(directory, RWWString(kPcmTempTemplate), 1);
     RWCString narrow;
-    WideToNarrow(pfmPath, narrow);
-    if (narrow.length() == 0) {
+    if (!PathToHostName(pfmPath, narrow) || narrow.length() == 0) {
       ended = true;
       break;
     }

@@ -18,6 +18,8 @@ class GFontStorageList;
 constexpr size_t kPfmSizeLimit = 64535;
 // Fields of the PFM header.
 constexpr size_t kPfmSizeOffset = 2;         // dfSize
+constexpr size_t kPfmTypeOffset = 66;        // dfType
+constexpr uint16_t kPfmVectorType = 0x0001;  // dfType: drawn from outlines at any size, not a bitmap
 constexpr size_t kPfmItalicOffset = 80;      // dfItalic
 constexpr size_t kPfmWeightOffset = 83;      // dfWeight
 constexpr size_t kPfmCharSetOffset = 85;     // dfCharSet
@@ -34,6 +36,8 @@ constexpr size_t kPfmEscapeOffset = 8;       // in the driver information
 constexpr size_t kPfmHeaderSize = 117;
 // Symbol-set code that marks a PCL XL style entry.
 constexpr uint16_t kPclXlSymbolSetCode = 207;
+// Font-list kind of an imported bitmap font: any kind but the scalable ones (2-4) is fixed-size.
+constexpr uint8_t kFontRecordBitmapKind = 0;
 
 // Why a PFM was refused.
 enum class GPfmError {
@@ -61,6 +65,8 @@ struct GPfmContent {
   uint8_t charSet = 0;
   uint16_t pixHeight = 0;
   uint8_t pitchFamily = 0;
+  // A vector font scales; a raster one prints at dfPixHeight only.
+  bool scalable = false;
   std::vector<uint16_t> symbolSets;  // one or two codes
 };
 

@@ -269,8 +269,8 @@ bool GFontStorageList::Write() {
   EnsureFontsRead();
   Close();
   if (unclaimed_ && !ClaimFileName()) return false;
-  RWCString narrowPath = Narrow(path_);
-  if (narrowPath.length() == 0) return false;
+  RWCString narrowPath;
+  if (!PathToHostName(path_, narrowPath) || narrowPath.length() == 0) return false;
   std::vector<GFontListEntry> entries;
   entries.reserve(fonts_.size());
   for (const Node& node : fonts_) {

@@ -432,6 +432,16 @@ int GOSFactoryUser::AnsiToWide(const char* bytes, size_t count, std::u16string& 
   return MultiByteToWideChar(GetACP(), 0, bytes, static_cast<int>(count), &out[0], units) == units ? 1 : 0;
 }
 
+int GOSFactoryUser::PathToHostName(const char16_t* path, size_t count, std::string& out) {
+  out = path ? HostPath(RWWString(path, count)) : std::string();
+  return 1;
+}
+
+int GOSFactoryUser::HostNameToPath(const char* name, size_t count, std::u16string& out) {
+  out = name ? Utf8ToUtf16(std::string(name, count)) : std::u16string();
+  return 1;
+}
+
 int GOSFactoryUser::WideToAnsi(const char16_t* text, size_t count, std::string& out) {
   out.clear();
   if (count == 0) return 1;

@@ -80,6 +80,8 @@ class GOSFactoryUser : public GOSFactory {
   int EnablesAddonImages() const override;
   int AnsiToWide(const char* bytes, size_t count, std::u16string& out) override;
   int WideToAnsi(const char16_t* text, size_t count, std::string& out) override;
+  int PathToHostName(const char16_t* path, size_t count, std::string& out) override;
+  int HostNameToPath(const char* name, size_t count, std::u16string& out) override;
 
   // The printer handle of a device, null when it has none of its own.
   virtual HANDLE GetPrinterHandle(GDevice* device) = 0;

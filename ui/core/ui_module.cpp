@@ -20,6 +20,18 @@ Proc Lookup(HMODULE library, const char* name) {
   return reinterpret_cast<Proc>(GetProcAddress(library, name));
 }
 
+// The UI library's own file name, without its folder; empty when it is not known.
+std::u16string OwnLibraryName() {
+  GOSFactory* factory = GOSFactory::Instance();
+  if (!factory || !factory->GetModuleHandle()) return std::u16string();
+  WCHAR path[kModulePathUnits + 1] = {0};
+  DWORD length = GetModuleFileNameW(static_cast<HMODULE>(factory->GetModuleHandle()), path, kModulePathUnits);
+  if (length == 0 || length >= kModulePathUnits) return std::u16string();
+  const std::u16string text(path, length);
+  const size_t cut = text.rfind(factory->GetPathSeparator());
+  return cut == std::u16string::npos ? text : text.substr(cut + 1);
+}
+
 }  // namespace
 
 GUIModule::GUIModule() = default;
@@ -112,13 +124,24 @@ size_t GUIModuleList::Load(const GUIData* data) {
   deviceutil::ForEachChild(names, [this](MPersistentObject* child) {
     const GStringAttribute* text = DynCast<GStringAttribute>(child);
     RWWString name;
-    if (!text || !NarrowToWide(text->GetValue(), name)) return true;
-    std::unique_ptr<GUIModule> module(new (std::nothrow) GUIModule);
-    if (module && module->Bind(name)) modules_.push_back(std::move(module));
+    if (text && NarrowToWide(text->GetValue(), name)) Add(name);
     return true;
   });
+  if (modules_.empty()) {
+    // The built-in pages, as the printer's own settings name them, rather than a sheet without
+    // a page.
+    const std::u16string own = OwnLibraryName();
+    if (!own.empty()) Add(RWWString(own));
+    RWWString manager;
+    if (NarrowToWide(RWCString(kExtensionUIManagerName), manager)) Add(manager);
+  }
   modules_.shrink_to_fit();
   return modules_.size();
+}
+
+void GUIModuleList::Add(const RWWString& name) {
+  std::unique_ptr<GUIModule> module(new (std::nothrow) GUIModule);
+  if (module && module->Bind(name)) modules_.push_back(std::move(module));
 }
 
 uint16_t GUIModuleList::ConfigToSettings(GUIData* data) {

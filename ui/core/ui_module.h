@@ -65,7 +65,9 @@ class GUIModuleList {
   GUIModuleList& operator=(const GUIModuleList&) = delete;
 
   // Drops the list, then binds every module that the settings' attribute 63 names, in order;
-  // those that do not bind are left out.  Answers how many bound.
+  // those that do not bind are left out.  When none binds (a DEVMODE from another machine may
+  // name modules this one lacks, or name none), the built-in modules are bound: the UI library
+  // itself and the extension manager.  Answers how many bound.
   size_t Load(const GUIData* data);
   // Deletes the modules (their libraries are freed).
   void Clear();
@@ -77,5 +79,6 @@ class GUIModuleList {
   uint16_t ConfigToSettings(GUIData* data);
 
  private:
+  void Add(const RWWString& name);
   std::vector<std::unique_ptr<GUIModule>> modules_;
 };

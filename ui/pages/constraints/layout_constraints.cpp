@@ -170,7 +170,12 @@ void GScaleConstraint::Evaluate(const GChangedKeys&, int) {
                     : IsBooklet(context)        ? kNoBookletMessage
                     : IsFitted(context)         ? kNoPrintDocumentOnMessage
                                                 : 0;
-  if (message) Raise(kLevelDisabled, message);
+  if (!message) return;
+  Raise(kLevelDisabled, message);
+  // A scale the pages grey out as conflicting must not print either; and the option it
+  // conflicts with greys the scale out in turn, so that neither could be changed while both
+  // stand.  Normal size is what the disabled controls read.
+  if (IsScaled(context)) SetValue(context, keys::document::kScalePercent, 100);
 }
 
 GFitToPaperConstraint::GFitToPaperConstraint(GUIContext* context) : GLevelConstraint(context, kFitLevel, kFitMessage) {}
@@ -183,7 +188,12 @@ void GFitToPaperConstraint::Evaluate(const GChangedKeys&, int) {
                     : IsScaled(context)         ? kNotScaledMessage
                     : GPaperSizeFeature(context).IsOutOfRange(0) ? kOversizeMessage
                                                                          : 0;
-  if (message) Raise(kLevelDisabled, message);
+  if (!message) return;
+  Raise(kLevelDisabled, message);
+  // Greyed out for a conflict, "Print Document On" is off, as the scale is at normal size; an
+  // oversize paper keeps it on, as the paper needs it.
+  if (message != kOversizeMessage && IsFitted(context) && !GPaperSizeFeature(context).IsOutOfRange(0))
+    SetValue(context, keys::document::kFitToSize, 0);
 }
 
 GTrueTypeBitmapConstraint::GTrueTypeBitmapConstraint(GUIContext* context)

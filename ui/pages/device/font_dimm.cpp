@@ -113,7 +113,7 @@ class GFontDimmSnapshot {
     }
     for (int slot = kFirstDimmSlot; slot <= kLastDimmSlot; ++slot) {
       File file;
-      file.path = Narrow(GetMassStorageFontListPath(device_, slot));
+      file.path = HostName(GetMassStorageFontListPath(device_, slot));
       if (file.path.empty()) continue;
       std::ifstream in(file.path, std::ios::binary);
       file.present = static_cast<bool>(in);
@@ -128,7 +128,7 @@ class GFontDimmSnapshot {
     if (!taken_ || !printer) return;
     // The list files named now that were not there before were made by this sheet.
     for (int slot = kFirstDimmSlot; slot <= kLastDimmSlot; ++slot) {
-      const std::string path = Narrow(GetMassStorageFontListPath(device_, slot));
+      const std::string path = HostName(GetMassStorageFontListPath(device_, slot));
       const bool known = std::any_of(files_.begin(), files_.end(),
                                      [&path](const File& file) { return file.path == path && file.present; });
       if (!path.empty() && !known) std::remove(path.c_str());
@@ -169,10 +169,10 @@ class GFontDimmSnapshot {
 
   HANDLE Printer() const { return device_ ? device_->GetDevicePrinterHandle() : nullptr; }
 
-  static std::string Narrow(const RWWString& wide) {
-    RWCString narrow;
-    WideToNarrow(wide, narrow);
-    return narrow.std();
+  static std::string HostName(const RWWString& path) {
+    RWCString name;
+    PathToHostName(path, name);
+    return name.std();
   }
 
   static std::u16string ChunkName(const std::u16string& name, uint32_t index) {
@@ -629,7 +629,10 @@ int GAddFontDimmFeature::CopyListFile(const RWWString& path) {
   const std::u16string fileName = cut == std::u16string::npos ? source : source.substr(cut + 1);
   const RWWString target(factory->GetDriverDirectory().std() + factory->GetPathSeparator() + fileName);
   RWCString narrow;
-  WideToNarrow(target, narrow);
+  if (!PathToHostName(target, narrow)) {
+    damaged_.push_back(path);
+    return 0;
+  }
   RWFile file(narrow.data(), "w+b");
   if (!file.isValid() || !file.Write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) || !file.Flush()) {
     damaged_.push_back(path);

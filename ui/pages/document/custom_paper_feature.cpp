@@ -245,7 +245,8 @@ void GCustomPaperSizeFeature::LoadEditedSize(int16_t code) {
       ReplaceEditedSize(copy);
       return;
     }
-    code = kFallbackPaperCode;
+    // The job's own size, which no saved paper holds, is edited from its width and length.
+    if (code != kJobCustomPaperCode || !GetContext()->GetJobCustomSize()) code = kFallbackPaperCode;
   }
   auto* size = new GCustomMediaSize(0, RWCString(), unit, 0, 0);
   // A code the printer has no medium for leaves an empty size, which the limits then correct.

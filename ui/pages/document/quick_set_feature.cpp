@@ -165,6 +165,8 @@ GAttributeComposite* GQuickSetFeature::MakeSnapshot() {
   int16_t paper = 0;
   if (!GetContext()->GetSettingsCursor().GetValue(keys::document::kPaperCode, &paper) || !IsCustomSizeCode(paper))
     return snapshot;
+  // The job's own size is no saved paper: its width and length are the snapshot's to keep.
+  if (GetContext()->GetJobCustomSize()) return snapshot;
   if (const GCustomMediaSize* custom = shared_->customPaper->FindById(paper)) {
     snapshot->AddChild(new GStringAttribute(custom->GetName(), UIStateKey(kUIStateQuickSetPaperName)));
   } else {
@@ -258,7 +260,8 @@ void GQuickSetFeature::ApplyQuickSet(const RWCString& name) {
   }
   GetContext()->ApplyChanges(records);
   int16_t paper = 0;
-  if (GetContext()->GetSettingsCursor().GetValue(keys::document::kPaperCode, &paper) && IsCustomSizeCode(paper)) {
+  if (GetContext()->GetSettingsCursor().GetValue(keys::document::kPaperCode, &paper) && IsCustomSizeCode(paper) &&
+      !GetContext()->GetJobCustomSize()) {
     const GCustomMediaSize* custom = paperName.isNull() ? nullptr : shared_->customPaper->FindByName(paperName);
     if (custom == nullptr || custom->GetId() != paper) {
       // A deleted paper falls back to Letter; one renumbered by the deletion of an earlier

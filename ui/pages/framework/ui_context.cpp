@@ -5,16 +5,20 @@
 #include "engine/core/attribute_composite.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/media.h"
+#include "engine/core/media_unit.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/device_help.h"
+#include "engine/devices/devmode_attribute.h"
 #include "engine/devices/driver_instance.h"
 #include "engine/graphics/print_area.h"
 #include "engine/services/osfactry.h"
 #include "engine/services/os_version.h"
+#include "engine/services/string_convert.h"
 #include "os/win32/code_page.h"
 #include "os/win32/modules.h"
 #include "os/win32/spawn.h"
+#include "ui/core/resource_module.h"
 #include "ui/core/ui_device.h"
 #include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/framework/ui_state.h"
@@ -45,6 +49,14 @@ std::string Narrow(const std::u16string& wide) {
 }
 
 std::string NarrowBlockText(const char16_t* text) { return text ? Narrow(std::u16string(text)) : std::string(); }
+
+// A folder handed to the host (the help file's, the status program's) is a host file name, not
+// text of the code page, which cannot hold every letter of a folder's name.
+std::string HostName(const std::u16string& path) {
+  RWCString name;
+  if (!PathToHostName(RWWString(path), name)) return std::string();
+  return name.std();
+}
 
 GChangeRecord MakeRecord(const MPersistentObject* attribute, const GAttributePath* path) {
   GChangeRecord record;
@@ -225,7 +237,7 @@ int16_t GUIContext::UpdateNow() {
   GOSVersionInfo version;
   if (factory) factory->GetPlatformVersion(&version);
   if (factory && version.Family() != kFamilyWithoutStatusProgram) {
-    std::string directory = Narrow(factory->GetDriverDirectory().std());
+    std::string directory = HostName(factory->GetDriverDirectory().std());
     char separator = static_cast<char>(factory->GetPathSeparator());
     std::string program = directory;
     if (program.empty() || program.back() != separator) program += separator;
@@ -285,7 +297,7 @@ RWCString GUIContext::GetHelpFilePath() const {
   // The module path is a host path here: either separator ends its folder.
   size_t cut = modulePath.find_last_of(u"\\/");
   if (cut == std::u16string::npos) return name;
-  return RWCString(Narrow(modulePath.substr(0, cut + 1))) + name;
+  return RWCString(HostName(modulePath.substr(0, cut + 1))) + name;
 }
 
 int16_t GUIContext::GetDefaultResolution() const {
@@ -301,15 +313,34 @@ int16_t GUIContext::GetDefaultResolution() const {
   return x == y ? x : kNoSquareResolution;
 }
 
+std::unique_ptr<GCustomMediaSize> GUIContext::GetJobCustomSize() const {
+  int16_t paper = 0;
+  int16_t width = 0;
+  int16_t length = 0;
+  if (!devmode::GetSetting(settings_, keys::document::kPaperCode, paper) || paper != kJobCustomPaperCode ||
+      !devmode::GetSetting(settings_, keys::document::kCustomWidth, width) ||
+      !devmode::GetSetting(settings_, keys::document::kCustomLength, length) || width <= 0 || length <= 0)
+    return nullptr;
+  // The settings hold tenths of a millimetre.
+  return std::make_unique<GCustomMediaSize>(kJobCustomPaperCode, RWCString(), kMediaUnitMicrometre,
+                                            uint32_t(width) * 100u, uint32_t(length) * 100u);
+}
+
 GMedia* GUIContext::GetCustomMedia(int16_t paperId, uint16_t resolutionX, uint16_t resolutionY) {
   uint16_t code = static_cast<uint16_t>(paperId);
   if (code < kJobCustomPaperCode || code > kLastUserCustomPaperCode || !settings_) return nullptr;
-  if (!settings_->FindByKey(keys::settings::kCustomSizes)) return nullptr;
-  GCustomPaperSizeFeature customPaper(this);
-  GCustomMediaSize* size = customPaper.FindById(paperId);
+  std::unique_ptr<GCustomMediaSize> jobSize = paperId == kJobCustomPaperCode ? GetJobCustomSize() : nullptr;
+  GCustomMediaSize* size = jobSize.get();
   if (!size) {
-    customPaper.SetValue(1);
-    return nullptr;
+    if (!settings_->FindByKey(keys::settings::kCustomSizes)) return nullptr;
+    GCustomPaperSizeFeature customPaper(this);
+    size = customPaper.FindById(paperId);
+    if (!size) {
+      customPaper.SetValue(1);
+      return nullptr;
+    }
+    jobSize.reset(new GCustomMediaSize(*size));
+    size = jobSize.get();
   }
   GMedia* media = MakePrintableMediaForResolution(*size, settings_, capabilities_, resolutionX, resolutionY);
   if (!media) return nullptr;
@@ -335,14 +366,44 @@ GDevice* GUIContext::GetDriverObject() const {
   return data_->driverObject;
 }
 
-int GUIContext::EnumUsableForms(GUIFormEnumCallback callback, void* user, int check) {
+namespace {
+
+// A form enumeration that remembers whether its callback asked to stop.
+struct FormWalk {
+  GUIFormEnumCallback callback;
+  void* user;
+  bool stopped;
+};
+
+int ForwardForm(GResourceMapping* mapping, int32_t index, int16_t mediaId, const RWWString& name, void* user) {
+  auto* walk = static_cast<FormWalk*>(user);
+  int answer = walk->callback ? walk->callback(mapping, index, mediaId, name, walk->user) : 1;
+  walk->stopped = answer != 1;
+  return answer;
+}
+
+}  // namespace
+
+int GUIContext::EnumForms(GUIFormEnumCallback callback, void* user, int check, bool usableOnly) {
   auto* instance = dynamic_cast<GDriverInstance*>(GetDriverObject());
-  return instance ? instance->EnumUsableForms(callback, user, check, settings_) : 0;
+  if (!instance) return 0;
+  FormWalk walk{callback, user, false};
+  int reported = usableOnly ? instance->EnumUsableForms(&ForwardForm, &walk, check, settings_)
+                            : instance->EnumAllForms(&ForwardForm, &walk, check, settings_);
+  // The job's own custom size (an application's DMPAPER_USER, or a size chosen by width and
+  // length) has no form; unlisted, the pages would take it for a paper the printer lacks and
+  // put Letter in its place.
+  if (walk.stopped || !GetJobCustomSize()) return reported;
+  if (callback) callback(nullptr, reported, kJobCustomPaperCode, ResourceString(kJobCustomSizeString), user);
+  return reported + 1;
+}
+
+int GUIContext::EnumUsableForms(GUIFormEnumCallback callback, void* user, int check) {
+  return EnumForms(callback, user, check, true);
 }
 
 int GUIContext::EnumAllForms(GUIFormEnumCallback callback, void* user, int check) {
-  auto* instance = dynamic_cast<GDriverInstance*>(GetDriverObject());
-  return instance ? instance->EnumAllForms(callback, user, check, settings_) : 0;
+  return EnumForms(callback, user, check, false);
 }
 
 int16_t GUIContext::GetDefaultPaper() {

@@ -112,12 +112,17 @@ class GUIContext {
   // The printable medium of the custom paper at the resolution, kept in the UI state; null when
   // there is no such custom paper.
   GMedia* GetCustomMedia(int16_t paperId, uint16_t resolutionX, uint16_t resolutionY);
+  // The job's own custom size (paper 0x4000 with a width and a length, which no form names),
+  // or null when the paper is another.
+  std::unique_ptr<GCustomMediaSize> GetJobCustomSize() const;
   // Whether the newest record of the key was made with a matching path.
   int WasChanged(int32_t key, const GAttributePath* path) const;
 
   // The driver object's form and media operations, with the settings.
   int EnumUsableForms(GUIFormEnumCallback callback, void* user, int check);
   int EnumAllForms(GUIFormEnumCallback callback, void* user, int check);
+  // The name the job's own custom size is listed under ("Custom Size").
+  static constexpr UINT kJobCustomSizeString = 10120;
   int16_t GetDefaultPaper();
   int AddCustomMedia(GCustomMediaSize* media, MPersistentObject* list);
   int RemoveCustomMedia(GCustomMediaSize* media, MPersistentObject* list);
@@ -163,6 +168,8 @@ class GUIContext {
   };
 
   void ReplacePool(const MPersistentObject* recorded);
+  // The printer's forms, the usable ones or all, then the job's own custom size.
+  int EnumForms(GUIFormEnumCallback callback, void* user, int check, bool usableOnly);
 
   MPersistentObject* capabilities_ = nullptr;
   GAttributeComposite* settings_ = nullptr;

@@ -86,6 +86,13 @@ TEST_F(LayoutTest, ScaleTable) {
        {}, BitClear()},
       {"the booklet outranks Print Document On", {{279, 1}, {270, 1}}, {}, {}, {}, {}, {}, {},
        {{kScaleMessage, 5115}}},
+      // Greyed out for a conflict, the scale reads normal size and prints so: a DEVMODE that
+      // brings both would otherwise keep each option greyed out by the other.
+      {"scale 90 with pages per sheet 2: back to 100", {{269, 90}, {266, 2}}, {}, {}, {}, {}, {{269, 100}, {266, 2}},
+       {}, {{kScaleLevel, 1}, {kScaleMessage, 5109}}},
+      {"scale 90 with Print Document On: back to 100", {{269, 90}, {270, 1}}, {}, {}, {}, {}, {{269, 100}, {270, 1}},
+       {}, {{kScaleLevel, 1}, {kScaleMessage, 5135}}},
+      {"scale 90 alone stays", {{269, 90}}, {}, {}, {}, {}, {{269, 90}}, {}, {{kScaleLevel, 0}}},
   };
   RunRows(device_, rows, Only<GScaleConstraint>());
 }
@@ -107,6 +114,12 @@ TEST_F(LayoutTest, FitToPaperTable) {
        {{kFitLevel, 0}}},
       {"scale outranks the size", {{260, kTabloid}, {269, 80}}, {}, {}, {}, {}, {}, {}, {{kFitMessage, 5108}}},
       {"the booklet outranks scale", {{279, 1}, {269, 80}}, {}, {}, {}, {}, {}, {}, {{kFitMessage, 5115}}},
+      {"on with pages per sheet 2: turned off", {{270, 1}, {266, 2}}, {}, {}, {}, {}, {{270, 0}, {266, 2}}, {},
+       {{kFitLevel, 1}, {kFitMessage, 5109}}},
+      {"on for 11x17: kept on, the paper needs it", {{270, 1}, {260, kTabloid}, {915, 1}}, {}, {}, {}, {},
+       {{270, 1}}, {}, {{kFitLevel, 1}, {kFitMessage, 11013}}},
+      {"on for 11x17 with pages per sheet 2: kept on", {{270, 1}, {260, kTabloid}, {915, 1}, {266, 2}}, {}, {}, {},
+       {}, {{270, 1}}, {}, {{kFitLevel, 1}, {kFitMessage, 5109}}},
   };
   RunRows(device_, rows, Only<GFitToPaperConstraint>());
 }

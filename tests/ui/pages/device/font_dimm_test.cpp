@@ -138,9 +138,11 @@ class FontDimmTest : public PaperTest {
     return page_;
   }
 
-  TempDir drivers_{"trvdimmdrv"};
-  TempDir temp_{"trvdimmtmp"};
-  TempDir fonts_{"trvdimmfonts"};
+  // Named beyond ASCII, as a user's folders may be: files are read, written and copied under the
+  // host's names of these folders, which no ANSI code page spells.
+  TempDir drivers_{"trvdimmdrv \u00fc"};
+  TempDir temp_{"trvdimmtmp \u65e5\u672c"};
+  TempDir fonts_{"trvdimmfonts \u00fc\u65e5\u672c"};
   GPlatformDevice* device_ = nullptr;
   HWND page_ = nullptr;
   std::deque<std::pair<int, std::function<void(HWND)>>> steps_;

@@ -95,7 +95,8 @@ TEST_F(QuickSetTest, ANewPoolStartsWithTheFactorySetsAndTheFactoryDefaultsAreNev
       size_t index;
       int16_t duplex, tonerSaving, paper, bin;
     };
-    const Row rows[] = {{0, 1, 0, 1, 1}, {1, 0, 1, localePaper, 12}, {2, 0, 0, localePaper, 12}};
+    // "Two-Sided Printing" binds on the paper's long edge (253 = 2).
+    const Row rows[] = {{0, 2, 0, 1, 1}, {1, 0, 1, localePaper, 12}, {2, 0, 0, localePaper, 12}};
     for (const Row& row : rows) {
       const MPersistentObject* set = pool->ChildAt(uint32_t(row.index));
       SCOPED_TRACE(Names(pool)[row.index]);

@@ -7,6 +7,7 @@
 #include "engine/core/value_attribute.h"
 #include "engine/devices/device_help.h"
 #include "os/win32/modules.h"
+#include "os/win32k/utf.h"
 #include "tests/ui/pages/document/paper_fixture.h"
 #include "ui/pages/document/common_controls.h"
 #include "ui/pages/document/quick_set_wrapper.h"
@@ -217,7 +218,7 @@ TEST_F(QuickSetBoxTest, TheBoxesOfTwoTabsShareOneMode) {
   HWND basics = OpenPage(1000);
   HWND paper = OpenPage(2000);
   Select(basics, u"Two-Sided Printing");
-  EXPECT_EQ(Value(253), 1);
+  EXPECT_EQ(Value(253), 2);
   PageOf(paper).RefreshWrappers(1);
   EXPECT_EQ(Box(paper).Block().mode, 1);
   EXPECT_EQ(&Box(paper).Block(), &Box(basics).Block());
@@ -370,7 +371,7 @@ TEST_F(QuickSetBoxTest, ReservedNamesAreListedOnlyWithTheMultifunctionFinisher) 
   FreeResourceModule();
   const std::string module = TRV_TEST_RESOURCE_MODULE_RESERVED;
   Win32HostAddModuleFolder(FolderOf(module));
-  ASSERT_EQ(LoadResourceModule(std::u16string(module.begin(), module.end()).c_str()), 1);
+  ASSERT_EQ(LoadResourceModule(Utf8ToUtf16(module).c_str()), 1);
   {
     GQuickSetFeature feature(context_.get());
     ASSERT_EQ(feature.SaveQuickSet(RWCString("Stapled Sets")), 1);

@@ -9,6 +9,7 @@
 #include "engine/core/value_attribute.h"
 #include "engine/services/os_version.h"
 #include "engine/services/osfactry.h"
+#include "os/win32k/utf.h"
 #include "ui/core/ui_device.h"
 #include "ui/pages/framework/ui_context.h"
 #include "ui/pages/framework/ui_state.h"
@@ -31,6 +32,11 @@ class MemoryFactory : public GOSFactory {
   void GetPlatformVersion(GOSVersionInfo* record) override { record->kind = platformKind; }
   RWWString GetDriverDirectory() override { return RWWString(u"/drivers/corvane"); }
   char16_t GetPathSeparator() const override { return u'/'; }
+  // The user-mode platform's host file names are UTF-8.
+  int PathToHostName(const char16_t* path, size_t count, std::string& out) override {
+    out = path ? Utf16ToUtf8(std::u16string(path, count)) : std::string();
+    return 1;
+  }
   int StorePersistentObject(GPlatformDevice*, const RWWString& name, const MPersistentObject* object) override {
     ++stores;
     auto found = stored.find(name.std());

@@ -1,0 +1,98 @@
+// The walk over a glyph program that says whether it can be read: the simple glyph's contour
+// ends, instructions, flags and coordinates, or the composite's component records, each checked
+// against the program's length before it is read.
+#include "engine/fonts/glyph_program.h"
+
+#include "engine/fonts/big_endian.h"
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 10;  // numberOfContours and the bounding box
+// Simple glyph point flags.
+constexpr uint8_t kXShort = 0x02;
+constexpr uint8_t kYShort = 0x04;
+constexpr uint8_t kRepeat = 0x08;
+constexpr uint8_t kXSameOrPositive = 0x10;
+constexpr uint8_t kYSameOrPositive = 0x20;
+// Composite component flags.
+constexpr uint16_t kArgumentsAreWords = 0x0001;
+constexpr uint16_t kHaveScale = 0x0008;
+constexpr uint16_t kMoreComponents = 0x0020;
+constexpr uint16_t kHaveXYScale = 0x0040;
+constexpr uint16_t kHaveTwoByTwo = 0x0080;
+constexpr uint16_t kHaveInstructions = 0x0100;
+
+// Bytes one coordinate of a point takes for its flag: a short value 1, a repeated one none.
+uint32_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
+  if (flags & shortBit) return 1;
+  return (flags & sameBit) ? 0 : 2;
+}
+
+bool SimpleGlyphFits(const uint8_t* program, uint32_t length, uint32_t contours) {
+  // The contour ends, then the instruction length.
+  uint64_t at = kHeaderSize + 2ull * contours;
+  if (at + 2 > length) return false;
+  uint32_t points = 0;
+  for (uint32_t i = 0; i < contours; ++i) {
+    const uint32_t end = ReadBigEndian16(program + kHeaderSize + 2 * i);
+    // Each contour ends after the one before it; the last end counts the points.
+    if (i > 0 && end < points) return false;
+    points = end + 1;
+  }
+  at += 2 + ReadBigEndian16(program + at);
+  if (at > length) return false;
+  // The flags, one a point with runs of repeats; then the x and the y coordinates they call for.
+  uint64_t xBytes = 0;
+  uint64_t yBytes = 0;
+  for (uint32_t point = 0; point < points;) {
+    if (at >= length) return false;
+    const uint8_t flags = program[at++];
+    uint32_t count = 1;
+    if (flags & kRepeat) {
+      if (at >= length) return false;
+      count += program[at++];
+    }
+    if (count > points - point) return false;
+    xBytes += uint64_t(count) * CoordinateBytes(flags, kXShort, kXSameOrPositive);
+    yBytes += uint64_t(count) * CoordinateBytes(flags, kYShort, kYSameOrPositive);
+    point += count;
+  }
+  return at + xBytes + yBytes <= length;
+}
+
+bool CompositeGlyphFits(const uint8_t* program, uint32_t length, uint32_t glyphCount) {
+  uint64_t at = kHeaderSize;
+  uint16_t flags = kMoreComponents;
+  bool instructions = false;
+  while (flags & kMoreComponents) {
+    if (at + 4 > length) return false;
+    flags = ReadBigEndian16(program + at);
+    const uint16_t component = ReadBigEndian16(program + at + 2);
+    if (glyphCount != 0 && component >= glyphCount) return false;
+    at += 4 + ((flags & kArgumentsAreWords) ? 4 : 2);
+    if (flags & kHaveScale) {
+      at += 2;
+    } else if (flags & kHaveXYScale) {
+      at += 4;
+    } else if (flags & kHaveTwoByTwo) {
+      at += 8;
+    }
+    if (at > length) return false;
+    instructions = instructions || (flags & kHaveInstructions) != 0;
+  }
+  if (!instructions) return true;
+  if (at + 2 > length) return false;
+  return at + 2 + ReadBigEndian16(program + at) <= length;
+}
+
+}  // namespace
+
+bool IsWellFormedGlyphProgram(const uint8_t* program, uint32_t length, uint32_t glyphCount) {
+  if (length == 0) return true;
+  if (!program || length < kHeaderSize) return false;
+  const auto contours = static_cast<int16_t>(ReadBigEndian16(program));
+  if (contours < 0) return CompositeGlyphFits(program, length, glyphCount);
+  // A header alone is a glyph without outline, as some fonts write their spaces.
+  if (contours == 0 && length < kHeaderSize + 2) return true;
+  return SimpleGlyphFits(program, length, static_cast<uint32_t>(contours));
+}

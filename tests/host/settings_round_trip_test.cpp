@@ -1,0 +1,351 @@
+// Settings as applications and users move them: DEVMODEs of every kind opened in the driver's
+// document sheet and closed with OK unchanged come back holding what went in, byte-stable, and
+// print it; printer fonts from a font DIMM print at the size asked.  The UI library, its
+// resources and the rendering library lie in one driver folder, as an installation has them, so
+// that a DIMM's font list the UI writes there is the one the renderer reads.
+#include "engine/devices/devmode_format.h"
+#include "tests/host/chosen_job.h"
+#include "tests/ui/font_file_builder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace devmode;
+
+typedef std::vector<uint8_t> Bytes;
+
+class SettingsRoundTripTest : public ChosenJobTest {
+ public:
+  // For the table's rows, which make their DEVMODEs through the fixture.
+  std::string Chosen(const std::vector<std::string>& choices, const char* name) { return ChosenDevMode(choices, name); }
+  std::string Put(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir_.File(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+  static Bytes Read(const std::string& path) {
+    const std::string text = ReadAll(path);
+    return Bytes(text.begin(), text.end());
+  }
+
+ protected:
+  static void SetUpTestSuite() {
+    driverFolder_ = new TempDir("trvroundtrip");
+    const std::string library = TRV_UIE_LIBRARY;
+    PlaceInFolder(library, driverFolder_->Path());
+    PlaceInFolder(library.substr(0, library.rfind('/')) + "/TRVRES.DLL", driverFolder_->Path());
+    PlaceInFolder(TRV_REND_LIBRARY, driverFolder_->Path());
+  }
+  static void TearDownTestSuite() {
+    delete driverFolder_;
+    driverFolder_ = nullptr;
+  }
+  static std::string UiLibrary() { return driverFolder_->File("libtrvuie.so"); }
+  static std::string RenderLibrary() {
+    return driverFolder_->File(std::filesystem::path(TRV_REND_LIBRARY).filename().string());
+  }
+
+  // The document sheet (or the device sheet) opened on `input` (none: the printer's default),
+  // the script played, its DEVMODE left in `out`.
+  ProgramRun Sheet(const std::string& script, const std::string& input, const std::string& out,
+                   const std::string& options = "") {
+    const std::string scriptPath = dir_.File("sheet.ui");
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    std::remove(out.c_str());
+    return Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " +
+                       Quoted(TRV_DRIVER_DATA_FILE) + (input.empty() ? "" : " --devmode " + Quoted(input)) + " " +
+                       options + " " + Quoted(scriptPath) + " " + Quoted(out),
+                   out);
+  }
+  // The job played through the driver folder's rendering library, whose folder the font lists
+  // of the printer's data are named in, with the UI library's document events.
+  ProgramRun PrintFromDriverFolder(const std::string& script) {
+    const std::string scriptPath = dir_.File("fonts.trv");
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    const std::string out = dir_.File("fonts.prn");
+    std::remove(out.c_str());
+    return Execute(Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(RenderLibrary()) + " --ui " + Quoted(UiLibrary()) +
+                       " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --clock " + kClock + " --store " + Quoted(store_) +
+                       " " + Quoted(scriptPath) + " " + Quoted(out),
+                   out);
+  }
+  ProgramRun Dump(const std::string& devmode) {
+    return Execute(Quoted(TRV_DDFDUMP_PROGRAM) + " --devmode " + Quoted(devmode), "");
+  }
+
+  static TempDir* driverFolder_;
+};
+
+TempDir* SettingsRoundTripTest::driverFolder_ = nullptr;
+
+// A DEVMODE as an application makes one: the public part of `size` bytes and no private part.
+Bytes ApplicationDevMode(uint16_t spec, uint16_t size, uint32_t fields,
+                         std::initializer_list<std::pair<size_t, uint16_t>> values) {
+  Bytes b(size, 0);
+  const char16_t name[] = u"Corvane 9100";
+  for (size_t i = 0; name[i]; ++i) Put16(b.data(), 2 * i, name[i]);
+  Put16(b.data(), kSpecVersion, spec);
+  Put16(b.data(), kSize, size);
+  Put16(b.data(), kDriverExtraAt, 0);
+  Put32(b.data(), kFields, fields);
+  for (const auto& [at, value] : values) Put16(b.data(), at, value);
+  return b;
+}
+
+// Every byte of this driver's private part that is not the blob, as the DEVMODE layout has it,
+// and the room after the blob all zero.
+void ExpectPrivatePart(const Bytes& b) {
+  ASSERT_EQ(b.size(), kTotalSize);
+  EXPECT_EQ(Get16(b.data(), kSpecVersion), 0x401);
+  EXPECT_EQ(Get16(b.data(), kDriverVersionAt), 24);
+  EXPECT_EQ(Get16(b.data(), kSize), 220);
+  EXPECT_EQ(Get16(b.data(), kDriverExtraAt), 952);
+  EXPECT_EQ(Get16(b.data(), kPrivateTotal), 1172);
+  EXPECT_EQ(Get16(b.data(), kPrivateHeader), 46);
+  const std::string driver = "Corvane 9100 Series PCL 5e";
+  std::string narrow(32, '\0');
+  std::copy(driver.begin(), driver.end(), narrow.begin());
+  EXPECT_EQ(std::string(b.begin() + long(kNarrowName), b.begin() + long(kNarrowName + 32)), narrow);
+  EXPECT_EQ(Get32(b.data(), kAppFlags), 0u);
+  EXPECT_EQ(Get16(b.data(), kTimeZoneBias), 0);
+  EXPECT_EQ(Get16(b.data(), kPrivateVersionAt), 4);
+  EXPECT_EQ(Get16(b.data(), kPrivateConstantAt), 50);
+  EXPECT_EQ(Get16(b.data(), kBlobCapacityAt), 902);
+  const size_t length = Get16(b.data(), kBlobLength);
+  ASSERT_GT(length, 0u);
+  ASSERT_LE(length, 902u);
+  EXPECT_NE(b[kBlob], 0);
+  const size_t stray = size_t(std::count_if(b.begin() + long(kBlob + length), b.end(), [](uint8_t v) { return v != 0; }));
+  EXPECT_EQ(stray, 0u) << "bytes left after the " << length << "-byte blob";
+}
+
+struct RoundTripCase {
+  const char* name;
+  // The DEVMODE the sheet opens on.
+  std::function<std::string(SettingsRoundTripTest&)> input;
+  // What the user does before OK: nothing for most.
+  std::string script;
+  // Public 16-bit fields of the DEVMODE out: offset and value.
+  std::vector<std::pair<size_t, int16_t>> fields;
+  // Lines of ddfdump's print of the DEVMODE out (the settings of its blob).
+  std::vector<std::string> settings;
+  // Parts of the job printed with it; a job that must not hold a part names it in `absent`.
+  std::vector<std::string> job;
+  std::vector<std::string> absent;
+};
+
+TEST_F(SettingsRoundTripTest, DevModesThroughTheSheetComeBackAsTheyWentInAndPrintSo) {
+  const std::string v = "GValueAttribute (763) key ";
+  const std::string s = "GStringAttribute (776) key ";
+  // Copies past the printer's 999 in a DEVMODE of trvsettings' with the field patched, and
+  // an application's.
+  auto copies9999 = [](SettingsRoundTripTest& t) {
+    Bytes b = t.Read(t.Chosen({}, "copies.dm"));
+    Put16(b.data(), kCopies, 9999);
+    Put32(b.data(), kFields, Get32(b.data(), kFields) | kCopiesBit);
+    return t.Put("copies9999.dm", b);
+  };
+  const std::vector<RoundTripCase> cases = {
+      {"trvsettings' custom size 150 x 200 mm",
+       [](SettingsRoundTripTest& t) {
+         return t.Chosen({"paper=custom", "width=1500", "length=2000"}, "custom.dm");
+       },
+       "",
+       {{kPaperSize, 256}, {kPaperLength, 2000}, {kPaperWidth, 1500}},
+       {v + "260: = 16384", v + "1260: = 1500", v + "1261: = 2000"},
+       // 150 x 200 mm at 600 dpi is 3543 x 4724 dots, 4252 x 5669 decipoints rounded up.
+       {"@PJL SET PAPER=CUSTOM\r\n", "\x1b&f4252i5669J\x1b&l101A"},
+       {"PAPER=LETTER", "\x1b&l2A"}},
+      {"an application's DMPAPER_USER without a private part",
+       [](SettingsRoundTripTest& t) {
+         return t.Put("user.dm", ApplicationDevMode(0x401, 220, kPaperSizeBit | kPaperLengthBit | kPaperWidthBit,
+                                                    {{kPaperSize, 256}, {kPaperLength, 2000}, {kPaperWidth, 1500}}));
+       },
+       "",
+       {{kPaperSize, 256}, {kPaperLength, 2000}, {kPaperWidth, 1500}},
+       {v + "260: = 16384", v + "1260: = 1500", v + "1261: = 2000"},
+       {"@PJL SET PAPER=CUSTOM\r\n", "\x1b&f4252i5669J\x1b&l101A"},
+       {"PAPER=LETTER", "\x1b&l2A"}},
+      {"90 % with 2 pages per sheet, greyed out as conflicting",
+       [](SettingsRoundTripTest& t) { return t.Chosen({"scale=90", "pages-per-sheet=2"}, "conflict.dm"); },
+       "",
+       {},
+       {v + "269: = 100", v + "266: = 2"},
+       {},
+       {}},
+      {"trvsettings' DEVMODE with dmCopies 9999", copies9999, "", {{kCopies, 999}}, {v + "291: = 999"},
+       {"@PJL SET QTY=999\r\n"}, {"QTY=9999"}},
+      {"an application's dmCopies 9999",
+       [](SettingsRoundTripTest& t) {
+         return t.Put("appcopies.dm", ApplicationDevMode(0x401, 220, kCopiesBit, {{kCopies, 9999}}));
+       },
+       "",
+       {{kCopies, 999}},
+       {v + "291: = 999"},
+       // Not collated (no dmCollate bit): the printer makes the copies of each page.
+       {"\x1b&l999X"},
+       {"QTY=9999", "\x1b&l9999X"}},
+      // The factory set binds on the long edge; the change makes the settings those of no set:
+      // the sheet shows "Untitled", edit state 1, and the name of the set they came from.
+      {"Quick Set \"Two-Sided Printing\", then 2 copies",
+       [](SettingsRoundTripTest& t) { return t.Chosen({}, "plain.dm"); },
+       "tab \"Basics\"\n"
+       "select 1011 \"Two-Sided Printing\"\n"
+       "type 1021 \"2\"\n"
+       "leave 1021\n",
+       {{kDuplex, 2}, {kCopies, 2}},
+       {v + "253: = 2", v + "291: = 2", s + "376: = \"Two-Sided Printing\"", v + "377: = 1"},
+       {"@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=LONGEDGE\r\n", "@PJL SET QTY=2\r\n"},
+       {"SHORTEDGE"}},
+      {"an older 156-byte DEVMODE: landscape A4, 2 copies",
+       [](SettingsRoundTripTest& t) {
+         return t.Put("older.dm", ApplicationDevMode(0x400, 156, kOrientationBit | kPaperSizeBit | kCopiesBit,
+                                                     {{kOrientation, 2}, {kPaperSize, 9}, {kCopies, 2}}));
+       },
+       "",
+       {{kOrientation, 2}, {kPaperSize, 9}, {kCopies, 2}},
+       {v + "265: = 90", v + "260: = 23", v + "291: = 2"},
+       {"@PJL SET PAPER=A4\r\n", "\x1b&l26A", "\x1b&l1O"},
+       {}},
+  };
+
+  for (const RoundTripCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = c.input(*this);
+    // The tools read the DEVMODE that went in, whatever its size.
+    EXPECT_EQ(Dump(input).status, 0);
+    ProgramRun shown = Show(input);
+    EXPECT_EQ(shown.status, 0) << shown.stderrText;
+
+    const std::string out = dir_.File("out.dm");
+    ProgramRun ok = Sheet(c.script + "ok\n", input, out);
+    ASSERT_EQ(ok.status, 0) << ok.stderrText;
+    const Bytes first = Read(out);
+    ExpectPrivatePart(first);
+    for (const auto& [at, value] : c.fields) EXPECT_EQ(GetS16(first.data(), at), value) << "field at " << at;
+    ProgramRun dumped = Dump(out);
+    ASSERT_EQ(dumped.status, 0) << dumped.stderrText;
+    for (const std::string& line : c.settings) {
+      EXPECT_NE(dumped.stdoutText.find(line + "\n"), std::string::npos) << line << "\n" << dumped.stdoutText;
+    }
+
+    // Opened again and closed with OK unchanged: the same bytes.
+    const std::string again = dir_.File("again.dm");
+    ProgramRun second = Sheet("ok\n", out, again);
+    ASSERT_EQ(second.status, 0) << second.stderrText;
+    EXPECT_EQ(Read(again), first);
+
+    ProgramRun printed = Print(out, sheets::MarkerScript(2));
+    ASSERT_EQ(printed.status, 0) << printed.stderrText;
+    for (const std::string& part : c.job) EXPECT_NE(printed.output.find(part), std::string::npos) << part;
+    for (const std::string& part : c.absent) EXPECT_EQ(printed.output.find(part), std::string::npos) << part;
+  }
+}
+
+// The conflicting pair prints as the sheet shows it: two pages on one sheet, placed as with
+// pages per sheet 2 alone, not scaled to 90 %.
+TEST_F(SettingsRoundTripTest, AScaleGreyedOutForPagesPerSheetDoesNotPrint) {
+  const std::string out = dir_.File("conflict-out.dm");
+  ProgramRun ok = Sheet("ok\n", ChosenDevMode({"scale=90", "pages-per-sheet=2"}, "conflict.dm"), out);
+  ASSERT_EQ(ok.status, 0) << ok.stderrText;
+  ProgramRun printed = Print(out, sheets::MarkerScript(2));
+  ASSERT_EQ(printed.status, 0) << printed.stderrText;
+  const std::vector<sheets::Sheet> got = sheets::ReadSheets(printed.output);
+  ProgramRun plain = Print(ChosenDevMode({"pages-per-sheet=2"}, "twoup.dm"), sheets::MarkerScript(2));
+  ASSERT_EQ(plain.status, 0) << plain.stderrText;
+  const std::vector<sheets::Sheet> wanted = sheets::ReadSheets(plain.output);
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(wanted.size(), 1u);
+  ASSERT_EQ(got[0].pages.size(), 2u);
+  ASSERT_EQ(wanted[0].pages.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(got[0].pages[i].number, wanted[0].pages[i].number);
+    EXPECT_EQ(got[0].pages[i].scaling, wanted[0].pages[i].scaling);
+  }
+}
+
+// A font DIMM from a PFM, printed at 12, 24 and 36 points.  A raster PFM (dfType 0x80) of a
+// 12-point font (100 dots high at 600 dpi) is the printer's font at 12 points only; the other
+// sizes go as soft fonts of the document's own face, each at its size.  A vector PFM (dfType
+// 0x81) whose command takes the height is the printer's font at every size, each selected at
+// its height.  A DIMM list file damaged after a job used it is not used by the next.
+TEST_F(SettingsRoundTripTest, DimmFontsPrintAtTheSizeAsked) {
+  const std::string script =
+      "start-doc name=Dimm\nstart-page\n"
+      "text \"Twelve\" x=300 y=600 size=100 font=\"DejaVu Sans\"\n"
+      "text \"Twenty-four\" x=300 y=1200 size=200 font=\"DejaVu Sans\"\n"
+      "text \"Thirty-six\" x=300 y=2000 size=300 font=\"DejaVu Sans\"\n"
+      "send-page\nend-doc\n";
+  struct DimmCase {
+    const char* name;
+    uint16_t type;
+    std::string command;
+    std::vector<std::string> selections;  // what each line is selected with, in order
+  };
+  const DimmCase cases[] = {
+      {"raster", 0x80, "\x1b(19U\x1b(s1p12v0s0b16602T",
+       {"\x1b(s1p12v0s0b16602T", "\x1b(s1p24.00V", "\x1b(s1p36.00V"}},
+      {"vector", 0x81, "\x1b(19U\x1b(s1p#HEIGHTv0s0b16602T",
+       {"\x1b(s1p12.00v0s0b16602T", "\x1b(s1p24.00v0s0b16602T", "\x1b(s1p36.00v0s0b16602T"}},
+  };
+  for (const DimmCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fonts = dir_.File(std::string("dimm-") + c.name);
+    std::filesystem::create_directories(fonts);
+    fontfiletest::PfmFields fields;
+    fields.face = "DejaVu Sans";
+    fields.pitchFamily = 0x21;  // proportional, Swiss
+    fields.pixHeight = 100;
+    fields.type = c.type;
+    fields.escape = c.command + '\0';
+    std::ofstream(fonts + "/sans.pfm", std::ios::binary) << fontfiletest::MakePfm(fields);
+    store_ = dir_.File(std::string("store-") + c.name);
+    std::filesystem::create_directories(store_);
+    // The host has DejaVu Sans: no list of fonts to install into Windows.
+    ProgramRun added = Sheet(
+        "click 7047  # Font DIMM(s): Configure Font DIMMs opens\n"
+        "click 7110  # Add...\n"
+        "file-dialog \"sans.pfm\" folder=" + fonts + "\n"
+        "click 7201  # Browse...\n"
+        "expect-box 13111\n"
+        "ok          # Add Font DIMM\n"
+        "ok          # Configure Font DIMMs\n"
+        "ok\n",
+        "", dir_.File("device.dm"), "--sheet device --store " + Quoted(store_));
+    ASSERT_EQ(added.status, 0) << added.stderrText;
+    std::string list;
+    for (const auto& entry : std::filesystem::directory_iterator(driverFolder_->Path())) {
+      if (entry.path().extension() == ".qxd") list = entry.path().string();
+    }
+    ASSERT_FALSE(list.empty());
+
+    // The document events refresh the printer's added fonts from the list files.
+    ProgramRun printed = PrintFromDriverFolder(script);
+    ASSERT_EQ(printed.status, 0) << printed.stderrText;
+    size_t at = 0;
+    for (const std::string& selection : c.selections) {
+      const size_t found = printed.output.find(selection, at);
+      EXPECT_NE(found, std::string::npos) << selection;
+      if (found != std::string::npos) at = found + selection.size();
+    }
+    const std::string& twelve = c.selections[0];
+    EXPECT_EQ(printed.output.find(twelve, printed.output.find(twelve) + 1), std::string::npos)
+        << "the 12-point selection serves no other line";
+
+    // The list damaged (cut short of its header): the next job has no DIMM font.
+    std::filesystem::resize_file(list, 20);
+    ProgramRun after = PrintFromDriverFolder(script);
+    ASSERT_EQ(after.status, 0) << after.stderrText;
+    EXPECT_EQ(after.output.find("16602T"), std::string::npos);
+    std::filesystem::remove(list);
+  }
+}
+
+}  // namespace
