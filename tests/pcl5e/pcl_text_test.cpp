@@ -166,19 +166,36 @@ TEST_F(PclText, WideSoftFontsParseOneOrTwoBytes) {
 }
 
 // A glyph placement that steers the classes: code 65 at the offsets given, other codes without
-// a placement.
+// a placement.  With `ink`, code 65 also has an image whose rows are inked from the left for
+// that many pixels (what the glyph cache holds of a glyph it keeps without its width).
 class PlacedGlyphImp : public GBitmapFontImp {
  public:
-  PlacedGlyphImp(const GFontInfo& info, GGlyphBitmapPlacement placement)
-      : GBitmapFontImp(nullptr, info, GFontInstanceSpec()), placement_(placement) {}
+  PlacedGlyphImp(const GFontInfo& info, GGlyphBitmapPlacement placement, int16_t ink = 0)
+      : GBitmapFontImp(nullptr, info, GFontInstanceSpec()), placement_(placement), ink_(ink) {}
   int32_t GetGlyphPlacement(uint16_t code, GGlyphBitmapPlacement* placement) override {
     if (code != 65) return 0;
     *placement = placement_;
     return 1;
   }
+  uint32_t GetGlyphBitmap(uint16_t code, int32_t, GGlyphBitmapPlacement* placement, GByteBuffer** buffer) override {
+    *placement = GGlyphBitmapPlacement();
+    *buffer = nullptr;
+    if (code != 65 || ink_ <= 0 || placement_.rowBits != 32 || placement_.rows <= 0) return 0;
+    const uint32_t size = 4u * uint32_t(placement_.rows);
+    uint8_t* image = new uint8_t[size]();
+    for (uint32_t row = 0; row < size; row += 4) {
+      for (int16_t column = 0; column < ink_; ++column) {
+        image[row + uint32_t(column) / 8] |= uint8_t(0x80u >> (column % 8));
+      }
+    }
+    *placement = placement_;
+    *buffer = new GByteBuffer(image, size, 1);
+    return size;
+  }
 
  private:
   GGlyphBitmapPlacement placement_;
+  int16_t ink_;
 };
 
 GGlyphBitmapPlacement Placement(int16_t x, int16_t y, int16_t width, int16_t rows) {
@@ -201,6 +218,7 @@ TEST(PclGlyphClass, InsideCrossingOrOutside) {
     int32_t x;
     int32_t y;
     int32_t expected;
+    int16_t ink = 0;
   };
   const GRect box{100, 100, 1090, 6500};
   const Case cases[] = {
@@ -214,11 +232,16 @@ TEST(PclGlyphClass, InsideCrossingOrOutside) {
       {"East Asian glyphs take the maximum width", 17, Placement(0, 30, 10, 30), 65, 1040, 2000, 1},
       {"placement far off, point inside", 4, Placement(500, 30, 10, 30), 65, 1000, 2000, 1},
       {"placement of width and height 0: the cell", 4, Placement(500, 30, 0, 0), 65, 1000, 2000, 0},
+      // The glyph cache answers with rows and no width: the image's ink gives it back.
+      {"kept image reaching in across the left edge, point below", 4, Placement(-10, 30, 0, 30), 65, 100, 6510, 1, 20},
+      {"kept image left of the box, point below", 4, Placement(-30, 30, 0, 30), 65, 100, 6510, 2, 20},
+      {"kept image inside", 4, Placement(0, 30, 0, 30), 65, 1060, 2000, 0, 20},
+      {"kept image crossing the right edge", 4, Placement(0, 30, 0, 30), 65, 1060, 2000, 1, 31},
   };
   for (const Case& c : cases) {
     GFontInfo info = TextInfo(0);
     info.encoding = c.encoding;
-    GBitmapFont font(new PlacedGlyphImp(info, c.placement), nullptr);
+    GBitmapFont font(new PlacedGlyphImp(info, c.placement, c.ink), nullptr);
     EXPECT_EQ(GPcl5e::ClassifyGlyph(c.code, font, info, box, c.x, c.y), c.expected) << c.what;
   }
 }
