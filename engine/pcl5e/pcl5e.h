@@ -321,10 +321,10 @@ class GPcl5e : public GPdlGenerator {
   // stored one.
   void SetSourceTransparency(int32_t value);
   void SetPatternTransparency(int32_t value);
-  // Before a PCL fill with white pixels is used: until the job sends a PCL pattern
-  // transparency the printer has the reset's transparent one, which the pending bit is set
-  // to say.
-  void TrustPclPatternTransparency();
+  // Before a fill with white pixels is used: until the job sends a pattern transparency in the
+  // language in force (PCL or GL/2) the printer has the reset's transparent one, which that
+  // side's pending bit is set to say.
+  void TrustPatternTransparency();
   // Pen width in dots; nothing when the printer has it.
   void SetPenWidth(int32_t dots);
   void SetGL2Rotation(int32_t degrees);

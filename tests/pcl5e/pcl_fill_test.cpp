@@ -4,6 +4,7 @@
 #include "tests/pcl5e/pcl_raster_rig.h"
 
 #include "engine/core/value_attribute.h"
+#include "engine/graphics/raster_operation.h"
 
 #include <memory>
 
@@ -86,12 +87,40 @@ TEST_F(PclFill, MonochromeFillsInGL2) {
   generator_->EnterGL2(0);
   Take();
   EXPECT_EQ(Brush(0, 0, 0), "FT10,100CF2");
+  // White marks only with the transparency mode off, which the job's reset left on.
+  EXPECT_EQ(Brush(255, 255, 255), "FT10,0CF2TR0");
+  EXPECT_EQ(Brush(0, 0, 0), "FT10,100CF2");
   EXPECT_EQ(Brush(255, 255, 255), "FT10,0CF2");
   // A grey: its pattern is downloaded in PCL, then filled from GL/2 by id.
   const std::string grey = Brush(100, 100, 100);
   EXPECT_EQ(grey.substr(0, 9), "\x1b%0A\x1b*c1G");
   EXPECT_EQ(grey.substr(grey.size() - 12), "\x1b%BFT22,1CF2");
   EXPECT_EQ(Brush(101, 101, 101), "FT22,1CF2");
+}
+
+// GL/2 holds a transparency mode of its own, left on by the job's reset: the first GL/2 fill
+// with white pixels turns it off unless the drawing asks to see through.
+TEST_F(PclFill, FirstGL2FillWithWhiteTurnsTheTransparencyModeOff) {
+  Begin(nullptr, SixteenBySixteenConfiguration());
+  EXPECT_EQ(Brush(100, 100, 100).substr(0, 5), "\x1b*c1G");  // the pattern, downloaded in PCL
+  generator_->EnterGL2(0);
+  Take();
+  EXPECT_EQ(Brush(101, 101, 101), "FT22,1CF2TR0");
+  EXPECT_EQ(Brush(255, 255, 255), "FT10,0CF2");
+}
+
+// A pattern drawn to be seen through leaves the mode on; a colour fills opaque all the same.
+TEST_F(PclFill, SeeThroughPatternKeepsTheGL2TransparencyMode) {
+  Begin();
+  GRasterOperation rop(0xAAF0, kRopForeBack, 0);
+  ASSERT_EQ(generator_->SetRasterOperation(&rop), kStatusOk);
+  GRasterPaint paint(OneBit(8, 8, bitmapfix::Bytes(8, 0xAA)), 0, 1);
+  ASSERT_EQ(generator_->SetBrushRasterPaint(&paint), kStatusOk);
+  generator_->EnterGL2(0);
+  Take();
+  generator_->SelectPaint(generator_->GL2State().brushPaintKind, kPaintRoleBrush);
+  EXPECT_EQ(Take(), "FT22,1CF2");
+  EXPECT_EQ(Brush(255, 255, 255), "FT10,0CF2TR0");
 }
 
 TEST_F(PclFill, PenPaintsOnAMonochromeJob) {

@@ -7,11 +7,12 @@
 #include "engine/core/capability_bits.h"
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/device_font_description.h"
-#include "engine/fonts/text_escapements.h"
 #include "engine/fonts/scaled_font.h"
+#include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_font.h"
 #include "engine/graphics/clip_rectangle.h"
+#include "engine/graphics/color_paint.h"
 #include "engine/graphics/text_graphic.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
 #include "tests/pcl5e/gl2_rig.h"
@@ -143,6 +144,43 @@ TEST_F(PclText, RotatedTextIsOneLabelPerCharacter) {
   // The label's first entry makes the PCL source transparent before it goes back to GL/2.
   const std::string first = "\x1b%0A\x1b*v0N\x1b%B" "FT10,100CF2" "PU1000,2000LBA\x03";
   EXPECT_EQ(bytes, selection + first + "PU1120,2000LBB\x03");
+}
+
+// White text marks only where the printer's transparency is off, which the job's reset left
+// on in both languages: the PCL characters make patterns opaque, and the first GL/2 label, a
+// turned character or one the clip cuts, turns the GL/2 transparency mode off.
+TEST_F(PclText, WhiteLabelsTurnTheGL2TransparencyModeOff) {
+  const std::string whitePcl = "\x1b*v0N\x1b*v1T\x1b*v1O";
+  for (const bool clipped : {false, true}) {
+    SCOPED_TRACE(clipped ? "clipped" : "turned");
+    Start();
+    GColorPaint white(new GRGBColor(255, 255, 255, 255));
+    ASSERT_EQ(generator_->SetBrushColorPaint(&white), kStatusOk);
+    if (!clipped) {
+      const std::string bytes = Draw(Font(0, 90), "AB", {1000, 2000}, {60, 60});
+      const std::string selection = GL2SetUp() + "SD4,12.00FI" + id_ + "SB0DI0,8192";
+      EXPECT_EQ(bytes, selection +
+                           "\x1b%0A\x1b*v0N\x1b%B"
+                           "FT10,0CF2TR0"
+                           "PU1000,2000LBA\x03"
+                           "PU1060,2000LBB\x03");
+      continue;
+    }
+    GClipToSingleRectangle clip(GRect{100, 100, 1090, 6500}, kClipInside, kClipFillNotGiven);
+    ASSERT_EQ(generator_->SetClipToSingleRectangle(&clip), kStatusOk);
+    const std::string bytes = Draw(Font(0), "AB", {1000, 2000}, {60, 0});
+    const std::string label = GL2SetUp() +
+                              "IW99,99,1090,6500"
+                              "FT10,0CF2TR0"
+                              "LO21"
+                              "FI" +
+                              id_ +
+                              "SD4,12.00"
+                              "SS"
+                              "PU1060,2000"
+                              "LBB\x03";
+    EXPECT_EQ(bytes, Selection(0) + whitePcl + "\x1b*p900x2000YA" + label);
+  }
 }
 
 // Printers with 16-bit soft fonts are told how many bytes a character takes: one for 8-bit
