@@ -66,6 +66,10 @@ constexpr GStatus kStatusXLImageIncomplete = 1321;
 // PCL XL text the generator cannot put on the page (codes neither 8 nor 16 bits wide, a font that
 // neither the printer holds nor the generator can send): the drawing fails rather than vanish.
 constexpr GStatus kStatusXLTextNotPrintable = 1322;
+// PCL 5e text the generator cannot put on the page: a font it can send neither as an outline nor
+// as glyph images, or a glyph whose image cannot be had (the page was kept without it): the
+// drawing fails rather than print a blank line.
+constexpr GStatus kStatusPclTextNotPrintable = 1323;
 
 // The PostScript writer's own failures: its code (4, 5 or 6) above a base of their own, so
 // that none reads as a cancel or a channel failure once it leaves the generator.

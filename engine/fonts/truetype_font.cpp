@@ -19,7 +19,8 @@ RWClassRegistration ttFontImpRegistration(CreateTTFontImp, GTTFontImpId, "GTTFon
 // The codes a single-byte font is prepared for.
 constexpr uint16_t kFirstPreparedCode = 32;
 constexpr uint16_t kLastPreparedCode = 255;
-// The mode bit that asks a TrueType font for its glyphs.
+// The mode bits that ask a TrueType font for its glyph images and for its glyphs.
+constexpr int32_t kPrepareImages = 1;
 constexpr int32_t kPrepareOutlines = 2;
 // Codes above these are kept out of the preparation memo, which stays a few kilobytes a font.
 constexpr uint16_t kMemoCodes = 0x1000;
@@ -141,7 +142,7 @@ int32_t GTTFontImp::PrepareCodes(int32_t mode, int32_t encoding) {
 }
 
 int32_t GTTFontImp::PrepareText(const GTextString& text, int32_t mode) {
-  if (!(mode & kPrepareOutlines)) return 1;
+  if (!(mode & (kPrepareOutlines | kPrepareImages))) return 1;
   int32_t all = 1;
   const uint16_t length = text.GetLength();
   // Each code once, in the order the text gives them: a line of text repeats its letters, and
@@ -156,7 +157,14 @@ int32_t GTTFontImp::PrepareText(const GTextString& text, int32_t mode) {
     const uint8_t bit = static_cast<uint8_t>(1u << (code % 8u));
     if (byte & bit) continue;
     byte = static_cast<uint8_t>(byte | bit);
-    if (!PrepareGlyph(code, GetEncoding())) all = 0;
+    if ((mode & kPrepareOutlines) && !PrepareGlyph(code, GetEncoding())) all = 0;
+    // Images are kept by glyph index, which is how a generator asks for them.
+    if (mode & kPrepareImages) {
+      const uint16_t glyph = text.GetEncoding() == GEncoding::kGlyphIndex
+                                 ? code
+                                 : MapCodeToGlyph(code, static_cast<uint32_t>(text.GetEncoding()));
+      (void)GBitmapFontImp::PrepareGlyph(glyph, text.GetEncoding());  // answers 1
+    }
   }
   return all;
 }

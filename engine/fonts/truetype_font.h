@@ -58,7 +58,8 @@ class GTTFontImp : public GBitmapFontImp {
   // only when all succeeded.
   int32_t PrepareCodes(int32_t mode, int32_t encoding) override;
   // With mode bit 2, prepares every code of the text, all of them tried; 1 only when all
-  // succeeded.
+  // succeeded.  With mode bit 1 it also keeps the image of each code's glyph (by the glyph
+  // index of the text's encoding), which the answer does not count.
   int32_t PrepareText(const GTextString& text, int32_t mode) override;
 
   // The file's operations of the same names, the font source in front.

@@ -68,6 +68,15 @@ GValueBuffer* AxisAdvances(const GPoint16* positions, uint16_t count, bool useX)
 
 int32_t PreparationMode(const GFont* font) { return font->GetFontKind() == 1 ? 1 : 2; }
 
+// A kept text's font prepares what any generator may send of it.  A TrueType face goes as glyph
+// images too when the printer cannot take its outline (a header too large for its commands, a
+// simulated style, codes a font of 256 cannot hold); a page played back from its file has no
+// platform font left to render them, so the images are kept with the outlines.
+int32_t TextPreparationMode(const GFont* font) {
+  const int16_t kind = font->GetFontKind();
+  return kind == 1 ? 1 : (kind & 1) | 2;
+}
+
 template <class T>
 bool SameOrEqual(const T* a, const T* b) {
   if (a == b) return true;
@@ -275,7 +284,7 @@ int32_t GTextStringGraphic::ContainsAnyCode(const uint16_t* list) const {
 void GTextStringGraphic::PrepareGlyphs() const {
   if (!font_ || !text_) return;
   // A font that cannot prepare its glyphs is printed as far as it goes.
-  (void)font_->PrepareText(*text_, PreparationMode(font_));
+  (void)font_->PrepareText(*text_, TextPreparationMode(font_));
 }
 
 void GTextStringGraphic::Prepare() {

@@ -55,6 +55,7 @@ void GPcl5e::EnterGL2(uint32_t mask) {
   if (due & kGL2PendingTransparency) {
     writer_.Template("TR%fB%A0", {kUnused, gl2_.patternTransparency});
     gl2_.gl2Pending &= ~kGL2PendingTransparency;
+    gl2_.gl2TransparencyReset = 0;
   }
   if (due & kGL2PendingClipWindow) {
     SendClipWindow();
@@ -101,6 +102,7 @@ void GPcl5e::LeaveGL2(uint32_t mask, int reinitialise) {
   if (due & kPclPendingPatternTransparency) {
     writer_.Template("#1B*v%f1C-%A0O", {kUnused, kUnused, gl2_.patternTransparency});
     gl2_.pclPending &= ~kPclPendingPatternTransparency;
+    gl2_.pclPatternTransparencyReset = 0;
   }
 }
 
@@ -124,9 +126,27 @@ void GPcl5e::SetPatternTransparency(int32_t value) {
   }
   if (gl2_.inGL2) {
     writer_.Template(value == 1 ? "TR1" : "TR0");
+    gl2_.gl2TransparencyReset = 0;
     return;
   }
   writer_.Template(value == 1 ? "#1B*v0O" : "#1B*v1O");
+  gl2_.pclPatternTransparencyReset = 0;
+}
+
+void GPcl5e::TrustPatternTransparency() {
+  const bool gl2 = gl2_.inGL2 != 0;
+  int32_t& reset = gl2 ? gl2_.gl2TransparencyReset : gl2_.pclPatternTransparencyReset;
+  if (!reset || !(gl2 ? gl2_.gl2FillHasWhite : gl2_.pclFillHasWhite)) return;
+  // The printer holds the reset's transparency on this side, whatever the pending bit was kept
+  // against.
+  uint32_t& side = gl2 ? gl2_.gl2Pending : gl2_.pclPending;
+  const uint32_t bit = gl2 ? kGL2PendingTransparency : kPclPendingPatternTransparency;
+  if (gl2_.patternTransparency == 1) {
+    side &= ~bit;
+  } else {
+    side |= bit;
+  }
+  reset = 0;
 }
 
 void GPcl5e::SetSourceTransparency(int32_t value) {

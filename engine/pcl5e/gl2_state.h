@@ -69,6 +69,15 @@ struct GPcl5eGL2State {
   // Per side, what the printer has not been told (bits above).
   uint32_t pclPending = 0;
   uint32_t gl2Pending = 0;
+  // No pattern transparency was sent on the side since the printer's reset, which made
+  // patterns transparent (PCL) and put GL/2 in its transparency mode whatever the state asks
+  // for; while set, the side's pattern bit is not to be trusted.
+  int32_t pclPatternTransparencyReset = 1;
+  int32_t gl2TransparencyReset = 1;
+  // The side's fill last sent has white pixels (white, a grey or a pattern): those mark only
+  // through an opaque pattern, or in GL/2 with the transparency mode off.
+  int32_t pclFillHasWhite = 0;
+  int32_t gl2FillHasWhite = 0;
 
   int32_t clipMode = kClipWindowPage;
   GRect clip;

@@ -172,6 +172,8 @@ class GPcl5e : public GPdlGenerator {
   // The image of `glyph` as the bitmap character `code`; answers the bytes to charge, 0 for a
   // glyph without an image (nothing sent).
   uint32_t SendGlyphImage(GScaledFont& font, uint16_t glyph, uint16_t code);
+  // Whether a TrueType font's glyph has outlines (ink); false for any other font.
+  static bool HasOutline(GFont* font, uint16_t glyph);
   // Sends the glyphs of the text the font's record lacks under the codes of `codes` (the text
   // itself when nothing was converted); a string that would overflow the capacity releases the
   // font and sends its header and every glyph again.
@@ -319,6 +321,10 @@ class GPcl5e : public GPdlGenerator {
   // stored one.
   void SetSourceTransparency(int32_t value);
   void SetPatternTransparency(int32_t value);
+  // Before a fill with white pixels is used: until the job sends a pattern transparency in the
+  // language in force (PCL or GL/2) the printer has the reset's transparent one, which that
+  // side's pending bit is set to say.
+  void TrustPatternTransparency();
   // Pen width in dots; nothing when the printer has it.
   void SetPenWidth(int32_t dots);
   void SetGL2Rotation(int32_t degrees);

@@ -6,6 +6,7 @@
 #include "engine/fonts/glyph_rows.h"
 #include "engine/fonts/scaled_font.h"
 #include "engine/fonts/text_string.h"
+#include "engine/fonts/truetype_font.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
 #include "engine/pcl5e/pcl5e_downloaded_font_cache.h"
@@ -204,12 +205,26 @@ GStatus GPcl5e::DownloadBitmapGlyphs(GScaledFont& font, const GTextString& text,
     // A TrueType face's images are found by glyph index, not by the text's code.
     const uint16_t glyph = font.GetFont() ? GlyphOf(text, i, *font.GetFont()) : text.GetCode(i);
     const uint32_t sent = SendGlyphImage(font, glyph, code);
-    if (sent == 0) continue;
+    if (sent == 0) {
+      // A blank glyph (a space) has no image; one with outlines has ink that no image carries.
+      if (!HasOutline(font.GetFont(), glyph)) continue;
+      record->AddBytes(total);
+      return kStatusPclTextNotPrintable;
+    }
     total += sent;
     record->AddCode(code);
   }
   record->AddBytes(total);
   return kStatusOk;
+}
+
+bool GPcl5e::HasOutline(GFont* font, uint16_t glyph) {
+  GTTFont* trueType = font ? DynCast<GTTFont>(font) : nullptr;
+  if (!trueType) return false;
+  GByteBuffer* buffer = nullptr;
+  const uint32_t length = trueType->GetGlyphData(0, glyph, &buffer);
+  delete buffer;
+  return length > 0;
 }
 
 uint32_t GPcl5e::SendGlyphImage(GScaledFont& font, uint16_t glyph, uint16_t code) {

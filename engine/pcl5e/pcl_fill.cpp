@@ -116,11 +116,13 @@ GStatus GPcl5e::SetBrushRasterPaint(GRasterPaint* paint) {
 
 void GPcl5e::SelectPaint(int32_t kind, int32_t role) {
   SelectFill(kind, role, 0);
+  TrustPatternTransparency();
   SetPatternTransparency(kind == kPaintColour || kind == kPaintRasterPlain ? 0 : gl2_.patternTransparency);
 }
 
 void GPcl5e::SelectRasterPaint(int32_t kind, int32_t role) {
   SelectFill(kind, role, 1);
+  TrustPatternTransparency();
   SetPatternTransparency(kind == kPaintColour || kind == kPaintRasterPlain ? 0 : gl2_.patternTransparency);
 }
 
@@ -131,11 +133,13 @@ void GPcl5e::SelectPatternFill(int16_t id) {
     SetFillType(kGL2FillUserPattern);
     writer_.Template(",%fA%A0CF2", {id});
     gl2_.gl2FillSent = 1;
+    gl2_.gl2FillHasWhite = 1;
     return;
   }
   if (gl2_.pclPatternSent) return;
   writer_.Template("#1B*c%fA%A0G#1B*v4T", {id});
   gl2_.pclPatternSent = 1;
+  gl2_.pclFillHasWhite = 1;
 }
 
 void GPcl5e::SelectMonochromeFill(uint8_t red, uint8_t green, uint8_t blue) {
@@ -152,11 +156,13 @@ void GPcl5e::SelectMonochromeFill(uint8_t red, uint8_t green, uint8_t blue) {
     SetFillType(kGL2FillShading);
     writer_.Template(",%fA%A0CF2", {c.IsBlack() ? kGL2ShadingBlack : kGL2ShadingWhite});
     gl2_.gl2FillSent = 1;
+    gl2_.gl2FillHasWhite = c.IsBlack() ? 0 : 1;
     return;
   }
   if (gl2_.pclPatternSent) return;
   writer_.Template(c.IsBlack() ? "#1B*v0T" : "#1B*v1T");
   gl2_.pclPatternSent = 1;
+  gl2_.pclFillHasWhite = c.IsBlack() ? 0 : 1;
 }
 
 void GPcl5e::SelectFill(int32_t kind, int32_t role, int32_t rasterUse) {
@@ -227,10 +233,12 @@ void GPcl5e::SelectColourFill(int32_t role, int32_t rasterUse, GPcl5eColourSent 
         }
       }
       gl2_.gl2FillSent = 1;
+      gl2_.gl2FillHasWhite = Rgb{c.red, c.green, c.blue}.IsWhite() ? 1 : 0;
     }
   } else if (!gl2_.pclPatternSent) {
     if (resend) writer_.Template("#1B*v0T#1B*v%fA%A0a%fB%A0b%fC%A0c%fD%A0I#1B*v%fD%A0S", {c.red, c.green, c.blue, role});
     gl2_.pclPatternSent = 1;
+    gl2_.pclFillHasWhite = Rgb{c.red, c.green, c.blue}.IsWhite() ? 1 : 0;
   }
   if (!resend) return;
   sent = GPcl5eColourSent{c.red, c.green, c.blue, gl2_.printModeSent, true};

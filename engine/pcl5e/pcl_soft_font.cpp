@@ -18,23 +18,31 @@ constexpr int16_t kOutlineKindBit = 2;
 
 GStatus GPcl5e::CreateSoftFont(GFont* font, int32_t recordEncoding, GPcl5eDownloadedFontProxy** out) {
   *out = nullptr;
-  if (!font) return kStatusOk;
+  if (!font) return kStatusPclTextNotPrintable;
   const int16_t kind = font->GetFontKind();
-  if (!(kind & (kBitmapKindBit | kOutlineKindBit))) return kStatusOk;
-  GPcl5eDownloadedFontProxy* proxy = new GPcl5eDownloadedFontProxy(this);
-  font->SetDownloadRecord(proxy);
-  // A font without an implementation destroys what it is given at once.
-  if (font->GetDownloadRecord() != proxy) return kStatusOk;
-
   GTTFont* trueType = (kind & kOutlineKindBit) ? DynCast<GTTFont>(font) : nullptr;
   std::vector<uint8_t> header;
   TrueTypeHeaderResult built = TrueTypeHeaderResult::kMissingTable;
+  // The header names the font by its ID, which a record gives: the ID is asked for once the
+  // record is made, and the header built then.
+  GPcl5eDownloadedFontProxy* proxy = nullptr;
+  if (kind & (kBitmapKindBit | kOutlineKindBit)) proxy = new GPcl5eDownloadedFontProxy(this);
+  if (!proxy) return kStatusPclTextNotPrintable;
+  font->SetDownloadRecord(proxy);
+  // A font without an implementation destroys what it is given at once.
+  if (font->GetDownloadRecord() != proxy) return kStatusPclTextNotPrintable;
   if (trueType)
     built =
         BuildTrueTypeHeader(*trueType, proxy->GetFontId(), HasCapability(capabilities::pcl5e::kWideSoftFonts), header);
-  // A header the printer's commands cannot carry: the font goes as bitmaps when it can, since a
-  // TrueType font without header would print nothing.
-  const bool outline = (kind & kOutlineKindBit) && !(built == TrueTypeHeaderResult::kTooLarge && (kind & kBitmapKindBit));
+  // A header the printer's commands cannot carry: the font goes as glyph images when it has
+  // them; one that has neither form prints nothing, and its text fails rather than leave a
+  // blank line.
+  const bool tooLarge = built == TrueTypeHeaderResult::kTooLarge;
+  const bool outline = (kind & kOutlineKindBit) && !tooLarge;
+  if (!outline && !(kind & kBitmapKindBit)) {
+    delete font->TakeDownloadRecord();
+    return kStatusPclTextNotPrintable;
+  }
 
   char number[kPclDecimalRoom];
   const int digits = PclDecimalText(GetSoftFontCounter(), 0, number);

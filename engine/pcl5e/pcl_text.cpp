@@ -5,6 +5,7 @@
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/device_font_description.h"
 #include "engine/fonts/font.h"
+#include "engine/fonts/glyph_rows.h"
 #include "engine/fonts/scaled_font.h"
 #include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
@@ -38,6 +39,18 @@ int16_t Clamp16(float value) {
 
 bool IsEastAsian(int32_t encoding) { return encoding >= GEncoding::kShiftJis && encoding <= GEncoding::kBig5; }
 
+// The pixel width of a glyph whose placement came without one: the glyph cache keeps an image
+// with its offsets and rows but not its width, which its ink gives back.  0 without an image.
+int16_t CachedImageWidth(GBitmapFont& font, uint16_t glyph) {
+  GGlyphBitmapPlacement placement;
+  GByteBuffer* buffer = nullptr;
+  const uint32_t size = font.GetGlyphBitmap(glyph, 0, &placement, &buffer);
+  const std::unique_ptr<GByteBuffer> image(buffer);
+  if (!image || !image->GetData() || size == 0 || placement.rows <= 0 || placement.rowBits <= 0) return 0;
+  const uint32_t held = std::min(size, image->GetSize());
+  return int16_t(glyph_rows::SendWidth(image->GetData(), held, placement.rowBits, placement.rows, placement.width));
+}
+
 }  // namespace
 
 GStatus GPcl5e::DrawTextString(GTextStringGraphic* command) {
@@ -54,7 +67,7 @@ GStatus GPcl5e::DrawTextString(GTextStringGraphic* command) {
   GPcl5eDownloadedFontProxy* record = nullptr;
   GStatus status = FindFontRecord(&font, encoding, &record);
   if (status != kStatusOk) return status;
-  if (!record) return TakeWriteError();
+  if (!record) return kStatusPclTextNotPrintable;
   if (GSoftFontCodeMap* map = GetSoftFontCodeMap()) map->SetMode(HasCapability(capabilities::pcl5e::kWideSoftFonts));
   status = record->GetKind() == GDownloadedFont::kDeviceFont ? DrawDeviceFontText(*record, *command)
                                                               : DrawSoftFontText(*record, *command);
@@ -149,6 +162,9 @@ int32_t GPcl5e::ClassifyGlyph(uint16_t code, GFont& font, const GFontInfo& info,
   GBitmapFont* bitmapFont = DynCast<GBitmapFont>(&font);
   const bool placed = bitmapFont && bitmapFont->GetGlyphPlacement(code, &placement) &&
                       (placement.width != 0 || placement.rows != 0);
+  // A glyph the cache answers for has rows but no width: measured as nothing wide, a glyph
+  // reaching in from beyond the page's edge would be taken for one wholly outside it.
+  if (placed && placement.width == 0 && placement.rows > 0) placement.width = CachedImageWidth(*bitmapFont, code);
   int32_t left = x;
   int32_t right = x + info.maxWidth;
   int32_t top = y - info.ascent;

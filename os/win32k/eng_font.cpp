@@ -448,6 +448,13 @@ void EngHostDeleteFont(FONTOBJ* pfo) {
   delete font;
 }
 
+BOOL EngHostSetFontResolution(FONTOBJ* pfo, LONG cx, LONG cy) {
+  engobj::FontObject* font = engobj::AsFont(pfo);
+  if (font == nullptr || cx <= 0 || cy <= 0 || cx > 0x7FFF || cy > 0x7FFF) return FALSE;
+  font->sizLogResPpi = {cx, cy};
+  return TRUE;
+}
+
 ULONG EngHostGlyphRequests(FONTOBJ* pfo) {
   engobj::FontObject* font = engobj::AsFont(pfo);
   if (font == nullptr) return 0;

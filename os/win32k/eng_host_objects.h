@@ -85,6 +85,10 @@ struct ENGHOSTFONT {
 // matrix is not finite, is singular or stretches an em beyond 16 times.
 FONTOBJ* EngHostRealizeFont(const char* pszPath, const ENGHOSTFONT* pdesc);
 FONTOBJ* EngHostRealizeFontFromMemory(const BYTE* pjFile, ULONG cjFile, const ENGHOSTFONT* pdesc);
+// The resolution of the device the font is realised for (FONTOBJ::sizLogResPpi), as GDI takes it
+// from the device's GDIINFO; a font the host makes claims 600 x 600 until it is told.  FALSE for
+// an unknown font or a resolution that is not 1 to 32767 both ways.
+BOOL EngHostSetFontResolution(FONTOBJ* pfo, LONG cx, LONG cy);
 // The em matrix of text turned counter-clockwise on the page by lEscapement tenths of a degree
 // and stretched horizontally by eWidthScale (1 for the face's own width).
 XFORML EngHostEmMatrix(LONG lEscapement, FLOATL eWidthScale);

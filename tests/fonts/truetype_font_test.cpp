@@ -183,7 +183,7 @@ TEST_F(TrueTypeFontTest, PreparingTriesEveryCode) {
     return size != 0;
   };
   std::unique_ptr<GTextString> text(fonttest::ByteText({'A', 'B', 'C'}, kUnicode));
-  // Mode 1 is for bitmap fonts: nothing is asked.
+  // Mode 1 asks for glyph images alone: no outline is read.
   EXPECT_EQ(Imp(font)->PrepareText(*text, 1), 1);
   EXPECT_EQ(memory->outlines, 0);
   // 'B' fails, 'C' is still prepared.

@@ -245,13 +245,15 @@ TEST(TextStringGraphic, PreparingAsksTheFontByKind) {
   MetricsFactory factory;
   const uint8_t bytes[] = {65, 66};
   const int16_t advances[] = {3, 3};
-  for (int16_t kind : {1, 3}) {
+  // A bitmap font its images (1); a TrueType font its outlines and, since a generator may send
+  // it as images too, its images (3); an outline-only font its outlines (2).
+  for (const auto& [kind, mode] : {std::pair<int16_t, int32_t>{1, 1}, {3, 3}, {2, 2}}) {
     SCOPED_TRACE(kind);
     TestFontImp* implementation = new TestFontImp(nullptr, SmallInfo(), GFontInstanceSpec(), kind);
     GTextStringGraphic graphic(new TestFont(implementation, nullptr), 4, bytes, advances, 2, GPoint16{}, nullptr,
                                nullptr);
     graphic.Prepare();
-    EXPECT_EQ(implementation->preparedTexts, (std::vector<std::pair<uint16_t, int32_t>>{{2, kind == 1 ? 1 : 2}}));
+    EXPECT_EQ(implementation->preparedTexts, (std::vector<std::pair<uint16_t, int32_t>>{{2, mode}}));
   }
 }
 

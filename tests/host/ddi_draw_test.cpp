@@ -106,11 +106,12 @@ TEST_F(DdiDrawTest, EveryHatchStyleIsDownloadedAndFilledWith) {
             [&] { return DrvFillPath(pso_, triangle.get(), nullptr, brush.get(), &origin, mix, FP_ALTERNATEMODE); },
             &drawn));
         EXPECT_TRUE(drawn);
-        // The download, the figure, then the fill with pattern 1 (FT22,1 and CF2) and the
-        // polygon filled by the odd-even rule.
+        // The download, the figure, then the fill with pattern 1 (FT22,1 and CF2), GL/2's
+        // transparency mode turned off (the job's reset left it on, and the pattern's white
+        // fills opaque) and the polygon filled by the odd-even rule.
         size_t at = page.find(download);
         ASSERT_NE(at, std::string::npos) << page;
-        size_t fill = page.find("FT22,1CF2FP0", at + download.size());
+        size_t fill = page.find("FT22,1CF2TR0FP0", at + download.size());
         EXPECT_NE(fill, std::string::npos) << page.substr(at + download.size());
 
         const ROP4 rop4 = ((mix >> 8) == 0x0B ? 0xAA00 : 0xF000) | 0xF0;
@@ -124,8 +125,8 @@ TEST_F(DdiDrawTest, EveryHatchStyleIsDownloadedAndFilledWith) {
         EXPECT_TRUE(drawn);
         at = page.find(download);
         ASSERT_NE(at, std::string::npos) << page;
-        // The rectangle from (100, 100), 200 wide and high, filled with pattern 1.
-        EXPECT_NE(page.find("FT22,1CF2PU100,100RQ200,200", at + download.size()), std::string::npos)
+        // The rectangle from (100, 100), 200 wide and high, filled with pattern 1, opaque.
+        EXPECT_NE(page.find("FT22,1CF2TR0PU100,100RQ200,200", at + download.size()), std::string::npos)
             << page.substr(at + download.size());
       }
     }

@@ -10,12 +10,17 @@ namespace filteredjob {
 constexpr int kPages = 5;
 const std::string kFonts = "/usr/share/fonts/truetype/dejavu/";
 
+// Droid Sans Fallback: a TrueType face whose outline a PCL 5e soft-font header cannot carry (its
+// tables are far larger than one command takes), so that PCL 5e sends it as glyph images.
+const std::string kBitmapFace = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
 // Page n: its marker square (read back by the sheet reader), a line of DejaVu Sans at 12 points
 // and one of DejaVu Serif at 7 points (both sent as TrueType fonts), a line of DejaVu Sans Mono
 // (the printer's resident Courier) and a grey triangle.  The words differ from page to page, so
 // that each page downloads characters of its own.  `firstHalfEnd` adds the user interface's
-// end-of-first-half escape, which a manual-duplex job sends.
-inline std::string FilteredJob(bool firstHalfEnd) {
+// end-of-first-half escape, which a manual-duplex job sends; `bitmapFace` adds a line of Chinese
+// and Japanese in kBitmapFace, the same on every page.
+inline std::string FilteredJob(bool firstHalfEnd, bool bitmapFace = false) {
   static const char* const sans[kPages] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
   static const char* const serif[kPages] = {"quebec", "romeo", "sierra", "tango", "uniform"};
   std::string script = "start-doc name=Filtered\n";
@@ -28,6 +33,9 @@ inline std::string FilteredJob(bool firstHalfEnd) {
     script += "text \"Sans" + number + sans[n - 1] + "\" x=300 y=1300 size=100\n";
     script += "text \"Serif" + number + serif[n - 1] + "\" x=300 y=1600 size=60 font=\"" + kFonts + "DejaVuSerif.ttf\"\n";
     script += "text \"Courier" + number + "\" x=300 y=1900 size=100 font=\"" + kFonts + "DejaVuSansMono.ttf\"\n";
+    // The same characters on every page: a face realised afresh for each page is a soft font of
+    // its own, and the codes its glyphs take go by the order they are first printed in.
+    if (bitmapFace) script += "text \"中文字 日本語\" x=300 y=2200 size=100 font=\"" + kBitmapFace + "\"\n";
     script += "path points=\"2000,2400 2800,3200 1200,3200\" close fill=0x808080 pen=0 width=6\n";
     script += "send-page\n";
   }

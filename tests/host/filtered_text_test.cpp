@@ -1,10 +1,12 @@
 // Text through every job setting that holds or rearranges pages, with the shipped model:
 // trvsettings writes each DEVMODE, trvhost prints a five-page job of TrueType text in two faces
-// and sizes, resident-font text and shapes, and what the printer receives is compared with the
-// same job printed without the setting.  The soft fonts must be the same (each header and each
-// character, byte for byte) and each sheet must carry the text of the pages the setting puts on
-// it, in the order it puts them there; in the direct render mode every page's marker is found
-// on its sheet too, so the shapes travel with their text.
+// and sizes, text in a face sent as glyph images (a bitmap soft font), resident-font text and
+// shapes, and what the printer receives is compared with the same job printed without the
+// setting.  The soft fonts must be the same (each header and each character, byte for byte; the
+// glyph images of a page printed smaller are smaller, but their characters are the same) and
+// each sheet must carry the text of the pages the setting puts on it, in the order it puts them
+// there; in the direct render mode every page's marker is found on its sheet too, so the shapes
+// travel with their text.
 #include "tests/host/chosen_job.h"
 #include "tests/host/filtered_job.h"
 #include "tests/support/pcl_commands.h"
@@ -29,6 +31,18 @@ using filteredjob::kPages;
 struct SoftFont {
   std::string header;
   std::map<long, std::string> characters;
+  // A bitmap soft font: its descriptor (after "ESC)s90W") names the bitmap technology, 254.
+  bool IsBitmap() const {
+    const size_t data = header.find('W');
+    return data != std::string::npos && header.size() > data + 71 && uint8_t(header[data + 1 + 70]) == 254;
+  }
+  std::vector<long> Codes(bool withSpace = true) const {
+    std::vector<long> codes;
+    for (const auto& entry : characters) {
+      if (withSpace || entry.first != ' ') codes.push_back(entry.first);
+    }
+    return codes;
+  }
   bool operator<(const SoftFont& other) const {
     return header != other.header ? header < other.header : characters < other.characters;
   }
@@ -198,7 +212,7 @@ class FilteredTextTest : public ChosenJobTest, public ::testing::WithParamInterf
                                   "");
       EXPECT_EQ(stored.status, 0) << stored.stderrText;
     }
-    return Print(ChosenDevMode(choices), FilteredJob(manualDuplex));
+    return Print(ChosenDevMode(choices), FilteredJob(manualDuplex, true));
   }
 };
 
@@ -211,8 +225,18 @@ TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFonts
   const Received plain = Receive(plainRun.output);
   ASSERT_TRUE(plain.parsed);
   ASSERT_EQ(plain.sheetText.size(), size_t(kPages));
-  // The plain job itself: two TrueType soft fonts, each page's words in its own sheet.
-  EXPECT_EQ(plain.fonts.size(), banded ? 0u : 2u);
+  // The plain job itself: two TrueType soft fonts, and a soft font of glyph images for each
+  // page's Chinese and Japanese line (the face is realised anew each page, at one size) with
+  // its six characters and the space; each page's words in its own sheet.
+  EXPECT_EQ(plain.fonts.size(), banded ? 0u : 2u + kPages);
+  const long bitmapFonts =
+      std::count_if(plain.fonts.begin(), plain.fonts.end(), [](const SoftFont& f) { return f.IsBitmap(); });
+  EXPECT_EQ(bitmapFonts, banded ? 0 : kPages);
+  for (const SoftFont& font : plain.fonts) {
+    if (font.IsBitmap()) {
+      EXPECT_EQ(font.Codes(), (std::vector<long>{32, 0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005}));
+    }
+  }
   for (int n = 1; n <= kPages; ++n) {
     const std::string& text = plain.sheetText[n - 1];
     const std::string number = std::to_string(n);
@@ -230,8 +254,29 @@ TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFonts
     ASSERT_EQ(run.status, 0) << run.stderrText;
     const Received received = Receive(run.output);
     ASSERT_TRUE(received.parsed);
-    EXPECT_TRUE(received.fonts == plain.fonts) << received.fonts.size() << " soft fonts, the plain job "
-                                               << plain.fonts.size();
+    if (row.scale == kFull) {
+      EXPECT_TRUE(received.fonts == plain.fonts) << received.fonts.size() << " soft fonts, the plain job "
+                                                 << plain.fonts.size();
+    } else {
+      // Printed at another size: the outlines are the plain job's, the glyph images are made
+      // for the size, of the same characters (but the space's blank image, which is not sent
+      // once scaled: it has no ink).
+      ASSERT_EQ(received.fonts.size(), plain.fonts.size());
+      std::vector<std::vector<long>> plainImages;
+      std::vector<std::vector<long>> receivedImages;
+      std::vector<SoftFont> plainOutlines;
+      std::vector<SoftFont> receivedOutlines;
+      for (const SoftFont& font : plain.fonts) {
+        if (font.IsBitmap()) plainImages.push_back(font.Codes(false));
+        else plainOutlines.push_back(font);
+      }
+      for (const SoftFont& font : received.fonts) {
+        if (font.IsBitmap()) receivedImages.push_back(font.Codes(false));
+        else receivedOutlines.push_back(font);
+      }
+      EXPECT_TRUE(receivedOutlines == plainOutlines);
+      EXPECT_EQ(receivedImages, plainImages);
+    }
     ASSERT_EQ(received.sheetText.size(), row.sheets.size());
     for (size_t i = 0; i < row.sheets.size(); ++i) {
       SCOPED_TRACE("sheet " + std::to_string(i + 1));

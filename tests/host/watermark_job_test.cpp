@@ -83,6 +83,18 @@ void ExpectSeeThroughPclXl(const std::string& marked) {
   EXPECT_EQ(found, 1) << "the watermark's text";
 }
 
+// The characters of a page's GL/2 labels, in order: turned text goes out a character a label,
+// the pen moved between them.
+std::string Labels(const std::string& plain) {
+  std::string labels;
+  for (size_t at = plain.find("LB"); at != std::string::npos; at = plain.find("LB", at + 2)) {
+    const size_t end = plain.find('\x03', at + 2);
+    if (end == std::string::npos) break;
+    labels += plain.substr(at + 2, end - at - 2);
+  }
+  return labels;
+}
+
 // PCL 5e: the watermark's text is on the page, in its grey pattern (the page draws in black
 // only, so the first pattern downloaded is the watermark's), and neither the pattern nor the
 // source is made opaque before it is drawn.
@@ -91,14 +103,7 @@ void ExpectSeeThroughPcl5e(const std::string& marked) {
   std::string error;
   ASSERT_TRUE(rasterpages::ReadPages(marked, rasterpages::Geometry{5100, 6600, 100, 100}, &pages, &error)) << error;
   ASSERT_EQ(pages.size(), 1u);
-  // The turned text goes out as GL/2 labels, a character each, the pen moved between them.
-  std::string labels;
-  const std::string& plain = pages[0].plain;
-  for (size_t at = plain.find("LB"); at != std::string::npos; at = plain.find("LB", at + 2)) {
-    const size_t end = plain.find('\x03', at + 2);
-    if (end == std::string::npos) break;
-    labels += plain.substr(at + 2, end - at - 2);
-  }
+  const std::string labels = Labels(pages[0].plain);
   EXPECT_NE(labels.find("Confidential"), std::string::npos) << "the watermark's text: " << labels;
   const std::string& bytes = pages[0].bytes;
   // The first user pattern downloaded (ESC*c#W).
@@ -135,6 +140,19 @@ class WatermarkJobTest : public ChosenJobTest {
     EXPECT_EQ(sheet.status, 0) << sheet.stderrText;
     return devmode;
   }
+  // The DEVMODE the document sheet leaves when the user makes the watermark "Sample Copy" on the
+  // Effects tab, which the sheet keeps in the printer's list in `store`.
+  std::string MadeOnTheSheet(const std::string& store) {
+    const std::string script = dir_.File("new.ui");
+    std::ofstream(script) << "tab \"Effects\"\nclick 6013\nclick 5003\ntype 5006 \"Sample Copy\"\nok\nok\n";
+    const std::string devmode = dir_.File("own.dm");
+    ProgramRun sheet = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(TRV_UIE_LIBRARY) + " --data " +
+                                   Quoted(TRV_DRIVER_DATA_FILE) + " --store " + Quoted(store) + " " + Quoted(script) +
+                                   " " + Quoted(devmode),
+                               devmode);
+    EXPECT_EQ(sheet.status, 0) << sheet.stderrText;
+    return devmode;
+  }
 };
 
 TEST_F(WatermarkJobTest, PrintsSeeThroughOnEveryModelInEveryRenderMode) {
@@ -166,18 +184,46 @@ TEST_F(WatermarkJobTest, PrintsSeeThroughOnEveryModelInEveryRenderMode) {
   }
 }
 
+// The turned watermark's characters on every page of a PCL 5e job, one GL/2 label each: its
+// first character's origin may lie beyond the (logical) page while its glyph reaches in, and a
+// kept page's glyph images come back from the glyph cache, which knows their offsets but not
+// their widths.
+TEST_F(WatermarkJobTest, EveryCharacterOfTheTurnedLabelReachesEachPcl5ePage) {
+  store_ = dir_.File("store");
+  const std::string chosen = MadeOnTheSheet(store_);
+  if (HasFailure()) return;
+  hostOptions_ = " --ui " + Quoted(TRV_UIE_LIBRARY);
+  // Landscape turns the label so that its first origin lies below the page; the page played
+  // from its file and the logical page of two a sheet draw from the glyph cache.
+  const std::vector<std::vector<std::string>> settings = {
+      {"orientation=landscape"},
+      {"orientation=landscape", "reverse-order=1"},
+      {"orientation=landscape", "paper=A4", "pages-per-sheet=2"},
+  };
+  for (const std::vector<std::string>& choices : settings) {
+    std::string named;
+    for (const std::string& choice : choices) named += choice + " ";
+    SCOPED_TRACE(named);
+    const std::string devmode = dir_.File("turned.dm");
+    ProgramRun moded = Choose(choices, devmode, chosen);
+    ASSERT_EQ(moded.status, 0) << moded.stderrText;
+    ProgramRun marked = Print(devmode, kDrawnPage);
+    ASSERT_EQ(marked.status, 0) << marked.stderrText;
+    std::vector<rasterpages::Page> pages;
+    std::string error;
+    ASSERT_TRUE(rasterpages::ReadPages(marked.output, rasterpages::Geometry{5100, 6600, 100, 100}, &pages, &error))
+        << error;
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Labels(pages[0].plain), "Sample Copy");
+  }
+}
+
 // A watermark the user made lives in the printer's list, in its store: a DEVMODE that names it
 // prints it with that store, and without it prints the page plain and says why.
 TEST_F(WatermarkJobTest, AWatermarkTheStoreMustNameIsToldWhenMissing) {
   const std::string store = dir_.File("store");
-  const std::string script = dir_.File("new.ui");
-  std::ofstream(script) << "tab \"Effects\"\nclick 6013\nclick 5003\ntype 5006 \"Sample Copy\"\nok\nok\n";
-  const std::string devmode = dir_.File("own.dm");
-  ProgramRun sheet = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(TRV_UIE_LIBRARY) + " --data " +
-                                 Quoted(TRV_DRIVER_DATA_FILE) + " --store " + Quoted(store) + " " + Quoted(script) +
-                                 " " + Quoted(devmode),
-                             devmode);
-  ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
+  const std::string devmode = MadeOnTheSheet(store);
+  if (HasFailure()) return;
   hostOptions_ = " --verbose --ui " + Quoted(TRV_UIE_LIBRARY);
 
   ProgramRun without = Print(devmode, kDrawnPage);

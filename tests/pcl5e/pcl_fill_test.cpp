@@ -4,6 +4,7 @@
 #include "tests/pcl5e/pcl_raster_rig.h"
 
 #include "engine/core/value_attribute.h"
+#include "engine/graphics/raster_operation.h"
 
 #include <memory>
 
@@ -36,9 +37,13 @@ class PclFill : public PclRasterRig {
 
 TEST_F(PclFill, BlackAndWhiteBrushesAreSolidFills) {
   Begin();
+  // Black marks alike through a transparent or an opaque pattern; white only through an opaque
+  // one, and the job's reset left patterns transparent.
   EXPECT_EQ(Brush(0, 0, 0), "\x1b*v0T");
   generator_->SelectPaint(kPaintColour, kPaintRoleBrush);
   EXPECT_EQ(Take(), "");  // sent already
+  EXPECT_EQ(Brush(255, 255, 255), "\x1b*v1T\x1b*v1O");
+  EXPECT_EQ(Brush(0, 0, 0), "\x1b*v0T");
   EXPECT_EQ(Brush(255, 255, 255), "\x1b*v1T");
 }
 
@@ -50,7 +55,8 @@ TEST_F(PclFill, GreysInOneThresholdRangeShareAShadePattern) {
   for (int quarter = 0; quarter < 4; ++quarter) bits += Raw({0x00, 0x00, 0x00, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF});
   const std::string header = "\x1b*c1G" "\x1b*c44W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x02,
                                                            0x58, 0x02, 0x58});
-  EXPECT_EQ(Brush(100, 100, 100), header + bits + "\x1b*c1G\x1b*v4T");
+  // The first pattern with white pixels makes patterns opaque.
+  EXPECT_EQ(Brush(100, 100, 100), header + bits + "\x1b*c1G\x1b*v4T\x1b*v1O");
   EXPECT_EQ(Brush(101, 101, 101), "\x1b*c1G\x1b*v4T");
   EXPECT_EQ(generator_->GetPatternCache()->GetUsedCount(), 1);
 
@@ -67,7 +73,7 @@ TEST_F(PclFill, RasterBrushFillsWithItsPattern) {
   ASSERT_EQ(generator_->SetBrushRasterPaint(&paint), kStatusOk);
   Take();
   generator_->SelectPaint(generator_->GL2State().brushPaintKind, kPaintRoleBrush);
-  EXPECT_EQ(Take(), "\x1b*c1G\x1b*v4T");
+  EXPECT_EQ(Take(), "\x1b*c1G\x1b*v4T\x1b*v1O");
   generator_->SelectPaint(generator_->GL2State().brushPaintKind, kPaintRoleBrush);
   EXPECT_EQ(Take(), "");
   // A raster operation that ignores the pattern: the brush fills black.
@@ -81,12 +87,40 @@ TEST_F(PclFill, MonochromeFillsInGL2) {
   generator_->EnterGL2(0);
   Take();
   EXPECT_EQ(Brush(0, 0, 0), "FT10,100CF2");
+  // White marks only with the transparency mode off, which the job's reset left on.
+  EXPECT_EQ(Brush(255, 255, 255), "FT10,0CF2TR0");
+  EXPECT_EQ(Brush(0, 0, 0), "FT10,100CF2");
   EXPECT_EQ(Brush(255, 255, 255), "FT10,0CF2");
   // A grey: its pattern is downloaded in PCL, then filled from GL/2 by id.
   const std::string grey = Brush(100, 100, 100);
   EXPECT_EQ(grey.substr(0, 9), "\x1b%0A\x1b*c1G");
   EXPECT_EQ(grey.substr(grey.size() - 12), "\x1b%BFT22,1CF2");
   EXPECT_EQ(Brush(101, 101, 101), "FT22,1CF2");
+}
+
+// GL/2 holds a transparency mode of its own, left on by the job's reset: the first GL/2 fill
+// with white pixels turns it off unless the drawing asks to see through.
+TEST_F(PclFill, FirstGL2FillWithWhiteTurnsTheTransparencyModeOff) {
+  Begin(nullptr, SixteenBySixteenConfiguration());
+  EXPECT_EQ(Brush(100, 100, 100).substr(0, 5), "\x1b*c1G");  // the pattern, downloaded in PCL
+  generator_->EnterGL2(0);
+  Take();
+  EXPECT_EQ(Brush(101, 101, 101), "FT22,1CF2TR0");
+  EXPECT_EQ(Brush(255, 255, 255), "FT10,0CF2");
+}
+
+// A pattern drawn to be seen through leaves the mode on; a colour fills opaque all the same.
+TEST_F(PclFill, SeeThroughPatternKeepsTheGL2TransparencyMode) {
+  Begin();
+  GRasterOperation rop(0xAAF0, kRopForeBack, 0);
+  ASSERT_EQ(generator_->SetRasterOperation(&rop), kStatusOk);
+  GRasterPaint paint(OneBit(8, 8, bitmapfix::Bytes(8, 0xAA)), 0, 1);
+  ASSERT_EQ(generator_->SetBrushRasterPaint(&paint), kStatusOk);
+  generator_->EnterGL2(0);
+  Take();
+  generator_->SelectPaint(generator_->GL2State().brushPaintKind, kPaintRoleBrush);
+  EXPECT_EQ(Take(), "FT22,1CF2");
+  EXPECT_EQ(Brush(255, 255, 255), "FT10,0CF2TR0");
 }
 
 TEST_F(PclFill, PenPaintsOnAMonochromeJob) {
@@ -121,7 +155,7 @@ TEST_F(PclFill, ColourBrushIsAColourIndexInPcl) {
 
 TEST_F(PclFill, PageStartForgetsTheBrushColour) {
   Begin();
-  EXPECT_EQ(Brush(255, 255, 255), "\x1b*v1T");
+  EXPECT_EQ(Brush(255, 255, 255), "\x1b*v1T\x1b*v1O");
   GState* page = new GState(keys::peripheral::kPageState);
   page->AddChild(MakeLetter());
   Send(new GPageStart(page, 0));

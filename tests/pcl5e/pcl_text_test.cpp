@@ -7,11 +7,12 @@
 #include "engine/core/capability_bits.h"
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/device_font_description.h"
-#include "engine/fonts/text_escapements.h"
 #include "engine/fonts/scaled_font.h"
+#include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_font.h"
 #include "engine/graphics/clip_rectangle.h"
+#include "engine/graphics/color_paint.h"
 #include "engine/graphics/text_graphic.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
 #include "tests/pcl5e/gl2_rig.h"
@@ -145,6 +146,43 @@ TEST_F(PclText, RotatedTextIsOneLabelPerCharacter) {
   EXPECT_EQ(bytes, selection + first + "PU1120,2000LBB\x03");
 }
 
+// White text marks only where the printer's transparency is off, which the job's reset left
+// on in both languages: the PCL characters make patterns opaque, and the first GL/2 label, a
+// turned character or one the clip cuts, turns the GL/2 transparency mode off.
+TEST_F(PclText, WhiteLabelsTurnTheGL2TransparencyModeOff) {
+  const std::string whitePcl = "\x1b*v0N\x1b*v1T\x1b*v1O";
+  for (const bool clipped : {false, true}) {
+    SCOPED_TRACE(clipped ? "clipped" : "turned");
+    Start();
+    GColorPaint white(new GRGBColor(255, 255, 255, 255));
+    ASSERT_EQ(generator_->SetBrushColorPaint(&white), kStatusOk);
+    if (!clipped) {
+      const std::string bytes = Draw(Font(0, 90), "AB", {1000, 2000}, {60, 60});
+      const std::string selection = GL2SetUp() + "SD4,12.00FI" + id_ + "SB0DI0,8192";
+      EXPECT_EQ(bytes, selection +
+                           "\x1b%0A\x1b*v0N\x1b%B"
+                           "FT10,0CF2TR0"
+                           "PU1000,2000LBA\x03"
+                           "PU1060,2000LBB\x03");
+      continue;
+    }
+    GClipToSingleRectangle clip(GRect{100, 100, 1090, 6500}, kClipInside, kClipFillNotGiven);
+    ASSERT_EQ(generator_->SetClipToSingleRectangle(&clip), kStatusOk);
+    const std::string bytes = Draw(Font(0), "AB", {1000, 2000}, {60, 0});
+    const std::string label = GL2SetUp() +
+                              "IW99,99,1090,6500"
+                              "FT10,0CF2TR0"
+                              "LO21"
+                              "FI" +
+                              id_ +
+                              "SD4,12.00"
+                              "SS"
+                              "PU1060,2000"
+                              "LBB\x03";
+    EXPECT_EQ(bytes, Selection(0) + whitePcl + "\x1b*p900x2000YA" + label);
+  }
+}
+
 // Printers with 16-bit soft fonts are told how many bytes a character takes: one for 8-bit
 // codes, two for the soft-font codes of 16-bit text (0x8000 on), which go out high byte first;
 // runs of them go in blocks of at least 126 bytes, each under its own transparent print.
@@ -166,19 +204,36 @@ TEST_F(PclText, WideSoftFontsParseOneOrTwoBytes) {
 }
 
 // A glyph placement that steers the classes: code 65 at the offsets given, other codes without
-// a placement.
+// a placement.  With `ink`, code 65 also has an image whose rows are inked from the left for
+// that many pixels (what the glyph cache holds of a glyph it keeps without its width).
 class PlacedGlyphImp : public GBitmapFontImp {
  public:
-  PlacedGlyphImp(const GFontInfo& info, GGlyphBitmapPlacement placement)
-      : GBitmapFontImp(nullptr, info, GFontInstanceSpec()), placement_(placement) {}
+  PlacedGlyphImp(const GFontInfo& info, GGlyphBitmapPlacement placement, int16_t ink = 0)
+      : GBitmapFontImp(nullptr, info, GFontInstanceSpec()), placement_(placement), ink_(ink) {}
   int32_t GetGlyphPlacement(uint16_t code, GGlyphBitmapPlacement* placement) override {
     if (code != 65) return 0;
     *placement = placement_;
     return 1;
   }
+  uint32_t GetGlyphBitmap(uint16_t code, int32_t, GGlyphBitmapPlacement* placement, GByteBuffer** buffer) override {
+    *placement = GGlyphBitmapPlacement();
+    *buffer = nullptr;
+    if (code != 65 || ink_ <= 0 || placement_.rowBits != 32 || placement_.rows <= 0) return 0;
+    const uint32_t size = 4u * uint32_t(placement_.rows);
+    uint8_t* image = new uint8_t[size]();
+    for (uint32_t row = 0; row < size; row += 4) {
+      for (int16_t column = 0; column < ink_; ++column) {
+        image[row + uint32_t(column) / 8] |= uint8_t(0x80u >> (column % 8));
+      }
+    }
+    *placement = placement_;
+    *buffer = new GByteBuffer(image, size, 1);
+    return size;
+  }
 
  private:
   GGlyphBitmapPlacement placement_;
+  int16_t ink_;
 };
 
 GGlyphBitmapPlacement Placement(int16_t x, int16_t y, int16_t width, int16_t rows) {
@@ -201,6 +256,7 @@ TEST(PclGlyphClass, InsideCrossingOrOutside) {
     int32_t x;
     int32_t y;
     int32_t expected;
+    int16_t ink = 0;
   };
   const GRect box{100, 100, 1090, 6500};
   const Case cases[] = {
@@ -214,11 +270,16 @@ TEST(PclGlyphClass, InsideCrossingOrOutside) {
       {"East Asian glyphs take the maximum width", 17, Placement(0, 30, 10, 30), 65, 1040, 2000, 1},
       {"placement far off, point inside", 4, Placement(500, 30, 10, 30), 65, 1000, 2000, 1},
       {"placement of width and height 0: the cell", 4, Placement(500, 30, 0, 0), 65, 1000, 2000, 0},
+      // The glyph cache answers with rows and no width: the image's ink gives it back.
+      {"kept image reaching in across the left edge, point below", 4, Placement(-10, 30, 0, 30), 65, 100, 6510, 1, 20},
+      {"kept image left of the box, point below", 4, Placement(-30, 30, 0, 30), 65, 100, 6510, 2, 20},
+      {"kept image inside", 4, Placement(0, 30, 0, 30), 65, 1060, 2000, 0, 20},
+      {"kept image crossing the right edge", 4, Placement(0, 30, 0, 30), 65, 1060, 2000, 1, 31},
   };
   for (const Case& c : cases) {
     GFontInfo info = TextInfo(0);
     info.encoding = c.encoding;
-    GBitmapFont font(new PlacedGlyphImp(info, c.placement), nullptr);
+    GBitmapFont font(new PlacedGlyphImp(info, c.placement, c.ink), nullptr);
     EXPECT_EQ(GPcl5e::ClassifyGlyph(c.code, font, info, box, c.x, c.y), c.expected) << c.what;
   }
 }
@@ -468,6 +529,22 @@ TEST_F(PclText, RotatedSixteenBitCodeIsATwoByteLabel) {
   const std::string selection = GL2SetUp() + "SD4,12.00FI" + id_ + "SB0DI0,8192";
   EXPECT_EQ(bytes, selection + "\x1b%0A\x1b&t38P" "\x1b*v0N\x1b%B" "FT10,100CF2" "PU1000,2000" "LM1LB" +
                        Chars({0x80, 0x00, 0x00, 0x03}) + "LM");
+}
+
+// A font the generator can send neither as an outline nor as glyph images: the text fails
+// with a status rather than print a blank line, and the font keeps no record.
+TEST_F(PclText, TextInAFontThatCannotBeSentFails) {
+  Start();
+  GFontInstanceSpec spec;
+  spec.weight = 400;
+  GFont* font = new fonttest::TestFont(new fonttest::TestFontImp(nullptr, TextInfo(0), spec, 0), nullptr);
+  const std::string codes = "AB";
+  const int16_t advances[] = {60, 60};
+  GTextStringGraphic command(font, GEncoding::kWindowsLatin1, codes.data(), advances, 2, GPoint16{1000, 2000},
+                             nullptr, nullptr);
+  EXPECT_EQ(generator_->DrawTextString(&command), kStatusPclTextNotPrintable);
+  EXPECT_EQ(font->GetDownloadRecord(), nullptr);
+  EXPECT_EQ(Bytes().find("AB"), std::string::npos);
 }
 
 // Bitmap characters stay upright: a clipped one in a rotated state turns the labels back with

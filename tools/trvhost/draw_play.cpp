@@ -511,9 +511,17 @@ bool SameMatrix(const XFORML& a, const XFORML& b) {
   return a.eM11 == b.eM11 && a.eM12 == b.eM12 && a.eM21 == b.eM21 && a.eM22 == b.eM22;
 }
 
-FONTOBJ* RealiseFont(const FontFile& file, ULONG size, const XFORML& em) {
+// GDI realises a font for the device it draws on: the font tells the device's resolution.
+FONTOBJ* ForDevice(const DrawEntries& e, FONTOBJ* font) {
+  if (font && e.fontResolutionX > 0 && e.fontResolutionY > 0) {
+    (void)EngHostSetFontResolution(font, e.fontResolutionX, e.fontResolutionY);  // checked above
+  }
+  return font;
+}
+
+FONTOBJ* RealiseFont(const DrawEntries& e, const FontFile& file, ULONG size, const XFORML& em) {
   const ENGHOSTFONT description = {file.face, size, em, 0, 0};
-  return EngHostRealizeFont(file.path.c_str(), &description);
+  return ForDevice(e, EngHostRealizeFont(file.path.c_str(), &description));
 }
 
 bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
@@ -528,7 +536,7 @@ bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   }
   FontFile file;
   if (!FindFontFile(named, &file, message)) return false;
-  FontOwner font{fonts ? fonts->Realise(file, size, em) : RealiseFont(file, size, em), fonts == nullptr};
+  FontOwner font{fonts ? fonts->Realise(e, file, size, em) : RealiseFont(e, file, size, em), fonts == nullptr};
   if (!font.p) {
     *message = "cannot use the font \"" + named + "\": FreeType cannot read a scalable face from " + file.path;
     return false;
@@ -577,13 +585,13 @@ FontShelf::~FontShelf() {
   for (const Kept& kept : kept_) EngHostDeleteFont(kept.font);
 }
 
-FONTOBJ* FontShelf::Realise(const FontFile& file, ULONG size, const XFORML& em) {
+FONTOBJ* FontShelf::Realise(const DrawEntries& entries, const FontFile& file, ULONG size, const XFORML& em) {
   for (const Kept& kept : kept_) {
     if (kept.size == size && kept.path == file.path && kept.face == file.face && SameMatrix(kept.em, em)) {
       return kept.font;
     }
   }
-  FONTOBJ* font = RealiseFont(file, size, em);
+  FONTOBJ* font = RealiseFont(entries, file, size, em);
   if (font) kept_.push_back({file.path, file.face, size, em, font});
   return font;
 }
@@ -604,7 +612,7 @@ bool PlayDcText(const DrawEntries& entries, SURFOBJ* surface, const DcTextRun& r
   ENGHOSTFONT description = {};
   description.emPixels = run.emPixels;
   description.mxEm = EngHostEmMatrix(run.escapement, 1.0f);
-  FontOwner font{EngHostRealizeFont(run.fontPath.c_str(), &description), true};
+  FontOwner font{ForDevice(entries, EngHostRealizeFont(run.fontPath.c_str(), &description)), true};
   if (!font.p) {
     *message = "cannot realise " + run.fontPath + " at " + std::to_string(run.emPixels) + " pixels";
     return false;

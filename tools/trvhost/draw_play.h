@@ -25,6 +25,10 @@ struct DrawEntries {
   PFN_DrvDestroyFont destroyFont = nullptr;
   // Optional: without it colours a band lacks are drawn in the nearest colour it has.
   PFN_DrvDitherColor ditherColor = nullptr;
+  // The device's resolution (GDIINFO's logical pixels), for which GDI realises the fonts of its
+  // text; 0 leaves the host's 600 dpi.
+  LONG fontResolutionX = 0;
+  LONG fontResolutionY = 0;
 };
 
 // Realised fonts kept from one text command to the next, as GDI keeps a DC's realisation of a
@@ -38,7 +42,7 @@ class FontShelf {
   ~FontShelf();
   // The kept realisation, made when missing; null when the font cannot be used.  em is the
   // font's matrix in ems (ENGHOSTFONT::mxEm; all zero for upright text).
-  FONTOBJ* Realise(const FontFile& file, ULONG size, const XFORML& em);
+  FONTOBJ* Realise(const DrawEntries& entries, const FontFile& file, ULONG size, const XFORML& em);
   // Tells the driver that every kept font goes, and deletes them.
   void Clear(const DrawEntries& entries);
 

@@ -207,6 +207,8 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
     if (setup_.verbose) std::cout << (setup_.label.empty() ? "" : setup_.label + ":\n") + DescribePage(gdiInfo) << std::flush;
     EngHostSetDevicePdev(hdev_, pdev_);
     EngHostSetDeviceStyleSteps(hdev_, gdiInfo.xStyleStep, gdiInfo.yStyleStep, gdiInfo.denStyleStep);
+    entries_.drawing.fontResolutionX = static_cast<LONG>(gdiInfo.ulLogPixelsX);
+    entries_.drawing.fontResolutionY = static_cast<LONG>(gdiInfo.ulLogPixelsY);
     entries_.completePdev(pdev_, hdev_);
     EngSetLastError(0);
     surface_ = entries_.enableSurface(pdev_);
