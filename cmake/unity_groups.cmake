@@ -2,6 +2,7 @@
 # units that share no file-local name.  Run the script again after adding units.
 trv_unity_group(win32k1
   os/win32k/cp1252.cpp
+  os/win32k/cp720.cpp
   os/win32k/eng_brush.cpp
   os/win32k/eng_code_page.cpp
   os/win32k/eng_debug.cpp
@@ -268,6 +269,7 @@ trv_unity_group(core6
   engine/core/settings_store.cpp
   engine/graphics/raster_paint.cpp
   engine/graphics/raster_pipeline.cpp
+  engine/graphics/raster_shrink.cpp
   engine/graphics/raster_sink.cpp
   engine/graphics/record.cpp
   engine/graphics/record_iterator.cpp
@@ -288,7 +290,6 @@ trv_unity_group(core6
   engine/fonts/table_cache.cpp
   engine/fonts/text_escapements.cpp
   engine/fonts/text_string.cpp
-  engine/fonts/truetype_download.cpp
 )
 trv_unity_group(core7
   engine/graphics/grey_selection.cpp
@@ -303,14 +304,15 @@ trv_unity_group(core7
   engine/graphics/text_graphic.cpp
   engine/graphics/transform.cpp
   engine/fonts/font_implementation.cpp
+  engine/fonts/truetype_download.cpp
   engine/fonts/truetype_font.cpp
   engine/fonts/truetype_font_handle.cpp
-  engine/fonts/truetype_glyph_map.cpp
   engine/fonts/ttflpool.cpp
   engine/fonts/ttftfile.cpp
 )
 trv_unity_group(core8
   engine/graphics/shape.cpp
+  engine/fonts/truetype_glyph_map.cpp
 )
 trv_unity_group(devices1
   engine/devices/addon_proxy.cpp
@@ -692,6 +694,7 @@ trv_unity_group(trvhost1
   tools/trvhost/draw_play.cpp
   tools/trvhost/fallback.cpp
   tools/trvhost/main.cpp
+  tools/trvhost/picture_mask.cpp
   tools/trvhost/run_length.cpp
   tools/trvhost/script_help.cpp
 )
@@ -1051,109 +1054,127 @@ trv_unity_group(testhost3
   tests/host/geometry_test.cpp
 )
 trv_unity_group(testhost4
-  tests/host/concurrent_jobs_test.cpp
+  tests/host/code_pages_job_test.cpp
   tests/host/script_test.cpp
 )
 trv_unity_group(testhost5
-  tests/host/copies_test.cpp
+  tests/host/concurrent_jobs_test.cpp
   tests/host/trvhost_pclxl_test.cpp
 )
 trv_unity_group(testhost6
-  tests/host/damaged_font_test.cpp
+  tests/host/copies_test.cpp
+  tests/host/trvhost_ps_test.cpp
 )
 trv_unity_group(testhost7
+  tests/host/damaged_font_test.cpp
+)
+trv_unity_group(testhost8
   tests/host/ddi_document_fonts_test.cpp
   tests/host/folder_input_test.cpp
 )
-trv_unity_group(testhost8
+trv_unity_group(testhost9
   tests/host/ddi_draw_test.cpp
   tests/host/trvhost_esc_test.cpp
 )
-trv_unity_group(testhost9
-  tests/host/ddi_font_test.cpp
-  tests/host/trvhost_ps_test.cpp
-)
 trv_unity_group(testhost10
-  tests/host/ddi_halftone_test.cpp
+  tests/host/ddi_font_test.cpp
   tests/host/trvhost_ui_test.cpp
 )
 trv_unity_group(testhost11
-  tests/host/ddi_job_test.cpp
+  tests/host/ddi_halftone_test.cpp
   tests/host/trvhost_vdp_test.cpp
 )
 trv_unity_group(testhost12
-  tests/host/decoration_job_test.cpp
+  tests/host/ddi_job_test.cpp
 )
 trv_unity_group(testhost13
-  tests/host/extension_job_test.cpp
+  tests/host/decoration_job_test.cpp
 )
 trv_unity_group(testhost14
-  tests/host/extension_sheet_test.cpp
+  tests/host/extension_job_test.cpp
 )
 trv_unity_group(testhost15
-  tests/host/filtered_postscript_text_test.cpp
+  tests/host/extension_sheet_test.cpp
 )
 trv_unity_group(testhost16
-  tests/host/font_file_change_test.cpp
+  tests/host/filtered_postscript_text_test.cpp
 )
 trv_unity_group(testhost17
-  tests/host/font_glyph_test.cpp
+  tests/host/font_file_change_test.cpp
 )
 trv_unity_group(testhost18
-  tests/host/job_safety_test.cpp
+  tests/host/font_glyph_test.cpp
 )
 trv_unity_group(testhost19
-  tests/host/library_heap_test.cpp
+  tests/host/job_safety_test.cpp
 )
 trv_unity_group(testhost20
-  tests/host/manual_duplex_test.cpp
+  tests/host/kept_fonts_test.cpp
 )
 trv_unity_group(testhost21
-  tests/host/nup_copies_test.cpp
+  tests/host/library_heap_test.cpp
 )
 trv_unity_group(testhost22
-  tests/host/nup_test.cpp
+  tests/host/manual_duplex_test.cpp
 )
 trv_unity_group(testhost23
-  tests/host/postscript_text_test.cpp
+  tests/host/nup_copies_test.cpp
 )
 trv_unity_group(testhost24
-  tests/host/printer_wide_test.cpp
+  tests/host/nup_test.cpp
 )
 trv_unity_group(testhost25
-  tests/host/reduce_job_test.cpp
+  tests/host/postscript_text_test.cpp
 )
 trv_unity_group(testhost26
-  tests/host/reverse_test.cpp
+  tests/host/printer_wide_test.cpp
 )
 trv_unity_group(testhost27
-  tests/host/scale_job_test.cpp
+  tests/host/reduce_job_test.cpp
 )
 trv_unity_group(testhost28
-  tests/host/settings_round_trip_test.cpp
+  tests/host/render_modes_test.cpp
 )
 trv_unity_group(testhost29
-  tests/host/sheets_side_by_side_test.cpp
+  tests/host/reverse_test.cpp
 )
 trv_unity_group(testhost30
-  tests/host/tool_help_test.cpp
+  tests/host/scale_job_test.cpp
 )
 trv_unity_group(testhost31
-  tests/host/transparent_picture_test.cpp
+  tests/host/settings_round_trip_test.cpp
 )
 trv_unity_group(testhost32
-  tests/host/trvhost_interrupt_test.cpp
+  tests/host/sheets_side_by_side_test.cpp
 )
 trv_unity_group(testhost33
-  tests/host/trvhost_test.cpp
+  tests/host/text_colour_test.cpp
 )
 trv_unity_group(testhost34
-  tests/host/trvsettings_test.cpp
+  tests/host/text_resolution_test.cpp
 )
 trv_unity_group(testhost35
-  tests/host/trvuihost_test.cpp
+  tests/host/tool_help_test.cpp
 )
 trv_unity_group(testhost36
+  tests/host/tool_mistakes_test.cpp
+)
+trv_unity_group(testhost37
+  tests/host/transparent_picture_test.cpp
+)
+trv_unity_group(testhost38
+  tests/host/trvhost_interrupt_test.cpp
+)
+trv_unity_group(testhost39
+  tests/host/trvhost_test.cpp
+)
+trv_unity_group(testhost40
+  tests/host/trvsettings_test.cpp
+)
+trv_unity_group(testhost41
+  tests/host/trvuihost_test.cpp
+)
+trv_unity_group(testhost42
   tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testkit1
@@ -1684,38 +1705,41 @@ trv_unity_group(testwinnt16
   tests/winnt/gdi_draw_test.cpp
 )
 trv_unity_group(testwinnt17
-  tests/winnt/heap_test.cpp
+  tests/winnt/heap_free_test.cpp
   tests/winnt/start_test.cpp
 )
 trv_unity_group(testwinnt18
-  tests/winnt/kernel_forms_test.cpp
+  tests/winnt/heap_test.cpp
   tests/winnt/vdp_form_parse_test.cpp
 )
 trv_unity_group(testwinnt19
-  tests/winnt/kernel_new_test.cpp
+  tests/winnt/kernel_forms_test.cpp
 )
 trv_unity_group(testwinnt20
-  tests/winnt/newhndlr_test.cpp
+  tests/winnt/kernel_new_test.cpp
 )
 trv_unity_group(testwinnt21
-  tests/winnt/nt_services_test.cpp
+  tests/winnt/newhndlr_test.cpp
 )
 trv_unity_group(testwinnt22
-  tests/winnt/pdev_nt_test.cpp
+  tests/winnt/nt_services_test.cpp
 )
 trv_unity_group(testwinnt23
-  tests/winnt/printer_data_test.cpp
+  tests/winnt/pdev_nt_test.cpp
 )
 trv_unity_group(testwinnt24
-  tests/winnt/spooler_channel_test.cpp
+  tests/winnt/printer_data_test.cpp
 )
 trv_unity_group(testwinnt25
-  tests/winnt/stdio_test.cpp
+  tests/winnt/spooler_channel_test.cpp
 )
 trv_unity_group(testwinnt26
-  tests/winnt/text_out_test.cpp
+  tests/winnt/stdio_test.cpp
 )
 trv_unity_group(testwinnt27
+  tests/winnt/text_out_test.cpp
+)
+trv_unity_group(testwinnt28
   tests/winnt/truetype_font_file_nt_test.cpp
 )
 trv_unity_group(testwinnt401
