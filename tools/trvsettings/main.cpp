@@ -28,6 +28,7 @@
 #include "engine/services/string_convert.h"
 #include "engine/devices/pdl_device.h"
 #include "os/spooler/spooler.h"
+#include "os/win32/modules.h"
 #include "os/win32k/eng_print.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/devmode_show.h"
@@ -39,6 +40,7 @@
 #include "tools/lib/printer_choices.h"
 #include "tools/lib/run_files.h"
 #include "tools/lib/scratch_dir.h"
+#include "tools/trvsettings/sheet_rules.h"
 #include "winnt/ddi_entry.h"
 
 #include <unistd.h>
@@ -60,24 +62,32 @@ using hostfiles::ProgramDirectory;
 using hostfiles::ReadFile;
 
 constexpr const char* kUsage =
-    "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] OUT NAME=VALUE...\n"
+    "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] [--raw] OUT NAME=VALUE...\n"
     "       trvsettings --store DIR [--data FILE] [--printer NAME] printer.NAME=VALUE...\n"
     "       trvsettings --show FILE [--data FILE]\n";
 constexpr const char* kOptionsHelp =
     "Writes to OUT the DEVMODE (the job's settings) that the printer's document properties make of the\n"
-    "choices NAME=VALUE, for trvhost --devmode OUT.  Choices named printer.NAME are the printer's own,\n"
-    "kept in its store for every later job.\n"
+    "choices NAME=VALUE, for trvhost --devmode OUT.  The choices are made one after another as a user\n"
+    "makes them on the sheets, whose option constraints then keep the settings to what the printer's\n"
+    "stored configuration has (trays, stapler, job storage, duplex unit): each setting they change is\n"
+    "named on stderr with their reason, a question they ask is answered OK (their correction), and a\n"
+    "choice they undo is refused.  Choices named printer.NAME are the printer's own, kept in its store\n"
+    "for every later job.\n"
     "\nOptions:\n"
     "  --data FILE      the driver data file, the printer model (default: data/corvane9100.ddf beside\n"
     "                   trvsettings)\n"
     "  --from DEVMODE   start from these settings (default: the printer's)\n"
     "  --printer NAME   the printer's name (default: \"Corvane 9100\")\n"
     "  --store DIR      the printer's store, kept (needed for printer.NAME choices; trvhost --store DIR)\n"
+    "  --raw            writes the values as given, past the sheets' option constraints, and offers\n"
+    "                   every value of the model (for testing: such settings no sheet makes)\n"
     "  --show FILE      prints a DEVMODE's fields and settings, and the page it makes\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
     "\nExit status: 0 written or shown, 1 the driver could not store the settings, 2 bad usage or a choice\n"
     "the model does not offer, 3 the driver or the printer could not be set up.\n";
+// The UI library's resource module beside trvsettings, which holds the sheets' messages.
+constexpr const char* kResourceModuleName = "TRVRES.DLL";
 // Choices of this prefix are printer-wide.
 constexpr const char* kPrinterPrefix = "printer.";
 constexpr ULONG kEngineVersion = 0x00020000;
@@ -89,6 +99,9 @@ struct Options {
   std::string store;  // empty: a scratch folder for the run
   std::string output;  // empty: only printer-wide choices are stored
   std::string showFile;
+  // The values as given, past the sheets' option constraints: for tests of what the driver does
+  // with settings the sheets never make.
+  bool raw = false;
   std::vector<std::string> choices;
   std::vector<std::string> printerChoices;  // without the prefix
 };
@@ -103,6 +116,10 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") return Parsed::kHelp;
     if (arg == "--version") return Parsed::kVersion;
+    if (arg == "--raw") {
+      options->raw = true;
+      continue;
+    }
     if (arg == "--data" || arg == "--from" || arg == "--printer" || arg == "--show" || arg == "--store") {
       if (i + 1 >= argc) {
         std::cerr << "trvsettings: " << arg << " needs a value\n";
@@ -359,7 +376,8 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
     std::cerr << "trvsettings: " << options.fromFile << " cannot be merged into the printer's settings\n";
     return 2;
   }
-  JobChoices choices(ReadJobOffer(instance.GetPrinterAttributes(), instance.GetOSTrayMap()));
+  const JobOffer offer = ReadJobOffer(instance.GetPrinterAttributes(), instance.GetOSTrayMap());
+  JobChoices choices(offer);
   PrinterChoices printerChoices;
   std::string error;
   for (const std::string& choice : options.choices) {
@@ -383,9 +401,21 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
     std::cerr << "trvsettings: the printer has no job settings\n";
     return 1;
   }
-  if (!choices.Apply(*settings, error)) {
-    std::cerr << "trvsettings: " << error << "\n";
-    return 2;
+  if (options.raw) {
+    if (!choices.Apply(*settings, error)) {
+      std::cerr << "trvsettings: " << error << "\n";
+      return 2;
+    }
+  } else {
+    // Modules load from the folders the host names only.
+    Win32HostAddModuleFolder(ProgramDirectory());
+    const SheetOutcome outcome =
+        ResolveOnSheets(instance, *settings, offer, options.choices, Utf8ToUtf16(kResourceModuleName));
+    for (const std::string& note : outcome.notes) std::cerr << "trvsettings: " << note << "\n";
+    if (!outcome.refusal.empty() || !outcome.error.empty()) {
+      std::cerr << "trvsettings: " << (outcome.refusal.empty() ? outcome.error : outcome.refusal) << "\n";
+      return 2;
+    }
   }
   if (!printerChoices.Empty()) {
     const int stored = StorePrinterWide(instance, *settings, printerChoices, storeFolder);
