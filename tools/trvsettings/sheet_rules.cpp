@@ -16,6 +16,7 @@
 #include "ui/pages/constraints/constraint_support.h"
 #include "ui/pages/constraints/option_constraints.h"
 #include "ui/pages/document/paper_type_feature.h"
+#include "ui/pages/document/quality_details_features.h"
 #include "ui/pages/framework/ui_context.h"
 #include "ui/pages/framework/ui_state.h"
 
@@ -214,20 +215,44 @@ std::string SilentReason(const std::vector<int32_t>& path) {
   }
 }
 
-// Writes a leaf as a page writes it: through the settings cursor, recorded, so that the
-// constraints see its key changed (and a notice can undo it).
-bool WriteLeaf(GUIContext& context, const Leaf& leaf) {
-  GAttributeCursor cursor = context.GetSettingsCursor();
-  // The nearest composite that holds the leaf, where the cursor can enter it; keys are found
-  // below it as the pages find them.
-  if (leaf.path.size() >= 2) static_cast<void>(cursor.EnterComposite(leaf.path[leaf.path.size() - 2]));
-  const int32_t key = leaf.path.back();
-  return leaf.isText ? cursor.SetString(key, RWCString(leaf.text.c_str())) == 1 : cursor.SetValue(key, leaf.value) == 1;
+// The name of a choice NAME=VALUE, folded to lower case.
+std::string ChoiceName(const std::string& choice) {
+  std::string name = choice.substr(0, choice.find('='));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// A choice by key path names no control: it is part of the settings the sheets open with.
+bool IsPathChoice(const std::string& choice) {
+  return !choice.empty() && std::isdigit(static_cast<unsigned char>(choice[0]));
+}
+
+// The choices applied to a copy of the settings; null with a message when one cannot be.
+std::unique_ptr<MPersistentObject> WithChoices(const GAttributeComposite& settings, const JobOffer& offer,
+                                               const std::vector<std::string>& choices, std::string& error) {
+  JobChoices chosen(offer);
+  std::unique_ptr<MPersistentObject> copy(settings.DeepCopy());
+  auto* target = DynCast<GAttributeComposite>(copy.get());
+  bool applied = target != nullptr;
+  for (const std::string& choice : choices) applied = applied && chosen.Add(choice, error);
+  if (!applied || !chosen.Apply(*target, error)) {
+    if (error.empty()) error = "the settings cannot be copied";
+    return nullptr;
+  }
+  return copy;
 }
 
 class SheetRun {
  public:
-  SheetRun(GDriverInstance& bound, GAttributeComposite& settings) : device_(bound) {
+  SheetRun(GDriverInstance& bound, GAttributeComposite& settings) : device_(bound), settings_(settings) {
     loaded_ = device_.Load(settings);
     data_.size = sizeof(GUIData);
     data_.driverObject = &device_;
@@ -238,7 +263,7 @@ class SheetRun {
   ~SheetRun() {
     context_.reset();
     // The UI state the context appended is the sheets' alone.
-    if (MPersistentObject* state = data_.settings->RemoveDescendantByKey(keys::settings::kSetAside)) {
+    if (MPersistentObject* state = settings_.RemoveDescendantByKey(keys::settings::kSetAside)) {
       deviceutil::DeleteUnheld(state);
     }
   }
@@ -247,74 +272,89 @@ class SheetRun {
   // Whether the printer's model could be read for the sheets.
   bool Loaded() const { return loaded_; }
 
-  // The propagation of a sheet that opens.
-  void Open(SheetOutcome& outcome) {
-    Step(outcome, "opening the sheets", [this](std::vector<Leaf>&) {
-      context_->PropagateChanges(1);
-      return true;
-    });
+  // The sheets open over the settings with the choices by key path, and their first propagation
+  // runs every check.
+  bool Open(SheetOutcome& outcome, const JobOffer& offer, const std::vector<std::string>& choices) {
+    std::unique_ptr<MPersistentObject> wanted = WithChoices(settings_, offer, choices, outcome.error);
+    if (!wanted) return false;
+    const std::vector<Leaf> writes = Differences(Leaves(settings_), Leaves(*wanted));
+    for (const Leaf& leaf : writes) {
+      // Unrecorded: the sheets find these in the settings they open with.
+      GAttributeCursor cursor(&settings_, nullptr, 0);
+      if (!Write(cursor, leaf)) {
+        outcome.error = "the settings hold nothing to take " + PathText(leaf.path);
+        return false;
+      }
+    }
+    std::string what = "opening the sheets";
+    for (size_t i = 0; i < choices.size(); ++i) what += (i == 0 ? " with " : " ") + choices[i];
+    return Step(outcome, what, 1, [](std::vector<Leaf>&) { return true; });
   }
 
-  // One choice made as the user makes it, then the propagation.
+  // One choice made on the sheets as the user makes it, then the propagation.
   bool Choose(SheetOutcome& outcome, const JobOffer& offer, const std::string& choice) {
-    JobChoices one(offer);
-    std::string error;
-    std::unique_ptr<MPersistentObject> wanted(data_.settings->DeepCopy());
-    auto* target = DynCast<GAttributeComposite>(wanted.get());
-    if (!target || !one.Add(choice, error) || !one.Apply(*target, error)) {
-      outcome.error = error.empty() ? "the settings cannot be copied" : error;
-      return false;
-    }
-    const std::vector<Leaf> writes = Differences(Leaves(*data_.settings), Leaves(*target));
-    return Step(outcome, choice, [&](std::vector<Leaf>& written) {
+    std::unique_ptr<MPersistentObject> wanted = WithChoices(settings_, offer, {choice}, outcome.error);
+    if (!wanted) return false;
+    const std::vector<Leaf> writes = Differences(Leaves(settings_), Leaves(*wanted));
+    return Step(outcome, choice, 0, [&](std::vector<Leaf>& written) {
       for (const Leaf& leaf : writes) {
-        if (!WriteLeaf(*context_, leaf)) {
+        GAttributeCursor cursor = context_->GetSettingsCursor();
+        if (!Write(cursor, leaf)) {
           outcome.error = "the sheets cannot write " + PathText(leaf.path);
           return false;
         }
         written.push_back(leaf);
       }
-      ChoosePaperType(choice);
-      context_->PropagateChanges(0);
+      ChooseOnControl(choice);
       return true;
     });
   }
 
  private:
-  // The paper type list of the Paper tab names the type for the first and the other pages too,
-  // which the constraints read.
-  void ChoosePaperType(const std::string& choice) {
-    const size_t equals = choice.find('=');
-    std::string name = choice.substr(0, equals);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name != "paper-type") return;
-    const std::string value = choice.substr(equals + 1);
-    for (const GPaperType& type : kPaperTypes) {
-      std::string stored = type.storedName;
-      if (stored.size() != value.size()) continue;
-      bool same = true;
-      for (size_t i = 0; i < stored.size(); ++i) {
-        same &= std::tolower(static_cast<unsigned char>(stored[i])) == std::tolower(static_cast<unsigned char>(value[i]));
+  // Writes a leaf as a page writes it: through a cursor (on the context's settings it is
+  // recorded, so that the constraints see its key changed and a notice can undo it), at the
+  // nearest composite that holds it where a cursor can enter one.
+  static bool Write(GAttributeCursor& cursor, const Leaf& leaf) {
+    if (leaf.path.size() >= 2) static_cast<void>(cursor.EnterComposite(leaf.path[leaf.path.size() - 2]));
+    const int32_t key = leaf.path.back();
+    return leaf.isText ? cursor.SetString(key, RWCString(leaf.text.c_str())) == 1
+                       : cursor.SetValue(key, leaf.value) == 1;
+  }
+
+  // What the sheets' control of a choice writes beside its own setting: the paper type list
+  // names the type of the first and the other pages, which the constraints read; the resolution
+  // list turns edge smoothing off at 1200 dpi.
+  void ChooseOnControl(const std::string& choice) {
+    const std::string name = ChoiceName(choice);
+    const std::string value = choice.substr(choice.find('=') + 1);
+    if (name == "paper-type") {
+      for (const GPaperType& type : kPaperTypes) {
+        if (!SameText(type.storedName, value)) continue;
+        GPaperTypeFeature feature(context_.get());
+        static_cast<void>(feature.SetValue(RWCString(type.storedName), type.stringId));
+        return;
       }
-      if (!same) continue;
-      GPaperTypeFeature feature(context_.get());
-      feature.SetValue(RWCString(type.storedName), type.stringId);
-      return;
+    }
+    if (name == "resolution") {
+      GResolutionFeature feature(context_.get());
+      feature.SetResolution(feature.GetResolution());
     }
   }
 
   template <class Body>
-  bool Step(SheetOutcome& outcome, const std::string& what, Body body) {
+  bool Step(SheetOutcome& outcome, const std::string& what, int initial, Body body) {
     const size_t boxesBefore = UserHostMessageBoxes().size();
     // A question of the sheets is answered OK: the correction they offer is applied.
     while (UserHostPendingMessageBoxAnswers() < kAnswersPerStep) UserHostExpectMessageBox(IDOK);
     std::vector<Leaf> written;
     context_->BeginUpdate(nullptr);
-    const std::vector<Leaf> before = Leaves(*data_.settings);
     const bool done = body(written);
+    // What the choice itself made of the settings, before the constraints answer it.
+    const std::vector<Leaf> intended = Leaves(settings_);
+    if (done) context_->PropagateChanges(initial);
     context_->EndUpdate();
     if (!done) return false;
-    const std::vector<Leaf> after = Leaves(*data_.settings);
+    const std::vector<Leaf> after = Leaves(settings_);
 
     std::vector<std::string> asked;
     const std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
@@ -335,13 +375,6 @@ class SheetRun {
       asked.push_back(conflict ? "they ask \"" + shown + "\", answered OK" : "they say \"" + shown + "\"");
     }
 
-    // What the constraints made of the settings beyond what was written.
-    std::vector<Leaf> intended = before;
-    for (const Leaf& leaf : written) {
-      for (Leaf& old : intended) {
-        if (old.path == leaf.path && old.places.size() == leaf.places.size()) old = leaf;
-      }
-    }
     const std::vector<Leaf> changed = Differences(intended, after);
     for (const Leaf& leaf : changed) {
       std::vector<std::string> reasons = asked;
@@ -359,6 +392,7 @@ class SheetRun {
   }
 
   SheetDevice device_;
+  GAttributeComposite& settings_;
   bool loaded_ = false;
   GUIData data_{};
   std::unique_ptr<GUIContext> context_;
@@ -375,14 +409,16 @@ SheetOutcome ResolveOnSheets(GDriverInstance& bound, GAttributeComposite& settin
   }
   {
     SheetRun run(bound, settings);
+    std::vector<std::string> opening;
+    for (const std::string& choice : choices) {
+      if (IsPathChoice(choice)) opening.push_back(choice);
+    }
     if (!run.Loaded()) {
       outcome.error = "the printer's driver data file cannot be read for the sheets";
-      static_cast<void>(FreeResourceModule());
-      return outcome;
-    }
-    run.Open(outcome);
-    for (const std::string& choice : choices) {
-      if (!run.Choose(outcome, offer, choice)) break;
+    } else if (run.Open(outcome, offer, opening)) {
+      for (const std::string& choice : choices) {
+        if (!IsPathChoice(choice) && !run.Choose(outcome, offer, choice)) break;
+      }
     }
   }
   static_cast<void>(FreeResourceModule());
