@@ -114,7 +114,17 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") return Parsed::kHelp;
+    if (arg == "-h" || arg == "--help") {
+      // The offer the help shows is that of the printer these name, wherever they stand.
+      for (int j = 1; j < argc; ++j) {
+        const std::string other = argv[j];
+        if (other == "--raw") options->raw = true;
+        if (j + 1 < argc && other == "--data") options->dataFile = argv[j + 1];
+        if (j + 1 < argc && other == "--store") options->store = argv[j + 1];
+        if (j + 1 < argc && other == "--printer") options->printer = argv[j + 1];
+      }
+      return Parsed::kHelp;
+    }
     if (arg == "--version") return Parsed::kVersion;
     if (arg == "--raw") {
       options->raw = true;
@@ -255,14 +265,15 @@ int WithPrinter(const Options& options, const std::string& storeFolder, const st
   return body(printer);
 }
 
-// The same with the store in a scratch folder of its own, for what only reads the printer.
+// The same with the store of --store DIR, else in a scratch folder of its own, for what only
+// reads the printer.
 int WithScratchPrinter(const Options& options, const std::function<int(HostPrinter&)>& body) {
   if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
     std::cerr << "trvsettings: no driver data file " << options.dataFile << ": " << why << "\n";
     return 3;
   }
   const runfiles::RunFolder run("trvsettings");
-  const StoreFolder store(std::string(), run.Path());
+  const StoreFolder store(options.store, run.Path());
   if (run.Path().empty() || store.Path().empty()) {
     std::cerr << "trvsettings: " << (run.Path().empty() ? run.Error() : store.Error()) << "\n";
     return 3;
@@ -280,11 +291,19 @@ int Help(Options options) {
     BoundDevice bound(printer.NewIdentity());
     GDriverInstance* instance = dynamic_cast<GDriverInstance*>(bound.Device());
     if (!instance) return 3;
-    settings = JobChoices(ReadJobOffer(instance->GetPrinterAttributes(), instance->GetOSTrayMap())).Describe();
+    JobOffer offer = ReadJobOffer(instance->GetPrinterAttributes(), instance->GetOSTrayMap());
+    if (!options.raw) {
+      // The printer's default job, with the printer-wide items its store holds.
+      if (!instance->AttachDevMode(nullptr, 0)) return 3;
+      std::unique_ptr<GAttributeComposite> jobSettings(instance->CreateJobSettings());
+      OfferConfiguration(offer, instance->GetPrinterAttributes(), jobSettings.get());
+    }
+    settings = JobChoices(offer).Describe();
     return 0;
   });
-  std::cout << "\nSettings NAME=VALUE, with what the model (" << options.dataFile
-            << ") offers; names and values in any case:\n";
+  std::cout << "\nSettings NAME=VALUE, with what the model (" << options.dataFile << ") offers"
+            << (options.raw ? "" : " with the printer's configuration (--store DIR: the one stored there)")
+            << "; names and values in any case:\n";
   std::cout << (status == 0 ? settings : "  (the model could not be read: see above)\n");
   std::cout << "\nPrinter settings printer.NAME=VALUE, kept in the store of --store DIR:\n" << PrinterChoices::Describe();
   std::cout << "\nExample: trvsettings landscape.dm orientation=landscape paper=A4 copies=3\n";
@@ -376,7 +395,13 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
     std::cerr << "trvsettings: " << options.fromFile << " cannot be merged into the printer's settings\n";
     return 2;
   }
-  const JobOffer offer = ReadJobOffer(instance.GetPrinterAttributes(), instance.GetOSTrayMap());
+  std::unique_ptr<GAttributeComposite> settings(instance.CreateJobSettings());
+  if (!settings) {
+    std::cerr << "trvsettings: the printer has no job settings\n";
+    return 1;
+  }
+  JobOffer offer = ReadJobOffer(instance.GetPrinterAttributes(), instance.GetOSTrayMap());
+  if (!options.raw) OfferConfiguration(offer, instance.GetPrinterAttributes(), settings.get());
   JobChoices choices(offer);
   PrinterChoices printerChoices;
   std::string error;
@@ -395,11 +420,6 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
   if (!choices.Complete(error)) {
     std::cerr << "trvsettings: " << error << "\n";
     return 2;
-  }
-  std::unique_ptr<GAttributeComposite> settings(instance.CreateJobSettings());
-  if (!settings) {
-    std::cerr << "trvsettings: the printer has no job settings\n";
-    return 1;
   }
   if (options.raw) {
     if (!choices.Apply(*settings, error)) {
