@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -291,21 +292,26 @@ class SheetRun {
     return Step(outcome, what, 1, [](std::vector<Leaf>&) { return true; });
   }
 
-  // One choice made on the sheets as the user makes it, then the propagation.
-  bool Choose(SheetOutcome& outcome, const JobOffer& offer, const std::string& choice) {
-    std::unique_ptr<MPersistentObject> wanted = WithChoices(settings_, offer, {choice}, outcome.error);
+  // One choice made on the sheets as the user makes it (a custom size with its width and
+  // length, as its dialog makes them together), then the propagation.
+  bool Choose(SheetOutcome& outcome, const JobOffer& offer, const std::vector<std::string>& step) {
+    std::unique_ptr<MPersistentObject> wanted = WithChoices(settings_, offer, step, outcome.error);
     if (!wanted) return false;
     const std::vector<Leaf> writes = Differences(Leaves(settings_), Leaves(*wanted));
+    std::string choice;
+    for (const std::string& one : step) choice += (choice.empty() ? "" : " ") + one;
     return Step(outcome, choice, 0, [&](std::vector<Leaf>& written) {
       for (const Leaf& leaf : writes) {
         GAttributeCursor cursor = context_->GetSettingsCursor();
-        if (!Write(cursor, leaf)) {
+        // A setting the defaults lack (a custom size's width and length) is added, as a DEVMODE
+        // that carries it brings it: the cursors write only what is there.
+        if (!Write(cursor, leaf) && !Add(leaf)) {
           outcome.error = "the sheets cannot write " + PathText(leaf.path);
           return false;
         }
         written.push_back(leaf);
       }
-      ChooseOnControl(choice);
+      for (const std::string& one : step) ChooseOnControl(one);
       return true;
     });
   }
@@ -319,6 +325,16 @@ class SheetRun {
     const int32_t key = leaf.path.back();
     return leaf.isText ? cursor.SetString(key, RWCString(leaf.text.c_str())) == 1
                        : cursor.SetValue(key, leaf.value) == 1;
+  }
+
+  bool Add(const Leaf& leaf) {
+    MPersistentObject* parent = &settings_;
+    for (size_t i = 0; parent && i + 1 < leaf.path.size(); ++i) parent = parent->FindByKey(leaf.path[i]);
+    if (!parent || parent->FindByKey(leaf.path.back())) return false;
+    const int32_t key = leaf.path.back();
+    parent->AddChild(leaf.isText ? static_cast<MPersistentObject*>(new GStringAttribute(leaf.text.c_str(), key))
+                                 : new GValueAttribute(leaf.value, key));
+    return true;
   }
 
   // What the sheets' control of a choice writes beside its own setting: the paper type list
@@ -416,8 +432,23 @@ SheetOutcome ResolveOnSheets(GDriverInstance& bound, GAttributeComposite& settin
     if (!run.Loaded()) {
       outcome.error = "the printer's driver data file cannot be read for the sheets";
     } else if (run.Open(outcome, offer, opening)) {
+      // The steps of the user, in order; the custom size's parts go with the first of them.
+      std::vector<std::vector<std::string>> steps;
+      size_t customStep = SIZE_MAX;
       for (const std::string& choice : choices) {
-        if (!IsPathChoice(choice) && !run.Choose(outcome, offer, choice)) break;
+        if (IsPathChoice(choice)) continue;
+        const std::string name = ChoiceName(choice);
+        const bool custom = name == "width" || name == "length" ||
+                            (name == "paper" && SameText(choice.substr(choice.find('=') + 1), "custom"));
+        if (custom && customStep != SIZE_MAX) {
+          steps[customStep].push_back(choice);
+          continue;
+        }
+        if (custom) customStep = steps.size();
+        steps.push_back({choice});
+      }
+      for (const std::vector<std::string>& step : steps) {
+        if (!run.Choose(outcome, offer, step)) break;
       }
     }
   }
