@@ -113,6 +113,9 @@ struct Case {
   std::vector<V> made;               // what the sheets (and so trvsettings) make of them
   std::vector<std::string> pjl;      // lines the job's PJL header carries
   std::vector<std::string> notPjl;   // and does not
+  // Whether the constraints change what was chosen (and trvsettings says so); the resolution
+  // list's own edge smoothing is the choice itself.
+  bool changed = true;
 };
 
 // The expectations follow the constraints of the sheets: the stapler's absence turns staple
@@ -133,7 +136,7 @@ TEST_F(SheetChoicesTest, SheetsTrvsettingsAndTheJobAgree) {
       {"transparencies from the envelope feeder, not installed", {"364/258=5", "paper-type=Transparency"}, {{258, 19}},
        {}, {}},
       {"1200 dpi", {"resolution=1200"}, {{323, 1200}, {250, 0}}, {Line("VELMAR=OFF"), Line("RESOLUTION=1200")},
-       {Line("VELMAR=MEDIUM")}},
+       {Line("VELMAR=MEDIUM")}, false},
       {"a booklet of two pages per sheet", {"duplex=long", "booklet=1", "pages-per-sheet=2"},
        {{279, 0}, {266, 2}, {253, 2}}, {Line("DUPLEX=ON")}, {}},
       {"a scaled booklet", {"duplex=long", "booklet=1", "scale=80"}, {{279, 0}, {269, 80}}, {}, {}},
@@ -167,7 +170,7 @@ TEST_F(SheetChoicesTest, SheetsTrvsettingsAndTheJobAgree) {
       const std::string devmode = dir_.File("chosen.dm");
       ProgramRun chosen = Settings(model, c.choices, devmode);
       ASSERT_EQ(chosen.status, 0) << chosen.err;
-      EXPECT_NE(chosen.err.find("the sheets make"), std::string::npos) << "no word of the change: " << chosen.err;
+      EXPECT_EQ(chosen.err.find("the sheets make") != std::string::npos, c.changed) << chosen.err;
       ProgramRun shown = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(model) + " --show " + Quoted(devmode));
       ASSERT_EQ(shown.status, 0) << shown.err;
       for (const V& v : c.made) EXPECT_EQ(Shown(shown.out, v.key), v.value) << "trvsettings' setting " << v.key;
