@@ -207,13 +207,19 @@ std::string temperatureLines(const JobSettings& job) {
   return lines;
 }
 
-std::string retentionLines(const JobSettings& job, int16_t mode) {
+// A held job is found at the printer's panel by its user and its name: without names of its
+// own it carries the user the accounting lines name and the document's name.  A job without a
+// PIN cannot be kept private (nobody could release it), so it is held as a public job.
+std::string retentionLines(const JobSettings& job, int16_t mode, const std::string& documentName) {
   std::string user = job.TextOf(document::kHoldUser);
+  if (user.empty()) user = job.TextOf(document::kUserName);
   if (user.empty() || !IsPjlSafe(user)) user = "?";
   // The job name can come from a DEVMODE: like the PIN it passes only when PJL-safe.
   std::string jobName = job.SafeTextOf(document::kHoldJobName);
+  if (jobName.empty()) jobName = documentName;
   std::string pin = job.SafeTextOf(document::kHoldPin);
-  std::string privateLines = PjlSetLine("HOLDTYPE=PRIVATE") + PjlSetLine("HOLDKEY=" + quoted(pin));
+  std::string privateLines =
+      pin.empty() ? std::string() : PjlSetLine("HOLDTYPE=PRIVATE") + PjlSetLine("HOLDKEY=" + quoted(pin));
   std::string identification = PjlSetLine("USERNAME=" + quoted(user)) + PjlSetLine("JOBNAME=" + quoted(jobName));
   switch (mode) {
     case 1: return PjlSetLine("HOLD=ON") + PjlSetLine("HOLDTYPE=PUBLIC") + identification;
@@ -221,7 +227,8 @@ std::string retentionLines(const JobSettings& job, int16_t mode) {
     case 3:
       return PjlSetLine("HOLD=STORE") + (job.ValueOf(document::kPrivateJob) ? privateLines : std::string()) +
              identification;
-    case 4: return PjlSetLine("HOLD=ON") + privateLines + identification;
+    case 4:
+      return PjlSetLine("HOLD=ON") + (pin.empty() ? PjlSetLine("HOLDTYPE=PUBLIC") : privateLines) + identification;
     default: return PjlSetLine("HOLD=OFF");
   }
 }
@@ -434,7 +441,7 @@ std::string GPJL::ComposeHeader(GDocumentStart* command) {
   if (job.Find(document::kMedium) && job.HasAssociation(pjl::kPaperNames)) header += paperLine(job);
   if (job.Has(document::kPaperType)) header += temperatureLines(job);
   if (job.Has(document::kJobRetention) && job.ValueOf(document::kJobRetention) >= 0)
-    header += retentionLines(job, job.ValueOf(document::kJobRetention));
+    header += retentionLines(job, job.ValueOf(document::kJobRetention), jobName_.std());
   mediaState_.Clear();
   header += resolutionLines(job);
   if (job.Has(document::kEdgeToEdge) && job.ValueOf(document::kEdgeToEdge) >= 0) {

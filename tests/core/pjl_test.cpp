@@ -97,13 +97,24 @@ TEST_F(PjlHeader, RowsInTableOrder) {
       {"page protection other", {{251, 9, nullptr}}, set("PAGEPROTECT=AUTO")},
       {"hold store without private", {{287, 3, nullptr}, {282, 0, "Report"}},
        set("HOLD=STORE") + set("USERNAME=\"?\"") + set("JOBNAME=\"Report\"")},
+      // A private job without a usable PIN could never be released: it is held as a public one.
       {"hold private with an unsafe PIN",
        {{287, 4, nullptr}, {284, 0, "12\"3"}, {440, 0, "ann"}},
-       set("HOLD=ON") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"\"") + set("USERNAME=\"ann\"") + set("JOBNAME=\"\"")},
+       set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"ann\"") + set("JOBNAME=\"Doc\"")},
+      {"hold private without a PIN", {{287, 4, nullptr}, {440, 0, "ann"}},
+       set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"ann\"") + set("JOBNAME=\"Doc\"")},
+      {"hold private with a PIN", {{287, 4, nullptr}, {284, 0, "1234"}, {440, 0, "ann"}, {282, 0, "Plans"}},
+       set("HOLD=ON") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"1234\"") + set("USERNAME=\"ann\"") +
+           set("JOBNAME=\"Plans\"")},
+      {"stored private job without a PIN", {{287, 3, nullptr}, {290, 1, nullptr}},
+       set("HOLD=STORE") + set("USERNAME=\"?\"") + set("JOBNAME=\"Doc\"")},
+      {"stored private job with a PIN", {{287, 3, nullptr}, {290, 1, nullptr}, {284, 0, "0042"}},
+       set("HOLD=STORE") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"0042\"") + set("USERNAME=\"?\"") +
+           set("JOBNAME=\"Doc\"")},
       {"hold public", {{287, 1, nullptr}, {440, 0, "bo"}},
-       set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"bo\"") + set("JOBNAME=\"\"")},
+       set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"bo\"") + set("JOBNAME=\"Doc\"")},
       {"hold job name from a DEVMODE with a control byte", {{287, 2, nullptr}, {282, 0, "a\x01"}},
-       set("HOLD=PROOF") + set("USERNAME=\"?\"") + set("JOBNAME=\"\"")},
+       set("HOLD=PROOF") + set("USERNAME=\"?\"") + set("JOBNAME=\"Doc\"")},
       {"hold off", {{287, 7, nullptr}}, set("HOLD=OFF")},
   };
   for (const RowCase& c : cases) {
@@ -111,6 +122,27 @@ TEST_F(PjlHeader, RowsInTableOrder) {
     std::string expected = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() + c.added +
                            set("RESOLUTION=600");
     EXPECT_EQ(header, expected) << c.name;
+  }
+}
+
+// Without names of its own a held job carries the job's user (the one the accounting lines
+// name) and the document's name, so that the user finds it at the printer; names of its own win.
+TEST_F(PjlHeader, HeldJobNamesTheJobsUserAndDocument) {
+  const std::string account = "@PJL COMMENT \"Username: alice\"\r\n@PJL SET JOBATTR=\"JobAcct1=alice\"\r\n";
+  const struct {
+    const char* name;
+    std::vector<Setting> settings;
+    std::string added;
+  } cases[] = {
+      {"the job's user and document", {{287, 1, nullptr}, {975, 0, "alice"}},
+       set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"alice\"") + set("JOBNAME=\"Doc\"")},
+      {"the held job's own names", {{287, 2, nullptr}, {975, 0, "alice"}, {440, 0, "bo"}, {282, 0, "Plans"}},
+       set("HOLD=PROOF") + set("USERNAME=\"bo\"") + set("JOBNAME=\"Plans\"")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.settings), std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + account + PjlClockLine() +
+                                   c.added + set("RESOLUTION=600"))
+        << c.name;
   }
 }
 

@@ -56,7 +56,8 @@ class ChosenJobTest : public ::testing::Test {
     return run;
   }
   ProgramRun Choose(const std::vector<std::string>& choices, const std::string& devmode, const std::string& from = "") {
-    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(settingsData_) +
+    // --raw: the jobs print the settings as chosen, past the sheets' option constraints.
+    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(settingsData_) +
                           (from.empty() ? "" : " --from " + Quoted(from)) + " " + Quoted(devmode);
     for (const std::string& choice : choices) command += " " + Quoted(choice);
     std::remove(devmode.c_str());

@@ -131,7 +131,7 @@ class FilteredPostScriptTextTest : public ChosenJobTest {
     if (manualDuplex) {
       // The printer must allow manual duplex; its store says so.
       store_ = dir_.File("store");
-      ProgramRun stored = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(settingsData_) + " --store " +
+      ProgramRun stored = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(settingsData_) + " --store " +
                                       Quoted(store_) + " printer.manual-duplex-mode=1",
                                   "");
       EXPECT_EQ(stored.status, 0) << stored.stderrText;

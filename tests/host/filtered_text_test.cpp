@@ -207,7 +207,7 @@ class FilteredTextTest : public ChosenJobTest, public ::testing::WithParamInterf
     if (manualDuplex) {
       // The printer must allow manual duplex; its store says so.
       store_ = dir_.File("store");
-      ProgramRun stored = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) +
+      ProgramRun stored = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(TRV_DRIVER_DATA_FILE) +
                                       " --store " + Quoted(store_) + " printer.manual-duplex-mode=1",
                                   "");
       EXPECT_EQ(stored.status, 0) << stored.stderrText;

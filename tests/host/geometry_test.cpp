@@ -137,7 +137,7 @@ std::string PlayFrame(const TempDir& dir, const char* data, const Row& row, cons
                       const std::string& extra = std::string()) {
   const Geometry g = GeometryOf(row);
   const std::string devmode = dir.File("job.dm");
-  std::string settings = std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + data + "' '" + devmode +
+  std::string settings = std::string("'") + TRV_SETTINGS_PROGRAM + "' --raw --data '" + data + "' '" + devmode +
                          "' orientation=" + row.orientation + " resolution=" + std::to_string(row.resolution) +
                          " 'source=" + row.source + "' 'paper=" + row.paper.name + "' " + extra;
   if (!Runs(settings, dir.File("settings-errors"))) {

@@ -13,7 +13,7 @@ class ManualDuplexJobTest : public ChosenJobTest {
   // Stores the manual-duplex mode in the printer's store; trvhost then plays with that store.
   void AllowManualDuplex(const char* mode) {
     store_ = dir_.File("store");
-    ProgramRun stored = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --store " +
+    ProgramRun stored = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --store " +
                                     Quoted(store_) + " printer.manual-duplex-mode=" + mode,
                                 "");
     ASSERT_EQ(stored.status, 0) << stored.stderrText;

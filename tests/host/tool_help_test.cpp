@@ -112,6 +112,7 @@ TEST_F(ToolHelpTest, EveryToolNamesTheDriversVersion) {
 }
 
 // Each setting the help lists is taken by the parser with the first value the help gives it.
+// (The sheets' constraints may then change what they conflict with; the choices are taken.)
 TEST_F(ToolHelpTest, TrvsettingsHelpListsSettingsItsParserTakes) {
   const Outcome run = Shell(Settings("--help"));
   ASSERT_EQ(run.status, 0) << run.err;
@@ -126,6 +127,8 @@ TEST_F(ToolHelpTest, TrvsettingsHelpListsSettingsItsParserTakes) {
     if (name == "KEY/KEY/...") continue;
     names.push_back(name);
     std::string value = line.substr(colon + 2);
+    // A setting the printer's configuration lacks (a stapler, job storage) offers no value.
+    if (value.rfind("nothing on this printer", 0) == 0) continue;
     value = value.substr(0, value.find_first_of(",("));
     if (value.find(" to ") != std::string::npos) value = value.substr(0, value.find(" to "));
     while (!value.empty() && value.back() == ' ') value.pop_back();

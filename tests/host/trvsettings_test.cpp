@@ -48,7 +48,7 @@ class SettingsTest : public ::testing::Test {
   }
   // trvsettings with the shipped model and the choices; the DEVMODE goes to `devmode`.
   ProgramRun Choose(const std::vector<std::string>& choices, const std::string& devmode) {
-    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " +
+    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " +
                           Quoted(devmode);
     for (const std::string& choice : choices) command += " " + Quoted(choice);
     std::remove(devmode.c_str());

@@ -6,6 +6,7 @@
 #include "engine/core/custom_size.h"
 #include "engine/core/media.h"
 #include "engine/core/media_pool.h"
+#include "engine/core/paper_handling_device.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/resource_mapping.h"
 #include "engine/core/tray.h"
@@ -255,6 +256,27 @@ JobOffer ReadJobOffer(const MPersistentObject* printer, const GResourceMappingLi
   return offer;
 }
 
+void OfferConfiguration(JobOffer& offer, const MPersistentObject* printer, const MPersistentObject* settings) {
+  JobOffer::Names installed;
+  for (const auto& source : offer.sources) {
+    if (source.first == "auto") installed.push_back(source);
+  }
+  const MPersistentObject* units = printer ? printer->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr;
+  std::unique_ptr<MPersistentIterator> it(units ? units->CreateIterator() : nullptr);
+  while (it && it->Next()) {
+    const GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(it->Current());
+    if (!unit || !unit->IsInstalled() || unit->GetKind() != kInputUnit) continue;
+    auto trays = [&](const MPersistentObject* object) {
+      if (const GTray* tray = DynCast<GTray>(object)) AddName(installed, std::string(tray->GetName().data()), tray->GetId());
+    };
+    Walk(unit, trays);
+  }
+  offer.sources = installed;
+  const MPersistentObject* options = settings ? settings->FindByKey(keys::settings::kPrinterOptions) : nullptr;
+  offer.stapler = ValueIn(options, keys::options::kStapler, 0) != 0;
+  offer.jobStorage = ValueIn(options, keys::pages::kJobStorage, 0) != 0;
+}
+
 bool JobChoices::Add(const std::string& choice, std::string& error) {
   size_t equals = choice.find('=');
   if (equals == std::string::npos || equals == 0) {
@@ -294,6 +316,15 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
     // A tray by its name among the paper sources or by its id.
     if (!Lookup(offer_.sources, value, number) && !ParseWhole(value, 0, 32767, number)) return Refuse(name, error);
     paths_.push_back({{keys::settings::kDocument, keys::document::kBackCoverTray}, number});
+    return true;
+  }
+  if (name == "staple" || name == "job-retention") {
+    const bool staple = name == "staple";
+    if (!(staple ? offer_.stapler : offer_.jobStorage) || !Lookup(ConfiguredNames(name), value, number)) {
+      return Refuse(name, error);
+    }
+    paths_.push_back({{keys::settings::kDocument, staple ? keys::document::kStapling : keys::document::kJobRetention},
+                      number});
     return true;
   }
   for (const PrivateSetting& setting : PrivateSettings()) {
@@ -533,6 +564,14 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
   return true;
 }
 
+const JobOffer::Names& JobChoices::ConfiguredNames(const std::string& name) {
+  static const JobOffer::Names staple = {{"off", 0}, {"on", 1}};
+  // The held-job modes: held until released, proof one copy and hold the rest, stored, held as
+  // a private job (released with its PIN).
+  static const JobOffer::Names retention = {{"off", 0}, {"hold", 1}, {"proof", 2}, {"store", 3}, {"private", 4}};
+  return name == "staple" ? staple : retention;
+}
+
 bool JobChoices::Refuse(const std::string& name, std::string& error) const {
   error = name + " takes " + ValuesOf(name);
   return false;
@@ -560,6 +599,10 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
     return join(papers) + (name == "booklet-paper" ? " or a paper code" : "");
   }
   if (name == "source") return join(offer_.sources);
+  if (name == "staple") return offer_.stapler ? join(ConfiguredNames(name)) : "nothing on this printer (no stapler)";
+  if (name == "job-retention") {
+    return offer_.jobStorage ? join(ConfiguredNames(name)) : "nothing on this printer (no job storage)";
+  }
   if (name == "copies") return range(offer_.minimumCopies, offer_.maximumCopies, "");
   if (name == "collate") return join(offer_.collations);
   if (name == "duplex") return join(offer_.duplexModes);
@@ -622,6 +665,8 @@ std::string JobChoices::Describe() const {
   for (const PrivateSetting& setting : PrivateSettings()) {
     text += std::string("  ") + setting.name + " (" + PathText(setting.path) + "): " + ValuesOf(setting.name) + "\n";
   }
+  text += "  staple (362/278): " + ValuesOf("staple") + "\n";
+  text += "  job-retention (362/287): " + ValuesOf("job-retention") + "\n";
   text += "  fit-to (362/272, with 362/270 = 1): " + ValuesOf("fit-to") + "\n";
   text += "  paper-type (362/907, with the media type 364/605 and 364/608): " + ValuesOf("paper-type") + "\n";
   text += "  booklet-paper (362/280, a paper name or code): " + ValuesOf("booklet-paper") + "\n";

@@ -31,11 +31,21 @@ struct JobOffer {
   int16_t maximumCopies = 1;
   // Custom-size limits in tenths of a millimetre (the DEVMODE's unit); all 0 without limits.
   int16_t minimumWidth = 0, minimumLength = 0, maximumWidth = 0, maximumLength = 0;
+  // Whether the printer has a stapler and job storage: "staple" and "job-retention" offer their
+  // values only then.
+  bool stapler = true;
+  bool jobStorage = true;
 };
 
 // Reads the offer from the printer attributes and the Windows bin map (automatic selection is
 // the tray that Windows bin 7 maps to).
 JobOffer ReadJobOffer(const MPersistentObject* printerAttributes, const GResourceMappingList* osTrayMap);
+
+// Keeps the offer to what the printer's stored configuration has, as the document sheets offer
+// it: the trays of the installed input units (the printer attributes' installed flags), the
+// stapler and job storage of the printer options (item 365 of the job settings).
+void OfferConfiguration(JobOffer& offer, const MPersistentObject* printerAttributes,
+                        const MPersistentObject* settings);
 
 // The choices of one run, checked against an offer.
 class JobChoices {
@@ -85,6 +95,9 @@ class JobChoices {
     std::vector<std::pair<std::string, int16_t>> names;
   };
   static const std::vector<PrivateSetting>& PrivateSettings();
+  // The values of the settings the printer's configuration offers or not ("staple",
+  // "job-retention").
+  static const JobOffer::Names& ConfiguredNames(const std::string& name);
   bool AddPath(const std::string& name, const std::string& value, std::string& error);
   bool Refuse(const std::string& name, std::string& error) const;
   // Whether the paper is one beyond the printer's own, printed fitted on another.

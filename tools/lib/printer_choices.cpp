@@ -29,6 +29,8 @@ const PrinterSetting kSettings[] = {
     {"manual-duplex-mode", keys::options::kManualDuplex, 0, 3,
      "0 not allowed, 1 or 2 the face sheets leave the printer on, 3 the output bin's face"},
     {"duplex-unit", keys::options::kDuplexUnit, 0, 1, "1 when the duplex unit is installed"},
+    {"stapler", keys::options::kStapler, 0, 1, "1 when the stapler is installed"},
+    {"job-storage", keys::pages::kJobStorage, 0, 1, "1 when the printer keeps jobs on its disk (job storage)"},
     {"memory-kb", keys::options::kMemoryKB, 0, 32767,
      "the printer's memory in KB, which extensions read as job value 262"},
 };

@@ -29,6 +29,7 @@
 #include "engine/services/string_convert.h"
 #include "engine/devices/pdl_device.h"
 #include "os/spooler/spooler.h"
+#include "os/win32/modules.h"
 #include "os/win32k/eng_print.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/devmode_show.h"
@@ -40,6 +41,7 @@
 #include "tools/lib/printer_choices.h"
 #include "tools/lib/run_files.h"
 #include "tools/lib/scratch_dir.h"
+#include "tools/trvsettings/sheet_rules.h"
 #include "winnt/ddi_entry.h"
 
 #include <unistd.h>
@@ -63,25 +65,33 @@ using hostfiles::ProgramDirectory;
 using hostfiles::ReadFile;
 
 constexpr const char* kUsage =
-    "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] OUT NAME=VALUE...\n"
+    "usage: trvsettings [--data FILE] [--from DEVMODE] [--printer NAME] [--store DIR] [--raw] OUT NAME=VALUE...\n"
     "       trvsettings --store DIR [--data FILE] [--printer NAME] printer.NAME=VALUE...\n"
     "       trvsettings --show FILE [--data FILE]\n";
 constexpr const char* kOptionsHelp =
     "Writes to OUT the DEVMODE (the job's settings) that the printer's document properties make of the\n"
-    "choices NAME=VALUE, for trvhost --devmode OUT.  Choices named printer.NAME are the printer's own,\n"
-    "kept in its store for every later job.\n"
+    "choices NAME=VALUE, for trvhost --devmode OUT.  The choices are made one after another as a user\n"
+    "makes them on the sheets, whose option constraints then keep the settings to what the printer's\n"
+    "stored configuration has (trays, stapler, job storage, duplex unit): each setting they change is\n"
+    "named on stderr with their reason, a question they ask is answered OK (their correction), and a\n"
+    "choice they undo is refused.  Choices named printer.NAME are the printer's own, kept in its store\n"
+    "for every later job.\n"
     "\nOptions:\n"
     "  --data FILE      the driver data file, the printer model (default: data/corvane9100.ddf beside\n"
     "                   trvsettings)\n"
     "  --from DEVMODE   start from these settings (default: the printer's)\n"
     "  --printer NAME   the printer's name (default: \"Corvane 9100\")\n"
     "  --store DIR      the printer's store, kept (needed for printer.NAME choices; trvhost --store DIR)\n"
+    "  --raw            writes the values as given, past the sheets' option constraints, and offers\n"
+    "                   every value of the model (for testing: such settings no sheet makes)\n"
     "  --show FILE      prints a DEVMODE's fields and settings, each setting with the NAME or key path\n"
     "                   that chooses it, and the page it makes\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
     "\nExit status: 0 written or shown, 1 the driver could not store the settings, 2 bad usage or a choice\n"
     "the model does not offer, 3 the driver or the printer could not be set up.\n";
+// The UI library's resource module beside trvsettings, which holds the sheets' messages.
+constexpr const char* kResourceModuleName = "TRVRES.DLL";
 // Choices of this prefix are printer-wide.
 constexpr const char* kPrinterPrefix = "printer.";
 constexpr ULONG kEngineVersion = 0x00020000;
@@ -93,6 +103,9 @@ struct Options {
   std::string store;  // empty: a scratch folder for the run
   std::string output;  // empty: only printer-wide choices are stored
   std::string showFile;
+  // The values as given, past the sheets' option constraints: for tests of what the driver does
+  // with settings the sheets never make.
+  bool raw = false;
   std::vector<std::string> choices;
   std::vector<std::string> printerChoices;  // without the prefix
 };
@@ -105,8 +118,22 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") return Parsed::kHelp;
+    if (arg == "-h" || arg == "--help") {
+      // The offer the help shows is that of the printer these name, wherever they stand.
+      for (int j = 1; j < argc; ++j) {
+        const std::string other = argv[j];
+        if (other == "--raw") options->raw = true;
+        if (j + 1 < argc && other == "--data") options->dataFile = argv[j + 1];
+        if (j + 1 < argc && other == "--store") options->store = argv[j + 1];
+        if (j + 1 < argc && other == "--printer") options->printer = argv[j + 1];
+      }
+      return Parsed::kHelp;
+    }
     if (arg == "--version") return Parsed::kVersion;
+    if (arg == "--raw") {
+      options->raw = true;
+      continue;
+    }
     if (arg == "--data" || arg == "--from" || arg == "--printer" || arg == "--show" || arg == "--store") {
       if (i + 1 >= argc) {
         std::cerr << "trvsettings: " << arg << " needs a value\n";
@@ -248,14 +275,15 @@ int WithPrinter(const Options& options, const std::string& storeFolder, const st
   return body(printer);
 }
 
-// The same with the store in a scratch folder of its own, for what only reads the printer.
+// The same with the store of --store DIR, else in a scratch folder of its own, for what only
+// reads the printer.
 int WithScratchPrinter(const Options& options, const std::function<int(HostPrinter&)>& body) {
   if (std::string why; !hostfiles::IsReadableFile(options.dataFile, &why)) {
     std::cerr << "trvsettings: no driver data file " << options.dataFile << ": " << why << "\n";
     return 3;
   }
   const runfiles::RunFolder run("trvsettings");
-  const StoreFolder store(std::string(), run.Path());
+  const StoreFolder store(options.store, run.Path());
   if (run.Path().empty() || store.Path().empty()) {
     std::cerr << "trvsettings: " << (run.Path().empty() ? run.Error() : store.Error()) << "\n";
     return 3;
@@ -273,11 +301,19 @@ int Help(Options options) {
     BoundDevice bound(printer.NewIdentity());
     GDriverInstance* instance = dynamic_cast<GDriverInstance*>(bound.Device());
     if (!instance) return 3;
-    settings = JobChoices(ReadJobOffer(instance->GetPrinterAttributes(), instance->GetOSTrayMap())).Describe();
+    JobOffer offer = ReadJobOffer(instance->GetPrinterAttributes(), instance->GetOSTrayMap());
+    if (!options.raw) {
+      // The printer's default job, with the printer-wide items its store holds.
+      if (!instance->AttachDevMode(nullptr, 0)) return 3;
+      std::unique_ptr<GAttributeComposite> jobSettings(instance->CreateJobSettings());
+      OfferConfiguration(offer, instance->GetPrinterAttributes(), jobSettings.get());
+    }
+    settings = JobChoices(offer).Describe();
     return 0;
   });
-  std::cout << "\nSettings NAME=VALUE, with what the model (" << options.dataFile
-            << ") offers; names and values in any case:\n";
+  std::cout << "\nSettings NAME=VALUE, with what the model (" << options.dataFile << ") offers"
+            << (options.raw ? "" : " with the printer's configuration (--store DIR: the one stored there)")
+            << "; names and values in any case:\n";
   std::cout << (status == 0 ? settings : "  (the model could not be read: see above)\n");
   std::cout << "\nPrinter settings printer.NAME=VALUE, kept in the store of --store DIR:\n" << PrinterChoices::Describe();
   std::cout << "\nExample: trvsettings landscape.dm orientation=landscape paper=A4 copies=3\n";
@@ -402,7 +438,14 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
     std::cerr << "trvsettings: " << options.fromFile << " cannot be merged into the printer's settings\n";
     return 2;
   }
-  JobChoices choices(ReadJobOffer(instance.GetPrinterAttributes(), instance.GetOSTrayMap()));
+  std::unique_ptr<GAttributeComposite> settings(instance.CreateJobSettings());
+  if (!settings) {
+    std::cerr << "trvsettings: the printer has no job settings\n";
+    return 1;
+  }
+  JobOffer offer = ReadJobOffer(instance.GetPrinterAttributes(), instance.GetOSTrayMap());
+  if (!options.raw) OfferConfiguration(offer, instance.GetPrinterAttributes(), settings.get());
+  JobChoices choices(offer);
   PrinterChoices printerChoices;
   std::string error;
   for (const std::string& choice : options.choices) {
@@ -421,14 +464,21 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
     std::cerr << "trvsettings: " << error << "\n";
     return 2;
   }
-  std::unique_ptr<GAttributeComposite> settings(instance.CreateJobSettings());
-  if (!settings) {
-    std::cerr << "trvsettings: the printer has no job settings\n";
-    return 1;
-  }
-  if (!choices.Apply(*settings, error)) {
-    std::cerr << "trvsettings: " << error << "\n";
-    return 2;
+  if (options.raw) {
+    if (!choices.Apply(*settings, error)) {
+      std::cerr << "trvsettings: " << error << "\n";
+      return 2;
+    }
+  } else {
+    // Modules load from the folders the host names only.
+    Win32HostAddModuleFolder(ProgramDirectory());
+    const SheetOutcome outcome =
+        ResolveOnSheets(instance, *settings, offer, options.choices, Utf8ToUtf16(kResourceModuleName));
+    for (const std::string& note : outcome.notes) std::cerr << "trvsettings: " << note << "\n";
+    if (!outcome.refusal.empty() || !outcome.error.empty()) {
+      std::cerr << "trvsettings: " << (outcome.refusal.empty() ? outcome.error : outcome.refusal) << "\n";
+      return 2;
+    }
   }
   if (!printerChoices.Empty()) {
     const int stored = StorePrinterWide(instance, *settings, printerChoices, storeFolder);

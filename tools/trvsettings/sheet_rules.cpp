@@ -1,0 +1,457 @@
+// The sheets' option constraints over trvsettings' choices.
+#include "tools/trvsettings/sheet_rules.h"
+
+#include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
+#include "engine/core/resource_mapping.h"
+#include "engine/core/string_attribute.h"
+#include "engine/core/value_attribute.h"
+#include "engine/devices/device_help.h"
+#include "engine/devices/driver_instance.h"
+#include "engine/devices/drvrsrvr.h"
+#include "engine/services/string_convert.h"
+#include "os/win32/user.h"
+#include "ui/core/resource_module.h"
+#include "ui/core/ui_device.h"
+#include "ui/pages/constraints/constraint_support.h"
+#include "ui/pages/constraints/option_constraints.h"
+#include "ui/pages/document/paper_type_feature.h"
+#include "ui/pages/document/quality_details_features.h"
+#include "ui/pages/framework/ui_context.h"
+#include "ui/pages/framework/ui_state.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr uint16_t kConflictCaption = 5100;
+// The sheets answer every question of a step from this many answers at most.
+constexpr size_t kAnswersPerStep = 16;
+
+// The printer as the UI pages see it: a UI device over the printer the run bound, with the
+// model of its own driver data file, the units its stored configuration (item 365 of the
+// settings) installs, and the bound printer's forms database and printer data.
+class SheetDevice : public GUIDevice, public GDriverInstance {
+ public:
+  explicit SheetDevice(GDriverInstance& bound) : bound_(bound) {
+    SetPrinterName(bound.GetPrinterName());
+    SetDriverName(bound.GetDriverName());
+    SetPortName(bound.GetPortName());
+  }
+  ~SheetDevice() override = default;
+  SheetDevice(const SheetDevice&) = delete;
+  SheetDevice& operator=(const SheetDevice&) = delete;
+
+  bool Load(GAttributeComposite& settings) {
+    GDriverServer* server = GDriverServer::Instance();
+    if (!server || !server->LoadDataFile(this)) return false;
+    static_cast<void>(LoadStoredObjects(&settings));  // nothing stored is the model's own set-up
+    return true;
+  }
+
+  GPrinterIdentity* GetPrinterIdentity() override { return nullptr; }
+  HANDLE GetDevicePrinterHandle() const override { return bound_.GetDevicePrinterHandle(); }
+  HDEV GetDeviceGdiHandle() const override { return bound_.GetDeviceGdiHandle(); }
+
+ private:
+  GDriverInstance& bound_;
+};
+
+// A value or text of the settings at its key path.
+struct Leaf {
+  std::vector<int32_t> path;    // the composites' keys, then the leaf's
+  std::vector<size_t> places;   // the position of each in its composite: list entries share keys
+  bool isText = false;
+  int16_t value = 0;
+  std::string text;
+  bool SameValue(const Leaf& other) const {
+    return isText == other.isText && value == other.value && text == other.text;
+  }
+};
+
+void CollectLeaves(const MPersistentObject* object, Leaf& at, std::vector<Leaf>& leaves) {
+  std::unique_ptr<MPersistentIterator> it(object ? object->CreateIterator() : nullptr);
+  for (size_t place = 0; it && it->Next(); ++place) {
+    const MPersistentObject* child = it->Current();
+    // The UI state is the sheets' own, never a setting.
+    if (!child || child->GetKey() == keys::settings::kSetAside) continue;
+    at.path.push_back(child->GetKey());
+    at.places.push_back(place);
+    if (const auto* value = DynCast<GValueAttribute>(child)) {
+      Leaf leaf = at;
+      leaf.value = value->GetValue();
+      leaves.push_back(leaf);
+    } else if (const auto* text = DynCast<GStringAttribute>(child)) {
+      Leaf leaf = at;
+      leaf.isText = true;
+      leaf.text = text->GetValue().std();
+      leaves.push_back(leaf);
+    } else {
+      CollectLeaves(child, at, leaves);
+    }
+    at.path.pop_back();
+    at.places.pop_back();
+  }
+}
+
+std::vector<Leaf> Leaves(const MPersistentObject& settings) {
+  std::vector<Leaf> leaves;
+  Leaf at;
+  CollectLeaves(&settings, at, leaves);
+  return leaves;
+}
+
+const Leaf* FindLeaf(const std::vector<Leaf>& leaves, const Leaf& like) {
+  for (const Leaf& leaf : leaves) {
+    if (leaf.path == like.path && leaf.places == like.places) return &leaf;
+  }
+  return nullptr;
+}
+
+// The leaves of `after` that `before` holds otherwise (or not at all).
+std::vector<Leaf> Differences(const std::vector<Leaf>& before, const std::vector<Leaf>& after) {
+  std::vector<Leaf> changed;
+  for (const Leaf& leaf : after) {
+    const Leaf* old = FindLeaf(before, leaf);
+    if (!old || !old->SameValue(leaf)) changed.push_back(leaf);
+  }
+  return changed;
+}
+
+std::string PathText(const std::vector<int32_t>& path) {
+  std::string text;
+  for (int32_t key : path) text += (text.empty() ? "" : "/") + std::to_string(key);
+  return text;
+}
+
+std::string Shown(const Leaf* leaf) {
+  if (!leaf) return "(none)";
+  return leaf->isText ? "\"" + leaf->text + "\"" : std::to_string(leaf->value);
+}
+
+std::string Narrow(const RWWString& wide) {
+  RWCString narrow;
+  if (!WideToNarrow(wide, narrow)) return std::string();
+  return narrow.std();
+}
+
+// A string of the resource module, or its number when the module has none.
+std::string MessageText(uint16_t id) {
+  std::string text = Narrow(ResourceString(id));
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text.empty() ? "message " + std::to_string(id) : text;
+}
+
+// What the sheets say beside a control when a constraint disables (level 1) or hides (level 2)
+// it: the level's UI-state id, its message id, the control's name and the settings it shows.
+struct LevelName {
+  uint16_t level;
+  uint16_t message;  // 0: the constraint writes none
+  const char* control;
+  std::vector<int32_t> settings;
+};
+const std::vector<LevelName>& LevelNames() {
+  namespace d = keys::document;
+  static const std::vector<LevelName> names = {
+      {optionstate::kDuplexLevel, optionstate::kDuplexMessage, "Print on Both Sides", {d::kDuplex}},
+      {optionstate::kLayoutLevel, optionstate::kLayoutMessage, "Pages per Sheet", {d::kPagesPerSheet}},
+      {optionstate::kScaleLevel, optionstate::kScaleMessage, "% of Normal Size", {d::kScalePercent}},
+      {optionstate::kBookletLevel, optionstate::kBookletMessage, "Booklet Printing", {d::kBooklet, d::kDuplex}},
+      {optionstate::kFitLevel, optionstate::kFitMessage, "Print Document On", {d::kFitToSize, d::kFitPaperCode}},
+      {optionstate::kStapleLevel, optionstate::kStapleMessage, "Staple", {d::kStapling, d::kOutputBin}},
+      {optionstate::kBinLevel, optionstate::kBinMessage, "the destination bin", {d::kOutputBin}},
+      {optionstate::kPaperSizeLevel, optionstate::kPaperSizeMessage, "the paper size", {d::kPaperCode, d::kFitToSize}},
+      {optionstate::kResolutionLevel, optionstate::kResolutionMessage, "edge smoothing", {d::kEdgeSmoothing}},
+      {optionstate::kTrueTypeLevel, optionstate::kTrueTypeMessage, "Send TrueType as Bitmaps", {d::kTrueTypeAsBitmaps}},
+      {optionstate::kFirstSourceLevel, 0, "the paper source", {keys::job::kSource}},
+      {optionstate::kOtherSourceLevel, 0, "the other pages' source", {keys::job::kLaterSource}},
+      {optionstate::kBackCoverSourceLevel, 0, "the back cover's source", {d::kBackCoverTray}},
+  };
+  return names;
+}
+
+// The booklet constraint's message when two-sided printing is off, which its tip shows without
+// a text.
+constexpr int16_t kBookletNeedsDuplexMessage = 11902;
+
+// Why the sheets keep a setting from its value: what the control of each level that shows the
+// setting says.
+std::vector<std::string> LevelReasons(GUIContext& context, int32_t key) {
+  std::vector<std::string> reasons;
+  for (const LevelName& name : LevelNames()) {
+    const int16_t level = constraintsupport::UIState(&context, name.level);
+    if (level == 0 || std::find(name.settings.begin(), name.settings.end(), key) == name.settings.end()) continue;
+    const int16_t message = name.message ? constraintsupport::UIState(&context, name.message) : int16_t(0);
+    if (level >= 2) {
+      reasons.push_back(std::string(name.control) + " is not offered with the printer's configuration");
+    } else if (message == kBookletNeedsDuplexMessage) {
+      reasons.push_back(std::string(name.control) + " needs two-sided printing");
+    } else if (message != 0) {
+      reasons.push_back(std::string(name.control) + ": " + MessageText(uint16_t(message)));
+    }
+  }
+  return reasons;
+}
+
+// Why a constraint changed a setting that no level explains: the settings it keeps to the
+// printer's configuration without a word.
+std::string SilentReason(const std::vector<int32_t>& path) {
+  switch (path.empty() ? 0 : path.back()) {
+    case keys::document::kJobRetention:
+      return "the printer's configuration has no job storage";
+    case keys::job::kSource:
+    case keys::job::kLaterSource:
+    case keys::document::kBackCoverTray:
+      return "the tray is not installed in the printer's configuration";
+    case keys::document::kOutputBin:
+      return "the printer's configuration has no such output bin";
+    default:
+      return "the sheets' option constraints";
+  }
+}
+
+// The name of a choice NAME=VALUE, folded to lower case.
+std::string ChoiceName(const std::string& choice) {
+  std::string name = choice.substr(0, choice.find('='));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// A choice by key path names no control: it is part of the settings the sheets open with.
+bool IsPathChoice(const std::string& choice) {
+  return !choice.empty() && std::isdigit(static_cast<unsigned char>(choice[0]));
+}
+
+// The choices applied to a copy of the settings; null with a message when one cannot be.
+std::unique_ptr<MPersistentObject> WithChoices(const GAttributeComposite& settings, const JobOffer& offer,
+                                               const std::vector<std::string>& choices, std::string& error) {
+  JobChoices chosen(offer);
+  std::unique_ptr<MPersistentObject> copy(settings.DeepCopy());
+  auto* target = DynCast<GAttributeComposite>(copy.get());
+  bool applied = target != nullptr;
+  for (const std::string& choice : choices) applied = applied && chosen.Add(choice, error);
+  if (!applied || !chosen.Apply(*target, error)) {
+    if (error.empty()) error = "the settings cannot be copied";
+    return nullptr;
+  }
+  return copy;
+}
+
+class SheetRun {
+ public:
+  SheetRun(GDriverInstance& bound, GAttributeComposite& settings) : device_(bound), settings_(settings) {
+    loaded_ = device_.Load(settings);
+    data_.size = sizeof(GUIData);
+    data_.driverObject = &device_;
+    data_.settings = &settings;
+    context_ = std::make_unique<GUIContext>(&data_);
+    AddOptionConstraints(*context_);
+  }
+  ~SheetRun() {
+    context_.reset();
+    // The UI state the context appended is the sheets' alone.
+    if (MPersistentObject* state = settings_.RemoveDescendantByKey(keys::settings::kSetAside)) {
+      deviceutil::DeleteUnheld(state);
+    }
+  }
+  SheetRun(const SheetRun&) = delete;
+  SheetRun& operator=(const SheetRun&) = delete;
+  // Whether the printer's model could be read for the sheets.
+  bool Loaded() const { return loaded_; }
+
+  // The sheets open over the settings with the choices by key path, and their first propagation
+  // runs every check.
+  bool Open(SheetOutcome& outcome, const JobOffer& offer, const std::vector<std::string>& choices) {
+    std::unique_ptr<MPersistentObject> wanted = WithChoices(settings_, offer, choices, outcome.error);
+    if (!wanted) return false;
+    const std::vector<Leaf> writes = Differences(Leaves(settings_), Leaves(*wanted));
+    for (const Leaf& leaf : writes) {
+      // Unrecorded: the sheets find these in the settings they open with.
+      GAttributeCursor cursor(&settings_, nullptr, 0);
+      if (!Write(cursor, leaf)) {
+        outcome.error = "the settings hold nothing to take " + PathText(leaf.path);
+        return false;
+      }
+    }
+    std::string what = "opening the sheets";
+    for (size_t i = 0; i < choices.size(); ++i) what += (i == 0 ? " with " : " ") + choices[i];
+    return Step(outcome, what, 1, [](std::vector<Leaf>&) { return true; });
+  }
+
+  // One choice made on the sheets as the user makes it (a custom size with its width and
+  // length, as its dialog makes them together), then the propagation.
+  bool Choose(SheetOutcome& outcome, const JobOffer& offer, const std::vector<std::string>& step) {
+    std::unique_ptr<MPersistentObject> wanted = WithChoices(settings_, offer, step, outcome.error);
+    if (!wanted) return false;
+    const std::vector<Leaf> writes = Differences(Leaves(settings_), Leaves(*wanted));
+    std::string choice;
+    for (const std::string& one : step) choice += (choice.empty() ? "" : " ") + one;
+    return Step(outcome, choice, 0, [&](std::vector<Leaf>& written) {
+      for (const Leaf& leaf : writes) {
+        GAttributeCursor cursor = context_->GetSettingsCursor();
+        // A setting the defaults lack (a custom size's width and length) is added, as a DEVMODE
+        // that carries it brings it: the cursors write only what is there.
+        if (!Write(cursor, leaf) && !Add(leaf)) {
+          outcome.error = "the sheets cannot write " + PathText(leaf.path);
+          return false;
+        }
+        written.push_back(leaf);
+      }
+      for (const std::string& one : step) ChooseOnControl(one);
+      return true;
+    });
+  }
+
+ private:
+  // Writes a leaf as a page writes it: through a cursor (on the context's settings it is
+  // recorded, so that the constraints see its key changed and a notice can undo it), at the
+  // nearest composite that holds it where a cursor can enter one.
+  static bool Write(GAttributeCursor& cursor, const Leaf& leaf) {
+    if (leaf.path.size() >= 2) static_cast<void>(cursor.EnterComposite(leaf.path[leaf.path.size() - 2]));
+    const int32_t key = leaf.path.back();
+    return leaf.isText ? cursor.SetString(key, RWCString(leaf.text.c_str())) == 1
+                       : cursor.SetValue(key, leaf.value) == 1;
+  }
+
+  bool Add(const Leaf& leaf) {
+    MPersistentObject* parent = &settings_;
+    for (size_t i = 0; parent && i + 1 < leaf.path.size(); ++i) parent = parent->FindByKey(leaf.path[i]);
+    if (!parent || parent->FindByKey(leaf.path.back())) return false;
+    const int32_t key = leaf.path.back();
+    parent->AddChild(leaf.isText ? static_cast<MPersistentObject*>(new GStringAttribute(leaf.text.c_str(), key))
+                                 : new GValueAttribute(leaf.value, key));
+    return true;
+  }
+
+  // What the sheets' control of a choice writes beside its own setting: the paper type list
+  // names the type of the first and the other pages, which the constraints read; the resolution
+  // list turns edge smoothing off at 1200 dpi.
+  void ChooseOnControl(const std::string& choice) {
+    const std::string name = ChoiceName(choice);
+    const std::string value = choice.substr(choice.find('=') + 1);
+    if (name == "paper-type") {
+      for (const GPaperType& type : kPaperTypes) {
+        if (!SameText(type.storedName, value)) continue;
+        GPaperTypeFeature feature(context_.get());
+        static_cast<void>(feature.SetValue(RWCString(type.storedName), type.stringId));
+        return;
+      }
+    }
+    if (name == "resolution") {
+      GResolutionFeature feature(context_.get());
+      feature.SetResolution(feature.GetResolution());
+    }
+  }
+
+  template <class Body>
+  bool Step(SheetOutcome& outcome, const std::string& what, int initial, Body body) {
+    const size_t boxesBefore = UserHostMessageBoxes().size();
+    // A question of the sheets is answered OK: the correction they offer is applied.
+    while (UserHostPendingMessageBoxAnswers() < kAnswersPerStep) UserHostExpectMessageBox(IDOK);
+    std::vector<Leaf> written;
+    context_->BeginUpdate(nullptr);
+    const bool done = body(written);
+    // What the choice itself made of the settings, before the constraints answer it.
+    const std::vector<Leaf> intended = Leaves(settings_);
+    if (done) context_->PropagateChanges(initial);
+    context_->EndUpdate();
+    if (!done) return false;
+    const std::vector<Leaf> after = Leaves(settings_);
+
+    std::vector<std::string> asked;
+    const std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
+    const std::string conflictCaption = Narrow(ResourceString(kConflictCaption));
+    for (size_t i = boxesBefore; i < boxes.size(); ++i) {
+      RWCString text;
+      std::string shown = WideToNarrow(RWWString(boxes[i].text), text) ? text.std() : std::string();
+      for (char& c : shown) {
+        if (c == '\n' || c == '\r') c = ' ';
+      }
+      RWCString caption;
+      const bool conflict = WideToNarrow(RWWString(boxes[i].caption), caption) && caption.std() == conflictCaption;
+      if (conflict && (boxes[i].type & MB_OKCANCEL) == 0) {
+        // A notice: the sheets undo the change whatever the answer.
+        outcome.refusal = what + ": the sheets refuse it: " + shown;
+        return false;
+      }
+      asked.push_back(conflict ? "they ask \"" + shown + "\", answered OK" : "they say \"" + shown + "\"");
+    }
+
+    const std::vector<Leaf> changed = Differences(intended, after);
+    for (const Leaf& leaf : changed) {
+      std::vector<std::string> reasons = asked;
+      for (const std::string& reason : LevelReasons(*context_, leaf.path.back())) reasons.push_back(reason);
+      if (reasons.empty()) reasons.push_back(SilentReason(leaf.path));
+      std::string because;
+      for (const std::string& reason : reasons) because += (because.empty() ? "" : "; ") + reason;
+      outcome.notes.push_back(what + ": the sheets make " + PathText(leaf.path) + " " + Shown(FindLeaf(after, leaf)) +
+                              " in place of " + Shown(FindLeaf(intended, leaf)) + ": " + because);
+    }
+    if (changed.empty()) {
+      for (const std::string& question : asked) outcome.notes.push_back(what + ": " + question);
+    }
+    return true;
+  }
+
+  SheetDevice device_;
+  GAttributeComposite& settings_;
+  bool loaded_ = false;
+  GUIData data_{};
+  std::unique_ptr<GUIContext> context_;
+};
+
+}  // namespace
+
+SheetOutcome ResolveOnSheets(GDriverInstance& bound, GAttributeComposite& settings, const JobOffer& offer,
+                             const std::vector<std::string>& choices, const std::u16string& resourceModule) {
+  SheetOutcome outcome;
+  if (LoadResourceModule(resourceModule.c_str()) != 1) {
+    outcome.error = "the UI library's resource module " + Narrow(RWWString(resourceModule)) + " cannot be loaded";
+    return outcome;
+  }
+  {
+    SheetRun run(bound, settings);
+    std::vector<std::string> opening;
+    for (const std::string& choice : choices) {
+      if (IsPathChoice(choice)) opening.push_back(choice);
+    }
+    if (!run.Loaded()) {
+      outcome.error = "the printer's driver data file cannot be read for the sheets";
+    } else if (run.Open(outcome, offer, opening)) {
+      // The steps of the user, in order; the custom size's parts go with the first of them.
+      std::vector<std::vector<std::string>> steps;
+      size_t customStep = SIZE_MAX;
+      for (const std::string& choice : choices) {
+        if (IsPathChoice(choice)) continue;
+        const std::string name = ChoiceName(choice);
+        const bool custom = name == "width" || name == "length" ||
+                            (name == "paper" && SameText(choice.substr(choice.find('=') + 1), "custom"));
+        if (custom && customStep != SIZE_MAX) {
+          steps[customStep].push_back(choice);
+          continue;
+        }
+        if (custom) customStep = steps.size();
+        steps.push_back({choice});
+      }
+      for (const std::vector<std::string>& step : steps) {
+        if (!run.Choose(outcome, offer, step)) break;
+      }
+    }
+  }
+  static_cast<void>(FreeResourceModule());
+  return outcome;
+}
