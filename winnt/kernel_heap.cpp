@@ -27,73 +27,113 @@ static_assert(sizeof(BlockHeader) == kBlockHeaderSize, "the block layout is fixe
 HeapCounters counters;
 BlockHeader* tail = nullptr;
 
-// The live blocks by address, for IsHeapBlock: open addressing with linear probing over a
-// table of its own from EngAllocMem, doubled when half full of entries and tombstones, so
-// that a lookup costs a hash and a short probe instead of a walk of the live list.  It
-// survives the runtime's start and exit: blocks made before start (static constructors) and
-// freed after exit (static destructors) are still found.
+// The live blocks by address, for IsHeapBlock: open addressing with linear probing, rehashed
+// when half full of entries and tombstones, so that a lookup costs a hash and a short probe
+// instead of a walk of the live list.  It survives the runtime's start and exit: blocks made
+// before start (static constructors) and freed after exit (static destructors) are still found.
+// A fixed table inside the object holds up to a quarter of its slots in entries; beyond that the
+// table grows into pool memory, which goes back with the last live block.  So the table holds no
+// memory of its own once every block is freed, and a library unloaded after its static
+// destructors freed their blocks leaves nothing behind, whatever order its statics ran in.
 class BlockTable {
  public:
   bool Insert(const void* block) {
-    if ((used_ + 1) * 2 > capacity_ && !Grow()) return false;
+    if ((used_ + 1) * 2 > capacity_ && !Rehash()) return false;
+    uintptr_t* slots = Slots();
     size_t at = Slot(block);
-    while (slots_[at] != kEmpty && slots_[at] != kTombstone) at = (at + 1) & (capacity_ - 1);
-    if (slots_[at] == kEmpty) ++used_;
-    slots_[at] = reinterpret_cast<uintptr_t>(block);
+    while (slots[at] != kEmpty && slots[at] != kTombstone) at = (at + 1) & (capacity_ - 1);
+    if (slots[at] == kEmpty) ++used_;
+    slots[at] = reinterpret_cast<uintptr_t>(block);
+    ++live_;
     return true;
   }
   bool Contains(const void* block) const { return Find(block) != kMissing; }
   void Erase(const void* block) {
     size_t at = Find(block);
-    if (at != kMissing) slots_[at] = kTombstone;
+    if (at == kMissing) return;
+    Slots()[at] = kTombstone;
+    if (--live_ == 0 && grown_) Shrink();
   }
 
  private:
   static constexpr uintptr_t kEmpty = 0;
   static constexpr uintptr_t kTombstone = 1;
   static constexpr size_t kMissing = ~size_t(0);
-  static constexpr size_t kInitialCapacity = 1024;
+  static constexpr size_t kFixedCapacity = 1024;
 
+  uintptr_t* Slots() { return grown_ ? grown_ : fixed_; }
+  const uintptr_t* Slots() const { return grown_ ? grown_ : fixed_; }
   size_t Slot(const void* block) const {
     uint64_t hash = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) >> 4) * 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(hash >> 20) & (capacity_ - 1);
   }
   size_t Find(const void* block) const {
-    if (capacity_ == 0) return kMissing;
+    const uintptr_t* slots = Slots();
     uintptr_t wanted = reinterpret_cast<uintptr_t>(block);
     for (size_t at = Slot(block);; at = (at + 1) & (capacity_ - 1)) {
-      if (slots_[at] == wanted) return at;
-      if (slots_[at] == kEmpty) return kMissing;
+      if (slots[at] == wanted) return at;
+      if (slots[at] == kEmpty) return kMissing;
     }
   }
-  bool Grow() {
-    size_t live = 0;
-    for (size_t i = 0; i < capacity_; ++i) live += slots_[i] > kTombstone;
-    size_t capacity = capacity_ == 0 ? kInitialCapacity : capacity_;
-    while ((live + 1) * 4 > capacity) capacity *= 2;
+  // Places an entry known to be absent into a table without tombstones.
+  void Place(uintptr_t* slots, uintptr_t entry) {
+    size_t at = Slot(reinterpret_cast<const void*>(entry));
+    while (slots[at] != kEmpty) at = (at + 1) & (capacity_ - 1);
+    slots[at] = entry;
+    ++used_;
+  }
+  // Rehashes the live entries, less the tombstones, into a table a quarter full at most: the
+  // fixed one while they fit, else pool memory.
+  bool Rehash() {
+    size_t capacity = kFixedCapacity;
+    while ((live_ + 1) * 4 > capacity) capacity *= 2;
     if (capacity > 0xFFFFFFFFu / sizeof(uintptr_t)) return false;
+    if (capacity == kFixedCapacity) {
+      // At most a quarter of the fixed table's slots are entries: they wait on the stack while
+      // the fixed table is cleared (it may be the table they come from).
+      uintptr_t kept[kFixedCapacity / 4];
+      size_t count = 0;
+      const uintptr_t* slots = Slots();
+      for (size_t i = 0; i < capacity_; ++i) {
+        if (slots[i] > kTombstone) kept[count++] = slots[i];
+      }
+      uintptr_t* grown = grown_;
+      std::memset(fixed_, 0, sizeof fixed_);
+      grown_ = nullptr;
+      capacity_ = kFixedCapacity;
+      used_ = 0;
+      for (size_t i = 0; i < count; ++i) Place(fixed_, kept[i]);
+      EngFreeMem(grown);
+      return true;
+    }
     auto* slots = static_cast<uintptr_t*>(
         EngAllocMem(FL_ZERO_MEMORY, static_cast<ULONG>(capacity * sizeof(uintptr_t)), kPoolTag));
     if (!slots) return false;
-    uintptr_t* old = slots_;
+    const uintptr_t* old = Slots();
     size_t oldCapacity = capacity_;
-    slots_ = slots;
     capacity_ = capacity;
     used_ = 0;
     for (size_t i = 0; i < oldCapacity; ++i) {
-      if (old[i] <= kTombstone) continue;
-      size_t at = Slot(reinterpret_cast<const void*>(old[i]));
-      while (slots_[at] != kEmpty) at = (at + 1) & (capacity_ - 1);
-      slots_[at] = old[i];
-      ++used_;
+      if (old[i] > kTombstone) Place(slots, old[i]);
     }
-    EngFreeMem(old);
+    EngFreeMem(grown_);
+    grown_ = slots;
     return true;
   }
+  // The last entry went: back to the fixed table, empty.
+  void Shrink() {
+    EngFreeMem(grown_);
+    grown_ = nullptr;
+    std::memset(fixed_, 0, sizeof fixed_);
+    capacity_ = kFixedCapacity;
+    used_ = 0;
+  }
 
-  uintptr_t* slots_ = nullptr;
-  size_t capacity_ = 0;
+  uintptr_t fixed_[kFixedCapacity] = {};
+  uintptr_t* grown_ = nullptr;
+  size_t capacity_ = kFixedCapacity;
   size_t used_ = 0;  // entries and tombstones
+  size_t live_ = 0;  // entries
 };
 
 BlockTable liveBlocks;

@@ -4,9 +4,11 @@
 #include "tests/winnt/runtime_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -216,6 +218,41 @@ TEST_F(HeapTest, SaturatedTotalIsNeverLowered) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Blocks enough to outgrow the block table's fixed slots, freed odd ones first: every live block
+// is found and no freed one, and with the last block the table's pool memory goes too.  Answers
+// 0, or the number of the check that failed.
+int BlockTableRoundTrip() {
+  size_t poolBefore = EngHostLiveAllocations();
+  std::vector<void*> blocks;
+  for (int i = 0; i < 3000; ++i) blocks.push_back(kmrt::malloc(8));
+  for (void* block : blocks) {
+    if (!block || !kmrt::IsHeapBlock(block)) return 1;
+  }
+  uint8_t foreign[64] = {};
+  if (kmrt::IsHeapBlock(foreign + 32)) return 2;
+  for (size_t i = 1; i < blocks.size(); i += 2) kmrt::free(blocks[i]);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (kmrt::IsHeapBlock(blocks[i]) != (i % 2 == 0)) return 3;
+  }
+  for (size_t i = 0; i < blocks.size(); i += 2) kmrt::free(blocks[i]);
+  if (EngHostLiveAllocations() != poolBefore) return 4;
+  // The fixed table serves again, through enough pairs to fill it with tombstones.
+  for (int i = 0; i < 2000; ++i) {
+    void* block = kmrt::malloc(8);
+    if (!kmrt::IsHeapBlock(block)) return 5;
+    kmrt::free(block);
+    if (kmrt::IsHeapBlock(block)) return 6;
+  }
+  if (EngHostLiveAllocations() != poolBefore) return 7;
+  return 0;
+}
+
+// In a process of its own, where no other test's block is live (a damaged block stays so).
+TEST_F(HeapTest, BlockTableFindsTheLiveBlocksAndGoesWithTheLast) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(BlockTableRoundTrip()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
