@@ -1447,108 +1447,111 @@ trv_unity_group(testui25
   tests/ui/pages/constraints/paper_size_instance_test.cpp
 )
 trv_unity_group(testui26
-  tests/ui/pages/device/configure_test.cpp
+  tests/ui/pages/constraints/sheet_choices_test.cpp
 )
 trv_unity_group(testui27
-  tests/ui/pages/device/font_dimm_test.cpp
+  tests/ui/pages/device/configure_test.cpp
 )
 trv_unity_group(testui28
-  tests/ui/pages/document/about_test.cpp
+  tests/ui/pages/device/font_dimm_test.cpp
 )
 trv_unity_group(testui29
-  tests/ui/pages/document/basics_tab_test.cpp
+  tests/ui/pages/document/about_test.cpp
 )
 trv_unity_group(testui30
-  tests/ui/pages/document/basics_test.cpp
+  tests/ui/pages/document/basics_tab_test.cpp
 )
 trv_unity_group(testui31
-  tests/ui/pages/document/custom_paper_feature_test.cpp
+  tests/ui/pages/document/basics_test.cpp
 )
 trv_unity_group(testui32
-  tests/ui/pages/document/effects_tab_test.cpp
+  tests/ui/pages/document/custom_paper_feature_test.cpp
 )
 trv_unity_group(testui33
-  tests/ui/pages/document/finishing_features_test.cpp
+  tests/ui/pages/document/effects_tab_test.cpp
 )
 trv_unity_group(testui34
-  tests/ui/pages/document/finishing_model_test.cpp
+  tests/ui/pages/document/finishing_features_test.cpp
 )
 trv_unity_group(testui35
-  tests/ui/pages/document/finishing_tab_test.cpp
+  tests/ui/pages/document/finishing_model_test.cpp
 )
 trv_unity_group(testui36
-  tests/ui/pages/document/finishing_wrappers_test.cpp
+  tests/ui/pages/document/finishing_tab_test.cpp
 )
 trv_unity_group(testui37
-  tests/ui/pages/document/paper_size_test.cpp
+  tests/ui/pages/document/finishing_wrappers_test.cpp
 )
 trv_unity_group(testui38
-  tests/ui/pages/document/paper_source_test.cpp
+  tests/ui/pages/document/paper_size_test.cpp
 )
 trv_unity_group(testui39
-  tests/ui/pages/document/paper_tab_test.cpp
+  tests/ui/pages/document/paper_source_test.cpp
 )
 trv_unity_group(testui40
-  tests/ui/pages/document/paper_type_test.cpp
+  tests/ui/pages/document/paper_tab_test.cpp
 )
 trv_unity_group(testui41
-  tests/ui/pages/document/preview_test.cpp
+  tests/ui/pages/document/paper_type_test.cpp
 )
 trv_unity_group(testui42
-  tests/ui/pages/document/print_quality_feature_test.cpp
+  tests/ui/pages/document/preview_test.cpp
 )
 trv_unity_group(testui43
-  tests/ui/pages/document/printer_illustration_test.cpp
+  tests/ui/pages/document/print_quality_feature_test.cpp
 )
 trv_unity_group(testui44
-  tests/ui/pages/document/quality_details_features_test.cpp
+  tests/ui/pages/document/printer_illustration_test.cpp
 )
 trv_unity_group(testui45
-  tests/ui/pages/document/quality_details_wrappers_test.cpp
+  tests/ui/pages/document/quality_details_features_test.cpp
 )
 trv_unity_group(testui46
-  tests/ui/pages/document/quick_set_feature_test.cpp
+  tests/ui/pages/document/quality_details_wrappers_test.cpp
 )
 trv_unity_group(testui47
-  tests/ui/pages/document/quick_set_wrapper_test.cpp
+  tests/ui/pages/document/quick_set_feature_test.cpp
 )
 trv_unity_group(testui48
-  tests/ui/pages/document/watermark_dialog_test.cpp
+  tests/ui/pages/document/quick_set_wrapper_test.cpp
 )
 trv_unity_group(testui49
-  tests/ui/pages/document/watermark_features_test.cpp
+  tests/ui/pages/document/watermark_dialog_test.cpp
 )
 trv_unity_group(testui50
-  tests/ui/pages/framework/attribute_cursor_test.cpp
+  tests/ui/pages/document/watermark_features_test.cpp
 )
 trv_unity_group(testui51
-  tests/ui/pages/framework/dialog_base_test.cpp
+  tests/ui/pages/framework/attribute_cursor_test.cpp
 )
 trv_unity_group(testui52
-  tests/ui/pages/framework/dialogs_test.cpp
+  tests/ui/pages/framework/dialog_base_test.cpp
 )
 trv_unity_group(testui53
-  tests/ui/pages/framework/feature_test.cpp
+  tests/ui/pages/framework/dialogs_test.cpp
 )
 trv_unity_group(testui54
-  tests/ui/pages/framework/feature_tip_test.cpp
+  tests/ui/pages/framework/feature_test.cpp
 )
 trv_unity_group(testui55
-  tests/ui/pages/framework/list_helpers_test.cpp
+  tests/ui/pages/framework/feature_tip_test.cpp
 )
 trv_unity_group(testui56
-  tests/ui/pages/framework/modal_dialog_test.cpp
+  tests/ui/pages/framework/list_helpers_test.cpp
 )
 trv_unity_group(testui57
-  tests/ui/pages/framework/size_codes_test.cpp
+  tests/ui/pages/framework/modal_dialog_test.cpp
 )
 trv_unity_group(testui58
-  tests/ui/pages/framework/ui_context_test.cpp
+  tests/ui/pages/framework/size_codes_test.cpp
 )
 trv_unity_group(testui59
-  tests/ui/pages/framework/ui_resources_test.cpp
+  tests/ui/pages/framework/ui_context_test.cpp
 )
 trv_unity_group(testui60
+  tests/ui/pages/framework/ui_resources_test.cpp
+)
+trv_unity_group(testui61
   tests/ui/pages/framework/wrapper_test.cpp
 )
 trv_unity_group(testwin321
