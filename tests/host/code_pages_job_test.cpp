@@ -159,8 +159,8 @@ TEST_F(CodePagesJobTest, TrvsettingsTakesTypedTextInTheCodePageTheSettingsHold) 
   ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
   ProgramRun shown = Show(devmode);
   ASSERT_EQ(shown.status, 0) << shown.stderrText;
-  EXPECT_NE(shown.stdoutText.find("key 383: = \"Entwurf – Vertraulich\"\n"), std::string::npos) << shown.stdoutText;
-  EXPECT_NE(shown.stdoutText.find("key 376: = \"Zweiseitig übergroß\"\n"), std::string::npos) << shown.stdoutText;
+  EXPECT_NE(shown.stdoutText.find("key 383: = \"Entwurf – Vertraulich\"  ["), std::string::npos) << shown.stdoutText;
+  EXPECT_NE(shown.stdoutText.find("key 376: = \"Zweiseitig übergroß\"  ["), std::string::npos) << shown.stdoutText;
 
   store_ = store;
   hostOptions_ = " --ui " + Quoted(TRV_UIE_LIBRARY);

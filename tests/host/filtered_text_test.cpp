@@ -225,13 +225,14 @@ TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFonts
   const Received plain = Receive(plainRun.output);
   ASSERT_TRUE(plain.parsed);
   ASSERT_EQ(plain.sheetText.size(), size_t(kPages));
-  // The plain job itself: two TrueType soft fonts, and a soft font of glyph images for each
-  // page's Chinese and Japanese line (the face is realised anew each page, at one size) with
-  // its six characters and the space; each page's words in its own sheet.
-  EXPECT_EQ(plain.fonts.size(), banded ? 0u : 2u + kPages);
+  // The plain job itself: two TrueType soft fonts, and one soft font of glyph images for the
+  // pages' Chinese and Japanese lines (the host keeps the realised face from page to page, as
+  // GDI does, so its characters go once) with its six characters and the space; each page's
+  // words in its own sheet.
+  EXPECT_EQ(plain.fonts.size(), banded ? 0u : 3u);
   const long bitmapFonts =
       std::count_if(plain.fonts.begin(), plain.fonts.end(), [](const SoftFont& f) { return f.IsBitmap(); });
-  EXPECT_EQ(bitmapFonts, banded ? 0 : kPages);
+  EXPECT_EQ(bitmapFonts, banded ? 0 : 1);
   for (const SoftFont& font : plain.fonts) {
     if (font.IsBitmap()) {
       EXPECT_EQ(font.Codes(), (std::vector<long>{32, 0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005}));
