@@ -20,9 +20,13 @@ std::u16string ImageOf(HANDLE process) {
   return std::u16string(path, size);
 }
 
+// A stand-in's id lies past the largest id Linux gives a process (2^22), so no real process
+// running beside the test can answer for it once it is forgotten.
+constexpr DWORD kStandInId = 5000042;
+
 TEST(ProcessesTest, AHandleNamesTheProgramItsProcessRuns) {
-  Win32HostSetProcessImage(4242, u"C:\\Agent\\RIZUD.EXE");
-  HANDLE standIn = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 4242);
+  Win32HostSetProcessImage(kStandInId, u"C:\\Agent\\RIZUD.EXE");
+  HANDLE standIn = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, kStandInId);
   ASSERT_NE(standIn, nullptr);
   EXPECT_EQ(ImageOf(standIn), u"C:\\Agent\\RIZUD.EXE");
 
@@ -44,8 +48,8 @@ TEST(ProcessesTest, AHandleNamesTheProgramItsProcessRuns) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 
   // Forgotten, the id names no process.
-  Win32HostSetProcessImage(4242, u"");
-  EXPECT_EQ(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 4242), nullptr);
+  Win32HostSetProcessImage(kStandInId, u"");
+  EXPECT_EQ(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, kStandInId), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0), nullptr);
 
