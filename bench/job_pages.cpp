@@ -53,27 +53,9 @@ std::string TextLine(const std::string& text, int x, int y, int size, const char
   return line.str();
 }
 
-// A smooth colour field with noise, as a photograph gives the dither something to do.
-std::vector<uint8_t> Photo(int width, int height, unsigned seed, bool grey) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> noise(-20, 20);
-  size_t i = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int base = (x * 255 / width + y * 255 / height) / 2;
-      const int red = std::clamp(base + noise(random), 0, 255);
-      rgb[i++] = static_cast<uint8_t>(red);
-      rgb[i++] = static_cast<uint8_t>(grey ? red : std::clamp(255 - base + noise(random), 0, 255));
-      rgb[i++] = static_cast<uint8_t>(grey ? red : std::clamp((x * 7 + y * 3) % 256, 0, 255));
-    }
-  }
-  return rgb;
-}
-
 std::string MixedJob(const std::string& folder) {
   const std::string picture = folder + "/grey300.png";
-  if (!std::filesystem::exists(picture)) jobplay::WritePng(picture, 300, 300, Photo(300, 300, 3, true));
+  if (!std::filesystem::exists(picture)) jobplay::WritePng(picture, 300, 300, jobplay::Photo(300, 300, 3, true));
   Prose prose(7);
   std::string job = "start-doc name=\"Mixed\"\nstart-page\n";
   for (int line = 0; line < 41; ++line) job += TextLine(prose.Line(70), 300, 300 + line * 100, 60, kSans);
@@ -114,7 +96,7 @@ std::string ImageJob(const std::string& folder, int pages) {
   std::string pictures[2] = {folder + "/photo-a.png", folder + "/photo-b.png"};
   for (int i = 0; i < 2; ++i) {
     if (!std::filesystem::exists(pictures[i])) {
-      jobplay::WritePng(pictures[i], 2400, 3000, Photo(2400, 3000, 20 + i, false));
+      jobplay::WritePng(pictures[i], 2400, 3000, jobplay::Photo(2400, 3000, 20 + i, false));
     }
   }
   std::string job = "start-doc name=\"Pictures\"\n";

@@ -16,12 +16,14 @@
 #include "winnt/ddi_entry.h"
 
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,24 @@ struct RunFigures {
   uint64_t spooledBytes = 0;
   uint64_t peakKilobytes = 0;  // the process's resident high-water mark, reset when the run began
 };
+
+// A smooth colour field with noise, as a photograph gives the dither something to do.
+inline std::vector<uint8_t> Photo(int width, int height, unsigned seed, bool grey) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> noise(-20, 20);
+  size_t i = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int base = (x * 255 / width + y * 255 / height) / 2;
+      const int red = std::clamp(base + noise(random), 0, 255);
+      rgb[i++] = static_cast<uint8_t>(red);
+      rgb[i++] = static_cast<uint8_t>(grey ? red : std::clamp(255 - base + noise(random), 0, 255));
+      rgb[i++] = static_cast<uint8_t>(grey ? red : std::clamp((x * 7 + y * 3) % 256, 0, 255));
+    }
+  }
+  return rgb;
+}
 
 inline double ProcessCpuSeconds() {
   timespec now = {};

@@ -11,30 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kWidth = 2400, kHeight = 3000, kPages = 4;
-
-// A smooth colour field with noise, different for each seed.
-std::vector<uint8_t> Photo(int width, int height, unsigned seed) {
-  std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> noise(-20, 20);
-  size_t i = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int base = (x * 255 / width + y * 255 / height) / 2;
-      rgb[i++] = uint8_t(std::clamp(base + noise(random), 0, 255));
-      rgb[i++] = uint8_t(std::clamp(255 - base + noise(random), 0, 255));
-      rgb[i++] = uint8_t((x * 7 + y * 3 + int(seed) * 40) % 256);
-    }
-  }
-  return rgb;
-}
 
 // Each two by two block of pixels as their mean.
 std::vector<uint8_t> Halved(const std::vector<uint8_t>& rgb, int width, int height) {
@@ -63,7 +45,7 @@ std::string PicturesJob(const std::string& folder, bool halved) {
     const std::string full = folder + "/photo-" + std::to_string(page) + ".png";
     const std::string half = folder + "/photo-" + std::to_string(page) + "-half.png";
     if (!std::filesystem::exists(full) || !std::filesystem::exists(half)) {
-      const std::vector<uint8_t> rgb = Photo(kWidth, kHeight, unsigned(page));
+      const std::vector<uint8_t> rgb = jobplay::Photo(kWidth, kHeight, unsigned(page), false);
       jobplay::WritePng(full, kWidth, kHeight, rgb);
       jobplay::WritePng(half, kWidth / 2, kHeight / 2, Halved(rgb, kWidth, kHeight));
     }
