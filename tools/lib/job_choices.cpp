@@ -18,6 +18,7 @@
 #include "os/win32k/eng_code_page.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/c9100_parts.h"
+#include "tools/lib/folded_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,11 +32,7 @@ constexpr int16_t kAutomaticBin = 7;
 constexpr int16_t kCustomPaper = 0x4000;
 constexpr int32_t kLimitResolution = 600;
 
-std::string Folded(const std::string& text) {
-  std::string folded = text;
-  std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return folded;
-}
+using foldedtext::Folded;
 
 const JobOffer::Names* Find(const std::vector<std::pair<std::string, const JobOffer::Names*>>& lists,
                             const std::string& name) {

@@ -8,6 +8,7 @@
 #include "engine/core/persistent.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
+#include "tools/lib/folded_text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -35,11 +36,7 @@ const PrinterSetting kSettings[] = {
      "the printer's memory in KB, which extensions read as job value 262"},
 };
 
-std::string Folded(const std::string& text) {
-  std::string folded = text;
-  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return folded;
-}
+using foldedtext::Folded;
 
 constexpr const char* kExtensionName = "extension";
 constexpr const char* kQuickSetChoice = "quick-set";

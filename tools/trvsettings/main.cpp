@@ -33,6 +33,7 @@
 #include "os/win32k/eng_print.h"
 #include "os/win32k/utf.h"
 #include "tools/lib/devmode_show.h"
+#include "tools/lib/folded_text.h"
 #include "tools/lib/host_files.h"
 #include "tools/lib/host_printer.h"
 #include "tools/lib/host_store.h"
@@ -378,11 +379,7 @@ std::vector<std::string> QuickSetNames(GDriverInstance& instance) {
   return names;
 }
 
-bool SameFoldedText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+using foldedtext::SameFoldedText;
 
 int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, const PrinterChoices& choices,
                      const std::string& store) {

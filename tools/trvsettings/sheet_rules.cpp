@@ -19,6 +19,7 @@
 #include "ui/pages/document/quality_details_features.h"
 #include "ui/pages/framework/ui_context.h"
 #include "ui/pages/framework/ui_state.h"
+#include "tools/lib/folded_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +28,9 @@
 #include <utility>
 
 namespace {
+
+using foldedtext::Folded;
+using foldedtext::SameFoldedText;
 
 constexpr uint16_t kConflictCaption = 5100;
 // The sheets answer every question of a step from this many answers at most.
@@ -217,19 +221,7 @@ std::string SilentReason(const std::vector<int32_t>& path) {
 }
 
 // The name of a choice NAME=VALUE, folded to lower case.
-std::string ChoiceName(const std::string& choice) {
-  std::string name = choice.substr(0, choice.find('='));
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
+std::string ChoiceName(const std::string& choice) { return Folded(choice.substr(0, choice.find('='))); }
 
 // A choice by key path names no control: it is part of the settings the sheets open with.
 bool IsPathChoice(const std::string& choice) {
@@ -345,7 +337,7 @@ class SheetRun {
     const std::string value = choice.substr(choice.find('=') + 1);
     if (name == "paper-type") {
       for (const GPaperType& type : kPaperTypes) {
-        if (!SameText(type.storedName, value)) continue;
+        if (!SameFoldedText(type.storedName, value)) continue;
         GPaperTypeFeature feature(context_.get());
         static_cast<void>(feature.SetValue(RWCString(type.storedName), type.stringId));
         return;
@@ -439,7 +431,7 @@ SheetOutcome ResolveOnSheets(GDriverInstance& bound, GAttributeComposite& settin
         if (IsPathChoice(choice)) continue;
         const std::string name = ChoiceName(choice);
         const bool custom = name == "width" || name == "length" ||
-                            (name == "paper" && SameText(choice.substr(choice.find('=') + 1), "custom"));
+                            (name == "paper" && SameFoldedText(choice.substr(choice.find('=') + 1), "custom"));
         if (custom && customStep != SIZE_MAX) {
           steps[customStep].push_back(choice);
           continue;
