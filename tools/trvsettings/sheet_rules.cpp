@@ -163,19 +163,19 @@ struct LevelName {
 const std::vector<LevelName>& LevelNames() {
   namespace d = keys::document;
   static const std::vector<LevelName> names = {
-      {optionstate::kDuplexLevel, optionstate::kDuplexMessage, "Print on Both Sides", {d::kDuplex}},
-      {optionstate::kLayoutLevel, optionstate::kLayoutMessage, "Pages per Sheet", {d::kPagesPerSheet}},
-      {optionstate::kScaleLevel, optionstate::kScaleMessage, "% of Normal Size", {d::kScalePercent}},
-      {optionstate::kBookletLevel, optionstate::kBookletMessage, "Booklet Printing", {d::kBooklet, d::kDuplex}},
-      {optionstate::kFitLevel, optionstate::kFitMessage, "Print Document On", {d::kFitToSize, d::kFitPaperCode}},
-      {optionstate::kStapleLevel, optionstate::kStapleMessage, "Staple", {d::kStapling, d::kOutputBin}},
-      {optionstate::kBinLevel, optionstate::kBinMessage, "the destination bin", {d::kOutputBin}},
-      {optionstate::kPaperSizeLevel, optionstate::kPaperSizeMessage, "the paper size", {d::kPaperCode, d::kFitToSize}},
-      {optionstate::kResolutionLevel, optionstate::kResolutionMessage, "edge smoothing", {d::kEdgeSmoothing}},
-      {optionstate::kTrueTypeLevel, optionstate::kTrueTypeMessage, "Send TrueType as Bitmaps", {d::kTrueTypeAsBitmaps}},
-      {optionstate::kFirstSourceLevel, 0, "the paper source", {keys::job::kSource}},
-      {optionstate::kOtherSourceLevel, 0, "the other pages' source", {keys::job::kLaterSource}},
-      {optionstate::kBackCoverSourceLevel, 0, "the back cover's source", {d::kBackCoverTray}},
+      {kUIStateDuplexLevel, kUIStateDuplexMessage, "Print on Both Sides", {d::kDuplex}},
+      {kUIStateLayoutLevel, kUIStateLayoutMessage, "Pages per Sheet", {d::kPagesPerSheet}},
+      {kUIStateScaleLevel, kUIStateScaleMessage, "% of Normal Size", {d::kScalePercent}},
+      {kUIStateBookletLevel, kUIStateBookletMessage, "Booklet Printing", {d::kBooklet, d::kDuplex}},
+      {kUIStateFitLevel, kUIStateFitMessage, "Print Document On", {d::kFitToSize, d::kFitPaperCode}},
+      {kUIStateStapleLevel, kUIStateStapleMessage, "Staple", {d::kStapling, d::kOutputBin}},
+      {kUIStateBinLevel, kUIStateBinMessage, "the destination bin", {d::kOutputBin}},
+      {kUIStatePaperSizeLevel, kUIStatePaperSizeMessage, "the paper size", {d::kPaperCode, d::kFitToSize}},
+      {kUIStateResolutionLevel, kUIStateResolutionMessage, "edge smoothing", {d::kEdgeSmoothing}},
+      {kUIStateTrueTypeLevel, kUIStateTrueTypeMessage, "Send TrueType as Bitmaps", {d::kTrueTypeAsBitmaps}},
+      {kUIStateFirstSourceLevel, 0, "the paper source", {keys::job::kSource}},
+      {kUIStateOtherSourceLevel, 0, "the other pages' source", {keys::job::kLaterSource}},
+      {kUIStateBackCoverSourceLevel, 0, "the back cover's source", {d::kBackCoverTray}},
   };
   return names;
 }

@@ -50,17 +50,21 @@ int16_t LoadSize(uint16_t id) {
 
 }  // namespace
 
-GWatermarkFace WatermarkFaceOfCodePage(UINT codePage) {
+GWatermarkFace WatermarkFaceOfCodePage(UINT codePage, bool onNTPlatform) {
   switch (codePage) {
     case 874: return {"Arial", 222};
-    case 932: return {"\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9", 128};  // ＭＳ Ｐ明朝
-    case 936: return {"\xCB\xCE\xCC\xE5", 134};                              // 宋体
-    case 949: return {"\xB9\xD9\xC5\xC1", 129};                              // 바탕
-    case 950: return {"\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", 136};              // 新細明體
+    // ＭＳ 明朝 and ＭＳ Ｐ明朝 in code page 932.
+    case 932:
+      return {onNTPlatform ? "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9" : "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9", 128};
+    case 936: return {"\xCB\xCE\xCC\xE5", 134};  // 宋体
+    // 바탕체 and 바탕 in code page 949.
+    case 949: return {onNTPlatform ? "\xB9\xD9\xC5\xC1\xC3\xBC" : "\xB9\xD9\xC5\xC1", 129};
+    // 細明體 and 新細明體 in code page 950.
+    case 950: return {onNTPlatform ? "\xB2\xD3\xA9\xFA\xC5\xE9" : "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", 136};
     case 1200:
     case 1252: return {"Arial", 0};
-    case 1250: return {"Arial", 238};
-    case 1251: return {"Arial", 204};
+    case 1250: return {onNTPlatform ? "Arial CE" : "Arial", 238};
+    case 1251: return {onNTPlatform ? "Arial Cyr" : "Arial", 204};
     case 1253: return {"Arial", 161};
     case 1254: return {"Arial", 162};
     case 1255: return {"Arial", 177};
@@ -69,6 +73,23 @@ GWatermarkFace WatermarkFaceOfCodePage(UINT codePage) {
     case 1361: return {"Arial", 130};
     default: return {"Arial", 255};
   }
+}
+
+GAttributeComposite* NewWatermarkItem(const RWCString& name, const RWCString& text, int16_t size, int16_t style,
+                                      const GWatermarkFace& face, int16_t shade) {
+  auto* item = new GAttributeComposite(keys::watermark::kItem);
+  item->AddChild(new GStringAttribute(name, keys::watermark::kName));
+  item->AddChild(new GStringAttribute(text, keys::watermark::kText));
+  item->AddChild(new GStringAttribute(RWCString(face.face), keys::watermark::kFaceName));
+  item->AddChild(new GValueAttribute(face.characterSet, keys::watermark::kCharacterSet));
+  item->AddChild(new GValueAttribute(style, keys::watermark::kStyle));
+  item->AddChild(new GValueAttribute(size, keys::watermark::kSize));
+  item->AddChild(new GValueAttribute(kAngleDiagonal, keys::watermark::kAngleMode));
+  item->AddChild(new GValueAttribute(0, keys::watermark::kCustomAngle));
+  for (int32_t key : kZeroKeys) item->AddChild(new GValueAttribute(0, key));
+  for (int32_t key : {keys::watermark::kLevel, keys::watermark::kRed, keys::watermark::kGreen, keys::watermark::kBlue})
+    item->AddChild(new GValueAttribute(shade, key));
+  return item;
 }
 
 UINT ModuleVersionCodePage(HMODULE module) {
@@ -89,24 +110,13 @@ UINT ModuleVersionCodePage(HMODULE module) {
 }
 
 int AppendDefaultWatermarks(MPersistentObject& list, int16_t shade) {
-  GWatermarkFace face = WatermarkFaceOfCodePage(ModuleVersionCodePage(GetResourceModule()));
+  const GWatermarkFace face = WatermarkFaceOfCodePage(ModuleVersionCodePage(GetResourceModule()));
   int added = 0;
   for (const DefaultEntry& entry : kDefaults) {
     // The stamps show their own names; the no-watermark item has no name and shows " (none)".
     RWWString name = entry.nameId ? ResourceString(entry.nameId) : RWWString();
     RWWString text = entry.nameId ? name : ResourceString(kNoWatermarkString);
-    auto* item = new GAttributeComposite(keys::watermark::kItem);
-    item->AddChild(new GStringAttribute(Narrow(name), keys::watermark::kName));
-    item->AddChild(new GStringAttribute(Narrow(text), keys::watermark::kText));
-    item->AddChild(new GStringAttribute(RWCString(face.face), keys::watermark::kFaceName));
-    item->AddChild(new GValueAttribute(face.characterSet, keys::watermark::kCharacterSet));
-    item->AddChild(new GValueAttribute(entry.style, keys::watermark::kStyle));
-    item->AddChild(new GValueAttribute(LoadSize(entry.sizeId), keys::watermark::kSize));
-    item->AddChild(new GValueAttribute(kAngleDiagonal, keys::watermark::kAngleMode));
-    item->AddChild(new GValueAttribute(0, keys::watermark::kCustomAngle));
-    for (int32_t key : kZeroKeys) item->AddChild(new GValueAttribute(0, key));
-    for (int32_t key : {keys::watermark::kLevel, keys::watermark::kRed, keys::watermark::kGreen, keys::watermark::kBlue})
-      item->AddChild(new GValueAttribute(shade, key));
+    GAttributeComposite* item = NewWatermarkItem(Narrow(name), Narrow(text), LoadSize(entry.sizeId), entry.style, face, shade);
     list.AddChild(item);
     ++added;
   }

@@ -7,44 +7,10 @@
 #include "os/kit/rwcstring.h"
 #include "ui/pages/document/paper_source_feature.h"
 #include "ui/pages/framework/constraint.h"
+#include "ui/pages/framework/ui_state_ids.h"
 
 #include <cstdint>
 #include <initializer_list>
-
-// UI-state ids of the constraints (each a level or a message).
-namespace optionstate {
-constexpr uint16_t kDuplexMessage = 29;
-constexpr uint16_t kDuplexLevel = 31;
-constexpr uint16_t kLayoutLevel = 40;
-constexpr uint16_t kLayoutMessage = 41;
-constexpr uint16_t kScaleLevel = 43;
-constexpr uint16_t kScaleMessage = 44;
-constexpr uint16_t kBookletLevel = 46;
-constexpr uint16_t kBookletMessage = 47;
-constexpr uint16_t kFitLevel = 49;
-constexpr uint16_t kFitMessage = 50;
-constexpr uint16_t kStapleLevel = 58;
-constexpr uint16_t kStapleMessage = 59;
-constexpr uint16_t kAutoConfigLevel = 61;
-constexpr uint16_t kAutoConfigMessage = 62;
-constexpr uint16_t kNoDiscoveryLevel = 64;
-constexpr uint16_t kNoDiscoveryMessage = 65;
-constexpr uint16_t kBinLevel = 67;
-constexpr uint16_t kBinMessage = 68;
-constexpr uint16_t kPaperSizeLevel = 70;
-constexpr uint16_t kPaperSizeMessage = 71;
-constexpr uint16_t kAccessLevel = 73;
-constexpr uint16_t kAccessMessage = 74;
-constexpr uint16_t kTrueTypeLevel = 76;
-constexpr uint16_t kTrueTypeMessage = 77;
-constexpr uint16_t kResolutionLevel = 79;
-constexpr uint16_t kResolutionMessage = 80;
-constexpr uint16_t kFirstSourceLevel = 82;
-constexpr uint16_t kOtherSourceLevel = 83;
-constexpr uint16_t kPaperPage = 84;  // the Paper tab's page selector: 2 is the back cover
-constexpr uint16_t kBackCoverSourceLevel = 155;
-constexpr uint16_t kPrinterModelLevel = 169;
-}  // namespace optionstate
 
 // Tray ids with a meaning of their own (19, selection by paper type, is the source list's
 // kSourceByPaperType).

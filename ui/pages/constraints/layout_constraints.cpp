@@ -10,7 +10,6 @@
 #include <utility>
 
 using namespace constraintsupport;
-using namespace optionstate;
 
 namespace {
 
@@ -72,7 +71,7 @@ const char kBinProcessor[] = "DBM-80";
 // ---------------------------------------------------------------------------------------------
 
 GFinishingLayoutConstraint::GFinishingLayoutConstraint(GUIContext* context, std::function<HWND()> pageWindow)
-    : GLevelConstraint(context, kLayoutLevel, kLayoutMessage), pageWindow_(std::move(pageWindow)) {}
+    : GLevelConstraint(context, kUIStateLayoutLevel, kUIStateLayoutMessage), pageWindow_(std::move(pageWindow)) {}
 
 void GFinishingLayoutConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
@@ -110,7 +109,7 @@ void GFinishingLayoutConstraint::ArrangeControls(HWND page) {
 // ---------------------------------------------------------------------------------------------
 
 GBookletConstraint::GBookletConstraint(GUIContext* context)
-    : GLevelConstraint(context, kBookletLevel, kBookletMessage) {}
+    : GLevelConstraint(context, kUIStateBookletLevel, kUIStateBookletMessage) {}
 
 void GBookletConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
@@ -161,7 +160,7 @@ void GBookletConstraint::RaiseAndTurnOff(int16_t level) {
 
 // ---------------------------------------------------------------------------------------------
 
-GScaleConstraint::GScaleConstraint(GUIContext* context) : GLevelConstraint(context, kScaleLevel, kScaleMessage) {}
+GScaleConstraint::GScaleConstraint(GUIContext* context) : GLevelConstraint(context, kUIStateScaleLevel, kUIStateScaleMessage) {}
 
 void GScaleConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
@@ -178,7 +177,7 @@ void GScaleConstraint::Evaluate(const GChangedKeys&, int) {
   if (IsScaled(context)) SetValue(context, keys::document::kScalePercent, 100);
 }
 
-GFitToPaperConstraint::GFitToPaperConstraint(GUIContext* context) : GLevelConstraint(context, kFitLevel, kFitMessage) {}
+GFitToPaperConstraint::GFitToPaperConstraint(GUIContext* context) : GLevelConstraint(context, kUIStateFitLevel, kUIStateFitMessage) {}
 
 void GFitToPaperConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
@@ -197,7 +196,7 @@ void GFitToPaperConstraint::Evaluate(const GChangedKeys&, int) {
 }
 
 GTrueTypeBitmapConstraint::GTrueTypeBitmapConstraint(GUIContext* context)
-    : GLevelConstraint(context, kTrueTypeLevel, kTrueTypeMessage) {}
+    : GLevelConstraint(context, kUIStateTrueTypeLevel, kUIStateTrueTypeMessage) {}
 
 void GTrueTypeBitmapConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
@@ -219,7 +218,7 @@ void GTrueTypeBitmapConstraint::Evaluate(const GChangedKeys&, int) {
 }
 
 GResolutionConstraint::GResolutionConstraint(GUIContext* context)
-    : GLevelConstraint(context, kResolutionLevel, kResolutionMessage) {}
+    : GLevelConstraint(context, kUIStateResolutionLevel, kUIStateResolutionMessage) {}
 
 void GResolutionConstraint::Evaluate(const GChangedKeys&, int) {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
@@ -237,7 +236,7 @@ void GResolutionConstraint::Evaluate(const GChangedKeys&, int) {
 }
 
 GPermissionConstraint::GPermissionConstraint(GUIContext* context)
-    : GLevelConstraint(context, kAccessLevel, kAccessMessage) {}
+    : GLevelConstraint(context, kUIStateAccessLevel, kUIStateAccessMessage) {}
 
 void GPermissionConstraint::Evaluate(const GChangedKeys&, int) {
   if (GetContext()->GetAccess() != 0) {
@@ -251,29 +250,29 @@ void GPermissionConstraint::Evaluate(const GChangedKeys&, int) {
 
 void GAutoConfigConstraint::Reset() {
   GUIContext* context = GetContext();
-  SetUIState(context, kAutoConfigMessage, 0);
-  ClearLevel(UIStateKey(kAutoConfigLevel));
-  SetUIState(context, kNoDiscoveryMessage, 0);
-  ClearLevel(UIStateKey(kNoDiscoveryLevel));
+  SetUIState(context, kUIStateAutoConfigMessage, 0);
+  ClearLevel(UIStateKey(kUIStateAutoConfigLevel));
+  SetUIState(context, kUIStateNoDiscoveryMessage, 0);
+  ClearLevel(UIStateKey(kUIStateNoDiscoveryLevel));
 }
 
 void GAutoConfigConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
   int16_t state = Value(context, keys::pages::kAutoConfiguration);
   if (state == kDiscoveryUnavailable) {
-    RaiseLevel(UIStateKey(kNoDiscoveryLevel), kLevelDisabled);
-    SetUIState(context, kNoDiscoveryMessage, kDiscoveryUnavailableMessage);
+    RaiseLevel(UIStateKey(kUIStateNoDiscoveryLevel), kLevelDisabled);
+    SetUIState(context, kUIStateNoDiscoveryMessage, kDiscoveryUnavailableMessage);
     return;
   }
   // A note beside the options discovery set; their controls stay enabled.
-  if (state == kConfiguredFromPrinter) SetUIState(context, kAutoConfigMessage, kAutoConfiguredMessage);
+  if (state == kConfiguredFromPrinter) SetUIState(context, kUIStateAutoConfigMessage, kAutoConfiguredMessage);
 }
 
 void GPrinterModelConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   if (!Changed(changed, initial, keys::options::kPrinterModel)) return;
   if (Value(GetContext(), keys::options::kPrinterModel, kDefaultModel) == kModelWithoutDuplexUnit) {
-    RaiseLevel(UIStateKey(kPrinterModelLevel), kLevelDisabled);
+    RaiseLevel(UIStateKey(kUIStatePrinterModelLevel), kLevelDisabled);
     return;
   }
-  ClearLevel(UIStateKey(kPrinterModelLevel));
+  ClearLevel(UIStateKey(kUIStatePrinterModelLevel));
 }

@@ -13,7 +13,6 @@
 #include <vector>
 
 using namespace constraintsupport;
-using namespace optionstate;
 
 namespace {
 
@@ -83,7 +82,7 @@ struct SoughtForm {
 // ---------------------------------------------------------------------------------------------
 
 GPaperSizeConstraint::GPaperSizeConstraint(GUIContext* context)
-    : GLevelConstraint(context, kPaperSizeLevel, kPaperSizeMessage) {}
+    : GLevelConstraint(context, kUIStatePaperSizeLevel, kUIStatePaperSizeMessage) {}
 
 int GPaperSizeConstraint::MediaNameCallback(GResourceMapping*, int32_t, int16_t mediaId, const RWWString&,
                                             void* sought) {
@@ -102,7 +101,7 @@ bool GPaperSizeConstraint::IsUsableForm(int16_t code) {
 void GPaperSizeConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
   int16_t size = Value(context, keys::document::kPaperCode);
-  if (Value(context, keys::document::kFitToSize) != 1 || UIState(context, kPaperPage) == kBackCoverPage) {
+  if (Value(context, keys::document::kFitToSize) != 1 || UIState(context, kUIStatePageSelector) == kBackCoverPage) {
     if (!IsUsableForm(size))
       SetValue(context, keys::document::kPaperCode, Value(context, keys::document::kFitPaperCode));
     return;
@@ -118,7 +117,7 @@ void GPaperSizeConstraint::Evaluate(const GChangedKeys&, int) {
 // ---------------------------------------------------------------------------------------------
 
 GDestinationBinConstraint::GDestinationBinConstraint(GUIContext* context)
-    : GLevelConstraint(context, kBinLevel, kBinMessage) {}
+    : GLevelConstraint(context, kUIStateBinLevel, kUIStateBinMessage) {}
 
 void GDestinationBinConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
@@ -163,10 +162,10 @@ struct SourcePage {
   uint16_t level;
 };
 
-constexpr SourcePage kFirstPage{keys::job::kSource, keys::pages::kPaperTypeName, kFirstSourceLevel};
-constexpr SourcePage kOtherPages{keys::job::kLaterSource, keys::pages::kOtherPaperTypeName, kOtherSourceLevel};
+constexpr SourcePage kFirstPage{keys::job::kSource, keys::pages::kPaperTypeName, kUIStateFirstSourceLevel};
+constexpr SourcePage kOtherPages{keys::job::kLaterSource, keys::pages::kOtherPaperTypeName, kUIStateOtherSourceLevel};
 constexpr SourcePage kBackCover{keys::pages::kBackCoverSource, keys::pages::kBackCoverPaperTypeName,
-                                kBackCoverSourceLevel};
+                                kUIStateBackCoverSourceLevel};
 
 bool TypeConflicts(GUIContext* context, const SourcePage& page) {
   return Value(context, page.source) == kTransparencyTray && Text(context, page.type).std() == "Transparency";
@@ -180,7 +179,7 @@ bool FirstSourceTakesSize(GUIContext* context) {
 }  // namespace
 
 void GTrayMediaConstraint::Reset() {
-  for (uint16_t level : {kFirstSourceLevel, kOtherSourceLevel, kBackCoverSourceLevel}) ClearLevel(UIStateKey(level));
+  for (uint16_t level : {kUIStateFirstSourceLevel, kUIStateOtherSourceLevel, kUIStateBackCoverSourceLevel}) ClearLevel(UIStateKey(level));
 }
 
 void GTrayMediaConstraint::Evaluate(const GChangedKeys& changed, int initial) {
@@ -239,12 +238,12 @@ void GTrayMediaConstraint::CheckSize(const GChangedKeys& changed, int initial) {
   }
   if (FirstSourceTakesSize(context)) return;
   SetValue(context, keys::job::kSource, kTray1);
-  RaiseLevel(UIStateKey(kFirstSourceLevel), kLevelDisabled);
+  RaiseLevel(UIStateKey(kUIStateFirstSourceLevel), kLevelDisabled);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-GDuplexConstraint::GDuplexConstraint(GUIContext* context) : GLevelConstraint(context, kDuplexLevel, kDuplexMessage) {}
+GDuplexConstraint::GDuplexConstraint(GUIContext* context) : GLevelConstraint(context, kUIStateDuplexLevel, kUIStateDuplexMessage) {}
 
 void GDuplexConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
@@ -302,7 +301,7 @@ bool GDuplexConstraint::CheckSize(const GChangedKeys& changed, int initial, bool
 
 // ---------------------------------------------------------------------------------------------
 
-GStapleConstraint::GStapleConstraint(GUIContext* context) : GLevelConstraint(context, kStapleLevel, kStapleMessage) {}
+GStapleConstraint::GStapleConstraint(GUIContext* context) : GLevelConstraint(context, kUIStateStapleLevel, kUIStateStapleMessage) {}
 
 void GStapleConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
@@ -391,8 +390,8 @@ bool GStapleConstraint::CheckType() {
 // ---------------------------------------------------------------------------------------------
 
 void GMediaTypeConstraint::Reset() {
-  ClearLevel(UIStateKey(kFirstSourceLevel));
-  ClearLevel(UIStateKey(kOtherSourceLevel));
+  ClearLevel(UIStateKey(kUIStateFirstSourceLevel));
+  ClearLevel(UIStateKey(kUIStateOtherSourceLevel));
   GFormToTrayDatabase* trays = FormTrays(GetContext());
   hasAssignments_ = trays && trays->HasAssignments();
 }
@@ -413,9 +412,9 @@ void GMediaTypeConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   SetValue(context, keys::job::kSource, kSourceByPaperType);
   if (Value(context, keys::job::kOwnFirstPageSource) == 1) {
     SetValue(context, keys::job::kLaterSource, kSourceByPaperType);
-    RaiseLevel(UIStateKey(kOtherSourceLevel), kLevelDisabled);
+    RaiseLevel(UIStateKey(kUIStateOtherSourceLevel), kLevelDisabled);
   }
-  RaiseLevel(UIStateKey(kFirstSourceLevel), kLevelDisabled);
+  RaiseLevel(UIStateKey(kUIStateFirstSourceLevel), kLevelDisabled);
 
   if (AnyChanged(changed, initial,
                  {keys::pages::kPaperTypeName, keys::pages::kOtherPaperTypeName, keys::document::kPaperCode,

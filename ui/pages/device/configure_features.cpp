@@ -172,7 +172,7 @@ int GPrinterModelWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
 
 // --- Duplexing unit, manual duplexing, large paper -----------------------------------------------
 
-int16_t GDuplexUnitFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateDuplexUnitLevel)); }
+int16_t GDuplexUnitFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStatePrinterModelLevel)); }
 
 GDuplexUnitWrapper::GDuplexUnitWrapper(GUIContext* context)
     : GSettingCheckBoxWrapper(new GDuplexUnitFeature(context), kDuplexUnitControls) {}

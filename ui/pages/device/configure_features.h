@@ -11,6 +11,7 @@
 #include "ui/pages/document/setting_check_box.h"
 #include "ui/pages/framework/feature.h"
 #include "ui/pages/framework/list_helpers.h"
+#include "ui/pages/framework/ui_state_ids.h"
 #include "ui/pages/framework/wrapper.h"
 
 #include <cstdint>
@@ -32,7 +33,6 @@ constexpr int kModelNameCount = 5;
 // What "no model chosen" writes.
 constexpr int16_t kNoModel = 7;
 // The level of the duplexing unit's box (the printer-model constraint raises it).
-constexpr uint16_t kUIStateDuplexUnitLevel = 169;
 // Manual duplexing on.
 constexpr int16_t kManualDuplexOn = 3;
 // "(None)": the first optional source, and the text of a device without a name.

@@ -18,10 +18,6 @@ constexpr GControlEntry kOrientationControls[] = {{1031, 102}, {1032, 103}, {103
 constexpr GControlEntry kAboutButtonControls[] = {{1050, 105}, {0, 0}};
 constexpr GControlEntry kAccessTipControls[] = {{1013, -1}, {0, 0}};
 
-// The level and message of the access constraint, which every document tab's tip watches.
-constexpr uint16_t kAccessLevelId = 73;
-constexpr uint16_t kAccessMessageId = 74;
-
 }  // namespace
 
 void BuildBasicsTab(GPropertyPage& page, GUIContext& context) {
@@ -31,7 +27,5 @@ void BuildBasicsTab(GPropertyPage& page, GUIContext& context) {
   page.AddWrapper(new GLogoButtonWrapper(new GAboutFeature(&context)));
   page.AddWrapper(NewPreviewWrapper(context));
   page.AddWrapper(NewQuickSetWrapper(context));
-  page.AddWrapper(new GFeatureTipWrapper(
-      new GFeatureTipFeature(&context, UIStateKey(kAccessLevelId), UIStateKey(kAccessMessageId)), kAccessTipControls,
-      kTipIconBulb));
+  page.AddWrapper(NewFeatureTip(&context, kAccessTipControls, kUIStateAccessLevel, kUIStateAccessMessage));
 }

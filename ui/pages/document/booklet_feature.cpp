@@ -58,7 +58,7 @@ int16_t LocaleLayoutCount() {
   return static_cast<int16_t>(number);
 }
 
-int16_t GBookletFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateBooklet)); }
+int16_t GBookletFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateBookletLevel)); }
 
 int GBookletFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();

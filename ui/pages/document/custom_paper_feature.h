@@ -7,16 +7,13 @@
 #include "engine/core/attribute_keys.h"
 #include "os/kit/rwcstring.h"
 #include "ui/pages/framework/feature.h"
+#include "ui/pages/framework/ui_state_ids.h"
 
 #include <functional>
 #include <memory>
 
 class GCustomMediaSize;
 class MPersistentObject;
-
-// UI-state ids of the Paper tab.
-constexpr uint16_t kUIStateEditedCustomSize = 25;
-constexpr uint16_t kUIStatePageSelector = 84;  // 0 all or first page, 1 other pages, 2 back cover
 
 // Paper size codes of custom sizes: the first code plus the position of the user form in the
 // printer's form list.

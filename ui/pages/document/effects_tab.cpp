@@ -24,29 +24,20 @@ constexpr GControlEntry kEditControls[] = {{kWatermarkEditControl, 502}, {0, 0}}
 // The access tip of this tab sits beside "Edit...", which stores printer-wide data.
 constexpr GControlEntry kAccessTipControls[] = {{6014, -1}, {0, 0}};
 
-constexpr uint16_t kFitMessageId = 50;
-constexpr uint16_t kScaleMessageId = 44;
-constexpr uint16_t kAccessLevelId = 73;
-constexpr uint16_t kAccessMessageId = 74;
-
-GFeatureTipWrapper* NewTip(GUIContext& context, uint16_t level, uint16_t message, const GControlEntry* controls) {
-  return new GFeatureTipWrapper(new GFeatureTipFeature(&context, UIStateKey(level), UIStateKey(message)), controls,
-                                kTipIconBulb);
-}
 
 }  // namespace
 
 void BuildEffectsTab(GPropertyPage& page, GUIContext& context) {
   page.AddWrapper(new GStaticBitmapWrapper(new GFeature(&context), kBannerControls));
   page.AddWrapper(new GFitToLetterWrapper(&context));
-  page.AddWrapper(NewTip(context, kUIStateFitLevel, kFitMessageId, kFitTipControls));
+  page.AddWrapper(NewFeatureTip(&context, kFitTipControls, kUIStateFitLevel, kUIStateFitMessage));
   page.AddWrapper(new GScaleWrapper(new GScaleFeature(&context), kScaleControls));
-  page.AddWrapper(NewTip(context, kUIStateScaleLevel, kScaleMessageId, kScaleTipControls));
+  page.AddWrapper(NewFeatureTip(&context, kScaleTipControls, kUIStateScaleLevel, kUIStateScaleMessage));
   page.AddWrapper(new GWatermarkSelectWrapper(new GWatermarkSelectFeature(&context), kChoiceControls));
   page.AddWrapper(new GWatermarkFirstPageWrapper(new GWatermarkFirstPageFeature(&context), kFirstPageControls));
   page.AddWrapper(new GWatermarkEditButtonWrapper(new GWatermarkFeature(&context), kEditControls));
   page.AddWrapper(new GLogoButtonWrapper(new GAboutFeature(&context)));
   page.AddWrapper(NewPreviewWrapper(context));
   page.AddWrapper(NewQuickSetWrapper(context));
-  page.AddWrapper(NewTip(context, kAccessLevelId, kAccessMessageId, kAccessTipControls));
+  page.AddWrapper(NewFeatureTip(&context, kAccessTipControls, kUIStateAccessLevel, kUIStateAccessMessage));
 }

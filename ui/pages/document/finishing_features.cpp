@@ -40,8 +40,8 @@ int16_t GFinishingGroupsFeature::GetGroupTop() {
   bool anyDevice = SettingOrZero(context, keys::options::kStapler) != 0 || duplexUnit != 0 ||
                    SettingOrZero(context, kFurtherDeviceOptionA) != 0 || SettingOrZero(context, kFurtherDeviceOptionB) != 0;
   if (!anyDevice) {
-    bool hidden = GetUIStateValue(UIStateKey(kUIStateBooklet)) == kLevelHidden ||
-                  GetUIStateValue(UIStateKey(kUIStateDuplex)) == kLevelHidden;
+    bool hidden = GetUIStateValue(UIStateKey(kUIStateBookletLevel)) == kLevelHidden ||
+                  GetUIStateValue(UIStateKey(kUIStateDuplexLevel)) == kLevelHidden;
     return manualDuplexOffered && !hidden ? kGroupTopInTemplate : kGroupTopWithoutDuplex;
   }
   return duplexUnit == 1 || manualDuplexOffered ? kGroupTopInTemplate : kGroupTopWithoutManualDuplex;
@@ -52,7 +52,7 @@ GDuplexFeature::GDuplexFeature(GUIContext* context)
 
 GDuplexFeature::~GDuplexFeature() { delete booklet_; }
 
-int16_t GDuplexFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateDuplex)); }
+int16_t GDuplexFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateDuplexLevel)); }
 
 int GDuplexFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
@@ -113,7 +113,7 @@ GAttributeCursor GPagesPerSheetFeature::LayoutCursor() {
   return cursor;
 }
 
-int16_t GPagesPerSheetFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStatePagesPerSheet)); }
+int16_t GPagesPerSheetFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateLayoutLevel)); }
 
 int GPagesPerSheetFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();
@@ -155,7 +155,7 @@ int GPagesPerSheetFeature::SetPageOrder(int16_t value) {
 
 GStapleFeature::GStapleFeature(GUIContext* context) : GSettingFeature(context, keys::pages::kStaple) {}
 
-int16_t GStapleFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateStaple)); }
+int16_t GStapleFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateStapleLevel)); }
 
 GSparnixFeature::GSparnixFeature(GUIContext* context) : GSettingFeature(context, keys::document::kTonerSaving) {}
 

@@ -5,15 +5,9 @@
 
 #include "ui/pages/framework/attribute_cursor.h"
 #include "ui/pages/framework/feature.h"
+#include "ui/pages/framework/ui_state_ids.h"
 
 class GBookletFeature;
-
-// UI-state ids of the Finishing tab's constraints.
-constexpr uint16_t kUIStateDuplex = 31;
-constexpr uint16_t kUIStatePagesPerSheet = 40;
-constexpr uint16_t kUIStateStaple = 58;
-constexpr uint16_t kUIStateTonerSaving = 115;
-constexpr uint16_t kUIStateNoCustomQuality = 55;  // 1 disables "Custom"
 
 // The duplex value the tab works with.
 constexpr int16_t kDuplexValueOff = 0;

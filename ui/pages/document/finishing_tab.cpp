@@ -37,10 +37,6 @@ constexpr GControlEntry kPagesPerSheetTip[] = {{3018, -1}, {0, 0}};
 constexpr GControlEntry kQuickSetsTip[] = {{1013, -1}, {0, 0}};
 
 // A bulb tip showing the level and message of one constraint.
-GWrapper* NewTip(GUIContext* context, const GControlEntry* controls, uint16_t levelId, uint16_t messageId) {
-  return new GFeatureTipWrapper(new GFeatureTipFeature(context, UIStateKey(levelId), UIStateKey(messageId)), controls,
-                                kTipIconBulb);
-}
 
 }  // namespace
 
@@ -48,12 +44,12 @@ void BuildFinishingTab(GPropertyPage& page, GUIContext& context, GAttribute* fin
   GUIContext* shared = &context;
   page.AddWrapper(new GFinishingGroupsWrapper(new GFinishingGroupsFeature(shared), kGroups));
   page.AddWrapper(new GDuplexWrapper(new GDuplexFeature(shared), kDuplex));
-  page.AddWrapper(NewTip(shared, kDuplexTip, 31, 29));
+  page.AddWrapper(NewFeatureTip(shared, kDuplexTip, kUIStateDuplexLevel, kUIStateDuplexMessage));
   page.AddWrapper(new GBookletWrapper(new GBookletFeature(shared), kBooklet));
-  page.AddWrapper(NewTip(shared, kBookletTip, 46, 47));
-  page.AddWrapper(NewTip(shared, kStapleTip, 58, 59));
+  page.AddWrapper(NewFeatureTip(shared, kBookletTip, kUIStateBookletLevel, kUIStateBookletMessage));
+  page.AddWrapper(NewFeatureTip(shared, kStapleTip, kUIStateStapleLevel, kUIStateStapleMessage));
   page.AddWrapper(new GPagesPerSheetWrapper(new GPagesPerSheetFeature(shared), kPagesPerSheet));
-  page.AddWrapper(NewTip(shared, kPagesPerSheetTip, 40, 41));
+  page.AddWrapper(NewFeatureTip(shared, kPagesPerSheetTip, kUIStateLayoutLevel, kUIStateLayoutMessage));
   page.AddWrapper(new GStapleWrapper(new GStapleFeature(shared), kStaple));
   page.AddWrapper(new GPrintQualityWrapper(new GPrintQualityFeature(shared), kQuality));
   // A configuration without the page's item still has the printer's generator, whose language
@@ -67,5 +63,5 @@ void BuildFinishingTab(GPropertyPage& page, GUIContext& context, GAttribute* fin
   page.AddWrapper(new GLogoButtonWrapper(new GAboutFeature(shared)));
   page.AddWrapper(NewPreviewWrapper(context));
   page.AddWrapper(NewQuickSetWrapper(context));
-  page.AddWrapper(NewTip(shared, kQuickSetsTip, 73, 74));
+  page.AddWrapper(NewFeatureTip(shared, kQuickSetsTip, kUIStateAccessLevel, kUIStateAccessMessage));
 }

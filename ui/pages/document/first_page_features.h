@@ -6,6 +6,7 @@
 #include "engine/core/attribute_keys.h"
 #include "ui/pages/document/setting_check_box.h"
 #include "ui/pages/framework/feature.h"
+#include "ui/pages/framework/ui_state_ids.h"
 #include "ui/pages/framework/wrapper.h"
 
 constexpr int32_t kDifferentFirstPageControl = 2022;
@@ -15,8 +16,6 @@ constexpr int32_t kBackCoverFirstSourceRadio = 2057;
 constexpr int32_t kBackCoverAlternateRadio = 2058;
 constexpr int32_t kOtherPagesNote = 2059;
 constexpr int32_t kBackCoverNote = 2060;
-
-constexpr uint16_t kUIStateBackCoverLevel = 166;
 
 // Back-cover modes (setting 920).
 constexpr int16_t kNoBackCover = 0;

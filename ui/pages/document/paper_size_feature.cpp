@@ -367,7 +367,7 @@ GCustomSizeButtonWrapper::GCustomSizeButtonWrapper(GUIContext* context)
 
 void GCustomSizeButtonWrapper::UpdateState() {
   int16_t state = Feature()->GetState();
-  if (state == kControlShown && Feature()->GetUIStateValue(UIStateKey(kUIStatePermissionLevel)) != kLevelNone)
+  if (state == kControlShown && Feature()->GetUIStateValue(UIStateKey(kUIStateAccessLevel)) != kLevelNone)
     state = kControlDisabled;
   SetState(state);
 }

@@ -8,6 +8,7 @@
 #include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/framework/feature.h"
 #include "ui/pages/framework/list_helpers.h"
+#include "ui/pages/framework/ui_state_ids.h"
 #include "ui/pages/framework/wrapper.h"
 
 class GResourceMapping;
@@ -21,9 +22,6 @@ constexpr uint16_t kCustomSizeDialogId = 8000;
 constexpr uint16_t kCustomSizeDialogHelpId = 219;
 // The hand shown over the clickable size description.
 constexpr uint16_t kHandCursorId = 11270;
-
-// The UI-state id of the paper size's permission level.
-constexpr uint16_t kUIStatePermissionLevel = 73;
 
 class GPaperSizeFeature : public GSettingFeature {
  public:

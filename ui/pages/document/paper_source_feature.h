@@ -7,6 +7,7 @@
 #include "os/kit/rwwstring.h"
 #include "ui/pages/framework/feature.h"
 #include "ui/pages/framework/list_helpers.h"
+#include "ui/pages/framework/ui_state_ids.h"
 #include "ui/pages/framework/wrapper.h"
 
 #include <vector>
@@ -26,11 +27,6 @@ constexpr uint16_t kFirstListedPaperType = 11102;
 constexpr uint16_t kLastListedPaperType = 11112;
 constexpr int16_t kFirstPaperTypeString = 11101;
 constexpr int16_t kLastPaperTypeString = 11138;
-
-// UI-state ids of the source levels of the three pages.
-constexpr uint16_t kUIStateFirstSourceLevel = 82;
-constexpr uint16_t kUIStateOtherSourceLevel = 83;
-constexpr uint16_t kUIStateBackCoverSourceLevel = 155;
 
 class GPaperSourceFeature : public GSettingFeature {
  public:

@@ -23,24 +23,16 @@ namespace {
 // permission constraint), each with its UI-state level and message.
 const GControlEntry kSizeTipControls[] = {{2024, -1}, {0, 0}};
 const GControlEntry kPermissionTipControls[] = {{2025, -1}, {0, 0}};
-constexpr uint16_t kPaperSizeLevel = 70;
-constexpr uint16_t kPaperSizeMessage = 71;
-constexpr uint16_t kPermissionLevel = 73;
-constexpr uint16_t kPermissionMessage = 74;
 const GControlEntry kIllustrationControls[] = {{kIllustrationControl, 0}, {0, 0}};
 
-GWrapper* NewTip(GUIContext& context, const GControlEntry* controls, uint16_t level, uint16_t message) {
-  return new GFeatureTipWrapper(new GFeatureTipFeature(&context, UIStateKey(level), UIStateKey(message)), controls,
-                                kTipIconBulb);
-}
 
 }  // namespace
 
 void BuildPaperTab(GPropertyPage& page, GUIContext& context) {
   page.AddWrapper(new GPaperSizeWrapper(&context));
-  page.AddWrapper(NewTip(context, kSizeTipControls, kPaperSizeLevel, kPaperSizeMessage));
+  page.AddWrapper(NewFeatureTip(&context, kSizeTipControls, kUIStatePaperSizeLevel, kUIStatePaperSizeMessage));
   page.AddWrapper(new GCustomSizeButtonWrapper(&context));
-  page.AddWrapper(NewTip(context, kPermissionTipControls, kPermissionLevel, kPermissionMessage));
+  page.AddWrapper(NewFeatureTip(&context, kPermissionTipControls, kUIStateAccessLevel, kUIStateAccessMessage));
   page.AddWrapper(new GPaperSourceWrapper(&context));
   page.AddWrapper(new GPaperTypeWrapper(&context));
   page.AddWrapper(NewPageSelectorWrapper(context));

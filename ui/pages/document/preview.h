@@ -6,6 +6,7 @@
 #include "os/kit/rwwstring.h"
 #include "ui/pages/document/preview_layout.h"
 #include "ui/pages/framework/feature.h"
+#include "ui/pages/framework/ui_state_ids.h"
 #include "ui/pages/framework/wrapper.h"
 
 #include <string>
@@ -19,7 +20,6 @@ constexpr int32_t kPreviewControl = 1070;
 constexpr int32_t kPreviewHelpId = 901;
 constexpr uint16_t kPreviewCursorId = 11270;
 // UI-state id the preview creates with 1 and a context menu on it clears.
-constexpr uint16_t kUIStatePreviewMenu = 85;
 
 class GPreviewFeature : public GFeature {
  public:

@@ -9,6 +9,7 @@
 #include "os/win32/gdi.h"
 #include "os/win32/user.h"
 #include "ui/pages/framework/feature.h"
+#include "ui/pages/framework/ui_state_ids.h"
 #include "ui/pages/framework/wrapper.h"
 
 #include <cstdint>
@@ -33,16 +34,6 @@ constexpr int16_t kTray250Part = 3;
 constexpr int16_t kTray500Part = 4;
 constexpr int16_t kTray1Part = 6;
 constexpr int16_t kManualFeedPart = 18;
-
-// The shared composition in the UI state: ids of handles split in low and high 16 bits.
-constexpr uint16_t kUIStateComposedBitmapLow = 97;
-constexpr uint16_t kUIStateComposedBitmapHigh = 98;
-constexpr uint16_t kUIStateDisplacedBitmapLow = 99;
-constexpr uint16_t kUIStateDisplacedBitmapHigh = 100;
-constexpr uint16_t kUIStateMemoryDCLow = 101;
-constexpr uint16_t kUIStateMemoryDCHigh = 102;
-constexpr uint16_t kUIStateIllustrationCount = 103;
-constexpr uint16_t kUIStateComposedId = 104;
 
 // The colour of the chosen tray.
 constexpr COLORREF kChosenPartColour = PALETTERGB(0, 255, 0);

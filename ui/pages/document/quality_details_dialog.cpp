@@ -24,10 +24,6 @@ constexpr GControlEntry kTextAsBlack[] = {{9026, 346}, {0, 0}};
 constexpr GControlEntry kTrueTypeTip[] = {{3023, -1}, {0, 0}};
 constexpr GControlEntry kEdgeSmoothingTip[] = {{9018, -1}, {0, 0}};
 
-GWrapper* NewTip(GUIContext* context, const GControlEntry* controls, uint16_t levelId, uint16_t messageId, int icon) {
-  return new GFeatureTipWrapper(new GFeatureTipFeature(context, UIStateKey(levelId), UIStateKey(messageId)), controls,
-                                icon);
-}
 
 }  // namespace
 
@@ -42,14 +38,14 @@ GModalDialog* CreateQualityDetailsDialog(GUIContext* context, const MPersistentO
   dialog->AddWrapper(new GQualityDescriptionWrapper(new GPrintQualityFeature(context), kDescription));
   dialog->AddWrapper(new GImagesLighterWrapper(new GImagesLighterFeature(context), kImagesLighter));
   dialog->AddWrapper(new GTrueTypeAsBitmapWrapper(new GTrueTypeAsBitmapFeature(context), kTrueTypeAsBitmap));
-  dialog->AddWrapper(NewTip(context, kTrueTypeTip, 76, 77, kTipIconWarning));
+  dialog->AddWrapper(NewFeatureTip(context, kTrueTypeTip, kUIStateTrueTypeLevel, kUIStateTrueTypeMessage, kTipIconWarning));
   dialog->AddWrapper(new GComplexGraphicsWrapper(new GComplexGraphicsFeature(context), kComplexGraphics));
   dialog->AddWrapper(new GScalePatternsWrapper(new GScalePatternsFeature(context), kScalePatterns));
   dialog->AddWrapper(new GResolutionWrapper(new GResolutionFeature(context), kResolution));
   dialog->AddWrapper(new GRenderingModeWrapper(new GRenderingModeFeature(context), kRenderingMode));
   if (templateId == kQualityDetailsTemplate) {
     dialog->AddWrapper(new GVelmarWrapper(new GVelmarFeature(context), kEdgeSmoothing));
-    dialog->AddWrapper(NewTip(context, kEdgeSmoothingTip, 79, 80, kTipIconBulb));
+    dialog->AddWrapper(NewFeatureTip(context, kEdgeSmoothingTip, kUIStateResolutionLevel, kUIStateResolutionMessage));
   }
   dialog->AddWrapper(new GTextAsBlackWrapper(new GTextAsBlackFeature(context), kTextAsBlack));
   return dialog;

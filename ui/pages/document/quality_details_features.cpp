@@ -77,7 +77,7 @@ int16_t GImagesLighterFeature::GetState() {
 GTrueTypeAsBitmapFeature::GTrueTypeAsBitmapFeature(GUIContext* context)
     : GSettingFeature(context, document::kTrueTypeAsBitmaps) {}
 
-int16_t GTrueTypeAsBitmapFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateTrueTypeAsBitmaps)); }
+int16_t GTrueTypeAsBitmapFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateTrueTypeLevel)); }
 
 GComplexGraphicsFeature::GComplexGraphicsFeature(GUIContext* context)
     : GSettingFeature(context, document::kPageProtection) {}
@@ -101,7 +101,7 @@ bool GRenderingModeFeature::IsOffered() {
 
 GVelmarFeature::GVelmarFeature(GUIContext* context) : GSettingFeature(context, document::kEdgeSmoothing) {}
 
-int16_t GVelmarFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateEdgeSmoothing)); }
+int16_t GVelmarFeature::GetState() { return GetUIStateValue(UIStateKey(kUIStateResolutionLevel)); }
 
 int GVelmarFeature::IsChanged() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();

@@ -4,11 +4,9 @@
 #pragma once
 
 #include "ui/pages/framework/feature.h"
+#include "ui/pages/framework/ui_state_ids.h"
 
 #include <vector>
-
-constexpr uint16_t kUIStateTrueTypeAsBitmaps = 76;
-constexpr uint16_t kUIStateEdgeSmoothing = 79;
 
 // Values of the halftone setting 910.
 constexpr int16_t kHalftoneLighter = 18;

@@ -357,7 +357,7 @@ int GQuickSetFeature::IsChanged() {
              : 0;
 }
 
-int GQuickSetFeature::AccessAllowed() { return GetUIStateValue(UIStateKey(kQuickSetAccessLevelId)) == 0 ? 1 : 0; }
+int GQuickSetFeature::AccessAllowed() { return GetUIStateValue(UIStateKey(kUIStateAccessLevel)) == 0 ? 1 : 0; }
 
 int16_t GQuickSetFeature::ComputeSetting248() {
   GAttributeCursor settings = GetContext()->GetSettingsCursor();

@@ -10,6 +10,7 @@
 #include "os/kit/rwwstring.h"
 #include "os/win32/user.h"
 #include "ui/pages/framework/feature.h"
+#include "ui/pages/framework/ui_state_ids.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,10 +21,6 @@ class GWatermarkSelectFeature;
 class MPersistentObject;
 
 // UI-state ids of the Quick Sets.
-constexpr uint16_t kUIStateQuickSetPaperName = 24;  // inside a set: its custom paper's name
-constexpr uint16_t kUIStateQuickSetsHigh = 106;      // the shared state's handle id, high half
-constexpr uint16_t kUIStateQuickSetsLow = 107;       // and low half
-constexpr uint16_t kQuickSetAccessLevelId = 73;
 
 // Strings of the Quick Sets.
 constexpr UINT kQuickSetTooManyString = 11012;

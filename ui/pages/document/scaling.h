@@ -7,14 +7,11 @@
 #include "os/kit/rwwstring.h"
 #include "ui/pages/framework/feature.h"
 #include "ui/pages/framework/list_helpers.h"
+#include "ui/pages/framework/ui_state_ids.h"
 #include "ui/pages/framework/wrapper.h"
 
 class GCustomPaperSizeFeature;
 class GResourceMapping;
-
-// UI-state ids of scaling.
-constexpr uint16_t kUIStateScaleLevel = 43;
-constexpr uint16_t kUIStateFitLevel = 49;
 
 // Controls of the Effects tab's scaling part.
 constexpr int32_t kScaleEditControl = 6021;

@@ -22,9 +22,6 @@
 
 namespace {
 
-// The attributes no page edits; each default watermark carries them as 0.
-constexpr int32_t kUneditedKeys[] = {389, 392, 396, 397};
-
 constexpr int16_t kDefaultShade = 224;
 constexpr int16_t kSizeWhenUnreadable = 100;
 // The family the NT platform's kinds (workstation, server, kernel) belong to.
@@ -67,23 +64,6 @@ bool OnNTPlatform() {
   return version.Family() == kNTFamily;
 }
 
-GAttributeComposite* MakeItem(const RWCString& name, const RWCString& message, int16_t size, int16_t style,
-                              const GDefaultWatermarkFont& font, int16_t shade) {
-  auto* item = new GAttributeComposite(keys::watermark::kItem);
-  item->AddChild(new GStringAttribute(name, keys::watermark::kName));
-  item->AddChild(new GStringAttribute(message, keys::watermark::kText));
-  item->AddChild(new GStringAttribute(RWCString(font.face), keys::watermark::kFaceName));
-  item->AddChild(new GValueAttribute(font.characterSet, keys::watermark::kCharacterSet));
-  item->AddChild(new GValueAttribute(style, keys::watermark::kStyle));
-  item->AddChild(new GValueAttribute(size, keys::watermark::kSize));
-  item->AddChild(new GValueAttribute(kAngleDiagonal, keys::watermark::kAngleMode));
-  item->AddChild(new GValueAttribute(0, keys::watermark::kCustomAngle));
-  for (int32_t key : kUneditedKeys) item->AddChild(new GValueAttribute(0, key));
-  for (int32_t key : {keys::watermark::kRed, keys::watermark::kGreen, keys::watermark::kBlue, keys::watermark::kLevel})
-    item->AddChild(new GValueAttribute(shade, key));
-  return item;
-}
-
 // Sets a UI-state value without recording it: the editing block's handle is bookkeeping of the
 // context, which an undo of the user's changes must not take back.
 void SetUnrecordedState(GUIContext* context, uint16_t id, int16_t value) {
@@ -100,31 +80,6 @@ int16_t UIStateValue(GUIContext* context, uint16_t id) {
 }
 
 }  // namespace
-
-GDefaultWatermarkFont DefaultWatermarkFont(UINT ansiCodePage, bool onNTPlatform) {
-  switch (ansiCodePage) {
-    case 874: return {"Arial", 222};
-    // ＭＳ 明朝 and ＭＳ Ｐ明朝 in code page 932.
-    case 932:
-      return {onNTPlatform ? "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9" : "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9", 128};
-    case 936: return {"\xCB\xCE\xCC\xE5", 134};  // 宋体
-    // 바탕체 and 바탕 in code page 949.
-    case 949: return {onNTPlatform ? "\xB9\xD9\xC5\xC1\xC3\xBC" : "\xB9\xD9\xC5\xC1", 129};
-    // 細明體 and 新細明體 in code page 950.
-    case 950: return {onNTPlatform ? "\xB2\xD3\xA9\xFA\xC5\xE9" : "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", 136};
-    case 1200:
-    case 1252: return {"Arial", 0};
-    case 1250: return {onNTPlatform ? "Arial CE" : "Arial", 238};
-    case 1251: return {onNTPlatform ? "Arial Cyr" : "Arial", 204};
-    case 1253: return {"Arial", 161};
-    case 1254: return {"Arial", 162};
-    case 1255: return {"Arial", 177};
-    case 1256: return {"Arial", 178};
-    case 1257: return {"Arial", 186};
-    case 1361: return {"Arial", 130};
-    default: return {"Arial", 255};
-  }
-}
 
 uint16_t ShadingStringAt(int index) { return index >= 0 && index < kShadingCount ? kShadings[index].first : 0; }
 
@@ -373,8 +328,8 @@ void GWatermarkFeature::BeginEdit() {
   if (!block_->working) {
     deviceutil::DeleteUnheld(copy);
     // A list without its no-watermark item still gets a working watermark to edit.
-    block_->working.reset(MakeItem(RWCString(), watermarks::NoWatermarkText(), kSizeWhenUnreadable, 0,
-                                   DefaultWatermarkFont(GetACP(), OnNTPlatform()), kDefaultShade));
+    block_->working.reset(NewWatermarkItem(RWCString(), watermarks::NoWatermarkText(), kSizeWhenUnreadable, 0,
+                                           WatermarkFaceOfCodePage(GetACP(), OnNTPlatform()), kDefaultShade));
   }
   block_->state = current.isNull() ? kEditNoWatermark : kEditExisting;
 }

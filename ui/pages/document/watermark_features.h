@@ -9,6 +9,7 @@
 #include "os/kit/rwwstring.h"
 #include "os/win32/gdi.h"
 #include "ui/pages/framework/feature.h"
+#include "ui/pages/framework/ui_state_ids.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,12 +26,6 @@ constexpr int16_t kWatermarkOnNoPage = 2;
 constexpr int16_t kAngleHorizontal = 0;
 constexpr int16_t kAngleDiagonal = 1;
 constexpr int16_t kAngleCustom = 4;
-
-// UI-state ids of watermark editing.
-constexpr uint16_t kUIStateNewWatermarkLevel = 94;  // tip pair of the New button
-constexpr uint16_t kUIStateNewWatermarkMessage = 95;
-constexpr uint16_t kUIStateWatermarkBlockHigh = 109;  // handle-table id of the editing block
-constexpr uint16_t kUIStateWatermarkBlockLow = 110;
 
 // Edit states of the working watermark.
 constexpr int16_t kEditNoWatermark = 0;
@@ -49,14 +44,6 @@ constexpr uint16_t kListFullString = 11081;
 constexpr uint16_t kRegularString = 11061;  // .. 11064 "Bold Italic"
 constexpr uint16_t kGrayString = 11067;
 constexpr uint16_t kLightestString = 11089;  // .. 11097 "Darkest"
-
-// The face and character set that new default watermarks get on a system of this ANSI code
-// page; the face is in that code page's bytes.
-struct GDefaultWatermarkFont {
-  std::string face;
-  int16_t characterSet;
-};
-GDefaultWatermarkFont DefaultWatermarkFont(UINT ansiCodePage, bool onNTPlatform);
 
 // The named values the dialog lists.  A shading or colour that no entry carries shows as
 // "Very Light" or "Gray".

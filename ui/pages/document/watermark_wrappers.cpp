@@ -22,7 +22,6 @@ constexpr int16_t kUnknownCharacterSet = 1;
 // The size edit reads at most this many characters.
 constexpr int kSizeCharacters = 16;
 // The permission constraint's level: the list is printer-wide data.
-constexpr uint16_t kPermissionLevelId = 73;
 
 std::u16string DialogText(HWND dialog, int control, int characters) {
   std::u16string text(size_t(characters) + 1, u'\0');
@@ -122,7 +121,7 @@ GWatermarkEditButtonWrapper::~GWatermarkEditButtonWrapper() = default;
 void GWatermarkEditButtonWrapper::InitControls() { Watermark()->EnsureDefaults(); }
 
 void GWatermarkEditButtonWrapper::UpdateState() {
-  SetState(Watermark()->GetUIStateValue(UIStateKey(kPermissionLevelId)) == kLevelNone ? kControlShown
+  SetState(Watermark()->GetUIStateValue(UIStateKey(kUIStateAccessLevel)) == kLevelNone ? kControlShown
                                                                                           : kControlDisabled);
 }
 

@@ -80,3 +80,9 @@ void GFeatureTipWrapper::ClaimCursor() const {
   // The page answers the cursor as set, so the system does not put its own back.
   if (GetWindow() != nullptr) SetWindowLongW(GetWindow(), DWL_MSGRESULT, 1);
 }
+
+GFeatureTipWrapper* NewFeatureTip(GUIContext* context, const GControlEntry* controls, uint16_t levelId,
+                                  uint16_t messageId, int iconKind) {
+  return new GFeatureTipWrapper(new GFeatureTipFeature(context, UIStateKey(levelId), UIStateKey(messageId)), controls,
+                                iconKind);
+}

@@ -66,3 +66,7 @@ class GFeatureTipWrapper : public GWrapper {
   int iconKind_;
   HCURSOR cursor_ = nullptr;
 };
+
+// A tip over the level and message of the UI-state ids given, for the controls given.
+GFeatureTipWrapper* NewFeatureTip(GUIContext* context, const GControlEntry* controls, uint16_t levelId,
+                                  uint16_t messageId, int iconKind = kTipIconBulb);

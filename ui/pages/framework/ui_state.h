@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/attribute_keys.h"
+#include "ui/pages/framework/ui_state_ids.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +20,6 @@ constexpr int16_t kLevelHidden = 2;    // the option is impossible: its control 
 // Notes, which the tip shows even at level 0.
 constexpr int16_t kFirstNoteMessage = 5300;
 constexpr int16_t kLastNoteMessage = 5399;
-
-// Ids with a fixed role outside a single tab.
-constexpr uint16_t kUIStateCustomMedia = 23;    // the medium made for the current custom paper
-constexpr uint16_t kUIStateDuplexBinding = 28;  // the duplex binding the preview shows
-constexpr uint16_t kUIStateBooklet = 46;
-constexpr uint16_t kUIStateQuicksetPool = 92;   // the key of the Quick Sets pool
 
 // The table from which the tab builders and constraints take their ids by position.
 constexpr size_t kUIStateIdCount = 102;

@@ -178,8 +178,8 @@ TEST_F(ConstraintTest, FinishingPageGetsItsLayoutConstraint) {
   ASSERT_EQ(page->GetWindow(), window);
   EXPECT_TRUE(sheet.Context().IsInitialPropagationDone());
   EXPECT_EQ(Place(window, 3015).top, Place(window, 3027).top + Down(window, 12)) << "the model has no stapler";
-  EXPECT_EQ(sheet.State(optionstate::kLayoutLevel), 1);
-  EXPECT_EQ(sheet.State(optionstate::kLayoutMessage), 5135);
+  EXPECT_EQ(sheet.State(kUIStateLayoutLevel), 1);
+  EXPECT_EQ(sheet.State(kUIStateLayoutMessage), 5135);
   DestroyWindow(window);
 }
 
@@ -194,14 +194,13 @@ TEST_F(ConstraintTest, WholeFamilyLeavesAPlainDocumentAlone) {
   for (V v : std::vector<V>{{248, 1}, {253, 0}, {258, 6}, {260, 1}, {270, 0}, {278, 0}, {279, 0}, {293, 0}}) {
     EXPECT_EQ(sheet.Value(v.key), v.value) << v.key;
   }
-  using namespace optionstate;
-  EXPECT_EQ(sheet.State(kDuplexLevel), 0);
-  EXPECT_EQ(sheet.State(kStapleLevel), 2) << "the model's default has no stapler";
-  EXPECT_EQ(sheet.State(kBookletLevel), 1) << "a booklet needs two sides";
-  EXPECT_EQ(sheet.State(kBookletMessage), 11902);
-  EXPECT_EQ(sheet.State(kAutoConfigMessage), 5136);
-  for (uint16_t id : {kPaperSizeLevel, kBinLevel, kFirstSourceLevel, kScaleLevel, kFitLevel, kTrueTypeLevel,
-                      kResolutionLevel, kAccessLevel, kPrinterModelLevel}) {
+  EXPECT_EQ(sheet.State(kUIStateDuplexLevel), 0);
+  EXPECT_EQ(sheet.State(kUIStateStapleLevel), 2) << "the model's default has no stapler";
+  EXPECT_EQ(sheet.State(kUIStateBookletLevel), 1) << "a booklet needs two sides";
+  EXPECT_EQ(sheet.State(kUIStateBookletMessage), 11902);
+  EXPECT_EQ(sheet.State(kUIStateAutoConfigMessage), 5136);
+  for (uint16_t id : {kUIStatePaperSizeLevel, kUIStateBinLevel, kUIStateFirstSourceLevel, kUIStateScaleLevel, kUIStateFitLevel, kUIStateTrueTypeLevel,
+                      kUIStateResolutionLevel, kUIStateAccessLevel, kUIStatePrinterModelLevel}) {
     EXPECT_EQ(sheet.State(id), 0) << id;
   }
 
@@ -212,7 +211,7 @@ TEST_F(ConstraintTest, WholeFamilyLeavesAPlainDocumentAlone) {
   sheet.Change({}, {{261, "Labels"}});
   EXPECT_EQ(ShownBoxes(), std::vector<uint16_t>{5101});
   EXPECT_EQ(sheet.Value(253), 0);
-  EXPECT_EQ(sheet.State(kDuplexMessage), 5112);
+  EXPECT_EQ(sheet.State(kUIStateDuplexMessage), 5112);
 }
 
 }  // namespace

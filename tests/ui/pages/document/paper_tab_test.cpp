@@ -177,7 +177,7 @@ TEST_F(PaperTabTest, TheCustomButtonHidesWithTheSizeListAndWaitsForPermission) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.page << "/" << c.permission);
     SetUIState(kUIStatePageSelector, c.page);
-    SetUIState(kUIStatePermissionLevel, c.permission);
+    SetUIState(kUIStateAccessLevel, c.permission);
     page_->RefreshWrappers(1);
     EXPECT_EQ(IsWindowVisible(button) != FALSE, c.visible);
     if (c.visible) {

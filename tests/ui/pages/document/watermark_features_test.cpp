@@ -5,6 +5,7 @@
 #include "os/win32/code_page.h"
 #include "os/win32k/utf.h"
 #include "tests/ui/pages/document/watermark_fixture.h"
+#include "ui/core/default_watermarks.h"
 #include "ui/pages/framework/ui_resources.h"
 
 #include <memory>
@@ -30,7 +31,7 @@ TEST(DefaultWatermarkFontTest, FaceAndCharacterSetFollowTheCodePageAndPlatform) 
       {1361, true, u"Arial", 130},         {437, true, u"Arial", 255},         {0, false, u"Arial", 255},
   };
   for (const Case& c : cases) {
-    GDefaultWatermarkFont font = DefaultWatermarkFont(c.codePage, c.onNT);
+    GWatermarkFace font = WatermarkFaceOfCodePage(c.codePage, c.onNT);
     bool doubleByte = c.codePage == 932 || c.codePage == 936 || c.codePage == 949 || c.codePage == 950;
     UINT decodeWith = doubleByte ? c.codePage : 1252;
     char16_t wide[32] = {0};
