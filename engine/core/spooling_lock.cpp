@@ -3,36 +3,14 @@
 #include "engine/core/spooling_lock.h"
 
 #include "engine/services/lock.h"
-#include "engine/services/osfactry.h"
 
 #include <condition_variable>
 #include <mutex>
 
 namespace {
 
-class SpoolingLock {
- public:
-  SpoolingLock() = default;
-  ~SpoolingLock() { delete lock_; }
-  SpoolingLock(const SpoolingLock&) = delete;
-  SpoolingLock& operator=(const SpoolingLock&) = delete;
-
-  // The lock, made now when it does not exist yet; null without a factory or when the factory
-  // could not make one.
-  GLock* Get() {
-    std::lock_guard<std::mutex> guard(creation_);
-    if (lock_) return lock_;
-    if (GOSFactory* factory = GOSFactory::Instance()) lock_ = factory->CreateLock();
-    return lock_;
-  }
-
- private:
-  std::mutex creation_;
-  GLock* lock_ = nullptr;
-};
-
-SpoolingLock& Instance() {
-  static SpoolingLock lock;
+GModuleLock& Instance() {
+  static GModuleLock lock;
   return lock;
 }
 

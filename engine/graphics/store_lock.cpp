@@ -3,35 +3,11 @@
 #include "engine/graphics/store_lock.h"
 
 #include "engine/services/lock.h"
-#include "engine/services/osfactry.h"
-
-#include <mutex>
 
 namespace {
 
-class StoreSemaphore {
- public:
-  StoreSemaphore() = default;
-  ~StoreSemaphore() { delete lock_; }
-  StoreSemaphore(const StoreSemaphore&) = delete;
-  StoreSemaphore& operator=(const StoreSemaphore&) = delete;
-
-  // The lock, made now when it does not exist yet; null without a factory or when the factory
-  // could not make one.
-  GLock* Get() {
-    std::lock_guard<std::mutex> guard(creation_);
-    if (lock_) return lock_;
-    if (GOSFactory* factory = GOSFactory::Instance()) lock_ = factory->CreateLock();
-    return lock_;
-  }
-
- private:
-  std::mutex creation_;
-  GLock* lock_ = nullptr;
-};
-
-StoreSemaphore& Instance() {
-  static StoreSemaphore semaphore;
+GModuleLock& Instance() {
+  static GModuleLock semaphore;
   return semaphore;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/services/lock.h"
 
 #include "engine/services/error_report.h"
+#include "engine/services/osfactry.h"
 
 GLock::~GLock() = default;
 
@@ -19,4 +20,13 @@ void ReleaseReporting(GLock* lock, const char* source, int line) {
   if (lock->Release() == kLockReleaseFailed) {
     ReportError(kSeverityCritical, kErrorLockRelease, source, line, "");
   }
+}
+
+GModuleLock::~GModuleLock() { delete lock_; }
+
+GLock* GModuleLock::Get() {
+  std::lock_guard<std::mutex> guard(creation_);
+  if (lock_) return lock_;
+  if (GOSFactory* factory = GOSFactory::Instance()) lock_ = factory->CreateLock();
+  return lock_;
 }

@@ -2,6 +2,8 @@
 // release that every unit guarding a shared table uses.
 #pragma once
 
+#include <mutex>
+
 class GLock {
  public:
   virtual ~GLock();
@@ -41,4 +43,22 @@ class GLockScope {
   GLock* lock_;
   const char* source_;
   int releaseLine_;
+};
+
+// A module-wide lock of the OS-services factory, made on first use and kept while the module
+// is loaded (a function-local static of its user).
+class GModuleLock {
+ public:
+  GModuleLock() = default;
+  ~GModuleLock();
+  GModuleLock(const GModuleLock&) = delete;
+  GModuleLock& operator=(const GModuleLock&) = delete;
+
+  // The lock, made now when it does not exist yet; null without a factory or when the factory
+  // could not make one.
+  GLock* Get();
+
+ private:
+  std::mutex creation_;
+  GLock* lock_ = nullptr;
 };
