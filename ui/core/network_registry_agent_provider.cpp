@@ -523,82 +523,59 @@ GStatus GNRALink::HandleModel(MPersistentObject* item, Mode mode) {
   return status;
 }
 
-GStatus GNRALink::HandleAvailableMemory(MPersistentObject* item, Mode mode) {
-  const std::u16string name = u"HOST-APPLICATION-AVAILABLE-MEMORY";
+GStatus GNRALink::HandleDword(const char16_t* name, Mode mode, bool required,
+                              const std::function<void(uint32_t)>& apply) {
   if (mode == Mode::kPlaceholder) {
     WriteDword(name, kDwordPlaceholder);
     return kStatusOk;
   }
   uint32_t value = 0;
-  if (ReadDword(name, &value) && value != kDwordPlaceholder) {
-    // The range keeps the value within its bounds.
-    static_cast<GRangeAttribute*>(item)->SetValue(static_cast<int16_t>(std::min<uint32_t>(value / kAvailableMemoryUnit, 32767)));
-  }
+  if (!ReadDword(name, &value)) return required ? 1 : kStatusOk;
+  apply(value);
   return kStatusOk;
+}
+
+GStatus GNRALink::HandleAvailableMemory(MPersistentObject* item, Mode mode) {
+  return HandleDword(u"HOST-APPLICATION-AVAILABLE-MEMORY", mode, false, [item](uint32_t value) {
+    // The range keeps the value within its bounds.
+    if (value != kDwordPlaceholder) {
+      static_cast<GRangeAttribute*>(item)->SetValue(
+          static_cast<int16_t>(std::min<uint32_t>(value / kAvailableMemoryUnit, 32767)));
+    }
+  });
 }
 
 GStatus GNRALink::HandleMediaPath(MPersistentObject* item, Mode mode) {
-  const std::u16string name = u"prtMediaPathType2";
-  if (mode == Mode::kPlaceholder) {
-    WriteDword(name, kDwordPlaceholder);
-    return kStatusOk;
-  }
-  uint32_t value = 0;
-  if (!ReadDword(name, &value)) return 1;
-  static_cast<GValueAttribute*>(item)->SetValue(value != kDwordPlaceholder ? 1 : 0);
-  return kStatusOk;
+  return HandleDword(u"prtMediaPathType2", mode, true, [item](uint32_t value) {
+    static_cast<GValueAttribute*>(item)->SetValue(value != kDwordPlaceholder ? 1 : 0);
+  });
 }
 
 GStatus GNRALink::HandleMemorySize(MPersistentObject* item, Mode mode) {
-  const std::u16string name = u"hrMemorySize";
-  if (mode == Mode::kPlaceholder) {
-    WriteDword(name, kDwordPlaceholder);
-    return kStatusOk;
-  }
-  uint32_t value = 0;
-  if (!ReadDword(name, &value)) return 1;
-  // A size beyond what the setting holds is kept at its largest rather than wrapped.
-  if (value != kDwordPlaceholder) {
-    static_cast<GValueAttribute*>(item)->SetValue(static_cast<int16_t>(std::min<uint32_t>(value >> 10, 32767)));
-  }
-  return kStatusOk;
+  return HandleDword(u"hrMemorySize", mode, true, [item](uint32_t value) {
+    // A size beyond what the setting holds is kept at its largest rather than wrapped.
+    if (value != kDwordPlaceholder) {
+      static_cast<GValueAttribute*>(item)->SetValue(static_cast<int16_t>(std::min<uint32_t>(value >> 10, 32767)));
+    }
+  });
 }
 
 GStatus GNRALink::HandleReplikonMode(MPersistentObject* item, Mode mode) {
-  const std::u16string name = u"RPLK_MODE";
-  if (mode == Mode::kPlaceholder) {
-    WriteDword(name, kDwordPlaceholder);
-    return kStatusOk;
-  }
-  uint32_t value = 0;
-  if (!ReadDword(name, &value)) return 1;
-  static_cast<GValueAttribute*>(item)->SetValue(value >= 3 && value <= 5 ? 1 : 0);
-  return kStatusOk;
+  return HandleDword(u"RPLK_MODE", mode, true, [item](uint32_t value) {
+    static_cast<GValueAttribute*>(item)->SetValue(value >= 3 && value <= 5 ? 1 : 0);
+  });
 }
 
 GStatus GNRALink::HandleTrayCapacity(MPersistentObject* item, Mode mode) {
-  const std::u16string name = u"prtInputMaxCapacity1";
-  if (mode == Mode::kPlaceholder) {
-    WriteDword(name, kDwordPlaceholder);
-    return kStatusOk;
-  }
-  uint32_t value = 0;
-  if (!ReadDword(name, &value)) return 1;
-  static_cast<GValueAttribute*>(item)->SetValue(value != kDwordPlaceholder ? 1 : 0);
-  return kStatusOk;
+  return HandleDword(u"prtInputMaxCapacity1", mode, true, [item](uint32_t value) {
+    static_cast<GValueAttribute*>(item)->SetValue(value != kDwordPlaceholder ? 1 : 0);
+  });
 }
 
 GStatus GNRALink::HandleHeldJobs(MPersistentObject* item, Mode mode) {
-  const std::u16string name = u"HELD-JOB-ENABLE";
-  if (mode == Mode::kPlaceholder) {
-    WriteDword(name, kDwordPlaceholder);
-    return kStatusOk;
-  }
-  uint32_t value = 0;
-  if (ReadDword(name, &value) && (value == 1 || value == 2)) {
-    static_cast<GValueAttribute*>(item)->SetValue(value == 2 ? 1 : 0);
-  }
-  return kStatusOk;
+  return HandleDword(u"HELD-JOB-ENABLE", mode, false, [item](uint32_t value) {
+    if (value == 1 || value == 2) static_cast<GValueAttribute*>(item)->SetValue(value == 2 ? 1 : 0);
+  });
 }
 
 GStatus GNRALink::HandleDisks(MPersistentObject* item, Mode mode) {

@@ -14,6 +14,7 @@
 #include "os/win32/gdi.h"
 #include "os/win32k/wintypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,10 @@ class GNRALink : public MPersistentObject, public GProviderLink {
   int SendRequest();
 
   GStatus HandleModel(MPersistentObject* item, Mode mode);
+  // The handlers of one DWORD value: in placeholder mode the value's placeholder is written;
+  // otherwise the value read goes to `apply`.  A value that cannot be read fails the item when
+  // `required` and leaves it as it is otherwise.
+  GStatus HandleDword(const char16_t* name, Mode mode, bool required, const std::function<void(uint32_t)>& apply);
   GStatus HandleAvailableMemory(MPersistentObject* item, Mode mode);
   GStatus HandleMediaPath(MPersistentObject* item, Mode mode);
   GStatus HandleMemorySize(MPersistentObject* item, Mode mode);
