@@ -361,14 +361,23 @@ void StoreSetUp(GDevice& device, const PaperSetUp& setUp, bool trays, bool bins)
   if (bins) static_cast<void>(device.StorePersistentObject(RWWString(kStoredPjlBinMapName), setUp.pjlBinMap.get()));
 }
 
-// The extension library loaded, its install calls asked for and its record described.
+// What installing and removing begin with: the host's device and its job settings, the
+// extension library loaded, its install calls asked for and its record described for the
+// device's language.  Without settings or the library the status is kExtensionMissing.
 struct DescribedExtension {
+  GDevice* device = nullptr;
+  GAttributeComposite* settings = nullptr;
+  uint16_t pdlKind = kExtensionPdlOther;
   GExtensionLibrary library;
   GExtensionInstallInterface calls{};
   GExtensionRecord record{};
   int status = kExtensionMissing;
 
-  DescribedExtension(const char* name, uint16_t pdlKind) {
+  DescribedExtension(GExtensionHost* host, const char* name) {
+    device = dynamic_cast<GDevice*>(host);
+    settings = device ? device->GetJobSettings() : nullptr;
+    if (!settings) return;
+    pdlKind = GUIExtensionInstaller::PdlKind(*device);
     if (!library.Load(name)) return;
     library.Query(kExtensionInstallInterfaceId, &calls, sizeof calls);
     status = calls.describe ? calls.describe(&record, pdlKind) : 0;
@@ -460,12 +469,11 @@ uint16_t GUIExtensionInstaller::PdlKind(const GDevice& device) {
 }
 
 int GUIExtensionInstaller::Install(GExtensionHost* host, const char* name) {
-  GDevice* device = dynamic_cast<GDevice*>(host);
-  GAttributeComposite* settings = device ? device->GetJobSettings() : nullptr;
-  if (!settings) return kExtensionMissing;
-  const uint16_t pdlKind = PdlKind(*device);
-  DescribedExtension extension(name, pdlKind);
+  DescribedExtension extension(host, name);
   if (extension.status != 0) return extension.status;
+  GDevice* device = extension.device;
+  GAttributeComposite* settings = extension.settings;
+  const uint16_t pdlKind = extension.pdlKind;
   const GExtensionRecord& record = extension.record;
   if (!RecordComplete(record)) return kExtensionTextMissing;
 
@@ -501,12 +509,11 @@ int GUIExtensionInstaller::Install(GExtensionHost* host, const char* name) {
 }
 
 int GUIExtensionInstaller::Remove(GExtensionHost* host, const char* name) {
-  GDevice* device = dynamic_cast<GDevice*>(host);
-  GAttributeComposite* settings = device ? device->GetJobSettings() : nullptr;
-  if (!settings) return kExtensionMissing;
-  const uint16_t pdlKind = PdlKind(*device);
-  DescribedExtension extension(name, pdlKind);
+  DescribedExtension extension(host, name);
   if (extension.status != 0) return extension.status;
+  GDevice* device = extension.device;
+  GAttributeComposite* settings = extension.settings;
+  const uint16_t pdlKind = extension.pdlKind;
   const GExtensionRecord& record = extension.record;
 
   MPersistentObject* item = settings->FindByKey(keys::settings::kPrinterItem368);
