@@ -17,7 +17,7 @@
 #include "engine/core/value_attribute.h"
 #include "engine/devices/pass_through_delegate.h"
 #include "engine/graphics/mark_command.h"
-#include "engine/postscript/postscript.h"
+#include "engine/graphics/pdl_generator.h"
 #include "winnt/ddi_error.h"
 #include "winnt/ddi_order.h"
 #include "winnt/device_nt_escape.h"
@@ -385,7 +385,7 @@ ULONG GDeviceNT::DownloadHeaderEscape(const void* input, ULONG inputSize, void* 
   if (!IsPostScript()) return 0;
   uint16_t kind = 0;
   if (!ReadEscapeWord16(input, inputSize, &kind)) kind = 0;
-  const GPostScript* generator = DynCast<GPostScript>(FindPdlGenerator());
+  const GPdlGenerator* generator = dynamic_cast<const GPdlGenerator*>(FindPdlGenerator());
   RWCString name;
   if (!generator || !generator->GetProcSetName(&name)) return 0;
   const GStatus status = SendCommand(new GDownloadHeaderCommand(kind));

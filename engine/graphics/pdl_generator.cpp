@@ -67,6 +67,8 @@ GPdlGenerator& GPdlGenerator::operator=(const GPdlGenerator& other) {
 
 GPdlGenerator::~GPdlGenerator() = default;
 
+int GPdlGenerator::GetProcSetName(RWCString*) const { return 0; }
+
 void GPdlGenerator::DeleteJobObjects() {
   fontCache_.reset();
   codeMap_.reset();

@@ -127,6 +127,9 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   virtual uint16_t GetGrayLevel(uint16_t level);
   // Whether the text holds the generator's control character; the base has none.
   virtual int ContainsControlChar(const RWCString& text);
+  // The name of the language's first procset, for a caller that must name it (the download
+  // header escape); 1 on success, 0 for a language without procsets (the base).
+  virtual int GetProcSetName(RWCString* name) const;
 
  protected:
   // The page's graphics state: the default bundle merged in, everything marked to be sent

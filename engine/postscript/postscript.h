@@ -196,8 +196,7 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // Writes the paint's bitmap as the pattern of a brush (1) or pen (2); 1 when it was written,
   // 0 when the paint has no image or it could not be written.
   virtual int DownloadRasterPattern(GRasterPaint* paint, int32_t kind);
-  // The name of the first procset; 1 on success.
-  int GetProcSetName(RWCString* name) const;
+  int GetProcSetName(RWCString* name) const override;
 
   // The writer's sink: the output path into the channel.
   [[nodiscard]] GStatus Write(const uint8_t* bytes, int32_t length) override;
