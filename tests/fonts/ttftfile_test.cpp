@@ -7,6 +7,7 @@
 #include "tests/support/object_bytes.h"
 #include "tests/fonts/memory_pool.h"
 #include "tests/fonts/truetype_builder.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@ using fonttest::MemoryFontFile;
 using ttbuild::Bytes;
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-Bytes ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint32_t Big16At(const Bytes& b, size_t at) { return (uint32_t(b[at]) << 8) | b[at + 1]; }
 uint32_t Big32At(const Bytes& b, size_t at) { return (Big16At(b, at) << 16) | Big16At(b, at + 2); }
@@ -69,7 +65,7 @@ class FontFileTest : public ::testing::Test {
 };
 
 TEST_F(FontFileTest, DejaVuSans) {
-  const Bytes image = ReadFile(kDejaVuSans);
+  const Bytes image = FileByteVector(kDejaVuSans);
   ASSERT_FALSE(image.empty()) << "fonts-dejavu-core provides " << kDejaVuSans;
   for (bool caching : {true, false}) {
     MemoryFontFile file(image, caching);
@@ -429,7 +425,7 @@ TEST_F(FontFileTest, WhatAType42DefinitionNeedsIsKeptThroughPersistence) {
     ttbuild::Put(tables, "glyf", {0x01, 0x02, 0x03, 0x04, 0x05});
     odd = ttbuild::Image(tables);
   }
-  const Bytes dejaVu = ReadFile(kDejaVuSans);
+  const Bytes dejaVu = FileByteVector(kDejaVuSans);
   ASSERT_FALSE(dejaVu.empty());
   for (const Bytes* image : std::vector<const Bytes*>{&odd, &dejaVu}) {
     const Bytes glyf = RawTable(*image, "glyf");

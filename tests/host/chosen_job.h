@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/host/sheet_reader.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,6 @@
 
 inline constexpr const char* kClock = "1767323045000";
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 // Puts `file` into `folder` as an installation has it, linked rather than copied where the file
 // system allows: the libraries are large.
 inline void PlaceInFolder(const std::string& file, const std::string& folder) {
@@ -36,24 +30,10 @@ inline void PlaceInFolder(const std::string& file, const std::string& folder) {
   if (error) std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
 }
 
-struct ProgramRun {
-  int status = -1;
-  std::string output;
-  std::string stdoutText;
-  std::string stderrText;
-};
-
 class ChosenJobTest : public ::testing::Test {
  protected:
   ProgramRun Execute(const std::string& command, const std::string& outputFile) {
-    std::string full = command + " >" + Quoted(dir_.File("stdout")) + " 2>" + Quoted(dir_.File("stderr"));
-    ProgramRun run;
-    int raw = std::system(full.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.output = outputFile.empty() ? std::string() : ReadAll(outputFile);
-    run.stdoutText = ReadAll(dir_.File("stdout"));
-    run.stderrText = ReadAll(dir_.File("stderr"));
-    return run;
+    return RunProgram(command, dir_, outputFile);
   }
   ProgramRun Choose(const std::vector<std::string>& choices, const std::string& devmode, const std::string& from = "") {
     // --raw: the jobs print the settings as chosen, past the sheets' option constraints.

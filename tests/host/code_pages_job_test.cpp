@@ -132,12 +132,12 @@ TEST_F(CodePagesJobTest, AWatermarkTypedInTheSheetPrintsAsTypedOnEachMachine) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.pages);
     const std::string folder = dir_.File("machine" + std::to_string(i)) + "/";
-    ASSERT_EQ(ReadAll(folder + "sheet.rc"), "0\n") << ReadAll(folder + "sheet.err");
-    ASSERT_EQ(ReadAll(folder + "print.rc"), "0\n") << ReadAll(folder + "print.err");
-    EXPECT_EQ(ReadAll(folder + "print.err"), "") << "the document's watermark is the one in the printer's list";
+    ASSERT_EQ(FileBytes(folder + "sheet.rc"), "0\n") << FileBytes(folder + "sheet.err");
+    ASSERT_EQ(FileBytes(folder + "print.rc"), "0\n") << FileBytes(folder + "print.err");
+    EXPECT_EQ(FileBytes(folder + "print.err"), "") << "the document's watermark is the one in the printer's list";
     const std::u16string word = Utf8ToUtf16(c.word);
     std::string problem;
-    EXPECT_EQ(DrawnPattern(ReadAll(folder + "job.prn"), word.size(), &problem),
+    EXPECT_EQ(DrawnPattern(FileBytes(folder + "job.prn"), word.size(), &problem),
               FirstOccurrences(std::vector<char16_t>(word.begin(), word.end())))
         << problem;
   }

@@ -72,7 +72,7 @@ class ConcurrentJobs : public ChosenJobTest {
     // --threads writes OUT.1 ... OUT.N and not OUT.
     EXPECT_FALSE(std::filesystem::exists(dir_.File("job.prn")));
     for (int k = 1; k <= kThreads; ++k) {
-      const std::string output = ReadAll(dir_.File("job.prn." + std::to_string(k)));
+      const std::string output = FileBytes(dir_.File("job.prn." + std::to_string(k)));
       EXPECT_EQ(output.size(), alone.output.size()) << "thread " << k;
       EXPECT_TRUE(output == alone.output) << "thread " << k << " printed other bytes than the lone run";
     }
@@ -121,7 +121,7 @@ TEST_F(ConcurrentJobs, AFailingJobNamesItsThreadAndLeavesItsOutput) {
   EXPECT_EQ(failed.status, 1);
   for (int k = 1; k <= 3; ++k) {
     const std::string thread = "thread " + std::to_string(k);
-    EXPECT_EQ(ReadAll(dir_.File("job.prn." + std::to_string(k))), earlier) << thread;
+    EXPECT_EQ(FileBytes(dir_.File("job.prn." + std::to_string(k))), earlier) << thread;
     EXPECT_NE(failed.stderrText.find("trvhost: " + thread + ": " + dir_.File("job.trv") + ":4: DrvSendPage failed"),
               std::string::npos)
         << failed.stderrText;
@@ -144,7 +144,7 @@ TEST_F(ConcurrentJobs, AFailingJobNamesItsThreadAndLeavesItsOutput) {
   EXPECT_NE(oneBlocked.stderrText.find("thread 2: "), std::string::npos) << oneBlocked.stderrText;
   EXPECT_TRUE(std::filesystem::is_directory(dir_.File("job.prn.2")));
   for (int k : {1, 3}) {
-    const std::string output = ReadAll(dir_.File("job.prn." + std::to_string(k)));
+    const std::string output = FileBytes(dir_.File("job.prn." + std::to_string(k)));
     EXPECT_NE(output, earlier) << k;
     EXPECT_NE(output.find("@PJL"), std::string::npos) << k;
   }

@@ -4,6 +4,7 @@
 // PCL job carries none of the damaged glyph's bytes (a printer rejects a soft font whose glyph
 // cannot be read).
 #include "tests/support/ghostscript.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,6 @@ namespace {
 constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr uint16_t kGlyphOfA = 36;  // DejaVu Sans draws "A" with glyph 36
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 uint32_t Get(const std::string& b, size_t at, int bytes) {
   uint32_t v = 0;
   for (int i = 0; i < bytes; ++i) v = v << 8 | uint8_t(b[at + i]);
@@ -45,7 +40,7 @@ struct Face {
   std::map<std::string, std::pair<uint32_t, uint32_t>> tables;  // tag: offset, length
   bool longLoca = false;
 
-  explicit Face(const std::string& path) : bytes(ReadAll(path)) {
+  explicit Face(const std::string& path) : bytes(FileBytes(path)) {
     const uint32_t count = bytes.size() >= 12 ? Get(bytes, 4, 2) : 0;
     for (uint32_t i = 0; i < count; ++i) {
       const size_t record = 12 + 16 * size_t(i);
@@ -83,8 +78,8 @@ class DamagedFontTest : public ::testing::Test {
     const int raw = std::system(command.c_str());
     Run run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.job = ReadAll(out);
-    run.errors = ReadAll(dir_.File("stderr"));
+    run.job = FileBytes(out);
+    run.errors = FileBytes(dir_.File("stderr"));
     return run;
   }
   TempDir dir_{"damagedfont"};

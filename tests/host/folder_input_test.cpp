@@ -1,6 +1,7 @@
 // A folder named where a tool reads a file: every tool refuses it with a message that names the
 // path and says it is a folder, and exits with its status for a bad input, never by an uncaught
 // exception.
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace {
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 TEST(FolderInput, EveryToolNamesTheFolderItCannotRead) {
   TempDir dir("folderinput");

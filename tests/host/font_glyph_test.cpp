@@ -1,6 +1,7 @@
 // Text in installed fonts prints the glyphs of its characters: jobs printed by trvhost with the
 // shipped model, whose downloaded bitmap characters are compared with FreeType's own rendering
 // of the same characters from the font file (never with an earlier output of ours).
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <ft2build.h>
@@ -24,13 +25,6 @@ namespace {
 
 constexpr const char* kClock = "1767323045000";
 const std::string kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
@@ -248,8 +242,8 @@ class FontGlyphTest : public ::testing::Test {
     const int raw = std::system(full.c_str());
     Run run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.job = output.empty() ? std::string() : ReadAll(output);
-    run.errors = ReadAll(dir_.File("stderr"));
+    run.job = output.empty() ? std::string() : FileBytes(output);
+    run.errors = FileBytes(dir_.File("stderr"));
     return run;
   }
   // Plays the script with the settings chosen through trvsettings (none: the defaults).

@@ -19,6 +19,7 @@
 //   one pixel of the printable area's.
 #include "tests/support/ghostscript.h"
 #include "tests/support/pclxl_decoder.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,6 @@
 
 namespace {
 
-using ghostscript::ReadFile;
-
-bool Runs(const std::string& command, const std::string& errors) {
-  const int raw = std::system((command + " >/dev/null 2>'" + errors + "'").c_str());
-  return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
-}
 
 // A paper of the model by its name, its size in inch/1000.
 // xlName is the PCL XL media-size name an interpreter knows the paper by: an unknown name
@@ -141,7 +136,7 @@ std::string PlayFrame(const TempDir& dir, const char* data, const Row& row, cons
                          "' orientation=" + row.orientation + " resolution=" + std::to_string(row.resolution) +
                          " 'source=" + row.source + "' 'paper=" + row.paper.name + "' " + extra;
   if (!Runs(settings, dir.File("settings-errors"))) {
-    ADD_FAILURE() << ReadFile(dir.File("settings-errors"));
+    ADD_FAILURE() << FileBytes(dir.File("settings-errors"));
     return std::string();
   }
   const std::string script = dir.File("frame.trv");
@@ -150,10 +145,10 @@ std::string PlayFrame(const TempDir& dir, const char* data, const Row& row, cons
   const std::string host = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY + "' --data '" +
                            data + "' --clock 1767323045000 --devmode '" + devmode + "' '" + script + "' '" + out + "'";
   if (!Runs(host, dir.File("host-errors"))) {
-    ADD_FAILURE() << ReadFile(dir.File("host-errors"));
+    ADD_FAILURE() << FileBytes(dir.File("host-errors"));
     return std::string();
   }
-  return ReadFile(out);
+  return FileBytes(out);
 }
 
 // The PCL 5e orientation code of a page turned by the degrees (landscape is 90, PCL's own).

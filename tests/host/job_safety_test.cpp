@@ -4,6 +4,7 @@
 // file once the next run is done, and one line naming the cause.  Also the refusals: a store
 // that is a directory, OUT equal to an input, unknown options, a file that is no DEVMODE; and
 // the caps on what a user types: the document name, a Quick Set's name, an overflowing number.
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,6 @@ constexpr const char* kClock = "1767323045000";
 const std::string kEarlier = "the job of an earlier run, which must print as it was\n";
 const std::string kGoodJob = "start-doc name=Good\nstart-page\nsend-page\nend-doc\n";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 struct Outcome {
   int status = -1;
   std::string stdoutText;
@@ -57,8 +51,8 @@ class JobSafetyTest : public ::testing::Test {
     Outcome outcome;
     const int raw = std::system(full.c_str());
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.stdoutText = ReadAll(dir_.File("stdout"));
-    outcome.stderrText = ReadAll(dir_.File("stderr"));
+    outcome.stdoutText = FileBytes(dir_.File("stdout"));
+    outcome.stderrText = FileBytes(dir_.File("stderr"));
     return outcome;
   }
 
@@ -104,7 +98,7 @@ class JobSafetyTest : public ::testing::Test {
     const std::string limited =
         Script("limited.sh", "trap '' XFSZ\nulimit -f 64\nexec " + HostCommand(script, out) + "\n");
     outcome = Shell("sh " + Quoted(limited));
-    std::ofstream(dir_.File("full.after"), std::ios::binary) << ReadAll(out);
+    std::ofstream(dir_.File("full.after"), std::ios::binary) << FileBytes(out);
     return outcome;
   }
 
@@ -136,7 +130,7 @@ TEST_F(JobSafetyTest, FailedRunsLeaveTheEarlierOutputAndNothingElseAndNameTheCau
     const std::string script = Script("case.trv", "start-doc name=Case\n" + c.body + "end-doc\n");
     Outcome run = Shell(HostCommand(script, out));
     EXPECT_NE(run.status, 0) << c.name;
-    EXPECT_EQ(ReadAll(out), kEarlier) << c.name;
+    EXPECT_EQ(FileBytes(out), kEarlier) << c.name;
     EXPECT_EQ(Leftovers(dir_.Path()), 0u) << c.name;
     EXPECT_NE(run.stderrText.find(c.cause), std::string::npos) << c.name << ": " << run.stderrText;
   }
@@ -147,11 +141,11 @@ TEST_F(JobSafetyTest, FailedRunsLeaveTheEarlierOutputAndNothingElseAndNameTheCau
   bool mounted = false;
   Outcome full = FullDiskRun(folder, longJob, &mounted);
   EXPECT_NE(full.status, 0);
-  EXPECT_EQ(ReadAll(dir_.File("full.after")), kEarlier);
+  EXPECT_EQ(FileBytes(dir_.File("full.after")), kEarlier);
   EXPECT_NE(full.stderrText.find(mounted ? "no space left on device" : "file too large"), std::string::npos)
       << full.stderrText;
   if (mounted) {
-    EXPECT_EQ(ReadAll(dir_.File("full.listing")), "job.prn\n") << "the temporary file is gone";
+    EXPECT_EQ(FileBytes(dir_.File("full.listing")), "job.prn\n") << "the temporary file is gone";
   }
   EXPECT_EQ(Leftovers(temporary_), 0u);
 
@@ -181,13 +175,13 @@ TEST_F(JobSafetyTest, FailedRunsLeaveTheEarlierOutputAndNothingElseAndNameTheCau
   ASSERT_EQ(kill(pid, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(ReadAll(out), kEarlier);
+  EXPECT_EQ(FileBytes(out), kEarlier);
   EXPECT_GT(Leftovers(dir_.Path()), 0u) << "a killed run cannot clean up";
   const std::string elsewhere = dir_.File("elsewhere");
   ASSERT_TRUE(fs::create_directory(elsewhere));
   Outcome next = Shell(HostCommand(Script("good.trv", kGoodJob), elsewhere + "/other.prn"));
   EXPECT_EQ(next.status, 0) << next.stderrText;
-  EXPECT_EQ(ReadAll(out), kEarlier);
+  EXPECT_EQ(FileBytes(out), kEarlier);
   EXPECT_EQ(Leftovers(dir_.Path()), 0u);
 }
 
@@ -204,7 +198,7 @@ TEST_F(JobSafetyTest, AReadOnlyStoreFolderWithAValidStorePrints) {
   const std::string out = dir_.File("job.prn");
   const std::string play = HostCommand(script, out, "--store " + Quoted(store));
   const std::string storeFile = store + "/Corvane%209100.trvstore";
-  const std::string storeBytes = ReadAll(storeFile);
+  const std::string storeBytes = FileBytes(storeFile);
   ASSERT_FALSE(storeBytes.empty());
   Outcome run;
   if (geteuid() == 0) {
@@ -224,10 +218,10 @@ TEST_F(JobSafetyTest, AReadOnlyStoreFolderWithAValidStorePrints) {
     chmod(store.c_str(), 0755);
   }
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  const std::string job = ReadAll(out);
+  const std::string job = FileBytes(out);
   EXPECT_EQ(job.compare(0, 9, "\x1b%-12345X"), 0);
   EXPECT_NE(job.find("@PJL EOJ NAME=\"Good\"\r\n"), std::string::npos);
-  EXPECT_EQ(ReadAll(storeFile), storeBytes);
+  EXPECT_EQ(FileBytes(storeFile), storeBytes);
   EXPECT_EQ(fs::directory_iterator(store)->path().filename(), "Corvane%209100.trvstore") << "no spool file in the store";
   EXPECT_EQ(Leftovers(dir_.Path()), 0u);
 }
@@ -252,12 +246,12 @@ TEST_F(JobSafetyTest, AStoreOrLockThatIsADirectoryOrAPrinterNameNoFileCanHoldAre
     Outcome run = Shell(HostCommand(script, out, c.options));
     EXPECT_EQ(run.status, 3) << c.options;
     EXPECT_NE(run.stderrText.find(c.named), std::string::npos) << run.stderrText;
-    EXPECT_EQ(ReadAll(out), kEarlier);
+    EXPECT_EQ(FileBytes(out), kEarlier);
     Outcome settings = Shell(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " +
                              c.options + " " + Quoted(out) + " copies=2");
     EXPECT_EQ(settings.status, 3) << c.options;
     EXPECT_NE(settings.stderrText.find(c.named), std::string::npos) << settings.stderrText;
-    EXPECT_EQ(ReadAll(out), kEarlier);
+    EXPECT_EQ(FileBytes(out), kEarlier);
   }
   EXPECT_EQ(Leftovers(dir_.Path()), 0u);
 }
@@ -286,8 +280,8 @@ TEST_F(JobSafetyTest, ToolsHelpOrRefuseWithoutWritingAnything) {
       {Quoted(TRV_UIHOST_PROGRAM) + " --nothing s.ui o.dm", 2, "unknown option --nothing"},
       {Quoted(TRV_DDFDUMP_PROGRAM) + " -h", 0, "usage: ddfdump"},
   };
-  const std::string devmodeBytes = ReadAll(devmode);
-  const std::string scriptBytes = ReadAll(script);
+  const std::string devmodeBytes = FileBytes(devmode);
+  const std::string scriptBytes = FileBytes(script);
   for (const Case& c : cases) {
     Outcome run = Shell("cd " + Quoted(dir_.Path()) + " && " + c.command);
     EXPECT_EQ(run.status, c.status) << c.command << "\n" << run.stderrText;
@@ -297,8 +291,8 @@ TEST_F(JobSafetyTest, ToolsHelpOrRefuseWithoutWritingAnything) {
       EXPECT_EQ(run.stdoutText, "") << c.command;
     }
   }
-  EXPECT_EQ(ReadAll(script), scriptBytes);
-  EXPECT_EQ(ReadAll(devmode), devmodeBytes);
+  EXPECT_EQ(FileBytes(script), scriptBytes);
+  EXPECT_EQ(FileBytes(devmode), devmodeBytes);
   for (const char* name : {"-h", "--help", "-x", "out.dm", "o.dm", "b.prn"}) {
     EXPECT_FALSE(fs::exists(dir_.File(name))) << name;
   }
@@ -311,7 +305,7 @@ TEST_F(JobSafetyTest, ALongDocumentNameIsCutInBothPjlLines) {
   Outcome run = Shell(HostCommand(Script("long-name.trv", "start-doc name=\"" + name + "\"\nstart-page\nsend-page\nend-doc\n"),
                                   out));
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  const std::string job = ReadAll(out);
+  const std::string job = FileBytes(out);
   const std::string kept(80, 'd');
   EXPECT_NE(job.find("@PJL JOB NAME=\"" + kept + "\"\r\n"), std::string::npos);
   EXPECT_NE(job.find("@PJL EOJ NAME=\"" + kept + "\"\r\n"), std::string::npos);

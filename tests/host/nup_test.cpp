@@ -28,7 +28,7 @@ TEST_F(NupJobTest, SettingsAreWrittenKeptAndChecked) {
   EXPECT_EQ(chosenNothing.output, plain.output);
 
   const std::string four = ChosenDevMode({"pages-per-sheet=4"}, "four.dm");
-  const std::string bytes = ReadAll(four);
+  const std::string bytes = FileBytes(four);
   EXPECT_NE(GDriverDevMode::CheckHeader(bytes.data(), bytes.size()), 0);
   ProgramRun shown = Show(four);
   ASSERT_EQ(shown.status, 0) << shown.stderrText;

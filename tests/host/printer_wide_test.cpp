@@ -5,6 +5,8 @@
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/value_attribute.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
 #include "winnt/device_nt.h"
 
 #include <sys/wait.h>
@@ -16,13 +18,6 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 struct ToolRun {
   int status = -1;
   std::string errors;
@@ -32,7 +27,7 @@ struct ToolRun {
 ToolRun Execute(const std::string& command, const TempDir& scratch) {
   const std::string errors = scratch.File("stderr");
   const int raw = std::system((command + " >/dev/null 2>" + Quoted(errors)).c_str());
-  return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(errors)};
+  return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileBytes(errors)};
 }
 
 ToolRun StorePrinterSettings(const std::string& store, const std::vector<std::string>& choices, const TempDir& scratch) {
@@ -144,7 +139,7 @@ TEST(PrinterWideSettings, TrvhostKeepsANamedStoreAndLeavesNothingOfAScratchOne) 
                              " " + Quoted(script) + " " + Quoted(out),
                          scratch);
     ASSERT_EQ(played.status, 0) << played.errors;
-    EXPECT_NE(ReadText(out).find("\x1b&l1X"), std::string::npos) << "the driver did not make the copies";
+    EXPECT_NE(FileBytes(out).find("\x1b&l1X"), std::string::npos) << "the driver did not make the copies";
     EXPECT_TRUE(Names(temporary).empty());
   }
   EXPECT_EQ(Names(store), storeFiles);

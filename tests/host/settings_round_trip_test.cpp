@@ -31,7 +31,7 @@ class SettingsRoundTripTest : public ChosenJobTest {
     return path;
   }
   static Bytes Read(const std::string& path) {
-    const std::string text = ReadAll(path);
+    const std::string text = FileBytes(path);
     return Bytes(text.begin(), text.end());
   }
 

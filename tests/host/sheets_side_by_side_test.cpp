@@ -71,8 +71,8 @@ class SheetsSideBySide : public ChosenJobTest {
 
   // A file printer k wrote side by side against the one its lone run wrote (see the top).
   void ExpectSameFile(const std::string& alone, const std::string& mine, bool exact) {
-    const std::string lone = ReadAll(alone);
-    const std::string own = ReadAll(mine);
+    const std::string lone = FileBytes(alone);
+    const std::string own = FileBytes(mine);
     if (lone == own) return;
     ASSERT_FALSE(exact) << mine << " differs from the lone run's " << alone;
     const bool devmode = fs::path(mine).filename().string().find('.', 7) == std::string::npos;
@@ -115,11 +115,11 @@ class SheetsSideBySide : public ChosenJobTest {
         expected.push_back(mine);
         if (name.rfind("out.dm.DIMMFonts", 0) == 0) {
           // A font list's file: any free name in the driver folder, the lone run's bytes.
-          const std::string lone = ListName(ReadAll(alone + "/out/" + name));
-          const std::string own = ListName(ReadAll(together + "/out/" + mine));
+          const std::string lone = ListName(FileBytes(alone + "/out/" + name));
+          const std::string own = ListName(FileBytes(together + "/out/" + mine));
           EXPECT_FALSE(own.empty()) << mine;
           listNames.push_back(own);
-          EXPECT_TRUE(ReadAll(alone + "/driver/" + lone) == ReadAll(together + "/driver/" + own))
+          EXPECT_TRUE(FileBytes(alone + "/driver/" + lone) == FileBytes(together + "/driver/" + own))
               << "the list " << own << " differs from the lone run's " << lone;
           continue;
         }
@@ -139,7 +139,7 @@ class SheetsSideBySide : public ChosenJobTest {
       EXPECT_FALSE(pictures.empty());
       EXPECT_EQ(FilesUnder(together + "/pictures/" + number), pictures);
       for (const std::string& name : pictures) {
-        EXPECT_TRUE(ReadAll(alone + "/pictures/" + name) == ReadAll(together + "/pictures/" + number + "/" + name))
+        EXPECT_TRUE(FileBytes(alone + "/pictures/" + name) == FileBytes(together + "/pictures/" + number + "/" + name))
             << name << " differs from the lone run's";
       }
     }
@@ -184,9 +184,9 @@ TEST_F(SheetsSideBySide, TheDeviceSampleTellsTheMissingFontManagerOnceAndKeepsEa
     if (name.rfind("qxdim", 0) == 0) lists.push_back(name);
   }
   ASSERT_EQ(lists.size(), 2u) << "each printer's DIMM in a font list of its own";
-  EXPECT_TRUE(ReadAll(together + "/driver/" + lists[0]) == ReadAll(together + "/driver/" + lists[1]))
+  EXPECT_TRUE(FileBytes(together + "/driver/" + lists[0]) == FileBytes(together + "/driver/" + lists[1]))
       << "the same two fonts in each";
-  const std::string named = ListName(ReadAll(together + "/out/out.dm." + told + ".DIMMFonts1"));
+  const std::string named = ListName(FileBytes(together + "/out/out.dm." + told + ".DIMMFonts1"));
   EXPECT_TRUE(named == lists[0] || named == lists[1]) << named;
 }
 
@@ -200,7 +200,7 @@ TEST_F(SheetsSideBySide, APrinterThatCannotWriteFailsAloneAndIsNamed) {
   EXPECT_NE(run.stderrText.find("trvuihost: printer 2: "), std::string::npos) << run.stderrText;
   EXPECT_EQ(run.stderrText.find("printer 1:"), std::string::npos) << run.stderrText;
   EXPECT_NE(run.stdoutText.find("printer 1: devmode "), std::string::npos) << run.stdoutText;
-  EXPECT_FALSE(ReadAll(together + "/out/out.dm.1").empty());
+  EXPECT_FALSE(FileBytes(together + "/out/out.dm.1").empty());
   EXPECT_TRUE(fs::is_directory(together + "/out/out.dm.2/inside"));
 }
 

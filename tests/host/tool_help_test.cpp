@@ -2,6 +2,7 @@
 // script commands from the reader's table, trvsettings' settings as the model offers them and
 // as its parser accepts them), --version names the driver's version, the page a job is made
 // for is printed, and a script that calls out of order is told what is missing.
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tools/trvhost/script.h"
 
@@ -19,13 +20,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 struct Outcome {
   int status = -1;
   std::string out;
@@ -40,8 +34,8 @@ class ToolHelpTest : public ::testing::Test {
     const int raw = std::system(full.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadAll(dir_.File("stdout"));
-    outcome.err = ReadAll(dir_.File("stderr"));
+    outcome.out = FileBytes(dir_.File("stdout"));
+    outcome.err = FileBytes(dir_.File("stderr"));
     return outcome;
   }
   std::string Host(const std::string& options) {

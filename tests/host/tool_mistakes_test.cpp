@@ -3,6 +3,7 @@
 // of the script or of OUT; 3 a driver or printer that cannot be set up), and nothing written
 // where nothing was meant.  What is no mistake (an escape the driver refuses, a DEVMODE whose
 // settings cannot be read) goes on and says so.
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,6 @@ constexpr const char* kClock = "1767225600000";
 constexpr const char* kBlankJob = "start-doc\nstart-page\nsend-page\nend-doc\n";
 constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu";
 constexpr const char* kTypeOneFace = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1";
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 struct Outcome {
   int status = -1;
@@ -57,8 +51,8 @@ class ToolMistakesTest : public ::testing::Test {
     const int raw = std::system(full.c_str());
     Outcome outcome;
     outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadAll(dir_.File("stdout"));
-    outcome.err = ReadAll(dir_.File("stderr"));
+    outcome.out = FileBytes(dir_.File("stdout"));
+    outcome.err = FileBytes(dir_.File("stderr"));
     return outcome;
   }
   // trvhost with the library and model of the build; a later --data takes the model's place.
@@ -141,14 +135,14 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
     SCOPED_TRACE(mistake.what);
     const std::string path = mistake.untouched.empty() ? std::string() : dir_.File(mistake.untouched);
     const bool existed = !path.empty() && std::filesystem::exists(path);
-    const std::string before = existed ? ReadAll(path) : std::string();
+    const std::string before = existed ? FileBytes(path) : std::string();
     const Outcome run = Shell(mistake.command);
     EXPECT_EQ(run.status, mistake.status) << run.err;
     EXPECT_NE(run.err.find(mistake.message), std::string::npos) << run.err;
     if (path.empty()) continue;
     EXPECT_EQ(std::filesystem::exists(path), existed);
     if (existed) {
-      EXPECT_EQ(ReadAll(path), before);
+      EXPECT_EQ(FileBytes(path), before);
     }
   }
 }
@@ -164,15 +158,15 @@ TEST_F(ToolMistakesTest, WhatIsNoMistakeGoesOnAndSaysSo) {
                              "the job goes on"),
             std::string::npos)
       << escaped.err;
-  const std::string withEscape = ReadAll(out);
+  const std::string withEscape = FileBytes(out);
   ASSERT_EQ(Shell(Host(Quoted(Write("plain.trv", kBlankJob)) + " " + Quoted(out))).status, 0);
-  EXPECT_EQ(withEscape, ReadAll(out)) << "the refused escape sends nothing";
+  EXPECT_EQ(withEscape, FileBytes(out)) << "the refused escape sends nothing";
 
   // A DEVMODE whose settings blob the driver cannot read prints with the printer's default
   // settings under its public fields, and the driver's warning says so.
   const std::string good = dir_.File("good.dm");
   ASSERT_EQ(Shell(Settings(Quoted(good) + " orientation=landscape")).status, 0);
-  std::string bytes = ReadAll(good);
+  std::string bytes = FileBytes(good);
   ASSERT_EQ(bytes.size(), 1172u);
   // The blob starts at byte 270 of the private part; its middle is overwritten.
   bytes.replace(300, 300, 300, '\xaa');
@@ -216,7 +210,7 @@ TEST_F(ToolMistakesTest, AnOutThatCannotTakeTheJobExitsAsAnOutProblem) {
   const Outcome full = Shell("bash " + Quoted(limited));
   EXPECT_EQ(full.status, 2) << full.err;
   EXPECT_NE(full.err.find("cannot write " + out + ": file too large"), std::string::npos) << full.err;
-  EXPECT_EQ(ReadAll(out), earlier);
+  EXPECT_EQ(FileBytes(out), earlier);
 }
 
 // The papers beyond the printer's own that the sheet offers, A3 and Tabloid, are chosen by name
@@ -244,7 +238,7 @@ TEST_F(ToolMistakesTest, TheSheetsLargePapersPrintFittedOnThePrintersOwn) {
     EXPECT_NE(shown.out.find("key 270: = 1  [362/270]"), std::string::npos) << shown.out;
     const Outcome printed = Shell(Host("--devmode " + Quoted(devmode) + " " + Quoted(blank) + " " + Quoted(dir_.File("large.prn"))));
     ASSERT_EQ(printed.status, 0) << printed.err;
-    const std::string job = ReadAll(dir_.File("large.prn"));
+    const std::string job = FileBytes(dir_.File("large.prn"));
     EXPECT_NE(job.find(paper.pageSize), std::string::npos);
   }
   // A page is fitted only on a paper the printer has.
@@ -259,7 +253,7 @@ TEST_F(ToolMistakesTest, AFamilyWithAStyleTakesThatFace) {
   auto play = [&](const std::string& font) {
     const Outcome run = Shell(Host(Quoted(TextJob("text.trv", font)) + " " + Quoted(out)));
     EXPECT_EQ(run.status, 0) << font << ": " << run.err;
-    return ReadAll(out);
+    return FileBytes(out);
   };
   const std::string bold = play(dir_.File("fonts/DejaVuSans-Bold.ttf"));
   const std::string regular = play(dir_.File("fonts/DejaVuSans.ttf"));

@@ -15,11 +15,6 @@ namespace {
 // 2026-01-02 03:04:05 UTC.
 constexpr const char* kClock = "1767323045000";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // Plays the script; answers the exit status and leaves the spool output in *output.
 int PlayScript(const TempDir& dir, const std::string& script, std::string* output, std::string* errors) {
   const std::string scriptPath = dir.File("names.trv");
@@ -29,8 +24,8 @@ int PlayScript(const TempDir& dir, const std::string& script, std::string* outpu
                               "' --data '" + TRV_DRIVER_DATA_FILE + "' --clock " + kClock + " '" + scriptPath +
                               "' '" + out + "' >/dev/null 2>'" + dir.File("stderr") + "'";
   const int raw = std::system(command.c_str());
-  *output = ReadFile(out);
-  *errors = ReadFile(dir.File("stderr"));
+  *output = FileBytes(out);
+  *errors = FileBytes(dir.File("stderr"));
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 

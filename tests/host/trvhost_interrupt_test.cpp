@@ -24,11 +24,6 @@ namespace fs = std::filesystem;
 
 const std::string kEarlier = "the output of an earlier run";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class TrvHostInterruptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,10 +94,10 @@ TEST_F(TrvHostInterruptTest, SigtermLeavesTheEarlierOutputAndNothingElse) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-  EXPECT_EQ(ReadAll(output_), kEarlier);
+  EXPECT_EQ(FileBytes(output_), kEarlier);
   EXPECT_EQ(ScratchFolders(), 0u);
   EXPECT_EQ(PendingOutputs(), 0u);
-  EXPECT_NE(ReadAll(dir_.File("stderr")).find("interrupted"), std::string::npos);
+  EXPECT_NE(FileBytes(dir_.File("stderr")).find("interrupted"), std::string::npos);
 }
 
 TEST_F(TrvHostInterruptTest, AfterSigkillTheNextRunRemovesWhatTheKilledOneLeft) {
@@ -113,15 +108,15 @@ TEST_F(TrvHostInterruptTest, AfterSigkillTheNextRunRemovesWhatTheKilledOneLeft) 
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-  EXPECT_EQ(ReadAll(output_), kEarlier);
+  EXPECT_EQ(FileBytes(output_), kEarlier);
   EXPECT_EQ(ScratchFolders(), 1u);
   EXPECT_EQ(PendingOutputs(), 1u);
 
   pid = Start("short.trv");
   ASSERT_GT(pid, 0);
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(dir_.File("stderr"));
-  EXPECT_EQ(ReadAll(output_).compare(0, 9, "\x1b%-12345X"), 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << FileBytes(dir_.File("stderr"));
+  EXPECT_EQ(FileBytes(output_).compare(0, 9, "\x1b%-12345X"), 0);
   EXPECT_EQ(ScratchFolders(), 0u);
   EXPECT_EQ(PendingOutputs(), 0u);
 }

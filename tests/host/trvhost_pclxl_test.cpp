@@ -5,6 +5,7 @@
 // their colours through every image compression the model offers.
 #include "tests/support/colour_pictures.h"
 #include "tests/support/pclxl_decoder.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // Plays the script file with the PCL XL variant from the folder; answers the job, empty when
 // trvhost failed.
 // A data file and a DEVMODE other than the variant's own may be given.
@@ -43,19 +39,14 @@ std::string PlayFile(const TempDir& dir, const std::string& scriptPath, const st
                               (devmode.empty() ? std::string() : "--devmode '" + devmode + "' ") + "'" + scriptPath +
                               "' '" + out + "' >/dev/null 2>'" + dir.File("stderr") + "'";
   const int raw = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadFile(dir.File("stderr"));
-  return ReadFile(out);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << FileBytes(dir.File("stderr"));
+  return FileBytes(out);
 }
 
 std::string Play(const TempDir& dir, const std::string& script) {
   const std::string scriptPath = dir.File("job.trv");
   std::ofstream(scriptPath, std::ios::binary) << script;
   return PlayFile(dir, scriptPath, dir.File(""));
-}
-
-bool Runs(const std::string& command, const std::string& errors) {
-  const int raw = std::system((command + " >/dev/null 2>'" + errors + "'").c_str());
-  return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
 }
 
 TEST(TrvHostPclXl, EmptyPageIsAFramedPclXlJob) {
@@ -483,7 +474,7 @@ TEST(TrvHostPclXl, ColourPicturesDecodeThroughEveryCompression) {
       ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PCLXL_COLOUR +
                            "' '" + devmode + "' " + c.choice,
                        dir.File("settings-errors")))
-          << ReadFile(dir.File("settings-errors"));
+          << FileBytes(dir.File("settings-errors"));
     }
     const std::string job = PlayFile(dir, scriptPath, dir.Path(), TRV_DRIVER_DATA_FILE_PCLXL_COLOUR, devmode);
     pclxl_test::Decoded decoded = pclxl_test::Decode(job);

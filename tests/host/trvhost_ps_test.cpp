@@ -9,6 +9,7 @@
 // pictures and fills print in their colours through every image data path.
 #include "tests/support/colour_pictures.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-bool Runs(const std::string& command, const std::string& errors) {
-  const int raw = std::system((command + " >/dev/null 2>'" + errors + "'").c_str());
-  return WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
-}
-
 // The sample job, played from the root of the source tree as scripts/print-sample plays it; on
 // failure *job holds what trvhost said.
 bool PlaySample(const TempDir& dir, std::string* job, const std::string& devmode = "") {
@@ -45,7 +36,7 @@ bool PlaySample(const TempDir& dir, std::string* job, const std::string& devmode
                               (devmode.empty() ? std::string() : "--devmode '" + devmode + "' ") +
                               "tools/trvhost/sample.trv '" + out + "'";
   const bool ran = Runs(command, dir.File("stderr"));
-  *job = ReadFile(ran ? out : dir.File("stderr"));
+  *job = FileBytes(ran ? out : dir.File("stderr"));
   return ran;
 }
 
@@ -60,8 +51,8 @@ std::string Play(const TempDir& dir, const std::string& script, const std::strin
                         data + "' --clock 1767323045000 ";
   if (!devmode.empty()) command += "--devmode '" + devmode + "' ";
   command += "'" + scriptPath + "' '" + out + "'";
-  EXPECT_TRUE(Runs(command, dir.File("stderr"))) << ReadFile(dir.File("stderr"));
-  return ReadFile(out);
+  EXPECT_TRUE(Runs(command, dir.File("stderr"))) << FileBytes(dir.File("stderr"));
+  return FileBytes(out);
 }
 
 const std::vector<std::string> kOnePage = {"%%[Page: 1]%%", "%%[LastPage]%%"};
@@ -97,13 +88,13 @@ TEST(TrvHostPostScript, PassedThroughPostScriptLandsInPlaceOnPortraitAndLandscap
   ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" + devmode +
                        "' orientation=landscape paper=A4",
                    dir.File("settings-errors")))
-      << ReadFile(dir.File("settings-errors"));
+      << FileBytes(dir.File("settings-errors"));
   // Two pages a sheet: the N-up filter's frame flags do not keep PostScript from passing.
   const std::string twoUp = dir.File("twoup.dm");
   ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" + twoUp +
                        "' pages-per-sheet=2",
                    dir.File("settings-errors")))
-      << ReadFile(dir.File("settings-errors"));
+      << FileBytes(dir.File("settings-errors"));
   struct Case {
     const char* name;
     std::string devmode;
@@ -288,7 +279,7 @@ TEST(TrvHostPostScript, JobsThatOnceTrippedTheReaderPrintEveryPage) {
   ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" +
                        twoCopies + "' copies=2",
                    dir.File("settings-errors")))
-      << ReadFile(dir.File("settings-errors"));
+      << FileBytes(dir.File("settings-errors"));
   struct Probe {
     int x, y;
     bool ink;
@@ -355,7 +346,7 @@ TEST(TrvHostPostScript, PassThroughUnderNupIsPlacedInItsCell) {
   ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" + twoUp +
                        "' pages-per-sheet=2",
                    dir.File("settings-errors")))
-      << ReadFile(dir.File("settings-errors"));
+      << FileBytes(dir.File("settings-errors"));
   const std::string passed = "escape code=19 data=\"\\x15\\00 0 3000 300 rectfill\"\n";
   const std::string drawn = "path points=\"0,0 3000,0 3000,300 0,300\" close fill=0\n";
   for (bool passedFirst : {true, false}) {
@@ -402,7 +393,7 @@ TEST(TrvHostPostScript, PassThroughUnderNupIsClippedToItsCell) {
   ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" + twoUp +
                        "' pages-per-sheet=2",
                    dir.File("settings-errors")))
-      << ReadFile(dir.File("settings-errors"));
+      << FileBytes(dir.File("settings-errors"));
   const std::string passed = "escape code=19 data=\"\\x1e\\0-1000 -1000 8000 9000 rectfill\"\n";
   const std::string drawn = "path points=\"0,0 3000,0 3000,300 0,300\" close fill=0\n";
   struct Box {
@@ -496,7 +487,7 @@ TEST(TrvHostPostScript, ColourPicturesPrintThroughEveryDataPath) {
       std::string command = std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS_COLOUR +
                             "' '" + devmode + "'";
       for (const std::string& choice : c.choices) command += " " + choice;
-      ASSERT_TRUE(Runs(command, dir.File("settings-errors"))) << ReadFile(dir.File("settings-errors"));
+      ASSERT_TRUE(Runs(command, dir.File("settings-errors"))) << FileBytes(dir.File("settings-errors"));
     }
     const std::string job = Play(dir, script, devmode, TRV_DRIVER_DATA_FILE_PS_COLOUR);
     EXPECT_NE(job.find("0 150 " + c.header + "\r\n"), std::string::npos);
@@ -697,7 +688,7 @@ TEST(TrvHostPostScript, SampleJobTextInAType1Font) {
   ASSERT_TRUE(Runs(std::string("'") + TRV_SETTINGS_PROGRAM + "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' '" + devmode +
                        "' 364/570=2",
                    dir.File("stderr")))
-      << ReadFile(dir.File("stderr"));
+      << FileBytes(dir.File("stderr"));
   std::string job;
   ASSERT_TRUE(PlaySample(dir, &job, devmode)) << job;
   // The font procedures, then the font, its Private shell and its glyphs in eexec parts, before

@@ -28,11 +28,6 @@ struct HostRun {
   std::string stderrText;
 };
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class TrvHostTest : public ::testing::Test {
  protected:
   HostRun Play(const std::string& script, const std::string& extraOptions = "") {
@@ -46,9 +41,9 @@ class TrvHostTest : public ::testing::Test {
     HostRun run;
     int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.output = ReadAll(out);
-    run.stdoutText = ReadAll(dir_.File("stdout"));
-    run.stderrText = ReadAll(dir_.File("stderr"));
+    run.output = FileBytes(out);
+    run.stdoutText = FileBytes(dir_.File("stdout"));
+    run.stderrText = FileBytes(dir_.File("stderr"));
     return run;
   }
 
@@ -142,9 +137,9 @@ TEST_F(TrvHostTest, TheSamplePrintsASoftFontLineAndAResidentFontLine) {
                               "' --data '" + TRV_DRIVER_DATA_FILE + "' --clock " + kFixedClock + " '" + root +
                               "/tools/trvhost/sample.trv' '" + out + "' >/dev/null 2>'" + dir_.File("stderr") + "'";
   const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << ReadAll(dir_.File("stderr"));
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << FileBytes(dir_.File("stderr"));
   std::vector<std::string> commands;
-  ASSERT_TRUE(SplitPcl(PclOf(ReadAll(out)), &commands)) << "bytes that are no PCL command after " << commands.size();
+  ASSERT_TRUE(SplitPcl(PclOf(FileBytes(out)), &commands)) << "bytes that are no PCL command after " << commands.size();
 
   // The soft font: the first font id after load, its header, glyph 0 under 0xFFFF.
   size_t id = FindCommand(commands, "\x1b*c1001D");

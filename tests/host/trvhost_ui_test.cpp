@@ -17,11 +17,6 @@ namespace {
 // 2026-01-02 03:04:05 UTC.
 constexpr const char* kClock = "1767323045000";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 struct Played {
   int status = -1;
   std::string output;
@@ -40,9 +35,9 @@ Played Play(const TempDir& dir, const std::string& scriptPath, const std::string
   const int raw = std::system(command.c_str());
   Played played;
   played.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  played.output = ReadFile(out);
-  played.stdoutText = ReadFile(dir.File("stdout"));
-  played.stderrText = ReadFile(dir.File("stderr"));
+  played.output = FileBytes(out);
+  played.stdoutText = FileBytes(dir.File("stdout"));
+  played.stderrText = FileBytes(dir.File("stderr"));
   return played;
 }
 

@@ -18,11 +18,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 struct Played {
   bool ok = false;
   std::string job;
@@ -40,8 +35,8 @@ Played Play(const TempDir& dir, const std::string& script) {
   const int raw = std::system(command.c_str());
   Played played;
   played.ok = WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
-  played.job = ReadFile(out);
-  played.said = ReadFile(dir.File("said"));
+  played.job = FileBytes(out);
+  played.said = FileBytes(dir.File("said"));
   return played;
 }
 

@@ -1,6 +1,7 @@
 // What a user chooses reaches the printer: DEVMODEs written by trvsettings with the shipped
 // printer model, printed by trvhost through the rendering library, compared with the job the
 // printer must receive, written by hand from the PJL header rows and the PCL 5e page set-up.
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,31 +21,10 @@ constexpr const char* kClock = "1767323045000";
 const std::string kUel = "\x1b%-12345X";
 const std::string kEmptyPage = "start-doc name=Settings\nstart-page\nsend-page\nend-doc\n";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-struct ProgramRun {
-  int status = -1;
-  std::string output;  // the spool output, or the file trvsettings wrote
-  std::string stdoutText;
-  std::string stderrText;
-};
-
 class SettingsTest : public ::testing::Test {
  protected:
   ProgramRun Execute(const std::string& command, const std::string& outputFile) {
-    std::string full = command + " >" + Quoted(dir_.File("stdout")) + " 2>" + Quoted(dir_.File("stderr"));
-    ProgramRun run;
-    int raw = std::system(full.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.output = outputFile.empty() ? std::string() : ReadAll(outputFile);
-    run.stdoutText = ReadAll(dir_.File("stdout"));
-    run.stderrText = ReadAll(dir_.File("stderr"));
-    return run;
+    return RunProgram(command, dir_, outputFile);
   }
   // trvsettings with the shipped model and the choices; the DEVMODE goes to `devmode`.
   ProgramRun Choose(const std::vector<std::string>& choices, const std::string& devmode) {
@@ -430,7 +410,7 @@ TEST_F(SettingsTest, UnknownNamesAndValuesTheModelDoesNotOfferAreRefused) {
 TEST_F(SettingsTest, ADamagedSettingsBlobIsWarnedOfWhenWritingOnTopOfIt) {
   const std::string good = dir_.File("good.dm");
   ASSERT_EQ(Choose({"orientation=landscape"}, good).status, 0);
-  std::string bytes = ReadAll(good);
+  std::string bytes = FileBytes(good);
   ASSERT_EQ(bytes.size(), 1172u);
   // The blob lies in the private part after the public 220 bytes; its middle is overwritten.
   bytes.replace(300, 300, 300, '\xaa');

@@ -154,8 +154,8 @@ TEST_F(UiHostTest, OkKeepsTheInputsSettingsAndWritesThePagesValuesJoined) {
   // 600 bytes kept in chunks of 248, 248 and 104, joined; the text as it was stored.
   std::string blob;
   for (int i = 0; i < 600; ++i) blob += char(i % 251);
-  EXPECT_EQ(ReadAll(out + ".TestPageBlob"), blob);
-  EXPECT_EQ(ReadAll(out + ".TestPageNote"), std::string("a\0p\0p\0l\0i\0e\0d\0\0\0", 16));
+  EXPECT_EQ(FileBytes(out + ".TestPageBlob"), blob);
+  EXPECT_EQ(FileBytes(out + ".TestPageNote"), std::string("a\0p\0p\0l\0i\0e\0d\0\0\0", 16));
   EXPECT_NE(run.stdoutText.find("printer data \"TestPageBlob\" type 3, 600 bytes in 3 chunks: " + out +
                                 ".TestPageBlob\n"),
             std::string::npos)
@@ -170,7 +170,7 @@ TEST_F(UiHostTest, CancelWritesTheInputUnchangedAndNothingOfThePage) {
   ProgramRun run = Sheet("click 1033\ncancel\n", out, "--devmode " + Quoted(input));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_NE(run.stdoutText.find("sheet cancel\n"), std::string::npos) << run.stdoutText;
-  EXPECT_EQ(run.output, ReadAll(input));
+  EXPECT_EQ(run.output, FileBytes(input));
   EXPECT_FALSE(std::ifstream(out + ".TestPageBlob").good());
   EXPECT_FALSE(std::ifstream(out + ".TestPageNote").good());
 
@@ -229,7 +229,7 @@ TEST_F(UiHostTest, AnOutputThatCannotBePutInPlaceLeavesEveryOutputAsItWas) {
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.stderrText.find("cannot put in place " + out + ": is a directory"), std::string::npos)
       << run.stderrText;
-  EXPECT_EQ(ReadAll(out + ".365"), "the earlier 365");
+  EXPECT_EQ(FileBytes(out + ".365"), "the earlier 365");
   EXPECT_FALSE(fs::exists(out + ".366"));
   EXPECT_FALSE(fs::exists(out + ".368"));
   EXPECT_TRUE(fs::is_directory(out));
@@ -410,7 +410,7 @@ TEST_F(UiHostTest, BasicsCopiesAndLandscapeReachTheDevModeAndThePrintedJob) {
   ProgramRun cancelled = Sheet(basics + "cancel\n", out, "--devmode " + Quoted(input));
   ASSERT_EQ(cancelled.status, 0) << cancelled.stderrText;
   EXPECT_NE(cancelled.stdoutText.find("sheet cancel\n"), std::string::npos) << cancelled.stdoutText;
-  EXPECT_EQ(cancelled.output, ReadAll(input));
+  EXPECT_EQ(cancelled.output, FileBytes(input));
 }
 
 // The Effects tab on the shipped model: the user types 150 into "% of Normal Size", makes a new
@@ -462,7 +462,7 @@ TEST_F(UiHostTest, EffectsScaleAndANewWatermarkReachTheDevModeAndThePrinterData)
   // Cancelled: the DEVMODE the sheet opened with, unchanged.
   ProgramRun cancelled = Sheet(effects + "cancel\n", out, "--devmode " + Quoted(input));
   ASSERT_EQ(cancelled.status, 0) << cancelled.stderrText;
-  EXPECT_EQ(cancelled.output, ReadAll(input));
+  EXPECT_EQ(cancelled.output, FileBytes(input));
 }
 
 // A Quick Set saved on the Basics tab is kept in the printer's data and offered by the next
@@ -485,7 +485,7 @@ TEST_F(UiHostTest, AQuickSetSavedInOneSheetIsChosenInTheNext) {
       out, "--devmode " + Quoted(input) + " --store " + Quoted(store));
   ASSERT_EQ(saved.status, 0) << saved.stderrText;
   EXPECT_NE(saved.stdoutText.find("printer data \"QuicksetPool\""), std::string::npos) << saved.stdoutText;
-  const std::string pool = ReadAll(out + ".QuicksetPool");
+  const std::string pool = FileBytes(out + ".QuicksetPool");
   EXPECT_NE(pool.find("Three Copies"), std::string::npos);
   EXPECT_EQ(pool.find(" Factory Defaults"), std::string::npos) << "the factory set is made afresh, never stored";
 
@@ -500,8 +500,8 @@ TEST_F(UiHostTest, AQuickSetSavedInOneSheetIsChosenInTheNext) {
       "cancel\n",
       out, "--devmode " + Quoted(input) + " --store " + Quoted(store));
   ASSERT_EQ(cancelled.status, 0) << cancelled.stderrText;
-  EXPECT_EQ(cancelled.output, ReadAll(input));
-  const std::string kept = ReadAll(out + ".QuicksetPool");
+  EXPECT_EQ(cancelled.output, FileBytes(input));
+  const std::string kept = FileBytes(out + ".QuicksetPool");
   EXPECT_NE(kept.find("Two Copies"), std::string::npos);
   EXPECT_NE(kept.find("Three Copies"), std::string::npos);
 
@@ -556,7 +556,7 @@ TEST_F(UiHostTest, ThePrintersQuickSetIsTheOneShownChosenAndPrinted) {
   ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
   ProgramRun sheet = Sheet(deleteShown, out, "--store " + Quoted(store));
   ASSERT_EQ(sheet.status, 0) << sheet.stderrText;
-  const std::string pool = ReadAll(out + ".QuicksetPool");
+  const std::string pool = FileBytes(out + ".QuicksetPool");
   EXPECT_EQ(pool.find("Draft Quality"), std::string::npos) << "the set shown was deleted";
   EXPECT_NE(pool.find("Two-Sided Printing"), std::string::npos);
   ProgramRun shown = Dump(out, true);
@@ -769,7 +769,7 @@ TEST_F(UiHostTest, TypingBeyondAControlsRangeOrLimitIsCutNotWrapped) {
   ProgramRun shown = Dump(out, true);
   ASSERT_EQ(shown.status, 0) << shown.stderrText;
   EXPECT_NE(shown.stdoutText.find("dmCopies 999\n"), std::string::npos) << shown.stdoutText;
-  const std::string pool = ReadAll(out + ".QuicksetPool");
+  const std::string pool = FileBytes(out + ".QuicksetPool");
   EXPECT_NE(pool.find(std::string(64, 'q')), std::string::npos);
   EXPECT_EQ(pool.find(std::string(65, 'q')), std::string::npos);
   EXPECT_LT(pool.size(), 20000u);
@@ -1340,7 +1340,7 @@ TEST_F(UiHostTest, TheDeviceSampleConfiguresThePrinterTheDocumentSheetShows) {
   const std::string tray = "tab \"Paper\"\nselect 2020 \"Tray 3\"\nsnapshot \"tray3.png\"\ncancel\n";
   ProgramRun document = Sheet(tray, opened, "--store " + Quoted(store) + " --snapshots " + Quoted(dir_.Path()));
   ASSERT_EQ(document.status, 0) << document.stderrText;
-  EXPECT_EQ(document.output, ReadAll(out)) << "the sheet starts from the store's default";
+  EXPECT_EQ(document.output, FileBytes(out)) << "the sheet starts from the store's default";
   ProgramRun plain = Sheet("tab \"Paper\"\nsnapshot \"plain.png\"\ncancel\n", opened,
                            "--snapshots " + Quoted(dir_.Path()));
   ASSERT_EQ(plain.status, 0) << plain.stderrText;

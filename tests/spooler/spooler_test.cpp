@@ -186,11 +186,6 @@ TEST_F(SpoolerTest, DefaultDevModePersists) {
   EXPECT_EQ(read, mode);
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST_F(SpoolerTest, JobBytesReachTheSpoolFile) {
   DWORD written = 7;
   EXPECT_EQ(Spooler::WritePrinter(printer_, "x", 1, &written), ERROR_INVALID_PRINTER_STATE);
@@ -203,7 +198,7 @@ TEST_F(SpoolerTest, JobBytesReachTheSpoolFile) {
   EXPECT_EQ(written, 9u);
   ASSERT_EQ(Spooler::WritePrinter(printer_, "@PJL\r\n", 6, &written), ERROR_SUCCESS);
   ASSERT_EQ(Spooler::EndDoc(printer_), ERROR_SUCCESS);
-  EXPECT_EQ(FileText(dir_.File("out.prn")), std::string("\x1B%-12345X@PJL\r\n"));
+  EXPECT_EQ(FileBytes(dir_.File("out.prn")), std::string("\x1B%-12345X@PJL\r\n"));
 }
 
 // The spool files go to the spool folder when one is named, so a store folder may be read-only;
@@ -263,7 +258,7 @@ TEST_F(SpoolerTest, AbortedJobRefusesWrites) {
   EXPECT_TRUE(Spooler::IsAborted(printer_));
   EXPECT_EQ(Spooler::WritePrinter(printer_, "x", 1, &written), ERROR_PRINT_CANCELLED);
   ASSERT_EQ(Spooler::EndDoc(printer_), ERROR_SUCCESS);
-  EXPECT_EQ(FileText(path), "");
+  EXPECT_EQ(FileBytes(path), "");
 }
 
 }  // namespace
@@ -293,11 +288,6 @@ namespace {
 
 std::vector<std::string> reports;
 void Remember(const std::string& message) { reports.push_back(message); }
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // One bit flipped anywhere in the store: in its signature, in a value's name, in the form
 // table, in the checksum itself.

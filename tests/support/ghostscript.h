@@ -92,16 +92,6 @@ inline std::string UnwrapTaggedBinary(const std::string& data) {
 }
 
 // Read in one piece: a page rendered at the printer's resolution is a hundred megabytes.
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::string();
-  const std::streamoff size = in.tellg();
-  std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  in.seekg(0);
-  if (!bytes.empty() && !in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()))) return std::string();
-  return bytes;
-}
-
 // A binary PPM (P6, maxval 255) as Ghostscript writes it, comments allowed in the header.
 inline bool ReadPpm(const std::string& bytes, Page* page) {
   size_t pos = 0;
@@ -152,7 +142,7 @@ inline Result Run(const std::string& job, const Options& options = Options()) {
           << dir.File("stdout.txt") << "' 2>&1 < /dev/null";
   int status = std::system(command.str().c_str());
   result.exitStatus = status == -1 ? -1 : WEXITSTATUS(status);
-  result.output = ReadFile(dir.File("stdout.txt"));
+  result.output = FileBytes(dir.File("stdout.txt"));
 
   std::istringstream lines(result.output);
   std::string line;
@@ -167,13 +157,13 @@ inline Result Run(const std::string& job, const Options& options = Options()) {
   if (result.exitStatus == 127) result.errorLines.push_back("gs: the program is not installed");
 
   if (options.text) {
-    result.text = ReadFile(output);
+    result.text = FileBytes(output);
     return result;
   }
   for (int n = 1;; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "page-%03d.ppm", n);
-    std::string bytes = ReadFile(dir.File(name));
+    std::string bytes = FileBytes(dir.File(name));
     Page page;
     if (bytes.empty() || !ReadPpm(bytes, &page)) break;
     result.pages.push_back(std::move(page));

@@ -1,10 +1,12 @@
 // A scratch folder per test, removed with its contents afterwards.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class TempDir {
  public:
@@ -37,4 +39,10 @@ inline std::string FileBytes(const std::string& path) {
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
   std::fclose(f);
   return bytes;
+}
+
+// The same, as a vector.
+inline std::vector<uint8_t> FileByteVector(const std::string& path) {
+  const std::string bytes = FileBytes(path);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }

@@ -18,6 +18,7 @@
 #include "engine/core/value_attribute.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -61,15 +62,10 @@ struct Row {
   Expect expect;
 };
 
-std::vector<uint8_t> ReadBuiltFile(const char* path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 class UiModel : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::vector<uint8_t> bytes = ReadBuiltFile(TRV_DRIVER_DATA_FILE);
+    std::vector<uint8_t> bytes = FileByteVector(TRV_DRIVER_DATA_FILE);
     RWMemInBuf buffer(bytes.data(), bytes.size());
     RWbistream stream(&buffer);
     root_ = RestoreObjectAs<MPersistentObject>(stream);

@@ -1,3 +1,4 @@
+#include "tests/support/temp_dir.h"
 // The command lines of mkddf and ddfdump: exit codes and messages for good files, cut and
 // changed copies, missing files and wrong arguments.
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@ struct ToolRun {
   std::string out;
   std::string err;
 };
-
-std::string readAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 void writeAll(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -48,7 +44,7 @@ class ToolCommands : public ::testing::Test {
     std::string command = quoted(std::string(TRV_TOOLS_DIR) + "/" + tool) + " " + arguments + " >" + quoted(out) +
                           " 2>" + quoted(err);
     int status = std::system(command.c_str());
-    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out), readAll(err)};
+    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileBytes(out), FileBytes(err)};
   }
   std::string path(const char* name) const { return dir_ + "/" + name; }
   std::string arg(const char* name) const { return quoted(path(name)); }
@@ -61,7 +57,7 @@ TEST_F(ToolCommands, MkddfWritesAFileDdfdumpPrints) {
   ToolRun made = run("mkddf", arg("model.ddf"));
   ASSERT_EQ(made.exitCode, 0) << made.err;
   // A run of its own gives the same bytes as the build's: the file does not depend on the run.
-  EXPECT_EQ(readAll(path("model.ddf")), readAll(TRV_DRIVER_DATA_FILE));
+  EXPECT_EQ(FileBytes(path("model.ddf")), FileBytes(TRV_DRIVER_DATA_FILE));
   ToolRun dumped = run("ddfdump", arg("model.ddf"));
   ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
   EXPECT_EQ(dumped.out.rfind("MPersistentComposite (752) key 0 [4]\n", 0), 0u) << dumped.out.substr(0, 200);
@@ -71,15 +67,15 @@ TEST_F(ToolCommands, MkddfWritesAFileDdfdumpPrints) {
 TEST_F(ToolCommands, MkddfBuildsEitherGenerator) {
   ASSERT_EQ(run("mkddf", "--pdl pclxl " + arg("xl.ddf")).exitCode, 0);
   ASSERT_EQ(run("mkddf", "--pdl pcl5e " + arg("pcl.ddf")).exitCode, 0);
-  EXPECT_EQ(readAll(path("xl.ddf")), readAll(TRV_DRIVER_DATA_FILE_PCLXL));
-  EXPECT_EQ(readAll(path("pcl.ddf")), readAll(TRV_DRIVER_DATA_FILE));
+  EXPECT_EQ(FileBytes(path("xl.ddf")), FileBytes(TRV_DRIVER_DATA_FILE_PCLXL));
+  EXPECT_EQ(FileBytes(path("pcl.ddf")), FileBytes(TRV_DRIVER_DATA_FILE));
   ToolRun dumped = run("ddfdump", arg("xl.ddf"));
   ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
   EXPECT_NE(dumped.out.find("GTamsel (767)"), std::string::npos);
   EXPECT_EQ(dumped.out.find("GPcl5e (788)"), std::string::npos);
 
   ASSERT_EQ(run("mkddf", "--pdl postscript " + arg("ps.ddf")).exitCode, 0);
-  EXPECT_EQ(readAll(path("ps.ddf")), readAll(TRV_DRIVER_DATA_FILE_PS));
+  EXPECT_EQ(FileBytes(path("ps.ddf")), FileBytes(TRV_DRIVER_DATA_FILE_PS));
   dumped = run("ddfdump", arg("ps.ddf"));
   ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
   EXPECT_NE(dumped.out.find("GPostScript (768)"), std::string::npos);
@@ -88,14 +84,14 @@ TEST_F(ToolCommands, MkddfBuildsEitherGenerator) {
   // The colour printers of the PCL XL and PostScript variants.
   ASSERT_EQ(run("mkddf", "--pdl pclxl-colour " + arg("xl-colour.ddf")).exitCode, 0);
   ASSERT_EQ(run("mkddf", "--pdl postscript-colour " + arg("ps-colour.ddf")).exitCode, 0);
-  EXPECT_EQ(readAll(path("xl-colour.ddf")), readAll(TRV_DRIVER_DATA_FILE_PCLXL_COLOUR));
-  EXPECT_EQ(readAll(path("ps-colour.ddf")), readAll(TRV_DRIVER_DATA_FILE_PS_COLOUR));
-  EXPECT_NE(readAll(path("xl-colour.ddf")), readAll(TRV_DRIVER_DATA_FILE_PCLXL));
-  EXPECT_NE(readAll(path("ps-colour.ddf")), readAll(TRV_DRIVER_DATA_FILE_PS));
+  EXPECT_EQ(FileBytes(path("xl-colour.ddf")), FileBytes(TRV_DRIVER_DATA_FILE_PCLXL_COLOUR));
+  EXPECT_EQ(FileBytes(path("ps-colour.ddf")), FileBytes(TRV_DRIVER_DATA_FILE_PS_COLOUR));
+  EXPECT_NE(FileBytes(path("xl-colour.ddf")), FileBytes(TRV_DRIVER_DATA_FILE_PCLXL));
+  EXPECT_NE(FileBytes(path("ps-colour.ddf")), FileBytes(TRV_DRIVER_DATA_FILE_PS));
 }
 
 TEST_F(ToolCommands, DdfdumpRefusesDamagedFiles) {
-  std::string bytes = readAll(TRV_DRIVER_DATA_FILE);
+  std::string bytes = FileBytes(TRV_DRIVER_DATA_FILE);
   ASSERT_GT(bytes.size(), 100u);
   std::string changed = bytes;
   changed[1] = '\x39';  // the root's class id becomes one nobody registered
@@ -135,7 +131,7 @@ TEST_F(ToolCommands, DdfdumpShowsADevModesFieldsAndSettingsTree) {
   }
 
   // A DEVMODE cut short, or cut inside its private part, is refused with the reason.
-  std::string bytes = readAll(path("chosen.dm"));
+  std::string bytes = FileBytes(path("chosen.dm"));
   ASSERT_GT(bytes.size(), 300u);
   writeAll(path("tiny.dm"), bytes.substr(0, 40));
   writeAll(path("cut.dm"), bytes.substr(0, 300));

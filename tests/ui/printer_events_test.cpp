@@ -19,6 +19,7 @@
 #include "os/win32/basics.h"
 #include "os/win32/clock.h"
 #include "os/win32/files.h"
+#include "tests/support/temp_dir.h"
 #include "tests/ui/module_fixture.h"
 #include "os/win32k/utf.h"
 #include "ui/core/default_watermarks.h"
@@ -114,8 +115,7 @@ class PrinterEventsTest : public ModuleHostTest {
   }
   MPersistentObject* Attribute(int32_t key) { return instance_->GetPrinterAttributes()->FindByKey(key); }
   std::string ReadText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return FileBytes(path);
   }
   void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   bool HasForm(const std::u16string& name, DWORD* flags) {

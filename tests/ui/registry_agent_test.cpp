@@ -18,6 +18,7 @@
 #include "os/win32/user.h"
 #include "os/win32/winspool.h"
 #include "os/win32k/utf.h"
+#include "tests/support/program_run.h"
 #include "tests/support/round_trip.h"
 #include "tests/ui/instance_fixture.h"
 #include "ui/core/network_registry_agent_provider.h"
@@ -602,8 +603,6 @@ TEST_F(RegistryAgentTest, ANewSheetKnowsWhetherDiscoveryCanRun) {
 namespace {
 
 using namespace uitest;
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // trvuihost, which the build makes beside the test program.
 std::string UiHostProgram() {

@@ -12,6 +12,7 @@
 
 #include "os/win32k/eng_draw.h"
 #include "os/win32k/eng_host_objects.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ using StringPtr = std::unique_ptr<STROBJ, StringDeleter>;
 
 std::u16string WideAt(const IFIMETRICS* ifi, LONG offset) {
   return std::u16string(reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + offset));
-}
-
-std::vector<BYTE> ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(EngFont, MetricsFromTheFontTables) {
@@ -86,7 +82,7 @@ TEST(EngFont, MetricsFromTheFontTables) {
   ULONG size = 0;
   PVOID file = FONTOBJ_pvTrueTypeFontFile(font.get(), &size);
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(size, ReadFile(kDejaVuSans).size());
+  EXPECT_EQ(size, FileByteVector(kDejaVuSans).size());
   EXPECT_EQ(std::string(static_cast<const char*>(file), 4), std::string("\0\1\0\0", 4));
 }
 
@@ -331,7 +327,7 @@ TEST(EngTextOut, BandsMakeTheWholeStringAndFarBandsFetchNoGlyph) {
 }
 
 TEST(EngFont, BrokenFontFilesAreRefused) {
-  std::vector<BYTE> dejavu = ReadFile(kDejaVuSans);
+  std::vector<BYTE> dejavu = FileByteVector(kDejaVuSans);
   ASSERT_GT(dejavu.size(), 5000u);
   std::vector<BYTE> manyTables = dejavu;
   manyTables[4] = 0xFF;  // a table directory far longer than the file

@@ -11,6 +11,7 @@
 #include "engine/fonts/font_info.h"
 #include "engine/graphics/pdl_generator.h"
 #include "os/win32k/eng_host_objects.h"
+#include "tests/support/temp_dir.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/device_nt.h"
 #include "winnt/font_registry_nt.h"
@@ -36,11 +37,6 @@ constexpr uint8_t kMatches = 8;
 constexpr uint8_t kNoMatch = 1;
 constexpr int32_t kAnsiId = 4;
 constexpr int32_t kNoneId = 16;
-
-std::vector<BYTE> ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint32_t Big32(const std::vector<BYTE>& b, size_t at) {
   return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
@@ -282,7 +278,7 @@ TEST_F(FontSelectTest, ASymbolFontKeepsItsIndexOnWindowsNt4Only) {
 }
 
 TEST_F(FontSelectTest, CodePageZeroTakesTheFontsJapaneseName) {
-  std::vector<BYTE> image = ReadFile(kDejaVuSans);
+  std::vector<BYTE> image = FileByteVector(kDejaVuSans);
   ASSERT_GT(image.size(), 1000u);
   // The first Windows name record becomes Japanese, and OS/2 lists Shift-JIS (code-page bit 17).
   const size_t name = TableAt(image, "name");
@@ -346,7 +342,7 @@ TEST_F(FontSelectTest, TheRecordOfDejaVuSansAtTwelvePoints) {
 TEST_F(FontSelectTest, TheCharacterSetIdOfEachVariant) {
   FONTOBJ* font = Font();
   ASSERT_NE(font, nullptr);
-  const std::vector<BYTE> image = ReadFile(kDejaVuSans);
+  const std::vector<BYTE> image = FileByteVector(kDejaVuSans);
   const uint16_t glyphs = Big16(image, TableAt(image, "maxp") + 4);
   struct Case {
     int variant;

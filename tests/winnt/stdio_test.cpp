@@ -15,11 +15,6 @@ namespace {
 
 using namespace kmrt;
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void Put(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -84,7 +79,7 @@ TEST_F(StdioTest, WritingPastTheViewGrowsItAndCloseCutsToTheData) {
   EXPECT_EQ(kmrt::ftell(f), 4097);
   ASSERT_EQ(kmrt::fclose(f), 0);
   EXPECT_EQ(SizeOnDisk(path), 4097);
-  EXPECT_EQ(Contents(path), block + "y");
+  EXPECT_EQ(FileBytes(path), block + "y");
 }
 
 TEST_F(StdioTest, OpeningForWritingTruncatesAnExistingFile) {
@@ -115,7 +110,7 @@ TEST_F(StdioTest, ReadsSetEndOfFile) {
   EXPECT_EQ(kmrt::ungetc('z', f), 'z');
   EXPECT_EQ(kmrt::getc(f), 'a');  // the byte itself is not stored
   ASSERT_EQ(kmrt::fclose(f), 0);
-  EXPECT_EQ(Contents(path), "abcde");
+  EXPECT_EQ(FileBytes(path), "abcde");
 }
 
 TEST_F(StdioTest, ReadOnlyFilesRefuseWrites) {
@@ -130,7 +125,7 @@ TEST_F(StdioTest, ReadOnlyFilesRefuseWrites) {
   kmrt::clearerr(f);
   EXPECT_FALSE(kmrt::ferror(f));
   ASSERT_EQ(kmrt::fclose(f), 0);
-  EXPECT_EQ(Contents(path), "keep");
+  EXPECT_EQ(FileBytes(path), "keep");
 }
 
 TEST_F(StdioTest, Positioning) {
@@ -149,7 +144,7 @@ TEST_F(StdioTest, Positioning) {
   ASSERT_EQ(kmrt::fseek(f, 5000, 0), 0);  // past the end of the view: the file grows
   ASSERT_EQ(kmrt::fwrite("!", 1, 1, f), 1u);
   ASSERT_EQ(kmrt::fclose(f), 0);
-  std::string contents = Contents(path);
+  std::string contents = FileBytes(path);
   ASSERT_EQ(contents.size(), 5001u);
   EXPECT_EQ(contents.substr(0, 10), "0123456789");
   EXPECT_EQ(contents[4000], '\0');
@@ -166,7 +161,7 @@ TEST_F(StdioTest, AppendWritesAtTheEnd) {
   EXPECT_EQ(kmrt::getc(f), 'o');
   ASSERT_EQ(kmrt::fwrite("two;", 1, 4, f), 4u);
   ASSERT_EQ(kmrt::fclose(f), 0);
-  EXPECT_EQ(Contents(path), "one;two;");
+  EXPECT_EQ(FileBytes(path), "one;two;");
 }
 
 TEST_F(StdioTest, TemporaryFilesAndRemove) {

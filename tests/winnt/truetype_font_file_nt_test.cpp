@@ -7,6 +7,7 @@
 #include "tests/fonts/font_factory.h"
 #include "tests/fonts/truetype_builder.h"
 #include "tests/support/realised_font.h"
+#include "tests/support/temp_dir.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/truetype_face.h"
 #include "winnt/truetype_font_file_nt.h"
@@ -26,11 +27,6 @@ using ttbuild::Bytes;
 
 const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-
-Bytes ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 uint32_t Big16At(const Bytes& b, size_t at) { return (uint32_t(b[at]) << 8) | b[at + 1]; }
 uint32_t Big32At(const Bytes& b, size_t at) { return (Big16At(b, at) << 16) | Big16At(b, at + 2); }
@@ -107,7 +103,7 @@ class NTFontFileTest : public ::testing::Test {
 };
 
 TEST_F(NTFontFileTest, TablesAreTheFilesBytes) {
-  const Bytes image = ReadFile(kSans);
+  const Bytes image = FileByteVector(kSans);
   ASSERT_FALSE(image.empty());
   RealisedFont font(EngHostCreateFont(kSans, 50, 0));
   ASSERT_NE(font.pfo, nullptr);
@@ -381,7 +377,7 @@ TEST_F(NTFontFileTest, LookUpLockFailuresAreReportedAndTheLookUpGoesOn) {
 
 TEST_F(NTFontFileTest, TheCollectionsFaceIsChosenByItsFullName) {
   uint32_t secondDirectory = 0;
-  const Bytes collection = Collection(ReadFile(kSans), ReadFile(kSansBold), &secondDirectory);
+  const Bytes collection = Collection(FileByteVector(kSans), FileByteVector(kSansBold), &secondDirectory);
   RealisedFont bold(EngHostCreateFontFaceFromMemory(collection.data(), static_cast<ULONG>(collection.size()), 1, 30, 0));
   ASSERT_NE(bold.pfo, nullptr);
   const auto* record = static_cast<const GFontConsumer*>(bold.pfo->pvConsumer);
@@ -389,7 +385,7 @@ TEST_F(NTFontFileTest, TheCollectionsFaceIsChosenByItsFullName) {
   EXPECT_EQ(record->trueTypeFileSize, collection.size());  // the view is the whole collection
   // Tables are the second face's.
   GTTFontFileNT file(0);
-  const Bytes boldImage = ReadFile(kSansBold);
+  const Bytes boldImage = FileByteVector(kSansBold);
   uint16_t glyphs = 0;
   EXPECT_EQ(file.GetGlyphCount(bold.pfo, &glyphs), 1);
   uint32_t maxpAt = 0;
@@ -414,7 +410,7 @@ TEST_F(NTFontFileTest, TheCollectionsFaceIsChosenByItsFullName) {
   RealisedFont regular(EngHostCreateFontFaceFromMemory(collection.data(), static_cast<ULONG>(collection.size()), 0, 30, 0));
   ASSERT_NE(regular.pfo, nullptr);
   EXPECT_EQ(static_cast<const GFontConsumer*>(regular.pfo->pvConsumer)->directoryOffset, 20u);
-  const Bytes plain = ReadFile(kSans);
+  const Bytes plain = FileByteVector(kSans);
   EXPECT_EQ(FindTrueTypeCollectionFace(regular.pfo, plain.data(), plain.size(), &offset), 1);
   EXPECT_EQ(offset, 0u);
 

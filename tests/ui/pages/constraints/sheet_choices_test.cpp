@@ -3,6 +3,7 @@
 // what trvsettings writes for the same choices, and what the job printed with its DEVMODE
 // carries in its PJL header, on the PCL 5e, PCL XL and PostScript models.  And a held job, on a
 // printer with job storage, names the job's user and document at the printer.
+#include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/pages/constraints/constraint_fixture.h"
 #include "ui/pages/constraints/option_constraints.h"
@@ -23,19 +24,6 @@ using namespace constrainttest;
 
 namespace {
 
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 const char* const kModels[] = {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL, TRV_DRIVER_DATA_FILE_PS};
 
 // A one-page document with a name.
@@ -46,14 +34,7 @@ std::string Line(const std::string& text) { return "@PJL SET " + text + "\r\n"; 
 
 class SheetChoicesTest : public ConstraintTest {
  protected:
-  ProgramRun Execute(const std::string& command) {
-    ProgramRun run;
-    const int raw = std::system((command + " >" + Quoted(dir_.File("out")) + " 2>" + Quoted(dir_.File("err"))).c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = ReadAll(dir_.File("out"));
-    run.err = ReadAll(dir_.File("err"));
-    return run;
-  }
+  ProgramRun Execute(const std::string& command) { return RunProgram(command, dir_); }
   // trvsettings with the model (and a store when given) writing `devmode`.
   ProgramRun Settings(const std::string& model, const std::vector<std::string>& choices, const std::string& devmode,
                const std::string& store = "") {
@@ -78,8 +59,8 @@ class SheetChoicesTest : public ConstraintTest {
     ProgramRun run = Execute(Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(model) +
                       " --clock 1767323045000 --devmode " + Quoted(devmode) + more + " " + Quoted(script) + " " +
                       Quoted(out));
-    EXPECT_EQ(run.status, 0) << run.err;
-    const std::string job = ReadAll(out);
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    const std::string job = FileBytes(out);
     return job.substr(0, job.find("@PJL ENTER LANGUAGE"));
   }
 
@@ -169,11 +150,11 @@ TEST_F(SheetChoicesTest, SheetsTrvsettingsAndTheJobAgree) {
       SCOPED_TRACE(model);
       const std::string devmode = dir_.File("chosen.dm");
       ProgramRun chosen = Settings(model, c.choices, devmode);
-      ASSERT_EQ(chosen.status, 0) << chosen.err;
-      EXPECT_EQ(chosen.err.find("the sheets make") != std::string::npos, c.changed) << chosen.err;
+      ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+      EXPECT_EQ(chosen.stderrText.find("the sheets make") != std::string::npos, c.changed) << chosen.stderrText;
       ProgramRun shown = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(model) + " --show " + Quoted(devmode));
-      ASSERT_EQ(shown.status, 0) << shown.err;
-      for (const V& v : c.made) EXPECT_EQ(Shown(shown.out, v.key), v.value) << "trvsettings' setting " << v.key;
+      ASSERT_EQ(shown.status, 0) << shown.stderrText;
+      for (const V& v : c.made) EXPECT_EQ(Shown(shown.stdoutText, v.key), v.value) << "trvsettings' setting " << v.key;
       const std::string header = Header(model, devmode);
       for (const std::string& line : c.pjl) EXPECT_NE(header.find(line), std::string::npos) << line << header;
       for (const std::string& line : c.notPjl) EXPECT_EQ(header.find(line), std::string::npos) << line << header;
@@ -189,16 +170,16 @@ TEST_F(SheetChoicesTest, RefusedAsTheSheetsRefuse) {
   const std::string devmode = dir_.File("refused.dm");
   ProgramRun notice = Settings(TRV_DRIVER_DATA_FILE, {"paper=Envelope #10", "source=Tray 2"}, devmode);
   EXPECT_EQ(notice.status, 2);
-  EXPECT_NE(notice.err.find("source=Tray 2: the sheets refuse it: The selected tray is incompatible with the currently "
+  EXPECT_NE(notice.stderrText.find("source=Tray 2: the sheets refuse it: The selected tray is incompatible with the currently "
                             "selected paper size."),
             std::string::npos)
-      << notice.err;
+      << notice.stderrText;
   // The other way round the sheets ask, and OK moves the source to Tray 1.
   ProgramRun asked = Settings(TRV_DRIVER_DATA_FILE, {"source=Tray 2", "paper=Envelope #10"}, devmode);
-  ASSERT_EQ(asked.status, 0) << asked.err;
-  EXPECT_NE(asked.err.find("answered OK"), std::string::npos) << asked.err;
+  ASSERT_EQ(asked.status, 0) << asked.stderrText;
+  EXPECT_NE(asked.stderrText.find("answered OK"), std::string::npos) << asked.stderrText;
   ProgramRun shown = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(devmode));
-  EXPECT_EQ(Shown(shown.out, 258), 6);
+  EXPECT_EQ(Shown(shown.stdoutText, 258), 6);
 
   const struct {
     const char* choice;
@@ -210,19 +191,19 @@ TEST_F(SheetChoicesTest, RefusedAsTheSheetsRefuse) {
       {"job-retention=hold", "job-retention takes nothing on this printer (no job storage)"},
   };
   ProgramRun help = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --help --data " + Quoted(TRV_DRIVER_DATA_FILE));
-  EXPECT_NE(help.out.find("  source: auto, Tray 1, Tray 2\n"), std::string::npos) << help.out;
+  EXPECT_NE(help.stdoutText.find("  source: auto, Tray 1, Tray 2\n"), std::string::npos) << help.stdoutText;
   for (const auto& o : offered) {
     SCOPED_TRACE(o.choice);
     ProgramRun run = Settings(TRV_DRIVER_DATA_FILE, {o.choice}, devmode);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(o.message), std::string::npos) << run.err;
+    EXPECT_NE(run.stderrText.find(o.message), std::string::npos) << run.stderrText;
   }
   ProgramRun raw = Settings(TRV_DRIVER_DATA_FILE, {"--raw", "362/278=1", "source=Tray 3"}, devmode);
-  ASSERT_EQ(raw.status, 0) << raw.err;
-  EXPECT_EQ(raw.err, "");
+  ASSERT_EQ(raw.status, 0) << raw.stderrText;
+  EXPECT_EQ(raw.stderrText, "");
   shown = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(devmode));
-  EXPECT_EQ(Shown(shown.out, 278), 1);
-  EXPECT_EQ(Shown(shown.out, 258), 4);
+  EXPECT_EQ(Shown(shown.stdoutText, 278), 1);
+  EXPECT_EQ(Shown(shown.stdoutText, 258), 4);
 }
 
 // On a printer with job storage the sheets keep a held job (and offer staple with a stapler), and the
@@ -252,17 +233,17 @@ TEST_F(SheetChoicesTest, HeldJobNamesItsUserAndDocument) {
     const std::string store = dir_.File("store");
     std::filesystem::remove_all(store);
     ProgramRun configured = Settings(model, {"printer.job-storage=1", "printer.stapler=1"}, "", store);
-    ASSERT_EQ(configured.status, 0) << configured.err;
+    ASSERT_EQ(configured.status, 0) << configured.stderrText;
     ProgramRun help = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --help --data " + Quoted(model) + " --store " + Quoted(store));
-    EXPECT_NE(help.out.find("  job-retention (362/287): off, hold, proof, store, private\n"), std::string::npos)
-        << help.out;
-    EXPECT_NE(help.out.find("  staple (362/278): off, on\n"), std::string::npos);
+    EXPECT_NE(help.stdoutText.find("  job-retention (362/287): off, hold, proof, store, private\n"), std::string::npos)
+        << help.stdoutText;
+    EXPECT_NE(help.stdoutText.find("  staple (362/278): off, on\n"), std::string::npos);
     for (const auto& m : modes) {
       SCOPED_TRACE(m.mode);
       const std::string devmode = dir_.File("held.dm");
       ProgramRun chosen = Settings(model, {std::string("job-retention=") + m.mode}, devmode, store);
-      ASSERT_EQ(chosen.status, 0) << chosen.err;
-      EXPECT_EQ(chosen.err, "");
+      ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
+      EXPECT_EQ(chosen.stderrText, "");
       const std::string header =
           Header(model, devmode, " --store " + Quoted(store) + " --ui " + Quoted(TRV_UIE_LIBRARY) + " --user alice");
       EXPECT_NE(header.find("@PJL COMMENT \"Username: alice\"\r\n"), std::string::npos) << header;

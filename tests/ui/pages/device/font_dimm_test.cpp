@@ -83,8 +83,7 @@ class FontDimmTest : public PaperTest {
     return states;
   }
   static std::string FontStorageTestBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return FileBytes(path);
   }
   std::string ListPath(int slot) { return Utf16ToUtf8(GetMassStorageFontListPath(device_, slot).std()); }
   static std::vector<std::u16string> ListTexts(HWND dialog, int id) {

@@ -23,6 +23,7 @@
 #include "tests/support/realised_font.h"
 #include "tests/support/server_fixture.h"
 #include "tests/support/spooling_device.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_font.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/truetype_font_file_pool_nt.h"
@@ -50,11 +51,6 @@ const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int32_t kUnicode = 16;
 
 RWWString Wide(const std::string& path) { return RWWString(std::u16string(path.begin(), path.end())); }
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -148,7 +144,7 @@ class FontDatabaseTest : public ServerTest {
 TEST_F(FontDatabaseTest, AnEmptySaveIsTwoZeroCounts) {
   const std::string path = Path("empty.fnt");
   ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
-  EXPECT_EQ(ReadFile(path), Bytes(8, 0));
+  EXPECT_EQ(FileByteVector(path), Bytes(8, 0));
   // The file is the driver's user's alone.
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -189,7 +185,7 @@ TEST_F(FontDatabaseTest, TrueTypeAndBitmapFontsComeBackFromTheFile) {
   ASSERT_EQ(Database().SaveToFile(Wide(path)), 1);
   EXPECT_EQ(ttImp->IsSaved(), 0);
   // The file opens with one TrueType file (its id), then two records in font-id order.
-  const Bytes saved = ReadFile(path);
+  const Bytes saved = FileByteVector(path);
   ASSERT_GT(saved.size(), 16u);
   EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 8), (Bytes{1, 0, 0, 0, uint8_t(fileId), 0, 0, 0}));
   EXPECT_EQ(Bytes(saved.begin() + 8, saved.begin() + 14), (Bytes{0x88, 0x88, 0, 0, 0x5E, 0x03}));
@@ -327,7 +323,7 @@ TEST_F(FontDatabaseTest, ARecordWhoseTrueTypeFileDidNotComeBackFailsTheLoad) {
   ASSERT_EQ(Database().SaveToFile(Wide(good)), 1);
   font.reset();
   Database().ReleaseAll();
-  const Bytes bytes = ReadFile(good);
+  const Bytes bytes = FileByteVector(good);
   // The record's handle on the file: its version, the file id, the revision.
   Bytes handle;
   for (uint32_t value : {1u, fileId, revision}) objectbytes::Put32(handle, value);
@@ -576,14 +572,14 @@ TEST_F(FontDatabaseTest, TheFontFileIsMadeExclusivelyAndNeverThroughALink) {
   const std::string existing = Path("existing.fnt");
   WriteFile(existing, Bytes{'k', 'e', 'e', 'p'});
   EXPECT_EQ(Database().SaveToFile(Wide(existing)), 0);
-  EXPECT_EQ(ReadFile(existing), (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(FileByteVector(existing), (Bytes{'k', 'e', 'e', 'p'}));
 
   const std::string target = Path("target");
   WriteFile(target, Bytes{'t'});
   const std::string link = Path("link.fnt");
   ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
   EXPECT_EQ(Database().SaveToFile(Wide(link)), 0);
-  EXPECT_EQ(ReadFile(target), Bytes{'t'});
+  EXPECT_EQ(FileByteVector(target), Bytes{'t'});
   const std::string dangling = Path("dangling.fnt");
   ASSERT_EQ(::symlink(Path("nowhere").c_str(), dangling.c_str()), 0);
   EXPECT_EQ(Database().SaveToFile(Wide(dangling)), 0);
@@ -607,7 +603,7 @@ TEST_F(FontDatabaseTest, DamagedFilesFailTheLoadAndKeepWhatCameBefore) {
   first.reset();
   second.reset();
   Database().ReleaseAll();
-  const Bytes bytes = ReadFile(good);
+  const Bytes bytes = FileByteVector(good);
   ASSERT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), (Bytes{0, 0, 0, 0, 2, 0, 0, 0}));
   // Where the second entry starts: its font id, then the kit file's opening value.
   Bytes secondEntry;
