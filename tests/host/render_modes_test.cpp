@@ -320,7 +320,9 @@ TEST_F(LayeredPageTest, PostScriptModesKeepTheVectorPagesMarksAndTheTextOnTop) {
       glyphs.push_back(GlyphPixels(vector, line));
       ASSERT_GT(glyphs.back().size(), 1500u) << line.name;
     }
-    for (int mode : {0, 2, 3}) {
+    // Mode 0 prints the vector page, byte for byte.
+    EXPECT_EQ(Job(model.data, 0), Job(model.data, 1));
+    for (int mode : {2, 3}) {
       SCOPED_TRACE("render mode " + std::to_string(mode));
       const ghostscript::Page page = Layered(model, mode);
       ASSERT_EQ(page.width, vector.width);
@@ -338,11 +340,9 @@ TEST_F(LayeredPageTest, PostScriptModesKeepTheVectorPagesMarksAndTheTextOnTop) {
       EXPECT_GT(hatch, 5);
       EXPECT_LT(hatch, 250);
       EXPECT_GT(MeanGrey(page, {3620, 1950, 3700, 2350}), 250);
-      if (mode != 0) {
-        // The XOR rectangle inverts what the raster holds beneath it.
-        EXPECT_GT(MeanGrey(page, kLayerXorOverBlack), 230);
-        EXPECT_LT(MeanGrey(page, kLayerXorOverPaper), 25);
-      }
+      // The XOR rectangle inverts what the raster holds beneath it.
+      EXPECT_GT(MeanGrey(page, kLayerXorOverBlack), 230);
+      EXPECT_LT(MeanGrey(page, kLayerXorOverPaper), 25);
     }
   }
 }
