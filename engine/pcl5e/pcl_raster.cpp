@@ -3,6 +3,7 @@
 #include "engine/pcl5e/pcl_raster.h"
 
 #include "engine/graphics/clip.h"
+#include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/dither.h"
 #include "engine/graphics/lzw_bitmap.h"
 #include "engine/graphics/palette.h"
@@ -14,6 +15,7 @@
 #include "engine/devices/pdl_device.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -36,7 +38,17 @@ bool clipCutsDestination(const GClip* clip, const GRect& destination) {
          destination.bottom > bounds.bottom;
 }
 
+// A rectangle of job dots in raster dots, `divisor` job dots a raster dot: the edges outwards, so
+// that the raster covers every job dot the rectangle did.
+GRect inRasterDots(const GRect& r, int32_t divisor) {
+  auto down = [divisor](int32_t v) { return int16_t(v >= 0 ? v / divisor : -((-v + divisor - 1) / divisor)); };
+  auto up = [divisor](int32_t v) { return int16_t(v >= 0 ? (v + divisor - 1) / divisor : -(-v / divisor)); };
+  return GRect{down(r.left), down(r.top), up(r.right), up(r.bottom)};
+}
+
 }  // namespace
+
+uint16_t GPcl5e::GetRasterResolution() const { return std::min(resolutionY_, kPclRasterResolutionLimit); }
 
 GGreyConverter GPcl5e::GetGreyConverter() const {
   const GPdlDevice* device = GetDocumentDevice();
@@ -54,26 +66,39 @@ GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
   if (!writer_.HasStream()) return kStatusNoStream;
   if (isEmpty(request.destination) || request.bitmap.IsNull()) return TakeWriteError();
   GBitmap bitmap = request.bitmap.IsCompressed() ? expandLzw(request.bitmap) : request.bitmap;
-  const uint8_t depth = bitmap.GetBitsPerPixel();
 
   GRasterPipelineRequest pipe;
   pipe.source = request.source;
   GRect destination = request.destination;
   pipe.destination = &destination;
   pipe.clip = request.clip;
+  const int32_t preScaled = request.preScaled;
+  // Past the printer's finest raster resolution an image is made at that one: the cursor still
+  // goes to the job's dot, the rows hold one raster dot per `divisor` of them.
+  const int32_t divisor = request.asPattern ? 1 : std::max(1, resolutionY_ / GetRasterResolution());
+  GRect clipBounds;
+  std::unique_ptr<GClipToRectangle> rasterClip;
+  if (divisor > 1) {
+    destination = inRasterDots(destination, divisor);
+    if (request.clip && request.clip->GetClipRegion() == kClipInside && request.clip->GetBounds(clipBounds)) {
+      rasterClip = std::make_unique<GClipToRectangle>(inRasterDots(clipBounds, divisor), kClipInside, kClipFillNotGiven);
+      pipe.clip = rasterClip.get();
+    }
+  }
+  const uint8_t depth = bitmap.GetBitsPerPixel();
   pipe.bitmap = bitmap;
   pipe.ditherMatrix = GetDitherMatrix();
   pipe.greyConverter = GetGreyConverter();
   if (colourMode_ == kPclColourMonochrome) {
-    pipe.rowKind = request.preScaled ? kRowKindGreyInverted : kRowKindGreyNegative;
-    pipe.scalingMode = (depth == 1 || depth == 4) ? !request.preScaled : kPipelineScaleAndDither;
+    pipe.rowKind = preScaled ? kRowKindGreyInverted : kRowKindGreyNegative;
+    pipe.scalingMode = (depth == 1 || depth == 4) ? !preScaled : kPipelineScaleAndDither;
     pipe.forceScaling = 1;
   } else {
     pipe.rowKind = colourMode_ == kPclColourColour ? kRowKindColorSwapped : kRowKindGrey;
     pipe.scalingMode = kPipelineScaleWhenReducing;
     pipe.forceScaling = request.asPattern;
   }
-  if (!pipe.forceScaling && clipCutsDestination(request.clip, request.destination)) pipe.forceScaling = 1;
+  if (!pipe.forceScaling && clipCutsDestination(pipe.clip, destination)) pipe.forceScaling = 1;
   // Mode 1 dithers, and dithering without a matrix has nothing to compare grey with.
   if (pipe.scalingMode != kPipelineScaleWhenReducing && !pipe.ditherMatrix) return TakeWriteError();
 
@@ -110,7 +135,11 @@ GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
   if (isEmpty(output) || bitsPerPixel == 0) return TakeWriteError();
   if (colourMode_ != kPclColourMonochrome) (void)SetRasterPalette(pipeline.GetPalette(), bitsPerPixel, request.asPattern);
 
-  if (StartRasterTransfer(request, destination, output, bitsPerPixel, method, forceScaling) != kStatusOk) {
+  // The cursor goes to the job's dot where the first raster dot lies.
+  const GRect placed = divisor > 1 ? GRect{int16_t(destination.left * divisor), int16_t(destination.top * divisor),
+                                           int16_t(destination.right * divisor), int16_t(destination.bottom * divisor)}
+                                   : destination;
+  if (StartRasterTransfer(request, placed, output, bitsPerPixel, method, forceScaling) != kStatusOk) {
     return TakeWriteError();
   }
   const int32_t width = output.right - output.left;
@@ -133,7 +162,7 @@ GStatus GPcl5e::StartRasterTransfer(const GPcl5eRasterRequest& request, const GR
     LeaveGL2(0);
     if (colourMode_ == kPclColourMonochrome) {
       writer_.Template("#1b*c%fA%A0G#1b*c%fB7+8/iC*12+%A0W#14#00#01#00%fC%I2%fB%I2%fD%I2%fD%I2",
-                       {request.patternId, width, height, resolutionX_});
+                       {request.patternId, width, height, GetRasterResolution()});
     } else {
       writer_.Template("#1b*c%fA%A0G#1b*c%fBE*7+8/iC*8+%A0W#01#00%fE%H1#00%fC%I2%fB%I2",
                        {request.patternId, width, height, resolutionX_, bitsPerPixel});
@@ -177,7 +206,9 @@ int GPcl5e::DownloadPaintPattern(GRasterPaint* paint, int16_t id, uint8_t* print
   if (bitmap.IsNull() || isEmpty(bounds)) return 0;
   int32_t factor = 1;
   if (paint->GetFirstValue() || (rasterFlag_ && paint->GetCombinedValue() == 0)) {
-    factor = int16_t(resolutionY_ / (colourMode_ == kPclColourMonochrome ? 150 : 300));
+    // A monochrome pattern is printed at its header's resolution, the raster one.
+    const int32_t resolution = colourMode_ == kPclColourMonochrome ? GetRasterResolution() : resolutionY_;
+    factor = int16_t(resolution / (colourMode_ == kPclColourMonochrome ? 150 : 300));
     if (factor < 1) factor = 1;  // below 150 dpi the pattern keeps its own size
   }
   const int32_t side =
