@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,77 @@ GRect inRasterDots(const GRect& r, int32_t divisor) {
   return GRect{down(r.left), down(r.top), up(r.right), up(r.bottom)};
 }
 
+
+// The grey of a palette image's entry; without a palette a one-bit image's index 0 is black and
+// 1 white, and an 8-bit image's index is its grey.
+uint8_t entryGrey(const GBitmap& bitmap, size_t index, GGreyConverter converter) {
+  const GPaletteTable* palette = bitmap.GetPalette();
+  const GRGBColor* colour =
+      palette && index < palette->Count() ? dynamic_cast<const GRGBColor*>(palette->At(index)) : nullptr;
+  if (colour) return converter(colour->GetRed(), colour->GetGreen(), colour->GetBlue());
+  if (bitmap.GetBitsPerPlane() == 1) return index ? 255 : 0;
+  return uint8_t(index);
+}
+
+// A one- or 8-bit image's source rectangle reduced over blocks of `divisor` x `divisor` pixels
+// to the darkest grey of each block, as a 24-bit grey image (blue, green, red equal).  A band
+// holds its fills as flat greys, which keep their tone, and a hatch's lines one pixel wide:
+// picking one pixel a block keeps or loses such a line by its place (a diagonal on odd dots
+// vanishes whole), and so does dithering its average, which falls on the same cells of the
+// matrix line after line; the darkest pixel keeps it, one raster dot wide.  A null bitmap for
+// any other image or when memory runs out.
+GBitmap darkestOfBlocks(const GBitmap& bitmap, const GRect& source, int32_t divisor, GGreyConverter converter) {
+  const uint8_t bits = bitmap.GetBitsPerPlane();
+  if ((bits != 1 && bits != 8) || bitmap.GetPlanes() != 1 || divisor < 2) return GBitmap();
+  const int32_t sourceWidth = source.right - source.left;
+  const int32_t sourceHeight = source.bottom - source.top;
+  if (sourceWidth <= 0 || sourceHeight <= 0) return GBitmap();
+  const int32_t width = (sourceWidth + divisor - 1) / divisor;
+  const int32_t height = (sourceHeight + divisor - 1) / divisor;
+  const uint32_t rowBytes = (uint32_t(width) * 3 + 3) & ~3u;
+  uint8_t levels[256];
+  for (size_t index = 0; index < (bits == 1 ? 2u : 256u); ++index) levels[index] = entryGrey(bitmap, index, converter);
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(rowBytes) * size_t(height)]());
+  std::vector<uint8_t> row;
+  std::vector<uint8_t> darkest;
+  try {
+    row.resize(bitmap.GetRowBytes(source.left, source.right) + 1);
+    darkest.resize(size_t(width));
+  } catch (const std::bad_alloc&) {
+    return GBitmap();
+  }
+  if (!pixels) return GBitmap();
+  for (int32_t y = 0; y < height; ++y) {
+    std::fill(darkest.begin(), darkest.end(), uint8_t(255));
+    const int32_t top = y * divisor;
+    const int32_t bottom = std::min(sourceHeight, top + divisor);
+    for (int32_t from = top; from < bottom; ++from) {
+      if (bitmap.GetScanLine(row.data(), source.left, source.right, source.top + from, kRowKindColor) == 0) {
+        return GBitmap();
+      }
+      const uint8_t* in = row.data();
+      for (int32_t x = 0; x < sourceWidth; ++x) {
+        const size_t index = bits == 1 ? (in[size_t(x) / 8] >> (7 - x % 8)) & 1 : in[size_t(x)];
+        uint8_t& block = darkest[size_t(x / divisor)];
+        block = std::min(block, levels[index]);
+      }
+    }
+    uint8_t* out = pixels.get() + size_t(y) * rowBytes;
+    for (int32_t x = 0; x < width; ++x) {
+      out[size_t(x) * 3] = out[size_t(x) * 3 + 1] = out[size_t(x) * 3 + 2] = darkest[size_t(x)];
+    }
+  }
+  GBitmapDescription description;
+  description.ownsData = 1;
+  description.data = pixels.release();
+  description.dataSize = rowBytes * uint32_t(height);
+  description.rowAlignment = 4;
+  description.bounds = GRect{0, 0, int16_t(width), int16_t(height)};
+  description.bitsPerPlane = 24;
+  description.planes = 1;
+  return GBitmap(description);
+}
+
 }  // namespace
 
 uint16_t GPcl5e::GetRasterResolution() const { return std::min(resolutionY_, kPclRasterResolutionLimit); }
@@ -72,7 +145,7 @@ GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
   GRect destination = request.destination;
   pipe.destination = &destination;
   pipe.clip = request.clip;
-  const int32_t preScaled = request.preScaled;
+  int32_t preScaled = request.preScaled;
   // Past the printer's finest raster resolution an image is made at that one: the cursor still
   // goes to the job's dot, the rows hold one raster dot per `divisor` of them.
   const int32_t divisor = request.asPattern ? 1 : std::max(1, resolutionY_ / GetRasterResolution());
@@ -83,6 +156,17 @@ GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
     if (request.clip && request.clip->GetClipRegion() == kClipInside && request.clip->GetBounds(clipBounds)) {
       rasterClip = std::make_unique<GClipToRectangle>(inRasterDots(clipBounds, divisor), kClipInside, kClipFillNotGiven);
       pipe.clip = rasterClip.get();
+    }
+    // An image drawn dot for dot (a band of the page) is reduced here, then dithered.
+    const GRect& from = request.source;
+    const GRect& to = request.destination;
+    if (from.right - from.left == to.right - to.left && from.bottom - from.top == to.bottom - to.top) {
+      const GBitmap reduced = darkestOfBlocks(bitmap, from, divisor, GetGreyConverter());
+      if (!reduced.IsNull()) {
+        bitmap = reduced;
+        pipe.source = reduced.GetBounds();
+        preScaled = 0;
+      }
     }
   }
   const uint8_t depth = bitmap.GetBitsPerPixel();

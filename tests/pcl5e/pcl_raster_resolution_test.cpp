@@ -80,6 +80,23 @@ TEST_F(PclRasterResolution, ImageOfA1200DpiJobIsSentAt600Dpi) {
   }
 }
 
+TEST_F(PclRasterResolution, BandLinesOfOneDotSurviveTheCoarserRaster) {
+  BeginAt(1200);
+  // A band drawn dot for dot: a one-dot diagonal, x + y = 7, black (index 0) on white.  Every
+  // pair of job dots is one raster dot; a dot taken from each pair (even x and y) would never
+  // meet the line.  The darkest of each 2 x 2 block keeps it: blocks i + j = 3 print.
+  const GBitmap band = OneBit(8, 8, {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F});
+  GPcl5eRasterRequest request;
+  request.bitmap = band;
+  request.source = band.GetBounds();
+  request.destination = GRect{100, 200, 108, 208};
+  request.preScaled = 1;
+  ASSERT_EQ(generator_->DrawRaster(request), kStatusOk);
+  EXPECT_EQ(Take(), "\x1b*p0x200Y" "\x1b*r0F" "\x1b*r4s1A" "\x1b*b2M" "\x1b*b2W" + Raw({0x00, 0x10}) + "\x1b*b2W" +
+                        Raw({0x00, 0x20}) + "\x1b*b2W" + Raw({0x00, 0x40}) + "\x1b*b2W" + Raw({0x00, 0x80}) +
+                        "\x1b*rC");
+}
+
 TEST_F(PclRasterResolution, PatternsStateAResolutionThePrinterTakes) {
   // An 8 x 8 brush scaled to the resolution is 8 pixels at 150 dpi on paper: 16 dots at 300 dpi,
   // 32 at 600, and at 1200 dpi 32 dots of a 600-dpi pattern, the finest format 20 takes.
