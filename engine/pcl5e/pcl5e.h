@@ -442,6 +442,9 @@ class GPcl5e : public GPdlGenerator {
 
   uint16_t GetResolutionX() const { return resolutionX_; }
   uint16_t GetResolutionY() const { return resolutionY_; }
+  // The resolution of the job's raster graphics and patterns: the job's own, at most the finest
+  // a PCL 5e printer takes.
+  uint16_t GetRasterResolution() const;
   int16_t GetPageCounter() const { return pageCounter_; }
 
  private:

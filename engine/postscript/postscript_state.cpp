@@ -18,6 +18,7 @@
 #include "engine/graphics/indexed_attribute.h"
 #include "engine/graphics/path_graphic.h"
 #include "engine/graphics/pen.h"
+#include "engine/graphics/raster_clip.h"
 #include "engine/devices/pdl_device.h"
 #include "engine/postscript/pslib_graphics.h"
 
@@ -142,9 +143,15 @@ GStatus GPostScript::SetFillMode(GFillMode* attribute) {
   return Answer(status);
 }
 
+// The interpreter's page may be the whole sheet: the page clip is cut to the printable area, as
+// every image of the page is, so that a shape crossing the edge stops there.
 GStatus GPostScript::SetClipToPage(GClipToPage* attribute) {
   GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
   if (status == kStatusOk) status = PslibInitClip(*writer_);
+  if (status == kStatusOk && currentMedium_) {
+    const GRect area = RasterPrintableArea(GetStateFor(keys::peripheral::kGraphicsState), currentMedium_);
+    status = PslibClipRect(*writer_, 0, area.right - area.left, area.bottom - area.top, area.left, area.top);
+  }
   attribute->SetChanged(0);
   return Answer(status);
 }
