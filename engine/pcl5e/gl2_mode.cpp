@@ -208,26 +208,25 @@ GPcl5ePageTransform GPcl5e::GetPageTransform() {
       graphics ? DynCast<GTransformAttribute>(graphics->FindByClassId(GTransformAttributeId)) : nullptr;
   if (!transform) return result;
   result.rotation = transform->GetRotation();
-  const GPoint16 offset = transform->GetOffset();
-  result.offset = offset;
-  if (!currentMedia_) return result;
+  result.offset = TurnedPagePoint(result.rotation, transform->GetOffset());
+  return result;
+}
+
+GPoint16 GPcl5e::TurnedPagePoint(int32_t rotation, GPoint16 point) {
+  if (!currentMedia_) return point;
   const int16_t left = currentMedia_->GetPrintableOrigin().x;
   const int16_t top = currentMedia_->GetPrintableOrigin().y;
   const int16_t width = currentMedia_->GetPrintableSize().x;
   const int16_t height = currentMedia_->GetPrintableSize().y;
   const int16_t paperHeight = currentMedia_->GetPaperSize().y;
-  switch (result.rotation) {
+  switch (rotation) {
     case 90:
-      result.offset = {int16_t(paperHeight - offset.y + left + 1), int16_t(offset.x - left)};
-      break;
+      return {int16_t(paperHeight - point.y + left + 1), int16_t(point.x - left)};
     case 180:
-      result.offset = {int16_t(2 * left + width - offset.x), int16_t(height - top - offset.y)};
-      break;
+      return {int16_t(2 * left + width - point.x), int16_t(height - top - point.y)};
     case 270:
-      result.offset = {int16_t(offset.y + left), int16_t(left + width - offset.x)};
-      break;
+      return {int16_t(point.y + left), int16_t(left + width - point.x)};
     default:
-      break;
+      return point;
   }
-  return result;
 }
