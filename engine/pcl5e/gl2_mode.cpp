@@ -218,14 +218,18 @@ GPoint16 GPcl5e::TurnedPagePoint(int32_t rotation, GPoint16 point) {
   const int16_t top = currentMedia_->GetPrintableOrigin().y;
   const int16_t width = currentMedia_->GetPrintableSize().x;
   const int16_t height = currentMedia_->GetPrintableSize().y;
+  const int16_t paperWidth = currentMedia_->GetPaperSize().x;
   const int16_t paperHeight = currentMedia_->GetPaperSize().y;
+  // A quarter turn takes the printer's coordinates round the logical page, which starts at the
+  // paper's corner: measured from the printable origin instead, the page's text and pictures
+  // would land a margin's width from its shapes, which GL/2 places from the raw offset.
   switch (rotation) {
     case 90:
-      return {int16_t(paperHeight - point.y + left + 1), int16_t(point.x - left)};
+      return {int16_t(paperHeight - point.y + 1), point.x};
     case 180:
       return {int16_t(2 * left + width - point.x), int16_t(height - top - point.y)};
     case 270:
-      return {int16_t(point.y + left), int16_t(left + width - point.x)};
+      return {point.y, int16_t(paperWidth - point.x)};
     default:
       return point;
   }
