@@ -335,6 +335,9 @@ class GPcl5e : public GPdlGenerator {
   using GPdlGenerator::GetPageScale;
   GRealPoint GetPageScale();
   GPcl5ePageTransform GetPageTransform();
+  // A point of the unrotated page in the printer's coordinates under the print direction a page
+  // transform of `rotation` degrees sends; other rotations leave it.
+  GPoint16 TurnedPagePoint(int32_t rotation, GPoint16 point);
   GPcl5eGL2State& GL2State() { return gl2_; }
   const GPcl5eGL2State& GL2State() const { return gl2_; }
   int32_t GetColourMode() const { return colourMode_; }
