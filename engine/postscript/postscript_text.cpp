@@ -19,7 +19,6 @@
 #include "engine/services/unicode.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -56,15 +55,6 @@ std::string ResidentName(const GDeviceFontDescription& description) {
   if (description.GetSelectString().length() != 0) return description.GetSelectString().std();
   const std::string& names = description.GetName().std();
   return names.substr(0, names.find(','));
-}
-
-std::string Printed(const char* format, std::initializer_list<int32_t> values) {
-  char text[160];
-  int32_t v[8] = {};
-  size_t i = 0;
-  for (int32_t value : values) v[i++] = value;
-  const int length = std::snprintf(text, sizeof text, format, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-  return length > 0 ? std::string(text, std::min<size_t>(size_t(length), sizeof text - 1)) : std::string();
 }
 
 // The glyph a font draws for the code of a text: the code itself, or for a TrueType font the
@@ -334,9 +324,9 @@ GStatus GPostScript::SelectFont(GFont& font, int32_t textEncoding, int32_t kind,
   if (kind == kPsResidentFont) {
     const GDeviceFontDescription* resident = record.GetDeviceFont();
     if (!resident) return kStatusPsTextUnprintable;
-    name = "(" + StringBody(ResidentName(*resident)) + Printed("%03d", {MappingOfEncoding(textEncoding)}) + ")";
+    name = "(" + StringBody(ResidentName(*resident)) + PslibFormat("%03d", {MappingOfEncoding(textEncoding)}) + ")";
   } else {
-    name = Printed("/F%03d%03d", {FontNumberOfRecord(record.GetName()), block});
+    name = PslibFormat("/F%03d%03d", {FontNumberOfRecord(record.GetName()), block});
   }
   const GReal tiny(0.01f);
   GReal size = GReal(float(font.GetHeight()));
@@ -473,7 +463,7 @@ GStatus GPostScript::DefineType3Font(GFont& font, GPostScriptDownloadedFontProxy
   MarkBlockDefined(number, block);
   // The glyph procedures divide by the size: a font without height is drawn a pixel high.
   const int32_t height = std::max<int32_t>(font.GetHeight(), 1);
-  const std::string text = Printed("%d %d %d %d DefineNewFont /F%03d%03d /DDL%03d%03d t3mF \r\n\r\n",
+  const std::string text = PslibFormat("%d %d %d %d DefineNewFont /F%03d%03d /DDL%03d%03d t3mF \r\n\r\n",
                                    {number, block, height, height, number, block, number, block});
   status = PslibWriteStringObject(*writer_, RWCString(text));
   record.AddBytes(uint32_t(text.size()));
@@ -521,7 +511,7 @@ GStatus GPostScript::AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
     const int32_t width = GlyphImageWidth(image.get(), size, placement);
     const int32_t advance = advances ? advances->GetXAdvance(i) : width;
     const bool drawn = width > 0;
-    std::string text = Printed("[%d %d %d 0 %d %d %d %d %d] AddImg",
+    std::string text = PslibFormat("[%d %d %d 0 %d %d %d %d %d] AddImg",
                                {number, code & 0xFF, advance, placement.x, -placement.y, drawn ? width : 0,
                                 drawn ? placement.rows : 0, block});
     if (!drawn) {

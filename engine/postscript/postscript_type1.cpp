@@ -14,7 +14,6 @@
 #include "engine/postscript/pslib_type1.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,12 +24,6 @@ constexpr int32_t kBlocks = 256;
 constexpr uint32_t kFontOverheadBytes = 768;
 // Where the head table holds the units per em.
 constexpr uint32_t kHeadUnitsPerEm = 18;
-
-std::string Numbered(const char* format, int32_t a, int32_t b, int32_t c = 0, int32_t d = 0) {
-  char text[96];
-  const int length = std::snprintf(text, sizeof text, format, a, b, c, d);
-  return length > 0 ? std::string(text, std::min<size_t>(size_t(length), sizeof text - 1)) : std::string();
-}
 
 // The glyph a TrueType font draws for a code of the text; the code itself for other fonts.
 uint16_t GlyphOfCode(GFont& font, const GTextString& text, uint32_t i) {
@@ -84,8 +77,8 @@ GStatus GPostScript::DefineType1Font(GFont& font, GPostScriptDownloadedFontProxy
   const std::string shell = PslibBuildPrivateShell();
   status = FreeFontMemory(uint32_t(shell.size()) + kFontOverheadBytes, &record);
   if (status != kStatusOk) return status;
-  const std::string define = Numbered("\r\n\r\n%d %d %d DefineNewType1Font\r\n", units, block, number);
-  const std::string rename = Numbered("/F%03d%03d /DDL%03d%03d t1mF \r\n", number, block, number, block);
+  const std::string define = PslibFormat("\r\n\r\n%d %d %d DefineNewType1Font\r\n", {units, block, number});
+  const std::string rename = PslibFormat("/F%03d%03d /DDL%03d%03d t1mF \r\n", {number, block, number, block});
   status = PslibWriteStringObject(*writer_, RWCString(define));
   if (status == kStatusOk) status = PslibWriteEexecHex(*writer_, shell);
   if (status == kStatusOk) status = PslibWriteStringObject(*writer_, RWCString(rename));
@@ -170,7 +163,7 @@ GStatus GPostScript::AddType1Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
     }
     if (inSection == 0) {
       section.assign(reinterpret_cast<const char*>(kPslibLeadBytes), 4);
-      section += Numbered("/DDL%03d%03d findfont dup /Private get begin /CharStrings get begin ", number, block);
+      section += PslibFormat("/DDL%03d%03d findfont dup /Private get begin /CharStrings get begin ", {number, block});
     }
     section += entry;
     ++inSection;

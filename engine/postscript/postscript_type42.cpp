@@ -19,7 +19,6 @@
 #include "engine/services/unicode.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -62,16 +61,6 @@ void Put16(std::vector<uint8_t>& b, uint16_t v) {
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
   Put16(b, uint16_t(v >> 16));
   Put16(b, uint16_t(v));
-}
-
-std::string Printed(const char* format, std::initializer_list<long> values) {
-  char text[400];
-  long v[10] = {};
-  size_t i = 0;
-  for (long value : values) v[i++] = value;
-  const int length =
-      std::snprintf(text, sizeof text, format, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
-  return length > 0 ? std::string(text, std::min<size_t>(size_t(length), sizeof text - 1)) : std::string();
 }
 
 // A whole table of the font; empty when the font has none.
@@ -138,7 +127,7 @@ uint32_t SentMark(uint16_t glyph) { return GDownloadedFont::kGlyphIndexMark | gl
 uint32_t EvenLength(uint32_t length) { return length + length % 2; }
 
 // The name of a font's sfnts array: one array for all of its blocks, named as block 0's.
-std::string StringsName(int32_t number) { return Printed("fontstring%03ld000", {long(number)}); }
+std::string StringsName(int32_t number) { return PslibFormat("fontstring%03ld000", {long(number)}); }
 
 struct MarksOfBlock {
   uint32_t low;
@@ -426,7 +415,7 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
       // Ten to a line: a DSC line holds at most 255 characters.
       for (size_t k = 0; k < tables.segments.size(); ++k) {
         if (k != 0 && k % 10 == 0) tail += "\r\n";
-        tail += Printed("%ld string ", {long(EvenLength(tables.segments[k].length))});
+        tail += PslibFormat("%ld string ", {long(EvenLength(tables.segments[k].length))});
       }
       tail += "] def\r\n\r\n";
     }
@@ -437,7 +426,7 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
     if (status == kStatusOk && glyf.size() % 2 != 0) status = PslibWriteHexRun(writer, &kPadding, 1);
     tail = "> ] def\r\n\r\n";
   } else {
-    tail = Printed("> %ld string] def\r\n\r\n", {long(EvenLength(glyfLength))});
+    tail = PslibFormat("> %ld string] def\r\n\r\n", {long(EvenLength(glyfLength))});
   }
   if (status == kStatusOk) status = PslibWriteStringObject(writer, RWCString(tail));
   record.AddBytes(need);
@@ -467,14 +456,14 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
     if (status != kStatusOk) return status;
   }
 
-  std::string text = Printed("%ld %ld initFont\r\n25 dict begin\r\n/FontName t42newfontname def\r\n", {number, block});
+  std::string text = PslibFormat("%ld %ld initFont\r\n25 dict begin\r\n/FontName t42newfontname def\r\n", {number, block});
   size_t named = 0;
   for (const PsType42Glyph& entry : tables.glyphs) named += entry.glyph != 0 ? 1 : 0;
-  text += Printed("t42CSB %ld t42BBC\r\n", {long(named)});
+  text += PslibFormat("t42CSB %ld t42BBC\r\n", {long(named)});
   size_t onLine = 0;
   for (const PsType42Glyph& entry : tables.glyphs) {
     if (entry.glyph == 0) continue;
-    text += Printed("/G%ld %ld ", {long(entry.code & 0xFF), long(entry.glyph)});
+    text += PslibFormat("/G%ld %ld ", {long(entry.code & 0xFF), long(entry.glyph)});
     if (++onLine == 10) {
       text += "\r\n";
       onLine = 0;
@@ -484,7 +473,7 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
   text += "t42EBC\r\nType42Encoding\r\n";
   text += "Type42DictBegin " + StringsName(number) + " def\r\n";
   text += "currentdict dup\r\n/FontName get exch definefont pop end\r\n";
-  text += Printed("/F%03ld%03ld t42newfontname t42mF\r\n", {number, block});
+  text += PslibFormat("/F%03ld%03ld t42newfontname t42mF\r\n", {number, block});
   status = PslibWriteStringObject(*writer_, RWCString(text));
   record.AddBytes(uint32_t(text.size()));
   StampRecord(record);
@@ -523,12 +512,12 @@ GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy
   GTTFont* trueType = DynCast<GTTFont>(&font);
   const size_t index = (trueType ? ImageStringCount(*trueType) : 1) + k;
   GStatus status = PslibWriteStringObject(
-      writer, RWCString("\r\n " + StringsName(number) + Printed(" %ld get<\r\n", {long(index)})));
+      writer, RWCString("\r\n " + StringsName(number) + PslibFormat(" %ld get<\r\n", {long(index)})));
   writer.hexColumn = 0;
   if (status == kStatusOk) status = PslibWriteHexRun(writer, data.data(), int32_t(data.size()));
   if (status == kStatusOk) {
     status = PslibWriteStringObject(
-        writer, RWCString(Printed("> %ld exch putinterval \r\n", {long(offset - segment.start)})));
+        writer, RWCString(PslibFormat("> %ld exch putinterval \r\n", {long(offset - segment.start)})));
   }
   record.AddBytes(uint32_t(2 * data.size() + 40));
   record.AddGlyphs(1);
@@ -591,7 +580,7 @@ GStatus GPostScript::AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy
       if (entry != tables.glyphs.end() && entry->glyph == glyph) record.AddCode(code);
     }
     if (!record.ContainsCode(code)) {
-      status = PslibWriteStringObject(*writer_, RWCString(Printed("\r\n/DDL%03ld%03ld findfont /CharStrings get /G%ld %ld put\r\n",
+      status = PslibWriteStringObject(*writer_, RWCString(PslibFormat("\r\n/DDL%03ld%03ld findfont /CharStrings get /G%ld %ld put\r\n",
                                                                   {number, block, long(code & 0xFF), long(glyph)})));
       record.AddCode(code);
       if (status != kStatusOk) break;
@@ -607,17 +596,17 @@ GStatus GPostScript::DeleteFontBlocks(int32_t fontNumber, int32_t type) {
     if (!IsBlockDefined(fontNumber, block)) continue;
     std::string text;
     if (type == kPsType3Font) {
-      text = Printed("%ld %ld %ld %ld DefineNewFont /F%03ld%03ld /DDL%03ld%03ld t3mF %%Font Delete \r\n\r\n",
+      text = PslibFormat("%ld %ld %ld %ld DefineNewFont /F%03ld%03ld /DDL%03ld%03ld t3mF %%Font Delete \r\n\r\n",
                      {fontNumber, block, 100, 100, fontNumber, block, fontNumber, block});
     } else if (type == kPsType42Font) {
       // Both names of the block are made an empty font of their own: a name made from
       // t42newfontname would show whichever font the job defined last.
-      text = Printed("/DDL%03ld%03ld << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] "
+      text = PslibFormat("/DDL%03ld%03ld << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] "
                      "/Encoding StandardEncoding /BuildChar { pop pop 0 0 setcharwidth } >> definefont pop\r\n"
                      "/F%03ld%03ld /DDL%03ld%03ld t42mF %%Font Delete \r\n\r\n",
                      {fontNumber, block, fontNumber, block, fontNumber, block});
     } else {
-      text = Printed("/F%03ld%03ld /DDL%03ld%03ld t1mF %%Font Delete \r\n\r\n", {fontNumber, block, fontNumber, block});
+      text = PslibFormat("/F%03ld%03ld /DDL%03ld%03ld t1mF %%Font Delete \r\n\r\n", {fontNumber, block, fontNumber, block});
     }
     status = PslibWriteStringObject(*writer_, RWCString(text));
   }
@@ -672,7 +661,7 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
   const int32_t height = std::max<int32_t>(face->GetHeight(), 1);
   if (status == kStatusOk && !IsBlockDefined(number, 0)) {
     MarkBlockDefined(number, 0);
-    const std::string text = Printed("%ld 0 %ld %ld DefineNewFont /F%03ld000 /DDL%03ld000 t3mF \r\n\r\n",
+    const std::string text = PslibFormat("%ld 0 %ld %ld DefineNewFont /F%03ld000 /DDL%03ld000 t3mF \r\n\r\n",
                                      {number, height, height, number, number});
     status = PslibWriteStringObject(*writer_, RWCString(text));
     const uint32_t charge = uint32_t(text.size()) + procedureBytes;
@@ -694,10 +683,10 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
     const int32_t advance = std::max<int32_t>(placement.width, width);
     std::string text;
     if (!drawn) {
-      text = Printed("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd \r\n\r\n",
+      text = PslibFormat("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd \r\n\r\n",
                      {number, i, advance, placement.x, -placement.y, 0, 0});
     } else {
-      text = Printed("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd\r\n",
+      text = PslibFormat("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd\r\n",
                      {number, i, advance, placement.x, -placement.y, width, placement.rows});
       const uint32_t written = uint32_t(AppendGlyphRows(text, *image, size, placement, width));
       text += "\r\n";

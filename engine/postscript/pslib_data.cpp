@@ -3,7 +3,6 @@
 #include "engine/postscript/pslib_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -163,15 +162,13 @@ GStatus PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t c
     run += "[";
     ++column;
     auto number = [&run, &column](int16_t value) {
-      char text[16];
-      const int length = std::snprintf(text, sizeof text, "%d ", value);
-      if (length <= 0) return;
-      if (column + size_t(length) > kLineLimit) {
+      const std::string text = PslibFormat("%d ", {value});
+      if (column + text.size() > kLineLimit) {
         run += "\r\n";
         column = 0;
       }
-      run.append(text, size_t(length));
-      column += size_t(length);
+      run += text;
+      column += text.size();
     };
     for (int32_t i = 0; i < n; ++i) {
       if (xAdvances) number(xAdvances[i]);
@@ -179,9 +176,7 @@ GStatus PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t c
     }
     run += "]";
   }
-  char tail[16];
-  const int length = std::snprintf(tail, sizeof tail, " %u  ", unsigned(pseudoBold));
-  if (length > 0) run.append(tail, size_t(length));
+  run += PslibFormat(" %u  ", {pseudoBold});
   GStatus status = PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(run.data()), int32_t(run.size()));
   if (status != kStatusOk) return status;
   return PslibEndOperator(writer, PsPackOperator(show));

@@ -2,7 +2,6 @@
 #include "engine/postscript/pslib_page_device.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -208,9 +207,8 @@ GStatus PslibWriteSetPageDevice(PslibWriter& writer) {
 GStatus PslibWriteHalftone(PslibWriter& writer) {
   if (!writer.halftonePending || !writer.halftoneEnabled) return kStatusOk;
   writer.halftonePending = false;
-  char screen[64];
-  std::snprintf(screen, sizeof screen, "%d.%d %d.%d ", writer.screenFrequency / 10,
-                writer.screenFrequency % 10, writer.screenAngle / 10, writer.screenAngle % 10);
+  const std::string screen = PslibFormat("%d.%d %d.%d ", {writer.screenFrequency / 10, writer.screenFrequency % 10,
+                                                         writer.screenAngle / 10, writer.screenAngle % 10});
   std::string text =
       "[{\r\n"
       "<</PostRenderingEnhance false\r\n"

@@ -5,7 +5,6 @@
 
 #include "engine/postscript/pslib_writer.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -263,9 +262,7 @@ PslibOutlineResult PslibBuildCharstring(const uint8_t* outline, size_t size, int
 }
 
 std::string PslibCharstringEntry(uint8_t code, const std::vector<uint8_t>& charstring) {
-  char head[32];
-  const int length = std::snprintf(head, sizeof head, "/G%02X %u RD ", unsigned(code), unsigned(charstring.size()));
-  std::string text(head, size_t(length > 0 ? length : 0));
+  std::string text = PslibFormat("/G%02X %u RD ", {code, int64_t(charstring.size())});
   text += PslibEncrypt(std::string(charstring.begin(), charstring.end()), kPslibCharstringKey);
   text += " ND ";
   return text;

@@ -2,6 +2,7 @@
 #include "engine/postscript/pslib_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -21,7 +22,42 @@ GStatus WriteFormatted(PslibWriter& writer, const char* text, size_t length) {
   return status != kStatusOk ? status : kPslibFormatFailed;
 }
 
+// The digits of the magnitude in the base, padded with zeros to the width, a minus sign first.
+void AppendNumber(std::string& out, int64_t value, int base, size_t width) {
+  char digits[24];
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  char* end = std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr;
+  const size_t length = static_cast<size_t>(end - digits);
+  if (value < 0) out += '-';
+  if (length < width) out.append(width - length, '0');
+  // to_chars writes lower-case hex digits; PostScript hex here is upper case.
+  for (const char* p = digits; p != end; ++p) out += *p >= 'a' ? static_cast<char>(*p - 'a' + 'A') : *p;
+}
+
 }  // namespace
+
+std::string PslibFormat(const char* pattern, std::initializer_list<int64_t> values) {
+  std::string out;
+  const int64_t* next = values.begin();
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    if (p[1] == '%') {
+      out += *++p;
+      continue;
+    }
+    size_t width = 0;
+    while (p[1] >= '0' && p[1] <= '9') width = width * 10 + static_cast<size_t>(*++p - '0');
+    if (p[1] == 'l') ++p;
+    const char conversion = *++p;
+    if (conversion == '\0') break;
+    const int64_t value = next != values.end() ? *next++ : 0;
+    AppendNumber(out, value, conversion == 'X' ? 16 : 10, width);
+  }
+  return out;
+}
 
 PslibOutputSink::~PslibOutputSink() = default;
 

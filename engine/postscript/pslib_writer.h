@@ -10,7 +10,9 @@
 #include "os/kit/rwcstring.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 constexpr int32_t kPslibBufferSize = 8192;
 constexpr uint16_t kPslibDefaultScreenFrequency = 1060;  // tenths of a line per inch
@@ -141,6 +143,13 @@ struct PslibWriter {
 // "[", each value with its blank, "]".
 [[nodiscard]] GStatus PslibWriteIntArray(PslibWriter& writer, const int32_t* values,
                                          int32_t count);
+
+// The one place numbers inside a text are formatted: the pattern with each conversion replaced by
+// the next value, in decimal for %d, %ld and %u, zero-padded to N digits for %0Nd, in upper-case
+// hex zero-padded to N digits for %0NX; %% is a percent sign.  A conversion without a value left
+// formats 0.  Font names ("/F%03d%03d"), glyph entries ("/G%02X") and the numbers of the font
+// and halftone texts are written this way.
+std::string PslibFormat(const char* pattern, std::initializer_list<int64_t> values);
 
 // Hex: digits only; "<" digits ">"; digits that continue the writer's hex line.
 [[nodiscard]] GStatus PslibWriteHexBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count);

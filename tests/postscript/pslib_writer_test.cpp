@@ -155,6 +155,30 @@ TEST_F(PslibWriterTest, Numbers) {
   EXPECT_EQ(Take(), "[3 1 ][]");
 }
 
+// The writer's one number formatter, which the font and halftone texts are built with.
+TEST(PslibFormatTest, ConversionsInAPattern) {
+  struct Case {
+    const char* pattern;
+    std::initializer_list<int64_t> values;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"%d %d ", {0, -2147483648LL}, "0 -2147483648 "},
+      {"/F%03d%03d", {7, 12}, "/F007012"},
+      {"%03d", {1234}, "1234"},        // wider than the width: every digit
+      {"%03d", {-5}, "-005"},          // the sign before the padding
+      {"%ld string ", {4294967295LL}, "4294967295 string "},
+      {" %u  ", {65535}, " 65535  "},
+      {"/G%02X %u RD ", {0x0A, 9}, "/G0A 9 RD "},
+      {"/G%02X", {0xFF}, "/GFF"},
+      {"%d.%d %d.%d ", {106, 0, 45, 0}, "106.0 45.0 "},
+      {"t3mF %%Font Delete", {}, "t3mF %Font Delete"},
+      {"[%d %d]", {3}, "[3 0]"},       // a conversion without a value
+      {"no numbers", {1}, "no numbers"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PslibFormat(c.pattern, c.values), c.text) << c.pattern;
+}
+
 TEST_F(PslibWriterTest, HexForms) {
   const uint8_t bytes[] = {0xDE, 0xAD, 0x0F};
   ASSERT_EQ(PslibWriteHexBytes(writer_, bytes, 3), kStatusOk);
