@@ -203,15 +203,13 @@ uint16_t PsWholeFontUnicode(uint8_t code) {
 
 uint16_t PsBitmapFontUnicode(uint8_t code) { return code == 160 ? 0 : PsWholeFontUnicode(code); }
 
-GStatus GPostScript::WriteType42Procedures(bool wholeFont) {
-  if (fontProcedureFlags_[2] || (wholeFont && applicationMode_)) return kStatusOk;
+void GPostScript::WriteType42Procedures(bool wholeFont) {
+  if (fontProcedureFlags_[2] || (wholeFont && applicationMode_)) return;
   fontProcedureFlags_[2] = 1;
-  RWCString name;
-  GStatus status = PslibGetProcSetName(kPslibStandardProcSet, &name);
-  if (status == kStatusOk) status = PslibWriteStringObject(*writer_, RWCString("\r\n") + name + RWCString(" begin\r\n"));
-  if (status == kStatusOk) status = WriteText(fontProcedures_->type42);
-  if (status == kStatusOk) status = PslibWriteString(*writer_, "\r\n end\r\n");
-  return status;
+  const RWCString name = PslibProcSetEntry(kPslibStandardProcSet).name;
+  PslibWriteStringObject(*writer_, RWCString("\r\n") + name + RWCString(" begin\r\n"));
+  WriteText(fontProcedures_->type42);
+  PslibWriteString(*writer_, "\r\n end\r\n");
 }
 
 GPostScriptDownloadedFontProxy* GPostScript::CreateType42Record(GFont& font) {
@@ -376,38 +374,34 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
   const uint64_t total = uint64_t(image.size()) + glyfLength;
   const uint32_t need = uint32_t(std::min<uint64_t>(total, UINT32_MAX));
   // The font's own blocks stay: the text being sent shows them.
-  GStatus status = FreeFontMemory(need, &record);
+  const GStatus status = FreeFontMemory(need, &record);
   if (status != kStatusOk) return status;
 
   const int32_t number = FontNumberOfRecord(record.GetName());
   PslibWriter& writer = *writer_;
-  status = PslibWriteStringObject(writer, RWCString("/" + StringsName(number) + " [<\r\n"));
+  PslibWriteStringObject(writer, RWCString("/" + StringsName(number) + " [<\r\n"));
   // The tables other than glyf: one string, or, past a string's limit, one a run of whole tables.
   size_t from = 0;
   writer.hexColumn = 0;
   for (size_t to : ImageStringEnds(image.size(), tableEnds)) {
-    if (status != kStatusOk) break;
     if (from != 0) {
-      status = PslibWriteString(writer, ">\r\n<");
+      PslibWriteString(writer, ">\r\n<");
       writer.hexColumn = 0;
     }
-    if (status == kStatusOk) status = PslibWriteHexRun(writer, image.data() + from, int32_t(to - from));
+    PslibWriteHexRun(writer, image.data() + from, int32_t(to - from));
     from = to;
   }
-  if (status != kStatusOk) return status;
   std::string tail;
   if (glyfLength > kOneStringGlyf) {
     if (wholeFont) {
-      status = PslibWriteString(writer, ">\r\n");
+      PslibWriteString(writer, ">\r\n");
       for (const PsType42Segment& segment : tables.segments) {
-        if (status != kStatusOk || segment.length == 0) break;
-        status = PslibWriteString(writer, "<\r\n");
+        if (segment.length == 0) break;
+        PslibWriteString(writer, "<\r\n");
         writer.hexColumn = 0;
-        if (status == kStatusOk && segment.end <= glyf.size()) {
-          status = PslibWriteHexRun(writer, glyf.data() + segment.start, int32_t(segment.length));
-        }
-        if (status == kStatusOk && segment.length % 2 != 0) status = PslibWriteHexRun(writer, &kPadding, 1);
-        if (status == kStatusOk) status = PslibWriteString(writer, ">\r\n");
+        if (segment.end <= glyf.size()) PslibWriteHexRun(writer, glyf.data() + segment.start, int32_t(segment.length));
+        if (segment.length % 2 != 0) PslibWriteHexRun(writer, &kPadding, 1);
+        PslibWriteString(writer, ">\r\n");
       }
       tail = " ] def\r\n\r\n";
     } else {
@@ -420,24 +414,24 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
       tail += "] def\r\n\r\n";
     }
   } else if (wholeFont) {
-    status = PslibWriteString(writer, ">\r\n<\r\n");
+    PslibWriteString(writer, ">\r\n<\r\n");
     writer.hexColumn = 0;
-    if (status == kStatusOk) status = PslibWriteHexRun(writer, glyf.data(), int32_t(glyf.size()));
-    if (status == kStatusOk && glyf.size() % 2 != 0) status = PslibWriteHexRun(writer, &kPadding, 1);
+    PslibWriteHexRun(writer, glyf.data(), int32_t(glyf.size()));
+    if (glyf.size() % 2 != 0) PslibWriteHexRun(writer, &kPadding, 1);
     tail = "> ] def\r\n\r\n";
   } else {
     tail = PslibFormat("> %ld string] def\r\n\r\n", {long(EvenLength(glyfLength))});
   }
-  if (status == kStatusOk) status = PslibWriteStringObject(writer, RWCString(tail));
+  PslibWriteStringObject(writer, RWCString(tail));
   record.AddBytes(need);
-  return status;
+  return kStatusOk;
 }
 
 GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block,
                                       int wholeFont) {
-  GStatus status = WriteType42Procedures(wholeFont != 0);
+  WriteType42Procedures(wholeFont != 0);
   const int32_t number = FontNumberOfRecord(record.GetName());
-  if (status != kStatusOk || IsBlockDefined(number, block)) return status;
+  if (IsBlockDefined(number, block)) return kStatusOk;
   // A font whose tables make no block is never marked: nothing of it reaches the printer.
   PsType42Tables tables;
   if (!BuildType42GlyphTable(font, block, tables, wholeFont)) return kStatusPsTextUnprintable;
@@ -452,7 +446,7 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
     MarksOfBlock marks{SentMark(0), SentMark(0xFFFF), {}};
     (void)record.ForEachCode(CollectMark, &marks);
     for (uint32_t mark : marks.found) record.RemoveCode(mark);
-    status = WriteType42Strings(font, record, tables, block, wholeFont);
+    const GStatus status = WriteType42Strings(font, record, tables, block, wholeFont);
     if (status != kStatusOk) return status;
   }
 
@@ -474,10 +468,10 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
   text += "Type42DictBegin " + StringsName(number) + " def\r\n";
   text += "currentdict dup\r\n/FontName get exch definefont pop end\r\n";
   text += PslibFormat("/F%03ld%03ld t42newfontname t42mF\r\n", {number, block});
-  status = PslibWriteStringObject(*writer_, RWCString(text));
+  PslibWriteStringObject(*writer_, RWCString(text));
   record.AddBytes(uint32_t(text.size()));
   StampRecord(record);
-  return status;
+  return kStatusOk;
 }
 
 GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block,
@@ -511,19 +505,17 @@ GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy
   // The glyf strings follow the image's in the array.
   GTTFont* trueType = DynCast<GTTFont>(&font);
   const size_t index = (trueType ? ImageStringCount(*trueType) : 1) + k;
-  GStatus status = PslibWriteStringObject(
-      writer, RWCString("\r\n " + StringsName(number) + PslibFormat(" %ld get<\r\n", {long(index)})));
+  PslibWriteStringObject(writer,
+                         RWCString("\r\n " + StringsName(number) + PslibFormat(" %ld get<\r\n", {long(index)})));
   writer.hexColumn = 0;
-  if (status == kStatusOk) status = PslibWriteHexRun(writer, data.data(), int32_t(data.size()));
-  if (status == kStatusOk) {
-    status = PslibWriteStringObject(
-        writer, RWCString(PslibFormat("> %ld exch putinterval \r\n", {long(offset - segment.start)})));
-  }
+  PslibWriteHexRun(writer, data.data(), int32_t(data.size()));
+  PslibWriteStringObject(writer, RWCString(PslibFormat("> %ld exch putinterval \r\n", {long(offset - segment.start)})));
   record.AddBytes(uint32_t(2 * data.size() + 40));
   record.AddGlyphs(1);
-  if (status != kStatusOk || data.size() < 10 || int16_t(Big16(&data[0])) >= 0) return status;
+  if (data.size() < 10 || int16_t(Big16(&data[0])) >= 0) return kStatusOk;
   // A composite: its components' data too.
-  if (depth >= kMaxComponentDepth) return status;
+  if (depth >= kMaxComponentDepth) return kStatusOk;
+  GStatus status = kStatusOk;
   size_t at = 10;
   uint16_t flags = kMoreComponents;
   while (status == kStatusOk && (flags & kMoreComponents) && at + 4 <= data.size()) {
@@ -580,19 +572,17 @@ GStatus GPostScript::AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy
       if (entry != tables.glyphs.end() && entry->glyph == glyph) record.AddCode(code);
     }
     if (!record.ContainsCode(code)) {
-      status = PslibWriteStringObject(*writer_, RWCString(PslibFormat("\r\n/DDL%03ld%03ld findfont /CharStrings get /G%ld %ld put\r\n",
+      PslibWriteStringObject(*writer_, RWCString(PslibFormat("\r\n/DDL%03ld%03ld findfont /CharStrings get /G%ld %ld put\r\n",
                                                                   {number, block, long(code & 0xFF), long(glyph)})));
       record.AddCode(code);
-      if (status != kStatusOk) break;
     }
     status = SendType42Glyph(font, record, block, tables, offsets, glyph, 0);
   }
   return status;
 }
 
-GStatus GPostScript::DeleteFontBlocks(int32_t fontNumber, int32_t type) {
-  GStatus status = kStatusOk;
-  for (int32_t block = 0; block < kBlocks && status == kStatusOk; ++block) {
+void GPostScript::DeleteFontBlocks(int32_t fontNumber, int32_t type) {
+  for (int32_t block = 0; block < kBlocks; ++block) {
     if (!IsBlockDefined(fontNumber, block)) continue;
     std::string text;
     if (type == kPsType3Font) {
@@ -608,14 +598,13 @@ GStatus GPostScript::DeleteFontBlocks(int32_t fontNumber, int32_t type) {
     } else {
       text = PslibFormat("/F%03ld%03ld /DDL%03ld%03ld t1mF %%Font Delete \r\n\r\n", {fontNumber, block, fontNumber, block});
     }
-    status = PslibWriteStringObject(*writer_, RWCString(text));
+    PslibWriteStringObject(*writer_, RWCString(text));
   }
   // The blocks' shared strings go with them.
-  if (status == kStatusOk && type == kPsType42Font && AnyBlockDefined(fontNumber)) {
-    status = PslibWriteStringObject(*writer_, RWCString("/" + StringsName(fontNumber) + " null def\r\n"));
+  if (type == kPsType42Font && AnyBlockDefined(fontNumber)) {
+    PslibWriteStringObject(*writer_, RWCString("/" + StringsName(fontNumber) + " null def\r\n"));
   }
   ClearFontBlocks(fontNumber);
-  return status;
 }
 
 GStatus GPostScript::DownloadFace(GDownloadFace* command) { return DownloadBitmapFont(command); }
@@ -623,8 +612,7 @@ GStatus GPostScript::DownloadFace(GDownloadFace* command) { return DownloadBitma
 GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
   GFont* face = command ? command->GetFace() : nullptr;
   if (!face) return TakeOutputStatus();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status != kStatusOk) return Answer(status);
+  SelectCoordinateSpace(kPsSpaceDriver);
   const int32_t encoding = face->GetEncoding();
   const int16_t kindBits = face->GetFontKind();
   auto* attached = dynamic_cast<GPostScriptDownloadedFontProxy*>(face->GetDownloadRecord());
@@ -655,21 +643,22 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
   uint32_t procedureBytes = 0;
   if (!fontProcedureFlags_[1] && !applicationMode_) {
     procedureBytes = uint32_t(fontProcedures_->type3.length);
-    status = WriteType3Procedures();
+    WriteType3Procedures();
   }
   const int32_t number = FontNumberOfRecord(record.GetName());
   const int32_t height = std::max<int32_t>(face->GetHeight(), 1);
-  if (status == kStatusOk && !IsBlockDefined(number, 0)) {
+  if (!IsBlockDefined(number, 0)) {
     MarkBlockDefined(number, 0);
     const std::string text = PslibFormat("%ld 0 %ld %ld DefineNewFont /F%03ld000 /DDL%03ld000 t3mF \r\n\r\n",
                                      {number, height, height, number, number});
-    status = PslibWriteStringObject(*writer_, RWCString(text));
+    PslibWriteStringObject(*writer_, RWCString(text));
     const uint32_t charge = uint32_t(text.size()) + procedureBytes;
     record.AddBytes(charge);
     record.AddBytes(2 * charge);
     StampRecord(record);
   }
-  if (status == kStatusOk && uint32_t(record.GetGlyphCount()) + 256 > record.GetCapacity()) status = record.Release();
+  GStatus status = kStatusOk;
+  if (uint32_t(record.GetGlyphCount()) + 256 > record.GetCapacity()) status = record.Release();
   uint32_t total = 0;
   for (int32_t i = 0; i < kBlocks && status == kStatusOk; ++i) {
     record.AddGlyphs(1);
@@ -692,7 +681,7 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
       text += "\r\n";
       total += written;
     }
-    status = PslibWriteStringObject(*writer_, RWCString(text));
+    PslibWriteStringObject(*writer_, RWCString(text));
   }
   record.AddBytes(total);
   return Answer(status);
