@@ -32,13 +32,13 @@ GStatus GPostScriptDownloadedFont::Release() {
   if (GetBytes() == 0) return kStatusOk;
   // The printer's copies go under the number their definitions were named with, the one at the
   // start of the record's name.
-  GStatus status = kStatusOk;
+  // A deletion that fails to reach the printer is kept by the writer, which its caller reads.
   if (Generator() && GetKind() != kPsResidentFont) {
-    status = Generator()->DeleteFontBlocks(GPostScript::FontNumberOfRecord(GetName()), GetKind());
+    Generator()->DeleteFontBlocks(GPostScript::FontNumberOfRecord(GetName()), GetKind());
   }
   uniqueId_ = 0;
   Forget();
-  return status;
+  return kStatusOk;
 }
 
 void GPostScriptDownloadedFont::ForgetCopies() {

@@ -19,7 +19,6 @@
 #include "engine/services/unicode.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -62,16 +61,6 @@ void Put16(std::vector<uint8_t>& b, uint16_t v) {
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
   Put16(b, uint16_t(v >> 16));
   Put16(b, uint16_t(v));
-}
-
-std::string Printed(const char* format, std::initializer_list<long> values) {
-  char text[400];
-  long v[10] = {};
-  size_t i = 0;
-  for (long value : values) v[i++] = value;
-  const int length =
-      std::snprintf(text, sizeof text, format, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
-  return length > 0 ? std::string(text, std::min<size_t>(size_t(length), sizeof text - 1)) : std::string();
 }
 
 // A whole table of the font; empty when the font has none.
@@ -138,7 +127,7 @@ uint32_t SentMark(uint16_t glyph) { return GDownloadedFont::kGlyphIndexMark | gl
 uint32_t EvenLength(uint32_t length) { return length + length % 2; }
 
 // The name of a font's sfnts array: one array for all of its blocks, named as block 0's.
-std::string StringsName(int32_t number) { return Printed("fontstring%03ld000", {long(number)}); }
+std::string StringsName(int32_t number) { return PslibFormat("fontstring%03ld000", {long(number)}); }
 
 struct MarksOfBlock {
   uint32_t low;
@@ -214,15 +203,13 @@ uint16_t PsWholeFontUnicode(uint8_t code) {
 
 uint16_t PsBitmapFontUnicode(uint8_t code) { return code == 160 ? 0 : PsWholeFontUnicode(code); }
 
-GStatus GPostScript::WriteType42Procedures(bool wholeFont) {
-  if (fontProcedureFlags_[2] || (wholeFont && applicationMode_)) return kStatusOk;
+void GPostScript::WriteType42Procedures(bool wholeFont) {
+  if (fontProcedureFlags_[2] || (wholeFont && applicationMode_)) return;
   fontProcedureFlags_[2] = 1;
-  RWCString name;
-  GStatus status = PslibGetProcSetName(kPslibStandardProcSet, &name);
-  if (status == kStatusOk) status = PslibWriteStringObject(*writer_, RWCString("\r\n") + name + RWCString(" begin\r\n"));
-  if (status == kStatusOk) status = WriteText(fontProcedures_->type42);
-  if (status == kStatusOk) status = PslibWriteString(*writer_, "\r\n end\r\n");
-  return status;
+  const RWCString name = PslibProcSetEntry(kPslibStandardProcSet).name;
+  PslibWriteStringObject(*writer_, RWCString("\r\n") + name + RWCString(" begin\r\n"));
+  WriteText(fontProcedures_->type42);
+  PslibWriteString(*writer_, "\r\n end\r\n");
 }
 
 GPostScriptDownloadedFontProxy* GPostScript::CreateType42Record(GFont& font) {
@@ -387,38 +374,34 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
   const uint64_t total = uint64_t(image.size()) + glyfLength;
   const uint32_t need = uint32_t(std::min<uint64_t>(total, UINT32_MAX));
   // The font's own blocks stay: the text being sent shows them.
-  GStatus status = FreeFontMemory(need, &record);
+  const GStatus status = FreeFontMemory(need, &record);
   if (status != kStatusOk) return status;
 
   const int32_t number = FontNumberOfRecord(record.GetName());
   PslibWriter& writer = *writer_;
-  status = PslibWriteStringObject(writer, RWCString("/" + StringsName(number) + " [<\r\n"));
+  PslibWriteStringObject(writer, RWCString("/" + StringsName(number) + " [<\r\n"));
   // The tables other than glyf: one string, or, past a string's limit, one a run of whole tables.
   size_t from = 0;
   writer.hexColumn = 0;
   for (size_t to : ImageStringEnds(image.size(), tableEnds)) {
-    if (status != kStatusOk) break;
     if (from != 0) {
-      status = PslibWriteString(writer, ">\r\n<");
+      PslibWriteString(writer, ">\r\n<");
       writer.hexColumn = 0;
     }
-    if (status == kStatusOk) status = PslibWriteHexRun(writer, image.data() + from, int32_t(to - from));
+    PslibWriteHexRun(writer, image.data() + from, int32_t(to - from));
     from = to;
   }
-  if (status != kStatusOk) return status;
   std::string tail;
   if (glyfLength > kOneStringGlyf) {
     if (wholeFont) {
-      status = PslibWriteString(writer, ">\r\n");
+      PslibWriteString(writer, ">\r\n");
       for (const PsType42Segment& segment : tables.segments) {
-        if (status != kStatusOk || segment.length == 0) break;
-        status = PslibWriteString(writer, "<\r\n");
+        if (segment.length == 0) break;
+        PslibWriteString(writer, "<\r\n");
         writer.hexColumn = 0;
-        if (status == kStatusOk && segment.end <= glyf.size()) {
-          status = PslibWriteHexRun(writer, glyf.data() + segment.start, int32_t(segment.length));
-        }
-        if (status == kStatusOk && segment.length % 2 != 0) status = PslibWriteHexRun(writer, &kPadding, 1);
-        if (status == kStatusOk) status = PslibWriteString(writer, ">\r\n");
+        if (segment.end <= glyf.size()) PslibWriteHexRun(writer, glyf.data() + segment.start, int32_t(segment.length));
+        if (segment.length % 2 != 0) PslibWriteHexRun(writer, &kPadding, 1);
+        PslibWriteString(writer, ">\r\n");
       }
       tail = " ] def\r\n\r\n";
     } else {
@@ -426,29 +409,29 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
       // Ten to a line: a DSC line holds at most 255 characters.
       for (size_t k = 0; k < tables.segments.size(); ++k) {
         if (k != 0 && k % 10 == 0) tail += "\r\n";
-        tail += Printed("%ld string ", {long(EvenLength(tables.segments[k].length))});
+        tail += PslibFormat("%ld string ", {long(EvenLength(tables.segments[k].length))});
       }
       tail += "] def\r\n\r\n";
     }
   } else if (wholeFont) {
-    status = PslibWriteString(writer, ">\r\n<\r\n");
+    PslibWriteString(writer, ">\r\n<\r\n");
     writer.hexColumn = 0;
-    if (status == kStatusOk) status = PslibWriteHexRun(writer, glyf.data(), int32_t(glyf.size()));
-    if (status == kStatusOk && glyf.size() % 2 != 0) status = PslibWriteHexRun(writer, &kPadding, 1);
+    PslibWriteHexRun(writer, glyf.data(), int32_t(glyf.size()));
+    if (glyf.size() % 2 != 0) PslibWriteHexRun(writer, &kPadding, 1);
     tail = "> ] def\r\n\r\n";
   } else {
-    tail = Printed("> %ld string] def\r\n\r\n", {long(EvenLength(glyfLength))});
+    tail = PslibFormat("> %ld string] def\r\n\r\n", {long(EvenLength(glyfLength))});
   }
-  if (status == kStatusOk) status = PslibWriteStringObject(writer, RWCString(tail));
+  PslibWriteStringObject(writer, RWCString(tail));
   record.AddBytes(need);
-  return status;
+  return kStatusOk;
 }
 
 GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block,
                                       int wholeFont) {
-  GStatus status = WriteType42Procedures(wholeFont != 0);
+  WriteType42Procedures(wholeFont != 0);
   const int32_t number = FontNumberOfRecord(record.GetName());
-  if (status != kStatusOk || IsBlockDefined(number, block)) return status;
+  if (IsBlockDefined(number, block)) return kStatusOk;
   // A font whose tables make no block is never marked: nothing of it reaches the printer.
   PsType42Tables tables;
   if (!BuildType42GlyphTable(font, block, tables, wholeFont)) return kStatusPsTextUnprintable;
@@ -463,18 +446,18 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
     MarksOfBlock marks{SentMark(0), SentMark(0xFFFF), {}};
     (void)record.ForEachCode(CollectMark, &marks);
     for (uint32_t mark : marks.found) record.RemoveCode(mark);
-    status = WriteType42Strings(font, record, tables, block, wholeFont);
+    const GStatus status = WriteType42Strings(font, record, tables, block, wholeFont);
     if (status != kStatusOk) return status;
   }
 
-  std::string text = Printed("%ld %ld initFont\r\n25 dict begin\r\n/FontName t42newfontname def\r\n", {number, block});
+  std::string text = PslibFormat("%ld %ld initFont\r\n25 dict begin\r\n/FontName t42newfontname def\r\n", {number, block});
   size_t named = 0;
   for (const PsType42Glyph& entry : tables.glyphs) named += entry.glyph != 0 ? 1 : 0;
-  text += Printed("t42CSB %ld t42BBC\r\n", {long(named)});
+  text += PslibFormat("t42CSB %ld t42BBC\r\n", {long(named)});
   size_t onLine = 0;
   for (const PsType42Glyph& entry : tables.glyphs) {
     if (entry.glyph == 0) continue;
-    text += Printed("/G%ld %ld ", {long(entry.code & 0xFF), long(entry.glyph)});
+    text += PslibFormat("/G%ld %ld ", {long(entry.code & 0xFF), long(entry.glyph)});
     if (++onLine == 10) {
       text += "\r\n";
       onLine = 0;
@@ -484,11 +467,11 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
   text += "t42EBC\r\nType42Encoding\r\n";
   text += "Type42DictBegin " + StringsName(number) + " def\r\n";
   text += "currentdict dup\r\n/FontName get exch definefont pop end\r\n";
-  text += Printed("/F%03ld%03ld t42newfontname t42mF\r\n", {number, block});
-  status = PslibWriteStringObject(*writer_, RWCString(text));
+  text += PslibFormat("/F%03ld%03ld t42newfontname t42mF\r\n", {number, block});
+  PslibWriteStringObject(*writer_, RWCString(text));
   record.AddBytes(uint32_t(text.size()));
   StampRecord(record);
-  return status;
+  return kStatusOk;
 }
 
 GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block,
@@ -522,19 +505,17 @@ GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy
   // The glyf strings follow the image's in the array.
   GTTFont* trueType = DynCast<GTTFont>(&font);
   const size_t index = (trueType ? ImageStringCount(*trueType) : 1) + k;
-  GStatus status = PslibWriteStringObject(
-      writer, RWCString("\r\n " + StringsName(number) + Printed(" %ld get<\r\n", {long(index)})));
+  PslibWriteStringObject(writer,
+                         RWCString("\r\n " + StringsName(number) + PslibFormat(" %ld get<\r\n", {long(index)})));
   writer.hexColumn = 0;
-  if (status == kStatusOk) status = PslibWriteHexRun(writer, data.data(), int32_t(data.size()));
-  if (status == kStatusOk) {
-    status = PslibWriteStringObject(
-        writer, RWCString(Printed("> %ld exch putinterval \r\n", {long(offset - segment.start)})));
-  }
+  PslibWriteHexRun(writer, data.data(), int32_t(data.size()));
+  PslibWriteStringObject(writer, RWCString(PslibFormat("> %ld exch putinterval \r\n", {long(offset - segment.start)})));
   record.AddBytes(uint32_t(2 * data.size() + 40));
   record.AddGlyphs(1);
-  if (status != kStatusOk || data.size() < 10 || int16_t(Big16(&data[0])) >= 0) return status;
+  if (data.size() < 10 || int16_t(Big16(&data[0])) >= 0) return kStatusOk;
   // A composite: its components' data too.
-  if (depth >= kMaxComponentDepth) return status;
+  if (depth >= kMaxComponentDepth) return kStatusOk;
+  GStatus status = kStatusOk;
   size_t at = 10;
   uint16_t flags = kMoreComponents;
   while (status == kStatusOk && (flags & kMoreComponents) && at + 4 <= data.size()) {
@@ -591,42 +572,39 @@ GStatus GPostScript::AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy
       if (entry != tables.glyphs.end() && entry->glyph == glyph) record.AddCode(code);
     }
     if (!record.ContainsCode(code)) {
-      status = PslibWriteStringObject(*writer_, RWCString(Printed("\r\n/DDL%03ld%03ld findfont /CharStrings get /G%ld %ld put\r\n",
+      PslibWriteStringObject(*writer_, RWCString(PslibFormat("\r\n/DDL%03ld%03ld findfont /CharStrings get /G%ld %ld put\r\n",
                                                                   {number, block, long(code & 0xFF), long(glyph)})));
       record.AddCode(code);
-      if (status != kStatusOk) break;
     }
     status = SendType42Glyph(font, record, block, tables, offsets, glyph, 0);
   }
   return status;
 }
 
-GStatus GPostScript::DeleteFontBlocks(int32_t fontNumber, int32_t type) {
-  GStatus status = kStatusOk;
-  for (int32_t block = 0; block < kBlocks && status == kStatusOk; ++block) {
+void GPostScript::DeleteFontBlocks(int32_t fontNumber, int32_t type) {
+  for (int32_t block = 0; block < kBlocks; ++block) {
     if (!IsBlockDefined(fontNumber, block)) continue;
     std::string text;
     if (type == kPsType3Font) {
-      text = Printed("%ld %ld %ld %ld DefineNewFont /F%03ld%03ld /DDL%03ld%03ld t3mF %%Font Delete \r\n\r\n",
+      text = PslibFormat("%ld %ld %ld %ld DefineNewFont /F%03ld%03ld /DDL%03ld%03ld t3mF %%Font Delete \r\n\r\n",
                      {fontNumber, block, 100, 100, fontNumber, block, fontNumber, block});
     } else if (type == kPsType42Font) {
       // Both names of the block are made an empty font of their own: a name made from
       // t42newfontname would show whichever font the job defined last.
-      text = Printed("/DDL%03ld%03ld << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] "
+      text = PslibFormat("/DDL%03ld%03ld << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] "
                      "/Encoding StandardEncoding /BuildChar { pop pop 0 0 setcharwidth } >> definefont pop\r\n"
                      "/F%03ld%03ld /DDL%03ld%03ld t42mF %%Font Delete \r\n\r\n",
                      {fontNumber, block, fontNumber, block, fontNumber, block});
     } else {
-      text = Printed("/F%03ld%03ld /DDL%03ld%03ld t1mF %%Font Delete \r\n\r\n", {fontNumber, block, fontNumber, block});
+      text = PslibFormat("/F%03ld%03ld /DDL%03ld%03ld t1mF %%Font Delete \r\n\r\n", {fontNumber, block, fontNumber, block});
     }
-    status = PslibWriteStringObject(*writer_, RWCString(text));
+    PslibWriteStringObject(*writer_, RWCString(text));
   }
   // The blocks' shared strings go with them.
-  if (status == kStatusOk && type == kPsType42Font && AnyBlockDefined(fontNumber)) {
-    status = PslibWriteStringObject(*writer_, RWCString("/" + StringsName(fontNumber) + " null def\r\n"));
+  if (type == kPsType42Font && AnyBlockDefined(fontNumber)) {
+    PslibWriteStringObject(*writer_, RWCString("/" + StringsName(fontNumber) + " null def\r\n"));
   }
   ClearFontBlocks(fontNumber);
-  return status;
 }
 
 GStatus GPostScript::DownloadFace(GDownloadFace* command) { return DownloadBitmapFont(command); }
@@ -634,8 +612,7 @@ GStatus GPostScript::DownloadFace(GDownloadFace* command) { return DownloadBitma
 GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
   GFont* face = command ? command->GetFace() : nullptr;
   if (!face) return TakeOutputStatus();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status != kStatusOk) return Answer(status);
+  SelectCoordinateSpace(kPsSpaceDriver);
   const int32_t encoding = face->GetEncoding();
   const int16_t kindBits = face->GetFontKind();
   auto* attached = dynamic_cast<GPostScriptDownloadedFontProxy*>(face->GetDownloadRecord());
@@ -666,21 +643,22 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
   uint32_t procedureBytes = 0;
   if (!fontProcedureFlags_[1] && !applicationMode_) {
     procedureBytes = uint32_t(fontProcedures_->type3.length);
-    status = WriteType3Procedures();
+    WriteType3Procedures();
   }
   const int32_t number = FontNumberOfRecord(record.GetName());
   const int32_t height = std::max<int32_t>(face->GetHeight(), 1);
-  if (status == kStatusOk && !IsBlockDefined(number, 0)) {
+  if (!IsBlockDefined(number, 0)) {
     MarkBlockDefined(number, 0);
-    const std::string text = Printed("%ld 0 %ld %ld DefineNewFont /F%03ld000 /DDL%03ld000 t3mF \r\n\r\n",
+    const std::string text = PslibFormat("%ld 0 %ld %ld DefineNewFont /F%03ld000 /DDL%03ld000 t3mF \r\n\r\n",
                                      {number, height, height, number, number});
-    status = PslibWriteStringObject(*writer_, RWCString(text));
+    PslibWriteStringObject(*writer_, RWCString(text));
     const uint32_t charge = uint32_t(text.size()) + procedureBytes;
     record.AddBytes(charge);
     record.AddBytes(2 * charge);
     StampRecord(record);
   }
-  if (status == kStatusOk && uint32_t(record.GetGlyphCount()) + 256 > record.GetCapacity()) status = record.Release();
+  GStatus status = kStatusOk;
+  if (uint32_t(record.GetGlyphCount()) + 256 > record.GetCapacity()) status = record.Release();
   uint32_t total = 0;
   for (int32_t i = 0; i < kBlocks && status == kStatusOk; ++i) {
     record.AddGlyphs(1);
@@ -694,16 +672,16 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
     const int32_t advance = std::max<int32_t>(placement.width, width);
     std::string text;
     if (!drawn) {
-      text = Printed("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd \r\n\r\n",
+      text = PslibFormat("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd \r\n\r\n",
                      {number, i, advance, placement.x, -placement.y, 0, 0});
     } else {
-      text = Printed("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd\r\n",
+      text = PslibFormat("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd\r\n",
                      {number, i, advance, placement.x, -placement.y, width, placement.rows});
       const uint32_t written = uint32_t(AppendGlyphRows(text, *image, size, placement, width));
       text += "\r\n";
       total += written;
     }
-    status = PslibWriteStringObject(*writer_, RWCString(text));
+    PslibWriteStringObject(*writer_, RWCString(text));
   }
   record.AddBytes(total);
   return Answer(status);

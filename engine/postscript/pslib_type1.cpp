@@ -5,7 +5,6 @@
 
 #include "engine/postscript/pslib_writer.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -204,7 +203,7 @@ std::string PslibBuildPrivateShell() {
   return PslibEncrypt(plain, kPslibEexecKey);
 }
 
-GStatus PslibWriteEexecHex(PslibWriter& writer, const std::string& hex) {
+void PslibWriteEexecHex(PslibWriter& writer, const std::string& hex) {
   std::string text;
   text.reserve(hex.size() + hex.size() / kHexLine * 2 + 2 + kZeroLines * (kHexLine + 2) + 13);
   for (size_t at = 0; at < hex.size(); at += kHexLine) {
@@ -216,16 +215,15 @@ GStatus PslibWriteEexecHex(PslibWriter& writer, const std::string& hex) {
     text += "\r\n";
   }
   text += "cleartomark\r\n";
-  return PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+  PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
 }
 
-GStatus PslibWriteEexecSection(PslibWriter& writer, const std::string& section) {
+void PslibWriteEexecSection(PslibWriter& writer, const std::string& section) {
   std::string plain;
   plain.reserve(section.size() + std::strlen(kPslibSectionTail));
   plain.append(section).append(kPslibSectionTail);
-  GStatus status = PslibWriteString(writer, "currentfile eexec\r\n");
-  if (status == kStatusOk) status = PslibWriteEexecHex(writer, PslibEncrypt(plain, kPslibEexecKey));
-  return status;
+  PslibWriteString(writer, "currentfile eexec\r\n");
+  PslibWriteEexecHex(writer, PslibEncrypt(plain, kPslibEexecKey));
 }
 
 PslibOutlineResult PslibBuildCharstring(const uint8_t* outline, size_t size, int32_t advance,
@@ -263,9 +261,7 @@ PslibOutlineResult PslibBuildCharstring(const uint8_t* outline, size_t size, int
 }
 
 std::string PslibCharstringEntry(uint8_t code, const std::vector<uint8_t>& charstring) {
-  char head[32];
-  const int length = std::snprintf(head, sizeof head, "/G%02X %u RD ", unsigned(code), unsigned(charstring.size()));
-  std::string text(head, size_t(length > 0 ? length : 0));
+  std::string text = PslibFormat("/G%02X %u RD ", {code, int64_t(charstring.size())});
   text += PslibEncrypt(std::string(charstring.begin(), charstring.end()), kPslibCharstringKey);
   text += " ND ";
   return text;

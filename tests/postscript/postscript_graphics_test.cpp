@@ -330,7 +330,7 @@ TEST_F(PostScriptGraphics, FiguresAndStateSwitchToDriverSpace) {
   StartPage();
   GValueAttribute transform(1, 601);
   ASSERT_EQ(generator_->SetValueAttribute(&transform), kStatusOk);
-  ASSERT_EQ(generator_->SelectCoordinateSpace(kPsSpacePassThrough), kStatusOk);
+  generator_->SelectCoordinateSpace(kPsSpacePassThrough);
   Bytes();
   GPolyLineToGraphic line(Points({{0, 40}, {10, 20}}));
   ASSERT_EQ(generator_->EndScanLines(&line), kStatusOk);
