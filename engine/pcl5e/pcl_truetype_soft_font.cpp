@@ -309,8 +309,8 @@ uint32_t GPcl5e::SendTrueTypeCharacter(uint16_t glyph, uint16_t code, const uint
   // as the empty character rather than under a wrapped size.
   if (!data || length + uint64_t(kCharacterOverhead) > kMaxCharacterBytes) length = 0;
   uint8_t head[8] = {15, 0, 2, 15};
-  PclStoreBigEndian16(head + 4, uint16_t(length + 4));
-  PclStoreBigEndian16(head + 6, glyph);
+  byteorder::StoreBig16(head + 4, uint16_t(length + 4));
+  byteorder::StoreBig16(head + 6, glyph);
   uint32_t sum = 0;
   for (int i = 4; i < 8; ++i) sum += head[i];
   for (uint32_t i = 0; i < length; ++i) sum += data[i];

@@ -15,6 +15,7 @@
 #include "engine/pclxl/tamsel.h"
 #include "engine/pclxl/tamsel_fonts.h"
 #include "engine/pclxl/xl_operators.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <algorithm>
 #include <limits>
@@ -47,14 +48,6 @@ constexpr uint32_t kNeverEvicted = 0xFFFFFFFF;
 constexpr float kSimulatedBold = 0.015f;
 constexpr float kSimulatedItalicShear = 0.31623f;
 
-void Put16(std::vector<uint8_t>& out, uint16_t value) {
-  out.push_back(uint8_t(value >> 8));
-  out.push_back(uint8_t(value));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, uint16_t(value >> 16));
-  Put16(out, uint16_t(value));
-}
 void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 // The vertical-substitution segments ("VE"), by name A to F.
@@ -161,33 +154,33 @@ GTamsel::XLTrueTypeHeader GTamsel::BuildTrueTypeHeader(GTTFont& font, uint16_t s
   header.tableFileSize = uint32_t(fileSize);
 
   std::vector<uint8_t> descriptor;
-  Put16(descriptor, 0);
-  Put16(descriptor, symbolSet);
+  byteorder::AppendBig16(descriptor, 0);
+  byteorder::AppendBig16(descriptor, symbolSet);
   descriptor.push_back(kTrueTypeFormat);
   descriptor.push_back(0);
-  Put16(descriptor, characters);
+  byteorder::AppendBig16(descriptor, characters);
   header.pieces.push_back(std::move(descriptor));
 
   std::vector<uint8_t> tables;
   tables.reserve(size_t(6 + fileSize));
   tables.push_back('G');
   tables.push_back('T');
-  Put32(tables, uint32_t(fileSize));
+  byteorder::AppendBig32(tables, uint32_t(fileSize));
   uint16_t power = 1;
   uint16_t exponent = 0;
   truetype_download::PowerOfTwoBelow(count, &power, &exponent);
-  Put32(tables, 0x00010000);
-  Put16(tables, count);
-  Put16(tables, uint16_t(16 * power));
-  Put16(tables, exponent);
-  Put16(tables, uint16_t(16 * count - 16 * power));
+  byteorder::AppendBig32(tables, 0x00010000);
+  byteorder::AppendBig16(tables, count);
+  byteorder::AppendBig16(tables, uint16_t(16 * power));
+  byteorder::AppendBig16(tables, exponent);
+  byteorder::AppendBig16(tables, uint16_t(16 * count - 16 * power));
   // The printer takes the tables as they are: checksums are 0.
   uint32_t offset = 12 + 16u * count;
   for (const Entry& entry : directory) {
     PutTag(tables, entry.tag);
-    Put32(tables, 0);
-    Put32(tables, entry.table ? offset : 0);
-    Put32(tables, entry.table ? entry.table->Padded() : 0);
+    byteorder::AppendBig32(tables, 0);
+    byteorder::AppendBig32(tables, entry.table ? offset : 0);
+    byteorder::AppendBig32(tables, entry.table ? entry.table->Padded() : 0);
     if (entry.table) offset += entry.table->Padded();
   }
   for (const Entry& entry : directory) {
@@ -210,7 +203,7 @@ GTamsel::XLTrueTypeHeader GTamsel::BuildTrueTypeHeader(GTTFont& font, uint16_t s
     int16_t descender = 0;
     if (font.GetTypoDescender(&descender) && uint16_t(descender) != kNoRotationValue) {
       std::vector<uint8_t> rotation = {0x56, 0x52, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00};
-      Put16(rotation, uint16_t(descender));
+      byteorder::AppendBig16(rotation, uint16_t(descender));
       header.pieces.push_back(std::move(rotation));
     }
   }
@@ -292,16 +285,16 @@ uint32_t GTamsel::SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record
   head.reserve(kClass2Header);
   head.push_back(1);
   head.push_back(vertical ? 2 : 1);
-  Put16(head, uint16_t(length + headerSize - 2));
-  Put16(head, uint16_t(leftBearing));
-  Put16(head, advance);
+  byteorder::AppendBig16(head, uint16_t(length + headerSize - 2));
+  byteorder::AppendBig16(head, uint16_t(leftBearing));
+  byteorder::AppendBig16(head, advance);
   if (vertical) {
     uint16_t verticalAdvance = 0;
     int16_t topBearing = 0;
     if (!font.GetVerticalMetrics(glyph, &verticalAdvance, &topBearing)) topBearing = 0;
-    Put16(head, uint16_t(topBearing));
+    byteorder::AppendBig16(head, uint16_t(topBearing));
   }
-  Put16(head, glyph);
+  byteorder::AppendBig16(head, glyph);
   XLReadChar(stream, code, length + headerSize);
   writer_.EmbeddedData(length + headerSize);
   writer_.RawBytes(head.data(), uint32_t(head.size()));

@@ -17,6 +17,7 @@
 #include "engine/postscript/ps_encode.h"
 #include "engine/postscript/pslib_procset.h"
 #include "engine/services/unicode.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,16 +54,6 @@ const uint32_t kImageTables[] = {GTTTable::kCvt,  GTTTable::kFpgm, GTTTable::kHe
                                  GTTTable::kHmtx, GTTTable::kMaxp, GTTTable::kPrep, GTTTable::kLoca,
                                  GTTTable::kVmtx, GTTTable::kVhea};
 
-uint16_t Big16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(uint8_t(v >> 8));
-  b.push_back(uint8_t(v));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, uint16_t(v >> 16));
-  Put16(b, uint16_t(v));
-}
 
 std::string Printed(const char* format, std::initializer_list<long> values) {
   char text[400];
@@ -89,13 +80,14 @@ std::vector<uint32_t> LocaOffsets(GTTFont& font) {
   const std::vector<uint8_t> maxp = TableBytes(font, GTTTable::kMaxp);
   const std::vector<uint8_t> loca = TableBytes(font, GTTTable::kLoca);
   if (head.size() < 54 || maxp.size() < 6 || loca.empty()) return {};
-  const bool shortOffsets = Big16(&head[50]) == 0;
-  const uint32_t glyphs = Big16(&maxp[4]);
+  const bool shortOffsets = byteorder::LoadBig16(&head[50]) == 0;
+  const uint32_t glyphs = byteorder::LoadBig16(&maxp[4]);
   const size_t entry = shortOffsets ? 2 : 4;
   const size_t count = std::min<size_t>(size_t(glyphs) + 1, loca.size() / entry);
   std::vector<uint32_t> offsets(count);
   for (size_t i = 0; i < count; ++i) {
-    offsets[i] = shortOffsets ? uint32_t(Big16(&loca[2 * i])) * 2 : Big32(&loca[4 * i]);
+    offsets[i] =
+        shortOffsets ? uint32_t(byteorder::LoadBig16(&loca[2 * i])) * 2 : byteorder::LoadBig32(&loca[4 * i]);
   }
   return offsets;
 }
@@ -107,23 +99,23 @@ uint16_t LookUp(const std::vector<uint8_t>& cmap, size_t at, uint16_t format, ui
     return cmap[at + 6 + (value & 0xFF)];
   }
   if (at + 14 > cmap.size()) return 0;
-  const uint32_t segments = Big16(&cmap[at + 6]) / 2;
+  const uint32_t segments = byteorder::LoadBig16(&cmap[at + 6]) / 2;
   const size_t ends = at + 14;
   const size_t starts = ends + 2 * size_t(segments) + 2;
   const size_t deltas = starts + 2 * size_t(segments);
   const size_t ranges = deltas + 2 * size_t(segments);
   if (ranges + 2 * size_t(segments) > cmap.size()) return 0;
   for (uint32_t i = 0; i < segments; ++i) {
-    const uint16_t end = Big16(&cmap[ends + 2 * i]);
+    const uint16_t end = byteorder::LoadBig16(&cmap[ends + 2 * i]);
     if (end < value) continue;
-    const uint16_t start = Big16(&cmap[starts + 2 * i]);
+    const uint16_t start = byteorder::LoadBig16(&cmap[starts + 2 * i]);
     if (start > value) return 0;
-    const uint16_t delta = Big16(&cmap[deltas + 2 * i]);
-    const uint16_t range = Big16(&cmap[ranges + 2 * i]);
+    const uint16_t delta = byteorder::LoadBig16(&cmap[deltas + 2 * i]);
+    const uint16_t range = byteorder::LoadBig16(&cmap[ranges + 2 * i]);
     if (range == 0) return uint16_t(value + delta);
     const size_t glyphAt = ranges + 2 * size_t(i) + range + 2 * size_t(value - start);
     if (glyphAt + 2 > cmap.size()) return 0;
-    const uint16_t glyph = Big16(&cmap[glyphAt]);
+    const uint16_t glyph = byteorder::LoadBig16(&cmap[glyphAt]);
     return glyph == 0 ? 0 : uint16_t(glyph + delta);
   }
   return 0;
@@ -252,17 +244,17 @@ int GPostScript::BuildType42GlyphTable(GFont& font, int32_t block, PsType42Table
   for (int wanted = 0; wanted < 2 && subtable == 0; ++wanted) {
     const uint16_t platform = wanted == 0 ? 3 : 1;
     const uint16_t encoding = wanted == 0 ? 1 : 0;
-    const uint32_t count = Big16(&cmap[2]);
+    const uint32_t count = byteorder::LoadBig16(&cmap[2]);
     for (uint32_t i = 0; i < count && 4 + 8 * size_t(i) + 8 <= cmap.size(); ++i) {
       const uint8_t* record = &cmap[4 + 8 * size_t(i)];
-      if (Big16(record) == platform && Big16(record + 2) == encoding) {
-        subtable = Big32(record + 4);
+      if (byteorder::LoadBig16(record) == platform && byteorder::LoadBig16(record + 2) == encoding) {
+        subtable = byteorder::LoadBig32(record + 4);
         break;
       }
     }
   }
   if (subtable == 0 || subtable + 2 > cmap.size()) return 0;
-  const uint16_t format = Big16(&cmap[subtable]);
+  const uint16_t format = byteorder::LoadBig16(&cmap[subtable]);
   if (format != 4 && format != 0) return 0;
 
   // Segments of the glyf table, each small enough for one string.
@@ -342,25 +334,25 @@ std::vector<uint8_t> GPostScript::BuildType42Image(GFont& font, uint32_t* glyfLe
     ++selector;
   }
   std::vector<uint8_t> image;
-  Put32(image, 0x00010000);
-  Put16(image, count);
-  Put16(image, uint16_t(power * 16));
-  Put16(image, selector);
-  Put16(image, uint16_t(count * 16 - power * 16));
+  byteorder::AppendBig32(image, 0x00010000);
+  byteorder::AppendBig16(image, count);
+  byteorder::AppendBig16(image, uint16_t(power * 16));
+  byteorder::AppendBig16(image, selector);
+  byteorder::AppendBig16(image, uint16_t(count * 16 - power * 16));
   uint32_t offset = 12 + 16 * uint32_t(count);
   for (Held& table : tables) {
     const uint32_t length = uint32_t(table.bytes.size());
     table.bytes.resize((table.bytes.size() + 3) / 4 * 4, 0);
-    Put32(image, table.tag);
-    Put32(image, TableChecksum(table.bytes.data(), uint32_t(table.bytes.size() / 4)));
-    Put32(image, offset);
-    Put32(image, length);
+    byteorder::AppendBig32(image, table.tag);
+    byteorder::AppendBig32(image, TableChecksum(table.bytes.data(), uint32_t(table.bytes.size() / 4)));
+    byteorder::AppendBig32(image, offset);
+    byteorder::AppendBig32(image, length);
     offset += uint32_t(table.bytes.size());
   }
-  Put32(image, TableTagOf(GTTTable::kGlyf));
-  Put32(image, *glyfChecksum);
-  Put32(image, offset);
-  Put32(image, *glyfLength);
+  byteorder::AppendBig32(image, TableTagOf(GTTTable::kGlyf));
+  byteorder::AppendBig32(image, *glyfChecksum);
+  byteorder::AppendBig32(image, offset);
+  byteorder::AppendBig32(image, *glyfLength);
   if (tableEnds) tableEnds->clear();
   for (const Held& table : tables) {
     image.insert(image.end(), table.bytes.begin(), table.bytes.end());
@@ -532,14 +524,14 @@ GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy
   }
   record.AddBytes(uint32_t(2 * data.size() + 40));
   record.AddGlyphs(1);
-  if (status != kStatusOk || data.size() < 10 || int16_t(Big16(&data[0])) >= 0) return status;
+  if (status != kStatusOk || data.size() < 10 || int16_t(byteorder::LoadBig16(&data[0])) >= 0) return status;
   // A composite: its components' data too.
   if (depth >= kMaxComponentDepth) return status;
   size_t at = 10;
   uint16_t flags = kMoreComponents;
   while (status == kStatusOk && (flags & kMoreComponents) && at + 4 <= data.size()) {
-    flags = Big16(&data[at]);
-    const uint16_t component = Big16(&data[at + 2]);
+    flags = byteorder::LoadBig16(&data[at]);
+    const uint16_t component = byteorder::LoadBig16(&data[at + 2]);
     at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
     if (flags & kHaveScale) at += 2;
     else if (flags & kHaveXYScale) at += 4;
