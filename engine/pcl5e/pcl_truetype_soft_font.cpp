@@ -20,6 +20,8 @@
 namespace {
 
 using truetype_download::FontTable;
+using truetype_download::PrinterTableFile;
+using truetype_download::TableFileEntry;
 
 constexpr size_t kDescriptorSize = 72;
 constexpr size_t kFontNameOffset = 48;
@@ -56,11 +58,6 @@ void PutSegment(GPclFieldBuffer& out, uint8_t first, uint8_t second, uint32_t si
     out.BigEndian16(uint16_t(size));
   }
 }
-
-struct DirectoryEntry {
-  const char* tag;
-  const FontTable* table;  // null for the empty gdir entry
-};
 
 }  // namespace
 
@@ -111,17 +108,10 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
   const bool hasPanose = os2.size >= kOs2Panose + kPanoseSize;
   const bool hasPclt = pclt.size >= kPcltMinimum;
 
-  std::vector<DirectoryEntry> directory;
-  const DirectoryEntry ordered[] = {{"cvt ", &cvt},  {"fpgm", &fpgm}, {"gdir", nullptr}, {"head", &head},
-                                    {"hhea", &hhea}, {"hmtx", &hmtx}, {"maxp", &maxp},   {"prep", &prep},
-                                    {"vhea", &vhea}, {"vmtx", &vmtx}};
-  for (const DirectoryEntry& entry : ordered) {
-    if (entry.table && entry.table->size == 0) continue;
-    directory.push_back(entry);
-  }
-  const uint16_t tableCount = uint16_t(directory.size());
-  uint64_t gtSize = 12 + 16 * uint64_t(tableCount);
-  for (const DirectoryEntry& entry : directory) gtSize += entry.table ? entry.table->Padded() : 0;
+  const std::vector<TableFileEntry> directory =
+      PrinterTableFile({{"cvt ", &cvt}, {"fpgm", &fpgm}, {"gdir", nullptr}, {"head", &head}, {"hhea", &hhea},
+                        {"hmtx", &hmtx}, {"maxp", &maxp}, {"prep", &prep}, {"vhea", &vhea}, {"vmtx", &vmtx}});
+  const uint64_t gtSize = truetype_download::TableFileSize(directory);
 
   const uint64_t sizeField = wide ? 4 : 2;
   uint64_t total = kDescriptorSize;
@@ -207,31 +197,7 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
     out.Block(os2.data + kOs2Panose, kPanoseSize);
   }
   PutSegment(out, 'G', 'T', uint32_t(gtSize), wide);
-  uint16_t power = 1;
-  uint16_t exponent = 0;
-  truetype_download::PowerOfTwoBelow(tableCount, &power, &exponent);
-  out.BigEndian32(0x00010000);
-  out.BigEndian16(tableCount);
-  out.BigEndian16(uint16_t(16 * power));
-  out.BigEndian16(exponent);
-  out.BigEndian16(uint16_t(16 * tableCount - 16 * power));
-  uint32_t offset = 12 + 16u * tableCount;
-  for (const DirectoryEntry& entry : directory) {
-    out.Block(reinterpret_cast<const uint8_t*>(entry.tag), 4);
-    if (!entry.table) {
-      out.Zeros(12);
-      continue;
-    }
-    out.BigEndian32(TrueTypeChecksum(entry.table->data, entry.table->size));
-    out.BigEndian32(offset);
-    out.BigEndian32(entry.table->Padded());
-    offset += entry.table->Padded();
-  }
-  for (const DirectoryEntry& entry : directory) {
-    if (!entry.table) continue;
-    out.Block(entry.table->data, entry.table->size);
-    out.Zeros(entry.table->Padded() - entry.table->size);
-  }
+  truetype_download::AppendTableFile(out.Bytes(), directory, {true, true});
   PutSegment(out, 0xFF, 0xFF, 0, wide);
   out.Byte(0);  // reserved
   std::vector<uint8_t>& bytes = out.Bytes();

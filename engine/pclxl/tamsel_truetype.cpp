@@ -24,6 +24,8 @@
 namespace {
 
 using truetype_download::FontTable;
+using truetype_download::PrinterTableFile;
+using truetype_download::TableFileEntry;
 
 // A font header declares at most this many characters.
 constexpr uint32_t kMostCharacters = 1024;
@@ -48,7 +50,6 @@ constexpr uint32_t kNeverEvicted = 0xFFFFFFFF;
 constexpr float kSimulatedBold = 0.015f;
 constexpr float kSimulatedItalicShear = 0.31623f;
 
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 // The vertical-substitution segments ("VE"), by name A to F.
 const uint8_t kVeA[] = {0x56, 0x45, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF};
@@ -135,20 +136,9 @@ GTamsel::XLTrueTypeHeader GTamsel::BuildTrueTypeHeader(GTTFont& font, uint16_t s
   header.vertical = vhea.size != 0 && vmtx.size != 0;
   header.glyphCount = glyphs;
 
-  struct Entry {
-    const char* tag;
-    const FontTable* table;  // null for the empty gdir entry
-  };
-  std::vector<Entry> directory;
-  const Entry ordered[] = {{"cvt ", &cvt}, {"fpgm", &fpgm}, {"gdir", nullptr},
-                           {"head", &head}, {"maxp", &maxp}, {"prep", &prep}};
-  for (const Entry& entry : ordered) {
-    if (entry.table && entry.table->size == 0) continue;
-    directory.push_back(entry);
-  }
-  const uint16_t count = uint16_t(directory.size());
-  uint64_t fileSize = 12 + 16 * uint64_t(count);
-  for (const Entry& entry : directory) fileSize += entry.table ? entry.table->Padded() : 0;
+  const std::vector<TableFileEntry> directory = PrinterTableFile(
+      {{"cvt ", &cvt}, {"fpgm", &fpgm}, {"gdir", nullptr}, {"head", &head}, {"maxp", &maxp}, {"prep", &prep}});
+  const uint64_t fileSize = truetype_download::TableFileSize(directory);
   // The segment size is 32 bits; no font's five tables come near it.
   if (fileSize > std::numeric_limits<uint32_t>::max()) return header;
   header.tableFileSize = uint32_t(fileSize);
@@ -166,28 +156,8 @@ GTamsel::XLTrueTypeHeader GTamsel::BuildTrueTypeHeader(GTTFont& font, uint16_t s
   tables.push_back('G');
   tables.push_back('T');
   byteorder::AppendBig32(tables, uint32_t(fileSize));
-  uint16_t power = 1;
-  uint16_t exponent = 0;
-  truetype_download::PowerOfTwoBelow(count, &power, &exponent);
-  byteorder::AppendBig32(tables, 0x00010000);
-  byteorder::AppendBig16(tables, count);
-  byteorder::AppendBig16(tables, uint16_t(16 * power));
-  byteorder::AppendBig16(tables, exponent);
-  byteorder::AppendBig16(tables, uint16_t(16 * count - 16 * power));
   // The printer takes the tables as they are: checksums are 0.
-  uint32_t offset = 12 + 16u * count;
-  for (const Entry& entry : directory) {
-    PutTag(tables, entry.tag);
-    byteorder::AppendBig32(tables, 0);
-    byteorder::AppendBig32(tables, entry.table ? offset : 0);
-    byteorder::AppendBig32(tables, entry.table ? entry.table->Padded() : 0);
-    if (entry.table) offset += entry.table->Padded();
-  }
-  for (const Entry& entry : directory) {
-    if (!entry.table) continue;
-    tables.insert(tables.end(), entry.table->data, entry.table->data + entry.table->size);
-    tables.insert(tables.end(), entry.table->Padded() - entry.table->size, 0);
-  }
+  truetype_download::AppendTableFile(tables, directory, {false, true});
   header.pieces.push_back(std::move(tables));
 
   const int32_t own = font.GetEncoding();

@@ -102,10 +102,6 @@ int32_t GPostScript::FontNumberOfRecord(const RWCString& name) {
   return int32_t(negative ? -value : value);
 }
 
-uint32_t GPostScript::TableChecksum(const uint8_t* table, uint32_t wordCount) {
-  return table ? TrueTypeChecksum(table, 4 * size_t(wordCount)) : 0;
-}
-
 std::vector<uint8_t> GPostScript::CopyGlyphData(GFont& font, uint16_t glyph) {
   GTTFont* trueType = DynCast<GTTFont>(&font);
   if (!trueType) return {};

@@ -9,6 +9,7 @@
 #include "engine/fonts/font.h"
 #include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
+#include "engine/fonts/truetype_download.h"
 #include "engine/fonts/truetype_font.h"
 #include "engine/fonts/ttftfile.h"
 #include "engine/graphics/text_graphic.h"
@@ -326,37 +327,29 @@ std::vector<uint8_t> GPostScript::BuildType42Image(GFont& font, uint32_t* glyfLe
   // page file knows its length and checksum without them.
   *glyfLength = trueType->GetTableSize(GTTTable::kGlyf);
   if (*glyfLength == 0 || !trueType->GetTableChecksum(GTTTable::kGlyf, glyfChecksum)) return {};
-  const uint16_t count = uint16_t(tables.size() + 1);
-  uint16_t power = 1;
-  uint16_t selector = 0;
-  while (power * 2 <= count) {
-    power = uint16_t(power * 2);
-    ++selector;
-  }
-  std::vector<uint8_t> image;
-  byteorder::AppendBig32(image, 0x00010000);
-  byteorder::AppendBig16(image, count);
-  byteorder::AppendBig16(image, uint16_t(power * 16));
-  byteorder::AppendBig16(image, selector);
-  byteorder::AppendBig16(image, uint16_t(count * 16 - power * 16));
-  uint32_t offset = 12 + 16 * uint32_t(count);
-  for (Held& table : tables) {
-    const uint32_t length = uint32_t(table.bytes.size());
-    table.bytes.resize((table.bytes.size() + 3) / 4 * 4, 0);
-    byteorder::AppendBig32(image, table.tag);
-    byteorder::AppendBig32(image, TableChecksum(table.bytes.data(), uint32_t(table.bytes.size() / 4)));
-    byteorder::AppendBig32(image, offset);
-    byteorder::AppendBig32(image, length);
-    offset += uint32_t(table.bytes.size());
-  }
-  byteorder::AppendBig32(image, TableTagOf(GTTTable::kGlyf));
-  byteorder::AppendBig32(image, *glyfChecksum);
-  byteorder::AppendBig32(image, offset);
-  byteorder::AppendBig32(image, *glyfLength);
-  if (tableEnds) tableEnds->clear();
+  std::vector<truetype_download::TableFileEntry> entries;
   for (const Held& table : tables) {
-    image.insert(image.end(), table.bytes.begin(), table.bytes.end());
-    if (tableEnds) tableEnds->push_back(image.size());
+    truetype_download::TableFileEntry entry;
+    entry.tag = table.tag;
+    entry.data = table.bytes.data();
+    entry.size = uint32_t(table.bytes.size());
+    entries.push_back(entry);
+  }
+  truetype_download::TableFileEntry glyf;
+  glyf.kind = truetype_download::TableFileEntry::kApart;
+  glyf.tag = TableTagOf(GTTTable::kGlyf);
+  glyf.size = *glyfLength;
+  glyf.checksum = *glyfChecksum;
+  entries.push_back(glyf);
+  std::vector<uint8_t> image;
+  truetype_download::AppendTableFile(image, entries, {true, false});
+  if (tableEnds) {
+    tableEnds->clear();
+    size_t end = 12 + 16 * entries.size();
+    for (const Held& table : tables) {
+      end += (table.bytes.size() + 3) / 4 * 4;
+      tableEnds->push_back(end);
+    }
   }
   return image;
 }
