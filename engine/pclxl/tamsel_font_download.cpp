@@ -24,9 +24,6 @@
 
 namespace {
 
-// The font kind's bits: 1 can be sent as bitmaps, 2 as an outline.
-constexpr int16_t kBitmapKindBit = 1;
-constexpr int16_t kOutlineKindBit = 2;
 // A font flag asking for bitmaps made at the page transform's scale.
 constexpr uint32_t kScaledBitmapsFlag = 0x10000;
 

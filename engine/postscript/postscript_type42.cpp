@@ -628,13 +628,13 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
     delete face->TakeDownloadRecord();
     attached = nullptr;
   }
-  if ((kindBits & 2) && DynCast<GTTFont>(face)) {
+  if ((kindBits & kOutlineKindBit) && DynCast<GTTFont>(face)) {
     if (!attached || attached->GetKind() != kPsType42Font) attached = CreateType42Record(*face);
     if (!attached) return Answer(kStatusPsTextUnprintable);
     return Answer(DefineType42Font(*face, *attached, 0, 1));
   }
   GBitmapFont* bitmapFont = DynCast<GBitmapFont>(face);
-  if (!(kindBits & 1) || !bitmapFont) return Answer(kStatusPsTextUnprintable);
+  if (!(kindBits & kBitmapKindBit) || !bitmapFont) return Answer(kStatusPsTextUnprintable);
   if (!attached || attached->GetKind() != kPsType3Font) {
     attached = new GPostScriptDownloadedFontProxy(this);
     attached->SetKind(kPsType3Font);
