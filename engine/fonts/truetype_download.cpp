@@ -3,6 +3,7 @@
 #include "engine/fonts/truetype_download.h"
 
 #include "engine/fonts/big_endian.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/truetype_font.h"
 #include "os/kit/rwbyteorder.h"
 
@@ -10,12 +11,6 @@
 namespace truetype_download {
 namespace {
 
-// Composite component flags.
-constexpr uint16_t kArgumentsAreWords = 0x0001;
-constexpr uint16_t kHaveScale = 0x0008;
-constexpr uint16_t kMoreComponents = 0x0020;
-constexpr uint16_t kHaveXYScale = 0x0040;
-constexpr uint16_t kHaveTwoByTwo = 0x0080;
 // Components start after the contour count and the glyph box.
 constexpr uint32_t kGlyphHeaderSize = 10;
 // The fields of the metrics tables read, and the sizes that hold them.
@@ -118,21 +113,8 @@ uint32_t Checksum(const uint8_t* data, size_t length) { return TrueTypeChecksum(
 std::vector<uint16_t> CompositeComponents(const uint8_t* data, uint32_t length) {
   std::vector<uint16_t> components;
   if (!data || length < kGlyphHeaderSize || int16_t(ReadBigEndian16(data)) >= 0) return components;
-  for (uint32_t at = kGlyphHeaderSize; length - at >= 4;) {
-    const uint16_t flags = ReadBigEndian16(data + at);
-    const uint16_t component = ReadBigEndian16(data + at + 2);
-    uint32_t recordSize = 4 + ((flags & kArgumentsAreWords) ? 4 : 2);
-    if (flags & kHaveScale) {
-      recordSize += 2;
-    } else if (flags & kHaveXYScale) {
-      recordSize += 4;
-    } else if (flags & kHaveTwoByTwo) {
-      recordSize += 8;
-    }
-    if (length - at < recordSize) break;
-    components.push_back(component);
-    at += recordSize;
-    if (!(flags & kMoreComponents)) break;
+  for (const GlyphComponent& component : ReadComponentRecords(data, length).components) {
+    components.push_back(component.glyph);
   }
   return components;
 }

@@ -18,9 +18,6 @@ class GTTFont;
 
 namespace truetype_download {
 
-// Composite glyphs nest this deep at most; deeper components are not sent.
-constexpr int kMaxComponentDepth = 8;
-
 // A whole table of a font, in a buffer of its own; `size` 0 when the font lacks it.
 struct FontTable {
   std::unique_ptr<GByteBuffer> buffer;

@@ -5,6 +5,7 @@
 // cannot give them gets no header.
 #include "engine/core/byte_buffer.h"
 #include "engine/fonts/big_endian.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/cmap_lookup.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_download.h"
@@ -306,7 +307,7 @@ uint32_t GPcl5e::SendTrueTypeGlyphTree(GTTFont& font, GPcl5eDownloadedFontProxy&
 
 uint32_t GPcl5e::DownloadTrueTypeGlyph(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph,
                                        uint16_t code) {
-  return SendTrueTypeGlyphTree(font, record, glyph, code, truetype_download::kMaxComponentDepth);
+  return SendTrueTypeGlyphTree(font, record, glyph, code, composite_glyph::kMaxDepth);
 }
 
 GStatus GPcl5e::DownloadTrueTypeGlyphs(GTTFont& font, const GTextString& text, const GTextString& codes) {

@@ -5,6 +5,7 @@
 // short or missing gets no header.
 #include "engine/core/byte_buffer.h"
 #include "engine/fonts/big_endian.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/font.h"
 #include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
@@ -275,7 +276,7 @@ uint32_t GTamsel::SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record
 uint32_t GTamsel::SendTrueTypeGlyph(GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph, uint16_t code,
                                     bool* begun, bool* cut) {
   return truetype_download::SendGlyphTree(
-      font, glyph, code, kNoCharacterCode, truetype_download::kMaxComponentDepth,
+      font, glyph, code, kNoCharacterCode, composite_glyph::kMaxDepth,
       [&record](uint16_t sent) {
         const uint32_t mark = GDownloadedFont::kGlyphIndexMark | sent;
         if (record.ContainsCode(mark)) return false;

@@ -7,6 +7,7 @@
 // a font makes its blocks empty fonts and lets its strings go, which frees the printer's copies.
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/font.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_download.h"
@@ -35,14 +36,6 @@ constexpr uint32_t kStringLimit = 65535;
 constexpr uint32_t kOneStringGlyf = 65534;
 constexpr uint32_t kMaxSegments = 256;
 const uint8_t kPadding = 0;
-// Composite glyphs nest; deeper than this is taken as a broken font.
-constexpr int kMaxComponentDepth = 8;
-// Composite flags.
-constexpr uint16_t kArgsAreWords = 0x0001;
-constexpr uint16_t kHaveScale = 0x0008;
-constexpr uint16_t kMoreComponents = 0x0020;
-constexpr uint16_t kHaveXYScale = 0x0040;
-constexpr uint16_t kHaveTwoByTwo = 0x0080;
 
 // Windows code page 1252 as Unicode, 0 where a code has no glyph of its own to send.
 const uint16_t kCp1252High[128] = {
@@ -519,18 +512,12 @@ GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy
   record.AddGlyphs(1);
   if (status != kStatusOk || data.size() < 10 || int16_t(byteorder::LoadBig16(&data[0])) >= 0) return status;
   // A composite: its components' data too.
-  if (depth >= kMaxComponentDepth) return status;
-  size_t at = 10;
-  uint16_t flags = kMoreComponents;
-  while (status == kStatusOk && (flags & kMoreComponents) && at + 4 <= data.size()) {
-    flags = byteorder::LoadBig16(&data[at]);
-    const uint16_t component = byteorder::LoadBig16(&data[at + 2]);
-    at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
-    if (flags & kHaveScale) at += 2;
-    else if (flags & kHaveXYScale) at += 4;
-    else if (flags & kHaveTwoByTwo) at += 8;
+  if (depth >= composite_glyph::kMaxDepth) return status;
+  for (const GlyphComponent& part : ReadComponentRecords(data.data(), uint32_t(data.size())).components) {
+    const uint16_t component = part.glyph;
     if (component + size_t(1) >= offsets.size() || offsets[component + 1] <= offsets[component]) break;
     status = SendType42Glyph(font, record, block, tables, offsets, component, depth + 1);
+    if (status != kStatusOk) break;
   }
   return status;
 }
