@@ -7,7 +7,6 @@
 #include "engine/fonts/truetype_font.h"
 #include "os/kit/rwbyteorder.h"
 
-
 namespace truetype_download {
 namespace {
 

@@ -5,8 +5,8 @@
 // cannot give them gets no header.
 #include "engine/core/byte_buffer.h"
 #include "engine/fonts/big_endian.h"
-#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/cmap_lookup.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_download.h"
 #include "engine/fonts/truetype_font.h"
@@ -109,9 +109,16 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
   const bool hasPanose = os2.size >= kOs2Panose + kPanoseSize;
   const bool hasPclt = pclt.size >= kPcltMinimum;
 
-  const std::vector<TableFileEntry> directory =
-      PrinterTableFile({{"cvt ", &cvt}, {"fpgm", &fpgm}, {"gdir", nullptr}, {"head", &head}, {"hhea", &hhea},
-                        {"hmtx", &hmtx}, {"maxp", &maxp}, {"prep", &prep}, {"vhea", &vhea}, {"vmtx", &vmtx}});
+  const std::vector<TableFileEntry> directory = PrinterTableFile({{"cvt ", &cvt},
+                                                                  {"fpgm", &fpgm},
+                                                                  {"gdir", nullptr},
+                                                                  {"head", &head},
+                                                                  {"hhea", &hhea},
+                                                                  {"hmtx", &hmtx},
+                                                                  {"maxp", &maxp},
+                                                                  {"prep", &prep},
+                                                                  {"vhea", &vhea},
+                                                                  {"vmtx", &vmtx}});
   const uint64_t gtSize = truetype_download::TableFileSize(directory);
 
   const uint64_t sizeField = wide ? 4 : 2;

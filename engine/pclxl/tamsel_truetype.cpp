@@ -5,8 +5,8 @@
 // short or missing gets no header.
 #include "engine/core/byte_buffer.h"
 #include "engine/fonts/big_endian.h"
-#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/font.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_download.h"
@@ -50,7 +50,6 @@ constexpr uint32_t kNeverEvicted = 0xFFFFFFFF;
 // Simulated styles: the emboldening and the italic slant.
 constexpr float kSimulatedBold = 0.015f;
 constexpr float kSimulatedItalicShear = 0.31623f;
-
 
 // The vertical-substitution segments ("VE"), by name A to F.
 const uint8_t kVeA[] = {0x56, 0x45, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF};

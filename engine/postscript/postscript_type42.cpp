@@ -48,7 +48,6 @@ const uint32_t kImageTables[] = {GTTTable::kCvt,  GTTTable::kFpgm, GTTTable::kHe
                                  GTTTable::kHmtx, GTTTable::kMaxp, GTTTable::kPrep, GTTTable::kLoca,
                                  GTTTable::kVmtx, GTTTable::kVhea};
 
-
 std::string Printed(const char* format, std::initializer_list<long> values) {
   char text[400];
   long v[10] = {};
@@ -80,8 +79,7 @@ std::vector<uint32_t> LocaOffsets(GTTFont& font) {
   const size_t count = std::min<size_t>(size_t(glyphs) + 1, loca.size() / entry);
   std::vector<uint32_t> offsets(count);
   for (size_t i = 0; i < count; ++i) {
-    offsets[i] =
-        shortOffsets ? uint32_t(byteorder::LoadBig16(&loca[2 * i])) * 2 : byteorder::LoadBig32(&loca[4 * i]);
+    offsets[i] = shortOffsets ? uint32_t(byteorder::LoadBig16(&loca[2 * i])) * 2 : byteorder::LoadBig32(&loca[4 * i]);
   }
   return offsets;
 }

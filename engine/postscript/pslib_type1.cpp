@@ -231,7 +231,8 @@ PslibOutlineResult PslibBuildCharstring(const uint8_t* outline, size_t size, int
   charstring.clear();
   if (!outline || size == 0) return PslibOutlineResult::kNoOutline;
   if (size < kOutlineHeaderBytes) return PslibOutlineResult::kMalformed;
-  const Point sideBearing = {int16_t(byteorder::LoadLittle16(outline + 2)), int16_t(byteorder::LoadLittle16(outline + 8))};
+  const Point sideBearing = {int16_t(byteorder::LoadLittle16(outline + 2)),
+                             int16_t(byteorder::LoadLittle16(outline + 8))};
   if (advance < 0) advance = int16_t(byteorder::LoadLittle16(outline + 4));
   charstring.assign(kPslibLeadBytes, kPslibLeadBytes + 4);
   CharstringBuilder builder(charstring);
