@@ -299,8 +299,6 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // The glyph-name array ("mappings n") of an encoding.
   static int32_t MappingOfEncoding(int32_t encoding);
   static int32_t FontNumberOfRecord(const RWCString& name);
-  // The sum of a table's 32-bit words read most significant byte first.
-  static uint32_t TableChecksum(const uint8_t* table, uint32_t wordCount);
   static std::vector<uint8_t> CopyGlyphData(GFont& font, uint16_t glyph);
   static std::vector<uint8_t> GetGlyphOutline(GFont& font, uint16_t glyph, uint16_t code, int32_t encoding);
 

@@ -24,9 +24,6 @@
 
 namespace {
 
-// The font kind's bits: 1 can be sent as bitmaps, 2 as an outline.
-constexpr int16_t kBitmapKindBit = 1;
-constexpr int16_t kOutlineKindBit = 2;
 // A synthetic italic leans by this share of the size.
 constexpr float kItalicShear = 0.31623f;
 // A pseudo-bold run is shown again offset by this share of the height.

@@ -12,6 +12,7 @@
 #include "engine/postscript/procset_text.h"
 #include "engine/postscript/pslib_procset.h"
 #include "engine/postscript/pslib_type1.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <algorithm>
 #include <string>
@@ -39,7 +40,7 @@ int32_t UnitsPerEm(GFont& font) {
   GTTFont* trueType = DynCast<GTTFont>(&font);
   uint8_t bytes[2] = {0, 0};
   if (!trueType || trueType->ReadTableBytes(GTTTable::kHead, kHeadUnitsPerEm, 0, bytes, 2) != 2) return 0;
-  return int32_t(bytes[0]) << 8 | bytes[1];
+  return byteorder::LoadBig16(bytes);
 }
 
 // A glyph the printer lacks: its place in the run and its code.

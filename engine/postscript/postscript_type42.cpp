@@ -7,8 +7,10 @@
 // a font makes its blocks empty fonts and lets its strings go, which frees the printer's copies.
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/font.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
+#include "engine/fonts/truetype_download.h"
 #include "engine/fonts/truetype_font.h"
 #include "engine/fonts/ttftfile.h"
 #include "engine/graphics/text_graphic.h"
@@ -17,6 +19,7 @@
 #include "engine/postscript/ps_encode.h"
 #include "engine/postscript/pslib_procset.h"
 #include "engine/services/unicode.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,14 +35,6 @@ constexpr uint32_t kStringLimit = 65535;
 constexpr uint32_t kOneStringGlyf = 65534;
 constexpr uint32_t kMaxSegments = 256;
 const uint8_t kPadding = 0;
-// Composite glyphs nest; deeper than this is taken as a broken font.
-constexpr int kMaxComponentDepth = 8;
-// Composite flags.
-constexpr uint16_t kArgsAreWords = 0x0001;
-constexpr uint16_t kHaveScale = 0x0008;
-constexpr uint16_t kMoreComponents = 0x0020;
-constexpr uint16_t kHaveXYScale = 0x0040;
-constexpr uint16_t kHaveTwoByTwo = 0x0080;
 
 // Windows code page 1252 as Unicode, 0 where a code has no glyph of its own to send.
 const uint16_t kCp1252High[128] = {
@@ -51,17 +46,6 @@ const uint16_t kCp1252High[128] = {
 const uint32_t kImageTables[] = {GTTTable::kCvt,  GTTTable::kFpgm, GTTTable::kHead, GTTTable::kHhea,
                                  GTTTable::kHmtx, GTTTable::kMaxp, GTTTable::kPrep, GTTTable::kLoca,
                                  GTTTable::kVmtx, GTTTable::kVhea};
-
-uint16_t Big16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(uint8_t(v >> 8));
-  b.push_back(uint8_t(v));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, uint16_t(v >> 16));
-  Put16(b, uint16_t(v));
-}
 
 // A whole table of the font; empty when the font has none.
 std::vector<uint8_t> TableBytes(GTTFont& font, uint32_t index) {
@@ -78,13 +62,13 @@ std::vector<uint32_t> LocaOffsets(GTTFont& font) {
   const std::vector<uint8_t> maxp = TableBytes(font, GTTTable::kMaxp);
   const std::vector<uint8_t> loca = TableBytes(font, GTTTable::kLoca);
   if (head.size() < 54 || maxp.size() < 6 || loca.empty()) return {};
-  const bool shortOffsets = Big16(&head[50]) == 0;
-  const uint32_t glyphs = Big16(&maxp[4]);
+  const bool shortOffsets = byteorder::LoadBig16(&head[50]) == 0;
+  const uint32_t glyphs = byteorder::LoadBig16(&maxp[4]);
   const size_t entry = shortOffsets ? 2 : 4;
   const size_t count = std::min<size_t>(size_t(glyphs) + 1, loca.size() / entry);
   std::vector<uint32_t> offsets(count);
   for (size_t i = 0; i < count; ++i) {
-    offsets[i] = shortOffsets ? uint32_t(Big16(&loca[2 * i])) * 2 : Big32(&loca[4 * i]);
+    offsets[i] = shortOffsets ? uint32_t(byteorder::LoadBig16(&loca[2 * i])) * 2 : byteorder::LoadBig32(&loca[4 * i]);
   }
   return offsets;
 }
@@ -96,23 +80,23 @@ uint16_t LookUp(const std::vector<uint8_t>& cmap, size_t at, uint16_t format, ui
     return cmap[at + 6 + (value & 0xFF)];
   }
   if (at + 14 > cmap.size()) return 0;
-  const uint32_t segments = Big16(&cmap[at + 6]) / 2;
+  const uint32_t segments = byteorder::LoadBig16(&cmap[at + 6]) / 2;
   const size_t ends = at + 14;
   const size_t starts = ends + 2 * size_t(segments) + 2;
   const size_t deltas = starts + 2 * size_t(segments);
   const size_t ranges = deltas + 2 * size_t(segments);
   if (ranges + 2 * size_t(segments) > cmap.size()) return 0;
   for (uint32_t i = 0; i < segments; ++i) {
-    const uint16_t end = Big16(&cmap[ends + 2 * i]);
+    const uint16_t end = byteorder::LoadBig16(&cmap[ends + 2 * i]);
     if (end < value) continue;
-    const uint16_t start = Big16(&cmap[starts + 2 * i]);
+    const uint16_t start = byteorder::LoadBig16(&cmap[starts + 2 * i]);
     if (start > value) return 0;
-    const uint16_t delta = Big16(&cmap[deltas + 2 * i]);
-    const uint16_t range = Big16(&cmap[ranges + 2 * i]);
+    const uint16_t delta = byteorder::LoadBig16(&cmap[deltas + 2 * i]);
+    const uint16_t range = byteorder::LoadBig16(&cmap[ranges + 2 * i]);
     if (range == 0) return uint16_t(value + delta);
     const size_t glyphAt = ranges + 2 * size_t(i) + range + 2 * size_t(value - start);
     if (glyphAt + 2 > cmap.size()) return 0;
-    const uint16_t glyph = Big16(&cmap[glyphAt]);
+    const uint16_t glyph = byteorder::LoadBig16(&cmap[glyphAt]);
     return glyph == 0 ? 0 : uint16_t(glyph + delta);
   }
   return 0;
@@ -239,17 +223,17 @@ int GPostScript::BuildType42GlyphTable(GFont& font, int32_t block, PsType42Table
   for (int wanted = 0; wanted < 2 && subtable == 0; ++wanted) {
     const uint16_t platform = wanted == 0 ? 3 : 1;
     const uint16_t encoding = wanted == 0 ? 1 : 0;
-    const uint32_t count = Big16(&cmap[2]);
+    const uint32_t count = byteorder::LoadBig16(&cmap[2]);
     for (uint32_t i = 0; i < count && 4 + 8 * size_t(i) + 8 <= cmap.size(); ++i) {
       const uint8_t* record = &cmap[4 + 8 * size_t(i)];
-      if (Big16(record) == platform && Big16(record + 2) == encoding) {
-        subtable = Big32(record + 4);
+      if (byteorder::LoadBig16(record) == platform && byteorder::LoadBig16(record + 2) == encoding) {
+        subtable = byteorder::LoadBig32(record + 4);
         break;
       }
     }
   }
   if (subtable == 0 || subtable + 2 > cmap.size()) return 0;
-  const uint16_t format = Big16(&cmap[subtable]);
+  const uint16_t format = byteorder::LoadBig16(&cmap[subtable]);
   if (format != 4 && format != 0) return 0;
 
   // Segments of the glyf table, each small enough for one string.
@@ -321,37 +305,29 @@ std::vector<uint8_t> GPostScript::BuildType42Image(GFont& font, uint32_t* glyfLe
   // page file knows its length and checksum without them.
   *glyfLength = trueType->GetTableSize(GTTTable::kGlyf);
   if (*glyfLength == 0 || !trueType->GetTableChecksum(GTTTable::kGlyf, glyfChecksum)) return {};
-  const uint16_t count = uint16_t(tables.size() + 1);
-  uint16_t power = 1;
-  uint16_t selector = 0;
-  while (power * 2 <= count) {
-    power = uint16_t(power * 2);
-    ++selector;
-  }
-  std::vector<uint8_t> image;
-  Put32(image, 0x00010000);
-  Put16(image, count);
-  Put16(image, uint16_t(power * 16));
-  Put16(image, selector);
-  Put16(image, uint16_t(count * 16 - power * 16));
-  uint32_t offset = 12 + 16 * uint32_t(count);
-  for (Held& table : tables) {
-    const uint32_t length = uint32_t(table.bytes.size());
-    table.bytes.resize((table.bytes.size() + 3) / 4 * 4, 0);
-    Put32(image, table.tag);
-    Put32(image, TableChecksum(table.bytes.data(), uint32_t(table.bytes.size() / 4)));
-    Put32(image, offset);
-    Put32(image, length);
-    offset += uint32_t(table.bytes.size());
-  }
-  Put32(image, TableTagOf(GTTTable::kGlyf));
-  Put32(image, *glyfChecksum);
-  Put32(image, offset);
-  Put32(image, *glyfLength);
-  if (tableEnds) tableEnds->clear();
+  std::vector<truetype_download::TableFileEntry> entries;
   for (const Held& table : tables) {
-    image.insert(image.end(), table.bytes.begin(), table.bytes.end());
-    if (tableEnds) tableEnds->push_back(image.size());
+    truetype_download::TableFileEntry entry;
+    entry.tag = table.tag;
+    entry.data = table.bytes.data();
+    entry.size = uint32_t(table.bytes.size());
+    entries.push_back(entry);
+  }
+  truetype_download::TableFileEntry glyf;
+  glyf.kind = truetype_download::TableFileEntry::kApart;
+  glyf.tag = TableTagOf(GTTTable::kGlyf);
+  glyf.size = *glyfLength;
+  glyf.checksum = *glyfChecksum;
+  entries.push_back(glyf);
+  std::vector<uint8_t> image;
+  truetype_download::AppendTableFile(image, entries, {true, false});
+  if (tableEnds) {
+    tableEnds->clear();
+    size_t end = 12 + 16 * entries.size();
+    for (const Held& table : tables) {
+      end += (table.bytes.size() + 3) / 4 * 4;
+      tableEnds->push_back(end);
+    }
   }
   return image;
 }
@@ -512,21 +488,15 @@ GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy
   PslibWriteStringObject(writer, RWCString(PslibFormat("> %ld exch putinterval \r\n", {long(offset - segment.start)})));
   record.AddBytes(uint32_t(2 * data.size() + 40));
   record.AddGlyphs(1);
-  if (data.size() < 10 || int16_t(Big16(&data[0])) >= 0) return kStatusOk;
+  if (data.size() < 10 || int16_t(byteorder::LoadBig16(&data[0])) >= 0) return kStatusOk;
   // A composite: its components' data too.
-  if (depth >= kMaxComponentDepth) return kStatusOk;
+  if (depth >= composite_glyph::kMaxDepth) return kStatusOk;
   GStatus status = kStatusOk;
-  size_t at = 10;
-  uint16_t flags = kMoreComponents;
-  while (status == kStatusOk && (flags & kMoreComponents) && at + 4 <= data.size()) {
-    flags = Big16(&data[at]);
-    const uint16_t component = Big16(&data[at + 2]);
-    at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
-    if (flags & kHaveScale) at += 2;
-    else if (flags & kHaveXYScale) at += 4;
-    else if (flags & kHaveTwoByTwo) at += 8;
+  for (const GlyphComponent& part : ReadComponentRecords(data.data(), uint32_t(data.size())).components) {
+    const uint16_t component = part.glyph;
     if (component + size_t(1) >= offsets.size() || offsets[component + 1] <= offsets[component]) break;
     status = SendType42Glyph(font, record, block, tables, offsets, component, depth + 1);
+    if (status != kStatusOk) break;
   }
   return status;
 }
@@ -620,13 +590,13 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
     delete face->TakeDownloadRecord();
     attached = nullptr;
   }
-  if ((kindBits & 2) && DynCast<GTTFont>(face)) {
+  if ((kindBits & kOutlineKindBit) && DynCast<GTTFont>(face)) {
     if (!attached || attached->GetKind() != kPsType42Font) attached = CreateType42Record(*face);
     if (!attached) return Answer(kStatusPsTextUnprintable);
     return Answer(DefineType42Font(*face, *attached, 0, 1));
   }
   GBitmapFont* bitmapFont = DynCast<GBitmapFont>(face);
-  if (!(kindBits & 1) || !bitmapFont) return Answer(kStatusPsTextUnprintable);
+  if (!(kindBits & kBitmapKindBit) || !bitmapFont) return Answer(kStatusPsTextUnprintable);
   if (!attached || attached->GetKind() != kPsType3Font) {
     attached = new GPostScriptDownloadedFontProxy(this);
     attached->SetKind(kPsType3Font);

@@ -4,6 +4,7 @@
 #include "engine/postscript/pslib_type1.h"
 
 #include "engine/postscript/pslib_writer.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <cstring>
 
@@ -32,10 +33,8 @@ constexpr size_t kPointBytes = 8;
 constexpr size_t kHexLine = 64;
 constexpr int kZeroLines = 8;
 
-uint16_t Read16(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
-uint32_t Read32(const uint8_t* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24; }
 // The integer part of a 16.16 number (its high word, signed).
-int32_t Whole(const uint8_t* at) { return int16_t(Read16(at + 2)); }
+int32_t Whole(const uint8_t* at) { return int16_t(byteorder::LoadLittle16(at + 2)); }
 
 struct Point {
   int32_t x;
@@ -143,9 +142,8 @@ size_t PslibEncodeCharstringNumber(int32_t value, std::vector<uint8_t>& out) {
     out.push_back(uint8_t((-value - 108) % 256));
     return 2;
   }
-  const uint32_t bits = uint32_t(value);
   out.push_back(255);
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(bits >> shift));
+  byteorder::AppendBig32(out, uint32_t(value));
   return 5;
 }
 
@@ -231,23 +229,24 @@ PslibOutlineResult PslibBuildCharstring(const uint8_t* outline, size_t size, int
   charstring.clear();
   if (!outline || size == 0) return PslibOutlineResult::kNoOutline;
   if (size < kOutlineHeaderBytes) return PslibOutlineResult::kMalformed;
-  const Point sideBearing = {int16_t(Read16(outline + 2)), int16_t(Read16(outline + 8))};
-  if (advance < 0) advance = int16_t(Read16(outline + 4));
+  const Point sideBearing = {int16_t(byteorder::LoadLittle16(outline + 2)),
+                             int16_t(byteorder::LoadLittle16(outline + 8))};
+  if (advance < 0) advance = int16_t(byteorder::LoadLittle16(outline + 4));
   charstring.assign(kPslibLeadBytes, kPslibLeadBytes + 4);
   CharstringBuilder builder(charstring);
   builder.Start(sideBearing, advance);
   size_t at = kOutlineHeaderBytes;
   while (at < size) {
     if (size - at < kContourHeaderBytes) return PslibOutlineResult::kMalformed;
-    const uint32_t contourBytes = Read32(outline + at);
+    const uint32_t contourBytes = byteorder::LoadLittle32(outline + at);
     if (contourBytes < kContourHeaderBytes || contourBytes > size - at) return PslibOutlineResult::kMalformed;
     const size_t end = at + contourBytes;
     builder.MoveTo(ReadPoint(outline + at + 8));
     size_t record = at + kContourHeaderBytes;
     while (record < end) {
       if (end - record < kRecordHeaderBytes) return PslibOutlineResult::kMalformed;
-      const uint16_t type = Read16(outline + record);
-      const uint16_t count = Read16(outline + record + 2);
+      const uint16_t type = byteorder::LoadLittle16(outline + record);
+      const uint16_t count = byteorder::LoadLittle16(outline + record + 2);
       const size_t points = record + kRecordHeaderBytes;
       if (size_t(count) * kPointBytes > end - points) return PslibOutlineResult::kMalformed;
       AddRecord(builder, type, outline + points, count);
