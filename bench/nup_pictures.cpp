@@ -63,8 +63,10 @@ void NupPictures(benchmark::State& state, const char* data) {
     state.SkipWithError("the host, the job script or the settings are not usable");
     return;
   }
-  // One run first, untimed: what a process does once belongs to no job.
-  if (!host.Play(full).played) {
+  // One run of each timed job first, untimed: what a process does once belongs to no job.  The
+  // first four a sheet grows the heap for the host's picture surfaces (a fresh mapping, a page
+  // fault for every page of a photograph), a cost the one-a-page run had paid before it.
+  if (!host.Play(full).played || !host.Play(full, fourUp).played) {
     state.SkipWithError("the job failed");
     return;
   }

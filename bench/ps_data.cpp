@@ -25,9 +25,10 @@ void ImageData(benchmark::State& state, bool eightBit, bool ascii85) {
   writer.eightBitMode = eightBit;
   writer.ascii85Mode = ascii85;
   for (auto _ : state) {
-    if (PslibBeginData(writer, true) != kStatusOk ||
-        PslibWriteData(writer, block.data(), static_cast<int32_t>(block.size())) != kStatusOk ||
-        PslibEndData(writer, 0, true) != kStatusOk) {
+    PslibBeginData(writer, true);
+    PslibWriteData(writer, block.data(), static_cast<int32_t>(block.size()));
+    PslibEndData(writer, 0, true);
+    if (PslibTakeError(writer) != kStatusOk) {
       state.SkipWithError("write failed");
       break;
     }

@@ -74,7 +74,9 @@ void runPage(benchmark::State& state, int32_t modeKey, int16_t modeValue) {
   int64_t bytes = 0;
   for (auto _ : state) {
     channel.ClearBytes();
-    if (generator->DrawImage(request) != kStatusOk || PslibFlush(generator->Writer()) != kStatusOk) {
+    const GStatus drawn = generator->DrawImage(request);
+    PslibFlush(generator->Writer());
+    if (drawn != kStatusOk || generator->TakeOutputStatus() != kStatusOk) {
       state.SkipWithError("image failed");
       return;
     }

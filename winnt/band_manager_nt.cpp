@@ -224,8 +224,15 @@ int32_t GBandManagerNT::FlushPage() {
 
 void GBandManagerNT::SendBand() {
   if (!bandSurface_ || !sink_) return;
+  SendPart(RECTL{0, 0, bitmapSize_.cx, bandHeight_});
+}
+
+void GBandManagerNT::SendPart(const RECTL& part) {
+  if (!bandSurface_ || !sink_) return;
   LONG top = bandHeight_ * LONG(bandIndex_ - 1);
-  RECTL target = {0, top, bitmapSize_.cx, std::min<LONG>(bandHeight_ * LONG(bandIndex_), bitmapSize_.cy)};
+  RECTL target = {part.left, top + part.top, part.right,
+                  std::min<LONG>(top + part.bottom, std::min<LONG>(bandHeight_ * LONG(bandIndex_), bitmapSize_.cy))};
+  if (target.top >= target.bottom || target.left >= target.right) return;
   ULONG table[256];
   XLATEOBJ translation{};
   translation.flXlate = XO_TABLE;
@@ -244,10 +251,67 @@ void GBandManagerNT::SendBand() {
   RECTL savedRect = bandRect_;
   bandRect_ = target;
   CLIPOBJ* clip = NewRectClip(target);
-  POINTL source = {0, 0};
+  POINTL source = {part.left, part.top};
   if (clip) sink_->SendBand(bandSurface_, clip, &translation, &target, &source, kBandRop4);
   EngDeleteClip(clip);
   bandRect_ = savedRect;
+}
+
+POINTL GBandManagerNT::GetBandOrigin() const {
+  if (bandIndex_ == 0) return POINTL{0, 0};
+  return POINTL{(GReal(0) / scaleX_).ToLong(),
+                (GReal(int32_t(bandHeight_ * LONG(bandIndex_ - 1))) / scaleY_).ToLong()};
+}
+
+RECTL GBandManagerNT::InBand(const RECTL& callRect) const {
+  RECTL rect = callRect;
+  GReal x = GetScaleX();
+  GReal y = GetScaleY();
+  rect.left = Scaled(rect.left, x);
+  rect.right = Scaled(rect.right, x);
+  rect.top = Scaled(rect.top, y);
+  rect.bottom = Scaled(rect.bottom, y);
+  if (!ClampToBand(&rect)) return RECTL{0, 0, 0, 0};
+  return rect;
+}
+
+bool GBandManagerNT::IsWhite(const RECTL& part) const {
+  const auto* bits = static_cast<const uint8_t*>(bandSurface_->pvScan0);
+  const LONG stride = bandSurface_->lDelta;
+  for (LONG row = part.top; row < part.bottom; ++row) {
+    const uint8_t* line = bits + ptrdiff_t(row) * stride;
+    for (LONG x = part.left; x < part.right; ++x) {
+      switch (format_) {
+        case BMF_1BPP:
+          if (((line[x >> 3] >> (7 - (x & 7))) & 1) == 0) return false;
+          break;
+        case BMF_8BPP:
+          if (line[x] != 0xFF) return false;
+          break;
+        default:
+          if (line[3 * x] != 0xFF || line[3 * x + 1] != 0xFF || line[3 * x + 2] != 0xFF) return false;
+          break;
+      }
+    }
+  }
+  return true;
+}
+
+void GBandManagerNT::SendUnder(const RECTL& callRect) {
+  if (!bandSurface_ || !sink_ || bandIndex_ == 0) return;
+  const RECTL part = InBand(callRect);
+  if (part.left >= part.right || part.top >= part.bottom || IsWhite(part)) return;
+  SendPart(part);
+  RECTL erased = part;
+  EngEraseSurface(bandSurface_, &erased, WhiteOf(format_));
+}
+
+int GBandManagerNT::HoldsLastRowOf(const RECTL& callRect) const {
+  if (bandIndex_ == 0 || bandHeight_ <= 0) return 1;
+  const LONG lastRow = Scaled(callRect.bottom, GetScaleY()) - 1;
+  const bool first = bandIndex_ <= 1;
+  const bool last = bandIndex_ >= bandCount_;
+  return (lastRow >= 0 || first) && (lastRow < bandHeight_ || last) ? 1 : 0;
 }
 
 int GBandManagerNT::ScaleRect(RECTL* rect) {

@@ -60,6 +60,19 @@ class GBandManagerNT {
   int IsBandingNeeded() const { return banding_; }
   // Deletes the band bitmap and the call state.
   void Destroy();
+
+  // Vector output over raster of the same band (the text of "Send Graphics as Raster").  A
+  // call's rectangle is in the coordinates GDI draws the band with.
+  // The current band's top left in page pixels, as NextBand reported it ((0, 0) before the
+  // first band).
+  POINTL GetBandOrigin() const;
+  // Sends what the band holds under the rectangle now, and erases it there: drawn before the
+  // text, it must lie beneath it, while what is drawn later goes with the rest of the band on
+  // top.  Nothing is sent when the band holds only white there.
+  void SendUnder(const RECTL& callRect);
+  // Whether the rectangle's last row lies in the current band (or beyond the page on its last
+  // band, or above it on its first): the band whose raster goes last under it.
+  int HoldsLastRowOf(const RECTL& callRect) const;
   // Takes another manager's page geometry and band format (a PDEV reset hands the job over).
   void AdoptGeometry(const GBandManagerNT& other);
 
@@ -107,6 +120,12 @@ class GBandManagerNT {
   void DeleteBandBitmap();
   void EraseBand();
   void SendBand();
+  // Sends the part of the band bitmap (band coordinates) onto its place on the page.
+  void SendPart(const RECTL& part);
+  // The rectangle of a call scaled into the band bitmap and limited to the band; empty when
+  // nothing of it lies in the band.
+  RECTL InBand(const RECTL& callRect) const;
+  bool IsWhite(const RECTL& part) const;
 
   GBandSink* sink_ = nullptr;
   HDEV hdev_ = nullptr;

@@ -10,6 +10,7 @@
 #include "winnt/ddi_draw_clip.h"
 #include "winnt/ddi_draw_band.h"
 #include "winnt/ddi_draw_route.h"
+#include "winnt/ddi_draw_text_bands.h"
 #include "winnt/ddi_error.h"
 #include "winnt/ddi_guard.h"
 #include "winnt/device_nt.h"
@@ -19,7 +20,6 @@ namespace {
 BOOL PathResult(int answer) { return PathBodyResult(answer) ? TRUE : FALSE; }
 
 constexpr ULONG kWhiteOnAnyFormat = 0xFFFFFFFF;
-constexpr ROP4 kPatternCopy = 0xF0F0;
 
 bool TakesNoComplexClip(GDeviceNT* device, CLIPOBJ* pco) {
   return NeedsClipConversion(pco, device->GetComplexClipFlag());
@@ -32,17 +32,12 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
   SURFOBJ* callerSurface = pso;
   return GuardedDeviceEntry<BOOL>(pso, KindText, FALSE, TRUE, [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route,
                                                                   BOOL& result) {
-    if (route == RouteDevice && prclOpaque != nullptr && pboOpaque != nullptr && device.IsBanding(0) &&
-        !device.IsBanding(1)) {
-      // Banding when needed: the text goes to the device once, on the first band, and its opaque
-      // box into every band, this one too.  Sent with the text as well, the box would be
-      // painted twice wherever later bands hold it (and any two greys ANDed darken).
-      result = PathResult(
-          device.TextOut(surface, pstro, pfo, pco, prclExtra, nullptr, pboFore, pboOpaque, pptlOrg, mix));
-      if (result) {
-        result = DrvBitBlt(callerSurface, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque,
-                           pptlOrg, kPatternCopy);
-      }
+    if ((route == RouteDevice || route == RouteBandOpaque) && device.IsBanding(0) && !device.IsBanding(1) &&
+        !device.GetWatermarkMode()) {
+      // Banding when needed: the text goes to the device once, over the raster drawn before it
+      // and under the raster drawn after it, and its opaque box into every band that holds it.
+      result = TextOutOverBands(device, callerSurface, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque,
+                                pptlOrg, mix);
       return;
     }
     if (route == RouteDevice) {
@@ -57,12 +52,6 @@ BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
     } else if (route == RouteBand) {
       result = TextOutInBand(device, surface, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg,
                              mix);
-    } else if (prclOpaque != nullptr && pboOpaque != nullptr) {
-      // Later bands of a page whose text went to the device: only the opaque box, drawn as a
-      // blit that is itself routed into the band.
-      device.GetBandManager().EndCall();
-      result = DrvBitBlt(callerSurface, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque,
-                         pptlOrg, kPatternCopy);
     }
   });
 }

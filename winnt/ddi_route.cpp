@@ -1,6 +1,7 @@
-// The route table.  Text is special in render mode 2: the device draws it on the first band
-// (it reaches the printer as text once), and later bands only get the opaque background; the
-// watermark's text is drawn so in both banding modes.
+// The route table.  Text is special in render mode 2: it reaches the printer as text once,
+// while its opaque background goes into every band; the entry sends it on the band that holds
+// its last row, over the raster beneath it.  The watermark's text goes to the device on the
+// first band in both banding modes.
 #include "winnt/ddi_route.h"
 
 namespace {

@@ -367,6 +367,9 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   ULONG GetWatermarkColor() const { return watermarkColor_; }
   void SetWatermarkColorValue(ULONG colour) { watermarkColor_ = colour; }
   GBandManagerNT& GetBandManager() { return bandManager_; }
+  // Where GDI's clips lie on the page: text sent from a later band of a banded page comes with
+  // the band's coordinates, and its clip is moved by the band's origin.
+  void SetClipShift(POINTL shift) { clipShift_ = shift; }
   // Keeps every page in one band (the band manager then never asks GDI to band).
   void SetSingleBand(int value) { singleBand_ = value; }
   // The surface size of the DEVMODE's resolution on the job's paper, in pixels.
@@ -431,6 +434,7 @@ class GDeviceNT : public GPdlDevice, public GDriverInstance, private GBandSink {
   // the channel mode.
   GCountedHandle pendingEps_;
   int ignoreDrawing_ = 0;
+  POINTL clipShift_ = {0, 0};
   int channelMode_ = 0;
   // The variable-data forms: the table by name (two names never share an entry), the form being
   // recorded with the name its begin was given, the counter of generated names and the

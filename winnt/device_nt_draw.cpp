@@ -106,7 +106,7 @@ GClip* GDeviceNT::GetClip(CLIPOBJ* pco) {
     if (!clip) delete copy;
     return clip;
   }
-  return MakeGdiClip(pco, GetComplexClipFlag());
+  return MakeGdiClip(pco, GetComplexClipFlag(), clipShift_);
 }
 
 // While the watermark is drawn, every fill is its grey pattern, whatever GDI's brush.

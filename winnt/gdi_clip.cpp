@@ -21,11 +21,56 @@ struct RectBatch {
   RECTL arcl[kBatch];
 };
 
+RECTL Moved(const RECTL& r, POINTL shift) {
+  return RECTL{r.left + shift.x, r.top + shift.y, r.right + shift.x, r.bottom + shift.y};
+}
+
+// A copy of the path moved by shift (pixels); null without memory.
+PATHOBJ* MovedPath(PATHOBJ* ppo, POINTL shift) {
+  PATHOBJ* out = EngCreatePath();
+  if (out == nullptr) return nullptr;
+  const FIX dx = FIX(shift.x * 16);
+  const FIX dy = FIX(shift.y * 16);
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd;
+  BOOL more = TRUE;
+  bool startNext = true;
+  bool ok = true;
+  std::vector<POINTFIX> points;
+  while (more && ok) {
+    more = PATHOBJ_bEnum(ppo, &pd);
+    if (pd.count == 0) continue;
+    points.resize(pd.count);
+    for (ULONG i = 0; i < pd.count; ++i) points[i] = {pd.pptfx[i].x + dx, pd.pptfx[i].y + dy};
+    size_t first = 0;
+    if ((pd.flags & PD_BEGINSUBPATH) || startNext) {
+      ok = PATHOBJ_bMoveTo(out, points[0]) != FALSE;
+      first = 1;
+    }
+    const ULONG rest = ULONG(points.size() - first);
+    if (ok && rest != 0) {
+      ok = ((pd.flags & PD_BEZIERS) ? PATHOBJ_bPolyBezierTo(out, points.data() + first, rest)
+                                    : PATHOBJ_bPolyLineTo(out, points.data() + first, rest)) != FALSE;
+    }
+    if (ok && (pd.flags & PD_CLOSEFIGURE)) ok = PATHOBJ_bCloseFigure(out) != FALSE;
+    startNext = (pd.flags & PD_ENDSUBPATH) != 0;
+  }
+  if (ok) return out;
+  EngDeletePath(out);
+  return nullptr;
+}
+
 }  // namespace
 
-GClip* MakeGdiPathClip(CLIPOBJ* clip) {
+GClip* MakeGdiPathClip(CLIPOBJ* clip, POINTL shift) {
   PATHOBJ* outline = CLIPOBJ_ppoGetPath(clip);
   if (!outline) return nullptr;
+  if (shift.x != 0 || shift.y != 0) {
+    PATHOBJ* moved = MovedPath(outline, shift);
+    EngDeletePath(outline);
+    if (!moved) return nullptr;
+    outline = moved;
+  }
   GGraphic* graphic = GdiPathToGraphic(outline, nullptr);
   EngDeletePath(outline);
   GPathGraphic* path = DynCast<GPathGraphic>(graphic);
@@ -43,9 +88,9 @@ GClip* MakeGdiPathClip(CLIPOBJ* clip) {
   return result;
 }
 
-GClip* MakeGdiRectangleClip(CLIPOBJ* clip, ULONG limit) {
+GClip* MakeGdiRectangleClip(CLIPOBJ* clip, ULONG limit, POINTL shift) {
   ULONG count = CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, CD_ANY, limit);
-  if (limit != 0 && count == CLIPOBJ_TOO_MANY) return MakeGdiPathClip(clip);
+  if (limit != 0 && count == CLIPOBJ_TOO_MANY) return MakeGdiPathClip(clip, shift);
   std::vector<GRect> rectangles;
   RectBatch batch;
   BOOL more = TRUE;
@@ -53,20 +98,20 @@ GClip* MakeGdiRectangleClip(CLIPOBJ* clip, ULONG limit) {
     batch.c = 0;
     more = CLIPOBJ_bEnum(clip, sizeof(batch), reinterpret_cast<ULONG*>(&batch));
     ULONG n = batch.c < kBatch ? batch.c : kBatch;
-    for (ULONG i = 0; i < n; ++i) rectangles.push_back(OrderedDeviceRect(batch.arcl[i]));
+    for (ULONG i = 0; i < n; ++i) rectangles.push_back(OrderedDeviceRect(Moved(batch.arcl[i], shift)));
   }
   return new (std::nothrow) GClipToRectangle(rectangles, kClipInside, kClipFillEvenOdd, keys::bundle::kClip);
 }
 
-GClip* MakeGdiClip(CLIPOBJ* clip, int complexClip) {
+GClip* MakeGdiClip(CLIPOBJ* clip, int complexClip, POINTL shift) {
   if (!clip || clip->iDComplexity == DC_TRIVIAL) return new (std::nothrow) GClipToPage(keys::bundle::kClip);
   if (clip->iDComplexity == DC_RECT) {
-    return new (std::nothrow)
-        GClipToRectangle(OrderedDeviceRect(clip->rclBounds), kClipInside, kClipFillEvenOdd, keys::bundle::kClip);
+    return new (std::nothrow) GClipToRectangle(OrderedDeviceRect(Moved(clip->rclBounds, shift)), kClipInside,
+                                               kClipFillEvenOdd, keys::bundle::kClip);
   }
   if (clip->iDComplexity != DC_COMPLEX) return nullptr;
-  if (complexClip == 0) return MakeGdiRectangleClip(clip, 0);
-  if (clip->iMode == TC_RECTANGLES) return MakeGdiRectangleClip(clip, kClipRectangleLimit);
-  if (clip->iMode == TC_PATHOBJ) return MakeGdiPathClip(clip);
+  if (complexClip == 0) return MakeGdiRectangleClip(clip, 0, shift);
+  if (clip->iMode == TC_RECTANGLES) return MakeGdiRectangleClip(clip, kClipRectangleLimit, shift);
+  if (clip->iMode == TC_PATHOBJ) return MakeGdiPathClip(clip, shift);
   return nullptr;
 }

@@ -34,14 +34,14 @@ namespace {
 void PutName(uint8_t* buffer, size_t at, const RWWString& name) {
   std::fill(buffer + at, buffer + at + 2 * kNameUnits, 0);
   size_t units = std::min(name.length(), kNameUnits - 1);
-  for (size_t i = 0; i < units; ++i) Put16(buffer, at + 2 * i, name.data()[i]);
+  for (size_t i = 0; i < units; ++i) PutLittle16(buffer, at + 2 * i, name.data()[i]);
 }
 
 bool SameName(const uint8_t* buffer, size_t at, const RWWString& name) {
   size_t units = std::min(name.length(), kNameUnits - 1);
   for (size_t i = 0; i < kNameUnits; ++i) {
     uint16_t want = i < units ? name.data()[i] : 0;
-    if (Get16(buffer, at + 2 * i) != want) return false;
+    if (GetLittle16(buffer, at + 2 * i) != want) return false;
     if (!want) return true;
   }
   return true;
@@ -91,13 +91,13 @@ GDevMode::~GDevMode() = default;
 
 void GDevMode::WritePrivateHeader() {
   uint8_t* b = buffer_.get();
-  Put16(b, kPrivateTotal, kTotalSize);
-  Put16(b, kPrivateHeader, kPrivateHeaderSize);
-  Put32(b, kAppFlags, 0);
-  Put16(b, kTimeZoneBias, 0);
-  Put16(b, kPrivateVersionAt, kPrivateVersion);
-  Put16(b, kPrivateConstantAt, kPrivateConstant);
-  Put16(b, kBlobLength, 0);
+  PutLittle16(b, kPrivateTotal, kTotalSize);
+  PutLittle16(b, kPrivateHeader, kPrivateHeaderSize);
+  PutLittle32(b, kAppFlags, 0);
+  PutLittle16(b, kTimeZoneBias, 0);
+  PutLittle16(b, kPrivateVersionAt, kPrivateVersion);
+  PutLittle16(b, kPrivateConstantAt, kPrivateConstant);
+  PutLittle16(b, kBlobLength, 0);
 }
 
 void GDevMode::SetSettings(GAttributeComposite* settings) { settings_.reset(settings); }
@@ -119,7 +119,7 @@ int GDevMode::AttachToDevice(GDevModeOwner* owner) {
 RWWString GDevMode::GetDeviceName() const {
   std::u16string name;
   for (size_t i = 0; i < kNameUnits; ++i) {
-    char16_t unit = Get16(buffer_.get(), kDeviceName + 2 * i);
+    char16_t unit = GetLittle16(buffer_.get(), kDeviceName + 2 * i);
     if (!unit) break;
     name += unit;
   }
@@ -155,20 +155,20 @@ int GDevMode::PrinterValue(int32_t key, int16_t& value) const {
 void GDevMode::SetDefaults() {
   uint8_t* b = buffer_.get();
   PutName(b, kDeviceName, owner_ ? owner_->GetPrinterName() : RWWString());
-  Put16(b, kSpecVersion, GetSpecVersion());
-  Put16(b, kDriverVersionAt, kDriverVersion);
-  Put16(b, kSize, kPublicSize);
-  Put16(b, kDriverExtraAt, kDriverExtra);
+  PutLittle16(b, kSpecVersion, GetSpecVersion());
+  PutLittle16(b, kDriverVersionAt, kDriverVersion);
+  PutLittle16(b, kSize, kPublicSize);
+  PutLittle16(b, kDriverExtraAt, kDriverExtra);
   uint32_t fields = 0;
-  Put16(b, kPaperSize, 1);
-  Put16(b, kPaperLength, 0);
-  Put16(b, kPaperWidth, 0);
+  PutLittle16(b, kPaperSize, 1);
+  PutLittle16(b, kPaperLength, 0);
+  PutLittle16(b, kPaperWidth, 0);
   PutName(b, kFormName, RWWString(u"Letter"));
   fields |= kFormNameBit;
-  Put16(b, kCollate, 0);
-  Put16(b, kScale, 100);
-  Put16(b, kTTOption, 0);
-  Put16(b, kLogPixels, 0);
+  PutLittle16(b, kCollate, 0);
+  PutLittle16(b, kScale, 100);
+  PutLittle16(b, kTTOption, 0);
+  PutLittle16(b, kLogPixels, 0);
   std::fill(b + kBitsPerPel, b + kPanningHeight + 4, 0);
   int16_t icm = 0;
   if (PrinterValue(keys::printer::kIcm, icm) && icm == 1) {
@@ -178,33 +178,33 @@ void GDevMode::SetDefaults() {
     PrinterValue(keys::document::kIcmIntent, intent);
     static constexpr uint32_t kMethods[] = {1, 2, 3, 4};
     static constexpr uint32_t kIntents[] = {2, 1, 3, 4};
-    Put32(b, kICMMethod, method >= 0 && method <= 3 ? kMethods[method] : 1);
-    Put32(b, kICMIntent, intent >= 0 && intent <= 3 ? kIntents[intent] : 2);
+    PutLittle32(b, kICMMethod, method >= 0 && method <= 3 ? kMethods[method] : 1);
+    PutLittle32(b, kICMIntent, intent >= 0 && intent <= 3 ? kIntents[intent] : 2);
     fields |= kICMMethodBit | kICMIntentBit;
   }
   int16_t follows = 0;
   int capability = owner_ ? owner_->GetColorCapability() : 0;
   if (PrinterValue(keys::printer::kColorFollowsCapability, follows) && follows != 0 && capability != 1) {
-    Put16(b, kColor, 1);
+    PutLittle16(b, kColor, 1);
   } else {
     fields |= kColorBit;
-    Put16(b, kColor, 2);
+    PutLittle16(b, kColor, 2);
   }
   fields |= kDuplexBit;
-  Put16(b, kDuplex, 1);
-  Put32(b, kFields, fields);
+  PutLittle16(b, kDuplex, 1);
+  PutLittle32(b, kFields, fields);
 
-  Put16(b, kPrivateTotal, kTotalSize);
-  Put16(b, kPrivateHeader, kPrivateHeaderSize);
-  Put32(b, kAppFlags, 0);
-  Put16(b, kTimeZoneBias, 0);
+  PutLittle16(b, kPrivateTotal, kTotalSize);
+  PutLittle16(b, kPrivateHeader, kPrivateHeaderSize);
+  PutLittle32(b, kAppFlags, 0);
+  PutLittle16(b, kTimeZoneBias, 0);
   std::fill(b + kNarrowName, b + kNarrowName + kNarrowNameBytes, 0);
   RWWString driver = owner_ ? owner_->GetDriverName() : RWWString();
   size_t units = std::min(driver.length(), kNarrowNameBytes);
   for (size_t i = 0; i < units; ++i) b[kNarrowName + i] = static_cast<uint8_t>(driver.data()[i]);
-  Put16(b, kPrivateVersionAt, kPrivateVersion);
-  Put16(b, kPrivateConstantAt, kPrivateConstant);
-  Put16(b, kBlobCapacityAt, kBlobCapacity);
+  PutLittle16(b, kPrivateVersionAt, kPrivateVersion);
+  PutLittle16(b, kPrivateConstantAt, kPrivateConstant);
+  PutLittle16(b, kBlobCapacityAt, kBlobCapacity);
   b[kBlob] = 0;
   ApplyColorRule();
 }
@@ -213,25 +213,25 @@ void GDevMode::ApplyColorRule() {
   if (!owner_) return;
   int capability = owner_->GetColorCapability();
   uint8_t* b = buffer_.get();
-  if ((owner_->GetApplicationFlags() & 0x80) && Get16(b, kColor) == 2 && (capability == 0 || capability == 2)) {
-    Put16(b, kColor, 1);
-    Put32(b, kFields, Get32(b, kFields) | kColorBit);
+  if ((owner_->GetApplicationFlags() & 0x80) && GetLittle16(b, kColor) == 2 && (capability == 0 || capability == 2)) {
+    PutLittle16(b, kColor, 1);
+    PutLittle32(b, kFields, GetLittle32(b, kFields) | kColorBit);
   }
 }
 
 void GDevMode::FixCollate() {
   uint8_t* b = buffer_.get();
-  uint16_t spec = Get16(b, kSpecVersion);
-  uint16_t size = Get16(b, kSize);
+  uint16_t spec = GetLittle16(b, kSpecVersion);
+  uint16_t size = GetLittle16(b, kSize);
   if (spec < kOldestSpecVersion || size < 220 || (spec != 0x400 && spec != 0x401)) return;
   int16_t collation = 0;
-  uint32_t fields = Get32(b, kFields);
+  uint32_t fields = GetLittle32(b, kFields);
   if (PrinterValue(keys::printer::kCollationSupported, collation) && collation != 0) {
-    Put32(b, kFields, fields | kCollateBit);
-    if (GetS16(b, kCollate) != 0 && GetS16(b, kCollate) != 1) Put16(b, kCollate, 1);
+    PutLittle32(b, kFields, fields | kCollateBit);
+    if (GetLittleS16(b, kCollate) != 0 && GetLittleS16(b, kCollate) != 1) PutLittle16(b, kCollate, 1);
   } else {
-    Put32(b, kFields, fields & ~kCollateBit);
-    Put16(b, kCollate, 0);
+    PutLittle32(b, kFields, fields & ~kCollateBit);
+    PutLittle16(b, kCollate, 0);
   }
 }
 
@@ -254,19 +254,21 @@ int GDevMode::IsEqual(const void* other, size_t size) const {
   if (!other || size < kHeaderEnd) return 0;
   const uint8_t* o = static_cast<const uint8_t*>(other);
   const uint8_t* b = buffer_.get();
-  if (Get16(o, kSize) != Get16(b, kSize) || Get16(o, kDriverExtraAt) != Get16(b, kDriverExtraAt)) return 0;
-  size_t total = static_cast<size_t>(Get16(b, kSize)) + Get16(b, kDriverExtraAt);
+  if (GetLittle16(o, kSize) != GetLittle16(b, kSize) ||
+      GetLittle16(o, kDriverExtraAt) != GetLittle16(b, kDriverExtraAt))
+    return 0;
+  size_t total = static_cast<size_t>(GetLittle16(b, kSize)) + GetLittle16(b, kDriverExtraAt);
   if (total > size || total > kTotalSize) return 0;
   return std::equal(b, b + total, o) ? 1 : 0;
 }
 
 int GDevMode::AcceptsPrivatePart(const uint8_t* incoming) const {
   const uint8_t* b = buffer_.get();
-  if (Get16(incoming, kDriverExtraAt) < kPrivateHeaderSize) return 0;
+  if (GetLittle16(incoming, kDriverExtraAt) < kPrivateHeaderSize) return 0;
   if (!SameNarrowName(incoming + kNarrowName, b + kNarrowName)) return 0;
   if (const_cast<GDevMode*>(this)->GetBlobStreamFlag() != 1) {
     for (size_t at : {kPrivateTotal, kPrivateHeader, kPrivateVersionAt, kPrivateConstantAt}) {
-      if (Get16(incoming, at) != Get16(b, at)) return 0;
+      if (GetLittle16(incoming, at) != GetLittle16(b, at)) return 0;
     }
   }
   return 1;
@@ -277,15 +279,15 @@ int GDevMode::Stage(const void* incoming, size_t size, uint8_t* image, size_t& p
   privateBytes = 0;
   if (!incoming || size < kHeaderEnd) return 0;
   const uint8_t* in = static_cast<const uint8_t*>(incoming);
-  size_t declared = Get16(in, kSize);
-  size_t extra = Get16(in, kDriverExtraAt);
+  size_t declared = GetLittle16(in, kSize);
+  size_t extra = GetLittle16(in, kDriverExtraAt);
   size_t publicBytes = std::min({declared, kPublicSize, size});
   std::copy(in, in + std::max(publicBytes, kHeaderEnd), image);
-  uint32_t fields = Get32(image, kFields);
+  uint32_t fields = GetLittle32(image, kFields);
   for (const FieldExtent& field : kFieldExtents) {
     if (field.end > publicBytes) fields &= ~field.bit;
   }
-  Put32(image, kFields, fields);
+  PutLittle32(image, kFields, fields);
   // The private part starts where the public part says it ends.
   if (declared < size) privateBytes = std::min({extra, size - declared, kDriverExtra});
   if (privateBytes < kPrivateFixed) {
@@ -294,8 +296,8 @@ int GDevMode::Stage(const void* incoming, size_t size, uint8_t* image, size_t& p
   }
   std::copy(in + declared, in + declared + privateBytes, image + kPrivateTotal);
   size_t blobRoom = privateBytes - kPrivateFixed;
-  Put16(image, kBlobLength, std::min<size_t>(Get16(image, kBlobLength), blobRoom));
-  Put16(image, kBlobCapacityAt, std::min<size_t>(Get16(image, kBlobCapacityAt), blobRoom));
+  PutLittle16(image, kBlobLength, std::min<size_t>(GetLittle16(image, kBlobLength), blobRoom));
+  PutLittle16(image, kBlobCapacityAt, std::min<size_t>(GetLittle16(image, kBlobCapacityAt), blobRoom));
   return 1;
 }
 
@@ -324,8 +326,8 @@ size_t GDevMode::WriteSettings(uint8_t* buffer, const GAttributeComposite& setti
 }
 
 GAttributeComposite* GDevMode::ReadSettings(const uint8_t* buffer, int flags) {
-  if (Get16(buffer, kBlobCapacityAt) == 0 || buffer[kBlob] == 0) return nullptr;
-  size_t length = std::min<size_t>(Get16(buffer, kBlobLength), kBlobCapacity);
+  if (GetLittle16(buffer, kBlobCapacityAt) == 0 || buffer[kBlob] == 0) return nullptr;
+  size_t length = std::min<size_t>(GetLittle16(buffer, kBlobLength), kBlobCapacity);
   std::vector<char> memory(kSettingsRoom);
   size_t expanded = 0;
   if (flags & kBlobLzw) {
@@ -383,13 +385,13 @@ int GDevMode::LoadFromDevMode(const void* incoming, size_t size) {
   if (!Stage(incoming, size, image, privateBytes)) return 0;
   std::unique_ptr<GAttributeComposite> fresh;
   if (privateBytes && AcceptsPrivatePart(image)) {
-    Put32(buffer_.get(), kAppFlags, Get32(image, kAppFlags));
-    Put16(buffer_.get(), kTimeZoneBias, Get16(image, kTimeZoneBias));
+    PutLittle32(buffer_.get(), kAppFlags, GetLittle32(image, kAppFlags));
+    PutLittle16(buffer_.get(), kTimeZoneBias, GetLittle16(image, kTimeZoneBias));
     fresh.reset(ReadSettings(image, 0));
     if (!fresh) fresh.reset(ReadOlderBlob(image));
     // A blob that is there but reads in neither form gives way to the defaults below: the host
     // hears of it, or a job would print other settings than its DEVMODE's without a word.
-    if (!fresh && Get16(image, kBlobCapacityAt) != 0 && image[kBlob] != 0) {
+    if (!fresh && GetLittle16(image, kBlobCapacityAt) != 0 && image[kBlob] != 0) {
       ReportError(kSeverityWarning, kErrorUnreadableSettings, kDevModeSource, __LINE__,
                   "the DEVMODE's settings blob cannot be read; the printer's default settings stand in for it");
     }
@@ -410,11 +412,11 @@ int GDevMode::StoreToDevMode(GAttributeComposite* settings) {
   if (!source) return 0;
   uint8_t* b = buffer_.get();
   StoreSettings(*source, b);
-  Put16(b, kPrivateVersionAt, kPrivateVersion);
-  Put16(b, kPrivateConstantAt, kPrivateConstant);
+  PutLittle16(b, kPrivateVersionAt, kPrivateVersion);
+  PutLittle16(b, kPrivateConstantAt, kPrivateConstant);
   size_t length = WriteSettings(b, *source);
   if (!length) return 0;
-  Put16(b, kBlobLength, length);
-  Put16(b, kBlobCapacityAt, kBlobCapacity);
+  PutLittle16(b, kBlobLength, length);
+  PutLittle16(b, kBlobCapacityAt, kBlobCapacity);
   return 1;
 }

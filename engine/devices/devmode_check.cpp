@@ -54,12 +54,12 @@ int GDevMode::SourceFromTrayName(const GAttributeComposite& settings, const RWCS
 }
 
 int GDevMode::PaperSizeUsable(const uint8_t* b, uint32_t fields) const {
-  int16_t form = GetS16(b, kPaperSize);
+  int16_t form = GetLittleS16(b, kPaperSize);
   int32_t media = 0;
   if (!owner_ || !owner_->MediaFromForm(form, media)) return 0;
   int16_t orientation = 0;
   if (fields & kOrientationBit) {
-    orientation = GetS16(b, kOrientation) == 2 ? 90 : 0;
+    orientation = GetLittleS16(b, kOrientation) == 2 ? 90 : 0;
   } else if (settings_) {
     GetSetting(settings_.get(), 265, orientation);
   }
@@ -80,10 +80,10 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
   uint8_t b[kTotalSize];
   size_t privateBytes = 0;
   if (!Stage(incoming, size, b, privateBytes)) return 0;
-  uint16_t spec = Get16(b, kSpecVersion);
-  uint16_t declared = Get16(b, kSize);
+  uint16_t spec = GetLittle16(b, kSpecVersion);
+  uint16_t declared = GetLittle16(b, kSize);
   if (spec < kOldestSpecVersion || declared < 68) return 0;
-  uint32_t fields = Get32(b, kFields);
+  uint32_t fields = GetLittle32(b, kFields);
   const GAttributeComposite* settings = settings_.get();
   // Each check answers whether the field passes; stops at the first failure unless checkAll.
   auto check = [&](uint32_t bit, uint32_t failBits, bool passes) {
@@ -92,13 +92,13 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
     return checkAll == 1;
   };
 
-  int16_t orientation = GetS16(b, kOrientation);
+  int16_t orientation = GetLittleS16(b, kOrientation);
   if (!check(kOrientationBit, kOrientationBit, orientation == 1 || orientation == 2)) return 0;
 
-  int16_t quality = GetS16(b, kPrintQuality);
+  int16_t quality = GetLittleS16(b, kPrintQuality);
   bool qualityOk = true;
   if (quality > 0 && (fields & kYResolutionBit)) {
-    qualityOk = FindResolution(quality, GetS16(b, kYResolution)) != nullptr;
+    qualityOk = FindResolution(quality, GetLittleS16(b, kYResolution)) != nullptr;
   }
   if (!qualityOk || quality <= 0) {
     int16_t x = 0, y = 0, third = 0;
@@ -108,43 +108,43 @@ int GDevMode::Validate(const void* incoming, size_t size, int checkAll, uint32_t
 
   int16_t minWidth = 0, minLength = 0, maxWidth = 0x7FFF, maxLength = 0x7FFF;
   if (owner_) owner_->GetCustomSizeLimits(minWidth, minLength, maxWidth, maxLength);
-  int16_t width = GetS16(b, kPaperWidth);
-  int16_t length = GetS16(b, kPaperLength);
+  int16_t width = GetLittleS16(b, kPaperWidth);
+  int16_t length = GetLittleS16(b, kPaperLength);
   if (!check(kPaperWidthBit, kPaperWidthBit, width >= minWidth && width <= maxWidth)) return 0;
   if (!check(kPaperLengthBit, kPaperLengthBit, length >= minLength && length <= maxLength)) return 0;
 
   if (!check(kPaperSizeBit, kPaperSizeBit, PaperSizeUsable(b, fields))) return 0;
 
-  int16_t source = GetS16(b, kDefaultSource);
+  int16_t source = GetLittleS16(b, kDefaultSource);
   bool assigned = HasFormAssignments(FindSetting(settings, keys::settings::kFormToTrayDatabase));
   int32_t tray = 0;
   bool sourceOk = source == kFormSource ? assigned : !assigned && owner_ && owner_->TrayFromSource(source, tray);
   if (!check(kDefaultSourceBit, kDefaultSourceBit, sourceOk)) return 0;
 
   const GRangeAttribute* copies = DynCast<GRangeAttribute>(PrinterAttribute(keys::printer::kMaxCopies));
-  if (!check(kCopiesBit, kCopiesBit, InRange(copies, GetS16(b, kCopies)))) return 0;
+  if (!check(kCopiesBit, kCopiesBit, InRange(copies, GetLittleS16(b, kCopies)))) return 0;
 
-  int16_t color = GetS16(b, kColor);
+  int16_t color = GetLittleS16(b, kColor);
   if (!check(kColorBit, kColorBit, color == 1 || color == 2)) return 0;
 
   // The printer's range 203 holds DEVMODE duplex values (1 simplex, 2 and 3 the two edges).
-  int16_t duplex = GetS16(b, kDuplex);
+  int16_t duplex = GetLittleS16(b, kDuplex);
   const GRangeAttribute* duplexRange = DynCast<GRangeAttribute>(PrinterAttribute(keys::printer::kDuplexValues));
   if (!check(kDuplexBit, kDuplexBit, duplex >= 1 && duplex <= 3 && InRange(duplexRange, duplex))) return 0;
 
   if (declared > 219 && (spec == 0x400 || spec == 0x401)) {
     int16_t collation = 0;
     PrinterValue(keys::printer::kCollationSupported, collation);
-    if (!check(kCollateBit, kCollateBit, GetS16(b, kCollate) != 1 || collation != 0)) return 0;
+    if (!check(kCollateBit, kCollateBit, GetLittleS16(b, kCollate) != 1 || collation != 0)) return 0;
     if (fields & kFormNameBit) {
       std::u16string name;
       for (size_t i = 0; i < kNameUnits; ++i) {
-        char16_t unit = Get16(b, kFormName + 2 * i);
+        char16_t unit = GetLittle16(b, kFormName + 2 * i);
         if (!unit) break;
         name += unit;
       }
       int32_t formMedia = 0;
-      if (!owner_ || !owner_->MediaFromFormName(RWWString(name), GetS16(b, kOrientation) == 2, formMedia)) {
+      if (!owner_ || !owner_->MediaFromFormName(RWWString(name), GetLittleS16(b, kOrientation) == 2, formMedia)) {
         failing |= kFormNameBit;
         return 0;
       }

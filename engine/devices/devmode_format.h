@@ -82,10 +82,12 @@ constexpr uint32_t kICMIntentBit = 0x01000000;
 constexpr int16_t kFormSource = 15;  // dmDefaultSource: the tray follows the form
 constexpr int32_t kCustomMedia = 0x4000;
 
-inline uint16_t Get16(const uint8_t* b, size_t at) { return byteorder::LoadLittle16(b + at); }
-inline int16_t GetS16(const uint8_t* b, size_t at) { return static_cast<int16_t>(Get16(b, at)); }
-inline uint32_t Get32(const uint8_t* b, size_t at) { return byteorder::LoadLittle32(b + at); }
-inline void Put16(uint8_t* b, size_t at, uint32_t v) { byteorder::StoreLittle16(b + at, static_cast<uint16_t>(v)); }
-inline void Put32(uint8_t* b, size_t at, uint32_t v) { byteorder::StoreLittle32(b + at, v); }
+inline uint16_t GetLittle16(const uint8_t* b, size_t at) { return byteorder::LoadLittle16(b + at); }
+inline int16_t GetLittleS16(const uint8_t* b, size_t at) { return static_cast<int16_t>(GetLittle16(b, at)); }
+inline uint32_t GetLittle32(const uint8_t* b, size_t at) { return byteorder::LoadLittle32(b + at); }
+inline void PutLittle16(uint8_t* b, size_t at, uint32_t v) {
+  byteorder::StoreLittle16(b + at, static_cast<uint16_t>(v));
+}
+inline void PutLittle32(uint8_t* b, size_t at, uint32_t v) { byteorder::StoreLittle32(b + at, v); }
 
 }  // namespace devmode

@@ -90,18 +90,18 @@ int16_t GDevMode::GetResolutionY() const {
 }
 
 void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) const {
-  uint32_t fields = Get32(b, kFields);
+  uint32_t fields = GetLittle32(b, kFields);
   auto mark = [&](uint32_t bit, bool on) { fields = on ? fields | bit : fields & ~bit; };
   int16_t v = 0;
 
   int16_t orientation = ValueOf(&settings, field::kOrientation.key, 0);
-  if (GetSetting(&settings, field::kOrientation.key, v)) Put16(b, kOrientation, IsLandscape(v) ? 2 : 1);
+  if (GetSetting(&settings, field::kOrientation.key, v)) PutLittle16(b, kOrientation, IsLandscape(v) ? 2 : 1);
   mark(kOrientationBit, GetSetting(&settings, field::kOrientation.key, v));
 
   int16_t form = 0;
   bool haveMedia = GetSetting(&settings, field::kPaperSize.key, v);
   bool formKnown = haveMedia && owner_ && owner_->FormFromMedia(v, form);
-  if (formKnown) Put16(b, kPaperSize, form);
+  if (formKnown) PutLittle16(b, kPaperSize, form);
   mark(kPaperSizeBit, formKnown);
   // An application that reads the form name must read the paper that prints: the name follows
   // the paper, and a paper without a form (a custom size) leaves the name unset.
@@ -110,18 +110,18 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
     const bool named = haveMedia && owner_ && owner_->FormNameFromMedia(v, formName) && !formName.isNull();
     std::fill(b + kFormName, b + kFormName + 2 * kNameUnits, 0);
     const size_t units = named ? std::min(formName.length(), kNameUnits - 1) : 0;
-    for (size_t i = 0; i < units; ++i) Put16(b, kFormName + 2 * i, formName.data()[i]);
+    for (size_t i = 0; i < units; ++i) PutLittle16(b, kFormName + 2 * i, formName.data()[i]);
     mark(kFormNameBit, named);
   }
   if (haveMedia && v == kCustomMedia) {
     int16_t size = 0;
-    if (GetSetting(&settings, field::kPaperWidth.key, size)) Put16(b, kPaperWidth, size);
+    if (GetSetting(&settings, field::kPaperWidth.key, size)) PutLittle16(b, kPaperWidth, size);
     mark(kPaperWidthBit, GetSetting(&settings, field::kPaperWidth.key, size));
-    if (GetSetting(&settings, field::kPaperLength.key, size)) Put16(b, kPaperLength, size);
+    if (GetSetting(&settings, field::kPaperLength.key, size)) PutLittle16(b, kPaperLength, size);
     mark(kPaperLengthBit, GetSetting(&settings, field::kPaperLength.key, size));
   }
 
-  if (GetSetting(&settings, field::kCopies.key, v)) Put16(b, kCopies, v);
+  if (GetSetting(&settings, field::kCopies.key, v)) PutLittle16(b, kCopies, v);
   mark(kCopiesBit, GetSetting(&settings, field::kCopies.key, v));
 
   int16_t source = 0;
@@ -132,7 +132,7 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
   if (!sourceKnown && GetSetting(&settings, field::kDefaultSource.key, v) && owner_) {
     sourceKnown = owner_->SourceFromTray(v, source);
   }
-  if (sourceKnown) Put16(b, kDefaultSource, source);
+  if (sourceKnown) PutLittle16(b, kDefaultSource, source);
   mark(kDefaultSourceBit, sourceKnown);
 
   int16_t x = 0;
@@ -142,13 +142,13 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
     int16_t quality = 0;
     if (GetSetting(&settings, keys::resolution::kQuality, v) && v < 1 &&
         QualityFromResolution(&settings, x, y, quality)) {
-      Put16(b, kPrintQuality, quality);
-      Put16(b, kYResolution, y);
+      PutLittle16(b, kPrintQuality, quality);
+      PutLittle16(b, kYResolution, y);
       mark(kPrintQualityBit, true);
       mark(kYResolutionBit, false);
     } else {
-      Put16(b, kPrintQuality, x);
-      Put16(b, kYResolution, y);
+      PutLittle16(b, kPrintQuality, x);
+      PutLittle16(b, kYResolution, y);
       mark(kPrintQualityBit | kYResolutionBit, true);
     }
   }
@@ -156,11 +156,11 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
   int16_t follows = 0;
   if (PrinterValue(printer::kColorFollowsCapability, follows) && follows != 0) {
     int16_t mode = ValueOf(&settings, field::kColor.key, 0);
-    Put16(b, kColor, mode == 1 || mode == 3 ? 1 : 2);
+    PutLittle16(b, kColor, mode == 1 || mode == 3 ? 1 : 2);
     int capability = owner_ ? owner_->GetColorCapability() : 0;
     mark(kColorBit, capability == 0 || capability == 1);
   } else {
-    Put16(b, kColor, 2);
+    PutLittle16(b, kColor, 2);
     mark(kColorBit, true);
   }
 
@@ -171,15 +171,15 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
     mark(kICMMethodBit, false);
   } else if (icm != 1) {
     mark(kICMMethodBit, true);
-    Put32(b, kICMMethod, 1);
+    PutLittle32(b, kICMMethod, 1);
   } else {
     mark(kICMMethodBit, true);
     int16_t method = ValueOf(&settings, field::kIcmMethod.key, 0);
     if (method == 0) {
-      Put32(b, kICMMethod, 1);
+      PutLittle32(b, kICMMethod, 1);
     } else if (method >= 1 && method <= 3) {
-      Put32(b, kICMMethod, 2);
-      Put32(b, kICMIntent, 2);
+      PutLittle32(b, kICMMethod, 2);
+      PutLittle32(b, kICMIntent, 2);
     } else {
       mark(kICMMethodBit, false);
     }
@@ -190,7 +190,7 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
       static constexpr uint32_t kIntents[] = {2, 1, 3, 4};
       mark(kICMIntentBit, true);
       if (intent >= 0 && intent <= 3) {
-        Put32(b, kICMIntent, kIntents[intent]);
+        PutLittle32(b, kICMIntent, kIntents[intent]);
       } else {
         mark(kICMMethodBit, false);
       }
@@ -202,24 +202,24 @@ void GDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) co
     int16_t duplex = 1;
     if (v == 1) duplex = landscape ? 2 : 3;
     if (v == 2) duplex = landscape ? 3 : 2;
-    Put16(b, kDuplex, duplex);
+    PutLittle16(b, kDuplex, duplex);
     mark(kDuplexBit, true);
   }
 
   int16_t collation = 0;
   if (PrinterValue(printer::kCollationSupported, collation) && collation != 0) {
     mark(kCollateBit, true);
-    Put16(b, kCollate, ValueOf(&settings, field::kCollate.key, 0) == 1 ? 1 : 0);
+    PutLittle16(b, kCollate, ValueOf(&settings, field::kCollate.key, 0) == 1 ? 1 : 0);
   }
-  Put32(b, kFields, fields);
+  PutLittle32(b, kFields, fields);
 }
 
 void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) const {
-  uint32_t fields = Get32(b, kFields);
+  uint32_t fields = GetLittle32(b, kFields);
   int16_t v = 0;
 
   if (fields & kOrientationBit) {
-    int16_t wanted = GetS16(b, kOrientation);
+    int16_t wanted = GetLittleS16(b, kOrientation);
     int16_t current = ValueOf(&settings, field::kOrientation.key, 0);
     int16_t turned = 0;
     PrinterValue(printer::kTurnedLandscape, turned);
@@ -243,7 +243,7 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
 
   if (fields & kDefaultSourceBit) {
     int32_t tray = 0;
-    int16_t source = GetS16(b, kDefaultSource);
+    int16_t source = GetLittleS16(b, kDefaultSource);
     if (owner_ && owner_->TrayFromSource(source, tray)) {
       SetSetting(&settings, field::kDefaultSource.key, static_cast<int16_t>(tray));
     } else {
@@ -253,7 +253,7 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
     }
   }
 
-  int16_t quality = GetS16(b, kPrintQuality);
+  int16_t quality = GetLittleS16(b, kPrintQuality);
   if ((fields & kPrintQualityBit) && ((fields & kYResolutionBit) || quality < 0)) {
     GAttributeComposite* resolution = ResolutionTree(&settings);
     int16_t x = ValueOf(resolution, field::kResolutionX.key, 0);
@@ -262,9 +262,9 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
     if (quality < 0) {
       int16_t third = 0;
       found = ResolutionFromQuality(&settings, quality, x, y, third);
-    } else if (FindResolution(quality, GetS16(b, kYResolution))) {
+    } else if (FindResolution(quality, GetLittleS16(b, kYResolution))) {
       x = quality;
-      y = GetS16(b, kYResolution);
+      y = GetLittleS16(b, kYResolution);
     }
     if (found) {
       int16_t preset = 0;
@@ -287,14 +287,14 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
 
   if (fields & kPaperSizeBit) {
     int32_t media = 0;
-    if (!owner_ || !owner_->MediaFromForm(GetS16(b, kPaperSize), media))
+    if (!owner_ || !owner_->MediaFromForm(GetLittleS16(b, kPaperSize), media))
       media = owner_ ? owner_->GetLocaleDefaultMedia() : 0;
     SetSetting(&settings, field::kPaperSize.key, static_cast<int16_t>(media));
     if (media == kCustomMedia && (fields & kPaperWidthBit) && (fields & kPaperLengthBit) && owner_) {
       int16_t minWidth = 0, minLength = 0, maxWidth = 0x7FFF, maxLength = 0x7FFF;
       owner_->GetCustomSizeLimits(minWidth, minLength, maxWidth, maxLength);
-      int16_t width = std::min(std::max(GetS16(b, kPaperWidth), minWidth), maxWidth);
-      int16_t length = std::min(std::max(GetS16(b, kPaperLength), minLength), maxLength);
+      int16_t width = std::min(std::max(GetLittleS16(b, kPaperWidth), minWidth), maxWidth);
+      int16_t length = std::min(std::max(GetLittleS16(b, kPaperLength), minLength), maxLength);
       SetSetting(&settings, field::kPaperWidth.key, width, true);
       SetSetting(&settings, field::kPaperLength.key, length, true);
     }
@@ -303,7 +303,7 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
   if (fields & kCopiesBit) {
     // The printer's copy range bounds what an application may ask for, as it bounds what the
     // sheet lets a user type: a count beyond it must not reach the job.
-    int16_t copies = GetS16(b, kCopies);
+    int16_t copies = GetLittleS16(b, kCopies);
     if (const GRangeAttribute* range = DynCast<GRangeAttribute>(PrinterAttribute(printer::kMaxCopies))) {
       copies = static_cast<int16_t>(std::min<int32_t>(std::max<int32_t>(copies, range->GetMin()), range->GetMax()));
     }
@@ -313,7 +313,7 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
   int capability = owner_ ? owner_->GetColorCapability() : 0;
   int16_t follows = 0;
   if ((fields & kColorBit) && PrinterValue(printer::kColorFollowsCapability, follows) && follows == 1) {
-    int16_t color = GetS16(b, kColor);
+    int16_t color = GetLittleS16(b, kColor);
     if (color == 1) SetSetting(&settings, field::kColor.key, capability == 2 ? 3 : 1);
     if (color == 2) SetSetting(&settings, field::kColor.key, capability == 1 ? 0 : capability != 0 ? 3 : 1);
   }
@@ -321,17 +321,17 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
   int16_t icm = 0;
   if (PrinterValue(printer::kIcm, icm) && icm == 1) {
     if (fields & kICMMethodBit) {
-      uint32_t method = Get32(b, kICMMethod);
+      uint32_t method = GetLittle32(b, kICMMethod);
       SetSetting(&settings, field::kIcmMethod.key, method >= 2 && method <= 4 ? 1 : 0);
     }
     if (fields & kICMIntentBit) {
-      uint32_t intent = Get32(b, kICMIntent);
+      uint32_t intent = GetLittle32(b, kICMIntent);
       SetSetting(&settings, field::kIcmIntent.key, intent == 1 ? 1 : intent == 3 ? 2 : intent == 4 ? 3 : 0);
     }
   }
 
   if (fields & kDuplexBit) {
-    int16_t duplex = GetS16(b, kDuplex);
+    int16_t duplex = GetLittleS16(b, kDuplex);
     bool landscape = IsLandscape(orientation);
     // The inverse of StoreSettings: the binding edge turns with the page.
     if (duplex == 2)
@@ -344,7 +344,7 @@ void GDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) con
 
   int16_t collation = 0;
   PrinterValue(printer::kCollationSupported, collation);
-  int16_t collate = GetS16(b, kCollate);
+  int16_t collate = GetLittleS16(b, kCollate);
   if (!(fields & kCollateBit) || collate == 0) {
     SetSetting(&settings, field::kCollate.key, 0);
   } else if (collate == 1 && collation != 0) {

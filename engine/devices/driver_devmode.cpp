@@ -46,9 +46,11 @@ int GDriverDevMode::AdoptDevMode(const void* devmode, size_t size) {
 int GDriverDevMode::CheckHeader(const void* devmode, size_t size) {
   if (!devmode || size < kTotalSize) return 0;
   const uint8_t* b = static_cast<const uint8_t*>(devmode);
-  return Get16(b, kSpecVersion) == 0x401 && Get16(b, kSize) == kPublicSize && Get16(b, kDriverExtraAt) == kDriverExtra &&
-                 Get16(b, kPrivateTotal) == kTotalSize && Get16(b, kPrivateHeader) == kPrivateHeaderSize &&
-                 Get16(b, kPrivateVersionAt) == kPrivateVersion && Get16(b, kBlobCapacityAt) == kBlobCapacity
+  return GetLittle16(b, kSpecVersion) == 0x401 && GetLittle16(b, kSize) == kPublicSize &&
+                 GetLittle16(b, kDriverExtraAt) == kDriverExtra && GetLittle16(b, kPrivateTotal) == kTotalSize &&
+                 GetLittle16(b, kPrivateHeader) == kPrivateHeaderSize &&
+                 GetLittle16(b, kPrivateVersionAt) == kPrivateVersion &&
+                 GetLittle16(b, kBlobCapacityAt) == kBlobCapacity
              ? 1
              : 0;
 }
@@ -58,34 +60,37 @@ int GDriverDevMode::CopyTo(void* target, size_t size) const {
   if (!target) return 0;
   uint8_t image[kPublicSize];
   std::copy(buffer_.get(), buffer_.get() + kPublicSize, image);
-  Put16(image, kSize, kPublicSize);
-  Put16(image, kDriverExtraAt, 0);
+  PutLittle16(image, kSize, kPublicSize);
+  PutLittle16(image, kDriverExtraAt, 0);
   std::copy(image, image + std::min(size, kPublicSize), static_cast<uint8_t*>(target));
   return size >= kPublicSize ? 1 : 0;
 }
 
 void GDriverDevMode::StoreSettings(const GAttributeComposite& settings, uint8_t* b) const {
   GDevMode::StoreSettings(settings, b);
-  if (GetS16(b, kDefaultSource) != kFormSource || !(Get32(b, kFields) & kDefaultSourceBit)) return;
+  if (GetLittleS16(b, kDefaultSource) != kFormSource || !(GetLittle32(b, kFields) & kDefaultSourceBit)) return;
   int16_t media = 0;
   RWWString name;
-  uint32_t fields = Get32(b, kFields);
+  uint32_t fields = GetLittle32(b, kFields);
   if (owner_ && GetSetting(&settings, keys::document::kPaperCode, media) && owner_->FormNameFromMedia(media, name)) {
-    for (size_t i = 0; i < kNameUnits; ++i) Put16(b, kFormName + 2 * i, i + 1 < kNameUnits && i < name.length() ? name.data()[i] : 0);
+    for (size_t i = 0; i < kNameUnits; ++i)
+      PutLittle16(b, kFormName + 2 * i, i + 1 < kNameUnits && i < name.length() ? name.data()[i] : 0);
     fields |= kFormNameBit;
   } else {
     fields &= ~kFormNameBit;
   }
-  Put32(b, kFields, fields);
+  PutLittle32(b, kFields, fields);
 }
 
 void GDriverDevMode::LoadSettings(const uint8_t* b, GAttributeComposite& settings) const {
   GDevMode::LoadSettings(b, settings);
-  uint32_t fields = Get32(b, kFields);
-  if (!owner_ || GetS16(b, kDefaultSource) != kFormSource || !(fields & kDefaultSourceBit) || !(fields & kFormNameBit)) return;
+  uint32_t fields = GetLittle32(b, kFields);
+  if (!owner_ || GetLittleS16(b, kDefaultSource) != kFormSource || !(fields & kDefaultSourceBit) ||
+      !(fields & kFormNameBit))
+    return;
   std::u16string name;
   for (size_t i = 0; i < kNameUnits; ++i) {
-    char16_t unit = Get16(b, kFormName + 2 * i);
+    char16_t unit = GetLittle16(b, kFormName + 2 * i);
     if (!unit) break;
     name += unit;
   }

@@ -84,8 +84,9 @@ int GDriverInstance::AttachDevMode(const void* devmode, size_t size) {
 }
 
 void GDriverInstance::TakeDevModeJobValues(const uint8_t* buffer) {
-  SetAppFlags(devmode::Get32(buffer, devmode::kAppFlags));
-  if (GOSFactory* factory = GOSFactory::Instance()) factory->SetTimeZoneBias(devmode::GetS16(buffer, devmode::kTimeZoneBias));
+  SetAppFlags(devmode::GetLittle32(buffer, devmode::kAppFlags));
+  if (GOSFactory* factory = GOSFactory::Instance())
+    factory->SetTimeZoneBias(devmode::GetLittleS16(buffer, devmode::kTimeZoneBias));
 }
 
 int GDriverInstance::StorePrinterWideItems(MPersistentObject* const (&)[3]) { return 1; }
@@ -209,7 +210,7 @@ void GDriverInstance::GetRequestGeometry(int16_t& x, int16_t& y, int32_t& orient
   if (devMode_) {
     x = devMode_->GetResolutionX();
     y = devMode_->GetResolutionY();
-    orientation = devmode::GetS16(devMode_->GetBuffer(), devmode::kOrientation) == 1 ? 0 : 90;
+    orientation = devmode::GetLittleS16(devMode_->GetBuffer(), devmode::kOrientation) == 1 ? 0 : 90;
     return;
   }
   const GAttributeComposite* settings = GetJobSettings();

@@ -1,16 +1,14 @@
 // Big-endian values of TrueType data, read from bytes the caller has already bounds-checked.
 #pragma once
 
+#include "os/kit/rwbyteorder.h"
+
 #include <cstddef>
 #include <cstdint>
 
-inline uint16_t ReadBigEndian16(const uint8_t* bytes) {
-  return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
-}
+inline uint16_t ReadBigEndian16(const uint8_t* bytes) { return byteorder::LoadBig16(bytes); }
 
-inline uint32_t ReadBigEndian32(const uint8_t* bytes) {
-  return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
-}
+inline uint32_t ReadBigEndian32(const uint8_t* bytes) { return byteorder::LoadBig32(bytes); }
 
 // A table tag as the 32-bit value of its four bytes in file order ("cmap" is 0x636D6170).
 constexpr uint32_t TrueTypeTag(const char (&tag)[5]) {

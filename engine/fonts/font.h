@@ -14,6 +14,11 @@ class GPdlDevice;
 
 constexpr RWClassID GFontId = 851;
 
+// The bits of a font's kind (GFont::GetFontKind): how a generator can send the font to a
+// printer.  Bitmap fonts answer the first, TrueType fonts both.
+constexpr int16_t kBitmapKindBit = 1;   // as bitmap glyphs
+constexpr int16_t kOutlineKindBit = 2;  // as an outline font
+
 class GFont : public MPersistentObject {
  public:
   static constexpr RWClassID kClassId = GFontId;

@@ -14,13 +14,6 @@ constexpr uint8_t kYShort = 0x04;
 constexpr uint8_t kRepeat = 0x08;
 constexpr uint8_t kXSameOrPositive = 0x10;
 constexpr uint8_t kYSameOrPositive = 0x20;
-// Composite component flags.
-constexpr uint16_t kArgumentsAreWords = 0x0001;
-constexpr uint16_t kHaveScale = 0x0008;
-constexpr uint16_t kMoreComponents = 0x0020;
-constexpr uint16_t kHaveXYScale = 0x0040;
-constexpr uint16_t kHaveTwoByTwo = 0x0080;
-constexpr uint16_t kHaveInstructions = 0x0100;
 
 // Bytes one coordinate of a point takes for its flag: a short value 1, a repeated one none.
 uint32_t CoordinateBytes(uint8_t flags, uint8_t shortBit, uint8_t sameBit) {
@@ -61,26 +54,15 @@ bool SimpleGlyphFits(const uint8_t* program, uint32_t length, uint32_t contours)
 }
 
 bool CompositeGlyphFits(const uint8_t* program, uint32_t length, uint32_t glyphCount) {
-  uint64_t at = kHeaderSize;
-  uint16_t flags = kMoreComponents;
+  const ComponentRecords records = ReadComponentRecords(program, length);
+  if (!records.complete) return false;
   bool instructions = false;
-  while (flags & kMoreComponents) {
-    if (at + 4 > length) return false;
-    flags = ReadBigEndian16(program + at);
-    const uint16_t component = ReadBigEndian16(program + at + 2);
-    if (glyphCount != 0 && component >= glyphCount) return false;
-    at += 4 + ((flags & kArgumentsAreWords) ? 4 : 2);
-    if (flags & kHaveScale) {
-      at += 2;
-    } else if (flags & kHaveXYScale) {
-      at += 4;
-    } else if (flags & kHaveTwoByTwo) {
-      at += 8;
-    }
-    if (at > length) return false;
-    instructions = instructions || (flags & kHaveInstructions) != 0;
+  for (const GlyphComponent& component : records.components) {
+    if (glyphCount != 0 && component.glyph >= glyphCount) return false;
+    instructions = instructions || (component.flags & composite_glyph::kHaveInstructions) != 0;
   }
   if (!instructions) return true;
+  const uint64_t at = records.end;
   if (at + 2 > length) return false;
   return at + 2 + ReadBigEndian16(program + at) <= length;
 }
@@ -95,4 +77,30 @@ bool IsWellFormedGlyphProgram(const uint8_t* program, uint32_t length, uint32_t 
   // A header alone is a glyph without outline, as some fonts write their spaces.
   if (contours == 0 && length < kHeaderSize + 2) return true;
   return SimpleGlyphFits(program, length, static_cast<uint32_t>(contours));
+}
+
+ComponentRecords ReadComponentRecords(const uint8_t* program, uint32_t length) {
+  using namespace composite_glyph;
+  ComponentRecords records;
+  if (!program) return records;
+  for (uint64_t at = kHeaderSize; at + 4 <= length;) {
+    const uint16_t flags = ReadBigEndian16(program + at);
+    uint64_t next = at + 4 + ((flags & kArgumentsAreWords) ? 4 : 2);
+    if (flags & kHaveScale) {
+      next += 2;
+    } else if (flags & kHaveXYScale) {
+      next += 4;
+    } else if (flags & kHaveTwoByTwo) {
+      next += 8;
+    }
+    if (next > length) break;
+    records.components.push_back({flags, ReadBigEndian16(program + at + 2)});
+    records.end = uint32_t(next);
+    if (!(flags & kMoreComponents)) {
+      records.complete = true;
+      break;
+    }
+    at = next;
+  }
+  return records;
 }

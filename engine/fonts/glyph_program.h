@@ -4,6 +4,40 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+// The component flags of a composite glyph, as the TrueType format numbers them.
+namespace composite_glyph {
+constexpr uint16_t kArgumentsAreWords = 0x0001;
+constexpr uint16_t kHaveScale = 0x0008;
+constexpr uint16_t kMoreComponents = 0x0020;
+constexpr uint16_t kHaveXYScale = 0x0040;
+constexpr uint16_t kHaveTwoByTwo = 0x0080;
+constexpr uint16_t kHaveInstructions = 0x0100;
+// Composites nest this many levels at most.  Preparing a glyph and every download stop at the
+// same level, so a composite deeper than this is refused whole rather than reaching a printer
+// with components it never got.
+constexpr int kMaxDepth = 8;
+}  // namespace composite_glyph
+
+// One component record of a composite glyph: its flags and the glyph it names.
+struct GlyphComponent {
+  uint16_t flags = 0;
+  uint16_t glyph = 0;
+};
+
+// The component records of a composite program (its contour count below 0, which the caller
+// has checked), read from behind the glyph header, each sized by its flags: two or four argument
+// bytes, then a scale of two, four or eight bytes.
+struct ComponentRecords {
+  // Every record that lies wholly inside the program, in order.
+  std::vector<GlyphComponent> components;
+  // The last record read says that no more follow, and lies inside the program.
+  bool complete = false;
+  // The offset just past the last whole record.
+  uint32_t end = 0;
+};
+ComponentRecords ReadComponentRecords(const uint8_t* program, uint32_t length);
 
 // True when the program reads wholly inside its `length` bytes by the TrueType rules: a simple
 // glyph's contour ends rise, and its instructions, flags and coordinates fit; a composite's

@@ -3,19 +3,13 @@
 #include "engine/fonts/truetype_download.h"
 
 #include "engine/fonts/big_endian.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/truetype_font.h"
-
-#include <cstring>
+#include "os/kit/rwbyteorder.h"
 
 namespace truetype_download {
 namespace {
 
-// Composite component flags.
-constexpr uint16_t kArgumentsAreWords = 0x0001;
-constexpr uint16_t kHaveScale = 0x0008;
-constexpr uint16_t kMoreComponents = 0x0020;
-constexpr uint16_t kHaveXYScale = 0x0040;
-constexpr uint16_t kHaveTwoByTwo = 0x0080;
 // Components start after the contour count and the glyph box.
 constexpr uint32_t kGlyphHeaderSize = 10;
 // The fields of the metrics tables read, and the sizes that hold them.
@@ -53,36 +47,73 @@ void PowerOfTwoBelow(uint16_t n, uint16_t* power, uint16_t* exponent) {
   }
 }
 
-uint32_t Checksum(const uint8_t* data, size_t length) {
-  uint32_t sum = 0;
-  size_t i = 0;
-  for (; i + 4 <= length; i += 4) sum += ReadBigEndian32(data + i);
-  if (i < length) {
-    uint8_t last[4] = {0, 0, 0, 0};
-    std::memcpy(last, data + i, length - i);
-    sum += ReadBigEndian32(last);
+std::vector<TableFileEntry> PrinterTableFile(std::initializer_list<NamedTable> tables) {
+  std::vector<TableFileEntry> entries;
+  for (const NamedTable& named : tables) {
+    TableFileEntry entry;
+    entry.tag = byteorder::LoadBig32(reinterpret_cast<const uint8_t*>(named.tag));
+    if (!named.table) {
+      entry.kind = TableFileEntry::kEmpty;
+    } else if (named.table->size == 0) {
+      continue;
+    } else {
+      entry.data = named.table->data;
+      entry.size = named.table->size;
+    }
+    entries.push_back(entry);
   }
-  return sum;
+  return entries;
 }
+
+uint64_t TableFileSize(const std::vector<TableFileEntry>& entries) {
+  uint64_t size = 12 + 16 * uint64_t(entries.size());
+  for (const TableFileEntry& entry : entries) {
+    if (entry.kind == TableFileEntry::kHeld) size += (uint64_t(entry.size) + 3) & ~uint64_t(3);
+  }
+  return size;
+}
+
+void AppendTableFile(std::vector<uint8_t>& out, const std::vector<TableFileEntry>& entries, TableFileRecords records) {
+  const uint16_t count = uint16_t(entries.size());
+  uint16_t power = 1;
+  uint16_t exponent = 0;
+  PowerOfTwoBelow(count, &power, &exponent);
+  byteorder::AppendBig32(out, 0x00010000);
+  byteorder::AppendBig16(out, count);
+  byteorder::AppendBig16(out, uint16_t(16 * power));
+  byteorder::AppendBig16(out, exponent);
+  byteorder::AppendBig16(out, uint16_t(16 * count - 16 * power));
+  uint32_t offset = 12 + 16u * count;
+  for (const TableFileEntry& entry : entries) {
+    byteorder::AppendBig32(out, entry.tag);
+    if (entry.kind == TableFileEntry::kEmpty) {
+      out.insert(out.end(), 12, 0);
+      continue;
+    }
+    const uint32_t padded = (entry.size + 3u) & ~3u;
+    uint32_t checksum = 0;
+    if (records.checksums) {
+      checksum = entry.kind == TableFileEntry::kHeld ? Checksum(entry.data, entry.size) : entry.checksum;
+    }
+    byteorder::AppendBig32(out, checksum);
+    byteorder::AppendBig32(out, offset);
+    byteorder::AppendBig32(out, records.paddedLengths ? padded : entry.size);
+    if (entry.kind == TableFileEntry::kHeld) offset += padded;
+  }
+  for (const TableFileEntry& entry : entries) {
+    if (entry.kind != TableFileEntry::kHeld) continue;
+    out.insert(out.end(), entry.data, entry.data + entry.size);
+    out.insert(out.end(), ((entry.size + 3u) & ~3u) - entry.size, 0);
+  }
+}
+
+uint32_t Checksum(const uint8_t* data, size_t length) { return TrueTypeChecksum(data, length); }
 
 std::vector<uint16_t> CompositeComponents(const uint8_t* data, uint32_t length) {
   std::vector<uint16_t> components;
   if (!data || length < kGlyphHeaderSize || int16_t(ReadBigEndian16(data)) >= 0) return components;
-  for (uint32_t at = kGlyphHeaderSize; length - at >= 4;) {
-    const uint16_t flags = ReadBigEndian16(data + at);
-    const uint16_t component = ReadBigEndian16(data + at + 2);
-    uint32_t recordSize = 4 + ((flags & kArgumentsAreWords) ? 4 : 2);
-    if (flags & kHaveScale) {
-      recordSize += 2;
-    } else if (flags & kHaveXYScale) {
-      recordSize += 4;
-    } else if (flags & kHaveTwoByTwo) {
-      recordSize += 8;
-    }
-    if (length - at < recordSize) break;
-    components.push_back(component);
-    at += recordSize;
-    if (!(flags & kMoreComponents)) break;
+  for (const GlyphComponent& component : ReadComponentRecords(data, length).components) {
+    components.push_back(component.glyph);
   }
   return components;
 }

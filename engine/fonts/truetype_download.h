@@ -10,15 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 class GTTFont;
 
 namespace truetype_download {
-
-// Composite glyphs nest this deep at most; deeper components are not sent.
-constexpr int kMaxComponentDepth = 8;
 
 // A whole table of a font, in a buffer of its own; `size` 0 when the font lacks it.
 struct FontTable {
@@ -40,6 +38,47 @@ bool MetricsTablesUsable(const FontTable& head, const FontTable& hhea, const Fon
 // The largest power of 2 not above n (n >= 1) and its exponent: a table directory's search
 // range is 16 times the power, its entry selector the exponent.
 void PowerOfTwoBelow(uint16_t n, uint16_t* power, uint16_t* exponent);
+
+// One table of a table file the generators build from a font's tables.  A held table brings its
+// bytes; an empty one is a record of checksum, offset and length 0 (the "gdir" of a PCL font); a
+// table sent apart has a record with its own checksum and length at the offset where it follows
+// the held tables, and its bytes are the caller's to send.
+struct TableFileEntry {
+  enum Kind { kHeld, kEmpty, kApart };
+  Kind kind = kHeld;
+  uint32_t tag = 0;
+  const uint8_t* data = nullptr;  // held tables
+  uint32_t size = 0;              // held and apart tables
+  uint32_t checksum = 0;          // apart tables
+};
+
+// What the records of a table file give: each table's checksum or 0 (a printer that takes the
+// tables as they are), and its length rounded up to whole 32-bit words or its own length.
+struct TableFileRecords {
+  bool checksums = true;
+  bool paddedLengths = true;
+};
+
+// A font table under the tag a printer font's table file gives it; a null table stands for an
+// empty record.
+struct NamedTable {
+  const char* tag;
+  const FontTable* table;
+};
+
+// The entries of a printer font's table file in the order given, leaving out the tables the font
+// lacks.
+std::vector<TableFileEntry> PrinterTableFile(std::initializer_list<NamedTable> tables);
+
+// The size of the table file of the entries: the offset table, a record each and the held
+// tables, each padded to whole 32-bit words.
+uint64_t TableFileSize(const std::vector<TableFileEntry>& entries);
+
+// Appends the table file: the offset table (version 1.0, the count and its search fields), a
+// 16-byte record per entry in the order given with offsets from the file's start, then the held
+// tables in the same order, each padded with zeros to whole 32-bit words.  An apart table must
+// come after every held one.
+void AppendTableFile(std::vector<uint8_t>& out, const std::vector<TableFileEntry>& entries, TableFileRecords records);
 
 // The sum of the big-endian 32-bit words of the data, the last word padded with zeros.
 uint32_t Checksum(const uint8_t* data, size_t length);

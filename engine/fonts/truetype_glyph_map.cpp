@@ -5,6 +5,7 @@
 #include "engine/fonts/big_endian.h"
 #include "engine/fonts/glyph_cache.h"
 #include "engine/fonts/glyph_node.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/table_cache.h"
 #include "engine/services/unicode.h"
 
@@ -23,14 +24,7 @@ constexpr uint32_t kOs2FirstCharIndex = 64;
 constexpr uint32_t kOs2LastCharIndex = 66;
 constexpr uint32_t kMaxpComponentDepth = 30;
 // Composites nest no deeper than this, whatever "maxp" claims.
-constexpr uint32_t kMaxComponentDepth = 16;
-
-// Composite glyph flags.
-constexpr uint16_t kArgsAreWords = 0x0001;
-constexpr uint16_t kHaveScale = 0x0008;
-constexpr uint16_t kMoreComponents = 0x0020;
-constexpr uint16_t kHaveXYScale = 0x0040;
-constexpr uint16_t kHaveTwoByTwo = 0x0080;
+constexpr uint32_t kMaxComponentDepth = composite_glyph::kMaxDepth;
 
 constexpr uint32_t kPreloadedTables[] = {GTTTable::kCmap, GTTTable::kMaxp, GTTTable::kMort, GTTTable::kName,
                                          GTTTable::kOs2,  GTTTable::kCvt,  GTTTable::kHead, GTTTable::kFpgm,
@@ -54,24 +48,9 @@ uint32_t FarEastTextOf(uint16_t encodingId) {
 // The component glyphs of a composite program, read only inside the program; false when the
 // records run past its end.
 bool ComponentsOf(const GByteBuffer& program, std::vector<uint16_t>* components) {
-  const uint8_t* bytes = program.GetData();
-  const uint32_t size = program.GetSize();
-  uint32_t at = 10;
-  for (;;) {
-    if (at > size || size - at < 4) return false;
-    const uint16_t flags = ReadBigEndian16(bytes + at);
-    components->push_back(ReadBigEndian16(bytes + at + 2));
-    at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
-    if (flags & kHaveTwoByTwo) {
-      at += 8;
-    } else if (flags & kHaveXYScale) {
-      at += 4;
-    } else if (flags & kHaveScale) {
-      at += 2;
-    }
-    if (at > size) return false;
-    if (!(flags & kMoreComponents)) return true;
-  }
+  const ComponentRecords records = ReadComponentRecords(program.GetData(), program.GetSize());
+  for (const GlyphComponent& component : records.components) components->push_back(component.glyph);
+  return records.complete;
 }
 
 }  // namespace

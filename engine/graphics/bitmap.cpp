@@ -85,6 +85,10 @@ const uint8_t* GBitmap::ScanLineInPlace(int32_t left, int32_t right, int32_t row
   return imp_ ? imp_->ScanLineInPlace(left, right, row, length) : nullptr;
 }
 
+const uint8_t* GBitmap::StoredSpan(int32_t left, int32_t right, int32_t row) const {
+  return imp_ ? imp_->StoredSpan(left, right, row) : nullptr;
+}
+
 bool GBitmap::IsEqualTo(const MPersistentObject* other) const {
   if (other == this) return true;
   if (!other || other->isA() != isA()) return false;

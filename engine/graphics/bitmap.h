@@ -75,6 +75,11 @@ class GBitmap : public MPersistentObject {
   // bits, the span starting on a byte), read in place: answers its bytes and sets length to
   // what GetScanLine answers.  nullptr, length 0, for every other span.
   const uint8_t* ScanLineInPlace(int32_t left, int32_t right, int32_t row, uint32_t& length) const;
+  // The stored bytes of the span [left, right) of a row, in place and in their stored order,
+  // for one plane of whole bytes a pixel (8, 16, 24 or 32 bits): what a reader that takes the
+  // component order and the masks into account itself reads without a copy.  nullptr for other
+  // layouts, compressed pixels, and spans or rows outside the image or its data.
+  const uint8_t* StoredSpan(int32_t left, int32_t right, int32_t row) const;
 
   // Sets result to a palette image of this one when it can be made small: up to 256 colours
   // of a 24-bit image of at most 32767 pixels become 8-bit indices, and an 8-bit image with

@@ -41,6 +41,8 @@ class GBitmapImp : public MPersistentObject {
   uint32_t GetScanLine(uint8_t* buffer, int32_t left, int32_t right, int32_t row, int32_t kind) const;
   // See GBitmap::ScanLineInPlace.
   const uint8_t* ScanLineInPlace(int32_t left, int32_t right, int32_t row, uint32_t& length) const;
+  // See GBitmap::StoredSpan.
+  const uint8_t* StoredSpan(int32_t left, int32_t right, int32_t row) const;
 
   // The handles' share count, apart from the root's reference count.
   void AddShare() { ++shares_; }

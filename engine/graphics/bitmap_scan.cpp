@@ -218,3 +218,14 @@ const uint8_t* GBitmapImp::ScanLineInPlace(int32_t left, int32_t right, int32_t 
   length = static_cast<uint32_t>((static_cast<uint64_t>(bitsPerPlane_) * n + 7) / 8);
   return line + byte;
 }
+
+const uint8_t* GBitmapImp::StoredSpan(int32_t left, int32_t right, int32_t row) const {
+  if (compression_ != kBitmapUncompressed || planes_ != 1 || bitsPerPlane_ % 8 != 0 || bitsPerPlane_ == 0) {
+    return nullptr;
+  }
+  if (left < bounds_.left || right > bounds_.right || left >= right) return nullptr;
+  if (row < bounds_.top || row >= bounds_.bottom) return nullptr;
+  const uint8_t* line = RowAddress(bottomUp_ ? bounds_.bottom - 1 - row : row - bounds_.top);
+  if (!line) return nullptr;
+  return line + size_t(bitsPerPlane_ / 8) * size_t(left - bounds_.left);
+}

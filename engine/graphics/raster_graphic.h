@@ -73,9 +73,11 @@ class GRasterGraphic : public GGraphic {
 
 // Makes the graphic's image no larger than it lands on the device: when drawing shrinks the page
 // by `scale` (an N-up cell, say), a source with more pixels than its destination covers there
-// is averaged down to that many, so that no pixel is sent that the printer would throw away.
-// Colour images of 24 bits (or 16 and 32) only; answers false, the graphic unchanged, for
-// others, for one that needs no reduction, and when memory runs out.
+// is reduced to that many, so that no pixel is sent that the printer would throw away.  Colour
+// images (24 bits, 16 and 32 read as 24) are averaged to colour; 4- and 8-bit images through
+// their palette, to 8-bit grey when all their colours are grey and to colour otherwise; 1-bit
+// images stay 1-bit line art whose lines are kept.  Answers false, the graphic unchanged, for
+// other images, for one that needs no reduction, and when memory runs out.
 bool ShrinkToDevice(GRasterGraphic& graphic, const GRealPoint& scale);
 
 // An image already at the device's resolution; generators draw it like any raster graphic.

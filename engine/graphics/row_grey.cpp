@@ -7,8 +7,13 @@
 #include "engine/graphics/rect_operations.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 GGrayRowStage::GGrayRowStage(const GRect& destination, const GDitherMatrix* matrix, GGreyConverter converter)
     : destination_(destination), matrix_(matrix), converter_(converter ? converter : GrayFromRGB) {}
@@ -48,7 +53,11 @@ int GGrayRowStage::Init() {
   rowLength_ = (width_ * bitsPerPixel_ + 7) / 8;
   row_.assign(std::max<uint32_t>(upstream_->GetRowBytes(), rowLength_) + 1, 0);
   BuildGreyTable(upstream_->GetPalette());
-  for (uint32_t i = 0; i < 256; ++i) invertedGreyTable_[i] = greyTable_[255 - i];
+  greyIsValue_ = true;
+  for (uint32_t i = 0; i < 256; ++i) {
+    invertedGreyTable_[i] = greyTable_[255 - i];
+    greyIsValue_ = greyIsValue_ && greyTable_[i] == i;
+  }
   // Eight-bit rows are read through a table, so an inverted row is read through the inverted
   // table; rows of fewer bits are read through masks and are lent only as they are.
   lending_ = upstream_->GetLending();
@@ -129,6 +138,24 @@ void GGrayRowStage::DitherOneBit(uint8_t* out, uint32_t matrixWidth) {
   if (width_ % 8) out[rowBytes_ - 1] &= static_cast<uint8_t>(0xFF << (8 - width_ % 8));
 }
 
+namespace {
+
+#if defined(__SSE2__)
+constexpr std::array<uint8_t, 256> BitsReversed() {
+  std::array<uint8_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t reversed = 0;
+    for (uint32_t j = 0; j < 8; ++j) reversed |= ((i >> j) & 1u) << (7 - j);
+    table[i] = static_cast<uint8_t>(reversed);
+  }
+  return table;
+}
+// A compare's byte mask has the first pixel in its lowest bit; the row has it in the highest.
+constexpr std::array<uint8_t, 256> kBitsReversed = BitsReversed();
+#endif
+
+}  // namespace
+
 // Grey rows: eight pixels make each output byte, without a test of the depth each.  Bands and
 // pictures are mostly white (or black) stretches, and eight pixels of one such value dither to
 // that grey's mask of the matrix row, which repeats every lcm(8, matrix width) pixels: those
@@ -137,7 +164,8 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
   uint32_t period = matrixWidth;
   while (period % 8 != 0) period += matrixWidth;
   const uint32_t periodBytes = period / 8;
-  uint8_t thresholds[8 * kWidestDitherMatrix];  // the matrix row over one period
+  // The matrix row over one period, and on past it for a period's last sixteen pixels.
+  uint8_t thresholds[8 * kWidestDitherMatrix + 16];
   uint8_t whiteMask[kWidestDitherMatrix];
   uint8_t blackMask[kWidestDitherMatrix];
   const uint8_t whiteGrey = grey_[0xFF];
@@ -154,6 +182,7 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
     whiteMask[k] = white;
     blackMask[k] = black;
   }
+  for (uint32_t j = 0; j < 16; ++j) thresholds[period + j] = thresholds[j % period];
   constexpr uint64_t kAllWhite = ~uint64_t{0};
   const uint8_t* in = in_;
   const uint32_t wholeBytes = width_ / 8;
@@ -181,6 +210,35 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
     for (uint32_t j = 0; j < 8; ++j) bits = static_cast<uint8_t>(bits | (grey_[pixels[j]] >= threshold[j]) << (7 - j));
     return bits;
   };
+  // Dithers output bytes i and i + 1, the period at k, and moves the period on: where each
+  // pixel is its grey (or its grey inverted), sixteen pixels are compared with their thresholds
+  // at once.  A photograph's pixels are seldom all white, and one by one they cost ten
+  // instructions each.
+#if defined(__SSE2__)
+  const bool compareWhole = greyIsValue_ && (grey_ == greyTable_ || grey_ == invertedGreyTable_);
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(grey_ == greyTable_ ? 0 : 0xFF));
+#else
+  const bool compareWhole = false;
+#endif
+  const auto ditherTwoBytes = [&](uint32_t i, uint32_t& k) {
+#if defined(__SSE2__)
+    if (compareWhole) {
+      const __m128i grey = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * i)), flip);
+      const __m128i threshold = _mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + 8 * k));
+      const __m128i reached = _mm_cmpeq_epi8(_mm_max_epu8(grey, threshold), grey);
+      const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(reached));
+      out[i] = kBitsReversed[mask & 0xFF];
+      out[i + 1] = kBitsReversed[mask >> 8];
+      k += 2;
+      while (k >= periodBytes) k -= periodBytes;
+      return;
+    }
+#endif
+    for (uint32_t b = 0; b < 2; ++b) {
+      out[i + b] = ditherByte(i + b, k);
+      if (++k == periodBytes) k = 0;
+    }
+  };
   uint32_t i = 0;
   uint32_t k = 0;
   if (blocks) {
@@ -198,12 +256,10 @@ void GGrayRowStage::DitherEightBits(uint8_t* out, uint32_t matrixWidth) {
         std::memcpy(out + i, &block, sizeof block);
         continue;  // eight bytes on, the period stands where it stood
       }
-      for (uint32_t b = 0; b < 8; ++b) {
-        out[i + b] = ditherByte(i + b, k);
-        if (++k == periodBytes) k = 0;
-      }
+      for (uint32_t b = 0; b < 8; b += 2) ditherTwoBytes(i + b, k);
     }
   }
+  for (; i + 2 <= wholeBytes; i += 2) ditherTwoBytes(i, k);
   for (; i < wholeBytes; ++i) {
     out[i] = ditherByte(i, k);
     if (++k == periodBytes) k = 0;

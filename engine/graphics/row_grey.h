@@ -49,6 +49,8 @@ class GGrayRowStage : public GRasterStage {
   int32_t columnPhase_ = 0;
   int32_t rowPhase_ = 0;
   uint8_t greyTable_[256] = {};
+  // Grey rows without a palette: each byte is its own grey, and is compared as it stands.
+  bool greyIsValue_ = false;
   // The grey of each inverted byte, for rows the upstream lends inverted.
   uint8_t invertedGreyTable_[256] = {};
   // The row being dithered and the greys of its bytes: the row buffer, or the upstream's row

@@ -208,26 +208,29 @@ GPcl5ePageTransform GPcl5e::GetPageTransform() {
       graphics ? DynCast<GTransformAttribute>(graphics->FindByClassId(GTransformAttributeId)) : nullptr;
   if (!transform) return result;
   result.rotation = transform->GetRotation();
-  const GPoint16 offset = transform->GetOffset();
-  result.offset = offset;
-  if (!currentMedia_) return result;
+  result.offset = TurnedPagePoint(result.rotation, transform->GetOffset());
+  return result;
+}
+
+GPoint16 GPcl5e::TurnedPagePoint(int32_t rotation, GPoint16 point) {
+  if (!currentMedia_) return point;
   const int16_t left = currentMedia_->GetPrintableOrigin().x;
   const int16_t top = currentMedia_->GetPrintableOrigin().y;
   const int16_t width = currentMedia_->GetPrintableSize().x;
   const int16_t height = currentMedia_->GetPrintableSize().y;
+  const int16_t paperWidth = currentMedia_->GetPaperSize().x;
   const int16_t paperHeight = currentMedia_->GetPaperSize().y;
-  switch (result.rotation) {
+  // A quarter turn takes the printer's coordinates round the logical page, which starts at the
+  // paper's corner: measured from the printable origin instead, the page's text and pictures
+  // would land a margin's width from its shapes, which GL/2 places from the raw offset.
+  switch (rotation) {
     case 90:
-      result.offset = {int16_t(paperHeight - offset.y + left + 1), int16_t(offset.x - left)};
-      break;
+      return {int16_t(paperHeight - point.y + 1), point.x};
     case 180:
-      result.offset = {int16_t(2 * left + width - offset.x), int16_t(height - top - offset.y)};
-      break;
+      return {int16_t(2 * left + width - point.x), int16_t(height - top - point.y)};
     case 270:
-      result.offset = {int16_t(offset.y + left), int16_t(left + width - offset.x)};
-      break;
+      return {point.y, int16_t(paperWidth - point.x)};
     default:
-      break;
+      return point;
   }
-  return result;
 }

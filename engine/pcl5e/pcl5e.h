@@ -335,6 +335,9 @@ class GPcl5e : public GPdlGenerator {
   using GPdlGenerator::GetPageScale;
   GRealPoint GetPageScale();
   GPcl5ePageTransform GetPageTransform();
+  // A point of the unrotated page in the printer's coordinates under the print direction a page
+  // transform of `rotation` degrees sends; other rotations leave it.
+  GPoint16 TurnedPagePoint(int32_t rotation, GPoint16 point);
   GPcl5eGL2State& GL2State() { return gl2_; }
   const GPcl5eGL2State& GL2State() const { return gl2_; }
   int32_t GetColourMode() const { return colourMode_; }
@@ -442,6 +445,9 @@ class GPcl5e : public GPdlGenerator {
 
   uint16_t GetResolutionX() const { return resolutionX_; }
   uint16_t GetResolutionY() const { return resolutionY_; }
+  // The resolution of the job's raster graphics and patterns: the job's own, at most the finest
+  // a PCL 5e printer takes.
+  uint16_t GetRasterResolution() const;
   int16_t GetPageCounter() const { return pageCounter_; }
 
  private:

@@ -77,9 +77,9 @@ GStatus GPcl5e::StartDocument(GDocumentStart* command) {
   fontIds_->Restart();
   if (HasCapability(capabilities::pcl5e::kLogicalPageAlways)) logicalPage_ = 1;
   const char* jobStart = HasCapability(capabilities::pcl5e::kJobStartRasterReset)
-                             ? "#1BE#1B*l1R#1B&u%fA%A0D#1B*t%fA%A0R"
-                             : "#1BE#1B&u%fA%A0D#1B*t%fA%A0R";
-  writer_.Template(jobStart, {resolutionY_});
+                             ? "#1BE#1B*l1R#1B&u%fA%A0D#1B*t%fB%A0R"
+                             : "#1BE#1B&u%fA%A0D#1B*t%fB%A0R";
+  writer_.Template(jobStart, {resolutionY_, GetRasterResolution()});
   if (writer_.Failed()) return writer_.TakeError();
   // The reset put the printer in PCL with its GL/2 defaults, whatever an aborted job left; the
   // graphics attributes are sent again at the first page.

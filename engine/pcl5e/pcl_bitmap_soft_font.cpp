@@ -65,37 +65,37 @@ uint32_t GPcl5e::BitmapHeaderMemory(uint16_t overheadKB, uint32_t characters) {
 
 std::vector<uint8_t> GPcl5e::BuildBitmapHeader(const GFontInfo& info, int32_t fontId, int wide) {
   std::vector<uint8_t> header(wide ? kWideBitmapHeaderSize : kBitmapHeaderSize, 0);
-  PclStoreBigEndian16(&header[0], wide ? 72 : 68);
+  byteorder::StoreBig16(&header[0], wide ? 72 : 68);
   header[2] = wide ? 16 : 20;
   header[3] = wide ? 3 : 2;
-  PclStoreBigEndian16(&header[6], uint16_t(info.ascent));
-  PclStoreBigEndian16(&header[8], uint16_t(info.maxWidth));
-  PclStoreBigEndian16(&header[10], uint16_t(info.internalLeading + info.height));
+  byteorder::StoreBig16(&header[6], uint16_t(info.ascent));
+  byteorder::StoreBig16(&header[8], uint16_t(info.maxWidth));
+  byteorder::StoreBig16(&header[10], uint16_t(info.internalLeading + info.height));
   header[13] = 1;
-  PclStoreBigEndian16(&header[14], 21);
-  PclStoreBigEndian16(&header[16], 108);
+  byteorder::StoreBig16(&header[14], 21);
+  byteorder::StoreBig16(&header[16], 108);
   const int32_t points = GetPointSize(info.height, info.resolution);
-  PclStoreBigEndian16(&header[18], uint16_t(points * 1200 / 72));
+  byteorder::StoreBig16(&header[18], uint16_t(points * 1200 / 72));
   header[24] = uint8_t(StrokeWeight(info.weight));
   header[25] = uint8_t(fontId);
   header[26] = 240;
   header[28] = 2;
   header[30] = uint8_t(int8_t(-7));
-  PclStoreBigEndian16(&header[38], wide ? 0xFFFF : 255);
+  byteorder::StoreBig16(&header[38], wide ? 0xFFFF : 255);
   const size_t nameLength = std::min(info.faceName.length(), kFontNameSize);
   std::copy_n(reinterpret_cast<const uint8_t*>(info.faceName.data()), nameLength, header.begin() + kFontNameOffset);
   if (!wide) {
-    PclStoreBigEndian16(&header[64], uint16_t(info.xResolution));
-    PclStoreBigEndian16(&header[66], uint16_t(info.resolution));
+    byteorder::StoreBig16(&header[64], uint16_t(info.xResolution));
+    byteorder::StoreBig16(&header[66], uint16_t(info.resolution));
     return header;
   }
   header[70] = 254;  // bitmap font
   header[72] = 'B';
   header[73] = 'R';
-  PclStoreBigEndian32(&header[74], 4);
-  PclStoreBigEndian16(&header[78], uint16_t(info.xResolution));
-  PclStoreBigEndian16(&header[80], uint16_t(info.resolution));
-  PclStoreBigEndian16(&header[82], 0xFFFF);  // the null segment, size 0
+  byteorder::StoreBig32(&header[74], 4);
+  byteorder::StoreBig16(&header[78], uint16_t(info.xResolution));
+  byteorder::StoreBig16(&header[80], uint16_t(info.resolution));
+  byteorder::StoreBig16(&header[82], 0xFFFF);  // the null segment, size 0
   header[89] = HeaderChecksum(header.data() + kChecksumStart, 88 - kChecksumStart);
   return header;
 }
@@ -143,7 +143,7 @@ uint32_t GPcl5e::SendBitmapGlyph(uint16_t code, const BitmapGlyphPlacement& plac
   uint8_t descriptor[kGlyphDescriptorSize] = {4, 0, 14, 1, 0, 0};
   const uint16_t fields[5] = {uint16_t(placement.left), uint16_t(placement.top), placement.width, placement.height,
                               uint16_t(4u * placement.width)};
-  for (int i = 0; i < 5; ++i) PclStoreBigEndian16(descriptor + 6 + 2 * i, fields[i]);
+  for (int i = 0; i < 5; ++i) byteorder::StoreBig16(descriptor + 6 + 2 * i, fields[i]);
   writer_.Template("#1B*c%fA%A0E", {code});
   if (kGlyphDescriptorSize + uint64_t(length) <= kMaxCharacterBytes) {
     writer_.Template("#1B(s%fA%A0W", {int32_t(kGlyphDescriptorSize + length)});

@@ -24,7 +24,7 @@ class GPclCharacterBuffer {
   // A 16-bit code, high byte first.
   void PutBigEndian16(GPclWriter& writer, uint16_t code) {
     uint8_t field[2];
-    PclStoreBigEndian16(field, code);
+    byteorder::StoreBig16(field, code);
     Put(writer, field[0]);
     Put(writer, field[1]);
   }

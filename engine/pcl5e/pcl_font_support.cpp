@@ -17,10 +17,6 @@ constexpr uint8_t kAsBitmapSoftFont = 28;
 constexpr uint8_t kInMassStorage = 0x40;
 constexpr uint8_t kNotPrintable = 0x80;
 
-// The font kind's bits: 1 can be sent as bitmaps, 2 as an outline.
-constexpr int16_t kBitmapKindBit = 1;
-constexpr int16_t kOutlineKindBit = 2;
-
 // Storage kinds 4 to 6 are the printer's mass storage.
 uint8_t ResidentAnswer(const GDeviceFontDescription& description) {
   const int32_t storage = description.GetStorageKind();

@@ -122,7 +122,7 @@ void GPcl5e::DrawClippedLabel(GPcl5eDownloadedFontProxy& record, const GFont& fo
 
 std::vector<uint8_t> GPcl5e::BuildSubFontHeader(const GFontInfo& info, int32_t fontId) {
   std::vector<uint8_t> header = BuildBitmapHeader(info, fontId, 0);
-  PclStoreBigEndian16(&header[kSymbolSetOffset], kSubFontSymbolSet);
+  byteorder::StoreBig16(&header[kSymbolSetOffset], kSubFontSymbolSet);
   header[kTypefaceOffset] = kSubFontTypeface;
   return header;
 }

@@ -53,7 +53,7 @@ int16_t GPcl5ePatternCache::ShadePattern(uint8_t red, uint8_t green, uint8_t blu
   const int wasInGL2 = owner_->IsInGL2();
   const uint16_t index = Allocate();
   owner_->LeaveGL2(0);
-  owner_->Writer().Template(kShadePatternHeader, {index + 1, width, height, owner_->GetResolutionX()});
+  owner_->Writer().Template(kShadePatternHeader, {index + 1, width, height, owner_->GetRasterResolution()});
 
   // Every grey in [low, high) gives the same bits: low is the largest threshold of a 0 bit,
   // high the smallest of a 1 bit.

@@ -21,6 +21,11 @@ struct GPcl5eRasterRequest {
   int32_t preScaled = 0;
 };
 
+// The finest raster graphics and pattern resolution a PCL 5e printer takes ("ESC*t#R", the
+// resolution of a format-20 pattern): a finer job sends its images and patterns at this one, as
+// many dots of the job's resolution a raster dot as the two divide.
+constexpr uint16_t kPclRasterResolutionLimit = 600;
+
 // Compression methods of "ESC*b#M".
 constexpr int32_t kPclRasterPackBits = 2;
 constexpr int32_t kPclRasterDeltaRow = 3;

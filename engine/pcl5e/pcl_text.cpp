@@ -137,10 +137,19 @@ GRect GPcl5e::GetTextClipBox() {
   const float sy = transform.scale.GetY().ToFloat();
   const GPoint16 origin = currentMedia_ ? currentMedia_->GetPrintableOrigin() : GPoint16{};
   const GPoint16 size = currentMedia_ ? currentMedia_->GetPrintableSize() : GPoint16{32767, 32767};
+  // The printable area's corners where the printer's coordinates have them: a turned page's
+  // print direction turns them with it, so that a page on its side sees the paper's long edge
+  // across (taken unturned, the area would end at the short edge and cut the page's lower part).
+  const GPoint16 first = TurnedPagePoint(transform.rotation, origin);
+  const GPoint16 last =
+      TurnedPagePoint(transform.rotation, GPoint16{int16_t(origin.x + size.x), int16_t(origin.y + size.y)});
+  const float left = float(std::min(first.x, last.x));
+  const float top = float(std::min(first.y, last.y));
+  const float right = float(std::max(first.x, last.x));
+  const float bottom = float(std::max(first.y, last.y));
   // The printable area in the coordinates of the text, which the page transform maps onto it.
-  GRect box{Clamp16((float(origin.x) - transform.offset.x) / sx), Clamp16((float(origin.y) - transform.offset.y) / sy),
-            Clamp16((float(origin.x) + size.x - transform.offset.x) / sx),
-            Clamp16((float(origin.y) + size.y - transform.offset.y) / sy)};
+  GRect box{Clamp16((left - transform.offset.x) / sx), Clamp16((top - transform.offset.y) / sy),
+            Clamp16((right - transform.offset.x) / sx), Clamp16((bottom - transform.offset.y) / sy)};
   if (box.right < box.left) std::swap(box.left, box.right);
   if (box.bottom < box.top) std::swap(box.top, box.bottom);
   const GRect& clip = gl2_.clip;

@@ -6,6 +6,7 @@
 #include "engine/core/byte_buffer.h"
 #include "engine/fonts/big_endian.h"
 #include "engine/fonts/cmap_lookup.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_download.h"
 #include "engine/fonts/truetype_font.h"
@@ -20,6 +21,8 @@
 namespace {
 
 using truetype_download::FontTable;
+using truetype_download::PrinterTableFile;
+using truetype_download::TableFileEntry;
 
 constexpr size_t kDescriptorSize = 72;
 constexpr size_t kFontNameOffset = 48;
@@ -56,11 +59,6 @@ void PutSegment(GPclFieldBuffer& out, uint8_t first, uint8_t second, uint32_t si
     out.BigEndian16(uint16_t(size));
   }
 }
-
-struct DirectoryEntry {
-  const char* tag;
-  const FontTable* table;  // null for the empty gdir entry
-};
 
 }  // namespace
 
@@ -111,17 +109,17 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
   const bool hasPanose = os2.size >= kOs2Panose + kPanoseSize;
   const bool hasPclt = pclt.size >= kPcltMinimum;
 
-  std::vector<DirectoryEntry> directory;
-  const DirectoryEntry ordered[] = {{"cvt ", &cvt},  {"fpgm", &fpgm}, {"gdir", nullptr}, {"head", &head},
-                                    {"hhea", &hhea}, {"hmtx", &hmtx}, {"maxp", &maxp},   {"prep", &prep},
-                                    {"vhea", &vhea}, {"vmtx", &vmtx}};
-  for (const DirectoryEntry& entry : ordered) {
-    if (entry.table && entry.table->size == 0) continue;
-    directory.push_back(entry);
-  }
-  const uint16_t tableCount = uint16_t(directory.size());
-  uint64_t gtSize = 12 + 16 * uint64_t(tableCount);
-  for (const DirectoryEntry& entry : directory) gtSize += entry.table ? entry.table->Padded() : 0;
+  const std::vector<TableFileEntry> directory = PrinterTableFile({{"cvt ", &cvt},
+                                                                  {"fpgm", &fpgm},
+                                                                  {"gdir", nullptr},
+                                                                  {"head", &head},
+                                                                  {"hhea", &hhea},
+                                                                  {"hmtx", &hmtx},
+                                                                  {"maxp", &maxp},
+                                                                  {"prep", &prep},
+                                                                  {"vhea", &vhea},
+                                                                  {"vmtx", &vmtx}});
+  const uint64_t gtSize = truetype_download::TableFileSize(directory);
 
   const uint64_t sizeField = wide ? 4 : 2;
   uint64_t total = kDescriptorSize;
@@ -207,31 +205,7 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
     out.Block(os2.data + kOs2Panose, kPanoseSize);
   }
   PutSegment(out, 'G', 'T', uint32_t(gtSize), wide);
-  uint16_t power = 1;
-  uint16_t exponent = 0;
-  truetype_download::PowerOfTwoBelow(tableCount, &power, &exponent);
-  out.BigEndian32(0x00010000);
-  out.BigEndian16(tableCount);
-  out.BigEndian16(uint16_t(16 * power));
-  out.BigEndian16(exponent);
-  out.BigEndian16(uint16_t(16 * tableCount - 16 * power));
-  uint32_t offset = 12 + 16u * tableCount;
-  for (const DirectoryEntry& entry : directory) {
-    out.Block(reinterpret_cast<const uint8_t*>(entry.tag), 4);
-    if (!entry.table) {
-      out.Zeros(12);
-      continue;
-    }
-    out.BigEndian32(TrueTypeChecksum(entry.table->data, entry.table->size));
-    out.BigEndian32(offset);
-    out.BigEndian32(entry.table->Padded());
-    offset += entry.table->Padded();
-  }
-  for (const DirectoryEntry& entry : directory) {
-    if (!entry.table) continue;
-    out.Block(entry.table->data, entry.table->size);
-    out.Zeros(entry.table->Padded() - entry.table->size);
-  }
+  truetype_download::AppendTableFile(out.Bytes(), directory, {true, true});
   PutSegment(out, 0xFF, 0xFF, 0, wide);
   out.Byte(0);  // reserved
   std::vector<uint8_t>& bytes = out.Bytes();
@@ -309,8 +283,8 @@ uint32_t GPcl5e::SendTrueTypeCharacter(uint16_t glyph, uint16_t code, const uint
   // as the empty character rather than under a wrapped size.
   if (!data || length + uint64_t(kCharacterOverhead) > kMaxCharacterBytes) length = 0;
   uint8_t head[8] = {15, 0, 2, 15};
-  PclStoreBigEndian16(head + 4, uint16_t(length + 4));
-  PclStoreBigEndian16(head + 6, glyph);
+  byteorder::StoreBig16(head + 4, uint16_t(length + 4));
+  byteorder::StoreBig16(head + 6, glyph);
   uint32_t sum = 0;
   for (int i = 4; i < 8; ++i) sum += head[i];
   for (uint32_t i = 0; i < length; ++i) sum += data[i];
@@ -340,7 +314,7 @@ uint32_t GPcl5e::SendTrueTypeGlyphTree(GTTFont& font, GPcl5eDownloadedFontProxy&
 
 uint32_t GPcl5e::DownloadTrueTypeGlyph(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph,
                                        uint16_t code) {
-  return SendTrueTypeGlyphTree(font, record, glyph, code, truetype_download::kMaxComponentDepth);
+  return SendTrueTypeGlyphTree(font, record, glyph, code, composite_glyph::kMaxDepth);
 }
 
 GStatus GPcl5e::DownloadTrueTypeGlyphs(GTTFont& font, const GTextString& text, const GTextString& codes) {

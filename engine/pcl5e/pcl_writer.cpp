@@ -3,28 +3,6 @@
 
 #include <cstring>
 
-void PclStoreBigEndian16(uint8_t* out, uint16_t value) {
-  out[0] = uint8_t(value >> 8);
-  out[1] = uint8_t(value);
-}
-
-void PclStoreBigEndian32(uint8_t* out, uint32_t value) {
-  PclStoreBigEndian16(out, uint16_t(value >> 16));
-  PclStoreBigEndian16(out + 2, uint16_t(value));
-}
-
-void GPclFieldBuffer::BigEndian16(uint16_t value) {
-  uint8_t field[2];
-  PclStoreBigEndian16(field, value);
-  Block(field, sizeof field);
-}
-
-void GPclFieldBuffer::BigEndian32(uint32_t value) {
-  uint8_t field[4];
-  PclStoreBigEndian32(field, value);
-  Block(field, sizeof field);
-}
-
 GPclSink::~GPclSink() = default;
 
 GPclWriter::GPclWriter(GPclSink* sink) : sink_(sink) { Reset(); }
@@ -97,7 +75,7 @@ void GPclWriter::Byte(uint8_t value) {
 
 void GPclWriter::BigEndian16(uint16_t value) {
   uint8_t field[2];
-  PclStoreBigEndian16(field, value);
+  byteorder::StoreBig16(field, value);
   Raw(field, 2);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/status.h"
 #include "engine/graphics/pdl_stream.h"
 #include "engine/pcl5e/pcl_formatter.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,17 +21,13 @@
 // The byte that opens every PCL escape sequence.
 constexpr uint8_t kPclEscape = 0x1B;
 
-// A 16-bit (32-bit) field in PCL's byte order, high byte first, at out.
-void PclStoreBigEndian16(uint8_t* out, uint16_t value);
-void PclStoreBigEndian32(uint8_t* out, uint32_t value);
-
 // The fields of a block that is built before it goes out as one data block (soft-font headers,
 // character descriptors), because its length or checksum comes first.
 class GPclFieldBuffer {
  public:
   void Byte(uint8_t value) { bytes_.push_back(value); }
-  void BigEndian16(uint16_t value);
-  void BigEndian32(uint32_t value);
+  void BigEndian16(uint16_t value) { byteorder::AppendBig16(bytes_, value); }
+  void BigEndian32(uint32_t value) { byteorder::AppendBig32(bytes_, value); }
   void Block(const uint8_t* data, size_t length) { bytes_.insert(bytes_.end(), data, data + length); }
   void Zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
   std::vector<uint8_t>& Bytes() { return bytes_; }

@@ -15,6 +15,7 @@
 #include "engine/pclxl/tamsel.h"
 #include "engine/pclxl/tamsel_fonts.h"
 #include "engine/pclxl/xl_operators.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,9 +24,6 @@
 
 namespace {
 
-// The font kind's bits: 1 can be sent as bitmaps, 2 as an outline.
-constexpr int16_t kBitmapKindBit = 1;
-constexpr int16_t kOutlineKindBit = 2;
 // A font flag asking for bitmaps made at the page transform's scale.
 constexpr uint32_t kScaledBitmapsFlag = 0x10000;
 
@@ -40,11 +38,6 @@ constexpr uint32_t kMostHeaderChunk = 65535;
 constexpr uint32_t kCharacterHeaderBytes = 10;
 // The use stamp the cache's eviction passes over.
 constexpr uint32_t kNeverEvicted = 0xFFFFFFFF;
-
-void Put16(uint8_t* target, uint16_t value) {
-  target[0] = uint8_t(value >> 8);
-  target[1] = uint8_t(value);
-}
 
 // The record's code space: glyph indices and the wide encodings are given codes by the map.
 int32_t RecordEncoding(int32_t encoding) {
@@ -146,11 +139,11 @@ void GTamsel::SendBitmapFontHeader(GTamselDownloadedFontProxy& record, uint16_t 
   if (!stream) return;
 
   uint8_t descriptor[8] = {0, 0, 0, 0, kBitmapFormat, 0, 0, 0};
-  Put16(descriptor + 2, GetSymbolSetValue(record.GetEncoding()));
-  Put16(descriptor + 6, characters);
+  byteorder::StoreBig16(descriptor + 2, GetSymbolSetValue(record.GetEncoding()));
+  byteorder::StoreBig16(descriptor + 6, characters);
   uint8_t resolution[10] = {'B', 'R', 0, 0, 0, 4, 0, 0, 0, 0};
-  Put16(resolution + 6, resolutionX_);
-  Put16(resolution + 8, resolutionY_);
+  byteorder::StoreBig16(resolution + 6, resolutionX_);
+  byteorder::StoreBig16(resolution + 8, resolutionY_);
   static const uint8_t kNullSegment[6] = {0xFF, 0xFF, 0, 0, 0, 0};
 
   const RWCString& name = record.GetName();
@@ -169,10 +162,10 @@ uint32_t GTamsel::SendBitmapCharacter(uint16_t code, int16_t left, int16_t top, 
   XLStream* stream = Stream();
   if (!stream) return 0;
   uint8_t header[kCharacterHeaderBytes] = {0, 0};
-  Put16(header + 2, uint16_t(left));
-  Put16(header + 4, uint16_t(top));
-  Put16(header + 6, width);
-  Put16(header + 8, height);
+  byteorder::StoreBig16(header + 2, uint16_t(left));
+  byteorder::StoreBig16(header + 4, uint16_t(top));
+  byteorder::StoreBig16(header + 6, width);
+  byteorder::StoreBig16(header + 8, height);
   XLReadChar(stream, code, length + kCharacterHeaderBytes);
   writer_.EmbeddedData(length + kCharacterHeaderBytes);
   writer_.RawBytes(header, kCharacterHeaderBytes);

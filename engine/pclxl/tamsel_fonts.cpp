@@ -10,10 +10,6 @@
 
 namespace {
 
-// The font kind's bits: 1 can be sent as bitmaps, 2 as an outline.
-constexpr int16_t kBitmapKindBit = 1;
-constexpr int16_t kOutlineKindBit = 2;
-
 }  // namespace
 
 void GTamselCharCodeMap::Advance() {

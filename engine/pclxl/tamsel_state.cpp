@@ -19,6 +19,7 @@
 #include "engine/graphics/indexed_attribute.h"
 #include "engine/graphics/path_graphic.h"
 #include "engine/graphics/pen.h"
+#include "engine/graphics/raster_clip.h"
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/transform.h"
 #include "engine/pclxl/xl_operators.h"
@@ -143,9 +144,16 @@ void GTamsel::SendClipMode(const GClip& clip) {
   else if (clip.GetFillRule() == kClipFillWinding) XLSetClipMode(Stream(), 0);
 }
 
+// The printer's page is its whole sheet to some interpreters: the page clip is cut to the
+// printable area, as every raster of the page is, so that a shape crossing the edge stops there.
 GStatus GTamsel::SetClipToPage(GClipToPage* attribute) {
   attribute->SetChanged(0);
-  if (Stream()) XLSetClipToPage(Stream());
+  if (!Stream()) return TakeWriteError();
+  XLSetClipToPage(Stream());
+  if (pageMedia_) {
+    const GRect area = RasterPrintableArea(GetStateFor(keys::peripheral::kGraphicsState), pageMedia_);
+    XLSetClipRectangleSInt16(Stream(), area.left, area.top, area.right, area.bottom, 0);  // region 0: inside
+  }
   return TakeWriteError();
 }
 

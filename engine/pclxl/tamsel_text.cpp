@@ -27,10 +27,6 @@ constexpr uint8_t kAsTrueTypeFont = 16;
 constexpr uint8_t kAsBitmapFont = 32;
 constexpr uint8_t kInMassStorage = 0x40;
 
-// The font kind's bits: 1 can be sent as bitmaps, 2 as an outline.
-constexpr int16_t kBitmapKindBit = 1;
-constexpr int16_t kOutlineKindBit = 2;
-
 // The smallest character size the printer is given: it takes no size of 0.
 constexpr float kSmallestSize = 0.000001f;
 // Simulated styles on a scalable font: the emboldening and the italic slant.

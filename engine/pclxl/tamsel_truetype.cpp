@@ -6,6 +6,7 @@
 #include "engine/core/byte_buffer.h"
 #include "engine/fonts/big_endian.h"
 #include "engine/fonts/font.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_download.h"
@@ -15,6 +16,7 @@
 #include "engine/pclxl/tamsel.h"
 #include "engine/pclxl/tamsel_fonts.h"
 #include "engine/pclxl/xl_operators.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,6 +25,8 @@
 namespace {
 
 using truetype_download::FontTable;
+using truetype_download::PrinterTableFile;
+using truetype_download::TableFileEntry;
 
 // A font header declares at most this many characters.
 constexpr uint32_t kMostCharacters = 1024;
@@ -46,16 +50,6 @@ constexpr uint32_t kNeverEvicted = 0xFFFFFFFF;
 // Simulated styles: the emboldening and the italic slant.
 constexpr float kSimulatedBold = 0.015f;
 constexpr float kSimulatedItalicShear = 0.31623f;
-
-void Put16(std::vector<uint8_t>& out, uint16_t value) {
-  out.push_back(uint8_t(value >> 8));
-  out.push_back(uint8_t(value));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, uint16_t(value >> 16));
-  Put16(out, uint16_t(value));
-}
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 // The vertical-substitution segments ("VE"), by name A to F.
 const uint8_t kVeA[] = {0x56, 0x45, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF};
@@ -142,59 +136,28 @@ GTamsel::XLTrueTypeHeader GTamsel::BuildTrueTypeHeader(GTTFont& font, uint16_t s
   header.vertical = vhea.size != 0 && vmtx.size != 0;
   header.glyphCount = glyphs;
 
-  struct Entry {
-    const char* tag;
-    const FontTable* table;  // null for the empty gdir entry
-  };
-  std::vector<Entry> directory;
-  const Entry ordered[] = {{"cvt ", &cvt}, {"fpgm", &fpgm}, {"gdir", nullptr},
-                           {"head", &head}, {"maxp", &maxp}, {"prep", &prep}};
-  for (const Entry& entry : ordered) {
-    if (entry.table && entry.table->size == 0) continue;
-    directory.push_back(entry);
-  }
-  const uint16_t count = uint16_t(directory.size());
-  uint64_t fileSize = 12 + 16 * uint64_t(count);
-  for (const Entry& entry : directory) fileSize += entry.table ? entry.table->Padded() : 0;
+  const std::vector<TableFileEntry> directory = PrinterTableFile(
+      {{"cvt ", &cvt}, {"fpgm", &fpgm}, {"gdir", nullptr}, {"head", &head}, {"maxp", &maxp}, {"prep", &prep}});
+  const uint64_t fileSize = truetype_download::TableFileSize(directory);
   // The segment size is 32 bits; no font's five tables come near it.
   if (fileSize > std::numeric_limits<uint32_t>::max()) return header;
   header.tableFileSize = uint32_t(fileSize);
 
   std::vector<uint8_t> descriptor;
-  Put16(descriptor, 0);
-  Put16(descriptor, symbolSet);
+  byteorder::AppendBig16(descriptor, 0);
+  byteorder::AppendBig16(descriptor, symbolSet);
   descriptor.push_back(kTrueTypeFormat);
   descriptor.push_back(0);
-  Put16(descriptor, characters);
+  byteorder::AppendBig16(descriptor, characters);
   header.pieces.push_back(std::move(descriptor));
 
   std::vector<uint8_t> tables;
   tables.reserve(size_t(6 + fileSize));
   tables.push_back('G');
   tables.push_back('T');
-  Put32(tables, uint32_t(fileSize));
-  uint16_t power = 1;
-  uint16_t exponent = 0;
-  truetype_download::PowerOfTwoBelow(count, &power, &exponent);
-  Put32(tables, 0x00010000);
-  Put16(tables, count);
-  Put16(tables, uint16_t(16 * power));
-  Put16(tables, exponent);
-  Put16(tables, uint16_t(16 * count - 16 * power));
+  byteorder::AppendBig32(tables, uint32_t(fileSize));
   // The printer takes the tables as they are: checksums are 0.
-  uint32_t offset = 12 + 16u * count;
-  for (const Entry& entry : directory) {
-    PutTag(tables, entry.tag);
-    Put32(tables, 0);
-    Put32(tables, entry.table ? offset : 0);
-    Put32(tables, entry.table ? entry.table->Padded() : 0);
-    if (entry.table) offset += entry.table->Padded();
-  }
-  for (const Entry& entry : directory) {
-    if (!entry.table) continue;
-    tables.insert(tables.end(), entry.table->data, entry.table->data + entry.table->size);
-    tables.insert(tables.end(), entry.table->Padded() - entry.table->size, 0);
-  }
+  truetype_download::AppendTableFile(tables, directory, {false, true});
   header.pieces.push_back(std::move(tables));
 
   const int32_t own = font.GetEncoding();
@@ -210,7 +173,7 @@ GTamsel::XLTrueTypeHeader GTamsel::BuildTrueTypeHeader(GTTFont& font, uint16_t s
     int16_t descender = 0;
     if (font.GetTypoDescender(&descender) && uint16_t(descender) != kNoRotationValue) {
       std::vector<uint8_t> rotation = {0x56, 0x52, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00};
-      Put16(rotation, uint16_t(descender));
+      byteorder::AppendBig16(rotation, uint16_t(descender));
       header.pieces.push_back(std::move(rotation));
     }
   }
@@ -292,16 +255,16 @@ uint32_t GTamsel::SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record
   head.reserve(kClass2Header);
   head.push_back(1);
   head.push_back(vertical ? 2 : 1);
-  Put16(head, uint16_t(length + headerSize - 2));
-  Put16(head, uint16_t(leftBearing));
-  Put16(head, advance);
+  byteorder::AppendBig16(head, uint16_t(length + headerSize - 2));
+  byteorder::AppendBig16(head, uint16_t(leftBearing));
+  byteorder::AppendBig16(head, advance);
   if (vertical) {
     uint16_t verticalAdvance = 0;
     int16_t topBearing = 0;
     if (!font.GetVerticalMetrics(glyph, &verticalAdvance, &topBearing)) topBearing = 0;
-    Put16(head, uint16_t(topBearing));
+    byteorder::AppendBig16(head, uint16_t(topBearing));
   }
-  Put16(head, glyph);
+  byteorder::AppendBig16(head, glyph);
   XLReadChar(stream, code, length + headerSize);
   writer_.EmbeddedData(length + headerSize);
   writer_.RawBytes(head.data(), uint32_t(head.size()));
@@ -312,7 +275,7 @@ uint32_t GTamsel::SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record
 uint32_t GTamsel::SendTrueTypeGlyph(GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph, uint16_t code,
                                     bool* begun, bool* cut) {
   return truetype_download::SendGlyphTree(
-      font, glyph, code, kNoCharacterCode, truetype_download::kMaxComponentDepth,
+      font, glyph, code, kNoCharacterCode, composite_glyph::kMaxDepth,
       [&record](uint16_t sent) {
         const uint32_t mark = GDownloadedFont::kGlyphIndexMark | sent;
         if (record.ContainsCode(mark)) return false;

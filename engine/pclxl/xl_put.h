@@ -8,6 +8,7 @@
 
 #include "engine/core/real.h"
 #include "engine/pclxl/xl_stream.h"
+#include "os/kit/rwbyteorder.h"
 
 namespace xlput {
 
@@ -44,20 +45,6 @@ inline void Put(XLStream* stream, const uint8_t* bytes, int32_t count) {
 
 inline void PutByte(XLStream* stream, uint8_t byte) { Put(stream, &byte, 1); }
 
-inline void EncodeLE16(uint8_t* out, uint16_t v) {
-  out[0] = static_cast<uint8_t>(v);
-  out[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void EncodeBE16(uint8_t* out, uint16_t v) {
-  out[0] = static_cast<uint8_t>(v >> 8);
-  out[1] = static_cast<uint8_t>(v);
-}
-inline void EncodeLE32(uint8_t* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void EncodeBE32(uint8_t* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
 inline uint32_t RealBits(GReal v) {
   float f = v.ToFloat();
   uint32_t bits = 0;
@@ -67,12 +54,12 @@ inline uint32_t RealBits(GReal v) {
 
 inline void PutLE16(XLStream* stream, uint16_t v) {
   uint8_t bytes[2];
-  EncodeLE16(bytes, v);
+  byteorder::StoreLittle16(bytes, v);
   Put(stream, bytes, 2);
 }
 inline void PutLE32(XLStream* stream, uint32_t v) {
   uint8_t bytes[4];
-  EncodeLE32(bytes, v);
+  byteorder::StoreLittle32(bytes, v);
   Put(stream, bytes, 4);
 }
 
@@ -84,28 +71,28 @@ struct Byte {
 struct LE16 {
   static constexpr int32_t kSize = 2;
   template <typename T> static void Encode(uint8_t* out, T v) {
-    EncodeLE16(out, static_cast<uint16_t>(v));
+    byteorder::StoreLittle16(out, static_cast<uint16_t>(v));
   }
 };
 struct BE16 {
   static constexpr int32_t kSize = 2;
   template <typename T> static void Encode(uint8_t* out, T v) {
-    EncodeBE16(out, static_cast<uint16_t>(v));
+    byteorder::StoreBig16(out, static_cast<uint16_t>(v));
   }
 };
 struct LE32 {
   static constexpr int32_t kSize = 4;
   template <typename T> static void Encode(uint8_t* out, T v) {
-    EncodeLE32(out, static_cast<uint32_t>(v));
+    byteorder::StoreLittle32(out, static_cast<uint32_t>(v));
   }
-  static void Encode(uint8_t* out, GReal v) { EncodeLE32(out, RealBits(v)); }
+  static void Encode(uint8_t* out, GReal v) { byteorder::StoreLittle32(out, RealBits(v)); }
 };
 struct BE32 {
   static constexpr int32_t kSize = 4;
   template <typename T> static void Encode(uint8_t* out, T v) {
-    EncodeBE32(out, static_cast<uint32_t>(v));
+    byteorder::StoreBig32(out, static_cast<uint32_t>(v));
   }
-  static void Encode(uint8_t* out, GReal v) { EncodeBE32(out, RealBits(v)); }
+  static void Encode(uint8_t* out, GReal v) { byteorder::StoreBig32(out, RealBits(v)); }
 };
 
 // A run of elements in pieces: as many whole elements as the free space takes, flushing in

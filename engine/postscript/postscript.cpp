@@ -221,8 +221,9 @@ void GPostScript::PageGeometry(GPoint16* paper, GPoint16* origin) const {
   *origin = GPoint16{0, 0};
 }
 
-GStatus GPostScript::SelectCoordinateSpace(int32_t mode) {
-  if (mode == coordinateMode_) return kStatusOk;
+// The procset indices here are the table's own, which are never refused.
+void GPostScript::SelectCoordinateSpace(int32_t mode) {
+  if (mode == coordinateMode_) return;
   const int32_t previous = coordinateMode_;
   coordinateMode_ = mode;
   GPoint16 paper{0, 0};
@@ -230,55 +231,51 @@ GStatus GPostScript::SelectCoordinateSpace(int32_t mode) {
   PageGeometry(&paper, &origin);
   PslibWriter& writer = *writer_;
   const bool transform = applicationMode_ != 2 && deviceTransform_;
-  GStatus status = kStatusOk;
   if (mode == kPsSpaceDriver) {
-    if (previous != kPsSpacePassThrough) return kStatusOk;
-    if (applicationMode_) status = PslibBeginProcSet(writer, kPslibStandardProcSet);
-    if (status != kStatusOk) return status;
-    if (isolatePassThrough_) return PslibGrestore(writer);
-    if (!transform) return kStatusOk;
-    status = PslibRealRealOp(writer, GReal(72) / resolutionX_, GReal(-72) / resolutionY_, PsPackOperator("AC"));
-    if (status != kStatusOk) return status;
-    return PslibIntIntOp(writer, origin.x, origin.y - paper.y, PsPackOperator("AE"));
+    if (previous != kPsSpacePassThrough) return;
+    if (applicationMode_) (void)PslibBeginProcSet(writer, kPslibStandardProcSet);
+    if (isolatePassThrough_) {
+      PslibGrestore(writer);
+      return;
+    }
+    if (!transform) return;
+    PslibRealRealOp(writer, GReal(72) / resolutionX_, GReal(-72) / resolutionY_, PsPackOperator("AC"));
+    PslibIntIntOp(writer, origin.x, origin.y - paper.y, PsPackOperator("AE"));
+    return;
   }
-  if (mode != kPsSpacePassThrough) return kStatusOk;
+  if (mode != kPsSpacePassThrough) return;
   if (previous == kPsSpaceIdle) {
     deviceTransform_ = 1;
-    return kStatusOk;
+    return;
   }
   if (isolatePassThrough_) {
-    status = PslibGsave(writer);
-    if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("Y"));
-    if (status != kStatusOk) return status;
+    PslibGsave(writer);
+    PslibEndOperator(writer, PsPackOperator("Y"));
   }
   if (transform) {
-    status = PslibIntIntOp(writer, -origin.x, paper.y - origin.y, PsPackOperator("AE"));
-    if (status == kStatusOk) {
-      status = PslibRealRealOp(writer, GReal(resolutionX_) / 72, GReal(resolutionY_) / -72, PsPackOperator("AC"));
-    }
-    if (status != kStatusOk) return status;
+    PslibIntIntOp(writer, -origin.x, paper.y - origin.y, PsPackOperator("AE"));
+    PslibRealRealOp(writer, GReal(resolutionX_) / 72, GReal(resolutionY_) / -72, PsPackOperator("AC"));
   }
-  return applicationMode_ ? PslibEndProcSet(writer, kPslibStandardProcSet) : kStatusOk;
+  if (applicationMode_) (void)PslibEndProcSet(writer, kPslibStandardProcSet);
 }
 
-GStatus GPostScript::WriteTransform(const GTransformAttribute& attribute) {
+void GPostScript::WriteTransform(const GTransformAttribute& attribute) {
   PslibWriter& writer = *writer_;
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = PslibSetPageMatrix(writer);
-  if (status == kStatusOk) status = PslibIntIntOp(writer, attribute.GetOffset().x, attribute.GetOffset().y, 0);
-  if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AE"));
-  if (status == kStatusOk) status = PslibRealOp(writer, GReal(-attribute.GetRotation()), 0);
-  if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AD"));
-  if (status == kStatusOk) status = PslibRealRealOp(writer, attribute.GetScale().GetX(), attribute.GetScale().GetY(), 0);
-  if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AC"));
-  return status;
+  SelectCoordinateSpace(kPsSpaceDriver);
+  PslibSetPageMatrix(writer);
+  PslibIntIntOp(writer, attribute.GetOffset().x, attribute.GetOffset().y, 0);
+  PslibEndOperator(writer, PsPackOperator("AE"));
+  PslibRealOp(writer, GReal(-attribute.GetRotation()), 0);
+  PslibEndOperator(writer, PsPackOperator("AD"));
+  PslibRealRealOp(writer, attribute.GetScale().GetX(), attribute.GetScale().GetY(), 0);
+  PslibEndOperator(writer, PsPackOperator("AC"));
 }
 
 GStatus GPostScript::SetTransform(GTransformAttribute* attribute) {
   if (!attribute || !IsInPage()) return TakeOutputStatus();
-  const GStatus status = WriteTransform(*attribute);
+  WriteTransform(*attribute);
   attribute->SetChanged(0);
-  return Answer(status);
+  return TakeOutputStatus();
 }
 
 GStatus GPostScript::SetValueAttribute(GValueAttribute* attribute) {

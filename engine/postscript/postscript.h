@@ -189,7 +189,7 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   [[nodiscard]] GStatus SetBrushColorPaint(GColorPaint* paint) override;
 
   // Switches to driver space (1) or pass-through space (2), writing what the switch needs.
-  [[nodiscard]] GStatus SelectCoordinateSpace(int32_t mode);
+  void SelectCoordinateSpace(int32_t mode);
   // Writes one image (at the current point, the destination's corner) or pattern through a row
   // pipeline; answers the image's own status (its data unreadable, memory) or the writer's.
   [[nodiscard]] virtual GStatus DrawImage(const PsImageRequest& request);
@@ -242,7 +242,7 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // A new download record for the font, in the cache and on the font; null when the font can
   // be sent in no way.
   GPostScriptDownloadedFontProxy* CreateDownloadRecord(GFont* font, int32_t encoding, int32_t textEncoding);
-  [[nodiscard]] GStatus SendMapping(int32_t encoding);
+  void SendMapping(int32_t encoding);
   // The 16-bit text in one byte a code for a resident font with these symbol sets, or null.
   std::unique_ptr<GTextString> MakeSingleByteText(const GTextString& text, int32_t encoding,
                                                   const std::vector<int32_t>& symbolSets);
@@ -251,7 +251,7 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   [[nodiscard]] GStatus ShowText(GFont& font, int32_t kind, const GPostScriptDownloadedFontProxy& record,
                                  int32_t textEncoding, const GTextString& text, GPoint16 start,
                                  const GTextEscapements* advances);
-  [[nodiscard]] GStatus DefineType3Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block);
+  void DefineType3Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block);
   // The glyph images the printer lacks of the run (glyphs as drawn, codes of the record).
   [[nodiscard]] virtual GStatus AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record,
                                                const GTextString& glyphs, const GTextString& codes,
@@ -286,7 +286,7 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // A kind-4 record for the font, in the cache and on the font; null when the font takes none.
   GPostScriptDownloadedFontProxy* CreateType42Record(GFont& font);
   // Redefines each defined block of the font as an empty font, so the printer drops its copies.
-  [[nodiscard]] GStatus DeleteFontBlocks(int32_t fontNumber, int32_t type);
+  void DeleteFontBlocks(int32_t fontNumber, int32_t type);
   // The face download: a TrueType face as a whole Type 42 font, a bitmap face as a Type 3 font
   // of its 256 glyph images.
   [[nodiscard]] GStatus DownloadFace(GDownloadFace* command) override;
@@ -298,8 +298,6 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // The glyph-name array ("mappings n") of an encoding.
   static int32_t MappingOfEncoding(int32_t encoding);
   static int32_t FontNumberOfRecord(const RWCString& name);
-  // The sum of a table's 32-bit words read most significant byte first.
-  static uint32_t TableChecksum(const uint8_t* table, uint32_t wordCount);
   static std::vector<uint8_t> CopyGlyphData(GFont& font, uint16_t glyph);
   static std::vector<uint8_t> GetGlyphOutline(GFont& font, uint16_t glyph, uint16_t code, int32_t encoding);
 
@@ -355,35 +353,34 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   // answered (the cache keeps no width, and the placement's stays 0), its rightmost ink column;
   // 0 for no image.
   static int32_t GlyphImageWidth(const GByteBuffer* image, uint32_t size, const GGlyphBitmapPlacement& placement);
-  [[nodiscard]] GStatus WriteType3Procedures();
-  [[nodiscard]] GStatus WriteType1Procedures();
+  void WriteType3Procedures();
+  void WriteType1Procedures();
   // Once a document; a whole-font download in the application's PostScript mode sends none.
-  [[nodiscard]] GStatus WriteType42Procedures(bool wholeFont);
+  void WriteType42Procedures(bool wholeFont);
   // One glyph's data into the block's strings, then each component's; once a block.
   [[nodiscard]] GStatus SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block,
                                         const PsType42Tables& tables, const std::vector<uint32_t>& offsets,
                                         uint16_t glyph, int depth);
 
   // O before a figure that stands alone, P after it; nothing inside a path.
-  [[nodiscard]] GStatus BeginFigure();
-  [[nodiscard]] GStatus EndFigure();
+  void BeginFigure();
+  void EndFigure();
   // The body of DrawPolyLineTo and DrawPolyBezierTo, also run by DrawPolyLine and DrawPolyBezier.
-  [[nodiscard]] GStatus WriteLineTo(const GShapeGraphic& command);
-  [[nodiscard]] GStatus WriteBezierTo(const GShapeGraphic& command);
+  void WriteLineTo(const GShapeGraphic& command);
+  void WriteBezierTo(const GShapeGraphic& command);
   // The raster output: the pattern of a paint, the colour space or palette of an image, the
   // image itself, and one block of its rows.  `written` says whether a header went out.
   [[nodiscard]] GStatus WritePattern(GRasterPaint* paint, int32_t kind, bool* written);
-  [[nodiscard]] GStatus WriteColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel, int32_t* mapping);
+  void WriteColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel, int32_t* mapping);
   [[nodiscard]] GStatus WriteImage(const PsImageRequest& request, bool* written);
-  [[nodiscard]] GStatus WriteImageBlock(const std::vector<uint8_t>& block, uint32_t startRow, uint32_t rows,
-                                        bool pattern);
+  void WriteImageBlock(const std::vector<uint8_t>& block, uint32_t startRow, uint32_t rows, bool pattern);
   // The device's grey converter, the plain one when the document has no device.
   GGreyConverter GetGreyConverter() const;
   // The first failure of the step and of the output.
   GStatus Answer(GStatus status);
 
   // The page matrix, then the transform's offset, rotation and scale.
-  [[nodiscard]] GStatus WriteTransform(const GTransformAttribute& attribute);
+  void WriteTransform(const GTransformAttribute& attribute);
   void ReadDocumentSettings(GDocumentStart* command, GState* document);
   void ChooseDitherMatrix();
   void SetPageFeatures(GState* page, GState* document);
@@ -393,8 +390,8 @@ class GPostScript : public GPdlGenerator, public PslibOutputSink {
   [[nodiscard]] GStatus FlushWriter() override;
   // The name of procset 0, " begin", the font procedures (and the glyph-name arrays when asked)
   // and "end", once per document.
-  [[nodiscard]] GStatus WriteFontProcedures(bool withMappings);
-  [[nodiscard]] GStatus WriteText(const PsText& text);
+  void WriteFontProcedures(bool withMappings);
+  void WriteText(const PsText& text);
   // The paper and printable area that driver space lies on: the current medium's, or a Letter
   // page of 612 x 792 points with its printable area at the origin.
   void PageGeometry(GPoint16* paper, GPoint16* origin) const;

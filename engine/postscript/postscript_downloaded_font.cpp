@@ -10,9 +10,6 @@
 
 namespace {
 
-// The font kind's bits: 1 can be sent as bitmaps, 2 as an outline.
-constexpr int16_t kBitmapKindBit = 1;
-constexpr int16_t kOutlineKindBit = 2;
 constexpr int32_t kMappingBits = 32;
 
 // The equalities of a font made at one size: a bitmap font, or a fixed-size resident font.
@@ -32,13 +29,13 @@ GStatus GPostScriptDownloadedFont::Release() {
   if (GetBytes() == 0) return kStatusOk;
   // The printer's copies go under the number their definitions were named with, the one at the
   // start of the record's name.
-  GStatus status = kStatusOk;
+  // A deletion that fails to reach the printer is kept by the writer, which its caller reads.
   if (Generator() && GetKind() != kPsResidentFont) {
-    status = Generator()->DeleteFontBlocks(GPostScript::FontNumberOfRecord(GetName()), GetKind());
+    Generator()->DeleteFontBlocks(GPostScript::FontNumberOfRecord(GetName()), GetKind());
   }
   uniqueId_ = 0;
   Forget();
-  return status;
+  return kStatusOk;
 }
 
 void GPostScriptDownloadedFont::ForgetCopies() {

@@ -25,10 +25,6 @@ constexpr uint8_t kAsOutlineDownload = 16;
 constexpr uint8_t kAsBitmapDownload = 32;
 constexpr uint8_t kNotPrintable = 0x80;
 
-// The font kind's bits: 1 can be sent as bitmaps, 2 as an outline.
-constexpr int16_t kBitmapKindBit = 1;
-constexpr int16_t kOutlineKindBit = 2;
-
 // The block table: 32 bytes (256 block bits) for each of 512 font numbers.
 constexpr int32_t kTableFonts = 512;
 constexpr int32_t kRowBytes = 32;
@@ -100,10 +96,6 @@ int32_t GPostScript::FontNumberOfRecord(const RWCString& name) {
     if (value > INT32_MAX) value = INT32_MAX;
   }
   return int32_t(negative ? -value : value);
-}
-
-uint32_t GPostScript::TableChecksum(const uint8_t* table, uint32_t wordCount) {
-  return table ? TrueTypeChecksum(table, 4 * size_t(wordCount)) : 0;
 }
 
 std::vector<uint8_t> GPostScript::CopyGlyphData(GFont& font, uint16_t glyph) {

@@ -75,9 +75,8 @@ uint16_t pointsOf(int32_t dots, uint16_t resolution) {
 
 }  // namespace
 
-GStatus GPostScript::WriteText(const PsText& text) {
-  if (text.length == 0) return kStatusOk;
-  return PslibWriteBytes(*writer_, text.bytes, int32_t(text.length));
+void GPostScript::WriteText(const PsText& text) {
+  if (text.length != 0) PslibWriteBytes(*writer_, text.bytes, int32_t(text.length));
 }
 
 void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document) {
@@ -287,12 +286,11 @@ void GPostScript::SetPageSnippets(GState* document) {
 // The raw job strings of the document follow its header (there is none in the application's own
 // PostScript), so that the job still begins with the header comments.
 GStatus GPostScript::BeginDocumentOnFirstPage(GState* document) {
-  GStatus status = kStatusOk;
   if (!applicationMode_) {
     int32_t area = 0;
     if (NumberSetting(document, document::kEdgeToEdge, &area) && area >= 0)
       PslibSetExtendedPrintArea(*writer_, area != 0);
-    status = PslibWriteDocumentHeader(*writer_, NumberSettingOr(document, postscript::kLeadingCtrlD, 0) == 1);
+    PslibWriteDocumentHeader(*writer_, NumberSettingOr(document, postscript::kLeadingCtrlD, 0) == 1);
     coordinateMode_ = kPsSpaceDriver;
   } else {
     coordinateMode_ = kPsSpacePassThrough;
@@ -300,15 +298,19 @@ GStatus GPostScript::BeginDocumentOnFirstPage(GState* document) {
   firstPagePending_ = 0;
   for (int32_t& flag : fontProcedureFlags_) flag = 0;
   blockTable_.reset();
-  if (status == kStatusOk) status = WriteRawJobStrings();
-  return status;
+  return WriteRawJobStrings();
 }
 
+// The writer keeps what fails: its caller reads it at the end of the page or document.
 GStatus GPostScript::WriteRawJobBytes(const uint8_t* data, uint32_t length) {
-  return PslibWriteBytes(*writer_, data, int32_t(length));
+  PslibWriteBytes(*writer_, data, int32_t(length));
+  return kStatusOk;
 }
 
-GStatus GPostScript::FlushWriter() { return PslibFlush(*writer_); }
+GStatus GPostScript::FlushWriter() {
+  PslibFlush(*writer_);
+  return kStatusOk;
+}
 
 GStatus GPostScript::StartPage(GPageStart* command) {
   GStatus status = GPdlGenerator::StartPage(command);
@@ -325,7 +327,7 @@ GStatus GPostScript::StartPage(GPageStart* command) {
   SetPageSnippets(document);
   ++pageCount_;
   if (firstPagePending_) status = BeginDocumentOnFirstPage(document);
-  if (status == kStatusOk && !applicationMode_) status = PslibWritePageSetup(*writer_);
+  if (status == kStatusOk && !applicationMode_) PslibWritePageSetup(*writer_);
   if (page) page->ClearAllChanged();
   EnterPage();
   if (status == kStatusOk && !applicationMode_) {
@@ -343,15 +345,14 @@ GStatus GPostScript::StartPage(GPageStart* command) {
 
 GStatus GPostScript::EndPage(GPageEnd*) {
   EnterDocument();
-  GStatus status = kStatusOk;
   if (!applicationMode_) {
-    status = PslibWritePageTrailer(*writer_);
-    if (status == kStatusOk) status = PslibFlush(*writer_);
+    PslibWritePageTrailer(*writer_);
+    PslibFlush(*writer_);
   }
   SetPathDepth(0);
   SetDefiningClipPath(0);
   currentMedium_ = nullptr;
-  return Answer(status);
+  return TakeOutputStatus();
 }
 
 GStatus GPostScript::EndDocument(GDocumentEnd*) {
@@ -366,12 +367,11 @@ GStatus GPostScript::EndDocument(GDocumentEnd*) {
   GStatus status = kStatusOk;
   if (!firstPagePending_) status = WriteRawJobStrings();
   if (status == kStatusOk && !applicationMode_ && !firstPagePending_) {
-    status = PslibWriteTrailer(*writer_, NumberSettingOr(document, postscript::kTrailingCtrlD, 0) == 1);
+    PslibWriteTrailer(*writer_, NumberSettingOr(document, postscript::kTrailingCtrlD, 0) == 1);
   }
   for (int32_t& flag : fontProcedureFlags_) flag = 0;
   ResetFontState();
-  const GStatus flushed = PslibFlush(*writer_);
-  if (status == kStatusOk) status = flushed;
+  PslibFlush(*writer_);
   SetDocumentStarted(0);
   status = Answer(status);
   GOutputChannel* channel = GetOutputChannel();
@@ -386,10 +386,9 @@ GStatus GPostScript::EndDocument(GDocumentEnd*) {
 
 GStatus GPostScript::AbortJob(GJobAbort* command) {
   EnterIdle();
-  GStatus status = kStatusOk;
   if (IsInDocument()) {
     if (GPostScriptDownloadedFontCache* cache = GetDownloadedFontCache()) (void)cache->Clear();
-    status = PslibFlush(*writer_);
+    PslibFlush(*writer_);
     SetPathDepth(0);
     SetDocumentStarted(0);
     SetDefiningClipPath(0);
@@ -398,21 +397,18 @@ GStatus GPostScript::AbortJob(GJobAbort* command) {
     SetUseCounter(0);
   }
   (void)GPeripheral::AbortJob(command);
-  return Answer(status);
+  return TakeOutputStatus();
 }
 
-GStatus GPostScript::WriteFontProcedures(bool withMappings) {
+void GPostScript::WriteFontProcedures(bool withMappings) {
   PslibWriter& writer = *writer_;
-  RWCString name;
-  GStatus status = PslibGetProcSetName(kPslibStandardProcSet, &name);
-  if (status == kStatusOk) status = PslibWriteStringObject(writer, name + RWCString(" begin\r\n"));
-  if (status == kStatusOk) status = WriteText(fontProcedures_->type3);
-  if (status == kStatusOk) status = WriteText(fontProcedures_->type42);
-  for (int i = 0; withMappings && status == kStatusOk && i < 6; ++i) status = WriteText(fontProcedures_->mappings[i]);
-  if (status == kStatusOk) status = PslibWriteString(writer, "\r\n end\r\n");
+  PslibWriteStringObject(writer, RWCString(PslibProcSetEntry(kPslibStandardProcSet).name) + RWCString(" begin\r\n"));
+  WriteText(fontProcedures_->type3);
+  WriteText(fontProcedures_->type42);
+  for (int i = 0; withMappings && i < 6; ++i) WriteText(fontProcedures_->mappings[i]);
+  PslibWriteString(writer, "\r\n end\r\n");
   fontProcedureFlags_[1] = 1;
   fontProcedureFlags_[2] = 1;
-  return status;
 }
 
 GStatus GPostScript::PassThrough(GPassThroughCommand* command) {
@@ -421,20 +417,20 @@ GStatus GPostScript::PassThrough(GPassThroughCommand* command) {
   // Bytes before the first page: the job still begins with the document header.
   if (!applicationMode_ && firstPagePending_ && IsInDocument())
     status = BeginDocumentOnFirstPage(GetStateFor(peripheral::kDocumentState));
-  if (status == kStatusOk && !applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2]))
-    status = WriteFontProcedures(false);
-  if (status == kStatusOk) status = SelectCoordinateSpace(kPsSpacePassThrough);
-  if (status == kStatusOk) status = PslibFlush(*writer_);
+  if (status != kStatusOk) return Answer(status);
+  if (!applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2])) WriteFontProcedures(false);
+  SelectCoordinateSpace(kPsSpacePassThrough);
+  PslibFlush(*writer_);
   if (applicationMode_) {
     // The application's own PostScript goes out as it came, at once.
-    if (status == kStatusOk) status = PslibWritePassThrough(*writer_, command->GetData(), command->GetLength(), false);
-    if (status == kStatusOk) status = PslibFlush(*writer_);
+    PslibWritePassThrough(*writer_, command->GetData(), command->GetLength(), false);
+    PslibFlush(*writer_);
     if (GState* graphics = GetStateFor(peripheral::kGraphicsState)) graphics->Clear();
-    return Answer(status);
+    return TakeOutputStatus();
   }
-  if (status == kStatusOk) status = PslibWritePassThrough(*writer_, command->GetData(), command->GetLength(), true);
-  if (status == kStatusOk) FollowForm(*command);
-  return Answer(status);
+  PslibWritePassThrough(*writer_, command->GetData(), command->GetLength(), true);
+  if (!PslibFailed(*writer_)) FollowForm(*command);
+  return TakeOutputStatus();
 }
 
 void GPostScript::FollowForm(const GPassThroughCommand& command) {
@@ -473,6 +469,6 @@ GStatus GPostScript::DownloadHeader(GDownloadHeaderCommand* command) {
   if (command->GetKind() == kPsPassThroughHeaderKind) return Answer(PslibWriteProcSet(*writer_, kPslibStandardProcSetAgain));
   GStatus status = PslibWriteProcSet(*writer_, kPslibStandardProcSet);
   if (status == kStatusOk && applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2]))
-    status = WriteFontProcedures(true);
+    WriteFontProcedures(true);
   return Answer(status);
 }

@@ -124,11 +124,11 @@ GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
                          destination)) {
     return TakeOutputStatus();
   }
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
+  SelectCoordinateSpace(kPsSpaceDriver);
   GBitmap bitmap = command->GetBitmap();
   // The mask operations draw 1-bit images as masks in the brush colour: two-colour images are
   // brought down to one bit first.
-  if (status == kStatusOk && PslibRopNeedsMask(*writer_) && bitmap.GetBitsPerPixel() >= 1) {
+  if (PslibRopNeedsMask(*writer_) && bitmap.GetBitsPerPixel() >= 1) {
     GBitmap plain = bitmap;
     if (bitmap.IsCompressed() && !ExpandLzwBitmap(bitmap, plain)) return Answer(kStatusPsImageUnreadable);
     plain.ReduceColors(bitmap);
@@ -137,8 +137,7 @@ GStatus GPostScript::DrawRaster(GRasterGraphic* command) {
   request.bitmap = bitmap;
   request.source = source;
   request.destination = destination;
-  if (status == kStatusOk) status = DrawImage(request);
-  return Answer(status);
+  return Answer(DrawImage(request));
 }
 
 GStatus GPostScript::DrawImage(const PsImageRequest& request) {
@@ -175,13 +174,16 @@ GStatus GPostScript::WritePattern(GRasterPaint* paint, int32_t kind, bool* writt
   return WriteImage(request, written);
 }
 
-GStatus GPostScript::WriteColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel, int32_t* mapping) {
+void GPostScript::WriteColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel, int32_t* mapping) {
   const bool indexed = palette && bitsPerPixel <= 8;
   // Rows of one component without a palette are grey levels, in colour mode as well: read as
   // RGB they would take three times the data there is.
   const bool grey = colour_ != 1 || (indexed && palette->IsGray()) || (!indexed && bitsPerPixel != 24);
   *mapping = indexed ? 1 : 0;
-  if (!indexed) return PslibColorSpace(*writer_, grey ? kPsSpaceGray : kPsSpaceRgb);
+  if (!indexed) {
+    PslibColorSpace(*writer_, grey ? kPsSpaceGray : kPsSpaceRgb);
+    return;
+  }
   const size_t entries = size_t(1) << bitsPerPixel;
   const size_t components = grey ? 1 : 3;
   std::vector<uint8_t> data(entries * components, 0);
@@ -197,7 +199,7 @@ GStatus GPostScript::WriteColourSpace(GPaletteTable* palette, uint8_t bitsPerPix
     data[3 * i + 1] = entry->GetGreen();
     data[3 * i + 2] = entry->GetBlue();
   }
-  return PslibPalette(*writer_, grey ? kPsSpaceGray : kPsSpaceRgb, data.data(), int32_t(data.size()));
+  PslibPalette(*writer_, grey ? kPsSpaceGray : kPsSpaceRgb, data.data(), int32_t(data.size()));
 }
 
 GStatus GPostScript::WriteImage(const PsImageRequest& request, bool* written) {
@@ -248,8 +250,8 @@ GStatus GPostScript::WriteImage(const PsImageRequest& request, bool* written) {
   if (!reader.Next() || reader.RanDry()) return kStatusPsImageUnreadable;
 
   int32_t mapping = 0;
-  GStatus status = WriteColourSpace(pipeline.GetPalette(), bitsPerPixel, &mapping);
-  if (status == kStatusOk) status = PslibMoveOrLine(*writer_, request.destination.left, request.destination.top);
+  WriteColourSpace(pipeline.GetPalette(), bitsPerPixel, &mapping);
+  PslibMoveOrLine(*writer_, request.destination.left, request.destination.top);
   PslibImageHeader header;
   header.mapping = mapping;
   header.depth = depth;
@@ -257,21 +259,23 @@ GStatus GPostScript::WriteImage(const PsImageRequest& request, bool* written) {
   header.height = int32_t(height);
   header.destinationWidth = RectWidth(request.destination);
   header.destinationHeight = RectHeight(request.destination);
-  if (status == kStatusOk && request.pattern) status = PslibPatternBegin(*writer_, header, request.transparent);
-  if (status == kStatusOk && !request.pattern) {
-    status = PslibImageBegin(*writer_, header);
+  if (request.pattern) {
+    PslibPatternBegin(*writer_, header, request.transparent);
+  } else {
+    PslibImageBegin(*writer_, header);
     PslibSetDataLength(*writer_, 0);
-    if (status == kStatusOk) status = PslibImageData(*writer_, 0, int32_t(height), compression);
-    if (status == kStatusOk) status = PslibBeginData(*writer_, false);
+    PslibImageData(*writer_, 0, int32_t(height), compression);
+    PslibBeginData(*writer_, false);
   }
-  if (status != kStatusOk) return status;
+  // Once the output has failed the rows are not worth encoding: the printer gets none of them.
+  if (PslibFailed(*writer_)) return writer_->error;
   *written = true;
 
   std::vector<uint8_t> block;
   block.reserve(std::max<size_t>(kPsBlockSize, reader.Length()));
   uint32_t copiesLeft = reader.Copies();
   uint32_t sent = 0;
-  while (status == kStatusOk && sent < height) {
+  while (sent < height && !PslibFailed(*writer_)) {
     uint32_t blockRows = 0;
     while (sent + blockRows < height) {
       if (copiesLeft == 0) {
@@ -284,53 +288,65 @@ GStatus GPostScript::WriteImage(const PsImageRequest& request, bool* written) {
       --copiesLeft;
     }
     if (blockRows == 0) break;
-    status = WriteImageBlock(block, sent, blockRows, request.pattern != 0);
+    WriteImageBlock(block, sent, blockRows, request.pattern != 0);
     block.clear();
     sent += blockRows;
   }
-  if (status == kStatusOk && !request.pattern) status = PslibEndData(*writer_, compression, true);
-  if (status == kStatusOk) status = request.pattern ? PslibPatternEnd(*writer_) : PslibImageEnd(*writer_);
-  if (status == kStatusOk && (reader.RanDry() || sent < height)) status = kStatusPsImageUnreadable;
-  return status;
+  if (PslibFailed(*writer_)) return writer_->error;
+  if (!request.pattern) PslibEndData(*writer_, compression, true);
+  if (request.pattern) {
+    PslibPatternEnd(*writer_);
+  } else {
+    PslibImageEnd(*writer_);
+  }
+  return reader.RanDry() || sent < height ? kStatusPsImageUnreadable : kStatusOk;
 }
 
 // An image's blocks continue one data stream; each pattern block comes with its own rows and
 // length and ends its data.
-GStatus GPostScript::WriteImageBlock(const std::vector<uint8_t>& block, uint32_t startRow, uint32_t rows,
-                                     bool pattern) {
+void GPostScript::WriteImageBlock(const std::vector<uint8_t>& block, uint32_t startRow, uint32_t rows, bool pattern) {
   const int32_t length = int32_t(block.size());
-  if (!pattern) return PslibWriteData(*writer_, block.data(), length);
+  if (!pattern) {
+    PslibWriteData(*writer_, block.data(), length);
+    return;
+  }
   PslibSetDataLength(*writer_, length);
-  GStatus status = PslibPatternData(*writer_, int32_t(startRow), int32_t(rows), kPsRawRows);
-  if (status == kStatusOk) status = PslibBeginData(*writer_, false);
-  if (status == kStatusOk) status = PslibWriteData(*writer_, block.data(), length);
-  if (status != kStatusOk) return status;
-  return PslibEndData(*writer_, kPsRawRows, true);
+  PslibPatternData(*writer_, int32_t(startRow), int32_t(rows), kPsRawRows);
+  PslibBeginData(*writer_, false);
+  PslibWriteData(*writer_, block.data(), length);
+  PslibEndData(*writer_, kPsRawRows, true);
 }
 
 GStatus GPostScript::SetPenRasterPaint(GRasterPaint* paint) {
   bool written = false;
   const GStatus status = WritePattern(paint, kPsPenPattern, &written);
-  const GStatus select = written ? PslibPenPattern(*writer_) : PslibPenNull(*writer_);
-  return Answer(status != kStatusOk ? status : select);
+  if (written) {
+    PslibPenPattern(*writer_);
+  } else {
+    PslibPenNull(*writer_);
+  }
+  return Answer(status);
 }
 
 GStatus GPostScript::SetBrushRasterPaint(GRasterPaint* paint) {
   bool written = false;
   const GStatus status = WritePattern(paint, kPsBrushPattern, &written);
-  const GStatus select = written ? PslibBrushPattern(*writer_) : PslibBrushNull(*writer_);
-  return Answer(status != kStatusOk ? status : select);
+  if (written) {
+    PslibBrushPattern(*writer_);
+  } else {
+    PslibBrushNull(*writer_);
+  }
+  return Answer(status);
 }
 
 // Only a foreground and background pair is sent; no coordinate switch is owed.
 GStatus GPostScript::SetRasterOperation(GRasterOperation* attribute) {
   if (!attribute) return TakeOutputStatus();
-  GStatus status = kStatusOk;
   if (attribute->GetRopKind() == kRopForeBack) {
     const uint16_t rop = attribute->GetRop();
-    status = PslibSetRop(*writer_, uint16_t(rop & 0xFF));
-    if (status == kStatusOk) status = PslibSetTransparency(*writer_, (rop >> 12) == kPsBackgroundKeepsPage ? 1 : 0);
+    PslibSetRop(*writer_, uint16_t(rop & 0xFF));
+    PslibSetTransparency(*writer_, (rop >> 12) == kPsBackgroundKeepsPage ? 1 : 0);
   }
   attribute->SetChanged(0);
-  return Answer(status);
+  return TakeOutputStatus();
 }

@@ -15,59 +15,59 @@ GStatus GPostScript::Answer(GStatus status) {
   return output != kStatusOk ? output : status;
 }
 
-GStatus GPostScript::BeginFigure() { return IsBuildingPath() ? kStatusOk : PslibNewPath(*writer_); }
+void GPostScript::BeginFigure() {
+  if (!IsBuildingPath()) PslibNewPath(*writer_);
+}
 
-GStatus GPostScript::EndFigure() { return IsBuildingPath() ? kStatusOk : PslibPaintPath(*writer_); }
+void GPostScript::EndFigure() {
+  if (!IsBuildingPath()) PslibPaintPath(*writer_);
+}
 
 GStatus GPostScript::DrawRectangle(GRectangleGraphic* command) {
   if (!command) return TakeOutputStatus();
   const GRect box = command->GetBounds();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = BeginFigure();
+  SelectCoordinateSpace(kPsSpaceDriver);
+  BeginFigure();
   // The procset's B paints the rectangle itself: a lone rectangle needs no P.
-  if (status == kStatusOk) {
-    status = PslibRectangle(*writer_, box.right - box.left, box.bottom - box.top, box.left, box.top, !IsBuildingPath());
-  }
+  PslibRectangle(*writer_, box.right - box.left, box.bottom - box.top, box.left, box.top, !IsBuildingPath());
   currentX_ = box.left;
   currentY_ = box.top;
-  return Answer(status);
+  return TakeOutputStatus();
 }
 
 GStatus GPostScript::DrawEllipse(GEllipseGraphic* command) {
   if (!command) return TakeOutputStatus();
   const GRect box = command->GetBounds();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = BeginFigure();
-  if (status == kStatusOk) status = PslibEllipse(*writer_, box);
-  if (status == kStatusOk) status = EndFigure();
+  SelectCoordinateSpace(kPsSpaceDriver);
+  BeginFigure();
+  PslibEllipse(*writer_, box);
+  EndFigure();
   currentX_ = box.left;
   currentY_ = box.top;
-  return Answer(status);
+  return TakeOutputStatus();
 }
 
 GStatus GPostScript::DrawRoundRectangle(GShapeGraphic* command) {
   if (!command) return TakeOutputStatus();
   const GRect box = command->GetBounds();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = BeginFigure();
-  if (status == kStatusOk) status = PslibRoundRect(*writer_, box, *command->GetCornerSize());
-  if (status == kStatusOk) status = EndFigure();
+  SelectCoordinateSpace(kPsSpaceDriver);
+  BeginFigure();
+  PslibRoundRect(*writer_, box, *command->GetCornerSize());
+  EndFigure();
   currentX_ = box.left;
   currentY_ = box.top;
-  return Answer(status);
+  return TakeOutputStatus();
 }
 
 // An arc is only a line: the current point stays where it was.
 GStatus GPostScript::DrawArc(GShapeGraphic* command) {
   if (!command) return TakeOutputStatus();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = BeginFigure();
-  if (status == kStatusOk) {
-    status = PslibArc(*writer_, command->GetArcDirection(), *command->GetStartPoint(), *command->GetEndPoint(),
-                      command->GetBounds());
-  }
-  if (status == kStatusOk) status = EndFigure();
-  return Answer(status);
+  SelectCoordinateSpace(kPsSpaceDriver);
+  BeginFigure();
+  PslibArc(*writer_, command->GetArcDirection(), *command->GetStartPoint(), *command->GetEndPoint(),
+           command->GetBounds());
+  EndFigure();
+  return TakeOutputStatus();
 }
 
 // Chords and pies run from the start point for a non-zero arc direction, else from the end.
@@ -77,13 +77,13 @@ GStatus GPostScript::DrawChord(GShapeGraphic* command) {
   const bool forward = command->GetArcDirection() != 0;
   const GPoint16 from = forward ? *command->GetStartPoint() : *command->GetEndPoint();
   const GPoint16 to = forward ? *command->GetEndPoint() : *command->GetStartPoint();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = BeginFigure();
-  if (status == kStatusOk) status = PslibChord(*writer_, from, to, box);
-  if (status == kStatusOk) status = EndFigure();
+  SelectCoordinateSpace(kPsSpaceDriver);
+  BeginFigure();
+  PslibChord(*writer_, from, to, box);
+  EndFigure();
   currentX_ = box.left;
   currentY_ = box.top;
-  return Answer(status);
+  return TakeOutputStatus();
 }
 
 GStatus GPostScript::DrawPie(GShapeGraphic* command) {
@@ -92,48 +92,45 @@ GStatus GPostScript::DrawPie(GShapeGraphic* command) {
   const bool forward = command->GetArcDirection() != 0;
   const GPoint16 from = forward ? *command->GetStartPoint() : *command->GetEndPoint();
   const GPoint16 to = forward ? *command->GetEndPoint() : *command->GetStartPoint();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = BeginFigure();
-  if (status == kStatusOk) status = PslibPie(*writer_, from, to, box);
-  if (status == kStatusOk) status = EndFigure();
+  SelectCoordinateSpace(kPsSpaceDriver);
+  BeginFigure();
+  PslibPie(*writer_, from, to, box);
+  EndFigure();
   currentX_ = box.left;
   currentY_ = box.top;
-  return Answer(status);
+  return TakeOutputStatus();
 }
 
-GStatus GPostScript::WriteLineTo(const GShapeGraphic& command) {
+void GPostScript::WriteLineTo(const GShapeGraphic& command) {
   const uint32_t count = command.GetPointCount();
-  if (count == 0) return kStatusOk;
+  if (count == 0) return;
   const GPoint16* points = command.GetPointList().Current();
-  GStatus status = PslibPolyline(*writer_, points, count);
+  PslibPolyline(*writer_, points, count);
   currentX_ = points[count - 1].x;
   currentY_ = points[count - 1].y;
-  if (status != kStatusOk) return status;
-  return EndFigure();
+  EndFigure();
 }
 
 GStatus GPostScript::DrawPolyLineTo(GPolyLineToGraphic* command) {
   if (!command) return TakeOutputStatus();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = WriteLineTo(*command);
-  return Answer(status);
+  SelectCoordinateSpace(kPsSpaceDriver);
+  WriteLineTo(*command);
+  return TakeOutputStatus();
 }
 
 GStatus GPostScript::DrawPolyLine(GPolyLineGraphic* command) {
   if (!command) return TakeOutputStatus();
   const GPoint16 start = *command->GetStartPoint();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = BeginFigure();
-  if (status == kStatusOk) status = PslibMoveOrLine(*writer_, start.x, start.y);
+  SelectCoordinateSpace(kPsSpaceDriver);
+  BeginFigure();
+  PslibMoveOrLine(*writer_, start.x, start.y);
   currentX_ = start.x;
   currentY_ = start.y;
-  if (status == kStatusOk) {
-    RaisePathDepth();
-    status = WriteLineTo(*command);
-    LowerPathDepth();
-  }
-  if (status == kStatusOk) status = EndFigure();
-  return Answer(status);
+  RaisePathDepth();
+  WriteLineTo(*command);
+  LowerPathDepth();
+  EndFigure();
+  return TakeOutputStatus();
 }
 
 // The first point is written twice, as the move and as the first of the run, so that the run
@@ -141,64 +138,62 @@ GStatus GPostScript::DrawPolyLine(GPolyLineGraphic* command) {
 GStatus GPostScript::DrawPolygon(GPolygonGraphic* command) {
   if (!command) return TakeOutputStatus();
   const uint32_t count = command->GetPointCount();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = BeginFigure();
-  if (status == kStatusOk && count > 0) {
+  SelectCoordinateSpace(kPsSpaceDriver);
+  BeginFigure();
+  if (count > 0) {
     const GPoint16* points = command->GetPointList().Current();
-    status = PslibMoveOrLine(*writer_, points[0].x, points[0].y);
-    if (status == kStatusOk) status = PslibPolyline(*writer_, points, count);
-    if (status == kStatusOk) status = PslibClosePath(*writer_);
+    PslibMoveOrLine(*writer_, points[0].x, points[0].y);
+    PslibPolyline(*writer_, points, count);
+    PslibClosePath(*writer_);
     currentX_ = points[count - 1].x;
     currentY_ = points[count - 1].y;
   }
-  if (status == kStatusOk) status = EndFigure();
-  return Answer(status);
+  EndFigure();
+  return TakeOutputStatus();
 }
 
 // Whole segments only: points beyond the last multiple of three are not a curve.
-GStatus GPostScript::WriteBezierTo(const GShapeGraphic& command) {
+void GPostScript::WriteBezierTo(const GShapeGraphic& command) {
   const uint32_t segments = command.GetBezierCount();
-  if (segments == 0) return kStatusOk;
+  if (segments == 0) return;
   const GPoint16* points = command.GetPointList().Current();
-  GStatus status = PslibBezier(*writer_, points, segments);
+  PslibBezier(*writer_, points, segments);
   currentX_ = points[segments * 3 - 1].x;
   currentY_ = points[segments * 3 - 1].y;
-  if (status != kStatusOk) return status;
-  return EndFigure();
+  EndFigure();
 }
 
 GStatus GPostScript::DrawPolyBezierTo(GPolyBezierToGraphic* command) {
   if (!command) return TakeOutputStatus();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = WriteBezierTo(*command);
-  return Answer(status);
+  SelectCoordinateSpace(kPsSpaceDriver);
+  WriteBezierTo(*command);
+  return TakeOutputStatus();
 }
 
 GStatus GPostScript::DrawPolyBezier(GPolyBezierGraphic* command) {
   if (!command) return TakeOutputStatus();
   const GPoint16 start = *command->GetStartPoint();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = BeginFigure();
-  if (status == kStatusOk && command->GetBezierCount() > 0) {
-    status = PslibMoveOrLine(*writer_, start.x, start.y);
+  SelectCoordinateSpace(kPsSpaceDriver);
+  BeginFigure();
+  if (command->GetBezierCount() > 0) {
+    PslibMoveOrLine(*writer_, start.x, start.y);
     currentX_ = start.x;
     currentY_ = start.y;
-    if (status == kStatusOk) {
-      RaisePathDepth();
-      status = WriteBezierTo(*command);
-      LowerPathDepth();
-    }
-    if (status == kStatusOk && currentX_ == start.x && currentY_ == start.y) status = PslibClosePath(*writer_);
+    RaisePathDepth();
+    WriteBezierTo(*command);
+    LowerPathDepth();
+    if (currentX_ == start.x && currentY_ == start.y) PslibClosePath(*writer_);
   }
-  if (status == kStatusOk) status = EndFigure();
-  return Answer(status);
+  EndFigure();
+  return TakeOutputStatus();
 }
 
 GStatus GPostScript::DrawPath(GPathGraphic* command) {
   if (!command) return TakeOutputStatus();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = BeginFigure();
+  SelectCoordinateSpace(kPsSpaceDriver);
+  BeginFigure();
   RaisePathDepth();
+  GStatus status = kStatusOk;
   for (uint32_t i = 0; status == kStatusOk && i < command->GetCount(); ++i) {
     GCommand* member = command->MemberAt(i);
     if (member) status = member->Execute(this);
@@ -206,31 +201,32 @@ GStatus GPostScript::DrawPath(GPathGraphic* command) {
   LowerPathDepth();
   if (status != kStatusOk) return Answer(status);
   if (IsBuildingPath()) {
-    if (command->IsClosed()) status = PslibClosePath(*writer_);
-    return Answer(status);
+    if (command->IsClosed()) PslibClosePath(*writer_);
+    return TakeOutputStatus();
   }
   // A clip path is not painted: the clip handler makes it the clip.
-  if (!IsDefiningClipPath()) status = PslibPaintPath(*writer_);
-  return Answer(status);
+  if (!IsDefiningClipPath()) PslibPaintPath(*writer_);
+  return TakeOutputStatus();
 }
 
 // The procset needs no operator around a run of scan lines: a zero byte, white space to the
 // interpreter, marks each end.
 GStatus GPostScript::BeginScanLines(GShapeGraphic*) {
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
+  SelectCoordinateSpace(kPsSpaceDriver);
   SetScanLineFlag(1);
-  if (status == kStatusOk) status = PslibNoOperator(*writer_);
-  return Answer(status);
+  PslibNoOperator(*writer_);
+  return TakeOutputStatus();
 }
 
 GStatus GPostScript::EndScanLines(GShapeGraphic*) {
   SetScanLineFlag(0);
-  return Answer(PslibNoOperator(*writer_));
+  PslibNoOperator(*writer_);
+  return TakeOutputStatus();
 }
 
 GStatus GPostScript::DrawScanLine(GShapeGraphic* command) {
   if (!command) return TakeOutputStatus();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk) status = PslibScanlines(*writer_, command->GetPointList().Current(), command->GetPointCount());
-  return Answer(status);
+  SelectCoordinateSpace(kPsSpaceDriver);
+  PslibScanlines(*writer_, command->GetPointList().Current(), command->GetPointCount());
+  return TakeOutputStatus();
 }

@@ -19,15 +19,11 @@
 #include "engine/services/unicode.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <string>
 
 namespace {
 
-// The font kind's bits: 1 can be sent as bitmaps, 2 as an outline.
-constexpr int16_t kBitmapKindBit = 1;
-constexpr int16_t kOutlineKindBit = 2;
 // A synthetic italic leans by this share of the size.
 constexpr float kItalicShear = 0.31623f;
 // A pseudo-bold run is shown again offset by this share of the height.
@@ -56,15 +52,6 @@ std::string ResidentName(const GDeviceFontDescription& description) {
   if (description.GetSelectString().length() != 0) return description.GetSelectString().std();
   const std::string& names = description.GetName().std();
   return names.substr(0, names.find(','));
-}
-
-std::string Printed(const char* format, std::initializer_list<int32_t> values) {
-  char text[160];
-  int32_t v[8] = {};
-  size_t i = 0;
-  for (int32_t value : values) v[i++] = value;
-  const int length = std::snprintf(text, sizeof text, format, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-  return length > 0 ? std::string(text, std::min<size_t>(size_t(length), sizeof text - 1)) : std::string();
 }
 
 // The glyph a font draws for the code of a text: the code itself, or for a TrueType font the
@@ -185,11 +172,11 @@ GPostScriptDownloadedFontProxy* GPostScript::FindFontRecord(GFont* font, int32_t
 GStatus GPostScript::DrawTextString(GTextStringGraphic* command) {
   if (!command || !command->GetFont() || !command->GetText()) return TakeOutputStatus();
   GFont& font = *command->GetFont();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status == kStatusOk && !IsBuildingPath()) status = PslibNewPath(*writer_);
-  if (status != kStatusOk) return Answer(status);
+  SelectCoordinateSpace(kPsSpaceDriver);
+  if (!IsBuildingPath()) PslibNewPath(*writer_);
   GPostScriptDownloadedFontProxy* record = FindFontRecord(&font, command->GetText()->GetEncoding());
   if (!record) return Answer(kStatusPsTextUnprintable);
+  GStatus status = kStatusOk;
   switch (record->GetKind()) {
     case kPsResidentFont:
       status = DrawResidentText(font, *record, *command);
@@ -243,12 +230,10 @@ GStatus GPostScript::DrawResidentText(GFont& font, GPostScriptDownloadedFontProx
     if (!singleByte) return kStatusPsTextUnprintable;
     encoding = singleByte->GetEncoding();
   }
-  GStatus status = kStatusOk;
   if (encoding != textStateValue_) {
-    status = SendMapping(encoding);
+    SendMapping(encoding);
     textStateValue_ = encoding;
   }
-  if (status != kStatusOk) return status;
   return ShowText(font, kPsResidentFont, record, encoding, singleByte ? *singleByte : text, command.GetStartPoint(),
                   command.GetEscapements());
 }
@@ -282,15 +267,14 @@ GStatus GPostScript::DrawDownloadedText(GFont& font, GPostScriptDownloadedFontPr
   return status;
 }
 
-GStatus GPostScript::SendMapping(int32_t encoding) {
+void GPostScript::SendMapping(int32_t encoding) {
   GPostScriptDownloadedFontCache* cache = GetDownloadedFontCache();
   const int32_t mapping = MappingOfEncoding(encoding);
-  if (!cache || cache->Contains(mapping)) return kStatusOk;
+  if (!cache || cache->Contains(mapping)) return;
   cache->Insert(mapping);
-  if (applicationMode_) return kStatusOk;
-  GStatus status = PslibWriteString(*writer_, "\r\n");
-  if (status == kStatusOk) status = WriteText(fontProcedures_->mappings[mapping]);
-  return status;
+  if (applicationMode_) return;
+  PslibWriteString(*writer_, "\r\n");
+  WriteText(fontProcedures_->mappings[mapping]);
 }
 
 std::unique_ptr<GTextString> GPostScript::MakeSingleByteText(const GTextString& text, int32_t encoding,
@@ -334,9 +318,9 @@ GStatus GPostScript::SelectFont(GFont& font, int32_t textEncoding, int32_t kind,
   if (kind == kPsResidentFont) {
     const GDeviceFontDescription* resident = record.GetDeviceFont();
     if (!resident) return kStatusPsTextUnprintable;
-    name = "(" + StringBody(ResidentName(*resident)) + Printed("%03d", {MappingOfEncoding(textEncoding)}) + ")";
+    name = "(" + StringBody(ResidentName(*resident)) + PslibFormat("%03d", {MappingOfEncoding(textEncoding)}) + ")";
   } else {
-    name = Printed("/F%03d%03d", {FontNumberOfRecord(record.GetName()), block});
+    name = PslibFormat("/F%03d%03d", {FontNumberOfRecord(record.GetName()), block});
   }
   const GReal tiny(0.01f);
   GReal size = GReal(float(font.GetHeight()));
@@ -355,14 +339,14 @@ GStatus GPostScript::SelectFont(GFont& font, int32_t textEncoding, int32_t kind,
     }
   }
   PslibWriter& writer = *writer_;
-  GStatus status = PslibWriteString(writer, "[ ");
-  if (status == kStatusOk) status = PslibWriteRealNumber(writer, size * scaleX);
-  if (status == kStatusOk) status = PslibWriteRealNumber(writer, GReal(0.0f));
-  if (status == kStatusOk) status = PslibWriteRealNumber(writer, shear * size * scaleX);
-  if (status == kStatusOk) status = PslibWriteRealNumber(writer, GReal(0.0f) - size * scaleY);
-  if (status == kStatusOk) status = PslibWriteString(writer, " 0 0 ] ");
-  if (status == kStatusOk) status = PslibWriteRealNumber(writer, GReal(0.0f) - angle);
-  if (status == kStatusOk) status = PslibWriteStringObject(writer, RWCString(" " + name + " DF "));
+  PslibWriteString(writer, "[ ");
+  PslibWriteRealNumber(writer, size * scaleX);
+  PslibWriteRealNumber(writer, GReal(0.0f));
+  PslibWriteRealNumber(writer, shear * size * scaleX);
+  PslibWriteRealNumber(writer, GReal(0.0f) - size * scaleY);
+  PslibWriteString(writer, " 0 0 ] ");
+  PslibWriteRealNumber(writer, GReal(0.0f) - angle);
+  PslibWriteStringObject(writer, RWCString(" " + name + " DF "));
   currentFontName_ = RWCString(name);
   currentFontState_[0] = size;
   currentFontState_[1] = scaleX;
@@ -371,7 +355,7 @@ GStatus GPostScript::SelectFont(GFont& font, int32_t textEncoding, int32_t kind,
   currentFontState_[4] = angle;
   currentFontSizes_[0] = int16_t(kind);
   currentFontSizes_[1] = int16_t(block);
-  return status;
+  return kStatusOk;
 }
 
 GStatus GPostScript::ShowText(GFont& font, int32_t kind, const GPostScriptDownloadedFontProxy& record,
@@ -385,8 +369,7 @@ GStatus GPostScript::ShowText(GFont& font, int32_t kind, const GPostScriptDownlo
     bold = uint16_t(std::max(0.0f, float(font.GetHeight()) * kPseudoBoldShare));
   }
   PslibWriter& writer = *writer_;
-  GStatus status = PslibWriteString(writer, kTextPaint);
-  if (status != kStatusOk) return status;
+  PslibWriteString(writer, kTextPaint);
   // The advances of every character; which directions the text moves in.
   std::vector<int32_t> dx(length), dy(length);
   bool anyX = false;
@@ -417,10 +400,11 @@ GStatus GPostScript::ShowText(GFont& font, int32_t kind, const GPostScriptDownlo
       xs.push_back(clamp16(sumX));
       ys.push_back(clamp16(sumY));
     }
-    GStatus written = SelectFont(font, textEncoding, kind, block, record);
-    if (written != kStatusOk) return written;
-    return PslibWriteHexString(writer, codes.data(), int32_t(codes.size()), anyX ? xs.data() : nullptr,
-                               anyY ? ys.data() : nullptr, bold);
+    const GStatus selected = SelectFont(font, textEncoding, kind, block, record);
+    if (selected != kStatusOk) return selected;
+    PslibWriteHexString(writer, codes.data(), int32_t(codes.size()), anyX ? xs.data() : nullptr,
+                        anyY ? ys.data() : nullptr, bold);
+    return kStatusOk;
   };
   // One pass a block, in the order the blocks first appear; each starts at its first character.
   std::vector<std::vector<uint32_t>> passes;
@@ -446,8 +430,8 @@ GStatus GPostScript::ShowText(GFont& font, int32_t kind, const GPostScriptDownlo
   }
   for (const std::vector<uint32_t>& members : passes) {
     const uint32_t first = members.front();
-    status = PslibMoveOrLine(writer, clamp16(xAt[first]), clamp16(yAt[first]));
-    if (status == kStatusOk) status = show(wide ? text.GetCode(first) >> 8 : 0, members);
+    PslibMoveOrLine(writer, clamp16(xAt[first]), clamp16(yAt[first]));
+    const GStatus status = show(wide ? text.GetCode(first) >> 8 : 0, members);
     if (status != kStatusOk) return status;
   }
   currentX_ = start.x;
@@ -455,32 +439,29 @@ GStatus GPostScript::ShowText(GFont& font, int32_t kind, const GPostScriptDownlo
   return kStatusOk;
 }
 
-GStatus GPostScript::WriteType3Procedures() {
-  if (fontProcedureFlags_[1]) return kStatusOk;
+void GPostScript::WriteType3Procedures() {
+  if (fontProcedureFlags_[1]) return;
   fontProcedureFlags_[1] = 1;
-  RWCString name;
-  GStatus status = PslibGetProcSetName(kPslibStandardProcSet, &name);
-  if (status == kStatusOk) status = PslibWriteStringObject(*writer_, RWCString("\r\n") + name + RWCString(" begin\r\n"));
-  if (status == kStatusOk) status = WriteText(fontProcedures_->type3);
-  if (status == kStatusOk) status = PslibWriteString(*writer_, "\r\n end\r\n");
-  return status;
+  const RWCString name = PslibProcSetEntry(kPslibStandardProcSet).name;
+  PslibWriteStringObject(*writer_, RWCString("\r\n") + name + RWCString(" begin\r\n"));
+  WriteText(fontProcedures_->type3);
+  PslibWriteString(*writer_, "\r\n end\r\n");
 }
 
-GStatus GPostScript::DefineType3Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block) {
-  GStatus status = WriteType3Procedures();
+void GPostScript::DefineType3Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block) {
+  WriteType3Procedures();
   const int32_t number = FontNumberOfRecord(record.GetName());
-  if (status != kStatusOk || IsBlockDefined(number, block)) return status;
+  if (IsBlockDefined(number, block)) return;
   MarkBlockDefined(number, block);
   // The glyph procedures divide by the size: a font without height is drawn a pixel high.
   const int32_t height = std::max<int32_t>(font.GetHeight(), 1);
-  const std::string text = Printed("%d %d %d %d DefineNewFont /F%03d%03d /DDL%03d%03d t3mF \r\n\r\n",
+  const std::string text = PslibFormat("%d %d %d %d DefineNewFont /F%03d%03d /DDL%03d%03d t3mF \r\n\r\n",
                                    {number, block, height, height, number, block, number, block});
-  status = PslibWriteStringObject(*writer_, RWCString(text));
+  PslibWriteStringObject(*writer_, RWCString(text));
   record.AddBytes(uint32_t(text.size()));
   // A new font holds none of the glyphs sent to an earlier one of the same name.
   for (int32_t code = 0; code < kBlocks; ++code) record.RemoveCode(uint32_t(block * kBlocks + code));
   StampRecord(record);
-  return status;
 }
 
 GStatus GPostScript::AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record, const GTextString& glyphs,
@@ -501,15 +482,14 @@ GStatus GPostScript::AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
   const int32_t number = FontNumberOfRecord(record.GetName());
   std::vector<bool> definedHere(kBlocks, false);
   uint32_t total = 0;
-  for (uint32_t i = 0; i < length && status == kStatusOk; ++i) {
+  for (uint32_t i = 0; i < length; ++i) {
     const uint16_t code = codes.GetCode(i);
     const int32_t block = code >> 8;
     // Once a call: a block that counts as never defined would otherwise start afresh for
     // every glyph and lose the ones before.
     if (!definedHere[size_t(block)]) {
       definedHere[size_t(block)] = true;
-      status = DefineType3Font(font, record, block);
-      if (status != kStatusOk) break;
+      DefineType3Font(font, record, block);
     }
     if (record.ContainsCode(code)) continue;
     record.AddCode(code);
@@ -521,7 +501,7 @@ GStatus GPostScript::AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
     const int32_t width = GlyphImageWidth(image.get(), size, placement);
     const int32_t advance = advances ? advances->GetXAdvance(i) : width;
     const bool drawn = width > 0;
-    std::string text = Printed("[%d %d %d 0 %d %d %d %d %d] AddImg",
+    std::string text = PslibFormat("[%d %d %d 0 %d %d %d %d %d] AddImg",
                                {number, code & 0xFF, advance, placement.x, -placement.y, drawn ? width : 0,
                                 drawn ? placement.rows : 0, block});
     if (!drawn) {
@@ -531,9 +511,9 @@ GStatus GPostScript::AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
       AppendGlyphRows(text, *image, size, placement, width);
       text += "\r\n";
     }
-    status = PslibWriteStringObject(*writer_, RWCString(text));
+    PslibWriteStringObject(*writer_, RWCString(text));
     total += uint32_t(text.size());
   }
   record.AddBytes(total);
-  return status;
+  return kStatusOk;
 }

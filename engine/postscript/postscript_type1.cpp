@@ -12,9 +12,9 @@
 #include "engine/postscript/procset_text.h"
 #include "engine/postscript/pslib_procset.h"
 #include "engine/postscript/pslib_type1.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,12 +25,6 @@ constexpr int32_t kBlocks = 256;
 constexpr uint32_t kFontOverheadBytes = 768;
 // Where the head table holds the units per em.
 constexpr uint32_t kHeadUnitsPerEm = 18;
-
-std::string Numbered(const char* format, int32_t a, int32_t b, int32_t c = 0, int32_t d = 0) {
-  char text[96];
-  const int length = std::snprintf(text, sizeof text, format, a, b, c, d);
-  return length > 0 ? std::string(text, std::min<size_t>(size_t(length), sizeof text - 1)) : std::string();
-}
 
 // The glyph a TrueType font draws for a code of the text; the code itself for other fonts.
 uint16_t GlyphOfCode(GFont& font, const GTextString& text, uint32_t i) {
@@ -46,7 +40,7 @@ int32_t UnitsPerEm(GFont& font) {
   GTTFont* trueType = DynCast<GTTFont>(&font);
   uint8_t bytes[2] = {0, 0};
   if (!trueType || trueType->ReadTableBytes(GTTTable::kHead, kHeadUnitsPerEm, 0, bytes, 2) != 2) return 0;
-  return int32_t(bytes[0]) << 8 | bytes[1];
+  return byteorder::LoadBig16(bytes);
 }
 
 // A glyph the printer lacks: its place in the run and its code.
@@ -62,40 +56,38 @@ int32_t GPostScript::OutlineDownloadKind() const {
   return bitmapFontMode_ == 8 ? kPsType42Font : kPsType1Font;
 }
 
-GStatus GPostScript::WriteType1Procedures() {
-  if (fontProcedureFlags_[0]) return kStatusOk;
+void GPostScript::WriteType1Procedures() {
+  if (fontProcedureFlags_[0]) return;
   fontProcedureFlags_[0] = 1;
-  RWCString name;
-  GStatus status = PslibGetProcSetName(kPslibStandardProcSet, &name);
-  if (status == kStatusOk) status = PslibWriteStringObject(*writer_, RWCString("\r\n") + name + RWCString(" begin\r\n"));
-  if (status == kStatusOk) status = WriteText(kPsType1ProcSetText);
-  if (status == kStatusOk) status = PslibWriteString(*writer_, "\r\n end\r\n");
-  return status;
+  const RWCString name = PslibProcSetEntry(kPslibStandardProcSet).name;
+  PslibWriteStringObject(*writer_, RWCString("\r\n") + name + RWCString(" begin\r\n"));
+  WriteText(kPsType1ProcSetText);
+  PslibWriteString(*writer_, "\r\n end\r\n");
 }
 
 GStatus GPostScript::DefineType1Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block) {
-  GStatus status = WriteType1Procedures();
+  WriteType1Procedures();
   const int32_t number = FontNumberOfRecord(record.GetName());
-  if (status != kStatusOk || IsBlockDefined(number, block)) return status;
+  if (IsBlockDefined(number, block)) return kStatusOk;
   // Without the em the outlines cannot be scaled: no font rather than one of the wrong size.
   const int32_t units = UnitsPerEm(font);
   if (units <= 0) return kStatusPsTextUnprintable;
   MarkBlockDefined(number, block);
   const std::string shell = PslibBuildPrivateShell();
-  status = FreeFontMemory(uint32_t(shell.size()) + kFontOverheadBytes, &record);
+  const GStatus status = FreeFontMemory(uint32_t(shell.size()) + kFontOverheadBytes, &record);
   if (status != kStatusOk) return status;
-  const std::string define = Numbered("\r\n\r\n%d %d %d DefineNewType1Font\r\n", units, block, number);
-  const std::string rename = Numbered("/F%03d%03d /DDL%03d%03d t1mF \r\n", number, block, number, block);
-  status = PslibWriteStringObject(*writer_, RWCString(define));
-  if (status == kStatusOk) status = PslibWriteEexecHex(*writer_, shell);
-  if (status == kStatusOk) status = PslibWriteStringObject(*writer_, RWCString(rename));
+  const std::string define = PslibFormat("\r\n\r\n%d %d %d DefineNewType1Font\r\n", {units, block, number});
+  const std::string rename = PslibFormat("/F%03d%03d /DDL%03d%03d t1mF \r\n", {number, block, number, block});
+  PslibWriteStringObject(*writer_, RWCString(define));
+  PslibWriteEexecHex(*writer_, shell);
+  PslibWriteStringObject(*writer_, RWCString(rename));
   // The hex lines and the zeros after them.
   const size_t hexBytes = shell.size() + (shell.size() + 63) / 64 * 2 + 8 * 66 + 13;
   record.AddBytes(uint32_t(define.size() + hexBytes + rename.size()));
   // A new font holds none of the glyphs sent to an earlier one of the same name.
   for (int32_t code = 0; code < kBlocks; ++code) record.RemoveCode(uint32_t(block * kBlocks + code));
   StampRecord(record);
-  return status;
+  return kStatusOk;
 }
 
 GStatus GPostScript::AddType1Glyphs(GFont& font, GPostScriptDownloadedFontProxy& record, const GTextString& glyphs,
@@ -122,21 +114,19 @@ GStatus GPostScript::AddType1Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
   size_t inSection = 0;
   uint32_t written = 0;
   auto flush = [&]() {
-    if (inSection == 0) return kStatusOk;
-    const size_t before = section.size();
-    const GStatus sent = PslibWriteEexecSection(*writer_, section);
-    written += uint32_t(before);
+    if (inSection == 0) return;
+    PslibWriteEexecSection(*writer_, section);
+    written += uint32_t(section.size());
     section.clear();
     inSection = 0;
-    return sent;
   };
   int32_t block = -1;
   std::vector<uint8_t> charstring;
   for (const PendingGlyph& glyph : pending) {
     if ((glyph.code >> 8) != block) {
-      status = flush();
+      flush();
       block = glyph.code >> 8;
-      if (status == kStatusOk) status = DefineType1Font(font, record, block);
+      status = DefineType1Font(font, record, block);
       if (status != kStatusOk) break;
     }
     const uint16_t glyphIndex = GlyphOfCode(font, glyphs, glyph.index);
@@ -164,26 +154,19 @@ GStatus GPostScript::AddType1Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
       status = kStatusPsTextUnprintable;
       break;
     }
-    if (inSection > 0 && section.size() + entry.size() + sizeof kPslibSectionTail - 1 > kPslibSectionMaxBytes) {
-      status = flush();
-      if (status != kStatusOk) break;
-    }
+    if (inSection > 0 && section.size() + entry.size() + sizeof kPslibSectionTail - 1 > kPslibSectionMaxBytes) flush();
     if (inSection == 0) {
       section.assign(reinterpret_cast<const char*>(kPslibLeadBytes), 4);
-      section += Numbered("/DDL%03d%03d findfont dup /Private get begin /CharStrings get begin ", number, block);
+      section += PslibFormat("/DDL%03d%03d findfont dup /Private get begin /CharStrings get begin ", {number, block});
     }
     section += entry;
     ++inSection;
     record.AddCode(glyph.code);
     record.AddGlyphs(1);
-    if (section.size() > kPslibSectionFlushBytes) {
-      status = flush();
-      if (status != kStatusOk) break;
-    }
+    if (section.size() > kPslibSectionFlushBytes) flush();
   }
   // The glyphs gathered before a failure still go: they are marked sent.
-  const GStatus last = flush();
-  if (status == kStatusOk) status = last;
+  flush();
   record.AddBytes(written);
   return status;
 }

@@ -7,8 +7,10 @@
 // a font makes its blocks empty fonts and lets its strings go, which frees the printer's copies.
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/font.h"
+#include "engine/fonts/glyph_program.h"
 #include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
+#include "engine/fonts/truetype_download.h"
 #include "engine/fonts/truetype_font.h"
 #include "engine/fonts/ttftfile.h"
 #include "engine/graphics/text_graphic.h"
@@ -17,9 +19,9 @@
 #include "engine/postscript/ps_encode.h"
 #include "engine/postscript/pslib_procset.h"
 #include "engine/services/unicode.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -33,14 +35,6 @@ constexpr uint32_t kStringLimit = 65535;
 constexpr uint32_t kOneStringGlyf = 65534;
 constexpr uint32_t kMaxSegments = 256;
 const uint8_t kPadding = 0;
-// Composite glyphs nest; deeper than this is taken as a broken font.
-constexpr int kMaxComponentDepth = 8;
-// Composite flags.
-constexpr uint16_t kArgsAreWords = 0x0001;
-constexpr uint16_t kHaveScale = 0x0008;
-constexpr uint16_t kMoreComponents = 0x0020;
-constexpr uint16_t kHaveXYScale = 0x0040;
-constexpr uint16_t kHaveTwoByTwo = 0x0080;
 
 // Windows code page 1252 as Unicode, 0 where a code has no glyph of its own to send.
 const uint16_t kCp1252High[128] = {
@@ -52,27 +46,6 @@ const uint16_t kCp1252High[128] = {
 const uint32_t kImageTables[] = {GTTTable::kCvt,  GTTTable::kFpgm, GTTTable::kHead, GTTTable::kHhea,
                                  GTTTable::kHmtx, GTTTable::kMaxp, GTTTable::kPrep, GTTTable::kLoca,
                                  GTTTable::kVmtx, GTTTable::kVhea};
-
-uint16_t Big16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-  b.push_back(uint8_t(v >> 8));
-  b.push_back(uint8_t(v));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, uint16_t(v >> 16));
-  Put16(b, uint16_t(v));
-}
-
-std::string Printed(const char* format, std::initializer_list<long> values) {
-  char text[400];
-  long v[10] = {};
-  size_t i = 0;
-  for (long value : values) v[i++] = value;
-  const int length =
-      std::snprintf(text, sizeof text, format, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
-  return length > 0 ? std::string(text, std::min<size_t>(size_t(length), sizeof text - 1)) : std::string();
-}
 
 // A whole table of the font; empty when the font has none.
 std::vector<uint8_t> TableBytes(GTTFont& font, uint32_t index) {
@@ -89,13 +62,13 @@ std::vector<uint32_t> LocaOffsets(GTTFont& font) {
   const std::vector<uint8_t> maxp = TableBytes(font, GTTTable::kMaxp);
   const std::vector<uint8_t> loca = TableBytes(font, GTTTable::kLoca);
   if (head.size() < 54 || maxp.size() < 6 || loca.empty()) return {};
-  const bool shortOffsets = Big16(&head[50]) == 0;
-  const uint32_t glyphs = Big16(&maxp[4]);
+  const bool shortOffsets = byteorder::LoadBig16(&head[50]) == 0;
+  const uint32_t glyphs = byteorder::LoadBig16(&maxp[4]);
   const size_t entry = shortOffsets ? 2 : 4;
   const size_t count = std::min<size_t>(size_t(glyphs) + 1, loca.size() / entry);
   std::vector<uint32_t> offsets(count);
   for (size_t i = 0; i < count; ++i) {
-    offsets[i] = shortOffsets ? uint32_t(Big16(&loca[2 * i])) * 2 : Big32(&loca[4 * i]);
+    offsets[i] = shortOffsets ? uint32_t(byteorder::LoadBig16(&loca[2 * i])) * 2 : byteorder::LoadBig32(&loca[4 * i]);
   }
   return offsets;
 }
@@ -107,23 +80,23 @@ uint16_t LookUp(const std::vector<uint8_t>& cmap, size_t at, uint16_t format, ui
     return cmap[at + 6 + (value & 0xFF)];
   }
   if (at + 14 > cmap.size()) return 0;
-  const uint32_t segments = Big16(&cmap[at + 6]) / 2;
+  const uint32_t segments = byteorder::LoadBig16(&cmap[at + 6]) / 2;
   const size_t ends = at + 14;
   const size_t starts = ends + 2 * size_t(segments) + 2;
   const size_t deltas = starts + 2 * size_t(segments);
   const size_t ranges = deltas + 2 * size_t(segments);
   if (ranges + 2 * size_t(segments) > cmap.size()) return 0;
   for (uint32_t i = 0; i < segments; ++i) {
-    const uint16_t end = Big16(&cmap[ends + 2 * i]);
+    const uint16_t end = byteorder::LoadBig16(&cmap[ends + 2 * i]);
     if (end < value) continue;
-    const uint16_t start = Big16(&cmap[starts + 2 * i]);
+    const uint16_t start = byteorder::LoadBig16(&cmap[starts + 2 * i]);
     if (start > value) return 0;
-    const uint16_t delta = Big16(&cmap[deltas + 2 * i]);
-    const uint16_t range = Big16(&cmap[ranges + 2 * i]);
+    const uint16_t delta = byteorder::LoadBig16(&cmap[deltas + 2 * i]);
+    const uint16_t range = byteorder::LoadBig16(&cmap[ranges + 2 * i]);
     if (range == 0) return uint16_t(value + delta);
     const size_t glyphAt = ranges + 2 * size_t(i) + range + 2 * size_t(value - start);
     if (glyphAt + 2 > cmap.size()) return 0;
-    const uint16_t glyph = Big16(&cmap[glyphAt]);
+    const uint16_t glyph = byteorder::LoadBig16(&cmap[glyphAt]);
     return glyph == 0 ? 0 : uint16_t(glyph + delta);
   }
   return 0;
@@ -138,7 +111,7 @@ uint32_t SentMark(uint16_t glyph) { return GDownloadedFont::kGlyphIndexMark | gl
 uint32_t EvenLength(uint32_t length) { return length + length % 2; }
 
 // The name of a font's sfnts array: one array for all of its blocks, named as block 0's.
-std::string StringsName(int32_t number) { return Printed("fontstring%03ld000", {long(number)}); }
+std::string StringsName(int32_t number) { return PslibFormat("fontstring%03ld000", {long(number)}); }
 
 struct MarksOfBlock {
   uint32_t low;
@@ -214,15 +187,13 @@ uint16_t PsWholeFontUnicode(uint8_t code) {
 
 uint16_t PsBitmapFontUnicode(uint8_t code) { return code == 160 ? 0 : PsWholeFontUnicode(code); }
 
-GStatus GPostScript::WriteType42Procedures(bool wholeFont) {
-  if (fontProcedureFlags_[2] || (wholeFont && applicationMode_)) return kStatusOk;
+void GPostScript::WriteType42Procedures(bool wholeFont) {
+  if (fontProcedureFlags_[2] || (wholeFont && applicationMode_)) return;
   fontProcedureFlags_[2] = 1;
-  RWCString name;
-  GStatus status = PslibGetProcSetName(kPslibStandardProcSet, &name);
-  if (status == kStatusOk) status = PslibWriteStringObject(*writer_, RWCString("\r\n") + name + RWCString(" begin\r\n"));
-  if (status == kStatusOk) status = WriteText(fontProcedures_->type42);
-  if (status == kStatusOk) status = PslibWriteString(*writer_, "\r\n end\r\n");
-  return status;
+  const RWCString name = PslibProcSetEntry(kPslibStandardProcSet).name;
+  PslibWriteStringObject(*writer_, RWCString("\r\n") + name + RWCString(" begin\r\n"));
+  WriteText(fontProcedures_->type42);
+  PslibWriteString(*writer_, "\r\n end\r\n");
 }
 
 GPostScriptDownloadedFontProxy* GPostScript::CreateType42Record(GFont& font) {
@@ -252,17 +223,17 @@ int GPostScript::BuildType42GlyphTable(GFont& font, int32_t block, PsType42Table
   for (int wanted = 0; wanted < 2 && subtable == 0; ++wanted) {
     const uint16_t platform = wanted == 0 ? 3 : 1;
     const uint16_t encoding = wanted == 0 ? 1 : 0;
-    const uint32_t count = Big16(&cmap[2]);
+    const uint32_t count = byteorder::LoadBig16(&cmap[2]);
     for (uint32_t i = 0; i < count && 4 + 8 * size_t(i) + 8 <= cmap.size(); ++i) {
       const uint8_t* record = &cmap[4 + 8 * size_t(i)];
-      if (Big16(record) == platform && Big16(record + 2) == encoding) {
-        subtable = Big32(record + 4);
+      if (byteorder::LoadBig16(record) == platform && byteorder::LoadBig16(record + 2) == encoding) {
+        subtable = byteorder::LoadBig32(record + 4);
         break;
       }
     }
   }
   if (subtable == 0 || subtable + 2 > cmap.size()) return 0;
-  const uint16_t format = Big16(&cmap[subtable]);
+  const uint16_t format = byteorder::LoadBig16(&cmap[subtable]);
   if (format != 4 && format != 0) return 0;
 
   // Segments of the glyf table, each small enough for one string.
@@ -334,37 +305,29 @@ std::vector<uint8_t> GPostScript::BuildType42Image(GFont& font, uint32_t* glyfLe
   // page file knows its length and checksum without them.
   *glyfLength = trueType->GetTableSize(GTTTable::kGlyf);
   if (*glyfLength == 0 || !trueType->GetTableChecksum(GTTTable::kGlyf, glyfChecksum)) return {};
-  const uint16_t count = uint16_t(tables.size() + 1);
-  uint16_t power = 1;
-  uint16_t selector = 0;
-  while (power * 2 <= count) {
-    power = uint16_t(power * 2);
-    ++selector;
-  }
-  std::vector<uint8_t> image;
-  Put32(image, 0x00010000);
-  Put16(image, count);
-  Put16(image, uint16_t(power * 16));
-  Put16(image, selector);
-  Put16(image, uint16_t(count * 16 - power * 16));
-  uint32_t offset = 12 + 16 * uint32_t(count);
-  for (Held& table : tables) {
-    const uint32_t length = uint32_t(table.bytes.size());
-    table.bytes.resize((table.bytes.size() + 3) / 4 * 4, 0);
-    Put32(image, table.tag);
-    Put32(image, TableChecksum(table.bytes.data(), uint32_t(table.bytes.size() / 4)));
-    Put32(image, offset);
-    Put32(image, length);
-    offset += uint32_t(table.bytes.size());
-  }
-  Put32(image, TableTagOf(GTTTable::kGlyf));
-  Put32(image, *glyfChecksum);
-  Put32(image, offset);
-  Put32(image, *glyfLength);
-  if (tableEnds) tableEnds->clear();
+  std::vector<truetype_download::TableFileEntry> entries;
   for (const Held& table : tables) {
-    image.insert(image.end(), table.bytes.begin(), table.bytes.end());
-    if (tableEnds) tableEnds->push_back(image.size());
+    truetype_download::TableFileEntry entry;
+    entry.tag = table.tag;
+    entry.data = table.bytes.data();
+    entry.size = uint32_t(table.bytes.size());
+    entries.push_back(entry);
+  }
+  truetype_download::TableFileEntry glyf;
+  glyf.kind = truetype_download::TableFileEntry::kApart;
+  glyf.tag = TableTagOf(GTTTable::kGlyf);
+  glyf.size = *glyfLength;
+  glyf.checksum = *glyfChecksum;
+  entries.push_back(glyf);
+  std::vector<uint8_t> image;
+  truetype_download::AppendTableFile(image, entries, {true, false});
+  if (tableEnds) {
+    tableEnds->clear();
+    size_t end = 12 + 16 * entries.size();
+    for (const Held& table : tables) {
+      end += (table.bytes.size() + 3) / 4 * 4;
+      tableEnds->push_back(end);
+    }
   }
   return image;
 }
@@ -387,38 +350,34 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
   const uint64_t total = uint64_t(image.size()) + glyfLength;
   const uint32_t need = uint32_t(std::min<uint64_t>(total, UINT32_MAX));
   // The font's own blocks stay: the text being sent shows them.
-  GStatus status = FreeFontMemory(need, &record);
+  const GStatus status = FreeFontMemory(need, &record);
   if (status != kStatusOk) return status;
 
   const int32_t number = FontNumberOfRecord(record.GetName());
   PslibWriter& writer = *writer_;
-  status = PslibWriteStringObject(writer, RWCString("/" + StringsName(number) + " [<\r\n"));
+  PslibWriteStringObject(writer, RWCString("/" + StringsName(number) + " [<\r\n"));
   // The tables other than glyf: one string, or, past a string's limit, one a run of whole tables.
   size_t from = 0;
   writer.hexColumn = 0;
   for (size_t to : ImageStringEnds(image.size(), tableEnds)) {
-    if (status != kStatusOk) break;
     if (from != 0) {
-      status = PslibWriteString(writer, ">\r\n<");
+      PslibWriteString(writer, ">\r\n<");
       writer.hexColumn = 0;
     }
-    if (status == kStatusOk) status = PslibWriteHexRun(writer, image.data() + from, int32_t(to - from));
+    PslibWriteHexRun(writer, image.data() + from, int32_t(to - from));
     from = to;
   }
-  if (status != kStatusOk) return status;
   std::string tail;
   if (glyfLength > kOneStringGlyf) {
     if (wholeFont) {
-      status = PslibWriteString(writer, ">\r\n");
+      PslibWriteString(writer, ">\r\n");
       for (const PsType42Segment& segment : tables.segments) {
-        if (status != kStatusOk || segment.length == 0) break;
-        status = PslibWriteString(writer, "<\r\n");
+        if (segment.length == 0) break;
+        PslibWriteString(writer, "<\r\n");
         writer.hexColumn = 0;
-        if (status == kStatusOk && segment.end <= glyf.size()) {
-          status = PslibWriteHexRun(writer, glyf.data() + segment.start, int32_t(segment.length));
-        }
-        if (status == kStatusOk && segment.length % 2 != 0) status = PslibWriteHexRun(writer, &kPadding, 1);
-        if (status == kStatusOk) status = PslibWriteString(writer, ">\r\n");
+        if (segment.end <= glyf.size()) PslibWriteHexRun(writer, glyf.data() + segment.start, int32_t(segment.length));
+        if (segment.length % 2 != 0) PslibWriteHexRun(writer, &kPadding, 1);
+        PslibWriteString(writer, ">\r\n");
       }
       tail = " ] def\r\n\r\n";
     } else {
@@ -426,29 +385,29 @@ GStatus GPostScript::WriteType42Strings(GFont& font, GPostScriptDownloadedFontPr
       // Ten to a line: a DSC line holds at most 255 characters.
       for (size_t k = 0; k < tables.segments.size(); ++k) {
         if (k != 0 && k % 10 == 0) tail += "\r\n";
-        tail += Printed("%ld string ", {long(EvenLength(tables.segments[k].length))});
+        tail += PslibFormat("%ld string ", {long(EvenLength(tables.segments[k].length))});
       }
       tail += "] def\r\n\r\n";
     }
   } else if (wholeFont) {
-    status = PslibWriteString(writer, ">\r\n<\r\n");
+    PslibWriteString(writer, ">\r\n<\r\n");
     writer.hexColumn = 0;
-    if (status == kStatusOk) status = PslibWriteHexRun(writer, glyf.data(), int32_t(glyf.size()));
-    if (status == kStatusOk && glyf.size() % 2 != 0) status = PslibWriteHexRun(writer, &kPadding, 1);
+    PslibWriteHexRun(writer, glyf.data(), int32_t(glyf.size()));
+    if (glyf.size() % 2 != 0) PslibWriteHexRun(writer, &kPadding, 1);
     tail = "> ] def\r\n\r\n";
   } else {
-    tail = Printed("> %ld string] def\r\n\r\n", {long(EvenLength(glyfLength))});
+    tail = PslibFormat("> %ld string] def\r\n\r\n", {long(EvenLength(glyfLength))});
   }
-  if (status == kStatusOk) status = PslibWriteStringObject(writer, RWCString(tail));
+  PslibWriteStringObject(writer, RWCString(tail));
   record.AddBytes(need);
-  return status;
+  return kStatusOk;
 }
 
 GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block,
                                       int wholeFont) {
-  GStatus status = WriteType42Procedures(wholeFont != 0);
+  WriteType42Procedures(wholeFont != 0);
   const int32_t number = FontNumberOfRecord(record.GetName());
-  if (status != kStatusOk || IsBlockDefined(number, block)) return status;
+  if (IsBlockDefined(number, block)) return kStatusOk;
   // A font whose tables make no block is never marked: nothing of it reaches the printer.
   PsType42Tables tables;
   if (!BuildType42GlyphTable(font, block, tables, wholeFont)) return kStatusPsTextUnprintable;
@@ -463,18 +422,18 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
     MarksOfBlock marks{SentMark(0), SentMark(0xFFFF), {}};
     (void)record.ForEachCode(CollectMark, &marks);
     for (uint32_t mark : marks.found) record.RemoveCode(mark);
-    status = WriteType42Strings(font, record, tables, block, wholeFont);
+    const GStatus status = WriteType42Strings(font, record, tables, block, wholeFont);
     if (status != kStatusOk) return status;
   }
 
-  std::string text = Printed("%ld %ld initFont\r\n25 dict begin\r\n/FontName t42newfontname def\r\n", {number, block});
+  std::string text = PslibFormat("%ld %ld initFont\r\n25 dict begin\r\n/FontName t42newfontname def\r\n", {number, block});
   size_t named = 0;
   for (const PsType42Glyph& entry : tables.glyphs) named += entry.glyph != 0 ? 1 : 0;
-  text += Printed("t42CSB %ld t42BBC\r\n", {long(named)});
+  text += PslibFormat("t42CSB %ld t42BBC\r\n", {long(named)});
   size_t onLine = 0;
   for (const PsType42Glyph& entry : tables.glyphs) {
     if (entry.glyph == 0) continue;
-    text += Printed("/G%ld %ld ", {long(entry.code & 0xFF), long(entry.glyph)});
+    text += PslibFormat("/G%ld %ld ", {long(entry.code & 0xFF), long(entry.glyph)});
     if (++onLine == 10) {
       text += "\r\n";
       onLine = 0;
@@ -484,11 +443,11 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
   text += "t42EBC\r\nType42Encoding\r\n";
   text += "Type42DictBegin " + StringsName(number) + " def\r\n";
   text += "currentdict dup\r\n/FontName get exch definefont pop end\r\n";
-  text += Printed("/F%03ld%03ld t42newfontname t42mF\r\n", {number, block});
-  status = PslibWriteStringObject(*writer_, RWCString(text));
+  text += PslibFormat("/F%03ld%03ld t42newfontname t42mF\r\n", {number, block});
+  PslibWriteStringObject(*writer_, RWCString(text));
   record.AddBytes(uint32_t(text.size()));
   StampRecord(record);
-  return status;
+  return kStatusOk;
 }
 
 GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block,
@@ -522,30 +481,22 @@ GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy
   // The glyf strings follow the image's in the array.
   GTTFont* trueType = DynCast<GTTFont>(&font);
   const size_t index = (trueType ? ImageStringCount(*trueType) : 1) + k;
-  GStatus status = PslibWriteStringObject(
-      writer, RWCString("\r\n " + StringsName(number) + Printed(" %ld get<\r\n", {long(index)})));
+  PslibWriteStringObject(writer,
+                         RWCString("\r\n " + StringsName(number) + PslibFormat(" %ld get<\r\n", {long(index)})));
   writer.hexColumn = 0;
-  if (status == kStatusOk) status = PslibWriteHexRun(writer, data.data(), int32_t(data.size()));
-  if (status == kStatusOk) {
-    status = PslibWriteStringObject(
-        writer, RWCString(Printed("> %ld exch putinterval \r\n", {long(offset - segment.start)})));
-  }
+  PslibWriteHexRun(writer, data.data(), int32_t(data.size()));
+  PslibWriteStringObject(writer, RWCString(PslibFormat("> %ld exch putinterval \r\n", {long(offset - segment.start)})));
   record.AddBytes(uint32_t(2 * data.size() + 40));
   record.AddGlyphs(1);
-  if (status != kStatusOk || data.size() < 10 || int16_t(Big16(&data[0])) >= 0) return status;
+  if (data.size() < 10 || int16_t(byteorder::LoadBig16(&data[0])) >= 0) return kStatusOk;
   // A composite: its components' data too.
-  if (depth >= kMaxComponentDepth) return status;
-  size_t at = 10;
-  uint16_t flags = kMoreComponents;
-  while (status == kStatusOk && (flags & kMoreComponents) && at + 4 <= data.size()) {
-    flags = Big16(&data[at]);
-    const uint16_t component = Big16(&data[at + 2]);
-    at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
-    if (flags & kHaveScale) at += 2;
-    else if (flags & kHaveXYScale) at += 4;
-    else if (flags & kHaveTwoByTwo) at += 8;
+  if (depth >= composite_glyph::kMaxDepth) return kStatusOk;
+  GStatus status = kStatusOk;
+  for (const GlyphComponent& part : ReadComponentRecords(data.data(), uint32_t(data.size())).components) {
+    const uint16_t component = part.glyph;
     if (component + size_t(1) >= offsets.size() || offsets[component + 1] <= offsets[component]) break;
     status = SendType42Glyph(font, record, block, tables, offsets, component, depth + 1);
+    if (status != kStatusOk) break;
   }
   return status;
 }
@@ -591,42 +542,39 @@ GStatus GPostScript::AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy
       if (entry != tables.glyphs.end() && entry->glyph == glyph) record.AddCode(code);
     }
     if (!record.ContainsCode(code)) {
-      status = PslibWriteStringObject(*writer_, RWCString(Printed("\r\n/DDL%03ld%03ld findfont /CharStrings get /G%ld %ld put\r\n",
+      PslibWriteStringObject(*writer_, RWCString(PslibFormat("\r\n/DDL%03ld%03ld findfont /CharStrings get /G%ld %ld put\r\n",
                                                                   {number, block, long(code & 0xFF), long(glyph)})));
       record.AddCode(code);
-      if (status != kStatusOk) break;
     }
     status = SendType42Glyph(font, record, block, tables, offsets, glyph, 0);
   }
   return status;
 }
 
-GStatus GPostScript::DeleteFontBlocks(int32_t fontNumber, int32_t type) {
-  GStatus status = kStatusOk;
-  for (int32_t block = 0; block < kBlocks && status == kStatusOk; ++block) {
+void GPostScript::DeleteFontBlocks(int32_t fontNumber, int32_t type) {
+  for (int32_t block = 0; block < kBlocks; ++block) {
     if (!IsBlockDefined(fontNumber, block)) continue;
     std::string text;
     if (type == kPsType3Font) {
-      text = Printed("%ld %ld %ld %ld DefineNewFont /F%03ld%03ld /DDL%03ld%03ld t3mF %%Font Delete \r\n\r\n",
+      text = PslibFormat("%ld %ld %ld %ld DefineNewFont /F%03ld%03ld /DDL%03ld%03ld t3mF %%Font Delete \r\n\r\n",
                      {fontNumber, block, 100, 100, fontNumber, block, fontNumber, block});
     } else if (type == kPsType42Font) {
       // Both names of the block are made an empty font of their own: a name made from
       // t42newfontname would show whichever font the job defined last.
-      text = Printed("/DDL%03ld%03ld << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] "
+      text = PslibFormat("/DDL%03ld%03ld << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] "
                      "/Encoding StandardEncoding /BuildChar { pop pop 0 0 setcharwidth } >> definefont pop\r\n"
                      "/F%03ld%03ld /DDL%03ld%03ld t42mF %%Font Delete \r\n\r\n",
                      {fontNumber, block, fontNumber, block, fontNumber, block});
     } else {
-      text = Printed("/F%03ld%03ld /DDL%03ld%03ld t1mF %%Font Delete \r\n\r\n", {fontNumber, block, fontNumber, block});
+      text = PslibFormat("/F%03ld%03ld /DDL%03ld%03ld t1mF %%Font Delete \r\n\r\n", {fontNumber, block, fontNumber, block});
     }
-    status = PslibWriteStringObject(*writer_, RWCString(text));
+    PslibWriteStringObject(*writer_, RWCString(text));
   }
   // The blocks' shared strings go with them.
-  if (status == kStatusOk && type == kPsType42Font && AnyBlockDefined(fontNumber)) {
-    status = PslibWriteStringObject(*writer_, RWCString("/" + StringsName(fontNumber) + " null def\r\n"));
+  if (type == kPsType42Font && AnyBlockDefined(fontNumber)) {
+    PslibWriteStringObject(*writer_, RWCString("/" + StringsName(fontNumber) + " null def\r\n"));
   }
   ClearFontBlocks(fontNumber);
-  return status;
 }
 
 GStatus GPostScript::DownloadFace(GDownloadFace* command) { return DownloadBitmapFont(command); }
@@ -634,8 +582,7 @@ GStatus GPostScript::DownloadFace(GDownloadFace* command) { return DownloadBitma
 GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
   GFont* face = command ? command->GetFace() : nullptr;
   if (!face) return TakeOutputStatus();
-  GStatus status = SelectCoordinateSpace(kPsSpaceDriver);
-  if (status != kStatusOk) return Answer(status);
+  SelectCoordinateSpace(kPsSpaceDriver);
   const int32_t encoding = face->GetEncoding();
   const int16_t kindBits = face->GetFontKind();
   auto* attached = dynamic_cast<GPostScriptDownloadedFontProxy*>(face->GetDownloadRecord());
@@ -643,13 +590,13 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
     delete face->TakeDownloadRecord();
     attached = nullptr;
   }
-  if ((kindBits & 2) && DynCast<GTTFont>(face)) {
+  if ((kindBits & kOutlineKindBit) && DynCast<GTTFont>(face)) {
     if (!attached || attached->GetKind() != kPsType42Font) attached = CreateType42Record(*face);
     if (!attached) return Answer(kStatusPsTextUnprintable);
     return Answer(DefineType42Font(*face, *attached, 0, 1));
   }
   GBitmapFont* bitmapFont = DynCast<GBitmapFont>(face);
-  if (!(kindBits & 1) || !bitmapFont) return Answer(kStatusPsTextUnprintable);
+  if (!(kindBits & kBitmapKindBit) || !bitmapFont) return Answer(kStatusPsTextUnprintable);
   if (!attached || attached->GetKind() != kPsType3Font) {
     attached = new GPostScriptDownloadedFontProxy(this);
     attached->SetKind(kPsType3Font);
@@ -666,21 +613,22 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
   uint32_t procedureBytes = 0;
   if (!fontProcedureFlags_[1] && !applicationMode_) {
     procedureBytes = uint32_t(fontProcedures_->type3.length);
-    status = WriteType3Procedures();
+    WriteType3Procedures();
   }
   const int32_t number = FontNumberOfRecord(record.GetName());
   const int32_t height = std::max<int32_t>(face->GetHeight(), 1);
-  if (status == kStatusOk && !IsBlockDefined(number, 0)) {
+  if (!IsBlockDefined(number, 0)) {
     MarkBlockDefined(number, 0);
-    const std::string text = Printed("%ld 0 %ld %ld DefineNewFont /F%03ld000 /DDL%03ld000 t3mF \r\n\r\n",
+    const std::string text = PslibFormat("%ld 0 %ld %ld DefineNewFont /F%03ld000 /DDL%03ld000 t3mF \r\n\r\n",
                                      {number, height, height, number, number});
-    status = PslibWriteStringObject(*writer_, RWCString(text));
+    PslibWriteStringObject(*writer_, RWCString(text));
     const uint32_t charge = uint32_t(text.size()) + procedureBytes;
     record.AddBytes(charge);
     record.AddBytes(2 * charge);
     StampRecord(record);
   }
-  if (status == kStatusOk && uint32_t(record.GetGlyphCount()) + 256 > record.GetCapacity()) status = record.Release();
+  GStatus status = kStatusOk;
+  if (uint32_t(record.GetGlyphCount()) + 256 > record.GetCapacity()) status = record.Release();
   uint32_t total = 0;
   for (int32_t i = 0; i < kBlocks && status == kStatusOk; ++i) {
     record.AddGlyphs(1);
@@ -694,16 +642,16 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
     const int32_t advance = std::max<int32_t>(placement.width, width);
     std::string text;
     if (!drawn) {
-      text = Printed("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd \r\n\r\n",
+      text = PslibFormat("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd \r\n\r\n",
                      {number, i, advance, placement.x, -placement.y, 0, 0});
     } else {
-      text = Printed("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd\r\n",
+      text = PslibFormat("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd\r\n",
                      {number, i, advance, placement.x, -placement.y, width, placement.rows});
       const uint32_t written = uint32_t(AppendGlyphRows(text, *image, size, placement, width));
       text += "\r\n";
       total += written;
     }
-    status = PslibWriteStringObject(*writer_, RWCString(text));
+    PslibWriteStringObject(*writer_, RWCString(text));
   }
   record.AddBytes(total);
   return Answer(status);

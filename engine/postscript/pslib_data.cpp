@@ -3,7 +3,6 @@
 #include "engine/postscript/pslib_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -11,22 +10,20 @@ namespace {
 // Input taken per round by the encoders that go through scratch space on the stack.
 constexpr int32_t kScratchInput = 1024;
 
-// Empties the buffer when fewer than the needed places are free.
-GStatus MakeRoom(PslibWriter& writer, int32_t needed) {
-  if (writer.bufferCapacity - writer.bufferLength >= needed) return kStatusOk;
-  return PslibFlush(writer);
+// Empties the buffer when fewer than the needed places are free; false when they stay taken
+// (no sink).
+bool MakeRoom(PslibWriter& writer, int32_t needed) {
+  if (writer.bufferCapacity - writer.bufferLength >= needed) return true;
+  PslibFlush(writer);
+  return writer.bufferCapacity - writer.bufferLength >= needed;
 }
 
 template <typename Encode>
-GStatus EncodeInPlace(PslibWriter& writer, const uint8_t* bytes, int32_t count, Encode encode) {
-  if (count > 0) {
-    const GStatus status = PslibEndPassThroughLine(writer);
-    if (status != kStatusOk) return status;
-  }
+void EncodeInPlace(PslibWriter& writer, const uint8_t* bytes, int32_t count, Encode encode) {
+  if (count > 0) PslibEndPassThroughLine(writer);
   // Each input byte takes at most two places; the buffer is emptied when fewer are free.
   while (count > 0) {
-    GStatus status = MakeRoom(writer, 2);
-    if (status != kStatusOk) return status;
+    if (!MakeRoom(writer, 2)) return;
     int32_t piece = std::min(count, (writer.bufferCapacity - writer.bufferLength) / 2);
     size_t written = encode(bytes, static_cast<size_t>(piece),
                             writer.buffer.get() + writer.bufferLength);
@@ -34,37 +31,33 @@ GStatus EncodeInPlace(PslibWriter& writer, const uint8_t* bytes, int32_t count, 
     bytes += piece;
     count -= piece;
   }
-  return kStatusOk;
 }
 
 }  // namespace
 
-GStatus PslibWriteHexBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
-  return EncodeInPlace(writer, bytes, count, PsEncodeHex);
+void PslibWriteHexBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
+  EncodeInPlace(writer, bytes, count, PsEncodeHex);
 }
 
-GStatus PslibWriteHexLiteral(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
-  GStatus status = PslibWriteString(writer, "<");
-  if (status == kStatusOk) status = PslibWriteHexBytes(writer, bytes, count);
-  if (status != kStatusOk) return status;
-  return PslibWriteString(writer, ">");
+void PslibWriteHexLiteral(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
+  PslibWriteString(writer, "<");
+  PslibWriteHexBytes(writer, bytes, count);
+  PslibWriteString(writer, ">");
 }
 
-GStatus PslibWriteHexRun(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
+void PslibWriteHexRun(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
   uint8_t scratch[PsHexRunMaxSize(kScratchInput)];
   while (count > 0) {
     int32_t piece = std::min(count, kScratchInput);
     size_t length =
         PsEncodeHexRun(bytes, static_cast<size_t>(piece), &writer.hexColumn, scratch);
-    GStatus status = PslibWriteBytes(writer, scratch, static_cast<int32_t>(length));
-    if (status != kStatusOk) return status;
+    PslibWriteBytes(writer, scratch, static_cast<int32_t>(length));
     bytes += piece;
     count -= piece;
   }
-  return kStatusOk;
 }
 
-GStatus PslibWriteAscii85(PslibWriter& writer, const uint8_t* bytes, int32_t count, bool final) {
+void PslibWriteAscii85(PslibWriter& writer, const uint8_t* bytes, int32_t count, bool final) {
   uint8_t scratch[PsAscii85MaxSize(kScratchInput)];
   // One round even for no bytes, so that a final call finishes the pending group.
   do {
@@ -72,70 +65,74 @@ GStatus PslibWriteAscii85(PslibWriter& writer, const uint8_t* bytes, int32_t cou
     bool last = piece == count || count <= 0;
     size_t length = PsEncodeAscii85(bytes, static_cast<size_t>(piece), final && last,
                                     &writer.ascii85, scratch);
-    GStatus status = PslibWriteBytes(writer, scratch, static_cast<int32_t>(length));
-    if (status != kStatusOk) return status;
+    PslibWriteBytes(writer, scratch, static_cast<int32_t>(length));
     bytes += piece;
     count -= piece;
   } while (count > 0);
-  return kStatusOk;
 }
 
-GStatus PslibWriteQuotedBinary(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
-  return EncodeInPlace(writer, bytes, count, PsQuoteBinary);
+void PslibWriteQuotedBinary(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
+  EncodeInPlace(writer, bytes, count, PsQuoteBinary);
 }
 
-GStatus PslibWriteBinary(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
-  if (writer.eightBitMode) return PslibWriteQuotedBinary(writer, bytes, count);
-  return PslibWriteBytes(writer, bytes, count);
+void PslibWriteBinary(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
+  if (writer.eightBitMode) {
+    PslibWriteQuotedBinary(writer, bytes, count);
+    return;
+  }
+  PslibWriteBytes(writer, bytes, count);
 }
 
-GStatus PslibWritePassThrough(PslibWriter& writer, const uint8_t* bytes, int32_t count, bool quoted) {
-  if (count <= 0) return kStatusOk;
+void PslibWritePassThrough(PslibWriter& writer, const uint8_t* bytes, int32_t count, bool quoted) {
+  if (count <= 0) return;
   // A chunk continues the data before it, whatever line that left open.
   writer.passThroughLineOpen = false;
-  const GStatus status = quoted ? PslibWriteBinary(writer, bytes, count) : PslibWriteBytes(writer, bytes, count);
+  if (quoted) {
+    PslibWriteBinary(writer, bytes, count);
+  } else {
+    PslibWriteBytes(writer, bytes, count);
+  }
   const uint8_t last = bytes[count - 1];
   writer.passThroughLineOpen = last != '\n' && last != '\r';
-  return status;
 }
 
-GStatus PslibBeginData(PslibWriter& writer, bool delimiter) {
+void PslibBeginData(PslibWriter& writer, bool delimiter) {
   writer.inData = true;
-  if (writer.eightBitMode) return kStatusOk;
-  GStatus status = PslibWriteString(writer, "\r\n");
-  if (status != kStatusOk || !delimiter) return status;
-  return PslibWriteString(writer, writer.ascii85Mode ? "<~" : "<");
+  if (writer.eightBitMode) return;
+  PslibWriteString(writer, "\r\n");
+  if (delimiter) PslibWriteString(writer, writer.ascii85Mode ? "<~" : "<");
 }
 
-GStatus PslibWriteData(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
-  if (writer.eightBitMode) return PslibWriteQuotedBinary(writer, bytes, count);
-  if (writer.ascii85Mode) return PslibWriteAscii85(writer, bytes, count, false);
-  return PslibWriteHexBytes(writer, bytes, count);
+void PslibWriteData(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
+  if (writer.eightBitMode) {
+    PslibWriteQuotedBinary(writer, bytes, count);
+  } else if (writer.ascii85Mode) {
+    PslibWriteAscii85(writer, bytes, count, false);
+  } else {
+    PslibWriteHexBytes(writer, bytes, count);
+  }
 }
 
-GStatus PslibEndData(PslibWriter& writer, int32_t kind, bool delimiter) {
-  GStatus status = kStatusOk;
+void PslibEndData(PslibWriter& writer, int32_t kind, bool delimiter) {
   if (delimiter && writer.eightBitMode) {
     // The end-of-data code of run-length data; other 8-bit data ends by its length.
     if (kind == kPslibRunLengthData) {
       const uint8_t endOfData = 0x80;
-      status = PslibWriteBytes(writer, &endOfData, 1);
+      PslibWriteBytes(writer, &endOfData, 1);
     }
   } else if (delimiter && writer.ascii85Mode) {
-    status = PslibWriteAscii85(writer, nullptr, 0, true);
-    if (status == kStatusOk) status = PslibWriteString(writer, "~>");
+    PslibWriteAscii85(writer, nullptr, 0, true);
+    PslibWriteString(writer, "~>");
   } else if (delimiter) {
-    status = PslibWriteString(writer, ">");
+    PslibWriteString(writer, ">");
   }
-  if (status == kStatusOk) status = PslibWriteString(writer, "\r\n");
+  PslibWriteString(writer, "\r\n");
   writer.inData = false;
-  return status;
 }
 
-GStatus PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t count,
-                            const int16_t* xAdvances, const int16_t* yAdvances,
-                            uint16_t pseudoBold) {
-  // A DSC line holds at most 255 characters: a long run is continued on further lines, inside
+void PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t count,
+                         const int16_t* xAdvances, const int16_t* yAdvances,
+                         uint16_t pseudoBold) {  // A DSC line holds at most 255 characters: a long run is continued on further lines, inside
   // the string and between the advances, where a line break is white space.
   constexpr size_t kLineLimit = 240;
   constexpr size_t kHexOnLine = 128;
@@ -163,15 +160,13 @@ GStatus PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t c
     run += "[";
     ++column;
     auto number = [&run, &column](int16_t value) {
-      char text[16];
-      const int length = std::snprintf(text, sizeof text, "%d ", value);
-      if (length <= 0) return;
-      if (column + size_t(length) > kLineLimit) {
+      const std::string text = PslibFormat("%d ", {value});
+      if (column + text.size() > kLineLimit) {
         run += "\r\n";
         column = 0;
       }
-      run.append(text, size_t(length));
-      column += size_t(length);
+      run += text;
+      column += text.size();
     };
     for (int32_t i = 0; i < n; ++i) {
       if (xAdvances) number(xAdvances[i]);
@@ -179,10 +174,7 @@ GStatus PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t c
     }
     run += "]";
   }
-  char tail[16];
-  const int length = std::snprintf(tail, sizeof tail, " %u  ", unsigned(pseudoBold));
-  if (length > 0) run.append(tail, size_t(length));
-  GStatus status = PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(run.data()), int32_t(run.size()));
-  if (status != kStatusOk) return status;
-  return PslibEndOperator(writer, PsPackOperator(show));
+  run += PslibFormat(" %u  ", {pseudoBold});
+  PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(run.data()), int32_t(run.size()));
+  PslibEndOperator(writer, PsPackOperator(show));
 }

@@ -12,9 +12,7 @@ namespace {
 
 constexpr char kCtrlD[] = "\x04";
 
-GStatus Write(PslibWriter& writer, const std::string& text) {
-  return PslibWriteStringObject(writer, RWCString(text));
-}
+void Write(PslibWriter& writer, const std::string& text) { PslibWriteStringObject(writer, RWCString(text)); }
 
 // The application's document name as one comment line: a control byte (a line break above
 // all) would end the comment and let the rest of the name run as PostScript, so each becomes
@@ -30,17 +28,15 @@ std::string TitleLine(const RWCString& title) {
 
 }  // namespace
 
-GStatus PslibWriteDocumentHeader(PslibWriter& writer, bool leadingCtrlD) {
+void PslibWriteDocumentHeader(PslibWriter& writer, bool leadingCtrlD) {
   writer.pageCount = 0;
   writer.widestPage = 0;
   writer.tallestPage = 0;
-  GStatus status = kStatusOk;
-  if (leadingCtrlD) status = PslibWriteString(writer, kCtrlD);
-  if (status == kStatusOk && writer.eightBitMode) {
+  if (leadingCtrlD) PslibWriteString(writer, kCtrlD);
+  if (writer.eightBitMode) {
     const uint8_t protocolSwitch[] = {0x01, 0x4D};
-    status = PslibWriteBytes(writer, protocolSwitch, 2);
+    PslibWriteBytes(writer, protocolSwitch, 2);
   }
-  if (status != kStatusOk) return status;
 
   std::string comments =
       "%!PS-Adobe-3.0\r\n"
@@ -58,77 +54,58 @@ GStatus PslibWriteDocumentHeader(PslibWriter& writer, bool leadingCtrlD) {
       "%%EndComments\r\n"
       "\r\n"
       "%%BeginProlog\r\n";
-  status = Write(writer, comments);
-  if (status == kStatusOk && writer.errorHandler) {
-    status = PslibWriteString(writer, "%%BeginResource: file QX_PS_ErrorHandler 1.0 0\r\n");
-    if (status == kStatusOk) {
-      status = PslibWriteBytes(writer, kPsErrorHandlerText.bytes,
-                               static_cast<int32_t>(kPsErrorHandlerText.length));
-    }
-    if (status == kStatusOk) status = PslibWriteString(writer, "%%EndResource\r\n");
+  Write(writer, comments);
+  if (writer.errorHandler) {
+    PslibWriteString(writer, "%%BeginResource: file QX_PS_ErrorHandler 1.0 0\r\n");
+    PslibWriteBytes(writer, kPsErrorHandlerText.bytes, static_cast<int32_t>(kPsErrorHandlerText.length));
+    PslibWriteString(writer, "%%EndResource\r\n");
   }
-  if (status == kStatusOk) status = PslibWriteProcSet(writer, kPslibStandardProcSet);
-  if (status == kStatusOk) status = PslibWriteProcSet(writer, kPslibWin35ProcSet);
-  if (status == kStatusOk) status = PslibWriteString(writer, "%%EndProlog\r\n\r\n%%BeginSetup\r\n");
-  if (status != kStatusOk) return status;
+  // The procsets here are the table's own, which are never refused.
+  (void)PslibWriteProcSet(writer, kPslibStandardProcSet);
+  (void)PslibWriteProcSet(writer, kPslibWin35ProcSet);
+  PslibWriteString(writer, "%%EndProlog\r\n\r\n%%BeginSetup\r\n");
 
   // The set-up strings stay pending: the set-up is written once per job.
-  if (writer.setupString1Pending) status = Write(writer, writer.setupString1.std() + "\r\n");
-  if (status == kStatusOk && writer.setupString2Pending) {
-    status = Write(writer, writer.setupString2.std() + "\r\n");
-  }
-  if (status == kStatusOk) {
-    status = PslibWriteString(writer, writer.cmyk
-                                          ? "<</ProcessColorModel /DeviceCMYK>> setpagedevice\r\n"
-                                          : "<</ProcessColorModel /DeviceGray>> setpagedevice\r\n");
-  }
-  if (status == kStatusOk && writer.levelCheckPending) {
+  if (writer.setupString1Pending) Write(writer, writer.setupString1.std() + "\r\n");
+  if (writer.setupString2Pending) Write(writer, writer.setupString2.std() + "\r\n");
+  PslibWriteString(writer, writer.cmyk ? "<</ProcessColorModel /DeviceCMYK>> setpagedevice\r\n"
+                                       : "<</ProcessColorModel /DeviceGray>> setpagedevice\r\n");
+  if (writer.levelCheckPending) {
     writer.levelCheckPending = false;
     writer.pageDevicePending = true;
-    status = PslibWriteString(
-        writer,
-        "[{\r\n/languagelevel where{pop languagelevel}{1}ifelse 1 eq"
-        "{(Error: This job will only work on a level 2 PostScript compatible printer) show}if"
-        "\r\n} stopped cleartomark");
+    PslibWriteString(writer,
+                     "[{\r\n/languagelevel where{pop languagelevel}{1}ifelse 1 eq"
+                     "{(Error: This job will only work on a level 2 PostScript compatible printer) show}if"
+                     "\r\n} stopped cleartomark");
   }
-  if (status == kStatusOk && writer.pageDevicePending) status = PslibWriteSetPageDevice(writer);
-  if (status == kStatusOk) status = PslibWriteHalftone(writer);
-  if (status == kStatusOk) status = PslibBeginProcSet(writer, kPslibStandardProcSet);
-  if (status == kStatusOk) status = PslibBeginProcSet(writer, kPslibWin35ProcSet);
-  if (status != kStatusOk) return status;
-  return PslibWriteString(writer, "/pagegstatesave gstate def\r\n%%EndSetup\r\n");
+  if (writer.pageDevicePending) PslibWriteSetPageDevice(writer);
+  PslibWriteHalftone(writer);
+  (void)PslibBeginProcSet(writer, kPslibStandardProcSet);
+  (void)PslibBeginProcSet(writer, kPslibWin35ProcSet);
+  PslibWriteString(writer, "/pagegstatesave gstate def\r\n%%EndSetup\r\n");
 }
 
-GStatus PslibWritePageSetup(PslibWriter& writer) {
+void PslibWritePageSetup(PslibWriter& writer) {
   ++writer.pageCount;
   writer.widestPage = std::max(writer.widestPage, writer.features.pageWidth);
   writer.tallestPage = std::max(writer.tallestPage, writer.features.pageHeight);
   std::string count = std::to_string(writer.pageCount);
-  GStatus status =
-      Write(writer, "%%Page: " + count + " " + count + "\r\n%%BeginPageSetup\r\n");
-  if (status == kStatusOk && writer.pageDevicePending) status = PslibWriteSetPageDevice(writer);
-  if (status == kStatusOk) status = PslibWriteString(writer, "gsave\r\n");
-  if (status == kStatusOk && writer.pageSnippetsPending) {
-    for (const RWCString& snippet : writer.pageSnippets) {
-      status = Write(writer, snippet.std() + "\r\n");
-      if (status != kStatusOk) return status;
-    }
+  Write(writer, "%%Page: " + count + " " + count + "\r\n%%BeginPageSetup\r\n");
+  if (writer.pageDevicePending) PslibWriteSetPageDevice(writer);
+  PslibWriteString(writer, "gsave\r\n");
+  if (writer.pageSnippetsPending) {
+    for (const RWCString& snippet : writer.pageSnippets) Write(writer, snippet.std() + "\r\n");
   }
-  if (status == kStatusOk && writer.negative) {
-    status = PslibWriteString(writer, "{1 exch sub} settransfer erasepage\r\n");
-  }
-  if (status != kStatusOk) return status;
-  return PslibWriteString(writer, "/MOVE 1 def\r\n%%EndPageSetup\r\n");
+  if (writer.negative) PslibWriteString(writer, "{1 exch sub} settransfer erasepage\r\n");
+  PslibWriteString(writer, "/MOVE 1 def\r\n%%EndPageSetup\r\n");
 }
 
-GStatus PslibWritePageTrailer(PslibWriter& writer) {
-  GStatus status = PslibShowPage(writer);
-  if (status != kStatusOk) return status;
-  return Write(writer, "grestore\r\n(%%[Page: " + std::to_string(writer.pageCount) +
-                           "]%%) =\r\n%%PageTrailer\r\n");
+void PslibWritePageTrailer(PslibWriter& writer) {
+  PslibShowPage(writer);
+  Write(writer, "grestore\r\n(%%[Page: " + std::to_string(writer.pageCount) + "]%%) =\r\n%%PageTrailer\r\n");
 }
 
-GStatus PslibWriteTrailer(PslibWriter& writer, bool trailingCtrlD) {
+void PslibWriteTrailer(PslibWriter& writer, bool trailingCtrlD) {
   // The box that holds every page the job set up, from the origin of the default user space.
   std::string text = "%%Trailer\r\n%%BoundingBox: 0 0 " + std::to_string(writer.widestPage) + " " +
                      std::to_string(writer.tallestPage) +
@@ -142,16 +119,14 @@ GStatus PslibWriteTrailer(PslibWriter& writer, bool trailingCtrlD) {
     text += std::string("%%+ procset ") + procSet.name + " " + procSet.version + " " +
             procSet.revision + "\r\n";
   }
-  GStatus status = Write(writer, text);
+  Write(writer, text);
   // Innermost first: each end closes the top of the stack.
-  while (status == kStatusOk && writer.openDepth > 0) {
+  while (writer.openDepth > 0) {
     int32_t depth = writer.openDepth;
-    status = PslibEndProcSet(writer, writer.openStack[depth - 1]);
+    // The stack holds table indices only, which an end always accepts.
+    (void)PslibEndProcSet(writer, writer.openStack[depth - 1]);
     if (writer.openDepth == depth) break;  // a stack entry not marked open: nothing to end
   }
-  if (status != kStatusOk) return status;
-  status = Write(writer, "%%Pages: " + std::to_string(writer.pageCount) +
-                             "\r\n(%%[LastPage]%%) =\r\n%%EOF\r\n");
-  if (status == kStatusOk && trailingCtrlD) status = PslibWriteString(writer, kCtrlD);
-  return status;
+  Write(writer, "%%Pages: " + std::to_string(writer.pageCount) + "\r\n(%%[LastPage]%%) =\r\n%%EOF\r\n");
+  if (trailingCtrlD) PslibWriteString(writer, kCtrlD);
 }

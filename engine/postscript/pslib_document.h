@@ -13,11 +13,11 @@ constexpr size_t kPslibTitleMaxLength = 200;
 // Header, prolog (error handler when on, both procsets) and document set-up (set-up strings,
 // colour model, level check, pending page-device features, halftone, the procsets opened).
 // Starts the page count again.  The Ctrl-D first when asked.
-[[nodiscard]] GStatus PslibWriteDocumentHeader(PslibWriter& writer, bool leadingCtrlD);
+void PslibWriteDocumentHeader(PslibWriter& writer, bool leadingCtrlD);
 // Counts the page and writes its comments, pending features, gsave, snippets and negative.
-[[nodiscard]] GStatus PslibWritePageSetup(PslibWriter& writer);
+void PslibWritePageSetup(PslibWriter& writer);
 // showpage, grestore and the page report on the back channel.
-[[nodiscard]] GStatus PslibWritePageTrailer(PslibWriter& writer);
+void PslibWritePageTrailer(PslibWriter& writer);
 // The resources supplied, the procsets closed, the page total, the last-page report; the
 // Ctrl-D last when asked.
-[[nodiscard]] GStatus PslibWriteTrailer(PslibWriter& writer, bool trailingCtrlD);
+void PslibWriteTrailer(PslibWriter& writer, bool trailingCtrlD);

@@ -13,7 +13,7 @@ int32_t PslibDataDecoder(const PslibWriter& writer);
 
 // kind 8 <palette>AL: an indexed space over DeviceGray (kind 0) or DeviceRGB (kind 1); no blank
 // between the literal and AL.
-[[nodiscard]] GStatus PslibPalette(PslibWriter& writer, int32_t kind, const uint8_t* palette, int32_t count);
+void PslibPalette(PslibWriter& writer, int32_t kind, const uint8_t* palette, int32_t count);
 
 // What an image or pattern header gives: the colour mapping (1 indexed), the depth in bits per
 // component, the size of the rows that follow and the size of the destination.
@@ -26,16 +26,16 @@ struct PslibImageHeader {
   int32_t destinationHeight = 0;
 };
 // m h d i w j h k dw dh g AP: saves the memory and makes l draw an image.
-[[nodiscard]] GStatus PslibImageBegin(PslibWriter& writer, const PslibImageHeader& header);
+void PslibImageBegin(PslibWriter& writer, const PslibImageHeader& header);
 // m h d i t m w j h k dw dh g AM: makes l gather pattern rows; t is the transparent flag.
-[[nodiscard]] GStatus PslibPatternBegin(PslibWriter& writer, const PslibImageHeader& header, int32_t transparent);
+void PslibPatternBegin(PslibWriter& writer, const PslibImageHeader& header, int32_t transparent);
 // s n c x AQ, then the data length and l (CRLF after it in 8-bit mode, a blank otherwise).
-[[nodiscard]] GStatus PslibImageData(PslibWriter& writer, int32_t start, int32_t rows, int32_t compression);
+void PslibImageData(PslibWriter& writer, int32_t start, int32_t rows, int32_t compression);
 // s n c x AN, then the data length, l and a blank.
-[[nodiscard]] GStatus PslibPatternData(PslibWriter& writer, int32_t start, int32_t rows, int32_t compression);
-[[nodiscard]] GStatus PslibImageEnd(PslibWriter& writer);    // AR: restores what AP saved
-[[nodiscard]] GStatus PslibPatternEnd(PslibWriter& writer);  // AO
+void PslibPatternData(PslibWriter& writer, int32_t start, int32_t rows, int32_t compression);
+void PslibImageEnd(PslibWriter& writer);    // AR: restores what AP saved
+void PslibPatternEnd(PslibWriter& writer);  // AO
 
 // The pattern the last AN left on the stack becomes the brush (G) or the pen (2 K).
-[[nodiscard]] GStatus PslibBrushPattern(PslibWriter& writer);
-[[nodiscard]] GStatus PslibPenPattern(PslibWriter& writer);
+void PslibBrushPattern(PslibWriter& writer);
+void PslibPenPattern(PslibWriter& writer);

@@ -2,7 +2,6 @@
 #include "engine/postscript/pslib_page_device.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -175,7 +174,7 @@ void PslibSetScreenFrequency(PslibWriter& writer, uint16_t tenths) {
 
 void PslibSetScreenAngle(PslibWriter& writer, uint16_t tenths) { writer.screenAngle = tenths; }
 
-GStatus PslibWriteSetPageDevice(PslibWriter& writer) {
+void PslibWriteSetPageDevice(PslibWriter& writer) {
   PslibPageFeatures& f = writer.features;
   std::string text = "[{\r\n<<";
   Entry(text, f.deferredMediaPending,
@@ -202,15 +201,14 @@ GStatus PslibWriteSetPageDevice(PslibWriter& writer) {
         std::string("/ExtendedPrintArea ") + Bool(f.extendedPrintArea == 1));
   text += ">> setpagedevice\r\n} stopped cleartomark\r\n";
   writer.pageDevicePending = false;
-  return PslibWriteStringObject(writer, RWCString(text));
+  PslibWriteStringObject(writer, RWCString(text));
 }
 
-GStatus PslibWriteHalftone(PslibWriter& writer) {
-  if (!writer.halftonePending || !writer.halftoneEnabled) return kStatusOk;
+void PslibWriteHalftone(PslibWriter& writer) {
+  if (!writer.halftonePending || !writer.halftoneEnabled) return;
   writer.halftonePending = false;
-  char screen[64];
-  std::snprintf(screen, sizeof screen, "%d.%d %d.%d ", writer.screenFrequency / 10,
-                writer.screenFrequency % 10, writer.screenAngle / 10, writer.screenAngle % 10);
+  const std::string screen = PslibFormat("%d.%d %d.%d ", {writer.screenFrequency / 10, writer.screenFrequency % 10,
+                                                         writer.screenAngle / 10, writer.screenAngle % 10});
   std::string text =
       "[{\r\n"
       "<</PostRenderingEnhance false\r\n"
@@ -224,12 +222,11 @@ GStatus PslibWriteHalftone(PslibWriter& writer) {
       "} stopped cleartomark\r\n";
   text += screen;
   text += "currentscreen exch pop exch pop setscreen\r\n";
-  return PslibWriteStringObject(writer, RWCString(text));
+  PslibWriteStringObject(writer, RWCString(text));
 }
 
-GStatus PslibSetPageMatrix(PslibWriter& writer) {
-  GStatus status = PslibEndOperator(writer, PsPackOperator("AF"));
-  if (status != kStatusOk) return status;
+void PslibSetPageMatrix(PslibWriter& writer) {
+  PslibEndOperator(writer, PsPackOperator("AF"));
   const PslibPageFeatures& f = writer.features;
   // AF turns the default matrix a quarter turn about the page width when the page is wider than
   // high, which leaves a portrait-shaped space on the landscape sheet; the placements below are
@@ -237,16 +234,14 @@ GStatus PslibSetPageMatrix(PslibWriter& writer) {
   // undone first.  Without this a landscape page drew its origin off the sheet by the difference
   // of the two edges.
   if (f.pageWidth > f.pageHeight) {
-    status = PslibIntIntOp(writer, 0, f.pageWidth, 0);
-    if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AE"));
-    if (status == kStatusOk) status = PslibRealOp(writer, -90, 0);
-    if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AD"));
-    if (status != kStatusOk) return status;
+    PslibIntIntOp(writer, 0, f.pageWidth, 0);
+    PslibEndOperator(writer, PsPackOperator("AE"));
+    PslibRealOp(writer, -90, 0);
+    PslibEndOperator(writer, PsPackOperator("AD"));
   }
   if (writer.mirror) {
     std::string concat = "[-1 0 0 1 " + Number(f.pageWidth) + " 0] concat\r\n";
-    status = PslibWriteStringObject(writer, RWCString(concat));
-    if (status != kStatusOk) return status;
+    PslibWriteStringObject(writer, RWCString(concat));
   }
   int32_t translateX = 0;
   int32_t translateY = 0;
@@ -277,19 +272,16 @@ GStatus PslibSetPageMatrix(PslibWriter& writer) {
       break;
   }
   if (translateX != 0 || translateY != 0) {
-    status = PslibIntIntOp(writer, translateX, translateY, 0);
-    if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AE"));
-    if (status != kStatusOk) return status;
+    PslibIntIntOp(writer, translateX, translateY, 0);
+    PslibEndOperator(writer, PsPackOperator("AE"));
   }
   if (rotate != 0) {
-    status = PslibRealOp(writer, rotate, 0);
-    if (status == kStatusOk) status = PslibEndOperator(writer, PsPackOperator("AD"));
-    if (status != kStatusOk) return status;
+    PslibRealOp(writer, rotate, 0);
+    PslibEndOperator(writer, PsPackOperator("AD"));
   }
   // A resolution never set (0) would divide by zero: such a page is drawn at 72 dpi.
   GReal scaleX = f.resolutionX != 0 ? GReal(72) / f.resolutionX : GReal(1);
   GReal scaleY = f.resolutionY != 0 ? GReal(-72) / f.resolutionY : GReal(-1);
-  status = PslibRealRealOp(writer, scaleX, scaleY, 0);
-  if (status != kStatusOk) return status;
-  return PslibEndOperator(writer, PsPackOperator("AC"));
+  PslibRealRealOp(writer, scaleX, scaleY, 0);
+  PslibEndOperator(writer, PsPackOperator("AC"));
 }

@@ -46,9 +46,9 @@ void PslibSetScreenAngle(PslibWriter& writer, uint16_t tenths);
 
 // "[{" ... "<<" the pending features ">> setpagedevice" ... "} stopped cleartomark", written
 // whole; clears the page-device flag and every feature flag it wrote.
-[[nodiscard]] GStatus PslibWriteSetPageDevice(PslibWriter& writer);
+void PslibWriteSetPageDevice(PslibWriter& writer);
 // The halftone, colour rendering and screen, when pending and enabled; at most once per job.
-[[nodiscard]] GStatus PslibWriteHalftone(PslibWriter& writer);
+void PslibWriteHalftone(PslibWriter& writer);
 // AF, the mirror, then the translation, rotation and scale that put the origin at the top
 // left of the page, y downwards, one unit per device pixel.
-[[nodiscard]] GStatus PslibSetPageMatrix(PslibWriter& writer);
+void PslibSetPageMatrix(PslibWriter& writer);

@@ -17,7 +17,7 @@ int32_t TableIndex(int32_t index) {
   return index == kPslibStandardProcSetAgain ? kPslibStandardProcSet : index;
 }
 
-GStatus WriteResource(PslibWriter& writer, const PslibProcSet& procSet) {
+void WriteResource(PslibWriter& writer, const PslibProcSet& procSet) {
   RWCString head = "%%BeginResource: procset ";
   head += procSet.name;
   head += " ";
@@ -27,13 +27,9 @@ GStatus WriteResource(PslibWriter& writer, const PslibProcSet& procSet) {
   head += "\r\n/";
   head += procSet.name;
   head += " ";
-  GStatus status = PslibWriteString(writer, head.data());
-  if (status == kStatusOk) {
-    status = PslibWriteBytes(writer, procSet.body->bytes,
-                             static_cast<int32_t>(procSet.body->length));
-  }
-  if (status != kStatusOk) return status;
-  return PslibWriteString(writer, "%%EndResource\r\n");
+  PslibWriteString(writer, head.data());
+  PslibWriteBytes(writer, procSet.body->bytes, static_cast<int32_t>(procSet.body->length));
+  PslibWriteString(writer, "%%EndResource\r\n");
 }
 
 }  // namespace
@@ -45,8 +41,7 @@ GStatus PslibWriteProcSet(PslibWriter& writer, int32_t index) {
   int32_t table = TableIndex(index);
   uint32_t bit = 1u << table;
   if ((writer.procSetsSent & bit) != 0 && index != kPslibStandardProcSetAgain) return kStatusOk;
-  GStatus status = WriteResource(writer, kProcSets[table]);
-  if (status != kStatusOk) return status;
+  WriteResource(writer, kProcSets[table]);
   writer.procSetsSent |= bit;
   return kStatusOk;
 }
@@ -63,8 +58,7 @@ GStatus PslibBeginProcSet(PslibWriter& writer, int32_t index) {
   }
   RWCString line = kProcSets[table].name;
   line += " begin\r\n";
-  status = PslibWriteString(writer, line.data());
-  if (status != kStatusOk) return status;
+  PslibWriteString(writer, line.data());
   writer.procSetsOpen |= bit;
   writer.openStack[writer.openDepth++] = table;
   return kStatusOk;
@@ -77,14 +71,13 @@ GStatus PslibEndProcSet(PslibWriter& writer, int32_t index) {
       writer.openStack[writer.openDepth - 1] != table) {
     return kStatusOk;
   }
-  GStatus status = PslibWriteString(writer, "end\r\n");
-  if (status != kStatusOk) return status;
+  PslibWriteString(writer, "end\r\n");
   writer.procSetsOpen &= ~(1u << table);
   writer.openStack[--writer.openDepth] = 0;
   return kStatusOk;
 }
 
-GStatus PslibNoOperator(PslibWriter& writer) { return PslibEndOperator(writer, 0); }
+void PslibNoOperator(PslibWriter& writer) { PslibEndOperator(writer, 0); }
 
 void PslibSetDataLength(PslibWriter& writer, int32_t length) { writer.imageDataLength = length; }
 

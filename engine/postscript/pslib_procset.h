@@ -25,6 +25,8 @@ struct PslibProcSet {
 // The table entry of procset 0 or 1.
 const PslibProcSet& PslibProcSetEntry(int32_t index);
 
+// The three below answer kPslibBadProcSet for an index beyond the table and write nothing then;
+// their output errors stay in the writer like every other write's.
 // Writes the resource unless it was sent in this job (index 2: always), then marks it sent.
 [[nodiscard]] GStatus PslibWriteProcSet(PslibWriter& writer, int32_t index);
 // Sends the procset if needed and, unless it is open, makes it the current dictionary.
@@ -32,7 +34,7 @@ const PslibProcSet& PslibProcSetEntry(int32_t index);
 // Closes the procset only when it is the innermost open one; otherwise writes nothing.
 [[nodiscard]] GStatus PslibEndProcSet(PslibWriter& writer, int32_t index);
 // A zero byte and CRLF: white space for the interpreter, where no operator is needed.
-[[nodiscard]] GStatus PslibNoOperator(PslibWriter& writer);
+void PslibNoOperator(PslibWriter& writer);
 // The length written before image and pattern data.
 void PslibSetDataLength(PslibWriter& writer, int32_t length);
 // The procset's name; an empty name and status 4 beyond the table.

@@ -4,8 +4,8 @@
 #include "engine/postscript/pslib_type1.h"
 
 #include "engine/postscript/pslib_writer.h"
+#include "os/kit/rwbyteorder.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -33,10 +33,8 @@ constexpr size_t kPointBytes = 8;
 constexpr size_t kHexLine = 64;
 constexpr int kZeroLines = 8;
 
-uint16_t Read16(const uint8_t* at) { return uint16_t(at[0] | at[1] << 8); }
-uint32_t Read32(const uint8_t* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24; }
 // The integer part of a 16.16 number (its high word, signed).
-int32_t Whole(const uint8_t* at) { return int16_t(Read16(at + 2)); }
+int32_t Whole(const uint8_t* at) { return int16_t(byteorder::LoadLittle16(at + 2)); }
 
 struct Point {
   int32_t x;
@@ -144,9 +142,8 @@ size_t PslibEncodeCharstringNumber(int32_t value, std::vector<uint8_t>& out) {
     out.push_back(uint8_t((-value - 108) % 256));
     return 2;
   }
-  const uint32_t bits = uint32_t(value);
   out.push_back(255);
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(bits >> shift));
+  byteorder::AppendBig32(out, uint32_t(value));
   return 5;
 }
 
@@ -204,7 +201,7 @@ std::string PslibBuildPrivateShell() {
   return PslibEncrypt(plain, kPslibEexecKey);
 }
 
-GStatus PslibWriteEexecHex(PslibWriter& writer, const std::string& hex) {
+void PslibWriteEexecHex(PslibWriter& writer, const std::string& hex) {
   std::string text;
   text.reserve(hex.size() + hex.size() / kHexLine * 2 + 2 + kZeroLines * (kHexLine + 2) + 13);
   for (size_t at = 0; at < hex.size(); at += kHexLine) {
@@ -216,16 +213,15 @@ GStatus PslibWriteEexecHex(PslibWriter& writer, const std::string& hex) {
     text += "\r\n";
   }
   text += "cleartomark\r\n";
-  return PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+  PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
 }
 
-GStatus PslibWriteEexecSection(PslibWriter& writer, const std::string& section) {
+void PslibWriteEexecSection(PslibWriter& writer, const std::string& section) {
   std::string plain;
   plain.reserve(section.size() + std::strlen(kPslibSectionTail));
   plain.append(section).append(kPslibSectionTail);
-  GStatus status = PslibWriteString(writer, "currentfile eexec\r\n");
-  if (status == kStatusOk) status = PslibWriteEexecHex(writer, PslibEncrypt(plain, kPslibEexecKey));
-  return status;
+  PslibWriteString(writer, "currentfile eexec\r\n");
+  PslibWriteEexecHex(writer, PslibEncrypt(plain, kPslibEexecKey));
 }
 
 PslibOutlineResult PslibBuildCharstring(const uint8_t* outline, size_t size, int32_t advance,
@@ -233,23 +229,24 @@ PslibOutlineResult PslibBuildCharstring(const uint8_t* outline, size_t size, int
   charstring.clear();
   if (!outline || size == 0) return PslibOutlineResult::kNoOutline;
   if (size < kOutlineHeaderBytes) return PslibOutlineResult::kMalformed;
-  const Point sideBearing = {int16_t(Read16(outline + 2)), int16_t(Read16(outline + 8))};
-  if (advance < 0) advance = int16_t(Read16(outline + 4));
+  const Point sideBearing = {int16_t(byteorder::LoadLittle16(outline + 2)),
+                             int16_t(byteorder::LoadLittle16(outline + 8))};
+  if (advance < 0) advance = int16_t(byteorder::LoadLittle16(outline + 4));
   charstring.assign(kPslibLeadBytes, kPslibLeadBytes + 4);
   CharstringBuilder builder(charstring);
   builder.Start(sideBearing, advance);
   size_t at = kOutlineHeaderBytes;
   while (at < size) {
     if (size - at < kContourHeaderBytes) return PslibOutlineResult::kMalformed;
-    const uint32_t contourBytes = Read32(outline + at);
+    const uint32_t contourBytes = byteorder::LoadLittle32(outline + at);
     if (contourBytes < kContourHeaderBytes || contourBytes > size - at) return PslibOutlineResult::kMalformed;
     const size_t end = at + contourBytes;
     builder.MoveTo(ReadPoint(outline + at + 8));
     size_t record = at + kContourHeaderBytes;
     while (record < end) {
       if (end - record < kRecordHeaderBytes) return PslibOutlineResult::kMalformed;
-      const uint16_t type = Read16(outline + record);
-      const uint16_t count = Read16(outline + record + 2);
+      const uint16_t type = byteorder::LoadLittle16(outline + record);
+      const uint16_t count = byteorder::LoadLittle16(outline + record + 2);
       const size_t points = record + kRecordHeaderBytes;
       if (size_t(count) * kPointBytes > end - points) return PslibOutlineResult::kMalformed;
       AddRecord(builder, type, outline + points, count);
@@ -263,9 +260,7 @@ PslibOutlineResult PslibBuildCharstring(const uint8_t* outline, size_t size, int
 }
 
 std::string PslibCharstringEntry(uint8_t code, const std::vector<uint8_t>& charstring) {
-  char head[32];
-  const int length = std::snprintf(head, sizeof head, "/G%02X %u RD ", unsigned(code), unsigned(charstring.size()));
-  std::string text(head, size_t(length > 0 ? length : 0));
+  std::string text = PslibFormat("/G%02X %u RD ", {code, int64_t(charstring.size())});
   text += PslibEncrypt(std::string(charstring.begin(), charstring.end()), kPslibCharstringKey);
   text += " ND ";
   return text;

@@ -45,9 +45,9 @@ std::string PslibBuildPrivateShell();
 
 // Writes eexec hex in lines of 64 characters, then the eight lines of zeros and "cleartomark" that
 // end an eexec part.
-[[nodiscard]] GStatus PslibWriteEexecHex(PslibWriter& writer, const std::string& hex);
+void PslibWriteEexecHex(PslibWriter& writer, const std::string& hex);
 // Closes a glyph section, encrypts it and writes it behind "currentfile eexec".
-[[nodiscard]] GStatus PslibWriteEexecSection(PslibWriter& writer, const std::string& section);
+void PslibWriteEexecSection(PslibWriter& writer, const std::string& section);
 
 // What PslibBuildCharstring made of an outline.
 enum class PslibOutlineResult {

@@ -2,6 +2,7 @@
 #include "engine/postscript/pslib_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -9,19 +10,63 @@ namespace {
 // Written in place of a number that cannot be formatted; the same for integers and reals.
 constexpr char kFormatErrorLine[] = "\r\n%% PSLIB error in converting GReal to asc\r\n";
 
-GStatus WriteChars(PslibWriter& writer, const char* text, size_t length) {
-  return PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(text),
-                         static_cast<int32_t>(length));
+void WriteChars(PslibWriter& writer, const char* text, size_t length) {
+  PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(text), static_cast<int32_t>(length));
 }
 
-// A formatted number, or the error line and status 6 when formatting gave nothing.
-GStatus WriteFormatted(PslibWriter& writer, const char* text, size_t length) {
-  if (length != 0) return WriteChars(writer, text, length);
-  GStatus status = PslibWriteString(writer, kFormatErrorLine);
-  return status != kStatusOk ? status : kPslibFormatFailed;
+// A formatted number, or the error line and status 6 when formatting gave nothing.  Answers
+// whether the number was written, so that a combined form stops at its first failed operand.
+bool WriteFormatted(PslibWriter& writer, const char* text, size_t length) {
+  if (length != 0) {
+    WriteChars(writer, text, length);
+    return true;
+  }
+  PslibWriteString(writer, kFormatErrorLine);
+  PslibFail(writer, kPslibFormatFailed);
+  return false;
+}
+
+bool WriteRealOperand(PslibWriter& writer, GReal value) {
+  char text[kPsRealMaxSize];
+  return WriteFormatted(writer, text, PsFormatReal(value, text));
+}
+
+// The digits of the magnitude in the base, padded with zeros to the width, a minus sign first.
+void AppendNumber(std::string& out, int64_t value, int base, size_t width) {
+  char digits[24];
+  const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  char* end = std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr;
+  const size_t length = static_cast<size_t>(end - digits);
+  if (value < 0) out += '-';
+  if (length < width) out.append(width - length, '0');
+  // to_chars writes lower-case hex digits; PostScript hex here is upper case.
+  for (const char* p = digits; p != end; ++p) out += *p >= 'a' ? static_cast<char>(*p - 'a' + 'A') : *p;
 }
 
 }  // namespace
+
+std::string PslibFormat(const char* pattern, std::initializer_list<int64_t> values) {
+  std::string out;
+  const int64_t* next = values.begin();
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    if (p[1] == '%') {
+      out += *++p;
+      continue;
+    }
+    size_t width = 0;
+    while (p[1] >= '0' && p[1] <= '9') width = width * 10 + static_cast<size_t>(*++p - '0');
+    if (p[1] == 'l') ++p;
+    const char conversion = *++p;
+    if (conversion == '\0') break;
+    const int64_t value = next != values.end() ? *next++ : 0;
+    AppendNumber(out, value, conversion == 'X' ? 16 : 10, width);
+  }
+  return out;
+}
 
 PslibOutputSink::~PslibOutputSink() = default;
 
@@ -71,17 +116,23 @@ void PslibWriter::Reset() {
   writingEnabled = true;
 }
 
-GStatus PslibFlush(PslibWriter& writer) {
-  if (writer.sink == nullptr) return kPslibNoSink;
+void PslibFail(PslibWriter& writer, GStatus status) {
+  if (writer.error == kStatusOk) writer.error = status;
+}
+
+void PslibFlush(PslibWriter& writer) {
+  if (writer.sink == nullptr) {
+    PslibFail(writer, kPslibNoSink);
+    return;
+  }
   const int32_t length = writer.bufferLength;
   writer.bufferLength = 0;
-  if (!writer.writingEnabled) return kStatusOk;
+  if (!writer.writingEnabled) return;
   const GStatus status = writer.sink->Write(writer.buffer.get(), length);
   if (status != kStatusOk) {
     writer.writingEnabled = false;
-    writer.error = status;
+    PslibFail(writer, status);
   }
-  return kStatusOk;
 }
 
 GStatus PslibTakeError(PslibWriter& writer) {
@@ -90,22 +141,20 @@ GStatus PslibTakeError(PslibWriter& writer) {
   return error;
 }
 
-GStatus PslibEndPassThroughLine(PslibWriter& writer) {
-  if (!writer.passThroughLineOpen) return kStatusOk;
+void PslibEndPassThroughLine(PslibWriter& writer) {
+  if (!writer.passThroughLineOpen) return;
   writer.passThroughLineOpen = false;
   static const uint8_t kLineEnd[] = {'\r', '\n'};
-  return PslibWriteBytes(writer, kLineEnd, 2);
+  PslibWriteBytes(writer, kLineEnd, 2);
 }
 
-GStatus PslibWriteBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
-  if (count > 0) {
-    const GStatus status = PslibEndPassThroughLine(writer);
-    if (status != kStatusOk) return status;
-  }
+void PslibWriteBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count) {
+  if (count > 0) PslibEndPassThroughLine(writer);
   while (count > 0) {
     if (writer.bufferLength == writer.bufferCapacity) {
-      GStatus status = PslibFlush(writer);
-      if (status != kStatusOk) return status;
+      PslibFlush(writer);
+      // Without a sink the buffer stays full: what needed the room is not stored.
+      if (writer.bufferLength == writer.bufferCapacity) return;
     }
     int32_t piece = std::min(count, writer.bufferCapacity - writer.bufferLength);
     std::memcpy(writer.buffer.get() + writer.bufferLength, bytes, static_cast<size_t>(piece));
@@ -113,58 +162,45 @@ GStatus PslibWriteBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count
     bytes += piece;
     count -= piece;
   }
-  return kStatusOk;
 }
 
-GStatus PslibWriteString(PslibWriter& writer, const char* text) {
-  if (text == nullptr) return kStatusOk;
+void PslibWriteString(PslibWriter& writer, const char* text) {
+  if (text == nullptr) return;
   size_t length = std::strlen(text);
   if (length > static_cast<size_t>(writer.bufferCapacity - writer.bufferLength)) {
-    GStatus status = PslibFlush(writer);
-    if (status != kStatusOk) return status;
+    PslibFlush(writer);
+    if (writer.sink == nullptr) return;
   }
   // A text longer than the whole buffer (a document title from the application) goes through
   // in pieces instead of overrunning it; the bytes are the same.
-  return WriteChars(writer, text, length);
+  WriteChars(writer, text, length);
 }
 
-GStatus PslibWriteStringObject(PslibWriter& writer, RWCString text) {
-  return PslibWriteString(writer, text.data());
-}
+void PslibWriteStringObject(PslibWriter& writer, RWCString text) { PslibWriteString(writer, text.data()); }
 
-GStatus PslibWriteInt(PslibWriter& writer, int32_t value) {
+void PslibWriteInt(PslibWriter& writer, int32_t value) {
   char text[kPsIntMaxSize];
-  return WriteChars(writer, text, PsFormatInt(value, text));
+  WriteChars(writer, text, PsFormatInt(value, text));
 }
 
-GStatus PslibWriteShortText(PslibWriter& writer, int16_t value) {
-  return PslibWriteInt(writer, value);
-}
+void PslibWriteShortText(PslibWriter& writer, int16_t value) { PslibWriteInt(writer, value); }
 
-GStatus PslibWriteUShortText(PslibWriter& writer, uint16_t value) {
-  return PslibWriteInt(writer, value);
-}
+void PslibWriteUShortText(PslibWriter& writer, uint16_t value) { PslibWriteInt(writer, value); }
 
-GStatus PslibWriteRealNumber(PslibWriter& writer, GReal value) {
+void PslibWriteRealNumber(PslibWriter& writer, GReal value) {
   char text[kPsRealMaxSize];
-  return WriteFormatted(writer, text, PsFormatRealNumber(value, text));
+  WriteFormatted(writer, text, PsFormatRealNumber(value, text));
 }
 
-GStatus PslibWriteReal(PslibWriter& writer, GReal value) {
-  char text[kPsRealMaxSize];
-  return WriteFormatted(writer, text, PsFormatReal(value, text));
+void PslibWriteReal(PslibWriter& writer, GReal value) { WriteRealOperand(writer, value); }
+
+void PslibWriteIntArray(PslibWriter& writer, const int32_t* values, int32_t count) {
+  PslibWriteString(writer, "[");
+  for (int32_t i = 0; i < count; ++i) PslibWriteInt(writer, values[i]);
+  PslibWriteString(writer, "]");
 }
 
-GStatus PslibWriteIntArray(PslibWriter& writer, const int32_t* values, int32_t count) {
-  GStatus status = PslibWriteString(writer, "[");
-  for (int32_t i = 0; status == kStatusOk && i < count; ++i) {
-    status = PslibWriteInt(writer, values[i]);
-  }
-  if (status != kStatusOk) return status;
-  return PslibWriteString(writer, "]");
-}
-
-GStatus PslibWriteOperator(PslibWriter& writer, uint32_t op, bool endOfLine) {
+void PslibWriteOperator(PslibWriter& writer, uint32_t op, bool endOfLine) {
   char text[kPsOperatorMaxSize + 2];
   size_t length = PsFormatOperator(op, text);
   if (endOfLine) {
@@ -173,74 +209,56 @@ GStatus PslibWriteOperator(PslibWriter& writer, uint32_t op, bool endOfLine) {
   } else {
     text[length++] = ' ';
   }
-  return WriteChars(writer, text, length);
+  WriteChars(writer, text, length);
 }
 
-GStatus PslibEndOperator(PslibWriter& writer, uint32_t op) {
-  return PslibWriteOperator(writer, op, true);
+void PslibEndOperator(PslibWriter& writer, uint32_t op) { PslibWriteOperator(writer, op, true); }
+
+void PslibOperator(PslibWriter& writer, uint32_t op) {
+  if (op == 0) return;
+  PslibWriteOperator(writer, op, false);
 }
 
-GStatus PslibOperator(PslibWriter& writer, uint32_t op) {
-  if (op == 0) return kStatusOk;
-  return PslibWriteOperator(writer, op, false);
+void PslibIntOp(PslibWriter& writer, int32_t value, uint32_t op) {
+  PslibWriteInt(writer, value);
+  PslibOperator(writer, op);
 }
 
-GStatus PslibIntOp(PslibWriter& writer, int32_t value, uint32_t op) {
-  GStatus status = PslibWriteInt(writer, value);
-  if (status != kStatusOk) return status;
-  return PslibOperator(writer, op);
+void PslibRealOp(PslibWriter& writer, GReal value, uint32_t op) {
+  if (WriteRealOperand(writer, value)) PslibOperator(writer, op);
 }
 
-GStatus PslibRealOp(PslibWriter& writer, GReal value, uint32_t op) {
-  GStatus status = PslibWriteReal(writer, value);
-  if (status != kStatusOk) return status;
-  return PslibOperator(writer, op);
+void PslibIntIntOp(PslibWriter& writer, int32_t a, int32_t b, uint32_t op) {
+  PslibWriteInt(writer, a);
+  PslibWriteInt(writer, b);
+  PslibOperator(writer, op);
 }
 
-GStatus PslibIntIntOp(PslibWriter& writer, int32_t a, int32_t b, uint32_t op) {
-  GStatus status = PslibWriteInt(writer, a);
-  if (status == kStatusOk) status = PslibWriteInt(writer, b);
-  if (status != kStatusOk) return status;
-  return PslibOperator(writer, op);
+void PslibRealRealOp(PslibWriter& writer, GReal a, GReal b, uint32_t op) {
+  if (WriteRealOperand(writer, a) && WriteRealOperand(writer, b)) PslibOperator(writer, op);
 }
 
-GStatus PslibRealRealOp(PslibWriter& writer, GReal a, GReal b, uint32_t op) {
-  GStatus status = PslibWriteReal(writer, a);
-  if (status == kStatusOk) status = PslibWriteReal(writer, b);
-  if (status != kStatusOk) return status;
-  return PslibOperator(writer, op);
+void PslibRectOp(PslibWriter& writer, int32_t a, int32_t b, int32_t c, int32_t d, uint32_t op) {
+  for (int32_t value : {a, b, c, d}) PslibWriteInt(writer, value);
+  PslibOperator(writer, op);
 }
 
-GStatus PslibRectOp(PslibWriter& writer, int32_t a, int32_t b, int32_t c, int32_t d,
-                    uint32_t op) {
-  const int32_t operands[4] = {a, b, c, d};
-  for (int32_t value : operands) {
-    GStatus status = PslibWriteInt(writer, value);
-    if (status != kStatusOk) return status;
-  }
-  return PslibOperator(writer, op);
-}
-
-GStatus PslibShowPage(PslibWriter& writer) {
-  return PslibEndOperator(writer, PsPackOperator("AS"));
-}
+void PslibShowPage(PslibWriter& writer) { PslibEndOperator(writer, PsPackOperator("AS")); }
 
 // gsave and grestore end with a carriage return alone.
-GStatus PslibGsave(PslibWriter& writer) { return PslibWriteString(writer, "gsave\r"); }
+void PslibGsave(PslibWriter& writer) { PslibWriteString(writer, "gsave\r"); }
 
-GStatus PslibGrestore(PslibWriter& writer) { return PslibWriteString(writer, "grestore\r"); }
+void PslibGrestore(PslibWriter& writer) { PslibWriteString(writer, "grestore\r"); }
 
-GStatus PslibSetTransparency(PslibWriter& writer, int32_t value) {
-  GStatus status = PslibWriteInt(writer, value);
-  if (status != kStatusOk) return status;
-  return PslibEndOperator(writer, PsPackOperator("Z"));
+void PslibSetTransparency(PslibWriter& writer, int32_t value) {
+  PslibWriteInt(writer, value);
+  PslibEndOperator(writer, PsPackOperator("Z"));
 }
 
-GStatus PslibSetRop(PslibWriter& writer, uint16_t code) {
+void PslibSetRop(PslibWriter& writer, uint16_t code) {
   writer.ropCode = code;
-  GStatus status = PslibWriteInt(writer, code);
-  if (status != kStatusOk) return status;
-  return PslibEndOperator(writer, PsPackOperator("R3"));
+  PslibWriteInt(writer, code);
+  PslibEndOperator(writer, PsPackOperator("R3"));
 }
 
 bool PslibRopNeedsMask(const PslibWriter& writer) {

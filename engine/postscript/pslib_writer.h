@@ -10,7 +10,9 @@
 #include "os/kit/rwcstring.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 constexpr int32_t kPslibBufferSize = 8192;
 constexpr uint16_t kPslibDefaultScreenFrequency = 1060;  // tenths of a line per inch
@@ -98,8 +100,9 @@ struct PslibWriter {
   int32_t bufferLength = 0;
   std::unique_ptr<uint8_t[]> buffer;
   PslibOutputSink* sink = nullptr;  // not owned
-  // The first failure of the sink, kept until PslibTakeError hands it over; after it the sink
-  // gets nothing more and buffers are dropped.  Reset clears both.
+  // The first output error (a sink that failed, no sink, a number that could not be formatted),
+  // kept until PslibTakeError hands it over; after a sink failure the sink gets nothing more and
+  // buffers are dropped.  Reset clears both.
   GStatus error = kStatusOk;
   bool writingEnabled = true;
   int32_t pageCount = 0;
@@ -121,75 +124,84 @@ struct PslibWriter {
   uint16_t tallestPage = 0;
 };
 
-// Buffer.  Flush hands the buffered bytes to the sink (even none) while writing is enabled and
-// empties the buffer; a failing sink's status is kept in the writer, not returned.
-[[nodiscard]] GStatus PslibFlush(PslibWriter& writer);
-// The kept sink failure, which is cleared; writing stays off until Reset.
-[[nodiscard]] GStatus PslibTakeError(PslibWriter& writer);
-[[nodiscard]] GStatus PslibWriteBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count);
-// The text without its NUL, never split across a flush unless it is longer than the buffer.
-[[nodiscard]] GStatus PslibWriteString(PslibWriter& writer, const char* text);
-// The same for a string object, which the writer takes and releases.
-[[nodiscard]] GStatus PslibWriteStringObject(PslibWriter& writer, RWCString text);
+// Every write below is a void put: an output error is kept in the writer (the first one wins)
+// and handed back by PslibTakeError, which the generator reads at the end of each of its calls,
+// pages and documents among them.  Writes after an error go on; a failed sink gets none of them.
 
-// Numbers, each followed by a blank.
-[[nodiscard]] GStatus PslibWriteInt(PslibWriter& writer, int32_t value);
-[[nodiscard]] GStatus PslibWriteShortText(PslibWriter& writer, int16_t value);
-[[nodiscard]] GStatus PslibWriteUShortText(PslibWriter& writer, uint16_t value);
-[[nodiscard]] GStatus PslibWriteRealNumber(PslibWriter& writer, GReal value);
-[[nodiscard]] GStatus PslibWriteReal(PslibWriter& writer, GReal value);
+// Buffer.  Flush hands the buffered bytes to the sink (even none) while writing is enabled and
+// empties the buffer; without a sink the bytes stay and kPslibNoSink is kept.
+void PslibFlush(PslibWriter& writer);
+// The kept output error, which is cleared; writing stays off after a sink failure until Reset.
+[[nodiscard]] GStatus PslibTakeError(PslibWriter& writer);
+// Keeps the status unless an earlier error is kept.
+void PslibFail(PslibWriter& writer, GStatus status);
+inline bool PslibFailed(const PslibWriter& writer) { return writer.error != kStatusOk; }
+void PslibWriteBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+// The text without its NUL, never split across a flush unless it is longer than the buffer.
+void PslibWriteString(PslibWriter& writer, const char* text);
+// The same for a string object, which the writer takes and releases.
+void PslibWriteStringObject(PslibWriter& writer, RWCString text);
+
+// Numbers, each followed by a blank.  A real that cannot be formatted (not finite, beyond 32
+// bits) is written as the format error line and keeps kPslibFormatFailed.
+void PslibWriteInt(PslibWriter& writer, int32_t value);
+void PslibWriteShortText(PslibWriter& writer, int16_t value);
+void PslibWriteUShortText(PslibWriter& writer, uint16_t value);
+void PslibWriteRealNumber(PslibWriter& writer, GReal value);
+void PslibWriteReal(PslibWriter& writer, GReal value);
 // "[", each value with its blank, "]".
-[[nodiscard]] GStatus PslibWriteIntArray(PslibWriter& writer, const int32_t* values,
-                                         int32_t count);
+void PslibWriteIntArray(PslibWriter& writer, const int32_t* values, int32_t count);
+
+// The one place numbers inside a text are formatted: the pattern with each conversion replaced by
+// the next value, in decimal for %d, %ld and %u, zero-padded to N digits for %0Nd, in upper-case
+// hex zero-padded to N digits for %0NX; %% is a percent sign.  A conversion without a value left
+// formats 0.  Font names ("/F%03d%03d"), glyph entries ("/G%02X") and the numbers of the font
+// and halftone texts are written this way.
+std::string PslibFormat(const char* pattern, std::initializer_list<int64_t> values);
 
 // Hex: digits only; "<" digits ">"; digits that continue the writer's hex line.
-[[nodiscard]] GStatus PslibWriteHexBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count);
-[[nodiscard]] GStatus PslibWriteHexLiteral(PslibWriter& writer, const uint8_t* bytes,
-                                           int32_t count);
-[[nodiscard]] GStatus PslibWriteHexRun(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+void PslibWriteHexBytes(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+void PslibWriteHexLiteral(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+void PslibWriteHexRun(PslibWriter& writer, const uint8_t* bytes, int32_t count);
 
 // Inline data blocks in the writer's data mode (8-bit, ASCII85 or hex).  End kind 1 marks
 // run-length compressed data, whose end-of-data byte 8-bit mode writes.
 constexpr int32_t kPslibRunLengthData = 1;
-[[nodiscard]] GStatus PslibBeginData(PslibWriter& writer, bool delimiter);
-[[nodiscard]] GStatus PslibWriteData(PslibWriter& writer, const uint8_t* bytes, int32_t count);
-[[nodiscard]] GStatus PslibEndData(PslibWriter& writer, int32_t kind, bool delimiter);
-[[nodiscard]] GStatus PslibWriteAscii85(PslibWriter& writer, const uint8_t* bytes, int32_t count,
-                                        bool final);
-[[nodiscard]] GStatus PslibWriteQuotedBinary(PslibWriter& writer, const uint8_t* bytes,
-                                             int32_t count);
+void PslibBeginData(PslibWriter& writer, bool delimiter);
+void PslibWriteData(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+void PslibEndData(PslibWriter& writer, int32_t kind, bool delimiter);
+void PslibWriteAscii85(PslibWriter& writer, const uint8_t* bytes, int32_t count, bool final);
+void PslibWriteQuotedBinary(PslibWriter& writer, const uint8_t* bytes, int32_t count);
 // Pass-through bytes: quoted in 8-bit mode, as they are otherwise.
-[[nodiscard]] GStatus PslibWriteBinary(PslibWriter& writer, const uint8_t* bytes, int32_t count);
+void PslibWriteBinary(PslibWriter& writer, const uint8_t* bytes, int32_t count);
 // CRLF when pass-through data left a line open; every write of the writer's own bytes starts so.
-[[nodiscard]] GStatus PslibEndPassThroughLine(PslibWriter& writer);
+void PslibEndPassThroughLine(PslibWriter& writer);
 // One chunk of pass-through data (PslibWriteBinary when quoted, the bytes as they are otherwise).
 // Chunks follow each other unchanged; when the data so far does not end with a line end, the
 // writer's next own output begins with CRLF.
-[[nodiscard]] GStatus PslibWritePassThrough(PslibWriter& writer, const uint8_t* bytes, int32_t count, bool quoted);
+void PslibWritePassThrough(PslibWriter& writer, const uint8_t* bytes, int32_t count, bool quoted);
 
 // Operators, packed by PsPackOperator.  WriteOperator ends with CRLF or a blank; EndOperator
 // with CRLF; Operator with a blank, and writes nothing for 0 so that the combined forms can
 // write operands alone.  The combined forms stop at their first failed operand.
-[[nodiscard]] GStatus PslibWriteOperator(PslibWriter& writer, uint32_t op, bool endOfLine);
-[[nodiscard]] GStatus PslibEndOperator(PslibWriter& writer, uint32_t op);
-[[nodiscard]] GStatus PslibOperator(PslibWriter& writer, uint32_t op);
-[[nodiscard]] GStatus PslibIntOp(PslibWriter& writer, int32_t value, uint32_t op);
-[[nodiscard]] GStatus PslibRealOp(PslibWriter& writer, GReal value, uint32_t op);
-[[nodiscard]] GStatus PslibIntIntOp(PslibWriter& writer, int32_t a, int32_t b, uint32_t op);
-[[nodiscard]] GStatus PslibRealRealOp(PslibWriter& writer, GReal a, GReal b, uint32_t op);
-[[nodiscard]] GStatus PslibRectOp(PslibWriter& writer, int32_t a, int32_t b, int32_t c, int32_t d,
-                                  uint32_t op);
+void PslibWriteOperator(PslibWriter& writer, uint32_t op, bool endOfLine);
+void PslibEndOperator(PslibWriter& writer, uint32_t op);
+void PslibOperator(PslibWriter& writer, uint32_t op);
+void PslibIntOp(PslibWriter& writer, int32_t value, uint32_t op);
+void PslibRealOp(PslibWriter& writer, GReal value, uint32_t op);
+void PslibIntIntOp(PslibWriter& writer, int32_t a, int32_t b, uint32_t op);
+void PslibRealRealOp(PslibWriter& writer, GReal a, GReal b, uint32_t op);
+void PslibRectOp(PslibWriter& writer, int32_t a, int32_t b, int32_t c, int32_t d, uint32_t op);
 
 // A text run: the codes as a hex string, then the advances that are given and the show
 // operator (SH, XS, YS or XYS) with the pseudo-bold offset (0 = none).
-[[nodiscard]] GStatus PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t count,
-                                          const int16_t* xAdvances, const int16_t* yAdvances,
-                                          uint16_t pseudoBold);
+void PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t count,
+                         const int16_t* xAdvances, const int16_t* yAdvances, uint16_t pseudoBold);
 
 // Small fixed writes.
-[[nodiscard]] GStatus PslibShowPage(PslibWriter& writer);
-[[nodiscard]] GStatus PslibGsave(PslibWriter& writer);
-[[nodiscard]] GStatus PslibGrestore(PslibWriter& writer);
-[[nodiscard]] GStatus PslibSetTransparency(PslibWriter& writer, int32_t value);
-[[nodiscard]] GStatus PslibSetRop(PslibWriter& writer, uint16_t code);
+void PslibShowPage(PslibWriter& writer);
+void PslibGsave(PslibWriter& writer);
+void PslibGrestore(PslibWriter& writer);
+void PslibSetTransparency(PslibWriter& writer, int32_t value);
+void PslibSetRop(PslibWriter& writer, uint16_t code);
 bool PslibRopNeedsMask(const PslibWriter& writer);

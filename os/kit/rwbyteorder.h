@@ -106,4 +106,14 @@ inline void AppendLittle32(std::vector<uint8_t>& out, uint32_t v) {
   AppendLittle16(out, static_cast<uint16_t>(v >> 16));
 }
 
+inline void AppendBig16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+inline void AppendBig32(std::vector<uint8_t>& out, uint32_t v) {
+  AppendBig16(out, static_cast<uint16_t>(v >> 16));
+  AppendBig16(out, static_cast<uint16_t>(v));
+}
+
 }  // namespace byteorder

@@ -33,10 +33,13 @@ class FontFileData {
  public:
   static std::shared_ptr<FontFileData> Copy(const BYTE* bytes, size_t size);
   static std::shared_ptr<FontFileData> Take(std::vector<BYTE> bytes);
+  // Room for `size` bytes the caller fills before sharing them, in private pages mapped whole
+  // (see FontFileBytes); null when there is no memory for them.
+  static std::shared_ptr<FontFileData> Reserve(size_t size);
   FontFileData() = default;
   FontFileData(const FontFileData&) = delete;
   FontFileData& operator=(const FontFileData&) = delete;
-  ~FontFileData() = default;
+  ~FontFileData();
 
   BYTE* data() const { return bytes_; }
   size_t size() const { return size_; }
@@ -46,6 +49,7 @@ class FontFileData {
   BYTE* bytes_ = nullptr;
   size_t size_ = 0;
   std::vector<BYTE> copy_;
+  size_t mapped_ = 0;  // the length of the pages bytes_ lies in when Reserve mapped them
 };
 
 struct FontObject : FONTOBJ {

@@ -74,7 +74,7 @@ Bytes Image(const GDevMode& dm) {
 // A DEVMODE with the blob replaced.
 Bytes WithBlob(Bytes b, const Bytes& blob) {
   std::copy(blob.begin(), blob.end(), b.begin() + kBlob);
-  Put16(b.data(), kBlobLength, blob.size());
+  PutLittle16(b.data(), kBlobLength, blob.size());
   return b;
 }
 
@@ -89,32 +89,33 @@ int16_t Setting(const GAttributeComposite* settings, int32_t key) {
 Bytes ExpectedDefault(const Bytes& actual) {
   Bytes b(kTotalSize, 0);
   PutText(b, 0, "Corvane 9100 in room 4", true);
-  Put16(b.data(), 64, 0x401);
-  Put16(b.data(), 66, 24);
-  Put16(b.data(), 68, 220);
-  Put16(b.data(), 70, 952);
+  PutLittle16(b.data(), 64, 0x401);
+  PutLittle16(b.data(), 66, 24);
+  PutLittle16(b.data(), 68, 220);
+  PutLittle16(b.data(), 70, 952);
   // orientation, paper size, copies, source, quality, colour, duplex, Y resolution, collate,
   // form name and the ICM method (the printer's 298 is 0: method 1).
-  Put32(b.data(), 72, 0x1 | 0x2 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x8000 | 0x10000 | 0x00800000);
-  Put16(b.data(), 76, 1);     // portrait
-  Put16(b.data(), 78, 1);     // Letter
-  Put16(b.data(), 84, 100);   // scale
-  Put16(b.data(), 86, 1);     // copies
-  Put16(b.data(), 88, 7);     // automatic tray 19
-  Put16(b.data(), 90, 600);   // 600 dpi
-  Put16(b.data(), 92, 1);     // monochrome (296 = 1)
-  Put16(b.data(), 94, 1);     // simplex
-  Put16(b.data(), 96, 600);
-  Put16(b.data(), 100, 1);    // collated
+  PutLittle32(b.data(), 72,
+              0x1 | 0x2 | 0x100 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x8000 | 0x10000 | 0x00800000);
+  PutLittle16(b.data(), 76, 1);    // portrait
+  PutLittle16(b.data(), 78, 1);    // Letter
+  PutLittle16(b.data(), 84, 100);  // scale
+  PutLittle16(b.data(), 86, 1);    // copies
+  PutLittle16(b.data(), 88, 7);    // automatic tray 19
+  PutLittle16(b.data(), 90, 600);  // 600 dpi
+  PutLittle16(b.data(), 92, 1);    // monochrome (296 = 1)
+  PutLittle16(b.data(), 94, 1);    // simplex
+  PutLittle16(b.data(), 96, 600);
+  PutLittle16(b.data(), 100, 1);  // collated
   PutText(b, 102, "Letter", true);
-  Put32(b.data(), 188, 1);    // ICM method
-  Put16(b.data(), 220, 1172);
-  Put16(b.data(), 222, 46);
+  PutLittle32(b.data(), 188, 1);  // ICM method
+  PutLittle16(b.data(), 220, 1172);
+  PutLittle16(b.data(), 222, 46);
   PutText(b, 224, "QX Corvane 9100 Series", false);
-  Put16(b.data(), 262, 4);
-  Put16(b.data(), 264, 50);
-  Put16(b.data(), 266, Get16(actual.data(), 266));
-  Put16(b.data(), 268, 902);
+  PutLittle16(b.data(), 262, 4);
+  PutLittle16(b.data(), 264, 50);
+  PutLittle16(b.data(), 266, GetLittle16(actual.data(), 266));
+  PutLittle16(b.data(), 268, 902);
   std::copy(actual.begin() + 270, actual.end(), b.begin() + 270);
   return b;
 }
@@ -125,7 +126,7 @@ TEST(DevModeDefault, ModelDefaultIsTheHandWrittenLayoutAndItsBlobTheSettings) {
   ASSERT_NE(dm.GetSettings(), nullptr);
   ASSERT_EQ(1, dm.StoreToDevMode(nullptr));
   Bytes actual = Image(dm);
-  size_t length = Get16(actual.data(), kBlobLength);
+  size_t length = GetLittle16(actual.data(), kBlobLength);
   ASSERT_GT(length, 0u);
   ASSERT_LE(length, kBlobCapacity);
   EXPECT_EQ(ExpectedDefault(actual), actual);
@@ -161,7 +162,7 @@ TEST(DevModeDefault, TaggedBlobIsTheHandWrittenCompactStream) {
       0x6F, 0x45, 0x01,                          // 325 = 1
       0x00, 0x00, 0x00};
   expected.insert(expected.end(), records.begin(), records.end());
-  EXPECT_EQ(expected, Inflate(actual.data() + kBlob, Get16(actual.data(), kBlobLength)));
+  EXPECT_EQ(expected, Inflate(actual.data() + kBlob, GetLittle16(actual.data(), kBlobLength)));
 }
 
 TEST(DevModeDefault, IcmPrinterGetsMethodAndIntentFromItsAttributes) {
@@ -169,29 +170,29 @@ TEST(DevModeDefault, IcmPrinterGetsMethodAndIntentFromItsAttributes) {
   GDriverDevMode dm(&owner, nullptr);
   const uint8_t* b = dm.GetBuffer();
   // 350 = 2 gives method 3, 351 = 1 intent 1.
-  EXPECT_EQ(3u, Get32(b, kICMMethod));
-  EXPECT_EQ(1u, Get32(b, kICMIntent));
-  EXPECT_EQ(kICMMethodBit | kICMIntentBit, Get32(b, kFields) & (kICMMethodBit | kICMIntentBit));
+  EXPECT_EQ(3u, GetLittle32(b, kICMMethod));
+  EXPECT_EQ(1u, GetLittle32(b, kICMIntent));
+  EXPECT_EQ(kICMMethodBit | kICMIntentBit, GetLittle32(b, kFields) & (kICMMethodBit | kICMIntentBit));
 }
 
 TEST(DevModeDefault, ForcedMonochromeAndPublicOnlyCopies) {
   ModelOwner owner(0, 0, 1);  // a colour printer: the default is colour
   GDriverDevMode colour(&owner, nullptr);
-  EXPECT_EQ(2, GetS16(colour.GetBuffer(), kColor));
+  EXPECT_EQ(2, GetLittleS16(colour.GetBuffer(), kColor));
   Bytes adopted = Image(colour);
   // A printer that prints grey on request, with the application's monochrome flag.
   ModelOwner grey(0, 0, 2);
   grey.appFlags_ = 0x80;
   GDriverDevMode forced(&grey, nullptr);
   ASSERT_EQ(1, forced.AdoptDevMode(adopted.data(), adopted.size()));
-  EXPECT_EQ(1, GetS16(forced.GetBuffer(), kColor));
-  EXPECT_TRUE(Get32(forced.GetBuffer(), kFields) & kColorBit);
+  EXPECT_EQ(1, GetLittleS16(forced.GetBuffer(), kColor));
+  EXPECT_TRUE(GetLittle32(forced.GetBuffer(), kFields) & kColorBit);
   // Public only: 220 bytes, nothing past them.
   owner.appFlags_ = 0x100;
   Bytes target(kPublicSize);
   EXPECT_EQ(1, colour.CopyTo(target.data(), target.size()));
-  EXPECT_EQ(220, Get16(target.data(), kSize));
-  EXPECT_EQ(0, Get16(target.data(), kDriverExtraAt));
+  EXPECT_EQ(220, GetLittle16(target.data(), kSize));
+  EXPECT_EQ(0, GetLittle16(target.data(), kDriverExtraAt));
   EXPECT_TRUE(std::equal(target.begin(), target.begin() + kSize, colour.GetBuffer()));
 }
 
@@ -216,16 +217,16 @@ TEST_P(DevModeFieldTest, SettingToFieldAndBack) {
   std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
   ASSERT_TRUE(SetSetting(settings.get(), c.key, c.setting));
   Bytes out(kTotalSize);
-  Put32(out.data(), kFields, 0);
+  PutLittle32(out.data(), kFields, 0);
   dm.StoreSettings(*settings, out.data());
-  EXPECT_EQ(c.field, GetS16(out.data(), c.offset));
-  EXPECT_TRUE(Get32(out.data(), kFields) & c.bit);
+  EXPECT_EQ(c.field, GetLittleS16(out.data(), c.offset));
+  EXPECT_TRUE(GetLittle32(out.data(), kFields) & c.bit);
 
   std::unique_ptr<GAttributeComposite> loaded(owner.CreateDefaultSettings());
   Bytes in(kTotalSize);
-  Put16(in.data(), c.offset, c.field);
-  Put32(in.data(), kFields, c.bit | (c.bit == kPrintQualityBit ? kYResolutionBit : 0));
-  if (c.bit == kPrintQualityBit) Put16(in.data(), kYResolution, c.field);
+  PutLittle16(in.data(), c.offset, c.field);
+  PutLittle32(in.data(), kFields, c.bit | (c.bit == kPrintQualityBit ? kYResolutionBit : 0));
+  if (c.bit == kPrintQualityBit) PutLittle16(in.data(), kYResolution, c.field);
   dm.LoadSettings(in.data(), *loaded);
   EXPECT_EQ(c.setting, Setting(loaded.get(), c.key));
 }
@@ -249,8 +250,8 @@ TEST(DevModeFields, LandscapeFromPortraitTakesTheTurnedSideWhenThePrinterRotates
   GDevMode dm(&owner);
   std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
   Bytes in(kTotalSize);
-  Put16(in.data(), kOrientation, 2);
-  Put32(in.data(), kFields, kOrientationBit);
+  PutLittle16(in.data(), kOrientation, 2);
+  PutLittle32(in.data(), kFields, kOrientationBit);
   dm.LoadSettings(in.data(), *settings);
   EXPECT_EQ(270, Setting(settings.get(), 265));
 
@@ -276,10 +277,10 @@ TEST(DevModeFields, FormSourceCarriesTheMediaAsTheFormName) {
   Bytes name(64, 0);
   PutText(name, 0, "A4", true);
   EXPECT_EQ(name, Bytes(out.begin() + kFormName, out.begin() + kFormName + 64));
-  EXPECT_TRUE(Get32(out.data(), kFields) & kFormNameBit);
+  EXPECT_TRUE(GetLittle32(out.data(), kFields) & kFormNameBit);
 
   std::unique_ptr<GAttributeComposite> loaded(owner.CreateDefaultSettings());
-  Put32(out.data(), kFields, kDefaultSourceBit | kFormNameBit);
+  PutLittle32(out.data(), kFields, kDefaultSourceBit | kFormNameBit);
   dm.LoadSettings(out.data(), *loaded);
   EXPECT_EQ(kA4Media, Setting(loaded.get(), 260));
   EXPECT_EQ(15, Setting(loaded.get(), 258));
@@ -305,20 +306,20 @@ TEST(DevModeFields, TrayNamesOfItem193MapToSources) {
   settings->AddChild(new GStringAttribute("Letterhead drawer", keys::document::kTrayName));
   Bytes out(kTotalSize);
   dm.StoreSettings(*settings, out.data());
-  EXPECT_EQ(259, GetS16(out.data(), kDefaultSource));
+  EXPECT_EQ(259, GetLittleS16(out.data(), kDefaultSource));
 }
 
 TEST(DevModeFields, CollateFollowsThePrinter) {
   ModelOwner owner;  // 231 = 1
   GDriverDevMode dm(&owner, nullptr);
-  Put16(dm.GetBuffer(), kCollate, 9);
+  PutLittle16(dm.GetBuffer(), kCollate, 9);
   dm.FixCollate();
-  EXPECT_EQ(1, GetS16(dm.GetBuffer(), kCollate));
-  EXPECT_TRUE(Get32(dm.GetBuffer(), kFields) & kCollateBit);
-  Put16(dm.GetBuffer(), kSpecVersion, 0x30A);  // too old to carry dmCollate reliably
-  Put16(dm.GetBuffer(), kCollate, 9);
+  EXPECT_EQ(1, GetLittleS16(dm.GetBuffer(), kCollate));
+  EXPECT_TRUE(GetLittle32(dm.GetBuffer(), kFields) & kCollateBit);
+  PutLittle16(dm.GetBuffer(), kSpecVersion, 0x30A);  // too old to carry dmCollate reliably
+  PutLittle16(dm.GetBuffer(), kCollate, 9);
   dm.FixCollate();
-  EXPECT_EQ(9, GetS16(dm.GetBuffer(), kCollate));
+  EXPECT_EQ(9, GetLittleS16(dm.GetBuffer(), kCollate));
 }
 
 // The colour-management fields from the printer's 298 and the job's 350 and 351.  The caller's
@@ -358,16 +359,16 @@ TEST(DevModeFields, ColourManagementBitsFollowThePrinterAndTheJob) {
     if (c.method != kMissing) document->AddChild(Value(keys::document::kIcmMethod, c.method));
     if (c.intent != kMissing) document->AddChild(Value(keys::document::kIcmIntent, c.intent));
     Bytes out = Image(dm);
-    Put32(out.data(), kFields, Get32(out.data(), kFields) | kICMMethodBit | kICMIntentBit);
-    Put32(out.data(), kICMMethod, kUntouched);
-    Put32(out.data(), kICMIntent, kUntouched);
+    PutLittle32(out.data(), kFields, GetLittle32(out.data(), kFields) | kICMMethodBit | kICMIntentBit);
+    PutLittle32(out.data(), kICMMethod, kUntouched);
+    PutLittle32(out.data(), kICMIntent, kUntouched);
     dm.StoreSettings(*settings, out.data());
     SCOPED_TRACE(testing::Message() << "298=" << c.icm << " 350=" << c.method << " 351=" << c.intent);
-    uint32_t fields = Get32(out.data(), kFields);
+    uint32_t fields = GetLittle32(out.data(), kFields);
     EXPECT_EQ(c.methodBit, (fields & 0x00800000u) != 0);
     EXPECT_EQ(c.intentBit, (fields & 0x01000000u) != 0);
-    EXPECT_EQ(c.dmMethod, Get32(out.data(), 188));
-    EXPECT_EQ(c.dmIntent, Get32(out.data(), 192));
+    EXPECT_EQ(c.dmMethod, GetLittle32(out.data(), 188));
+    EXPECT_EQ(c.dmIntent, GetLittle32(out.data(), 192));
   }
 }
 
@@ -376,8 +377,8 @@ TEST(DevModeFields, NegativeQualityTakesThePreset) {
   GDevMode dm(&owner);
   std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
   Bytes in(kTotalSize);
-  Put16(in.data(), kPrintQuality, static_cast<uint16_t>(-4));
-  Put32(in.data(), kFields, kPrintQualityBit);
+  PutLittle16(in.data(), kPrintQuality, static_cast<uint16_t>(-4));
+  PutLittle32(in.data(), kFields, kPrintQualityBit);
   dm.LoadSettings(in.data(), *settings);
   EXPECT_EQ(1200, Setting(settings.get(), 323));
   EXPECT_EQ(1200, Setting(settings.get(), 324));
@@ -406,10 +407,10 @@ TEST(DevModeFields, CustomSizeIsHeldWithinThePrintersLimits) {
   GDevMode dm(&owner);
   std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
   Bytes in(kTotalSize);
-  Put16(in.data(), kPaperSize, 256);
-  Put16(in.data(), kPaperWidth, 100);
-  Put16(in.data(), kPaperLength, 9000);
-  Put32(in.data(), kFields, kPaperSizeBit | kPaperWidthBit | kPaperLengthBit);
+  PutLittle16(in.data(), kPaperSize, 256);
+  PutLittle16(in.data(), kPaperWidth, 100);
+  PutLittle16(in.data(), kPaperLength, 9000);
+  PutLittle32(in.data(), kFields, kPaperSizeBit | kPaperWidthBit | kPaperLengthBit);
   dm.LoadSettings(in.data(), *settings);
   EXPECT_EQ(0x4000, Setting(settings.get(), 260));
   EXPECT_EQ(762, Setting(settings.get(), 1260));
@@ -425,8 +426,8 @@ TEST(DevModeFields, CopiesAreHeldWithinThePrintersRange) {
     SCOPED_TRACE(asked);
     std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
     Bytes in(kTotalSize);
-    Put16(in.data(), kCopies, static_cast<uint16_t>(asked));
-    Put32(in.data(), kFields, kCopiesBit);
+    PutLittle16(in.data(), kCopies, static_cast<uint16_t>(asked));
+    PutLittle32(in.data(), kFields, kCopiesBit);
     dm.LoadSettings(in.data(), *settings);
     EXPECT_EQ(kept, Setting(settings.get(), 291));
   }
@@ -442,10 +443,10 @@ TEST(DevModeRoundTrip, TheRoomAfterTheBlobIsZero) {
   ASSERT_EQ(1, dm.StoreToDevMode(settings.get()));
   Bytes clean = Image(dm);
   uint8_t* buffer = dm.GetBuffer();
-  std::fill(buffer + kBlob + Get16(buffer, kBlobLength), buffer + kBlob + kBlobCapacity, 0xA5);
+  std::fill(buffer + kBlob + GetLittle16(buffer, kBlobLength), buffer + kBlob + kBlobCapacity, 0xA5);
   ASSERT_EQ(1, dm.StoreToDevMode(settings.get()));
   Bytes again = Image(dm);
-  const size_t length = Get16(again.data(), kBlobLength);
+  const size_t length = GetLittle16(again.data(), kBlobLength);
   ASSERT_GT(length, 0u);
   EXPECT_TRUE(std::all_of(again.begin() + long(kBlob + length), again.end(), [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(clean, again);
@@ -481,12 +482,12 @@ TEST(DevModeRoundTrip, OlderKitBlobsAreReadWithEitherCodec) {
     SCOPED_TRACE(lzw);
     GDriverDevMode dm(&owner, nullptr);
     Bytes passed = WithBlob(Image(dm), lzw ? Lzw(kit) : Deflate(kit));
-    Put32(passed.data(), kFields, 0);  // the blob alone decides
+    PutLittle32(passed.data(), kFields, 0);  // the blob alone decides
     ASSERT_EQ(1, dm.LoadFromDevMode(passed.data(), passed.size()));
     EXPECT_EQ(17, Setting(dm.GetSettings(), 291));
     // Rewritten in the current form.
     Bytes now = Image(dm);
-    Bytes inflated = Inflate(now.data() + kBlob, Get16(now.data(), kBlobLength));
+    Bytes inflated = Inflate(now.data() + kBlob, GetLittle16(now.data(), kBlobLength));
     ASSERT_GE(inflated.size(), kSettingsSignatureLength);
     EXPECT_EQ(Bytes(kSettingsSignatureLength, kSettingsSignatureByte), Bytes(inflated.begin(), inflated.begin() + kSettingsSignatureLength));
   }
@@ -510,8 +511,8 @@ TEST_P(DevModeHostileTest, RefusedOrRepairedWithinTheBuffer) {
   GDriverDevMode app(&owner, nullptr);
   ASSERT_EQ(1, app.StoreToDevMode(theirs.get()));
   Bytes passed = Image(app);
-  Put16(passed.data(), kCopies, 5);
-  Put32(passed.data(), kFields, kCopiesBit);
+  PutLittle16(passed.data(), kCopies, 5);
+  PutLittle32(passed.data(), kFields, kCopiesBit);
   c.spoil(passed);
 
   GDriverDevMode dm(&owner, nullptr);
@@ -548,16 +549,20 @@ INSTANTIATE_TEST_SUITE_P(
     Applications, DevModeHostileTest,
     ::testing::Values(
         HostileCase{"Intact", [](Bytes&) {}, true},
-        HostileCase{"SizePastTheBuffer", [](Bytes& b) { Put16(b.data(), kSize, 0xFFFF); }, false},
-        HostileCase{"SizeInsideThePrivatePart", [](Bytes& b) { Put16(b.data(), kSize, 1000); }, false},
-        HostileCase{"DriverExtraPastTheBuffer", [](Bytes& b) { Put16(b.data(), kDriverExtraAt, 0xFFFF); }, true},
-        HostileCase{"DriverExtraTooSmall", [](Bytes& b) { Put16(b.data(), kDriverExtraAt, 40); }, false},
-        HostileCase{"BlobLengthPastTheBuffer", [](Bytes& b) { Put16(b.data(), kBlobLength, 0xFFFF); }, true},
+        HostileCase{"SizePastTheBuffer", [](Bytes& b) { PutLittle16(b.data(), kSize, 0xFFFF); }, false},
+        HostileCase{"SizeInsideThePrivatePart", [](Bytes& b) { PutLittle16(b.data(), kSize, 1000); }, false},
+        HostileCase{"DriverExtraPastTheBuffer", [](Bytes& b) { PutLittle16(b.data(), kDriverExtraAt, 0xFFFF); }, true},
+        HostileCase{"DriverExtraTooSmall", [](Bytes& b) { PutLittle16(b.data(), kDriverExtraAt, 40); }, false},
+        HostileCase{"BlobLengthPastTheBuffer", [](Bytes& b) { PutLittle16(b.data(), kBlobLength, 0xFFFF); }, true},
         HostileCase{"BlobCut", [](Bytes& b) { b.resize(kBlob + 10); }, false},
-        HostileCase{"PrivateVersion5", [](Bytes& b) { Put16(b.data(), kPrivateVersionAt, 5); }, false},
-        HostileCase{"OldSpecVersion", [](Bytes& b) { Put16(b.data(), kSpecVersion, 0x300); }, true},
+        HostileCase{"PrivateVersion5", [](Bytes& b) { PutLittle16(b.data(), kPrivateVersionAt, 5); }, false},
+        HostileCase{"OldSpecVersion", [](Bytes& b) { PutLittle16(b.data(), kSpecVersion, 0x300); }, true},
         HostileCase{"ForeignDriver", [](Bytes& b) { b[kNarrowName] = 'Z'; }, false},
-        HostileCase{"GarbageBlob", [](Bytes& b) { for (size_t i = kBlob; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 37); }, false},
+        HostileCase{"GarbageBlob",
+                    [](Bytes& b) {
+                      for (size_t i = kBlob; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 37);
+                    },
+                    false},
         HostileCase{"NoBlob", [](Bytes& b) { b[kBlob] = 0; }, false}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
@@ -568,22 +573,22 @@ TEST(DevModeHostile, CopiesTakenOnlyFromOurOwnBlob) {
   GDriverDevMode app(&owner, nullptr);
   ASSERT_EQ(1, app.StoreToDevMode(theirs.get()));
   Bytes ours = Image(app);
-  Put32(ours.data(), kFields, 0);
+  PutLittle32(ours.data(), kFields, 0);
   Bytes foreign = ours;
   foreign[kNarrowName] = 'Z';
-  Put32(ours.data(), kAppFlags, 0x12345678);
-  Put16(ours.data(), kTimeZoneBias, static_cast<uint16_t>(-300));
+  PutLittle32(ours.data(), kAppFlags, 0x12345678);
+  PutLittle16(ours.data(), kTimeZoneBias, static_cast<uint16_t>(-300));
   foreign = ours;
   foreign[kNarrowName] = 'Z';
   GDriverDevMode a(&owner, nullptr);
   ASSERT_EQ(1, a.LoadFromDevMode(ours.data(), ours.size()));
   EXPECT_EQ(3, Setting(a.GetSettings(), 296));
-  EXPECT_EQ(0x12345678u, Get32(a.GetBuffer(), kAppFlags));
-  EXPECT_EQ(-300, GetS16(a.GetBuffer(), kTimeZoneBias));
+  EXPECT_EQ(0x12345678u, GetLittle32(a.GetBuffer(), kAppFlags));
+  EXPECT_EQ(-300, GetLittleS16(a.GetBuffer(), kTimeZoneBias));
   GDriverDevMode b(&owner, nullptr);
   ASSERT_EQ(1, b.LoadFromDevMode(foreign.data(), foreign.size()));
   EXPECT_EQ(1, Setting(b.GetSettings(), 296));
-  EXPECT_EQ(0u, Get32(b.GetBuffer(), kAppFlags));
+  EXPECT_EQ(0u, GetLittle32(b.GetBuffer(), kAppFlags));
 }
 
 TEST(DevModeHostile, TooSmallToHoldTheHeaderIsRefused) {
@@ -610,7 +615,7 @@ TEST(DevModeAdopt, OnlyOurFormatIsAdopted) {
   ASSERT_EQ(1, printer.StoreToDevMode(nullptr));
   Bytes good = Image(printer);
   Bytes other = good;
-  Put16(other.data(), kPrivateVersionAt, 5);
+  PutLittle16(other.data(), kPrivateVersionAt, 5);
   GDriverDevMode dm(&owner, nullptr);
   EXPECT_EQ(0, dm.AdoptDevMode(other.data(), other.size()));
   EXPECT_EQ(0, dm.IsPrinterDefault());
@@ -630,9 +635,9 @@ TEST(DevModeValidate, DefaultsPassAndBadFieldsAreNamed) {
   EXPECT_EQ(0u, failing);
 
   Bytes bad = b;
-  Put16(bad.data(), kOrientation, 3);
-  Put16(bad.data(), kCopies, 1000);
-  Put16(bad.data(), kColor, 7);
+  PutLittle16(bad.data(), kOrientation, 3);
+  PutLittle16(bad.data(), kCopies, 1000);
+  PutLittle16(bad.data(), kColor, 7);
   EXPECT_EQ(0, dm.Validate(bad.data(), bad.size(), 1, failing));
   EXPECT_EQ(kOrientationBit | kCopiesBit | kColorBit, failing);
   EXPECT_EQ(0, dm.Validate(bad.data(), bad.size(), 0, failing));
@@ -644,12 +649,12 @@ TEST(DevModeValidate, DefaultsPassAndBadFieldsAreNamed) {
   EXPECT_EQ(kFormNameBit, failing);
 
   Bytes quality = b;
-  Put16(quality.data(), kPrintQuality, 450);
+  PutLittle16(quality.data(), kPrintQuality, 450);
   EXPECT_EQ(0, dm.Validate(quality.data(), quality.size(), 1, failing));
   EXPECT_EQ(kPrintQualityBit | kYResolutionBit, failing);
 
   Bytes old = b;
-  Put16(old.data(), kSpecVersion, 0x309);
+  PutLittle16(old.data(), kSpecVersion, 0x309);
   EXPECT_EQ(0, dm.Validate(old.data(), old.size(), 1, failing));
 }
 

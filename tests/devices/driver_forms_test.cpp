@@ -323,9 +323,9 @@ TEST_F(DriverFormsTest, TheInstanceOwnsADefaultDevModeThatValidates) {
 
   std::vector<uint8_t> copy(devmode::kTotalSize);
   ASSERT_EQ(devmode->CopyTo(copy.data(), copy.size()), 1);
-  uint32_t fields = devmode::Get32(copy.data(), devmode::kFields);
+  uint32_t fields = devmode::GetLittle32(copy.data(), devmode::kFields);
   EXPECT_TRUE(fields & 0x10000);  // the form name "Letter", which only the forms database knows
-  EXPECT_EQ(devmode::Get16(copy.data(), devmode::kPaperSize), 1);
+  EXPECT_EQ(devmode::GetLittle16(copy.data(), devmode::kPaperSize), 1);
   uint32_t failing = 0;
   EXPECT_EQ(devmode->Validate(copy.data(), copy.size(), 1, failing), 1);
   EXPECT_EQ(failing, 0u);
@@ -333,11 +333,11 @@ TEST_F(DriverFormsTest, TheInstanceOwnsADefaultDevModeThatValidates) {
   // The same DEVMODE attached again keeps the object; another one is merged into a new one.
   ASSERT_EQ(device_->AttachDevMode(copy.data(), copy.size()), 1);
   EXPECT_EQ(device_->GetDevMode(), devmode);
-  devmode::Put16(copy.data(), devmode::kOrientation, 2);
+  devmode::PutLittle16(copy.data(), devmode::kOrientation, 2);
   ASSERT_EQ(device_->AttachDevMode(copy.data(), copy.size()), 1);
   EXPECT_EQ(device_->IsDefaultRequest(), 0);
   ASSERT_NE(device_->GetDevMode(), nullptr);
-  EXPECT_EQ(devmode::Get16(device_->GetDevMode()->GetBuffer(), devmode::kOrientation), 2);
+  EXPECT_EQ(devmode::GetLittle16(device_->GetDevMode()->GetBuffer(), devmode::kOrientation), 2);
 }
 
 TEST_F(DriverFormsTest, PaperBeyondTheLimitsPassesOnlyWhenThePrinterTakesLargePaper) {
@@ -364,11 +364,11 @@ TEST_F(DriverFormsTest, PaperBeyondTheLimitsPassesOnlyWhenThePrinterTakesLargePa
   for (const Case& c : cases) {
     largePaper->SetValue(c.largePaper);
     std::vector<uint8_t> b = base;
-    devmode::Put16(b.data(), devmode::kPaperSize, static_cast<uint16_t>(c.paper));
-    devmode::Put16(b.data(), devmode::kPaperWidth, 2000);
-    devmode::Put16(b.data(), devmode::kPaperLength, 3000);
-    uint32_t fields = devmode::Get32(b.data(), devmode::kFields);
-    devmode::Put32(b.data(), devmode::kFields, (fields | 0x2) & ~0x10000u);
+    devmode::PutLittle16(b.data(), devmode::kPaperSize, static_cast<uint16_t>(c.paper));
+    devmode::PutLittle16(b.data(), devmode::kPaperWidth, 2000);
+    devmode::PutLittle16(b.data(), devmode::kPaperLength, 3000);
+    uint32_t fields = devmode::GetLittle32(b.data(), devmode::kFields);
+    devmode::PutLittle32(b.data(), devmode::kFields, (fields | 0x2) & ~0x10000u);
     uint32_t failing = 0;
     EXPECT_EQ(device_->GetDevMode()->Validate(b.data(), b.size(), 1, failing), c.failing == 0 ? 1 : 0) << c.paper;
     EXPECT_EQ(failing, c.failing) << c.paper << " with 915 = " << c.largePaper;
@@ -380,8 +380,8 @@ TEST_F(DriverFormsTest, JobSettingsKeepTheDocumentsChoicesWhenNothingIsStored) {
   ASSERT_EQ(device_->AttachDevMode(nullptr, 0), 1);
   std::vector<uint8_t> b(devmode::kTotalSize);
   ASSERT_EQ(device_->GetDevMode()->CopyTo(b.data(), b.size()), 1);
-  devmode::Put16(b.data(), devmode::kOrientation, 2);
-  devmode::Put16(b.data(), devmode::kPaperSize, 9);
+  devmode::PutLittle16(b.data(), devmode::kOrientation, 2);
+  devmode::PutLittle16(b.data(), devmode::kPaperSize, 9);
   ASSERT_EQ(device_->AttachDevMode(b.data(), b.size()), 1);
 
   std::unique_ptr<GAttributeComposite> job(device_->CreateJobSettings());
@@ -435,11 +435,11 @@ TEST_F(DriverFormsTest, TheDevModeReachesFormsTraysAndLimitsThroughTheInstance) 
   ASSERT_NE(settings, nullptr);
   std::vector<uint8_t> b(devmode::kTotalSize);
   ASSERT_EQ(device_->GetDevMode()->CopyTo(b.data(), b.size()), 1);
-  devmode::Put16(b.data(), devmode::kDefaultSource, 15);
-  devmode::Put16(b.data(), devmode::kPaperSize, 1);
+  devmode::PutLittle16(b.data(), devmode::kDefaultSource, 15);
+  devmode::PutLittle16(b.data(), devmode::kPaperSize, 1);
   const char16_t card[] = u"Card";
-  for (size_t i = 0; i < 32; ++i) devmode::Put16(b.data(), devmode::kFormName + 2 * i, i < 4 ? card[i] : 0);
-  devmode::Put32(b.data(), devmode::kFields, devmode::Get32(b.data(), devmode::kFields) | 0x10000 | 0x200);
+  for (size_t i = 0; i < 32; ++i) devmode::PutLittle16(b.data(), devmode::kFormName + 2 * i, i < 4 ? card[i] : 0);
+  devmode::PutLittle32(b.data(), devmode::kFields, devmode::GetLittle32(b.data(), devmode::kFields) | 0x10000 | 0x200);
   ASSERT_EQ(device_->AttachDevMode(b.data(), b.size()), 1);
   auto* chosen = DynCast<GValueAttribute>(device_->GetDevModeSettings()->FindByKey(keys::document::kPaperCode));
   ASSERT_NE(chosen, nullptr);

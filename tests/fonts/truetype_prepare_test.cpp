@@ -96,6 +96,20 @@ std::vector<uint8_t> CachedOutline(const MemoryFontFile& file, uint16_t glyph) {
   return size ? std::vector<uint8_t>(out->GetData(), out->GetData() + size) : std::vector<uint8_t>();
 }
 
+TEST(PrepareGlyph, CompositesNestNoDeeperThanEveryDownloadSends) {
+  // Glyph k (2 to 11) is a composite of glyph k - 1, glyph 1 a simple glyph: glyph 9 nests eight
+  // composites, glyph 10 nine.  A font's maxp cannot raise the limit the downloads keep to.
+  std::vector<Bytes> programs(12);
+  programs[1] = Simple(1);
+  for (uint16_t k = 2; k < 12; ++k) programs[k] = Composite({{0, uint16_t(k - 1)}});
+  std::vector<ttbuild::Table> tables = ttbuild::RequiredTables(programs, false);
+  ttbuild::Put(tables, "maxp", MaxpWithDepth(12, 200));
+  MemoryFontFile file(ttbuild::Image(tables));
+  EXPECT_EQ(Prepare(file, 9), 1);
+  EXPECT_EQ(Prepare(file, 10), 0);
+  EXPECT_EQ(Prepare(file, 11), 0);
+}
+
 TEST(PrepareGlyph, CompositeWalk) {
   struct Case {
     uint16_t glyph;
@@ -118,7 +132,8 @@ TEST(PrepareGlyph, CompositeWalk) {
     for (uint16_t glyph : c.prepared) EXPECT_TRUE(ProgramCached(file, glyph)) << c.glyph << " " << glyph;
     EXPECT_EQ(file.outlines, 0);
   }
-  // With maxp's depth unreadable or past 16 the walk goes 16 deep; 11 then prepares.
+  // With maxp's depth unreadable or past the driver's limit the walk goes to that limit; 11 then
+  // prepares.
   for (uint16_t depth : {uint16_t(3), uint16_t(200)}) {
     MemoryFontFile file(ttbuild::Image(Tables(depth)));
     EXPECT_EQ(Prepare(file, 11), 1) << depth;

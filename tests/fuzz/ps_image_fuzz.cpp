@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.destination = GRect{10, 10, int16_t(10 + 2 * width), int16_t(10 + height)};
   request.pattern = data[0] >> 7;
   static_cast<void>(job.generator->DrawImage(request));  // refused or drawn: both are answers
-  static_cast<void>(PslibFlush(job.generator->Writer()));
+  PslibFlush(job.generator->Writer());
   job.channel.ClearBytes();
   return 0;
 }

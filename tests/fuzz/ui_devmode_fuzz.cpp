@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!world.instance) return 0;
   std::vector<uint8_t> in(data, data + size);
   in.resize(std::max<size_t>(in.size(), devmode::kDriverExtraAt + 2));
-  in.resize(size_t(devmode::Get16(in.data(), devmode::kSize)) + devmode::Get16(in.data(), devmode::kDriverExtraAt));
+  in.resize(size_t(devmode::GetLittle16(in.data(), devmode::kSize)) +
+            devmode::GetLittle16(in.data(), devmode::kDriverExtraAt));
   if (in.size() < devmode::kDriverExtraAt + 2) return 0;
   auto* inMode = reinterpret_cast<DEVMODEW*>(in.data());
   GUIDriverInstance& instance = *world.instance;

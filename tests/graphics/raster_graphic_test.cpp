@@ -202,9 +202,11 @@ TEST(RasterGraphic, ShrinkToDeviceKeepsTheComponentOrder) {
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(after[i], (before[i + i / 3 * 3] + before[i + i / 3 * 3 + 3]) / 2) << i;
 }
 
-// Images the device shows at their size or larger, and images that are not plain colour, stay
-// as they are.
+// Images the device shows at their size or larger, and images whose pixels no reduction here
+// reads, stay as they are.
 TEST(RasterGraphic, ShrinkToDeviceLeavesWhatNeedsNoReduction) {
+  GBitmapDescription colourWithPalette = bitmapfix::Describe(24, 1, 4, 2, 1, ShrinkRows());
+  colourWithPalette.palette = bitmapfix::PaletteOf({0x000000, 0xFFFFFF});
   const struct {
     const char* what;
     GBitmap bitmap;
@@ -214,8 +216,9 @@ TEST(RasterGraphic, ShrinkToDeviceLeavesWhatNeedsNoReduction) {
       {"unscaled", GBitmap(bitmapfix::Describe(24, 1, 4, 2, 1, ShrinkRows())), {0, 0, 4, 2}, 1.0f},
       {"enlarged as much as the page shrinks", GBitmap(bitmapfix::Describe(24, 1, 4, 2, 1, ShrinkRows())),
        {0, 0, 8, 4}, 0.5f},
-      {"one bit a pixel", GBitmap(bitmapfix::Describe(1, 1, 8, 2, 1, {0xF0, 0x0F})), {0, 0, 8, 2}, 0.5f},
-      {"eight bits a pixel", smallBitmap(1), {0, 0, 2, 2}, 0.5f},
+      {"one bit in three planes", GBitmap(bitmapfix::Describe(1, 3, 8, 2, 1, {0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F})),
+       {0, 0, 8, 2}, 0.5f},
+      {"a colour image with a palette", GBitmap(colourWithPalette), {0, 0, 4, 2}, 0.5f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

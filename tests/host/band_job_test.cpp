@@ -187,24 +187,47 @@ TEST_F(BandJobTest, BandingWhenNeededSendsTheTextOnceAsTextAndItsBoxIntoEveryBan
   std::vector<rasterpages::Page> pages = PrintPages({"render-mode=2"}, Job({MixedPage(moreLines)}));
   ASSERT_EQ(pages.size(), 1u);
   const rasterpages::Page& page = pages[0];
-  ExpectLetterBands(page);
+  // Besides the three bands, the raster under the boxed line goes before the line: its box's
+  // part in band 1 while GDI draws band 1, its part in band 2 while it draws band 2, each a
+  // transfer within the box.
+  const Box box = OnPaper(TextBox(boxed, 2600, 2230, 100));
+  const int boundary = kMargin + kBandRows;
+  ASSERT_EQ(page.transfers.size(), 5u);
+  rasterpages::Page bands = page;
+  bands.transfers = {page.transfers[1], page.transfers[3], page.transfers[4]};
+  ExpectLetterBands(bands);
+  const rasterpages::Transfer& upper = page.transfers[0];
+  const rasterpages::Transfer& lower = page.transfers[2];
+  EXPECT_EQ(upper.y, box.top);
+  EXPECT_EQ(upper.y + upper.rows, boundary);
+  EXPECT_EQ(lower.y, boundary);
+  EXPECT_EQ(lower.y + lower.rows, box.bottom);
+  for (const rasterpages::Transfer* part : {&upper, &lower}) {
+    EXPECT_GE(part->x, box.left);
+    EXPECT_LE(part->x + part->width, box.right);
+  }
   ExpectRasterOfMixedPage(page);
-  // The text reaches the printer as characters of a soft font, once, before the first band's
-  // raster: it went to the device while GDI drew the first band.
+  // Each line reaches the printer as characters of a soft font, once, on the round of the band
+  // that holds its last row: after every raster beneath it, before the raster of its band.  (A
+  // transfer's plain offset is where the plain bytes stood when it began: what is written at
+  // that offset came after it.)
   const Box text = OnPaper(TextBox(kLine, kLineX, kLineY, kLineSize));
   EXPECT_EQ(Ink(page, text), 0);
   const size_t sent = page.plain.find("Banded text in DejaVu Sans");
   ASSERT_NE(sent, std::string::npos);
   EXPECT_EQ(page.plain.find("Banded", sent + 1), std::string::npos);
-  EXPECT_LT(sent, page.transfers[0].plainOffset);
-  EXPECT_LT(page.bytes.find("\x1b)s"), page.transfers[0].offset);
+  EXPECT_GE(sent, page.transfers[3].plainOffset);
+  EXPECT_LT(sent, page.transfers[4].plainOffset);
   const size_t boxedText = page.plain.find("Boxed across the band");
   ASSERT_NE(boxedText, std::string::npos);
   EXPECT_EQ(page.plain.find("Boxed", boxedText + 1), std::string::npos);
+  EXPECT_GE(boxedText, lower.plainOffset);
+  EXPECT_LT(boxedText, page.transfers[3].plainOffset);
+  // The soft font goes with the first line sent.
+  EXPECT_GT(page.bytes.find("\x1b)s"), lower.offset);
+  EXPECT_LT(page.bytes.find("\x1b)s"), page.transfers[3].offset);
   // Its opaque box is painted once, as raster, in both bands it lies in; no band paints it as
   // a GL/2 rectangle besides.
-  const Box box = OnPaper(TextBox(boxed, 2600, 2230, 100));
-  const int boundary = kMargin + kBandRows;
   ASSERT_LT(box.top, boundary);
   ASSERT_GT(box.bottom, boundary);
   const Box inFirst = {box.left, box.top, box.right, boundary};
@@ -214,12 +237,13 @@ TEST_F(BandJobTest, BandingWhenNeededSendsTheTextOnceAsTextAndItsBoxIntoEveryBan
   EXPECT_GT(Ink(page, inSecond), inSecond.Area() / 10);
   EXPECT_LT(Ink(page, inSecond), inSecond.Area() / 2);
   EXPECT_EQ(Ink(page, box.Grown(20)), Ink(page, box));
-  // The one GL/2 rectangle of the page is the underline, sent with its text on the first band:
+  // The one GL/2 rectangle of the page is the underline, sent with its text on the third band:
   // GDI paints nothing of it into the bands.
   const size_t underline = page.plain.find("RQ");
   ASSERT_NE(underline, std::string::npos);
   EXPECT_EQ(page.plain.find("RQ", underline + 1), std::string::npos);
-  EXPECT_LT(underline, page.transfers[0].plainOffset);
+  EXPECT_GE(underline, page.transfers[3].plainOffset);
+  EXPECT_LT(underline, page.transfers[4].plainOffset);
   const Box underlined = OnPaper(TextBox(u"Underlined once", 2600, 5300, 100));
   EXPECT_EQ(Ink(page, underlined.Grown(30)), 0);
 }

@@ -18,9 +18,11 @@ const std::string kBitmapFace = "/usr/share/fonts/truetype/droid/DroidSansFallba
 // and one of DejaVu Serif at 7 points (both sent as TrueType fonts), a line of DejaVu Sans Mono
 // (the printer's resident Courier) and a grey triangle.  The words differ from page to page, so
 // that each page downloads characters of its own.  `firstHalfEnd` adds the user interface's
-// end-of-first-half escape, which a manual-duplex job sends; `bitmapFace` adds a line of Chinese
-// and Japanese in kBitmapFace, the same on every page.
-inline std::string FilteredJob(bool firstHalfEnd, bool bitmapFace = false) {
+// end-of-first-half escape, which a manual-duplex job sends; `bitmapFaces` adds the lines PCL 5e
+// sends as glyph images whatever the text mode, the same on every page: Chinese and Japanese in
+// kBitmapFace, and one word of DejaVu Sans mirrored and the same word turned half round (PCL 5e
+// scales an outline by one height, so it cannot mirror one).
+inline std::string FilteredJob(bool firstHalfEnd, bool bitmapFaces = false) {
   static const char* const sans[kPages] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
   static const char* const serif[kPages] = {"quebec", "romeo", "sierra", "tango", "uniform"};
   std::string script = "start-doc name=Filtered\n";
@@ -35,7 +37,13 @@ inline std::string FilteredJob(bool firstHalfEnd, bool bitmapFace = false) {
     script += "text \"Courier" + number + "\" x=300 y=1900 size=100 font=\"" + kFonts + "DejaVuSansMono.ttf\"\n";
     // The same characters on every page: a face realised afresh for each page is a soft font of
     // its own, and the codes its glyphs take go by the order they are first printed in.
-    if (bitmapFace) script += "text \"中文字 日本語\" x=300 y=2200 size=100 font=\"" + kBitmapFace + "\"\n";
+    if (bitmapFaces) {
+      script += "text \"中文字 日本語\" x=300 y=2200 size=100 font=\"" + kBitmapFace + "\"\n";
+      // One word twice: the two realisations differ only in their turn, and each must print its
+      // own images.
+      script += "text \"Mirror\" x=1900 y=3500 size=100 mirror=x\n";
+      script += "text \"Mirror\" x=1900 y=3700 size=100 mirror=xy\n";
+    }
     script += "path points=\"2000,2400 2800,3200 1200,3200\" close fill=0x808080 pen=0 width=6\n";
     script += "send-page\n";
   }

@@ -1,14 +1,18 @@
 // Text through every job setting that holds or rearranges pages, with the shipped model:
 // trvsettings writes each DEVMODE, trvhost prints a five-page job of TrueType text in two faces
-// and sizes, text in a face sent as glyph images (a bitmap soft font), resident-font text and
-// shapes, and what the printer receives is compared with the same job printed without the
-// setting.  The soft fonts must be the same (each header and each character, byte for byte; the
-// glyph images of a page printed smaller are smaller, but their characters are the same) and
-// each sheet must carry the text of the pages the setting puts on it, in the order it puts them
-// there; in the direct render mode every page's marker is found on its sheet too, so the shapes
-// travel with their text.
+// and sizes, text the generator sends as glyph images (bitmap soft fonts: a face whose outline
+// no header can carry, mirrored and turned text, and, with "TrueType as bitmaps", every TrueType
+// line), resident-font text and shapes, and what the printer receives is compared with the same
+// job printed without the setting.  The soft fonts must be the same (each header and each
+// character, byte for byte; the glyph images of a page printed smaller are smaller, but their
+// characters are the same) and each sheet must carry the text of the pages the setting puts on
+// it, in the order it puts them there; the glyph images each sheet prints must be the plain
+// pages' (the same dots at full size; as much ink as the scale leaves when smaller), so that no
+// line is lost to a font whose characters never came; in the direct render mode every page's
+// marker is found on its sheet too, so the shapes travel with their text.
 #include "tests/host/chosen_job.h"
 #include "tests/host/filtered_job.h"
+#include "tests/host/raster_pages.h"
 #include "tests/support/pcl_commands.h"
 
 #include <gtest/gtest.h>
@@ -36,10 +40,22 @@ struct SoftFont {
     const size_t data = header.find('W');
     return data != std::string::npos && header.size() > data + 71 && uint8_t(header[data + 1 + 70]) == 254;
   }
-  std::vector<long> Codes(bool withSpace = true) const {
+  // The face name of the descriptor (16 bytes from its byte 48).
+  std::string Name() const {
+    const size_t data = header.find('W');
+    return data == std::string::npos || header.size() < data + 1 + 64 ? std::string()
+                                                                      : header.substr(data + 1 + 48, 16);
+  }
+  // A character whose image has no ink (a space's): its rows after the 16-byte descriptor.
+  static bool Blank(const std::string& character) {
+    const size_t data = character.find('W');
+    if (data == std::string::npos || character.size() < data + 1 + 16) return false;
+    return character.find_first_not_of('\0', data + 1 + 16) == std::string::npos;
+  }
+  std::vector<long> Codes(bool withBlank = true) const {
     std::vector<long> codes;
     for (const auto& entry : characters) {
-      if (withSpace || entry.first != ' ') codes.push_back(entry.first);
+      if (withBlank || !Blank(entry.second)) codes.push_back(entry.first);
     }
     return codes;
   }
@@ -199,10 +215,41 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-class FilteredTextTest : public ChosenJobTest, public ::testing::WithParamInterface<int> {
+// The glyph images a job prints, page by page.  The logical page's dot (0, 0) lies at (100,
+// 100) of the rebuilt page, which is large enough for a landscape sheet: a dot (x, y) the
+// script draws at lands at (x + 200, y + 200) of a page printed at full size.
+constexpr int kShift = 200;
+
+std::vector<rasterpages::Page> GlyphPages(const std::string& job) {
+  std::vector<rasterpages::Page> pages;
+  std::string error;
+  EXPECT_TRUE(rasterpages::ReadPages(pclcommands::PclOf(job), rasterpages::Geometry{6800, 6800, 100, 100, true}, &pages,
+                                     &error))
+      << error;
+  return pages;
+}
+
+// Where a page's lines print: baselines as the script writes them, and whether they print as
+// glyph images in either text mode or only with "TrueType as bitmaps".
+struct Line {
+  const char* what;
+  int baseline;
+  bool alwaysImages;
+};
+const Line kLines[] = {{"DejaVu Sans", 1300, false},      {"DejaVu Serif", 1600, false},
+                       {"DejaVu Sans Mono", 1900, false}, {"Droid Sans Fallback", 2200, true},
+                       {"mirrored", 3500, true},          {"turned half round", 3700, true}};
+
+struct Mode {
+  int renderMode;
+  bool trueTypeAsBitmaps;
+};
+
+class FilteredTextTest : public ChosenJobTest, public ::testing::WithParamInterface<Mode> {
  protected:
   ProgramRun PrintWith(std::vector<std::string> choices, bool manualDuplex) {
-    choices.push_back("render-mode=" + std::to_string(GetParam()));
+    choices.push_back("render-mode=" + std::to_string(GetParam().renderMode));
+    if (GetParam().trueTypeAsBitmaps) choices.push_back("364/293=1");
     store_.clear();
     if (manualDuplex) {
       // The printer must allow manual duplex; its store says so.
@@ -217,32 +264,68 @@ class FilteredTextTest : public ChosenJobTest, public ::testing::WithParamInterf
 };
 
 TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFontsAndText) {
-  const bool direct = GetParam() == 1;
+  const bool direct = GetParam().renderMode == 1;
   // Drawn whole into bands, the pages carry their text as raster: no soft font, no text bytes.
-  const bool banded = GetParam() == 3;
+  const bool banded = GetParam().renderMode == 3;
+  const bool asBitmaps = GetParam().trueTypeAsBitmaps;
   ProgramRun plainRun = PrintWith({}, false);
   ASSERT_EQ(plainRun.status, 0) << plainRun.stderrText;
   const Received plain = Receive(plainRun.output);
   ASSERT_TRUE(plain.parsed);
   ASSERT_EQ(plain.sheetText.size(), size_t(kPages));
-  // The plain job itself: two TrueType soft fonts, and one soft font of glyph images for the
-  // pages' Chinese and Japanese lines (the host keeps the realised face from page to page, as
-  // GDI does, so its characters go once) with its six characters and the space; each page's
-  // words in its own sheet.
-  EXPECT_EQ(plain.fonts.size(), banded ? 0u : 3u);
+  // The plain job itself: two TrueType soft fonts and three soft fonts of glyph images: one for
+  // the pages' Chinese and Japanese lines (the host keeps the realised face from page to page, as
+  // GDI does, so its characters go once) with its six characters and the space, one for the
+  // mirrored word and one for the turned word; each page's words in its own sheet.  With
+  // "TrueType as bitmaps" the two TrueType faces and DejaVu Sans Mono (no longer matched to the
+  // printer's Courier) go as glyph images too, their characters by glyph index (the space is
+  // Droid Sans Fallback's glyph 2), so that the words are no text bytes.
+  EXPECT_EQ(plain.fonts.size(), banded ? 0u : asBitmaps ? 6u : 5u);
   const long bitmapFonts =
       std::count_if(plain.fonts.begin(), plain.fonts.end(), [](const SoftFont& f) { return f.IsBitmap(); });
-  EXPECT_EQ(bitmapFonts, banded ? 0 : 1);
+  EXPECT_EQ(bitmapFonts, banded ? 0 : asBitmaps ? 6 : 3);
+  long droidFonts = 0;
   for (const SoftFont& font : plain.fonts) {
-    if (font.IsBitmap()) {
-      EXPECT_EQ(font.Codes(), (std::vector<long>{32, 0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005}));
+    if (font.IsBitmap() && font.Name().compare(0, 5, "Droid") == 0) {
+      ++droidFonts;
+      EXPECT_EQ(font.Codes(), (std::vector<long>{asBitmaps ? 2 : 32, 0x8000, 0x8001, 0x8002, 0x8003, 0x8004, 0x8005}));
+    }
+  }
+  EXPECT_EQ(droidFonts, banded ? 0 : 1);
+  // The characters a page may print without an image: the blank ones (the space), which a page
+  // printed smaller does not send.
+  std::set<long> blank;
+  for (const SoftFont& font : plain.fonts) {
+    if (!font.IsBitmap()) continue;
+    for (const long code : font.Codes()) {
+      if (SoftFont::Blank(font.characters.at(code))) blank.insert(code);
+    }
+  }
+  const auto onlyBlank = [&blank](const std::set<long>& codes) {
+    return std::includes(blank.begin(), blank.end(), codes.begin(), codes.end());
+  };
+  // Printed, each line of glyph images lies where the script puts it, and every character it
+  // prints has an image; the TrueType lines print as images only with "TrueType as bitmaps".
+  std::vector<rasterpages::Page> plainPages;
+  if (!banded) {
+    plainPages = GlyphPages(plainRun.output);
+    ASSERT_EQ(plainPages.size(), size_t(kPages));
+    for (int n = 1; n <= kPages; ++n) {
+      const rasterpages::Page& page = plainPages[n - 1];
+      SCOPED_TRACE("page " + std::to_string(n));
+      EXPECT_TRUE(page.missing.empty()) << page.missing.size() << " codes without an image";
+      EXPECT_EQ(page.outside, 0);
+      for (const Line& line : kLines) {
+        const long ink = page.CountInk(0, line.baseline + kShift - 120, page.Width(), line.baseline + kShift + 120);
+        EXPECT_EQ(ink > 0, line.alwaysImages || asBitmaps) << line.what << ": " << ink << " dots";
+      }
     }
   }
   for (int n = 1; n <= kPages; ++n) {
     const std::string& text = plain.sheetText[n - 1];
     const std::string number = std::to_string(n);
     for (const std::string& word : {"Sans" + number, "Serif" + number, "Courier" + number}) {
-      EXPECT_EQ(text.find(word) != std::string::npos, !banded) << "page " << n << ": " << text;
+      EXPECT_EQ(text.find(word) != std::string::npos, !banded && !asBitmaps) << "page " << n << ": " << text;
     }
     if (banded) {
       EXPECT_FALSE(plain.sheetRaster[n - 1].empty()) << "page " << n;
@@ -279,11 +362,38 @@ TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFonts
       EXPECT_EQ(receivedImages, plainImages);
     }
     ASSERT_EQ(received.sheetText.size(), row.sheets.size());
+    std::vector<rasterpages::Page> printed;
+    if (!banded) {
+      printed = GlyphPages(run.output);
+      ASSERT_EQ(printed.size(), row.sheets.size());
+    }
     for (size_t i = 0; i < row.sheets.size(); ++i) {
       SCOPED_TRACE("sheet " + std::to_string(i + 1));
       std::string expected;
       for (int page : row.sheets[i]) expected += plain.sheetText[page - 1];
       EXPECT_EQ(received.sheetText[i], expected);
+      if (!banded) {
+        // The glyph images of the sheet: a page at full size prints the plain page's dots; pages
+        // printed smaller print as many characters, with the ink their scale leaves.
+        const rasterpages::Page& sheet = printed[i];
+        EXPECT_TRUE(onlyBlank(sheet.missing)) << sheet.missing.size() << " codes without an image";
+        EXPECT_EQ(sheet.outside, 0);
+        long characters = 0;
+        long plainInk = 0;
+        for (int page : row.sheets[i]) {
+          characters += plainPages[page - 1].glyphs;
+          plainInk += plainPages[page - 1].TotalInk();
+        }
+        EXPECT_EQ(sheet.glyphs, characters);
+        if ((row.scale == kFull || row.manualDuplex) && row.sheets[i].size() == 1) {
+          EXPECT_TRUE(sheet.SameInk(plainPages[row.sheets[i][0] - 1])) << "the glyphs of page " << row.sheets[i][0];
+        } else {
+          // Fitted to A4, the pages print a little smaller.
+          const double ratio = row.scale > 0 ? row.scale / kFull : 1.0;
+          const double expectedInk = double(plainInk) * ratio * ratio;
+          EXPECT_NEAR(double(sheet.TotalInk()), expectedInk, expectedInk * 0.3 + 1);
+        }
+      }
       if (banded) {
         // A page printed at its own size and place comes out in the plain job's raster; a sheet
         // without pages has none.
@@ -316,7 +426,13 @@ TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFonts
 }
 
 // 1 direct, 2 shapes and pictures drawn into bands with the text sent as text, 3 the whole page
-// drawn into bands.
-INSTANTIATE_TEST_SUITE_P(RenderModes, FilteredTextTest, ::testing::Values(1, 2, 3));
+// drawn into bands; "TrueType as bitmaps" in the direct mode (the text takes the same path in
+// mode 2).
+INSTANTIATE_TEST_SUITE_P(RenderModes, FilteredTextTest,
+                         ::testing::Values(Mode{1, false}, Mode{2, false}, Mode{3, false}, Mode{1, true}),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                           return "Mode" + std::to_string(info.param.renderMode) +
+                                  (info.param.trueTypeAsBitmaps ? "TrueTypeAsBitmaps" : "");
+                         });
 
 }  // namespace

@@ -3,6 +3,9 @@
 // (unencoded, PackBits, delta row and adaptive blocks) and placed one under the other from
 // there, the transfer ended by "ESC*rB" or "ESC*rC"; pages end at form feeds.  Only the raster
 // is rebuilt: text and GL/2 leave no pixels; the tests find them in the page's plain bytes.
+// Asked for glyphs instead, the reader prints the characters of bitmap soft fonts (the glyph
+// images a font's character downloads carry, each placed by its offsets from the cursor) and
+// leaves the raster out, so that the text of a page can be compared with another's.
 // The job is read command by command, so that binary data (raster rows, soft fonts,
 // transparent print data) is never taken for a form feed.
 #pragma once
@@ -12,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,16 @@ class Page {
     }
     bits_[size_t(y) * rowBytes_ + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
   }
+  // Every inked dot of the page.
+  long TotalInk() const {
+    long count = 0;
+    for (const uint8_t byte : bits_) count += __builtin_popcount(byte);
+    return count;
+  }
+  // The same dots inked as on `other`.
+  bool SameInk(const Page& other) const {
+    return width_ == other.width_ && height_ == other.height_ && bits_ == other.bits_;
+  }
   // Inked dots within [left, right) x [top, bottom).
   long CountInk(int left, int top, int right, int bottom) const {
     long count = 0;
@@ -64,6 +79,11 @@ class Page {
   std::string plain;
   std::vector<Transfer> transfers;  // in the order they came
   long outside = 0;                 // inked dots that fell outside the page
+  // Read for glyphs: the characters printed in a bitmap soft font, and the codes of those the
+  // font has no image for, which print nothing (a space whose blank image was not sent, or a
+  // character lost).
+  long glyphs = 0;
+  std::set<long> missing;
 
  private:
   int width_;
@@ -78,6 +98,8 @@ struct Geometry {
   int height = 0;
   int originX = 0;
   int originY = 0;
+  // Marks the characters of bitmap soft fonts, not the raster.
+  bool glyphs = false;
 };
 
 namespace detail {
@@ -111,6 +133,7 @@ class Reader {
       if (c != '\x1b') {
         Current().plain += c;
         ++at_;
+        if (!inGl2_) Character(uint8_t(c));
         continue;
       }
       if (!Escape()) {
@@ -139,6 +162,13 @@ class Reader {
     ++at_;
     if (at_ >= job_.size()) return Fail("an escape at the end of the job");
     const char family = job_[at_++];
+    if (family == 'E') {
+      // The printer's reset: no font selected, one-byte text, PCL.
+      selectedFont_ = -1;
+      twoByteParsing_ = false;
+      leadByte_ = -1;
+      inGl2_ = false;
+    }
     if (family < '!' || family > '/') return true;  // a two-character escape
     Parameter p;
     p.family = family;
@@ -160,6 +190,83 @@ class Reader {
     }
   }
 
+  // One byte of text: a character, or the first or second byte of one under two-byte parsing
+  // (a first byte from 0x80 on).  Control codes print nothing but as transparent data.
+  void Character(uint8_t byte, bool transparent = false) {
+    if (!geometry_.glyphs) return;
+    if (leadByte_ >= 0) {
+      const long code = (long(leadByte_) << 8) | byte;
+      leadByte_ = -1;
+      Print(code);
+      return;
+    }
+    if (twoByteParsing_ && byte >= 0x80) {
+      leadByte_ = byte;
+      return;
+    }
+    if (byte >= 0x20 || transparent) Print(byte);
+  }
+
+  // A character of the selected font at the cursor: its image's top left corner lies `left`
+  // dots right of the cursor and `top` dots above it; the cursor then moves on by the
+  // character's advance, in quarter dots.
+  void Print(long code) {
+    const auto font = fonts_.find(selectedFont_);
+    if (font == fonts_.end()) return;
+    ++Current().glyphs;
+    const auto found = font->second.find(code);
+    if (found == font->second.end()) {
+      Current().missing.insert(code);
+      return;
+    }
+    const Glyph& glyph = found->second;
+    const size_t rowBytes = size_t((glyph.width + 7) / 8);
+    for (int row = 0; row < glyph.height; ++row) {
+      for (int column = 0; column < glyph.width; ++column) {
+        const size_t at = size_t(row) * rowBytes + size_t(column / 8);
+        if (at >= glyph.rows.size() || !((uint8_t(glyph.rows[at]) >> (7 - column % 8)) & 1)) continue;
+        Current().Mark(cursorX_ + glyph.left + column + geometry_.originX,
+                       cursorY_ - glyph.top + row + geometry_.originY);
+      }
+    }
+    cursorX_ += glyph.advance / 4;
+  }
+
+  static int Signed16(const std::string& data, size_t at) {
+    return int16_t(uint16_t(uint8_t(data[at]) << 8 | uint8_t(data[at + 1])));
+  }
+
+  // A soft font's header: a bitmap font (format 20, or format 16 naming the bitmap
+  // technology) starts empty under the font ID; any other font is none the reader prints.
+  void Header(const std::string& data) {
+    fonts_.erase(fontId_);
+    if (data.size() < 4) return;
+    const uint8_t format = uint8_t(data[2]);
+    if (format == 20 || (format == 16 && data.size() > 70 && uint8_t(data[70]) == 254)) fonts_[fontId_];
+  }
+
+  // A character download of a bitmap font: the descriptor (format 4, class 1) and its rows, or
+  // a continuation block of the character before.
+  bool CharacterData(const std::string& data) {
+    const auto font = fonts_.find(fontId_);
+    if (font == fonts_.end() || data.size() < 2 || data[0] != 4) return true;
+    if (data[1] != 0) {
+      const auto last = font->second.find(characterCode_);
+      if (last != font->second.end()) last->second.rows += data.substr(2);
+      return true;
+    }
+    if (data.size() < 16 || data[2] != 14 || data[3] != 1) return Fail("a bitmap character of an unknown form");
+    Glyph glyph;
+    glyph.left = Signed16(data, 6);
+    glyph.top = Signed16(data, 8);
+    glyph.width = uint16_t(Signed16(data, 10));
+    glyph.height = uint16_t(Signed16(data, 12));
+    glyph.advance = Signed16(data, 14);
+    glyph.rows = data.substr(16);
+    font->second[characterCode_] = glyph;
+    return true;
+  }
+
   // The binary data that a parameter announces, taken from the job.
   bool Data(const Parameter& p, std::string* data) {
     if (p.value < 0 || size_t(p.value) > job_.size() - at_) return Fail("data beyond the end of the job");
@@ -171,7 +278,51 @@ class Reader {
   bool Apply(const Parameter& p) {
     std::string data;
     const bool raster = p.family == '*';
-    if (p.family == '&' && p.group == 'p' && p.letter == 'X') return Data(p, &data);  // transparent print data
+    if (p.family == '%') {
+      // GL/2 from "ESC%#B" to "ESC%#A": its bytes are instructions, not text.
+      if (p.letter == 'B') inGl2_ = true;
+      if (p.letter == 'A' || p.letter == 'X') inGl2_ = false;
+      return true;
+    }
+    if (p.family == '&' && p.group == 'p' && p.letter == 'X') {
+      // Transparent print data: characters, control codes too.
+      if (!Data(p, &data)) return false;
+      for (const char byte : data) Character(uint8_t(byte), true);
+      return true;
+    }
+    if (p.family == '&' && p.group == 't' && p.letter == 'P') {
+      twoByteParsing_ = p.value == 38;
+      return true;
+    }
+    if (raster && p.group == 'c' && p.letter == 'D') {
+      fontId_ = p.value;
+      return true;
+    }
+    if (raster && p.group == 'c' && p.letter == 'E') {
+      characterCode_ = p.value;
+      return true;
+    }
+    if (raster && p.group == 'c' && p.letter == 'F') {
+      // Soft-font control: 0 and 1 delete every font, 2 the font of the font ID.
+      if (p.value == 0 || p.value == 1) fonts_.clear();
+      if (p.value == 2) fonts_.erase(fontId_);
+      return true;
+    }
+    if (p.family == ')' && p.group == 's' && p.letter == 'W') {
+      if (!Data(p, &data)) return false;
+      Header(data);
+      return true;
+    }
+    if (p.family == '(' && p.group == 's' && p.letter == 'W') {
+      if (!Data(p, &data)) return false;
+      return CharacterData(data);
+    }
+    if (p.family == '(') {
+      // Selection by ID, or by attributes (a symbol set, a height, a style): then a font the
+      // reader does not print.
+      selectedFont_ = p.group == 0 && p.letter == 'X' ? p.value : -1;
+      return true;
+    }
     if (raster && p.group == 'p' && (p.letter == 'X' || p.letter == 'Y')) {
       int& cursor = p.letter == 'X' ? cursorX_ : cursorY_;
       cursor = p.signedValue ? cursor + int(p.value) : int(p.value);
@@ -260,7 +411,8 @@ class Reader {
       rows.push_back(row);
     }
     for (const std::vector<uint8_t>& r : rows) {
-      for (size_t i = 0; i < r.size(); ++i) {
+      // Read for glyphs, the rows are decoded (a delta row needs the one before) but not marked.
+      for (size_t i = 0; i < r.size() && !geometry_.glyphs; ++i) {
         if (r[i] == 0) continue;
         for (int bit = 0; bit < 8; ++bit) {
           const int x = int(i) * 8 + bit;
@@ -289,6 +441,22 @@ class Reader {
   int rowX_ = 0;
   int rowY_ = 0;
   std::vector<uint8_t> seed_;
+  // The bitmap soft fonts by ID, their characters by code.
+  struct Glyph {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int advance = 0;
+    std::string rows;
+  };
+  std::map<long, std::map<long, Glyph>> fonts_;
+  long fontId_ = 0;
+  long characterCode_ = 0;
+  long selectedFont_ = -1;
+  bool twoByteParsing_ = false;
+  int leadByte_ = -1;
+  bool inGl2_ = false;
 };
 
 }  // namespace detail

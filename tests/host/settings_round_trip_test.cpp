@@ -90,12 +90,12 @@ Bytes ApplicationDevMode(uint16_t spec, uint16_t size, uint32_t fields,
                          std::initializer_list<std::pair<size_t, uint16_t>> values) {
   Bytes b(size, 0);
   const char16_t name[] = u"Corvane 9100";
-  for (size_t i = 0; name[i]; ++i) Put16(b.data(), 2 * i, name[i]);
-  Put16(b.data(), kSpecVersion, spec);
-  Put16(b.data(), kSize, size);
-  Put16(b.data(), kDriverExtraAt, 0);
-  Put32(b.data(), kFields, fields);
-  for (const auto& [at, value] : values) Put16(b.data(), at, value);
+  for (size_t i = 0; name[i]; ++i) PutLittle16(b.data(), 2 * i, name[i]);
+  PutLittle16(b.data(), kSpecVersion, spec);
+  PutLittle16(b.data(), kSize, size);
+  PutLittle16(b.data(), kDriverExtraAt, 0);
+  PutLittle32(b.data(), kFields, fields);
+  for (const auto& [at, value] : values) PutLittle16(b.data(), at, value);
   return b;
 }
 
@@ -103,22 +103,22 @@ Bytes ApplicationDevMode(uint16_t spec, uint16_t size, uint32_t fields,
 // and the room after the blob all zero.
 void ExpectPrivatePart(const Bytes& b) {
   ASSERT_EQ(b.size(), kTotalSize);
-  EXPECT_EQ(Get16(b.data(), kSpecVersion), 0x401);
-  EXPECT_EQ(Get16(b.data(), kDriverVersionAt), 24);
-  EXPECT_EQ(Get16(b.data(), kSize), 220);
-  EXPECT_EQ(Get16(b.data(), kDriverExtraAt), 952);
-  EXPECT_EQ(Get16(b.data(), kPrivateTotal), 1172);
-  EXPECT_EQ(Get16(b.data(), kPrivateHeader), 46);
+  EXPECT_EQ(GetLittle16(b.data(), kSpecVersion), 0x401);
+  EXPECT_EQ(GetLittle16(b.data(), kDriverVersionAt), 24);
+  EXPECT_EQ(GetLittle16(b.data(), kSize), 220);
+  EXPECT_EQ(GetLittle16(b.data(), kDriverExtraAt), 952);
+  EXPECT_EQ(GetLittle16(b.data(), kPrivateTotal), 1172);
+  EXPECT_EQ(GetLittle16(b.data(), kPrivateHeader), 46);
   const std::string driver = "Corvane 9100 Series PCL 5e";
   std::string narrow(32, '\0');
   std::copy(driver.begin(), driver.end(), narrow.begin());
   EXPECT_EQ(std::string(b.begin() + long(kNarrowName), b.begin() + long(kNarrowName + 32)), narrow);
-  EXPECT_EQ(Get32(b.data(), kAppFlags), 0u);
-  EXPECT_EQ(Get16(b.data(), kTimeZoneBias), 0);
-  EXPECT_EQ(Get16(b.data(), kPrivateVersionAt), 4);
-  EXPECT_EQ(Get16(b.data(), kPrivateConstantAt), 50);
-  EXPECT_EQ(Get16(b.data(), kBlobCapacityAt), 902);
-  const size_t length = Get16(b.data(), kBlobLength);
+  EXPECT_EQ(GetLittle32(b.data(), kAppFlags), 0u);
+  EXPECT_EQ(GetLittle16(b.data(), kTimeZoneBias), 0);
+  EXPECT_EQ(GetLittle16(b.data(), kPrivateVersionAt), 4);
+  EXPECT_EQ(GetLittle16(b.data(), kPrivateConstantAt), 50);
+  EXPECT_EQ(GetLittle16(b.data(), kBlobCapacityAt), 902);
+  const size_t length = GetLittle16(b.data(), kBlobLength);
   ASSERT_GT(length, 0u);
   ASSERT_LE(length, 902u);
   EXPECT_NE(b[kBlob], 0);
@@ -148,8 +148,8 @@ TEST_F(SettingsRoundTripTest, DevModesThroughTheSheetComeBackAsTheyWentInAndPrin
   // an application's.
   auto copies9999 = [](SettingsRoundTripTest& t) {
     Bytes b = t.Read(t.Chosen({}, "copies.dm"));
-    Put16(b.data(), kCopies, 9999);
-    Put32(b.data(), kFields, Get32(b.data(), kFields) | kCopiesBit);
+    PutLittle16(b.data(), kCopies, 9999);
+    PutLittle32(b.data(), kFields, GetLittle32(b.data(), kFields) | kCopiesBit);
     return t.Put("copies9999.dm", b);
   };
   const std::vector<RoundTripCase> cases = {
@@ -229,7 +229,7 @@ TEST_F(SettingsRoundTripTest, DevModesThroughTheSheetComeBackAsTheyWentInAndPrin
     ASSERT_EQ(ok.status, 0) << ok.stderrText;
     const Bytes first = Read(out);
     ExpectPrivatePart(first);
-    for (const auto& [at, value] : c.fields) EXPECT_EQ(GetS16(first.data(), at), value) << "field at " << at;
+    for (const auto& [at, value] : c.fields) EXPECT_EQ(GetLittleS16(first.data(), at), value) << "field at " << at;
     ProgramRun dumped = Dump(out);
     ASSERT_EQ(dumped.status, 0) << dumped.stderrText;
     for (const std::string& line : c.settings) {

@@ -36,6 +36,9 @@ TEST(ByteOrder, LoadsAndStoresBothOrders) {
   byteorder::AppendLittle16(appended, 0x0102);
   byteorder::AppendLittle32(appended, 0x03040506);
   EXPECT_EQ(appended, (std::vector<uint8_t>{0x02, 0x01, 0x06, 0x05, 0x04, 0x03}));
+  byteorder::AppendBig16(appended, 0x80FE);
+  byteorder::AppendBig32(appended, 0xA1B2C3D4u);
+  EXPECT_EQ(appended, (std::vector<uint8_t>{0x02, 0x01, 0x06, 0x05, 0x04, 0x03, 0x80, 0xFE, 0xA1, 0xB2, 0xC3, 0xD4}));
 }
 
 TEST(ByteOrder, BoundedFormsRefuseFieldsOutsideTheBuffer) {

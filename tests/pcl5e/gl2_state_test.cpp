@@ -414,9 +414,9 @@ TEST_F(GL2State, PageScaleAndTransformFromTheGraphicsState) {
   EXPECT_EQ(generator_->GetPageScale(), GRealPoint(0.5f, 1));
   const GPcl5ePageTransform transform = generator_->GetPageTransform();
   EXPECT_EQ(transform.rotation, 90);
-  // Paper height 6600 - 200 + 100 + 1; 300 - 100.
-  EXPECT_EQ(transform.offset.x, 6501);
-  EXPECT_EQ(transform.offset.y, 200);
+  // Paper height 6600 - 200 + 1; 300.
+  EXPECT_EQ(transform.offset.x, 6401);
+  EXPECT_EQ(transform.offset.y, 300);
 }
 
 // A graphic's bundle: a brush without paint (black) and the given pen.
@@ -479,13 +479,15 @@ struct PageOffsetRow {
 };
 
 // Offsets move into the unrotated page: Letter paper 5100 x 6600, printable origin (100, 100),
-// printable size 4900 x 6400.
+// printable size 4900 x 6400.  A quarter turn measures from the paper's corner, where the logical
+// page starts: turned 90 degrees x runs up from the paper's lower edge and y across from its left
+// edge, turned 270 degrees x runs down from its top edge and y across from its right edge.
 TEST_F(GL2State, PageTransformOffsetsInTheUnrotatedPage) {
   const PageOffsetRow rows[] = {
       {0, {300, 200}, {300, 200}},
-      {90, {300, 200}, {6501, 200}},    // 6600 - 200 + 100 + 1, 300 - 100
+      {90, {300, 200}, {6401, 300}},    // 6600 - 200 + 1, 300
       {180, {300, 200}, {4800, 6100}},  // 2 x 100 + 4900 - 300, 6400 - 100 - 200
-      {270, {300, 200}, {300, 4700}},   // 200 + 100, 100 + 4900 - 300
+      {270, {300, 200}, {200, 4800}},   // 200, 5100 - 300
       {45, {300, 200}, {300, 200}},
   };
   Start();

@@ -80,9 +80,9 @@ TEST_F(PclRasterGraphic, ImageFollowsThePageTransform) {
       // At 2: (500, 700)-(532, 704).
       {"double", false, 0, {100, 100}, 2.0f, "\x1b*p400x700Y\x1b*r0F\x1b*r32s1A\x1b*b2M", 4},
       // A page turned a quarter for two pages a sheet: the offset (300, 200) becomes
-      // (6600 - 200 + 100 + 1, 300 - 100) = (6501, 200) in the turned direction, so the image
-      // goes to (6601, 350)-(6609, 351).
-      {"turned half", false, 90, {300, 200}, 0.5f, "\x1b*p6501x350Y\x1b*r0F\x1b*r8s1A\x1b*b2M", 1},
+      // (6600 - 200 + 1, 300) = (6401, 300) in the turned direction, measured from the paper's
+      // corner, so the image goes to (6501, 450)-(6509, 451).
+      {"turned half", false, 90, {300, 200}, 0.5f, "\x1b*p6401x450Y\x1b*r0F\x1b*r8s1A\x1b*b2M", 1},
       // Already at device size: moved by (100, 100) to (300, 400)-(316, 402) at any scale.
       {"pre-scaled, half", true, 0, {100, 100}, 0.5f, "\x1b*p200x400Y\x1b*r0F\x1b*r16s1A\x1b*b2M", 2},
   };

@@ -14,6 +14,7 @@
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/color_paint.h"
 #include "engine/graphics/text_graphic.h"
+#include "engine/graphics/transform.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
 #include "tests/pcl5e/gl2_rig.h"
 #include "tests/support/test_font.h"
@@ -303,6 +304,34 @@ TEST_F(PclText, ClipBoxAndPclPositions) {
   EXPECT_LT(generator_->ToPclPosition(50, 2000, 100).x, 0);
   const GPoint16 logical = generator_->ToPclPosition(1000, 2000, 0);
   EXPECT_EQ(logical.x, 1000);
+}
+
+// A page turned on its sheet, as the pages of a booklet's two-up sides are, sees the printable
+// area through the print direction its transform sends: on Letter (5100 x 6600, printable
+// origin (100, 100), size 4900 x 6400) a page at half size whose printable corner lies at the
+// text's origin has 12800 x 9800 dots of text space turned a quarter either way and 9800 x
+// 12800 upright or half turned, as the GL/2 frame of the same transform has.  Taken unturned,
+// a quarter-turned page's area would end 9800 dots down and drop the lines below.
+TEST_F(PclText, ClipBoxOfATurnedPage) {
+  struct Row {
+    int rotation;
+    GPoint16 offset;
+    std::vector<int> box;
+  };
+  const Row rows[] = {
+      {0, {100, 100}, {0, 0, 9800, 12800}},
+      {90, {100, 6500}, {0, 0, 12800, 9800}},
+      {180, {5000, 6500}, {0, 0, 9800, 12800}},
+      {270, {5000, 100}, {0, 0, 12800, 9800}},
+  };
+  Start();
+  GState* graphics = generator_->GetStateFor(keys::peripheral::kGraphicsState);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rotation);
+    graphics->AddChild(new GTransformAttribute(row.rotation, row.offset, GRealPoint(0.5f, 0.5f)));
+    const GRect box = generator_->GetTextClipBox();
+    EXPECT_EQ((std::vector<int>{box.left, box.top, box.right, box.bottom}), row.box);
+  }
 }
 
 // ---- The sub-font fallback ----

@@ -159,8 +159,8 @@ TEST(PclFieldBuffer, BigEndianFields) {
   const uint8_t tail[] = {1, 2};
   fields.Block(tail, 2);
   EXPECT_EQ(fields.Bytes(), (std::vector<uint8_t>{7, 0x12, 0x34, 0x89, 0xAB, 0xCD, 0xEF, 0, 0, 1, 2}));
-  PclStoreBigEndian16(&fields.Bytes()[7], 0xFFFE);
-  PclStoreBigEndian32(&fields.Bytes()[1], 1);
+  byteorder::StoreBig16(&fields.Bytes()[7], 0xFFFE);
+  byteorder::StoreBig32(&fields.Bytes()[1], 1);
   EXPECT_EQ(fields.Bytes(), (std::vector<uint8_t>{7, 0, 0, 0, 1, 0xCD, 0xEF, 0xFF, 0xFE, 1, 2}));
 }
 

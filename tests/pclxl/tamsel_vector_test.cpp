@@ -6,6 +6,7 @@
 #include "engine/core/configuration.h"
 #include "engine/core/document_command.h"
 #include "engine/core/error_command.h"
+#include "engine/core/media.h"
 #include "engine/core/page_command.h"
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/brush.h"
@@ -414,6 +415,48 @@ TEST_F(TamselVectors, ClipsToPathsAndRectangles) {
   GClipToPage page;
   ASSERT_EQ(generator_->SetClipToPage(&page), kStatusOk);
   EXPECT_EQ(Bytes(), B({0x69}));
+}
+
+// The page clip stops at the printable area, in the units the page transform scales: a shape
+// crossing the sheet's edge prints no further than the page's rasters do.  Without a medium
+// the page clip is the printer's own.
+TEST_F(TamselVectors, PageClipIsThePrintableArea) {
+  const std::string clipToPage = B({0x69});
+  struct Case {
+    const char* name;
+    bool medium;
+    GRealPoint scale;
+    std::string bytes;
+  };
+  // The pages' states add up, so the page without a medium comes first.
+  const Case cases[] = {
+      {"no medium", false, GRealPoint(1.0f, 1.0f), clipToPage},
+      // Letter at 600 dpi: 4900 x 6400 printable; SetClipRectangle (0, 0, 4900, 6400), region 0.
+      {"unscaled", true, GRealPoint(1.0f, 1.0f),
+       clipToPage + B({0xE3, 0, 0, 0, 0, 0x24, 0x13, 0x00, 0x19, 0xF8, 0x42, 0xC0, 0, 0xF8, 0x53, 0x68})},
+      // A page drawn at twice its size (the transform's scale): the area in its own units, 2450 x 3200.
+      {"scaled", true, GRealPoint(2.0f, 2.0f),
+       clipToPage + B({0xE3, 0, 0, 0, 0, 0x92, 0x09, 0x80, 0x0C, 0xF8, 0x42, 0xC0, 0, 0xF8, 0x53, 0x68})},
+  };
+  GDocumentStart* start =
+      new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr, new GState(keys::peripheral::kDocumentState));
+  start->SetChannel(&channel_);
+  ASSERT_EQ(StatusOf(start), kStatusOk);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GState* page = new GState(keys::peripheral::kPageState);
+    if (c.medium) {
+      page->AddChild(new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, 0,
+                                1, 600, 600, keys::document::kMedium));
+    }
+    page->AddChild(new GTransformAttribute(0, GPoint16{100, 100}, c.scale));
+    ASSERT_EQ(StatusOf(new GPageStart(page, 0)), kStatusOk);
+    Bytes();
+    GClipToPage clip;
+    ASSERT_EQ(generator_->SetClipToPage(&clip), kStatusOk);
+    EXPECT_EQ(Bytes(), c.bytes);
+    ASSERT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
+  }
 }
 
 TEST_F(TamselVectors, TransformGoesOutOnlyInsideAPage) {

@@ -41,15 +41,15 @@ std::string MakeJob(const Shape& shape) {
   PslibSetMirror(writer, shape.mirror);
   PslibSetOrientation(writer, shape.orientation);
   PslibSetPageSize(writer, shape.width, shape.height);
-  EXPECT_EQ(PslibWriteDocumentHeader(writer, true), kStatusOk);
+  PslibWriteDocumentHeader(writer, true);
   for (int page = 0; page < shape.pages; ++page) {
-    EXPECT_EQ(PslibWritePageSetup(writer), kStatusOk);
-    EXPECT_EQ(PslibSetPageMatrix(writer), kStatusOk);
+    PslibWritePageSetup(writer);
+    PslibSetPageMatrix(writer);
     psrig::Put(writer, shape.drawing);
-    EXPECT_EQ(PslibWritePageTrailer(writer), kStatusOk);
+    PslibWritePageTrailer(writer);
   }
-  EXPECT_EQ(PslibWriteTrailer(writer, true), kStatusOk);
-  EXPECT_EQ(PslibFlush(writer), kStatusOk);
+  PslibWriteTrailer(writer, true);
+  PslibFlush(writer);
   return sink.text;
 }
 

@@ -168,9 +168,35 @@ TEST_F(PostScriptGraphics, Clips) {
   GClipToSingleRectangle single(GRect{1, 2, 3, 5}, kClipOutside, kClipFillNotGiven);
   ASSERT_EQ(generator_->SetClipToSingleRectangle(&single), kStatusOk);
   EXPECT_EQ(Bytes(), "1 e 2 3 1 2 CB\r\n");
+  // The page clip stops at the printable area: the fixture's sheet is printable whole, 1200 dots
+  // square.
   GClipToPage page;
   ASSERT_EQ(generator_->SetClipToPage(&page), kStatusOk);
-  EXPECT_EQ(Bytes(), "Y\r\n");
+  EXPECT_EQ(Bytes(), "Y\r\n0 e 1200 1200 0 0 CB\r\n");
+}
+
+// The page clip is the printable area in the units the page transform scales, so that a shape
+// crossing the sheet's edge prints no further than the page's images do.
+TEST_F(PostScriptGraphics, PageClipIsThePrintableAreaInThePageUnits) {
+  StartPage();
+  GState* graphics = generator_->GetStateFor(keys::peripheral::kGraphicsState);
+  ASSERT_NE(graphics, nullptr);
+  GTransformAttribute* transform = DynCast<GTransformAttribute>(graphics->FindKindOf(GTransformAttributeId));
+  ASSERT_NE(transform, nullptr);
+  const struct {
+    GRealPoint scale;
+    const char* bytes;
+  } cases[] = {
+      {GRealPoint(1.0f, 1.0f), "Y\r\n0 e 1200 1200 0 0 CB\r\n"},
+      {GRealPoint(2.0f, 4.0f), "Y\r\n0 e 600 300 0 0 CB\r\n"},   // a page drawn larger: less of it fits
+      {GRealPoint(0.5f, 0.5f), "Y\r\n0 e 2400 2400 0 0 CB\r\n"},  // an N-up cell's page
+  };
+  for (const auto& c : cases) {
+    transform->SetScale(c.scale);
+    GClipToPage page;
+    ASSERT_EQ(generator_->SetClipToPage(&page), kStatusOk);
+    EXPECT_EQ(Bytes(), c.bytes);
+  }
 }
 
 TEST_F(PostScriptGraphics, PensDashesAndNoPen) {
@@ -304,7 +330,7 @@ TEST_F(PostScriptGraphics, FiguresAndStateSwitchToDriverSpace) {
   StartPage();
   GValueAttribute transform(1, 601);
   ASSERT_EQ(generator_->SetValueAttribute(&transform), kStatusOk);
-  ASSERT_EQ(generator_->SelectCoordinateSpace(kPsSpacePassThrough), kStatusOk);
+  generator_->SelectCoordinateSpace(kPsSpacePassThrough);
   Bytes();
   GPolyLineToGraphic line(Points({{0, 40}, {10, 20}}));
   ASSERT_EQ(generator_->EndScanLines(&line), kStatusOk);

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -498,7 +499,7 @@ TEST_F(PostScriptJob, PassThroughPutsTheFontProceduresInOnceThenTheBytes) {
   static const uint8_t data[] = "1 0 0 setrgbcolor";
   ASSERT_EQ(StatusOf(new GPassThroughCommand(data, 17, GPostScriptId)), kStatusOk);
   ASSERT_EQ(StatusOf(new GPassThroughCommand(data, 3, GPostScriptId)), kStatusOk);
-  ASSERT_EQ(PslibFlush(generator_->Writer()), kStatusOk);
+  PslibFlush(generator_->Writer());
   const std::string procedures = "QX_Standard_Proc begin\r\n%type3\r\n%type42\r\n\r\n end\r\n";
   const std::string& bytes = channel_.Bytes();
   const size_t at = bytes.find(procedures);
@@ -634,16 +635,16 @@ TEST_F(PostScriptJob, CoordinateSpaces) {
     ASSERT_EQ(StatusOf(new GPageStart(Settings(keys::peripheral::kPageState, {}, {Letter()}), 0)), kStatusOk);
     GValueAttribute transform(1, 601);
     ASSERT_EQ(generator_->SetValueAttribute(&transform), kStatusOk);
-    ASSERT_EQ(generator_->SelectCoordinateSpace(kPsSpaceDriver), kStatusOk);
-    ASSERT_EQ(PslibFlush(generator_->Writer()), kStatusOk);
+    generator_->SelectCoordinateSpace(kPsSpaceDriver);
+    PslibFlush(generator_->Writer());
     channel_.ClearBytes();
-    ASSERT_EQ(generator_->SelectCoordinateSpace(kPsSpacePassThrough), kStatusOk);
-    ASSERT_EQ(generator_->SelectCoordinateSpace(kPsSpacePassThrough), kStatusOk);  // no change
-    ASSERT_EQ(PslibFlush(generator_->Writer()), kStatusOk);
+    generator_->SelectCoordinateSpace(kPsSpacePassThrough);
+    generator_->SelectCoordinateSpace(kPsSpacePassThrough);  // no change
+    PslibFlush(generator_->Writer());
     EXPECT_EQ(channel_.Bytes(), c.toPassThrough);
     channel_.ClearBytes();
-    ASSERT_EQ(generator_->SelectCoordinateSpace(kPsSpaceDriver), kStatusOk);
-    ASSERT_EQ(PslibFlush(generator_->Writer()), kStatusOk);
+    generator_->SelectCoordinateSpace(kPsSpaceDriver);
+    PslibFlush(generator_->Writer());
     EXPECT_EQ(channel_.Bytes(), c.toDriver);
   }
   // Outside a page (no medium) the page is Letter printable from its corner: 6600 high at 600 dpi.
@@ -654,20 +655,20 @@ TEST_F(PostScriptJob, CoordinateSpaces) {
   GValueAttribute transform(1, 601);
   ASSERT_EQ(generator_->SetValueAttribute(&transform), kStatusOk);
   channel_.ClearBytes();
-  ASSERT_EQ(generator_->SelectCoordinateSpace(kPsSpacePassThrough), kStatusOk);
-  ASSERT_EQ(PslibFlush(generator_->Writer()), kStatusOk);
+  generator_->SelectCoordinateSpace(kPsSpacePassThrough);
+  PslibFlush(generator_->Writer());
   EXPECT_EQ(channel_.Bytes(), "0 6600 AE 8.3333 -8.3333 AC ");
 }
 
 TEST_F(PostScriptJob, IdleToPassThroughArmsTheDeviceTransform) {
   Make();
   EXPECT_EQ(generator_->GetCoordinateMode(), kPsSpaceIdle);
-  ASSERT_EQ(generator_->SelectCoordinateSpace(kPsSpaceDriver), kStatusOk);
+  generator_->SelectCoordinateSpace(kPsSpaceDriver);
   EXPECT_EQ(generator_->GetDeviceTransform(), 0);
   Make();
-  ASSERT_EQ(generator_->SelectCoordinateSpace(kPsSpacePassThrough), kStatusOk);
+  generator_->SelectCoordinateSpace(kPsSpacePassThrough);
   EXPECT_EQ(generator_->GetDeviceTransform(), 1);
-  ASSERT_EQ(PslibFlush(generator_->Writer()), kStatusOk);
+  PslibFlush(generator_->Writer());
 }
 
 TEST_F(PostScriptJob, TransformOnlyInsideAPage) {
@@ -676,7 +677,7 @@ TEST_F(PostScriptJob, TransformOnlyInsideAPage) {
   outside.SetChanged(1);
   channel_.ClearBytes();
   ASSERT_EQ(generator_->SetTransform(&outside), kStatusOk);
-  ASSERT_EQ(PslibFlush(generator_->Writer()), kStatusOk);
+  PslibFlush(generator_->Writer());
   EXPECT_EQ(channel_.Bytes(), "");
   EXPECT_TRUE(outside.IsChanged());
   // The page's transform is sent at its start: the page matrix, the offset, no turn, the scale.
@@ -705,6 +706,42 @@ TEST_F(PostScriptJob, AFailedWriteIsReportedOnceAndSilencesTheJob) {
   Start();
   (void)Page();
   EXPECT_GT(channel_.writes, writes);
+}
+
+// Where a failed write is reported: the call whose flush met the failing channel answers it, and
+// the calls after it, with nothing more reaching the channel, answer 0.
+TEST_F(PostScriptJob, AFailedWriteFailsTheCallThatFlushed) {
+  static const char kData[] = "%data\r\n";
+  struct Case {
+    const char* name;
+    std::function<GCommand*()> failing;  // the command whose flush meets the failure
+    std::function<GCommand*()> after;
+  };
+  const Case cases[] = {
+      {"document end", [] { return new GDocumentEnd; }, nullptr},
+      {"pass-through data, which flushes first",
+       [] { return new GPassThroughCommand(reinterpret_cast<const uint8_t*>(kData), uint16_t(sizeof kData - 1), GPostScriptId); },
+       [] { return new GPageEnd(new GState(keys::peripheral::kPageState), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    generator_ = nullptr;
+    Start();
+    (void)Page();
+    ASSERT_EQ(StatusOf(new GPageStart(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
+    if (!c.after) {
+      ASSERT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
+    }
+    channel_.failWrites = true;
+    EXPECT_EQ(StatusOf(c.failing()), 1234);
+    const int writes = channel_.writes;
+    if (c.after) {
+      EXPECT_EQ(StatusOf(c.after()), kStatusOk);
+      EXPECT_EQ(StatusOf(new GDocumentEnd), kStatusOk);
+    }
+    EXPECT_EQ(channel_.writes, writes);
+    channel_.failWrites = false;
+  }
 }
 
 // A stage after the generator that answers every command with an error, and one that counts.

@@ -255,13 +255,12 @@ void Image(PslibWriter& writer, int slot, int compression, const std::vector<uin
                   " j " + std::to_string(height) + " k 40 20 g AP\r\n0 " +
                   std::to_string(height) + " " + std::to_string(compression) + " " +
                   std::to_string(decoder) + " AQ\r\n0 l" + (writer.eightBitMode ? "\r\n" : " "));
-  ASSERT_EQ(PslibBeginData(writer, false), kStatusOk);
+  PslibBeginData(writer, false);
   // In two pieces: an ASCII85 group is carried across.
   int32_t half = static_cast<int32_t>(data.size() / 2);
-  ASSERT_EQ(PslibWriteData(writer, data.data(), half), kStatusOk);
-  ASSERT_EQ(PslibWriteData(writer, data.data() + half, static_cast<int32_t>(data.size()) - half),
-            kStatusOk);
-  ASSERT_EQ(PslibEndData(writer, compression, true), kStatusOk);
+  PslibWriteData(writer, data.data(), half);
+  PslibWriteData(writer, data.data() + half, static_cast<int32_t>(data.size()) - half);
+  PslibEndData(writer, compression, true);
   Put(writer, "AR\r\n");
 }
 
@@ -308,9 +307,9 @@ void Pattern(PslibWriter& writer) {
   const uint8_t cells[] = {0x00, 0xFF, 0xFF, 0x00};
   int decoder = writer.eightBitMode ? 0 : writer.ascii85Mode ? 2 : 1;
   Put(writer, "0 h 8 i 0 m 2 j 2 k 8 8 g AM\r\n0 2 0 " + std::to_string(decoder) + " AN\r\n4 l ");
-  ASSERT_EQ(PslibBeginData(writer, false), kStatusOk);
-  ASSERT_EQ(PslibWriteData(writer, cells, 4), kStatusOk);
-  ASSERT_EQ(PslibEndData(writer, 0, true), kStatusOk);
+  PslibBeginData(writer, false);
+  PslibWriteData(writer, cells, 4);
+  PslibEndData(writer, 0, true);
   Put(writer, "AO\r\n");
 }
 

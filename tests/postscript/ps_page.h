@@ -92,7 +92,7 @@ class PageFixture : public ::testing::Test {
     return new GPostScript(RWCString("POSTSCRIPT"), nullptr, configuration, keys::peripherals::kGenerator);
   }
   std::string Bytes() {
-    EXPECT_EQ(PslibFlush(generator_->Writer()), kStatusOk);
+    PslibFlush(generator_->Writer());
     std::string bytes = channel_.Bytes();
     channel_.ClearBytes();
     return bytes;

@@ -28,9 +28,7 @@ struct JobShape {
 };
 
 inline void Put(PslibWriter& writer, const std::string& text) {
-  ASSERT_EQ(PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(text.data()),
-                            static_cast<int32_t>(text.size())),
-            kStatusOk);
+  PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
 }
 
 inline std::string Job(const std::function<void(PslibWriter&)>& page,
@@ -43,9 +41,7 @@ inline std::string Job(const std::function<void(PslibWriter&)>& page,
   Put(writer, "%!PS-Adobe-3.0\r\n%%EndComments\r\n\r\n%%BeginProlog\r\n");
   if (shape.errorHandler) {
     Put(writer, "%%BeginResource: file QX_PS_ErrorHandler 1.0 0\r\n");
-    EXPECT_EQ(PslibWriteBytes(writer, kPsErrorHandlerText.bytes,
-                              static_cast<int32_t>(kPsErrorHandlerText.length)),
-              kStatusOk);
+    PslibWriteBytes(writer, kPsErrorHandlerText.bytes, static_cast<int32_t>(kPsErrorHandlerText.length));
     Put(writer, "%%EndResource\r\n");
   }
   EXPECT_EQ(PslibWriteProcSet(writer, kPslibStandardProcSet), kStatusOk);
@@ -61,12 +57,13 @@ inline std::string Job(const std::function<void(PslibWriter&)>& page,
   }
   page(writer);
   Put(writer, "\r\n");
-  EXPECT_EQ(PslibShowPage(writer), kStatusOk);
+  PslibShowPage(writer);
   Put(writer, "grestore\r\n(%%[Page: 1]%%) =\r\n%%PageTrailer\r\n%%Trailer\r\n");
   EXPECT_EQ(PslibEndProcSet(writer, kPslibWin35ProcSet), kStatusOk);
   EXPECT_EQ(PslibEndProcSet(writer, kPslibStandardProcSet), kStatusOk);
   Put(writer, "%%Pages: 1\r\n(%%[LastPage]%%) =\r\n%%EOF\r\n");
-  EXPECT_EQ(PslibFlush(writer), kStatusOk);
+  PslibFlush(writer);
+  EXPECT_EQ(PslibTakeError(writer), kStatusOk);
   return sink.text;
 }
 

@@ -13,17 +13,17 @@ namespace {
 class PslibPageDeviceTest : public ::testing::Test {
  protected:
   std::string Take() {
-    EXPECT_EQ(PslibFlush(writer_), kStatusOk);
+    PslibFlush(writer_);
     std::string all = sink_.text;
     sink_.text.clear();
     return all;
   }
   std::string Block() {
-    EXPECT_EQ(PslibWriteSetPageDevice(writer_), kStatusOk);
+    PslibWriteSetPageDevice(writer_);
     return Take();
   }
   std::string Matrix() {
-    EXPECT_EQ(PslibSetPageMatrix(writer_), kStatusOk);
+    PslibSetPageMatrix(writer_);
     return Take();
   }
 
@@ -169,8 +169,8 @@ TEST_F(PslibPageDeviceTest, DuplexTable) {
     PslibSetOrientation(writer, c.orientation);
     PslibSetDuplex(writer, c.duplex);
     writer.features.pageSizePending = false;  // the orientation's own request is not looked at
-    ASSERT_EQ(PslibWriteSetPageDevice(writer), kStatusOk);
-    ASSERT_EQ(PslibFlush(writer), kStatusOk);
+    PslibWriteSetPageDevice(writer);
+    PslibFlush(writer);
     EXPECT_EQ(Take(), BlockOf(c.entry + "\r\n"));
   }
 }
@@ -188,24 +188,24 @@ const std::string kHalftone =
     "} stopped cleartomark\r\n";
 
 TEST_F(PslibPageDeviceTest, HalftoneOncePerJobAndNeverWhenDisabled) {
-  ASSERT_EQ(PslibWriteHalftone(writer_), kStatusOk);
+  PslibWriteHalftone(writer_);
   EXPECT_EQ(Take(), "");  // never armed
   PslibSetHalftone(writer_, true);
-  ASSERT_EQ(PslibWriteHalftone(writer_), kStatusOk);
+  PslibWriteHalftone(writer_);
   EXPECT_EQ(Take(), kHalftone + "106.0 45.0 currentscreen exch pop exch pop setscreen\r\n");
-  ASSERT_EQ(PslibWriteHalftone(writer_), kStatusOk);
+  PslibWriteHalftone(writer_);
   EXPECT_EQ(Take(), "");
 
   writer_.Reset();
   PslibSetHalftone(writer_, true);
   PslibSetScreenFrequency(writer_, 853);
   PslibSetScreenAngle(writer_, 5);
-  ASSERT_EQ(PslibWriteHalftone(writer_), kStatusOk);
+  PslibWriteHalftone(writer_);
   EXPECT_EQ(Take(), kHalftone + "85.3 0.5 currentscreen exch pop exch pop setscreen\r\n");
 
   writer_.Reset();
   PslibSetHalftone(writer_, false);  // job value 582 = 1
-  ASSERT_EQ(PslibWriteHalftone(writer_), kStatusOk);
+  PslibWriteHalftone(writer_);
   EXPECT_EQ(Take(), "");
 }
 

@@ -17,7 +17,7 @@ std::string Body(const PsText& text) {
 class PslibProcSetTest : public ::testing::Test {
  protected:
   std::string Take() {
-    EXPECT_EQ(PslibFlush(writer_), kStatusOk);
+    PslibFlush(writer_);
     std::string text = sink_.text;
     sink_.text.clear();
     return text;
@@ -135,7 +135,7 @@ TEST_F(PslibProcSetTest, NamesAndIndicesBeyondTheTable) {
 }
 
 TEST_F(PslibProcSetTest, NoOperatorAndDataLength) {
-  ASSERT_EQ(PslibNoOperator(writer_), kStatusOk);
+  PslibNoOperator(writer_);
   EXPECT_EQ(Take(), std::string("\0\r\n", 3));
   PslibSetDataLength(writer_, 4096);
   EXPECT_EQ(writer_.imageDataLength, 4096);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,18 @@ namespace {
 
 class PslibWriterTest : public ::testing::Test {
  protected:
-  // What the writer produced since the last call: flushes everything still buffered.
+  // What the writer produced since the last call: flushes everything still buffered.  No
+  // output error may be kept by then.
   std::string Take() {
-    EXPECT_EQ(PslibFlush(writer_), kStatusOk);
+    PslibFlush(writer_);
+    EXPECT_EQ(PslibTakeError(writer_), kStatusOk);
     std::string all = sink_.text;
     sink_.Clear();
     return all;
   }
   void Fill(int32_t count) {
     std::vector<uint8_t> bytes(static_cast<size_t>(count), 'x');
-    ASSERT_EQ(PslibWriteBytes(writer_, bytes.data(), count), kStatusOk);
+    PslibWriteBytes(writer_, bytes.data(), count);
   }
 
   PostScriptSink sink_;
@@ -45,9 +48,9 @@ TEST_F(PslibWriterTest, AFullBufferWaitsForTheNextByte) {
 
 TEST_F(PslibWriterTest, AStringIsNeverSplit) {
   Fill(8189);
-  ASSERT_EQ(PslibWriteString(writer_, "abc"), kStatusOk);  // fits exactly
+  PslibWriteString(writer_, "abc");  // fits exactly
   EXPECT_TRUE(sink_.writes.empty());
-  ASSERT_EQ(PslibWriteString(writer_, "de"), kStatusOk);
+  PslibWriteString(writer_, "de");
   ASSERT_EQ(sink_.writes.size(), 1u);
   EXPECT_EQ(sink_.writes[0], std::string(8189, 'x') + "abc");
   sink_.Clear();
@@ -56,7 +59,7 @@ TEST_F(PslibWriterTest, AStringIsNeverSplit) {
 
   sink_.Clear();
   Fill(8190);
-  ASSERT_EQ(PslibWriteString(writer_, "abc"), kStatusOk);
+  PslibWriteString(writer_, "abc");
   ASSERT_EQ(sink_.writes.size(), 1u);
   EXPECT_EQ(sink_.writes[0], std::string(8190, 'x'));
   EXPECT_EQ(writer_.bufferLength, 3);
@@ -67,28 +70,35 @@ TEST_F(PslibWriterTest, AStringLongerThanTheBufferGoesThroughWhole) {
   title[0] = 'a';
   title.back() = 'z';
   Fill(10);
-  ASSERT_EQ(PslibWriteString(writer_, title.c_str()), kStatusOk);
+  PslibWriteString(writer_, title.c_str());
   EXPECT_EQ(sink_.writes[0], std::string(10, 'x'));  // one flush before it
   EXPECT_EQ(Take(), std::string(10, 'x') + title);
-  ASSERT_EQ(PslibWriteStringObject(writer_, RWCString(title)), kStatusOk);
+  PslibWriteStringObject(writer_, RWCString(title));
   EXPECT_EQ(Take(), title);
 }
 
 TEST_F(PslibWriterTest, WithoutASinkNothingNeedingRoomIsStored) {
   PslibWriter writer(nullptr);
   std::vector<uint8_t> full(8192, 'x');
-  ASSERT_EQ(PslibWriteBytes(writer, full.data(), 8192), kStatusOk);
+  PslibWriteBytes(writer, full.data(), 8192);
+  EXPECT_EQ(PslibTakeError(writer), kStatusOk);
+  // Each write that needs room keeps the missing sink; the buffer keeps its bytes.
   const uint8_t one = 'y';
-  EXPECT_EQ(PslibWriteBytes(writer, &one, 1), kPslibNoSink);
-  EXPECT_EQ(PslibWriteString(writer, "abc"), kPslibNoSink);
-  EXPECT_EQ(PslibWriteInt(writer, 5), kPslibNoSink);
-  EXPECT_EQ(PslibFlush(writer), kPslibNoSink);
-  EXPECT_EQ(writer.bufferLength, 8192);
-  EXPECT_EQ(writer.buffer[8191], 'x');
+  const std::function<void()> writes[] = {
+      [&] { PslibWriteBytes(writer, &one, 1); },   [&] { PslibWriteString(writer, "abc"); },
+      [&] { PslibWriteInt(writer, 5); },           [&] { PslibFlush(writer); },
+      [&] { PslibWriteHexBytes(writer, &one, 1); }, [&] { PslibWriteQuotedBinary(writer, &one, 1); },
+  };
+  for (const auto& write : writes) {
+    write();
+    EXPECT_EQ(PslibTakeError(writer), kPslibNoSink);
+    EXPECT_EQ(writer.bufferLength, 8192);
+    EXPECT_EQ(writer.buffer[8191], 'x');
+  }
 }
 
 TEST_F(PslibWriterTest, AFlushReachesTheSinkEvenWhenEmpty) {
-  ASSERT_EQ(PslibFlush(writer_), kStatusOk);
+  PslibFlush(writer_);
   ASSERT_EQ(sink_.writes.size(), 1u);
   EXPECT_EQ(sink_.writes[0], "");
 }
@@ -96,7 +106,7 @@ TEST_F(PslibWriterTest, AFlushReachesTheSinkEvenWhenEmpty) {
 TEST_F(PslibWriterTest, Operators) {
   struct Case {
     const char* name;
-    GStatus (*write)(PslibWriter&);
+    void (*write)(PslibWriter&);
     std::string bytes;
   };
   const Case cases[] = {
@@ -124,50 +134,83 @@ TEST_F(PslibWriterTest, Operators) {
        "10 20 30 40 B "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.write(writer_), kStatusOk) << c.name;
+    c.write(writer_);
     EXPECT_EQ(Take(), c.bytes) << c.name;
   }
 }
 
 TEST_F(PslibWriterTest, ACombinedFormStopsAtItsFirstFailedOperand) {
   GReal nan = GReal(std::nanf(""));
-  EXPECT_EQ(PslibRealRealOp(writer_, nan, 1, PsPackOperator("AC")), kPslibFormatFailed);
+  PslibRealRealOp(writer_, nan, 1, PsPackOperator("AC"));
+  EXPECT_EQ(PslibTakeError(writer_), kPslibFormatFailed);
   EXPECT_EQ(Take(), kErrorLine);
-  EXPECT_EQ(PslibRealRealOp(writer_, 1, nan, PsPackOperator("AC")), kPslibFormatFailed);
+  PslibRealRealOp(writer_, 1, nan, PsPackOperator("AC"));
+  EXPECT_EQ(PslibTakeError(writer_), kPslibFormatFailed);
   EXPECT_EQ(Take(), "1 " + kErrorLine);
-  EXPECT_EQ(PslibRealOp(writer_, nan, PsPackOperator("AD")), kPslibFormatFailed);
+  PslibRealOp(writer_, nan, PsPackOperator("AD"));
+  EXPECT_EQ(PslibTakeError(writer_), kPslibFormatFailed);
+  EXPECT_EQ(Take(), kErrorLine);
+  // The first error is the one kept: a later one does not replace it.
+  PslibRealOp(writer_, nan, 0);
+  PslibFail(writer_, 777);
+  EXPECT_EQ(PslibTakeError(writer_), kPslibFormatFailed);
   EXPECT_EQ(Take(), kErrorLine);
 }
 
 TEST_F(PslibWriterTest, Numbers) {
-  ASSERT_EQ(PslibWriteRealNumber(writer_, 12.5), kStatusOk);
-  ASSERT_EQ(PslibWriteReal(writer_, -0.25), kStatusOk);
-  ASSERT_EQ(PslibWriteInt(writer_, -12), kStatusOk);
-  ASSERT_EQ(PslibWriteShortText(writer_, -32768), kStatusOk);
-  ASSERT_EQ(PslibWriteUShortText(writer_, 65535), kStatusOk);
+  PslibWriteRealNumber(writer_, 12.5);
+  PslibWriteReal(writer_, -0.25);
+  PslibWriteInt(writer_, -12);
+  PslibWriteShortText(writer_, -32768);
+  PslibWriteUShortText(writer_, 65535);
   EXPECT_EQ(Take(), " 12.5000 -.2500 -12 -32768 65535 ");
-  EXPECT_EQ(PslibWriteRealNumber(writer_, GReal(3e9f)), kPslibFormatFailed);
+  PslibWriteRealNumber(writer_, GReal(3e9f));
+  EXPECT_EQ(PslibTakeError(writer_), kPslibFormatFailed);
   EXPECT_EQ(Take(), kErrorLine);
 
   const int32_t dashes[] = {3, 1};
-  ASSERT_EQ(PslibWriteIntArray(writer_, dashes, 2), kStatusOk);
-  ASSERT_EQ(PslibWriteIntArray(writer_, nullptr, 0), kStatusOk);
+  PslibWriteIntArray(writer_, dashes, 2);
+  PslibWriteIntArray(writer_, nullptr, 0);
   EXPECT_EQ(Take(), "[3 1 ][]");
+}
+
+// The writer's one number formatter, which the font and halftone texts are built with.
+TEST(PslibFormatTest, ConversionsInAPattern) {
+  struct Case {
+    const char* pattern;
+    std::initializer_list<int64_t> values;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"%d %d ", {0, -2147483648LL}, "0 -2147483648 "},
+      {"/F%03d%03d", {7, 12}, "/F007012"},
+      {"%03d", {1234}, "1234"},        // wider than the width: every digit
+      {"%03d", {-5}, "-005"},          // the sign before the padding
+      {"%ld string ", {4294967295LL}, "4294967295 string "},
+      {" %u  ", {65535}, " 65535  "},
+      {"/G%02X %u RD ", {0x0A, 9}, "/G0A 9 RD "},
+      {"/G%02X", {0xFF}, "/GFF"},
+      {"%d.%d %d.%d ", {106, 0, 45, 0}, "106.0 45.0 "},
+      {"t3mF %%Font Delete", {}, "t3mF %Font Delete"},
+      {"[%d %d]", {3}, "[3 0]"},       // a conversion without a value
+      {"no numbers", {1}, "no numbers"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PslibFormat(c.pattern, c.values), c.text) << c.pattern;
 }
 
 TEST_F(PslibWriterTest, HexForms) {
   const uint8_t bytes[] = {0xDE, 0xAD, 0x0F};
-  ASSERT_EQ(PslibWriteHexBytes(writer_, bytes, 3), kStatusOk);
-  ASSERT_EQ(PslibWriteHexLiteral(writer_, bytes, 3), kStatusOk);
-  ASSERT_EQ(PslibWriteHexLiteral(writer_, bytes, 0), kStatusOk);
+  PslibWriteHexBytes(writer_, bytes, 3);
+  PslibWriteHexLiteral(writer_, bytes, 3);
+  PslibWriteHexLiteral(writer_, bytes, 0);
   EXPECT_EQ(Take(), "DEAD0F<DEAD0F><>");
 }
 
 TEST_F(PslibWriterTest, AHexRunCarriesItsColumnUntilReset) {
   std::vector<uint8_t> thirty(30, 0x5A);
-  ASSERT_EQ(PslibWriteHexRun(writer_, thirty.data(), 30), kStatusOk);
+  PslibWriteHexRun(writer_, thirty.data(), 30);
   EXPECT_EQ(writer_.hexColumn, 60);
-  ASSERT_EQ(PslibWriteHexRun(writer_, thirty.data(), 30), kStatusOk);
+  PslibWriteHexRun(writer_, thirty.data(), 30);
   EXPECT_EQ(writer_.hexColumn, 42);
   std::string digits(120, '5');
   for (size_t i = 1; i < digits.size(); i += 2) digits[i] = 'A';
@@ -176,7 +219,7 @@ TEST_F(PslibWriterTest, AHexRunCarriesItsColumnUntilReset) {
   EXPECT_EQ(writer_.hexColumn, 0);
   // Large runs go through in pieces with the same line breaks.
   std::vector<uint8_t> big(39 * 100, 0x00);
-  ASSERT_EQ(PslibWriteHexRun(writer_, big.data(), static_cast<int32_t>(big.size())), kStatusOk);
+  PslibWriteHexRun(writer_, big.data(), static_cast<int32_t>(big.size()));
   std::string expected;
   for (int i = 0; i < 100; ++i) expected += std::string(78, '0') + "\r\n";
   EXPECT_EQ(Take(), expected);
@@ -205,14 +248,12 @@ TEST_F(PslibWriterTest, InlineDataInEachMode) {
     writer_.Reset();
     writer_.eightBitMode = c.eightBit;
     writer_.ascii85Mode = c.ascii85;
-    ASSERT_EQ(PslibBeginData(writer_, c.delimiter), kStatusOk);
+    PslibBeginData(writer_, c.delimiter);
     EXPECT_TRUE(writer_.inData);
     // Fed in pieces: the ASCII85 group is carried from one call to the next.
-    ASSERT_EQ(PslibWriteData(writer_, reinterpret_cast<const uint8_t*>(data.data()), 2),
-              kStatusOk);
-    ASSERT_EQ(PslibWriteData(writer_, reinterpret_cast<const uint8_t*>(data.data()) + 2, 4),
-              kStatusOk);
-    ASSERT_EQ(PslibEndData(writer_, c.kind, c.delimiter), kStatusOk);
+    PslibWriteData(writer_, reinterpret_cast<const uint8_t*>(data.data()), 2);
+    PslibWriteData(writer_, reinterpret_cast<const uint8_t*>(data.data()) + 2, 4);
+    PslibEndData(writer_, c.kind, c.delimiter);
     EXPECT_FALSE(writer_.inData);
     EXPECT_EQ(Take(), c.bytes) << c.mode;
   }
@@ -220,26 +261,26 @@ TEST_F(PslibWriterTest, InlineDataInEachMode) {
 
 TEST_F(PslibWriterTest, AnEmptyAscii85BlockClosesWithItsDelimiterOnly) {
   writer_.ascii85Mode = true;
-  ASSERT_EQ(PslibBeginData(writer_, true), kStatusOk);
-  ASSERT_EQ(PslibEndData(writer_, 0, true), kStatusOk);
+  PslibBeginData(writer_, true);
+  PslibEndData(writer_, 0, true);
   EXPECT_EQ(Take(), "\r\n<~~>\r\n");
   const uint8_t zeros[8] = {};
-  ASSERT_EQ(PslibWriteAscii85(writer_, zeros, 8, false), kStatusOk);
-  ASSERT_EQ(PslibWriteAscii85(writer_, zeros, 1, true), kStatusOk);
+  PslibWriteAscii85(writer_, zeros, 8, false);
+  PslibWriteAscii85(writer_, zeros, 1, true);
   EXPECT_EQ(Take(), "zz!!");
 }
 
 TEST_F(PslibWriterTest, QuotingFlushesWhenFewerThanTwoPlacesAreFree) {
   Fill(8191);
   const uint8_t eot = 0x04;
-  ASSERT_EQ(PslibWriteQuotedBinary(writer_, &eot, 1), kStatusOk);
+  PslibWriteQuotedBinary(writer_, &eot, 1);
   ASSERT_EQ(sink_.writes.size(), 1u);
   EXPECT_EQ(sink_.writes[0].size(), 8191u);
   sink_.Clear();
   EXPECT_EQ(Take(), "\x01\x44");
   // A long run of quoted bytes fills every buffer but the last to at least 8191.
   std::vector<uint8_t> quoted(10000, 0x1B);
-  ASSERT_EQ(PslibWriteQuotedBinary(writer_, quoted.data(), 10000), kStatusOk);
+  PslibWriteQuotedBinary(writer_, quoted.data(), 10000);
   std::string expected;
   for (int i = 0; i < 10000; ++i) expected += "\x01\x5B";
   EXPECT_EQ(Take(), expected);
@@ -247,10 +288,10 @@ TEST_F(PslibWriterTest, QuotingFlushesWhenFewerThanTwoPlacesAreFree) {
 
 TEST_F(PslibWriterTest, PassThroughIsQuotedOnlyInEightBitMode) {
   const uint8_t bytes[] = {'%', 0x03, '!'};
-  ASSERT_EQ(PslibWriteBinary(writer_, bytes, 3), kStatusOk);
+  PslibWriteBinary(writer_, bytes, 3);
   EXPECT_EQ(Take(), "%\x03!");
   writer_.eightBitMode = true;
-  ASSERT_EQ(PslibWriteBinary(writer_, bytes, 3), kStatusOk);
+  PslibWriteBinary(writer_, bytes, 3);
   EXPECT_EQ(Take(), "%\x01\x43!");
 }
 
@@ -275,7 +316,7 @@ TEST_F(PslibWriterTest, TextRuns) {
       {"one code", 1, x, y, 0, "\r\n<41>  0  SH\r\n"},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(PslibWriteHexString(writer_, codes, c.count, c.x, c.y, c.bold), kStatusOk);
+    PslibWriteHexString(writer_, codes, c.count, c.x, c.y, c.bold);
     EXPECT_EQ(Take(), c.bytes) << c.name;
   }
 }
@@ -285,7 +326,7 @@ TEST_F(PslibWriterTest, TextRuns) {
 TEST_F(PslibWriterTest, LongTextRunsKeepToTheLineLimit) {
   std::vector<uint8_t> codes(150, 0x41);
   std::vector<int16_t> x(150, -1234);
-  ASSERT_EQ(PslibWriteHexString(writer_, codes.data(), 150, x.data(), nullptr, 0), kStatusOk);
+  PslibWriteHexString(writer_, codes.data(), 150, x.data(), nullptr, 0);
   const std::string bytes = Take();
   std::string oneLine = "<";
   for (int i = 0; i < 150; ++i) oneLine += "41";
@@ -310,11 +351,11 @@ TEST_F(PslibWriterTest, LongTextRunsKeepToTheLineLimit) {
 }
 
 TEST_F(PslibWriterTest, FixedWrites) {
-  ASSERT_EQ(PslibGsave(writer_), kStatusOk);
-  ASSERT_EQ(PslibGrestore(writer_), kStatusOk);
-  ASSERT_EQ(PslibShowPage(writer_), kStatusOk);
-  ASSERT_EQ(PslibSetTransparency(writer_, 1), kStatusOk);
-  ASSERT_EQ(PslibSetRop(writer_, 136), kStatusOk);
+  PslibGsave(writer_);
+  PslibGrestore(writer_);
+  PslibShowPage(writer_);
+  PslibSetTransparency(writer_, 1);
+  PslibSetRop(writer_, 136);
   EXPECT_EQ(Take(), "gsave\rgrestore\rAS\r\n1 Z\r\n136 R3\r\n");
 }
 
@@ -326,7 +367,7 @@ TEST_F(PslibWriterTest, MaskOperationsAreKnownByTheKeptCode) {
   const Case cases[] = {{34, true},  {136, true}, {184, true}, {186, true}, {226, true},
                         {204, false}, {0, false}, {35, false}, {170, false}};
   for (const Case& c : cases) {
-    ASSERT_EQ(PslibSetRop(writer_, c.code), kStatusOk);
+    PslibSetRop(writer_, c.code);
     EXPECT_EQ(writer_.ropCode, c.code);
     EXPECT_EQ(PslibRopNeedsMask(writer_), c.mask) << c.code;
   }
@@ -371,17 +412,17 @@ TEST_F(PslibWriterTest, ResetClearsTheJobButKeepsBufferAndSink) {
 // a reset writes again.
 TEST_F(PslibWriterTest, KeepsTheFirstSinkFailureOnce) {
   sink_.failWith = 777;
-  ASSERT_EQ(PslibWriteString(writer_, "a"), kStatusOk);
-  EXPECT_EQ(PslibFlush(writer_), kStatusOk);
+  PslibWriteString(writer_, "a");
+  PslibFlush(writer_);
   sink_.failWith = kStatusOk;
-  ASSERT_EQ(PslibWriteString(writer_, "b"), kStatusOk);
-  EXPECT_EQ(PslibFlush(writer_), kStatusOk);
+  PslibWriteString(writer_, "b");
+  PslibFlush(writer_);
   EXPECT_EQ(sink_.calls, 1);
   EXPECT_EQ(sink_.text, "");
   EXPECT_EQ(PslibTakeError(writer_), 777);
   EXPECT_EQ(PslibTakeError(writer_), kStatusOk);
   writer_.Reset();
-  ASSERT_EQ(PslibWriteString(writer_, "c"), kStatusOk);
+  PslibWriteString(writer_, "c");
   EXPECT_EQ(Take(), "c");
 }
 

@@ -25,21 +25,21 @@ using namespace devmode;
 std::vector<uint8_t> SampleDevMode() {
   std::vector<uint8_t> b(kTotalSize, 0);
   const char16_t name[] = u"Office";
-  for (size_t i = 0; name[i]; ++i) Put16(b.data(), 2 * i, name[i]);
-  Put16(b.data(), kSpecVersion, 0x401);
-  Put16(b.data(), kDriverVersionAt, kDriverVersion);
-  Put16(b.data(), kSize, kPublicSize);
-  Put16(b.data(), kDriverExtraAt, kDriverExtra);
-  Put32(b.data(), kFields, kOrientationBit | kCopiesBit);
-  Put16(b.data(), kOrientation, 2);
-  Put16(b.data(), kCopies, 3);
-  Put16(b.data(), kPrivateTotal, kTotalSize);
-  Put16(b.data(), kPrivateHeader, kPrivateHeaderSize);
+  for (size_t i = 0; name[i]; ++i) PutLittle16(b.data(), 2 * i, name[i]);
+  PutLittle16(b.data(), kSpecVersion, 0x401);
+  PutLittle16(b.data(), kDriverVersionAt, kDriverVersion);
+  PutLittle16(b.data(), kSize, kPublicSize);
+  PutLittle16(b.data(), kDriverExtraAt, kDriverExtra);
+  PutLittle32(b.data(), kFields, kOrientationBit | kCopiesBit);
+  PutLittle16(b.data(), kOrientation, 2);
+  PutLittle16(b.data(), kCopies, 3);
+  PutLittle16(b.data(), kPrivateTotal, kTotalSize);
+  PutLittle16(b.data(), kPrivateHeader, kPrivateHeaderSize);
   const char driver[] = "Corvane";
   for (size_t i = 0; driver[i]; ++i) b[kNarrowName + i] = uint8_t(driver[i]);
-  Put16(b.data(), kPrivateVersionAt, kPrivateVersion);
-  Put16(b.data(), kPrivateConstantAt, kPrivateConstant);
-  Put16(b.data(), kBlobCapacityAt, kBlobCapacity);
+  PutLittle16(b.data(), kPrivateVersionAt, kPrivateVersion);
+  PutLittle16(b.data(), kPrivateConstantAt, kPrivateConstant);
+  PutLittle16(b.data(), kBlobCapacityAt, kBlobCapacity);
 
   GAttributeComposite settings(360);
   GAttributeComposite* job = new GAttributeComposite(keys::settings::kJobAttributes);
@@ -52,7 +52,7 @@ std::vector<uint8_t> SampleDevMode() {
   size_t written = 0;
   GZlibCodec codec;
   EXPECT_EQ(codec.Compress(saved.data(), saved.size(), b.data() + kBlob, kBlobCapacity, written), 1);
-  Put16(b.data(), kBlobLength, uint32_t(written));
+  PutLittle16(b.data(), kBlobLength, uint32_t(written));
   return b;
 }
 
@@ -76,13 +76,13 @@ TEST(DevModeShow, PrintsTheFieldsTheHeaderAndTheSettingsTree) {
 TEST(DevModeShow, AnApplicationsPublicPartAloneIsShownWithoutAPrivatePart) {
   std::vector<uint8_t> b = SampleDevMode();
   b.resize(kPublicSize);
-  Put16(b.data(), kDriverExtraAt, 0);
+  PutLittle16(b.data(), kDriverExtraAt, 0);
   const std::string text = Describe(b, true);
   EXPECT_NE(text.find("dmCopies 3\n"), std::string::npos);
   EXPECT_NE(text.find("no private part\n"), std::string::npos);
   // A DEVMODE without a blob shows its header and nothing more.
   b = SampleDevMode();
-  Put16(b.data(), kBlobLength, 0);
+  PutLittle16(b.data(), kBlobLength, 0);
   EXPECT_NE(Describe(b, true).find("settings blob 0 of 902 bytes\n"), std::string::npos);
 }
 
@@ -92,11 +92,11 @@ TEST(DevModeShow, AnApplicationsPublicPartAloneIsShownWithoutAPrivatePart) {
 TEST(DevModeShow, AnOlderShorterDevModeIsShownWithTheFieldsItHas) {
   std::vector<uint8_t> b = SampleDevMode();
   b.resize(156);
-  Put16(b.data(), kSpecVersion, 0x400);
-  Put16(b.data(), kSize, 156);
-  Put16(b.data(), kDriverExtraAt, 0);
-  Put32(b.data(), kFields, kOrientationBit | kCopiesBit | kCollateBit | kFormNameBit);
-  Put16(b.data(), kCollate, 1);
+  PutLittle16(b.data(), kSpecVersion, 0x400);
+  PutLittle16(b.data(), kSize, 156);
+  PutLittle16(b.data(), kDriverExtraAt, 0);
+  PutLittle32(b.data(), kFields, kOrientationBit | kCopiesBit | kCollateBit | kFormNameBit);
+  PutLittle16(b.data(), kCollate, 1);
   const std::string text = Describe(b, true);
   for (const char* line : {"dmSpecVersion 0x400  dmDriverVersion 24  dmSize 156  dmDriverExtra 0\n",
                            "dmOrientation 2\n", "dmCopies 3\n", "dmCollate 1\n",
@@ -121,17 +121,19 @@ TEST(DevModeShow, CutOrDamagedDevModesAreRefusedWithTheReason) {
        "the public part is cut: the DEVMODE declares 220 bytes, the file has 219"},
       {"a text file", [](std::vector<uint8_t>& b) { b.assign(1172, 'n'); },
        "not a DEVMODE: its specification version 0x6e6e is none of 0x30a to 0x401"},
-      {"public part of no DEVMODE's size", [](std::vector<uint8_t>& b) { Put16(b.data(), kSize, 400); },
+      {"public part of no DEVMODE's size", [](std::vector<uint8_t>& b) { PutLittle16(b.data(), kSize, 400); },
        "not a DEVMODE: its header declares a public part of 400 bytes"},
       {"private part cut", [](std::vector<uint8_t>& b) { b.resize(600); }, "the private part is cut"},
       {"private part declared short",
-       [](std::vector<uint8_t>& b) { Put16(b.data(), kDriverExtraAt, kPrivateHeaderSize); }, "the private part is cut"},
-      {"blob longer than its room", [](std::vector<uint8_t>& b) { Put16(b.data(), kBlobLength, 903); },
+       [](std::vector<uint8_t>& b) { PutLittle16(b.data(), kDriverExtraAt, kPrivateHeaderSize); },
+       "the private part is cut"},
+      {"blob longer than its room", [](std::vector<uint8_t>& b) { PutLittle16(b.data(), kBlobLength, 903); },
        "the settings blob claims 903 bytes"},
-      {"capacity beyond the DEVMODE", [](std::vector<uint8_t>& b) { Put16(b.data(), kBlobCapacityAt, 0xFFFF); },
+      {"capacity beyond the DEVMODE", [](std::vector<uint8_t>& b) { PutLittle16(b.data(), kBlobCapacityAt, 0xFFFF); },
        "the settings blob claims"},
       {"blob not zlib", [](std::vector<uint8_t>& b) { b[kBlob] = 0x55; }, "not a complete zlib stream"},
-      {"blob cut", [](std::vector<uint8_t>& b) { Put16(b.data(), kBlobLength, Get16(b.data(), kBlobLength) - 4); },
+      {"blob cut",
+       [](std::vector<uint8_t>& b) { PutLittle16(b.data(), kBlobLength, GetLittle16(b.data(), kBlobLength) - 4); },
        "not a complete zlib stream"},
   };
   for (const Case& c : cases) {
@@ -147,7 +149,7 @@ TEST(DevModeShow, ABlobOfOtherBytesNamesWhereItsSettingsStop) {
   size_t written = 0;
   GZlibCodec codec;
   ASSERT_EQ(codec.Compress(junk, sizeof junk, b.data() + kBlob, kBlobCapacity, written), 1);
-  Put16(b.data(), kBlobLength, uint32_t(written));
+  PutLittle16(b.data(), kBlobLength, uint32_t(written));
   EXPECT_NE(Describe(b, false).find("the settings in the blob: "), std::string::npos);
 }
 

@@ -126,14 +126,14 @@ TEST_F(DeviceCapabilitiesTest, ValuesOfTheModelsPrinter) {
 
   // DC_FIELDS is the dmFields of the DEVMODE the instance holds, as an application reads it.
   const uint8_t* devmode = instance_->GetDevMode()->GetBuffer();
-  EXPECT_EQ(Ask(1), devmode::Get32(devmode, devmode::kFields));
+  EXPECT_EQ(Ask(1), devmode::GetLittle32(devmode, devmode::kFields));
   EXPECT_NE(Ask(1), 0u);
 
   // Asked with the DEVMODE of another orientation, the instance answers from that one.
   std::vector<uint8_t> landscape(devmode, devmode + devmode::kTotalSize);
   landscape[devmode::kOrientation] = 2;
   EXPECT_EQ(Ask(8, nullptr, reinterpret_cast<DEVMODEW*>(landscape.data())), 220u);
-  EXPECT_EQ(devmode::Get16(instance_->GetDevMode()->GetBuffer(), devmode::kOrientation), 2);
+  EXPECT_EQ(devmode::GetLittle16(instance_->GetDevMode()->GetBuffer(), devmode::kOrientation), 2);
 }
 
 TEST_F(DeviceCapabilitiesTest, FilledOutputsOfTheModelsPrinter) {

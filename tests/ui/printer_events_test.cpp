@@ -465,7 +465,7 @@ TEST_F(PrintQueryTest, JobsTheModelsPrinterCanAndCannotPrint) {
       job[devmode::kYResolution] = uint8_t(c.value);
       job[devmode::kYResolution + 1] = uint8_t(uint16_t(c.value) >> 8);
     }
-    uint32_t fields = devmode::Get32(job.data(), devmode::kFields) | c.fields;
+    uint32_t fields = devmode::GetLittle32(job.data(), devmode::kFields) | c.fields;
     std::memcpy(&job[devmode::kFields], &fields, 4);
     EXPECT_EQ(Query(&job, 64, &message, &needed), FALSE);
     std::u16string expected = c.message;

@@ -118,17 +118,17 @@ TEST_F(EntriesTest, DocumentPropertiesSizesAndWhatGoesOutPerMode) {
   EXPECT_EQ(out, Bytes(kTotalSize, 0xEE));
 
   Bytes in = DefaultDevMode();
-  Put16(in.data(), kCopies, 5);
-  Put32(in.data(), kFields, Get32(in.data(), kFields) | kCopiesBit);
+  PutLittle16(in.data(), kCopies, 5);
+  PutLittle32(in.data(), kFields, GetLittle32(in.data(), kFields) | kCopiesBit);
   auto* inMode = reinterpret_cast<DEVMODEW*>(in.data());
 
   // 0x000A: the input merged and written out whole.
   EXPECT_EQ(instance_->DocumentProperties(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), inMode,
                                           DM_OUT_BUFFER | DM_IN_BUFFER),
             IDOK);
-  EXPECT_EQ(Get16(out.data(), kCopies), 5);
-  EXPECT_EQ(Get16(out.data(), kSize), 220);
-  EXPECT_EQ(Get16(out.data(), kDriverExtraAt), 952);
+  EXPECT_EQ(GetLittle16(out.data(), kCopies), 5);
+  EXPECT_EQ(GetLittle16(out.data(), kSize), 220);
+  EXPECT_EQ(GetLittle16(out.data(), kDriverExtraAt), 952);
   EXPECT_EQ(GDriverDevMode::CheckHeader(out.data(), out.size()), 1);
 
   // 0x100A: the public part, then the signed tail in place of the private part.
@@ -161,8 +161,8 @@ TEST_F(EntriesTest, PublicOnlyCallersGet220BytesAndNoTailPastTheirBuffer) {
     EXPECT_EQ(instance_->DocumentProperties(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
                                             nullptr, mode),
               IDOK);
-    EXPECT_EQ(Get16(out.data(), kSize), 220);
-    EXPECT_EQ(Get16(out.data(), kDriverExtraAt), 0);
+    EXPECT_EQ(GetLittle16(out.data(), kSize), 220);
+    EXPECT_EQ(GetLittle16(out.data(), kDriverExtraAt), 0);
   }
   // A request with its own cbOut: within the told size and within cbOut, whichever is less.
   instance_->SetAppFlags(0);
@@ -178,7 +178,7 @@ TEST_F(EntriesTest, PublicOnlyCallersGet220BytesAndNoTailPastTheirBuffer) {
     DOCUMENTPROPERTYHEADER header{WORD(sizeof header), 0, printer_, nullptr, nullptr,
                                   reinterpret_cast<DEVMODEW*>(out.data()), c.cbOut, 0x100A};
     EXPECT_EQ(instance_->DocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), c.result);
-    EXPECT_EQ(Get32(out.data(), 220) == 0x51585158u, c.tail);
+    EXPECT_EQ(GetLittle32(out.data(), 220) == 0x51585158u, c.tail);
   }
 }
 
@@ -198,7 +198,7 @@ TEST_F(EntriesTest, SheetResultsBecomeOkCancelOrStayNegative) {
                                             nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
               c.answer);
     // Only OK writes the output.
-    EXPECT_EQ(Get16(out.data(), kSize), c.answer == IDOK ? 220 : 0);
+    EXPECT_EQ(GetLittle16(out.data(), kSize), c.answer == IDOK ? 220 : 0);
   }
 }
 
@@ -273,7 +273,7 @@ TEST_F(EntriesTest, AdvancedPropertiesRunTheSheetWithTheAdvancedModes) {
   // DM_ADVANCED: printer-wide settings are not saved from this sheet.
   EXPECT_EQ(Modules().accesses, (std::vector<uint32_t>{2, 2}));
   EXPECT_EQ(Modules().sheetKinds, (std::vector<uint32_t>{3, 3}));
-  EXPECT_EQ(Get16(out.data(), kSize), 220);
+  EXPECT_EQ(GetLittle16(out.data(), kSize), 220);
   PlaySheet({[](HWND sheet) { Click(sheet, IDCANCEL); }});
   EXPECT_EQ(instance_->AdvancedDocumentProperties(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
                                                   nullptr),
@@ -420,7 +420,7 @@ TEST_F(EntriesTest, DocumentSheetInitAddsFivePagesAndOkStoresAsTheAccessAllows) 
     for (const char16_t* item : {u"365", u"366", u"368"}) {
       EXPECT_EQ(HasPrinterData(printer, item), c.printerWide) << Utf16ToUtf8(item);
     }
-    EXPECT_EQ(Get16(out.data(), kSize) == 220, c.written);
+    EXPECT_EQ(GetLittle16(out.data(), kSize) == 220, c.written);
     info.Reason = PROPSHEETUI_REASON_DESTROY;
     EXPECT_EQ(instance.DocumentPropertySheets(&info, 0), 1);
     EXPECT_EQ(instance.GetSheetData(), nullptr);
@@ -493,8 +493,8 @@ TEST_F(EntriesTest, ConvertDevModeChecksSizesAndModes) {
   std::u16string name = kPrinter;
   Bytes valid = DefaultDevMode();
   Bytes broken = valid;
-  Put16(broken.data(), kOrientation, 7);
-  Put32(broken.data(), kFields, Get32(broken.data(), kFields) | kOrientationBit);
+  PutLittle16(broken.data(), kOrientation, 7);
+  PutLittle32(broken.data(), kFields, GetLittle32(broken.data(), kFields) | kOrientationBit);
   struct Case {
     const char* what;
     DWORD mode;
@@ -516,8 +516,9 @@ TEST_F(EntriesTest, ConvertDevModeChecksSizesAndModes) {
     SCOPED_TRACE(c.what);
     Bytes in = c.in ? *c.in : Bytes();
     Bytes out = valid;  // the format asked for
-    Put16(out.data(), kCopies, 1);
-    if (c.in) Put16(in.data(), kCopies, 4), Put32(in.data(), kFields, Get32(in.data(), kFields) | kCopiesBit);
+    PutLittle16(out.data(), kCopies, 1);
+    if (c.in)
+      PutLittle16(in.data(), kCopies, 4), PutLittle32(in.data(), kFields, GetLittle32(in.data(), kFields) | kCopiesBit);
     out.resize(size_t(std::max<LONG>(c.size, 0)));
     LONG size = c.size;
     SetLastError(0xAAAA);
@@ -530,7 +531,7 @@ TEST_F(EntriesTest, ConvertDevModeChecksSizesAndModes) {
     EXPECT_EQ(size, c.sizeAfter);
     if (c.answer) {
       EXPECT_EQ(GDriverDevMode::CheckHeader(out.data(), kTotalSize), 1);
-      EXPECT_EQ(Get16(out.data(), kCopies), c.mode == CDM_CONVERT ? 4 : 1);
+      EXPECT_EQ(GetLittle16(out.data(), kCopies), c.mode == CDM_CONVERT ? 4 : 1);
     }
   }
   // A printer that does not exist cannot be converted for.
@@ -552,16 +553,19 @@ struct HostileCase {
 
 const HostileCase kHostile[] = {
     {"Intact", [](Bytes&) {}},
-    {"SizePastTheBuffer", [](Bytes& b) { Put16(b.data(), kSize, 0xFFFF); }},
-    {"SizeInsideThePrivatePart", [](Bytes& b) { Put16(b.data(), kSize, 1000); }},
-    {"DriverExtraPastTheBuffer", [](Bytes& b) { Put16(b.data(), kDriverExtraAt, 0xFFFF); }},
-    {"DriverExtraTooSmall", [](Bytes& b) { Put16(b.data(), kDriverExtraAt, 40); }},
-    {"BlobLengthPastTheBuffer", [](Bytes& b) { Put16(b.data(), kBlobLength, 0xFFFF); }},
+    {"SizePastTheBuffer", [](Bytes& b) { PutLittle16(b.data(), kSize, 0xFFFF); }},
+    {"SizeInsideThePrivatePart", [](Bytes& b) { PutLittle16(b.data(), kSize, 1000); }},
+    {"DriverExtraPastTheBuffer", [](Bytes& b) { PutLittle16(b.data(), kDriverExtraAt, 0xFFFF); }},
+    {"DriverExtraTooSmall", [](Bytes& b) { PutLittle16(b.data(), kDriverExtraAt, 40); }},
+    {"BlobLengthPastTheBuffer", [](Bytes& b) { PutLittle16(b.data(), kBlobLength, 0xFFFF); }},
     {"BlobCut", [](Bytes& b) { b.resize(kBlob + 10); }},
-    {"PrivateVersion5", [](Bytes& b) { Put16(b.data(), kPrivateVersionAt, 5); }},
-    {"OldSpecVersion", [](Bytes& b) { Put16(b.data(), kSpecVersion, 0x300); }},
+    {"PrivateVersion5", [](Bytes& b) { PutLittle16(b.data(), kPrivateVersionAt, 5); }},
+    {"OldSpecVersion", [](Bytes& b) { PutLittle16(b.data(), kSpecVersion, 0x300); }},
     {"ForeignDriver", [](Bytes& b) { b[kNarrowName] = 'Z'; }},
-    {"GarbageBlob", [](Bytes& b) { for (size_t i = kBlob; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 37); }},
+    {"GarbageBlob",
+     [](Bytes& b) {
+       for (size_t i = kBlob; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 37);
+     }},
     {"NoBlob", [](Bytes& b) { b[kBlob] = 0; }},
 };
 
@@ -569,7 +573,7 @@ const HostileCase kHostile[] = {
 Bytes CutToItsClaim(Bytes image, size_t cut) {
   image.resize(std::min(cut, image.size()));
   image.resize(std::max<size_t>(image.size(), kDriverExtraAt + 2));
-  image.resize(size_t(Get16(image.data(), kSize)) + Get16(image.data(), kDriverExtraAt));
+  image.resize(size_t(GetLittle16(image.data(), kSize)) + GetLittle16(image.data(), kDriverExtraAt));
   return image;
 }
 

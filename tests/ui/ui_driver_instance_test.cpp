@@ -193,7 +193,7 @@ TEST_F(UIInstanceTest, PublishedDevModeBecomesTheStoresDefault) {
   ASSERT_NE(instance, nullptr);
   EXPECT_EQ(instance->PublishDevMode(), FALSE);  // no DEVMODE object yet
   ASSERT_EQ(instance->AttachDevMode(nullptr, 0), 1);
-  devmode::Put16(instance->GetDevMode()->GetBuffer(), 86, 7);  // dmCopies
+  devmode::PutLittle16(instance->GetDevMode()->GetBuffer(), 86, 7);  // dmCopies
   EXPECT_EQ(instance->PublishDevMode(), TRUE);
   std::vector<uint8_t> stored;
   ASSERT_EQ(Spooler::GetDefaultDevMode(printer, stored), ERROR_SUCCESS);

@@ -45,8 +45,8 @@ class UserInstance : public GUserDriverInstance {
 
 std::vector<uint8_t> PerUserDevMode(DWORD size) {
   std::vector<uint8_t> bytes(size, 0x5A);
-  devmode::Put16(bytes.data(), devmode::kSize, 220);
-  devmode::Put16(bytes.data(), devmode::kDriverExtraAt, 952);
+  devmode::PutLittle16(bytes.data(), devmode::kSize, 220);
+  devmode::PutLittle16(bytes.data(), devmode::kDriverExtraAt, 952);
   return bytes;
 }
 
@@ -111,7 +111,7 @@ TEST_F(UserInstanceTest, ShorteningFlagsFollowTheSwitchAndTrimThePerUserCopy) {
       EXPECT_EQ(stored, PerUserDevMode(1172));
     } else {
       std::vector<uint8_t> expected = PerUserDevMode(220);
-      devmode::Put16(expected.data(), 70, 0);  // dmDriverExtra
+      devmode::PutLittle16(expected.data(), 70, 0);  // dmDriverExtra
       EXPECT_EQ(stored, expected);
     }
   }
@@ -153,8 +153,8 @@ TEST_F(UserInstanceTest, DevModeCarriesNoFlagsOrTimeZoneIntoTheInstance) {
   instance_->ClearAppFlags();
   ASSERT_EQ(instance_->AttachDevMode(nullptr, 0), 1);
   std::vector<uint8_t> devmode(instance_->GetDevMode()->GetBuffer(), instance_->GetDevMode()->GetBuffer() + 1172);
-  devmode::Put32(devmode.data(), 256, 0x00000100);
-  devmode::Put16(devmode.data(), 260, static_cast<uint16_t>(-300));
+  devmode::PutLittle32(devmode.data(), 256, 0x00000100);
+  devmode::PutLittle16(devmode.data(), 260, static_cast<uint16_t>(-300));
   ASSERT_EQ(instance_->AttachDevMode(devmode.data(), devmode.size()), 1);
   EXPECT_EQ(instance_->GetAppFlags(), 0x2000u);
   EXPECT_TRUE(factory_->biases.empty());
@@ -189,9 +189,9 @@ TEST(DevModeTail, DriverExtraNeverBelowTheTailAndNoWriteWithoutRoom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dmSize);
     std::vector<uint8_t> devmode(c.buffer, 0);
-    devmode::Put16(devmode.data(), 68, c.dmSize);
+    devmode::PutLittle16(devmode.data(), 68, c.dmSize);
     EXPECT_EQ(WriteDevModeTail(devmode.data(), devmode.size()), c.written);
-    EXPECT_EQ(devmode::Get16(devmode.data(), 70), c.driverExtra);
+    EXPECT_EQ(devmode::GetLittle16(devmode.data(), 70), c.driverExtra);
   }
   EXPECT_EQ(WriteDevModeTail(nullptr, 1172), 0);
 }
@@ -232,7 +232,7 @@ TEST_F(UserInstanceTest, FailedPrinterDataStoreAnswers0AndTheDevModeIsWrittenAll
   factory_->refusedName = u"366";
   EXPECT_EQ(instance_->StoreSettingsInDevMode(settings.get(), 1), 0);
   EXPECT_EQ(factory_->stored, (std::vector<std::u16string>{u"368", u"366", u"365"}));
-  EXPECT_EQ(devmode::Get16(instance_->GetDevMode()->GetBuffer(), 76), 2);  // dmOrientation landscape
+  EXPECT_EQ(devmode::GetLittle16(instance_->GetDevMode()->GetBuffer(), 76), 2);  // dmOrientation landscape
   for (int32_t key : {365, 366, 368}) EXPECT_NE(settings->FindByKey(key), nullptr) << key;
 }
 

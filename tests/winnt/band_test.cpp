@@ -187,6 +187,72 @@ TEST(BandManager, SingleBandPageIsSentWholeAtThePageEnd) {
   EXPECT_EQ(sink.sent.size(), 1u);
 }
 
+// Text over a band of "Send Graphics as Raster": what the band holds under the text goes first,
+// cut to the band, and is erased so that it does not go again with the band; white goes nowhere.
+// The text itself goes on the band that holds its last row.
+TEST(BandManager, TextTakesTheRasterBeneathItFirstAndGoesOnTheBandOfItsLastRow) {
+  RecordingSink sink;
+  GBandManagerNT bands;
+  bands.Init(&sink, kDevice, SIZEL{64, 96}, BMF_8BPP, 0);
+  ASSERT_EQ(bands.GetBandHeight(), 32);
+  ASSERT_EQ(bands.GetBandCount(), 3u);
+  bands.BeginPage(kUnscaled);
+  POINTL origin;
+  bands.NextBand(&origin, kUnscaled);
+  SURFOBJ* band = bands.GetBandSurface();
+  ASSERT_NE(band, nullptr);
+  auto pixel = [&](LONG x, LONG y) -> uint8_t& {
+    return static_cast<uint8_t*>(band->pvScan0)[y * band->lDelta + x];
+  };
+  EXPECT_EQ(bands.GetBandOrigin().y, 0);
+  pixel(10, 12) = 0x40;
+  pixel(9, 30) = 0x20;
+  bands.SendUnder(RECTL{30, 0, 40, 8});
+  EXPECT_TRUE(sink.sent.empty()) << "only white under the text";
+  bands.SendUnder(RECTL{8, 8, 24, 20});
+  ASSERT_EQ(sink.sent.size(), 1u);
+  EXPECT_TRUE(SameRect(sink.sent[0].target, RECTL{8, 8, 24, 20}));
+  EXPECT_TRUE(SameRect(sink.sent[0].clipBounds, RECTL{8, 8, 24, 20}));
+  EXPECT_EQ(sink.sent[0].sourcePoint.x, 8);
+  EXPECT_EQ(sink.sent[0].sourcePoint.y, 8);
+  EXPECT_EQ(sink.sent[0].rop4, 0x8888u);
+  EXPECT_EQ(pixel(10, 12), 0xFF) << "sent under the text, then erased";
+  // A text reaching below the band takes the band's part only.
+  bands.SendUnder(RECTL{8, 28, 24, 40});
+  ASSERT_EQ(sink.sent.size(), 2u);
+  EXPECT_TRUE(SameRect(sink.sent[1].target, RECTL{8, 28, 24, 32}));
+  EXPECT_TRUE(SameRect(bands.GetBandRect(), RECTL{0, 0, 64, 32}));
+
+  // The same call rectangle on each band GDI draws, in that band's coordinates.
+  struct Place {
+    RECTL text;
+    int holds[3];  // on bands 1, 2 and 3
+  };
+  const Place places[] = {
+      {{0, 10, 8, 20}, {1, 1, 1}},   // within the band
+      {{0, 20, 8, 40}, {0, 0, 1}},   // its last row below the band: on the last band, beyond the page
+      {{0, -20, 8, 0}, {1, 0, 0}},   // above the band: above the page on band 1
+      {{0, 90, 8, 100}, {0, 0, 1}},  // far below
+  };
+  for (uint32_t index = 1; index <= 3; ++index) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(bands.GetBandIndex(), index);
+    for (const Place& place : places) {
+      EXPECT_EQ(bands.HoldsLastRowOf(place.text), place.holds[index - 1]) << place.text.top;
+    }
+    if (index == 2) {
+      // What goes under a text of band 2 lands at the band's place on the page.
+      EXPECT_EQ(bands.GetBandOrigin().y, 32);
+      pixel(1, 1) = 0x10;
+      bands.SendUnder(RECTL{0, 0, 8, 8});
+      ASSERT_EQ(sink.sent.size(), 4u);  // band 1 went between
+      EXPECT_TRUE(SameRect(sink.sent[3].target, RECTL{0, 32, 8, 40}));
+      EXPECT_EQ(sink.sent[3].sourcePoint.y, 0);
+    }
+    if (index < 3) bands.NextBand(&origin, kUnscaled);
+  }
+}
+
 TEST(BandManager, HalfScaleHalvesTheBitmapAndScalesOriginsBack) {
   RecordingSink sink;
   GBandManagerNT bands;

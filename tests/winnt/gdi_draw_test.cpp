@@ -153,6 +153,36 @@ TEST_F(GdiDrawTest, ClipsByComplexity) {
   EXPECT_TRUE(IsA<GClipToPage>(page.get()));
 }
 
+// Text sent from a later band comes in the band's coordinates: its clip moves onto the page by
+// the band's origin, whatever form the clip takes.
+TEST_F(GdiDrawTest, ClipsMoveByTheShiftOfALaterBand) {
+  const POINTL shift = {3, 2192};
+  GdiClipPtr single = GdiRegion({{20, 10, 40, 30}});
+  GdiClipPtr two = GdiRegion({{10, 10, 50, 20}, {10, 20, 30, 40}});
+  std::unique_ptr<GClip> one(MakeGdiClip(single.get(), 0, shift));
+  ASSERT_TRUE(IsA<GClipToRectangle>(one.get()));
+  GRect bounds;
+  ASSERT_TRUE(one->GetBounds(bounds));
+  ExpectRect(bounds, 23, 2202, 43, 2222);
+  std::unique_ptr<GClip> list(MakeGdiClip(two.get(), 0, shift));
+  auto* rectangles = DynCast<GClipToRectangle>(list.get());
+  ASSERT_NE(rectangles, nullptr);
+  ASSERT_EQ(rectangles->Count(), 2u);
+  GRect first, second;
+  rectangles->GetRectangle(first, 0);
+  rectangles->GetRectangle(second, 1);
+  ExpectRect(first, 13, 2202, 53, 2212);
+  ExpectRect(second, 13, 2212, 33, 2232);
+  std::unique_ptr<GClip> outline(MakeGdiPathClip(two.get(), shift));
+  ASSERT_TRUE(IsA<GClipToPath>(outline.get()));
+  ASSERT_TRUE(outline->GetBounds(bounds));
+  ExpectRect(bounds, 13, 2202, 53, 2232);
+  // Without a shift the clip stays where GDI gave it.
+  std::unique_ptr<GClip> still(MakeGdiClip(single.get(), 0));
+  ASSERT_TRUE(still->GetBounds(bounds));
+  ExpectRect(bounds, 20, 10, 40, 30);
+}
+
 TEST_F(GdiDrawTest, PaintFillsTheRegionOutlineUnderThePage) {
   GdiBrushPtr grey(EngHostCreateSolidBrush(0x404040));
   GdiClipPtr region = GdiRegion({{10, 10, 50, 20}, {10, 20, 30, 40}});

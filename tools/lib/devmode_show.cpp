@@ -33,7 +33,7 @@ const FieldRow kShortFields[] = {
 std::string WideText(const uint8_t* b, size_t at) {
   std::string text;
   for (size_t i = 0; i < kNameUnits; ++i) {
-    uint16_t unit = Get16(b, at + 2 * i);
+    uint16_t unit = GetLittle16(b, at + 2 * i);
     if (unit == 0) break;
     if (unit >= 0x20 && unit < 0x7F) {
       text += char(unit);
@@ -112,8 +112,8 @@ bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::
   // Any file of 220 bytes or more would otherwise print as a DEVMODE: its header must read as
   // one (a specification version Windows writes and a public part of a DEVMODE's size) before
   // anything is printed.  A private part cut short is named below.
-  const uint16_t spec = Get16(b, kSpecVersion);
-  const size_t publicSize = Get16(b, kSize);
+  const uint16_t spec = GetLittle16(b, kSpecVersion);
+  const size_t publicSize = GetLittle16(b, kSize);
   if (spec < kOldestSpecVersion || spec > kNewestSpecVersion) {
     error = "not a DEVMODE: its specification version 0x" + Hex(spec) + " is none of 0x" + Hex(kOldestSpecVersion) +
             " to 0x" + Hex(kNewestSpecVersion);
@@ -129,11 +129,11 @@ bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::
             std::to_string(bytes.size());
     return false;
   }
-  const uint32_t fields = Get32(b, kFields);
+  const uint32_t fields = GetLittle32(b, kFields);
   out << "dmDeviceName \"" << WideText(b, kDeviceName) << "\"\n";
-  out << "dmSpecVersion 0x" << std::hex << Get16(b, kSpecVersion) << std::dec << "  dmDriverVersion "
-      << Get16(b, kDriverVersionAt) << "  dmSize " << Get16(b, kSize) << "  dmDriverExtra " << Get16(b, kDriverExtraAt)
-      << "\n";
+  out << "dmSpecVersion 0x" << std::hex << GetLittle16(b, kSpecVersion) << std::dec << "  dmDriverVersion "
+      << GetLittle16(b, kDriverVersionAt) << "  dmSize " << GetLittle16(b, kSize) << "  dmDriverExtra "
+      << GetLittle16(b, kDriverExtraAt) << "\n";
   out << "dmFields 0x" << std::hex << std::setw(8) << std::setfill('0') << fields << std::dec << std::setfill(' ')
       << "\n";
   for (const FieldRow& row : kShortFields) {
@@ -141,7 +141,7 @@ bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::
       out << row.name << " (not in this DEVMODE)\n";
       continue;
     }
-    out << row.name << " " << GetS16(b, row.offset);
+    out << row.name << " " << GetLittleS16(b, row.offset);
     if (row.bit && !(fields & row.bit)) out << " (not set)";
     out << "\n";
   }
@@ -153,8 +153,8 @@ bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::
     out << "\n";
   }
 
-  const size_t declared = size_t(Get16(b, kSize)) + Get16(b, kDriverExtraAt);
-  if (Get16(b, kSize) != kPublicSize || Get16(b, kDriverExtraAt) < kPrivateHeaderSize) {
+  const size_t declared = size_t(GetLittle16(b, kSize)) + GetLittle16(b, kDriverExtraAt);
+  if (GetLittle16(b, kSize) != kPublicSize || GetLittle16(b, kDriverExtraAt) < kPrivateHeaderSize) {
     out << "no private part\n";
     return true;
   }
@@ -163,11 +163,11 @@ bool DescribeDevMode(const std::vector<uint8_t>& bytes, std::ostream& out, std::
             std::to_string(bytes.size()) + " and this driver's part needs " + std::to_string(kTotalSize);
     return false;
   }
-  out << "driver \"" << NarrowText(b, kNarrowName) << "\"  private version " << Get16(b, kPrivateVersionAt)
-      << "  application flags 0x" << std::hex << Get32(b, kAppFlags) << std::dec << "  time-zone bias "
-      << GetS16(b, kTimeZoneBias) << "\n";
-  const size_t length = Get16(b, kBlobLength);
-  const size_t capacity = Get16(b, kBlobCapacityAt);
+  out << "driver \"" << NarrowText(b, kNarrowName) << "\"  private version " << GetLittle16(b, kPrivateVersionAt)
+      << "  application flags 0x" << std::hex << GetLittle32(b, kAppFlags) << std::dec << "  time-zone bias "
+      << GetLittleS16(b, kTimeZoneBias) << "\n";
+  const size_t length = GetLittle16(b, kBlobLength);
+  const size_t capacity = GetLittle16(b, kBlobCapacityAt);
   out << "settings blob " << length << " of " << capacity << " bytes\n";
   if (capacity == 0 || length == 0 || b[kBlob] == 0) return true;
   if (length > kBlobCapacity || capacity > kBlobCapacity) {

@@ -493,8 +493,8 @@ int WriteSettings(GDriverInstance& instance, const std::vector<uint8_t>& from, c
     return 1;
   }
   // A DEVMODE cut to its public part (application flags ask for it) is written as it is.
-  devMode->resize(size_t(devmode::Get16(devMode->data(), devmode::kSize)) +
-                  devmode::Get16(devMode->data(), devmode::kDriverExtraAt));
+  devMode->resize(size_t(devmode::GetLittle16(devMode->data(), devmode::kSize)) +
+                  devmode::GetLittle16(devMode->data(), devmode::kDriverExtraAt));
   return 0;
 }
 
@@ -513,9 +513,9 @@ int Run(const Options& options) {
       return 2;
     }
     // The driver reads as many bytes as the DEVMODE's header declares.
-    size_t declared = from.size() >= 72 ? size_t(devmode::Get16(from.data(), devmode::kSize)) +
-                                               devmode::Get16(from.data(), devmode::kDriverExtraAt)
-                                         : 0;
+    size_t declared = from.size() >= 72 ? size_t(devmode::GetLittle16(from.data(), devmode::kSize)) +
+                                              devmode::GetLittle16(from.data(), devmode::kDriverExtraAt)
+                                        : 0;
     if (declared < 72 || declared > from.size()) {
       std::cerr << "trvsettings: " << options.fromFile << " is not a whole DEVMODE\n";
       return 2;

@@ -43,7 +43,7 @@ constexpr const char* kHelpMacro = "hints_system";
 size_t IncomingSize(const DEVMODEW* devmode) {
   if (!devmode) return 0;
   const auto* bytes = reinterpret_cast<const uint8_t*>(devmode);
-  return size_t(devmode::Get16(bytes, devmode::kSize)) + devmode::Get16(bytes, devmode::kDriverExtraAt);
+  return size_t(devmode::GetLittle16(bytes, devmode::kSize)) + devmode::GetLittle16(bytes, devmode::kDriverExtraAt);
 }
 
 // Copies the text into a field of `units` wide characters, zero-filled after it; a text that
@@ -81,15 +81,15 @@ namespace {
 
 using CapabilityOperation = DWORD (*)(GCapabilityQuery&);
 
-DWORD AnswerFields(GCapabilityQuery& q) { return devmode::Get32(q.DevMode(), devmode::kFields); }
-DWORD AnswerSize(GCapabilityQuery& q) { return devmode::Get16(q.DevMode(), devmode::kSize); }
-DWORD AnswerVersion(GCapabilityQuery& q) { return devmode::Get16(q.DevMode(), devmode::kSpecVersion); }
-DWORD AnswerDriver(GCapabilityQuery& q) { return devmode::Get16(q.DevMode(), devmode::kDriverVersionAt); }
+DWORD AnswerFields(GCapabilityQuery& q) { return devmode::GetLittle32(q.DevMode(), devmode::kFields); }
+DWORD AnswerSize(GCapabilityQuery& q) { return devmode::GetLittle16(q.DevMode(), devmode::kSize); }
+DWORD AnswerVersion(GCapabilityQuery& q) { return devmode::GetLittle16(q.DevMode(), devmode::kSpecVersion); }
+DWORD AnswerDriver(GCapabilityQuery& q) { return devmode::GetLittle16(q.DevMode(), devmode::kDriverVersionAt); }
 
 DWORD AnswerExtra(GCapabilityQuery& q) {
   // An application that is handed public-only DEVMODEs must be told of no private part.
   if (q.instance.GetDevModeSize(0) == devmode::kPublicSize) return 0;
-  return devmode::Get16(q.DevMode(), devmode::kDriverExtraAt);
+  return devmode::GetLittle16(q.DevMode(), devmode::kDriverExtraAt);
 }
 
 // The paper indices share the list; each hands out one of its columns.

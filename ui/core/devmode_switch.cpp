@@ -45,8 +45,8 @@ int TrimPerUserDevMode(const RWWString& printerName) {
   int trimmed = 0;
   if (RegQueryValueExW(key, printerName.data(), nullptr, &type, devmode.data(), &size) == ERROR_SUCCESS &&
       type == REG_BINARY && size > devmode::kPublicSize) {
-    devmode::Put16(devmode.data(), devmode::kSize, devmode::kPublicSize);
-    devmode::Put16(devmode.data(), devmode::kDriverExtraAt, 0);
+    devmode::PutLittle16(devmode.data(), devmode::kSize, devmode::kPublicSize);
+    devmode::PutLittle16(devmode.data(), devmode::kDriverExtraAt, 0);
     trimmed = RegSetValueExW(key, printerName.data(), 0, REG_BINARY, devmode.data(),
                              static_cast<DWORD>(devmode::kPublicSize)) == ERROR_SUCCESS;
   }

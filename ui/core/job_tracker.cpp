@@ -8,6 +8,7 @@
 #include "engine/core/value_attribute.h"
 #include "engine/devices/device.h"
 #include "engine/services/osfactry.h"
+#include "os/kit/rwbyteorder.h"
 
 #include <cstring>
 #include <new>
@@ -25,15 +26,6 @@ constexpr uint32_t kNoDiscoveryValue = 1000;
 constexpr const char16_t* kMiniInstallerFile = u"TRVSETUP.DLL";
 
 typedef int32_t (*MiniInstallerProc)(HANDLE printer, const WCHAR* printerName, uint32_t flag);
-
-void Put16(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 int32_t ValueOr(const MPersistentObject* parent, int32_t key, int32_t fallback) {
   const auto* value = parent ? DynCast<GValueAttribute>(parent->FindByKey(key)) : nullptr;
@@ -62,18 +54,19 @@ void MakeJobBlock(const GDevice& device, const GAttributeComposite* settings, ui
   GetBuildStamp(&high, &low);
   // The first field is left open for the plug-in: it holds the block's size, as the page
   // block's first field does.
-  Put32(block, kJobBlockSize);
-  Put32(block + 4, kJobBlockKind);
-  Put16(block + 8, static_cast<uint16_t>(high >> 16));
+  byteorder::StoreLittle32(block, kJobBlockSize);
+  byteorder::StoreLittle32(block + 4, kJobBlockKind);
+  byteorder::StoreLittle16(block + 8, static_cast<uint16_t>(high >> 16));
   const MPersistentObject* job = settings ? settings->FindByKey(keys::settings::kJobAttributes) : nullptr;
-  Put16(block + 10, static_cast<uint16_t>(ValueOr(job, kJobBlockSetting, 1)));
-  Put16(block + 12, static_cast<uint16_t>(ValueOr(device.GetPrinterAttributes(), kJobBlockPrinterValue, 2)));
-  Put32(block + 28, low);
+  byteorder::StoreLittle16(block + 10, static_cast<uint16_t>(ValueOr(job, kJobBlockSetting, 1)));
+  byteorder::StoreLittle16(block + 12,
+                           static_cast<uint16_t>(ValueOr(device.GetPrinterAttributes(), kJobBlockPrinterValue, 2)));
+  byteorder::StoreLittle32(block + 28, low);
 }
 
 void MakePageBlock(uint8_t (&block)[kPageBlockSize]) {
   std::memset(block, 0, sizeof block);
-  Put32(block, kPageBlockSize);
+  byteorder::StoreLittle32(block, kPageBlockSize);
 }
 
 int GJobTrackerModule::Load() {

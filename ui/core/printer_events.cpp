@@ -61,7 +61,7 @@ constexpr DWORD kErrorSizeMask = 0x7FFFFFFF;
 size_t IncomingSize(const DEVMODEW* devmode) {
   if (!devmode) return 0;
   const auto* bytes = reinterpret_cast<const uint8_t*>(devmode);
-  return size_t(devmode::Get16(bytes, devmode::kSize)) + devmode::Get16(bytes, devmode::kDriverExtraAt);
+  return size_t(devmode::GetLittle16(bytes, devmode::kSize)) + devmode::GetLittle16(bytes, devmode::kDriverExtraAt);
 }
 
 // Holds the instance's resource module for one operation.
