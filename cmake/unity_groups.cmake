@@ -307,12 +307,12 @@ trv_unity_group(core7
   engine/fonts/truetype_download.cpp
   engine/fonts/truetype_font.cpp
   engine/fonts/truetype_font_handle.cpp
+  engine/fonts/truetype_glyph_map.cpp
   engine/fonts/ttflpool.cpp
   engine/fonts/ttftfile.cpp
 )
 trv_unity_group(core8
   engine/graphics/shape.cpp
-  engine/fonts/truetype_glyph_map.cpp
 )
 trv_unity_group(devices1
   engine/devices/addon_proxy.cpp
@@ -393,9 +393,9 @@ trv_unity_group(pdl2
   engine/pcl5e/pcl_raster.cpp
   engine/pcl5e/pcl_raster_palette.cpp
   engine/pcl5e/pcl_raster_row.cpp
+  engine/pcl5e/pcl_soft_font.cpp
   engine/pcl5e/pcl_text.cpp
   engine/pclxl/tamsel.cpp
-  engine/pclxl/tamsel_paint.cpp
 )
 trv_unity_group(pdl3
   engine/filters/booklet_filter.cpp
@@ -413,12 +413,14 @@ trv_unity_group(pdl5
   engine/pcl5e/pcl_fill.cpp
   engine/pcl5e/pcl_label.cpp
   engine/pcl5e/pcl_raster_graphic.cpp
-  engine/pcl5e/pcl_soft_font.cpp
   engine/pcl5e/pcl_truetype_soft_font.cpp
+  engine/pclxl/tamsel_font_download.cpp
+  engine/pclxl/tamsel_fonts.cpp
   engine/pclxl/tamsel_job.cpp
   engine/pclxl/tamsel_raster.cpp
   engine/pclxl/tamsel_shape.cpp
   engine/pclxl/tamsel_state.cpp
+  engine/pclxl/tamsel_text.cpp
   engine/postscript/postscript.cpp
 )
 trv_unity_group(pdl6
@@ -427,11 +429,13 @@ trv_unity_group(pdl6
 trv_unity_group(pdl7
   engine/filters/nup_filter.cpp
   engine/filters/watermark_filter.cpp
-  engine/pclxl/tamsel_font_download.cpp
+  engine/pclxl/tamsel_paint.cpp
+  engine/pclxl/tamsel_truetype.cpp
+  engine/postscript/postscript_downloaded_font.cpp
+  engine/postscript/postscript_font_support.cpp
   engine/postscript/postscript_job.cpp
   engine/postscript/postscript_raster.cpp
   engine/postscript/postscript_shape.cpp
-  engine/postscript/postscript_type1.cpp
 )
 trv_unity_group(pdl8
   engine/filters/reducing_filter.cpp
@@ -441,24 +445,16 @@ trv_unity_group(pdl9
 )
 trv_unity_group(pdl10
   engine/filters/scale_filter.cpp
-  engine/pclxl/tamsel_fonts.cpp
-  engine/pclxl/tamsel_truetype.cpp
   engine/postscript/postscript_state.cpp
-)
-trv_unity_group(pdl11
-  engine/pclxl/tamsel_text.cpp
-  engine/postscript/postscript_type42.cpp
-)
-trv_unity_group(pdl12
-  engine/postscript/postscript_downloaded_font.cpp
-)
-trv_unity_group(pdl13
-  engine/postscript/postscript_font_support.cpp
-)
-trv_unity_group(pdl14
   engine/postscript/postscript_text.cpp
 )
-trv_unity_group(pdl15
+trv_unity_group(pdl11
+  engine/postscript/postscript_type1.cpp
+)
+trv_unity_group(pdl12
+  engine/postscript/postscript_type42.cpp
+)
+trv_unity_group(pdl13
   engine/postscript/pslib_page_device.cpp
 )
 trv_unity_group(platform1
@@ -477,6 +473,7 @@ trv_unity_group(winnt1
   winnt/ddi_draw_clip.cpp
   winnt/ddi_draw_font.cpp
   winnt/ddi_draw_route.cpp
+  winnt/ddi_draw_text_bands.cpp
   winnt/ddi_enable.cpp
   winnt/ddi_error.cpp
   winnt/ddi_pdev.cpp
@@ -490,7 +487,6 @@ trv_unity_group(winnt1
   winnt/device_nt_font.cpp
   winnt/device_nt_font_handle.cpp
   winnt/device_nt_pdev.cpp
-  winnt/device_nt_surface.cpp
 )
 trv_unity_group(winnt2
   winnt/ddi_order.cpp
@@ -520,6 +516,7 @@ trv_unity_group(winnt2
 trv_unity_group(winnt3
   winnt/device_nt_font_spec.cpp
   winnt/device_nt_state.cpp
+  winnt/device_nt_surface.cpp
   winnt/device_nt_variable_data.cpp
   winnt/error_device_nt.cpp
   winnt/font_registry_nt.cpp
@@ -566,10 +563,10 @@ trv_unity_group(uicore3
 trv_unity_group(uicore4
   ui/core/font_storage_list.cpp
   ui/core/job_tracker.cpp
+  ui/core/user_driver_instance.cpp
 )
 trv_unity_group(uicore5
   ui/core/network_registry_agent_provider.cpp
-  ui/core/user_driver_instance.cpp
 )
 trv_unity_group(uipages1
   ui/pages/constraints/constraint_support.cpp
@@ -843,15 +840,18 @@ trv_unity_group(testdevices6
   tests/devices/extension_test.cpp
 )
 trv_unity_group(testdevices7
-  tests/devices/pass_through_delegate_test.cpp
+  tests/devices/font_database_test.cpp
 )
 trv_unity_group(testdevices8
-  tests/devices/pdl_device_test.cpp
+  tests/devices/pass_through_delegate_test.cpp
 )
 trv_unity_group(testdevices9
-  tests/devices/pdl_paper_test.cpp
+  tests/devices/pdl_device_test.cpp
 )
 trv_unity_group(testdevices10
+  tests/devices/pdl_paper_test.cpp
+)
+trv_unity_group(testdevices11
   tests/devices/pdl_server_test.cpp
 )
 trv_unity_group(testfilters1
@@ -898,11 +898,10 @@ trv_unity_group(testfonts2
 )
 trv_unity_group(testfonts3
   tests/fonts/char_code_test.cpp
-  tests/fonts/font_database_test.cpp
+  tests/fonts/font_instance_cache_test.cpp
 )
 trv_unity_group(testfonts4
   tests/fonts/device_font_description_test.cpp
-  tests/fonts/font_instance_cache_test.cpp
 )
 trv_unity_group(testfonts5
   tests/fonts/font_id_test.cpp
@@ -920,21 +919,25 @@ trv_unity_group(testfonts8
   tests/fonts/truetype_cmap_test.cpp
 )
 trv_unity_group(testfonts9
-  tests/fonts/text_escapements_test.cpp
+  tests/fonts/glyph_program_test.cpp
   tests/fonts/text_string_test.cpp
 )
 trv_unity_group(testfonts10
+  tests/fonts/text_escapements_test.cpp
   tests/fonts/truetype_font_test.cpp
-  tests/fonts/truetype_malformed_test.cpp
 )
 trv_unity_group(testfonts11
-  tests/fonts/truetype_prepare_test.cpp
+  tests/fonts/truetype_download_test.cpp
+  tests/fonts/ttftfile_test.cpp
 )
 trv_unity_group(testfonts12
-  tests/fonts/ttflpool_test.cpp
+  tests/fonts/truetype_malformed_test.cpp
 )
 trv_unity_group(testfonts13
-  tests/fonts/ttftfile_test.cpp
+  tests/fonts/truetype_prepare_test.cpp
+)
+trv_unity_group(testfonts14
+  tests/fonts/ttflpool_test.cpp
 )
 trv_unity_group(testgraphics1
   tests/graphics/bit_stream_test.cpp
@@ -1005,49 +1008,52 @@ trv_unity_group(testgraphics22
   tests/graphics/raster_pipeline_test.cpp
 )
 trv_unity_group(testgraphics23
-  tests/graphics/raw_job_strings_test.cpp
+  tests/graphics/raster_shrink_test.cpp
 )
 trv_unity_group(testgraphics24
-  tests/graphics/record_damage_test.cpp
+  tests/graphics/raw_job_strings_test.cpp
 )
 trv_unity_group(testgraphics25
-  tests/graphics/record_store_test.cpp
+  tests/graphics/record_damage_test.cpp
 )
 trv_unity_group(testgraphics26
-  tests/graphics/rle_decoder_test.cpp
+  tests/graphics/record_store_test.cpp
 )
 trv_unity_group(testgraphics27
-  tests/graphics/row_codec_test.cpp
+  tests/graphics/rle_decoder_test.cpp
 )
 trv_unity_group(testgraphics28
-  tests/graphics/row_encoder_test.cpp
+  tests/graphics/row_codec_test.cpp
 )
 trv_unity_group(testgraphics29
-  tests/graphics/row_lending_test.cpp
+  tests/graphics/row_encoder_test.cpp
 )
 trv_unity_group(testgraphics30
-  tests/graphics/row_source_test.cpp
+  tests/graphics/row_lending_test.cpp
 )
 trv_unity_group(testgraphics31
-  tests/graphics/shape_test.cpp
+  tests/graphics/row_source_test.cpp
 )
 trv_unity_group(testgraphics32
-  tests/graphics/state_attribute_test.cpp
+  tests/graphics/shape_test.cpp
 )
 trv_unity_group(testgraphics33
-  tests/graphics/text_graphic_test.cpp
+  tests/graphics/state_attribute_test.cpp
 )
 trv_unity_group(testgraphics34
+  tests/graphics/text_graphic_test.cpp
+)
+trv_unity_group(testgraphics35
   tests/graphics/transform_test.cpp
 )
 trv_unity_group(testhost1
   tests/host/back_cover_test.cpp
   tests/host/filtered_text_test.cpp
-  tests/host/library_test.cpp
+  tests/host/folder_input_test.cpp
 )
 trv_unity_group(testhost2
   tests/host/band_job_test.cpp
-  tests/host/raster_pages_test.cpp
+  tests/host/library_test.cpp
 )
 trv_unity_group(testhost3
   tests/host/booklet_test.cpp
@@ -1055,34 +1061,34 @@ trv_unity_group(testhost3
 )
 trv_unity_group(testhost4
   tests/host/code_pages_job_test.cpp
-  tests/host/script_test.cpp
+  tests/host/raster_pages_test.cpp
 )
 trv_unity_group(testhost5
   tests/host/concurrent_jobs_test.cpp
-  tests/host/trvhost_pclxl_test.cpp
+  tests/host/script_test.cpp
 )
 trv_unity_group(testhost6
   tests/host/copies_test.cpp
-  tests/host/trvhost_ps_test.cpp
+  tests/host/trvhost_pclxl_test.cpp
 )
 trv_unity_group(testhost7
   tests/host/damaged_font_test.cpp
+  tests/host/trvhost_esc_test.cpp
 )
 trv_unity_group(testhost8
   tests/host/ddi_document_fonts_test.cpp
-  tests/host/folder_input_test.cpp
+  tests/host/trvhost_ps_test.cpp
 )
 trv_unity_group(testhost9
   tests/host/ddi_draw_test.cpp
-  tests/host/trvhost_esc_test.cpp
+  tests/host/trvhost_ui_test.cpp
 )
 trv_unity_group(testhost10
   tests/host/ddi_font_test.cpp
-  tests/host/trvhost_ui_test.cpp
+  tests/host/trvhost_vdp_test.cpp
 )
 trv_unity_group(testhost11
   tests/host/ddi_halftone_test.cpp
-  tests/host/trvhost_vdp_test.cpp
 )
 trv_unity_group(testhost12
   tests/host/ddi_job_test.cpp
@@ -1121,60 +1127,66 @@ trv_unity_group(testhost23
   tests/host/nup_copies_test.cpp
 )
 trv_unity_group(testhost24
-  tests/host/nup_test.cpp
+  tests/host/nup_pictures_test.cpp
 )
 trv_unity_group(testhost25
-  tests/host/postscript_text_test.cpp
+  tests/host/nup_test.cpp
 )
 trv_unity_group(testhost26
-  tests/host/printer_wide_test.cpp
+  tests/host/page_margins_test.cpp
 )
 trv_unity_group(testhost27
-  tests/host/reduce_job_test.cpp
+  tests/host/postscript_text_test.cpp
 )
 trv_unity_group(testhost28
-  tests/host/render_modes_test.cpp
+  tests/host/printer_wide_test.cpp
 )
 trv_unity_group(testhost29
-  tests/host/reverse_test.cpp
+  tests/host/reduce_job_test.cpp
 )
 trv_unity_group(testhost30
-  tests/host/scale_job_test.cpp
+  tests/host/render_modes_test.cpp
 )
 trv_unity_group(testhost31
-  tests/host/settings_round_trip_test.cpp
+  tests/host/reverse_test.cpp
 )
 trv_unity_group(testhost32
-  tests/host/sheets_side_by_side_test.cpp
+  tests/host/scale_job_test.cpp
 )
 trv_unity_group(testhost33
-  tests/host/text_colour_test.cpp
+  tests/host/settings_round_trip_test.cpp
 )
 trv_unity_group(testhost34
-  tests/host/text_resolution_test.cpp
+  tests/host/sheets_side_by_side_test.cpp
 )
 trv_unity_group(testhost35
-  tests/host/tool_help_test.cpp
+  tests/host/text_colour_test.cpp
 )
 trv_unity_group(testhost36
-  tests/host/tool_mistakes_test.cpp
+  tests/host/text_resolution_test.cpp
 )
 trv_unity_group(testhost37
-  tests/host/transparent_picture_test.cpp
+  tests/host/tool_help_test.cpp
 )
 trv_unity_group(testhost38
-  tests/host/trvhost_interrupt_test.cpp
+  tests/host/tool_mistakes_test.cpp
 )
 trv_unity_group(testhost39
-  tests/host/trvhost_test.cpp
+  tests/host/transparent_picture_test.cpp
 )
 trv_unity_group(testhost40
-  tests/host/trvsettings_test.cpp
+  tests/host/trvhost_interrupt_test.cpp
 )
 trv_unity_group(testhost41
-  tests/host/trvuihost_test.cpp
+  tests/host/trvhost_test.cpp
 )
 trv_unity_group(testhost42
+  tests/host/trvsettings_test.cpp
+)
+trv_unity_group(testhost43
+  tests/host/trvuihost_test.cpp
+)
+trv_unity_group(testhost44
   tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testkit1
@@ -1248,18 +1260,21 @@ trv_unity_group(testpcl5e14
   tests/pcl5e/pcl_raster_graphic_test.cpp
 )
 trv_unity_group(testpcl5e15
-  tests/pcl5e/pcl_raster_test.cpp
+  tests/pcl5e/pcl_raster_resolution_test.cpp
 )
 trv_unity_group(testpcl5e16
-  tests/pcl5e/pcl_text_advance_test.cpp
+  tests/pcl5e/pcl_raster_test.cpp
 )
 trv_unity_group(testpcl5e17
-  tests/pcl5e/pcl_text_page_test.cpp
+  tests/pcl5e/pcl_text_advance_test.cpp
 )
 trv_unity_group(testpcl5e18
-  tests/pcl5e/pcl_text_test.cpp
+  tests/pcl5e/pcl_text_page_test.cpp
 )
 trv_unity_group(testpcl5e19
+  tests/pcl5e/pcl_text_test.cpp
+)
+trv_unity_group(testpcl5e20
   tests/pcl5e/pcl_truetype_soft_font_test.cpp
 )
 trv_unity_group(testpclxl1
