@@ -718,1059 +718,621 @@ trv_unity_group(mkres1
 )
 trv_unity_group(testcore1
   tests/core/attribute_entry_test.cpp
-  tests/core/enum_attribute_test.cpp
-  tests/core/settings_io.cpp
+  tests/core/attribute_test.cpp
+  tests/core/binary_data_test.cpp
+  tests/core/byte_buffer_test.cpp
+  tests/core/byte_io_test.cpp
+  tests/core/capabilities_test.cpp
+  tests/core/code_list_test.cpp
+  tests/core/command_test.cpp
 )
 trv_unity_group(testcore2
-  tests/core/attribute_test.cpp
+  tests/core/composite_test.cpp
+  tests/core/custom_size_test.cpp
+  tests/core/display_string_test.cpp
+  tests/core/enum_attribute_test.cpp
+  tests/core/extension_units_test.cpp
+  tests/core/form_tray_test.cpp
   tests/core/job_value_test.cpp
+  tests/core/mass_storage_fonts_test.cpp
 )
 trv_unity_group(testcore3
-  tests/core/binary_data_test.cpp
-  tests/core/mass_storage_fonts_test.cpp
+  tests/core/device_font_list_test.cpp
+  tests/core/persist_test.cpp
+  tests/core/pjl_test.cpp
+  tests/core/printer_test.cpp
+  tests/core/real_test.cpp
+  tests/core/spooling_lock_test.cpp
   tests/core/test_leaf.cpp
   tests/core/test_peripheral.cpp
 )
 trv_unity_group(testcore4
-  tests/core/byte_buffer_test.cpp
-  tests/core/printer_test.cpp
-)
-trv_unity_group(testcore5
-  tests/core/byte_io_test.cpp
-  tests/core/settings_store_test.cpp
-)
-trv_unity_group(testcore6
-  tests/core/capabilities_test.cpp
-)
-trv_unity_group(testcore7
-  tests/core/code_list_test.cpp
-  tests/core/spooling_lock_test.cpp
-)
-trv_unity_group(testcore8
-  tests/core/command_test.cpp
-)
-trv_unity_group(testcore9
-  tests/core/composite_test.cpp
-)
-trv_unity_group(testcore10
-  tests/core/custom_size_test.cpp
-)
-trv_unity_group(testcore11
-  tests/core/device_font_list_test.cpp
-)
-trv_unity_group(testcore12
   tests/core/device_model_test.cpp
 )
-trv_unity_group(testcore13
-  tests/core/display_string_test.cpp
-)
-trv_unity_group(testcore14
+trv_unity_group(testcore5
   tests/core/embedded_test.cpp
-)
-trv_unity_group(testcore15
-  tests/core/extension_units_test.cpp
-)
-trv_unity_group(testcore16
-  tests/core/font_list_file_test.cpp
-)
-trv_unity_group(testcore17
-  tests/core/form_tray_test.cpp
-)
-trv_unity_group(testcore18
   tests/core/locale_info_test.cpp
-)
-trv_unity_group(testcore19
   tests/core/media_test.cpp
-)
-trv_unity_group(testcore20
-  tests/core/object_stream_test.cpp
-)
-trv_unity_group(testcore21
   tests/core/paper_stream_test.cpp
-)
-trv_unity_group(testcore22
   tests/core/peripheral_composite_test.cpp
-)
-trv_unity_group(testcore23
   tests/core/peripheral_test.cpp
-)
-trv_unity_group(testcore24
-  tests/core/persist_test.cpp
-)
-trv_unity_group(testcore25
-  tests/core/pjl_test.cpp
-)
-trv_unity_group(testcore26
-  tests/core/real_test.cpp
-)
-trv_unity_group(testcore27
+  tests/core/settings_io.cpp
   tests/core/settings_read_test.cpp
 )
-trv_unity_group(testcore28
+trv_unity_group(testcore6
+  tests/core/font_list_file_test.cpp
+)
+trv_unity_group(testcore7
+  tests/core/object_stream_test.cpp
+)
+trv_unity_group(testcore8
   tests/core/settings_round_trip_test.cpp
-)
-trv_unity_group(testcore29
+  tests/core/settings_store_test.cpp
   tests/core/settings_write_test.cpp
-)
-trv_unity_group(testcore30
-  tests/core/tray_test.cpp
-)
-trv_unity_group(testcore31
   tests/core/value_attribute_test.cpp
+)
+trv_unity_group(testcore9
+  tests/core/tray_test.cpp
 )
 trv_unity_group(testdevices1
   tests/devices/addon_test.cpp
-  tests/devices/devmode_test.cpp
-)
-trv_unity_group(testdevices2
   tests/devices/device_model_test.cpp
-  tests/devices/pdl_draw_test.cpp
-)
-trv_unity_group(testdevices3
   tests/devices/device_test.cpp
-  tests/devices/pdl_postscript_test.cpp
-)
-trv_unity_group(testdevices4
-  tests/devices/driver_forms_test.cpp
-)
-trv_unity_group(testdevices5
-  tests/devices/drvrsrvr_test.cpp
-)
-trv_unity_group(testdevices6
   tests/devices/extension_test.cpp
-)
-trv_unity_group(testdevices7
-  tests/devices/font_database_test.cpp
-)
-trv_unity_group(testdevices8
-  tests/devices/pass_through_delegate_test.cpp
-)
-trv_unity_group(testdevices9
   tests/devices/pdl_device_test.cpp
-)
-trv_unity_group(testdevices10
+  tests/devices/pdl_draw_test.cpp
   tests/devices/pdl_paper_test.cpp
 )
-trv_unity_group(testdevices11
+trv_unity_group(testdevices2
+  tests/devices/devmode_test.cpp
+  tests/devices/driver_forms_test.cpp
+  tests/devices/pdl_postscript_test.cpp
+)
+trv_unity_group(testdevices3
+  tests/devices/drvrsrvr_test.cpp
+)
+trv_unity_group(testdevices4
+  tests/devices/font_database_test.cpp
+)
+trv_unity_group(testdevices5
+  tests/devices/pass_through_delegate_test.cpp
+)
+trv_unity_group(testdevices6
   tests/devices/pdl_server_test.cpp
 )
 trv_unity_group(testfilters1
   tests/filters/addon_filter_test.cpp
-  tests/filters/nup_filter_test.cpp
-)
-trv_unity_group(testfilters2
   tests/filters/booklet_filter_test.cpp
-)
-trv_unity_group(testfilters3
-  tests/filters/copy_filter_test.cpp
-)
-trv_unity_group(testfilters4
-  tests/filters/manual_duplex_filter_test.cpp
-)
-trv_unity_group(testfilters5
+  tests/filters/nup_filter_test.cpp
   tests/filters/page_decoration_test.cpp
   tests/filters/reverse_fonts_test.cpp
+  tests/filters/spooling_filter_test.cpp
+  tests/filters/tintwise_filter_test.cpp
+  tests/filters/watermark_filter_test.cpp
 )
-trv_unity_group(testfilters6
-  tests/filters/reducing_filter_test.cpp
-)
-trv_unity_group(testfilters7
-  tests/filters/reverse_filter_test.cpp
-)
-trv_unity_group(testfilters8
+trv_unity_group(testfilters2
+  tests/filters/copy_filter_test.cpp
   tests/filters/scale_filters_test.cpp
 )
-trv_unity_group(testfilters9
-  tests/filters/spooling_filter_test.cpp
+trv_unity_group(testfilters3
+  tests/filters/manual_duplex_filter_test.cpp
 )
-trv_unity_group(testfilters10
-  tests/filters/tintwise_filter_test.cpp
+trv_unity_group(testfilters4
+  tests/filters/reducing_filter_test.cpp
 )
-trv_unity_group(testfilters11
-  tests/filters/watermark_filter_test.cpp
+trv_unity_group(testfilters5
+  tests/filters/reverse_filter_test.cpp
 )
 trv_unity_group(testfonts1
   tests/fonts/bitmap_font_manager_test.cpp
-  tests/fonts/converter_test.cpp
-)
-trv_unity_group(testfonts2
   tests/fonts/bitmap_font_test.cpp
-)
-trv_unity_group(testfonts3
   tests/fonts/char_code_test.cpp
-  tests/fonts/font_instance_cache_test.cpp
-)
-trv_unity_group(testfonts4
-  tests/fonts/device_font_description_test.cpp
-)
-trv_unity_group(testfonts5
+  tests/fonts/converter_test.cpp
   tests/fonts/font_id_test.cpp
-  tests/fonts/keyed_cache_test.cpp
-)
-trv_unity_group(testfonts6
+  tests/fonts/font_instance_cache_test.cpp
   tests/fonts/font_metrics_test.cpp
-  tests/fonts/scaled_font_test.cpp
-)
-trv_unity_group(testfonts7
   tests/fonts/font_test.cpp
 )
-trv_unity_group(testfonts8
-  tests/fonts/glyph_cache_test.cpp
-  tests/fonts/truetype_cmap_test.cpp
-)
-trv_unity_group(testfonts9
+trv_unity_group(testfonts2
+  tests/fonts/device_font_description_test.cpp
   tests/fonts/glyph_program_test.cpp
-  tests/fonts/text_string_test.cpp
-)
-trv_unity_group(testfonts10
-  tests/fonts/text_escapements_test.cpp
-  tests/fonts/truetype_font_test.cpp
-)
-trv_unity_group(testfonts11
   tests/fonts/truetype_download_test.cpp
+)
+trv_unity_group(testfonts3
+  tests/fonts/glyph_cache_test.cpp
+  tests/fonts/keyed_cache_test.cpp
+  tests/fonts/text_escapements_test.cpp
+  tests/fonts/truetype_cmap_test.cpp
+  tests/fonts/truetype_malformed_test.cpp
+  tests/fonts/truetype_prepare_test.cpp
+  tests/fonts/ttflpool_test.cpp
+)
+trv_unity_group(testfonts4
+  tests/fonts/scaled_font_test.cpp
+)
+trv_unity_group(testfonts5
+  tests/fonts/text_string_test.cpp
   tests/fonts/ttftfile_test.cpp
 )
-trv_unity_group(testfonts12
-  tests/fonts/truetype_malformed_test.cpp
-)
-trv_unity_group(testfonts13
-  tests/fonts/truetype_prepare_test.cpp
-)
-trv_unity_group(testfonts14
-  tests/fonts/ttflpool_test.cpp
+trv_unity_group(testfonts6
+  tests/fonts/truetype_font_test.cpp
 )
 trv_unity_group(testgraphics1
   tests/graphics/bit_stream_test.cpp
-  tests/graphics/grey_converters_test.cpp
-)
-trv_unity_group(testgraphics2
   tests/graphics/bitmap_test.cpp
-  tests/graphics/grey_selection_test.cpp
-)
-trv_unity_group(testgraphics3
   tests/graphics/bundle_test.cpp
-)
-trv_unity_group(testgraphics4
   tests/graphics/clip_attribute_test.cpp
-)
-trv_unity_group(testgraphics5
   tests/graphics/color_test.cpp
-)
-trv_unity_group(testgraphics6
   tests/graphics/command_composite_on_disk_test.cpp
-)
-trv_unity_group(testgraphics7
   tests/graphics/dispatch_test.cpp
-)
-trv_unity_group(testgraphics8
   tests/graphics/dither_test.cpp
 )
-trv_unity_group(testgraphics9
+trv_unity_group(testgraphics2
   tests/graphics/downloaded_font_test.cpp
-)
-trv_unity_group(testgraphics10
   tests/graphics/graphic_damage_test.cpp
-)
-trv_unity_group(testgraphics11
-  tests/graphics/jpeg_encoder_test.cpp
-)
-trv_unity_group(testgraphics12
+  tests/graphics/grey_converters_test.cpp
+  tests/graphics/grey_selection_test.cpp
   tests/graphics/lzw_test.cpp
-)
-trv_unity_group(testgraphics13
-  tests/graphics/paint_test.cpp
-)
-trv_unity_group(testgraphics14
   tests/graphics/palette_test.cpp
-)
-trv_unity_group(testgraphics15
   tests/graphics/path_test.cpp
-)
-trv_unity_group(testgraphics16
-  tests/graphics/pdl_generator_test.cpp
-)
-trv_unity_group(testgraphics17
   tests/graphics/pdl_stream_test.cpp
 )
-trv_unity_group(testgraphics18
-  tests/graphics/pen_test.cpp
-)
-trv_unity_group(testgraphics19
+trv_unity_group(testgraphics3
+  tests/graphics/jpeg_encoder_test.cpp
   tests/graphics/print_area_test.cpp
-)
-trv_unity_group(testgraphics20
-  tests/graphics/raster_graphic_test.cpp
-)
-trv_unity_group(testgraphics21
-  tests/graphics/raster_paint_test.cpp
-)
-trv_unity_group(testgraphics22
-  tests/graphics/raster_pipeline_test.cpp
-)
-trv_unity_group(testgraphics23
-  tests/graphics/raster_shrink_test.cpp
-)
-trv_unity_group(testgraphics24
   tests/graphics/raw_job_strings_test.cpp
-)
-trv_unity_group(testgraphics25
   tests/graphics/record_damage_test.cpp
 )
-trv_unity_group(testgraphics26
-  tests/graphics/record_store_test.cpp
-)
-trv_unity_group(testgraphics27
-  tests/graphics/rle_decoder_test.cpp
-)
-trv_unity_group(testgraphics28
-  tests/graphics/row_codec_test.cpp
-)
-trv_unity_group(testgraphics29
-  tests/graphics/row_encoder_test.cpp
-)
-trv_unity_group(testgraphics30
+trv_unity_group(testgraphics4
+  tests/graphics/paint_test.cpp
+  tests/graphics/pen_test.cpp
+  tests/graphics/raster_graphic_test.cpp
+  tests/graphics/raster_paint_test.cpp
+  tests/graphics/raster_shrink_test.cpp
   tests/graphics/row_lending_test.cpp
-)
-trv_unity_group(testgraphics31
   tests/graphics/row_source_test.cpp
-)
-trv_unity_group(testgraphics32
   tests/graphics/shape_test.cpp
 )
-trv_unity_group(testgraphics33
+trv_unity_group(testgraphics5
+  tests/graphics/pdl_generator_test.cpp
   tests/graphics/state_attribute_test.cpp
-)
-trv_unity_group(testgraphics34
   tests/graphics/text_graphic_test.cpp
-)
-trv_unity_group(testgraphics35
   tests/graphics/transform_test.cpp
+)
+trv_unity_group(testgraphics6
+  tests/graphics/raster_pipeline_test.cpp
+)
+trv_unity_group(testgraphics7
+  tests/graphics/record_store_test.cpp
+)
+trv_unity_group(testgraphics8
+  tests/graphics/rle_decoder_test.cpp
+)
+trv_unity_group(testgraphics9
+  tests/graphics/row_codec_test.cpp
+)
+trv_unity_group(testgraphics10
+  tests/graphics/row_encoder_test.cpp
 )
 trv_unity_group(testhost1
   tests/host/back_cover_test.cpp
-  tests/host/filtered_text_test.cpp
-  tests/host/folder_input_test.cpp
-)
-trv_unity_group(testhost2
   tests/host/band_job_test.cpp
-  tests/host/library_test.cpp
-)
-trv_unity_group(testhost3
   tests/host/booklet_test.cpp
-  tests/host/geometry_test.cpp
-)
-trv_unity_group(testhost4
   tests/host/code_pages_job_test.cpp
-  tests/host/raster_pages_test.cpp
-)
-trv_unity_group(testhost5
   tests/host/concurrent_jobs_test.cpp
-  tests/host/script_test.cpp
-)
-trv_unity_group(testhost6
   tests/host/copies_test.cpp
-  tests/host/trvhost_pclxl_test.cpp
-)
-trv_unity_group(testhost7
   tests/host/damaged_font_test.cpp
-  tests/host/trvhost_esc_test.cpp
-)
-trv_unity_group(testhost8
-  tests/host/ddi_document_fonts_test.cpp
-  tests/host/trvhost_ps_test.cpp
-)
-trv_unity_group(testhost9
-  tests/host/ddi_draw_test.cpp
-  tests/host/trvhost_ui_test.cpp
-)
-trv_unity_group(testhost10
-  tests/host/ddi_font_test.cpp
-  tests/host/trvhost_vdp_test.cpp
-)
-trv_unity_group(testhost11
   tests/host/ddi_halftone_test.cpp
 )
-trv_unity_group(testhost12
+trv_unity_group(testhost2
+  tests/host/ddi_document_fonts_test.cpp
+  tests/host/ddi_draw_test.cpp
   tests/host/ddi_job_test.cpp
-)
-trv_unity_group(testhost13
   tests/host/decoration_job_test.cpp
-)
-trv_unity_group(testhost14
   tests/host/extension_job_test.cpp
-)
-trv_unity_group(testhost15
   tests/host/extension_sheet_test.cpp
-)
-trv_unity_group(testhost16
   tests/host/filtered_postscript_text_test.cpp
+  tests/host/folder_input_test.cpp
 )
-trv_unity_group(testhost17
-  tests/host/font_file_change_test.cpp
-)
-trv_unity_group(testhost18
-  tests/host/font_glyph_test.cpp
-)
-trv_unity_group(testhost19
-  tests/host/job_safety_test.cpp
-)
-trv_unity_group(testhost20
-  tests/host/kept_fonts_test.cpp
-)
-trv_unity_group(testhost21
+trv_unity_group(testhost3
+  tests/host/ddi_font_test.cpp
+  tests/host/filtered_text_test.cpp
   tests/host/library_heap_test.cpp
-)
-trv_unity_group(testhost22
+  tests/host/library_test.cpp
   tests/host/manual_duplex_test.cpp
-)
-trv_unity_group(testhost23
   tests/host/nup_copies_test.cpp
-)
-trv_unity_group(testhost24
   tests/host/nup_pictures_test.cpp
-)
-trv_unity_group(testhost25
-  tests/host/nup_test.cpp
-)
-trv_unity_group(testhost26
-  tests/host/page_margins_test.cpp
-)
-trv_unity_group(testhost27
-  tests/host/postscript_text_test.cpp
-)
-trv_unity_group(testhost28
   tests/host/printer_wide_test.cpp
 )
-trv_unity_group(testhost29
-  tests/host/reduce_job_test.cpp
+trv_unity_group(testhost4
+  tests/host/font_file_change_test.cpp
+  tests/host/geometry_test.cpp
+  tests/host/job_safety_test.cpp
+  tests/host/script_test.cpp
+  tests/host/trvhost_pclxl_test.cpp
 )
-trv_unity_group(testhost30
-  tests/host/render_modes_test.cpp
-)
-trv_unity_group(testhost31
-  tests/host/reverse_test.cpp
-)
-trv_unity_group(testhost32
-  tests/host/scale_job_test.cpp
-)
-trv_unity_group(testhost33
-  tests/host/settings_round_trip_test.cpp
-)
-trv_unity_group(testhost34
-  tests/host/sheets_side_by_side_test.cpp
-)
-trv_unity_group(testhost35
-  tests/host/text_colour_test.cpp
-)
-trv_unity_group(testhost36
-  tests/host/text_resolution_test.cpp
-)
-trv_unity_group(testhost37
+trv_unity_group(testhost5
+  tests/host/font_glyph_test.cpp
+  tests/host/raster_pages_test.cpp
   tests/host/tool_help_test.cpp
-)
-trv_unity_group(testhost38
-  tests/host/tool_mistakes_test.cpp
-)
-trv_unity_group(testhost39
-  tests/host/transparent_picture_test.cpp
-)
-trv_unity_group(testhost40
   tests/host/trvhost_interrupt_test.cpp
-)
-trv_unity_group(testhost41
+  tests/host/trvhost_ps_test.cpp
   tests/host/trvhost_test.cpp
 )
-trv_unity_group(testhost42
-  tests/host/trvsettings_test.cpp
+trv_unity_group(testhost6
+  tests/host/kept_fonts_test.cpp
+  tests/host/nup_test.cpp
+  tests/host/reduce_job_test.cpp
+  tests/host/scale_job_test.cpp
+  tests/host/settings_round_trip_test.cpp
+  tests/host/sheets_side_by_side_test.cpp
+  tests/host/text_colour_test.cpp
+  tests/host/text_resolution_test.cpp
 )
-trv_unity_group(testhost43
+trv_unity_group(testhost7
+  tests/host/page_margins_test.cpp
+  tests/host/reverse_test.cpp
+  tests/host/trvhost_vdp_test.cpp
+  tests/host/watermark_job_test.cpp
+)
+trv_unity_group(testhost8
+  tests/host/postscript_text_test.cpp
+)
+trv_unity_group(testhost9
+  tests/host/render_modes_test.cpp
   tests/host/trvuihost_test.cpp
 )
-trv_unity_group(testhost44
-  tests/host/watermark_job_test.cpp
+trv_unity_group(testhost10
+  tests/host/tool_mistakes_test.cpp
+)
+trv_unity_group(testhost11
+  tests/host/transparent_picture_test.cpp
+)
+trv_unity_group(testhost12
+  tests/host/trvhost_esc_test.cpp
+)
+trv_unity_group(testhost13
+  tests/host/trvhost_ui_test.cpp
+)
+trv_unity_group(testhost14
+  tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1
   tests/kit/btree_test.cpp
+  tests/kit/byte_order_test.cpp
+  tests/kit/damaged_store_test.cpp
+  tests/kit/hash_dictionary_test.cpp
+  tests/kit/kit_file_test.cpp
+  tests/kit/streams_test.cpp
+  tests/kit/strings_test.cpp
 )
 trv_unity_group(testkit2
-  tests/kit/byte_order_test.cpp
-)
-trv_unity_group(testkit3
-  tests/kit/damaged_store_test.cpp
-)
-trv_unity_group(testkit4
   tests/kit/file_manager_test.cpp
-)
-trv_unity_group(testkit5
-  tests/kit/hash_dictionary_test.cpp
-)
-trv_unity_group(testkit6
-  tests/kit/kit_file_test.cpp
-)
-trv_unity_group(testkit7
-  tests/kit/streams_test.cpp
-)
-trv_unity_group(testkit8
-  tests/kit/strings_test.cpp
 )
 trv_unity_group(testpcl5e1
   tests/pcl5e/gl2_page_test.cpp
-  tests/pcl5e/gl2_trigonometry_test.cpp
-)
-trv_unity_group(testpcl5e2
   tests/pcl5e/gl2_shape_test.cpp
-  tests/pcl5e/pcl_font_id_pool_test.cpp
-)
-trv_unity_group(testpcl5e3
   tests/pcl5e/gl2_state_test.cpp
-  tests/pcl5e/pcl_writer_test.cpp
-)
-trv_unity_group(testpcl5e4
+  tests/pcl5e/gl2_trigonometry_test.cpp
   tests/pcl5e/pcl5e_downloaded_font_test.cpp
-  tests/pcl5e/soft_font_code_map_test.cpp
-)
-trv_unity_group(testpcl5e5
   tests/pcl5e/pcl5e_job_test.cpp
-)
-trv_unity_group(testpcl5e6
   tests/pcl5e/pcl5e_page_test.cpp
-)
-trv_unity_group(testpcl5e7
   tests/pcl5e/pcl5e_store_test.cpp
 )
-trv_unity_group(testpcl5e8
+trv_unity_group(testpcl5e2
   tests/pcl5e/pcl_bitmap_soft_font_test.cpp
-)
-trv_unity_group(testpcl5e9
   tests/pcl5e/pcl_device_font_test.cpp
-)
-trv_unity_group(testpcl5e10
   tests/pcl5e/pcl_fill_test.cpp
-)
-trv_unity_group(testpcl5e11
+  tests/pcl5e/pcl_font_id_pool_test.cpp
   tests/pcl5e/pcl_font_select_test.cpp
-)
-trv_unity_group(testpcl5e12
-  tests/pcl5e/pcl_formatter_test.cpp
-)
-trv_unity_group(testpcl5e13
-  tests/pcl5e/pcl_pattern_test.cpp
-)
-trv_unity_group(testpcl5e14
   tests/pcl5e/pcl_raster_graphic_test.cpp
+  tests/pcl5e/pcl_text_test.cpp
+  tests/pcl5e/pcl_writer_test.cpp
 )
-trv_unity_group(testpcl5e15
+trv_unity_group(testpcl5e3
+  tests/pcl5e/pcl_formatter_test.cpp
+  tests/pcl5e/soft_font_code_map_test.cpp
+)
+trv_unity_group(testpcl5e4
+  tests/pcl5e/pcl_pattern_test.cpp
+  tests/pcl5e/pcl_text_advance_test.cpp
+  tests/pcl5e/pcl_text_page_test.cpp
+  tests/pcl5e/pcl_truetype_soft_font_test.cpp
+)
+trv_unity_group(testpcl5e5
   tests/pcl5e/pcl_raster_resolution_test.cpp
 )
-trv_unity_group(testpcl5e16
+trv_unity_group(testpcl5e6
   tests/pcl5e/pcl_raster_test.cpp
-)
-trv_unity_group(testpcl5e17
-  tests/pcl5e/pcl_text_advance_test.cpp
-)
-trv_unity_group(testpcl5e18
-  tests/pcl5e/pcl_text_page_test.cpp
-)
-trv_unity_group(testpcl5e19
-  tests/pcl5e/pcl_text_test.cpp
-)
-trv_unity_group(testpcl5e20
-  tests/pcl5e/pcl_truetype_soft_font_test.cpp
 )
 trv_unity_group(testpclxl1
   tests/pclxl/decoder_test.cpp
   tests/pclxl/tamsel_raster_test.cpp
+  tests/pclxl/xl_raster_blocks_test.cpp
+  tests/pclxl/xl_writer_test.cpp
 )
 trv_unity_group(testpclxl2
   tests/pclxl/tamsel_job_test.cpp
+  tests/pclxl/tamsel_text_test.cpp
+  tests/pclxl/tamsel_vector_test.cpp
   tests/pclxl/xl_encoding_test.cpp
 )
 trv_unity_group(testpclxl3
-  tests/pclxl/tamsel_text_test.cpp
-)
-trv_unity_group(testpclxl4
   tests/pclxl/tamsel_truetype_test.cpp
   tests/pclxl/xl_operators_test.cpp
 )
-trv_unity_group(testpclxl5
-  tests/pclxl/tamsel_vector_test.cpp
-  tests/pclxl/xl_raster_blocks_test.cpp
-)
-trv_unity_group(testpclxl6
+trv_unity_group(testpclxl4
   tests/pclxl/xl_rle_test.cpp
 )
-trv_unity_group(testpclxl7
+trv_unity_group(testpclxl5
   tests/pclxl/xl_stream_test.cpp
-)
-trv_unity_group(testpclxl8
-  tests/pclxl/xl_writer_test.cpp
 )
 trv_unity_group(testpostscript1
   tests/postscript/document_render_test.cpp
   tests/postscript/postscript_graphics_test.cpp
+  tests/postscript/postscript_job_test.cpp
+  tests/postscript/postscript_text_test.cpp
+  tests/postscript/procset_render_test.cpp
+  tests/postscript/pslib_document_test.cpp
+  tests/postscript/pslib_procset_test.cpp
+  tests/postscript/pslib_writer_test.cpp
 )
 trv_unity_group(testpostscript2
-  tests/postscript/postscript_job_test.cpp
-  tests/postscript/procset_render_test.cpp
-)
-trv_unity_group(testpostscript3
   tests/postscript/postscript_raster_test.cpp
-)
-trv_unity_group(testpostscript4
-  tests/postscript/postscript_text_test.cpp
-)
-trv_unity_group(testpostscript5
-  tests/postscript/postscript_type1_test.cpp
-)
-trv_unity_group(testpostscript6
-  tests/postscript/postscript_type42_test.cpp
-)
-trv_unity_group(testpostscript7
-  tests/postscript/ps_encode_test.cpp
-  tests/postscript/pslib_document_test.cpp
-)
-trv_unity_group(testpostscript8
   tests/postscript/pslib_page_device_test.cpp
 )
-trv_unity_group(testpostscript9
-  tests/postscript/pslib_procset_test.cpp
+trv_unity_group(testpostscript3
+  tests/postscript/postscript_type1_test.cpp
+  tests/postscript/ps_encode_test.cpp
 )
-trv_unity_group(testpostscript10
-  tests/postscript/pslib_writer_test.cpp
+trv_unity_group(testpostscript4
+  tests/postscript/postscript_type42_test.cpp
 )
 trv_unity_group(testservices1
   tests/services/channel_test.cpp
+  tests/services/os_version_test.cpp
   tests/services/osfactry_test.cpp
+  tests/services/provider_test.cpp
+  tests/services/stream_wrapper_test.cpp
 )
 trv_unity_group(testservices2
-  tests/services/os_version_test.cpp
   tests/services/reporter_test.cpp
-)
-trv_unity_group(testservices3
-  tests/services/provider_test.cpp
-)
-trv_unity_group(testservices4
-  tests/services/stream_wrapper_test.cpp
 )
 trv_unity_group(testspooler1
   tests/spooler/codec_test.cpp
   tests/spooler/spooler_test.cpp
-)
-trv_unity_group(testspooler2
   tests/spooler/store_test.cpp
 )
 trv_unity_group(testtools1
   tests/tools/c9100_margins_test.cpp
   tests/tools/c9100_pcl_test.cpp
-)
-trv_unity_group(testtools2
   tests/tools/c9100_pjl_test.cpp
-  tests/tools/devmode_show_test.cpp
-)
-trv_unity_group(testtools3
-  tests/tools/c9100_ui_test.cpp
-)
-trv_unity_group(testtools4
   tests/tools/corvane9100_test.cpp
-)
-trv_unity_group(testtools5
   tests/tools/ddf_tools_test.cpp
+  tests/tools/devmode_show_test.cpp
   tests/tools/object_dump_test.cpp
-)
-trv_unity_group(testtools6
   tests/tools/setting_reach_test.cpp
 )
-trv_unity_group(testtools7
+trv_unity_group(testtools2
+  tests/tools/c9100_ui_test.cpp
+)
+trv_unity_group(testtools3
   tests/tools/setting_trees_test.cpp
 )
 trv_unity_group(testui1
   tests/ui/built_in_module_test.cpp
+  tests/ui/display_string_test.cpp
+  tests/ui/document_events_test.cpp
   tests/ui/extension_fixture.cpp
-  tests/ui/module_fixture.cpp
-  tests/ui/pages/document/preview_layout_test.cpp
+  tests/ui/extension_installer_test.cpp
+  tests/ui/extension_ui_manager_test.cpp
+  tests/ui/font_file_model_test.cpp
+  tests/ui/font_file_test.cpp
 )
 trv_unity_group(testui2
   tests/ui/device_capabilities_test.cpp
-)
-trv_unity_group(testui3
-  tests/ui/display_string_test.cpp
-)
-trv_unity_group(testui4
-  tests/ui/document_events_test.cpp
-)
-trv_unity_group(testui5
-  tests/ui/extension_installer_test.cpp
-)
-trv_unity_group(testui6
-  tests/ui/extension_ui_manager_test.cpp
-)
-trv_unity_group(testui7
-  tests/ui/font_file_model_test.cpp
-)
-trv_unity_group(testui8
-  tests/ui/font_file_test.cpp
-)
-trv_unity_group(testui9
   tests/ui/font_storage_list_test.cpp
-)
-trv_unity_group(testui10
   tests/ui/job_tracker_test.cpp
-)
-trv_unity_group(testui11
   tests/ui/new_handler_test.cpp
-)
-trv_unity_group(testui12
-  tests/ui/os_services_test.cpp
-)
-trv_unity_group(testui13
   tests/ui/platform_version_test.cpp
-)
-trv_unity_group(testui14
-  tests/ui/printer_data_test.cpp
-)
-trv_unity_group(testui15
-  tests/ui/printer_events_test.cpp
-)
-trv_unity_group(testui16
-  tests/ui/property_entries_test.cpp
-)
-trv_unity_group(testui17
-  tests/ui/registry_agent_test.cpp
-)
-trv_unity_group(testui18
-  tests/ui/ui_driver_instance_test.cpp
-)
-trv_unity_group(testui19
-  tests/ui/ui_module_host_test.cpp
-)
-trv_unity_group(testui20
   tests/ui/ui_resources_test.cpp
-)
-trv_unity_group(testui21
-  tests/ui/user_driver_instance_test.cpp
-)
-trv_unity_group(testui22
-  tests/ui/pages/constraints/layout_constraints_test.cpp
-)
-trv_unity_group(testui23
-  tests/ui/pages/constraints/option_constraints_test.cpp
-)
-trv_unity_group(testui24
-  tests/ui/pages/constraints/paper_constraints_test.cpp
-)
-trv_unity_group(testui25
-  tests/ui/pages/constraints/paper_size_instance_test.cpp
-)
-trv_unity_group(testui26
-  tests/ui/pages/constraints/sheet_choices_test.cpp
-)
-trv_unity_group(testui27
-  tests/ui/pages/device/configure_test.cpp
-)
-trv_unity_group(testui28
-  tests/ui/pages/device/font_dimm_test.cpp
-)
-trv_unity_group(testui29
-  tests/ui/pages/document/about_test.cpp
-)
-trv_unity_group(testui30
   tests/ui/pages/document/basics_tab_test.cpp
-)
-trv_unity_group(testui31
   tests/ui/pages/document/basics_test.cpp
 )
-trv_unity_group(testui32
-  tests/ui/pages/document/custom_paper_feature_test.cpp
+trv_unity_group(testui3
+  tests/ui/module_fixture.cpp
+  tests/ui/printer_events_test.cpp
+  tests/ui/property_entries_test.cpp
+  tests/ui/ui_driver_instance_test.cpp
+  tests/ui/ui_module_host_test.cpp
+  tests/ui/user_driver_instance_test.cpp
+  tests/ui/pages/constraints/layout_constraints_test.cpp
+  tests/ui/pages/device/font_dimm_test.cpp
 )
-trv_unity_group(testui33
-  tests/ui/pages/document/effects_tab_test.cpp
-)
-trv_unity_group(testui34
-  tests/ui/pages/document/finishing_features_test.cpp
-)
-trv_unity_group(testui35
-  tests/ui/pages/document/finishing_model_test.cpp
-)
-trv_unity_group(testui36
-  tests/ui/pages/document/finishing_tab_test.cpp
-)
-trv_unity_group(testui37
-  tests/ui/pages/document/finishing_wrappers_test.cpp
-)
-trv_unity_group(testui38
-  tests/ui/pages/document/paper_size_test.cpp
-)
-trv_unity_group(testui39
-  tests/ui/pages/document/paper_source_test.cpp
-)
-trv_unity_group(testui40
-  tests/ui/pages/document/paper_tab_test.cpp
-)
-trv_unity_group(testui41
-  tests/ui/pages/document/paper_type_test.cpp
-)
-trv_unity_group(testui42
-  tests/ui/pages/document/preview_test.cpp
-)
-trv_unity_group(testui43
-  tests/ui/pages/document/print_quality_feature_test.cpp
-)
-trv_unity_group(testui44
-  tests/ui/pages/document/printer_illustration_test.cpp
-)
-trv_unity_group(testui45
-  tests/ui/pages/document/quality_details_features_test.cpp
-)
-trv_unity_group(testui46
-  tests/ui/pages/document/quality_details_wrappers_test.cpp
-)
-trv_unity_group(testui47
-  tests/ui/pages/document/quick_set_feature_test.cpp
-)
-trv_unity_group(testui48
-  tests/ui/pages/document/quick_set_wrapper_test.cpp
-)
-trv_unity_group(testui49
-  tests/ui/pages/document/watermark_dialog_test.cpp
-)
-trv_unity_group(testui50
-  tests/ui/pages/document/watermark_features_test.cpp
-)
-trv_unity_group(testui51
-  tests/ui/pages/framework/attribute_cursor_test.cpp
-)
-trv_unity_group(testui52
-  tests/ui/pages/framework/dialog_base_test.cpp
-)
-trv_unity_group(testui53
+trv_unity_group(testui4
+  tests/ui/os_services_test.cpp
+  tests/ui/pages/document/preview_layout_test.cpp
   tests/ui/pages/framework/dialogs_test.cpp
-)
-trv_unity_group(testui54
-  tests/ui/pages/framework/feature_test.cpp
-)
-trv_unity_group(testui55
-  tests/ui/pages/framework/feature_tip_test.cpp
-)
-trv_unity_group(testui56
   tests/ui/pages/framework/list_helpers_test.cpp
 )
-trv_unity_group(testui57
-  tests/ui/pages/framework/modal_dialog_test.cpp
-)
-trv_unity_group(testui58
-  tests/ui/pages/framework/size_codes_test.cpp
-)
-trv_unity_group(testui59
-  tests/ui/pages/framework/ui_context_test.cpp
-)
-trv_unity_group(testui60
+trv_unity_group(testui5
+  tests/ui/printer_data_test.cpp
   tests/ui/pages/framework/ui_resources_test.cpp
 )
-trv_unity_group(testui61
+trv_unity_group(testui6
+  tests/ui/registry_agent_test.cpp
+  tests/ui/pages/document/effects_tab_test.cpp
+  tests/ui/pages/document/finishing_model_test.cpp
+  tests/ui/pages/document/finishing_tab_test.cpp
+  tests/ui/pages/document/paper_source_test.cpp
+  tests/ui/pages/document/paper_tab_test.cpp
+  tests/ui/pages/document/paper_type_test.cpp
+  tests/ui/pages/document/print_quality_feature_test.cpp
+)
+trv_unity_group(testui7
+  tests/ui/pages/constraints/option_constraints_test.cpp
+  tests/ui/pages/document/finishing_features_test.cpp
+  tests/ui/pages/document/quality_details_features_test.cpp
+  tests/ui/pages/document/watermark_features_test.cpp
+  tests/ui/pages/framework/attribute_cursor_test.cpp
+  tests/ui/pages/framework/dialog_base_test.cpp
+  tests/ui/pages/framework/feature_test.cpp
+  tests/ui/pages/framework/size_codes_test.cpp
+)
+trv_unity_group(testui8
+  tests/ui/pages/constraints/paper_constraints_test.cpp
+  tests/ui/pages/document/quick_set_feature_test.cpp
+  tests/ui/pages/document/quick_set_wrapper_test.cpp
+  tests/ui/pages/document/watermark_dialog_test.cpp
+  tests/ui/pages/framework/ui_context_test.cpp
+)
+trv_unity_group(testui9
+  tests/ui/pages/constraints/paper_size_instance_test.cpp
+)
+trv_unity_group(testui10
+  tests/ui/pages/constraints/sheet_choices_test.cpp
+)
+trv_unity_group(testui11
+  tests/ui/pages/device/configure_test.cpp
+)
+trv_unity_group(testui12
+  tests/ui/pages/document/about_test.cpp
+  tests/ui/pages/document/paper_size_test.cpp
+)
+trv_unity_group(testui13
+  tests/ui/pages/document/custom_paper_feature_test.cpp
+)
+trv_unity_group(testui14
+  tests/ui/pages/document/finishing_wrappers_test.cpp
+)
+trv_unity_group(testui15
+  tests/ui/pages/document/preview_test.cpp
+)
+trv_unity_group(testui16
+  tests/ui/pages/document/printer_illustration_test.cpp
+)
+trv_unity_group(testui17
+  tests/ui/pages/document/quality_details_wrappers_test.cpp
+)
+trv_unity_group(testui18
+  tests/ui/pages/framework/feature_tip_test.cpp
+)
+trv_unity_group(testui19
+  tests/ui/pages/framework/modal_dialog_test.cpp
+)
+trv_unity_group(testui20
   tests/ui/pages/framework/wrapper_test.cpp
 )
 trv_unity_group(testwin321
   tests/win32/controls_test.cpp
-  tests/win32/files_test.cpp
-)
-trv_unity_group(testwin322
   tests/win32/dialogs_test.cpp
-  tests/win32/machine_test.cpp
-)
-trv_unity_group(testwin323
   tests/win32/file_dialog_test.cpp
+  tests/win32/files_test.cpp
+  tests/win32/gdi_printer_test.cpp
+  tests/win32/machine_test.cpp
+  tests/win32/modules_test.cpp
   tests/win32/processes_test.cpp
 )
-trv_unity_group(testwin324
-  tests/win32/gdi_printer_test.cpp
-  tests/win32/spawn_test.cpp
-)
-trv_unity_group(testwin325
+trv_unity_group(testwin322
   tests/win32/gdi_test.cpp
-)
-trv_unity_group(testwin326
-  tests/win32/gdi_text_test.cpp
-)
-trv_unity_group(testwin327
-  tests/win32/modules_test.cpp
-)
-trv_unity_group(testwin328
   tests/win32/registry_test.cpp
-)
-trv_unity_group(testwin329
   tests/win32/resources_test.cpp
-)
-trv_unity_group(testwin3210
+  tests/win32/spawn_test.cpp
   tests/win32/threads_test.cpp
-)
-trv_unity_group(testwin3211
   tests/win32/ui_script_player_test.cpp
+  tests/win32/windows_test.cpp
+  tests/win32/winspool_test.cpp
 )
-trv_unity_group(testwin3212
+trv_unity_group(testwin323
+  tests/win32/gdi_text_test.cpp
   tests/win32/ui_script_test.cpp
 )
-trv_unity_group(testwin3213
+trv_unity_group(testwin324
   tests/win32/window_painter_test.cpp
-)
-trv_unity_group(testwin3214
-  tests/win32/windows_test.cpp
-)
-trv_unity_group(testwin3215
-  tests/win32/winspool_test.cpp
 )
 trv_unity_group(testwin32k1
   tests/win32k/code_page_test.cpp
-  tests/win32k/eng_print_test.cpp
-)
-trv_unity_group(testwin32k2
   tests/win32k/eng_brush_test.cpp
-)
-trv_unity_group(testwin32k3
   tests/win32k/eng_clip_test.cpp
-)
-trv_unity_group(testwin32k4
   tests/win32k/eng_font_test.cpp
-)
-trv_unity_group(testwin32k5
-  tests/win32k/eng_font_transform_test.cpp
-)
-trv_unity_group(testwin32k6
-  tests/win32k/eng_path_test.cpp
-)
-trv_unity_group(testwin32k7
-  tests/win32k/eng_raster_test.cpp
-)
-trv_unity_group(testwin32k8
-  tests/win32k/eng_region_test.cpp
-)
-trv_unity_group(testwin32k9
+  tests/win32k/eng_print_test.cpp
   tests/win32k/eng_run_length_test.cpp
-)
-trv_unity_group(testwin32k10
-  tests/win32k/eng_stretch_test.cpp
-)
-trv_unity_group(testwin32k11
   tests/win32k/float_object_test.cpp
-)
-trv_unity_group(testwin32k12
   tests/win32k/image_test.cpp
 )
-trv_unity_group(testwin32k13
+trv_unity_group(testwin32k2
+  tests/win32k/eng_font_transform_test.cpp
+  tests/win32k/eng_path_test.cpp
+  tests/win32k/eng_region_test.cpp
+  tests/win32k/eng_stretch_test.cpp
   tests/win32k/services_test.cpp
-)
-trv_unity_group(testwin32k14
   tests/win32k/surface_test.cpp
+)
+trv_unity_group(testwin32k3
+  tests/win32k/eng_raster_test.cpp
 )
 trv_unity_group(testwinnt1
   tests/winnt/band_test.cpp
   tests/winnt/bitmap_font_manager_nt_test.cpp
-)
-trv_unity_group(testwinnt2
   tests/winnt/ddi_enable_test.cpp
   tests/winnt/ddi_error_test.cpp
-)
-trv_unity_group(testwinnt3
   tests/winnt/ddi_guard_test.cpp
-  tests/winnt/device_nt_escape_test.cpp
-)
-trv_unity_group(testwinnt4
   tests/winnt/ddi_order_test.cpp
+  tests/winnt/ddi_route_test.cpp
   tests/winnt/device_nt_pclxl_test.cpp
 )
-trv_unity_group(testwinnt5
-  tests/winnt/ddi_route_test.cpp
-  tests/winnt/device_nt_postscript_test.cpp
-)
-trv_unity_group(testwinnt6
-  tests/winnt/device_nt_soft_font_test.cpp
-  tests/winnt/draw_font_test.cpp
-)
-trv_unity_group(testwinnt7
-  tests/winnt/device_nt_vdp_test.cpp
-  tests/winnt/draw_route_test.cpp
-)
-trv_unity_group(testwinnt8
+trv_unity_group(testwinnt2
+  tests/winnt/device_nt_escape_test.cpp
   tests/winnt/draw_band_test.cpp
-)
-trv_unity_group(testwinnt9
-  tests/winnt/draw_entry_test.cpp
-  tests/winnt/escape_parse_test.cpp
-)
-trv_unity_group(testwinnt10
-  tests/winnt/error_device_nt_test.cpp
+  tests/winnt/draw_font_test.cpp
   tests/winnt/escape_record_test.cpp
-)
-trv_unity_group(testwinnt11
   tests/winnt/file_test.cpp
-)
-trv_unity_group(testwinnt12
   tests/winnt/font_charset_test.cpp
+  tests/winnt/font_geometry_test.cpp
+  tests/winnt/heap_free_test.cpp
+)
+trv_unity_group(testwinnt3
+  tests/winnt/device_nt_postscript_test.cpp
+  tests/winnt/device_nt_soft_font_test.cpp
+  tests/winnt/draw_entry_test.cpp
+  tests/winnt/draw_route_test.cpp
+  tests/winnt/error_device_nt_test.cpp
+  tests/winnt/escape_parse_test.cpp
+  tests/winnt/font_classify_test.cpp
   tests/winnt/font_instance_cache_nt_test.cpp
 )
-trv_unity_group(testwinnt13
-  tests/winnt/font_classify_test.cpp
-  tests/winnt/font_registry_test.cpp
-)
-trv_unity_group(testwinnt14
-  tests/winnt/font_geometry_test.cpp
-  tests/winnt/font_select_test.cpp
-)
-trv_unity_group(testwinnt15
+trv_unity_group(testwinnt4
+  tests/winnt/device_nt_vdp_test.cpp
   tests/winnt/gdi_bits_test.cpp
-  tests/winnt/glyph_set_test.cpp
-)
-trv_unity_group(testwinnt16
   tests/winnt/gdi_draw_test.cpp
-)
-trv_unity_group(testwinnt17
-  tests/winnt/heap_free_test.cpp
+  tests/winnt/glyph_set_test.cpp
+  tests/winnt/heap_test.cpp
+  tests/winnt/kernel_new_test.cpp
+  tests/winnt/newhndlr_test.cpp
   tests/winnt/start_test.cpp
 )
-trv_unity_group(testwinnt18
-  tests/winnt/heap_test.cpp
-  tests/winnt/vdp_form_parse_test.cpp
-)
-trv_unity_group(testwinnt19
+trv_unity_group(testwinnt5
+  tests/winnt/font_registry_test.cpp
+  tests/winnt/font_select_test.cpp
   tests/winnt/kernel_forms_test.cpp
-)
-trv_unity_group(testwinnt20
-  tests/winnt/kernel_new_test.cpp
-)
-trv_unity_group(testwinnt21
-  tests/winnt/newhndlr_test.cpp
-)
-trv_unity_group(testwinnt22
   tests/winnt/nt_services_test.cpp
-)
-trv_unity_group(testwinnt23
   tests/winnt/pdev_nt_test.cpp
-)
-trv_unity_group(testwinnt24
   tests/winnt/printer_data_test.cpp
-)
-trv_unity_group(testwinnt25
   tests/winnt/spooler_channel_test.cpp
-)
-trv_unity_group(testwinnt26
   tests/winnt/stdio_test.cpp
 )
-trv_unity_group(testwinnt27
+trv_unity_group(testwinnt6
   tests/winnt/text_out_test.cpp
-)
-trv_unity_group(testwinnt28
   tests/winnt/truetype_font_file_nt_test.cpp
+  tests/winnt/vdp_form_parse_test.cpp
 )
 trv_unity_group(testwinnt401
   tests/winnt40/exports_test.cpp
+  tests/winnt40/keep_alive_test.cpp
   tests/winnt40/library_test.cpp
   tests/winnt40/module_events.cpp
+  tests/winnt40/process_test.cpp
 )
 trv_unity_group(testwinnt402
   tests/winnt40/instance_test.cpp
-)
-trv_unity_group(testwinnt403
-  tests/winnt40/keep_alive_test.cpp
-)
-trv_unity_group(testwinnt404
-  tests/winnt40/process_test.cpp
 )
