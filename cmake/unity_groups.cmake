@@ -173,7 +173,6 @@ trv_unity_group(core2
   engine/core/extension_table.cpp
   engine/core/extension_units.cpp
   engine/core/form_tray.cpp
-  engine/core/job_value.cpp
   engine/core/locale_info.cpp
   engine/core/mass_storage_font_list.cpp
   engine/core/media.cpp
@@ -185,19 +184,19 @@ trv_unity_group(core2
   engine/core/peripheral.cpp
   engine/core/peripheral_composite.cpp
   engine/core/persistable_number.cpp
-  engine/core/pjl.cpp
   engine/core/pjl_text.cpp
   engine/core/pmd_version.cpp
   engine/core/printer.cpp
   engine/core/printer_memory.cpp
   engine/core/range_attribute.cpp
   engine/core/real.cpp
+  engine/core/resource_mapping.cpp
+  engine/core/settings_read.cpp
 )
 trv_unity_group(core3
   engine/core/counted.cpp
   engine/core/font_list_file.cpp
   engine/core/mass_storage_fonts.cpp
-  engine/core/resource_mapping.cpp
   engine/core/spooling_lock.cpp
   engine/core/unit_lock.cpp
   engine/graphics/bit_stream.cpp
@@ -218,10 +217,71 @@ trv_unity_group(core3
   engine/graphics/lzw.cpp
   engine/graphics/lzw_bitmap.cpp
   engine/graphics/paint.cpp
+  engine/graphics/palette.cpp
 )
 trv_unity_group(core4
+  engine/core/job_value.cpp
   engine/core/paper_handling_device.cpp
-  engine/core/settings_read.cpp
+  engine/graphics/color.cpp
+  engine/graphics/pdl_stream.cpp
+  engine/graphics/point_list.cpp
+  engine/graphics/raster_sink.cpp
+  engine/graphics/raster_stage.cpp
+  engine/graphics/record_iterator.cpp
+  engine/graphics/record_store.cpp
+  engine/graphics/record_store_implementation.cpp
+  engine/graphics/rect_operations.cpp
+  engine/graphics/rle_decoder.cpp
+  engine/graphics/row_clip.cpp
+  engine/graphics/row_codec.cpp
+  engine/graphics/row_encoder.cpp
+  engine/graphics/row_scale.cpp
+  engine/graphics/store_lock.cpp
+  engine/fonts/bitmap_font.cpp
+  engine/fonts/bitmap_font_manager.cpp
+  engine/fonts/char_code_map.cpp
+  engine/fonts/char_code_set.cpp
+  engine/fonts/cmap_lookup.cpp
+  engine/fonts/device_font_description.cpp
+  engine/fonts/font.cpp
+)
+trv_unity_group(core5
+  engine/core/persistent.cpp
+  engine/fonts/ftdtabse.cpp
+  engine/fonts/glyph_program.cpp
+  engine/fonts/glyph_rows.cpp
+  engine/fonts/truetype_image.cpp
+  engine/fonts/value_buffer.cpp
+)
+trv_unity_group(core6
+  engine/core/pjl.cpp
+  engine/graphics/raster_paint.cpp
+  engine/graphics/raster_pipeline.cpp
+  engine/graphics/raster_shrink.cpp
+  engine/graphics/record.cpp
+  engine/graphics/row_grey.cpp
+  engine/graphics/row_source.cpp
+  engine/fonts/font_metrics.cpp
+  engine/fonts/glyph_cache.cpp
+  engine/fonts/glyph_node.cpp
+  engine/fonts/keyed_cache.cpp
+  engine/fonts/scaled_font.cpp
+  engine/fonts/table_cache.cpp
+  engine/fonts/text_escapements.cpp
+  engine/fonts/text_string.cpp
+  engine/fonts/truetype_download.cpp
+)
+trv_unity_group(core7
+  engine/core/settings_store.cpp
+  engine/graphics/shape.cpp
+  engine/fonts/font_implementation.cpp
+  engine/fonts/truetype_font.cpp
+  engine/fonts/truetype_font_handle.cpp
+  engine/fonts/truetype_glyph_map.cpp
+  engine/fonts/ttflpool.cpp
+  engine/fonts/ttftfile.cpp
+)
+trv_unity_group(core8
   engine/core/settings_stream.cpp
   engine/core/settings_write.cpp
   engine/core/state_merge.cpp
@@ -235,67 +295,19 @@ trv_unity_group(core4
   engine/graphics/clip_page.cpp
   engine/graphics/clip_path.cpp
   engine/graphics/clip_rectangle.cpp
-  engine/graphics/color.cpp
   engine/graphics/downloaded_font.cpp
   engine/graphics/fill_mode.cpp
   engine/graphics/graphic.cpp
+  engine/graphics/grey_selection.cpp
   engine/graphics/indexed_attribute.cpp
   engine/graphics/margin_pool.cpp
   engine/graphics/mark_command.cpp
-  engine/graphics/palette.cpp
   engine/graphics/path_graphic.cpp
-)
-trv_unity_group(core5
-  engine/core/persistent.cpp
-  engine/graphics/pdl_stream.cpp
-  engine/graphics/point_list.cpp
-  engine/graphics/raster_stage.cpp
-  engine/graphics/rect_operations.cpp
-  engine/graphics/rle_decoder.cpp
-  engine/graphics/row_codec.cpp
-  engine/graphics/row_encoder.cpp
-  engine/graphics/row_scale.cpp
-  engine/graphics/store_lock.cpp
-  engine/fonts/char_code_map.cpp
-  engine/fonts/char_code_set.cpp
-  engine/fonts/cmap_lookup.cpp
-  engine/fonts/ftdtabse.cpp
-  engine/fonts/glyph_program.cpp
-  engine/fonts/glyph_rows.cpp
-  engine/fonts/truetype_image.cpp
-  engine/fonts/value_buffer.cpp
-)
-trv_unity_group(core6
-  engine/core/settings_store.cpp
-  engine/graphics/raster_paint.cpp
-  engine/graphics/raster_pipeline.cpp
-  engine/graphics/raster_shrink.cpp
-  engine/graphics/raster_sink.cpp
-  engine/graphics/record.cpp
-  engine/graphics/record_iterator.cpp
-  engine/graphics/record_store.cpp
-  engine/graphics/record_store_implementation.cpp
-  engine/graphics/row_clip.cpp
-  engine/graphics/row_grey.cpp
-  engine/graphics/row_source.cpp
-  engine/fonts/bitmap_font.cpp
-  engine/fonts/bitmap_font_manager.cpp
-  engine/fonts/device_font_description.cpp
-  engine/fonts/font.cpp
-  engine/fonts/font_metrics.cpp
-  engine/fonts/glyph_cache.cpp
-  engine/fonts/glyph_node.cpp
-  engine/fonts/keyed_cache.cpp
-  engine/fonts/scaled_font.cpp
-  engine/fonts/table_cache.cpp
-  engine/fonts/text_escapements.cpp
-  engine/fonts/text_string.cpp
-)
-trv_unity_group(core7
-  engine/graphics/grey_selection.cpp
   engine/graphics/pdl_generator.cpp
   engine/graphics/pen.cpp
   engine/graphics/polygon_graphic.cpp
+)
+trv_unity_group(core9
   engine/graphics/print_area.cpp
   engine/graphics/raster_clip.cpp
   engine/graphics/raster_graphic.cpp
@@ -303,16 +315,6 @@ trv_unity_group(core7
   engine/graphics/rectangle_graphic.cpp
   engine/graphics/text_graphic.cpp
   engine/graphics/transform.cpp
-  engine/fonts/font_implementation.cpp
-  engine/fonts/truetype_download.cpp
-  engine/fonts/truetype_font.cpp
-  engine/fonts/truetype_font_handle.cpp
-  engine/fonts/truetype_glyph_map.cpp
-  engine/fonts/ttflpool.cpp
-  engine/fonts/ttftfile.cpp
-)
-trv_unity_group(core8
-  engine/graphics/shape.cpp
 )
 trv_unity_group(devices1
   engine/devices/addon_proxy.cpp
@@ -321,7 +323,6 @@ trv_unity_group(devices1
   engine/devices/device_link.cpp
   engine/devices/device_options.cpp
   engine/devices/device_store.cpp
-  engine/devices/devmode.cpp
   engine/devices/driver_instance_owner.cpp
   engine/devices/driver_instance_swap.cpp
   engine/devices/drvrsrvr.cpp
@@ -333,17 +334,26 @@ trv_unity_group(devices1
   engine/devices/pdl_path.cpp
 )
 trv_unity_group(devices2
+  engine/devices/devmode.cpp
   engine/devices/devmode_attribute.cpp
-  engine/devices/devmode_check.cpp
-  engine/devices/devmode_map.cpp
-  engine/devices/driver_devmode.cpp
-  engine/devices/pdl_device.cpp
 )
 trv_unity_group(devices3
-  engine/devices/driver_instance.cpp
+  engine/devices/devmode_check.cpp
 )
 trv_unity_group(devices4
+  engine/devices/devmode_map.cpp
+)
+trv_unity_group(devices5
+  engine/devices/driver_devmode.cpp
+)
+trv_unity_group(devices6
+  engine/devices/driver_instance.cpp
+)
+trv_unity_group(devices7
   engine/devices/driver_instance_forms.cpp
+  engine/devices/pdl_device.cpp
+)
+trv_unity_group(devices8
   engine/devices/pdl_paper.cpp
 )
 trv_unity_group(pdl1
@@ -433,7 +443,6 @@ trv_unity_group(pdl7
   engine/pclxl/tamsel_truetype.cpp
   engine/postscript/postscript_downloaded_font.cpp
   engine/postscript/postscript_font_support.cpp
-  engine/postscript/postscript_job.cpp
   engine/postscript/postscript_raster.cpp
   engine/postscript/postscript_shape.cpp
 )
@@ -449,12 +458,15 @@ trv_unity_group(pdl10
   engine/postscript/postscript_text.cpp
 )
 trv_unity_group(pdl11
-  engine/postscript/postscript_type1.cpp
+  engine/postscript/postscript_job.cpp
 )
 trv_unity_group(pdl12
-  engine/postscript/postscript_type42.cpp
+  engine/postscript/postscript_type1.cpp
 )
 trv_unity_group(pdl13
+  engine/postscript/postscript_type42.cpp
+)
+trv_unity_group(pdl14
   engine/postscript/pslib_page_device.cpp
 )
 trv_unity_group(platform1
@@ -586,13 +598,13 @@ trv_unity_group(uipages1
   ui/pages/document/paper_type_feature.cpp
   ui/pages/document/preview_drawing.cpp
   ui/pages/document/printer_illustration.cpp
-  ui/pages/document/quality_details_features.cpp
   ui/pages/document/setting_check_box.cpp
   ui/pages/document/version_info.cpp
   ui/pages/framework/constraint.cpp
   ui/pages/framework/dialog.cpp
   ui/pages/framework/feature_tip.cpp
   ui/pages/framework/get_string_dialog.cpp
+  ui/pages/framework/logo_button.cpp
 )
 trv_unity_group(uipages2
   ui/pages/constraints/layout_constraints.cpp
@@ -612,12 +624,11 @@ trv_unity_group(uipages4
   ui/pages/document/finishing_features.cpp
   ui/pages/document/paper_source_feature.cpp
   ui/pages/document/preview.cpp
-  ui/pages/document/print_quality_feature.cpp
+  ui/pages/document/quality_details_wrappers.cpp
   ui/pages/document/quick_set_feature.cpp
   ui/pages/document/watermark_features.cpp
   ui/pages/framework/attribute_cursor.cpp
   ui/pages/framework/feature.cpp
-  ui/pages/framework/logo_button.cpp
   ui/pages/framework/ui_state.cpp
   ui/pages/framework/wrapper.cpp
   ui/pages/module/built_in_module.cpp
@@ -630,20 +641,25 @@ trv_unity_group(uipages5
 trv_unity_group(uipages6
   ui/pages/document/paper_size_feature.cpp
   ui/pages/document/paper_tab.cpp
-  ui/pages/document/quality_details_wrappers.cpp
   ui/pages/document/quick_set_wrapper.cpp
   ui/pages/framework/ui_context.cpp
 )
 trv_unity_group(uipages7
-  ui/pages/document/quality_details_dialog.cpp
+  ui/pages/document/print_quality_feature.cpp
 )
 trv_unity_group(uipages8
-  ui/pages/document/scaling.cpp
+  ui/pages/document/quality_details_dialog.cpp
 )
 trv_unity_group(uipages9
-  ui/pages/document/watermark_wrappers.cpp
+  ui/pages/document/quality_details_features.cpp
 )
 trv_unity_group(uipages10
+  ui/pages/document/scaling.cpp
+)
+trv_unity_group(uipages11
+  ui/pages/document/watermark_wrappers.cpp
+)
+trv_unity_group(uipages12
   ui/pages/framework/ui_resources.cpp
 )
 trv_unity_group(winnt401
@@ -657,8 +673,6 @@ trv_unity_group(winnt402
 )
 trv_unity_group(toolslib1
   tools/lib/c9100_colour.cpp
-  tools/lib/corvane9100.cpp
-  tools/lib/devmode_show.cpp
   tools/lib/job_choices.cpp
   tools/lib/object_dump.cpp
 )
@@ -686,6 +700,12 @@ trv_unity_group(toolslib8
 )
 trv_unity_group(toolslib9
   tools/lib/c9100_ui.cpp
+)
+trv_unity_group(toolslib10
+  tools/lib/corvane9100.cpp
+)
+trv_unity_group(toolslib11
+  tools/lib/devmode_show.cpp
 )
 trv_unity_group(trvhost1
   tools/trvhost/draw_play.cpp
@@ -729,19 +749,16 @@ trv_unity_group(testcore1
 trv_unity_group(testcore2
   tests/core/composite_test.cpp
   tests/core/custom_size_test.cpp
-  tests/core/display_string_test.cpp
-  tests/core/enum_attribute_test.cpp
   tests/core/extension_units_test.cpp
-  tests/core/form_tray_test.cpp
   tests/core/job_value_test.cpp
   tests/core/mass_storage_fonts_test.cpp
+  tests/core/persist_test.cpp
+  tests/core/printer_test.cpp
+  tests/core/real_test.cpp
 )
 trv_unity_group(testcore3
   tests/core/device_font_list_test.cpp
-  tests/core/persist_test.cpp
   tests/core/pjl_test.cpp
-  tests/core/printer_test.cpp
-  tests/core/real_test.cpp
   tests/core/spooling_lock_test.cpp
   tests/core/test_leaf.cpp
   tests/core/test_peripheral.cpp
@@ -750,28 +767,47 @@ trv_unity_group(testcore4
   tests/core/device_model_test.cpp
 )
 trv_unity_group(testcore5
-  tests/core/embedded_test.cpp
-  tests/core/locale_info_test.cpp
-  tests/core/media_test.cpp
-  tests/core/paper_stream_test.cpp
+  tests/core/display_string_test.cpp
+  tests/core/enum_attribute_test.cpp
   tests/core/peripheral_composite_test.cpp
-  tests/core/peripheral_test.cpp
   tests/core/settings_io.cpp
-  tests/core/settings_read_test.cpp
-)
-trv_unity_group(testcore6
-  tests/core/font_list_file_test.cpp
-)
-trv_unity_group(testcore7
-  tests/core/object_stream_test.cpp
-)
-trv_unity_group(testcore8
-  tests/core/settings_round_trip_test.cpp
-  tests/core/settings_store_test.cpp
-  tests/core/settings_write_test.cpp
   tests/core/value_attribute_test.cpp
 )
+trv_unity_group(testcore6
+  tests/core/embedded_test.cpp
+)
+trv_unity_group(testcore7
+  tests/core/font_list_file_test.cpp
+)
+trv_unity_group(testcore8
+  tests/core/form_tray_test.cpp
+)
 trv_unity_group(testcore9
+  tests/core/locale_info_test.cpp
+  tests/core/peripheral_test.cpp
+)
+trv_unity_group(testcore10
+  tests/core/media_test.cpp
+)
+trv_unity_group(testcore11
+  tests/core/object_stream_test.cpp
+)
+trv_unity_group(testcore12
+  tests/core/paper_stream_test.cpp
+)
+trv_unity_group(testcore13
+  tests/core/settings_read_test.cpp
+)
+trv_unity_group(testcore14
+  tests/core/settings_round_trip_test.cpp
+)
+trv_unity_group(testcore15
+  tests/core/settings_store_test.cpp
+)
+trv_unity_group(testcore16
+  tests/core/settings_write_test.cpp
+)
+trv_unity_group(testcore17
   tests/core/tray_test.cpp
 )
 trv_unity_group(testdevices1
@@ -785,122 +821,147 @@ trv_unity_group(testdevices1
 )
 trv_unity_group(testdevices2
   tests/devices/devmode_test.cpp
+)
+trv_unity_group(testdevices3
   tests/devices/driver_forms_test.cpp
   tests/devices/pdl_postscript_test.cpp
 )
-trv_unity_group(testdevices3
+trv_unity_group(testdevices4
   tests/devices/drvrsrvr_test.cpp
 )
-trv_unity_group(testdevices4
+trv_unity_group(testdevices5
   tests/devices/font_database_test.cpp
 )
-trv_unity_group(testdevices5
+trv_unity_group(testdevices6
   tests/devices/pass_through_delegate_test.cpp
 )
-trv_unity_group(testdevices6
+trv_unity_group(testdevices7
   tests/devices/pdl_server_test.cpp
 )
 trv_unity_group(testfilters1
   tests/filters/addon_filter_test.cpp
-  tests/filters/booklet_filter_test.cpp
-  tests/filters/nup_filter_test.cpp
-  tests/filters/page_decoration_test.cpp
-  tests/filters/reverse_fonts_test.cpp
-  tests/filters/spooling_filter_test.cpp
-  tests/filters/tintwise_filter_test.cpp
-  tests/filters/watermark_filter_test.cpp
 )
 trv_unity_group(testfilters2
-  tests/filters/copy_filter_test.cpp
-  tests/filters/scale_filters_test.cpp
+  tests/filters/booklet_filter_test.cpp
 )
 trv_unity_group(testfilters3
-  tests/filters/manual_duplex_filter_test.cpp
+  tests/filters/copy_filter_test.cpp
 )
 trv_unity_group(testfilters4
-  tests/filters/reducing_filter_test.cpp
+  tests/filters/manual_duplex_filter_test.cpp
 )
 trv_unity_group(testfilters5
+  tests/filters/nup_filter_test.cpp
+)
+trv_unity_group(testfilters6
+  tests/filters/page_decoration_test.cpp
+)
+trv_unity_group(testfilters7
+  tests/filters/reducing_filter_test.cpp
+)
+trv_unity_group(testfilters8
   tests/filters/reverse_filter_test.cpp
+)
+trv_unity_group(testfilters9
+  tests/filters/reverse_fonts_test.cpp
+)
+trv_unity_group(testfilters10
+  tests/filters/scale_filters_test.cpp
+)
+trv_unity_group(testfilters11
+  tests/filters/spooling_filter_test.cpp
+)
+trv_unity_group(testfilters12
+  tests/filters/tintwise_filter_test.cpp
+)
+trv_unity_group(testfilters13
+  tests/filters/watermark_filter_test.cpp
 )
 trv_unity_group(testfonts1
   tests/fonts/bitmap_font_manager_test.cpp
-  tests/fonts/bitmap_font_test.cpp
   tests/fonts/char_code_test.cpp
   tests/fonts/converter_test.cpp
   tests/fonts/font_id_test.cpp
   tests/fonts/font_instance_cache_test.cpp
   tests/fonts/font_metrics_test.cpp
-  tests/fonts/font_test.cpp
-)
-trv_unity_group(testfonts2
-  tests/fonts/device_font_description_test.cpp
   tests/fonts/glyph_program_test.cpp
   tests/fonts/truetype_download_test.cpp
 )
+trv_unity_group(testfonts2
+  tests/fonts/bitmap_font_test.cpp
+)
 trv_unity_group(testfonts3
+  tests/fonts/device_font_description_test.cpp
+)
+trv_unity_group(testfonts4
+  tests/fonts/font_test.cpp
+)
+trv_unity_group(testfonts5
   tests/fonts/glyph_cache_test.cpp
+)
+trv_unity_group(testfonts6
   tests/fonts/keyed_cache_test.cpp
-  tests/fonts/text_escapements_test.cpp
   tests/fonts/truetype_cmap_test.cpp
   tests/fonts/truetype_malformed_test.cpp
   tests/fonts/truetype_prepare_test.cpp
   tests/fonts/ttflpool_test.cpp
 )
-trv_unity_group(testfonts4
+trv_unity_group(testfonts7
   tests/fonts/scaled_font_test.cpp
 )
-trv_unity_group(testfonts5
-  tests/fonts/text_string_test.cpp
-  tests/fonts/ttftfile_test.cpp
+trv_unity_group(testfonts8
+  tests/fonts/text_escapements_test.cpp
 )
-trv_unity_group(testfonts6
+trv_unity_group(testfonts9
+  tests/fonts/text_string_test.cpp
+)
+trv_unity_group(testfonts10
   tests/fonts/truetype_font_test.cpp
+  tests/fonts/ttftfile_test.cpp
 )
 trv_unity_group(testgraphics1
   tests/graphics/bit_stream_test.cpp
   tests/graphics/bitmap_test.cpp
+  tests/graphics/downloaded_font_test.cpp
+  tests/graphics/grey_converters_test.cpp
+  tests/graphics/grey_selection_test.cpp
+  tests/graphics/lzw_test.cpp
+  tests/graphics/pdl_stream_test.cpp
+  tests/graphics/print_area_test.cpp
+)
+trv_unity_group(testgraphics2
   tests/graphics/bundle_test.cpp
   tests/graphics/clip_attribute_test.cpp
   tests/graphics/color_test.cpp
   tests/graphics/command_composite_on_disk_test.cpp
   tests/graphics/dispatch_test.cpp
   tests/graphics/dither_test.cpp
-)
-trv_unity_group(testgraphics2
-  tests/graphics/downloaded_font_test.cpp
   tests/graphics/graphic_damage_test.cpp
-  tests/graphics/grey_converters_test.cpp
-  tests/graphics/grey_selection_test.cpp
-  tests/graphics/lzw_test.cpp
-  tests/graphics/palette_test.cpp
-  tests/graphics/path_test.cpp
-  tests/graphics/pdl_stream_test.cpp
+  tests/graphics/paint_test.cpp
 )
 trv_unity_group(testgraphics3
   tests/graphics/jpeg_encoder_test.cpp
-  tests/graphics/print_area_test.cpp
   tests/graphics/raw_job_strings_test.cpp
   tests/graphics/record_damage_test.cpp
 )
 trv_unity_group(testgraphics4
-  tests/graphics/paint_test.cpp
+  tests/graphics/palette_test.cpp
+  tests/graphics/path_test.cpp
+  tests/graphics/pdl_generator_test.cpp
   tests/graphics/pen_test.cpp
   tests/graphics/raster_graphic_test.cpp
-  tests/graphics/raster_paint_test.cpp
   tests/graphics/raster_shrink_test.cpp
   tests/graphics/row_lending_test.cpp
   tests/graphics/row_source_test.cpp
-  tests/graphics/shape_test.cpp
 )
 trv_unity_group(testgraphics5
-  tests/graphics/pdl_generator_test.cpp
-  tests/graphics/state_attribute_test.cpp
-  tests/graphics/text_graphic_test.cpp
-  tests/graphics/transform_test.cpp
+  tests/graphics/raster_paint_test.cpp
 )
 trv_unity_group(testgraphics6
   tests/graphics/raster_pipeline_test.cpp
+  tests/graphics/shape_test.cpp
+  tests/graphics/state_attribute_test.cpp
+  tests/graphics/transform_test.cpp
 )
 trv_unity_group(testgraphics7
   tests/graphics/record_store_test.cpp
@@ -913,6 +974,9 @@ trv_unity_group(testgraphics9
 )
 trv_unity_group(testgraphics10
   tests/graphics/row_encoder_test.cpp
+)
+trv_unity_group(testgraphics11
+  tests/graphics/text_graphic_test.cpp
 )
 trv_unity_group(testhost1
   tests/host/back_cover_test.cpp
@@ -964,15 +1028,15 @@ trv_unity_group(testhost6
   tests/host/nup_test.cpp
   tests/host/reduce_job_test.cpp
   tests/host/scale_job_test.cpp
-  tests/host/settings_round_trip_test.cpp
   tests/host/sheets_side_by_side_test.cpp
   tests/host/text_colour_test.cpp
   tests/host/text_resolution_test.cpp
+  tests/host/trvhost_vdp_test.cpp
 )
 trv_unity_group(testhost7
   tests/host/page_margins_test.cpp
   tests/host/reverse_test.cpp
-  tests/host/trvhost_vdp_test.cpp
+  tests/host/settings_round_trip_test.cpp
   tests/host/watermark_job_test.cpp
 )
 trv_unity_group(testhost8
@@ -1026,24 +1090,26 @@ trv_unity_group(testpcl5e2
   tests/pcl5e/pcl_font_id_pool_test.cpp
   tests/pcl5e/pcl_font_select_test.cpp
   tests/pcl5e/pcl_raster_graphic_test.cpp
-  tests/pcl5e/pcl_text_test.cpp
   tests/pcl5e/pcl_writer_test.cpp
+  tests/pcl5e/soft_font_code_map_test.cpp
 )
 trv_unity_group(testpcl5e3
   tests/pcl5e/pcl_formatter_test.cpp
-  tests/pcl5e/soft_font_code_map_test.cpp
+  tests/pcl5e/pcl_text_test.cpp
 )
 trv_unity_group(testpcl5e4
   tests/pcl5e/pcl_pattern_test.cpp
   tests/pcl5e/pcl_text_advance_test.cpp
-  tests/pcl5e/pcl_text_page_test.cpp
-  tests/pcl5e/pcl_truetype_soft_font_test.cpp
 )
 trv_unity_group(testpcl5e5
   tests/pcl5e/pcl_raster_resolution_test.cpp
+  tests/pcl5e/pcl_text_page_test.cpp
 )
 trv_unity_group(testpcl5e6
   tests/pcl5e/pcl_raster_test.cpp
+)
+trv_unity_group(testpcl5e7
+  tests/pcl5e/pcl_truetype_soft_font_test.cpp
 )
 trv_unity_group(testpclxl1
   tests/pclxl/decoder_test.cpp
@@ -1053,16 +1119,16 @@ trv_unity_group(testpclxl1
 )
 trv_unity_group(testpclxl2
   tests/pclxl/tamsel_job_test.cpp
-  tests/pclxl/tamsel_text_test.cpp
   tests/pclxl/tamsel_vector_test.cpp
   tests/pclxl/xl_encoding_test.cpp
 )
 trv_unity_group(testpclxl3
-  tests/pclxl/tamsel_truetype_test.cpp
-  tests/pclxl/xl_operators_test.cpp
+  tests/pclxl/tamsel_text_test.cpp
+  tests/pclxl/xl_rle_test.cpp
 )
 trv_unity_group(testpclxl4
-  tests/pclxl/xl_rle_test.cpp
+  tests/pclxl/tamsel_truetype_test.cpp
+  tests/pclxl/xl_operators_test.cpp
 )
 trv_unity_group(testpclxl5
   tests/pclxl/xl_stream_test.cpp
@@ -1109,7 +1175,6 @@ trv_unity_group(testtools1
   tests/tools/c9100_pjl_test.cpp
   tests/tools/corvane9100_test.cpp
   tests/tools/ddf_tools_test.cpp
-  tests/tools/devmode_show_test.cpp
   tests/tools/object_dump_test.cpp
   tests/tools/setting_reach_test.cpp
 )
@@ -1117,110 +1182,137 @@ trv_unity_group(testtools2
   tests/tools/c9100_ui_test.cpp
 )
 trv_unity_group(testtools3
+  tests/tools/devmode_show_test.cpp
+)
+trv_unity_group(testtools4
   tests/tools/setting_trees_test.cpp
 )
 trv_unity_group(testui1
   tests/ui/built_in_module_test.cpp
   tests/ui/display_string_test.cpp
-  tests/ui/document_events_test.cpp
-  tests/ui/extension_fixture.cpp
-  tests/ui/extension_installer_test.cpp
-  tests/ui/extension_ui_manager_test.cpp
-  tests/ui/font_file_model_test.cpp
   tests/ui/font_file_test.cpp
+  tests/ui/font_storage_list_test.cpp
+  tests/ui/new_handler_test.cpp
+  tests/ui/platform_version_test.cpp
+  tests/ui/pages/document/preview_layout_test.cpp
+  tests/ui/pages/framework/dialogs_test.cpp
 )
 trv_unity_group(testui2
   tests/ui/device_capabilities_test.cpp
-  tests/ui/font_storage_list_test.cpp
   tests/ui/job_tracker_test.cpp
-  tests/ui/new_handler_test.cpp
-  tests/ui/platform_version_test.cpp
-  tests/ui/ui_resources_test.cpp
-  tests/ui/pages/document/basics_tab_test.cpp
-  tests/ui/pages/document/basics_test.cpp
-)
-trv_unity_group(testui3
-  tests/ui/module_fixture.cpp
-  tests/ui/printer_events_test.cpp
-  tests/ui/property_entries_test.cpp
-  tests/ui/ui_driver_instance_test.cpp
-  tests/ui/ui_module_host_test.cpp
-  tests/ui/user_driver_instance_test.cpp
-  tests/ui/pages/constraints/layout_constraints_test.cpp
-  tests/ui/pages/device/font_dimm_test.cpp
-)
-trv_unity_group(testui4
-  tests/ui/os_services_test.cpp
-  tests/ui/pages/document/preview_layout_test.cpp
-  tests/ui/pages/framework/dialogs_test.cpp
   tests/ui/pages/framework/list_helpers_test.cpp
 )
+trv_unity_group(testui3
+  tests/ui/document_events_test.cpp
+)
+trv_unity_group(testui4
+  tests/ui/extension_fixture.cpp
+)
 trv_unity_group(testui5
-  tests/ui/printer_data_test.cpp
-  tests/ui/pages/framework/ui_resources_test.cpp
+  tests/ui/extension_installer_test.cpp
 )
 trv_unity_group(testui6
-  tests/ui/registry_agent_test.cpp
-  tests/ui/pages/document/effects_tab_test.cpp
-  tests/ui/pages/document/finishing_model_test.cpp
-  tests/ui/pages/document/finishing_tab_test.cpp
-  tests/ui/pages/document/paper_source_test.cpp
-  tests/ui/pages/document/paper_tab_test.cpp
-  tests/ui/pages/document/paper_type_test.cpp
-  tests/ui/pages/document/print_quality_feature_test.cpp
+  tests/ui/extension_ui_manager_test.cpp
 )
 trv_unity_group(testui7
-  tests/ui/pages/constraints/option_constraints_test.cpp
-  tests/ui/pages/document/finishing_features_test.cpp
+  tests/ui/font_file_model_test.cpp
+  tests/ui/pages/framework/ui_resources_test.cpp
+)
+trv_unity_group(testui8
+  tests/ui/module_fixture.cpp
+  tests/ui/ui_resources_test.cpp
+  tests/ui/pages/constraints/layout_constraints_test.cpp
+  tests/ui/pages/document/basics_tab_test.cpp
+  tests/ui/pages/document/basics_test.cpp
+  tests/ui/pages/document/finishing_tab_test.cpp
+  tests/ui/pages/document/print_quality_feature_test.cpp
   tests/ui/pages/document/quality_details_features_test.cpp
+)
+trv_unity_group(testui9
+  tests/ui/os_services_test.cpp
+)
+trv_unity_group(testui10
+  tests/ui/printer_data_test.cpp
+)
+trv_unity_group(testui11
+  tests/ui/printer_events_test.cpp
+)
+trv_unity_group(testui12
+  tests/ui/property_entries_test.cpp
+)
+trv_unity_group(testui13
+  tests/ui/registry_agent_test.cpp
+)
+trv_unity_group(testui14
+  tests/ui/ui_driver_instance_test.cpp
+)
+trv_unity_group(testui15
+  tests/ui/ui_module_host_test.cpp
+)
+trv_unity_group(testui16
+  tests/ui/user_driver_instance_test.cpp
+)
+trv_unity_group(testui17
+  tests/ui/pages/constraints/option_constraints_test.cpp
+  tests/ui/pages/device/font_dimm_test.cpp
+  tests/ui/pages/document/paper_tab_test.cpp
+  tests/ui/pages/document/paper_type_test.cpp
+  tests/ui/pages/document/quick_set_feature_test.cpp
+  tests/ui/pages/document/quick_set_wrapper_test.cpp
+  tests/ui/pages/document/watermark_dialog_test.cpp
   tests/ui/pages/document/watermark_features_test.cpp
+)
+trv_unity_group(testui18
+  tests/ui/pages/constraints/paper_constraints_test.cpp
+  tests/ui/pages/document/finishing_features_test.cpp
   tests/ui/pages/framework/attribute_cursor_test.cpp
   tests/ui/pages/framework/dialog_base_test.cpp
   tests/ui/pages/framework/feature_test.cpp
   tests/ui/pages/framework/size_codes_test.cpp
-)
-trv_unity_group(testui8
-  tests/ui/pages/constraints/paper_constraints_test.cpp
-  tests/ui/pages/document/quick_set_feature_test.cpp
-  tests/ui/pages/document/quick_set_wrapper_test.cpp
-  tests/ui/pages/document/watermark_dialog_test.cpp
   tests/ui/pages/framework/ui_context_test.cpp
 )
-trv_unity_group(testui9
+trv_unity_group(testui19
   tests/ui/pages/constraints/paper_size_instance_test.cpp
 )
-trv_unity_group(testui10
+trv_unity_group(testui20
   tests/ui/pages/constraints/sheet_choices_test.cpp
 )
-trv_unity_group(testui11
+trv_unity_group(testui21
   tests/ui/pages/device/configure_test.cpp
 )
-trv_unity_group(testui12
+trv_unity_group(testui22
   tests/ui/pages/document/about_test.cpp
-  tests/ui/pages/document/paper_size_test.cpp
+  tests/ui/pages/document/effects_tab_test.cpp
+  tests/ui/pages/document/paper_source_test.cpp
 )
-trv_unity_group(testui13
+trv_unity_group(testui23
   tests/ui/pages/document/custom_paper_feature_test.cpp
 )
-trv_unity_group(testui14
+trv_unity_group(testui24
+  tests/ui/pages/document/finishing_model_test.cpp
+)
+trv_unity_group(testui25
   tests/ui/pages/document/finishing_wrappers_test.cpp
 )
-trv_unity_group(testui15
+trv_unity_group(testui26
+  tests/ui/pages/document/paper_size_test.cpp
+)
+trv_unity_group(testui27
   tests/ui/pages/document/preview_test.cpp
 )
-trv_unity_group(testui16
+trv_unity_group(testui28
   tests/ui/pages/document/printer_illustration_test.cpp
 )
-trv_unity_group(testui17
+trv_unity_group(testui29
   tests/ui/pages/document/quality_details_wrappers_test.cpp
 )
-trv_unity_group(testui18
+trv_unity_group(testui30
   tests/ui/pages/framework/feature_tip_test.cpp
 )
-trv_unity_group(testui19
+trv_unity_group(testui31
   tests/ui/pages/framework/modal_dialog_test.cpp
 )
-trv_unity_group(testui20
+trv_unity_group(testui32
   tests/ui/pages/framework/wrapper_test.cpp
 )
 trv_unity_group(testwin321
@@ -1289,7 +1381,7 @@ trv_unity_group(testwinnt2
   tests/winnt/file_test.cpp
   tests/winnt/font_charset_test.cpp
   tests/winnt/font_geometry_test.cpp
-  tests/winnt/heap_free_test.cpp
+  tests/winnt/kernel_forms_test.cpp
 )
 trv_unity_group(testwinnt3
   tests/winnt/device_nt_postscript_test.cpp
@@ -1306,25 +1398,27 @@ trv_unity_group(testwinnt4
   tests/winnt/gdi_bits_test.cpp
   tests/winnt/gdi_draw_test.cpp
   tests/winnt/glyph_set_test.cpp
+  tests/winnt/heap_free_test.cpp
   tests/winnt/heap_test.cpp
   tests/winnt/kernel_new_test.cpp
   tests/winnt/newhndlr_test.cpp
-  tests/winnt/start_test.cpp
 )
 trv_unity_group(testwinnt5
   tests/winnt/font_registry_test.cpp
   tests/winnt/font_select_test.cpp
-  tests/winnt/kernel_forms_test.cpp
   tests/winnt/nt_services_test.cpp
   tests/winnt/pdev_nt_test.cpp
   tests/winnt/printer_data_test.cpp
   tests/winnt/spooler_channel_test.cpp
-  tests/winnt/stdio_test.cpp
+  tests/winnt/start_test.cpp
+  tests/winnt/vdp_form_parse_test.cpp
 )
 trv_unity_group(testwinnt6
+  tests/winnt/stdio_test.cpp
+)
+trv_unity_group(testwinnt7
   tests/winnt/text_out_test.cpp
   tests/winnt/truetype_font_file_nt_test.cpp
-  tests/winnt/vdp_form_parse_test.cpp
 )
 trv_unity_group(testwinnt401
   tests/winnt40/exports_test.cpp

@@ -281,11 +281,13 @@ TEST_F(BandJobTest, FourUpBandsEachPageAtItsCellsScale) {
       EXPECT_EQ(transfer.width, n % 2 == 0 ? 2431 : 2390);
       EXPECT_EQ(transfer.rows, rows[band]);
     }
-    // The rectangle in its cell at the cell's scale (a band boundary may move an edge by a dot).
+    // The rectangle in its cell at the cell's scale.  The bands are averaged down to the pixels
+    // the cell holds, so an edge pixel may be a grey whose dither leaves a dot white: an edge
+    // may move by two dots inwards (and a band boundary by one outwards).
     const Box rectangle = OnPaper({kRectangle.left + 700 * n, kRectangle.top, kRectangle.right + 700 * n,
                                    kRectangle.bottom},
                                   s, cells[n][0], cells[n][1]);
-    EXPECT_EQ(Ink(sheet, rectangle.Shrunk(1)), rectangle.Shrunk(1).Area());
+    EXPECT_EQ(Ink(sheet, rectangle.Shrunk(2)), rectangle.Shrunk(2).Area());
     const long cellInk = sheet.CountInk(cells[n][0], cells[n][1], cells[n][0] + 2431, cells[n][1] + 3146);
     drawn += cellInk;
     if (n > 0) {

@@ -186,9 +186,12 @@ TEST(Geometry, Pcl5eLogicalPageIsTheSheetAndMarksStartAtThePrintableOrigin) {
                               std::to_string(DecipointsUp(g.height, row.resolution)) + "Y";
     const std::string anchor = esc + "*p" + std::to_string(g.margin) + "x" + std::to_string(g.margin) + "Y" + esc +
                                "*c0T";
-    // The bitmap at device (1, 1): one dot in from the printable origin.
+    // The bitmap at device (1, 1): one dot in from the printable origin.  PCL 5e prints raster at
+    // 600 dpi at the most, so a finer job places it at the raster dot that holds device (1, 1).
+    const int rasterStep = row.resolution > 600 ? row.resolution / 600 : 1;
+    const int bitmapDot = g.margin + 1 / rasterStep * rasterStep;
     const std::string bitmapCursor =
-        esc + "*p" + std::to_string(g.margin + 1) + "x" + std::to_string(g.margin + 1) + "Y" + esc + "*r";
+        esc + "*p" + std::to_string(bitmapDot) + "x" + std::to_string(bitmapDot) + "Y" + esc + "*r";
 
     const size_t orientationAt = job.find(orientation);
     const size_t blockAt = job.find(block);

@@ -104,8 +104,12 @@ std::string LogicalPage(const Page& p) {
          field(p.sheetWidth) + field(p.sheetHeight) + "\x1b&l0E\x1b&a0L";
 }
 
+// The raster resolution: the job's, up to the 600 dpi that PCL 5e raster takes at the most.
+std::string RasterResolution(const std::string& resolution) { return std::stoi(resolution) > 600 ? "600" : resolution; }
+
 std::string PageBytes(const Page& p) {
-  return "\x1b" "E\x1b&u" + p.resolution + "D\x1b*t" + p.resolution + "R" + "\x1b&l" + p.source + "H" + "\x1b&l" +
+  return "\x1b" "E\x1b&u" + p.resolution + "D\x1b*t" + RasterResolution(p.resolution) + "R" + "\x1b&l" + p.source +
+         "H" + "\x1b&l" +
          p.orientation + "O" + "\x1b&a0P" + p.paper + "\x1b&l0E" + "\x1b*p" + p.phase + "x14Y\x1b*pR" +
          LogicalPage(p) + "\x1b*c" + p.frame + "Y" + "\x1b*p" + p.left + "x" + p.top + "Y\x1b*c0T" + p.inPage +
          "\x1b&l" + p.copies + "X\f";
