@@ -202,18 +202,6 @@ constexpr uint64_t kSmallestCompressed = 12;
 // What the compressed form must save: the size word and one byte.
 constexpr uint64_t kCompressionSaving = 5;
 
-GPaletteTable* GreyPalette() {
-  RWTPtrOrderedVector<GColor> none(1);
-  std::unique_ptr<GPaletteTable> palette(new (std::nothrow) GPaletteTable(none));
-  if (!palette) return nullptr;
-  for (uint32_t i = 0; i < 256; ++i) {
-    GColor* grey = new (std::nothrow) GRGBColor(uint8_t(i), uint8_t(i), uint8_t(i), 255);
-    if (!grey) return nullptr;
-    palette->Append(grey);
-  }
-  return palette.release();
-}
-
 }  // namespace
 
 GBitmap MakeStoredPageBitmap(const GBitmap& source) {
@@ -263,7 +251,7 @@ GBitmap MakeStoredPageBitmap(const GBitmap& source) {
       }
     }
   }
-  description.palette = GreyPalette();
+  description.palette = NewGreyRampPalette();
   if (!description.palette) {
     if (description.data != rows.get()) delete[] description.data;
     return GBitmap();

@@ -1,7 +1,11 @@
 // Palette tables.
 #include "engine/graphics/palette.h"
 
+#include "engine/graphics/color.h"
 #include "engine/graphics/owned_object.h"
+
+#include <memory>
+#include <new>
 
 TRV_DEFINE_CLASS(GPaletteTable, MPersistentObject);
 
@@ -104,4 +108,16 @@ void GPaletteTable::restoreGuts(RWvistream& stream) {
 void GPaletteTable::restoreGuts(RWFile& file) {
   MPersistentObject::restoreGuts(file);
   RestoreFields(file);
+}
+
+GPaletteTable* NewGreyRampPalette() {
+  RWTPtrOrderedVector<GColor> none(1);
+  std::unique_ptr<GPaletteTable> palette(new (std::nothrow) GPaletteTable(none));
+  if (!palette) return nullptr;
+  for (uint32_t i = 0; i < 256; ++i) {
+    GColor* grey = new (std::nothrow) GRGBColor(uint8_t(i), uint8_t(i), uint8_t(i), 255);
+    if (!grey) return nullptr;
+    palette->Append(grey);
+  }
+  return palette.release();
 }

@@ -43,3 +43,7 @@ class GPaletteTable : public MPersistentObject {
 
   RWTPtrOrderedVector<GColor> entries_{64};
 };
+
+// A new palette of the 256 greys in order (index i is grey i), for an 8-bit grey image that
+// must carry one; null when memory runs out.
+GPaletteTable* NewGreyRampPalette();

@@ -74,19 +74,6 @@ struct Pixels {
   }
 };
 
-// 256 shades of grey, the palette of an averaged grey picture that came with a palette.
-GPaletteTable* GreyRamp() {
-  RWTPtrOrderedVector<GColor> none(1);
-  std::unique_ptr<GPaletteTable> palette(new (std::nothrow) GPaletteTable(none));
-  if (!palette) return nullptr;
-  for (uint32_t i = 0; i < 256; ++i) {
-    GColor* grey = new (std::nothrow) GRGBColor(uint8_t(i), uint8_t(i), uint8_t(i), 255);
-    if (!grey) return nullptr;
-    palette->Append(grey);
-  }
-  return palette.release();
-}
-
 // The colour an index stands for, as the raster pipeline reads it: a palette entry, black for
 // an index past the palette or an entry that is no RGB colour, and without a palette a grey
 // level, the largest index white.
@@ -278,7 +265,7 @@ GBitmap Average(const GBitmap& image, const GRect& source, const Boxes& boxes) {
                             : (shallow ? AverageBoxes<uint16_t, 1>(rows, boxes, out) : AverageBoxes<uint32_t, 1>(rows, boxes, out));
   if (!averaged) return GBitmap();
   GPaletteTable* palette = nullptr;
-  if (rows.ReducedHasPalette() && !(palette = GreyRamp())) return GBitmap();
+  if (rows.ReducedHasPalette() && !(palette = NewGreyRampPalette())) return GBitmap();
   return out.Image(boxes.width, boxes.height, rows.ReducedBits(), rows.ReducedOrder(), palette);
 }
 
