@@ -97,8 +97,9 @@ inline bool Fits(size_t size, uint64_t at, uint64_t width) { return at <= size &
 }
 
 inline void AppendLittle16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
+  const size_t at = out.size();
+  out.resize(at + 2);
+  StoreLittle16(&out[at], v);
 }
 
 inline void AppendLittle32(std::vector<uint8_t>& out, uint32_t v) {
@@ -107,8 +108,11 @@ inline void AppendLittle32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 inline void AppendBig16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
+  // Stored into room made first: two push_backs inlined into a reserved buffer make GCC 12's
+  // optimiser see a free of a pointer into the array (-Wfree-nonheap-object), which it is not.
+  const size_t at = out.size();
+  out.resize(at + 2);
+  StoreBig16(&out[at], v);
 }
 
 inline void AppendBig32(std::vector<uint8_t>& out, uint32_t v) {
