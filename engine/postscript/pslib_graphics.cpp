@@ -5,18 +5,6 @@
 
 namespace {
 
-// The operands, each with its blank, then the operator and CRLF.
-void Step(PslibWriter& writer, std::initializer_list<int32_t> operands, const char* op) {
-  for (int32_t value : operands) PslibWriteInt(writer, value);
-  PslibEndOperator(writer, PsPackOperator(op));
-}
-
-// Operands followed by an operator and a blank, within a line.
-void Operands(PslibWriter& writer, std::initializer_list<int32_t> operands, const char* op) {
-  for (int32_t value : operands) PslibWriteInt(writer, value);
-  PslibOperator(writer, PsPackOperator(op));
-}
-
 void Points(PslibWriter& writer, const GPoint16* points, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     PslibWriteInt(writer, points[i].x);
@@ -25,10 +13,10 @@ void Points(PslibWriter& writer, const GPoint16* points, uint32_t count) {
 }
 
 // The bounding box the shape operators read: L T R B b.
-void Box(PslibWriter& writer, const GRect& box) { Operands(writer, {box.left, box.top, box.right, box.bottom}, "b"); }
+void Box(PslibWriter& writer, const GRect& box) { PslibWriteOperands(writer, {box.left, box.top, box.right, box.bottom}, "b"); }
 
 void ArcShape(PslibWriter& writer, GPoint16 from, GPoint16 to, const GRect& box, const char* op) {
-  Operands(writer, {from.x, from.y, to.x, to.y}, "");
+  PslibWriteOperands(writer, {from.x, from.y, to.x, to.y}, "");
   Box(writer, box);
   PslibEndOperator(writer, PsPackOperator(op));
 }
@@ -41,34 +29,34 @@ void KeepColor(PslibWriter& writer, uint8_t red, uint8_t green, uint8_t blue) {
 
 }  // namespace
 
-void PslibNewPath(PslibWriter& writer) { Step(writer, {}, "O"); }
-void PslibPaintPath(PslibWriter& writer) { Step(writer, {}, "P"); }
-void PslibClosePath(PslibWriter& writer) { Step(writer, {}, "N"); }
+void PslibNewPath(PslibWriter& writer) { PslibWriteStep(writer, {}, "O"); }
+void PslibPaintPath(PslibWriter& writer) { PslibWriteStep(writer, {}, "P"); }
+void PslibClosePath(PslibWriter& writer) { PslibWriteStep(writer, {}, "N"); }
 
-void PslibMoveOrLine(PslibWriter& writer, int32_t x, int32_t y) { Step(writer, {x, y}, "Q"); }
+void PslibMoveOrLine(PslibWriter& writer, int32_t x, int32_t y) { PslibWriteStep(writer, {x, y}, "Q"); }
 
 void PslibRectangle(PslibWriter& writer, int32_t width, int32_t height, int32_t x, int32_t y, bool paint) {
-  Step(writer, {width, height, x, y}, paint ? "B" : "BP");
+  PslibWriteStep(writer, {width, height, x, y}, paint ? "B" : "BP");
 }
 
 // The multi-point operators take their points from the file; the data length is set as for
 // image data although nothing reads it for them.
 void PslibPolyline(PslibWriter& writer, const GPoint16* points, uint32_t count) {
   writer.imageDataLength = int32_t(count * 4);
-  Operands(writer, {int32_t(count)}, "c");
+  PslibWriteOperands(writer, {int32_t(count)}, "c");
   PslibEndOperator(writer, PsPackOperator("M"));
   Points(writer, points, count);
 }
 
 void PslibBezier(PslibWriter& writer, const GPoint16* points, uint32_t segments) {
   writer.imageDataLength = int32_t(segments * 12);
-  Operands(writer, {int32_t(segments * 3)}, "c");
+  PslibWriteOperands(writer, {int32_t(segments * 3)}, "c");
   PslibEndOperator(writer, PsPackOperator("BZ"));
   Points(writer, points, segments * 3);
 }
 
 void PslibArc(PslibWriter& writer, int32_t direction, GPoint16 from, GPoint16 to, const GRect& box) {
-  Operands(writer, {direction != 0 ? 1 : 0}, "a");
+  PslibWriteOperands(writer, {direction != 0 ? 1 : 0}, "a");
   ArcShape(writer, from, to, box, "A");
 }
 
@@ -87,47 +75,47 @@ void PslibEllipse(PslibWriter& writer, const GRect& box) {
 
 void PslibRoundRect(PslibWriter& writer, const GRect& box, GPoint16 corner) {
   Box(writer, box);
-  Operands(writer, {corner.x, corner.y}, "d");
+  PslibWriteOperands(writer, {corner.x, corner.y}, "d");
   PslibEndOperator(writer, PsPackOperator("AB"));
 }
 
 void PslibScanlines(PslibWriter& writer, const GPoint16* points, uint32_t count) {
   if (count < 2) return;
   writer.imageDataLength = int32_t(count * 4);
-  Step(writer, {}, "S");
-  Operands(writer, {points[1].x, points[0].y, int32_t(count - 1)}, "");
+  PslibWriteStep(writer, {}, "S");
+  PslibWriteOperands(writer, {points[1].x, points[0].y, int32_t(count - 1)}, "");
   int32_t previousEnd = points[1].x;
   for (uint32_t i = 1; i < count; ++i) {
-    Operands(writer, {points[i].x - previousEnd, points[i].y - points[i].x}, "");
+    PslibWriteOperands(writer, {points[i].x - previousEnd, points[i].y - points[i].x}, "");
     previousEnd = points[i].y;
   }
 }
 
-void PslibBrushNull(PslibWriter& writer) { Step(writer, {}, "E"); }
+void PslibBrushNull(PslibWriter& writer) { PslibWriteStep(writer, {}, "E"); }
 
 void PslibBrushGray(PslibWriter& writer, uint8_t gray) {
   KeepColor(writer, gray, gray, gray);
-  Step(writer, {gray}, "F");
+  PslibWriteStep(writer, {gray}, "F");
 }
 
 void PslibBrushRgb(PslibWriter& writer, uint8_t red, uint8_t green, uint8_t blue) {
   KeepColor(writer, red, green, blue);
-  Step(writer, {red, green, blue}, "H");
+  PslibWriteStep(writer, {red, green, blue}, "H");
 }
 
-void PslibPenNull(PslibWriter& writer) { Step(writer, {}, "I"); }
+void PslibPenNull(PslibWriter& writer) { PslibWriteStep(writer, {}, "I"); }
 
 void PslibPenGray(PslibWriter& writer, uint8_t gray) {
   KeepColor(writer, gray, gray, gray);
-  Step(writer, {gray}, "J");
+  PslibWriteStep(writer, {gray}, "J");
 }
 
 void PslibPenRgb(PslibWriter& writer, uint8_t red, uint8_t green, uint8_t blue) {
   KeepColor(writer, red, green, blue);
-  Step(writer, {red, green, blue}, "L");
+  PslibWriteStep(writer, {red, green, blue}, "L");
 }
 
-void PslibLineWidth(PslibWriter& writer, int32_t width) { Step(writer, {width}, "V"); }
+void PslibLineWidth(PslibWriter& writer, int32_t width) { PslibWriteStep(writer, {width}, "V"); }
 
 void PslibSolidLine(PslibWriter& writer) { PslibDash(writer, nullptr, 0); }
 
@@ -138,21 +126,21 @@ void PslibDash(PslibWriter& writer, const int16_t* dashes, int32_t count) {
   PslibEndOperator(writer, PsPackOperator("W"));
 }
 
-void PslibLineCap(PslibWriter& writer, int32_t cap) { Step(writer, {cap}, "AH"); }
-void PslibLineJoin(PslibWriter& writer, int32_t join) { Step(writer, {join}, "AI"); }
-void PslibMiterLimit(PslibWriter& writer, int32_t limit) { Step(writer, {limit}, "AJ"); }
-void PslibFillMode(PslibWriter& writer, int32_t evenOdd) { Step(writer, {evenOdd}, "T"); }
-void PslibClipMode(PslibWriter& writer, int32_t mode) { Step(writer, {mode}, "U"); }
-void PslibColorSpace(PslibWriter& writer, int32_t space) { Step(writer, {space}, "AK"); }
+void PslibLineCap(PslibWriter& writer, int32_t cap) { PslibWriteStep(writer, {cap}, "AH"); }
+void PslibLineJoin(PslibWriter& writer, int32_t join) { PslibWriteStep(writer, {join}, "AI"); }
+void PslibMiterLimit(PslibWriter& writer, int32_t limit) { PslibWriteStep(writer, {limit}, "AJ"); }
+void PslibFillMode(PslibWriter& writer, int32_t evenOdd) { PslibWriteStep(writer, {evenOdd}, "T"); }
+void PslibClipMode(PslibWriter& writer, int32_t mode) { PslibWriteStep(writer, {mode}, "U"); }
+void PslibColorSpace(PslibWriter& writer, int32_t space) { PslibWriteStep(writer, {space}, "AK"); }
 
-void PslibInitClip(PslibWriter& writer) { Step(writer, {}, "Y"); }
+void PslibInitClip(PslibWriter& writer) { PslibWriteStep(writer, {}, "Y"); }
 
 void PslibClipRect(PslibWriter& writer, int32_t region, int32_t width, int32_t height, int32_t x, int32_t y) {
-  Operands(writer, {region}, "e");
-  Step(writer, {width, height, x, y}, "CB");
+  PslibWriteOperands(writer, {region}, "e");
+  PslibWriteStep(writer, {width, height, x, y}, "CB");
 }
 
 void PslibClipPath(PslibWriter& writer, int32_t region) {
-  Operands(writer, {region}, "e");
+  PslibWriteOperands(writer, {region}, "e");
   PslibEndOperator(writer, PsPackOperator("AG"));
 }

@@ -205,3 +205,15 @@ void PslibGrestore(PslibWriter& writer);
 void PslibSetTransparency(PslibWriter& writer, int32_t value);
 void PslibSetRop(PslibWriter& writer, uint16_t code);
 bool PslibRopNeedsMask(const PslibWriter& writer);
+
+// The operands, each with its blank, then the operator and CRLF: one step of a path or a setting.
+inline void PslibWriteStep(PslibWriter& writer, std::initializer_list<int32_t> operands, const char* op) {
+  for (int32_t value : operands) PslibWriteInt(writer, value);
+  PslibEndOperator(writer, PsPackOperator(op));
+}
+
+// Operands followed by an operator and a blank, within a line.
+inline void PslibWriteOperands(PslibWriter& writer, std::initializer_list<int32_t> operands, const char* op) {
+  for (int32_t value : operands) PslibWriteInt(writer, value);
+  PslibOperator(writer, PsPackOperator(op));
+}
