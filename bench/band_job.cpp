@@ -54,8 +54,7 @@ std::vector<POINTL> Ellipse(LONG cx, LONG cy, LONG rx, LONG ry) {
 class BandJob {
  public:
   explicit BandJob(const std::string& folder) {
-    SpoolPrinterConfig config{name_, kHostDriverName, port_, u"", Utf8ToUtf16(TRV_DRIVER_DATA_FILE),
-                              folder};
+    SpoolPrinterConfig config{name_, kHostDriverName, port_, u"", Utf8ToUtf16(TRV_DRIVER_DATA_FILE), folder};
     if (Spooler::AddPrinter(config) != ERROR_SUCCESS || Spooler::OpenPrinter(name_, &printer_) != ERROR_SUCCESS) {
       return;
     }

@@ -37,8 +37,9 @@ const std::vector<trvhost::ScriptCommand>& Job() {
              << "path points=\"300,600 2000,600 2000,1600 300,1600\" close fill=0x808080 pen=0 width=6\n"
              << "bitmap file=\"" << picture << "\" x=2600 y=600\n";
       for (int line = 0; line < 30; ++line) {
-        script << "text \"Line " << line << " of page " << page << ": the quick brown fox jumps over the lazy dog\" x=300 y="
-               << 2000 + line * 140 << " size=100 font=\"" << kFonts[line % 3] << "\"\n";
+        script << "text \"Line " << line << " of page " << page
+               << ": the quick brown fox jumps over the lazy dog\" x=300 y=" << 2000 + line * 140 << " size=100 font=\""
+               << kFonts[line % 3] << "\"\n";
       }
       script << "send-page\n";
     }
@@ -64,8 +65,8 @@ void BM_JobsSideBySide(benchmark::State& state) {
     std::vector<std::unique_ptr<runfiles::PendingFile>> outputs;
     std::vector<trvhost::PlayerSetup> setups(count);
     for (size_t k = 0; k < count; ++k) {
-      outputs.push_back(std::make_unique<runfiles::PendingFile>(run.Path() + "/out." + std::to_string(k + 1),
-                                                                "benchjob", run));
+      outputs.push_back(
+          std::make_unique<runfiles::PendingFile>(run.Path() + "/out." + std::to_string(k + 1), "benchjob", run));
       trvhost::PlayerSetup& setup = setups[k];
       setup.scriptName = "bench";
       setup.label = "thread " + std::to_string(k + 1);

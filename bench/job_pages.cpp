@@ -2,8 +2,8 @@
 // text, a grey rectangle, a stroked triangle, a filled circle and a 300 x 300 grey picture), a
 // text job of 40 lines a page in two fonts at 10 and at 100 pages (its time per page should not
 // grow with the job), a 20-page job of 600-dpi colour pictures, the text job with every page
-// drawn into bands, and the text job held in page files (reverse order, booklet).  Each reports the CPU time per page (host and driver together, as
-// trvhost plays it), the spooled bytes per page and the peak resident memory of a run.
+// drawn into bands, and the text job held in page files (reverse order, booklet).  Each reports the CPU time per page
+// (host and driver together, as trvhost plays it), the spooled bytes per page and the peak resident memory of a run.
 #include "bench/job_play.h"
 
 #include <benchmark/benchmark.h>
@@ -28,12 +28,12 @@ class Prose {
   explicit Prose(unsigned seed) : random_(seed) {}
   std::string Line(size_t characters) {
     static const char* const kWords[] = {
-        "the",    "printer", "driver", "page",    "of",      "and",      "a",       "job",     "renders",
-        "text",   "in",      "two",    "fonts",   "while",   "Quarterly", "figures", "report",  "shows",
-        "growth", "over",    "each",   "region",  "with",    "margins",  "that",    "keep",    "lines",
-        "clear",  "from",    "edge",   "to",      "numbers", "1998",     "42.5%",   "West",    "East",
-        "sales",  "rose",    "fell",   "between", "March",   "June",     "costs",   "budget",  "plan",
-        "notes",  "are",     "kept",   "beside",  "table",   "summary",  "detail",  "(see",    "below)",
+        "the",    "printer", "driver", "page",    "of",      "and",       "a",       "job",    "renders",
+        "text",   "in",      "two",    "fonts",   "while",   "Quarterly", "figures", "report", "shows",
+        "growth", "over",    "each",   "region",  "with",    "margins",   "that",    "keep",   "lines",
+        "clear",  "from",    "edge",   "to",      "numbers", "1998",      "42.5%",   "West",   "East",
+        "sales",  "rose",    "fell",   "between", "March",   "June",      "costs",   "budget", "plan",
+        "notes",  "are",     "kept",   "beside",  "table",   "summary",   "detail",  "(see",   "below)",
     };
     std::string line;
     while (line.size() < characters) {

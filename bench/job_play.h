@@ -8,13 +8,12 @@
 #include "os/spooler/spooler.h"
 #include "os/win32k/eng_time.h"
 #include "os/win32k/utf.h"
+#include "tests/support/rgb_png.h"
 #include "tools/lib/host_printer.h"
 #include "tools/lib/scratch_dir.h"
 #include "tools/trvhost/player.h"
-#include "tests/support/rgb_png.h"
 #include "tools/trvhost/script.h"
 #include "winnt/ddi_entry.h"
-
 
 #include <algorithm>
 #include <cstdio>

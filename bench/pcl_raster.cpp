@@ -1,6 +1,7 @@
 // A 600-dpi Letter page sent by the PCL 5e generator as raster graphics: a 1-bit page on a
 // monochrome job (dithered, PackBits rows) and an 8-bit page on a colour job (adaptive blocks).
 // Reports rows per second and output bytes per page.
+#include "engine/pcl5e/pcl_raster.h"
 #include "engine/core/association.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/configuration.h"
@@ -11,7 +12,6 @@
 #include "engine/graphics/dither.h"
 #include "engine/graphics/palette.h"
 #include "engine/pcl5e/pcl5e.h"
-#include "engine/pcl5e/pcl_raster.h"
 #include "engine/services/memory_channel.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Expanding the templates that start and end a PCL page, into the output stream and into a
 // caller's buffer.
-#include "engine/pcl5e/pcl_formatter.h"
 #include "engine/graphics/pdl_stream.h"
+#include "engine/pcl5e/pcl_formatter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +39,7 @@ const Step kPageSteps[] = {
     {"#1B&l0E", {}},
     {"#1B*p%fA%A0x%fB%A0Y", {7, 14}},
     {"#1B*pR", {}},
-    {"#1B&a10W%fF%I2%fG%I2%fA%I1#00%fB720*D/%I2%fC720*E/%I2#1B&l0E#1B&a0L",
-     {0, 4800, 6400, 600, 600, 100, 100}},
+    {"#1B&a10W%fF%I2%fG%I2%fA%I1#00%fB720*D/%I2%fC720*E/%I2#1B&l0E#1B&a0L", {0, 4800, 6400, 600, 600, 100, 100}},
     {"#1B*c%fA720*C+1-C/%A0x%fB720*D+1-D/%A0Y", {4800, 6400, 600, 600}},
     {"#1B*p%fA%A0x%fB%A0Y", {0, 100}},
     {"#1B*c0T", {}},

@@ -8,8 +8,8 @@
 #include "engine/core/page_command.h"
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/dither.h"
-#include "engine/services/memory_channel.h"
 #include "engine/pclxl/tamsel.h"
+#include "engine/services/memory_channel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 #include "engine/core/attribute_composite.h"
 #include "engine/core/document_command.h"
 #include "engine/core/page_command.h"
-#include "engine/core/peripheral_composite.h"
 #include "engine/core/pass_through.h"
+#include "engine/core/peripheral_composite.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // A 600-dpi Letter page of 1-bit rows (5100 x 6600) through the raster pipeline: unscaled into
 // the raw encoder, dithered, and reduced to half size.  Reports rows per second.
+#include "engine/graphics/raster_pipeline.h"
 #include "engine/graphics/dither.h"
 #include "engine/graphics/palette.h"
-#include "engine/graphics/raster_pipeline.h"
 #include "engine/graphics/row_encoder.h"
 
 #include <benchmark/benchmark.h>

@@ -1,15 +1,15 @@
 // The record store: a page of 10,000 commands stored into a page file, closed, and replayed
 // one command at a time.
-#include "engine/graphics/record_iterator.h"
 #include "engine/graphics/record_store.h"
+#include "engine/graphics/record_iterator.h"
 #include "engine/graphics/rectangle_graphic.h"
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -1,10 +1,10 @@
 // The rectangle-reducing filter: one page of 1000 overlapping opaque rectangles (a table of
 // cell backgrounds drawn over a page background, each cell overlapping its neighbours), held,
 // cut against each other and flushed at the page end.
+#include "engine/filters/reducing_filter.h"
 #include "engine/core/document_command.h"
 #include "engine/core/page_command.h"
 #include "engine/core/peripheral_composite.h"
-#include "engine/filters/reducing_filter.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/color.h"

@@ -62,11 +62,10 @@ Page TextPage() {
 
 // A grey picture (a smooth gradient with noise) dithered with an 8 x 8 ordered matrix.
 Page PhotoPage() {
-  static const int kBayer[8][8] = {
-      {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-      {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-      {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-      {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+  static const int kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                   {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                                   {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                                   {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
   Page page(kRowLength * kPageHeight, 0);
   std::mt19937 random(2);
   std::uniform_int_distribution<int> noise(-24, 24);
@@ -141,8 +140,7 @@ std::unique_ptr<GRasterStage> MakePackBits() { return std::make_unique<GPackBits
 std::unique_ptr<GRasterStage> MakeDeltaRow() { return std::make_unique<GDeltaRowEncoder>(1, 0, 0); }
 std::unique_ptr<GRasterStage> MakeAdaptive() { return std::make_unique<GAdaptiveRowEncoder>(1, 0); }
 
-void CompressPage(benchmark::State& state, std::unique_ptr<GRasterStage> (*makeEncoder)(),
-                  const Page& (*page)()) {
+void CompressPage(benchmark::State& state, std::unique_ptr<GRasterStage> (*makeEncoder)(), const Page& (*page)()) {
   const Page& rows = page();
   size_t compressed = 0;
   for (auto _ : state) {

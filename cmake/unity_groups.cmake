@@ -379,6 +379,7 @@ trv_unity_group(pdl1
   engine/postscript/pslib_data.cpp
   engine/postscript/pslib_document.cpp
   engine/postscript/pslib_graphics.cpp
+  engine/postscript/pslib_image.cpp
   engine/postscript/pslib_writer.cpp
 )
 trv_unity_group(pdl2
@@ -409,7 +410,6 @@ trv_unity_group(pdl2
 )
 trv_unity_group(pdl3
   engine/filters/booklet_filter.cpp
-  engine/postscript/pslib_image.cpp
   engine/postscript/pslib_procset.cpp
   engine/postscript/pslib_type1.cpp
 )

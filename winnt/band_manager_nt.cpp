@@ -21,10 +21,14 @@ constexpr LONG kBandRowMultiple = 16;
 // White in each band format.
 ULONG WhiteOf(ULONG format) {
   switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 7;
-    case BMF_8BPP: return 255;
-    default: return 0xFFFFFF;
+    case BMF_1BPP:
+      return 1;
+    case BMF_4BPP:
+      return 7;
+    case BMF_8BPP:
+      return 255;
+    default:
+      return 0xFFFFFF;
   }
 }
 
@@ -120,8 +124,8 @@ void GBandManagerNT::Init(GBandSink* sink, HDEV hdev, SIZEL pageSize, ULONG form
 }
 
 void GBandManagerNT::AdoptGeometry(const GBandManagerNT& other) {
-  if (other.bitmapSize_.cx != bitmapSize_.cx || other.bitmapSize_.cy != bitmapSize_.cy ||
-      other.format_ != format_ || other.bandHeight_ != bandHeight_) {
+  if (other.bitmapSize_.cx != bitmapSize_.cx || other.bitmapSize_.cy != bitmapSize_.cy || other.format_ != format_ ||
+      other.bandHeight_ != bandHeight_) {
     DeleteBandBitmap();
   }
   pageSize_ = other.pageSize_;
@@ -259,8 +263,7 @@ void GBandManagerNT::SendPart(const RECTL& part) {
 
 POINTL GBandManagerNT::GetBandOrigin() const {
   if (bandIndex_ == 0) return POINTL{0, 0};
-  return POINTL{(GReal(0) / scaleX_).ToLong(),
-                (GReal(int32_t(bandHeight_ * LONG(bandIndex_ - 1))) / scaleY_).ToLong()};
+  return POINTL{(GReal(0) / scaleX_).ToLong(), (GReal(int32_t(bandHeight_ * LONG(bandIndex_ - 1))) / scaleY_).ToLong()};
 }
 
 RECTL GBandManagerNT::InBand(const RECTL& callRect) const {
@@ -411,7 +414,8 @@ GBandClipIterator::GBandClipIterator(GBandManagerNT& bands, CLIPOBJ* clip) : ban
   const RECTL& band = bands_.GetBandRect();
   bool inside = clip && clip->rclBounds.left >= band.left && clip->rclBounds.top >= band.top &&
                 clip->rclBounds.right <= band.right && clip->rclBounds.bottom <= band.bottom;
-  single_ = !clip || (!bands_.IsScaling() && (clip->iDComplexity == DC_TRIVIAL || clip->iDComplexity == DC_RECT || inside));
+  single_ =
+      !clip || (!bands_.IsScaling() && (clip->iDComplexity == DC_TRIVIAL || clip->iDComplexity == DC_RECT || inside));
   if (single_) return;
   CLIPOBJ_cEnumStart(clip, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
   struct {

@@ -29,7 +29,8 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   return GuardedDeviceEntry<BOOL>(pso, KindControl, FALSE, FALSE,
                                   [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route, BOOL& result) {
                                     if (route == RouteDevice) result = device.StartDoc(pwszDocName, dwJobId);
-                                    if (route == RouteEngine) result = device.StartDocOnSurface(surface, pwszDocName, dwJobId);
+                                    if (route == RouteEngine)
+                                      result = device.StartDocOnSurface(surface, pwszDocName, dwJobId);
                                   });
 }
 
@@ -93,19 +94,17 @@ ULONG DrvDrawEscape(SURFOBJ* pso, ULONG iEsc, CLIPOBJ* pco, RECTL* prcl, ULONG c
                                    });
 }
 
-ULONG DrvFontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut,
-                        PVOID pvOut) {
+ULONG DrvFontManagement(SURFOBJ* pso, FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   if (!pso) return FontManagementQuery(iMode, cjIn, pvIn);
-  return GuardedDeviceEntry<ULONG>(pso, KindControl, 0, 0,
-                                   [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route, ULONG& result) {
-                                     if (route == RouteDevice) {
-                                       result = device.FontManagement(pfo, iMode, cjIn, pvIn, cjOut, pvOut);
-                                     }
-                                     if (route == RouteEngine) {
-                                       result = device.FontManagementOnSurface(surface, pfo, iMode, cjIn, pvIn, cjOut,
-                                                                               pvOut);
-                                     }
-                                   });
+  return GuardedDeviceEntry<ULONG>(
+      pso, KindControl, 0, 0, [&](GDeviceNT& device, SURFOBJ* surface, DdiRoute route, ULONG& result) {
+        if (route == RouteDevice) {
+          result = device.FontManagement(pfo, iMode, cjIn, pvIn, cjOut, pvOut);
+        }
+        if (route == RouteEngine) {
+          result = device.FontManagementOnSurface(surface, pfo, iMode, cjIn, pvIn, cjOut, pvOut);
+        }
+      });
 }
 
 void DrvDestroyFont(FONTOBJ* pfo) {

@@ -53,8 +53,8 @@ TextBlackScope::~TextBlackScope() {
   if (brush_ != nullptr) brush_->iSolidColor = saved_;
 }
 
-BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-                      BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
+BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                      POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
   PathOwner scaled{nullptr};
   PATHOBJ* path = BandPath(band, ppo, scaled);
   if (path == nullptr) return FALSE;
@@ -63,35 +63,30 @@ BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*
   });
 }
 
-BOOL FillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
-                    POINTL* pptlBrushOrg, MIX mix, FLONG flOptions) {
+BOOL FillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                    MIX mix, FLONG flOptions) {
+  PathOwner scaled{nullptr};
+  PATHOBJ* path = BandPath(band, ppo, scaled);
+  if (path == nullptr) return FALSE;
+  return ForEachBandClip(
+      band, pco, [&](CLIPOBJ* clip) { return EngFillPath(pso, path, clip, pbo, pptlBrushOrg, mix, flOptions); });
+}
+
+BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                             BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
+                             MIX mixFill, FLONG flOptions) {
   PathOwner scaled{nullptr};
   PATHOBJ* path = BandPath(band, ppo, scaled);
   if (path == nullptr) return FALSE;
   return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
-    return EngFillPath(pso, path, clip, pbo, pptlBrushOrg, mix, flOptions);
+    return EngStrokeAndFillPath(pso, path, clip, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
   });
 }
 
-BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco,
-                             XFORMOBJ* pxo, BRUSHOBJ* pboStroke, LINEATTRS* plineattrs,
-                             BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
-  PathOwner scaled{nullptr};
-  PATHOBJ* path = BandPath(band, ppo, scaled);
-  if (path == nullptr) return FALSE;
-  return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
-    return EngStrokeAndFillPath(pso, path, clip, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg,
-                                mixFill, flOptions);
-  });
-}
-
-BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo,
-                 POINTL* pptlBrushOrg, MIX mix) {
+BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
   bool solid = pbo != nullptr && pbo->iSolidColor != 0xFFFFFFFF;
   if (!band.IsScaling() || !solid || pco == nullptr) {
-    return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
-      return EngPaint(pso, clip, pbo, pptlBrushOrg, mix);
-    });
+    return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) { return EngPaint(pso, clip, pbo, pptlBrushOrg, mix); });
   }
   // A solid paint of a scaled page: the region's outline, scaled, filled through its bounds.
   RECTL bounds = pco->rclBounds;
@@ -113,14 +108,12 @@ namespace {
 // Text on a scaled page: the glyphs are drawn black on white at their own size into a bitmap
 // of the string's box, which is then blitted (scaled) as a stencil: where it is black the
 // foreground brush is painted, elsewhere the band stays as it is.
-BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
-                   RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque,
-                   POINTL* pptlOrg) {
+BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                   RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg) {
   RECTL box = pstro->rclBkGround;
   SIZEL size = {box.right - box.left, box.bottom - box.top};
   if (prclOpaque != nullptr) {
-    BitBltInBand(device, pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, pptlOrg,
-                 0xF0F0);
+    BitBltInBand(device, pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, pptlOrg, 0xF0F0);
   }
   if (size.cx <= 0 || size.cy <= 0) return TRUE;
   HSURF stencil = EngCreateBitmap(size, 0, pso->iBitmapFormat, BMF_TOPDOWN, nullptr);
@@ -147,8 +140,8 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
     STROBJ batch = *pstro;
     batch.cGlyphs = count;
     batch.pgp = glyphs.data();
-    if (!EngTextOut(locked, &batch, pfo, nullptr, withExtra ? extra.data() : nullptr, nullptr, &black, nullptr,
-                    nullptr, 0x0D0D)) {
+    if (!EngTextOut(locked, &batch, pfo, nullptr, withExtra ? extra.data() : nullptr, nullptr, &black, nullptr, nullptr,
+                    0x0D0D)) {
       drawn = FALSE;
     }
   };
@@ -168,8 +161,8 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
   }
   POINTL from = {0, 0};
   POINTL brushOrigin = {0, 0};
-  BOOL blitted = BitBltInBand(device, pso, locked, nullptr, pco, nullptr, &box, &from, nullptr, pboFore,
-                              &brushOrigin, 0xB8B8);
+  BOOL blitted =
+      BitBltInBand(device, pso, locked, nullptr, pco, nullptr, &box, &from, nullptr, pboFore, &brushOrigin, 0xB8B8);
   EngUnlockSurface(locked);
   EngDeleteSurface(stencil);
   return drawn && blitted;
@@ -177,9 +170,8 @@ BOOL TextAsStencil(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo,
 
 }  // namespace
 
-BOOL TextOutInBand(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
-                   RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque,
-                   POINTL* pptlOrg, MIX mix) {
+BOOL TextOutInBand(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                   RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   GBandManagerNT& band = device.GetBandManager();
   if (band.IsScaling() && pstro != nullptr) {
     return TextAsStencil(device, pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg);
@@ -218,9 +210,8 @@ bool StretchSource(SURFOBJ* band, SURFOBJ* source, XLATEOBJ* pxlo, const RECTL& 
 
 }  // namespace
 
-BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask,
-                  CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
-                  BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
+BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                  RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   GBandManagerNT& band = device.GetBandManager();
   if (prclTrg == nullptr) return FALSE;
   RECTL target = *prclTrg;
@@ -238,31 +229,30 @@ BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* 
   POINTL origin = {0, 0};
   POINTL* sourcePoint = copy.locked ? &origin : pptlSrc;
   return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
-    return device.BitBltOnSurface(psoTrg, psoSrc, psoMask, clip, pxlo, &target, sourcePoint, pptlMask, pbo,
-                                  pptlBrush, rop4);
+    return device.BitBltOnSurface(psoTrg, psoSrc, psoMask, clip, pxlo, &target, sourcePoint, pptlMask, pbo, pptlBrush,
+                                  rop4);
   });
 }
 
-BOOL StretchBltInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
-                      CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
-                      RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask) {
+BOOL StretchBltInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                      POINTL* pptlMask) {
   GBandManagerNT& band = device.GetBandManager();
   if (prclDest == nullptr) return FALSE;
   RECTL dest = *prclDest;
   band.ScaleRect(&dest);
   return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
-    return device.StretchBltOnSurface(psoDest, psoSrc, psoMask, clip, pxlo, pca, pptlHTOrg, &dest, prclSrc,
-                                      pptlMask, HALFTONE);
+    return device.StretchBltOnSurface(psoDest, psoSrc, psoMask, clip, pxlo, pca, pptlHTOrg, &dest, prclSrc, pptlMask,
+                                      HALFTONE);
   });
 }
 
-BOOL CopyBitsInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco,
-                    XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
+BOOL CopyBitsInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                    POINTL* pptlSrc) {
   GBandManagerNT& band = device.GetBandManager();
   if (prclDest == nullptr) return FALSE;
   RECTL dest = *prclDest;
   band.ScaleRect(&dest);
-  return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
-    return device.CopyBitsOnSurface(psoDest, psoSrc, clip, pxlo, &dest, pptlSrc);
-  });
+  return ForEachBandClip(
+      band, pco, [&](CLIPOBJ* clip) { return device.CopyBitsOnSurface(psoDest, psoSrc, clip, pxlo, &dest, pptlSrc); });
 }

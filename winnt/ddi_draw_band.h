@@ -28,24 +28,21 @@ class TextBlackScope {
 };
 
 // Route 2 bodies; the surface is the band surface the classifier put in place.
-BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-                      BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
-BOOL FillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo,
-                    POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
-BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco,
-                             XFORMOBJ* pxo, BRUSHOBJ* pboStroke, LINEATTRS* plineattrs,
-                             BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
-BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo,
-                 POINTL* pptlBrushOrg, MIX mix);
+BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                      POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+BOOL FillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                    MIX mix, FLONG flOptions);
+BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                             BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
+                             MIX mixFill, FLONG flOptions);
+BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
 // On a scaled page the text becomes a stencil blitted at the page's scale.
-BOOL TextOutInBand(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
-                   RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque,
-                   POINTL* pptlOrg, MIX mix);
-BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask,
-                  CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
-                  BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
-BOOL StretchBltInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask,
-                      CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
-                      RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask);
-BOOL CopyBitsInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco,
-                    XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc);
+BOOL TextOutInBand(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                   RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+BOOL BitBltInBand(GDeviceNT& device, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                  RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+BOOL StretchBltInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                      POINTL* pptlMask);
+BOOL CopyBitsInBand(GDeviceNT& device, SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                    POINTL* pptlSrc);

@@ -154,8 +154,7 @@ PATHOBJ* OutlineOfStack(CLIPOBJ* pco) {
   PATHOBJ* path = EngCreatePath();
   if (path == nullptr) return nullptr;
   if (!PATHOBJ_bMoveTo(path, ring[0]) ||
-      !PATHOBJ_bPolyLineTo(path, ring.data() + 1, static_cast<ULONG>(ring.size() - 1)) ||
-      !PATHOBJ_bCloseFigure(path)) {
+      !PATHOBJ_bPolyLineTo(path, ring.data() + 1, static_cast<ULONG>(ring.size() - 1)) || !PATHOBJ_bCloseFigure(path)) {
     EngDeletePath(path);
     return nullptr;
   }

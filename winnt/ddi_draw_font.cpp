@@ -8,9 +8,7 @@ namespace {
 
 constexpr ULONG kFontTag = 0x746E6F66;  // 'font'
 
-bool IsTrueType(const FONTOBJ* pfo) {
-  return (pfo->flFontType & FO_TYPE_TRUETYPE) != 0 && pfo->iTTUniq != 0;
-}
+bool IsTrueType(const FONTOBJ* pfo) { return (pfo->flFontType & FO_TYPE_TRUETYPE) != 0 && pfo->iTTUniq != 0; }
 
 }  // namespace
 

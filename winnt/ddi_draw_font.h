@@ -7,14 +7,14 @@
 constexpr int kFontVariantCount = 20;
 
 struct GFontVariantEntry {
-  uint32_t queried;   // the generator was asked about this variant
-  uint32_t covered;   // its answer: 1 when it can download the variant
-  uint32_t flags;     // variant flags, 1 at first
+  uint32_t queried;  // the generator was asked about this variant
+  uint32_t covered;  // its answer: 1 when it can download the variant
+  uint32_t flags;    // variant flags, 1 at first
 };
 
 struct GFontConsumer {
-  void* glyphSet;            // the driver's copy of the generator's glyph-coverage table, or null
-  void* trueTypeFile;        // GDI's view of the font file; it belongs to GDI
+  void* glyphSet;      // the driver's copy of the generator's glyph-coverage table, or null
+  void* trueTypeFile;  // GDI's view of the font file; it belongs to GDI
   uint32_t trueTypeFileSize;
   uint32_t directoryOffset;  // of the face in use inside the file: 0 but in a collection
   uint32_t gdiValue;         // copied from GDI's font object; nothing reads it

@@ -19,8 +19,7 @@ BOOL OutOfMemory() {
 
 }  // namespace
 
-BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla,
-                              const PathBody& body) {
+BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla, const PathBody& body) {
   if (ClippedAway(pco, PathReach(ppo, pla, true))) return TRUE;
   if (pla != nullptr && (pla->fl & LA_GEOMETRIC)) return Refuse();
   bool failed = false;
@@ -41,11 +40,10 @@ BOOL FillThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, const PathBody& body) {
   return body(outline.path, clip.clip) > 0 ? TRUE : FALSE;
 }
 
-bool BitBltAsFill(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
-                  POINTL* pptlSrc, POINTL* pptlMask, ROP4 rop4, Rop3ToRop2Fn rop3ToRop2,
-                  const FillBody& fill, BOOL* result) {
-  if (psoSrc != nullptr || psoMask != nullptr || pptlSrc != nullptr || pptlMask != nullptr ||
-      pxlo != nullptr || pco == nullptr || prclTrg == nullptr) {
+bool BitBltAsFill(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc,
+                  POINTL* pptlMask, ROP4 rop4, Rop3ToRop2Fn rop3ToRop2, const FillBody& fill, BOOL* result) {
+  if (psoSrc != nullptr || psoMask != nullptr || pptlSrc != nullptr || pptlMask != nullptr || pxlo != nullptr ||
+      pco == nullptr || prclTrg == nullptr) {
     return false;
   }
   ULONG foreground = 0, background = 0;

@@ -23,8 +23,7 @@ inline bool NeedsClipConversion(CLIPOBJ* pco, int complexClipFlag) {
 // A stroke cut into its visible pieces and drawn without a clip.  FALSE for a geometric pen
 // (its width would be cut wrongly; refused with ERROR_NOT_SUPPORTED so that GDI draws it
 // another way); TRUE without calling the body when nothing is visible.
-BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla,
-                              const PathBody& body);
+BOOL StrokeThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, SURFOBJ* pso, LINEATTRS* pla, const PathBody& body);
 
 // A fill of one closed rectangle: the clip's outline is filled through a clip of the
 // rectangle.  Any other path is refused (FALSE, ERROR_NOT_SUPPORTED).
@@ -32,8 +31,7 @@ BOOL FillThroughComplexClip(PATHOBJ* ppo, CLIPOBJ* pco, const PathBody& body);
 
 // A blit without source, mask or translation whose ROP3s both have ROP2 equivalents becomes a
 // fill of the clip's outline, through a clip of the target rectangle, with mix
-// (background ROP2 << 8) | foreground ROP2 and the winding rule.  Answers false (and *result untouched) when the blit cannot become a fill; the caller
-// then hands the blit to the device with its complex clip.
-bool BitBltAsFill(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
-                  POINTL* pptlSrc, POINTL* pptlMask, ROP4 rop4, Rop3ToRop2Fn rop3ToRop2,
-                  const FillBody& fill, BOOL* result);
+// (background ROP2 << 8) | foreground ROP2 and the winding rule.  Answers false (and *result untouched) when the blit
+// cannot become a fill; the caller then hands the blit to the device with its complex clip.
+bool BitBltAsFill(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc,
+                  POINTL* pptlMask, ROP4 rop4, Rop3ToRop2Fn rop3ToRop2, const FillBody& fill, BOOL* result);

@@ -125,8 +125,7 @@ BOOL TextOutOverBands(GDeviceNT& device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* p
   // into every band that holds it (sent with the text too, a band's grey ANDed over it would
   // darken it).
   if (prclOpaque != nullptr && pboOpaque != nullptr &&
-      !DrvBitBlt(pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, pptlOrg,
-                 kPatternCopy)) {
+      !DrvBitBlt(pso, nullptr, nullptr, pco, nullptr, prclOpaque, nullptr, nullptr, pboOpaque, pptlOrg, kPatternCopy)) {
     return FALSE;
   }
   const RECTL reach = TextReach(pstro, prclExtra, prclOpaque, pco);

@@ -3,8 +3,8 @@
 // in start-up order, and back.
 #include "winnt/ddi_entry.h"
 
-#include "engine/fonts/ftdtabse.h"
 #include "engine/devices/drvrsrvr.h"
+#include "engine/fonts/ftdtabse.h"
 #include "engine/services/spooler_provider.h"
 #include "winnt/ddi_guard.h"
 #include "winnt/kernel_start.h"

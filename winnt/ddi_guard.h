@@ -50,6 +50,6 @@ Result GuardedDeviceEntryOfKind(SURFOBJ* surface, KindOf&& kindOf, Result failur
 // The same for an entry whose calls are all of one kind.
 template <typename Result, typename Body>
 Result GuardedDeviceEntry(SURFOBJ* surface, DdiCallKind kind, Result failure, Result found, Body&& body) noexcept {
-  return GuardedDeviceEntryOfKind(surface, [kind](const GDeviceNT&) { return kind; }, failure, found,
-                                  std::forward<Body>(body));
+  return GuardedDeviceEntryOfKind(
+      surface, [kind](const GDeviceNT&) { return kind; }, failure, found, std::forward<Body>(body));
 }

@@ -16,8 +16,7 @@ constexpr int32_t kPdevCompleted = 1;
 constexpr int32_t kPdevSurface = 2;
 
 bool IsCleanUpCall(int code) {
-  return code == kOrderDisablePDEV || code == kOrderDisableSurface || code == kOrderEndDoc ||
-         code == kOrderSendPage;
+  return code == kOrderDisablePDEV || code == kOrderDisableSurface || code == kOrderEndDoc || code == kOrderSendPage;
 }
 
 bool IsAllowed(const CallOrderState& s, int code) {

@@ -21,9 +21,9 @@ enum CallOrderCode : int {
   kOrderSendPage = 14,
   kOrderStartBanding = 15,
   kOrderNextBand = 16,
-  kOrderQuery = 17,         // FontManagement, Escape, DrawEscape
+  kOrderQuery = 17,  // FontManagement, Escape, DrawEscape
   kOrderRealizeBrush = 18,
-  kOrderDraw = 19,          // TextOut, the path bodies, BitBlt, StretchBlt, CopyBits
+  kOrderDraw = 19,  // TextOut, the path bodies, BitBlt, StretchBlt, CopyBits
 };
 
 // The state the check reads (job state S, PDEV state P and the four flags).

@@ -61,8 +61,7 @@ GDeviceNT* DeviceOfSurface(SURFOBJ* pso) {
 GDeviceNT* DeviceOfPdev(DHPDEV dhpdev) { return dhpdev ? RecordOf(dhpdev)->device : nullptr; }
 
 DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
-                     ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
-                     HANDLE hDriver) {
+                     ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName, HANDLE hDriver) {
   return GuardedEntry<DHPDEV>(nullptr, [&](DHPDEV& result) {
     GDriverServer* server = GDriverServer::Instance();
     if (!server) return;
@@ -79,8 +78,8 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* ph
     if (!record.Get()) return;
     record.Get()->serverId = id;
     record.Get()->device = device;
-    if (device->EnablePDEV(record.Get(), pdm, pwszLogAddress, cPat, phsurfPatterns, cjCaps, pdevcaps, cjDevInfo,
-                           pdi, hdev, pwszDeviceName, hDriver) != 1) {
+    if (device->EnablePDEV(record.Get(), pdm, pwszLogAddress, cPat, phsurfPatterns, cjCaps, pdevcaps, cjDevInfo, pdi,
+                           hdev, pwszDeviceName, hDriver) != 1) {
       return;
     }
     registered.Keep();

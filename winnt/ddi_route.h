@@ -23,12 +23,12 @@ enum DdiRoute : int {
 
 // What the classifier needs to know about the call and the device.
 struct RouteFacts {
-  bool deviceSurface = false;   // the surface's type is STYPE_DEVICE
+  bool deviceSurface = false;  // the surface's type is STYPE_DEVICE
   bool hasDevice = false;
-  int16_t renderMode = 1;       // 1 direct, 2 banding when needed, 3 always banding
-  bool bandsInProgress = false; // the band manager bands this page (more than one band)
-  uint32_t bandIndex = 0;       // the band manager's current band (0: none yet)
-  bool watermark = false;       // the UI library's watermark is being drawn (its escape said on)
+  int16_t renderMode = 1;        // 1 direct, 2 banding when needed, 3 always banding
+  bool bandsInProgress = false;  // the band manager bands this page (more than one band)
+  uint32_t bandIndex = 0;        // the band manager's current band (0: none yet)
+  bool watermark = false;        // the UI library's watermark is being drawn (its escape said on)
 };
 
 // The route before the band surface is looked at: RouteBand and RouteBandOpaque still need a

@@ -5,10 +5,10 @@
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/media.h"
+#include "engine/devices/devmode_attribute.h"
 #include "engine/fonts/font_instance_cache.h"
 #include "engine/graphics/pdl_generator.h"
 #include "engine/graphics/raster_operation.h"
-#include "engine/devices/devmode_attribute.h"
 #include "engine/services/identity.h"
 #include "os/win32k/eng_print.h"
 #include "winnt/ddi_order.h"
@@ -196,13 +196,12 @@ ULONG GDeviceNT::FontManagementOnSurface(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID
 ULONG GDeviceNT::FontManagement(FONTOBJ* pfo, ULONG iMode, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   if (CheckCallOrder(kOrderQuery) != 0) return 0;
   switch (iMode) {
-    case kFontModeQuery:
-      {
-        // QUERYESCSUPPORT: the code is a 32-bit word, of which the low half is asked about.
-        uint32_t code = 0;
-        if (!ReadEscapeWord32(pvIn, cjIn, &code)) return 0;
-        return QueryPrivateEscape(static_cast<uint16_t>(code & 0xFFFF));
-      }
+    case kFontModeQuery: {
+      // QUERYESCSUPPORT: the code is a 32-bit word, of which the low half is asked about.
+      uint32_t code = 0;
+      if (!ReadEscapeWord32(pvIn, cjIn, &code)) return 0;
+      return QueryPrivateEscape(static_cast<uint16_t>(code & 0xFFFF));
+    }
     case kFontModeFaceName:
       if (!IsPostScript() || !pfo || !pvOut || cjOut == 0) return 0;
       return static_cast<ULONG>(GetDownloadedFontName(pfo, static_cast<char*>(pvOut), cjOut));

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "engine/core/status.h"
-#include "engine/graphics/bitmap.h"
 #include "engine/devices/driver_instance.h"
 #include "engine/devices/pdl_device.h"
+#include "engine/graphics/bitmap.h"
 #include "os/win32k/eng_palette.h"
 #include "os/win32k/eng_surface.h"
 #include "os/win32k/gdi_info.h"
@@ -51,9 +51,9 @@ typedef ULONG ROP4;
 // The object GDI holds as the DHPDEV.  The device keeps a pointer back to it; a PDEV reset
 // exchanges the server ids and devices of two records.
 struct GPdevRecord {
-  uint32_t serverId = 0;      // the driver server's id of the device
+  uint32_t serverId = 0;  // the driver server's id of the device
   GDeviceNT* device = nullptr;
-  HPALETTE palette = nullptr; // the default palette of the DEVINFO fill
+  HPALETTE palette = nullptr;  // the default palette of the DEVINFO fill
 };
 
 // PDEV states.

@@ -7,6 +7,7 @@
 // by sending nothing.
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
+#include "engine/devices/devmode_attribute.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/cap_joint.h"
@@ -14,12 +15,11 @@
 #include "engine/graphics/color_paint.h"
 #include "engine/graphics/fill_mode.h"
 #include "engine/graphics/palette.h"
-#include "engine/graphics/raster_graphic.h"
-#include "engine/graphics/rectangle_graphic.h"
 #include "engine/graphics/path_graphic.h"
 #include "engine/graphics/pen.h"
+#include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/raster_operation.h"
-#include "engine/devices/devmode_attribute.h"
+#include "engine/graphics/rectangle_graphic.h"
 #include "os/win32k/eng_draw.h"
 #include "winnt/ddi_draw_clip.h"
 #include "winnt/ddi_error.h"
@@ -190,9 +190,8 @@ int GDeviceNT::FillPath(PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlB
   return DrawPath(ppo, pco, nullptr, nullptr, nullptr, pbo, pptlBrushOrg, mix, flOptions);
 }
 
-int GDeviceNT::StrokeAndFillPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
-                                 LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
-                                 FLONG flOptions) {
+int GDeviceNT::StrokeAndFillPath(PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke, LINEATTRS* plineattrs,
+                                 BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
   return DrawPath(ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
 }
 
@@ -216,8 +215,7 @@ GBitmap GDeviceNT::MakeSourceBitmap(SURFOBJ* psoSrc, XLATEOBJ* pxlo, bool flipY,
   // palette wants their colours.
   XLATEOBJ mappedTranslation;
   std::vector<ULONG> mappedEntries;
-  if (pxlo && (pxlo->iDstType & PAL_INDEXED) && paletteTable_ && pxlo->cEntries > 0 &&
-      pxlo->cEntries <= (1u << 8)) {
+  if (pxlo && (pxlo->iDstType & PAL_INDEXED) && paletteTable_ && pxlo->cEntries > 0 && pxlo->cEntries <= (1u << 8)) {
     mappedEntries.resize(pxlo->cEntries);
     for (ULONG i = 0; i < pxlo->cEntries; ++i) mappedEntries[i] = MapPaletteIndex(XLATEOBJ_iXlate(pxlo, i));
     mappedTranslation = *pxlo;
@@ -319,9 +317,8 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
     // Only a band of the device's own surface is already at device size; an application's
     // image on a scaled page is in the page's coordinates, which the page transform scales.
     GRasterGraphic* graphic =
-        IsBanding(0)
-            ? new (std::nothrow) GPreScaledRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0)
-            : new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
+        IsBanding(0) ? new (std::nothrow) GPreScaledRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0)
+                     : new (std::nothrow) GRasterGraphic(bitmap, source, destination, GBitmap(), bundle, 0);
     if (!graphic) return FailForMemory();
     return ExecuteTransfer(graphic, bitmap, borrowed);
   }
@@ -343,8 +340,8 @@ BOOL GDeviceNT::BitBlt(SURFOBJ* psoSrc, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ* pxlo, 
   return ExecuteGraphic(rectangle) == 1;
 }
 
-BOOL GDeviceNT::StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT*,
-                           POINTL*, RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
+BOOL GDeviceNT::StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT*, POINTL*,
+                           RECTL* prclDest, RECTL* prclSrc, POINTL*, ULONG) {
   if (CheckCallOrder(kOrderDraw) != 0) return FALSE;
   if (ignoreDrawing_) return TRUE;
   if (!psoSrc || !prclDest || !prclSrc) return TRUE;
@@ -368,8 +365,11 @@ BOOL GDeviceNT::StretchBlt(SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLAT
   // The source part moves with the mirrored image: what was at the right is now at the left.
   const int32_t width = psoSrc->sizlBitmap.cx;
   const int32_t height = psoSrc->sizlBitmap.cy;
-  if (flipX) source = OrderedDeviceRect(width - int64_t(source.right), source.top, width - int64_t(source.left), source.bottom);
-  if (flipY) source = OrderedDeviceRect(source.left, height - int64_t(source.bottom), source.right, height - int64_t(source.top));
+  if (flipX)
+    source = OrderedDeviceRect(width - int64_t(source.right), source.top, width - int64_t(source.left), source.bottom);
+  if (flipY)
+    source =
+        OrderedDeviceRect(source.left, height - int64_t(source.bottom), source.right, height - int64_t(source.top));
   bool borrowed = false;
   GBitmap bitmap = MakeSourceBitmap(psoSrc, pxlo, flipY, flipX, &borrowed);
   if (bitmap.IsNull()) return FailForMemory();
@@ -423,9 +423,9 @@ BOOL GDeviceNT::BitBltOnSurface(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMa
   return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
 }
 
-BOOL GDeviceNT::StretchBltOnSurface(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                                    XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
-                                    RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
+BOOL GDeviceNT::StretchBltOnSurface(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                    COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                                    POINTL* pptlMask, ULONG iMode) {
   return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
 }
 

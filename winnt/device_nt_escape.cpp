@@ -111,28 +111,25 @@ ULONG GDeviceNT::DrawEscapeOnSurface(SURFOBJ*, ULONG, CLIPOBJ*, RECTL*, ULONG, P
 ULONG GDeviceNT::Escape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   if (CheckCallOrder(kOrderQuery) != 0) return 0;
   switch (iEsc) {
-    case kEscapeQuerySupport:
-      {
-        // Only the low half of the code is used, so two bytes of input are enough.
-        uint16_t code = 0;
-        return ReadEscapeWord16(pvIn, cjIn, &code) ? QueryEscapeSupport(code) : 0;
-      }
+    case kEscapeQuerySupport: {
+      // Only the low half of the code is used, so two bytes of input are enough.
+      uint16_t code = 0;
+      return ReadEscapeWord16(pvIn, cjIn, &code) ? QueryEscapeSupport(code) : 0;
+    }
     case kEscapeSetCopyCount:
       return SetCopyCount(pvIn, cjIn, pvOut, cjOut);
-    case kEscapePassThrough:
-      {
-        const GEscapeBytes bytes = PassThroughBytes(pvIn, cjIn);
-        return PassThrough(bytes.data, bytes.length);
-      }
+    case kEscapePassThrough: {
+      const GEscapeBytes bytes = PassThroughBytes(pvIn, cjIn);
+      return PassThrough(bytes.data, bytes.length);
+    }
     case kEscapeGetTechnology:
       return GetTechnology(pvOut, cjOut);
-    case kEscapeDeviceQuery:
-      {
-        // The answer is a 32-bit word: an output that cannot hold it gets nothing.
-        uint16_t query = 0;
-        if (IsBanding(0) || !pvOut || cjOut < 4 || !ReadEscapeWord16(pvIn, cjIn, &query)) return 0;
-        return QueryDeviceValue(query, pvOut);
-      }
+    case kEscapeDeviceQuery: {
+      // The answer is a 32-bit word: an output that cannot hold it gets nothing.
+      uint16_t query = 0;
+      if (IsBanding(0) || !pvOut || cjOut < 4 || !ReadEscapeWord16(pvIn, cjIn, &query)) return 0;
+      return QueryDeviceValue(query, pvOut);
+    }
     case kEscapePclXlPassThrough:
       return PassThroughToXL(pvIn, cjIn);
     case kEscapeDomainName:
@@ -142,12 +139,11 @@ ULONG GDeviceNT::Escape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID p
       return 0;
     case kEscapeWatermark:
       return SetWatermarkColor(pvIn, cjIn);
-    case kEscapeManualDuplexFirstHalf:
-      {
-        GPeripheral* filter = FindActiveManualDuplexFilter(*this);
-        if (!filter || EndManualDuplexPass(pvIn, cjIn) == 0) return 0;
-        return static_cast<ULONG>(filter->IsActive());
-      }
+    case kEscapeManualDuplexFirstHalf: {
+      GPeripheral* filter = FindActiveManualDuplexFilter(*this);
+      if (!filter || EndManualDuplexPass(pvIn, cjIn) == 0) return 0;
+      return static_cast<ULONG>(filter->IsActive());
+    }
     default:
       break;
   }
@@ -174,20 +170,18 @@ ULONG GDeviceNT::QueryEscapeSupport(ULONG escape) {
   switch (ClassifyEscapeQuery(escape)) {
     case GEscapeSupportKind::kSupported:
       return 1;
-    case GEscapeSupportKind::kCopyCount:
-      {
-        // Without a copy range the printer is taken to make single copies.
-        const int16_t maximum = MaximumCopies(*this);
-        return maximum ? static_cast<ULONG>(static_cast<int32_t>(maximum)) : 1;
-      }
-    case GEscapeSupportKind::kPassThrough:
-      {
-        if (!GetPassThrough()) return 0;
-        // The filters learn the job's settings from the document start: send it when it is
-        // still pending (its status is the next call's business).
-        if (GetDocumentPending() == 1) static_cast<void>(SendDocumentStart());
-        return PageFlagsRefusePassThrough(TreePageFlags(), IsPostScript() != 0) ? 0 : 1;
-      }
+    case GEscapeSupportKind::kCopyCount: {
+      // Without a copy range the printer is taken to make single copies.
+      const int16_t maximum = MaximumCopies(*this);
+      return maximum ? static_cast<ULONG>(static_cast<int32_t>(maximum)) : 1;
+    }
+    case GEscapeSupportKind::kPassThrough: {
+      if (!GetPassThrough()) return 0;
+      // The filters learn the job's settings from the document start: send it when it is
+      // still pending (its status is the next call's business).
+      if (GetDocumentPending() == 1) static_cast<void>(SendDocumentStart());
+      return PageFlagsRefusePassThrough(TreePageFlags(), IsPostScript() != 0) ? 0 : 1;
+    }
     case GEscapeSupportKind::kPrivate:
       break;
   }
@@ -256,8 +250,8 @@ ULONG GDeviceNT::SetCopyCount(const void* input, ULONG inputSize, void* output, 
 
 ULONG GDeviceNT::GetTechnology(void* output, ULONG outputSize) {
   GPeripheral* generator = FindPdlGenerator();
-  const GStringAttribute* technology = FindIn<GStringAttribute>(
-      generator ? generator->GetConfiguration() : nullptr, GetPrinterAttributes(), keys::printer::kTechnology);
+  const GStringAttribute* technology = FindIn<GStringAttribute>(generator ? generator->GetConfiguration() : nullptr,
+                                                                GetPrinterAttributes(), keys::printer::kTechnology);
   if (!technology) return 0;
   return WriteTechnologyAnswer(technology->GetValue(), output, outputSize);
 }
@@ -265,7 +259,8 @@ ULONG GDeviceNT::GetTechnology(void* output, ULONG outputSize) {
 ULONG GDeviceNT::QueryDeviceValue(uint16_t query, void* output) {
   const MPersistentObject* printer = GetPrinterAttributes();
   const MPersistentObject* capabilities = printer ? printer->FindByKey(keys::printer::kCapabilitySets) : nullptr;
-  const GCapabilities* mediaBits = capabilities ? DynCast<GCapabilities>(capabilities->FindByKey(capabilities::kMediaSet)) : nullptr;
+  const GCapabilities* mediaBits =
+      capabilities ? DynCast<GCapabilities>(capabilities->FindByKey(capabilities::kMediaSet)) : nullptr;
   GDeviceQueryFacts facts;
   facts.hasCapabilities = capabilities != nullptr;
   facts.hasMediaBits = mediaBits != nullptr;
@@ -298,13 +293,12 @@ ULONG GDeviceNT::PrivateEscape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, 
   if (!IsPostScript()) return 0;
   switch (iEsc) {
     case kEscapeEpsPrinting:
-    case kEscapeEpsEnd:
-      {
-        uint32_t value = 0;
-        if (iEsc == kEscapeEpsPrinting && !ReadEscapeWord32(pvIn, cjIn, &value)) return 0;
-        pendingEps_ = GCountedHandle(new GValueAttribute(value != 0 ? 1 : 0, keys::document::kDeviceTransform));
-        return 1;
-      }
+    case kEscapeEpsEnd: {
+      uint32_t value = 0;
+      if (iEsc == kEscapeEpsPrinting && !ReadEscapeWord32(pvIn, cjIn, &value)) return 0;
+      pendingEps_ = GCountedHandle(new GValueAttribute(value != 0 ? 1 : 0, keys::document::kDeviceTransform));
+      return 1;
+    }
     case 36:
     case 42:
     case 4100:
@@ -319,37 +313,33 @@ ULONG GDeviceNT::PrivateEscape(ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, 
     case kEscapePostScriptData:
       if (kRawPostScriptRefused) return 0;
       [[fallthrough]];
-    case kEscapePostScriptPassThrough:
-      {
-        if (cjIn < 2) return 0;
-        const GEscapeBytes bytes = PassThroughBytes(pvIn, cjIn);
-        return PassThrough(bytes.data, bytes.length);
-      }
-    case kEscapePostScriptIgnore:
-      {
-        uint16_t ignore = 0;
-        if (!ReadEscapeWord16(pvIn, cjIn, &ignore)) return 0;
-        ignoreDrawing_ = ignore != 0 ? 1 : 0;
-        return 1;
-      }
+    case kEscapePostScriptPassThrough: {
+      if (cjIn < 2) return 0;
+      const GEscapeBytes bytes = PassThroughBytes(pvIn, cjIn);
+      return PassThrough(bytes.data, bytes.length);
+    }
+    case kEscapePostScriptIgnore: {
+      uint16_t ignore = 0;
+      if (!ReadEscapeWord16(pvIn, cjIn, &ignore)) return 0;
+      ignoreDrawing_ = ignore != 0 ? 1 : 0;
+      return 1;
+    }
     // The brackets answer 1: the depth they leave is 0 after the outermost end, which an
     // escape's caller would take for a failure.
     case kEscapeBeginPath:
       (void)BeginPath();
       return 1;
-    case kEscapeEndPath:
-      {
-        // The bracket logic reads the input's first word: a shorter input counts as a zero word.
-        static const uint8_t kZeroWord[2] = {0, 0};
-        (void)EndPath(pvIn && cjIn >= 2 ? pvIn : kZeroWord);
-        return 1;
-      }
-    case kEscapeClipToPath:
-      {
-        uint16_t kind = 2;
-        if (pvIn && cjIn >= 2) (void)ReadEscapeWord16(pvIn, cjIn, &kind);
-        return static_cast<ULONG>(SetClipPath(1, kind));
-      }
+    case kEscapeEndPath: {
+      // The bracket logic reads the input's first word: a shorter input counts as a zero word.
+      static const uint8_t kZeroWord[2] = {0, 0};
+      (void)EndPath(pvIn && cjIn >= 2 ? pvIn : kZeroWord);
+      return 1;
+    }
+    case kEscapeClipToPath: {
+      uint16_t kind = 2;
+      if (pvIn && cjIn >= 2) (void)ReadEscapeWord16(pvIn, cjIn, &kind);
+      return static_cast<ULONG>(SetClipPath(1, kind));
+    }
     case kEscapeOpenChannel:
       channelMode_ = 2;
       return 1;

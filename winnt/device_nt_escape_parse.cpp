@@ -28,9 +28,7 @@ bool ReadEscapeWord32(const void* in, uint32_t cjIn, uint32_t* value) {
   return in && byteorder::ReadLittle32(static_cast<const uint8_t*>(in), cjIn, 0, value);
 }
 
-void WriteEscapeWord32(uint32_t value, void* out) {
-  byteorder::StoreLittle32(static_cast<uint8_t*>(out), value);
-}
+void WriteEscapeWord32(uint32_t value, void* out) { byteorder::StoreLittle32(static_cast<uint8_t*>(out), value); }
 
 int32_t NameEscapeKey(uint32_t code) {
   switch (code) {
@@ -236,8 +234,7 @@ const char kVdpFolder[] = "%disk0%QX_VDP1.0/";
 const char kVdpGeneratedPrefix[] = "QXVDPFORM";
 
 bool IsNameCharacter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-         c == '.';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
 }
 
 std::string FormFile(const std::string& name) { return kVdpFolder + name + ".ps"; }

@@ -2,9 +2,9 @@
 // glyph images or as a printer-resident font, decided from the printer's text capabilities and
 // the generator's answers about the font; the string command of a GDI string in such a font;
 // and the fonts the PostScript font-management escapes name and download.
+#include "engine/core/attribute_keys.h"
 #include "engine/core/capabilities.h"
 #include "engine/core/capability_bits.h"
-#include "engine/core/attribute_keys.h"
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/font_info.h"
 #include "engine/fonts/truetype_font.h"
@@ -59,13 +59,13 @@ constexpr BOOL kEnumerationFailed = -1;
 
 // What the printer's capability sets allow a font.
 struct TextCapabilities {
-  bool rotatedOutlines = true;      // set 127 bit 19
-  bool nonUniformOutlines = true;   // set 127 bit 20
-  bool simulatedItalic = true;      // set 127 bit 11
-  bool simulatedBold = true;        // set 127 bit 10
-  bool bitmapsForKindOne = false;   // set 127 bit 22
-  bool scaleCheck = false;          // set 128 bit 21
-  bool specialCapability = false;   // set 128: not all of bits 7, 8, 9, or bit 23
+  bool rotatedOutlines = true;     // set 127 bit 19
+  bool nonUniformOutlines = true;  // set 127 bit 20
+  bool simulatedItalic = true;     // set 127 bit 11
+  bool simulatedBold = true;       // set 127 bit 10
+  bool bitmapsForKindOne = false;  // set 127 bit 22
+  bool scaleCheck = false;         // set 128 bit 21
+  bool specialCapability = false;  // set 128: not all of bits 7, 8, 9, or bit 23
   const GCapabilities* pcl5eSet = nullptr;
 };
 

@@ -104,7 +104,7 @@ std::string FamilyName(const IFIMETRICS* ifi) {
 int32_t CharSetIdOf(const IFIMETRICS* ifi, int variant, const std::string& family) {
   if (variant == kDefaultVariant) {
     return GDeviceNT::PlatformVersion() == kNt4 && ifi->jWinCharSet == SYMBOL_CHARSET ? kCharSetIdSymbol
-                                                                                       : kCharSetIdNone;
+                                                                                      : kCharSetIdNone;
   }
   if (variant == kFarEastVariant) return kCharSetIdNone;
   if (variant == kGlyphIndexVariant || variant == kReservedVariant) return kCharSetIdGlyphs;
@@ -161,8 +161,8 @@ void GDeviceNT::MakeFontInstanceSpec(GFontInfo* record, FONTOBJ* pfo, int varian
   record->height = Vertical(pfo, unitsPerEm);
   record->ascent = Vertical(pfo, ifi->fwdWinAscender);
   record->internalLeading = Vertical(pfo, ifi->fwdWinAscender + ifi->fwdWinDescender - unitsPerEm);
-  const int32_t gap = std::max(0, ifi->fwdMacAscender + ifi->fwdMacLineGap - ifi->fwdWinAscender -
-                                      ifi->fwdWinDescender - ifi->fwdMacDescender);
+  const int32_t gap = std::max(
+      0, ifi->fwdMacAscender + ifi->fwdMacLineGap - ifi->fwdWinAscender - ifi->fwdWinDescender - ifi->fwdMacDescender);
   record->externalLeading =
       unitsPerEm > 0 ? static_cast<int16_t>((int64_t{gap} * record->height + unitsPerEm - 1) / unitsPerEm) : 0;
   record->italic = (ifi->fsSelection & FM_SEL_ITALIC) != 0;
@@ -202,7 +202,8 @@ void GDeviceNT::MakeFontInstanceSpec(GFontInfo* record, FONTOBJ* pfo, int varian
   spec->orientation = spec->baselineAngle;
   spec->weight = record->weight;
   if ((pfo->flFontType & FO_SIM_BOLD) != 0) {
-    spec->weight = static_cast<uint16_t>(std::min<uint32_t>(uint32_t{record->weight} + kSimulatedBoldRaise, kMaximumWeight));
+    spec->weight =
+        static_cast<uint16_t>(std::min<uint32_t>(uint32_t{record->weight} + kSimulatedBoldRaise, kMaximumWeight));
   }
   spec->italic = (pfo->flFontType & FO_SIM_ITALIC) != 0 ? 1 : record->italic;
   spec->underline = record->underline;

@@ -6,10 +6,10 @@
 #include "engine/core/capability_bits.h"
 #include "engine/core/media.h"
 #include "engine/core/value_attribute.h"
-#include "engine/fonts/font_instance_cache.h"
 #include "engine/devices/devmode_attribute.h"
 #include "engine/devices/devmode_format.h"
 #include "engine/devices/driver_devmode.h"
+#include "engine/fonts/font_instance_cache.h"
 #include "engine/services/osfactry.h"
 #include "winnt/ddi_order.h"
 #include "winnt/device_nt.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-
 constexpr const char16_t* kEmfEnableValue = u"EMFEnable";
 
 // Capability bit -> text capability, of set 127 (or 128 in text mode).
@@ -29,18 +28,31 @@ struct TextCapBit {
   ULONG cap;
 };
 constexpr TextCapBit kTextCapBits[] = {
-    {4, TC_CR_90},     {8, TC_SA_INTEGER}, {7, TC_SA_DOUBLE},     {5, TC_CR_ANY},
-    {6, TC_SF_X_YINDEP}, {12, TC_UA_ABLE}, {11, TC_IA_ABLE},      {9, TC_SA_CONTIN},
-    {14, TC_OP_CHARACTER}, {13, TC_SO_ABLE}, {16, TC_OP_STROKE},  {15, TC_CP_STROKE},
+    {4, TC_CR_90},         {8, TC_SA_INTEGER}, {7, TC_SA_DOUBLE},  {5, TC_CR_ANY},
+    {6, TC_SF_X_YINDEP},   {12, TC_UA_ABLE},   {11, TC_IA_ABLE},   {9, TC_SA_CONTIN},
+    {14, TC_OP_CHARACTER}, {13, TC_SO_ABLE},   {16, TC_OP_STROKE}, {15, TC_CP_STROKE},
 };
 
-constexpr COLORINFO kDefaultColorInfo = {
-    {6810, 3050, 0}, {2260, 6550, 0}, {1810, 500, 0},  {2000, 2450, 0}, {5210, 2100, 0},
-    {4750, 5100, 0}, {3324, 3474, 10000}, 10000, 10000, 10000, 1422, 952, 787, 495, 324, 248};
+constexpr COLORINFO kDefaultColorInfo = {{6810, 3050, 0},
+                                         {2260, 6550, 0},
+                                         {1810, 500, 0},
+                                         {2000, 2450, 0},
+                                         {5210, 2100, 0},
+                                         {4750, 5100, 0},
+                                         {3324, 3474, 10000},
+                                         10000,
+                                         10000,
+                                         10000,
+                                         1422,
+                                         952,
+                                         787,
+                                         495,
+                                         324,
+                                         248};
 
-constexpr ULONG kGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_HALFTONE |
-                                GCAPS_OPAQUERECT;  // 0x11D
-constexpr ULONG kBandingGraphicsCaps = GCAPS_HALFTONE | GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER;  // 0x430
+constexpr ULONG kGraphicsCaps =
+    GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_HALFTONE | GCAPS_OPAQUERECT;  // 0x11D
+constexpr ULONG kBandingGraphicsCaps = GCAPS_HALFTONE | GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER;   // 0x430
 
 constexpr ULONG kMonoPalette[2] = {0x000000, 0xFFFFFF};
 // The grey ramp of the 8-bit banding palette: made once and only read after, so that PDEVs
@@ -108,9 +120,8 @@ ULONG GDeviceNT::GetSurfaceFormat() const {
   return BMF_8BPP;
 }
 
-BOOL GDeviceNT::EnablePDEV(GPdevRecord* record, DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat,
-                           HSURF* phsurfPatterns, ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi,
-                           HDEV, LPWSTR, HANDLE) {
+BOOL GDeviceNT::EnablePDEV(GPdevRecord* record, DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
+                           ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV, LPWSTR, HANDLE) {
   // Enabling is always allowed; the check keeps the call order's bookkeeping in one place.
   (void)CheckCallOrder(kOrderEnablePDEV);
   if (pwszLogAddress) SetPortName(RWWString(pwszLogAddress));
@@ -197,7 +208,7 @@ int GDeviceNT::FillGdiInfo(GDIINFO* info) {
 
   int16_t paper = 0;
   std::unique_ptr<GMedia> media(devmode::GetSetting(settings, keys::document::kPaperCode, paper) ? GetJobMedia(paper)
-                                                                                            : nullptr);
+                                                                                                 : nullptr);
   if (media) {
     ULONG width = ULONG(std::max<int16_t>(0, media->GetPrintableSize().x));
     ULONG height = ULONG(std::max<int16_t>(0, media->GetPrintableSize().y));

@@ -27,9 +27,8 @@ GRasterOperation* GDeviceNT::MakeWatermarkRasterOperation() {
   return new (std::nothrow) GRasterOperation(uint16_t((background << 8) | foreground), kRopForeBack, 0);
 }
 
-GGraphicBundle* GDeviceNT::MakeGraphicBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                                             BRUSHOBJ* pboStroke, POINTL*, LINEATTRS* plineattrs, XFORMOBJ* pxo,
-                                             MIX mix) {
+GGraphicBundle* GDeviceNT::MakeGraphicBundle(CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, BRUSHOBJ* pboStroke,
+                                             POINTL*, LINEATTRS* plineattrs, XFORMOBJ* pxo, MIX mix) {
   GGraphicBundle* bundle = new (std::nothrow) GGraphicBundle;
   if (!bundle) return nullptr;
   if (GClip* clip = GetClip(pco)) bundle->SetClip(clip);

@@ -112,8 +112,7 @@ int GDeviceNT::SelectFontVariant(FONTOBJ* pfo, STROBJ* pstro) {
   }
 
   int index = kDefaultVariant;
-  const bool listed = ifi->dpCharSets > 0 &&
-                      static_cast<ULONG>(ifi->dpCharSets) + kListedVariants <= ifi->cjThis;
+  const bool listed = ifi->dpCharSets > 0 && static_cast<ULONG>(ifi->dpCharSets) + kListedVariants <= ifi->cjThis;
   if (charSet != kNoCharSet && listed) {
     const BYTE* charSets = reinterpret_cast<const BYTE*>(ifi) + ifi->dpCharSets;
     for (int i = 0; i < kListedVariants; ++i) {
@@ -137,8 +136,7 @@ int GDeviceNT::SelectFontVariant(FONTOBJ* pfo, STROBJ* pstro) {
         if (index < kListedVariants && fallback.queried == 0) {
           fallback.queried = 1;
           record.encoding = kDefaultVariant;
-          fallback.covered =
-              static_cast<uint32_t>(QueryGlyphSupport(&record, kResidentFontKind, pfo, &fallback.flags));
+          fallback.covered = static_cast<uint32_t>(QueryGlyphSupport(&record, kResidentFontKind, pfo, &fallback.flags));
         }
       }
     }

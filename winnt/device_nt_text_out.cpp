@@ -104,9 +104,9 @@ BOOL GDeviceNT::TextOut(SURFOBJ*, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, REC
   std::unique_ptr<GTextGraphic> command(new (std::nothrow) GTextGraphic(nullptr, 0));
   if (!command) return 0;
   if (prclOpaque != nullptr) {
-    GRectangleGraphic* opaque = MakeBox(
-        *prclOpaque, MakeGraphicBundle(pco, pboOpaque, pptlOrg, nullptr, nullptr, nullptr, nullptr, kNoMix),
-        kOpaqueRop);
+    GRectangleGraphic* opaque =
+        MakeBox(*prclOpaque, MakeGraphicBundle(pco, pboOpaque, pptlOrg, nullptr, nullptr, nullptr, nullptr, kNoMix),
+                kOpaqueRop);
     if (!opaque) return 0;
     command->AddChild(opaque);
   }

@@ -33,16 +33,16 @@ struct CapabilityEntry {
   int32_t entry;
   uint32_t bit;
 };
-constexpr CapabilityEntry kCapabilityEntries[] = {{1, 0x1},  {2, 0x2},  {3, 0x4},   {4, 0x8},   {5, 0x10}, {11, 0x20},
+constexpr CapabilityEntry kCapabilityEntries[] = {{1, 0x1},  {2, 0x2},  {3, 0x4},   {4, 0x8},   {5, 0x10},  {11, 0x20},
                                                   {6, 0x40}, {7, 0x80}, {8, 0x100}, {9, 0x200}, {10, 0x400}};
 
 // The form's text goes out as raw bytes for the generator; the command keeps its own copy, as a
 // stage may hold the page.
 GStatus SendText(GDeviceNT& device, const std::string& text) {
   if (text.size() > 0xFFFF) return kStatusInvalidParameter;
-  GPassThroughCommand* command = new (std::nothrow) GPassThroughCommand(
-      reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()),
-      static_cast<RWClassID>(device.GetGeneratorClass()));
+  GPassThroughCommand* command = new (std::nothrow)
+      GPassThroughCommand(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()),
+                          static_cast<RWClassID>(device.GetGeneratorClass()));
   if (!command) return kStatusNoMemory;
   if (!command->MakeDataPrivate()) {
     delete command;
@@ -84,7 +84,8 @@ uint16_t GDeviceNT::VdpCheckFormSupport() {
     bool off = false;
     const MPersistentObject* printer = GetPrinterAttributes();
     const MPersistentObject* capabilities = printer ? printer->FindByKey(keys::printer::kCapabilitySets) : nullptr;
-    const MPersistentObject* list = capabilities ? capabilities->FindByKey(keys::printer::kFormCapabilityList) : nullptr;
+    const MPersistentObject* list =
+        capabilities ? capabilities->FindByKey(keys::printer::kFormCapabilityList) : nullptr;
     if (list) {
       off = ValueOf(list, 0) != 0;
       for (const CapabilityEntry& entry : kCapabilityEntries) {
@@ -187,10 +188,9 @@ void GDeviceNT::VdpCloseOpenForm() {
   vdpFormOpen_ = false;
   vdpForms_.erase(vdpOpenForm_);
   // Straight to the tree: no page is started for it.
-  GPassThroughCommand* command =
-      new (std::nothrow) GPassThroughCommand(reinterpret_cast<const uint8_t*>(kVdpEndText),
-                                             static_cast<uint16_t>(std::strlen(kVdpEndText)),
-                                             static_cast<RWClassID>(GetGeneratorClass()));
+  GPassThroughCommand* command = new (std::nothrow)
+      GPassThroughCommand(reinterpret_cast<const uint8_t*>(kVdpEndText),
+                          static_cast<uint16_t>(std::strlen(kVdpEndText)), static_cast<RWClassID>(GetGeneratorClass()));
   if (!command) return;
   if (!command->MakeDataPrivate()) {
     delete command;

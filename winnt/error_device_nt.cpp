@@ -15,8 +15,8 @@ T Refuse(T result) {
 }  // namespace
 
 GErrorDeviceNT::GErrorDeviceNT(GDeviceNT* realDevice)
-    : GDeviceNT(nullptr, RWWString(u"Error Device Name"), RWWString(u"Error Model Name"),
-                RWWString(u"Error Port Name"), nullptr),
+    : GDeviceNT(nullptr, RWWString(u"Error Device Name"), RWWString(u"Error Model Name"), RWWString(u"Error Port Name"),
+                nullptr),
       real_(realDevice) {}
 
 GErrorDeviceNT::~GErrorDeviceNT() { delete real_; }
@@ -56,7 +56,8 @@ BOOL GErrorDeviceNT::SendPageOnSurface(SURFOBJ*) { return Refuse<BOOL>(FALSE); }
 
 BOOL GErrorDeviceNT::SendPage() { return Refuse<BOOL>(real_ ? real_->SendPage() : FALSE); }
 
-BOOL GErrorDeviceNT::TextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+BOOL GErrorDeviceNT::TextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
+                             MIX) {
   return Refuse<BOOL>(FALSE);
 }
 

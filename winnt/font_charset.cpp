@@ -13,18 +13,19 @@ struct GCharSetId {
   uint32_t charSet;
   uint32_t id;
 };
-constexpr GCharSetId kCharSetIds[] = {
-    {ANSI_CHARSET, 4},    {SYMBOL_CHARSET, 3},  {SHIFTJIS_CHARSET, 17}, {HANGEUL_CHARSET, 21}, {JOHAB_CHARSET, 22},
-    {CHINESEBIG5_CHARSET, 23}, {EASTEUROPE_CHARSET, 5}, {GREEK_CHARSET, 7}, {TURKISH_CHARSET, 6},
-    {HEBREW_CHARSET, 8},  {ARABIC_CHARSET, 9},  {BALTIC_CHARSET, 12},   {RUSSIAN_CHARSET, 14}, {THAI_CHARSET, 15}};
+constexpr GCharSetId kCharSetIds[] = {{ANSI_CHARSET, 4},       {SYMBOL_CHARSET, 3}, {SHIFTJIS_CHARSET, 17},
+                                      {HANGEUL_CHARSET, 21},   {JOHAB_CHARSET, 22}, {CHINESEBIG5_CHARSET, 23},
+                                      {EASTEUROPE_CHARSET, 5}, {GREEK_CHARSET, 7},  {TURKISH_CHARSET, 6},
+                                      {HEBREW_CHARSET, 8},     {ARABIC_CHARSET, 9}, {BALTIC_CHARSET, 12},
+                                      {RUSSIAN_CHARSET, 14},   {THAI_CHARSET, 15}};
 
 struct GCodePageCharSet {
   uint32_t codePage;
   uint32_t charSet;
 };
-constexpr GCodePageCharSet kCodePageCharSets[] = {
-    {874, 222},  {932, 128},  {936, 134},  {949, 129},  {950, 136},  {1250, 238}, {1251, 204},
-    {1252, 0},   {1253, 161}, {1254, 162}, {1255, 177}, {1256, 178}, {1257, 186}, {1361, 130}};
+constexpr GCodePageCharSet kCodePageCharSets[] = {{874, 222},  {932, 128},  {936, 134},  {949, 129},  {950, 136},
+                                                  {1250, 238}, {1251, 204}, {1252, 0},   {1253, 161}, {1254, 162},
+                                                  {1255, 177}, {1256, 178}, {1257, 186}, {1361, 130}};
 
 struct GLanguageCodePage {
   uint16_t language;
@@ -70,7 +71,7 @@ uint32_t GbId(const char* familyName, size_t length) {
     const uint8_t* digits = here + sizeof(kFullWidthGb);
     const size_t room = left - sizeof(kFullWidthGb);
     return StartsWith(digits, room, kSingleDigits) || StartsWith(digits, room, kFullWidthDigits) ? kGbSingleId
-                                                                                                : kGbOtherId;
+                                                                                                 : kGbOtherId;
   }
   return kGbOtherId;
 }

@@ -1,10 +1,10 @@
 // The NT font-instance cache over the base's font map, kept in step with the NT font registry.
 #include "winnt/font_instance_cache_nt.h"
 
+#include "engine/devices/pdl_device.h"
 #include "engine/fonts/font.h"
 #include "engine/services/lock.h"
 #include "engine/services/osfactry.h"
-#include "engine/devices/pdl_device.h"
 #include "winnt/font_registry_nt.h"
 
 #include <vector>

@@ -40,10 +40,10 @@ class GFontInstanceCacheNT : public GFontInstanceCache {
  private:
   // The base's single-key operations, kept out of reach here (see above).
   using GFontInstanceCache::AddFont;
+  using GFontInstanceCache::ContainsFont;
+  using GFontInstanceCache::FindFont;
   using GFontInstanceCache::RemoveFont;
   using GFontInstanceCache::TakeFont;
-  using GFontInstanceCache::FindFont;
-  using GFontInstanceCache::ContainsFont;
   GLock* lock_ = nullptr;
 };
 

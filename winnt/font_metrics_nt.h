@@ -14,10 +14,8 @@ class GFontMetricsNT : public GFontMetrics {
 
   int GetCharWidthRange(GFontSource fontSource, uint16_t first, uint16_t last, int16_t* widths) override;
   int GetCharWidth(GFontSource fontSource, uint16_t code, int16_t* width) override;
-  int GetUnderlineMetrics(GFontSource fontSource, int16_t cellHeight, int16_t* position,
-                          int16_t* thickness) override;
-  int GetStrikeoutMetrics(GFontSource fontSource, int16_t cellHeight, int16_t* position,
-                          int16_t* thickness) override;
+  int GetUnderlineMetrics(GFontSource fontSource, int16_t cellHeight, int16_t* position, int16_t* thickness) override;
+  int GetStrikeoutMetrics(GFontSource fontSource, int16_t cellHeight, int16_t* position, int16_t* thickness) override;
 
   RWspace binaryStoreSize() const override;
   void restoreGuts(RWvistream& stream) override;

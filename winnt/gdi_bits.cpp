@@ -40,9 +40,12 @@ const uint8_t* SourceRow(const SURFOBJ& so, LONG y) {
 
 uint32_t GetPixel(const uint8_t* row, LONG x, uint8_t bpp) {
   switch (bpp) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    default: return 0;
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+      return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    default:
+      return 0;
   }
 }
 
@@ -76,7 +79,8 @@ void CopyRow(uint8_t* to, const uint8_t* from, LONG width, uint8_t bpp, bool mir
 
 GColor* EntryColour(ULONG entry, USHORT destinationType) {
   // An RGB palette keeps red in the low byte; the others hold device colours 0x00RRGGBB.
-  if (destinationType & PAL_RGB) return new (std::nothrow) GRGBColor(uint8_t(entry), uint8_t(entry >> 8), uint8_t(entry >> 16), 255);
+  if (destinationType & PAL_RGB)
+    return new (std::nothrow) GRGBColor(uint8_t(entry), uint8_t(entry >> 8), uint8_t(entry >> 16), 255);
   return new (std::nothrow) GRGBColor(uint8_t(entry >> 16), uint8_t(entry >> 8), uint8_t(entry), 255);
 }
 
@@ -160,7 +164,8 @@ GBitmap MakeGdiSourceBitmap(SURFOBJ* so, XLATEOBJ* translation, const GSourceBit
   } else {
     uint8_t* data = new (std::nothrow) uint8_t[row * uint64_t(height)];
     if (!data) return GBitmap();
-    for (LONG y = 0; y < height; ++y) CopyRow(data + row * uint64_t(y), SourceRow(*so, y), width, bpp, request.flipX, row);
+    for (LONG y = 0; y < height; ++y)
+      CopyRow(data + row * uint64_t(y), SourceRow(*so, y), width, bpp, request.flipX, row);
     description.ownsData = 1;
     description.data = data;
     description.dataSize = uint32_t(row * uint64_t(height));

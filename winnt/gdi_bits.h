@@ -48,8 +48,8 @@ class RunLengthSourceCopy {
 };
 
 struct GSourceBitmapRequest {
-  bool flipX = false;     // mirrored left to right (always copied)
-  bool flipY = false;     // upside down
+  bool flipX = false;  // mirrored left to right (always copied)
+  bool flipY = false;  // upside down
   bool copyPixels = false;
 };
 

@@ -29,30 +29,41 @@ void StoreLow16(uint8_t* p, uint32_t v) { byteorder::StoreLittle16(p, static_cas
 
 uint16_t PatternBitsPerPixel(ULONG format) {
   switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    default: return 0;
+    case BMF_1BPP:
+      return 1;
+    case BMF_4BPP:
+      return 4;
+    case BMF_8BPP:
+      return 8;
+    case BMF_16BPP:
+      return 16;
+    case BMF_24BPP:
+      return 24;
+    default:
+      return 0;
   }
 }
 
 int32_t HatchStyle(uint16_t kind) {
   switch (kind) {
-    case HS_HORIZONTAL: return kHatchHorizontal;
-    case HS_VERTICAL: return kHatchVertical;
-    case HS_FDIAGONAL: return kHatchDiagonalDown;
-    case HS_BDIAGONAL: return kHatchDiagonalUp;
-    case HS_CROSS: return kHatchCross;
-    case HS_DIAGCROSS: return kHatchDiagonalCross;
-    default: return kHatchHorizontal;
+    case HS_HORIZONTAL:
+      return kHatchHorizontal;
+    case HS_VERTICAL:
+      return kHatchVertical;
+    case HS_FDIAGONAL:
+      return kHatchDiagonalDown;
+    case HS_BDIAGONAL:
+      return kHatchDiagonalUp;
+    case HS_CROSS:
+      return kHatchCross;
+    case HS_DIAGCROSS:
+      return kHatchDiagonalCross;
+    default:
+      return kHatchHorizontal;
   }
 }
 
-GRGBColor RGBOf(ULONG color) {
-  return GRGBColor(uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 255);
-}
+GRGBColor RGBOf(ULONG color) { return GRGBColor(uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 255); }
 
 // Bytes of one row of the pattern as engine surfaces lay it out (32-bit padded).
 uint64_t PaddedRow(uint32_t width, uint32_t bitsPerPixel) { return ((uint64_t(width) * bitsPerPixel + 31) / 32) * 4; }
@@ -188,7 +199,8 @@ GBrush* MakeGdiBrush(BRUSHOBJ* brush, int textBlack) {
 }
 
 GBrush* MakeWatermarkBrush(ULONG colorRef) {
-  GBitmap pattern = MakeGrayPatternBitmap(GRGBColor(uint8_t(colorRef), uint8_t(colorRef >> 8), uint8_t(colorRef >> 16), 255));
+  GBitmap pattern =
+      MakeGrayPatternBitmap(GRGBColor(uint8_t(colorRef), uint8_t(colorRef >> 8), uint8_t(colorRef >> 16), 255));
   if (pattern.IsNull()) return nullptr;
   // A watermark lies over the page: where its pattern is white it leaves what is beneath, which
   // the paint's transparent value tells every generator (a PCL XL page painted it opaque).

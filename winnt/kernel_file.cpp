@@ -6,14 +6,14 @@
 #include "winnt/kernel_path.h"
 #include "winnt/kernel_start.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace kmrt {
 namespace {
@@ -78,8 +78,7 @@ HANDLE OpenPath(const std::string& path, int flags, int sharing, int permission)
   int access = flags & KM_O_ACCESS_MASK;
   if (access == 3) return nullptr;
   if (sharing == 0) sharing = KM_SH_DENYNO;
-  if (sharing != KM_SH_DENYRW && sharing != KM_SH_DENYWR && sharing != KM_SH_DENYRD &&
-      sharing != KM_SH_DENYNO)
+  if (sharing != KM_SH_DENYRW && sharing != KM_SH_DENYWR && sharing != KM_SH_DENYRD && sharing != KM_SH_DENYNO)
     return nullptr;
   int posix = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   posix |= Disposition(flags) | O_CLOEXEC;
@@ -153,7 +152,8 @@ int KMFileRead(HANDLE file, void* buffer, unsigned count) {
   if (!Services(calls) || fd < 0 || (!buffer && count)) return -1;
   if (count > kPositionLimit) count = kPositionLimit;
   ssize_t n;
-  do n = calls.read(fd, buffer, count); while (n < 0 && errno == EINTR);
+  do n = calls.read(fd, buffer, count);
+  while (n < 0 && errno == EINTR);
   return n < 0 ? -1 : static_cast<int>(n);
 }
 

@@ -174,8 +174,7 @@ void CountMalloc(uint32_t size) {
   if (size > counters.maximumRequested) counters.maximumRequested = size;
   uint32_t current = counters.currentlyAllocated + size;
   counters.currentlyAllocated = current < size ? kSaturated : current;
-  if (counters.currentlyAllocated > counters.highWatermark)
-    counters.highWatermark = counters.currentlyAllocated;
+  if (counters.currentlyAllocated > counters.highWatermark) counters.highWatermark = counters.currentlyAllocated;
   uint32_t total = counters.totalAllocated + size;
   if (total < counters.totalAllocated) ++counters.totalWraps;
   counters.totalAllocated = total;
@@ -233,9 +232,7 @@ int SizeClassOf(uint32_t size) {
   return bit - 3;
 }
 
-__attribute__((noinline)) void* malloc(size_t size) {
-  return AllocateFor(size, __builtin_return_address(0));
-}
+__attribute__((noinline)) void* malloc(size_t size) { return AllocateFor(size, __builtin_return_address(0)); }
 
 void free(void* pointer) {
   if (!pointer) return;
@@ -337,9 +334,9 @@ void MallocDebugReport() {
     DebugPrint("\tTotal of all frees:                  %9lu\n", static_cast<unsigned long>(c.totalFreed));
   }
   DebugPrint("\n");
-  static const char* const kBounds[kSizeClasses] = {
-      "<    16", ">=   16", ">=   32", ">=   64", ">=  128", ">=  256", ">=  512", ">=   1K", ">=   2K",
-      ">=   4K", ">=   8K", ">=  16K", ">=  32K", ">=  64K", ">= 128K", ">= 256K", ">= 512K", ">= 1M  "};
+  static const char* const kBounds[kSizeClasses] = {"<    16", ">=   16", ">=   32", ">=   64", ">=  128", ">=  256",
+                                                    ">=  512", ">=   1K", ">=   2K", ">=   4K", ">=   8K", ">=  16K",
+                                                    ">=  32K", ">=  64K", ">= 128K", ">= 256K", ">= 512K", ">= 1M  "};
   for (int k = 0; k < kSizeClasses; ++k) {
     DebugPrint("\t# mallocs of size %s: %9lu\n", kBounds[k], static_cast<unsigned long>(c.sizeClass[k]));
   }
@@ -362,8 +359,7 @@ void MallocLeakReport() {
   int line = 0;
   for (BlockHeader* block = tail; block && line < kLeakLinesMax; block = block->older, ++line) {
     DebugPrint("--Leak %d: Address %lX, Size %d\n", line,
-               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block->caller)),
-               static_cast<int>(block->size));
+               static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block->caller)), static_cast<int>(block->size));
   }
 }
 

@@ -55,12 +55,12 @@ NewHandlerFunction SetNewHandler(NewHandlerFunction handler);
 struct HeapCounters {
   uint32_t mallocs;
   uint32_t frees;
-  uint32_t currentlyAllocated;   // saturates at 0xFFFFFFFF
+  uint32_t currentlyAllocated;  // saturates at 0xFFFFFFFF
   uint32_t highWatermark;
   uint32_t maximumRequested;
-  uint32_t totalAllocated;       // wraps; totalWraps counts the wraps
+  uint32_t totalAllocated;  // wraps; totalWraps counts the wraps
   uint32_t totalWraps;
-  uint32_t totalFreed;           // wraps, uncounted
+  uint32_t totalFreed;  // wraps, uncounted
   uint32_t frontGuardErrors;
   uint32_t rearGuardErrors;
   uint32_t sizeClass[kSizeClasses];

@@ -7,12 +7,12 @@
 #include "winnt/kernel_open.h"
 #include "winnt/kernel_path.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <climits>
 #include <cstring>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kmrt {
 
@@ -82,8 +82,7 @@ bool Remap(KMMappedFile* file, size_t size) {
   long position = file->position;
   size_t logical = file->logicalSize;
   CloseView(file);
-  if (MapModule(file, EngLoadModuleForWrite(&file->path[0], static_cast<ULONG>(size))) &&
-      file->mappedSize == size) {
+  if (MapModule(file, EngLoadModuleForWrite(&file->path[0], static_cast<ULONG>(size))) && file->mappedSize == size) {
     file->position = position;
     file->logicalSize = logical;
     return true;
@@ -120,8 +119,8 @@ KMMappedFile* KMMapFileOpen(const char16_t* path, int flags, int permission) {
   bool loaded = false;
   if (allowed) {
     Hold hold(file);
-    HANDLE module = !writable ? EngLoadModule(&file->path[0])
-                              : EngLoadModuleForWrite(&file->path[0], truncating ? kGrowth : 0);
+    HANDLE module =
+        !writable ? EngLoadModule(&file->path[0]) : EngLoadModuleForWrite(&file->path[0], truncating ? kGrowth : 0);
     loaded = MapModule(file, module);
     if (loaded) {
       file->logicalSize = truncating ? 0 : file->mappedSize;

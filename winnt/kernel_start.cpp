@@ -82,9 +82,7 @@ RuntimeInitialiser warningObserverInitialiser(&StartWarningObserver);
 
 }  // namespace
 
-RuntimeInitialiser::RuntimeInitialiser(Initialiser initialiser) {
-  InitialiserTable().push_back(initialiser);
-}
+RuntimeInitialiser::RuntimeInitialiser(Initialiser initialiser) { InitialiserTable().push_back(initialiser); }
 
 int RuntimeStart() {
   // Callbacks registered while no runtime ran (a host that uses the library's units directly)
@@ -109,8 +107,8 @@ int atexit(ExitCallback callback) {
   if (exitNext == exitEnd) {
     size_t used = static_cast<size_t>(exitNext - exitBegin);
     size_t capacity = used + kExitListGrowth;
-    auto* grown = static_cast<ExitCallback*>(
-        EngAllocMem(0, static_cast<ULONG>(capacity * sizeof(ExitCallback)), kPoolTag));
+    auto* grown =
+        static_cast<ExitCallback*>(EngAllocMem(0, static_cast<ULONG>(capacity * sizeof(ExitCallback)), kPoolTag));
     if (!grown) {
       EngReleaseSemaphore(exitLock);
       return -1;

@@ -15,10 +15,17 @@ int OpenFlagsOfMode(const char* mode) {
   if (!mode) return -1;
   int flags;
   switch (mode[0]) {
-    case 'r': flags = KM_O_RDONLY; break;
-    case 'w': flags = KM_O_WRONLY | KM_O_CREAT | KM_O_TRUNC; break;
-    case 'a': flags = KM_O_WRONLY | KM_O_APPEND | KM_O_CREAT; break;
-    default: return -1;
+    case 'r':
+      flags = KM_O_RDONLY;
+      break;
+    case 'w':
+      flags = KM_O_WRONLY | KM_O_CREAT | KM_O_TRUNC;
+      break;
+    case 'a':
+      flags = KM_O_WRONLY | KM_O_APPEND | KM_O_CREAT;
+      break;
+    default:
+      return -1;
   }
   bool plus = false, temporary = false, access = false, shortLived = false, kind = false;
   for (const char* letter = mode + 1; *letter; ++letter) {
@@ -104,8 +111,7 @@ size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {
 
 size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream) {
   if (!stream || (stream->flags & KM_FILE_EOF) || size == 0 || count == 0) return 0;
-  if (count > static_cast<size_t>(0x7FFFFFFF) / size ||
-      KMMapFileWrite(stream->file, buffer, size * count) < 0) {
+  if (count > static_cast<size_t>(0x7FFFFFFF) / size || KMMapFileWrite(stream->file, buffer, size * count) < 0) {
     stream->flags |= KM_FILE_EOF | KM_FILE_ERROR;
     return 0;
   }
@@ -130,8 +136,7 @@ int ungetc(int c, FILE* stream) {
 int fseek(FILE* stream, long offset, int whence) {
   if (!stream) return -1;
   long base = whence == 1 ? KMMapFileTell(stream->file) : whence == 2 ? KMMapFileSize(stream->file) : 0;
-  bool valid = (whence == 0 || whence == 1 || whence == 2) && base >= 0 &&
-               !(offset > 0 && base > 0x7FFFFFFFL - offset);
+  bool valid = (whence == 0 || whence == 1 || whence == 2) && base >= 0 && !(offset > 0 && base > 0x7FFFFFFFL - offset);
   if (!valid || KMMapFileSeek(stream->file, base + offset, 0) < 0) {
     stream->flags |= KM_FILE_ERROR;
     return -1;

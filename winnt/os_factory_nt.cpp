@@ -24,13 +24,13 @@
 #include "winnt/spooler_channel.h"
 #include "winnt/unicode_nt.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -104,9 +104,7 @@ GOSFactoryNT* GOSFactoryNT::Create() {
   return factory;
 }
 
-void GOSFactoryNT::SetDefaultTempDirectory(const std::u16string& directory) {
-  DefaultTempDirectoryStore() = directory;
-}
+void GOSFactoryNT::SetDefaultTempDirectory(const std::u16string& directory) { DefaultTempDirectoryStore() = directory; }
 
 std::u16string GOSFactoryNT::DefaultTempDirectory() { return DefaultTempDirectoryStore(); }
 
@@ -120,9 +118,8 @@ int GOSFactoryNT::GetLocalTime(GTimeFields* local, GTimeFields* shifted, int16_t
   if (!shifted) return 1;
   // Full date arithmetic: a bias that crosses midnight changes the day, month and year too.
   int64_t days = DaysFromCivil(now.usYear, now.usMonth, now.usDay);
-  int64_t milliseconds =
-      ((days * 24 + now.usHour) * 60 + now.usMinute) * kMillisecondsPerMinute + now.usSecond * 1000 +
-      now.usMilliseconds;
+  int64_t milliseconds = ((days * 24 + now.usHour) * 60 + now.usMinute) * kMillisecondsPerMinute + now.usSecond * 1000 +
+                         now.usMilliseconds;
   milliseconds -= static_cast<int64_t>(timeZoneBias) * kMillisecondsPerMinute;
   *shifted = FromEngine(EngTimeFieldsFromMilliseconds(milliseconds));
   return 1;
@@ -230,9 +227,7 @@ int GOSFactoryNT::FileExists(const RWWString& path) {
 
 // Asks without touching the file: opening an existing file for writing at a size would cut
 // it, and a missing one would be created by the question.
-int GOSFactoryNT::FileWritable(const RWWString& path) {
-  return RWFile::Writable(HostPath(path).c_str()) ? 1 : 0;
-}
+int GOSFactoryNT::FileWritable(const RWWString& path) { return RWFile::Writable(HostPath(path).c_str()) ? 1 : 0; }
 
 // The file is created exclusively and never through a link, so another process cannot slip in
 // between the check and the use of a temporary name.

@@ -48,13 +48,12 @@ class GOSFactoryNT : public GOSFactory {
   GPrinterDataAccessor* CreatePrinterDataAccessor(GPlatformDevice* device) override;
   int SetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t value) override;
   int SetPrinterDataString(GPlatformDevice* device, const RWWString& name, const RWWString& value) override;
-  int SetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, const void* bytes,
-                           uint32_t size) override;
+  int SetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, const void* bytes, uint32_t size) override;
   uint32_t GetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t defaultValue) override;
   RWWString GetPrinterDataString(GPlatformDevice* device, const RWWString& name,
                                  const RWWString& defaultValue) override;
-  int GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer,
-                           uint32_t bufferSize, uint32_t* size) override;
+  int GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer, uint32_t bufferSize,
+                           uint32_t* size) override;
   GLock* CreateLock() override;
   // EngGetPrinter at level 2, every name and the DEVMODE held inside the spooler's answer.
   int GetPrinterInfo(HANDLE printer, GPrinterInfo& info) override;

@@ -9,9 +9,7 @@
 #include <cstdint>
 
 // Whether [offset, offset + length) lies inside a block of `size` bytes; no sum can wrap.
-inline bool RangeInside(size_t size, size_t offset, size_t length) {
-  return offset <= size && length <= size - offset;
-}
+inline bool RangeInside(size_t size, size_t offset, size_t length) { return offset <= size && length <= size - offset; }
 
 // The length of the table of that tag in the directory at `directoryOffset`, its offset from
 // the start of the image going to `offset`; -1 (offset 0) when the directory has no such tag.

@@ -45,8 +45,14 @@ class OutlineBytes {
   size_t Position() const { return at_; }
   bool Overflowed() const { return overflowed_; }
   void Skip(size_t count) { at_ += count; }
-  void Put16(uint16_t value) { PutAt(at_, value, 2); at_ += 2; }
-  void Put32(uint32_t value) { PutAt(at_, value, 4); at_ += 4; }
+  void Put16(uint16_t value) {
+    PutAt(at_, value, 2);
+    at_ += 2;
+  }
+  void Put32(uint32_t value) {
+    PutAt(at_, value, 4);
+    at_ += 4;
+  }
   void PutAt(size_t at, uint32_t value, size_t bytes) {
     if (!buffer_) return;
     if (!RangeInside(capacity_, at, bytes)) {
@@ -237,7 +243,8 @@ int32_t GTTFontFileNT::ReadTableData(FONTOBJ* pfo, uint32_t tag, uint32_t offset
     from = table.data + offset;
   } else {
     // Raw bytes of the face from its directory on.
-    if (!RangeInside(view.size, view.directory, 0) || !RangeInside(view.size - view.directory, offset, length)) return 0;
+    if (!RangeInside(view.size, view.directory, 0) || !RangeInside(view.size - view.directory, offset, length))
+      return 0;
     from = view.data + view.directory + offset;
   }
   if (length > 0x7FFFFFFF || (!destination && length != 0)) return 0;
@@ -288,7 +295,7 @@ uint32_t GTTFontFileNT::GetGlyphData(GFontSource source, int32_t cache, uint16_t
   const uint32_t length = end - start;
   const uint8_t* mapped = nullptr;
   if (MapTableData(static_cast<FONTOBJ*>(source), TableTagOf(GTTTable::kGlyf), start, &mapped, length) !=
-      static_cast<int32_t>(length) ||
+          static_cast<int32_t>(length) ||
       !IsUsableGlyphProgram(source, mapped, length)) {
     return 0;
   }

@@ -70,8 +70,8 @@ char16_t GUnicodeConverterNT::ToUnicode(uint32_t code, uint32_t encoding) {
 uint32_t GUnicodeConverterNT::FromUnicode(char16_t character, uint32_t encoding) {
   WCHAR wide = character;
   unsigned char bytes[2] = {0, 0};
-  INT written = EngWideCharToMultiByte(CodePageOfEncoding(encoding), &wide, sizeof wide,
-                                       reinterpret_cast<LPSTR>(bytes), sizeof bytes);
+  INT written = EngWideCharToMultiByte(CodePageOfEncoding(encoding), &wide, sizeof wide, reinterpret_cast<LPSTR>(bytes),
+                                       sizeof bytes);
   if (written == 1) return bytes[0];
   if (written == 2) return bytes[0] * 256u + bytes[1];
   return 0;

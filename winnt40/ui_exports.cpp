@@ -2,6 +2,7 @@
 // driver server for the UI instance that serves it, calls the instance's operation of the same
 // name with the export's own arguments and hands the instance back; without an instance it
 // answers the export's fallback.
+#include "winnt40/ui_exports.h"
 #include "engine/services/identity.h"
 #include "engine/services/lock.h"
 #include "engine/services/osfactry.h"
@@ -11,7 +12,6 @@
 #include "ui/core/ui_instance.h"
 #include "winnt40/document_event_table.h"
 #include "winnt40/keep_alive.h"
-#include "winnt40/ui_exports.h"
 #include "winnt40/ui_process.h"
 #include "winnt40/ui_server.h"
 
@@ -112,8 +112,7 @@ DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PVOID
   return instance->DeviceCapabilities(printer, deviceName, index, output, devMode);
 }
 
-LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in,
-                           DWORD mode) {
+LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in, DWORD mode) {
   GKeepAlive::Instance().Touch();
   HeldInstance instance(printer, NameOf(deviceName));
   if (!instance) return 0;
@@ -190,8 +189,7 @@ BOOL DrvPrinterEvent(LPWSTR printerName, INT event, DWORD flags, LPARAM lParam) 
   return instance->PrinterEvent(printerName, event, flags, lParam);
 }
 
-INT DrvDocumentEvent(HANDLE printer, HDC dc, INT event, ULONG inputSize, PVOID input, ULONG outputSize,
-                     PVOID output) {
+INT DrvDocumentEvent(HANDLE printer, HDC dc, INT event, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) {
   GKeepAlive::Instance().Touch();
   if (!DocumentEventTable()) return kEventUnanswered;
   INT number = event & kEventNumberMask;

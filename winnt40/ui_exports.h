@@ -10,8 +10,7 @@ extern "C" {
 
 BOOL DllMain(HMODULE module, DWORD reason, PVOID reserved);
 DWORD DrvDeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PVOID output, DEVMODEW* devMode);
-LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in,
-                           DWORD mode);
+LONG DrvDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in, DWORD mode);
 LONG DrvAdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in);
 BOOL PrinterProperties(HWND window, HANDLE printer);
 // -1 without a header (neither the request's nor lParam).
@@ -24,9 +23,7 @@ BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO* info);
 BOOL DrvUpgradePrinter(DWORD level, LPBYTE info);
 BOOL DrvPrinterEvent(LPWSTR printerName, INT event, DWORD flags, LPARAM lParam);
 // -1 when no instance serves the device context's printer handle.
-INT DrvDocumentEvent(HANDLE printer, HDC dc, INT event, ULONG inputSize, PVOID input, ULONG outputSize,
-                     PVOID output);
+INT DrvDocumentEvent(HANDLE printer, HDC dc, INT event, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
 // 1 when the printer cannot be bound.
-uint32_t QXDrv_RegisterExtension(const char* printerName, uint32_t ignored, const char* extensionName,
-                                 uint32_t remove);
+uint32_t QXDrv_RegisterExtension(const char* printerName, uint32_t ignored, const char* extensionName, uint32_t remove);
 }

@@ -46,7 +46,9 @@ void Step(const char* name) {
 
 // In this library a fatal report ends the process: nothing could carry on after it.
 struct FatalReports {
-  FatalReports() { SetAbortStep([] { std::_Exit(EXIT_FAILURE); }); }
+  FatalReports() {
+    SetAbortStep([] { std::_Exit(EXIT_FAILURE); });
+  }
 } fatalReports;
 
 // The runtime's own exit list: what the process keeps until the library goes.

@@ -4,7 +4,6 @@
 #include "engine/devices/drvrsrvr.h"
 #include "engine/services/identity.h"
 
-
 namespace {
 
 GUIInstanceServer* replacement = nullptr;

@@ -106,7 +106,7 @@ constexpr int32_t kTintwise = 295;  // the colour attributes per object kind: ha
 // A second set of colour attributes, whose first settings default one higher than kTintwise's.
 constexpr int32_t kRaisedTintwise = 227;
 constexpr int32_t kDeviceTransform = 601;  // non-zero: the PostScript generator draws in device space
-constexpr int32_t kDitherType = 325;  // also the depth of a resolution record
+constexpr int32_t kDitherType = 325;       // also the depth of a resolution record
 constexpr int32_t kIcmMethod = 350;
 constexpr int32_t kIcmIntent = 351;
 constexpr int32_t kEdgeToEdge = 442;  // the logical-page flag of PCL 5e, the printable origin of PCL XL
@@ -120,14 +120,14 @@ constexpr int32_t kSymmetricMargins = 713;
 // binding (ESC&b#F) and the PCL XL device halftone.
 constexpr int32_t kBinding = 900;
 constexpr int32_t kDeviceHalftone = 900;
-constexpr int32_t kPrintMode = 901;  // ESC*o#M
+constexpr int32_t kPrintMode = 901;            // ESC*o#M
 constexpr int32_t kManualDuplexRequest = 905;  // 1: manual duplex even where the duplex unit could print
-constexpr int32_t kPaperType = 907;  // the paper type's index (Plain 0, Letterhead 2, Transparency 3, ...)
-constexpr int32_t kGreyConversion = 910;  // the dither plane
+constexpr int32_t kPaperType = 907;            // the paper type's index (Plain 0, Letterhead 2, Transparency 3, ...)
+constexpr int32_t kGreyConversion = 910;       // the dither plane
 constexpr int32_t kDitherId = 911;
 constexpr int32_t kBackCover = 920;      // 0 none, 1 from the first page's tray, 2 from the tray in 921
 constexpr int32_t kBackCoverTray = 921;  // the tray id of the back cover in mode 2
-constexpr int32_t kFontMemory = 932;  // the printer memory the PCL generators give downloaded fonts
+constexpr int32_t kFontMemory = 932;     // the printer memory the PCL generators give downloaded fonts
 constexpr int32_t kUserName = 975;
 constexpr int32_t kDuplexFit = 983;
 constexpr int32_t kPjlLines = 985;
@@ -216,9 +216,9 @@ constexpr int32_t kName = 384;
 constexpr int32_t kText = 385;
 constexpr int32_t kFaceName = 386;
 constexpr int32_t kCharacterSet = 387;
-constexpr int32_t kStyle = 388;  // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+constexpr int32_t kStyle = 388;     // bit 0 bold, 1 italic, 2 underline, 3 strike-out
 constexpr int32_t kUnedited = 389;  // always 0
-constexpr int32_t kSize = 390;   // points
+constexpr int32_t kSize = 390;      // points
 constexpr int32_t kWidth = 392;
 constexpr int32_t kAngleMode = 393;    // 0 across, 1 up the diagonal, 2 upright, 3 down the diagonal, 4 kCustomAngle
 constexpr int32_t kCustomAngle = 394;  // degrees
@@ -327,41 +327,41 @@ constexpr int32_t kGrayTablesRecord = 972;
 
 // The items the user interface reads in the printer attributes besides the device's own.
 namespace ui {
-constexpr int32_t kScaleRange = 200;          // "% of Normal Size": a range
-constexpr int32_t kDefaultPaper = 260;        // the configuration's default paper size
-constexpr int32_t kModelNames = 230;          // the model names discovery accepts (strings)
-constexpr int32_t kDeviceReportRange = 232;   // indexes of the reported paper-handling devices
-constexpr int32_t kInputReportRange = 233;    // indexes of the reported input trays
-constexpr int32_t kOutputReportRange = 234;   // indexes of the reported output bins
-constexpr int32_t kDiskReportRange = 236;     // indexes of the reported disks
-constexpr int32_t kMediaReportRange = 700;    // indexes of the reported media names
+constexpr int32_t kScaleRange = 200;         // "% of Normal Size": a range
+constexpr int32_t kDefaultPaper = 260;       // the configuration's default paper size
+constexpr int32_t kModelNames = 230;         // the model names discovery accepts (strings)
+constexpr int32_t kDeviceReportRange = 232;  // indexes of the reported paper-handling devices
+constexpr int32_t kInputReportRange = 233;   // indexes of the reported input trays
+constexpr int32_t kOutputReportRange = 234;  // indexes of the reported output bins
+constexpr int32_t kDiskReportRange = 236;    // indexes of the reported disks
+constexpr int32_t kMediaReportRange = 700;   // indexes of the reported media names
 constexpr int32_t kFontDimmSupported = 237;
 constexpr int32_t kHelpFile = 374;
 constexpr int32_t kWatermarkSizeRange = 391;
-constexpr int32_t kJobTrackerValue = 434;     // written into the job-tracking plug-in's job block
-constexpr int32_t kPresetFontList = 445;      // font-list file of DIMM slot 6 at installation
-constexpr int32_t kProductName = 515;         // display strings of the About box
+constexpr int32_t kJobTrackerValue = 434;  // written into the job-tracking plug-in's job block
+constexpr int32_t kPresetFontList = 445;   // font-list file of DIMM slot 6 at installation
+constexpr int32_t kProductName = 515;      // display strings of the About box
 constexpr int32_t kProductKind = 516;
 constexpr int32_t kProductCopyright = 517;
 constexpr int32_t kJobRetentionDefault = 519;
 constexpr int32_t kRenderingModeOffered = 566;
 constexpr int32_t kFontControlsOffered = 568;
 constexpr int32_t kComplexGraphicsOffered = 610;
-constexpr int32_t kPrinterDataMap = 950;      // attribute id -> printer-data value name
-constexpr int32_t kBookletLists = 909;        // GBookletComposite per paper size
-constexpr int32_t kTraySizeLists = 978;       // GOptMediaComposite per tray
+constexpr int32_t kPrinterDataMap = 950;  // attribute id -> printer-data value name
+constexpr int32_t kBookletLists = 909;    // GBookletComposite per paper size
+constexpr int32_t kTraySizeLists = 978;   // GOptMediaComposite per tray
 constexpr int32_t kFactoryQuickSets = 431;
 constexpr int32_t kFactoryQuickSetName = 432;  // inside a factory quick set: a string id
 // The print-quality presets and the capabilities that switch their conditional rows on.
 constexpr int32_t kBestQualityPreset = 326;
 constexpr int32_t kSecondPreset = 327;
-constexpr int32_t kPresetLabel = 550;        // inside 327: string ids
+constexpr int32_t kPresetLabel = 550;  // inside 327: string ids
 constexpr int32_t kPresetDescription = 551;
-constexpr int32_t kHalftonePresets = 593;    // non-zero: rows 586-588 take part
-constexpr int32_t kManualDuplexPreset = 402;  // present: row 402 -> setting 245
-constexpr int32_t kBindingPreset = 404;       // present: row 404 -> setting 900
-constexpr int32_t kCleaningPreset = 703;      // present: row 705 -> setting 703
-constexpr int32_t kCleaningCompare = 704;     // present: setting 702 compared with the preset's 704
+constexpr int32_t kHalftonePresets = 593;      // non-zero: rows 586-588 take part
+constexpr int32_t kManualDuplexPreset = 402;   // present: row 402 -> setting 245
+constexpr int32_t kBindingPreset = 404;        // present: row 404 -> setting 900
+constexpr int32_t kCleaningPreset = 703;       // present: row 705 -> setting 703
+constexpr int32_t kCleaningCompare = 704;      // present: setting 702 compared with the preset's 704
 constexpr int32_t kCleaningModeCompare = 705;  // present: setting 703 compared with the preset's 705
 }  // namespace ui
 
@@ -379,14 +379,14 @@ constexpr int32_t kHeldJobs = 441;
 // A print-quality preset (printer attributes 326 and 327, settings 328): its rows, each copied
 // into the setting named beside it.
 namespace preset {
-constexpr int32_t kEdgeSmoothing = 218;  // -> 250
-constexpr int32_t kScalePatterns = 221;  // -> 277
-constexpr int32_t kEdgeToEdge = 443;     // -> 442
-constexpr int32_t kComplexGraphics = 219;  // -> 251
-constexpr int32_t kRenderingMode = 242;  // -> 255
+constexpr int32_t kEdgeSmoothing = 218;      // -> 250
+constexpr int32_t kScalePatterns = 221;      // -> 277
+constexpr int32_t kEdgeToEdge = 443;         // -> 442
+constexpr int32_t kComplexGraphics = 219;    // -> 251
+constexpr int32_t kRenderingMode = 242;      // -> 255
 constexpr int32_t kTrueTypeAsBitmaps = 220;  // -> 293
-constexpr int32_t kTextAsBlack = 589;    // -> 585
-constexpr int32_t kResolution = 222;     // -> 249, holding 223, 224, 225 (-> 323, 324, 325)
+constexpr int32_t kTextAsBlack = 589;        // -> 585
+constexpr int32_t kResolution = 222;         // -> 249, holding 223, 224, 225 (-> 323, 324, 325)
 constexpr int32_t kResolutionX = 223;
 constexpr int32_t kResolutionY = 224;
 constexpr int32_t kResolutionDepth = 225;
@@ -397,7 +397,7 @@ constexpr int32_t kResolutionDepth = 225;
 // back cover stand in the document settings, where the engine reads them.
 namespace pages {
 constexpr int32_t kAskDiscoveryAtInstall = 306;
-constexpr int32_t kPaperTypeName = 261;   // of the first page, as in the document settings
+constexpr int32_t kPaperTypeName = 261;  // of the first page, as in the document settings
 constexpr int32_t kOtherPaperTypeName = 262;
 constexpr int32_t kBackCoverPaperTypeName = 973;
 constexpr int32_t kLiteralPjl = 240;
@@ -460,7 +460,7 @@ constexpr int32_t kDocumentSettings = 367;
 constexpr int32_t kInstalled = 987;
 constexpr int32_t kName = 988;
 constexpr int32_t kIdentifier = 989;
-constexpr int32_t kIndex = 995;        // 0-3; a lone element of index 100 stands for an empty list
+constexpr int32_t kIndex = 995;  // 0-3; a lone element of index 100 stands for an empty list
 constexpr int32_t kSettingsList = 997;
 constexpr int32_t kSettingsText = 998;
 // Texts of an installed extension that the About box lists beside its name and identifier.

@@ -56,8 +56,7 @@ void GBin::RestoreFields(Stream& stream) {
   int32_t version = 0;
   stream >> version;
   if (version != 1 && version != 2) return;
-  stream >> name_ >> binId_ >> firstAuxValue_ >> secondAuxValue_ >> capacity_ >> level_ >> outputFace_ >>
-      lastAuxValue_;
+  stream >> name_ >> binId_ >> firstAuxValue_ >> secondAuxValue_ >> capacity_ >> level_ >> outputFace_ >> lastAuxValue_;
   if (version == 2) rwRestoreInto(stream, displayString_);
 }
 

@@ -21,8 +21,8 @@ class GBin : public GAttribute {
        int32_t level, int32_t outputFace, int32_t lastAuxValue, int32_t key = 0);
   // The display string is made of the string id, the text and the resource module.
   GBin(uint16_t displayId, const RWCString& name, int16_t binId, int32_t firstAuxValue, int32_t secondAuxValue,
-       int32_t capacity, int32_t level, int32_t outputFace, int32_t lastAuxValue, const char* text,
-       const char* module, int32_t key = 0);
+       int32_t capacity, int32_t level, int32_t outputFace, int32_t lastAuxValue, const char* text, const char* module,
+       int32_t key = 0);
   GBin(const GBin& other) = default;
   GBin& operator=(const GBin& other) = default;
 

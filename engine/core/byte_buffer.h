@@ -38,9 +38,7 @@ class GPointerKey {
   virtual ~GPointerKey();
 
   const void* GetPointer() const { return pointer_; }
-  bool IsEqual(const GPointerKey& other) const {
-    return this == &other || pointer_ == other.pointer_;
-  }
+  bool IsEqual(const GPointerKey& other) const { return this == &other || pointer_ == other.pointer_; }
 
  private:
   const void* pointer_;

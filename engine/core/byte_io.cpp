@@ -79,9 +79,7 @@ void writeWords(RWFile& file, const Value* values, uint32_t count) {
 
 }  // namespace
 
-bool ReadOwnedByteRun(RWvistream& stream, uint32_t count, uint8_t*& out) {
-  return readOwnedRun(stream, count, out);
-}
+bool ReadOwnedByteRun(RWvistream& stream, uint32_t count, uint8_t*& out) { return readOwnedRun(stream, count, out); }
 
 bool ReadOwnedByteRun(RWFile& file, uint32_t count, uint8_t*& out) { return readOwnedRun(file, count, out); }
 
@@ -101,9 +99,7 @@ void WriteWordRun(RWFile& file, const uint16_t* values, uint32_t count) { writeW
 
 void WriteWordRun(RWFile& file, const int16_t* values, uint32_t count) { writeWords(file, values, count); }
 
-bool ReadByteRun(RWvistream& stream, uint32_t count, std::vector<uint8_t>& out) {
-  return readRun(stream, count, out);
-}
+bool ReadByteRun(RWvistream& stream, uint32_t count, std::vector<uint8_t>& out) { return readRun(stream, count, out); }
 
 bool ReadByteRun(RWFile& file, uint32_t count, std::vector<uint8_t>& out) { return readRun(file, count, out); }
 

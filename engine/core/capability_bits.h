@@ -10,8 +10,8 @@ namespace capabilities {
 
 // Keys of the sets inside printer attribute 112.
 constexpr int32_t kTextCommonSet = 126;  // the text capabilities common to every text mode
-constexpr int32_t kTextSet = 127;      // text capabilities of the device-font text mode
-constexpr int32_t kTextModeSet = 128;  // text capabilities of TrueType as bitmaps
+constexpr int32_t kTextSet = 127;        // text capabilities of the device-font text mode
+constexpr int32_t kTextModeSet = 128;    // text capabilities of TrueType as bitmaps
 constexpr int32_t kDownloadSet = 113;
 constexpr int32_t kDownloadAllowedSet = 120;
 constexpr int32_t kPageFlagSet = 135;  // TrueType as bitmaps with layout options

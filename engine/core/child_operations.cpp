@@ -61,67 +61,76 @@ MPersistentObject* DetachAt(GChildVector& children, uint32_t index) {
 }
 
 MPersistentObject* RemoveDescendant(GChildVector& children, MPersistentObject* object) {
-  return detachFirst(children, [object](MPersistentObject* c) { return c == object; },
-                     [object](MPersistentObject* c) { return c->RemoveDescendant(object); });
+  return detachFirst(
+      children, [object](MPersistentObject* c) { return c == object; },
+      [object](MPersistentObject* c) { return c->RemoveDescendant(object); });
 }
 
 MPersistentObject* RemoveDescendantByKey(GChildVector& children, int32_t key) {
-  return detachFirst(children, [key](MPersistentObject* c) { return c->GetKey() == key; },
-                     [key](MPersistentObject* c) { return c->RemoveDescendantByKey(key); });
+  return detachFirst(
+      children, [key](MPersistentObject* c) { return c->GetKey() == key; },
+      [key](MPersistentObject* c) { return c->RemoveDescendantByKey(key); });
 }
 
 MPersistentObject* RemoveDescendantByClassId(GChildVector& children, RWClassID id) {
-  return detachFirst(children, [id](MPersistentObject* c) { return c->isA() == id; },
-                     [id](MPersistentObject* c) { return c->RemoveDescendantByClassId(id); });
+  return detachFirst(
+      children, [id](MPersistentObject* c) { return c->isA() == id; },
+      [id](MPersistentObject* c) { return c->RemoveDescendantByClassId(id); });
 }
 
 int ReplaceByKey(GChildVector& children, int32_t key, const MPersistentObject* object) {
-  return replaceFirst(children, [key](MPersistentObject* c) { return c->GetKey() == key; },
-                      [key, object](MPersistentObject* c) { return c->ReplaceDescendantByKey(key, object); },
-                      object);
+  return replaceFirst(
+      children, [key](MPersistentObject* c) { return c->GetKey() == key; },
+      [key, object](MPersistentObject* c) { return c->ReplaceDescendantByKey(key, object); }, object);
 }
 
 int ReplaceByClassId(GChildVector& children, RWClassID id, const MPersistentObject* object) {
-  return replaceFirst(children, [id](MPersistentObject* c) { return c->isA() == id; },
-                      [id, object](MPersistentObject* c) { return c->ReplaceDescendantByClassId(id, object); },
-                      object);
+  return replaceFirst(
+      children, [id](MPersistentObject* c) { return c->isA() == id; },
+      [id, object](MPersistentObject* c) { return c->ReplaceDescendantByClassId(id, object); }, object);
 }
 
 int Replace(GChildVector& children, const MPersistentObject* old, const MPersistentObject* object) {
-  return replaceFirst(children, [old](MPersistentObject* c) { return c == old; },
-                      [old, object](MPersistentObject* c) { return c->ReplaceDescendant(old, object); }, object);
+  return replaceFirst(
+      children, [old](MPersistentObject* c) { return c == old; },
+      [old, object](MPersistentObject* c) { return c->ReplaceDescendant(old, object); }, object);
 }
 
 int ReplaceByKindOf(GChildVector& children, RWClassID id, const MPersistentObject* object) {
-  return replaceFirst(children, [id](MPersistentObject* c) { return c->IsKindOf(id); },
-                      [id, object](MPersistentObject* c) { return c->ReplaceDescendantByKindOf(id, object); },
-                      object);
+  return replaceFirst(
+      children, [id](MPersistentObject* c) { return c->IsKindOf(id); },
+      [id, object](MPersistentObject* c) { return c->ReplaceDescendantByKindOf(id, object); }, object);
 }
 
 MPersistentObject* FindByKey(const GChildVector& children, int32_t key) {
-  return search(children, [key](MPersistentObject* c) { return c->GetKey() == key; },
-                [key](MPersistentObject* c) { return c->FindByKey(key); });
+  return search(
+      children, [key](MPersistentObject* c) { return c->GetKey() == key; },
+      [key](MPersistentObject* c) { return c->FindByKey(key); });
 }
 
 MPersistentObject* FindByClassId(const GChildVector& children, RWClassID id) {
-  return search(children, [id](MPersistentObject* c) { return c->isA() == id; },
-                [id](MPersistentObject* c) { return c->FindByClassId(id); });
+  return search(
+      children, [id](MPersistentObject* c) { return c->isA() == id; },
+      [id](MPersistentObject* c) { return c->FindByClassId(id); });
 }
 
 MPersistentObject* FindKindOf(const GChildVector& children, RWClassID id) {
-  return search(children, [id](MPersistentObject* c) { return c->IsKindOf(id); },
-                [id](MPersistentObject* c) { return c->FindKindOf(id); });
+  return search(
+      children, [id](MPersistentObject* c) { return c->IsKindOf(id); },
+      [id](MPersistentObject* c) { return c->FindKindOf(id); });
 }
 
 MPersistentObject* FindEqual(const GChildVector& children, const MPersistentObject* object) {
-  return search(children, [object](MPersistentObject* c) { return c->IsEqualTo(object); },
-                [object](MPersistentObject* c) { return c->FindEqual(object); });
+  return search(
+      children, [object](MPersistentObject* c) { return c->IsEqualTo(object); },
+      [object](MPersistentObject* c) { return c->FindEqual(object); });
 }
 
 MPersistentObject* FindSame(const GChildVector& children, const MPersistentObject* object) {
   // Leaves answer FindEqual on IsEqualTo; for identity only composites are searched further.
-  return search(children, [object](MPersistentObject* c) { return c == object; },
-                [object](MPersistentObject* c) { return c->IsComposite() ? c->FindEqual(object) : nullptr; });
+  return search(
+      children, [object](MPersistentObject* c) { return c == object; },
+      [object](MPersistentObject* c) { return c->IsComposite() ? c->FindEqual(object) : nullptr; });
 }
 
 void CollectIfClassId(const GChildVector& children, RWClassID id, MPersistentObject* list) {

@@ -5,8 +5,7 @@
 
 #include <utility>
 
-GChildVector::GChildVector(uint32_t capacity)
-    : items_(new GCountedPtr[capacity]), capacity_(capacity) {}
+GChildVector::GChildVector(uint32_t capacity) : items_(new GCountedPtr[capacity]), capacity_(capacity) {}
 
 GChildVector::GChildVector(const GChildVector& other)
     : items_(new GCountedPtr[other.capacity_]), capacity_(other.capacity_), count_(other.count_) {

@@ -29,8 +29,7 @@ void DestroyIfUnreferenced(MPersistentObject* object) {
 
 GCommand::GCommand(int32_t key) : MPersistentObject(key) {}
 
-GCommand::GCommand(MPersistentObject* attributes, int32_t key)
-    : MPersistentObject(key), attributes_(attributes) {}
+GCommand::GCommand(MPersistentObject* attributes, int32_t key) : MPersistentObject(key), attributes_(attributes) {}
 
 GCommand::GCommand(const GCommand& other) : MPersistentObject(other), attributes_(other.attributes_) {}
 

@@ -52,8 +52,6 @@ bool GCommandComposite::IsEqualTo(const MPersistentObject* other) const {
 
 void GCommandComposite::AddChild(MPersistentObject* object) { AppendMember(object, IsA<GCommand>(object), false); }
 
-void GCommandComposite::PrependChild(MPersistentObject* object) {
-  AppendMember(object, IsA<GCommand>(object), true);
-}
+void GCommandComposite::PrependChild(MPersistentObject* object) { AppendMember(object, IsA<GCommand>(object), true); }
 
 GStatus GCommandComposite::Execute(GPeripheral*) { return kStatusOk; }

@@ -33,9 +33,7 @@ class GCommandMembers : public Base {
   }
   MPersistentObject* FindByKey(int32_t key) const override { return members_.FindByKey(key); }
   MPersistentObject* FindByClassId(RWClassID id) const override { return members_.FindByClassId(id); }
-  MPersistentObject* FindEqual(const MPersistentObject* object) const override {
-    return members_.FindEqual(object);
-  }
+  MPersistentObject* FindEqual(const MPersistentObject* object) const override { return members_.FindEqual(object); }
   MPersistentObject* FindKindOf(RWClassID id) const override { return members_.FindKindOf(id); }
   MPersistentObject* CollectIfClassId(RWClassID id, MPersistentObject* list) override {
     return members_.CollectIfClassId(id, list);

@@ -27,9 +27,7 @@ GCountedHandle::GCountedHandle(MPersistentObject* object) : object_(object) { ta
 
 GCountedHandle::GCountedHandle(const GCountedHandle& other) : object_(other.object_) { take(object_); }
 
-GCountedHandle::GCountedHandle(GCountedHandle&& other) noexcept : object_(other.object_) {
-  other.object_ = nullptr;
-}
+GCountedHandle::GCountedHandle(GCountedHandle&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
 
 GCountedHandle& GCountedHandle::operator=(const GCountedHandle& other) {
   if (object_ == other.object_) return *this;
@@ -67,13 +65,9 @@ void GCountedHandle::Reset() {
 
 GCountedPtr::GCountedPtr(MPersistentObject* object) : object_(object) { take(object_); }
 
-GCountedPtr::GCountedPtr(const GCountedPtr& other) : RWCollectable(other), object_(other.object_) {
-  take(object_);
-}
+GCountedPtr::GCountedPtr(const GCountedPtr& other) : RWCollectable(other), object_(other.object_) { take(object_); }
 
-GCountedPtr::GCountedPtr(GCountedPtr&& other) noexcept : object_(other.object_) {
-  other.object_ = nullptr;
-}
+GCountedPtr::GCountedPtr(GCountedPtr&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
 
 GCountedPtr& GCountedPtr::operator=(const GCountedPtr& other) {
   Set(other.object_);

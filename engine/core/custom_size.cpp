@@ -17,8 +17,8 @@ uint32_t dotsOf(uint32_t tenThousandths, uint32_t resolution) {
 
 }  // namespace
 
-GCustomMediaSize::GCustomMediaSize(int16_t id, const RWCString& name, int32_t unit, uint32_t width,
-                                   uint32_t height, int32_t key)
+GCustomMediaSize::GCustomMediaSize(int16_t id, const RWCString& name, int32_t unit, uint32_t width, uint32_t height,
+                                   int32_t key)
     : GAttribute(key), id_(id), name_(name), unit_(unit), size_{width, height} {}
 
 GCustomMediaSize::GCustomMediaSize(int16_t id, const RWCString& name, uint32_t denominatorX, uint32_t denominatorY,

@@ -19,8 +19,7 @@ class GCustomMediaSize : public GAttribute {
  public:
   TRV_DECLARE_CLASS(GCustomMediaSize);
   GCustomMediaSize() = default;
-  GCustomMediaSize(int16_t id, const RWCString& name, int32_t unit, uint32_t width, uint32_t height,
-                   int32_t key = 0);
+  GCustomMediaSize(int16_t id, const RWCString& name, int32_t unit, uint32_t width, uint32_t height, int32_t key = 0);
   // The size in inches as two fractions (numerator / denominator per axis), stored in the
   // given unit.  A zero denominator gives a zero extent on that axis.
   GCustomMediaSize(int16_t id, const RWCString& name, uint32_t denominatorX, uint32_t denominatorY, int32_t unit,

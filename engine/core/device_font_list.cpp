@@ -4,7 +4,6 @@
 #include "engine/core/persistable_number.h"
 #include "engine/core/string_attribute.h"
 
-
 TRV_DEFINE_CLASS(GDeviceFontList, MPersistentObject);
 
 namespace {

@@ -52,8 +52,7 @@ bool GDisplayString::IsEqualTo(const MPersistentObject* other) const {
 
 GDisplayStringAttribute::GDisplayStringAttribute() { Hold(new GDisplayString); }
 
-GDisplayStringAttribute::GDisplayStringAttribute(int32_t key, uint16_t stringId, const char* text,
-                                                 const char* module)
+GDisplayStringAttribute::GDisplayStringAttribute(int32_t key, uint16_t stringId, const char* text, const char* module)
     : GAttribute(key) {
   Hold(new GDisplayString(stringId, text, module));
 }

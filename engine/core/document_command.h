@@ -22,8 +22,7 @@ class GDocumentCommand : public GCommand {
   explicit GDocumentCommand(int32_t key = 0);
   GDocumentCommand(const RWWString& documentName, const RWWString& portName, int32_t key = 0);
   GDocumentCommand(GState* attributes, int32_t key = 0);
-  GDocumentCommand(const RWWString& documentName, const RWWString& portName, GState* attributes,
-                   int32_t key = 0);
+  GDocumentCommand(const RWWString& documentName, const RWWString& portName, GState* attributes, int32_t key = 0);
   // Copies the names and the channel pointer; neither copy owns the channel.
   GDocumentCommand(const GDocumentCommand& other) = default;
   GDocumentCommand& operator=(const GDocumentCommand& other);
@@ -67,10 +66,9 @@ class GDocumentStart : public GDocumentCommand {
  public:
   TRV_DECLARE_CLASS(GDocumentStart);
   GDocumentStart() = default;
-  GDocumentStart(const RWWString& documentName, const RWWString& portName, GPdlDevice* device,
+  GDocumentStart(const RWWString& documentName, const RWWString& portName, GPdlDevice* device, int32_t key = 0);
+  GDocumentStart(const RWWString& documentName, const RWWString& portName, GPdlDevice* device, GState* attributes,
                  int32_t key = 0);
-  GDocumentStart(const RWWString& documentName, const RWWString& portName, GPdlDevice* device,
-                 GState* attributes, int32_t key = 0);
   GDocumentStart(const GDocumentStart& other) = default;
 
   RWspace binaryStoreSize() const override;

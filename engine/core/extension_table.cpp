@@ -192,9 +192,10 @@ void GExtensionTable::LoadModules() {
     NarrowToWide(entries_[slot]->moduleName, name);
     modules_[slot] = new GDynamicLibrary(name);
     if (!modules_[slot]->Load()) continue;
-    GExtensionModuleQuery query = reinterpret_cast<GExtensionModuleQuery>(
-        modules_[slot]->FindExport("QXExt_QueryInterface"));
-    if (!query || query(kExtensionModuleInterfaceId, interfaces_[slot]) != 0) *interfaces_[slot] = GExtensionInterface{};
+    GExtensionModuleQuery query =
+        reinterpret_cast<GExtensionModuleQuery>(modules_[slot]->FindExport("QXExt_QueryInterface"));
+    if (!query || query(kExtensionModuleInterfaceId, interfaces_[slot]) != 0)
+      *interfaces_[slot] = GExtensionInterface{};
   }
 }
 

@@ -46,8 +46,8 @@ bool readRecord(const uint8_t* data, size_t size, uint32_t offset, GFontListReco
   if (!readString(data, size, uint64_t(offset) + LoadLittle32(bytes + kNameOffset), LoadLittle16(bytes + kNameLength),
                   &record->name))
     return false;
-  if (!readString(data, size, uint64_t(offset) + LoadLittle32(bytes + kSelectOffset), LoadLittle16(bytes + kSelectLength),
-                  &record->selectString))
+  if (!readString(data, size, uint64_t(offset) + LoadLittle32(bytes + kSelectOffset),
+                  LoadLittle16(bytes + kSelectLength), &record->selectString))
     return false;
   record->bytes = bytes;
   record->length = length;
@@ -93,28 +93,68 @@ GFontListResult ReadFontListFile(const uint8_t* data, size_t size, GFontListHead
 
 int32_t TranslateFontListSymbolSet(uint16_t fileCode) {
   switch (fileCode) {
-    case 5: return 3;
-    case 6: return 53;
-    case 7: return 55;
-    case 8: return 54;
-    case 51: case 52: case 53: case 54: case 58: case 214: return 9;
-    case 55: case 153: case 211: return 7;
-    case 56: case 215: return 12;
-    case 57: case 213: return 8;
-    case 101: case 102: case 106: case 107: case 210: return 4;
-    case 103: case 208: return 5;
-    case 105: case 152: case 212: return 6;
-    case 108: case 151: case 209: return 14;
-    case 201: return 15;
-    case 202: return 17;
-    case 203: return 18;
-    case 204: return 19;
-    case 205: return 21;
-    case 206: return 23;
-    case 207: return 16;
-    case 216: return 22;
-    case 217: return 20;
-    default: return 0;
+    case 5:
+      return 3;
+    case 6:
+      return 53;
+    case 7:
+      return 55;
+    case 8:
+      return 54;
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 58:
+    case 214:
+      return 9;
+    case 55:
+    case 153:
+    case 211:
+      return 7;
+    case 56:
+    case 215:
+      return 12;
+    case 57:
+    case 213:
+      return 8;
+    case 101:
+    case 102:
+    case 106:
+    case 107:
+    case 210:
+      return 4;
+    case 103:
+    case 208:
+      return 5;
+    case 105:
+    case 152:
+    case 212:
+      return 6;
+    case 108:
+    case 151:
+    case 209:
+      return 14;
+    case 201:
+      return 15;
+    case 202:
+      return 17;
+    case 203:
+      return 18;
+    case 204:
+      return 19;
+    case 205:
+      return 21;
+    case 206:
+      return 23;
+    case 207:
+      return 16;
+    case 216:
+      return 22;
+    case 217:
+      return 20;
+    default:
+      return 0;
   }
 }
 
@@ -145,13 +185,21 @@ GDeviceFontDescription MakeDeviceFontDescription(const GFontListRecord& record, 
   const int32_t family = record.flags >= 16 && record.flags <= 95 ? 16 * (record.flags >> 4) : 0;
   int32_t scalableKind = 0;
   switch (record.format & 0x7F) {
-    case 2: scalableKind = 1; break;
-    case 3: scalableKind = 2; break;
-    case 4: scalableKind = 5; break;
-    default: fixedPitch = 1; break;  // a fixed-size font has one pitch
+    case 2:
+      scalableKind = 1;
+      break;
+    case 3:
+      scalableKind = 2;
+      break;
+    case 4:
+      scalableKind = 5;
+      break;
+    default:
+      fixedPitch = 1;
+      break;  // a fixed-size font has one pitch
   }
-  return GDeviceFontDescription(record.name, record.selectString, symbolSet, symbolSets, record.typeface,
-                                record.style, family, fixedPitch, scalableKind, record.height, 0, storageKind);
+  return GDeviceFontDescription(record.name, record.selectString, symbolSet, symbolSets, record.typeface, record.style,
+                                family, fixedPitch, scalableKind, record.height, 0, storageKind);
 }
 
 RWCString FontListingName(const GFontListRecord& record) {

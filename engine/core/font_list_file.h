@@ -12,20 +12,20 @@
 #include <vector>
 
 // Layout of the file (little-endian).
-constexpr size_t kFontListMinimumSize = 36;           // shorter files are ignored
-constexpr size_t kFontListHeaderLengthOffset = 4;     // bytes of the header block
+constexpr size_t kFontListMinimumSize = 36;        // shorter files are ignored
+constexpr size_t kFontListHeaderLengthOffset = 4;  // bytes of the header block
 constexpr size_t kFontListTimeStampOffset = 8;
 constexpr size_t kFontListRecordCountOffset = 28;
-constexpr size_t kFontListOffsetTableOffset = 32;     // 32-bit absolute offset per record
-constexpr size_t kFontListRecordSize = 28;            // the further symbol-set codes follow
+constexpr size_t kFontListOffsetTableOffset = 32;  // 32-bit absolute offset per record
+constexpr size_t kFontListRecordSize = 28;         // the further symbol-set codes follow
 constexpr uint16_t kFontListMaxSymbolSets = 16;
 // Format-byte bit of a font that is listed to the user but not offered as a device font.
 constexpr uint8_t kFontListNotOffered = 0x80;
 
 enum class GFontListResult {
-  read,            // the header was sound; records were reported
-  tooShort,        // under the minimum size: no font list at all
-  damagedHeader,   // the header block lies outside the file or does not hold the offset table
+  read,           // the header was sound; records were reported
+  tooShort,       // under the minimum size: no font list at all
+  damagedHeader,  // the header block lies outside the file or does not hold the offset table
 };
 
 // One record of the file as read.
@@ -34,10 +34,10 @@ struct GFontListRecord {
   size_t length = 0;
   RWCString name;
   RWCString selectString;
-  uint16_t typeface = 0;          // 700 or more: bold in listings
-  int16_t style = 0;              // non-zero: italic in listings
-  int8_t flags = 0;               // bit 0 fixed pitch; 16-95 give the family
-  uint8_t format = 0;             // bit 7 not offered; bits 0-6 the scalable kind
+  uint16_t typeface = 0;  // 700 or more: bold in listings
+  int16_t style = 0;      // non-zero: italic in listings
+  int8_t flags = 0;       // bit 0 fixed pitch; 16-95 give the family
+  uint8_t format = 0;     // bit 7 not offered; bits 0-6 the scalable kind
   int16_t height = 0;
   std::vector<uint16_t> symbolSetCodes;  // the file's codes, at least one
 };

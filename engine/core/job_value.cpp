@@ -92,11 +92,10 @@ int32_t mediaTypeAnswer(const RWCString& text) {
   static const struct {
     const char* name;
     int32_t answer;
-  } table[] = {{"Plain", 89},       {"Preprinted", 90},  {"Letterhead", 88}, {"Transparency", 94},
-               {"Prepunched", 91},  {"Labels", 87},      {"Bond", 84},       {"Recycled", 92},
-               {"Color", 86},       {"Card Stock", 85},  {"Rough", 93},      {"Vellum", 95},
-               {"Heavy", 96},       {"Glossy", 97},      {"Gloss", 97},      {"28lb Type1", 98},
-               {"28 lb Type1", 98}, {"28lb Type2", 99},  {"28 lb Type2", 99}, {"Envelope", 100}};
+  } table[] = {{"Plain", 89},      {"Preprinted", 90},  {"Letterhead", 88}, {"Transparency", 94}, {"Prepunched", 91},
+               {"Labels", 87},     {"Bond", 84},        {"Recycled", 92},   {"Color", 86},        {"Card Stock", 85},
+               {"Rough", 93},      {"Vellum", 95},      {"Heavy", 96},      {"Glossy", 97},       {"Gloss", 97},
+               {"28lb Type1", 98}, {"28 lb Type1", 98}, {"28lb Type2", 99}, {"28 lb Type2", 99},  {"Envelope", 100}};
   for (const auto& row : table) {
     if (text.std() == row.name) return row.answer;
   }
@@ -105,40 +104,64 @@ int32_t mediaTypeAnswer(const RWCString& text) {
 
 int32_t sourceAnswer(int32_t value) {
   switch (value) {
-    case 1: return 116;
-    case 2: return 126;
-    case 3: return 117;
-    case 4: return 127;
-    case 5: return 128;
-    case 6: return 115;
-    case 13: return 118;
-    case 18: return 114;
-    case 19: return 113;
-    case 20: return 119;
-    default: return value >= 21 && value <= 26 ? value + 99 : value;
+    case 1:
+      return 116;
+    case 2:
+      return 126;
+    case 3:
+      return 117;
+    case 4:
+      return 127;
+    case 5:
+      return 128;
+    case 6:
+      return 115;
+    case 13:
+      return 118;
+    case 18:
+      return 114;
+    case 19:
+      return 113;
+    case 20:
+      return 119;
+    default:
+      return value >= 21 && value <= 26 ? value + 99 : value;
   }
 }
 
 int32_t binAnswer(int32_t value) {
   switch (value) {
-    case 0: return 131;
-    case 1: return 132;
-    case 2: return 133;
-    case 3: return 134;
-    case 4: return 149;
-    case 5: return 135;
-    case 6: return 136;
-    default: return value >= 13 && value <= 24 ? value + 124 : value;
+    case 0:
+      return 131;
+    case 1:
+      return 132;
+    case 2:
+      return 133;
+    case 3:
+      return 134;
+    case 4:
+      return 149;
+    case 5:
+      return 135;
+    case 6:
+      return 136;
+    default:
+      return value >= 13 && value <= 24 ? value + 124 : value;
   }
 }
 
 int32_t orientationAnswer(int32_t degrees) {
   switch (degrees) {
-    case 0: return 71;
-    case 90: return 72;
-    case 180: return 73;
-    case 270: return 74;
-    default: return degrees;
+    case 0:
+      return 71;
+    case 90:
+      return 72;
+    case 180:
+      return 73;
+    case 270:
+      return 74;
+    default:
+      return degrees;
   }
 }
 
@@ -180,14 +203,22 @@ Answer geometryItem(const Query& query, uint16_t item) {
   GPoint16 printable = media->GetPrintableSize();
   GPoint16 origin = media->GetPrintableOrigin();
   switch (item) {
-    case 60: return found(paper.x);
-    case 61: return found(paper.y);
-    case 62: return found(printable.x);
-    case 63: return found(printable.y);
-    case 64: return found(origin.y);
-    case 65: return found(paper.y - printable.y - origin.y);
-    case 66: return found(origin.x);
-    default: return found(paper.x - printable.x - origin.x);
+    case 60:
+      return found(paper.x);
+    case 61:
+      return found(paper.y);
+    case 62:
+      return found(printable.x);
+    case 63:
+      return found(printable.y);
+    case 64:
+      return found(origin.y);
+    case 65:
+      return found(paper.y - printable.y - origin.y);
+    case 66:
+      return found(origin.x);
+    default:
+      return found(paper.x - printable.x - origin.x);
   }
 }
 
@@ -197,13 +228,20 @@ Answer innerValueItem(MPersistentObject* place, int32_t outerKey, int32_t key, i
 
 int32_t layoutAnswer(int32_t value) {
   switch (value) {
-    case 1: return 0;
-    case 2: return 172;
-    case 4: return 173;
-    case 6: return 174;
-    case 9: return 175;
-    case 16: return 176;
-    default: return value;
+    case 1:
+      return 0;
+    case 2:
+      return 172;
+    case 4:
+      return 173;
+    case 6:
+      return 174;
+    case 9:
+      return 175;
+    case 16:
+      return 176;
+    default:
+      return value;
   }
 }
 
@@ -259,7 +297,8 @@ Answer dispatch(const Query& query, uint16_t item) {
   if (item >= 60 && item <= 67) return geometryItem(query, item);
   MPersistentObject* capabilities = find(query.SettingsOnly(), settings::kPrinterOptions);
   switch (item) {
-    case 10: return generatorItem(query);
+    case 10:
+      return generatorItem(query);
     case 30:
       return mediumItem(
           query, [](const GMedia& m) { return paperAnswer(m.GetPaperId()); },
@@ -297,9 +336,12 @@ Answer dispatch(const Query& query, uint16_t item) {
       return innerValueItem(query.Place(Rule::D), document::kPagesPerSheetGroup, document::kPageOrder, orderAnswer);
     case 190:
       return valueItem(query, Rule::D, document::kStapling);
-    case 191: return stapleOptionItem(query);
-    case 200: return resolutionItem(query);
-    case 210: return edgeToEdgeItem(query);
+    case 191:
+      return stapleOptionItem(query);
+    case 200:
+      return resolutionItem(query);
+    case 210:
+      return edgeToEdgeItem(query);
     case 220:
       return valueItem(query, Rule::D, document::kFitToSize, oneIsOne);
     case 224:
@@ -308,7 +350,8 @@ Answer dispatch(const Query& query, uint16_t item) {
       return valueItem(query, Rule::D, document::kScalePercent);
     case 240:
       return valueItem(query, Rule::D, job::kCopies);
-    case 245: return copiesItem(query);
+    case 245:
+      return copiesItem(query);
     case 250:
       return valueItem(query, Rule::S, document::kFitPaperCode, paperAnswer);
     case 260:
@@ -323,7 +366,8 @@ Answer dispatch(const Query& query, uint16_t item) {
       return mapped(valueAt(capabilities, options::kCollation), oneIsOne);
     case 265:
       return valueItem(query, Rule::D, document::kTonerSaving);
-    default: return {kJobValueUnknownItem, 0};
+    default:
+      return {kJobValueUnknownItem, 0};
   }
 }
 

@@ -11,9 +11,9 @@ constexpr int kIntegerCount = 11;
 
 RWspace GLocaleInfo::binaryStoreSize() const {
   RWspace size = MPersistentObject::binaryStoreSize() + 4 + 4 * kIntegerCount;
-  for (const RWCString* s : {&amDesignator, &pmDesignator, &countryName, &currencySymbol, &dateSeparator,
-                             &decimalSeparator, &language, &listSeparator, &longDateFormat, &shortDateFormat,
-                             &thousandSeparator, &timeSeparator}) {
+  for (const RWCString* s :
+       {&amDesignator, &pmDesignator, &countryName, &currencySymbol, &dateSeparator, &decimalSeparator, &language,
+        &listSeparator, &longDateFormat, &shortDateFormat, &thousandSeparator, &timeSeparator}) {
     size += s->binaryStoreSize();
   }
   return size;
@@ -36,9 +36,9 @@ void GLocaleInfo::RestoreFields(Stream& stream) {
   stream >> read.countryCode >> read.currencyDigits >> read.currencyFormat >> read.dateOrder >> read.decimalDigits >>
       read.leadingZero >> read.measure >> read.negativeCurrency >> read.timeFormat >> read.timeLeadingZero >>
       read.locale;
-  stream >> read.amDesignator >> read.pmDesignator >> read.countryName >> read.currencySymbol >>
-      read.dateSeparator >> read.decimalSeparator >> read.language >> read.listSeparator >> read.longDateFormat >>
-      read.shortDateFormat >> read.thousandSeparator >> read.timeSeparator;
+  stream >> read.amDesignator >> read.pmDesignator >> read.countryName >> read.currencySymbol >> read.dateSeparator >>
+      read.decimalSeparator >> read.language >> read.listSeparator >> read.longDateFormat >> read.shortDateFormat >>
+      read.thousandSeparator >> read.timeSeparator;
   if (rwFailed(stream)) return;
   *this = read;
 }

@@ -64,8 +64,7 @@ class GMassStorageFontList {
 
 // Called for each font of the file with its listing name (" -Bd", " -It" added), its select
 // string, the record as stored (28 bytes and the further symbol-set codes) and the user data.
-typedef int (*GFontListEnumCallback)(const char* name, const char* selectString, const uint8_t* record,
-                                     void* userData);
+typedef int (*GFontListEnumCallback)(const char* name, const char* selectString, const uint8_t* record, void* userData);
 
 class GMassStorageFontReader : public GMassStorageFontList {
  public:

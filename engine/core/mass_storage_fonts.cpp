@@ -12,10 +12,9 @@ struct MassStorageDevice {
 };
 
 const MassStorageDevice kDevices[kMassStorageDeviceCount] = {
-    {u"ROMAddOnFonts1", 1, 416}, {u"ROMAddOnFonts2", 1, 417}, {u"DiskFonts1", 2, 420},
-    {u"DiskFonts2", 2, 421},     {u"FlashFonts1", 3, 418},    {u"FlashFonts2", 3, 419},
-    {u"DIMMFonts1", 4, 422},     {u"DIMMFonts2", 4, 423},     {u"DIMMFonts3", 4, 428},
-    {u"DIMMFonts4", 4, 429},
+    {u"ROMAddOnFonts1", 1, 416}, {u"ROMAddOnFonts2", 1, 417}, {u"DiskFonts1", 2, 420}, {u"DiskFonts2", 2, 421},
+    {u"FlashFonts1", 3, 418},    {u"FlashFonts2", 3, 419},    {u"DIMMFonts1", 4, 422}, {u"DIMMFonts2", 4, 423},
+    {u"DIMMFonts3", 4, 428},     {u"DIMMFonts4", 4, 429},
 };
 
 // The first DIMM: DIMMs count only while the user has not disabled them.
@@ -57,8 +56,8 @@ int SetMassStorageFontListName(GPlatformDevice* device, int index, const RWWStri
   // Only a name inside the directory loses it, with the separator after it; a name that merely
   // begins like the directory ("C:\drvx\f.dat" beside "C:\drv") keeps its own directory.
   const char16_t separator = factory->GetPathSeparator();
-  if (!directory.empty() && stored.size() > directory.size() &&
-      stored.compare(0, directory.size(), directory) == 0 && stored[directory.size()] == separator)
+  if (!directory.empty() && stored.size() > directory.size() && stored.compare(0, directory.size(), directory) == 0 &&
+      stored[directory.size()] == separator)
     stored.erase(0, directory.size() + 1);
   return factory->SetPrinterDataString(device, kDevices[index].value, RWWString(stored));
 }

@@ -18,8 +18,8 @@ constexpr const char16_t* kMassStorageFontsValue = u"MassStorageFonts";
 constexpr const char16_t* kDisabledMSDsValue = u"DisabledMSDs";
 
 // State bits of one device in "DisabledMSDs".
-constexpr int kMassStorageListInUse = 1;       // its font list was loaded
-constexpr int kMassStorageUserDisabled = 2;    // the user turned it off
+constexpr int kMassStorageListInUse = 1;     // its font list was loaded
+constexpr int kMassStorageUserDisabled = 2;  // the user turned it off
 
 // The printer-data value naming the device's font-list file, or null for an index outside 0-9.
 const char16_t* MassStorageFontListValue(int index);

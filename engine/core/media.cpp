@@ -8,8 +8,12 @@ TRV_DEFINE_CLASS(GMedia, GAttribute);
 namespace {
 
 // Device coordinates are 16-bit and wrap as the device's arithmetic does.
-int16_t add16(int16_t a, int16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(a) + static_cast<uint16_t>(b)); }
-int16_t sub16(int16_t a, int16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(a) - static_cast<uint16_t>(b)); }
+int16_t add16(int16_t a, int16_t b) {
+  return static_cast<int16_t>(static_cast<uint16_t>(a) + static_cast<uint16_t>(b));
+}
+int16_t sub16(int16_t a, int16_t b) {
+  return static_cast<int16_t>(static_cast<uint16_t>(a) - static_cast<uint16_t>(b));
+}
 
 bool samePoint(const GPoint16& a, const GPoint16& b) { return a.x == b.x && a.y == b.y; }
 

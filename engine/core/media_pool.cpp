@@ -40,8 +40,7 @@ bool GMediaFilterIterator::Accepts(const GMedia& media) const {
   if (media.GetOrientation() != orientation_) return false;
   if (media.GetResolutionX() != resolutionX_ || media.GetResolutionY() != resolutionY_) return false;
   const GPoint16& size = media.GetPaperSize();
-  return minimumSize_.x <= size.x && minimumSize_.y <= size.y && size.x <= maximumSize_.x &&
-         size.y <= maximumSize_.y;
+  return minimumSize_.x <= size.x && minimumSize_.y <= size.y && size.x <= maximumSize_.x && size.y <= maximumSize_.y;
 }
 
 int GMediaFilterIterator::Next() {
@@ -57,17 +56,17 @@ int GMediaFilterIterator::Next() {
 GMediaFilterIterator* GMediaPool::CreateFilteredIterator(int32_t orientation, uint16_t resolutionX,
                                                          uint16_t resolutionY, GPoint16 minimumSize,
                                                          GPoint16 maximumSize) {
-  return new (std::nothrow) GMediaFilterIterator(*this, orientation, resolutionX, resolutionY, minimumSize, maximumSize);
+  return new (std::nothrow)
+      GMediaFilterIterator(*this, orientation, resolutionX, resolutionY, minimumSize, maximumSize);
 }
 
-GMediaFilterIterator* GMediaPool::CreateFilteredIterator(int32_t orientation, uint16_t resolution,
-                                                         GPoint16 minimumSize, GPoint16 maximumSize) {
+GMediaFilterIterator* GMediaPool::CreateFilteredIterator(int32_t orientation, uint16_t resolution, GPoint16 minimumSize,
+                                                         GPoint16 maximumSize) {
   return CreateFilteredIterator(orientation, resolution, resolution, minimumSize, maximumSize);
 }
 
 GMedia* GMediaPool::FindByPaperId(int16_t paperId, int32_t orientation, uint16_t resolutionX, uint16_t resolutionY) {
-  GMediaFilterIterator iterator(*this, orientation, resolutionX, resolutionY, GPoint16{0, 0},
-                                GPoint16{0x7FFF, 0x7FFF});
+  GMediaFilterIterator iterator(*this, orientation, resolutionX, resolutionY, GPoint16{0, 0}, GPoint16{0x7FFF, 0x7FFF});
   while (iterator.Next()) {
     GMedia* media = static_cast<GMedia*>(iterator.Current());
     if (media->GetPaperId() == paperId) return media;

@@ -16,9 +16,7 @@ enum GMediaUnit : int32_t {
 struct GUnitSize {
   uint32_t width = 0;
   uint32_t height = 0;
-  friend bool operator==(const GUnitSize& a, const GUnitSize& b) {
-    return a.width == b.width && a.height == b.height;
-  }
+  friend bool operator==(const GUnitSize& a, const GUnitSize& b) { return a.width == b.width && a.height == b.height; }
 };
 
 // Converts one value; halves round up.  A unit outside 0..3, or the same unit on both sides,

@@ -170,8 +170,7 @@ GStatus GPaperHandlingDevice::SendToHandler(GPeripheral*) { return 1; }
 
 RWspace GPaperHandlingDevice::binaryStoreSize() const {
   RWspace size = GAttribute::binaryStoreSize() + 4 + name_.binaryStoreSize() + 3 * 4 + 2 + 4;
-  configurations_.forEach(
-      [&](uint16_t, const GCountedHandle& holder) { size += 2 + rwStoreSize(holder.Get()); });
+  configurations_.forEach([&](uint16_t, const GCountedHandle& holder) { size += 2 + rwStoreSize(holder.Get()); });
   return size + 2 * 4 + rwStoreSize(&displayString_);
 }
 

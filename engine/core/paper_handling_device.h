@@ -16,8 +16,8 @@ constexpr int32_t kInputUnit = 0;   // configurations hold trays
 constexpr int32_t kOutputUnit = 1;  // configurations hold bins
 
 // How the configuration discovery recognises a unit in the printer's reply.
-constexpr int32_t kMatchNameOccurs = 1;     // the unit's name occurs in a reported model name
-constexpr int32_t kMatchNameEquals = 2;     // the unit's name equals a reported model name
+constexpr int32_t kMatchNameOccurs = 1;  // the unit's name occurs in a reported model name
+constexpr int32_t kMatchNameEquals = 2;  // the unit's name equals a reported model name
 constexpr int32_t kMatchPerConfiguration = 3;
 
 class GPaperHandlingDevice : public GAttribute {

@@ -12,9 +12,7 @@ TRV_DEFINE_CLASS(GDownloadHeaderCommand, GCommand);
 GPassThroughCommand::GPassThroughCommand(const uint8_t* data, uint16_t length, RWClassID target, int32_t key)
     : GCommand(key), data_(data), length_(data ? length : 0), target_(target) {}
 
-GPassThroughCommand::GPassThroughCommand(const GPassThroughCommand& other) : GCommand(other) {
-  CopyBytesFrom(other);
-}
+GPassThroughCommand::GPassThroughCommand(const GPassThroughCommand& other) : GCommand(other) { CopyBytesFrom(other); }
 
 GPassThroughCommand& GPassThroughCommand::operator=(const GPassThroughCommand& other) {
   if (this == &other) return *this;

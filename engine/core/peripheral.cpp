@@ -51,13 +51,9 @@ GPeripheral::GPeripheral(int32_t key)
       defaultState_(new GState(keys::peripheral::kDefaultState)),
       configuration_(new GConfiguration(keys::peripheral::kConfiguration)) {}
 
-GPeripheral::GPeripheral(const RWCString& name, GState* defaultState, GConfiguration* configuration,
-                         int32_t key, int32_t addOnListKey, int32_t addOnKind, int32_t addOnLoadMode)
-    : GAttribute(key),
-      name_(name),
-      addOnListKey_(addOnListKey),
-      addOnKind_(addOnKind),
-      addOnLoadMode_(addOnLoadMode) {
+GPeripheral::GPeripheral(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key,
+                         int32_t addOnListKey, int32_t addOnKind, int32_t addOnLoadMode)
+    : GAttribute(key), name_(name), addOnListKey_(addOnListKey), addOnKind_(addOnKind), addOnLoadMode_(addOnLoadMode) {
   // These run as GPeripheral's own during construction; subclasses finish their part after.
   GPeripheral::SetConfiguration(configuration ? configuration : new GConfiguration(0));
   GPeripheral::SetDefaultState(defaultState ? defaultState : new GState(0));
@@ -169,10 +165,10 @@ bool GPeripheral::IsEqualTo(const MPersistentObject* other) const {
   if (!other || other->isA() != isA() || !GAttribute::IsEqualTo(other)) return false;
   const GPeripheral* peripheral = DynCast<GPeripheral>(other);
   if (!peripheral) return false;
-  return name_ == peripheral->name_ && phase_ == peripheral->phase_ &&
-         addOnListKey_ == peripheral->addOnListKey_ && addOnKind_ == peripheral->addOnKind_ &&
-         addOnLoadMode_ == peripheral->addOnLoadMode_ && active_ == peripheral->active_ &&
-         parents_ == peripheral->parents_ && SameObjects(defaultState_, peripheral->defaultState_) &&
+  return name_ == peripheral->name_ && phase_ == peripheral->phase_ && addOnListKey_ == peripheral->addOnListKey_ &&
+         addOnKind_ == peripheral->addOnKind_ && addOnLoadMode_ == peripheral->addOnLoadMode_ &&
+         active_ == peripheral->active_ && parents_ == peripheral->parents_ &&
+         SameObjects(defaultState_, peripheral->defaultState_) &&
          SameObjects(currentState_, peripheral->currentState_) &&
          SameObjects(configuration_, peripheral->configuration_);
 }

@@ -83,9 +83,8 @@ class GPeripheral : public GAttribute {
   GPeripheral();
   explicit GPeripheral(int32_t key);
   // Null states or configuration are replaced by new empty ones; ends with Reset().
-  GPeripheral(const RWCString& name, GState* defaultState, GConfiguration* configuration,
-              int32_t key, int32_t addOnListKey = 64, int32_t addOnKind = 6,
-              int32_t addOnLoadMode = kAddOnsFixed);
+  GPeripheral(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key,
+              int32_t addOnListKey = 64, int32_t addOnKind = 6, int32_t addOnLoadMode = kAddOnsFixed);
   // Shares the three state objects; no channel, empty caches.
   GPeripheral(const GPeripheral& other);
   GPeripheral& operator=(const GPeripheral& other);
@@ -139,9 +138,8 @@ class GPeripheral : public GAttribute {
   virtual int IsInPage() const;
   virtual int QueryPageFlag();
   // The page's x and y scale; the query state is handed on from stage to stage.
-  virtual GRealPoint GetPageScale(GAttributeComposite* jobSettings,
-                                  GAttributeComposite* pageSettings, uint32_t pageNumber,
-                                  int32_t& queryState);
+  virtual GRealPoint GetPageScale(GAttributeComposite* jobSettings, GAttributeComposite* pageSettings,
+                                  uint32_t pageNumber, int32_t& queryState);
   virtual uint32_t GetPageFlags() = 0;
 
   // Device operations: each command's Execute calls one of these with itself; 0 = done.

@@ -24,9 +24,8 @@ bool EndsTheWalk(const GCommand* command) {
 
 GPeripheralComposite::GPeripheralComposite(int32_t key) : GPeripheral(key) { MakeOwnObjects(); }
 
-GPeripheralComposite::GPeripheralComposite(const RWCString& name, GState* defaultState,
-                                           GConfiguration* configuration, int32_t key, int32_t addOnListKey,
-                                           int32_t addOnKind, int32_t addOnLoadMode)
+GPeripheralComposite::GPeripheralComposite(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                                           int32_t key, int32_t addOnListKey, int32_t addOnKind, int32_t addOnLoadMode)
     : GPeripheral(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnLoadMode) {
   // The base made the given objects its own; they are what the composite contributes, so they
   // become the own ones rather than being emptied by the first rebuild of the configuration.
@@ -148,8 +147,7 @@ bool GPeripheralComposite::IsEqualTo(const MPersistentObject* other) const {
   auto same = [](const GCountedPtr& mine, const GCountedPtr& theirs) {
     return mine.Get() == theirs.Get() || (mine.Get() && theirs.Get() && mine->IsEqualTo(theirs.Get()));
   };
-  return same(ownCurrentState_, composite->ownCurrentState_) &&
-         same(ownDefaultState_, composite->ownDefaultState_) &&
+  return same(ownCurrentState_, composite->ownCurrentState_) && same(ownDefaultState_, composite->ownDefaultState_) &&
          same(ownConfiguration_, composite->ownConfiguration_) &&
          ChildOps::Equal(activeChildren_.Children(), composite->activeChildren_.Children()) &&
          ChildOps::Equal(children_.Children(), composite->children_.Children());

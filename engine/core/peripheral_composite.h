@@ -65,8 +65,8 @@ class GPeripheralComposite : public GPeripheral {
   void Reset() override;
   void ConfigurationChanged(GPeripheral* peripheral) override;
   int QueryPageFlag() override;
-  GRealPoint GetPageScale(GAttributeComposite* jobSettings, GAttributeComposite* pageSettings,
-                          uint32_t pageNumber, int32_t& queryState) override;
+  GRealPoint GetPageScale(GAttributeComposite* jobSettings, GAttributeComposite* pageSettings, uint32_t pageNumber,
+                          int32_t& queryState) override;
   uint32_t GetPageFlags() override;
 
   // The child at an index, or null past the end.

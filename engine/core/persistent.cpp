@@ -82,9 +82,7 @@ void MPersistentObject::saveGuts(RWFile& file) const { SaveRootPart(file); }
 
 bool MPersistentObject::IsKindOf(RWClassID id) const { return id == MPersistentObjectId; }
 
-bool MPersistentObject::IsEqualTo(const MPersistentObject* other) const {
-  return other && key_ == other->key_;
-}
+bool MPersistentObject::IsEqualTo(const MPersistentObject* other) const { return other && key_ == other->key_; }
 
 bool MPersistentObject::IsNotEqualTo(const MPersistentObject* other) const { return !IsEqualTo(other); }
 
@@ -152,9 +150,7 @@ MPersistentObject* MPersistentObject::NewListIfKey(int32_t key) { return listOf(
 MPersistentObject* MPersistentObject::NewListIfClassId(RWClassID id) { return listOf(this, isA() == id); }
 MPersistentObject* MPersistentObject::NewListIfKindOf(RWClassID id) { return listOf(this, IsKindOf(id)); }
 
-GCountedHandle MPersistentObject::HandleIfKey(int32_t key) {
-  return key_ == key ? GCountedHandle(this) : NullHandle();
-}
+GCountedHandle MPersistentObject::HandleIfKey(int32_t key) { return key_ == key ? GCountedHandle(this) : NullHandle(); }
 
 GCountedHandle MPersistentObject::HandleIfClassId(RWClassID id) {
   return isA() == id ? GCountedHandle(this) : NullHandle();

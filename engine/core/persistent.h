@@ -185,16 +185,16 @@ T* RestoreObjectAs(Stream& stream) {
   bool IsKindOf(RWClassID id) const override
 
 // Defines them and registers the class with the factory under its id and name.
-#define TRV_DEFINE_CLASS(Class, Base)                                                   \
-  RWCollectable* Class::newSpecies() const { return new Class; }                         \
-  RWCollectable* Class::copy() const { return new Class(*this); }                         \
-  RWClassID Class::isA() const { return Class##Id; }                                      \
+#define TRV_DEFINE_CLASS(Class, Base)                                                        \
+  RWCollectable* Class::newSpecies() const { return new Class; }                             \
+  RWCollectable* Class::copy() const { return new Class(*this); }                            \
+  RWClassID Class::isA() const { return Class##Id; }                                         \
   bool Class::IsKindOf(RWClassID id) const { return id == Class##Id || Base::IsKindOf(id); } \
-  static RWCollectable* Create##Class() { return new Class; }                             \
+  static RWCollectable* Create##Class() { return new Class; }                                \
   static RWClassRegistration Class##Registration(Create##Class, Class##Id, #Class)
 
 // For abstract bases: the kind test only; they are not registered.
-#define TRV_DECLARE_ABSTRACT(Class)                 \
+#define TRV_DECLARE_ABSTRACT(Class)                \
   static constexpr RWClassID kClassId = Class##Id; \
   bool IsKindOf(RWClassID id) const override
 

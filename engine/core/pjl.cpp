@@ -94,10 +94,14 @@ std::string edgeSmoothing(int16_t level) {
 
 std::string duplexLines(int16_t duplex) {
   switch (duplex) {
-    case 0: return PjlSetLine("DUPLEX=OFF");
-    case 1: return PjlSetLine("DUPLEX=ON") + PjlSetLine("BINDING=SHORTEDGE");
-    case 2: return PjlSetLine("DUPLEX=ON") + PjlSetLine("BINDING=LONGEDGE");
-    default: return std::string();
+    case 0:
+      return PjlSetLine("DUPLEX=OFF");
+    case 1:
+      return PjlSetLine("DUPLEX=ON") + PjlSetLine("BINDING=SHORTEDGE");
+    case 2:
+      return PjlSetLine("DUPLEX=ON") + PjlSetLine("BINDING=LONGEDGE");
+    default:
+      return std::string();
   }
 }
 
@@ -164,7 +168,8 @@ std::string finishingLines(const JobSettings& job) {
 std::string thermalBinderLines(const JobSettings& job) {
   GValueAttribute* binder = job.Value(document::kThermalBinder);
   if (binder->GetValue() == 1) {
-    return PjlSetLine("FINISH=ON") + PjlSetLine("FINISHERTYPE=THERMALBINDER") + PjlSetLine("FINISHEROPTION=REGULARBIND");
+    return PjlSetLine("FINISH=ON") + PjlSetLine("FINISHERTYPE=THERMALBINDER") +
+           PjlSetLine("FINISHEROPTION=REGULARBIND");
   }
   if (binder->GetValue() == 3) {
     binder->SetValue(0);
@@ -222,14 +227,17 @@ std::string retentionLines(const JobSettings& job, int16_t mode, const std::stri
       pin.empty() ? std::string() : PjlSetLine("HOLDTYPE=PRIVATE") + PjlSetLine("HOLDKEY=" + quoted(pin));
   std::string identification = PjlSetLine("USERNAME=" + quoted(user)) + PjlSetLine("JOBNAME=" + quoted(jobName));
   switch (mode) {
-    case 1: return PjlSetLine("HOLD=ON") + PjlSetLine("HOLDTYPE=PUBLIC") + identification;
-    case 2: return PjlSetLine("HOLD=PROOF") + identification;
+    case 1:
+      return PjlSetLine("HOLD=ON") + PjlSetLine("HOLDTYPE=PUBLIC") + identification;
+    case 2:
+      return PjlSetLine("HOLD=PROOF") + identification;
     case 3:
       return PjlSetLine("HOLD=STORE") + (job.ValueOf(document::kPrivateJob) ? privateLines : std::string()) +
              identification;
     case 4:
       return PjlSetLine("HOLD=ON") + (pin.empty() ? PjlSetLine("HOLDTYPE=PUBLIC") : privateLines) + identification;
-    default: return PjlSetLine("HOLD=OFF");
+    default:
+      return PjlSetLine("HOLD=OFF");
   }
 }
 
@@ -303,8 +311,7 @@ GPJL::GPJL(const RWCString& name, GState* defaultState, GConfiguration* configur
   EnsureSubStates();
 }
 
-GPJL::GPJL(const GPJL& other)
-    : GPeripheralComposite(other), mediaState_(other.mediaState_), jobName_(other.jobName_) {}
+GPJL::GPJL(const GPJL& other) : GPeripheralComposite(other), mediaState_(other.mediaState_), jobName_(other.jobName_) {}
 
 GPJL::~GPJL() = default;
 
@@ -412,7 +419,8 @@ std::string GPJL::ComposeHeader(GDocumentStart* command) {
   }
   // A PostScript job asks for its copies in its page-device request (/NumCopies), which holds
   // with or without this frame; a printer honouring both would multiply them.
-  if (job.Has(document::kPrinterCopies) && job.ValueOf(document::kPrinterCopies) > 1 && !entersPostScript(GetCurrentState()))
+  if (job.Has(document::kPrinterCopies) && job.ValueOf(document::kPrinterCopies) > 1 &&
+      !entersPostScript(GetCurrentState()))
     header += PjlSetLine("QTY=" + std::to_string(job.ValueOf(document::kPrinterCopies)));
   // Literal PJL lines as the settings hold them, but only whole "@PJL" lines that keep the
   // printer in this job's PJL: the text can come from a DEVMODE a document carries.

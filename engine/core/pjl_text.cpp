@@ -27,8 +27,8 @@ std::string PrintableJobName(const RWWString& documentName) {
   std::string name;
   name.reserve(wide.size());
   for (size_t i = 0; i < wide.size();) {
-    const bool pair = wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-                      wide[i + 1] < 0xE000;
+    const bool pair =
+        wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000;
     const size_t units = pair ? 2 : 1;
     const char16_t character[3] = {wide[i], pair ? wide[i + 1] : u'\0', u'\0'};
     i += units;
@@ -36,8 +36,7 @@ std::string PrintableJobName(const RWWString& documentName) {
     const bool converted = WideToNarrow(character, bytes) != 0;
     const unsigned char byte = bytes.std().empty() ? 0 : static_cast<unsigned char>(bytes.std()[0]);
     // A '?' the code page gives for a character it lacks is the '?' this rule gives too.
-    const bool printable = converted && bytes.std().size() == 1 &&
-                           ((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0);
+    const bool printable = converted && bytes.std().size() == 1 && ((byte >= 0x20 && byte < 0x7F) || byte >= 0xA0);
     if (!printable) {
       name += '?';
       continue;
@@ -122,8 +121,8 @@ void replaceFirst(std::string& text, const std::string& placeholder, const std::
 }  // namespace
 
 std::string PjlAccountingTime(const PjlClock& clock) {
-  return format4(clock.year) + format2(clock.month) + format2(clock.day) + format2(clock.hour) +
-         format2(clock.minute) + format2(clock.second);
+  return format4(clock.year) + format2(clock.month) + format2(clock.day) + format2(clock.hour) + format2(clock.minute) +
+         format2(clock.second);
 }
 
 std::string PjlBiasOffset(int16_t bias) {
@@ -155,29 +154,47 @@ std::string PjlDateLines(const std::string& templates, const PjlClock& clock) {
 
 std::string PjlBinName(int16_t bin, bool found, uint16_t noted) {
   switch (bin) {
-    case 1: return "UPPER";
-    case 2: return found && noted == 2 ? "OPTIONALOUTBIN1" : "LOWER";
-    case 3: return noted == 2 ? "OPTIONALOUTBIN7" : "OPTIONALOUTBIN2";
-    case 4: return "OPTIONALOUTBIN2";
-    case 5: return "HCO-D";
-    case 6: return "HCO-U";
-    default: break;
+    case 1:
+      return "UPPER";
+    case 2:
+      return found && noted == 2 ? "OPTIONALOUTBIN1" : "LOWER";
+    case 3:
+      return noted == 2 ? "OPTIONALOUTBIN7" : "OPTIONALOUTBIN2";
+    case 4:
+      return "OPTIONALOUTBIN2";
+    case 5:
+      return "HCO-D";
+    case 6:
+      return "HCO-U";
+    default:
+      break;
   }
   return "OPTIONALOUTBIN" + std::to_string(static_cast<int>(bin) - 11);
 }
 
 std::string PjlSystemSuffix(uint32_t kind, uint32_t third) {
   switch (kind) {
-    case 1: return " (DOS)";
-    case 2: return " (Win3x)";
-    case 3: return " (WFW)";
-    case 4: return " (Win3x)";
-    case 5: return (third >> 16) <= 7 ? " (Win9x)" : " (WinMe)";
-    case 6: return " (WinNT)";
-    case 7: return " (WinNTAS)";
-    case 8: return " (WinNT Kernel)";
-    case 9: return " (OS2)";
-    case 10: return " (Win2k)";
-    default: return " (OS n/a)";
+    case 1:
+      return " (DOS)";
+    case 2:
+      return " (Win3x)";
+    case 3:
+      return " (WFW)";
+    case 4:
+      return " (Win3x)";
+    case 5:
+      return (third >> 16) <= 7 ? " (Win9x)" : " (WinMe)";
+    case 6:
+      return " (WinNT)";
+    case 7:
+      return " (WinNTAS)";
+    case 8:
+      return " (WinNT Kernel)";
+    case 9:
+      return " (OS2)";
+    case 10:
+      return " (Win2k)";
+    default:
+      return " (OS n/a)";
   }
 }

@@ -17,8 +17,15 @@ class GPrinterMemory {
   uint32_t Reserve(uint32_t bytes);
   // Gives bytes back (down to none used); answers what is left.
   uint32_t Release(uint32_t bytes);
-  uint32_t Reset(uint32_t total) { used_ = 0; total_ = total; return total_; }
-  uint32_t Clear() { used_ = 0; return total_; }
+  uint32_t Reset(uint32_t total) {
+    used_ = 0;
+    total_ = total;
+    return total_;
+  }
+  uint32_t Clear() {
+    used_ = 0;
+    return total_;
+  }
   uint32_t GetAvailable() const { return used_ > total_ ? 0 : total_ - used_; }
   uint32_t GetTotal() const { return total_; }
   // Kilobytes the font code adds to every font-header estimate.

@@ -59,8 +59,7 @@ bool GRangeAttribute::IsEqualTo(const MPersistentObject* other) const {
   if (other == this) return true;
   if (!other || other->isA() != isA() || other->GetKey() != GetKey()) return false;
   const GRangeAttribute* range = static_cast<const GRangeAttribute*>(other);
-  return range->maximum_ == maximum_ && range->minimum_ == minimum_ && range->step_ == step_ &&
-         range->value_ == value_;
+  return range->maximum_ == maximum_ && range->minimum_ == minimum_ && range->step_ == step_ && range->value_ == value_;
 }
 
 GStatus GRangeAttribute::SendToHandler(GPeripheral* handler) {

@@ -156,10 +156,6 @@ GReal GAngle::Normalise(GReal degrees) {
   return GReal(r < turn ? r : 0.0f);
 }
 
-GReal GAngle::Sin() const {
-  return ::Sin(degrees_ * GRealConst::kPi / GRealConst::kHalfTurn);
-}
+GReal GAngle::Sin() const { return ::Sin(degrees_ * GRealConst::kPi / GRealConst::kHalfTurn); }
 
-GReal GAngle::Cos() const {
-  return ::Cos(degrees_ * GRealConst::kPi / GRealConst::kHalfTurn);
-}
+GReal GAngle::Cos() const { return ::Cos(degrees_ * GRealConst::kPi / GRealConst::kHalfTurn); }

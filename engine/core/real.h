@@ -11,10 +11,10 @@ class RWvostream;
 class GReal {
  public:
   constexpr GReal() = default;
-  constexpr GReal(int32_t v) : value_(static_cast<float>(v)) {}  // NOLINT: reals mix with integers
-  constexpr GReal(int16_t v) : value_(static_cast<float>(v)) {}  // NOLINT
+  constexpr GReal(int32_t v) : value_(static_cast<float>(v)) {}   // NOLINT: reals mix with integers
+  constexpr GReal(int16_t v) : value_(static_cast<float>(v)) {}   // NOLINT
   constexpr GReal(uint16_t v) : value_(static_cast<float>(v)) {}  // NOLINT
-  constexpr GReal(float v) : value_(v) {}  // NOLINT
+  constexpr GReal(float v) : value_(v) {}                         // NOLINT
   // Double literals in source code; the value is rounded to single precision at once.
   constexpr GReal(double v) : value_(static_cast<float>(v)) {}  // NOLINT
 
@@ -23,10 +23,22 @@ class GReal {
   friend GReal operator*(GReal a, GReal b) { return GReal(a.value_ * b.value_); }
   friend GReal operator/(GReal a, GReal b) { return GReal(a.value_ / b.value_); }
   GReal operator-() const { return GReal(-value_); }
-  GReal& operator+=(GReal b) { value_ += b.value_; return *this; }
-  GReal& operator-=(GReal b) { value_ -= b.value_; return *this; }
-  GReal& operator*=(GReal b) { value_ *= b.value_; return *this; }
-  GReal& operator/=(GReal b) { value_ /= b.value_; return *this; }
+  GReal& operator+=(GReal b) {
+    value_ += b.value_;
+    return *this;
+  }
+  GReal& operator-=(GReal b) {
+    value_ -= b.value_;
+    return *this;
+  }
+  GReal& operator*=(GReal b) {
+    value_ *= b.value_;
+    return *this;
+  }
+  GReal& operator/=(GReal b) {
+    value_ /= b.value_;
+    return *this;
+  }
 
   friend bool operator==(GReal a, GReal b) { return a.value_ == b.value_; }
   friend bool operator!=(GReal a, GReal b) { return a.value_ != b.value_; }
@@ -79,7 +91,10 @@ class GRealPoint {
   GRealPoint() = default;
   GRealPoint(GReal x, GReal y) : x_(x), y_(y) {}
 
-  void Set(GReal x, GReal y) { x_ = x; y_ = y; }
+  void Set(GReal x, GReal y) {
+    x_ = x;
+    y_ = y;
+  }
   void SetX(GReal x) { x_ = x; }
   void SetY(GReal y) { y_ = y; }
   GReal GetX() const { return x_; }
@@ -97,7 +112,10 @@ class GAngle {
  public:
   GAngle() = default;
   GAngle(GReal degrees) : degrees_(Normalise(degrees)) {}  // NOLINT: angles are made from reals
-  GAngle& operator=(GReal degrees) { degrees_ = Normalise(degrees); return *this; }
+  GAngle& operator=(GReal degrees) {
+    degrees_ = Normalise(degrees);
+    return *this;
+  }
 
   GReal GetDegrees() const { return degrees_; }
   GReal Sin() const;

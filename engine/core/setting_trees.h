@@ -85,7 +85,8 @@ constexpr EngineRead kTable[] = {
     {T::kDocumentState, 0, document::kBackCover, nullptr},
     {T::kDocumentState, 0, document::kBackCoverTray, nullptr},
     {T::kDocumentState, 0, document::kScalePatterns, nullptr},
-    {T::kDocumentState, 0, document::kEdgeToEdge, "no edge-to-edge printing (the PCL 5e logical page comes from its capability 12)"},
+    {T::kDocumentState, 0, document::kEdgeToEdge,
+     "no edge-to-edge printing (the PCL 5e logical page comes from its capability 12)"},
     {T::kDocumentState, 0, document::kBinding, "no ESC&b#F; PCL XL sends no device halftone"},
     {T::kDocumentState, 0, document::kPrintMode, "no ESC*o#M"},
     {T::kDocumentState, 0, document::kFontMemory, "the printer memory stays at its default"},
@@ -142,7 +143,7 @@ constexpr EngineRead kTable[] = {
     {T::kJobAttributes, 0, job::kCollate, nullptr},
     {T::kJobAttributes, 0, document::kFirstMediaType, nullptr},
     {T::kJobAttributes, 0, document::kLaterMediaType, nullptr},
-    {T::kJobAttributes, 0, document::kRenderMode, nullptr},  // 0: from the application flags, else direct
+    {T::kJobAttributes, 0, document::kRenderMode, nullptr},         // 0: from the application flags, else direct
     {T::kJobAttributes, 0, document::kTrueTypeAsBitmaps, nullptr},  // the device's text mode
     {T::kJobAttributes, 0, document::kAllTextBlack, nullptr},
     {T::kJobAttributes, 0, document::kColorMode, "the device's colour mode 0"},

@@ -96,10 +96,14 @@ bool SuppliedByDefault(int32_t key) { return key != keys::watermark::kItem && ke
 
 GAttributeComposite* NewComposite(uint8_t tag, int32_t key) {
   switch (tag) {
-    case kTagAttributeComposite: return new GAttributeComposite(key);
-    case kTagState: return new GState(key);
-    case kTagEnum: return new GEnumAttribute(key);
-    default: return nullptr;
+    case kTagAttributeComposite:
+      return new GAttributeComposite(key);
+    case kTagState:
+      return new GState(key);
+    case kTagEnum:
+      return new GEnumAttribute(key);
+    default:
+      return nullptr;
   }
 }
 
@@ -124,10 +128,14 @@ void GSettingsRecordReader::SkipTo(size_t offset) {
 
 MPersistentObject* GSettingsRecordReader::ReadOutermost(uint8_t tag) {
   switch (tag) {
-    case kTagDeviceFontLists: return ReadDeviceFontLists();
-    case kTagAssociationList: return ReadAssociationList();
-    case kTagResourceMappings: return ReadResourceMappings();
-    default: return ReadComposite(tag, reference_, 0);
+    case kTagDeviceFontLists:
+      return ReadDeviceFontLists();
+    case kTagAssociationList:
+      return ReadAssociationList();
+    case kTagResourceMappings:
+      return ReadResourceMappings();
+    default:
+      return ReadComposite(tag, reference_, 0);
   }
 }
 
@@ -180,22 +188,29 @@ MPersistentObject* GSettingsRecordReader::ReadComposite(uint8_t tag, const MPers
   return result.release();
 }
 
-MPersistentObject* GSettingsRecordReader::ReadChild(uint8_t tag, const MPersistentObject& referenceNode,
-                                                    int depth) {
+MPersistentObject* GSettingsRecordReader::ReadChild(uint8_t tag, const MPersistentObject& referenceNode, int depth) {
   if (tag >= kTagSmallValue && tag <= kTagSmallValue + kSmallValueLimit) return ReadValue(tag);
   switch (tag) {
     case kTagAttributeComposite:
     case kTagState:
     case kTagEnum:
       return ReadComposite(tag, referenceNode, depth + 1);
-    case kTagValue: return ReadValue(tag);
-    case kTagTintwise: return ReadTintwise();
-    case kTagRange: return ReadRange();
-    case kTagDisplayString: return ReadDisplayString();
-    case kTagString: return ReadString();
-    case kTagFormToTray: return ReadFormToTray();
-    case kTagCustomSize: return ReadCustomSize();
-    default: return nullptr;
+    case kTagValue:
+      return ReadValue(tag);
+    case kTagTintwise:
+      return ReadTintwise();
+    case kTagRange:
+      return ReadRange();
+    case kTagDisplayString:
+      return ReadDisplayString();
+    case kTagString:
+      return ReadString();
+    case kTagFormToTray:
+      return ReadFormToTray();
+    case kTagCustomSize:
+      return ReadCustomSize();
+    default:
+      return nullptr;
   }
 }
 

@@ -23,18 +23,10 @@ GAttributeComposite* NewWatermarkDefaults() {
   static const struct {
     int32_t key;
     int16_t value;
-  } kValues[] = {{watermark::kCharacterSet, 0},
-                 {watermark::kStyle, 0},
-                 {watermark::kUnedited, 0},
-                 {watermark::kSize, 20},
-                 {watermark::kWidth, 0},
-                 {watermark::kAngleMode, 0},
-                 {watermark::kCustomAngle, 0},
-                 {watermark::kOrientation, 0},
-                 {watermark::kAngle, 0},
-                 {watermark::kLevel, 0},
-                 {watermark::kRed, 0},
-                 {watermark::kGreen, 0},
+  } kValues[] = {{watermark::kCharacterSet, 0}, {watermark::kStyle, 0},       {watermark::kUnedited, 0},
+                 {watermark::kSize, 20},        {watermark::kWidth, 0},       {watermark::kAngleMode, 0},
+                 {watermark::kCustomAngle, 0},  {watermark::kOrientation, 0}, {watermark::kAngle, 0},
+                 {watermark::kLevel, 0},        {watermark::kRed, 0},         {watermark::kGreen, 0},
                  {watermark::kBlue, 0}};
   for (const auto& value : kValues) defaults->AddChild(new GValueAttribute(value.value, value.key));
   return defaults;

@@ -22,13 +22,20 @@ namespace {
 // The record tag of a composite's attribute type, 0 when the type has no composite record.
 uint8_t CompositeTag(RWClassID type) {
   switch (type) {
-    case GAttributeCompositeId: return kTagAttributeComposite;
-    case GStateId: return kTagState;
-    case GEnumAttributeId: return kTagEnum;
-    case MAssociationListId: return kTagAssociationList;
-    case GDeviceFontListCompositeId: return kTagDeviceFontLists;
-    case GResourceMappingListId: return kTagResourceMappings;
-    default: return 0;
+    case GAttributeCompositeId:
+      return kTagAttributeComposite;
+    case GStateId:
+      return kTagState;
+    case GEnumAttributeId:
+      return kTagEnum;
+    case MAssociationListId:
+      return kTagAssociationList;
+    case GDeviceFontListCompositeId:
+      return kTagDeviceFontLists;
+    case GResourceMappingListId:
+      return kTagResourceMappings;
+    default:
+      return 0;
   }
 }
 
@@ -97,17 +104,28 @@ int GSettingsRecordWriter::WriteChild(const MPersistentObject& child) {
   RWClassID type = child.GetAttributeType();
   if (CompositeTag(type) != 0) return WriteComposite(child);
   switch (type) {
-    case GRangeAttributeId: return WriteRange(child);
-    case GValueAttributeId: return WriteValue(child);
-    case MPersistentAssociationId: return WriteAssociation(child);
-    case GCustomMediaSizeId: return WriteCustomSize(child);
-    case GStringAttributeId: return WriteString(child);
-    case GDisplayStringAttributeId: return WriteDisplayString(child);
-    case GTintwiseAttributeId: return WriteTintwise(child);
-    case GDeviceFontListId: return WriteDeviceFontList(child);
-    case GResourceMappingId: return WriteResourceMapping(child);
-    case GFormToTrayDatabaseId: return WriteFormToTray(child);
-    default: return 0;
+    case GRangeAttributeId:
+      return WriteRange(child);
+    case GValueAttributeId:
+      return WriteValue(child);
+    case MPersistentAssociationId:
+      return WriteAssociation(child);
+    case GCustomMediaSizeId:
+      return WriteCustomSize(child);
+    case GStringAttributeId:
+      return WriteString(child);
+    case GDisplayStringAttributeId:
+      return WriteDisplayString(child);
+    case GTintwiseAttributeId:
+      return WriteTintwise(child);
+    case GDeviceFontListId:
+      return WriteDeviceFontList(child);
+    case GResourceMappingId:
+      return WriteResourceMapping(child);
+    case GFormToTrayDatabaseId:
+      return WriteFormToTray(child);
+    default:
+      return 0;
   }
 }
 

@@ -9,7 +9,9 @@ TRV_DEFINE_CLASS(GTintwiseAttribute, GAttribute);
 
 namespace {
 
-bool validIndex(int kind, int which) { return kind >= 0 && kind < GTintwiseAttribute::kKinds && (which == 0 || which == 1); }
+bool validIndex(int kind, int which) {
+  return kind >= 0 && kind < GTintwiseAttribute::kKinds && (which == 0 || which == 1);
+}
 
 }  // namespace
 

@@ -15,8 +15,8 @@ class GTintwiseAttribute : public GAttribute {
   GTintwiseAttribute() = default;
   // The default settings for the key.
   explicit GTintwiseAttribute(int32_t key);
-  GTintwiseAttribute(int32_t key, uint8_t k0first, uint8_t k0second, uint8_t k1first, uint8_t k1second,
-                     uint8_t k2first, uint8_t k2second);
+  GTintwiseAttribute(int32_t key, uint8_t k0first, uint8_t k0second, uint8_t k1first, uint8_t k1second, uint8_t k2first,
+                     uint8_t k2second);
   GTintwiseAttribute(const GTintwiseAttribute& other) = default;
   GTintwiseAttribute& operator=(const GTintwiseAttribute& other) = default;
 

@@ -2,8 +2,8 @@
 #include "engine/devices/addon_proxy.h"
 
 #include "engine/core/command.h"
-#include "engine/core/unit_lock.h"
 #include "engine/core/string_attribute.h"
+#include "engine/core/unit_lock.h"
 #include "engine/services/string_convert.h"
 
 TRV_DEFINE_CLASS(GPeripheralProxy, GPeripheral);
@@ -18,10 +18,8 @@ struct KindNames {
 };
 
 const KindNames kKindNames[] = {
-    {u"_C_GENERIC_ADDON", u"_D_GENERIC_ADDON"},
-    {u"_C_PCLXL_ADDON", u"_D_PCLXL_ADDON"},
-    {u"_C_PCL_ADDON", u"_D_PCL_ADDON"},
-    {u"_C_PS_ADDON", u"_D_PS_ADDON"},
+    {u"_C_GENERIC_ADDON", u"_D_GENERIC_ADDON"}, {u"_C_PCLXL_ADDON", u"_D_PCLXL_ADDON"},
+    {u"_C_PCL_ADDON", u"_D_PCL_ADDON"},         {u"_C_PS_ADDON", u"_D_PS_ADDON"},
     {u"_C_PJL_ADDON", u"_D_PJL_ADDON"},
 };
 

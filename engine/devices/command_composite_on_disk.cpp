@@ -131,8 +131,8 @@ int HexDigit(char c) {
 GCommandCompositeOnDisk::GCommandCompositeOnDisk(const std::string& file, int32_t create, int32_t key)
     : GCommand(key), store_(file, create, key) {}
 
-GCommandCompositeOnDisk::GCommandCompositeOnDisk(const std::string& file, MPersistentObject* attributes,
-                                                 int32_t create, int32_t key)
+GCommandCompositeOnDisk::GCommandCompositeOnDisk(const std::string& file, MPersistentObject* attributes, int32_t create,
+                                                 int32_t key)
     : GCommand(attributes, key), store_(file, create, key) {}
 
 GCommandCompositeOnDisk::GCommandCompositeOnDisk(const GCommandCompositeOnDisk& other)
@@ -196,9 +196,7 @@ GCountedHandle GCommandCompositeOnDisk::RemoveHandle(const GCountedHandle& handl
 
 GCountedHandle GCommandCompositeOnDisk::RemoveHandleByKey(int32_t key) { return store_.RemoveHandleByKey(key); }
 
-GCountedHandle GCommandCompositeOnDisk::RemoveHandleByClassId(RWClassID id) {
-  return store_.RemoveHandleByClassId(id);
-}
+GCountedHandle GCommandCompositeOnDisk::RemoveHandleByClassId(RWClassID id) { return store_.RemoveHandleByClassId(id); }
 
 int GCommandCompositeOnDisk::ReplaceHandleByKey(int32_t key, const GCountedHandle& handle) {
   return store_.ReplaceHandleByKey(key, handle);
@@ -216,9 +214,7 @@ GCountedHandle GCommandCompositeOnDisk::HandleIfEqual(const MPersistentObject* o
   return store_.HandleIfEqual(object);
 }
 
-MPersistentObject* GCommandCompositeOnDisk::IsComposite() const {
-  return const_cast<GCommandCompositeOnDisk*>(this);
-}
+MPersistentObject* GCommandCompositeOnDisk::IsComposite() const { return const_cast<GCommandCompositeOnDisk*>(this); }
 
 uint32_t GCommandCompositeOnDisk::GetCount() const { return store_.GetCount(); }
 

@@ -25,8 +25,8 @@
 #include "engine/services/string_convert.h"
 
 #include <functional>
-#include <vector>
 #include <memory>
+#include <vector>
 
 using deviceutil::DeleteUnheld;
 using deviceutil::ForEachChild;
@@ -107,7 +107,7 @@ GMedia* SymmetricCopy(const GMedia& media) {
   };
   GPoint16 printable{inside(paper.x, margin.x), inside(paper.y, margin.y)};
   GMedia* copy = new GMedia(media.GetName(), paper, printable, margin, media.GetOrientation(), media.GetPaperId(),
-                              media.GetResolutionX(), media.GetResolutionY(), media.GetKey(), media.GetAuxId());
+                            media.GetResolutionX(), media.GetResolutionY(), media.GetKey(), media.GetAuxId());
   copy->SetAuxText(media.GetAuxText());
   copy->SetMediaType(media.GetMediaType());
   return copy;
@@ -237,11 +237,12 @@ int16_t GDevice::GetColorCapability() {
 int GDevice::SupportsResolution(int16_t x, int16_t y) {
   MPersistentObject* attributes = GetPrinterAttributes();
   bool found = false;
-  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kResolutions) : nullptr, [&](MPersistentObject* entry) {
-    found = ValueOf(entry, keys::resolution::kX, 0) == x && ValueOf(entry, keys::resolution::kY, 0) == y &&
-            entry->FindByKey(keys::resolution::kX) && entry->FindByKey(keys::resolution::kY);
-    return !found;
-  });
+  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kResolutions) : nullptr,
+               [&](MPersistentObject* entry) {
+                 found = ValueOf(entry, keys::resolution::kX, 0) == x && ValueOf(entry, keys::resolution::kY, 0) == y &&
+                         entry->FindByKey(keys::resolution::kX) && entry->FindByKey(keys::resolution::kY);
+                 return !found;
+               });
   return found ? 1 : 0;
 }
 
@@ -535,9 +536,7 @@ int GDevice::IsMediaUsable(int32_t orientation, uint16_t resolution, int checkLi
   return usable ? 1 : 0;
 }
 
-int GDevice::HasMedia(int16_t id) {
-  return EnumSourceMedia(&TrayHasId, &id, 1, nullptr) == kEnumMatched ? 1 : 0;
-}
+int GDevice::HasMedia(int16_t id) { return EnumSourceMedia(&TrayHasId, &id, 1, nullptr) == kEnumMatched ? 1 : 0; }
 
 GDeviceFontListComposite* GDevice::RefreshAddedFonts() {
   std::unique_ptr<GDeviceFontListComposite> fonts(

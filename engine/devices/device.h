@@ -6,8 +6,8 @@
 
 #include "engine/core/counted.h"
 #include "engine/core/extension_host.h"
-#include "engine/core/status.h"
 #include "engine/core/settings_source.h"
+#include "engine/core/status.h"
 #include "engine/services/platform_device.h"
 #include "os/kit/rwcstring.h"
 #include "os/kit/rwwstring.h"

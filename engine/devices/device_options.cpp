@@ -183,14 +183,15 @@ void GDevice::TakeSnapshot() {
     }
   }
   MPersistentObject* attributes = GetPrinterAttributes();
-  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr, [&](MPersistentObject* child) {
-    const GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
-    if (unit && unit->IsOptional()) {
-      unitOriginals_.push_back(
-          UnitOriginal{unit->GetName(), unit->GetKind(), unit->IsInstalled(), unit->GetConfigurationId()});
-    }
-    return true;
-  });
+  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr,
+               [&](MPersistentObject* child) {
+                 const GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
+                 if (unit && unit->IsOptional()) {
+                   unitOriginals_.push_back(
+                       UnitOriginal{unit->GetName(), unit->GetKind(), unit->IsInstalled(), unit->GetConfigurationId()});
+                 }
+                 return true;
+               });
 }
 
 void GDevice::RestoreSnapshot() {
@@ -204,17 +205,19 @@ void GDevice::RestoreSnapshot() {
   }
   // Units are found by name: a stored bin pool may have replaced the objects seen before.
   MPersistentObject* attributes = GetPrinterAttributes();
-  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr, [&](MPersistentObject* child) {
-    GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
-    if (!unit || !unit->IsOptional()) return true;
-    for (const UnitOriginal& original : unitOriginals_) {
-      if (!(original.name == unit->GetName()) || original.kind != unit->GetKind()) continue;
-      unit->SetInstalled(original.installed);
-      if (unit->HasConfiguration(original.configuration)) unit->SelectConfiguration(original.configuration);
-      break;
-    }
-    return true;
-  });
+  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr,
+               [&](MPersistentObject* child) {
+                 GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
+                 if (!unit || !unit->IsOptional()) return true;
+                 for (const UnitOriginal& original : unitOriginals_) {
+                   if (!(original.name == unit->GetName()) || original.kind != unit->GetKind()) continue;
+                   unit->SetInstalled(original.installed);
+                   if (unit->HasConfiguration(original.configuration))
+                     unit->SelectConfiguration(original.configuration);
+                   break;
+                 }
+                 return true;
+               });
 }
 
 void GDevice::CopyStoredOptions(const MPersistentObject* options) {
@@ -249,20 +252,23 @@ void GDevice::CopyStoredOptions(const MPersistentObject* options) {
 
 void GDevice::InstallSelectedUnits(const MPersistentObject* options) {
   MPersistentObject* attributes = GetPrinterAttributes();
-  const GValueAttribute* configuration = DynCast<GValueAttribute>(options->FindByKey(keys::printer::kSelectedOutputConfiguration));
-  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr, [&](MPersistentObject* child) {
-    GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
-    if (!unit || !unit->IsOptional()) return true;
-    bool output = unit->GetKind() == kOutputUnit;
-    const GStringAttribute* selection =
-        DynCast<GStringAttribute>(options->FindByKey(output ? keys::options::kSelectedOutputUnit : keys::options::kOptionalSource));
-    // Without a stored selection of its kind the unit keeps the data file's state.
-    if (!selection) return true;
-    bool chosen = selection->GetValue() == unit->GetName();
-    unit->SetInstalled(chosen ? 1 : 0);
-    if (chosen && output && configuration) unit->SelectConfiguration(static_cast<uint16_t>(configuration->GetValue()));
-    return true;
-  });
+  const GValueAttribute* configuration =
+      DynCast<GValueAttribute>(options->FindByKey(keys::printer::kSelectedOutputConfiguration));
+  ForEachChild(attributes ? attributes->FindByKey(keys::printer::kPaperHandlingDevices) : nullptr,
+               [&](MPersistentObject* child) {
+                 GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(child);
+                 if (!unit || !unit->IsOptional()) return true;
+                 bool output = unit->GetKind() == kOutputUnit;
+                 const GStringAttribute* selection = DynCast<GStringAttribute>(
+                     options->FindByKey(output ? keys::options::kSelectedOutputUnit : keys::options::kOptionalSource));
+                 // Without a stored selection of its kind the unit keeps the data file's state.
+                 if (!selection) return true;
+                 bool chosen = selection->GetValue() == unit->GetName();
+                 unit->SetInstalled(chosen ? 1 : 0);
+                 if (chosen && output && configuration)
+                   unit->SelectConfiguration(static_cast<uint16_t>(configuration->GetValue()));
+                 return true;
+               });
 }
 
 int GDevice::LoadStoredObjects(GAttributeComposite* settings) {

@@ -80,7 +80,8 @@ MPersistentObject* GDevice::CleanThroughSettingsStream(const MPersistentObject& 
   GOSFactory* factory = GOSFactory::Instance();
   if (!factory) return nullptr;
   std::vector<uint8_t> bytes(kCleaningBufferSize);
-  std::unique_ptr<GOutputStreamWrapper> out(factory->CreateMemoryOutputStream(bytes.data(), bytes.size(), kStreamBinary));
+  std::unique_ptr<GOutputStreamWrapper> out(
+      factory->CreateMemoryOutputStream(bytes.data(), bytes.size(), kStreamBinary));
   if (!out || !out->GetStream()) return nullptr;
   GSettingsStreamer streamer;
   // A tree the stream cannot hold whole is not cleaned (and not stored back cut short).
@@ -88,7 +89,8 @@ MPersistentObject* GDevice::CleanThroughSettingsStream(const MPersistentObject& 
   out->GetStream()->flush();
   const long size = out->Tell();
   if (!out->GetStream()->good() || size <= 0) return nullptr;
-  std::unique_ptr<GInputStreamWrapper> in(factory->CreateMemoryInputStream(bytes.data(), static_cast<size_t>(size), kStreamBinary));
+  std::unique_ptr<GInputStreamWrapper> in(
+      factory->CreateMemoryInputStream(bytes.data(), static_cast<size_t>(size), kStreamBinary));
   if (!in || !in->GetStream()) return nullptr;
   return streamer.Read(*in->GetStream(), *in, this, kSettingsWide);
 }
@@ -98,7 +100,8 @@ int GDevice::CleanStoredObject(const RWWString& name) {
   if (!stored) return 0;
   std::unique_ptr<MPersistentObject> cleaned(CleanThroughSettingsStream(*stored));
   if (!cleaned) return 0;
-  if ((cleaned->GetKey() == keys::settings::kStoredQuickSets || cleaned->isA() == static_cast<RWClassID>(keys::settings::kStoredQuickSets)) &&
+  if ((cleaned->GetKey() == keys::settings::kStoredQuickSets ||
+       cleaned->isA() == static_cast<RWClassID>(keys::settings::kStoredQuickSets)) &&
       cleaned->isA() != GAttributeCompositeId) {
     cleaned.reset(AsAttributeComposite(*cleaned));
   }

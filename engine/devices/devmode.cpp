@@ -6,8 +6,8 @@
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/value_attribute.h"
-#include "engine/graphics/lzw.h"
 #include "engine/devices/devmode_owner.h"
+#include "engine/graphics/lzw.h"
 #include "engine/services/error_report.h"
 #include "engine/services/stream_wrapper.h"
 #include "engine/services/zlib_codec.h"
@@ -63,11 +63,11 @@ struct FieldExtent {
   size_t end;
 };
 constexpr FieldExtent kFieldExtents[] = {
-    {kOrientationBit, kOrientation + 2}, {kPaperSizeBit, kPaperSize + 2},   {kPaperLengthBit, kPaperLength + 2},
-    {kPaperWidthBit, kPaperWidth + 2},   {kCopiesBit, kCopies + 2},         {kDefaultSourceBit, kDefaultSource + 2},
+    {kOrientationBit, kOrientation + 2},   {kPaperSizeBit, kPaperSize + 2}, {kPaperLengthBit, kPaperLength + 2},
+    {kPaperWidthBit, kPaperWidth + 2},     {kCopiesBit, kCopies + 2},       {kDefaultSourceBit, kDefaultSource + 2},
     {kPrintQualityBit, kPrintQuality + 2}, {kColorBit, kColor + 2},         {kDuplexBit, kDuplex + 2},
-    {kYResolutionBit, kYResolution + 2}, {kCollateBit, kCollate + 2},       {kFormNameBit, kFormName + 64},
-    {kICMMethodBit, kICMMethod + 4},     {kICMIntentBit, kICMIntent + 4},
+    {kYResolutionBit, kYResolution + 2},   {kCollateBit, kCollate + 2},     {kFormNameBit, kFormName + 64},
+    {kICMMethodBit, kICMMethod + 4},       {kICMIntentBit, kICMIntent + 4},
 };
 
 // Where the fixed header ends: dmFields included.
@@ -81,8 +81,11 @@ constexpr const char* kDevModeSource = "devmode";
 
 GDevMode::GDevMode(GDevModeOwner* owner) : owner_(owner), buffer_(new uint8_t[kTotalSize]()) { WritePrivateHeader(); }
 
-GDevMode::GDevMode(const GDevMode& other) : owner_(other.owner_), buffer_(new uint8_t[kTotalSize]()),
-      adopted_(other.adopted_), blobStreamFlag_(other.blobStreamFlag_) {
+GDevMode::GDevMode(const GDevMode& other)
+    : owner_(other.owner_),
+      buffer_(new uint8_t[kTotalSize]()),
+      adopted_(other.adopted_),
+      blobStreamFlag_(other.blobStreamFlag_) {
   std::copy(other.buffer_.get(), other.buffer_.get() + kTotalSize, buffer_.get());
   if (other.settings_) settings_.reset(DynCast<GAttributeComposite>(other.settings_->DeepCopy()));
 }

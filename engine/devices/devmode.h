@@ -82,7 +82,8 @@ class GDevMode {
   void SetDefaults();
 
   // Quality presets and resolution lists of the printer.
-  int ResolutionFromQuality(GAttributeComposite* settings, int16_t quality, int16_t& x, int16_t& y, int16_t& third) const;
+  int ResolutionFromQuality(GAttributeComposite* settings, int16_t quality, int16_t& x, int16_t& y,
+                            int16_t& third) const;
   int QualityFromResolution(const GAttributeComposite* settings, int16_t x, int16_t y, int16_t& quality) const;
   // Through the tray-name associations of settings item 193.
   int TrayNameFromSource(const GAttributeComposite& settings, int16_t source, RWCString& name) const;

@@ -29,7 +29,8 @@ class GDevModeOwner : public GSettingsSource {
   virtual int TrayFromSource(int16_t source, int32_t& tray) const = 0;
   // The custom paper sizes the printer takes, in tenths of a millimetre (from the media of
   // paper ids 17385, the smallest, and 17384, the largest, at the settings' resolution).
-  virtual void GetCustomSizeLimits(int16_t& minWidth, int16_t& minLength, int16_t& maxWidth, int16_t& maxLength) const = 0;
+  virtual void GetCustomSizeLimits(int16_t& minWidth, int16_t& minLength, int16_t& maxWidth,
+                                   int16_t& maxLength) const = 0;
   // The Windows forms list: the form name of a media, and the media of a form name in an
   // orientation (0 portrait, 1 landscape); 1 when found.
   virtual int FormNameFromMedia(int32_t media, RWWString& name) const = 0;

@@ -159,8 +159,9 @@ GAttributeComposite* GDriverInstance::CreateDefaultSettings() {
   }
 
   GOSFactory* factory = GOSFactory::Instance();
-  RWWString quickSet = factory ? factory->GetPrinterDataString(this, RWWString(kBaseQuickSetName), RWWString(kNoQuickSet))
-                               : RWWString(kNoQuickSet);
+  RWWString quickSet = factory
+                           ? factory->GetPrinterDataString(this, RWWString(kBaseQuickSetName), RWWString(kNoQuickSet))
+                           : RWWString(kNoQuickSet);
   if (quickSet != RWWString(kNoQuickSet)) ApplyQuickSet(quickSet, result);
   AddFormMedia(result);
   ApplyPrinterDataSettings(result);

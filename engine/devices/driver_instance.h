@@ -22,9 +22,9 @@ class GFormToTrayDatabase;
 class GMedia;
 
 // Media ids of Windows forms.
-constexpr int16_t kCustomFormNumber = 256;     // DMPAPER_USER
-constexpr int16_t kFormMediaBase = 0x4000;     // the job's custom size; + form index for forms
-constexpr int16_t kFormMediaOffset = 0x3FFF;   // media id = form number + this
+constexpr int16_t kCustomFormNumber = 256;    // DMPAPER_USER
+constexpr int16_t kFormMediaBase = 0x4000;    // the job's custom size; + form index for forms
+constexpr int16_t kFormMediaOffset = 0x3FFF;  // media id = form number + this
 // Two sizes are the same paper when they differ by at most this many micrometres per side.
 constexpr int32_t kFormMatchTolerance = 100;
 
@@ -147,7 +147,8 @@ class GDriverInstance : public virtual GDevice {
     int32_t GetLocaleDefaultMedia() const override;
     int SourceFromTray(int32_t tray, int16_t& source) const override;
     int TrayFromSource(int16_t source, int32_t& tray) const override;
-    void GetCustomSizeLimits(int16_t& minWidth, int16_t& minLength, int16_t& maxWidth, int16_t& maxLength) const override;
+    void GetCustomSizeLimits(int16_t& minWidth, int16_t& minLength, int16_t& maxWidth,
+                             int16_t& maxLength) const override;
     int FormNameFromMedia(int32_t media, RWWString& name) const override;
     int MediaFromFormName(const RWWString& name, int landscape, int32_t& media) const override;
     int IsPaperUsable(int16_t form, int32_t orientation, int16_t x, int16_t y, int checkLimits) const override;

@@ -8,14 +8,14 @@
 #include "engine/core/media_pool.h"
 #include "engine/core/resource_mapping.h"
 #include "engine/core/value_attribute.h"
-#include "engine/graphics/print_area.h"
 #include "engine/devices/driver_instance.h"
+#include "engine/graphics/print_area.h"
 #include "engine/services/string_convert.h"
 
 #include <climits>
 #include <cstdlib>
-#include <utility>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -115,7 +115,8 @@ int16_t GDriverInstance::FormOfDeviceMedia(int16_t id, const std::vector<GFormRe
   int32_t orientation = 0;
   GetRequestGeometry(x, y, orientation);
   GMediaPool* pool = GetMediaPool();
-  GMedia* media = pool ? pool->FindByPaperId(id, orientation, static_cast<uint16_t>(x), static_cast<uint16_t>(y)) : nullptr;
+  GMedia* media =
+      pool ? pool->FindByPaperId(id, orientation, static_cast<uint16_t>(x), static_cast<uint16_t>(y)) : nullptr;
   if (!media) return 0;
   for (size_t i = 0; i < forms.size(); ++i) {
     if (!forms[i].IsBuiltIn() && FormMatchesMedia(forms[i], *media)) return static_cast<int16_t>(i + 1);
@@ -184,8 +185,10 @@ GMedia* GDriverInstance::MakeFormMedia(const GFormRecord& form, int16_t x, int16
 GMedia* GDriverInstance::GetFormMedia(int16_t id, int16_t x, int16_t y, int32_t orientation) {
   if (id == kFormMediaBase) {
     const GAttributeComposite* settings = GetJobSettings();
-    const GValueAttribute* width = settings ? DynCast<GValueAttribute>(settings->FindByKey(keys::document::kCustomWidth)) : nullptr;
-    const GValueAttribute* length = settings ? DynCast<GValueAttribute>(settings->FindByKey(keys::document::kCustomLength)) : nullptr;
+    const GValueAttribute* width =
+        settings ? DynCast<GValueAttribute>(settings->FindByKey(keys::document::kCustomWidth)) : nullptr;
+    const GValueAttribute* length =
+        settings ? DynCast<GValueAttribute>(settings->FindByKey(keys::document::kCustomLength)) : nullptr;
     if (!width || !length || width->GetValue() < 0 || length->GetValue() < 0) return nullptr;
     // The settings hold tenths of a millimetre.
     GCustomMediaSize size(kFormMediaBase, RWCString(), kMediaUnitMicrometre, width->GetValue() * 100u,
@@ -205,7 +208,8 @@ GMedia* GDriverInstance::GetFormMedia(int16_t id, int16_t x, int16_t y, int32_t 
     return MakeFormMedia(form, x, y, orientation);
   }
   GMediaPool* pool = GetMediaPool();
-  GMedia* media = pool ? pool->FindByPaperId(id, orientation, static_cast<uint16_t>(x), static_cast<uint16_t>(y)) : nullptr;
+  GMedia* media =
+      pool ? pool->FindByPaperId(id, orientation, static_cast<uint16_t>(x), static_cast<uint16_t>(y)) : nullptr;
   return media ? new GMedia(*media) : nullptr;
 }
 
@@ -272,7 +276,8 @@ int GDriverInstance::EnumForms(GFormEnumCallback callback, void* user, int check
   int16_t y = ValueOf(page, keys::resolution::kY);
   int32_t orientation = ValueOf(settings, keys::document::kOrientation);
   const GFormToTrayDatabase* trays =
-      trayFilter && settings ? DynCast<GFormToTrayDatabase>(settings->FindByKey(keys::settings::kFormToTrayDatabase)) : nullptr;
+      trayFilter && settings ? DynCast<GFormToTrayDatabase>(settings->FindByKey(keys::settings::kFormToTrayDatabase))
+                             : nullptr;
   bool filtered = trays && trays->HasAssignments();
   GResourceMappingList* map = GetFormMediaMap();
 

@@ -1,9 +1,9 @@
 // What the DEVMODE object asks of its driver instance: names, flags, the Windows forms and the
 // trays of the printer, answered from the instance and its forms database.
 #include "engine/core/attribute_composite.h"
+#include "engine/core/custom_size.h"
 #include "engine/core/media.h"
 #include "engine/core/media_pool.h"
-#include "engine/core/custom_size.h"
 #include "engine/core/resource_mapping.h"
 #include "engine/devices/driver_instance.h"
 
@@ -76,11 +76,13 @@ void GDriverInstance::Owner::GetCustomSizeLimits(int16_t& minWidth, int16_t& min
   if (!pool) return;
   // Tenths of a millimetre from dots: size x 254 / dots per inch.
   auto tenths = [](int16_t dots, int16_t dpi) { return static_cast<int16_t>(static_cast<int32_t>(dots) * 254 / dpi); };
-  if (GMedia* smallest = pool->FindByPaperId(kMinimumCustomPaperCode, 0, static_cast<uint16_t>(x), static_cast<uint16_t>(y))) {
+  if (GMedia* smallest =
+          pool->FindByPaperId(kMinimumCustomPaperCode, 0, static_cast<uint16_t>(x), static_cast<uint16_t>(y))) {
     minWidth = tenths(smallest->GetPaperSize().x, x);
     minLength = tenths(smallest->GetPaperSize().y, y);
   }
-  if (GMedia* largest = pool->FindByPaperId(kMaximumCustomPaperCode, 0, static_cast<uint16_t>(x), static_cast<uint16_t>(y))) {
+  if (GMedia* largest =
+          pool->FindByPaperId(kMaximumCustomPaperCode, 0, static_cast<uint16_t>(x), static_cast<uint16_t>(y))) {
     maxWidth = tenths(largest->GetPaperSize().x, x);
     maxLength = tenths(largest->GetPaperSize().y, y);
   }
@@ -109,7 +111,8 @@ int GDriverInstance::Owner::MediaFromFormName(const RWWString& name, int, int32_
   return 0;
 }
 
-int GDriverInstance::Owner::IsPaperUsable(int16_t form, int32_t orientation, int16_t x, int16_t y, int checkLimits) const {
+int GDriverInstance::Owner::IsPaperUsable(int16_t form, int32_t orientation, int16_t x, int16_t y,
+                                          int checkLimits) const {
   // The custom size is checked by its width and length, not as a form of the database.
   if (form == kCustomFormNumber) return 1;
   return instance_.FormFitsDevice(form, x, y, orientation, checkLimits);

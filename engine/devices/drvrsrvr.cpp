@@ -3,11 +3,11 @@
 
 #include "engine/core/attribute_keys.h"
 #include "engine/core/resource_mapping.h"
-#include "engine/fonts/ttflpool.h"
 #include "engine/devices/device.h"
+#include "engine/fonts/ttflpool.h"
 #include "engine/services/error_report.h"
-#include "engine/services/lock.h"
 #include "engine/services/identity.h"
+#include "engine/services/lock.h"
 #include "engine/services/osfactry.h"
 #include "engine/services/stream_wrapper.h"
 #include "os/kit/rwcollect.h"

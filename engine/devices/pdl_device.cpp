@@ -166,12 +166,10 @@ void GPdlDevice::SetUpJob() {
       textMode_ = 0;
       tumbleMode_ = 2;
       switch (value->GetValue()) {
-        case 0:
-          {
+        case 0: {
           const GValueAttribute* duplexDefault = ValueAt(printer, keys::printer::kPrinterValue958);
           tumbleMode_ = duplexDefault && duplexDefault->GetValue() != 0 ? 1 : 0;
-        }
-          break;
+        } break;
         case 1:
           tumbleMode_ = 1;
           textMode_ = 1;
@@ -189,8 +187,9 @@ void GPdlDevice::SetUpJob() {
   value = ValueAt(job, keys::document::kRenderMode);
   int16_t mode = value ? value->GetValue() : 0;
   if (mode != kRenderDirect && mode != kRenderBandWhenNeeded && mode != kRenderAlwaysBand) {
-    mode = (flags & kAppFlagAlwaysBand) ? kRenderAlwaysBand
-           : (flags & kAppFlagBandWhenNeeded) ? kRenderBandWhenNeeded : kRenderDirect;
+    mode = (flags & kAppFlagAlwaysBand)       ? kRenderAlwaysBand
+           : (flags & kAppFlagBandWhenNeeded) ? kRenderBandWhenNeeded
+                                              : kRenderDirect;
   }
   if (mode != kRenderAlwaysBand) {
     const GCapabilities* renderCaps = CapsAt(caps, capabilities::kPcl5eSet);
@@ -250,7 +249,9 @@ void GPdlDevice::ClearDrawingState() {
 
 GState* GPdlDevice::GetDocumentSettings() const { return DynCast<GState>(documentSettings_.Get()); }
 
-void GPdlDevice::SelectGreyConverter(int32_t kind) { greyConverter_ = ChooseGreyConverter(kind, GetPrinterAttributes()); }
+void GPdlDevice::SelectGreyConverter(int32_t kind) {
+  greyConverter_ = ChooseGreyConverter(kind, GetPrinterAttributes());
+}
 
 void* GPdlDevice::CreateWatermarkFont(const GWatermarkDescription&, GPoint16, int32_t*) { return nullptr; }
 

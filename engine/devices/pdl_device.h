@@ -141,8 +141,8 @@ class GPdlDevice : public virtual GDevice {
   // Sends printer data straight to the generator of class target.  With ownBundle the command
   // carries a graphic bundle of its own (marked with a value 1); with remember it becomes the
   // delegate holder's token.
-  virtual GStatus MakePassThroughCommand(const uint8_t* data, uint16_t length, int32_t target,
-                                         int ownBundle, int remember, int direct);
+  virtual GStatus MakePassThroughCommand(const uint8_t* data, uint16_t length, int32_t target, int ownBundle,
+                                         int remember, int direct);
 
   // Path brackets: BeginPath opens a path (the open one is stacked when a bracket is already
   // open) and answers the new depth; EndPath closes the innermost bracket, adding its path to

@@ -14,9 +14,9 @@
 #include "engine/core/range_attribute.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
+#include "engine/devices/devmode_attribute.h"
 #include "engine/graphics/print_area.h"
 #include "engine/graphics/transform.h"
-#include "engine/devices/devmode_attribute.h"
 #include "engine/services/error_report.h"
 
 #include <algorithm>
@@ -94,7 +94,8 @@ GMedia* GPdlDevice::MediaFor(int16_t id, uint16_t resolutionX, uint16_t resoluti
   if (id == kJobCustomPaperCode) {
     int16_t width = 0;
     int16_t height = 0;
-    if (!NumberAt(JobSetting(keys::document::kCustomWidth), width) || !NumberAt(JobSetting(keys::document::kCustomLength), height)) {
+    if (!NumberAt(JobSetting(keys::document::kCustomWidth), width) ||
+        !NumberAt(JobSetting(keys::document::kCustomLength), height)) {
       return nullptr;
     }
     if (width <= 0 || height <= 0) return nullptr;
@@ -123,7 +124,8 @@ GMedia* GPdlDevice::MediaFor(int16_t id, uint16_t resolutionX, uint16_t resoluti
     if (found) media = new (std::nothrow) GMedia(*found);
   }
   int16_t margins = 0;
-  if (media && NumberAt(JobSetting(keys::document::kEdgeToEdge), margins) && margins == 1) media = ApplyPrinterMargins(media);
+  if (media && NumberAt(JobSetting(keys::document::kEdgeToEdge), margins) && margins == 1)
+    media = ApplyPrinterMargins(media);
   return media;
 }
 
@@ -140,10 +142,10 @@ GMedia* GPdlDevice::ApplyPrinterMargins(GMedia* media) {
   const GPoint16 paper = media->GetPaperSize();
   const GPoint16 origin{static_cast<int16_t>(left), static_cast<int16_t>(top)};
   const GPoint16 printable{Inside(paper.x, left), Inside(paper.y, top)};
-  GMedia* fresh = new (std::nothrow) GMedia(media->GetName(), paper, printable, origin, orientation,
-                                            media->GetPaperId(), media->GetResolutionX(), media->GetResolutionY(),
-                                            media->GetKey(), media->GetAuxId(), media->GetAuxText().data(),
-                                            media->GetMediaType().data());
+  GMedia* fresh =
+      new (std::nothrow) GMedia(media->GetName(), paper, printable, origin, orientation, media->GetPaperId(),
+                                media->GetResolutionX(), media->GetResolutionY(), media->GetKey(), media->GetAuxId(),
+                                media->GetAuxText().data(), media->GetMediaType().data());
   if (!fresh) return media;
   DeleteUnheld(media);
   return fresh;
@@ -177,7 +179,8 @@ void GPdlDevice::ApplyPaperStep(GState& state) {
   }
   media->SetKey(keys::document::kMedium);
   const MPersistentObject* job = JobItem(keys::settings::kJobAttributes);
-  const int32_t typeKey = (pageCount_ < 2 || firstPage_ == 1) ? keys::document::kFirstMediaType : keys::document::kLaterMediaType;
+  const int32_t typeKey =
+      (pageCount_ < 2 || firstPage_ == 1) ? keys::document::kFirstMediaType : keys::document::kLaterMediaType;
   const GStringAttribute* type = job ? DynCast<GStringAttribute>(job->FindByKey(typeKey)) : nullptr;
   if (type) media->SetMediaType(type->GetValue());
   // Pages are drawn relative to the printable area: the transform moves them by its origin.

@@ -113,7 +113,8 @@ GAttribute* GPdlDevice::GetJointAttribute(int32_t join, GReal miterLimit) {
     chosen = lastJoint_.Get();
   } else {
     const GMiterJoint* last = DynCast<GMiterJoint>(lastMiterJoint_.Get());
-    if (!last || !(last->GetMiterLimit() == miterLimit)) lastMiterJoint_ = GCountedHandle(new GMiterJoint(miterLimit, 0));
+    if (!last || !(last->GetMiterLimit() == miterLimit))
+      lastMiterJoint_ = GCountedHandle(new GMiterJoint(miterLimit, 0));
     chosen = lastMiterJoint_.Get();
   }
   if (chosen == handedJoint_.Get()) return nullptr;

@@ -79,8 +79,8 @@ void GAddOnFilterBase::TakeDevice(GCommand& start) {
 GCountedHandle GAddOnFilterBase::AddPageData(GCountedHandle& handle, int late) {
   GCommand* command = static_cast<GCommand*>(handle.Get());
   if (!table_) return handle;
-  GCommand* result = command->isA() == GPageStartId ? table_->AddPageStartData(command, late)
-                                                    : table_->AddPageEndData(command, late);
+  GCommand* result =
+      command->isA() == GPageStartId ? table_->AddPageStartData(command, late) : table_->AddPageEndData(command, late);
   if (!result || result == command) return handle;
   return GCountedHandle(result);
 }
@@ -124,38 +124,35 @@ GCommand* GAAFilter2::ProcessCommand(GCommand* command) {
   command->SetModified(0);
   GCountedHandle handle(command);
   switch (command->isA()) {
-    case GCommandCompositeId:
-      {
-        GCountedHandle result = ProcessComposite(handle);
-        handle = result;
-        break;
+    case GCommandCompositeId: {
+      GCountedHandle result = ProcessComposite(handle);
+      handle = result;
+      break;
+    }
+    case GCommandCompositeOnDiskId: {
+      // The spooled page's boundaries are found by class: the device makes its job commands
+      // with key 0, so a lookup by the class ids as keys would find none of them.
+      GCommandCompositeOnDisk* page = static_cast<GCommandCompositeOnDisk*>(command);
+      if (!HasExtensions(GetExtensionTable())) break;
+      for (RWClassID id : {GPageStartId, GPageEndId, GDocumentEndId}) {
+        GCountedHandle stored = page->HandleIfClassId(id);
+        if (stored.IsNull()) continue;
+        GCountedHandle result = ExecuteCommand(stored);
+        if (result.Get() == stored.Get()) continue;
+        (void)page->ReplaceHandleByClassId(id, result);  // the child was just found under this id
+        page->SetModified(1);
       }
-    case GCommandCompositeOnDiskId:
-      {
-        // The spooled page's boundaries are found by class: the device makes its job commands
-        // with key 0, so a lookup by the class ids as keys would find none of them.
-        GCommandCompositeOnDisk* page = static_cast<GCommandCompositeOnDisk*>(command);
-        if (!HasExtensions(GetExtensionTable())) break;
-        for (RWClassID id : {GPageStartId, GPageEndId, GDocumentEndId}) {
-          GCountedHandle stored = page->HandleIfClassId(id);
-          if (stored.IsNull()) continue;
-          GCountedHandle result = ExecuteCommand(stored);
-          if (result.Get() == stored.Get()) continue;
-          (void)page->ReplaceHandleByClassId(id, result);  // the child was just found under this id
-          page->SetModified(1);
-        }
-        if (page->GetCount() == 0) page->Close();
-        break;
-      }
+      if (page->GetCount() == 0) page->Close();
+      break;
+    }
     case GDocumentStartId:
     case GDocumentEndId:
     case GPageStartId:
-    case GPageEndId:
-      {
-        GCountedHandle result = ExecuteCommand(handle);
-        handle = result;
-        break;
-      }
+    case GPageEndId: {
+      GCountedHandle result = ExecuteCommand(handle);
+      handle = result;
+      break;
+    }
     default:
       break;
   }

@@ -42,8 +42,8 @@ class GBackCoverFilter : public GPeripheral {
  private:
   // The helpers below share the names of GPeripheral's command entries; those stay
   // reachable as they were, through the base.
-  using GPeripheral::StartPage;
   using GPeripheral::EndDocument;
+  using GPeripheral::StartPage;
   void StartPage(GCommand& command);
   GCountedHandle EndDocument(GCountedHandle& handle);
 

@@ -81,7 +81,8 @@ GBookletFilter::~GBookletFilter() { LetGoOfLock(); }
 GBookletFilter::PageSource GBookletFilter::SourceOf(GCommand& page) {
   PageSource source;
   GCountedHandle start = FindPageStart(page);
-  const MPersistentObject* settings = start.IsNull() ? nullptr : static_cast<GCommand*>(start.Get())->GetAttributesPointer();
+  const MPersistentObject* settings =
+      start.IsNull() ? nullptr : static_cast<GCommand*>(start.Get())->GetAttributesPointer();
   if (const GValueAttribute* tray = SettingValue(settings, keys::job::kSource)) source.tray = tray->GetValue();
   if (const GMedia* medium = settings ? DynCast<GMedia>(settings->FindByKey(keys::document::kMedium)) : nullptr) {
     source.mediaType = medium->GetMediaType();

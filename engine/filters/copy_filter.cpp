@@ -24,8 +24,8 @@ constexpr const char* kDriverCopies = "LOW";
 
 // True when the printer attributes mark the paper type for copies made by the driver.
 bool PrinterCannotCopy(const MPersistentObject* printer, int16_t paperType) {
-  const MAssociationList* list = printer ? DynCast<MAssociationList>(printer->FindByKey(keys::pjl::kTemperatureWords))
-                                         : nullptr;
+  const MAssociationList* list =
+      printer ? DynCast<MAssociationList>(printer->FindByKey(keys::pjl::kTemperatureWords)) : nullptr;
   if (!list) return false;
   GValueAttribute probe(paperType, 0);
   const GSelectionString* entry = DynCast<GSelectionString>(list->FindValue(&probe));
@@ -87,10 +87,9 @@ GStatus GCopyPageFilter::StartDocument(GDocumentStart* command) {
   const GValueAttribute* paperType = SettingValue(settings, keys::document::kPaperType);
   GValueAttribute* copies = SettingValue(settings, keys::job::kCopies);
   const GValueAttribute* printerCopies = SettingValue(settings, keys::document::kPrinterCopies);
-  const bool activates = paperType && device &&
-                         PrinterCannotCopy(device->GetPrinterAttributes(), paperType->GetValue()) && copies &&
-                         printerCopies && static_cast<uint16_t>(copies->GetValue()) > 1 &&
-                         printerCopies->GetValue() != copies->GetValue();
+  const bool activates =
+      paperType && device && PrinterCannotCopy(device->GetPrinterAttributes(), paperType->GetValue()) && copies &&
+      printerCopies && static_cast<uint16_t>(copies->GetValue()) > 1 && printerCopies->GetValue() != copies->GetValue();
   if (!activates) {
     Deactivate();
     return kStatusOk;

@@ -1,6 +1,6 @@
 // The fit-to-size filter: the target medium of each page and the fit transform.
-#include "engine/core/attribute_keys.h"
 #include "engine/filters/fit_filter.h"
+#include "engine/core/attribute_keys.h"
 
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_entry.h"
@@ -36,9 +36,7 @@ GFitToSizeFilter::GFitToSizeFilter(const RWCString& name, GState* defaultState, 
   target_.SetKey(keys::document::kMedium);
 }
 
-RWspace GFitToSizeFilter::binaryStoreSize() const {
-  return GPeripheral::binaryStoreSize() + rwStoreSize(&target_) + 4;
-}
+RWspace GFitToSizeFilter::binaryStoreSize() const { return GPeripheral::binaryStoreSize() + rwStoreSize(&target_) + 4; }
 
 template <class Stream>
 void GFitToSizeFilter::SaveFields(Stream& stream) const {
@@ -120,8 +118,8 @@ GMedia GFitToSizeFilter::TurnedTarget(const GMedia& target, int32_t orientation)
   return turned;
 }
 
-GRealPoint GFitToSizeFilter::GetPageScale(GAttributeComposite* jobSettings, GAttributeComposite* pageSettings,
-                                          uint32_t, int32_t& queryState) {
+GRealPoint GFitToSizeFilter::GetPageScale(GAttributeComposite* jobSettings, GAttributeComposite* pageSettings, uint32_t,
+                                          int32_t& queryState) {
   if (queryState == 3) return GRealPoint(GReal(0), GReal(0));
   const GMedia* requested = RequestedTarget(jobSettings);
   const GMedia* page = pageSettings ? DynCast<GMedia>(pageSettings->FindByKey(keys::document::kMedium)) : nullptr;

@@ -146,8 +146,8 @@ GStatus GManualDuplexFilter::StartDocument(GDocumentStart* command) {
   const int32_t printerDuplexes = ValueOr(printer, keys::options::kPrinterDuplexes, 1);
   const MPersistentObject* duplexPapers = printer ? printer->FindByKey(keys::printer::kDuplexPaperIds) : nullptr;
   const GMedia* medium = DynCast<GMedia>(settings->FindByKey(keys::document::kMedium));
-  const bool printable = !medium || !(medium->GetMediaType() == RWCString(kTransparency) ||
-                                      medium->GetMediaType() == RWCString(kLabels));
+  const bool printable =
+      !medium || !(medium->GetMediaType() == RWCString(kTransparency) || medium->GetMediaType() == RWCString(kLabels));
   const bool requested = ValueOr(settings, keys::document::kManualDuplexRequest, 0) == 1;
   const bool listEmpty = duplexPapers && duplexPapers->GetCount() == 0;
   const bool paperListed = duplexPapers && medium && ListHolds(*duplexPapers, medium->GetPaperId());

@@ -1,6 +1,6 @@
 // The margin-emulation filter: the device medium of each page medium and the emulation transform.
-#include "engine/core/attribute_keys.h"
 #include "engine/filters/margin_filter.h"
+#include "engine/core/attribute_keys.h"
 
 #include "engine/core/attribute_composite.h"
 #include "engine/core/command.h"
@@ -129,10 +129,10 @@ GMedia* GEmulateMarginsFilter::FindDeviceMedium(const GMedia& medium) const {
   const GPoint16 printable{
       static_cast<int16_t>(paper.x - reference->GetPaperSize().x + reference->GetPrintableSize().x),
       static_cast<int16_t>(paper.y - reference->GetPaperSize().y + reference->GetPrintableSize().y)};
-  GMedia* custom = new GMedia(medium.GetName(), paper, printable, reference->GetPrintableOrigin(),
-                              medium.GetOrientation(), medium.GetPaperId(), medium.GetResolutionX(),
-                              medium.GetResolutionY(), medium.GetKey(), medium.GetAuxId(), medium.GetAuxText().data(),
-                              medium.GetMediaType().data());
+  GMedia* custom =
+      new GMedia(medium.GetName(), paper, printable, reference->GetPrintableOrigin(), medium.GetOrientation(),
+                 medium.GetPaperId(), medium.GetResolutionX(), medium.GetResolutionY(), medium.GetKey(),
+                 medium.GetAuxId(), medium.GetAuxText().data(), medium.GetMediaType().data());
   return custom;
 }
 

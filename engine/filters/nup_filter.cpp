@@ -1,6 +1,6 @@
 // The N-up filter: layout, cells, placement and the command stream of a sheet.
-#include "engine/core/attribute_keys.h"
 #include "engine/filters/nup_filter.h"
+#include "engine/core/attribute_keys.h"
 
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_entry.h"
@@ -43,7 +43,9 @@ constexpr int32_t kPersistenceVersion = 3;
 
 int16_t Truncate(GReal value) { return static_cast<int16_t>(value.ToLong()); }
 
-int16_t Sum16(int32_t a, int32_t b) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(a + b))); }
+int16_t Sum16(int32_t a, int32_t b) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(a + b)));
+}
 
 // The placement `outer` applied to a drawing that `inner` placed already: a point p goes to
 // outer.scale R(outer) (inner.scale R(inner) p + inner.offset) + outer.offset, where a placement
@@ -75,8 +77,7 @@ GTransformAttribute PlacedInside(const GTransformAttribute& outer, const GTransf
   const GPoint16 placed{Sum16(outer.GetOffset().x, (scale.GetX() * GReal(x)).ToLong()),
                         Sum16(outer.GetOffset().y, (scale.GetY() * GReal(y)).ToLong())};
   const GRealPoint product(scale.GetX() * inner.GetScale().GetX(), scale.GetY() * inner.GetScale().GetY());
-  const int16_t rotation =
-      static_cast<int16_t>(static_cast<uint16_t>(outer.GetRotation() + inner.GetRotation()));
+  const int16_t rotation = static_cast<int16_t>(static_cast<uint16_t>(outer.GetRotation() + inner.GetRotation()));
   return GTransformAttribute(rotation, placed, product);
 }
 
@@ -503,8 +504,8 @@ GCommand* GNupFilter::CellFrame(const GNupCell& cell) const {
   const int16_t paperH = layoutMedium_.GetPaperSize().y;
   GGraphicBundle* bundle = new GGraphicBundle;
   bundle->AddChild(new GTransformAttribute(0, layoutMedium_.GetPrintableOrigin(), GRealPoint(GReal(1), GReal(1))));
-  bundle->SetClip(new GClipToSingleRectangle(GRect{Sum16(-ox, 0), Sum16(-oy, 0), Sum16(paperW, -ox), Sum16(paperH, -oy)},
-                                             kClipInside, kClipFillWinding));
+  bundle->SetClip(new GClipToSingleRectangle(
+      GRect{Sum16(-ox, 0), Sum16(-oy, 0), Sum16(paperW, -ox), Sum16(paperH, -oy)}, kClipInside, kClipFillWinding));
   bundle->SetFillMode(new GFillMode(0, 0));
   bundle->SetRasterOperation(new GRasterOperation(0xF0, 0, 0));
   bundle->SetBrush(new GNoBrush);

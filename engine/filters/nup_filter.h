@@ -104,9 +104,9 @@ class GNupFilter : public GPeripheral {
   bool BuildCells();
   // The helpers below share the names of GPeripheral's command entries; those stay
   // reachable as they were, through the base.
+  using GPeripheral::EndPage;
   using GPeripheral::StartDocument;
   using GPeripheral::StartPage;
-  using GPeripheral::EndPage;
   void StartDocument(GCommand& command);
   GCountedHandle StartPage(GCommand& command);
   GCountedHandle EndPage(GCommand& command);

@@ -77,10 +77,9 @@ GStatus GReverseFilter::StartDocument(GDocumentStart* command) {
   GPdlDevice* device = command->GetDevice();
   const MPersistentObject* printer = device ? device->GetPrinterAttributes() : nullptr;
   const GMedia* medium = MediumOf(settings);
-  letterheadDuplex_ = IsNonZero(printer, keys::options::kDuplexUnit) && medium &&
-                      medium->GetMediaType() == RWCString(kLetterhead) &&
-                      IsNonZero(settings, keys::document::kDuplex) &&
-                      !IsNonZero(settings, keys::document::kManualDuplexRequest);
+  letterheadDuplex_ =
+      IsNonZero(printer, keys::options::kDuplexUnit) && medium && medium->GetMediaType() == RWCString(kLetterhead) &&
+      IsNonZero(settings, keys::document::kDuplex) && !IsNonZero(settings, keys::document::kManualDuplexRequest);
   OpenSpool(*command);
   return kStatusOk;
 }

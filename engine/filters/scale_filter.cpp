@@ -1,6 +1,6 @@
 // The scale-page filter: the percentage, the two-sided fit and the page transform.
-#include "engine/core/attribute_keys.h"
 #include "engine/filters/scale_filter.h"
+#include "engine/core/attribute_keys.h"
 
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_entry.h"

@@ -67,8 +67,8 @@ class GWatermarkFilter : public GPeripheral {
   bool MarksCurrentPage() const;
   // The helpers below share the names of GPeripheral's command entries; those stay
   // reachable as they were, through the base.
-  using GPeripheral::StartPage;
   using GPeripheral::EndPage;
+  using GPeripheral::StartPage;
   void StartPage(GCommand& command);
   GCountedHandle EndPage(GCountedHandle& handle);
 

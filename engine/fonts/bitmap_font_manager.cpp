@@ -57,8 +57,7 @@ GBitmapFontManager::GBitmapFontManager(const GBitmapFontManager& other) : MPersi
 GBitmapFontManager::~GBitmapFontManager() { delete cache_; }
 
 bool GBitmapFontManager::FitsPlacement(int64_t x, int64_t y, int64_t width, int64_t rows) {
-  return FitsInt16(x) && FitsInt16(y) && width >= 0 && rows >= 0 && FitsInt16(RowBytes(width) * 8) &&
-         FitsInt16(rows);
+  return FitsInt16(x) && FitsInt16(y) && width >= 0 && rows >= 0 && FitsInt16(RowBytes(width) * 8) && FitsInt16(rows);
 }
 
 uint32_t GBitmapFontManager::EmptyAnswer(const GGlyphBitmapRequest& request) {
@@ -76,7 +75,8 @@ int32_t GBitmapFontManager::OrShifted(const uint8_t* source, uint8_t* destinatio
   const uint8_t* from = source + (rowShift > 0 ? rowMagnitude * rowBytes : 0);
   uint8_t* to = destination + (rowShift < 0 ? rowMagnitude * rowBytes : 0);
   if (bitShift > 0) {
-    for (int64_t r = processed - 1; r >= 0; --r) OrRowShifted(from + r * rowBytes, to + r * rowBytes, rowBytes, bitShift);
+    for (int64_t r = processed - 1; r >= 0; --r)
+      OrRowShifted(from + r * rowBytes, to + r * rowBytes, rowBytes, bitShift);
     return rowBytes;
   }
   for (int64_t r = 0; r < processed; ++r) OrRowShifted(from + r * rowBytes, to + r * rowBytes, rowBytes, bitShift);

@@ -7,9 +7,7 @@ namespace {
 
 // Codes that every downloaded font carries unchanged: the first 256, 0x2000-0x20FF and
 // 0xFF00-0xFFFF.
-bool MapsToItself(uint16_t code) {
-  return code < 0x100 || (code >= 0x2000 && code <= 0x20FF) || code >= 0xFF00;
-}
+bool MapsToItself(uint16_t code) { return code < 0x100 || (code >= 0x2000 && code <= 0x20FF) || code >= 0xFF00; }
 
 }  // namespace
 

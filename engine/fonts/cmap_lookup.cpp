@@ -44,15 +44,22 @@ const uint16_t* PreferenceOf(uint32_t encoding) {
   static const uint16_t kBig5[] = {4, 1, 0xFFFF};
   static const uint16_t kUnicode[] = {1, 0xFFFF};
   switch (encoding) {
-    case 3: return kSymbol;
-    case 17: return kShiftJis;
+    case 3:
+      return kSymbol;
+    case 17:
+      return kShiftJis;
     case 18:
-    case 19: return kPrc;
+    case 19:
+      return kPrc;
     case 20:
-    case 21: return kWansung;
-    case 22: return kJohab;
-    case 23: return kBig5;
-    default: return kUnicode;
+    case 21:
+      return kWansung;
+    case 22:
+      return kJohab;
+    case 23:
+      return kBig5;
+    default:
+      return kUnicode;
   }
 }
 
@@ -78,9 +85,9 @@ constexpr uint32_t kMortPairs = 76;
 // The fixed part of a usable "mort": one chain of three features and one non-contextual
 // vertical subtable with a single-table lookup of 4-byte units.
 bool MortHeaderMatches(const Span& mort) {
-  const uint32_t expected32[][2] = {{0, 0x00010000}, {4, 1}, {8, 1}, {24, 1}, {28, 0xFFFFFFFF}, {36, 0},
-                                    {40, 0xFFFFFFFE}, {48, 0}, {52, 0}, {60, 1}};
-  const uint16_t expected16[][2] = {{16, 3}, {18, 1}, {20, 3}, {22, 0}, {32, 3}, {34, 1},
+  const uint32_t expected32[][2] = {{0, 0x00010000}, {4, 1},           {8, 1},  {24, 1}, {28, 0xFFFFFFFF},
+                                    {36, 0},         {40, 0xFFFFFFFE}, {48, 0}, {52, 0}, {60, 1}};
+  const uint16_t expected16[][2] = {{16, 3}, {18, 1}, {20, 3},      {22, 0}, {32, 3}, {34, 1},
                                     {44, 8}, {46, 0}, {58, 0x8004}, {64, 6}, {66, 4}};
   for (const auto& field : expected32) {
     uint32_t value = 0;
@@ -307,8 +314,8 @@ uint16_t VerticalFromGsub(const uint8_t* data, uint32_t length, uint16_t glyph) 
       uint16_t format = 0;
       uint16_t coverage = 0;
       uint16_t value = 0;
-      if (!gsub.Read16(subtable, &format) || (format != 1 && format != 2) ||
-          !gsub.Read16(subtable + 2, &coverage) || !gsub.Read16(subtable + 4, &value)) {
+      if (!gsub.Read16(subtable, &format) || (format != 1 && format != 2) || !gsub.Read16(subtable + 2, &coverage) ||
+          !gsub.Read16(subtable + 4, &value)) {
         return glyph;
       }
       uint32_t coverageIndex = 0;

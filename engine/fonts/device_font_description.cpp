@@ -8,10 +8,9 @@ TRV_DEFINE_CLASS(GDeviceFontDescription, MPersistentObject);
 
 GDeviceFontDescription::GDeviceFontDescription() { symbolSets_.reserve(kSymbolSetCapacity); }
 
-GDeviceFontDescription::GDeviceFontDescription(const RWCString& name, const RWCString& selectString,
-                                               int32_t symbolSet, const std::vector<int32_t>& symbolSets,
-                                               uint16_t typeface, int32_t style, int32_t family,
-                                               int32_t fixedPitch, int32_t scalableKind, int16_t height,
+GDeviceFontDescription::GDeviceFontDescription(const RWCString& name, const RWCString& selectString, int32_t symbolSet,
+                                               const std::vector<int32_t>& symbolSets, uint16_t typeface, int32_t style,
+                                               int32_t family, int32_t fixedPitch, int32_t scalableKind, int16_t height,
                                                uint16_t alternateSymbolSet, int32_t storageKind)
     : name_(name),
       selectString_(selectString),
@@ -74,8 +73,7 @@ void GDeviceFontDescription::CopyFields(const GDeviceFontDescription& other) {
 }
 
 RWspace GDeviceFontDescription::binaryStoreSize() const {
-  return MPersistentObject::binaryStoreSize() + 46 + name_.length() + selectString_.length() +
-         4 * symbolSets_.size();
+  return MPersistentObject::binaryStoreSize() + 46 + name_.length() + selectString_.length() + 4 * symbolSets_.size();
 }
 
 template <class Stream>

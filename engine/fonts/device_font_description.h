@@ -21,9 +21,9 @@ class GDeviceFontDescription : public MPersistentObject {
   GDeviceFontDescription();
   // Copies everything; the symbol-set vector keeps the given vector's capacity.
   GDeviceFontDescription(const RWCString& name, const RWCString& selectString, int32_t symbolSet,
-                         const std::vector<int32_t>& symbolSets, uint16_t typeface, int32_t style,
-                         int32_t family, int32_t fixedPitch, int32_t scalableKind, int16_t height,
-                         uint16_t alternateSymbolSet, int32_t storageKind);
+                         const std::vector<int32_t>& symbolSets, uint16_t typeface, int32_t style, int32_t family,
+                         int32_t fixedPitch, int32_t scalableKind, int16_t height, uint16_t alternateSymbolSet,
+                         int32_t storageKind);
   GDeviceFontDescription(const GDeviceFontDescription& other);
   GDeviceFontDescription& operator=(const GDeviceFontDescription& other);
   ~GDeviceFontDescription() override;

@@ -105,9 +105,7 @@ int32_t GFont::GetStrikeoutMetrics(int16_t& position, int16_t& thickness) {
   return implementation_ ? implementation_->GetStrikeoutMetrics(position, thickness) : 0;
 }
 
-uint16_t GFont::SetFontNumber(uint16_t number) {
-  return implementation_ ? implementation_->SetFontNumber(number) : 0;
-}
+uint16_t GFont::SetFontNumber(uint16_t number) { return implementation_ ? implementation_->SetFontNumber(number) : 0; }
 
 int32_t GFont::SetFaceSent(int32_t sent) { return implementation_ ? implementation_->SetFaceSent(sent) : 0; }
 

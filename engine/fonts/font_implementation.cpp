@@ -42,12 +42,11 @@ bool GFontInfo::operator==(const GFontInfo& other) const {
   return resolution == other.resolution && xResolution == other.xResolution && ascent == other.ascent &&
          internalLeading == other.internalLeading && externalLeading == other.externalLeading &&
          italic == other.italic && underline == other.underline && strikeOut == other.strikeOut &&
-         weight == other.weight && encoding == other.encoding && scaleX == other.scaleX &&
-         scaleY == other.scaleY && height == other.height && fixedPitch == other.fixedPitch &&
-         family == other.family && averageWidth == other.averageWidth && maxWidth == other.maxWidth &&
-         firstChar == other.firstChar && lastChar == other.lastChar && defaultChar == other.defaultChar &&
-         breakChar == other.breakChar && faceName == other.faceName && vertical == other.vertical &&
-         unitsPerEm == other.unitsPerEm;
+         weight == other.weight && encoding == other.encoding && scaleX == other.scaleX && scaleY == other.scaleY &&
+         height == other.height && fixedPitch == other.fixedPitch && family == other.family &&
+         averageWidth == other.averageWidth && maxWidth == other.maxWidth && firstChar == other.firstChar &&
+         lastChar == other.lastChar && defaultChar == other.defaultChar && breakChar == other.breakChar &&
+         faceName == other.faceName && vertical == other.vertical && unitsPerEm == other.unitsPerEm;
 }
 
 GFontImp::GFontImp() : fontId_(GFontDatabase::NextFontId()), metrics_(NewMetrics()) {}
@@ -148,8 +147,8 @@ int32_t GFontImp::GetCharWidthRange(uint16_t first, uint16_t last, GValueBuffer&
   rangeEnd = std::min<uint32_t>(rangeEnd, first + widths.count - 1);
   if (rangeStart > rangeEnd) return 1;
   int16_t* at = widths.SignedWords() + (rangeStart - first);
-  if (metrics_ && metrics_->GetCharWidthRange(source_, static_cast<uint16_t>(rangeStart),
-                                              static_cast<uint16_t>(rangeEnd), at)) {
+  if (metrics_ &&
+      metrics_->GetCharWidthRange(source_, static_cast<uint16_t>(rangeStart), static_cast<uint16_t>(rangeEnd), at)) {
     return 1;
   }
   if (!DefaultWidth(defaultKnown, defaultWidth)) return 0;

@@ -56,22 +56,19 @@ bool GTTFontFile::HasUsableLoca(GFontSource source) {
 }
 
 int GTTFontFile::GetUnderlineMetrics(GFontSource source, int32_t reserved, int16_t* position, int16_t* thickness) {
-  return Locked(0, [&](GTTFontFileImp& file) {
-    return file.GetUnderlineMetrics(source, reserved, position, thickness);
-  });
+  return Locked(0,
+                [&](GTTFontFileImp& file) { return file.GetUnderlineMetrics(source, reserved, position, thickness); });
 }
 
 int GTTFontFile::GetStrikeoutMetrics(GFontSource source, int32_t reserved, int16_t* position, int16_t* thickness) {
-  return Locked(0, [&](GTTFontFileImp& file) {
-    return file.GetStrikeoutMetrics(source, reserved, position, thickness);
-  });
+  return Locked(0,
+                [&](GTTFontFileImp& file) { return file.GetStrikeoutMetrics(source, reserved, position, thickness); });
 }
 
 uint32_t GTTFontFile::ReadTableBytes(GFontSource source, uint32_t index, uint32_t offset, int32_t cache,
                                      uint8_t* destination, uint32_t length) {
-  return Locked(0u, [&](GTTFontFileImp& file) {
-    return file.ReadTableBytes(source, index, offset, cache, destination, length);
-  });
+  return Locked(
+      0u, [&](GTTFontFileImp& file) { return file.ReadTableBytes(source, index, offset, cache, destination, length); });
 }
 
 uint32_t GTTFontFile::GetTable(GFontSource source, uint32_t index, int32_t cache, GByteBuffer** out) {
@@ -172,15 +169,12 @@ int GTTFontFile::GetTypoDescender(GFontSource source, int16_t* descender) {
 }
 
 int GTTFontFile::GetHorizontalMetrics(GFontSource source, uint16_t glyph, uint16_t* advance, int16_t* sideBearing) {
-  return Locked(0, [&](GTTFontFileImp& file) {
-    return file.GetHorizontalMetrics(source, glyph, advance, sideBearing);
-  });
+  return Locked(0,
+                [&](GTTFontFileImp& file) { return file.GetHorizontalMetrics(source, glyph, advance, sideBearing); });
 }
 
 int GTTFontFile::GetVerticalMetrics(GFontSource source, uint16_t glyph, uint16_t* advance, int16_t* sideBearing) {
-  return Locked(0, [&](GTTFontFileImp& file) {
-    return file.GetVerticalMetrics(source, glyph, advance, sideBearing);
-  });
+  return Locked(0, [&](GTTFontFileImp& file) { return file.GetVerticalMetrics(source, glyph, advance, sideBearing); });
 }
 
 void GTTFontFile::MarkUsedBy(uint32_t owner) {

@@ -36,12 +36,18 @@ typedef std::unique_ptr<GByteBuffer> BufferPtr;
 // The text encoding whose code page a platform-3 encoding id names; 0 for none.
 uint32_t FarEastTextOf(uint16_t encodingId) {
   switch (encodingId) {
-    case 2: return 17;
-    case 3: return 18;
-    case 4: return 23;
-    case 5: return 21;
-    case 6: return 22;
-    default: return 0;
+    case 2:
+      return 17;
+    case 3:
+      return 18;
+    case 4:
+      return 23;
+    case 5:
+      return 21;
+    case 6:
+      return 22;
+    default:
+      return 0;
   }
 }
 
@@ -162,8 +168,8 @@ bool GTTFontFileImp::IsPrepared(const GGlyphPrepareRequest& request) const {
 
 uint16_t GTTFontFileImp::OutlineKeyOf(const GGlyphPrepareRequest& request) {
   // Outlines of glyph-indexed and Unicode or East Asian text are kept by glyph, others by code.
-  const bool indexed = request.encoding == kGlyphIndexText ||
-                       (request.encoding >= kUnicodeText && request.encoding <= 23);
+  const bool indexed =
+      request.encoding == kGlyphIndexText || (request.encoding >= kUnicodeText && request.encoding <= 23);
   return indexed ? request.glyph : request.code;
 }
 

@@ -316,8 +316,7 @@ int GTTFontFilePool::SaveToNamedFile(const RWWString& name, uint32_t owner) {
 int GTTFontFilePool::LoadFromNamedFile(const RWWString& name, uint32_t owner) {
   PoolLocked hold(lock_, kLoadFromNamedFile);
   GOSFactory* factory = GOSFactory::Instance();
-  std::unique_ptr<GInputStreamWrapper> input(factory ? factory->CreateFileInputStream(name, kPoolStreamKind)
-                                                     : nullptr);
+  std::unique_ptr<GInputStreamWrapper> input(factory ? factory->CreateFileInputStream(name, kPoolStreamKind) : nullptr);
   RWvistream* stream = input ? input->GetStream() : nullptr;
   if (!stream || !stream->good() || !cache_) return 0;
   OwnerScope restoring(restoringOwner, owner);

@@ -225,8 +225,7 @@ uint32_t GTTFontFileImp::GetTable(GFontSource source, uint32_t index, int32_t ca
   return size;
 }
 
-bool GTTFontFileImp::ReadTable16(GFontSource source, uint32_t index, uint32_t offset, int32_t cache,
-                                 uint16_t* value) {
+bool GTTFontFileImp::ReadTable16(GFontSource source, uint32_t index, uint32_t offset, int32_t cache, uint16_t* value) {
   uint8_t bytes[2];
   if (ReadTableBytes(source, index, offset, cache, bytes, 2) != 2) return false;
   *value = ReadBigEndian16(bytes);
@@ -270,8 +269,8 @@ int GTTFontFileImp::GetTypoDescender(GFontSource source, int16_t* descender) {
   return 1;
 }
 
-int GTTFontFileImp::Metrics(GFontSource source, GRememberedValue<uint16_t>& count, uint32_t header,
-                            uint32_t metrics, uint16_t glyph, uint16_t* advance, int16_t* sideBearing) {
+int GTTFontFileImp::Metrics(GFontSource source, GRememberedValue<uint16_t>& count, uint32_t header, uint32_t metrics,
+                            uint16_t glyph, uint16_t* advance, int16_t* sideBearing) {
   if (!advance || !sideBearing || !Remember(source, count, header, kMetricHeaderCount)) return 0;
   const uint32_t n = count.value;
   // Without long metrics there is no last advance to fall back on (it would sit at offset -4).
@@ -280,7 +279,8 @@ int GTTFontFileImp::Metrics(GFontSource source, GRememberedValue<uint16_t>& coun
   const uint32_t sideBearingAt = glyph < n ? 4u * glyph + 2 : 2u * (n + glyph);
   uint16_t value = 0;
   uint16_t bearing = 0;
-  if (!ReadTable16(source, metrics, advanceAt, 1, &value) || !ReadTable16(source, metrics, sideBearingAt, 0, &bearing)) {
+  if (!ReadTable16(source, metrics, advanceAt, 1, &value) ||
+      !ReadTable16(source, metrics, sideBearingAt, 0, &bearing)) {
     return 0;
   }
   *advance = value;
@@ -288,13 +288,11 @@ int GTTFontFileImp::Metrics(GFontSource source, GRememberedValue<uint16_t>& coun
   return 1;
 }
 
-int GTTFontFileImp::GetHorizontalMetrics(GFontSource source, uint16_t glyph, uint16_t* advance,
-                                         int16_t* sideBearing) {
+int GTTFontFileImp::GetHorizontalMetrics(GFontSource source, uint16_t glyph, uint16_t* advance, int16_t* sideBearing) {
   return Metrics(source, horizontalMetricCount_, GTTTable::kHhea, GTTTable::kHmtx, glyph, advance, sideBearing);
 }
 
-int GTTFontFileImp::GetVerticalMetrics(GFontSource source, uint16_t glyph, uint16_t* advance,
-                                       int16_t* sideBearing) {
+int GTTFontFileImp::GetVerticalMetrics(GFontSource source, uint16_t glyph, uint16_t* advance, int16_t* sideBearing) {
   return Metrics(source, verticalMetricCount_, GTTTable::kVhea, GTTTable::kVmtx, glyph, advance, sideBearing);
 }
 

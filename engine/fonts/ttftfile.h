@@ -247,8 +247,8 @@ class GTTFontFileImp : public MPersistentObject {
   bool IsPrepared(const GGlyphPrepareRequest& request) const;
   // The glyph cache slot an outline of the request is kept under.
   static uint16_t OutlineKeyOf(const GGlyphPrepareRequest& request);
-  int Metrics(GFontSource source, GRememberedValue<uint16_t>& count, uint32_t header, uint32_t metrics,
-              uint16_t glyph, uint16_t* advance, int16_t* sideBearing);
+  int Metrics(GFontSource source, GRememberedValue<uint16_t>& count, uint32_t header, uint32_t metrics, uint16_t glyph,
+              uint16_t* advance, int16_t* sideBearing);
   template <class Stream>
   void SaveFields(Stream& stream) const;
   template <class Stream>

@@ -10,11 +10,11 @@
 class GPaletteTable;
 
 // Row kinds of GBitmap::GetScanLine and of the raster row pipeline.
-constexpr int32_t kRowKindGrey = 0;           // colour images as one grey byte per pixel
-constexpr int32_t kRowKindGreyNegative = 1;   // grey, inverted by the pipeline
-constexpr int32_t kRowKindColor = 2;          // as stored
-constexpr int32_t kRowKindColorSwapped = 3;   // colour with the component order swapped
-constexpr int32_t kRowKindGreyInverted = 4;   // grey, every byte inverted by the pipeline
+constexpr int32_t kRowKindGrey = 0;          // colour images as one grey byte per pixel
+constexpr int32_t kRowKindGreyNegative = 1;  // grey, inverted by the pipeline
+constexpr int32_t kRowKindColor = 2;         // as stored
+constexpr int32_t kRowKindColorSwapped = 3;  // colour with the component order swapped
+constexpr int32_t kRowKindGreyInverted = 4;  // grey, every byte inverted by the pipeline
 
 // Owned data is an array from new uint8_t[]; the bitmap frees it with delete[].  The palette
 // (a GPaletteTable) always passes to the bitmap.

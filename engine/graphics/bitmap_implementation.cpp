@@ -225,10 +225,10 @@ bool GBitmapImp::IsEqualTo(const MPersistentObject* other) const {
       bounds_.top != o.bounds_.top || bounds_.right != o.bounds_.right || bounds_.bottom != o.bounds_.bottom ||
       bitsPerPlane_ != o.bitsPerPlane_ || planes_ != o.planes_ || componentOrder_ != o.componentOrder_ ||
       compression_ != o.compression_ || bottomUp_ != o.bottomUp_ || rowAlignment_ != o.rowAlignment_ ||
-      rowsPerSegment_ != o.rowsPerSegment_ || segmentValue_ != o.segmentValue_ ||
-      segmentStep_ != o.segmentStep_ || expandedSizeCached_ != o.expandedSizeCached_ || stride_ != o.stride_ ||
-      rowBytes_ != o.rowBytes_ || masksGiven_ != o.masksGiven_ || !sameComponent(red_, o.red_) ||
-      !sameComponent(green_, o.green_) || !sameComponent(blue_, o.blue_)) {
+      rowsPerSegment_ != o.rowsPerSegment_ || segmentValue_ != o.segmentValue_ || segmentStep_ != o.segmentStep_ ||
+      expandedSizeCached_ != o.expandedSizeCached_ || stride_ != o.stride_ || rowBytes_ != o.rowBytes_ ||
+      masksGiven_ != o.masksGiven_ || !sameComponent(red_, o.red_) || !sameComponent(green_, o.green_) ||
+      !sameComponent(blue_, o.blue_)) {
     return false;
   }
   if (palette_ && o.palette_ && !palette_->IsEqualTo(o.palette_)) return false;
@@ -242,10 +242,10 @@ RWspace GBitmapImp::binaryStoreSize() const {
 
 template <class Stream>
 void GBitmapImp::SaveFields(Stream& stream) const {
-  stream << int32_t(1) << ownsData_ << dataSize_ << bounds_.left << bounds_.top << bounds_.right
-         << bounds_.bottom << bitsPerPlane_ << planes_ << componentOrder_ << compression_ << bottomUp_
-         << rowAlignment_ << rowsPerSegment_ << segmentValue_ << segmentStep_ << expandedSize_
-         << expandedSizeCached_ << stride_ << rowBytes_ << masksGiven_;
+  stream << int32_t(1) << ownsData_ << dataSize_ << bounds_.left << bounds_.top << bounds_.right << bounds_.bottom
+         << bitsPerPlane_ << planes_ << componentOrder_ << compression_ << bottomUp_ << rowAlignment_ << rowsPerSegment_
+         << segmentValue_ << segmentStep_ << expandedSize_ << expandedSizeCached_ << stride_ << rowBytes_
+         << masksGiven_;
   for (const GPixelComponent* component : {&red_, &green_, &blue_}) {
     stream << component->mask << component->shift << component->bits;
   }
@@ -258,10 +258,9 @@ void GBitmapImp::RestoreFields(Stream& stream) {
   if (!ReadVersion(stream, 1)) return;
   FreeData();
   uint32_t dataSize = 0;
-  stream >> ownsData_ >> dataSize >> bounds_.left >> bounds_.top >> bounds_.right >> bounds_.bottom >>
-      bitsPerPlane_ >> planes_ >> componentOrder_ >> compression_ >> bottomUp_ >> rowAlignment_ >>
-      rowsPerSegment_ >> segmentValue_ >> segmentStep_ >> expandedSize_ >> expandedSizeCached_ >> stride_ >>
-      rowBytes_ >> masksGiven_;
+  stream >> ownsData_ >> dataSize >> bounds_.left >> bounds_.top >> bounds_.right >> bounds_.bottom >> bitsPerPlane_ >>
+      planes_ >> componentOrder_ >> compression_ >> bottomUp_ >> rowAlignment_ >> rowsPerSegment_ >> segmentValue_ >>
+      segmentStep_ >> expandedSize_ >> expandedSizeCached_ >> stride_ >> rowBytes_ >> masksGiven_;
   for (GPixelComponent* component : {&red_, &green_, &blue_}) {
     stream >> component->mask >> component->shift >> component->bits;
   }

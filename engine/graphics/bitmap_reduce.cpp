@@ -11,8 +11,8 @@
 namespace {
 
 // A new owning bitmap of one plane, alignment 1, component order 1, over (0, 0, width, height).
-GBitmap MakePaletteImage(std::unique_ptr<uint8_t[]> pixels, uint32_t size, uint8_t bits, int16_t width,
-                         int16_t height, GPaletteTable* palette) {
+GBitmap MakePaletteImage(std::unique_ptr<uint8_t[]> pixels, uint32_t size, uint8_t bits, int16_t width, int16_t height,
+                         GPaletteTable* palette) {
   GBitmapDescription description;
   description.ownsData = 1;
   description.data = pixels.release();

@@ -68,8 +68,7 @@ void ReadThreeBytePlanes(uint8_t* out, const uint8_t* line, uint32_t stride, uin
 
 // Three stored bytes per pixel: copied (reversed when swapped), or one grey byte through the
 // converter, red being the third stored byte unless redFirst.
-void ReadByteTriples(uint8_t* out, const uint8_t* pixels, uint32_t n, bool swap, GGreyConverter toGrey,
-                     bool redFirst) {
+void ReadByteTriples(uint8_t* out, const uint8_t* pixels, uint32_t n, bool swap, GGreyConverter toGrey, bool redFirst) {
   if (toGrey == GrayFromRGB) {
     // The usual converter inline: a call through the pointer for every pixel of a picture
     // cost more than the conversion.
@@ -152,8 +151,8 @@ uint32_t GBitmapImp::GetScanLine(uint8_t* buffer, int32_t left, int32_t right, i
   const uint32_t column = static_cast<uint32_t>(left - bounds_.left);
   const uint32_t n = static_cast<uint32_t>(right - left);
   const uint32_t effective = GetBitsPerPixel();
-  const bool grey = effective == 24 && (kind == kRowKindGrey || kind == kRowKindGreyNegative ||
-                                        kind == kRowKindGreyInverted);
+  const bool grey =
+      effective == 24 && (kind == kRowKindGrey || kind == kRowKindGreyNegative || kind == kRowKindGreyInverted);
   const bool swap = (componentOrder_ == 1) != (kind == kRowKindColorSwapped);
   const GGreyConverter toGrey = greyConverter_ ? greyConverter_ : GrayFromRGB;
   uint32_t length = static_cast<uint32_t>((static_cast<uint64_t>(effective) * n + 7) / 8);

@@ -51,9 +51,7 @@ void GCap::restoreGuts(RWFile& file) {
   RestoreFields(file);
 }
 
-bool GJoint::JointPartEqual(const GJoint& other) const {
-  return other.GetKey() == GetKey() && other.style_ == style_;
-}
+bool GJoint::JointPartEqual(const GJoint& other) const { return other.GetKey() == GetKey() && other.style_ == style_; }
 
 bool GJoint::IsEqualTo(const MPersistentObject* other) const {
   if (other == this) return true;

@@ -106,8 +106,7 @@ bool GClipToRectangle::IsEqualTo(const MPersistentObject* other) const {
   if (other == this) return true;
   if (!GClip::IsEqualTo(other)) return false;
   const std::vector<GRect>& theirs = static_cast<const GClipToRectangle*>(other)->rectangles_;
-  return theirs.size() == rectangles_.size() &&
-         std::equal(theirs.begin(), theirs.end(), rectangles_.begin(), SameRect);
+  return theirs.size() == rectangles_.size() && std::equal(theirs.begin(), theirs.end(), rectangles_.begin(), SameRect);
 }
 
 RWspace GClipToRectangle::binaryStoreSize() const {

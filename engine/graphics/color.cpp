@@ -14,14 +14,12 @@ uint8_t divide(uint8_t a, uint8_t b) { return b == 0 ? 255 : static_cast<uint8_t
 
 typedef uint8_t (*ComponentOperation)(uint8_t, uint8_t);
 
-GRGBColor combine(ComponentOperation op, uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2,
-                  uint8_t b2) {
+GRGBColor combine(ComponentOperation op, uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_t b2) {
   return GRGBColor(op(r1, r2), op(g1, g2), op(b1, b2), 255);
 }
 
 GRGBColor combine(ComponentOperation op, const GRGBColor& left, const GRGBColor& right) {
-  return combine(op, left.GetRed(), left.GetGreen(), left.GetBlue(), right.GetRed(), right.GetGreen(),
-                 right.GetBlue());
+  return combine(op, left.GetRed(), left.GetGreen(), left.GetBlue(), right.GetRed(), right.GetGreen(), right.GetBlue());
 }
 
 GRGBColor combine(ComponentOperation op, const GRGBColor& left, uint8_t right) {

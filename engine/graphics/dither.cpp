@@ -18,8 +18,7 @@ constexpr int16_t kMaxSide = 255;
 bool selectionMatches(uint16_t requested, uint16_t held) { return requested == 0 || held == 0 || requested == held; }
 }  // namespace
 
-GDitherMatrix::GDitherMatrix(uint8_t width, uint8_t height, const uint8_t* thresholds, uint16_t resolution,
-                             int32_t key)
+GDitherMatrix::GDitherMatrix(uint8_t width, uint8_t height, const uint8_t* thresholds, uint16_t resolution, int32_t key)
     : GDitherMatrix(width, height, thresholds, resolution, resolution, 0, 0, 0, key) {}
 
 GDitherMatrix::GDitherMatrix(uint8_t width, uint8_t height, const uint8_t* thresholds, uint16_t xResolution,

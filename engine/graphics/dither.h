@@ -15,10 +15,9 @@ class GDitherMatrix : public MPersistentObject {
   TRV_DECLARE_CLASS(GDitherMatrix);
   GDitherMatrix() = default;
   // Copies width x height thresholds, row by row; type, plane, id and flags are 0.
-  GDitherMatrix(uint8_t width, uint8_t height, const uint8_t* thresholds, uint16_t resolution,
-                int32_t key = 0);
-  GDitherMatrix(uint8_t width, uint8_t height, const uint8_t* thresholds, uint16_t xResolution,
-                uint16_t yResolution, uint8_t type, uint8_t plane, uint16_t id, int32_t key = 0);
+  GDitherMatrix(uint8_t width, uint8_t height, const uint8_t* thresholds, uint16_t resolution, int32_t key = 0);
+  GDitherMatrix(uint8_t width, uint8_t height, const uint8_t* thresholds, uint16_t xResolution, uint16_t yResolution,
+                uint8_t type, uint8_t plane, uint16_t id, int32_t key = 0);
   GDitherMatrix(const GDitherMatrix& other) = default;
   GDitherMatrix& operator=(const GDitherMatrix& other) = default;
 
@@ -59,8 +58,8 @@ class GDitherMatrix : public MPersistentObject {
   // The first matrix of the collection after index `after` (-1 to start at the beginning)
   // whose resolutions equal the requested ones and whose type, plane and id match (0 on
   // either side matches anything); the collection keeps it.  Null when none does.
-  static GDitherMatrix* Find(uint16_t xResolution, uint16_t yResolution, uint16_t type, uint16_t plane,
-                             uint16_t id, const MPersistentComposite* collection, int32_t after = -1);
+  static GDitherMatrix* Find(uint16_t xResolution, uint16_t yResolution, uint16_t type, uint16_t plane, uint16_t id,
+                             const MPersistentComposite* collection, int32_t after = -1);
 
  private:
   template <class Stream>

@@ -63,6 +63,6 @@ bool SameFontBytes(const RWCString& a, const RWCString& b) {
 bool SameFontSize(const GFontInfo& info, const GFontInstanceSpec& spec, const GFont& font) {
   return info.height == font.GetHeight() && spec.italic == font.GetSpecItalic() &&
          spec.weight == font.GetSpecWeight() && info.vertical == font.IsVertical() &&
-         spec.baselineAngle.GetDegrees() == font.GetBaselineAngle().GetDegrees() &&
-         info.scaleX == font.GetScaleX() && info.scaleY == font.GetScaleY();
+         spec.baselineAngle.GetDegrees() == font.GetBaselineAngle().GetDegrees() && info.scaleX == font.GetScaleX() &&
+         info.scaleY == font.GetScaleY();
 }

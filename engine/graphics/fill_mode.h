@@ -6,8 +6,8 @@
 constexpr RWClassID GFillModeId = 102;
 
 // Fill modes.
-constexpr int32_t kFillAlternate = 0;   // even-odd
-constexpr int32_t kFillWinding = 1;     // non-zero
+constexpr int32_t kFillAlternate = 0;  // even-odd
+constexpr int32_t kFillWinding = 1;    // non-zero
 constexpr int32_t kFillNotGiven = 2;
 
 class GFillMode : public GGraphicAttribute {

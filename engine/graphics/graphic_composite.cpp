@@ -4,9 +4,7 @@
 TRV_DEFINE_CLASS(GGraphicComposite, GGraphic);
 
 // The members are stored as a nested composite object of their own.
-RWspace GGraphicComposite::binaryStoreSize() const {
-  return GGraphic::binaryStoreSize() + 4 + rwStoreSize(&members_);
-}
+RWspace GGraphicComposite::binaryStoreSize() const { return GGraphic::binaryStoreSize() + 4 + rwStoreSize(&members_); }
 
 void GGraphicComposite::saveGuts(RWvostream& stream) const {
   GGraphic::saveGuts(stream);

@@ -38,8 +38,8 @@ uint8_t GrayFromRGBWeighted(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 uint8_t GrayFromRGBTables(uint8_t red, uint8_t green, uint8_t blue) {
-  unsigned s = (tables.Table(kRedTable)[red] + tables.Table(kGreenTable)[green] + tables.Table(kBlueTable)[blue]) &
-               0xFFu;
+  unsigned s =
+      (tables.Table(kRedTable)[red] + tables.Table(kGreenTable)[green] + tables.Table(kBlueTable)[blue]) & 0xFFu;
   unsigned spread = (distance(red, green) + distance(green, blue) + distance(blue, red)) / 2;
   unsigned w = tables.Table(kWeightTable)[spread];
   unsigned remapped = tables.Table(kRemapTable)[s];

@@ -35,7 +35,9 @@ GStatus GHalftone::SendToHandler(GPeripheral* handler) {
   return handler->SetHalftone(this);
 }
 
-uint16_t GHalftone::ResolveEntry(const GCountedHandle& settings) const { return GetHalftoneEntry(settings, GetEntry()); }
+uint16_t GHalftone::ResolveEntry(const GCountedHandle& settings) const {
+  return GetHalftoneEntry(settings, GetEntry());
+}
 
 void GHalftone::saveGuts(RWvostream& stream) const {
   GGraphicAttribute::saveGuts(stream);
@@ -62,7 +64,9 @@ GStatus GColorMap::SendToHandler(GPeripheral* handler) {
   return handler->SetColorMap(this);
 }
 
-uint16_t GColorMap::ResolveEntry(const GCountedHandle& settings) const { return GetColorMapEntry(settings, GetEntry()); }
+uint16_t GColorMap::ResolveEntry(const GCountedHandle& settings) const {
+  return GetColorMapEntry(settings, GetEntry());
+}
 
 void GColorMap::saveGuts(RWvostream& stream) const {
   GGraphicAttribute::saveGuts(stream);

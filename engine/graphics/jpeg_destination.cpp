@@ -2,8 +2,8 @@
 // throws or allocates outside the compressor's pools.
 #include "engine/graphics/jpeg_destination.h"
 
-#include <cstdio>
 #include <jpeglib.h>
+#include <cstdio>
 
 namespace {
 
@@ -20,8 +20,8 @@ GJpegDestination* DestinationOf(j_compress_ptr compressor) {
 
 void InitDestination(j_compress_ptr compressor) {
   GJpegDestination* destination = DestinationOf(compressor);
-  destination->buffer = static_cast<JOCTET*>((*compressor->mem->alloc_small)(
-      reinterpret_cast<j_common_ptr>(compressor), JPOOL_IMAGE, kJpegDestinationBufferBytes));
+  destination->buffer = static_cast<JOCTET*>((*compressor->mem->alloc_small)(reinterpret_cast<j_common_ptr>(compressor),
+                                                                             JPOOL_IMAGE, kJpegDestinationBufferBytes));
   destination->manager.next_output_byte = destination->buffer;
   destination->manager.free_in_buffer = kJpegDestinationBufferBytes;
 }
@@ -42,8 +42,7 @@ void TermDestination(j_compress_ptr compressor) {
 
 }  // namespace
 
-void AttachJpegDestination(jpeg_compress_struct* compressor, GJpegOutputCallback callback,
-                           void* argument) {
+void AttachJpegDestination(jpeg_compress_struct* compressor, GJpegOutputCallback callback, void* argument) {
   // Always a block of our own size: a manager installed before might be a smaller one.
   GJpegDestination* destination = static_cast<GJpegDestination*>((*compressor->mem->alloc_small)(
       reinterpret_cast<j_common_ptr>(compressor), JPOOL_PERMANENT, sizeof(GJpegDestination)));

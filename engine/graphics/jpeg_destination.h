@@ -13,5 +13,4 @@ typedef void (*GJpegOutputCallback)(void* argument, const uint8_t* bytes, size_t
 constexpr size_t kJpegDestinationBufferBytes = 4096;
 
 // Installs the destination on a created compressor, before jpeg_start_compress.
-void AttachJpegDestination(jpeg_compress_struct* compressor, GJpegOutputCallback callback,
-                           void* argument);
+void AttachJpegDestination(jpeg_compress_struct* compressor, GJpegOutputCallback callback, void* argument);

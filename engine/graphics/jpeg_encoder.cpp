@@ -6,11 +6,11 @@
 
 #include "engine/graphics/jpeg_destination.h"
 
+#include <jpeglib.h>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
 
 namespace {
 
@@ -77,8 +77,8 @@ void GJpegRowEncoder::AppendOutput(void* encoder, const uint8_t* bytes, size_t c
   self->outputTotal_ += static_cast<uint32_t>(count);
 }
 
-uint16_t GJpegRowEncoder::ReadRow(uint8_t*, uint16_t& rowIndex, uint32_t& length,
-                                  uint8_t& repeatCount, uint8_t& rowStep) {
+uint16_t GJpegRowEncoder::ReadRow(uint8_t*, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                  uint8_t& rowStep) {
   rowIndex = static_cast<uint16_t>(rowsCompressed_);
   length = 0;
   repeatCount = 1;

@@ -27,8 +27,8 @@ class GJpegRowEncoder : public GRasterEncoder {
   // One call compresses every remaining row: it gives out the stream's length, the number of
   // rows compressed as the row index, a repeat count of 1 and a row step that counts the rows
   // (stopping at 255, its field being 8-bit).  Length 0 when compression failed.
-  [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                 uint8_t& repeatCount, uint8_t& rowStep) override;
+  [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep) override;
   [[nodiscard]] int Init() override;
   uint32_t GetRowBytes() override { return 0; }
   GPaletteTable* GetPalette() override { return nullptr; }

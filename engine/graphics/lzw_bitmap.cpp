@@ -15,8 +15,7 @@ bool ExpandLzwBitmap(const GBitmap& bitmap, GBitmap& expanded) {
   const uint8_t* data = bitmap.GetData();
   const uint32_t size = bitmap.GetDataSize();
   if (!data || size < 4) return false;
-  const uint32_t total = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
-                         uint32_t(data[3]) << 24;
+  const uint32_t total = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
   if (total == 0 || total > kLargestExpandedImage) return false;
   uint8_t* pixels = new (std::nothrow) uint8_t[total];
   if (!pixels) return false;

@@ -52,6 +52,4 @@ void GManualDuplexFirstHalf::restoreGuts(RWFile& file) {
   ReadVersion(file, 1);  // no fields follow
 }
 
-GStatus GManualDuplexFirstHalf::Execute(GPeripheral* peripheral) {
-  return peripheral->EndManualDuplexFirstHalf(this);
-}
+GStatus GManualDuplexFirstHalf::Execute(GPeripheral* peripheral) { return peripheral->EndManualDuplexFirstHalf(this); }

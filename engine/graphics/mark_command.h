@@ -29,8 +29,7 @@ class GManualDuplexFirstHalf : public GDocumentCommand {
   explicit GManualDuplexFirstHalf(int32_t key = 0) : GDocumentCommand(key) {}
   GManualDuplexFirstHalf(const RWWString& documentName, const RWWString& portName, int32_t key = 0)
       : GDocumentCommand(documentName, portName, key) {}
-  GManualDuplexFirstHalf(const RWWString& documentName, const RWWString& portName, GState* attributes,
-                         int32_t key = 0)
+  GManualDuplexFirstHalf(const RWWString& documentName, const RWWString& portName, GState* attributes, int32_t key = 0)
       : GDocumentCommand(documentName, portName, attributes, key) {}
   GManualDuplexFirstHalf(const GManualDuplexFirstHalf& other) = default;
 

@@ -8,9 +8,9 @@
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/document_channel.h"
 #include "engine/core/document_command.h"
+#include "engine/core/enum_attribute.h"
 #include "engine/core/error_command.h"
 #include "engine/core/page_command.h"
-#include "engine/core/enum_attribute.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
@@ -38,8 +38,7 @@ uint16_t selectionValue(GState* settings, int32_t key) {
 
 GPdlGenerator::GPdlGenerator(int32_t key) : GPeripheralComposite(key) {}
 
-GPdlGenerator::GPdlGenerator(const RWCString& name, GState* defaultState, GConfiguration* configuration,
-                             int32_t key)
+GPdlGenerator::GPdlGenerator(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key)
     : GPeripheralComposite(name, defaultState, configuration, key) {}
 
 GPdlGenerator::GPdlGenerator(const GPdlGenerator& other)
@@ -204,7 +203,8 @@ GStatus GPdlGenerator::WriteRawJobStrings() {
   auto writeOne = [this, &status](const MPersistentObject* child) {
     const GStringAttribute* text = DynCast<GStringAttribute>(child);
     if (text && status == kStatusOk)
-      status = WriteRawJobBytes(reinterpret_cast<const uint8_t*>(text->GetValue().data()), uint32_t(text->GetValue().length()));
+      status = WriteRawJobBytes(reinterpret_cast<const uint8_t*>(text->GetValue().data()),
+                                uint32_t(text->GetValue().length()));
   };
   if (const GAttributeComposite* list = DynCast<GAttributeComposite>(found)) {
     for (uint32_t i = 0; i < list->GetCount(); ++i) writeOne(list->ChildAt(i));

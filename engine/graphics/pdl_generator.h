@@ -86,8 +86,7 @@ class GPdlGenerator : public GPeripheralComposite, public GPaintReceiver {
   // settings 325 (type), 910 (plane) and 911 (id), absent ones matching any.  The
   // configuration keeps the matrix.  kStatusNoDitherMatrix, with null, when there is none or
   // it has no thresholds.
-  [[nodiscard]] GStatus FindDitherMatrix(uint16_t xResolution, uint16_t yResolution,
-                                         GDitherMatrix** matrix);
+  [[nodiscard]] GStatus FindDitherMatrix(uint16_t xResolution, uint16_t yResolution, GDitherMatrix** matrix);
 
   // One write to the output channel (a short write counts as kChannelWriteFailed), then the
   // abort check on the generators' schedule: after every write below 100,000 bytes in all, and

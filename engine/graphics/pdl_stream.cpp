@@ -16,11 +16,12 @@ void ResetBuffer(PdlStream* stream) {
 
 PdlFlushCallback::~PdlFlushCallback() = default;
 
-PdlStream* PdlCreateStream(int32_t size, PdlFlushCallback* callback, void* argument,
-                           int16_t* status) {
+PdlStream* PdlCreateStream(int32_t size, PdlFlushCallback* callback, void* argument, int16_t* status) {
   int16_t result = 0;
-  if (size <= 0) result = kPdlStreamZeroSize;
-  else if (!callback) result = kPdlStreamNoCallback;
+  if (size <= 0)
+    result = kPdlStreamZeroSize;
+  else if (!callback)
+    result = kPdlStreamNoCallback;
   PdlStream* stream = nullptr;
   if (result == 0) {
     stream = new (std::nothrow) PdlStream{};
@@ -68,8 +69,7 @@ void PdlWriteBytes(PdlStream* stream, const uint8_t* data, int32_t length) {
     std::memcpy(stream->writePosition, data, static_cast<size_t>(count));
     stream->writePosition += count;
     stream->free -= count;
-    stream->total = static_cast<int32_t>(static_cast<uint32_t>(stream->total) +
-                                         static_cast<uint32_t>(count));
+    stream->total = static_cast<int32_t>(static_cast<uint32_t>(stream->total) + static_cast<uint32_t>(count));
     data += count;
     length -= count;
   }

@@ -28,8 +28,8 @@ struct PdlStream {
   int32_t free;
   uint8_t* writePosition;
   uint8_t* end;
-  int32_t total;        // bytes accepted since creation (wraps after 2^32)
-  int16_t error;        // once set, nothing more is written
+  int32_t total;  // bytes accepted since creation (wraps after 2^32)
+  int16_t error;  // once set, nothing more is written
   int16_t errorCount;
   PdlFlushCallback* flushCallback;
   void* callbackArgument;
@@ -37,8 +37,7 @@ struct PdlStream {
 
 // Null when memory is short, the size is not positive or no callback is given; the reason goes
 // to *status when status is given (0 on success).
-PdlStream* PdlCreateStream(int32_t size, PdlFlushCallback* callback, void* argument,
-                           int16_t* status = nullptr);
+PdlStream* PdlCreateStream(int32_t size, PdlFlushCallback* callback, void* argument, int16_t* status = nullptr);
 // Frees the stream (null is ignored) without flushing; answers the total.
 int32_t PdlDestroyStream(PdlStream* stream);
 // Hands the used part of the buffer to the callback and empties the buffer.

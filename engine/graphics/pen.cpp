@@ -42,7 +42,9 @@ bool GPen::IsEqualTo(const MPersistentObject* other) const {
 
 GStatus GPen::SendToHandler(GPeripheral* handler) { return handler ? handler->SetPen(this) : kStatusOk; }
 
-RWspace GPen::binaryStoreSize() const { return GGraphicAttribute::binaryStoreSize() + 4 + 2 + rwStoreSize(paint_.Get()); }
+RWspace GPen::binaryStoreSize() const {
+  return GGraphicAttribute::binaryStoreSize() + 4 + 2 + rwStoreSize(paint_.Get());
+}
 
 template <class Stream>
 void GPen::SaveFields(Stream& stream) const {

@@ -38,9 +38,7 @@ GPointList GPointList::Refer(const GPoint16* points, uint32_t count) {
   return list;
 }
 
-GPointList GPointList::Copy(const GPoint16* points, uint32_t count) {
-  return Adopt(CopyPoints(points, count), count);
-}
+GPointList GPointList::Copy(const GPoint16* points, uint32_t count) { return Adopt(CopyPoints(points, count), count); }
 
 GPointList GPointList::Adopt(std::unique_ptr<GPoint16[]> points, uint32_t count) {
   GPointList list;

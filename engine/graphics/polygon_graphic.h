@@ -68,8 +68,7 @@ class GPolyBezierToGraphic : public GFigureGraphic {
  public:
   TRV_DECLARE_CLASS(GPolyBezierToGraphic);
   GPolyBezierToGraphic() = default;
-  explicit GPolyBezierToGraphic(const GPointList& points, MPersistentObject* attributes = nullptr,
-                                int32_t key = 0)
+  explicit GPolyBezierToGraphic(const GPointList& points, MPersistentObject* attributes = nullptr, int32_t key = 0)
       : GFigureGraphic(points, attributes, key) {}
   GPolyBezierToGraphic(const GPolyBezierToGraphic& other) = default;
 

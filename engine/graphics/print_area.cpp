@@ -30,11 +30,16 @@ struct Margins {
 
 int orientationSlot(int32_t orientation) {
   switch (orientation) {
-    case 0: return 0;
-    case 90: return 1;
-    case 180: return 2;
-    case 270: return 3;
-    default: return -1;
+    case 0:
+      return 0;
+    case 90:
+      return 1;
+    case 180:
+      return 2;
+    case 270:
+      return 3;
+    default:
+      return -1;
   }
 }
 
@@ -98,8 +103,7 @@ GMedia* MakePrintableMedia(const GCustomMediaSize& size, const MPersistentObject
 }
 
 GMedia* MakePrintableMediaForResolution(const GCustomMediaSize& size, const MPersistentObject* settings,
-                                        const MPersistentObject* margins, uint16_t resolutionX,
-                                        uint16_t resolutionY) {
+                                        const MPersistentObject* margins, uint16_t resolutionX, uint16_t resolutionY) {
   const GValueAttribute* orientation = findValue(settings, keys::document::kOrientation);
   return MakePrintableMedia(size, margins, resolutionX, resolutionY, orientation ? orientation->GetValue() : 0);
 }

@@ -15,8 +15,7 @@ GMedia* MakePrintableMedia(const GCustomMediaSize& size, const MPersistentObject
                            uint16_t resolutionY, int32_t orientation);
 // The orientation from item 265 of the settings (0 when the settings lack it).
 GMedia* MakePrintableMediaForResolution(const GCustomMediaSize& size, const MPersistentObject* settings,
-                                        const MPersistentObject* margins, uint16_t resolutionX,
-                                        uint16_t resolutionY);
+                                        const MPersistentObject* margins, uint16_t resolutionX, uint16_t resolutionY);
 // The resolution from items 323 and 324 of item 249 of the settings, the orientation from item
 // 265.  Null as well when the settings give no positive resolution: there are no dots without
 // one.

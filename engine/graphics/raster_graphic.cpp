@@ -39,9 +39,7 @@ int32_t GRasterGraphic::ClipRects(const GClip* clip, GRect& sourceOut, GRect& de
 
 namespace {
 
-int16_t toCoordinate(int64_t value) {
-  return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
-}
+int16_t toCoordinate(int64_t value) { return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX)); }
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // arithmetic that tells a generator which part of the source an inside clip leaves visible.
 #pragma once
 
-#include "engine/graphics/bitmap.h"
 #include "engine/core/real.h"
+#include "engine/graphics/bitmap.h"
 #include "engine/graphics/graphic.h"
 
 class GClip;
@@ -85,8 +85,7 @@ class GPreScaledRasterGraphic : public GRasterGraphic {
  public:
   TRV_DECLARE_CLASS(GPreScaledRasterGraphic);
   GPreScaledRasterGraphic() = default;
-  explicit GPreScaledRasterGraphic(GRasterGraphicDescription description)
-      : GRasterGraphic(std::move(description)) {}
+  explicit GPreScaledRasterGraphic(GRasterGraphicDescription description) : GRasterGraphic(std::move(description)) {}
   GPreScaledRasterGraphic(const GBitmap& bitmap, const GRect& source, const GRect& destination,
                           const GBitmap& secondBitmap, MPersistentObject* attributes, int32_t key)
       : GRasterGraphic(bitmap, source, destination, secondBitmap, attributes, key) {}

@@ -6,8 +6,8 @@
 constexpr RWClassID GRasterOperationId = 401;
 
 // Kinds of raster operation.
-constexpr int32_t kRopTernary = 0;      // one ROP3, for example 0xF0 pattern copy
-constexpr int32_t kRopForeBack = 1;     // a ROP4: foreground ROP3 low byte, background high byte
+constexpr int32_t kRopTernary = 0;   // one ROP3, for example 0xF0 pattern copy
+constexpr int32_t kRopForeBack = 1;  // a ROP4: foreground ROP3 low byte, background high byte
 constexpr int32_t kRopNotGiven = 2;
 
 class GRasterOperation : public GGraphicAttribute {

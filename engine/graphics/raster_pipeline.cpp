@@ -110,8 +110,8 @@ GRasterPipelineBuilder::~GRasterPipelineBuilder() {
   while (count_ > 0) stages_[--count_].reset();
 }
 
-uint16_t GRasterPipelineBuilder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                         uint8_t& repeatCount, uint8_t& rowStep) {
+uint16_t GRasterPipelineBuilder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                         uint8_t& rowStep) {
   if (count_ == 0) {
     length = 0;
     rowIndex = 0;

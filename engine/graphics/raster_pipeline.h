@@ -22,7 +22,7 @@ struct GRasterPipelineRequest {
   GRect* destination = nullptr;
   const GClip* clip = nullptr;  // the clip in force, or null; not owned
   GBitmap bitmap;
-  int32_t rowKind = 0;          // as GBitmap::GetScanLine
+  int32_t rowKind = 0;  // as GBitmap::GetScanLine
   int32_t scalingMode = 0;
   const GDitherMatrix* ditherMatrix = nullptr;
   GRasterStage* encoder = nullptr;  // the last stage; the pipeline owns it

@@ -150,7 +150,7 @@ class SampleRows {
     if (stored_) return image_.StoredSpan(source_.left, source_.right, at);
     if (indexBits_ == 0) {
       return image_.GetScanLine(row_.data(), source_.left, source_.right, at, kRowKindColor) != 0 ? row_.data()
-                                                                                                     : nullptr;
+                                                                                                  : nullptr;
     }
     const uint32_t width = uint32_t(source_.right - source_.left);
     const uint8_t* index = nullptr;
@@ -260,9 +260,10 @@ GBitmap Average(const GBitmap& image, const GRect& source, const Boxes& boxes) {
   Pixels out;
   if (!rows.Open(image, source) || !out.Allocate(boxes.width, boxes.height, rows.ReducedBits())) return GBitmap();
   const bool shallow = boxes.sourceHeight / boxes.height + 1 <= 257;
-  const bool averaged = rows.Channels() == 3
-                            ? (shallow ? AverageBoxes<uint16_t, 3>(rows, boxes, out) : AverageBoxes<uint32_t, 3>(rows, boxes, out))
-                            : (shallow ? AverageBoxes<uint16_t, 1>(rows, boxes, out) : AverageBoxes<uint32_t, 1>(rows, boxes, out));
+  const bool averaged =
+      rows.Channels() == 3
+          ? (shallow ? AverageBoxes<uint16_t, 3>(rows, boxes, out) : AverageBoxes<uint32_t, 3>(rows, boxes, out))
+          : (shallow ? AverageBoxes<uint16_t, 1>(rows, boxes, out) : AverageBoxes<uint32_t, 1>(rows, boxes, out));
   if (!averaged) return GBitmap();
   GPaletteTable* palette = nullptr;
   if (rows.ReducedHasPalette() && !(palette = NewGreyRampPalette())) return GBitmap();
@@ -339,10 +340,10 @@ bool ShrinkToDevice(GRasterGraphic& graphic, const GRealPoint& scale) {
   }
   const int32_t sourceWidth = source.right - source.left, sourceHeight = source.bottom - source.top;
   if (sourceWidth <= 0 || sourceHeight <= 0) return false;
-  const int32_t width = std::min(sourceWidth, DevicePixels(std::abs(destination.right - destination.left),
-                                                           scale.GetX().ToFloat()));
-  const int32_t height = std::min(sourceHeight, DevicePixels(std::abs(destination.bottom - destination.top),
-                                                             scale.GetY().ToFloat()));
+  const int32_t width =
+      std::min(sourceWidth, DevicePixels(std::abs(destination.right - destination.left), scale.GetX().ToFloat()));
+  const int32_t height =
+      std::min(sourceHeight, DevicePixels(std::abs(destination.bottom - destination.top), scale.GetY().ToFloat()));
   if (width == sourceWidth && height == sourceHeight) return false;
   Boxes boxes;
   if (!boxes.Make(sourceWidth, sourceHeight, width, height)) return false;

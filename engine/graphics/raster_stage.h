@@ -17,8 +17,8 @@ constexpr uint16_t kRasterRowNotLent = 3;
 
 // How a stage's lent rows are to be read (GRasterStage::GetLending).
 enum GRowLending : uint8_t {
-  kRowsNotLent = 0,   // LendRow is not to be asked
-  kRowsLentAsIs = 1,  // the lent bytes are the row ReadRow would write
+  kRowsNotLent = 0,       // LendRow is not to be asked
+  kRowsLentAsIs = 1,      // the lent bytes are the row ReadRow would write
   kRowsLentInverted = 2,  // each lent byte is the bitwise inverse of the row's byte
 };
 
@@ -32,8 +32,8 @@ class GRasterStage {
   // Writes the next row into the buffer (sized with GetRowBytes) and gives out its row
   // index, its length in bytes (0: no row), how many device rows it stands for and its
   // row step.  Answers 0 or the upstream's status.
-  [[nodiscard]] virtual uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                         uint8_t& repeatCount, uint8_t& rowStep) = 0;
+  [[nodiscard]] virtual uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                         uint8_t& rowStep) = 0;
   // Whether the stage lends rows and how they are read; stages that make each row in their
   // caller's buffer (most do) lend none.
   virtual GRowLending GetLending();

@@ -63,11 +63,14 @@ GRecord::GRecord(const MPersistentObject& object, uint32_t number)
     : classId_(object.isA()), serial_(object.GetSerial()), key_(object.GetKey()), number_(number) {}
 
 GRecord::GRecord(const GRecord& other)
-    : RWCollectable(other), classId_(other.classId_), serial_(other.serial_), key_(other.key_), number_(other.number_) {}
+    : RWCollectable(other),
+      classId_(other.classId_),
+      serial_(other.serial_),
+      key_(other.key_),
+      number_(other.number_) {}
 
 RWCollectable* GRecord::newSpecies() const { return new GRecord; }
 RWCollectable* GRecord::copy() const { return new GRecord(*this); }
-
 
 RWspace GRecord::binaryStoreSize() const {
   return RWCollectable::binaryStoreSize() + (RecordNumberIsSerial(number_, serial_) ? 14 : 18);

@@ -72,8 +72,7 @@ class GRecord : public RWCollectable {
   GCountedHandle TakeEqual(const MPersistentObject& object, MPersistentCompositeOnDiskImp& store);
   int ReplaceByClassId(RWClassID id, const MPersistentObject& object, MPersistentCompositeOnDiskImp& store);
   int ReplaceByKey(int32_t key, const MPersistentObject& object, MPersistentCompositeOnDiskImp& store);
-  int ReplaceEqual(const MPersistentObject& old, const MPersistentObject& object,
-                   MPersistentCompositeOnDiskImp& store);
+  int ReplaceEqual(const MPersistentObject& old, const MPersistentObject& object, MPersistentCompositeOnDiskImp& store);
   GCountedHandle ReadByClassId(RWClassID id, MPersistentCompositeOnDiskImp& store);
   GCountedHandle ReadByKey(int32_t key, MPersistentCompositeOnDiskImp& store);
   GCountedHandle ReadEqual(const MPersistentObject& object, MPersistentCompositeOnDiskImp& store);
@@ -91,8 +90,7 @@ class GRecord : public RWCollectable {
   // The walks behind the named operations; the own match comes first in each.
   virtual GCountedHandle Take(const GRecordQuery& query, MPersistentCompositeOnDiskImp& store);
   virtual GCountedHandle Read(const GRecordQuery& query, MPersistentCompositeOnDiskImp& store);
-  virtual int Replace(const GRecordQuery& query, const MPersistentObject& object,
-                      MPersistentCompositeOnDiskImp& store);
+  virtual int Replace(const GRecordQuery& query, const MPersistentObject& object, MPersistentCompositeOnDiskImp& store);
 
  protected:
   template <class Stream>

@@ -114,8 +114,8 @@ void MPersistentCompositeOnDisk::Open() {
   if (shared.IsNull()) {
     // A file that was made is opened again only as it is: one deleted behind the store's back
     // would come back as a new empty file, and its pages would be reported damaged, not lost.
-    MPersistentCompositeOnDiskImp* made =
-        new MPersistentCompositeOnDiskImp(fileName_, GetKey(), made_ ? MPersistentCompositeOnDiskImp::kExisting : nullptr);
+    MPersistentCompositeOnDiskImp* made = new MPersistentCompositeOnDiskImp(
+        fileName_, GetKey(), made_ ? MPersistentCompositeOnDiskImp::kExisting : nullptr);
     shared = GCountedHandle(made);
     if (made_ && made->HasFailed() && !fileExists(fileName_)) {
       failure_ = 1;

@@ -76,8 +76,7 @@ class MPersistentCompositeOnDiskImp::WalkGuard {
   bool entered_;
 };
 
-MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key,
-                                                             const char* mode)
+MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const std::string& fileName, int32_t key, const char* mode)
     : MPersistentObject(key), fileName_(fileName), mode_(mode) {
   openFile();
 }
@@ -150,9 +149,10 @@ void MPersistentCompositeOnDiskImp::closeFile() {
   if (usable() && !indexOnFile_) {
     std::string bytes;
     RWoffset offset = RWNIL;
-    bool written = saveToBytes(index_, bytes) && (offset = file_->allocate(static_cast<RWspace>(bytes.size()))) != RWNIL &&
-                   file_->SeekTo(offset) && file_->Write(bytes.data(), bytes.size()) &&
-                   tree_->insertKeyAndValue(kIndexKey, offset) && file_->Flush();
+    bool written = saveToBytes(index_, bytes) &&
+                   (offset = file_->allocate(static_cast<RWspace>(bytes.size()))) != RWNIL && file_->SeekTo(offset) &&
+                   file_->Write(bytes.data(), bytes.size()) && tree_->insertKeyAndValue(kIndexKey, offset) &&
+                   file_->Flush();
     if (!written) fail();
   }
   tree_.reset();

@@ -23,8 +23,7 @@ class GEllipseGraphic : public GFigureGraphic {
   TRV_DECLARE_CLASS(GEllipseGraphic);
   GEllipseGraphic() = default;
   // The bounding rectangle is the shape's bounds.
-  GEllipseGraphic(const GRect& rectangle, int32_t direction, MPersistentObject* attributes = nullptr,
-                  int32_t key = 0)
+  GEllipseGraphic(const GRect& rectangle, int32_t direction, MPersistentObject* attributes = nullptr, int32_t key = 0)
       : GFigureGraphic(rectangle, direction, attributes, key) {}
   GEllipseGraphic(const GEllipseGraphic& other) = default;
 

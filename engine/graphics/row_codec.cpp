@@ -126,9 +126,7 @@ class GRepeatMask {
   // The 64 pair bits of positions 64 * word ... 64 * word + 63.
   uint64_t PairWord(size_t word) const { return pairs_[word]; }
   // The 64 triple bits of positions 64 * word ... 64 * word + 63.
-  uint64_t TripleWord(size_t word) const {
-    return pairs_[word] & ((pairs_[word] >> 1) | (pairs_[word + 1] << 63));
-  }
+  uint64_t TripleWord(size_t word) const { return pairs_[word] & ((pairs_[word] >> 1) | (pairs_[word + 1] << 63)); }
   // The 64 token-start bits of positions 64 * word ... 64 * word + 63.
   uint64_t StartWord(size_t word) const { return starts_[word]; }
   // Words that hold the row.
@@ -332,7 +330,7 @@ uint8_t* WriteToken(const uint8_t* input, size_t at, size_t count, size_t runMas
   // same way, with the difference in a mask, so that no branch is mispredicted.
   const size_t minus = count - 1;
   out[0] = static_cast<uint8_t>((minus ^ runMask) - runMask);  // run: -(count - 1)
-  const size_t copied = count - (minus & runMask);            // run: its one byte
+  const size_t copied = count - (minus & runMask);             // run: its one byte
   if constexpr (kRoom) {
     std::memcpy(out + 1, input + at, 16);
     if (__builtin_expect(copied > 16, 0)) CopyLiteralRest(out + 1, input + at, copied);
@@ -350,8 +348,8 @@ size_t RunMaskAt(uint64_t pairs, size_t bit) { return size_t{0} - (pairs >> bit 
 // that ends in a word may have begun before it, so only that one can meet a limit.  Kept out of
 // line: inside PackBitsEncode its loop lost its registers to the rest of the function.
 __attribute__((noinline)) bool WriteTokensUpToStarts(const uint64_t* startWords, const uint64_t* pairWords,
-                                                    size_t words, const uint8_t* input, size_t exactFrom,
-                                                    TokenCursor& cursor) {
+                                                     size_t words, const uint8_t* input, size_t exactFrom,
+                                                     TokenCursor& cursor) {
   size_t at = cursor.at;
   uint8_t* out = cursor.out;
   size_t runMask = cursor.runMask;

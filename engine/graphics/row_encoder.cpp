@@ -41,8 +41,7 @@ bool GRasterEncoder::SetUpRow() {
   return true;
 }
 
-uint16_t GRasterEncoder::PullRow(uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
-                                 uint8_t& rowStep) {
+uint16_t GRasterEncoder::PullRow(uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount, uint8_t& rowStep) {
   uint16_t status = upstream_->ReadRow(row_.data(), rowIndex, length, repeatCount, rowStep);
   if (status == kRasterRowBufferTooSmall) {
     row_.resize(std::max<size_t>(upstream_->GetRowBytes(), row_.size()), 0);
@@ -59,8 +58,8 @@ uint16_t GRasterEncoder::PullRow(uint16_t& rowIndex, uint32_t& length, uint8_t& 
   return 0;
 }
 
-uint16_t GRasterEncoder::NextRow(const uint8_t*& row, uint16_t& rowIndex, uint32_t& length,
-                                 uint8_t& repeatCount, uint8_t& rowStep) {
+uint16_t GRasterEncoder::NextRow(const uint8_t*& row, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep) {
   if (borrow_) {
     const uint16_t status = upstream_->LendRow(row, rowIndex, length, repeatCount, rowStep);
     if (status != kRasterRowNotLent) {
@@ -91,8 +90,8 @@ void GRasterEncoder::SetRowSizes(size_t announced, size_t worstCase) {
   spill_.assign(worstCase, 0);
 }
 
-uint16_t GRasterEncoder::DeliverSpilledRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                           uint8_t& repeatCount, uint8_t& rowStep) {
+uint16_t GRasterEncoder::DeliverSpilledRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                           uint8_t& rowStep) {
   if (length <= rowBytes_) {
     std::memcpy(buffer, spill_.data(), length);
     return 0;
@@ -103,8 +102,8 @@ uint16_t GRasterEncoder::DeliverSpilledRow(uint8_t* buffer, uint16_t& rowIndex, 
   return kRasterRowBufferTooSmall;
 }
 
-bool GRasterEncoder::GiveHeldRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                 uint8_t& repeatCount, uint8_t& rowStep) {
+bool GRasterEncoder::GiveHeldRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep) {
   std::memcpy(buffer, spill_.data(), heldRow_.length);
   rowIndex = heldRow_.rowIndex;
   length = heldRow_.length;
@@ -124,12 +123,10 @@ int GRawRowEncoder::Init() {
   return GRasterStage::Init();
 }
 
-uint32_t GRawRowEncoder::GetRowBytes() {
-  return (upstream_ != nullptr ? upstream_->GetRowBytes() : 0) + alignment_;
-}
+uint32_t GRawRowEncoder::GetRowBytes() { return (upstream_ != nullptr ? upstream_->GetRowBytes() : 0) + alignment_; }
 
-uint16_t GRawRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                 uint8_t& repeatCount, uint8_t& rowStep) {
+uint16_t GRawRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep) {
   const uint16_t status = upstream_->ReadRow(buffer, rowIndex, length, repeatCount, rowStep);
   if (status != 0 || length == 0) {
     length = 0;
@@ -151,8 +148,8 @@ int GPackBitsRowEncoder::Init() {
   return GRasterStage::Init();
 }
 
-uint16_t GPackBitsRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                      uint8_t& repeatCount, uint8_t& rowStep) {
+uint16_t GPackBitsRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                      uint8_t& rowStep) {
   if (TakeHeldRow(buffer, rowIndex, length, repeatCount, rowStep)) return 0;
   const uint8_t* row = nullptr;
   const uint16_t status = NextRow(row, rowIndex, length, repeatCount, rowStep);
@@ -169,8 +166,8 @@ int GDeltaRowEncoder::Init() {
   return GRasterStage::Init();
 }
 
-uint16_t GDeltaRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                   uint8_t& repeatCount, uint8_t& rowStep) {
+uint16_t GDeltaRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                   uint8_t& rowStep) {
   const uint8_t* row = nullptr;
   const uint16_t status = NextRow(row, rowIndex, length, repeatCount, rowStep);
   if (status != 0 || length == 0) return status;
@@ -195,12 +192,11 @@ int GAdaptiveRowEncoder::Init() {
   firstRow_ = true;
   threshold_ = rowLength_ / 3;
   const size_t announced =
-      rowLength_ + 6 +
-      std::max(CeilDivide(rowLength_, 8), CeilDivide(rowLength_, 127) + (padding_ != 0 ? 2 : 0));
+      rowLength_ + 6 + std::max(CeilDivide(rowLength_, 8), CeilDivide(rowLength_, 127) + (padding_ != 0 ? 2 : 0));
   // Unencoded rows carry their padding too, which with a wide alignment can outgrow the
   // PackBits and delta bounds.
-  const size_t data = std::max({static_cast<size_t>(rowLength_ + padding_),
-                                PackBitsBound(rowLength_ + padding_), DeltaRowBound(rowLength_)});
+  const size_t data = std::max(
+      {static_cast<size_t>(rowLength_ + padding_), PackBitsBound(rowLength_ + padding_), DeltaRowBound(rowLength_)});
   SetRowSizes(announced, kAdaptiveHeaderBytes + data + kAdaptiveDuplicateBytes);
   return GRasterStage::Init();
 }
@@ -210,8 +206,8 @@ void GAdaptiveRowEncoder::ResetSeedRow() {
   firstRow_ = true;
 }
 
-uint16_t GAdaptiveRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                      uint8_t& repeatCount, uint8_t& rowStep) {
+uint16_t GAdaptiveRowEncoder::ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                      uint8_t& rowStep) {
   if (TakeHeldRow(buffer, rowIndex, length, repeatCount, rowStep)) return 0;
   const uint8_t* row = nullptr;
   const uint16_t status = NextRow(row, rowIndex, length, repeatCount, rowStep);

@@ -28,13 +28,12 @@ class GRasterEncoder : public GRasterStage {
   bool SetUpRow();
   // Pulls the next upstream row into the row buffer and brings it into output form: exactly
   // rowLength_ bytes, inverted when asked, then padding_ zero bytes.  length is 0 at the end.
-  [[nodiscard]] uint16_t PullRow(uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
-                                 uint8_t& rowStep);
+  [[nodiscard]] uint16_t PullRow(uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount, uint8_t& rowStep);
   // The next row in output form, as PullRow makes it, at row: the upstream's own bytes where
   // it lends them and they need no change (no inversion, no padding, not short), otherwise
   // the row buffer.
-  [[nodiscard]] uint16_t NextRow(const uint8_t*& row, uint16_t& rowIndex, uint32_t& length,
-                                 uint8_t& repeatCount, uint8_t& rowStep);
+  [[nodiscard]] uint16_t NextRow(const uint8_t*& row, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep);
   void Invert(uint8_t* bytes, size_t count) const;
 
   // Announces a row size and states the worst case; a spill buffer is kept when the one
@@ -44,13 +43,12 @@ class GRasterEncoder : public GRasterStage {
   uint8_t* EncodeTarget(uint8_t* buffer) { return spill_.empty() ? buffer : spill_.data(); }
   // Hands over a row encoded at EncodeTarget; a spilled row too long for the announced size
   // is held, the announced size becomes the worst case, and the status asks for a re-read.
-  [[nodiscard]] uint16_t DeliverRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                    uint8_t& repeatCount, uint8_t& rowStep) {
+  [[nodiscard]] uint16_t DeliverRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                    uint8_t& rowStep) {
     return spill_.empty() ? 0 : DeliverSpilledRow(buffer, rowIndex, length, repeatCount, rowStep);
   }
   // Gives out the held row, when there is one.
-  bool TakeHeldRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
-                   uint8_t& rowStep) {
+  bool TakeHeldRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount, uint8_t& rowStep) {
     return heldRow_.held && GiveHeldRow(buffer, rowIndex, length, repeatCount, rowStep);
   }
 
@@ -61,10 +59,9 @@ class GRasterEncoder : public GRasterStage {
   std::vector<uint8_t> row_;
 
  private:
-  [[nodiscard]] uint16_t DeliverSpilledRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                           uint8_t& repeatCount, uint8_t& rowStep);
-  bool GiveHeldRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
-                   uint8_t& rowStep);
+  [[nodiscard]] uint16_t DeliverSpilledRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                           uint8_t& rowStep);
+  bool GiveHeldRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount, uint8_t& rowStep);
 
   struct HeldRow {
     bool held = false;
@@ -84,8 +81,8 @@ class GRasterEncoder : public GRasterStage {
 class GRawRowEncoder : public GRasterEncoder {
  public:
   GRawRowEncoder(uint16_t alignment, int32_t invert) : GRasterEncoder(alignment, invert) {}
-  [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                 uint8_t& repeatCount, uint8_t& rowStep) override;
+  [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep) override;
   [[nodiscard]] int Init() override;
   uint32_t GetRowBytes() override;
 };
@@ -94,8 +91,8 @@ class GRawRowEncoder : public GRasterEncoder {
 class GPackBitsRowEncoder : public GRasterEncoder {
  public:
   GPackBitsRowEncoder(uint16_t alignment, int32_t invert) : GRasterEncoder(alignment, invert) {}
-  [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                 uint8_t& repeatCount, uint8_t& rowStep) override;
+  [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep) override;
   [[nodiscard]] int Init() override;
 };
 
@@ -105,8 +102,8 @@ class GDeltaRowEncoder : public GRasterEncoder {
  public:
   GDeltaRowEncoder(uint16_t alignment, int32_t invert, int32_t lengthPrefix)
       : GRasterEncoder(alignment, invert), lengthPrefix_(lengthPrefix) {}
-  [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                 uint8_t& repeatCount, uint8_t& rowStep) override;
+  [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep) override;
   [[nodiscard]] int Init() override;
 
  private:
@@ -119,8 +116,8 @@ class GDeltaRowEncoder : public GRasterEncoder {
 class GAdaptiveRowEncoder : public GRasterEncoder {
  public:
   GAdaptiveRowEncoder(uint16_t alignment, int32_t invert) : GRasterEncoder(alignment, invert) {}
-  [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length,
-                                 uint8_t& repeatCount, uint8_t& rowStep) override;
+  [[nodiscard]] uint16_t ReadRow(uint8_t* buffer, uint16_t& rowIndex, uint32_t& length, uint8_t& repeatCount,
+                                 uint8_t& rowStep) override;
   [[nodiscard]] int Init() override;
   // Zeroes the seed row and treats the next row as the first: called where the language
   // resets the printer's seed row (each raster transfer of method 5).

@@ -130,11 +130,20 @@ void GRasterScaler::ScaleRow(const uint8_t* in, uint8_t* out, uint8_t bitsPerPix
     return;
   }
   switch (bitsPerPixel) {
-    case 1: walkRow<1>(in, out, sourceWidth, destinationWidth); return;
-    case 4: walkRow<4>(in, out, sourceWidth, destinationWidth); return;
-    case 8: walkRow<8>(in, out, sourceWidth, destinationWidth); return;
-    case 24: accumulateRow(in, out, sourceWidth, destinationWidth); return;
-    default: return;
+    case 1:
+      walkRow<1>(in, out, sourceWidth, destinationWidth);
+      return;
+    case 4:
+      walkRow<4>(in, out, sourceWidth, destinationWidth);
+      return;
+    case 8:
+      walkRow<8>(in, out, sourceWidth, destinationWidth);
+      return;
+    case 24:
+      accumulateRow(in, out, sourceWidth, destinationWidth);
+      return;
+    default:
+      return;
   }
 }
 

@@ -26,8 +26,7 @@ GShapeGraphic::GShapeGraphic(const GRect& bounds, MPersistentObject* attributes,
 GShapeGraphic::GShapeGraphic(const GPointList& points, MPersistentObject* attributes, int32_t key)
     : GGraphic(attributes, key), points_(GPointList::TakeFrom(points)) {}
 
-GShapeGraphic::GShapeGraphic(const GRect& bounds, const GPointList& points, MPersistentObject* attributes,
-                             int32_t key)
+GShapeGraphic::GShapeGraphic(const GRect& bounds, const GPointList& points, MPersistentObject* attributes, int32_t key)
     : GGraphic(attributes, key), points_(GPointList::TakeFrom(points)), boundsValid_(1), bounds_(bounds) {}
 
 GShapeGraphic::GShapeGraphic(const GRect& bounds, const GPointList& points, int32_t direction,
@@ -143,8 +142,8 @@ void GShapeGraphic::RestoreFields(Stream& stream) {
   int32_t boundsValid = 0;
   GRect bounds;
   GPoint16 start, end, corner;
-  stream >> boundsValid >> bounds.left >> bounds.top >> bounds.right >> bounds.bottom >> start.x >> start.y >>
-      end.x >> end.y >> corner.x >> corner.y;
+  stream >> boundsValid >> bounds.left >> bounds.top >> bounds.right >> bounds.bottom >> start.x >> start.y >> end.x >>
+      end.y >> corner.x >> corner.y;
   if (rwFailed(stream)) return;
   std::unique_ptr<GPoint16[]> points;
   if (count != 0) {

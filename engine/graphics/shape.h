@@ -21,8 +21,7 @@ class GShapeGraphic : public GGraphic {
                 int32_t key = 0);
   GShapeGraphic(const GRect& bounds, const GPointList& points, int32_t direction,
                 MPersistentObject* attributes = nullptr, int32_t key = 0);
-  GShapeGraphic(const GRect& bounds, int32_t direction, MPersistentObject* attributes = nullptr,
-                int32_t key = 0);
+  GShapeGraphic(const GRect& bounds, int32_t direction, MPersistentObject* attributes = nullptr, int32_t key = 0);
   // Shares the attributes; the points are copied when the source owns them and referred to
   // otherwise.  The bounds are copied but computed afresh when asked for.
   GShapeGraphic(const GShapeGraphic& other);

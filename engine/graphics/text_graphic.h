@@ -3,10 +3,10 @@
 // download a font face ahead of its text.
 #pragma once
 
-#include "engine/graphics/graphic_composite.h"
-#include "engine/graphics/rect.h"
 #include "engine/graphics/graphic.h"
+#include "engine/graphics/graphic_composite.h"
 #include "engine/graphics/point_list.h"
+#include "engine/graphics/rect.h"
 
 class GFont;
 class GTextEscapements;

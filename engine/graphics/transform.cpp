@@ -10,7 +10,8 @@ namespace {
 int16_t offsetOf(int16_t firstOffset, GReal firstScale, int16_t secondOffset) {
   int32_t scaled = (firstScale * GReal(secondOffset)).ToLong();
   // Unsigned, so that a saturated product wraps like the 16-bit sum instead of overflowing.
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(firstOffset) + static_cast<uint32_t>(scaled)));
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<uint32_t>(firstOffset) + static_cast<uint32_t>(scaled)));
 }
 
 }  // namespace

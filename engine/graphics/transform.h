@@ -40,8 +40,7 @@ class GTransformAttribute : public GAttribute {
   // first.scale x (second.scale x p + second.offset) + first.offset.  The scaled offset is
   // truncated toward zero, sums wrap to 16 bits, and rotations are added.  The result has key 0
   // and counts as changed.
-  static void Compose(GTransformAttribute& result, const GTransformAttribute& first,
-                      const GTransformAttribute& second);
+  static void Compose(GTransformAttribute& result, const GTransformAttribute& first, const GTransformAttribute& second);
 
  private:
   template <class Stream>

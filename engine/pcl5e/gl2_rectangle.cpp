@@ -66,8 +66,10 @@ GStatus GPcl5e::DrawRectangleArea(int16_t left, int16_t top, int16_t right, int1
       if (gl2_.clipModeSent == kClipWindowRectangle) {
         writer_.Template(relative ? "IWPU%fA%A0,%fB%A0RQ%fC%A0,%fD%A0" : "IWPU%fA%A0,%fB%A0RR%fC%A0,%fD%A0", values);
         gl2_.clipModeSent = kClipWindowPage;
-        if (gl2_.clipMode == kClipWindowRectangle) gl2_.gl2Pending |= kGL2PendingClipWindow;
-        else gl2_.gl2Pending &= ~kGL2PendingClipWindow;
+        if (gl2_.clipMode == kClipWindowRectangle)
+          gl2_.gl2Pending |= kGL2PendingClipWindow;
+        else
+          gl2_.gl2Pending &= ~kGL2PendingClipWindow;
       } else {
         writer_.Template(relative ? "PU%fA%A0,%fB%A0RQ%fC%A0,%fD%A0" : "PU%fA%A0,%fB%A0RR%fC%A0,%fD%A0", values);
       }

@@ -38,16 +38,16 @@ constexpr uint32_t kBrushSelected = 2;
 
 // Paint kinds of the pen and the brush.
 constexpr int32_t kPaintColour = 0;
-constexpr int32_t kPaintRaster = 1;        // a raster paint whose combined value is not 0
-constexpr int32_t kPaintRasterPlain = 2;   // a raster paint whose combined value is 0
+constexpr int32_t kPaintRaster = 1;       // a raster paint whose combined value is not 0
+constexpr int32_t kPaintRasterPlain = 2;  // a raster paint whose combined value is 0
 
 // Roles of a paint selection.
 constexpr int32_t kPaintRolePen = 1;
 constexpr int32_t kPaintRoleBrush = 2;
 
 // Bits of the polygon state.
-constexpr uint8_t kPolygonFill = 1;        // the figure being drawn is to be filled
-constexpr uint8_t kPolygonModeOpen = 2;    // PM0 was sent: the printer is in polygon mode
+constexpr uint8_t kPolygonFill = 1;      // the figure being drawn is to be filled
+constexpr uint8_t kPolygonModeOpen = 2;  // PM0 was sent: the printer is in polygon mode
 
 // A value the printer was not told yet (16-bit items held in 32 bits).
 constexpr int32_t kGL2Unknown = -0x10000;

@@ -27,7 +27,7 @@ GPclArcSegments PclArcSegments(int32_t start, int32_t end);
 // The Bezier points of the arc of the ellipse with centre (cx, cy) and radii rx, ry, from end
 // back to start: the first point, then two control points and an end point per segment.  Answers
 // the number of points written, or 0 (nothing written) when they would not fit the capacity.
-int32_t PclArcBezierPoints(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t start, int32_t end,
-                           GPoint16* points, int32_t capacity);
+int32_t PclArcBezierPoints(int32_t cx, int32_t cy, int32_t rx, int32_t ry, int32_t start, int32_t end, GPoint16* points,
+                           int32_t capacity);
 
 // The arc from two points of an ellipse, as Bezier points, is GPcl5e::ArcToBezier.

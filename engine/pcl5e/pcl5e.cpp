@@ -277,4 +277,3 @@ int GPcl5e::ContainsControlChar(const RWCString& text) {
 }
 
 GStatus GPcl5e::RemoveFont(const RWCString&) { return kStatusOk; }
-

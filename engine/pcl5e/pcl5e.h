@@ -156,8 +156,7 @@ class GPcl5e : public GPdlGenerator {
   // Sends one bitmap glyph as character `code` (uncompressed rows of `length` bytes), split
   // into a first block and continuation blocks when it is too large for one command; answers
   // the bytes to charge.
-  uint32_t SendBitmapGlyph(uint16_t code, const BitmapGlyphPlacement& placement, const uint8_t* data,
-                           uint32_t length);
+  uint32_t SendBitmapGlyph(uint16_t code, const BitmapGlyphPlacement& placement, const uint8_t* data, uint32_t length);
   // Gives the record the use counter's value as its stamp and moves the counter on.
   void StampRecord(GDownloadedFontProxy& record);
   // A glyph image with rows padded to 32 bits cut to rows of whole bytes `width` pixels wide,
@@ -167,8 +166,7 @@ class GPcl5e : public GPdlGenerator {
   // The pixel width a character is sent with: the placement's width, widened to the rightmost
   // ink column (a cached, scaled or emboldened image may be wider than it says) and cut to the
   // row; at least 1.
-  static int32_t GlyphSendWidth(const uint8_t* image, uint32_t size, int32_t rowBits, int32_t rows,
-                                int32_t width);
+  static int32_t GlyphSendWidth(const uint8_t* image, uint32_t size, int32_t rowBits, int32_t rows, int32_t width);
   // The image of `glyph` as the bitmap character `code`; answers the bytes to charge, 0 for a
   // glyph without an image (nothing sent).
   uint32_t SendGlyphImage(GScaledFont& font, uint16_t glyph, uint16_t code);
@@ -539,7 +537,6 @@ class GPcl5e : public GPdlGenerator {
   int16_t cursorY_ = 0;
   int32_t cursorXUnknown_ = 1;
   int32_t cursorYUnknown_ = 1;
-
 
   int16_t userPatternId_ = 1;
   int32_t colourMode_ = 2;

@@ -6,8 +6,7 @@
 #include "engine/pcl5e/pcl_font_id_pool.h"
 
 GPcl5eDownloadedFont::GPcl5eDownloadedFont(GPcl5e* generator)
-    : GDownloadedFont(generator),
-      pool_(generator ? generator->GetFontIdPool() : std::make_shared<GPclFontIdPool>()) {}
+    : GDownloadedFont(generator), pool_(generator ? generator->GetFontIdPool() : std::make_shared<GPclFontIdPool>()) {}
 
 GPcl5eDownloadedFont::~GPcl5eDownloadedFont() {
   pool_->Give(fontId_);

@@ -6,9 +6,7 @@
 
 #include <cstring>
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int32_t GPcl5eDownloadedFontCache::WantedKind(const GFont& font) {
   if (font.GetRenderFlags() & GFontInstanceSpec::kResidentFont) return GDownloadedFont::kDeviceFont;

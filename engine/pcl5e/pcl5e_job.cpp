@@ -34,7 +34,8 @@ MPersistentAssociation* findByValue(const MPersistentObject* list, int32_t wante
   for (uint32_t i = 0; i < composite->GetCount(); ++i) {
     MPersistentAssociation* association = DynCast<MPersistentAssociation>(composite->ChildAt(i));
     int32_t value = 0;
-    if (association && NumberOfValueAttribute(association->GetKeyObject(), &value) && value == wanted) return association;
+    if (association && NumberOfValueAttribute(association->GetKeyObject(), &value) && value == wanted)
+      return association;
   }
   return nullptr;
 }
@@ -206,7 +207,6 @@ GStatus GPcl5e::StartPage(GPageStart* command) {
   return TakeWriteError();
 }
 
-
 GStatus GPcl5e::SelectDuplex(GState* page) {
   if (duplexSent_ == 0 && (pageCounter_ & 1)) ++pageCounter_;
   int32_t duplex = 0;
@@ -365,7 +365,8 @@ void GPcl5e::ApplyCustomPaperOffsets(const GMedia& media) {
   const int32_t ry = media.GetResolutionY();
   const GMedia* reference = &media;
   if (GMediaPool* pool = DynCast<GMediaPool>(FindInConfiguration(keys::printer::kMediaPool))) {
-    if (const GMedia* largest = pool->FindByPaperId(kLargestCustomPaperId, media.GetOrientation(), uint16_t(rx), uint16_t(ry)))
+    if (const GMedia* largest =
+            pool->FindByPaperId(kLargestCustomPaperId, media.GetOrientation(), uint16_t(rx), uint16_t(ry)))
       reference = largest;
   }
   const int32_t RX = reference->GetResolutionX();

@@ -29,19 +29,26 @@ constexpr size_t kFontNameSize = 16;
 // The header bytes the 16-bit form's checksum covers start here.
 constexpr size_t kChecksumStart = 64;
 
-
 }  // namespace
 
 int8_t GPcl5e::StrokeWeight(uint16_t weight) {
   switch (weight) {
-    case 100: return -5;
-    case 200: return -4;
-    case 300: return -3;
-    case 600: return 1;
-    case 700: return 3;
-    case 800: return 4;
-    case 900: return 5;
-    default: return 0;
+    case 100:
+      return -5;
+    case 200:
+      return -4;
+    case 300:
+      return -3;
+    case 600:
+      return 1;
+    case 700:
+      return 3;
+    case 800:
+      return 4;
+    case 900:
+      return 5;
+    default:
+      return 0;
   }
 }
 

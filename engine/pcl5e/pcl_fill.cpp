@@ -236,7 +236,8 @@ void GPcl5e::SelectColourFill(int32_t role, int32_t rasterUse, GPcl5eColourSent 
       gl2_.gl2FillHasWhite = Rgb{c.red, c.green, c.blue}.IsWhite() ? 1 : 0;
     }
   } else if (!gl2_.pclPatternSent) {
-    if (resend) writer_.Template("#1B*v0T#1B*v%fA%A0a%fB%A0b%fC%A0c%fD%A0I#1B*v%fD%A0S", {c.red, c.green, c.blue, role});
+    if (resend)
+      writer_.Template("#1B*v0T#1B*v%fA%A0a%fB%A0b%fC%A0c%fD%A0I#1B*v%fD%A0S", {c.red, c.green, c.blue, role});
     gl2_.pclPatternSent = 1;
     gl2_.pclFillHasWhite = Rgb{c.red, c.green, c.blue}.IsWhite() ? 1 : 0;
   }

@@ -185,8 +185,7 @@ GPcl5e::DeviceFontSelection GPcl5e::PrepareDeviceFont(const GFont& font, const G
     ReplaceFirst(selection.select, kPitchPlaceholder, kPitchTemplate);
   }
   selection.height = GReal(float(font.GetHeight()));
-  selection.symbolSet =
-      GetSymbolSetValue(symbolSet == GEncoding::kUnicode ? GEncoding::kWindowsLatin1 : symbolSet);
+  selection.symbolSet = GetSymbolSetValue(symbolSet == GEncoding::kUnicode ? GEncoding::kWindowsLatin1 : symbolSet);
   const bool scalable = description.GetScalableKind() == 1;
   selection.angle = scalable ? font.GetBaselineAngle().GetDegrees() : GReal(0.0f);
   selection.direction = scalable && font.IsVertical() == 1 ? -1 : 0;

@@ -24,9 +24,7 @@ uint8_t ResidentAnswer(const GDeviceFontDescription& description) {
 }
 
 // Shift-JIS to Big-5: 16-bit codes that need two-byte text parsing.
-bool IsDoubleByteEncoding(int32_t encoding) {
-  return encoding >= GEncoding::kShiftJis && encoding <= GEncoding::kBig5;
-}
+bool IsDoubleByteEncoding(int32_t encoding) { return encoding >= GEncoding::kShiftJis && encoding <= GEncoding::kBig5; }
 
 }  // namespace
 

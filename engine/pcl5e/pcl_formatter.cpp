@@ -24,9 +24,7 @@ void GPclFormatter::SetVariable(char name, int32_t value) {
   if (IsVariable(name)) variables_[name - 'A'] = value;
 }
 
-int32_t GPclFormatter::GetVariable(char name) const {
-  return IsVariable(name) ? variables_[name - 'A'] : 0;
-}
+int32_t GPclFormatter::GetVariable(char name) const { return IsVariable(name) ? variables_[name - 'A'] : 0; }
 
 void GPclFormatter::SetVariables(std::initializer_list<int32_t> values) {
   int index = 0;

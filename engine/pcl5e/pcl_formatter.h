@@ -15,16 +15,16 @@
 // Statuses of a template run (0 = every byte was produced).
 enum GPclTemplateStatus : int16_t {
   kPclTemplateOk = 0,
-  kPclTemplateNoTarget = 1301,      // no template, or stream mode without a stream
-  kPclTemplateStackEmpty = 1302,    // an operator or a format found too few values
-  kPclTemplateStackFull = 1303,     // more values than the stack holds
+  kPclTemplateNoTarget = 1301,    // no template, or stream mode without a stream
+  kPclTemplateStackEmpty = 1302,  // an operator or a format found too few values
+  kPclTemplateStackFull = 1303,   // more values than the stack holds
   kPclTemplateDivideByZero = 1304,
-  kPclTemplateNotANumber = 1305,    // NaN, infinity or beyond 32 bits where an integer is taken
-  kPclTemplateTruncated = 1306,     // the template ends inside a literal, directive or format
-  kPclTemplateBadDigit = 1307,      // the format's digit is not a decimal digit
-  kPclTemplateBadNumber = 1308,     // a second point, or more digits than a number can have
-  kPclTemplateBadVariable = 1309,   // a letter beyond H, or a direct directive naming nothing
-  kPclTemplateBufferFull = 1310,    // buffer mode: the output did not fit
+  kPclTemplateNotANumber = 1305,   // NaN, infinity or beyond 32 bits where an integer is taken
+  kPclTemplateTruncated = 1306,    // the template ends inside a literal, directive or format
+  kPclTemplateBadDigit = 1307,     // the format's digit is not a decimal digit
+  kPclTemplateBadNumber = 1308,    // a second point, or more digits than a number can have
+  kPclTemplateBadVariable = 1309,  // a letter beyond H, or a direct directive naming nothing
+  kPclTemplateBufferFull = 1310,   // buffer mode: the output did not fit
 };
 
 // Room for the longest decimal text: a sign and ten digits, or seven digits of padding.

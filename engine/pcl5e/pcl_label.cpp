@@ -147,8 +147,8 @@ GStatus GPcl5e::DownloadSubFontHeader(GFont* font, GPcl5eDownloadedFontProxy& re
   return kStatusOk;
 }
 
-void GPcl5e::DownloadSubFontGlyph(GScaledFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph,
-                                  uint16_t code, int32_t subFontId) {
+void GPcl5e::DownloadSubFontGlyph(GScaledFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph, uint16_t code,
+                                  int32_t subFontId) {
   LeaveGL2(0);
   writer_.Template("#1B*c%fA%A0D", {subFontId});
   record.AddGlyphs(1);

@@ -11,8 +11,7 @@
 namespace {
 
 // Pattern id A, then a format-20 header: one bit per pixel, height C, width B, resolution D.
-constexpr const char* kShadePatternHeader =
-    "#1b*c%fA%A0G#1b*c%fB7+8/iC*12+%A0W#14#00#01#00%fC%I2%fB%I2%fD%I2%fD%I2";
+constexpr const char* kShadePatternHeader = "#1b*c%fA%A0G#1b*c%fB7+8/iC*12+%A0W#14#00#01#00%fC%I2%fB%I2%fD%I2%fD%I2";
 
 }  // namespace
 

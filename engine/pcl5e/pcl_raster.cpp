@@ -2,17 +2,17 @@
 // compressed, gathered into blocks and sent as raster graphics or as a user-defined pattern.
 #include "engine/pcl5e/pcl_raster.h"
 
+#include "engine/devices/pdl_device.h"
 #include "engine/graphics/clip.h"
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/dither.h"
 #include "engine/graphics/lzw_bitmap.h"
 #include "engine/graphics/palette.h"
-#include "engine/graphics/raster_pipeline.h"
 #include "engine/graphics/raster_paint.h"
+#include "engine/graphics/raster_pipeline.h"
 #include "engine/graphics/row_encoder.h"
 #include "engine/pcl5e/pcl5e.h"
 #include "engine/pcl5e/pcl_raster_row.h"
-#include "engine/devices/pdl_device.h"
 
 #include <algorithm>
 #include <memory>
@@ -47,7 +47,6 @@ GRect inRasterDots(const GRect& r, int32_t divisor) {
   auto up = [divisor](int32_t v) { return int16_t(v >= 0 ? (v + divisor - 1) / divisor : -(-v / divisor)); };
   return GRect{down(r.left), down(r.top), up(r.right), up(r.bottom)};
 }
-
 
 // The grey of a palette image's entry; without a palette a one-bit image's index 0 is black and
 // 1 white, and an 8-bit image's index is its grey.
@@ -154,7 +153,8 @@ GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
   if (divisor > 1) {
     destination = inRasterDots(destination, divisor);
     if (request.clip && request.clip->GetClipRegion() == kClipInside && request.clip->GetBounds(clipBounds)) {
-      rasterClip = std::make_unique<GClipToRectangle>(inRasterDots(clipBounds, divisor), kClipInside, kClipFillNotGiven);
+      rasterClip =
+          std::make_unique<GClipToRectangle>(inRasterDots(clipBounds, divisor), kClipInside, kClipFillNotGiven);
       pipe.clip = rasterClip.get();
     }
     // An image drawn dot for dot (a band of the page) is reduced here, then dithered.
@@ -199,8 +199,8 @@ GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
     GPdlDevice* device = GetDocumentDevice();
     if (rowBytes > kPclAdaptiveRowLimit || (device && device->IsBanding(0))) {
       method = depth == 1 ? kPclRasterPackBits : kPclRasterDeltaRow;
-      encoder = depth == 1 ? static_cast<GRasterEncoder*>(new GPackBitsRowEncoder(1, 0))
-                           : new GDeltaRowEncoder(1, 0, 0);
+      encoder =
+          depth == 1 ? static_cast<GRasterEncoder*>(new GPackBitsRowEncoder(1, 0)) : new GDeltaRowEncoder(1, 0, 0);
     } else {
       method = kPclRasterAdaptive;
       encoder = adaptive = new GAdaptiveRowEncoder(1, 0);
@@ -217,7 +217,8 @@ GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
   pipeline.GetRectangle(output);
   const uint8_t bitsPerPixel = pipeline.GetBitsPerPixel();
   if (isEmpty(output) || bitsPerPixel == 0) return TakeWriteError();
-  if (colourMode_ != kPclColourMonochrome) (void)SetRasterPalette(pipeline.GetPalette(), bitsPerPixel, request.asPattern);
+  if (colourMode_ != kPclColourMonochrome)
+    (void)SetRasterPalette(pipeline.GetPalette(), bitsPerPixel, request.asPattern);
 
   // The cursor goes to the job's dot where the first raster dot lies.
   const GRect placed = divisor > 1 ? GRect{int16_t(destination.left * divisor), int16_t(destination.top * divisor),
@@ -237,9 +238,8 @@ GStatus GPcl5e::DrawRaster(const GPcl5eRasterRequest& request) {
   return TakeWriteError();
 }
 
-GStatus GPcl5e::StartRasterTransfer(const GPcl5eRasterRequest& request, const GRect& destination,
-                                    const GRect& output, uint8_t bitsPerPixel, int32_t method,
-                                    int32_t forceScaling) {
+GStatus GPcl5e::StartRasterTransfer(const GPcl5eRasterRequest& request, const GRect& destination, const GRect& output,
+                                    uint8_t bitsPerPixel, int32_t method, int32_t forceScaling) {
   const int32_t width = output.right - output.left;
   const int32_t height = output.bottom - output.top;
   if (request.asPattern) {
@@ -253,8 +253,8 @@ GStatus GPcl5e::StartRasterTransfer(const GPcl5eRasterRequest& request, const GR
     }
     return writer_.PeekError();
   }
-  const int32_t left = logicalPage_ || !currentMedia_ ? destination.left
-                                                       : destination.left - currentMedia_->GetPrintableOrigin().x;
+  const int32_t left =
+      logicalPage_ || !currentMedia_ ? destination.left : destination.left - currentMedia_->GetPrintableOrigin().x;
   SetCursor(int16_t(left), destination.top, 1, 1);
   if (presentationPending_) {
     presentationPending_ = 0;
@@ -265,9 +265,9 @@ GStatus GPcl5e::StartRasterTransfer(const GPcl5eRasterRequest& request, const GR
   } else if (forceScaling) {
     writer_.Template("#1B*r%fB%A0s%fC%A0t1A", {0, width, height});
   } else {
-    writer_.Template("#1B*t%f720D*A/%F1h%f720E*A/%F1V#1B*r%fB%A0s%fC%A0t3A",
-                     {resolutionX_, width, height, destination.right - destination.left,
-                      destination.bottom - destination.top});
+    writer_.Template(
+        "#1B*t%f720D*A/%F1h%f720E*A/%F1V#1B*r%fB%A0s%fC%A0t3A",
+        {resolutionX_, width, height, destination.right - destination.left, destination.bottom - destination.top});
   }
   switch (method) {
     case kPclRasterDeltaRow:
@@ -295,8 +295,7 @@ int GPcl5e::DownloadPaintPattern(GRasterPaint* paint, int16_t id, uint8_t* print
     factor = int16_t(resolution / (colourMode_ == kPclColourMonochrome ? 150 : 300));
     if (factor < 1) factor = 1;  // below 150 dpi the pattern keeps its own size
   }
-  const int32_t side =
-      std::min((bounds.right - bounds.left) * factor, (bounds.bottom - bounds.top) * factor);
+  const int32_t side = std::min((bounds.right - bounds.left) * factor, (bounds.bottom - bounds.top) * factor);
   if (colourMode_ == kPclColourColour && bitmap.GetBitsPerPixel() >= 8) {
     GBitmap reduced;
     bitmap.ReduceColors(reduced);

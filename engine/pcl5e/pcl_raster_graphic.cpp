@@ -88,7 +88,8 @@ GStatus GPcl5e::DrawRasterClipped(GRasterGraphic* command, const GClip* clip) {
       r = GRect{int16_t(r.left + ox), int16_t(r.top + oy), int16_t(r.right + ox), int16_t(r.bottom + oy)};
       return;
     }
-    r = GRect{toCoordinate(GReal(int32_t(r.left)) * sx + GReal(ox)), toCoordinate(GReal(int32_t(r.top)) * sy + GReal(oy)),
+    r = GRect{toCoordinate(GReal(int32_t(r.left)) * sx + GReal(ox)),
+              toCoordinate(GReal(int32_t(r.top)) * sy + GReal(oy)),
               toCoordinate(GReal(int32_t(r.right)) * sx + GReal(ox)),
               toCoordinate(GReal(int32_t(r.bottom)) * sy + GReal(oy))};
   };

@@ -7,10 +7,7 @@
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
 #include "engine/pcl5e/pcl5e_downloaded_font_cache.h"
 
-
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 GStatus GPcl5e::CreateSoftFont(GFont* font, int32_t recordEncoding, GPcl5eDownloadedFontProxy** out) {
   *out = nullptr;

@@ -70,7 +70,7 @@ GStatus GPcl5e::DrawTextString(GTextStringGraphic* command) {
   if (!record) return kStatusPclTextNotPrintable;
   if (GSoftFontCodeMap* map = GetSoftFontCodeMap()) map->SetMode(HasCapability(capabilities::pcl5e::kWideSoftFonts));
   status = record->GetKind() == GDownloadedFont::kDeviceFont ? DrawDeviceFontText(*record, *command)
-                                                              : DrawSoftFontText(*record, *command);
+                                                             : DrawSoftFontText(*record, *command);
   if (status != kStatusOk) return status;
   return TakeWriteError();
 }
@@ -169,8 +169,8 @@ int32_t GPcl5e::ClassifyGlyph(uint16_t code, GFont& font, const GFontInfo& info,
                               int32_t y) {
   GGlyphBitmapPlacement placement;
   GBitmapFont* bitmapFont = DynCast<GBitmapFont>(&font);
-  const bool placed = bitmapFont && bitmapFont->GetGlyphPlacement(code, &placement) &&
-                      (placement.width != 0 || placement.rows != 0);
+  const bool placed =
+      bitmapFont && bitmapFont->GetGlyphPlacement(code, &placement) && (placement.width != 0 || placement.rows != 0);
   // A glyph the cache answers for has rows but no width: measured as nothing wide, a glyph
   // reaching in from beyond the page's edge would be taken for one wholly outside it.
   if (placed && placement.width == 0 && placement.rows > 0) placement.width = CachedImageWidth(*bitmapFont, code);
@@ -313,8 +313,10 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
       }
       for (uint32_t j = i; j < count; ++j) {
         const uint16_t runCode = codes.GetCode(j);
-        if (runCode > 255) characters_.PutBigEndian16(writer_, runCode);
-        else characters_.Put(writer_, uint8_t(runCode));
+        if (runCode > 255)
+          characters_.PutBigEndian16(writer_, runCode);
+        else
+          characters_.Put(writer_, uint8_t(runCode));
         if (characters_.Length() < GPclCharacterBuffer::kRunBlock) continue;
         if (transparentRun) {
           characters_.FlushTransparent(writer_);
@@ -332,8 +334,10 @@ void GPcl5e::DrawText(GPcl5eDownloadedFontProxy& record, GPoint16 start, const G
       characters_.Put(writer_, kPclEscape);
       characters_.Put(writer_, kTransparentByte, sizeof kTransparentByte - 1);
     }
-    if (wideCodes && code > 255) characters_.PutBigEndian16(writer_, code);
-    else characters_.Put(writer_, uint8_t(code));
+    if (wideCodes && code > 255)
+      characters_.PutBigEndian16(writer_, code);
+    else
+      characters_.Put(writer_, uint8_t(code));
     if (characters_.Length() >= GPclCharacterBuffer::kCharacterFlush) characters_.Flush(writer_);
   }
   characters_.Flush(writer_);

@@ -159,8 +159,8 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
   const int16_t yMax = int16_t(ReadBigEndian16(head.data + kHeadBox + 6));
   out.BigEndian16(uint16_t(xMax - xMin));
   out.BigEndian16(uint16_t(yMax - yMin));
-  out.Byte(0);  // orientation
-  out.Byte(1);  // proportional spacing
+  out.Byte(0);           // orientation
+  out.Byte(1);           // proportional spacing
   out.BigEndian16(513);  // symbol set 16A
   out.BigEndian16(pitch);
   out.BigEndian16(0);  // height
@@ -170,11 +170,11 @@ GPcl5e::TrueTypeHeaderResult GPcl5e::BuildTrueTypeHeader(GTTFont& font, int32_t 
   out.Byte(uint8_t(StrokeWeight(font.GetWeight())));
   out.Byte(uint8_t(fontId));
   out.Byte(240);
-  out.Byte(0);  // serif style
-  out.Byte(2);  // quality
-  out.Byte(0);  // placement
-  out.Byte(0);  // underline position
-  out.Byte(0);  // underline thickness
+  out.Byte(0);   // serif style
+  out.Byte(2);   // quality
+  out.Byte(0);   // placement
+  out.Byte(0);   // underline position
+  out.Byte(0);   // underline thickness
   out.Zeros(6);  // text height, text width, first code
   out.BigEndian16(wide ? 0xFFFF : 255);
   out.BigEndian16(0);  // pitch and height extended
@@ -297,8 +297,8 @@ uint32_t GPcl5e::SendTrueTypeCharacter(uint16_t glyph, uint16_t code, const uint
   return length + kCharacterOverhead;
 }
 
-uint32_t GPcl5e::SendTrueTypeGlyphTree(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph,
-                                       uint16_t code, int depth) {
+uint32_t GPcl5e::SendTrueTypeGlyphTree(GTTFont& font, GPcl5eDownloadedFontProxy& record, uint16_t glyph, uint16_t code,
+                                       int depth) {
   return truetype_download::SendGlyphTree(
       font, glyph, code, kNoCharacterCode, depth,
       [&record](uint16_t sent) {

@@ -9,7 +9,6 @@
 #include "engine/pclxl/tamsel_fonts.h"
 #include "engine/pclxl/xl_operators.h"
 
-
 TRV_DEFINE_CLASS(GTamsel, GPdlGenerator);
 
 namespace {
@@ -31,7 +30,9 @@ GTamselDownloadedFontCache* GTamsel::GetTamselFontCache() const {
 
 GTamselCharCodeMap* GTamsel::GetTamselCodeMap() const { return static_cast<GTamselCharCodeMap*>(GetCodeMap()); }
 
-GStatus GTamsel::ChannelSink::Write(const uint8_t* data, int32_t length) { return owner_->WriteToChannel(data, length); }
+GStatus GTamsel::ChannelSink::Write(const uint8_t* data, int32_t length) {
+  return owner_->WriteToChannel(data, length);
+}
 
 GTamsel::GTamsel() : GPdlGenerator(keys::peripherals::kGenerator) {}
 
@@ -98,8 +99,8 @@ bool GTamsel::IsEqualTo(const MPersistentObject* other) const {
 
 template <class Archive>
 void GTamsel::SaveFields(Archive& stream) const {
-  stream << int32_t(1) << storedFlag_ << uint16_t(writer_.PeekError()) << int32_t(writer_.IsWritingEnabled()) << resolutionX_
-         << resolutionY_ << colourOutput_;
+  stream << int32_t(1) << storedFlag_ << uint16_t(writer_.PeekError()) << int32_t(writer_.IsWritingEnabled())
+         << resolutionX_ << resolutionY_ << colourOutput_;
 }
 
 template <class Archive>
@@ -190,7 +191,8 @@ void GTamsel::WriteStreamHeader(int emptyComment) {
   uint32_t high = 0;
   uint32_t low = 0;
   GetBuildStamp(&high, &low);
-  const uint16_t version[4] = {uint16_t(high >> 16), uint16_t(high & 0xFFFF), uint16_t(low >> 16), uint16_t(low & 0xFFFF)};
+  const uint16_t version[4] = {uint16_t(high >> 16), uint16_t(high & 0xFFFF), uint16_t(low >> 16),
+                               uint16_t(low & 0xFFFF)};
   writer_.StreamHeader(protocolClass, protocolRevision, kRightsNotice, version);
 }
 

@@ -285,8 +285,8 @@ class GTamsel : public GPdlGenerator {
   // BeginChar goes before the first.  `cut` is set when a program was too large for its header.
   uint32_t SendTrueTypeGlyph(GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph, uint16_t code,
                              bool* begun, bool* cut);
-  uint32_t SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph,
-                                 uint16_t code, const uint8_t* data, uint32_t length, bool* cut);
+  uint32_t SendTrueTypeCharacter(const GTamselDownloadedFontProxy& record, GTTFont& font, uint16_t glyph, uint16_t code,
+                                 const uint8_t* data, uint32_t length, bool* cut);
   [[nodiscard]] GStatus MakeDownloadRecord(GFont* font, int32_t encoding, GTamselDownloadedFontProxy** out);
   [[nodiscard]] GStatus DrawResidentText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command);
   [[nodiscard]] GStatus DrawBitmapText(GTamselDownloadedFontProxy& record, GTextStringGraphic& command);
@@ -324,8 +324,8 @@ class GTamsel : public GPdlGenerator {
   // An image or pattern in the encoding chosen for it; false when nothing was written.
   bool SendRaster(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern,
                   int16_t patternId);
-  bool SendImage(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern,
-                 int16_t patternId, const XLImageEncoding& encoding);
+  bool SendImage(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern, int16_t patternId,
+                 const XLImageEncoding& encoding);
   // SetColorSpace for the pipeline's output, with its palette when it indexes one; answers the
   // ColorMapping (1 with a palette, else 0).
   uint8_t SendColourSpace(GPaletteTable* palette, uint8_t bitsPerPixel);

@@ -81,7 +81,8 @@ GRealPoint GTamsel::GetTextPageScale() {
       graphics ? DynCast<GTransformAttribute>(graphics->FindByClassId(GTransformAttributeId)) : nullptr;
   if (!transform) return GRealPoint(1, 1);
   const GRealPoint scale = transform->GetScale();
-  return GRealPoint(scale.GetX() == GReal(0) ? GReal(1) : scale.GetX(), scale.GetY() == GReal(0) ? GReal(1) : scale.GetY());
+  return GRealPoint(scale.GetX() == GReal(0) ? GReal(1) : scale.GetX(),
+                    scale.GetY() == GReal(0) ? GReal(1) : scale.GetY());
 }
 
 GStatus GTamsel::MakeDownloadRecord(GFont* font, int32_t encoding, GTamselDownloadedFontProxy** out) {

@@ -8,9 +8,7 @@
 
 #include <cstring>
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void GTamselCharCodeMap::Advance() {
   uint16_t next = uint16_t(GetNextCode() + 1);

@@ -60,7 +60,8 @@ void GTamsel::ReadDocumentSettings(GState* document) {
   int32_t x = 0;
   int32_t y = 0;
   // A resolution of 0 or less would be a session without units: the default stands.
-  if (NumberSetting(resolution, keys::resolution::kX, &x) && NumberSetting(resolution, keys::resolution::kY, &y) && x > 0 && y > 0) {
+  if (NumberSetting(resolution, keys::resolution::kX, &x) && NumberSetting(resolution, keys::resolution::kY, &y) &&
+      x > 0 && y > 0) {
     resolutionX_ = uint16_t(x);
     resolutionY_ = uint16_t(y);
   }
@@ -69,8 +70,10 @@ void GTamsel::ReadDocumentSettings(GState* document) {
   if (NumberSetting(document, keys::document::kImageCompression, &value)) imageCompression_ = int16_t(value);
   if (NumberSetting(document, keys::document::kCompressionMode, &value)) {
     compressionMode_ = int16_t(value);
-    if (value == 0 || value == 2) imageCompression_ = 512;
-    else if (value == 1) imageCompression_ = 4;
+    if (value == 0 || value == 2)
+      imageCompression_ = 512;
+    else if (value == 1)
+      imageCompression_ = 4;
   }
   // Without a matrix for the resolution the job goes on: only grey images need one, and they
   // then go out without halftoning.
@@ -131,13 +134,16 @@ GStatus GTamsel::StartPage(GPageStart* command) {
 void GTamsel::SelectHalftone() {
   const GDitherMatrix* matrix = ditherMatrix_;
   if (!matrix || matrix->GetFlags() != 0 || matrix->GetType() != 2 || matrix->GetXResolution() != 600) return;
-  if (matrix->GetPlane() == 18) writeVendorExtension(writer_, kHalftonePlane18Extension);
-  else if (matrix->GetPlane() == 22) writeVendorExtension(writer_, kHalftonePlane22Extension);
+  if (matrix->GetPlane() == 18)
+    writeVendorExtension(writer_, kHalftonePlane18Extension);
+  else if (matrix->GetPlane() == 22)
+    writeVendorExtension(writer_, kHalftonePlane22Extension);
 }
 
 void GTamsel::WriteBeginPage(GState* page) {
   int32_t degrees = 0;
-  const int orientation = NumberSetting(page, keys::document::kOrientation, &degrees) ? PageOrientationCode(degrees) : 0;
+  const int orientation =
+      NumberSetting(page, keys::document::kOrientation, &degrees) ? PageOrientationCode(degrees) : 0;
   writer_.UByte(uint8_t(orientation));
   writer_.Attribute(kXLOrientation);
 
@@ -163,7 +169,8 @@ void GTamsel::WriteBeginPage(GState* page) {
     }
     const GStringAttribute* name = DynCast<GStringAttribute>(associated(sizeNames, media->GetPaperId()));
     if (name) {
-      writer_.UByteArray(reinterpret_cast<const uint8_t*>(name->GetValue().data()), uint16_t(name->GetValue().length()));
+      writer_.UByteArray(reinterpret_cast<const uint8_t*>(name->GetValue().data()),
+                         uint16_t(name->GetValue().length()));
       writer_.Attribute(kXLMediaSize);
     } else {
       const double rx = media->GetResolutionX() ? media->GetResolutionX() : kDefaultResolution;

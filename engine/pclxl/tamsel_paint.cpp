@@ -2,12 +2,12 @@
 // pattern they download (tamsel_raster.cpp), each for the pen or the brush.
 #include "engine/pclxl/tamsel.h"
 
+#include "engine/devices/pdl_device.h"
 #include "engine/graphics/color.h"
 #include "engine/graphics/color_paint.h"
 #include "engine/graphics/grey_converters.h"
 #include "engine/graphics/raster_paint.h"
 #include "engine/pclxl/xl_operators.h"
-#include "engine/devices/pdl_device.h"
 
 namespace {
 
@@ -72,15 +72,19 @@ GStatus GTamsel::SetBrushColorPaint(GColorPaint* paint) {
 GStatus GTamsel::SetPenRasterPaint(GRasterPaint* paint) {
   penSourceKind_ = rasterKind(paint);
   if (!Stream()) return TakeWriteError();
-  if (DownloadPattern(paint, kPaintPatternId)) XLSetPenSourcePattern(Stream(), kPaintPatternId);
-  else XLSetPenSourceNull(Stream(), 0);
+  if (DownloadPattern(paint, kPaintPatternId))
+    XLSetPenSourcePattern(Stream(), kPaintPatternId);
+  else
+    XLSetPenSourceNull(Stream(), 0);
   return TakeWriteError();
 }
 
 GStatus GTamsel::SetBrushRasterPaint(GRasterPaint* paint) {
   brushSourceKind_ = rasterKind(paint);
   if (!Stream()) return TakeWriteError();
-  if (DownloadPattern(paint, kPaintPatternId)) XLSetBrushSourcePattern(Stream(), kPaintPatternId);
-  else XLSetBrushSourceNull(Stream(), 0);
+  if (DownloadPattern(paint, kPaintPatternId))
+    XLSetBrushSourcePattern(Stream(), kPaintPatternId);
+  else
+    XLSetBrushSourceNull(Stream(), 0);
   return TakeWriteError();
 }

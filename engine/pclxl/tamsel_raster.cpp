@@ -211,11 +211,14 @@ bool GTamsel::SendImage(const GBitmap& bitmap, const GRect& source, const GRect&
     // the rest white rather than the job without its end.
     const uint32_t sent = blocks.Run(height);
     if (sent < height) {
-      blocks.PadRows(sent, height, width, bitsPerPixel, WhiteFillByte(pipeline.GetPalette(), bitsPerPixel, mapping != 0));
+      blocks.PadRows(sent, height, width, bitsPerPixel,
+                     WhiteFillByte(pipeline.GetPalette(), bitsPerPixel, mapping != 0));
       imageCut_ = true;
     }
   }
-  if (pattern) XLEndRastPattern(Stream());
-  else XLEndImage(Stream());
+  if (pattern)
+    XLEndRastPattern(Stream());
+  else
+    XLEndImage(Stream());
   return true;
 }

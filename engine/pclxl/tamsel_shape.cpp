@@ -39,8 +39,10 @@ constexpr uint32_t kMostPointsInRun = 65535;
 // One LineRelPath or BezierRelPath run and its embedded data.
 void sendOneRun(XLStream* stream, bool bezier, const GPoint16* steps, uint32_t count, bool asBytes) {
   const uint8_t type = asBytes ? kPointTypeByte : kPointTypeSInt16;
-  if (bezier) XLBezierRelPathPoints(stream, uint16_t(count), type);
-  else XLLineRelPathPoints(stream, uint16_t(count), type);
+  if (bezier)
+    XLBezierRelPathPoints(stream, uint16_t(count), type);
+  else
+    XLLineRelPathPoints(stream, uint16_t(count), type);
   if (asBytes) {
     std::vector<uint8_t> data;
     data.reserve(size_t(count) * 2);
@@ -86,11 +88,11 @@ void sendRuns(XLStream* stream, bool bezier, const std::vector<GPoint16>& steps)
   auto send = [&](uint32_t from, uint32_t to, bool asBytes) {
     sendRun(stream, bezier, steps.data() + from * unit, (to - from) * unit, asBytes);
   };
-  bool wide = true;              // in a 16-bit run
+  bool wide = true;  // in a 16-bit run
   uint32_t runStart = 0;
   uint32_t candidateStart = 0;
-  uint32_t candidate = 0;        // fitting units in a row inside the 16-bit run
-  bool runHasWide = false;       // the 16-bit run holds a unit that does not fit
+  uint32_t candidate = 0;   // fitting units in a row inside the 16-bit run
+  bool runHasWide = false;  // the 16-bit run holds a unit that does not fit
   for (uint32_t u = 0; u < units; ++u) {
     const bool small = unitFits(u);
     if (wide) {
@@ -343,7 +345,8 @@ GStatus GTamsel::DrawPolyBezierTo(GPolyBezierToGraphic* command) {
 
 GStatus GTamsel::BeginScanLines(GShapeGraphic*) {
   if (!Stream()) return TakeWriteError();
-  const bool switched = IsTransparencySwitched(brushSourceKind_ == kXLSourceColour || brushSourceKind_ == kXLSourceRaster);
+  const bool switched =
+      IsTransparencySwitched(brushSourceKind_ == kXLSourceColour || brushSourceKind_ == kXLSourceRaster);
   if (switched) SetTransparencyModes(0);
   scanTransparencySwitched_ = switched;
   XLBeginScan(Stream());

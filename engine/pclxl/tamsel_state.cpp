@@ -52,9 +52,7 @@ GStatus GTamsel::SetBrush(GBrush* attribute) {
   return either(status, TakeWriteError());
 }
 
-void GTamsel::SendPenWidth(GPen* attribute) {
-  XLSetPenWidthUInt16(Stream(), uint16_t(attribute->GetWidth()));
-}
+void GTamsel::SendPenWidth(GPen* attribute) { XLSetPenWidthUInt16(Stream(), uint16_t(attribute->GetWidth())); }
 
 GStatus GTamsel::SetPen(GPen* attribute) {
   attribute->SetChanged(0);
@@ -134,14 +132,18 @@ GStatus GTamsel::SetMiterJoint(GMiterJoint* attribute) {
 
 GStatus GTamsel::SetFillMode(GFillMode* attribute) {
   attribute->SetChanged(0);
-  if (Stream() && attribute->GetMode() == kFillAlternate) XLSetFillMode(Stream(), 1);
-  else if (Stream() && attribute->GetMode() == kFillWinding) XLSetFillMode(Stream(), 0);
+  if (Stream() && attribute->GetMode() == kFillAlternate)
+    XLSetFillMode(Stream(), 1);
+  else if (Stream() && attribute->GetMode() == kFillWinding)
+    XLSetFillMode(Stream(), 0);
   return TakeWriteError();
 }
 
 void GTamsel::SendClipMode(const GClip& clip) {
-  if (clip.GetFillRule() == kClipFillEvenOdd) XLSetClipMode(Stream(), 1);
-  else if (clip.GetFillRule() == kClipFillWinding) XLSetClipMode(Stream(), 0);
+  if (clip.GetFillRule() == kClipFillEvenOdd)
+    XLSetClipMode(Stream(), 1);
+  else if (clip.GetFillRule() == kClipFillWinding)
+    XLSetClipMode(Stream(), 0);
 }
 
 // The printer's page is its whole sheet to some interpreters: the page clip is cut to the
@@ -239,4 +241,3 @@ GStatus GTamsel::SetTransform(GTransformAttribute* attribute) {
   attribute->SetChanged(0);
   return TakeWriteError();
 }
-

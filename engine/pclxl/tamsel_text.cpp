@@ -41,9 +41,9 @@ struct SymbolSetRow {
   uint16_t value;
 };
 constexpr SymbolSetRow kSymbolSets[] = {
-    {1, 1},     {2, 2},     {3, 621},   {4, 629},   {5, 293},   {6, 180},     {7, 295},     {8, 296},
-    {9, 310},   {12, 620},  {14, 306},  {15, 628},  {16, 590},  {17, 619},    {18, 579},    {19, 643},
-    {20, 616},  {21, 616},  {22, 584},  {23, 596},  {53, 18540}, {54, 18604}, {55, 460},
+    {1, 1},    {2, 2},    {3, 621},  {4, 629},  {5, 293},    {6, 180},    {7, 295},  {8, 296},
+    {9, 310},  {12, 620}, {14, 306}, {15, 628}, {16, 590},   {17, 619},   {18, 579}, {19, 643},
+    {20, 616}, {21, 616}, {22, 584}, {23, 596}, {53, 18540}, {54, 18604}, {55, 460},
 };
 
 int MatchesResident(const GDeviceFontDescription& description, void* data) {
@@ -102,7 +102,8 @@ uint32_t GTamsel::ResidentFontMemory(uint16_t overheadKB, uint16_t firstChar, ui
 uint8_t GTamsel::QueryFontSupport(GFont* font) {
   if (!font) return kAsGraphics;
   const int16_t kind = font->GetFontKind();
-  uint8_t answer = uint8_t(((kind & kOutlineKindBit) ? kAsTrueTypeFont : 0) | ((kind & kBitmapKindBit) ? kAsBitmapFont : kAsGraphics));
+  uint8_t answer = uint8_t(((kind & kOutlineKindBit) ? kAsTrueTypeFont : 0) |
+                           ((kind & kBitmapKindBit) ? kAsBitmapFont : kAsGraphics));
   if (!(kind & kBitmapKindBit)) return answer;
   if (const GDeviceFontDescription* resident = FindResidentFont(font->GetInfo())) answer = ResidentAnswer(*resident);
   return answer;
@@ -297,7 +298,8 @@ GStatus GTamsel::DrawTextString(GTextStringGraphic* command) {
   }
 
   if (!IsBuildingPath()) XLNewPath(Stream());
-  const bool switched = (brushSourceKind_ == kXLSourceColour || brushSourceKind_ == kXLSourceRaster) && transparency_ == 1;
+  const bool switched =
+      (brushSourceKind_ == kXLSourceColour || brushSourceKind_ == kXLSourceRaster) && transparency_ == 1;
   if (switched) SetTransparencyModes(0);
   switch (record->GetKind()) {
     case GDownloadedFont::kDeviceFont:
@@ -335,9 +337,8 @@ GStatus GTamsel::DrawResidentText(GTamselDownloadedFontProxy& record, GTextStrin
       (textEncoding == GEncoding::kUnicode && resident->GetSymbolSet() == GEncoding::kUnicode)) {
     encoding = textEncoding;
   }
-  if (textEncoding == GEncoding::kSymbol &&
-      std::find(std::begin(kSymbolFontSets), std::end(kSymbolFontSets), resident->GetSymbolSet()) !=
-          std::end(kSymbolFontSets)) {
+  if (textEncoding == GEncoding::kSymbol && std::find(std::begin(kSymbolFontSets), std::end(kSymbolFontSets),
+                                                      resident->GetSymbolSet()) != std::end(kSymbolFontSets)) {
     encoding = resident->GetSymbolSet();
   }
   XLTextState wanted;

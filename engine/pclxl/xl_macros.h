@@ -32,19 +32,18 @@
 // Parameters of one attribute, each with its leading comma.
 #define XL_PARAMETERS_Value(t, name) , XL_CAT(XL_TYPE_, t) name
 #define XL_PARAMETERS_XY(t, name) , XL_CAT(XL_TYPE_, t) name##X, XL_CAT(XL_TYPE_, t) name##Y
-#define XL_PARAMETERS_Box(t, name)                                              \
-  , XL_CAT(XL_TYPE_, t) name##Left, XL_CAT(XL_TYPE_, t) name##Top,              \
-      XL_CAT(XL_TYPE_, t) name##Right, XL_CAT(XL_TYPE_, t) name##Bottom
+#define XL_PARAMETERS_Box(t, name)                                                                  \
+  , XL_CAT(XL_TYPE_, t) name##Left, XL_CAT(XL_TYPE_, t) name##Top, XL_CAT(XL_TYPE_, t) name##Right, \
+      XL_CAT(XL_TYPE_, t) name##Bottom
 #define XL_PARAMETERS_Array(t, name) , const XL_CAT(XL_TYPE_, t) * name, uint16_t name##Count
 #define XL_PARAMETERS_Triple(t, name) , GReal name##Red, GReal name##Green, GReal name##Blue
-#define XL_PARAMETERS_Spacing(t, name) , const int16_t* name, uint16_t name##Count
+#define XL_PARAMETERS_Spacing(t, name) , const int16_t *name, uint16_t name##Count
 #define XL_PARAMETERS_Fixed(t, name)
 
 // The value of one attribute.
 #define XL_VALUE_Value(t, name) XL_CAT(XLWrite, t)(stream, name);
 #define XL_VALUE_XY(t, name) XL_CAT(XL_CAT(XLWrite, t), XY)(stream, name##X, name##Y);
-#define XL_VALUE_Box(t, name) \
-  XL_CAT(XL_CAT(XLWrite, t), Box)(stream, name##Left, name##Top, name##Right, name##Bottom);
+#define XL_VALUE_Box(t, name) XL_CAT(XL_CAT(XLWrite, t), Box)(stream, name##Left, name##Top, name##Right, name##Bottom);
 #define XL_VALUE_Array(t, name) XL_CAT(XL_CAT(XLWrite, t), Array)(stream, name, name##Count);
 #define XL_VALUE_Triple(t, name) XLWriteReal32Triple(stream, name##Red, name##Green, name##Blue);
 #define XL_VALUE_Spacing(t, name) XLWriteSpacing(stream, name, name##Count);
@@ -52,9 +51,8 @@
 
 #define XL_PARAMETER(coordinate, shape, type, name, id) \
   XL_CAT(XL_PARAMETERS_, shape)(XL_CAT(XL_RESOLVE_, type)(coordinate), name)
-#define XL_WRITE(coordinate, shape, type, name, id)                      \
-  XL_CAT(XL_VALUE_, shape)(XL_CAT(XL_RESOLVE_, type)(coordinate), name) \
-  XLWriteAttribute(stream, id);
+#define XL_WRITE(coordinate, shape, type, name, id) \
+  XL_CAT(XL_VALUE_, shape)(XL_CAT(XL_RESOLVE_, type)(coordinate), name) XLWriteAttribute(stream, id);
 
 // macro(coordinate, shape, type, name, id) for each attribute tuple, up to eight.
 #define XL_APPLY(macro, coordinate, tuple) XL_CALL(macro, (coordinate, XL_UNPAREN tuple))
@@ -72,10 +70,10 @@
 
 #define XL_SIGNATURE(name, coordinate, ...) \
   void XL##name(XLStream* stream XL_EACH(XL_PARAMETER, coordinate, __VA_ARGS__))
-#define XL_BODY(tag, coordinate, ...)               \
-  {                                                 \
-    XL_EACH(XL_WRITE, coordinate, __VA_ARGS__)      \
-    XLWriteOperator(stream, tag);                   \
+#define XL_BODY(tag, coordinate, ...)          \
+  {                                            \
+    XL_EACH(XL_WRITE, coordinate, __VA_ARGS__) \
+    XLWriteOperator(stream, tag);              \
   }
 
 // The row forms of xl_operators.def; the includer defines XL_ROW(name, coordinate, tag, ...)
@@ -83,8 +81,8 @@
 #define XL_OPERATOR(name, tag, ...) XL_ROW(name, None, tag, __VA_ARGS__)
 #define XL_BARE(name, tag) XL_BARE_ROW(name, tag)
 // Four functions writing the row's Coord attributes as sint16, uint16, sint32 and real32.
-#define XL_COORDINATES(name, tag, ...)             \
-  XL_ROW(name##SInt16, SInt16, tag, __VA_ARGS__)   \
-  XL_ROW(name##UInt16, UInt16, tag, __VA_ARGS__)   \
-  XL_ROW(name##SInt32, SInt32, tag, __VA_ARGS__)   \
+#define XL_COORDINATES(name, tag, ...)           \
+  XL_ROW(name##SInt16, SInt16, tag, __VA_ARGS__) \
+  XL_ROW(name##UInt16, UInt16, tag, __VA_ARGS__) \
+  XL_ROW(name##SInt32, SInt32, tag, __VA_ARGS__) \
   XL_ROW(name##Real32, Real32, tag, __VA_ARGS__)

@@ -23,8 +23,7 @@ inline void Store(XLStream* stream, const uint8_t* bytes, int32_t count) {
   std::memcpy(stream->writePosition, bytes, static_cast<size_t>(count));
   stream->writePosition += count;
   stream->free -= count;
-  stream->total = static_cast<int32_t>(static_cast<uint32_t>(stream->total) +
-                                       static_cast<uint32_t>(count));
+  stream->total = static_cast<int32_t>(static_cast<uint32_t>(stream->total) + static_cast<uint32_t>(count));
 }
 
 // One part of an item of count bytes (a tag, an id, a value): the buffer is flushed first when
@@ -66,30 +65,37 @@ inline void PutLE32(XLStream* stream, uint32_t v) {
 // Element encoders for PutElements: each writes one element of Size bytes.
 struct Byte {
   static constexpr int32_t kSize = 1;
-  template <typename T> static void Encode(uint8_t* out, T v) { out[0] = static_cast<uint8_t>(v); }
+  template <typename T>
+  static void Encode(uint8_t* out, T v) {
+    out[0] = static_cast<uint8_t>(v);
+  }
 };
 struct LE16 {
   static constexpr int32_t kSize = 2;
-  template <typename T> static void Encode(uint8_t* out, T v) {
+  template <typename T>
+  static void Encode(uint8_t* out, T v) {
     byteorder::StoreLittle16(out, static_cast<uint16_t>(v));
   }
 };
 struct BE16 {
   static constexpr int32_t kSize = 2;
-  template <typename T> static void Encode(uint8_t* out, T v) {
+  template <typename T>
+  static void Encode(uint8_t* out, T v) {
     byteorder::StoreBig16(out, static_cast<uint16_t>(v));
   }
 };
 struct LE32 {
   static constexpr int32_t kSize = 4;
-  template <typename T> static void Encode(uint8_t* out, T v) {
+  template <typename T>
+  static void Encode(uint8_t* out, T v) {
     byteorder::StoreLittle32(out, static_cast<uint32_t>(v));
   }
   static void Encode(uint8_t* out, GReal v) { byteorder::StoreLittle32(out, RealBits(v)); }
 };
 struct BE32 {
   static constexpr int32_t kSize = 4;
-  template <typename T> static void Encode(uint8_t* out, T v) {
+  template <typename T>
+  static void Encode(uint8_t* out, T v) {
     byteorder::StoreBig32(out, static_cast<uint32_t>(v));
   }
   static void Encode(uint8_t* out, GReal v) { byteorder::StoreBig32(out, RealBits(v)); }
@@ -120,8 +126,7 @@ void PutElements(XLStream* stream, const T* values, uint32_t count) {
     int32_t bytes = static_cast<int32_t>(fit) * kSize;
     stream->writePosition += bytes;
     stream->free -= bytes;
-    stream->total = static_cast<int32_t>(static_cast<uint32_t>(stream->total) +
-                                         static_cast<uint32_t>(bytes));
+    stream->total = static_cast<int32_t>(static_cast<uint32_t>(stream->total) + static_cast<uint32_t>(bytes));
     values += fit;
     count -= fit;
   }

@@ -41,8 +41,10 @@ bool XLRasterBlockWriter::FetchPiece() {
 void XLRasterBlockWriter::SendBlock(uint32_t startLine, uint32_t rows) { SendBlock(startLine, rows, compressMode_); }
 
 void XLRasterBlockWriter::SendBlock(uint32_t startLine, uint32_t rows, uint8_t compressMode) {
-  if (pattern_) XLReadRastPatternUInt16(stream_, uint16_t(startLine), uint16_t(rows), compressMode);
-  else XLReadImageUInt16(stream_, uint16_t(startLine), uint16_t(rows), compressMode);
+  if (pattern_)
+    XLReadRastPatternUInt16(stream_, uint16_t(startLine), uint16_t(rows), compressMode);
+  else
+    XLReadImageUInt16(stream_, uint16_t(startLine), uint16_t(rows), compressMode);
   XLWriteEmbeddedData(stream_, uint32_t(block_.size()));
   XLWriteRawBytes(stream_, block_.data(), uint32_t(block_.size()));
   block_.clear();

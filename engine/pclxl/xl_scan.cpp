@@ -24,8 +24,7 @@ bool ValuesFitBytes(const uint16_t* values, uint32_t valueCount) {
   return true;
 }
 
-void WriteLineHeader(XLStream* stream, uint16_t first, uint16_t second, uint16_t count,
-                     uint8_t pairType) {
+void WriteLineHeader(XLStream* stream, uint16_t first, uint16_t second, uint16_t count, uint8_t pairType) {
   XLWriteRawUInt16(stream, first);
   XLWriteRawUInt16(stream, second);
   XLWriteRawUInt16(stream, count);
@@ -40,12 +39,9 @@ void WriteValues(XLStream* stream, const uint16_t* values, uint32_t valueCount, 
   XLWriteRawUInt16s(stream, values, valueCount);
 }
 
-bool BatchEnabled(const uint16_t* batch) {
-  return batch && batch[kXLBatchCapacity] >= kSmallestBatch;
-}
+bool BatchEnabled(const uint16_t* batch) { return batch && batch[kXLBatchCapacity] >= kSmallestBatch; }
 
-void WriteAlone(XLStream* stream, uint16_t first, uint16_t second, const uint16_t* values,
-                uint16_t count) {
+void WriteAlone(XLStream* stream, uint16_t first, uint16_t second, const uint16_t* values, uint16_t count) {
   XLBeginScan(stream);
   XLScanLineRel(stream, first, second, values, count);
   XLEndScan(stream);
@@ -53,8 +49,7 @@ void WriteAlone(XLStream* stream, uint16_t first, uint16_t second, const uint16_
 
 }  // namespace
 
-void XLScanLineRel(XLStream* stream, uint16_t first, uint16_t second, const uint16_t* values,
-                   uint16_t count) {
+void XLScanLineRel(XLStream* stream, uint16_t first, uint16_t second, const uint16_t* values, uint16_t count) {
   uint32_t valueCount = 2u * count;
   uint8_t pairType = ValuesFitBytes(values, valueCount) ? kBytePairs : kWordPairs;
   uint32_t valueBytes = pairType == kBytePairs ? valueCount : 2u * valueCount;
@@ -85,8 +80,8 @@ void XLScanBatchInit(uint16_t* batch, uint16_t capacity) {
   batch[kXLBatchLines] = 0;
 }
 
-void XLScanBatchAdd(XLStream* stream, uint16_t first, uint16_t second, const uint16_t* values,
-                    uint16_t count, uint16_t* batch) {
+void XLScanBatchAdd(XLStream* stream, uint16_t first, uint16_t second, const uint16_t* values, uint16_t count,
+                    uint16_t* batch) {
   uint32_t need = 2u * count + kLineHeaderWords;
   auto freeWords = [batch]() -> uint32_t {
     return BatchEnabled(batch) ? uint32_t{batch[kXLBatchCapacity]} - batch[kXLBatchNext] : 0;

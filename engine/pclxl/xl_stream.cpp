@@ -24,21 +24,18 @@ constexpr std::array<uint8_t, 256> MakeTable(const Range (&ranges)[N]) {
   return table;
 }
 
-constexpr Range kOperatorRanges[] = {
-    {0x41, 0x44}, {0x46, 0x4C}, {0x4F, 0x56}, {0x5B, 0x82}, {0x84, 0x86}, {0x91, 0x91},
-    {0x93, 0x93}, {0x95, 0x99}, {0x9B, 0x9B}, {0x9D, 0xA3}, {0xA8, 0xAA}, {0xB0, 0xB6},
-    {0xB8, 0xB9}, {0xBF, 0xBF}};
-constexpr Range kAttributeRanges[] = {
-    {1, 28},    {33, 45},   {47, 54},   {65, 84},   {97, 105},  {107, 115}, {129, 130},
-    {134, 134}, {136, 140}, {143, 143}, {145, 173}, {175, 177}};
+constexpr Range kOperatorRanges[] = {{0x41, 0x44}, {0x46, 0x4C}, {0x4F, 0x56}, {0x5B, 0x82}, {0x84, 0x86},
+                                     {0x91, 0x91}, {0x93, 0x93}, {0x95, 0x99}, {0x9B, 0x9B}, {0x9D, 0xA3},
+                                     {0xA8, 0xAA}, {0xB0, 0xB6}, {0xB8, 0xB9}, {0xBF, 0xBF}};
+constexpr Range kAttributeRanges[] = {{1, 28},    {33, 45},   {47, 54},   {65, 84},   {97, 105},  {107, 115},
+                                      {129, 130}, {134, 134}, {136, 140}, {143, 143}, {145, 173}, {175, 177}};
 
 // The binding literal and the comment keyword of the stream header.
 constexpr char kHeaderBinding[] = ") QX-PCL XL";
 constexpr char kHeaderComment[] = ";Comment";
 
 void PutText(XLStream* stream, const char* text, size_t length) {
-  xlput::PutElements<xlput::Byte>(stream, reinterpret_cast<const uint8_t*>(text),
-                                  static_cast<uint32_t>(length));
+  xlput::PutElements<xlput::Byte>(stream, reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(length));
 }
 
 }  // namespace
@@ -52,9 +49,7 @@ XLStream* XLCreateStream(int32_t size, XLFlushCallback* callback, void* argument
   return PdlCreateStream(size, callback, argument);
 }
 
-uint32_t XLDestroyStream(XLStream* stream) {
-  return static_cast<uint32_t>(PdlDestroyStream(stream));
-}
+uint32_t XLDestroyStream(XLStream* stream) { return static_cast<uint32_t>(PdlDestroyStream(stream)); }
 
 void XLFlushStream(XLStream* stream) {
   if (!stream->flushCallback) return;
@@ -63,22 +58,29 @@ void XLFlushStream(XLStream* stream) {
 
 const char* XLErrorText(int32_t code) {
   switch (code) {
-    case kXLNoError: return "XL Library: No Errors Detected";
-    case kXLInitializationFailed: return "XL Library: Initialization Failed";
-    case kXLOperatorUndefined: return "XL Library: Operator Number Undefined";
-    case kXLOutOfMemory: return "XL Library: Out of Memory";
-    case kXLZeroBufferSize: return "XL Library: A Stream Buffer Size of Zero Was Requested";
-    case kXLBufferOverflowed: return "XL Library: Stream Output Buffer Overflowed";
-    case kXLFlushFailed: return "XL Library: Attempt to Flush Output Buffer Failed";
-    default: return "XL Library: Number of Error Reported is Undefined";
+    case kXLNoError:
+      return "XL Library: No Errors Detected";
+    case kXLInitializationFailed:
+      return "XL Library: Initialization Failed";
+    case kXLOperatorUndefined:
+      return "XL Library: Operator Number Undefined";
+    case kXLOutOfMemory:
+      return "XL Library: Out of Memory";
+    case kXLZeroBufferSize:
+      return "XL Library: A Stream Buffer Size of Zero Was Requested";
+    case kXLBufferOverflowed:
+      return "XL Library: Stream Output Buffer Overflowed";
+    case kXLFlushFailed:
+      return "XL Library: Attempt to Flush Output Buffer Failed";
+    default:
+      return "XL Library: Number of Error Reported is Undefined";
   }
 }
 
-void XLWriteStreamHeader(XLStream* stream, uint16_t protocolClass, uint16_t protocolRevision,
-                         const char* comment, uint16_t commentLength) {
+void XLWriteStreamHeader(XLStream* stream, uint16_t protocolClass, uint16_t protocolRevision, const char* comment,
+                         uint16_t commentLength) {
   char level[16];
-  int length = std::snprintf(level, sizeof level, ";%u;%u", unsigned{protocolClass},
-                             unsigned{protocolRevision});
+  int length = std::snprintf(level, sizeof level, ";%u;%u", unsigned{protocolClass}, unsigned{protocolRevision});
   PutText(stream, kHeaderBinding, sizeof kHeaderBinding - 1);
   PutText(stream, level, static_cast<size_t>(length));
   PutText(stream, kHeaderComment, sizeof kHeaderComment - 1);

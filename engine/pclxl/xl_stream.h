@@ -86,8 +86,8 @@ const char* XLErrorText(int32_t code);
 // ---- Structure
 
 // ") QX-PCL XL;<class>;<revision>;Comment<comment>" and a line feed.
-void XLWriteStreamHeader(XLStream* stream, uint16_t protocolClass, uint16_t protocolRevision,
-                         const char* comment, uint16_t commentLength);
+void XLWriteStreamHeader(XLStream* stream, uint16_t protocolClass, uint16_t protocolRevision, const char* comment,
+                         uint16_t commentLength);
 // Records kXLOperatorUndefined (even after an earlier error) and writes nothing for a tag
 // outside the operator table.
 void XLWriteOperator(XLStream* stream, uint32_t tag);
@@ -112,11 +112,9 @@ void XLWriteSInt32XY(XLStream* stream, int32_t x, int32_t y);
 void XLWriteReal32XY(XLStream* stream, GReal x, GReal y);
 
 void XLWriteUByteBox(XLStream* stream, uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
-void XLWriteUInt16Box(XLStream* stream, uint16_t left, uint16_t top, uint16_t right,
-                      uint16_t bottom);
+void XLWriteUInt16Box(XLStream* stream, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);
 void XLWriteSInt16Box(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom);
-void XLWriteUInt32Box(XLStream* stream, uint32_t left, uint32_t top, uint32_t right,
-                      uint32_t bottom);
+void XLWriteUInt32Box(XLStream* stream, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom);
 void XLWriteSInt32Box(XLStream* stream, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void XLWriteReal32Box(XLStream* stream, GReal left, GReal top, GReal right, GReal bottom);
 

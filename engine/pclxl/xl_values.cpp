@@ -91,8 +91,7 @@ void XLWriteUByteBox(XLStream* stream, uint8_t left, uint8_t top, uint8_t right,
   for (uint8_t v : {left, top, right, bottom}) PutByte(stream, v);
 }
 
-void XLWriteUInt16Box(XLStream* stream, uint16_t left, uint16_t top, uint16_t right,
-                      uint16_t bottom) {
+void XLWriteUInt16Box(XLStream* stream, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom) {
   PutByte(stream, kXLUInt16Box);
   for (uint16_t v : {left, top, right, bottom}) PutLE16(stream, v);
 }
@@ -102,8 +101,7 @@ void XLWriteSInt16Box(XLStream* stream, int16_t left, int16_t top, int16_t right
   for (int16_t v : {left, top, right, bottom}) PutLE16(stream, static_cast<uint16_t>(v));
 }
 
-void XLWriteUInt32Box(XLStream* stream, uint32_t left, uint32_t top, uint32_t right,
-                      uint32_t bottom) {
+void XLWriteUInt32Box(XLStream* stream, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
   PutByte(stream, kXLUInt32Box);
   for (uint32_t v : {left, top, right, bottom}) PutLE32(stream, v);
 }

@@ -23,8 +23,8 @@ constexpr VendorEntry kVendorTable[kXLVendorUniqueEntries] = {
 
 }  // namespace
 
-void XLVendorUnique1003(XLStream* stream, uint8_t attribute2, uint16_t attribute1,
-                        const uint8_t* data, uint32_t length) {
+void XLVendorUnique1003(XLStream* stream, uint8_t attribute2, uint16_t attribute1, const uint8_t* data,
+                        uint32_t length) {
   XLWriteUInt32(stream, 0x71781003);
   XLWriteAttribute(stream, kXLVUExtension);
   XLWriteUByte(stream, attribute2);
@@ -37,10 +37,9 @@ void XLVendorUnique1003(XLStream* stream, uint8_t attribute2, uint16_t attribute
   XLWriteRawBytes(stream, data, length);
 }
 
-void XLVendorUniqueLevel(XLStream* stream, uint16_t index, uint32_t attribute5,
-                         uint16_t attribute4, uint16_t attribute3, uint16_t attribute2,
-                         uint16_t attribute1, uint8_t attribute6, GReal attribute8,
-                         GReal attribute7, uint16_t attribute9) {
+void XLVendorUniqueLevel(XLStream* stream, uint16_t index, uint32_t attribute5, uint16_t attribute4,
+                         uint16_t attribute3, uint16_t attribute2, uint16_t attribute1, uint8_t attribute6,
+                         GReal attribute8, GReal attribute7, uint16_t attribute9) {
   if (index >= kXLVendorUniqueEntries) {
     // Not a known extension: the stream stops rather than send a VendorUnique the printer
     // cannot place.

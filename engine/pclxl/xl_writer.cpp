@@ -33,8 +33,7 @@ GStatus GXLWriter::TakeError() {
   return error;
 }
 
-void GXLWriter::StreamHeader(uint16_t protocolClass, uint16_t protocolRevision, const char* comment,
-                             uint16_t length) {
+void GXLWriter::StreamHeader(uint16_t protocolClass, uint16_t protocolRevision, const char* comment, uint16_t length) {
   if (stream_) XLWriteStreamHeader(stream_, protocolClass, protocolRevision, comment, length);
 }
 

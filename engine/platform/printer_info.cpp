@@ -37,7 +37,8 @@ int CopyPrinterInfo2(HANDLE printer, GPrinterInfo& info, GPrinterRecordCall call
   info.portName = NameInside(memory, record->pPortName);
   // The DEVMODE lies within the memory the call filled; anything else is not trusted.
   const BYTE* devMode = reinterpret_cast<const BYTE*>(record->pDevMode);
-  if (LiesInside(memory, devMode, 1)) info.devMode.assign(devMode, static_cast<const BYTE*>(memory.data() + memory.size()));
+  if (LiesInside(memory, devMode, 1))
+    info.devMode.assign(devMode, static_cast<const BYTE*>(memory.data() + memory.size()));
   return 1;
 }
 

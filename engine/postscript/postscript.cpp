@@ -4,8 +4,8 @@
 
 #include "engine/core/document_command.h"
 #include "engine/core/error_command.h"
-#include "engine/core/page_command.h"
 #include "engine/core/media.h"
+#include "engine/core/page_command.h"
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/transform.h"
 #include "engine/postscript/postscript_char_code_map.h"
@@ -37,8 +37,7 @@ GPostScript::GPostScript() : GPdlGenerator(keys::peripherals::kGenerator), write
   (void)GetDeviceFonts();
 }
 
-GPostScript::GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration,
-                         int32_t key)
+GPostScript::GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration, int32_t key)
     : GPdlGenerator(name, defaultState, configuration, key), writer_(new PslibWriter(this)) {
   MakeJobObjects();
   (void)GetDeviceFonts();
@@ -126,8 +125,8 @@ bool GPostScript::IsEqualTo(const MPersistentObject* other) const {
 
 template <class Archive>
 void GPostScript::SaveFields(Archive& stream) const {
-  stream << int32_t(1) << persistedValue_ << uint16_t(writer_->error) << int32_t(writer_->writingEnabled) << resolutionX_
-         << resolutionY_ << colour_;
+  stream << int32_t(1) << persistedValue_ << uint16_t(writer_->error) << int32_t(writer_->writingEnabled)
+         << resolutionX_ << resolutionY_ << colour_;
 }
 
 template <class Archive>
@@ -205,7 +204,6 @@ GStatus GPostScript::Write(const uint8_t* bytes, int32_t length) {
   PollOnSchedule();
   return kStatusOk;
 }
-
 
 int GPostScript::GetProcSetName(RWCString* name) const {
   return name && PslibGetProcSetName(kPslibStandardProcSet, name) == kStatusOk ? 1 : 0;
@@ -288,4 +286,3 @@ GStatus GPostScript::SetValueAttribute(GValueAttribute* attribute) {
 // Fonts are taken off the printer by their blocks (a release only gives the memory back), never
 // by name.
 GStatus GPostScript::RemoveFont(const RWCString&) { return TakeOutputStatus(); }
-

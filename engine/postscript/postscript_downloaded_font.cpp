@@ -142,7 +142,8 @@ void GPostScriptDownloadedFontCache::Insert(int32_t mapping) {
 
 int GPostScriptDownloadedFontCache::UsesFontNumber(int32_t number) const {
   for (const Entry& entry : Entries()) {
-    if (entry.proxy->GetKind() != kPsResidentFont && GPostScript::FontNumberOfRecord(entry.proxy->GetName()) == number) {
+    if (entry.proxy->GetKind() != kPsResidentFont &&
+        GPostScript::FontNumberOfRecord(entry.proxy->GetName()) == number) {
       return 1;
     }
   }

@@ -35,9 +35,8 @@ struct SymbolSetRow {
   int32_t symbolSet;
 };
 constexpr SymbolSetRow kSymbolSets[] = {
-    {1, 1},     {2, 2},     {3, 621},   {4, 629},   {5, 293},   {6, 180},   {7, 295},
-    {8, 296},   {9, 310},   {12, 620},  {14, 306},  {15, 628},  {16, 590},  {17, 619},
-    {18, 579},  {19, 643},  {20, 616},  {22, 584},  {23, 596},
+    {1, 1},    {2, 2},    {3, 621},  {4, 629},  {5, 293},  {6, 180},  {7, 295},  {8, 296},  {9, 310},  {12, 620},
+    {14, 306}, {15, 628}, {16, 590}, {17, 619}, {18, 579}, {19, 643}, {20, 616}, {22, 584}, {23, 596},
 };
 
 bool IsDoubleByte(int32_t encoding) { return encoding >= GEncoding::kShiftJis && encoding <= GEncoding::kBig5; }
@@ -68,7 +67,8 @@ int GPostScript::IsReencodable(int32_t encoding) {
 }
 
 int32_t GPostScript::DownloadKind(int32_t textEncoding) {
-  return textEncoding == GEncoding::kGlyphIndex || (textEncoding >= GEncoding::kUnicode && textEncoding <= GEncoding::kBig5)
+  return textEncoding == GEncoding::kGlyphIndex ||
+                 (textEncoding >= GEncoding::kUnicode && textEncoding <= GEncoding::kBig5)
              ? GEncoding::kDownloadedFont
              : textEncoding;
 }
@@ -76,11 +76,16 @@ int32_t GPostScript::DownloadKind(int32_t textEncoding) {
 int32_t GPostScript::MappingOfEncoding(int32_t encoding) {
   if (encoding >= 53 && encoding <= 55) return 5;
   switch (SymbolSetOfEncoding(encoding)) {
-    case 293: return 1;
-    case 180: return 2;
-    case 620: return 3;
-    case 621: return 4;
-    default: return 0;
+    case 293:
+      return 1;
+    case 180:
+      return 2;
+    case 620:
+      return 3;
+    case 621:
+      return 4;
+    default:
+      return 0;
   }
 }
 

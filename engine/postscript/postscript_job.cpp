@@ -61,7 +61,8 @@ bool listsPaper(const MPersistentObject* list, int32_t paper) {
   if (!composite) return false;
   for (uint32_t i = 0; i < composite->GetCount(); ++i) {
     const MPersistentObject* entry = composite->ChildAt(i);
-    if (const MPersistentAssociation* association = DynCast<MPersistentAssociation>(entry)) entry = association->GetKeyObject();
+    if (const MPersistentAssociation* association = DynCast<MPersistentAssociation>(entry))
+      entry = association->GetKeyObject();
     int32_t value = 0;
     if (NumberOfValueAttribute(entry, &value) && value == paper) return true;
   }
@@ -134,8 +135,10 @@ void GPostScript::ReadDocumentSettings(GDocumentStart* command, GState* document
   } else if (NumberSetting(document, postscript::kBitmapFontMode, &value)) {
     int32_t printerValue = 0;
     if (!NumberOfValueAttribute(FindInConfiguration(printer::kPrinterValue958), &printerValue)) printerValue = 0;
-    if (value == 0) bitmapFontMode_ = printerValue == 0 ? 8 : 1;
-    else bitmapFontMode_ = value == 2 ? 2 : 1;
+    if (value == 0)
+      bitmapFontMode_ = printerValue == 0 ? 8 : 1;
+    else
+      bitmapFontMode_ = value == 2 ? 2 : 1;
   }
   textStateFlag_ = 0;
   if (NumberSetting(document, postscript::kTextDownloadMode, &value)) textDownloadMode_ = uint16_t(value);
@@ -331,8 +334,8 @@ GStatus GPostScript::StartPage(GPageStart* command) {
   if (page) page->ClearAllChanged();
   EnterPage();
   if (status == kStatusOk && !applicationMode_) {
-    if (GTransformAttribute* transform = page ? DynCast<GTransformAttribute>(page->FindByClassId(GTransformAttributeId))
-                                              : nullptr) {
+    if (GTransformAttribute* transform =
+            page ? DynCast<GTransformAttribute>(page->FindByClassId(GTransformAttributeId)) : nullptr) {
       status = SetTransform(transform);
       // The graphics state's copy of it has gone out with it: the page matrix once a page.
       GState* graphics = GetStateFor(peripheral::kGraphicsState);
@@ -466,7 +469,8 @@ void GPostScript::ForgetPrinterFonts() {
 
 GStatus GPostScript::DownloadHeader(GDownloadHeaderCommand* command) {
   if (!command) return TakeOutputStatus();
-  if (command->GetKind() == kPsPassThroughHeaderKind) return Answer(PslibWriteProcSet(*writer_, kPslibStandardProcSetAgain));
+  if (command->GetKind() == kPsPassThroughHeaderKind)
+    return Answer(PslibWriteProcSet(*writer_, kPslibStandardProcSetAgain));
   GStatus status = PslibWriteProcSet(*writer_, kPslibStandardProcSet);
   if (status == kStatusOk && applicationMode_ && !(fontProcedureFlags_[1] && fontProcedureFlags_[2]))
     WriteFontProcedures(true);

@@ -162,8 +162,7 @@ GStatus GPostScript::WritePattern(GRasterPaint* paint, int32_t kind, bool* writt
     // Below 150 dpi the pattern keeps its own size rather than shrinking to nothing.
     factor = std::max<int32_t>(resolutionY_ / kPsPatternBaseResolution, 1);
   }
-  const int32_t side =
-      std::min<int32_t>(std::min(RectWidth(bounds), RectHeight(bounds)) * factor, kPsLargestSide);
+  const int32_t side = std::min<int32_t>(std::min(RectWidth(bounds), RectHeight(bounds)) * factor, kPsLargestSide);
   PsImageRequest request;
   request.bitmap = bitmap;
   request.source = bounds;
@@ -214,8 +213,8 @@ GStatus GPostScript::WriteImage(const PsImageRequest& request, bool* written) {
   if (bitmap.IsCompressed() && !ExpandLzwBitmap(request.bitmap, bitmap)) return kStatusPsImageUnreadable;
 
   const bool colour = colour_ == 1;
-  const bool dither = !colour && !preRenderingEnhance_ && resolutionX_ != 1200 && resolutionY_ != 1200 &&
-                      ditherMatrix_ != nullptr;
+  const bool dither =
+      !colour && !preRenderingEnhance_ && resolutionX_ != 1200 && resolutionY_ != 1200 && ditherMatrix_ != nullptr;
   const bool runLength = !request.pattern && compressImages_ == 1;
   const int32_t compression = runLength ? kPsRunLengthRows : kPsRawRows;
   GRasterEncoder* encoder = runLength ? static_cast<GRasterEncoder*>(new (std::nothrow) GPackBitsRowEncoder(1, 0))

@@ -6,6 +6,7 @@
 #include "engine/core/enum_attribute.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/string_attribute.h"
+#include "engine/devices/pdl_device.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/cap_joint.h"
 #include "engine/graphics/clip_page.h"
@@ -19,7 +20,6 @@
 #include "engine/graphics/path_graphic.h"
 #include "engine/graphics/pen.h"
 #include "engine/graphics/raster_clip.h"
-#include "engine/devices/pdl_device.h"
 #include "engine/postscript/pslib_graphics.h"
 
 #include <vector>
@@ -74,10 +74,9 @@ GStatus GPostScript::SetPen(GPen* attribute) {
 // The dash offset is not sent: every dashed line starts with a dash.
 GStatus GPostScript::SetDashedPen(GDashedPen* attribute) {
   SelectCoordinateSpace(kPsSpaceDriver);
-  const std::vector<int16_t> dashes =
-      DashesDrawSolid(attribute->GetDashes(), attribute->GetDashCount())
-          ? std::vector<int16_t>()
-          : DashLengthsForPrinter(attribute->GetDashes(), attribute->GetDashCount());
+  const std::vector<int16_t> dashes = DashesDrawSolid(attribute->GetDashes(), attribute->GetDashCount())
+                                          ? std::vector<int16_t>()
+                                          : DashLengthsForPrinter(attribute->GetDashes(), attribute->GetDashCount());
   PslibDash(*writer_, dashes.data(), int32_t(dashes.size()));
   PslibLineWidth(*writer_, attribute->GetWidth());
   GPaint* paint = attribute->GetPaint();
@@ -216,8 +215,10 @@ GStatus GPostScript::SetPenColorPaint(GColorPaint* paint) {
   const uint8_t green = colour->GetGreen();
   const uint8_t blue = colour->GetBlue();
   PslibColorSpace(*writer_, kPsSpaceRgb);
-  if (colour_ == 1) PslibPenRgb(*writer_, red, green, blue);
-  else PslibPenGray(*writer_, GetGreyConverter()(red, green, blue));
+  if (colour_ == 1)
+    PslibPenRgb(*writer_, red, green, blue);
+  else
+    PslibPenGray(*writer_, GetGreyConverter()(red, green, blue));
   return TakeOutputStatus();
 }
 

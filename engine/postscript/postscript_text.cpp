@@ -186,8 +186,12 @@ GStatus GPostScript::DrawTextString(GTextStringGraphic* command) {
       break;
     case kPsType3Font:
     case kPsType1Font:
-    case kPsType42Font: status = DrawDownloadedText(font, *record, *command); break;
-    default: status = kStatusPsTextUnprintable; break;
+    case kPsType42Font:
+      status = DrawDownloadedText(font, *record, *command);
+      break;
+    default:
+      status = kStatusPsTextUnprintable;
+      break;
   }
   return Answer(status);
 }
@@ -255,9 +259,15 @@ GStatus GPostScript::DrawDownloadedText(GFont& font, GPostScriptDownloadedFontPr
   const GTextString& codes = converted ? *converted : text;
   GStatus status = kStatusOk;
   switch (record.GetKind()) {
-    case kPsType3Font: status = AddType3Glyphs(font, record, text, codes, command.GetEscapements()); break;
-    case kPsType1Font: status = AddType1Glyphs(font, record, text, codes); break;
-    default: status = AddType42Glyphs(font, record, text, codes); break;
+    case kPsType3Font:
+      status = AddType3Glyphs(font, record, text, codes, command.GetEscapements());
+      break;
+    case kPsType1Font:
+      status = AddType1Glyphs(font, record, text, codes);
+      break;
+    default:
+      status = AddType42Glyphs(font, record, text, codes);
+      break;
   }
   if (status == kStatusOk) {
     status = ShowText(font, record.GetKind(), record, record.GetEncoding(), codes, command.GetStartPoint(),
@@ -456,7 +466,7 @@ void GPostScript::DefineType3Font(GFont& font, GPostScriptDownloadedFontProxy& r
   // The glyph procedures divide by the size: a font without height is drawn a pixel high.
   const int32_t height = std::max<int32_t>(font.GetHeight(), 1);
   const std::string text = PslibFormat("%d %d %d %d DefineNewFont /F%03d%03d /DDL%03d%03d t3mF \r\n\r\n",
-                                   {number, block, height, height, number, block, number, block});
+                                       {number, block, height, height, number, block, number, block});
   PslibWriteStringObject(*writer_, RWCString(text));
   record.AddBytes(uint32_t(text.size()));
   // A new font holds none of the glyphs sent to an earlier one of the same name.
@@ -501,9 +511,9 @@ GStatus GPostScript::AddType3Glyphs(GFont& font, GPostScriptDownloadedFontProxy&
     const int32_t width = GlyphImageWidth(image.get(), size, placement);
     const int32_t advance = advances ? advances->GetXAdvance(i) : width;
     const bool drawn = width > 0;
-    std::string text = PslibFormat("[%d %d %d 0 %d %d %d %d %d] AddImg",
-                               {number, code & 0xFF, advance, placement.x, -placement.y, drawn ? width : 0,
-                                drawn ? placement.rows : 0, block});
+    std::string text =
+        PslibFormat("[%d %d %d 0 %d %d %d %d %d] AddImg", {number, code & 0xFF, advance, placement.x, -placement.y,
+                                                           drawn ? width : 0, drawn ? placement.rows : 0, block});
     if (!drawn) {
       text += " \r\n\r\n";
     } else {

@@ -37,15 +37,14 @@ constexpr uint32_t kMaxSegments = 256;
 const uint8_t kPadding = 0;
 
 // Windows code page 1252 as Unicode, 0 where a code has no glyph of its own to send.
-const uint16_t kCp1252High[128] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152,
-    0,      0,      0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122,
-    0x0161, 0x203A, 0x0153, 0,      0,      0x0178};
+const uint16_t kCp1252High[128] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0,      0,
+                                   0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0,      0x0178};
 
 // The tables of the sfnts image, in the order they are laid out; glyf is last and apart.
-const uint32_t kImageTables[] = {GTTTable::kCvt,  GTTTable::kFpgm, GTTTable::kHead, GTTTable::kHhea,
-                                 GTTTable::kHmtx, GTTTable::kMaxp, GTTTable::kPrep, GTTTable::kLoca,
-                                 GTTTable::kVmtx, GTTTable::kVhea};
+const uint32_t kImageTables[] = {GTTTable::kCvt,  GTTTable::kFpgm, GTTTable::kHead, GTTTable::kHhea, GTTTable::kHmtx,
+                                 GTTTable::kMaxp, GTTTable::kPrep, GTTTable::kLoca, GTTTable::kVmtx, GTTTable::kVhea};
 
 // A whole table of the font; empty when the font has none.
 std::vector<uint8_t> TableBytes(GTTFont& font, uint32_t index) {
@@ -426,7 +425,8 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
     if (status != kStatusOk) return status;
   }
 
-  std::string text = PslibFormat("%ld %ld initFont\r\n25 dict begin\r\n/FontName t42newfontname def\r\n", {number, block});
+  std::string text =
+      PslibFormat("%ld %ld initFont\r\n25 dict begin\r\n/FontName t42newfontname def\r\n", {number, block});
   size_t named = 0;
   for (const PsType42Glyph& entry : tables.glyphs) named += entry.glyph != 0 ? 1 : 0;
   text += PslibFormat("t42CSB %ld t42BBC\r\n", {long(named)});
@@ -451,8 +451,8 @@ GStatus GPostScript::DefineType42Font(GFont& font, GPostScriptDownloadedFontProx
 }
 
 GStatus GPostScript::SendType42Glyph(GFont& font, GPostScriptDownloadedFontProxy& record, int32_t block,
-                                     const PsType42Tables& tables, const std::vector<uint32_t>& offsets,
-                                     uint16_t glyph, int depth) {
+                                     const PsType42Tables& tables, const std::vector<uint32_t>& offsets, uint16_t glyph,
+                                     int depth) {
   const uint32_t mark = SentMark(glyph);
   if (record.ContainsCode(mark) || glyph + size_t(1) >= offsets.size()) return kStatusOk;
   record.AddCode(mark);
@@ -530,8 +530,10 @@ GStatus GPostScript::AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy
       status = DefineType42Font(font, record, block, 0);
       if (status != kStatusOk) break;
       PsType42Tables built;
-      if (BuildType42GlyphTable(font, block, built, 0)) tables = built;
-      else return kStatusPsTextUnprintable;
+      if (BuildType42GlyphTable(font, block, built, 0))
+        tables = built;
+      else
+        return kStatusPsTextUnprintable;
       heldBlock = block;
     }
     // The code's name shows another glyph than the text's (a code the map gave, a glyph index
@@ -542,8 +544,9 @@ GStatus GPostScript::AddType42Glyphs(GFont& font, GPostScriptDownloadedFontProxy
       if (entry != tables.glyphs.end() && entry->glyph == glyph) record.AddCode(code);
     }
     if (!record.ContainsCode(code)) {
-      PslibWriteStringObject(*writer_, RWCString(PslibFormat("\r\n/DDL%03ld%03ld findfont /CharStrings get /G%ld %ld put\r\n",
-                                                                  {number, block, long(code & 0xFF), long(glyph)})));
+      PslibWriteStringObject(*writer_,
+                             RWCString(PslibFormat("\r\n/DDL%03ld%03ld findfont /CharStrings get /G%ld %ld put\r\n",
+                                                   {number, block, long(code & 0xFF), long(glyph)})));
       record.AddCode(code);
     }
     status = SendType42Glyph(font, record, block, tables, offsets, glyph, 0);
@@ -557,16 +560,18 @@ void GPostScript::DeleteFontBlocks(int32_t fontNumber, int32_t type) {
     std::string text;
     if (type == kPsType3Font) {
       text = PslibFormat("%ld %ld %ld %ld DefineNewFont /F%03ld%03ld /DDL%03ld%03ld t3mF %%Font Delete \r\n\r\n",
-                     {fontNumber, block, 100, 100, fontNumber, block, fontNumber, block});
+                         {fontNumber, block, 100, 100, fontNumber, block, fontNumber, block});
     } else if (type == kPsType42Font) {
       // Both names of the block are made an empty font of their own: a name made from
       // t42newfontname would show whichever font the job defined last.
-      text = PslibFormat("/DDL%03ld%03ld << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] "
-                     "/Encoding StandardEncoding /BuildChar { pop pop 0 0 setcharwidth } >> definefont pop\r\n"
-                     "/F%03ld%03ld /DDL%03ld%03ld t42mF %%Font Delete \r\n\r\n",
-                     {fontNumber, block, fontNumber, block, fontNumber, block});
+      text = PslibFormat(
+          "/DDL%03ld%03ld << /FontType 3 /FontMatrix [1 0 0 1 0 0] /FontBBox [0 0 0 0] "
+          "/Encoding StandardEncoding /BuildChar { pop pop 0 0 setcharwidth } >> definefont pop\r\n"
+          "/F%03ld%03ld /DDL%03ld%03ld t42mF %%Font Delete \r\n\r\n",
+          {fontNumber, block, fontNumber, block, fontNumber, block});
     } else {
-      text = PslibFormat("/F%03ld%03ld /DDL%03ld%03ld t1mF %%Font Delete \r\n\r\n", {fontNumber, block, fontNumber, block});
+      text = PslibFormat("/F%03ld%03ld /DDL%03ld%03ld t1mF %%Font Delete \r\n\r\n",
+                         {fontNumber, block, fontNumber, block});
     }
     PslibWriteStringObject(*writer_, RWCString(text));
   }
@@ -620,7 +625,7 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
   if (!IsBlockDefined(number, 0)) {
     MarkBlockDefined(number, 0);
     const std::string text = PslibFormat("%ld 0 %ld %ld DefineNewFont /F%03ld000 /DDL%03ld000 t3mF \r\n\r\n",
-                                     {number, height, height, number, number});
+                                         {number, height, height, number, number});
     PslibWriteStringObject(*writer_, RWCString(text));
     const uint32_t charge = uint32_t(text.size()) + procedureBytes;
     record.AddBytes(charge);
@@ -643,10 +648,10 @@ GStatus GPostScript::DownloadBitmapFont(GDownloadFace* command) {
     std::string text;
     if (!drawn) {
       text = PslibFormat("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd \r\n\r\n",
-                     {number, i, advance, placement.x, -placement.y, 0, 0});
+                         {number, i, advance, placement.x, -placement.y, 0, 0});
     } else {
       text = PslibFormat("[%ld %ld %ld 0 %ld %ld %ld %ld 0] AddImgStd\r\n",
-                     {number, i, advance, placement.x, -placement.y, width, placement.rows});
+                         {number, i, advance, placement.x, -placement.y, width, placement.rows});
       const uint32_t written = uint32_t(AppendGlyphRows(text, *image, size, placement, width));
       text += "\r\n";
       total += written;

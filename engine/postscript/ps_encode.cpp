@@ -21,9 +21,7 @@ bool SplitMagnitude(GReal magnitude, uint32_t* whole, uint32_t* fraction) {
   return true;
 }
 
-char* PutUnsigned(char* out, uint32_t value) {
-  return std::to_chars(out, out + 10, value).ptr;
-}
+char* PutUnsigned(char* out, uint32_t value) { return std::to_chars(out, out + 10, value).ptr; }
 
 // "." and the fraction padded with leading zeros to four digits.
 char* PutFraction(char* out, uint32_t fraction) {
@@ -108,8 +106,7 @@ size_t PsEncodeHexRun(const uint8_t* bytes, size_t count, int32_t* column, uint8
   return static_cast<size_t>(p - out);
 }
 
-size_t PsEncodeAscii85(const uint8_t* bytes, size_t count, bool final, PsAscii85Group* group,
-                       uint8_t* out) {
+size_t PsEncodeAscii85(const uint8_t* bytes, size_t count, bool final, PsAscii85Group* group, uint8_t* out) {
   uint8_t* p = out;
   size_t line = 0;
   uint32_t pending = group->count;

@@ -69,8 +69,7 @@ struct PsAscii85Group {
 constexpr size_t PsAscii85MaxSize(size_t count) {
   return (5 * (count / 4 + 1) + 4) + 3 * ((5 * (count / 4 + 1) + 4) / 65 + 1);
 }
-size_t PsEncodeAscii85(const uint8_t* bytes, size_t count, bool final, PsAscii85Group* group,
-                       uint8_t* out);
+size_t PsEncodeAscii85(const uint8_t* bytes, size_t count, bool final, PsAscii85Group* group, uint8_t* out);
 
 // The quoting of the tagged binary protocol: 01 03 04 05 11 13 14 1B 1C are written as 01 and
 // the byte exclusive-or 0x40, every other byte as it is.  At most 2 x count.

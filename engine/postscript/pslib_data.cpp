@@ -25,8 +25,7 @@ void EncodeInPlace(PslibWriter& writer, const uint8_t* bytes, int32_t count, Enc
   while (count > 0) {
     if (!MakeRoom(writer, 2)) return;
     int32_t piece = std::min(count, (writer.bufferCapacity - writer.bufferLength) / 2);
-    size_t written = encode(bytes, static_cast<size_t>(piece),
-                            writer.buffer.get() + writer.bufferLength);
+    size_t written = encode(bytes, static_cast<size_t>(piece), writer.buffer.get() + writer.bufferLength);
     writer.bufferLength += static_cast<int32_t>(written);
     bytes += piece;
     count -= piece;
@@ -49,8 +48,7 @@ void PslibWriteHexRun(PslibWriter& writer, const uint8_t* bytes, int32_t count) 
   uint8_t scratch[PsHexRunMaxSize(kScratchInput)];
   while (count > 0) {
     int32_t piece = std::min(count, kScratchInput);
-    size_t length =
-        PsEncodeHexRun(bytes, static_cast<size_t>(piece), &writer.hexColumn, scratch);
+    size_t length = PsEncodeHexRun(bytes, static_cast<size_t>(piece), &writer.hexColumn, scratch);
     PslibWriteBytes(writer, scratch, static_cast<int32_t>(length));
     bytes += piece;
     count -= piece;
@@ -63,8 +61,7 @@ void PslibWriteAscii85(PslibWriter& writer, const uint8_t* bytes, int32_t count,
   do {
     int32_t piece = std::max(0, std::min(count, kScratchInput));
     bool last = piece == count || count <= 0;
-    size_t length = PsEncodeAscii85(bytes, static_cast<size_t>(piece), final && last,
-                                    &writer.ascii85, scratch);
+    size_t length = PsEncodeAscii85(bytes, static_cast<size_t>(piece), final && last, &writer.ascii85, scratch);
     PslibWriteBytes(writer, scratch, static_cast<int32_t>(length));
     bytes += piece;
     count -= piece;
@@ -130,9 +127,9 @@ void PslibEndData(PslibWriter& writer, int32_t kind, bool delimiter) {
   writer.inData = false;
 }
 
-void PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t count,
-                         const int16_t* xAdvances, const int16_t* yAdvances,
-                         uint16_t pseudoBold) {  // A DSC line holds at most 255 characters: a long run is continued on further lines, inside
+void PslibWriteHexString(
+    PslibWriter& writer, const uint8_t* codes, int32_t count, const int16_t* xAdvances, const int16_t* yAdvances,
+    uint16_t pseudoBold) {  // A DSC line holds at most 255 characters: a long run is continued on further lines, inside
   // the string and between the advances, where a line break is white space.
   constexpr size_t kLineLimit = 240;
   constexpr size_t kHexOnLine = 128;

@@ -1,9 +1,9 @@
 // Header, page set-up, page trailer and trailer of a PostScript job.
 #include "engine/postscript/pslib_document.h"
 
+#include "engine/postscript/procset_text.h"
 #include "engine/postscript/pslib_page_device.h"
 #include "engine/postscript/pslib_procset.h"
-#include "engine/postscript/procset_text.h"
 
 #include <algorithm>
 #include <string>
@@ -42,7 +42,9 @@ void PslibWriteDocumentHeader(PslibWriter& writer, bool leadingCtrlD) {
       "%!PS-Adobe-3.0\r\n"
       "%%Copyright: Copyright QX Imaging. All rights reserved.\r\n"
       "%%Copyright: Copyright Brindle Print Systems. All rights reserved.\r\n"
-      "%%Title: " + TitleLine(writer.title) + "\r\n"
+      "%%Title: " +
+      TitleLine(writer.title) +
+      "\r\n"
       "%%Creator: QX/Brindle PS2 Driver\r\n"
       "%%BoundingBox: (atend)\r\n"
       "%%Pages: (atend)\r\n"
@@ -111,13 +113,12 @@ void PslibWriteTrailer(PslibWriter& writer, bool trailingCtrlD) {
                      std::to_string(writer.tallestPage) +
                      "\r\n"
                      "%%DocumentNeededResources:\r\n"
-      "%%DocumentSuppliedResources:\r\n";
+                     "%%DocumentSuppliedResources:\r\n";
   if (writer.errorHandler) text += "%%+ file QX_PS_ErrorHandler 1.0 0\r\n";
   for (int32_t index : {kPslibStandardProcSet, kPslibWin35ProcSet}) {
     if ((writer.procSetsSent & (1u << index)) == 0) continue;
     const PslibProcSet& procSet = PslibProcSetEntry(index);
-    text += std::string("%%+ procset ") + procSet.name + " " + procSet.version + " " +
-            procSet.revision + "\r\n";
+    text += std::string("%%+ procset ") + procSet.name + " " + procSet.version + " " + procSet.revision + "\r\n";
   }
   Write(writer, text);
   // Innermost first: each end closes the top of the stack.

@@ -13,7 +13,9 @@ void Points(PslibWriter& writer, const GPoint16* points, uint32_t count) {
 }
 
 // The bounding box the shape operators read: L T R B b.
-void Box(PslibWriter& writer, const GRect& box) { PslibWriteOperands(writer, {box.left, box.top, box.right, box.bottom}, "b"); }
+void Box(PslibWriter& writer, const GRect& box) {
+  PslibWriteOperands(writer, {box.left, box.top, box.right, box.bottom}, "b");
+}
 
 void ArcShape(PslibWriter& writer, GPoint16 from, GPoint16 to, const GRect& box, const char* op) {
   PslibWriteOperands(writer, {from.x, from.y, to.x, to.y}, "");

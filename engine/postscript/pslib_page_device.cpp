@@ -6,13 +6,10 @@
 
 namespace {
 
-bool Landscape(const PslibWriter& writer) {
-  return writer.orientation == 1 || writer.orientation == 3;
-}
+bool Landscape(const PslibWriter& writer) { return writer.orientation == 1 || writer.orientation == 3; }
 
 // The stored (width, height) of a paper of sides a and b in the current orientation.
-void OrientedSize(const PslibWriter& writer, uint16_t a, uint16_t b, uint16_t* width,
-                  uint16_t* height) {
+void OrientedSize(const PslibWriter& writer, uint16_t a, uint16_t b, uint16_t* width, uint16_t* height) {
   bool longFirst = Landscape(writer) && writer.features.portraitFeed == 0;
   *width = longFirst ? std::max(a, b) : std::min(a, b);
   *height = longFirst ? std::min(a, b) : std::max(a, b);
@@ -83,9 +80,7 @@ void PslibSetPreRenderingEnhance(PslibWriter& writer, uint16_t value) {
   writer.pageDevicePending = true;
 }
 
-void PslibSetPageSize(PslibWriter& writer, uint16_t width, uint16_t height) {
-  StoreSize(writer, width, height);
-}
+void PslibSetPageSize(PslibWriter& writer, uint16_t width, uint16_t height) { StoreSize(writer, width, height); }
 
 void PslibSetOrientation(PslibWriter& writer, uint8_t code) {
   if (code == writer.orientation) return;
@@ -159,46 +154,35 @@ void PslibSetExtendedPrintArea(PslibWriter& writer, int32_t value) {
 
 void PslibSetMirror(PslibWriter& writer, bool mirror) { writer.mirror = mirror; }
 
-void PslibSetPortraitFeed(PslibWriter& writer, int32_t value) {
-  writer.features.portraitFeed = value;
-}
+void PslibSetPortraitFeed(PslibWriter& writer, int32_t value) { writer.features.portraitFeed = value; }
 
 void PslibSetHalftone(PslibWriter& writer, bool enabled) {
   writer.halftonePending = true;
   writer.halftoneEnabled = enabled;
 }
 
-void PslibSetScreenFrequency(PslibWriter& writer, uint16_t tenths) {
-  writer.screenFrequency = tenths;
-}
+void PslibSetScreenFrequency(PslibWriter& writer, uint16_t tenths) { writer.screenFrequency = tenths; }
 
 void PslibSetScreenAngle(PslibWriter& writer, uint16_t tenths) { writer.screenAngle = tenths; }
 
 void PslibWriteSetPageDevice(PslibWriter& writer) {
   PslibPageFeatures& f = writer.features;
   std::string text = "[{\r\n<<";
-  Entry(text, f.deferredMediaPending,
-        std::string("/DeferredMediaSelection ") + Bool(f.deferredMedia != 0));
-  Entry(text, f.resolutionPending,
-        "/HWResolution [" + Number(f.resolutionX) + " " + Number(f.resolutionY) + "]");
-  Entry(text, f.preRenderingPending,
-        std::string("/PreRenderingEnhance ") + Bool(f.preRendering >= 2));
+  Entry(text, f.deferredMediaPending, std::string("/DeferredMediaSelection ") + Bool(f.deferredMedia != 0));
+  Entry(text, f.resolutionPending, "/HWResolution [" + Number(f.resolutionX) + " " + Number(f.resolutionY) + "]");
+  Entry(text, f.preRenderingPending, std::string("/PreRenderingEnhance ") + Bool(f.preRendering >= 2));
   Entry(text, f.pageSizePending,
-        "/PageSize [" + Number(f.pageWidth) + " " + Number(f.pageHeight) +
-            "] /ImagingBBox null");
+        "/PageSize [" + Number(f.pageWidth) + " " + Number(f.pageHeight) + "] /ImagingBBox null");
   Entry(text, f.mediaTypePending,
-        "/MediaType " + (f.mediaType.isNull() ? std::string("null")
-                                              : "(" + f.mediaType.std() + ")"));
+        "/MediaType " + (f.mediaType.isNull() ? std::string("null") : "(" + f.mediaType.std() + ")"));
   Entry(text, f.manualFeedPending, std::string("/ManualFeed ") + Bool(f.manualFeed == 1));
   Entry(text, f.mediaPositionPending, "/MediaPosition " + Number(f.mediaPosition));
   Entry(text, f.copiesPending, "/NumCopies " + Number(f.copies));
   Entry(text, f.collatePending, std::string("/Collate ") + Bool(f.collate == 1));
   Entry(text, f.duplexPending, DuplexEntry(writer));
-  Entry(text, f.postRenderingPending,
-        std::string("/PostRenderingEnhance ") + Bool(f.postRendering != 0));
+  Entry(text, f.postRenderingPending, std::string("/PostRenderingEnhance ") + Bool(f.postRendering != 0));
   Entry(text, f.tonerSavingPending, std::string("/Sparnix ") + Bool(f.tonerSaving == 1));
-  Entry(text, f.extendedPrintAreaPending,
-        std::string("/ExtendedPrintArea ") + Bool(f.extendedPrintArea == 1));
+  Entry(text, f.extendedPrintAreaPending, std::string("/ExtendedPrintArea ") + Bool(f.extendedPrintArea == 1));
   text += ">> setpagedevice\r\n} stopped cleartomark\r\n";
   writer.pageDevicePending = false;
   PslibWriteStringObject(writer, RWCString(text));
@@ -208,7 +192,7 @@ void PslibWriteHalftone(PslibWriter& writer) {
   if (!writer.halftonePending || !writer.halftoneEnabled) return;
   writer.halftonePending = false;
   const std::string screen = PslibFormat("%d.%d %d.%d ", {writer.screenFrequency / 10, writer.screenFrequency % 10,
-                                                         writer.screenAngle / 10, writer.screenAngle % 10});
+                                                          writer.screenAngle / 10, writer.screenAngle % 10});
   std::string text =
       "[{\r\n"
       "<</PostRenderingEnhance false\r\n"

@@ -8,14 +8,10 @@ const PslibProcSet kProcSets[] = {
     {"MS_Win35_Proc", "3", "1", &kPsWin35ProcSetText},
 };
 
-bool ValidIndex(int32_t index) {
-  return index >= kPslibStandardProcSet && index <= kPslibStandardProcSetAgain;
-}
+bool ValidIndex(int32_t index) { return index >= kPslibStandardProcSet && index <= kPslibStandardProcSetAgain; }
 
 // Index 2 stands for procset 0 in the masks and on the open stack.
-int32_t TableIndex(int32_t index) {
-  return index == kPslibStandardProcSetAgain ? kPslibStandardProcSet : index;
-}
+int32_t TableIndex(int32_t index) { return index == kPslibStandardProcSetAgain ? kPslibStandardProcSet : index; }
 
 void WriteResource(PslibWriter& writer, const PslibProcSet& procSet) {
   RWCString head = "%%BeginResource: procset ";

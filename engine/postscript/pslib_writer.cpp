@@ -70,8 +70,7 @@ std::string PslibFormat(const char* pattern, std::initializer_list<int64_t> valu
 
 PslibOutputSink::~PslibOutputSink() = default;
 
-PslibWriter::PslibWriter(PslibOutputSink* outputSink)
-    : buffer(new uint8_t[kPslibBufferSize]), sink(outputSink) {}
+PslibWriter::PslibWriter(PslibOutputSink* outputSink) : buffer(new uint8_t[kPslibBufferSize]), sink(outputSink) {}
 
 PslibWriter::~PslibWriter() = default;
 
@@ -262,6 +261,5 @@ void PslibSetRop(PslibWriter& writer, uint16_t code) {
 }
 
 bool PslibRopNeedsMask(const PslibWriter& writer) {
-  return std::find(std::begin(kPslibMaskRops), std::end(kPslibMaskRops), writer.ropCode) !=
-         std::end(kPslibMaskRops);
+  return std::find(std::begin(kPslibMaskRops), std::end(kPslibMaskRops), writer.ropCode) != std::end(kPslibMaskRops);
 }

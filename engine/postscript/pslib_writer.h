@@ -52,7 +52,7 @@ struct PslibPageFeatures {
   bool collatePending = false;
   int32_t collate = 0;
   bool duplexPending = false;
-  uint16_t duplex = 0;  // 1 or 2 duplex, other simplex
+  uint16_t duplex = 0;      // 1 or 2 duplex, other simplex
   bool tumbleFlip = false;  // the printer wants the opposite tumble sense
   bool postRenderingPending = false;
   uint16_t postRendering = 0;
@@ -75,8 +75,8 @@ struct PslibWriter {
   // empty title, and drops what the buffer holds; the buffer memory and the sink stay.
   void Reset();
 
-  uint32_t procSetsSent = 0;  // bit n: procset n written in this job
-  uint32_t procSetsOpen = 0;  // bit n: procset n is a current dictionary
+  uint32_t procSetsSent = 0;         // bit n: procset n written in this job
+  uint32_t procSetsOpen = 0;         // bit n: procset n is a current dictionary
   int32_t openStack[3] = {0, 0, 0};  // innermost last
   int32_t openDepth = 0;
   int32_t imageDataLength = 0;  // written before image and pattern data
@@ -195,8 +195,8 @@ void PslibRectOp(PslibWriter& writer, int32_t a, int32_t b, int32_t c, int32_t d
 
 // A text run: the codes as a hex string, then the advances that are given and the show
 // operator (SH, XS, YS or XYS) with the pseudo-bold offset (0 = none).
-void PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t count,
-                         const int16_t* xAdvances, const int16_t* yAdvances, uint16_t pseudoBold);
+void PslibWriteHexString(PslibWriter& writer, const uint8_t* codes, int32_t count, const int16_t* xAdvances,
+                         const int16_t* yAdvances, uint16_t pseudoBold);
 
 // Small fixed writes.
 void PslibShowPage(PslibWriter& writer);

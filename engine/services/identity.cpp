@@ -24,7 +24,10 @@ GPrinterIdentity::GPrinterIdentity(HANDLE printer, const RWWString& printerName,
 
 GPrinterIdentity::GPrinterIdentity(HANDLE printer, const RWWString& printerName, HDEV gdiDevice,
                                    const RWWString& driverName, const RWWString& portName)
-    : printer_(printer), printerName_(printerName), driverName_(driverName), portName_(portName),
+    : printer_(printer),
+      printerName_(printerName),
+      driverName_(driverName),
+      portName_(portName),
       gdiDevice_(gdiDevice) {}
 
 GPrinterIdentity::~GPrinterIdentity() = default;
@@ -32,9 +35,8 @@ GPrinterIdentity::~GPrinterIdentity() = default;
 int GPrinterIdentity::IsEqual(const GIdentity& other) const {
   const GPrinterIdentity* printer = dynamic_cast<const GPrinterIdentity*>(&other);
   if (!printer) return 0;
-  return printer_ == printer->printer_ && printerName_ == printer->printerName_ &&
-                 gdiDevice_ == printer->gdiDevice_ && driverName_ == printer->driverName_ &&
-                 portName_ == printer->portName_
+  return printer_ == printer->printer_ && printerName_ == printer->printerName_ && gdiDevice_ == printer->gdiDevice_ &&
+                 driverName_ == printer->driverName_ && portName_ == printer->portName_
              ? 1
              : 0;
 }

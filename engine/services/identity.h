@@ -2,8 +2,8 @@
 // serve a new request (same driver) and what a device is rebound to.
 #pragma once
 
-#include "os/kit/rwwstring.h"
 #include "os/base/wintypes.h"
+#include "os/kit/rwwstring.h"
 
 class GIdentity {
  public:

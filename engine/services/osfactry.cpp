@@ -62,9 +62,7 @@ void GOSFactory::SetGlobalLock(GLock* lock) {
   globalLock_ = lock;
 }
 
-void GOSFactory::SetStoredObjectStreamer(const GStoredObjectStreamer* streamer) {
-  storedObjectStreamer = streamer;
-}
+void GOSFactory::SetStoredObjectStreamer(const GStoredObjectStreamer* streamer) { storedObjectStreamer = streamer; }
 
 GDevice* GOSFactory::CreateUIInstance(const GPrinterIdentity*) { return nullptr; }
 GDevice* GOSFactory::CreateDevice(const GPrinterIdentity*) { return nullptr; }
@@ -169,15 +167,11 @@ uint32_t GOSFactory::GetPrinterDataInt(GPlatformDevice*, const RWWString&, uint3
 RWWString GOSFactory::GetPrinterDataString(GPlatformDevice*, const RWWString&, const RWWString& defaultValue) {
   return defaultValue;
 }
-int GOSFactory::GetPrinterDataBinary(GPlatformDevice*, const RWWString&, void*, uint32_t, uint32_t*) {
-  return 0;
-}
+int GOSFactory::GetPrinterDataBinary(GPlatformDevice*, const RWWString&, void*, uint32_t, uint32_t*) { return 0; }
 RWWString GOSFactory::GetRegistryString(const RWWString&, const RWWString&, const RWWString& defaultValue) {
   return defaultValue;
 }
-uint32_t GOSFactory::GetRegistryInt(const RWWString&, const RWWString&, uint32_t defaultValue) {
-  return defaultValue;
-}
+uint32_t GOSFactory::GetRegistryInt(const RWWString&, const RWWString&, uint32_t defaultValue) { return defaultValue; }
 int GOSFactory::RegistryKeyExists(const RWWString&) { return 0; }
 GLock* GOSFactory::CreateLock() { return nullptr; }
 int GOSFactory::GetPrinterInfo(HANDLE, GPrinterInfo&) { return 0; }
@@ -207,8 +201,7 @@ int16_t GOSFactory::StoredObjectStreamFlag(GPlatformDevice* device) {
   return flag;
 }
 
-int GOSFactory::StorePersistentObject(GPlatformDevice* device, const RWWString& name,
-                                      const MPersistentObject* object) {
+int GOSFactory::StorePersistentObject(GPlatformDevice* device, const RWWString& name, const MPersistentObject* object) {
   if (!object) return 0;
   size_t storeSize = rwRecursiveStoreSize(object);
   size_t bufferSize = storeSize + storeSize / 2;
@@ -221,16 +214,16 @@ int GOSFactory::StorePersistentObject(GPlatformDevice* device, const RWWString& 
 
 // 1 or 0 when the object was written and handed to printer data (its result), -1 when it did
 // not fit the buffer and a larger one may help.
-int GOSFactory::WriteStoredObject(GPlatformDevice* device, const RWWString& name,
-                                  const MPersistentObject* object, size_t bufferSize) {
+int GOSFactory::WriteStoredObject(GPlatformDevice* device, const RWWString& name, const MPersistentObject* object,
+                                  size_t bufferSize) {
   FactoryBuffer buffer(this, bufferSize);
   if (!buffer.bytes) return 0;
   std::unique_ptr<GOutputStreamWrapper> wrapper(CreateMemoryOutputStream(buffer.bytes, bufferSize, kStreamBinary));
   if (!wrapper || !wrapper->GetStream()) return 0;
   RWvostream& stream = *wrapper->GetStream();
   long start = wrapper->Tell();
-  bool tagged = StoredObjectStreamFlag(device) == 1 && name != RWWString(kBinPoolValueName) &&
-                storedObjectStreamer && storedObjectStreamer->write;
+  bool tagged = StoredObjectStreamFlag(device) == 1 && name != RWWString(kBinPoolValueName) && storedObjectStreamer &&
+                storedObjectStreamer->write;
   if (tagged) {
     storedObjectStreamer->write(*wrapper, object);
   } else {
@@ -244,8 +237,7 @@ int GOSFactory::WriteStoredObject(GPlatformDevice* device, const RWWString& name
                               static_cast<uint32_t>(end - start));
 }
 
-MPersistentObject* GOSFactory::LoadPersistentObject(GPlatformDevice* device, const RWWString& name,
-                                                    int portable) {
+MPersistentObject* GOSFactory::LoadPersistentObject(GPlatformDevice* device, const RWWString& name, int portable) {
   auto buffer = std::make_unique<FactoryBuffer>(this, kLoadFirstBufferSize);
   if (!buffer->bytes) return nullptr;
   uint32_t size = 0;

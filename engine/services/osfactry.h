@@ -35,13 +35,13 @@ class MPersistentObject;
 // Local time as the GDI engine gives it.
 struct GTimeFields {
   uint16_t year = 0;
-  uint16_t month = 0;         // 1-12
-  uint16_t day = 0;           // 1-31
+  uint16_t month = 0;  // 1-12
+  uint16_t day = 0;    // 1-31
   uint16_t hour = 0;
   uint16_t minute = 0;
   uint16_t second = 0;
   uint16_t milliseconds = 0;
-  uint16_t weekday = 0;       // 0 Sunday
+  uint16_t weekday = 0;  // 0 Sunday
 };
 
 // What the spooler tells of a printer, copied out of its answer: the names, and the bytes of
@@ -117,8 +117,7 @@ class GOSFactory {
   // A file name in the directory made from the template (empty: the default one) that does not
   // exist and, when asked, is writable; with `mustBeWritable` the file is also created
   // exclusively so that nobody else takes the name.  Empty when no free name was found.
-  virtual RWWString MakeUniqueFileName(const RWWString& directory, const RWWString& nameTemplate,
-                                       int mustBeWritable);
+  virtual RWWString MakeUniqueFileName(const RWWString& directory, const RWWString& nameTemplate, int mustBeWritable);
   virtual void SeedRandom();
   // 0 to 32767.
   virtual int NextRandom();
@@ -132,23 +131,18 @@ class GOSFactory {
   virtual GPrinterDataAccessor* CreatePrinterDataAccessor(GPlatformDevice* device);
   virtual int SetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t value);
   virtual int SetPrinterDataString(GPlatformDevice* device, const RWWString& name, const RWWString& value);
-  virtual int SetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, const void* bytes,
-                                   uint32_t size);
+  virtual int SetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, const void* bytes, uint32_t size);
   // Stores the object under the name; 1 on success.
-  virtual int StorePersistentObject(GPlatformDevice* device, const RWWString& name,
-                                    const MPersistentObject* object);
+  virtual int StorePersistentObject(GPlatformDevice* device, const RWWString& name, const MPersistentObject* object);
   virtual uint32_t GetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t defaultValue);
-  virtual RWWString GetPrinterDataString(GPlatformDevice* device, const RWWString& name,
-                                         const RWWString& defaultValue);
+  virtual RWWString GetPrinterDataString(GPlatformDevice* device, const RWWString& name, const RWWString& defaultValue);
   // 1 when the value was read into the buffer; the size read, or the size needed when the
   // buffer is missing or too small, goes to `size`.
-  virtual int GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer,
-                                   uint32_t bufferSize, uint32_t* size);
+  virtual int GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer, uint32_t bufferSize,
+                                   uint32_t* size);
   // The stored object (owned by the caller) or null; `portable` reads the portable kind.
-  virtual MPersistentObject* LoadPersistentObject(GPlatformDevice* device, const RWWString& name,
-                                                  int portable);
-  virtual RWWString GetRegistryString(const RWWString& key, const RWWString& valueName,
-                                      const RWWString& defaultValue);
+  virtual MPersistentObject* LoadPersistentObject(GPlatformDevice* device, const RWWString& name, int portable);
+  virtual RWWString GetRegistryString(const RWWString& key, const RWWString& valueName, const RWWString& defaultValue);
   virtual uint32_t GetRegistryInt(const RWWString& key, const RWWString& valueName, uint32_t defaultValue);
   virtual int RegistryKeyExists(const RWWString& key);
   virtual ~GOSFactory();

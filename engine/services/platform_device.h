@@ -3,8 +3,8 @@
 // data, channels and stored objects work on any device.
 #pragma once
 
-#include "os/kit/rwwstring.h"
 #include "os/base/wintypes.h"
+#include "os/kit/rwwstring.h"
 
 class MPersistentObject;
 

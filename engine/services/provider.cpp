@@ -74,8 +74,7 @@ void GProviderRegistry::Unregister(const RWWString& name) {
                          deviceProviders_.end());
 }
 
-GOutputChannel* GProviderRegistry::CreateChannel(GPlatformDevice* device, const RWWString& name,
-                                                 uint32_t requested) {
+GOutputChannel* GProviderRegistry::CreateChannel(GPlatformDevice* device, const RWWString& name, uint32_t requested) {
   for (const auto& [registeredName, provider] : channelProviders_) {
     if (!provider->CoversCapabilities(requested)) continue;
     GOutputChannel* channel = provider->CreateChannel(device, registeredName, requested, name);
@@ -96,8 +95,8 @@ MPersistentObject* GProviderRegistry::CreateForDevice(GPlatformDevice* device, c
 
 uint32_t GProviderRegistry::CountProviders(uint32_t mask) const {
   auto covering = [&](const ProviderList& list) {
-    return static_cast<uint32_t>(
-        std::count_if(list.begin(), list.end(), [&](const auto& entry) { return entry.second->CoversCapabilities(mask); }));
+    return static_cast<uint32_t>(std::count_if(
+        list.begin(), list.end(), [&](const auto& entry) { return entry.second->CoversCapabilities(mask); }));
   };
   uint32_t count = 0;
   if (mask & kProviderChannelMask) count += covering(channelProviders_);
@@ -106,8 +105,9 @@ uint32_t GProviderRegistry::CountProviders(uint32_t mask) const {
 }
 
 uint32_t GProviderRegistry::CountSupporting(uint32_t capability) const {
-  return static_cast<uint32_t>(std::count_if(deviceProviders_.begin(), deviceProviders_.end(),
-                                             [&](const auto& entry) { return entry.second->Supports(capability) == 1; }));
+  return static_cast<uint32_t>(std::count_if(deviceProviders_.begin(), deviceProviders_.end(), [&](const auto& entry) {
+    return entry.second->Supports(capability) == 1;
+  }));
 }
 
 GProvider* GProviderRegistry::Find(const RWWString& name) const {

@@ -32,11 +32,11 @@ class GProvider : public MPersistentObject {
   bool IsEqualTo(const MPersistentObject* other) const override;
 
   // A device object for the device (owned by the caller); the base has none.
-  virtual MPersistentObject* CreateForDevice(GPlatformDevice* device, const RWWString& name,
-                                             uint32_t requested, const RWWString& extra);
+  virtual MPersistentObject* CreateForDevice(GPlatformDevice* device, const RWWString& name, uint32_t requested,
+                                             const RWWString& extra);
   // A channel for the device (owned by the caller); the base has none.
-  virtual GOutputChannel* CreateChannel(GPlatformDevice* device, const RWWString& name,
-                                        uint32_t requested, const RWWString& extra);
+  virtual GOutputChannel* CreateChannel(GPlatformDevice* device, const RWWString& name, uint32_t requested,
+                                        const RWWString& extra);
   virtual uint32_t GetCapabilityMask() const;
   // True when the mask has every requested bit.
   bool CoversCapabilities(uint32_t requested) const;

@@ -29,8 +29,7 @@ void GSpoolerProvider::restoreGuts(RWFile& file) {
 
 bool GSpoolerProvider::IsEqualTo(const MPersistentObject* other) const { return other == this; }
 
-GOutputChannel* GSpoolerProvider::CreateChannel(GPlatformDevice* device, const RWWString&, uint32_t,
-                                                const RWWString&) {
+GOutputChannel* GSpoolerProvider::CreateChannel(GPlatformDevice* device, const RWWString&, uint32_t, const RWWString&) {
   GOSFactory* factory = GOSFactory::Instance();
   return factory ? factory->CreateSpoolerChannel(device) : nullptr;
 }

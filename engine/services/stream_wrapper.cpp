@@ -13,9 +13,7 @@ GMemoryOutBuf::GMemoryOutBuf(void* data, size_t capacity) {
   setp(base, base + (base ? capacity : 0));
 }
 
-size_t GMemoryOutBuf::highWater() const {
-  return std::max(highWater_, static_cast<size_t>(pptr() - pbase()));
-}
+size_t GMemoryOutBuf::highWater() const { return std::max(highWater_, static_cast<size_t>(pptr() - pbase())); }
 
 GMemoryOutBuf::int_type GMemoryOutBuf::overflow(int_type) {
   overflowed_ = true;
@@ -93,8 +91,7 @@ std::unique_ptr<RWvostream> MakeOutputStream(std::streambuf* buffer, int kind) {
 
 GInputStreamWrapper::GInputStreamWrapper() = default;
 
-GInputStreamWrapper::GInputStreamWrapper(const void* bytes, size_t size, int kind,
-                                         std::function<void()> release)
+GInputStreamWrapper::GInputStreamWrapper(const void* bytes, size_t size, int kind, std::function<void()> release)
     : release_(std::move(release)) {
   if (kind < kStreamPortable || kind > kStreamEndian) return;
   buffer_ = std::make_unique<RWMemInBuf>(bytes, bytes ? size : 0);

@@ -55,9 +55,7 @@ int WideToNarrow(const RWWString& wide, RWCString& narrow) {
   return 1;
 }
 
-int WideToNarrow(const char16_t* wide, RWCString& narrow) {
-  return WideToNarrow(RWWString(wide ? wide : u""), narrow);
-}
+int WideToNarrow(const char16_t* wide, RWCString& narrow) { return WideToNarrow(RWWString(wide ? wide : u""), narrow); }
 
 int PathToHostName(const RWWString& path, RWCString& name) {
   std::string out;

@@ -1,5 +1,6 @@
 // Scalar types, handles, error codes and small records of the Windows interfaces that the
-// platform layer imitates: the base every layer stands on, the engine included.  Wide text is UTF-16 (char16_t) on every build.
+// platform layer imitates: the base every layer stands on, the engine included.  Wide text is UTF-16 (char16_t) on
+// every build.
 #pragma once
 
 #include <cstddef>

@@ -19,8 +19,8 @@ void putWord(unsigned char* at, uint32_t value) {
 }
 
 uint32_t getWord(const unsigned char* at) {
-  return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-         (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+  return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
+         (static_cast<uint32_t>(at[3]) << 24);
 }
 
 RWoffset toOffset(uint32_t word) { return word == kNil ? RWNIL : static_cast<RWoffset>(word); }
@@ -30,8 +30,7 @@ constexpr size_t kSlotSize = RWBTreeOnDisk::kKeyLength + 8;
 
 }  // namespace
 
-RWBTreeOnDisk::RWBTreeOnDisk(RWFileManager& file, size_t cacheBlocks)
-    : file_(file), cacheBlocks_(cacheBlocks) {
+RWBTreeOnDisk::RWBTreeOnDisk(RWFileManager& file, size_t cacheBlocks) : file_(file), cacheBlocks_(cacheBlocks) {
   cache_.reserve(cacheBlocks);
   if (file_.Error()) return;
   if (file_.start() == RWNIL) {
@@ -88,8 +87,7 @@ bool RWBTreeOnDisk::readHeader() {
   RWspace size = 0;
   if (!file_.itemSize(headerOffset_, size)) return false;
   unsigned char bytes[kHeaderSize];
-  if (size < kHeaderSize || !file_.SeekTo(headerOffset_) ||
-      !file_.Read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
+  if (size < kHeaderSize || !file_.SeekTo(headerOffset_) || !file_.Read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
     file_.SetError();
     return false;
   }
@@ -445,8 +443,8 @@ bool RWBTreeOnDisk::fixUnderflow(std::vector<Step>& path) {
   return freeNode(emptied);
 }
 
-bool RWBTreeOnDisk::walk(RWoffset offset, uint32_t depth, std::unordered_set<RWoffset>& seen,
-                         uint32_t& keys, const std::function<void(const Node&)>& onNode,
+bool RWBTreeOnDisk::walk(RWoffset offset, uint32_t depth, std::unordered_set<RWoffset>& seen, uint32_t& keys,
+                         const std::function<void(const Node&)>& onNode,
                          const std::function<void(const Key&, RWoffset)>& onKey) {
   Node node;
   if (!seen.insert(offset).second) {

@@ -90,8 +90,7 @@ class RWBTreeOnDisk {
   bool fixUnderflow(std::vector<Step>& path);
   // Visits the subtree in key order: each node once before its keys.
   bool walk(RWoffset offset, uint32_t depth, std::unordered_set<RWoffset>& seen, uint32_t& keys,
-            const std::function<void(const Node&)>& onNode,
-            const std::function<void(const Key&, RWoffset)>& onKey);
+            const std::function<void(const Node&)>& onNode, const std::function<void(const Key&, RWoffset)>& onKey);
 
   RWFileManager& file_;
   RWoffset headerOffset_ = RWNIL;

@@ -101,8 +101,7 @@ bool streamFailed(RWFile& f) { return f.Error(); }
 
 // On failure a new object is destroyed; the objects it restored are held inside it.
 template <class Stream>
-RWCollectable* finish(Stream& stream, RWRestoreTable& table, RWCollectable* object, size_t index,
-                      bool& created) {
+RWCollectable* finish(Stream& stream, RWRestoreTable& table, RWCollectable* object, size_t index, bool& created) {
   if (streamFailed(stream)) {
     table.objects[index] = nullptr;
     delete object;

@@ -224,9 +224,18 @@ class RWBitVec {
   explicit RWBitVec(size_t bits, bool value = false) : bits_(bits, value) {}
   size_t length() const { return bits_.size(); }
   void resize(size_t bits) { bits_.resize(bits, false); }
-  void setBit(size_t i) { check(i); bits_[i] = true; }
-  void clearBit(size_t i) { check(i); bits_[i] = false; }
-  bool testBit(size_t i) const { check(i); return bits_[i]; }
+  void setBit(size_t i) {
+    check(i);
+    bits_[i] = true;
+  }
+  void clearBit(size_t i) {
+    check(i);
+    bits_[i] = false;
+  }
+  bool testBit(size_t i) const {
+    check(i);
+    return bits_[i];
+  }
   bool operator()(size_t i) const { return testBit(i); }
   size_t count() const { return static_cast<size_t>(std::count(bits_.begin(), bits_.end(), true)); }
   friend bool operator==(const RWBitVec& a, const RWBitVec& b) { return a.bits_ == b.bits_; }

@@ -34,23 +34,39 @@ class RWCString {
   // The substring of n bytes from start; clipped at the end of the string.
   RWCString operator()(size_t start, size_t n) const;
 
-  RWCString& operator+=(const RWCString& s) { text_ += s.text_; return *this; }
-  RWCString& operator+=(const char* s) { if (s) text_ += s; return *this; }
-  RWCString& operator+=(char c) { text_ += c; return *this; }
-  RWCString& append(const char* s, size_t n) { text_.append(s, n); return *this; }
-  RWCString& prepend(const RWCString& s) { text_.insert(0, s.text_); return *this; }
+  RWCString& operator+=(const RWCString& s) {
+    text_ += s.text_;
+    return *this;
+  }
+  RWCString& operator+=(const char* s) {
+    if (s) text_ += s;
+    return *this;
+  }
+  RWCString& operator+=(char c) {
+    text_ += c;
+    return *this;
+  }
+  RWCString& append(const char* s, size_t n) {
+    text_.append(s, n);
+    return *this;
+  }
+  RWCString& prepend(const RWCString& s) {
+    text_.insert(0, s.text_);
+    return *this;
+  }
   RWCString& remove(size_t start, size_t n = RW_NPOS);
   RWCString& replace(size_t start, size_t n, const RWCString& with);
-  RWCString& insert(size_t at, const RWCString& s) { text_.insert(at, s.text_); return *this; }
+  RWCString& insert(size_t at, const RWCString& s) {
+    text_.insert(at, s.text_);
+    return *this;
+  }
   void resize(size_t n) { text_.resize(n); }
 
   // First position of the pattern from start, or RW_NPOS.
   size_t index(const RWCString& pattern, size_t start = 0, caseCompare cmp = exact) const;
   size_t first(char c) const;
   size_t last(char c) const;
-  bool contains(const RWCString& pattern, caseCompare cmp = exact) const {
-    return index(pattern, 0, cmp) != RW_NPOS;
-  }
+  bool contains(const RWCString& pattern, caseCompare cmp = exact) const { return index(pattern, 0, cmp) != RW_NPOS; }
   int compareTo(const RWCString& other, caseCompare cmp = exact) const;
   unsigned hash() const;
 

@@ -96,8 +96,7 @@ size_t RWFactory::count() {
   return f ? f->byId_.size() : 0;
 }
 
-RWClassRegistration::RWClassRegistration(RWUserCreator creator, RWClassID id, const char* name)
-    : id_(id), name_(name) {
+RWClassRegistration::RWClassRegistration(RWUserCreator creator, RWClassID id, const char* name) : id_(id), name_(name) {
   RWFactory::addFunction(creator, id, name);
 }
 

@@ -5,13 +5,13 @@
 #include "os/kit/rwbyteorder.h"
 #include "os/kit/rwfile_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 RWFile::RWFile(const char* name, const char* mode) : name_(name ? name : "") {
   if (!name) return;

@@ -4,6 +4,10 @@
 // back, truncate or tell its size.
 #include "os/kit/rwfile_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,10 +16,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace rwcache {
 namespace {
@@ -318,9 +318,7 @@ CachedFile* CacheOf(std::FILE* stream) {
 
 ssize_t CookieRead(void* cookie, char* p, size_t n) { return static_cast<CachedFile*>(cookie)->Read(p, n); }
 
-ssize_t CookieWrite(void* cookie, const char* p, size_t n) {
-  return static_cast<CachedFile*>(cookie)->Write(p, n);
-}
+ssize_t CookieWrite(void* cookie, const char* p, size_t n) { return static_cast<CachedFile*>(cookie)->Write(p, n); }
 
 int CookieSeek(void* cookie, off64_t* offset, int whence) {
   return static_cast<CachedFile*>(cookie)->Seek(offset, whence);

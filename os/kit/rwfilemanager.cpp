@@ -21,8 +21,8 @@ void putWord(unsigned char* at, uint32_t value) {
 }
 
 uint32_t getWord(const unsigned char* at) {
-  return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-         (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+  return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
+         (static_cast<uint32_t>(at[3]) << 24);
 }
 
 // Byte positions inside a free-list block.
@@ -131,8 +131,7 @@ bool RWFileManager::readBlocks(std::vector<RWFreeSpaceList::Entry>& entries) {
       int64_t offset = getWord(bytes + kOffsetsAt + 4 * i);
       uint32_t length = getWord(bytes + kLengthsAt + 4 * i);
       // Ascending over the whole chain, apart, inside the used file and aligned.
-      if (offset < previousEnd || offset % 4 != 0 || length < 4 || length % 4 != 0 ||
-          offset + length > end_) {
+      if (offset < previousEnd || offset % 4 != 0 || length < 4 || length % 4 != 0 || offset + length > end_) {
         return fail();
       }
       entries.push_back({offset, length});

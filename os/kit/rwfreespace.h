@@ -53,8 +53,6 @@ class RWFreeSpaceList {
     virtual ~LargestLength() = default;
   };
 
-  typedef __gnu_pbds::tree<int64_t, uint32_t, std::less<int64_t>, __gnu_pbds::rb_tree_tag,
-                           LargestLength>
-      Tree;
+  typedef __gnu_pbds::tree<int64_t, uint32_t, std::less<int64_t>, __gnu_pbds::rb_tree_tag, LargestLength> Tree;
   Tree tree_;
 };

@@ -8,8 +8,7 @@ RWMemInBuf::RWMemInBuf(const void* data, size_t size) {
   setg(p, p, p + size);
 }
 
-RWMemInBuf::pos_type RWMemInBuf::seekoff(off_type off, std::ios_base::seekdir dir,
-                                         std::ios_base::openmode which) {
+RWMemInBuf::pos_type RWMemInBuf::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) {
   if (!(which & std::ios_base::in)) return pos_type(off_type(-1));
   off_type base = 0;
   if (dir == std::ios_base::cur) base = gptr() - eback();
@@ -31,9 +30,7 @@ void RWGrowOutBuf::reset() {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
-std::vector<unsigned char> RWGrowOutBuf::bytes() const {
-  return std::vector<unsigned char>(data(), data() + size());
-}
+std::vector<unsigned char> RWGrowOutBuf::bytes() const { return std::vector<unsigned char>(data(), data() + size()); }
 
 void RWGrowOutBuf::grow(size_t need) {
   size_t used = size();

@@ -29,16 +29,26 @@ void RWpostream::write(const char* p, size_t n) {
 
 std::string RWpostream::escape(unsigned char c) {
   switch (c) {
-    case '\b': return "\\b";
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\f': return "\\f";
-    case '\r': return "\\r";
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '{': return "\\[";
-    case '}': return "\\]";
-    default: break;
+    case '\b':
+      return "\\b";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\f':
+      return "\\f";
+    case '\r':
+      return "\\r";
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '{':
+      return "\\[";
+    case '}':
+      return "\\]";
+    default:
+      break;
   }
   if (c >= 0x21 && c <= 0x7E) return std::string(1, static_cast<char>(c));
   static const char digits[] = "0123456789abcdef";
@@ -134,15 +144,33 @@ bool RWpistream::getEscaped(char& c) {
   }
   int code = next();
   switch (code) {
-    case 'b': c = '\b'; return true;
-    case 't': c = '\t'; return true;
-    case 'n': c = '\n'; return true;
-    case 'f': c = '\f'; return true;
-    case 'r': c = '\r'; return true;
-    case '"': c = '"'; return true;
-    case '\\': c = '\\'; return true;
-    case '[': c = '{'; return true;
-    case ']': c = '}'; return true;
+    case 'b':
+      c = '\b';
+      return true;
+    case 't':
+      c = '\t';
+      return true;
+    case 'n':
+      c = '\n';
+      return true;
+    case 'f':
+      c = '\f';
+      return true;
+    case 'r':
+      c = '\r';
+      return true;
+    case '"':
+      c = '"';
+      return true;
+    case '\\':
+      c = '\\';
+      return true;
+    case '[':
+      c = '{';
+      return true;
+    case ']':
+      c = '}';
+      return true;
     case 'x': {
       int high = hexValue(next());
       int low = hexValue(next());
@@ -150,7 +178,8 @@ bool RWpistream::getEscaped(char& c) {
       c = static_cast<char>((high << 4) | low);
       return true;
     }
-    default: break;
+    default:
+      break;
   }
   setFail();
   return false;

@@ -45,13 +45,34 @@ class RWvostream : public virtual RWvios {
 
   void putString(const std::string& s) { putString(s.data(), s.size()); }
   void putWString(const std::u16string& s) { putWString(s.data(), s.size()); }
-  RWvostream& operator<<(char c) { putChar(c); return *this; }
-  RWvostream& operator<<(uint8_t v) { putChar(static_cast<char>(v)); return *this; }
-  RWvostream& operator<<(int16_t v) { putInt16(v); return *this; }
-  RWvostream& operator<<(uint16_t v) { putUInt16(v); return *this; }
-  RWvostream& operator<<(int32_t v) { putInt32(v); return *this; }
-  RWvostream& operator<<(uint32_t v) { putUInt32(v); return *this; }
-  RWvostream& operator<<(float v) { putFloat(v); return *this; }
+  RWvostream& operator<<(char c) {
+    putChar(c);
+    return *this;
+  }
+  RWvostream& operator<<(uint8_t v) {
+    putChar(static_cast<char>(v));
+    return *this;
+  }
+  RWvostream& operator<<(int16_t v) {
+    putInt16(v);
+    return *this;
+  }
+  RWvostream& operator<<(uint16_t v) {
+    putUInt16(v);
+    return *this;
+  }
+  RWvostream& operator<<(int32_t v) {
+    putInt32(v);
+    return *this;
+  }
+  RWvostream& operator<<(uint32_t v) {
+    putUInt32(v);
+    return *this;
+  }
+  RWvostream& operator<<(float v) {
+    putFloat(v);
+    return *this;
+  }
 };
 
 class RWvistream : public virtual RWvios {
@@ -68,13 +89,34 @@ class RWvistream : public virtual RWvios {
   virtual std::string getString() = 0;
   virtual std::u16string getWString() = 0;
 
-  RWvistream& operator>>(char& c) { c = getChar(); return *this; }
-  RWvistream& operator>>(uint8_t& v) { v = static_cast<uint8_t>(getChar()); return *this; }
-  RWvistream& operator>>(int16_t& v) { v = getInt16(); return *this; }
-  RWvistream& operator>>(uint16_t& v) { v = getUInt16(); return *this; }
-  RWvistream& operator>>(int32_t& v) { v = getInt32(); return *this; }
-  RWvistream& operator>>(uint32_t& v) { v = getUInt32(); return *this; }
-  RWvistream& operator>>(float& v) { v = getFloat(); return *this; }
+  RWvistream& operator>>(char& c) {
+    c = getChar();
+    return *this;
+  }
+  RWvistream& operator>>(uint8_t& v) {
+    v = static_cast<uint8_t>(getChar());
+    return *this;
+  }
+  RWvistream& operator>>(int16_t& v) {
+    v = getInt16();
+    return *this;
+  }
+  RWvistream& operator>>(uint16_t& v) {
+    v = getUInt16();
+    return *this;
+  }
+  RWvistream& operator>>(int32_t& v) {
+    v = getInt32();
+    return *this;
+  }
+  RWvistream& operator>>(uint32_t& v) {
+    v = getUInt32();
+    return *this;
+  }
+  RWvistream& operator>>(float& v) {
+    v = getFloat();
+    return *this;
+  }
 };
 
 // Strings read from a stream are taken in pieces of this size, so that a damaged length

@@ -26,8 +26,14 @@ class RWWString {
   char16_t& operator[](size_t i) { return text_[i]; }
   char16_t operator[](size_t i) const { return text_[i]; }
   RWWString operator()(size_t start, size_t n) const;
-  RWWString& operator+=(const RWWString& s) { text_ += s.text_; return *this; }
-  RWWString& operator+=(char16_t c) { text_ += c; return *this; }
+  RWWString& operator+=(const RWWString& s) {
+    text_ += s.text_;
+    return *this;
+  }
+  RWWString& operator+=(char16_t c) {
+    text_ += c;
+    return *this;
+  }
   size_t index(const RWWString& pattern, size_t start = 0) const;
   int compareTo(const RWWString& other) const;
   unsigned hash() const;

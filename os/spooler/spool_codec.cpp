@@ -4,8 +4,8 @@
 
 #include "os/kit/rwbyteorder.h"
 
-#include <cstring>
 #include <zlib.h>
+#include <cstring>
 
 namespace {
 
@@ -94,9 +94,8 @@ bool DecodeBody(Reader& in, StoreContents& out) {
   if (!in.Count(count, 32)) return false;
   out.forms.resize(count);
   for (FormRecord& form : out.forms) {
-    if (!in.U32(form.flags) || !in.Name(form.name) || !in.I32(form.size.cx) ||
-        !in.I32(form.size.cy) || !in.I32(form.imageableArea.left) ||
-        !in.I32(form.imageableArea.top) || !in.I32(form.imageableArea.right) ||
+    if (!in.U32(form.flags) || !in.Name(form.name) || !in.I32(form.size.cx) || !in.I32(form.size.cy) ||
+        !in.I32(form.imageableArea.left) || !in.I32(form.imageableArea.top) || !in.I32(form.imageableArea.right) ||
         !in.I32(form.imageableArea.bottom))
       return false;
   }
@@ -138,8 +137,7 @@ std::vector<uint8_t> EncodeStore(const StoreContents& contents) {
 
 DWORD DecodeStore(const uint8_t* bytes, size_t size, StoreContents& out) {
   out = StoreContents();
-  if (!bytes || size < sizeof kMagic + 8 || std::memcmp(bytes, kMagic, sizeof kMagic) != 0)
-    return ERROR_FILE_CORRUPT;
+  if (!bytes || size < sizeof kMagic + 8 || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return ERROR_FILE_CORRUPT;
   size_t bodySize = size - 4;
   Reader trailer(bytes + bodySize, 4);
   uint32_t stored = 0;

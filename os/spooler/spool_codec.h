@@ -24,7 +24,7 @@ struct PrinterDataValue {
 struct FormRecord {
   DWORD flags = 0;
   std::u16string name;
-  SIZEL size{0, 0};           // thousandths of a millimetre
+  SIZEL size{0, 0};  // thousandths of a millimetre
   RECTL imageableArea{0, 0, 0, 0};
 };
 
@@ -35,7 +35,7 @@ struct StoreContents {
   // The printer's directory-publishing state (level 7 of the printer information), kept as
   // the user-mode spooler client last set it.
   DWORD publishAction = 0;
-  std::u16string objectGuid;      // empty when none
+  std::u16string objectGuid;  // empty when none
 };
 
 // Limits that keep a damaged or hostile store from asking for absurd allocations.

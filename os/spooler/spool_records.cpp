@@ -39,8 +39,7 @@ PVOID RecordPacker::Blob(const std::vector<uint8_t>& bytes) {
   return buffer_ + at;
 }
 
-DWORD PackForm(HANDLE printer, const std::u16string& name, LPBYTE buffer, DWORD size,
-               DWORD* needed) {
+DWORD PackForm(HANDLE printer, const std::u16string& name, LPBYTE buffer, DWORD size, DWORD* needed) {
   FormRecord form;
   DWORD status = Spooler::GetForm(printer, name, form);
   if (status != ERROR_SUCCESS) return status;

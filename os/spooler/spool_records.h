@@ -14,7 +14,7 @@ struct DEVMODEW;
 struct FORM_INFO_1 {
   DWORD Flags;
   LPWSTR pName;
-  SIZEL Size;           // thousandths of a millimetre
+  SIZEL Size;  // thousandths of a millimetre
   RECTL ImageableArea;
 };
 typedef FORM_INFO_1 FORM_INFO_1W;
@@ -27,7 +27,7 @@ struct PRINTER_INFO_2 {
   LPWSTR pDriverName;
   LPWSTR pComment;
   LPWSTR pLocation;
-  DEVMODEW* pDevMode;   // the printer's default DEVMODE, null when it has none
+  DEVMODEW* pDevMode;  // the printer's default DEVMODE, null when it has none
   LPWSTR pSepFile;
   LPWSTR pPrintProcessor;
   LPWSTR pDatatype;
@@ -63,8 +63,6 @@ class RecordPacker {
 // Each answers ERROR_SUCCESS, or ERROR_INSUFFICIENT_BUFFER with *needed set when the buffer
 // is null or too small, or the spooler's error.  Only level 1 of forms and level 2 of the
 // printer exist here; the callers check the level.
-[[nodiscard]] DWORD PackForm(HANDLE printer, const std::u16string& name, LPBYTE buffer, DWORD size,
-                             DWORD* needed);
-[[nodiscard]] DWORD PackForms(HANDLE printer, LPBYTE buffer, DWORD size, DWORD* needed,
-                              DWORD* returned);
+[[nodiscard]] DWORD PackForm(HANDLE printer, const std::u16string& name, LPBYTE buffer, DWORD size, DWORD* needed);
+[[nodiscard]] DWORD PackForms(HANDLE printer, LPBYTE buffer, DWORD size, DWORD* needed, DWORD* returned);
 [[nodiscard]] DWORD PackPrinterInfo2(HANDLE printer, LPBYTE buffer, DWORD size, DWORD* needed);

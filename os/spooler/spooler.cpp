@@ -6,18 +6,18 @@
 #include "os/spooler/spool_store.h"
 #include "os/win32k/utf.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <sys/stat.h>
-#include <fcntl.h>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -134,9 +134,15 @@ void NoteFailure(HandleState& state, const std::string& what, int error) {
 
 DWORD SpoolErrorOf(int error) {
   switch (error) {
-    case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
-    case EACCES: case EPERM: case EROFS: return ERROR_ACCESS_DENIED;
-    default: return ERROR_GEN_FAILURE;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_GEN_FAILURE;
   }
 }
 
@@ -197,8 +203,7 @@ DWORD Spooler::OpenPrinter(const std::u16string& printerName, HANDLE* printer) {
 DWORD Spooler::ClosePrinter(HANDLE printer) {
   Registry& reg = Reg();
   std::lock_guard<std::mutex> guard(reg.lock);
-  return reg.handles.erase(reinterpret_cast<uintptr_t>(printer)) ? ERROR_SUCCESS
-                                                                  : ERROR_INVALID_HANDLE;
+  return reg.handles.erase(reinterpret_cast<uintptr_t>(printer)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 DWORD Spooler::GetConfig(HANDLE printer, SpoolPrinterConfig& config) {
@@ -248,8 +253,8 @@ Spooler::ProblemReporter Spooler::SetProblemReporter(ProblemReporter reporter) {
   return previous;
 }
 
-DWORD Spooler::GetPrinterData(HANDLE printer, const std::u16string& name, DWORD* type,
-                              uint8_t* data, DWORD size, DWORD* needed) {
+DWORD Spooler::GetPrinterData(HANDLE printer, const std::u16string& name, DWORD* type, uint8_t* data, DWORD size,
+                              DWORD* needed) {
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
   std::shared_ptr<const StoreContents> contents;
@@ -265,8 +270,7 @@ DWORD Spooler::GetPrinterData(HANDLE printer, const std::u16string& name, DWORD*
   return ERROR_SUCCESS;
 }
 
-DWORD Spooler::SetPrinterData(HANDLE printer, const std::u16string& name, DWORD type,
-                              const uint8_t* data, DWORD size) {
+DWORD Spooler::SetPrinterData(HANDLE printer, const std::u16string& name, DWORD type, const uint8_t* data, DWORD size) {
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
   if (name.size() > kMaxStoreNameUnits || size > kMaxStoreValueBytes || (size > 0 && !data))
@@ -424,8 +428,8 @@ DWORD Spooler::SetPublishing(HANDLE printer, DWORD action, const std::u16string&
   });
 }
 
-DWORD Spooler::StartDoc(HANDLE printer, const std::u16string& /*documentName*/,
-                        const std::string& outputPath, DWORD* jobId) {
+DWORD Spooler::StartDoc(HANDLE printer, const std::u16string& /*documentName*/, const std::string& outputPath,
+                        DWORD* jobId) {
   auto state = Find(printer);
   if (!state) return ERROR_INVALID_HANDLE;
   DWORD id;
@@ -438,7 +442,8 @@ DWORD Spooler::StartDoc(HANDLE printer, const std::u16string& /*documentName*/,
   if (state->spoolFd >= 0) return ERROR_INVALID_PRINTER_STATE;
   std::string path = outputPath;
   if (path.empty()) {
-    const std::string& named = state->config.spoolFolder.empty() ? state->config.storeFolder : state->config.spoolFolder;
+    const std::string& named =
+        state->config.spoolFolder.empty() ? state->config.storeFolder : state->config.spoolFolder;
     path = (named.empty() ? std::string(".") : named) + "/job" + std::to_string(id) + ".spl";
   }
   state->failure.clear();

@@ -57,10 +57,10 @@ class Spooler {
 
   // Printer data.  Get answers ERROR_FILE_NOT_FOUND for a missing value and ERROR_MORE_DATA
   // (with the type and the needed size set) when the buffer is too small or null.
-  [[nodiscard]] static DWORD GetPrinterData(HANDLE printer, const std::u16string& name, DWORD* type,
-                                            uint8_t* data, DWORD size, DWORD* needed);
-  [[nodiscard]] static DWORD SetPrinterData(HANDLE printer, const std::u16string& name, DWORD type,
-                                            const uint8_t* data, DWORD size);
+  [[nodiscard]] static DWORD GetPrinterData(HANDLE printer, const std::u16string& name, DWORD* type, uint8_t* data,
+                                            DWORD size, DWORD* needed);
+  [[nodiscard]] static DWORD SetPrinterData(HANDLE printer, const std::u16string& name, DWORD type, const uint8_t* data,
+                                            DWORD size);
   [[nodiscard]] static DWORD DeletePrinterData(HANDLE printer, const std::u16string& name);
 
   // Forms: the built-in forms, then the printer's own.  The built-in ones never depend on the
@@ -83,10 +83,9 @@ class Spooler {
   // Jobs.  StartDoc creates the spool file (outputPath, or "job<id>.spl" in the spool folder,
   // else the store folder, when empty); WritePrinter appends to it; EndDoc closes it; Abort
   // marks the job cancelled, after which writes fail with ERROR_PRINT_CANCELLED until EndDoc.
-  [[nodiscard]] static DWORD StartDoc(HANDLE printer, const std::u16string& documentName,
-                                      const std::string& outputPath, DWORD* jobId);
-  [[nodiscard]] static DWORD WritePrinter(HANDLE printer, const void* bytes, DWORD count,
-                                          DWORD* written);
+  [[nodiscard]] static DWORD StartDoc(HANDLE printer, const std::u16string& documentName, const std::string& outputPath,
+                                      DWORD* jobId);
+  [[nodiscard]] static DWORD WritePrinter(HANDLE printer, const void* bytes, DWORD count, DWORD* written);
   [[nodiscard]] static DWORD EndDoc(HANDLE printer);
   [[nodiscard]] static DWORD AbortDoc(HANDLE printer);
   // True when the handle's job was aborted.

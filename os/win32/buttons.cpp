@@ -71,8 +71,7 @@ void DrawOwnerButton(HWND hwnd, const ButtonState* state) {
     if (state->pushed) itemState |= ODS_SELECTED;
     if (state->focused) itemState |= ODS_FOCUS;
     if (!window->Enabled()) itemState |= ODS_DISABLED;
-    DRAWITEMSTRUCT item{ODT_BUTTON, UINT(window->id), 0, ODA_DRAWENTIRE, itemState, hwnd, dc,
-                        window->ClientRect(), 0};
+    DRAWITEMSTRUCT item{ODT_BUTTON, UINT(window->id), 0, ODA_DRAWENTIRE, itemState, hwnd, dc, window->ClientRect(), 0};
     SendMessageW(window->parent, WM_DRAWITEM, WPARAM(window->id), reinterpret_cast<LPARAM>(&item));
   }
   if (dc) EndPaint(hwnd, &paint);

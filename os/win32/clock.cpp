@@ -2,10 +2,10 @@
 
 #include "os/win32/sync_wait.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -26,7 +26,7 @@ struct Clock {
   int64_t utcMilliseconds = 0;  // the fake clock's time
   int64_t tickZero = 0;         // its time at tick 0
   bool daylight = false;
-  unsigned timedWaits = 0;      // waits with a time-out pending on the fake clock
+  unsigned timedWaits = 0;  // waits with a time-out pending on the fake clock
 };
 
 // The layer's clock and sync state are never destroyed: modules' statics and the layer's
@@ -90,8 +90,8 @@ bool WaitReady(std::unique_lock<std::mutex>& held, DWORD timeoutMilliseconds, co
     StopIfEnding(held);
     return ready();
   }
-  bool done = signal.wait_for(held, std::chrono::milliseconds(timeoutMilliseconds),
-                              [&] { return stopping() || ready(); });
+  bool done =
+      signal.wait_for(held, std::chrono::milliseconds(timeoutMilliseconds), [&] { return stopping() || ready(); });
   StopIfEnding(held);
   return done;
 }

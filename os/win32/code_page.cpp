@@ -18,8 +18,8 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 // Converts one character at a time so that each one the page lacks can be told apart from a
 // real '?' and given the caller's default byte.
-bool FromUtf16Marking(UINT codePage, const char16_t* text, size_t count, char defaultByte,
-                      std::string& out, bool& usedDefault) {
+bool FromUtf16Marking(UINT codePage, const char16_t* text, size_t count, char defaultByte, std::string& out,
+                      bool& usedDefault) {
   out.clear();
   usedDefault = false;
   size_t i = 0;
@@ -43,11 +43,10 @@ UINT GetACP() { return EngHostAnsiCodePage(); }
 
 UINT GetOEMCP() { return EngHostOemCodePage(); }
 
-INT MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT cbMultiByte,
-                        LPWSTR lpWideCharStr, INT cchWideChar) {
+INT MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT cbMultiByte, LPWSTR lpWideCharStr,
+                        INT cchWideChar) {
   if (dwFlags & ~MB_PRECOMPOSED) return Fail(ERROR_INVALID_FLAGS);
-  if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
-      (cchWideChar > 0 && !lpWideCharStr))
+  if (!lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr))
     return Fail(ERROR_INVALID_PARAMETER);
   size_t count = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
   std::u16string text;
@@ -58,12 +57,10 @@ INT MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT
   return static_cast<INT>(text.size());
 }
 
-INT WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, INT cchWideChar,
-                        LPSTR lpMultiByteStr, INT cbMultiByte, LPCSTR lpDefaultChar,
-                        LPBOOL lpUsedDefaultChar) {
+INT WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, INT cchWideChar, LPSTR lpMultiByteStr,
+                        INT cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
   if (dwFlags != 0) return Fail(ERROR_INVALID_FLAGS);
-  if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
-      (cbMultiByte > 0 && !lpMultiByteStr))
+  if (!lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr))
     return Fail(ERROR_INVALID_PARAMETER);
   size_t count = cchWideChar == -1 ? WideLength(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
   std::string bytes;

@@ -15,10 +15,9 @@ UINT GetOEMCP();
 // bytes) written, 0 on failure with the last error set: ERROR_INVALID_PARAMETER for a code
 // page that cannot be converted or an empty input, ERROR_INVALID_FLAGS for other flags than
 // MB_PRECOMPOSED (multi-byte) or none (wide).
-INT MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT cbMultiByte,
-                        LPWSTR lpWideCharStr, INT cchWideChar);
+INT MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, INT cbMultiByte, LPWSTR lpWideCharStr,
+                        INT cchWideChar);
 // Characters the page cannot express become lpDefaultChar's first byte ('?' without one);
 // *lpUsedDefaultChar tells whether that happened.
-INT WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, INT cchWideChar,
-                        LPSTR lpMultiByteStr, INT cbMultiByte, LPCSTR lpDefaultChar,
-                        LPBOOL lpUsedDefaultChar);
+INT WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, INT cchWideChar, LPSTR lpMultiByteStr,
+                        INT cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);

@@ -21,9 +21,9 @@ struct OPENFILENAMEW {
                         // ending with a NUL, the list with a second NUL
   LPWSTR lpstrCustomFilter;
   DWORD nMaxCustFilter;
-  DWORD nFilterIndex;   // the filter shown, from 1; the one chosen on return
-  LPWSTR lpstrFile;     // the answer
-  DWORD nMaxFile;       // its size in characters
+  DWORD nFilterIndex;  // the filter shown, from 1; the one chosen on return
+  LPWSTR lpstrFile;    // the answer
+  DWORD nMaxFile;      // its size in characters
   LPWSTR lpstrFileTitle;
   DWORD nMaxFileTitle;
   LPCWSTR lpstrInitialDir;
@@ -87,8 +87,8 @@ struct FileDialogRecord {
   std::vector<std::u16string> offered;  // the files offered there under the chosen filter
   bool answered = false;                // false when no answer was queued
   BOOL result = FALSE;
-  std::string refusal;                  // why the answer could not be given
-  DWORD thread = 0;                     // that showed the dialog
+  std::string refusal;  // why the answer could not be given
+  DWORD thread = 0;     // that showed the dialog
 };
 // Every file dialog shown, by any thread, in order.
 std::vector<FileDialogRecord> UserHostFileDialogs();

@@ -16,7 +16,7 @@ struct PROPSHEETPAGEW {
   HINSTANCE hInstance;
   LPCWSTR pszTemplate;  // an id (MAKEINTRESOURCEW) of a dialog template of hInstance
   HICON hIcon;
-  LPCWSTR pszTitle;     // the tab's text with PSP_USETITLE, else the template's title
+  LPCWSTR pszTitle;  // the tab's text with PSP_USETITLE, else the template's title
   DLGPROC pfnDlgProc;
   LPARAM lParam;
   LPFNPSPCALLBACKW pfnCallback;  // with PSP_USECALLBACK

@@ -103,8 +103,8 @@ UINT GetDlgItemInt(HWND hDlg, INT nIDDlgItem, BOOL* lpTranslated, BOOL bSigned) 
   size_t firstDigit = at;
   uint64_t value = 0;
   // The largest magnitude the answer can hold.
-  uint64_t limit = bSigned ? (negative ? uint64_t(1) << 31 : (uint64_t(1) << 31) - 1)
-                           : std::numeric_limits<UINT>::max();
+  uint64_t limit =
+      bSigned ? (negative ? uint64_t(1) << 31 : (uint64_t(1) << 31) - 1) : std::numeric_limits<UINT>::max();
   for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
     value = value * 10 + uint64_t(text[at] - u'0');
     if (value > limit) return 0;

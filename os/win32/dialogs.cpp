@@ -76,7 +76,7 @@ HWND MakeDialog(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC p
                                 child ? parent : nullptr, nullptr, instance, nullptr);
   if (!dialog) return nullptr;
   RECT place = PixelsOf(dialog, kind == DialogKind::kPage ? 0 : form->x, kind == DialogKind::kPage ? 0 : form->y,
-                       form->cx, form->cy);
+                        form->cx, form->cy);
   if (owner) {
     RECT ownerRect{};
     GetWindowRect(owner, &ownerRect);
@@ -89,9 +89,9 @@ HWND MakeDialog(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC p
   SetWindowLongW(dialog, DWL_DLGPROC, reinterpret_cast<LONG_PTR>(procedure));
   for (const DialogControl& item : form->controls) {
     RECT at = PixelsOf(dialog, item.x, item.y, item.cx, item.cy);
-    HWND control = CreateWindowExW(item.extendedStyle, item.className.c_str(), item.text.c_str(),
-                                   item.style | WS_CHILD, at.left, at.top, at.right - at.left, at.bottom - at.top,
-                                   dialog, reinterpret_cast<HMENU>(intptr_t(item.id)), instance, nullptr);
+    HWND control = CreateWindowExW(item.extendedStyle, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD,
+                                   at.left, at.top, at.right - at.left, at.bottom - at.top, dialog,
+                                   reinterpret_cast<HMENU>(intptr_t(item.id)), instance, nullptr);
     if (!control) {
       DestroyWindow(dialog);
       EngSetLastError(ERROR_CANNOT_FIND_WND_CLASS);

@@ -9,13 +9,13 @@
 #include "os/win32/window_table.h"
 #include "os/win32k/utf.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -118,8 +118,8 @@ DWORD Answer(OPENFILENAMEW* ofn, const FileDialogAnswer& answer, const std::vect
     record.refusal = "there is no folder " + Utf16ToUtf8(folder);
     return FNERR_INVALIDFILENAME;
   }
-  record.offered = OfferedFiles(folder, filterCount ? SplitPatterns(filters[2 * (filterIndex - 1) + 1])
-                                                    : std::vector<std::u16string>{u"*"});
+  record.offered = OfferedFiles(
+      folder, filterCount ? SplitPatterns(filters[2 * (filterIndex - 1) + 1]) : std::vector<std::u16string>{u"*"});
   if (answer.names.empty()) {
     record.refusal = "no file was chosen";
     return FNERR_INVALIDFILENAME;

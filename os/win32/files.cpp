@@ -6,13 +6,13 @@
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/utf.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -42,12 +42,22 @@ class SearchObject : public KernelObject {
 
 DWORD ErrnoToWin32(int error) {
   switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EEXIST: return ERROR_FILE_EXISTS;
-    case EACCES: case EPERM: case EROFS: case EISDIR: return ERROR_ACCESS_DENIED;
-    case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
-    default: return ERROR_GEN_FAILURE;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    default:
+      return ERROR_GEN_FAILURE;
   }
 }
 
@@ -131,8 +141,8 @@ bool Matches(const std::u16string& pattern, const std::u16string& name) {
 
 FILETIME FileTimeOf(const struct timespec& time) {
   // 100-nanosecond intervals since 1601-01-01.
-  uint64_t ticks = (static_cast<uint64_t>(time.tv_sec) + 11644473600ull) * 10000000ull +
-                   static_cast<uint64_t>(time.tv_nsec) / 100;
+  uint64_t ticks =
+      (static_cast<uint64_t>(time.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(time.tv_nsec) / 100;
   return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 

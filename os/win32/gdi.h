@@ -190,8 +190,8 @@ BOOL DrawFocusRect(HDC hdc, const RECT* lprc);
 BOOL PatBlt(HDC hdc, INT x, INT y, INT w, INT h, DWORD rop);
 BOOL BitBlt(HDC hdc, INT x, INT y, INT cx, INT cy, HDC hdcSrc, INT x1, INT y1, DWORD rop);
 // A negative width or height mirrors the image.
-BOOL StretchBlt(HDC hdcDest, INT xDest, INT yDest, INT wDest, INT hDest, HDC hdcSrc, INT xSrc, INT ySrc,
-                INT wSrc, INT hSrc, DWORD rop);
+BOOL StretchBlt(HDC hdcDest, INT xDest, INT yDest, INT wDest, INT hDest, HDC hdcSrc, INT xSrc, INT ySrc, INT wSrc,
+                INT hSrc, DWORD rop);
 COLORREF GetPixel(HDC hdc, INT x, INT y);
 COLORREF SetPixel(HDC hdc, INT x, INT y, COLORREF color);
 // Fills with the selected brush from (x, y): FLOODFILLSURFACE the area of the colour given,

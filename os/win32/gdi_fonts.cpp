@@ -29,15 +29,17 @@ struct FamilyFiles {
 };
 
 constexpr FamilyFiles kFamilies[] = {
-    {Family::kSans, u"DejaVu Sans",
+    {Family::kSans,
+     u"DejaVu Sans",
      {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"},
      VARIABLE_PITCH | FF_SWISS},
-    {Family::kSerif, u"DejaVu Serif",
+    {Family::kSerif,
+     u"DejaVu Serif",
      {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"},
      VARIABLE_PITCH | FF_ROMAN},
-    {Family::kMono, u"DejaVu Sans Mono",
-     {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",
-      "DejaVuSansMono-BoldOblique.ttf"},
+    {Family::kMono,
+     u"DejaVu Sans Mono",
+     {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-BoldOblique.ttf"},
      FIXED_PITCH | FF_MODERN},
 };
 
@@ -59,13 +61,13 @@ constexpr Alias kAliases[] = {
     {u"Microsoft Sans Serif", Family::kSans},
     {u"Times New Roman", Family::kSerif},
     {u"Courier New", Family::kMono},
-    {u"\uFF2D\uFF33 \u660E\u671D", Family::kSerif},                  // MS Mincho
-    {u"\uFF2D\uFF33 \uFF30\u660E\u671D", Family::kSerif},            // MS PMincho
-    {u"\u5B8B\u4F53", Family::kSerif},                               // SimSun
-    {u"\uBC14\uD0D5\uCCB4", Family::kSerif},                         // BatangChe
-    {u"\uBC14\uD0D5", Family::kSerif},                               // Batang
-    {u"\u7D30\u660E\u9AD4", Family::kSerif},                         // MingLiU
-    {u"\u65B0\u7D30\u660E\u9AD4", Family::kSerif},                   // PMingLiU
+    {u"\uFF2D\uFF33 \u660E\u671D", Family::kSerif},        // MS Mincho
+    {u"\uFF2D\uFF33 \uFF30\u660E\u671D", Family::kSerif},  // MS PMincho
+    {u"\u5B8B\u4F53", Family::kSerif},                     // SimSun
+    {u"\uBC14\uD0D5\uCCB4", Family::kSerif},               // BatangChe
+    {u"\uBC14\uD0D5", Family::kSerif},                     // Batang
+    {u"\u7D30\u660E\u9AD4", Family::kSerif},               // MingLiU
+    {u"\u65B0\u7D30\u660E\u9AD4", Family::kSerif},         // PMingLiU
     {u"DejaVu Sans", Family::kSans},
     {u"DejaVu Serif", Family::kSerif},
     {u"DejaVu Sans Mono", Family::kMono},
@@ -108,7 +110,8 @@ std::shared_ptr<const std::vector<BYTE>> FileImage(const std::string& path) {
   if (found != images.end()) return found->second;
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
-  auto image = std::make_shared<std::vector<BYTE>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  auto image =
+      std::make_shared<std::vector<BYTE>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (image->empty()) return nullptr;
   images.emplace(path, image);
   return image;
@@ -156,8 +159,8 @@ TEXTMETRICW MetricsOf(const GdiFont& font, const GdiRealFont& real, double width
   tm.tmStruckOut = font.logFont.lfStrikeOut;
   const FamilyFiles& family = FamilyOf(font.logFont.lfFaceName);
   // Bit 0 of the pitch byte is set for variable pitch in text metrics, and TrueType is bit 2.
-  tm.tmPitchAndFamily = static_cast<BYTE>((family.pitchAndFamily & 0xF0) |
-                                          ((family.pitchAndFamily & VARIABLE_PITCH) ? 0x01 : 0) | 0x04);
+  tm.tmPitchAndFamily =
+      static_cast<BYTE>((family.pitchAndFamily & 0xF0) | ((family.pitchAndFamily & VARIABLE_PITCH) ? 0x01 : 0) | 0x04);
   tm.tmCharSet = ANSI_CHARSET;
   if (const IFIMETRICS* ifi = FONTOBJ_pifi(real.font)) {
     if (ifi->fwdUnitsPerEm > 0) {

@@ -149,7 +149,8 @@ HBITMAP BitmapOfImage(std::shared_ptr<const Win32Image> image) {
   for (LONG y = 0; y < image->height; ++y) {
     // 0xAARRGGBB pixels become the bitmap's 0x00RRGGBB: GDI bitmaps carry no alpha.
     auto* row = reinterpret_cast<uint32_t*>(scan0 + y * bitmap->bits->lDelta);
-    for (LONG x = 0; x < image->width; ++x) row[x] = image->pixels[static_cast<size_t>(y) * image->width + x] & 0xFFFFFF;
+    for (LONG x = 0; x < image->width; ++x)
+      row[x] = image->pixels[static_cast<size_t>(y) * image->width + x] & 0xFFFFFF;
   }
   bitmap->image = std::move(image);
   return static_cast<HBITMAP>(AddGdiObject(bitmap));

@@ -25,7 +25,8 @@ class GdiObject : public KernelObject {
 
 class GdiPen : public GdiObject {
  public:
-  GdiPen(INT style, INT width, COLORREF color, bool stock) : GdiObject(stock), style(style), width(width), color(color) {}
+  GdiPen(INT style, INT width, COLORREF color, bool stock)
+      : GdiObject(stock), style(style), width(width), color(color) {}
   const INT style;
   const INT width;
   const COLORREF color;

@@ -99,8 +99,8 @@ POINT Along(POINT anchor, const GdiTextLine& line, LONG u, LONG v) {
 }
 
 // Adds the text call to a printer DC's log.
-void Record(GdiDc& dc, const char* name, POINT anchor, POINT start, UINT options, const RECTL* rect,
-            const WCHAR* text, ULONG c, const INT* dx) {
+void Record(GdiDc& dc, const char* name, POINT anchor, POINT start, UINT options, const RECTL* rect, const WCHAR* text,
+            ULONG c, const INT* dx) {
   if (!dc.printer) return;
   GdiPrinterCall call = NewPrinterCall(dc, name);
   call.points = {anchor, start};
@@ -111,8 +111,8 @@ void Record(GdiDc& dc, const char* name, POINT anchor, POINT start, UINT options
   RecordPrinterCall(dc, std::move(call));
 }
 
-BOOL DrawText(GdiDc& dc, const char* name, INT x, INT y, UINT options, const RECT* lprect, const WCHAR* text,
-              ULONG c, const INT* dx) {
+BOOL DrawText(GdiDc& dc, const char* name, INT x, INT y, UINT options, const RECT* lprect, const WCHAR* text, ULONG c,
+              const INT* dx) {
   if (c != 0 && !text) {
     EngSetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

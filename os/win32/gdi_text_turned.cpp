@@ -72,7 +72,8 @@ bool AddGlyph(PATHOBJ* path, const GdiTextLine& line, HGLYPH glyph, double u) {
   const Point origin = OnLine(line, u, 0);
   auto place = [&](POINTFIX p) {
     const double gx = p.x / 16.0 * line.widthFactor, gy = p.y / 16.0;
-    return POINTFIX{ToFix(origin.x + gx * line.cosO + gy * line.sinO), ToFix(origin.y - gx * line.sinO + gy * line.cosO)};
+    return POINTFIX{ToFix(origin.x + gx * line.cosO + gy * line.sinO),
+                    ToFix(origin.y - gx * line.sinO + gy * line.cosO)};
   };
   PATHOBJ_vEnumStart(outline);
   PATHDATA pd{};
@@ -91,7 +92,7 @@ bool AddGlyph(PATHOBJ* path, const GdiTextLine& line, HGLYPH glyph, double u) {
     if (!points.empty()) {
       const ULONG n = static_cast<ULONG>(points.size());
       if (!((pd.flags & PD_BEZIERS) ? PATHOBJ_bPolyBezierTo(path, points.data(), n)
-                                     : PATHOBJ_bPolyLineTo(path, points.data(), n))) {
+                                    : PATHOBJ_bPolyLineTo(path, points.data(), n))) {
         return false;
       }
     }

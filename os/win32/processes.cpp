@@ -5,12 +5,12 @@
 #include "os/win32/handles.h"
 #include "os/win32k/utf.h"
 
+#include <unistd.h>
 #include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
 #include <utility>
 
 namespace {

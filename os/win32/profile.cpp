@@ -56,10 +56,14 @@ UINT LeadingNumber(const std::u16string& text) {
   for (; i < text.size(); ++i) {
     char16_t c = text[i];
     unsigned digit;
-    if (c >= u'0' && c <= u'9') digit = c - u'0';
-    else if (base == 16 && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
-    else break;
+    if (c >= u'0' && c <= u'9')
+      digit = c - u'0';
+    else if (base == 16 && c >= u'a' && c <= u'f')
+      digit = c - u'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F')
+      digit = c - u'A' + 10;
+    else
+      break;
     value = value * base + digit;  // wraps like the 32-bit answer it becomes
   }
   return value;
@@ -79,12 +83,11 @@ UINT GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault) {
 
 UINT GetProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault) {
   if (!lpAppName || !lpKeyName) return static_cast<UINT>(nDefault);
-  return ProfileInt(std::u16string(lpAppName, WideLength(lpAppName)),
-                    std::u16string(lpKeyName, WideLength(lpKeyName)), nDefault);
+  return ProfileInt(std::u16string(lpAppName, WideLength(lpAppName)), std::u16string(lpKeyName, WideLength(lpKeyName)),
+                    nDefault);
 }
 
-DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
-                        DWORD nSize) {
+DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize) {
   if (!lpReturnedString || nSize == 0) return 0;
   std::string text = lpDefault ? lpDefault : "";
   std::optional<std::u16string> value;
@@ -96,8 +99,7 @@ DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LP
   return static_cast<DWORD>(count);
 }
 
-void Win32HostSetProfileString(const std::u16string& section, const std::u16string& key,
-                               const std::u16string& value) {
+void Win32HostSetProfileString(const std::u16string& section, const std::u16string& key, const std::u16string& value) {
   Profile& ini = Ini();
   std::lock_guard<std::mutex> guard(ini.lock);
   ini.values[{Upper(section), Upper(key)}] = value;

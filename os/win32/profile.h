@@ -13,10 +13,8 @@ UINT GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault);
 UINT GetProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault);
 // Copies the value (or the default, or "" for a null default) into the buffer, cut to
 // nSize - 1 characters and terminated; answers the characters copied.
-DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
-                        DWORD nSize);
+DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize);
 
 // Host control.
-void Win32HostSetProfileString(const std::u16string& section, const std::u16string& key,
-                               const std::u16string& value);
+void Win32HostSetProfileString(const std::u16string& section, const std::u16string& key, const std::u16string& value);
 void Win32HostClearProfile();

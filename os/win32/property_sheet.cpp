@@ -13,7 +13,7 @@ namespace {
 struct SheetPage {
   PROPSHEETPAGEW page;  // the sheet's copy; a page's WM_INITDIALOG gets its address
   std::u16string title;
-  SIZE size{0, 0};      // in dialog units, from the template
+  SIZE size{0, 0};  // in dialog units, from the template
   HWND window = nullptr;
 };
 
@@ -163,8 +163,8 @@ std::u16string SheetTitle(const PROPSHEETUI_INFO_HEADER& header) {
 }
 
 HWND Button(HWND sheet, INT id, const std::u16string& text, LONG x, LONG y, LONG width, LONG height) {
-  return CreateWindowExW(0, u"Button", text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x, y,
-                         width, height, sheet, reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
+  return CreateWindowExW(0, u"Button", text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x, y, width,
+                         height, sheet, reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
 }
 
 // The sheet window, sized for its largest page, with its tabs and buttons; not shown.
@@ -236,8 +236,15 @@ LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARA
   while (owner && GetParent(owner)) owner = GetParent(owner);
   Sheet sheet;
   RunningSheets().push_back(&sheet);
-  PROPSHEETUI_INFO info{WORD(sizeof(PROPSHEETUI_INFO)), PROPSHEETUI_INFO_VERSION, 0, PROPSHEETUI_REASON_INIT,
-                        static_cast<HANDLE>(&sheet), ComPropSheet, lParam, 0, 0};
+  PROPSHEETUI_INFO info{WORD(sizeof(PROPSHEETUI_INFO)),
+                        PROPSHEETUI_INFO_VERSION,
+                        0,
+                        PROPSHEETUI_REASON_INIT,
+                        static_cast<HANDLE>(&sheet),
+                        ComPropSheet,
+                        lParam,
+                        0,
+                        0};
   LONG status = 1;
   if (pfnPropSheetUI(&info, lParam) <= 0) {
     status = ERR_CPSUI_INIT_FAILED;

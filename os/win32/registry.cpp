@@ -13,16 +13,15 @@
 namespace {
 
 const std::u16string kValueSeparator = u"\\\\";
-const std::vector<std::u16string> kPrintersKey = {u"System", u"CurrentControlSet", u"Control", u"Print",
-                                                  u"Printers"};
+const std::vector<std::u16string> kPrintersKey = {u"System", u"CurrentControlSet", u"Control", u"Print", u"Printers"};
 const std::u16string kDriverDataKey = u"PrinterDriverData";
 
 struct OpenKey {
   HKEY root;
   std::u16string path;
   REGSAM access;
-  HANDLE printer = nullptr;   // the spooler handle of a printer's key
-  bool driverData = false;    // the printer's PrinterDriverData key
+  HANDLE printer = nullptr;  // the spooler handle of a printer's key
+  bool driverData = false;   // the printer's PrinterDriverData key
   ~OpenKey() {
     // Closing a handle this table opened cannot fail in a way the key's user could act on.
     if (printer) (void)Spooler::ClosePrinter(printer);
@@ -48,8 +47,7 @@ std::string StorePath(HKEY root) {
   Registry& reg = Reg();
   std::lock_guard<std::mutex> guard(reg.lock);
   if (reg.folder.empty()) return std::string();
-  return reg.folder + (root == HKEY_LOCAL_MACHINE ? "/HKEY_LOCAL_MACHINE" : "/HKEY_CURRENT_USER") +
-         ".trvstore";
+  return reg.folder + (root == HKEY_LOCAL_MACHINE ? "/HKEY_LOCAL_MACHINE" : "/HKEY_CURRENT_USER") + ".trvstore";
 }
 
 std::vector<std::u16string> Split(const std::u16string& path) {
@@ -80,8 +78,7 @@ bool KeyExistsIn(const StoreContents& contents, const std::u16string& path) {
   if (path.empty()) return true;
   for (const PrinterDataValue& entry : contents.values) {
     if (entry.name.find(kValueSeparator) != std::u16string::npos) continue;
-    if (EqualsIgnoringAsciiCase(entry.name, path) || StartsWithIgnoringCase(entry.name, path + u"\\"))
-      return true;
+    if (EqualsIgnoringAsciiCase(entry.name, path) || StartsWithIgnoringCase(entry.name, path + u"\\")) return true;
   }
   return false;
 }
@@ -96,8 +93,7 @@ void CreateKeyIn(StoreContents& contents, const std::u16string& path) {
 
 // The printer named by a path below the printers key: {printer, driver-data flag}, or
 // nothing.  Only HKEY_LOCAL_MACHINE has the view.
-bool PrinterKey(HKEY root, const std::vector<std::u16string>& parts, std::u16string& printer,
-                bool& driverData) {
+bool PrinterKey(HKEY root, const std::vector<std::u16string>& parts, std::u16string& printer, bool& driverData) {
   if (root != HKEY_LOCAL_MACHINE) return false;
   size_t base = kPrintersKey.size();
   if (parts.size() != base + 1 && parts.size() != base + 2) return false;
@@ -133,8 +129,8 @@ DWORD Update(HKEY root, const std::function<DWORD(StoreContents&)>& change) {
   return SpoolStore(path).Update(change);
 }
 
-DWORD SetValueIn(StoreContents& contents, const std::u16string& key, const std::u16string& name,
-                 DWORD type, const BYTE* data, DWORD size) {
+DWORD SetValueIn(StoreContents& contents, const std::u16string& key, const std::u16string& name, DWORD type,
+                 const BYTE* data, DWORD size) {
   CreateKeyIn(contents, key);
   std::u16string entryName = key + kValueSeparator + name;
   for (PrinterDataValue& entry : contents.values) {
@@ -148,8 +144,7 @@ DWORD SetValueIn(StoreContents& contents, const std::u16string& key, const std::
 }
 
 // Copies a found value out by the registry's buffer rules.
-LONG CopyOut(DWORD type, const uint8_t* bytes, DWORD size, LPDWORD lpType, LPBYTE lpData,
-             LPDWORD lpcbData) {
+LONG CopyOut(DWORD type, const uint8_t* bytes, DWORD size, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   if (lpType) *lpType = type;
   if (!lpcbData) return ERROR_SUCCESS;
   DWORD room = *lpcbData;
@@ -209,8 +204,8 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samD
   return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
-                      LPBYTE lpData, LPDWORD lpcbData) {
+LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType, LPBYTE lpData,
+                      LPDWORD lpcbData) {
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
   std::shared_ptr<OpenKey> key = Find(hKey);
   if (!key) return ERROR_INVALID_HANDLE;
@@ -225,8 +220,7 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD /*lpReserved*/, LP
   std::u16string entryName = key->path + kValueSeparator + name;
   for (const PrinterDataValue& entry : contents->values) {
     if (!EqualsIgnoringAsciiCase(entry.name, entryName)) continue;
-    return CopyOut(entry.type, entry.data.data(), static_cast<DWORD>(entry.data.size()), lpType, lpData,
-                   lpcbData);
+    return CopyOut(entry.type, entry.data.data(), static_cast<DWORD>(entry.data.size()), lpType, lpData, lpcbData);
   }
   return ERROR_FILE_NOT_FOUND;
 }
@@ -240,9 +234,8 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD dw
   std::u16string name = Text(lpValueName);
   if (name.size() + key->path.size() + 2 > kMaxStoreNameUnits || cbData > kMaxStoreValueBytes)
     return ERROR_INVALID_PARAMETER;
-  return Update(key->root, [&](StoreContents& contents) {
-    return SetValueIn(contents, key->path, name, dwType, lpData, cbData);
-  });
+  return Update(key->root,
+                [&](StoreContents& contents) { return SetValueIn(contents, key->path, name, dwType, lpData, cbData); });
 }
 
 LONG RegCloseKey(HKEY hKey) {
@@ -275,8 +268,8 @@ DWORD Win32HostCreateRegistryKey(HKEY root, const std::u16string& path) {
   });
 }
 
-DWORD Win32HostSetRegistryValue(HKEY root, const std::u16string& path, const std::u16string& valueName,
-                                DWORD type, const std::vector<uint8_t>& data) {
+DWORD Win32HostSetRegistryValue(HKEY root, const std::u16string& path, const std::u16string& valueName, DWORD type,
+                                const std::vector<uint8_t>& data) {
   if (!IsRoot(root)) return ERROR_INVALID_HANDLE;
   std::u16string key = Normalise(path);
   if (key.size() + valueName.size() + 2 > kMaxStoreNameUnits || data.size() > kMaxStoreValueBytes)

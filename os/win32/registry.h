@@ -35,10 +35,9 @@ constexpr REGSAM KEY_WRITE = 0x00020006;
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, HKEY* phkResult);
 // A null lpData with lpcbData asks for the size; a short buffer answers ERROR_MORE_DATA with
 // the type and the size needed.  A null or empty name is the key's default value.
-LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
-                      LPBYTE lpData, LPDWORD lpcbData);
-LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
-                    DWORD cbData);
+LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+                      LPDWORD lpcbData);
+LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData);
 LONG RegCloseKey(HKEY hKey);
 
 // Host control.  The folder of the two store files; until one is named the registry is empty
@@ -47,6 +46,5 @@ void Win32HostSetRegistryFolder(const std::string& folder);
 // Creates a key (and the keys above it), or stores a value, creating its key.  Answer a Win32
 // error code.
 [[nodiscard]] DWORD Win32HostCreateRegistryKey(HKEY root, const std::u16string& path);
-[[nodiscard]] DWORD Win32HostSetRegistryValue(HKEY root, const std::u16string& path,
-                                              const std::u16string& valueName, DWORD type,
-                                              const std::vector<uint8_t>& data);
+[[nodiscard]] DWORD Win32HostSetRegistryValue(HKEY root, const std::u16string& path, const std::u16string& valueName,
+                                              DWORD type, const std::vector<uint8_t>& data);

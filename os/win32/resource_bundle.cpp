@@ -4,8 +4,8 @@
 
 #include "os/win32/version.h"
 
-#include <cstring>
 #include <zlib.h>
+#include <cstring>
 
 namespace {
 
@@ -118,9 +118,9 @@ void PutDialog(Writer& out, const DialogTemplate& dialog) {
 
 bool GetDialog(Reader& in, DialogTemplate& dialog) {
   uint32_t count;
-  if (!in.I16(dialog.x) || !in.I16(dialog.y) || !in.I16(dialog.cx) || !in.I16(dialog.cy) ||
-      !in.U32(dialog.style) || !in.U32(dialog.extendedStyle) || !in.U32(dialog.helpId) || !in.Text(dialog.title) ||
-      !in.Text(dialog.fontFace) || !in.U16(dialog.pointSize) || !in.U32(count))
+  if (!in.I16(dialog.x) || !in.I16(dialog.y) || !in.I16(dialog.cx) || !in.I16(dialog.cy) || !in.U32(dialog.style) ||
+      !in.U32(dialog.extendedStyle) || !in.U32(dialog.helpId) || !in.Text(dialog.title) || !in.Text(dialog.fontFace) ||
+      !in.U16(dialog.pointSize) || !in.U32(count))
     return false;
   // A control takes at least 32 bytes.
   if (count > in.Left() / 32) return false;

@@ -62,8 +62,8 @@ class ResourceBundle {
   std::map<UINT, DialogTemplate> dialogs;
   std::map<UINT, std::vector<uint8_t>> bitmaps;  // PNG
   std::map<UINT, CursorImage> cursors;
-  std::map<UINT, std::vector<uint8_t>> icons;    // PNG
-  std::vector<uint8_t> version;                  // empty when there is none
+  std::map<UINT, std::vector<uint8_t>> icons;  // PNG
+  std::vector<uint8_t> version;                // empty when there is none
 };
 
 std::vector<uint8_t> EncodeBundle(const ResourceBundle& bundle);

@@ -3,11 +3,11 @@
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/utf.h"
 
+#include <pwd.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 

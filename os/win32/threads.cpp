@@ -9,10 +9,10 @@
 #include "os/win32/sync_wait.h"
 #include "os/win32k/eng_debug.h"
 
+#include <pthread.h>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <pthread.h>
 
 namespace {
 
@@ -114,8 +114,8 @@ std::shared_ptr<KernelObject> Resolve(HANDLE handle) {
 
 }  // namespace
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
-                    PVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress, PVOID lpParameter,
+                    DWORD dwCreationFlags, LPDWORD lpThreadId) {
   if (!lpStartAddress || dwCreationFlags != 0) {
     EngSetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -28,9 +28,8 @@ constexpr SIZE_T kMinimumThreadStack = 256 * 1024;
 
 // No creation flags are supported.  The handle stays valid after the thread ends, until it is
 // closed; a wait on it succeeds once the thread has ended.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
-                    LPTHREAD_START_ROUTINE lpStartAddress, PVOID lpParameter, DWORD dwCreationFlags,
-                    LPDWORD lpThreadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                    PVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId);
 // Host control: the threads CreateThread started that have not yet ended (their modules
 // freed), so that a host finds a watcher the driver left running.
 size_t Win32HostRunningThreads();

@@ -15,7 +15,6 @@ constexpr INT kIdOk = 1, kIdCancel = 2, kIdAbort = 3, kIdRetry = 4, kIdIgnore = 
 
 constexpr ScriptSyntax kSyntax{};
 
-
 // The arguments of one line after its action word, taken by the action's reader one by one;
 // whatever is left over is an error.
 class Arguments {
@@ -98,9 +97,9 @@ bool ReadControl(Arguments& args, UiAction* action) {
 
 bool ReadKey(Arguments& args, UiAction* action) {
   static const std::map<std::string, int64_t> keys = {
-      {"backspace", 0x08}, {"tab", 0x09},   {"enter", 0x0D},  {"escape", 0x1B},  {"space", 0x20},
-      {"pageup", 0x21},    {"pagedown", 0x22}, {"end", 0x23}, {"home", 0x24},    {"left", 0x25},
-      {"up", 0x26},        {"right", 0x27}, {"down", 0x28},   {"delete", 0x2E},  {"f1", 0x70}};
+      {"backspace", 0x08}, {"tab", 0x09},      {"enter", 0x0D}, {"escape", 0x1B}, {"space", 0x20},
+      {"pageup", 0x21},    {"pagedown", 0x22}, {"end", 0x23},   {"home", 0x24},   {"left", 0x25},
+      {"up", 0x26},        {"right", 0x27},    {"down", 0x28},  {"delete", 0x2E}, {"f1", 0x70}};
   if (!args.Has(1)) return args.Fail("key needs a key");
   const ScriptToken& key = args.At(1);
   auto named = keys.find(key.value);
@@ -116,10 +115,9 @@ bool ReadKey(Arguments& args, UiAction* action) {
 }
 
 bool ReadAnswer(Arguments& args, UiAction* action) {
-  static const std::map<std::string, INT> answers = {{"ok", kIdOk},         {"cancel", kIdCancel},
-                                                      {"abort", kIdAbort},   {"retry", kIdRetry},
-                                                      {"ignore", kIdIgnore}, {"yes", kIdYes},
-                                                      {"no", kIdNo}};
+  static const std::map<std::string, INT> answers = {{"ok", kIdOk},       {"cancel", kIdCancel}, {"abort", kIdAbort},
+                                                     {"retry", kIdRetry}, {"ignore", kIdIgnore}, {"yes", kIdYes},
+                                                     {"no", kIdNo}};
   std::string answer = "ok";
   if (!args.NamedText("answer", &answer)) return false;
   auto found = answers.find(answer);
@@ -183,8 +181,9 @@ const UiActionHelp kUiActions[] = {
     {"spin", "spin ID N", "N clicks on an up-down control: N > 0 on its upper arrow, N < 0 on its lower one"},
     {"scroll", "scroll ID line|page N | scroll ID thumb POS",
      "N clicks on a scroll bar's arrow or track, or its thumb dragged to POS"},
-    {"key", "key ID NAME", "a key pressed on a control: up down left right home end pageup pagedown space enter "
-                           "escape tab backspace delete f1, or a number 1 to 254"},
+    {"key", "key ID NAME",
+     "a key pressed on a control: up down left right home end pageup pagedown space enter "
+     "escape tab backspace delete f1, or a number 1 to 254"},
     {"point", "point ID X Y", "the pointer moves to X, Y pixels of a control (0: the dialog)"},
     {"click-at", "click-at ID X Y", "a click at X, Y pixels of a control (a picture reads where it was hit)"},
     {"draw", "draw ID", "the control is painted again"},
@@ -212,7 +211,9 @@ bool ReadArguments(const std::string& word, Arguments& args, UiAction* action) {
   int64_t value = 0;
   if (!IsUiActionWord(word)) return args.Fail("unknown action '" + word + "'");
   if (word == "click" || word == "leave" || word == "draw") {
-    action->kind = word == "click" ? UiActionKind::kClick : word == "leave" ? UiActionKind::kLeave : UiActionKind::kDraw;
+    action->kind = word == "click"   ? UiActionKind::kClick
+                   : word == "leave" ? UiActionKind::kLeave
+                                     : UiActionKind::kDraw;
     return ReadControl(args, action);
   }
   if (word == "select") {

@@ -63,8 +63,7 @@ LPARAM PointParam(POINT at) { return MAKELPARAM(WORD(SHORT(at.x)), WORD(SHORT(at
 // screen.
 bool IsTransparent(HWND window) {
   if (IsWindowOfClass(window, u"static")) return true;
-  return IsWindowOfClass(window, u"button") &&
-         (DWORD(GetWindowLongW(window, GWL_STYLE)) & BS_TYPEMASK) == BS_GROUPBOX;
+  return IsWindowOfClass(window, u"button") && (DWORD(GetWindowLongW(window, GWL_STYLE)) & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
 // The deepest visible window under a point of the screen, from the window given.
@@ -186,8 +185,8 @@ bool UiScriptPlayer::CheckAnswers() {
     ExpectedBox expected = expectedBoxes_.front();
     expectedBoxes_.erase(expectedBoxes_.begin());
     if (!MatchesBox(box, expected.text)) {
-      return Fail(expected.line, "the message box shown says " + Quoted(box.text) + " (caption " +
-                                     Quoted(box.caption) + "), not " + Quoted(expected.text));
+      return Fail(expected.line, "the message box shown says " + Quoted(box.text) + " (caption " + Quoted(box.caption) +
+                                     "), not " + Quoted(expected.text));
     }
   }
   const std::vector<FileDialogRecord> fileDialogs = UserHostFileDialogs();
@@ -285,8 +284,7 @@ bool UiScriptPlayer::Play(const UiAction& action, HWND dialog) {
       if (!IsWindowOfClass(control, u"edit") || (style & ES_READONLY)) {
         return Fail(line, "control " + std::to_string(action.control) + " is no field to type in");
       }
-      if ((style & ES_NUMBER) &&
-          action.text.find_first_not_of(u"0123456789") != std::u16string::npos) {
+      if ((style & ES_NUMBER) && action.text.find_first_not_of(u"0123456789") != std::u16string::npos) {
         return Fail(line, "control " + std::to_string(action.control) + " takes digits only");
       }
       Focus(control);
@@ -300,7 +298,8 @@ bool UiScriptPlayer::Play(const UiAction& action, HWND dialog) {
 
     case UiActionKind::kLeave: {
       if (!reach(action.control, &control)) return false;
-      if (GetFocus() != control) return Fail(line, "control " + std::to_string(action.control) + " has no focus to leave");
+      if (GetFocus() != control)
+        return Fail(line, "control " + std::to_string(action.control) + " has no focus to leave");
       HWND next = NextTabStop(control);
       SetFocus(next ? next : GetParent(control));
       return true;
@@ -348,7 +347,7 @@ bool UiScriptPlayer::Play(const UiAction& action, HWND dialog) {
         return true;
       }
       WORD code = action.scroll == UiScrollKind::kLine ? (action.number > 0 ? SB_LINEDOWN : SB_LINEUP)
-                                                      : (action.number > 0 ? SB_PAGEDOWN : SB_PAGEUP);
+                                                       : (action.number > 0 ? SB_PAGEDOWN : SB_PAGEUP);
       for (int64_t click = 0; click < (action.number > 0 ? action.number : -action.number); ++click) {
         send(code, 0);
         send(SB_ENDSCROLL, 0);

@@ -7,9 +7,9 @@
 // found, as a user could not reach it.
 //
 // A failure (a control that is not there or cannot take the action, a message box other than
-// the one expected, a file dialog nobody answered or that cannot give the answer) stops the run: from then on every modal loop is told the
-// user has nothing more to do, so each open dialog ends with -1 and a sheet is cancelled.
-// Finish names the line to blame.
+// the one expected, a file dialog nobody answered or that cannot give the answer) stops the run: from then on every
+// modal loop is told the user has nothing more to do, so each open dialog ends with -1 and a sheet is cancelled. Finish
+// names the line to blame.
 //
 // A player plays the dialogs of the thread that made it, with the message boxes and file
 // dialogs that thread shows: sheets on several threads are each played by their own player.
@@ -24,8 +24,8 @@
 class UiScriptPlayer {
  public:
   struct Options {
-    HINSTANCE strings = nullptr;         // the module whose string table expect-box ids name
-    std::string snapshotFolder = ".";    // where snapshot files are written
+    HINSTANCE strings = nullptr;       // the module whose string table expect-box ids name
+    std::string snapshotFolder = ".";  // where snapshot files are written
   };
 
   UiScriptPlayer(std::vector<UiAction> actions, Options options);

@@ -28,8 +28,7 @@ void Step(HWND hwnd, UpDownState* state, bool up) {
   if (!IsWindow(hwnd)) return;
   INT low = std::min(state->lower, state->upper), high = std::max(state->lower, state->upper);
   state->position = SHORT(std::max(low, std::min(high, state->position + change.iDelta)));
-  SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, WORD(state->position)),
-               reinterpret_cast<LPARAM>(hwnd));
+  SendMessageW(parent, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, WORD(state->position)), reinterpret_cast<LPARAM>(hwnd));
 }
 
 }  // namespace

@@ -588,7 +588,7 @@ struct MessageBoxRecord {
   std::u16string text;
   std::u16string caption;
   UINT type;
-  INT answer;  // 0 when nobody expected the box
+  INT answer;    // 0 when nobody expected the box
   DWORD thread;  // that showed it
 };
 // Every box shown by any thread, in order, and the calling thread's expected answers not used
@@ -610,8 +610,8 @@ std::vector<WinHelpRecord> UserHostWinHelpCalls();
 // Each EnableWindow and ShowWindow call as it was made, also when it changed nothing.
 struct WindowCallRecord {
   HWND window;
-  bool show;   // ShowWindow, else EnableWindow
-  INT value;   // the enable flag or the show command
+  bool show;  // ShowWindow, else EnableWindow
+  INT value;  // the enable flag or the show command
 };
 std::vector<WindowCallRecord> UserHostWindowCalls();
 

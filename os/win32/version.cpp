@@ -5,9 +5,9 @@
 #include "os/win32k/eng_debug.h"
 #include "os/win32k/utf.h"
 
+#include <elf.h>
 #include <algorithm>
 #include <cstring>
-#include <elf.h>
 #include <fstream>
 #include <iterator>
 

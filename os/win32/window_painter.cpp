@@ -85,7 +85,8 @@ std::vector<std::u16string> WrappedLines(HDC dc, const std::u16string& text, LON
     size_t at = 0;
     while (at < paragraph.size()) {
       size_t space = paragraph.find(u' ', at);
-      const std::u16string word = paragraph.substr(at, space == std::u16string::npos ? std::u16string::npos : space - at);
+      const std::u16string word =
+          paragraph.substr(at, space == std::u16string::npos ? std::u16string::npos : space - at);
       const std::u16string longer = line.empty() ? word : line + u' ' + word;
       if (line.empty() || fits(longer)) {
         line = longer;
@@ -222,7 +223,8 @@ void PaintButton(HDC dc, const Window& window) {
       Frame(dc, client, kBlack);
       if (kind == BS_DEFPUSHBUTTON) Frame(dc, RECT{1, 1, client.right - 1, client.bottom - 1}, kBlack);
       LONG shift = (state & BST_PUSHED) ? 1 : 0;
-      Text(dc, Label(window.text), RECT{shift, shift, client.right + shift, client.bottom + shift}, Align::kCenter, ink);
+      Text(dc, Label(window.text), RECT{shift, shift, client.right + shift, client.bottom + shift}, Align::kCenter,
+           ink);
       if (state & BST_FOCUS) {
         RECT focus{3, 3, client.right - 3, client.bottom - 3};
         DrawFocusRect(dc, &focus);
@@ -321,7 +323,7 @@ void PaintOne(HDC dc, const Window& window) {
   }
   if (SameName(kind, u"button")) return PaintButton(dc, window);
   if (SameName(kind, u"static")) {
-    Align align = (window.style & 3) == SS_CENTER ? Align::kCenter
+    Align align = (window.style & 3) == SS_CENTER  ? Align::kCenter
                   : (window.style & 3) == SS_RIGHT ? Align::kRight
                                                    : Align::kLeft;
     return StaticText(dc, StaticShown(dc, window), window.ClientRect(), align, TextColor(window), StaticWraps(window));
@@ -379,8 +381,8 @@ void FindCutTexts(HWND hwnd, std::vector<CutTextRecord>& found) {
       ReleaseDC(hwnd, dc);
       const RECT client = window->ClientRect();
       const bool boxed = button && kind != BS_GROUPBOX && kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON;
-      const bool wraps = ((label && StaticWraps(*window)) || (boxed && (window->style & kMultiLine))) &&
-                         client.bottom >= 2 * line.cy;
+      const bool wraps =
+          ((label && StaticWraps(*window)) || (boxed && (window->style & kMultiLine))) && client.bottom >= 2 * line.cy;
       const LONG room = client.right - (button ? LabelMargin(kind) : 0);
       if (!wraps && extent.cx > room) {
         found.push_back(CutTextRecord{hwnd, INT(window->id), shown, extent.cx, room});

@@ -6,16 +6,16 @@
 #include "os/win32/threads.h"
 #include "os/win32k/eng_debug.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
 struct WindowRegistry {
   std::mutex lock;
   std::map<uintptr_t, std::shared_ptr<Window>> windows;  // handle numbers grow: creation order
-  std::map<std::u16string, WNDPROC> classes;              // by lower-case name
+  std::map<std::u16string, WNDPROC> classes;             // by lower-case name
   std::map<DWORD, HWND> focus;  // by thread: each UI thread has its own, as each has its own input
   std::vector<WindowCallRecord> calls;
 };
@@ -171,8 +171,8 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
   AddWindowObject(window);
   if (parent) parent->children.push_back(window->handle);
   InstallWindowSurfaces();
-  CREATESTRUCTW create{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, y, x, LONG(dwStyle), lpWindowName,
-                       lpClassName, dwExStyle};
+  CREATESTRUCTW create{lpParam, hInstance, hMenu,         hWndParent,   nHeight,     nWidth,
+                       y,       x,         LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
   if (SendMessageW(window->handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(window->handle);
     EngSetLastError(ERROR_INVALID_PARAMETER);

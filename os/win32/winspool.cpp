@@ -193,8 +193,7 @@ DWORD GetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, LPDWORD pType, LPBYTE
   return Spooler::GetPrinterData(hPrinter, Text(pValueName), pType, pData, nSize, pcbNeeded);
 }
 
-DWORD SetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, DWORD Type, const BYTE* pData,
-                      DWORD cbData) {
+DWORD SetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, DWORD Type, const BYTE* pData, DWORD cbData) {
   if (!pValueName) return ERROR_INVALID_PARAMETER;
   DWORD status = MayChange(hPrinter);
   if (status != ERROR_SUCCESS) return status;
@@ -208,22 +207,20 @@ DWORD DeletePrinterDataW(HANDLE hPrinter, LPCWSTR pValueName) {
   return Spooler::DeletePrinterData(hPrinter, Text(pValueName));
 }
 
-BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR /*pEnvironment*/, DWORD Level, LPBYTE pDriverInfo,
-                       DWORD cbBuf, LPDWORD pcbNeeded) {
+BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR /*pEnvironment*/, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                       LPDWORD pcbNeeded) {
   if (Level != 2) return Fail(ERROR_INVALID_LEVEL);
   if (!pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
   return Answer(PackDriverInfo2(hPrinter, pDriverInfo, cbBuf, pcbNeeded));
 }
 
-BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
-                LPDWORD pcReturned) {
+BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
   if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
   if (!pcbNeeded || !pcReturned) return Fail(ERROR_INVALID_PARAMETER);
   return Answer(PackForms(hPrinter, pForm, cbBuf, pcbNeeded, pcReturned));
 }
 
-BOOL GetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
-              LPDWORD pcbNeeded) {
+BOOL GetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded) {
   if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
   if (!pFormName || !pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
   return Answer(PackForm(hPrinter, Text(pFormName), pForm, cbBuf, pcbNeeded));
@@ -267,8 +264,8 @@ std::string Win32ServerDriverPath(const std::u16string& serverPath) {
   std::u16string server = Upper(serverPath.substr(2, serverEnd - 2));
   if (Upper(serverPath.substr(serverEnd, kShare.size())) != kShare) return std::string();
   std::u16string name = serverPath.substr(serverEnd + kShare.size());
-  if (name.empty() || name == u"." || name == u".." ||
-      name.find_first_of(u"\\/") != std::u16string::npos || name.find(u'\0') != std::u16string::npos)
+  if (name.empty() || name == u"." || name == u".." || name.find_first_of(u"\\/") != std::u16string::npos ||
+      name.find(u'\0') != std::u16string::npos)
     return std::string();
   AccessTable& table = Table();
   std::lock_guard<std::mutex> guard(table.lock);

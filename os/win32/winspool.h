@@ -33,7 +33,7 @@ struct DRIVER_INFO_2W {
   LPWSTR pName;
   LPWSTR pEnvironment;
   LPWSTR pDriverPath;
-  LPWSTR pDataFile;     // the printer driver's data file
+  LPWSTR pDataFile;  // the printer driver's data file
   LPWSTR pConfigFile;
 };
 
@@ -53,24 +53,20 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 // Answer a Win32 error code.  Get answers ERROR_MORE_DATA with the type and size needed when
 // the buffer is too small, ERROR_FILE_NOT_FOUND for a missing value.  REG_SZ values are
 // stored exactly as given (with or without their NUL).
-DWORD GetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
-                      LPDWORD pcbNeeded);
-DWORD SetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, DWORD Type, const BYTE* pData,
-                      DWORD cbData);
+DWORD GetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded);
+DWORD SetPrinterDataW(HANDLE hPrinter, LPCWSTR pValueName, DWORD Type, const BYTE* pData, DWORD cbData);
 // ERROR_FILE_NOT_FOUND for a value that is not there.
 DWORD DeletePrinterDataW(HANDLE hPrinter, LPCWSTR pValueName);
 
 // Level 2; pEnvironment is ignored (there is one environment).
-BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo,
-                       DWORD cbBuf, LPDWORD pcbNeeded);
+BOOL GetPrinterDriverW(HANDLE hPrinter, LPCWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                       LPDWORD pcbNeeded);
 
 // Forms, level 1: the built-in forms at index paper number - 1, then the printer's own in the
 // order they were added.  Built-in forms cannot be changed or deleted; deleting a form moves
 // the later ones up one place.
-BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
-                LPDWORD pcReturned);
-BOOL GetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
-              LPDWORD pcbNeeded);
+BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+BOOL GetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded);
 BOOL AddFormW(HANDLE hPrinter, DWORD Level, const BYTE* pForm);
 BOOL SetFormW(HANDLE hPrinter, LPCWSTR pFormName, DWORD Level, const BYTE* pForm);
 BOOL DeleteFormW(HANDLE hPrinter, LPCWSTR pFormName);

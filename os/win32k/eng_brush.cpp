@@ -3,10 +3,10 @@
 #include <new>
 
 #include "os/win32k/eng_halftone.h"
-#include "os/win32k/eng_memory.h"
-#include "os/win32k/eng_palette.h"
 #include "os/win32k/eng_host_objects.h"
+#include "os/win32k/eng_memory.h"
 #include "os/win32k/eng_objects_internal.h"
+#include "os/win32k/eng_palette.h"
 #include "os/win32k/eng_raster.h"
 #include "os/win32k/eng_surface.h"
 
@@ -47,9 +47,7 @@ const BYTE kHatches[HS_DDI_MAX][8] = {
 
 }  // namespace
 
-BrushObject* AsBrush(BRUSHOBJ* pbo) {
-  return LiveBrushes().Has(pbo) ? static_cast<BrushObject*>(pbo) : nullptr;
-}
+BrushObject* AsBrush(BRUSHOBJ* pbo) { return LiveBrushes().Has(pbo) ? static_cast<BrushObject*>(pbo) : nullptr; }
 
 const BYTE* HatchRows(ULONG iHatch) { return kHatches[iHatch < HS_DDI_MAX ? iHatch : 0]; }
 
@@ -90,9 +88,7 @@ void EngHostSetRealizeBrush(PFN_DrvRealizeBrush pfn) {
   engobj::realizeHook = pfn;
 }
 
-BRUSHOBJ* EngHostCreateSolidBrush(ULONG iSolidColor) {
-  return engobj::NewBrush(engobj::BrushKind::Solid, iSolidColor);
-}
+BRUSHOBJ* EngHostCreateSolidBrush(ULONG iSolidColor) { return engobj::NewBrush(engobj::BrushKind::Solid, iSolidColor); }
 
 BRUSHOBJ* EngHostCreateHatchBrush(ULONG iHatch, ULONG fore, ULONG back, SURFOBJ* psoTarget) {
   if (iHatch >= HS_DDI_MAX) return nullptr;
@@ -207,6 +203,4 @@ PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
   return pbo->pvRbrush;
 }
 
-ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) {
-  return pbo == nullptr ? BRUSHOBJ_NOT_SOLID : pbo->iSolidColor;
-}
+ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) { return pbo == nullptr ? BRUSHOBJ_NOT_SOLID : pbo->iSolidColor; }

@@ -19,8 +19,7 @@ LiveSet& LiveClips() {
 bool IsEmpty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 RECTL Intersect(const RECTL& a, const RECTL& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 constexpr RECTL kEverywhere = {-0x8000000, -0x8000000, 0x7FFFFFF, 0x7FFFFFF};
@@ -33,9 +32,7 @@ std::vector<RECTL> RegionOf(CLIPOBJ* pco) {
   return ClipRectangles(pco, kEverywhere);
 }
 
-ClipObject* AsClip(CLIPOBJ* pco) {
-  return LiveClips().Has(pco) ? static_cast<ClipObject*>(pco) : nullptr;
-}
+ClipObject* AsClip(CLIPOBJ* pco) { return LiveClips().Has(pco) ? static_cast<ClipObject*>(pco) : nullptr; }
 
 std::vector<RECTL> ClipRectangles(CLIPOBJ* pco, const RECTL& within) {
   std::vector<RECTL> out;
@@ -100,8 +97,8 @@ BOOL EngHostSetClipRegion(CLIPOBJ* pco, const RECTL* prcl, ULONG c) {
   if (!region.empty()) {
     bounds = region[0];
     for (const RECTL& r : region) {
-      bounds = {std::min(bounds.left, r.left), std::min(bounds.top, r.top),
-                std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
+      bounds = {std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
+                std::max(bounds.bottom, r.bottom)};
     }
   }
   clip->rclBounds = bounds;
@@ -114,8 +111,7 @@ BOOL EngHostSetClipRegion(CLIPOBJ* pco, const RECTL* prcl, ULONG c) {
   return TRUE;
 }
 
-ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL /*bAll*/, ULONG iType, ULONG iDirection,
-                         ULONG cLimit) {
+ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL /*bAll*/, ULONG iType, ULONG iDirection, ULONG cLimit) {
   ClipObject* clip = AsClip(pco);
   if (clip == nullptr || iType != CT_RECTANGLES) return 0;
   try {

@@ -60,8 +60,7 @@ int64_t FirstReaching(const AxisWalk& walk, int64_t n, int64_t v, bool up) {
 
 // The pixels i in [0, n) whose coordinate lies in [low, high): one interval, the walk being
 // monotone.
-void AxisRange(const AxisWalk& walk, int64_t n, int64_t low, int64_t high, int64_t& from,
-               int64_t& to) {
+void AxisRange(const AxisWalk& walk, int64_t n, int64_t low, int64_t high, int64_t& from, int64_t& to) {
   if (walk.d >= 0) {
     from = FirstReaching(walk, n, low, true);
     to = FirstReaching(walk, n, high, true);
@@ -89,8 +88,7 @@ void RunsOfSegment(const Segment& s, const std::vector<RECTL>& region, std::vect
     int64_t from = std::max(x0, y0), to = std::min(x1, y1);
     if (from < to) pieces.push_back({static_cast<LONG>(from), static_cast<LONG>(to - 1)});
   }
-  std::sort(pieces.begin(), pieces.end(),
-            [](const RUN& p, const RUN& q) { return p.iStart < q.iStart; });
+  std::sort(pieces.begin(), pieces.end(), [](const RUN& p, const RUN& q) { return p.iStart < q.iStart; });
   for (const RUN& piece : pieces) {
     if (!runs.empty() && piece.iStart <= runs.back().iStop + 1) {
       runs.back().iStop = std::max(runs.back().iStop, piece.iStop);

@@ -5,11 +5,11 @@
 #include "os/win32k/cp1252.h"
 #include "os/win32k/cp720.h"
 
+#include <iconv.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -59,37 +59,68 @@ const char* IconvName(UINT codePage) {
     // The OEM pages of the ANSI pages below (737 Greek, 775 Baltic, 852 Central European, 855
     // and 866 Cyrillic, 857 Turkish, 862 Hebrew, 864 Arabic, the others Western); the Arabic
     // OEM page 720 has a table of our own.
-    case 437: return "CP437";
-    case 737: return "CP737";
-    case 775: return "CP775";
-    case 850: return "CP850";
-    case 852: return "CP852";
-    case 855: return "CP855";
-    case 857: return "CP857";
-    case 858: return "CP858";
-    case 860: return "CP860";
-    case 861: return "CP861";
-    case 862: return "CP862";
-    case 863: return "CP863";
-    case 864: return "CP864";
-    case 865: return "CP865";
-    case 866: return "CP866";
-    case 869: return "CP869";
-    case 874: return "CP874";
-    case 932: return "CP932";
-    case 936: return "CP936";
-    case 949: return "CP949";
-    case 950: return "CP950";
-    case 1250: return "CP1250";
-    case 1251: return "CP1251";
-    case 1253: return "CP1253";
-    case 1254: return "CP1254";
-    case 1255: return "CP1255";
-    case 1256: return "CP1256";
-    case 1257: return "CP1257";
-    case 1258: return "CP1258";
-    case 1361: return "JOHAB";
-    default: return nullptr;
+    case 437:
+      return "CP437";
+    case 737:
+      return "CP737";
+    case 775:
+      return "CP775";
+    case 850:
+      return "CP850";
+    case 852:
+      return "CP852";
+    case 855:
+      return "CP855";
+    case 857:
+      return "CP857";
+    case 858:
+      return "CP858";
+    case 860:
+      return "CP860";
+    case 861:
+      return "CP861";
+    case 862:
+      return "CP862";
+    case 863:
+      return "CP863";
+    case 864:
+      return "CP864";
+    case 865:
+      return "CP865";
+    case 866:
+      return "CP866";
+    case 869:
+      return "CP869";
+    case 874:
+      return "CP874";
+    case 932:
+      return "CP932";
+    case 936:
+      return "CP936";
+    case 949:
+      return "CP949";
+    case 950:
+      return "CP950";
+    case 1250:
+      return "CP1250";
+    case 1251:
+      return "CP1251";
+    case 1253:
+      return "CP1253";
+    case 1254:
+      return "CP1254";
+    case 1255:
+      return "CP1255";
+    case 1256:
+      return "CP1256";
+    case 1257:
+      return "CP1257";
+    case 1258:
+      return "CP1258";
+    case 1361:
+      return "JOHAB";
+    default:
+      return nullptr;
   }
 }
 
@@ -128,8 +159,8 @@ IconvCache& Cache() {
 
 void AppendUtf16Le(const char* bytes, size_t count, std::u16string& out) {
   for (size_t i = 0; i + 1 < count; i += 2) {
-    out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                        (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    out.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   }
 }
 
@@ -174,8 +205,7 @@ bool IconvFromUtf16(UINT codePage, const char16_t* text, size_t count, std::stri
     size_t i = 0;
     while (i < count) {
       size_t units = 1;
-      if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 &&
-          text[i + 1] < 0xE000)
+      if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
         units = 2;
       char input[4];
       for (size_t u = 0; u < units; ++u) {
@@ -224,8 +254,8 @@ bool CodePageFromUtf16(UINT codePage, const char16_t* text, size_t count, std::s
   return true;
 }
 
-void EngMultiByteToUnicodeN(LPWSTR unicode, ULONG maxBytesInUnicode, PULONG bytesInUnicode,
-                            const CHAR* multiByte, ULONG bytesInMultiByte) {
+void EngMultiByteToUnicodeN(LPWSTR unicode, ULONG maxBytesInUnicode, PULONG bytesInUnicode, const CHAR* multiByte,
+                            ULONG bytesInMultiByte) {
   std::u16string text;
   if (multiByte) CodePageToUtf16(CP_ACP, multiByte, bytesInMultiByte, text);
   size_t units = unicode ? std::min<size_t>(text.size(), maxBytesInUnicode / 2) : 0;
@@ -233,8 +263,8 @@ void EngMultiByteToUnicodeN(LPWSTR unicode, ULONG maxBytesInUnicode, PULONG byte
   if (bytesInUnicode) *bytesInUnicode = static_cast<ULONG>(units * 2);
 }
 
-void EngUnicodeToMultiByteN(CHAR* multiByte, ULONG maxBytesInMultiByte, PULONG bytesInMultiByte,
-                            const WCHAR* unicode, ULONG bytesInUnicode) {
+void EngUnicodeToMultiByteN(CHAR* multiByte, ULONG maxBytesInMultiByte, PULONG bytesInMultiByte, const WCHAR* unicode,
+                            ULONG bytesInUnicode) {
   std::string bytes;
   if (unicode) CodePageFromUtf16(CP_ACP, unicode, bytesInUnicode / 2, bytes);
   size_t count = multiByte ? std::min<size_t>(bytes.size(), maxBytesInMultiByte) : 0;
@@ -242,10 +272,9 @@ void EngUnicodeToMultiByteN(CHAR* multiByte, ULONG maxBytesInMultiByte, PULONG b
   if (bytesInMultiByte) *bytesInMultiByte = static_cast<ULONG>(count);
 }
 
-INT EngMultiByteToWideChar(UINT codePage, LPWSTR wideChar, INT bytesInWideChar,
-                           const CHAR* multiByte, INT bytesInMultiByte) {
-  if (bytesInWideChar < 0 || bytesInMultiByte < 0 || (bytesInMultiByte > 0 && !multiByte))
-    return -1;
+INT EngMultiByteToWideChar(UINT codePage, LPWSTR wideChar, INT bytesInWideChar, const CHAR* multiByte,
+                           INT bytesInMultiByte) {
+  if (bytesInWideChar < 0 || bytesInMultiByte < 0 || (bytesInMultiByte > 0 && !multiByte)) return -1;
   std::u16string text;
   if (!CodePageToUtf16(codePage, multiByte, static_cast<size_t>(bytesInMultiByte), text)) return -1;
   size_t bytes = text.size() * 2;
@@ -254,15 +283,12 @@ INT EngMultiByteToWideChar(UINT codePage, LPWSTR wideChar, INT bytesInWideChar,
   return static_cast<INT>(bytes);
 }
 
-INT EngWideCharToMultiByte(UINT codePage, const WCHAR* wideChar, INT bytesInWideChar,
-                           LPSTR multiByte, INT bytesInMultiByte) {
-  if (bytesInWideChar < 0 || bytesInMultiByte < 0 || (bytesInWideChar > 1 && !wideChar))
-    return -1;
+INT EngWideCharToMultiByte(UINT codePage, const WCHAR* wideChar, INT bytesInWideChar, LPSTR multiByte,
+                           INT bytesInMultiByte) {
+  if (bytesInWideChar < 0 || bytesInMultiByte < 0 || (bytesInWideChar > 1 && !wideChar)) return -1;
   std::string bytes;
-  if (!CodePageFromUtf16(codePage, wideChar, static_cast<size_t>(bytesInWideChar) / 2, bytes))
-    return -1;
-  if (bytes.size() > static_cast<size_t>(bytesInMultiByte) || (!bytes.empty() && !multiByte))
-    return -1;
+  if (!CodePageFromUtf16(codePage, wideChar, static_cast<size_t>(bytesInWideChar) / 2, bytes)) return -1;
+  if (bytes.size() > static_cast<size_t>(bytesInMultiByte) || (!bytes.empty() && !multiByte)) return -1;
   if (!bytes.empty()) std::memcpy(multiByte, bytes.data(), bytes.size());
   return static_cast<INT>(bytes.size());
 }

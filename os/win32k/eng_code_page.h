@@ -21,18 +21,18 @@ UINT EngHostOemCodePage();
 
 // ANSI to UTF-16: converts as many whole characters as fit in the output; the bytes
 // written go to *pcbWritten when it is not null.
-void EngMultiByteToUnicodeN(LPWSTR unicode, ULONG maxBytesInUnicode, PULONG bytesInUnicode,
-                            const CHAR* multiByte, ULONG bytesInMultiByte);
+void EngMultiByteToUnicodeN(LPWSTR unicode, ULONG maxBytesInUnicode, PULONG bytesInUnicode, const CHAR* multiByte,
+                            ULONG bytesInMultiByte);
 // UTF-16 to ANSI, likewise.
-void EngUnicodeToMultiByteN(CHAR* multiByte, ULONG maxBytesInMultiByte, PULONG bytesInMultiByte,
-                            const WCHAR* unicode, ULONG bytesInUnicode);
+void EngUnicodeToMultiByteN(CHAR* multiByte, ULONG maxBytesInMultiByte, PULONG bytesInMultiByte, const WCHAR* unicode,
+                            ULONG bytesInUnicode);
 
-// Converts with the given code page (CP_ACP and CP_OEMCP name the machine's pages).  Answers the bytes written, or -1 for
-// an unknown code page, a negative size or an output buffer that is too small.
-INT EngMultiByteToWideChar(UINT codePage, LPWSTR wideChar, INT bytesInWideChar,
-                           const CHAR* multiByte, INT bytesInMultiByte);
-INT EngWideCharToMultiByte(UINT codePage, const WCHAR* wideChar, INT bytesInWideChar,
-                           LPSTR multiByte, INT bytesInMultiByte);
+// Converts with the given code page (CP_ACP and CP_OEMCP name the machine's pages).  Answers the bytes written, or -1
+// for an unknown code page, a negative size or an output buffer that is too small.
+INT EngMultiByteToWideChar(UINT codePage, LPWSTR wideChar, INT bytesInWideChar, const CHAR* multiByte,
+                           INT bytesInMultiByte);
+INT EngWideCharToMultiByte(UINT codePage, const WCHAR* wideChar, INT bytesInWideChar, LPSTR multiByte,
+                           INT bytesInMultiByte);
 
 void EngGetCurrentCodePage(USHORT* oemCodePage, USHORT* ansiCodePage);
 

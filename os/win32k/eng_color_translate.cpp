@@ -17,14 +17,11 @@ LiveSet& LiveXlates() {
 
 }  // namespace
 
-XlateObject* AsXlate(XLATEOBJ* pxlo) {
-  return LiveXlates().Has(pxlo) ? static_cast<XlateObject*>(pxlo) : nullptr;
-}
+XlateObject* AsXlate(XLATEOBJ* pxlo) { return LiveXlates().Has(pxlo) ? static_cast<XlateObject*>(pxlo) : nullptr; }
 
 }  // namespace engobj
 
-XLATEOBJ* EngHostCreateXlate(FLONG flXlate, USHORT iSrcType, USHORT iDstType,
-                             const ULONG* pulTable, ULONG c) {
+XLATEOBJ* EngHostCreateXlate(FLONG flXlate, USHORT iSrcType, USHORT iDstType, const ULONG* pulTable, ULONG c) {
   if (pulTable == nullptr && c != 0) return nullptr;
   auto* xlate = new (std::nothrow) engobj::XlateObject();
   if (xlate == nullptr) return nullptr;

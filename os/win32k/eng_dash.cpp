@@ -56,8 +56,8 @@ LONG StyleStateOf(int64_t position, const StyleSteps& steps) {
   return static_cast<LONG>((static_cast<ULONG>(units & 0xFFFF) << 16) | static_cast<ULONG>(low & 0xFFFF));
 }
 
-void StyledCosmeticLine(POINTFIX a, POINTFIX b, const LineStyle& style, const StyleSteps& steps,
-                        int64_t& position, const std::function<void(LONG, LONG, LONG)>& span) {
+void StyledCosmeticLine(POINTFIX a, POINTFIX b, const LineStyle& style, const StyleSteps& steps, int64_t& position,
+                        const std::function<void(LONG, LONG, LONG)>& span) {
   LinePixels line(a, b);
   if (line.Count() == 0) return;
   const int64_t den = steps.den;
@@ -100,8 +100,8 @@ void StyledCosmeticLine(POINTFIX a, POINTFIX b, const LineStyle& style, const St
   }
 }
 
-std::vector<engobj::Polyline> DashFigures(const std::vector<engobj::Polyline>& figures,
-                                          const LineStyle& style, double offset) {
+std::vector<engobj::Polyline> DashFigures(const std::vector<engobj::Polyline>& figures, const LineStyle& style,
+                                          double offset) {
   std::vector<engobj::Polyline> out;
   // Lengths are in device pixels; the points are in 28.4.
   const size_t count = style.lengths.size();

@@ -46,12 +46,9 @@ void FillFigures(Setup& setup, const std::vector<engobj::Polyline>& figures, boo
   });
 }
 
-bool IsWide(const LINEATTRS* pla) {
-  return pla != nullptr && (pla->fl & LA_GEOMETRIC) && pla->elWidth.e > 1.0f;
-}
+bool IsWide(const LINEATTRS* pla) { return pla != nullptr && (pla->fl & LA_GEOMETRIC) && pla->elWidth.e > 1.0f; }
 
-bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-            LINEATTRS* pla, MIX mix) {
+bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, LINEATTRS* pla, MIX mix) {
   engobj::PathObject* path = engobj::AsPath(ppo);
   Setup setup;
   if (path == nullptr || !Prepare(pso, pco, pbo, pptlBrushOrg, setup)) return false;
@@ -93,8 +90,8 @@ bool Stroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* ppt
 
 }  // namespace engrast
 
-BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                 MIX mix, FLONG flOptions) {
+BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                 FLONG flOptions) {
   return engrast::Guarded([&] {
     engobj::PathObject* path = engobj::AsPath(ppo);
     engrast::Setup setup;
@@ -104,15 +101,14 @@ BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL
   });
 }
 
-BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*, BRUSHOBJ* pbo,
-                   POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
-  return engrast::Guarded(
-      [&] { return engrast::Stroke(pso, ppo, pco, pbo, pptlBrushOrg, plineattrs, mix); });
+BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ*, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                   LINEATTRS* plineattrs, MIX mix) {
+  return engrast::Guarded([&] { return engrast::Stroke(pso, ppo, pco, pbo, pptlBrushOrg, plineattrs, mix); });
 }
 
-BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-                          BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
-                          POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
+BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                          LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                          FLONG flOptions) {
   if (!EngFillPath(pso, ppo, pco, pboFill, pptlBrushOrg, mixFill, flOptions)) return FALSE;
   return EngStrokePath(pso, ppo, pco, pxo, pboStroke, pptlBrushOrg, plineattrs, mixFill);
 }
@@ -130,16 +126,14 @@ BOOL EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, M
   });
 }
 
-BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
-               RECTL*, MIX mix) {
+BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL*, MIX mix) {
   return engrast::Guarded([&] {
     engrast::Setup setup;
     if (!engrast::Prepare(pso, pco, pbo, nullptr, setup)) return false;
     // Integer end points mean pixel centres.
     POINTFIX a{x1 * 16 + 8, y1 * 16 + 8}, b{x2 * 16 + 8, y2 * 16 + 8};
-    engrast::PaintSpans(setup, mix, [&](const std::function<void(LONG, LONG, LONG)>& span) {
-      engrast::CosmeticLine(a, b, span);
-    });
+    engrast::PaintSpans(setup, mix,
+                        [&](const std::function<void(LONG, LONG, LONG)>& span) { engrast::CosmeticLine(a, b, span); });
     return true;
   });
 }

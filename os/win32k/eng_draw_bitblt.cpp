@@ -20,13 +20,11 @@ namespace engrast {
 namespace {
 
 RECTL Ordered(const RECTL& r) {
-  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-          std::max(r.top, r.bottom)};
+  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
 }
 
 RECTL Intersect(const RECTL& a, const RECTL& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 bool IsEmpty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
@@ -58,8 +56,8 @@ void TakeSnapshot(const Target& source, Snapshot& snap) {
 // Maps the decoded pixels of source row sy, column sx on, for target pixels [x0, x1) of a row
 // into pixels (indexed from x0), and hands each run the data set to paint(start, end, run).
 template <class Paint>
-void PaintWrittenRuns(const RunLengthImage& image, LONG sy, LONG sx, LONG x0, LONG x1,
-                      const ColourMap& colours, std::vector<ULONG>& pixels, Paint&& paint) {
+void PaintWrittenRuns(const RunLengthImage& image, LONG sy, LONG sx, LONG x0, LONG x1, const ColourMap& colours,
+                      std::vector<ULONG>& pixels, Paint&& paint) {
   const BYTE* row = image.Row(sy) + sx;
   const BYTE* written = image.Written(sy) + sx;
   LONG i = 0;
@@ -72,9 +70,8 @@ void PaintWrittenRuns(const RunLengthImage& image, LONG sy, LONG sx, LONG x0, LO
   }
 }
 
-bool BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-            RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
-            ROP4 rop4) {
+bool BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+            POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   Target target;
   if (prclTrg == nullptr || !TargetOf(psoTrg, target)) return false;
   BYTE fg = static_cast<BYTE>(rop4), bg = static_cast<BYTE>(rop4 >> 8);
@@ -123,8 +120,8 @@ bool BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XL
   for (const RECTL& r : engobj::ClipRectangles(pco, area)) {
     for (LONG y = r.top; y < r.bottom; ++y) {
       if (runLength) {
-        PaintWrittenRuns(decoded, y - trg.top + srcAt.y, r.left - trg.left + srcAt.x, r.left, r.right,
-                         colours, pixels, [&](LONG x0, LONG x1, const ULONG* run) {
+        PaintWrittenRuns(decoded, y - trg.top + srcAt.y, r.left - trg.left + srcAt.x, r.left, r.right, colours, pixels,
+                         [&](LONG x0, LONG x1, const ULONG* run) {
                            const BYTE* maskRow = masked ? mask.Row(y - trg.top + maskAt.y) : nullptr;
                            painter.Paint(y, x0, x1, run, maskRow, x0 - trg.left + maskAt.x);
                          });
@@ -138,8 +135,7 @@ bool BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XL
         }
       }
       const BYTE* maskRow = masked ? mask.Row(y - trg.top + maskAt.y) : nullptr;
-      painter.Paint(y, r.left, r.right, usesSource ? pixels.data() : nullptr, maskRow,
-                    r.left - trg.left + maskAt.x);
+      painter.Paint(y, r.left, r.right, usesSource ? pixels.data() : nullptr, maskRow, r.left - trg.left + maskAt.x);
     }
   }
   return true;
@@ -255,9 +251,8 @@ bool CombinePixels(const StretchSource& source, Combine combine, const SourceSpa
   return false;
 }
 
-bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                XLATEOBJ* pxlo, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
-                ULONG iMode) {
+bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, POINTL* pptlHTOrg,
+                RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
   Target target, source;
   if (prclDest == nullptr || prclSrc == nullptr || psoSrc == nullptr) return false;
   if (!TargetOf(psoDest, target)) return false;
@@ -354,26 +349,20 @@ bool StretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pc
 
 }  // namespace engrast
 
-BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-               XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
-               POINTL* pptlBrush, ROP4 rop4) {
+BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) {
   return engrast::Guarded([&] {
-    return engrast::BitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo,
-                           pptlBrush, rop4);
+    return engrast::BitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
   });
 }
 
-BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                 RECTL* prclDest, POINTL* pptlSrc) {
-  return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr,
-                   nullptr, 0xCCCC);
+BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc) {
+  return EngBitBlt(psoDest, psoSrc, nullptr, pco, pxlo, prclDest, pptlSrc, nullptr, nullptr, nullptr, 0xCCCC);
 }
 
-BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
-                   XLATEOBJ* pxlo, COLORADJUSTMENT*, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
-                   POINTL* pptlMask, ULONG iMode) {
+BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, COLORADJUSTMENT*,
+                   POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
   return engrast::Guarded([&] {
-    return engrast::StretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pptlHTOrg, prclDest, prclSrc, pptlMask,
-                               iMode);
+    return engrast::StretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
   });
 }

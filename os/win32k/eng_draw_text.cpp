@@ -15,8 +15,8 @@ namespace engrast {
 
 namespace {
 
-void FillRectangle(const Target& target, const std::vector<RECTL>& clip, const RECTL& r,
-                   const Pattern& pattern, BYTE rop) {
+void FillRectangle(const Target& target, const std::vector<RECTL>& clip, const RECTL& r, const Pattern& pattern,
+                   BYTE rop) {
   RowPainter painter(target, rop | (rop << 8), &pattern);
   ClipRows rows(clip);
   LONG top = std::max<LONG>(r.top, 0), bottom = std::min(r.bottom, target.cy);
@@ -136,8 +136,8 @@ void PlaceBatch(const ClipRows& rows, STROBJ* pstro, FONTOBJ* pfo, const GLYPHPO
   }
 }
 
-bool TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-             RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+bool TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+             BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   Target target;
   if (pstro == nullptr || !TargetOf(pso, target)) return false;
   std::vector<RECTL> clip = engobj::ClipRectangles(pco, target.Bounds());
@@ -180,14 +180,11 @@ bool TextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prc
 
 }  // namespace engrast
 
-BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
-                RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
-                MIX mix) {
+BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   try {
-    return engrast::TextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque,
-                            pptlOrg, mix)
-               ? TRUE
-               : FALSE;
+    return engrast::TextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix) ? TRUE
+                                                                                                           : FALSE;
   } catch (const std::bad_alloc&) {
     return FALSE;
   }

@@ -171,8 +171,8 @@ void FillGlyphData(FontObject& font, HGLYPH hg) {
   d.hg = hg;
   const DeviceVector advance = SlotAdvance(font);
   d.fxD = advance.y == 0 ? ToFix(advance.x)
-                         : static_cast<FIX>(std::lround(std::hypot(static_cast<double>(advance.x),
-                                                                   static_cast<double>(advance.y)) / 4));
+                         : static_cast<FIX>(std::lround(
+                               std::hypot(static_cast<double>(advance.x), static_cast<double>(advance.y)) / 4));
   d.fxA = ToFix(slot->metrics.horiBearingX);
   d.fxAB = ToFix(slot->metrics.horiBearingX + slot->metrics.width);
   d.fxInkTop = -ToFix(slot->metrics.horiBearingY);
@@ -243,8 +243,8 @@ void SetGlyphTransform(FontObject& font, const XFORML& m) {
   const double slant = (font.simulations & FO_SIM_ITALIC) != 0 ? 0x0366A / 65536.0 : 0;
   const double xx = m.eM11, xy = -m.eM21, yx = -m.eM12, yy = m.eM22;
   font.matrix = {ToFixed(xx), ToFixed(xx * slant + xy), ToFixed(yx), ToFixed(yx * slant + yy)};
-  font.transformed = font.matrix.xx != 0x10000 || font.matrix.xy != 0 || font.matrix.yx != 0 ||
-                     font.matrix.yy != 0x10000;
+  font.transformed =
+      font.matrix.xx != 0x10000 || font.matrix.xy != 0 || font.matrix.yx != 0 || font.matrix.yy != 0x10000;
   if (font.transformed) FT_Set_Transform(font.face, &font.matrix, nullptr);
   const double length = std::hypot(static_cast<double>(m.eM11), static_cast<double>(m.eM12));
   font.baselineX = m.eM11 / length;
@@ -255,8 +255,8 @@ FONTOBJ* CreateFont(std::shared_ptr<FontFileData> file, const ENGHOSTFONT& desc)
   const ULONG emPixels = desc.emPixels;
   XFORML em = desc.mxEm;
   if (em.eM11 == 0 && em.eM12 == 0 && em.eM21 == 0 && em.eM22 == 0) em = {1, 0, 0, 1, 0, 0};
-  if (file == nullptr || file->empty() || emPixels == 0 || emPixels > 0x7FFF || desc.iFace > 0xFFFF || !UsableMatrix(em) ||
-      (desc.flSim & ~(FO_SIM_BOLD | FO_SIM_ITALIC)) != 0) {
+  if (file == nullptr || file->empty() || emPixels == 0 || emPixels > 0x7FFF || desc.iFace > 0xFFFF ||
+      !UsableMatrix(em) || (desc.flSim & ~(FO_SIM_BOLD | FO_SIM_ITALIC)) != 0) {
     return nullptr;
   }
   auto* font = new (std::nothrow) FontObject();
@@ -266,10 +266,8 @@ FONTOBJ* CreateFont(std::shared_ptr<FontFileData> file, const ENGHOSTFONT& desc)
   {
     std::lock_guard<std::mutex> hold(libraryLock);
     FT_Library library = Library();
-    if (library == nullptr ||
-        FT_New_Memory_Face(library, font->file->data(), static_cast<FT_Long>(font->file->size()),
-                           static_cast<FT_Long>(desc.iFace),
-                           &font->face) != 0) {
+    if (library == nullptr || FT_New_Memory_Face(library, font->file->data(), static_cast<FT_Long>(font->file->size()),
+                                                 static_cast<FT_Long>(desc.iFace), &font->face) != 0) {
       font->face = nullptr;
     }
   }
@@ -372,9 +370,7 @@ std::shared_ptr<FontFileData> FontFileBytes(const char* path) {
   return bytes;
 }
 
-FontObject* AsFont(FONTOBJ* pfo) {
-  return LiveFonts().Has(pfo) ? static_cast<FontObject*>(pfo) : nullptr;
-}
+FontObject* AsFont(FONTOBJ* pfo) { return LiveFonts().Has(pfo) ? static_cast<FontObject*>(pfo) : nullptr; }
 
 bool GlyphInkBounds(FONTOBJ* pfo, RECTL* box) {
   FontObject* font = AsFont(pfo);
@@ -430,12 +426,15 @@ XFORML EngHostEmMatrix(LONG lEscapement, FLOATL eWidthScale) {
   const auto snap = [](double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; };
   const double c = snap(std::cos(radians)), s = snap(std::sin(radians));
   // Counter-clockwise on a page whose y grows downwards: the baseline (1, 0) goes to (c, -s).
-  return {static_cast<FLOATL>(c * eWidthScale), static_cast<FLOATL>(-s * eWidthScale), static_cast<FLOATL>(s),
-          static_cast<FLOATL>(c), 0, 0};
+  return {static_cast<FLOATL>(c * eWidthScale),
+          static_cast<FLOATL>(-s * eWidthScale),
+          static_cast<FLOATL>(s),
+          static_cast<FLOATL>(c),
+          0,
+          0};
 }
 
-FONTOBJ* EngHostCreateFontFaceFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG iFace, ULONG emPixels,
-                                         ULONG iUniq) {
+FONTOBJ* EngHostCreateFontFaceFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG iFace, ULONG emPixels, ULONG iUniq) {
   const ENGHOSTFONT desc = {iFace, emPixels, {}, 0, iUniq};
   return EngHostRealizeFontFromMemory(pjFile, cjFile, &desc);
 }

@@ -19,12 +19,10 @@ struct CodePageBit {
   BYTE charSet;
 };
 constexpr CodePageBit kCodePageBits[] = {
-    {0, ANSI_CHARSET},        {1, EASTEUROPE_CHARSET},  {2, RUSSIAN_CHARSET},
-    {3, GREEK_CHARSET},       {4, TURKISH_CHARSET},     {5, HEBREW_CHARSET},
-    {6, ARABIC_CHARSET},      {7, BALTIC_CHARSET},      {8, 163 /* Vietnamese */},
-    {16, THAI_CHARSET},       {17, SHIFTJIS_CHARSET},   {18, GB2312_CHARSET},
-    {19, HANGEUL_CHARSET},    {20, CHINESEBIG5_CHARSET}, {21, JOHAB_CHARSET},
-    {31, SYMBOL_CHARSET},
+    {0, ANSI_CHARSET},         {1, EASTEUROPE_CHARSET},   {2, RUSSIAN_CHARSET},   {3, GREEK_CHARSET},
+    {4, TURKISH_CHARSET},      {5, HEBREW_CHARSET},       {6, ARABIC_CHARSET},    {7, BALTIC_CHARSET},
+    {8, 163 /* Vietnamese */}, {16, THAI_CHARSET},        {17, SHIFTJIS_CHARSET}, {18, GB2312_CHARSET},
+    {19, HANGEUL_CHARSET},     {20, CHINESEBIG5_CHARSET}, {21, JOHAB_CHARSET},    {31, SYMBOL_CHARSET},
 };
 
 FWORD Clamp16(long v) { return static_cast<FWORD>(std::clamp<long>(v, -32768, 32767)); }
@@ -33,11 +31,17 @@ BYTE FamilyOf(const TT_OS2* os2, bool fixedPitch) {
   if (fixedPitch) return FF_MODERN;
   if (os2 == nullptr) return FF_DONTCARE;
   switch ((os2->sFamilyClass >> 8) & 0xFF) {
-    case 1: case 2: case 3: case 4: case 5: case 7:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
       return FF_ROMAN;
     case 8:
       return FF_SWISS;
-    case 9: case 12:
+    case 9:
+    case 12:
       return FF_DECORATIVE;
     case 10:
       return FF_SCRIPT;
@@ -125,12 +129,10 @@ bool BuildIfiMetrics(FontObject& font) {
   m.jWinCharSet = charSets[0];
 
   bool fixedPitch = (post != nullptr && post->isFixedPitch != 0) || FT_IS_FIXED_WIDTH(face);
-  m.jWinPitchAndFamily = static_cast<BYTE>((fixedPitch ? FIXED_PITCH : VARIABLE_PITCH) |
-                                           FamilyOf(os2, fixedPitch));
+  m.jWinPitchAndFamily = static_cast<BYTE>((fixedPitch ? FIXED_PITCH : VARIABLE_PITCH) | FamilyOf(os2, fixedPitch));
   m.usWinWeight = os2 != nullptr ? os2->usWeightClass : ((face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400);
   m.flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_1BPP | FM_INFO_RETURNS_OUTLINES |
-             FM_INFO_RETURNS_BITMAPS | FM_INFO_RIGHT_HANDED |
-             (fixedPitch ? FM_INFO_OPTICALLY_FIXED_PITCH : 0);
+             FM_INFO_RETURNS_BITMAPS | FM_INFO_RIGHT_HANDED | (fixedPitch ? FM_INFO_OPTICALLY_FIXED_PITCH : 0);
   if (os2 != nullptr) {
     m.fsSelection = os2->fsSelection & 0x7F;  // the OS/2 bits and ours coincide up to regular
     m.fsType = os2->fsType;
@@ -193,7 +195,8 @@ bool BuildIfiMetrics(FontObject& font) {
 
   m.ptlBaseline = {1, 0};
   m.ptlAspect = {1, 1};
-  m.ptlCaret = {hhea != nullptr ? hhea->caret_Slope_Run : 0, hhea != nullptr && hhea->caret_Slope_Rise != 0 ? hhea->caret_Slope_Rise : 1};
+  m.ptlCaret = {hhea != nullptr ? hhea->caret_Slope_Run : 0,
+                hhea != nullptr && hhea->caret_Slope_Rise != 0 ? hhea->caret_Slope_Rise : 1};
   // Notional space has y growing upwards: the box's top is its largest y.
   m.rclFontBox = {static_cast<LONG>(face->bbox.xMin), static_cast<LONG>(face->bbox.yMax),
                   static_cast<LONG>(face->bbox.xMax), static_cast<LONG>(face->bbox.yMin)};

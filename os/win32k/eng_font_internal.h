@@ -67,7 +67,7 @@ struct FontObject : FONTOBJ {
   double baselineX = 1;
   double baselineY = 0;
   FLONG simulations = 0;  // FO_SIM_BOLD, FO_SIM_ITALIC
-  std::mutex lock;  // a FreeType face serves one caller at a time
+  std::mutex lock;        // a FreeType face serves one caller at a time
   // Each glyph asked for as a bitmap: its GLYPHBITS and metrics, rendered once.
   struct CachedGlyph {
     std::vector<BYTE> bits;

@@ -250,7 +250,7 @@ struct STROBJ {
   FLONG flAccel;
   ULONG ulCharInc;  // fixed advance, or 0 when every glyph carries its own position
   RECTL rclBkGround;
-  GLYPHPOS* pgp;    // null when the driver must enumerate
+  GLYPHPOS* pgp;  // null when the driver must enumerate
   LPWSTR pwszOrg;
 };
 

@@ -22,9 +22,7 @@ constexpr size_t kBatch = 16;
 
 }  // namespace
 
-StringObject* AsString(STROBJ* pstro) {
-  return LiveStrings().Has(pstro) ? static_cast<StringObject*>(pstro) : nullptr;
-}
+StringObject* AsString(STROBJ* pstro) { return LiveStrings().Has(pstro) ? static_cast<StringObject*>(pstro) : nullptr; }
 
 }  // namespace engobj
 
@@ -125,9 +123,7 @@ BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) {
   return str->enumNext < str->glyphs.size() ? TRUE : FALSE;
 }
 
-BOOL STROBJ_bEnumPositionsOnly(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) {
-  return STROBJ_bEnum(pstro, pc, ppgpos);
-}
+BOOL STROBJ_bEnumPositionsOnly(STROBJ* pstro, ULONG* pc, GLYPHPOS** ppgpos) { return STROBJ_bEnum(pstro, pc, ppgpos); }
 
 // A string the host did not make has no code page to tell: it answers the machine's ANSI page.
 DWORD STROBJ_dwGetCodePage(STROBJ* pstro) {

@@ -22,8 +22,8 @@ CLIPOBJ* EngHostCreatePathRegion(PATHOBJ* ppo, CLIPOBJ* pco, const LINEATTRS* pl
 ROP4 EngHostRop4OfMix(MIX mix);
 
 // The driver's brush realisation, as GDI finds it in the driver's function table.
-typedef BOOL (*PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
-                                    SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch);
+typedef BOOL (*PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
+                                    XLATEOBJ* pxlo, ULONG iHatch);
 // The realisation that BRUSHOBJ_pvGetRbrush calls; null removes it.
 void EngHostSetRealizeBrush(PFN_DrvRealizeBrush pfn);
 
@@ -46,8 +46,7 @@ void EngHostDeleteBrush(BRUSHOBJ* pbo);
 
 // A colour translation; the table (c entries) is copied.  With no table and XO_TRIVIAL the
 // translation passes colours unchanged.
-XLATEOBJ* EngHostCreateXlate(FLONG flXlate, USHORT iSrcType, USHORT iDstType,
-                             const ULONG* pulTable, ULONG c);
+XLATEOBJ* EngHostCreateXlate(FLONG flXlate, USHORT iSrcType, USHORT iDstType, const ULONG* pulTable, ULONG c);
 void EngHostDeleteXlate(XLATEOBJ* pxlo);
 
 XFORMOBJ* EngHostCreateXform(const XFORML* pxform);
@@ -57,13 +56,11 @@ void EngHostDeleteXform(XFORMOBJ* pxo);
 // file cannot be read or is not a font FreeType accepts.  iUniq 0 gives the font a fresh id.
 FONTOBJ* EngHostCreateFont(const char* pszPath, ULONG emPixels, ULONG iUniq);
 // The same from a file image in memory (copied).
-FONTOBJ* EngHostCreateFontFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG emPixels,
-                                     ULONG iUniq);
+FONTOBJ* EngHostCreateFontFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG emPixels, ULONG iUniq);
 // The same for face iFace of a TrueType collection (0 for a plain font).  The font's file view
 // stays the whole collection, as GDI's does.
 FONTOBJ* EngHostCreateFontFace(const char* pszPath, ULONG iFace, ULONG emPixels, ULONG iUniq);
-FONTOBJ* EngHostCreateFontFaceFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG iFace, ULONG emPixels,
-                                         ULONG iUniq);
+FONTOBJ* EngHostCreateFontFaceFromMemory(const BYTE* pjFile, ULONG cjFile, ULONG iFace, ULONG emPixels, ULONG iUniq);
 void EngHostDeleteFont(FONTOBJ* pfo);
 
 // How the host realises a TrueType font, as GDI does from a logical font: the face of a
@@ -98,8 +95,7 @@ ULONG EngHostGlyphRequests(FONTOBJ* pfo);
 
 // A string of c characters laid out along the baseline from ptlOrigin with the font's
 // advances.  With bPositions FALSE the driver must enumerate the positions (pgp is null).
-STROBJ* EngHostCreateString(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL ptlOrigin,
-                            BOOL bPositions);
+STROBJ* EngHostCreateString(FONTOBJ* pfo, const WCHAR* pwsz, ULONG c, POINTL ptlOrigin, BOOL bPositions);
 // The same with the code page GDI tells the driver the text came from (STROBJ_dwGetCodePage;
 // 0 when the application gave none) and the options SO_GLYPHINDEX_TEXTOUT (pwsz holds glyph
 // indices, which pwszOrg then shows too) and SO_DO_NOT_SUBSTITUTE_DEVICE_FONT; other option

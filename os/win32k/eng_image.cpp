@@ -4,10 +4,10 @@
 
 #include "os/win32k/utf.h"
 
+#include <dlfcn.h>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <map>
 #include <memory>
 #include <mutex>

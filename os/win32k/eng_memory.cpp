@@ -14,7 +14,7 @@ namespace {
 struct AllocState {
   std::mutex lock;
   std::atomic<bool> armed{false};  // failures != 0, read without the lock
-  ULONG tag = 0;  // 0: every tag
+  ULONG tag = 0;                   // 0: every tag
   ULONG skip = 0;
   ULONG failures = 0;
   std::atomic<size_t> live{0};

@@ -5,12 +5,12 @@
 #include "os/win32k/utf.h"
 
 #include <fcntl.h>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace {
 

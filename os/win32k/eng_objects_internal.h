@@ -98,7 +98,7 @@ struct BrushObject : BRUSHOBJ {
   XLATEOBJ* xlate = nullptr;       // the caller's, for pattern brushes
   XLATEOBJ* hatchXlate = nullptr;  // our own two-colour table, for hatch brushes
   SURFOBJ* target = nullptr;
-  PVOID pending = nullptr;         // allocated during a realisation, adopted when it succeeds
+  PVOID pending = nullptr;  // allocated during a realisation, adopted when it succeeds
   bool realising = false;
 };
 

@@ -15,8 +15,7 @@ constexpr ULONG PAL_BGR = 0x8;
 // PAL_INDEXED copies cColors colours (0x00RRGGBB) from pulColors; PAL_BITFIELDS keeps the three
 // masks; PAL_RGB and PAL_BGR need nothing.  Null for an unknown mode, an indexed palette without
 // colours, or when no memory is left.
-HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, ULONG flRed, ULONG flGreen,
-                          ULONG flBlue);
+HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, ULONG flRed, ULONG flGreen, ULONG flBlue);
 // FALSE for an unknown handle.
 BOOL EngDeletePalette(HPALETTE hpal);
 

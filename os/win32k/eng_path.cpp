@@ -79,9 +79,7 @@ void FlattenBezier(POINTFIX p0, POINTFIX p1, POINTFIX p2, POINTFIX p3, std::vect
 
 }  // namespace
 
-PathObject* AsPath(PATHOBJ* ppo) {
-  return LivePaths().Has(ppo) ? static_cast<PathObject*>(ppo) : nullptr;
-}
+PathObject* AsPath(PATHOBJ* ppo) { return LivePaths().Has(ppo) ? static_cast<PathObject*>(ppo) : nullptr; }
 
 std::vector<Polyline> FlattenPath(PathObject& path) {
   std::vector<Polyline> figures;
@@ -107,9 +105,8 @@ std::vector<Polyline> FlattenPath(PathObject& path) {
 }
 
 void AppendRectangle(PathObject& path, const RECTL& rcl) {
-  POINTFIX corners[3] = {{rcl.right * 16, rcl.top * 16},
-                         {rcl.right * 16, rcl.bottom * 16},
-                         {rcl.left * 16, rcl.bottom * 16}};
+  POINTFIX corners[3] = {
+      {rcl.right * 16, rcl.top * 16}, {rcl.right * 16, rcl.bottom * 16}, {rcl.left * 16, rcl.bottom * 16}};
   EndFigure(path);
   StartFigure(path, {rcl.left * 16, rcl.top * 16});
   AddPoints(path, corners, 3, false);

@@ -43,36 +43,32 @@ std::atomic<EngSurfaceDeviceResolver>& Resolver() {
 
 }  // namespace
 
-DWORD EngGetPrinterData(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData,
-                        DWORD cjSize, LPDWORD pcjNeeded) {
+DWORD EngGetPrinterData(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD cjSize,
+                        LPDWORD pcjNeeded) {
   if (!pValueName) return ERROR_INVALID_PARAMETER;
   return Spooler::GetPrinterData(hPrinter, NameOf(pValueName), pType, pData, cjSize, pcjNeeded);
 }
 
-DWORD EngSetPrinterData(HANDLE hPrinter, LPWSTR pType, DWORD dwType, LPBYTE lpbPrinterData,
-                        DWORD cjPrinterData) {
+DWORD EngSetPrinterData(HANDLE hPrinter, LPWSTR pType, DWORD dwType, LPBYTE lpbPrinterData, DWORD cjPrinterData) {
   if (!pType) return ERROR_INVALID_PARAMETER;
   return Spooler::SetPrinterData(hPrinter, NameOf(pType), dwType, lpbPrinterData, cjPrinterData);
 }
 
-BOOL EngGetForm(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
-                LPDWORD pcbNeeded) {
+BOOL EngGetForm(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded) {
   if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
   if (!pFormName || !pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
   DWORD status = PackForm(hPrinter, NameOf(pFormName), pForm, cbBuf, pcbNeeded);
   return status == ERROR_SUCCESS ? TRUE : Fail(status);
 }
 
-BOOL EngEnumForms(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
-                  LPDWORD pcReturned) {
+BOOL EngEnumForms(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
   if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
   if (!pcbNeeded || !pcReturned) return Fail(ERROR_INVALID_PARAMETER);
   DWORD status = PackForms(hPrinter, pForm, cbBuf, pcbNeeded, pcReturned);
   return status == ERROR_SUCCESS ? TRUE : Fail(status);
 }
 
-BOOL EngGetPrinter(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrinter, DWORD cbBuf,
-                   LPDWORD pcbNeeded) {
+BOOL EngGetPrinter(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
   if (dwLevel != 2) return Fail(ERROR_INVALID_LEVEL);
   if (!pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
   DWORD status = PackPrinterInfo2(hPrinter, pPrinter, cbBuf, pcbNeeded);

@@ -9,23 +9,19 @@ struct SURFOBJ;
 
 // Answers ERROR_SUCCESS, ERROR_MORE_DATA (type and needed size set) when the buffer is too
 // small, ERROR_FILE_NOT_FOUND for a missing value, or another Win32 error.
-DWORD EngGetPrinterData(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData,
-                        DWORD cjSize, LPDWORD pcjNeeded);
+DWORD EngGetPrinterData(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD cjSize,
+                        LPDWORD pcjNeeded);
 // Stores a value (the second argument is the value name); the store on disk is replaced
 // atomically before this returns.
-DWORD EngSetPrinterData(HANDLE hPrinter, LPWSTR pType, DWORD dwType, LPBYTE lpbPrinterData,
-                        DWORD cjPrinterData);
+DWORD EngSetPrinterData(HANDLE hPrinter, LPWSTR pType, DWORD dwType, LPBYTE lpbPrinterData, DWORD cjPrinterData);
 
 // Level 1 only.  The records and their strings are packed into the caller's buffer; when it
 // is too small (or null) the call fails with last error ERROR_INSUFFICIENT_BUFFER and
 // *pcbNeeded holds the size needed.
-BOOL EngGetForm(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
-                LPDWORD pcbNeeded);
-BOOL EngEnumForms(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
-                  LPDWORD pcReturned);
+BOOL EngGetForm(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded);
+BOOL EngEnumForms(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
 // Level 2 only, with the same buffer rules.
-BOOL EngGetPrinter(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrinter, DWORD cbBuf,
-                   LPDWORD pcbNeeded);
+BOOL EngGetPrinter(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 
 // Appends the bytes to the spool file of the printer's current job; *pcWritten gets the
 // bytes written.  FALSE with the last error set when the job is missing, aborted or the

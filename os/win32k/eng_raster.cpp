@@ -139,8 +139,7 @@ ULONG RgbToTarget(ULONG rgb, ULONG targetBpp) {
     case 8:
       return Luminance(rgb);
     case 16:
-      return ((((rgb >> 16) & 0xFF) >> 3) << 11) | ((((rgb >> 8) & 0xFF) >> 2) << 5) |
-             ((rgb & 0xFF) >> 3);
+      return ((((rgb >> 16) & 0xFF) >> 3) << 11) | ((((rgb >> 8) & 0xFF) >> 2) << 5) | ((rgb & 0xFF) >> 3);
     default:
       return rgb & 0xFFFFFF;
   }
@@ -215,14 +214,11 @@ bool PatternOf(BRUSHOBJ* pbo, const POINTL* pptlOrg, const Target& target, Patte
 }
 
 RowPainter::RowPainter(const Target& target, ROP4 rop4, const Pattern* pattern)
-    : target_(target),
-      fg_(static_cast<BYTE>(rop4)),
-      bg_(static_cast<BYTE>(rop4 >> 8)),
-      pattern_(pattern) {
+    : target_(target), fg_(static_cast<BYTE>(rop4)), bg_(static_cast<BYTE>(rop4 >> 8)), pattern_(pattern) {
   allOnes_ = target.bpp >= 32 ? 0xFFFFFFFFu : (1u << target.bpp) - 1;
   // Glyphs: a solid brush where the mask is set, the target kept elsewhere, a byte a pixel.
-  solidThroughMask_ = target.bpp == 8 && bg_ == 0xAA && fg_ != bg_ && !RopUsesSource(fg_) &&
-                      pattern_ != nullptr && pattern_->solid;
+  solidThroughMask_ =
+      target.bpp == 8 && bg_ == 0xAA && fg_ != bg_ && !RopUsesSource(fg_) && pattern_ != nullptr && pattern_->solid;
   if (solidThroughMask_) {
     // With the colour fixed, the ROP of each bit is a function of the target's bit alone:
     // kept (keep 1, flip 0), inverted (1, 1), or set to the flip bit (keep 0).  Worked out once
@@ -283,8 +279,7 @@ const std::array<uint64_t, 256>& SpreadBits() {
 
 }  // namespace
 
-void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE* mask,
-                       LONG maskBit0) {
+void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE* mask, LONG maskBit0) {
   x0 = std::max<LONG>(x0, 0);
   x1 = std::min(x1, target_.cx);
   if (x0 >= x1 || y < 0 || y >= target_.cy) return;
@@ -344,8 +339,7 @@ void RowPainter::Paint(LONG y, LONG x0, LONG x1, const ULONG* source, const BYTE
   paintByte(last, lastMask);
 }
 
-void RowPainter::PaintMaskRows(LONG y0, LONG y1, LONG x0, LONG x1, const BYTE* mask, LONG rowBytes,
-                               LONG maskBit0) {
+void RowPainter::PaintMaskRows(LONG y0, LONG y1, LONG x0, LONG x1, const BYTE* mask, LONG rowBytes, LONG maskBit0) {
   if (!solidThroughMask_) {
     for (LONG y = y0; y < y1; ++y, mask += rowBytes) Paint(y, x0, x1, nullptr, mask, maskBit0);
     return;
@@ -444,23 +438,21 @@ void RowPainter::LayPattern(LONG y, LONG x0, LONG x1) {
   const size_t first = static_cast<size_t>(x0) * bpp / 8, last = (static_cast<size_t>(x1) * bpp - 1) / 8;
   const size_t periodBytes = periodBits / 8;
   const LONG from = static_cast<LONG>(first * 8 / bpp);
-  const LONG to =
-      static_cast<LONG>(std::min<size_t>((last + 1) * 8 / bpp, static_cast<size_t>(from) + pattern_->cx));
+  const LONG to = static_cast<LONG>(std::min<size_t>((last + 1) * 8 / bpp, static_cast<size_t>(from) + pattern_->cx));
   for (LONG x = from; x < to; ++x) PutPixel(pat, x, bpp, pattern_->At(x, y));
   for (size_t i = first + periodBytes; i <= last; ++i) pat[i] = pat[i - periodBytes];
 }
 
 ClipRows::ClipRows(std::vector<RECTL> rects) : rects_(std::move(rects)) {
-  std::stable_sort(rects_.begin(), rects_.end(),
-                   [](const RECTL& a, const RECTL& b) { return a.top < b.top; });
+  std::stable_sort(rects_.begin(), rects_.end(), [](const RECTL& a, const RECTL& b) { return a.top < b.top; });
   for (size_t i = 0; i < rects_.size(); ++i) {
     const RECTL& r = rects_[i];
     if (i == 0) {
       bounds_ = r;
       continue;
     }
-    bounds_ = {std::min(bounds_.left, r.left), std::min(bounds_.top, r.top),
-               std::max(bounds_.right, r.right), std::max(bounds_.bottom, r.bottom)};
+    bounds_ = {std::min(bounds_.left, r.left), std::min(bounds_.top, r.top), std::max(bounds_.right, r.right),
+               std::max(bounds_.bottom, r.bottom)};
   }
 }
 
@@ -471,8 +463,7 @@ void ClipRows::Seek(LONG y) {
     started_ = true;
   }
   lastY_ = y;
-  active_.erase(std::remove_if(active_.begin(), active_.end(),
-                               [&](size_t i) { return rects_[i].bottom <= y; }),
+  active_.erase(std::remove_if(active_.begin(), active_.end(), [&](size_t i) { return rects_[i].bottom <= y; }),
                 active_.end());
   while (next_ < rects_.size() && rects_[next_].top <= y) {
     if (rects_[next_].bottom > y) active_.push_back(next_);

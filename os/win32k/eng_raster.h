@@ -38,8 +38,7 @@ inline void PutPixel(BYTE* row, LONG x, ULONG bpp, ULONG v) {
     }
     case 4: {
       BYTE& b = row[x >> 1];
-      b = (x & 1) ? static_cast<BYTE>((b & 0xF0) | (v & 0x0F))
-                  : static_cast<BYTE>((b & 0x0F) | ((v & 0x0F) << 4));
+      b = (x & 1) ? static_cast<BYTE>((b & 0xF0) | (v & 0x0F)) : static_cast<BYTE>((b & 0x0F) | ((v & 0x0F) << 4));
       return;
     }
     case 8:
@@ -206,8 +205,8 @@ class ClipRows {
 
 // Scan-converts closed polygons in 28.4 (each figure closed implicitly), sampling pixel
 // centres; spans come out per row as [x0, x1).  winding: non-zero rule, else alternate.
-void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LONG yMin,
-                  LONG yMax, const std::function<void(LONG, LONG, LONG)>& span);
+void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LONG yMin, LONG yMax,
+                  const std::function<void(LONG, LONG, LONG)>& span);
 
 // The pixels of a one-pixel line from a to b in order, end point excluded, as clip lines count
 // them: pixel i holds the 28.4 point a + (b - a) * i / m, m the longer of the two extents, each
@@ -289,8 +288,8 @@ class SpanMerger {
 
 // The outline of a wide line as polygons (quads, round or square caps and joins) to be filled
 // with the non-zero rule.
-std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& figures,
-                                        double width, ULONG join, ULONG cap);
+std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& figures, double width, ULONG join,
+                                        ULONG cap);
 
 // Runs one Eng drawing call: memory running out fails the call (FALSE) instead of leaving
 // the engine through GDI.

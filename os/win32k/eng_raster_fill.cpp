@@ -29,8 +29,8 @@ LONG FirstCentreAtOrAfter(int64_t x) {
 
 }  // namespace
 
-void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LONG yMin,
-                  LONG yMax, const std::function<void(LONG, LONG, LONG)>& span) {
+void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LONG yMin, LONG yMax,
+                  const std::function<void(LONG, LONG, LONG)>& span) {
   std::vector<Edge> edges;
   for (const engobj::Polyline& figure : figures) {
     const std::vector<POINTFIX>& p = figure.points;
@@ -58,8 +58,7 @@ void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LO
   for (LONG y = firstRow; y < endRow; ++y) {
     int64_t yc = static_cast<int64_t>(y) * 16 + 8;
     while (next < edges.size() && edges[next].y0 <= yc) active.push_back(next++);
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [&](size_t i) { return edges[i].y1 <= yc; }),
+    active.erase(std::remove_if(active.begin(), active.end(), [&](size_t i) { return edges[i].y1 <= yc; }),
                  active.end());
     crossings.clear();
     for (size_t i : active) {
@@ -68,8 +67,7 @@ void FillPolygons(const std::vector<engobj::Polyline>& figures, bool winding, LO
       int64_t x = e.x0 + (e.x1 - e.x0) * (yc - e.y0) / (e.y1 - e.y0);
       crossings.push_back({x, e.dir});
     }
-    std::sort(crossings.begin(), crossings.end(),
-              [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
+    std::sort(crossings.begin(), crossings.end(), [](const Crossing& a, const Crossing& b) { return a.x < b.x; });
     int count = 0;
     for (size_t i = 0; i + 1 < crossings.size(); ++i) {
       count += winding ? crossings[i].dir : 1;
@@ -116,20 +114,21 @@ void AddDisc(std::vector<engobj::Polyline>& out, double cx, double cy, double r)
   constexpr int kSides = 16;
   for (int k = 0; k < kSides; ++k) {
     double t = 2 * M_PI * k / kSides;
-    disc.points.push_back({static_cast<FIX>(std::lround(cx + r * std::cos(t))),
-                           static_cast<FIX>(std::lround(cy + r * std::sin(t)))});
+    disc.points.push_back(
+        {static_cast<FIX>(std::lround(cx + r * std::cos(t))), static_cast<FIX>(std::lround(cy + r * std::sin(t)))});
   }
   out.push_back(std::move(disc));
 }
 
-void AddSquare(std::vector<engobj::Polyline>& out, double cx, double cy, double ux, double uy,
-               double r) {
+void AddSquare(std::vector<engobj::Polyline>& out, double cx, double cy, double ux, double uy, double r) {
   // A square of side 2r turned along the unit direction (ux, uy).
   double px = -uy * r, py = ux * r, qx = ux * r, qy = uy * r;
   engobj::Polyline sq;
   sq.closed = true;
-  double corners[4][2] = {{cx - qx - px, cy - qy - py}, {cx + qx - px, cy + qy - py},
-                          {cx + qx + px, cy + qy + py}, {cx - qx + px, cy - qy + py}};
+  double corners[4][2] = {{cx - qx - px, cy - qy - py},
+                          {cx + qx - px, cy + qy - py},
+                          {cx + qx + px, cy + qy + py},
+                          {cx - qx + px, cy - qy + py}};
   for (auto& c : corners) {
     sq.points.push_back({static_cast<FIX>(std::lround(c[0])), static_cast<FIX>(std::lround(c[1]))});
   }
@@ -138,8 +137,8 @@ void AddSquare(std::vector<engobj::Polyline>& out, double cx, double cy, double 
 
 }  // namespace
 
-std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& figures,
-                                        double width, ULONG join, ULONG cap) {
+std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& figures, double width, ULONG join,
+                                        ULONG cap) {
   std::vector<engobj::Polyline> out;
   double r = width * 16.0 / 2.0;  // half width in 28.4
   for (const engobj::Polyline& figure : figures) {
@@ -155,8 +154,7 @@ std::vector<engobj::Polyline> WidenPath(const std::vector<engobj::Polyline>& fig
       engobj::Polyline quad;
       quad.closed = true;
       // Always the same turning sense, so that overlapping pieces add up under the non-zero rule.
-      double pts[4][2] = {{a.x - nx, a.y - ny}, {b.x - nx, b.y - ny}, {b.x + nx, b.y + ny},
-                          {a.x + nx, a.y + ny}};
+      double pts[4][2] = {{a.x - nx, a.y - ny}, {b.x - nx, b.y - ny}, {b.x + nx, b.y + ny}, {a.x + nx, a.y + ny}};
       for (auto& c : pts) {
         quad.points.push_back({static_cast<FIX>(std::lround(c[0])), static_cast<FIX>(std::lround(c[1]))});
       }

@@ -9,9 +9,7 @@
 
 namespace engrast {
 
-inline bool IsRunLengthFormat(ULONG iBitmapFormat) {
-  return iBitmapFormat == BMF_4RLE || iBitmapFormat == BMF_8RLE;
-}
+inline bool IsRunLengthFormat(ULONG iBitmapFormat) { return iBitmapFormat == BMF_4RLE || iBitmapFormat == BMF_8RLE; }
 
 // Decoded rows [top, bottom) of a run-length source (rows counted from the top, as the
 // surface is drawn): one byte a pixel holding the palette index, and beside it whether the

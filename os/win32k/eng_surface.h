@@ -45,16 +45,16 @@ constexpr FLONG HOOK_LINETO = 0x00000100;
 constexpr FLONG HOOK_COPYBITS = 0x00000400;
 
 struct SURFOBJ {
-  DHSURF dhsurf;         // the driver's own handle of a device surface
+  DHSURF dhsurf;  // the driver's own handle of a device surface
   HSURF hsurf;
-  DHPDEV dhpdev;         // the PDEV of the device the surface is associated with
+  DHPDEV dhpdev;  // the PDEV of the device the surface is associated with
   HDEV hdev;
   SIZEL sizlBitmap;
-  ULONG cjBits;          // bytes of the bits (0 for a device surface)
-  PVOID pvBits;          // the first byte of the bits as allocated
-  PVOID pvScan0;         // the first byte of the top row
-  LONG lDelta;           // bytes from one row to the next below it (negative for bottom-up)
-  ULONG iUniq;           // changes whenever the bits may have changed
+  ULONG cjBits;   // bytes of the bits (0 for a device surface)
+  PVOID pvBits;   // the first byte of the bits as allocated
+  PVOID pvScan0;  // the first byte of the top row
+  LONG lDelta;    // bytes from one row to the next below it (negative for bottom-up)
+  ULONG iUniq;    // changes whenever the bits may have changed
   ULONG iBitmapFormat;
   USHORT iType;
   USHORT fjBitmap;

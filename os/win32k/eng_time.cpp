@@ -57,10 +57,11 @@ void EngQueryLocalTime(PENG_TIME_FIELDS ptf) {
   {
     ClockState& clock = Clock();
     std::lock_guard<std::mutex> guard(clock.lock);
-    now = clock.fixed ? clock.utcMilliseconds
-                      : std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+    now =
+        clock.fixed
+            ? clock.utcMilliseconds
+            : std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                  .count();
     bias = clock.bias;
   }
   *ptf = EngTimeFieldsFromMilliseconds(now - static_cast<int64_t>(bias) * 60000);

@@ -6,13 +6,13 @@
 
 struct ENG_TIME_FIELDS {
   USHORT usYear;
-  USHORT usMonth;         // 1-12
-  USHORT usDay;           // 1-31
-  USHORT usHour;          // 0-23
+  USHORT usMonth;  // 1-12
+  USHORT usDay;    // 1-31
+  USHORT usHour;   // 0-23
   USHORT usMinute;
   USHORT usSecond;
   USHORT usMilliseconds;
-  USHORT usWeekday;       // 0 Sunday - 6 Saturday
+  USHORT usWeekday;  // 0 Sunday - 6 Saturday
 };
 typedef ENG_TIME_FIELDS* PENG_TIME_FIELDS;
 

@@ -14,15 +14,11 @@ LiveSet& LiveXforms() {
   return live;
 }
 
-LONG Round(double v) {
-  return static_cast<LONG>(std::lround(std::fmax(std::fmin(v, 2147483647.0), -2147483648.0)));
-}
+LONG Round(double v) { return static_cast<LONG>(std::lround(std::fmax(std::fmin(v, 2147483647.0), -2147483648.0))); }
 
 }  // namespace
 
-XformObject* AsXform(XFORMOBJ* pxo) {
-  return LiveXforms().Has(pxo) ? static_cast<XformObject*>(pxo) : nullptr;
-}
+XformObject* AsXform(XFORMOBJ* pxo) { return LiveXforms().Has(pxo) ? static_cast<XformObject*>(pxo) : nullptr; }
 
 }  // namespace engobj
 

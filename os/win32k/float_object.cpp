@@ -51,8 +51,6 @@ void FLOATOBJ_Neg(PFLOATOBJ pf) { Set(pf, -Get(pf)); }
 BOOL FLOATOBJ_Equal(PFLOATOBJ pf, PFLOATOBJ pf1) { return Truth(Get(pf) == Get(pf1)); }
 BOOL FLOATOBJ_EqualLong(PFLOATOBJ pf, LONG l) { return Truth(Get(pf) == static_cast<float>(l)); }
 BOOL FLOATOBJ_GreaterThan(PFLOATOBJ pf, PFLOATOBJ pf1) { return Truth(Get(pf) > Get(pf1)); }
-BOOL FLOATOBJ_GreaterThanLong(PFLOATOBJ pf, LONG l) {
-  return Truth(Get(pf) > static_cast<float>(l));
-}
+BOOL FLOATOBJ_GreaterThanLong(PFLOATOBJ pf, LONG l) { return Truth(Get(pf) > static_cast<float>(l)); }
 BOOL FLOATOBJ_LessThan(PFLOATOBJ pf, PFLOATOBJ pf1) { return Truth(Get(pf) < Get(pf1)); }
 BOOL FLOATOBJ_LessThanLong(PFLOATOBJ pf, LONG l) { return Truth(Get(pf) < static_cast<float>(l)); }

@@ -36,9 +36,9 @@ struct COLORINFO {
 struct GDIINFO {
   ULONG ulVersion;
   ULONG ulTechnology;
-  ULONG ulHorzSize;       // millimetres
+  ULONG ulHorzSize;  // millimetres
   ULONG ulVertSize;
-  ULONG ulHorzRes;        // pixels
+  ULONG ulHorzRes;  // pixels
   ULONG ulVertRes;
   ULONG cBitsPixel;
   ULONG cPlanes;

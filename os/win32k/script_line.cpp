@@ -32,10 +32,18 @@ bool ReadQuoted(const std::string& line, const ScriptSyntax& syntax, size_t* pos
     if (i >= line.size()) break;
     char e = line[i++];
     switch (e) {
-      case '\\': out->push_back('\\'); continue;
-      case '"': out->push_back('"'); continue;
-      case 'n': out->push_back('\n'); continue;
-      case 't': out->push_back('\t'); continue;
+      case '\\':
+        out->push_back('\\');
+        continue;
+      case '"':
+        out->push_back('"');
+        continue;
+      case 'n':
+        out->push_back('\n');
+        continue;
+      case 't':
+        out->push_back('\t');
+        continue;
       case 'x': {
         int high = i < line.size() ? HexDigit(line[i]) : -1;
         int low = i + 1 < line.size() ? HexDigit(line[i + 1]) : -1;

@@ -30,8 +30,7 @@ std::string Utf16ToUtf8(const std::u16string& text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c < 0xE000) {
@@ -96,7 +95,8 @@ std::u16string Utf8ToUtf16(const std::string& text) {
 
 size_t WideLength(const char16_t* text) {
   size_t length = 0;
-  if (text) while (text[length]) ++length;
+  if (text)
+    while (text[length]) ++length;
   return length;
 }
 

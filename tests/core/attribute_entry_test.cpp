@@ -1,8 +1,8 @@
 // Per-kind colour settings of item 295, and entry lookups in the halftone, colour-map and other
 // entry lists of a configuration; the halftone and colour-map attributes resolve through them.
+#include "engine/core/attribute_entry.h"
 #include "engine/core/association.h"
 #include "engine/core/attribute_composite.h"
-#include "engine/core/attribute_entry.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
 #include "engine/core/peripheral.h"

@@ -1,9 +1,9 @@
 // Attribute composites and states: handler passes, changed flags, merging.
 #include "engine/core/association.h"
 #include "engine/core/attribute_composite.h"
-#include "os/kit/rwpstream.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
+#include "os/kit/rwpstream.h"
 #include "tests/core/test_leaf.h"
 
 #include <gtest/gtest.h>
@@ -247,8 +247,8 @@ TEST(CompositeKinds, EveryKindRoundTripsInBinaryAndPortable) {
   const MPersistentObject* objects[] = {&state, &attributes, &map, &plain};
   for (const MPersistentObject* object : objects) {
     for (bool portable : {false, true}) {
-      MPersistentObject* back = portable ? roundTripIn<RWpostream, RWpistream>(*object)
-                                         : roundTripIn<RWbostream, RWbistream>(*object);
+      MPersistentObject* back =
+          portable ? roundTripIn<RWpostream, RWpistream>(*object) : roundTripIn<RWbostream, RWbistream>(*object);
       ASSERT_NE(back, nullptr) << object->isA();
       EXPECT_EQ(back->isA(), object->isA());
       EXPECT_TRUE(back->IsEqualTo(object)) << object->isA() << (portable ? " portable" : " binary");
@@ -260,13 +260,12 @@ TEST(CompositeKinds, EveryKindRoundTripsInBinaryAndPortable) {
 TEST(CompositeKinds, AnotherVersionSkipsOnlyThatClassPart) {
   // A GState whose attribute-composite part carries version 2: its children are not read, and
   // the state's own version comes from the bytes that follow.
-  const unsigned char bytes[] = {
-      0x3A, 0xF6, 0x02, 0x7B,                       // GState, id 758
-      1, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0,           // root part: key 9, serial 1
-      1, 0, 0, 0, 0, 0, 0, 0,                       // attribute part: changed 0
-      2, 0, 0, 0,                                   // attribute composite: version 2
-      1, 0, 0, 0,                                   // the state's own version
-      0x7D};
+  const unsigned char bytes[] = {0x3A, 0xF6, 0x02, 0x7B,                          // GState, id 758
+                                 1,    0,    0,    0,    9, 0, 0, 0, 1, 0, 0, 0,  // root part: key 9, serial 1
+                                 1,    0,    0,    0,    0, 0, 0, 0,              // attribute part: changed 0
+                                 2,    0,    0,    0,                             // attribute composite: version 2
+                                 1,    0,    0,    0,                             // the state's own version
+                                 0x7D};
   RWMemInBuf in(bytes, sizeof bytes);
   RWbistream r(&in);
   GState* back = RestoreObjectAs<GState>(r);

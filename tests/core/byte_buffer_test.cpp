@@ -1,6 +1,6 @@
 // Byte buffers, pointer keys, printer memory and the build stamp.
-#include "engine/core/build_stamp.h"
 #include "engine/core/byte_buffer.h"
+#include "engine/core/build_stamp.h"
 #include "engine/core/printer_memory.h"
 
 #include "os/kit/rwcstring.h"

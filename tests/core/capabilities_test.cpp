@@ -1,8 +1,8 @@
 // Configurations and capability sets: refusal of equal items, bit tests, growth, persistence.
 #include "engine/core/capabilities.h"
 #include "engine/core/configuration.h"
-#include "tests/support/round_trip.h"
 #include "tests/core/test_leaf.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -145,9 +145,8 @@ TEST(Capabilities, MalformedStreamsFail) {
     uint32_t count;
     size_t bytesPresent;
   };
-  for (const Case& c : std::vector<Case>{{"short of bytes", 20, 2},
-                                         {"huge count", 0xFFFFFFFF, 3},
-                                         {"no bytes at all", 9, 0}}) {
+  for (const Case& c :
+       std::vector<Case>{{"short of bytes", 20, 2}, {"huge count", 0xFFFFFFFF, 3}, {"no bytes at all", 9, 0}}) {
     Bytes b = roundtrip::ObjectStart(GCapabilitiesId, 0, 1);
     roundtrip::Put32(b, 1);
     roundtrip::Put32(b, c.count);

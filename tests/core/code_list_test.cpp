@@ -67,12 +67,38 @@ TEST(CodeList, EqualityIgnoresTheAuxiliaryValue) {
     bool equal;
   };
   std::vector<Case> cases = {
-      {"other auxiliary", [](GOptMediaComposite& m) { m = GOptMediaComposite(4, 99); m.AddEntry(7); }, true},
-      {"other selector", [](GOptMediaComposite& m) { m = GOptMediaComposite(5, 1); m.AddEntry(7); }, false},
-      {"other code", [](GOptMediaComposite& m) { m = GOptMediaComposite(4, 1); m.AddEntry(8); }, false},
-      {"one more code", [](GOptMediaComposite& m) { m = GOptMediaComposite(4, 1); m.AddEntry(7); m.AddEntry(7); },
+      {"other auxiliary",
+       [](GOptMediaComposite& m) {
+         m = GOptMediaComposite(4, 99);
+         m.AddEntry(7);
+       },
+       true},
+      {"other selector",
+       [](GOptMediaComposite& m) {
+         m = GOptMediaComposite(5, 1);
+         m.AddEntry(7);
+       },
        false},
-      {"other key", [](GOptMediaComposite& m) { m = GOptMediaComposite(4, 1); m.AddEntry(7); m.SetKey(3); }, false},
+      {"other code",
+       [](GOptMediaComposite& m) {
+         m = GOptMediaComposite(4, 1);
+         m.AddEntry(8);
+       },
+       false},
+      {"one more code",
+       [](GOptMediaComposite& m) {
+         m = GOptMediaComposite(4, 1);
+         m.AddEntry(7);
+         m.AddEntry(7);
+       },
+       false},
+      {"other key",
+       [](GOptMediaComposite& m) {
+         m = GOptMediaComposite(4, 1);
+         m.AddEntry(7);
+         m.SetKey(3);
+       },
+       false},
   };
   for (const Case& c : cases) {
     GOptMediaComposite other;

@@ -8,8 +8,8 @@
 #include "engine/core/pass_through.h"
 #include "engine/graphics/graphic_composite.h"
 #include "engine/graphics/mark_command.h"
-#include "tests/support/round_trip.h"
 #include "tests/core/test_peripheral.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -47,18 +47,14 @@ TEST_P(CommandDispatch, ExecuteCallsExactlyTheOperationOfTheClass) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryJobCommand, CommandDispatch,
-    ::testing::Values(DispatchCase{605, "GCommandComposite", {}},
-                      DispatchCase{607, "GGraphicComposite", {}},
+    ::testing::Values(DispatchCase{605, "GCommandComposite", {}}, DispatchCase{607, "GGraphicComposite", {}},
                       DispatchCase{608, "GPassThroughCommand", {"PassThrough"}},
                       DispatchCase{610, "GDownloadHeaderCommand", {"DownloadHeader"}},
                       DispatchCase{705, "GDocumentStart", {"StartDocument"}},
                       DispatchCase{706, "GDocumentEnd", {"EndDocument"}},
-                      DispatchCase{709, "GPageStart", {"StartPage"}},
-                      DispatchCase{710, "GPageEnd", {"EndPage"}},
-                      DispatchCase{712, "GNullCommand", {}},
-                      DispatchCase{713, "GJobAbort", {"AbortJob"}},
-                      DispatchCase{714, "GErrorCommand", {"HandleError"}},
-                      DispatchCase{715, "GNoCommand", {}},
+                      DispatchCase{709, "GPageStart", {"StartPage"}}, DispatchCase{710, "GPageEnd", {"EndPage"}},
+                      DispatchCase{712, "GNullCommand", {}}, DispatchCase{713, "GJobAbort", {"AbortJob"}},
+                      DispatchCase{714, "GErrorCommand", {"HandleError"}}, DispatchCase{715, "GNoCommand", {}},
                       DispatchCase{718, "GManualDuplexFirstHalf", {"EndManualDuplexFirstHalf"}}),
     [](const ::testing::TestParamInfo<DispatchCase>& info) { return std::string(info.param.name); });
 
@@ -69,14 +65,10 @@ TEST(CommandKinds, EachClassAnswersItsOwnAndItsBasesIds) {
     std::vector<RWClassID> not_kinds;
   };
   const Kind table[] = {
-      {705, {705, 704, 601, 751}, {708, 706}},
-      {706, {706, 704, 601, 751}, {705}},
-      {709, {709, 708, 601, 751}, {704, 710}},
-      {710, {710, 708, 601, 751}, {709}},
-      {713, {713, 601, 751}, {704, 708}},
-      {718, {718, 704, 601, 751}, {705}},
-      {714, {714, 601, 751}, {715}},
-      {607, {607, 602, 601, 751}, {605}},
+      {705, {705, 704, 601, 751}, {708, 706}}, {706, {706, 704, 601, 751}, {705}},
+      {709, {709, 708, 601, 751}, {704, 710}}, {710, {710, 708, 601, 751}, {709}},
+      {713, {713, 601, 751}, {704, 708}},      {718, {718, 704, 601, 751}, {705}},
+      {714, {714, 601, 751}, {715}},           {607, {607, 602, 601, 751}, {605}},
       {712, {712, 601, 751}, {602}},
   };
   for (const Kind& k : table) {

@@ -43,18 +43,17 @@ Bytes join(std::vector<Bytes> parts) {
 // A list's root part: version 1, key 416, serial 2.
 const Bytes kListRoot = {1, 0, 0, 0, 0xA0, 0x01, 0, 0, 2, 0, 0, 0};
 // font("A") with serial 3, as an embedded object.
-const Bytes kDescriptionA = {
-    0x3A, 0x57, 0x03, 0x7B,                      // object marker, class 855, brace
-    1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0,          // root part: version, key 0, serial 3
-    2, 0, 0, 0,                                  // version
-    1, 0, 0, 0, 1, 0, 0, 0, 'A',                 // name
-    1, 0, 0, 0, 1, 0, 0, 0, 'B',                 // select string
-    3, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0,          // symbol set, one symbol set: 3
-    0x90, 0x01,                                  // typeface 400
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,          // style, family, fixed pitch
-    1, 0, 0, 0, 0, 0, 0, 0,                      // scalable kind 1, height 0, alternate 0
-    2, 0, 0, 0,                                  // storage kind
-    0x7D};
+const Bytes kDescriptionA = {0x3A, 0x57, 0x03, 0x7B,                            // object marker, class 855, brace
+                             1,    0,    0,    0,    0, 0, 0, 0, 3,   0, 0, 0,  // root part: version, key 0, serial 3
+                             2,    0,    0,    0,                               // version
+                             1,    0,    0,    0,    1, 0, 0, 0, 'A',           // name
+                             1,    0,    0,    0,    1, 0, 0, 0, 'B',           // select string
+                             3,    0,    0,    0,    1, 0, 0, 0, 3,   0, 0, 0,  // symbol set, one symbol set: 3
+                             0x90, 0x01,                                        // typeface 400
+                             0,    0,    0,    0,    0, 0, 0, 0, 0,   0, 0, 0,  // style, family, fixed pitch
+                             1,    0,    0,    0,    0, 0, 0, 0,  // scalable kind 1, height 0, alternate 0
+                             2,    0,    0,    0,                 // storage kind
+                             0x7D};
 const Bytes kStamp = {4, 3, 2, 1};
 const Bytes kNil = {0x40, 0, 0, 0, 0};
 
@@ -112,8 +111,8 @@ TEST(DeviceFontList, OlderVersionsLackStampAndMaps) {
     list.Add(font("old"));
     list.SetShortKeyMap(mapOf(1, 2));
     bool failed = true;
-    const Bytes stream = join({kListRoot, {static_cast<unsigned char>(c.version), 0, 0, 0, 1, 0, 0, 0},
-                               kDescriptionA, c.tail});
+    const Bytes stream =
+        join({kListRoot, {static_cast<unsigned char>(c.version), 0, 0, 0, 1, 0, 0, 0}, kDescriptionA, c.tail});
     restoreGutsOf(stream, &list, &failed);
     EXPECT_FALSE(failed) << c.version;
     EXPECT_EQ(list.GetKey(), 416) << c.version;
@@ -151,8 +150,8 @@ TEST(DeviceFontList, MalformedStreamsFailWithoutReadingPastTheEnd) {
        join({kListRoot, {3, 0, 0, 0, 1, 0, 0, 0}, {0x3A, 0x58, 0x03, 0x7B}, kListRoot, {0, 0, 0, 0, 0x7D}}), 0},
       {"a map that is not an association list",
        join({kListRoot, {3, 0, 0, 0, 1, 0, 0, 0}, kDescriptionA, kStamp, {0x3A, 0x57, 0x03, 0x7B}}), 1},
-      {"a back-reference to a number not given", join({kListRoot, {3, 0, 0, 0, 0, 0, 0, 0}, kStamp,
-                                                        {0x40, 9, 0, 0, 0}, kNil}), 0},
+      {"a back-reference to a number not given",
+       join({kListRoot, {3, 0, 0, 0, 0, 0, 0, 0}, kStamp, {0x40, 9, 0, 0, 0}, kNil}), 0},
   };
   for (const Case& c : cases) {
     bool failed = false;
@@ -243,8 +242,8 @@ TEST(DeviceFontList, StringLookupsByShortAndLongKey) {
   list.SetShortKeyMap(mapWith({{0x41, new GStringAttribute("short", 0)},
                                {0x10041, new GStringAttribute("never by short key", 0)},
                                {0x42, new GPersistableULong(7)}}));
-  list.SetLongKeyMap(mapWith({{0x41, new GStringAttribute("low bits", 0)},
-                              {0x10041, new GStringAttribute("long", 0)}}));
+  list.SetLongKeyMap(
+      mapWith({{0x41, new GStringAttribute("low bits", 0)}, {0x10041, new GStringAttribute("long", 0)}}));
   ASSERT_NE(list.FindStringByShortKey(0x10041), nullptr);
   EXPECT_STREQ(list.FindStringByShortKey(0x10041), "short");
   ASSERT_NE(list.FindStringByKey(0x10041), nullptr);

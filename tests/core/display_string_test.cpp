@@ -1,7 +1,7 @@
 // Display strings, display-string attributes and selection strings: construction, equality,
 // field order in the stored form, and the held object's ownership on restore.
-#include "engine/core/composite.h"
 #include "engine/core/display_string.h"
+#include "engine/core/composite.h"
 #include "tests/core/handler_probe.h"
 #include "tests/support/round_trip.h"
 
@@ -175,9 +175,8 @@ TEST(DisplayStringAttribute, NestedObjectOfAnotherClassFailsTheStream) {
   putString(selection, "x");
   roundtrip::Put16(selection, 1);
   selection.push_back('}');
-  for (const Case& c : std::vector<Case>{{"selection string", selection},
-                                         {"nil", {'@', 0, 0, 0, 0}},
-                                         {"the attribute itself", {'@', 1, 0, 0, 0}}}) {
+  for (const Case& c : std::vector<Case>{
+           {"selection string", selection}, {"nil", {'@', 0, 0, 0, 0}}, {"the attribute itself", {'@', 1, 0, 0, 0}}}) {
     bool failed = false;
     auto back = roundtrip::RestoreBinary<GDisplayStringAttribute>(storedAttribute(c.nested), &failed);
     EXPECT_TRUE(failed) << c.name;

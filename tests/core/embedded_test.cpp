@@ -65,12 +65,9 @@ TEST(EmbeddedObject, RefusesEveryOtherForm) {
   noBrace.insert(noBrace.end(), leafBody.begin(), leafBody.end());
   Bytes shortBody = {':', 0x31, 0x75, '{', 0x01, 0, 0, 0, 0x04};
   const Case cases[] = {
-      {"nil", {'@', 0, 0, 0, 0}},
-      {"back-reference", {'@', 1, 0, 0, 0}},
-      {"wrong class", wrongClass},
-      {"no opening brace", noBrace},
-      {"short body", shortBody},
-      {"empty", {}},
+      {"nil", {'@', 0, 0, 0, 0}},  {"back-reference", {'@', 1, 0, 0, 0}},
+      {"wrong class", wrongClass}, {"no opening brace", noBrace},
+      {"short body", shortBody},   {"empty", {}},
   };
   for (const Case& c : cases) {
     TestLeaf leaf(9, 5);

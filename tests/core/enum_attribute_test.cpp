@@ -4,8 +4,8 @@
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "tests/core/handler_probe.h"
-#include "tests/support/round_trip.h"
 #include "tests/core/test_leaf.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 

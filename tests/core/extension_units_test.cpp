@@ -1,7 +1,7 @@
 // Paper-handling units that extensions add to and remove from the printer's list of units.
+#include "engine/core/extension_units.h"
 #include "engine/core/bin.h"
 #include "engine/core/composite.h"
-#include "engine/core/extension_units.h"
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
 

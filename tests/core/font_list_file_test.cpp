@@ -49,16 +49,15 @@ TEST(FontListFile, ThirtyFiveBytesGiveNothingThirtySixGiveOneFont) {
   // One record at offset 4 sharing its bytes with the header: the header length 36 is the
   // record's unread first word, the time stamp holds the name's length (2) and the low half of
   // its offset (16), and the record count 1 is the record's symbol-set count.
-  const Bytes file = {
-      0xEE, 0xEE, 0xEE, 0xEE,  // 0: not read
-      36, 0, 0, 0,             // 4: header length
-      2, 0, 16, 0,             // 8: time stamp; record: name length 2, name offset 16
-      0, 0, 2, 0,              // 12: record: select length 2
-      18, 0, 0, 0,             // 16: record: select offset 18
-      'A', 0, 'B', 0,          // 20: record: typeface and style, read as the name and select string
-      0x21, 0x02, 0, 0,        // 24: record: flags (family 32, fixed pitch), format 2, height 0
-      1, 0, 0, 0,              // 28: record count 1; record: one symbol-set code, 0
-      4, 0, 0, 0};             // 32: the record's offset
+  const Bytes file = {0xEE, 0xEE, 0xEE, 0xEE,  // 0: not read
+                      36,   0,    0,    0,     // 4: header length
+                      2,    0,    16,   0,     // 8: time stamp; record: name length 2, name offset 16
+                      0,    0,    2,    0,     // 12: record: select length 2
+                      18,   0,    0,    0,     // 16: record: select offset 18
+                      'A',  0,    'B',  0,     // 20: record: typeface and style, read as the name and select string
+                      0x21, 0x02, 0,    0,     // 24: record: flags (family 32, fixed pitch), format 2, height 0
+                      1,    0,    0,    0,     // 28: record count 1; record: one symbol-set code, 0
+                      4,    0,    0,    0};    // 32: the record's offset
   ASSERT_EQ(file.size(), 36u);
   ReadResult r = readFile(file);
   EXPECT_EQ(r.result, GFontListResult::read);
@@ -118,12 +117,8 @@ TEST(FontListFile, SymbolSetListAndFirstSymbolSet) {
     int32_t first;
   };
   const Case cases[] = {
-      {{8}, {54}, 54},
-      {{8, 21}, {54, 0, 16}, 16},
-      {{21, 5}, {0, 3}, 0},
-      {{207, 8}, {16, 54}, 16},
-      {{8, 207}, {54, 16}, 16},
-      {{5, 5, 6}, {3, 3, 53}, 3},
+      {{8}, {54}, 54},          {{8, 21}, {54, 0, 16}, 16}, {{21, 5}, {0, 3}, 0},
+      {{207, 8}, {16, 54}, 16}, {{8, 207}, {54, 16}, 16},   {{5, 5, 6}, {3, 3, 53}, 3},
   };
   for (const Case& c : cases) {
     ReadResult r = readFile(FontListFileBuilder::Build(0, {entry("F", c.fileCodes)}));
@@ -142,9 +137,9 @@ TEST(FontListFile, FlagsAndFormat) {
     int32_t scalableKind;
   };
   const Case cases[] = {
-      {0x00, 2, 0, 0, 1},   {0x01, 3, 0, 1, 2},   {0x10, 4, 16, 0, 5},   {0x5F, 2, 80, 1, 1},
-      {0x0F, 2, 0, 1, 1},   {0x60, 2, 0, 0, 1},   {0x80, 2, 0, 0, 1},    {0xF1, 2, 0, 1, 1},
-      {0x20, 7, 32, 1, 0},  {0x30, 0, 48, 1, 0},  {0x40, 0x82, 64, 0, 1}, {0x00, 0x84, 0, 0, 5},
+      {0x00, 2, 0, 0, 1},  {0x01, 3, 0, 1, 2},  {0x10, 4, 16, 0, 5},    {0x5F, 2, 80, 1, 1},
+      {0x0F, 2, 0, 1, 1},  {0x60, 2, 0, 0, 1},  {0x80, 2, 0, 0, 1},     {0xF1, 2, 0, 1, 1},
+      {0x20, 7, 32, 1, 0}, {0x30, 0, 48, 1, 0}, {0x40, 0x82, 64, 0, 1}, {0x00, 0x84, 0, 0, 5},
   };
   for (const Case& c : cases) {
     FontListEntrySpec e = entry("F");
@@ -168,8 +163,7 @@ TEST(FontListFile, ListingNames) {
     int16_t style;
     const char* listed;
   };
-  const Case cases[] = {
-      {700, 1, "Serif -Bd -It"}, {699, 0, "Serif"}, {0xFFFF, 0, "Serif -Bd"}, {400, -1, "Serif -It"}};
+  const Case cases[] = {{700, 1, "Serif -Bd -It"}, {699, 0, "Serif"}, {0xFFFF, 0, "Serif -Bd"}, {400, -1, "Serif -It"}};
   for (const Case& c : cases) {
     FontListEntrySpec e = entry("Serif");
     e.typeface = c.typeface;
@@ -226,38 +220,53 @@ TEST(FontListFile, DamagedFilesAreRejectedWholeOrRecordByRecord) {
   const std::vector<std::string> all = {"A", "B", "C"};
   const Case cases[] = {
       {"sound", [](Bytes&) {}, GFontListResult::read, all},
-      {"record count beyond the file", [](Bytes& f) { B::Put32(f, 28, 0x40000000); },
-       GFontListResult::damagedHeader, {}},
-      {"record count beyond the header block", [](Bytes& f) { B::Put32(f, 28, 4); },
-       GFontListResult::damagedHeader, {}},
+      {"record count beyond the file",
+       [](Bytes& f) { B::Put32(f, 28, 0x40000000); },
+       GFontListResult::damagedHeader,
+       {}},
+      {"record count beyond the header block",
+       [](Bytes& f) { B::Put32(f, 28, 4); },
+       GFontListResult::damagedHeader,
+       {}},
       {"header block longer than the file",
-       [](Bytes& f) { B::Put32(f, 4, static_cast<uint32_t>(f.size() + 1)); }, GFontListResult::damagedHeader, {}},
-      {"header block without the record count", [](Bytes& f) { B::Put32(f, 4, 31); },
-       GFontListResult::damagedHeader, {}},
+       [](Bytes& f) { B::Put32(f, 4, static_cast<uint32_t>(f.size() + 1)); },
+       GFontListResult::damagedHeader,
+       {}},
+      {"header block without the record count",
+       [](Bytes& f) { B::Put32(f, 4, 31); },
+       GFontListResult::damagedHeader,
+       {}},
       {"header block of the whole file", [](Bytes& f) { B::Put32(f, 4, static_cast<uint32_t>(f.size())); },
        GFontListResult::read, all},
-      {"record offset past the end", [](Bytes& f) { B::Put32(f, 36, static_cast<uint32_t>(f.size() - 27)); },
-       GFontListResult::read, {"A", "C"}},
-      {"record offset that wraps", [](Bytes& f) { B::Put32(f, 36, 0xFFFFFFF0u); },
-       GFontListResult::read, {"A", "C"}},
-      {"name offset past the end", [&](Bytes& f) { B::Put32(f, at[0] + 6, static_cast<uint32_t>(f.size())); },
-       GFontListResult::read, {"B", "C"}},
-      {"name offset that wraps", [&](Bytes& f) { B::Put32(f, at[1] + 6, 0xFFFFFFFFu); },
-       GFontListResult::read, {"A", "C"}},
-      {"name length past the end", [&](Bytes& f) { B::Put16(f, at[2] + 4, 0xFFFF); },
-       GFontListResult::read, {"A", "B"}},
+      {"record offset past the end",
+       [](Bytes& f) { B::Put32(f, 36, static_cast<uint32_t>(f.size() - 27)); },
+       GFontListResult::read,
+       {"A", "C"}},
+      {"record offset that wraps", [](Bytes& f) { B::Put32(f, 36, 0xFFFFFFF0u); }, GFontListResult::read, {"A", "C"}},
+      {"name offset past the end",
+       [&](Bytes& f) { B::Put32(f, at[0] + 6, static_cast<uint32_t>(f.size())); },
+       GFontListResult::read,
+       {"B", "C"}},
+      {"name offset that wraps",
+       [&](Bytes& f) { B::Put32(f, at[1] + 6, 0xFFFFFFFFu); },
+       GFontListResult::read,
+       {"A", "C"}},
+      {"name length past the end",
+       [&](Bytes& f) { B::Put16(f, at[2] + 4, 0xFFFF); },
+       GFontListResult::read,
+       {"A", "B"}},
       {"select-string offset past the end",
        [&](Bytes& f) { B::Put32(f, at[2] + 12, static_cast<uint32_t>(f.size() - at[2])); },
-       GFontListResult::read, {"A", "B"}},
-      {"name without its NUL", [&](Bytes& f) { B::Put16(f, at[1] + 4, 1); },
-       GFontListResult::read, {"A", "C"}},
-      {"select string without its NUL",
-       [&](Bytes& f) { f[f.size() - 1] = 'x'; }, GFontListResult::read, {"A", "B"}},
+       GFontListResult::read,
+       {"A", "B"}},
+      {"name without its NUL", [&](Bytes& f) { B::Put16(f, at[1] + 4, 1); }, GFontListResult::read, {"A", "C"}},
+      {"select string without its NUL", [&](Bytes& f) { f[f.size() - 1] = 'x'; }, GFontListResult::read, {"A", "B"}},
       {"empty name", [&](Bytes& f) { B::Put16(f, at[0] + 4, 0); }, GFontListResult::read, {"B", "C"}},
-      {"seventeen symbol sets", [&](Bytes& f) { B::Put16(f, at[0] + 24, 17); },
-       GFontListResult::read, {"B", "C"}},
-      {"symbol-set codes past the end", [&](Bytes& f) { B::Put16(f, at[2] + 24, 16); },
-       GFontListResult::read, {"A", "B"}},
+      {"seventeen symbol sets", [&](Bytes& f) { B::Put16(f, at[0] + 24, 17); }, GFontListResult::read, {"B", "C"}},
+      {"symbol-set codes past the end",
+       [&](Bytes& f) { B::Put16(f, at[2] + 24, 16); },
+       GFontListResult::read,
+       {"A", "B"}},
       {"no symbol set", [&](Bytes& f) { B::Put16(f, at[1] + 24, 0); }, GFontListResult::read, {"A", "C"}},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // The form-to-tray database: assignments, fall-backs to the defaults, reset and removal, the
 // form filter, equality and the stored form; Windows form indexes to driver media ids.
-#include "engine/core/attribute_composite.h"
 #include "engine/core/form_tray.h"
+#include "engine/core/attribute_composite.h"
 #include "engine/core/resource_mapping.h"
 #include "tests/core/paper_io.h"
 
@@ -232,9 +232,8 @@ TEST(FormToTrayDatabase, WindowsFormIndexesMapToDriverMediaIds) {
   GResourceMappingList mappings(194);
   // The job's own forms: the n-th gets source 16690 + n and media id 50 + n.
   for (int16_t n = 0; n < 3; ++n) {
-    EXPECT_EQ(mappings.AddMapping(new GResourceMapping(n, static_cast<int16_t>(16690 + n),
-                                                       static_cast<int16_t>(50 + n))),
-              1);
+    EXPECT_EQ(
+        mappings.AddMapping(new GResourceMapping(n, static_cast<int16_t>(16690 + n), static_cast<int16_t>(50 + n))), 1);
   }
   ASSERT_NE(mappings.FindBySourceId(16691), nullptr);
   EXPECT_EQ(mappings.FindBySourceId(16691)->GetTargetId(), 51);

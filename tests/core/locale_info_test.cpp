@@ -53,8 +53,8 @@ TEST(LocaleInfo, StoredFormFollowsTheFieldOrder) {
   Bytes expected = roundtrip::ObjectStart(GLocaleInfoId, 0, 1);
   roundtrip::Put32(expected, 1);
   for (uint32_t v : {1u, 2u, 0u, 0u, 2u, 1u, 1u, 1u, 0u, 0u, 409u}) roundtrip::Put32(expected, v);
-  for (const char* s : {"AM", "PM", "United States", "$", "/", ".", "ENU", ",", "dddd, MMMM dd, yyyy", "M/d/yy", ",",
-                        ":"}) {
+  for (const char* s :
+       {"AM", "PM", "United States", "$", "/", ".", "ENU", ",", "dddd, MMMM dd, yyyy", "M/d/yy", ",", ":"}) {
     putString(expected, s);
   }
   expected.push_back('}');
@@ -135,8 +135,19 @@ TEST(LocaleInfo, MediaClassOfTheCountry) {
     int32_t country;
     int32_t mediaClass;
   };
-  for (Case c : std::vector<Case>{{0, 1}, {1, 1}, {2, 1}, {3, 23}, {49, 23}, {50, 1}, {59, 1}, {60, 23},
-                                  {499, 23}, {500, 1}, {599, 1}, {600, 23}, {-1, 23}}) {
+  for (Case c : std::vector<Case>{{0, 1},
+                                  {1, 1},
+                                  {2, 1},
+                                  {3, 23},
+                                  {49, 23},
+                                  {50, 1},
+                                  {59, 1},
+                                  {60, 23},
+                                  {499, 23},
+                                  {500, 1},
+                                  {599, 1},
+                                  {600, 23},
+                                  {-1, 23}}) {
     GLocaleInfo info;
     info.SetCountryCode(c.country);
     EXPECT_EQ(info.MediaClass(), c.mediaClass) << "country " << c.country;

@@ -1,8 +1,8 @@
 // The printer-data values of the mass-storage font lists, and reading a device's font-list file
 // into a device-font list or an enumeration.
+#include "engine/core/mass_storage_fonts.h"
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/mass_storage_font_list.h"
-#include "engine/core/mass_storage_fonts.h"
 #include "os/win32k/eng_image.h"
 #include "tests/support/font_list_file.h"
 #include "tests/support/nt_fixture.h"
@@ -35,7 +35,9 @@ class MassStorageTest : public NtServicesTest {
   std::u16string GetString(const char16_t* name) {
     return factory_->GetPrinterDataString(&device_, name, u"(none)").std();
   }
-  void PutInt(const char16_t* name, uint32_t value) { ASSERT_EQ(factory_->SetPrinterDataInt(&device_, name, value), 1); }
+  void PutInt(const char16_t* name, uint32_t value) {
+    ASSERT_EQ(factory_->SetPrinterDataInt(&device_, name, value), 1);
+  }
   uint32_t GetInt(const char16_t* name) { return factory_->GetPrinterDataInt(&device_, name, 0xDEAD); }
 
   NtTempDir drivers_;
@@ -103,8 +105,8 @@ TEST_F(MassStorageTest, NamesAreStoredWithoutTheDriverDirectory) {
   for (char16_t& c : upper) c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
   const Case cases[] = {
       {directory_ + u"/f.dat", u"f.dat"},
-      {upper + u"/f.dat", upper + u"/f.dat"},                // the comparison is exact
-      {directory_ + u"x/f.dat", directory_ + u"x/f.dat"},    // a directory that only begins alike
+      {upper + u"/f.dat", upper + u"/f.dat"},              // the comparison is exact
+      {directory_ + u"x/f.dat", directory_ + u"x/f.dat"},  // a directory that only begins alike
       {u"/elsewhere/f.dat", u"/elsewhere/f.dat"},
       {directory_, directory_},
       {u"g.dat", u"g.dat"},
@@ -196,15 +198,10 @@ TEST_F(MassStorageTest, MassStorageFontsFlag) {
     uint32_t after;
   };
   const Case cases[] = {
-      {{}, 0, 0, 0, 0},
-      {{}, 0, 1, 1, 0},
-      {{2}, 0, 0, 1, 1},
-      {{2}, 0, 1, 0, 1},
-      {{5}, 3u << 10, 0, 1, 1},       // cards, disks and flash count whatever their state
-      {{8}, 2u << 16, 0, 0, 0},       // a DIMM the user disabled does not
-      {{8}, 2u << 16, 1, 1, 0},
-      {{8}, 1u << 16, 0, 1, 1},
-      {{6, 9}, (2u << 12) | (3u << 18), 0, 0, 0},
+      {{}, 0, 0, 0, 0},         {{}, 0, 1, 1, 0},         {{2}, 0, 0, 1, 1},
+      {{2}, 0, 1, 0, 1},        {{5}, 3u << 10, 0, 1, 1},  // cards, disks and flash count whatever their state
+      {{8}, 2u << 16, 0, 0, 0},                            // a DIMM the user disabled does not
+      {{8}, 2u << 16, 1, 1, 0}, {{8}, 1u << 16, 0, 1, 1}, {{6, 9}, (2u << 12) | (3u << 18), 0, 0, 0},
   };
   for (const Case& c : cases) {
     for (int i = 0; i < kMassStorageDeviceCount; ++i) PutString(kValueNames[i], u"");
@@ -258,8 +255,7 @@ TEST_F(MassStorageReaderTest, BuildListLeavesOutFontsNotOffered) {
   bold.typeface = 700;
   bold.style = 1;
   bold.codes = {8, 21};
-  Install(2, "disk1.fnt",
-          FontListFileBuilder::Build(0x5EED, {fontEntry("Plain"), fontEntry("Hidden", 0x82), bold}));
+  Install(2, "disk1.fnt", FontListFileBuilder::Build(0x5EED, {fontEntry("Plain"), fontEntry("Hidden", 0x82), bold}));
   GMassStorageFontReader reader(2, &device_);
   EXPECT_EQ(GetString(u"DiskFonts1"), u"disk1.fnt");
   EXPECT_EQ(reader.GetFileName().std(), directory_ + u"/disk1.fnt");
@@ -335,8 +331,8 @@ TEST_F(MassStorageReaderTest, FilesThatGiveNoList) {
 }
 
 TEST_F(MassStorageReaderTest, ThirtySixBytesWithOneRecordGiveOneFont) {
-  const FontListFileBuilder::Bytes file = {0xEE, 0xEE, 0xEE, 0xEE, 36, 0, 0, 0, 2, 0, 16, 0,  0, 0, 2, 0, 18, 0,
-                                           0,    0,    'A',  0,    'B', 0, 0x21, 0x02, 0, 0, 1, 0, 0,  0, 4, 0, 0, 0};
+  const FontListFileBuilder::Bytes file = {0xEE, 0xEE, 0xEE, 0xEE, 36,  0, 0,    0,    2, 0, 16, 0, 0, 0, 2, 0, 18, 0,
+                                           0,    0,    'A',  0,    'B', 0, 0x21, 0x02, 0, 0, 1,  0, 0, 0, 4, 0, 0,  0};
   Install(0, "rom.fnt", file);
   GMassStorageFontReader reader(0, &device_);
   int32_t key = 0;

@@ -1,7 +1,7 @@
 // Media and the media pool: derived geometry, equality, the handler, the filtering iterator,
 // the lookup by paper code, and the stored forms.
-#include "engine/core/custom_size.h"
 #include "engine/core/media.h"
+#include "engine/core/custom_size.h"
 #include "engine/core/media_pool.h"
 #include "tests/core/paper_io.h"
 #include "tests/core/paper_peripheral.h"
@@ -205,8 +205,8 @@ TEST_F(MediaPoolTest, FilterBoundsAreInclusive) {
   for (const Case& c : cases) {
     std::unique_ptr<GMediaFilterIterator> iterator(pool.CreateFilteredIterator(0, 600, c.minimum, c.maximum));
     ASSERT_NE(iterator, nullptr);
-    EXPECT_EQ(namesVisited(*iterator), c.expected) << c.minimum.x << "," << c.minimum.y << " .. " << c.maximum.x
-                                                   << "," << c.maximum.y;
+    EXPECT_EQ(namesVisited(*iterator), c.expected)
+        << c.minimum.x << "," << c.minimum.y << " .. " << c.maximum.x << "," << c.maximum.y;
   }
 }
 

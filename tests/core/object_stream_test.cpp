@@ -3,16 +3,16 @@
 #include "engine/core/attribute_composite.h"
 #include "engine/core/composite.h"
 #include "engine/core/value_attribute.h"
-#include "tests/core/handler_probe.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "os/kit/rwpstream.h"
+#include "tests/core/handler_probe.h"
 #include "tests/core/test_leaf.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,16 +47,15 @@ const Bytes kEmptyComposite = {0x3A, 0xF0, 0x02, 0x7B, 0x01, 0x00, 0x00, 0x00, 0
                                0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7D};
 
 // A composite (key 0, serial 5) holding the same leaf (key 3, serial 9, value 42) twice.
-const Bytes kSharedChild = {
-    0x3A, 0xF0, 0x02, 0x7B,                          // composite, id 752
-    0x01, 0, 0, 0, 0x00, 0, 0, 0, 0x05, 0, 0, 0,     // root: version, key, serial
-    0x01, 0, 0, 0, 0x02, 0, 0, 0,                    // composite version, two children
-    0x3A, 0x31, 0x75, 0x7B,                          // leaf, id 30001
-    0x01, 0, 0, 0, 0x03, 0, 0, 0, 0x09, 0, 0, 0,     // root part
-    0x01, 0, 0, 0, 0x2A, 0, 0, 0,                    // leaf version and value
-    0x7D,                                            // end of leaf
-    0x40, 0x02, 0, 0, 0,                             // the leaf again: object number 2
-    0x7D};
+const Bytes kSharedChild = {0x3A, 0xF0, 0x02, 0x7B,                                // composite, id 752
+                            0x01, 0,    0,    0,    0x00, 0, 0, 0, 0x05, 0, 0, 0,  // root: version, key, serial
+                            0x01, 0,    0,    0,    0x02, 0, 0, 0,                 // composite version, two children
+                            0x3A, 0x31, 0x75, 0x7B,                                // leaf, id 30001
+                            0x01, 0,    0,    0,    0x03, 0, 0, 0, 0x09, 0, 0, 0,  // root part
+                            0x01, 0,    0,    0,    0x2A, 0, 0, 0,                 // leaf version and value
+                            0x7D,                                                  // end of leaf
+                            0x40, 0x02, 0,    0,    0,                             // the leaf again: object number 2
+                            0x7D};
 
 MPersistentComposite* sharedChildTree() {
   MPersistentComposite* c = emptyComposite();
@@ -170,8 +169,8 @@ TEST(ObjectStream, StoredSerialZeroKeepsTheConstructedSerial) {
     int32_t expected;
   };
   for (Case c : {Case{0, 200}, Case{7, 7}}) {
-    Bytes bytes = {0x3A, 0x31, 0x75, 0x7B, 0x01, 0, 0, 0, 0x04, 0, 0, 0, c.storedSerial, 0, 0, 0,
-                   0x01, 0, 0, 0, 0x01, 0, 0, 0, 0x7D};
+    Bytes bytes = {0x3A, 0x31, 0x75, 0x7B, 0x01, 0, 0, 0,    0x04, 0, 0, 0,   c.storedSerial,
+                   0,    0,    0,    0x01, 0,    0, 0, 0x01, 0,    0, 0, 0x7D};
     MPersistentObject::SetSerialCounter(200);
     MPersistentObject* object = restoreBinary(bytes);
     ASSERT_NE(object, nullptr);
@@ -194,9 +193,9 @@ TEST(ObjectStream, KitFileForm) {
   }
   EXPECT_EQ(rwRecursiveStoreSize(c), 4u + 2 + (12 + 8) + (2 + 12 + 8) + 6);
   delete c;
-  Bytes expected = {0x88, 0x88, 0, 0, 0xF0, 0x02, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x05, 0, 0, 0, 0x01, 0, 0, 0,
-                    0x02, 0, 0, 0, 0x31, 0x75, 0x01, 0, 0, 0, 0x03, 0, 0, 0, 0x09, 0, 0, 0, 0x01, 0, 0, 0,
-                    0x2A, 0, 0, 0, 0xFF, 0xFF, 0x02, 0, 0, 0};
+  Bytes expected = {0x88, 0x88, 0, 0, 0xF0, 0x02, 0x01, 0, 0,    0,    0,    0, 0,    0,    0x05, 0, 0, 0,
+                    0x01, 0,    0, 0, 0x02, 0,    0,    0, 0x31, 0x75, 0x01, 0, 0,    0,    0x03, 0, 0, 0,
+                    0x09, 0,    0, 0, 0x01, 0,    0,    0, 0x2A, 0,    0,    0, 0xFF, 0xFF, 0x02, 0, 0, 0};
   std::FILE* f = std::fopen(path, "rb");
   ASSERT_NE(f, nullptr);
   Bytes actual(200);
@@ -260,9 +259,9 @@ TEST(ObjectStream, MalformedStreamsFail) {
 
 TEST(ObjectStream, CycleThroughAChildIsRefused) {
   // Composite 1 holds composite 2, which refers back to composite 1 while both are unfinished.
-  Bytes bytes = {0x3A, 0xF0, 0x02, 0x7B, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x05, 0, 0, 0, 0x01, 0, 0, 0, 0x01, 0, 0, 0,
-                 0x3A, 0xF0, 0x02, 0x7B, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x06, 0, 0, 0, 0x01, 0, 0, 0, 0x01, 0, 0, 0,
-                 0x40, 0x01, 0, 0, 0, 0x7D, 0x7D};
+  Bytes bytes = {0x3A, 0xF0, 0x02, 0x7B, 0x01, 0,    0,    0,    0,    0,    0, 0, 0x05, 0,    0,   0, 0x01, 0, 0, 0,
+                 0x01, 0,    0,    0,    0x3A, 0xF0, 0x02, 0x7B, 0x01, 0,    0, 0, 0,    0,    0,   0, 0x06, 0, 0, 0,
+                 0x01, 0,    0,    0,    0x01, 0,    0,    0,    0x40, 0x01, 0, 0, 0,    0x7D, 0x7D};
   bool failed = false;
   EXPECT_EQ(restoreBinary(bytes, &failed), nullptr);
   EXPECT_TRUE(failed);
@@ -320,16 +319,16 @@ namespace {
 // The attribute head of a composite or state: root part (version 1, key, serial 5), attribute
 // part (version 1, changed), composite part (version 1, the child count).
 Bytes attributeCompositeHead(unsigned char classLow, unsigned char key, unsigned char children) {
-  return {0x3A, classLow, 0x02, 0x7B, 0x01, 0, 0, 0, key, 0, 0, 0, 0x05, 0, 0, 0,
-          0x01, 0, 0, 0, 0x01, 0, 0, 0, 0x01, 0, 0, 0, children, 0, 0, 0};
+  return {0x3A, classLow, 0x02, 0x7B, 0x01, 0, 0, 0, key,  0, 0, 0, 0x05,     0, 0, 0,
+          0x01, 0,        0,    0,    0x01, 0, 0, 0, 0x01, 0, 0, 0, children, 0, 0, 0};
 }
 
 // A state (key 0) whose children are a foreign leaf (key 3, value 42) and an empty inner state
 // (key 7): a state restored from outside that holds something other than attributes.
 Bytes stateWithForeignChild() {
   Bytes bytes = attributeCompositeHead(0xF6, 0, 2);
-  const Bytes leaf = {0x3A, 0x31, 0x75, 0x7B, 0x01, 0, 0, 0, 0x03, 0, 0, 0, 0x09, 0, 0, 0,
-                      0x01, 0, 0, 0, 0x2A, 0, 0, 0, 0x7D};
+  const Bytes leaf = {0x3A, 0x31, 0x75, 0x7B, 0x01, 0, 0, 0,    0x03, 0, 0, 0,   0x09,
+                      0,    0,    0,    0x01, 0,    0, 0, 0x2A, 0,    0, 0, 0x7D};
   bytes.insert(bytes.end(), leaf.begin(), leaf.end());
   Bytes inner = attributeCompositeHead(0xF6, 7, 0);
   inner.insert(inner.end(), {0x01, 0, 0, 0, 0x7D});
@@ -366,8 +365,8 @@ TEST(ObjectStream, CompositeKeepsAForeignChildButNeverUsesItAsAnAttribute) {
   // An attribute composite restores its list as it stands (an enumeration's choices need not
   // be attributes); the operations that treat children as attributes pass the leaf by.
   Bytes bytes = attributeCompositeHead(0xF5, 0, 2);
-  const Bytes leaf = {0x3A, 0x31, 0x75, 0x7B, 0x01, 0, 0, 0, 0x03, 0, 0, 0, 0x09, 0, 0, 0,
-                      0x01, 0, 0, 0, 0x2A, 0, 0, 0, 0x7D};
+  const Bytes leaf = {0x3A, 0x31, 0x75, 0x7B, 0x01, 0, 0, 0,    0x03, 0, 0, 0,   0x09,
+                      0,    0,    0,    0x01, 0,    0, 0, 0x2A, 0,    0, 0, 0x7D};
   bytes.insert(bytes.end(), leaf.begin(), leaf.end());
   GValueAttribute attribute(34, 12);
   Bytes saved = saveBinary(&attribute);

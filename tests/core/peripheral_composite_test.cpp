@@ -1,14 +1,14 @@
 // Peripheral composites: the walk over the children, the active set of a document, page
 // queries, configuration rebuilding, parents and the stream form.
+#include "engine/core/peripheral_composite.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/command_composite.h"
 #include "engine/core/configuration.h"
 #include "engine/core/document_command.h"
 #include "engine/core/error_command.h"
 #include "engine/core/page_command.h"
-#include "engine/core/peripheral_composite.h"
-#include "tests/support/round_trip.h"
 #include "tests/core/test_peripheral.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 

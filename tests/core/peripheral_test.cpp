@@ -134,7 +134,6 @@ TEST(Peripheral, InactiveStageAndSpecialCommandsPassUntouched) {
   EXPECT_EQ(stage.ProcessCommand(nullptr), nullptr);
 }
 
-
 // Graphics settings go out with a changed transform first; after it every other graphics
 // attribute goes out again, changed or not, and the transform only once.
 TEST(PeripheralAttributes, ChangedTransformGoesFirstAndResendsTheBundle) {

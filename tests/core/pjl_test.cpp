@@ -50,7 +50,8 @@ std::string set(const std::string& line) { return "@PJL SET " + line + "\r\n"; }
 TEST_F(PjlHeader, SmallestJobHeaderAndTrailer) {
   std::string trailer;
   std::string header = Run({}, nullptr, u"Doc", &trailer);
-  EXPECT_EQ(header, std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() + set("RESOLUTION=600"));
+  EXPECT_EQ(header,
+            std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() + set("RESOLUTION=600"));
   EXPECT_EQ(trailer, std::string(PjlUel()) + "@PJL EOJ NAME=\"Doc\"\r\n" + PjlUel());
 }
 
@@ -68,10 +69,12 @@ TEST_F(PjlHeader, RowsInTableOrder) {
       {"copies 3", {{247, 3, nullptr}}, set("QTY=3")},
       {"ready message", {{800, 0, "Hello"}}, "@PJL RDYMSG DISPLAY = \"Hello\"\r\n"},
       {"operator message", {{800, 0, "Hi"}, {801, 1, nullptr}}, "@PJL OPMSG DISPLAY = \"Hi\"\r\n"},
-      {"literal PJL, its line ended, then smoothing", {{240, 0, "@PJL SET X=1"}, {250, 2, nullptr}},
+      {"literal PJL, its line ended, then smoothing",
+       {{240, 0, "@PJL SET X=1"}, {250, 2, nullptr}},
        set("X=1") + set("VELMAR=MEDIUM")},
       {"duplex short edge", {{253, 1, nullptr}}, set("DUPLEX=ON") + set("BINDING=SHORTEDGE")},
-      {"duplex long edge and back side", {{253, 2, nullptr}, {245, 1, nullptr}},
+      {"duplex long edge and back side",
+       {{253, 2, nullptr}, {245, 1, nullptr}},
        set("DUPLEX=ON") + set("BINDING=LONGEDGE") + set("PRINTONBACKSIDE=ON")},
       {"duplex off", {{253, 0, nullptr}}, set("DUPLEX=OFF")},
       {"date templates, last first", {{596, 0, "x@A #Y@B"}}, set("B") + set("A 2026")},
@@ -83,44 +86,56 @@ TEST_F(PjlHeader, RowsInTableOrder) {
        set("PROCESSING=OUTPUT") + set("PROCESSINGTYPE=FACE_UP") + set("PROCESSINGOPTION=FACE_UP") +
            set("PROCESSINGTYPE=BOOKLET_MAKER") + set("PROCESSINGOPTION=BOOKLET_MAKER") +
            set("PROCESSINGTYPE=STAPLING") + set("PROCESSINGOPTION=ONE_STAPLE") + set("PROCESSINGBOUNDARY=RPLK")},
-      {"bin 13 and stapling off with option 7", {{248, 13, nullptr}, {278, 0, nullptr}, {289, 7, nullptr}},
+      {"bin 13 and stapling off with option 7",
+       {{248, 13, nullptr}, {278, 0, nullptr}, {289, 7, nullptr}},
        set("OUTBIN=OPTIONALOUTBIN2") + set("FINISH=NONE")},
       {"bin 0", {{248, 0, nullptr}}, set("OUTBIN=OPTIONALOUTBIN-11")},
       {"bin 3 without optional output unit", {{248, 3, nullptr}}, set("OUTBIN=OPTIONALOUTBIN7")},
-      {"upper bin, two staples", {{248, 1, nullptr}, {278, 1, nullptr}, {289, 3, nullptr}},
+      {"upper bin, two staples",
+       {{248, 1, nullptr}, {278, 1, nullptr}, {289, 3, nullptr}},
        set("OUTBIN=UPPER") + set("FINISH=STAPLE") + set("STAPLEOPTION=TWO")},
-      {"stapling off with an option", {{278, 0, nullptr}, {289, 2, nullptr}}, set("FINISH=NONE") + set("STAPLEOPTION=NONE")},
-      {"thermal binder", {{612, 1, nullptr}},
+      {"stapling off with an option",
+       {{278, 0, nullptr}, {289, 2, nullptr}},
+       set("FINISH=NONE") + set("STAPLEOPTION=NONE")},
+      {"thermal binder",
+       {{612, 1, nullptr}},
        set("FINISH=ON") + set("FINISHERTYPE=THERMALBINDER") + set("FINISHEROPTION=REGULARBIND")},
       {"page protection", {{251, 1, nullptr}}, set("PAGEPROTECT=AUTO")},
       {"page protection A4", {{251, 5, nullptr}}, set("PAGEPROTECT=A4")},
       {"page protection other", {{251, 9, nullptr}}, set("PAGEPROTECT=AUTO")},
-      {"hold store without private", {{287, 3, nullptr}, {282, 0, "Report"}},
+      {"hold store without private",
+       {{287, 3, nullptr}, {282, 0, "Report"}},
        set("HOLD=STORE") + set("USERNAME=\"?\"") + set("JOBNAME=\"Report\"")},
       // A private job without a usable PIN could never be released: it is held as a public one.
       {"hold private with an unsafe PIN",
        {{287, 4, nullptr}, {284, 0, "12\"3"}, {440, 0, "ann"}},
        set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"ann\"") + set("JOBNAME=\"Doc\"")},
-      {"hold private without a PIN", {{287, 4, nullptr}, {440, 0, "ann"}},
+      {"hold private without a PIN",
+       {{287, 4, nullptr}, {440, 0, "ann"}},
        set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"ann\"") + set("JOBNAME=\"Doc\"")},
-      {"hold private with a PIN", {{287, 4, nullptr}, {284, 0, "1234"}, {440, 0, "ann"}, {282, 0, "Plans"}},
+      {"hold private with a PIN",
+       {{287, 4, nullptr}, {284, 0, "1234"}, {440, 0, "ann"}, {282, 0, "Plans"}},
        set("HOLD=ON") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"1234\"") + set("USERNAME=\"ann\"") +
            set("JOBNAME=\"Plans\"")},
-      {"stored private job without a PIN", {{287, 3, nullptr}, {290, 1, nullptr}},
+      {"stored private job without a PIN",
+       {{287, 3, nullptr}, {290, 1, nullptr}},
        set("HOLD=STORE") + set("USERNAME=\"?\"") + set("JOBNAME=\"Doc\"")},
-      {"stored private job with a PIN", {{287, 3, nullptr}, {290, 1, nullptr}, {284, 0, "0042"}},
+      {"stored private job with a PIN",
+       {{287, 3, nullptr}, {290, 1, nullptr}, {284, 0, "0042"}},
        set("HOLD=STORE") + set("HOLDTYPE=PRIVATE") + set("HOLDKEY=\"0042\"") + set("USERNAME=\"?\"") +
            set("JOBNAME=\"Doc\"")},
-      {"hold public", {{287, 1, nullptr}, {440, 0, "bo"}},
+      {"hold public",
+       {{287, 1, nullptr}, {440, 0, "bo"}},
        set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"bo\"") + set("JOBNAME=\"Doc\"")},
-      {"hold job name from a DEVMODE with a control byte", {{287, 2, nullptr}, {282, 0, "a\x01"}},
+      {"hold job name from a DEVMODE with a control byte",
+       {{287, 2, nullptr}, {282, 0, "a\x01"}},
        set("HOLD=PROOF") + set("USERNAME=\"?\"") + set("JOBNAME=\"Doc\"")},
       {"hold off", {{287, 7, nullptr}}, set("HOLD=OFF")},
   };
   for (const RowCase& c : cases) {
     std::string header = Run(c.settings);
-    std::string expected = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() + c.added +
-                           set("RESOLUTION=600");
+    std::string expected =
+        std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() + c.added + set("RESOLUTION=600");
     EXPECT_EQ(header, expected) << c.name;
   }
 }
@@ -134,9 +149,11 @@ TEST_F(PjlHeader, HeldJobNamesTheJobsUserAndDocument) {
     std::vector<Setting> settings;
     std::string added;
   } cases[] = {
-      {"the job's user and document", {{287, 1, nullptr}, {975, 0, "alice"}},
+      {"the job's user and document",
+       {{287, 1, nullptr}, {975, 0, "alice"}},
        set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"alice\"") + set("JOBNAME=\"Doc\"")},
-      {"the held job's own names", {{287, 2, nullptr}, {975, 0, "alice"}, {440, 0, "bo"}, {282, 0, "Plans"}},
+      {"the held job's own names",
+       {{287, 2, nullptr}, {975, 0, "alice"}, {440, 0, "bo"}, {282, 0, "Plans"}},
        set("HOLD=PROOF") + set("USERNAME=\"bo\"") + set("JOBNAME=\"Plans\"")},
   };
   for (const auto& c : cases) {
@@ -218,7 +235,8 @@ TEST_F(PjlHeader, ConfigurationLookups) {
   };
   std::string header = Run({{907, 1, nullptr}, {931, 2, nullptr}, {248, 31, nullptr}}, configuration);
   EXPECT_EQ(header, std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() +
-                        set("OUTBIN=STACKER") + set("PAPER=A4") + set("T2=HIGH") + set("T1=HIGH") + set("RESOLUTION=600"));
+                        set("OUTBIN=STACKER") + set("PAPER=A4") + set("T2=HIGH") + set("T1=HIGH") +
+                        set("RESOLUTION=600"));
 }
 
 TEST_F(PjlHeader, PaperWithoutAnEntryIsCustomAndTemperatureWithoutVariables) {
@@ -226,7 +244,8 @@ TEST_F(PjlHeader, PaperWithoutAnEntryIsCustomAndTemperatureWithoutVariables) {
   configuration->AddChild(Associations(192, {{1, "LETTER"}}));
   configuration->AddChild(Associations(906, {{0, "LOW"}}));
   extra_ = [](GPJL& writer) {
-    GMedia* custom = new GMedia("Custom", GPoint16{100, 100}, GPoint16{90, 90}, GPoint16{5, 5}, 0, 0x4000, 600, 600, 259);
+    GMedia* custom =
+        new GMedia("Custom", GPoint16{100, 100}, GPoint16{90, 90}, GPoint16{5, 5}, 0, 0x4000, 600, 600, 259);
     writer.GetStateFor(keys::peripheral::kDocumentState)->AddChild(custom);
   };
   std::string header = Run({{907, 0, nullptr}}, configuration);

@@ -1,8 +1,8 @@
 // One job through the printer peripheral: boundaries reach the PJL writer and the generator in
 // order, everything else reaches the generator alone, and the channel is owned or borrowed.
+#include "engine/core/printer.h"
 #include "engine/core/error_command.h"
 #include "engine/core/page_command.h"
-#include "engine/core/printer.h"
 #include "engine/services/provider.h"
 #include "tests/support/pjl_testing.h"
 

@@ -61,12 +61,21 @@ TEST(GRealTest, ComparisonsAreNumeric) {
 }
 
 TEST(GRealTest, ToLongTruncatesTowardZero) {
-  struct Case { float in; int32_t out; };
+  struct Case {
+    float in;
+    int32_t out;
+  };
   const Case cases[] = {
-      {2.9f, 2}, {-2.9f, -2}, {0.999f, 0}, {-0.5f, 0}, {1e9f, 1000000000},
+      {2.9f, 2},
+      {-2.9f, -2},
+      {0.999f, 0},
+      {-0.5f, 0},
+      {1e9f, 1000000000},
       {-2147483648.0f, INT32_MIN},
       // Out of range and not a number: defined, never undefined behaviour.
-      {3e9f, INT32_MAX}, {-3e9f, INT32_MIN}, {std::numeric_limits<float>::infinity(), INT32_MAX},
+      {3e9f, INT32_MAX},
+      {-3e9f, INT32_MIN},
+      {std::numeric_limits<float>::infinity(), INT32_MAX},
       {-std::numeric_limits<float>::infinity(), INT32_MIN},
       {std::numeric_limits<float>::quiet_NaN(), 0},
   };
@@ -142,10 +151,20 @@ TEST(GRealPointTest, SetAndGet) {
 }
 
 TEST(GAngleTest, NormalisesIntoOneTurn) {
-  struct Case { float in; float degrees; };
+  struct Case {
+    float in;
+    float degrees;
+  };
   const Case cases[] = {
-      {0.0f, 0.0f}, {-30.0f, 330.0f}, {-400.0f, 320.0f}, {720.0f, 0.0f}, {359.5f, 359.5f},
-      {360.0f, 0.0f}, {-360.0f, 0.0f}, {1000.25f, 280.25f}, {-0.0f, 0.0f},
+      {0.0f, 0.0f},
+      {-30.0f, 330.0f},
+      {-400.0f, 320.0f},
+      {720.0f, 0.0f},
+      {359.5f, 359.5f},
+      {360.0f, 0.0f},
+      {-360.0f, 0.0f},
+      {1000.25f, 280.25f},
+      {-0.0f, 0.0f},
       // A tiny negative angle plus 360 rounds to 360, which must come out as 0.
       {-1e-10f, 0.0f},
       // Huge angles end (subtracting 360 from 1e30 would change nothing, for ever).
@@ -182,7 +201,11 @@ TEST(GRealStorageTest, VirtualStreamRoundTrip) {
     ASSERT_TRUE(stream.good());
   }
   // Three little-endian IEEE floats, nothing else.
-  const std::string expected("\xCD\xCC\xCC\x3D" "\x00\x00\x40\xC0" "\xFF\xFF\x7F\x7F", 12);
+  const std::string expected(
+      "\xCD\xCC\xCC\x3D"
+      "\x00\x00\x40\xC0"
+      "\xFF\xFF\x7F\x7F",
+      12);
   EXPECT_EQ(out.str(), expected);
   RWMemInBuf in(out.data(), out.size());
   RWbistream stream(&in);

@@ -25,7 +25,8 @@ DeviceDouble::DeviceDouble(std::function<GAttributeComposite*()> makeDefaults, G
   if (!given) return;
   GConfiguration* attributes = new GConfiguration(keys::peripheral::kConfiguration);
   for (uint32_t i = 0; i < given->GetCount(); ++i) attributes->AddChild(given->ChildAt(i)->DeepCopy());
-  GPeripheralComposite* tree = new GPeripheralComposite(RWCString("Tree"), nullptr, nullptr, keys::datafile::kPeripheralTree);
+  GPeripheralComposite* tree =
+      new GPeripheralComposite(RWCString("Tree"), nullptr, nullptr, keys::datafile::kPeripheralTree);
   tree->AddChild(new GPrinter(RWCString("Printer"), nullptr, attributes, keys::peripherals::kPrinter));
   SetConfiguration(tree);
 }

@@ -18,8 +18,8 @@ using namespace settingsio;
 namespace {
 
 GAttributeComposite* MergeDefaults() {
-  return C(360, {V(5, 1), S(9, "x"), V(365, 0), V(283, 0), C(378, {V(11, 0)}), C(276, {V(12, 0)}),
-                 C(63, {V(13, 3)}), C(701, {S(14, "a")})});
+  return C(360, {V(5, 1), S(9, "x"), V(365, 0), V(283, 0), C(378, {V(11, 0)}), C(276, {V(12, 0)}), C(63, {V(13, 3)}),
+                 C(701, {S(14, "a")})});
 }
 
 GAttributeComposite* PrinterAttributes() { return C(0, {C(375, {V(1, 3)})}); }
@@ -43,41 +43,59 @@ struct MergeCase {
 
 TEST(SettingsReadTest, MergeRules) {
   const MergeCase cases[] = {
-      {"unknown key dropped", kSettingsCompact, [] { return C(360, {V(5, 2), V(77, 4)}); },
+      {"unknown key dropped", kSettingsCompact,
+       [] {
+         return C(360, {V(5, 2), V(77, 4)});
+       },
        "C360{5=2,9=\"x\"," + kCompactTail + "}"},
-      {"known key of another type dropped, its default supplied", kSettingsCompact,
-       [] { return C(360, {S(5, "s")}); }, "C360{5=1,9=\"x\"," + kCompactTail + "}"},
+      {"known key of another type dropped, its default supplied", kSettingsCompact, [] { return C(360, {S(5, "s")}); },
+       "C360{5=1,9=\"x\"," + kCompactTail + "}"},
       {"missing defaults supplied in their order", kSettingsWide, [] { return C(360, {S(9, "y")}); },
        "C360{9=\"y\",5=1," + kWideTail + "}"},
       {"compact: printer-wide items neither read nor supplied", kSettingsCompact,
-       [] { return C(360, {V(365, 7), V(283, 7), V(366, 7), V(368, 7)}); },
+       [] {
+         return C(360, {V(365, 7), V(283, 7), V(366, 7), V(368, 7)});
+       },
        "C360{5=1,9=\"x\"," + kCompactTail + "}"},
-      {"wide: printer-wide items read", kSettingsWide, [] { return C(360, {V(365, 7), V(283, 7)}); },
+      {"wide: printer-wide items read", kSettingsWide,
+       [] {
+         return C(360, {V(365, 7), V(283, 7)});
+       },
        "C360{365=7,283=7,5=1,9=\"x\"," + kCompactTail + "}"},
       {"font substitution and job custom size not supplied", kSettingsWide,
-       [] { return C(360, {C(378, {V(11, 4)}), C(276, {V(12, 4)})}); },
+       [] {
+         return C(360, {C(378, {V(11, 4)}), C(276, {V(12, 4)})});
+       },
        "C360{C378{11=4},C276{12=4},5=1,9=\"x\",365=0,283=0,C63{13=3},C701{14=\"a\"}}"},
       {"job custom size read", kSettingsWide,
        [] { return C(360, {C(276, {new GCustomMediaSize(5, "Mine", 1, 100, 200, 0x40000019)})}); },
        "C360{C276{1073741849:c(5,\"Mine\",1,100,200),12=0},5=1,9=\"x\",365=0,283=0," + k378 +
            ",C63{13=3},C701{14=\"a\"}}"},
       {"composite 63 takes nothing from the stream", kSettingsWide,
-       [] { return C(360, {C(63, {V(13, 9), V(14, 1)})}); },
+       [] {
+         return C(360, {C(63, {V(13, 9), V(14, 1)})});
+       },
        "C360{C63{13=3},5=1,9=\"x\",365=0,283=0," + k378 + "," + k276 + ",C701{14=\"a\"}}"},
-      {"composite 701 takes any string", kSettingsWide, [] { return C(360, {C(701, {S(99, "z"), V(98, 1)})}); },
+      {"composite 701 takes any string", kSettingsWide,
+       [] {
+         return C(360, {C(701, {S(99, "z"), V(98, 1)})});
+       },
        "C360{C701{99=\"z\",14=\"a\"},5=1,9=\"x\",365=0,283=0," + k378 + "," + k276 + ",C63{13=3}}"},
       {"key 0x0A5B1718 always read", kSettingsWide, [] { return C(360, {V(0x0A5B1718, 5)}); },
        "C360{173741848=5,5=1,9=\"x\"," + kWideTail + "}"},
       {"compact: keys cut to 16 bits", kSettingsCompact, [] { return C(360, {V(0x10005, 3)}); },
        "C360{5=3,9=\"x\"," + kCompactTail + "}"},
-      {"compact: key 0x0A5B1718 cut to an unknown key", kSettingsCompact,
-       [] { return C(360, {V(0x0A5B1718, 5)}); }, "C360{5=1,9=\"x\"," + kCompactTail + "}"},
+      {"compact: key 0x0A5B1718 cut to an unknown key", kSettingsCompact, [] { return C(360, {V(0x0A5B1718, 5)}); },
+       "C360{5=1,9=\"x\"," + kCompactTail + "}"},
       {"compact: 0x4000005C comes back as 92, which the defaults lack", kSettingsCompact,
        [] { return C(0x4000005C, {C(0, {V(1, 4)})}); }, "null"},
       {"wide: printer options under 0x4000005C", kSettingsWide, [] { return C(0x4000005C, {C(0, {V(1, 4)})}); },
        "C1073741916{C0{1=4,376=\"\"}}"},
       {"a nested composite the defaults lack ends its parent's record", kSettingsWide,
-       [] { return C(360, {V(5, 2), C(999, {V(1, 1)}), S(9, "y")}); }, "C360{5=2,9=\"x\"," + kWideTail + "}"},
+       [] {
+         return C(360, {V(5, 2), C(999, {V(1, 1)}), S(9, "y")});
+       },
+       "C360{5=2,9=\"x\"," + kWideTail + "}"},
       {"a state comes back as a state", kSettingsWide, [] { return C(360, {State(63, {})}); },
        "C360{5=1,9=\"x\"," + kWideTail + "}"},
   };
@@ -191,12 +209,9 @@ TEST(SettingsReadTest, DamagedStreamsStopCleanly) {
       {"unused tag 13", Concat({kHeader, {0x07, 0x00, 0x0D, 0x05, 0x00, 0x00}}), kAllDefaults},
       {"tag 200", Concat({kHeader, {0x07, 0x00, 0xC8, 0x05, 0x00, 0x00}}), kAllDefaults},
       {"font lists inside a composite", Concat({kHeader, {0x07, 0x00, 0x0C, 0x01, 0x00, 0x00}}), kAllDefaults},
-      {"font list record inside a composite", Concat({kHeader, {0x07, 0x00, 0x0E, 0x03, 0x00, 0x00}}),
-       kAllDefaults},
-      {"association record inside a composite", Concat({kHeader, {0x07, 0x00, 0x11, 0x01, 0x00, 0x00}}),
-       kAllDefaults},
-      {"tray association outside its database", Concat({kHeader, {0x07, 0x00, 0x0A, 0x01, 0x00, 0x00}}),
-       kAllDefaults},
+      {"font list record inside a composite", Concat({kHeader, {0x07, 0x00, 0x0E, 0x03, 0x00, 0x00}}), kAllDefaults},
+      {"association record inside a composite", Concat({kHeader, {0x07, 0x00, 0x11, 0x01, 0x00, 0x00}}), kAllDefaults},
+      {"tray association outside its database", Concat({kHeader, {0x07, 0x00, 0x0A, 0x01, 0x00, 0x00}}), kAllDefaults},
       {"value cut short", Concat({kHeader, {0x07, 0x00, 0x03, 0x05, 0x00, 0x01}}), kAllDefaults},
       {"string count beyond the data", Concat({kHeader, {0x0A, 0x00, 0x07, 0x09, 0x00, 0xFF, 0xFF, 'A', 0x00}}),
        kAllDefaults},
@@ -204,25 +219,26 @@ TEST(SettingsReadTest, DamagedStreamsStopCleanly) {
        Concat({kHeader, {0x0E, 0x00, 0x06, 0x01, 0x00, 0x06, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F}}),
        kAllDefaults},
       {"range of another version",
-       Concat({kHeader, {0x11, 0x00, 0x05, 0x02, 0x00, 0x05, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x05, 0x00,
-                         0x00}}),
+       Concat(
+           {kHeader, {0x11, 0x00, 0x05, 0x02, 0x00, 0x05, 0x00, 0x01, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x05, 0x00, 0x00}}),
        kAllDefaults},
       {"tray association of another version",
-       Concat({kHeader, {0x13, 0x00, 0x08, 0x01, 0x00, 0xFE, 0x01, 0x89, 0x2E, 0x00, 0x00, 0x0A, 0x02, 0x00,
-                         0x00, 0x00, 0x00}}),
+       Concat({kHeader,
+               {0x13, 0x00, 0x08, 0x01, 0x00, 0xFE, 0x01, 0x89, 0x2E, 0x00, 0x00, 0x0A, 0x02, 0x00, 0x00, 0x00, 0x00}}),
        kAllDefaults},
       // The nested record is skipped by its own length and the parent reads on.
       {"bad child of a nested record",
-       Concat({kHeader, {0x13, 0x00, 0x01, 0x01, 0x00, 0x6A, 0x01, 0x08, 0x00, 0x0D, 0xAA, 0xBB, 0xCC, 0x00,
-                         0x6F, 0x05, 0x00, 0x00}}),
+       Concat({kHeader,
+               {0x13, 0x00, 0x01, 0x01, 0x00, 0x6A, 0x01, 0x08, 0x00, 0x0D, 0xAA, 0xBB, 0xCC, 0x00, 0x6F, 0x05, 0x00,
+                0x00}}),
        "C360{C362{6=0},5=1,9=\"x\"}"},
       {"nested length beyond its parent",
-       Concat({kHeader, {0x13, 0x00, 0x01, 0x01, 0x00, 0x6A, 0x01, 0xFF, 0xFF, 0x0D, 0xAA, 0xBB, 0xCC, 0x00,
-                         0x6F, 0x05, 0x00, 0x00}}),
+       Concat({kHeader,
+               {0x13, 0x00, 0x01, 0x01, 0x00, 0x6A, 0x01, 0xFF, 0xFF, 0x0D, 0xAA, 0xBB, 0xCC, 0x00, 0x6F, 0x05, 0x00,
+                0x00}}),
        "C360{C362{6=0},5=0,9=\"x\"}"},
-      {"signature too short", Concat({Bytes(19, 0x73), {0x01, 0x01, 0x00, 0x68, 0x01, 0x07, 0x00, 0x6F, 0x05,
-                                                         0x00, 0x00}}),
-       "null"},
+      {"signature too short",
+       Concat({Bytes(19, 0x73), {0x01, 0x01, 0x00, 0x68, 0x01, 0x07, 0x00, 0x6F, 0x05, 0x00, 0x00}}), "null"},
       {"signature byte changed",
        Concat({Bytes(7, 0x73), {0x72}, Bytes(12, 0x73), {0x01, 0x01, 0x00, 0x68, 0x01, 0x07, 0x00, 0x00}}), "null"},
       {"signature alone", Signature(), "null"},

@@ -34,14 +34,13 @@ GAttributeComposite* JobSettings(int variant, bool wide) {
   GAttributeComposite* sizes =
       wide ? C(276, {new GCustomMediaSize(1, "Card", 2, 40000 + v, 60000, 0x40000019), V(12, v)}) : C(276, {V(12, v)});
 
-  GAttributeComposite* settings = C(
-      360,
-      {State(362, {V(5, v), V(21, static_cast<int16_t>(-3 - v)), S(9, variant ? "Letter" : "A4"), S(10, ""),
-                   new GRangeAttribute(1, 10, 1, static_cast<int16_t>(5 + v), 12),
-                   new GTintwiseAttribute(227, 1, 2, 3, 4, 5, static_cast<uint8_t>(6 + v)),
-                   new GDisplayStringAttribute(30, static_cast<uint16_t>(100 + v), "Best", "ui"), resolution}),
-       State(363, {V(40, v), V(41, static_cast<int16_t>(300 + v)), V(42, static_cast<int16_t>(20 + v))}),
-       sizes, trays, C(378, {V(11, v)})});
+  GAttributeComposite* settings =
+      C(360, {State(362, {V(5, v), V(21, static_cast<int16_t>(-3 - v)), S(9, variant ? "Letter" : "A4"), S(10, ""),
+                          new GRangeAttribute(1, 10, 1, static_cast<int16_t>(5 + v), 12),
+                          new GTintwiseAttribute(227, 1, 2, 3, 4, 5, static_cast<uint8_t>(6 + v)),
+                          new GDisplayStringAttribute(30, static_cast<uint16_t>(100 + v), "Best", "ui"), resolution}),
+              State(363, {V(40, v), V(41, static_cast<int16_t>(300 + v)), V(42, static_cast<int16_t>(20 + v))}), sizes,
+              trays, C(378, {V(11, v)})});
   if (wide) settings->AddChild(C(365, {V(1, static_cast<int16_t>(7 + v))}));
   return settings;
 }
@@ -121,7 +120,8 @@ TEST(SettingsRoundTripTest, AssociationListOfEveryKind) {
 
 // A hand-made list: the second association's kind 5 has no known size, so the list ends there.
 TEST(SettingsRoundTripTest, AssociationOfUnknownKindEndsTheList) {
-  Bytes bytes = Concat({Signature(), {0x0F, 0x01, 0x00, 0x8A, 0x03, 0x00, 0x00},
+  Bytes bytes = Concat({Signature(),
+                        {0x0F, 0x01, 0x00, 0x8A, 0x03, 0x00, 0x00},
                         {0x11, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x07, 0x00},
                         {0x11, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x05, 0x00, 0x07, 0x00},
                         {0x11, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x08, 0x00, 0x00}});
@@ -151,7 +151,8 @@ TEST(SettingsRoundTripTest, ResourceMappings) {
 
 TEST(SettingsRoundTripTest, DuplicateMappingIsRefused) {
   // Two mappings to target 257: the second is not added.
-  Bytes bytes = Concat({Signature(), {0x10, 0x01, 0x00, 0xC2, 0x00, 0x00, 0x00},
+  Bytes bytes = Concat({Signature(),
+                        {0x10, 0x01, 0x00, 0xC2, 0x00, 0x00, 0x00},
                         {0x12, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x01, 0x64, 0x00, 0x00, 0x00},
                         {0x12, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x01, 0x65, 0x00, 0x00, 0x00},
                         {0x00}});

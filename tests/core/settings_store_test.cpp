@@ -44,8 +44,7 @@ class MemoryFactory : public GOSFactory {
 // A device as the device base will be: a platform device that also supplies the defaults.
 class SettingsDevice : public GPlatformDevice, public GSettingsSource {
  public:
-  explicit SettingsDevice(int16_t flag)
-      : attributes_(C(0, {C(359, {C(366, {V(940, flag)})})})) {}
+  explicit SettingsDevice(int16_t flag) : attributes_(C(0, {C(359, {C(366, {V(940, flag)})})})) {}
   HANDLE GetDevicePrinterHandle() const override { return nullptr; }
   RWWString GetDevicePortName() const override { return RWWString(); }
   GAttributeComposite* GetDevicePrinterAttributes() const override { return attributes_.get(); }

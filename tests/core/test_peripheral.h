@@ -90,8 +90,7 @@ class TestHandledAttribute : public GAttribute {
  public:
   TRV_DECLARE_CLASS(TestHandledAttribute);
   TestHandledAttribute() = default;
-  TestHandledAttribute(RWClassID type, int32_t key, int32_t value)
-      : GAttribute(key), type(type), value(value) {}
+  TestHandledAttribute(RWClassID type, int32_t key, int32_t value) : GAttribute(key), type(type), value(value) {}
   RWClassID GetAttributeType() const override { return type; }
   bool IsEqualTo(const MPersistentObject* other) const override;
   GStatus SendToHandler(GPeripheral* handler) override;

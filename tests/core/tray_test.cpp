@@ -1,8 +1,8 @@
 // Trays, bins and paper-handling units: capacity and level, loaded media, installation,
 // configurations in the dictionary's order, equality and the stored forms of both versions.
+#include "engine/core/tray.h"
 #include "engine/core/bin.h"
 #include "engine/core/paper_handling_device.h"
-#include "engine/core/tray.h"
 #include "tests/core/paper_io.h"
 #include "tests/core/paper_peripheral.h"
 
@@ -48,10 +48,18 @@ TEST(SheetLevel, PercentagesAndSheetCounts) {
     int32_t level;
   };
   const Case cases[] = {
-      {500, 50, 1, true, 250},   {500, 0, 1, true, 0},        {500, 100, 1, true, 500},
-      {500, 101, 1, false, -1},  {500, -1, 1, false, -1},     {-1, 10, 1, false, -1},
-      {0, 10, 1, false, -1},     {500, 499, 0, true, 499},    {500, 500, 0, false, -1},
-      {-1, -1, 0, false, -1},    {-1, -2, 0, true, -2},       {3, 33, 1, true, 0},  // 0.99 sheets truncates
+      {500, 50, 1, true, 250},
+      {500, 0, 1, true, 0},
+      {500, 100, 1, true, 500},
+      {500, 101, 1, false, -1},
+      {500, -1, 1, false, -1},
+      {-1, 10, 1, false, -1},
+      {0, 10, 1, false, -1},
+      {500, 499, 0, true, 499},
+      {500, 500, 0, false, -1},
+      {-1, -1, 0, false, -1},
+      {-1, -2, 0, true, -2},
+      {3, 33, 1, true, 0},                     // 0.99 sheets truncates
       {2000000000, 100, 1, true, 2000000000},  // the product of 32-bit values would overflow
   };
   for (const Case& c : cases) {

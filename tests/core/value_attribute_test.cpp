@@ -1,10 +1,10 @@
 // Value, 32-bit value, string, range and colour-optimisation attributes: construction,
 // clamping, comparison, handler dispatch, attribute types and persistence.
+#include "engine/core/value_attribute.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/tintwise_attribute.h"
-#include "engine/core/value_attribute.h"
 #include "tests/core/handler_probe.h"
 #include "tests/support/round_trip.h"
 
@@ -249,8 +249,16 @@ TEST(TintwiseAttribute, SettingsOutsideTheTableAreRefused) {
     int kind, which, answer;
     uint8_t value;
   };
-  for (Case c : std::vector<Case>{{0, 0, 1, 1}, {0, 1, 1, 2}, {1, 0, 1, 3}, {1, 1, 1, 4}, {2, 0, 1, 5},
-                                  {2, 1, 1, 6}, {1, 2, 0, 99}, {3, 0, 0, 99}, {-1, 0, 0, 99}, {0, -1, 0, 99}}) {
+  for (Case c : std::vector<Case>{{0, 0, 1, 1},
+                                  {0, 1, 1, 2},
+                                  {1, 0, 1, 3},
+                                  {1, 1, 1, 4},
+                                  {2, 0, 1, 5},
+                                  {2, 1, 1, 6},
+                                  {1, 2, 0, 99},
+                                  {3, 0, 0, 99},
+                                  {-1, 0, 0, 99},
+                                  {0, -1, 0, 99}}) {
     uint8_t out = 99;
     EXPECT_EQ(tint.GetSetting(c.kind, c.which, out), c.answer) << c.kind << "," << c.which;
     EXPECT_EQ(out, c.value) << c.kind << "," << c.which;

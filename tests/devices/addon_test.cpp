@@ -62,9 +62,15 @@ TEST_F(AddonTest, RefusedOrMissingImagesAreNotKept) {
 // Names that are not bare file names are refused before anything is looked up, even when the
 // last component names a module of the driver directory.
 TEST_F(AddonTest, NamesWithPathsAreRefused) {
-  const std::vector<const char16_t*> names = {u"..\\..\\echoaddon.so", u"../echoaddon.so", u"plugins/echoaddon.so",
-                                               u"sub\\echoaddon.so", u"C:echoaddon.so", u"/etc/passwd",
-                                               u"..", u".", u""};
+  const std::vector<const char16_t*> names = {u"..\\..\\echoaddon.so",
+                                              u"../echoaddon.so",
+                                              u"plugins/echoaddon.so",
+                                              u"sub\\echoaddon.so",
+                                              u"C:echoaddon.so",
+                                              u"/etc/passwd",
+                                              u"..",
+                                              u".",
+                                              u""};
   for (size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(i);
     GDynamicLibrary library(names[i]);

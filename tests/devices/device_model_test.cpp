@@ -156,12 +156,18 @@ TEST_F(DeviceTest, MediaOfThePoolAreWalkedByViewMapAndLimits) {
     uint16_t resolution;
     int onlyMapped, checkLimits;
     int32_t expected;
-  } cases[] = {{0, 600, 0, 0, all},   {0, 600, 1, 0, mappedAt600}, {90, 300, 0, 1, withinLimits},
-               {90, 1200, 1, 1, papersWithForms}, {180, 600, 0, 0, all},
-               {270, 300, 1, 0, papersWithForms}, {45, 600, 0, 0, 0}, {0, 450, 0, 0, 0}};
+  } cases[] = {{0, 600, 0, 0, all},
+               {0, 600, 1, 0, mappedAt600},
+               {90, 300, 0, 1, withinLimits},
+               {90, 1200, 1, 1, papersWithForms},
+               {180, 600, 0, 0, all},
+               {270, 300, 1, 0, papersWithForms},
+               {45, 600, 0, 0, 0},
+               {0, 450, 0, 0, 0}};
   for (const Case& c : cases) {
     int32_t counter = 0;
-    int answer = device->EnumMedia(nullptr, nullptr, c.orientation, c.resolution, c.onlyMapped, c.checkLimits, &counter);
+    int answer =
+        device->EnumMedia(nullptr, nullptr, c.orientation, c.resolution, c.onlyMapped, c.checkLimits, &counter);
     EXPECT_EQ(counter, c.expected) << c.orientation << " " << c.resolution << " " << c.onlyMapped << c.checkLimits;
     EXPECT_EQ(answer, c.expected ? kEnumMatched : kEnumNoMatch) << c.orientation << " " << c.resolution;
   }
@@ -204,8 +210,14 @@ TEST_F(DeviceTest, UsableMediaAreThePoolsFormsOrCustomSizesWithinTheLimits) {
     int16_t form;
     int checkLimits;
     int expected;
-  } cases[] = {{papers[0].windowsForm, 1, 1}, {papers[count - 1].windowsForm, 0, 1}, {300, 1, 1}, {300, 0, 1},
-               {301, 1, 0}, {301, 0, 1}, {302, 0, 0}, {0, 0, 0}};
+  } cases[] = {{papers[0].windowsForm, 1, 1},
+               {papers[count - 1].windowsForm, 0, 1},
+               {300, 1, 1},
+               {300, 0, 1},
+               {301, 1, 0},
+               {301, 0, 1},
+               {302, 0, 0},
+               {0, 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(device->IsMediaUsable(0, 600, c.checkLimits, c.form), c.expected) << c.form << " " << c.checkLimits;
   }
@@ -220,8 +232,12 @@ TEST_F(DeviceTest, SourcesAreTheMappedTraysOfInstalledInputUnits) {
   struct Case {
     int16_t tray;
     int expected;
-  } before[] = {{corvane9100::kTray1, 1}, {corvane9100::kTray2, 1}, {corvane9100::kTray3Of500Sheets, 0},
-                {corvane9100::kTray3Of250Sheets, 0}, {corvane9100::kFormSource, 0}, {0, 0}};
+  } before[] = {{corvane9100::kTray1, 1},
+                {corvane9100::kTray2, 1},
+                {corvane9100::kTray3Of500Sheets, 0},
+                {corvane9100::kTray3Of250Sheets, 0},
+                {corvane9100::kFormSource, 0},
+                {0, 0}};
   for (const Case& c : before) EXPECT_EQ(device->HasMedia(c.tray), c.expected) << c.tray;
   int32_t counter = 0;
   EXPECT_EQ(device->EnumSourceMedia(nullptr, nullptr, 1, &counter), kEnumMatched);
@@ -432,8 +448,10 @@ TEST_F(DeviceTest, CheckMediaAgainstThePrintersPaperCodes) {
   struct Case {
     int16_t id;
     int expected;
-  } cases[] = {{papers[0].code, kMediaSupported}, {papers[count - 1].code, kMediaSupported},
-               {unknown, kMediaUnsupported},      {0x4000, kMediaUnsupported},
+  } cases[] = {{papers[0].code, kMediaSupported},
+               {papers[count - 1].code, kMediaSupported},
+               {unknown, kMediaUnsupported},
+               {0x4000, kMediaUnsupported},
                {0x7FFF, kMediaUnsupported}};
   for (const Case& c : cases) EXPECT_EQ(device->CheckMedia(nullptr, c.id, 0, 300, 300), c.expected) << c.id;
 
@@ -461,8 +479,8 @@ TEST_F(DeviceTest, LocaleMediaClassFollowsTheCountryCode) {
   struct Case {
     int country;
     int32_t expected;
-  } cases[] = {{-1, 1}, {0, 1}, {1, 1}, {2, 1}, {3, 23}, {49, 23}, {50, 1}, {52, 1}, {59, 1},
-               {60, 23}, {499, 23}, {500, 1}, {599, 1}, {600, 23}};
+  } cases[] = {{-1, 1}, {0, 1},  {1, 1},   {2, 1},    {3, 23},  {49, 23}, {50, 1},
+               {52, 1}, {59, 1}, {60, 23}, {499, 23}, {500, 1}, {599, 1}, {600, 23}};
   for (const Case& c : cases) {
     factory_->countryCode = c.country;
     BoundDevice device(GPrinterIdentity(nullptr, u"P", nullptr, kDriver, u"LPT1:"));

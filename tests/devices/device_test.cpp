@@ -1,5 +1,6 @@
 // The device base over a small hand-made printer: resolutions, colour capability, quick sets,
 // the file-name attribute, collected resource mappings and the held data-file items.
+#include "engine/devices/device.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/configuration.h"
@@ -10,7 +11,6 @@
 #include "engine/core/resource_mapping.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
-#include "engine/devices/device.h"
 #include "engine/services/identity.h"
 
 #include <gtest/gtest.h>
@@ -225,8 +225,8 @@ namespace {
 GMediaPool* AsymmetricPool(int32_t key) {
   GMediaPool* pool = new GMediaPool(key);
   // Paper 1000 x 2000 dots; left 10, right 1000 - 900 - 10 = 90, top 40, bottom 2000 - 1900 - 40 = 60.
-  pool->AddChild(new GMedia(RWCString("Odd"), GPoint16{1000, 2000}, GPoint16{900, 1900}, GPoint16{10, 40}, 0, 1,
-                            300, 300));
+  pool->AddChild(
+      new GMedia(RWCString("Odd"), GPoint16{1000, 2000}, GPoint16{900, 1900}, GPoint16{10, 40}, 0, 1, 300, 300));
   return pool;
 }
 
@@ -273,8 +273,8 @@ TEST_F(DeviceBaseTest, CustomSizeLimitsOfThePoolBoundTheWalk) {
     int16_t width, height;
   } rows[] = {{17385, 300, 500}, {17384, 800, 1400}, {1, 850, 1100}, {2, 400, 600}, {3, 200, 700}, {4, 800, 1400}};
   for (const Row& r : rows) {
-    pool->AddChild(new GMedia(RWCString("M"), GPoint16{r.width, r.height}, GPoint16{r.width, r.height},
-                              GPoint16{0, 0}, 0, r.id, 100, 100));
+    pool->AddChild(new GMedia(RWCString("M"), GPoint16{r.width, r.height}, GPoint16{r.width, r.height}, GPoint16{0, 0},
+                              0, r.id, 100, 100));
   }
   device_.GetPrinterAttributes()->AddChild(pool);
   int32_t counter = 0;

@@ -146,21 +146,20 @@ TEST(DevModeDefault, TaggedBlobIsTheHandWrittenCompactStream) {
   ASSERT_EQ(1, dm.StoreToDevMode(nullptr));
   Bytes actual = Image(dm);
   Bytes expected(kSettingsSignatureLength, kSettingsSignatureByte);
-  Bytes records = {
-      0x01, 0x01, 0x00, 0x68, 0x01, 0x36, 0x00,  // composite 360, length 54
-      0x02, 0x01, 0x00, 0x6A, 0x01, 0x2E, 0x00,  // state 362, length 46
-      0x6E, 0x09, 0x01,                          // 265 = 0
-      0x6E, 0xFD, 0x00,                          // 253 = 0
-      0x81, 0x02, 0x01,                          // 258 = 19
-      0x6F, 0x23, 0x01,                          // 291 = 1
-      0x78, 0x04, 0x01,                          // 260 = 10
-      0x6F, 0x24, 0x01,                          // 292 = 1
-      0x6F, 0x28, 0x01,                          // 296 = 1
-      0x02, 0x01, 0x00, 0xF9, 0x00, 0x11, 0x00,  // state 249, length 17
-      0x03, 0x43, 0x01, 0x58, 0x02,              // 323 = 600
-      0x03, 0x44, 0x01, 0x58, 0x02,              // 324 = 600
-      0x6F, 0x45, 0x01,                          // 325 = 1
-      0x00, 0x00, 0x00};
+  Bytes records = {0x01, 0x01, 0x00, 0x68, 0x01, 0x36, 0x00,  // composite 360, length 54
+                   0x02, 0x01, 0x00, 0x6A, 0x01, 0x2E, 0x00,  // state 362, length 46
+                   0x6E, 0x09, 0x01,                          // 265 = 0
+                   0x6E, 0xFD, 0x00,                          // 253 = 0
+                   0x81, 0x02, 0x01,                          // 258 = 19
+                   0x6F, 0x23, 0x01,                          // 291 = 1
+                   0x78, 0x04, 0x01,                          // 260 = 10
+                   0x6F, 0x24, 0x01,                          // 292 = 1
+                   0x6F, 0x28, 0x01,                          // 296 = 1
+                   0x02, 0x01, 0x00, 0xF9, 0x00, 0x11, 0x00,  // state 249, length 17
+                   0x03, 0x43, 0x01, 0x58, 0x02,              // 323 = 600
+                   0x03, 0x44, 0x01, 0x58, 0x02,              // 324 = 600
+                   0x6F, 0x45, 0x01,                          // 325 = 1
+                   0x00, 0x00, 0x00};
   expected.insert(expected.end(), records.begin(), records.end());
   EXPECT_EQ(expected, Inflate(actual.data() + kBlob, GetLittle16(actual.data(), kBlobLength)));
 }
@@ -329,7 +328,7 @@ TEST(DevModeFields, ColourManagementBitsFollowThePrinterAndTheJob) {
   constexpr int16_t kMissing = -1000;
   constexpr uint32_t kUntouched = 9;
   struct Case {
-    int16_t icm;  // printer attribute 298
+    int16_t icm;     // printer attribute 298
     int16_t method;  // job setting 350
     int16_t intent;  // job setting 351
     bool methodBit;
@@ -343,12 +342,12 @@ TEST(DevModeFields, ColourManagementBitsFollowThePrinterAndTheJob) {
       {5, kMissing, kMissing, true, true, 1, kUntouched},     // any other than 1 is off too
       {1, kMissing, kMissing, false, true, 1, kUntouched},    // method 0, but no intent
       {1, 0, 0, true, true, 1, 2},
-      {1, 1, kMissing, false, true, 2, 2},                    // the method's own intent, then none
+      {1, 1, kMissing, false, true, 2, 2},  // the method's own intent, then none
       {1, 2, 1, true, true, 2, 1},
       {1, 3, 2, true, true, 2, 3},
       {1, 1, 3, true, true, 2, 4},
-      {1, 7, 2, false, true, kUntouched, 3},                  // an unknown method
-      {1, 0, 4, false, true, 1, kUntouched},                  // an unknown intent
+      {1, 7, 2, false, true, kUntouched, 3},  // an unknown method
+      {1, 0, 4, false, true, 1, kUntouched},  // an unknown intent
   };
   for (const Case& c : cases) {
     ModelOwner owner(0, c.icm == kMissing ? 0 : c.icm);
@@ -393,7 +392,8 @@ TEST(DevModeFields, WithoutPresetsQualitiesPickFromTheResolutionList) {
     int16_t dpi;
   };
   // 300, 600, 1200 dpi: -4 the first, -2 the third, -1 past the list's end the last.
-  for (const Case& c : {Case{-4, 1, 300}, Case{-3, 1, 600}, Case{-2, 1, 1200}, Case{-1, 1, 1200}, Case{-5, 0, 0}, Case{2, 0, 0}}) {
+  for (const Case& c :
+       {Case{-4, 1, 300}, Case{-3, 1, 600}, Case{-2, 1, 1200}, Case{-1, 1, 1200}, Case{-5, 0, 0}, Case{2, 0, 0}}) {
     int16_t x = 0, y = 0, third = 0;
     EXPECT_EQ(c.answer, dm.ResolutionFromQuality(nullptr, c.quality, x, y, third)) << c.quality;
     if (c.answer) {
@@ -422,7 +422,8 @@ TEST(DevModeFields, CustomSizeIsHeldWithinThePrintersLimits) {
 TEST(DevModeFields, CopiesAreHeldWithinThePrintersRange) {
   ModelOwner owner;
   GDevMode dm(&owner);
-  for (auto [asked, kept] : {std::pair<int16_t, int16_t>{9999, 999}, {999, 999}, {1000, 999}, {0, 1}, {-5, 1}, {7, 7}}) {
+  for (auto [asked, kept] :
+       {std::pair<int16_t, int16_t>{9999, 999}, {999, 999}, {1000, 999}, {0, 1}, {-5, 1}, {7, 7}}) {
     SCOPED_TRACE(asked);
     std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
     Bytes in(kTotalSize);
@@ -458,8 +459,14 @@ TEST(DevModeRoundTrip, EverySettingInTheBlobComesBack) {
     SCOPED_TRACE(flag);
     ModelOwner owner(flag);
     std::unique_ptr<GAttributeComposite> settings(owner.CreateDefaultSettings());
-    for (auto [key, value] : {std::pair<int32_t, int16_t>{291, 42}, {265, 90}, {253, 2}, {258, 3}, {260, kA4Media}, {292, 0},
-                              {323, 1200}, {324, 1200}}) {
+    for (auto [key, value] : {std::pair<int32_t, int16_t>{291, 42},
+                              {265, 90},
+                              {253, 2},
+                              {258, 3},
+                              {260, kA4Media},
+                              {292, 0},
+                              {323, 1200},
+                              {324, 1200}}) {
       ASSERT_TRUE(SetSetting(settings.get(), key, value));
     }
     GDriverDevMode writer(&owner, nullptr);
@@ -489,7 +496,8 @@ TEST(DevModeRoundTrip, OlderKitBlobsAreReadWithEitherCodec) {
     Bytes now = Image(dm);
     Bytes inflated = Inflate(now.data() + kBlob, GetLittle16(now.data(), kBlobLength));
     ASSERT_GE(inflated.size(), kSettingsSignatureLength);
-    EXPECT_EQ(Bytes(kSettingsSignatureLength, kSettingsSignatureByte), Bytes(inflated.begin(), inflated.begin() + kSettingsSignatureLength));
+    EXPECT_EQ(Bytes(kSettingsSignatureLength, kSettingsSignatureByte),
+              Bytes(inflated.begin(), inflated.begin() + kSettingsSignatureLength));
   }
 }
 
@@ -532,7 +540,8 @@ TEST_P(DevModeHostileTest, ValidateReadsOnlyTheBuffer) {
   c.spoil(passed);
   uint32_t failing = 0;
   // Cut anywhere, down to less than the header: the header alone decides whether it is read.
-  for (size_t size : {size_t{0}, size_t{60}, size_t{75}, size_t{76}, size_t{100}, size_t{230}, size_t{300}, passed.size()}) {
+  for (size_t size :
+       {size_t{0}, size_t{60}, size_t{75}, size_t{76}, size_t{100}, size_t{230}, size_t{300}, passed.size()}) {
     if (size > passed.size()) continue;
     Bytes cut(passed.begin(), passed.begin() + static_cast<long>(size));
     GDriverDevMode again(&owner, nullptr);

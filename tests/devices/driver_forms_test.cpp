@@ -2,12 +2,12 @@
 // 100-micrometre match of forms and media, the default and job settings, the form walks, and
 // DEVMODEs made and validated through the instance.
 #include "engine/core/attribute_keys.h"
+#include "engine/core/composite.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/form_tray.h"
-#include "engine/core/composite.h"
 #include "engine/core/media.h"
-#include "engine/core/settings_stream.h"
 #include "engine/core/resource_mapping.h"
+#include "engine/core/settings_stream.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
 #include "engine/devices/devmode_format.h"
@@ -97,7 +97,8 @@ class DriverFormsTest : public ServerTest {
     ServerTest::SetUp();
     factory_->makeDevice = [](const GPrinterIdentity& identity) -> GDevice* { return new FormsDevice(identity); };
     uint32_t id = 0;
-    device_ = dynamic_cast<FormsDevice*>(server_->GetDeviceObject(AddPrinter(u"First", kDriver, TRV_DRIVER_DATA_FILE), &id));
+    device_ =
+        dynamic_cast<FormsDevice*>(server_->GetDeviceObject(AddPrinter(u"First", kDriver, TRV_DRIVER_DATA_FILE), &id));
     ASSERT_NE(device_, nullptr);
   }
   void AddForm(const char16_t* name, int32_t width, int32_t height) {
@@ -152,16 +153,16 @@ TEST(FormMatchTest, AFormIsAMediumWithin100Micrometres) {
     int expected;
   };
   const Case cases[] = {
-      {20000, 30000, 0, 1},  {20100, 30000, 0, 1},  {19900, 30000, 0, 1},  {20000, 30100, 0, 1},
-      {20101, 30000, 0, 0},  {19899, 30000, 0, 0},  {20000, 30101, 0, 0},  {20000, 29899, 0, 0},
+      {20000, 30000, 0, 1},  {20100, 30000, 0, 1},   {19900, 30000, 0, 1},  {20000, 30100, 0, 1},
+      {20101, 30000, 0, 0},  {19899, 30000, 0, 0},   {20000, 30101, 0, 0},  {20000, 29899, 0, 0},
       {30000, 20000, 90, 1}, {30100, 20100, 270, 1}, {30000, 20101, 90, 0}, {20000, 30000, 90, 0},
   };
   GFormRecord form = Form(u"Label", 20000, 30000);
   for (const Case& c : cases) {
     GMedia media("m", GPoint16{c.width, c.height}, GPoint16{c.width, c.height}, GPoint16{0, 0}, c.orientation, 1, 25400,
                  25400);
-    EXPECT_EQ(GDriverInstance::FormMatchesMedia(form, media), c.expected) << c.width << "x" << c.height << " at "
-                                                                         << c.orientation;
+    EXPECT_EQ(GDriverInstance::FormMatchesMedia(form, media), c.expected)
+        << c.width << "x" << c.height << " at " << c.orientation;
   }
   GMedia noResolution("m", GPoint16{20000, 30000}, GPoint16{20000, 30000}, GPoint16{0, 0}, 0, 1, 0, 0);
   EXPECT_EQ(GDriverInstance::FormMatchesMedia(form, noResolution), 0);
@@ -251,7 +252,7 @@ int CountForms(GResourceMapping*, int32_t, int16_t id, const RWWString&, void* u
 int StopAtFirst(GResourceMapping*, int32_t, int16_t, const RWWString&, void*) { return 0; }
 
 TEST_F(DriverFormsTest, FormWalksKeepToTheLimitsAndTheTrayAssignments) {
-  AddForm(u"Card", 100000, 150000);     // within 3 x 5 to 8.5 x 14 inches
+  AddForm(u"Card", 100000, 150000);    // within 3 x 5 to 8.5 x 14 inches
   AddForm(u"Banner", 215900, 600000);  // longer than the printer takes
   std::unique_ptr<GAttributeComposite> settings(Settings());
   ASSERT_NE(settings, nullptr);
@@ -357,9 +358,14 @@ TEST_F(DriverFormsTest, PaperBeyondTheLimitsPassesOnlyWhenThePrinterTakesLargePa
     uint32_t failing;
   };
   const Case cases[] = {
-      {kFirstPrinterForm, 1, 0},      {kFirstPrinterForm, 0, 0}, {kFirstPrinterForm + 1, 1, 0},
-      {kFirstPrinterForm + 1, 0, 0x2}, {9, 0, 0},                 {2, 1, 0x2},  // Letter Small has no medium
-      {8, 0, 0x2},                     {256, 0, 0},
+      {kFirstPrinterForm, 1, 0},
+      {kFirstPrinterForm, 0, 0},
+      {kFirstPrinterForm + 1, 1, 0},
+      {kFirstPrinterForm + 1, 0, 0x2},
+      {9, 0, 0},
+      {2, 1, 0x2},  // Letter Small has no medium
+      {8, 0, 0x2},
+      {256, 0, 0},
   };
   for (const Case& c : cases) {
     largePaper->SetValue(c.largePaper);
@@ -478,7 +484,8 @@ TEST_F(DriverFormsTest, PrinterWideItemsAreKeptUnderTheirDecimalKeys) {
 
 TEST_F(DriverFormsTest, ARemotePrinterHasAServerName) {
   EXPECT_EQ(device_->IsRemotePrinter(), 0);
-  SpoolPrinterConfig config{u"Remote", kDriver, u"LPT1:", u"\\\\server", Utf8ToUtf16(TRV_DRIVER_DATA_FILE), dir_.Path()};
+  SpoolPrinterConfig config{u"Remote",  kDriver, u"LPT1:", u"\\\\server", Utf8ToUtf16(TRV_DRIVER_DATA_FILE),
+                            dir_.Path()};
   ASSERT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
   HANDLE printer = nullptr;
   ASSERT_EQ(Spooler::OpenPrinter(u"Remote", &printer), ERROR_SUCCESS);
@@ -562,7 +569,8 @@ TEST_F(DriverFormsTest, JobSettingsTravelThroughTheSettingsStreamOfTheDevice) {
     if (mode == kSettingsWide) {
       EXPECT_EQ(back, expected);
     } else {
-      for (const std::string& entry : back) EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), entry)) << entry;
+      for (const std::string& entry : back)
+        EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), entry)) << entry;
     }
     // A second trip changes nothing.
     std::unique_ptr<MPersistentObject> again = ReadStream(WriteStream(read.get(), mode), *device_, mode);

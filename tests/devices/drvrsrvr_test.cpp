@@ -59,7 +59,8 @@ TEST_F(DriverServerTest, BindingRestoresTheDataFileIntoANewDevice) {
 TEST_F(DriverServerTest, ReleasedDeviceServesTheNextPrinterOfTheSameDriver) {
   GPrinterIdentity* second = AddPrinter(u"Second", kDriver, TRV_DRIVER_DATA_FILE);
   uint32_t id = 0;
-  auto* device = static_cast<BoundDevice*>(server_->GetDeviceObject(AddPrinter(u"First", kDriver, TRV_DRIVER_DATA_FILE), &id));
+  auto* device =
+      static_cast<BoundDevice*>(server_->GetDeviceObject(AddPrinter(u"First", kDriver, TRV_DRIVER_DATA_FILE), &id));
   ASSERT_NE(device, nullptr);
   server_->ReleaseDevice(id);
   EXPECT_EQ(device->resets, 1);
@@ -194,7 +195,8 @@ TEST_F(ServerLifecycleTest, ReleaseAllResetsAndDeletesEveryDevice) {
   uint32_t first = 0;
   uint32_t second = 0;
   ASSERT_NE(server_->GetDeviceObject(AddPrinter(u"First", u"Corvane 9100 PCL", TRV_DRIVER_DATA_FILE), &first), nullptr);
-  ASSERT_NE(server_->GetDeviceObject(AddPrinter(u"Second", u"Corvane 9100 PCL", TRV_DRIVER_DATA_FILE), &second), nullptr);
+  ASSERT_NE(server_->GetDeviceObject(AddPrinter(u"Second", u"Corvane 9100 PCL", TRV_DRIVER_DATA_FILE), &second),
+            nullptr);
   ASSERT_NE(first, second);
   server_->ReleaseAll();
   EXPECT_EQ(server_->GetDeviceCount(), 0u);

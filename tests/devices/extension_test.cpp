@@ -4,9 +4,9 @@
 #include "engine/core/page_command.h"
 #include "engine/core/pass_through.h"
 #include "os/win32k/eng_image.h"
+#include "tests/devices/extension_probe.h"
 #include "tests/support/extension_host_double.h"
 #include "tests/support/pjl_testing.h"
-#include "tests/devices/extension_probe.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -269,7 +269,10 @@ struct SettingsQueryCase {
 };
 
 TEST_F(ExtensionTable, SettingsQueryAnswers) {
-  Name({{0, "First", "none.so", 0}, {1, "Second", "none.so", 0}, {2, "Second", "none.so", 0}, {3, "Empty", "none.so", 0}});
+  Name({{0, "First", "none.so", 0},
+        {1, "Second", "none.so", 0},
+        {2, "Second", "none.so", 0},
+        {3, "Empty", "none.so", 0}});
   GiveSettings({{0, "ABCD"}, {1, "old"}, {2, "WXYZ"}});
   GExtensionTable table(&host_);
   table.StartDocument(Start());

@@ -609,9 +609,8 @@ TEST_F(FontDatabaseTest, DamagedFilesFailTheLoadAndKeepWhatCameBefore) {
   Bytes secondEntry;
   objectbytes::Put32(secondEntry, secondId);
   objectbytes::Put32(secondEntry, 0x8888);
-  const size_t secondAt =
-      static_cast<size_t>(std::search(bytes.begin() + 12, bytes.end(), secondEntry.begin(), secondEntry.end()) -
-                          bytes.begin());
+  const size_t secondAt = static_cast<size_t>(
+      std::search(bytes.begin() + 12, bytes.end(), secondEntry.begin(), secondEntry.end()) - bytes.begin());
   ASSERT_LT(secondAt, bytes.size());
 
   auto with = [&](size_t at, std::initializer_list<uint8_t> values) {
@@ -621,7 +620,8 @@ TEST_F(FontDatabaseTest, DamagedFilesFailTheLoadAndKeepWhatCameBefore) {
   };
   // The face name of the first record, behind its 32-bit length.
   const Bytes face = {'R', 'e', 'c', 't'};
-  const size_t faceAt = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), face.begin(), face.end()) - bytes.begin());
+  const size_t faceAt =
+      static_cast<size_t>(std::search(bytes.begin(), bytes.end(), face.begin(), face.end()) - bytes.begin());
   ASSERT_LT(faceAt, secondAt);
   struct Case {
     const char* name;
@@ -705,8 +705,8 @@ TEST_F(FontDatabaseTest, AWalkedPageFileBringsItsFontsBackFirst) {
       bundle->AddChild(new GStringAttribute(attribute.second.c_str(), attribute.first));
     }
     auto page = std::make_unique<GCommandCompositeOnDisk>(pagePath, bundle, 1, 0);
-    page->AppendHandle(GCountedHandle(new GTextStringGraphic(new GBitmapFont(*font), 4, codes, nullptr, 2,
-                                                             GPoint16{5, 6}, nullptr, nullptr)));
+    page->AppendHandle(GCountedHandle(
+        new GTextStringGraphic(new GBitmapFont(*font), 4, codes, nullptr, 2, GPoint16{5, 6}, nullptr, nullptr)));
     page->Close();
     ASSERT_EQ(page->GetError(), 0);
     std::remove(fontFile.c_str());

@@ -97,20 +97,19 @@ TEST_P(RenderMode, FollowsSettingsFlagsAndCapabilities) {
   EXPECT_EQ(device.GetRenderMode(), c.expected) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RenderMode,
-    ::testing::Values(
-        RenderCase{"setting 3", 3, 0, -1, 3}, RenderCase{"setting 2", 2, 0x200000, -1, 2},
-        RenderCase{"setting 1 over band flags", 1, 0x600000, -1, 1},
-        RenderCase{"no setting, no flags", -1, 0, -1, 1},
-        RenderCase{"other value falls to the flags", 7, 0x400000, -1, 2},
-        RenderCase{"0x200000 tested first", -1, 0x600000, -1, 3},
-        RenderCase{"0x400000 alone", -1, 0x400000, -1, 2},
-        RenderCase{"needs bit 1, set lacks it", 1, 0x4000000, 0x4, 3},
-        RenderCase{"needs bit 1, set has it", 1, 0x4000000, 0x2, 1},
-        RenderCase{"needs bit 2, set lacks it", 2, 0x8000000, 0x2, 3},
-        RenderCase{"needs bit 2, set has it", 2, 0x8000000, 0x4, 2},
-        RenderCase{"needs a bit, no capability set", 1, 0xC000000, -1, 1}));
+INSTANTIATE_TEST_SUITE_P(Table, RenderMode,
+                         ::testing::Values(RenderCase{"setting 3", 3, 0, -1, 3},
+                                           RenderCase{"setting 2", 2, 0x200000, -1, 2},
+                                           RenderCase{"setting 1 over band flags", 1, 0x600000, -1, 1},
+                                           RenderCase{"no setting, no flags", -1, 0, -1, 1},
+                                           RenderCase{"other value falls to the flags", 7, 0x400000, -1, 2},
+                                           RenderCase{"0x200000 tested first", -1, 0x600000, -1, 3},
+                                           RenderCase{"0x400000 alone", -1, 0x400000, -1, 2},
+                                           RenderCase{"needs bit 1, set lacks it", 1, 0x4000000, 0x4, 3},
+                                           RenderCase{"needs bit 1, set has it", 1, 0x4000000, 0x2, 1},
+                                           RenderCase{"needs bit 2, set lacks it", 2, 0x8000000, 0x2, 3},
+                                           RenderCase{"needs bit 2, set has it", 2, 0x8000000, 0x4, 2},
+                                           RenderCase{"needs a bit, no capability set", 1, 0xC000000, -1, 1}));
 
 TEST(PdlDevice, BandingFollowsTheRenderMode) {
   TestPdlDevice device;
@@ -238,8 +237,12 @@ TEST_F(ModelDevice, PrinterDataPassesThroughInsideThePage) {
   ASSERT_NE(raw, std::string::npos);
   EXPECT_EQ(bytes.find("<XL>"), std::string::npos);
   // The page was started before the data and ended after it.
-  EXPECT_NE(bytes.find("\x1b" "E"), std::string::npos);
-  EXPECT_LT(bytes.find("\x1b" "E"), raw);
+  EXPECT_NE(bytes.find("\x1b"
+                       "E"),
+            std::string::npos);
+  EXPECT_LT(bytes.find("\x1b"
+                       "E"),
+            raw);
   EXPECT_NE(bytes.find('\x0c', raw), std::string::npos);
 }
 
@@ -350,7 +353,8 @@ TEST(PdlDevice, CopyCountIsLimitedByThePrinter) {
   EXPECT_EQ(count, 1);
   // The count is the job's copy count; the collation request is not touched.
   EXPECT_EQ(ValueIn(device.GetJobSettings()->FindByKey(keys::settings::kJobAttributes), 291), 1);
-  EXPECT_EQ(device.GetJobSettings()->FindByKey(keys::settings::kJobAttributes)->FindByKey(keys::job::kCollate), nullptr);
+  EXPECT_EQ(device.GetJobSettings()->FindByKey(keys::settings::kJobAttributes)->FindByKey(keys::job::kCollate),
+            nullptr);
 }
 
 // The printer model keeps the copy limit as a range: its maximum limits the request.
@@ -383,9 +387,9 @@ TEST(PdlDevice, ASecondDocumentStartsFromAResetTree) {
 
 TEST(PdlDevice, ColourModeAndDownloadFlagsFollowTheJobAndThePrinter) {
   struct Case {
-    int16_t colour296;   // -1: absent
-    int bits113;         // bit 1 of set 113
-    int bits120;         // bit 9 of set 120
+    int16_t colour296;  // -1: absent
+    int bits113;        // bit 1 of set 113
+    int bits120;        // bit 9 of set 120
     int16_t render255;
     uint32_t appFlags;
     int colourMode;
@@ -393,8 +397,8 @@ TEST(PdlDevice, ColourModeAndDownloadFlagsFollowTheJobAndThePrinter) {
     int download2;
   };
   const Case cases[] = {
-      {-1, 1, 1, 1, 0, 0, 1, 1},      {0, 0, 1, 1, 0, 1, 1, 0},      {3, 1, 0, 1, 0, 2, 0, 0},
-      {5, 1, 1, 2, 0, 0, 0, 0},       {-1, 0, 1, 1, 0x800000, 0, 0, 0}, {-1, 1, 1, 1, 0x800000, 0, 1, 1},
+      {-1, 1, 1, 1, 0, 0, 1, 1}, {0, 0, 1, 1, 0, 1, 1, 0},         {3, 1, 0, 1, 0, 2, 0, 0},
+      {5, 1, 1, 2, 0, 0, 0, 0},  {-1, 0, 1, 1, 0x800000, 0, 0, 0}, {-1, 1, 1, 1, 0x800000, 0, 1, 1},
   };
   for (const Case& c : cases) {
     TestPdlDevice device;

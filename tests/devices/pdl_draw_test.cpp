@@ -6,9 +6,9 @@
 #include "engine/core/binary_data.h"
 #include "engine/core/composite.h"
 #include "engine/core/configuration.h"
-#include "engine/core/peripheral_composite.h"
 #include "engine/core/error_command.h"
 #include "engine/core/pass_through.h"
+#include "engine/core/peripheral_composite.h"
 #include "engine/core/string_attribute.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/cap_joint.h"
@@ -156,16 +156,18 @@ TEST(PdlLineAttributes, ANewAttributeOnlyWhenTheValueChanges) {
     float limit;
     bool handed;
     RWClassID kind;
-  } steps[] = {{1, 0, true, GJointId},       {1, 0, false, 0},     {2, 0, true, GJointId},
-               {0, 4, true, GMiterJointId},  {0, 4, false, 0},     {0, 5, true, GMiterJointId},
-               {2, 0, true, GJointId},       {2, 3, false, 0}};
+  } steps[] = {{1, 0, true, GJointId},      {1, 0, false, 0}, {2, 0, true, GJointId},
+               {0, 4, true, GMiterJointId}, {0, 4, false, 0}, {0, 5, true, GMiterJointId},
+               {2, 0, true, GJointId},      {2, 3, false, 0}};
   for (const Step& s : steps) {
     GAttribute* joint = device.GetJointAttribute(s.join, GReal(s.limit));
     EXPECT_EQ(joint != nullptr, s.handed) << s.join << " " << s.limit;
     if (!joint) continue;
     EXPECT_EQ(joint->isA(), s.kind);
-    if (const auto* miter = DynCast<GMiterJoint>(joint)) EXPECT_EQ(miter->GetMiterLimit(), GReal(s.limit));
-    else EXPECT_EQ(DynCast<GJoint>(joint)->GetStyle(), s.join);
+    if (const auto* miter = DynCast<GMiterJoint>(joint))
+      EXPECT_EQ(miter->GetMiterLimit(), GReal(s.limit));
+    else
+      EXPECT_EQ(DynCast<GJoint>(joint)->GetStyle(), s.join);
   }
   GAttribute* cap = device.GetCapAttribute(kCapRound);
   ASSERT_NE(cap, nullptr);
@@ -253,8 +255,8 @@ TEST(PdlGrey, TheJobsConversionSelectsTheConverter) {
     int16_t conversion;  // -1: none
     bool records;
     GGreyConverter expected;
-  } cases[] = {{22, true, &GrayFromRGBTables}, {22, false, &GrayFromRGB}, {1, true, &GrayFromRGB},
-               {-1, true, &GrayFromRGB}};
+  } cases[] = {
+      {22, true, &GrayFromRGBTables}, {22, false, &GrayFromRGB}, {1, true, &GrayFromRGB}, {-1, true, &GrayFromRGB}};
   for (const Case& c : cases) {
     TestPdlDevice device;
     GConfiguration* attributes = new GConfiguration;
@@ -287,7 +289,7 @@ GAttributeComposite* Item(int32_t key, std::initializer_list<MPersistentObject*>
 TEST(PdlJobAttributes, TheJobNamesAnExtraPeripheralOfTheStoredList) {
   struct Case {
     const char* name;
-    int16_t kind;    // -1: no item 379
+    int16_t kind;  // -1: no item 379
     int16_t source;
     const char* wanted;
     const char* found;  // null: none

@@ -86,11 +86,25 @@ const MediaCase kMediaCases[] = {
     {"Letter landscape", corvane9100::kLetter, 90, 600, 0, {6600, 5100}, {100, 100}, {6400, 4900}, 1},
     {"Letter at 300 dpi", corvane9100::kLetter, 0, 300, 0, {2550, 3300}, {50, 50}, {2450, 3200}, 1},
     {"Letter, printer margins", corvane9100::kLetter, 0, 600, 1, {5100, 6600}, {150, 300}, {4800, 6000}, 1},
-    {"Letter landscape, printer margins turned", corvane9100::kLetter, 90, 600, 1, {6600, 5100}, {300, 150},
-     {6000, 4800}, 1},
+    {"Letter landscape, printer margins turned",
+     corvane9100::kLetter,
+     90,
+     600,
+     1,
+     {6600, 5100},
+     {300, 150},
+     {6000, 4800},
+     1},
     {"job custom size", kJobCustomPaperCode, 0, 600, 0, {2362, 3543}, {100, 100}, {2162, 3343}, 0x4000},
     {"job custom size landscape", kJobCustomPaperCode, 90, 600, 0, {3543, 2362}, {100, 100}, {3343, 2162}, 0x4000},
-    {"job custom size keeps its margins", kJobCustomPaperCode, 0, 600, 1, {2362, 3543}, {100, 100}, {2162, 3343},
+    {"job custom size keeps its margins",
+     kJobCustomPaperCode,
+     0,
+     600,
+     1,
+     {2362, 3543},
+     {100, 100},
+     {2162, 3343},
      0x4000},
     {"user custom medium", 16385, 0, 600, 0, {2400, 3600}, {100, 100}, {2200, 3400}, 0x4000},
     {"user custom medium, printer margins", 16385, 0, 600, 1, {2400, 3600}, {150, 300}, {2100, 3000}, 0x4000},
@@ -196,8 +210,8 @@ TEST_F(ModelPaper, PrinterMarginsReplaceTheMedium) {
   fresh.reset(device_.ApplyPrinterMargins(fresh.release()));
   EXPECT_EQ(fresh->GetPrintableSize().y, 0);
   // At the largest resolution the margin is held at the medium's largest value, not wrapped.
-  fresh.reset(device_.ApplyPrinterMargins(new GMedia("Big", GPoint16{1000, 1000}, GPoint16{1000, 1000},
-                                                     GPoint16{0, 0}, 0, 7, 65535, 65535, 259)));
+  fresh.reset(device_.ApplyPrinterMargins(
+      new GMedia("Big", GPoint16{1000, 1000}, GPoint16{1000, 1000}, GPoint16{0, 0}, 0, 7, 65535, 65535, 259)));
   EXPECT_EQ(fresh->GetPrintableOrigin().x, 0x7FFF);
   EXPECT_EQ(fresh->GetPrintableSize().x, 0);
 }
@@ -280,8 +294,8 @@ TEST_F(ModelPaper, TheDocumentsOtherMediaAreResolvedOrTurnedOff) {
   SetJob(0, 600, corvane9100::kLetter);
   struct Case {
     const char* name;
-    int16_t flag;        // 270 or 279
-    int16_t code;        // 272 or 280
+    int16_t flag;  // 270 or 279
+    int16_t code;  // 272 or 280
     int32_t flagKey;
     int32_t codeKey;
     int32_t mediaKey;

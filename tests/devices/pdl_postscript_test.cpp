@@ -56,7 +56,7 @@ TEST(PdlPostScript, TumbleAndSecondDuplexModes) {
     int text;
     int16_t second;
   } cases[] = {
-      {-1, 0, 1, -1, -1, 1, 0}, {0, 0, 1, 1, 0, 0, 1}, {0, 1, 0, 2, 1, 0, 2},
+      {-1, 0, 1, -1, -1, 1, 0}, {0, 0, 1, 1, 0, 0, 1},  {0, 1, 0, 2, 1, 0, 2},
       {1, 0, 0, 3, 1, 1, 0},    {2, 0, 1, -1, 2, 0, 0}, {7, 0, 1, -1, 2, 0, 0},
   };
   for (const Case& c : cases) {

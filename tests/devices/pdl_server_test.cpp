@@ -112,7 +112,10 @@ TEST_F(ServerTest, AnEmptyPageReachesTheSpoolFileBetweenThePjlHeaderAndTrailer) 
   const size_t enter = bytes.find("@PJL ENTER LANGUAGE=PCL\r\n");
   ASSERT_NE(enter, std::string::npos);
   // The PCL job after the switch: a reset, the page with its form feed, then the trailer.
-  const size_t reset = bytes.find("\x1B" "E", enter);
+  const size_t reset = bytes.find(
+      "\x1B"
+      "E",
+      enter);
   ASSERT_NE(reset, std::string::npos);
   EXPECT_NE(bytes.find('\x0C', reset), std::string::npos);
   EXPECT_EQ(bytes.compare(bytes.size() - uel.size(), uel.size(), uel), 0);

@@ -1,11 +1,11 @@
 // The add-on filters with the test extension module: data beside the page commands as they come
 // (early), data reaching the page commands of spooled pages after the reverse-order filter
 // (late), nothing without an extension, and the stored form.
+#include "engine/filters/addon_filter.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/extension_table.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/string_attribute.h"
-#include "engine/filters/addon_filter.h"
 #include "engine/filters/reverse_filter.h"
 #include "engine/graphics/mark_command.h"
 #include "os/win32k/eng_image.h"
@@ -110,8 +110,8 @@ class AddOnFilterTest : public SpoolTest {
 TEST_F(AddOnFilterTest, WithoutAnExtensionPagesPassUnchanged) {
   Line line({new GAAFilter1, new GAAFilter2});
   SendJob(line, 2);
-  EXPECT_EQ(line.Seen(), (std::vector<std::string>{kDocumentStart, kPageStart, "page 1", kPageEnd, kPageStart,
-                                                   "page 2", kPageEnd, kDocumentEnd}));
+  EXPECT_EQ(line.Seen(), (std::vector<std::string>{kDocumentStart, kPageStart, "page 1", kPageEnd, kPageStart, "page 2",
+                                                   kPageEnd, kDocumentEnd}));
   EXPECT_EQ(probe().initializes, 0);
 }
 
@@ -119,9 +119,9 @@ TEST_F(AddOnFilterTest, EarlyDataFollowsThePageStartAndPrecedesThePageEnd) {
   ConfigureExtension(kExtensionEventPageStart | kExtensionEventPageEnd | kExtensionEventPageStartVariant1);
   Line line({new GAAFilter1});
   SendJob(line, 2);
-  EXPECT_EQ(line.Seen(), (std::vector<std::string>{kDocumentStart, kPageStart, "EVENT 512", "page 1", "EVENT 1024",
-                                                   kPageEnd, kPageStart, "EVENT 512", "page 2", "EVENT 1024", kPageEnd,
-                                                   kDocumentEnd}));
+  EXPECT_EQ(line.Seen(),
+            (std::vector<std::string>{kDocumentStart, kPageStart, "EVENT 512", "page 1", "EVENT 1024", kPageEnd,
+                                      kPageStart, "EVENT 512", "page 2", "EVENT 1024", kPageEnd, kDocumentEnd}));
   EXPECT_EQ(probe().initializes, 1);
   // The early filter leaves the document's end to the late one.
   EXPECT_EQ(probe().terminates, 0);

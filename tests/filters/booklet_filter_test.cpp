@@ -20,9 +20,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <functional>
 #include <future>
+#include <map>
 #include <thread>
 
 using namespace filterkit;
@@ -157,10 +157,8 @@ TEST_F(BookletFilterTest, PagesGoSheetBySheet) {
 
 TEST_F(BookletFilterTest, SheetOrderOfALongerDocument) {
   // Sheet k carries 2k + 1, 2k + 2, n - 2k - 1 and n - 2k.
-  EXPECT_EQ(GBookletFilter::SheetOrder(12, 1, 0),
-            (std::vector<uint32_t>{12, 1, 2, 11, 10, 3, 4, 9, 8, 5, 6, 7}));
-  EXPECT_EQ(GBookletFilter::SheetOrder(12, 2, 1),
-            (std::vector<uint32_t>{5, 8, 7, 6, 3, 10, 9, 4, 1, 12, 11, 2}));
+  EXPECT_EQ(GBookletFilter::SheetOrder(12, 1, 0), (std::vector<uint32_t>{12, 1, 2, 11, 10, 3, 4, 9, 8, 5, 6, 7}));
+  EXPECT_EQ(GBookletFilter::SheetOrder(12, 2, 1), (std::vector<uint32_t>{5, 8, 7, 6, 3, 10, 9, 4, 1, 12, 11, 2}));
   EXPECT_TRUE(GBookletFilter::SheetOrder(0, 1, 0).empty());
 }
 
@@ -378,7 +376,8 @@ TEST_F(BookletFilterTest, TheDocumentPrintsTwoUpOnBothSidesWhileImposed) {
   // What passes on carries no pages-per-sheet group; the inner filter turned the sheet for the
   // portrait pages, which swaps the binding edge of the two-sided printing.
   ASSERT_FALSE(chain.recorder->received.empty());
-  const MPersistentObject* start = static_cast<GCommand*>(chain.recorder->received.front().Get())->GetAttributesPointer();
+  const MPersistentObject* start =
+      static_cast<GCommand*>(chain.recorder->received.front().Get())->GetAttributesPointer();
   ASSERT_NE(start, nullptr);
   EXPECT_EQ(start->FindByKey(keys::document::kPagesPerSheetGroup), nullptr);
   ASSERT_NE(Value(start, keys::document::kDuplex), nullptr);

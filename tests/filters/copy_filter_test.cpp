@@ -27,8 +27,8 @@ class CopyDevice : public JobDevice {
     MAssociationList* list = new MAssociationList(906);
     const std::pair<int16_t, const char*> entries[] = {{kTransparency, "LOW"}, {kPlain, "HIGH"}, {5, "low"}};
     for (const auto& entry : entries) {
-      list->AddChild(new MPersistentAssociation(new GValueAttribute(entry.first, 0),
-                                                new GSelectionString(entry.second, 0, 0)));
+      list->AddChild(
+          new MPersistentAssociation(new GValueAttribute(entry.first, 0), new GSelectionString(entry.second, 0, 0)));
     }
     GetPrinterAttributes()->AddChild(list);
   }

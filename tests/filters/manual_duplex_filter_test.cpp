@@ -28,8 +28,8 @@ constexpr int16_t kLetterId = 1;
 
 // The duplexing a device's printer attributes describe; -1 leaves an attribute out.
 struct Duplexing {
-  int16_t mode = 1;              // 245
-  int16_t printerDuplexes = 1;   // 204
+  int16_t mode = 1;                           // 245
+  int16_t printerDuplexes = 1;                // 204
   std::vector<int16_t> papers = {kLetterId};  // 188
   bool withPaperList = true;
   int32_t reinsertionCapacity = 100;
@@ -72,7 +72,7 @@ struct Job {
   int16_t binding = 2;  // 253
   const char* mediaType = "";
   int16_t paperId = kLetterId;
-  int16_t requested = 1;  // 905
+  int16_t requested = 1;       // 905
   int16_t bin = kFaceDownBin;  // 248
 };
 
@@ -135,7 +135,8 @@ class ManualDuplexTest : public SpoolTest {
     }
   }
   // The pages the recorder saw up to the marker, and after it.
-  static void SplitAtMarker(const Chain& chain, std::vector<GCountedHandle>* first, std::vector<GCountedHandle>* second) {
+  static void SplitAtMarker(const Chain& chain, std::vector<GCountedHandle>* first,
+                            std::vector<GCountedHandle>* second) {
     bool marked = false;
     for (const GCountedHandle& command : chain.recorder->received) {
       if (command->isA() == GManualDuplexFirstHalfId) marked = true;
@@ -303,8 +304,7 @@ TEST_F(ManualDuplexTest, AOneSheetReinsertionTrayFeedsOnlyTheFirstBack) {
   chain->Send(new GDocumentEnd);
   std::vector<GCountedHandle> first, second;
   SplitAtMarker(*chain, &first, &second);
-  EXPECT_EQ(Seen(second),
-            (std::vector<SeenPage>{{5, kReinsertionTray, 0}, {3, kMainTray, 0}, {1, kMainTray, 0}}));
+  EXPECT_EQ(Seen(second), (std::vector<SeenPage>{{5, kReinsertionTray, 0}, {3, kMainTray, 0}, {1, kMainTray, 0}}));
 }
 
 TEST_F(ManualDuplexTest, ADocumentWithoutPagesEmitsTheMarkerAndThenTheDocumentEnd) {
@@ -372,10 +372,9 @@ TEST_F(ManualDuplexTest, PagesOfAnUpstreamFiltersCompositeGetThePageWork) {
   EXPECT_TRUE(duplex->IsActive());
   send(new GDocumentEnd);
   // Listed 4, 3, 2, 1: the fronts are positions 4 and 2, the backs 3 and 1.
-  EXPECT_EQ(Seen(recorder->received), (std::vector<SeenPage>{{1, kMainTray, 180},
-                                                             {3, kMainTray, 180},
-                                                             {2, kReinsertionTray, 0},
-                                                             {4, kReinsertionTray, 0}}));
+  EXPECT_EQ(Seen(recorder->received),
+            (std::vector<SeenPage>{
+                {1, kMainTray, 180}, {3, kMainTray, 180}, {2, kReinsertionTray, 0}, {4, kReinsertionTray, 0}}));
   EXPECT_EQ(recorder->received.back()->isA(), GDocumentEndId);
   EXPECT_EQ(duplex->GetPageFlags(), 0u);
 }

@@ -35,9 +35,7 @@ GNupFilter* NewFilter() { return new GNupFilter(RWCString("N-up"), nullptr, null
 
 // Configures a filter for the document through a document start, as the device does.
 struct Configured {
-  explicit Configured(const DocumentSettings& d) : chain(NewFilter()) {
-    chain.Send(MakeDocumentStart(d, &device));
-  }
+  explicit Configured(const DocumentSettings& d) : chain(NewFilter()) { chain.Send(MakeDocumentStart(d, &device)); }
   GNupFilter& filter() { return *static_cast<GNupFilter*>(chain.filter); }
   MediaDevice device;
   Chain chain;
@@ -66,13 +64,11 @@ TEST(NupLayout, GridAndSheetFollowThePagesAndTheirShape) {
   };
   // target 772 on portrait Letter; e.g. N = 5 gives c0..c3 = 1152, 506, 1974, 867: c3.
   const Row rows[] = {
-      {2, 0, 1, 2, 90},   // two portrait pages side by side on a landscape sheet
-      {3, 0, 1, 3, 90},   // c0..c3 = 2318, 252, 3966, 431: three across, not three down
-      {4, 0, 2, 2, 0},    // c0 = c1 = 764: the sheet keeps its orientation
-      {5, 0, 2, 3, 90},
-      {6, 0, 2, 3, 90},
-      {9, 0, 3, 3, 0},    // c0 = c1 = 763
-      {2, 90, 2, 1, 0},   // two landscape pages one above the other on a portrait sheet (c2)
+      {2, 0, 1, 2, 90},  // two portrait pages side by side on a landscape sheet
+      {3, 0, 1, 3, 90},  // c0..c3 = 2318, 252, 3966, 431: three across, not three down
+      {4, 0, 2, 2, 0},   // c0 = c1 = 764: the sheet keeps its orientation
+      {5, 0, 2, 3, 90}, {6, 0, 2, 3, 90}, {9, 0, 3, 3, 0},  // c0 = c1 = 763
+      {2, 90, 2, 1, 0},  // two landscape pages one above the other on a portrait sheet (c2)
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.pages << " pages at " << row.orientation);
@@ -226,11 +222,11 @@ TEST(NupStream, ThreePagesAtFourASheetWithFrames) {
   Chain chain(NewFilter());
   SendJob(chain, d, 3, &device);
   const std::vector<RWClassID> expected = {
-      GDocumentStartId,
-      GPageStartId, GNullCommandId, GRectangleGraphicId, GNullCommandId,   // page 1 starts the sheet
-      GNullCommandId, GNullCommandId, GRectangleGraphicId, GNullCommandId,  // page 2
-      GNullCommandId, GNullCommandId, GRectangleGraphicId, GNullCommandId,  // page 3
-      GPageEndId, GDocumentEndId,  // the partial sheet is ejected; the fourth cell has no frame
+      GDocumentStartId, GPageStartId,   GNullCommandId,      GRectangleGraphicId,
+      GNullCommandId,                                                         // page 1 starts the sheet
+      GNullCommandId,   GNullCommandId, GRectangleGraphicId, GNullCommandId,  // page 2
+      GNullCommandId,   GNullCommandId, GRectangleGraphicId, GNullCommandId,  // page 3
+      GPageEndId,       GDocumentEndId,  // the partial sheet is ejected; the fourth cell has no frame
   };
   ASSERT_EQ(chain.Classes(), expected);
   const std::vector<GCountedHandle>& r = chain.recorder->received;
@@ -294,11 +290,12 @@ TEST(NupStream, FramesAreNullCommandsWithoutBorders) {
   MediaDevice device;
   Chain chain(NewFilter());
   SendJob(chain, d, 2, &device);
-  const std::vector<RWClassID> expected = {GDocumentStartId, GPageStartId, GNullCommandId, GNullCommandId,
+  const std::vector<RWClassID> expected = {GDocumentStartId, GPageStartId,   GNullCommandId, GNullCommandId,
                                            GNullCommandId,   GNullCommandId, GNullCommandId, GNullCommandId,
                                            GPageEndId,       GDocumentEndId};
   ASSERT_EQ(chain.Classes(), expected);
-  GGraphicBundle* bundle = DynCast<GGraphicBundle>(static_cast<GCommand*>(chain.recorder->received[3].Get())->GetAttributesPointer());
+  GGraphicBundle* bundle =
+      DynCast<GGraphicBundle>(static_cast<GCommand*>(chain.recorder->received[3].Get())->GetAttributesPointer());
   ASSERT_NE(bundle, nullptr);
   EXPECT_NE(DynCast<GNoPen>(bundle->GetPen()), nullptr);
 }
@@ -404,8 +401,8 @@ TEST(NupStream, PicturesOnAReducedPageGoAtTheirCellsSize) {
     description.bounds = GRect{0, 0, row.width, row.height};
     description.bitsPerPlane = 24;
     const GBitmap picture(description);
-    c.chain.Send(new GRasterGraphic(picture, GRect{0, 0, row.width, row.height}, GRect{100, 100, 500, 300},
-                                    GBitmap(), new GGraphicBundle, 0));
+    c.chain.Send(new GRasterGraphic(picture, GRect{0, 0, row.width, row.height}, GRect{100, 100, 500, 300}, GBitmap(),
+                                    new GGraphicBundle, 0));
     const auto* sent = DynCast<GRasterGraphic>(c.chain.recorder->received.back().Get());
     ASSERT_NE(sent, nullptr);
     const GRect bounds = sent->GetBitmap().GetBounds();

@@ -1,10 +1,10 @@
 // The rectangle-reducing filter: which rectangles it holds, how held rectangles are cut against a
 // new one (opaque, cancelling XOR, XOR over black, incompatible pairs), what flushes them, and,
 // on random pages, that the flushed rectangles paint exactly what the page asked for.
+#include "engine/filters/reducing_filter.h"
 #include "engine/core/document_command.h"
 #include "engine/core/error_command.h"
 #include "engine/core/page_command.h"
-#include "engine/filters/reducing_filter.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/clip_page.h"
@@ -198,8 +198,8 @@ TEST(ReducingFilter, FlushedRectanglesGetBundlesOfTheirOwn) {
   ASSERT_EQ(chain.recorder->received.size(), 4u);
   std::vector<const GGraphicBundle*> bundles;
   for (int i = 0; i < 3; ++i) {
-    const GGraphicBundle* bundle = DynCast<GGraphicBundle>(
-        static_cast<GCommand*>(chain.recorder->received[i].Get())->GetAttributesPointer());
+    const GGraphicBundle* bundle =
+        DynCast<GGraphicBundle>(static_cast<GCommand*>(chain.recorder->received[i].Get())->GetAttributesPointer());
     ASSERT_NE(bundle, nullptr);
     EXPECT_TRUE(IsA<GNoPen>(bundle->GetPen()));
     for (const GGraphicBundle* seen : bundles) {

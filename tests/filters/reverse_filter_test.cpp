@@ -46,7 +46,8 @@ class ReverseFilterTest : public SpoolTest {
   std::vector<const MPersistentObject*> PageStarts() const {
     std::vector<const MPersistentObject*> starts;
     for (const GCountedHandle& command : chain_.recorder->received) {
-      if (command->isA() == GPageStartId) starts.push_back(static_cast<GCommand*>(command.Get())->GetAttributesPointer());
+      if (command->isA() == GPageStartId)
+        starts.push_back(static_cast<GCommand*>(command.Get())->GetAttributesPointer());
     }
     return starts;
   }

@@ -39,9 +39,13 @@ TEST(SpoolName, JobIdExclusiveOrNumberInLowerCaseHexadecimal) {
     const char* name;
   };
   const Case cases[] = {
-      {0x1a2b, 1, "1a2a"}, {0x1a2b, 0, "1a2b"}, {0, 0, "0"}, {0xFFFFFFFF, 0, "ffffffff"},
+      {0x1a2b, 1, "1a2a"},
+      {0x1a2b, 0, "1a2b"},
+      {0, 0, "0"},
+      {0xFFFFFFFF, 0, "ffffffff"},
       // Two jobs, one name: why every device spools into a folder of its own.
-      {0x10, 1, "11"}, {0x13, 2, "11"},
+      {0x10, 1, "11"},
+      {0x13, 2, "11"},
   };
   for (const Case& c : cases) EXPECT_EQ(GSpoolingFilter::SpoolName(c.jobId, c.number), c.name) << c.name;
 }
@@ -100,8 +104,9 @@ TEST_F(SpoolingFilterTest, WhileADocumentIsCollectedOnlyItsEndPassesOn) {
   chain_.Send(ReverseDocument(&device_));
   static const uint8_t bytes[] = {'x'};
   GCommand* const commands[] = {
-      PageStart({1}), new GRectangleGraphic(GRect{1, 0, 9, 9}), new GNullCommand(0),
-      new GPassThroughCommand(bytes, 1, 0), MakePageEnd(),
+      PageStart({1}),      new GRectangleGraphic(GRect{1, 0, 9, 9}),
+      new GNullCommand(0), new GPassThroughCommand(bytes, 1, 0),
+      MakePageEnd(),
   };
   for (GCommand* command : commands) {
     GCountedHandle answer = chain_.Send(command);
@@ -111,9 +116,8 @@ TEST_F(SpoolingFilterTest, WhileADocumentIsCollectedOnlyItsEndPassesOn) {
   EXPECT_TRUE(chain_.recorder->received.empty());
   EXPECT_EQ(chain_.tree->GetPageFlags(), 4u);
   chain_.Send(new GDocumentEnd);
-  EXPECT_EQ(chain_.Classes(),
-            (std::vector<RWClassID>{GDocumentStartId, GPageStartId, GNullCommandId, 659, GNullCommandId, GPageEndId,
-                                    GDocumentEndId}));
+  EXPECT_EQ(chain_.Classes(), (std::vector<RWClassID>{GDocumentStartId, GPageStartId, GNullCommandId, 659,
+                                                      GNullCommandId, GPageEndId, GDocumentEndId}));
   EXPECT_EQ(chain_.tree->GetPageFlags(), 0u);
 }
 

@@ -1,10 +1,10 @@
 // The colour-attributes filter: the per-kind entries of item 295 attached to text, vector and
 // raster commands, and what it leaves alone.
+#include "engine/filters/tintwise_filter.h"
 #include "engine/core/attribute_entry.h"
 #include "engine/core/command_composite.h"
 #include "engine/core/pass_through.h"
 #include "engine/core/tintwise_attribute.h"
-#include "engine/filters/tintwise_filter.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/command_composite_on_disk.h"
 #include "engine/graphics/indexed_attribute.h"
@@ -72,8 +72,8 @@ TEST(TintwiseFilter, EachKindGetsItsOwnEntries) {
     RWClassID id;
     int32_t colorMap;
     int32_t halftone;
-  } expected[] = {{GTextStringGraphicId, 1, 2}, {GRectangleGraphicId, 3, 4}, {GPathGraphicId, 3, 4},
-                  {GRasterGraphicId, 5, 6}};
+  } expected[] = {
+      {GTextStringGraphicId, 1, 2}, {GRectangleGraphicId, 3, 4}, {GPathGraphicId, 3, 4}, {GRasterGraphicId, 5, 6}};
   ASSERT_EQ(chain.recorder->received.size(), 5u);
   for (size_t i = 0; i < 4; ++i) {
     const GCountedHandle& command = chain.recorder->received[i + 1];
@@ -224,8 +224,7 @@ TEST(TintwiseFilter, KeepsItsFlagAcrossTheStream) {
   std::vector<unsigned char> bytes = buffer.bytes();
   // The version and the flag close the stored form: 3 as 32 bits, 1 as 16 bits.
   ASSERT_GE(bytes.size(), 6u);
-  EXPECT_EQ(std::vector<unsigned char>(bytes.end() - 6, bytes.end()),
-            (std::vector<unsigned char>{3, 0, 0, 0, 1, 0}));
+  EXPECT_EQ(std::vector<unsigned char>(bytes.end() - 6, bytes.end()), (std::vector<unsigned char>{3, 0, 0, 0, 1, 0}));
   RWMemInBuf in(bytes.data(), bytes.size());
   RWbistream stream(&in);
   GTintwiseFilter restored;

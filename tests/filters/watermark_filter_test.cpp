@@ -1,9 +1,9 @@
 // The watermark filter with a device that does make a watermark graphic, the tint rule, and the
 // grey pattern of the NT device's watermark brush.
+#include "engine/filters/watermark_filter.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/string_attribute.h"
 #include "engine/filters/gray_pattern.h"
-#include "engine/filters/watermark_filter.h"
 #include "engine/graphics/color.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/rectangle_graphic.h"
@@ -52,12 +52,12 @@ class WatermarkDevice : public MediaDevice {
 };
 
 struct Choice {
-  int16_t pages = 1;      // 382
-  int16_t kind = 0;       // 381
-  int16_t size = 48;      // 390
-  int16_t style = 0;      // 388
+  int16_t pages = 1;  // 382
+  int16_t kind = 0;   // 381
+  int16_t size = 48;  // 390
+  int16_t style = 0;  // 388
   int16_t rgb[3] = {200, 0, 0};
-  int16_t level = 128;    // 403
+  int16_t level = 128;  // 403
 };
 
 GAttributeComposite* WatermarkSettings(const Choice& c) {
@@ -103,8 +103,9 @@ TEST(WatermarkFilter, MarksTheFirstPageOrEveryPage) {
     std::vector<RWClassID> expected;
   } cases[] = {
       {1, {GDocumentStartId, kStart, kMark, kEnd, kStart, kEnd, kStart, kEnd, kStart, kEnd, GDocumentEndId}},
-      {0, {GDocumentStartId, kStart, kMark, kEnd, kStart, kMark, kEnd, kStart, kMark, kEnd, kStart, kMark, kEnd,
-           GDocumentEndId}},
+      {0,
+       {GDocumentStartId, kStart, kMark, kEnd, kStart, kMark, kEnd, kStart, kMark, kEnd, kStart, kMark, kEnd,
+        GDocumentEndId}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pages);
@@ -190,8 +191,8 @@ TEST(WatermarkFilter, DescriptionComesFromTheSettingsWithTheHeightOfThePage) {
   EXPECT_EQ(device.paperSize.x, 5100);
   EXPECT_EQ(device.paperSize.y, 6600);
   // Red 200 at level 128, tinted.
-  EXPECT_EQ(std::make_tuple(device.graphicColor.GetRed(), device.graphicColor.GetGreen(),
-                            device.graphicColor.GetBlue(), device.graphicColor.GetAlpha()),
+  EXPECT_EQ(std::make_tuple(device.graphicColor.GetRed(), device.graphicColor.GetGreen(), device.graphicColor.GetBlue(),
+                            device.graphicColor.GetAlpha()),
             std::make_tuple(255, 128, 128, 255));
 }
 
@@ -201,15 +202,9 @@ TEST(WatermarkFilter, TintRule) {
     uint16_t in[3];
     uint16_t out[3];
   } cases[] = {
-      {128, {200, 0, 0}, {255, 128, 128}},
-      {255, {200, 0, 0}, {255, 232, 232}},
-      {60, {0, 0, 0}, {60, 60, 60}},
-      {60, {9, 9, 9}, {60, 60, 60}},
-      {100, {1, 1, 0}, {255, 255, 100}},
-      {100, {0, 5, 0}, {100, 255, 100}},
-      {100, {0, 5, 5}, {100, 255, 255}},
-      {100, {0, 0, 5}, {100, 100, 255}},
-      {255, {5, 0, 5}, {255, 232, 255}},
+      {128, {200, 0, 0}, {255, 128, 128}}, {255, {200, 0, 0}, {255, 232, 232}}, {60, {0, 0, 0}, {60, 60, 60}},
+      {60, {9, 9, 9}, {60, 60, 60}},       {100, {1, 1, 0}, {255, 255, 100}},   {100, {0, 5, 0}, {100, 255, 100}},
+      {100, {0, 5, 5}, {100, 255, 255}},   {100, {0, 0, 5}, {100, 100, 255}},   {255, {5, 0, 5}, {255, 232, 255}},
   };
   GWatermarkFilter filter;
   for (const Case& c : cases) {

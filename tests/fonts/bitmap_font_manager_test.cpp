@@ -1,7 +1,7 @@
 // The bitmap font manager's own arithmetic: bold amounts and vectors, the shifted OR and the
 // smear of 1-bit images, emboldening small hand-made images, and its stored form.
-#include "engine/core/persistent.h"
 #include "engine/fonts/bitmap_font_manager.h"
+#include "engine/core/persistent.h"
 #include "engine/fonts/glyph_cache.h"
 #include "tests/support/object_bytes.h"
 #include "winnt/bitmap_font_manager_nt.h"
@@ -156,8 +156,8 @@ TEST(EmboldenGlyph, GrowsAlongTheBoldVectorsAndMovesThePlacement) {
   // Bold base 100 gives amount 2.  Every right angle turns 10 x 12 into 12 x 14, and the two
   // corner pixels into 3 x 3 squares in the same corners of the grown image; what differs is
   // where the image is placed.
-  const std::vector<uint8_t> squares = Bytes14({{0, {0xE0}}, {1, {0xE0}}, {2, {0xE0}},
-                                                {11, {0x00, 0x70}}, {12, {0x00, 0x70}}, {13, {0x00, 0x70}}});
+  const std::vector<uint8_t> squares =
+      Bytes14({{0, {0xE0}}, {1, {0xE0}}, {2, {0xE0}}, {11, {0x00, 0x70}}, {12, {0x00, 0x70}}, {13, {0x00, 0x70}}});
   const struct {
     float degrees;
     int16_t x, y;
@@ -307,11 +307,11 @@ TEST(BitmapFontManagerStoredForm, WrittenByHandAndRoundTripped) {
   GBitmapFontManagerNT manager;
   manager.CacheGlyph(0x1234, Owned({0xFF, 0xC0, 0, 0, 0x80, 0x40, 0, 0}), Placement(2, 12, 32, 2, 10));
   manager.CacheGlyph(7, Owned({0x80, 0, 0, 0}), Placement(0, 1, 32, 1, 1));
-  EXPECT_EQ(manager.binaryStoreSize(), MPersistentObject().binaryStoreSize() + 8 + rwStoreSize(manager.GetGlyphCache()));
+  EXPECT_EQ(manager.binaryStoreSize(),
+            MPersistentObject().binaryStoreSize() + 8 + rwStoreSize(manager.GetGlyphCache()));
   for (bool file : {false, true}) {
-    std::unique_ptr<GBitmapFontManagerNT> restored =
-        file ? RestoreKitFile<GBitmapFontManagerNT>(SaveKitFile(&manager))
-             : RestoreStream<GBitmapFontManagerNT>(SaveStream(&manager));
+    std::unique_ptr<GBitmapFontManagerNT> restored = file ? RestoreKitFile<GBitmapFontManagerNT>(SaveKitFile(&manager))
+                                                          : RestoreStream<GBitmapFontManagerNT>(SaveStream(&manager));
     ASSERT_NE(restored, nullptr) << file;
     EXPECT_TRUE(restored->IsEqualTo(&manager)) << file;
     EXPECT_EQ(restored->GetCachedGlyphCount(), 2u);

@@ -212,16 +212,15 @@ TEST_F(BitmapFontTest, StoredWithItsCachedGlyphs) {
   GBitmapFontImp* imp = Imp(font);
   EXPECT_EQ(imp->PrepareGlyph(1, 4), 1);
   EXPECT_EQ(imp->PrepareGlyph(2, 4), 1);
-  EXPECT_EQ(imp->binaryStoreSize(),
-            imp->GFontImp::binaryStoreSize() + 4 + rwStoreSize(imp->GetManager()));
+  EXPECT_EQ(imp->binaryStoreSize(), imp->GFontImp::binaryStoreSize() + 4 + rwStoreSize(imp->GetManager()));
   GGlyphBitmapPlacement original;
   GByteBuffer* buffer = nullptr;
   ASSERT_EQ(imp->GetGlyphBitmap(1, 0, &original, &buffer), 52u);  // 11 x 13: bold amount 1
   std::unique_ptr<GByteBuffer> originalBytes(buffer);
   for (bool file : {false, true}) {
     SCOPED_TRACE(file ? "kit file" : "virtual stream");
-    std::unique_ptr<GBitmapFontImp> restored = file ? RestoreKitFile<GBitmapFontImp>(SaveKitFile(imp))
-                                                    : RestoreStream<GBitmapFontImp>(SaveStream(imp));
+    std::unique_ptr<GBitmapFontImp> restored =
+        file ? RestoreKitFile<GBitmapFontImp>(SaveKitFile(imp)) : RestoreStream<GBitmapFontImp>(SaveStream(imp));
     ASSERT_NE(restored, nullptr);
     EXPECT_TRUE(restored->IsEqualTo(imp));
     EXPECT_TRUE(imp->IsEqualTo(restored.get()));

@@ -34,9 +34,10 @@ TEST(CharCodeMap, NewCodesInOrderOfFirstUse) {
     uint16_t mapped;
     int advances;  // after the call
   } cases[] = {
-      {0x4E00, 256, 1}, {300, 257, 2}, {0x1FFF, 258, 3},
-      {0x4E00, 256, 3},  // a repeated code: its old value, no advance
-      {0x2100, 259, 4}, {0xFEFF, 260, 5}, {256, 261, 6}, {65, 65, 6},
+      {0x4E00, 256, 1}, {300, 257, 2},
+      {0x1FFF, 258, 3}, {0x4E00, 256, 3},  // a repeated code: its old value, no advance
+      {0x2100, 259, 4}, {0xFEFF, 260, 5},
+      {256, 261, 6},    {65, 65, 6},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(map.Map(c.code), c.mapped) << c.code;

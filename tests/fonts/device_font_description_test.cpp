@@ -1,7 +1,7 @@
 // Printer-resident font descriptions: construction, copies, equality and the stored form.
+#include "engine/fonts/device_font_description.h"
 #include "engine/core/composite.h"
 #include "engine/core/persistent.h"
-#include "engine/fonts/device_font_description.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "os/kit/rwpstream.h"
@@ -47,18 +47,17 @@ TEST(DeviceFontDescription, StoredFieldsInTheBinaryStream) {
   RWGrowOutBuf out;
   RWbostream s(&out);
   font.saveGuts(s);
-  const Bytes expected = withRoot({
-      2, 0, 0, 0,                          // version
-      2, 0, 0, 0, 2, 0, 0, 0, 'A', 'b',    // name
-      1, 0, 0, 0, 1, 0, 0, 0, 's',         // select string
-      16, 0, 0, 0,                         // symbol set
-      2, 0, 0, 0, 3, 0, 0, 0, 54, 0, 0, 0, // symbol sets
-      0xBC, 0x02,                          // typeface 700
-      1, 0, 0, 0, 32, 0, 0, 0,             // style, family
-      1, 0, 0, 0, 2, 0, 0, 0,              // fixed pitch, scalable kind
-      0xF4, 0xFF,                          // height -12
-      9, 0,                                // alternate symbol set
-      3, 0, 0, 0});                        // storage kind
+  const Bytes expected = withRoot({2,    0,    0, 0,                               // version
+                                   2,    0,    0, 0, 2,  0, 0, 0, 'A', 'b',        // name
+                                   1,    0,    0, 0, 1,  0, 0, 0, 's',             // select string
+                                   16,   0,    0, 0,                               // symbol set
+                                   2,    0,    0, 0, 3,  0, 0, 0, 54,  0,   0, 0,  // symbol sets
+                                   0xBC, 0x02,                                     // typeface 700
+                                   1,    0,    0, 0, 32, 0, 0, 0,                  // style, family
+                                   1,    0,    0, 0, 2,  0, 0, 0,                  // fixed pitch, scalable kind
+                                   0xF4, 0xFF,                                     // height -12
+                                   9,    0,                                        // alternate symbol set
+                                   3,    0,    0, 0});                             // storage kind
   EXPECT_EQ(out.bytes(), expected);
 }
 
@@ -118,16 +117,15 @@ TEST(DeviceFontDescription, SeventySymbolSetsSurviveBothStreamKinds) {
 TEST(DeviceFontDescription, OlderVersions) {
   // Version 1: no alternate symbol set and no storage kind.
   bool failed = true;
-  auto v1 = restoreFields(withRoot({
-                              1, 0, 0, 0,                      // version
-                              1, 0, 0, 0, 1, 0, 0, 0, 'C',     // name
-                              0, 0, 0, 0, 0, 0, 0, 0,          // select string
-                              14, 0, 0, 0,                     // symbol set
-                              1, 0, 0, 0, 14, 0, 0, 0,         // symbol sets
-                              0x90, 0x01,                      // typeface 400
-                              0, 0, 0, 0, 48, 0, 0, 0,         // style, family
-                              1, 0, 0, 0, 0, 0, 0, 0,          // fixed pitch, scalable kind
-                              10, 0}),                         // height
+  auto v1 = restoreFields(withRoot({1,    0,    0, 0,                    // version
+                                    1,    0,    0, 0, 1,  0, 0, 0, 'C',  // name
+                                    0,    0,    0, 0, 0,  0, 0, 0,       // select string
+                                    14,   0,    0, 0,                    // symbol set
+                                    1,    0,    0, 0, 14, 0, 0, 0,       // symbol sets
+                                    0x90, 0x01,                          // typeface 400
+                                    0,    0,    0, 0, 48, 0, 0, 0,       // style, family
+                                    1,    0,    0, 0, 0,  0, 0, 0,       // fixed pitch, scalable kind
+                                    10,   0}),                           // height
                           &failed);
   EXPECT_FALSE(failed);
   EXPECT_EQ(v1->GetName(), "C");
@@ -156,12 +154,11 @@ TEST(DeviceFontDescription, DamagedCountEndsAtTheStreamsEnd) {
   // A count of four thousand million with two values behind it: the restore stops at the end of
   // the stream, keeps what was there and leaves the stream failed.
   bool failed = false;
-  auto font = restoreFields(withRoot({
-                                2, 0, 0, 0,                              // version
-                                0, 0, 0, 0, 0, 0, 0, 0,                  // name
-                                0, 0, 0, 0, 0, 0, 0, 0,                  // select string
-                                7, 0, 0, 0,                              // symbol set
-                                0xFF, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0, 6, 0, 0, 0}),
+  auto font = restoreFields(withRoot({2,    0,    0,    0,                 // version
+                                      0,    0,    0,    0,    0, 0, 0, 0,  // name
+                                      0,    0,    0,    0,    0, 0, 0, 0,  // select string
+                                      7,    0,    0,    0,                 // symbol set
+                                      0xFF, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0, 6, 0, 0, 0}),
                             &failed);
   EXPECT_TRUE(failed);
   EXPECT_EQ(font->GetSymbolSets(), (std::vector<int32_t>{5, 6}));

@@ -1,6 +1,6 @@
 // The font-metrics interface's persistent part.
-#include "engine/core/persistent.h"
 #include "engine/fonts/font_metrics.h"
+#include "engine/core/persistent.h"
 #include "engine/fonts/text_string.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"

@@ -376,23 +376,23 @@ class FontStoredForm : public testing::Test {
   // The fields as the file and the stream hold them, after the root part.
   static Bytes Fields(uint32_t fontId) {
     Bytes b;
-    Put32(b, 1);                                   // version
+    Put32(b, 1);  // version
     for (uint16_t v : {600, 300, 20, 3}) Put16(b, v);
-    Put16(b, 0xFFFF);                              // external leading -1
-    Put32(b, 1), Put32(b, 0), Put32(b, 1);         // italic, underline, strike-out
-    Put16(b, 700), Put32(b, 16);                   // weight, encoding
-    Put32(b, 0x3FC00000), Put32(b, 0x3F800000);    // 1.5 and 1.0
+    Put16(b, 0xFFFF);                            // external leading -1
+    Put32(b, 1), Put32(b, 0), Put32(b, 1);       // italic, underline, strike-out
+    Put16(b, 700), Put32(b, 16);                 // weight, encoding
+    Put32(b, 0x3FC00000), Put32(b, 0x3F800000);  // 1.5 and 1.0
     Put16(b, 40), Put32(b, 1), Put32(b, 32), Put16(b, 18), Put16(b, 36);
     Put16(b, 32), Put16(b, 0xFFFD), Put16(b, 63), Put16(b, 32);
     Put32(b, 5);
     for (char c : std::string("Arial")) b.push_back(static_cast<unsigned char>(c));
-    Put32(b, 0), Put16(b, 2048);                   // vertical, units per em
-    Put32(b, 37), Put32(b, 37);                    // escapement and baseline, whole degrees
+    Put32(b, 0), Put16(b, 2048);  // vertical, units per em
+    Put32(b, 37), Put32(b, 37);   // escapement and baseline, whole degrees
     Put16(b, 1000), Put32(b, 1), Put32(b, 0), Put32(b, 1), Put32(b, 4);
-    Put32(b, 127);                                 // orientation
+    Put32(b, 127);  // orientation
     Put32(b, 16), Put32(b, 0x10004);
-    b.push_back('@'), Put32(b, 0);                 // no metrics object
-    Put32(b, fontId), Put32(b, 0);                 // font id, revision
+    b.push_back('@'), Put32(b, 0);  // no metrics object
+    Put32(b, fontId), Put32(b, 0);  // font id, revision
     return b;
   }
 

@@ -109,7 +109,7 @@ TEST(TableCache, PutGetAndTakeFrom) {
   EXPECT_EQ(cache.Get(3), nullptr);
   cache.Put(3, Buffer("loca"));
   cache.Put(18, new GByteBuffer(nullptr, 0, 1));  // recorded as absent
-  cache.Put(26, Buffer("past the table"));         // refused
+  cache.Put(26, Buffer("past the table"));        // refused
   EXPECT_EQ(cache.GetEntryCount(), 2u);
   EXPECT_EQ(Text(std::unique_ptr<GByteBuffer>(cache.Get(3))), "loca");
   std::unique_ptr<GByteBuffer> absent(cache.Get(18));

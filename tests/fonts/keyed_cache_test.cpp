@@ -1,7 +1,7 @@
 // The keyed cache: ordered pairs, release by the callback's leave, the save filter's three
 // events, restore with insert and restored-beside events, and damaged stored forms.
-#include "engine/core/persistable_number.h"
 #include "engine/fonts/keyed_cache.h"
+#include "engine/core/persistable_number.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "tests/support/object_bytes.h"
@@ -93,8 +93,7 @@ TEST_F(KeyedCacheTest, PairsInKeyOrder) {
 TEST_F(KeyedCacheTest, ReleaseAllAsksAboutEveryPairFirst) {
   for (uint32_t value : {3u, 4u, 6u, 7u}) cache_.Insert(value * 10, new GPersistableULong(value));
   cache_.ReleaseAll();
-  EXPECT_EQ(events, (std::vector<std::string>{"1:4294967295/3", "1:4294967295/4", "1:4294967295/6",
-                                              "1:4294967295/7"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"1:4294967295/3", "1:4294967295/4", "1:4294967295/6", "1:4294967295/7"}));
   EXPECT_EQ(cache_.GetKeys(), (std::vector<uint32_t>{30, 70}));
   // Without a callback nothing is released.
   GKeyedCache plain(nullptr);

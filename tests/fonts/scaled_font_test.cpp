@@ -188,13 +188,27 @@ TEST_F(ScaledFontTest, ReductionAndUnevenFactors) {
     GGlyphBitmapPlacement out;
   } cases[] = {
       // Rows 0 and 2 span nothing (0 to 0.5, 1.0 to 1.5); row 1 lands on row 0.  Columns halve.
-      {"half", 0.5f, 0.5f, {0xF0, 0, 0, 0, 0x0F, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, Placement(5, -9, 32, 3, 20),
-       {0x30, 0, 0, 0}, Placement(2, -4, 32, 1, 20)},
+      {"half",
+       0.5f,
+       0.5f,
+       {0xF0, 0, 0, 0, 0x0F, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+       Placement(5, -9, 32, 3, 20),
+       {0x30, 0, 0, 0},
+       Placement(2, -4, 32, 1, 20)},
       // 40 bits x 1.5 is 60, a row of 64 bits and 8 bytes; rows stay.
-      {"row of 40 bits", 1.5f, 1.0f, {0x80, 0, 0, 0, 0x01, 0, 0, 0}, Placement(0, 1, 40, 1, 40),
-       {0x80, 0, 0, 0, 0, 0, 0, 0x30}, Placement(0, 1, 64, 1, 40)},
+      {"row of 40 bits",
+       1.5f,
+       1.0f,
+       {0x80, 0, 0, 0, 0x01, 0, 0, 0},
+       Placement(0, 1, 40, 1, 40),
+       {0x80, 0, 0, 0, 0, 0, 0, 0x30},
+       Placement(0, 1, 64, 1, 40)},
       // Three times as wide, rows unchanged: 1 0 1 becomes 111 000 111.
-      {"x only", 3.0f, 1.0f, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}, Placement(-1, 2, 32, 2, 3),
+      {"x only",
+       3.0f,
+       1.0f,
+       {0xA0, 0, 0, 0, 0x40, 0, 0, 0},
+       Placement(-1, 2, 32, 2, 3),
        {0xE3, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x1C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        Placement(-3, 2, 96, 2, 3)},
   };

@@ -119,7 +119,7 @@ TEST(TextEscapements, StoredForms) {
     EXPECT_EQ(SaveKitFile(&escapements), KitObject(803, fields));
     EXPECT_EQ(escapements.binaryStoreSize(), fields.size());
     std::unique_ptr<GTextEscapements> backs[] = {RestoreStream<GTextEscapements>(StreamObject(803, fields)),
-                                             RestoreKitFile<GTextEscapements>(KitObject(803, fields))};
+                                                 RestoreKitFile<GTextEscapements>(KitObject(803, fields))};
     for (const auto& back : backs) {
       ASSERT_NE(back, nullptr);
       EXPECT_TRUE(back->IsEqualTo(&escapements));
@@ -141,7 +141,13 @@ TEST(TextEscapements, MalformedStoredEscapements) {
   } cases[] = {
       {"truncated in the y list", truncated, true},
       {"count 65535 with two values behind it", longCount, true},
-      {"truncated before the count", [] { Bytes b = Root(0, 3); Put32(b, 1); return b; }(), true},
+      {"truncated before the count",
+       [] {
+         Bytes b = Root(0, 3);
+         Put32(b, 1);
+         return b;
+       }(),
+       true},
   };
   for (const Case& c : cases) {
     GTextEscapements escapements;

@@ -1,6 +1,6 @@
 // Text strings: conversions between encodings, copies, equality and the stored forms.
-#include "engine/fonts/char_code_map.h"
 #include "engine/fonts/text_string.h"
+#include "engine/fonts/char_code_map.h"
 #include "tests/fonts/font_factory.h"
 #include "tests/support/object_bytes.h"
 
@@ -182,7 +182,7 @@ TEST_F(TextStringTest, StoredForms) {
     EXPECT_EQ(SaveKitFile(c.text.get()), KitObject(802, c.fields));
     EXPECT_EQ(c.text->binaryStoreSize(), c.fields.size());
     std::unique_ptr<GTextString> backs[] = {RestoreStream<GTextString>(StreamObject(802, c.fields)),
-                                             RestoreKitFile<GTextString>(KitObject(802, c.fields))};
+                                            RestoreKitFile<GTextString>(KitObject(802, c.fields))};
     for (const auto& back : backs) {
       ASSERT_NE(back, nullptr);
       EXPECT_TRUE(back->IsEqualTo(c.text.get()));
@@ -199,13 +199,26 @@ TEST_F(TextStringTest, MalformedStoredStrings) {
     uint16_t length;
     int32_t kind;
   } cases[] = {
-      {"truncated after the kind", [] { Bytes b = Root(0, 7); Put32(b, 1); Put16(b, 2); Put32(b, 1); return b; }(),
+      {"truncated after the kind",
+       [] {
+         Bytes b = Root(0, 7);
+         Put32(b, 1);
+         Put16(b, 2);
+         Put32(b, 1);
+         return b;
+       }(),
        true, 0, 0},
       {"bytes missing", TextFields(4, 1, 4, {'a', 'b'}), true, 0, 1},
       {"length 65535 with three bytes behind it", longLength, true, 0, 2},
       {"kind 3 reads no codes", TextFields(2, 3, 4, {}), false, 2, 3},
       {"kind 0 reads no codes", TextFields(9, 0, 4, {}), false, 9, 0},
-      {"another version reads nothing more", [] { Bytes b = Root(0, 7); Put32(b, 2); return b; }(), false, 0, 0},
+      {"another version reads nothing more",
+       [] {
+         Bytes b = Root(0, 7);
+         Put32(b, 2);
+         return b;
+       }(),
+       false, 0, 0},
   };
   for (const Case& c : cases) {
     GTextString text;

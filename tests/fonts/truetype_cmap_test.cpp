@@ -67,9 +67,10 @@ TEST_F(CmapTest, DejaVuSansAgreesWithHostGlyphHandles) {
 
 // A symbol subtable (3, 0) covering 0xF020-0xF0FF and two codes above 0xFF.
 Bytes SymbolCmap() {
-  return cmapbuild::Cmap({{3, 0, cmapbuild::Format4({{0x141, 0x141, uint16_t(7 - 0x141), {}},
-                                                    {0x20AC, 0x20AC, 0, {9}},
-                                                    {0xF020, 0xF0FF, uint16_t(1 - 0xF020 + 0x10000), {}}})}});
+  return cmapbuild::Cmap({{3, 0,
+                           cmapbuild::Format4({{0x141, 0x141, uint16_t(7 - 0x141), {}},
+                                               {0x20AC, 0x20AC, 0, {9}},
+                                               {0xF020, 0xF0FF, uint16_t(1 - 0xF020 + 0x10000), {}}})}});
 }
 
 TEST_F(CmapTest, SymbolFonts) {
@@ -90,9 +91,10 @@ TEST_F(CmapTest, SymbolFonts) {
 }
 
 TEST_F(CmapTest, UnicodeSubtable) {
-  const Bytes cmap = cmapbuild::Cmap({{3, 1, cmapbuild::Format4({{0x41, 0x41, uint16_t(3 - 0x41), {}},
-                                                                 {0x20AC, 0x20AC, 0, {9}},
-                                                                 {0xF041, 0xF041, 0, {5}}})}});
+  const Bytes cmap = cmapbuild::Cmap(
+      {{3, 1,
+        cmapbuild::Format4(
+            {{0x41, 0x41, uint16_t(3 - 0x41), {}}, {0x20AC, 0x20AC, 0, {9}}, {0xF041, 0xF041, 0, {5}}})}});
   // F = 0xF000: 8-bit text below 0x100 is ORed into the private area; tags 16 and 3 keep codes.
   MemoryFontFile privateArea(Font({{"cmap", cmap}, {"OS/2", cmapbuild::Os2(0xF020, 0xF0FF)}}));
   EXPECT_EQ(privateArea.MapCodeToGlyph(nullptr, 0, 0x41, 4), 5);
@@ -135,17 +137,16 @@ TEST_F(CmapTest, FarEastSubtablesConvertUnicodeText) {
 
 TEST_F(CmapTest, HighByteFormat) {
   // One-byte codes through subheader 0; lead byte 0x81 through subheader 1 (trail 0x40-0x42).
-  const Bytes format2 = cmapbuild::Format2(
-      {{0x81, 1}}, {{0x20, 0, {1, 2, 3, 0, 5}}, {0x40, 10, {1, 2, 0}}});
+  const Bytes format2 = cmapbuild::Format2({{0x81, 1}}, {{0x20, 0, {1, 2, 3, 0, 5}}, {0x40, 10, {1, 2, 0}}});
   MemoryFontFile file(Font({{"cmap", cmapbuild::Cmap({{3, 2, format2}})}, {"OS/2", cmapbuild::Os2(0x20, 0xFFFF)}}));
   struct Case {
     uint32_t code;
     uint16_t glyph;
   } cases[] = {
-      {0x20, 1}, {0x22, 3}, {0x23, 0},   // glyph 0 stays 0
-      {0x24, 5}, {0x1F, 0}, {0x25, 0},   // outside firstCode..firstCode + entryCount
-      {0x8140, 11}, {0x8141, 12}, {0x8142, 0}, {0x8143, 0}, {0x813F, 0},
-      {0x4122, 3},  // a lead byte whose key is 0 uses subheader 0 and the low byte
+      {0x20, 1},    {0x22, 3},    {0x23, 0},  // glyph 0 stays 0
+      {0x24, 5},    {0x1F, 0},    {0x25, 0},  // outside firstCode..firstCode + entryCount
+      {0x8140, 11}, {0x8141, 12}, {0x8142, 0},
+      {0x8143, 0},  {0x813F, 0},  {0x4122, 3},  // a lead byte whose key is 0 uses subheader 0 and the low byte
   };
   for (const Case& c : cases) EXPECT_EQ(file.MapCodeToGlyph(nullptr, 0, c.code, 17), c.glyph) << std::hex << c.code;
 }
@@ -153,7 +154,9 @@ TEST_F(CmapTest, HighByteFormat) {
 TEST_F(CmapTest, SegmentFormatSearch) {
   // Enough segments for the binary search; deltas wrap modulo 65536.
   std::vector<Segment> segments;
-  for (uint16_t i = 0; i < 20; ++i) segments.push_back({uint16_t(0x100 * (i + 1)), uint16_t(0x100 * (i + 1) + 9), uint16_t(0x10000 - 0x100 * (i + 1) + i), {}});
+  for (uint16_t i = 0; i < 20; ++i)
+    segments.push_back(
+        {uint16_t(0x100 * (i + 1)), uint16_t(0x100 * (i + 1) + 9), uint16_t(0x10000 - 0x100 * (i + 1) + i), {}});
   segments.push_back({0x3000, 0x3002, 5, {20, 0, 22}});
   const Bytes cmap = cmapbuild::Cmap({{3, 1, cmapbuild::Format4(segments)}});
   MemoryFontFile file(Font({{"cmap", cmap}, {"OS/2", cmapbuild::Os2(0x20, 0xFFFF)}}));
@@ -176,18 +179,16 @@ TEST_F(CmapTest, SubtableChoice) {
     int found;
     uint16_t id;
   } cases[] = {
-      {{{3, 1}, {3, 2}}, 17, 1, 2},           // Shift-JIS prefers 2 to 1, whatever the order
-      {{{3, 2}, {3, 1}}, 17, 1, 2},           // and stops at the first id of its list
-      {{{3, 10}, {3, 1}}, 17, 1, 1},          // an unlisted id gives way to a listed one
-      {{{3, 10}, {1, 0}}, 16, 1, 10},         // the first platform-3 record is taken whatever its id
-      {{{0, 3}, {1, 0}}, 16, 0, 0},           // no platform 3
-      {{{3, 0}, {3, 1}}, 3, 1, 0},            // symbol text
-      {{{3, 1}, {3, 0}}, 4, 1, 1},
-      {{{3, 0}, {3, 1}}, 4, 1, 1},
-      {{{3, 3}, {3, 4}, {3, 1}}, 23, 1, 4},   // Big5
-      {{{3, 1}, {3, 3}}, 19, 1, 3},           // PRC
-      {{{3, 5}, {3, 6}}, 22, 1, 6},           // Johab
-      {{{3, 6}, {3, 5}}, 20, 1, 5},           // Wansung
+      {{{3, 1}, {3, 2}}, 17, 1, 2},    // Shift-JIS prefers 2 to 1, whatever the order
+      {{{3, 2}, {3, 1}}, 17, 1, 2},    // and stops at the first id of its list
+      {{{3, 10}, {3, 1}}, 17, 1, 1},   // an unlisted id gives way to a listed one
+      {{{3, 10}, {1, 0}}, 16, 1, 10},  // the first platform-3 record is taken whatever its id
+      {{{0, 3}, {1, 0}}, 16, 0, 0},    // no platform 3
+      {{{3, 0}, {3, 1}}, 3, 1, 0},     // symbol text
+      {{{3, 1}, {3, 0}}, 4, 1, 1},    {{{3, 0}, {3, 1}}, 4, 1, 1}, {{{3, 3}, {3, 4}, {3, 1}}, 23, 1, 4},  // Big5
+      {{{3, 1}, {3, 3}}, 19, 1, 3},                                                                       // PRC
+      {{{3, 5}, {3, 6}}, 22, 1, 6},                                                                       // Johab
+      {{{3, 6}, {3, 5}}, 20, 1, 5},                                                                       // Wansung
       {{{3, 4}, {3, 2}}, 17, 1, 2},
   };
   for (const Case& c : cases) {
@@ -219,7 +220,8 @@ Bytes VerticalFont(const std::vector<ttbuild::Table>& tables) {
 }
 
 TEST_F(CmapTest, VerticalFormsThroughMort) {
-  const Bytes gsub = cmapbuild::Gsub({{"vert", {0}}}, {{1, {cmapbuild::SingleDelta(cmapbuild::CoverageList({3, 4}), 30)}}});
+  const Bytes gsub =
+      cmapbuild::Gsub({{"vert", {0}}}, {{1, {cmapbuild::SingleDelta(cmapbuild::CoverageList({3, 4}), 30)}}});
   MemoryFontFile mort(VerticalFont({{"mort", cmapbuild::Mort({{4, 20}, {3, 21}})}, {"GSUB", gsub}}));
   EXPECT_EQ(mort.MapCodeToGlyph(nullptr, 1, 'A', 16), 21);
   EXPECT_EQ(mort.MapCodeToGlyph(nullptr, 0, 'A', 16), 3);
@@ -256,15 +258,24 @@ TEST_F(CmapTest, VerticalFormsThroughGsub) {
   } cases[] = {
       {"delta, list coverage", Gsub({{"vert", {0}}}, {{1, {SingleDelta(CoverageList({4, 3}), 2)}}}), 'A', 5},
       {"substitutes, ranges", Gsub({{"vert", {0}}}, {{1, {SingleList(ranges, {40, 41, 0, 0, 0, 46})}}}), 'B', 41},
-      {"range with startCoverageIndex", Gsub({{"vert", {0}}}, {{1, {SingleList(ranges, {40, 41, 0, 0, 0, 46})}}}), 'D', 46},
+      {"range with startCoverageIndex", Gsub({{"vert", {0}}}, {{1, {SingleList(ranges, {40, 41, 0, 0, 0, 46})}}}), 'D',
+       46},
       {"not covered", Gsub({{"vert", {0}}}, {{1, {SingleList(ranges, {40, 41, 0, 0, 0, 46})}}}), 'C', 5},
       {"coverage index past substitutes", Gsub({{"vert", {0}}}, {{1, {SingleList(ranges, {40, 41})}}}), 'D', 6},
-      {"second subtable", Gsub({{"vert", {0}}}, {{1, {SingleDelta(CoverageList({9}), 1), SingleDelta(CoverageList({3}), 7)}}}), 'A', 10},
-      {"second lookup", Gsub({{"vert", {0, 1}}}, {{1, {SingleDelta(CoverageList({9}), 1)}}, {1, {SingleDelta(CoverageList({3}), 7)}}}), 'A', 10},
-      {"first lookup of type 4", Gsub({{"vert", {0, 1}}}, {{4, {SingleDelta(CoverageList({3}), 1)}}, {1, {SingleDelta(CoverageList({3}), 7)}}}), 'A', 3},
+      {"second subtable",
+       Gsub({{"vert", {0}}}, {{1, {SingleDelta(CoverageList({9}), 1), SingleDelta(CoverageList({3}), 7)}}}), 'A', 10},
+      {"second lookup",
+       Gsub({{"vert", {0, 1}}}, {{1, {SingleDelta(CoverageList({9}), 1)}}, {1, {SingleDelta(CoverageList({3}), 7)}}}),
+       'A', 10},
+      {"first lookup of type 4",
+       Gsub({{"vert", {0, 1}}}, {{4, {SingleDelta(CoverageList({3}), 1)}}, {1, {SingleDelta(CoverageList({3}), 7)}}}),
+       'A', 3},
       {"lookup index past the list", Gsub({{"vert", {2}}}, {{1, {SingleDelta(CoverageList({3}), 7)}}}), 'A', 3},
       {"no vert feature", Gsub({{"vrt2", {0}}}, {{1, {SingleDelta(CoverageList({3}), 7)}}}), 'A', 3},
-      {"the first vert feature", Gsub({{"liga", {1}}, {"vert", {0}}, {"vert", {1}}}, {{1, {SingleDelta(CoverageList({3}), 7)}}, {1, {SingleDelta(CoverageList({3}), 9)}}}), 'A', 10},
+      {"the first vert feature",
+       Gsub({{"liga", {1}}, {"vert", {0}}, {"vert", {1}}},
+            {{1, {SingleDelta(CoverageList({3}), 7)}}, {1, {SingleDelta(CoverageList({3}), 9)}}}),
+       'A', 10},
   };
   for (const Case& c : cases) {
     MemoryFontFile file(VerticalFont({{"GSUB", c.gsub}}));

@@ -1,7 +1,7 @@
 // Malformed TrueType images: every query answers 0 or its fallback, never reads outside the
 // image, with the table cache on and off.
-#include "tests/support/memory_font_file.h"
 #include "tests/fonts/truetype_builder.h"
+#include "tests/support/memory_font_file.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +96,18 @@ TEST(MalformedFonts, Table) {
          return ttbuild::Image(tables);
        },
        {1, 1, {1, 0, 0}, {0, 0, 0}, 1, 8}},
-      {"\"loca\" shorter than the glyph count", [] { return WithTable("loca", {0, 0, 0, 0}); },
+      {"\"loca\" shorter than the glyph count",
+       [] {
+         return WithTable("loca", {0, 0, 0, 0});
+       },
        {1, 1, {1, 0, 0}, {0, 0, 0}, 1, 8}},
-      {"numberOfHMetrics 0", [] { return WithTable("hhea", ttbuild::MetricsHeader(0)); },
+      {"numberOfHMetrics 0",
+       [] { return WithTable("hhea", ttbuild::MetricsHeader(0)); },
        {1, 1, {1, 1, 1}, {0, 4, 2}, 0, 8}},
       {"numberOfHMetrics larger than \"hmtx\" holds",
-       [] { return WithTable("hmtx", ttbuild::Metrics({{500, 0}, {501, 1}}, {})); },
+       [] {
+         return WithTable("hmtx", ttbuild::Metrics({{500, 0}, {501, 1}}, {}));
+       },
        {1, 1, {1, 1, 1}, {0, 4, 2}, 0, 8}},
       {"\"hhea\" of 20 bytes", [] { return WithTable("hhea", Bytes(20, 0)); }, {1, 1, {1, 1, 1}, {0, 4, 2}, 0, 8}},
       {"\"head\" of 20 bytes", [] { return WithTable("head", Bytes(20, 0)); }, {1, 1, {0, 0, 0}, {0, 0, 0}, 1, 0}},

@@ -4,8 +4,8 @@
 #include "engine/services/unicode.h"
 #include "tests/fonts/cmap_builder.h"
 #include "tests/fonts/font_factory.h"
-#include "tests/support/memory_font_file.h"
 #include "tests/fonts/memory_pool.h"
+#include "tests/support/memory_font_file.h"
 
 #include <gtest/gtest.h>
 
@@ -56,13 +56,13 @@ std::vector<Bytes> Programs() {
   p[5] = Composite({{0, 6}});              // 5 and 6 contain each other
   p[6] = Composite({{kXYScale, 5}});
   Bytes runsOut = Composite({{kMore, 1}});
-  p[7] = runsOut;                          // says more components, has none
+  p[7] = runsOut;  // says more components, has none
   Bytes argsCut = Composite({{kArgsAreWords, 1}});
   argsCut.resize(argsCut.size() - 2);  // even, as short "loca" keeps it
-  p[8] = argsCut;                          // the arguments run past the program
-  p[9] = Composite({{0, 10}});             // 9 -> 10 -> 1
+  p[8] = argsCut;                      // the arguments run past the program
+  p[9] = Composite({{0, 10}});         // 9 -> 10 -> 1
   p[10] = Composite({{0, 1}});
-  p[11] = Composite({{0, 9}});             // 11 -> 9 -> 10 -> 1
+  p[11] = Composite({{0, 9}});               // 11 -> 9 -> 10 -> 1
   p[12] = Composite({{kMore, 1}, {0, 30}});  // a component past the glyph count
   return p;
 }
@@ -116,15 +116,11 @@ TEST(PrepareGlyph, CompositeWalk) {
     int result;
     std::vector<uint16_t> prepared;
   } cases[] = {
-      {1, 1, {1}},
-      {2, 1, {2, 1, 3}},
-      {4, 0, {}},       // contains itself: refused, not followed without end
-      {5, 0, {}},       // a cycle through another glyph
-      {7, 0, {}},       // records past the program
-      {8, 0, {}},
-      {9, 1, {9, 10, 1}},
-      {11, 0, {}},      // nests deeper than maxComponentDepth 2
-      {12, 0, {}},      // a component that cannot be read
+      {1, 1, {1}}, {2, 1, {2, 1, 3}},  {4, 0, {}},   // contains itself: refused, not followed without end
+      {5, 0, {}},                                    // a cycle through another glyph
+      {7, 0, {}},                                    // records past the program
+      {8, 0, {}},  {9, 1, {9, 10, 1}}, {11, 0, {}},  // nests deeper than maxComponentDepth 2
+      {12, 0, {}},                                   // a component that cannot be read
   };
   for (const Case& c : cases) {
     MemoryFontFile file(ttbuild::Image(Tables(2)));
@@ -150,7 +146,7 @@ TEST(PrepareGlyph, OutlineRequest) {
   struct Case {
     uint32_t encoding;
     bool byGlyph;
-  } cases[] = {{1, true}, {16, true}, {17, true}, {20, true}, {23, true},
+  } cases[] = {{1, true},  {16, true}, {17, true}, {20, true}, {23, true},
                {2, false}, {3, false}, {4, false}, {24, false}};
   for (const Case& c : cases) {
     MemoryFontFile file(ttbuild::Image(Tables(2)));

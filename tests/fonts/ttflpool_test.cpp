@@ -1,14 +1,14 @@
 // The TrueType font-file pool: files across spooled pages with two owners, restore beside live
 // files by revision, Reset, lock failures, the lock order and a handle released on one thread
 // while another saves.
-#include "engine/fonts/keyed_cache.h"
 #include "engine/fonts/ttflpool.h"
+#include "engine/fonts/keyed_cache.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "tests/fonts/font_factory.h"
 #include "tests/fonts/memory_pool.h"
-#include "tests/support/object_bytes.h"
 #include "tests/fonts/truetype_builder.h"
+#include "tests/support/object_bytes.h"
 #include "winnt/kernel_file.h"
 #include "winnt/truetype_font_file_nt.h"
 

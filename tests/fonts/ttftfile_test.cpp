@@ -3,10 +3,10 @@
 #include "engine/fonts/glyph_cache.h"
 #include "engine/fonts/table_cache.h"
 #include "tests/fonts/font_factory.h"
-#include "tests/support/memory_font_file.h"
-#include "tests/support/object_bytes.h"
 #include "tests/fonts/memory_pool.h"
 #include "tests/fonts/truetype_builder.h"
+#include "tests/support/memory_font_file.h"
+#include "tests/support/object_bytes.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -204,7 +204,7 @@ TEST_F(FontFileTest, Metrics) {
   } cases[] = {
       {false, 0, 1, 600, 10}, {false, 1, 1, 700, -20}, {false, 2, 1, 700, 30}, {false, 4, 1, 700, 50},
       {false, 5, 0, 0, 0},  // past the side bearings "hmtx" holds
-      {true, 0, 1, 1000, 5}, {true, 1, 1, 1000, 6}, {true, 4, 1, 1000, 9}, {true, 5, 0, 0, 0},
+      {true, 0, 1, 1000, 5},  {true, 1, 1, 1000, 6},   {true, 4, 1, 1000, 9},  {true, 5, 0, 0, 0},
   };
   for (const Case& c : cases) {
     uint16_t advance = 0;
@@ -374,10 +374,10 @@ TEST_F(FontFileTest, FilePersistenceAndAssignFrom) {
   const objectbytes::Bytes bytes = out.bytes();
   ASSERT_GT(bytes.size(), 12u + 57u);
   EXPECT_EQ(bytes[16] | bytes[17] << 8 | bytes[18] << 16 | uint32_t(bytes[19]) << 24, revision);
-  EXPECT_EQ(bytes[20], 3);   // file id
-  EXPECT_EQ(bytes[24], 1);   // long loca
-  EXPECT_EQ(bytes[45], 1);   // glyph count known
-  EXPECT_EQ(bytes[49], 2);   // glyph count
+  EXPECT_EQ(bytes[20], 3);  // file id
+  EXPECT_EQ(bytes[24], 1);  // long loca
+  EXPECT_EQ(bytes[45], 1);  // glyph count known
+  EXPECT_EQ(bytes[49], 2);  // glyph count
 
   MemoryFontFile restored({}, true);
   EXPECT_FALSE(objectbytes::RestoreFields(restored, bytes));

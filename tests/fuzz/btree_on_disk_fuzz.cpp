@@ -5,11 +5,11 @@
 #include "os/kit/rwbtreeondisk.h"
 #include "tests/fuzz/fuzz_seeds.h"
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +35,8 @@ std::vector<uint8_t> TreeFile(int keys, int removed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzzseeds::Plant(*argc, *argv, {{"empty-tree", TreeFile(0, 0)}, {"one-node", TreeFile(5, 1)}, {"split", TreeFile(60, 20)}});
+  fuzzseeds::Plant(*argc, *argv,
+                   {{"empty-tree", TreeFile(0, 0)}, {"one-node", TreeFile(5, 1)}, {"split", TreeFile(60, 20)}});
   return 0;
 }
 

@@ -45,7 +45,8 @@ std::vector<uint8_t> Face(const std::vector<uint16_t>& languages, uint32_t base)
   std::vector<uint8_t> face;
   Put32(face, 0x00010000);
   Put16(face, 2), Put16(face, 32), Put16(face, 1), Put16(face, 0);
-  Put32(face, TrueTypeTag("maxp")), Put32(face, 0), Put32(face, base + directoryBytes), Put32(face, uint32_t(maxp.size()));
+  Put32(face, TrueTypeTag("maxp")), Put32(face, 0), Put32(face, base + directoryBytes),
+      Put32(face, uint32_t(maxp.size()));
   Put32(face, TrueTypeTag("name")), Put32(face, 0), Put32(face, base + directoryBytes + uint32_t(maxp.size())),
       Put32(face, uint32_t(name.size()));
   face.insert(face.end(), maxp.begin(), maxp.end());

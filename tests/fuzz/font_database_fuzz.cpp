@@ -3,15 +3,15 @@
 // or read outside the data.  Built and run by scripts/fuzz.
 #include "engine/fonts/ftdtabse.h"
 #include "engine/fonts/ttflpool.h"
+#include "tests/fuzz/fuzz_seeds.h"
 #include "winnt/os_factory_nt.h"
 #include "winnt/truetype_font_file_pool_nt.h"
-#include "tests/fuzz/fuzz_seeds.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include "engine/graphics/rectangle_graphic.h"
 #include "tests/fuzz/fuzz_seeds.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

@@ -3,8 +3,8 @@
 //   clang++ -std=c++17 -I. -fsanitize=fuzzer,address,undefined tests/fuzz/pcl_template_fuzz.cpp \
 //     engine/pcl5e/pcl_formatter.cpp engine/pcl5e/pclstrm.cpp engine/core/real.cpp \
 //     os/kit/rwfile.cpp os/kit/rwvstream.cpp -o pcl_template_fuzz
-#include "engine/pcl5e/pcl_formatter.h"
 #include "engine/graphics/pdl_stream.h"
+#include "engine/pcl5e/pcl_formatter.h"
 
 #include <cstdint>
 #include <cstring>

@@ -43,8 +43,8 @@ struct Job {
     GCountedHandle started(start);
     GCountedHandle answer(generator->ProcessCommand(start));
     GState* page = new GState(keys::peripheral::kPageState);
-    page->AddChild(new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100},
-                              0, 1, 600, 600, 259));
+    page->AddChild(new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, 0, 1,
+                              600, 600, 259));
     GCountedHandle pageStart(new GPageStart(page, 0));
     GCountedHandle pageAnswer(generator->ProcessCommand(static_cast<GCommand*>(pageStart.Get())));
   }

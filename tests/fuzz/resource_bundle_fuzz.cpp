@@ -40,8 +40,8 @@ std::vector<uint8_t> EveryKind() {
   edit.cy = 12;
   dialog.controls.push_back(edit);
   bundle.dialogs[11511] = dialog;
-  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                    0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0};
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D',
+                                    'R',  0,   0,   0,   1,    0,    0,    0,    1, 8, 2, 0,  0,   0};
   bundle.bitmaps[11525] = png;
   bundle.cursors[1] = CursorImage{3, 4, png};
   bundle.icons[2] = png;
@@ -61,7 +61,8 @@ std::vector<uint8_t> StringsOnly() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzzseeds::Plant(*argc, *argv, {{"every-kind", EveryKind()}, {"strings", StringsOnly()}, {"empty", EncodeBundle({})}});
+  fuzzseeds::Plant(*argc, *argv,
+                   {{"every-kind", EveryKind()}, {"strings", StringsOnly()}, {"empty", EncodeBundle({})}});
   return 0;
 }
 
@@ -83,7 +84,7 @@ void UseAsModule(const std::vector<uint8_t>& bytes, const ResourceBundle& bundle
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   if (std::fclose(file) != 0 || !written) return;
   HMODULE module = LoadLibraryA("trvres.dll");  // found by name, in any case
-  if (!module) __builtin_trap();  // the bundle decoded, so the module must load
+  if (!module) __builtin_trap();                // the bundle decoded, so the module must load
   WCHAR text[64];
   for (const auto& entry : bundle.strings) (void)LoadStringW(module, entry.first, text, 64);
   (void)LoadStringW(module, 0xFFFF, text, 64);

@@ -36,7 +36,8 @@ struct World {
     SpoolPrinterConfig config{u"Fuzz", u"Corvane 9100 PCL", u"LPT1:", u"", Utf8ToUtf16(model), folder.Path()};
     if (Spooler::AddPrinter(config) != ERROR_SUCCESS || !OpenPrinterW(u"Fuzz", &printer, nullptr)) return;
     uint32_t id = 0;
-    GUIInstance* bound = GDriverServer::Instance()->GetUIInstance(new GPrinterIdentity(printer, RWWString(), nullptr), &id);
+    GUIInstance* bound =
+        GDriverServer::Instance()->GetUIInstance(new GPrinterIdentity(printer, RWWString(), nullptr), &id);
     instance = dynamic_cast<GUIDriverInstance*>(bound);
   }
 };
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               0x100A);
   instance.SetAppFlags(0);
 
-  DOCUMENTPROPERTYHEADER header{WORD(sizeof header), 0, world.printer, name, inMode, outMode, DWORD(out.size()),
+  DOCUMENTPROPERTYHEADER header{WORD(sizeof header),         0, world.printer, name, inMode, outMode, DWORD(out.size()),
                                 DM_IN_BUFFER | DM_OUT_BUFFER};
   PROPSHEETUI_INFO info{};
   info.cbSize = sizeof info;

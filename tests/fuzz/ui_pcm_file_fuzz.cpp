@@ -10,9 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (content.title.length() > kPcmTitleSize) __builtin_trap();
   for (const GPcmContent::Range& range : content.pfms) {
     if (range.offset + range.size > size || range.size < kPfmHeaderSize) __builtin_trap();
-    ReadPfmContent(data + range.offset, range.size, [](const RWCString& text) {
-      return std::memchr(text.data(), 0x1b, text.length()) != nullptr;
-    });
+    ReadPfmContent(data + range.offset, range.size,
+                   [](const RWCString& text) { return std::memchr(text.data(), 0x1b, text.length()) != nullptr; });
   }
   return 0;
 }

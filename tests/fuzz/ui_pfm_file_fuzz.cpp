@@ -6,9 +6,8 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const GPfmContent content = ReadPfmContent(data, size, [](const RWCString& text) {
-    return std::memchr(text.data(), 0x1b, text.length()) != nullptr;
-  });
+  const GPfmContent content = ReadPfmContent(
+      data, size, [](const RWCString& text) { return std::memchr(text.data(), 0x1b, text.length()) != nullptr; });
   if (content.error != GPfmError::none) return 0;
   if (content.symbolSets.empty() || content.symbolSets.size() > 2) __builtin_trap();
   const std::vector<uint8_t> record = MakePfmRecord(content);

@@ -1,7 +1,7 @@
 // The graphics bundle: its slots (keys, replacement, takers and getters), its stored form, and
 // how a stage merges it: a changed transform goes out first, then every other attribute.
-#include "engine/graphics/brush.h"
 #include "engine/graphics/bundle.h"
+#include "engine/graphics/brush.h"
 #include "engine/graphics/cap_joint.h"
 #include "engine/graphics/clip_page.h"
 #include "engine/graphics/clip_rectangle.h"
@@ -10,8 +10,8 @@
 #include "engine/graphics/raster_operation.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "engine/graphics/transform.h"
-#include "tests/support/round_trip.h"
 #include "tests/graphics/handler_recorder.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/path_graphic.h"
 #include "engine/graphics/rectangle_graphic.h"
-#include "tests/support/round_trip.h"
 #include "tests/graphics/geometry_checks.h"
 #include "tests/graphics/handler_recorder.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ TEST(Clips, ConstructionDefaults) {
       {"path, default", std::make_unique<GClipToPath>(), 502, 0, 2, 2},
       {"rectangles, default", std::make_unique<GClipToRectangle>(), 501, 0, 2, 2},
       {"single rectangle, default", std::make_unique<GClipToSingleRectangle>(), 504, 0, 2, 2},
-      {"single rectangle, given", std::make_unique<GClipToSingleRectangle>(GRect{1, 2, 3, 4}, 0, 0, 177), 504, 177,
-       0, 0},
+      {"single rectangle, given", std::make_unique<GClipToSingleRectangle>(GRect{1, 2, 3, 4}, 0, 0, 177), 504, 177, 0,
+       0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.clip->isA(), c.id) << c.name;
@@ -68,11 +68,28 @@ TEST(Clips, Bounds) {
   const Case cases[] = {
       {"page", [] { return new GClipToPage; }, false, {}},
       {"path-less path clip", [] { return new GClipToPath; }, false, {}},
-      {"path", [] { return new GClipToPath(PathAround(GRect{-4, 5, 6, 7}), 0, 0); }, true, {-4, 5, 6, 7}},
-      {"single rectangle", [] { return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 0); }, true, {1, 2, 3, 4}},
-      {"one rectangle", [] { return new GClipToRectangle(GRect{10, 20, 30, 40}, 0, 0); }, true, {10, 20, 30, 40}},
+      {"path",
+       [] {
+         return new GClipToPath(PathAround(GRect{-4, 5, 6, 7}), 0, 0);
+       },
+       true,
+       {-4, 5, 6, 7}},
+      {"single rectangle",
+       [] {
+         return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 0);
+       },
+       true,
+       {1, 2, 3, 4}},
+      {"one rectangle",
+       [] {
+         return new GClipToRectangle(GRect{10, 20, 30, 40}, 0, 0);
+       },
+       true,
+       {10, 20, 30, 40}},
       {"rectangle union",
-       [] { return new GClipToRectangle(std::vector<GRect>{{0, 0, 5, 5}, {-3, 2, 4, 9}}, 0, 0); },
+       [] {
+         return new GClipToRectangle(std::vector<GRect>{{0, 0, 5, 5}, {-3, 2, 4, 9}}, 0, 0);
+       },
        true,
        {-3, 0, 5, 9}},
       {"no rectangles", [] { return new GClipToRectangle(std::vector<GRect>{}, 0, 0); }, false, {}},
@@ -106,35 +123,84 @@ TEST(Clips, Equality) {
     bool equal;
   };
   const Case cases[] = {
-      {"single, same", [] { return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1, 177); },
-       [] { return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1, 177); }, true},
-      {"single, other right", [] { return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1); },
-       [] { return new GClipToSingleRectangle(GRect{1, 2, 9, 4}, 0, 1); }, false},
-      {"single, other bottom", [] { return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1); },
-       [] { return new GClipToSingleRectangle(GRect{1, 2, 3, 5}, 0, 1); }, false},
-      {"single, other key", [] { return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1, 1); },
-       [] { return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1, 2); }, false},
+      {"single, same",
+       [] {
+         return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1, 177);
+       },
+       [] {
+         return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1, 177);
+       },
+       true},
+      {"single, other right",
+       [] {
+         return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1);
+       },
+       [] {
+         return new GClipToSingleRectangle(GRect{1, 2, 9, 4}, 0, 1);
+       },
+       false},
+      {"single, other bottom",
+       [] {
+         return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1);
+       },
+       [] {
+         return new GClipToSingleRectangle(GRect{1, 2, 3, 5}, 0, 1);
+       },
+       false},
+      {"single, other key",
+       [] {
+         return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1, 1);
+       },
+       [] {
+         return new GClipToSingleRectangle(GRect{1, 2, 3, 4}, 0, 1, 2);
+       },
+       false},
       {"single, other rule", [] { return new GClipToSingleRectangle(GRect{}, 0, 1); },
        [] { return new GClipToSingleRectangle(GRect{}, 0, 0); }, false},
       {"single, other region", [] { return new GClipToSingleRectangle(GRect{}, 1, 0); },
        [] { return new GClipToSingleRectangle(GRect{}, 0, 0); }, false},
-      {"page and single", [] { return new GClipToPage(0); },
-       [] { return new GClipToSingleRectangle(GRect{}, 0, 1); }, false},
+      {"page and single", [] { return new GClipToPage(0); }, [] { return new GClipToSingleRectangle(GRect{}, 0, 1); },
+       false},
       {"pages", [] { return new GClipToPage; }, [] { return new GClipToPage; }, true},
       {"empty lists", [] { return new GClipToRectangle; }, [] { return new GClipToRectangle; }, true},
-      {"lists of other lengths", [] { return new GClipToRectangle(GRect{1, 1, 2, 2}, 0, 0); },
-       [] { return new GClipToRectangle(std::vector<GRect>{{1, 1, 2, 2}, {1, 1, 2, 2}}, 0, 0); }, false},
+      {"lists of other lengths",
+       [] {
+         return new GClipToRectangle(GRect{1, 1, 2, 2}, 0, 0);
+       },
+       [] {
+         return new GClipToRectangle(std::vector<GRect>{{1, 1, 2, 2}, {1, 1, 2, 2}}, 0, 0);
+       },
+       false},
       {"lists differing in one rectangle",
-       [] { return new GClipToRectangle(std::vector<GRect>{{1, 1, 2, 2}, {3, 3, 4, 4}}, 0, 0); },
-       [] { return new GClipToRectangle(std::vector<GRect>{{1, 1, 2, 2}, {3, 3, 4, 5}}, 0, 0); }, false},
-      {"equal paths", [] { return new GClipToPath(PathAround(GRect{1, 2, 3, 4}), 0, 0); },
-       [] { return new GClipToPath(PathAround(GRect{1, 2, 3, 4}), 0, 0); }, true},
-      {"other paths", [] { return new GClipToPath(PathAround(GRect{1, 2, 3, 4}), 0, 0); },
-       [] { return new GClipToPath(PathAround(GRect{1, 2, 3, 5}), 0, 0); }, false},
-      {"path and none", [] { return new GClipToPath(PathAround(GRect{1, 2, 3, 4}), 0, 0); },
-       [] { return new GClipToPath(nullptr, 0, 0); }, false},
-      {"no paths", [] { return new GClipToPath(nullptr, 0, 0); }, [] { return new GClipToPath(nullptr, 0, 0); },
+       [] {
+         return new GClipToRectangle(std::vector<GRect>{{1, 1, 2, 2}, {3, 3, 4, 4}}, 0, 0);
+       },
+       [] {
+         return new GClipToRectangle(std::vector<GRect>{{1, 1, 2, 2}, {3, 3, 4, 5}}, 0, 0);
+       },
+       false},
+      {"equal paths",
+       [] {
+         return new GClipToPath(PathAround(GRect{1, 2, 3, 4}), 0, 0);
+       },
+       [] {
+         return new GClipToPath(PathAround(GRect{1, 2, 3, 4}), 0, 0);
+       },
        true},
+      {"other paths",
+       [] {
+         return new GClipToPath(PathAround(GRect{1, 2, 3, 4}), 0, 0);
+       },
+       [] {
+         return new GClipToPath(PathAround(GRect{1, 2, 3, 5}), 0, 0);
+       },
+       false},
+      {"path and none",
+       [] {
+         return new GClipToPath(PathAround(GRect{1, 2, 3, 4}), 0, 0);
+       },
+       [] { return new GClipToPath(nullptr, 0, 0); }, false},
+      {"no paths", [] { return new GClipToPath(nullptr, 0, 0); }, [] { return new GClipToPath(nullptr, 0, 0); }, true},
   };
   for (const Case& c : cases) {
     std::unique_ptr<GClip> first(c.first()), second(c.second());
@@ -222,7 +288,8 @@ TEST(ClipStream, SingleRectangleBytes) {
 
 TEST(ClipStream, BoundsOfRestoredRectangleLists) {
   bool failed = true;
-  auto back = roundtrip::RestoreBinary<GClipToRectangle>(RectangleClipRecord(2, {{0, 0, 5, 5}, {-3, 2, 4, 9}}), &failed);
+  auto back =
+      roundtrip::RestoreBinary<GClipToRectangle>(RectangleClipRecord(2, {{0, 0, 5, 5}, {-3, 2, 4, 9}}), &failed);
   EXPECT_FALSE(failed);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Count(), 2u);

@@ -1,6 +1,6 @@
 // RGB colours: arithmetic, equality, copies and their stored form.
-#include "engine/core/persistent.h"
 #include "engine/graphics/color.h"
+#include "engine/core/persistent.h"
 #include "engine/graphics/palette.h"
 #include "tests/support/round_trip.h"
 

@@ -152,9 +152,18 @@ TEST(CommandCompositeOnDisk, DeviceIdOfTheFontAttribute) {
     uint32_t id;
   };
   const Case cases[] = {
-      {"1a2B", 0x1A2B},       {"1a2b", 0x1A2B},     {"  \t0x1A2b", 0x1A2B}, {"0X10", 0x10},
-      {"12z4", 0x12},         {"g12", 0},           {"", 0},               {"-5", 0},
-      {"ffffffff", 0xFFFFFFFF}, {"100000000", 0xFFFFFFFF}, {"0x", 0},      {"00000000000000001", 1},
+      {"1a2B", 0x1A2B},
+      {"1a2b", 0x1A2B},
+      {"  \t0x1A2b", 0x1A2B},
+      {"0X10", 0x10},
+      {"12z4", 0x12},
+      {"g12", 0},
+      {"", 0},
+      {"-5", 0},
+      {"ffffffff", 0xFFFFFFFF},
+      {"100000000", 0xFFFFFFFF},
+      {"0x", 0},
+      {"00000000000000001", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(GCommandCompositeOnDisk::ParseDeviceId(c.text), c.id) << c.text;
   EXPECT_EQ(GCommandCompositeOnDisk::ParseDeviceId(nullptr), 0u);

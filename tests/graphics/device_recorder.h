@@ -26,9 +26,7 @@ class DeviceRecorder : public HandlerRecorder {
   GStatus DownloadFace(GDownloadFace* c) override { return Record("DownloadFace", c); }
   GStatus StartDocument(GDocumentStart* c) override { return Record("StartDocument", c); }
   GStatus EndDocument(GDocumentEnd* c) override { return Record("EndDocument", c); }
-  GStatus EndManualDuplexFirstHalf(GManualDuplexFirstHalf* c) override {
-    return Record("EndManualDuplexFirstHalf", c);
-  }
+  GStatus EndManualDuplexFirstHalf(GManualDuplexFirstHalf* c) override { return Record("EndManualDuplexFirstHalf", c); }
   GStatus StartPage(GPageStart* c) override { return Record("StartPage", c); }
   GStatus EndPage(GPageEnd* c) override { return Record("EndPage", c); }
   GStatus AbortJob(GJobAbort* c) override { return Record("AbortJob", c); }

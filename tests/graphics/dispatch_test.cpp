@@ -9,9 +9,9 @@
 #include "engine/graphics/path_graphic.h"
 #include "engine/graphics/polygon_graphic.h"
 #include "engine/graphics/rectangle_graphic.h"
-#include "tests/support/round_trip.h"
 #include "tests/graphics/device_recorder.h"
 #include "tests/graphics/geometry_checks.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -70,33 +70,29 @@ const std::vector<RWClassID> kShape = {651, 602};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCommandClass, DeviceDispatch,
-    ::testing::Values(DispatchRow{603, "GPathGraphic", "DrawPath", {607, 602}},
-                      DispatchRow{604, "GRasterGraphic", "DrawRaster", {602}},
-                      DispatchRow{609, "GPreScaledRasterGraphic", "DrawRaster", {604, 602}},
-                      DispatchRow{608, "GPassThroughCommand", "PassThrough", {}},
-                      DispatchRow{610, "GDownloadHeaderCommand", "DownloadHeader", {}},
-                      DispatchRow{653, "GPolyBezierGraphic", "DrawPolyBezier", kShape},
-                      DispatchRow{655, "GEllipseGraphic", "DrawEllipse", kShape},
-                      DispatchRow{657, "GPolygonGraphic", "DrawPolygon", kShape},
-                      DispatchRow{658, "GPolyLineGraphic", "DrawPolyLine", kShape},
-                      DispatchRow{659, "GRectangleGraphic", "DrawRectangle", kShape},
-                      DispatchRow{662, "GPolyBezierToGraphic", "DrawPolyBezierTo", kShape},
-                      DispatchRow{663, "GPolyLineToGraphic", "DrawPolyLineTo", kShape},
-                      DispatchRow{705, "GDocumentStart", "StartDocument", {704}},
-                      DispatchRow{706, "GDocumentEnd", "EndDocument", {704}},
-                      DispatchRow{709, "GPageStart", "StartPage", {}},
-                      DispatchRow{710, "GPageEnd", "EndPage", {}},
-                      DispatchRow{713, "GJobAbort", "AbortJob", {}},
-                      DispatchRow{714, "GErrorCommand", "HandleError", {}},
-                      DispatchRow{718, "GManualDuplexFirstHalf", "EndManualDuplexFirstHalf", {704}},
-                      DispatchRow{801, "GTextGraphic", "DrawText", {607, 602}},
-                      DispatchRow{804, "GTextStringGraphic", "DrawTextString", {602}},
-                      DispatchRow{806, "GDownloadFace", "DownloadFace", {}},
-                      DispatchRow{605, "GCommandComposite", "", {}},
-                      DispatchRow{606, "GCommandCompositeOnDisk", "", {}},
-                      DispatchRow{607, "GGraphicComposite", "", {602}},
-                      DispatchRow{712, "GNullCommand", "", {}},
-                      DispatchRow{715, "GNoCommand", "", {}}),
+    ::testing::Values(
+        DispatchRow{603, "GPathGraphic", "DrawPath", {607, 602}},
+        DispatchRow{604, "GRasterGraphic", "DrawRaster", {602}},
+        DispatchRow{609, "GPreScaledRasterGraphic", "DrawRaster", {604, 602}},
+        DispatchRow{608, "GPassThroughCommand", "PassThrough", {}},
+        DispatchRow{610, "GDownloadHeaderCommand", "DownloadHeader", {}},
+        DispatchRow{653, "GPolyBezierGraphic", "DrawPolyBezier", kShape},
+        DispatchRow{655, "GEllipseGraphic", "DrawEllipse", kShape},
+        DispatchRow{657, "GPolygonGraphic", "DrawPolygon", kShape},
+        DispatchRow{658, "GPolyLineGraphic", "DrawPolyLine", kShape},
+        DispatchRow{659, "GRectangleGraphic", "DrawRectangle", kShape},
+        DispatchRow{662, "GPolyBezierToGraphic", "DrawPolyBezierTo", kShape},
+        DispatchRow{663, "GPolyLineToGraphic", "DrawPolyLineTo", kShape},
+        DispatchRow{705, "GDocumentStart", "StartDocument", {704}},
+        DispatchRow{706, "GDocumentEnd", "EndDocument", {704}}, DispatchRow{709, "GPageStart", "StartPage", {}},
+        DispatchRow{710, "GPageEnd", "EndPage", {}}, DispatchRow{713, "GJobAbort", "AbortJob", {}},
+        DispatchRow{714, "GErrorCommand", "HandleError", {}},
+        DispatchRow{718, "GManualDuplexFirstHalf", "EndManualDuplexFirstHalf", {704}},
+        DispatchRow{801, "GTextGraphic", "DrawText", {607, 602}},
+        DispatchRow{804, "GTextStringGraphic", "DrawTextString", {602}},
+        DispatchRow{806, "GDownloadFace", "DownloadFace", {}}, DispatchRow{605, "GCommandComposite", "", {}},
+        DispatchRow{606, "GCommandCompositeOnDisk", "", {}}, DispatchRow{607, "GGraphicComposite", "", {602}},
+        DispatchRow{712, "GNullCommand", "", {}}, DispatchRow{715, "GNoCommand", "", {}}),
     [](const ::testing::TestParamInfo<DispatchRow>& info) { return std::string(info.param.name); });
 
 TEST(AbstractGraphics, AreNotRegistered) {
@@ -113,9 +109,9 @@ GGraphicComposite* GroupOf(std::initializer_list<GGraphic*> members) {
 TEST(StageDispatch, ACompositeIsUnfoldedMemberByMemberAndAPathIsNot) {
   GPathGraphic* path = new GPathGraphic;
   path->AddChild(new GRectangleGraphic(GRect{0, 0, 1, 1}));
-  GCountedHandle group(GroupOf({new GRectangleGraphic(GRect{0, 0, 2, 2}), path,
-                                new GPolyLineGraphic(OwningList({{1, 1}, {2, 2}})),
-                                GroupOf({new GEllipseGraphic(GRect{0, 0, 3, 3}, 1)})}));
+  GCountedHandle group(
+      GroupOf({new GRectangleGraphic(GRect{0, 0, 2, 2}), path, new GPolyLineGraphic(OwningList({{1, 1}, {2, 2}})),
+               GroupOf({new GEllipseGraphic(GRect{0, 0, 3, 3}, 1)})}));
   GCommand* command = static_cast<GCommand*>(group.Get());
   DeviceRecorder stage;
   EXPECT_EQ(stage.ProcessCommand(command), command);

@@ -47,8 +47,7 @@ TEST(DitherMatrix, CopyThresholdsCopiesFromTheStartAndNoMoreThanHeld) {
   GDitherMatrix matrix = fourByThree();
   std::vector<uint8_t> buffer(20, 0xEE);
   EXPECT_EQ(matrix.CopyThresholds(buffer.data(), 2, 3), 6u);
-  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 7),
-            (std::vector<uint8_t>{1, 2, 3, 4, 11, 12, 0xEE}));
+  EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 7), (std::vector<uint8_t>{1, 2, 3, 4, 11, 12, 0xEE}));
   std::fill(buffer.begin(), buffer.end(), 0xEE);
   EXPECT_EQ(matrix.CopyThresholds(buffer.data(), 5, 4), 12u);
   EXPECT_EQ(buffer[11], 24);
@@ -60,8 +59,11 @@ TEST(DitherMatrix, CopyRowRotatesToTheColumn) {
   struct Case {
     int32_t column, row;
     std::vector<uint8_t> expected;
-  } cases[] = {{0, 0, {1, 2, 3, 4}},     {3, 0, {4, 1, 2, 3}},     {1, 1, {12, 13, 14, 11}},
-               {2, 2, {23, 24, 21, 22}}, {5, 4, {12, 13, 14, 11}}};  // past the end wraps
+  } cases[] = {{0, 0, {1, 2, 3, 4}},
+               {3, 0, {4, 1, 2, 3}},
+               {1, 1, {12, 13, 14, 11}},
+               {2, 2, {23, 24, 21, 22}},
+               {5, 4, {12, 13, 14, 11}}};  // past the end wraps
   for (const Case& c : cases) {
     std::vector<uint8_t> row(4, 0);
     matrix.CopyRow(row.data(), 0, c.column, c.row);
@@ -146,14 +148,11 @@ TEST(DitherMatrix, EqualityLooksAtEveryFieldAndThreshold) {
   uint8_t changed[12];
   std::copy(kThresholds, kThresholds + 12, changed);
   changed[11] = 99;
-  GDitherMatrix others[] = {GDitherMatrix(4, 3, changed, 600, 600, 1, 2, 3, 9),
-                            GDitherMatrix(3, 4, kThresholds, 600, 600, 1, 2, 3, 9),
-                            GDitherMatrix(4, 3, kThresholds, 300, 600, 1, 2, 3, 9),
-                            GDitherMatrix(4, 3, kThresholds, 600, 300, 1, 2, 3, 9),
-                            GDitherMatrix(4, 3, kThresholds, 600, 600, 0, 2, 3, 9),
-                            GDitherMatrix(4, 3, kThresholds, 600, 600, 1, 0, 3, 9),
-                            GDitherMatrix(4, 3, kThresholds, 600, 600, 1, 2, 0, 9),
-                            GDitherMatrix(4, 3, kThresholds, 600, 600, 1, 2, 3, 8)};
+  GDitherMatrix others[] = {
+      GDitherMatrix(4, 3, changed, 600, 600, 1, 2, 3, 9),     GDitherMatrix(3, 4, kThresholds, 600, 600, 1, 2, 3, 9),
+      GDitherMatrix(4, 3, kThresholds, 300, 600, 1, 2, 3, 9), GDitherMatrix(4, 3, kThresholds, 600, 300, 1, 2, 3, 9),
+      GDitherMatrix(4, 3, kThresholds, 600, 600, 0, 2, 3, 9), GDitherMatrix(4, 3, kThresholds, 600, 600, 1, 0, 3, 9),
+      GDitherMatrix(4, 3, kThresholds, 600, 600, 1, 2, 0, 9), GDitherMatrix(4, 3, kThresholds, 600, 600, 1, 2, 3, 8)};
   for (const GDitherMatrix& other : others) EXPECT_FALSE(base.IsEqualTo(&other));
   same.SetFlags(1);
   EXPECT_FALSE(base.IsEqualTo(&same));

@@ -229,8 +229,10 @@ TEST(DownloadedFontCache, EvictsTheLeastRecentlyUsedSoftFont) {
   const EvictionCase cases[] = {
       {"smallest stamp", {{"A", kBitmap, 10, 5}, {"B", kTrueType, 20, 2}, {"C", kBitmap, 30, 9}}, "B", 20},
       {"equal stamps: the earlier", {{"A", kTrueType, 10, 4}, {"B", kBitmap, 20, 4}}, "A", 10},
-      {"equal stamps after a larger one", {{"A", kTrueType, 10, 8}, {"B", kBitmap, 20, 4}, {"C", kBitmap, 5, 4}},
-       "B", 20},
+      {"equal stamps after a larger one",
+       {{"A", kTrueType, 10, 8}, {"B", kBitmap, 20, 4}, {"C", kBitmap, 5, 4}},
+       "B",
+       20},
       {"only device fonts", {{"A", kDevice, 10, 1}, {"B", kDevice, 20, 0}}, nullptr, 0},
       {"soft fonts without bytes", {{"A", kBitmap, 0, 1}, {"B", kTrueType, 0, 2}}, nullptr, 0},
       {"device font with the smallest stamp stays", {{"A", kDevice, 10, 0}, {"B", kBitmap, 20, 6}}, "B", 20},

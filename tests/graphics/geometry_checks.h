@@ -20,9 +20,7 @@ inline void PrintTo(const GRect& r, std::ostream* os) {
 
 typedef std::vector<GPoint16> Points;
 
-inline GPointList OwningList(const Points& points) {
-  return GPointList::Copy(points.data(), uint32_t(points.size()));
-}
+inline GPointList OwningList(const Points& points) { return GPointList::Copy(points.data(), uint32_t(points.size())); }
 
 inline GPointList ReferringList(const Points& points) {
   return GPointList::Refer(points.data(), uint32_t(points.size()));

@@ -9,8 +9,8 @@
 #include "engine/graphics/path_graphic.h"
 #include "engine/graphics/polygon_graphic.h"
 #include "engine/graphics/rectangle_graphic.h"
-#include "tests/support/round_trip.h"
 #include "tests/graphics/geometry_checks.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 

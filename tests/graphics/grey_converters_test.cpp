@@ -60,9 +60,9 @@ TEST_F(GreyConverter, WeightedConverterHasNoRoundingTerm) {
 TEST_F(GreyConverter, WeightsComeFromTheRecordAndTheResultIsTakenAsEightBits) {
   const uint8_t record[] = {7, 77, 150, 29};
   SetGrayWeights(record);
-  EXPECT_EQ(GrayFromRGBWeighted(128, 128, 128), 0);   // 256 x 128 >> 7 = 256
-  EXPECT_EQ(GrayFromRGBWeighted(100, 0, 0), 60);      // 7700 >> 7 = 60
-  EXPECT_EQ(GrayFromRGBWeighted(255, 255, 255), 254); // 65280 >> 7 = 510
+  EXPECT_EQ(GrayFromRGBWeighted(128, 128, 128), 0);    // 256 x 128 >> 7 = 256
+  EXPECT_EQ(GrayFromRGBWeighted(100, 0, 0), 60);       // 7700 >> 7 = 60
+  EXPECT_EQ(GrayFromRGBWeighted(255, 255, 255), 254);  // 65280 >> 7 = 510
   // The plain converter does not read them.
   EXPECT_EQ(GrayFromRGB(128, 128, 128), 128);
 }

@@ -66,7 +66,7 @@ TEST_F(GreyConverterChoice, MissingRecordsGiveThePlainConverterAndLoadNothing) {
   onlyWeights->AddChild(records);
   GCountedHandle attributes(onlyWeights);
   EXPECT_EQ(ChooseGreyConverter(kGrayConverterTables, attributes.Get()), GrayFromRGB);
-  EXPECT_EQ(GrayFromRGBTables(0, 0, 0), 0);          // tables untouched
+  EXPECT_EQ(GrayFromRGBTables(0, 0, 0), 0);            // tables untouched
   EXPECT_EQ(GrayFromRGBWeighted(255, 255, 255), 254);  // weights untouched
 
   // A record key outside item 970 is not used.

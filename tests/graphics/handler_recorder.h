@@ -16,9 +16,7 @@ class HandlerRecorder : public GPeripheral {
   GStatus SetClipToPage(GClipToPage* a) override { return Record("SetClipToPage", a); }
   GStatus SetClipToPath(GClipToPath* a) override { return Record("SetClipToPath", a); }
   GStatus SetClipToRectangle(GClipToRectangle* a) override { return Record("SetClipToRectangle", a); }
-  GStatus SetClipToSingleRectangle(GClipToSingleRectangle* a) override {
-    return Record("SetClipToSingleRectangle", a);
-  }
+  GStatus SetClipToSingleRectangle(GClipToSingleRectangle* a) override { return Record("SetClipToSingleRectangle", a); }
   GStatus SetColorMap(GColorMap* a) override { return Record("SetColorMap", a); }
   GStatus SetDashedPen(GDashedPen* a) override { return Record("SetDashedPen", a); }
   GStatus SetFillMode(GFillMode* a) override { return Record("SetFillMode", a); }

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <csetjmp>
-#include <jpeglib.h>
 #include <random>
 #include <vector>
 
@@ -31,9 +31,7 @@ struct DecodeError {
   jmp_buf jump;
 };
 
-void DecodeErrorExit(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<DecodeError*>(info->err)->jump, 1);
-}
+void DecodeErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<DecodeError*>(info->err)->jump, 1); }
 
 Decoded Decode(const Bytes& stream) {
   Decoded out;
@@ -119,8 +117,8 @@ JpegRun Compress(GJpegRowEncoder& encoder, FakeRowSource& source, uint32_t width
 }
 
 bool HasStartAndEndMarkers(const Bytes& stream) {
-  return stream.size() >= 4 && stream[0] == 0xFF && stream[1] == 0xD8 &&
-         stream[stream.size() - 2] == 0xFF && stream[stream.size() - 1] == 0xD9;
+  return stream.size() >= 4 && stream[0] == 0xFF && stream[1] == 0xD8 && stream[stream.size() - 2] == 0xFF &&
+         stream[stream.size() - 1] == 0xD9;
 }
 
 TEST(JpegRowEncoder, EightByEightImageIsOneCompleteStream) {

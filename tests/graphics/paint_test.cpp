@@ -1,11 +1,11 @@
 // Colour paints: ownership of the colour, equality, the generator setters they reach and their
 // stored form; and the clip base every clip attribute shares.
+#include "engine/graphics/paint.h"
 #include "engine/core/attribute.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/persistent.h"
 #include "engine/graphics/clip.h"
 #include "engine/graphics/color_paint.h"
-#include "engine/graphics/paint.h"
 #include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>

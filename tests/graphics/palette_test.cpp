@@ -1,7 +1,7 @@
 // Palette tables: the default table, copies, lookups, the grey test and the stored form.
+#include "engine/graphics/palette.h"
 #include "engine/core/persistent.h"
 #include "engine/graphics/color.h"
-#include "engine/graphics/palette.h"
 #include "os/kit/rwerror.h"
 #include "tests/support/round_trip.h"
 

@@ -4,9 +4,9 @@
 #include "engine/graphics/path_graphic.h"
 #include "engine/graphics/polygon_graphic.h"
 #include "engine/graphics/rectangle_graphic.h"
-#include "tests/support/round_trip.h"
 #include "tests/graphics/device_recorder.h"
 #include "tests/graphics/geometry_checks.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,8 @@ TEST(PathBounds, UniteShapesAndNestedPaths) {
   const Case cases[] = {
       {"rectangle and nested path",
        [] {
-         return PathOf({new GRectangleGraphic(GRect{10, 10, 20, 20}),
-                        PathOf({new GRectangleGraphic(GRect{-5, 15, 12, 40})})});
+         return PathOf(
+             {new GRectangleGraphic(GRect{10, 10, 20, 20}), PathOf({new GRectangleGraphic(GRect{-5, 15, 12, 40})})});
        },
        {-5, 10, 20, 40}},
       {"empty path", [] { return PathOf({}); }, {0, 0, 0, 0}},
@@ -100,9 +100,9 @@ TEST(PathEquality, ClosedFlagAndMembersCount) {
 }
 
 TEST(PathStream, NestedPathsComeBackEqualInEveryForm) {
-  std::unique_ptr<GPathGraphic> path(
-      PathOf({new GPolyLineGraphic(OwningList({{1, 2}, {3, 4}, {5, 6}})), PathOf({new GRectangleGraphic(GRect{-5, 15, 12, 40})}),
-              new GPolyBezierToGraphic(OwningList({{7, 8}, {9, 10}, {11, 12}}))}));
+  std::unique_ptr<GPathGraphic> path(PathOf({new GPolyLineGraphic(OwningList({{1, 2}, {3, 4}, {5, 6}})),
+                                             PathOf({new GRectangleGraphic(GRect{-5, 15, 12, 40})}),
+                                             new GPolyBezierToGraphic(OwningList({{7, 8}, {9, 10}, {11, 12}}))}));
   path->SetClosed(1);
   path->SetKey(12);
   for (const auto& back : roundtrip::ThroughEveryForm(*path)) {

@@ -44,8 +44,8 @@ class TestPdlGenerator : public GPdlGenerator {
   // The protected job state, for the tests.
   using GPdlGenerator::GetDocumentOption;
   using GPdlGenerator::GetFontCache;
-  using GPdlGenerator::GetUseCounter;
   using GPdlGenerator::GetScanLineFlag;
+  using GPdlGenerator::GetUseCounter;
   using GPdlGenerator::SetDocumentOption;
   using GPdlGenerator::SetFontCache;
   using GPdlGenerator::SetScanLineFlag;
@@ -291,7 +291,9 @@ TEST(GeneratorQueries, BaseAnswers) {
   const RWCString* value = &leftOver;
   EXPECT_EQ(generator.QueryDeviceFontSupport(nullptr, 0, 0, &value, 0, 400, nullptr), 1);
   EXPECT_EQ(value, nullptr);
-  EXPECT_EQ(generator.ContainsControlChar(RWCString("\x1b" "E")), 0);
+  EXPECT_EQ(generator.ContainsControlChar(RWCString("\x1b"
+                                                    "E")),
+            0);
   EXPECT_EQ(generator.StartPage(nullptr), kStatusOk);
 }
 
@@ -351,8 +353,8 @@ TEST_F(GeneratorDither, FindsTheMatrixOfTheResolution) {
 }
 
 TEST_F(GeneratorDither, DocumentSettingsSelectTheType) {
-  TestPdlGenerator* generator = generatorWith({new GDitherMatrix(2, 2, kCells, 600, 600, 1, 0, 0, 1),
-                                               new GDitherMatrix(2, 2, kCells, 600, 600, 2, 0, 0, 2)});
+  TestPdlGenerator* generator = generatorWith(
+      {new GDitherMatrix(2, 2, kCells, 600, 600, 1, 0, 0, 1), new GDitherMatrix(2, 2, kCells, 600, 600, 2, 0, 0, 2)});
   generator->GetStateFor(keys::peripheral::kDocumentState)
       ->AddChild(new GValueAttribute(2, keys::document::kDitherType));
   GDitherMatrix* matrix = nullptr;

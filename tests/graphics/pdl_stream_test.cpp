@@ -86,7 +86,9 @@ TEST(PdlStreamTest, WriteBytesSpansSeveralBuffers) {
   RecordingCallback callback;
   StreamPtr stream(PdlCreateStream(kPdlStreamSize, &callback, &callback));
   ASSERT_NE(stream, nullptr);
-  const std::string head = "\x1B" "E";
+  const std::string head =
+      "\x1B"
+      "E";
   const std::string data = Pattern(20000);
   PdlWriteBytes(stream.get(), reinterpret_cast<const uint8_t*>(head.data()), 2);
   PdlWriteBytes(stream.get(), reinterpret_cast<const uint8_t*>(data.data()), 20000);

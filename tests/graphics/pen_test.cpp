@@ -1,12 +1,12 @@
 // Pens, brushes, caps and joints: defaults, kinds, dispatch, equality, paint sharing, states
 // and the stored forms.
+#include "engine/graphics/pen.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/peripheral.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/cap_joint.h"
 #include "engine/graphics/color.h"
 #include "engine/graphics/color_paint.h"
-#include "engine/graphics/pen.h"
 #include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
@@ -264,15 +264,14 @@ TEST(PenBrushCapJoint, DashedPenLayout) {
   pen.SetSerial(0x31);
   pen.SetChanged(1);
   Bytes expected = roundtrip::ObjectStart(GDashedPenId, 0x21, 0x31);  // ':' 203 '{' root part
-  const uint8_t rest[] = {
-      1, 0, 0, 0, 1, 0, 0, 0,  // attribute: version, changed flag
-      1, 0, 0, 0,              // graphic attribute: version
-      1, 0, 0, 0, 4, 0,        // pen: version, width
-      '@', 0, 0, 0, 0,         // no paint: the nil record
-      1, 0, 0, 0, 7, 0,        // dashed pen: version, offset
-      3, 0, 0, 0,              // count
-      10, 0, 0xFB, 0xFF, 0x02, 0x01,  // lengths
-      '}'};
+  const uint8_t rest[] = {1,   0, 0,    0,    1,    0,    0, 0,       // attribute: version, changed flag
+                          1,   0, 0,    0,                            // graphic attribute: version
+                          1,   0, 0,    0,    4,    0,                // pen: version, width
+                          '@', 0, 0,    0,    0,                      // no paint: the nil record
+                          1,   0, 0,    0,    7,    0,                // dashed pen: version, offset
+                          3,   0, 0,    0,                            // count
+                          10,  0, 0xFB, 0xFF, 0x02, 0x01,             // lengths
+                          '}'};
   expected.insert(expected.end(), std::begin(rest), std::end(rest));
   EXPECT_EQ(roundtrip::SaveBinary(&pen), expected);
 

@@ -1,10 +1,10 @@
 // Margin pool and printable-area media: the Corvane 9100's Letter at 600 dpi in every
 // orientation, the single-margin form, missing sources, and the pool's stored form.
+#include "engine/graphics/print_area.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/composite.h"
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/margin_pool.h"
-#include "engine/graphics/print_area.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 
@@ -18,7 +18,9 @@ namespace {
 constexpr int32_t kSixthInchMicrometres = 4233;
 
 // Letter, 8.5 x 11 inch, in 1/10000 inch.
-GCustomMediaSize letter() { return GCustomMediaSize(1, RWCString("Letter"), kMediaUnitTenThousandthInch, 85000, 110000); }
+GCustomMediaSize letter() {
+  return GCustomMediaSize(1, RWCString("Letter"), kMediaUnitTenThousandthInch, 85000, 110000);
+}
 
 // A pool whose set 0 gives each orientation its own margins, so that the test sees which
 // orientation's values were taken: 1/6 inch everywhere except one side per orientation.
@@ -71,7 +73,7 @@ TEST(PrintableArea, LetterAt600InEveryOrientationFromTheModelsMargins) {
 
 TEST(PrintableArea, EachOrientationTakesItsOwnMarginsUnswapped) {
   // left, top, right, bottom per orientation; 25400 um is one inch, 600 dots.
-  const int32_t set[16] = {25400, 0, 0, 0,  0, 25400, 0, 0,  0, 0, 25400, 0,  0, 0, 0, 25400};
+  const int32_t set[16] = {25400, 0, 0, 0, 0, 25400, 0, 0, 0, 0, 25400, 0, 0, 0, 0, 25400};
   auto attributes = poolAttributes(set);
   const OrientationCase cases[] = {
       {0, {5100, 6600}, {4500, 6600}, {600, 0}},

@@ -1,9 +1,9 @@
 // Raster graphics: the clipping vectors, copies that share, equality, dispatch and the stored
 // form.
+#include "engine/graphics/raster_graphic.h"
 #include "engine/core/peripheral.h"
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/graphic.h"
-#include "engine/graphics/raster_graphic.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "tests/support/bitmap_fixture.h"
@@ -35,25 +35,80 @@ void expectRect(const GRect& actual, const GRect& expected, const char* what) {
 
 TEST(RasterGraphic, ClipRectsVectors) {
   const ClipCase cases[] = {
-      {"enlarged twice, inside clip in the middle", {0, 0, 100, 100}, {0, 0, 200, 200}, {50, 50, 150, 150},
-       kClipInside, true, {25, 25, 75, 75}, {50, 50, 150, 150}, 1},
-      {"scaled pixels miss the clip's edge", {0, 0, 3, 3}, {0, 0, 10, 10}, {0, 0, 5, 5}, kClipInside, true,
-       {0, 0, 2, 2}, {0, 0, 6, 6}, 0},
-      {"clip covering the destination", {0, 0, 3, 3}, {0, 0, 10, 10}, {-5, -5, 20, 20}, kClipInside, true,
-       {0, 0, 3, 3}, {0, 0, 10, 10}, 1},
-      {"outside clip", {0, 0, 3, 3}, {0, 0, 10, 10}, {0, 0, 5, 5}, kClipOutside, true, {0, 0, 3, 3},
-       {0, 0, 10, 10}, 1},
-      {"inside clip missing the destination", {0, 0, 3, 3}, {0, 0, 10, 10}, {20, 20, 30, 30}, kClipInside, true,
-       {0, 0, 0, 0}, {0, 0, 0, 0}, 1},
-      {"empty destination", {0, 0, 3, 3}, {5, 0, 5, 10}, {0, 0, 5, 5}, kClipInside, true, {0, 0, 0, 0},
-       {0, 0, 0, 0}, 1},
-      {"inside-out source", {3, 0, 0, 3}, {0, 0, 10, 10}, {0, 0, 5, 5}, kClipInside, true, {0, 0, 0, 0},
-       {0, 0, 0, 0}, 1},
+      {"enlarged twice, inside clip in the middle",
+       {0, 0, 100, 100},
+       {0, 0, 200, 200},
+       {50, 50, 150, 150},
+       kClipInside,
+       true,
+       {25, 25, 75, 75},
+       {50, 50, 150, 150},
+       1},
+      {"scaled pixels miss the clip's edge",
+       {0, 0, 3, 3},
+       {0, 0, 10, 10},
+       {0, 0, 5, 5},
+       kClipInside,
+       true,
+       {0, 0, 2, 2},
+       {0, 0, 6, 6},
+       0},
+      {"clip covering the destination",
+       {0, 0, 3, 3},
+       {0, 0, 10, 10},
+       {-5, -5, 20, 20},
+       kClipInside,
+       true,
+       {0, 0, 3, 3},
+       {0, 0, 10, 10},
+       1},
+      {"outside clip", {0, 0, 3, 3}, {0, 0, 10, 10}, {0, 0, 5, 5}, kClipOutside, true, {0, 0, 3, 3}, {0, 0, 10, 10}, 1},
+      {"inside clip missing the destination",
+       {0, 0, 3, 3},
+       {0, 0, 10, 10},
+       {20, 20, 30, 30},
+       kClipInside,
+       true,
+       {0, 0, 0, 0},
+       {0, 0, 0, 0},
+       1},
+      {"empty destination",
+       {0, 0, 3, 3},
+       {5, 0, 5, 10},
+       {0, 0, 5, 5},
+       kClipInside,
+       true,
+       {0, 0, 0, 0},
+       {0, 0, 0, 0},
+       1},
+      {"inside-out source",
+       {3, 0, 0, 3},
+       {0, 0, 10, 10},
+       {0, 0, 5, 5},
+       kClipInside,
+       true,
+       {0, 0, 0, 0},
+       {0, 0, 0, 0},
+       1},
       {"no clip", {1, 2, 3, 4}, {0, 0, 10, 10}, {}, kClipInside, false, {1, 2, 3, 4}, {0, 0, 10, 10}, 1},
-      {"source moved, destination moved", {10, 20, 110, 120}, {100, 100, 300, 300}, {150, 150, 250, 250},
-       kClipInside, true, {35, 45, 85, 95}, {150, 150, 250, 250}, 1},
-      {"extreme coordinates", {-32768, -32768, 32767, 32767}, {-32768, -32768, 32767, 32767},
-       {0, 0, 32767, 32767}, kClipInside, true, {0, 0, 32767, 32767}, {0, 0, 32767, 32767}, 1},
+      {"source moved, destination moved",
+       {10, 20, 110, 120},
+       {100, 100, 300, 300},
+       {150, 150, 250, 250},
+       kClipInside,
+       true,
+       {35, 45, 85, 95},
+       {150, 150, 250, 250},
+       1},
+      {"extreme coordinates",
+       {-32768, -32768, 32767, 32767},
+       {-32768, -32768, 32767, 32767},
+       {0, 0, 32767, 32767},
+       kClipInside,
+       true,
+       {0, 0, 32767, 32767},
+       {0, 0, 32767, 32767},
+       1},
   };
   for (const ClipCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -67,9 +122,7 @@ TEST(RasterGraphic, ClipRectsVectors) {
   }
 }
 
-GBitmap smallBitmap(uint8_t fill) {
-  return GBitmap(bitmapfix::Describe(8, 1, 2, 2, 1, {fill, fill, fill, fill}));
-}
+GBitmap smallBitmap(uint8_t fill) { return GBitmap(bitmapfix::Describe(8, 1, 2, 2, 1, {fill, fill, fill, fill})); }
 
 class RasterRecorder : public GPeripheral {
  public:
@@ -214,10 +267,14 @@ TEST(RasterGraphic, ShrinkToDeviceLeavesWhatNeedsNoReduction) {
     float scale;
   } cases[] = {
       {"unscaled", GBitmap(bitmapfix::Describe(24, 1, 4, 2, 1, ShrinkRows())), {0, 0, 4, 2}, 1.0f},
-      {"enlarged as much as the page shrinks", GBitmap(bitmapfix::Describe(24, 1, 4, 2, 1, ShrinkRows())),
-       {0, 0, 8, 4}, 0.5f},
-      {"one bit in three planes", GBitmap(bitmapfix::Describe(1, 3, 8, 2, 1, {0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F})),
-       {0, 0, 8, 2}, 0.5f},
+      {"enlarged as much as the page shrinks",
+       GBitmap(bitmapfix::Describe(24, 1, 4, 2, 1, ShrinkRows())),
+       {0, 0, 8, 4},
+       0.5f},
+      {"one bit in three planes",
+       GBitmap(bitmapfix::Describe(1, 3, 8, 2, 1, {0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F})),
+       {0, 0, 8, 2},
+       0.5f},
       {"a colour image with a palette", GBitmap(colourWithPalette), {0, 0, 4, 2}, 0.5f},
   };
   for (const auto& c : cases) {

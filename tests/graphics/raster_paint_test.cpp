@@ -1,10 +1,10 @@
 // Raster paints, their shared images and the hatch patterns.
+#include "engine/graphics/raster_paint.h"
 #include "engine/core/composite.h"
 #include "engine/core/persistent.h"
 #include "engine/graphics/color_paint.h"
 #include "engine/graphics/hatch.h"
 #include "engine/graphics/paint.h"
-#include "engine/graphics/raster_paint.h"
 #include "tests/support/bitmap_fixture.h"
 #include "tests/support/round_trip.h"
 

@@ -1,16 +1,16 @@
 // The raster row pipeline: vertical repeat counts and kept rows, horizontal scaling, clip
 // shift and mask, dithering, the builder's choice of stages and the pass-through sink.
+#include "engine/graphics/raster_pipeline.h"
 #include "engine/graphics/clip.h"
 #include "engine/graphics/dither.h"
-#include "engine/graphics/raster_pipeline.h"
 #include "engine/graphics/raster_sink.h"
 #include "engine/graphics/row_clip.h"
 #include "engine/graphics/row_encoder.h"
 #include "engine/graphics/row_grey.h"
 #include "engine/graphics/row_scale.h"
 #include "engine/graphics/row_source.h"
-#include "tests/support/bitmap_fixture.h"
 #include "tests/graphics/fake_rows.h"
+#include "tests/support/bitmap_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -565,7 +565,7 @@ TEST(BufferedRasterSink, DirectChunksBufferedRunsAndTheirLimits) {
   EXPECT_EQ(target.chunks[1].first, 'b');
   ASSERT_EQ(sink.Write(c.data(), 5631, 1001, 1), 0);  // 11262: still buffered
   EXPECT_EQ(sink.GetFill(), 11262u);
-  ASSERT_EQ(sink.Write(b.data(), 3, 1001, 1), 0);     // 11265 would pass the buffer
+  ASSERT_EQ(sink.Write(b.data(), 3, 1001, 1), 0);  // 11265 would pass the buffer
   ASSERT_EQ(target.chunks.size(), 3u);
   EXPECT_EQ(target.chunks[2].length, 11262u);
   EXPECT_EQ(target.chunks[2].tag32, 1u);

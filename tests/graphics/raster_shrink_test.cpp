@@ -42,11 +42,21 @@ TEST(RasterShrink, PalettePicturesAverageThroughTheirColours) {
     Bytes row;
   } cases[] = {
       {"grey palette", 8, kEightBitIndices, {0x000000, 0x646464, 0xC8C8C8, 0xFFFFFF}, 8, true, {50, 228}},
-      {"coloured palette", 8, kEightBitIndices, {0xFF0000, 0x0000FF, 0x00FF00, 0xFFFFFF}, 24, false,
+      {"coloured palette",
+       8,
+       kEightBitIndices,
+       {0xFF0000, 0x0000FF, 0x00FF00, 0xFFFFFF},
+       24,
+       false,
        {128, 0, 128, 128, 255, 128}},
       {"indices past the palette", 8, kEightBitIndices, {0xFFFFFF, 0xFFFFFF}, 8, true, {255, 0}},
       {"grey levels without a palette", 8, kEightBitIndices, {}, 8, false, {1, 3}},
-      {"four bits, coloured palette", 4, kFourBitIndices, {0xFF0000, 0x0000FF, 0x00FF00, 0xFFFFFF}, 24, false,
+      {"four bits, coloured palette",
+       4,
+       kFourBitIndices,
+       {0xFF0000, 0x0000FF, 0x00FF00, 0xFFFFFF},
+       24,
+       false,
        {128, 0, 128, 128, 255, 128}},
       // Sixteen levels, 17 apart.
       {"four bits without a palette", 4, kFourBitIndices, {}, 8, false, {9, 43}},

@@ -40,15 +40,18 @@ struct Language {
 };
 
 const Language kLanguages[] = {
-    {"PCL 5e",
-     [] { return new GPcl5e(RWCString("PCL"), nullptr, MakeConfiguration(), keys::peripherals::kGenerator); },
-     "\x1b" "E", ""},
+    {"PCL 5e", [] { return new GPcl5e(RWCString("PCL"), nullptr, MakeConfiguration(), keys::peripherals::kGenerator); },
+     "\x1b"
+     "E",
+     ""},
     {"PCL XL",
      [] { return new GTamsel(RWCString("PCLXL"), nullptr, MakeConfiguration(), keys::peripherals::kGenerator); },
      // OpenDataSource; CloseDataSource and EndSession.
      std::string("\xC0\x00\xF8\x88\xC0\x01\xF8\x82\x48", 9), "\x49\x42"},
     {"PostScript",
-     [] { return new GPostScript(RWCString("POSTSCRIPT"), nullptr, MakeConfiguration(), keys::peripherals::kGenerator); },
+     [] {
+       return new GPostScript(RWCString("POSTSCRIPT"), nullptr, MakeConfiguration(), keys::peripherals::kGenerator);
+     },
      "%%EndSetup", "%%Trailer"},
 };
 

@@ -1,6 +1,7 @@
 // The on-disk record store: shared implementations, the index written at close and read at
 // open, composites and nested stores, the index walks, a page of commands replayed, failures,
 // and the records' stored forms written by hand.
+#include "engine/graphics/record_store.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/composite.h"
@@ -12,10 +13,9 @@
 #include "engine/graphics/polygon_graphic.h"
 #include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/record_iterator.h"
-#include "engine/graphics/record_store.h"
 #include "engine/graphics/rectangle_graphic.h"
-#include "tests/support/bitmap_fixture.h"
 #include "tests/graphics/geometry_checks.h"
+#include "tests/support/bitmap_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -386,8 +386,8 @@ std::vector<GCommand*> makePage(int count) {
       case 3: {
         uint8_t fill = static_cast<uint8_t>(i);
         GBitmap bitmap(bitmapfix::Describe(8, 1, 2, 2, 1, {fill, 1, 2, 3}));
-        command = new GRasterGraphic(bitmap, GRect{0, 0, 2, 2}, GRect{x, x, static_cast<int16_t>(x + 4), 4},
-                                     GBitmap(), nullptr, i);
+        command = new GRasterGraphic(bitmap, GRect{0, 0, 2, 2}, GRect{x, x, static_cast<int16_t>(x + 4), 4}, GBitmap(),
+                                     nullptr, i);
         break;
       }
       case 4: {
@@ -516,11 +516,14 @@ TEST(RecordStore, OnlyAChangedStoreWritesItsIndexAgain) {
       {"append", [](auto& s) { s.AppendHandle(held(rectangle(9, 103))); }, {100, 101, 102, 103}},
       {"take by key", [](auto& s) { EXPECT_FALSE(s.RemoveHandleByKey(101).IsNull()); }, {100, 102}},
       {"take by class", [](auto& s) { EXPECT_FALSE(s.RemoveHandleByClassId(659).IsNull()); }, {101, 102}},
-      {"replace by key", [](auto& s) { EXPECT_EQ(s.ReplaceHandleByKey(102, held(rectangle(9, 112))), 1); },
+      {"replace by key",
+       [](auto& s) { EXPECT_EQ(s.ReplaceHandleByKey(102, held(rectangle(9, 112))), 1); },
        {100, 101, 112}},
-      {"replace by class", [](auto& s) { EXPECT_EQ(s.ReplaceHandleByClassId(659, held(rectangle(9, 110))), 1); },
+      {"replace by class",
+       [](auto& s) { EXPECT_EQ(s.ReplaceHandleByClassId(659, held(rectangle(9, 110))), 1); },
        {110, 101, 102}},
-      {"walk takes", [&](auto& s) { atSecond(s, [](GRecordIterator& r) { EXPECT_FALSE(r.TakeCurrent().IsNull()); }); },
+      {"walk takes",
+       [&](auto& s) { atSecond(s, [](GRecordIterator& r) { EXPECT_FALSE(r.TakeCurrent().IsNull()); }); },
        {100, 102}},
       {"walk replaces",
        [&](auto& s) {

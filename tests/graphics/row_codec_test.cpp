@@ -49,12 +49,10 @@ TEST(PackBitsEncode, Vectors) {
       {"empty", {}, {}},
       {"one byte is a literal", {0x41}, {0x00, 0x41}},
       {"two equal bytes are a repeat of 2", {0x41, 0x41}, {0xFF, 0x41}},
-      {"130 equal bytes: a full repeat, then a repeat of 2", Repeat(130, 0x55),
-       {0x81, 0x55, 0xFF, 0x55}},
+      {"130 equal bytes: a full repeat, then a repeat of 2", Repeat(130, 0x55), {0x81, 0x55, 0xFF, 0x55}},
       {"128 equal bytes: one full repeat", Repeat(128, 0), {0x81, 0x00}},
       {"129 equal bytes: the last one starts a literal", Repeat(129, 7), {0x81, 7, 0x00, 7}},
-      {"A B B B: the pair leaves the literal for a repeat of 3", {0x0A, 0x0B, 0x0B, 0x0B},
-       {0x00, 0x0A, 0xFE, 0x0B}},
+      {"A B B B: the pair leaves the literal for a repeat of 3", {0x0A, 0x0B, 0x0B, 0x0B}, {0x00, 0x0A, 0xFE, 0x0B}},
       {"a pair inside a literal stays in it", {1, 2, 2, 3}, {0x03, 1, 2, 2, 3}},
       {"a literal may end in a pair", {1, 2, 2}, {0x02, 1, 2, 2}},
       {"a repeat then a literal", {9, 9, 9, 1, 2}, {0xFE, 9, 0x01, 1, 2}},
@@ -66,8 +64,8 @@ TEST(PackBitsEncode, Vectors) {
       {"a full literal keeps its trailing pair", Join({literal126, {0xEE, 0xEE, 0xEE, 0x33}}),
        Join({{0x7F}, literal126, {0xEE, 0xEE, 0x01, 0xEE, 0x33}})},
       // The third equal byte arrives while the literal still has room.
-      {"three equal bytes just before the literal is full",
-       Join({literal125, {0xEE, 0xEE, 0xEE}}), Join({{0x7C}, literal125, {0xFE, 0xEE}})},
+      {"three equal bytes just before the literal is full", Join({literal125, {0xEE, 0xEE, 0xEE}}),
+       Join({{0x7C}, literal125, {0xFE, 0xEE}})},
   };
   for (const PackBitsCase& c : cases) {
     EXPECT_EQ(EncodePackBits(c.input), c.expected) << c.name;
@@ -120,7 +118,8 @@ TEST(DeltaRowEncode, VectorsAgainstZeroSeed) {
       {"offset 285: extra 254", RowChangedAt(300, {285}), {0x1F, 0xFE, 0xBD}},
       {"offset 286: extra 255 then 0", RowChangedAt(300, {286}), {0x1F, 0xFF, 0x00, 0xBE}},
       {"offset 541: two 255s then 0", RowChangedAt(600, {541}), {0x1F, 0xFF, 0xFF, 0x00, 0xBD}},
-      {"offsets count from the end of the previous command", RowChangedAt(20, {2, 5, 6}),
+      {"offsets count from the end of the previous command",
+       RowChangedAt(20, {2, 5, 6}),
        {0x02, 0xA2, 0x22, 0xA5, 0xA6}},
       {"8 changed bytes are one command",
        RowChangedAt(12, {1, 2, 3, 4, 5, 6, 7, 8}),
@@ -130,9 +129,8 @@ TEST(DeltaRowEncode, VectorsAgainstZeroSeed) {
        {0xE1, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0x20, 0xA9, 0xAA}},
       {"17 changed bytes at offset 40: 8 + 8 + 1",
        RowChangedAt(60, {40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56}),
-       {0xFF, 0x09, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
-        0xE0, 0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7,
-        0x00, 0xD8}},
+       {0xFF, 0x09, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xE0,
+        0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0x00, 0xD8}},
   };
   for (const DeltaCase& c : cases) {
     Bytes seed(c.row.size(), 0);
@@ -325,7 +323,8 @@ TEST(DeltaRowEncode, BoundHoldsWhenEveryOtherByteChanges) {
 // run and their 128-byte limit, and chains of pairs (AABBCC...) that are runs after a run or at
 // the row's start but stay inside a literal after one, each starting at any offset.
 Bytes PieceRow(std::mt19937& random, size_t length) {
-  static const size_t kRunLengths[] = {1, 2, 3, 4, 62, 63, 64, 65, 66, 126, 127, 128, 129, 130, 131, 190, 255, 256, 257, 300};
+  static const size_t kRunLengths[] = {1,   2,   3,   4,   62,  63,  64,  65,  66,  126,
+                                       127, 128, 129, 130, 131, 190, 255, 256, 257, 300};
   static const size_t kLiteralLengths[] = {1, 2, 3, 61, 63, 64, 65, 124, 125, 126, 127, 128, 129, 130, 200};
   Bytes row;
   uint8_t value = 0;
@@ -377,9 +376,10 @@ TEST(PackBitsEncode, ChoosesAsThePlainRulesOnRowsOfPieces) {
 // 128-byte limits, and chains of pairs, alone or after a run; then the row ends, or goes on
 // with a literal short or long enough for the piece to lie wholly among the row's first bytes.
 TEST(PackBitsEncode, ChoosesAsThePlainRulesForEveryPieceAtEveryOffset) {
-  static const size_t kRunLengths[] = {1,  2,  3,  4,  5,  15, 16, 17,  31,  32,  33,  63,  64,  65, 66,
-                                       97, 125, 126, 127, 128, 129, 130, 191, 192, 255, 256, 257, 300};
-  static const size_t kLiteralLengths[] = {1, 2, 14, 15, 16, 17, 18, 61, 62, 63, 64, 65, 123, 124, 125, 126, 127, 128, 129, 200};
+  static const size_t kRunLengths[] = {1,  2,  3,   4,   5,   15,  16,  17,  31,  32,  33,  63,  64,  65,
+                                       66, 97, 125, 126, 127, 128, 129, 130, 191, 192, 255, 256, 257, 300};
+  static const size_t kLiteralLengths[] = {1,  2,  14,  15,  16,  17,  18,  61,  62,  63,
+                                           64, 65, 123, 124, 125, 126, 127, 128, 129, 200};
   const auto pairChain = [](size_t pairs) {
     Bytes chain;
     for (size_t i = 0; i < pairs; ++i) chain.insert(chain.end(), 2, static_cast<uint8_t>(0xC0 + i % 2 * 7 + i % 5));
@@ -442,7 +442,8 @@ TEST(DeltaRowEncode, EncodesAsThePlainRulesOnRowsOfStretches) {
   static const size_t kStretches[] = {1, 2, 7, 8, 9, 15, 16, 17, 24, 30, 31, 32, 33, 285, 286, 287, 540, 541, 542};
   std::mt19937 random(31);
   for (int image = 0; image < 300; ++image) {
-    const size_t length = image < 100 ? static_cast<size_t>(image + 1) : std::uniform_int_distribution<size_t>(1, 2000)(random);
+    const size_t length =
+        image < 100 ? static_cast<size_t>(image + 1) : std::uniform_int_distribution<size_t>(1, 2000)(random);
     Bytes seed(length, 0);
     Bytes plainSeed(length, 0);
     Bytes row(length, 0);

@@ -56,8 +56,8 @@ inline bool DeltaRow(const uint8_t* data, size_t length, std::vector<uint8_t>& s
 
 // Decodes one adaptive (method 5) transfer into rows of the seed's width (plus the padding
 // that unencoded and PackBits rows carry, which is dropped).  The seed starts as zeros.
-inline bool Adaptive(const uint8_t* data, size_t length, size_t rowLength,
-                     std::vector<std::vector<uint8_t>>& rows, std::vector<uint8_t>& seed) {
+inline bool Adaptive(const uint8_t* data, size_t length, size_t rowLength, std::vector<std::vector<uint8_t>>& rows,
+                     std::vector<uint8_t>& seed) {
   size_t at = 0;
   while (at < length) {
     if (length - at < 3) return false;

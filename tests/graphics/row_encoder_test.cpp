@@ -324,8 +324,7 @@ std::vector<Bytes> RandomImage(std::mt19937& random, size_t rowLength, size_t ro
         break;
       default:
         for (int c = 0; c < 1 + dice(random); ++c) {
-          row[std::uniform_int_distribution<size_t>(0, rowLength - 1)(random)] =
-              static_cast<uint8_t>(byte(random));
+          row[std::uniform_int_distribution<size_t>(0, rowLength - 1)(random)] = static_cast<uint8_t>(byte(random));
         }
         break;
     }

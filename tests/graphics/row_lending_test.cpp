@@ -187,8 +187,8 @@ TEST(RowLending, DitheringReadsLentRowsAsItReadsCopiedOnes) {
     GRowLending lending;
     bool lends;
   };
-  const Case cases[] = {{8, kRowsLentAsIs, true},  {8, kRowsLentInverted, true}, {4, kRowsLentAsIs, true},
-                        {4, kRowsLentInverted, false}, {1, kRowsLentAsIs, true}, {1, kRowsLentInverted, false}};
+  const Case cases[] = {{8, kRowsLentAsIs, true},      {8, kRowsLentInverted, true}, {4, kRowsLentAsIs, true},
+                        {4, kRowsLentInverted, false}, {1, kRowsLentAsIs, true},     {1, kRowsLentInverted, false}};
   for (const Case& c : cases) {
     for (int16_t width : {1, 7, 8, 9, 63, 64, 65, 200, 517}) {
       const size_t bytes = (size_t(width) * c.bits + 7) / 8;

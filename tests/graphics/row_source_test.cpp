@@ -1,12 +1,12 @@
 // The bitmap row source in every row kind, and hostile requests through the whole pipeline:
 // whatever rectangles an application gives, no stage writes past the row size it announced.
+#include "engine/graphics/row_source.h"
 #include "engine/graphics/clip.h"
 #include "engine/graphics/clip_rectangle.h"
 #include "engine/graphics/dither.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/raster_pipeline.h"
 #include "engine/graphics/row_encoder.h"
-#include "engine/graphics/row_source.h"
 #include "tests/support/bitmap_fixture.h"
 
 #include <gtest/gtest.h>

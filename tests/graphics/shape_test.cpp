@@ -3,8 +3,8 @@
 #include "engine/graphics/graphic_composite.h"
 #include "engine/graphics/polygon_graphic.h"
 #include "engine/graphics/rectangle_graphic.h"
-#include "tests/support/round_trip.h"
 #include "tests/graphics/geometry_checks.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ TEST(PointList, CopiesOwnReferencesDoNot) {
 
 TEST(PointList, BadInputGivesAnEmptyList) {
   GPoint16 point{1, 1};
-  const GPointList lists[] = {GPointList::Refer(nullptr, 5), GPointList::Copy(nullptr, 5),
-                              GPointList::Refer(&point, 0), GPointList::Refer(&point, GPointList::kMaxPoints + 1)};
+  const GPointList lists[] = {GPointList::Refer(nullptr, 5), GPointList::Copy(nullptr, 5), GPointList::Refer(&point, 0),
+                              GPointList::Refer(&point, GPointList::kMaxPoints + 1)};
   for (const GPointList& list : lists) {
     EXPECT_EQ(list.Count(), 0u);
     EXPECT_EQ(list.Current(), nullptr);
@@ -122,13 +122,28 @@ TEST(ShapeBounds, GivenOrComputedFromTheFigure) {
   const Points line = {{5, 5}, {-3, 7}, {10, 2}};
   const Points far = {{100, 100}, {200, 150}, {150, 300}};
   const Case cases[] = {
-      {"rectangle", [] { return new GRectangleGraphic(GRect{1, 2, 30, 40}); }, {1, 2, 30, 40}},
-      {"ellipse", [] { return new GEllipseGraphic(GRect{-8, -9, 8, 9}, 1); }, {-8, -9, 8, 9}},
+      {"rectangle",
+       [] {
+         return new GRectangleGraphic(GRect{1, 2, 30, 40});
+       },
+       {1, 2, 30, 40}},
+      {"ellipse",
+       [] {
+         return new GEllipseGraphic(GRect{-8, -9, 8, 9}, 1);
+       },
+       {-8, -9, 8, 9}},
       {"polyline with its start point", [&] { return new GPolyLineGraphic(OwningList(line)); }, {-3, 2, 10, 7}},
-      {"single segment", [] { return new GPolyLineGraphic(OwningList({{4, 9}, {1, 3}})); }, {1, 3, 4, 9}},
+      {"single segment",
+       [] {
+         return new GPolyLineGraphic(OwningList({{4, 9}, {1, 3}}));
+       },
+       {1, 3, 4, 9}},
       {"polygon far from the origin", [&] { return new GPolygonGraphic(OwningList(far)); }, {100, 100, 200, 300}},
       {"line-to far from the origin", [&] { return new GPolyLineToGraphic(OwningList(far)); }, {100, 100, 200, 300}},
-      {"negative coordinates", [] { return new GPolyBezierToGraphic(OwningList({{-32768, 5}, {32767, -2}})); },
+      {"negative coordinates",
+       [] {
+         return new GPolyBezierToGraphic(OwningList({{-32768, 5}, {32767, -2}}));
+       },
        {-32768, -2, 32767, 5}},
       {"line-to without points", [] { return new GPolyLineToGraphic(GPointList()); }, {0, 0, 0, 0}},
   };
@@ -199,9 +214,18 @@ TEST(ShapeEquality, EveryFieldCounts) {
     std::function<void(GPolyLineGraphic&)> change;
   };
   const Case cases[] = {
-      {"start point", [](GPolyLineGraphic& s) { s.SetStartPoint({9, 9}); }},
-      {"end point", [](GPolyLineGraphic& s) { s.SetEndPoint({0, 1}); }},
-      {"corner size", [](GPolyLineGraphic& s) { s.SetCornerSize({1, 0}); }},
+      {"start point",
+       [](GPolyLineGraphic& s) {
+         s.SetStartPoint({9, 9});
+       }},
+      {"end point",
+       [](GPolyLineGraphic& s) {
+         s.SetEndPoint({0, 1});
+       }},
+      {"corner size",
+       [](GPolyLineGraphic& s) {
+         s.SetCornerSize({1, 0});
+       }},
       {"arc direction", [](GPolyLineGraphic& s) { s.SetArcDirection(1); }},
       {"key", [](GPolyLineGraphic& s) { s.SetKey(4); }},
   };

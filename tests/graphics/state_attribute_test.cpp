@@ -69,8 +69,8 @@ TEST(GraphicStateAttributes, EqualityIgnoresKeys) {
   Case cases[] = {
       {"rop, other key", std::make_unique<GRasterOperation>(0xCC, 1, 1), std::make_unique<GRasterOperation>(0xCC, 1, 2),
        true},
-      {"rop, other kind", std::make_unique<GRasterOperation>(0xCC, 0, 1), std::make_unique<GRasterOperation>(0xCC, 1, 1),
-       false},
+      {"rop, other kind", std::make_unique<GRasterOperation>(0xCC, 0, 1),
+       std::make_unique<GRasterOperation>(0xCC, 1, 1), false},
       {"rop, other operation", std::make_unique<GRasterOperation>(0xCC, 0, 1),
        std::make_unique<GRasterOperation>(0xF0, 0, 1), false},
       {"fill, other key", std::make_unique<GFillMode>(1, 0), std::make_unique<GFillMode>(1, 5), true},

@@ -104,10 +104,14 @@ TEST(TextStringGraphic, CodesFromByteStrings) {
     return b;
   };
   const ByteRow rows[] = {
-      {"Shift-JIS lead bytes, one at the end", 17, {0x41, 0x82, 0xA0, 0xE0, 0x40, 0x42, 0x81},
-       {10, 11, 12, 1, 2, 13, 14}, 2, {0x41, 0x82A0, 0xE040, 0x42, 0x81}, {10, 23, 3, 13, 14}},
-      {"Shift-JIS without a two-byte character", 17, {0x41, 0xA0, 0x81}, {1, 2, 3}, 1, {0x41, 0xA0, 0x81},
-       {1, 2, 3}},
+      {"Shift-JIS lead bytes, one at the end",
+       17,
+       {0x41, 0x82, 0xA0, 0xE0, 0x40, 0x42, 0x81},
+       {10, 11, 12, 1, 2, 13, 14},
+       2,
+       {0x41, 0x82A0, 0xE040, 0x42, 0x81},
+       {10, 23, 3, 13, 14}},
+      {"Shift-JIS without a two-byte character", 17, {0x41, 0xA0, 0x81}, {1, 2, 3}, 1, {0x41, 0xA0, 0x81}, {1, 2, 3}},
       {"Korean lead bytes", 19, {0xB0, 0xA1, 0x41}, {4, 4, 6}, 2, {0xB0A1, 0x41}, {8, 6}},
       {"Big5 range lead bytes start at 0x81", 23, {0x81, 0x40}, {3, 3}, 2, {0x8140}, {6}},
       {"encoding 22 lead bytes", 22, {0x83, 0x84, 0x41}, {1, 2, 3}, 2, {0x83, 0x8441}, {1, 5}},
@@ -186,11 +190,11 @@ struct UserCodeRow {
 
 TEST(TextStringGraphic, UserDefinedCodesByEncoding) {
   const UserCodeRow rows[] = {
-      {16, 0xE000, true},  {16, 0xEDE7, true},  {16, 0xEDE8, false}, {17, 0xF040, true},  {17, 0xF9FD, false},
-      {18, 0x9A41, true},  {18, 0xAFFE, true},  {18, 0xF8A0, false}, {19, 0xA140, true},  {19, 0xA17F, false},
-      {19, 0xA7A0, true},  {19, 0xAAA1, true},  {19, 0xF8FE, true},  {19, 0xA8A1, false}, {21, 0xC9A1, true},
-      {21, 0xFEFE, true},  {21, 0xC9A0, false}, {23, 0x8140, true},  {23, 0x8E40, true},  {23, 0xC6A1, true},
-      {23, 0xFA40, true},  {23, 0xA140, false}, {20, 0xF8A1, false}, {22, 0xE000, false}, {4, 0xE000, false},
+      {16, 0xE000, true}, {16, 0xEDE7, true},  {16, 0xEDE8, false}, {17, 0xF040, true},  {17, 0xF9FD, false},
+      {18, 0x9A41, true}, {18, 0xAFFE, true},  {18, 0xF8A0, false}, {19, 0xA140, true},  {19, 0xA17F, false},
+      {19, 0xA7A0, true}, {19, 0xAAA1, true},  {19, 0xF8FE, true},  {19, 0xA8A1, false}, {21, 0xC9A1, true},
+      {21, 0xFEFE, true}, {21, 0xC9A0, false}, {23, 0x8140, true},  {23, 0x8E40, true},  {23, 0xC6A1, true},
+      {23, 0xFA40, true}, {23, 0xA140, false}, {20, 0xF8A1, false}, {22, 0xE000, false}, {4, 0xE000, false},
   };
   for (const UserCodeRow& row : rows) {
     SCOPED_TRACE(testing::Message() << "encoding " << row.encoding << " code " << std::hex << row.code);
@@ -275,8 +279,8 @@ TEST(TextStringGraphic, StoredFormPreparesGlyphsAndNamesItsFont) {
   const int16_t advances[] = {3, 4};
   TestFontImp* implementation = new TestFontImp(nullptr, SmallInfo(), GFontInstanceSpec());
   implementation->SetRevision(7);
-  GTextStringGraphic graphic(new GBitmapFont(implementation, nullptr), 4, bytes, advances, 2, GPoint16{-2, 9},
-                             nullptr, nullptr);
+  GTextStringGraphic graphic(new GBitmapFont(implementation, nullptr), 4, bytes, advances, 2, GPoint16{-2, 9}, nullptr,
+                             nullptr);
   const Bytes stored = SaveStream(&graphic);
   EXPECT_EQ(implementation->preparedTexts.size(), 1u);
   EXPECT_EQ(graphic.binaryStoreSize(), GTextStringGraphic().binaryStoreSize() - 3 * 6 + rwStoreSize(graphic.GetFont()) +

@@ -1,9 +1,9 @@
 // Transform attribute: composition, equality, the handler it reaches and its stored form.
+#include "engine/graphics/transform.h"
 #include "engine/core/attribute.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/class_ids.h"
 #include "engine/core/persistent.h"
-#include "engine/graphics/transform.h"
 #include "tests/graphics/handler_recorder.h"
 #include "tests/support/round_trip.h"
 
@@ -19,8 +19,7 @@ GTransformAttribute Make(int16_t rotation, int16_t x, int16_t y, float sx, float
   return GTransformAttribute(rotation, GPoint16{x, y}, GRealPoint(sx, sy));
 }
 
-void ExpectTransform(const GTransformAttribute& t, int rotation, int x, int y, float sx, float sy,
-                     const char* what) {
+void ExpectTransform(const GTransformAttribute& t, int rotation, int x, int y, float sx, float sy, const char* what) {
   EXPECT_EQ(t.GetRotation(), rotation) << what;
   EXPECT_EQ(t.GetOffset().x, x) << what;
   EXPECT_EQ(t.GetOffset().y, y) << what;
@@ -60,8 +59,7 @@ TEST(TransformAttribute, Composition) {
       {"scales multiply", Make(0, 0, 0, 1.5f, 0.5f), Make(0, 0, 0, 2, 0.5f), 0, 0, 0, 3, 0.25f},
       {"rotations add without wrapping to a turn", Make(300, 0, 0, 1, 1), Make(100, 0, 0, 1, 1), 400, 0, 0, 1, 1},
       {"sums wrap to 16 bits", Make(0, 32767, -32768, 1, 1), Make(0, 1, -1, 1, 1), 0, -32768, 32767, 1, 1},
-      {"huge product saturates before wrapping", Make(0, 0, 0, 1e9f, 1), Make(0, 30000, 0, 1, 1), 0, -1, 0,
-       1e9f, 1},
+      {"huge product saturates before wrapping", Make(0, 0, 0, 1e9f, 1), Make(0, 30000, 0, 1, 1), 0, -1, 0, 1e9f, 1},
   };
   for (const Case& c : cases) {
     GTransformAttribute result = Make(1, 2, 3, 4, 5);

@@ -54,8 +54,8 @@ Box TextBox(const std::u16string& text, int x, int y, int size) {
   STROBJ* string = EngHostCreateString(font, text.data(), ULONG(text.size()), POINTL{x, y}, TRUE);
   EXPECT_NE(string, nullptr);
   Box box{};
-  if (string) box = {string->rclBkGround.left, string->rclBkGround.top, string->rclBkGround.right,
-                     string->rclBkGround.bottom};
+  if (string)
+    box = {string->rclBkGround.left, string->rclBkGround.top, string->rclBkGround.right, string->rclBkGround.bottom};
   EngHostDeleteString(string);
   EngHostDeleteFont(font);
   return box;
@@ -63,7 +63,8 @@ Box TextBox(const std::u16string& text, int x, int y, int size) {
 
 std::string Polygon(const std::vector<std::pair<long, long>>& points) {
   std::string text;
-  for (const auto& p : points) text += (text.empty() ? "" : " ") + std::to_string(p.first) + "," + std::to_string(p.second);
+  for (const auto& p : points)
+    text += (text.empty() ? "" : " ") + std::to_string(p.first) + "," + std::to_string(p.second);
   return text;
 }
 
@@ -93,9 +94,9 @@ std::string EllipsePath() {
 }
 
 std::string MixedPage(const std::string& more = "") {
-  return RectanglePath(kRectangle) + EllipsePath() + "text \"Banded text in DejaVu Sans\" x=" +
-         std::to_string(kLineX) + " y=" + std::to_string(kLineY) + " size=" + std::to_string(kLineSize) + "\n" +
-         "bitmap file=\"" + std::string(TRV_FIXTURES) + "/host/checker64.png\" x=" + std::to_string(kBitmap.left) +
+  return RectanglePath(kRectangle) + EllipsePath() + "text \"Banded text in DejaVu Sans\" x=" + std::to_string(kLineX) +
+         " y=" + std::to_string(kLineY) + " size=" + std::to_string(kLineSize) + "\n" + "bitmap file=\"" +
+         std::string(TRV_FIXTURES) + "/host/checker64.png\" x=" + std::to_string(kBitmap.left) +
          " y=" + std::to_string(kBitmap.top) + " w=256 h=256\n" + more;
 }
 
@@ -173,8 +174,8 @@ TEST_F(BandJobTest, AlwaysBandingPrintsThePageAsBandsOfRaster) {
   EXPECT_EQ(Ink(page, text.Grown(30)), Ink(page, text));
   EXPECT_EQ(page.plain.find("Banded"), std::string::npos);
   // Everything inked is one of the four drawings.
-  const long drawn = Ink(page, OnPaper(kRectangle)) + Ink(page, OnPaper(kEllipseBox)) + Ink(page, text) +
-                     Ink(page, OnPaper(kBitmap));
+  const long drawn =
+      Ink(page, OnPaper(kRectangle)) + Ink(page, OnPaper(kEllipseBox)) + Ink(page, text) + Ink(page, OnPaper(kBitmap));
   EXPECT_EQ(page.CountInk(0, 0, kLetter.width, kLetter.height), drawn);
 }
 
@@ -182,8 +183,9 @@ TEST_F(BandJobTest, BandingWhenNeededSendsTheTextOnceAsTextAndItsBoxIntoEveryBan
   // A second line whose grey opaque box crosses the boundary between bands 1 and 2, and an
   // underlined third.
   const std::u16string boxed = u"Boxed across the band";
-  const std::string moreLines = "text \"Boxed across the band\" x=2600 y=2230 size=100 opaque=0xC0C0C0\n"
-                                "text \"Underlined once\" x=2600 y=5300 size=100 underline\n";
+  const std::string moreLines =
+      "text \"Boxed across the band\" x=2600 y=2230 size=100 opaque=0xC0C0C0\n"
+      "text \"Underlined once\" x=2600 y=5300 size=100 underline\n";
   std::vector<rasterpages::Page> pages = PrintPages({"render-mode=2"}, Job({MixedPage(moreLines)}));
   ASSERT_EQ(pages.size(), 1u);
   const rasterpages::Page& page = pages[0];
@@ -284,9 +286,9 @@ TEST_F(BandJobTest, FourUpBandsEachPageAtItsCellsScale) {
     // The rectangle in its cell at the cell's scale.  The bands are averaged down to the pixels
     // the cell holds, so an edge pixel may be a grey whose dither leaves a dot white: an edge
     // may move by two dots inwards (and a band boundary by one outwards).
-    const Box rectangle = OnPaper({kRectangle.left + 700 * n, kRectangle.top, kRectangle.right + 700 * n,
-                                   kRectangle.bottom},
-                                  s, cells[n][0], cells[n][1]);
+    const Box rectangle =
+        OnPaper({kRectangle.left + 700 * n, kRectangle.top, kRectangle.right + 700 * n, kRectangle.bottom}, s,
+                cells[n][0], cells[n][1]);
     EXPECT_EQ(Ink(sheet, rectangle.Shrunk(2)), rectangle.Shrunk(2).Area());
     const long cellInk = sheet.CountInk(cells[n][0], cells[n][1], cells[n][0] + 2431, cells[n][1] + 3146);
     drawn += cellInk;
@@ -307,8 +309,8 @@ TEST_F(BandJobTest, EveryPageOfAJobIsItsOwnRasterPage) {
   // Page n has its rectangle n x 1100 to the right: a band keeps nothing of the page before.
   std::vector<std::string> script;
   for (int n = 0; n < 3; ++n) {
-    script.push_back(RectanglePath({kRectangle.left + 1100 * n, kRectangle.top, kRectangle.right - 300 + 1100 * n,
-                                    kRectangle.bottom}));
+    script.push_back(RectanglePath(
+        {kRectangle.left + 1100 * n, kRectangle.top, kRectangle.right - 300 + 1100 * n, kRectangle.bottom}));
   }
   std::vector<rasterpages::Page> pages = PrintPages({"render-mode=3"}, Job(script));
   ASSERT_EQ(pages.size(), 3u);
@@ -316,8 +318,8 @@ TEST_F(BandJobTest, EveryPageOfAJobIsItsOwnRasterPage) {
     SCOPED_TRACE(n + 1);
     const rasterpages::Page& page = pages[size_t(n)];
     ExpectLetterBands(page);
-    const Box rectangle = OnPaper({kRectangle.left + 1100 * n, kRectangle.top, kRectangle.right - 300 + 1100 * n,
-                                   kRectangle.bottom});
+    const Box rectangle =
+        OnPaper({kRectangle.left + 1100 * n, kRectangle.top, kRectangle.right - 300 + 1100 * n, kRectangle.bottom});
     EXPECT_EQ(Ink(page, rectangle), rectangle.Area());
     EXPECT_EQ(page.CountInk(0, 0, kLetter.width, kLetter.height), rectangle.Area());
   }

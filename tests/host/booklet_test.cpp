@@ -39,7 +39,7 @@ TEST_F(BookletJobTest, EightPagesPrintOnFourSidesInFoldedOrder) {
     std::vector<std::pair<int, std::string>> found;
     for (const sheets::PlacedPage& page : side.pages) found.emplace_back(page.number, page.scaling);
     EXPECT_EQ(found, expected[i]);
-    EXPECT_NE(side.bytes.find("\x1b&l1O"), std::string::npos);           // landscape sides
+    EXPECT_NE(side.bytes.find("\x1b&l1O"), std::string::npos);          // landscape sides
     EXPECT_NE(side.bytes.find("\x1b*c7680x5880Y"), std::string::npos);  // of Letter
   }
 }
@@ -66,8 +66,8 @@ TEST_F(BookletJobTest, TheSidesAreOfTheBookletPaper) {
 }
 
 TEST_F(BookletJobTest, TheInnermostSheetFirst) {
-  ProgramRun run = Print(ChosenDevMode({"booklet=2", "booklet-paper=letter", "booklet-order=innermost"}),
-                         sheets::MarkerScript(5));
+  ProgramRun run =
+      Print(ChosenDevMode({"booklet=2", "booklet-paper=letter", "booklet-order=innermost"}), sheets::MarkerScript(5));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   // Five pages and three blank ones; binding 2 puts the front page first: sides (3, 6), (5, 4),
   // (1, 8), (7, 2), of which pages 6 to 8 are blank.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +17,6 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 inline constexpr const char* kClock = "1767323045000";
@@ -46,7 +46,8 @@ class ChosenJobTest : public ::testing::Test {
   ProgramRun Show(const std::string& devmode) {
     return Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --show " + Quoted(devmode), "");
   }
-  ProgramRun Print(const std::string& devmode, const std::string& script, const std::string& data = TRV_DRIVER_DATA_FILE) {
+  ProgramRun Print(const std::string& devmode, const std::string& script,
+                   const std::string& data = TRV_DRIVER_DATA_FILE) {
     std::string scriptPath = dir_.File("job.trv");
     std::ofstream(scriptPath, std::ios::binary) << script;
     std::string out = dir_.File("job.prn");
@@ -54,8 +55,7 @@ class ChosenJobTest : public ::testing::Test {
                           " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(data) + " --clock " + kClock +
                           (store_.empty() ? "" : " --store " + Quoted(store_)) +
                           (devmode.empty() ? "" : " --devmode " + Quoted(devmode)) + hostOptions_ + " " +
-                          Quoted(scriptPath) + " " +
-                          Quoted(out);
+                          Quoted(scriptPath) + " " + Quoted(out);
     std::remove(out.c_str());
     return Execute(command, out);
   }
@@ -90,4 +90,3 @@ class ChosenJobTest : public ::testing::Test {
   // The driver data file trvsettings writes the DEVMODEs for.
   std::string settingsData_ = TRV_DRIVER_DATA_FILE;
 };
-

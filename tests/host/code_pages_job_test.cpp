@@ -2,8 +2,8 @@
 // machine of an ANSI page and its OEM page prints through trvhost on the same pages as it was
 // typed; text the page cannot hold is refused where it is typed, in the sheet and by
 // trvsettings; trvsettings takes typed text in the terminal's encoding and shows it back so.
-#include "tests/host/chosen_job.h"
 #include "os/win32k/utf.h"
+#include "tests/host/chosen_job.h"
 #include "tests/support/pclxl_decoder.h"
 
 #include <gtest/gtest.h>
@@ -85,20 +85,13 @@ TEST_F(CodePagesJobTest, AWatermarkTypedInTheSheetPrintsAsTypedOnEachMachine) {
     const char* word;     // of the page's script
     const char* foreign;  // that the page cannot hold
   } cases[] = {
-      {"1250,852", "Důvěrné", "草稿"},
-      {"1251,866", "Черновик", "草稿"},
-      {"1252,850", "Übergröße", "Черновик"},
-      {"1253,737", "Πρόχειρο", "Черновик"},
-      {"1254,857", "Taslağı", "Черновик"},
-      {"1255,862", "טיוטה", "Черновик"},
-      {"1256,720", "مسودة", "Черновик"},
-      {"1257,775", "Juodraštėlis", "Черновик"},
-      {"1258,1258", "Bảnnháp", "Черновик"},
-      {"874,874", "ฉบับร่าง", "Черновик"},
-      {"932,932", "下書き", "ฉบับร่าง"},
-      {"936,936", "草稿纸", "ฉบับร่าง"},
-      {"949,949", "초안", "ฉบับร่าง"},
-      {"950,950", "草稿紙", "ฉบับร่าง"},
+      {"1250,852", "Důvěrné", "草稿"},       {"1251,866", "Черновик", "草稿"},
+      {"1252,850", "Übergröße", "Черновик"}, {"1253,737", "Πρόχειρο", "Черновик"},
+      {"1254,857", "Taslağı", "Черновик"},   {"1255,862", "טיוטה", "Черновик"},
+      {"1256,720", "مسودة", "Черновик"},     {"1257,775", "Juodraštėlis", "Черновик"},
+      {"1258,1258", "Bảnnháp", "Черновик"},  {"874,874", "ฉบับร่าง", "Черновик"},
+      {"932,932", "下書き", "ฉบับร่าง"},       {"936,936", "草稿纸", "ฉบับร่าง"},
+      {"949,949", "초안", "ฉบับร่าง"},         {"950,950", "草稿紙", "ฉบับร่าง"},
   };
   // Each machine's sheet and job run one after the other in a folder of its own, four machines
   // at a time: the runs are slow under the sanitizers.
@@ -201,7 +194,8 @@ TEST_F(CodePagesJobTest, JobNamesBeyondAsciiArePrintableInPjlAndDsc) {
     const std::string script = std::string("start-doc name=\"") + c.name + "\"\nstart-page\nsend-page\nend-doc\n";
     ProgramRun pcl = Print("", script);
     ASSERT_EQ(pcl.status, 0) << pcl.stderrText;
-    EXPECT_NE(pcl.output.find("@PJL JOB NAME=\"" + c.printed + "\"\r\n"), std::string::npos) << pcl.output.substr(0, 200);
+    EXPECT_NE(pcl.output.find("@PJL JOB NAME=\"" + c.printed + "\"\r\n"), std::string::npos)
+        << pcl.output.substr(0, 200);
     EXPECT_NE(pcl.output.find("@PJL EOJ NAME=\"" + c.printed + "\"\r\n"), std::string::npos);
     ProgramRun ps = Print("", script, TRV_DRIVER_DATA_FILE_PS);
     ASSERT_EQ(ps.status, 0) << ps.stderrText;

@@ -31,9 +31,9 @@ std::string ThreeFontJob() {
     script += "start-page\n";
     for (int line = 0; line < 9; ++line) {
       script += "text \"Page " + std::to_string(page) + " line " + std::to_string(line) +
-                (page == 1 ? ": sphinx of black quartz" : ": judge my vow, QUIZ 0123456789") + "\" x=300 y=" +
-                std::to_string(400 + 300 * line) + " size=" + std::to_string(60 + 10 * (line % 3)) + " font=\"" +
-                kFonts + faces[line % 3] + "\"\n";
+                (page == 1 ? ": sphinx of black quartz" : ": judge my vow, QUIZ 0123456789") +
+                "\" x=300 y=" + std::to_string(400 + 300 * line) + " size=" + std::to_string(60 + 10 * (line % 3)) +
+                " font=\"" + kFonts + faces[line % 3] + "\"\n";
     }
     script += "send-page\n";
   }

@@ -44,7 +44,10 @@ TEST_F(CopiesJobTest, WhoMakesTheCopiesOfTwoPages) {
       // Collated: the printer copies the document (247 equals 291).
       {{"copies=3", "collate=on", "paper-type=Transparency"}, {1, 2}, "\x1b&l1X", true},
       // Reverse order, then the copies of each page.
-      {{"copies=3", "collate=off", "paper-type=Transparency", "reverse-order=1"}, {2, 2, 2, 1, 1, 1}, "\x1b&l1X", false},
+      {{"copies=3", "collate=off", "paper-type=Transparency", "reverse-order=1"},
+       {2, 2, 2, 1, 1, 1},
+       "\x1b&l1X",
+       false},
       // Reverse order with the copies left to the printer: the reversed document passes the
       // copies filter as it came.
       {{"copies=3", "collate=off", "reverse-order=1"}, {2, 1}, "\x1b&l3X", false},

@@ -55,7 +55,8 @@ struct Face {
   }
   // The glyph's program in "glyf" as the original loca places it.
   std::pair<size_t, size_t> Glyph(uint16_t glyph) const {
-    return {At("glyf") + GlyphOffset(bytes, glyph), GlyphOffset(bytes, uint16_t(glyph + 1)) - GlyphOffset(bytes, glyph)};
+    return {At("glyf") + GlyphOffset(bytes, glyph),
+            GlyphOffset(bytes, uint16_t(glyph + 1)) - GlyphOffset(bytes, glyph)};
   }
 };
 
@@ -69,7 +70,8 @@ class DamagedFontTest : public ::testing::Test {
   Run Print(const std::string& data, const std::string& font) {
     const std::string script = dir_.File("job.trv");
     std::ofstream(script, std::ios::binary) << "start-doc name=Damaged\nstart-page\ntext \"ABab Hello\" x=300 y=400 "
-                                                "size=100 font=\"" + font + "\"\nsend-page\nend-doc\n";
+                                               "size=100 font=\"" +
+                                                   font + "\"\nsend-page\nend-doc\n";
     const std::string out = dir_.File("job.prn");
     std::remove(out.c_str());
     const std::string command = Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
@@ -106,17 +108,21 @@ TEST_F(DamagedFontTest, EachJobIsRefusedNamingTheFontOrAcceptedByThePrinter) {
       {"loca: the next glyph's offset beyond glyf",
        [&](std::string& b) {
          const size_t entry = face.LocaEntry(kGlyphOfA + 1);
-         if (face.longLoca) Put(b, entry, 4, glyfLength + 100000);
-         else Put(b, entry, 2, 0xFFFF);
+         if (face.longLoca)
+           Put(b, entry, 4, glyfLength + 100000);
+         else
+           Put(b, entry, 2, 0xFFFF);
        },
        false},
       {"loca: every byte 0xFF",
-       [&](std::string& b) { b.replace(face.At("loca"), face.tables.at("loca").second, face.tables.at("loca").second, '\xff'); },
+       [&](std::string& b) {
+         b.replace(face.At("loca"), face.tables.at("loca").second, face.tables.at("loca").second, '\xff');
+       },
        false},
       {"glyf: the glyph's first contour end 0xFFFE", [&](std::string& b) { Put(b, glyphAt + 10, 2, 0xFFFE); }, true},
       {"glyf: the glyph's contour count 0x7FFF", [&](std::string& b) { Put(b, glyphAt, 2, 0x7FFF); }, true},
-      {"glyf: the glyph filled with 0xFF", [&](std::string& b) { b.replace(glyphAt, glyphLength, glyphLength, '\xff'); },
-       true},
+      {"glyf: the glyph filled with 0xFF",
+       [&](std::string& b) { b.replace(glyphAt, glyphLength, glyphLength, '\xff'); }, true},
       {"glyf: every byte 0xFF", [&](std::string& b) { b.replace(face.At("glyf"), glyfLength, glyfLength, '\xff'); },
        true},
       {"cmap: every subtable offset beyond the table",

@@ -1,9 +1,9 @@
 // The fonts the NT devices keep, seen through the DDI entries: a font object GDI destroys leaves
 // every device's cache, a PDEV reset hands the fonts to the new device, and a device given back
 // to the driver server holds none.
-#include "tests/support/test_font.h"
-#include "tests/host/ddi_pdev.h"
 #include "os/win32k/eng_host_objects.h"
+#include "tests/host/ddi_pdev.h"
+#include "tests/support/test_font.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/device_nt.h"
 #include "winnt/font_instance_cache_nt.h"
@@ -108,8 +108,10 @@ TEST_F(DdiFontTest, AResetPdevHandsTheFontsToTheNewDevice) {
   int destroyed = 0;
   RequestFont(oldDevice, &destroyed);
   uint32_t key = FontObjectKey(kFontId);
-  oldDevice->GetFontInstanceCacheNT()->AddFont(key, new fonttest::TestFont(
-      new fonttest::TestFontImp(nullptr, fonttest::SmallInfo(), GFontInstanceSpec()), nullptr), 3);
+  oldDevice->GetFontInstanceCacheNT()->AddFont(
+      key,
+      new fonttest::TestFont(new fonttest::TestFontImp(nullptr, fonttest::SmallInfo(), GFontInstanceSpec()), nullptr),
+      3);
 
   ASSERT_TRUE(DrvResetPDEV(oldPdev, newPdev));
   EXPECT_TRUE(Holds(newDevice, kRequestFontSlot));

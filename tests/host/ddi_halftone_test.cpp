@@ -62,7 +62,8 @@ class DdiHalftoneTest : public DdiPdevTest {
     LONG black = 0;
     for (LONG row = y; row < y + 16; ++row) {
       const BYTE* line = static_cast<const BYTE*>(bits->pvScan0) + ptrdiff_t(bits->lDelta) * (row - at.top);
-      for (LONG col = x - at.left; col < x - at.left + 16; ++col) black += ((line[col >> 3] >> (7 - (col & 7))) & 1) ? 0 : 1;
+      for (LONG col = x - at.left; col < x - at.left + 16; ++col)
+        black += ((line[col >> 3] >> (7 - (col & 7))) & 1) ? 0 : 1;
     }
     return black;
   }
@@ -81,8 +82,7 @@ TEST_F(DdiHalftoneTest, GreysBetweenFortyAndSixtyPercentPrintAsPatterns) {
       {0x999999, 102, 103},  // 40 %: 153 * 256 / 255 of 256 white
       {0x808080, 128, 128},  // 50 %
       {0x666666, 153, 154},  // 60 %
-      {0x000000, 256, 256},
-      {0xFFFFFF, 0, 0},
+      {0x000000, 256, 256}, {0xFFFFFF, 0, 0},
   };
   ASSERT_GE(DeviceOfPdev(pdev_)->GetBandManager().GetBandHeight(), 64);
   LONG left = 32;

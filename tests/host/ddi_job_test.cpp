@@ -62,10 +62,10 @@ TEST_F(DdiJobTest, AFailedPageStartFailsTheJobUntilItsEnd) {
   EXPECT_FALSE(DrvStartPage(pso_));
   EXPECT_EQ(EngGetLastError(), 1223u);  // a cancelled write, status 5
   EngSetLastError(kUnchanged);
-  EXPECT_FALSE(DrvStartPage(pso_));     // refused in the failed job (403) with its error
+  EXPECT_FALSE(DrvStartPage(pso_));  // refused in the failed job (403) with its error
   EXPECT_EQ(EngGetLastError(), 1906u);
   EngSetLastError(kUnchanged);
-  EXPECT_FALSE(DrvSendPage(pso_));      // taken, but only reports the failed job
+  EXPECT_FALSE(DrvSendPage(pso_));  // taken, but only reports the failed job
   EXPECT_EQ(EngGetLastError(), 1906u);
   EXPECT_TRUE(DrvEndDoc(pso_, 0));
   EXPECT_EQ(Spooled().find("@PJL EOJ"), std::string::npos);

@@ -29,7 +29,8 @@ class DecorJobTest : public ChosenJobTest {
     }
     const std::vector<unsigned char> bytes = SaveDriverData(*model);
     const std::string bare = dir_.File("bare.ddf");
-    std::ofstream(bare, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(bare, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bare;
   }
 };
@@ -41,7 +42,9 @@ std::string DecoratedScript() {
   const std::string first =
       "path points=\"300,1200 1500,1200 1500,2000\" close fill=0x808080 pen=0 width=6\n"
       "path points=\"2000,1200 2600,1200 2600,2000 2000,2000\" close fill=0 hatch=4\n"
-      "bitmap file=\"" + bitmap + "\" x=2800 y=1200\n"
+      "bitmap file=\"" +
+      bitmap +
+      "\" x=2800 y=1200\n"
       "escape code=0x303EB8ED data=\"WTMK\\x01\\0\\0\\0\\xC0\\xC0\\xC0\\0\"\n"
       "path points=\"300,2400 4000,2400 4000,4000 300,4000\" close fill=0\n"
       "escape code=0x303EB8ED data=\"WTMK\\0\\0\\0\\0\\0\\0\\0\\0\"\n";

@@ -25,8 +25,8 @@ class ExtensionJobTest : public ChosenJobTest {
   }
 
   ProgramRun StoreChoices(const std::vector<std::string>& choices) {
-    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --store " +
-                          Quoted(store_);
+    std::string command =
+        Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --store " + Quoted(store_);
     for (const std::string& choice : choices) command += " " + Quoted(choice);
     return Execute(command, "");
   }

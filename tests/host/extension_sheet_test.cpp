@@ -29,7 +29,6 @@ constexpr const char* kTabTitle = "Tallow Stamp";
 constexpr const char* kLineStampOn = "@PJL COMMENT TLSTAMP stamp=on";
 constexpr const char* kLineStampOff = "@PJL COMMENT TLSTAMP stamp=off";
 
-
 // Dialog units to pixels in a snapshot: a unit is 6/4 pixels across and 13/8 down, and the
 // page stands 6 pixels in, below the row of tabs.
 LONG PixelX(LONG units) { return 6 + (units * 6 + 2) / 4; }
@@ -45,8 +44,8 @@ class ExtensionSheetTest : public ChosenJobTest {
     PlaceInFolder(uiLibrary.substr(0, uiLibrary.rfind('/')) + "/TRVRES.DLL", driverFolder_);
     PlaceInFolder(TRV_REND_LIBRARY, driverFolder_);
     const std::string plugins = TRV_PLUGIN_DIR;
-    for (const std::string& name : {std::string(kPageLibrary), std::string(kPageLibrary) + ".trvres",
-                                    std::string(kRenderModule)}) {
+    for (const std::string& name :
+         {std::string(kPageLibrary), std::string(kPageLibrary) + ".trvres", std::string(kRenderModule)}) {
       PlaceInFolder(plugins + "/" + name, driverFolder_);
     }
     ui_ = driverFolder_ + "/" + std::filesystem::path(uiLibrary).filename().string();
@@ -111,7 +110,9 @@ TEST_F(ExtensionSheetTest, InstalledThroughTheExportTheExtensionsPageIsATabOfThe
   // installation stored reached the page through the driver's settings call.
   EXPECT_TRUE(page.Is(PixelX(7) + 6, PixelY(24) + (PixelY(34) - PixelY(24) - 13) / 2 + 6, 0, 0, 0));
   // The page follows the driver's own four tabs.
-  ASSERT_EQ(Sheet("tab 5\nsnapshot \"fifth.png\"\ntab 4\nsnapshot \"fourth.png\"\ncancel\n", dir_.File("fifth.dm")).status, 0);
+  ASSERT_EQ(
+      Sheet("tab 5\nsnapshot \"fifth.png\"\ntab 4\nsnapshot \"fourth.png\"\ncancel\n", dir_.File("fifth.dm")).status,
+      0);
   Picture fifth, fourth;
   ASSERT_TRUE(ReadPicture(dir_.File("fifth.png"), &fifth));
   ASSERT_TRUE(ReadPicture(dir_.File("fourth.png"), &fourth));
@@ -135,8 +136,7 @@ TEST_F(ExtensionSheetTest, InstalledThroughTheExportTheExtensionsPageIsATabOfThe
   EXPECT_EQ(Sheet(script, dir_.File("after.dm")).status, 2);
   ProgramRun twice = Extension("--remove-extension", kPageLibrary);
   EXPECT_EQ(twice.status, 1);
-  EXPECT_NE(twice.stderrText.find("status 10 (the extension is not installed)"), std::string::npos)
-      << twice.stderrText;
+  EXPECT_NE(twice.stderrText.find("status 10 (the extension is not installed)"), std::string::npos) << twice.stderrText;
 }
 
 // One extension, two module names: the document sheet shows the page of the library at 991 and
@@ -149,15 +149,15 @@ TEST_F(ExtensionSheetTest, ThePageComesFromTheUILibraryAndTheJobLineFromTheRende
   ProgramRun untouched = Sheet(std::string("tab \"") + kTabTitle + "\"\nok\n", kept);
   ASSERT_EQ(untouched.status, 0) << untouched.stderrText;
   const std::string changed = dir_.File("changed.dm");
-  ProgramRun clicked = Sheet(std::string("tab \"") + kTabTitle + "\"\nclick 103\nsnapshot \"unstamped.png\"\nok\n",
-                             changed);
+  ProgramRun clicked =
+      Sheet(std::string("tab \"") + kTabTitle + "\"\nclick 103\nsnapshot \"unstamped.png\"\nok\n", changed);
   ASSERT_EQ(clicked.status, 0) << clicked.stderrText;
   Picture page;
   ASSERT_TRUE(ReadPicture(dir_.File("unstamped.png"), &page));
   EXPECT_TRUE(page.Is(PixelX(7) + 6, PixelY(24) + (PixelY(34) - PixelY(24) - 13) / 2 + 6, 255, 255, 255));
 
-  for (const auto& [devmode, line, other] : {std::make_tuple(kept, kLineStampOn, kLineStampOff),
-                                             std::make_tuple(changed, kLineStampOff, kLineStampOn)}) {
+  for (const auto& [devmode, line, other] :
+       {std::make_tuple(kept, kLineStampOn, kLineStampOff), std::make_tuple(changed, kLineStampOff, kLineStampOn)}) {
     SCOPED_TRACE(line);
     ProgramRun job = Job(devmode);
     ASSERT_EQ(job.status, 0) << job.stderrText;

@@ -33,7 +33,8 @@ inline std::string FilteredJob(bool firstHalfEnd, bool bitmapFaces = false) {
     script += "path points=\"" + std::to_string(x) + ",300 " + std::to_string(x + 500) + ",300 " +
               std::to_string(x + 500) + ",800 " + std::to_string(x) + ",800\" close fill=0\n";
     script += "text \"Sans" + number + sans[n - 1] + "\" x=300 y=1300 size=100\n";
-    script += "text \"Serif" + number + serif[n - 1] + "\" x=300 y=1600 size=60 font=\"" + kFonts + "DejaVuSerif.ttf\"\n";
+    script +=
+        "text \"Serif" + number + serif[n - 1] + "\" x=300 y=1600 size=60 font=\"" + kFonts + "DejaVuSerif.ttf\"\n";
     script += "text \"Courier" + number + "\" x=300 y=1900 size=100 font=\"" + kFonts + "DejaVuSansMono.ttf\"\n";
     // The same characters on every page: a face realised afresh for each page is a soft font of
     // its own, and the codes its glyphs take go by the order they are first printed in.

@@ -110,14 +110,31 @@ const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {"reverse order", {"reverse-order=1"}, {{5}, {4}, {3}, {2}, {1}}, true, {}, false},
       {"booklet 1", {"booklet=1", "booklet-paper=Letter"}, {{1}, {2}, {3}, {4, 5}}, false, {}, false},
-      {"booklet 2 innermost", {"booklet=2", "booklet-paper=Letter", "booklet-order=innermost"},
-       {{3}, {5, 4}, {1}, {2}}, false, {}, false},
+      {"booklet 2 innermost",
+       {"booklet=2", "booklet-paper=Letter", "booklet-order=innermost"},
+       {{3}, {5, 4}, {1}, {2}},
+       false,
+       {},
+       false},
       {"manual duplex", {"duplex=long", "manual-duplex=1"}, {{}, {4}, {2}, {5}, {3}, {1}}, true, {1, 2}, true},
-      {"uncollated copies", {"copies=2", "collate=off", "paper-type=Transparency"},
-       {{1}, {1}, {2}, {2}, {3}, {3}, {4}, {4}, {5}, {5}}, true, {}, false},
-      {"reversed uncollated copies", {"copies=2", "collate=off", "paper-type=Transparency", "reverse-order=1"},
-       {{5}, {5}, {4}, {4}, {3}, {3}, {2}, {2}, {1}, {1}}, true, {}, false},
-      {"four a sheet in a booklet", {"pages-per-sheet=4", "booklet=1", "booklet-paper=Letter"}, {{1, 2, 3, 4}, {5}}, false, {}, false},
+      {"uncollated copies",
+       {"copies=2", "collate=off", "paper-type=Transparency"},
+       {{1}, {1}, {2}, {2}, {3}, {3}, {4}, {4}, {5}, {5}},
+       true,
+       {},
+       false},
+      {"reversed uncollated copies",
+       {"copies=2", "collate=off", "paper-type=Transparency", "reverse-order=1"},
+       {{5}, {5}, {4}, {4}, {3}, {3}, {2}, {2}, {1}, {1}},
+       true,
+       {},
+       false},
+      {"four a sheet in a booklet",
+       {"pages-per-sheet=4", "booklet=1", "booklet-paper=Letter"},
+       {{1, 2, 3, 4}, {5}},
+       false,
+       {},
+       false},
   };
   return rows;
 }
@@ -131,8 +148,8 @@ class FilteredPostScriptTextTest : public ChosenJobTest {
     if (manualDuplex) {
       // The printer must allow manual duplex; its store says so.
       store_ = dir_.File("store");
-      ProgramRun stored = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(settingsData_) + " --store " +
-                                      Quoted(store_) + " printer.manual-duplex-mode=1",
+      ProgramRun stored = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(settingsData_) +
+                                      " --store " + Quoted(store_) + " printer.manual-duplex-mode=1",
                                   "");
       EXPECT_EQ(stored.status, 0) << stored.stderrText;
     }

@@ -62,9 +62,7 @@ struct SoftFont {
   bool operator<(const SoftFont& other) const {
     return header != other.header ? header < other.header : characters < other.characters;
   }
-  bool operator==(const SoftFont& other) const {
-    return header == other.header && characters == other.characters;
-  }
+  bool operator==(const SoftFont& other) const { return header == other.header && characters == other.characters; }
 };
 
 // What a job sends: every soft-font download (a header downloaded twice counts twice), the text
@@ -123,8 +121,7 @@ Received Receive(const std::string& job) {
     }
     // GL/2 passages (ESC % ... B up to ESC % ... A) are kept whole; their letters are no
     // parameters.
-    const bool withData = command[0] == '\x1b' && command.compare(0, 2, "\x1b%") != 0 &&
-                          CarriesData(command);
+    const bool withData = command[0] == '\x1b' && command.compare(0, 2, "\x1b%") != 0 && CarriesData(command);
     if (command != "\f" && !withData) sheetCommands += command;
     if (command == "\f") {
       received.sheetText.push_back(sheet);
@@ -195,18 +192,32 @@ const std::vector<Row>& Rows() {
       {"reverse order", {"reverse-order=1"}, {{5}, {4}, {3}, {2}, {1}}, kFull},
       {"booklet 1", {"booklet=1", "booklet-paper=Letter"}, {{1}, {2}, {3}, {4, 5}}, kTwo},
       {"booklet 2", {"booklet=2", "booklet-paper=Letter"}, {{1}, {2}, {3}, {5, 4}}, kTwo},
-      {"booklet 1 innermost", {"booklet=1", "booklet-paper=Letter", "booklet-order=innermost"}, {{3}, {4, 5}, {1}, {2}}, kTwo},
-      {"booklet 2 innermost", {"booklet=2", "booklet-paper=Letter", "booklet-order=innermost"}, {{3}, {5, 4}, {1}, {2}}, kTwo},
+      {"booklet 1 innermost",
+       {"booklet=1", "booklet-paper=Letter", "booklet-order=innermost"},
+       {{3}, {4, 5}, {1}, {2}},
+       kTwo},
+      {"booklet 2 innermost",
+       {"booklet=2", "booklet-paper=Letter", "booklet-order=innermost"},
+       {{3}, {5, 4}, {1}, {2}},
+       kTwo},
       {"manual duplex", {"duplex=long", "manual-duplex=1"}, {{}, {4}, {2}, {5}, {3}, {1}}, 0, true},
-      {"uncollated copies", {"copies=2", "collate=off", "paper-type=Transparency"},
-       {{1}, {1}, {2}, {2}, {3}, {3}, {4}, {4}, {5}, {5}}, kFull},
-      {"reversed uncollated copies", {"copies=2", "collate=off", "paper-type=Transparency", "reverse-order=1"},
-       {{5}, {5}, {4}, {4}, {3}, {3}, {2}, {2}, {1}, {1}}, kFull},
+      {"uncollated copies",
+       {"copies=2", "collate=off", "paper-type=Transparency"},
+       {{1}, {1}, {2}, {2}, {3}, {3}, {4}, {4}, {5}, {5}},
+       kFull},
+      {"reversed uncollated copies",
+       {"copies=2", "collate=off", "paper-type=Transparency", "reverse-order=1"},
+       {{5}, {5}, {4}, {4}, {3}, {3}, {2}, {2}, {1}, {1}},
+       kFull},
       {"two a sheet", {"pages-per-sheet=2"}, {{1, 2}, {3, 4}, {5}}, kTwo},
       {"four a sheet", {"pages-per-sheet=4"}, {{1, 2, 3, 4}, {5}}, kFour},
-      {"four a sheet in a booklet", {"pages-per-sheet=4", "booklet=1", "booklet-paper=Letter"}, {{1, 2, 3, 4}, {5}},
+      {"four a sheet in a booklet",
+       {"pages-per-sheet=4", "booklet=1", "booklet-paper=Letter"},
+       {{1, 2, 3, 4}, {5}},
        kFour * 3181 / 5100},
-      {"two a sheet in a booklet", {"pages-per-sheet=2", "booklet=2", "booklet-paper=Letter"}, {{1, 2}, {5, 3, 4}},
+      {"two a sheet in a booklet",
+       {"pages-per-sheet=2", "booklet=2", "booklet-paper=Letter"},
+       {{1, 2}, {5, 3, 4}},
        kTwo * 3181 / 5100},
       {"back cover", {"back-cover=2", "back-cover-tray=Tray 1"}, {{1}, {2}, {3}, {4}, {5}, {}}, kFull},
       {"scale", {"scale=50"}, {{1}, {2}, {3}, {4}, {5}}, kFull / 2},
@@ -339,8 +350,8 @@ TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFonts
     const Received received = Receive(run.output);
     ASSERT_TRUE(received.parsed);
     if (row.scale == kFull) {
-      EXPECT_TRUE(received.fonts == plain.fonts) << received.fonts.size() << " soft fonts, the plain job "
-                                                 << plain.fonts.size();
+      EXPECT_TRUE(received.fonts == plain.fonts)
+          << received.fonts.size() << " soft fonts, the plain job " << plain.fonts.size();
     } else {
       // Printed at another size: the outlines are the plain job's, the glyph images are made
       // for the size, of the same characters (but the space's blank image, which is not sent
@@ -351,12 +362,16 @@ TEST_P(FilteredTextTest, EverySettingThatHoldsOrMovesPagesSendsThePlainJobsFonts
       std::vector<SoftFont> plainOutlines;
       std::vector<SoftFont> receivedOutlines;
       for (const SoftFont& font : plain.fonts) {
-        if (font.IsBitmap()) plainImages.push_back(font.Codes(false));
-        else plainOutlines.push_back(font);
+        if (font.IsBitmap())
+          plainImages.push_back(font.Codes(false));
+        else
+          plainOutlines.push_back(font);
       }
       for (const SoftFont& font : received.fonts) {
-        if (font.IsBitmap()) receivedImages.push_back(font.Codes(false));
-        else receivedOutlines.push_back(font);
+        if (font.IsBitmap())
+          receivedImages.push_back(font.Codes(false));
+        else
+          receivedOutlines.push_back(font);
       }
       EXPECT_TRUE(receivedOutlines == plainOutlines);
       EXPECT_EQ(receivedImages, plainImages);

@@ -31,7 +31,8 @@ class FontFileChangeTest : public DdiPdevTest {
     for (size_t at = job.find("\x1b*c"); at != std::string::npos; at = job.find("\x1b*c", at + 1)) {
       size_t end = at + 3;
       while (end < job.size() && job[end] >= '0' && job[end] <= '9') ++end;
-      if (end > at + 3 && end < job.size() && job[end] == 'E') codes.insert(std::stol(job.substr(at + 3, end - at - 3)));
+      if (end > at + 3 && end < job.size() && job[end] == 'E')
+        codes.insert(std::stol(job.substr(at + 3, end - at - 3)));
     }
     return codes;
   }

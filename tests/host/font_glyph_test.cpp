@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -175,9 +175,9 @@ class FaceReader {
     auto offset = [&](unsigned i) -> size_t {
       if (longOffsets) {
         const size_t at = 4 * size_t(i);
-        return at + 4 <= loca.size() ? size_t(loca[at]) << 24 | size_t(loca[at + 1]) << 16 |
-                                           size_t(loca[at + 2]) << 8 | loca[at + 3]
-                                     : 0;
+        return at + 4 <= loca.size()
+                   ? size_t(loca[at]) << 24 | size_t(loca[at + 1]) << 16 | size_t(loca[at + 2]) << 8 | loca[at + 3]
+                   : 0;
       }
       const size_t at = 2 * size_t(i);
       return at + 2 <= loca.size() ? 2 * (size_t(loca[at]) << 8 | loca[at + 1]) : 0;
@@ -190,8 +190,7 @@ class FaceReader {
   }
   // False for a character whose glyph has no ink (a space).
   bool Render(uint32_t c, BitmapCharacter* out) const {
-    if (FT_Load_Char(face_, c, loadFlags_) != 0 ||
-        FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) != 0) {
+    if (FT_Load_Char(face_, c, loadFlags_) != 0 || FT_Render_Glyph(face_->glyph, FT_RENDER_MODE_MONO) != 0) {
       return false;
     }
     const FT_Bitmap& bitmap = face_->glyph->bitmap;
@@ -251,8 +250,8 @@ class FontGlyphTest : public ::testing::Test {
     std::string devmode;
     if (!choices.empty()) {
       devmode = dir_.File("job.dm");
-      std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " +
-                            Quoted(devmode);
+      std::string command =
+          Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " + Quoted(devmode);
       for (const std::string& choice : choices) command += " " + Quoted(choice);
       const Run chosen = Execute(command, "");
       EXPECT_EQ(chosen.status, 0) << chosen.errors;
@@ -339,8 +338,8 @@ class FontGlyphTest : public ::testing::Test {
 TEST_F(FontGlyphTest, TrueTypeAsBitmapsDownloadsTheGlyphsOfTheCharacters) {
   ASSERT_TRUE(Exists(kDejaVuSans));
   const std::string line = "TrueType text in DejaVu Sans, sent as a soft font";
-  const std::string script = "start-doc name=Glyphs\nstart-page\ntext \"" + line +
-                             "\" x=300 y=4300 size=100\nsend-page\nend-doc\n";
+  const std::string script =
+      "start-doc name=Glyphs\nstart-page\ntext \"" + line + "\" x=300 y=4300 size=100\nsend-page\nend-doc\n";
   const Run run = Print(script, {"364/293=1"});
   ASSERT_EQ(run.status, 0) << run.errors;
   const FaceReader face(kDejaVuSans, 100);
@@ -405,8 +404,8 @@ TEST_F(FontGlyphTest, EveryCorpusFontPrintsTheGlyphsOfItsScripts) {
       const bool has = std::all_of(points.begin(), points.end(), [&](uint32_t c) { return c == ' ' || face.Has(c); });
       // Latin 1 text in a resident face prints in the printer's font: nothing is downloaded.
       if (!has || (font.residentLatin && std::string(line.name) == "Latin")) continue;
-      script += "text \"" + std::string(line.text) + "\" x=300 y=" + std::to_string(y) + " size=" +
-                std::to_string(kPixels) + " font=\"" + font.path + "\"\n";
+      script += "text \"" + std::string(line.text) + "\" x=300 y=" + std::to_string(y) +
+                " size=" + std::to_string(kPixels) + " font=\"" + font.path + "\"\n";
       printed += line.text;
       y += 200;
     }
@@ -529,7 +528,8 @@ TEST_F(FontGlyphTest, CharactersTheResidentFontLacksGoInADownloadedFont) {
   EXPECT_NE(latin.job.find("Resident text: the printer's Courier"), std::string::npos);
   const FaceReader face(mono, 100);
   ASSERT_TRUE(face.Ok());
-  for (const char* text : {"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1", "\u0417\u0434\u0440\u0430\u0432\u0441\u0442\u0432\u0443\u0439",
+  for (const char* text : {"\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1",
+                           "\u0417\u0434\u0440\u0430\u0432\u0441\u0442\u0432\u0443\u0439",
                            "Za\u017c\u00f3\u0142\u0107 \u0141\u00f3d\u017a"}) {
     SCOPED_TRACE(text);
     const Run run = Print(script(text));

@@ -1,9 +1,8 @@
-// Where the marks land on the sheet, for the PCL 5e, PCL XL and PostScript variants of the model: a frame one pixel inside
-// the printable area, a cross at its centre and a bitmap in the frame's corner, printed
-// through trvhost with the paper, orientation, resolution and source chosen through trvsettings.
-// The positions are worked out by hand from the model's paper sizes and its margins of 1/6 inch
-// on every side: the printable area of a sheet w x h (inch/1000) at r dpi starts at r / 6 dots
-// and is (w x r / 1000 - r / 3) dots wide.
+// Where the marks land on the sheet, for the PCL 5e, PCL XL and PostScript variants of the model: a frame one pixel
+// inside the printable area, a cross at its centre and a bitmap in the frame's corner, printed through trvhost with the
+// paper, orientation, resolution and source chosen through trvsettings. The positions are worked out by hand from the
+// model's paper sizes and its margins of 1/6 inch on every side: the printable area of a sheet w x h (inch/1000) at r
+// dpi starts at r / 6 dots and is (w x r / 1000 - r / 3) dots wide.
 //
 // The table covers every paper and every source once, every orientation with every resolution
 // once (twelve rows); a full cross of the four would cost some hundred runs a generator.
@@ -24,16 +23,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
-
 
 // A paper of the model by its name, its size in inch/1000.
 // xlName is the PCL XL media-size name an interpreter knows the paper by: an unknown name
@@ -67,22 +65,22 @@ struct Row {
 
 // Every paper and source once; every orientation at every resolution once.
 const Row kRows[] = {
-    {kLetter, "portrait", 0, 600, "auto"},        {kLegal, "landscape", 90, 300, "Tray 1"},
-    {kExecutive, "180", 180, 1200, "Tray 2"},     {kA4, "270", 270, 600, "auto"},
-    {kA5, "portrait", 0, 300, "Tray 1"},          {kB5, "landscape", 90, 1200, "Tray 2"},
-    {kCom10, "180", 180, 600, "auto"},            {kMonarch, "270", 270, 300, "Tray 1"},
-    {kC5, "portrait", 0, 1200, "Tray 2"},         {kDL, "landscape", 90, 600, "auto"},
-    {kEnvelopeB5, "180", 180, 300, "Tray 1"},     {kLetter, "270", 270, 1200, "Tray 2"},
+    {kLetter, "portrait", 0, 600, "auto"},    {kLegal, "landscape", 90, 300, "Tray 1"},
+    {kExecutive, "180", 180, 1200, "Tray 2"}, {kA4, "270", 270, 600, "auto"},
+    {kA5, "portrait", 0, 300, "Tray 1"},      {kB5, "landscape", 90, 1200, "Tray 2"},
+    {kCom10, "180", 180, 600, "auto"},        {kMonarch, "270", 270, 300, "Tray 1"},
+    {kC5, "portrait", 0, 1200, "Tray 2"},     {kDL, "landscape", 90, 600, "auto"},
+    {kEnvelopeB5, "180", 180, 300, "Tray 1"}, {kLetter, "270", 270, 1200, "Tray 2"},
 };
 
 bool Landscape(const Row& row) { return row.degrees == 90 || row.degrees == 270; }
 
 // The model's geometry of a row, in dots of its resolution.
 struct Geometry {
-  int sheetWidth;   // the sheet as it is fed
+  int sheetWidth;  // the sheet as it is fed
   int sheetHeight;
-  int margin;       // 1/6 inch on every side
-  int width;        // the printable area, in the page's own orientation
+  int margin;  // 1/6 inch on every side
+  int width;   // the printable area, in the page's own orientation
   int height;
 };
 
@@ -184,8 +182,8 @@ TEST(Geometry, Pcl5eLogicalPageIsTheSheetAndMarksStartAtThePrintableOrigin) {
     // The GL/2 picture frame: the printable area's size, its corner at the printable origin.
     const std::string frame = esc + "*c" + std::to_string(DecipointsUp(g.width, row.resolution)) + "x" +
                               std::to_string(DecipointsUp(g.height, row.resolution)) + "Y";
-    const std::string anchor = esc + "*p" + std::to_string(g.margin) + "x" + std::to_string(g.margin) + "Y" + esc +
-                               "*c0T";
+    const std::string anchor =
+        esc + "*p" + std::to_string(g.margin) + "x" + std::to_string(g.margin) + "Y" + esc + "*c0T";
     // The bitmap at device (1, 1): one dot in from the printable origin.  PCL 5e prints raster at
     // 600 dpi at the most, so a finer job places it at the raster dot that holds device (1, 1).
     const int rasterStep = row.resolution > 600 ? row.resolution / 600 : 1;

@@ -86,11 +86,11 @@ class JobSafetyTest : public ::testing::Test {
   // the shell's file-size limit stands in for the full disk: the spool file then meets it first.
   Outcome FullDiskRun(const std::string& folder, const std::string& script, bool* mounted) {
     const std::string out = folder + "/job.prn";
-    const std::string inside = Script("full.sh", "mount -t tmpfs -o size=64k tmpfs " + Quoted(folder) + " || exit 99\n" +
-                                                     "printf %s " + Quoted(kEarlier) + " > " + Quoted(out) + "\n" +
-                                                     HostCommand(script, out) + "\nstatus=$?\n" + "cp " + Quoted(out) +
-                                                     " " + Quoted(dir_.File("full.after")) + "\nls -A " + Quoted(folder) +
-                                                     " > " + Quoted(dir_.File("full.listing")) + "\nexit $status\n");
+    const std::string inside = Script(
+        "full.sh", "mount -t tmpfs -o size=64k tmpfs " + Quoted(folder) + " || exit 99\n" + "printf %s " +
+                       Quoted(kEarlier) + " > " + Quoted(out) + "\n" + HostCommand(script, out) + "\nstatus=$?\n" +
+                       "cp " + Quoted(out) + " " + Quoted(dir_.File("full.after")) + "\nls -A " + Quoted(folder) +
+                       " > " + Quoted(dir_.File("full.listing")) + "\nexit $status\n");
     Outcome outcome = Shell("unshare -m sh " + Quoted(inside));
     *mounted = fs::exists(dir_.File("full.listing"));
     if (*mounted) return outcome;
@@ -116,7 +116,8 @@ TEST_F(JobSafetyTest, FailedRunsLeaveTheEarlierOutputAndNothingElseAndNameTheCau
     std::string body;  // the lines between start-doc and end-doc
     const char* cause;
   } cases[] = {
-      {"missing font", "start-page\ntext \"x\" x=10 y=10 font=\"/nonexistent.ttf\"\nsend-page\n", "cannot use the font"},
+      {"missing font", "start-page\ntext \"x\" x=10 y=10 font=\"/nonexistent.ttf\"\nsend-page\n",
+       "cannot use the font"},
       {"missing PNG", "start-page\nbitmap file=\"/nonexistent.png\" x=0 y=0\nsend-page\n", "cannot read PNG"},
       {"bad points", "start-page\npath points=\"1,2,3\" pen=0\nsend-page\n", "points="},
       {"out-of-order call", "start-page\nsend-page\nsend-page\n", "DrvSendPage failed"},
@@ -203,10 +204,10 @@ TEST_F(JobSafetyTest, AReadOnlyStoreFolderWithAValidStorePrints) {
   Outcome run;
   if (geteuid() == 0) {
     // The owner of every folder: only a read-only mount keeps it out.
-    const std::string mounted =
-        Script("read-only.sh", "mount --bind " + Quoted(store) + " " + Quoted(store) + " || exit 99\n" +
-                                   "mount -o remount,bind,ro " + Quoted(store) + " " + Quoted(store) + " || exit 99\n" +
-                                   "touch " + Quoted(store + "/probe") + " 2>/dev/null && exit 98\n" + "exec " + play + "\n");
+    const std::string mounted = Script(
+        "read-only.sh", "mount --bind " + Quoted(store) + " " + Quoted(store) + " || exit 99\n" +
+                            "mount -o remount,bind,ro " + Quoted(store) + " " + Quoted(store) + " || exit 99\n" +
+                            "touch " + Quoted(store + "/probe") + " 2>/dev/null && exit 98\n" + "exec " + play + "\n");
     run = Shell("unshare -m sh " + Quoted(mounted));
     ASSERT_NE(run.status, 98) << "the folder was still writable";
     if (run.status == 99 || run.stderrText.find("unshare") != std::string::npos) {
@@ -222,7 +223,8 @@ TEST_F(JobSafetyTest, AReadOnlyStoreFolderWithAValidStorePrints) {
   EXPECT_EQ(job.compare(0, 9, "\x1b%-12345X"), 0);
   EXPECT_NE(job.find("@PJL EOJ NAME=\"Good\"\r\n"), std::string::npos);
   EXPECT_EQ(FileBytes(storeFile), storeBytes);
-  EXPECT_EQ(fs::directory_iterator(store)->path().filename(), "Corvane%209100.trvstore") << "no spool file in the store";
+  EXPECT_EQ(fs::directory_iterator(store)->path().filename(), "Corvane%209100.trvstore")
+      << "no spool file in the store";
   EXPECT_EQ(Leftovers(dir_.Path()), 0u);
 }
 
@@ -302,8 +304,8 @@ TEST_F(JobSafetyTest, ToolsHelpOrRefuseWithoutWritingAnything) {
 TEST_F(JobSafetyTest, ALongDocumentNameIsCutInBothPjlLines) {
   const std::string name(70000, 'd');
   const std::string out = dir_.File("job.prn");
-  Outcome run = Shell(HostCommand(Script("long-name.trv", "start-doc name=\"" + name + "\"\nstart-page\nsend-page\nend-doc\n"),
-                                  out));
+  Outcome run = Shell(
+      HostCommand(Script("long-name.trv", "start-doc name=\"" + name + "\"\nstart-page\nsend-page\nend-doc\n"), out));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const std::string job = FileBytes(out);
   const std::string kept(80, 'd');
@@ -320,12 +322,9 @@ TEST_F(JobSafetyTest, RawKeyPathsTakeTheRangeOfTheNamedSettingTheyReach) {
     const char* choice;
     int status;
   } cases[] = {
-      {"362/329/266=99", 2},  // pages-per-sheet: 1 to 16
-      {"362/329/266=0", 2},
-      {"362/329/266=16", 0},
-      {"362/329/267=2", 2},   // page-borders: off or on
-      {"362/329/267=1", 0},
-      {"362/269=401", 2},     // scale: 1 to 400
+      {"362/329/266=99", 2},                                               // pages-per-sheet: 1 to 16
+      {"362/329/266=0", 2},  {"362/329/266=16", 0}, {"362/329/267=2", 2},  // page-borders: off or on
+      {"362/329/267=1", 0},  {"362/269=401", 2},                           // scale: 1 to 400
   };
   for (const Case& c : cases) {
     std::remove(out.c_str());

@@ -30,8 +30,8 @@ class KeptFontsTest : public ChosenJobTest {};
 // In PostScript each face is a Type 42 font named by its number: Sans is the job's first face
 // and Serif its second, however many text commands used Sans before Serif came.
 TEST_F(KeptFontsTest, EachFaceIsOneFontOfTheJob) {
-  const ProgramRun run = Print("", AlternatingFaces(kFonts + "DejaVuSans.ttf", kFonts + "DejaVuSerif.ttf"),
-                               TRV_DRIVER_DATA_FILE_PS);
+  const ProgramRun run =
+      Print("", AlternatingFaces(kFonts + "DejaVuSans.ttf", kFonts + "DejaVuSerif.ttf"), TRV_DRIVER_DATA_FILE_PS);
   ASSERT_EQ(run.status, 0) << run.stderrText;
   const std::string& job = run.output;
   EXPECT_NE(job.find("/fontstring001000 [<"), std::string::npos);
@@ -49,7 +49,8 @@ TEST_F(KeptFontsTest, EachFaceIsOneFontOfTheJob) {
   EXPECT_EQ(serif, 2u);
 }
 
-// Two families named again and again, in turn, print as their files do in all three languages; a family that is not installed is refused even after others were found.
+// Two families named again and again, in turn, print as their files do in all three languages; a family that is not
+// installed is refused even after others were found.
 TEST_F(KeptFontsTest, FamiliesLookedUpOnceServeEveryTextCommand) {
   const std::string datas[] = {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL, TRV_DRIVER_DATA_FILE_PS};
   for (const std::string& data : datas) {

@@ -71,8 +71,8 @@ TEST(RenderingLibrary, UnloadGivesBackThePoolMemory) {
         // Still mapped, the library would have run no static destructor: nothing was checked.
         if (dlopen(TRV_REND_LIBRARY, RTLD_NOW | RTLD_NOLOAD)) std::_Exit(5);
         size_t after = EngHostLiveAllocations();
-        std::fprintf(stderr, "pool blocks: %zu before the load, %zu loaded, %zu after the unload\n", before,
-                     loaded, after);
+        std::fprintf(stderr, "pool blocks: %zu before the load, %zu loaded, %zu after the unload\n", before, loaded,
+                     after);
         std::_Exit(after == before ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -13,8 +13,8 @@ class ManualDuplexJobTest : public ChosenJobTest {
   // Stores the manual-duplex mode in the printer's store; trvhost then plays with that store.
   void AllowManualDuplex(const char* mode) {
     store_ = dir_.File("store");
-    ProgramRun stored = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --store " +
-                                    Quoted(store_) + " printer.manual-duplex-mode=" + mode,
+    ProgramRun stored = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(TRV_DRIVER_DATA_FILE) +
+                                    " --store " + Quoted(store_) + " printer.manual-duplex-mode=" + mode,
                                 "");
     ASSERT_EQ(stored.status, 0) << stored.stderrText;
   }
@@ -36,7 +36,8 @@ TEST_F(ManualDuplexJobTest, FivePagesComeOutAsFrontsThenBacksFedFromTray1) {
   AllowManualDuplex("1");
   ProgramRun run = Print(ChosenDevMode({"duplex=long", "manual-duplex=1"}), FivePagesWithFirstHalfEnd());
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  EXPECT_NE(run.stdoutText.find("escape 0x303EB8EE answered 1 (the fronts are printed"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 0x303EB8EE answered 1 (the fronts are printed"), std::string::npos)
+      << run.stdoutText;
 
   const std::vector<sheets::Sheet> sheets = sheets::ReadSheets(run.output);
   ASSERT_EQ(sheets.size(), 6u);
@@ -76,7 +77,8 @@ TEST_F(ManualDuplexJobTest, OtherwiseThePrinterDuplexesAndTheEscapeAnswers0) {
     AllowManualDuplex(c.mode);
     ProgramRun run = Print(ChosenDevMode(c.choices), FivePagesWithFirstHalfEnd());
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_NE(run.stdoutText.find("escape 0x303EB8EE answered 0 (no manual duplex"), std::string::npos) << run.stdoutText;
+    EXPECT_NE(run.stdoutText.find("escape 0x303EB8EE answered 0 (no manual duplex"), std::string::npos)
+        << run.stdoutText;
     const std::vector<sheets::Sheet> sheets = sheets::ReadSheets(run.output);
     ASSERT_EQ(sheets.size(), 5u);
     for (size_t i = 0; i < sheets.size(); ++i) EXPECT_EQ(PagesOf(sheets[i]), std::vector<int>{int(i) + 1});

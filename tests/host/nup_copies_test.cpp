@@ -94,7 +94,8 @@ Printed ReadPostScript(const std::string& job) {
     copies = NumberAfter(page, "/NumCopies ", copies);
     if (page.find("/Collate ") != std::string::npos) collate = page.find("/Collate true") != std::string::npos;
     Laid sheet;
-    for (size_t marker = page.find("500 500 "); marker != std::string::npos; marker = page.find("500 500 ", marker + 1)) {
+    for (size_t marker = page.find("500 500 "); marker != std::string::npos;
+         marker = page.find("500 500 ", marker + 1)) {
       const int x = std::atoi(page.c_str() + marker + 8);
       const std::string expected = "500 500 " + std::to_string(x) + " 300 B";
       if (page.compare(marker, expected.size(), expected) == 0) sheet.pages.push_back((x - 300) / 700 + 1);

@@ -44,8 +44,8 @@ Box PictureBox(int i, int inset) {
 
 struct Picture {
   const char* what;
-  bool colour;         // red and blue, else black and white
-  const char* options;  // how the bitmap is sent
+  bool colour;           // red and blue, else black and white
+  const char* options;   // how the bitmap is sent
   int red, green, blue;  // the mean of its two colours
   int pixelBytes;        // a reduced pixel: a grey palette averages to grey, the rest to colour
 };
@@ -76,8 +76,8 @@ class NupPicturesTest : public ChosenJobTest {
       EXPECT_TRUE(rgbpng::WriteRgbPng(dir_.File(colour ? "colour.png" : "grey.png"), kSide, kSide, rgb));
     }
     for (const Picture& p : kPictures) {
-      script += "start-page\nbitmap file=\"" + dir_.File(p.colour ? "colour.png" : "grey.png") +
-                "\" x=600 y=600" + p.options + "\nsend-page\n";
+      script += "start-page\nbitmap file=\"" + dir_.File(p.colour ? "colour.png" : "grey.png") + "\" x=600 y=600" +
+                p.options + "\nsend-page\n";
     }
     return script + "end-doc\n";
   }

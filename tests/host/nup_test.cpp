@@ -69,8 +69,11 @@ TEST_F(NupJobTest, SixPagesAtFourASheetGiveTwoSheetsInCellOrder) {
       "escape code=19 data=\"\\x07\\0\\x1b&l1S!!\"\n";
   ProgramRun run = Print(ChosenDevMode({"pages-per-sheet=4"}), sheets::MarkerScript(6, escapes));
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  EXPECT_NE(run.stdoutText.find("escape 8 answered 0 (the escape asked about is not supported)\n"), std::string::npos) << run.stdoutText;
-  EXPECT_NE(run.stdoutText.find("escape 19 answered 0 (nothing was sent: pass-through is off for this job)\n"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 8 answered 0 (the escape asked about is not supported)\n"), std::string::npos)
+      << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 19 answered 0 (nothing was sent: pass-through is off for this job)\n"),
+            std::string::npos)
+      << run.stdoutText;
   EXPECT_EQ(run.output.find("\x1b&l1S!!"), std::string::npos);
 
   // A portrait sheet of 2 x 2 cells of 2431 x 3181 at (102, 102), (2563, 102), (102, 3313),
@@ -91,7 +94,7 @@ TEST_F(NupJobTest, SixPagesAtFourASheetGiveTwoSheetsInCellOrder) {
     EXPECT_EQ(page.direction, "\x1b&a0P");
   }
   for (const sheets::Sheet& sheet : sheets) {
-    EXPECT_NE(sheet.bytes.find("\x1b&l0O"), std::string::npos);       // portrait sheets
+    EXPECT_NE(sheet.bytes.find("\x1b&l0O"), std::string::npos);          // portrait sheets
     EXPECT_NE(sheet.bytes.find("\x1b*c5880x7680Y"), std::string::npos);  // of Letter
   }
 }
@@ -125,7 +128,8 @@ TEST_F(NupJobTest, OnePageASheetPrintsAsAModelWithoutFilters) {
   DestroyIfUnreferenced(filter);
   const std::vector<unsigned char> bytes = SaveDriverData(*model);
   const std::string bare = dir_.File("bare.ddf");
-  std::ofstream(bare, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(bare, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 
   const std::string devmode = ChosenDevMode({"pages-per-sheet=1"});
   const std::string script = sheets::MarkerScript(3);

@@ -55,8 +55,8 @@ std::string Lines(int resolution) {
   for (int i = 0; i < 3; ++i) {
     const int y = resolution * (2 + i);
     script += "path points=\"" + std::to_string(resolution) + "," + std::to_string(y) + " " +
-              std::to_string(resolution * 6) + "," + std::to_string(y) + "\" pen=0 width=" +
-              std::to_string(widths[i]) + "\n";
+              std::to_string(resolution * 6) + "," + std::to_string(y) + "\" pen=0 width=" + std::to_string(widths[i]) +
+              "\n";
   }
   return script + "send-page\nend-doc\n";
 }
@@ -94,8 +94,7 @@ TEST_F(PageMarginsTest, PostScriptShapesStopAtThePrintableAreaAsOnTheRasterPage)
   for (const auto& model : models) {
     for (int mode : {1, 3}) {
       SCOPED_TRACE(std::string(model.name) + ", render mode " + std::to_string(mode));
-      const ghostscript::Page page =
-          Rendered(PrintWith(model.data, {"render-mode=" + std::to_string(mode)}, kEdges));
+      const ghostscript::Page page = Rendered(PrintWith(model.data, {"render-mode=" + std::to_string(mode)}, kEdges));
       ASSERT_EQ(page.width, 5100);
       ASSERT_EQ(page.height, 6600);
       for (const Box& b : kMarginsWhite) {
@@ -115,7 +114,8 @@ TEST_F(PageMarginsTest, PclXlPageClipIsThePrintableArea) {
   const struct {
     int resolution;
     double right, bottom;
-  } cases[] = {{300, 2550 - 2 * 50, 3300 - 2 * 50}, {600, 5100 - 2 * 100, 6600 - 2 * 100},
+  } cases[] = {{300, 2550 - 2 * 50, 3300 - 2 * 50},
+               {600, 5100 - 2 * 100, 6600 - 2 * 100},
                {1200, 10200 - 2 * 200, 13200 - 2 * 200}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.resolution);
@@ -145,9 +145,8 @@ TEST_F(PageMarginsTest, PclXlPageClipIsThePrintableArea) {
 TEST_F(PageMarginsTest, PostScriptLinesMeasureTheSameAtEveryResolution) {
   for (int resolution : kResolutions) {
     SCOPED_TRACE(resolution);
-    const ghostscript::Page page =
-        Rendered(PrintWith(TRV_DRIVER_DATA_FILE_PS, {"resolution=" + std::to_string(resolution), "render-mode=1"},
-                           Lines(resolution)));
+    const ghostscript::Page page = Rendered(PrintWith(
+        TRV_DRIVER_DATA_FILE_PS, {"resolution=" + std::to_string(resolution), "render-mode=1"}, Lines(resolution)));
     ASSERT_GT(page.width, 0);
     for (int i = 0; i < 3; ++i) {
       // Dark dots down the column 3.5 inches across, near the line, on the 600-dpi rendering.
@@ -164,15 +163,16 @@ TEST_F(PageMarginsTest, PclXlAndGl2PenWidthsAreTheSameInInches) {
     SCOPED_TRACE(resolution);
     const std::vector<std::string> choices = {"resolution=" + std::to_string(resolution), "render-mode=1"};
     // PCL XL: the session's units per inch and each line's SetPenWidth.
-    const pclxl_test::Decoded decoded = pclxl_test::Decode(PrintWith(TRV_DRIVER_DATA_FILE_PCLXL, choices,
-                                                                     Lines(resolution)));
+    const pclxl_test::Decoded decoded =
+        pclxl_test::Decode(PrintWith(TRV_DRIVER_DATA_FILE_PCLXL, choices, Lines(resolution)));
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     double unitsPerInch = 0;
     std::vector<double> widths;
     for (const pclxl_test::Record& record : decoded.records) {
       for (const pclxl_test::Attribute& attribute : record.attributes) {
         if (record.tag == 0x41 && attribute.id == 137 && !attribute.values.empty()) unitsPerInch = attribute.values[0];
-        if (record.tag == 0x7A && attribute.id == 75 && !attribute.values.empty()) widths.push_back(attribute.values[0]);
+        if (record.tag == 0x7A && attribute.id == 75 && !attribute.values.empty())
+          widths.push_back(attribute.values[0]);
       }
     }
     ASSERT_EQ(unitsPerInch, resolution);

@@ -161,9 +161,7 @@ long PsInk(const ghostscript::Page& page, const Box& box) {
 }
 
 // The band of a line: from a size above its baseline to half a size below, across the page.
-Box LineBand(const Line& line) {
-  return {0, kMargin + line.y - kSize, kLetter.width, kMargin + line.y + kSize / 2};
-}
+Box LineBand(const Line& line) { return {0, kMargin + line.y - kSize, kLetter.width, kMargin + line.y + kSize / 2}; }
 
 // The inked extent of a band on the PCL page, cut into its left and right halves.
 std::vector<Box> Halves(const rasterpages::Page& page, const Box& band) {
@@ -277,13 +275,15 @@ TEST_F(PostScriptTextTest, EveryLineOfThePclRenderingPrintsInEachDownloadMode) {
 // page: the scripts beyond the first block add their glyphs and a font a block, not the faces
 // again and again.
 std::string FivePages(bool mixed) {
-  const char* const greek[] = {"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", "\u0391\u03BB\u03C6\u03AC\u03B2\u03B7\u03C4\u03BF",
-                               "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1", "\u03A6\u03B9\u03BB\u03BF\u03C3\u03BF\u03C6\u03AF\u03B1",
-                               "\u0398\u03AC\u03BB\u03B1\u03C3\u03C3\u03B1"};
+  const char* const greek[] = {
+      "\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC", "\u0391\u03BB\u03C6\u03AC\u03B2\u03B7\u03C4\u03BF",
+      "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1", "\u03A6\u03B9\u03BB\u03BF\u03C3\u03BF\u03C6\u03AF\u03B1",
+      "\u0398\u03AC\u03BB\u03B1\u03C3\u03C3\u03B1"};
   const char* const cyrillic[] = {"\u0420\u0443\u0441\u0441\u043A\u0438\u0439", "\u041F\u0440\u0438\u0432\u0435\u0442",
-                                  "\u041A\u0438\u0440\u0438\u043B\u043B\u0438\u0446\u0430", "\u0421\u044A\u0435\u0448\u044C",
-                                  "\u0416\u0451\u043B\u0442\u044B\u0439"};
-  const char* const cjk[] = {"\u4E2D\u6587\u5B57", "\u6F22\u5B57", "\u65E5\u672C\u8A9E", "\uD55C\uAD6D\uC5B4", "\u6C49\u5B57"};
+                                  "\u041A\u0438\u0440\u0438\u043B\u043B\u0438\u0446\u0430",
+                                  "\u0421\u044A\u0435\u0448\u044C", "\u0416\u0451\u043B\u0442\u044B\u0439"};
+  const char* const cjk[] = {"\u4E2D\u6587\u5B57", "\u6F22\u5B57", "\u65E5\u672C\u8A9E", "\uD55C\uAD6D\uC5B4",
+                             "\u6C49\u5B57"};
   std::string script = "start-doc name=Five\n";
   for (int p = 0; p < 5; ++p) {
     const std::string n = std::to_string(p + 1);
@@ -327,8 +327,9 @@ TEST_F(PostScriptTextTest, Ascii85LinesNeverBeginLikeAComment) {
   std::vector<uint8_t> rgb(800 * 800 * 3);
   for (uint8_t& byte : rgb) byte = uint8_t(random());
   ASSERT_TRUE(rgbpng::WriteRgbPng(dir_.File("random.png"), 800, 800, rgb));
-  ProgramRun run = Print("", "start-doc name=Random\nstart-page\nbitmap file=\"random.png\" x=300 y=300\nsend-page\nend-doc\n",
-                         TRV_DRIVER_DATA_FILE_PS_COLOUR);
+  ProgramRun run =
+      Print("", "start-doc name=Random\nstart-page\nbitmap file=\"random.png\" x=300 y=300\nsend-page\nend-doc\n",
+            TRV_DRIVER_DATA_FILE_PS_COLOUR);
   ASSERT_EQ(run.status, 0) << run.stderrText;
   ASSERT_NE(run.output.find(" 2 AQ\r\n"), std::string::npos) << "the picture goes in ASCII85";
   EXPECT_EQ(DscFaults(run.output), std::vector<std::string>());

@@ -1,10 +1,10 @@
 // Printer-wide settings: trvsettings writes the device sheet's items into the printer data of
 // a store folder, a device bound to that printer reads them back into its printer attributes,
 // and trvhost plays with that store, keeping it, or with a scratch store it leaves nothing of.
-#include "tests/host/ddi_pdev.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/value_attribute.h"
+#include "tests/host/ddi_pdev.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
 #include "winnt/device_nt.h"
@@ -30,9 +30,10 @@ ToolRun Execute(const std::string& command, const TempDir& scratch) {
   return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileBytes(errors)};
 }
 
-ToolRun StorePrinterSettings(const std::string& store, const std::vector<std::string>& choices, const TempDir& scratch) {
-  std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --store " +
-                        Quoted(store);
+ToolRun StorePrinterSettings(const std::string& store, const std::vector<std::string>& choices,
+                             const TempDir& scratch) {
+  std::string command =
+      Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --store " + Quoted(store);
   for (const std::string& choice : choices) command += " " + Quoted(choice);
   return Execute(command, scratch);
 }
@@ -102,8 +103,8 @@ TEST(PrinterWideSettings, BadChoicesAreRefusedAndStoreNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
-    ToolRun run = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " + c.arguments,
-                      scratch);
+    ToolRun run =
+        Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " + c.arguments, scratch);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_TRUE(Names(store).empty());
@@ -124,9 +125,9 @@ TEST(PrinterWideSettings, TrvhostKeepsANamedStoreAndLeavesNothingOfAScratchOne) 
   ASSERT_FALSE(storeFiles.empty());
 
   const std::string devmode = scratch.File("copies.dm");
-  ToolRun chosen = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " + Quoted(devmode) +
-                           " copies=3 collate=off paper-type=Transparency",
-                       scratch);
+  ToolRun chosen = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " +
+                               Quoted(devmode) + " copies=3 collate=off paper-type=Transparency",
+                           scratch);
   ASSERT_EQ(chosen.status, 0) << chosen.errors;
   const std::string script = scratch.File("job.trv");
   std::ofstream(script) << "start-doc name=Kept\nstart-page\nsend-page\nstart-page\nsend-page\nend-doc\n";
@@ -134,10 +135,10 @@ TEST(PrinterWideSettings, TrvhostKeepsANamedStoreAndLeavesNothingOfAScratchOne) 
     SCOPED_TRACE(named ? "--store" : "scratch store");
     const std::string out = scratch.File(named ? "named.prn" : "scratch.prn");
     ToolRun played = Execute("TMPDIR=" + Quoted(temporary) + " " + Quoted(TRV_HOST_PROGRAM) + " --driver " +
-                             Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) +
-                             (named ? " --store " + Quoted(store) : std::string()) + " --devmode " + Quoted(devmode) +
-                             " " + Quoted(script) + " " + Quoted(out),
-                         scratch);
+                                 Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) +
+                                 (named ? " --store " + Quoted(store) : std::string()) + " --devmode " +
+                                 Quoted(devmode) + " " + Quoted(script) + " " + Quoted(out),
+                             scratch);
     ASSERT_EQ(played.status, 0) << played.errors;
     EXPECT_NE(FileBytes(out).find("\x1b&l1X"), std::string::npos) << "the driver did not make the copies";
     EXPECT_TRUE(Names(temporary).empty());

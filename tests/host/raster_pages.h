@@ -73,7 +73,7 @@ class Page {
     return count;
   }
 
-  std::string bytes;                // the page's bytes up to its form feed
+  std::string bytes;  // the page's bytes up to its form feed
   // The bytes outside escape sequences and their data: printed characters (a string sent as
   // text reads as it was written, its cursor moves taken out), GL/2 instructions, PJL.
   std::string plain;
@@ -462,8 +462,7 @@ class Reader {
 }  // namespace detail
 
 // The job's pages; false with a message naming the byte where the job stops making sense.
-inline bool ReadPages(const std::string& job, const Geometry& geometry, std::vector<Page>* pages,
-                      std::string* error) {
+inline bool ReadPages(const std::string& job, const Geometry& geometry, std::vector<Page>* pages, std::string* error) {
   detail::Reader reader(job, geometry);
   return reader.Run(pages, error);
 }

@@ -17,16 +17,15 @@ std::string Data(const std::string& command, const std::string& bytes) {
 }
 
 TEST(RasterPagesTest, RowsOfEachMethodLandWhereTheCursorPutThem) {
-  const std::string job =
-      kEsc + "E" + kEsc + "*p10x20Y" + kEsc + "*r16S" + kEsc + "*r1A" + kEsc + "*b2M" +
-      Data("*b", std::string("\x01\xFF\x81", 3)) +   // PackBits: two literal bytes
-      kEsc + "*b3M" + Data("*b", std::string("\x01\x00", 2)) +  // delta: byte 1 becomes 0
-      kEsc + "*b0W" +                                 // an empty delta row repeats its seed
-      kEsc + "*rC" + "Te" + kEsc + "*p30X" + "xt\f" +
-      // A soft font whose data holds a form feed, then one adaptive block of three rows.
-      Data(")s", "ab\fcd") + kEsc + "*p0x0Y" + kEsc + "*r8S" + kEsc + "*r1A" + kEsc + "*b5M" +
-      Data("*b", std::string("\x00\x00\x01\x80\x05\x00\x02", 7)) + kEsc + "*rB\f" + kEsc +
-      "%-12345X@PJL EOJ\r\n";
+  const std::string job = kEsc + "E" + kEsc + "*p10x20Y" + kEsc + "*r16S" + kEsc + "*r1A" + kEsc + "*b2M" +
+                          Data("*b", std::string("\x01\xFF\x81", 3)) +              // PackBits: two literal bytes
+                          kEsc + "*b3M" + Data("*b", std::string("\x01\x00", 2)) +  // delta: byte 1 becomes 0
+                          kEsc + "*b0W" +  // an empty delta row repeats its seed
+                          kEsc + "*rC" + "Te" + kEsc + "*p30X" + "xt\f" +
+                          // A soft font whose data holds a form feed, then one adaptive block of three rows.
+                          Data(")s", "ab\fcd") + kEsc + "*p0x0Y" + kEsc + "*r8S" + kEsc + "*r1A" + kEsc + "*b5M" +
+                          Data("*b", std::string("\x00\x00\x01\x80\x05\x00\x02", 7)) + kEsc + "*rB\f" + kEsc +
+                          "%-12345X@PJL EOJ\r\n";
   std::vector<rasterpages::Page> pages;
   std::string error;
   ASSERT_TRUE(rasterpages::ReadPages(job, {32, 32, 1, 1}, &pages, &error)) << error;

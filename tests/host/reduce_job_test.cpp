@@ -43,8 +43,8 @@ std::vector<Box> Background(int page) {
 }
 
 std::string FillLine(const Box& b, int color) {
-  return "path points=\"" + std::to_string(b.left) + "," + std::to_string(b.top) + " " + std::to_string(b.right) +
-         "," + std::to_string(b.top) + " " + std::to_string(b.right) + "," + std::to_string(b.bottom) + " " +
+  return "path points=\"" + std::to_string(b.left) + "," + std::to_string(b.top) + " " + std::to_string(b.right) + "," +
+         std::to_string(b.top) + " " + std::to_string(b.right) + "," + std::to_string(b.bottom) + " " +
          std::to_string(b.left) + "," + std::to_string(b.bottom) + "\" close fill=" + std::to_string(color) + "\n";
 }
 
@@ -83,8 +83,7 @@ TEST_F(ReduceJobTest, OverlappingBackgroundsPrintWithoutOverlapsPageByPage) {
       for (size_t j = i + 1; j < printed.size(); ++j) {
         const Box& a = printed[i];
         const Box& b = printed[j];
-        ASSERT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
-            << i << " and " << j;
+        ASSERT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) << i << " and " << j;
       }
     }
     // The same area as the page's own rectangles, so also the pages' order.

@@ -31,7 +31,7 @@ struct Box {
 };
 
 const Box kDarkBoxPlain = {1700, 720, 2280, 1080};  // the dark box right of its white text
-const Box kWhiteText = {400, 860, 1300, 980};        // where the white text lies in the box
+const Box kWhiteText = {400, 860, 1300, 980};       // where the white text lies in the box
 const Box kGreyBox = {2600, 700, 4400, 1100};
 const Box kBlackBox = {300, 1300, 1500, 2000};
 const Box kClipShown = {3300, 1300, 3900, 1650};
@@ -182,7 +182,9 @@ std::string LayeredPage(const std::string& photo) {
          "path points=\"300,1300 1500,1300 1500,1700 300,1700\" close fill=0x808080\n"
          "path points=\"1700,1300 2900,1300 2900,1700 1700,1700\" close fill=0xC00000\n"
          "text \"Colour text\" x=3200 y=1650 size=100 color=0x0000FF\n"
-         "bitmap file=\"" + photo + "\" x=4100 y=1250\n"
+         "bitmap file=\"" +
+         photo +
+         "\" x=4100 y=1250\n"
          "path points=\"300,1950 2300,1950 2300,2350 300,2350\" close fill=0x202020\n"
          "text \"Across\" x=400 y=2250 size=300 color=0xFFFFFF\n"
          "path points=\"2600,1950 3600,1950 3600,2350 2600,2350\" close fill=0 hatch=4\n"
@@ -390,8 +392,7 @@ TEST_F(LayeredPageTest, PclFiveSendsTheRasterUnderEachLineBeforeTheLine) {
 // Mode 2 on PCL XL: each line over a fill comes after the images that hold the fill under
 // its first glyphs, above and below the first band's end alike.
 TEST_F(LayeredPageTest, PclXlSendsTheRasterUnderEachLineBeforeTheLine) {
-  const Model models[] = {{"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL},
-                          {"PCL XL colour", TRV_DRIVER_DATA_FILE_PCLXL_COLOUR}};
+  const Model models[] = {{"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL}, {"PCL XL colour", TRV_DRIVER_DATA_FILE_PCLXL_COLOUR}};
   for (const Model& model : models) {
     SCOPED_TRACE(model.name);
     const pclxl_test::Decoded decoded = pclxl_test::Decode(Job(model.data, 2));
@@ -411,8 +412,8 @@ TEST_F(LayeredPageTest, PclXlSendsTheRasterUnderEachLineBeforeTheLine) {
         if (record.tag == 0xB0) {  // BeginImage, DestinationSize
           const pclxl_test::Attribute* size = record.Find(0x67);
           if (size && size->values.size() == 2) {
-            images.push_back({int(cursorX), int(cursorY), int(cursorX + size->values[0]),
-                              int(cursorY + size->values[1])});
+            images.push_back(
+                {int(cursorX), int(cursorY), int(cursorX + size->values[0]), int(cursorY + size->values[1])});
           }
         }
         const pclxl_test::Attribute* codes = record.tag == 0xA8 ? record.Find(0xAB) : nullptr;  // Text, TextData

@@ -38,7 +38,9 @@ TEST_F(ReverseJobTest, FivePagesPrintFiveToOneAndLeaveNoSpoolFiles) {
   const std::string escapes = "escape code=19 data=\"\\x07\\0\\x1b&l1S!!\"\n";
   ProgramRun run = PrintWithTemp(ChosenDevMode({"reverse-order=1"}), sheets::MarkerScript(5, escapes), temp);
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  EXPECT_NE(run.stdoutText.find("escape 19 answered 0 (nothing was sent: pass-through is off for this job)\n"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 19 answered 0 (nothing was sent: pass-through is off for this job)\n"),
+            std::string::npos)
+      << run.stdoutText;
   EXPECT_EQ(run.output.find("\x1b&l1S!!"), std::string::npos);
   EXPECT_EQ(PageNumbers(run.output), (std::vector<int>{5, 4, 3, 2, 1}));
   EXPECT_EQ(sheets::SplitAtFormFeeds(run.output).size(), 5u);
@@ -110,7 +112,8 @@ TEST_F(ReverseJobTest, AOnePageJobPrintsThePlainJobsBytes) {
     ProgramRun reversed = Print(ChosenDevMode({"reverse-order=1"}), onePage, data);
     ASSERT_EQ(reversed.status, 0) << reversed.stderrText;
     EXPECT_GT(plain.output.size(), 5000u);
-    EXPECT_TRUE(reversed.output == plain.output) << reversed.output.size() << " bytes, the plain job " << plain.output.size();
+    EXPECT_TRUE(reversed.output == plain.output)
+        << reversed.output.size() << " bytes, the plain job " << plain.output.size();
   }
 }
 

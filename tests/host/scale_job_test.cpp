@@ -80,8 +80,8 @@ TEST_F(ScaleJobTest, PicturesAreScaledAndPlacedWithTheirPage) {
       "bitmap file=\"" + std::string(TRV_FIXTURES) + "/host/swatch8x6.png\" x=300 y=400 w=80 h=60\n";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    ProgramRun run = Print(row.choices.empty() ? std::string() : ChosenDevMode(row.choices),
-                           sheets::MarkerScript(1, picture));
+    ProgramRun run =
+        Print(row.choices.empty() ? std::string() : ChosenDevMode(row.choices), sheets::MarkerScript(1, picture));
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_NE(run.output.find(row.start), std::string::npos);
   }
@@ -104,8 +104,8 @@ TEST_F(ScaleJobTest, TextAcrossTheBottomEdgeKeepsEveryLetter) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     const std::string line = "text \"ooo\" x=300 y=" + std::to_string(row.baseline) + " size=100\n";
-    ProgramRun run = Print(row.choices.empty() ? std::string() : ChosenDevMode(row.choices),
-                           sheets::MarkerScript(1, line));
+    ProgramRun run =
+        Print(row.choices.empty() ? std::string() : ChosenDevMode(row.choices), sheets::MarkerScript(1, line));
     ASSERT_EQ(run.status, 0) << run.stderrText;
     size_t labels = 0;
     for (size_t at = run.output.find("LBo\x03"); at != std::string::npos; at = run.output.find("LBo\x03", at + 1)) {

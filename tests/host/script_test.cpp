@@ -45,7 +45,9 @@ TEST(HostScript, PositionalArgumentsFillParametersInOrder) {
   EXPECT_EQ(commands[0].Value("name").text, "Memo");
   EXPECT_EQ(commands[0].Value("job").integer, 12);
   EXPECT_EQ(commands[1].Value("code").integer, 0x13);
-  EXPECT_EQ(commands[1].Value("data").text, std::string("\x1b" "E\0z", 4));
+  EXPECT_EQ(commands[1].Value("data").text, std::string("\x1b"
+                                                        "E\0z",
+                                                        4));
   EXPECT_EQ(commands[1].Value("out").integer, 4);
   EXPECT_FALSE(commands[2].Value("name").present);
 }
@@ -117,8 +119,7 @@ TEST(HostScript, MalformedLinesNameTheirLine) {
     ScriptError error;
     EXPECT_FALSE(ReadScript(row.script, &commands, &error)) << row.script;
     EXPECT_EQ(error.line, row.line) << row.script;
-    EXPECT_NE(error.message.find(row.message), std::string::npos)
-        << row.script << " gave: " << error.message;
+    EXPECT_NE(error.message.find(row.message), std::string::npos) << row.script << " gave: " << error.message;
   }
 }
 

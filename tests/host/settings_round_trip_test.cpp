@@ -27,7 +27,8 @@ class SettingsRoundTripTest : public ChosenJobTest {
   std::string Chosen(const std::vector<std::string>& choices, const char* name) { return ChosenDevMode(choices, name); }
   std::string Put(const std::string& name, const Bytes& bytes) {
     const std::string path = dir_.File(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
   static Bytes Read(const std::string& path) {
@@ -122,7 +123,8 @@ void ExpectPrivatePart(const Bytes& b) {
   ASSERT_GT(length, 0u);
   ASSERT_LE(length, 902u);
   EXPECT_NE(b[kBlob], 0);
-  const size_t stray = size_t(std::count_if(b.begin() + long(kBlob + length), b.end(), [](uint8_t v) { return v != 0; }));
+  const size_t stray =
+      size_t(std::count_if(b.begin() + long(kBlob + length), b.end(), [](uint8_t v) { return v != 0; }));
   EXPECT_EQ(stray, 0u) << "bytes left after the " << length << "-byte blob";
 }
 
@@ -174,14 +176,21 @@ TEST_F(SettingsRoundTripTest, DevModesThroughTheSheetComeBackAsTheyWentInAndPrin
        {"@PJL SET PAPER=CUSTOM\r\n", "\x1b&f4252i5669J\x1b&l101A"},
        {"PAPER=LETTER", "\x1b&l2A"}},
       {"90 % with 2 pages per sheet, greyed out as conflicting",
-       [](SettingsRoundTripTest& t) { return t.Chosen({"scale=90", "pages-per-sheet=2"}, "conflict.dm"); },
+       [](SettingsRoundTripTest& t) {
+         return t.Chosen({"scale=90", "pages-per-sheet=2"}, "conflict.dm");
+       },
        "",
        {},
        {v + "269: = 100", v + "266: = 2"},
        {},
        {}},
-      {"trvsettings' DEVMODE with dmCopies 9999", copies9999, "", {{kCopies, 999}}, {v + "291: = 999"},
-       {"@PJL SET QTY=999\r\n"}, {"QTY=9999"}},
+      {"trvsettings' DEVMODE with dmCopies 9999",
+       copies9999,
+       "",
+       {{kCopies, 999}},
+       {v + "291: = 999"},
+       {"@PJL SET QTY=999\r\n"},
+       {"QTY=9999"}},
       {"an application's dmCopies 9999",
        [](SettingsRoundTripTest& t) {
          return t.Put("appcopies.dm", ApplicationDevMode(0x401, 220, kCopiesBit, {{kCopies, 9999}}));
@@ -290,9 +299,10 @@ TEST_F(SettingsRoundTripTest, DimmFontsPrintAtTheSizeAsked) {
     std::vector<std::string> selections;  // what each line is selected with, in order
   };
   const DimmCase cases[] = {
-      {"raster", 0x80, "\x1b(19U\x1b(s1p12v0s0b16602T",
-       {"\x1b(s1p12v0s0b16602T", "\x1b(s1p24.00V", "\x1b(s1p36.00V"}},
-      {"vector", 0x81, "\x1b(19U\x1b(s1p#HEIGHTv0s0b16602T",
+      {"raster", 0x80, "\x1b(19U\x1b(s1p12v0s0b16602T", {"\x1b(s1p12v0s0b16602T", "\x1b(s1p24.00V", "\x1b(s1p36.00V"}},
+      {"vector",
+       0x81,
+       "\x1b(19U\x1b(s1p#HEIGHTv0s0b16602T",
        {"\x1b(s1p12.00v0s0b16602T", "\x1b(s1p24.00v0s0b16602T", "\x1b(s1p36.00v0s0b16602T"}},
   };
   for (const DimmCase& c : cases) {
@@ -312,12 +322,14 @@ TEST_F(SettingsRoundTripTest, DimmFontsPrintAtTheSizeAsked) {
     ProgramRun added = Sheet(
         "click 7047  # Font DIMM(s): Configure Font DIMMs opens\n"
         "click 7110  # Add...\n"
-        "file-dialog \"sans.pfm\" folder=" + fonts + "\n"
-        "click 7201  # Browse...\n"
-        "expect-box 13111\n"
-        "ok          # Add Font DIMM\n"
-        "ok          # Configure Font DIMMs\n"
-        "ok\n",
+        "file-dialog \"sans.pfm\" folder=" +
+            fonts +
+            "\n"
+            "click 7201  # Browse...\n"
+            "expect-box 13111\n"
+            "ok          # Add Font DIMM\n"
+            "ok          # Configure Font DIMMs\n"
+            "ok\n",
         "", dir_.File("device.dm"), "--sheet device --store " + Quoted(store_));
     ASSERT_EQ(added.status, 0) << added.stderrText;
     std::string list;

@@ -63,7 +63,8 @@ inline std::vector<Sheet> ReadSheets(const std::string& job) {
       const size_t scaling = part.rfind("SC", at);
       if (scaling != std::string::npos) page.scaling = InstructionAt(part, scaling);
       const size_t direction = part.rfind("\x1b&a", at);
-      if (direction != std::string::npos) page.direction = part.substr(direction, part.find('P', direction) + 1 - direction);
+      if (direction != std::string::npos)
+        page.direction = part.substr(direction, part.find('P', direction) + 1 - direction);
       sheet.pages.push_back(page);
     }
     result.push_back(sheet);

@@ -53,15 +53,14 @@ class SheetsSideBySide : public ChosenJobTest {
     fs::create_directories(folder + "/driver");
     const std::string library = TRV_UIE_LIBRARY;
     for (const std::string& file : {library, library.substr(0, library.rfind('/')) + "/TRVRES.DLL"}) {
-      fs::copy_file(file, fs::path(folder) / "driver" / fs::path(file).filename(),
-                    fs::copy_options::skip_existing);
+      fs::copy_file(file, fs::path(folder) / "driver" / fs::path(file).filename(), fs::copy_options::skip_existing);
     }
     const std::string root = std::string(TRV_FIXTURES) + "/../..";
     const std::string script = sample.find('/') == std::string::npos ? root + "/tools/trvuihost/" + sample : sample;
     return Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(folder + "/driver/libtrvuie.so") + " --data " +
                        Quoted(TRV_DRIVER_DATA_FILE) + " --store " + Quoted(folder + "/store") + " --snapshots " +
-                       Quoted(folder + "/pictures") + " " + options + " " +
-                       Quoted(script) + " " + Quoted(folder + "/out/out.dm"),
+                       Quoted(folder + "/pictures") + " " + options + " " + Quoted(script) + " " +
+                       Quoted(folder + "/out/out.dm"),
                    "");
   }
 

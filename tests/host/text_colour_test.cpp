@@ -203,7 +203,7 @@ std::vector<double> ReadXl(const std::string& job) {
       }
     }
     if (record.tag == 0xA8 && text < 0) text = brush;  // Text
-    if (record.tag == 0x44) {  // EndPage
+    if (record.tag == 0x44) {                          // EndPage
       pages.push_back(text);
       text = -1;
     }

@@ -52,7 +52,8 @@ Downloads Read(const std::string& job) {
     }
     if (command.compare(0, 3, "\x1b(s") == 0 && command.find('W') != std::string::npos && font == bitmapFont) {
       const std::string character = DataOf(command);
-      if (character.size() >= 16 && character[0] == 4 && character[1] == 0) downloads.bitmapRows[code] = BigEndian16(character, 12);
+      if (character.size() >= 16 && character[0] == 4 && character[1] == 0)
+        downloads.bitmapRows[code] = BigEndian16(character, 12);
     }
     if (command.compare(0, 5, "\x1b(s1p") == 0) downloads.trueTypeHeights.push_back(command.substr(5));
   }
@@ -67,10 +68,15 @@ TEST_F(TextResolutionTest, BitmapAndTrueTypeTextKeepTheirSizeInInchesAtEveryReso
     SCOPED_TRACE(resolution);
     // 12 points: 100 pixels at 600 dpi.
     const std::string size = std::to_string(resolution / 6);
-    const std::string script = "start-doc name=Sizes\nstart-page\n"
-                               "text \"HHxH\" x=300 y=300 size=" + size + " font=\"" + kBitmapFace + "\"\n"
-                               "text \"HHxH\" x=300 y=900 size=" + size + "\n"
-                               "send-page\nend-doc\n";
+    const std::string script =
+        "start-doc name=Sizes\nstart-page\n"
+        "text \"HHxH\" x=300 y=300 size=" +
+        size + " font=\"" + kBitmapFace +
+        "\"\n"
+        "text \"HHxH\" x=300 y=900 size=" +
+        size +
+        "\n"
+        "send-page\nend-doc\n";
     ProgramRun run = Print(ChosenDevMode({"resolution=" + std::to_string(resolution)}), script);
     ASSERT_EQ(run.status, 0) << run.stderrText;
     jobs[resolution] = Read(run.output);

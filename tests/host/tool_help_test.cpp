@@ -82,9 +82,9 @@ TEST_F(ToolHelpTest, TrvhostHelpListsEveryCommandAndArgumentOfTheReader) {
     EXPECT_TRUE(trvhost::ReadScript(example, &commands, &error)) << example << ": " << error.message;
   }
   // What a script writer needs that no argument says.
-  for (const char* fact : {"device pixels at the job's resolution", "4900 x 6400", "relative to the script's folder",
-                           "--data FILE", "--devmode FILE", "--verbose",
-                           "transparent parts leave what lies beneath as it is"}) {
+  for (const char* fact :
+       {"device pixels at the job's resolution", "4900 x 6400", "relative to the script's folder", "--data FILE",
+        "--devmode FILE", "--verbose", "transparent parts leave what lies beneath as it is"}) {
     EXPECT_NE(run.out.find(fact), std::string::npos) << fact;
   }
 }
@@ -92,8 +92,8 @@ TEST_F(ToolHelpTest, TrvhostHelpListsEveryCommandAndArgumentOfTheReader) {
 TEST_F(ToolHelpTest, EveryToolNamesTheDriversVersion) {
   const std::regex version("[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+\n");
   std::string first;
-  for (const std::string& tool : {std::string(TRV_HOST_PROGRAM), std::string(TRV_SETTINGS_PROGRAM),
-                                  std::string(TRV_UIHOST_PROGRAM)}) {
+  for (const std::string& tool :
+       {std::string(TRV_HOST_PROGRAM), std::string(TRV_SETTINGS_PROGRAM), std::string(TRV_UIHOST_PROGRAM)}) {
     const Outcome run = Shell(Quoted(tool) + " --version");
     ASSERT_EQ(run.status, 0) << tool << run.err;
     const std::string name = tool.substr(tool.rfind('/') + 1);
@@ -145,7 +145,8 @@ TEST_F(ToolHelpTest, TrvsettingsHelpListsSettingsItsParserTakes) {
     const size_t colon = line.find("): ");
     ASSERT_NE(colon, std::string::npos) << line;
     const std::string values = line.substr(colon + 3);
-    if (values.find(" to ") != std::string::npos) printerChoices += " " + name + "=" + values.substr(0, values.find(' '));
+    if (values.find(" to ") != std::string::npos)
+      printerChoices += " " + name + "=" + values.substr(0, values.find(' '));
   }
   ASSERT_NE(printerChoices.find("printer.duplex-unit=0"), std::string::npos) << run.out;
   taken = Shell(Settings("--store store" + printerChoices));

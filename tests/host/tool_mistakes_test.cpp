@@ -82,8 +82,9 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
   const std::string blank = Write("blank.trv", kBlankJob);
   const std::string picture = dir_.File("picture.png");
   std::filesystem::copy_file(std::string(TRV_FIXTURES) + "/../../tools/trvhost/sample.png", picture);
-  const std::string drawing = Write("drawing.trv", "start-doc\nstart-page\nbitmap file=\"picture.png\" x=0 y=0\n"
-                                                   "send-page\nend-doc\n");
+  const std::string drawing = Write("drawing.trv",
+                                    "start-doc\nstart-page\nbitmap file=\"picture.png\" x=0 y=0\n"
+                                    "send-page\nend-doc\n");
   ASSERT_EQ(Shell(Settings(Quoted(dir_.File("good.dm")) + " copies=2")).status, 0);
   struct Mistake {
     const char* what;
@@ -94,9 +95,11 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
   };
   std::vector<Mistake> mistakes = {
       {"OUT forgotten before the settings", Settings("orientation=landscape"), 2,
-       "trvsettings: OUT \"orientation=landscape\" reads as a setting: name the DEVMODE file first", "orientation=landscape"},
-      {"a script with nothing but comments", Host(Quoted(Write("notes.trv", "# to do\n\n   # later\n")) + " " + Quoted(out)),
-       2, "notes.trv: the script has no commands", "job.prn"},
+       "trvsettings: OUT \"orientation=landscape\" reads as a setting: name the DEVMODE file first",
+       "orientation=landscape"},
+      {"a script with nothing but comments",
+       Host(Quoted(Write("notes.trv", "# to do\n\n   # later\n")) + " " + Quoted(out)), 2,
+       "notes.trv: the script has no commands", "job.prn"},
       {"an empty script", Host(Quoted(Write("empty.trv", "")) + " " + Quoted(out)), 2, "the script has no commands",
        "job.prn"},
       {"a script as the printer model", Host("--data " + Quoted(blank) + " " + Quoted(blank) + " " + Quoted(out)), 3,
@@ -114,7 +117,8 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
       {"a style fontconfig does not read", Host(Quoted(TextJob("badstyle.trv", ":bold")) + " " + Quoted(out)), 2,
        "not a family with a style as fontconfig writes it", "job.prn"},
       {"an unknown quick set", Settings("--store " + Quoted(dir_.File("store")) + " printer.quick-set=Nonexistent"), 2,
-       "the printer has no quick set \"Nonexistent\"; its quick sets are \"Two-Sided Printing\", \"Draft Quality\"", ""},
+       "the printer has no quick set \"Nonexistent\"; its quick sets are \"Two-Sided Printing\", \"Draft Quality\"",
+       ""},
       {"a clock that is no number", Host("--clock abc " + Quoted(blank) + " " + Quoted(out)), 2,
        "trvhost: --clock takes whole milliseconds since 1970-01-01 UTC, not 'abc'", "job.prn"},
       {"a word too many", Host(Quoted(blank) + " " + Quoted(out) + " extra"), 2,
@@ -126,9 +130,10 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
        "; it reads as a DEVMODE: ddfdump --devmode " + dir_.File("good.dm"), "good.dm"},
   };
   if (typeOne_) {
-    mistakes.push_back({"a family of Type 1 faces", Host(Quoted(TextJob("type1.trv", "Nimbus Roman")) + " " + Quoted(out)),
-                        2, "cannot use the font \"Nimbus Roman\": fontconfig lists the family's faces as Type 1 fonts, "
-                           "not TrueType or OpenType",
+    mistakes.push_back({"a family of Type 1 faces",
+                        Host(Quoted(TextJob("type1.trv", "Nimbus Roman")) + " " + Quoted(out)), 2,
+                        "cannot use the font \"Nimbus Roman\": fontconfig lists the family's faces as Type 1 fonts, "
+                        "not TrueType or OpenType",
                         "job.prn"});
   }
   for (const Mistake& mistake : mistakes) {
@@ -150,8 +155,9 @@ TEST_F(ToolMistakesTest, EachMistakeSaysWhatWasWrongWithTheStatusOfItsGroup) {
 TEST_F(ToolMistakesTest, WhatIsNoMistakeGoesOnAndSaysSo) {
   const std::string out = dir_.File("job.prn");
   // An application that gets 0 from an escape goes on with its document: so does the job.
-  const Outcome escaped = Shell(Host(Quoted(Write("escape.trv", "start-doc\nstart-page\nescape code=21\nsend-page\n"
-                                                                 "end-doc\n")) +
+  const Outcome escaped = Shell(Host(Quoted(Write("escape.trv",
+                                                  "start-doc\nstart-page\nescape code=21\nsend-page\n"
+                                                  "end-doc\n")) +
                                      " " + Quoted(out)));
   EXPECT_EQ(escaped.status, 0) << escaped.err;
   EXPECT_NE(escaped.err.find("escape.trv:3: escape 21 was refused with Win32 error 87 (ERROR_INVALID_PARAMETER); "
@@ -171,14 +177,16 @@ TEST_F(ToolMistakesTest, WhatIsNoMistakeGoesOnAndSaysSo) {
   // The blob starts at byte 270 of the private part; its middle is overwritten.
   bytes.replace(300, 300, 300, '\xaa');
   const std::string damaged = Write("damaged.dm", bytes);
-  const Outcome warned = Shell(Host("--devmode " + Quoted(damaged) + " " + Quoted(dir_.File("plain.trv")) + " " + Quoted(out)));
+  const Outcome warned =
+      Shell(Host("--devmode " + Quoted(damaged) + " " + Quoted(dir_.File("plain.trv")) + " " + Quoted(out)));
   EXPECT_EQ(warned.status, 0) << warned.err;
   EXPECT_NE(warned.err.find("trvhost: driver: warning 622 (devmode): the DEVMODE's settings blob cannot be read; the "
                             "printer's default settings stand in for it"),
             std::string::npos)
       << warned.err;
   // The sound DEVMODE it was made of raises no warning.
-  const Outcome sound = Shell(Host("--devmode " + Quoted(good) + " " + Quoted(dir_.File("plain.trv")) + " " + Quoted(out)));
+  const Outcome sound =
+      Shell(Host("--devmode " + Quoted(good) + " " + Quoted(dir_.File("plain.trv")) + " " + Quoted(out)));
   EXPECT_EQ(sound.status, 0) << sound.err;
   EXPECT_EQ(sound.err.find("warning"), std::string::npos) << sound.err;
 }
@@ -203,10 +211,9 @@ TEST_F(ToolMistakesTest, AnOutThatCannotTakeTheJobExitsAsAnOutProblem) {
   const std::string earlier = "an earlier job\n";
   Write("job.prn", earlier);
   // The limit's signal ignored, a write beyond it fails with EFBIG instead of ending the program.
-  const std::string limited = Write("limited.sh", "trap '' XFSZ\nulimit -f " + std::to_string(limit) + "\nexec " +
-                                                      Host(Quoted(Write("two.trv", document + document)) + " " +
-                                                           Quoted(out)) +
-                                                      "\n");
+  const std::string limited =
+      Write("limited.sh", "trap '' XFSZ\nulimit -f " + std::to_string(limit) + "\nexec " +
+                              Host(Quoted(Write("two.trv", document + document)) + " " + Quoted(out)) + "\n");
   const Outcome full = Shell("bash " + Quoted(limited));
   EXPECT_EQ(full.status, 2) << full.err;
   EXPECT_NE(full.err.find("cannot write " + out + ": file too large"), std::string::npos) << full.err;
@@ -236,7 +243,8 @@ TEST_F(ToolMistakesTest, TheSheetsLargePapersPrintFittedOnThePrintersOwn) {
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find(paper.paperSize), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("key 270: = 1  [362/270]"), std::string::npos) << shown.out;
-    const Outcome printed = Shell(Host("--devmode " + Quoted(devmode) + " " + Quoted(blank) + " " + Quoted(dir_.File("large.prn"))));
+    const Outcome printed =
+        Shell(Host("--devmode " + Quoted(devmode) + " " + Quoted(blank) + " " + Quoted(dir_.File("large.prn"))));
     ASSERT_EQ(printed.status, 0) << printed.err;
     const std::string job = FileBytes(dir_.File("large.prn"));
     EXPECT_NE(job.find(paper.pageSize), std::string::npos);

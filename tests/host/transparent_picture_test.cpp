@@ -113,8 +113,8 @@ class TransparentPictureTest : public ChosenJobTest {
   std::string Script(const std::string& picture) {
     return "start-doc name=Alpha\nstart-page\n"
            "path points=\"300,300 900,300 900,600 300,600\" close fill=0x808080\n"
-           "bitmap file=\"" + picture + "\" x=" + std::to_string(kPictureX) + " y=" + std::to_string(kPictureY) +
-           "\nsend-page\nend-doc\n";
+           "bitmap file=\"" +
+           picture + "\" x=" + std::to_string(kPictureX) + " y=" + std::to_string(kPictureY) + "\nsend-page\nend-doc\n";
   }
 };
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -20,9 +20,9 @@ int PlayScript(const TempDir& dir, const std::string& script, std::string* outpu
   const std::string scriptPath = dir.File("names.trv");
   std::ofstream(scriptPath, std::ios::binary) << script;
   const std::string out = dir.File("names.prn");
-  const std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
-                              "' --data '" + TRV_DRIVER_DATA_FILE + "' --clock " + kClock + " '" + scriptPath +
-                              "' '" + out + "' >/dev/null 2>'" + dir.File("stderr") + "'";
+  const std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY + "' --data '" +
+                              TRV_DRIVER_DATA_FILE + "' --clock " + kClock + " '" + scriptPath + "' '" + out +
+                              "' >/dev/null 2>'" + dir.File("stderr") + "'";
   const int raw = std::system(command.c_str());
   *output = FileBytes(out);
   *errors = FileBytes(dir.File("stderr"));
@@ -33,9 +33,9 @@ TEST(TrvHostEscapes, UserComputerAndDomainNamesReachTheJobHeader) {
   TempDir dir("trvhostesc");
   const std::string script =
       "start-doc name=Names\n"
-      "escape code=0x303EB8EF data=\"jdoe\\0\"\n"    // user name
-      "escape code=0x303EB8EC data=\"WS-17\\0\"\n"   // computer name
-      "escape code=0x303EB8EB data=\"CORP\\0\"\n"    // domain name
+      "escape code=0x303EB8EF data=\"jdoe\\0\"\n"   // user name
+      "escape code=0x303EB8EC data=\"WS-17\\0\"\n"  // computer name
+      "escape code=0x303EB8EB data=\"CORP\\0\"\n"   // domain name
       "start-page\n"
       "send-page\n"
       "end-doc\n";

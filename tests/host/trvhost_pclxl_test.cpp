@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -21,7 +22,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include <jpeglib.h>
@@ -153,8 +153,8 @@ TEST(TrvHostPclXl, SampleJobPrintsItsHatchAndBitmaps) {
   };
   std::vector<std::pair<std::string, std::vector<double>>> runs;  // font selected, codes
   std::vector<std::string> headers;
-  std::set<std::string> ended;                       // fonts whose header is complete
-  std::map<std::string, std::set<double>> sent;      // codes of each downloaded font
+  std::set<std::string> ended;                   // fonts whose header is complete
+  std::map<std::string, std::set<double>> sent;  // codes of each downloaded font
   std::string selected;
   std::string charactersOf;
   int beginPages = 0;
@@ -195,8 +195,8 @@ TEST(TrvHostPclXl, SampleJobPrintsItsHatchAndBitmaps) {
   EXPECT_EQ(runs[0].second.size(), std::string("TrueType text in DejaVu Sans, sent as a soft font").size());
   EXPECT_EQ(sent["0TT"].count(0xFFFF), 1u);  // glyph 0
   const std::string resident = "Resident text: the printer's Courier";
-  EXPECT_EQ(runs[1], (std::pair<std::string, std::vector<double>>{"Courier         ",
-                                                                   std::vector<double>(resident.begin(), resident.end())}));
+  EXPECT_EQ(runs[1], (std::pair<std::string, std::vector<double>>{
+                         "Courier         ", std::vector<double>(resident.begin(), resident.end())}));
 }
 
 // Each job decodes with the protocol's tags only (a 0xBA frame would fail the reading) and
@@ -221,25 +221,29 @@ TEST(TrvHostPclXl, JobsOnceRefusedByTheInterpreterUseTheProtocolsOperators) {
   const Case cases[] = {
       {"escape 0x4A51 passes PCL through", "escape code=0x4A51 data=\"\\x1b*p300x300Y\"\n",
        [&](const pclxl_test::Decoded& decoded) {
-         EXPECT_EQ(inPage(decoded, [](const pclxl_test::Record& r) {
-                     return r.kind == pclxl_test::Record::kPassThrough && r.tag == 0xBF && r.blocks == 1 &&
-                            std::string(r.data.begin(), r.data.end()) == "\x1b*p300x300Y";
-                   }),
+         EXPECT_EQ(inPage(decoded,
+                          [](const pclxl_test::Record& r) {
+                            return r.kind == pclxl_test::Record::kPassThrough && r.tag == 0xBF && r.blocks == 1 &&
+                                   std::string(r.data.begin(), r.data.end()) == "\x1b*p300x300Y";
+                          }),
                    1);
        }},
       {"a dash array of zeros is a solid line", "path points=\"300,400 4500,400\" pen=0 width=12 style=\"0,0\"\n",
        [&](const pclxl_test::Decoded& decoded) {
          EXPECT_EQ(inPage(decoded, [](const pclxl_test::Record& r) { return r.tag == 0x70 && r.Find(74); }), 0);
-         EXPECT_GE(inPage(decoded, [](const pclxl_test::Record& r) {
-                     return r.tag == 0x70 && r.Find(78) && r.Find(78)->values[0] == 0;
-                   }),
+         EXPECT_GE(inPage(decoded,
+                          [](const pclxl_test::Record& r) {
+                            return r.tag == 0x70 && r.Find(78) && r.Find(78)->values[0] == 0;
+                          }),
                    1);
        }},
-      {"a black XOR fill is raster operation 0x5A", "path points=\"300,1200 1500,1200 1500,2000\" close fill=0 mix=0x0707\n",
+      {"a black XOR fill is raster operation 0x5A",
+       "path points=\"300,1200 1500,1200 1500,2000\" close fill=0 mix=0x0707\n",
        [&](const pclxl_test::Decoded& decoded) {
-         EXPECT_GE(inPage(decoded, [](const pclxl_test::Record& r) {
-                     return r.tag == 0x7B && r.Find(44) && r.Find(44)->values[0] == 0x5A;
-                   }),
+         EXPECT_GE(inPage(decoded,
+                          [](const pclxl_test::Record& r) {
+                            return r.tag == 0x7B && r.Find(44) && r.Find(44)->values[0] == 0x5A;
+                          }),
                    1);
        }},
   };
@@ -261,7 +265,7 @@ struct PrintedImage {
   int mapping = 0;  // ColorMapping: 0 direct, 1 indexed
   int colourSpace = 0;
   std::vector<uint8_t> palette;
-  std::vector<int> modes;  // CompressMode of each ReadImage
+  std::vector<int> modes;     // CompressMode of each ReadImage
   std::vector<uint8_t> rows;  // decoded rows, rowBytes each
   size_t rowBytes = 0;        // unpadded
   std::string error;
@@ -414,8 +418,10 @@ std::vector<PrintedImage> PrintedImages(const pclxl_test::Decoded& decoded) {
           break;
         }
         if (mode == 0) {
-          if (at + padded > record.data.size()) image.error = "raw rows cut short";
-          else row.assign(record.data.begin() + long(at), record.data.begin() + long(at + padded));
+          if (at + padded > record.data.size())
+            image.error = "raw rows cut short";
+          else
+            row.assign(record.data.begin() + long(at), record.data.begin() + long(at + padded));
           at += padded;
         } else if (mode == 1) {
           if (!UnpackRow(record.data, &at, padded, &row)) image.error = "run-length rows cut short";
@@ -453,7 +459,7 @@ TEST(TrvHostPclXl, ColourPicturesDecodeThroughEveryCompression) {
                                                  "send-page\nend-doc\n";
   struct Case {
     const char* name;
-    std::string choice;  // a trvsettings key path, or none
+    std::string choice;      // a trvsettings key path, or none
     std::vector<int> modes;  // of the photograph, the chart and the indexed chart
     bool colour;
   };

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <sys/wait.h>
 
 namespace {
 
@@ -47,8 +47,8 @@ std::string Play(const TempDir& dir, const std::string& script, const std::strin
   const std::string scriptPath = dir.File("job.trv");
   std::ofstream(scriptPath, std::ios::binary) << script;
   const std::string out = dir.File("job.prn");
-  std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY + "' --data '" +
-                        data + "' --clock 1767323045000 ";
+  std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY + "' --data '" + data +
+                        "' --clock 1767323045000 ";
   if (!devmode.empty()) command += "--devmode '" + devmode + "' ";
   command += "'" + scriptPath + "' '" + out + "'";
   EXPECT_TRUE(Runs(command, dir.File("stderr"))) << FileBytes(dir.File("stderr"));
@@ -79,7 +79,8 @@ TEST(TrvHostPostScript, EmptyPageIsAFramedPostScriptJob) {
 // area's corner, 1/6 inch (12 points) in from the paper's edges.
 const char kBarScript[] =
     "start-doc name=Bar\nstart-page\n"
-    "escape code=19 data=\"\\x17\\0" "0 0 3000 300 rectfill\\r\\n\"\n"
+    "escape code=19 data=\"\\x17\\0"
+    "0 0 3000 300 rectfill\\r\\n\"\n"
     "send-page\nend-doc\n";
 
 TEST(TrvHostPostScript, PassedThroughPostScriptLandsInPlaceOnPortraitAndLandscapePages) {
@@ -164,8 +165,7 @@ TEST(TrvHostPostScript, SampleJobFiguresLandInPlace) {
   };
   for (const Probe& probe : probes) {
     // The clipped square is light grey (192): anything short of white is ink.
-    EXPECT_EQ(page.Gray(probe.x, probe.y) < 250, probe.ink)
-        << probe.name << ": grey " << page.Gray(probe.x, probe.y);
+    EXPECT_EQ(page.Gray(probe.x, probe.y) < 250, probe.ink) << probe.name << ": grey " << page.Gray(probe.x, probe.y);
   }
   // The two text lines, the TrueType one as a Type 42 font and the resident one selected by
   // name: ink in each line's box (device x 300..2000, baseline - 75..baseline), and blank where
@@ -252,8 +252,10 @@ std::string DscFault(const std::string& job) {
       return "a DSC comment inside the line \"" + line + "\"";
     if (line.rfind("%%Page: ", 0) == 0) ++pages;
     if (line.rfind("%%Pages: ", 0) == 0 && line != "%%Pages: (atend)") declaredPages = std::atoi(line.c_str() + 9);
-    if (line == "%%BoundingBox: (atend)") deferredBox = true;
-    else if (line.rfind("%%BoundingBox: ", 0) == 0) trailerBox = line.substr(15);
+    if (line == "%%BoundingBox: (atend)")
+      deferredBox = true;
+    else if (line.rfind("%%BoundingBox: ", 0) == 0)
+      trailerBox = line.substr(15);
   }
   if (!deferredBox) return "no deferred bounding box";
   int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
@@ -297,28 +299,54 @@ TEST(TrvHostPostScript, JobsThatOnceTrippedTheReaderPrintEveryPage) {
   const std::string bar = "0 0 3000 300 rectfill";
   const Case cases[] = {
       {"pass-through without a final line end",
-       "start-doc name=T\nstart-page\nescape code=19 data=\"\\x15\\0" + bar + "\"\n"
-       "path points=\"300,1200 1500,1200 1500,2000 300,2000\" close fill=0\nsend-page\n"
-       "start-page\nescape code=19 data=\"\\x15\\0" + bar + "\"\nsend-page\nend-doc\n",
-       "", 2, {{100, 30, true}, {100, 200, true}, {100, 60, false}}, {bar + "\r\n"}, {}},
+       "start-doc name=T\nstart-page\nescape code=19 data=\"\\x15\\0" + bar +
+           "\"\n"
+           "path points=\"300,1200 1500,1200 1500,2000 300,2000\" close fill=0\nsend-page\n"
+           "start-page\nescape code=19 data=\"\\x15\\0" +
+           bar + "\"\nsend-page\nend-doc\n",
+       "",
+       2,
+       {{100, 30, true}, {100, 200, true}, {100, 60, false}},
+       {bar + "\r\n"},
+       {}},
       {"pass-through ending in a comment",
-       "start-doc name=T\nstart-page\nescape code=19 data=\"\\x24\\0" + bar + "\\r\\n%%EndDocument\"\n"
-       "send-page\nstart-page\nescape code=19 data=\"\\x24\\0" + bar + "\\r\\n%%EndDocument\"\n"
-       "send-page\nend-doc\n",
-       "", 2, {{100, 30, true}, {100, 60, false}}, {"%%EndDocument\r\n"}, {}},
+       "start-doc name=T\nstart-page\nescape code=19 data=\"\\x24\\0" + bar +
+           "\\r\\n%%EndDocument\"\n"
+           "send-page\nstart-page\nescape code=19 data=\"\\x24\\0" +
+           bar +
+           "\\r\\n%%EndDocument\"\n"
+           "send-page\nend-doc\n",
+       "",
+       2,
+       {{100, 30, true}, {100, 60, false}},
+       {"%%EndDocument\r\n"},
+       {}},
       {"dash array of zeros draws solid",
        "start-doc name=T\nstart-page\npath points=\"300,400 4500,400\" pen=0 width=12 style=\"0,0\"\n"
        "send-page\nend-doc\n",
-       "", 1, {{100, 60, true}, {500, 60, true}, {100, 66, false}}, {"[]W\r\n"}, {}},
+       "",
+       1,
+       {{100, 60, true}, {500, 60, true}, {100, 66, false}},
+       {"[]W\r\n"},
+       {}},
       {"black XOR fill leaves the page",
        "start-doc name=T\nstart-page\n"
        "path points=\"300,1200 1500,1200 1500,2000 300,2000\" close fill=0\n"
        "path points=\"300,1200 2500,1200 2500,2000 300,2000\" close fill=0 mix=0x0707\n"
        "send-page\nend-doc\n",
-       "", 1, {{100, 200, true}, {250, 200, false}}, {"90 R3\r\n"}, {}},
+       "",
+       1,
+       {{100, 200, true}, {250, 200, false}},
+       {"90 R3\r\n"},
+       {}},
       {"two copies asked once",
-       "start-doc name=T\nstart-page\nsend-page\nend-doc\n", twoCopies, 1, {},
-       {"/NumCopies 2\r\n"}, {"QTY="}, 2},
+       "start-doc name=T\nstart-page\nsend-page\nend-doc\n",
+       twoCopies,
+       1,
+       {},
+       {"/NumCopies 2\r\n"},
+       {"QTY="},
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,10 +379,11 @@ TEST(TrvHostPostScript, PassThroughUnderNupIsPlacedInItsCell) {
   const std::string drawn = "path points=\"0,0 3000,0 3000,300 0,300\" close fill=0\n";
   for (bool passedFirst : {true, false}) {
     SCOPED_TRACE(passedFirst ? "passed through in the first cell" : "passed through in the second cell");
-    const std::string job = Play(dir,
-                                 "start-doc name=T\nstart-page\n" + (passedFirst ? passed : drawn) +
-                                     "send-page\nstart-page\n" + (passedFirst ? drawn : passed) + "send-page\nend-doc\n",
-                                 twoUp);
+    const std::string job =
+        Play(dir,
+             "start-doc name=T\nstart-page\n" + (passedFirst ? passed : drawn) + "send-page\nstart-page\n" +
+                 (passedFirst ? drawn : passed) + "send-page\nend-doc\n",
+             twoUp);
     EXPECT_EQ(DscFault(job), "");
     ghostscript::Result result = ghostscript::Run(job);
     ASSERT_TRUE(result.Ok()) << result.output;
@@ -403,10 +432,11 @@ TEST(TrvHostPostScript, PassThroughUnderNupIsClippedToItsCell) {
   };
   for (bool passedFirst : {true, false}) {
     SCOPED_TRACE(passedFirst ? "passed through in the first cell" : "passed through in the second cell");
-    const std::string job = Play(dir,
-                                 "start-doc name=T\nstart-page\n" + (passedFirst ? passed : drawn) +
-                                     "send-page\nstart-page\n" + (passedFirst ? drawn : passed) + "send-page\nend-doc\n",
-                                 twoUp);
+    const std::string job =
+        Play(dir,
+             "start-doc name=T\nstart-page\n" + (passedFirst ? passed : drawn) + "send-page\nstart-page\n" +
+                 (passedFirst ? drawn : passed) + "send-page\nend-doc\n",
+             twoUp);
     ghostscript::Result result = ghostscript::Run(job);
     ASSERT_TRUE(result.Ok()) << result.output;
     ASSERT_EQ(result.pages.size(), 1u);
@@ -556,11 +586,11 @@ TEST(TrvHostPostScript, SampleJobTextLinesPrint) {
   }
   // The Type 42 definition, its glyphs and its selection, all ahead of the TrueType line's show.
   const size_t trueTypeShow = job.find("XS\r\n", job.find("300 4300 Q\r\n"));
-  for (const char* part : {"/Type42DictBegin", "Type42DictBegin fontstring", "t42newfontname t42mF\r\n",
-                           " exch putinterval \r\n"}) {
+  for (const char* part :
+       {"/Type42DictBegin", "Type42DictBegin fontstring", "t42newfontname t42mF\r\n", " exch putinterval \r\n"}) {
     EXPECT_LT(job.find(part), trueTypeShow) << part;
   }
-  EXPECT_EQ(job.find("AddImg ") , std::string::npos) << "no glyph images";
+  EXPECT_EQ(job.find("AddImg "), std::string::npos) << "no glyph images";
   EXPECT_NE(job.find("mappings 0 ["), std::string::npos);
 
   ghostscript::Result result = ghostscript::Run(job);

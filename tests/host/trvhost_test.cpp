@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -35,9 +35,8 @@ class TrvHostTest : public ::testing::Test {
     std::ofstream(scriptPath, std::ios::binary) << script;
     std::string out = dir_.File("job.prn");
     std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY + "' --data '" +
-                          TRV_DRIVER_DATA_FILE + "' --clock " + kFixedClock + " " + extraOptions + " '" +
-                          scriptPath + "' '" + out + "' >'" + dir_.File("stdout") + "' 2>'" + dir_.File("stderr") +
-                          "'";
+                          TRV_DRIVER_DATA_FILE + "' --clock " + kFixedClock + " " + extraOptions + " '" + scriptPath +
+                          "' '" + out + "' >'" + dir_.File("stdout") + "' 2>'" + dir_.File("stderr") + "'";
     HostRun run;
     int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -79,7 +78,9 @@ TEST_F(TrvHostTest, OneEmptyPageIsFramedByTheJobHeaderAndTrailer) {
   size_t language = run.output.find(languageSwitch);
   ASSERT_NE(language, std::string::npos);
   // The printer language starts with its reset right after the switch.
-  EXPECT_EQ(run.output.substr(language + languageSwitch.size(), 2), "\x1b" "E");
+  EXPECT_EQ(run.output.substr(language + languageSwitch.size(), 2),
+            "\x1b"
+            "E");
   EXPECT_TRUE(EndsWith(run.output, trailer));
   EXPECT_EQ(run.output.find("@PJL EOJ"), run.output.size() - trailer.size() + kUel.size());
 }
@@ -102,8 +103,10 @@ TEST_F(TrvHostTest, TheBlankPageIsOnePclJobOfOnePage) {
   ASSERT_TRUE(SplitPcl(pcl, &commands)) << "bytes that are no PCL command after " << commands.size() << " commands";
   ASSERT_GE(commands.size(), 2u);
   EXPECT_EQ(std::count_if(commands.begin(), commands.end(), IsText), 0);
-  EXPECT_EQ(commands.front(), "\x1b" "E");  // the printer reset opens the job
-  EXPECT_EQ(commands.back(), "\f");         // the page is ejected once, at its end
+  EXPECT_EQ(commands.front(),
+            "\x1b"
+            "E");                    // the printer reset opens the job
+  EXPECT_EQ(commands.back(), "\f");  // the page is ejected once, at its end
   EXPECT_EQ(std::count(commands.begin(), commands.end(), std::string("\f")), 1);
   EXPECT_NE(std::find(commands.begin(), commands.end(), std::string("\x1b&l2A")), commands.end())
       << "no Letter page size";
@@ -164,8 +167,10 @@ TEST_F(TrvHostTest, TheSamplePrintsASoftFontLineAndAResidentFontLine) {
   const std::string expectedSoft = "TrueType text in DejaVu Sans, sent as a soft font";
   // Each character is placed at its own position; blanks may be left to the advance.
   std::string softInk, expectedInk;
-  for (char c : softLine) if (c != ' ') softInk += c;
-  for (char c : expectedSoft) if (c != ' ') expectedInk += c;
+  for (char c : softLine)
+    if (c != ' ') softInk += c;
+  for (char c : expectedSoft)
+    if (c != ' ') expectedInk += c;
   EXPECT_EQ(softInk, expectedInk);
 
   // The resident font: symbol set 4 (Roman-8), its select string at 10 pitch and 12 points.
@@ -177,10 +182,11 @@ TEST_F(TrvHostTest, TheSamplePrintsASoftFontLineAndAResidentFontLine) {
 // Two lines in one TrueType face: trvhost realises each line's font anew, yet the face's header
 // and each glyph go to the printer once.
 TEST_F(TrvHostTest, TwoLinesInOneFaceSendItsHeaderAndEachGlyphOnce) {
-  HostRun run = Play("start-doc name=Text\nstart-page\n"
-                     "text \"abcab\" x=300 y=600 size=100\n"
-                     "text \"cabbage\" x=300 y=800 size=100\n"
-                     "send-page\nend-doc\n");
+  HostRun run = Play(
+      "start-doc name=Text\nstart-page\n"
+      "text \"abcab\" x=300 y=600 size=100\n"
+      "text \"cabbage\" x=300 y=800 size=100\n"
+      "send-page\nend-doc\n");
   ASSERT_EQ(run.status, 0) << run.stderrText;
   std::vector<std::string> commands;
   ASSERT_TRUE(SplitPcl(PclOf(run.output), &commands));
@@ -192,13 +198,14 @@ TEST_F(TrvHostTest, TwoLinesInOneFaceSendItsHeaderAndEachGlyphOnce) {
     if (c.compare(0, 3, "\x1b*c") == 0 && c.back() == 'E') codes.push_back(c);
   }
   // Glyph 0 and the five letters a, b, c, g, e.
-  std::vector<std::string> expected = {"\x1b*c65535E", "\x1b*c97E", "\x1b*c98E", "\x1b*c99E", "\x1b*c103E",
-                                       "\x1b*c101E"};
+  std::vector<std::string> expected = {"\x1b*c65535E", "\x1b*c97E",  "\x1b*c98E",
+                                       "\x1b*c99E",    "\x1b*c103E", "\x1b*c101E"};
   std::sort(codes.begin(), codes.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(codes, expected);
   std::string text;
-  for (const std::string& c : commands) if (IsText(c)) text += c;
+  for (const std::string& c : commands)
+    if (IsText(c)) text += c;
   EXPECT_EQ(text, "abcabcabbage");
 }
 
@@ -210,7 +217,8 @@ TEST_F(TrvHostTest, ADocumentWithoutANameIsUntitled) {
 }
 
 TEST_F(TrvHostTest, TwoDocumentsFollowEachOther) {
-  HostRun run = Play("start-doc name=A\nstart-page\nsend-page\nend-doc\nstart-doc name=B\nstart-page\nsend-page\nend-doc\n");
+  HostRun run =
+      Play("start-doc name=A\nstart-page\nsend-page\nend-doc\nstart-doc name=B\nstart-page\nsend-page\nend-doc\n");
   ASSERT_EQ(run.status, 0) << run.stderrText;
   size_t firstEnd = run.output.find("@PJL EOJ NAME=\"A\"\r\n" + kUel);
   ASSERT_NE(firstEnd, std::string::npos);
@@ -224,8 +232,7 @@ TEST_F(TrvHostTest, AFailedStageEndsTheJobWithItsWin32ErrorAndNoTrailer) {
   // channel reports the cancelled write (status 5), which GDI sees as ERROR_CANCELLED.
   HostRun run = Play("start-doc name=Doomed\nstart-page\nspooler-cancel\nsend-page\nend-doc\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.stderrText.find(":4: DrvSendPage failed with Win32 error 1223 (ERROR_CANCELLED)"),
-            std::string::npos)
+  EXPECT_NE(run.stderrText.find(":4: DrvSendPage failed with Win32 error 1223 (ERROR_CANCELLED)"), std::string::npos)
       << run.stderrText;
   // A failed job leaves no job that prints: nothing of it reaches OUT.
   EXPECT_EQ(run.output, "");
@@ -309,8 +316,12 @@ TEST_F(TrvHostTest, PathsBitmapsAndTextPlayThroughTheDrawingEntries) {
       "path points=\"700,100 900,100 800,300\" close fill=0x00FF00 hatch=4\n"
       "path points=\"100,450 900,450\" pen=0 style=\"6,4\"\n"
       "path points=\"100,470 900,470 900,520\" pen=0 width=5 style=\"30,10,5,10\"\n"
-      "bitmap file=\"" + png + "\" x=200 y=500\n"
-      "bitmap file=\"" + png + "\" x=300 y=500 w=80 h=60\n"
+      "bitmap file=\"" +
+      png +
+      "\" x=200 y=500\n"
+      "bitmap file=\"" +
+      png +
+      "\" x=300 y=500 w=80 h=60\n"
       "text \"Hello, DejaVu\" x=100 y=800 size=60\n"
       "text \"Boxed and underlined\" x=100 y=900 size=60 opaque=0xC0C0C0 underline\n"
       "send-page\nend-doc\n";
@@ -381,12 +392,13 @@ TEST_F(TrvHostTest, UnusableDrawingInputIsReportedWithItsLine) {
       {"path points=\"0,0 9,9\" pen=0 style=\"dash\"", "style="},
       // A number beyond the coordinates a script may give is named as such, not as a bad form.
       {"path points=\"0,0 999999999,9\" pen=0", "points= takes coordinates from -134217727 to 134217727"},
-      {"path points=\"0,0 9,9\" pen=0 clip=\"0,0,9,-999999999\"", "clip= takes coordinates from -134217727 to 134217727"},
+      {"path points=\"0,0 9,9\" pen=0 clip=\"0,0,9,-999999999\"",
+       "clip= takes coordinates from -134217727 to 134217727"},
       {"path points=\"0,0\" pen=0", "points= wants at least two points"},
   };
   for (const Case& c : cases) {
     HostRun run = Play(std::string("start-doc\nstart-page\n") + c.command + "\nsend-page\nend-doc\n");
-    EXPECT_EQ(run.status, 2) << c.command;  // a mistake of the script
+    EXPECT_EQ(run.status, 2) << c.command;                                        // a mistake of the script
     EXPECT_NE(run.stderrText.find(":3: "), std::string::npos) << run.stderrText;  // the script line
     EXPECT_NE(run.stderrText.find(c.complaint), std::string::npos) << run.stderrText;
   }

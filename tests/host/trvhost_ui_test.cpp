@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -67,8 +67,8 @@ TEST(TrvHostUi, TheSamplesNamesComeFromTheUiLibrarysDocumentStart) {
   EXPECT_EQ(ui.stdoutText.substr(ui.stdoutText.find("ui: ")),
             "ui: escape 809416943 answered 0\nui: escape 809416940 answered 0\nui: escape 809416939 answered 0\n");
 
-  Played named = Play(dir, sample,
-                      std::string("--ui '") + TRV_UIE_LIBRARY + "' --user jdoe --computer WS-17 --domain CORP");
+  Played named =
+      Play(dir, sample, std::string("--ui '") + TRV_UIE_LIBRARY + "' --user jdoe --computer WS-17 --domain CORP");
   ASSERT_EQ(named.status, 0) << named.stderrText;
   // Without --verbose the library's escapes are its own business.
   EXPECT_EQ(named.stdoutText, "");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 namespace {
 
@@ -29,9 +29,9 @@ Played Play(const TempDir& dir, const std::string& script) {
   std::ofstream(scriptPath, std::ios::binary) << script;
   const std::string out = dir.File("job.prn");
   std::remove(out.c_str());
-  const std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY +
-                              "' --data '" + TRV_DRIVER_DATA_FILE_PS + "' --clock 1767323045000 '" + scriptPath +
-                              "' '" + out + "' >'" + dir.File("said") + "' 2>&1";
+  const std::string command = std::string("'") + TRV_HOST_PROGRAM + "' --driver '" + TRV_REND_LIBRARY + "' --data '" +
+                              TRV_DRIVER_DATA_FILE_PS + "' --clock 1767323045000 '" + scriptPath + "' '" + out +
+                              "' >'" + dir.File("said") + "' 2>&1";
   const int raw = std::system(command.c_str());
   Played played;
   played.ok = WIFEXITED(raw) && WEXITSTATUS(raw) == 0;
@@ -89,7 +89,9 @@ TEST(TrvHostForms, AFormDrawnOnPageOneIsPlacedOnPagesTwoAndThree) {
   EXPECT_EQ(Count(job, "/Logo nfexec\n"), 2u);
   EXPECT_NE(job.find("(%disk0%QX_VDP1.0/Logo.ps) deletefile\n"), std::string::npos);
   // The end answers the record with the stored name and 0x600.
-  EXPECT_NE(played.said.find("escape 22610 answered 1 (the form is stored; the output record names it), output 4c 00 00 00 4c 6f 67 6f 00"), std::string::npos)
+  EXPECT_NE(played.said.find("escape 22610 answered 1 (the form is stored; the output record names it), output 4c 00 "
+                             "00 00 4c 6f 67 6f 00"),
+            std::string::npos)
       << played.said;
 
   std::string rewritten = job;
@@ -141,8 +143,9 @@ TEST(TrvHostForms, EpsDataWithoutALineEndPrintInDefaultSpace) {
     int left, top, right, bottom;  // the bar, points from the top-left at 72 dpi
   };
   const Case cases[] = {
-      {"EPS", "start-doc name=E\nstart-page\nescape code=33 data=\"\\x01\\0\\0\\0\"\n" + bar +
-                  "escape code=4113\n" + square + "send-page\nend-doc\n",
+      {"EPS",
+       "start-doc name=E\nstart-page\nescape code=33 data=\"\\x01\\0\\0\\0\"\n" + bar + "escape code=4113\n" + square +
+           "send-page\nend-doc\n",
        0, 752, 300, 792},
       {"raw", "start-doc name=E\nstart-page\n" + bar + square + "send-page\nend-doc\n", 12, 12, 48, 17},
   };

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -28,8 +28,8 @@ class SettingsTest : public ::testing::Test {
   }
   // trvsettings with the shipped model and the choices; the DEVMODE goes to `devmode`.
   ProgramRun Choose(const std::vector<std::string>& choices, const std::string& devmode) {
-    std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " +
-                          Quoted(devmode);
+    std::string command =
+        Quoted(TRV_SETTINGS_PROGRAM) + " --raw --data " + Quoted(TRV_DRIVER_DATA_FILE) + " " + Quoted(devmode);
     for (const std::string& choice : choices) command += " " + Quoted(choice);
     std::remove(devmode.c_str());
     return Execute(command, devmode);
@@ -59,7 +59,7 @@ class SettingsTest : public ::testing::Test {
 
 // The job header of the model's settings: the rows the writer adds for them, in its order.
 struct Header {
-  std::string copies = "";  // the QTY line, when the printer makes the copies
+  std::string copies = "";   // the QTY line, when the printer makes the copies
   std::string literal = "";  // the pages' literal PJL text (362/240), as it stands
   std::string duplex = "@PJL SET DUPLEX=OFF\r\n";
   // The finishing the pages chose: stapling off.
@@ -70,10 +70,10 @@ struct Header {
 
 std::string JobHeader(const Header& h) {
   return kUel + "@PJL JOB NAME=\"Settings\"\r\n" + "@PJL COMMENT \"Context data is not available\"\r\n" +
-         "@PJL SET JOBATTR=\"JobAcct4=20260102030405\"\r\n" + h.copies + h.literal + "@PJL SET VELMAR=MEDIUM\r\n" + h.duplex +
-         "@PJL SET SPARNIX=OFF\r\n" + "@PJL SET OUTBIN=UPPER\r\n" + h.finish + "@PJL SET PAGEPROTECT=AUTO\r\n" +
-         "@PJL SET PAPER=" + h.paper + "\r\n" + "@PJL SET TRAY1TEMP=NORMAL\r\n" + "@PJL SET HOLD=OFF\r\n" +
-         "@PJL SET RESOLUTION=" + h.resolution + "\r\n" + "@PJL ENTER LANGUAGE=PCL\r\n";
+         "@PJL SET JOBATTR=\"JobAcct4=20260102030405\"\r\n" + h.copies + h.literal + "@PJL SET VELMAR=MEDIUM\r\n" +
+         h.duplex + "@PJL SET SPARNIX=OFF\r\n" + "@PJL SET OUTBIN=UPPER\r\n" + h.finish +
+         "@PJL SET PAGEPROTECT=AUTO\r\n" + "@PJL SET PAPER=" + h.paper + "\r\n" + "@PJL SET TRAY1TEMP=NORMAL\r\n" +
+         "@PJL SET HOLD=OFF\r\n" + "@PJL SET RESOLUTION=" + h.resolution + "\r\n" + "@PJL ENTER LANGUAGE=PCL\r\n";
 }
 
 const std::string kTrailer = kUel + "@PJL EOJ NAME=\"Settings\"\r\n" + kUel;
@@ -85,8 +85,8 @@ struct Page {
   std::string resolution = "600";
   std::string source = "7";  // the model's default, selection by paper type: automatic
   std::string orientation = "0";
-  std::string paper = "\x1b&l2A";  // Letter
-  std::string phase = "5";         // 8 - ((left margin - 1) mod 8) with the 8-dot matrix
+  std::string paper = "\x1b&l2A";   // Letter
+  std::string phase = "5";          // 8 - ((left margin - 1) mod 8) with the 8-dot matrix
   std::string frame = "5880x7680";  // printable size in decipoints
   std::string top = "100";          // top margin in dots
   std::string left = "100";         // left margin in dots
@@ -100,19 +100,20 @@ struct Page {
 // height, big-endian; then no top margin and column 0.
 std::string LogicalPage(const Page& p) {
   auto field = [](int value) { return std::string{char((value >> 8) & 0xFF), char(value & 0xFF)}; };
-  return "\x1b&a10W" + field(0) + field(0) + char(p.orientation[0] - '0') + std::string(1, '\0') +
-         field(p.sheetWidth) + field(p.sheetHeight) + "\x1b&l0E\x1b&a0L";
+  return "\x1b&a10W" + field(0) + field(0) + char(p.orientation[0] - '0') + std::string(1, '\0') + field(p.sheetWidth) +
+         field(p.sheetHeight) + "\x1b&l0E\x1b&a0L";
 }
 
 // The raster resolution: the job's, up to the 600 dpi that PCL 5e raster takes at the most.
 std::string RasterResolution(const std::string& resolution) { return std::stoi(resolution) > 600 ? "600" : resolution; }
 
 std::string PageBytes(const Page& p) {
-  return "\x1b" "E\x1b&u" + p.resolution + "D\x1b*t" + RasterResolution(p.resolution) + "R" + "\x1b&l" + p.source +
-         "H" + "\x1b&l" +
-         p.orientation + "O" + "\x1b&a0P" + p.paper + "\x1b&l0E" + "\x1b*p" + p.phase + "x14Y\x1b*pR" +
-         LogicalPage(p) + "\x1b*c" + p.frame + "Y" + "\x1b*p" + p.left + "x" + p.top + "Y\x1b*c0T" + p.inPage +
-         "\x1b&l" + p.copies + "X\f";
+  return "\x1b"
+         "E\x1b&u" +
+         p.resolution + "D\x1b*t" + RasterResolution(p.resolution) + "R" + "\x1b&l" + p.source + "H" + "\x1b&l" +
+         p.orientation + "O" + "\x1b&a0P" + p.paper + "\x1b&l0E" + "\x1b*p" + p.phase + "x14Y\x1b*pR" + LogicalPage(p) +
+         "\x1b*c" + p.frame + "Y" + "\x1b*p" + p.left + "x" + p.top + "Y\x1b*c0T" + p.inPage + "\x1b&l" + p.copies +
+         "X\f";
 }
 
 struct Row {
@@ -132,72 +133,81 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
   const Row rows[] = {
       MakeRow("defaults", {}, [](Header&, Page&) {}),
       // Landscape is a quarter turn: PCL's landscape, and the frame of the turned Letter.
-      MakeRow("landscape", {"orientation=landscape"}, [](Header&, Page& p) {
-        p.orientation = "1";
-        p.frame = "7680x5880";
-      }),
+      MakeRow("landscape", {"orientation=landscape"},
+              [](Header&, Page& p) {
+                p.orientation = "1";
+                p.frame = "7680x5880";
+              }),
       MakeRow("180", {"orientation=180"}, [](Header&, Page& p) { p.orientation = "2"; }),
-      MakeRow("270", {"orientation=270"}, [](Header&, Page& p) {
-        p.orientation = "3";
-        p.frame = "7680x5880";
-      }),
+      MakeRow("270", {"orientation=270"},
+              [](Header&, Page& p) {
+                p.orientation = "3";
+                p.frame = "7680x5880";
+              }),
       // A4 at 600 dpi: 4960 x 7015 dots, less 100 on each side.
-      MakeRow("A4", {"paper=A4"}, [](Header& h, Page& p) {
-        h.paper = "A4";
-        p.paper = "\x1b&l26A";
-        p.frame = "5712x8178";
-        p.sheetWidth = 5952;  // 4960 x 7015 dots
-        p.sheetHeight = 8418;
-      }),
-      MakeRow("Legal", {"paper=legal"}, [](Header& h, Page& p) {
-        h.paper = "LEGAL";
-        p.paper = "\x1b&l3A";
-        p.frame = "5880x9840";
-        p.sheetHeight = 10080;
-      }),
-      MakeRow("Executive", {"paper=Executive"}, [](Header& h, Page& p) {
-        h.paper = "EXECUTIVE";
-        p.paper = "\x1b&l1A";
-        p.frame = "4980x7320";
-        p.sheetWidth = 5220;  // 4350 x 6300 dots
-        p.sheetHeight = 7560;
-      }),
+      MakeRow("A4", {"paper=A4"},
+              [](Header& h, Page& p) {
+                h.paper = "A4";
+                p.paper = "\x1b&l26A";
+                p.frame = "5712x8178";
+                p.sheetWidth = 5952;  // 4960 x 7015 dots
+                p.sheetHeight = 8418;
+              }),
+      MakeRow("Legal", {"paper=legal"},
+              [](Header& h, Page& p) {
+                h.paper = "LEGAL";
+                p.paper = "\x1b&l3A";
+                p.frame = "5880x9840";
+                p.sheetHeight = 10080;
+              }),
+      MakeRow("Executive", {"paper=Executive"},
+              [](Header& h, Page& p) {
+                h.paper = "EXECUTIVE";
+                p.paper = "\x1b&l1A";
+                p.frame = "4980x7320";
+                p.sheetWidth = 5220;  // 4350 x 6300 dots
+                p.sheetHeight = 7560;
+              }),
       // A5: 3496 x 4960 dots; B5 (JIS): 4299 x 6071 (each size to the nearest dot); Envelope
       // #10: 2475 x 5700.
-      MakeRow("A5", {"paper=A5"}, [](Header& h, Page& p) {
-        h.paper = "A5";
-        p.paper = "\x1b&l25A";
-        p.frame = "3956x5712";
-        p.sheetWidth = 4195;
-        p.sheetHeight = 5952;
-      }),
-      MakeRow("B5 (JIS)", {"paper=B5 (JIS)"}, [](Header& h, Page& p) {
-        h.paper = "JISB5";
-        p.paper = "\x1b&l45A";
-        p.frame = "4919x7046";
-        p.sheetWidth = 5158;
-        p.sheetHeight = 7285;
-      }),
-      MakeRow("Envelope #10", {"paper=envelope #10"}, [](Header& h, Page& p) {
-        h.paper = "COM10";
-        p.paper = "\x1b&l81A";
-        p.frame = "2730x6600";
-        p.sheetWidth = 2970;
-        p.sheetHeight = 6840;
-      }),
+      MakeRow("A5", {"paper=A5"},
+              [](Header& h, Page& p) {
+                h.paper = "A5";
+                p.paper = "\x1b&l25A";
+                p.frame = "3956x5712";
+                p.sheetWidth = 4195;
+                p.sheetHeight = 5952;
+              }),
+      MakeRow("B5 (JIS)", {"paper=B5 (JIS)"},
+              [](Header& h, Page& p) {
+                h.paper = "JISB5";
+                p.paper = "\x1b&l45A";
+                p.frame = "4919x7046";
+                p.sheetWidth = 5158;
+                p.sheetHeight = 7285;
+              }),
+      MakeRow("Envelope #10", {"paper=envelope #10"},
+              [](Header& h, Page& p) {
+                h.paper = "COM10";
+                p.paper = "\x1b&l81A";
+                p.frame = "2730x6600";
+                p.sheetWidth = 2970;
+                p.sheetHeight = 6840;
+              }),
       // 100 x 150 mm: 2362 x 3543 dots; the explicit size, size code 101, and the logical page
       // block because its 100-dot margins are not the usual 150.
-      MakeRow("custom", {"paper=custom", "width=1000", "length=1500"}, [](Header& h, Page& p) {
-        h.paper = "CUSTOM";
-        // The block in decipoints: left margin 120, 0 in portrait, orientation 0, 0, and the
-        // sheet of 2362 x 3543 dots as 2834 x 4251.
-        p.paper = std::string("\x1b&f2835i4252J\x1b&l101A\x1b&a10W") + std::string("\x00\x78\x00\x00\x00\x00", 6) +
-                  "\x0b\x12\x10\x9b";
-        p.frame = "2595x4012";
-        // Then the page's own logical page, the whole sheet, takes the block's place.
-        p.sheetWidth = 2834;
-        p.sheetHeight = 4251;
-      }),
+      MakeRow("custom", {"paper=custom", "width=1000", "length=1500"},
+              [](Header& h, Page& p) {
+                h.paper = "CUSTOM";
+                // The block in decipoints: left margin 120, 0 in portrait, orientation 0, 0, and the
+                // sheet of 2362 x 3543 dots as 2834 x 4251.
+                p.paper = std::string("\x1b&f2835i4252J\x1b&l101A\x1b&a10W") +
+                          std::string("\x00\x78\x00\x00\x00\x00", 6) + "\x0b\x12\x10\x9b";
+                p.frame = "2595x4012";
+                // Then the page's own logical page, the whole sheet, takes the block's place.
+                p.sheetWidth = 2834;
+                p.sheetHeight = 4251;
+              }),
       MakeRow("Tray 1", {"source=Tray 1"}, [](Header&, Page& p) { p.source = "4"; }),
       MakeRow("Tray 2", {"source=tray 2"}, [](Header&, Page& p) { p.source = "1"; }),
       MakeRow("Tray 3", {"source=Tray 3"}, [](Header&, Page& p) { p.source = "5"; }),
@@ -212,16 +222,18 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
               [](Header& h, Page&) { h.duplex = "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=LONGEDGE\r\n"; }),
       MakeRow("short edge", {"duplex=short"},
               [](Header& h, Page&) { h.duplex = "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=SHORTEDGE\r\n"; }),
-      MakeRow("300 dpi", {"resolution=300"}, [](Header& h, Page& p) {
-        h.resolution = p.resolution = "300";
-        p.phase = "7";
-        p.top = p.left = "50";
-      }),
-      MakeRow("1200 dpi", {"resolution=1200"}, [](Header& h, Page& p) {
-        h.resolution = p.resolution = "1200";
-        p.phase = "1";
-        p.top = p.left = "200";
-      }),
+      MakeRow("300 dpi", {"resolution=300"},
+              [](Header& h, Page& p) {
+                h.resolution = p.resolution = "300";
+                p.phase = "7";
+                p.top = p.left = "50";
+              }),
+      MakeRow("1200 dpi", {"resolution=1200"},
+              [](Header& h, Page& p) {
+                h.resolution = p.resolution = "1200";
+                p.phase = "1";
+                p.top = p.left = "200";
+              }),
       // Stapling chosen as the Finishing tab chooses it: the finishing line of the job header.
       MakeRow("stapling", {"362/278=1"}, [](Header& h, Page&) { h.finish = "@PJL SET FINISH=STAPLE\r\n"; }),
       // The pages' literal PJL (the bin-process line the Paper tab makes) goes after the copies,
@@ -233,15 +245,16 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
                 h.copies = "@PJL SET QTY=2\r\n";
                 h.literal = "@PJL SET OUTBINPROCESS=1\r\n";
               }),
-      MakeRow("landscape A4 3 copies", {"orientation=landscape", "paper=A4", "copies=3"}, [](Header& h, Page& p) {
-        h.copies = "@PJL SET QTY=3\r\n";
-        h.paper = "A4";
-        p.orientation = "1";
-        p.paper = "\x1b&l26A";
-        p.frame = "8178x5712";
-        p.sheetWidth = 5952;  // the A4 sheet as it is fed
-        p.sheetHeight = 8418;
-      }),
+      MakeRow("landscape A4 3 copies", {"orientation=landscape", "paper=A4", "copies=3"},
+              [](Header& h, Page& p) {
+                h.copies = "@PJL SET QTY=3\r\n";
+                h.paper = "A4";
+                p.orientation = "1";
+                p.paper = "\x1b&l26A";
+                p.frame = "8178x5712";
+                p.sheetWidth = 5952;  // the A4 sheet as it is fed
+                p.sheetHeight = 8418;
+              }),
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -255,8 +268,9 @@ TEST_F(SettingsTest, EveryChoiceReachesTheJob) {
 // characters go with LaserJet bitmap descriptors (format 4, 14 bytes, class 1), and no TrueType
 // glyph data (the font header's GT segment, characters of class 15) is sent.
 TEST_F(SettingsTest, TrueTypeAsBitmapsSendsTheTextAsABitmapSoftFont) {
-  const std::string script = "start-doc name=Settings\nstart-page\ntext \"TrueType\" x=300 y=400 size=100\n"
-                             "send-page\nend-doc\n";
+  const std::string script =
+      "start-doc name=Settings\nstart-page\ntext \"TrueType\" x=300 y=400 size=100\n"
+      "send-page\nend-doc\n";
   const std::string bitmapCharacter = std::string("W\x04\x00\x0e\x01", 5);
   const std::string trueTypeCharacter = std::string("W\x0f\x00\x02\x0f", 5);
   const std::string glyphTable = "GT";
@@ -298,8 +312,10 @@ TEST_F(SettingsTest, PassThroughIsOfferedAndItsBytesReachThePageInPlace) {
       "end-doc\n";
   ProgramRun run = Print("", script);
   ASSERT_EQ(run.status, 0) << run.stderrText;
-  EXPECT_NE(run.stdoutText.find("escape 8 answered 1 (the escape asked about is supported)\n"), std::string::npos) << run.stdoutText;
-  EXPECT_NE(run.stdoutText.find("escape 19 answered 7 (7 bytes went to the printer as they are)\n"), std::string::npos) << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 8 answered 1 (the escape asked about is supported)\n"), std::string::npos)
+      << run.stdoutText;
+  EXPECT_NE(run.stdoutText.find("escape 19 answered 7 (7 bytes went to the printer as they are)\n"), std::string::npos)
+      << run.stdoutText;
   Page page;
   page.inPage = "\x1b&l1S!!";
   EXPECT_EQ(run.output, JobHeader(Header()) + PageBytes(page) + kTrailer);
@@ -437,8 +453,8 @@ TEST_F(SettingsTest, AChoiceOnTopOfAnotherDevModeKeepsItsSettings) {
   ASSERT_EQ(Choose({"orientation=landscape", "paper=A4"}, first).status, 0);
   std::string second = dir_.File("second.dm");
   ProgramRun chosen = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --from " +
-                           Quoted(first) + " " + Quoted(second) + " copies=3",
-                       second);
+                                  Quoted(first) + " " + Quoted(second) + " copies=3",
+                              second);
   ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
   ProgramRun run = Print(second);
   ASSERT_EQ(run.status, 0) << run.stderrText;

@@ -34,7 +34,6 @@ namespace {
 
 constexpr const char* kPageModule = "TRVPAGE.DLL";
 
-
 // Dialog units to pixels: a unit is 6/4 pixels across and 13/8 down, rounded.
 LONG UnitsX(LONG units) { return (units * 6 + 2) / 4; }
 LONG UnitsY(LONG units) { return (units * 13 + 4) / 8; }
@@ -104,7 +103,8 @@ class UiHostTest : public ChosenJobTest {
     for (const char* name : names) list->AddChild(new GStringAttribute(name, 0));
     std::vector<unsigned char> bytes = SaveDriverData(*model);
     std::string path = dir_.File("modules" + std::to_string(++dataFiles_) + ".ddf");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
   ProgramRun Sheet(const std::string& script, const std::string& out, const std::string& options = "") {
@@ -112,8 +112,7 @@ class UiHostTest : public ChosenJobTest {
     std::ofstream(scriptPath, std::ios::binary) << script;
     std::remove(out.c_str());
     return Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_) + " " +
-                       options + " " + Quoted(scriptPath) + " " +
-                       Quoted(out),
+                       options + " " + Quoted(scriptPath) + " " + Quoted(out),
                    out);
   }
   ProgramRun Dump(const std::string& file, bool devmode) {
@@ -139,8 +138,8 @@ void ExpectNothingLeftAndNothingCut(const ProgramRun& run) {
 TEST_F(UiHostTest, OkKeepsTheInputsSettingsAndWritesThePagesValuesJoined) {
   const std::string input = InputDevMode({"copies=2", "orientation=landscape"});
   const std::string out = dir_.File("ok.dm");
-  ProgramRun run = Sheet("click 1033  # Rotated: the page writes its values when applied\nok\n", out,
-                         "--devmode " + Quoted(input));
+  ProgramRun run =
+      Sheet("click 1033  # Rotated: the page writes its values when applied\nok\n", out, "--devmode " + Quoted(input));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   EXPECT_NE(run.stdoutText.find("sheet ok\n"), std::string::npos) << run.stdoutText;
 
@@ -156,9 +155,9 @@ TEST_F(UiHostTest, OkKeepsTheInputsSettingsAndWritesThePagesValuesJoined) {
   for (int i = 0; i < 600; ++i) blob += char(i % 251);
   EXPECT_EQ(FileBytes(out + ".TestPageBlob"), blob);
   EXPECT_EQ(FileBytes(out + ".TestPageNote"), std::string("a\0p\0p\0l\0i\0e\0d\0\0\0", 16));
-  EXPECT_NE(run.stdoutText.find("printer data \"TestPageBlob\" type 3, 600 bytes in 3 chunks: " + out +
-                                ".TestPageBlob\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.stdoutText.find("printer data \"TestPageBlob\" type 3, 600 bytes in 3 chunks: " + out + ".TestPageBlob\n"),
+      std::string::npos)
       << run.stdoutText;
   // The chunks are not files of their own.
   EXPECT_FALSE(std::ifstream(out + ".TestPageBlob%3A0").good());
@@ -276,9 +275,8 @@ TEST_F(UiHostTest, ErrorsNameTheScriptLineAndLeaveTheOutputAlone) {
     std::ofstream(out, std::ios::binary) << "before";
     std::string scriptPath = dir_.File("sheet.ui");
     std::ofstream(scriptPath, std::ios::binary) << c.script;
-    ProgramRun run = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " +
-                                 Quoted(data_) + " " + Quoted(scriptPath) +
-                                 " " + Quoted(out),
+    ProgramRun run = Execute(Quoted(TRV_UIHOST_PROGRAM) + " --ui " + Quoted(UiLibrary()) + " --data " + Quoted(data_) +
+                                 " " + Quoted(scriptPath) + " " + Quoted(out),
                              out);
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.stderrText.find(c.message), std::string::npos) << run.stderrText;
@@ -342,8 +340,8 @@ TEST_F(UiHostTest, PaperTypeChosenOnThePaperTabSetsTheTrayTemperatureOfTheJob) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     const std::string out = dir_.File("type.dm");
-    ProgramRun ok = Sheet(std::string("tab \"Paper\"\nselect 2018 \"") + c.shown + "\"\nok\n", out,
-                          "--devmode " + Quoted(input));
+    ProgramRun ok =
+        Sheet(std::string("tab \"Paper\"\nselect 2018 \"") + c.shown + "\"\nok\n", out, "--devmode " + Quoted(input));
     ASSERT_EQ(ok.status, 0) << ok.stderrText;
     ProgramRun shown = Dump(out, true);
     ASSERT_EQ(shown.status, 0) << shown.stderrText;
@@ -351,11 +349,11 @@ TEST_F(UiHostTest, PaperTypeChosenOnThePaperTabSetsTheTrayTemperatureOfTheJob) {
     EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << shown.stdoutText;
 
     const std::string job = dir_.File("type.prn");
-    ProgramRun printed = Execute("cd " + Quoted(source) + " && " + Quoted(TRV_HOST_PROGRAM) + " --driver " +
-                                     Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) +
-                                     " --clock " + kClock + " --devmode " + Quoted(out) + " tools/trvhost/sample.trv " +
-                                     Quoted(job),
-                                 job);
+    ProgramRun printed =
+        Execute("cd " + Quoted(source) + " && " + Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) +
+                    " --data " + Quoted(TRV_DRIVER_DATA_FILE) + " --clock " + kClock + " --devmode " + Quoted(out) +
+                    " tools/trvhost/sample.trv " + Quoted(job),
+                job);
     ASSERT_EQ(printed.status, 0) << printed.stderrText;
     EXPECT_NE(printed.output.find(std::string("@PJL SET TRAY1TEMP=") + c.word + "\r\n"), std::string::npos);
   }
@@ -570,8 +568,8 @@ TEST_F(UiHostTest, ThePrintersQuickSetIsTheOneShownChosenAndPrinted) {
   std::ofstream(script, std::ios::binary) << "start-doc name=Draft\nstart-page\nsend-page\nend-doc\n";
   for (const std::string& devmode : {std::string(), " --devmode " + Quoted(out)}) {
     ProgramRun printed = Execute(Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
-                                     Quoted(data_) + " --store " + Quoted(store) + " --clock " + kClock + devmode + " " +
-                                     Quoted(script) + " " + Quoted(job),
+                                     Quoted(data_) + " --store " + Quoted(store) + " --clock " + kClock + devmode +
+                                     " " + Quoted(script) + " " + Quoted(job),
                                  job);
     ASSERT_EQ(printed.status, 0) << printed.stderrText;
     EXPECT_NE(printed.output.find("@PJL SET SPARNIX=ON\r\n"), std::string::npos) << devmode;
@@ -595,7 +593,8 @@ TEST_F(UiHostTest, ConfigureModelMemoryAndSourceReachPrinterDataAndTheDefault) {
       "click-at 2021 78 142  # on the tray: this picture chooses no source\n"
       "snapshot \"configure.png\"\n"
       "ok\n";
-  ProgramRun ok = Sheet(script, out, "--sheet device --devmode " + Quoted(input) + " --snapshots " + Quoted(dir_.Path()));
+  ProgramRun ok =
+      Sheet(script, out, "--sheet device --devmode " + Quoted(input) + " --snapshots " + Quoted(dir_.Path()));
   ASSERT_EQ(ok.status, 0) << ok.stderrText;
   EXPECT_NE(ok.stdoutText.find("sheet ok\n"), std::string::npos) << ok.stdoutText;
 
@@ -610,8 +609,8 @@ TEST_F(UiHostTest, ConfigureModelMemoryAndSourceReachPrinterDataAndTheDefault) {
   // "by paper type" (the new tray reset Tray 1).
   ProgramRun shown = Dump(out, true);
   ASSERT_EQ(shown.status, 0) << shown.stderrText;
-  for (const char* line : {"dmCopies 2\n", "GValueAttribute (763) key 258: = 19\n", "GValueAttribute (763) key 263: = 19\n",
-                           "GValueAttribute (763) key 264: = 0\n"}) {
+  for (const char* line : {"dmCopies 2\n", "GValueAttribute (763) key 258: = 19\n",
+                           "GValueAttribute (763) key 263: = 19\n", "GValueAttribute (763) key 264: = 0\n"}) {
     EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
   }
   ProgramRun before = Dump(input, true);
@@ -673,7 +672,8 @@ std::string DataFileWithOptionalTray(const std::string& tray, const std::string&
     }
   });
   std::vector<unsigned char> bytes = SaveDriverData(*model);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
 }
 
@@ -706,25 +706,26 @@ TEST_F(UiHostTest, PaperTabPicturesTheChosenTrayOnEachPageOfTheSelectorWithEachO
     SCOPED_TRACE(e.name);
     data_ = DataFileWithOptionalTray(e.tray, dir_.File(std::string("tray") + e.tray + ".ddf"));
     const std::string out = dir_.File("paper.dm");
-    const std::string script = "tab \"Paper\"\n"
-                               "click 2022  # Use different paper for first page\n" +
-                               clickAt(tray1) +
-                               "snapshot \"first.png\"\n"
-                               "key 2010 right\n"
-                               "draw 2010  # the strip's redraw shows the other pages\n" +
-                               clickAt(tray2) +
-                               "snapshot \"other.png\"\n"
-                               "key 2010 right\n"
-                               "draw 2010\n"
-                               "click 2058  # Use an alternate source:\n" +
-                               clickAt(e.backCover) + "snapshot \"back.png\"\nok\n";
+    const std::string script =
+        "tab \"Paper\"\n"
+        "click 2022  # Use different paper for first page\n" +
+        clickAt(tray1) +
+        "snapshot \"first.png\"\n"
+        "key 2010 right\n"
+        "draw 2010  # the strip's redraw shows the other pages\n" +
+        clickAt(tray2) +
+        "snapshot \"other.png\"\n"
+        "key 2010 right\n"
+        "draw 2010\n"
+        "click 2058  # Use an alternate source:\n" +
+        clickAt(e.backCover) + "snapshot \"back.png\"\nok\n";
     ProgramRun run = Sheet(script, out, "--snapshots " + Quoted(dir_.Path()));
     ASSERT_EQ(run.status, 0) << run.stderrText;
     ProgramRun shown = Dump(out, true);
     ASSERT_EQ(shown.status, 0) << shown.stderrText;
-    for (const std::string& line : {std::string("key 264: = 1\n"), std::string("key 258: = 6\n"),
-                                   std::string("key 263: = 1\n"), std::string("key 920: = 2\n"),
-                                   "key 921: = " + std::to_string(e.backCoverSource) + "\n"}) {
+    for (const std::string& line :
+         {std::string("key 264: = 1\n"), std::string("key 258: = 6\n"), std::string("key 263: = 1\n"),
+          std::string("key 920: = 2\n"), "key 921: = " + std::to_string(e.backCoverSource) + "\n"}) {
       EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << shown.stdoutText;
     }
     struct Shot {
@@ -761,9 +762,11 @@ TEST_F(UiHostTest, TypingBeyondAControlsRangeOrLimitIsCutNotWrapped) {
       "type 1021 \"99999999999999999999\"\n"
       "leave 1021\n"
       "click 1012  # Save: the name dialog asks\n"
-      "type 11514 \"" + std::string(100000, 'q') + "\"\n"
-      "ok\n"
-      "ok\n",
+      "type 11514 \"" +
+          std::string(100000, 'q') +
+          "\"\n"
+          "ok\n"
+          "ok\n",
       out, "--devmode " + Quoted(input) + " --store " + Quoted(store));
   ASSERT_EQ(run.status, 0) << run.stderrText;
   ProgramRun shown = Dump(out, true);
@@ -835,7 +838,8 @@ TEST_F(UiHostTest, AWatermarkChosenOnEffectsPrintsOnEveryPageWithTheDocumentEven
   ProgramRun ok = Sheet("tab \"Effects\"\nselect 6011 \"Confidential\"\nok\n", out, "--store " + Quoted(store));
   ASSERT_EQ(ok.status, 0) << ok.stderrText;
   ProgramRun shown = Dump(out, true);
-  for (const char* line : {"GStringAttribute (776) key 383: = \"Confidential\"\n", "GValueAttribute (763) key 381: = 0\n"}) {
+  for (const char* line :
+       {"GStringAttribute (776) key 383: = \"Confidential\"\n", "GValueAttribute (763) key 381: = 0\n"}) {
     EXPECT_NE(shown.stdoutText.find(line), std::string::npos) << line << "\n" << shown.stdoutText;
   }
 
@@ -997,8 +1001,8 @@ TEST_F(UiHostTest, TheNT40FlavourAnswersItsSubsetOfCapabilities) {
 TEST_F(UiHostTest, TheNT40FlavoursDeviceSheetAsksNoDirectoryUpdate) {
   auto action = [this](const std::string& library) -> DWORD {
     TempDir store("trvuistore");
-    ProgramRun run = Sheet("ok\n", dir_.File("device.dm"), "--sheet device --store " + Quoted(store.Path()) + " --ui " +
-                                                               Quoted(library));
+    ProgramRun run = Sheet("ok\n", dir_.File("device.dm"),
+                           "--sheet device --store " + Quoted(store.Path()) + " --ui " + Quoted(library));
     EXPECT_EQ(run.status, 0) << run.stderrText;
     SpoolPrinterConfig config{u"Corvane 9100", kHostDriverName, kHostPortName, u"", Utf8ToUtf16(data_), store.Path()};
     EXPECT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
@@ -1071,16 +1075,16 @@ TEST_F(UiHostTest, OversizePaperOnTheShippedModelAsksAndPrintsTheDocumentOnPaper
     for (const bool ok : {true, false}) {
       SCOPED_TRACE(ok ? "OK" : "Cancel");
       const std::string out = dir_.File("oversize.dm");
-      ProgramRun run = Sheet(std::string("tab \"Effects\"\ntype 6021 \"80\"\nleave 6021\ntab \"Paper\"\n") +
-                                 "expect-box 11014 answer=" + (ok ? "ok" : "cancel") + "\n" + "select 2015 \"" + s.size +
-                                 "\"\nok\n",
-                             out);
+      ProgramRun run =
+          Sheet(std::string("tab \"Effects\"\ntype 6021 \"80\"\nleave 6021\ntab \"Paper\"\n") +
+                    "expect-box 11014 answer=" + (ok ? "ok" : "cancel") + "\n" + "select 2015 \"" + s.size + "\"\nok\n",
+                out);
       ASSERT_EQ(run.status, 0) << run.stderrText;
       ProgramRun shown = Dump(out, true);
       ASSERT_EQ(shown.status, 0) << shown.stderrText;
       const std::vector<std::string> lines =
-          ok ? std::vector<std::string>{std::string("key 260: = ") + s.code + "\n", "key 269: = 100\n", "key 270: = 1\n",
-                                        std::string("key 272: = ") + s.printedOn + "\n"}
+          ok ? std::vector<std::string>{std::string("key 260: = ") + s.code + "\n", "key 269: = 100\n",
+                                        "key 270: = 1\n", std::string("key 272: = ") + s.printedOn + "\n"}
              : std::vector<std::string>{"key 260: = 1\n", "key 269: = 80\n", "key 270: = 0\n"};
       for (const std::string& line : lines) {
         EXPECT_NE(shown.stdoutText.find("(763) " + line), std::string::npos) << line << shown.stdoutText;
@@ -1130,7 +1134,9 @@ TEST_F(UiHostTest, AFontDimmAddedOnACancelledDeviceSheetLeavesNoTrace) {
   const std::string add =
       "click 7047  # Font DIMM(s): Configure Font DIMMs opens\n"
       "click 7110  # Add...\n"
-      "file-dialog \"tallow.pfm\" folder=" + fonts + "\n"
+      "file-dialog \"tallow.pfm\" folder=" +
+      fonts +
+      "\n"
       "click 7201  # Browse...\n"
       "expect-box 13111\n"
       "ok          # Add Font DIMM\n"
@@ -1146,8 +1152,8 @@ TEST_F(UiHostTest, AFontDimmAddedOnACancelledDeviceSheetLeavesNoTrace) {
 
   ProgramRun applied = Sheet(add + "ok\n", out, "--sheet device --store " + Quoted(store));
   ASSERT_EQ(applied.status, 0) << applied.stderrText;
-  for (const char* value : {"printer data \"DIMMFonts1\"", "printer data \"DisabledMSDs\"",
-                            "printer data \"MassStorageFonts\""}) {
+  for (const char* value :
+       {"printer data \"DIMMFonts1\"", "printer data \"DisabledMSDs\"", "printer data \"MassStorageFonts\""}) {
     EXPECT_NE(applied.stdoutText.find(value), std::string::npos) << value << "\n" << applied.stdoutText;
   }
   std::vector<std::string> after = listFiles();
@@ -1201,32 +1207,32 @@ TEST_F(UiHostTest, TheDocumentSampleReachesTheDevModeThePrinterDataAndThePrinted
   const std::string v = "    GValueAttribute (763) key ";
   const std::string s = "    GStringAttribute (776) key ";
   std::vector<std::string> expected = {
-      "dmOrientation 2",            // Landscape
-      "dmPaperSize 9",              // A4's form
+      "dmOrientation 2",  // Landscape
+      "dmPaperSize 9",    // A4's form
       "dmCopies 2",
-      "dmDefaultSource 262",        // Tray 1 (tray 6) for the first page: a bin of its own
-      "dmDuplex 2",                 // both sides, bound on the long edge
+      "dmDefaultSource 262",  // Tray 1 (tray 6) for the first page: a bin of its own
+      "dmDuplex 2",           // both sides, bound on the long edge
       "dmFormName \"A4\"",
-      v + "291: = 2",               // copies
-      v + "258: = 6",               // the first page from Tray 1
-      v + "263: = 1",               // the other pages from Tray 2
-      v + "264: = 1",               // a different first page
-      v + "921: = 1",               // the back cover follows Tray 2, chosen for all pages
-      v + "923: = 6",               // the source chosen last
+      v + "291: = 2",  // copies
+      v + "258: = 6",  // the first page from Tray 1
+      v + "263: = 1",  // the other pages from Tray 2
+      v + "264: = 1",  // a different first page
+      v + "921: = 1",  // the back cover follows Tray 2, chosen for all pages
+      v + "923: = 6",  // the source chosen last
       v + "931: = 6",
-      s + "261: = \"Bond\"",        // the paper type, chosen before the first page differed
+      s + "261: = \"Bond\"",  // the paper type, chosen before the first page differed
       s + "262: = \"Bond\"",
-      v + "907: = 7",               // Tray 1's temperature for bond paper
-      v + "285: = 1",               // the Custom dialog settled the units: inches
+      v + "907: = 7",                      // Tray 1's temperature for bond paper
+      v + "285: = 1",                      // the Custom dialog settled the units: inches
       s + "376: = \" Factory Defaults\"",  // the Quick Set the sheet started from, now edited
       v + "377: = 1",
-      "      GValueAttribute (763) key 382: = 0",               // the watermark on every page
+      "      GValueAttribute (763) key 382: = 0",  // the watermark on every page
       "      GStringAttribute (776) key 383: = \"Sample Copy\"",
-      v + "253: = 1",               // long-edge binding
-      v + "265: = 90",              // landscape
-      v + "280: = 23",              // the booklet's paper, A4, kept after booklet was turned off
-      "      GValueAttribute (763) key 266: = 2",               // 2 pages per sheet
-      v + "260: = 23",              // A4
+      v + "253: = 1",                              // long-edge binding
+      v + "265: = 90",                             // landscape
+      v + "280: = 23",                             // the booklet's paper, A4, kept after booklet was turned off
+      "      GValueAttribute (763) key 266: = 2",  // 2 pages per sheet
+      v + "260: = 23",                             // A4
   };
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(LinesNotIn(shown.stdoutText, initial.stdoutText), expected) << shown.stdoutText;
@@ -1276,10 +1282,10 @@ TEST_F(UiHostTest, TheDocumentSampleReachesTheDevModeThePrinterDataAndThePrinted
   const struct {
     const char* file;
     LONG width, height;
-  } pictures[] = {{"basics.png", UnitsX(252) + 12, sheetHeight},   {"paper.png", UnitsX(252) + 12, sheetHeight},
-                  {"effects.png", UnitsX(252) + 12, sheetHeight},  {"finishing.png", UnitsX(252) + 12, sheetHeight},
-                  {"about.png", UnitsX(280), UnitsY(168)},         {"custom-size.png", UnitsX(200), UnitsY(132)},
-                  {"details.png", UnitsX(300), UnitsY(228)},       {"watermark-details.png", UnitsX(320), UnitsY(204)}};
+  } pictures[] = {{"basics.png", UnitsX(252) + 12, sheetHeight},  {"paper.png", UnitsX(252) + 12, sheetHeight},
+                  {"effects.png", UnitsX(252) + 12, sheetHeight}, {"finishing.png", UnitsX(252) + 12, sheetHeight},
+                  {"about.png", UnitsX(280), UnitsY(168)},        {"custom-size.png", UnitsX(200), UnitsY(132)},
+                  {"details.png", UnitsX(300), UnitsY(228)},      {"watermark-details.png", UnitsX(320), UnitsY(204)}};
   for (const auto& p : pictures) {
     SCOPED_TRACE(p.file);
     Picture picture;
@@ -1300,7 +1306,8 @@ TEST_F(UiHostTest, TheDocumentSampleReachesTheDevModeThePrinterDataAndThePrinted
   EXPECT_TRUE(details.IsBlack(on.x, on.y));
   EXPECT_TRUE(details.IsWhite(off.x, off.y));
   for (POINTL corner : {POINTL{on.x - 6, on.y - 6}, POINTL{on.x + 6, on.y + 6}, POINTL{off.x - 6, off.y + 6}}) {
-    EXPECT_FALSE(details.IsBlack(corner.x, corner.y) || details.IsWhite(corner.x, corner.y)) << corner.x << "," << corner.y;
+    EXPECT_FALSE(details.IsBlack(corner.x, corner.y) || details.IsWhite(corner.x, corner.y))
+        << corner.x << "," << corner.y;
   }
 }
 
@@ -1341,8 +1348,8 @@ TEST_F(UiHostTest, TheDeviceSampleConfiguresThePrinterTheDocumentSheetShows) {
   ProgramRun document = Sheet(tray, opened, "--store " + Quoted(store) + " --snapshots " + Quoted(dir_.Path()));
   ASSERT_EQ(document.status, 0) << document.stderrText;
   EXPECT_EQ(document.output, FileBytes(out)) << "the sheet starts from the store's default";
-  ProgramRun plain = Sheet("tab \"Paper\"\nsnapshot \"plain.png\"\ncancel\n", opened,
-                           "--snapshots " + Quoted(dir_.Path()));
+  ProgramRun plain =
+      Sheet("tab \"Paper\"\nsnapshot \"plain.png\"\ncancel\n", opened, "--snapshots " + Quoted(dir_.Path()));
   ASSERT_EQ(plain.status, 0) << plain.stderrText;
   ProgramRun missing = Sheet(tray, opened);
   EXPECT_NE(missing.stderrText.find("no item \"Tray 3\" in control 2020"), std::string::npos) << missing.stderrText;
@@ -1368,8 +1375,10 @@ TEST_F(UiHostTest, TheDeviceSampleConfiguresThePrinterTheDocumentSheetShows) {
   const struct {
     const char* file;
     LONG x, y, cx, cy;
-  } statics[] = {{"font-dimms.png", 7, 7, 246, 24},      {"add-dimm.png", 7, 7, 226, 24},
-                 {"dimm-errors.png", 7, 7, 246, 16},     {"dimm-errors.png", 7, 66, 246, 16},
+  } statics[] = {{"font-dimms.png", 7, 7, 246, 24},
+                 {"add-dimm.png", 7, 7, 226, 24},
+                 {"dimm-errors.png", 7, 7, 246, 16},
+                 {"dimm-errors.png", 7, 66, 246, 16},
                  {"dimm-errors.png", 7, 125, 246, 16}};
   for (const auto& text : statics) {
     SCOPED_TRACE(std::string(text.file) + " at " + std::to_string(text.y));
@@ -1467,9 +1476,8 @@ TEST_F(UiHostTest, TheSamplesPrintFromFoldersNamedBeyondAsciiAsFromAsciiOnes) {
                              Quoted(driver + "/libtrvuie.so") + " --data " + Quoted(data_) + " --store " +
                              Quoted(store) + " --clock " + kClock + " --snapshots " + Quoted(base) + " --counts ";
     const std::string devmode = base + "/document.dm";
-    ProgramRun device = Execute(host + "--sheet device " + Quoted(samples + "/device.ui") + " " +
-                                    Quoted(base + "/device.dm"),
-                                "");
+    ProgramRun device =
+        Execute(host + "--sheet device " + Quoted(samples + "/device.ui") + " " + Quoted(base + "/device.dm"), "");
     EXPECT_EQ(device.status, 0) << device.stderrText;
     ExpectNothingLeftAndNothingCut(device);
     EXPECT_NE(device.stdoutText.find("printer data \"DIMMFonts1\""), std::string::npos) << device.stdoutText;
@@ -1482,12 +1490,12 @@ TEST_F(UiHostTest, TheSamplesPrintFromFoldersNamedBeyondAsciiAsFromAsciiOnes) {
     ProgramRun chosen = Choose({"reverse-order=1"}, reversed, devmode);
     EXPECT_EQ(chosen.status, 0) << chosen.stderrText;
     const std::string job = base + "/sample.prn";
-    ProgramRun printed = Execute("TMPDIR=" + Quoted(temp) + " " + Quoted(TRV_HOST_PROGRAM) + " --driver " +
-                                     Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(data_) + " --store " +
-                                     Quoted(store) + " --devmode " + Quoted(reversed) + " --ui " +
-                                     Quoted(driver + "/libtrvuie.so") + " --clock " + kClock + " --tz-bias 0 " +
-                                     Quoted(samples + "/sample.trv") + " " + Quoted(job),
-                                 job);
+    ProgramRun printed =
+        Execute("TMPDIR=" + Quoted(temp) + " " + Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) +
+                    " --data " + Quoted(data_) + " --store " + Quoted(store) + " --devmode " + Quoted(reversed) +
+                    " --ui " + Quoted(driver + "/libtrvuie.so") + " --clock " + kClock + " --tz-bias 0 " +
+                    Quoted(samples + "/sample.trv") + " " + Quoted(job),
+                job);
     EXPECT_EQ(printed.status, 0) << printed.stderrText;
     outcome.job = printed.output;
     // The held pages' files went with the job.

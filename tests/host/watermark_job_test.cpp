@@ -157,7 +157,8 @@ class WatermarkJobTest : public ChosenJobTest {
 
 TEST_F(WatermarkJobTest, PrintsSeeThroughOnEveryModelInEveryRenderMode) {
   const Model models[] = {
-      {"PCL 5e", TRV_DRIVER_DATA_FILE, [](const std::string&, const std::string& marked) { ExpectSeeThroughPcl5e(marked); }},
+      {"PCL 5e", TRV_DRIVER_DATA_FILE,
+       [](const std::string&, const std::string& marked) { ExpectSeeThroughPcl5e(marked); }},
       {"PCL XL", TRV_DRIVER_DATA_FILE_PCLXL,
        [](const std::string&, const std::string& marked) { ExpectSeeThroughPclXl(marked); }},
       {"PostScript", TRV_DRIVER_DATA_FILE_PS, &ExpectSeeThroughPostScript},

@@ -164,8 +164,7 @@ TEST(BTreeOnDisk, ReopenedTreeFindsEveryKey) {
 }
 
 TEST(BTreeOnDisk, AFailedWriteFailsEveryLaterOperation) {
-  for (RWFile::Operation failing :
-       {RWFile::Operation::read, RWFile::Operation::write, RWFile::Operation::seek}) {
+  for (RWFile::Operation failing : {RWFile::Operation::read, RWFile::Operation::write, RWFile::Operation::seek}) {
     TempDir dir;
     std::string path = dir.File("f.rwf");
     RWFileManager file(path.c_str());

@@ -50,9 +50,9 @@ TEST(ByteOrder, BoundedFormsRefuseFieldsOutsideTheBuffer) {
     bool fits32;
   };
   const Case cases[] = {
-      {0, true, true}, {2, true, true}, {3, true, false}, {4, true, false},
-      {5, false, false}, {6, false, false}, {7, false, false}, {kHuge, false, false},
-      {0xFFFFFFFEu, false, false},
+      {0, true, true},   {2, true, true},       {3, true, false},
+      {4, true, false},  {5, false, false},     {6, false, false},
+      {7, false, false}, {kHuge, false, false}, {0xFFFFFFFEu, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);

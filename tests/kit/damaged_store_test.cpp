@@ -135,10 +135,8 @@ TEST(DamagedStoreFile, EveryDamageIsRefused) {
       {"height above the tree's", [](std::string& b) { putWord(b, kTreeHeader + 24, 3); }},
       {"height below the tree's", [](std::string& b) { putWord(b, kTreeHeader + 24, 1); }},
       {"fewer entries than keys", [](std::string& b) { putWord(b, kTreeHeader + 20, 3); }},
-      {"node length word too small",
-       [](std::string& b) { putWord(b, wordAt(b, kRootWord) - 4, 8); }},
-      {"node length word past the end",
-       [](std::string& b) { putWord(b, wordAt(b, kRootWord) - 4, 0x7FFFFFF0); }},
+      {"node length word too small", [](std::string& b) { putWord(b, wordAt(b, kRootWord) - 4, 8); }},
+      {"node length word past the end", [](std::string& b) { putWord(b, wordAt(b, kRootWord) - 4, 0x7FFFFFF0); }},
   };
   TempDir dir;
   std::string path = dir.File("sound.rwf");

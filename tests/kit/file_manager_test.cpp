@@ -72,7 +72,7 @@ TEST(FileManager, AllocationOffsetsWorkedByHand) {
   EXPECT_EQ(file.endData(), E + 48);
 
   // Taken by allocate(13), 20 bytes, the 4 left over go with the item.
-  RWoffset b = file.allocate(20);  // E + 52, item of 24
+  RWoffset b = file.allocate(20);       // E + 52, item of 24
   RWoffset guard2 = file.allocate(12);  // too large for the 8 free bytes
   ASSERT_TRUE(file.deallocate(b));
   EXPECT_EQ(freeListOf(file), (FreeList{{E + 32, 8}, {E + 48, 24}}));
@@ -219,8 +219,7 @@ TEST(FileManager, AnUnevenLastItemIsInTheFileWhole) {
 }
 
 TEST(FileManager, AnInjectedFaultFailsEveryLaterOperation) {
-  for (RWFile::Operation failing :
-       {RWFile::Operation::read, RWFile::Operation::write, RWFile::Operation::seek}) {
+  for (RWFile::Operation failing : {RWFile::Operation::read, RWFile::Operation::write, RWFile::Operation::seek}) {
     TempDir dir;
     RWFileManager file(dir.File("f.rwf").c_str());
     RWoffset kept = file.allocate(8);

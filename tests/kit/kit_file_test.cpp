@@ -44,10 +44,10 @@ struct Step {
 // short runs through the cache and long ones (8192 bytes and more) past it, over bytes that
 // are changed in the cache and not yet written.
 const Step kEdgeSteps[] = {
-    {true, 0, 12},        {true, 4094, 4},     {false, 4090, 8},     {true, 4096, 1},     {false, 0, 4097},
-    {true, 8191, 2},      {true, 12000, 9000}, {false, 4000, 10000}, {true, 4095, 8193},  {false, 4090, 4110},
-    {false, 12288, 4096}, {true, 20990, 20},   {false, 20000, 1010}, {true, 300000, 4},   {false, 299000, 1004},
-    {true, 1, 65536},     {false, 0, 70000},   {true, 65535, 3},     {false, 65530, 12},  {false, 0, 300004},
+    {true, 0, 12},        {true, 4094, 4},     {false, 4090, 8},     {true, 4096, 1},    {false, 0, 4097},
+    {true, 8191, 2},      {true, 12000, 9000}, {false, 4000, 10000}, {true, 4095, 8193}, {false, 4090, 4110},
+    {false, 12288, 4096}, {true, 20990, 20},   {false, 20000, 1010}, {true, 300000, 4},  {false, 299000, 1004},
+    {true, 1, 65536},     {false, 0, 70000},   {true, 65535, 3},     {false, 65530, 12}, {false, 0, 300004},
 };
 
 void checkAgainst(RWFile& file, const Model& model, const char* what) {
@@ -206,7 +206,10 @@ TEST(KitFile, MemoryFilesReadAndWriteAsFilesDo) {
   EXPECT_TRUE(read->Error());
 
   // Typed values, little-endian, and a string with its 32-bit length.
-  const char bytes[] = "\x34\x12\x78\x56\x34\x12\xff\x03\x00\x00\x00" "abc" "\x07";
+  const char bytes[] =
+      "\x34\x12\x78\x56\x34\x12\xff\x03\x00\x00\x00"
+      "abc"
+      "\x07";
   std::unique_ptr<RWFile> values = RWFile::OverMemory(bytes, sizeof bytes - 1);
   uint16_t word = 0;
   uint32_t number = 0;

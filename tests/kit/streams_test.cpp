@@ -12,7 +12,6 @@ namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-
 TEST(BinaryStream, ValuesAreLittleEndianWithDoubledStringLength) {
   RWGrowOutBuf out;
   RWbostream s(&out);
@@ -24,9 +23,8 @@ TEST(BinaryStream, ValuesAreLittleEndianWithDoubledStringLength) {
   s.putString("abc");
   s.putWString(u"\u00e9Z");
   ASSERT_TRUE(s.good());
-  Bytes expected = {'A', 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD4, 0xC3, 0xB2, 0xA1,
-                    0x03, 0, 0, 0, 0x03, 0, 0, 0, 'a', 'b', 'c',
-                    0x02, 0, 0, 0, 0xE9, 0x00, 'Z', 0x00};
+  Bytes expected = {'A', 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xD4, 0xC3, 0xB2, 0xA1, 0x03, 0,   0,
+                    0,   0x03, 0,    0,    0,    'a',  'b',  'c',  0x02, 0,    0,    0,    0xE9, 0x00, 'Z', 0x00};
   EXPECT_EQ(out.bytes(), expected);
 
   RWMemInBuf in(out.data(), out.size());
@@ -114,9 +112,9 @@ TEST(PortableStream, CharacterEscapes) {
     const char* text;
   };
   const Case cases[] = {
-      {'\b', "\\b"}, {'\t', "\\t"}, {'\n', "\\n"}, {'\f', "\\f"}, {'\r', "\\r"}, {'"', "\\\""},
-      {'\\', "\\\\"}, {'{', "\\["}, {'}', "\\]"}, {'!', "!"}, {'~', "~"}, {'A', "A"}, {' ', "\\x20"},
-      {0x00, "\\x00"}, {0x1F, "\\x1f"}, {0x7F, "\\x7f"}, {0x80, "\\x80"}, {0xFF, "\\xff"},
+      {'\b', "\\b"},  {'\t', "\\t"},   {'\n', "\\n"},   {'\f', "\\f"},   {'\r', "\\r"},   {'"', "\\\""},
+      {'\\', "\\\\"}, {'{', "\\["},    {'}', "\\]"},    {'!', "!"},      {'~', "~"},      {'A', "A"},
+      {' ', "\\x20"}, {0x00, "\\x00"}, {0x1F, "\\x1f"}, {0x7F, "\\x7f"}, {0x80, "\\x80"}, {0xFF, "\\xff"},
   };
   for (const Case& c : cases) {
     RWGrowOutBuf out;
@@ -147,14 +145,14 @@ TEST(PortableStream, MalformedInputFails) {
     bool asString;
   };
   const Case cases[] = {
-      {"", false},                // nothing
+      {"", false},               // nothing
       {"x\n", false},            // not a number
       {"-\n", false},            // sign alone
       {"99999999999\n", false},  // beyond 32 bits
-      {"3\n\"ab\"", true},     // string shorter than its count
+      {"3\n\"ab\"", true},       // string shorter than its count
       {"2\nab", true},           // no opening quote
-      {"2\n\"a\\q\"", true},   // unknown escape
-      {"2\n\"a\\xg1\"", true}, // bad hex digit
+      {"2\n\"a\\q\"", true},     // unknown escape
+      {"2\n\"a\\xg1\"", true},   // bad hex digit
   };
   for (const Case& c : cases) {
     std::string s(c.text);
@@ -191,8 +189,7 @@ TEST(EndianStream, ForeignHeaderFails) {
       {'e', 's', 1, 0, 2, 8, 8, 2, 8},  // 64-bit sizes
       {'e', 's', 2, 0, 2, 4, 4, 2, 4},  // format version
       {'e', 's', 1, 5, 2, 4, 4, 2, 4},  // byte order
-      {'x', 's', 1, 0, 2, 4, 4, 2, 4},
-      {'e', 's', 1},
+      {'x', 's', 1, 0, 2, 4, 4, 2, 4}, {'e', 's', 1},
   };
   for (const Bytes& header : cases) {
     RWMemInBuf in(header.data(), header.size());

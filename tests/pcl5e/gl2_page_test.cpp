@@ -10,8 +10,8 @@
 #include "engine/graphics/color_paint.h"
 #include "engine/graphics/pen.h"
 #include "engine/graphics/rectangle_graphic.h"
-#include "tests/support/pjl_testing.h"
 #include "tests/pcl5e/gl2_rig.h"
+#include "tests/support/pjl_testing.h"
 
 #include <string>
 
@@ -63,15 +63,31 @@ TEST_F(GL2Page, BlackRectangleOnLetter) {
   const std::string pjlHeader = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() +
                                 "@PJL SET RESOLUTION=600\r\n@PJL ENTER LANGUAGE=PCL\r\n";
   // Reset, unit of measure and raster resolution at 600 dpi.
-  const std::string jobStart = "\x1b" "E" "\x1b&u600D" "\x1b*t600R";
+  const std::string jobStart =
+      "\x1b"
+      "E"
+      "\x1b&u600D"
+      "\x1b*t600R";
   // Orientation, page number, size code, default offsets, top margin default; the dither phase
   // and the pattern reference point; the frame of the printable area in decipoints; the cursor
   // at the top margin.
-  const std::string letter = "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0u0Z" "\x1b&l0E"
-                             "\x1b*p1x14Y" "\x1b*pR" "\x1b*c5880x7680Y" "\x1b*p0x100Y" "\x1b*c0T";
+  const std::string letter =
+      "\x1b&l0O"
+      "\x1b&a0P"
+      "\x1b&l2A"
+      "\x1b&l0u0Z"
+      "\x1b&l0E"
+      "\x1b*p1x14Y"
+      "\x1b*pR"
+      "\x1b*c5880x7680Y"
+      "\x1b*p0x100Y"
+      "\x1b*c0T";
   // Source transparent for the drawing; GL/2 with one unit per dot; the black fill (100 %
   // shading); the rectangle as one relative fill from its corner; back to PCL.
-  const std::string rectangle = "\x1b*v0N" + GL2SetUp() + "FT10,100CF2" "PU600,600RR600,600" "\x1b%0A";
+  const std::string rectangle = "\x1b*v0N" + GL2SetUp() +
+                                "FT10,100CF2"
+                                "PU600,600RR600,600"
+                                "\x1b%0A";
   const std::string pageEnd = "\x1b&l1X\x0c";
   const std::string trailer = std::string(PjlUel()) + "@PJL EOJ NAME=\"Doc\"\r\n" + PjlUel();
   EXPECT_EQ(channel_->Bytes(), pjlHeader + jobStart + letter + rectangle + pageEnd + trailer);

@@ -47,11 +47,16 @@ TEST_F(GL2Shapes, TriangleThenTheSameTriangleAgain) {
   Ready(true, true);
   GPolygonGraphic triangle(Points({{0, 0}, {100, 0}, {0, 100}, {0, 0}}));
   EXPECT_EQ(generator_->DrawPolygon(&triangle), kStatusOk);
-  EXPECT_EQ(Bytes(), "PE=<\xbf\xbf;"                                    // pen up to (0, 0)
-                     "PM0"
-                     "PE\xbf\xbf" "G\xc2\xbf" "H\xc2G\xc2" "\xbfH\xc2"  // (0,0) (100,0) (-100,100) (0,-100)
-                     "\xbf\xbf;"                                        // back to the first point
-                     "PM2" + kBlackFill + "FP0EP");
+  EXPECT_EQ(Bytes(),
+            "PE=<\xbf\xbf;"  // pen up to (0, 0)
+            "PM0"
+            "PE\xbf\xbf"
+            "G\xc2\xbf"
+            "H\xc2G\xc2"
+            "\xbfH\xc2"  // (0,0) (100,0) (-100,100) (0,-100)
+            "\xbf\xbf;"  // back to the first point
+            "PM2" +
+                kBlackFill + "FP0EP");
   // The printer's polygon buffer still holds it.
   GPolygonGraphic again(Points({{0, 0}, {100, 0}, {0, 100}, {0, 0}}));
   EXPECT_EQ(generator_->DrawPolygon(&again), kStatusOk);
@@ -90,10 +95,15 @@ TEST_F(GL2Shapes, RectangleWithAPenIsAPolygon) {
   Ready(true, true);
   GRectangleGraphic rectangle(GRect{100, 200, 400, 300});
   EXPECT_EQ(generator_->DrawRectangle(&rectangle), kStatusOk);
-  EXPECT_EQ(Bytes(), "PE=<G\xc2O\xc5;"                                       // (100, 200)
-                     "PM0"
-                     "PEW\xc8\xbf" "\xbfG\xc2" "X\xc8\xbf" "\xbfH\xc2;"      // (300,0) (0,100) (-300,0) (0,-100)
-                     "PM2" + kBlackFill + "FP0EP");
+  EXPECT_EQ(Bytes(),
+            "PE=<G\xc2O\xc5;"  // (100, 200)
+            "PM0"
+            "PEW\xc8\xbf"
+            "\xbfG\xc2"
+            "X\xc8\xbf"
+            "\xbfH\xc2;"  // (300,0) (0,100) (-300,0) (0,-100)
+            "PM2" +
+                kBlackFill + "FP0EP");
 }
 
 // A rectangle window the printer holds is reset with the fill and sent again before the next
@@ -137,8 +147,10 @@ TEST_F(GL2Shapes, EllipseAsFourBezierQuarters) {
   Ready(true, true);
   GEllipseGraphic ellipse(GRect{0, 0, 200, 100}, kArcClockwise);
   EXPECT_EQ(generator_->DrawEllipse(&ellipse), kStatusOk);
-  EXPECT_EQ(Bytes(), "PU100,0PM0PDBZ155,0,200,23,200,50,200,77,155,100,100,100,45,100,0,77,0,50,0,23,45,0,100,0"
-                     "PM2" + kBlackFill + "FP0EP");
+  EXPECT_EQ(Bytes(),
+            "PU100,0PM0PDBZ155,0,200,23,200,50,200,77,155,100,100,100,45,100,0,77,0,50,0,23,45,0,100,0"
+            "PM2" +
+                kBlackFill + "FP0EP");
 }
 
 TEST_F(GL2Shapes, OpenPolyLineWithAPenIsDrawnDirectly) {
@@ -174,11 +186,14 @@ TEST_F(GL2Shapes, FilledPathIsOnePolygon) {
   path.AddChild(new GPolygonGraphic(Points({{10, 10}, {20, 10}, {10, 20}})));
   path.SetClosed(1);
   EXPECT_EQ(generator_->DrawPath(&path), kStatusOk);
-  EXPECT_EQ(Bytes(), "PE=<\xbf\xbf;PM0PEG\xc2\xbf" "H\xc2G\xc2;"
-                     "PEH\xc2H\xc2;"
-                     // the polygon's last point (10, 20) was put in front to close it
-                     "PM1PE=<\xd3\xe7;PE\xbf\xbf\xbf\xd4\xd3\xbf\xd4\xd3\xbf\xbf;"
-                     "PM2" + kBlackFill + "FP0");
+  EXPECT_EQ(Bytes(),
+            "PE=<\xbf\xbf;PM0PEG\xc2\xbf"
+            "H\xc2G\xc2;"
+            "PEH\xc2H\xc2;"
+            // the polygon's last point (10, 20) was put in front to close it
+            "PM1PE=<\xd3\xe7;PE\xbf\xbf\xbf\xd4\xd3\xbf\xd4\xd3\xbf\xbf;"
+            "PM2" +
+                kBlackFill + "FP0");
   EXPECT_EQ(generator_->GL2State().polygonState, 0);
   EXPECT_EQ(generator_->GL2State().hasCachedPolygon, 0);  // polygons of a path are not kept
   EXPECT_EQ(generator_->GetPathDepth(), 0);

@@ -123,10 +123,16 @@ TEST_F(GL2State, PenWidthFollowsTheJobResolution) {
     const char* width;
   };
   const Row rows[] = {
-      {300, 5, "PW0.501"},  {300, 10, "PW0.917"},  {300, 20, "PW1.751"},   // 6, 11, 21 x 25 / 300
+      {300, 5, "PW0.501"},
+      {300, 10, "PW0.917"},
+      {300, 20, "PW1.751"},  // 6, 11, 21 x 25 / 300
       // 6 / 24 is 0.25, and the float sum with 0.001 falls just short of 0.251.
-      {600, 5, "PW0.250"},  {600, 10, "PW0.459"},  {600, 20, "PW0.876"},   // 6, 11, 21 / 24
-      {1200, 5, "PW0.126"}, {1200, 10, "PW0.230"}, {1200, 20, "PW0.438"},  // 6, 11, 21 x 25 / 1200
+      {600, 5, "PW0.250"},
+      {600, 10, "PW0.459"},
+      {600, 20, "PW0.876"},  // 6, 11, 21 / 24
+      {1200, 5, "PW0.126"},
+      {1200, 10, "PW0.230"},
+      {1200, 20, "PW0.438"},  // 6, 11, 21 x 25 / 1200
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.dots << " dots at " << row.resolution << " dpi");
@@ -238,8 +244,7 @@ TEST_F(GL2State, ClipWindowIsSentWithTheNextDrawingOnly) {
   generator_->EnterGL2(kGL2DrawingMask);
   EXPECT_EQ(Bytes(), "IW9,19,30,40");
 
-  GClipToRectangle two(std::vector<GRect>{GRect{10, 20, 30, 40}, GRect{50, 60, 70, 80}}, kClipInside,
-                       kClipFillWinding);
+  GClipToRectangle two(std::vector<GRect>{GRect{10, 20, 30, 40}, GRect{50, 60, 70, 80}}, kClipInside, kClipFillWinding);
   EXPECT_EQ(generator_->SetClipToRectangle(&two), kStatusOk);
   generator_->EnterGL2(kGL2DrawingMask);
   EXPECT_EQ(Bytes(), "IW");  // several rectangles: the window is the page
@@ -468,8 +473,9 @@ TEST_F(GL2State, PageSettingsTransformComesFirst) {
   bundle->SetBrush(new GBrush(nullptr, 0));
   bundle->SetPen(new GNoPen);
   Send(new GRectangleGraphic(GRect{600, 600, 1200, 1200}, bundle));
-  EXPECT_EQ(Bytes(), "\x1b&a0P\x1b%BWUAC4,4SP1PW0TD1IWSC100,1.6933,100,-1.6933,2RO0IR0,100,0,100"
-                     "\x1b%0A\x1b*v0N\x1b%BFT10,100CF2PU600,600RR600,600");
+  EXPECT_EQ(Bytes(),
+            "\x1b&a0P\x1b%BWUAC4,4SP1PW0TD1IWSC100,1.6933,100,-1.6933,2RO0IR0,100,0,100"
+            "\x1b%0A\x1b*v0N\x1b%BFT10,100CF2PU600,600RR600,600");
 }
 
 struct PageOffsetRow {
@@ -484,10 +490,9 @@ struct PageOffsetRow {
 // edge, turned 270 degrees x runs down from its top edge and y across from its right edge.
 TEST_F(GL2State, PageTransformOffsetsInTheUnrotatedPage) {
   const PageOffsetRow rows[] = {
-      {0, {300, 200}, {300, 200}},
-      {90, {300, 200}, {6401, 300}},    // 6600 - 200 + 1, 300
-      {180, {300, 200}, {4800, 6100}},  // 2 x 100 + 4900 - 300, 6400 - 100 - 200
-      {270, {300, 200}, {200, 4800}},   // 200, 5100 - 300
+      {0, {300, 200}, {300, 200}},     {90, {300, 200}, {6401, 300}},  // 6600 - 200 + 1, 300
+      {180, {300, 200}, {4800, 6100}},                                 // 2 x 100 + 4900 - 300, 6400 - 100 - 200
+      {270, {300, 200}, {200, 4800}},                                  // 200, 5100 - 300
       {45, {300, 200}, {300, 200}},
   };
   Start();

@@ -17,10 +17,10 @@ struct AngleRow {
 // 1.0 is 32768; table entries are halved, and tenths between whole degrees are interpolated.
 TEST(PclTrigonometry, SineAndCosine) {
   const AngleRow rows[] = {
-      {0, 0},          {300, 16384},    {450, 23170},   {900, 32768},   {1800, 0},
-      {2700, -32768},  {3600, 0},       {-900, -32768}, {4500, 32768},  {895, 32765},  // entry 89 (65526) and 1.0: (65526 + 5) / 2
+      {0, 0},        {300, 16384},   {450, 23170},   {900, 32768}, {1800, 0}, {2700, -32768},
+      {3600, 0},     {-900, -32768}, {4500, 32768},  {895, 32765},  // entry 89 (65526) and 1.0: (65526 + 5) / 2
       {225, 12539},  // entries 22 and 23 (24550, 25606): (24550 + 5 x 1056 / 10) / 2
-      {1350, 23170},   {2250, -23170},  {3150, -23170},
+      {1350, 23170}, {2250, -23170}, {3150, -23170},
   };
   for (const AngleRow& row : rows) {
     SCOPED_TRACE(row.angle);
@@ -38,11 +38,20 @@ struct VectorRow {
 // Device vectors: y points down the page, angles count counter-clockwise as seen on it.
 TEST(PclTrigonometry, ArcTangentOfDeviceVectors) {
   const VectorRow rows[] = {
-      {1, 0, 0},    {0, -1, 900},    {-1, 0, 1800},  {0, 1, 2700},  {0, 5, 2700},   {0, 0, 0},
-      {1, -1, 450}, {-1, -1, 1350},  {-1, 1, 2250},  {1, 1, 3150},
-      {100, -50, 265},   // atan(0.5) = 26.56 degrees, from entry 50 (2656)
-      {50, -100, 635},   // the complement of the same
-      {1000, -3, 1},     // e = 3: entry 0 plus 3 tenths of entry 1 (57 x 8 / 10 = 45, /10)
+      {1, 0, 0},
+      {0, -1, 900},
+      {-1, 0, 1800},
+      {0, 1, 2700},
+      {0, 5, 2700},
+      {0, 0, 0},
+      {1, -1, 450},
+      {-1, -1, 1350},
+      {-1, 1, 2250},
+      {1, 1, 3150},
+      {100, -50, 265},  // atan(0.5) = 26.56 degrees, from
+                        // entry 50 (2656)
+      {50, -100, 635},  // the complement of the same
+      {1000, -3, 1},    // e = 3: entry 0 plus 3 tenths of entry 1 (57 x 8 / 10 = 45, /10)
   };
   for (const VectorRow& row : rows) {
     SCOPED_TRACE(testing::Message() << row.x << "," << row.y);
@@ -54,7 +63,7 @@ TEST(PclTrigonometry, ArcSegments) {
   const GPclArcSegments whole = PclArcSegments(900, 4500);
   EXPECT_EQ(whole.count, 4);
   EXPECT_EQ(whole.piece, 900);
-  EXPECT_EQ(whole.handle, 2761);  // 4/3 tan(22.5 degrees) = 0.5523
+  EXPECT_EQ(whole.handle, 2761);                           // 4/3 tan(22.5 degrees) = 0.5523
   const GPclArcSegments part = PclArcSegments(3000, 600);  // crosses 0: 1200 tenths
   EXPECT_EQ(part.count, 2);
   EXPECT_EQ(part.piece, 600);

@@ -7,9 +7,9 @@
 #include "engine/pcl5e/pcl5e_downloaded_font_cache.h"
 #include "engine/pcl5e/pcl_font_id_pool.h"
 #include "engine/pcl5e/soft_font_code_map.h"
+#include "tests/pcl5e/gl2_rig.h"
 #include "tests/support/round_trip.h"
 #include "tests/support/test_font.h"
-#include "tests/pcl5e/gl2_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -237,8 +237,7 @@ TEST_F(PclFontCacheFind, MatchesByKindAndSize) {
       {"TrueType at another size", kTrueType, trueType, Shape([](FontShape& s) { s.info.height = 80; }), true},
       {"TrueType at another scale", kTrueType, trueType, Shape([](FontShape& s) { s.info.scaleX = GReal(2.0f); }),
        true},
-      {"TrueType turned", kTrueType, trueType, Shape([](FontShape& s) { s.spec.baselineAngle = GReal(90.0f); }),
-       true},
+      {"TrueType turned", kTrueType, trueType, Shape([](FontShape& s) { s.spec.baselineAngle = GReal(90.0f); }), true},
       {"TrueType vertical", kTrueType, trueType, Shape([](FontShape& s) { s.info.vertical = 1; }), false},
       {"TrueType entry, bitmap font", kTrueType, trueType, bitmap, false},
       {"bitmap at its own size", kBitmap, bitmap, bitmap, true},
@@ -279,8 +278,7 @@ TEST_F(PclFontCacheFind, MatchesByKindAndSize) {
       {"fixed device font at another size", kDevice, resident, residentTall, false},
       {"scalable device font at another size", kDevice, resident, residentTall, true, 1},
       {"face with a blank more", kTrueType, trueType, Shape([](FontShape& s) { s.info.faceName = "Arial "; }), false},
-      {"face in other letter case", kTrueType, trueType, Shape([](FontShape& s) { s.info.faceName = "ARIAL"; }),
-       false},
+      {"face in other letter case", kTrueType, trueType, Shape([](FontShape& s) { s.info.faceName = "ARIAL"; }), false},
       {"face shorter", kTrueType, trueType, Shape([](FontShape& s) { s.info.faceName = "Aria"; }), false},
       {"italic face", kTrueType, trueType, Shape([](FontShape& s) { s.info.italic = 1; }), false},
       {"bolder face", kTrueType, trueType, Shape([](FontShape& s) { s.info.weight = 700; }), false},
@@ -288,8 +286,8 @@ TEST_F(PclFontCacheFind, MatchesByKindAndSize) {
   };
   for (const FindCase& c : cases) {
     SCOPED_TRACE(c.what);
-    GDeviceFontDescription deviceFont(RWCString("Arial"), RWCString("#1B(s1T"), 1, {1}, 4148, 0, 0, 0,
-                                      c.scalableKind, 40, 0, 0);
+    GDeviceFontDescription deviceFont(RWCString("Arial"), RWCString("#1B(s1T"), 1, {1}, 4148, 0, 0, 0, c.scalableKind,
+                                      40, 0, 0);
     GPcl5eDownloadedFontCache cache;
     GPcl5eDownloadedFontProxy made(static_cast<GPcl5e*>(nullptr));
     made.SetKind(c.entryKind);

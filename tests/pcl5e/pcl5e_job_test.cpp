@@ -5,8 +5,8 @@
 #include "engine/core/error_command.h"
 #include "engine/core/page_command.h"
 #include "engine/core/printer.h"
-#include "tests/support/pjl_testing.h"
 #include "tests/pcl5e/pcl5e_rig.h"
+#include "tests/support/pjl_testing.h"
 
 namespace {
 
@@ -39,9 +39,7 @@ class Pcl5eJob : public PjlFixture {
   GCountedHandle holder_;
 };
 
-TEST_F(Pcl5eJob, InstalledUnderThePrinter) {
-  EXPECT_TRUE(IsA<GPcl5e>(printer_->GetGenerator()));
-}
+TEST_F(Pcl5eJob, InstalledUnderThePrinter) { EXPECT_TRUE(IsA<GPcl5e>(printer_->GetGenerator())); }
 
 TEST_F(Pcl5eJob, BlankLetterAndA4Pages) {
   GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), nullptr);
@@ -54,14 +52,36 @@ TEST_F(Pcl5eJob, BlankLetterAndA4Pages) {
   const std::string pjlHeader = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() +
                                 "@PJL SET RESOLUTION=600\r\n@PJL ENTER LANGUAGE=PCL\r\n";
   // Reset, unit of measure and raster resolution at 600 dpi.
-  const std::string jobStart = "\x1b" "E" "\x1b&u600D" "\x1b*t600R";
+  const std::string jobStart =
+      "\x1b"
+      "E"
+      "\x1b&u600D"
+      "\x1b*t600R";
   // Orientation, page number, size code, default offsets, top margin default; the dither
   // phase (4 - (99 mod 4) = 1) and the pattern reference point; the frame of the printable
   // area in decipoints; the cursor at the top margin.
-  const std::string letter = "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0u0Z" "\x1b&l0E"
-                             "\x1b*p1x14Y" "\x1b*pR" "\x1b*c5880x7680Y" "\x1b*p0x100Y" "\x1b*c0T";
-  const std::string a4 = "\x1b&l0O" "\x1b&a0P" "\x1b&l26A" "\x1b&l0u0Z" "\x1b&l0E"
-                         "\x1b*p1x14Y" "\x1b*pR" "\x1b*c5712x8178Y" "\x1b*p0x100Y" "\x1b*c0T";
+  const std::string letter =
+      "\x1b&l0O"
+      "\x1b&a0P"
+      "\x1b&l2A"
+      "\x1b&l0u0Z"
+      "\x1b&l0E"
+      "\x1b*p1x14Y"
+      "\x1b*pR"
+      "\x1b*c5880x7680Y"
+      "\x1b*p0x100Y"
+      "\x1b*c0T";
+  const std::string a4 =
+      "\x1b&l0O"
+      "\x1b&a0P"
+      "\x1b&l26A"
+      "\x1b&l0u0Z"
+      "\x1b&l0E"
+      "\x1b*p1x14Y"
+      "\x1b*pR"
+      "\x1b*c5712x8178Y"
+      "\x1b*p0x100Y"
+      "\x1b*c0T";
   const std::string pageEnd = "\x1b&l1X\x0c";
   const std::string trailer = std::string(PjlUel()) + "@PJL EOJ NAME=\"Doc\"\r\n" + PjlUel();
   EXPECT_EQ(channel_->Bytes(), pjlHeader + jobStart + letter + pageEnd + a4 + pageEnd + trailer);

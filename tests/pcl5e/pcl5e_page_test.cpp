@@ -15,11 +15,24 @@
 
 namespace {
 
-const std::string kJobStart = "\x1b" "E" "\x1b&u600D" "\x1b*t600R";
+const std::string kJobStart =
+    "\x1b"
+    "E"
+    "\x1b&u600D"
+    "\x1b*t600R";
 // A portrait Letter page from the orientation on: the page number, the size code, default
 // offsets, the dither phase, the frame and the cursor at the top margin.
-const std::string kLetterPage = "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0u0Z" "\x1b&l0E" "\x1b*p1x14Y" "\x1b*pR"
-                                "\x1b*c5880x7680Y" "\x1b*p0x100Y" "\x1b*c0T";
+const std::string kLetterPage =
+    "\x1b&l0O"
+    "\x1b&a0P"
+    "\x1b&l2A"
+    "\x1b&l0u0Z"
+    "\x1b&l0E"
+    "\x1b*p1x14Y"
+    "\x1b*pR"
+    "\x1b*c5880x7680Y"
+    "\x1b*p0x100Y"
+    "\x1b*c0T";
 const std::string kPageEnd = "\x1b&l1X\x0c";
 
 class Pcl5ePage : public ::testing::Test {
@@ -83,8 +96,8 @@ struct DuplexRow {
 
 TEST_F(Pcl5ePage, DuplexValues) {
   const DuplexRow rows[] = {
-      {0, 0, ""},          {0, 1, "\x1b&l1S"}, {0, 2, "\x1b&l2S"}, {0, 3, "\x1b&l0S"},
-      {1, 1, ""},  // recorded at job start without output
+      {0, 0, ""},         {0, 1, "\x1b&l1S"}, {0, 2, "\x1b&l2S"},
+      {0, 3, "\x1b&l0S"}, {1, 1, ""},  // recorded at job start without output
       {1, 0, "\x1b&l0S"},
   };
   for (const DuplexRow& row : rows) {
@@ -162,11 +175,19 @@ TEST_F(Pcl5ePage, MediaTypeSentByNameWithoutTheList) {
 }
 
 // Custom 5 x 7 inch paper at 600 dpi: 3000 x 4200 dots, 3600 x 5040 decipoints.
-const std::string kCustomStart = "\x1b&l0O" "\x1b&a0P";
+const std::string kCustomStart =
+    "\x1b&l0O"
+    "\x1b&a0P";
 const std::string kCustomSize = "\x1b&f3600i5040J";
 const std::string kCustomCode = "\x1b&l101A";
 // Margins of 100 dots: the frame of 2800 x 4000 dots.
-const std::string kCustomRest = "\x1b&l0E" "\x1b*p1x14Y" "\x1b*pR" "\x1b*c3360x4800Y" "\x1b*p0x100Y" "\x1b*c0T";
+const std::string kCustomRest =
+    "\x1b&l0E"
+    "\x1b*p1x14Y"
+    "\x1b*pR"
+    "\x1b*c3360x4800Y"
+    "\x1b*p0x100Y"
+    "\x1b*c0T";
 
 TEST_F(Pcl5ePage, CustomPaperWithoutCapability10UsesOffsets) {
   Make();
@@ -194,7 +215,15 @@ TEST_F(Pcl5ePage, CustomPaperWithCapability10SendsSizeAndLogicalPage) {
   // Margins of 100 dots differ from 600 / 4: the logical page moves to the printable area.  Every
   // length in decipoints: the left margin 120, the landscape offset 0 in portrait, orientation 0
   // and the zero byte, the 5 x 7 inch sheet as 3600 x 5040.
-  const std::string block("\x1b&a10W" "\x00\x78" "\x00\x00" "\x00" "\x00" "\x0e\x10" "\x13\xb0", 16);
+  const std::string block(
+      "\x1b&a10W"
+      "\x00\x78"
+      "\x00\x00"
+      "\x00"
+      "\x00"
+      "\x0e\x10"
+      "\x13\xb0",
+      16);
   EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {}, MakeCustom(100, 100, 100, 100))),
             kCustomStart + kCustomSize + kCustomCode + block + kCustomRest);
 }
@@ -221,11 +250,20 @@ struct OffsetRow {
 
 TEST_F(Pcl5ePage, NegativeTopOffsets) {
   // Landscape Letter: the medium turned to 6600 x 5100 dots.
-  const std::string landscape = "\x1b&l1O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0u0Z" "\x1b&l0E" "\x1b*p1x14Y" "\x1b*pR"
-                                "\x1b*c7680x5880Y" "\x1b*p0x100Y" "\x1b*c0T";
+  const std::string landscape =
+      "\x1b&l1O"
+      "\x1b&a0P"
+      "\x1b&l2A"
+      "\x1b&l0u0Z"
+      "\x1b&l0E"
+      "\x1b*p1x14Y"
+      "\x1b*pR"
+      "\x1b*c7680x5880Y"
+      "\x1b*p0x100Y"
+      "\x1b*c0T";
   const OffsetRow rows[] = {
-      {5, 0, "\x1b&l-120Z"}, {7, 0, "\x1b&l-120Z"}, {6, 0, ""},  {5, 90, "\x1b&l-120Z"},
-      {6, 90, "\x1b&l-120Z"}, {7, 90, ""},          {0, 0, ""},
+      {5, 0, "\x1b&l-120Z"},  {7, 0, "\x1b&l-120Z"}, {6, 0, ""}, {5, 90, "\x1b&l-120Z"},
+      {6, 90, "\x1b&l-120Z"}, {7, 90, ""},           {0, 0, ""},
   };
   for (const OffsetRow& row : rows) {
     SCOPED_TRACE(testing::Message() << row.capability << " " << row.degrees);
@@ -248,18 +286,46 @@ TEST_F(Pcl5ePage, LogicalPageBlock) {
     std::string frame;
   };
   const Row rows[] = {
-      {0, 0, "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0u0Z" "\x1b&l0E" "\x1b*p1x14Y" "\x1b*pR", "\x1b*c5880x7680Y"},
-      {90, 1, "\x1b&l1O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0u0Z" "\x1b&l0E" "\x1b*p1x14Y" "\x1b*pR", "\x1b*c7680x5880Y"},
+      {0, 0,
+       "\x1b&l0O"
+       "\x1b&a0P"
+       "\x1b&l2A"
+       "\x1b&l0u0Z"
+       "\x1b&l0E"
+       "\x1b*p1x14Y"
+       "\x1b*pR",
+       "\x1b*c5880x7680Y"},
+      {90, 1,
+       "\x1b&l1O"
+       "\x1b&a0P"
+       "\x1b&l2A"
+       "\x1b&l0u0Z"
+       "\x1b&l0E"
+       "\x1b*p1x14Y"
+       "\x1b*pR",
+       "\x1b*c7680x5880Y"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.degrees);
     Make();
     StartJob(Settings(keys::peripheral::kDocumentState, {{keys::document::kEdgeToEdge, 1}}));
-    const std::string block = std::string("\x1b&a10W" "\x00\x00" "\x00\x00", 10) + row.code +
-                              std::string("\x00" "\x17\xe8" "\x1e\xf0" "\x1b&l0E\x1b&a0L", 15);
-    EXPECT_EQ(StartPage(Settings(keys::peripheral::kPageState, {{keys::document::kOrientation, row.degrees}},
-                                 MakeLetter())),
-              row.before + block + row.frame + "\x1b*p100x100Y" "\x1b*c0T");
+    const std::string block = std::string(
+                                  "\x1b&a10W"
+                                  "\x00\x00"
+                                  "\x00\x00",
+                                  10) +
+                              row.code +
+                              std::string(
+                                  "\x00"
+                                  "\x17\xe8"
+                                  "\x1e\xf0"
+                                  "\x1b&l0E\x1b&a0L",
+                                  15);
+    EXPECT_EQ(
+        StartPage(Settings(keys::peripheral::kPageState, {{keys::document::kOrientation, row.degrees}}, MakeLetter())),
+        row.before + block + row.frame +
+            "\x1b*p100x100Y"
+            "\x1b*c0T");
   }
 }
 

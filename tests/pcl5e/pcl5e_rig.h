@@ -57,15 +57,15 @@ inline GConfiguration* MakePcl5eConfiguration(const Pcl5eRigOptions& options = {
   if (!options.sources.empty()) {
     MAssociationList* sources = new MAssociationList(keys::generator::kSourceMap);
     for (auto& source : options.sources)
-      sources->AddChild(new MPersistentAssociation(new GValueAttribute(source.first, 0),
-                                                   new GValueAttribute(source.second, 0)));
+      sources->AddChild(
+          new MPersistentAssociation(new GValueAttribute(source.first, 0), new GValueAttribute(source.second, 0)));
     configuration->AddChild(sources);
   }
   if (!options.mediaTypes.empty()) {
     MAssociationList* types = new MAssociationList(keys::generator::kMediaTypes);
     for (auto& type : options.mediaTypes)
-      types->AddChild(new MPersistentAssociation(new GValueAttribute(type.first, 0),
-                                                 new GStringAttribute(type.second, 0)));
+      types->AddChild(
+          new MPersistentAssociation(new GValueAttribute(type.first, 0), new GStringAttribute(type.second, 0)));
     configuration->AddChild(types);
   }
   return configuration;
@@ -73,12 +73,12 @@ inline GConfiguration* MakePcl5eConfiguration(const Pcl5eRigOptions& options = {
 
 // 600 dpi, 1/6-inch margins on every side.
 inline GMedia* MakeLetter(int32_t key = keys::document::kMedium, const char* mediaType = nullptr) {
-  return new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, 0, 1, 600,
-                    600, key, 0, nullptr, mediaType);
+  return new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, 0, 1, 600, 600,
+                    key, 0, nullptr, mediaType);
 }
 inline GMedia* MakeA4(int32_t key = keys::document::kMedium) {
-  return new GMedia(RWCString("A4"), GPoint16{4960, 7015}, GPoint16{4760, 6815}, GPoint16{100, 100}, 0, 23, 600,
-                    600, key);
+  return new GMedia(RWCString("A4"), GPoint16{4960, 7015}, GPoint16{4760, 6815}, GPoint16{100, 100}, 0, 23, 600, 600,
+                    key);
 }
 // A custom paper of 5 x 7 inches at 600 dpi with the given margins.
 inline GMedia* MakeCustom(int16_t left, int16_t top, int16_t right, int16_t bottom, int32_t orientation = 0) {

@@ -2,8 +2,8 @@
 #include "engine/core/document_command.h"
 #include "engine/core/pjl.h"
 #include "engine/services/memory_channel.h"
-#include "tests/support/round_trip.h"
 #include "tests/pcl5e/pcl5e_rig.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,11 @@ TEST_F(Pcl5eStarted, CursorSendsOnlyWhatChanged) {
   generator_->SetCursor(40, 30, 0, 0);  // nothing
   generator_->SetCursor(40, 30, 1, 0);  // forced x
   generator_->Flush();
-  EXPECT_EQ(channel_.Bytes(), "\x1b*p10x20Y" "\x1b*p30Y" "\x1b*p40X" "\x1b*p40X");
+  EXPECT_EQ(channel_.Bytes(),
+            "\x1b*p10x20Y"
+            "\x1b*p30Y"
+            "\x1b*p40X"
+            "\x1b*p40X");
 }
 
 TEST_F(Pcl5eStarted, CursorTakesTheWholeSixteenBitRange) {
@@ -65,7 +69,10 @@ TEST_F(Pcl5eStarted, CursorTakesTheWholeSixteenBitRange) {
   generator_->SetCursor(-32768, 5, 0, 0);
   generator_->SetCursor(32767, 5, 0, 0);
   generator_->Flush();
-  EXPECT_EQ(channel_.Bytes(), "\x1b*p-32768x-32768Y" "\x1b*p5Y" "\x1b*p32767X");
+  EXPECT_EQ(channel_.Bytes(),
+            "\x1b*p-32768x-32768Y"
+            "\x1b*p5Y"
+            "\x1b*p32767X");
 }
 
 TEST_F(Pcl5eStarted, AbortFlushesAndLeavesTheDocument) {
@@ -89,7 +96,9 @@ TEST(Pcl5eCopy, EqualityFollowsTheCursorCache) {
 TEST(Pcl5eControlChar, OnlyEscapeCounts) {
   GPcl5e generator;
   EXPECT_EQ(generator.ContainsControlChar(RWCString("plain\r\n")), 0);
-  EXPECT_EQ(generator.ContainsControlChar(RWCString("a\x1b" "E")), 1);
+  EXPECT_EQ(generator.ContainsControlChar(RWCString("a\x1b"
+                                                    "E")),
+            1);
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ std::string CourierName() { return std::string("Courier New") + std::string(5, '
 
 // Bytes 0-63, the same in both forms but for size, format, type and last code.
 std::string CommonHead(int format, int type, int descriptor, int lastHigh, int lastLow, int32_t fontId) {
-  return Chars({0x00, descriptor, format, type, 0x00, 0x00, 0x00, 0x28, 0x00, 0x1E, 0x00, 0x37, 0x00, 0x01,
-                0x00, 0x15, 0x00, 0x6C, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x03, fontId & 0xFF, 0xF0, 0x00,
-                0x02, 0x00, 0xF9, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, lastHigh, lastLow}) +
+  return Chars({0x00, descriptor, format, type, 0x00, 0x00, 0x00, 0x28, 0x00, 0x1E, 0x00,     0x37,          0x00, 0x01,
+                0x00, 0x15,       0x00,   0x6C, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x03,     fontId & 0xFF, 0xF0, 0x00,
+                0x02, 0x00,       0xF9,   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, lastHigh, lastLow}) +
          std::string(8, '\0') + CourierName();
 }
 
@@ -61,8 +61,8 @@ std::string Format20Header(int32_t fontId) {
 std::string Format16Header(int32_t fontId) {
   // Bytes 64-87 add up to 0x41B; the checksum 0xE5 brings 64-89 to 0 modulo 256.
   return CommonHead(16, 3, 72, 0xFF, 0xFF, fontId) +
-         Chars({0, 0, 0, 0, 0, 0, 0xFE, 0, 'B', 'R', 0, 0, 0, 4, 0x01, 0x2C, 0x02, 0x58, 0xFF, 0xFF, 0, 0, 0, 0,
-                0, 0xE5});
+         Chars({0, 0,    0,    0,    0,    0,    0xFE, 0, 'B', 'R', 0, 0, 0,
+                4, 0x01, 0x2C, 0x02, 0x58, 0xFF, 0xFF, 0, 0,   0,   0, 0, 0xE5});
 }
 
 std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -72,10 +72,10 @@ TEST(PclBitmapSoftFontRules, StrokeWeightsPointSizesAndChecksum) {
                                               {700, 3},  {800, 4},  {900, 5},  {0, 0},   {650, 0}, {1000, 0}};
   for (auto& [weight, stroke] : weights) EXPECT_EQ(GPcl5e::StrokeWeight(weight), stroke) << weight;
 
-  EXPECT_EQ(GPcl5e::GetPointSize(50, 600), 6);    // 51 x 72 / 600 = 6.12
-  EXPECT_EQ(GPcl5e::GetPointSize(99, 300), 24);   // exactly 24
-  EXPECT_EQ(GPcl5e::GetPointSize(98, 300), 23);   // 23.76 goes down
-  EXPECT_EQ(GPcl5e::GetPointSize(50, 0), 0);      // no resolution: no size, no division by zero
+  EXPECT_EQ(GPcl5e::GetPointSize(50, 600), 6);   // 51 x 72 / 600 = 6.12
+  EXPECT_EQ(GPcl5e::GetPointSize(99, 300), 24);  // exactly 24
+  EXPECT_EQ(GPcl5e::GetPointSize(98, 300), 23);  // 23.76 goes down
+  EXPECT_EQ(GPcl5e::GetPointSize(50, 0), 0);     // no resolution: no size, no division by zero
 
   const uint8_t bytes[] = {0xFE, 0x42, 0x03};
   EXPECT_EQ(GPcl5e::HeaderChecksum(bytes, 3), 0xBD);
@@ -89,8 +89,8 @@ TEST(PclBitmapSoftFontRules, HeaderMemoryByCharacterCount) {
     uint32_t memory;
   };
   const Case cases[] = {
-      {1, 95, 2 * 1024 + 650},   {1, 255, 2 * 1024 + 650}, {1, 256, 3 * 1024 + 650},
-      {1, 257, 4 * 1024 + 650},  {0, 1024, 5 * 1024 + 650}, {3, 1, 4 * 1024 + 650},
+      {1, 95, 2 * 1024 + 650},  {1, 255, 2 * 1024 + 650},  {1, 256, 3 * 1024 + 650},
+      {1, 257, 4 * 1024 + 650}, {0, 1024, 5 * 1024 + 650}, {3, 1, 4 * 1024 + 650},
   };
   for (const Case& c : cases)
     EXPECT_EQ(GPcl5e::BitmapHeaderMemory(c.overhead, c.characters), c.memory) << c.overhead << " " << c.characters;
@@ -175,8 +175,8 @@ TEST_F(PclBitmapSoftFont, OldestSoftFontIsEvictedUntilTheHeaderFits) {
   ASSERT_EQ(generator->DownloadBitmapHeader(SmallFont(), record), kStatusOk);
   // 2706 bytes are needed: the font stamped 3 goes, then 4000 are free and the rest stay.
   const int32_t id = record.GetFontId();
-  EXPECT_EQ(Bytes(), "\x1b*c" + std::to_string(ids[1]) + "d2F\x1b*c" + std::to_string(id) + "D\x1b)s68W" +
-                         Format20Header(id));
+  EXPECT_EQ(Bytes(),
+            "\x1b*c" + std::to_string(ids[1]) + "d2F\x1b*c" + std::to_string(id) + "D\x1b)s68W" + Format20Header(id));
   EXPECT_EQ(old[1]->GetBytes(), 0u);
   EXPECT_EQ(old[0]->GetBytes(), 3000u);
   EXPECT_EQ(old[2]->GetBytes(), 3000u);
@@ -207,14 +207,13 @@ TEST_F(PclBitmapSoftFont, GlyphsInOneBlockOrWithContinuations) {
   placement.top = 30;
   placement.width = 10;
   placement.height = 32;
-  const std::string descriptor =
-      Chars({4, 0, 14, 1, 0, 0, 0xFF, 0xFE, 0x00, 0x1E, 0x00, 0x0A, 0x00, 0x20, 0x00, 0x28});
+  const std::string descriptor = Chars({4, 0, 14, 1, 0, 0, 0xFF, 0xFE, 0x00, 0x1E, 0x00, 0x0A, 0x00, 0x20, 0x00, 0x28});
 
   const GlyphCase cases[] = {
       {64, {}, 80},
-      {32751, {}, 32767},              // exactly one full command
-      {32752, {16370}, 16400},         // one byte more: split
-      {40000, {16402, 7218}, 16400},   // 16384 + 16400 + 7216 data bytes
+      {32751, {}, 32767},             // exactly one full command
+      {32752, {16370}, 16400},        // one byte more: split
+      {40000, {16402, 7218}, 16400},  // 16384 + 16400 + 7216 data bytes
   };
   for (const GlyphCase& c : cases) {
     std::vector<uint8_t> data(c.length);
@@ -279,12 +278,10 @@ class PclBitmapGlyphs : public GL2Fixture {
  protected:
   PclBitmapGlyphs() : imp_(new GlyphTableImp(SmallFont())), font_(imp_, nullptr) {
     // 'A': 10 pixels wide in a 32-bit row, 3 rows.
-    imp_->glyphs[65] = {GlyphPlacement(1, 30, 32, 3, 10),
-                        {0xFF, 0xC0, 0, 0, 0x80, 0x40, 0, 0, 0xAA, 0x80, 0, 0}};
+    imp_->glyphs[65] = {GlyphPlacement(1, 30, 32, 3, 10), {0xFF, 0xC0, 0, 0, 0x80, 0x40, 0, 0, 0xAA, 0x80, 0, 0}};
     // 'B': a placement that says width 0 (as a cached answer leaves it) over ink 41 pixels
     // wide in 64-bit rows.
-    imp_->glyphs[66] = {GlyphPlacement(-3, 20, 64, 2, 0),
-                        {0x80, 0, 0, 0, 0, 0x80, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0}};
+    imp_->glyphs[66] = {GlyphPlacement(-3, 20, 64, 2, 0), {0x80, 0, 0, 0, 0, 0x80, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0}};
     // 'C': width 12 over ink 3 pixels wide.
     imp_->glyphs[67] = {GlyphPlacement(0, 8, 32, 1, 12), {0xE0, 0, 0, 0}};
   }
@@ -300,10 +297,10 @@ class PclBitmapGlyphs : public GL2Fixture {
 TEST(PclBitmapGlyphRows, RowsPackedToWholeBytesAtTheSentWidth) {
   // Two rows of 64 bits: ink reaches column 40 in the second row.
   const uint8_t image[16] = {0xF0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78, 0x9A, 0, 0, 0};
-  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 16, 64, 2, 0), 39);   // 0x9A's last bit is column 38
-  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 16, 64, 2, 40), 40);  // the placement is wider
-  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 16, 64, 2, 100), 64); // never past the row
-  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 8, 64, 2, 0), 4);     // only whole rows are read
+  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 16, 64, 2, 0), 39);    // 0x9A's last bit is column 38
+  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 16, 64, 2, 40), 40);   // the placement is wider
+  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 16, 64, 2, 100), 64);  // never past the row
+  EXPECT_EQ(GPcl5e::GlyphSendWidth(image, 8, 64, 2, 0), 4);      // only whole rows are read
   EXPECT_EQ(GPcl5e::GlyphSendWidth(nullptr, 0, 32, 1, 0), 1);
 
   EXPECT_EQ(GPcl5e::PackGlyphRows(image, 16, 64, 2, 33),
@@ -335,8 +332,8 @@ TEST_F(PclBitmapGlyphs, NewFontSendsItsHeaderThenEachMissingGlyphOnce) {
   auto text = Text({65, 66, 67, 65, 68});
   ASSERT_EQ(generator->DownloadBitmapGlyphs(scaled, *text, *text), kStatusOk);
   const std::string a = "\x1b*c65E\x1b(s22W" + Descriptor(1, 30, 10, 3) + Chars({0xFF, 0xC0, 0x80, 0x40, 0xAA, 0x80});
-  const std::string b = "\x1b*c66E\x1b(s28W" + Descriptor(-3, 20, 41, 2) +
-                        Chars({0x80, 0, 0, 0, 0, 0x80, 0x01, 0, 0, 0, 0, 0});
+  const std::string b =
+      "\x1b*c66E\x1b(s28W" + Descriptor(-3, 20, 41, 2) + Chars({0x80, 0, 0, 0, 0, 0x80, 0x01, 0, 0, 0, 0, 0});
   const std::string c = "\x1b*c67E\x1b(s18W" + Descriptor(0, 8, 12, 1) + Chars({0xE0, 0x00});
   // 'A' twice in the text goes once; 'D' has no image: counted, neither sent nor recorded.
   EXPECT_EQ(Bytes(), select + a + b + c);
@@ -393,8 +390,8 @@ TEST_F(PclBitmapGlyphs, ScaledPageSendsTheScaledImageAtItsInkWidth) {
   GScaledFont scaled(&font_, GReal(2), GReal(2));
   auto c = Text({67});
   ASSERT_EQ(generator->DownloadBitmapGlyphs(scaled, *c, *c), kStatusOk);
-  EXPECT_EQ(Bytes(), "\x1b*c" + std::to_string(record->GetFontId()) + "D\x1b*c67E\x1b(s20W" +
-                         Descriptor(0, 16, 12, 2) + Chars({0xFC, 0x00, 0xFC, 0x00}));
+  EXPECT_EQ(Bytes(), "\x1b*c" + std::to_string(record->GetFontId()) + "D\x1b*c67E\x1b(s20W" + Descriptor(0, 16, 12, 2) +
+                         Chars({0xFC, 0x00, 0xFC, 0x00}));
 }
 
 }  // namespace

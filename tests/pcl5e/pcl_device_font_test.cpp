@@ -32,12 +32,11 @@ TEST_F(PclSymbolSet, EveryEncodingAsItsSymbolSetCommand) {
     const char* bytes;
   };
   const Case cases[] = {
-      {1, "\x1b(0A"},     {2, "\x1b(0B"},     {3, "\x1b(19M"},   {4, "\x1b(19U"},   {5, "\x1b(9E"},
-      {6, "\x1b(5T"},     {7, "\x1b(9G"},     {8, "\x1b(9H"},    {9, "\x1b(9V"},    {12, "\x1b(19L"},
-      {14, "\x1b(9R"},    {15, "\x1b(19T"},   {16, "\x1b(18N"},  {17, "\x1b(19K"},  {18, "\x1b(18C"},
-      {19, "\x1b(20C"},   {20, "\x1b(19H"},   {21, "\x1b(19H"},  {22, "\x1b(18H"},  {23, "\x1b(18T"},
-      {53, "\x1b(579L"},  {54, "\x1b(581L"},  {55, "\x1b(14L"},  {0, "\x1b(0@"},    {10, "\x1b(0@"},
-      {11, "\x1b(0@"},    {13, "\x1b(0@"},    {24, "\x1b(0@"},   {52, "\x1b(0@"},   {56, "\x1b(0@"},
+      {1, "\x1b(0A"},   {2, "\x1b(0B"},   {3, "\x1b(19M"},   {4, "\x1b(19U"},   {5, "\x1b(9E"},   {6, "\x1b(5T"},
+      {7, "\x1b(9G"},   {8, "\x1b(9H"},   {9, "\x1b(9V"},    {12, "\x1b(19L"},  {14, "\x1b(9R"},  {15, "\x1b(19T"},
+      {16, "\x1b(18N"}, {17, "\x1b(19K"}, {18, "\x1b(18C"},  {19, "\x1b(20C"},  {20, "\x1b(19H"}, {21, "\x1b(19H"},
+      {22, "\x1b(18H"}, {23, "\x1b(18T"}, {53, "\x1b(579L"}, {54, "\x1b(581L"}, {55, "\x1b(14L"}, {0, "\x1b(0@"},
+      {10, "\x1b(0@"},  {11, "\x1b(0@"},  {13, "\x1b(0@"},   {24, "\x1b(0@"},   {52, "\x1b(0@"},  {56, "\x1b(0@"},
       {-1, "\x1b(0@"},
   };
   Start();
@@ -50,14 +49,14 @@ TEST_F(PclSymbolSet, EveryEncodingAsItsSymbolSetCommand) {
 }
 
 TEST(PclRecordEncoding, CodeMapForGlyphIndicesAndWideEncodings) {
-  const std::pair<int32_t, int32_t> cases[] = {{0, 0},   {1, 2},   {2, 2},   {3, 3},   {4, 4},   {15, 15},
-                                               {16, 2},  {17, 2},  {20, 2},  {23, 2},  {24, 24}, {53, 53}};
+  const std::pair<int32_t, int32_t> cases[] = {{0, 0},  {1, 2},  {2, 2},  {3, 3},  {4, 4},   {15, 15},
+                                               {16, 2}, {17, 2}, {20, 2}, {23, 2}, {24, 24}, {53, 53}};
   for (const auto& c : cases) EXPECT_EQ(GPcl5e::GetRecordEncoding(c.first), c.second) << c.first;
 }
 
 GDeviceFontDescription Courier(int32_t scalableKind = 1, int16_t height = 0, int32_t storageKind = 1) {
-  return GDeviceFontDescription(RWCString("Courier"), RWCString("#1B(s0p#PITCHh#HEIGHTv0s0b4099T"), 4, {4, 3, 16},
-                                400, 0, GFontInfo::kFamilyModern, 1, scalableKind, height, 0, storageKind);
+  return GDeviceFontDescription(RWCString("Courier"), RWCString("#1B(s0p#PITCHh#HEIGHTv0s0b4099T"), 4, {4, 3, 16}, 400,
+                                0, GFontInfo::kFamilyModern, 1, scalableKind, height, 0, storageKind);
 }
 
 GFontInfo CourierInfo() {
@@ -111,12 +110,12 @@ TEST(PclDeviceFontMemory, OverheadAndOneKilobytePer256Characters) {
     uint32_t bytes;
   };
   const Case cases[] = {
-      {0, 32, 126, 1024},             // 95 characters
-      {0, 0, 254, 1024},              // 255
-      {0, 0, 255, 2048},              // 256: (256 + 255) / 256 = 1 more
-      {2, 32, 767, 3072 + 3072},      // 736: (736 + 255) / 256 = 3
+      {0, 32, 126, 1024},                // 95 characters
+      {0, 0, 254, 1024},                 // 255
+      {0, 0, 255, 2048},                 // 256: (256 + 255) / 256 = 1 more
+      {2, 32, 767, 3072 + 3072},         // 736: (736 + 255) / 256 = 3
       {3, 0, 0xFFFF, (4 + 256) * 1024},  // all 65536 codes
-      {1, 100, 50, 2048},             // last below first: no characters
+      {1, 100, 50, 2048},                // last below first: no characters
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GPcl5e::DeviceFontMemory(c.overhead, c.first, c.last), c.bytes) << c.first << "-" << c.last;
@@ -384,9 +383,9 @@ TEST_F(PclFontRecord, DeviceFontSupportAnswersTheListsString) {
   for (const Case& c : cases) {
     const RWCString* value = nullptr;
     GDeviceFontDescription* description = nullptr;
-    EXPECT_EQ(generator_->QueryDeviceFontSupport(&c.info, c.sourceKind, c.listMode, &value, c.italic, c.weight,
-                                                 &description),
-              c.expected)
+    EXPECT_EQ(
+        generator_->QueryDeviceFontSupport(&c.info, c.sourceKind, c.listMode, &value, c.italic, c.weight, &description),
+        c.expected)
         << c.what;
     if (!c.name) {
       EXPECT_EQ(description, nullptr) << c.what;

@@ -53,15 +53,19 @@ TEST_F(PclFill, GreysInOneThresholdRangeShareAShadePattern) {
   // 2-62), columns 9-15 in rows 1, 5, 9, 13 (thresholds 102-126), all in the others.
   std::string bits;
   for (int quarter = 0; quarter < 4; ++quarter) bits += Raw({0x00, 0x00, 0x00, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF});
-  const std::string header = "\x1b*c1G" "\x1b*c44W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x02,
-                                                           0x58, 0x02, 0x58});
+  const std::string header =
+      "\x1b*c1G"
+      "\x1b*c44W" +
+      Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x02, 0x58, 0x02, 0x58});
   // The first pattern with white pixels makes patterns opaque.
   EXPECT_EQ(Brush(100, 100, 100), header + bits + "\x1b*c1G\x1b*v4T\x1b*v1O");
   EXPECT_EQ(Brush(101, 101, 101), "\x1b*c1G\x1b*v4T");
   EXPECT_EQ(generator_->GetPatternCache()->GetUsedCount(), 1);
 
   const std::string next = Brush(102, 102, 102);
-  EXPECT_EQ(next.substr(0, 11), "\x1b*c2G" "\x1b*c44W");
+  EXPECT_EQ(next.substr(0, 11),
+            "\x1b*c2G"
+            "\x1b*c44W");
   EXPECT_EQ(next.substr(next.size() - 10), "\x1b*c2G\x1b*v4T");
   EXPECT_EQ(generator_->GetPatternCache()->FindShade(101), 1);
   EXPECT_EQ(generator_->GetPatternCache()->FindShade(102), 2);
@@ -137,9 +141,9 @@ TEST_F(PclFill, PenPaintsOnAMonochromeJob) {
   GRasterPaint paint(OneBit(8, 8, bitmapfix::Bytes(8, 0xFF)), 0, 1);
   ASSERT_EQ(generator_->SetPenRasterPaint(&paint), kStatusOk);
   std::string data(8, '\0');
-  EXPECT_EQ(Take(), "\x1b%0A\x1b*c1G\x1b*c20W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x08, 0x00, 0x08, 0x02, 0x58,
-                                                          0x02, 0x58}) +
-                        data + "\x1b*rC\x1b%BSV22,1");
+  EXPECT_EQ(Take(), "\x1b%0A\x1b*c1G\x1b*c20W" +
+                        Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x08, 0x00, 0x08, 0x02, 0x58, 0x02, 0x58}) + data +
+                        "\x1b*rC\x1b%BSV22,1");
   EXPECT_EQ(generator_->GetUserPatternId(), 1);
 }
 
@@ -148,7 +152,11 @@ TEST_F(PclFill, ColourBrushIsAColourIndexInPcl) {
   document->AddChild(new GValueAttribute(0, keys::document::kColorMode));  // colour
   Begin(document);
   // Print mode 1, then a solid fill of colour index 2 (the brush's role) set to red.
-  EXPECT_EQ(Brush(255, 0, 0), "\x1b&p1S" "\x1b*v0T" "\x1b*v255a0b0c2I" "\x1b*v2S");
+  EXPECT_EQ(Brush(255, 0, 0),
+            "\x1b&p1S"
+            "\x1b*v0T"
+            "\x1b*v255a0b0c2I"
+            "\x1b*v2S");
   generator_->SelectPaint(kPaintColour, kPaintRoleBrush);
   EXPECT_EQ(Take(), "");
 }

@@ -164,8 +164,7 @@ const std::vector<OutputCase>& OutputCases() {
       {"stray end is nothing", "Y%EZ", {}, "YZ"},
       // Generator templates.
       {"page end", "#1B&l%fA%A0X#0C", {1}, "\x1B&l1X\x0C"},
-      {"frame", "#1B*c%fA720*C+1-C/%A0x%fB720*D+1-D/%A0Y", {4800, 6600, 600, 600},
-       "\x1B*c5760x7920Y"},
+      {"frame", "#1B*c%fA720*C+1-C/%A0x%fB720*D+1-D/%A0Y", {4800, 6600, 600, 600}, "\x1B*c5760x7920Y"},
       {"job start", "#1BE#1B&u%fA%A0D#1B*t%fA%A0R", {600}, "\x1B\x45\x1B&u600D\x1B*t600R"},
       {"negative top offset", "#1B&l-%fA%A0Z", {25}, "\x1B&l-25Z"},
       {"logical page",
@@ -207,8 +206,9 @@ std::string Repeat(const char* piece, int n) {
 TEST_F(PclFormatterTest, MalformedTemplatesEndWithAStatus) {
   static const std::string hundred = "%f" + Repeat("1 ", 100) + "%A0";
   static const std::string hundredOne = "x%f" + Repeat("1 ", 101) + "%A0";
-  static const std::string huge = "%f999999999999999999 999999999999999999*999999999999999999*"
-                                  "999999999999999999*";
+  static const std::string huge =
+      "%f999999999999999999 999999999999999999*999999999999999999*"
+      "999999999999999999*";
   static const std::string infinite = huge + "%A0";
   static const std::string infiniteTruncated = huge + "i%A0";
   static const std::string notANumber = huge + huge.substr(2) + "-%A0";
@@ -340,10 +340,9 @@ namespace {
 // Templates glued from random pieces of the language: every run ends with some status, leaves
 // the template current and writes nothing past a small buffer (the sanitizers watch the rest).
 TEST_F(PclFormatterTest, RandomTemplatesStayInBounds) {
-  const char* const pieces[] = {"%f", "%i", "%s", "%e", "%E", "%%", "%0", "%", "#", "#1B", "A",
-                                "H",  "I",  "Z",  "0",  "7",  "12", ".", "+", "-", "*",   "/",
-                                "<",  "=",  ">",  "!",  "i",  " ",  "%A", "%F", "%G", "%I", "%H",
-                                "4",  "9",  "x",  "99999999", "%B%"};
+  const char* const pieces[] = {"%f", "%i", "%s", "%e", "%E", "%%", "%0", "%", "#", "#1B", "A",        "H",  "I",
+                                "Z",  "0",  "7",  "12", ".",  "+",  "-",  "*", "/", "<",   "=",        ">",  "!",
+                                "i",  " ",  "%A", "%F", "%G", "%I", "%H", "4", "9", "x",   "99999999", "%B%"};
   uint32_t seed = 12345;
   auto next = [&seed]() {
     seed = seed * 1103515245u + 12345u;

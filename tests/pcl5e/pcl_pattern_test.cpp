@@ -30,9 +30,10 @@ TEST_F(PclPatternCache, GreysInOneThresholdRangeShareAShadePattern) {
   // 2-62), columns 9-15 in rows 1, 5, 9, 13 (thresholds 102-126), all in the others.
   std::string bits;
   for (int quarter = 0; quarter < 4; ++quarter) bits += Raw({0x00, 0x00, 0x00, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF});
-  EXPECT_EQ(Take(), "\x1b*c1G" "\x1b*c44W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x02, 0x58, 0x02,
-                                                  0x58}) +
-                        bits);
+  EXPECT_EQ(Take(),
+            "\x1b*c1G"
+            "\x1b*c44W" +
+                Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x02, 0x58, 0x02, 0x58}) + bits);
 
   EXPECT_EQ(cache->ShadePattern(101, 101, 101), 1);
   EXPECT_EQ(Take(), "");
@@ -43,7 +44,9 @@ TEST_F(PclPatternCache, GreysInOneThresholdRangeShareAShadePattern) {
   EXPECT_EQ(cache->FindShade(102), 0);
 
   EXPECT_EQ(cache->ShadePattern(102, 102, 102), 2);
-  EXPECT_EQ(Take().substr(0, 11), "\x1b*c2G" "\x1b*c44W");
+  EXPECT_EQ(Take().substr(0, 11),
+            "\x1b*c2G"
+            "\x1b*c44W");
   EXPECT_EQ(cache->GetPrintMode(1), kPclPrintModeFill);
 }
 

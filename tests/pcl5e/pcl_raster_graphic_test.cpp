@@ -31,7 +31,12 @@ class PclRasterGraphic : public PclRasterRig {
 TEST_F(PclRasterGraphic, ImageInsideThePrintableArea) {
   Begin();
   const std::string bytes = Draw(GRect{200, 300, 216, 302});
-  EXPECT_NE(bytes.find("\x1b*p100x300Y" "\x1b*r0F" "\x1b*r16s1A" "\x1b*b2M" "\x1b*b3W"), std::string::npos);
+  EXPECT_NE(bytes.find("\x1b*p100x300Y"
+                       "\x1b*r0F"
+                       "\x1b*r16s1A"
+                       "\x1b*b2M"
+                       "\x1b*b3W"),
+            std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.size() - 4), "\x1b*rC");
 }
 
@@ -46,7 +51,10 @@ TEST_F(PclRasterGraphic, ImageAcrossTheMarginIsCut) {
   Begin();
   // Eight of its sixteen columns lie left of the printable area.
   const std::string bytes = Draw(GRect{92, 300, 108, 302});
-  EXPECT_NE(bytes.find("\x1b*p0x300Y" "\x1b*r0F" "\x1b*r8s1A"), std::string::npos);
+  EXPECT_NE(bytes.find("\x1b*p0x300Y"
+                       "\x1b*r0F"
+                       "\x1b*r8s1A"),
+            std::string::npos);
 }
 
 TEST_F(PclRasterGraphic, OneTransferPerClipRectangle) {

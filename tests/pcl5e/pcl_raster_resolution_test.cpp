@@ -43,10 +43,22 @@ TEST_F(PclRasterResolution, JobStartAsksForARasterResolutionThePrinterTakes) {
     int16_t resolution;
     const char* start;
   } cases[] = {
-      {300, "\x1b" "E" "\x1b&u300D" "\x1b*t300R"},
-      {600, "\x1b" "E" "\x1b&u600D" "\x1b*t600R"},
+      {300,
+       "\x1b"
+       "E"
+       "\x1b&u300D"
+       "\x1b*t300R"},
+      {600,
+       "\x1b"
+       "E"
+       "\x1b&u600D"
+       "\x1b*t600R"},
       // Positions stay in 1200ths; raster at 600 dpi, the finest of 75, 100, 150, 200, 300, 600.
-      {1200, "\x1b" "E" "\x1b&u1200D" "\x1b*t600R"},
+      {1200,
+       "\x1b"
+       "E"
+       "\x1b&u1200D"
+       "\x1b*t600R"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.resolution);
@@ -63,9 +75,20 @@ TEST_F(PclRasterResolution, ImageOfA1200DpiJobIsSentAt600Dpi) {
     int16_t resolution;
     std::string bytes;
   } cases[] = {
-      {600, "\x1b*p0x200Y" "\x1b*r0F" "\x1b*r16s1A" "\x1b*b2M" "\x1b*b3W" + Raw({0x01, 0xF0, 0x0F}) + "\x1b*b3W" +
-                Raw({0x01, 0xF0, 0x0F}) + "\x1b*rC"},
-      {1200, "\x1b*p0x200Y" "\x1b*r0F" "\x1b*r8s1A" "\x1b*b2M" "\x1b*b2W" + Raw({0x00, 0xC3}) + "\x1b*rC"},
+      {600,
+       "\x1b*p0x200Y"
+       "\x1b*r0F"
+       "\x1b*r16s1A"
+       "\x1b*b2M"
+       "\x1b*b3W" +
+           Raw({0x01, 0xF0, 0x0F}) + "\x1b*b3W" + Raw({0x01, 0xF0, 0x0F}) + "\x1b*rC"},
+      {1200,
+       "\x1b*p0x200Y"
+       "\x1b*r0F"
+       "\x1b*r8s1A"
+       "\x1b*b2M"
+       "\x1b*b2W" +
+           Raw({0x00, 0xC3}) + "\x1b*rC"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.resolution);
@@ -92,9 +115,14 @@ TEST_F(PclRasterResolution, BandLinesOfOneDotSurviveTheCoarserRaster) {
   request.destination = GRect{100, 200, 108, 208};
   request.preScaled = 1;
   ASSERT_EQ(generator_->DrawRaster(request), kStatusOk);
-  EXPECT_EQ(Take(), "\x1b*p0x200Y" "\x1b*r0F" "\x1b*r4s1A" "\x1b*b2M" "\x1b*b2W" + Raw({0x00, 0x10}) + "\x1b*b2W" +
-                        Raw({0x00, 0x20}) + "\x1b*b2W" + Raw({0x00, 0x40}) + "\x1b*b2W" + Raw({0x00, 0x80}) +
-                        "\x1b*rC");
+  EXPECT_EQ(Take(),
+            "\x1b*p0x200Y"
+            "\x1b*r0F"
+            "\x1b*r4s1A"
+            "\x1b*b2M"
+            "\x1b*b2W" +
+                Raw({0x00, 0x10}) + "\x1b*b2W" + Raw({0x00, 0x20}) + "\x1b*b2W" + Raw({0x00, 0x40}) + "\x1b*b2W" +
+                Raw({0x00, 0x80}) + "\x1b*rC");
 }
 
 TEST_F(PclRasterResolution, PatternsStateAResolutionThePrinterTakes) {
@@ -104,9 +132,18 @@ TEST_F(PclRasterResolution, PatternsStateAResolutionThePrinterTakes) {
     int16_t resolution;
     std::string header;
   } cases[] = {
-      {300, "\x1b*c1G" "\x1b*c44W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x01, 0x2C, 0x01, 0x2C})},
-      {600, "\x1b*c1G" "\x1b*c140W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x20, 0x00, 0x20, 0x02, 0x58, 0x02, 0x58})},
-      {1200, "\x1b*c1G" "\x1b*c140W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x20, 0x00, 0x20, 0x02, 0x58, 0x02, 0x58})},
+      {300,
+       "\x1b*c1G"
+       "\x1b*c44W" +
+           Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x01, 0x2C, 0x01, 0x2C})},
+      {600,
+       "\x1b*c1G"
+       "\x1b*c140W" +
+           Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x20, 0x00, 0x20, 0x02, 0x58, 0x02, 0x58})},
+      {1200,
+       "\x1b*c1G"
+       "\x1b*c140W" +
+           Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x20, 0x00, 0x20, 0x02, 0x58, 0x02, 0x58})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.resolution);
@@ -118,8 +155,10 @@ TEST_F(PclRasterResolution, PatternsStateAResolutionThePrinterTakes) {
   // A grey's shade pattern is the 4 x 4 dither cell, stated at 600 dpi in a 1200-dpi job.
   BeginAt(1200);
   EXPECT_EQ(generator_->GetPatternCache()->ShadePattern(128, 128, 128), 1);
-  const std::string shade = "\x1b*c1G" "\x1b*c16W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x04, 0x00, 0x04, 0x02, 0x58,
-                                                           0x02, 0x58});
+  const std::string shade =
+      "\x1b*c1G"
+      "\x1b*c16W" +
+      Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x04, 0x00, 0x04, 0x02, 0x58, 0x02, 0x58});
   EXPECT_EQ(Take().substr(0, shade.size()), shade);
 }
 

@@ -11,8 +11,8 @@
 #include "engine/pcl5e/pcl_pattern.h"
 #include "engine/pcl5e/pcl_raster.h"
 #include "engine/services/memory_channel.h"
-#include "tests/support/bitmap_fixture.h"
 #include "tests/pcl5e/pcl5e_rig.h"
+#include "tests/support/bitmap_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -33,19 +33,25 @@ TEST_F(PclRaster, MonochromeImageIsPackBitsRowByRow) {
   // Black pixels (index 0) print: the rows go out inverted, 0F F0 becoming F0 0F.
   GBitmap bitmap = OneBit(16, 2, {0x0F, 0xF0, 0xFF, 0xFF});
   ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 200, 116, 202})), kStatusOk);
-  const std::string expected = "\x1b*p0x200Y"  // left from the printable origin (100)
-                               "\x1b*r0F"      // first raster of the job
-                               "\x1b*r16s1A"
-                               "\x1b*b2M"
-                               "\x1b*b3W" + Raw({0x01, 0xF0, 0x0F}) +  // a literal of two bytes
-                               "\x1b*b2W" + Raw({0xFF, 0x00}) +        // two zeros repeated
-                               "\x1b*rC";
+  const std::string expected =
+      "\x1b*p0x200Y"  // left from the printable origin (100)
+      "\x1b*r0F"      // first raster of the job
+      "\x1b*r16s1A"
+      "\x1b*b2M"
+      "\x1b*b3W" +
+      Raw({0x01, 0xF0, 0x0F}) +         // a literal of two bytes
+      "\x1b*b2W" + Raw({0xFF, 0x00}) +  // two zeros repeated
+      "\x1b*rC";
   EXPECT_EQ(Take(), expected);
 
   // The presentation command goes out once per job; the cursor is sent again after the end.
   ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{110, 300, 126, 302})), kStatusOk);
-  EXPECT_EQ(Take(), "\x1b*p10x300Y" "\x1b*r16s1A" "\x1b*b2M" "\x1b*b3W" + Raw({0x01, 0xF0, 0x0F}) + "\x1b*b2W" +
-                        Raw({0xFF, 0x00}) + "\x1b*rC");
+  EXPECT_EQ(Take(),
+            "\x1b*p10x300Y"
+            "\x1b*r16s1A"
+            "\x1b*b2M"
+            "\x1b*b3W" +
+                Raw({0x01, 0xF0, 0x0F}) + "\x1b*b2W" + Raw({0xFF, 0x00}) + "\x1b*rC");
 }
 
 // The image of OneBit with its data LZW-compressed behind the 32-bit expanded size; a damaged
@@ -118,9 +124,10 @@ TEST_F(PclRaster, SixteenBySixteenBrushPattern) {
   for (int y = 0; y < 16; ++y) data += Raw({0x0F, 0xF0});
   // Id 1, then 44 bytes: format 20, continuation 0, one bit per pixel, reserved 0, height 16,
   // width 16, 600 x 600 dpi, and the 32 bytes of the rows.
-  EXPECT_EQ(Take(), "\x1b*c1G" "\x1b*c44W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x02, 0x58, 0x02,
-                                                  0x58}) +
-                        data + "\x1b*rC");
+  EXPECT_EQ(Take(),
+            "\x1b*c1G"
+            "\x1b*c44W" +
+                Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x10, 0x00, 0x10, 0x02, 0x58, 0x02, 0x58}) + data + "\x1b*rC");
 }
 
 TEST_F(PclRaster, ColourPatternCarriesItsPaletteAndDepth) {
@@ -131,9 +138,13 @@ TEST_F(PclRaster, ColourPatternCarriesItsPaletteAndDepth) {
   EXPECT_EQ(generator_->GetPatternCache()->RasterPattern(&paint), 1);
   // Print mode 7 (a one-bit pattern with a palette), the two palette entries, then format 1:
   // one bit per pixel, height 8, width 8, and the rows as stored.
-  EXPECT_EQ(Take(), "\x1b&p7S" "\x1b*v0a0b0c0I" "\x1b*v255a255b255c1I"
-                    "\x1b*c1G" "\x1b*c16W" + Raw({0x01, 0x00, 0x01, 0x00, 0x00, 0x08, 0x00, 0x08}) +
-                        std::string(8, '\x0f') + "\x1b*rC");
+  EXPECT_EQ(Take(),
+            "\x1b&p7S"
+            "\x1b*v0a0b0c0I"
+            "\x1b*v255a255b255c1I"
+            "\x1b*c1G"
+            "\x1b*c16W" +
+                Raw({0x01, 0x00, 0x01, 0x00, 0x00, 0x08, 0x00, 0x08}) + std::string(8, '\x0f') + "\x1b*rC");
   EXPECT_EQ(generator_->GetPatternCache()->GetPrintMode(1), 7);
 }
 
@@ -144,8 +155,10 @@ TEST_F(PclRaster, PatternOfAPlainPaintIsScaledToTheResolution) {
   EXPECT_EQ(generator_->GetPatternCache()->RasterPattern(&paint), 1);
   const std::string bytes = Take();
   // 32 x 32 one-bit pixels: 4 x 32 + 12 bytes.
-  EXPECT_EQ(bytes.substr(0, 24), "\x1b*c1G" "\x1b*c140W" + Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x20, 0x00, 0x20, 0x02,
-                                                                0x58, 0x02, 0x58}));
+  EXPECT_EQ(bytes.substr(0, 24),
+            "\x1b*c1G"
+            "\x1b*c140W" +
+                Raw({0x14, 0x00, 0x01, 0x00, 0x00, 0x20, 0x00, 0x20, 0x02, 0x58, 0x02, 0x58}));
   EXPECT_EQ(bytes.size(), 12 + 140 + 4u);
 }
 
@@ -273,7 +286,10 @@ TEST_F(PclRaster, GreyImageSendsItsPaletteOncePerPage) {
   d.palette = bitmapfix::PaletteOf({0x102030, 0xFFFFFF});
   bitmap = GBitmap(d);
   ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 100, 108, 101})), kStatusOk);
-  const std::string palette = "\x1b&p4S" "\x1b*v16a32b48c0I" "\x1b*v255a255b255c1I";
+  const std::string palette =
+      "\x1b&p4S"
+      "\x1b*v16a32b48c0I"
+      "\x1b*v255a255b255c1I";
   EXPECT_EQ(Take().substr(0, palette.size()), palette);
   ASSERT_EQ(generator_->DrawRaster(Image(bitmap, GRect{100, 100, 108, 101})), kStatusOk);
   EXPECT_EQ(Take().find("\x1b*v"), std::string::npos);

@@ -81,10 +81,14 @@ TEST_F(PclTextAdvance, MovesOnlyWhereThePrintersAdvanceMissesTheDot) {
   };
   const Case cases[] = {
       {"50 dots exactly, as the string's advances: one move", u"AAA", {50, 50, 50}, "\x1b*p900x2000YAAA"},
-      {"the string a dot wider than the printer: each character moved", u"AAA", {51, 51, 51},
+      {"the string a dot wider than the printer: each character moved",
+       u"AAA",
+       {51, 51, 51},
        "\x1b*p900x2000YA\x1b*p951XA\x1b*p1002XA"},
       // 950.29 stands on 950; 1000.59 is past half a dot from 1000: moved, and 1050.29 is on 1050.
-      {"a fraction that adds up: moved once it reaches half a dot", u"BBBB", {50, 50, 50, 50},
+      {"a fraction that adds up: moved once it reaches half a dot",
+       u"BBBB",
+       {50, 50, 50, 50},
        "\x1b*p900x2000YBB\x1b*p1000XBB"},
       // 949.02 and 998.05, each with the width of the last long metric.
       {"a glyph past the long metrics takes the last width", u"CDD", {49, 49, 49}, "\x1b*p900x2000YCDD"},

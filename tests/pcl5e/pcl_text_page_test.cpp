@@ -108,8 +108,8 @@ TEST_F(PclTextPage, ResidentAndTrueTypeLinesFromHeaderToTrailer) {
   GFont* trueType = new GTTFont(Record(&image));
   const char16_t text[] = u"A ";
   const int16_t advances[] = {30, 30};
-  auto* graphic = new GTextStringGraphic(trueType, GEncoding::kUnicode, text, advances, 2, {1000, 1200}, nullptr,
-                                         nullptr);
+  auto* graphic =
+      new GTextStringGraphic(trueType, GEncoding::kUnicode, text, advances, 2, {1000, 1200}, nullptr, nullptr);
   GCountedHandle keep(graphic);
   Send(new GTextStringGraphic(*graphic));
   auto* record = dynamic_cast<GPcl5eDownloadedFontProxy*>(trueType->GetDownloadRecord());
@@ -120,19 +120,35 @@ TEST_F(PclTextPage, ResidentAndTrueTypeLinesFromHeaderToTrailer) {
 
   const std::string pjlHeader = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoContext() + PjlClockLine() +
                                 "@PJL SET RESOLUTION=600\r\n@PJL ENTER LANGUAGE=PCL\r\n";
-  const std::string jobStart = "\x1b" "E" "\x1b&u600D" "\x1b*t600R";
-  const std::string letter = "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0u0Z" "\x1b&l0E"
-                             "\x1b*p1x14Y" "\x1b*pR" "\x1b*c5880x7680Y" "\x1b*p0x100Y" "\x1b*c0T";
+  const std::string jobStart =
+      "\x1b"
+      "E"
+      "\x1b&u600D"
+      "\x1b*t600R";
+  const std::string letter =
+      "\x1b&l0O"
+      "\x1b&a0P"
+      "\x1b&l2A"
+      "\x1b&l0u0Z"
+      "\x1b&l0E"
+      "\x1b*p1x14Y"
+      "\x1b*pR"
+      "\x1b*c5880x7680Y"
+      "\x1b*p0x100Y"
+      "\x1b*c0T";
   // Symbol set 19U for Windows Latin 1, the select string with 10 characters an inch at 12
   // points; source transparent and the black fill; the fixed-pitch line as one run.
-  const std::string courierLine = "\x1b(19U" "\x1b(s0p10.00h12.00v0s0b4099T" "\x1b*v0N\x1b*v0T"
-                                  "\x1b*p900x1000YHello";
+  const std::string courierLine =
+      "\x1b(19U"
+      "\x1b(s0p10.00h12.00v0s0b4099T"
+      "\x1b*v0N\x1b*v0T"
+      "\x1b*p900x1000YHello";
   // The soft font: its ID and header, then its two characters, then the selection at 40 dots
   // (480 hundredths of a point, 4.75 points to the quarter) and the characters one by one.
   const std::string fontId = "\x1b*c" + Id(id) + "D";
-  const std::string trueTypeLine = fontId + "\x1b)s296W" + Format15Header(id, tables) + fontId +
-                                   EmptyCharacter(65, 0) + EmptyCharacter(32, 1) + "\x1b(16A\x1b(s1p4.75V\x1b(" +
-                                   Id(id) + "X" + "\x1b*p900x1200YA\x1b*p930X ";
+  const std::string trueTypeLine = fontId + "\x1b)s296W" + Format15Header(id, tables) + fontId + EmptyCharacter(65, 0) +
+                                   EmptyCharacter(32, 1) + "\x1b(16A\x1b(s1p4.75V\x1b(" + Id(id) + "X" +
+                                   "\x1b*p900x1200YA\x1b*p930X ";
   const std::string pageEnd = "\x1b&l1X\x0c";
   // The job's end deletes the soft font.
   const std::string fontsDeleted = "\x1b*c" + Id(id) + "d2F";

@@ -70,8 +70,8 @@ class PclText : public GL2Fixture {
     return Bytes();
   }
   std::string Draw16(GFont* font, const std::u16string& codes, GPoint16 start, std::vector<int16_t> advances) {
-    GTextStringGraphic command(font, GEncoding::kUnicode, codes.data(), advances.data(), uint16_t(codes.size()),
-                               start, nullptr, nullptr);
+    GTextStringGraphic command(font, GEncoding::kUnicode, codes.data(), advances.data(), uint16_t(codes.size()), start,
+                               nullptr, nullptr);
     EXPECT_EQ(generator_->DrawTextString(&command), kStatusOk);
     RememberId(*font);
     return Bytes();
@@ -104,14 +104,32 @@ TEST_F(PclText, CharactersAsOneRunOrPositioned) {
   const std::string setUp = kPclSetUp;
   const Case cases[] = {
       {"fixed pitch that fits: one move, one run", 1, "AB", {1000, 2000}, {60, 60}, setUp + "\x1b*p900x2000YAB"},
-      {"a control code in the run: transparent print of the run", 1, std::string("A\x01" "B"), {1000, 2000},
-       {60, 60, 60}, setUp + "\x1b*p900x2000Y\x1b&p3XA\x01" "B"},
-      {"fixed pitch past the right edge: positioned", 1, "AB", {4900, 2000}, {40, 100},
+      {"a control code in the run: transparent print of the run",
+       1,
+       std::string("A\x01"
+                   "B"),
+       {1000, 2000},
+       {60, 60, 60},
+       setUp + "\x1b*p900x2000Y\x1b&p3XA\x01"
+               "B"},
+      {"fixed pitch past the right edge: positioned",
+       1,
+       "AB",
+       {4900, 2000},
+       {40, 100},
        setUp + "\x1b*p4800x2000YA\x1b*p4840XB"},
-      {"proportional: positioned, x repeated after each character", 0, "AB", {1000, 2000}, {60, 60},
+      {"proportional: positioned, x repeated after each character",
+       0,
+       "AB",
+       {1000, 2000},
+       {60, 60},
        setUp + "\x1b*p900x2000YA\x1b*p960XB"},
-      {"proportional: a control code on its own transparent print", 0, std::string("A\x01"), {1000, 2000},
-       {60, 60}, setUp + "\x1b*p900x2000YA\x1b*p960X\x1b&p1X\x01"},
+      {"proportional: a control code on its own transparent print",
+       0,
+       std::string("A\x01"),
+       {1000, 2000},
+       {60, 60},
+       setUp + "\x1b*p900x2000YA\x1b*p960X\x1b&p1X\x01"},
       {"a glyph outside the page with its point: nothing", 0, "A", {6000, 2000}, {60}, ""},
   };
   for (const Case& c : cases) {
@@ -131,8 +149,16 @@ TEST_F(PclText, ClippedCharacterIsALabelBetweenPclCharacters) {
   const std::string bytes = Draw(Font(0), "ABC", {1000, 2000}, {60, -100, 0});
   // The clip window the label enters GL/2 with, the fill, label origin 21, the soft font by ID
   // at its height, standard font; the label ends with the byte 3.
-  const std::string label = GL2SetUp() + "IW99,99,1090,6500" "FT10,100CF2" "LO21" "FI" + id_ +
-                            "SD4,12.00" "SS" "PU1060,2000" "LBB\x03";
+  const std::string label = GL2SetUp() +
+                            "IW99,99,1090,6500"
+                            "FT10,100CF2"
+                            "LO21"
+                            "FI" +
+                            id_ +
+                            "SD4,12.00"
+                            "SS"
+                            "PU1060,2000"
+                            "LBB\x03";
   EXPECT_EQ(bytes, Selection(0) + kPclSetUp + "\x1b*p900x2000YA" + label + "\x1b%0A\x1b*p860x2000YC");
 }
 
@@ -140,10 +166,16 @@ TEST_F(PclText, ClippedCharacterIsALabelBetweenPclCharacters) {
 // code 3 of an 8-bit string left out.
 TEST_F(PclText, RotatedTextIsOneLabelPerCharacter) {
   Start();
-  const std::string bytes = Draw(Font(0, 90), std::string("A\x03" "B"), {1000, 2000}, {60, 60, 60});
+  const std::string bytes = Draw(Font(0, 90),
+                                 std::string("A\x03"
+                                             "B"),
+                                 {1000, 2000}, {60, 60, 60});
   const std::string selection = GL2SetUp() + "SD4,12.00FI" + id_ + "SB0DI0,8192";
   // The label's first entry makes the PCL source transparent before it goes back to GL/2.
-  const std::string first = "\x1b%0A\x1b*v0N\x1b%B" "FT10,100CF2" "PU1000,2000LBA\x03";
+  const std::string first =
+      "\x1b%0A\x1b*v0N\x1b%B"
+      "FT10,100CF2"
+      "PU1000,2000LBA\x03";
   EXPECT_EQ(bytes, selection + first + "PU1120,2000LBB\x03");
 }
 
@@ -417,11 +449,10 @@ TEST_F(PclSubFonts, SimulatedBoldGoesAsBitmapSubFonts) {
   EXPECT_NE(low, high);
   const std::string lowId = std::to_string(low);
   const std::string highId = std::to_string(high);
-  const std::string expected =
-      std::string(kPclSetUp) + "\x1b*c" + lowId + "D\x1b)s68W" + SubFontHeader(*font, low) + "\x1b*c" + lowId + "D" +
-      CharacterA(65) + "\x1b*p900x2000Y\x1b(" + lowId + "XA" + "\x1b*c" + highId + "D\x1b)s68W" +
-      SubFontHeader(*font, high) + "\x1b*c" + highId + "D" + "\x1b*p960x2000Y\x1b(" + highId + "X\x1b&p1X" +
-      Chars({0});
+  const std::string expected = std::string(kPclSetUp) + "\x1b*c" + lowId + "D\x1b)s68W" + SubFontHeader(*font, low) +
+                               "\x1b*c" + lowId + "D" + CharacterA(65) + "\x1b*p900x2000Y\x1b(" + lowId + "XA" +
+                               "\x1b*c" + highId + "D\x1b)s68W" + SubFontHeader(*font, high) + "\x1b*c" + highId + "D" +
+                               "\x1b*p960x2000Y\x1b(" + highId + "X\x1b&p1X" + Chars({0});
   EXPECT_EQ(Bytes(), expected);
   EXPECT_EQ(record->GetGlyphCount(), 2);
   EXPECT_TRUE(record->ContainsCode(65));
@@ -473,8 +504,19 @@ TEST_F(PclSubFonts, ClippedCharacterRestoresTheRotation) {
   // scalable fonts off, the label; then rotation 90 again and scalable fonts back.
   const std::string expected = "\x1b%0A" + std::string(kPclSetUp) + "\x1b*c" + id + "D\x1b)s68W" +
                                SubFontHeader(*font, record->GetSubFontId(65)) + "\x1b*c" + id + "D" + CharacterA(65) +
-                               "\x1b%B" "IW99,99,1030,6500" "FT10,100CF2" "DI;" "PU1000,2000;LO21;" "RO;" "SB1FI" + id +
-                               ";" "LBA\x03;" "RO90" "SB;" "\x1b%0A";
+                               "\x1b%B"
+                               "IW99,99,1030,6500"
+                               "FT10,100CF2"
+                               "DI;"
+                               "PU1000,2000;LO21;"
+                               "RO;"
+                               "SB1FI" +
+                               id +
+                               ";"
+                               "LBA\x03;"
+                               "RO90"
+                               "SB;"
+                               "\x1b%0A";
   EXPECT_EQ(Bytes(), expected);
 }
 
@@ -556,7 +598,12 @@ TEST_F(PclText, RotatedSixteenBitCodeIsATwoByteLabel) {
   Start(WithCapabilities({0}));
   const std::string bytes = Draw16(Font(0, 90), u"\u4E00", {1000, 2000}, {60});
   const std::string selection = GL2SetUp() + "SD4,12.00FI" + id_ + "SB0DI0,8192";
-  EXPECT_EQ(bytes, selection + "\x1b%0A\x1b&t38P" "\x1b*v0N\x1b%B" "FT10,100CF2" "PU1000,2000" "LM1LB" +
+  EXPECT_EQ(bytes, selection +
+                       "\x1b%0A\x1b&t38P"
+                       "\x1b*v0N\x1b%B"
+                       "FT10,100CF2"
+                       "PU1000,2000"
+                       "LM1LB" +
                        Chars({0x80, 0x00, 0x00, 0x03}) + "LM");
 }
 
@@ -569,8 +616,8 @@ TEST_F(PclText, TextInAFontThatCannotBeSentFails) {
   GFont* font = new fonttest::TestFont(new fonttest::TestFontImp(nullptr, TextInfo(0), spec, 0), nullptr);
   const std::string codes = "AB";
   const int16_t advances[] = {60, 60};
-  GTextStringGraphic command(font, GEncoding::kWindowsLatin1, codes.data(), advances, 2, GPoint16{1000, 2000},
-                             nullptr, nullptr);
+  GTextStringGraphic command(font, GEncoding::kWindowsLatin1, codes.data(), advances, 2, GPoint16{1000, 2000}, nullptr,
+                             nullptr);
   EXPECT_EQ(generator_->DrawTextString(&command), kStatusPclTextNotPrintable);
   EXPECT_EQ(font->GetDownloadRecord(), nullptr);
   EXPECT_EQ(Bytes().find("AB"), std::string::npos);
@@ -591,8 +638,8 @@ TEST_F(PclSubFonts, BitmapSoftFontLabelsAreUprightAndTheDirectionIsSentAgain) {
   GFontInstanceSpec spec;
   spec.weight = 400;
   // Two glyphs crossing the clip's edge, one inside.
-  const std::string upright = Draw(new GBitmapFont(new OneGlyphImp(info, spec), nullptr), "AAA", {1060, 2000},
-                                   {10, -100, 0});
+  const std::string upright =
+      Draw(new GBitmapFont(new OneGlyphImp(info, spec), nullptr), "AAA", {1060, 2000}, {10, -100, 0});
   size_t first = upright.find("DI1,0");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(upright.find("DI1,0", first + 1), std::string::npos);

@@ -88,8 +88,9 @@ TEST_F(PclTrueTypeSoftFont, PcltGivesPitchAndHeightsAndOptionalTablesJoinTheDire
       descriptor + Chars({'G', 'T', 0x00, 0xF4}) + Chars({0, 1, 0, 0, 0, 7, 0, 0x40, 0, 2, 0, 0x30}) + "cvt " +
       Chars({0x00, 0x40, 0x00, 0x20, 0, 0, 0, 0x7C, 0, 0, 0, 8}) + "gdir" + std::string(12, '\0') + "head" +
       Chars({0x03, 0x86, 0x0A, 0xBC, 0, 0, 0, 0x84, 0, 0, 0, 0x38}) + "hhea" +
-      Chars({0, 1, 0, 2, 0, 0, 0, 0xBC, 0, 0, 0, 0x24}) + "hmtx" + Chars({0x04, 0x4C, 0, 0, 0, 0, 0, 0xE0, 0, 0, 0, 8}) +
-      "maxp" + Chars({0, 2, 0x50, 0, 0, 0, 0, 0xE8, 0, 0, 0, 8}) + "prep" +
+      Chars({0, 1, 0, 2, 0, 0, 0, 0xBC, 0, 0, 0, 0x24}) + "hmtx" +
+      Chars({0x04, 0x4C, 0, 0, 0, 0, 0, 0xE0, 0, 0, 0, 8}) + "maxp" +
+      Chars({0, 2, 0x50, 0, 0, 0, 0, 0xE8, 0, 0, 0, 8}) + "prep" +
       Chars({0xB0, 0x01, 0x00, 0x00, 0, 0, 0, 0xF0, 0, 0, 0, 4}) + Chars({0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0, 0}) +
       AsString(TableOf(tables, "head")) + Chars({0, 0}) + AsString(TableOf(tables, "hhea")) +
       AsString(TableOf(tables, "hmtx")) + AsString(TableOf(tables, "maxp")) + Chars({0, 0}) +
@@ -157,7 +158,8 @@ TEST_F(PclTrueTypeSoftFont, MalformedFontsGiveAClearResult) {
       {"no hhea", without("hhea"), Result::kMissingTable, 0},
       {"no hmtx", without("hmtx"), Result::kMissingTable, 0},
       {"no maxp", without("maxp"), Result::kMissingTable, 0},
-      {"head without the whole box", with("head", FontBytes(head.begin(), head.begin() + 43)), Result::kMissingTable, 0},
+      {"head without the whole box", with("head", FontBytes(head.begin(), head.begin() + 43)), Result::kMissingTable,
+       0},
       {"hhea without the metric count", with("hhea", FontBytes(35, 0)), Result::kMissingTable, 0},
       {"hhea announcing no long metric", with("hhea", ttbuild::MetricsHeader(0)), Result::kMissingTable, 0},
       {"hmtx shorter than its long metrics", with("hmtx", FontBytes(7, 0)), Result::kMissingTable, 0},
@@ -184,7 +186,7 @@ TEST_F(PclTrueTypeSoftFont, MalformedFontsGiveAClearResult) {
   // Whole images that are not fonts: cut short, or garbage.
   FontBytes image = ttbuild::Image(HeaderTables());
   std::vector<FontBytes> images = {FontBytes(image.begin(), image.begin() + image.size() / 2), FontBytes(12, 0xFF),
-                               FontBytes(500, 0xA5), FontBytes{}};
+                                   FontBytes(500, 0xA5), FontBytes{}};
   for (FontBytes& bytes : images) {
     GTTFont font(Record(&bytes));
     std::vector<uint8_t> header;

@@ -70,7 +70,10 @@ TEST(PclWriter, TypedWrites) {
        },
        std::string("\x7F\x00\x1B\x0C", 4)},
       {"template with variables",
-       [](GPclWriter& w) { w.Template("#1B*p%fA%A0x%fB%A0Y", {10, -20}); }, "\x1b*p10x-20Y"},
+       [](GPclWriter& w) {
+         w.Template("#1B*p%fA%A0x%fB%A0Y", {10, -20});
+       },
+       "\x1b*p10x-20Y"},
       // Variables stay from one template to the next.
       {"template keeps variables",
        [](GPclWriter& w) {
@@ -114,13 +117,17 @@ TEST(PclWriter, AFailingSinkReportsItsFirstErrorOnceAndGetsNothingMore) {
   writer.Flush();
   EXPECT_EQ(writer.TakeError(), kStatusOk);
   EXPECT_EQ(sink.writes, 2);
-  EXPECT_EQ(sink.bytes, "\x1b" "E");
+  EXPECT_EQ(sink.bytes,
+            "\x1b"
+            "E");
   // A reset writer writes again.
   writer.Reset();
   sink.failFrom = 0;
   writer.Byte('!');
   writer.Flush();
-  EXPECT_EQ(sink.bytes, "\x1b" "E!");
+  EXPECT_EQ(sink.bytes,
+            "\x1b"
+            "E!");
 }
 
 // A template fault is the first error when it comes first; the stream goes on.

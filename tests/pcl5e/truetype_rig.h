@@ -87,9 +87,54 @@ inline FontBytes TableOf(const std::vector<ttbuild::Table>& tables, const std::s
 // style LSB 224, weight 400 (stroke 0), "Synthetic", scale 2048, TrueType scaling.
 inline std::string Descriptor(int format, int32_t id, int pitchHigh = 0x02, int pitchLow = 0x58) {
   const bool wide = format == 16;
-  return Chars({0x00, 0x48, format, wide ? 3 : 2, 0x03, 0x00, 0x00, 0x00, 0x04, 0x4C, 0x04, 0x4C, 0x00, 0x01, 0x02,
-                0x01, pitchHigh, pitchLow, 0, 0, 0, 0, 0x00, 0xE0, 0x00, id & 0xFF, 0xF0, 0x00, 0x02, 0x00, 0x00,
-                0x00, 0, 0, 0, 0, 0, 0, wide ? 0xFF : 0x00, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}) +
+  return Chars({0x00,
+                0x48,
+                format,
+                wide ? 3 : 2,
+                0x03,
+                0x00,
+                0x00,
+                0x00,
+                0x04,
+                0x4C,
+                0x04,
+                0x4C,
+                0x00,
+                0x01,
+                0x02,
+                0x01,
+                pitchHigh,
+                pitchLow,
+                0,
+                0,
+                0,
+                0,
+                0x00,
+                0xE0,
+                0x00,
+                id & 0xFF,
+                0xF0,
+                0x00,
+                0x02,
+                0x00,
+                0x00,
+                0x00,
+                0,
+                0,
+                0,
+                0,
+                0,
+                0,
+                wide ? 0xFF : 0x00,
+                0xFF,
+                0,
+                0,
+                0,
+                0,
+                0,
+                0,
+                0,
+                0}) +
          "Synthetic" + std::string(7, '\0') + Chars({0x08, 0x00, 0, 0, 0, 0, 0x01, 0x00});
 }
 
@@ -129,17 +174,17 @@ inline std::string Format16Header(int32_t id, const std::vector<ttbuild::Table>&
 // Glyph programs: 1 and 2 simple; 3 a composite of 1 (byte arguments, more follow) and 2 (word
 // arguments and a scale); 4 empty; 5 of 32758 bytes, too many for one character (L + 10 > 32767); 6 a
 // composite naming itself, then a component record cut short; 7 of 32756 bytes, which one
-// character holds (an odd program gains a pad byte in "glyf"); 8 to 19 composites each of the next.  'A' to 'S' are glyphs 1 to 19, and
-// U+FF65 is glyph 2.
+// character holds (an odd program gains a pad byte in "glyf"); 8 to 19 composites each of the next.  'A' to 'S' are
+// glyphs 1 to 19, and U+FF65 is glyph 2.
 inline std::vector<ttbuild::Table> GlyphTables() {
   std::vector<FontBytes> programs(20);
   programs[1] = {0x00, 0x01, 0, 0, 0, 0, 0, 10, 0, 10, 0x00, 0x02};
   programs[2] = {0x00, 0x01, 0, 0, 0, 0, 0, 5, 0, 5};
-  programs[3] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 10, 0, 10, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00,
-                 0x00, 0x09, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00};
+  programs[3] = {0xFF, 0xFF, 0,    0,    0,    0,    0,    10,   0,    10,   0x00, 0x20, 0x00,
+                 0x01, 0x00, 0x00, 0x00, 0x09, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00};
   programs[5] = FontBytes(32758, 0x01);
-  programs[6] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 10, 0, 10, 0x00, 0x20, 0x00, 0x06, 0x00, 0x00, 0x00, 0x21, 0x00, 0x01,
-                 0x00, 0x00};
+  programs[6] = {0xFF, 0xFF, 0,    0,    0,    0,    0,    10,   0,    10,   0x00,
+                 0x20, 0x00, 0x06, 0x00, 0x00, 0x00, 0x21, 0x00, 0x01, 0x00, 0x00};
   programs[7] = FontBytes(32756, 0x01);
   for (uint16_t g = 8; g < 19; ++g) {
     programs[g] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 1, 0, 1, 0x00, 0x00, 0x00, uint8_t(g + 1), 0x00, 0x00};
@@ -168,9 +213,8 @@ inline std::string Character(int code, int glyph, const std::string& program, in
 inline std::string Glyph1(int code) { return Character(code, 1, Chars({0, 1, 0, 0, 0, 0, 0, 10, 0, 10, 0, 2}), 0xD8); }
 inline std::string Glyph2(int code) { return Character(code, 2, Chars({0, 1, 0, 0, 0, 0, 0, 5, 0, 5}), 0xE5); }
 inline std::string Glyph3(int code) {
-  return Character(code, 3,
-                   Chars({0xFF, 0xFF, 0, 0, 0, 0, 0, 10, 0, 10, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00, 0x00, 0x09, 0x00,
-                          0x02, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00}),
+  return Character(code, 3, Chars({0xFF, 0xFF, 0,    0,    0,    0,    0,    10,   0,    10,   0x00, 0x20, 0x00,
+                                   0x01, 0x00, 0x00, 0x00, 0x09, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00}),
                    0x61);
 }
 // The 10-byte character: 15, 0, 2, 15, 4, the glyph, 0 and the checksum of bytes 4-7.

@@ -14,10 +14,10 @@
 #include "engine/core/value_attribute.h"
 #include "engine/graphics/dither.h"
 #include "engine/graphics/mark_command.h"
-#include "engine/services/memory_channel.h"
 #include "engine/pclxl/tamsel.h"
-#include "tests/support/round_trip.h"
+#include "engine/services/memory_channel.h"
 #include "tests/support/pclxl_decoder.h"
+#include "tests/support/round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +87,8 @@ GState* Settings(int32_t key, std::initializer_list<std::pair<int32_t, int16_t>>
 }
 
 GMedia* Letter(const char* mediaType = nullptr) {
-  return new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, 0, 1, 600,
-                    600, 259, 0, nullptr, mediaType);
+  return new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, 0, 1, 600, 600,
+                    259, 0, nullptr, mediaType);
 }
 
 class TamselJob : public ::testing::Test {
@@ -194,8 +194,8 @@ TEST_F(TamselJob, MediaAttributesOfBeginPage) {
 
   // A change of tray on page 3 writes MediaSource again; landscape custom paper of 8.5 x 14
   // inches goes out as a custom size in inches, turned.
-  GMedia* custom = new GMedia(RWCString("Custom"), GPoint16{5100, 8400}, GPoint16{4900, 8200}, GPoint16{100, 100},
-                              0, 0x4000 + 3, 600, 600, 259);
+  GMedia* custom = new GMedia(RWCString("Custom"), GPoint16{5100, 8400}, GPoint16{4900, 8200}, GPoint16{100, 100}, 0,
+                              0x4000 + 3, 600, 600, 259);
   std::vector<Record> page3 = Page(Settings(keys::peripheral::kPageState, {{258, 1}, {265, 270}}, custom));
   Record third = beginPage(page3);
   ASSERT_NE(third.Find(38), nullptr);
@@ -228,8 +228,8 @@ TEST_F(TamselJob, DeviceHalftoneSettingWritesItsVendorUnique) {
   Make();
   StartJob(Settings(keys::peripheral::kDocumentState, {{900, 5}}));
   generator_->Flush();
-  const std::string expected = kHeader + kSession + kOpenDataSource +
-                               std::string("\xC2\x02\x20\x78\x71\xF8\x91\xC0\x05\xF8\x93\x46", 12);
+  const std::string expected =
+      kHeader + kSession + kOpenDataSource + std::string("\xC2\x02\x20\x78\x71\xF8\x91\xC0\x05\xF8\x93\x46", 12);
   EXPECT_EQ(channel_.Bytes(), expected);
 }
 
@@ -247,11 +247,8 @@ TEST_F(TamselJob, HalftoneChoicesOfThePageStart) {
   const std::string method = std::string("\xD1\x02\x00\x02\x00\xF8\x32\xC0\x02\xF8\x33\xC0\x00\xF8\x22\x6D", 16) +
                              std::string("\xFB\x04\x0A\x14\x1E\x28", 6);
   const HalftoneRow rows[] = {
-      {{2, 18, 0}, plane18, ""},
-      {{2, 22, 0}, plane22, ""},
-      {{2, 19, 0}, "", ""},
-      {{1, 18, 0}, "", ""},
-      {{2, 18, 1}, "", method},
+      {{2, 18, 0}, plane18, ""}, {{2, 22, 0}, plane22, ""}, {{2, 19, 0}, "", ""},
+      {{1, 18, 0}, "", ""},      {{2, 18, 1}, "", method},
   };
   for (const HalftoneRow& row : rows) {
     SCOPED_TRACE(int(row.matrix.plane) * 100 + row.matrix.type * 10 + int(row.matrix.flags));
@@ -259,7 +256,8 @@ TEST_F(TamselJob, HalftoneChoicesOfThePageStart) {
     // The matrix is picked by the document's type and plane.
     StartJob(Settings(keys::peripheral::kDocumentState, {{325, row.matrix.type}, {910, row.matrix.plane}}));
     (void)Page(Settings(keys::peripheral::kPageState, {}));
-    EXPECT_EQ(channel_.Bytes(), row.before + std::string("\xC0\x00\xF8\x28\x43", 5) + row.after + kSetClipMode + kEndPage);
+    EXPECT_EQ(channel_.Bytes(),
+              row.before + std::string("\xC0\x00\xF8\x28\x43", 5) + row.after + kSetClipMode + kEndPage);
     channel_.ClearBytes();
   }
 }
@@ -371,7 +369,9 @@ TEST_F(TamselJob, KindTestAndControlCharacter) {
   for (RWClassID id : {788, 768, 766, 0}) EXPECT_FALSE(generator_->IsKindOf(RWClassID(id))) << id;
   EXPECT_EQ(generator_->isA(), 767);
   EXPECT_EQ(generator_->ContainsControlChar(RWCString("a!b")), 1);
-  EXPECT_EQ(generator_->ContainsControlChar(RWCString("a\x1b" "b")), 0);
+  EXPECT_EQ(generator_->ContainsControlChar(RWCString("a\x1b"
+                                                      "b")),
+            0);
 }
 
 TEST_F(TamselJob, ProtocolLevelComesFromTheConfiguration) {

@@ -15,17 +15,17 @@
 #include "engine/graphics/raster_graphic.h"
 #include "engine/graphics/raster_paint.h"
 #include "engine/graphics/transform.h"
-#include "engine/services/memory_channel.h"
 #include "engine/pclxl/tamsel.h"
+#include "engine/services/memory_channel.h"
 #include "tests/support/bitmap_fixture.h"
 #include "tests/support/pclxl_decoder.h"
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
-#include <jpeglib.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,7 +148,8 @@ class TamselRaster : public ::testing::Test {
     matrices->AddChild(new GDitherMatrix(2, 2, thresholds, 600));
     configuration->AddChild(matrices);
     configuration->AddChild(new GValueAttribute(2, keys::generator::kXLProtocolClass));
-    configuration->AddChild(new GValueAttribute(int16_t(options.protocolRevision), keys::generator::kXLProtocolRevision));
+    configuration->AddChild(
+        new GValueAttribute(int16_t(options.protocolRevision), keys::generator::kXLProtocolRevision));
     generator_ = new GTamsel(RWCString("PCLXL"), nullptr, configuration, keys::peripherals::kGenerator);
     holder_ = GCountedHandle(generator_);
 
@@ -168,8 +169,8 @@ class TamselRaster : public ::testing::Test {
     ASSERT_EQ(StatusOf(start), kStatusOk);
     GState* page = new GState(keys::peripheral::kPageState);
     if (options.pageMedium) {
-      page->AddChild(new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100},
-                                0, 1, 600, 600, 259));
+      page->AddChild(new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, 0,
+                                1, 600, 600, 259));
     }
     ASSERT_EQ(StatusOf(new GPageStart(page, 0)), kStatusOk);
     generator_->Flush();

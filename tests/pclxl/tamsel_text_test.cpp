@@ -3,6 +3,7 @@
 // bitmap font headers and characters; font removal; the font-support answers.  Fonts are the
 // table fonts of tests/support/test_font.h, and for glyph images a bitmap font whose
 // implementation answers images the test gives it.  Expected bytes are written out by hand.
+#include "engine/core/association.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/configuration.h"
 #include "engine/core/device_font_list.h"
@@ -14,7 +15,6 @@
 #include "engine/core/persistable_number.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
-#include "engine/core/association.h"
 #include "engine/fonts/bitmap_font.h"
 #include "engine/fonts/device_font_description.h"
 #include "engine/fonts/text_escapements.h"
@@ -42,8 +42,8 @@ using pclxl_test::Record;
 // Operator tags and attribute ids the tests look for.
 constexpr uint8_t kBeginFontHeader = 0x4F, kReadFontHeader = 0x50, kEndFontHeader = 0x51, kBeginChar = 0x52,
                   kReadChar = 0x53, kEndChar = 0x54, kRemoveFont = 0x55, kSetCharAttributes = 0x56,
-                  kSetCharAngle = 0x64, kSetCharScale = 0x65, kSetCharShear = 0x66, kSetCursor = 0x6B,
-                  kSetFont = 0x6F, kSetCharBoldValue = 0x7D, kSetCharSubMode = 0x81, kNewPath = 0x85, kText = 0xA8;
+                  kSetCharAngle = 0x64, kSetCharScale = 0x65, kSetCharShear = 0x66, kSetCursor = 0x6B, kSetFont = 0x6F,
+                  kSetCharBoldValue = 0x7D, kSetCharSubMode = 0x81, kNewPath = 0x85, kText = 0xA8;
 constexpr uint8_t kPoint = 76, kCharCode = 162, kCharDataSize = 163, kCharSize = 166, kFontName = 168,
                   kFontFormat = 169, kSymbolSet = 170, kTextData = 171, kXSpacing = 175, kYSpacing = 176;
 // Data types of arrays.
@@ -96,8 +96,8 @@ GFontInfo TextInfo(const char* face = "Courier") {
 GDeviceFontDescription Resident(const char* name, int32_t scalableKind, int16_t height, int32_t storageKind,
                                 const char* printerName = "") {
   return GDeviceFontDescription(RWCString(name), RWCString(printerName), GEncoding::kWindowsLatin1,
-                                {GEncoding::kWindowsLatin1, GEncoding::kUnicode}, 400, 0, 48, 1, scalableKind, height, 0,
-                                storageKind);
+                                {GEncoding::kWindowsLatin1, GEncoding::kUnicode}, 400, 0, 48, 1, scalableKind, height,
+                                0, storageKind);
 }
 
 // A bitmap implementation answering the images the test gives it (rows padded to 32 bits).
@@ -150,8 +150,8 @@ class TamselText : public ::testing::Test {
     auto* disk = new GDeviceFontList(2);
     disk->Add(Resident("Garamond", 1, 0, 5));
     auto* longKeys = new MAssociationList;
-    longKeys->InsertAssociation(new MPersistentAssociation(new GPersistableULong(4),
-                                                           new GStringAttribute(RWCString("GlyphSet4"), 0)));
+    longKeys->InsertAssociation(
+        new MPersistentAssociation(new GPersistableULong(4), new GStringAttribute(RWCString("GlyphSet4"), 0)));
     disk->SetLongKeyMap(longKeys);
     lists->AddList(disk);
     configuration->AddChild(lists);
@@ -359,8 +359,8 @@ TEST_F(TamselText, TextCodesAndSpacingArrays) {
 TEST_F(TamselText, PrintableOriginMovesTheTextWhenThePageHasAMedium) {
   auto font = Font(TextInfo());
   StartDocument({{keys::document::kEdgeToEdge, 1}});
-  StartPage(new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 120}, 0, 1,
-                       600, 600, keys::document::kMedium, 0, nullptr, nullptr));
+  StartPage(new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 120}, 0, 1, 600,
+                       600, keys::document::kMedium, 0, nullptr, nullptr));
   ASSERT_EQ(Draw(*font, "A", {300, 400}, {60}), kStatusOk);
   EXPECT_EQ(FindTag(Records(), kSetCursor)->Find(kPoint)->values, (std::vector<double>{400, 400}));
   Make();
@@ -383,10 +383,9 @@ TEST(TamselFonts, CodeMapSkipsTheCodesFontsCarryAsTheyAre) {
 
 TEST(TamselFonts, SymbolSetsByEncodingTag) {
   const std::pair<int32_t, uint16_t> table[] = {
-      {1, 1},     {2, 2},     {3, 621},   {4, 629},   {5, 293},   {6, 180},   {7, 295},     {8, 296},
-      {9, 310},   {12, 620},  {14, 306},  {15, 628},  {16, 590},  {17, 619},  {18, 579},    {19, 643},
-      {20, 616},  {21, 616},  {22, 584},  {23, 596},  {53, 18540}, {54, 18604}, {55, 460},  {0, 0},
-      {10, 0},    {11, 0},    {13, 0},    {24, 0},    {56, 0},
+      {1, 1},      {2, 2},      {3, 621},  {4, 629},  {5, 293},  {6, 180},  {7, 295},  {8, 296},  {9, 310},  {12, 620},
+      {14, 306},   {15, 628},   {16, 590}, {17, 619}, {18, 579}, {19, 643}, {20, 616}, {21, 616}, {22, 584}, {23, 596},
+      {53, 18540}, {54, 18604}, {55, 460}, {0, 0},    {10, 0},   {11, 0},   {13, 0},   {24, 0},   {56, 0},
   };
   for (const auto& row : table) EXPECT_EQ(GTamsel::GetSymbolSetValue(row.first), row.second) << row.first;
 }
@@ -435,8 +434,8 @@ TEST_F(TamselText, BitmapFontHeaderBytesAndCharge) {
   EXPECT_EQ(records[i].tag, kEndFontHeader);
   // 00 00, symbol set 629, FE 00, 569 characters; "BR" with 600 x 600; the null segment.
   EXPECT_EQ(header, (std::vector<uint8_t>{0x00, 0x00, 0x02, 0x75, 0xFE, 0x00, 0x02, 0x39,  //
-                                          0x42, 0x52, 0x00, 0x00, 0x00, 0x04, 0x02, 0x58, 0x02, 0x58,
-                                          0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00}));
+                                          0x42, 0x52, 0x00, 0x00, 0x00, 0x04, 0x02, 0x58,
+                                          0x02, 0x58, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00}));
   // 24 header bytes, 650 for the record and (1 KB overhead + 3 pages + the wide flag) KB.
   EXPECT_EQ(before - generator_->GetPrinterMemory().GetAvailable(), 24u + 650 + 5 * 1024);
   const Record* setFont = FindTag(records, kSetFont);
@@ -459,10 +458,9 @@ TEST_F(TamselText, BitmapCharactersAreSentOnceAsByteRows) {
   ASSERT_EQ(Draw(font, "ABA", {100, 100}, {60, 60, 60}), kStatusOk);
   std::vector<Record> records = Records();
   std::vector<uint8_t> tags = Tags(records);
-  const std::vector<uint8_t> expected = {kBeginFontHeader, kReadFontHeader, kReadFontHeader, kReadFontHeader,
-                                         kEndFontHeader,   kNewPath,        kBeginChar,      kReadChar,
-                                         kReadChar,        kEndChar,        kSetFont,        kSetCursor,
-                                         kText};
+  const std::vector<uint8_t> expected = {
+      kBeginFontHeader, kReadFontHeader, kReadFontHeader, kReadFontHeader, kEndFontHeader, kNewPath, kBeginChar,
+      kReadChar,        kReadChar,       kEndChar,        kSetFont,        kSetCursor,     kText};
   ASSERT_EQ(tags, expected);
   const Record& a = records[7];
   EXPECT_EQ(a.Find(kCharCode)->values, std::vector<double>{'A'});

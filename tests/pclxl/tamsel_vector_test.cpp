@@ -27,8 +27,8 @@
 #include "engine/graphics/raster_paint.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "engine/graphics/transform.h"
-#include "engine/services/memory_channel.h"
 #include "engine/pclxl/tamsel.h"
+#include "engine/services/memory_channel.h"
 #include "tests/support/pclxl_decoder.h"
 
 #include <gtest/gtest.h>
@@ -149,13 +149,21 @@ TEST_F(TamselVectors, RectangleIsAPathOfItsOwnOutsideAPath) {
 
 TEST_F(TamselVectors, PolygonOfSmallStepsIsOneByteRun) {
   StartPage();
-  GPolygonGraphic polygon(Points({{100, 100}, {110, 100}, {120, 100}, {130, 100}, {130, 110}, {130, 120},
-                                  {120, 120}, {110, 120}, {100, 120}, {100, 100}}));
+  GPolygonGraphic polygon(Points({{100, 100},
+                                  {110, 100},
+                                  {120, 100},
+                                  {130, 100},
+                                  {130, 110},
+                                  {130, 120},
+                                  {120, 120},
+                                  {110, 120},
+                                  {100, 120},
+                                  {100, 100}}));
   ASSERT_EQ(generator_->DrawPolygon(&polygon), kStatusOk);
   const std::string cursor = B({0xD3, 0x64, 0x00, 0x64, 0x00, 0xF8, 0x4C, 0x6B});
-  const std::string run = B({0xC1, 0x0A, 0x00, 0xF8, 0x4D, 0xC0, 0x01, 0xF8, 0x50, 0x9D, 0xFB, 0x14,
-                             0x00, 0x00, 0x0A, 0x00, 0x0A, 0x00, 0x0A, 0x00, 0x00, 0x0A,
-                             0x00, 0x0A, 0xF6, 0x00, 0xF6, 0x00, 0xF6, 0x00, 0x00, 0xEC});
+  const std::string run =
+      B({0xC1, 0x0A, 0x00, 0xF8, 0x4D, 0xC0, 0x01, 0xF8, 0x50, 0x9D, 0xFB, 0x14, 0x00, 0x00, 0x0A, 0x00,
+         0x0A, 0x00, 0x0A, 0x00, 0x00, 0x0A, 0x00, 0x0A, 0xF6, 0x00, 0xF6, 0x00, 0xF6, 0x00, 0x00, 0xEC});
   EXPECT_EQ(Bytes(), kNewPath + cursor + run + kCloseSubPath + kPaintPath);
   EXPECT_EQ(generator_->CurrentPosition().x, 100);
   EXPECT_EQ(generator_->CurrentPosition().y, 100);
@@ -187,10 +195,10 @@ TEST_F(TamselVectors, LineRunsByTheFittingOfTheirSteps) {
       {"few small steps alone go as bytes", {s, s, s}, {{3, 1}}},
       {"127 fits, 128 does not", {edge, edge, edge, edge, edge, edge, over}, {{6, 1}, {1, 3}}},
       {"a large step among few small ones keeps the run 16-bit", {s, l, s}, {{3, 3}}},
-      {"70,000 small steps: byte runs of at most 65,535 points", std::vector<GPoint16>(70000, s),
+      {"70,000 small steps: byte runs of at most 65,535 points",
+       std::vector<GPoint16>(70000, s),
        {{65535, 1}, {4465, 1}}},
-      {"70,000 large steps: 16-bit runs of at most 65,535 points", alternating(l, 70000),
-       {{65535, 3}, {4465, 3}}},
+      {"70,000 large steps: 16-bit runs of at most 65,535 points", alternating(l, 70000), {{65535, 3}, {4465, 3}}},
   };
   StartPage();
   for (const RunCase& c : cases) {
@@ -254,8 +262,8 @@ TEST_F(TamselVectors, BezierSegmentsAndThePointsLeftOver) {
   // Two points left over: a Bezier with both control points at the first.
   GPolyBezierToGraphic rest(Points({{10, 20}, {30, 40}}));
   ASSERT_EQ(generator_->DrawPolyBezierTo(&rest), kStatusOk);
-  const std::string bezier = B({0xD3, 0x0A, 0x00, 0x14, 0x00, 0xF8, 0x51, 0xD3, 0x0A, 0x00, 0x14, 0x00, 0xF8, 0x52,
-                                0xD3, 0x1E, 0x00, 0x28, 0x00, 0xF8, 0x45, 0x93});
+  const std::string bezier = B({0xD3, 0x0A, 0x00, 0x14, 0x00, 0xF8, 0x51, 0xD3, 0x0A, 0x00, 0x14,
+                                0x00, 0xF8, 0x52, 0xD3, 0x1E, 0x00, 0x28, 0x00, 0xF8, 0x45, 0x93});
   EXPECT_EQ(Bytes(), bezier + kPaintPath);
 }
 
@@ -339,15 +347,15 @@ TEST_F(TamselVectors, PensAndPaints) {
   // Solid pen of width 300 in grey output: solid line, width, then the grey of black.
   GPen pen(300, new GColorPaint(new GRGBColor(0, 0, 0, 255)), 0);
   ASSERT_EQ(generator_->SetPen(&pen), kStatusOk);
-  EXPECT_EQ(Bytes(), B({0xC0, 0, 0xF8, 0x4E, 0x70, 0xC1, 0x2C, 0x01, 0xF8, 0x4B, 0x7A, 0xC0, 1, 0xF8, 0x03, 0x6A,
-                        0xC0, 0, 0xF8, 0x09, 0x79}));
+  EXPECT_EQ(Bytes(), B({0xC0, 0, 0xF8, 0x4E, 0x70, 0xC1, 0x2C, 0x01, 0xF8, 0x4B, 0x7A,
+                        0xC0, 1, 0xF8, 0x03, 0x6A, 0xC0, 0,    0xF8, 0x09, 0x79}));
   EXPECT_EQ(generator_->GetPenSourceKind(), kXLSourceColour);
   // Dashed: the dash lengths as a uint16 array and the offset.
   int16_t* dashes = new int16_t[2]{30, 10};
   GDashedPen dashed(dashes, 2, 4, nullptr, 5, 0);
   ASSERT_EQ(generator_->SetDashedPen(&dashed), kStatusOk);
-  EXPECT_EQ(Bytes(), B({0xC9, 0xC1, 0x02, 0x00, 0x1E, 0x00, 0x0A, 0x00, 0xF8, 0x4A, 0xC1, 0x05, 0x00, 0xF8, 0x43, 0x70,
-                        0xC1, 0x04, 0x00, 0xF8, 0x4B, 0x7A}));
+  EXPECT_EQ(Bytes(), B({0xC9, 0xC1, 0x02, 0x00, 0x1E, 0x00, 0x0A, 0x00, 0xF8, 0x4A, 0xC1,
+                        0x05, 0x00, 0xF8, 0x43, 0x70, 0xC1, 0x04, 0x00, 0xF8, 0x4B, 0x7A}));
   // Lengths that mark nothing (all 0, all negative) draw solid, as GDI draws them: SolidLine 0
   // and the width; a negative gap among marks counts as 0 rather than wrapping to 65534.
   for (const std::vector<int16_t>& lengths : {std::vector<int16_t>{0, 0}, std::vector<int16_t>{-3, -1}}) {
@@ -359,8 +367,8 @@ TEST_F(TamselVectors, PensAndPaints) {
   }
   GDashedPen negativeGap(new int16_t[2]{30, -2}, 2, 4, nullptr, 0, 0);
   ASSERT_EQ(generator_->SetDashedPen(&negativeGap), kStatusOk);
-  EXPECT_EQ(Bytes(), B({0xC9, 0xC1, 0x02, 0x00, 0x1E, 0x00, 0x00, 0x00, 0xF8, 0x4A, 0xC1, 0x00, 0x00, 0xF8, 0x43, 0x70,
-                        0xC1, 0x04, 0x00, 0xF8, 0x4B, 0x7A}));
+  EXPECT_EQ(Bytes(), B({0xC9, 0xC1, 0x02, 0x00, 0x1E, 0x00, 0x00, 0x00, 0xF8, 0x4A, 0xC1,
+                        0x00, 0x00, 0xF8, 0x43, 0x70, 0xC1, 0x04, 0x00, 0xF8, 0x4B, 0x7A}));
   // White brush in grey: 255.
   GColorPaint white(new GRGBColor(255, 255, 255, 255));
   ASSERT_EQ(generator_->SetBrushColorPaint(&white), kStatusOk);
@@ -400,12 +408,13 @@ TEST_F(TamselVectors, ClipsToPathsAndRectangles) {
   // One rectangle: SetClipRectangle; winding rule gives clip mode 0; inside gives region 0.
   GClipToRectangle one(GRect{1, 2, 3, 4}, kClipInside, kClipFillWinding);
   ASSERT_EQ(generator_->SetClipToRectangle(&one), kStatusOk);
-  EXPECT_EQ(Bytes(), B({0xC0, 0, 0xF8, 0x54, 0x7F, 0xE3, 1, 0, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0xC0, 0, 0xF8, 0x53, 0x68}));
+  EXPECT_EQ(Bytes(),
+            B({0xC0, 0, 0xF8, 0x54, 0x7F, 0xE3, 1, 0, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0xC0, 0, 0xF8, 0x53, 0x68}));
   // Several: a path of rectangles replaces the clip; a rule not given writes no clip mode.
   GClipToRectangle two(std::vector<GRect>{GRect{0, 0, 10, 10}, GRect{1, 2, 3, 4}}, kClipInside, kClipFillNotGiven);
   ASSERT_EQ(generator_->SetClipToRectangle(&two), kStatusOk);
-  EXPECT_EQ(Bytes(), kNewPath + box + B({0xE3, 1, 0, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0xA1}) +
-                         B({0xC0, 0, 0xF8, 0x53, 0x62}));
+  EXPECT_EQ(Bytes(),
+            kNewPath + box + B({0xE3, 1, 0, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0xA1}) + B({0xC0, 0, 0xF8, 0x53, 0x62}));
   GClipToRectangle none(std::vector<GRect>{}, kClipInside, kClipFillWinding);
   ASSERT_EQ(generator_->SetClipToRectangle(&none), kStatusOk);
   EXPECT_EQ(Bytes(), "");
@@ -468,8 +477,8 @@ TEST_F(TamselVectors, TransformGoesOutOnlyInsideAPage) {
   ASSERT_EQ(generator_->SetTransform(&transform), kStatusOk);
   EXPECT_FALSE(transform.IsChanged());
   // SetPageDefaultCTM, SetPageOrigin (300, -20), SetPageRotation 90, SetPageScale (0.5, 2.0).
-  EXPECT_EQ(Bytes(), B({0x74, 0xD3, 0x2C, 0x01, 0xEC, 0xFF, 0xF8, 0x2A, 0x75, 0xC3, 0x5A, 0x00, 0xF8, 0x29, 0x76,
-                        0xD5, 0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x40, 0xF8, 0x2B, 0x77}));
+  EXPECT_EQ(Bytes(), B({0x74, 0xD3, 0x2C, 0x01, 0xEC, 0xFF, 0xF8, 0x2A, 0x75, 0xC3, 0x5A, 0x00, 0xF8, 0x29,
+                        0x76, 0xD5, 0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x40, 0xF8, 0x2B, 0x77}));
 }
 
 TEST_F(TamselVectors, TransformOfThePageGoesOutWithItsFirstGraphic) {

@@ -35,12 +35,12 @@ TEST(XLEncoding, CompressionTable) {
     uint8_t mode;
   };
   const Row rows[] = {
-      {1, false, false, XLRowEncoder::kPackBits, 1}, {2, false, false, XLRowEncoder::kPackBits, 1},
-      {4, false, false, XLRowEncoder::kDeltaRow, 3}, {8, false, false, XLRowEncoder::kDeltaRow, 3},
-      {16, false, false, XLRowEncoder::kDeltaRow, 3}, {512, false, true, XLRowEncoder::kJpeg, 2},
+      {1, false, false, XLRowEncoder::kPackBits, 1},   {2, false, false, XLRowEncoder::kPackBits, 1},
+      {4, false, false, XLRowEncoder::kDeltaRow, 3},   {8, false, false, XLRowEncoder::kDeltaRow, 3},
+      {16, false, false, XLRowEncoder::kDeltaRow, 3},  {512, false, true, XLRowEncoder::kJpeg, 2},
       {512, false, false, XLRowEncoder::kDeltaRow, 3}, {0, false, false, XLRowEncoder::kRaw, 0},
-      {3, false, false, XLRowEncoder::kRaw, 0},      {-1, false, true, XLRowEncoder::kRaw, 0},
-      {1, true, false, XLRowEncoder::kRaw, 0},       {512, true, true, XLRowEncoder::kRaw, 0},
+      {3, false, false, XLRowEncoder::kRaw, 0},        {-1, false, true, XLRowEncoder::kRaw, 0},
+      {1, true, false, XLRowEncoder::kRaw, 0},         {512, true, true, XLRowEncoder::kRaw, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.compression << (row.pattern ? " pattern" : "")

@@ -47,10 +47,10 @@ const int kVariantPoint[] = {0xD3, 0xD1, 0xD4, 0xD5};
 const int kVariantBox[] = {0xE3, 0xE1, 0xE4, 0xE5};
 
 // Four rows, one per coordinate variant.
-#define COORDINATE_ROWS(op, tag, arguments, ...)                                                 \
-  Variant(#op, 0, [](XLStream* s) { XL##op##SInt16 arguments; }, tag, {__VA_ARGS__}),          \
-      Variant(#op, 1, [](XLStream* s) { XL##op##UInt16 arguments; }, tag, {__VA_ARGS__}),      \
-      Variant(#op, 2, [](XLStream* s) { XL##op##SInt32 arguments; }, tag, {__VA_ARGS__}),      \
+#define COORDINATE_ROWS(op, tag, arguments, ...)                                          \
+  Variant(#op, 0, [](XLStream* s) { XL##op##SInt16 arguments; }, tag, {__VA_ARGS__}),     \
+      Variant(#op, 1, [](XLStream* s) { XL##op##UInt16 arguments; }, tag, {__VA_ARGS__}), \
+      Variant(#op, 2, [](XLStream* s) { XL##op##SInt32 arguments; }, tag, {__VA_ARGS__}), \
       Variant(#op, 3, [](XLStream* s) { XL##op##Real32 arguments; }, tag, {__VA_ARGS__})
 
 Row Variant(const char* op, int variant, std::function<void(XLStream*)> call, uint8_t tag,
@@ -65,43 +65,66 @@ Row Variant(const char* op, int variant, std::function<void(XLStream*)> call, ui
 std::vector<Row> OperatorTable() {
   return {
       {"BeginSession", [](XLStream* s) { XLBeginSession(s, 1, 2, 3); }, 0x41, {{137, 0xD1}, {134, 0xC0}}},
-      {"BeginSessionErrorReport", [](XLStream* s) { XLBeginSessionErrorReport(s, 1, 2, 3, 4); }, 0x41,
+      {"BeginSessionErrorReport",
+       [](XLStream* s) { XLBeginSessionErrorReport(s, 1, 2, 3, 4); },
+       0x41,
        {{137, 0xD1}, {134, 0xC0}, {143, 0xC0}}},
       {"EndSession", [](XLStream* s) { XLEndSession(s); }, 0x42, {}},
       {"BeginPage", [](XLStream* s) { XLBeginPage(s, 1, 2); }, 0x43, {{40, 0xC0}, {37, 0xC0}}},
-      {"BeginPageSource", [](XLStream* s) { XLBeginPageSource(s, 1, 2, 3); }, 0x43,
+      {"BeginPageSource",
+       [](XLStream* s) { XLBeginPageSource(s, 1, 2, 3); },
+       0x43,
        {{40, 0xC0}, {37, 0xC0}, {38, 0xC0}}},
-      {"BeginPageTypeSource", [](XLStream* s) { XLBeginPageTypeSource(s, 1, 2, kU8 + 3, 2, 5); }, 0x43,
+      {"BeginPageTypeSource",
+       [](XLStream* s) { XLBeginPageTypeSource(s, 1, 2, kU8 + 3, 2, 5); },
+       0x43,
        {{40, 0xC0}, {37, 0xC0}, {39, 0xC8}, {38, 0xC0}}},
-      {"BeginPageCustom", [](XLStream* s) { XLBeginPageCustom(s, 1, 2, 3, 4); }, 0x43,
+      {"BeginPageCustom",
+       [](XLStream* s) { XLBeginPageCustom(s, 1, 2, 3, 4); },
+       0x43,
        {{40, 0xC0}, {47, 0xD1}, {48, 0xC0}}},
-      {"BeginPageCustomSource", [](XLStream* s) { XLBeginPageCustomSource(s, 1, 2, 3, 4, 5); }, 0x43,
+      {"BeginPageCustomSource",
+       [](XLStream* s) { XLBeginPageCustomSource(s, 1, 2, 3, 4, 5); },
+       0x43,
        {{40, 0xC0}, {47, 0xD1}, {48, 0xC0}, {38, 0xC0}}},
       {"BeginPageCustomTypeSource",
-       [](XLStream* s) { XLBeginPageCustomTypeSource(s, 1, 2, 3, 4, kU8 + 5, 2, 7); }, 0x43,
+       [](XLStream* s) { XLBeginPageCustomTypeSource(s, 1, 2, 3, 4, kU8 + 5, 2, 7); },
+       0x43,
        {{40, 0xC0}, {47, 0xD1}, {48, 0xC0}, {39, 0xC8}, {38, 0xC0}}},
       {"EndPage", [](XLStream* s) { XLEndPage(s); }, 0x44, {}},
       {"EndPageCopies", [](XLStream* s) { XLEndPageCopies(s, 1); }, 0x44, {{49, 0xC1}}},
-      {"EndPageCopiesSource", [](XLStream* s) { XLEndPageCopiesSource(s, 1, 2); }, 0x44,
-       {{49, 0xC1}, {38, 0xC0}}},
+      {"EndPageCopiesSource", [](XLStream* s) { XLEndPageCopiesSource(s, 1, 2); }, 0x44, {{49, 0xC1}, {38, 0xC0}}},
       {"EndPageSource", [](XLStream* s) { XLEndPageSource(s, 1); }, 0x44, {{38, 0xC0}}},
-      {"VendorUnique2002", [](XLStream* s) { XLVendorUnique2002(s, 1); }, 0x46,
-       {{145, 0xC2}, {147, 0xC0}}, {0x71782002, 1}},
-      {"VendorUnique2001", [](XLStream* s) { XLVendorUnique2001(s, 1, 2); }, 0x46,
-       {{145, 0xC2}, {147, 0xC0}, {148, 0xC0}}, {0x71782001, 1, 2}},
-      {"VendorUnique1001", [](XLStream* s) { XLVendorUnique1001(s, 1, 2); }, 0x46,
-       {{145, 0xC2}, {147, 0xC0}, {148, 0xC1}}, {0x71781001, 1, 2}},
-      {"VendorUnique1002", [](XLStream* s) { XLVendorUnique1002(s, 1, 2); }, 0x46,
-       {{145, 0xC2}, {147, 0xC0}, {148, 0xC1}}, {0x71781002, 1, 2}},
+      {"VendorUnique2002",
+       [](XLStream* s) { XLVendorUnique2002(s, 1); },
+       0x46,
+       {{145, 0xC2}, {147, 0xC0}},
+       {0x71782002, 1}},
+      {"VendorUnique2001",
+       [](XLStream* s) { XLVendorUnique2001(s, 1, 2); },
+       0x46,
+       {{145, 0xC2}, {147, 0xC0}, {148, 0xC0}},
+       {0x71782001, 1, 2}},
+      {"VendorUnique1001",
+       [](XLStream* s) { XLVendorUnique1001(s, 1, 2); },
+       0x46,
+       {{145, 0xC2}, {147, 0xC0}, {148, 0xC1}},
+       {0x71781001, 1, 2}},
+      {"VendorUnique1002",
+       [](XLStream* s) { XLVendorUnique1002(s, 1, 2); },
+       0x46,
+       {{145, 0xC2}, {147, 0xC0}, {148, 0xC1}},
+       {0x71781002, 1, 2}},
       {"Comment", [](XLStream* s) { XLComment(s, kU8 + 1, 2); }, 0x47, {{129, 0xC8}}},
       {"OpenDataSource", [](XLStream* s) { XLOpenDataSource(s, 1); }, 0x48, {{136, 0xC0}}},
-      {"OpenDataSourceDataOrg", [](XLStream* s) { XLOpenDataSourceDataOrg(s, 1, 2); }, 0x48,
+      {"OpenDataSourceDataOrg",
+       [](XLStream* s) { XLOpenDataSourceDataOrg(s, 1, 2); },
+       0x48,
        {{136, 0xC0}, {130, 0xC0}}},
       {"CloseDataSource", [](XLStream* s) { XLCloseDataSource(s); }, 0x49, {}},
       {"EchoComment", [](XLStream* s) { XLEchoComment(s, kU8 + 1, 2); }, 0x4A, {{129, 0xC8}}},
       {"Query", [](XLStream* s) { XLQuery(s, kU8 + 1, 2); }, 0x4B, {{138, 0xC8}}},
-      {"BeginFontHeader", [](XLStream* s) { XLBeginFontHeader(s, kU8 + 1, 2, 3); }, 0x4F,
-       {{168, 0xC8}, {169, 0xC0}}},
+      {"BeginFontHeader", [](XLStream* s) { XLBeginFontHeader(s, kU8 + 1, 2, 3); }, 0x4F, {{168, 0xC8}, {169, 0xC0}}},
       {"ReadFontHeader", [](XLStream* s) { XLReadFontHeader(s, 1); }, 0x50, {{167, 0xC1}}},
       {"EndFontHeader", [](XLStream* s) { XLEndFontHeader(s); }, 0x51, {}},
       {"BeginChar", [](XLStream* s) { XLBeginChar(s, kU8 + 1, 2); }, 0x52, {{168, 0xC8}}},
@@ -121,12 +144,15 @@ std::vector<Row> OperatorTable() {
       {"SetBrushSourceGray", [](XLStream* s) { XLSetBrushSourceGray(s, 1); }, 0x63, {{9, 0xC0}}},
       {"SetBrushSourceNull", [](XLStream* s) { XLSetBrushSourceNull(s, 1); }, 0x63, {{4, 0xC0}}},
       {"SetBrushSourcePattern", [](XLStream* s) { XLSetBrushSourcePattern(s, 1); }, 0x63, {{8, 0xC3}}},
-      {"SetBrushSourcePatternSize", [](XLStream* s) { XLSetBrushSourcePatternSize(s, 1, 2, 3); }, 0x63,
+      {"SetBrushSourcePatternSize",
+       [](XLStream* s) { XLSetBrushSourcePatternSize(s, 1, 2, 3); },
+       0x63,
        {{13, 0xD1}, {8, 0xC3}}},
-      {"SetBrushSourceRGBReal32", [](XLStream* s) { XLSetBrushSourceRGBReal32(s, 1, 2, 3); }, 0x63,
-       {{11, 0xCD}}},
+      {"SetBrushSourceRGBReal32", [](XLStream* s) { XLSetBrushSourceRGBReal32(s, 1, 2, 3); }, 0x63, {{11, 0xCD}}},
       {"SetBrushSourceRGB", [](XLStream* s) { XLSetBrushSourceRGB(s, kU8 + 1, 2); }, 0x63, {{11, 0xC8}}},
-      {"SetBrushSourcePrimary", [](XLStream* s) { XLSetBrushSourcePrimary(s, 1, kU8 + 2, 2); }, 0x63,
+      {"SetBrushSourcePrimary",
+       [](XLStream* s) { XLSetBrushSourcePrimary(s, 1, kU8 + 2, 2); },
+       0x63,
        {{15, 0xC0}, {14, 0xC8}}},
       {"SetCharAngleSInt16", [](XLStream* s) { XLSetCharAngleSInt16(s, 1); }, 0x64, {{161, 0xC3}}},
       {"SetCharAngleReal32", [](XLStream* s) { XLSetCharAngleReal32(s, 1); }, 0x64, {{161, 0xC5}}},
@@ -137,26 +163,32 @@ std::vector<Row> OperatorTable() {
       COORDINATE_ROWS(SetClipRectangle, 0x68, (s, 1, 2, 3, 4, 5), {66, kBox}, {83, 0xC0}),
       {"SetClipToPage", [](XLStream* s) { XLSetClipToPage(s); }, 0x69, {}},
       {"SetColorSpace", [](XLStream* s) { XLSetColorSpace(s, 1); }, 0x6A, {{3, 0xC0}}},
-      {"SetColorSpacePalette", [](XLStream* s) { XLSetColorSpacePalette(s, 1, 2, kU8 + 3, 2); }, 0x6A,
+      {"SetColorSpacePalette",
+       [](XLStream* s) { XLSetColorSpacePalette(s, 1, 2, kU8 + 3, 2); },
+       0x6A,
        {{3, 0xC0}, {2, 0xC0}, {6, 0xC8}}},
       {"SetColorSpaceCalibrated",
        [](XLStream* s) { XLSetColorSpaceCalibrated(s, 1, kReal + 2, 2, kReal + 4, 2, kReal + 6, 2, kReal + 8, 2); },
-       0x6A, {{17, 0xC0}, {18, 0xCD}, {19, 0xCD}, {20, 0xCD}, {21, 0xCD}}},
+       0x6A,
+       {{17, 0xC0}, {18, 0xCD}, {19, 0xCD}, {20, 0xCD}, {21, 0xCD}}},
       COORDINATE_ROWS(SetCursor, 0x6B, (s, 1, 2), {76, kPoint}),
-      {"SetCursorMeasure", [](XLStream* s) { XLSetCursorMeasure(s, 1, 2, 3); }, 0x6B,
-       {{134, 0xC0}, {137, 0xD5}}},
+      {"SetCursorMeasure", [](XLStream* s) { XLSetCursorMeasure(s, 1, 2, 3); }, 0x6B, {{134, 0xC0}, {137, 0xD5}}},
       COORDINATE_ROWS(SetCursorRel, 0x6C, (s, 1, 2), {76, kPoint}),
       {"SetHalftoneMethod", [](XLStream* s) { XLSetHalftoneMethod(s, 1); }, 0x6D, {{33, 0xC0}}},
-      {"SetHalftoneMethodDither", [](XLStream* s) { XLSetHalftoneMethodDither(s, 1, 2, 3, 4); }, 0x6D,
+      {"SetHalftoneMethodDither",
+       [](XLStream* s) { XLSetHalftoneMethodDither(s, 1, 2, 3, 4); },
+       0x6D,
        {{50, 0xD1}, {51, 0xC0}, {34, 0xC0}}},
       {"SetHalftoneMethodDitherOrigin",
-       [](XLStream* s) { XLSetHalftoneMethodDitherOrigin(s, 1, 2, 3, 4, 5, 6); }, 0x6D,
+       [](XLStream* s) { XLSetHalftoneMethodDitherOrigin(s, 1, 2, 3, 4, 5, 6); },
+       0x6D,
        {{50, 0xD1}, {51, 0xC0}, {34, 0xC0}, {35, 0xD1}}},
       {"SetFillMode", [](XLStream* s) { XLSetFillMode(s, 1); }, 0x6E, {{70, 0xC0}}},
-      {"SetFont", [](XLStream* s) { XLSetFont(s, kU8 + 1, 2, 3, 4); }, 0x6F,
-       {{168, 0xC8}, {166, 0xC5}, {170, 0xC1}}},
+      {"SetFont", [](XLStream* s) { XLSetFont(s, kU8 + 1, 2, 3, 4); }, 0x6F, {{168, 0xC8}, {166, 0xC5}, {170, 0xC1}}},
       {"SetLineDash", [](XLStream* s) { XLSetLineDash(s, kU16 + 1, 2); }, 0x70, {{74, 0xC9}}},
-      {"SetLineDashOffset", [](XLStream* s) { XLSetLineDashOffset(s, kU16 + 1, 2, 3); }, 0x70,
+      {"SetLineDashOffset",
+       [](XLStream* s) { XLSetLineDashOffset(s, kU16 + 1, 2, 3); },
+       0x70,
        {{74, 0xC9}, {67, 0xC1}}},
       {"SetLineDashSolid", [](XLStream* s) { XLSetLineDashSolid(s, 1); }, 0x70, {{78, 0xC0}}},
       {"SetLineCap", [](XLStream* s) { XLSetLineCap(s, 1); }, 0x71, {{71, 0xC0}}},
@@ -173,11 +205,15 @@ std::vector<Row> OperatorTable() {
       {"SetPenSourceGray", [](XLStream* s) { XLSetPenSourceGray(s, 1); }, 0x79, {{9, 0xC0}}},
       {"SetPenSourceNull", [](XLStream* s) { XLSetPenSourceNull(s, 1); }, 0x79, {{5, 0xC0}}},
       {"SetPenSourcePattern", [](XLStream* s) { XLSetPenSourcePattern(s, 1); }, 0x79, {{8, 0xC3}}},
-      {"SetPenSourcePatternSize", [](XLStream* s) { XLSetPenSourcePatternSize(s, 1, 2, 3); }, 0x79,
+      {"SetPenSourcePatternSize",
+       [](XLStream* s) { XLSetPenSourcePatternSize(s, 1, 2, 3); },
+       0x79,
        {{13, 0xD1}, {8, 0xC3}}},
       {"SetPenSourceRGBReal32", [](XLStream* s) { XLSetPenSourceRGBReal32(s, 1, 2, 3); }, 0x79, {{11, 0xCD}}},
       {"SetPenSourceRGB", [](XLStream* s) { XLSetPenSourceRGB(s, kU8 + 1, 2); }, 0x79, {{11, 0xC8}}},
-      {"SetPenSourcePrimary", [](XLStream* s) { XLSetPenSourcePrimary(s, 1, kU8 + 2, 2); }, 0x79,
+      {"SetPenSourcePrimary",
+       [](XLStream* s) { XLSetPenSourcePrimary(s, 1, kU8 + 2, 2); },
+       0x79,
        {{15, 0xC0}, {14, 0xC8}}},
       {"SetPenWidthUInt16", [](XLStream* s) { XLSetPenWidthUInt16(s, 1); }, 0x7A, {{75, 0xC1}}},
       {"SetPenWidthReal32", [](XLStream* s) { XLSetPenWidthReal32(s, 1); }, 0x7A, {{75, 0xC5}}},
@@ -190,13 +226,12 @@ std::vector<Row> OperatorTable() {
       {"CloseSubPath", [](XLStream* s) { XLCloseSubPath(s); }, 0x84, {}},
       {"NewPath", [](XLStream* s) { XLNewPath(s); }, 0x85, {}},
       {"PaintPath", [](XLStream* s) { XLPaintPath(s); }, 0x86, {}},
-      COORDINATE_ROWS(ArcPath, 0x91, (s, 1, 2, 3, 4, 5, 6, 7, 8, 9), {66, kBox}, {79, kPoint},
-                      {69, kPoint}, {65, 0xC0}),
+      COORDINATE_ROWS(ArcPath, 0x91, (s, 1, 2, 3, 4, 5, 6, 7, 8, 9), {66, kBox}, {79, kPoint}, {69, kPoint},
+                      {65, 0xC0}),
       COORDINATE_ROWS(BezierPath, 0x93, (s, 1, 2, 3, 4, 5, 6), {81, kPoint}, {82, kPoint}, {69, kPoint}),
       {"BezierPathPoints", [](XLStream* s) { XLBezierPathPoints(s, 1, 2); }, 0x93, {{77, 0xC1}, {80, 0xC0}}},
       COORDINATE_ROWS(BezierRelPath, 0x95, (s, 1, 2, 3, 4, 5, 6), {81, kPoint}, {82, kPoint}, {69, kPoint}),
-      {"BezierRelPathPoints", [](XLStream* s) { XLBezierRelPathPoints(s, 1, 2); }, 0x95,
-       {{77, 0xC1}, {80, 0xC0}}},
+      {"BezierRelPathPoints", [](XLStream* s) { XLBezierRelPathPoints(s, 1, 2); }, 0x95, {{77, 0xC1}, {80, 0xC0}}},
       COORDINATE_ROWS(Chord, 0x96, (s, 1, 2, 3, 4, 5, 6, 7, 8), {66, kBox}, {79, kPoint}, {69, kPoint}),
       COORDINATE_ROWS(ChordPath, 0x97, (s, 1, 2, 3, 4, 5, 6, 7, 8), {66, kBox}, {79, kPoint}, {69, kPoint}),
       COORDINATE_ROWS(Ellipse, 0x98, (s, 1, 2, 3, 4), {66, kBox}),
@@ -209,73 +244,126 @@ std::vector<Row> OperatorTable() {
       COORDINATE_ROWS(PiePath, 0x9F, (s, 1, 2, 3, 4, 5, 6, 7, 8), {66, kBox}, {79, kPoint}, {69, kPoint}),
       COORDINATE_ROWS(Rectangle, 0xA0, (s, 1, 2, 3, 4), {66, kBox}),
       COORDINATE_ROWS(RectanglePath, 0xA1, (s, 1, 2, 3, 4), {66, kBox}),
-      {"RoundRectangleSInt16", [](XLStream* s) { XLRoundRectangleSInt16(s, 1, 2, 3, 4, 5, 6); }, 0xA2,
+      {"RoundRectangleSInt16",
+       [](XLStream* s) { XLRoundRectangleSInt16(s, 1, 2, 3, 4, 5, 6); },
+       0xA2,
        {{66, 0xE3}, {68, 0xD1}}},
-      {"RoundRectangleUInt16", [](XLStream* s) { XLRoundRectangleUInt16(s, 1, 2, 3, 4, 5, 6); }, 0xA2,
+      {"RoundRectangleUInt16",
+       [](XLStream* s) { XLRoundRectangleUInt16(s, 1, 2, 3, 4, 5, 6); },
+       0xA2,
        {{66, 0xE1}, {68, 0xD1}}},
-      {"RoundRectangleSInt32", [](XLStream* s) { XLRoundRectangleSInt32(s, 1, 2, 3, 4, 5, 6); }, 0xA2,
+      {"RoundRectangleSInt32",
+       [](XLStream* s) { XLRoundRectangleSInt32(s, 1, 2, 3, 4, 5, 6); },
+       0xA2,
        {{66, 0xE4}, {68, 0xD2}}},
-      {"RoundRectangleReal32", [](XLStream* s) { XLRoundRectangleReal32(s, 1, 2, 3, 4, 5, 6); }, 0xA2,
+      {"RoundRectangleReal32",
+       [](XLStream* s) { XLRoundRectangleReal32(s, 1, 2, 3, 4, 5, 6); },
+       0xA2,
        {{66, 0xE5}, {68, 0xD5}}},
-      {"RoundRectanglePathSInt16", [](XLStream* s) { XLRoundRectanglePathSInt16(s, 1, 2, 3, 4, 5, 6); }, 0xA3,
+      {"RoundRectanglePathSInt16",
+       [](XLStream* s) { XLRoundRectanglePathSInt16(s, 1, 2, 3, 4, 5, 6); },
+       0xA3,
        {{66, 0xE3}, {68, 0xD1}}},
-      {"RoundRectanglePathUInt16", [](XLStream* s) { XLRoundRectanglePathUInt16(s, 1, 2, 3, 4, 5, 6); }, 0xA3,
+      {"RoundRectanglePathUInt16",
+       [](XLStream* s) { XLRoundRectanglePathUInt16(s, 1, 2, 3, 4, 5, 6); },
+       0xA3,
        {{66, 0xE1}, {68, 0xD1}}},
-      {"RoundRectanglePathSInt32", [](XLStream* s) { XLRoundRectanglePathSInt32(s, 1, 2, 3, 4, 5, 6); }, 0xA3,
+      {"RoundRectanglePathSInt32",
+       [](XLStream* s) { XLRoundRectanglePathSInt32(s, 1, 2, 3, 4, 5, 6); },
+       0xA3,
        {{66, 0xE4}, {68, 0xD4}}},
-      {"RoundRectanglePathReal32", [](XLStream* s) { XLRoundRectanglePathReal32(s, 1, 2, 3, 4, 5, 6); }, 0xA3,
+      {"RoundRectanglePathReal32",
+       [](XLStream* s) { XLRoundRectanglePathReal32(s, 1, 2, 3, 4, 5, 6); },
+       0xA3,
        {{66, 0xE5}, {68, 0xD5}}},
       {"Text", [](XLStream* s) { XLText(s, kU8 + 1, 2); }, 0xA8, {{171, 0xC8}}},
-      {"TextXSpacing", [](XLStream* s) { XLTextXSpacing(s, kU8 + 1, 2, kS16 + 3, 2); }, 0xA8,
+      {"TextXSpacing",
+       [](XLStream* s) { XLTextXSpacing(s, kU8 + 1, 2, kS16 + 3, 2); },
+       0xA8,
        {{171, 0xC8}, {175, 0xC8}}},
-      {"TextYSpacing", [](XLStream* s) { XLTextYSpacing(s, kU8 + 1, 2, kS16 + 3, 2); }, 0xA8,
+      {"TextYSpacing",
+       [](XLStream* s) { XLTextYSpacing(s, kU8 + 1, 2, kS16 + 3, 2); },
+       0xA8,
        {{171, 0xC8}, {176, 0xC8}}},
-      {"TextXYSpacing", [](XLStream* s) { XLTextXYSpacing(s, kU8 + 1, 2, kS16 + 3, 2, kS16 + 5, 2); }, 0xA8,
+      {"TextXYSpacing",
+       [](XLStream* s) { XLTextXYSpacing(s, kU8 + 1, 2, kS16 + 3, 2, kS16 + 5, 2); },
+       0xA8,
        {{171, 0xC8}, {175, 0xCB}, {176, 0xCB}}},
       {"TextUInt16", [](XLStream* s) { XLTextUInt16(s, kU16 + 1, 2); }, 0xA8, {{171, 0xC9}}},
-      {"TextUInt16XSpacing", [](XLStream* s) { XLTextUInt16XSpacing(s, kU16 + 1, 2, kS16 + 3, 2); }, 0xA8,
+      {"TextUInt16XSpacing",
+       [](XLStream* s) { XLTextUInt16XSpacing(s, kU16 + 1, 2, kS16 + 3, 2); },
+       0xA8,
        {{171, 0xC9}, {175, 0xC8}}},
-      {"TextUInt16YSpacing", [](XLStream* s) { XLTextUInt16YSpacing(s, kU16 + 1, 2, kS16 + 3, 2); }, 0xA8,
+      {"TextUInt16YSpacing",
+       [](XLStream* s) { XLTextUInt16YSpacing(s, kU16 + 1, 2, kS16 + 3, 2); },
+       0xA8,
        {{171, 0xC9}, {176, 0xC8}}},
       {"TextUInt16XYSpacing",
-       [](XLStream* s) { XLTextUInt16XYSpacing(s, kU16 + 1, 2, kS16 + 3, 2, kS16 + 5, 2); }, 0xA8,
+       [](XLStream* s) { XLTextUInt16XYSpacing(s, kU16 + 1, 2, kS16 + 3, 2, kS16 + 5, 2); },
+       0xA8,
        {{171, 0xC9}, {175, 0xCB}, {176, 0xCB}}},
       {"TextPath", [](XLStream* s) { XLTextPath(s, kU8 + 1, 2); }, 0xA9, {{171, 0xC8}}},
-      {"TextPathXSpacing", [](XLStream* s) { XLTextPathXSpacing(s, kU8 + 1, 2, kS16 + 3, 2); }, 0xA9,
+      {"TextPathXSpacing",
+       [](XLStream* s) { XLTextPathXSpacing(s, kU8 + 1, 2, kS16 + 3, 2); },
+       0xA9,
        {{171, 0xC8}, {175, 0xC8}}},
-      {"TextPathYSpacing", [](XLStream* s) { XLTextPathYSpacing(s, kU8 + 1, 2, kS16 + 3, 2); }, 0xA9,
+      {"TextPathYSpacing",
+       [](XLStream* s) { XLTextPathYSpacing(s, kU8 + 1, 2, kS16 + 3, 2); },
+       0xA9,
        {{171, 0xC8}, {176, 0xC8}}},
       {"TextPathXYSpacing",
-       [](XLStream* s) { XLTextPathXYSpacing(s, kU8 + 1, 2, kS16 + 3, 2, kS16 + 5, 2); }, 0xA9,
+       [](XLStream* s) { XLTextPathXYSpacing(s, kU8 + 1, 2, kS16 + 3, 2, kS16 + 5, 2); },
+       0xA9,
        {{171, 0xC8}, {175, 0xCB}, {176, 0xCB}}},
       {"TextPathUInt16", [](XLStream* s) { XLTextPathUInt16(s, kU16 + 1, 2); }, 0xA9, {{171, 0xC9}}},
       {"TextPathUInt16XSpacing",
-       [](XLStream* s) { XLTextPathUInt16XSpacing(s, kU16 + 1, 2, kS16 + 3, 2); }, 0xA9,
+       [](XLStream* s) { XLTextPathUInt16XSpacing(s, kU16 + 1, 2, kS16 + 3, 2); },
+       0xA9,
        {{171, 0xC9}, {175, 0xC8}}},
       {"TextPathUInt16YSpacing",
-       [](XLStream* s) { XLTextPathUInt16YSpacing(s, kU16 + 1, 2, kS16 + 3, 2); }, 0xA9,
+       [](XLStream* s) { XLTextPathUInt16YSpacing(s, kU16 + 1, 2, kS16 + 3, 2); },
+       0xA9,
        {{171, 0xC9}, {176, 0xC8}}},
       {"TextPathUInt16XYSpacing",
-       [](XLStream* s) { XLTextPathUInt16XYSpacing(s, kU16 + 1, 2, kS16 + 3, 2, kS16 + 5, 2); }, 0xA9,
+       [](XLStream* s) { XLTextPathUInt16XYSpacing(s, kU16 + 1, 2, kS16 + 3, 2, kS16 + 5, 2); },
+       0xA9,
        {{171, 0xC9}, {175, 0xCB}, {176, 0xCB}}},
-      {"BeginImageUInt16", [](XLStream* s) { XLBeginImageUInt16(s, 1, 2, 3, 4, 5, 6); }, 0xB0,
+      {"BeginImageUInt16",
+       [](XLStream* s) { XLBeginImageUInt16(s, 1, 2, 3, 4, 5, 6); },
+       0xB0,
        {{100, 0xC0}, {98, 0xC0}, {108, 0xC1}, {107, 0xC1}, {103, 0xD1}}},
-      {"BeginImageUInt32", [](XLStream* s) { XLBeginImageUInt32(s, 1, 2, 3, 4, 5, 6); }, 0xB0,
+      {"BeginImageUInt32",
+       [](XLStream* s) { XLBeginImageUInt32(s, 1, 2, 3, 4, 5, 6); },
+       0xB0,
        {{100, 0xC0}, {98, 0xC0}, {108, 0xC2}, {107, 0xC2}, {103, 0xD1}}},
-      {"ReadImageUInt16", [](XLStream* s) { XLReadImageUInt16(s, 1, 2, 3); }, 0xB1,
+      {"ReadImageUInt16",
+       [](XLStream* s) { XLReadImageUInt16(s, 1, 2, 3); },
+       0xB1,
        {{109, 0xC1}, {99, 0xC1}, {101, 0xC0}}},
-      {"ReadImageUInt32", [](XLStream* s) { XLReadImageUInt32(s, 1, 2, 3); }, 0xB1,
+      {"ReadImageUInt32",
+       [](XLStream* s) { XLReadImageUInt32(s, 1, 2, 3); },
+       0xB1,
        {{109, 0xC2}, {99, 0xC2}, {101, 0xC0}}},
-      {"ReadImageUInt32Padded", [](XLStream* s) { XLReadImageUInt32Padded(s, 1, 2, 3, 4); }, 0xB1,
+      {"ReadImageUInt32Padded",
+       [](XLStream* s) { XLReadImageUInt32Padded(s, 1, 2, 3, 4); },
+       0xB1,
        {{109, 0xC2}, {99, 0xC2}, {101, 0xC0}, {110, 0xC0}}},
       {"EndImage", [](XLStream* s) { XLEndImage(s); }, 0xB2, {}},
-      {"BeginRastPatternUInt16", [](XLStream* s) { XLBeginRastPatternUInt16(s, 1, 2, 3, 4, 5, 6, 7, 8); },
-       0xB3, {{100, 0xC0}, {98, 0xC0}, {108, 0xC1}, {107, 0xC1}, {103, 0xD1}, {105, 0xC3}, {104, 0xC0}}},
-      {"BeginRastPatternUInt32", [](XLStream* s) { XLBeginRastPatternUInt32(s, 1, 2, 3, 4, 5, 6, 7); },
-       0xB3, {{100, 0xC0}, {98, 0xC0}, {108, 0xC2}, {107, 0xC2}, {103, 0xD2}, {105, 0xC3}}},
-      {"ReadRastPatternUInt16", [](XLStream* s) { XLReadRastPatternUInt16(s, 1, 2, 3); }, 0xB4,
+      {"BeginRastPatternUInt16",
+       [](XLStream* s) { XLBeginRastPatternUInt16(s, 1, 2, 3, 4, 5, 6, 7, 8); },
+       0xB3,
+       {{100, 0xC0}, {98, 0xC0}, {108, 0xC1}, {107, 0xC1}, {103, 0xD1}, {105, 0xC3}, {104, 0xC0}}},
+      {"BeginRastPatternUInt32",
+       [](XLStream* s) { XLBeginRastPatternUInt32(s, 1, 2, 3, 4, 5, 6, 7); },
+       0xB3,
+       {{100, 0xC0}, {98, 0xC0}, {108, 0xC2}, {107, 0xC2}, {103, 0xD2}, {105, 0xC3}}},
+      {"ReadRastPatternUInt16",
+       [](XLStream* s) { XLReadRastPatternUInt16(s, 1, 2, 3); },
+       0xB4,
        {{109, 0xC1}, {99, 0xC1}, {101, 0xC0}}},
-      {"ReadRastPatternUInt32", [](XLStream* s) { XLReadRastPatternUInt32(s, 1, 2, 3); }, 0xB4,
+      {"ReadRastPatternUInt32",
+       [](XLStream* s) { XLReadRastPatternUInt32(s, 1, 2, 3); },
+       0xB4,
        {{109, 0xC2}, {99, 0xC2}, {101, 0xC0}}},
       {"EndRastPattern", [](XLStream* s) { XLEndRastPattern(s); }, 0xB5, {}},
       {"BeginScan", [](XLStream* s) { XLBeginScan(s); }, 0xB6, {}},
@@ -303,8 +391,7 @@ TEST(XLOperatorsTest, EveryFunctionWritesItsRow) {
     for (size_t i = 0; i < row.attributes.size(); ++i) {
       EXPECT_EQ(record.attributes[i].id, row.attributes[i].first) << row.name << " #" << i;
       EXPECT_EQ(record.attributes[i].type, row.attributes[i].second) << row.name << " #" << i;
-      values.insert(values.end(), record.attributes[i].values.begin(),
-                    record.attributes[i].values.end());
+      values.insert(values.end(), record.attributes[i].values.begin(), record.attributes[i].values.end());
     }
     std::vector<double> expected = row.values;
     if (expected.empty()) {
@@ -317,10 +404,8 @@ TEST(XLOperatorsTest, EveryFunctionWritesItsRow) {
 TEST(XLOperatorsTest, ExactBytes) {
   CollectedStream arc;
   XLArcPathSInt16(arc.get(), 0, 0, 100, 50, 100, 25, 0, 25, 0);
-  EXPECT_EQ(arc.Bytes(), B({0xE3, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x32, 0x00, 0xF8, 0x42,
-                            0xD3, 0x64, 0x00, 0x19, 0x00, 0xF8, 0x4F,
-                            0xD3, 0x00, 0x00, 0x19, 0x00, 0xF8, 0x45,
-                            0xC0, 0x00, 0xF8, 0x41, 0x91}));
+  EXPECT_EQ(arc.Bytes(), B({0xE3, 0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x32, 0x00, 0xF8, 0x42, 0xD3, 0x64, 0x00, 0x19,
+                            0x00, 0xF8, 0x4F, 0xD3, 0x00, 0x00, 0x19, 0x00, 0xF8, 0x45, 0xC0, 0x00, 0xF8, 0x41, 0x91}));
   CollectedStream copies;
   XLEndPageCopies(copies.get(), 3);
   EXPECT_EQ(copies.Bytes(), B({0xC1, 0x03, 0x00, 0xF8, 0x31, 0x44}));
@@ -332,15 +417,13 @@ TEST(XLOperatorsTest, ExactBytes) {
   XLEndPage(session.get());
   XLCloseDataSource(session.get());
   XLEndSession(session.get());
-  EXPECT_EQ(session.Bytes(),
-            B({0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x03,
-               0xF8, 0x8F, 0x41, 0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48,
-               0xC0, 0x00, 0xF8, 0x28, 0xC0, 0x00, 0xF8, 0x25, 0x43, 0xC0, 0x00, 0xF8, 0x54, 0x7F,
-               0x44, 0x49, 0x42}));
+  EXPECT_EQ(session.Bytes(), B({0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x03, 0xF8,
+                                0x8F, 0x41, 0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48, 0xC0, 0x00, 0xF8,
+                                0x28, 0xC0, 0x00, 0xF8, 0x25, 0x43, 0xC0, 0x00, 0xF8, 0x54, 0x7F, 0x44, 0x49, 0x42}));
   CollectedStream rgb;
   XLSetBrushSourceRGBReal32(rgb.get(), 1.5, 0, -2);
-  EXPECT_EQ(rgb.Bytes(), B({0xCD, 0xC1, 0x03, 0x00, 0x00, 0x00, 0xC0, 0x3F, 0, 0, 0, 0,
-                            0x00, 0x00, 0x00, 0xC0, 0xF8, 0x0B, 0x63}));
+  EXPECT_EQ(rgb.Bytes(),
+            B({0xCD, 0xC1, 0x03, 0x00, 0x00, 0x00, 0xC0, 0x3F, 0, 0, 0, 0, 0x00, 0x00, 0x00, 0xC0, 0xF8, 0x0B, 0x63}));
 }
 
 TEST(XLOperatorsTest, TextSpacingRule) {
@@ -351,20 +434,19 @@ TEST(XLOperatorsTest, TextSpacingRule) {
   const int16_t zeros[] = {0, 0};
   CollectedStream out;
   XLTextXSpacing(out.get(), codes, 2, wide, 2);
-  EXPECT_EQ(out.Bytes(), B({0xC8, 0xC1, 0x02, 0x00, 'A', 'B', 0xF8, 0xAB,
-                            0xCB, 0xC1, 0x02, 0x00, 0x0C, 0x00, 0x2C, 0x01, 0xF8, 0xAF, 0xA8}));
+  EXPECT_EQ(out.Bytes(), B({0xC8, 0xC1, 0x02, 0x00, 'A', 'B', 0xF8, 0xAB, 0xCB, 0xC1, 0x02, 0x00, 0x0C, 0x00, 0x2C,
+                            0x01, 0xF8, 0xAF, 0xA8}));
   CollectedStream small;
   XLTextYSpacing(small.get(), codes, 2, narrow, 2);
-  EXPECT_EQ(small.Bytes(), B({0xC8, 0xC1, 0x02, 0x00, 'A', 'B', 0xF8, 0xAB,
-                              0xC8, 0xC1, 0x02, 0x00, 0x0C, 0x1E, 0xF8, 0xB0, 0xA8}));
+  EXPECT_EQ(small.Bytes(),
+            B({0xC8, 0xC1, 0x02, 0x00, 'A', 'B', 0xF8, 0xAB, 0xC8, 0xC1, 0x02, 0x00, 0x0C, 0x1E, 0xF8, 0xB0, 0xA8}));
   CollectedStream below;
   XLTextPathXSpacing(below.get(), codes, 2, negative, 2);
   EXPECT_EQ(below.Bytes().substr(8, 4), B({0xCB, 0xC1, 0x02, 0x00}));
   CollectedStream both;
   XLTextXYSpacing(both.get(), codes, 2, narrow, 2, zeros, 1);
-  EXPECT_EQ(both.Bytes(), B({0xC8, 0xC1, 0x02, 0x00, 'A', 'B', 0xF8, 0xAB,
-                             0xCB, 0xC1, 0x02, 0x00, 0x0C, 0x00, 0x1E, 0x00, 0xF8, 0xAF,
-                             0xCB, 0xC1, 0x01, 0x00, 0x00, 0x00, 0xF8, 0xB0, 0xA8}));
+  EXPECT_EQ(both.Bytes(), B({0xC8, 0xC1, 0x02, 0x00, 'A',  'B',  0xF8, 0xAB, 0xCB, 0xC1, 0x02, 0x00, 0x0C, 0x00,
+                             0x1E, 0x00, 0xF8, 0xAF, 0xCB, 0xC1, 0x01, 0x00, 0x00, 0x00, 0xF8, 0xB0, 0xA8}));
 }
 
 TEST(XLOperatorsTest, VendorUniqueByLevel) {
@@ -379,12 +461,13 @@ TEST(XLOperatorsTest, VendorUniqueByLevel) {
       {4, 0x71783001, {{151, 0xC2}}, {1}},
       {12, 0x71783009, {{151, 0xC2}, {150, 0xC1}, {149, 0xC1}, {148, 0xC1}, {147, 0xC1}}, {1, 2, 3, 4, 5}},
       {19, 0x71783010, {{151, 0xC2}, {150, 0xC1}, {149, 0xC1}, {148, 0xC1}, {147, 0xC1}}, {1, 2, 3, 4, 5}},
-      {13, 0x7178300A,
+      {13,
+       0x7178300A,
        {{151, 0xC2}, {150, 0xC1}, {149, 0xC1}, {148, 0xC1}, {147, 0xC1}, {152, 0xC0}, {155, 0xC1}},
        {1, 2, 3, 4, 5, 6, 9}},
-      {15, 0x7178300C,
-       {{151, 0xC2}, {150, 0xC1}, {149, 0xC1}, {148, 0xC1}, {147, 0xC1}, {152, 0xC0}, {154, 0xC5},
-        {153, 0xC5}},
+      {15,
+       0x7178300C,
+       {{151, 0xC2}, {150, 0xC1}, {149, 0xC1}, {148, 0xC1}, {147, 0xC1}, {152, 0xC0}, {154, 0xC5}, {153, 0xC5}},
        {1, 2, 3, 4, 5, 6, 7, 8}},
   };
   Options options;
@@ -421,9 +504,8 @@ TEST(XLOperatorsTest, VendorUniqueDataIsRaw) {
   const uint8_t data[] = {0xFA, 0x01, 0x02};
   CollectedStream out;
   XLVendorUnique1003(out.get(), 5, 0x0102, data, 3);
-  EXPECT_EQ(out.Bytes(), B({0xC2, 0x03, 0x10, 0x78, 0x71, 0xF8, 0x91, 0xC0, 0x05, 0xF8, 0x94,
-                            0xC1, 0x02, 0x01, 0xF8, 0x93, 0xC2, 0x03, 0x00, 0x00, 0x00, 0xF8, 0x92,
-                            0x46, 0xFA, 0x01, 0x02}));
+  EXPECT_EQ(out.Bytes(), B({0xC2, 0x03, 0x10, 0x78, 0x71, 0xF8, 0x91, 0xC0, 0x05, 0xF8, 0x94, 0xC1, 0x02, 0x01,
+                            0xF8, 0x93, 0xC2, 0x03, 0x00, 0x00, 0x00, 0xF8, 0x92, 0x46, 0xFA, 0x01, 0x02}));
 }
 
 TEST(XLOperatorsTest, ScanLines) {
@@ -473,9 +555,8 @@ TEST(XLOperatorsTest, BatchFlushCountsItsLines) {
   XLScanBatchFlush(two.get(), batch);
   XLScanBatchFlush(two.get(), batch);  // empty: nothing
   // The line count sits between the BeginScan and ScanLineRel tags.
-  EXPECT_EQ(two.Bytes(), B({0xB6, 0xC1, 0x02, 0x00, 0xF8, 0x73, 0xB9, 0xFB, 21, 3,
-                            1, 0, 2, 0, 1, 0, 0, 5, 6,
-                            3, 0, 4, 0, 1, 0, 2, 0x2C, 0x01, 0x07, 0x00, 0xB8}));
+  EXPECT_EQ(two.Bytes(), B({0xB6, 0xC1, 0x02, 0x00, 0xF8, 0x73, 0xB9, 0xFB, 21, 3, 1,    0,    2,    0,    1,   0,
+                            0,    5,    6,    3,    0,    4,    0,    1,    0,  2, 0x2C, 0x01, 0x07, 0x00, 0xB8}));
 }
 
 TEST(XLOperatorsTest, BatchFlushesWhenFullAndSendsOversizedLinesAlone) {
@@ -489,8 +570,7 @@ TEST(XLOperatorsTest, BatchFlushesWhenFullAndSendsOversizedLinesAlone) {
   XLScanBatchAdd(out.get(), 0, 2, values, 6, batch);  // 16 words: larger than the whole batch
   std::string expected = B({0xB6, 0xB9, 0xFB, 10, 3, 0, 0, 0, 0, 1, 0, 0, 1, 2, 0xB8}) +
                          B({0xB6, 0xB9, 0xFB, 10, 3, 0, 0, 1, 0, 1, 0, 0, 1, 2, 0xB8}) +
-                         B({0xB6, 0xB9, 0xFB, 20, 3, 0, 0, 2, 0, 6, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8,
-                            9, 10, 11, 12, 0xB8});
+                         B({0xB6, 0xB9, 0xFB, 20, 3, 0, 0, 2, 0, 6, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0xB8});
   EXPECT_EQ(out.Bytes(), expected);
 }
 

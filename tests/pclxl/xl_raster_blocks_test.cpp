@@ -1,7 +1,7 @@
 // Raster blocks from a scripted pipeline stage: the StartLine, BlockHeight and contents of each
 // ReadImage worked out by hand from the pieces, their repeat counts and the block size.
-#include "engine/graphics/raster_pipeline.h"
 #include "engine/pclxl/xl_raster_blocks.h"
+#include "engine/graphics/raster_pipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +64,8 @@ std::string Fill(uint32_t count, char byte) { return std::string(count, byte); }
 // Runs the writer over the script through a pipeline of explicit stages and reads the blocks back.
 // With padWidth, the rows the pipeline did not give follow as white rows of that many 1-bit
 // pixels (raw, CompressMode 0, bytes 0xFF).
-std::vector<Block> Blocks(uint32_t announced, std::vector<Piece> pieces, uint32_t height, bool pattern,
-                          uint32_t* sent, uint32_t* blockSize = nullptr, uint32_t padWidth = 0) {
+std::vector<Block> Blocks(uint32_t announced, std::vector<Piece> pieces, uint32_t height, bool pattern, uint32_t* sent,
+                          uint32_t* blockSize = nullptr, uint32_t padWidth = 0) {
   GRasterPipelineStages stages;
   stages.source = new ScriptedStage(announced, std::move(pieces));
   GRasterPipelineBuilder pipeline(stages);
@@ -90,7 +90,8 @@ std::vector<Block> Blocks(uint32_t announced, std::vector<Piece> pieces, uint32_
       continue;
     }
     EXPECT_EQ(mode->values[0], record.data.empty() || record.data[0] != 0xFF ? 3 : 0);
-    blocks.push_back({int(start->values[0]), int(height->values[0]), std::string(record.data.begin(), record.data.end())});
+    blocks.push_back(
+        {int(start->values[0]), int(height->values[0]), std::string(record.data.begin(), record.data.end())});
   }
   return blocks;
 }
@@ -114,14 +115,13 @@ TEST(XLRasterBlocks, PiecesRepeatsAndARowBufferThatGrows) {
   uint32_t sent = 0;
   uint32_t blockSize = 0;
   const std::vector<Block> blocks =
-      Blocks(6000,
-             {{6000, 'A'}, {4000, 'B', 2}, {20000, 0, 1, 1, true}, {20000, 'C'}, {10, 'D', 3, 2}, {10, 'E'}}, 11,
+      Blocks(6000, {{6000, 'A'}, {4000, 'B', 2}, {20000, 0, 1, 1, true}, {20000, 'C'}, {10, 'D', 3, 2}, {10, 'E'}}, 11,
              false, &sent, &blockSize);
   EXPECT_EQ(sent, 11u);
   EXPECT_EQ(blockSize, 32768u);
-  ExpectBlocks(blocks, {{0, 3, Fill(6000, 'A') + Fill(8000, 'B')},
-                        {3, 1, Fill(20000, 'C')},
-                        {4, 7, Fill(30, 'D') + Fill(10, 'E')}});
+  ExpectBlocks(
+      blocks,
+      {{0, 3, Fill(6000, 'A') + Fill(8000, 'B')}, {3, 1, Fill(20000, 'C')}, {4, 7, Fill(30, 'D') + Fill(10, 'E')}});
 }
 
 TEST(XLRasterBlocks, RepetitionsContinueInTheNextBlock) {
@@ -164,8 +164,9 @@ TEST(XLRasterBlocks, RowsThePipelineDidNotGiveGoOutWhite) {
   EXPECT_EQ(sent, 2u);
   const std::vector<Block> blocks = Blocks(100, {}, 5000, true, &sent, nullptr, 33);
   EXPECT_EQ(sent, 0u);
-  ExpectBlocks(blocks, {{0, 2048, Fill(2048 * 8, '\xFF')}, {2048, 2048, Fill(2048 * 8, '\xFF')},
-                        {4096, 904, Fill(904 * 8, '\xFF')}});
+  ExpectBlocks(
+      blocks,
+      {{0, 2048, Fill(2048 * 8, '\xFF')}, {2048, 2048, Fill(2048 * 8, '\xFF')}, {4096, 904, Fill(904 * 8, '\xFF')}});
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST(XLStreamTest, DestroyAnswersEveryByteWritten) {
   XLStream* stream = XLCreateStream(16, &callback, nullptr);
   ASSERT_NE(stream, nullptr);
   for (int i = 0; i < 3; ++i) {
-    XLWriteUInt32(stream, 1);  // 5 bytes
+    XLWriteUInt32(stream, 1);              // 5 bytes
     XLWriteSInt16Box(stream, 1, 2, 3, 4);  // 9 bytes
     XLFlushStream(stream);
   }
@@ -182,22 +182,20 @@ TEST(XLStreamTest, ValidityTablesOverAllValues) {
     EXPECT_EQ(attr.get()->error, IsAttributeId(v) ? 0 : kXLAttributeUndefined) << v;
   }
   // The edges of the ranges, written out once more.
-  for (unsigned v : {0x41u, 0x44u, 0x46u, 0x4Cu, 0x4Fu, 0x56u, 0x5Bu, 0x7Eu, 0x82u, 0x84u, 0x86u,
-                     0x91u, 0x93u, 0x95u, 0x99u, 0x9Bu, 0x9Du, 0xA3u, 0xA8u, 0xAAu, 0xB0u, 0xB6u,
-                     0xB8u, 0xB9u, 0xBFu}) {
+  for (unsigned v : {0x41u, 0x44u, 0x46u, 0x4Cu, 0x4Fu, 0x56u, 0x5Bu, 0x7Eu, 0x82u, 0x84u, 0x86u, 0x91u, 0x93u,
+                     0x95u, 0x99u, 0x9Bu, 0x9Du, 0xA3u, 0xA8u, 0xAAu, 0xB0u, 0xB6u, 0xB8u, 0xB9u, 0xBFu}) {
     EXPECT_EQ(kXLOperatorTable[v], v);
   }
-  for (unsigned v : {0x00u, 0x40u, 0x45u, 0x4Du, 0x4Eu, 0x57u, 0x5Au, 0x83u, 0x87u, 0x90u, 0x92u,
-                     0x94u, 0x9Au, 0x9Cu, 0xA4u, 0xA7u, 0xABu, 0xAFu, 0xB7u, 0xBAu, 0xBEu, 0xC0u,
-                     0xF8u, 0xFFu}) {
+  for (unsigned v : {0x00u, 0x40u, 0x45u, 0x4Du, 0x4Eu, 0x57u, 0x5Au, 0x83u, 0x87u, 0x90u, 0x92u, 0x94u,
+                     0x9Au, 0x9Cu, 0xA4u, 0xA7u, 0xABu, 0xAFu, 0xB7u, 0xBAu, 0xBEu, 0xC0u, 0xF8u, 0xFFu}) {
     EXPECT_EQ(kXLOperatorTable[v], 0) << v;
   }
-  for (unsigned v : {1u, 28u, 33u, 45u, 47u, 54u, 65u, 84u, 97u, 105u, 107u, 115u, 129u, 130u,
-                     134u, 136u, 140u, 143u, 145u, 173u, 175u, 177u}) {
+  for (unsigned v : {1u,   28u,  33u,  45u,  47u,  54u,  65u,  84u,  97u,  105u, 107u,
+                     115u, 129u, 130u, 134u, 136u, 140u, 143u, 145u, 173u, 175u, 177u}) {
     EXPECT_EQ(kXLAttributeTable[v], v);
   }
-  for (unsigned v : {0u, 29u, 32u, 46u, 55u, 64u, 85u, 96u, 106u, 116u, 128u, 131u, 133u, 135u,
-                     141u, 142u, 144u, 174u, 178u, 200u, 255u}) {
+  for (unsigned v : {0u,   29u,  32u,  46u,  55u,  64u,  85u,  96u,  106u, 116u, 128u,
+                     131u, 133u, 135u, 141u, 142u, 144u, 174u, 178u, 200u, 255u}) {
     EXPECT_EQ(kXLAttributeTable[v], 0) << v;
   }
 }
@@ -218,43 +216,31 @@ TEST(XLStreamTest, TaggedValueBytes) {
   } cases[] = {
       {"ubyte", [](XLStream* s) { XLWriteUByte(s, 0xAB); }, B({0xC0, 0xAB})},
       {"uint16", [](XLStream* s) { XLWriteUInt16(s, 0x1234); }, B({0xC1, 0x34, 0x12})},
-      {"uint32", [](XLStream* s) { XLWriteUInt32(s, 0x12345678); },
-       B({0xC2, 0x78, 0x56, 0x34, 0x12})},
+      {"uint32", [](XLStream* s) { XLWriteUInt32(s, 0x12345678); }, B({0xC2, 0x78, 0x56, 0x34, 0x12})},
       {"sint16", [](XLStream* s) { XLWriteSInt16(s, -2); }, B({0xC3, 0xFE, 0xFF})},
       {"sint32", [](XLStream* s) { XLWriteSInt32(s, -2); }, B({0xC4, 0xFE, 0xFF, 0xFF, 0xFF})},
       {"real32", [](XLStream* s) { XLWriteReal32(s, 1.5); }, B({0xC5, 0x00, 0x00, 0xC0, 0x3F})},
-      {"real32 negative", [](XLStream* s) { XLWriteReal32(s, -2.0); },
-       B({0xC5, 0x00, 0x00, 0x00, 0xC0})},
+      {"real32 negative", [](XLStream* s) { XLWriteReal32(s, -2.0); }, B({0xC5, 0x00, 0x00, 0x00, 0xC0})},
       {"ubyte_xy", [](XLStream* s) { XLWriteUByteXY(s, 1, 2); }, B({0xD0, 1, 2})},
-      {"uint16_xy", [](XLStream* s) { XLWriteUInt16XY(s, 600, 1); },
-       B({0xD1, 0x58, 0x02, 0x01, 0x00})},
-      {"uint32_xy", [](XLStream* s) { XLWriteUInt32XY(s, 1, 0x10000); },
-       B({0xD2, 1, 0, 0, 0, 0, 0, 1, 0})},
-      {"sint16_xy", [](XLStream* s) { XLWriteSInt16XY(s, 100, -1); },
-       B({0xD3, 0x64, 0x00, 0xFF, 0xFF})},
-      {"sint32_xy", [](XLStream* s) { XLWriteSInt32XY(s, 5, -1); },
-       B({0xD4, 5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
-      {"real32_xy", [](XLStream* s) { XLWriteReal32XY(s, 1.5, 0.0); },
-       B({0xD5, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0})},
+      {"uint16_xy", [](XLStream* s) { XLWriteUInt16XY(s, 600, 1); }, B({0xD1, 0x58, 0x02, 0x01, 0x00})},
+      {"uint32_xy", [](XLStream* s) { XLWriteUInt32XY(s, 1, 0x10000); }, B({0xD2, 1, 0, 0, 0, 0, 0, 1, 0})},
+      {"sint16_xy", [](XLStream* s) { XLWriteSInt16XY(s, 100, -1); }, B({0xD3, 0x64, 0x00, 0xFF, 0xFF})},
+      {"sint32_xy", [](XLStream* s) { XLWriteSInt32XY(s, 5, -1); }, B({0xD4, 5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {"real32_xy", [](XLStream* s) { XLWriteReal32XY(s, 1.5, 0.0); }, B({0xD5, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0})},
       {"ubyte_box", [](XLStream* s) { XLWriteUByteBox(s, 1, 2, 3, 4); }, B({0xE0, 1, 2, 3, 4})},
-      {"uint16_box", [](XLStream* s) { XLWriteUInt16Box(s, 1, 2, 3, 0x0400); },
-       B({0xE1, 1, 0, 2, 0, 3, 0, 0, 4})},
+      {"uint16_box", [](XLStream* s) { XLWriteUInt16Box(s, 1, 2, 3, 0x0400); }, B({0xE1, 1, 0, 2, 0, 3, 0, 0, 4})},
       {"uint32_box", [](XLStream* s) { XLWriteUInt32Box(s, 1, 2, 3, 4); },
        B({0xE2, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0})},
-      {"sint16_box", [](XLStream* s) { XLWriteSInt16Box(s, 0, 0, 100, 50); },
-       B({0xE3, 0, 0, 0, 0, 0x64, 0, 0x32, 0})},
+      {"sint16_box", [](XLStream* s) { XLWriteSInt16Box(s, 0, 0, 100, 50); }, B({0xE3, 0, 0, 0, 0, 0x64, 0, 0x32, 0})},
       {"sint32_box", [](XLStream* s) { XLWriteSInt32Box(s, -1, 0, 1, 2); },
        B({0xE4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0})},
       {"real32_box", [](XLStream* s) { XLWriteReal32Box(s, 1.5, 1.5, -2.0, 0.0); },
        B({0xE5, 0, 0, 0xC0, 0x3F, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0, 0, 0, 0, 0})},
-      {"ubyte_array", [&](XLStream* s) { XLWriteUByteArray(s, ubytes, 2); },
-       B({0xC8, 0xC1, 0x02, 0x00, 0x01, 0xFF})},
-      {"empty ubyte_array", [&](XLStream* s) { XLWriteUByteArray(s, ubytes, 0); },
-       B({0xC8, 0xC1, 0x00, 0x00})},
+      {"ubyte_array", [&](XLStream* s) { XLWriteUByteArray(s, ubytes, 2); }, B({0xC8, 0xC1, 0x02, 0x00, 0x01, 0xFF})},
+      {"empty ubyte_array", [&](XLStream* s) { XLWriteUByteArray(s, ubytes, 0); }, B({0xC8, 0xC1, 0x00, 0x00})},
       {"ubyte_array of low bytes", [&](XLStream* s) { XLWriteUByteArrayFromUInt16(s, lows, 2); },
        B({0xC8, 0xC1, 0x02, 0x00, 0x01, 0xFF})},
-      {"ubyte_array of signed low bytes",
-       [&](XLStream* s) { XLWriteUByteArrayFromSInt16(s, signedLows, 2); },
+      {"ubyte_array of signed low bytes", [&](XLStream* s) { XLWriteUByteArrayFromSInt16(s, signedLows, 2); },
        B({0xC8, 0xC1, 0x02, 0x00, 0xFF, 0x02})},
       {"uint16_array", [&](XLStream* s) { XLWriteUInt16Array(s, u16, 2); },
        B({0xC9, 0xC1, 0x02, 0x00, 0x02, 0x01, 0xFF, 0xFF})},
@@ -287,12 +273,9 @@ TEST(XLStreamTest, EmbeddedDataAndRawBytes) {
   } cases[] = {
       {"short header 0", [](XLStream* s) { XLWriteEmbeddedData(s, 0); }, B({0xFB, 0x00})},
       {"short header 255", [](XLStream* s) { XLWriteEmbeddedData(s, 255); }, B({0xFB, 0xFF})},
-      {"long header 256", [](XLStream* s) { XLWriteEmbeddedData(s, 256); },
-       B({0xFA, 0x00, 0x01, 0x00, 0x00})},
-      {"32-bit header", [](XLStream* s) { XLWriteEmbeddedData32(s, 5); },
-       B({0xFA, 0x05, 0x00, 0x00, 0x00})},
-      {"data bytes", [&](XLStream* s) { XLWriteDataBytes(s, bytes, 2); },
-       B({0xFA, 2, 0, 0, 0, 0xAA, 0xBB})},
+      {"long header 256", [](XLStream* s) { XLWriteEmbeddedData(s, 256); }, B({0xFA, 0x00, 0x01, 0x00, 0x00})},
+      {"32-bit header", [](XLStream* s) { XLWriteEmbeddedData32(s, 5); }, B({0xFA, 0x05, 0x00, 0x00, 0x00})},
+      {"data bytes", [&](XLStream* s) { XLWriteDataBytes(s, bytes, 2); }, B({0xFA, 2, 0, 0, 0, 0xAA, 0xBB})},
       {"data uint16", [&](XLStream* s) { XLWriteDataUInt16(s, u16, 2); },
        B({0xFA, 4, 0, 0, 0, 0x02, 0x01, 0x04, 0x03})},
       {"data uint16 big-endian", [&](XLStream* s) { XLWriteDataUInt16BE(s, u16, 2); },
@@ -308,26 +291,19 @@ TEST(XLStreamTest, EmbeddedDataAndRawBytes) {
       {"empty data", [&](XLStream* s) { XLWriteDataBytes(s, bytes, 0); }, B({0xFA, 0, 0, 0, 0})},
       {"raw ubyte", [](XLStream* s) { XLWriteRawUByte(s, 0xC0); }, B({0xC0})},
       {"raw uint16", [](XLStream* s) { XLWriteRawUInt16(s, 0x0102); }, B({0x02, 0x01})},
-      {"raw uint16 big-endian", [](XLStream* s) { XLWriteRawUInt16BE(s, 0x0102); },
-       B({0x01, 0x02})},
+      {"raw uint16 big-endian", [](XLStream* s) { XLWriteRawUInt16BE(s, 0x0102); }, B({0x01, 0x02})},
       {"raw uint32", [](XLStream* s) { XLWriteRawUInt32(s, 0x01020304); }, B({4, 3, 2, 1})},
-      {"raw uint32 big-endian", [](XLStream* s) { XLWriteRawUInt32BE(s, 0x01020304); },
-       B({1, 2, 3, 4})},
+      {"raw uint32 big-endian", [](XLStream* s) { XLWriteRawUInt32BE(s, 0x01020304); }, B({1, 2, 3, 4})},
       {"raw real32", [](XLStream* s) { XLWriteRawReal32(s, 1.5); }, B({0, 0, 0xC0, 0x3F})},
-      {"raw real32 big-endian", [](XLStream* s) { XLWriteRawReal32BE(s, 1.5); },
-       B({0x3F, 0xC0, 0, 0})},
+      {"raw real32 big-endian", [](XLStream* s) { XLWriteRawReal32BE(s, 1.5); }, B({0x3F, 0xC0, 0, 0})},
       {"raw bytes", [&](XLStream* s) { XLWriteRawBytes(s, bytes, 2); }, B({0xAA, 0xBB})},
       {"raw low bytes", [&](XLStream* s) { XLWriteRawLowBytes(s, u16, 2); }, B({0x02, 0x04})},
       {"raw uint16s", [&](XLStream* s) { XLWriteRawUInt16s(s, u16, 2); }, B({2, 1, 4, 3})},
-      {"raw uint16s big-endian", [&](XLStream* s) { XLWriteRawUInt16sBE(s, u16, 2); },
-       B({1, 2, 3, 4})},
+      {"raw uint16s big-endian", [&](XLStream* s) { XLWriteRawUInt16sBE(s, u16, 2); }, B({1, 2, 3, 4})},
       {"raw uint32s", [&](XLStream* s) { XLWriteRawUInt32s(s, u32, 1); }, B({4, 3, 2, 1})},
-      {"raw uint32s big-endian", [&](XLStream* s) { XLWriteRawUInt32sBE(s, u32, 1); },
-       B({1, 2, 3, 4})},
-      {"raw real32s", [&](XLStream* s) { XLWriteRawReal32s(s, reals, 1); },
-       B({0, 0, 0xC0, 0x3F})},
-      {"raw real32s big-endian", [&](XLStream* s) { XLWriteRawReal32sBE(s, reals, 1); },
-       B({0x3F, 0xC0, 0, 0})},
+      {"raw uint32s big-endian", [&](XLStream* s) { XLWriteRawUInt32sBE(s, u32, 1); }, B({1, 2, 3, 4})},
+      {"raw real32s", [&](XLStream* s) { XLWriteRawReal32s(s, reals, 1); }, B({0, 0, 0xC0, 0x3F})},
+      {"raw real32s big-endian", [&](XLStream* s) { XLWriteRawReal32sBE(s, reals, 1); }, B({0x3F, 0xC0, 0, 0})},
   };
   for (const Case& c : cases) {
     CollectedStream out;

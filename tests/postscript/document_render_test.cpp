@@ -86,7 +86,7 @@ TEST(DocumentRender, PortraitPageMatrixPutsTheDeviceOriginTopLeft) {
     const char* name;
     uint8_t orientation;
     bool mirror;
-    int width;   // the page Ghostscript made
+    int width;  // the page Ghostscript made
     int height;
     int squareX;  // a pixel inside the square, and one that stays white
     int whiteX;

@@ -5,9 +5,9 @@
 #include "engine/core/attribute_composite.h"
 #include "engine/core/configuration.h"
 #include "engine/core/document_command.h"
+#include "engine/core/enum_attribute.h"
 #include "engine/core/error_command.h"
 #include "engine/core/media.h"
-#include "engine/core/enum_attribute.h"
 #include "engine/core/page_command.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/string_attribute.h"
@@ -27,8 +27,8 @@
 #include "engine/graphics/polygon_graphic.h"
 #include "engine/graphics/rectangle_graphic.h"
 #include "engine/graphics/transform.h"
-#include "engine/services/memory_channel.h"
 #include "engine/postscript/postscript.h"
+#include "engine/services/memory_channel.h"
 #include "tests/postscript/ps_page.h"
 #include "tests/support/ghostscript.h"
 
@@ -77,8 +77,7 @@ TEST_F(PostScriptGraphics, PolygonsLinesAndBeziers) {
       {"open triangle", new GPolygonGraphic(Points({{10, 20}, {30, 40}, {50, 60}})),
        "O\r\n50 60 Q\r\n4 c M\r\n50 60 10 20 30 40 50 60 N\r\nP\r\n"},
       {"poly-line without points after its start", new GPolyLineGraphic(Points({{5, 6}})), "O\r\n5 6 Q\r\nP\r\n"},
-      {"poly-line", new GPolyLineGraphic(Points({{5, 6}, {7, 8}, {9, 10}})),
-       "O\r\n5 6 Q\r\n2 c M\r\n7 8 9 10 P\r\n"},
+      {"poly-line", new GPolyLineGraphic(Points({{5, 6}, {7, 8}, {9, 10}})), "O\r\n5 6 Q\r\n2 c M\r\n7 8 9 10 P\r\n"},
       {"poly-line-to alone paints without opening", new GPolyLineToGraphic(Points({{1, 2}, {3, 4}})),
        "2 c M\r\n1 2 3 4 P\r\n"},
       {"poly-line-to without points", new GPolyLineToGraphic(Points({})), ""},
@@ -153,9 +152,20 @@ TEST_F(PostScriptGraphics, Clips) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"one, inside, non-zero", {GRect{10, 20, 50, 80}}, kClipInside, kClipFillWinding, "1 U\r\n0 e 40 60 10 20 CB\r\n"},
-      {"one, region not given", {GRect{10, 20, 50, 80}}, kClipRegionNotGiven, kClipFillNotGiven, "0 e 40 60 10 20 CB\r\n"},
-      {"two, outside", {GRect{0, 0, 10, 10}, GRect{20, 20, 25, 30}}, kClipOutside, kClipFillNotGiven,
+      {"one, inside, non-zero",
+       {GRect{10, 20, 50, 80}},
+       kClipInside,
+       kClipFillWinding,
+       "1 U\r\n0 e 40 60 10 20 CB\r\n"},
+      {"one, region not given",
+       {GRect{10, 20, 50, 80}},
+       kClipRegionNotGiven,
+       kClipFillNotGiven,
+       "0 e 40 60 10 20 CB\r\n"},
+      {"two, outside",
+       {GRect{0, 0, 10, 10}, GRect{20, 20, 25, 30}},
+       kClipOutside,
+       kClipFillNotGiven,
        "O\r\n10 10 0 0 BP\r\n5 10 20 20 BP\r\n1 e AG\r\n"},
       {"none", {}, kClipInside, kClipFillEvenOdd, "0 U\r\n"},
   };
@@ -188,7 +198,7 @@ TEST_F(PostScriptGraphics, PageClipIsThePrintableAreaInThePageUnits) {
     const char* bytes;
   } cases[] = {
       {GRealPoint(1.0f, 1.0f), "Y\r\n0 e 1200 1200 0 0 CB\r\n"},
-      {GRealPoint(2.0f, 4.0f), "Y\r\n0 e 600 300 0 0 CB\r\n"},   // a page drawn larger: less of it fits
+      {GRealPoint(2.0f, 4.0f), "Y\r\n0 e 600 300 0 0 CB\r\n"},    // a page drawn larger: less of it fits
       {GRealPoint(0.5f, 0.5f), "Y\r\n0 e 2400 2400 0 0 CB\r\n"},  // an N-up cell's page
   };
   for (const auto& c : cases) {
@@ -249,8 +259,8 @@ TEST_F(PostScriptGraphics, CapsJoinsMiterAndFillModes) {
     EXPECT_EQ(Bytes(), c.second) << c.first;
     EXPECT_FALSE(cap.IsChanged()) << c.first;
   }
-  const std::pair<int32_t, std::string> joins[] = {
-      {0, "0 AI\r\n"}, {1, "1 AI\r\n"}, {2, "2 AI\r\n"}, {3, "3 AI\r\n"}, {4, ""}, {-1, ""}};
+  const std::pair<int32_t, std::string> joins[] = {{0, "0 AI\r\n"}, {1, "1 AI\r\n"}, {2, "2 AI\r\n"},
+                                                   {3, "3 AI\r\n"}, {4, ""},         {-1, ""}};
   for (const auto& j : joins) {
     GJoint joint(1, 0);
     joint.SetStyle(j.first);
@@ -260,7 +270,8 @@ TEST_F(PostScriptGraphics, CapsJoinsMiterAndFillModes) {
   GMiterJoint miter(GReal(4.75f), 0);
   ASSERT_EQ(generator_->SetMiterJoint(&miter), kStatusOk);
   EXPECT_EQ(Bytes(), "4 AJ\r\n0 AI\r\n");
-  const std::pair<int32_t, std::string> modes[] = {{kFillAlternate, "1 T\r\n"}, {kFillWinding, "0 T\r\n"}, {kFillNotGiven, ""}};
+  const std::pair<int32_t, std::string> modes[] = {
+      {kFillAlternate, "1 T\r\n"}, {kFillWinding, "0 T\r\n"}, {kFillNotGiven, ""}};
   for (const auto& m : modes) {
     GFillMode mode(m.first, 0);
     ASSERT_EQ(generator_->SetFillMode(&mode), kStatusOk);
@@ -398,15 +409,24 @@ TEST_F(PostScriptGraphics, FiguresUnderGhostscript) {
     bool ink;
   };
   const Probe probes[] = {
-      {"rectangle, left edge inside", 20, 50, true},   {"rectangle, left edge outside", 19, 50, false},
-      {"rectangle, right edge inside", 119, 50, true}, {"rectangle, right edge outside", 120, 50, false},
-      {"rectangle, top inside", 60, 30, true},         {"rectangle, top outside", 60, 29, false},
-      {"rectangle, bottom inside", 60, 79, true},      {"rectangle, bottom outside", 60, 80, false},
-      {"triangle inside", 150, 30, true},              {"triangle beyond its slope", 175, 55, false},
-      {"triangle left of it", 138, 30, false},         {"clipped square, kept half", 30, 130, true},
-      {"clipped square, cut half", 50, 130, false},    {"clipped square, at the clip edge", 49, 130, true},
-      {"dash", 39, 180, true},                         {"gap", 41, 180, false},
-      {"second dash", 50, 180, true},                  {"above the line", 60, 177, false},
+      {"rectangle, left edge inside", 20, 50, true},
+      {"rectangle, left edge outside", 19, 50, false},
+      {"rectangle, right edge inside", 119, 50, true},
+      {"rectangle, right edge outside", 120, 50, false},
+      {"rectangle, top inside", 60, 30, true},
+      {"rectangle, top outside", 60, 29, false},
+      {"rectangle, bottom inside", 60, 79, true},
+      {"rectangle, bottom outside", 60, 80, false},
+      {"triangle inside", 150, 30, true},
+      {"triangle beyond its slope", 175, 55, false},
+      {"triangle left of it", 138, 30, false},
+      {"clipped square, kept half", 30, 130, true},
+      {"clipped square, cut half", 50, 130, false},
+      {"clipped square, at the clip edge", 49, 130, true},
+      {"dash", 39, 180, true},
+      {"gap", 41, 180, false},
+      {"second dash", 50, 180, true},
+      {"above the line", 60, 177, false},
   };
   for (const Probe& probe : probes) {
     const int gray = p.Gray(probe.x, probe.y);

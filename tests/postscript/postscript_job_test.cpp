@@ -40,7 +40,9 @@ std::string HeaderThroughProlog(const std::string& title = "Doc") {
   return "%!PS-Adobe-3.0\r\n"
          "%%Copyright: Copyright QX Imaging. All rights reserved.\r\n"
          "%%Copyright: Copyright Brindle Print Systems. All rights reserved.\r\n"
-         "%%Title: " + title + "\r\n"
+         "%%Title: " +
+         title +
+         "\r\n"
          "%%Creator: QX/Brindle PS2 Driver\r\n"
          "%%BoundingBox: (atend)\r\n%%Pages: (atend)\r\n%%PageOrder: Special\r\n"
          "%%DocumentNeededResources: (atend)\r\n%%DocumentSuppliedResources: (atend)\r\n"
@@ -69,7 +71,8 @@ const std::string kSetupEnd =
 
 std::string PageSetup(int page, const std::string& features = "") {
   const std::string n = std::to_string(page);
-  return "%%Page: " + n + " " + n + "\r\n%%BeginPageSetup\r\n" + features + "gsave\r\n/MOVE 1 def\r\n%%EndPageSetup\r\n";
+  return "%%Page: " + n + " " + n + "\r\n%%BeginPageSetup\r\n" + features +
+         "gsave\r\n/MOVE 1 def\r\n%%EndPageSetup\r\n";
 }
 
 std::string PageTrailer(int page) {
@@ -80,31 +83,34 @@ std::string PageTrailer(int page) {
 std::string Trailer(int pages) {
   return "%%Trailer\r\n%%BoundingBox: 0 0 612 792\r\n%%DocumentNeededResources:\r\n"
          "%%DocumentSuppliedResources:\r\n%%+ procset QX_Standard_Proc 1.0 0\r\n%%+ procset MS_Win35_Proc 3 1\r\n"
-         "end\r\nend\r\n%%Pages: " + std::to_string(pages) + "\r\n(%%[LastPage]%%) =\r\n%%EOF\r\n";
+         "end\r\nend\r\n%%Pages: " +
+         std::to_string(pages) + "\r\n(%%[LastPage]%%) =\r\n%%EOF\r\n";
 }
 
 GMedia* Letter(const char* type = nullptr) {
-  return new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, 0, 1, 600,
-                    600, 259, 0, nullptr, type);
+  return new GMedia(RWCString("Letter"), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, 0, 1, 600, 600,
+                    259, 0, nullptr, type);
 }
 
 // A4 at 600 dpi: 4960 x 7016 dots are 595.2 x 841.9 points, sent as 595 x 842.
 GMedia* A4(int16_t paper = 26) {
-  return new GMedia(RWCString("A4"), GPoint16{4960, 7016}, GPoint16{4760, 6816}, GPoint16{100, 100}, 0, paper, 600,
-                    600, 259, 0, nullptr, nullptr);
+  return new GMedia(RWCString("A4"), GPoint16{4960, 7016}, GPoint16{4760, 6816}, GPoint16{100, 100}, 0, paper, 600, 600,
+                    259, 0, nullptr, nullptr);
 }
 
 MAssociationList* Entries(int32_t key, std::vector<std::pair<int16_t, const char*>> entries) {
   MAssociationList* list = new MAssociationList(key);
   for (auto& entry : entries)
-    list->AddChild(new MPersistentAssociation(new GValueAttribute(entry.first, 0), new GStringAttribute(entry.second, 0)));
+    list->AddChild(
+        new MPersistentAssociation(new GValueAttribute(entry.first, 0), new GStringAttribute(entry.second, 0)));
   return list;
 }
 
 MAssociationList* Values(int32_t key, std::vector<std::pair<int16_t, int16_t>> entries) {
   MAssociationList* list = new MAssociationList(key);
   for (auto& entry : entries)
-    list->AddChild(new MPersistentAssociation(new GValueAttribute(entry.first, 0), new GValueAttribute(entry.second, 0)));
+    list->AddChild(
+        new MPersistentAssociation(new GValueAttribute(entry.first, 0), new GValueAttribute(entry.second, 0)));
   return list;
 }
 
@@ -200,8 +206,8 @@ class PostScriptJob : public ::testing::Test {
     GErrorCommand* error = DynCast<GErrorCommand>(answer.Get());
     return error ? error->GetCode() : kStatusOk;
   }
-  void Start(std::initializer_list<std::pair<int32_t, int16_t>> values = {},
-             std::vector<MPersistentObject*> more = {}, GPdlDevice* device = nullptr) {
+  void Start(std::initializer_list<std::pair<int32_t, int16_t>> values = {}, std::vector<MPersistentObject*> more = {},
+             GPdlDevice* device = nullptr) {
     if (!generator_) Make();
     GDocumentStart* start = new GDocumentStart(RWWString(u"Doc"), RWWString(u"LPT1:"), device,
                                                Settings(keys::peripheral::kDocumentState, values, more));
@@ -302,9 +308,13 @@ TEST_F(PostScriptJob, JobValuesReachTheSetUp) {
   };
   const std::string lettersEntries = "/PageSize [612 792] /ImagingBBox null\r\n";
   Case cases[] = {
-      {"defaults", {}, {}, "<</ProcessColorModel /DeviceGray>> setpagedevice\r\n",
+      {"defaults",
+       {},
+       {},
+       "<</ProcessColorModel /DeviceGray>> setpagedevice\r\n",
        "[{\r\n<</DeferredMediaSelection true\r\n/HWResolution [600 600]\r\n/PreRenderingEnhance false\r\n" +
-           lettersEntries + "/NumCopies 1\r\n/Collate false\r\n/Duplex false\r\n/PostRenderingEnhance true\r\n"
+           lettersEntries +
+           "/NumCopies 1\r\n/Collate false\r\n/Duplex false\r\n/PostRenderingEnhance true\r\n"
            "/Sparnix false\r\n>> setpagedevice\r\n"},
       {"resolution, enhancement, copies, duplex, toner saving",
        {{325, 2}, {247, 3}, {253, 1}, {252, 1}, {250, 0}},
@@ -313,13 +323,20 @@ TEST_F(PostScriptJob, JobValuesReachTheSetUp) {
        "[{\r\n<</DeferredMediaSelection true\r\n/HWResolution [300 300]\r\n/PreRenderingEnhance true\r\n"
        "/PageSize [612 792] /ImagingBBox null\r\n/NumCopies 3\r\n/Collate true\r\n/Duplex true /Tumble true\r\n"
        "/PostRenderingEnhance false\r\n/Sparnix true\r\n>> setpagedevice\r\n"},
-      {"set-up lines and CMYK", {{605, 1}, {608, 2}, {296, 0}}, {},
-       "(one) pop\r\n(two) pop\r\n<</ProcessColorModel /DeviceCMYK>> setpagedevice\r\n", ""},
-      {"negative overrides the set-up lines and the colour model", {{605, 1}, {608, 2}, {296, 0}, {576, 1}}, {},
+      {"set-up lines and CMYK",
+       {{605, 1}, {608, 2}, {296, 0}},
+       {},
+       "(one) pop\r\n(two) pop\r\n<</ProcessColorModel /DeviceCMYK>> setpagedevice\r\n",
+       ""},
+      {"negative overrides the set-up lines and the colour model",
+       {{605, 1}, {608, 2}, {296, 0}, {576, 1}},
+       {},
        "<< /CMYKInkSet 0 >> setpagedevice\r\n<< /SpotColorMatching false >> setpagedevice\r\n"
        "<</ProcessColorModel /DeviceGray>> setpagedevice\r\n",
        ""},
-      {"error handler and level check", {{581, 1}}, {},
+      {"error handler and level check",
+       {{581, 1}},
+       {},
        "<</ProcessColorModel /DeviceGray>> setpagedevice\r\n[{\r\n/languagelevel where{pop languagelevel}{1}ifelse 1 eq"
        "{(Error: This job will only work on a level 2 PostScript compatible printer) show}if\r\n} stopped cleartomark",
        ""},
@@ -366,7 +383,7 @@ TEST_F(PostScriptJob, TraysAndPageSizes) {
       {7, nullptr, "/ManualFeed true\r\n/MediaPosition 3\r\n"},
       {8, nullptr, ""},
       {9, nullptr, ""},
-      {11, nullptr, ""},  // a tray the list does not name
+      {11, nullptr, ""},                                           // a tray the list does not name
       {10, nullptr, "/ManualFeed false\r\n/MediaPosition 4\r\n"},  // the code's low byte
       {-1, Letter("Glossy"), "/PageSize [612 792] /ImagingBBox null\r\n/MediaType (Glossy)\r\n"},
   };
@@ -378,7 +395,8 @@ TEST_F(PostScriptJob, TraysAndPageSizes) {
     if (c.media) page->AddChild(c.media);
     const std::string bytes = Page(page);
     ++number;
-    const std::string request = c.entries.empty() ? "" : "[{\r\n<<" + c.entries + ">> setpagedevice\r\n} stopped cleartomark\r\n";
+    const std::string request =
+        c.entries.empty() ? "" : "[{\r\n<<" + c.entries + ">> setpagedevice\r\n} stopped cleartomark\r\n";
     EXPECT_EQ(bytes, PageSetup(number, request) + PageTrailer(number));
   }
 }
@@ -387,7 +405,8 @@ TEST_F(PostScriptJob, PageCopiesAndOrientation) {
   Start();
   (void)Page();
   const std::string page = Page(Settings(keys::peripheral::kPageState, {{257, 4}, {265, 90}}, {Letter()}));
-  EXPECT_EQ(Features(page), "[{\r\n<</PageSize [792 612] /ImagingBBox null\r\n/NumCopies 4\r\n/Collate false\r\n>> setpagedevice\r\n");
+  EXPECT_EQ(Features(page),
+            "[{\r\n<</PageSize [792 612] /ImagingBBox null\r\n/NumCopies 4\r\n/Collate false\r\n>> setpagedevice\r\n");
 }
 
 TEST_F(PostScriptJob, UnknownPaperIsFedAsTheJobSays) {
@@ -518,7 +537,10 @@ TEST_F(PostScriptJob, PassThroughInEightBitModeIsQuoted) {
   ASSERT_EQ(StatusOf(new GPassThroughCommand(data, 3, GPostScriptId)), kStatusOk);
   ASSERT_EQ(StatusOf(new GPageEnd(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
   // The protocol's quote: 0x01 then the byte xor 0x40.
-  EXPECT_NE(channel_.Bytes().find(std::string("a\x01\x44" "b", 4)), std::string::npos);
+  EXPECT_NE(channel_.Bytes().find(std::string("a\x01\x44"
+                                              "b",
+                                              4)),
+            std::string::npos);
 }
 
 // Data passed through without a final line end would have the driver's next operator glued onto
@@ -544,8 +566,10 @@ TEST_F(PostScriptJob, PassThroughDataNeverSwallowsTheDriversNextLine) {
     generator_ = nullptr;
     Make();
     channel_.ClearBytes();
-    if (c.eightBit) Start({{574, 0}});
-    else Start();
+    if (c.eightBit)
+      Start({{574, 0}});
+    else
+      Start();
     std::vector<std::unique_ptr<std::string>> kept;
     for (int page = 0; page < 2; ++page) {
       ASSERT_EQ(StatusOf(new GPageStart(new GState(keys::peripheral::kPageState), 0)), kStatusOk);
@@ -720,7 +744,10 @@ TEST_F(PostScriptJob, AFailedWriteFailsTheCallThatFlushed) {
   const Case cases[] = {
       {"document end", [] { return new GDocumentEnd; }, nullptr},
       {"pass-through data, which flushes first",
-       [] { return new GPassThroughCommand(reinterpret_cast<const uint8_t*>(kData), uint16_t(sizeof kData - 1), GPostScriptId); },
+       [] {
+         return new GPassThroughCommand(reinterpret_cast<const uint8_t*>(kData), uint16_t(sizeof kData - 1),
+                                        GPostScriptId);
+       },
        [] { return new GPageEnd(new GState(keys::peripheral::kPageState), 0); }},
   };
   for (const Case& c : cases) {
@@ -794,7 +821,8 @@ TEST_F(PostScriptJob, StoredFormAndKind) {
   EXPECT_EQ(back->GetResolutionX(), 300);
   EXPECT_EQ(back->GetResolutionY(), 1200);
   EXPECT_EQ(back->GetColour(), 1);
-  EXPECT_EQ(generator_->binaryStoreSize(), static_cast<const GPdlGenerator*>(generator_)->GPdlGenerator::binaryStoreSize() + 20);
+  EXPECT_EQ(generator_->binaryStoreSize(),
+            static_cast<const GPdlGenerator*>(generator_)->GPdlGenerator::binaryStoreSize() + 20);
   for (RWClassID id = 700; id < 800; ++id) {
     const bool expected = id == 768 || id == 765 || id == 770 || id == 760 || id == 753 || id == 751;
     EXPECT_EQ(generator_->IsKindOf(id), expected) << id;

@@ -70,7 +70,7 @@ GBitmap Lzw(const GBitmap& plain, bool damage) {
   std::string codes = output.str();
   if (damage) codes.resize(codes.size() / 2);
   Octets data = {uint8_t(pixels.size()), uint8_t(pixels.size() >> 8), uint8_t(pixels.size() >> 16),
-                uint8_t(pixels.size() >> 24)};
+                 uint8_t(pixels.size() >> 24)};
   data.insert(data.end(), codes.begin(), codes.end());
   const GRect bounds = plain.GetBounds();
   GBitmapDescription d = bitmapfix::Describe(plain.GetBitsPerPlane(), 1, bounds.right, bounds.bottom, 1, data);
@@ -96,7 +96,9 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-GColorPaint* Paint(uint32_t rgb) { return new GColorPaint(new GRGBColor(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255)); }
+GColorPaint* Paint(uint32_t rgb) {
+  return new GColorPaint(new GRGBColor(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255));
+}
 
 class PostScriptRaster : public pspage::PageFixture {
  protected:
@@ -224,8 +226,18 @@ TEST_F(PostScriptRaster, LzwImagesAreExpandedAndUndecodableOnesFailUndrawn) {
       {"size beyond the codes", withSize(2401 * 3)},
       {"size short of the codes", withSize(100)},
       {"size beyond any page", withSize(0xFFFFFFFFu)},
-      {"codes of noise", [] { Octets d = {0x60, 0x09, 0, 0}; for (int i = 0; i < 300; ++i) d.push_back(Noise(i, 7)); return d; }()},
-      {"codes all ones", [] { Octets d = {0x60, 0x09, 0, 0}; d.resize(400, 0xFF); return d; }()},
+      {"codes of noise",
+       [] {
+         Octets d = {0x60, 0x09, 0, 0};
+         for (int i = 0; i < 300; ++i) d.push_back(Noise(i, 7));
+         return d;
+       }()},
+      {"codes all ones",
+       [] {
+         Octets d = {0x60, 0x09, 0, 0};
+         d.resize(400, 0xFF);
+         return d;
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,7 +377,9 @@ uint32_t GreyOf(uint8_t level) { return uint32_t(level) * 0x10101u; }
 
 // Half noise, half a constant level: literal and repeated runs in every row.
 uint8_t Level(int x, int y) { return x < 19 ? Noise(x, y) : uint8_t(200 + y); }
-uint32_t Colour(int x, int y) { return x < 15 ? uint32_t(Noise(x, y)) << 16 | Noise(y, x) << 8 | Noise(x + y, 3) : 0x3366CCu; }
+uint32_t Colour(int x, int y) {
+  return x < 15 ? uint32_t(Noise(x, y)) << 16 | Noise(y, x) << 8 | Noise(x + y, 3) : 0x3366CCu;
+}
 
 TEST_F(PostScriptRaster, ImagesReproduceTheirPixelsInEveryDataMode) {
   const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x808080, 0x102030};
@@ -383,9 +397,12 @@ TEST_F(PostScriptRaster, ImagesReproduceTheirPixelsInEveryDataMode) {
     bool ascii85;
   };
   const Mode modes[] = {
-      {"hex, run-length", {}, false},         {"hex, raw", {{580, 0}}, false},
-      {"ASCII85, run-length", {{580, 1}}, false}, {"ASCII85, raw", {{580, 0}}, true},
-      {"8-bit, run-length", {{574, 0}}, false}, {"8-bit, raw", {{574, 0}, {580, 0}}, false},
+      {"hex, run-length", {}, false},
+      {"hex, raw", {{580, 0}}, false},
+      {"ASCII85, run-length", {{580, 1}}, false},
+      {"ASCII85, raw", {{580, 0}}, true},
+      {"8-bit, run-length", {{574, 0}}, false},
+      {"8-bit, raw", {{574, 0}, {580, 0}}, false},
   };
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);
@@ -458,14 +475,17 @@ TEST_F(PostScriptRaster, PatternBrushesTile) {
     SetBrush(new GRasterPaint(Image24(4, 4, Colour), 0, 0));
     GRectangleGraphic second(GRect{104, 16, 184, 96});
     ASSERT_EQ(generator_->DrawRectangle(&second), kStatusOk);
-    SetBrush(new GRasterPaint(GHatchPattern(kHatchCross, GRGBColor(0, 0, 0, 255), GRGBColor(255, 255, 255, 255)), 0, 0));
+    SetBrush(
+        new GRasterPaint(GHatchPattern(kHatchCross, GRGBColor(0, 0, 0, 255), GRGBColor(255, 255, 255, 255)), 0, 0));
     GRectangleGraphic third(GRect{16, 104, 96, 184});
     ASSERT_EQ(generator_->DrawRectangle(&third), kStatusOk);
     const ghostscript::Page page = Render(Finish());
-    EXPECT_EQ(Misses(page, GRect{16, 16, 96, 96},
-                     [&](int x, int y) { return (cross[(y + 16) % 8] >> (7 - (x + 16) % 8) & 1) ? 0xFFFFFFu : 0xFF0000u; }),
+    EXPECT_EQ(
+        Misses(page, GRect{16, 16, 96, 96},
+               [&](int x, int y) { return (cross[(y + 16) % 8] >> (7 - (x + 16) % 8) & 1) ? 0xFFFFFFu : 0xFF0000u; }),
+        0);
+    EXPECT_EQ(Misses(page, GRect{104, 16, 184, 96}, [](int x, int y) { return Colour((x + 104) % 4, (y + 16) % 4); }),
               0);
-    EXPECT_EQ(Misses(page, GRect{104, 16, 184, 96}, [](int x, int y) { return Colour((x + 104) % 4, (y + 16) % 4); }), 0);
     const uint8_t* hatch = GHatchPattern::PatternBytes(kHatchCross);
     EXPECT_EQ(Misses(page, GRect{16, 104, 96, 184},
                      [&](int x, int y) { return (hatch[(y + 104) % 8] >> (7 - (x + 16) % 8) & 1) ? 0xFFFFFFu : 0u; }),

@@ -106,10 +106,10 @@ GDeviceFontList* BaseFonts() {
   const std::vector<int32_t> text = {4, 5, 6, 12};
   list->Add(GDeviceFontDescription(RWCString("Courier,Courier New,DejaVu Sans Mono,"), RWCString("Courier"), 4, text,
                                    400, 0, 48, 1, 1, 0, 0, 1));
-  list->Add(GDeviceFontDescription(RWCString("Helvetica,Arial,"), RWCString("Helvetica"), 4, text, 400, 0, 32, 0, 1,
+  list->Add(GDeviceFontDescription(RWCString("Helvetica,Arial,"), RWCString("Helvetica"), 4, text, 400, 0, 32, 0, 1, 0,
+                                   0, 1));
+  list->Add(GDeviceFontDescription(RWCString("ZapfDingbats,"), RWCString("ZapfDingbats"), 55, {55, 3}, 400, 0, 0, 0, 1,
                                    0, 0, 1));
-  list->Add(GDeviceFontDescription(RWCString("ZapfDingbats,"), RWCString("ZapfDingbats"), 55, {55, 3}, 400, 0, 0, 0,
-                                   1, 0, 0, 1));
   return list;
 }
 
@@ -266,9 +266,9 @@ TEST_F(PostScriptText, FontSupportAnswers) {
   for (const DeviceCase& c : deviceCases) {
     const RWCString* value = reinterpret_cast<const RWCString*>(1);
     GDeviceFontDescription* description = reinterpret_cast<GDeviceFontDescription*>(1);
-    EXPECT_EQ(generator_->QueryDeviceFontSupport(&c.info, c.request, 1, &value, c.info.italic, c.info.weight,
-                                                 &description),
-              c.answer)
+    EXPECT_EQ(
+        generator_->QueryDeviceFontSupport(&c.info, c.request, 1, &value, c.info.italic, c.info.weight, &description),
+        c.answer)
         << c.what;
     EXPECT_EQ(value, nullptr) << c.what;  // the base fonts carry no glyph sets
     if (c.resident) {
@@ -318,12 +318,14 @@ TEST_F(PostScriptText, ResidentMatching) {
   WithFonts();
   GFontInfo gothic = Info("Gothic");
   EXPECT_EQ(generator_->FindMatchingResidentFont(gothic), nullptr);
-  std::unique_ptr<GFont> wide(Font([] {
-    GFontInfo info = Info("Arial");
-    info.firstChar = 0;
-    info.lastChar = 767;
-    return info;
-  }(), 3, GFontInstanceSpec::kResidentFont));
+  std::unique_ptr<GFont> wide(Font(
+      [] {
+        GFontInfo info = Info("Arial");
+        info.firstChar = 0;
+        info.lastChar = 767;
+        return info;
+      }(),
+      3, GFontInstanceSpec::kResidentFont));
   std::unique_ptr<GFont> narrow(Font(Info("Courier New"), 3, GFontInstanceSpec::kResidentFont));
   GPostScriptDownloadedFontProxy* wideRecord = generator_->FindResidentFont(wide.get());
   GPostScriptDownloadedFontProxy* narrowRecord = generator_->FindResidentFont(narrow.get());
@@ -435,7 +437,8 @@ TEST_F(PostScriptText, FontSelection) {
 class OutlineText : public PostScriptText {
  protected:
   GPostScript* NewGenerator(GConfiguration* configuration) override {
-    auto* generator = new OutlineGenerator(RWCString("POSTSCRIPT"), nullptr, configuration, keys::peripherals::kGenerator);
+    auto* generator =
+        new OutlineGenerator(RWCString("POSTSCRIPT"), nullptr, configuration, keys::peripherals::kGenerator);
     generator->kind = kind_;
     outline_ = generator;
     return generator;
@@ -627,11 +630,13 @@ TEST_F(PostScriptText, TextRendersWhereItShould) {
   StartPage();
   WithFonts();
   // Resident Courier at 200 pixels (24 points) from (100, 400): the box 12..70 x 24..48 points.
-  ASSERT_EQ(Draw(Font([] {
-                   GFontInfo info = Info("Courier New");
-                   info.height = 200;
-                   return info;
-                 }(), 3, GFontInstanceSpec::kResidentFont),
+  ASSERT_EQ(Draw(Font(
+                     [] {
+                       GFontInfo info = Info("Courier New");
+                       info.height = 200;
+                       return info;
+                     }(),
+                     3, GFontInstanceSpec::kResidentFont),
                  "HH", {100, 400}, {120, 120}),
             kStatusOk);
   // Type 3 boxes at 4 x 4 scale would be too small to probe: a 10 x 4 glyph drawn from (600, 800).

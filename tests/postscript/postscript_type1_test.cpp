@@ -101,8 +101,14 @@ TEST(Type1Charstrings, NumbersTakeTheirShortestForm) {
     int32_t value;
     ByteList bytes;
   } cases[] = {
-      {0, {0x8B}},          {107, {0xF6}},       {-107, {0x20}},      {108, {0xF7, 0x00}},
-      {1131, {0xFA, 0xFF}}, {-108, {0xFB, 0x00}}, {-1131, {0xFE, 0xFF}}, {1132, {0xFF, 0x00, 0x00, 0x04, 0x6C}},
+      {0, {0x8B}},
+      {107, {0xF6}},
+      {-107, {0x20}},
+      {108, {0xF7, 0x00}},
+      {1131, {0xFA, 0xFF}},
+      {-108, {0xFB, 0x00}},
+      {-1131, {0xFE, 0xFF}},
+      {1132, {0xFF, 0x00, 0x00, 0x04, 0x6C}},
       {-1132, {0xFF, 0xFF, 0xFF, 0xFB, 0x94}},
   };
   for (const auto& c : cases) {
@@ -136,29 +142,29 @@ TEST(Type1Charstrings, EncryptionWithBothKeys) {
 // second contour whose move starts from the last point drawn.
 TEST(Type1Charstrings, OutlineBecomesRelativeCommands) {
   const ByteList outline = OutlineBuilder(10, 500, -20)
-                            .Contour(10, 0)
-                            .Record(kLine, {{10.75, 100}, {60, 100}})
-                            .Record(kCubic, {{70, 110}, {80, 120}, {90, 90}})
-                            .Record(kQuadratic, {{100, 100}, {120, 80}, {130, 60}})
-                            .Record(kQuadratic, {{500, 500}})
-                            .Contour(200, 60)
-                            .Record(kLine, {{250, -0.5}})
-                            .Done();
+                               .Contour(10, 0)
+                               .Record(kLine, {{10.75, 100}, {60, 100}})
+                               .Record(kCubic, {{70, 110}, {80, 120}, {90, 90}})
+                               .Record(kQuadratic, {{100, 100}, {120, 80}, {130, 60}})
+                               .Record(kQuadratic, {{500, 500}})
+                               .Contour(200, 60)
+                               .Record(kLine, {{250, -0.5}})
+                               .Done();
   ByteList charstring;
   ASSERT_EQ(PslibBuildCharstring(outline.data(), outline.size(), -1, charstring), PslibOutlineResult::kBuilt);
   const ByteList expected = {
-      0x47, 0x24, 0xB5, 0xCA,                    // lead bytes
-      149, 119, 0xF8, 0x88, 139, 12, 7,          // 10 -20 500 0 sbw
-      159, 4,                                    // 20 vmoveto: from (10, -20) to (10, 0)
-      239, 7,                                    // 100 vlineto (10.75 is 10)
-      189, 6,                                    // 50 hlineto
-      149, 149, 149, 149, 149, 109, 8,           // 10 10 10 10 10 -30 rrcurveto
-      145, 145, 146, 139, 146, 133, 8,           // to the midpoint (110, 90): c1 (96, 96), c2 (103, 96)
-      145, 132, 146, 129, 146, 126, 8,           // to (130, 60): c1 (116, 83), c2 (123, 73)
-      9,                                         // closepath; the one-point record drew nothing
-      209, 22,                                   // 70 hmoveto: from (130, 60), not from (10, 0)
-      189, 78, 5,                                // 50 -61 rlineto (-0.5 is -1)
-      9, 14};                                    // closepath endchar
+      0x47, 0x24, 0xB5, 0xCA,               // lead bytes
+      149,  119,  0xF8, 0x88, 139, 12,  7,  // 10 -20 500 0 sbw
+      159,  4,                              // 20 vmoveto: from (10, -20) to (10, 0)
+      239,  7,                              // 100 vlineto (10.75 is 10)
+      189,  6,                              // 50 hlineto
+      149,  149,  149,  149,  149, 109, 8,  // 10 10 10 10 10 -30 rrcurveto
+      145,  145,  146,  139,  146, 133, 8,  // to the midpoint (110, 90): c1 (96, 96), c2 (103, 96)
+      145,  132,  146,  129,  146, 126, 8,  // to (130, 60): c1 (116, 83), c2 (123, 73)
+      9,                                    // closepath; the one-point record drew nothing
+      209,  22,                             // 70 hmoveto: from (130, 60), not from (10, 0)
+      189,  78,   5,                        // 50 -61 rlineto (-0.5 is -1)
+      9,    14};                            // closepath endchar
   EXPECT_EQ(charstring, expected);
   // A given advance replaces the header's.
   ASSERT_EQ(PslibBuildCharstring(outline.data(), outline.size(), 600, charstring), PslibOutlineResult::kBuilt);
@@ -248,8 +254,7 @@ class SyntheticOutlineFont : public GTTFont {
  public:
   SyntheticOutlineFont(GFontImp* implementation, std::shared_ptr<Glyphs> glyphs)
       : GTTFont(implementation, nullptr), glyphs_(std::move(glyphs)) {}
-  uint32_t GetGlyphOutline(int32_t, uint16_t glyph, uint16_t, GByteBuffer** out, int32_t, int32_t,
-                           GFontInfo) override {
+  uint32_t GetGlyphOutline(int32_t, uint16_t glyph, uint16_t, GByteBuffer** out, int32_t, int32_t, GFontInfo) override {
     glyphs_->asked.push_back(glyph);
     *out = nullptr;
     auto found = glyphs_->outlines.find(glyph);
@@ -654,8 +659,8 @@ TEST_F(Type1Text, DejaVuSansGlyphsMatchTheirGlyfBoxes) {
       const uint8_t* p = held->GetData();
       const int originX = start.x + int(i) * step;
       // The ink found inside the glyph's cell.
-      const InkBox ink = FindInk(result.pages[0], originX - 20, start.y - kHeight, originX + step - 5,
-                                 start.y + kHeight / 2);
+      const InkBox ink =
+          FindInk(result.pages[0], originX - 20, start.y - kHeight, originX + step - 5, start.y + kHeight / 2);
       ASSERT_FALSE(ink.Empty()) << "no ink";
       EXPECT_NEAR(ink.left, originX + BigEndian16(p + 2) * scale, 1.0);
       EXPECT_NEAR(ink.bottom, start.y - BigEndian16(p + 4) * scale, 1.0);

@@ -12,9 +12,9 @@
 #include "tests/fonts/font_factory.h"
 #include "tests/fonts/memory_pool.h"
 #include "tests/fonts/truetype_builder.h"
-#include "tests/support/memory_font_file.h"
 #include "tests/postscript/ps_page.h"
 #include "tests/support/ghostscript.h"
+#include "tests/support/memory_font_file.h"
 #include "tests/support/test_font.h"
 
 #include <gtest/gtest.h>
@@ -78,11 +78,11 @@ FontBytes Composite() {
 std::vector<ttbuild::Table> TinyTables() {
   auto glyfAndLoca = ttbuild::GlyfAndLoca({{}, Simple(0x11), Simple(0x22), Composite()}, false);
   const FontBytes cmap = cmapbuild::Cmap({{3, 1,
-                                       cmapbuild::Format4({{0x1F, 0x1F, uint16_t(1 - 0x1F), {}},
-                                                           {0x41, 0x42, uint16_t(1 - 0x41), {}},
-                                                           {0x61, 0x6B, 0, std::vector<uint16_t>(11, 1)},
-                                                           {0xC4, 0xC4, uint16_t(3 - 0xC4), {}},
-                                                           {0x141, 0x141, uint16_t(2 - 0x141), {}}})}});
+                                           cmapbuild::Format4({{0x1F, 0x1F, uint16_t(1 - 0x1F), {}},
+                                                               {0x41, 0x42, uint16_t(1 - 0x41), {}},
+                                                               {0x61, 0x6B, 0, std::vector<uint16_t>(11, 1)},
+                                                               {0xC4, 0xC4, uint16_t(3 - 0xC4), {}},
+                                                               {0x141, 0x141, uint16_t(2 - 0x141), {}}})}});
   return {
       {"cmap", cmap},
       {"glyf", glyfAndLoca.first},
@@ -264,16 +264,15 @@ TEST_F(Type42, TrueTypeTextIsSentAsType42) {
   // Glyph 1 at 0, then the composite at 24 and its second component at 12 (the first was sent),
   // each into the glyf string, which follows the image's string in the array.
   const std::string insertions = "\r\n fontstring007000 1 get<\r\n" + Hex(Simple(0x11)) + "> 0 exch putinterval \r\n" +
-                                 "\r\n fontstring007000 1 get<\r\n" + Hex(Composite()) +
-                                 "> 24 exch putinterval \r\n" + "\r\n fontstring007000 1 get<\r\n" +
-                                 Hex(Simple(0x22)) + "> 12 exch putinterval \r\n";
+                                 "\r\n fontstring007000 1 get<\r\n" + Hex(Composite()) + "> 24 exch putinterval \r\n" +
+                                 "\r\n fontstring007000 1 get<\r\n" + Hex(Simple(0x22)) + "> 12 exch putinterval \r\n";
   const size_t inserted = bytes.find(insertions, defined);
   ASSERT_NE(inserted, std::string::npos) << bytes;
   EXPECT_EQ(Count(bytes, " exch putinterval \r\n"), 3u);
   EXPECT_EQ(Count(bytes, "CharStrings get"), 0u) << "each code's name already shows its glyph";
-  EXPECT_NE(bytes.find("100 200 Q\r\n[  100  0  0 -100  0 0 ]  0  /F007000 DF \r\n<41C441> [60 70 60 ] 0  XS\r\n",
-                       inserted),
-            std::string::npos)
+  EXPECT_NE(
+      bytes.find("100 200 Q\r\n[  100  0  0 -100  0 0 ]  0  /F007000 DF \r\n<41C441> [60 70 60 ] 0  XS\r\n", inserted),
+      std::string::npos)
       << bytes;
 
   // A run whose glyphs were all sent writes no font data.
@@ -287,8 +286,8 @@ TEST_F(Type42, TrueTypeTextIsSentAsType42) {
 
 // A font read back from a page file has no font behind it, only what its file kept: the
 // download tables, "loca" and the length and checksum of "glyf" (held for a PostScript printer)
-// and the glyph programs its texts were prepared with.  Its Type 42 font is the live font's, byte for byte; a face download,
-// which needs the whole of "glyf", is refused with nothing of the font written.
+// and the glyph programs its texts were prepared with.  Its Type 42 font is the live font's, byte for byte; a face
+// download, which needs the whole of "glyf", is refused with nothing of the font written.
 TEST_F(Type42, AFontWithOnlyItsFilesCachesSendsTheSameType42Font) {
   StartType42Page();
   const std::vector<ttbuild::Table> tables = TinyTables();
@@ -320,9 +319,8 @@ TEST_F(Type42, AFontWithOnlyItsFilesCachesSendsTheSameType42Font) {
   const size_t imageStart = strings + std::strlen("/fontstring007000 [<\r\n");
   EXPECT_EQ(WithoutLineEnds(bytes.substr(imageStart, imageEnd - imageStart)), Hex(TinyImage(tables)));
   const std::string insertions = "\r\n fontstring007000 1 get<\r\n" + Hex(Simple(0x11)) + "> 0 exch putinterval \r\n" +
-                                 "\r\n fontstring007000 1 get<\r\n" + Hex(Composite()) +
-                                 "> 24 exch putinterval \r\n" + "\r\n fontstring007000 1 get<\r\n" +
-                                 Hex(Simple(0x22)) + "> 12 exch putinterval \r\n";
+                                 "\r\n fontstring007000 1 get<\r\n" + Hex(Composite()) + "> 24 exch putinterval \r\n" +
+                                 "\r\n fontstring007000 1 get<\r\n" + Hex(Simple(0x22)) + "> 12 exch putinterval \r\n";
   EXPECT_NE(bytes.find(insertions, imageEnd), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("/F007000 DF \r\n<41C441> [60 70 60 ] 0  XS\r\n"), std::string::npos) << bytes;
 
@@ -653,7 +651,8 @@ TEST_F(Type42, DejaVuSansRendersInsideEachGlyphBox) {
     for (int px = 0; px < page.width; ++px) {
       if (page.Gray(px, y) >= 128) continue;
       bool in = false;
-      for (const Box& b : boxes) in = in || (px >= b.left - 1 && px < b.right + 1 && y >= b.top - 1 && y < b.bottom + 1);
+      for (const Box& b : boxes)
+        in = in || (px >= b.left - 1 && px < b.right + 1 && y >= b.top - 1 && y < b.bottom + 1);
       line += in ? 0 : 1;
     }
   EXPECT_EQ(line, 0) << "ink outside every glyph box";

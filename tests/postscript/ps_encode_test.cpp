@@ -11,9 +11,7 @@
 
 namespace {
 
-std::string Bytes(const std::vector<uint8_t>& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 static_assert(PsPackOperator("O") == 0x4F);
 static_assert(PsPackOperator("AP") == 0x5041);
@@ -30,7 +28,7 @@ TEST(PsEncodeTest, OperatorNamesTakeOneToFourCharacters) {
       {0x5041, "AP"},
       {0x535958, "XYS"},
       {0x44434241, "ABCD"},
-      {0, std::string(1, '\0')},         // one zero byte: white space to the interpreter
+      {0, std::string(1, '\0')},               // one zero byte: white space to the interpreter
       {0x41000042, std::string("B\0\0A", 4)},  // the highest byte decides the length
   };
   for (const Case& c : cases) {
@@ -45,7 +43,9 @@ TEST(PsEncodeTest, IntegersEndWithABlank) {
     int32_t value;
     const char* text;
   };
-  const Case cases[] = {{0, "0 "}, {123, "123 "}, {-7, "-7 "},
+  const Case cases[] = {{0, "0 "},
+                        {123, "123 "},
+                        {-7, "-7 "},
                         {std::numeric_limits<int32_t>::min(), "-2147483648 "},
                         {std::numeric_limits<int32_t>::max(), "2147483647 "}};
   for (const Case& c : cases) {
@@ -69,7 +69,7 @@ TEST(PsEncodeTest, RealNumbersHaveASignPlaceAndFourDecimals) {
       {2.25, " 2.2500 "},
       {-0.5, "-.5000 "},
       {0, " 0 "},
-      {0.0625, " .0625 "},   // three leading zeros would be wrong: one is the pad
+      {0.0625, " .0625 "},  // three leading zeros would be wrong: one is the pad
       {0.0005, " .0005 "},
       {0.05, " .0500 "},
       {1000.0625, " 1000.0625 "},
@@ -109,8 +109,7 @@ TEST(PsEncodeTest, RealsWriteOnlyTheNonZeroParts) {
 
 TEST(PsEncodeTest, RealsThatCannotBeWrittenGiveNothing) {
   const GReal bad[] = {GReal(std::nanf("")), GReal(std::numeric_limits<float>::infinity()),
-                       GReal(-std::numeric_limits<float>::infinity()), GReal(3e9f),
-                       GReal(-3e9f)};
+                       GReal(-std::numeric_limits<float>::infinity()), GReal(3e9f), GReal(-3e9f)};
   for (GReal value : bad) {
     char out[kPsRealMaxSize];
     EXPECT_EQ(PsFormatReal(value, out), 0u) << value.ToFloat();
@@ -141,8 +140,8 @@ TEST(PsEncodeTest, HexRunBreaksAfter78DigitsAndCarriesItsColumn) {
       {0, 1, "AA", 2},
       {0, 39, digits78 + "\r\n", 0},
       {0, 40, digits78 + "\r\nAA", 2},
-      {74, 1, "AA", 76},         // 76 digits: the line goes on
-      {76, 1, "AA\r\n", 0},      // 78: it ends
+      {74, 1, "AA", 76},     // 76 digits: the line goes on
+      {76, 1, "AA\r\n", 0},  // 78: it ends
       {76, 2, "AA\r\nAA", 2},
       {10, 0, "", 10},
       {0, 78, digits78 + "\r\n" + digits78 + "\r\n", 0},
@@ -160,8 +159,7 @@ TEST(PsEncodeTest, HexRunBreaksAfter78DigitsAndCarriesItsColumn) {
 
 std::string Ascii85(const std::string& in, bool final, PsAscii85Group* group) {
   std::vector<uint8_t> out(PsAscii85MaxSize(in.size()));
-  size_t length = PsEncodeAscii85(reinterpret_cast<const uint8_t*>(in.data()), in.size(), final,
-                                  group, out.data());
+  size_t length = PsEncodeAscii85(reinterpret_cast<const uint8_t*>(in.data()), in.size(), final, group, out.data());
   EXPECT_LE(length, out.size());
   out.resize(length);
   return Bytes(out);
@@ -177,7 +175,7 @@ TEST(PsEncodeTest, Ascii85Groups) {
   const Case cases[] = {
       {"Man ", false, "9jqo^", 0},
       {std::string(4, '\0'), false, "z", 0},
-      {"\xFF", true, "rr", 0},               // one byte: two characters
+      {"\xFF", true, "rr", 0},  // one byte: two characters
       {"Man", true, "9jqo", 0},
       {std::string(2, '\0'), true, "!!!", 0},  // a partial zero group is never "z"
       {"x", true, "GQ", 0},
@@ -215,8 +213,7 @@ TEST(PsEncodeTest, Ascii85LinesHold65To69Characters) {
   EXPECT_EQ(Ascii85(thirteen + "Man ", false, &group), line65 + "\r\n9jqo^");
   // 64 "z" and one group of five: the group takes the line to 69.
   std::string zeros(64 * 4, '\0');
-  EXPECT_EQ(Ascii85(zeros + "Man " + "Man ", false, &group),
-            std::string(64, 'z') + "9jqo^\r\n9jqo^");
+  EXPECT_EQ(Ascii85(zeros + "Man " + "Man ", false, &group), std::string(64, 'z') + "9jqo^\r\n9jqo^");
   // 65 "z": the line ends at 65.
   EXPECT_EQ(Ascii85(std::string(65 * 4, '\0'), false, &group), std::string(65, 'z') + "\r\n");
 }

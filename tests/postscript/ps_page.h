@@ -63,7 +63,8 @@ class PageFixture : public ::testing::Test {
   void StartPage(const JobValues& job) {
     GConfiguration* configuration = new GConfiguration(keys::peripheral::kConfiguration);
     MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
-    matrices->AddChild(new GDitherMatrix(2, 2, kThresholds, uint16_t(job.resolution), uint16_t(job.resolution), 1, 0, 1));
+    matrices->AddChild(
+        new GDitherMatrix(2, 2, kThresholds, uint16_t(job.resolution), uint16_t(job.resolution), 1, 0, 1));
     configuration->AddChild(matrices);
     generator_ = NewGenerator(configuration);
     holder_ = GCountedHandle(generator_);

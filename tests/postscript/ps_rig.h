@@ -31,8 +31,7 @@ inline void Put(PslibWriter& writer, const std::string& text) {
   PslibWriteBytes(writer, reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
 }
 
-inline std::string Job(const std::function<void(PslibWriter&)>& page,
-                       const JobShape& shape = JobShape()) {
+inline std::string Job(const std::function<void(PslibWriter&)>& page, const JobShape& shape = JobShape()) {
   StringSink sink;
   PslibWriter writer(&sink);
   writer.eightBitMode = shape.eightBit;
@@ -46,12 +45,13 @@ inline std::string Job(const std::function<void(PslibWriter&)>& page,
   }
   EXPECT_EQ(PslibWriteProcSet(writer, kPslibStandardProcSet), kStatusOk);
   EXPECT_EQ(PslibWriteProcSet(writer, kPslibWin35ProcSet), kStatusOk);
-  Put(writer, "%%EndProlog\r\n\r\n%%BeginSetup\r\n<< /PageSize [" + std::to_string(shape.width) +
-                  " " + std::to_string(shape.height) + "] >> setpagedevice\r\n");
+  Put(writer, "%%EndProlog\r\n\r\n%%BeginSetup\r\n<< /PageSize [" + std::to_string(shape.width) + " " +
+                  std::to_string(shape.height) + "] >> setpagedevice\r\n");
   EXPECT_EQ(PslibBeginProcSet(writer, kPslibStandardProcSet), kStatusOk);
   EXPECT_EQ(PslibBeginProcSet(writer, kPslibWin35ProcSet), kStatusOk);
-  Put(writer, "/pagegstatesave gstate def\r\n%%EndSetup\r\n%%Page: 1 1\r\n%%BeginPageSetup\r\n"
-              "gsave\r\n/MOVE 1 def\r\n%%EndPageSetup\r\n");
+  Put(writer,
+      "/pagegstatesave gstate def\r\n%%EndSetup\r\n%%Page: 1 1\r\n%%BeginPageSetup\r\n"
+      "gsave\r\n/MOVE 1 def\r\n%%EndPageSetup\r\n");
   if (shape.pageMatrix) {
     Put(writer, "AF\r\n0 " + std::to_string(shape.height) + " AE\r\n1 -1 AC\r\n");
   }

@@ -12,9 +12,7 @@
 
 namespace {
 
-std::string TextOf(const PsText& text) {
-  return std::string(reinterpret_cast<const char*>(text.bytes), text.length);
-}
+std::string TextOf(const PsText& text) { return std::string(reinterpret_cast<const char*>(text.bytes), text.length); }
 
 const std::string kComments =
     "%%Creator: QX/Brindle PS2 Driver\r\n"
@@ -67,37 +65,36 @@ TEST_F(PslibDocumentTest, HeaderWithErrorHandlerAnd8BitMode) {
   size_t second = header.find("\r\n%%Copyright: ", start.size());
   ASSERT_NE(second, std::string::npos);
   size_t title = header.find("\r\n", second + 2) + 2;
-  const std::string expected =
-      "%%Title: Untitled Document\r\n" + kComments +
-      "%%BeginResource: file QX_PS_ErrorHandler 1.0 0\r\n" + TextOf(kPsErrorHandlerText) +
-      "%%EndResource\r\n"
-      "%%BeginResource: procset QX_Standard_Proc 1.0 0\r\n/QX_Standard_Proc " +
-      TextOf(kPsStandardProcSetText) +
-      "%%EndResource\r\n"
-      "%%BeginResource: procset MS_Win35_Proc 3 1\r\n/MS_Win35_Proc " +
-      TextOf(kPsWin35ProcSetText) +
-      "%%EndResource\r\n"
-      "%%EndProlog\r\n"
-      "\r\n"
-      "%%BeginSetup\r\n"
-      "<</ProcessColorModel /DeviceGray>> setpagedevice\r\n" +
-      kLevelCheck +
-      "[{\r\n<</HWResolution [600 600]\r\n>> setpagedevice\r\n} stopped cleartomark\r\n"
-      "[{\r\n"
-      "<</PostRenderingEnhance false\r\n"
-      "/Install\r\n"
-      "{\r\n"
-      "/DefaultColorRendering600 /ColorRendering findresource setcolorrendering\r\n"
-      "/DefaultHalftone600 /Halftone findresource sethalftone\r\n"
-      "{} settransfer false setstrokeadjust\r\n"
-      "}\r\n"
-      ">> setpagedevice\r\n"
-      "} stopped cleartomark\r\n"
-      "106.0 45.0 currentscreen exch pop exch pop setscreen\r\n"
-      "QX_Standard_Proc begin\r\n"
-      "MS_Win35_Proc begin\r\n"
-      "/pagegstatesave gstate def\r\n"
-      "%%EndSetup\r\n";
+  const std::string expected = "%%Title: Untitled Document\r\n" + kComments +
+                               "%%BeginResource: file QX_PS_ErrorHandler 1.0 0\r\n" + TextOf(kPsErrorHandlerText) +
+                               "%%EndResource\r\n"
+                               "%%BeginResource: procset QX_Standard_Proc 1.0 0\r\n/QX_Standard_Proc " +
+                               TextOf(kPsStandardProcSetText) +
+                               "%%EndResource\r\n"
+                               "%%BeginResource: procset MS_Win35_Proc 3 1\r\n/MS_Win35_Proc " +
+                               TextOf(kPsWin35ProcSetText) +
+                               "%%EndResource\r\n"
+                               "%%EndProlog\r\n"
+                               "\r\n"
+                               "%%BeginSetup\r\n"
+                               "<</ProcessColorModel /DeviceGray>> setpagedevice\r\n" +
+                               kLevelCheck +
+                               "[{\r\n<</HWResolution [600 600]\r\n>> setpagedevice\r\n} stopped cleartomark\r\n"
+                               "[{\r\n"
+                               "<</PostRenderingEnhance false\r\n"
+                               "/Install\r\n"
+                               "{\r\n"
+                               "/DefaultColorRendering600 /ColorRendering findresource setcolorrendering\r\n"
+                               "/DefaultHalftone600 /Halftone findresource sethalftone\r\n"
+                               "{} settransfer false setstrokeadjust\r\n"
+                               "}\r\n"
+                               ">> setpagedevice\r\n"
+                               "} stopped cleartomark\r\n"
+                               "106.0 45.0 currentscreen exch pop exch pop setscreen\r\n"
+                               "QX_Standard_Proc begin\r\n"
+                               "MS_Win35_Proc begin\r\n"
+                               "/pagegstatesave gstate def\r\n"
+                               "%%EndSetup\r\n";
   EXPECT_EQ(header.substr(title), expected);
   EXPECT_EQ(writer_.pageCount, 0);
   EXPECT_FALSE(writer_.levelCheckPending);

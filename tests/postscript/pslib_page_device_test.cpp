@@ -225,7 +225,8 @@ TEST_F(PslibPageDeviceTest, OrientationTable) {
     std::string placement;  // between AF and the scale
   };
   const Case cases[] = {
-      {0, 0, "0 792 AE\r\n"},   {0, 1, "0 792 AE\r\n"},
+      {0, 0, "0 792 AE\r\n"},
+      {0, 1, "0 792 AE\r\n"},
       // Stored long edge first (792 x 612): AF's quarter turn is undone before the placement.
       {1, 0, "0 792 AE\r\n-90 AD\r\n0 612 AE\r\n"},
       {1, 1, "90 AD\r\n"},

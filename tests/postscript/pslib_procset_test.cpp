@@ -10,9 +10,7 @@
 
 namespace {
 
-std::string Body(const PsText& text) {
-  return std::string(reinterpret_cast<const char*>(text.bytes), text.length);
-}
+std::string Body(const PsText& text) { return std::string(reinterpret_cast<const char*>(text.bytes), text.length); }
 
 class PslibProcSetTest : public ::testing::Test {
  protected:
@@ -56,8 +54,8 @@ TEST_F(PslibProcSetTest, ResourceFraming) {
   EXPECT_EQ(Take(), "%%BeginResource: procset QX_Standard_Proc 1.0 0\r\n/QX_Standard_Proc " +
                         Body(kPsStandardProcSetText) + "%%EndResource\r\n");
   ASSERT_EQ(PslibWriteProcSet(writer_, 1), kStatusOk);
-  EXPECT_EQ(Take(), "%%BeginResource: procset MS_Win35_Proc 3 1\r\n/MS_Win35_Proc " +
-                        Body(kPsWin35ProcSetText) + "%%EndResource\r\n");
+  EXPECT_EQ(Take(), "%%BeginResource: procset MS_Win35_Proc 3 1\r\n/MS_Win35_Proc " + Body(kPsWin35ProcSetText) +
+                        "%%EndResource\r\n");
   EXPECT_EQ(writer_.procSetsSent, 3u);
   // The standard body ends its last line: the end comment starts a line of its own, where a DSC
   // reader looks for it.

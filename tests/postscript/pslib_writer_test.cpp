@@ -56,7 +56,6 @@ TEST_F(PslibWriterTest, AStringIsNeverSplit) {
   sink_.Clear();
   EXPECT_EQ(Take(), "de");
 
-
   sink_.Clear();
   Fill(8190);
   PslibWriteString(writer_, "abc");
@@ -85,9 +84,12 @@ TEST_F(PslibWriterTest, WithoutASinkNothingNeedingRoomIsStored) {
   // Each write that needs room keeps the missing sink; the buffer keeps its bytes.
   const uint8_t one = 'y';
   const std::function<void()> writes[] = {
-      [&] { PslibWriteBytes(writer, &one, 1); },   [&] { PslibWriteString(writer, "abc"); },
-      [&] { PslibWriteInt(writer, 5); },           [&] { PslibFlush(writer); },
-      [&] { PslibWriteHexBytes(writer, &one, 1); }, [&] { PslibWriteQuotedBinary(writer, &one, 1); },
+      [&] { PslibWriteBytes(writer, &one, 1); },
+      [&] { PslibWriteString(writer, "abc"); },
+      [&] { PslibWriteInt(writer, 5); },
+      [&] { PslibFlush(writer); },
+      [&] { PslibWriteHexBytes(writer, &one, 1); },
+      [&] { PslibWriteQuotedBinary(writer, &one, 1); },
   };
   for (const auto& write : writes) {
     write();
@@ -113,25 +115,19 @@ TEST_F(PslibWriterTest, Operators) {
       {"O end", [](PslibWriter& w) { return PslibWriteOperator(w, 0x4F, true); }, "O\r\n"},
       {"AP blank", [](PslibWriter& w) { return PslibWriteOperator(w, 0x5041, false); }, "AP "},
       {"XYS", [](PslibWriter& w) { return PslibOperator(w, PsPackOperator("XYS")); }, "XYS "},
-      {"ABCD", [](PslibWriter& w) { return PslibEndOperator(w, PsPackOperator("ABCD")); },
-       "ABCD\r\n"},
+      {"ABCD", [](PslibWriter& w) { return PslibEndOperator(w, PsPackOperator("ABCD")); }, "ABCD\r\n"},
       {"Operator 0", [](PslibWriter& w) { return PslibOperator(w, 0); }, ""},
-      {"EndOperator 0", [](PslibWriter& w) { return PslibEndOperator(w, 0); },
-       std::string("\0\r\n", 3)},
+      {"EndOperator 0", [](PslibWriter& w) { return PslibEndOperator(w, 0); }, std::string("\0\r\n", 3)},
       {"IntOp", [](PslibWriter& w) { return PslibIntOp(w, 5, PsPackOperator("V")); }, "5 V "},
       {"IntOp alone", [](PslibWriter& w) { return PslibIntOp(w, 7, 0); }, "7 "},
-      {"RealOp", [](PslibWriter& w) { return PslibRealOp(w, -90, PsPackOperator("AD")); },
-       "-90 AD "},
-      {"IntIntOp", [](PslibWriter& w) { return PslibIntIntOp(w, 3, -4, PsPackOperator("AE")); },
-       "3 -4 AE "},
+      {"RealOp", [](PslibWriter& w) { return PslibRealOp(w, -90, PsPackOperator("AD")); }, "-90 AD "},
+      {"IntIntOp", [](PslibWriter& w) { return PslibIntIntOp(w, 3, -4, PsPackOperator("AE")); }, "3 -4 AE "},
       {"RealRealOp",
        [](PslibWriter& w) {
-         return PslibRealRealOp(w, GReal(72) / GReal(600), GReal(-72) / GReal(300),
-                                PsPackOperator("AC"));
+         return PslibRealRealOp(w, GReal(72) / GReal(600), GReal(-72) / GReal(300), PsPackOperator("AC"));
        },
        ".1200 -.2400 AC "},
-      {"RectOp", [](PslibWriter& w) { return PslibRectOp(w, 10, 20, 30, 40, PsPackOperator("B")); },
-       "10 20 30 40 B "},
+      {"RectOp", [](PslibWriter& w) { return PslibRectOp(w, 10, 20, 30, 40, PsPackOperator("B")); }, "10 20 30 40 B "},
   };
   for (const Case& c : cases) {
     c.write(writer_);
@@ -184,15 +180,15 @@ TEST(PslibFormatTest, ConversionsInAPattern) {
   const Case cases[] = {
       {"%d %d ", {0, -2147483648LL}, "0 -2147483648 "},
       {"/F%03d%03d", {7, 12}, "/F007012"},
-      {"%03d", {1234}, "1234"},        // wider than the width: every digit
-      {"%03d", {-5}, "-005"},          // the sign before the padding
+      {"%03d", {1234}, "1234"},  // wider than the width: every digit
+      {"%03d", {-5}, "-005"},    // the sign before the padding
       {"%ld string ", {4294967295LL}, "4294967295 string "},
       {" %u  ", {65535}, " 65535  "},
       {"/G%02X %u RD ", {0x0A, 9}, "/G0A 9 RD "},
       {"/G%02X", {0xFF}, "/GFF"},
       {"%d.%d %d.%d ", {106, 0, 45, 0}, "106.0 45.0 "},
       {"t3mF %%Font Delete", {}, "t3mF %Font Delete"},
-      {"[%d %d]", {3}, "[3 0]"},       // a conversion without a value
+      {"[%d %d]", {3}, "[3 0]"},  // a conversion without a value
       {"no numbers", {1}, "no numbers"},
   };
   for (const Case& c : cases) EXPECT_EQ(PslibFormat(c.pattern, c.values), c.text) << c.pattern;
@@ -364,8 +360,8 @@ TEST_F(PslibWriterTest, MaskOperationsAreKnownByTheKeptCode) {
     uint16_t code;
     bool mask;
   };
-  const Case cases[] = {{34, true},  {136, true}, {184, true}, {186, true}, {226, true},
-                        {204, false}, {0, false}, {35, false}, {170, false}};
+  const Case cases[] = {{34, true},   {136, true}, {184, true}, {186, true}, {226, true},
+                        {204, false}, {0, false},  {35, false}, {170, false}};
   for (const Case& c : cases) {
     PslibSetRop(writer_, c.code);
     EXPECT_EQ(writer_.ropCode, c.code);

@@ -1,9 +1,9 @@
 // The factory base: locks made once under the global lock, unique names, and the buffers of
 // stored objects, over a platform double that keeps binary values in memory.
+#include "engine/services/osfactry.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/services/error_report.h"
-#include "engine/services/osfactry.h"
 #include "engine/services/stream_wrapper.h"
 #include "tests/support/scripted_lock.h"
 

@@ -1,8 +1,8 @@
 // Providers, the registry and the port-name classes.
+#include "engine/services/provider.h"
 #include "engine/core/attribute.h"
 #include "engine/core/persistent.h"
 #include "engine/services/memory_channel.h"
-#include "engine/services/provider.h"
 #include "engine/services/spooler_provider.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
@@ -143,9 +143,10 @@ TEST(Provider, SpoolerProviderStreamLayout) {
     ASSERT_TRUE(stream.good());
   }
   // Root part (version 1, key, serial), the provider's version 1, the spooler provider's 1.
-  const std::string expected("\x01\x00\x00\x00\x07\x00\x00\x00\x03\x00\x00\x00"
-                             "\x01\x00\x00\x00\x01\x00\x00\x00",
-                             20);
+  const std::string expected(
+      "\x01\x00\x00\x00\x07\x00\x00\x00\x03\x00\x00\x00"
+      "\x01\x00\x00\x00\x01\x00\x00\x00",
+      20);
   EXPECT_EQ(out.str(), expected);
   EXPECT_EQ(provider.binaryStoreSize(), 20u);
 
@@ -163,12 +164,30 @@ TEST(PortName, Classes) {
     const char16_t* name;
     int kind;
   } cases[] = {
-      {u"\\\\server\\printer", 5}, {u"\\\\", 5},          {u"\\server", 0},     {u"LPT1:", 3},
-      {u"lpt1", 3},                {u"Lpt9:", 3},         {u"LPT10:", 1},       {u"LPT10", 0},
-      {u"LPT:", 1},                {u"LPTx:", 1},         {u"LPT1::", 1},       {u"COM2:", 4},
-      {u"com3", 4},                {u"cOm1", 4},          {u"COM12:", 1},       {u"FILE:", 2},
-      {u"file:", 2},               {u"File:", 2},         {u"FILE:x", 0},       {u"NUL:", 1},
-      {u"Ne01:", 1},               {u"IP_10.0.0.1", 0},   {u"", 0},             {u":", 1},
+      {u"\\\\server\\printer", 5},
+      {u"\\\\", 5},
+      {u"\\server", 0},
+      {u"LPT1:", 3},
+      {u"lpt1", 3},
+      {u"Lpt9:", 3},
+      {u"LPT10:", 1},
+      {u"LPT10", 0},
+      {u"LPT:", 1},
+      {u"LPTx:", 1},
+      {u"LPT1::", 1},
+      {u"COM2:", 4},
+      {u"com3", 4},
+      {u"cOm1", 4},
+      {u"COM12:", 1},
+      {u"FILE:", 2},
+      {u"file:", 2},
+      {u"File:", 2},
+      {u"FILE:x", 0},
+      {u"NUL:", 1},
+      {u"Ne01:", 1},
+      {u"IP_10.0.0.1", 0},
+      {u"", 0},
+      {u":", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ClassifyPortName(RWWString(c.name)), c.kind) << RWWString(c.name).toAscii();

@@ -88,10 +88,8 @@ TEST_F(ReporterTest, LockFailuresAreReportedAndTheWorkGoesOn) {
     std::vector<int> ids;
     std::vector<int> lines;
   } cases[] = {
-      {1, 0, {301}, {10}},
-      {-1, 0, {301}, {10}},
-      {0, -2, {302}, {20}},
-      {0, -1, {}, {}},  // only -2 means a failed release
+      {1, 0, {301}, {10}},           {-1, 0, {301}, {10}},
+      {0, -2, {302}, {20}},          {0, -1, {}, {}},  // only -2 means a failed release
       {5, -2, {301, 302}, {10, 20}},
   };
   for (const Case& c : cases) {

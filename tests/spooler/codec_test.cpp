@@ -30,15 +30,18 @@ TEST(StoreCodec, LayoutOfOneValue) {
   std::vector<uint8_t> bytes = EncodeStore(contents);
   const std::string expected(
       "TRVPSTOR"
-      "\x02\x00\x00\x00"              // version
-      "\x01\x00\x00\x00"              // one value
-      "\x02\x00\x00\x00" "A\x00" "b\x00"
-      "\x04\x00\x00\x00"              // REG_DWORD
-      "\x04\x00\x00\x00" "\x01\x00\x00\x00"
-      "\x00\x00\x00\x00"              // no forms
-      "\x00\x00\x00\x00"              // no DEVMODE
-      "\x00\x00\x00\x00"              // no publishing action
-      "\x00\x00\x00\x00",             // no object GUID
+      "\x02\x00\x00\x00"  // version
+      "\x01\x00\x00\x00"  // one value
+      "\x02\x00\x00\x00"
+      "A\x00"
+      "b\x00"
+      "\x04\x00\x00\x00"  // REG_DWORD
+      "\x04\x00\x00\x00"
+      "\x01\x00\x00\x00"
+      "\x00\x00\x00\x00"   // no forms
+      "\x00\x00\x00\x00"   // no DEVMODE
+      "\x00\x00\x00\x00"   // no publishing action
+      "\x00\x00\x00\x00",  // no object GUID
       8 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4);
   ASSERT_EQ(bytes.size(), expected.size() + 4);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end() - 4), Bytes(expected));
@@ -70,10 +73,11 @@ TEST(StoreCodec, RoundTripKeepsEverything) {
 TEST(StoreCodec, VersionOneStoreReadsWithoutPublishingState) {
   std::string body(
       "TRVPSTOR"
-      "\x01\x00\x00\x00"              // version 1
-      "\x00\x00\x00\x00"              // no values
-      "\x00\x00\x00\x00"              // no forms
-      "\x02\x00\x00\x00" "\x07\x09",  // a 2-byte DEVMODE
+      "\x01\x00\x00\x00"  // version 1
+      "\x00\x00\x00\x00"  // no values
+      "\x00\x00\x00\x00"  // no forms
+      "\x02\x00\x00\x00"
+      "\x07\x09",  // a 2-byte DEVMODE
       8 + 4 + 4 + 4 + 4 + 2);
   std::vector<uint8_t> bytes = Bytes(body);
   uint32_t crc = static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));

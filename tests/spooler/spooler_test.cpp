@@ -5,15 +5,15 @@
 #include "os/spooler/spool_forms.h"
 #include "tests/support/temp_dir.h"
 
-#include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -90,9 +90,9 @@ TEST_F(SpoolerTest, PrinterDataRoundTripsAcrossProcesses) {
     bool ok = Spooler::OpenPrinter(u"Corvane 9100", &own) == ERROR_SUCCESS;
     uint8_t dword[4] = {0x78, 0x56, 0x34, 0x12};
     ok = ok && Spooler::SetPrinterData(own, u"EMFEnable", REG_DWORD, dword, 4) == ERROR_SUCCESS;
-    ok = ok && Spooler::SetPrinterData(own, u"TempDirectoryLocation", REG_SZ,
-                                       reinterpret_cast<const uint8_t*>(text.data()),
-                                       static_cast<DWORD>(text.size() * 2)) == ERROR_SUCCESS;
+    ok = ok &&
+         Spooler::SetPrinterData(own, u"TempDirectoryLocation", REG_SZ, reinterpret_cast<const uint8_t*>(text.data()),
+                                 static_cast<DWORD>(text.size() * 2)) == ERROR_SUCCESS;
     ok = ok && Spooler::SetPrinterData(own, u"OstrelBinPool:0", REG_BINARY, binary, 300) == ERROR_SUCCESS;
     _exit(ok ? 0 : 1);
   }
@@ -107,8 +107,8 @@ TEST_F(SpoolerTest, PrinterDataRoundTripsAcrossProcesses) {
   EXPECT_EQ(type, REG_DWORD);
   EXPECT_EQ(dword[0] | dword[1] << 8 | dword[2] << 16 | dword[3] << 24, 0x12345678);
   std::u16string read(64, u'\0');
-  ASSERT_EQ(Spooler::GetPrinterData(printer_, u"TempDirectoryLocation", &type,
-                                    reinterpret_cast<uint8_t*>(&read[0]), 128, &needed),
+  ASSERT_EQ(Spooler::GetPrinterData(printer_, u"TempDirectoryLocation", &type, reinterpret_cast<uint8_t*>(&read[0]),
+                                    128, &needed),
             ERROR_SUCCESS);
   EXPECT_EQ(type, REG_SZ);
   EXPECT_EQ(read.substr(0, needed / 2), text);
@@ -126,8 +126,8 @@ TEST_F(SpoolerTest, PrinterDataRoundTripsAcrossProcesses) {
     uint8_t out[4] = {};
     DWORD t = 0, n = 0;
     bool ok = Spooler::OpenPrinter(u"Corvane 9100", &own) == ERROR_SUCCESS &&
-              Spooler::GetPrinterData(own, u"PassThrough", &t, out, 4, &n) == ERROR_SUCCESS &&
-              t == REG_DWORD && n == 4 && out[0] == 1;
+              Spooler::GetPrinterData(own, u"PassThrough", &t, out, 4, &n) == ERROR_SUCCESS && t == REG_DWORD &&
+              n == 4 && out[0] == 1;
     _exit(ok ? 0 : 1);
   }
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -235,7 +235,8 @@ TEST_F(SpoolerTest, AStoreThatIsADirectoryOrANameNoFileCanHoldIsRefused) {
   EXPECT_EQ(message, "");
   ASSERT_EQ(mkdir(dir_.File("Corvane%209100.trvstore.lock").c_str(), 0755), 0);
   EXPECT_EQ(Spooler::CheckStoreFiles(printer_, message), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(message, "the lock of the printer's store " + dir_.File("Corvane%209100.trvstore.lock") + " is a directory");
+  EXPECT_EQ(message,
+            "the lock of the printer's store " + dir_.File("Corvane%209100.trvstore.lock") + " is a directory");
 
   SpoolPrinterConfig config;
   ASSERT_EQ(Spooler::GetConfig(printer_, config), ERROR_SUCCESS);

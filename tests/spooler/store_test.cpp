@@ -4,10 +4,10 @@
 
 #include "tests/support/temp_dir.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fstream>
 
 namespace {
 
@@ -64,9 +64,9 @@ TEST(SpoolStore, RefusedChangeLeavesStoreAlone) {
   SpoolStore store(dir.File("p.trvstore"));
   ASSERT_EQ(PutValue(store, u"one", 1), ERROR_SUCCESS);
   EXPECT_EQ(store.Update([](StoreContents& contents) {
-              contents.values.clear();
-              return ERROR_FILE_NOT_FOUND;
-            }),
+    contents.values.clear();
+    return ERROR_FILE_NOT_FOUND;
+  }),
             ERROR_FILE_NOT_FOUND);
   StoreContents contents;
   ASSERT_EQ(store.Read(contents), ERROR_SUCCESS);

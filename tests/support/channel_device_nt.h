@@ -8,8 +8,8 @@
 class ChannelDeviceNT : public GDeviceNT {
  public:
   ChannelDeviceNT(const GPrinterIdentity& identity, const char16_t* driverName)
-      : GDeviceNT(identity.GetPrinterHandle(), identity.GetPrinterName(), RWWString(driverName),
-                  RWWString(u"LPT1:"), identity.GetGdiDevice()) {}
+      : GDeviceNT(identity.GetPrinterHandle(), identity.GetPrinterName(), RWWString(driverName), RWWString(u"LPT1:"),
+                  identity.GetGdiDevice()) {}
   GDocumentStart* MakeDocumentStart(const RWWString& document, const RWWString& output) override {
     GDocumentStart* start = GDeviceNT::MakeDocumentStart(document, output);
     start->SetChannel(channel);

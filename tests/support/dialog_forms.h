@@ -10,8 +10,8 @@
 #include <vector>
 
 // A visible control of the class, at (x, y) and (cx, cy) dialog units.
-inline DialogControl Item(int32_t id, const char16_t* className, const char16_t* text, DWORD style, SHORT x,
-                          SHORT y, SHORT cx, SHORT cy) {
+inline DialogControl Item(int32_t id, const char16_t* className, const char16_t* text, DWORD style, SHORT x, SHORT y,
+                          SHORT cx, SHORT cy) {
   DialogControl item;
   item.id = id;
   item.className = className;

@@ -137,9 +137,8 @@ inline Result Run(const std::string& job, const Options& options = Options()) {
   std::string device = options.text ? "txtwrite" : "ppmraw";
   std::string output = options.text ? dir.File("text.txt") : dir.File("page-%03d.ppm");
   std::ostringstream command;
-  command << "gs -q -dSAFER -dBATCH -dNOPAUSE -dFIXEDRESOLUTION -r" << options.resolution
-          << " -sDEVICE=" << device << " -sOutputFile='" << output << "' '" << input << "' > '"
-          << dir.File("stdout.txt") << "' 2>&1 < /dev/null";
+  command << "gs -q -dSAFER -dBATCH -dNOPAUSE -dFIXEDRESOLUTION -r" << options.resolution << " -sDEVICE=" << device
+          << " -sOutputFile='" << output << "' '" << input << "' > '" << dir.File("stdout.txt") << "' 2>&1 < /dev/null";
   int status = std::system(command.str().c_str());
   result.exitStatus = status == -1 ? -1 : WEXITSTATUS(status);
   result.output = FileBytes(dir.File("stdout.txt"));

@@ -33,8 +33,7 @@ class MemoryFontFile : public GTTFontFileImp {
     if (!read) delete[] bytes;
     return read;
   }
-  uint32_t ReadTableRange(GFontSource, uint32_t tag, uint32_t offset, uint8_t* destination,
-                          uint32_t length) override {
+  uint32_t ReadTableRange(GFontSource, uint32_t tag, uint32_t offset, uint8_t* destination, uint32_t length) override {
     ++rangeReads;
     return image_.ReadTableRange(tag, offset, destination, length);
   }

@@ -26,7 +26,8 @@ namespace devmodetest {
 constexpr int16_t kLetterMedia = 10;
 constexpr int16_t kA4Media = 11;
 
-inline GAttributeComposite* Composite(int32_t key, std::initializer_list<MPersistentObject*> children, bool state = false) {
+inline GAttributeComposite* Composite(int32_t key, std::initializer_list<MPersistentObject*> children,
+                                      bool state = false) {
   GAttributeComposite* composite = state ? new GState(key) : new GAttributeComposite(key);
   for (MPersistentObject* child : children) composite->AddChild(child);
   return composite;
@@ -137,7 +138,8 @@ class ModelOwner : public GDevModeOwner {
     }
     return 0;
   }
-  void GetCustomSizeLimits(int16_t& minWidth, int16_t& minLength, int16_t& maxWidth, int16_t& maxLength) const override {
+  void GetCustomSizeLimits(int16_t& minWidth, int16_t& minLength, int16_t& maxWidth,
+                           int16_t& maxLength) const override {
     minWidth = 762;  // 3 x 5 inches up to 8.5 x 14 inches, in tenths of a millimetre
     minLength = 1270;
     maxWidth = 2159;

@@ -3,15 +3,15 @@
 #pragma once
 
 #include "engine/services/platform_device.h"
-#include "tests/support/temp_dir.h"
 #include "os/spooler/spooler.h"
 #include "os/win32k/eng_print.h"
 #include "os/win32k/utf.h"
+#include "tests/support/temp_dir.h"
 #include "winnt/os_factory_nt.h"
 
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
 
 typedef TempDir NtTempDir;
@@ -30,8 +30,7 @@ class TestDevice : public GPlatformDevice {
 class NtServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SpoolPrinterConfig config{u"Corvane 9100", u"Corvane 9100 PCL", u"LPT1:", u"", u"/drv/trv9100.ddf",
-                              dir_.Path()};
+    SpoolPrinterConfig config{u"Corvane 9100", u"Corvane 9100 PCL", u"LPT1:", u"", u"/drv/trv9100.ddf", dir_.Path()};
     ASSERT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
     ASSERT_EQ(Spooler::OpenPrinter(u"Corvane 9100", &device_.printer), ERROR_SUCCESS);
     factory_ = GOSFactoryNT::Create();
@@ -54,10 +53,10 @@ class NtServicesTest : public ::testing::Test {
                              &needed) == ERROR_SUCCESS;
   }
   void PutRaw(const std::u16string& name, DWORD type, const std::string& bytes) {
-    ASSERT_EQ(EngSetPrinterData(device_.printer, const_cast<LPWSTR>(name.c_str()), type,
-                                reinterpret_cast<LPBYTE>(const_cast<char*>(bytes.data())),
-                                static_cast<DWORD>(bytes.size())),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        EngSetPrinterData(device_.printer, const_cast<LPWSTR>(name.c_str()), type,
+                          reinterpret_cast<LPBYTE>(const_cast<char*>(bytes.data())), static_cast<DWORD>(bytes.size())),
+        ERROR_SUCCESS);
   }
 
   NtTempDir dir_;

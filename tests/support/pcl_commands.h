@@ -18,7 +18,9 @@ namespace pclcommands {
 // that is none of them; the commands come back in their text form.
 inline bool SplitPcl(const std::string& bytes, std::vector<std::string>* commands) {
   size_t i = 0;
-  auto in = [](char c, int low, int high) { return static_cast<unsigned char>(c) >= low && static_cast<unsigned char>(c) <= high; };
+  auto in = [](char c, int low, int high) {
+    return static_cast<unsigned char>(c) >= low && static_cast<unsigned char>(c) <= high;
+  };
   while (i < bytes.size()) {
     if (bytes[i] == '\f') {
       commands->push_back("\f");
@@ -55,7 +57,8 @@ inline bool SplitPcl(const std::string& bytes, std::vector<std::string>* command
       while (i < bytes.size() && (in(bytes[i], '0', '9') || bytes[i] == '.')) ++i;
       if (i >= bytes.size()) return false;
       char parameter = bytes[i++];
-      if (parameter == 'W' || parameter == 'w') i += std::strtoul(bytes.substr(valueStart, i - 1 - valueStart).c_str(), nullptr, 10);
+      if (parameter == 'W' || parameter == 'w')
+        i += std::strtoul(bytes.substr(valueStart, i - 1 - valueStart).c_str(), nullptr, 10);
       last = parameter;
       if (in(parameter, 0x40, 0x5E)) break;
       if (!in(parameter, 0x60, 0x7E)) return false;

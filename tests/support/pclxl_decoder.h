@@ -17,10 +17,9 @@ namespace pclxl_test {
 
 // Operator tags and attribute ids of the protocol, as ranges.
 inline bool IsOperatorTag(unsigned tag) {
-  static const unsigned kRanges[][2] = {
-      {0x41, 0x44}, {0x46, 0x4C}, {0x4F, 0x56}, {0x5B, 0x82}, {0x84, 0x86}, {0x91, 0x91},
-      {0x93, 0x93}, {0x95, 0x99}, {0x9B, 0x9B}, {0x9D, 0xA3}, {0xA8, 0xAA}, {0xB0, 0xB6},
-      {0xB8, 0xB9}, {0xBF, 0xBF}};
+  static const unsigned kRanges[][2] = {{0x41, 0x44}, {0x46, 0x4C}, {0x4F, 0x56}, {0x5B, 0x82}, {0x84, 0x86},
+                                        {0x91, 0x91}, {0x93, 0x93}, {0x95, 0x99}, {0x9B, 0x9B}, {0x9D, 0xA3},
+                                        {0xA8, 0xAA}, {0xB0, 0xB6}, {0xB8, 0xB9}, {0xBF, 0xBF}};
   for (const auto& range : kRanges) {
     if (tag >= range[0] && tag <= range[1]) return true;
   }
@@ -28,9 +27,8 @@ inline bool IsOperatorTag(unsigned tag) {
 }
 
 inline bool IsAttributeId(unsigned id) {
-  static const unsigned kRanges[][2] = {{1, 28},    {33, 45},   {47, 54},   {65, 84},
-                                        {97, 105},  {107, 115}, {129, 130}, {134, 134},
-                                        {136, 140}, {143, 143}, {145, 173}, {175, 177}};
+  static const unsigned kRanges[][2] = {{1, 28},    {33, 45},   {47, 54},   {65, 84},   {97, 105},  {107, 115},
+                                        {129, 130}, {134, 134}, {136, 140}, {143, 143}, {145, 173}, {175, 177}};
   for (const auto& range : kRanges) {
     if (id >= range[0] && id <= range[1]) return true;
   }
@@ -79,8 +77,8 @@ struct Options {
 };
 
 struct Decoded {
-  std::string pjlHeader;   // everything before the stream header, when the job has a PJL frame
-  std::string header;      // the header line without its line feed
+  std::string pjlHeader;  // everything before the stream header, when the job has a PJL frame
+  std::string header;     // the header line without its line feed
   std::vector<Record> records;
   std::string pjlTrailer;  // from the universal exit language after the last item to the end
   std::string error;       // empty when the whole input was read
@@ -99,8 +97,7 @@ struct Decoded {
 
 class Decoder {
  public:
-  Decoder(const uint8_t* data, size_t size, const Options& options)
-      : data_(data), size_(size), options_(options) {}
+  Decoder(const uint8_t* data, size_t size, const Options& options) : data_(data), size_(size), options_(options) {}
 
   Decoded Run() {
     if (StartsWith(kUniversalExit) && !SkipPjlHeader()) return std::move(out_);
@@ -126,8 +123,7 @@ class Decoder {
   static constexpr const char* kUniversalExit = "\x1b%-12345X";
 
   bool StartsWith(const std::string& text) const {
-    return size_ - position_ >= text.size() &&
-           std::memcmp(data_ + position_, text.data(), text.size()) == 0;
+    return size_ - position_ >= text.size() && std::memcmp(data_ + position_, text.data(), text.size()) == 0;
   }
 
   // Keeps the first error only.
@@ -204,14 +200,17 @@ class Decoder {
     uint32_t bits = Little(position_, kWidths[scalar]);
     position_ += static_cast<size_t>(kWidths[scalar]);
     switch (scalar) {
-      case 3: return static_cast<int16_t>(bits);
-      case 4: return static_cast<int32_t>(bits);
+      case 3:
+        return static_cast<int16_t>(bits);
+      case 4:
+        return static_cast<int32_t>(bits);
       case 5: {
         float f;
         std::memcpy(&f, &bits, sizeof f);
         return f;
       }
-      default: return bits;
+      default:
+        return bits;
     }
   }
 

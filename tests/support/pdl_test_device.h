@@ -58,4 +58,3 @@ class TestPdlDevice : public GPdlDevice {
     return settings;
   }
 };
-

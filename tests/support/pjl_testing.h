@@ -43,8 +43,8 @@ class PjlFixture : public ::testing::Test {
   static MAssociationList* Associations(int32_t key, std::vector<std::pair<int16_t, const char*>> entries) {
     MAssociationList* list = new MAssociationList(key);
     for (auto& entry : entries) {
-      list->AddChild(new MPersistentAssociation(new GValueAttribute(entry.first, 0),
-                                                new GSelectionString(entry.second, 0, 0)));
+      list->AddChild(
+          new MPersistentAssociation(new GValueAttribute(entry.first, 0), new GSelectionString(entry.second, 0, 0)));
     }
     return list;
   }

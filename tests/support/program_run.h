@@ -3,16 +3,16 @@
 
 #include "tests/support/temp_dir.h"
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 
 // A text quoted for the shell (paths hold blanks and letters beyond ASCII).
 inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 struct ProgramRun {
-  int status = -1;          // the exit status; -1 when the program did not exit
-  std::string output;       // the file the program wrote, when one was named
+  int status = -1;     // the exit status; -1 when the program did not exit
+  std::string output;  // the file the program wrote, when one was named
   std::string stdoutText;
   std::string stderrText;
 };

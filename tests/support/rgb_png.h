@@ -46,10 +46,19 @@ inline bool WritePng(const std::string& path, int width, int height, int channel
     put32(static_cast<uint32_t>(crc));
   };
   file.write("\x89PNG\r\n\x1a\n", 8);
-  const std::vector<uint8_t> header = {uint8_t(width >> 24),  uint8_t(width >> 16), uint8_t(width >> 8),
-                                       uint8_t(width),        uint8_t(height >> 24), uint8_t(height >> 16),
-                                       uint8_t(height >> 8),  uint8_t(height),       8,
-                                       uint8_t(channels == 4 ? 6 : 2), 0, 0, 0};
+  const std::vector<uint8_t> header = {uint8_t(width >> 24),
+                                       uint8_t(width >> 16),
+                                       uint8_t(width >> 8),
+                                       uint8_t(width),
+                                       uint8_t(height >> 24),
+                                       uint8_t(height >> 16),
+                                       uint8_t(height >> 8),
+                                       uint8_t(height),
+                                       8,
+                                       uint8_t(channels == 4 ? 6 : 2),
+                                       0,
+                                       0,
+                                       0};
   chunk("IHDR", header);
   chunk("IDAT", packed);
   chunk("IEND", {});

@@ -15,9 +15,9 @@
 #include "os/win32k/utf.h"
 #include "winnt/os_factory_nt.h"
 
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>

@@ -14,8 +14,7 @@
 class SpoolingDevice : public GPdlDevice {
  public:
   // Job 0 is the device's own answer when no job is named.
-  explicit SpoolingDevice(const GPrinterIdentity& identity, uint32_t jobId = 0)
-      : identity_(identity), jobId_(jobId) {
+  explicit SpoolingDevice(const GPrinterIdentity& identity, uint32_t jobId = 0) : identity_(identity), jobId_(jobId) {
     SetPrinterName(identity.GetPrinterName());
     SetDriverName(identity.GetDriverName());
     SetPortName(identity.GetPortName());

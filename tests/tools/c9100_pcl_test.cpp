@@ -7,8 +7,8 @@
 #include "engine/core/printer.h"
 #include "engine/graphics/text_graphic.h"
 #include "engine/pcl5e/pcl5e_downloaded_font.h"
-#include "tests/support/test_font.h"
 #include "tests/support/pjl_testing.h"
+#include "tests/support/test_font.h"
 #include "tools/lib/corvane9100.h"
 
 #include <memory>
@@ -64,10 +64,22 @@ TEST_F(ModelPcl, BlankPageOnTheDefaultMedium) {
   ASSERT_NE(end, std::string::npos);
   // Dither phase 8 - (99 mod 8) = 5; the logical page is the whole Letter sheet (6120 x 7920
   // decipoints, 0x17E8 x 0x1EF0), and the frame's corner the printable origin (100, 100).
-  EXPECT_EQ(bytes.substr(begin, end - begin), "\x1b" "E" "\x1b&u600D" "\x1b*t600R"
-                                              "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0E" "\x1b*p5x14Y" "\x1b*pR" +
-                                              kLetterLogicalPage + "\x1b*c5880x7680Y" "\x1b*p100x100Y" "\x1b*c0T"
-                                              "\x1b&l1X\x0c");
+  EXPECT_EQ(bytes.substr(begin, end - begin),
+            "\x1b"
+            "E"
+            "\x1b&u600D"
+            "\x1b*t600R"
+            "\x1b&l0O"
+            "\x1b&a0P"
+            "\x1b&l2A"
+            "\x1b&l0E"
+            "\x1b*p5x14Y"
+            "\x1b*pR" +
+                kLetterLogicalPage +
+                "\x1b*c5880x7680Y"
+                "\x1b*p100x100Y"
+                "\x1b*c0T"
+                "\x1b&l1X\x0c");
 }
 
 // A TrueType font without tables: a soft font without header, so the page shows the selection,
@@ -91,8 +103,7 @@ TEST_F(ModelPcl, TextInATrueTypeSoftFont) {
   spec.weight = 400;
   GFont* font = new fonttest::TestFont(new fonttest::TestFontImp(nullptr, info, spec, 3), nullptr);
   const int16_t advances[] = {50, 50};
-  auto* text = new GTextStringGraphic(font, GEncoding::kWindowsLatin1, "Hi", advances, 2, {600, 700}, nullptr,
-                                      nullptr);
+  auto* text = new GTextStringGraphic(font, GEncoding::kWindowsLatin1, "Hi", advances, 2, {600, 700}, nullptr, nullptr);
   GCountedHandle keep(text);
   Send(new GTextStringGraphic(*text));
   auto* record = dynamic_cast<GPcl5eDownloadedFontProxy*>(font->GetDownloadRecord());
@@ -100,12 +111,28 @@ TEST_F(ModelPcl, TextInATrueTypeSoftFont) {
   const std::string id = std::to_string(record->GetFontId());
   Send(new GPageEnd(new GState(keys::peripheral::kPageState), 0));
   Send(new GDocumentEnd);
-  const std::string page = "\x1b" "E" "\x1b&u600D" "\x1b*t600R" "\x1b&l0O" "\x1b&a0P" "\x1b&l2A" "\x1b&l0E"
-                           "\x1b*p5x14Y" "\x1b*pR" + kLetterLogicalPage + "\x1b*c5880x7680Y" "\x1b*p100x100Y" "\x1b*c0T";
+  const std::string page =
+      "\x1b"
+      "E"
+      "\x1b&u600D"
+      "\x1b*t600R"
+      "\x1b&l0O"
+      "\x1b&a0P"
+      "\x1b&l2A"
+      "\x1b&l0E"
+      "\x1b*p5x14Y"
+      "\x1b*pR" +
+      kLetterLogicalPage +
+      "\x1b*c5880x7680Y"
+      "\x1b*p100x100Y"
+      "\x1b*c0T";
   // Symbol set 16A, 12 points, the ID; one-byte parsing; source transparent and the black
   // fill; the characters at 600 dots of the sheet-wide logical page, one by one since the font
   // is proportional.
-  const std::string textBytes = "\x1b(16A\x1b(s1p12.00V\x1b(" + id + "X" "\x1b&t00P" "\x1b*v0N\x1b*v0T"
+  const std::string textBytes = "\x1b(16A\x1b(s1p12.00V\x1b(" + id +
+                                "X"
+                                "\x1b&t00P"
+                                "\x1b*v0N\x1b*v0T"
                                 "\x1b*p600x700YH\x1b*p650Xi";
   EXPECT_EQ(Pcl(), page + textBytes + "\x1b&l1X\x0c");
 }

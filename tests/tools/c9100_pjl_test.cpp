@@ -42,8 +42,8 @@ const std::string kJobStart = std::string(PjlUel()) + PjlJobLine("Doc") + PjlNoC
 
 TEST_F(ModelPjl, DefaultsGiveTheHeader) {
   EXPECT_EQ(Header(), kJobStart + set("VELMAR=MEDIUM") + set("DUPLEX=OFF") + set("SPARNIX=OFF") + set("OUTBIN=UPPER") +
-                          set("FINISH=NONE") + set("PAGEPROTECT=AUTO") + set("PAPER=LETTER") + set("TRAY1TEMP=NORMAL") + set("HOLD=OFF") +
-                          set("RESOLUTION=600") + "@PJL ENTER LANGUAGE=PCL\r\n");
+                          set("FINISH=NONE") + set("PAGEPROTECT=AUTO") + set("PAPER=LETTER") + set("TRAY1TEMP=NORMAL") +
+                          set("HOLD=OFF") + set("RESOLUTION=600") + "@PJL ENTER LANGUAGE=PCL\r\n");
 }
 
 TEST_F(ModelPjl, PaperTypeBinAndMediumChooseTheirWords) {
@@ -56,8 +56,9 @@ TEST_F(ModelPjl, PaperTypeBinAndMediumChooseTheirWords) {
   a4->SetKey(keys::document::kMedium);
   Document()->AddChild(a4);
   EXPECT_EQ(Header(), kJobStart + set("VELMAR=MEDIUM") + set("DUPLEX=OFF") + set("SPARNIX=OFF") + set("OUTBIN=LOWER") +
-                          set("FINISH=NONE") + set("PAGEPROTECT=AUTO") + set("PAPER=A4") + set("FUSERTEMP=LOW") + set("TRAY1TEMP=LOW") +
-                          set("HOLD=OFF") + set("RESOLUTION=600") + "@PJL ENTER LANGUAGE=PCL\r\n");
+                          set("FINISH=NONE") + set("PAGEPROTECT=AUTO") + set("PAPER=A4") + set("FUSERTEMP=LOW") +
+                          set("TRAY1TEMP=LOW") + set("HOLD=OFF") + set("RESOLUTION=600") +
+                          "@PJL ENTER LANGUAGE=PCL\r\n");
 }
 
 // The writer names the bins of an installed output accessory; the units lie with the device
@@ -97,7 +98,8 @@ TEST_F(ModelPjl, InstalledOutputAccessoryNamesTheBins) {
     Document()->ReplaceDescendantByKey(248, std::make_unique<GValueAttribute>(c.bin, 248).get());
     std::string header = Header();
     EXPECT_NE(header.find(set(std::string("OUTBIN=") + c.word)), std::string::npos)
-        << (c.accessory ? c.accessory : "none") << " bin " << c.bin << "\n" << header;
+        << (c.accessory ? c.accessory : "none") << " bin " << c.bin << "\n"
+        << header;
   }
 }
 

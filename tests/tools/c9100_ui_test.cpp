@@ -96,7 +96,9 @@ class UiModel : public ::testing::Test {
   // The first step searches the tree the way the user interface's cursors do (depth first);
   // every later step is a direct child, so that an item found elsewhere does not pass.
   static MPersistentObject* Find(Tree tree, const std::vector<int32_t>& path) {
-    MPersistentObject* at = tree == Tree::kAttributes ? Attributes() : tree == Tree::kDefaults ? Defaults() : Document();
+    MPersistentObject* at = tree == Tree::kAttributes ? Attributes()
+                            : tree == Tree::kDefaults ? Defaults()
+                                                      : Document();
     for (size_t i = 0; at && i < path.size(); ++i) at = i == 0 ? at->FindByKey(path[i]) : DirectChild(at, path[i]);
     return at;
   }
@@ -115,7 +117,9 @@ class UiModel : public ::testing::Test {
 MPersistentObject* UiModel::root_ = nullptr;
 
 std::string PathText(const Row& row) {
-  std::string text = row.tree == Tree::kAttributes ? "attributes" : row.tree == Tree::kDefaults ? "defaults" : "document";
+  std::string text = row.tree == Tree::kAttributes ? "attributes"
+                     : row.tree == Tree::kDefaults ? "defaults"
+                                                   : "document";
   for (int32_t key : row.path) text += "/" + std::to_string(key);
   return text;
 }

@@ -149,8 +149,8 @@ TEST_F(DriverDataFile, PrinterAttributesHaveTheirValues) {
     int32_t key;
     int expected;
   } rows[] = {
-      {231, 1}, {294, 1}, {298, 0}, {350, 0}, {351, 0}, {339, 0}, {929, 0}, {915, 1},
-      {308, 1}, {204, 1}, {245, 0}, {310, 1}, {311, 0}, {958, 0}, {984, 1}, {501, 1667}, {502, 1667},
+      {231, 1}, {294, 1}, {298, 0}, {350, 0}, {351, 0}, {339, 0}, {929, 0},    {915, 1},    {308, 1},
+      {204, 1}, {245, 0}, {310, 1}, {311, 0}, {958, 0}, {984, 1}, {501, 1667}, {502, 1667},
   };
   for (const Row& row : rows) EXPECT_EQ(value(row.key), row.expected) << "printer attribute " << row.key;
 
@@ -281,10 +281,10 @@ TEST_F(DriverDataFile, MetricPapersAreRoundedToTheNearestDot) {
     uint16_t dpi;
     int16_t width, height;
   } sizes[] = {
-      {25, 600, 4299, 6071},   // B5 (JIS), 7.165 x 10.118 inches
+      {25, 600, 4299, 6071},  // B5 (JIS), 7.165 x 10.118 inches
       {25, 1200, 8598, 12142},
-      {24, 600, 3496, 4960},   // A5, 5.826 x 8.267 inches
-      {23, 300, 2480, 3508},   // A4, 8.267 x 11.692 inches
+      {24, 600, 3496, 4960},  // A5, 5.826 x 8.267 inches
+      {23, 300, 2480, 3508},  // A4, 8.267 x 11.692 inches
   };
   for (const Size& size : sizes) {
     GMedia* medium = pool->FindByPaperId(size.paper, 0, size.dpi);
@@ -340,14 +340,16 @@ TEST_F(DriverDataFile, OperatingSystemTrayMapReachesEveryTray) {
 }
 
 TEST_F(DriverDataFile, PjlWriterFindsItsAssociations) {
-  GConfiguration* pjl = printer() && printer()->GetPJLWriter() ? printer()->GetPJLWriter()->GetConfiguration() : nullptr;
+  GConfiguration* pjl =
+      printer() && printer()->GetPJLWriter() ? printer()->GetPJLWriter()->GetConfiguration() : nullptr;
   ASSERT_NE(pjl, nullptr);
   struct Row {
     int32_t list;
     int16_t number;
     const char* text;
   } rows[] = {
-      {192, 1, "LETTER"}, {192, 23, "A4"}, {192, 8, "COM10"}, {906, 4, "LOW"}, {906, 1, "NORMAL"}, {906, 26, "LOW"}, {930, 1, "TRAY1TEMP"},
+      {192, 1, "LETTER"}, {192, 23, "A4"},  {192, 8, "COM10"},     {906, 4, "LOW"},
+      {906, 1, "NORMAL"}, {906, 26, "LOW"}, {930, 1, "TRAY1TEMP"},
   };
   for (const Row& row : rows) {
     MAssociationList* list = DynCast<MAssociationList>(pjl->FindByKey(row.list));
@@ -380,12 +382,13 @@ TEST_F(DriverDataFile, DumpListsTheFourItemsAndTheTree) {
   std::string error;
   ASSERT_TRUE(DumpObjectStream(*bytes_, out, error)) << error;
   std::string text = out.str();
-  for (const char* line : {"\n  GPeripheralComposite (770) key 353 ", "\n  GResourceMappingList (1005) key 191 [13]\n",
-                           "\n  GResourceMappingList (1005) key 84 [15]\n", "\n  GResourceMappingList (1005) key 194 [0]\n",
-                           "GPrinter (761) key 76 \"QX Corvane 9100 Series\" [2]\n", "GPJL (769) key 106 \"PJL\" [0]\n",
-                           "GPcl5e (788) key 101 \"PCL\" [0]\n",
-                           "GValueAttribute (763) key 940: = 0\n", "GRangeAttribute (762) key 199: = 1 in 1..999 step 1\n",
-                           "GSelectionString (1008) key 0: \"LETTER\" index 1\n"}) {
+  for (const char* line :
+       {"\n  GPeripheralComposite (770) key 353 ", "\n  GResourceMappingList (1005) key 191 [13]\n",
+        "\n  GResourceMappingList (1005) key 84 [15]\n", "\n  GResourceMappingList (1005) key 194 [0]\n",
+        "GPrinter (761) key 76 \"QX Corvane 9100 Series\" [2]\n", "GPJL (769) key 106 \"PJL\" [0]\n",
+        "GPcl5e (788) key 101 \"PCL\" [0]\n", "GValueAttribute (763) key 940: = 0\n",
+        "GRangeAttribute (762) key 199: = 1 in 1..999 step 1\n",
+        "GSelectionString (1008) key 0: \"LETTER\" index 1\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 }

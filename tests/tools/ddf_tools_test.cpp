@@ -41,8 +41,8 @@ class ToolCommands : public ::testing::Test {
   ToolRun run(const std::string& tool, const std::string& arguments) {
     std::string out = dir_ + "/stdout";
     std::string err = dir_ + "/stderr";
-    std::string command = quoted(std::string(TRV_TOOLS_DIR) + "/" + tool) + " " + arguments + " >" + quoted(out) +
-                          " 2>" + quoted(err);
+    std::string command =
+        quoted(std::string(TRV_TOOLS_DIR) + "/" + tool) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err);
     int status = std::system(command.c_str());
     return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, FileBytes(out), FileBytes(err)};
   }

@@ -1,5 +1,6 @@
 // A DEVMODE in words: the public fields, the private header and the settings tree of the blob,
 // and DEVMODEs that are cut or damaged.
+#include "tools/lib/devmode_show.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/value_attribute.h"
@@ -8,7 +9,6 @@
 #include "os/kit/rwcollect.h"
 #include "os/kit/rwmembuf.h"
 #include "os/kit/rwpstream.h"
-#include "tools/lib/devmode_show.h"
 
 #include <gtest/gtest.h>
 
@@ -65,10 +65,11 @@ std::string Describe(const std::vector<uint8_t>& bytes, bool expected) {
 
 TEST(DevModeShow, PrintsTheFieldsTheHeaderAndTheSettingsTree) {
   const std::string text = Describe(SampleDevMode(), true);
-  for (const char* line : {"dmDeviceName \"Office\"\n", "dmSpecVersion 0x401  dmDriverVersion 24  dmSize 220  dmDriverExtra 952\n",
-                           "dmFields 0x00000101\n", "dmOrientation 2\n", "dmPaperSize 0 (not set)\n", "dmCopies 3\n",
-                           "dmFormName \"\" (not set)\n", "driver \"Corvane\"  private version 4",
-                           "GAttributeComposite (757) key 360 [1]\n", "    GValueAttribute (763) key 291: = 3\n"}) {
+  for (const char* line :
+       {"dmDeviceName \"Office\"\n", "dmSpecVersion 0x401  dmDriverVersion 24  dmSize 220  dmDriverExtra 952\n",
+        "dmFields 0x00000101\n", "dmOrientation 2\n", "dmPaperSize 0 (not set)\n", "dmCopies 3\n",
+        "dmFormName \"\" (not set)\n", "driver \"Corvane\"  private version 4",
+        "GAttributeComposite (757) key 360 [1]\n", "    GValueAttribute (763) key 291: = 3\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
 }
@@ -98,9 +99,9 @@ TEST(DevModeShow, AnOlderShorterDevModeIsShownWithTheFieldsItHas) {
   PutLittle32(b.data(), kFields, kOrientationBit | kCopiesBit | kCollateBit | kFormNameBit);
   PutLittle16(b.data(), kCollate, 1);
   const std::string text = Describe(b, true);
-  for (const char* line : {"dmSpecVersion 0x400  dmDriverVersion 24  dmSize 156  dmDriverExtra 0\n",
-                           "dmOrientation 2\n", "dmCopies 3\n", "dmCollate 1\n",
-                           "dmFormName (not in this DEVMODE)\n", "no private part\n"}) {
+  for (const char* line :
+       {"dmSpecVersion 0x400  dmDriverVersion 24  dmSize 156  dmDriverExtra 0\n", "dmOrientation 2\n", "dmCopies 3\n",
+        "dmCollate 1\n", "dmFormName (not in this DEVMODE)\n", "no private part\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
   // Cut inside its own public part it is refused.

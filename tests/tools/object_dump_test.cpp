@@ -1,10 +1,10 @@
 // The object-stream dump: kinds, the tree, malformed streams.
+#include "tools/lib/object_dump.h"
 #include "engine/core/association.h"
 #include "engine/core/attribute_composite.h"
 #include "os/kit/rwbstream.h"
 #include "os/kit/rwmembuf.h"
 #include "os/kit/rwpstream.h"
-#include "tools/lib/object_dump.h"
 
 #include <gtest/gtest.h>
 

@@ -42,16 +42,18 @@ struct UnreadKey {
 const UnreadKey kUnreadByRenderer[] = {
     // Job attributes: what the pages remember between openings of the sheet.
     {T::kJobAttributes, 0, k::pages::kAskDiscoveryAtInstall, "the device sheet asks the printer at installation"},
-    {T::kJobAttributes, 0, k::pages::kPaperTypeName, "the Paper tab's name of the first page's type; the job "
-                                                     "takes the type from the media-type names 605 and 608"},
+    {T::kJobAttributes, 0, k::pages::kPaperTypeName,
+     "the Paper tab's name of the first page's type; the job "
+     "takes the type from the media-type names 605 and 608"},
     {T::kJobAttributes, 0, k::pages::kOtherPaperTypeName, "the Paper tab's name of the other pages' type"},
     {T::kJobAttributes, 0, k::pages::kBackCoverPaperTypeName, "the Paper tab's name of the back cover's type"},
     {T::kJobAttributes, 0, k::pages::kBinProcess,
      "the pages' flag of the multifunction mailbox; the same number in the document settings is the "
      "booklet's sheet order, which the pages must not overwrite"},
     {T::kJobAttributes, 0, k::pages::kSizeUnits, "the unit the pages show sizes in"},
-    {T::kJobAttributes, 0, k::pages::kCustomPreset, "the quality preset the pages show as \"Custom\"; its values "
-                                                   "stand in the document settings"},
+    {T::kJobAttributes, 0, k::pages::kCustomPreset,
+     "the quality preset the pages show as \"Custom\"; its values "
+     "stand in the document settings"},
     {T::kJobAttributes, 0, k::pages::kQuickSetName, "the name of the Quick Set the sheet shows"},
     {T::kJobAttributes, 0, k::pages::kQuickSetEditState, "whether the sheet is naming a Quick Set"},
     {T::kJobAttributes, 0, k::pages::kStraightPaperPath,
@@ -65,8 +67,9 @@ const UnreadKey kUnreadByRenderer[] = {
     {T::kJobAttributes, 0, k::pages::kLimitTray, "the tray whose presence widens the custom sizes the pages offer"},
     {T::kJobAttributes, 0, k::pages::kFactoryFollowsDefaults, "the factory Quick Set that follows the defaults"},
     // Printer options: the device sheet's configuration, which the UI reads back.
-    {T::kPrinterOptions, 0, k::options::kManualDuplex, "read by the pages; the device copies it into the device "
-                                                       "settings, where the manual-duplex filter reads it"},
+    {T::kPrinterOptions, 0, k::options::kManualDuplex,
+     "read by the pages; the device copies it into the device "
+     "settings, where the manual-duplex filter reads it"},
     {T::kPrinterOptions, 0, k::options::kLargePaperScaling, "whether the pages offer scaling from large paper"},
     {T::kPrinterOptions, 0, k::options::kStapler, "whether the pages offer stapling"},
     {T::kPrinterOptions, 0, k::options::kFontDimm, "the device sheet's font DIMM"},
@@ -84,12 +87,18 @@ const UnreadKey kUnreadByRenderer[] = {
 
 const char* TreeName(SettingTree tree) {
   switch (tree) {
-    case T::kDocumentState: return "362";
-    case T::kPageState: return "363";
-    case T::kJobAttributes: return "364";
-    case T::kPrinterOptions: return "365";
-    case T::kStreamOptions: return "366";
-    default: return "other";
+    case T::kDocumentState:
+      return "362";
+    case T::kPageState:
+      return "363";
+    case T::kJobAttributes:
+      return "364";
+    case T::kPrinterOptions:
+      return "365";
+    case T::kStreamOptions:
+      return "366";
+    default:
+      return "other";
   }
 }
 
@@ -192,7 +201,8 @@ std::vector<Holding> HeldKeys(const GAttributeComposite& job) {
       const GChildVector* inner = ChildrenOf(child);
       for (uint32_t j = 0; inner && j < inner->Count(); ++j) {
         // Unkeyed entries are a list's, not settings of their own.
-        if (inner->ObjectAt(j)->GetKey() != 0) held.push_back({item.tree, child->GetKey(), inner->ObjectAt(j)->GetKey()});
+        if (inner->ObjectAt(j)->GetKey() != 0)
+          held.push_back({item.tree, child->GetKey(), inner->ObjectAt(j)->GetKey()});
       }
     }
   }
@@ -280,8 +290,9 @@ std::vector<std::string> QuickSetWalk(const MPersistentObject& root) {
         const Holding h{itemTree->tree, 0, settings->ObjectAt(n)->GetKey()};
         if (EngineReads(h) || ListedUnread(h.tree, h.parent, h.key)) continue;
         const std::string elsewhere = ReadElsewhere(h);
-        faults.push_back(set + " writes " + Where(h) + (elsewhere.empty() ? ", which the renderer never reads"
-                                                                           : ", read by the renderer in " + elsewhere));
+        faults.push_back(
+            set + " writes " + Where(h) +
+            (elsewhere.empty() ? ", which the renderer never reads" : ", read by the renderer in " + elsewhere));
       }
     }
   }
@@ -307,9 +318,8 @@ std::unique_ptr<MPersistentObject> RestoreDataFile(const char* path) {
 // The data files built from the model: the shipped PCL 5e printer and its PCL XL and
 // PostScript variants, monochrome and colour, which hold their own settings beside the shared
 // ones.
-const char* const kDataFiles[] = {TRV_DRIVER_DATA_FILE,       TRV_DRIVER_DATA_FILE_PCLXL,
-                                  TRV_DRIVER_DATA_FILE_PS,    TRV_DRIVER_DATA_FILE_PCLXL_COLOUR,
-                                  TRV_DRIVER_DATA_FILE_PS_COLOUR};
+const char* const kDataFiles[] = {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL, TRV_DRIVER_DATA_FILE_PS,
+                                  TRV_DRIVER_DATA_FILE_PCLXL_COLOUR, TRV_DRIVER_DATA_FILE_PS_COLOUR};
 
 TEST(SettingReach, EverySettingEachModelHoldsIsReadWhereItIsWritten) {
   for (const char* file : kDataFiles) {
@@ -361,12 +371,31 @@ void ChoicesReachTheRenderer(const char* file) {
   ASSERT_NE(printer, nullptr);
   const auto* osTrayMap = DynCast<GResourceMappingList>(DirectChild(root.get(), k::datafile::kOSTrayMap));
   const JobOffer offer = ReadJobOffer(printer->GetConfiguration(), osTrayMap);
-  const std::vector<std::vector<std::string>> runs = {
-      {"orientation=landscape"}, {"paper=A4"}, {"source=Tray 2"}, {"copies=3"}, {"collate=off"},
-      {"duplex=long"}, {"resolution=300"}, {"pages-per-sheet=4"}, {"page-order=1"}, {"page-borders=on"},
-      {"scale=50"}, {"fit-to=A4"}, {"fit-scale=on"}, {"emulate-margins=on"}, {"symmetric-margins=on"},
-      {"reverse-order=1"}, {"manual-duplex=1"}, {"render-mode=2"}, {"booklet=1"}, {"booklet-paper=A4"},
-      {"booklet-order=innermost"}, {"paper-type=Bond"}, {"back-cover=1"}, {"364/293=1"}, {"362/278=1"}};
+  const std::vector<std::vector<std::string>> runs = {{"orientation=landscape"},
+                                                      {"paper=A4"},
+                                                      {"source=Tray 2"},
+                                                      {"copies=3"},
+                                                      {"collate=off"},
+                                                      {"duplex=long"},
+                                                      {"resolution=300"},
+                                                      {"pages-per-sheet=4"},
+                                                      {"page-order=1"},
+                                                      {"page-borders=on"},
+                                                      {"scale=50"},
+                                                      {"fit-to=A4"},
+                                                      {"fit-scale=on"},
+                                                      {"emulate-margins=on"},
+                                                      {"symmetric-margins=on"},
+                                                      {"reverse-order=1"},
+                                                      {"manual-duplex=1"},
+                                                      {"render-mode=2"},
+                                                      {"booklet=1"},
+                                                      {"booklet-paper=A4"},
+                                                      {"booklet-order=innermost"},
+                                                      {"paper-type=Bond"},
+                                                      {"back-cover=1"},
+                                                      {"364/293=1"},
+                                                      {"362/278=1"}};
   for (const std::vector<std::string>& run : runs) {
     JobChoices choices(offer);
     std::string error;
@@ -432,8 +461,7 @@ TEST(SettingReach, UndoingAnyOneMendFailsTheWalk) {
       {"ICM intent left out of the document settings", k::document::kIcmIntent, k::settings::kDocument, 0},
       {"booklet paper kept in the job attributes too", k::document::kBookletPaper, 0, k::settings::kJobAttributes},
       {"back cover kept in the job attributes too", k::document::kBackCover, 0, k::settings::kJobAttributes},
-      {"back-cover tray kept in the job attributes too", k::document::kBackCoverTray, 0,
-       k::settings::kJobAttributes},
+      {"back-cover tray kept in the job attributes too", k::document::kBackCoverTray, 0, k::settings::kJobAttributes},
   };
   std::unique_ptr<MPersistentObject> root = RestoreDataFile(TRV_DRIVER_DATA_FILE);
   ASSERT_NE(root, nullptr);
@@ -457,8 +485,8 @@ TEST(SettingReach, UndoingAnyOneMendFailsTheWalk) {
       delete moved;
     }
     std::vector<std::string> faults = ReachWalk(*job);
-    EXPECT_NE(Joined(faults).find("/" + std::to_string(undo.key) + ":"), std::string::npos)
-        << undo.what << "\n" << Joined(faults);
+    EXPECT_NE(Joined(faults).find("/" + std::to_string(undo.key) + ":"), std::string::npos) << undo.what << "\n"
+                                                                                            << Joined(faults);
   }
 
   // The printer's quick sets: one kept in the job attributes instead of the document settings,

@@ -94,8 +94,8 @@ TEST_F(BuiltinModuleTest, CountingCallsAnswerBySheetKindAndBuildNothing) {
   struct Case {
     uint32_t sheetKind;
     int16_t count;
-  } cases[] = {{kUISheetDocument, 4}, {1, 4}, {2, 4}, {kUISheetDevice, 1}, {kUISheetDocument | kUISheetDevice, 5},
-               {0, 0}};
+  } cases[] = {
+      {kUISheetDocument, 4}, {1, 4}, {2, 4}, {kUISheetDevice, 1}, {kUISheetDocument | kUISheetDevice, 5}, {0, 0}};
   for (const Case& c : cases) {
     data_.sheetKind = c.sheetKind;
     EXPECT_EQ(UI_INITIALIZE(&data_, 0), c.count) << c.sheetKind;
@@ -115,7 +115,10 @@ TEST_F(BuiltinModuleTest, FillingPutsEachTabIntoItsEntry) {
     std::vector<Tab> tabs;  // from the first index on
   } cases[] = {
       {"device sheet from index 3", kUISheetDevice, 3, 4, {{7000, 600}}},
-      {"document and device sheets from index 1", kUISheetDocument | kUISheetDevice, 1, 6,
+      {"document and device sheets from index 1",
+       kUISheetDocument | kUISheetDevice,
+       1,
+       6,
        {{3000, 300}, {6000, 500}, {2000, 200}, {1000, 100}, {7000, 600}}},
       {"document sheets", kUISheetDocument, 0, 4, {{3000, 300}, {6000, 500}, {2000, 200}, {1000, 100}}},
   };
@@ -244,9 +247,9 @@ TEST_F(BuiltinModuleTest, ResourcesStayThroughTheSheetAndGoWithUIDestroy) {
 // was the one of the expected bitmap (centred in the control).
 struct Shown {
   HWND owner = nullptr;
-  std::vector<int> matches;     // probes that showed the expected bitmap, per picture
-  std::vector<int> probes;      // probes made, per picture
-  int rearDiffersFromTop = 0;   // probes where 2210 and 2211 differ
+  std::vector<int> matches;    // probes that showed the expected bitmap, per picture
+  std::vector<int> probes;     // probes made, per picture
+  int rearDiffersFromTop = 0;  // probes where 2210 and 2211 differ
 };
 
 COLORREF BitmapPixel(HBITMAP bitmap, int x, int y) {
@@ -407,8 +410,8 @@ class ConfigToSettingsTest : public BuiltinModuleTest {
     Put(found_, new GValueAttribute(3, 441));
     auto* units = new GAttributeComposite(90);
     units->AddChild(Unit("Z9007", kOutputUnit, 1, 0, {9}, 9, {{"Ignored", 5}}));  // not installed
-    units->AddChild(Unit("Mailbox", kOutputUnit, 1, 1, {2, 3}, 3,
-                         {{"Bin 3", 3}, {"Bin 4", 4}, {"Bin 17", 17}, {"Bin 18", 18}}));
+    units->AddChild(
+        Unit("Mailbox", kOutputUnit, 1, 1, {2, 3}, 3, {{"Bin 3", 3}, {"Bin 4", 4}, {"Bin 17", 17}, {"Bin 18", 18}}));
     units->AddChild(Unit("Stacker", kOutputUnit, 1, 1, {6}, 6, {{"Stack", 5}}));  // a second one
     units->AddChild(Unit("Z9002", kInputUnit, 1, 1, {1}, 1));
     units->AddChild(Unit("Z9003", kInputUnit, 1, 1, {1}, 1));  // a second optional input

@@ -2,6 +2,7 @@
 // answer worked out from the model (data/corvane9100.md) and the spooler's built-in forms:
 // sizes in tenths of a millimetre, extents from the custom-size media, the paper list with the
 // custom size last, the sources, the resolutions, the private record and the refused DEVMODE.
+#include "ui/core/device_capabilities.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/form_tray.h"
@@ -10,7 +11,6 @@
 #include "engine/devices/devmode_format.h"
 #include "engine/devices/driver_devmode.h"
 #include "tests/ui/module_fixture.h"
-#include "ui/core/device_capabilities.h"
 #include "ui/core/ui_driver_instance.h"
 
 #include <cstring>
@@ -61,7 +61,9 @@ class DeviceCapabilitiesTest : public ModuleHostTest {
     std::memcpy(&text[0], bytes.data() + entry * units * 2, units * 2);
     return text.substr(0, text.find(u'\0'));
   }
-  static uint16_t U16At(const std::vector<uint8_t>& bytes, size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
+  static uint16_t U16At(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint16_t(bytes[at] | bytes[at + 1] << 8);
+  }
   static int32_t I32At(const std::vector<uint8_t>& bytes, size_t at) {
     int32_t value;
     std::memcpy(&value, bytes.data() + at, 4);
@@ -182,13 +184,20 @@ TEST_F(DeviceCapabilitiesTest, PaperListOfTheModelsPrinter) {
     int32_t width, length;  // tenths of a millimetre: the form's micrometres / 100
   };
   const Paper papers[] = {
-      {1, u"Letter", 2159, 2794},          {3, u"Tabloid", 2794, 4318},
-      {5, u"Legal", 2159, 3556},           {7, u"Executive", 1841, 2667},
-      {8, u"A3", 2970, 4200},              {9, u"A4", 2100, 2970},
-      {11, u"A5", 1480, 2100},             {13, u"B5 (JIS)", 1820, 2570},
-      {20, u"Envelope #10", 1047, 2413},   {27, u"Envelope DL", 1100, 2200},
-      {28, u"Envelope C5", 1620, 2290},    {34, u"Envelope B5", 1760, 2500},
-      {37, u"Envelope Monarch", 984, 1905}, {256, u"Custom Size", 0, 0},
+      {1, u"Letter", 2159, 2794},
+      {3, u"Tabloid", 2794, 4318},
+      {5, u"Legal", 2159, 3556},
+      {7, u"Executive", 1841, 2667},
+      {8, u"A3", 2970, 4200},
+      {9, u"A4", 2100, 2970},
+      {11, u"A5", 1480, 2100},
+      {13, u"B5 (JIS)", 1820, 2570},
+      {20, u"Envelope #10", 1047, 2413},
+      {27, u"Envelope DL", 1100, 2200},
+      {28, u"Envelope C5", 1620, 2290},
+      {34, u"Envelope B5", 1760, 2500},
+      {37, u"Envelope Monarch", 984, 1905},
+      {256, u"Custom Size", 0, 0},
   };
   const size_t count = sizeof papers / sizeof papers[0];
   DWORD answer = 0;
@@ -255,10 +264,10 @@ TEST_F(DeviceCapabilitiesTest, ResolutionListRules) {
     return mode;
   };
   list->AddChild(entry(600, 600, 0));
-  list->AddChild(entry(600, 600, 0));   // the same again: one pair
+  list->AddChild(entry(600, 600, 0));  // the same again: one pair
   list->AddChild(entry(1200, 600, 0));
-  list->AddChild(entry(600, 600, 0));   // not the one before it: its own pair
-  list->AddChild(entry(300, 300, 150)); // the quality stands for both
+  list->AddChild(entry(600, 600, 0));    // not the one before it: its own pair
+  list->AddChild(entry(300, 300, 150));  // the quality stands for both
   DWORD answer = 0;
   std::vector<uint8_t> pairs = AskInto(13, 4 * 8, &answer);
   ASSERT_EQ(answer, 4u);
@@ -296,7 +305,8 @@ TEST_F(DeviceCapabilitiesTest, RefusedDevModeAnswersErrorForEveryIndex) {
   std::vector<uint8_t> broken(devmode::kTotalSize, 0);
   broken[devmode::kSize] = 10;  // dmSize 10, dmDriverExtra 0
   auto* devMode = reinterpret_cast<DEVMODEW*>(broken.data());
-  for (WORD index : {WORD(1), WORD(2), WORD(8), WORD(9), WORD(13), WORD(16), WORD(18), WORD(25), WORD(33), WORD(22609)}) {
+  for (WORD index :
+       {WORD(1), WORD(2), WORD(8), WORD(9), WORD(13), WORD(16), WORD(18), WORD(25), WORD(33), WORD(22609)}) {
     std::vector<uint8_t> output(2048, kCanary);
     EXPECT_EQ(Ask(index, output.data(), devMode), kError) << index;
     EXPECT_EQ(output, std::vector<uint8_t>(2048, kCanary)) << index;

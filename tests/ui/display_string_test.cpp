@@ -5,10 +5,10 @@
 #include "os/win32/modules.h"
 #include "tests/support/temp_dir.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fstream>
 
 namespace {
 

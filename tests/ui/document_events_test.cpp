@@ -1,6 +1,7 @@
 // The document events of the UI driver instance on a recording printer DC: the answers by
 // event, the DEVMODE copy and its stamp, the names sent at document start, the watermark drawn
 // at page end between its two escapes, and the escape that ends a manual-duplex job's first half.
+#include "ui/core/document_events.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/string_attribute.h"
@@ -12,7 +13,6 @@
 #include "os/win32/system_info.h"
 #include "os/win32k/eng_time.h"
 #include "tests/ui/instance_fixture.h"
-#include "ui/core/document_events.h"
 #include "ui/core/ui_driver_instance.h"
 
 #include <cstring>
@@ -23,7 +23,7 @@ using namespace uitest;
 
 namespace {
 
-constexpr LONG kPageWidth = 5100;   // Letter at 600 dpi
+constexpr LONG kPageWidth = 5100;  // Letter at 600 dpi
 constexpr LONG kPageHeight = 6600;
 constexpr INT kDpi = 600;
 
@@ -62,10 +62,10 @@ TEST(WatermarkAngle, ByModeAndPage) {
     int32_t degrees;
   };
   const Case cases[] = {
-      {0, 45, 5100, 6600, 0},    {2, 0, 5100, 6600, 90},    {4, 30, 5100, 6600, 30},
-      {4, -30, 5100, 6600, 330}, {1, 0, 5100, 6600, 52},    // atan2(6600, 5100) = 52.3 degrees
-      {1, 0, 6600, 5100, 37},    {3, 0, 5100, 6600, 308},   // 360 - 52
-      {3, 0, 6600, 5100, 323},   {1, 0, 5000, 5000, 45},    {9, 10, 5100, 6600, 0},
+      {0, 45, 5100, 6600, 0},    {2, 0, 5100, 6600, 90},  {4, 30, 5100, 6600, 30},
+      {4, -30, 5100, 6600, 330}, {1, 0, 5100, 6600, 52},   // atan2(6600, 5100) = 52.3 degrees
+      {1, 0, 6600, 5100, 37},    {3, 0, 5100, 6600, 308},  // 360 - 52
+      {3, 0, 6600, 5100, 323},   {1, 0, 5000, 5000, 45},  {9, 10, 5100, 6600, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " page " << c.w << "x" << c.h);
@@ -91,9 +91,7 @@ TEST(DevModeStamp, TimeZoneInMinutesEast) {
   EXPECT_EQ(TimeZoneStamp(300, true), -240);
 }
 
-TEST(DevModeStamp, InstructionsPageFunctionCountsItsPageAsAdded) {
-  EXPECT_EQ(NonPropPageSheet(nullptr, 0, 7, 9), 7);
-}
+TEST(DevModeStamp, InstructionsPageFunctionCountsItsPageAsAdded) { EXPECT_EQ(NonPropPageSheet(nullptr, 0, 7, 9), 7); }
 
 uint32_t Word32(const uint8_t* bytes, size_t at) {
   return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
@@ -148,8 +146,8 @@ class DocumentEventTest : public InstanceTest {
     attribute->SetValue(text);
   }
   // A watermark of the printer's list.
-  void AddWatermark(const char* name, const char* text, int16_t style, int16_t size, int16_t angleMode,
-                    int16_t red, int16_t green, int16_t blue, int16_t shade) {
+  void AddWatermark(const char* name, const char* text, int16_t style, int16_t size, int16_t angleMode, int16_t red,
+                    int16_t green, int16_t blue, int16_t shade) {
     MPersistentObject* list = Find(keys::streamoptions::kWatermarks);
     ASSERT_NE(list, nullptr);
     auto* item = new GAttributeComposite(keys::watermark::kItem);
@@ -221,11 +219,16 @@ TEST_F(DocumentEventTest, AnswersByEvent) {
     PVOID input;
     INT answer;
   } cases[] = {
-      {DOCUMENTEVENT_STARTDOC, &document, 1}, {DOCUMENTEVENT_STARTDOCPOST, nullptr, 0},
-      {DOCUMENTEVENT_STARTPAGE, nullptr, 1},  {DOCUMENTEVENT_ENDPAGE, nullptr, 1},
-      {DOCUMENTEVENT_ESCAPE, nullptr, 0},     {DOCUMENTEVENT_ENDDOC, nullptr, 0},
-      {DOCUMENTEVENT_ENDDOCPOST, nullptr, 0}, {DOCUMENTEVENT_ABORTDOC, nullptr, 0},
-      {14, nullptr, 0},                       {0x10000 | DOCUMENTEVENT_STARTPAGE, nullptr, 1},
+      {DOCUMENTEVENT_STARTDOC, &document, 1},
+      {DOCUMENTEVENT_STARTDOCPOST, nullptr, 0},
+      {DOCUMENTEVENT_STARTPAGE, nullptr, 1},
+      {DOCUMENTEVENT_ENDPAGE, nullptr, 1},
+      {DOCUMENTEVENT_ESCAPE, nullptr, 0},
+      {DOCUMENTEVENT_ENDDOC, nullptr, 0},
+      {DOCUMENTEVENT_ENDDOCPOST, nullptr, 0},
+      {DOCUMENTEVENT_ABORTDOC, nullptr, 0},
+      {14, nullptr, 0},
+      {0x10000 | DOCUMENTEVENT_STARTPAGE, nullptr, 1},
       {DOCUMENTEVENT_DELETEDC, nullptr, 0},
   };
   for (const auto& c : cases) {
@@ -420,10 +423,9 @@ TEST_F(DocumentEventTest, NothingIsDrawnWithoutAWatermarkOfThatNameOrASavedState
     const char* name;
     bool failSave;
   };
-  for (const Case& c : {Case{"a name no entry carries", 0, "Secret", false},
-                        Case{"no watermark chosen", 0, "", false},
-                        Case{"pages 2: no watermark", 2, "Confidential", false},
-                        Case{"SaveDC fails", 0, "Confidential", true}}) {
+  for (const Case& c :
+       {Case{"a name no entry carries", 0, "Secret", false}, Case{"no watermark chosen", 0, "", false},
+        Case{"pages 2: no watermark", 2, "Confidential", false}, Case{"SaveDC fails", 0, "Confidential", true}}) {
     SCOPED_TRACE(c.what);
     Choose(c.pages, c.name);
     GdiHostFailSaveDc(dc_, c.failSave ? TRUE : FALSE);

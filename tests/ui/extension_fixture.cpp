@@ -92,8 +92,9 @@ extern "C" uint16_t UiTestExtensionQuery(const char* module, uint16_t interfaceI
   script.calls.push_back(std::string(module) + " query " + std::to_string(interfaceId));
   if (script.queryStatus != 0) {
     // A failing query may have written into the block; the caller must not use it.
-    std::memset(block, 0xA5, interfaceId == kExtensionInstallInterfaceId ? sizeof(GExtensionInstallInterface)
-                                                                         : sizeof(GExtensionPageInterface));
+    std::memset(block, 0xA5,
+                interfaceId == kExtensionInstallInterfaceId ? sizeof(GExtensionInstallInterface)
+                                                            : sizeof(GExtensionPageInterface));
     return script.queryStatus;
   }
   if (interfaceId == kExtensionInstallInterfaceId) {

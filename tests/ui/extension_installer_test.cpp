@@ -2,6 +2,7 @@
 // QXDrv_RegisterExtension does, on the shipped model: the statuses, the extension list and the
 // extensions' settings strings in what is stored, and the trays and bins merged into the
 // printer's stored paper-handling set-up and taken out again.
+#include "ui/core/extension_installer.h"
 #include "engine/core/association.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
@@ -17,7 +18,6 @@
 #include "engine/devices/device_help.h"
 #include "tests/support/object_bytes.h"
 #include "tests/ui/extension_fixture.h"
-#include "ui/core/extension_installer.h"
 
 #include <cstdio>
 #include <functional>
@@ -60,8 +60,8 @@ class ExtensionInstallTest : public ExtensionTest {
     return ElementsOf(item ? item->FindByKey(keys::extension::kSettingsList) : nullptr, keys::extension::kSettingsText);
   }
   bool StoredAnything() {
-    for (const char16_t* name : {u"365", u"366", u"368", u"OstrelBinPool", u"OstrelOSTrayMap", u"OstrelPDLTrayMap",
-                                 u"OstrelPJLBinMap"}) {
+    for (const char16_t* name :
+         {u"365", u"366", u"368", u"OstrelBinPool", u"OstrelOSTrayMap", u"OstrelPDLTrayMap", u"OstrelPJLBinMap"}) {
       std::unique_ptr<MPersistentObject> object(Stored(name));
       if (object) return true;
     }
@@ -108,7 +108,8 @@ TEST_F(ExtensionInstallTest, EachRefusalAnswersItsStatusAndStoresNothing) {
       {"no library at 116", [](Script& s) { s.record.uiModuleName[0] = 0; }, kExtension, 14},
       {"no text at 176", [](Script& s) { s.record.support[0] = 0; }, kExtension, 14},
       {"no text at 216", [](Script& s) { s.record.note[0] = 0; }, kExtension, 14},
-      {"flag 8 without a module at 146", [](Script& s) { s.record.flags = kExtensionFlagRenderModule; }, kExtension, 14},
+      {"flag 8 without a module at 146", [](Script& s) { s.record.flags = kExtensionFlagRenderModule; }, kExtension,
+       14},
       {"defaults of 51 bytes",
        [](Script& s) {
          s.getDefaults = true;
@@ -379,7 +380,8 @@ TEST_F(ExtensionPaperTest, AMissingMapStoresNothingSoThatALaterInstallationAddsT
   for (int32_t key : {keys::peripherals::kPjlWriter, keys::peripherals::kGenerator}) {
     GPeripheral* peripheral = DynCast<GPeripheral>(instance_->GetConfiguration()->FindByKey(key));
     ASSERT_NE(peripheral, nullptr);
-    delete static_cast<MPersistentObject*>(peripheral->GetConfiguration())->RemoveDescendantByKey(keys::printer::kPjlBinMap);
+    delete static_cast<MPersistentObject*>(peripheral->GetConfiguration())
+        ->RemoveDescendantByKey(keys::printer::kPjlBinMap);
   }
   delete instance_->GetPrinterAttributes()->RemoveDescendantByKey(keys::printer::kPjlBinMap);
   EXPECT_EQ(Install(), 8);

@@ -2,6 +2,7 @@
 // list the scripted extension: which sheets get pages, how pages are counted and put into the
 // entries, the release at the end, and the settings calls the pages make through the query
 // function they are handed.
+#include "ui/core/extension_ui_manager.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/extension_table.h"
@@ -9,7 +10,6 @@
 #include "engine/core/value_attribute.h"
 #include "engine/devices/device_help.h"
 #include "tests/ui/extension_fixture.h"
-#include "ui/core/extension_ui_manager.h"
 #include "ui/core/ui_module_interface.h"
 
 #include <algorithm>
@@ -37,7 +37,8 @@ class ExtensionManagerTest : public ExtensionTest {
     data_.sheetKind = kUISheetDocument;
   }
   // Lists the extensions in item 368 and their settings strings (empty: none) in item 367.
-  void List(std::initializer_list<Listing> listings, std::initializer_list<std::pair<int16_t, const char*>> strings = {}) {
+  void List(std::initializer_list<Listing> listings,
+            std::initializer_list<std::pair<int16_t, const char*>> strings = {}) {
     GAttributeComposite* item = new GAttributeComposite(keys::settings::kPrinterItem368);
     GAttributeComposite* list = new GAttributeComposite(ext::kInstalled);
     for (const Listing& listing : listings) {
@@ -71,12 +72,12 @@ class ExtensionManagerTest : public ExtensionTest {
   }
   std::string SettingsText(int16_t index) {
     std::string found = "(none)";
-    deviceutil::ForEachChild(settings_->FindByKey(ext::kDocumentSettings)->FindByKey(ext::kSettingsList),
-                             [&](MPersistentObject* element) {
-                               if (deviceutil::ValueOf(element, ext::kIndex, -1) != index) return true;
-                               found = DynCast<GStringAttribute>(element->FindByKey(ext::kSettingsText))->GetValue().std();
-                               return false;
-                             });
+    deviceutil::ForEachChild(
+        settings_->FindByKey(ext::kDocumentSettings)->FindByKey(ext::kSettingsList), [&](MPersistentObject* element) {
+          if (deviceutil::ValueOf(element, ext::kIndex, -1) != index) return true;
+          found = DynCast<GStringAttribute>(element->FindByKey(ext::kSettingsText))->GetValue().std();
+          return false;
+        });
     return found;
   }
 
@@ -85,8 +86,10 @@ class ExtensionManagerTest : public ExtensionTest {
 };
 
 TEST_F(ExtensionManagerTest, DocumentSheetsCountTheExtensionsPagesAndDestroyReleasesThem) {
-  List({{0, "QXALPHA", kExtensionFlagPages}, {1, "QXBETA", kExtensionFlagPages | kExtensionFlagRenderModule},
-        {2, "QXNOPAGES", 0}, {5, "QXOUTSIDE", kExtensionFlagPages}});
+  List({{0, "QXALPHA", kExtensionFlagPages},
+        {1, "QXBETA", kExtensionFlagPages | kExtensionFlagRenderModule},
+        {2, "QXNOPAGES", 0},
+        {5, "QXOUTSIDE", kExtensionFlagPages}});
   Current().pageCount = 2;
   Current().releaseStatus = 7;
   GExtensionUIManager manager;
@@ -175,9 +178,9 @@ TEST_F(ExtensionManagerTest, PagesReadAndWriteTheirOwnSettingsStringThroughTheQu
     uint16_t status;
     const char* buffer;  // what the buffer of 8 '#' holds after
   };
-  for (const Read& r : {Read{"QXALPHA", 6, 0, "abcdef##"}, Read{"QXALPHA", 8, 11, "abcdef##"},
-                        Read{"QXALPHA", 4, 2, "abcd####"}, Read{"QXBETA", 8, 10, "########"},
-                        Read{"QXNONE", 8, 10, "########"}}) {
+  for (const Read& r :
+       {Read{"QXALPHA", 6, 0, "abcdef##"}, Read{"QXALPHA", 8, 11, "abcdef##"}, Read{"QXALPHA", 4, 2, "abcd####"},
+        Read{"QXBETA", 8, 10, "########"}, Read{"QXNONE", 8, 10, "########"}}) {
     char buffer[9] = "########";
     EXPECT_EQ(QXDrv_UIGetExtSettings(buffer, r.length, r.identifier, &manager), r.status) << r.identifier << r.length;
     EXPECT_STREQ(buffer, r.buffer) << r.identifier << r.length;

@@ -32,7 +32,7 @@ struct PfmFields {
   uint16_t weight = 400;
   uint8_t italic = 0;
   uint16_t pixHeight = 0x2c;
-  uint16_t type = 0;  // dfType: bit 0 a vector (scalable) font, 0x80 a device font
+  uint16_t type = 0;           // dfType: bit 0 a vector (scalable) font, 0x80 a device font
   uint8_t pitchFamily = 0x30;  // bit 0 clear: fixed pitch
   uint8_t firstChar = 32;
   uint8_t lastChar = 255;

@@ -17,8 +17,8 @@ namespace {
 TEST_F(InstanceTest, PfmCommandIsCheckedByThePrintersLanguage) {
   uint32_t id = 0;
   HANDLE printer = Open();
-  auto* instance =
-      dynamic_cast<GUIDriverInstance*>(server_->GetUIInstance(new GPrinterIdentity(printer, RWWString(kPrinter), nullptr), &id));
+  auto* instance = dynamic_cast<GUIDriverInstance*>(
+      server_->GetUIInstance(new GPrinterIdentity(printer, RWWString(kPrinter), nullptr), &id));
   ASSERT_NE(instance, nullptr);
   struct Case {
     std::string escape;

@@ -1,12 +1,12 @@
 // Importing PFM and PCM files: symbol sets from the selection command and the character set,
 // PCL XL style entries, the extension block's place, the record made, refused and damaged files,
 // the system font from the font manager, cartridges, and the folder scanner.
+#include "ui/core/font_file.h"
 #include "os/win32/modules.h"
 #include "os/win32/profile.h"
 #include "os/win32/user.h"
 #include "tests/ui/font_file_builder.h"
 #include "tests/ui/font_storage_fixture.h"
-#include "ui/core/font_file.h"
 #include "ui/core/font_file_scanner.h"
 #include "ui/core/font_storage_list.h"
 
@@ -77,8 +77,12 @@ TEST(PfmContent, SymbolSetsAndSelection) {
       {"a designation unlike the character set", pcl + '\0', 2, false, pcl, {210, 5}},
       {"a designation the table lacks", std::string("\x1b(4Q\x1b(s1p") + '\0', 238, false, "\x1b(4Q\x1b(s1p", {208}},
       {"9R and character set 204", std::string("\x1b(9R") + '\0', 204, false, "\x1b(9R", {209}},
-      {"PCL XL behind the marker", std::string("plain") + '\0' + "~XL~\x1b!Corvane!Tallow!12" + '\0', 0, true,
-       "Tallow", {210, 207}},
+      {"PCL XL behind the marker",
+       std::string("plain") + '\0' + "~XL~\x1b!Corvane!Tallow!12" + '\0',
+       0,
+       true,
+       "Tallow",
+       {210, 207}},
       {"PCL XL in the command itself", std::string("\x1b!a!Tallow") + '\0', 161, true, "Tallow", {211, 207}},
       {"PCL XL with a designation", std::string("\x1b!a!X19U!b") + '\0', 2, true, "X19U", {210, 5}},
       {"a command without its NUL", "\x1b(19U", 0, false, "\x1b(19U", {210}},
@@ -100,10 +104,10 @@ TEST(PfmContent, SymbolSetsAndSelection) {
 
 TEST(PfmContent, DesignationAndCharacterSetTables) {
   const std::pair<const char*, uint16_t> designations[] = {
-      {"5T", 212},  {"9E", 208},  {"9G", 211},  {"9H", 213},  {"9R", 209},  {"9V", 214},  {"14L", 7},
-      {"18C", 203}, {"18H", 216}, {"18N", 207}, {"18T", 206}, {"19H", 205}, {"19K", 202}, {"19L", 215},
-      {"19M", 5},   {"19T", 201}, {"19U", 210}, {"20C", 204}, {"579L", 6},  {"581L", 8},  {"0N", 0},
-      {"8U", 0},    {"", 0},      {"99999999999999999999U", 0}};
+      {"5T", 212},  {"9E", 208},  {"9G", 211},  {"9H", 213},  {"9R", 209},  {"9V", 214},
+      {"14L", 7},   {"18C", 203}, {"18H", 216}, {"18N", 207}, {"18T", 206}, {"19H", 205},
+      {"19K", 202}, {"19L", 215}, {"19M", 5},   {"19T", 201}, {"19U", 210}, {"20C", 204},
+      {"579L", 6},  {"581L", 8},  {"0N", 0},    {"8U", 0},    {"", 0},      {"99999999999999999999U", 0}};
   for (const auto& d : designations) {
     EXPECT_EQ(SymbolSetCodeOfDesignation(std::string("\x1b(") + d.first + "\x1b(s1p", false), d.second) << d.first;
     EXPECT_EQ(SymbolSetCodeOfDesignation(std::string("X") + d.first, true), d.second) << d.first;
@@ -187,16 +191,14 @@ TEST(PfmContent, MalformedFiles) {
       {"driver information outside", patched(at.extension + 22, uint32_t(good.size() - 11)),
        GPfmError::driverInfoOutside, true},
       {"driver information far outside", patched(at.extension + 22, 0xFFFFFFF0), GPfmError::driverInfoOutside, true},
-      {"escape offset outside", patched(at.driverInfo + 8, uint32_t(good.size())), GPfmError::driverInfoOutside,
-       true},
+      {"escape offset outside", patched(at.driverInfo + 8, uint32_t(good.size())), GPfmError::driverInfoOutside, true},
       {"no control character", withEscape(std::string("(19U") + '\0'), GPfmError::unusableCommand, true},
       {"a marker cut short", withEscape(std::string("plain") + '\0' + "~XL"), GPfmError::unusableCommand, true},
       {"a marker without a control character after it", withEscape(std::string("p") + '\0' + "~XL~!a!b"),
        GPfmError::unusableCommand, true},
       {"a marker and nothing more", withEscape(std::string("p") + '\0' + "~XL~"), GPfmError::unusableCommand, true},
       {"one '!' only", withEscape(std::string("\x1b!Tallow") + '\0'), GPfmError::unusableCommand, true},
-      {"an escape that selects nothing", withEscape(std::string("\x1b&l0O") + '\0'), GPfmError::unusableCommand,
-       true},
+      {"an escape that selects nothing", withEscape(std::string("\x1b&l0O") + '\0'), GPfmError::unusableCommand, true},
       {"too short a selection", withEscape(std::string("\x1b(1") + '\0'), GPfmError::unusableCommand, true},
   };
   for (const Case& c : cases) {
@@ -226,15 +228,15 @@ TEST(PfmContent, RecordForTheFontList) {
   content.symbolSets = {210, 5};
   const std::vector<uint8_t> record = MakePfmRecord(content);
   const std::string expected(
-      "\x1e\0\0\0"   // 26 + 2 x 2
-      "\x07\0"       // "Tallow" and its NUL
-      "\x1e\0\0\0"   // behind the record
-      "\x06\0"       // the selection and its NUL
-      "\x25\0\0\0"   // behind the name
-      "\xbc\x02"     // weight 700
-      "\x01\0"       // italic
-      "\x31\x02"     // pitch and family, imported kind
-      "\x2c\0"       // pixel height
+      "\x1e\0\0\0"  // 26 + 2 x 2
+      "\x07\0"      // "Tallow" and its NUL
+      "\x1e\0\0\0"  // behind the record
+      "\x06\0"      // the selection and its NUL
+      "\x25\0\0\0"  // behind the name
+      "\xbc\x02"    // weight 700
+      "\x01\0"      // italic
+      "\x31\x02"    // pitch and family, imported kind
+      "\x2c\0"      // pixel height
       "\x02\0\xd2\0\x05\0"
       "Tallow\0"
       "\x1b(19U\0",
@@ -409,7 +411,8 @@ PfmFields Face(const std::string& face, const std::string& escape = std::string(
 }
 
 TEST_F(PfmFileTest, CartridgeFillsTheListAndNamesIt) {
-  const RWWString path = Put("office.pcm", MakePcm("Office Cartridge", {MakePfm(Face("Alder")), MakePfm(Face("Birch"))}));
+  const RWWString path =
+      Put("office.pcm", MakePcm("Office Cartridge", {MakePfm(Face("Alder")), MakePfm(Face("Birch"))}));
   GFontStorageList list(6, device_);
   RecordingReport report;
   GPcmFontFile pcm(path, &list, &report, EscapeTest);
@@ -442,9 +445,12 @@ TEST_F(PfmFileTest, FailingCartridgePfmEndsTheImport) {
     int damaged;
   };
   const Case cases[] = {
-      {"unsupported second", {MakePfm(Face("Alder")), MakePfm(Face("Plain", std::string("(19U") + '\0')),
-                              MakePfm(Face("Cedar"))},
-       1, {u"Alder"}, {u"Plain"}, 0},
+      {"unsupported second",
+       {MakePfm(Face("Alder")), MakePfm(Face("Plain", std::string("(19U") + '\0')), MakePfm(Face("Cedar"))},
+       1,
+       {u"Alder"},
+       {u"Plain"},
+       0},
       {"damaged first", {damaged, MakePfm(Face("Birch"))}, 0, {}, {}, 1},
   };
   for (const Case& c : cases) {
@@ -497,8 +503,8 @@ TEST(PcmContent, MalformedCartridges) {
       {"list outside", patched(good, 12, 0xFFFFFF00), true, "Title", 0, false},
       {"a PFM of size 0", zeroSize, true, "Title", 0, true},
       {"a PFM past the end", good.substr(0, good.size() - 10), true, "Title", 1, true},
-      {"header larger than the file", patched(good.substr(0, 16 + 512 + pfm.size()), 4, 0xFFFFFFFF), true, "Title",
-       1, false},
+      {"header larger than the file", patched(good.substr(0, 16 + 512 + pfm.size()), 4, 0xFFFFFFFF), true, "Title", 1,
+       false},
       {"header smaller than the file", patched(good, 4, uint32_t(16 + 512 + pfm.size())), true, "Title", 1, false},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,10 @@
 // The font list of a font-storage slot: the file it writes, byte for byte, read back through the
 // renderer's reader; the header of a new list, the save counter, display suffixes, disabling,
 // duplicates, short and damaged files, and the slots' file names.
+#include "ui/core/font_storage_list.h"
 #include "engine/core/mass_storage_font_list.h"
 #include "engine/core/mass_storage_fonts.h"
 #include "tests/ui/font_storage_fixture.h"
-#include "ui/core/font_storage_list.h"
 
 #include <gtest/gtest.h>
 
@@ -53,28 +53,28 @@ TEST_F(FontStorageTest, OneFontIsWrittenByteForByte) {
   ASSERT_EQ(list.Save(), 0);
 
   const std::string expected(
-      "\0\0\0\0"          // reserved
-      "\x41\0\0\0"        // first entry at 36 + 14 + 15
-      "\x01\0\0\0"        // saved once
-      "\x0e\0"            // list name with its NUL
-      "\x24\0\0\0"        // at 36
-      "\x0f\0"            // vendor with its NUL
-      "\x32\0\0\0"        // at 50
-      "\0\0\x01\0"        // version 1.0
-      "\x01\0\0\0"        // one font
-      "\x41\0\0\0"        // its entry
+      "\0\0\0\0"    // reserved
+      "\x41\0\0\0"  // first entry at 36 + 14 + 15
+      "\x01\0\0\0"  // saved once
+      "\x0e\0"      // list name with its NUL
+      "\x24\0\0\0"  // at 36
+      "\x0f\0"      // vendor with its NUL
+      "\x32\0\0\0"  // at 50
+      "\0\0\x01\0"  // version 1.0
+      "\x01\0\0\0"  // one font
+      "\x41\0\0\0"  // its entry
       "New Font DIMM\0"
       "QX Fenmoor Lab\0"
-      "\x1c\0\0\0"        // record of 28 bytes
-      "\x06\0"            // "Brisk" with its NUL
-      "\x1c\0\0\0"        // right behind the record
-      "\x09\0"            // the selection with its NUL
-      "\x22\0\0\0"        // behind the name
-      "\xbc\x02"          // weight 700
-      "\x01\0"            // italic
-      "\x21\x02"          // pitch and family, imported kind
-      "\x30\0"            // pixel height
-      "\x01\0\xd2\0"      // one symbol set: 210
+      "\x1c\0\0\0"    // record of 28 bytes
+      "\x06\0"        // "Brisk" with its NUL
+      "\x1c\0\0\0"    // right behind the record
+      "\x09\0"        // the selection with its NUL
+      "\x22\0\0\0"    // behind the name
+      "\xbc\x02"      // weight 700
+      "\x01\0"        // italic
+      "\x21\x02"      // pitch and family, imported kind
+      "\x30\0"        // pixel height
+      "\x01\0\xd2\0"  // one symbol set: 210
       "Brisk\0"
       "\x1b(s4148T\0"
       "QXD",
@@ -147,7 +147,7 @@ TEST_F(FontStorageTest, NewListHeaderAndSaveCounter) {
   GFontStorageList list(7, device_);
   const uint8_t* header = list.Load();
   const uint8_t expected[36] = {0, 0, 0, 0, 36, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+                                0, 0, 0, 0, 0,  0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::vector<uint8_t>(header, header + 36), std::vector<uint8_t>(expected, expected + 36));
   EXPECT_EQ(list.GetVendor().std(), u"QX Fenmoor Lab");
   EXPECT_EQ(list.GetName().std(), u"New Font DIMM");
@@ -261,8 +261,8 @@ TEST_F(FontStorageTest, SlotFileNamesFollowTheirTemplates) {
 // Files that are short or damaged load as a new list or with their strings cut to the file;
 // none is read outside its bytes.
 TEST_F(FontStorageTest, ShortAndDamagedListFiles) {
-  auto header = [](uint32_t firstEntry, uint16_t nameLength, uint32_t nameAt, uint16_t vendorLength,
-                   uint32_t vendorAt, uint32_t count) {
+  auto header = [](uint32_t firstEntry, uint16_t nameLength, uint32_t nameAt, uint16_t vendorLength, uint32_t vendorAt,
+                   uint32_t count) {
     std::string h(36, '\0');
     auto put = [&](size_t at, uint32_t v, int n) {
       for (int i = 0; i < n; ++i) h[at + i] = char(v >> (8 * i));
@@ -280,23 +280,21 @@ TEST_F(FontStorageTest, ShortAndDamagedListFiles) {
   struct Case {
     const char* what;
     std::string file;
-    std::u16string name;    // as loaded
+    std::u16string name;  // as loaded
     std::u16string vendor;
-    uint8_t counter;        // of the header kept
+    uint8_t counter;  // of the header kept
   };
   const Case cases[] = {
       {"35 bytes", std::string(35, '\x01'), u"New Font DIMM", u"QX Fenmoor Lab", 0},
-      {"header longer than the file", header(500, 3, 36, 3, 39, 0) + "ab\0cd\0", u"New Font DIMM",
-       u"QX Fenmoor Lab", 0},
+      {"header longer than the file", header(500, 3, 36, 3, 39, 0) + "ab\0cd\0", u"New Font DIMM", u"QX Fenmoor Lab",
+       0},
       {"sound", header(42, 3, 36, 3, 39, 0) + std::string("ab\0cd\0", 6), u"ab", u"cd", 5},
-      {"name offset outside the file", header(42, 3, 4000, 3, 39, 0) + std::string("ab\0cd\0", 6),
-       u"New Font DIMM", u"cd", 5},
-      {"vendor without its NUL at the end", header(42, 3, 36, 60, 39, 0) + std::string("ab\0cde", 6), u"ab",
-       u"cde", 5},
-      {"name longer than its length says", header(42, 2, 36, 3, 39, 0) + std::string("abXcd\0", 6), u"ab",
+      {"name offset outside the file", header(42, 3, 4000, 3, 39, 0) + std::string("ab\0cd\0", 6), u"New Font DIMM",
        u"cd", 5},
-      {"a record outside the file", header(44, 3, 36, 3, 39, 1).replace(32, 4, std::string("\xff\xff\0\0", 4)) +
-                                        std::string("ab\0cd\0\0\0", 8),
+      {"vendor without its NUL at the end", header(42, 3, 36, 60, 39, 0) + std::string("ab\0cde", 6), u"ab", u"cde", 5},
+      {"name longer than its length says", header(42, 2, 36, 3, 39, 0) + std::string("abXcd\0", 6), u"ab", u"cd", 5},
+      {"a record outside the file",
+       header(44, 3, 36, 3, 39, 1).replace(32, 4, std::string("\xff\xff\0\0", 4)) + std::string("ab\0cd\0\0\0", 8),
        u"ab", u"cd", 5},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,10 @@
 // The job-tracking plug-in and the mini-installer as the UI library binds them, with stand-ins
 // of both modules in the driver directory: which plug-ins are used, what each entry point gets
 // (the job and page blocks by their bytes), and when the mini-installer starts and stops.
+#include "ui/core/job_tracker.h"
 #include "engine/core/attribute_composite.h"
 #include "os/win32/modules.h"
 #include "tests/ui/font_storage_fixture.h"
-#include "ui/core/job_tracker.h"
 
 #include <gtest/gtest.h>
 
@@ -138,8 +138,8 @@ TEST_F(JobTrackerTest, TheExtendedPlugInFollowsAJobFromStartToEnd) {
   tracker.BeginJob(*device_, nullptr, &document);
   ASSERT_EQ(ksCalls.size(), 1u);
   EXPECT_EQ(ksCalls[0].name, "ksBeginJobEx");
-  EXPECT_EQ(ksCalls[0].strings, (std::vector<std::u16string>{u"Application", u"Report", kPrinter,
-                                                             u"/tmp/report.prn", u"/tmp/report.prn"}));
+  EXPECT_EQ(ksCalls[0].strings,
+            (std::vector<std::u16string>{u"Application", u"Report", kPrinter, u"/tmp/report.prn", u"/tmp/report.prn"}));
   EXPECT_EQ(ksCalls[0].block, kJobBlock);
   tracker.CountPage();
   tracker.CountPage();

@@ -56,7 +56,8 @@ void CopyModule(const std::string& file, const std::string& folder, const std::s
 
 void WriteBundle(const ResourceBundle& bundle, const std::string& path) {
   std::vector<uint8_t> bytes = EncodeBundle(bundle);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 }  // namespace
@@ -136,7 +137,7 @@ void ModuleHostTest::WriteResources(const std::u16string& suffix) {
 }
 
 GUIDriverInstance* ModuleHostTest::BindWithModules(HANDLE printer, const std::vector<const char*>& names,
-                                                  uint32_t* id) {
+                                                   uint32_t* id) {
   GUIInstance* bound = server_->GetUIInstance(new GPrinterIdentity(printer, RWWString(), nullptr), id);
   auto* instance = dynamic_cast<GUIDriverInstance*>(bound);
   if (!instance) return nullptr;

@@ -26,9 +26,9 @@ constexpr UINT kTestPageTemplate = 500;
 // How one module copy answers.
 struct ModuleScript {
   uint32_t version = 2;
-  int16_t count = 0;   // the counting call's answer
-  int16_t fill = -1;   // the filling call's answer; -1: the count
-  uint16_t config = 0; // UI_CONFIGTOSETTINGS
+  int16_t count = 0;    // the counting call's answer
+  int16_t fill = -1;    // the filling call's answer; -1: the count
+  uint16_t config = 0;  // UI_CONFIGTOSETTINGS
 };
 
 struct ModuleWorld {

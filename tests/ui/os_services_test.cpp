@@ -18,15 +18,15 @@
 #include "tests/ui/user_device.h"
 #include "ui/core/os_factory_ui.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -400,8 +400,8 @@ TEST_F(UserLibraryTest, LoadsWithoutTheAddonEntries) {
 }
 
 TEST_F(UserLibraryTest, UnknownNamesAndPathsLoadNothing) {
-  for (const char16_t* name : {u"NOSUCH.DLL", u"../TRVADDON.DLL", u"plugins/TRVADDON.DLL", u"C:TRVADDON.DLL",
-                               u"\\TRVADDON.DLL", u""}) {
+  for (const char16_t* name :
+       {u"NOSUCH.DLL", u"../TRVADDON.DLL", u"plugins/TRVADDON.DLL", u"C:TRVADDON.DLL", u"\\TRVADDON.DLL", u""}) {
     SCOPED_TRACE(Utf16ToUtf8(name));
     GDynamicLibrary library{RWWString(name)};
     EXPECT_EQ(library.Load(), 0);

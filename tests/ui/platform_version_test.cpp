@@ -30,9 +30,9 @@ class PlatformVersionTest : public ::testing::Test {
     ASSERT_EQ(Win32HostSetRegistryValue(HKEY_LOCAL_MACHINE, kProductOptionsKey, u"ProductType", REG_SZ, bytes),
               ERROR_SUCCESS);
     if (suite) {
-      ASSERT_EQ(Win32HostSetRegistryValue(HKEY_LOCAL_MACHINE, kProductOptionsKey, u"ProductSuite", REG_SZ,
-                                          {0, 0, 0, 0}),
-                ERROR_SUCCESS);
+      ASSERT_EQ(
+          Win32HostSetRegistryValue(HKEY_LOCAL_MACHINE, kProductOptionsKey, u"ProductSuite", REG_SZ, {0, 0, 0, 0}),
+          ERROR_SUCCESS);
     }
   }
 
@@ -49,14 +49,10 @@ struct PlatformCase {
 
 TEST_F(PlatformVersionTest, KindsFromPlatformVersionAndProductOptions) {
   const PlatformCase cases[] = {
-      {VER_PLATFORM_WIN32s, 3, nullptr, false, 4},
-      {VER_PLATFORM_WIN32_WINDOWS, 4, nullptr, false, 5},
-      {VER_PLATFORM_WIN32_NT, 4, u"WinNT", false, 6},
-      {VER_PLATFORM_WIN32_NT, 5, u"winnt", false, 6},
-      {VER_PLATFORM_WIN32_NT, 4, u"ServerNT", false, 7},
-      {VER_PLATFORM_WIN32_NT, 5, u"LanmanNT", true, 7},
-      {VER_PLATFORM_WIN32_NT, 5, u"WINNT", true, 10},
-      {VER_PLATFORM_WIN32_NT, 4, u"Winnt", true, 10},
+      {VER_PLATFORM_WIN32s, 3, nullptr, false, 4},       {VER_PLATFORM_WIN32_WINDOWS, 4, nullptr, false, 5},
+      {VER_PLATFORM_WIN32_NT, 4, u"WinNT", false, 6},    {VER_PLATFORM_WIN32_NT, 5, u"winnt", false, 6},
+      {VER_PLATFORM_WIN32_NT, 4, u"ServerNT", false, 7}, {VER_PLATFORM_WIN32_NT, 5, u"LanmanNT", true, 7},
+      {VER_PLATFORM_WIN32_NT, 5, u"WINNT", true, 10},    {VER_PLATFORM_WIN32_NT, 4, u"Winnt", true, 10},
   };
   for (const PlatformCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "platform " << c.platformId << " major " << c.major);

@@ -141,8 +141,7 @@ TEST_F(PrinterDataTest, MissingCountAndForeignChunkFailTheRead) {
   std::vector<BYTE> bytes = Pattern(249);
   ASSERT_EQ(factory->SetPrinterDataBinary(&device, kValue, bytes.data(), 249), 1);
   DWORD word = 1;
-  ASSERT_EQ(SetPrinterDataW(user_, Chunk(1).data(), REG_DWORD, reinterpret_cast<const BYTE*>(&word), 4),
-            ERROR_SUCCESS);
+  ASSERT_EQ(SetPrinterDataW(user_, Chunk(1).data(), REG_DWORD, reinterpret_cast<const BYTE*>(&word), 4), ERROR_SUCCESS);
   EXPECT_EQ(factory->GetPrinterDataBinary(&device, kValue, buffer.data(), 1024, &size), 0);
 }
 

@@ -2,6 +2,7 @@
 // model's printer: what an installation leaves in the printer's data and forms, the font lists
 // a connection copies from its server (and the names it refuses), the conversion of an earlier
 // version's printer data, and the messages of a job that cannot print.
+#include "ui/core/printer_events.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/custom_size.h"
@@ -19,11 +20,10 @@
 #include "os/win32/basics.h"
 #include "os/win32/clock.h"
 #include "os/win32/files.h"
+#include "os/win32k/utf.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/module_fixture.h"
-#include "os/win32k/utf.h"
 #include "ui/core/default_watermarks.h"
-#include "ui/core/printer_events.h"
 #include "ui/core/ui_driver_instance.h"
 #include "ui/pages/framework/ui_resources.h"
 
@@ -66,7 +66,8 @@ class CountingLink : public GAttributeComposite, public GProviderLink {
 class CountingProvider : public GProvider {
  public:
   RWCollectable* newSpecies() const override { return nullptr; }
-  MPersistentObject* CreateForDevice(GPlatformDevice* device, const RWWString&, uint32_t, const RWWString& port) override {
+  MPersistentObject* CreateForDevice(GPlatformDevice* device, const RWWString&, uint32_t,
+                                     const RWWString& port) override {
     return new CountingLink(this, device, port, &updates);
   }
   uint32_t GetCapabilityMask() const override { return 0x10000; }
@@ -89,7 +90,8 @@ class PrinterEventsTest : public ModuleHostTest {
     ModuleHostTest::TearDown();
   }
   void UseResourceModule(const std::string& path) {
-    std::filesystem::copy_file(path, libraryFolder_.File("TRVRES.DLL"), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(path, libraryFolder_.File("TRVRES.DLL"),
+                               std::filesystem::copy_options::overwrite_existing);
   }
   BOOL Event(const std::u16string& name, INT event) {
     std::u16string copy = name;
@@ -114,9 +116,7 @@ class PrinterEventsTest : public ModuleHostTest {
     return std::unique_ptr<GAttributeComposite>(instance_->LoadObjectByKey(keys::settings::kStreamOptions));
   }
   MPersistentObject* Attribute(int32_t key) { return instance_->GetPrinterAttributes()->FindByKey(key); }
-  std::string ReadText(const std::string& path) {
-    return FileBytes(path);
-  }
+  std::string ReadText(const std::string& path) { return FileBytes(path); }
   void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   bool HasForm(const std::u16string& name, DWORD* flags) {
     DWORD needed = 0;
@@ -161,8 +161,8 @@ TEST_F(PrinterEventsTest, InitialisationInstallsListWatermarksFormsAndWaits) {
   sizes->AddChild(new GCustomMediaSize(16384, RWCString("Postcard Wide"), kMediaUnitMicrometre, 200000, 120000));
   GMediaPool* pool = instance_->GetMediaPool();
   ASSERT_NE(pool, nullptr);
-  pool->AddChild(new GMedia(RWCString("Letterhead"), GPoint16{3000, 4200}, GPoint16{2800, 4000}, GPoint16{100, 100},
-                            0, 11104, 600, 600));
+  pool->AddChild(new GMedia(RWCString("Letterhead"), GPoint16{3000, 4200}, GPoint16{2800, 4000}, GPoint16{100, 100}, 0,
+                            11104, 600, 600));
   CountingProvider provider;
   ASSERT_EQ(GProviderRegistry::Instance().Register(&provider, u"Test agent"), 0);
 
@@ -186,8 +186,10 @@ TEST_F(PrinterEventsTest, InitialisationInstallsListWatermarksFormsAndWaits) {
     const char* text;
     int16_t size, style;
   };
-  const Expected expected[] = {
-      {"", " (none)", 150, 0}, {"Confidential", "Confidential", 90, 1}, {"SAMPLE", "SAMPLE", 140, 1}, {"Draft", "Draft", 220, 1}};
+  const Expected expected[] = {{"", " (none)", 150, 0},
+                               {"Confidential", "Confidential", 90, 1},
+                               {"SAMPLE", "SAMPLE", 140, 1},
+                               {"Draft", "Draft", 220, 1}};
   int index = 0;
   deviceutil::ForEachChild(list, [&](MPersistentObject* item) {
     const Expected& e = expected[index++];
@@ -413,9 +415,13 @@ class PrintQueryTest : public PrinterEventsTest {
   }
   BOOL Query(std::vector<uint8_t>* devMode, DWORD room, std::u16string* message, DWORD* needed) {
     std::vector<char16_t> text(64, u'#');
-    DEVQUERYPRINT_INFO info{WORD(sizeof(DEVQUERYPRINT_INFO)), 1, printer_,
+    DEVQUERYPRINT_INFO info{WORD(sizeof(DEVQUERYPRINT_INFO)),
+                            1,
+                            printer_,
                             devMode ? reinterpret_cast<DEVMODEW*>(devMode->data()) : nullptr,
-                            text.data(), room, 0xFFFF};
+                            text.data(),
+                            room,
+                            0xFFFF};
     BOOL answer = instance_->QueryPrintEx(&info);
     *needed = info.cchNeeded;
     *message = std::u16string(text.data(), text.size());
@@ -449,11 +455,12 @@ TEST_F(PrintQueryTest, JobsTheModelsPrinterCanAndCannotPrint) {
   };
   const std::u16string paper = u"Paper size not supported on the device";
   const Case cases[] = {
-      {"B4 (JIS), a paper the printer lacks", devmode::kPaperSize, 12, devmode::kPaperSizeBit, u"Paper size not supported on the device"},
+      {"B4 (JIS), a paper the printer lacks", devmode::kPaperSize, 12, devmode::kPaperSizeBit,
+       u"Paper size not supported on the device"},
       {"a tray that is not installed", devmode::kDefaultSource, 999, devmode::kDefaultSourceBit,
        u"Mismatch: User selected a tray that has not been installed."},
-      {"a resolution the printer lacks", devmode::kPrintQuality, 333, devmode::kPrintQualityBit | devmode::kYResolutionBit,
-       u"Invalid resolution"},
+      {"a resolution the printer lacks", devmode::kPrintQuality, 333,
+       devmode::kPrintQualityBit | devmode::kYResolutionBit, u"Invalid resolution"},
       {"an orientation that is none", devmode::kOrientation, 7, devmode::kOrientationBit, u"Invalid DEVMODE structure"},
   };
   for (const Case& c : cases) {
@@ -480,8 +487,12 @@ TEST_F(PrintQueryTest, JobsTheModelsPrinterCanAndCannotPrint) {
   const struct {
     DWORD room;
     std::u16string shown;
-  } rooms[] = {{0, u""}, {1, u""}, {2, std::u16string(u"P") + u'\0'}, {10, paper.substr(0, 9) + u'\0'},
-               {0x80000000u | 10, paper.substr(0, 9) + u'\0'}, {0x80000000u, u""}};
+  } rooms[] = {{0, u""},
+               {1, u""},
+               {2, std::u16string(u"P") + u'\0'},
+               {10, paper.substr(0, 9) + u'\0'},
+               {0x80000000u | 10, paper.substr(0, 9) + u'\0'},
+               {0x80000000u, u""}};
   for (const auto& r : rooms) {
     SCOPED_TRACE(r.room);
     EXPECT_EQ(Query(&job, r.room, &message, &needed), FALSE);

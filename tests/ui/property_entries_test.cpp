@@ -113,8 +113,9 @@ TEST_F(EntriesTest, DocumentPropertiesSizesAndWhatGoesOutPerMode) {
   // No output or no mode: the size a caller must allow.
   EXPECT_EQ(instance_->DocumentProperties(nullptr, printer_, nullptr, nullptr, nullptr, DM_OUT_BUFFER), 1172);
   Bytes out(kTotalSize, 0xEE);
-  EXPECT_EQ(instance_->DocumentProperties(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, 0),
-            1172);
+  EXPECT_EQ(
+      instance_->DocumentProperties(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, 0),
+      1172);
   EXPECT_EQ(out, Bytes(kTotalSize, 0xEE));
 
   Bytes in = DefaultDevMode();
@@ -175,8 +176,8 @@ TEST_F(EntriesTest, PublicOnlyCallersGet220BytesAndNoTailPastTheirBuffer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cbOut);
     Bytes out(c.cbOut, 0xEE);
-    DOCUMENTPROPERTYHEADER header{WORD(sizeof header), 0, printer_, nullptr, nullptr,
-                                  reinterpret_cast<DEVMODEW*>(out.data()), c.cbOut, 0x100A};
+    DOCUMENTPROPERTYHEADER header{
+        WORD(sizeof header), 0, printer_, nullptr, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), c.cbOut, 0x100A};
     EXPECT_EQ(instance_->DocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), c.result);
     EXPECT_EQ(GetLittle32(out.data(), 220) == 0x51585158u, c.tail);
   }
@@ -258,8 +259,8 @@ TEST_F(EntriesTest, TheShippedResourceModuleLeavesTheTitleAlone) {
   }});
   std::u16string name = kPrinter;
   Bytes out(kTotalSize, 0);
-  EXPECT_EQ(instance_->DocumentProperties(nullptr, printer_, &name[0], reinterpret_cast<DEVMODEW*>(out.data()),
-                                          nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
+  EXPECT_EQ(instance_->DocumentProperties(nullptr, printer_, &name[0], reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                          DM_IN_PROMPT | DM_OUT_BUFFER),
             IDOK);
   EXPECT_EQ(title, u"Corvane 9100 Properties");
 }
@@ -321,8 +322,8 @@ TEST_F(AccessTest, AccessWordFollowsTheModeThePrinterAndTheWriteProbe) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::u16string name = u"Access " + std::u16string(1, char16_t(u'a' + number++));
-    SpoolPrinterConfig config{name, kDriver, kPort, c.remote ? u"\\\\server" : u"", Utf8ToUtf16(TRV_DRIVER_DATA_FILE),
-                              dir_.Path()};
+    SpoolPrinterConfig config{
+        name, kDriver, kPort, c.remote ? u"\\\\server" : u"", Utf8ToUtf16(TRV_DRIVER_DATA_FILE), dir_.Path()};
     config.userMayWrite = c.mayWrite;
     config.userMayAdminister = c.mayAdminister;
     ASSERT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
@@ -402,8 +403,8 @@ TEST_F(EntriesTest, DocumentSheetInitAddsFivePagesAndOkStoresAsTheAccessAllows) 
                    {"FIRST.DLL", "SECOND.DLL"});
     Added() = AddedPages();
     Bytes out(kTotalSize, 0);
-    DOCUMENTPROPERTYHEADER header{WORD(sizeof header), 0, printer, &name[0], nullptr,
-                                  reinterpret_cast<DEVMODEW*>(out.data()), 0, c.mode};
+    DOCUMENTPROPERTYHEADER header{
+        WORD(sizeof header), 0, printer, &name[0], nullptr, reinterpret_cast<DEVMODEW*>(out.data()), 0, c.mode};
     PROPSHEETUI_INFO info = SheetInfo(PROPSHEETUI_REASON_INIT, &header);
     info.Result = 55;
     EXPECT_EQ(instance.DocumentPropertySheets(&info, 0), 1);
@@ -431,8 +432,8 @@ TEST_F(EntriesTest, DeviceSheetOkPublishesTheDevModeAndUpdatesTheDirectory) {
   struct Case {
     WORD flags;
     LRESULT result;
-    DWORD action;       // the printer's publishing action before
-    bool stored;        // the default DEVMODE published
+    DWORD action;  // the printer's publishing action before
+    bool stored;   // the default DEVMODE published
     DWORD actionAfter;
   };
   const Case cases[] = {
@@ -605,8 +606,13 @@ TEST_F(EntriesTest, HostileDevModesAreRefusedOrRepairedWithinTheirBuffers) {
         EXPECT_EQ(GDriverDevMode::CheckHeader(converted.data(), converted.size()), 1);
       }
       // The sheet takes it and writes back what it holds.
-      DOCUMENTPROPERTYHEADER header{WORD(sizeof header), 0, printer_, &name[0], inMode,
-                                    reinterpret_cast<DEVMODEW*>(out.data()), DWORD(out.size()),
+      DOCUMENTPROPERTYHEADER header{WORD(sizeof header),
+                                    0,
+                                    printer_,
+                                    &name[0],
+                                    inMode,
+                                    reinterpret_cast<DEVMODEW*>(out.data()),
+                                    DWORD(out.size()),
                                     DM_IN_BUFFER | DM_OUT_BUFFER};
       PROPSHEETUI_INFO info = SheetInfo(PROPSHEETUI_REASON_INIT, &header);
       EXPECT_EQ(instance_->DocumentPropertySheets(&info, 0), 1);
@@ -672,9 +678,9 @@ TEST_F(EntriesTest, SheetsOpenedHereCarryHeadersOfTheirOwnSize) {
   EXPECT_EQ(instance.DocumentProperties(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
                                         DM_IN_PROMPT | DM_OUT_BUFFER),
             IDOK);
-  EXPECT_EQ(instance.AdvancedDocumentProperties(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
-                                                nullptr),
-            TRUE);
+  EXPECT_EQ(
+      instance.AdvancedDocumentProperties(nullptr, printer_, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), nullptr),
+      TRUE);
   EXPECT_EQ(instance.PrinterProperties(nullptr, printer_), TRUE);
   EXPECT_EQ(instance.sizes, (std::vector<WORD>{sizeof(DOCUMENTPROPERTYHEADER), sizeof(DOCUMENTPROPERTYHEADER),
                                                sizeof(DEVICEPROPERTYHEADER)}));

@@ -26,13 +26,13 @@
 #include "ui/core/ui_driver_instance.h"
 #include "ui/core/ui_module_interface.h"
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sys/wait.h>
 
 extern "C" uint16_t UI_CONFIGTOSETTINGS(GUIData* data);
 
@@ -99,11 +99,12 @@ T* Item(MPersistentObject* parent, int32_t key) {
 
 GPaperHandlingDevice* Unit(MPersistentObject* configuration, const char* name) {
   GPaperHandlingDevice* found = nullptr;
-  deviceutil::ForEachChild(configuration->FindByKey(keys::printer::kPaperHandlingDevices), [&](MPersistentObject* child) {
-    auto* unit = DynCast<GPaperHandlingDevice>(child);
-    if (unit && unit->GetName().std() == name) found = unit;
-    return found == nullptr;
-  });
+  deviceutil::ForEachChild(configuration->FindByKey(keys::printer::kPaperHandlingDevices),
+                           [&](MPersistentObject* child) {
+                             auto* unit = DynCast<GPaperHandlingDevice>(child);
+                             if (unit && unit->GetName().std() == name) found = unit;
+                             return found == nullptr;
+                           });
   return found;
 }
 
@@ -120,7 +121,8 @@ class RegistryAgentTest : public InstanceTest {
     Win32HostSetProcessImage(kAgentProcess, kAgentProgram);
     Win32HostSetProcessImage(kOtherProcess, u"C:\\Temp\\RIZUD.EXE");
     printer_ = Open();
-    instance_ = std::make_unique<GUIDriverInstance>(printer_, RWWString(kPrinter), RWWString(kDriver), RWWString(kPort));
+    instance_ =
+        std::make_unique<GUIDriverInstance>(printer_, RWWString(kPrinter), RWWString(kDriver), RWWString(kPort));
     ASSERT_EQ(server_->LoadDataFile(instance_.get()), 1);
   }
   void TearDown() override {
@@ -136,7 +138,9 @@ class RegistryAgentTest : public InstanceTest {
   HWND StartAgent(DWORD process = kAgentProcess) {
     return UserHostCreateProgramWindow(kAgentWindowClass, u"Registry Agent", AgentProc, process);
   }
-  MPersistentObject* Configuration() { return instance_->GetPrinterAttributes()->FindByKey(keys::printer::kDeviceSettings); }
+  MPersistentObject* Configuration() {
+    return instance_->GetPrinterAttributes()->FindByKey(keys::printer::kDeviceSettings);
+  }
   int16_t ConfigurationValue(int32_t key) {
     auto* value = Item<GValueAttribute>(Configuration(), key);
     return value ? value->GetValue() : -1;
@@ -162,8 +166,8 @@ class RegistryAgentTest : public InstanceTest {
   }
   void ExpectPlaceholders() {
     ExpectValue(u"MODEL_NAME", REG_SZ, Text(u" "));
-    for (const char16_t* name : {u"HOST-APPLICATION-AVAILABLE-MEMORY", u"prtMediaPathType2", u"hrMemorySize", u"RPLK_MODE",
-                                 u"prtInputMaxCapacity1", u"HELD-JOB-ENABLE"}) {
+    for (const char16_t* name : {u"HOST-APPLICATION-AVAILABLE-MEMORY", u"prtMediaPathType2", u"hrMemorySize",
+                                 u"RPLK_MODE", u"prtInputMaxCapacity1", u"HELD-JOB-ENABLE"}) {
       ExpectValue(name, REG_DWORD, Dword(6400));
     }
     // The model's ranges: 4 devices, 12 inputs, 8 outputs, 2 disks, 5 media names.
@@ -176,7 +180,8 @@ class RegistryAgentTest : public InstanceTest {
       ExpectValue(u"prtInputMaxCapacity" + Utf8ToUtf16(std::to_string(i)), REG_DWORD, Dword(6400));
     }
     for (int i = 1; i <= 8; ++i) ExpectValue(u"prtOutputName" + Utf8ToUtf16(std::to_string(i)), REG_SZ, Text(u" "));
-    for (int i = 1; i <= 2; ++i) ExpectValue(u"hrDiskStorageMedia" + Utf8ToUtf16(std::to_string(i)), REG_DWORD, Dword(6400));
+    for (int i = 1; i <= 2; ++i)
+      ExpectValue(u"hrDiskStorageMedia" + Utf8ToUtf16(std::to_string(i)), REG_DWORD, Dword(6400));
     for (int i = 1; i <= 5; ++i) ExpectValue(u"MEDIA" + Utf8ToUtf16(std::to_string(i)) + u"-NAME", REG_SZ, Text(u" "));
   }
   GStatus Update() { return instance_->UpdateFromProviders(1); }
@@ -187,7 +192,8 @@ class RegistryAgentTest : public InstanceTest {
 };
 
 TEST_F(RegistryAgentTest, MakingTheLinkNamesTheAgentAndReadsTheModel) {
-  std::unique_ptr<MPersistentObject> object(provider_.CreateForDevice(instance_.get(), kNRAProviderName, 0x10000, kPort));
+  std::unique_ptr<MPersistentObject> object(
+      provider_.CreateForDevice(instance_.get(), kNRAProviderName, 0x10000, kPort));
   auto* link = dynamic_cast<GNRALink*>(object.get());
   ASSERT_NE(link, nullptr);
   EXPECT_NE(link->GetPrinter(), nullptr);
@@ -283,8 +289,8 @@ TEST_F(RegistryAgentTest, TheReportedModelDecidesWhetherAnythingIsApplied) {
     const char* name;
   };
   const Case cases[] = {
-      {u" ", 1, 1, ""},                               // left blank
-      {u"QX Corvane 8000", 8, 1, ""},                 // not one of 230
+      {u" ", 1, 1, ""},                                   // left blank
+      {u"QX Corvane 8000", 8, 1, ""},                     // not one of 230
       {u"qx corvane 9100dn", 0, 2, "qx corvane 9100dn"},  // letter case ignored
   };
   for (const Case& c : cases) {
@@ -378,11 +384,11 @@ TEST_F(RegistryAgentTest, AnswersAreConvertedIntoTheSettings) {
 
 TEST_F(RegistryAgentTest, ReportedDevicesAreMatchedByName) {
   ASSERT_NE(StartAgent(), nullptr);
-  g_agent.answers[u"PHD1-MODEL"] = {REG_SZ, Text(u"qx xxxx1")};                // not equal to "XXXX1"
+  g_agent.answers[u"PHD1-MODEL"] = {REG_SZ, Text(u"qx xxxx1")};               // not equal to "XXXX1"
   g_agent.answers[u"PHD2-MODEL"] = {REG_SZ, Text(u"Pilecrest 3-bin tower")};  // contains "PILECREST 3-BIN"
   g_agent.answers[u"PHD3-MODEL"] = {REG_SZ, Text(u"z9003")};                  // equals "Z9003"
   g_agent.answers[u"PHD4-MODEL"] = {REG_SZ, Text(u"DBM-80")};
-  g_agent.answers[u"PHD4-DEVICE-MEMORY"] = {REG_BINARY, {1, 2, 0}};           // configuration 3
+  g_agent.answers[u"PHD4-DEVICE-MEMORY"] = {REG_BINARY, {1, 2, 0}};  // configuration 3
   Unit(Configuration(), "XXXX2")->SetInstalled(1);
   EXPECT_EQ(Update(), kStatusOk);
   MPersistentObject* configuration = Configuration();
@@ -406,9 +412,9 @@ TEST_F(RegistryAgentTest, ReportedDevicesAreMatchedByName) {
   }
 }
 
-// An optional input unit of the test's own (installed, configuration 3 selected), recognised by its trays' capacities: configuration
-// 1 holds Tray 1 (id 6, index 1) of 100 sheets, configuration 2 Tray 2 (id 1, index 2) of 500
-// and a tower tray (id 21, index 7) of 500, configuration 3 an id the agent does not report.
+// An optional input unit of the test's own (installed, configuration 3 selected), recognised by its trays' capacities:
+// configuration 1 holds Tray 1 (id 6, index 1) of 100 sheets, configuration 2 Tray 2 (id 1, index 2) of 500 and a tower
+// tray (id 21, index 7) of 500, configuration 3 an id the agent does not report.
 GPaperHandlingDevice* CapacityUnit() {
   auto* unit = new GPaperHandlingDevice(RWCString("TEST TOWER"), kInputUnit, 1, 1, kMatchPerConfiguration, 0);
   auto* first = new GAttributeComposite(0);
@@ -573,7 +579,7 @@ TEST_F(RegistryAgentTest, ANewSheetKnowsWhetherDiscoveryCanRun) {
   instance_->DestroyUIData(host);
 
   ASSERT_NE(StartAgent(), nullptr);
-  g_agent.answers[u"prtMediaPathType2"] = {REG_DWORD, Dword(0)};                       // a duplex path
+  g_agent.answers[u"prtMediaPathType2"] = {REG_DWORD, Dword(0)};                             // a duplex path
   g_agent.answers[u"HOST-APPLICATION-AVAILABLE-MEMORY"] = {REG_DWORD, Dword(10486 * 1680)};  // 24 MB
   g_agent.answers[u"PHD1-MODEL"] = {REG_SZ, Text(u"XXXX1")};
   g_agent.answers[u"PHD2-MODEL"] = {REG_SZ, Text(u"Z9006")};
@@ -644,9 +650,10 @@ TEST_F(RegistryAgentTest, TheConfigureTabShowsWhatDiscoveryFound) {
   const std::string out = dir_.File("out.dm");
   ASSERT_TRUE(std::filesystem::exists(UiHostProgram()));
   const std::string command = Quoted(UiHostProgram()) + " --sheet device --store " + Quoted(dir_.Path()) +
-                              " --printer " + Quoted(Utf16ToUtf8(kPrinter)) + " --data " + Quoted(TRV_DRIVER_DATA_FILE) +
-                              " --snapshots " + Quoted(dir_.Path()) + " " + Quoted(script) + " " + Quoted(out) +
-                              " >" + Quoted(dir_.File("stdout")) + " 2>" + Quoted(dir_.File("stderr"));
+                              " --printer " + Quoted(Utf16ToUtf8(kPrinter)) + " --data " +
+                              Quoted(TRV_DRIVER_DATA_FILE) + " --snapshots " + Quoted(dir_.Path()) + " " +
+                              Quoted(script) + " " + Quoted(out) + " >" + Quoted(dir_.File("stdout")) + " 2>" +
+                              Quoted(dir_.File("stderr"));
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << std::ifstream(dir_.File("stderr")).rdbuf();
   EXPECT_TRUE(std::filesystem::exists(dir_.File("configure.png")));

@@ -2,6 +2,7 @@
 // shipped model and the spooler: identities built from names, rebinding a cached instance,
 // the administrator handle and the write probe, the published default DEVMODE, extension
 // registration and the configuration brought in by providers and UI modules.
+#include "ui/core/ui_driver_instance.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/value_attribute.h"
@@ -12,7 +13,6 @@
 #include "os/win32/modules.h"
 #include "tests/ui/instance_fixture.h"
 #include "tests/ui/module_fixture.h"
-#include "ui/core/ui_driver_instance.h"
 #include "ui/core/ui_module.h"
 
 #include <memory>
@@ -87,7 +87,9 @@ TEST_F(UIInstanceTest, ServerBindsNewInstancesToTheDataFile) {
 
   // The shipped model's generator is PCL 5e, whose control character is the escape.
   EXPECT_EQ(instance->HasControlChar(RWCString("plain")), 0);
-  EXPECT_EQ(instance->HasControlChar(RWCString("a\x1b" "E")), 1);
+  EXPECT_EQ(instance->HasControlChar(RWCString("a\x1b"
+                                               "E")),
+            1);
   server_->ReleaseUIInstance(id);
 }
 
@@ -222,7 +224,8 @@ TEST_F(UIInstanceTest, ExtensionQueryAnswersTheSwitchAndWritesNothing) {
   // With extensions off a name is refused, after the write probe, before anything is stored.
   EXPECT_EQ(instance.RegisterExtension("QXEXT", 0), 5);
   EXPECT_TRUE(HasPrinterData(printer, u"RegWriteTestStr"));
-  for (const char16_t* name : {u"365", u"366", u"368"}) EXPECT_FALSE(HasPrinterData(printer, name)) << Utf16ToUtf8(name);
+  for (const char16_t* name : {u"365", u"366", u"368"})
+    EXPECT_FALSE(HasPrinterData(printer, name)) << Utf16ToUtf8(name);
   EXPECT_TRUE(Spooler::GetDefaultDevMode(printer, stored) != ERROR_SUCCESS || stored.empty());
   EXPECT_EQ(instance.GetAdminHandle(), nullptr);
 }
@@ -243,7 +246,8 @@ class AnsweringProvider : public GProvider {
  public:
   explicit AnsweringProvider(GStatus status) : status_(status) {}
   RWCollectable* newSpecies() const override { return nullptr; }
-  MPersistentObject* CreateForDevice(GPlatformDevice* device, const RWWString&, uint32_t, const RWWString& port) override {
+  MPersistentObject* CreateForDevice(GPlatformDevice* device, const RWWString&, uint32_t,
+                                     const RWWString& port) override {
     return new AnsweringLink(this, device, port, status_);
   }
   uint32_t GetCapabilityMask() const override { return 0x10000; }
@@ -275,8 +279,8 @@ TEST_F(UIModulesInstanceTest, ConfigurationComesFromProvidersAndThenTheModules) 
   const Case cases[] = {
       {0, 0, 0, 0, 2},
       {0, 0, 3, 1, 2},
-      {0, 1, 3, 0, 0},           // the flag stops before the modules
-      {7, 0, 3, 7, 0},           // a provider's failure is the answer
+      {0, 1, 3, 0, 0},  // the flag stops before the modules
+      {7, 0, 3, 7, 0},  // a provider's failure is the answer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "provider " << c.provider << " flag " << c.flag);

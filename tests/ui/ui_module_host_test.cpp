@@ -77,21 +77,20 @@ void ExpectRising(const size_t (&offsets)[N]) {
 }
 
 TEST_F(HostTest, BlocksKeepTheirFieldOrderAndCarryTheirOwnSizes) {
-  ExpectRising({offsetof(GUIHostData, size), offsetof(GUIHostData, driverObject),
-                offsetof(GUIHostData, platformVersion), offsetof(GUIHostData, settings),
-                offsetof(GUIHostData, configuration), offsetof(GUIHostData, moduleHandle),
-                offsetof(GUIHostData, sheetKind), offsetof(GUIHostData, access), offsetof(GUIHostData, propertySheet),
-                offsetof(GUIHostData, addPage), offsetof(GUIHostData, ownerWindow),
-                offsetof(GUIHostData, sheetCallback), offsetof(GUIHostData, sheetParameter),
-                offsetof(GUIHostData, result), offsetof(GUIHostData, moduleBlock)});
+  ExpectRising(
+      {offsetof(GUIHostData, size), offsetof(GUIHostData, driverObject), offsetof(GUIHostData, platformVersion),
+       offsetof(GUIHostData, settings), offsetof(GUIHostData, configuration), offsetof(GUIHostData, moduleHandle),
+       offsetof(GUIHostData, sheetKind), offsetof(GUIHostData, access), offsetof(GUIHostData, propertySheet),
+       offsetof(GUIHostData, addPage), offsetof(GUIHostData, ownerWindow), offsetof(GUIHostData, sheetCallback),
+       offsetof(GUIHostData, sheetParameter), offsetof(GUIHostData, result), offsetof(GUIHostData, moduleBlock)});
   ExpectRising({offsetof(GUIData, size), offsetof(GUIData, driverObject), offsetof(GUIData, settings),
                 offsetof(GUIData, configuration), offsetof(GUIData, moduleHandle), offsetof(GUIData, sheetKind),
                 offsetof(GUIData, access), offsetof(GUIData, dialogHook), offsetof(GUIData, pageCount),
                 offsetof(GUIData, pages), offsetof(GUIData, hostBlock), offsetof(GUIData, moduleContext),
                 offsetof(GUIData, driverName), offsetof(GUIData, printerName), offsetof(GUIData, portName)});
-  ExpectRising({offsetof(GUIPageRecord, size), offsetof(GUIPageRecord, pageWindow),
-                offsetof(GUIPageRecord, pageHandle), offsetof(GUIPageRecord, data), offsetof(GUIPageRecord, created),
-                offsetof(GUIPageRecord, released), offsetof(GUIPageRecord, pageObject)});
+  ExpectRising({offsetof(GUIPageRecord, size), offsetof(GUIPageRecord, pageWindow), offsetof(GUIPageRecord, pageHandle),
+                offsetof(GUIPageRecord, data), offsetof(GUIPageRecord, created), offsetof(GUIPageRecord, released),
+                offsetof(GUIPageRecord, pageObject)});
 
   Modules().scripts["FIRST.DLL"].count = 1;
   GUIHostData* host = MakeHost({"FIRST.DLL"});
@@ -186,7 +185,8 @@ TEST_F(HostTest, ModulesBindByPlainNameFromTheLibrarysFolderOnly) {
   // A module library of the manager's name would show if it were loaded.
   CopyModuleForTest("GExtensionUIManager");
   const std::string stray = strayFolder_.File("STRAY.DLL");
-  const std::string strayRelative = "../" + strayFolder_.Path().substr(strayFolder_.Path().rfind('/') + 1) + "/STRAY.DLL";
+  const std::string strayRelative =
+      "../" + strayFolder_.Path().substr(strayFolder_.Path().rfind('/') + 1) + "/STRAY.DLL";
   const BindCase cases[] = {
       {"FIRST.DLL", true, {"FIRST.DLL version"}},
       {"OLD.DLL", false, {"OLD.DLL version"}},
@@ -290,8 +290,8 @@ TEST_F(HostTest, DuplexInstructionsAskTheFirstModuleForOnePage) {
   ASSERT_NE(host, nullptr);
   GCPSOSUI sheet;
   EXPECT_EQ(sheet.Run(host, kUIDuplexInstructions), -1);
-  EXPECT_EQ(Modules().calls, (std::vector<std::string>{"FIRST.DLL version", "SECOND.DLL version",
-                                                       "FIRST.DLL initialize 0x789a"}));
+  EXPECT_EQ(Modules().calls,
+            (std::vector<std::string>{"FIRST.DLL version", "SECOND.DLL version", "FIRST.DLL initialize 0x789a"}));
   EXPECT_EQ(host->moduleBlock->pageCount, 1);
   EXPECT_EQ(Calls().offered.size(), 1u);
   EXPECT_EQ(sheet.Destroy(host), 0);

@@ -24,11 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <cctype>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -68,17 +68,20 @@ const StringRow kStrings[] = {
     {5100, u"Incompatible Options"},
     {5101, u"The \"Print on Both Sides\" (duplexing) feature is not available with the paper type you selected."},
     {5102, u"The \"Print on Both Sides\" (duplexing) feature is not available with the paper size you selected."},
-    {5103, u"The selected paper type cannot be used with the current tray. The paper Source setting will be changed "
-           u"to Tray 1."},
-    {5104, u"The selected paper size cannot be used with the current tray. The paper Source setting will be changed "
-           u"to Tray 1."},
+    {5103,
+     u"The selected paper type cannot be used with the current tray. The paper Source setting will be changed "
+     u"to Tray 1."},
+    {5104,
+     u"The selected paper size cannot be used with the current tray. The paper Source setting will be changed "
+     u"to Tray 1."},
     {5105, u"The selected tray is incompatible with the currently selected paper type."},
     {5106, u"The selected tray is incompatible with the currently selected paper size."},
     {5107, nullptr},
     {5108, u"To use this feature, set \"% of Normal Size\" to 100 (see \"Effects\" tab)."},
     {5109, u"To use this feature, set \"Pages Per Sheet\" to 1 (see \"Finishing\" tab)."},
-    {5110, u"To use this feature, turn off the \"Send TrueType as Bitmaps\" option (see \"Finishing\" tab, click "
-           u"\"Details...\")."},
+    {5110,
+     u"To use this feature, turn off the \"Send TrueType as Bitmaps\" option (see \"Finishing\" tab, click "
+     u"\"Details...\")."},
     {5111, u"This feature is not available with the currently selected paper size (see \"Paper\" tab)."},
     {5112, u"This feature is not available with the currently selected paper type (see \"Paper\" tab)."},
     {5113, nullptr},
@@ -90,34 +93,43 @@ const StringRow kStrings[] = {
     {5119, nullptr},
     {5134, nullptr},
     {5135, u"To use this feature, turn off the \"Print Document On:\" option (see \"Effects\" tab)."},
-    {5136, u"These options were automatically set to match your printer's configuration. \nClick the \"Update Now\" "
-           u"button to reload these settings."},
-    {5137, u"This feature is not available because you do not have permission \nto save system settings on this "
-           u"computer."},
+    {5136,
+     u"These options were automatically set to match your printer's configuration. \nClick the \"Update Now\" "
+     u"button to reload these settings."},
+    {5137,
+     u"This feature is not available because you do not have permission \nto save system settings on this "
+     u"computer."},
     {5138, u"The \"Staple\" feature is not available with the paper type you selected."},
     {5139, nullptr},
-    {5140, u"The selected paper size cannot be used with the current destination bin. \nThe destination bin setting "
-           u"will be changed to Top Bin (Face-Down)."},
-    {5141, u"The selected paper type cannot be used with the current destination bin. \nThe destination bin setting "
-           u"will be changed to Top Bin (Face-Down)."},
+    {5140,
+     u"The selected paper size cannot be used with the current destination bin. \nThe destination bin setting "
+     u"will be changed to Top Bin (Face-Down)."},
+    {5141,
+     u"The selected paper type cannot be used with the current destination bin. \nThe destination bin setting "
+     u"will be changed to Top Bin (Face-Down)."},
     {5142, u"This destination bin cannot be used with the currently selected paper size (see \"Paper\" tab)."},
     {5143, u"This destination bin cannot be used with the currently selected paper type (see \"Paper\" tab)."},
-    {5144, u"The configuration settings cannot be updated automatically because \nbidirectional communication is "
-           u"not available now."},
-    {5145, u"This feature is not available when the paper type is Cardstock, Labels, or Transparency (see \"Paper\" "
-           u"tab)."},
+    {5144,
+     u"The configuration settings cannot be updated automatically because \nbidirectional communication is "
+     u"not available now."},
+    {5145,
+     u"This feature is not available when the paper type is Cardstock, Labels, or Transparency (see \"Paper\" "
+     u"tab)."},
     {5146, nullptr},
     {5151, nullptr},
     {5152, u"This feature is not available when Resolution is set to Truedot 1200."},
     {5153, u"To use this feature, turn off the \"Send Page as Raster\" option."},
-    {5301, u"Although your document will be formatted for the paper size indicated, it will be printed \non the "
-           u"paper size specified on the \"Effects\" tab."},
-    {5302, u"If you're getting unexpected results, turn off the \"Collate\" option in your \napplicaton's Print "
-           u"dialog before using the stapler.  Also, please note that \nthe stapler can handle no more than 20 pages "
-           u"at a time."},
+    {5301,
+     u"Although your document will be formatted for the paper size indicated, it will be printed \non the "
+     u"paper size specified on the \"Effects\" tab."},
+    {5302,
+     u"If you're getting unexpected results, turn off the \"Collate\" option in your \napplicaton's Print "
+     u"dialog before using the stapler.  Also, please note that \nthe stapler can handle no more than 20 pages "
+     u"at a time."},
     {7095, u"Paper Type Warning"},
-    {7096, u"Attention : You have optimized your printing mode for Cardstock. Printing on other media (especially "
-           u"transparencies or thin paper) could result in performance problems with your printer."},
+    {7096,
+     u"Attention : You have optimized your printing mode for Cardstock. Printing on other media (especially "
+     u"transparencies or thin paper) could result in performance problems with your printer."},
     {7097, u" Change the setting before printing on other media."},
     {11008, u"A custom paper already exists with that name.  Do you want to replace the existing item?"},
     {11009, u"A custom paper already exists with that name.  Please choose another name."},
@@ -125,13 +137,15 @@ const StringRow kStrings[] = {
     {11011, u"Custom Paper Problem"},
     {11012, u"There are too many Quick Sets defined.  Please delete some before adding new ones."},
     {11013, u"This feature is always selected with the currently selected paper size (see \"Paper\" tab)."},
-    {11014, u"The paper size you selected will require setting \"% of Normal Size\" to 100,\n\"Pages Per Sheet\" to 1 "
-            u"and \"Booklet Printing\" to Off.\nContinue?"},
+    {11014,
+     u"The paper size you selected will require setting \"% of Normal Size\" to 100,\n\"Pages Per Sheet\" to 1 "
+     u"and \"Booklet Printing\" to Off.\nContinue?"},
     {11017, nullptr},
     {11053, u"A Quick Set with that name already exists.  \nDo you want to replace it with the current settings?"},
     {11054, u"A Quick Set with that name already exists and cannot \nbe replaced.  Please use another name."},
-    {11081, u"You cannot add a new watermark because the list is full.  You may edit existing watermarks, \nor you "
-            u"may delete unused ones to make more room."},
+    {11081,
+     u"You cannot add a new watermark because the list is full.  You may edit existing watermarks, \nor you "
+     u"may delete unused ones to make more room."},
     {11902, nullptr},
     {11909, u"For Your Information"},
     {12001, u"Invalid DEVMODE structure"},
@@ -143,8 +157,9 @@ const StringRow kStrings[] = {
     {12132, nullptr},
     {13002, nullptr},
     {13005, nullptr},
-    {13111, u"This driver could not install a system font. Please upgrade your driver with the latest version, "
-            u"available on the QX web site."},
+    {13111,
+     u"This driver could not install a system font. Please upgrade your driver with the latest version, "
+     u"available on the QX web site."},
     {13112, u"Driver Upgrade Required"},
     {13600, u"Are you sure you want to delete the selected item?"},
     {13601, u"Warning"},
@@ -203,13 +218,25 @@ TEST_F(UiResources, MessageCaptionAndLabelTextsReadBackExactly) {
 }
 
 // Kinds of controls, by class and the low style bits that tell them apart.
-enum class Kind { kGroup, kCheck, kRadio, kPush, kOwnerDraw, kStatic, kEdit, kUpDown, kDropList, kComboEdit, kList,
-                  kScrollBar };
+enum class Kind {
+  kGroup,
+  kCheck,
+  kRadio,
+  kPush,
+  kOwnerDraw,
+  kStatic,
+  kEdit,
+  kUpDown,
+  kDropList,
+  kComboEdit,
+  kList,
+  kScrollBar
+};
 
 const char* KindName(Kind kind) {
-  static const char* const names[] = {"group", "check box", "radio", "push button", "owner-drawn", "static",
-                                      "edit", "up-down", "drop-down list", "combo with edit", "list box",
-                                      "scroll bar"};
+  static const char* const names[] = {"group",          "check box",       "radio",    "push button",
+                                      "owner-drawn",    "static",          "edit",     "up-down",
+                                      "drop-down list", "combo with edit", "list box", "scroll bar"};
   return names[static_cast<int>(kind)];
 }
 
@@ -220,18 +247,30 @@ bool IsKind(const DialogControl& control, Kind kind) {
   std::transform(name.begin(), name.end(), name.begin(), [](char16_t c) { return c < 128 ? std::tolower(c) : c; });
   const DWORD type = control.style & 0xF;
   switch (kind) {
-    case Kind::kGroup: return name == u"button" && type == BS_GROUPBOX;
-    case Kind::kCheck: return name == u"button" && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX);
-    case Kind::kRadio: return name == u"button" && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON);
-    case Kind::kPush: return name == u"button" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
-    case Kind::kOwnerDraw: return name == u"button" && type == BS_OWNERDRAW;
-    case Kind::kStatic: return name == u"static";
-    case Kind::kEdit: return name == u"edit";
-    case Kind::kUpDown: return name == u"msctls_updown32";
-    case Kind::kDropList: return name == u"combobox" && (control.style & 3) == CBS_DROPDOWNLIST;
-    case Kind::kComboEdit: return name == u"combobox" && (control.style & 3) == CBS_DROPDOWN;
-    case Kind::kList: return name == u"listbox";
-    case Kind::kScrollBar: return name == u"scrollbar";
+    case Kind::kGroup:
+      return name == u"button" && type == BS_GROUPBOX;
+    case Kind::kCheck:
+      return name == u"button" && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX);
+    case Kind::kRadio:
+      return name == u"button" && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON);
+    case Kind::kPush:
+      return name == u"button" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+    case Kind::kOwnerDraw:
+      return name == u"button" && type == BS_OWNERDRAW;
+    case Kind::kStatic:
+      return name == u"static";
+    case Kind::kEdit:
+      return name == u"edit";
+    case Kind::kUpDown:
+      return name == u"msctls_updown32";
+    case Kind::kDropList:
+      return name == u"combobox" && (control.style & 3) == CBS_DROPDOWNLIST;
+    case Kind::kComboEdit:
+      return name == u"combobox" && (control.style & 3) == CBS_DROPDOWN;
+    case Kind::kList:
+      return name == u"listbox";
+    case Kind::kScrollBar:
+      return name == u"scrollbar";
   }
   return false;
 }
@@ -319,30 +358,30 @@ std::vector<DialogRow> Dialogs() {
                    {1050, K::kPush, u"A&bout...", 105}},
                   true)},
       {2000, u"Paper", 200,
-       WithCommon({{2013, K::kStatic, u"Size is:", 0},
-                   {2015, K::kDropList, nullptr, 0},
-                   {2014, K::kStatic, nullptr, 0},
-                   {2016, K::kPush, u"Custom...", 0},
-                   {2024, K::kOwnerDraw, nullptr, 0},
-                   {2025, K::kOwnerDraw, nullptr, 0},
-                   {2019, K::kStatic, u"Source Tray is:", 0},
-                   {2020, K::kDropList, nullptr, 0},
-                   {2017, K::kStatic, u"&Optimize for:", 0},
-                   {2018, K::kDropList, nullptr, 0},
-                   {2021, K::kOwnerDraw, nullptr, 0},
-                   {2010, K::kOwnerDraw, nullptr, 0},
-                   {2011, K::kStatic, nullptr, 0, false, true},
-                   {2012, K::kStatic, nullptr, 0, false, true},
-                   {2022, K::kCheck, u"&Use different paper for first page", 0},
-                   {2023, K::kStatic, nullptr, 0, false, true},
-                   {2056, K::kRadio, u"No back cover", 0},
-                   {2057, K::kRadio, u"Use the first page source", 0},
-                   {2058, K::kRadio, u"Use an alternate source:", 0},
-                   // Shown by the back-cover wrapper for its page only.
-                   {2059, K::kStatic, u"All pages after the first page will print using this source.", 0, false, true},
-                   {2060, K::kStatic, u"This option appends a blank page from an alternate paper source.", 0, false,
-                    true}},
-                  false)},
+       WithCommon(
+           {{2013, K::kStatic, u"Size is:", 0},
+            {2015, K::kDropList, nullptr, 0},
+            {2014, K::kStatic, nullptr, 0},
+            {2016, K::kPush, u"Custom...", 0},
+            {2024, K::kOwnerDraw, nullptr, 0},
+            {2025, K::kOwnerDraw, nullptr, 0},
+            {2019, K::kStatic, u"Source Tray is:", 0},
+            {2020, K::kDropList, nullptr, 0},
+            {2017, K::kStatic, u"&Optimize for:", 0},
+            {2018, K::kDropList, nullptr, 0},
+            {2021, K::kOwnerDraw, nullptr, 0},
+            {2010, K::kOwnerDraw, nullptr, 0},
+            {2011, K::kStatic, nullptr, 0, false, true},
+            {2012, K::kStatic, nullptr, 0, false, true},
+            {2022, K::kCheck, u"&Use different paper for first page", 0},
+            {2023, K::kStatic, nullptr, 0, false, true},
+            {2056, K::kRadio, u"No back cover", 0},
+            {2057, K::kRadio, u"Use the first page source", 0},
+            {2058, K::kRadio, u"Use an alternate source:", 0},
+            // Shown by the back-cover wrapper for its page only.
+            {2059, K::kStatic, u"All pages after the first page will print using this source.", 0, false, true},
+            {2060, K::kStatic, u"This option appends a blank page from an alternate paper source.", 0, false, true}},
+           false)},
       {3000, u"Finishing", 300,
        WithCommon({{3010, K::kGroup, u"&Document Options", 0},
                    {3011, K::kCheck, u"Print on Both Sides", 302},
@@ -369,7 +408,9 @@ std::vector<DialogRow> Dialogs() {
                    {3026, K::kOwnerDraw, nullptr, 0},
                    {3028, K::kOwnerDraw, nullptr, 0}},
                   true)},
-      {5000, u"Watermark Details", 0,
+      {5000,
+       u"Watermark Details",
+       0,
        {{5002, K::kList, u"&Current Watermarks", 510, kLabel},
         {5003, K::kPush, u"New", 511},
         {5004, K::kPush, u"Delete", 512},
@@ -406,7 +447,9 @@ std::vector<DialogRow> Dialogs() {
                    {6012, K::kCheck, u"First Page Only", 503},
                    {6013, K::kPush, u"Edit...", 502}},
                   false)},
-      {7000, u"Configure", 600,
+      {7000,
+       u"Configure",
+       600,
        {{7054, K::kGroup, u"Printer Model", 0},
         {7081, K::kDropList, nullptr, 612},
         {7020, K::kGroup, u"&Paper Handling Options", 0},
@@ -423,7 +466,9 @@ std::vector<DialogRow> Dialogs() {
         {7048, K::kPush, u"Configure...", 615},
         {2021, K::kOwnerDraw, nullptr, 606},
         {11525, K::kOwnerDraw, nullptr, 0}}},
-      {7100, u"Configure Font DIMMs", 616,
+      {7100,
+       u"Configure Font DIMMs",
+       616,
        {{7102, K::kStatic,
          u"Click \"Add...\" to add a new font DIMM and register the DIMM fonts with the driver.  You can also enable "
          u"or disable specific fonts on a DIMM.",
@@ -438,7 +483,9 @@ std::vector<DialogRow> Dialogs() {
         {1, K::kPush, u"OK", 0},
         {2, K::kPush, u"Cancel", 0},
         {9, K::kPush, u"Help", 0}}},
-      {7200, u"Add Font DIMM", 0,
+      {7200,
+       u"Add Font DIMM",
+       0,
        {{7202, K::kStatic,
          u"Click \"Browse...\" to change the location of the font files that will be used by the driver for this "
          u"font DIMM.",
@@ -450,7 +497,9 @@ std::vector<DialogRow> Dialogs() {
         {7204, K::kEdit, nullptr, 626},
         {1, K::kPush, u"OK", 0},
         {2, K::kPush, u"Cancel", 0}}},
-      {7300, u"Error Configuring DIMM Fonts", 0,
+      {7300,
+       u"Error Configuring DIMM Fonts",
+       0,
        {{7308, K::kStatic,
          u"The TrueType font(s) listed below must be installed into Windows before the driver can select the font "
          u"on the DIMM.",
@@ -465,12 +514,16 @@ std::vector<DialogRow> Dialogs() {
          u"The font file(s) listed below could not be added because the files were invalid or damaged", 0},
         {7303, K::kList, nullptr, 0},
         {1, K::kPush, u"OK", 0}}},
-      {7400, u"Print on Both Sides Instructions", 0,
+      {7400,
+       u"Print on Both Sides Instructions",
+       0,
        {{2070, K::kOwnerDraw, nullptr, 0},
         {2071, K::kOwnerDraw, nullptr, 0},
         {2072, K::kOwnerDraw, nullptr, 0},
         {1, K::kPush, u"Close", 0}}},
-      {8000, u"Custom Paper Size", 219,
+      {8000,
+       u"Custom Paper Size",
+       219,
        {{2050, K::kComboEdit, nullptr, 0},
         {2051, K::kPush, nullptr, 0},
         {8, K::kPush, u"Close", 0},
@@ -486,10 +539,16 @@ std::vector<DialogRow> Dialogs() {
         {9, K::kPush, u"Help", 0}}},
       {9000, u"Print Quality Details", 332, QualityDetails(true)},
       {13000, u"Print Quality Details", 332, QualityDetails(false)},
-      {11511, u"Quick Sets", 0,
-       {{11513, K::kStatic, nullptr, 0}, {11514, K::kEdit, nullptr, 0}, {1, K::kPush, u"OK", 0},
+      {11511,
+       u"Quick Sets",
+       0,
+       {{11513, K::kStatic, nullptr, 0},
+        {11514, K::kEdit, nullptr, 0},
+        {1, K::kPush, u"OK", 0},
         {2, K::kPush, u"Cancel", 0}}},
-      {11520, u"About This Driver", 0,
+      {11520,
+       u"About This Driver",
+       0,
        {{11521, K::kStatic, nullptr, 0},
         {11522, K::kList, nullptr, 0},
         {11523, K::kStatic, nullptr, 0},
@@ -590,8 +649,10 @@ struct OtherText {
   UINT string;
 };
 constexpr OtherText kOtherTexts[] = {
-    {8000, 2052, 11002}, {8000, 2052, 11003},  // the units button names the other unit
-    {7100, 7106, 13100}, {7100, 7106, 13101},  // Enable Font, Disable Font
+    {8000, 2052, 11002},
+    {8000, 2052, 11003},  // the units button names the other unit
+    {7100, 7106, 13100},
+    {7100, 7106, 13101},  // Enable Font, Disable Font
 };
 
 // Every one-line text of every dialog of the module (a button's label; the text of a static or
@@ -839,8 +900,8 @@ std::shared_ptr<const Win32Image> Image(HMODULE module, UINT id) {
 // picture differs from its background, so that nothing of the background shows and nothing of
 // the picture is cut.
 TEST_F(UiResources, MasksCoverTheirPicturesExactly) {
-  const std::pair<UINT, UINT> pairs[] = {{11251, 11252}, {11253, 11254}, {11255, 11256},
-                                         {11260, 11264}, {11261, 11264}, {11262, 11264}, {11263, 11264}};
+  const std::pair<UINT, UINT> pairs[] = {{11251, 11252}, {11253, 11254}, {11255, 11256}, {11260, 11264},
+                                         {11261, 11264}, {11262, 11264}, {11263, 11264}};
   for (const auto& [pictureId, maskId] : pairs) {
     std::shared_ptr<const Win32Image> picture = Image(module_, pictureId), mask = Image(module_, maskId);
     ASSERT_NE(picture, nullptr) << pictureId;

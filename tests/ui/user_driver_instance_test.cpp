@@ -3,6 +3,7 @@
 // time zone into the instance, the printer-wide items stored in printer data, defaults taken
 // from printer data, spooler forms for custom and device sizes, the 0x100A tail and file names
 // in the library's folder.
+#include "ui/core/user_driver_instance.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/custom_size.h"
@@ -21,7 +22,6 @@
 #include "ui/core/devmode_tail.h"
 #include "ui/core/printer_forms.h"
 #include "ui/core/ui_driver_instance.h"
-#include "ui/core/user_driver_instance.h"
 
 #include <memory>
 
@@ -99,9 +99,9 @@ TEST_F(UserInstanceTest, ShorteningFlagsFollowTheSwitchAndTrimThePerUserCopy) {
     Win32HostSetRegistryFolder(registry.Path());
     if (c.user >= 0) SetRegistryDword(HKEY_CURRENT_USER, kDevModeSwitchKey, kDevModeSwitchValue, c.user);
     if (c.machine >= 0) SetRegistryDword(HKEY_LOCAL_MACHINE, kDevModeSwitchKey, kDevModeSwitchValue, c.machine);
-    ASSERT_EQ(Win32HostSetRegistryValue(HKEY_CURRENT_USER, kPerUserDevModesKey, kPrinter, REG_BINARY,
-                                        PerUserDevMode(1172)),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        Win32HostSetRegistryValue(HKEY_CURRENT_USER, kPerUserDevModesKey, kPrinter, REG_BINARY, PerUserDevMode(1172)),
+        ERROR_SUCCESS);
 
     instance_->ClearAppFlags();
     EXPECT_EQ(instance_->GetAppFlags(), c.size == 220 ? 0x2100u : 0x2000u);
@@ -120,8 +120,9 @@ TEST_F(UserInstanceTest, ShorteningFlagsFollowTheSwitchAndTrimThePerUserCopy) {
 
 TEST_F(UserInstanceTest, PerUserCopyOfThePublicSizeIsNotRewritten) {
   // A copy whose dmDriverExtra is wrong shows a rewrite: a trim would set it to 0.
-  ASSERT_EQ(Win32HostSetRegistryValue(HKEY_CURRENT_USER, kPerUserDevModesKey, kPrinter, REG_BINARY, PerUserDevMode(220)),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      Win32HostSetRegistryValue(HKEY_CURRENT_USER, kPerUserDevModesKey, kPrinter, REG_BINARY, PerUserDevMode(220)),
+      ERROR_SUCCESS);
   EXPECT_EQ(TrimPerUserDevMode(RWWString(kPrinter)), 0);
   EXPECT_EQ(StoredPerUserDevMode(), PerUserDevMode(220));
   // Without a copy, or for another printer, nothing is written either.
@@ -254,9 +255,9 @@ TEST_F(UserInstanceTest, PrinterDataSetsTheMappedPrinterOptions) {
   map->AddChild(new GStringAttribute("MinusOne", kKeptNumber));
   map->AddChild(new GStringAttribute("NoneText", kKeptText));
   map->AddChild(new GStringAttribute("TooBig", kOutOfRange));
-  map->AddChild(new GStringAttribute("", kUnmapped));        // no value name
-  map->AddChild(new GStringAttribute("Missing", 9999));      // no such attribute
-  map->AddChild(new GValueAttribute(5, kNumber));            // not an entry
+  map->AddChild(new GStringAttribute("", kUnmapped));    // no value name
+  map->AddChild(new GStringAttribute("Missing", 9999));  // no such attribute
+  map->AddChild(new GValueAttribute(5, kNumber));        // not an entry
   attributes->AddChild(map);
   delete attributes->RemoveDescendantByKey(958);
   attributes->AddChild(new GValueAttribute(7, keys::printer::kPrinterValue958));

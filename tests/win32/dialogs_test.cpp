@@ -33,18 +33,17 @@ ResourceBundle DialogResources() {
             Item(IDOK, u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 4, 60, 40, 14),
             Item(IDCANCEL, u"Button", u"Cancel", WS_TABSTOP, 48, 60, 40, 14),
             Item(kMoreButton, u"Button", u"More...", WS_TABSTOP, 92, 60, 40, 14)});
-  bundle.dialogs[kMoreDialog] = Form(u"More", WS_POPUP | WS_CAPTION, 0, 0, 100, 40,
-                                     {Item(IDOK, u"Button", u"OK", WS_TABSTOP, 4, 20, 40, 14)});
+  bundle.dialogs[kMoreDialog] =
+      Form(u"More", WS_POPUP | WS_CAPTION, 0, 0, 100, 40, {Item(IDOK, u"Button", u"OK", WS_TABSTOP, 4, 20, 40, 14)});
   bundle.dialogs[kPage] = Form(u"Page", WS_CHILD | WS_VISIBLE, 8, 16, 120, 40,
                                {Item(-1, u"Static", u"Text", 0, 4, 0, 40, 8),
                                 Item(301, u"Button", u"Duplex", WS_TABSTOP | BS_AUTOCHECKBOX, 4, 8, 60, 16)});
-  bundle.dialogs[kSecondPage] =
-      Form(u"Layout", WS_CHILD, 0, 0, 160, 60,
-           {Item(311, u"Button", u"Booklet", WS_TABSTOP | BS_AUTOCHECKBOX, 80, 30, 60, 16),
-            Item(kOpenOptions, u"Button", u"Options...", WS_TABSTOP, 4, 24, 60, 14)});
-  bundle.dialogs[kBrokenDialog] = Form(u"Broken", WS_POPUP | WS_VISIBLE, 0, 0, 100, 40,
-                                       {Item(1, u"Button", u"OK", 0, 4, 4, 40, 14),
-                                        Item(2, u"NoSuchClass", u"", 0, 4, 20, 40, 14)});
+  bundle.dialogs[kSecondPage] = Form(u"Layout", WS_CHILD, 0, 0, 160, 60,
+                                     {Item(311, u"Button", u"Booklet", WS_TABSTOP | BS_AUTOCHECKBOX, 80, 30, 60, 16),
+                                      Item(kOpenOptions, u"Button", u"Options...", WS_TABSTOP, 4, 24, 60, 14)});
+  bundle.dialogs[kBrokenDialog] =
+      Form(u"Broken", WS_POPUP | WS_VISIBLE, 0, 0, 100, 40,
+           {Item(1, u"Button", u"OK", 0, 4, 4, 40, 14), Item(2, u"NoSuchClass", u"", 0, 4, 20, 40, 14)});
   return bundle;
 }
 
@@ -364,8 +363,8 @@ struct SheetRun {
   std::vector<LONG_PTR> pageHandles;  // of pages 1 and 2
   LONG initAnswer = 1;
   bool addPages = true;
-  UINT createAnswer = 1;              // of page 2's PSPCB_CREATE
-  LRESULT killActiveAnswer = 0;       // of page 1
+  UINT createAnswer = 1;         // of page 2's PSPCB_CREATE
+  LRESULT killActiveAnswer = 0;  // of page 1
   INT_PTR optionsResult = 0;
   HWND optionsOwner = nullptr;
 };
@@ -402,7 +401,9 @@ INT_PTR SheetPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     EXPECT_EQ(notice->hdr.hwndFrom, GetParent(page));
     LRESULT answer = 0;
     switch (notice->hdr.code) {
-      case PSN_SETACTIVE: Log(number + " setactive"); break;
+      case PSN_SETACTIVE:
+        Log(number + " setactive");
+        break;
       case PSN_KILLACTIVE:
         Log(number + " killactive");
         if (entry->lParam == 1) answer = run.killActiveAnswer;
@@ -411,9 +412,15 @@ INT_PTR SheetPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
         Log(number + " apply");
         run.function(run.handle, CPSFUNC_SET_RESULT, run.pageHandles[size_t(entry->lParam - 1)], CPSUI_OK);
         break;
-      case PSN_RESET: Log(number + " reset"); break;
-      case PSN_HELP: Log(number + " help"); break;
-      default: Log(number + " other"); break;
+      case PSN_RESET:
+        Log(number + " reset");
+        break;
+      case PSN_HELP:
+        Log(number + " help");
+        break;
+      default:
+        Log(number + " other");
+        break;
     }
     SetWindowLongW(page, DWL_MSGRESULT, answer);
     return TRUE;
@@ -453,8 +460,8 @@ LONG SheetUI(PROPSHEETUI_INFO* info, LPARAM lParam) {
       PROPSHEETPAGEW empty{};
       empty.dwSize = sizeof empty;
       for (PROPSHEETPAGEW* page : {&first, &second, &empty}) {
-        LONG_PTR handle = info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
-                                                reinterpret_cast<LPARAM>(page), 0);
+        LONG_PTR handle =
+            info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(page), 0);
         if (page == &empty) {
           Log("empty " + std::to_string(handle));
         } else if (handle) {
@@ -509,8 +516,8 @@ class SheetTest : public DialogsTest {
     return [id](HWND running) { Click(running, id); };
   }
 
-  const std::vector<std::string> opening_{"INIT 500", "create 1", "create 2", "empty 0", "GET_INFO_HEADER",
-                                          "init 1", "1 setactive"};
+  const std::vector<std::string> opening_{"INIT 500",        "create 1", "create 2",   "empty 0",
+                                          "GET_INFO_HEADER", "init 1",   "1 setactive"};
 };
 
 std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& then) {
@@ -535,9 +542,8 @@ TEST_F(SheetTest, OkAppliesEveryCreatedPageThenSetsTheResultAndReleasesThePages)
                     result);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(result, DWORD(CPSUI_OK));
-  EXPECT_EQ(TheRun().events,
-            Joined(opening_, {"1 killactive", "init 2", "2 setactive", "2 killactive", "1 apply", "2 apply",
-                              "SET_RESULT 1", "release 1", "release 2", "DESTROY"}));
+  EXPECT_EQ(TheRun().events, Joined(opening_, {"1 killactive", "init 2", "2 setactive", "2 killactive", "1 apply",
+                                               "2 apply", "SET_RESULT 1", "release 1", "release 2", "DESTROY"}));
   EXPECT_FALSE(IsWindow(sheet));
   EXPECT_TRUE(IsWindowEnabled(dialog));
   // The handles lived as long as the sheet ran.
@@ -588,10 +594,9 @@ TEST_F(SheetTest, HelpTabsThatRefuseToBeLeftAndAModalDialogFromAPage) {
                     result);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(TheRun().optionsOwner, sheet);
-  EXPECT_EQ(TheRun().events,
-            Joined(opening_, {"1 help", "1 killactive", "1 killactive", "1 killactive", "init 2", "2 setactive",
-                              "options 42", "1 reset", "2 reset", "SET_RESULT 0", "release 1", "release 2",
-                              "DESTROY"}));
+  EXPECT_EQ(TheRun().events, Joined(opening_, {"1 help", "1 killactive", "1 killactive", "1 killactive", "init 2",
+                                               "2 setactive", "options 42", "1 reset", "2 reset", "SET_RESULT 0",
+                                               "release 1", "release 2", "DESTROY"}));
 }
 
 TEST_F(SheetTest, FailuresStillEndWithDestroy) {
@@ -603,7 +608,10 @@ TEST_F(SheetTest, FailuresStillEndWithDestroy) {
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {"initialisation fails", 0, true, ERR_CPSUI_INIT_FAILED,
+      {"initialisation fails",
+       0,
+       true,
+       ERR_CPSUI_INIT_FAILED,
        {"INIT 500", "create 1", "create 2", "empty 0", "release 1", "release 2", "DESTROY"}},
       {"no page added", 1, false, ERR_CPSUI_NO_PAGE, {"INIT 500", "DESTROY"}},
   };
@@ -627,15 +635,15 @@ TEST_F(SheetTest, APageRefusedByItsCreateCallbackIsNeitherShownNorReleased) {
   TheRun().createAnswer = 0;
   DWORD result = 0;
   EXPECT_EQ(Run({[](HWND running) {
-                   EXPECT_EQ(GetDlgItem(running, kSheetTabId + 1), nullptr);
-                   Click(running, IDOK);
-                 }},
+                  EXPECT_EQ(GetDlgItem(running, kSheetTabId + 1), nullptr);
+                  Click(running, IDOK);
+                }},
                 result),
             1);
   EXPECT_EQ(result, DWORD(CPSUI_OK));
-  EXPECT_EQ(TheRun().events, (std::vector<std::string>{"INIT 500", "create 1", "create 2", "empty 0",
-                                                        "GET_INFO_HEADER", "init 1", "1 setactive", "1 killactive",
-                                                        "1 apply", "SET_RESULT 1", "release 1", "DESTROY"}));
+  EXPECT_EQ(TheRun().events, (std::vector<std::string>{"INIT 500", "create 1", "create 2", "empty 0", "GET_INFO_HEADER",
+                                                       "init 1", "1 setactive", "1 killactive", "1 apply",
+                                                       "SET_RESULT 1", "release 1", "DESTROY"}));
 }
 
 // How many pixels of the rectangle of a PNG file are black.

@@ -9,8 +9,8 @@
 #include "os/win32k/utf.h"
 #include "tests/support/temp_dir.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <sstream>
 #include <vector>
 

@@ -5,8 +5,8 @@
 
 #include "tests/support/temp_dir.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+#include <cstring>
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/win32/png_writer.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 
 namespace {
 
@@ -424,7 +424,8 @@ TEST_F(GdiTest, MalformedPngFilesAreRefused) {
   }
   EXPECT_EQ(LoadBitmapPng((dir.Path() + "/missing.png").c_str()), nullptr);
   const std::string path = dir.Path() + "/good.png";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
   HBITMAP bitmap = LoadBitmapPng(path.c_str());
   ASSERT_NE(bitmap, nullptr);
   DeleteObject(bitmap);

@@ -6,10 +6,10 @@
 
 #include "os/win32k/eng_host_objects.h"
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -93,8 +93,8 @@ class Canvas {
     for (INT y = 0; y < height; ++y) {
       for (INT x = 0; x < width; ++x) {
         if (GetPixel(dc, x, y) != color) continue;
-        box = RECT{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                   std::max(box.bottom, y + 1)};
+        box =
+            RECT{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
       }
     }
     return box;
@@ -275,8 +275,8 @@ TEST_F(GdiTextTest, FacesMapOntoTheDejaVuFamilies) {
   auto extent = [&](const LOGFONTW& lf, const char16_t* text) {
     Selected font(canvas.dc, lf);
     SIZE size{};
-    EXPECT_TRUE(GetTextExtentPoint32W(canvas.dc, text, static_cast<INT>(std::char_traits<char16_t>::length(text)),
-                                      &size));
+    EXPECT_TRUE(
+        GetTextExtentPoint32W(canvas.dc, text, static_cast<INT>(std::char_traits<char16_t>::length(text)), &size));
     return size.cx;
   };
   EXPECT_EQ(extent(Face(u"Arial", -20), u"Ag"), extent(Face(u"DejaVu Sans", -20), u"Ag"));

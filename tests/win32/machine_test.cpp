@@ -6,8 +6,8 @@
 #include "os/win32/profile.h"
 #include "os/win32/system_info.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
+#include <cstring>
 
 namespace {
 

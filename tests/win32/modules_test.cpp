@@ -9,8 +9,8 @@
 #include "tests/support/temp_dir.h"
 
 #include <dlfcn.h>
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -93,8 +93,8 @@ TEST_F(ModulesTest, ModulesComeOnlyFromTheHostsFolders) {
   std::ofstream(other.File("Stray.dll"), std::ios::binary) << in.rdbuf();
   const std::string strayPath = other.File("Stray.dll");
   const std::string escaping = std::string(TRV_PLUGIN_DIR) + "/../plugins/../../" + "x.dll";
-  for (const std::string& name : {strayPath, escaping, std::string("../TRVAFX32.DLL"), std::string(""),
-                                  std::string("Missing.dll")}) {
+  for (const std::string& name :
+       {strayPath, escaping, std::string("../TRVAFX32.DLL"), std::string(""), std::string("Missing.dll")}) {
     SetLastError(0);
     EXPECT_EQ(LoadLibraryA(name.c_str()), nullptr) << name;
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND) << name;

@@ -1,10 +1,10 @@
 // Writes small RGBA PNG pictures for the resource tests, chunk by chunk with zlib.
 #pragma once
 
+#include <zlib.h>
 #include <cstdint>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 inline void PutBigEndian(std::vector<uint8_t>& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));

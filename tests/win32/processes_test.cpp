@@ -1,15 +1,15 @@
 // Process handles: the program path of a process the host stands in for, of a running process,
 // and the refusals (an unknown process, a short buffer, a handle of another kind).
-#include "os/win32/basics.h"
 #include "os/win32/processes.h"
+#include "os/win32/basics.h"
 #include "os/win32/threads.h"
 #include "os/win32k/utf.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <climits>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

@@ -53,8 +53,7 @@ TEST_F(RegistryTest, ReadsFollowTheBufferRules) {
   ASSERT_EQ(Win32HostSetRegistryValue(HKEY_LOCAL_MACHINE, path, u"EnableDevmodeAppflag", REG_DWORD, Dword(7)),
             ERROR_SUCCESS);
   ASSERT_EQ(Win32HostSetRegistryValue(HKEY_LOCAL_MACHINE, path, u"Switch", REG_SZ, Text(u"On")), ERROR_SUCCESS);
-  ASSERT_EQ(Win32HostSetRegistryValue(HKEY_LOCAL_MACHINE, path, u"Name", REG_SZ, Text(u"Corvane")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(Win32HostSetRegistryValue(HKEY_LOCAL_MACHINE, path, u"Name", REG_SZ, Text(u"Corvane")), ERROR_SUCCESS);
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
 
@@ -108,10 +107,10 @@ TEST_F(RegistryTest, ValueSetInOneProcessReadsBackInTheNext) {
   if (child == 0) {
     HKEY key = nullptr;
     const BYTE devMode[6] = {1, 2, 3, 4, 5, 6};
-    bool ok = RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\DevModes2", 0, KEY_READ | KEY_SET_VALUE, &key) ==
-                  ERROR_SUCCESS &&
-              RegSetValueExW(key, u"Corvane 9100", 0, REG_BINARY, devMode, sizeof devMode) == ERROR_SUCCESS &&
-              RegCloseKey(key) == ERROR_SUCCESS;
+    bool ok =
+        RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\DevModes2", 0, KEY_READ | KEY_SET_VALUE, &key) == ERROR_SUCCESS &&
+        RegSetValueExW(key, u"Corvane 9100", 0, REG_BINARY, devMode, sizeof devMode) == ERROR_SUCCESS &&
+        RegCloseKey(key) == ERROR_SUCCESS;
     _exit(ok ? 0 : 1);
   }
   int status = 0;
@@ -164,8 +163,8 @@ TEST_F(RegistryTest, PrinterDriverDataIsThePrintersData) {
 
   // Writes go through the spooler; unknown printers have no key.
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, printerKey, 0, KEY_READ | KEY_SET_VALUE, &key), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-                          u"System\\CurrentControlSet\\Control\\Print\\Printers\\Nobody", 0, KEY_READ, &key),
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Print\\Printers\\Nobody", 0,
+                          KEY_READ, &key),
             ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, printerKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }

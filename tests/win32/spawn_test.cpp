@@ -3,9 +3,9 @@
 
 #include "tests/support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
 

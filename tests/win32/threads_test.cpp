@@ -5,8 +5,8 @@
 #include "os/win32/basics.h"
 #include "os/win32/clock.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
+#include <atomic>
 
 namespace {
 

@@ -2,13 +2,13 @@
 // from a page and a second one opened from it, the fake clock's timers, a message box by string
 // id, the tabs, snapshots of each tab and OK; a dialog that browses for font files through the
 // file dialog; and runs that a script error stops.
+#include "os/win32/ui_script_player.h"
 #include "os/win32/clock.h"
 #include "os/win32/commdlg.h"
-#include "os/win32/files.h"
 #include "os/win32/compstui.h"
+#include "os/win32/files.h"
 #include "os/win32/modules.h"
 #include "os/win32/resources.h"
-#include "os/win32/ui_script_player.h"
 #include "tests/support/dialog_forms.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/window_fixture.h"
@@ -30,29 +30,26 @@ ResourceBundle Resources() {
   ResourceBundle bundle;
   bundle.strings[kCaptionString] = u"Incompatible Options";
   bundle.strings[kConflictString] = u"Booklet printing needs duplex.";
-  bundle.dialogs[kBasicsPage] =
-      Form(u"Basics", WS_CHILD, 160, 70,
-           {Item(kDuplex, u"Button", u"Duplex", WS_TABSTOP | BS_AUTOCHECKBOX, 4, 8, 60, 16),
-            Item(kOpenOptions, u"Button", u"Options...", WS_TABSTOP, 4, 30, 60, 14),
-            Item(kName, u"Edit", u"", WS_TABSTOP, 80, 8, 40, 12),
-            Item(kCheck, u"Button", u"Check", WS_TABSTOP, 4, 50, 60, 14)});
+  bundle.dialogs[kBasicsPage] = Form(u"Basics", WS_CHILD, 160, 70,
+                                     {Item(kDuplex, u"Button", u"Duplex", WS_TABSTOP | BS_AUTOCHECKBOX, 4, 8, 60, 16),
+                                      Item(kOpenOptions, u"Button", u"Options...", WS_TABSTOP, 4, 30, 60, 14),
+                                      Item(kName, u"Edit", u"", WS_TABSTOP, 80, 8, 40, 12),
+                                      Item(kCheck, u"Button", u"Check", WS_TABSTOP, 4, 50, 60, 14)});
   bundle.dialogs[kFinishingPage] =
       Form(u"Finishing", WS_CHILD, 160, 60,
            {Item(kBooklet, u"Button", u"Booklet", WS_TABSTOP | BS_AUTOCHECKBOX, 80, 30, 60, 16)});
-  bundle.dialogs[kOptionsDialog] =
-      Form(u"Options", WS_POPUP | WS_CAPTION, 140, 60,
-           {Item(kOptionsName, u"Edit", u"", WS_TABSTOP, 4, 4, 80, 12),
-            Item(IDOK, u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 4, 40, 40, 14),
-            Item(IDCANCEL, u"Button", u"Cancel", WS_TABSTOP, 48, 40, 40, 14),
-            Item(kMore, u"Button", u"More...", WS_TABSTOP, 92, 40, 40, 14)});
-  bundle.dialogs[kAddDialog] =
-      Form(u"Add Font DIMM", WS_POPUP | WS_CAPTION, 160, 60,
-           {Item(kLocation, u"Static", u"A:\\", 0, 4, 4, 150, 8),
-            Item(kBrowse, u"Button", u"Browse...", WS_TABSTOP, 4, 20, 50, 14),
-            Item(IDOK, u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 4, 40, 40, 14),
-            Item(IDCANCEL, u"Button", u"Cancel", WS_TABSTOP, 48, 40, 40, 14)});
-  bundle.dialogs[kMoreDialog] = Form(u"More", WS_POPUP | WS_CAPTION, 100, 40,
-                                     {Item(IDOK, u"Button", u"OK", WS_TABSTOP, 4, 20, 40, 14)});
+  bundle.dialogs[kOptionsDialog] = Form(u"Options", WS_POPUP | WS_CAPTION, 140, 60,
+                                        {Item(kOptionsName, u"Edit", u"", WS_TABSTOP, 4, 4, 80, 12),
+                                         Item(IDOK, u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 4, 40, 40, 14),
+                                         Item(IDCANCEL, u"Button", u"Cancel", WS_TABSTOP, 48, 40, 40, 14),
+                                         Item(kMore, u"Button", u"More...", WS_TABSTOP, 92, 40, 40, 14)});
+  bundle.dialogs[kAddDialog] = Form(u"Add Font DIMM", WS_POPUP | WS_CAPTION, 160, 60,
+                                    {Item(kLocation, u"Static", u"A:\\", 0, 4, 4, 150, 8),
+                                     Item(kBrowse, u"Button", u"Browse...", WS_TABSTOP, 4, 20, 50, 14),
+                                     Item(IDOK, u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 4, 40, 40, 14),
+                                     Item(IDCANCEL, u"Button", u"Cancel", WS_TABSTOP, 48, 40, 40, 14)});
+  bundle.dialogs[kMoreDialog] =
+      Form(u"More", WS_POPUP | WS_CAPTION, 100, 40, {Item(IDOK, u"Button", u"OK", WS_TABSTOP, 4, 20, 40, 14)});
   return bundle;
 }
 
@@ -105,8 +102,8 @@ INT_PTR OptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       }
       if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
       if (LOWORD(wParam) == kMore) {
-        Log("more " + std::to_string(DialogBoxParamW(TheRun().module, MAKEINTRESOURCEW(kMoreDialog), dialog,
-                                                      MoreProc, 0)));
+        Log("more " +
+            std::to_string(DialogBoxParamW(TheRun().module, MAKEINTRESOURCEW(kMoreDialog), dialog, MoreProc, 0)));
       }
       return TRUE;
     default:
@@ -142,8 +139,8 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (HIWORD(wParam) != BN_CLICKED) return FALSE;
   if (LOWORD(wParam) == kOpenOptions) {
-    Log("options " + std::to_string(DialogBoxParamW(TheRun().module, MAKEINTRESOURCEW(kOptionsDialog), page,
-                                                     OptionsProc, 0)));
+    Log("options " +
+        std::to_string(DialogBoxParamW(TheRun().module, MAKEINTRESOURCEW(kOptionsDialog), page, OptionsProc, 0)));
   }
   if (LOWORD(wParam) == kCheck) {
     Log("box " + std::to_string(MessageBoxW(page, String(kConflictString).c_str(), String(kCaptionString).c_str(),
@@ -312,8 +309,7 @@ TEST_F(UiScriptPlayerTest, AScriptDrivesASheetItsDialogsAndItsTabsToOk) {
   EXPECT_EQ(TheRun().events,
             (std::vector<std::string>{"init 1", "1 setactive", "stored Draft", "tick", "more 8", "typed abc",
                                       "options 7", "box 2", "1 killactive", "init 2", "2 setactive", "2 killactive",
-                                      "1 setactive", "1 killactive", "1 apply", "2 apply", "SET_RESULT 1",
-                                      "DESTROY"}));
+                                      "1 setactive", "1 killactive", "1 apply", "2 apply", "SET_RESULT 1", "DESTROY"}));
   EXPECT_EQ(GetTickCount(), 300u);
   std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
@@ -351,11 +347,17 @@ TEST_F(UiScriptPlayerTest, AScriptErrorEndsEveryOpenDialogAndNamesItsLine) {
   const Case cases[] = {
       {"click 611", 1, 1, "no visible control 611 in \"Corvane 9100 Properties\"", cancelled},
       // Inside the Options dialog: it ends with -1, and so does the sheet.
-      {"click 602\nclick 9999", 1, 2, "no visible control 9999 in \"Options\"",
+      {"click 602\nclick 9999",
+       1,
+       2,
+       "no visible control 9999 in \"Options\"",
        {"init 1", "1 setactive", "options -1", "SET_RESULT 0", "DESTROY"}},
       {"click 601", 1, 0, "the script ended while \"Corvane 9100 Properties\" was still open", cancelled},
       {"cancel\nclick 601", 1, 2, "every dialog had closed before this action", cancelled},
-      {"expect-box 5100\nok", 1, 1, "the message box expected here was never shown",
+      {"expect-box 5100\nok",
+       1,
+       1,
+       "the message box expected here was never shown",
        {"init 1", "1 setactive", "1 killactive", "1 apply", "SET_RESULT 1", "DESTROY"}},
       {"snapshot \"x.png\"", 1, 1, "cannot write the snapshot", cancelled},
   };
@@ -413,8 +415,7 @@ TEST_F(UiScriptFileDialogTest, TheScriptAnswersEachFileDialogWithFilesOrCancel) 
       &error, &played);
   EXPECT_TRUE(played) << DescribeUiScriptError(error);
   EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(TheRun().events,
-            (std::vector<std::string>{"filter 1: a.pfm b.pfm", "filter 3: path of c.pcm", "none 0"}));
+  EXPECT_EQ(TheRun().events, (std::vector<std::string>{"filter 1: a.pfm b.pfm", "filter 3: path of c.pcm", "none 0"}));
   EXPECT_EQ(UserHostPendingFileDialogAnswers(), 0u);
 }
 

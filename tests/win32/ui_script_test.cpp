@@ -1,7 +1,7 @@
 // The UI script: what its reader makes of good lines and which line it blames in bad ones, and
 // every action as the messages that the dialog and its controls receive, in order.
-#include "os/win32/clock.h"
 #include "os/win32/ui_script.h"
+#include "os/win32/clock.h"
 #include "os/win32/ui_script_player.h"
 #include "tests/win32/window_fixture.h"
 
@@ -107,9 +107,9 @@ TEST(UiScriptReaderTest, TheHelpListsEveryActionTheReaderTakes) {
     at = end + 1;
     if (line.rfind("  ", 0) == 0 && line[2] != ' ') words.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
-  const std::vector<std::string> expected = {"click", "select", "type",        "leave",       "spin",
-                                             "scroll", "key",   "point",       "click-at",    "draw",
-                                             "wait",   "expect-box", "file-dialog", "tab", "ok", "cancel", "snapshot"};
+  const std::vector<std::string> expected = {"click",       "select", "type",     "leave",  "spin",    "scroll",
+                                             "key",         "point",  "click-at", "draw",   "wait",    "expect-box",
+                                             "file-dialog", "tab",    "ok",       "cancel", "snapshot"};
   EXPECT_EQ(words, expected);
   for (const std::string& word : words) {
     std::vector<UiAction> actions;
@@ -253,8 +253,8 @@ INT_PTR LoggingDialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
 // The messages of a user's hand that reach a control, before the control's own procedure.
 LRESULT LoggingControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
   static const std::map<UINT, std::string> names = {
-      {WM_MOUSEMOVE, "move"},     {WM_LBUTTONDOWN, "down"}, {WM_LBUTTONUP, "up"},
-      {WM_KEYDOWN, "keydown"},    {WM_KEYUP, "keyup"},      {WM_SETTEXT, "settext"},
+      {WM_MOUSEMOVE, "move"},      {WM_LBUTTONDOWN, "down"},    {WM_LBUTTONUP, "up"},
+      {WM_KEYDOWN, "keydown"},     {WM_KEYUP, "keyup"},         {WM_SETTEXT, "settext"},
       {CB_SETCURSEL, "setcursel"}, {LB_SETCURSEL, "setcursel"}, {LB_SETSEL, "setsel"}};
   auto name = names.find(message);
   if (name != names.end()) {
@@ -343,8 +343,7 @@ TEST_F(UiScriptActionTest, EachActionSendsTheMessagesOfTheUsersHand) {
     std::vector<std::string> log;
   };
   const Case cases[] = {
-      {"click 502",
-       {"setcursor 502", "502 move 40,10", "502 down 40,10 held", "502 up 40,10", "command 502/0"}},
+      {"click 502", {"setcursor 502", "502 move 40,10", "502 down 40,10 held", "502 up 40,10", "command 502/0"}},
       {"select 505 \"A4\"", {"command 505/3", "505 setcursel 1", "command 505/1"}},
       {"select 505 data=1", {"command 505/3", "505 setcursel 0", "command 505/1"}},
       {"select 506 \"Beta\"", {"506 setcursel 1", "command 506/1"}},

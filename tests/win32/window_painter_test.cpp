@@ -171,10 +171,12 @@ TEST_F(WindowPainterTest, ControlsDrawTheirState) {
   // The radio button's box is round: its four corners are the dialog's, its rim black at the
   // middle of each side, white between rim and dot.
   const LONG left = Across(10);
-  for (POINT corner : {POINT{left, boxTop}, POINT{left + 12, boxTop}, POINT{left, boxTop + 12}, POINT{left + 12, boxTop + 12}}) {
+  for (POINT corner :
+       {POINT{left, boxTop}, POINT{left + 12, boxTop}, POINT{left, boxTop + 12}, POINT{left + 12, boxTop + 12}}) {
     EXPECT_EQ(probe.At(corner.x, corner.y), face) << corner.x << "," << corner.y;
   }
-  for (POINT rim : {POINT{left + 6, boxTop}, POINT{left, boxTop + 6}, POINT{left + 12, boxTop + 6}, POINT{left + 6, boxTop + 12}}) {
+  for (POINT rim :
+       {POINT{left + 6, boxTop}, POINT{left, boxTop + 6}, POINT{left + 12, boxTop + 6}, POINT{left + 6, boxTop + 12}}) {
     EXPECT_EQ(probe.At(rim.x, rim.y), kBlack) << rim.x << "," << rim.y;
   }
   EXPECT_EQ(probe.At(left + 2, boxTop + 6), kWhite);
@@ -214,15 +216,15 @@ TEST_F(WindowPainterTest, CutTextsAreTheOneLineLabelsWiderThanTheirRoom) {
     const char16_t* className;
     DWORD style;
     LONG margin;  // pixels beside the label: frame, box and gap, or indent
-  } kinds[] = {{u"Static", SS_LEFT, 0},         {u"Static", 0xC, 0},  // word-wrapping, and SS_LEFTNOWORDWRAP
+  } kinds[] = {{u"Static", SS_LEFT, 0},          {u"Static", 0xC, 0},  // word-wrapping, and SS_LEFTNOWORDWRAP
                {u"Button", BS_AUTOCHECKBOX, 17}, {u"Button", BS_AUTORADIOBUTTON, 17},
                {u"Button", BS_PUSHBUTTON, 4},    {u"Button", BS_GROUPBOX, 12}};
   INT id = 100;
   for (const auto& kind : kinds) {
     for (LONG less : {0, 1}) {
       SCOPED_TRACE(std::to_string(id));
-      HWND control = CreateWindowExW(0, kind.className, u"&Sparnix (Save Toner)", WS_CHILD | WS_VISIBLE | kind.style,
-                                     0, 0, extent.cx + kind.margin - less, 13, dialog,
+      HWND control = CreateWindowExW(0, kind.className, u"&Sparnix (Save Toner)", WS_CHILD | WS_VISIBLE | kind.style, 0,
+                                     0, extent.cx + kind.margin - less, 13, dialog,
                                      reinterpret_cast<HMENU>(uintptr_t(id)), nullptr, nullptr);
       ASSERT_NE(control, nullptr);
       const std::vector<CutTextRecord> cut = UserHostCutTexts(dialog);

@@ -43,10 +43,10 @@ TEST_F(WindowsTest, ChildrenAreMadeInOrderAndDestroyedWithTheirParent) {
   Seen().clear();
   const size_t alive = UserHostLiveWindows();
   HWND top = CreateWindowExW(0, u"recording", u"top", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
-  HWND a = CreateWindowExW(0, u"Recording", u"a", WS_CHILD, 0, 0, 5, 5, top, reinterpret_cast<HMENU>(1), nullptr,
-                           nullptr);
-  HWND b = CreateWindowExW(0, u"Recording", u"b", WS_CHILD, 0, 0, 5, 5, top, reinterpret_cast<HMENU>(2), nullptr,
-                           nullptr);
+  HWND a =
+      CreateWindowExW(0, u"Recording", u"a", WS_CHILD, 0, 0, 5, 5, top, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  HWND b =
+      CreateWindowExW(0, u"Recording", u"b", WS_CHILD, 0, 0, 5, 5, top, reinterpret_cast<HMENU>(2), nullptr, nullptr);
   ASSERT_TRUE(top && a && b);
   EXPECT_EQ(UserHostLiveWindows(), alive + 3);
   EXPECT_EQ(GetParent(a), top);
@@ -58,9 +58,9 @@ TEST_F(WindowsTest, ChildrenAreMadeInOrderAndDestroyedWithTheirParent) {
   EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
 
   EXPECT_TRUE(DestroyWindow(top));
-  std::vector<std::pair<HWND, UINT>> expected{{top, WM_CREATE},  {a, WM_CREATE},     {b, WM_CREATE},
-                                              {top, WM_DESTROY}, {a, WM_DESTROY},    {a, WM_NCDESTROY},
-                                              {b, WM_DESTROY},   {b, WM_NCDESTROY},  {top, WM_NCDESTROY}};
+  std::vector<std::pair<HWND, UINT>> expected{{top, WM_CREATE},  {a, WM_CREATE},    {b, WM_CREATE},
+                                              {top, WM_DESTROY}, {a, WM_DESTROY},   {a, WM_NCDESTROY},
+                                              {b, WM_DESTROY},   {b, WM_NCDESTROY}, {top, WM_NCDESTROY}};
   EXPECT_EQ(Seen(), expected);
   EXPECT_FALSE(IsWindow(a));
   EXPECT_FALSE(IsWindow(top));
@@ -76,14 +76,16 @@ std::vector<UINT> g_subclassSaw;
 LRESULT ReplacingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   g_subclassSaw.push_back(message);
   if (message == WM_CHAR && wParam == u'x') return 0;
-  if (message == WM_GETDLGCODE) return CallWindowProcW(g_editProcedure, hwnd, message, wParam, lParam) | DLGC_WANTARROWS;
+  if (message == WM_GETDLGCODE)
+    return CallWindowProcW(g_editProcedure, hwnd, message, wParam, lParam) | DLGC_WANTARROWS;
   return CallWindowProcW(g_editProcedure, hwnd, message, wParam, lParam);
 }
 
 TEST_F(WindowsTest, ASubclassSeesMessagesFirstAndReachesTheControlsOwnProcedure) {
   HWND edit = Control(u"Edit", 0, 7);
   g_subclassSaw.clear();
-  g_editProcedure = reinterpret_cast<WNDPROC>(SetWindowLongW(edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ReplacingProc)));
+  g_editProcedure =
+      reinterpret_cast<WNDPROC>(SetWindowLongW(edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ReplacingProc)));
   ASSERT_NE(g_editProcedure, nullptr);
   EXPECT_EQ(GetWindowLongW(edit, GWL_WNDPROC), reinterpret_cast<LONG_PTR>(&ReplacingProc));
 
@@ -147,10 +149,18 @@ TEST_F(WindowsTest, DialogItemNumbers) {
     BOOL translated;
   };
   const Case cases[] = {
-      {u"12", FALSE, 12, TRUE},          {u"  12  ", FALSE, 12, TRUE},      {u"0", FALSE, 0, TRUE},
-      {u"4294967295", FALSE, 4294967295u, TRUE}, {u"4294967296", FALSE, 0, FALSE}, {u"-3", FALSE, 0, FALSE},
-      {u"-3", TRUE, UINT(-3), TRUE},     {u"2147483648", TRUE, 0, FALSE},   {u"-2147483648", TRUE, 0x80000000u, TRUE},
-      {u"", FALSE, 0, FALSE},            {u"12a", FALSE, 0, FALSE},         {u"1 2", FALSE, 0, FALSE},
+      {u"12", FALSE, 12, TRUE},
+      {u"  12  ", FALSE, 12, TRUE},
+      {u"0", FALSE, 0, TRUE},
+      {u"4294967295", FALSE, 4294967295u, TRUE},
+      {u"4294967296", FALSE, 0, FALSE},
+      {u"-3", FALSE, 0, FALSE},
+      {u"-3", TRUE, UINT(-3), TRUE},
+      {u"2147483648", TRUE, 0, FALSE},
+      {u"-2147483648", TRUE, 0x80000000u, TRUE},
+      {u"", FALSE, 0, FALSE},
+      {u"12a", FALSE, 0, FALSE},
+      {u"1 2", FALSE, 0, FALSE},
       {u"-", TRUE, 0, FALSE},
   };
   for (const Case& c : cases) {
@@ -230,9 +240,8 @@ TEST_F(WindowsTest, FocusMovesWithKillAndSetMessages) {
   SetFocus(a);
   DestroyWindow(a);
   EXPECT_EQ(GetFocus(), nullptr);
-  std::vector<std::pair<HWND, UINT>> expected{{a, WM_SETFOCUS}, {a, WM_KILLFOCUS}, {b, WM_SETFOCUS},
-                                              {b, WM_KILLFOCUS}, {a, WM_SETFOCUS}, {a, WM_KILLFOCUS},
-                                              {a, WM_DESTROY},   {a, WM_NCDESTROY}};
+  std::vector<std::pair<HWND, UINT>> expected{{a, WM_SETFOCUS}, {a, WM_KILLFOCUS}, {b, WM_SETFOCUS}, {b, WM_KILLFOCUS},
+                                              {a, WM_SETFOCUS}, {a, WM_KILLFOCUS}, {a, WM_DESTROY},  {a, WM_NCDESTROY}};
   EXPECT_EQ(Seen(), expected);
 }
 

@@ -8,11 +8,11 @@
 #include "os/win32k/eng_print.h"
 #include "tests/support/temp_dir.h"
 
-#include <algorithm>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -59,8 +59,7 @@ TEST_F(WinspoolTest, PrinterDataIsOneStoreSeenFromBothSides) {
   ASSERT_EQ(SetText(user, u"RegWriteTestStr", u"RegWriteTestStr"), ERROR_SUCCESS);
   DWORD type = 0, needed = 0;
   BYTE bytes[64] = {};
-  ASSERT_EQ(EngGetPrinterData(kernel, const_cast<LPWSTR>(u"RegWriteTestStr"), &type, bytes, sizeof bytes,
-                              &needed),
+  ASSERT_EQ(EngGetPrinterData(kernel, const_cast<LPWSTR>(u"RegWriteTestStr"), &type, bytes, sizeof bytes, &needed),
             ERROR_SUCCESS);
   EXPECT_EQ(type, REG_SZ);
   ASSERT_EQ(needed, 30u);
@@ -85,10 +84,10 @@ TEST_F(WinspoolTest, PrinterDataIsOneStoreSeenFromBothSides) {
 TEST_F(WinspoolTest, RightsDecideWhoChangesThePrinter) {
   struct Case {
     bool mayWrite, mayAdminister;
-    DWORD plainSet;       // SetPrinterDataW through a handle opened for use
-    BOOL adminOpens;      // OpenPrinterW with PRINTER_ALL_ACCESS
+    DWORD plainSet;   // SetPrinterDataW through a handle opened for use
+    BOOL adminOpens;  // OpenPrinterW with PRINTER_ALL_ACCESS
     DWORD adminOpenError;
-    DWORD adminSet;       // SetPrinterDataW through that handle
+    DWORD adminSet;  // SetPrinterDataW through that handle
   };
   const Case cases[] = {
       {true, true, ERROR_SUCCESS, TRUE, 0, ERROR_SUCCESS},

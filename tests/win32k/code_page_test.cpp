@@ -8,8 +8,8 @@ namespace {
 
 std::u16string ToWide(UINT codePage, const std::string& bytes) {
   std::u16string out(bytes.size() + 4, u'\0');
-  INT written = EngMultiByteToWideChar(codePage, &out[0], static_cast<INT>(out.size() * 2),
-                                       bytes.data(), static_cast<INT>(bytes.size()));
+  INT written = EngMultiByteToWideChar(codePage, &out[0], static_cast<INT>(out.size() * 2), bytes.data(),
+                                       static_cast<INT>(bytes.size()));
   EXPECT_GE(written, 0);
   out.resize(written < 0 ? 0 : written / 2);
   return out;
@@ -17,8 +17,8 @@ std::u16string ToWide(UINT codePage, const std::string& bytes) {
 
 std::string FromWide(UINT codePage, const std::u16string& text) {
   std::string out(text.size() * 2 + 4, '\0');
-  INT written = EngWideCharToMultiByte(codePage, text.data(), static_cast<INT>(text.size() * 2),
-                                       &out[0], static_cast<INT>(out.size()));
+  INT written = EngWideCharToMultiByte(codePage, text.data(), static_cast<INT>(text.size() * 2), &out[0],
+                                       static_cast<INT>(out.size()));
   EXPECT_GE(written, 0);
   out.resize(written < 0 ? 0 : written);
   return out;
@@ -40,9 +40,7 @@ TEST(CodePage1252, EveryByteRoundTrips) {
   EXPECT_EQ(ToWide(CP_ACP, "\x80"), u"\u20AC");
 }
 
-TEST(CodePage1252, UnmappableCharactersBecomeQuestionMarks) {
-  EXPECT_EQ(FromWide(1252, u"a\u4E2Db\u0100"), "a?b?");
-}
+TEST(CodePage1252, UnmappableCharactersBecomeQuestionMarks) { EXPECT_EQ(FromWide(1252, u"a\u4E2Db\u0100"), "a?b?"); }
 
 TEST(CodePageDoubleByte, ShiftJisAndGbkRoundTrip) {
   struct Case {
@@ -50,11 +48,15 @@ TEST(CodePageDoubleByte, ShiftJisAndGbkRoundTrip) {
     std::string bytes;
     std::u16string text;
   } cases[] = {
-      {932, "\x93\xFA\x96\x7B\x8C\xEA" "A", u"\u65E5\u672C\u8A9E" "A"},  // 日本語A
-      {932, "\xB1", u"\uFF71"},                                           // half-width katakana
-      {936, "\xD6\xD0\xCE\xC4", u"\u4E2D\u6587"},                         // 中文
-      {949, "\xC7\xD1", u"\uD55C"},                                       // 한
-      {950, "\xA4\xA4", u"\u4E2D"},                                       // 中
+      {932,
+       "\x93\xFA\x96\x7B\x8C\xEA"
+       "A",
+       u"\u65E5\u672C\u8A9E"
+       "A"},                                       // 日本語A
+      {932, "\xB1", u"\uFF71"},                    // half-width katakana
+      {936, "\xD6\xD0\xCE\xC4", u"\u4E2D\u6587"},  // 中文
+      {949, "\xC7\xD1", u"\uD55C"},                // 한
+      {950, "\xA4\xA4", u"\u4E2D"},                // 中
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToWide(c.codePage, c.bytes), c.text) << c.codePage;
@@ -125,9 +127,7 @@ TEST(CodePage720, ItsTableConvertsBothWays) {
   ASSERT_TRUE(EngHostSetCodePages(1252, 437));
 }
 
-TEST(CodePageDoubleByte, TruncatedLeadByteBecomesQuestionMark) {
-  EXPECT_EQ(ToWide(932, "A\x93"), u"A?");
-}
+TEST(CodePageDoubleByte, TruncatedLeadByteBecomesQuestionMark) { EXPECT_EQ(ToWide(932, "A\x93"), u"A?"); }
 
 TEST(CodePageServices, ErrorsAndBufferSizes) {
   char16_t wide[4];

@@ -67,10 +67,8 @@ TEST(ClipEnum, DirectionsReorderTheRegion) {
   struct Case {
     ULONG direction;
     std::vector<int> order;  // indices into rects
-  } cases[] = {{CD_RIGHTDOWN, {0, 1, 2, 3}},
-               {CD_LEFTDOWN, {1, 0, 3, 2}},
-               {CD_RIGHTUP, {2, 3, 0, 1}},
-               {CD_LEFTUP, {3, 2, 1, 0}}};
+  } cases[] = {
+      {CD_RIGHTDOWN, {0, 1, 2, 3}}, {CD_LEFTDOWN, {1, 0, 3, 2}}, {CD_RIGHTUP, {2, 3, 0, 1}}, {CD_LEFTUP, {3, 2, 1, 0}}};
   for (const Case& c : cases) {
     ASSERT_EQ(CLIPOBJ_cEnumStart(clip.get(), TRUE, CT_RECTANGLES, c.direction, 0), 4u);
     EightRects batch{};
@@ -183,14 +181,11 @@ TEST(ClipLines, RunsOfLinesThroughRegions) {
     Runs expected;
   } cases[] = {
       // Pixel i of the diagonal is (i, i): inside the first square for 0-9, the second 20-29.
-      {"diagonal through two squares", {0, 0}, {480, 480},
-       {{0, 0, 10, 10}, {20, 20, 30, 30}}, {{0, 9}, {20, 29}}},
+      {"diagonal through two squares", {0, 0}, {480, 480}, {{0, 0, 10, 10}, {20, 20, 30, 30}}, {{0, 9}, {20, 29}}},
       // Backwards, pixel i is (30 - i, 30 - i).
-      {"same diagonal backwards", {480, 480}, {0, 0},
-       {{0, 0, 10, 10}, {20, 20, 30, 30}}, {{1, 10}, {21, 29}}},
+      {"same diagonal backwards", {480, 480}, {0, 0}, {{0, 0, 10, 10}, {20, 20, 30, 30}}, {{1, 10}, {21, 29}}},
       // Touching rectangles of one row give one run.
-      {"horizontal across touching", {0, 40}, {320, 40},
-       {{0, 0, 5, 10}, {5, 0, 12, 10}}, {{0, 11}}},
+      {"horizontal across touching", {0, 40}, {320, 40}, {{0, 0, 5, 10}, {5, 0, 12, 10}}, {{0, 11}}},
       {"wholly outside", {0, 400}, {320, 400}, {{0, 0, 10, 10}, {0, 10, 10, 20}}, {}},
       // A steep line: pixel i is (i / 4 rounded down, i), x grows one in four rows.
       {"steep line", {0, 0}, {64, 256}, {{0, 0, 2, 100}, {3, 0, 9, 100}}, {{0, 7}, {12, 15}}},

@@ -39,17 +39,17 @@ TEST(EngFont, MetricsFromTheFontTables) {
   EXPECT_NE(font->iTTUniq, 0u);
   const IFIMETRICS* ifi = FONTOBJ_pifi(font.get());
   ASSERT_NE(ifi, nullptr);
-  EXPECT_EQ(ifi->fwdUnitsPerEm, 2048);         // head
+  EXPECT_EQ(ifi->fwdUnitsPerEm, 2048);  // head
   EXPECT_EQ(ifi->fwdLowestPPEm, 8);
   EXPECT_EQ(ifi->rclFontBox.left, -2090);
   EXPECT_EQ(ifi->rclFontBox.top, 2524);
   EXPECT_EQ(ifi->rclFontBox.right, 3673);
   EXPECT_EQ(ifi->rclFontBox.bottom, -948);
-  EXPECT_EQ(ifi->fwdMacAscender, 1901);        // hhea
+  EXPECT_EQ(ifi->fwdMacAscender, 1901);  // hhea
   EXPECT_EQ(ifi->fwdMacDescender, -483);
   EXPECT_EQ(ifi->fwdMacLineGap, 0);
   EXPECT_EQ(ifi->fwdMaxCharInc, 3838);
-  EXPECT_EQ(ifi->fwdWinAscender, 1901);        // OS/2
+  EXPECT_EQ(ifi->fwdWinAscender, 1901);  // OS/2
   EXPECT_EQ(ifi->fwdWinDescender, 483);
   EXPECT_EQ(ifi->fwdTypoAscender, 1556);
   EXPECT_EQ(ifi->fwdTypoDescender, -492);
@@ -65,7 +65,7 @@ TEST(EngFont, MetricsFromTheFontTables) {
   EXPECT_EQ(ifi->fwdUnderscorePosition, -40);  // post
   EXPECT_EQ(ifi->fwdUnderscoreSize, 90);
   EXPECT_EQ(ifi->lItalicAngle, 0);
-  EXPECT_EQ(ifi->wcFirstChar, 0x20);           // cmap
+  EXPECT_EQ(ifi->wcFirstChar, 0x20);  // cmap
   EXPECT_EQ(ifi->wcLastChar, 0xFFFD);
   // Proportional sans-serif face (no family class; PANOSE says sans serif).
   EXPECT_EQ(ifi->jWinPitchAndFamily, VARIABLE_PITCH | FF_SWISS);
@@ -241,8 +241,7 @@ TEST(EngTextOut, GlyphsPaintOnlyTheirInkInsideTheClip) {
 
   BRUSHOBJ* black = EngHostCreateSolidBrush(0);
   Bitmap1 page(64, 64);
-  ASSERT_TRUE(EngTextOut(&page.so, str.get(), font.get(), nullptr, nullptr, nullptr, black,
-                         nullptr, nullptr, 0x0D0D));
+  ASSERT_TRUE(EngTextOut(&page.so, str.get(), font.get(), nullptr, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D));
   LONG painted = 0;
   for (LONG y = 0; y < 64; ++y) {
     for (LONG x = 0; x < 64; ++x) {
@@ -258,8 +257,7 @@ TEST(EngTextOut, GlyphsPaintOnlyTheirInkInsideTheClip) {
   RECTL right = {left + gb->sizlBitmap.cx / 2, 0, 64, 64};
   ASSERT_TRUE(EngHostSetClipRegion(clip, &right, 1));
   Bitmap1 clipped(64, 64);
-  ASSERT_TRUE(EngTextOut(&clipped.so, str.get(), font.get(), clip, nullptr, nullptr, black,
-                         nullptr, nullptr, 0x0D0D));
+  ASSERT_TRUE(EngTextOut(&clipped.so, str.get(), font.get(), clip, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D));
   LONG kept = 0;
   for (LONG y = 0; y < 64; ++y) {
     for (LONG x = 0; x < 64; ++x) {
@@ -285,15 +283,13 @@ TEST(EngTextOut, BandsMakeTheWholeStringAndFarBandsFetchNoGlyph) {
   ASSERT_NE(str, nullptr);
   BRUSHOBJ* black = EngHostCreateSolidBrush(0);
   Bitmap1 whole(512, 160);
-  ASSERT_TRUE(EngTextOut(&whole.so, str.get(), font.get(), nullptr, nullptr, nullptr, black, nullptr, nullptr,
-                         0x0D0D));
+  ASSERT_TRUE(EngTextOut(&whole.so, str.get(), font.get(), nullptr, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D));
   Bitmap1 banded(512, 160);
   for (LONG top = 0; top < 160; top += 8) {
     CLIPOBJ* clip = EngCreateClip();
     RECTL band = {0, top, 512, top + 8};
     ASSERT_TRUE(EngHostSetClipRegion(clip, &band, 1));
-    ASSERT_TRUE(EngTextOut(&banded.so, str.get(), font.get(), clip, nullptr, nullptr, black, nullptr, nullptr,
-                           0x0D0D));
+    ASSERT_TRUE(EngTextOut(&banded.so, str.get(), font.get(), clip, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D));
     EngDeleteClip(clip);
   }
   EXPECT_EQ(banded.bits, whole.bits);
@@ -433,8 +429,8 @@ TEST(EngTextOut, EightBitGlyphsAreTheOneBitInkThroughEachMix) {
     const LONG delta = ((cx + 3) / 4) * 4;
     // The brush's own value: where a copy of it has ink.
     Eight copied(cx, cy, delta);
-    ASSERT_TRUE(EngTextOut(&copied.so, str.get(), font.get(), nullptr, nullptr, nullptr, brush, nullptr, nullptr,
-                           0x0D0D));
+    ASSERT_TRUE(
+        EngTextOut(&copied.so, str.get(), font.get(), nullptr, nullptr, nullptr, brush, nullptr, nullptr, 0x0D0D));
     Bitmap1 all(cx, cy);
     ASSERT_TRUE(EngTextOut(&all.so, str.get(), font.get(), nullptr, nullptr, nullptr, brush, nullptr, nullptr, 0x0D0D));
     BYTE p = 0;
@@ -471,7 +467,7 @@ TEST(EngTextOut, EightBitGlyphsAreTheOneBitInkThroughEachMix) {
             const BYTE before = Eight::Before(x, y);
             const BYTE expected = x < cx && mask.Black(x, y) ? m.ink(p, before) : before;
             ASSERT_EQ(page.At(x, y), expected) << "size " << line.size << ", mix " << std::hex << m.mix << std::dec
-                                                << ", clip of " << rects.size() << " at " << x << "," << y;
+                                               << ", clip of " << rects.size() << " at " << x << "," << y;
           }
         }
       }

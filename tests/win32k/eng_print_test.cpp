@@ -7,8 +7,8 @@
 #include "os/win32k/eng_debug.h"
 #include "tests/support/temp_dir.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -17,8 +17,7 @@ namespace {
 class EngPrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SpoolPrinterConfig config{u"Corvane 9100", u"Corvane 9100 PCL", u"LPT1:", u"", u"/drv/trv9100.ddf",
-                              dir_.Path()};
+    SpoolPrinterConfig config{u"Corvane 9100", u"Corvane 9100 PCL", u"LPT1:", u"", u"/drv/trv9100.ddf", dir_.Path()};
     ASSERT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
     ASSERT_EQ(Spooler::OpenPrinter(u"Corvane 9100", &printer_), ERROR_SUCCESS);
   }
@@ -30,16 +29,15 @@ class EngPrintTest : public ::testing::Test {
 
 TEST_F(EngPrintTest, PrinterDataSetAndGet) {
   DWORD value = 0x20000;
-  ASSERT_EQ(EngSetPrinterData(printer_, const_cast<LPWSTR>(u"EMFEnable"), REG_DWORD,
-                              reinterpret_cast<LPBYTE>(&value), 4),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      EngSetPrinterData(printer_, const_cast<LPWSTR>(u"EMFEnable"), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4),
+      ERROR_SUCCESS);
   DWORD type = 0, needed = 0, read = 0;
-  EXPECT_EQ(EngGetPrinterData(printer_, const_cast<LPWSTR>(u"EMFEnable"), &type, nullptr, 0, &needed),
-            ERROR_MORE_DATA);
+  EXPECT_EQ(EngGetPrinterData(printer_, const_cast<LPWSTR>(u"EMFEnable"), &type, nullptr, 0, &needed), ERROR_MORE_DATA);
   EXPECT_EQ(needed, 4u);
-  ASSERT_EQ(EngGetPrinterData(printer_, const_cast<LPWSTR>(u"EMFEnable"), &type,
-                              reinterpret_cast<LPBYTE>(&read), 4, &needed),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      EngGetPrinterData(printer_, const_cast<LPWSTR>(u"EMFEnable"), &type, reinterpret_cast<LPBYTE>(&read), 4, &needed),
+      ERROR_SUCCESS);
   EXPECT_EQ(type, REG_DWORD);
   EXPECT_EQ(read, 0x20000u);
   EXPECT_EQ(EngGetPrinterData(printer_, nullptr, &type, nullptr, 0, &needed), ERROR_INVALID_PARAMETER);
@@ -65,9 +63,7 @@ TEST_F(EngPrintTest, GetPrinterLevelTwoAfterASizeQuery) {
   ASSERT_NE(info->pDevMode, nullptr);
   EXPECT_EQ(reinterpret_cast<uint8_t*>(info->pDevMode)[1171], 0x11);
   // Every pointer stays inside the caller's buffer.
-  auto inside = [&](const void* p) {
-    return p >= buffer.data() && p < buffer.data() + buffer.size();
-  };
+  auto inside = [&](const void* p) { return p >= buffer.data() && p < buffer.data() + buffer.size(); };
   EXPECT_TRUE(inside(info->pPrinterName));
   EXPECT_TRUE(inside(reinterpret_cast<uint8_t*>(info->pDevMode) + 1171));
 
@@ -132,12 +128,17 @@ TEST_F(EngPrintTest, WritePrinterAppendsToTheJob) {
   EXPECT_EQ(EngGetLastError(), ERROR_INVALID_PRINTER_STATE);
   DWORD job = 0;
   ASSERT_EQ(Spooler::StartDoc(printer_, u"Doc", dir_.File("out.prn"), &job), ERROR_SUCCESS);
-  ASSERT_TRUE(EngWritePrinter(printer_, const_cast<char*>("\x1B" "E"), 2, &written));
+  ASSERT_TRUE(EngWritePrinter(printer_,
+                              const_cast<char*>("\x1B"
+                                                "E"),
+                              2, &written));
   ASSERT_TRUE(EngWritePrinter(printer_, const_cast<char*>("abc"), 3, &written));
   EXPECT_EQ(written, 3u);
   ASSERT_EQ(Spooler::EndDoc(printer_), ERROR_SUCCESS);
   std::ifstream in(dir_.File("out.prn"), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "\x1B" "Eabc");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            "\x1B"
+            "Eabc");
 }
 
 HDEV boundDevice = nullptr;
@@ -151,7 +152,7 @@ TEST_F(EngPrintTest, DeviceNamesDataFileAndAbortReachesTheSurface) {
   EXPECT_EQ(EngGetPrinterDataFileName(reinterpret_cast<HDEV>(0x10)), nullptr);
 
   auto* surface = reinterpret_cast<SURFOBJ*>(&hdev);  // any non-null surface will do here
-  EXPECT_FALSE(EngCheckAbort(surface));  // no resolver yet
+  EXPECT_FALSE(EngCheckAbort(surface));               // no resolver yet
   boundDevice = hdev;
   EngSetSurfaceDeviceResolver(&ResolveToBound);
   DWORD job = 0;

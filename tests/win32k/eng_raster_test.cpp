@@ -62,8 +62,8 @@ TEST(EngRop, EveryRop3OnTheTruthTableBytes) {
     BrushPtr brush(EngHostCreateSolidBrush(0xF0));
     RECTL rcl = {0, 0, 3, 1};
     POINTL at = {0, 0};
-    ASSERT_TRUE(EngBitBlt(&target.so, &source.so, nullptr, nullptr, nullptr, &rcl, &at, nullptr,
-                          brush.get(), &at, rop | (rop << 8)));
+    ASSERT_TRUE(EngBitBlt(&target.so, &source.so, nullptr, nullptr, nullptr, &rcl, &at, nullptr, brush.get(), &at,
+                          rop | (rop << 8)));
     for (int x = 0; x < 3; ++x) EXPECT_EQ(target.Row(0)[x], rop) << std::hex << int(rop);
   }
 }
@@ -156,8 +156,8 @@ TEST(EngPaint, SolidGlyphRowsUpToTheRowsEnd) {
               const LONG bit = maskBit0 + (x - x0);
               const bool ink = y == 1 && x >= x0 && ((mask[bit >> 3] >> (7 - (bit & 7))) & 1);
               ASSERT_EQ(rows[y * cx + x], ink ? rop.ink(colour, before(x, y)) : before(x, y))
-                  << "rop " << int(rop.rop3) << ", mask " << int(mask[0]) << " from bit " << maskBit0
-                  << ", span from " << x0 << ", pixel " << x << "," << y;
+                  << "rop " << int(rop.rop3) << ", mask " << int(mask[0]) << " from bit " << maskBit0 << ", span from "
+                  << x0 << ", pixel " << x << "," << y;
             }
           }
         }
@@ -187,10 +187,9 @@ TEST(EngBitBlt, TranslationsAcrossFormats) {
     source.bits = {0x56, 0x34, 0x12, 0x00};
     RECTL rcl = {0, 0, 1, 1};
     POINTL at = {0, 0};
-    ASSERT_TRUE(EngBitBlt(&target.so, &source.so, nullptr, nullptr, nullptr, &rcl, &at, nullptr,
-                          nullptr, nullptr, 0x6666));
-    EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + 4),
-              (std::vector<BYTE>{0xA9, 0xCB, 0xED, 0xFF}));
+    ASSERT_TRUE(
+        EngBitBlt(&target.so, &source.so, nullptr, nullptr, nullptr, &rcl, &at, nullptr, nullptr, nullptr, 0x6666));
+    EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + 4), (std::vector<BYTE>{0xA9, 0xCB, 0xED, 0xFF}));
   }
   {
     // 24 bpp to one bit without a translation goes by luminance.
@@ -210,10 +209,8 @@ TEST(EngBitBlt, MaskChoosesForegroundOrBackground) {
   Bitmap mask(4, 1, BMF_1BPP, 1, 0xA0);  // pixels 0 and 2 set
   RECTL rcl = {0, 0, 4, 1};
   POINTL at = {0, 0};
-  ASSERT_TRUE(EngBitBlt(&target.so, &source.so, &mask.so, nullptr, nullptr, &rcl, &at, &at,
-                        nullptr, nullptr, 0xAACC));
-  EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + 4),
-            (std::vector<BYTE>{0x22, 0x11, 0x22, 0x11}));
+  ASSERT_TRUE(EngBitBlt(&target.so, &source.so, &mask.so, nullptr, nullptr, &rcl, &at, &at, nullptr, nullptr, 0xAACC));
+  EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + 4), (std::vector<BYTE>{0x22, 0x11, 0x22, 0x11}));
 }
 
 // Masked transfers over spans long enough to be painted eight bytes at a time, the mask read
@@ -243,8 +240,8 @@ TEST(EngBitBlt, WideMaskedSpansAsThePlainRule) {
         RECTL rcl = {5, 0, cx - 5, 1};
         POINTL sourceAt = {5, 0};
         POINTL maskAt = {maskX, 0};
-        ASSERT_TRUE(EngBitBlt(&target.so, &source.so, &mask.so, nullptr, nullptr, &rcl, &sourceAt, &maskAt,
-                              nullptr, nullptr, rop4));
+        ASSERT_TRUE(EngBitBlt(&target.so, &source.so, &mask.so, nullptr, nullptr, &rcl, &sourceAt, &maskAt, nullptr,
+                              nullptr, rop4));
         std::vector<BYTE> expected = before;
         for (size_t bit = 5 * f.bpp; bit < (cx - 5) * size_t{f.bpp}; ++bit) {
           const size_t x = bit / f.bpp;
@@ -293,8 +290,8 @@ TEST(EngBitBlt, HatchBrushFollowsItsOrigin) {
     Bitmap target(8, 8, BMF_1BPP, 1, 0x55);
     RECTL rcl = {0, 0, 8, 8};
     POINTL org = {0, origin};
-    ASSERT_TRUE(EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr,
-                          hatch.get(), &org, 0xF0F0));
+    ASSERT_TRUE(
+        EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, hatch.get(), &org, 0xF0F0));
     for (LONG y = 0; y < 8; ++y) {
       EXPECT_EQ(target.Row(y)[0], y == 4 + origin ? 0xFF : 0x00) << origin << " " << y;
     }
@@ -310,8 +307,8 @@ TEST(EngBitBlt, PatternBrushesRepeatAcrossTheSpanFromTheirOrigin) {
     Bitmap target(10, 1, BMF_8BPP, 8, 0xEE);
     RECTL rcl = {2, 0, 9, 1};
     POINTL org = {1, 0};
-    ASSERT_TRUE(EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, brush.get(),
-                          &org, 0xF0F0));
+    ASSERT_TRUE(
+        EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, brush.get(), &org, 0xF0F0));
     EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + 10),
               (std::vector<BYTE>{0xEE, 0xEE, 2, 3, 1, 2, 3, 1, 2, 0xEE}));
   }
@@ -323,8 +320,8 @@ TEST(EngBitBlt, PatternBrushesRepeatAcrossTheSpanFromTheirOrigin) {
     Bitmap target(48, 1, BMF_1BPP, 1);
     RECTL rcl = {5, 0, 45, 1};
     POINTL org = {3, 0};
-    ASSERT_TRUE(EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, brush.get(),
-                          &org, 0xF0F0));
+    ASSERT_TRUE(
+        EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, brush.get(), &org, 0xF0F0));
     // Set: x = 3 + 16k, 4 + 16k and 18 + 16k inside [5, 45): 18, 19, 20, 34, 35, 36.
     EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + 6),
               (std::vector<BYTE>{0x00, 0x00, 0x38, 0x00, 0x38, 0x00}));
@@ -337,8 +334,8 @@ TEST(EngBitBlt, PatternBrushesRepeatAcrossTheSpanFromTheirOrigin) {
     Bitmap target(16, 1, BMF_1BPP, 1);
     RECTL rcl = {0, 0, 12, 1};
     POINTL org = {0, 0};
-    ASSERT_TRUE(EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, brush.get(),
-                          &org, 0xF0F0));
+    ASSERT_TRUE(
+        EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, brush.get(), &org, 0xF0F0));
     EXPECT_EQ(target.Row(0)[0], 0xB6);  // 1011 0110
     EXPECT_EQ(target.Row(0)[1], 0xD0);  // 1101, then untouched
   }
@@ -350,15 +347,15 @@ TEST(EngStretchBlt, MirroredAndEnlarged) {
   Bitmap target(4, 1, BMF_8BPP, 8);
   RECTL dst = {4, 0, 0, 1};
   RECTL src = {0, 0, 4, 1};
-  ASSERT_TRUE(EngStretchBlt(&target.so, &source.so, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            &dst, &src, nullptr, COLORONCOLOR));
+  ASSERT_TRUE(EngStretchBlt(&target.so, &source.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dst, &src, nullptr,
+                            COLORONCOLOR));
   EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + 4), (std::vector<BYTE>{4, 3, 2, 1}));
 
   RECTL two = {0, 0, 2, 1};
   RECTL four = {0, 0, 4, 1};
   source.bits = {7, 9, 0, 0};
-  ASSERT_TRUE(EngStretchBlt(&target.so, &source.so, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            &four, &two, nullptr, HALFTONE));
+  ASSERT_TRUE(EngStretchBlt(&target.so, &source.so, nullptr, nullptr, nullptr, nullptr, nullptr, &four, &two, nullptr,
+                            HALFTONE));
   EXPECT_EQ(std::vector<BYTE>(target.Row(0), target.Row(0) + 4), (std::vector<BYTE>{7, 7, 9, 9}));
 }
 
@@ -466,8 +463,7 @@ TEST(EngStrokePath, CosmeticStylesAndTheirState) {
       {"start gap", LA_STYLED | LA_STARTGAP, threeTwo, 0, {0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0}, 2 << 16},
       {"state carried in", LA_STYLED, threeTwo, 4 << 16, {0, 1, 1, 1, 0, 0, 1, 1, 1, 0, 0, 1}, 1 << 16},
       {"alternate", LA_ALTERNATE, nullptr, 0, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}, 0},
-      {"alternate from an odd state", LA_ALTERNATE, nullptr, 1 << 16, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1},
-       1 << 16},
+      {"alternate from an odd state", LA_ALTERNATE, nullptr, 1 << 16, {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, 1 << 16},
       {"zeros are solid", LA_STYLED, zeros, 0, std::vector<BYTE>(12, 1), 0},
       {"styled without an array is solid", LA_STYLED, nullptr, 0, std::vector<BYTE>(12, 1), 0},
   };
@@ -617,8 +613,9 @@ TEST(EngStrokePath, StyledPixelsOfOneRowAreOneSpan) {
   for (const Case& c : cases) {
     std::vector<Span> spans;
     int64_t position = 0;
-    engrast::StyledCosmeticLine(c.a, c.b, style, c.steps, position,
-                                [&](LONG y, LONG x0, LONG x1) { spans.push_back({y, x0, x1}); });
+    engrast::StyledCosmeticLine(c.a, c.b, style, c.steps, position, [&](LONG y, LONG x0, LONG x1) {
+      spans.push_back({y, x0, x1});
+    });
     EXPECT_TRUE(spans == c.spans) << c.name;
   }
 }
@@ -662,10 +659,10 @@ TEST(EngDraw, RefusedInput) {
   RECTL rcl = {0, 0, 4, 4};
   SURFOBJ device{};  // no bits: the engine cannot draw it
   device.iType = STYPE_DEVICE;
-  EXPECT_FALSE(EngBitBlt(&device, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr,
-                         brush.get(), nullptr, 0xF0F0));
-  EXPECT_FALSE(EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr,
-                         brush.get(), nullptr, 0xCCCC));  // a source ROP without a source
+  EXPECT_FALSE(
+      EngBitBlt(&device, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, brush.get(), nullptr, 0xF0F0));
+  EXPECT_FALSE(EngBitBlt(&target.so, nullptr, nullptr, nullptr, nullptr, &rcl, nullptr, nullptr, brush.get(), nullptr,
+                         0xCCCC));  // a source ROP without a source
   Bitmap narrow(4, 1, BMF_8BPP, 8);
   narrow.so.lDelta = 2;  // rows shorter than their pixels
   EXPECT_FALSE(EngPaint(&narrow.so, nullptr, brush.get(), nullptr, 0x0D0D));

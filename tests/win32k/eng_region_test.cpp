@@ -93,9 +93,8 @@ TEST(EngHostPathRegion, FillsStrokesAndClips) {
     ASSERT_NE(region, nullptr) << c.name;
     std::vector<RECTL> got = Rectangles(region.get());
     EXPECT_TRUE(Same(got, c.region)) << c.name << ": " << got.size() << " rectangles, first "
-                                     << (got.empty() ? 0 : got[0].left) << "," << (got.empty() ? 0 : got[0].top)
-                                     << "," << (got.empty() ? 0 : got[0].right) << ","
-                                     << (got.empty() ? 0 : got[0].bottom);
+                                     << (got.empty() ? 0 : got[0].left) << "," << (got.empty() ? 0 : got[0].top) << ","
+                                     << (got.empty() ? 0 : got[0].right) << "," << (got.empty() ? 0 : got[0].bottom);
   }
 }
 

@@ -108,8 +108,8 @@ TEST(EngStretchModes, HalftoneAveragesTheSourceAreaAndDithersItIntoOneBit) {
   for (const Format& f : {kFormats[1], kFormats[2]}) {
     Bitmap target(32, 32, f.format, f.bpp, 0x5A);
     RECTL dest = {0, 0, 32, 32};
-    ASSERT_TRUE(EngStretchBlt(&target.so, &board.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &src,
-                              nullptr, HALFTONE));
+    ASSERT_TRUE(EngStretchBlt(&target.so, &board.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &src, nullptr,
+                              HALFTONE));
     for (LONG y = 0; y < 32; ++y) {
       for (LONG x = 0; x < 32; ++x) EXPECT_EQ(target.At(x, y), f.bpp == 8 ? 0x80u : 0x808080u) << x << "," << y;
     }
@@ -117,8 +117,8 @@ TEST(EngStretchModes, HalftoneAveragesTheSourceAreaAndDithersItIntoOneBit) {
   Bitmap plain(32, 32, BMF_1BPP, 1, 0), moved(32, 32, BMF_1BPP, 1, 0);
   RECTL dest = {0, 0, 32, 32};
   POINTL origin = {0, 0}, shifted = {3, 5};
-  ASSERT_TRUE(EngStretchBlt(&plain.so, &board.so, nullptr, nullptr, nullptr, nullptr, &origin, &dest, &src, nullptr,
-                            HALFTONE));
+  ASSERT_TRUE(
+      EngStretchBlt(&plain.so, &board.so, nullptr, nullptr, nullptr, nullptr, &origin, &dest, &src, nullptr, HALFTONE));
   ASSERT_TRUE(EngStretchBlt(&moved.so, &board.so, nullptr, nullptr, nullptr, nullptr, &shifted, &dest, &src, nullptr,
                             HALFTONE));
   for (LONG top = 0; top < 32; top += 16) {

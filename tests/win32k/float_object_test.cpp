@@ -1,8 +1,8 @@
 // FLOATOBJ arithmetic is single precision, and conversion to integers truncates safely.
 #include "os/win32k/float_object.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 namespace {

@@ -4,12 +4,12 @@
 #include "os/win32k/utf.h"
 #include "tests/support/temp_dir.h"
 
-#include <cstring>
 #include <dlfcn.h>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -46,8 +46,7 @@ class ImageTest : public ::testing::Test {
 TEST_F(ImageTest, LoadsFromTheDriverDirectoryWhateverThePathSays) {
   HANDLE image = Load("spool\\drivers\\w32x86\\2\\addon.so");
   ASSERT_NE(image, nullptr);
-  auto version = reinterpret_cast<const char* (*)()>(
-      EngFindImageProcAddress(image, const_cast<char*>("zlibVersion")));
+  auto version = reinterpret_cast<const char* (*)()>(EngFindImageProcAddress(image, const_cast<char*>("zlibVersion")));
   ASSERT_NE(version, nullptr);
   EXPECT_STREQ(version(), zlibVersion());
   EXPECT_EQ(EngFindImageProcAddress(image, const_cast<char*>("NoSuchExport")), nullptr);
@@ -62,8 +61,7 @@ TEST_F(ImageTest, LoadsFromTheDriverDirectoryWhateverThePathSays) {
 
 TEST_F(ImageTest, RefusesWhatLiesOutside) {
   std::filesystem::create_symlink(dir_.File("outside.so"), dir_.File("drivers/escape.so"));
-  const char* refused[] = {"../outside.so", "escape.so", "missing.so", "", "..", "drivers\\..",
-                           "/etc/passwd"};
+  const char* refused[] = {"../outside.so", "escape.so", "missing.so", "", "..", "drivers\\..", "/etc/passwd"};
   for (const char* name : refused) EXPECT_EQ(Load(name), nullptr) << name;
   EXPECT_EQ(EngLoadImage(nullptr), nullptr);
   EngHostSetDriverDirectory("");

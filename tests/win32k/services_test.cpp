@@ -5,8 +5,8 @@
 #include "os/win32k/eng_semaphore.h"
 #include "os/win32k/eng_time.h"
 
-#include <cstdarg>
 #include <gtest/gtest.h>
+#include <cstdarg>
 #include <string>
 #include <thread>
 
@@ -109,17 +109,17 @@ TEST(EngMulDiv, RoundsAndReportsOverflow) {
   struct Case {
     INT a, b, c, expected;
   } cases[] = {
-      {4961, 25400, 600, 210016},   // 210015.67: pixels at 600 dpi to micrometres
-      {10, 1, 4, 3},                // 2.5 rounds away from zero
+      {4961, 25400, 600, 210016},  // 210015.67: pixels at 600 dpi to micrometres
+      {10, 1, 4, 3},               // 2.5 rounds away from zero
       {-10, 1, 4, -3},
       {10, -1, 4, -3},
       {7, 1, 2, 4},
       {5, 1, 3, 2},
       {0x7FFFFFFF, 2, 2, 0x7FFFFFFF},
-      {0x40000000, 4, 1, -1},       // does not fit in 32 bits
+      {0x40000000, 4, 1, -1},  // does not fit in 32 bits
       {INT32_MIN, 1, 1, INT32_MIN},
       {INT32_MIN, -1, 1, -1},
-      {1, 1, 0, -1},                // division by zero
+      {1, 1, 0, -1},  // division by zero
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EngMulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;
@@ -133,10 +133,10 @@ TEST(EngTime, HostClockAndTimeZone) {
     ENG_TIME_FIELDS expected;
   } cases[] = {
       {0, 0, {1970, 1, 1, 0, 0, 0, 0, 4}},
-      {951782400123, 0, {2000, 2, 29, 0, 0, 0, 123, 2}},    // leap day, a Tuesday
-      {993853841000, 0, {2001, 6, 29, 22, 30, 41, 0, 5}},   // a Friday
-      {993853841000, -120, {2001, 6, 30, 0, 30, 41, 0, 6}}, // UTC+2 crosses midnight
-      {0, 60, {1969, 12, 31, 23, 0, 0, 0, 3}},              // UTC-1 before the epoch
+      {951782400123, 0, {2000, 2, 29, 0, 0, 0, 123, 2}},     // leap day, a Tuesday
+      {993853841000, 0, {2001, 6, 29, 22, 30, 41, 0, 5}},    // a Friday
+      {993853841000, -120, {2001, 6, 30, 0, 30, 41, 0, 6}},  // UTC+2 crosses midnight
+      {0, 60, {1969, 12, 31, 23, 0, 0, 0, 3}},               // UTC-1 before the epoch
   };
   for (const Case& c : cases) {
     EngHostSetClock(c.ms);

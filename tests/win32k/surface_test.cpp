@@ -105,16 +105,20 @@ TEST_P(Erase, FillsTheClippedRectangleInTheSurfaceFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, Erase,
-    ::testing::Values(
-        EraseCase{"1 bpp white, pixels 1-2", BMF_1BPP, 1, {1, 0, 3, 1}, {0x60, 0, 0, 0}, 4},
-        EraseCase{"4 bpp index 7, pixels 1-3", BMF_4BPP, 7, {1, 0, 3, 1}, {0x07, 0x70, 0, 0}, 4},
-        EraseCase{"8 bpp 255, clipped left", BMF_8BPP, 255, {-5, 0, 2, 1}, {0xFF, 0xFF, 0, 0}, 4},
-        EraseCase{"16 bpp", BMF_16BPP, 0x1234, {3, 0, 9, 1}, {0, 0, 0, 0, 0, 0, 0x34, 0x12}, 8},
-        EraseCase{"24 bpp white, pixel 0", BMF_24BPP, 0xFFFFFF, {0, 0, 1, 1}, {0xFF, 0xFF, 0xFF, 0, 0, 0}, 6},
-        EraseCase{"32 bpp, pixel 1", BMF_32BPP, 0x01020304, {1, 0, 2, 2}, {0, 0, 0, 0, 4, 3, 2, 1}, 8},
-        EraseCase{"empty rectangle", BMF_8BPP, 255, {2, 0, 2, 1}, {0, 0, 0, 0}, 4},
-        EraseCase{"24 bpp colour, pixels 1-2", BMF_24BPP, 0x123456, {1, 0, 3, 1},
-                  {0, 0, 0, 0x56, 0x34, 0x12, 0x56, 0x34, 0x12, 0, 0, 0}, 12}));
+    ::testing::Values(EraseCase{"1 bpp white, pixels 1-2", BMF_1BPP, 1, {1, 0, 3, 1}, {0x60, 0, 0, 0}, 4},
+                      EraseCase{"4 bpp index 7, pixels 1-3", BMF_4BPP, 7, {1, 0, 3, 1}, {0x07, 0x70, 0, 0}, 4},
+                      EraseCase{"8 bpp 255, clipped left", BMF_8BPP, 255, {-5, 0, 2, 1}, {0xFF, 0xFF, 0, 0}, 4},
+                      EraseCase{"16 bpp", BMF_16BPP, 0x1234, {3, 0, 9, 1}, {0, 0, 0, 0, 0, 0, 0x34, 0x12}, 8},
+                      EraseCase{
+                          "24 bpp white, pixel 0", BMF_24BPP, 0xFFFFFF, {0, 0, 1, 1}, {0xFF, 0xFF, 0xFF, 0, 0, 0}, 6},
+                      EraseCase{"32 bpp, pixel 1", BMF_32BPP, 0x01020304, {1, 0, 2, 2}, {0, 0, 0, 0, 4, 3, 2, 1}, 8},
+                      EraseCase{"empty rectangle", BMF_8BPP, 255, {2, 0, 2, 1}, {0, 0, 0, 0}, 4},
+                      EraseCase{"24 bpp colour, pixels 1-2",
+                                BMF_24BPP,
+                                0x123456,
+                                {1, 0, 3, 1},
+                                {0, 0, 0, 0x56, 0x34, 0x12, 0x56, 0x34, 0x12, 0, 0, 0},
+                                12}));
 
 TEST(Erase, WideOneBitRowsKeepTheirEdgesAndPadding) {
   // Pixels 3 to 60 of a 64-pixel row: three leading bits, whole bytes, four trailing bits.

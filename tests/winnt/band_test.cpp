@@ -82,19 +82,18 @@ TEST_P(BandHeight, IsAThirdOfThePageInMultiplesOf16Rows) {
   EXPECT_EQ(banding, c.banding) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BandHeight,
-    ::testing::Values(
-        // 7016 x 620 / 3 / 620 = 2338, down to 2336.
-        HeightCase{"A4 600 dpi 1 bpp", 4960, 7016, 1, 0, 2336, 1},
-        // Rows of 4960 bytes: 7016 / 3 = 2338 again.
-        HeightCase{"A4 600 dpi 8 bpp", 4960, 7016, 8, 0, 2336, 1},
-        // Letter: 6600 / 3 = 2200, down to 2192.
-        HeightCase{"Letter 600 dpi 24 bpp", 5100, 6600, 24, 0, 2192, 1},
-        HeightCase{"single band", 4960, 7016, 1, 1, 7016, 0},
-        // A third of 40 rows is less than one multiple of 16: one band, never a band of 0 rows.
-        HeightCase{"short page", 100, 40, 1, 0, 40, 0},
-        HeightCase{"empty page", 0, 0, 1, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, BandHeight,
+                         ::testing::Values(
+                             // 7016 x 620 / 3 / 620 = 2338, down to 2336.
+                             HeightCase{"A4 600 dpi 1 bpp", 4960, 7016, 1, 0, 2336, 1},
+                             // Rows of 4960 bytes: 7016 / 3 = 2338 again.
+                             HeightCase{"A4 600 dpi 8 bpp", 4960, 7016, 8, 0, 2336, 1},
+                             // Letter: 6600 / 3 = 2200, down to 2192.
+                             HeightCase{"Letter 600 dpi 24 bpp", 5100, 6600, 24, 0, 2192, 1},
+                             HeightCase{"single band", 4960, 7016, 1, 1, 7016, 0},
+                             // A third of 40 rows is less than one multiple of 16: one band, never a band of 0 rows.
+                             HeightCase{"short page", 100, 40, 1, 0, 40, 0},
+                             HeightCase{"empty page", 0, 0, 1, 0, 0, 0}));
 
 TEST(BandManager, A4At600DpiBandsInFourBandsWithTheirOrigins) {
   RecordingSink sink;
@@ -114,11 +113,8 @@ TEST(BandManager, A4At600DpiBandsInFourBandsWithTheirOrigins) {
     LONG originY;
   };
   // StartBanding, then NextBand until the last band is done.
-  const Step steps[] = {{kBandFirstStarted, 0},
-                        {kBandContinue, 2336},
-                        {kBandContinue, 4672},
-                        {kBandContinue, 7008},
-                        {kBandLastDone, -1}};
+  const Step steps[] = {
+      {kBandFirstStarted, 0}, {kBandContinue, 2336}, {kBandContinue, 4672}, {kBandContinue, 7008}, {kBandLastDone, -1}};
   for (const Step& step : steps) {
     POINTL origin = {99, 99};
     EXPECT_EQ(bands.NextBand(&origin, kUnscaled), step.code);
@@ -201,9 +197,7 @@ TEST(BandManager, TextTakesTheRasterBeneathItFirstAndGoesOnTheBandOfItsLastRow) 
   bands.NextBand(&origin, kUnscaled);
   SURFOBJ* band = bands.GetBandSurface();
   ASSERT_NE(band, nullptr);
-  auto pixel = [&](LONG x, LONG y) -> uint8_t& {
-    return static_cast<uint8_t*>(band->pvScan0)[y * band->lDelta + x];
-  };
+  auto pixel = [&](LONG x, LONG y) -> uint8_t& { return static_cast<uint8_t*>(band->pvScan0)[y * band->lDelta + x]; };
   EXPECT_EQ(bands.GetBandOrigin().y, 0);
   pixel(10, 12) = 0x40;
   pixel(9, 30) = 0x20;

@@ -1,8 +1,8 @@
 // The kernel bitmap font manager over the host's glyph bits: exact images of rectangle glyphs,
 // rows of whole 32-bit words, the cache in front of the engine (counted in the engine's calls),
 // the answers without a font source, emboldening on request and glyphs too large to place.
-#include "tests/fonts/rectangle_font.h"
 #include "winnt/bitmap_font_manager_nt.h"
+#include "tests/fonts/rectangle_font.h"
 
 #include <gtest/gtest.h>
 

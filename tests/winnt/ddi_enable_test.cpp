@@ -1,7 +1,7 @@
 // DrvEnableDriver and DrvDisableDriver: the checks before the table is handed out, the table
 // itself, the singletons they make and undo, and the entries that find no device.
-#include "engine/fonts/ttflpool.h"
 #include "engine/devices/drvrsrvr.h"
+#include "engine/fonts/ttflpool.h"
 #include "engine/services/provider.h"
 #include "engine/services/spooler_provider.h"
 #include "os/win32k/eng_surface.h"
@@ -39,7 +39,8 @@ void MaybeThrow() {
 }
 kmrt::RuntimeInitialiser throwingInitialiser(&MaybeThrow);
 
-const ULONG kTableOrder[] = {0, 7, 1, 2, 3, 4, 35, 34, 33, 32, 12, 14, 15, 16, 17, 18, 20, 19, 23, 43, 47, 24, 25, 57, 58, 13};
+const ULONG kTableOrder[] = {0,  7,  1,  2,  3,  4,  35, 34, 33, 32, 12, 14, 15,
+                             16, 17, 18, 20, 19, 23, 43, 47, 24, 25, 57, 58, 13};
 
 DRVENABLEDATA Untouched() {
   DRVENABLEDATA data;
@@ -106,8 +107,7 @@ TEST_F(DdiEnableTest, MakesTheSingletonsAndDisableUndoesThem) {
   EXPECT_EQ(factory->GetEngineVersion(), 0x30000u);
   EXPECT_NE(GDriverServer::Instance(), nullptr);
   EXPECT_NE(dynamic_cast<GTTFontFilePoolNT*>(GTTFontFilePool::GetInstance()), nullptr);
-  EXPECT_NE(dynamic_cast<GSpoolerProvider*>(GProviderRegistry::Instance().Find(RWWString(kBasicSpoolerName))),
-            nullptr);
+  EXPECT_NE(dynamic_cast<GSpoolerProvider*>(GProviderRegistry::Instance().Find(RWWString(kBasicSpoolerName))), nullptr);
   DrvDisableDriver();
   started_ = false;
   EXPECT_EQ(GProviderRegistry::Instance().Find(RWWString(kBasicSpoolerName)), nullptr);

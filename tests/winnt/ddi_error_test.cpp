@@ -13,11 +13,30 @@ struct ErrorRow {
 };
 
 const ErrorRow kErrorRows[] = {
-    {0, 0},      {1, 31},    {2, 112},    {3, 8},     {4, 1223},     {5, 1223},
-    {6, 31},     {7, 87},    {8, 55},     {9, 31},    {100, 31},     {101, 14},
-    {102, 1001}, {103, 1450}, {104, 31},  {401, 31},  {402, 31},     {403, 1906},
-    {450, 50},  // a drawing the device refused: ERROR_NOT_SUPPORTED, so that GDI draws it another way
-    {0xFFFF, 31}, {0x10002, 112}, {0x10000, 0},
+    {0, 0},
+    {1, 31},
+    {2, 112},
+    {3, 8},
+    {4, 1223},
+    {5, 1223},
+    {6, 31},
+    {7, 87},
+    {8, 55},
+    {9, 31},
+    {100, 31},
+    {101, 14},
+    {102, 1001},
+    {103, 1450},
+    {104, 31},
+    {401, 31},
+    {402, 31},
+    {403, 1906},
+    {450, 50},  // a drawing the device refused:
+                // ERROR_NOT_SUPPORTED, so that GDI draws it
+                // another way
+    {0xFFFF, 31},
+    {0x10002, 112},
+    {0x10000, 0},
 };
 
 TEST(DdiStatusToWin32, Table) {

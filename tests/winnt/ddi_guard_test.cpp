@@ -15,16 +15,18 @@ TEST(DdiGuardTest, AnExceptionLeavesTheResultSoFar) {
   // Thrown before anything was found: the failure value.
   EXPECT_EQ(GuardedEntry<BOOL>(FALSE, [](BOOL&) { throw std::runtime_error("early"); }), FALSE);
   // Thrown after the body set its result: that result, as the frame has always answered.
-  EXPECT_EQ(GuardedEntry<ULONG>(0, [](ULONG& result) {
-              result = 7;
-              throw std::bad_alloc();
-            }),
+  EXPECT_EQ(GuardedEntry<ULONG>(0,
+                                [](ULONG& result) {
+                                  result = 7;
+                                  throw std::bad_alloc();
+                                }),
             7u);
   // Not an exception type of the standard library either.
-  EXPECT_EQ(GuardedEntry<BOOL>(FALSE, [](BOOL& result) {
-              result = TRUE;
-              throw 42;
-            }),
+  EXPECT_EQ(GuardedEntry<BOOL>(FALSE,
+                               [](BOOL& result) {
+                                 result = TRUE;
+                                 throw 42;
+                               }),
             TRUE);
   // Without an exception the body's answer.
   EXPECT_EQ(GuardedEntry<ULONG>(0, [](ULONG& result) { result = 3; }), 3u);

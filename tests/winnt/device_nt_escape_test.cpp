@@ -48,7 +48,7 @@ class EscapeDevice : public GDeviceNT {
     return GDeviceNT::SendCommand(command);
   }
   GOutputChannel* channel = nullptr;
-  std::vector<RWClassID> sent;  // every command given to the peripheral tree
+  std::vector<RWClassID> sent;   // every command given to the peripheral tree
   std::vector<std::string> raw;  // the bytes of each pass-through command among them
 };
 
@@ -171,8 +171,8 @@ TEST_P(NameCapTest, HeaderLinesCarryTheNameCutAtItsCap) {
   }
   if (c.code == kComputerName) lines = "@PJL SET JOBATTR=\"JobAcct2=" + kept + "\"\r\n";
   if (c.code == kDomainName) lines = "@PJL SET JOBATTR=\"JobAcct3=" + kept + "\"\r\n";
-  const std::string expected = "@PJL COMMENT \"Context data is not available\"\r\n" + lines +
-                               "@PJL SET JOBATTR=\"JobAcct4=20260304050607\"\r\n";
+  const std::string expected =
+      "@PJL COMMENT \"Context data is not available\"\r\n" + lines + "@PJL SET JOBATTR=\"JobAcct4=20260304050607\"\r\n";
   const std::string& bytes = channel_->Bytes();
   EXPECT_NE(bytes.find(expected), std::string::npos) << c.length;
   EXPECT_EQ(bytes.find(std::string(cap + 1, 'n')), std::string::npos) << c.length;
@@ -184,8 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCapCase{kUserName, 85}, NameCapCase{kUserName, 70000}, NameCapCase{kComputerName, 0},
                       NameCapCase{kComputerName, 1}, NameCapCase{kComputerName, 32}, NameCapCase{kComputerName, 33},
                       NameCapCase{kComputerName, 70000}, NameCapCase{kDomainName, 0}, NameCapCase{kDomainName, 1},
-                      NameCapCase{kDomainName, 32}, NameCapCase{kDomainName, 33},
-                      NameCapCase{kDomainName, 70000}));
+                      NameCapCase{kDomainName, 32}, NameCapCase{kDomainName, 33}, NameCapCase{kDomainName, 70000}));
 
 TEST_F(DeviceEscapeTest, QueryEscapeSupportAnswers) {
   StartDocument();
@@ -193,12 +192,16 @@ TEST_F(DeviceEscapeTest, QueryEscapeSupportAnswers) {
     uint32_t code;
     ULONG answer;
   } cases[] = {
-      {8, 1}, {20, 1}, {0x1003, 1}, {0x4A51, 1},
+      {8, 1},
+      {20, 1},
+      {0x1003, 1},
+      {0x4A51, 1},
       {17, 999},          // the largest copy count of the printer's copy range
       {0x00010011, 999},  // only the low half counts
       {19, 1},            // the model lets raw data through (set 565 lacks bit 0)
       {0x303EB8ED, 0},    // the private escapes are sent without asking
-      {0x303EB8EF, 0}, {21, 0},
+      {0x303EB8EF, 0},
+      {21, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(Query(c.code), c.answer) << std::hex << c.code;
   EXPECT_EQ(Escape(8, std::string("\x08", 1)), 0u);  // no room for the code
@@ -229,12 +232,8 @@ struct CopyCountCase {
 TEST_F(DeviceEscapeTest, SetCopyCountLimitsTheRequestAndAnswersThePreviousCount) {
   StartDocument();
   const CopyCountCase cases[] = {
-      {5, 4, 4, 1, 5},
-      {5000, 4, 4, 5, 999},
-      {-3, 4, 4, 999, 1},
-      {7, 2, 4, 0, -99},
-      {7, 4, 8, 0, -99},
-      {7, 8, 4, 0, -99},
+      {5, 4, 4, 1, 5},   {5000, 4, 4, 5, 999}, {-3, 4, 4, 999, 1},
+      {7, 2, 4, 0, -99}, {7, 4, 8, 0, -99},    {7, 8, 4, 0, -99},
   };
   for (const CopyCountCase& c : cases) {
     uint8_t in[8] = {};
@@ -349,7 +348,9 @@ TEST_F(DeviceEscapeTest, PassThroughDataReachesTheOutputInItsPlaceInThePage) {
   ASSERT_TRUE(device_->EndDoc(0));
   // Only the bytes after the count, after the page's set-up and before the page ends.
   const std::string& bytes = channel_->Bytes();
-  const size_t page = bytes.find("@PJL ENTER LANGUAGE=PCL\r\n\x1b" "E");
+  const size_t page = bytes.find(
+      "@PJL ENTER LANGUAGE=PCL\r\n\x1b"
+      "E");
   const size_t raw = bytes.find("<RAW>");
   ASSERT_NE(page, std::string::npos);
   ASSERT_NE(raw, std::string::npos);
@@ -383,8 +384,14 @@ TEST_F(DeviceEscapeTest, PassThroughEscapesGoOutAsOneCommandBeforeTheNextDrawing
   StartDocument();
   ASSERT_TRUE(device_->StartPage(nullptr));
   device_->sent.clear();
-  EXPECT_EQ(Escape(19, std::string("\x02\x00" "AB", 4)), 2u);
-  EXPECT_EQ(Escape(19, std::string("\x02\x00" "CD", 4)), 2u);
+  EXPECT_EQ(Escape(19, std::string("\x02\x00"
+                                   "AB",
+                                   4)),
+            2u);
+  EXPECT_EQ(Escape(19, std::string("\x02\x00"
+                                   "CD",
+                                   4)),
+            2u);
   EXPECT_TRUE(device_->sent.empty());
   ASSERT_EQ(device_->ExecuteCommand(new GNullCommand), 0);
   EXPECT_EQ(device_->raw, std::vector<std::string>{"ABCD"});
@@ -514,7 +521,7 @@ TEST_F(DeviceEscapeTest, ManualDuplexNeedsTheManualDuplexFilter) {
 TEST_F(DeviceEscapeTest, PostScriptEscapesAnswerZeroWithoutPostScript) {
   ASSERT_EQ(device_->IsPostScript(), 0);
   StartDocument();
-  const ULONG codes[] = {33,   36,   37,   38,   42,   513,  514,  4096,  4097,  4098,  4100,  4101,  4105, 4107,
+  const ULONG codes[] = {33,   36,   37,   38,   42,   513,  514,  4096, 4097, 4098,  4100,  4101,  4105,  4107,
                          4108, 4109, 4110, 4111, 4112, 4113, 4114, 4115, 4116, 22609, 22610, 22611, 22613, 22614};
   std::string record(76, '\0');
   record[0] = 76;

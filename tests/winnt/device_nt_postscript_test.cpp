@@ -123,7 +123,14 @@ TEST_F(PsDeviceTest, PassThroughLandsInPlace) {
   } cases[] = {
       // Data without a final line end: the driver ends the line before its page trailer.
       {"plain", 1, std::string("\x06\x00(hi) =", 8), "(hi) =\r\n"},
-      {"8-bit", 0, std::string("\x03\x00" "a\x04" "b", 5), std::string("a\x01\x44" "b\r\n", 6)},
+      {"8-bit", 0,
+       std::string("\x03\x00"
+                   "a\x04"
+                   "b",
+                   5),
+       std::string("a\x01\x44"
+                   "b\r\n",
+                   6)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

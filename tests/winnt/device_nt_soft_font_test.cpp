@@ -50,8 +50,9 @@ ttbuild::Bytes SmallFont() {
   const ttbuild::Bytes program = {0x00, 0x01, 0, 0, 0, 0, 0, 10, 0, 10, 0x00, 0x02};
   std::vector<ttbuild::Table> tables = ttbuild::RequiredTables({{}, program}, false);
   ttbuild::Put(tables, "hmtx", ttbuild::Metrics({{500, 0}, {600, 0}}, {}));
-  ttbuild::Put(tables, "cmap", cmapbuild::Cmap({{3, 1, cmapbuild::Format4({{32, 32, uint16_t(1 - 32), {}},
-                                                                            {65, 65, uint16_t(1 - 65), {}}})}}));
+  ttbuild::Put(
+      tables, "cmap",
+      cmapbuild::Cmap({{3, 1, cmapbuild::Format4({{32, 32, uint16_t(1 - 32), {}}, {65, 65, uint16_t(1 - 65), {}}})}}));
   return ttbuild::Image(tables);
 }
 
@@ -126,11 +127,10 @@ TEST_F(DeviceSoftFontTest, TrueTypeSoftFontReachesTheJobInItsPage) {
   EXPECT_NE(gtAt, std::string::npos);
   // Glyph 0 under 0xFFFF after the header, then 'A' once; the space is glyph 1 too, but its
   // code is another character: glyph 1 goes again under 32.
-  const std::string characters = "\x1b*c" + id + "D\x1b*c65535E\x1b(s10W" + Chars({15, 0, 2, 15, 0, 4, 0, 0, 0, 0xFC}) +
-                                 "\x1b*c" + id + "D\x1b*c65E\x1b(s22W" +
-                                 Chars({15, 0, 2, 15, 0, 0x10, 0, 1, 0, 1, 0, 0, 0, 0, 0, 10, 0, 10, 0, 2, 0, 0xD8}) +
-                                 "\x1b*c32E\x1b(s22W" +
-                                 Chars({15, 0, 2, 15, 0, 0x10, 0, 1, 0, 1, 0, 0, 0, 0, 0, 10, 0, 10, 0, 2, 0, 0xD8});
+  const std::string characters =
+      "\x1b*c" + id + "D\x1b*c65535E\x1b(s10W" + Chars({15, 0, 2, 15, 0, 4, 0, 0, 0, 0xFC}) + "\x1b*c" + id +
+      "D\x1b*c65E\x1b(s22W" + Chars({15, 0, 2, 15, 0, 0x10, 0, 1, 0, 1, 0, 0, 0, 0, 0, 10, 0, 10, 0, 2, 0, 0xD8}) +
+      "\x1b*c32E\x1b(s22W" + Chars({15, 0, 2, 15, 0, 0x10, 0, 1, 0, 1, 0, 0, 0, 0, 0, 10, 0, 10, 0, 2, 0, 0xD8});
   const size_t charactersAt = job.find(characters, headerAt);
   ASSERT_NE(charactersAt, std::string::npos);
   EXPECT_EQ(charactersAt, headerAt + header.size() - 5 + 348);

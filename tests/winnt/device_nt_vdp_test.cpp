@@ -155,8 +155,9 @@ class VdpDeviceTest : public ServerTest {
 };
 
 TEST_F(VdpDeviceTest, QueriesAnswerThePostScriptEscapesAndFontManagementModes) {
-  const uint16_t supported[] = {33, 36, 37, 38, 42, 513, 514, 4096, 4097, 4098, 4100, 4101, 4105, 4107,
-                                4108, 4109, 4110, 4111, 4112, 4113, 4114, 4115, 4116, 22609, 22610, 22611, 22613, 22614};
+  const uint16_t supported[] = {33,   36,   37,   38,    42,    513,   514,   4096, 4097, 4098,
+                                4100, 4101, 4105, 4107,  4108,  4109,  4110,  4111, 4112, 4113,
+                                4114, 4115, 4116, 22609, 22610, 22611, 22613, 22614};
   for (uint16_t code : supported) {
     EXPECT_EQ(device_->QueryEscapeSupport(code), 1u) << code;
     uint32_t word = code;
@@ -316,12 +317,9 @@ TEST_F(VdpDeviceTest, FormNamesAreGeneratedForUnusableOrTakenNames) {
     std::string stored;
   };
   const Case cases[] = {
-      {"", "QXVDPFORM0"},
-      {std::string(33, 'n'), "QXVDPFORM1"},
-      {"two words", "QXVDPFORM2"},
-      {"../escape", "QXVDPFORM3"},
-      {"x)run(", "QXVDPFORM4"},
-      {"Logo", "Logo"},
+      {"", "QXVDPFORM0"},          {std::string(33, 'n'), "QXVDPFORM1"},
+      {"two words", "QXVDPFORM2"}, {"../escape", "QXVDPFORM3"},
+      {"x)run(", "QXVDPFORM4"},    {"Logo", "Logo"},
       {"Logo", "QXVDPFORM5"},  // taken by the form before
   };
   for (const Case& c : cases) {

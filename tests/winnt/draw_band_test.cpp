@@ -33,9 +33,7 @@ ClipPtr Region(std::vector<RECTL> rects) {
   return clip;
 }
 
-BYTE Pixel(SURFOBJ* pso, LONG x, LONG y) {
-  return static_cast<BYTE*>(pso->pvScan0)[pso->lDelta * y + x];
-}
+BYTE Pixel(SURFOBJ* pso, LONG x, LONG y) { return static_cast<BYTE*>(pso->pvScan0)[pso->lDelta * y + x]; }
 
 class BandDrawing : public ::testing::Test {
  protected:

@@ -58,12 +58,11 @@ class RecordingDeviceNT : public GDeviceNT {
               ROP4 rop4) override {
     return Record("blit", nullptr, pco, rop4, 0);
   }
-  BOOL BitBltOnSurface(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                       RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
-                       ROP4 rop4) override {
+  BOOL BitBltOnSurface(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+                       POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4) override {
     punted.push_back({psoSrc ? psoSrc->sizlBitmap : SIZEL{0, 0}, *prclTrg, pxlo != nullptr});
-    return GDeviceNT::BitBltOnSurface(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo,
-                                      pptlBrush, rop4);
+    return GDeviceNT::BitBltOnSurface(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush,
+                                      rop4);
   }
   struct Punted {
     SIZEL sourceSize;
@@ -97,8 +96,8 @@ class DrawEntryTest : public ServerTest {
     record_ = std::make_unique<GPdevRecord>(GPdevRecord{id, device_, nullptr});
     GDIINFO info{};
     DEVINFO devInfo{};
-    ASSERT_TRUE(device_->EnablePDEV(record_.get(), nullptr, const_cast<LPWSTR>(u"LPT1:"), 0, nullptr,
-                                    sizeof(GDIINFO), reinterpret_cast<ULONG*>(&info), sizeof(DEVINFO), &devInfo,
+    ASSERT_TRUE(device_->EnablePDEV(record_.get(), nullptr, const_cast<LPWSTR>(u"LPT1:"), 0, nullptr, sizeof(GDIINFO),
+                                    reinterpret_cast<ULONG*>(&info), sizeof(DEVINFO), &devInfo,
                                     identity_->GetGdiDevice(), nullptr, identity_->GetPrinterHandle()));
     ASSERT_EQ(device_->GetRenderMode(), kRenderDirect);
     if (record_->palette) EngDeletePalette(record_->palette);
@@ -159,8 +158,8 @@ TEST_F(DrawEntryTest, FivePointOpenRectangleIsRefused) {
 
 TEST_F(DrawEntryTest, PatternCopyBlitBecomesFillWithMix0D0D) {
   RECTL target = {0, 0, 10, 9};
-  EXPECT_TRUE(DrvBitBlt(&surface_, nullptr, nullptr, clip_, nullptr, &target, nullptr, nullptr, brush_, nullptr,
-                        0xF0F0));
+  EXPECT_TRUE(
+      DrvBitBlt(&surface_, nullptr, nullptr, clip_, nullptr, &target, nullptr, nullptr, brush_, nullptr, 0xF0F0));
   ASSERT_EQ(device_->calls.size(), 1u);
   const Recorded& call = device_->calls[0];
   EXPECT_STREQ(call.body, "fill");
@@ -174,8 +173,8 @@ TEST_F(DrawEntryTest, PatternCopyBlitBecomesFillWithMix0D0D) {
   device_->calls.clear();
   SURFOBJ source{};
   POINTL origin = {0, 0};
-  EXPECT_TRUE(DrvBitBlt(&surface_, &source, nullptr, clip_, nullptr, &target, &origin, nullptr, nullptr, nullptr,
-                        0xCCCC));
+  EXPECT_TRUE(
+      DrvBitBlt(&surface_, &source, nullptr, clip_, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
   ASSERT_EQ(device_->calls.size(), 1u);
   EXPECT_STREQ(device_->calls[0].body, "blit");
   EXPECT_EQ(device_->calls[0].clipComplexity, DC_COMPLEX);
@@ -226,8 +225,8 @@ TEST_F(DrawEntryTest, BlitOnAScaledBandStretchesItsSourceFirst) {
   source.iBitmapFormat = BMF_8BPP;
   RECTL target = {8, 8, 16, 16};
   POINTL from = {0, 0};
-  ASSERT_TRUE(BitBltInBand(*device_, bandSurface, &source, nullptr, nullptr, nullptr, &target, &from, nullptr,
-                           nullptr, nullptr, 0xCCCC));
+  ASSERT_TRUE(BitBltInBand(*device_, bandSurface, &source, nullptr, nullptr, nullptr, &target, &from, nullptr, nullptr,
+                           nullptr, 0xCCCC));
   ASSERT_EQ(device_->punted.size(), 1u);
   EXPECT_EQ(device_->punted[0].sourceSize.cx, 4);
   EXPECT_EQ(device_->punted[0].target.left, 4);
@@ -252,8 +251,8 @@ TEST_F(DrawEntryTest, TextOnAScaledBandIsAStencilAtThePagesScale) {
   STROBJ* str = EngHostCreateString(font, u"HH", 2, {10, 60}, FALSE);  // positions enumerated
   ASSERT_NE(str, nullptr);
   RECTL box = str->rclBkGround;
-  ASSERT_TRUE(TextOutInBand(*device_, bandSurface, str, font, nullptr, nullptr, nullptr, brush_, nullptr, nullptr,
-                            0x0D0D));
+  ASSERT_TRUE(
+      TextOutInBand(*device_, bandSurface, str, font, nullptr, nullptr, nullptr, brush_, nullptr, nullptr, 0x0D0D));
   // Black only inside the string's box at half size, and some of it there.
   const BYTE* pixels = static_cast<const BYTE*>(bandSurface->pvScan0);
   int inside = 0;

@@ -57,8 +57,7 @@ TEST(DrawRouteStroke, VisiblePiecesOfADiagonal) {
   EXPECT_FALSE(failed);
   ASSERT_NE(pieces, nullptr);
   // Runs 0-9 and 20-29 of a 480-unit line: A + (B - A) x 16s / 480.
-  EXPECT_EQ(FiguresOf(pieces.get()),
-            (std::vector<Points>{{{0, 0}, {144, 144}}, {{320, 320}, {464, 464}}}));
+  EXPECT_EQ(FiguresOf(pieces.get()), (std::vector<Points>{{{0, 0}, {144, 144}}, {{320, 320}, {464, 464}}}));
 }
 
 TEST(DrawRouteStroke, NothingVisibleGivesNoPath) {
@@ -120,8 +119,7 @@ TEST(RegionOutline, StackedRectanglesBecomeOneFigure) {
   ClipPtr clip = Region({{0, 0, 10, 5}, {2, 5, 8, 9}, {2, 9, 12, 12}});
   PathPtr outline(RegionToOutlinePath(clip.get()));
   ASSERT_NE(outline, nullptr);
-  Points expected = {{2, 12}, {2, 9}, {2, 5}, {0, 5}, {0, 0}, {10, 0},
-                     {10, 5}, {8, 5}, {8, 9}, {12, 9}, {12, 12}};
+  Points expected = {{2, 12}, {2, 9}, {2, 5}, {0, 5}, {0, 0}, {10, 0}, {10, 5}, {8, 5}, {8, 9}, {12, 9}, {12, 12}};
   for (auto& p : expected) p = {p.first * 16, p.second * 16};
   EXPECT_EQ(FiguresOf(outline.get()), (std::vector<Points>{expected}));
   PATHOBJ_vEnumStart(outline.get());
@@ -265,15 +263,15 @@ TEST(DrawRouteComplexClip, PatternBlitBecomesFillWithMix0D0D) {
   RECTL target = {1, 1, 9, 8};
   Recorder device;
   BOOL result = FALSE;
-  ASSERT_TRUE(BitBltAsFill(nullptr, nullptr, clip.get(), nullptr, &target, nullptr, nullptr, 0xF0F0,
-                           &TestRop3ToRop2, device.Fill(), &result));
+  ASSERT_TRUE(BitBltAsFill(nullptr, nullptr, clip.get(), nullptr, &target, nullptr, nullptr, 0xF0F0, &TestRop3ToRop2,
+                           device.Fill(), &result));
   EXPECT_TRUE(result);
   ASSERT_EQ(device.calls.size(), 1u);
   const RecordedCall& call = device.calls[0];
   EXPECT_EQ(call.mix, 0x0D0Du);
   EXPECT_EQ(call.options, FP_WINDINGMODE);
-  EXPECT_EQ(call.figures, (std::vector<Points>{Scaled(
-                              {{2, 9}, {2, 5}, {0, 5}, {0, 0}, {10, 0}, {10, 5}, {8, 5}, {8, 9}})}));
+  EXPECT_EQ(call.figures,
+            (std::vector<Points>{Scaled({{2, 9}, {2, 5}, {0, 5}, {0, 0}, {10, 0}, {10, 5}, {8, 5}, {8, 9}})}));
   ASSERT_TRUE(call.clipped);
   EXPECT_EQ(call.clipBounds.left, 1);
   EXPECT_EQ(call.clipBounds.bottom, 8);
@@ -300,8 +298,8 @@ TEST(DrawRouteComplexClip, BlitsThatCannotBecomeFills) {
   for (const Case& c : cases) {
     Recorder device;
     BOOL result = 7;
-    EXPECT_FALSE(BitBltAsFill(c.source, nullptr, c.clip, nullptr, &target, c.sourcePoint, nullptr,
-                              c.rop4, &TestRop3ToRop2, device.Fill(), &result))
+    EXPECT_FALSE(BitBltAsFill(c.source, nullptr, c.clip, nullptr, &target, c.sourcePoint, nullptr, c.rop4,
+                              &TestRop3ToRop2, device.Fill(), &result))
         << c.name;
     EXPECT_EQ(result, 7) << c.name;
     EXPECT_TRUE(device.calls.empty()) << c.name;

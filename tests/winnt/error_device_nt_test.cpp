@@ -117,8 +117,8 @@ TEST_F(ErrorDeviceTest, EveryOtherOperationFailsWithError14) {
     EXPECT_EQ(EngGetLastError(), ERROR_OUTOFMEMORY) << name;
     EngSetLastError(0);
   };
-  run("EnablePDEV", d.EnablePDEV(nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
-                                 nullptr), 0);
+  run("EnablePDEV",
+      d.EnablePDEV(nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr), 0);
   run("ResetPDEV", d.ResetPDEV(real_), 0);
   run("StartDoc", d.StartDoc(nullptr, 1), 0);
   run("StartDocOnSurface", d.StartDocOnSurface(nullptr, nullptr, 1), 0);
@@ -129,13 +129,15 @@ TEST_F(ErrorDeviceTest, EveryOtherOperationFailsWithError14) {
   run("Paint", d.Paint(nullptr, nullptr, nullptr, 0), 0);
   run("StrokePath", d.StrokePath(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1);
   run("FillPath", d.FillPath(nullptr, nullptr, nullptr, nullptr, 0, 0), -1);
-  run("StrokeAndFillPath",
-      d.StrokeAndFillPath(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0), -1);
+  run("StrokeAndFillPath", d.StrokeAndFillPath(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0),
+      -1);
   run("BitBlt", d.BitBlt(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0xCCCC), 0);
-  run("StretchBlt",
-      d.StretchBlt(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
-  run("StretchBltOnSurface", d.StretchBltOnSurface(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr, 0), 0);
+  run("StretchBlt", d.StretchBlt(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0),
+      0);
+  run("StretchBltOnSurface",
+      d.StretchBltOnSurface(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            0),
+      0);
   run("CopyBits", d.CopyBits(nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   run("RealizeBrush", d.RealizeBrush(nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);
   run("RealizeBrushOnSurface", d.RealizeBrushOnSurface(nullptr, nullptr, nullptr, nullptr, nullptr, 0), 0);

@@ -42,11 +42,10 @@ struct NameCase {
 
 TEST(NameEscapes, NameEndsAtItsNulOrAtTheInputSize) {
   const NameCase cases[] = {
-      {"jdoe\0", 5, "jdoe"},          // the sender's form: length + 1
-      {"jdoe\0junk", 9, "jdoe"},      // bytes after the NUL are not part of it
-      {"jdoexyz", 4, "jdoe"},         // no NUL inside cjIn: cut at cjIn
-      {"\0abc", 4, ""},
-      {"ab", 0, ""},
+      {"jdoe\0", 5, "jdoe"},      // the sender's form: length + 1
+      {"jdoe\0junk", 9, "jdoe"},  // bytes after the NUL are not part of it
+      {"jdoexyz", 4, "jdoe"},     // no NUL inside cjIn: cut at cjIn
+      {"\0abc", 4, ""},          {"ab", 0, ""},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(EscapeName(c.bytes, c.cjIn, kUserNameCap).std(), std::string(c.name)) << c.cjIn;
@@ -113,7 +112,7 @@ struct CopyCountCase {
 TEST(CopyCountEscape, BothBuffersMustBeFourBytes) {
   const uint8_t in[] = {0xFE, 0xFF, 0x55, 0x55, 0x55};  // -2, then two bytes not read
   const CopyCountCase cases[] = {
-      {4, true, 4, true}, {2, true, 4, false}, {5, true, 4, false},
+      {4, true, 4, true},  {2, true, 4, false}, {5, true, 4, false},
       {4, true, 2, false}, {4, true, 8, false}, {4, false, 4, false},
   };
   for (const CopyCountCase& c : cases) {

@@ -2,13 +2,13 @@
 // failure of every call while the file services are missing.
 #include "winnt/kernel_file.h"
 
-#include "winnt/kernel_open.h"
-#include "tests/winnt/runtime_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/winnt/runtime_fixture.h"
+#include "winnt/kernel_open.h"
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace {
 

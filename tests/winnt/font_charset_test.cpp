@@ -14,9 +14,8 @@ TEST(CharSetToFontCharSetId, EveryCharacterSet) {
   struct Case {
     uint32_t charSet, id;
   };
-  const Case cases[] = {{0, 4},    {2, 3},    {128, 17}, {129, 21}, {130, 22}, {136, 23}, {238, 5}, {161, 7},
-                        {162, 6},  {177, 8},  {178, 9},  {186, 12}, {204, 14}, {222, 15}, {1, 0},   {77, 0},
-                        {163, 0},  {255, 0}};
+  const Case cases[] = {{0, 4},   {2, 3},   {128, 17}, {129, 21}, {130, 22}, {136, 23}, {238, 5}, {161, 7}, {162, 6},
+                        {177, 8}, {178, 9}, {186, 12}, {204, 14}, {222, 15}, {1, 0},    {77, 0},  {163, 0}, {255, 0}};
   for (const Case& c : cases) EXPECT_EQ(CharSetToFontCharSetId(c.charSet, 0, "Arial", 5), c.id) << c.charSet;
 }
 
@@ -35,15 +34,21 @@ TEST(CharSetToFontCharSetId, Gb2312ScanOfTheFamilyName) {
       {"GB2312", 18},
       {"Song GB2312 Regular", 18},
       {"@GB2312", 18},
-      {"GB231", 19},                                      // cut short
-      {"gb2312", 19},                                     // letters are compared as they are
-      {"\xA3\xC7\xA3\xC2" "2312", 18},                    // full-width G B, single-byte digits
-      {"\xA3\xC7\xA3\xC2\xA3\xB2\xA3\xB3\xA3\xB1\xA3\xB2", 18},  // all full-width
+      {"GB231", 19},   // cut short
+      {"gb2312", 19},  // letters are compared as they are
+      {"\xA3\xC7\xA3\xC2"
+       "2312",
+       18},                                                       // full-width G B, single-byte digits
+      {"\xA3\xC7\xA3\xC2\xA3\xB2\xA3\xB3\xA3\xB1\xA3\xB2", 18},   // all full-width
       {"X\xA3\xC7\xA3\xC2\xA3\xB2\xA3\xB3\xA3\xB1\xA3\xB2", 18},  // not at the start
-      {"\xA3\xC7\xA3\xC2" "2313", 19},
-      {"\xA3\xC7\xA3\xC2" "231", 19},                     // the name ends inside the digits
+      {"\xA3\xC7\xA3\xC2"
+       "2313",
+       19},
+      {"\xA3\xC7\xA3\xC2"
+       "231",
+       19},  // the name ends inside the digits
       {"\xA3\xC7\xA3\xC2", 19},
-      {"\xA3\xC7\xA3\xC2 GB2312", 19},                    // the scan stops at the full-width pair
+      {"\xA3\xC7\xA3\xC2 GB2312", 19},  // the scan stops at the full-width pair
       {"SimSun", 19},
       {"", 19},
       {"@", 19},

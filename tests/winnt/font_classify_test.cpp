@@ -16,8 +16,8 @@ TEST(ClassifyFont, TrueTypeRasterAndDeviceFonts) {
   const Case cases[] = {
       {FO_TYPE_TRUETYPE, 7, 1},
       {FO_TYPE_TRUETYPE | FO_SIM_BOLD, 7, 1},
-      {FO_TYPE_TRUETYPE, 0, -1},                   // no TrueType id: not a TrueType font here
-      {FO_TYPE_TRUETYPE | FO_TYPE_RASTER, 0, 0},   // then a raster one
+      {FO_TYPE_TRUETYPE, 0, -1},                  // no TrueType id: not a TrueType font here
+      {FO_TYPE_TRUETYPE | FO_TYPE_RASTER, 0, 0},  // then a raster one
       {FO_TYPE_RASTER, 0, 0},
       {FO_TYPE_RASTER, 3, 0},
       {FO_TYPE_DEVICE, 0, -1},

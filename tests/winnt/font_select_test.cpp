@@ -143,8 +143,8 @@ class FontSelectTest : public testing::Test {
     return font;
   }
   STROBJ* String(FONTOBJ* font, const std::u16string& text, DWORD codePage = 1252, FLONG options = 0) {
-    STROBJ* str = EngHostCreateStringEx(font, text.data(), static_cast<ULONG>(text.size()), {100, 200}, TRUE,
-                                        codePage, options);
+    STROBJ* str =
+        EngHostCreateStringEx(font, text.data(), static_cast<ULONG>(text.size()), {100, 200}, TRUE, codePage, options);
     if (str) strings_.push_back(str);
     return str;
   }

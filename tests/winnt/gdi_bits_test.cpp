@@ -1,19 +1,19 @@
 // Realised brushes and the bit-block transfers as the commands the NT device sends.
 #include "tests/winnt/gdi_fixture.h"
 
+#include "engine/core/attribute_composite.h"
+#include "engine/core/value_attribute.h"
 #include "engine/graphics/bitmap_implementation.h"
 #include "engine/graphics/brush.h"
 #include "engine/graphics/color_paint.h"
 #include "engine/graphics/hatch.h"
 #include "engine/graphics/lzw.h"
-#include "engine/core/attribute_composite.h"
-#include "engine/core/value_attribute.h"
 #include "engine/graphics/palette.h"
-#include "engine/graphics/raster_operation.h"
-#include "os/win32k/eng_debug.h"
 #include "engine/graphics/raster_graphic.h"
+#include "engine/graphics/raster_operation.h"
 #include "engine/graphics/raster_paint.h"
 #include "engine/graphics/rectangle_graphic.h"
+#include "os/win32k/eng_debug.h"
 #include "winnt/gdi_bits.h"
 #include "winnt/gdi_brush.h"
 
@@ -76,10 +76,10 @@ TEST_F(GdiBitsTest, RealisedHatchBrushRecord) {
   ASSERT_NE(record, nullptr);
   // 0 pattern bytes + 2 colours x 4 + 31.
   const std::vector<uint8_t> expected = {
-      'M', 'H', 'F', 'D', 39, 0, 0, 0,  // signature, size
-      2, 0, 4, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // colours, kind HS_CROSS, 1 bpp, height, width, bits
-      0, 0, 0, 0,                          // not bottom-up
-      0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00,  // colour table
+      'M',  'H',  'F',  'D',  39,   0,    0,    0,                 // signature, size
+      2,    0,    4,    0,    1,    0,    0,    0,    0, 0, 0, 0,  // colours, kind HS_CROSS, 1 bpp, height, width, bits
+      0,    0,    0,    0,                                         // not bottom-up
+      0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00,              // colour table
   };
   EXPECT_EQ(Bytes(record, expected.size()), expected);
   EXPECT_EQ(Bytes(static_cast<const uint8_t*>(record) + 35, 4), (std::vector<uint8_t>{'M', 'H', 'F', 'D'}));
@@ -105,8 +105,8 @@ TEST_F(GdiBitsTest, RealisedPatternBrushRecord) {
   ASSERT_NE(record, nullptr);
   // 8 pattern bytes + 2 colours x 4 + 31 = 47.
   const std::vector<uint8_t> header = {
-      'M', 'H', 'F', 'D', 47, 0, 0, 0, 2, 0, 6, 0, 1, 0, 2, 0, 8, 0, 8, 0, 1, 0, 0, 0,
-      0x33, 0x22, 0x11, 0x00, 0xFF, 0xFF, 0xFF, 0x00,
+      'M', 'H', 'F', 'D', 47, 0, 0, 0, 2,    0,    6,    0,    1,    0,    2,    0,
+      8,   0,   8,   0,   1,  0, 0, 0, 0x33, 0x22, 0x11, 0x00, 0xFF, 0xFF, 0xFF, 0x00,
   };
   EXPECT_EQ(Bytes(record, header.size()), header);
   // The bits as the surface holds them: the bottom row first.
@@ -159,7 +159,7 @@ TEST_F(GdiBitsTest, MirroredStretch) {
   std::memcpy(source.Row(0), rows[0], 4);
   std::memcpy(source.Row(1), rows[1], 4);
   RECTL destination{400, 0, 0, 100};  // right of left: mirrored
-  RECTL sourceRect{0, 0, 1, 2};         // the leftmost column
+  RECTL sourceRect{0, 0, 1, 2};       // the leftmost column
   EXPECT_TRUE(device_->StretchBlt(source.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &destination, &sourceRect,
                                   nullptr, COLORONCOLOR));
   GRasterGraphic* raster = Raster(0);
@@ -187,13 +187,13 @@ TEST_F(GdiBitsTest, SameSourceTwiceIsOneBitmapUntilItsPixelsChange) {
   RECTL target{0, 0, 16, 4};
   POINTL origin{0, 0};
   for (int i = 0; i < 2; ++i) {
-    EXPECT_TRUE(device_->BitBlt(source.get(), nullptr, nullptr, xlo.get(), &target, &origin, nullptr, nullptr,
-                                nullptr, 0xCCCC));
+    EXPECT_TRUE(device_->BitBlt(source.get(), nullptr, nullptr, xlo.get(), &target, &origin, nullptr, nullptr, nullptr,
+                                0xCCCC));
   }
   // Drawn into without a new iUniq, as the engine's drawing functions do.
   source.Row(3)[1] = 0xFF;
-  EXPECT_TRUE(device_->BitBlt(source.get(), nullptr, nullptr, xlo.get(), &target, &origin, nullptr, nullptr, nullptr,
-                              0xCCCC));
+  EXPECT_TRUE(
+      device_->BitBlt(source.get(), nullptr, nullptr, xlo.get(), &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
   ASSERT_NE(Raster(2), nullptr);
   EXPECT_EQ(Raster(0)->GetBitmap().GetImp(), Raster(1)->GetBitmap().GetImp());
   EXPECT_NE(Raster(1)->GetBitmap().GetImp(), Raster(2)->GetBitmap().GetImp());
@@ -247,7 +247,8 @@ TEST_F(GdiBitsTest, OversizeOrUnreadableSourcesAreRefusedAndEmptyOnesDrawNothing
   RECTL source{0, 0, 1, 1};
   for (SURFOBJ* refused : {&wide, &unknown}) {
     EngSetLastError(0);
-    EXPECT_FALSE(device_->BitBlt(refused, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
+    EXPECT_FALSE(
+        device_->BitBlt(refused, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
     EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
     EngSetLastError(0);
     EXPECT_FALSE(device_->StretchBlt(refused, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &source, nullptr,
@@ -328,8 +329,8 @@ TEST_F(GdiStoredPageTest, ColourSourceIsCompressedGrey) {
   for (LONG y = 0; y < 8; ++y) std::memset(source.Row(y), y < 4 ? 0xFF : 0x00, 96);
   RECTL target{0, 0, 32, 8};
   POINTL origin{0, 0};
-  EXPECT_TRUE(device_->BitBlt(source.get(), nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
-                              0xCCCC));
+  EXPECT_TRUE(
+      device_->BitBlt(source.get(), nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
   GRasterGraphic* raster = Raster(0);
   ASSERT_NE(raster, nullptr);
   GBitmap bitmap = raster->GetBitmap();
@@ -357,8 +358,8 @@ TEST_F(GdiStoredPageTest, TinySourceStaysRaw) {
   std::memset(source.Row(0), 0xFF, 6);
   RECTL target{0, 0, 2, 1};
   POINTL origin{0, 0};
-  EXPECT_TRUE(device_->BitBlt(source.get(), nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
-                              0xCCCC));
+  EXPECT_TRUE(
+      device_->BitBlt(source.get(), nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC));
   GRasterGraphic* raster = Raster(0);
   ASSERT_NE(raster, nullptr);
   GBitmap bitmap = raster->GetBitmap();

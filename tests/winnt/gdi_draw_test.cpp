@@ -21,7 +21,6 @@
 #include "winnt/gdi_clip.h"
 #include "winnt/gdi_path.h"
 #include "winnt/gdi_pen.h"
-#include "os/win32k/eng_debug.h"
 
 #include <cstring>
 
@@ -362,10 +361,12 @@ TEST_F(GdiDrawTest, ABrushTheDeviceCannotRealiseIsRefusedWithAnError) {
   EXPECT_EQ(device_->StrokePath(triangle.get(), nullptr, nullptr, hatch.get(), nullptr, &line, 0x0D0D), 0);
   EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
   EngSetLastError(0);
-  EXPECT_FALSE(device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, hatch.get(), nullptr, 0xF0F0));
+  EXPECT_FALSE(
+      device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, hatch.get(), nullptr, 0xF0F0));
   EXPECT_EQ(EngGetLastError(), ERROR_NOT_SUPPORTED);
   // A blit whose raster operation does not read the brush does not need it.
-  EXPECT_TRUE(device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, hatch.get(), nullptr, 0x0000));
+  EXPECT_TRUE(
+      device_->BitBlt(nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, hatch.get(), nullptr, 0x0000));
   EXPECT_EQ(Drawn().size(), 1u);
   EXPECT_NE(device_->GetJobState(), kJobFailed);
 }
@@ -381,7 +382,8 @@ TEST_F(GdiDrawTest, ADrawingClippedAwayEntirelyAnswersDrawnAndSendsNothing) {
   RECTL target{0, 0, 100, 100};
   for (CLIPOBJ* clip : {empty.get(), elsewhere.get(), beside.get()}) {
     EXPECT_EQ(device_->FillPath(square.get(), clip, black.get(), nullptr, 0x0D0D, FP_ALTERNATEMODE), 1);
-    EXPECT_TRUE(device_->BitBlt(nullptr, nullptr, clip, nullptr, &target, nullptr, nullptr, black.get(), nullptr, 0xF0F0));
+    EXPECT_TRUE(
+        device_->BitBlt(nullptr, nullptr, clip, nullptr, &target, nullptr, nullptr, black.get(), nullptr, 0xF0F0));
   }
   EXPECT_EQ(stage_->seen, 0);
   LINEATTRS wide{};

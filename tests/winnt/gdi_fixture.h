@@ -5,9 +5,9 @@
 #include "engine/core/configuration.h"
 #include "engine/core/error_command.h"
 #include "engine/core/peripheral.h"
+#include "engine/devices/pdl_device.h"
 #include "engine/graphics/bundle.h"
 #include "engine/graphics/graphic.h"
-#include "engine/devices/pdl_device.h"
 #include "os/win32k/eng_host_objects.h"
 #include "winnt/device_nt.h"
 

@@ -30,8 +30,8 @@ TEST(GlyphSet, FewRangesAreScanned) {
     uint16_t code;
     bool covered;
   };
-  const Case cases[] = {{0x00, false}, {0x1F, false}, {0x20, true},    {0x41, true},    {0x7E, true},
-                        {0x7F, false}, {0x9F, false}, {0xA0, true},    {0xFF, true},    {0x100, false},
+  const Case cases[] = {{0x00, false},  {0x1F, false},   {0x20, true},    {0x41, true},   {0x7E, true},
+                        {0x7F, false},  {0x9F, false},   {0xA0, true},    {0xFF, true},   {0x100, false},
                         {0x2013, true}, {0x2015, false}, {0xFFFC, false}, {0xFFFD, true}, {0xFFFF, false}};
   for (const Case& c : cases) EXPECT_EQ(GlyphSetCovers(set.data(), c.code), c.covered) << std::hex << c.code;
 }
@@ -40,8 +40,8 @@ TEST(GlyphSet, ManyRangesAreSearchedByHalves) {
   // 40 ranges of ten codes each, every other ten a gap: 0x100-0x109, 0x114-0x11D, ...
   for (size_t count : {15u, 16u, 40u}) {
     std::vector<Range> ranges;
-    for (uint16_t i = 0; i < count; ++i) ranges.push_back({static_cast<uint16_t>(0x100 + 20 * i),
-                                                           static_cast<uint16_t>(0x109 + 20 * i)});
+    for (uint16_t i = 0; i < count; ++i)
+      ranges.push_back({static_cast<uint16_t>(0x100 + 20 * i), static_cast<uint16_t>(0x109 + 20 * i)});
     const std::vector<uint16_t> set = Table(ranges);
     ASSERT_TRUE(GlyphSetFits(set.data(), set.size() * 2));
     for (size_t i = 0; i < count; ++i) {

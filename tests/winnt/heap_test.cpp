@@ -3,11 +3,11 @@
 
 #include "tests/winnt/runtime_fixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,8 +61,10 @@ TEST_F(HeapTest, SizeClasses) {
   struct Case {
     uint32_t size;
     int sizeClass;
-  } cases[] = {{0, 0}, {15, 0}, {16, 1}, {31, 1}, {32, 2}, {1023, 6}, {1024, 7},
-               {(1u << 19), 16}, {(1u << 20) - 1, 16}, {1u << 20, 17}, {0xFFFFFFFF, 17}};
+  } cases[] = {{0, 0},         {15, 0},          {16, 1},
+               {31, 1},        {32, 2},          {1023, 6},
+               {1024, 7},      {(1u << 19), 16}, {(1u << 20) - 1, 16},
+               {1u << 20, 17}, {0xFFFFFFFF, 17}};
   for (const Case& c : cases) EXPECT_EQ(kmrt::SizeClassOf(c.size), c.sizeClass) << c.size;
 }
 
@@ -78,8 +80,8 @@ TEST_F(HeapTest, StatisticsCountEveryCall) {
   EXPECT_GE(during.maximumRequested, 5000u);
   EXPECT_EQ(during.totalAllocated - before.totalAllocated, 5115u);
   EXPECT_EQ(during.sizeClass[0] - before.sizeClass[0], 1u);
-  EXPECT_EQ(during.sizeClass[3] - before.sizeClass[3], 1u);   // 64..127
-  EXPECT_EQ(during.sizeClass[9] - before.sizeClass[9], 1u);   // 4K..8K-1
+  EXPECT_EQ(during.sizeClass[3] - before.sizeClass[3], 1u);  // 64..127
+  EXPECT_EQ(during.sizeClass[9] - before.sizeClass[9], 1u);  // 4K..8K-1
   kmrt::free(small);
   kmrt::free(mid);
   kmrt::free(big);
@@ -179,7 +181,8 @@ TEST_F(HeapTest, DebugReportLines) {
   ASSERT_EQ(Lines().size(), 33u);
   EXPECT_EQ(Lines()[0], "   MallocDebugReport:  counts for malloc/free\n");
   char line[100];
-  std::snprintf(line, sizeof line, "\tNumber of mallocs made:              %9lu\n", static_cast<unsigned long>(c.mallocs));
+  std::snprintf(line, sizeof line, "\tNumber of mallocs made:              %9lu\n",
+                static_cast<unsigned long>(c.mallocs));
   EXPECT_EQ(Lines()[1], line);
   EXPECT_EQ(Lines()[6].compare(0, 26, "\tTotal of all allocations:"), 0);
   EXPECT_EQ(Lines()[8], "\n");
@@ -187,7 +190,8 @@ TEST_F(HeapTest, DebugReportLines) {
                           ">=  512", ">=   1K", ">=   2K", ">=   4K", ">=   8K", ">=  16K",
                           ">=  32K", ">=  64K", ">= 128K", ">= 256K", ">= 512K", ">= 1M  "};
   for (int k = 0; k < 18; ++k) {
-    std::snprintf(line, sizeof line, "\t# mallocs of size %s: %9lu\n", bounds[k], static_cast<unsigned long>(c.sizeClass[k]));
+    std::snprintf(line, sizeof line, "\t# mallocs of size %s: %9lu\n", bounds[k],
+                  static_cast<unsigned long>(c.sizeClass[k]));
     EXPECT_EQ(Lines()[9 + k], line) << k;
   }
   EXPECT_EQ(Lines()[27], "\n");

@@ -2,8 +2,8 @@
 // that always end.
 #include "winnt/newhndlr.h"
 
-#include "winnt/kernel_heap.h"
 #include "tests/winnt/runtime_fixture.h"
+#include "winnt/kernel_heap.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST_F(NewHandlerTest, FirstExhaustionReleasesTheReserveAndRetries) {
   ASSERT_NE(block, nullptr);
   EXPECT_TRUE(reports.empty());
   EXPECT_EQ(freeMemoryCalls, 1);
-  EXPECT_EQ(criticalCalls, 1);  // the server freed nothing
+  EXPECT_EQ(criticalCalls, 1);                          // the server freed nothing
   EXPECT_GE(kmrt::HeapStatistics().frees - frees, 1u);  // the reserve went back
   EXPECT_TRUE(kmrt::HasNewHandlerReserve());            // and a new one was made
   EXPECT_EQ(CountStartingWith("Memory allocation failed in malloc; size = 136."), 1u);

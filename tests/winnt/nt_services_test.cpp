@@ -11,10 +11,10 @@
 #include "winnt/semaphore_lock.h"
 #include "winnt/unicode_nt.h"
 
-#include <fstream>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
+#include <memory>
 
 namespace {
 
@@ -161,8 +161,8 @@ TEST_F(NtServicesTest, CreateLockOnceMakesOneLock) {
 }
 
 TEST(UnicodeConverterNT, CodePagesOfTheEncodingTags) {
-  const uint32_t expected[] = {0,    0,   0,   0,   1252, 1250, 1254, 1253, 1255, 1256, 0,   0, 1257,
-                               0,    1251, 874, 0,  932,  936,  936,  949,  949,  1361, 950, 0};
+  const uint32_t expected[] = {0, 0,    0,   0, 1252, 1250, 1254, 1253, 1255, 1256, 0,   0, 1257,
+                               0, 1251, 874, 0, 932,  936,  936,  949,  949,  1361, 950, 0};
   for (uint32_t tag = 0; tag < sizeof expected / sizeof expected[0]; ++tag) {
     EXPECT_EQ(CodePageOfEncoding(tag), expected[tag]) << tag;
   }
@@ -176,9 +176,8 @@ TEST(UnicodeConverterNT, SingleAndDoubleByteCharacters) {
     uint32_t code;
     char16_t character;
   } cases[] = {
-      {4, 0x41, u'A'},    {4, 0xE9, u'\u00E9'},  {4, 0x80, u'\u20AC'}, {14, 0xC0, u'\u0410'},
-      {7, 0xC1, u'\u0391'},
-      {10, 0x80, u'\u20AC'},  // no code page of its own: the ANSI page
+      {4, 0x41, u'A'},       {4, 0xE9, u'\u00E9'}, {4, 0x80, u'\u20AC'},
+      {14, 0xC0, u'\u0410'}, {7, 0xC1, u'\u0391'}, {10, 0x80, u'\u20AC'},  // no code page of its own: the ANSI page
   };
   for (const Case& c : cases) {
     EXPECT_EQ(converter.ToUnicode(c.code, c.encoding), c.character) << c.encoding << " " << c.code;

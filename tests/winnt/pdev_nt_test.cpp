@@ -155,7 +155,6 @@ void ExpectDefaultFonts(const DEVINFO& info) {
   EXPECT_EQ(info.cFonts, 0u);
 }
 
-
 TEST_F(NtDeviceTest, DirectModeRecordsForLetterAt600Dpi) {
   GPdevRecord* record = nullptr;
   RecordingDeviceNT* device = Bind(u"First", &record);
@@ -582,14 +581,14 @@ TEST_P(NtDeviceAppFlags, ApplicationFlagsShapeTheRecords) {
   EXPECT_EQ(info.cBitsPixel, c.bitsPerPixel) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, NtDeviceAppFlags,
-    ::testing::Values(FlagCase{"geometric wide pens", 0x4, kRenderDirect, 0, 8479, 1},
-                      FlagCase{"no EMF overrides the printer data", 0x20, kRenderDirect, 1, 8477, 1},
-                      FlagCase{"EMF allowed, wide pens", 0x4, kRenderDirect, 1, 287, 1},
-                      FlagCase{"eight-bit colour", 0x80000, kRenderDirect, 0, 8477, 8},
-                      FlagCase{"journal flag while always banding", 0x200000 | 0x2000000, kRenderAlwaysBand, 0,
-                               0x2430, 1}));
+INSTANTIATE_TEST_SUITE_P(Table, NtDeviceAppFlags,
+                         ::testing::Values(FlagCase{"geometric wide pens", 0x4, kRenderDirect, 0, 8479, 1},
+                                           FlagCase{"no EMF overrides the printer data", 0x20, kRenderDirect, 1, 8477,
+                                                    1},
+                                           FlagCase{"EMF allowed, wide pens", 0x4, kRenderDirect, 1, 287, 1},
+                                           FlagCase{"eight-bit colour", 0x80000, kRenderDirect, 0, 8477, 8},
+                                           FlagCase{"journal flag while always banding", 0x200000 | 0x2000000,
+                                                    kRenderAlwaysBand, 0, 0x2430, 1}));
 
 TEST_F(NtDeviceTest, PrintableAreaOfTheJobsPaperCodes) {
   GPdevRecord* record = nullptr;

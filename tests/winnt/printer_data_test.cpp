@@ -51,9 +51,9 @@ TEST_F(PrinterDataTest, ChunkedValueLayout) {
 
     std::vector<char> buffer(c.chunks.size() * 248 + 1, '\x55');
     uint32_t size = 0;
-    ASSERT_EQ(factory_->GetPrinterDataBinary(&device_, u"Blob", buffer.data(), static_cast<uint32_t>(buffer.size()),
-                                             &size),
-              1);
+    ASSERT_EQ(
+        factory_->GetPrinterDataBinary(&device_, u"Blob", buffer.data(), static_cast<uint32_t>(buffer.size()), &size),
+        1);
     EXPECT_EQ(size, c.size);
     EXPECT_EQ(std::string(buffer.data(), size), bytes);
   }

@@ -1,8 +1,8 @@
 // The "Basic Spooler" provider and its channel writing a job to the spool file.
+#include "winnt/spooler_channel.h"
 #include "engine/services/provider.h"
 #include "engine/services/spooler_provider.h"
 #include "tests/support/nt_fixture.h"
-#include "winnt/spooler_channel.h"
 
 #include <fstream>
 #include <iterator>
@@ -42,7 +42,9 @@ TEST_F(SpoolerChannelTest, ChannelByProviderNameWritesTheJob) {
   uint32_t written = 0;
   ASSERT_EQ(channel->Write(RWCString("\x1B%-12345X@PJL\r\n"), &written), 0);
   EXPECT_EQ(written, 15u);
-  const char reset[] = "\x1B" "E";
+  const char reset[] =
+      "\x1B"
+      "E";
   ASSERT_EQ(channel->WriteRaw(reset, 2, &written), 0);
   EXPECT_EQ(channel->GetByteCount(), 17u);
   ASSERT_EQ(channel->Close(), 0);
@@ -50,7 +52,9 @@ TEST_F(SpoolerChannelTest, ChannelByProviderNameWritesTheJob) {
   ASSERT_EQ(channel->WriteRaw("X", 1, &written), 0);
   EXPECT_EQ(written, 0u);
   ASSERT_EQ(Spooler::EndDoc(device_.printer), ERROR_SUCCESS);
-  EXPECT_EQ(SpoolFileBytes(), "\x1B%-12345X@PJL\r\n\x1B" "E");
+  EXPECT_EQ(SpoolFileBytes(),
+            "\x1B%-12345X@PJL\r\n\x1B"
+            "E");
 }
 
 TEST_F(SpoolerChannelTest, FailedWriteAnswersFiveWithTheCountWritten) {

@@ -3,8 +3,8 @@
 
 #include "os/kit/rwerror.h"
 #include "os/win32k/eng_debug.h"
-#include "winnt/kernel_heap.h"
 #include "tests/winnt/runtime_fixture.h"
+#include "winnt/kernel_heap.h"
 
 #include <string>
 
@@ -33,7 +33,7 @@ TEST(RuntimeStart, RunsInitialisersAndExitCallbacksNewestFirst) {
   initialisedOrder.clear();
   ASSERT_EQ(kmrt::RuntimeStart(), 1);
   EXPECT_EQ(initialised, before + 1);
-  EXPECT_EQ(initialisedOrder, "ab");  // in the order of registration
+  EXPECT_EQ(initialisedOrder, "ab");        // in the order of registration
   size_t base = kmrt::ExitCallbackCount();  // the runtime's own statics registered theirs
   order.clear();
   ASSERT_EQ(kmrt::atexit(&First), 0);

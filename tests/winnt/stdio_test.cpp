@@ -2,14 +2,14 @@
 // deletion, and the exact length of a closed file.
 #include "winnt/kernel_stdio.h"
 
-#include "winnt/kernel_open.h"
-#include "tests/winnt/runtime_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/winnt/runtime_fixture.h"
+#include "winnt/kernel_open.h"
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "engine/core/configuration.h"
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/document_command.h"
-#include "engine/fonts/device_font_description.h"
 #include "engine/core/error_command.h"
 #include "engine/core/peripheral_composite.h"
 #include "engine/fonts/bitmap_font.h"
+#include "engine/fonts/device_font_description.h"
 #include "engine/fonts/text_escapements.h"
 #include "engine/fonts/text_string.h"
 #include "engine/fonts/truetype_font.h"
@@ -28,8 +28,8 @@
 #include "tests/support/nt_fixture.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/device_nt.h"
-#include "winnt/kernel_start.h"
 #include "winnt/font_registry_nt.h"
+#include "winnt/kernel_start.h"
 #include "winnt/os_factory_nt.h"
 #include "winnt/truetype_font_file_pool_nt.h"
 
@@ -65,7 +65,8 @@ class TextKeepingGenerator : public GPdlGenerator {
   }
   uint16_t GetGrayLevel(uint16_t level) override { return uint16_t(3 * level); }
   uint8_t QueryDeviceFontSupport(const GFontInfo* information, int32_t sourceKind, int32_t listMode,
-                                 const RWCString** value, int32_t, int32_t, GDeviceFontDescription** description) override {
+                                 const RWCString** value, int32_t, int32_t,
+                                 GDeviceFontDescription** description) override {
     queries.push_back({sourceKind, listMode});
     *value = name.isNull() || listMode != 0 ? nullptr : &name;
     *description = nullptr;
@@ -82,8 +83,8 @@ TRV_DEFINE_CLASS(TextKeepingGenerator, GPdlGenerator);
 
 // Item 112 with the text sets given as bit lists (a missing list: no such set).
 struct TextCaps {
-  std::vector<uint32_t> text;     // set 127
-  std::vector<uint32_t> mode;     // set 128
+  std::vector<uint32_t> text;  // set 127
+  std::vector<uint32_t> mode;  // set 128
   bool withItem = true;
 };
 // Outlines turned, stretched, emboldened and slanted; the scale check on; no special capability.
@@ -151,8 +152,8 @@ class TextOutTest : public testing::Test {
   }
   STROBJ* String(FONTOBJ* font, const std::u16string& text, POINTL at = {100, 200}, FLONG options = 0,
                  BOOL positions = TRUE) {
-    STROBJ* str = EngHostCreateStringEx(font, text.data(), static_cast<ULONG>(text.size()), at, positions, 1252,
-                                        options);
+    STROBJ* str =
+        EngHostCreateStringEx(font, text.data(), static_cast<ULONG>(text.size()), at, positions, 1252, options);
     if (str) strings_.push_back(str);
     return str;
   }
@@ -222,29 +223,74 @@ TEST_F(TextOutTest, TheFontHandleFollowsThePrintersTextCapabilities) {
       {"12 points in small-text mode", kScaleChecking, 100, {}, 0, 1, {GBitmapFontId, 1}},
       {"9 points unchecked", {{10, 11, 19, 20}, {7, 8, 9}}, 75, {}, 0, 0, {GTTFontId, 1}},
       // A turn the printer cannot give outlines, checked or not: the size does not undo it.
-      {"45 degrees without turned outlines", {{10, 11, 20}, {7, 8, 9}}, 100, EngHostEmMatrix(450, 1), 0, 0,
+      {"45 degrees without turned outlines",
+       {{10, 11, 20}, {7, 8, 9}},
+       100,
+       EngHostEmMatrix(450, 1),
+       0,
+       0,
        {GBitmapFontId, 1}},
       {"45 degrees checked", {{10, 11, 20}, {7, 8, 9, 21}}, 100, EngHostEmMatrix(450, 1), 0, 0, {GBitmapFontId, 1}},
-      {"45 degrees with turned outlines", {{10, 11, 19, 20}, {7, 8, 9}}, 100, EngHostEmMatrix(450, 1), 0, 0,
+      {"45 degrees with turned outlines",
+       {{10, 11, 19, 20}, {7, 8, 9}},
+       100,
+       EngHostEmMatrix(450, 1),
+       0,
+       0,
        {GTTFontId, 1}},
       // Simulations the printer cannot make.
       {"simulated bold", {{11, 19, 20}, {7, 8, 9}}, 100, {}, FO_SIM_BOLD, 0, {GBitmapFontId, 1}},
       {"simulated italic", {{10, 19, 20}, {7, 8, 9}}, 100, {}, FO_SIM_ITALIC, 0, {GBitmapFontId, 1}},
-      {"simulated both allowed", {{10, 11, 19, 20}, {7, 8, 9}}, 100, {}, FO_SIM_BOLD | FO_SIM_ITALIC, 0,
+      {"simulated both allowed",
+       {{10, 11, 19, 20}, {7, 8, 9}},
+       100,
+       {},
+       FO_SIM_BOLD | FO_SIM_ITALIC,
+       0,
        {GTTFontId, 1}},
       // Stretched and mirrored text needs non-uniform outlines.
-      {"stretched without non-uniform outlines", {{10, 11, 19}, {7, 8, 9}}, 100, EngHostEmMatrix(0, 2), 0, 0,
+      {"stretched without non-uniform outlines",
+       {{10, 11, 19}, {7, 8, 9}},
+       100,
+       EngHostEmMatrix(0, 2),
+       0,
+       0,
        {GBitmapFontId, 1}},
-      {"mirrored without non-uniform outlines", {{10, 11, 19}, {7, 8, 9}}, 100, {-1, 0, 0, 1, 0, 0}, 0, 0,
+      {"mirrored without non-uniform outlines",
+       {{10, 11, 19}, {7, 8, 9}},
+       100,
+       {-1, 0, 0, 1, 0, 0},
+       0,
+       0,
        {GBitmapFontId, 1}},
-      {"upside down without non-uniform outlines", {{10, 11, 19}, {7, 8, 9}}, 100, {1, 0, 0, -1, 0, 0}, 0, 0,
+      {"upside down without non-uniform outlines",
+       {{10, 11, 19}, {7, 8, 9}},
+       100,
+       {1, 0, 0, -1, 0, 0},
+       0,
+       0,
        {GBitmapFontId, 1}},
       // Half round is no turn with both mirrors: negative scales too.
-      {"half round without non-uniform outlines", {{10, 11, 19}, {7, 8, 9}}, 100, EngHostEmMatrix(1800, 1), 0, 0,
+      {"half round without non-uniform outlines",
+       {{10, 11, 19}, {7, 8, 9}},
+       100,
+       EngHostEmMatrix(1800, 1),
+       0,
+       0,
        {GBitmapFontId, 1}},
-      {"mirrored with non-uniform outlines", {{10, 11, 19, 20}, {7, 8, 9}}, 100, {-1, 0, 0, 1, 0, 0}, 0, 0,
+      {"mirrored with non-uniform outlines",
+       {{10, 11, 19, 20}, {7, 8, 9}},
+       100,
+       {-1, 0, 0, 1, 0, 0},
+       0,
+       0,
        {GTTFontId, 1}},
-      {"stretched with non-uniform outlines", {{10, 11, 19, 20}, {7, 8, 9}}, 100, EngHostEmMatrix(0, 2), 0, 0,
+      {"stretched with non-uniform outlines",
+       {{10, 11, 19, 20}, {7, 8, 9}},
+       100,
+       EngHostEmMatrix(0, 2),
+       0,
+       0,
        {GTTFontId, 1}},
       // Bit 22: kind-1 fonts get the selection hint, which asks for glyph images.
       {"bitmaps for kind 1", {{10, 11, 19, 20, 22}, {7, 8, 9}}, 100, {}, 0, 0, {GBitmapFontId, 1}},
@@ -253,7 +299,12 @@ TEST_F(TextOutTest, TheFontHandleFollowsThePrintersTextCapabilities) {
       {"no item, turned", {{}, {}, false}, 100, EngHostEmMatrix(450, 1), 0, 0, {GTTFontId, 1}},
       // Without the scale check a turned font's simulations are always images.
       {"no item, turned and bold", {{}, {}, false}, 100, EngHostEmMatrix(450, 1), FO_SIM_BOLD, 0, {GBitmapFontId, 1}},
-      {"checked, turned and bold", {{10, 11, 19, 20}, {7, 8, 9, 21}}, 100, EngHostEmMatrix(450, 1), FO_SIM_BOLD, 0,
+      {"checked, turned and bold",
+       {{10, 11, 19, 20}, {7, 8, 9, 21}},
+       100,
+       EngHostEmMatrix(450, 1),
+       FO_SIM_BOLD,
+       0,
        {GTTFontId, 1}},
   };
   for (const Case& c : cases) {
@@ -538,7 +589,8 @@ TEST_F(TextOutTest, FontsAreFoundAgainPerFontObjectAndVariant) {
   FONTOBJ device{};
   device.flFontType = FO_TYPE_DEVICE;
   STROBJ* str = String(named, u"ab");
-  EXPECT_EQ(device_->TextOut(nullptr, str, &device, nullptr, nullptr, nullptr, fore.get(), nullptr, &origin, 0x0D0D), 0);
+  EXPECT_EQ(device_->TextOut(nullptr, str, &device, nullptr, nullptr, nullptr, fore.get(), nullptr, &origin, 0x0D0D),
+            0);
 }
 
 TEST_F(TextOutTest, AFailedExecutionFailsTheCallAndTheJob) {

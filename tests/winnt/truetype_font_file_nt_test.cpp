@@ -1,6 +1,7 @@
 // TrueType files read from the fonts the host realised: tables, glyph programs, outlines in
 // the driver's format, decoration metrics; the pool's files by family, weight and italic flag;
 // the face of a collection chosen by its full name; damaged directories and collections.
+#include "winnt/truetype_font_file_nt.h"
 #include "engine/fonts/big_endian.h"
 #include "engine/fonts/font_info.h"
 #include "os/win32k/eng_host_objects.h"
@@ -10,7 +11,6 @@
 #include "tests/support/temp_dir.h"
 #include "winnt/ddi_draw_font.h"
 #include "winnt/truetype_face.h"
-#include "winnt/truetype_font_file_nt.h"
 #include "winnt/truetype_font_file_pool_nt.h"
 
 #include <gtest/gtest.h>
@@ -192,14 +192,14 @@ TEST_F(NTFontFileTest, SquareOutlineInTheDriversFormat) {
   request.outline = &outline;
   request.fontInfo = &info;
   const Bytes expected = {
-      0x4D, 0, 0x64, 0, 0xF4, 0x01, 0x90, 0x01, 0, 0,  // height 77, left 100, right 500, top 400, bottom 0
-      0x34, 0, 0, 0, 0, 0, 0, 0,                       // contour of 52 bytes
-      0, 0, 0x64, 0, 0, 0, 0, 0,                       // starting at (100, 0)
-      0x01, 0, 0x04, 0,                                // four lines
-      0, 0, 0x64, 0, 0, 0, 0x90, 0x01,                 // (100, 400)
-      0, 0, 0xF4, 0x01, 0, 0, 0x90, 0x01,              // (500, 400)
-      0, 0, 0xF4, 0x01, 0, 0, 0, 0,                    // (500, 0)
-      0, 0, 0x64, 0, 0, 0, 0, 0,                       // (100, 0)
+      0x4D, 0, 0x64, 0,    0xF4, 0x01, 0x90, 0x01, 0, 0,  // height 77, left 100, right 500, top 400, bottom 0
+      0x34, 0, 0,    0,    0,    0,    0,    0,           // contour of 52 bytes
+      0,    0, 0x64, 0,    0,    0,    0,    0,           // starting at (100, 0)
+      0x01, 0, 0x04, 0,                                   // four lines
+      0,    0, 0x64, 0,    0,    0,    0x90, 0x01,        // (100, 400)
+      0,    0, 0xF4, 0x01, 0,    0,    0x90, 0x01,        // (500, 400)
+      0,    0, 0xF4, 0x01, 0,    0,    0,    0,           // (500, 0)
+      0,    0, 0x64, 0,    0,    0,    0,    0,           // (100, 0)
   };
   EXPECT_EQ(file.GetGlyphOutlineSize(request), expected.size() + 64);
   ASSERT_EQ(file.GetGlyphOutline(request), expected.size());
@@ -378,7 +378,8 @@ TEST_F(NTFontFileTest, LookUpLockFailuresAreReportedAndTheLookUpGoesOn) {
 TEST_F(NTFontFileTest, TheCollectionsFaceIsChosenByItsFullName) {
   uint32_t secondDirectory = 0;
   const Bytes collection = Collection(FileByteVector(kSans), FileByteVector(kSansBold), &secondDirectory);
-  RealisedFont bold(EngHostCreateFontFaceFromMemory(collection.data(), static_cast<ULONG>(collection.size()), 1, 30, 0));
+  RealisedFont bold(
+      EngHostCreateFontFaceFromMemory(collection.data(), static_cast<ULONG>(collection.size()), 1, 30, 0));
   ASSERT_NE(bold.pfo, nullptr);
   const auto* record = static_cast<const GFontConsumer*>(bold.pfo->pvConsumer);
   EXPECT_EQ(record->directoryOffset, secondDirectory);
@@ -392,8 +393,8 @@ TEST_F(NTFontFileTest, TheCollectionsFaceIsChosenByItsFullName) {
   ASSERT_GT(FindTrueTypeTable(boldImage.data(), boldImage.size(), 0, TrueTypeTag("maxp"), &maxpAt), 0);
   EXPECT_EQ(glyphs, Big16At(boldImage, maxpAt + 4));
   uint32_t nameAt = 0;
-  const int32_t nameLength = FindTrueTypeTable(collection.data(), collection.size(), secondDirectory,
-                                               TrueTypeTag("name"), &nameAt);
+  const int32_t nameLength =
+      FindTrueTypeTable(collection.data(), collection.size(), secondDirectory, TrueTypeTag("name"), &nameAt);
   EXPECT_EQ(static_cast<int32_t>(file.GetTableLength(bold.pfo, TrueTypeTag("name"))), nameLength);
 
   // A vertical realisation names the face with a leading "@": the style's terminating null
@@ -407,7 +408,8 @@ TEST_F(NTFontFileTest, TheCollectionsFaceIsChosenByItsFullName) {
   ifi->dpwszFaceName += 2;
 
   // The first face, and a plain font at offset 0.
-  RealisedFont regular(EngHostCreateFontFaceFromMemory(collection.data(), static_cast<ULONG>(collection.size()), 0, 30, 0));
+  RealisedFont regular(
+      EngHostCreateFontFaceFromMemory(collection.data(), static_cast<ULONG>(collection.size()), 0, 30, 0));
   ASSERT_NE(regular.pfo, nullptr);
   EXPECT_EQ(static_cast<const GFontConsumer*>(regular.pfo->pvConsumer)->directoryOffset, 20u);
   const Bytes plain = FileByteVector(kSans);

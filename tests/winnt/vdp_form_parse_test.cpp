@@ -48,8 +48,8 @@ TEST(VdpFormRecord, ReadsItsFieldsAndRefusesShortOrMisSizedRecords) {
     bool read;
   };
   const Case cases[] = {
-      {"exact", 76, 76, true},           {"one byte short", 75, 76, false}, {"size word 75", 76, 75, false},
-      {"size word 77", 77, 77, false},   {"empty", 0, 76, false},           {"two bytes", 2, 76, false},
+      {"exact", 76, 76, true},         {"one byte short", 75, 76, false}, {"size word 75", 76, 75, false},
+      {"size word 77", 77, 77, false}, {"empty", 0, 76, false},           {"two bytes", 2, 76, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,9 +128,8 @@ TEST(VdpFormatNumber, SignIntegerAndFourDecimals) {
     const char* text;
   };
   const Case cases[] = {
-      {1, " 1 "},         {-0.5, "-.5000 "},   {0.0005, " .0005 "},  {12.25, " 12.2500 "},
-      {0, " 0 "},         {100.25, " 100.2500 "}, {-3, "-3 "},      {0.05, " .0500 "},
-      {2.125, " 2.1250 "}, {-7.0625, "-7.0625 "},
+      {1, " 1 "},  {-0.5, "-.5000 "}, {0.0005, " .0005 "}, {12.25, " 12.2500 "},  {0, " 0 "}, {100.25, " 100.2500 "},
+      {-3, "-3 "}, {0.05, " .0500 "}, {2.125, " 2.1250 "}, {-7.0625, "-7.0625 "},
   };
   for (const Case& c : cases) {
     std::string text;
@@ -192,15 +191,15 @@ TEST(VdpFormTexts, PlaceDeleteAndEndTexts) {
 }
 
 TEST(PostScriptEscapes, SupportedCodesOnlyWithPostScript) {
-  const uint16_t supported[] = {33,   36,   37,   38,   42,   513,  514,  4096, 4097, 4098, 4100, 4101,
-                                4105, 4107, 4108, 4109, 4110, 4111, 4112, 4113, 4114, 4115, 4116, 22609,
-                                22610, 22611, 22613, 22614};
+  const uint16_t supported[] = {33,   36,   37,   38,    42,    513,   514,   4096, 4097, 4098,
+                                4100, 4101, 4105, 4107,  4108,  4109,  4110,  4111, 4112, 4113,
+                                4114, 4115, 4116, 22609, 22610, 22611, 22613, 22614};
   for (uint16_t code : supported) {
     EXPECT_TRUE(IsPrivateEscapeSupported(code, true, false)) << code;
     EXPECT_FALSE(IsPrivateEscapeSupported(code, false, false)) << code;
   }
-  const uint16_t unsupported[] = {0, 19, 32, 34, 35, 39, 41, 43, 512, 515, 4095, 4099, 4102, 4106, 4117, 22608, 22612,
-                                  22615};
+  const uint16_t unsupported[] = {0,   19,   32,   34,   35,   39,   41,    43,    512,
+                                  515, 4095, 4099, 4102, 4106, 4117, 22608, 22612, 22615};
   for (uint16_t code : unsupported) EXPECT_FALSE(IsPrivateEscapeSupported(code, true, false)) << code;
   EXPECT_FALSE(IsPrivateEscapeSupported(37, true, true));
   EXPECT_TRUE(IsPrivateEscapeSupported(4115, true, true));

@@ -12,8 +12,8 @@
 #include "winnt40/keep_alive.h"
 #include "winnt40/ui_exports.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <string>
 #include <thread>
 

@@ -48,7 +48,8 @@ WCHAR oldDirectory[] = u"/old";
 DRIVER_UPGRADE_INFO_1 upgradeInfo{printerName, oldDirectory};
 
 const ExportCall kCommonExports[] = {
-    {"DrvDeviceCapabilities", [] { return long(DrvDeviceCapabilities(kPrinter, printerName, 1, nullptr, nullptr)); }, 0},
+    {"DrvDeviceCapabilities", [] { return long(DrvDeviceCapabilities(kPrinter, printerName, 1, nullptr, nullptr)); },
+     0},
     {"DrvDocumentProperties",
      [] { return long(DrvDocumentProperties(nullptr, kPrinter, printerName, nullptr, nullptr, 0)); }, 0},
     {"DrvAdvancedDocumentProperties",
@@ -72,8 +73,15 @@ TEST_F(ExportsTest, WithoutAnInstanceEachExportAnswersItsFallback) {
     EXPECT_EQ(e.call(), e.fallback);
     EXPECT_EQ(server_.gets, gets + 1);
   }
-  PROPSHEETUI_INFO sheet{sizeof(PROPSHEETUI_INFO), 0, 0, PROPSHEETUI_REASON_INIT, nullptr, nullptr,
-                         reinterpret_cast<LPARAM>(&deviceHeader), 0, 0};
+  PROPSHEETUI_INFO sheet{sizeof(PROPSHEETUI_INFO),
+                         0,
+                         0,
+                         PROPSHEETUI_REASON_INIT,
+                         nullptr,
+                         nullptr,
+                         reinterpret_cast<LPARAM>(&deviceHeader),
+                         0,
+                         0};
   EXPECT_EQ(DrvDevicePropertySheets(&sheet, 0), 0);
   sheet.lParamInit = reinterpret_cast<LPARAM>(&documentHeader);
   EXPECT_EQ(DrvDocumentPropertySheets(&sheet, 0), 0);
@@ -125,8 +133,15 @@ TEST_F(ExportsTest, EachCommonExportGetsAndReleasesOnce) {
 
 TEST_F(ExportsTest, APropertySheetKeepsItsInstanceFromInitToDestroy) {
   Attach();
-  PROPSHEETUI_INFO sheet{sizeof(PROPSHEETUI_INFO), 0, 0, PROPSHEETUI_REASON_INIT, nullptr, nullptr,
-                         reinterpret_cast<LPARAM>(&deviceHeader), 0, 0};
+  PROPSHEETUI_INFO sheet{sizeof(PROPSHEETUI_INFO),
+                         0,
+                         0,
+                         PROPSHEETUI_REASON_INIT,
+                         nullptr,
+                         nullptr,
+                         reinterpret_cast<LPARAM>(&deviceHeader),
+                         0,
+                         0};
   EXPECT_EQ(DrvDevicePropertySheets(&sheet, 0), 7);
   ASSERT_NE(sheet.UserData, 0u);
   RecordingInstance* instance = server_.Instance(0x100);
@@ -203,7 +218,8 @@ class BrokenLockFactory : public GOSFactoryUI {
  public:
   static void Make() { SetInstance(new BrokenLockFactory); }
   GLock* CreateLock() override {
-    if (DocumentEventTable() && !DocumentEventTableLock()) return new ScriptedLock(-1, kLockReleaseFailed);  // a table lock whose take fails
+    if (DocumentEventTable() && !DocumentEventTableLock())
+      return new ScriptedLock(-1, kLockReleaseFailed);  // a table lock whose take fails
     return GOSFactoryUI::CreateLock();
   }
 };

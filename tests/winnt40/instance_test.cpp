@@ -27,8 +27,8 @@ class InstanceExportsTest : public AttachedTest {
  protected:
   void SetUp() override {
     AttachedTest::SetUp();
-    SpoolPrinterConfig config{u"Corvane 9100", u"Corvane 9100 PCL", u"LPT1:", u"",
-                              Utf8ToUtf16(TRV_DRIVER_DATA_FILE), dir_.Path()};
+    SpoolPrinterConfig config{u"Corvane 9100", u"Corvane 9100 PCL", u"LPT1:", u"", Utf8ToUtf16(TRV_DRIVER_DATA_FILE),
+                              dir_.Path()};
     ASSERT_EQ(Spooler::AddPrinter(config), ERROR_SUCCESS);
   }
   void TearDown() override {
@@ -142,8 +142,8 @@ TEST_F(InstanceExportsTest, DocumentPropertiesThroughTheExportsFollowThePublicOn
   }
   std::vector<uint8_t> converted(1172, 0);
   LONG size = 1172;
-  EXPECT_TRUE(DrvConvertDevMode(name, nullptr, reinterpret_cast<DEVMODEW*>(converted.data()), &size,
-                                CDM_DRIVER_DEFAULT));
+  EXPECT_TRUE(
+      DrvConvertDevMode(name, nullptr, reinterpret_cast<DEVMODEW*>(converted.data()), &size, CDM_DRIVER_DEFAULT));
   EXPECT_EQ(size, 220);
   SetLastError(0x1234);
   EXPECT_FALSE(DrvConvertDevMode(name, nullptr, reinterpret_cast<DEVMODEW*>(converted.data()), &size, CDM_CONVERT351));
@@ -167,9 +167,9 @@ TEST_F(InstanceExportsTest, PrinterQueriesEventsAndUpgradeReachTheInstance) {
   DEVQUERYPRINT_INFO query{WORD(sizeof(DEVQUERYPRINT_INFO)), 1, printer, nullptr, nullptr, 0, 0};
   EXPECT_EQ(DevQueryPrintEx(&query), TRUE);
   std::vector<uint8_t> out(1172, 0);
-  ASSERT_EQ(DrvDocumentProperties(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                                  DM_OUT_BUFFER),
-            IDOK);
+  ASSERT_EQ(
+      DrvDocumentProperties(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(out.data()), nullptr, DM_OUT_BUFFER),
+      IDOK);
   out[78] = 12;
   query.pDevMode = reinterpret_cast<DEVMODEW*>(out.data());
   EXPECT_EQ(DevQueryPrintEx(&query), FALSE);

@@ -4,8 +4,8 @@
 #include "os/win32/threads.h"
 #include "tests/winnt40/attach_fixture.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <thread>
 
 namespace {

@@ -5,22 +5,22 @@
 #include "os/win32/clock.h"
 #include "os/win32/modules.h"
 #include "os/win32/threads.h"
-#include "winnt40/keep_alive.h"
 #include "tests/winnt40/module_events.h"
+#include "winnt40/keep_alive.h"
 
-#include <chrono>
 #include <dlfcn.h>
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,10 +42,9 @@ std::set<std::string> ExportedNames(const std::string& library) {
 
 TEST(UILibrary, ExportsDllMainThePrinterInterfaceTheModuleInterfaceAndTheSheetCallbacksOnly) {
   const std::set<std::string> expected = {
-      "DllMain",           "DrvDeviceCapabilities", "DrvDocumentProperties",   "DrvAdvancedDocumentProperties",
-      "PrinterProperties", "DrvDocumentPropertySheets", "DrvConvertDevMode", "DrvDevicePropertySheets",
-      "DevQueryPrintEx",   "DrvUpgradePrinter",     "DrvPrinterEvent",         "DrvDocumentEvent",
-      "QXDrv_RegisterExtension",
+      "DllMain", "DrvDeviceCapabilities", "DrvDocumentProperties", "DrvAdvancedDocumentProperties", "PrinterProperties",
+      "DrvDocumentPropertySheets", "DrvConvertDevMode", "DrvDevicePropertySheets", "DevQueryPrintEx",
+      "DrvUpgradePrinter", "DrvPrinterEvent", "DrvDocumentEvent", "QXDrv_RegisterExtension",
       // The extensions' query function and the settings calls it hands out.
       "QXDrv_QueryInterface", "QXDrv_UIGetValue", "QXDrv_UIGetExtSettings", "QXDrv_UISetExtSettings",
       // The page function of the duplex instructions' run.

@@ -42,10 +42,10 @@ class ProcessTest : public AttachedTest {
 
 TEST_F(ProcessTest, AttachAndDetachInTheirOrder) {
   Attach();
-  EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"module", "factory", "new handler", "module handle",
-                                                     "driver server", "document-event table", "table lock",
-                                                     "provider", "locale", "keep-alive", "application flags",
-                                                     "TRVAFX32.DLL attach", "TRVAFX32.DLL detach"}));
+  EXPECT_EQ(TakeEvents(),
+            (std::vector<std::string>{"module", "factory", "new handler", "module handle", "driver server",
+                                      "document-event table", "table lock", "provider", "locale", "keep-alive",
+                                      "application flags", "TRVAFX32.DLL attach", "TRVAFX32.DLL detach"}));
   GOSFactory* factory = GOSFactory::Instance();
   ASSERT_NE(dynamic_cast<GOSFactoryUI*>(factory), nullptr);
   EXPECT_EQ(factory->GetModuleHandle(), module_);
@@ -67,8 +67,8 @@ TEST_F(ProcessTest, AttachAndDetachInTheirOrder) {
 
   EXPECT_TRUE(DllMain(module_, DLL_PROCESS_DETACH, nullptr));
   attached_ = false;
-  EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"document-event table", "table lock", "driver server",
-                                                     "provider", "module", "new handler"}));
+  EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"document-event table", "table lock", "driver server", "provider",
+                                                    "module", "new handler"}));
   EXPECT_EQ(DocumentEventTable(), nullptr);
   EXPECT_EQ(DocumentEventTableLock(), nullptr);
   EXPECT_EQ(UIModule(), nullptr);

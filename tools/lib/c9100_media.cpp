@@ -15,17 +15,17 @@ using O = Origin;
 // 1/1000 inch; metric sizes are their millimetre sizes converted and rounded down.
 const PaperRow kPapers[] = {
     // code             name                 PJL word     width  height form duplex origin
-    {kLetter,          "Letter",             "LETTER",    8500, 11000, 1,  true,  O::given},
-    {kLegal,           "Legal",              "LEGAL",     8500, 14000, 5,  true,  O::chosen},
-    {kExecutive,       "Executive",          "EXECUTIVE", 7250, 10500, 7,  true,  O::chosen},
-    {kA4,              "A4",                 "A4",        8267, 11692, 9,  true,  O::given},
-    {kA5,              "A5",                 "A5",        5826, 8267,  11, true,  O::chosen},
-    {kB5Jis,           "B5 (JIS)",           "JISB5",     7165, 10118, 13, true,  O::chosen},
-    {kEnvelopeCom10,   "Envelope #10",       "COM10",     4125, 9500,  20, false, O::chosen},
-    {kEnvelopeMonarch, "Envelope Monarch",   "MONARCH",   3875, 7500,  37, false, O::chosen},
-    {kEnvelopeC5,      "Envelope C5",        "C5",        6377, 9015,  28, false, O::chosen},
-    {kEnvelopeDL,      "Envelope DL",        "DL",        4330, 8661,  27, false, O::chosen},
-    {kEnvelopeB5,      "Envelope B5",        "B5",        6929, 9842,  34, false, O::chosen},
+    {kLetter, "Letter", "LETTER", 8500, 11000, 1, true, O::given},
+    {kLegal, "Legal", "LEGAL", 8500, 14000, 5, true, O::chosen},
+    {kExecutive, "Executive", "EXECUTIVE", 7250, 10500, 7, true, O::chosen},
+    {kA4, "A4", "A4", 8267, 11692, 9, true, O::given},
+    {kA5, "A5", "A5", 5826, 8267, 11, true, O::chosen},
+    {kB5Jis, "B5 (JIS)", "JISB5", 7165, 10118, 13, true, O::chosen},
+    {kEnvelopeCom10, "Envelope #10", "COM10", 4125, 9500, 20, false, O::chosen},
+    {kEnvelopeMonarch, "Envelope Monarch", "MONARCH", 3875, 7500, 37, false, O::chosen},
+    {kEnvelopeC5, "Envelope C5", "C5", 6377, 9015, 28, false, O::chosen},
+    {kEnvelopeDL, "Envelope DL", "DL", 4330, 8661, 27, false, O::chosen},
+    {kEnvelopeB5, "Envelope B5", "B5", 6929, 9842, 34, false, O::chosen},
 };
 
 // The limits of custom sizes, kept in the pool as the media with the paper codes the
@@ -33,10 +33,10 @@ const PaperRow kPapers[] = {
 // 17386 and 17387 for a printer whose limit tray, setting 977, is missing).  The sizes are
 // chosen: 3 x 5 inches up to Legal through Tray 1, A5 up to Legal through the cassettes.
 const PaperRow kLimits[] = {
-    {kLargestPaper,             "Largest custom size",              nullptr, 8500, 14000, 0, false, O::chosen},
-    {kSmallestPaper,            "Smallest custom size",             nullptr, 3000, 5000,  0, false, O::chosen},
-    {kAlternativeLargestPaper,  "Largest custom size without Tray 1",  nullptr, 8500, 14000, 0, false, O::chosen},
-    {kAlternativeSmallestPaper, "Smallest custom size without Tray 1", nullptr, 5826, 8267,  0, false, O::chosen},
+    {kLargestPaper, "Largest custom size", nullptr, 8500, 14000, 0, false, O::chosen},
+    {kSmallestPaper, "Smallest custom size", nullptr, 3000, 5000, 0, false, O::chosen},
+    {kAlternativeLargestPaper, "Largest custom size without Tray 1", nullptr, 8500, 14000, 0, false, O::chosen},
+    {kAlternativeSmallestPaper, "Smallest custom size without Tray 1", nullptr, 5826, 8267, 0, false, O::chosen},
 };
 
 // Sizes beyond the printer's limits, at 600 dpi only: the user interface lists them when
@@ -46,7 +46,7 @@ const PaperRow kLimits[] = {
 // choosing one turns "Print Document On" on; the form numbers are chosen.
 const PaperRow kOversizes[] = {
     {kTabloid, "11x17", nullptr, 11000, 17000, 3, false, O::given},
-    {kA3,      "A3",    nullptr, 11692, 16535, 8, false, O::given},
+    {kA3, "A3", nullptr, 11692, 16535, 8, false, O::given},
 };
 constexpr uint16_t kOversizeResolution = 600;
 

@@ -18,15 +18,15 @@ using O = Origin;
 struct TrayRow {
   int16_t id;
   const char* name;
-  int32_t capacity;     // sheets
-  int16_t pclSource;    // the paper-source code the printer takes
+  int32_t capacity;   // sheets
+  int16_t pclSource;  // the paper-source code the printer takes
 };
 
 struct BinRow {
   int16_t id;
   const char* name;
   int32_t capacity;
-  int32_t outputFace;   // kFaceDownOutput or 0 (face up)
+  int32_t outputFace;  // kFaceDownOutput or 0 (face up)
 };
 
 // One configuration of a unit: its trays or its bins.
@@ -40,16 +40,16 @@ struct ConfigurationRow {
 
 struct DeviceRow {
   const char* name;
-  const char* text;     // the name shown to users
-  uint16_t textId;      // the string of that name, 0 for none
-  int32_t kind;         // kInputUnit or kOutputUnit
+  const char* text;  // the name shown to users
+  uint16_t textId;   // the string of that name, 0 for none
+  int32_t kind;      // kInputUnit or kOutputUnit
   int32_t optional;
   int32_t installed;
-  int32_t matchMode;    // how discovery recognises the unit in the printer's reply
-  int32_t replyKind;    // 1: the reply's memory block chooses the configuration
+  int32_t matchMode;  // how discovery recognises the unit in the printer's reply
+  int32_t replyKind;  // 1: the reply's memory block chooses the configuration
   const ConfigurationRow* configurations;
   size_t configurationCount;
-  Origin origin;        // of the name and text; every tray, bin, mode and capacity is chosen
+  Origin origin;  // of the name and text; every tray, bin, mode and capacity is chosen
 };
 
 template <class Row, size_t N>

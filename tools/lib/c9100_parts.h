@@ -73,13 +73,13 @@ constexpr int16_t kFirstMailboxBin = 13;  // accessory bins count up from here (
 // One paper size of the printer.
 struct PaperRow {
   int16_t code;
-  const char* name;       // the media name shown to users
-  const char* pjlName;    // the PJL PAPER= word
-  uint16_t widthMils;     // 1/1000 inch
+  const char* name;     // the media name shown to users
+  const char* pjlName;  // the PJL PAPER= word
+  uint16_t widthMils;   // 1/1000 inch
   uint16_t heightMils;
-  int16_t windowsForm;    // the built-in Windows form number, 0 for none
-  bool duplex;            // the duplex unit takes it
-  Origin origin;          // of code and PJL word; sizes are the paper standards'
+  int16_t windowsForm;  // the built-in Windows form number, 0 for none
+  bool duplex;          // the duplex unit takes it
+  Origin origin;        // of code and PJL word; sizes are the paper standards'
 };
 const PaperRow* PaperTable(size_t& count);
 

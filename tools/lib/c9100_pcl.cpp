@@ -22,11 +22,16 @@ struct SizeRow {
   Origin origin;
 };
 const SizeRow kSizes[] = {
-    {kLetter, 2, "#1B&l2A", O::given},          {kLegal, 3, "#1B&l3A", O::chosen},
-    {kExecutive, 1, "#1B&l1A", O::chosen},      {kA4, 26, "#1B&l26A", O::given},
-    {kA5, 25, "#1B&l25A", O::chosen},           {kB5Jis, 45, "#1B&l45A", O::chosen},
-    {kEnvelopeCom10, 81, "#1B&l81A", O::chosen}, {kEnvelopeMonarch, 80, "#1B&l80A", O::chosen},
-    {kEnvelopeC5, 91, "#1B&l91A", O::chosen},   {kEnvelopeDL, 90, "#1B&l90A", O::chosen},
+    {kLetter, 2, "#1B&l2A", O::given},
+    {kLegal, 3, "#1B&l3A", O::chosen},
+    {kExecutive, 1, "#1B&l1A", O::chosen},
+    {kA4, 26, "#1B&l26A", O::given},
+    {kA5, 25, "#1B&l25A", O::chosen},
+    {kB5Jis, 45, "#1B&l45A", O::chosen},
+    {kEnvelopeCom10, 81, "#1B&l81A", O::chosen},
+    {kEnvelopeMonarch, 80, "#1B&l80A", O::chosen},
+    {kEnvelopeC5, 91, "#1B&l91A", O::chosen},
+    {kEnvelopeDL, 90, "#1B&l90A", O::chosen},
     {kEnvelopeB5, 100, "#1B&l100A", O::chosen},
 };
 
@@ -56,7 +61,8 @@ const uint8_t* ditherThresholds() {
     for (unsigned x = 0; x < kDitherSize; ++x) {
       // The Bayer index: the bits of x ^ y and y interleaved, least significant first.
       unsigned index = 0;
-      for (unsigned bit = 1; bit < kDitherSize; bit <<= 1) index = (index << 2) | ((x ^ y) & bit ? 2 : 0) | (y & bit ? 1 : 0);
+      for (unsigned bit = 1; bit < kDitherSize; bit <<= 1)
+        index = (index << 2) | ((x ^ y) & bit ? 2 : 0) | (y & bit ? 1 : 0);
       thresholds[y * kDitherSize + x] = uint8_t(2 + index * 4);
     }
   }
@@ -84,8 +90,8 @@ GConfiguration* newGeneratorConfiguration() {
 MPersistentComposite* BuildDitherMatrices() {
   MPersistentComposite* matrices = new MPersistentComposite(keys::printer::kDitherMatrices);
   for (uint16_t resolution : kDitherResolutions)
-    matrices->AddChild(new GDitherMatrix(kDitherSize, kDitherSize, ditherThresholds(), resolution, resolution,
-                                         kDitherType, 0, 0));
+    matrices->AddChild(
+        new GDitherMatrix(kDitherSize, kDitherSize, ditherThresholds(), resolution, resolution, kDitherType, 0, 0));
   return matrices;
 }
 

@@ -28,8 +28,12 @@ struct SourceRow {
   Origin origin;
 };
 const SourceRow kSources[] = {
-    {kTray1, 3, O::chosen},           {kTray2, 4, O::chosen},       {kTray3Of250Sheets, 5, O::chosen},
-    {kTray3Of500Sheets, 5, O::chosen}, {kFormSource, 2, O::chosen}, {kTrayByPaperType, 1, O::chosen},
+    {kTray1, 3, O::chosen},
+    {kTray2, 4, O::chosen},
+    {kTray3Of250Sheets, 5, O::chosen},
+    {kTray3Of500Sheets, 5, O::chosen},
+    {kFormSource, 2, O::chosen},
+    {kTrayByPaperType, 1, O::chosen},
 };
 
 // Paper code to the PCL XL media-size name; custom papers have none and go out as a custom size.
@@ -39,10 +43,17 @@ struct SizeRow {
   Origin origin;
 };
 const SizeRow kSizes[] = {
-    {kLetter, "LETTER", O::chosen},      {kLegal, "LEGAL", O::chosen},          {kExecutive, "EXECUTIVE", O::chosen},
-    {kA4, "A4", O::chosen},              {kA5, "A5", O::chosen},                {kB5Jis, "JISB5", O::chosen},
-    {kEnvelopeCom10, "COM10", O::chosen}, {kEnvelopeMonarch, "MONARCH", O::chosen}, {kEnvelopeC5, "C5", O::chosen},
-    {kEnvelopeDL, "DL", O::chosen},      {kEnvelopeB5, "B5", O::chosen},
+    {kLetter, "LETTER", O::chosen},
+    {kLegal, "LEGAL", O::chosen},
+    {kExecutive, "EXECUTIVE", O::chosen},
+    {kA4, "A4", O::chosen},
+    {kA5, "A5", O::chosen},
+    {kB5Jis, "JISB5", O::chosen},
+    {kEnvelopeCom10, "COM10", O::chosen},
+    {kEnvelopeMonarch, "MONARCH", O::chosen},
+    {kEnvelopeC5, "C5", O::chosen},
+    {kEnvelopeDL, "DL", O::chosen},
+    {kEnvelopeB5, "B5", O::chosen},
 };
 
 // Protocol class 2, revision 1: the level whose compressions the raster output may use.
@@ -74,9 +85,8 @@ constexpr int32_t kRomStorage = 1;
 GDeviceFontListComposite* newResidentFonts() {
   GDeviceFontList* list = new GDeviceFontList(keys::printer::kResidentFontList);
   for (const ResidentFontRow& row : kResidentFonts) {
-    list->Add(GDeviceFontDescription(RWCString(row.faces), RWCString(row.printerName), kWindowsLatin1,
-                                     {kWindowsLatin1}, kResidentFontWeight, 0, row.family, row.fixedPitch, kScalable,
-                                     0, 0, kRomStorage));
+    list->Add(GDeviceFontDescription(RWCString(row.faces), RWCString(row.printerName), kWindowsLatin1, {kWindowsLatin1},
+                                     kResidentFontWeight, 0, row.family, row.fixedPitch, kScalable, 0, 0, kRomStorage));
   }
   // The glyph set under the encodings the device asks with, as in the printer's own list.
   MAssociationList* sets = new MAssociationList;
@@ -98,13 +108,15 @@ GConfiguration* newConfiguration() {
   configuration->AddChild(sources);
   MAssociationList* sizes = new MAssociationList(keys::generator::kPaperSizes);
   for (const SizeRow& row : kSizes)
-    sizes->AddChild(new MPersistentAssociation(new GValueAttribute(row.paperCode, 0), new GStringAttribute(row.name, 0)));
+    sizes->AddChild(
+        new MPersistentAssociation(new GValueAttribute(row.paperCode, 0), new GStringAttribute(row.name, 0)));
   configuration->AddChild(sizes);
   configuration->AddChild(BuildDitherMatrices());
   configuration->AddChild(newResidentFonts());
   configuration->AddChild(new GValueAttribute(kProtocolClass, keys::generator::kXLProtocolClass));
   configuration->AddChild(new GValueAttribute(kProtocolRevision, keys::generator::kXLProtocolRevision));
-  configuration->AddChild(new GStringAttribute("PCL XL", keys::printer::kTechnology));  // the personality GETTECHNOLOGY names, chosen
+  configuration->AddChild(
+      new GStringAttribute("PCL XL", keys::printer::kTechnology));  // the personality GETTECHNOLOGY names, chosen
   return configuration;
 }
 

@@ -26,11 +26,10 @@ struct PaperTypeRow {
   const char* word;
 };
 const PaperTypeRow kPaperTypes[] = {
-    {1, "Plain", "NORMAL"},         {2, "Preprinted", "NORMAL"}, {3, "Letterhead", "NORMAL"},
-    {4, "Transparency", "LOW"},     {5, "Prepunched", "NORMAL"}, {6, "Labels", "LOW"},
-    {7, "Bond", "HIGH"},            {8, "Recycled", "NORMAL"},   {9, "Color", "NORMAL"},
-    {10, "Card Stock", "HIGH"},     {11, "Rough", "HIGH"},       {16, "Envelope", "NORMAL"},
-    {17, "Heavy", "HIGH"},          {26, "Thin", "LOW"},
+    {1, "Plain", "NORMAL"},      {2, "Preprinted", "NORMAL"}, {3, "Letterhead", "NORMAL"}, {4, "Transparency", "LOW"},
+    {5, "Prepunched", "NORMAL"}, {6, "Labels", "LOW"},        {7, "Bond", "HIGH"},         {8, "Recycled", "NORMAL"},
+    {9, "Color", "NORMAL"},      {10, "Card Stock", "HIGH"},  {11, "Rough", "HIGH"},       {16, "Envelope", "NORMAL"},
+    {17, "Heavy", "HIGH"},       {26, "Thin", "LOW"},
 };
 
 // Selector (setting 931) to the PJL variables that carry the temperature word; chosen.  The

@@ -31,8 +31,12 @@ struct TrayCodeRow {
   Origin origin;
 };
 const TrayCodeRow kTrayCodes[] = {
-    {kTray1, 0, O::chosen},           {kTray2, 1, O::chosen},         {kTray3Of250Sheets, 2, O::chosen},
-    {kTray3Of500Sheets, 2, O::chosen}, {kFormSource, 253, O::chosen}, {kTrayByPaperType, 254, O::chosen},
+    {kTray1, 0, O::chosen},
+    {kTray2, 1, O::chosen},
+    {kTray3Of250Sheets, 2, O::chosen},
+    {kTray3Of500Sheets, 2, O::chosen},
+    {kFormSource, 253, O::chosen},
+    {kTrayByPaperType, 254, O::chosen},
     {0, 255, O::chosen},  // no tray named
 };
 
@@ -43,10 +47,17 @@ struct PaperNameRow {
   Origin origin;
 };
 const PaperNameRow kPaperNames[] = {
-    {kLetter, "Letter", O::chosen},        {kLegal, "Legal", O::chosen},       {kExecutive, "Executive", O::chosen},
-    {kA4, "A4", O::chosen},                {kA5, "A5", O::chosen},             {kB5Jis, "B5", O::chosen},
-    {kEnvelopeCom10, "Comm10", O::chosen}, {kEnvelopeMonarch, "Monarch", O::chosen},
-    {kEnvelopeC5, "C5", O::chosen},        {kEnvelopeDL, "DL", O::chosen},     {kEnvelopeB5, "EnvB5", O::chosen},
+    {kLetter, "Letter", O::chosen},
+    {kLegal, "Legal", O::chosen},
+    {kExecutive, "Executive", O::chosen},
+    {kA4, "A4", O::chosen},
+    {kA5, "A5", O::chosen},
+    {kB5Jis, "B5", O::chosen},
+    {kEnvelopeCom10, "Comm10", O::chosen},
+    {kEnvelopeMonarch, "Monarch", O::chosen},
+    {kEnvelopeC5, "C5", O::chosen},
+    {kEnvelopeDL, "DL", O::chosen},
+    {kEnvelopeB5, "EnvB5", O::chosen},
 };
 
 // The 35 base fonts every PostScript Level 2 printer holds, each matched by the face names of
@@ -65,29 +76,40 @@ struct BaseFontRow {
   int32_t sets;  // 0 text, 1 symbol, 2 dingbats
 };
 const BaseFontRow kBaseFonts[] = {
-    {"AvantGarde-Book", "", 400, 0, 0, 0},           {"AvantGarde-BookOblique", "", 400, 1, 0, 0},
-    {"AvantGarde-Demi", "", 600, 0, 0, 0},           {"AvantGarde-DemiOblique", "", 600, 1, 0, 0},
-    {"Bookman-Light", "", 300, 0, 0, 0},             {"Bookman-LightItalic", "", 300, 1, 0, 0},
-    {"Bookman-Demi", "", 600, 0, 0, 0},              {"Bookman-DemiItalic", "", 600, 1, 0, 0},
+    {"AvantGarde-Book", "", 400, 0, 0, 0},
+    {"AvantGarde-BookOblique", "", 400, 1, 0, 0},
+    {"AvantGarde-Demi", "", 600, 0, 0, 0},
+    {"AvantGarde-DemiOblique", "", 600, 1, 0, 0},
+    {"Bookman-Light", "", 300, 0, 0, 0},
+    {"Bookman-LightItalic", "", 300, 1, 0, 0},
+    {"Bookman-Demi", "", 600, 0, 0, 0},
+    {"Bookman-DemiItalic", "", 600, 1, 0, 0},
     {"Courier", "Courier New,DejaVu Sans Mono,", 400, 0, 1, 0},
     {"Courier-Oblique", "Courier New,DejaVu Sans Mono,", 400, 1, 1, 0},
     {"Courier-Bold", "Courier New,DejaVu Sans Mono,", 700, 0, 1, 0},
     {"Courier-BoldOblique", "Courier New,DejaVu Sans Mono,", 700, 1, 1, 0},
-    {"Helvetica", "Arial,", 400, 0, 0, 0},           {"Helvetica-Oblique", "Arial,", 400, 1, 0, 0},
-    {"Helvetica-Bold", "Arial,", 700, 0, 0, 0},      {"Helvetica-BoldOblique", "Arial,", 700, 1, 0, 0},
+    {"Helvetica", "Arial,", 400, 0, 0, 0},
+    {"Helvetica-Oblique", "Arial,", 400, 1, 0, 0},
+    {"Helvetica-Bold", "Arial,", 700, 0, 0, 0},
+    {"Helvetica-BoldOblique", "Arial,", 700, 1, 0, 0},
     {"Helvetica-Narrow", "Arial Narrow,", 400, 0, 0, 0},
     {"Helvetica-Narrow-Oblique", "Arial Narrow,", 400, 1, 0, 0},
     {"Helvetica-Narrow-Bold", "Arial Narrow,", 700, 0, 0, 0},
     {"Helvetica-Narrow-BoldOblique", "Arial Narrow,", 700, 1, 0, 0},
-    {"NewCenturySchlbk-Roman", "", 400, 0, 0, 0},    {"NewCenturySchlbk-Italic", "", 400, 1, 0, 0},
-    {"NewCenturySchlbk-Bold", "", 700, 0, 0, 0},     {"NewCenturySchlbk-BoldItalic", "", 700, 1, 0, 0},
-    {"Palatino-Roman", "", 400, 0, 0, 0},            {"Palatino-Italic", "", 400, 1, 0, 0},
-    {"Palatino-Bold", "", 700, 0, 0, 0},             {"Palatino-BoldItalic", "", 700, 1, 0, 0},
+    {"NewCenturySchlbk-Roman", "", 400, 0, 0, 0},
+    {"NewCenturySchlbk-Italic", "", 400, 1, 0, 0},
+    {"NewCenturySchlbk-Bold", "", 700, 0, 0, 0},
+    {"NewCenturySchlbk-BoldItalic", "", 700, 1, 0, 0},
+    {"Palatino-Roman", "", 400, 0, 0, 0},
+    {"Palatino-Italic", "", 400, 1, 0, 0},
+    {"Palatino-Bold", "", 700, 0, 0, 0},
+    {"Palatino-BoldItalic", "", 700, 1, 0, 0},
     {"Times-Roman", "Times New Roman,", 400, 0, 0, 0},
     {"Times-Italic", "Times New Roman,", 400, 1, 0, 0},
     {"Times-Bold", "Times New Roman,", 700, 0, 0, 0},
     {"Times-BoldItalic", "Times New Roman,", 700, 1, 0, 0},
-    {"Symbol", "", 400, 0, 0, 1},                    {"ZapfChancery-MediumItalic", "", 500, 1, 0, 0},
+    {"Symbol", "", 400, 0, 0, 1},
+    {"ZapfChancery-MediumItalic", "", 500, 1, 0, 0},
     {"ZapfDingbats", "", 400, 0, 0, 2},
 };
 const std::vector<int32_t> kBaseFontSets[] = {{4, 5, 6, 12}, {3}, {55, 3}};
@@ -123,23 +145,23 @@ struct JobValueRow {
 };
 namespace ps = keys::postscript;
 const JobValueRow kDocumentValues[] = {
-    {ps::kEightBit, 1, O::chosen},         // 8-bit data off: image data in ASCII85 or hex, clean 7-bit jobs
-    {ps::kMirror, 0, O::chosen},           // pages not mirrored
-    {ps::kNegative, 0, O::chosen},         // pages not negative
-    {ps::kLeadingCtrlD, 0, O::chosen},     // no Ctrl-D before the job
-    {ps::kTrailingCtrlD, 0, O::chosen},    // no Ctrl-D after it
-    {ps::kAscii85, 1, O::chosen},          // ASCII85 image data, run-length encoded
-    {ps::kErrorHandler, 1, O::chosen},     // the error handler prints PostScript errors on a page
-    {keys::postscript::kFormsOffered, 1, O::chosen},         // variable-data forms on the printer's disk offered
+    {ps::kEightBit, 1, O::chosen},                    // 8-bit data off: image data in ASCII85 or hex, clean 7-bit jobs
+    {ps::kMirror, 0, O::chosen},                      // pages not mirrored
+    {ps::kNegative, 0, O::chosen},                    // pages not negative
+    {ps::kLeadingCtrlD, 0, O::chosen},                // no Ctrl-D before the job
+    {ps::kTrailingCtrlD, 0, O::chosen},               // no Ctrl-D after it
+    {ps::kAscii85, 1, O::chosen},                     // ASCII85 image data, run-length encoded
+    {ps::kErrorHandler, 1, O::chosen},                // the error handler prints PostScript errors on a page
+    {keys::postscript::kFormsOffered, 1, O::chosen},  // variable-data forms on the printer's disk offered
     // No 600 (the application PostScript mode): the device puts its second job word there in the
     // document settings of every job, in place of any the model held.
 };
 const JobValueRow kJobValues[] = {
-    {keys::job::kTumbleMode, 0, O::chosen},           // TrueType text as Type 42 fonts (Type 3 under a far-east code page)
-    {keys::job::kSecondDuplex, 2, O::chosen},         // text: resident base fonts where they match, else downloads
-    {ps::kHalftoneOff, 0, O::chosen},                 // the printer's 600-dpi halftone and screen
-    {ps::kScreenFrequency, 1060, O::chosen},          // screen frequency 106.0 lines per inch
-    {ps::kScreenAngle, 450, O::chosen},               // screen angle 45.0 degrees
+    {keys::job::kTumbleMode, 0, O::chosen},    // TrueType text as Type 42 fonts (Type 3 under a far-east code page)
+    {keys::job::kSecondDuplex, 2, O::chosen},  // text: resident base fonts where they match, else downloads
+    {ps::kHalftoneOff, 0, O::chosen},          // the printer's 600-dpi halftone and screen
+    {ps::kScreenFrequency, 1060, O::chosen},   // screen frequency 106.0 lines per inch
+    {ps::kScreenAngle, 450, O::chosen},        // screen angle 45.0 degrees
     {keys::document::kFirstMediaType, 0, O::chosen},  // first set-up line: entry 0 of 607
     {keys::document::kLaterMediaType, 0, O::chosen},  // second set-up line: entry 0 of 609
 };
@@ -167,7 +189,8 @@ GConfiguration* newConfiguration() {
   configuration->AddChild(trays);
   MAssociationList* papers = new MAssociationList(keys::generator::kPaperSizes);
   for (const PaperNameRow& row : kPaperNames)
-    papers->AddChild(new MPersistentAssociation(new GValueAttribute(row.paperCode, 0), new GStringAttribute(row.name, 0)));
+    papers->AddChild(
+        new MPersistentAssociation(new GValueAttribute(row.paperCode, 0), new GStringAttribute(row.name, 0)));
   configuration->AddChild(papers);
   configuration->AddChild(BuildDitherMatrices());
   configuration->AddChild(newBaseFonts());
@@ -176,7 +199,8 @@ GConfiguration* newConfiguration() {
     MAssociationList* entries = new MAssociationList(key);
     for (const SnippetRow& row : kSnippets) {
       if (row.list != key) continue;
-      entries->AddChild(new MPersistentAssociation(new GValueAttribute(row.entry, 0), new GStringAttribute(row.text, 0)));
+      entries->AddChild(
+          new MPersistentAssociation(new GValueAttribute(row.entry, 0), new GStringAttribute(row.text, 0)));
     }
     configuration->AddChild(entries);
   }

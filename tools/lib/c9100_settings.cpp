@@ -43,31 +43,31 @@ struct RangeRow {
 
 // The document state of every job (key 246).  Each row: setting, default.
 const ValueRow kDocumentDefaults[] = {
-    {document::kPrinterCopies, 1, O::chosen},       // copies the printer makes
-    {document::kOutputBin, kTopBin, O::chosen},     // output bin
-    {document::kEdgeSmoothing, 2, O::chosen},       // edge smoothing: MEDIUM
-    {document::kPageProtection, 1, O::chosen},      // page protection: AUTO
-    {document::kTonerSaving, 0, O::chosen},         // toner saving off
-    {document::kDuplex, 0, O::chosen},              // printing on both sides off
-    {document::kOrientation, 0, O::chosen},         // orientation: portrait
-    {document::kScalePercent, 100, O::given},       // % of normal size
-    {document::kFitToSize, 0, O::chosen},           // "Print Document On" off
-    {document::kScaleToFit, 0, O::chosen},          // fit without scaling: the page centred on the target paper
-    {document::kFitPaperCode, kLetter, O::chosen},  // the paper "Print Document On" prints on
-    {document::kEmulateMargins, 0, O::chosen},      // margins of the alternative media pool not emulated
-    {document::kSymmetricMargins, 0, O::chosen},    // margins not made symmetric
-    {document::kDuplexFit, 0, O::chosen},           // two-sided pages fitted to balanced margins
-    {document::kBooklet, 0, O::chosen},             // booklet printing off
-    {document::kBookletPaper, kLetter, O::chosen}, // the booklet's sheets: Letter
-    {document::kBookletSheetOrder, 0, O::chosen},   // the booklet's outermost sheet first
-    {document::kJobRetention, 0, O::chosen},        // job retention off
-    {document::kPaperType, 1, O::chosen},           // paper type: Plain
-    {document::kReverseOrder, 0, O::chosen},        // pages in their own order
-    {document::kManualDuplexRequest, 0, O::chosen}, // the duplex unit prints both sides where it can
-    {document::kBackCover, 0, O::given},            // no back cover
-    {document::kBackCoverTray, kTray1, O::chosen},  // the back cover's tray when one is chosen
-    {document::kIcmMethod, 0, O::chosen},           // a DEVMODE's ICM method, kept where the DEVMODE reads it
-    {document::kIcmIntent, 0, O::chosen},           // a DEVMODE's ICM intent
+    {document::kPrinterCopies, 1, O::chosen},        // copies the printer makes
+    {document::kOutputBin, kTopBin, O::chosen},      // output bin
+    {document::kEdgeSmoothing, 2, O::chosen},        // edge smoothing: MEDIUM
+    {document::kPageProtection, 1, O::chosen},       // page protection: AUTO
+    {document::kTonerSaving, 0, O::chosen},          // toner saving off
+    {document::kDuplex, 0, O::chosen},               // printing on both sides off
+    {document::kOrientation, 0, O::chosen},          // orientation: portrait
+    {document::kScalePercent, 100, O::given},        // % of normal size
+    {document::kFitToSize, 0, O::chosen},            // "Print Document On" off
+    {document::kScaleToFit, 0, O::chosen},           // fit without scaling: the page centred on the target paper
+    {document::kFitPaperCode, kLetter, O::chosen},   // the paper "Print Document On" prints on
+    {document::kEmulateMargins, 0, O::chosen},       // margins of the alternative media pool not emulated
+    {document::kSymmetricMargins, 0, O::chosen},     // margins not made symmetric
+    {document::kDuplexFit, 0, O::chosen},            // two-sided pages fitted to balanced margins
+    {document::kBooklet, 0, O::chosen},              // booklet printing off
+    {document::kBookletPaper, kLetter, O::chosen},   // the booklet's sheets: Letter
+    {document::kBookletSheetOrder, 0, O::chosen},    // the booklet's outermost sheet first
+    {document::kJobRetention, 0, O::chosen},         // job retention off
+    {document::kPaperType, 1, O::chosen},            // paper type: Plain
+    {document::kReverseOrder, 0, O::chosen},         // pages in their own order
+    {document::kManualDuplexRequest, 0, O::chosen},  // the duplex unit prints both sides where it can
+    {document::kBackCover, 0, O::given},             // no back cover
+    {document::kBackCoverTray, kTray1, O::chosen},   // the back cover's tray when one is chosen
+    {document::kIcmMethod, 0, O::chosen},            // a DEVMODE's ICM method, kept where the DEVMODE reads it
+    {document::kIcmIntent, 0, O::chosen},            // a DEVMODE's ICM intent
 };
 
 // The job attributes (item 364 of the default settings): what the DEVMODE's copies, collation
@@ -96,8 +96,8 @@ const ValueRow kPrinterValues[] = {
 };
 
 const RangeRow kPrinterRanges[] = {
-    {printer::kMaxCopies, 1, 999, 1, O::chosen},        // copies
-    {printer::kDuplexValues, 1, 3, 1, O::given},        // duplex values of the DEVMODE: 1 simplex, 2 and 3 the bindings
+    {printer::kMaxCopies, 1, 999, 1, O::chosen},  // copies
+    {printer::kDuplexValues, 1, 3, 1, O::given},  // duplex values of the DEVMODE: 1 simplex, 2 and 3 the bindings
 };
 
 // Orientations the printer takes (attribute 205); all four are chosen.
@@ -146,20 +146,20 @@ struct CapabilityRow {
   std::initializer_list<uint32_t> bits;
 };
 const CapabilityRow kCapabilities[] = {
-    {capabilities::kTextCommonSet, {0}},         // text capabilities of every text mode
+    {capabilities::kTextCommonSet, {0}},  // text capabilities of every text mode
     // Simulated bold and italic, rotated outlines.  Not bit 20 (outlines scaled unevenly or
     // mirrored): a PCL 5e TrueType soft font takes one height, so stretched or mirrored text goes
     // as glyph images; the PCL XL and PostScript variants add it (AllowStretchedOutlines).
     {capabilities::kTextSet, {10, 11, 19}},
-    {capabilities::kTextModeSet, {0}},           // font capabilities
-    {capabilities::kPageFlagSet, {0}},           // TrueType as bitmaps with layout options
+    {capabilities::kTextModeSet, {0}},  // font capabilities
+    {capabilities::kPageFlagSet, {0}},  // TrueType as bitmaps with layout options
     {capabilities::kPcl5eSet,
      {pcl5eBits::kWideSoftFonts, pcl5eBits::kGL2RasterOperations, pcl5eBits::kQuickRectangles,
       pcl5eBits::kCustomByExplicitSize,
       // The margins are 1/6 inch on every side, not PCL's logical page of 1/4 inch: every page
       // defines its logical page, so that device (0, 0) prints at the printable origin.
-      pcl5eBits::kLogicalPageAlways}},  // PCL 5e: soft fonts, GL/2 entry, rectangles, explicit custom sizes
-    {capabilities::kPassThroughSet, {}},   // bit 0 clear: applications may pass printer data through
+      pcl5eBits::kLogicalPageAlways}},    // PCL 5e: soft fonts, GL/2 entry, rectangles, explicit custom sizes
+    {capabilities::kPassThroughSet, {}},  // bit 0 clear: applications may pass printer data through
     {capabilities::kEmfSet, {capabilities::kEmfSpooling}},  // EMF spooling allowed
 };
 constexpr uint32_t kCapabilityBits = 32;
@@ -292,8 +292,7 @@ RWCString WindowsLatin1GlyphSet() {
     searchRange = uint16_t(searchRange * 2);
     ++entrySelector;
   }
-  std::vector<uint16_t> words = {uint16_t(5 + 2 * n + 1), n, searchRange, entrySelector,
-                                 uint16_t(2 * n - searchRange)};
+  std::vector<uint16_t> words = {uint16_t(5 + 2 * n + 1), n, searchRange, entrySelector, uint16_t(2 * n - searchRange)};
   words.insert(words.end(), ends.begin(), ends.end());
   words.push_back(0);
   words.insert(words.end(), starts.begin(), starts.end());
@@ -308,16 +307,15 @@ RWCString WindowsLatin1GlyphSet() {
 GDeviceFontListComposite* newResidentFonts() {
   GDeviceFontList* list = new GDeviceFontList(printer::kResidentFontList);
   for (const ResidentFontRow& row : kResidentFonts) {
-    list->Add(GDeviceFontDescription(RWCString(row.name), RWCString(row.selectString), kWindowsLatin1,
-                                     {kWindowsLatin1}, kResidentFontWeight, 0, row.family, row.fixedPitch, kScalable,
-                                     0, 0, kRomStorage));
+    list->Add(GDeviceFontDescription(RWCString(row.name), RWCString(row.selectString), kWindowsLatin1, {kWindowsLatin1},
+                                     kResidentFontWeight, 0, row.family, row.fixedPitch, kScalable, 0, 0, kRomStorage));
   }
   // The glyph set under each encoding the device asks with: the font's own (Windows Latin 1) and
   // Unicode, which it asks for text without a listed character set.
   MAssociationList* sets = new MAssociationList;
   for (uint32_t encoding : {uint32_t(kWindowsLatin1), kUnicodeEncoding}) {
-    sets->InsertAssociation(new MPersistentAssociation(new GPersistableULong(encoding),
-                                                       new GStringAttribute(WindowsLatin1GlyphSet(), 0)));
+    sets->InsertAssociation(
+        new MPersistentAssociation(new GPersistableULong(encoding), new GStringAttribute(WindowsLatin1GlyphSet(), 0)));
   }
   list->SetLongKeyMap(sets);
   GDeviceFontListComposite* fonts = new GDeviceFontListComposite();

@@ -59,9 +59,9 @@ const TextRow kDiscoveredText[] = {{discovery::kModelName, "", O::chosen}};
 const ValueRow kDiscoveredStatus[] = {{discovery::kStatus, 0, O::chosen}};
 const RangeRow kMemoryRange = {printer::kMemoryRange, 300, 9520, 300, O::given};  // 300 base, 70 per MB up to 136 MB
 const ValueRow kDiscoveredValues[] = {
-    {options::kPrinterDuplexes, 1, O::chosen},       // the printer prints both sides itself
-    {options::kMemory, 16384, O::chosen},            // printer memory in KB
-    {printer::kCollationSupported, 1, O::chosen},    // collation in the printer (Replikon)
+    {options::kPrinterDuplexes, 1, O::chosen},     // the printer prints both sides itself
+    {options::kMemory, 16384, O::chosen},          // printer memory in KB
+    {printer::kCollationSupported, 1, O::chosen},  // collation in the printer (Replikon)
     {discovery::kTrayCapacityReported, 0, O::chosen},
 };
 const ValueRow kDiscoveredLater[] = {
@@ -79,15 +79,15 @@ const ValueRow kDeviceOptions[] = {
 
 // Printer attributes of the property pages.
 const ValueRow kPageSwitches[] = {
-    {ui::kDefaultPaper, kLetter, O::chosen},        // the configuration's default paper
-    {ui::kFontDimmSupported, 1, O::chosen},         // the series takes font DIMMs
-    {ui::kJobTrackerValue, 2, O::chosen},           // the job tracker's default
-    {ui::kJobRetentionDefault, 1, O::chosen},       // job retention off without job storage
+    {ui::kDefaultPaper, kLetter, O::chosen},   // the configuration's default paper
+    {ui::kFontDimmSupported, 1, O::chosen},    // the series takes font DIMMs
+    {ui::kJobTrackerValue, 2, O::chosen},      // the job tracker's default
+    {ui::kJobRetentionDefault, 1, O::chosen},  // job retention off without job storage
     {ui::kRenderingModeOffered, 1, O::chosen},
     {ui::kFontControlsOffered, 1, O::chosen},
     {ui::kComplexGraphicsOffered, 1, O::chosen},
     // Present, so that their preset rows take part; the values are the presets' own.
-    {ui::kHalftonePresets, 0, O::chosen},           // no halftone screens: rows 586-588 stay out
+    {ui::kHalftonePresets, 0, O::chosen},  // no halftone screens: rows 586-588 stay out
     {ui::kManualDuplexPreset, 0, O::chosen},
     {ui::kBindingPreset, 0, O::chosen},
     {ui::kCleaningPreset, 0, O::chosen},
@@ -99,13 +99,13 @@ const TextRow kPageTexts[] = {
     {ui::kPresetFontList, "", O::chosen},  // no font list is installed with the printer
 };
 const RangeRow kPageRanges[] = {
-    {ui::kScaleRange, 25, 400, 100, O::chosen},          // "% of Normal Size"
-    {ui::kWatermarkSizeRange, 8, 300, 90, O::chosen},    // watermark font size in points
-    {ui::kDeviceReportRange, 1, 4, 1, O::chosen},        // reported paper-handling devices
-    {ui::kInputReportRange, 1, 12, 1, O::chosen},        // reported input trays: tray ids 1-26 map to 1-12
-    {ui::kOutputReportRange, 1, 8, 1, O::chosen},        // reported output bins
-    {ui::kDiskReportRange, 1, 2, 1, O::chosen},          // reported disks
-    {ui::kMediaReportRange, 1, 5, 1, O::chosen},         // reported media names (the list shows five)
+    {ui::kScaleRange, 25, 400, 100, O::chosen},        // "% of Normal Size"
+    {ui::kWatermarkSizeRange, 8, 300, 90, O::chosen},  // watermark font size in points
+    {ui::kDeviceReportRange, 1, 4, 1, O::chosen},      // reported paper-handling devices
+    {ui::kInputReportRange, 1, 12, 1, O::chosen},      // reported input trays: tray ids 1-26 map to 1-12
+    {ui::kOutputReportRange, 1, 8, 1, O::chosen},      // reported output bins
+    {ui::kDiskReportRange, 1, 2, 1, O::chosen},        // reported disks
+    {ui::kMediaReportRange, 1, 5, 1, O::chosen},       // reported media names (the list shows five)
 };
 // The About box's product lines: name and kind on one line, the copyright below.
 const TextRow kProductTexts[] = {
@@ -114,8 +114,8 @@ const TextRow kProductTexts[] = {
     {ui::kProductCopyright, "Copyright (c) 2026 Tallowmere", O::chosen},
 };
 // The model names the printers of the series report (discovery accepts no other).
-const char* const kModelNames[] = {"QX Corvane 9100", "QX Corvane 9100D", "QX Corvane 9100DN",
-                                   "QX Corvane 9100DT", "QX Corvane 9100DTN"};
+const char* const kModelNames[] = {"QX Corvane 9100", "QX Corvane 9100D", "QX Corvane 9100DN", "QX Corvane 9100DT",
+                                   "QX Corvane 9100DTN"};
 // Printer-data values that set printer options when a printer's defaults are made: the values
 // an installer writes (names chosen).
 const TextRow kPrinterDataValues[] = {
@@ -148,11 +148,16 @@ GAttributeComposite* newResolution(int32_t key, int32_t xKey, int32_t yKey, int3
 GAttributeComposite* newPreset(int32_t key, const PresetRow& row) {
   GAttributeComposite* preset = new GAttributeComposite(key);
   const ValueRow rows[] = {
-      {preset::kEdgeSmoothing, row.edgeSmoothing, O::chosen}, {preset::kScalePatterns, 1, O::chosen},
-      {preset::kEdgeToEdge, 0, O::chosen},        {preset::kComplexGraphics, 1, O::chosen},
-      {preset::kRenderingMode, 0, O::chosen},     {preset::kTrueTypeAsBitmaps, 0, O::chosen},
-      {preset::kTextAsBlack, 0, O::chosen},       {ui::kManualDuplexPreset, 0, O::chosen},
-      {ui::kBindingPreset, 0, O::chosen},         {ui::kCleaningCompare, 0, O::chosen},
+      {preset::kEdgeSmoothing, row.edgeSmoothing, O::chosen},
+      {preset::kScalePatterns, 1, O::chosen},
+      {preset::kEdgeToEdge, 0, O::chosen},
+      {preset::kComplexGraphics, 1, O::chosen},
+      {preset::kRenderingMode, 0, O::chosen},
+      {preset::kTrueTypeAsBitmaps, 0, O::chosen},
+      {preset::kTextAsBlack, 0, O::chosen},
+      {ui::kManualDuplexPreset, 0, O::chosen},
+      {ui::kBindingPreset, 0, O::chosen},
+      {ui::kCleaningCompare, 0, O::chosen},
       {ui::kCleaningModeCompare, 0, O::chosen},
   };
   addValues(*preset, rows);
@@ -189,7 +194,7 @@ GAttributeComposite* newQuickSetTemplate(int32_t key) {
   const ValueRow finishing[] = {
       {document::kDuplex, 0, O::chosen},          {pages::kStraightPaperPath, 0, O::chosen},
       {document::kOutputBin, kTopBin, O::chosen}, {pages::kStaple, 0, O::chosen},
-      {document::kBooklet, 0, O::chosen},     {pages::kBookletPaper, kLetter, O::chosen},
+      {document::kBooklet, 0, O::chosen},         {pages::kBookletPaper, kLetter, O::chosen},
   };
   addValues(*set, finishing);
   GAttributeComposite* layout = new GAttributeComposite(document::kPagesPerSheetGroup);
@@ -199,11 +204,11 @@ GAttributeComposite* newQuickSetTemplate(int32_t key) {
   addValues(*layout, sheet);
   set->AddChild(layout);
   const ValueRow effects[] = {
-      {document::kScalePercent, 100, O::given},       {document::kFitToSize, 0, O::chosen},
-      {document::kScaleToFit, 0, O::chosen},          {document::kFitPaperCode, kLetter, O::chosen},
-      {document::kTonerSaving, 0, O::chosen},         {document::kEdgeSmoothing, 2, O::chosen},
-      {document::kPageProtection, 1, O::chosen},      {document::kRenderMode, 0, O::chosen},
-      {document::kScalePatterns, 1, O::chosen},       {document::kTrueTypeAsBitmaps, 0, O::chosen},
+      {document::kScalePercent, 100, O::given},  {document::kFitToSize, 0, O::chosen},
+      {document::kScaleToFit, 0, O::chosen},     {document::kFitPaperCode, kLetter, O::chosen},
+      {document::kTonerSaving, 0, O::chosen},    {document::kEdgeSmoothing, 2, O::chosen},
+      {document::kPageProtection, 1, O::chosen}, {document::kRenderMode, 0, O::chosen},
+      {document::kScalePatterns, 1, O::chosen},  {document::kTrueTypeAsBitmaps, 0, O::chosen},
       {document::kAllTextBlack, 0, O::chosen},
   };
   addValues(*set, effects);
@@ -322,8 +327,8 @@ GAttributeComposite* BuildDeviceSettings() {
   GAttributeComposite* settings = new GAttributeComposite(printer::kDeviceSettings);
   addTexts(*settings, kDiscoveredText);
   addValues(*settings, kDiscoveredStatus);
-  settings->AddChild(new GRangeAttribute(kMemoryRange.minimum, kMemoryRange.maximum, 1, kMemoryRange.value,
-                                         kMemoryRange.key));
+  settings->AddChild(
+      new GRangeAttribute(kMemoryRange.minimum, kMemoryRange.maximum, 1, kMemoryRange.value, kMemoryRange.key));
   addValues(*settings, kDiscoveredValues);
   settings->AddChild(BuildPaperHandlingDevices());
   settings->AddChild(new GAttributeComposite(discovery::kMediaNames));  // no media names reported
@@ -386,28 +391,26 @@ void AddUiPrinterAttributes(GConfiguration& attributes) {
 
 void AddUiJobAttributes(GAttributeComposite& job) {
   const ValueRow values[] = {
-      {document::kRenderMode, 0, O::chosen},           // automatic
-      {document::kAllTextBlack, 0, O::chosen},         // text keeps its colour; watermarks in colour
-      {pages::kAskDiscoveryAtInstall, 0, O::chosen},   // discovery runs from "Update Now" only
+      {document::kRenderMode, 0, O::chosen},          // automatic
+      {document::kAllTextBlack, 0, O::chosen},        // text keeps its colour; watermarks in colour
+      {pages::kAskDiscoveryAtInstall, 0, O::chosen},  // discovery runs from "Update Now" only
       {pages::kBinProcess, 0, O::chosen},
-      {pages::kSizeUnits, 0, O::chosen},               // sizes in the units of the locale
+      {pages::kSizeUnits, 0, O::chosen},  // sizes in the units of the locale
       {pages::kQuickSetEditState, 0, O::chosen},
       {pages::kStraightPaperPath, 0, O::chosen},
       {pages::kQuickSetOutputSwitch, 0, O::chosen},
-      {pages::kSelectorPages, 2, O::chosen},           // first and other pages; no back-cover filter
-      {pages::kListPaperTypes, 1, O::chosen},          // the source list shows "by paper type" as the type
+      {pages::kSelectorPages, 2, O::chosen},   // first and other pages; no back-cover filter
+      {pages::kListPaperTypes, 1, O::chosen},  // the source list shows "by paper type" as the type
       {pages::kLastSource, kTrayByPaperType, O::chosen},
       {pages::kWatermarkShade, 224, O::chosen},
       {pages::kShowSourceNotice, 1, O::chosen},
-      {pages::kLimitTray, kTray1, O::given},           // Tray 1 brings the wider custom sizes
+      {pages::kLimitTray, kTray1, O::given},  // Tray 1 brings the wider custom sizes
   };
   addValues(job, values);
   const TextRow texts[] = {
-      {pages::kPaperTypeName, "", O::chosen},          // empty: Plain
-      {pages::kOtherPaperTypeName, "", O::chosen},
-      {pages::kBackCoverPaperTypeName, "", O::chosen},
-      {pages::kQuickSetName, "", O::chosen},
-      {pages::kFactoryFollowsDefaults, "", O::chosen},
+      {pages::kPaperTypeName, "", O::chosen},  // empty: Plain
+      {pages::kOtherPaperTypeName, "", O::chosen}, {pages::kBackCoverPaperTypeName, "", O::chosen},
+      {pages::kQuickSetName, "", O::chosen},       {pages::kFactoryFollowsDefaults, "", O::chosen},
   };
   addTexts(job, texts);
   job.AddChild(newPreset(pages::kCustomPreset, kBestQuality));  // "Custom" starts as Best Quality
@@ -415,14 +418,10 @@ void AddUiJobAttributes(GAttributeComposite& job) {
 
 void AddUiPrinterOptions(GAttributeComposite& options) {
   const ValueRow values[] = {
-      {pages::kAutoConfiguration, 0, O::chosen},
-      {pages::kJobStorage, 0, O::chosen},
-      {pages::kStandardInputConfiguration, 1, O::chosen},
-      {pages::kSecondFeeder, 0, O::chosen},
-      {pages::kMirroredInputConfiguration, 1, O::chosen},
-      {printer::kSelectedOutputConfiguration, 2, O::chosen},
-      {pages::kJobStorageOption, 0, O::chosen},
-      {discovery::kHeldJobs, 0, O::chosen},
+      {pages::kAutoConfiguration, 0, O::chosen},          {pages::kJobStorage, 0, O::chosen},
+      {pages::kStandardInputConfiguration, 1, O::chosen}, {pages::kSecondFeeder, 0, O::chosen},
+      {pages::kMirroredInputConfiguration, 1, O::chosen}, {printer::kSelectedOutputConfiguration, 2, O::chosen},
+      {pages::kJobStorageOption, 0, O::chosen},           {discovery::kHeldJobs, 0, O::chosen},
   };
   addValues(options, values);
   options.AddChild(new GStringAttribute("", options::kSelectedOutputUnit));  // no output accessory

@@ -21,12 +21,18 @@ struct FieldRow {
 
 // The published 16-bit fields with their dmFields bits.
 const FieldRow kShortFields[] = {
-    {"dmOrientation", kOrientation, kOrientationBit}, {"dmPaperSize", kPaperSize, kPaperSizeBit},
-    {"dmPaperLength", kPaperLength, kPaperLengthBit}, {"dmPaperWidth", kPaperWidth, kPaperWidthBit},
-    {"dmScale", kScale, 0x10},                         {"dmCopies", kCopies, kCopiesBit},
-    {"dmDefaultSource", kDefaultSource, kDefaultSourceBit}, {"dmPrintQuality", kPrintQuality, kPrintQualityBit},
-    {"dmColor", kColor, kColorBit},                    {"dmDuplex", kDuplex, kDuplexBit},
-    {"dmYResolution", kYResolution, kYResolutionBit},  {"dmTTOption", kTTOption, 0x4000},
+    {"dmOrientation", kOrientation, kOrientationBit},
+    {"dmPaperSize", kPaperSize, kPaperSizeBit},
+    {"dmPaperLength", kPaperLength, kPaperLengthBit},
+    {"dmPaperWidth", kPaperWidth, kPaperWidthBit},
+    {"dmScale", kScale, 0x10},
+    {"dmCopies", kCopies, kCopiesBit},
+    {"dmDefaultSource", kDefaultSource, kDefaultSourceBit},
+    {"dmPrintQuality", kPrintQuality, kPrintQualityBit},
+    {"dmColor", kColor, kColorBit},
+    {"dmDuplex", kDuplex, kDuplexBit},
+    {"dmYResolution", kYResolution, kYResolutionBit},
+    {"dmTTOption", kTTOption, 0x4000},
     {"dmCollate", kCollate, kCollateBit},
 };
 

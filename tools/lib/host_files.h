@@ -80,8 +80,8 @@ bool CheckDevModeBuffer(const Bytes& bytes, std::string* problem) {
   }
   const size_t claimed = ClaimedDevModeSize(bytes);
   if (claimed > bytes.size()) {
-    *problem = "the DEVMODE claims " + std::to_string(claimed) + " bytes but the file has " +
-               std::to_string(bytes.size());
+    *problem =
+        "the DEVMODE claims " + std::to_string(claimed) + " bytes but the file has " + std::to_string(bytes.size());
     return false;
   }
   return true;

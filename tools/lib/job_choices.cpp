@@ -1,19 +1,19 @@
 // The job choices a printer model offers and the settings they set.
 #include "tools/lib/job_choices.h"
 
+#include "engine/core/association.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/media.h"
 #include "engine/core/media_pool.h"
 #include "engine/core/paper_handling_device.h"
+#include "engine/core/pjl_text.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/resource_mapping.h"
+#include "engine/core/string_attribute.h"
 #include "engine/core/tray.h"
 #include "engine/core/value_attribute.h"
-#include "engine/core/association.h"
-#include "engine/core/pjl_text.h"
-#include "engine/core/string_attribute.h"
 #include "engine/devices/devmode_attribute.h"
 #include "os/win32k/eng_code_page.h"
 #include "os/win32k/utf.h"
@@ -103,8 +103,8 @@ bool AnsiText(const std::string& typed, std::string& ansi) {
   const std::u16string wide = Utf8ToUtf16(typed);
   ansi.clear();
   for (size_t i = 0; i < wide.size();) {
-    const bool pair = wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-                      wide[i + 1] < 0xE000;
+    const bool pair =
+        wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000;
     const size_t units = pair ? 2 : 1;
     std::string bytes;
     if (!CodePageFromUtf16(CP_ACP, wide.data() + i, units, bytes)) return false;
@@ -264,7 +264,8 @@ void OfferConfiguration(JobOffer& offer, const MPersistentObject* printer, const
     const GPaperHandlingDevice* unit = DynCast<GPaperHandlingDevice>(it->Current());
     if (!unit || !unit->IsInstalled() || unit->GetKind() != kInputUnit) continue;
     auto trays = [&](const MPersistentObject* object) {
-      if (const GTray* tray = DynCast<GTray>(object)) AddName(installed, std::string(tray->GetName().data()), tray->GetId());
+      if (const GTray* tray = DynCast<GTray>(object))
+        AddName(installed, std::string(tray->GetName().data()), tray->GetId());
     };
     Walk(unit, trays);
   }
@@ -320,8 +321,8 @@ bool JobChoices::Add(const std::string& choice, std::string& error) {
     if (!(staple ? offer_.stapler : offer_.jobStorage) || !Lookup(ConfiguredNames(name), value, number)) {
       return Refuse(name, error);
     }
-    paths_.push_back({{keys::settings::kDocument, staple ? keys::document::kStapling : keys::document::kJobRetention},
-                      number});
+    paths_.push_back(
+        {{keys::settings::kDocument, staple ? keys::document::kStapling : keys::document::kJobRetention}, number});
     return true;
   }
   for (const PrivateSetting& setting : PrivateSettings()) {
@@ -409,8 +410,8 @@ bool JobChoices::AddPath(const std::string& name, const std::string& value, std:
   choice.text = value;
   if (!ParseSigned(value, choice.value)) {
     if (!AnsiText(value, choice.text)) {
-      error = name + " takes text that the code page " + std::to_string(EngHostAnsiCodePage()) +
-              " holds: \"" + value + "\" has characters it cannot hold";
+      error = name + " takes text that the code page " + std::to_string(EngHostAnsiCodePage()) + " holds: \"" + value +
+              "\" has characters it cannot hold";
       return false;
     }
     // Text, for a text attribute: printable, with the tab and line ends a PJL line may carry.  A
@@ -420,8 +421,8 @@ bool JobChoices::AddPath(const std::string& name, const std::string& value, std:
     bool printable = !numeric && text.size() <= kLongestPathText;
     for (char c : text) printable &= static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n';
     if (!printable) {
-      error = name + " takes a number from -32768 to 32767, or for a text up to " +
-              std::to_string(kLongestPathText) + " characters without control codes other than tab and line ends";
+      error = name + " takes a number from -32768 to 32767, or for a text up to " + std::to_string(kLongestPathText) +
+              " characters without control codes other than tab and line ends";
       return false;
     }
     choice.isNumber = false;
@@ -430,8 +431,8 @@ bool JobChoices::AddPath(const std::string& name, const std::string& value, std:
   // way to name the value, not a way around its range.
   for (const PrivateSetting& setting : PrivateSettings()) {
     if (setting.path != choice.path) continue;
-    bool offered = choice.isNumber && setting.names.empty() && choice.value >= setting.minimum &&
-                   choice.value <= setting.maximum;
+    bool offered =
+        choice.isNumber && setting.names.empty() && choice.value >= setting.minimum && choice.value <= setting.maximum;
     for (const auto& named : setting.names) offered = offered || (choice.isNumber && named.second == choice.value);
     if (!offered) {
       error = name + " is " + setting.name + ", which takes " + ValuesOf(setting.name);
@@ -551,7 +552,8 @@ bool JobChoices::Apply(GAttributeComposite& settings, std::string& error) const 
   // job's PJL; a text that holds anything else is refused here, where it is written, whether a
   // choice or the --from DEVMODE brought it.
   const MPersistentObject* document = settings.FindByKey(keys::settings::kDocument);
-  const auto* literal = DynCast<GStringAttribute>(document ? document->FindByKey(keys::document::kLiteralPjl) : nullptr);
+  const auto* literal =
+      DynCast<GStringAttribute>(document ? document->FindByKey(keys::document::kLiteralPjl) : nullptr);
   if (literal && !IsSafeLiteralPjl(literal->GetValue().std())) {
     error = PathText({keys::settings::kDocument, keys::document::kLiteralPjl}) +
             " (literal PJL) takes only lines that begin \"@PJL\", without control codes other than tab and "
@@ -590,9 +592,10 @@ std::string JobChoices::ValuesOf(const std::string& name) const {
     JobOffer::Names papers = offer_.papers;
     // A page is fitted on a paper the printer has; a booklet may be made for the larger ones.
     const bool fit = name == "fit-to";
-    papers.erase(std::remove_if(papers.begin(), papers.end(),
-                                [&](const auto& p) { return p.second == kCustomPaper || (fit && IsLargePaper(p.second)); }),
-                 papers.end());
+    papers.erase(
+        std::remove_if(papers.begin(), papers.end(),
+                       [&](const auto& p) { return p.second == kCustomPaper || (fit && IsLargePaper(p.second)); }),
+        papers.end());
     return join(papers) + (name == "booklet-paper" ? " or a paper code" : "");
   }
   if (name == "source") return join(offer_.sources);
@@ -668,7 +671,8 @@ std::string JobChoices::Describe() const {
   text += "  paper-type (362/907, with the media type 364/605 and 364/608): " + ValuesOf("paper-type") + "\n";
   text += "  booklet-paper (362/280, a paper name or code): " + ValuesOf("booklet-paper") + "\n";
   text += "  back-cover-tray (362/921, a tray name or id): " + ValuesOf("source") + "\n";
-  text += "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767, or a text "
-          "attribute, a text\n";
+  text +=
+      "  KEY/KEY/...: any value attribute of the job settings by its key path, -32768 to 32767, or a text "
+      "attribute, a text\n";
   return text;
 }

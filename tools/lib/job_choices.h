@@ -25,7 +25,7 @@ struct JobOffer {
   Names collations;
   Names duplexModes;
   Names resolutions;
-  Names paperTypes;  // media-type names by their code (setting 907)
+  Names paperTypes;                       // media-type names by their code (setting 907)
   std::vector<int16_t> resolutionDepths;  // bits per pixel of each resolution
   int16_t minimumCopies = 1;
   int16_t maximumCopies = 1;
@@ -44,8 +44,7 @@ JobOffer ReadJobOffer(const MPersistentObject* printerAttributes, const GResourc
 // Keeps the offer to what the printer's stored configuration has, as the document sheets offer
 // it: the trays of the installed input units (the printer attributes' installed flags), the
 // stapler and job storage of the printer options (item 365 of the job settings).
-void OfferConfiguration(JobOffer& offer, const MPersistentObject* printerAttributes,
-                        const MPersistentObject* settings);
+void OfferConfiguration(JobOffer& offer, const MPersistentObject* printerAttributes, const MPersistentObject* settings);
 
 // The choices of one run, checked against an offer.
 class JobChoices {

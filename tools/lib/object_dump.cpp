@@ -106,7 +106,8 @@ std::string valueText(const MPersistentObject& object) {
     std::unique_ptr<MPersistentIterator> it(database->GetAssociations().CreateIterator());
     while (it->Next()) {
       const GFormToTrayAssociation* entry = DynCast<GFormToTrayAssociation>(it->Current());
-      if (entry) text << " tray " << entry->GetTray() << " form " << entry->GetForm() << " type " << entry->GetMediaType();
+      if (entry)
+        text << " tray " << entry->GetTray() << " form " << entry->GetForm() << " type " << entry->GetMediaType();
     }
   } else if (const GDeviceFontList* fonts = DynCast<GDeviceFontList>(&object)) {
     text << fonts->GetCount() << " fonts, time stamp " << fonts->GetTimeStamp();
@@ -167,7 +168,8 @@ void printPeripheral(const GPeripheral& peripheral, int depth, std::ostream& out
   const GPeripheralComposite* composite = DynCast<GPeripheralComposite>(&peripheral);
   if (composite) out << " [" << composite->GetCount() << "]";
   out << '\n';
-  printPart("default state", composite ? composite->GetOwnDefaultState() : peripheral.GetDefaultState(), depth + 1, out);
+  printPart("default state", composite ? composite->GetOwnDefaultState() : peripheral.GetDefaultState(), depth + 1,
+            out);
   printPart("configuration", composite ? composite->GetOwnConfiguration() : peripheral.GetConfiguration(), depth + 1,
             out);
   if (composite) printChildren(*composite, depth + 1, out);

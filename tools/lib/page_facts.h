@@ -16,9 +16,9 @@ inline std::string DescribePage(const GDIINFO& info) {
                 "page: %ld x %ld pixels (%.2f x %.2f inches, %s) at %ld x %ld dpi; printable area %lu x %lu pixels "
                 "from (%ld, %ld); script coordinates run from (0, 0) to (%lu, %lu)\n",
                 width, length, dpiX > 0 ? double(width) / dpiX : 0.0, dpiY > 0 ? double(length) / dpiY : 0.0,
-                width > length ? "landscape" : "portrait", dpiX, dpiY,
-                static_cast<unsigned long>(info.ulHorzRes), static_cast<unsigned long>(info.ulVertRes),
-                static_cast<long>(info.ptlPhysOffset.x), static_cast<long>(info.ptlPhysOffset.y),
-                static_cast<unsigned long>(info.ulHorzRes) - 1, static_cast<unsigned long>(info.ulVertRes) - 1);
+                width > length ? "landscape" : "portrait", dpiX, dpiY, static_cast<unsigned long>(info.ulHorzRes),
+                static_cast<unsigned long>(info.ulVertRes), static_cast<long>(info.ptlPhysOffset.x),
+                static_cast<long>(info.ptlPhysOffset.y), static_cast<unsigned long>(info.ulHorzRes) - 1,
+                static_cast<unsigned long>(info.ulVertRes) - 1);
   return text;
 }

@@ -114,8 +114,8 @@ bool PrinterChoices::Add(const std::string& choice, std::string& error) {
     chosen_.push_back({setting.key, number});
     return true;
   }
-  error = "unknown printer setting \"printer." + choice.substr(0, equals) + "\"; the printer settings are:\n" +
-          Describe();
+  error =
+      "unknown printer setting \"printer." + choice.substr(0, equals) + "\"; the printer settings are:\n" + Describe();
   return false;
 }
 
@@ -157,12 +157,14 @@ void PrinterChoices::ApplyExtension(MPersistentObject& extensions) const {
 std::string PrinterChoices::Describe() {
   std::string text;
   for (const PrinterSetting& setting : kSettings) {
-    text += "  printer." + std::string(setting.name) + " (365/" + std::to_string(setting.key) + "): " +
-            std::to_string(setting.minimum) + " to " + std::to_string(setting.maximum) + ", " + setting.meaning + "\n";
+    text += "  printer." + std::string(setting.name) + " (365/" + std::to_string(setting.key) +
+            "): " + std::to_string(setting.minimum) + " to " + std::to_string(setting.maximum) + ", " +
+            setting.meaning + "\n";
   }
   text += "  printer.extension (368/987): the file name of the printer's extension module (slot 0), up to " +
           std::to_string(kLongestModuleName) + " characters, loaded from the driver's folder\n";
-  text += "  printer.quick-set (printer data \"Base\"): the printer's quick set whose settings new jobs take "
-          "(\"Two-Sided Printing\", \"Draft Quality\"), or nothing for none\n";
+  text +=
+      "  printer.quick-set (printer data \"Base\"): the printer's quick set whose settings new jobs take "
+      "(\"Two-Sided Printing\", \"Draft Quality\"), or nothing for none\n";
   return text;
 }

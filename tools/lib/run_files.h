@@ -192,8 +192,8 @@ class PendingFile {
       error_ = target + " is not a file name";
       return;
     }
-    std::string pattern = (where.empty() ? std::string(".") : where.string()) + "/." + name + "." + RunTag(tool) +
-                          "XXXXXX";
+    std::string pattern =
+        (where.empty() ? std::string(".") : where.string()) + "/." + name + "." + RunTag(tool) + "XXXXXX";
     fd_ = mkstemp(&pattern[0]);
     if (fd_ < 0) {
       Fail("cannot write ", errno);

@@ -5,19 +5,19 @@
 // Header only: trvhost, which links no engine code, uses it too.
 #pragma once
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 class ScratchFolder {
  public:
   explicit ScratchFolder(const char* prefix) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "." +
-                          std::to_string(getpid()) + ".XXXXXX";
+    std::string pattern =
+        std::string(base && *base ? base : "/tmp") + "/" + prefix + "." + std::to_string(getpid()) + ".XXXXXX";
     if (mkdtemp(&pattern[0])) path_ = pattern;
   }
   ~ScratchFolder() {

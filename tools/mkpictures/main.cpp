@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -38,7 +38,8 @@ constexpr uint32_t kFace = Rgb(192, 192, 192);
 
 class Canvas {
  public:
-  Canvas(int width, int height, uint32_t fill) : width_(width), height_(height), pixels_(size_t(width) * height, fill) {}
+  Canvas(int width, int height, uint32_t fill)
+      : width_(width), height_(height), pixels_(size_t(width) * height, fill) {}
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -342,12 +343,12 @@ Canvas TipIcon(bool bulb, bool pressed) {
 // The pointing hand; its hot spot is the fingertip at (9, 1).
 Canvas Hand() {
   Canvas c(32, 32, kClear);
-  c.Box(8, 0, 11, 14, kWhite);        // the finger
-  c.Box(8, 12, 22, 25, kWhite);       // the palm and knuckles
+  c.Box(8, 0, 11, 14, kWhite);   // the finger
+  c.Box(8, 12, 22, 25, kWhite);  // the palm and knuckles
   c.Line(12, 12, 12, 16, kBlack);
   c.Line(15, 12, 15, 16, kBlack);
   c.Line(18, 12, 18, 16, kBlack);
-  c.Box(4, 14, 8, 20, kWhite);        // the thumb
+  c.Box(4, 14, 8, 20, kWhite);  // the thumb
   c.Fill(8, 15, 8, 19, kWhite);
   return c;
 }

@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -49,11 +49,20 @@ bool Tokenise(const std::string& line, std::vector<Token>& tokens) {
       }
       if (++i >= line.size()) return false;
       switch (line[i]) {
-        case '"': token.text += '"'; break;
-        case '\\': token.text += '\\'; break;
-        case 'n': token.text += '\n'; break;
-        case 't': token.text += '\t'; break;
-        default: return false;
+        case '"':
+          token.text += '"';
+          break;
+        case '\\':
+          token.text += '\\';
+          break;
+        case 'n':
+          token.text += '\n';
+          break;
+        case 't':
+          token.text += '\t';
+          break;
+        default:
+          return false;
       }
     }
     ++i;
@@ -190,8 +199,8 @@ class SourceReader {
       return added || Why(why, "repeated id");
     }
     long long v[8];
-    bool good = t[0].text == "control" && t.size() == 11 && Number(t[1], INT32_MIN, INT32_MAX, v[0]) &&
-                t[2].quoted && t[3].quoted;
+    bool good = t[0].text == "control" && t.size() == 11 && Number(t[1], INT32_MIN, INT32_MAX, v[0]) && t[2].quoted &&
+                t[3].quoted;
     for (int i = 0; good && i < 4; ++i) good = Number(t[4 + i], SHRT_MIN, SHRT_MAX, v[1 + i]);
     long long styles[3];
     for (int i = 0; good && i < 3; ++i) good = Number(t[8 + i], 0, UINT32_MAX, styles[i]);

@@ -185,9 +185,8 @@ std::string Refusal(const char* call) {
 
 // A refused path call drawn as GDI would: the fill's region with the fill brush, then the
 // stroke's region with the pen's.  The message says what was refused and how it was drawn.
-bool FallBack(const DrawEntries& e, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, const LINEATTRS* line,
-              FLONG rule, BRUSHOBJ* fill, BRUSHOBJ* pen, POINTL* origin, MIX mix, std::string* message,
-              const char** call) {
+bool FallBack(const DrawEntries& e, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, const LINEATTRS* line, FLONG rule,
+              BRUSHOBJ* fill, BRUSHOBJ* pen, POINTL* origin, MIX mix, std::string* message, const char** call) {
   const std::string refusal = Refusal(*call);
   std::string how;
   if (fill && !PaintPathRegion(e, surface, path, clip, nullptr, rule, fill, origin, mix, call, &how)) return false;
@@ -196,8 +195,8 @@ bool FallBack(const DrawEntries& e, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* cl
   return true;
 }
 
-bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
-              std::string* message, const char** call) {
+bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band, std::string* message,
+              const char** call) {
   std::vector<LONG> v;
   if (!ParseGroups(command.Value("points").text, 2, &v) || v.size() < 4) {
     *message = GroupsProblem("points", command.Value("points").text, "at least two points \"x,y x,y ...\"");
@@ -220,17 +219,17 @@ bool PlayPath(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& comma
   const ScriptValue& hatch = command.Value("hatch");
   BrushOwner fillBrush, penBrush;
   if (fill.present) {
-    fillBrush.p = hatch.present ? EngHostCreateHatchBrush(static_cast<ULONG>(hatch.integer),
-                                                          DeviceColour(surface, fill.integer),
-                                                          DeviceColour(surface, 0xFFFFFF), surface)
-                                : ColourBrush(e, surface, fill.integer);
+    fillBrush.p = hatch.present
+                      ? EngHostCreateHatchBrush(static_cast<ULONG>(hatch.integer), DeviceColour(surface, fill.integer),
+                                                DeviceColour(surface, 0xFFFFFF), surface)
+                      : ColourBrush(e, surface, fill.integer);
   }
   const ScriptValue& width = command.Value("width");
   const bool wide = width.present && width.integer > 1;
   // A wide pen is painted with a brush as a fill is; a one-pixel pen takes the nearest colour.
   if (pen.present) {
-    penBrush.p = wide ? ColourBrush(e, surface, pen.integer)
-                      : EngHostCreateSolidBrush(DeviceColour(surface, pen.integer));
+    penBrush.p =
+        wide ? ColourBrush(e, surface, pen.integer) : EngHostCreateSolidBrush(DeviceColour(surface, pen.integer));
   }
   LINEATTRS line{};
   if (wide) {
@@ -296,7 +295,7 @@ struct DecodedPng {
   struct stat identity {};
   LONG width = 0;
   LONG height = 0;
-  std::vector<uint8_t> rows;  // 24 bpp rows, blue, green, red, width * 3 bytes each
+  std::vector<uint8_t> rows;   // 24 bpp rows, blue, green, red, width * 3 bytes each
   std::vector<uint8_t> alpha;  // a byte a pixel, top-down; empty when the picture is opaque
 };
 constexpr size_t kKeptPictures = 4;
@@ -430,7 +429,9 @@ bool StretchModeOf(const ScriptValue& value, ULONG* mode) {
   const struct {
     const char* name;
     ULONG mode;
-  } modes[] = {{"blackonwhite", BLACKONWHITE}, {"whiteonblack", WHITEONBLACK}, {"coloroncolor", COLORONCOLOR},
+  } modes[] = {{"blackonwhite", BLACKONWHITE},
+               {"whiteonblack", WHITEONBLACK},
+               {"coloroncolor", COLORONCOLOR},
                {"halftone", HALFTONE}};
   for (const auto& m : modes) {
     if (value.text == m.name) {
@@ -441,8 +442,8 @@ bool StretchModeOf(const ScriptValue& value, ULONG* mode) {
   return false;
 }
 
-bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
-                std::string* message, const char** call) {
+bool PlayBitmap(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band, std::string* message,
+                const char** call) {
   const ScriptValue& rle = command.Value("rle");
   if (rle.present && rle.integer != 4 && rle.integer != 8) {
     *message = "rle= takes 4 or 8";
@@ -524,8 +525,8 @@ FONTOBJ* RealiseFont(const DrawEntries& e, const FontFile& file, ULONG size, con
   return ForDevice(e, EngHostRealizeFont(file.path.c_str(), &description));
 }
 
-bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band,
-              std::string* message, const char** call, FontShelf* fonts) {
+bool PlayText(const DrawEntries& e, SURFOBJ* surface, const ScriptCommand& command, POINTL band, std::string* message,
+              const char** call, FontShelf* fonts) {
   const ScriptValue& fontPath = command.Value("font");
   const std::string named = fontPath.present ? fontPath.text : kDefaultFontPath;
   ULONG size = command.Value("size").present ? static_cast<ULONG>(command.Value("size").integer) : 50;

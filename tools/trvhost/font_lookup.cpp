@@ -6,6 +6,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -18,7 +19,6 @@
 #include <set>
 #include <utility>
 #include <vector>
-#include <sys/stat.h>
 
 namespace trvhost {
 
@@ -151,8 +151,8 @@ size_t NameDistance(const std::string& a, const std::string& b) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       const size_t above = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      const bool same =
+          std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = above;
     }
@@ -270,7 +270,8 @@ bool FindFontFile(const std::string& named, FontFile* file, std::string* message
     *message = "cannot use the font \"\": no font file or family is named";
     return false;
   }
-  if (named.find('/') == std::string::npos) return FindFamilyOnce(named, file, message) && CheckFile(file->path, message);
+  if (named.find('/') == std::string::npos)
+    return FindFamilyOnce(named, file, message) && CheckFile(file->path, message);
   if (!CheckFile(named, message)) return false;
   file->path = named;
   return true;

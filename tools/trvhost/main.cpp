@@ -162,9 +162,8 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       continue;
     }
     bool takesValue = arg == "--driver" || arg == "--data" || arg == "--devmode" || arg == "--printer" ||
-                      arg == "--store" || arg == "--clock" || arg == "--tz-bias" || arg == "--ui" ||
-                      arg == "--user" || arg == "--computer" || arg == "--domain" || arg == "--threads" ||
-                      arg == "--code-pages";
+                      arg == "--store" || arg == "--clock" || arg == "--tz-bias" || arg == "--ui" || arg == "--user" ||
+                      arg == "--computer" || arg == "--domain" || arg == "--threads" || arg == "--code-pages";
     if (!takesValue) {
       if (arg.size() > 1 && arg[0] == '-') {
         std::cerr << "trvhost: unknown option " << arg << "\n";
@@ -420,8 +419,7 @@ void PlayThreads(const Options& options, const std::vector<trvhost::ScriptComman
     if (!options.uiLibrary.empty()) {
       std::string error;
       job.events = trvhost::LoadUiEvents(std::filesystem::absolute(options.uiLibrary).string(), setup.printerName,
-                                         run.Path() + "/registry", options.identity,
-                                         options.verbose, &error);
+                                         run.Path() + "/registry", options.identity, options.verbose, &error);
       if (!job.events) {
         std::cerr << "trvhost: " << job.setup.label << ": " << error << "\n";
         continue;

@@ -48,9 +48,8 @@ std::vector<RECTL> OpaqueRegion(const uint8_t* alpha, LONG width, LONG height, c
       x = end;
     }
     const bool same = !open.empty() && open.size() == row.size() && open[0].bottom == rowTop &&
-                      std::equal(open.begin(), open.end(), row.begin(), [](const RECTL& a, const RECTL& b) {
-                        return a.left == b.left && a.right == b.right;
-                      });
+                      std::equal(open.begin(), open.end(), row.begin(),
+                                 [](const RECTL& a, const RECTL& b) { return a.left == b.left && a.right == b.right; });
     if (same) {
       for (RECTL& r : open) r.bottom = rowBottom;
       continue;

@@ -30,12 +30,14 @@ struct ErrorName {
 };
 
 constexpr ErrorName kErrorNames[] = {
-    {2, "ERROR_FILE_NOT_FOUND"},      {8, "ERROR_NOT_ENOUGH_MEMORY"},   {13, "ERROR_INVALID_DATA"}, {14, "ERROR_OUTOFMEMORY"},      {31, "ERROR_GEN_FAILURE"},
-    {50, "ERROR_NOT_SUPPORTED"},
-    {55, "ERROR_DEV_NOT_EXIST"},      {63, "ERROR_PRINT_CANCELLED"},  {87, "ERROR_INVALID_PARAMETER"},
-    {112, "ERROR_DISK_FULL"},         {122, "ERROR_INSUFFICIENT_BUFFER"},
-    {1001, "ERROR_STACK_OVERFLOW"},   {1223, "ERROR_CANCELLED"},
-    {1392, "ERROR_FILE_CORRUPT"},     {1450, "ERROR_NO_SYSTEM_RESOURCES"}, {1906, "ERROR_INVALID_PRINTER_STATE"},
+    {2, "ERROR_FILE_NOT_FOUND"},         {8, "ERROR_NOT_ENOUGH_MEMORY"},
+    {13, "ERROR_INVALID_DATA"},          {14, "ERROR_OUTOFMEMORY"},
+    {31, "ERROR_GEN_FAILURE"},           {50, "ERROR_NOT_SUPPORTED"},
+    {55, "ERROR_DEV_NOT_EXIST"},         {63, "ERROR_PRINT_CANCELLED"},
+    {87, "ERROR_INVALID_PARAMETER"},     {112, "ERROR_DISK_FULL"},
+    {122, "ERROR_INSUFFICIENT_BUFFER"},  {1001, "ERROR_STACK_OVERFLOW"},
+    {1223, "ERROR_CANCELLED"},           {1392, "ERROR_FILE_CORRUPT"},
+    {1450, "ERROR_NO_SYSTEM_RESOURCES"}, {1906, "ERROR_INVALID_PRINTER_STATE"},
 };
 
 template <class Function>
@@ -204,7 +206,8 @@ int JobPlayer::Run(const std::vector<ScriptCommand>& commands) {
     std::cerr << line << std::flush;
     result = 3;
   } else {
-    if (setup_.verbose) std::cout << (setup_.label.empty() ? "" : setup_.label + ":\n") + DescribePage(gdiInfo) << std::flush;
+    if (setup_.verbose)
+      std::cout << (setup_.label.empty() ? "" : setup_.label + ":\n") + DescribePage(gdiInfo) << std::flush;
     EngHostSetDevicePdev(hdev_, pdev_);
     EngHostSetDeviceStyleSteps(hdev_, gdiInfo.xStyleStep, gdiInfo.yStyleStep, gdiInfo.denStyleStep);
     entries_.drawing.fontResolutionX = static_cast<LONG>(gdiInfo.ulLogPixelsX);
@@ -404,9 +407,9 @@ bool JobPlayer::Escape(const ScriptCommand& command) {
   std::vector<uint8_t> output(out.present ? static_cast<size_t>(out.integer) : 0);
   ULONG code = static_cast<ULONG>(command.Value("code").integer);
   EngSetLastError(0);
-  ULONG answer = entries_.escape(surfaceObject_, code, static_cast<ULONG>(input.size()),
-                                 input.empty() ? nullptr : &input[0], static_cast<ULONG>(output.size()),
-                                 output.empty() ? nullptr : output.data());
+  ULONG answer =
+      entries_.escape(surfaceObject_, code, static_cast<ULONG>(input.size()), input.empty() ? nullptr : &input[0],
+                      static_cast<ULONG>(output.size()), output.empty() ? nullptr : output.data());
   // The code as the script wrote it (0x303EB8EF, not 809416943), and what the answer says.
   std::string echo = setup_.label.empty() ? std::string() : setup_.label + ": ";
   echo += "line " + std::to_string(command.line) + ": escape " + command.Value("code").text + " answered " +

@@ -61,12 +61,12 @@ class DocumentEventHost {
 };
 
 struct PlayerSetup {
-  std::string scriptName;   // for messages
-  std::string dataFile;     // the printer model and the DEVMODE ("" for the driver's), for messages
+  std::string scriptName;  // for messages
+  std::string dataFile;    // the printer model and the DEVMODE ("" for the driver's), for messages
   std::string devModeFile;
   // The spooled documents, one after the other; every write checked.
   runfiles::PendingFile* output = nullptr;
-  HANDLE printer = nullptr; // an open spooler handle of the configured printer
+  HANDLE printer = nullptr;  // an open spooler handle of the configured printer
   std::u16string printerName;
   std::u16string portName;
   std::vector<uint8_t> devMode;  // empty: the driver's default

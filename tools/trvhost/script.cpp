@@ -15,7 +15,6 @@ constexpr int64_t kMaximumEscapeOutput = 65536;
 // Job scripts write raw bytes and 0x numbers.
 constexpr ScriptSyntax kSyntax{true, true};
 
-
 const CommandSpec* FindCommand(const std::string& word) {
   for (const CommandSpec& spec : CommandTable()) {
     if (word == spec.word) return &spec;
@@ -40,8 +39,8 @@ bool SetValue(const ParamSpec& param, const ScriptToken& token, ScriptValue* val
   value->text = token.value;
   if (param.type == ParamType::kText) return true;
   if (token.quoted || !ParseScriptInteger(token.value, kSyntax, &value->integer)) {
-    *error = "argument " + name + " must be " + (param.type == ParamType::kFlag ? "0 or 1" : "an integer") +
-             ", not '" + token.value + "'";
+    *error = "argument " + name + " must be " + (param.type == ParamType::kFlag ? "0 or 1" : "an integer") + ", not '" +
+             token.value + "'";
     return false;
   }
   if (value->integer < param.minimum || value->integer > param.maximum) {
@@ -84,8 +83,7 @@ bool BuildCommand(const std::vector<ScriptToken>& tokens, ScriptCommand* command
         effective.value = "1";
       } else {
         while (nextPositional < spec->params.size() &&
-               (spec->params[nextPositional].type == ParamType::kFlag ||
-                command->values[nextPositional].present)) {
+               (spec->params[nextPositional].type == ParamType::kFlag || command->values[nextPositional].present)) {
           ++nextPositional;
         }
         if (nextPositional >= spec->params.size()) {
@@ -116,12 +114,16 @@ const std::vector<CommandSpec>& CommandTable() {
   static const std::vector<CommandSpec> table = {
       {"start-doc",
        {{"name", T::kText, false, 0, 0, "the document's name, in the job header (cut at 80 characters)"},
-        {"job", T::kInteger, false, 0, kUint32Max, "the spooler's job id handed to the driver (default: the spooler's)"}},
+        {"job", T::kInteger, false, 0, kUint32Max,
+         "the spooler's job id handed to the driver (default: the spooler's)"}},
        false,
        "starts a document (DrvStartDoc)",
        "start-doc name=\"Quarterly report\""},
       {"start-page", {}, false, "starts a page of the open document (DrvStartPage)", "start-page"},
-      {"send-page", {}, false, "ends the page and sends it, band by band when the driver bands (DrvSendPage)",
+      {"send-page",
+       {},
+       false,
+       "ends the page and sends it, band by band when the driver bands (DrvSendPage)",
        "send-page"},
       {"end-doc",
        {{"abort", T::kFlag, false, 0, 1, "the document ends aborted (ED_ABORTDOC)"}},
@@ -135,7 +137,11 @@ const std::vector<CommandSpec>& CommandTable() {
        false,
        "calls DrvEscape; trvhost prints the answer, what it means, and the output bytes",
        "escape code=0x303EB8EF data=\"sample\\0\""},
-      {"spooler-cancel", {}, false, "the spooler cancels the job, as a user deleting it from the queue", "spooler-cancel"},
+      {"spooler-cancel",
+       {},
+       false,
+       "the spooler cancels the job, as a user deleting it from the queue",
+       "spooler-cancel"},
       {"path",
        {{"points", T::kText, true, 0, 0, "the figure's points \"x,y x,y ...\" (at least two)"},
         {"close", T::kFlag, false, 0, 1, "the figure is closed"},
@@ -146,7 +152,8 @@ const std::vector<CommandSpec>& CommandTable() {
          "fills with a hatch: 0 horizontal, 1 vertical, 2 and 3 diagonal, 4 cross, 5 diagonal cross"},
         {"style", T::kText, false, 0, 0, "dashes: up to 16 lengths \"on,off,...\" in pixels"},
         {"winding", T::kFlag, false, 0, 1, "fills by the winding rule (default: alternate)"},
-        {"mix", T::kInteger, false, 0, 0xFFFF, "the foreground and background raster operations (default: 0x0D0D, copy)"},
+        {"mix", T::kInteger, false, 0, 0xFFFF,
+         "the foreground and background raster operations (default: 0x0D0D, copy)"},
         {"clip", T::kText, false, 0, 0, "clips to rectangles \"left,top,right,bottom ...\""}},
        true,
        "draws a figure: filled (DrvFillPath), stroked (DrvStrokePath) or both; it needs pen= or fill=",
@@ -170,7 +177,8 @@ const std::vector<CommandSpec>& CommandTable() {
        {{"text", T::kText, true, 0, 0, "the characters, UTF-8"},
         {"x", T::kInteger, true, -32768, 32767, "where the text starts, in pixels"},
         {"y", T::kInteger, true, -32768, 32767, "the baseline, in pixels"},
-        {"size", T::kInteger, false, 1, 4096, "the character height in pixels (default: 50; 100 is 12 points at 600 dpi)"},
+        {"size", T::kInteger, false, 1, 4096,
+         "the character height in pixels (default: 50; 100 is 12 points at 600 dpi)"},
         {"font", T::kText, false, 0, 0,
          "a TrueType file (a name with a slash, relative to the script's folder) or a family that fontconfig "
          "knows, \"DejaVu Serif\", with a style after a colon as fontconfig writes it: \"DejaVu Sans:bold\", "

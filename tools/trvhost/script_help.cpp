@@ -37,7 +37,8 @@ std::string ScriptHelp() {
   std::string text =
       "The script: one call a line, a command word and its arguments; # starts a comment.  An argument is\n"
       "name=value, or given by position in the order below; a value is a bare word, a decimal or 0x hex\n"
-      "integer, or a \"quoted string\" with the escapes \\\\ \\\" \\n \\r \\t \\0 and \\xHH.  A flag is written as its\n"
+      "integer, or a \"quoted string\" with the escapes \\\\ \\\" \\n \\r \\t \\0 and \\xHH.  A flag is written as "
+      "its\n"
       "name alone (or name=1; name=0 leaves it off).\n"
       "Coordinates and sizes are device pixels at the job's resolution, from the top left of the printable\n"
       "area: at 600 dpi Letter's printable area is 4900 x 6400 pixels; a script written for 600 dpi prints\n"

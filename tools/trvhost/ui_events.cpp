@@ -124,7 +124,8 @@ class UiEvents : public DocumentEventHost {
       if (call.text.text.empty()) {
         const ULONG answer = Escape(call.escape, call.input, call.outputSize);
         // Told once a page, as the library sent it once.
-        if (bandsDrawn_ == 0 && tellEscapes_) std::cout << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer << "\n";
+        if (bandsDrawn_ == 0 && tellEscapes_)
+          std::cout << "ui: escape " << static_cast<uint32_t>(call.escape) << " answered " << answer << "\n";
         continue;
       }
       if (!DrawText(call.text, bandOrigin, error)) return false;

@@ -24,10 +24,10 @@
 #include "engine/devices/driver_devmode.h"
 #include "engine/devices/driver_instance.h"
 #include "engine/devices/drvrsrvr.h"
+#include "engine/devices/pdl_device.h"
 #include "engine/services/identity.h"
 #include "engine/services/osfactry.h"
 #include "engine/services/string_convert.h"
-#include "engine/devices/pdl_device.h"
 #include "os/spooler/spooler.h"
 #include "os/win32/modules.h"
 #include "os/win32k/eng_print.h"
@@ -101,7 +101,7 @@ struct Options {
   std::string dataFile;
   std::string fromFile;
   std::string printer = "Corvane 9100";
-  std::string store;  // empty: a scratch folder for the run
+  std::string store;   // empty: a scratch folder for the run
   std::string output;  // empty: only printer-wide choices are stored
   std::string showFile;
   // The values as given, past the sheets' option constraints: for tests of what the driver does
@@ -262,8 +262,8 @@ class BoundDevice {
 // 3 with the reason on stderr when the printer or the driver cannot be set up.
 int WithPrinter(const Options& options, const std::string& storeFolder, const std::string& runFolder,
                 const std::function<int(HostPrinter&)>& body) {
-  HostPrinter printer(Utf8ToUtf16(options.printer), std::filesystem::absolute(options.dataFile).string(),
-                      storeFolder, runFolder);
+  HostPrinter printer(Utf8ToUtf16(options.printer), std::filesystem::absolute(options.dataFile).string(), storeFolder,
+                      runFolder);
   if (!printer.Ready()) {
     std::cerr << "trvsettings: " << printer.Problem() << "\n";
     return 3;
@@ -316,7 +316,8 @@ int Help(Options options) {
             << (options.raw ? "" : " with the printer's configuration (--store DIR: the one stored there)")
             << "; names and values in any case:\n";
   std::cout << (status == 0 ? settings : "  (the model could not be read: see above)\n");
-  std::cout << "\nPrinter settings printer.NAME=VALUE, kept in the store of --store DIR:\n" << PrinterChoices::Describe();
+  std::cout << "\nPrinter settings printer.NAME=VALUE, kept in the store of --store DIR:\n"
+            << PrinterChoices::Describe();
   std::cout << "\nExample: trvsettings landscape.dm orientation=landscape paper=A4 copies=3\n";
   return 0;
 }
@@ -391,7 +392,8 @@ int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, c
   choices.Apply(*options);
   MPersistentObject* extensions = settings.FindByKey(keys::settings::kPrinterItem368);
   if (extensions) choices.ApplyExtension(*extensions);
-  for (int32_t key : {keys::settings::kPrinterItem368, keys::settings::kStreamOptions, keys::settings::kPrinterOptions}) {
+  for (int32_t key :
+       {keys::settings::kPrinterItem368, keys::settings::kStreamOptions, keys::settings::kPrinterOptions}) {
     const MPersistentObject* item = settings.FindByKey(key);
     if (!item || !instance.StoreObjectByKey(item)) {
       std::cerr << "trvsettings: item " << key << " cannot be stored in the printer's data" << StoreFolderProblem(store)
@@ -403,9 +405,8 @@ int StorePrinterWide(GDriverInstance& instance, GAttributeComposite& settings, c
     // A name the printer has no quick set of would be stored and then do nothing at all.
     if (!quickSet->empty()) {
       std::vector<std::string> names = QuickSetNames(instance);
-      if (std::find_if(names.begin(), names.end(), [&](const std::string& name) {
-            return SameFoldedText(name, *quickSet);
-          }) == names.end()) {
+      if (std::find_if(names.begin(), names.end(),
+                       [&](const std::string& name) { return SameFoldedText(name, *quickSet); }) == names.end()) {
         std::string list;
         for (const std::string& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
         std::cerr << "trvsettings: the printer has no quick set \"" << *quickSet << "\"; its quick sets are "

@@ -11,6 +11,7 @@
 #include "engine/devices/drvrsrvr.h"
 #include "engine/services/string_convert.h"
 #include "os/win32/user.h"
+#include "tools/lib/folded_text.h"
 #include "ui/core/resource_module.h"
 #include "ui/core/ui_device.h"
 #include "ui/pages/constraints/constraint_support.h"
@@ -19,7 +20,6 @@
 #include "ui/pages/document/quality_details_features.h"
 #include "ui/pages/framework/ui_context.h"
 #include "ui/pages/framework/ui_state.h"
-#include "tools/lib/folded_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,8 +67,8 @@ class SheetDevice : public GUIDevice, public GDriverInstance {
 
 // A value or text of the settings at its key path.
 struct Leaf {
-  std::vector<int32_t> path;    // the composites' keys, then the leaf's
-  std::vector<size_t> places;   // the position of each in its composite: list entries share keys
+  std::vector<int32_t> path;   // the composites' keys, then the leaf's
+  std::vector<size_t> places;  // the position of each in its composite: list entries share keys
   bool isText = false;
   int16_t value = 0;
   std::string text;

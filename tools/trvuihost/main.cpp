@@ -52,13 +52,13 @@
 // names its status).
 //
 // Exit status: 0 the sheet ran to the end of the script and the files are written; 1 the sheet
-// could not be shown (no UI module gave a page) or the extension was refused; 2 bad usage, an unreadable file or a script
-// that does not read or play (the message names the script's line); 3 the printer could not
-// be configured or the UI library not loaded.  OUT and the OUT.NAME files are written under
-// temporary names and put in place together only when everything succeeded, every write
-// checked; on any failure they are left as they were, with one line naming the cause.
-#include "os/spooler/spooler.h"
+// could not be shown (no UI module gave a page) or the extension was refused; 2 bad usage, an unreadable file or a
+// script that does not read or play (the message names the script's line); 3 the printer could not be configured or the
+// UI library not loaded.  OUT and the OUT.NAME files are written under temporary names and put in place together only
+// when everything succeeded, every write checked; on any failure they are left as they were, with one line naming the
+// cause.
 #include "os/spooler/spool_store.h"
+#include "os/spooler/spooler.h"
 #include "os/win32/clock.h"
 #include "os/win32/code_page.h"
 #include "os/win32/gdi.h"
@@ -148,7 +148,8 @@ constexpr const char* kOptionsHelp =
     "                   does, instead of opening a sheet; prints the status (keep it with --store)\n"
     "  --version        prints the driver's version\n"
     "  -h, --help       prints this help\n"
-    "\nExit status: 0 done, 1 the sheet could not be shown or the extension was refused, 2 bad usage or a script that does not read or\n"
+    "\nExit status: 0 done, 1 the sheet could not be shown or the extension was refused, 2 bad usage or a script that "
+    "does not read or\n"
     "play, 3 the printer or the UI library could not be set up.\n"
     "Example: printf 'tab \"Basics\"\\nsnapshot \"basics.png\"\\nok\\n' > look.ui; trvuihost look.ui out.dm\n\n";
 
@@ -234,10 +235,10 @@ Parsed ParseOptions(int argc, char** argv, Options* options) {
       continue;
     }
     const bool takesValue = arg == "--sheet" || arg == "--ui" || arg == "--data" || arg == "--devmode" ||
-                            arg == "--printer" || arg == "--store" || arg == "--snapshots" ||
-                            arg == "--clock" || arg == "--server" || arg == "--user" || arg == "--language" ||
-                            arg == "--code-pages" || arg == "--profile" || arg == "--install-extension" ||
-                            arg == "--remove-extension" || arg == "--printers";
+                            arg == "--printer" || arg == "--store" || arg == "--snapshots" || arg == "--clock" ||
+                            arg == "--server" || arg == "--user" || arg == "--language" || arg == "--code-pages" ||
+                            arg == "--profile" || arg == "--install-extension" || arg == "--remove-extension" ||
+                            arg == "--printers";
     if (!takesValue) {
       if (arg.size() > 1 && arg[0] == '-') {
         std::cerr << "trvuihost: unknown option " << arg << "\n";
@@ -454,8 +455,8 @@ bool SheetRun::LoadLibrary(std::string* error) {
 
 std::vector<uint8_t> SheetRun::DriverDevMode(const std::vector<uint8_t>& in) {
   std::vector<uint8_t> input = in;
-  DOCUMENTPROPERTYHEADER header{WORD(sizeof(DOCUMENTPROPERTYHEADER)), 0, printer_, &printerName_[0], nullptr,
-                                nullptr, 0, 0};
+  DOCUMENTPROPERTYHEADER header{
+      WORD(sizeof(DOCUMENTPROPERTYHEADER)), 0, printer_, &printerName_[0], nullptr, nullptr, 0, 0};
   const LONG size = documentSheets_(nullptr, reinterpret_cast<LPARAM>(&header));
   if (size < LONG(kDevModeHeaderBytes)) return {};
   std::vector<uint8_t> out(size_t(size), 0);
@@ -497,8 +498,8 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
 
   // The sheet writes into a buffer of the size the driver asks for, or the input's if larger.
   std::vector<uint8_t> sheetInput = input;
-  DOCUMENTPROPERTYHEADER document{WORD(sizeof(DOCUMENTPROPERTYHEADER)), 0, printer_, &printerName_[0], nullptr,
-                                  nullptr, 0, 0};
+  DOCUMENTPROPERTYHEADER document{
+      WORD(sizeof(DOCUMENTPROPERTYHEADER)), 0, printer_, &printerName_[0], nullptr, nullptr, 0, 0};
   const LONG wanted = documentSheets_(nullptr, reinterpret_cast<LPARAM>(&document));
   std::vector<uint8_t> out(std::max(sheetInput.size(), size_t(wanted > 0 ? wanted : 0)), 0);
   document.pdmIn = reinterpret_cast<DEVMODEW*>(sheetInput.data());
@@ -520,9 +521,9 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
   for (const std::string& cut : player.CutTexts()) std::cerr << "trvuihost: warning: snapshot " << cut << "\n";
   if (status <= 0) {
     err_ << "trvuihost: " << target_.prefix << "the " << (options_.deviceSheet ? "device" : "document")
-              << " sheet could not be shown (error " << status << ")"
-              << (status == ERR_CPSUI_NO_PAGE || status == ERR_CPSUI_INIT_FAILED ? ": no UI module gave a page" : "")
-              << "\n";
+         << " sheet could not be shown (error " << status << ")"
+         << (status == ERR_CPSUI_NO_PAGE || status == ERR_CPSUI_INIT_FAILED ? ": no UI module gave a page" : "")
+         << "\n";
     return 1;
   }
   if (!played) {
@@ -531,8 +532,11 @@ int SheetRun::Run(const std::vector<UiAction>& actions, const std::vector<uint8_
   }
 
   const bool ok = result == DWORD(CPSUI_OK);
-  out_ << target_.prefix << "sheet " << (ok ? "ok" : result == DWORD(CPSUI_CANCEL) ? "cancel" : "result " + std::to_string(LONG(result)))
-            << "\n";
+  out_ << target_.prefix << "sheet "
+       << (ok                              ? "ok"
+           : result == DWORD(CPSUI_CANCEL) ? "cancel"
+                                           : "result " + std::to_string(LONG(result)))
+       << "\n";
   std::vector<uint8_t> devMode = input;
   if (ok && !options_.deviceSheet) {
     devMode = DevModeBytes(out);
@@ -575,7 +579,8 @@ int SheetRun::WriteResults(const std::vector<uint8_t>& devMode, const std::vecto
   listing.push_back("devmode " + std::to_string(devMode.size()) + " bytes: " + target_.output);
   std::string error;
   if (!runfiles::CommitAll(files, "trvuihost", run_, &error)) {
-    err_ << "trvuihost: " << target_.prefix << error << "; " << target_.output << " and its printer-data files are left as they were\n";
+    err_ << "trvuihost: " << target_.prefix << error << "; " << target_.output
+         << " and its printer-data files are left as they were\n";
     return 2;
   }
   for (const std::string& line : listing) out_ << target_.prefix << line << "\n";
@@ -589,16 +594,41 @@ struct CapabilityName {
   WORD index;
   const char* name;
 };
-const CapabilityName kCapabilityNames[] = {
-    {1, "DC_FIELDS"},        {2, "DC_PAPERS"},           {3, "DC_PAPERSIZE"},      {4, "DC_MINEXTENT"},
-    {5, "DC_MAXEXTENT"},     {6, "DC_BINS"},             {7, "DC_DUPLEX"},         {8, "DC_SIZE"},
-    {9, "DC_EXTRA"},         {10, "DC_VERSION"},         {11, "DC_DRIVER"},        {12, "DC_BINNAMES"},
-    {13, "DC_ENUMRESOLUTIONS"}, {14, "DC_FILEDEPENDENCIES"}, {15, "DC_TRUETYPE"},  {16, "DC_PAPERNAMES"},
-    {17, "DC_ORIENTATION"},  {18, "DC_COPIES"},          {19, "DC_BINADJUST"},     {20, "DC_EMF_COMPLIANT"},
-    {21, "DC_DATATYPE_PRODUCED"}, {22, "DC_COLLATE"},    {23, "DC_MANUFACTURER"},  {24, "DC_MODEL"},
-    {25, "DC_PERSONALITY"},  {26, "DC_PRINTRATE"},       {27, "DC_PRINTRATEUNIT"}, {28, "DC_PRINTERMEM"},
-    {29, "DC_MEDIAREADY"},   {30, "DC_STAPLE"},          {31, "DC_PRINTRATEPPM"},  {32, "DC_COLORDEVICE"},
-    {33, "DC_NUP"},          {34, "DC_MEDIATYPENAMES"},  {22609, "private record"}};
+const CapabilityName kCapabilityNames[] = {{1, "DC_FIELDS"},
+                                           {2, "DC_PAPERS"},
+                                           {3, "DC_PAPERSIZE"},
+                                           {4, "DC_MINEXTENT"},
+                                           {5, "DC_MAXEXTENT"},
+                                           {6, "DC_BINS"},
+                                           {7, "DC_DUPLEX"},
+                                           {8, "DC_SIZE"},
+                                           {9, "DC_EXTRA"},
+                                           {10, "DC_VERSION"},
+                                           {11, "DC_DRIVER"},
+                                           {12, "DC_BINNAMES"},
+                                           {13, "DC_ENUMRESOLUTIONS"},
+                                           {14, "DC_FILEDEPENDENCIES"},
+                                           {15, "DC_TRUETYPE"},
+                                           {16, "DC_PAPERNAMES"},
+                                           {17, "DC_ORIENTATION"},
+                                           {18, "DC_COPIES"},
+                                           {19, "DC_BINADJUST"},
+                                           {20, "DC_EMF_COMPLIANT"},
+                                           {21, "DC_DATATYPE_PRODUCED"},
+                                           {22, "DC_COLLATE"},
+                                           {23, "DC_MANUFACTURER"},
+                                           {24, "DC_MODEL"},
+                                           {25, "DC_PERSONALITY"},
+                                           {26, "DC_PRINTRATE"},
+                                           {27, "DC_PRINTRATEUNIT"},
+                                           {28, "DC_PRINTERMEM"},
+                                           {29, "DC_MEDIAREADY"},
+                                           {30, "DC_STAPLE"},
+                                           {31, "DC_PRINTRATEPPM"},
+                                           {32, "DC_COLORDEVICE"},
+                                           {33, "DC_NUP"},
+                                           {34, "DC_MEDIATYPENAMES"},
+                                           {22609, "private record"}};
 
 std::string WideField(const std::vector<uint8_t>& bytes, size_t at, size_t units) {
   std::u16string text;
@@ -630,14 +660,25 @@ std::string DescribeOutput(WORD index, DWORD count, const std::vector<uint8_t>& 
   for (DWORD i = 0; i < count; ++i) {
     switch (index) {
       case 2:
-      case 6: add(std::to_string(bytes[2 * i] | bytes[2 * i + 1] << 8)); break;
+      case 6:
+        add(std::to_string(bytes[2 * i] | bytes[2 * i + 1] << 8));
+        break;
       case 3:
-      case 13: add(std::to_string(Int32At(bytes, 8 * i)) + " x " + std::to_string(Int32At(bytes, 8 * i + 4))); break;
-      case 12: add(WideField(bytes, 48 * i, 24)); break;
+      case 13:
+        add(std::to_string(Int32At(bytes, 8 * i)) + " x " + std::to_string(Int32At(bytes, 8 * i + 4)));
+        break;
+      case 12:
+        add(WideField(bytes, 48 * i, 24));
+        break;
       case 16:
-      case 29: add(WideField(bytes, 128 * i, 64)); break;
-      case 33: add(std::to_string(Int32At(bytes, 4 * i))); break;
-      default: return text;
+      case 29:
+        add(WideField(bytes, 128 * i, 64));
+        break;
+      case 33:
+        add(std::to_string(Int32At(bytes, 4 * i)));
+        break;
+      default:
+        return text;
     }
   }
   return text;
@@ -692,16 +733,26 @@ typedef uint32_t (*RegisterExtensionEntry)(const char* printerName, uint32_t ign
 // What the UI library's installer answers, in words.
 const char* ExtensionStatusText(uint32_t status) {
   switch (status) {
-    case 1: return "the library, its QXExt_QueryInterface or a tray or bin call it declares is missing";
-    case 5: return "extensions are turned off for the printer";
-    case 7: return "a tray map of the printer is missing";
-    case 8: return "the bin map of the printer is missing";
-    case 9: return "four extensions are installed already";
-    case 10: return "the extension is not installed";
-    case 13: return "an extension with the same identifier is installed";
-    case 14: return "a text the extension must give is empty";
-    case 15: return "the extension's default settings are longer than 50 bytes";
-    default: return "the extension's own status";
+    case 1:
+      return "the library, its QXExt_QueryInterface or a tray or bin call it declares is missing";
+    case 5:
+      return "extensions are turned off for the printer";
+    case 7:
+      return "a tray map of the printer is missing";
+    case 8:
+      return "the bin map of the printer is missing";
+    case 9:
+      return "four extensions are installed already";
+    case 10:
+      return "the extension is not installed";
+    case 13:
+      return "an extension with the same identifier is installed";
+    case 14:
+      return "a text the extension must give is empty";
+    case 15:
+      return "the extension's default settings are longer than 50 bytes";
+    default:
+      return "the extension's own status";
   }
 }
 
@@ -724,8 +775,8 @@ bool AnsiText(const std::string& utf8, std::string* ansi) {
 int ChangeExtension(const Options& options) {
   const std::filesystem::path library = std::filesystem::absolute(options.uiLibrary);
   HMODULE module = LoadLibraryW(Utf8ToUtf16(library.string()).c_str());
-  auto change = module ? reinterpret_cast<RegisterExtensionEntry>(GetProcAddress(module, "QXDrv_RegisterExtension"))
-                       : nullptr;
+  auto change =
+      module ? reinterpret_cast<RegisterExtensionEntry>(GetProcAddress(module, "QXDrv_RegisterExtension")) : nullptr;
   if (!change) {
     std::cerr << "trvuihost: cannot load QXDrv_RegisterExtension of " << options.uiLibrary << "\n";
     return 3;
@@ -762,9 +813,9 @@ std::vector<PrinterTarget> PrinterTargets(const Options& options) {
 // Each printer's sheet on a thread of its own, as a spooler's UI process shows the sheets of
 // several printers side by side; each printer's lines are printed together once all are done,
 // in the printers' order.  The status of the first printer that failed, else 0.
-int RunSideBySide(const Options& options, const std::vector<PrinterTarget>& targets, const std::vector<HANDLE>& printers,
-                  const std::vector<UiAction>& actions, const std::vector<uint8_t>& devMode,
-                  const runfiles::RunFolder& run) {
+int RunSideBySide(const Options& options, const std::vector<PrinterTarget>& targets,
+                  const std::vector<HANDLE>& printers, const std::vector<UiAction>& actions,
+                  const std::vector<uint8_t>& devMode, const runfiles::RunFolder& run) {
   const size_t count = targets.size();
   std::vector<std::ostringstream> outs(count);
   std::vector<std::ostringstream> errs(count);

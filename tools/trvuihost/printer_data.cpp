@@ -92,8 +92,8 @@ std::string FileNamePart(const std::u16string& name) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string text;
   for (unsigned char c : Utf16ToUtf8(name)) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                       c == '-';
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     if (plain) {
       text += char(c);
     } else {

@@ -13,9 +13,9 @@ namespace trvuihost {
 
 struct WrittenValue {
   std::u16string name;
-  DWORD type = 0;          // REG_BINARY for a joined value
+  DWORD type = 0;  // REG_BINARY for a joined value
   bool chunked = false;
-  uint32_t chunks = 0;     // of a chunked value
+  uint32_t chunks = 0;  // of a chunked value
   std::vector<uint8_t> data;
 };
 

@@ -34,8 +34,9 @@ void AddRun(GUIData* data, GCPSOSUI* host) {
 void RemoveRun(GUIData* data) {
   LiveRuns& live = Runs();
   std::lock_guard<std::mutex> hold(live.lock);
-  live.runs.erase(std::remove_if(live.runs.begin(), live.runs.end(), [data](const auto& run) { return run.first == data; }),
-                  live.runs.end());
+  live.runs.erase(
+      std::remove_if(live.runs.begin(), live.runs.end(), [data](const auto& run) { return run.first == data; }),
+      live.runs.end());
 }
 
 GCPSOSUI* HostOf(const GUIData* data) {
@@ -192,7 +193,8 @@ int16_t GCPSOSUI::AddPages(GUIHostData* host, GUIData* data) {
     PROPSHEETPAGEW& entry = data->pages[index];
     entry.dwFlags |= PSP_USECALLBACK;
     entry.pfnCallback = &GCPSOSUI::PropPageCallback;
-    LONG_PTR handle = host->addPage(host->propertySheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&entry), 0);
+    LONG_PTR handle =
+        host->addPage(host->propertySheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&entry), 0);
     if (auto* record = reinterpret_cast<GUIPageRecord*>(entry.lParam)) record->pageHandle = handle;
     if (handle) ++added;
   }

@@ -52,26 +52,41 @@ int16_t LoadSize(uint16_t id) {
 
 GWatermarkFace WatermarkFaceOfCodePage(UINT codePage, bool onNTPlatform) {
   switch (codePage) {
-    case 874: return {"Arial", 222};
+    case 874:
+      return {"Arial", 222};
     // ＭＳ 明朝 and ＭＳ Ｐ明朝 in code page 932.
     case 932:
-      return {onNTPlatform ? "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9" : "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9", 128};
-    case 936: return {"\xCB\xCE\xCC\xE5", 134};  // 宋体
+      return {onNTPlatform ? "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9" : "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9",
+              128};
+    case 936:
+      return {"\xCB\xCE\xCC\xE5", 134};  // 宋体
     // 바탕체 and 바탕 in code page 949.
-    case 949: return {onNTPlatform ? "\xB9\xD9\xC5\xC1\xC3\xBC" : "\xB9\xD9\xC5\xC1", 129};
+    case 949:
+      return {onNTPlatform ? "\xB9\xD9\xC5\xC1\xC3\xBC" : "\xB9\xD9\xC5\xC1", 129};
     // 細明體 and 新細明體 in code page 950.
-    case 950: return {onNTPlatform ? "\xB2\xD3\xA9\xFA\xC5\xE9" : "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", 136};
+    case 950:
+      return {onNTPlatform ? "\xB2\xD3\xA9\xFA\xC5\xE9" : "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9", 136};
     case 1200:
-    case 1252: return {"Arial", 0};
-    case 1250: return {onNTPlatform ? "Arial CE" : "Arial", 238};
-    case 1251: return {onNTPlatform ? "Arial Cyr" : "Arial", 204};
-    case 1253: return {"Arial", 161};
-    case 1254: return {"Arial", 162};
-    case 1255: return {"Arial", 177};
-    case 1256: return {"Arial", 178};
-    case 1257: return {"Arial", 186};
-    case 1361: return {"Arial", 130};
-    default: return {"Arial", 255};
+    case 1252:
+      return {"Arial", 0};
+    case 1250:
+      return {onNTPlatform ? "Arial CE" : "Arial", 238};
+    case 1251:
+      return {onNTPlatform ? "Arial Cyr" : "Arial", 204};
+    case 1253:
+      return {"Arial", 161};
+    case 1254:
+      return {"Arial", 162};
+    case 1255:
+      return {"Arial", 177};
+    case 1256:
+      return {"Arial", 178};
+    case 1257:
+      return {"Arial", 186};
+    case 1361:
+      return {"Arial", 130};
+    default:
+      return {"Arial", 255};
   }
 }
 
@@ -116,7 +131,8 @@ int AppendDefaultWatermarks(MPersistentObject& list, int16_t shade) {
     // The stamps show their own names; the no-watermark item has no name and shows " (none)".
     RWWString name = entry.nameId ? ResourceString(entry.nameId) : RWWString();
     RWWString text = entry.nameId ? name : ResourceString(kNoWatermarkString);
-    GAttributeComposite* item = NewWatermarkItem(Narrow(name), Narrow(text), LoadSize(entry.sizeId), entry.style, face, shade);
+    GAttributeComposite* item =
+        NewWatermarkItem(Narrow(name), Narrow(text), LoadSize(entry.sizeId), entry.style, face, shade);
     list.AddChild(item);
     ++added;
   }

@@ -2,6 +2,7 @@
 // from the current DEVMODE, the printer attributes, the job settings, the media pool and the
 // printer's forms.  Every output is written with memcpy, since applications hand in buffers of
 // any alignment; a null output only asks for the count.
+#include "ui/core/device_capabilities.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/display_string.h"
@@ -19,7 +20,6 @@
 #include "engine/devices/driver_devmode.h"
 #include "engine/services/osfactry.h"
 #include "os/win32/basics.h"
-#include "ui/core/device_capabilities.h"
 #include "ui/core/display_string_loader.h"
 #include "ui/core/resource_module.h"
 #include "ui/core/ui_driver_instance.h"
@@ -98,14 +98,19 @@ DWORD AnswerPaperList(GCapabilityQuery& q) {
   if (list.Count() == 0) return kError;
   if (q.output) {
     switch (q.index) {
-      case kPapers: std::memcpy(q.output, list.numbers.data(), list.numbers.size() * sizeof(uint16_t)); break;
-      case kPaperSize: std::memcpy(q.output, list.sizes.data(), list.sizes.size() * sizeof(int32_t)); break;
-      default: std::memcpy(q.output, list.names.data(), list.names.size() * sizeof(char16_t)); break;
+      case kPapers:
+        std::memcpy(q.output, list.numbers.data(), list.numbers.size() * sizeof(uint16_t));
+        break;
+      case kPaperSize:
+        std::memcpy(q.output, list.sizes.data(), list.sizes.size() * sizeof(int32_t));
+        break;
+      default:
+        std::memcpy(q.output, list.names.data(), list.names.size() * sizeof(char16_t));
+        break;
     }
   }
   return DWORD(list.Count());
 }
-
 
 struct SourceWalk {
   GCapabilityQuery* query;
@@ -231,9 +236,7 @@ DWORD AnswerCopies(GCapabilityQuery& q) {
   return range ? DWORD(range->GetMax()) : 0;
 }
 
-DWORD AnswerCollate(GCapabilityQuery& q) {
-  return PrinterValue(q.instance, keys::options::kCollation, 0) == 1 ? 1 : 0;
-}
+DWORD AnswerCollate(GCapabilityQuery& q) { return PrinterValue(q.instance, keys::options::kCollation, 0) == 1 ? 1 : 0; }
 
 DWORD AnswerPrivateRecord(GCapabilityQuery& q) {
   if (!q.output) return kPrivateRecordSize;
@@ -258,9 +261,7 @@ DWORD AnswerNup(GCapabilityQuery& q) {
   return DWORD(sizeof kNupChoices / sizeof kNupChoices[0]);
 }
 
-DWORD AnswerStaple(GCapabilityQuery& q) {
-  return PrinterValue(q.instance, keys::options::kStapler, 0) == 1 ? 1 : 0;
-}
+DWORD AnswerStaple(GCapabilityQuery& q) { return PrinterValue(q.instance, keys::options::kStapler, 0) == 1 ? 1 : 0; }
 
 DWORD AnswerPrinterMemory(GCapabilityQuery& q) {
   return DWORD(uint16_t(PrinterValue(q.instance, keys::printer::kMemoryKB, 0)));
@@ -275,7 +276,8 @@ DWORD AnswerPrintRateUnit(GCapabilityQuery&) { return 1; }  // pages per minute
 DWORD AnswerPersonality(GCapabilityQuery& q) {
   if (!q.output) return 1;
   MPersistentObject* attributes = q.instance.GetPrinterAttributes();
-  const auto* text = DynCast<GStringAttribute>(attributes ? attributes->FindByKey(keys::printer::kTechnology) : nullptr);
+  const auto* text =
+      DynCast<GStringAttribute>(attributes ? attributes->FindByKey(keys::printer::kTechnology) : nullptr);
   std::u16string wide;
   // Widened character by character: the personality is a plain ASCII name.
   if (text) {
@@ -343,8 +345,8 @@ void GUIDriverInstance::RefreshJobSettings() {
 
 int GUIDriverInstance::HasFormToTrayAssignments() {
   RefreshJobSettings();
-  const auto* database = DynCast<GFormToTrayDatabase>(
-      devmode::FindSetting(GetJobSettings(), keys::settings::kFormToTrayDatabase));
+  const auto* database =
+      DynCast<GFormToTrayDatabase>(devmode::FindSetting(GetJobSettings(), keys::settings::kFormToTrayDatabase));
   return database && database->HasAssignments() ? 1 : 0;
 }
 
@@ -362,8 +364,9 @@ const GPaperList& GUIDriverInstance::BuildPaperList() {
   GAttributeComposite* settings = GetJobSettings();
   int16_t largePaperScaling = 0;
   // Scaling from large paper makes every form printable, whatever the printer's limits.
-  int check = devmode::GetSetting(settings, keys::options::kLargePaperScaling, largePaperScaling) &&
-                      largePaperScaling != 0 ? 0 : 1;
+  int check =
+      devmode::GetSetting(settings, keys::options::kLargePaperScaling, largePaperScaling) && largePaperScaling != 0 ? 0
+                                                                                                                    : 1;
   std::vector<GFormRecord> forms;
   static_cast<void>(GetForms(forms));
   auto append = [&list](const std::u16string& name, uint16_t number, int32_t width, int32_t length) {

@@ -12,8 +12,8 @@
 #include "engine/core/escape_record.h"
 #include "engine/core/string_attribute.h"
 #include "engine/core/value_attribute.h"
-#include "engine/devices/devmode_format.h"
 #include "engine/devices/device_help.h"
+#include "engine/devices/devmode_format.h"
 #include "os/win32/basics.h"
 #include "os/win32/clock.h"
 #include "os/win32/code_page.h"
@@ -100,8 +100,8 @@ std::string Narrow(const std::u16string& wide) {
 void SendName(HDC dc, uint32_t code, const std::u16string& name) {
   const std::string narrow = Narrow(name);
   if (narrow.empty()) return;
-  static_cast<void>(ExtEscape(dc, static_cast<INT>(code), static_cast<INT>(narrow.size() + 1), narrow.c_str(), 0,
-                              nullptr));
+  static_cast<void>(
+      ExtEscape(dc, static_cast<INT>(code), static_cast<INT>(narrow.size() + 1), narrow.c_str(), 0, nullptr));
 }
 
 // A string value of HKEY_LOCAL_MACHINE of at most 32 bytes; empty when it cannot be read.
@@ -263,8 +263,7 @@ INT GUIDriverInstance::CopyEventDevMode(const DEVMODEW* devmode, PVOID output, b
     RUNTIME_TIMEB now{};
     RuntimeFtime(&now);
     WriteDword(copy, devmode::kAppFlags, GetAppFlags());
-    WriteWord(copy, devmode::kTimeZoneBias,
-              static_cast<uint16_t>(TimeZoneStamp(now.timezone, now.dstflag != 0)));
+    WriteWord(copy, devmode::kTimeZoneBias, static_cast<uint16_t>(TimeZoneStamp(now.timezone, now.dstflag != 0)));
   }
   *out = reinterpret_cast<DEVMODEW*>(copy);
   return DOCUMENTEVENT_SUCCESS;
@@ -385,7 +384,8 @@ int GUIDriverInstance::LoadWatermarkFont(const MPersistentObject* entry) {
 }
 
 INT GUIDriverInstance::DrawWatermarkOnPage(HDC dc) {
-  const bool due = watermarkMode_ == kWatermarkEveryPage || (watermarkMode_ == kWatermarkFirstPage && pageCounter_ == 1);
+  const bool due =
+      watermarkMode_ == kWatermarkEveryPage || (watermarkMode_ == kWatermarkFirstPage && pageCounter_ == 1);
   if (!due) return 1;
   // Without a saved state the page's own state could not be given back: no watermark here.
   const INT saved = SaveDC(dc);
@@ -428,8 +428,8 @@ INT GUIDriverInstance::DrawWatermark(HDC dc) {
   const INT clipSaved = SaveDC(dc);
   IntersectClipRect(dc, 0, 0, horzres, vertres);
   static_cast<void>(SendRecord(dc, kEscapeWatermark, MakeWatermarkRecord(1, record.color), nullptr));
-  ExtTextOutW(dc, record.position.x, record.position.y, 0, nullptr, record.text.data(),
-              static_cast<UINT>(length), nullptr);
+  ExtTextOutW(dc, record.position.x, record.position.y, 0, nullptr, record.text.data(), static_cast<UINT>(length),
+              nullptr);
   SelectObject(dc, oldFont);
   DeleteObject(font);
   SetTextColor(dc, oldColor);

@@ -12,7 +12,7 @@
 // The watermark of a document, as drawn on its pages.
 struct GWatermarkRecord {
   std::u16string text;
-  LOGFONTW font{};  // height, escapement and orientation are set at drawing time
+  LOGFONTW font{};   // height, escapement and orientation are set at drawing time
   int32_t size = 0;  // points
   COLORREF color = 0;
   int32_t shade = 0;

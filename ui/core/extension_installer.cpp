@@ -116,8 +116,8 @@ GAttributeComposite* NewListElement(const GExtensionRecord& record, int index) {
 }
 
 bool RecordComplete(const GExtensionRecord& record) {
-  for (const char* text : {record.name, record.identifier, record.version, record.uiModuleName, record.support,
-                           record.note}) {
+  for (const char* text :
+       {record.name, record.identifier, record.version, record.uiModuleName, record.support, record.note}) {
     if (!*text) return false;
   }
   return !(record.flags & kExtensionFlagRenderModule) || *record.moduleName;
@@ -218,11 +218,13 @@ struct PaperSetUp {
   explicit PaperSetUp(GDevice& device) {
     MPersistentObject* attributes = device.GetPrinterAttributes();
     pool = Stored<MPersistentObject>(device, kStoredBinPoolName);
-    if (!pool && attributes) pool = Copy<MPersistentObject>(attributes->FindByKey(keys::printer::kPaperHandlingDevices));
+    if (!pool && attributes)
+      pool = Copy<MPersistentObject>(attributes->FindByKey(keys::printer::kPaperHandlingDevices));
     osTrayMap = Stored<GResourceMappingList>(device, kStoredOSTrayMapName);
     if (!osTrayMap && device.GetOSTrayMap()) osTrayMap.reset(CopyMappings(*device.GetOSTrayMap()));
     pdlTrayMap = Stored<MAssociationList>(device, kStoredPdlTrayMapName);
-    if (!pdlTrayMap && attributes) pdlTrayMap = Copy<MAssociationList>(attributes->FindByKey(keys::printer::kPdlTrayMap));
+    if (!pdlTrayMap && attributes)
+      pdlTrayMap = Copy<MAssociationList>(attributes->FindByKey(keys::printer::kPdlTrayMap));
     pjlBinMap = Stored<MAssociationList>(device, kStoredPjlBinMapName);
     if (!pjlBinMap) pjlBinMap = Copy<MAssociationList>(PjlBinMap(device));
   }
@@ -271,11 +273,11 @@ void AddTrays(PaperSetUp& setUp, const TrayGroups& groups) {
     for (const GExtensionTrayEntry* entry : group.entries) {
       if (!TrayMapped(entry->trayId)) continue;
       const int16_t id = static_cast<int16_t>(entry->trayId + kTrayIdBase);
-      GResourceMapping* mapping =
-          new GResourceMapping(entry->trayId + kTrayDatumBase, static_cast<int16_t>(entry->trayId + kTraySourceBase), id, 0);
+      GResourceMapping* mapping = new GResourceMapping(entry->trayId + kTrayDatumBase,
+                                                       static_cast<int16_t>(entry->trayId + kTraySourceBase), id, 0);
       if (!setUp.osTrayMap->AddMapping(mapping)) delete mapping;
-      setUp.pdlTrayMap->InsertAssociation(
-          new MPersistentAssociation(new GValueAttribute(id, 0), new GValueAttribute(static_cast<int16_t>(entry->pdlTrayCode), 0)));
+      setUp.pdlTrayMap->InsertAssociation(new MPersistentAssociation(
+          new GValueAttribute(id, 0), new GValueAttribute(static_cast<int16_t>(entry->pdlTrayCode), 0)));
     }
   }
 }
@@ -338,7 +340,8 @@ int AddUnits(MPersistentObject& pool, const BinGroups& groups) {
   std::vector<GExtensionBinRecord> records;
   for (size_t g = 0; g < groups.size(); ++g) {
     for (const GExtensionBinEntry* entry : groups[g].entries) {
-      if (entry->binId <= kLastBinNumber) items[g].push_back({entry->name ? entry->name : "", int16_t(entry->binId), 0});
+      if (entry->binId <= kLastBinNumber)
+        items[g].push_back({entry->name ? entry->name : "", int16_t(entry->binId), 0});
     }
     records.push_back({groups[g].name, static_cast<uint16_t>(items[g].size()), items[g].data()});
   }
@@ -417,7 +420,8 @@ bool GExtensionLibrary::Load(const char* name) {
   if (!factory) return false;
   const RWWString directory = factory->GetDriverDirectory();
   std::u16string wide;
-  if (directory.isNull() || directory.std().empty() || !factory->AnsiToWide(name, std::strlen(name), wide)) return false;
+  if (directory.isNull() || directory.std().empty() || !factory->AnsiToWide(name, std::strlen(name), wide))
+    return false;
   const std::u16string path = directory.std() + factory->GetPathSeparator() + wide;
   module_ = LoadLibraryW(path.c_str());
   if (!module_) return false;

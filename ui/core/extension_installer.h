@@ -17,13 +17,13 @@ class MPersistentObject;
 // Statuses of installation and removal; any other value is one an extension call answered.
 enum : int {
   kExtensionInstalled = 0,
-  kExtensionMissing = 1,         // no library, no QXExt_QueryInterface, or a declared list's call missing
-  kExtensionNoTrayMap = 7,       // trays came but the OS or the language's tray map is missing
-  kExtensionNoBinMap = 8,        // bins came but the PJL bin map is missing
-  kExtensionListFull = 9,        // four extensions are installed already
+  kExtensionMissing = 1,    // no library, no QXExt_QueryInterface, or a declared list's call missing
+  kExtensionNoTrayMap = 7,  // trays came but the OS or the language's tray map is missing
+  kExtensionNoBinMap = 8,   // bins came but the PJL bin map is missing
+  kExtensionListFull = 9,   // four extensions are installed already
   kExtensionNotInstalled = 10,
   kExtensionSameIdentifier = 13,
-  kExtensionTextMissing = 14,    // a required text of the record is empty
+  kExtensionTextMissing = 14,  // a required text of the record is empty
   kExtensionDefaultsTooLong = 15,
 };
 

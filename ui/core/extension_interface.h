@@ -37,10 +37,10 @@ static_assert(offsetof(GExtensionRecord, flags) == 112 && offsetof(GExtensionRec
               "the record's fields lie at their fixed offsets");
 
 enum : int32_t {
-  kExtensionFlagTrays = 1,          // the get-trays call gives input trays
-  kExtensionFlagBins = 2,           // the get-bins call gives output bins
-  kExtensionFlagPages = 4,          // the page interface gives document-sheet pages
-  kExtensionFlagRenderModule = 8,   // moduleName is required and loaded by the rendering side
+  kExtensionFlagTrays = 1,         // the get-trays call gives input trays
+  kExtensionFlagBins = 2,          // the get-bins call gives output bins
+  kExtensionFlagPages = 4,         // the page interface gives document-sheet pages
+  kExtensionFlagRenderModule = 8,  // moduleName is required and loaded by the rendering side
 };
 
 // The page-description language the printer speaks, handed to the install calls.
@@ -113,7 +113,7 @@ struct GExtensionPageDescriptor {
 // The page interface (interface id 1).  With null descriptors the page procedure only sets the
 // count; otherwise it fills that many descriptors.
 typedef uint16_t (*GExtensionPageProcedure)(uint16_t* count, GExtensionPageDescriptor* descriptors,
-                                             GExtensionUIQuery query, void* manager);
+                                            GExtensionUIQuery query, void* manager);
 typedef uint16_t (*GExtensionPageRelease)(void* manager);
 struct GExtensionPageInterface {
   GExtensionPageProcedure pageProcedure;

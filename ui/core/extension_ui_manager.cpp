@@ -147,7 +147,8 @@ int32_t GExtensionUIManager::FillPages(uint16_t firstIndex) {
     total += count;
     std::vector<GExtensionPageDescriptor> descriptors(count);
     uint16_t filled = count;
-    if (slot.pages.pageProcedure(&filled, descriptors.data(), &GExtensionUIManager::QueryInterface, this) != 0) continue;
+    if (slot.pages.pageProcedure(&filled, descriptors.data(), &GExtensionUIManager::QueryInterface, this) != 0)
+      continue;
     // When fewer entries are left than the extension has pages, its first pages are the ones
     // left out.
     for (uint16_t h = 0; h < count; ++h) {

@@ -61,9 +61,9 @@ struct DesignationCode {
   uint16_t code;
 };
 const DesignationCode kDesignations[] = {
-    {5, 'T', 212},  {9, 'E', 208},  {9, 'G', 211},  {9, 'H', 213},  {9, 'R', 209},   {9, 'V', 214},   {14, 'L', 7},
-    {18, 'C', 203}, {18, 'H', 216}, {18, 'N', 207}, {18, 'T', 206}, {19, 'H', 205},  {19, 'K', 202},  {19, 'L', 215},
-    {19, 'M', 5},   {19, 'T', 201}, {19, 'U', 210}, {20, 'C', 204}, {579, 'L', 6},   {581, 'L', 8},
+    {5, 'T', 212},  {9, 'E', 208},  {9, 'G', 211},  {9, 'H', 213},  {9, 'R', 209},  {9, 'V', 214},  {14, 'L', 7},
+    {18, 'C', 203}, {18, 'H', 216}, {18, 'N', 207}, {18, 'T', 206}, {19, 'H', 205}, {19, 'K', 202}, {19, 'L', 215},
+    {19, 'M', 5},   {19, 'T', 201}, {19, 'U', 210}, {20, 'C', 204}, {579, 'L', 6},  {581, 'L', 8},
 };
 
 struct CharSetCode {
@@ -71,8 +71,8 @@ struct CharSetCode {
   uint16_t code;
 };
 const CharSetCode kCharSets[] = {
-    {2, 5},     {128, 202}, {129, 205}, {130, 216}, {134, 204}, {136, 206}, {161, 211}, {162, 212},
-    {177, 213}, {178, 214}, {186, 215}, {204, 209}, {222, 201}, {238, 208},
+    {2, 5},     {128, 202}, {129, 205}, {130, 216}, {134, 204}, {136, 206}, {161, 211},
+    {162, 212}, {177, 213}, {178, 214}, {186, 215}, {204, 209}, {222, 201}, {238, 208},
 };
 constexpr uint16_t kOtherCharSetCode = 210;
 
@@ -312,9 +312,8 @@ int GFontFile::AllocateRecord(size_t size) {
 }
 
 GPfmFontFile::GPfmFontFile(const RWWString& path, GUIDevice* device)
-    : GFontFile(path), hasControlChar_([device](const RWCString& text) {
-        return device && device->HasControlChar(text) != 0;
-      }) {}
+    : GFontFile(path),
+      hasControlChar_([device](const RWCString& text) { return device && device->HasControlChar(text) != 0; }) {}
 
 GPfmFontFile::GPfmFontFile(const RWWString& path, GControlCharTest hasControlChar)
     : GFontFile(path), hasControlChar_(std::move(hasControlChar)) {}
@@ -412,8 +411,7 @@ GPcmContent ReadPcmContent(const uint8_t* data, size_t size) {
   return content;
 }
 
-GPcmFontFile::GPcmFontFile(const RWWString& path, GFontStorageList* list, GFontImportReport* report,
-                           GUIDevice* device)
+GPcmFontFile::GPcmFontFile(const RWWString& path, GFontStorageList* list, GFontImportReport* report, GUIDevice* device)
     : GFontFile(path), list_(list), report_(report), device_(device) {}
 
 GPcmFontFile::GPcmFontFile(const RWWString& path, GFontStorageList* list, GFontImportReport* report,

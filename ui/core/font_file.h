@@ -17,22 +17,22 @@ class GFontStorageList;
 // PFM files must be smaller than this.
 constexpr size_t kPfmSizeLimit = 64535;
 // Fields of the PFM header.
-constexpr size_t kPfmSizeOffset = 2;         // dfSize
-constexpr size_t kPfmTypeOffset = 66;        // dfType
-constexpr uint16_t kPfmVectorType = 0x0001;  // dfType: drawn from outlines at any size, not a bitmap
-constexpr size_t kPfmItalicOffset = 80;      // dfItalic
-constexpr size_t kPfmWeightOffset = 83;      // dfWeight
-constexpr size_t kPfmCharSetOffset = 85;     // dfCharSet
-constexpr size_t kPfmPixHeightOffset = 88;   // dfPixHeight
-constexpr size_t kPfmPitchFamilyOffset = 90; // dfPitchAndFamily
-constexpr size_t kPfmFirstCharOffset = 95;   // dfFirstChar
-constexpr size_t kPfmLastCharOffset = 96;    // dfLastChar
-constexpr size_t kPfmDeviceOffset = 101;     // dfDevice
-constexpr size_t kPfmFaceOffset = 105;       // dfFace
-constexpr size_t kPfmExtensionOffset = 117;  // the extension block of a fixed-pitch or PostScript font
+constexpr size_t kPfmSizeOffset = 2;                     // dfSize
+constexpr size_t kPfmTypeOffset = 66;                    // dfType
+constexpr uint16_t kPfmVectorType = 0x0001;              // dfType: drawn from outlines at any size, not a bitmap
+constexpr size_t kPfmItalicOffset = 80;                  // dfItalic
+constexpr size_t kPfmWeightOffset = 83;                  // dfWeight
+constexpr size_t kPfmCharSetOffset = 85;                 // dfCharSet
+constexpr size_t kPfmPixHeightOffset = 88;               // dfPixHeight
+constexpr size_t kPfmPitchFamilyOffset = 90;             // dfPitchAndFamily
+constexpr size_t kPfmFirstCharOffset = 95;               // dfFirstChar
+constexpr size_t kPfmLastCharOffset = 96;                // dfLastChar
+constexpr size_t kPfmDeviceOffset = 101;                 // dfDevice
+constexpr size_t kPfmFaceOffset = 105;                   // dfFace
+constexpr size_t kPfmExtensionOffset = 117;              // the extension block of a fixed-pitch or PostScript font
 constexpr size_t kPfmProportionalExtensionOffset = 121;  // plus the width table
-constexpr size_t kPfmDriverInfoOffset = 22;  // in the extension block
-constexpr size_t kPfmEscapeOffset = 8;       // in the driver information
+constexpr size_t kPfmDriverInfoOffset = 22;              // in the extension block
+constexpr size_t kPfmEscapeOffset = 8;                   // in the driver information
 constexpr size_t kPfmHeaderSize = 117;
 // Symbol-set code that marks a PCL XL style entry.
 constexpr uint16_t kPclXlSymbolSetCode = 207;
@@ -42,13 +42,13 @@ constexpr uint8_t kFontRecordBitmapKind = 0;
 // Why a PFM was refused.
 enum class GPfmError {
   none,
-  tooLarge,          // 64535 bytes or more
-  tooShort,          // the header, or a field it points to, lies beyond the end
-  faceOutside,       // dfFace at or beyond the end
-  deviceOutside,     // dfDevice at or beyond the end
-  extensionOutside,  // the extension block does not fit the file
-  driverInfoOutside, // dfDriverInfo, or the escape offset behind it, outside the file
-  unusableCommand,   // no selection command this printer language can use
+  tooLarge,           // 64535 bytes or more
+  tooShort,           // the header, or a field it points to, lies beyond the end
+  faceOutside,        // dfFace at or beyond the end
+  deviceOutside,      // dfDevice at or beyond the end
+  extensionOutside,   // the extension block does not fit the file
+  driverInfoOutside,  // dfDriverInfo, or the escape offset behind it, outside the file
+  unusableCommand,    // no selection command this printer language can use
 };
 
 // A PFM as read; `recognised` once the face name was read.

@@ -278,7 +278,8 @@ bool GFontStorageList::Write() {
   }
   uint8_t header[kFontListBaseHeaderSize];
   std::memcpy(header, header_, sizeof header);
-  byteorder::StoreLittle32(header + kFontListSaveCounterOffset, byteorder::LoadLittle32(header_ + kFontListSaveCounterOffset) + 1);
+  byteorder::StoreLittle32(header + kFontListSaveCounterOffset,
+                           byteorder::LoadLittle32(header_ + kFontListSaveCounterOffset) + 1);
   const std::vector<uint8_t> bytes = WriteFontListFile(header, Narrow(name_), Narrow(vendor_), entries);
 
   RWFile file(narrowPath.data(), "w+b");

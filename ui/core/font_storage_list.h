@@ -13,7 +13,7 @@
 #include <vector>
 
 // Layout of the font-list file as written (little-endian).
-constexpr size_t kFontListBaseHeaderSize = 36;   // the header of a list with 0 or 1 font
+constexpr size_t kFontListBaseHeaderSize = 36;  // the header of a list with 0 or 1 font
 constexpr size_t kFontListFirstEntryOffset = 4;
 constexpr size_t kFontListSaveCounterOffset = 8;
 constexpr size_t kFontListNameLengthOffset = 12;

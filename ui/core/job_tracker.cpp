@@ -16,8 +16,8 @@
 namespace {
 
 constexpr uint32_t kJobBlockKind = 4;
-constexpr int32_t kJobBlockSetting = 291;        // in the job attributes (364)
-constexpr int32_t kJobBlockPrinterValue = 434;   // in the printer attributes
+constexpr int32_t kJobBlockSetting = 291;       // in the job attributes (364)
+constexpr int32_t kJobBlockPrinterValue = 434;  // in the printer attributes
 constexpr const char16_t* kApplicationName = u"Application";
 constexpr const char16_t* kPrintersKey = u"System\\CurrentControlSet\\Control\\Print\\Printers\\";
 constexpr const char16_t* kPrinterDataKey = u"\\PrinterDriverData";

@@ -22,9 +22,9 @@
 #include "os/win32/winspool.h"
 
 #include <algorithm>
-#include <mutex>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 TRV_DEFINE_CLASS(GPMLDescriptor, MPersistentObject);
@@ -152,7 +152,8 @@ struct Report {
 
 // Every tray of the configuration has an index the agent reports, and its capacity equals the
 // one reported for that index (an index without a report passes).  No trays: no match.
-bool CapacitiesMatch(const GAttributeComposite& configuration, const std::vector<std::pair<int32_t, uint32_t>>& capacities) {
+bool CapacitiesMatch(const GAttributeComposite& configuration,
+                     const std::vector<std::pair<int32_t, uint32_t>>& capacities) {
   bool anyTray = false;
   bool matches = true;
   deviceutil::ForEachChild(&configuration, [&](MPersistentObject* child) {
@@ -441,7 +442,8 @@ void GNRALink::Initialize() {
 int GNRALink::HasModel() const { return GetModelName().std().empty() ? 0 : 1; }
 
 GStatus GNRALink::Update(MPersistentObject* printerAttributes, int apply) {
-  MPersistentObject* configuration = printerAttributes ? printerAttributes->FindByKey(printer::kDeviceSettings) : nullptr;
+  MPersistentObject* configuration =
+      printerAttributes ? printerAttributes->FindByKey(printer::kDeviceSettings) : nullptr;
   if (!configuration) return 1;
   attributes_ = printerAttributes;
   apply_ = apply;
@@ -504,12 +506,13 @@ GStatus GNRALink::HandleModel(MPersistentObject* item, Mode mode) {
     if (apply_) {
       bool known = false;
       std::string narrowModel = LowerText(Narrow(model).std());
-      deviceutil::ForEachChild(attributes_ ? attributes_->FindByKey(ui::kModelNames) : nullptr, [&](MPersistentObject* child) {
-        if (const GStringAttribute* name = DynCast<GStringAttribute>(child)) {
-          known = LowerText(name->GetValue().std()) == narrowModel;
-        }
-        return !known;
-      });
+      deviceutil::ForEachChild(attributes_ ? attributes_->FindByKey(ui::kModelNames) : nullptr,
+                               [&](MPersistentObject* child) {
+                                 if (const GStringAttribute* name = DynCast<GStringAttribute>(child)) {
+                                   known = LowerText(name->GetValue().std()) == narrowModel;
+                                 }
+                                 return !known;
+                               });
       if (!known) status = kStatusDiscoveryUnknownModel;
     }
     if (status == kStatusOk) {

@@ -126,8 +126,7 @@ class GNRAProvider : public GProvider {
 // The link of one update: it lives for one GDevice::UpdateFromProviders call.
 class GNRALink : public MPersistentObject, public GProviderLink {
  public:
-  GNRALink(GNRAProvider* provider, GPlatformDevice* device, const RWWString& registeredName,
-           const RWWString& portName);
+  GNRALink(GNRAProvider* provider, GPlatformDevice* device, const RWWString& registeredName, const RWWString& portName);
   // Closes the printer.
   ~GNRALink() override;
   // Opens the printer, names the agent in the printer data, clears the request flag and reads

@@ -23,14 +23,14 @@
 #include "ui/core/platform_version.h"
 #include "ui/core/user_semaphore_lock.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <new>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -294,9 +294,7 @@ int GOSFactoryUser::FileExists(const RWWString& path) {
 }
 
 // Creating the file to see whether it can be created would empty a file that exists.
-int GOSFactoryUser::FileWritable(const RWWString& path) {
-  return RWFile::Writable(HostPath(path).c_str()) ? 1 : 0;
-}
+int GOSFactoryUser::FileWritable(const RWWString& path) { return RWFile::Writable(HostPath(path).c_str()) ? 1 : 0; }
 
 // Created exclusively and never through a link, so another process cannot take the name
 // between the check and its use.
@@ -347,8 +345,8 @@ RWWString GOSFactoryUser::GetRegistryString(const RWWString& key, const RWWStrin
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.data(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return defaultValue;
   DWORD type = 0, size = 0;
   RWWString value = defaultValue;
-  if (RegQueryValueExW(opened, valueName.data(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-      type == REG_SZ && size != 0) {
+  if (RegQueryValueExW(opened, valueName.data(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
+      size != 0) {
     std::vector<char16_t> text(size / 2 + 1, u'\0');
     if (RegQueryValueExW(opened, valueName.data(), nullptr, &type, reinterpret_cast<LPBYTE>(text.data()), &size) ==
             ERROR_SUCCESS &&
@@ -449,7 +447,6 @@ int GOSFactoryUser::WideToAnsi(const char16_t* text, size_t count, std::string& 
   int bytes = WideCharToMultiByte(GetACP(), 0, text, static_cast<int>(count), nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return 0;
   out.resize(static_cast<size_t>(bytes));
-  return WideCharToMultiByte(GetACP(), 0, text, static_cast<int>(count), &out[0], bytes, nullptr, nullptr) == bytes
-             ? 1
-             : 0;
+  return WideCharToMultiByte(GetACP(), 0, text, static_cast<int>(count), &out[0], bytes, nullptr, nullptr) == bytes ? 1
+                                                                                                                    : 0;
 }

@@ -52,16 +52,14 @@ class GOSFactoryUser : public GOSFactory {
   // values need the device's handle.
   int SetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t value) override;
   int SetPrinterDataString(GPlatformDevice* device, const RWWString& name, const RWWString& value) override;
-  int SetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, const void* bytes,
-                           uint32_t size) override;
+  int SetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, const void* bytes, uint32_t size) override;
   uint32_t GetPrinterDataInt(GPlatformDevice* device, const RWWString& name, uint32_t defaultValue) override;
   RWWString GetPrinterDataString(GPlatformDevice* device, const RWWString& name,
                                  const RWWString& defaultValue) override;
-  int GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer,
-                           uint32_t bufferSize, uint32_t* size) override;
+  int GetPrinterDataBinary(GPlatformDevice* device, const RWWString& name, void* buffer, uint32_t bufferSize,
+                           uint32_t* size) override;
   // HKEY_LOCAL_MACHINE: a REG_SZ of non-zero size, a REG_DWORD of 4 bytes, a key that opens.
-  RWWString GetRegistryString(const RWWString& key, const RWWString& valueName,
-                              const RWWString& defaultValue) override;
+  RWWString GetRegistryString(const RWWString& key, const RWWString& valueName, const RWWString& defaultValue) override;
   uint32_t GetRegistryInt(const RWWString& key, const RWWString& valueName, uint32_t defaultValue) override;
   int RegistryKeyExists(const RWWString& key) override;
   GLock* CreateLock() override;

@@ -3,6 +3,7 @@
 // DEVMODE can print.  Each operation opens what it needs into the caller's handle and puts the
 // handle it found back before returning, since the driver server keeps the instance for later
 // requests.
+#include "ui/core/printer_events.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/custom_size.h"
@@ -20,7 +21,6 @@
 #include "os/win32/files.h"
 #include "os/win32/winspool.h"
 #include "ui/core/default_watermarks.h"
-#include "ui/core/printer_events.h"
 #include "ui/core/printer_forms.h"
 #include "ui/core/resource_module.h"
 #include "ui/core/ui_driver_instance.h"
@@ -128,14 +128,20 @@ UINT QueryPrintMessageId(uint32_t failing) {
     case 4:
     case 8:
     case 12:
-    case 0x10000: return kPaperSizeString;
-    case 0x200: return kTrayString;
+    case 0x10000:
+      return kPaperSizeString;
+    case 0x200:
+      return kTrayString;
     case 0x400:
     case 0x2000:
-    case 0x2400: return kInvalidResolutionString;
-    case 0x1000: return kDuplexString;
-    case 0x8000: return kCollateString;
-    default: return kInvalidDevModeString;
+    case 0x2400:
+      return kInvalidResolutionString;
+    case 0x1000:
+      return kDuplexString;
+    case 0x8000:
+      return kCollateString;
+    default:
+      return kInvalidDevModeString;
   }
 }
 
@@ -158,12 +164,16 @@ class GCallerHandleSwap {
 BOOL GUIDriverInstance::PrinterEvent(LPWSTR printerName, INT event, DWORD, LPARAM) {
   switch (event) {
     case kEventAddConnection:
-    case kEventCacheRefresh: return CopyFontListsToServer(printerName);
+    case kEventCacheRefresh:
+      return CopyFontListsToServer(printerName);
     case kEventDeleteConnection:
     case kEventDelete:
-    case kEventCacheDelete: return TRUE;
-    case kEventInitialize: return OnPrinterInitialize(printerName);
-    default: return FALSE;
+    case kEventCacheDelete:
+      return TRUE;
+    case kEventInitialize:
+      return OnPrinterInitialize(printerName);
+    default:
+      return FALSE;
   }
 }
 
@@ -201,9 +211,11 @@ BOOL GUIDriverInstance::OnPrinterInitialize(LPCWSTR printerName) {
 
 void GUIDriverInstance::InstallPresetFontList() {
   MPersistentObject* attributes = GetPrinterAttributes();
-  const auto* preset = DynCast<GStringAttribute>(attributes ? attributes->FindByKey(keys::ui::kPresetFontList) : nullptr);
+  const auto* preset =
+      DynCast<GStringAttribute>(attributes ? attributes->FindByKey(keys::ui::kPresetFontList) : nullptr);
   if (!preset || preset->GetValue().length() == 0) return;
-  if (deviceutil::ValueOf(attributes, keys::options::kFontDimm, 0) != 0) static_cast<void>(SetMassStorageFontsEnabled(1, this));
+  if (deviceutil::ValueOf(attributes, keys::options::kFontDimm, 0) != 0)
+    static_cast<void>(SetMassStorageFontsEnabled(1, this));
   GOSFactory* factory = GOSFactory::Instance();
   std::u16string name;
   const std::string& narrow = preset->GetValue().std();
@@ -237,14 +249,16 @@ int GUIDriverInstance::PublishForms() {
   MediaPublishing publishing{printer, &forms, 0};
   {
     ResourceModuleUse module(*this);
-    if (module.Loaded()) static_cast<void>(EnumMedia(&PublishMedium, &publishing, orientation, uint16_t(x), 0, 1, nullptr));
+    if (module.Loaded())
+      static_cast<void>(EnumMedia(&PublishMedium, &publishing, orientation, uint16_t(x), 0, 1, nullptr));
   }
   MPersistentObject* attributes = GetPrinterAttributes();
   MPersistentObject* defaults = attributes ? attributes->FindByKey(keys::settings::kPrinterDefaults) : nullptr;
   MPersistentObject* sizes = defaults ? defaults->FindByKey(keys::settings::kCustomSizes) : nullptr;
   deviceutil::ForEachChild(sizes, [&](MPersistentObject* child) {
     const auto* size = DynCast<GCustomMediaSize>(child);
-    if (size && !MatchesOwnForm(forms, *size) && WritePrinterForm(printer, *size, FORM_PRINTER, 0)) publishing.added = 1;
+    if (size && !MatchesOwnForm(forms, *size) && WritePrinterForm(printer, *size, FORM_PRINTER, 0))
+      publishing.added = 1;
     return true;
   });
   return publishing.added;

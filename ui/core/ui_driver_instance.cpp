@@ -176,4 +176,3 @@ uint16_t GUIDriverInstance::RegisterExtension(const char* extensionName, uint32_
   }
   return static_cast<uint16_t>(status);
 }
-

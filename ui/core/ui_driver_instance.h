@@ -8,9 +8,9 @@
 #pragma once
 
 #include "engine/core/status.h"
+#include "ui/core/device_capabilities.h"
 #include "ui/core/document_events.h"
 #include "ui/core/job_tracker.h"
-#include "ui/core/device_capabilities.h"
 #include "ui/core/ui_device.h"
 #include "ui/core/ui_instance.h"
 #include "ui/core/user_driver_instance.h"
@@ -121,8 +121,7 @@ class GUIDriverInstance : public GUserDriverInstance, public GUIDevice, public G
   DWORD DeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PVOID output, DEVMODEW* devMode) override;
   LONG DocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in,
                           DWORD mode) override;
-  LONG AdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out,
-                                  DEVMODEW* in) override;
+  LONG AdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in) override;
   BOOL PrinterProperties(HWND window, HANDLE printer) override;
   LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM lParam) override;
   BOOL ConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode) override;

@@ -11,10 +11,9 @@ class GUIInstance {
  public:
   virtual ~GUIInstance();
 
-  virtual DWORD DeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PVOID output,
-                                   DEVMODEW* devMode) = 0;
-  virtual LONG DocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out,
-                                  DEVMODEW* in, DWORD mode) = 0;
+  virtual DWORD DeviceCapabilities(HANDLE printer, LPWSTR deviceName, WORD index, PVOID output, DEVMODEW* devMode) = 0;
+  virtual LONG DocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out, DEVMODEW* in,
+                                  DWORD mode) = 0;
   virtual LONG AdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out,
                                           DEVMODEW* in) = 0;
   virtual BOOL PrinterProperties(HWND window, HANDLE printer) = 0;

@@ -119,8 +119,7 @@ void GUIModuleList::Clear() { modules_.clear(); }
 
 size_t GUIModuleList::Load(const GUIData* data) {
   Clear();
-  const MPersistentObject* names =
-      data && data->settings ? data->settings->FindByKey(keys::pages::kModules) : nullptr;
+  const MPersistentObject* names = data && data->settings ? data->settings->FindByKey(keys::pages::kModules) : nullptr;
   deviceutil::ForEachChild(names, [this](MPersistentObject* child) {
     const GStringAttribute* text = DynCast<GStringAttribute>(child);
     RWWString name;

@@ -40,52 +40,52 @@ constexpr uint16_t UIPageTotal(uint32_t argument) { return uint16_t(argument >> 
 
 // The request block of one property-sheet request, made by the UI driver instance.
 struct GUIHostData {
-  uint32_t size;                    // sizeof(GUIHostData)
-  GUIDevice* driverObject;          // the UI driver instance, as the driver server hands it out
-  GOSVersionInfo* platformVersion;  // owned by the block
-  GAttributeComposite* settings;    // the job settings; owned by the block
-  MPersistentObject* configuration; // the device's configuration; not owned
-  HINSTANCE moduleHandle;           // the UI library's
+  uint32_t size;                     // sizeof(GUIHostData)
+  GUIDevice* driverObject;           // the UI driver instance, as the driver server hands it out
+  GOSVersionInfo* platformVersion;   // owned by the block
+  GAttributeComposite* settings;     // the job settings; owned by the block
+  MPersistentObject* configuration;  // the device's configuration; not owned
+  HINSTANCE moduleHandle;            // the UI library's
   uint32_t sheetKind;
   uint32_t access;
-  HANDLE propertySheet;             // hComPropSheet, handed back to addPage
-  PFNCOMPROPSHEET addPage;          // null: the host opens a property sheet of its own
-  HWND ownerWindow;                 // for that sheet
-  PFNPROPSHEETUI sheetCallback;     // for that sheet
-  LPARAM sheetParameter;            // for that sheet
-  int16_t result;                   // 2 when made; 1 once a page was applied
-  GUIData* moduleBlock;             // the GUIData of the current run, or null
+  HANDLE propertySheet;          // hComPropSheet, handed back to addPage
+  PFNCOMPROPSHEET addPage;       // null: the host opens a property sheet of its own
+  HWND ownerWindow;              // for that sheet
+  PFNPROPSHEETUI sheetCallback;  // for that sheet
+  LPARAM sheetParameter;         // for that sheet
+  int16_t result;                // 2 when made; 1 once a page was applied
+  GUIData* moduleBlock;          // the GUIData of the current run, or null
 };
 
 // The block every UI module call gets.
 struct GUIData {
-  uint32_t size;                     // sizeof(GUIData)
+  uint32_t size;  // sizeof(GUIData)
   GUIDevice* driverObject;
-  GAttributeComposite* settings;     // modules read and write the settings here
+  GAttributeComposite* settings;  // modules read and write the settings here
   MPersistentObject* configuration;
-  HINSTANCE moduleHandle;            // the UI library's
+  HINSTANCE moduleHandle;  // the UI library's
   uint32_t sheetKind;
   uint32_t access;
-  GUIDialogHook dialogHook;          // every page's dialog procedure calls it
-  uint16_t pageCount;                // entries in `pages`
+  GUIDialogHook dialogHook;  // every page's dialog procedure calls it
+  uint16_t pageCount;        // entries in `pages`
   uint16_t reserved;
-  PROPSHEETPAGEW* pages;             // null while the host only counts pages
+  PROPSHEETPAGEW* pages;  // null while the host only counts pages
   GUIHostData* hostBlock;
-  void* moduleContext;               // the module's own
-  char16_t* driverName;              // owned by the block, NUL-terminated
+  void* moduleContext;   // the module's own
+  char16_t* driverName;  // owned by the block, NUL-terminated
   char16_t* printerName;
   char16_t* portName;
 };
 
 // What each page entry's lParam points to.
 struct GUIPageRecord {
-  uint32_t size;          // sizeof(GUIPageRecord)
-  HWND pageWindow;        // set when the page's dialog initialises
-  LONG_PTR pageHandle;    // what the add-page function answered
+  uint32_t size;        // sizeof(GUIPageRecord)
+  HWND pageWindow;      // set when the page's dialog initialises
+  LONG_PTR pageHandle;  // what the add-page function answered
   GUIData* data;
-  uint32_t created;       // PSPCB_CREATE seen
-  uint32_t released;      // PSPCB_RELEASE seen
-  void* pageObject;       // the filling module's; it deletes the object in UI_DESTROY
+  uint32_t created;   // PSPCB_CREATE seen
+  uint32_t released;  // PSPCB_RELEASE seen
+  void* pageObject;   // the filling module's; it deletes the object in UI_DESTROY
 };
 
 // The module interface.  UI_INITIALIZE with null pages only counts the module's pages;

@@ -7,6 +7,6 @@
 #include <cstdint>
 
 extern "C" __attribute__((visibility("protected"))) uint16_t QXDrv_QueryInterface(uint16_t interfaceId,
-                                                                               void** functions) {
+                                                                                  void** functions) {
   return GExtensionUIManager::QueryInterface(interfaceId, functions);
 }

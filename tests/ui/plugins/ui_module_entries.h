@@ -3,8 +3,8 @@
 // TRV_UI_MODULE_WITHOUT_SETTINGSTOCONFIG before including this.
 #pragma once
 
-#include "ui/core/ui_module_interface.h"
 #include "os/win32/modules.h"
+#include "ui/core/ui_module_interface.h"
 
 extern "C" uint32_t UiTestModuleCall(HMODULE module, int entry, GUIData* data, uint32_t argument);
 

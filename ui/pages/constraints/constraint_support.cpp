@@ -92,7 +92,9 @@ void GLevelConstraint::Raise(int16_t level, int16_t message) {
   WriteMessage(message);
 }
 
-void GLevelConstraint::WriteMessage(int16_t message) { constraintsupport::SetUIState(GetContext(), messageId_, message); }
+void GLevelConstraint::WriteMessage(int16_t message) {
+  constraintsupport::SetUIState(GetContext(), messageId_, message);
+}
 
 namespace constraintsupport {
 

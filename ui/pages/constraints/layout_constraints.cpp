@@ -89,9 +89,9 @@ void GFinishingLayoutConstraint::ArrangeControls(HWND page) {
   int belowStaple = Value(GetContext(), keys::options::kStapler) == 1 ? kBelowStaple : kBelowHiddenStaple;
   // In this order: each control after the one it is placed against.
   const ControlMove moves[] = {
-      {kPagesPerSheetEdit, kStapleBox, belowStaple},  {kPagesPerSheetUpDown, kPagesPerSheetEdit, 0},
-      {kPagesPerSheetTip, kPagesPerSheetEdit, 0},     {kPagesPerSheetLabel, kPagesPerSheetEdit, 1},
-      {kPageBorders, kPagesPerSheetEdit, 16},         {kPageOrderLabel, kPageBorders, 12},
+      {kPagesPerSheetEdit, kStapleBox, belowStaple}, {kPagesPerSheetUpDown, kPagesPerSheetEdit, 0},
+      {kPagesPerSheetTip, kPagesPerSheetEdit, 0},    {kPagesPerSheetLabel, kPagesPerSheetEdit, 1},
+      {kPageBorders, kPagesPerSheetEdit, 16},        {kPageOrderLabel, kPageBorders, 12},
       {kPageOrderList, kPageOrderLabel, 10},
   };
   for (const ControlMove& move : moves) {
@@ -160,7 +160,8 @@ void GBookletConstraint::RaiseAndTurnOff(int16_t level) {
 
 // ---------------------------------------------------------------------------------------------
 
-GScaleConstraint::GScaleConstraint(GUIContext* context) : GLevelConstraint(context, kUIStateScaleLevel, kUIStateScaleMessage) {}
+GScaleConstraint::GScaleConstraint(GUIContext* context)
+    : GLevelConstraint(context, kUIStateScaleLevel, kUIStateScaleMessage) {}
 
 void GScaleConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
@@ -177,16 +178,17 @@ void GScaleConstraint::Evaluate(const GChangedKeys&, int) {
   if (IsScaled(context)) SetValue(context, keys::document::kScalePercent, 100);
 }
 
-GFitToPaperConstraint::GFitToPaperConstraint(GUIContext* context) : GLevelConstraint(context, kUIStateFitLevel, kUIStateFitMessage) {}
+GFitToPaperConstraint::GFitToPaperConstraint(GUIContext* context)
+    : GLevelConstraint(context, kUIStateFitLevel, kUIStateFitMessage) {}
 
 void GFitToPaperConstraint::Evaluate(const GChangedKeys&, int) {
   GUIContext* context = GetContext();
-  int16_t message = IsMultiPage(context)        ? kOnePageMessage
-                    : IsTrueTypeBitmap(context) ? kNoTrueTypeBitmapsMessage
-                    : IsBooklet(context)        ? kNoBookletMessage
-                    : IsScaled(context)         ? kNotScaledMessage
+  int16_t message = IsMultiPage(context)                         ? kOnePageMessage
+                    : IsTrueTypeBitmap(context)                  ? kNoTrueTypeBitmapsMessage
+                    : IsBooklet(context)                         ? kNoBookletMessage
+                    : IsScaled(context)                          ? kNotScaledMessage
                     : GPaperSizeFeature(context).IsOutOfRange(0) ? kOversizeMessage
-                                                                         : 0;
+                                                                 : 0;
   if (!message) return;
   Raise(kLevelDisabled, message);
   // Greyed out for a conflict, "Print Document On" is off, as the scale is at normal size; an

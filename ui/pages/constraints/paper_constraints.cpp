@@ -179,7 +179,8 @@ bool FirstSourceTakesSize(GUIContext* context) {
 }  // namespace
 
 void GTrayMediaConstraint::Reset() {
-  for (uint16_t level : {kUIStateFirstSourceLevel, kUIStateOtherSourceLevel, kUIStateBackCoverSourceLevel}) ClearLevel(UIStateKey(level));
+  for (uint16_t level : {kUIStateFirstSourceLevel, kUIStateOtherSourceLevel, kUIStateBackCoverSourceLevel})
+    ClearLevel(UIStateKey(level));
 }
 
 void GTrayMediaConstraint::Evaluate(const GChangedKeys& changed, int initial) {
@@ -243,7 +244,8 @@ void GTrayMediaConstraint::CheckSize(const GChangedKeys& changed, int initial) {
 
 // ---------------------------------------------------------------------------------------------
 
-GDuplexConstraint::GDuplexConstraint(GUIContext* context) : GLevelConstraint(context, kUIStateDuplexLevel, kUIStateDuplexMessage) {}
+GDuplexConstraint::GDuplexConstraint(GUIContext* context)
+    : GLevelConstraint(context, kUIStateDuplexLevel, kUIStateDuplexMessage) {}
 
 void GDuplexConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
@@ -301,7 +303,8 @@ bool GDuplexConstraint::CheckSize(const GChangedKeys& changed, int initial, bool
 
 // ---------------------------------------------------------------------------------------------
 
-GStapleConstraint::GStapleConstraint(GUIContext* context) : GLevelConstraint(context, kUIStateStapleLevel, kUIStateStapleMessage) {}
+GStapleConstraint::GStapleConstraint(GUIContext* context)
+    : GLevelConstraint(context, kUIStateStapleLevel, kUIStateStapleMessage) {}
 
 void GStapleConstraint::Evaluate(const GChangedKeys& changed, int initial) {
   GUIContext* context = GetContext();
@@ -397,8 +400,8 @@ void GMediaTypeConstraint::Reset() {
 }
 
 int16_t GMediaTypeConstraint::PaperTypeId(const RWCString& name) {
-  static const char* const kNames[] = {"",          "Plain",  "Preprinted", "Letterhead", "Transparency", "Prepunched",
-                                       "Labels",    "Bond",   "Recycled",   "Color",      "Card Stock",   "Rough"};
+  static const char* const kNames[] = {"",       "Plain", "Preprinted", "Letterhead", "Transparency", "Prepunched",
+                                       "Labels", "Bond",  "Recycled",   "Color",      "Card Stock",   "Rough"};
   for (size_t i = 0; i < sizeof(kNames) / sizeof(kNames[0]); ++i) {
     if (name.std() == kNames[i]) return int16_t(kEmptyTypeId + i);
   }
@@ -435,7 +438,8 @@ void GMediaTypeConstraint::KeepTypeAssigned(int32_t typeKey) {
   GFormToTrayDatabase* trays = FormTrays(context);
   if (!trays) return;
   int16_t typeId = PaperTypeId(Text(context, typeKey));
-  if (typeId != kEmptyTypeId && !trays->IsAssigned(PrintedSize(context), typeId)) SetText(context, typeKey, RWCString());
+  if (typeId != kEmptyTypeId && !trays->IsAssigned(PrintedSize(context), typeId))
+    SetText(context, typeKey, RWCString());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,10 +32,14 @@ namespace {
 
 const GControlEntry kFontDimmControls[] = {
     {kFontGroupControl, -1}, {kFontDimmCheckControl, 614}, {kFontDimmConfigureControl, 615}, {0, 0}};
-const GControlEntry kDimmListControls[] = {{kDimmListControl, 620},   {kEnableFontControl, 623},
-                                           {kDimmFontListControl, 621}, {kRemoveDimmControl, 622},
-                                           {kAddDimmControl, 619},    {IDOK, -1},
-                                           {IDCANCEL, -1},            {0, 0}};
+const GControlEntry kDimmListControls[] = {{kDimmListControl, 620},
+                                           {kEnableFontControl, 623},
+                                           {kDimmFontListControl, 621},
+                                           {kRemoveDimmControl, 622},
+                                           {kAddDimmControl, 619},
+                                           {IDOK, -1},
+                                           {IDCANCEL, -1},
+                                           {0, 0}};
 const GControlEntry kAddDimmControls[] = {
     {kDimmNameControl, 626}, {kDimmLocationControl, 624}, {kBrowseControl, 625}, {IDOK, -1}, {0, 0}};
 const GControlEntry kErrorControls[] = {
@@ -54,7 +58,9 @@ std::u16string Lower(const std::u16string& text) {
   return lower;
 }
 
-bool Contains(const RWWString& text, const char16_t* part) { return Lower(text.std()).find(part) != std::u16string::npos; }
+bool Contains(const RWWString& text, const char16_t* part) {
+  return Lower(text.std()).find(part) != std::u16string::npos;
+}
 
 GPlatformDevice* DeviceOf(GUIContext* context) { return context ? context->GetDriverObject() : nullptr; }
 
@@ -537,7 +543,8 @@ void GFontDimmListWrapper::HideEnabledLists(bool hide) {
     if (path.std().empty()) continue;
     const DWORD attributes = GetFileAttributesW(path.data());
     if (attributes == INVALID_FILE_ATTRIBUTES) continue;
-    SetFileAttributesW(path.data(), hide ? (attributes | FILE_ATTRIBUTE_HIDDEN) : (attributes & ~FILE_ATTRIBUTE_HIDDEN));
+    SetFileAttributesW(path.data(),
+                       hide ? (attributes | FILE_ATTRIBUTE_HIDDEN) : (attributes & ~FILE_ATTRIBUTE_HIDDEN));
   }
 }
 
@@ -594,7 +601,8 @@ GAddFontDimmFeature::GAddFontDimmFeature(GUIContext* context)
       slot_(FindFreeMassStorageDevice(DeviceOf(context), kFirstDimmSlot, kLastDimmSlot)) {}
 
 int GAddFontDimmFeature::GetSlot() {
-  if (slot_ == kNoMassStorageDevice) slot_ = FindFreeMassStorageDevice(DeviceOf(GetContext()), kFirstDimmSlot, kLastDimmSlot);
+  if (slot_ == kNoMassStorageDevice)
+    slot_ = FindFreeMassStorageDevice(DeviceOf(GetContext()), kFirstDimmSlot, kLastDimmSlot);
   return slot_;
 }
 
@@ -723,9 +731,9 @@ void GAddFontDimmWrapper::Browse() {
   HWND window = GetWindow();
   std::u16string filters;
   const std::pair<uint16_t, const char16_t*> pairs[] = {{kFontFilesFilterString, u"*.pfm;*.pcm;*.qxd"},
-                                                       {kPfmFilterString, u"*.pfm"},
-                                                       {kPcmFilterString, u"*.pcm"},
-                                                       {kQxdFilterString, u"*.qxd"}};
+                                                        {kPfmFilterString, u"*.pfm"},
+                                                        {kPcmFilterString, u"*.pcm"},
+                                                        {kQxdFilterString, u"*.qxd"}};
   for (const auto& pair : pairs) {
     filters += ResourceString(pair.first).std();
     filters += u'\0';

@@ -77,8 +77,8 @@ void GAboutFeature::CollectExtensionLines() {
 RWWString GAboutFeature::CapabilityText(int32_t key) {
   GUIContext* context = GetContext();
   if (context == nullptr) return RWWString();
-  auto* text = static_cast<GDisplayStringAttribute*>(
-      context->GetCapabilitiesCursor().FindTyped(key, GDisplayStringAttributeId));
+  auto* text =
+      static_cast<GDisplayStringAttribute*>(context->GetCapabilitiesCursor().FindTyped(key, GDisplayStringAttributeId));
   if (text == nullptr) return RWWString();
   return GDisplayStringLoader(GetResourceModule()).GetText(text->GetDisplayString());
 }

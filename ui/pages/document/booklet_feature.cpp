@@ -33,11 +33,20 @@ struct BookletChoice {
 
 // Indices 1 to 14.
 constexpr BookletChoice kChoices[kLastBookletIndex] = {
-    {kLeftBinding, kLetter},          {kLeftBinding, kTabloid},         {kLeftBinding, kA4},
-    {kLeftBinding, kA3},              {kRightBinding, kLetter},         {kRightBinding, kTabloid},
-    {kRightBinding, kA4},             {kRightBinding, kA3},             {kLeftBinding, kLegal},
-    {kRightBinding, kLegal},          {kLeftBinding, kBookletPaper39},  {kRightBinding, kBookletPaper39},
-    {kLeftBinding, kBookletPaper40},  {kRightBinding, kBookletPaper40},
+    {kLeftBinding, kLetter},
+    {kLeftBinding, kTabloid},
+    {kLeftBinding, kA4},
+    {kLeftBinding, kA3},
+    {kRightBinding, kLetter},
+    {kRightBinding, kTabloid},
+    {kRightBinding, kA4},
+    {kRightBinding, kA3},
+    {kLeftBinding, kLegal},
+    {kRightBinding, kLegal},
+    {kLeftBinding, kBookletPaper39},
+    {kRightBinding, kBookletPaper39},
+    {kLeftBinding, kBookletPaper40},
+    {kRightBinding, kBookletPaper40},
 };
 
 // The 11x17 and A3 booklets.

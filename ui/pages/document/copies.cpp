@@ -20,8 +20,7 @@ GCopiesWrapper::GCopiesWrapper(GCopiesFeature* feature, const GControlEntry* con
 void GCopiesWrapper::InitControls() {
   HWND page = GetWindow();
   SendDlgItemMessageW(page, GetControlId(kUpDown), UDM_SETRANGE, 0, MAKELPARAM(maximum_, minimum_));
-  SendDlgItemMessageW(page, GetControlId(kUpDown), UDM_SETPOS, 0,
-                      MAKELPARAM(WORD(copies_->GetRangeValue()), 0));
+  SendDlgItemMessageW(page, GetControlId(kUpDown), UDM_SETPOS, 0, MAKELPARAM(WORD(copies_->GetRangeValue()), 0));
 }
 
 void GCopiesWrapper::Update(int force) {

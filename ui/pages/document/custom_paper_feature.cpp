@@ -79,7 +79,8 @@ bool GCustomPaperSizeFeature::FillFromMedium(int16_t code, GCustomMediaSize& siz
   GMedia* media = GetContext()->GetCapabilitiesCursor().FindMedia(code, 0, static_cast<uint16_t>(dpi));
   if (!media) return false;
   int32_t unit = size.GetUnit();
-  size.SetUnitAndSize(kUnitsInches, HundredthsOfDots(media->GetPaperSize().x, static_cast<int16_t>(media->GetResolutionX())),
+  size.SetUnitAndSize(kUnitsInches,
+                      HundredthsOfDots(media->GetPaperSize().x, static_cast<int16_t>(media->GetResolutionX())),
                       HundredthsOfDots(media->GetPaperSize().y, static_cast<int16_t>(media->GetResolutionY())));
   size.SetUnit(unit);
   return true;
@@ -277,7 +278,9 @@ int GCustomPaperSizeFeature::Save() {
   return 1;
 }
 
-void GCustomPaperSizeFeature::SetPaperCode(int32_t key, int16_t code) { GetContext()->GetSettingsCursor().SetValue(key, code); }
+void GCustomPaperSizeFeature::SetPaperCode(int32_t key, int16_t code) {
+  GetContext()->GetSettingsCursor().SetValue(key, code);
+}
 
 void GCustomPaperSizeFeature::DeleteSaved() {
   GCustomMediaSize* edited = GetEditedSize();

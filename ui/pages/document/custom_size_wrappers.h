@@ -98,19 +98,17 @@ class GCustomDimensionWrapper : public GWrapper {
 class GCustomWidthWrapper : public GCustomDimensionWrapper {
  public:
   explicit GCustomWidthWrapper(GUIContext* context)
-      : GCustomDimensionWrapper(context,
-                                {kCustomWidthEdit, kCustomWidthUpDown, kCustomWidthInchesLabel,
-                                 kCustomWidthMillimetresLabel},
-                                false) {}
+      : GCustomDimensionWrapper(
+            context, {kCustomWidthEdit, kCustomWidthUpDown, kCustomWidthInchesLabel, kCustomWidthMillimetresLabel},
+            false) {}
 };
 
 class GCustomHeightWrapper : public GCustomDimensionWrapper {
  public:
   explicit GCustomHeightWrapper(GUIContext* context)
-      : GCustomDimensionWrapper(context,
-                                {kCustomHeightEdit, kCustomHeightUpDown, kCustomHeightInchesLabel,
-                                 kCustomHeightMillimetresLabel},
-                                true) {}
+      : GCustomDimensionWrapper(
+            context, {kCustomHeightEdit, kCustomHeightUpDown, kCustomHeightInchesLabel, kCustomHeightMillimetresLabel},
+            true) {}
 };
 
 class GCustomSizeUnitsWrapper : public GWrapper {

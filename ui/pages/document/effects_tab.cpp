@@ -24,7 +24,6 @@ constexpr GControlEntry kEditControls[] = {{kWatermarkEditControl, 502}, {0, 0}}
 // The access tip of this tab sits beside "Edit...", which stores printer-wide data.
 constexpr GControlEntry kAccessTipControls[] = {{6014, -1}, {0, 0}};
 
-
 }  // namespace
 
 void BuildEffectsTab(GPropertyPage& page, GUIContext& context) {

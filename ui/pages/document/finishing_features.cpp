@@ -38,7 +38,8 @@ int16_t GFinishingGroupsFeature::GetGroupTop() {
   bool manualDuplexOffered = context->GetCapabilitiesCursor().Exists(keys::options::kManualDuplex) != 0;
   int16_t duplexUnit = SettingOrZero(context, keys::options::kDuplexUnit);
   bool anyDevice = SettingOrZero(context, keys::options::kStapler) != 0 || duplexUnit != 0 ||
-                   SettingOrZero(context, kFurtherDeviceOptionA) != 0 || SettingOrZero(context, kFurtherDeviceOptionB) != 0;
+                   SettingOrZero(context, kFurtherDeviceOptionA) != 0 ||
+                   SettingOrZero(context, kFurtherDeviceOptionB) != 0;
   if (!anyDevice) {
     bool hidden = GetUIStateValue(UIStateKey(kUIStateBookletLevel)) == kLevelHidden ||
                   GetUIStateValue(UIStateKey(kUIStateDuplexLevel)) == kLevelHidden;

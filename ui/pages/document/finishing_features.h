@@ -11,7 +11,7 @@ class GBookletFeature;
 
 // The duplex value the tab works with.
 constexpr int16_t kDuplexValueOff = 0;
-constexpr int16_t kDuplexValuePlain = 1;          // no flip, no straight path
+constexpr int16_t kDuplexValuePlain = 1;  // no flip, no straight path
 constexpr int16_t kDuplexValueFlip = 2;
 constexpr int16_t kDuplexValueStraight = 3;
 constexpr int16_t kDuplexValueFlipStraight = 4;

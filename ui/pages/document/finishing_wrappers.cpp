@@ -224,7 +224,8 @@ void GPagesPerSheetWrapper::Update(int force) {
   int16_t value = pages_->GetValue();
   BOOL translated = FALSE;
   UINT shown = GetDlgItemInt(dialog, GetControlId(kPagesEdit), &translated, FALSE);
-  if (!translated || shown != UINT(uint16_t(value))) SetDlgItemInt(dialog, GetControlId(kPagesEdit), UINT(uint16_t(value)), FALSE);
+  if (!translated || shown != UINT(uint16_t(value)))
+    SetDlgItemInt(dialog, GetControlId(kPagesEdit), UINT(uint16_t(value)), FALSE);
   if (value == 1) {
     Check(dialog, GetControlId(kBordersBox), false);
     EnableControl(kBordersBox, 0);

@@ -11,14 +11,11 @@
 
 namespace {
 
-const GControlEntry kDifferentFirstPageControls[] = {{kDifferentFirstPageControl, 0}, {kDifferentFirstPageNote, 0},
-                                                     {0, 0}};
-const GControlEntry kBackCoverControls[] = {{kNoBackCoverRadio, 0},
-                                            {kBackCoverFirstSourceRadio, 0},
-                                            {kBackCoverAlternateRadio, 0},
-                                            {kOtherPagesNote, 0},
-                                            {kBackCoverNote, 0},
-                                            {0, 0}};
+const GControlEntry kDifferentFirstPageControls[] = {
+    {kDifferentFirstPageControl, 0}, {kDifferentFirstPageNote, 0}, {0, 0}};
+const GControlEntry kBackCoverControls[] = {{kNoBackCoverRadio, 0},        {kBackCoverFirstSourceRadio, 0},
+                                            {kBackCoverAlternateRadio, 0}, {kOtherPagesNote, 0},
+                                            {kBackCoverNote, 0},           {0, 0}};
 constexpr int kAlternateRadioIndex = 2;
 
 void CopyValue(GAttributeCursor& settings, int32_t from, int32_t to) {
@@ -49,9 +46,7 @@ void GDiffFirstPageFeature::CopyFirstPageToOthers() {
   CopyString(settings, keys::pages::kPaperTypeName, keys::pages::kOtherPaperTypeName);
 }
 
-int16_t GDiffFirstPageFeature::GetState() {
-  return SelectorPage(*this) != 0 ? kControlHidden : kControlShown;
-}
+int16_t GDiffFirstPageFeature::GetState() { return SelectorPage(*this) != 0 ? kControlHidden : kControlShown; }
 
 int GDiffFirstPageFeature::IsChanged() {
   return GetContext()->GetSettingsCursor().IsChanged(keys::job::kOwnFirstPageSource);
@@ -131,7 +126,7 @@ void GBackCoverWrapper::Update(int force) {
   if (force || changed) {
     const int16_t mode = feature->GetValue();
     HWND dialog = GetWindow();
-    const int32_t on = mode == kBackCoverFromFirstPageSource  ? kBackCoverFirstSourceRadio
+    const int32_t on = mode == kBackCoverFromFirstPageSource   ? kBackCoverFirstSourceRadio
                        : mode == kBackCoverFromAlternateSource ? kBackCoverAlternateRadio
                                                                : kNoBackCoverRadio;
     for (int32_t radio : {kNoBackCoverRadio, kBackCoverFirstSourceRadio, kBackCoverAlternateRadio}) {

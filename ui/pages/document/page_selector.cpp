@@ -90,7 +90,9 @@ int GDiffFirstTabsFeature::IsChanged() {
   return settings.IsChanged(keys::job::kOwnFirstPageSource) || settings.IsChanged(GetKey()) ? 1 : 0;
 }
 
-int GDiffFirstTabsFeature::SetValue(int16_t value) { return GetContext()->GetUIStateCursor().SetValue(GetKey(), value); }
+int GDiffFirstTabsFeature::SetValue(int16_t value) {
+  return GetContext()->GetUIStateCursor().SetValue(GetKey(), value);
+}
 
 int16_t GDiffFirstTabsFeature::GetValue() {
   GAttributeCursor state = GetContext()->GetUIStateCursor();

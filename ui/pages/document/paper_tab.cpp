@@ -25,7 +25,6 @@ const GControlEntry kSizeTipControls[] = {{2024, -1}, {0, 0}};
 const GControlEntry kPermissionTipControls[] = {{2025, -1}, {0, 0}};
 const GControlEntry kIllustrationControls[] = {{kIllustrationControl, 0}, {0, 0}};
 
-
 }  // namespace
 
 void BuildPaperTab(GPropertyPage& page, GUIContext& context) {

@@ -159,8 +159,9 @@ void GPreviewWrapper::Draw(const DRAWITEMSTRUCT& item) {
   const RECT area{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
   DrawSheet(dc, layout);
   RestoreDC(dc, saved);
-  if (layout.arrowBitmap != 0) DrawMaskedBitmap(dc, ArrowOrigin(area, ArrowSize(layout), layout.arrowAtLeft),
-                                                layout.arrowBitmap, kArrowMaskBitmap);
+  if (layout.arrowBitmap != 0)
+    DrawMaskedBitmap(dc, ArrowOrigin(area, ArrowSize(layout), layout.arrowAtLeft), layout.arrowBitmap,
+                     kArrowMaskBitmap);
 
   const POINT shift{control.left - origin.x, control.top - origin.y};
   pageAreaPixels_ = RECT{area.left + shift.x, area.top + shift.y, area.right + shift.x, area.bottom + shift.y};
@@ -290,8 +291,7 @@ void GPreviewWrapper::DrawWatermark(HDC dc, const GPreviewLayout& layout, const 
   const GPreviewWatermark& w = settings_.watermark;
   if (w.message.empty()) return;
   const RECT& sheet = layout.sheet;
-  const int32_t angle =
-      w.angleMode == 1 ? DiagonalAngle(sheet.right - sheet.left, sheet.bottom - sheet.top) : w.angle;
+  const int32_t angle = w.angleMode == 1 ? DiagonalAngle(sheet.right - sheet.left, sheet.bottom - sheet.top) : w.angle;
   LOGFONTW font{};
   font.lfHeight = -PageTextHeight(w.points, settings_.resolution, page, sheet, layout.largeBooklet);
   font.lfWeight = w.style == 1 || w.style == 3 ? FW_BOLD : FW_NORMAL;

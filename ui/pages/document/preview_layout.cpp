@@ -358,7 +358,7 @@ struct Shade {
 };
 
 constexpr Shade kShades[] = {
-    {u"Lightest", 255}, {u"Very Light", 224},  {u"Light", 192}, {u"Medium Light", 160}, {u"Medium", 128},
+    {u"Lightest", 255},   {u"Very Light", 224}, {u"Light", 192},    {u"Medium Light", 160}, {u"Medium", 128},
     {u"Medium Dark", 96}, {u"Dark", 64},        {u"Very Dark", 32}, {u"Darkest", 0},
 };
 constexpr int32_t kDefaultShade = 224;
@@ -374,8 +374,8 @@ struct NamedColour {
 };
 
 constexpr NamedColour kColours[] = {
-    {u"Gray", 255, 255, 255}, {u"Red", 255, 0, 0},    {u"Yellow", 255, 255, 0}, {u"Green", 0, 255, 0},
-    {u"Cyan", 0, 255, 255},   {u"Blue", 0, 0, 255},   {u"Magenta", 255, 0, 255},
+    {u"Gray", 255, 255, 255}, {u"Red", 255, 0, 0},  {u"Yellow", 255, 255, 0},  {u"Green", 0, 255, 0},
+    {u"Cyan", 0, 255, 255},   {u"Blue", 0, 0, 255}, {u"Magenta", 255, 0, 255},
 };
 
 }  // namespace

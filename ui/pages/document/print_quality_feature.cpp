@@ -13,10 +13,10 @@ namespace {
 
 using namespace keys;
 
-constexpr int32_t kHalftoneKey = document::kGreyConversion;  // 910
+constexpr int32_t kHalftoneKey = document::kGreyConversion;   // 910
 constexpr int32_t kScreenFrequencyKey = document::kDitherId;  // 911, inside the resolution
 constexpr int32_t kPresetHalftone = 913;
-constexpr int32_t kPresetScreenFrequency = 912;             // inside the preset's resolution
+constexpr int32_t kPresetScreenFrequency = 912;  // inside the preset's resolution
 constexpr int32_t kCleaningSetting = 703;
 constexpr int32_t kCleaningModeSetting = 702;
 constexpr int16_t kEdgeToEdgeUnknown = -1;
@@ -27,7 +27,7 @@ enum class When {
   kNever,
   kCapabilityNonZero,  // the capability holds a value other than 0
   kCapabilityExists,
-  kHoldsHalftone,      // the settings held 910 when the feature was made
+  kHoldsHalftone,  // the settings held 910 when the feature was made
 };
 
 struct Condition {
@@ -90,16 +90,22 @@ struct WatchedKey {
 };
 
 constexpr WatchedKey kWatched[] = {
-    {document::kEdgeSmoothing, kAlways},    {document::kPageProtection, kAlways},
-    {document::kRenderMode, kAlways},       {document::kScalePatterns, kAlways},
-    {document::kTrueTypeAsBitmaps, kAlways}, {resolution::kX, kAlways},
-    {resolution::kY, kAlways},              {resolution::kDepth, kAlways},
-    {document::kEdgeToEdge, kAlways},       {document::kAllTextBlack, kAlways},
+    {document::kEdgeSmoothing, kAlways},
+    {document::kPageProtection, kAlways},
+    {document::kRenderMode, kAlways},
+    {document::kScalePatterns, kAlways},
+    {document::kTrueTypeAsBitmaps, kAlways},
+    {resolution::kX, kAlways},
+    {resolution::kY, kAlways},
+    {resolution::kDepth, kAlways},
+    {document::kEdgeToEdge, kAlways},
+    {document::kAllTextBlack, kAlways},
     {postscript::kHalftoneOff, NonZero(ui::kHalftonePresets)},
     {postscript::kScreenFrequency, NonZero(ui::kHalftonePresets)},
     {postscript::kScreenAngle, NonZero(ui::kHalftonePresets)},
     {document::kBinding, Exists(ui::kBindingPreset)},
-    {kHalftoneKey, kHalftone},              {kScreenFrequencyKey, kHalftone},
+    {kHalftoneKey, kHalftone},
+    {kScreenFrequencyKey, kHalftone},
     {options::kManualDuplex, Exists(options::kManualDuplex)},
     {kCleaningSetting, Exists(kCleaningSetting)},
     {kCleaningModeSetting, Exists(kCleaningModeSetting)},
@@ -113,9 +119,9 @@ struct PresetCursors {
 
 PresetCursors OpenPreset(GUIContext* context, int16_t index) {
   PresetCursors cursors;
-  GAttributeCursor cursor = index == kCustomQualityPreset ? context->GetSettingsCursor()
-                                                          : context->GetCapabilitiesCursor();
-  int32_t key = index == kBestQualityPreset    ? ui::kBestQualityPreset
+  GAttributeCursor cursor =
+      index == kCustomQualityPreset ? context->GetSettingsCursor() : context->GetCapabilitiesCursor();
+  int32_t key = index == kBestQualityPreset     ? ui::kBestQualityPreset
                 : index == kSecondQualityPreset ? ui::kSecondPreset
                                                 : pages::kCustomPreset;
   // A cursor that failed to enter would search the whole tree instead of the preset.

@@ -122,15 +122,11 @@ int16_t GPrinterIllustration::GetComposedId() { return ReadState(GetContext(), k
 
 void GPrinterIllustration::SetComposedBitmap(HBITMAP bitmap) { StoreStateHandle(kUIStateComposedBitmapLow, bitmap); }
 
-void GPrinterIllustration::SetDisplacedBitmap(HBITMAP bitmap) {
-  StoreStateHandle(kUIStateDisplacedBitmapLow, bitmap);
-}
+void GPrinterIllustration::SetDisplacedBitmap(HBITMAP bitmap) { StoreStateHandle(kUIStateDisplacedBitmapLow, bitmap); }
 
 void GPrinterIllustration::SetMemoryDC(HDC dc) { StoreStateHandle(kUIStateMemoryDCLow, dc); }
 
-void GPrinterIllustration::SetUseCount(int16_t count) {
-  WriteState(GetContext(), kUIStateIllustrationCount, 0, count);
-}
+void GPrinterIllustration::SetUseCount(int16_t count) { WriteState(GetContext(), kUIStateIllustrationCount, 0, count); }
 
 void GPrinterIllustration::SetComposedId(int16_t id) { WriteState(GetContext(), kUIStateComposedId, -1, id); }
 
@@ -211,8 +207,8 @@ void GInputPicture::SelectPart(int16_t part) {
 // ---------------------------------------------------------------------------------------------
 // GPrinterIllustrationWrapper
 
-GPrinterIllustrationWrapper::GPrinterIllustrationWrapper(GPrinterIllustration* picture,
-                                                         const GControlEntry* controls, int selectable)
+GPrinterIllustrationWrapper::GPrinterIllustrationWrapper(GPrinterIllustration* picture, const GControlEntry* controls,
+                                                         int selectable)
     : GWrapper(picture, controls), selectable_(selectable) {
   const int16_t count = int16_t(picture->GetUseCount() + 1);
   picture->SetUseCount(count);

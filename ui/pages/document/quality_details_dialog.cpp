@@ -24,12 +24,11 @@ constexpr GControlEntry kTextAsBlack[] = {{9026, 346}, {0, 0}};
 constexpr GControlEntry kTrueTypeTip[] = {{3023, -1}, {0, 0}};
 constexpr GControlEntry kEdgeSmoothingTip[] = {{9018, -1}, {0, 0}};
 
-
 }  // namespace
 
 uint16_t QualityDetailsTemplate(const MPersistentObject* generator) {
   return generator && generator->IsKindOf(GTamselId) ? kQualityDetailsTemplateWithoutSmoothing
-                                                      : kQualityDetailsTemplate;
+                                                     : kQualityDetailsTemplate;
 }
 
 GModalDialog* CreateQualityDetailsDialog(GUIContext* context, const MPersistentObject* generator) {
@@ -38,7 +37,8 @@ GModalDialog* CreateQualityDetailsDialog(GUIContext* context, const MPersistentO
   dialog->AddWrapper(new GQualityDescriptionWrapper(new GPrintQualityFeature(context), kDescription));
   dialog->AddWrapper(new GImagesLighterWrapper(new GImagesLighterFeature(context), kImagesLighter));
   dialog->AddWrapper(new GTrueTypeAsBitmapWrapper(new GTrueTypeAsBitmapFeature(context), kTrueTypeAsBitmap));
-  dialog->AddWrapper(NewFeatureTip(context, kTrueTypeTip, kUIStateTrueTypeLevel, kUIStateTrueTypeMessage, kTipIconWarning));
+  dialog->AddWrapper(
+      NewFeatureTip(context, kTrueTypeTip, kUIStateTrueTypeLevel, kUIStateTrueTypeMessage, kTipIconWarning));
   dialog->AddWrapper(new GComplexGraphicsWrapper(new GComplexGraphicsFeature(context), kComplexGraphics));
   dialog->AddWrapper(new GScalePatternsWrapper(new GScalePatternsFeature(context), kScalePatterns));
   dialog->AddWrapper(new GResolutionWrapper(new GResolutionFeature(context), kResolution));

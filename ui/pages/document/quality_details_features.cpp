@@ -10,7 +10,7 @@ namespace {
 
 using namespace keys;
 
-constexpr int32_t kHalftoneKey = document::kGreyConversion;  // 910
+constexpr int32_t kHalftoneKey = document::kGreyConversion;   // 910
 constexpr int32_t kScreenFrequencyKey = document::kDitherId;  // 911, inside the resolution
 
 constexpr int16_t kScreen141 = 141;
@@ -127,8 +127,8 @@ GResolutionFeature::GResolutionFeature(GUIContext* context)
 int16_t GResolutionFeature::GetResolution() {
   GUIContext* context = GetContext();
   return ResolutionIndexOf(ResolutionValue(context, resolution::kX), ResolutionValue(context, resolution::kY),
-                           ResolutionValue(context, resolution::kDepth),
-                           ResolutionValue(context, kScreenFrequencyKey), screenChoices_);
+                           ResolutionValue(context, resolution::kDepth), ResolutionValue(context, kScreenFrequencyKey),
+                           screenChoices_);
 }
 
 void GResolutionFeature::SetResolution(int16_t index) {
@@ -208,8 +208,8 @@ int GResolutionFeature::GetResolutionValues(int16_t* x, int16_t* y, int16_t* dep
     *x = 0;
     return 0;
   }
-  for (auto [key, out] : {std::pair<int32_t, int16_t*>{resolution::kX, x}, {resolution::kY, y},
-                          {resolution::kDepth, depth}}) {
+  for (auto [key, out] :
+       {std::pair<int32_t, int16_t*>{resolution::kX, x}, {resolution::kY, y}, {resolution::kDepth, depth}}) {
     if (!cursor.GetValue(key, out)) return 0;
   }
   return 1;
@@ -222,8 +222,10 @@ int GResolutionFeature::GetResolutionValues(int16_t* x, int16_t* y, int16_t* scr
     *x = 0;
     return 0;
   }
-  for (auto [key, out] : {std::pair<int32_t, int16_t*>{resolution::kX, x}, {resolution::kY, y},
-                          {kScreenFrequencyKey, screen}, {resolution::kDepth, depth}}) {
+  for (auto [key, out] : {std::pair<int32_t, int16_t*>{resolution::kX, x},
+                          {resolution::kY, y},
+                          {kScreenFrequencyKey, screen},
+                          {resolution::kDepth, depth}}) {
     if (!cursor.GetValue(key, out)) return 0;
   }
   return 1;

@@ -17,11 +17,11 @@ constexpr int16_t kEdgeSmoothingOn = 4;
 constexpr int16_t kEdgeSmoothingByResolution = -1;
 
 // Resolution indices: the item data of the resolution list.
-constexpr int16_t kResolutionSwiftdot = 0;      // 600 x 600 at depth 2
-constexpr int16_t kResolutionTruedot = 1;       // 1200 x 1200
+constexpr int16_t kResolutionSwiftdot = 0;  // 600 x 600 at depth 2
+constexpr int16_t kResolutionTruedot = 1;   // 1200 x 1200
 constexpr int16_t kResolution600 = 2;
 constexpr int16_t kResolution300 = 3;
-constexpr int16_t kResolutionTruedot141 = 4;    // with a screen of 141 lines per inch
+constexpr int16_t kResolutionTruedot141 = 4;  // with a screen of 141 lines per inch
 constexpr int16_t kResolutionTruedot180 = 5;
 constexpr int16_t kResolutionTruedot212 = 6;
 

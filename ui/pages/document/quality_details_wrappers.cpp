@@ -86,7 +86,9 @@ void GComplexGraphicsWrapper::Update(int force) {
   CheckRadioButton(GetWindow(), GetControlId(kVorlixRadio), GetControlId(kMoreMemoryRadio), radio);
 }
 
-void GComplexGraphicsWrapper::Store() { graphics_->SetValue(IsChecked(GetWindow(), GetControlId(kVorlixRadio)) ? 1 : 0); }
+void GComplexGraphicsWrapper::Store() {
+  graphics_->SetValue(IsChecked(GetWindow(), GetControlId(kVorlixRadio)) ? 1 : 0);
+}
 
 void GComplexGraphicsWrapper::UpdateState() { SetState(graphics_->GetState()); }
 

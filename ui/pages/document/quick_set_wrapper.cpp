@@ -67,8 +67,8 @@ void GQuickSetWrapper::SetModeSave() { SetMode(kQuickSetModeSave, kQuickSetSaveS
 void GQuickSetWrapper::EnableButton() {
   if (GetWindow() == nullptr) return;
   GQuickSetFeature* feature = Feature();
-  const int enable = feature->AccessAllowed() && block_->mode != kQuickSetModeFactory &&
-                     feature->GetState() == kControlShown;
+  const int enable =
+      feature->AccessAllowed() && block_->mode != kQuickSetModeFactory && feature->GetState() == kControlShown;
   HWND button = GetDlgItem(GetWindow(), kQuickSetButtonId);
   // EnableControl never enables a control of a disabled wrapper nor one of read-only settings.
   if (!enable && button != nullptr) {

@@ -143,13 +143,24 @@ int GScaleWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       int value = uint16_t(Scale()->GetValue());
       WORD code = LOWORD(wParam);
       switch (code) {
-        case SB_LINELEFT: value -= step_; break;
-        case SB_LINERIGHT: value += step_; break;
-        case SB_PAGELEFT: value -= pageStep_; break;
-        case SB_PAGERIGHT: value += pageStep_; break;
+        case SB_LINELEFT:
+          value -= step_;
+          break;
+        case SB_LINERIGHT:
+          value += step_;
+          break;
+        case SB_PAGELEFT:
+          value -= pageStep_;
+          break;
+        case SB_PAGERIGHT:
+          value += pageStep_;
+          break;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: value = HIWORD(wParam); break;
-        default: return 0;
+        case SB_THUMBTRACK:
+          value = HIWORD(wParam);
+          break;
+        default:
+          return 0;
       }
       if ((code == SB_PAGERIGHT || code == SB_THUMBPOSITION || code == SB_THUMBTRACK) && value > kScaleSnapToMaximum)
         value = maximum_;
@@ -195,7 +206,8 @@ int GFitToPaperFeature::Enumerate(int (*callback)(GResourceMapping*, int32_t, in
 }
 
 namespace {
-const GControlEntry kFitControls[] = {{kFitCheckControl, 507}, {kFitListControl, 508}, {kScaleToFitControl, 509}, {0, 0}};
+const GControlEntry kFitControls[] = {
+    {kFitCheckControl, 507}, {kFitListControl, 508}, {kScaleToFitControl, 509}, {0, 0}};
 }  // namespace
 
 GFitToLetterWrapper::GFitToLetterWrapper(GUIContext* context)
@@ -205,7 +217,8 @@ GFitToLetterWrapper::~GFitToLetterWrapper() { delete custom_; }
 
 void GFitToLetterWrapper::InitControls() { list_.Set(GetWindow(), kFitListControl); }
 
-int GFitToLetterWrapper::MediaNameCallback(GResourceMapping*, int32_t, int16_t code, const RWWString& name, void* user) {
+int GFitToLetterWrapper::MediaNameCallback(GResourceMapping*, int32_t, int16_t code, const RWWString& name,
+                                           void* user) {
   if (user) static_cast<GFitToLetterWrapper*>(user)->AddMedia(code, name);
   return 1;
 }

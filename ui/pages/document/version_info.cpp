@@ -41,8 +41,7 @@ int GVersionInfo::Load() {
   void* table = nullptr;
   UINT tableLength = 0;
   if (!GetFileVersionInfoW(fileName_.data(), handle, size, block_.data()) ||
-      !VerQueryValueW(block_.data(), kTranslationQuery, &table, &tableLength) || table == nullptr ||
-      tableLength < 4) {
+      !VerQueryValueW(block_.data(), kTranslationQuery, &table, &tableLength) || table == nullptr || tableLength < 4) {
     Clear();
     return 0;
   }

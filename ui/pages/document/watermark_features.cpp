@@ -28,9 +28,9 @@ constexpr int16_t kSizeWhenUnreadable = 100;
 constexpr uint32_t kNTFamily = 4;
 
 // Shading strings and the values they store, lightest first.
-constexpr std::pair<uint16_t, int16_t> kShadings[kShadingCount] = {
-    {11089, 255}, {11090, 224}, {11091, 192}, {11092, 160}, {11093, 128},
-    {11094, 96},  {11095, 64},  {11096, 32},  {11097, 0}};
+constexpr std::pair<uint16_t, int16_t> kShadings[kShadingCount] = {{11089, 255}, {11090, 224}, {11091, 192},
+                                                                   {11092, 160}, {11093, 128}, {11094, 96},
+                                                                   {11095, 64},  {11096, 32},  {11097, 0}};
 constexpr uint16_t kVeryLightString = 11090;
 
 struct ColourEntry {
@@ -38,11 +38,13 @@ struct ColourEntry {
   int16_t red, green, blue;
   COLORREF swatch;
 };
-constexpr ColourEntry kColours[kColourCount] = {
-    {kGrayString, 255, 255, 255, RGB(127, 127, 127)}, {11083, 255, 0, 0, RGB(255, 0, 0)},
-    {11084, 255, 255, 0, RGB(255, 255, 0)},           {11085, 0, 255, 0, RGB(0, 255, 0)},
-    {11086, 0, 255, 255, RGB(0, 255, 255)},           {11087, 0, 0, 255, RGB(0, 0, 255)},
-    {11088, 255, 0, 255, RGB(255, 0, 255)}};
+constexpr ColourEntry kColours[kColourCount] = {{kGrayString, 255, 255, 255, RGB(127, 127, 127)},
+                                                {11083, 255, 0, 0, RGB(255, 0, 0)},
+                                                {11084, 255, 255, 0, RGB(255, 255, 0)},
+                                                {11085, 0, 255, 0, RGB(0, 255, 0)},
+                                                {11086, 0, 255, 255, RGB(0, 255, 255)},
+                                                {11087, 0, 0, 255, RGB(0, 0, 255)},
+                                                {11088, 255, 0, 255, RGB(255, 0, 255)}};
 
 constexpr int16_t kStyleCount = 4;
 
@@ -164,8 +166,8 @@ bool FitsAnsi(const RWWString& text) {
   const std::u16string& wide = text.std();
   if (wide.empty() || wide.size() > INT_MAX) return true;
   BOOL usedDefault = FALSE;
-  int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                  &usedDefault);
+  int bytes =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, &usedDefault);
   return bytes > 0 && !usedDefault;
 }
 
@@ -433,7 +435,9 @@ RWCString GWatermarkFeature::GetFace() const {
   return found ? found->GetValue() : RWCString();
 }
 
-int16_t GWatermarkFeature::WorkingValue(int32_t key) const { return deviceutil::ValueOf(block_->working.get(), key, 0); }
+int16_t GWatermarkFeature::WorkingValue(int32_t key) const {
+  return deviceutil::ValueOf(block_->working.get(), key, 0);
+}
 
 int16_t GWatermarkFeature::GetCharacterSet() const { return WorkingValue(keys::watermark::kCharacterSet); }
 int16_t GWatermarkFeature::GetStyle() const { return WorkingValue(keys::watermark::kStyle); }

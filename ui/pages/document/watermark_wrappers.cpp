@@ -122,7 +122,7 @@ void GWatermarkEditButtonWrapper::InitControls() { Watermark()->EnsureDefaults()
 
 void GWatermarkEditButtonWrapper::UpdateState() {
   SetState(Watermark()->GetUIStateValue(UIStateKey(kUIStateAccessLevel)) == kLevelNone ? kControlShown
-                                                                                          : kControlDisabled);
+                                                                                       : kControlDisabled);
 }
 
 int GWatermarkEditButtonWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM) {
@@ -507,9 +507,12 @@ int GWatermarkSizeWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
       return 1;
     }
     case WM_VSCROLL:
-      if (LOWORD(wParam) == SB_LINEUP) Step(1);
-      else if (LOWORD(wParam) == SB_LINEDOWN) Step(-1);
-      else return 0;
+      if (LOWORD(wParam) == SB_LINEUP)
+        Step(1);
+      else if (LOWORD(wParam) == SB_LINEDOWN)
+        Step(-1);
+      else
+        return 0;
       return 1;
     default:
       return 0;
@@ -517,8 +520,9 @@ int GWatermarkSizeWrapper::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 namespace {
-const GControlEntry kAngleControls[] = {{kDiagonalControl, 513},  {kHorizontalControl, 528}, {kCustomAngleControl, 527},
-                                        {kAngleEditControl, 525}, {kAngleUpDownControl, 524}, {0, 0}};
+const GControlEntry kAngleControls[] = {{kDiagonalControl, 513},    {kHorizontalControl, 528},
+                                        {kCustomAngleControl, 527}, {kAngleEditControl, 525},
+                                        {kAngleUpDownControl, 524}, {0, 0}};
 constexpr int kAngleEdit = 3;
 constexpr int kAngleUpDown = 4;
 
@@ -566,7 +570,7 @@ void GWatermarkAngleWrapper::Store() {
   if (IsDlgButtonChecked(dialog, kCustomAngleControl) != BST_CHECKED) return;
   long typed = 0;
   int16_t angle = ParseNumber(DialogText(dialog, kAngleEditControl, kSizeCharacters), &typed) ? ClampAngle(typed)
-                                                                                             : watermark->GetAngle();
+                                                                                              : watermark->GetAngle();
   watermark->SetAngleMode(kAngleCustom);
   watermark->SetAngle(angle);
 }
@@ -630,9 +634,9 @@ const GControlEntry kNewTipControls[] = {{kNewWatermarkTipControl, -1}, {0, 0}};
 GModalDialog* NewWatermarkDialog(GUIContext& context) {
   auto* dialog = new GModalDialog(&context, kWatermarkDialogId);
   dialog->AddWrapper(new GWatermarkListWrapper(&context));
-  dialog->AddWrapper(new GFeatureTipWrapper(new GFeatureTipFeature(&context, UIStateKey(kUIStateNewWatermarkLevel),
-                                                                   UIStateKey(kUIStateNewWatermarkMessage)),
-                                            kNewTipControls, kTipIconBulb));
+  dialog->AddWrapper(new GFeatureTipWrapper(
+      new GFeatureTipFeature(&context, UIStateKey(kUIStateNewWatermarkLevel), UIStateKey(kUIStateNewWatermarkMessage)),
+      kNewTipControls, kTipIconBulb));
   dialog->AddWrapper(new GWatermarkAngleWrapper(&context));
   dialog->AddWrapper(new GWMFontWrapper(&context));
   dialog->AddWrapper(new GWatermarkSizeWrapper(&context));

@@ -25,8 +25,7 @@ std::string Narrow(const RWWString& text) {
   const std::u16string& wide = text.std();
   if (wide.empty() || wide.size() > INT_MAX) return std::string();
   int count = static_cast<int>(wide.size());
-  int bytes = WideCharToMultiByte(GetACP(), 0, wide.data(), count, nullptr, 0, nullptr,
-                                  nullptr);
+  int bytes = WideCharToMultiByte(GetACP(), 0, wide.data(), count, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return std::string();
   std::string out(static_cast<size_t>(bytes), '\0');
   WideCharToMultiByte(GetACP(), 0, wide.data(), count, &out[0], bytes, nullptr, nullptr);

@@ -134,7 +134,8 @@ int GTraySizeSupport::IsPaperSizeAllowed(int16_t paperSizeCode) const {
         uint32_t count = list->GetCount();
         if (count == 0) return true;
         if (custom) allowed = true;
-        for (uint32_t i = 0; i < count && !allowed; ++i) allowed = list->GetEntry(static_cast<int32_t>(i)) == paperSizeCode;
+        for (uint32_t i = 0; i < count && !allowed; ++i)
+          allowed = list->GetEntry(static_cast<int32_t>(i)) == paperSizeCode;
         return !allowed;
       });
       return !allowed;
@@ -163,7 +164,7 @@ uint16_t ResolutionStringId(uint16_t number) {
 
 uint16_t BookletBindingStringId(uint16_t number) {
   static const std::pair<uint16_t, uint16_t> table[] = {
-      {0, 11032}, {1, 11033}, {2, 11034}, {3, 11035},  {4, 11036},  {5, 11037},  {6, 11038},  {7, 11039},
+      {0, 11032}, {1, 11033}, {2, 11034},  {3, 11035},  {4, 11036},  {5, 11037},  {6, 11038}, {7, 11039},
       {8, 11040}, {9, 13524}, {10, 13525}, {11, 13625}, {12, 13626}, {13, 13623}, {14, 13624}};
   return LookUp(table, number);
 }

@@ -55,9 +55,7 @@ void GComboBoxHelper::ResetContent() { Send(CB_RESETCONTENT, 0, 0); }
 int16_t GComboBoxHelper::GetCurSel() { return int16_t(Send(CB_GETCURSEL, 0, 0)); }
 int16_t GComboBoxHelper::SetCurSel(int16_t index) { return int16_t(Send(CB_SETCURSEL, WPARAM(index), 0)); }
 LRESULT GComboBoxHelper::GetItemData(int16_t index) { return Send(CB_GETITEMDATA, WPARAM(index), 0); }
-LRESULT GComboBoxHelper::SetItemData(int16_t index, LPARAM data) {
-  return Send(CB_SETITEMDATA, WPARAM(index), data);
-}
+LRESULT GComboBoxHelper::SetItemData(int16_t index, LPARAM data) { return Send(CB_SETITEMDATA, WPARAM(index), data); }
 int16_t GComboBoxHelper::GetCount() { return int16_t(Send(CB_GETCOUNT, 0, 0)); }
 
 int16_t GComboBoxHelper::AddString(const RWWString& text) {
@@ -140,9 +138,7 @@ LRESULT GListBoxHelper::GetItemData(int16_t index) { return Send(LB_GETITEMDATA,
 LRESULT GListBoxHelper::SetItemData(int16_t index, LPARAM data) { return Send(LB_SETITEMDATA, WPARAM(index), data); }
 int16_t GListBoxHelper::GetCount() { return int16_t(Send(LB_GETCOUNT, 0, 0)); }
 
-int16_t GListBoxHelper::AddString(const RWWString& text) {
-  return int16_t(Send(LB_ADDSTRING, 0, LPARAM(text.data())));
-}
+int16_t GListBoxHelper::AddString(const RWWString& text) { return int16_t(Send(LB_ADDSTRING, 0, LPARAM(text.data()))); }
 
 int16_t GListBoxHelper::AddStringWithData(const RWWString& text, LPARAM data) {
   int16_t index = AddString(text);

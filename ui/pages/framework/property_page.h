@@ -13,8 +13,8 @@ class GPropertyPage : public GDialog {
  public:
   // Fills the entry: flags, the template of the resource module, PropertyPageProc, and this page
   // as the page object of the entry's page record (the entry's lParam).
-  GPropertyPage(PROPSHEETPAGEW* entry, HINSTANCE resourceModule, uint16_t dialogId, GUIContext* context,
-                int helpFlag, uint16_t helpId);
+  GPropertyPage(PROPSHEETPAGEW* entry, HINSTANCE resourceModule, uint16_t dialogId, GUIContext* context, int helpFlag,
+                uint16_t helpId);
 
   // The dialog's own handling, then the host sees the message; answers the dialog's answer.
   INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;

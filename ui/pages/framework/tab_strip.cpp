@@ -84,8 +84,10 @@ void GTabStrip::RemoveTab(int16_t index) {
   widths_[count_] = 0;
   // A later tab moved down one place; the selection follows it, and the removed one gives way
   // to the first.
-  if (index == selected_) selected_ = 0;
-  else if (index < selected_) --selected_;
+  if (index == selected_)
+    selected_ = 0;
+  else if (index < selected_)
+    --selected_;
 }
 
 void GTabStrip::SetTabText(int16_t index, const RWWString& text) {

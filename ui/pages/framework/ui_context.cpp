@@ -1,8 +1,8 @@
 // The UI context: undo log, change propagation, transactions and the way to the driver object.
 #include "ui/pages/framework/ui_context.h"
 
-#include "engine/core/attribute_keys.h"
 #include "engine/core/attribute_composite.h"
+#include "engine/core/attribute_keys.h"
 #include "engine/core/custom_size.h"
 #include "engine/core/media.h"
 #include "engine/core/media_unit.h"
@@ -12,8 +12,8 @@
 #include "engine/devices/devmode_attribute.h"
 #include "engine/devices/driver_instance.h"
 #include "engine/graphics/print_area.h"
-#include "engine/services/osfactry.h"
 #include "engine/services/os_version.h"
+#include "engine/services/osfactry.h"
 #include "engine/services/string_convert.h"
 #include "os/win32/code_page.h"
 #include "os/win32/modules.h"

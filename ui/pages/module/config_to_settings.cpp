@@ -4,8 +4,8 @@
 
 #include "engine/core/attribute_keys.h"
 #include "engine/core/bin.h"
-#include "engine/core/paper_handling_device.h"
 #include "engine/core/configuration.h"
+#include "engine/core/paper_handling_device.h"
 #include "engine/core/peripheral.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/string_attribute.h"
@@ -104,7 +104,8 @@ void TakeUnit(const GPaperHandlingDevice& unit, const MPersistentObject* setting
 extern "C" uint16_t UI_CONFIGTOSETTINGS(GUIData* data) {
   if (data == nullptr || data->settings == nullptr) return 0;
   auto* tree = DynCast<GPeripheral>(data->configuration);
-  auto* printerPeripheral = tree != nullptr ? DynCast<GPeripheral>(tree->FindByKey(keys::peripherals::kPrinter)) : nullptr;
+  auto* printerPeripheral =
+      tree != nullptr ? DynCast<GPeripheral>(tree->FindByKey(keys::peripherals::kPrinter)) : nullptr;
   MPersistentObject* attributes =
       printerPeripheral != nullptr ? static_cast<MPersistentObject*>(printerPeripheral->GetConfiguration()) : nullptr;
   MPersistentObject* found = attributes != nullptr ? attributes->FindByKey(printer::kDeviceSettings) : nullptr;

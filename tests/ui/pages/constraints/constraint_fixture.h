@@ -76,10 +76,10 @@ class ModelDevice : public contexttest::FakeDevice {
 // side, the duplex unit, no stapler, no accessories, 600 dpi.
 inline GAttributeComposite* MakeSettings() {
   auto* settings = new GAttributeComposite(360);
-  const V values[] = {{239, 0}, {245, 0}, {248, 1},   {253, 0},   {255, 0},  {258, 6},    {260, 1},
-                      {263, 6}, {264, 0}, {265, 0},   {269, 100}, {270, 0},  {272, 1},    {274, 0},
-                      {275, 0}, {278, 0}, {279, 0},   {287, 0},   {288, 0},  {293, 0},    {308, 1},
-                      {311, 0}, {313, 2}, {318, 0},   {441, 0},   {915, 0},  {921, 6},    {927, 8001}};
+  const V values[] = {{239, 0}, {245, 0}, {248, 1}, {253, 0},   {255, 0}, {258, 6}, {260, 1},
+                      {263, 6}, {264, 0}, {265, 0}, {269, 100}, {270, 0}, {272, 1}, {274, 0},
+                      {275, 0}, {278, 0}, {279, 0}, {287, 0},   {288, 0}, {293, 0}, {308, 1},
+                      {311, 0}, {313, 2}, {318, 0}, {441, 0},   {915, 0}, {921, 6}, {927, 8001}};
   for (const V& v : values) settings->AddChild(new GValueAttribute(v.value, v.key));
   for (int32_t key : {240, 261, 262, 973, 315, 316}) settings->AddChild(new GStringAttribute("", key));
   auto* resolution = new GAttributeComposite(249);

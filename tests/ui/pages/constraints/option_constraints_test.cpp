@@ -37,11 +37,11 @@ TEST_F(ConstraintTest, OptionConstraintsAreAddedInTheirOrder) {
     RecordingContext context(&data);
     AddOptionConstraints(context);
     const std::vector<std::type_index> expected = {
-        typeid(GPaperSizeConstraint),     typeid(GDestinationBinConstraint), typeid(GTrayMediaConstraint),
-        typeid(GDuplexConstraint),        typeid(GBookletConstraint),        typeid(GStapleConstraint),
-        typeid(GResolutionConstraint),    typeid(GPermissionConstraint),     typeid(GJobRetentionConstraint),
-        typeid(GScaleConstraint),         typeid(GFitToPaperConstraint),     typeid(GAutoConfigConstraint),
-        typeid(GSourceMirrorConstraint),  typeid(GTrueTypeBitmapConstraint), typeid(GMediaTypeConstraint),
+        typeid(GPaperSizeConstraint),    typeid(GDestinationBinConstraint), typeid(GTrayMediaConstraint),
+        typeid(GDuplexConstraint),       typeid(GBookletConstraint),        typeid(GStapleConstraint),
+        typeid(GResolutionConstraint),   typeid(GPermissionConstraint),     typeid(GJobRetentionConstraint),
+        typeid(GScaleConstraint),        typeid(GFitToPaperConstraint),     typeid(GAutoConfigConstraint),
+        typeid(GSourceMirrorConstraint), typeid(GTrueTypeBitmapConstraint), typeid(GMediaTypeConstraint),
         typeid(GPrinterModelConstraint)};
     EXPECT_EQ(context.added, expected);
   }
@@ -199,8 +199,9 @@ TEST_F(ConstraintTest, WholeFamilyLeavesAPlainDocumentAlone) {
   EXPECT_EQ(sheet.State(kUIStateBookletLevel), 1) << "a booklet needs two sides";
   EXPECT_EQ(sheet.State(kUIStateBookletMessage), 11902);
   EXPECT_EQ(sheet.State(kUIStateAutoConfigMessage), 5136);
-  for (uint16_t id : {kUIStatePaperSizeLevel, kUIStateBinLevel, kUIStateFirstSourceLevel, kUIStateScaleLevel, kUIStateFitLevel, kUIStateTrueTypeLevel,
-                      kUIStateResolutionLevel, kUIStateAccessLevel, kUIStatePrinterModelLevel}) {
+  for (uint16_t id :
+       {kUIStatePaperSizeLevel, kUIStateBinLevel, kUIStateFirstSourceLevel, kUIStateScaleLevel, kUIStateFitLevel,
+        kUIStateTrueTypeLevel, kUIStateResolutionLevel, kUIStateAccessLevel, kUIStatePrinterModelLevel}) {
     EXPECT_EQ(sheet.State(id), 0) << id;
   }
 

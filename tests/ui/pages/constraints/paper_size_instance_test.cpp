@@ -23,8 +23,8 @@ struct Case {
   int16_t fitSize;          // 272
   int16_t sizeAfter;
   int16_t printDocumentOnAfter;
-  int16_t level;            // 70
-  int16_t message;          // 71
+  int16_t level;    // 70
+  int16_t message;  // 71
 };
 
 constexpr int16_t kTabloid = 21;  // beyond the printer's largest size; no form of the model
@@ -50,8 +50,8 @@ TEST_F(InstanceTest, PaperSizeKeepsToTheUsableForms) {
     SCOPED_TRACE(c.name);
     GAttributeComposite* settings = instance->CreateDefaultSettings();
     ASSERT_NE(settings, nullptr);
-    const std::pair<int32_t, int16_t> values[] = {{270, c.printDocumentOn}, {915, c.largePaper}, {260, c.size},
-                                                  {272, c.fitSize}};
+    const std::pair<int32_t, int16_t> values[] = {
+        {270, c.printDocumentOn}, {915, c.largePaper}, {260, c.size}, {272, c.fitSize}};
     for (const auto& [key, value] : values) {
       auto* attribute = DynCast<GValueAttribute>(settings->FindByKey(key));
       ASSERT_NE(attribute, nullptr) << key;

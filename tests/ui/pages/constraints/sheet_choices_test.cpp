@@ -27,8 +27,9 @@ namespace {
 const char* const kModels[] = {TRV_DRIVER_DATA_FILE, TRV_DRIVER_DATA_FILE_PCLXL, TRV_DRIVER_DATA_FILE_PS};
 
 // A one-page document with a name.
-constexpr const char* kJob = "start-doc name=\"Quarterly Plan\"\nstart-page\npath points=\"300,300 4500,300\" pen=0 width=4\n"
-                             "send-page\nend-doc\n";
+constexpr const char* kJob =
+    "start-doc name=\"Quarterly Plan\"\nstart-page\npath points=\"300,300 4500,300\" pen=0 width=4\n"
+    "send-page\nend-doc\n";
 
 std::string Line(const std::string& text) { return "@PJL SET " + text + "\r\n"; }
 
@@ -37,7 +38,7 @@ class SheetChoicesTest : public ConstraintTest {
   ProgramRun Execute(const std::string& command) { return RunProgram(command, dir_); }
   // trvsettings with the model (and a store when given) writing `devmode`.
   ProgramRun Settings(const std::string& model, const std::vector<std::string>& choices, const std::string& devmode,
-               const std::string& store = "") {
+                      const std::string& store = "") {
     std::string command = Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(model) +
                           (store.empty() ? "" : " --store " + Quoted(store)) +
                           (devmode.empty() ? "" : " " + Quoted(devmode));
@@ -56,9 +57,9 @@ class SheetChoicesTest : public ConstraintTest {
     std::ofstream(script) << kJob;
     const std::string out = dir_.File("job.prn");
     std::remove(out.c_str());
-    ProgramRun run = Execute(Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " + Quoted(model) +
-                      " --clock 1767323045000 --devmode " + Quoted(devmode) + more + " " + Quoted(script) + " " +
-                      Quoted(out));
+    ProgramRun run = Execute(Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
+                             Quoted(model) + " --clock 1767323045000 --devmode " + Quoted(devmode) + more + " " +
+                             Quoted(script) + " " + Quoted(out));
     EXPECT_EQ(run.status, 0) << run.stderrText;
     const std::string job = FileBytes(out);
     return job.substr(0, job.find("@PJL ENTER LANGUAGE"));
@@ -107,19 +108,35 @@ struct Case {
 TEST_F(SheetChoicesTest, SheetsTrvsettingsAndTheJobAgree) {
   const std::vector<Case> cases = {
       {"staple without a stapler", {"362/278=1"}, {{278, 0}}, {Line("FINISH=NONE")}, {Line("FINISH=STAPLE")}},
-      {"the stapler's bin without a stapler", {"362/248=3"}, {{248, 1}}, {Line("OUTBIN=UPPER")},
+      {"the stapler's bin without a stapler",
+       {"362/248=3"},
+       {{248, 1}},
+       {Line("OUTBIN=UPPER")},
        {Line("OUTBIN=OPTIONALOUTBIN7")}},
       {"a held job without job storage", {"362/287=1"}, {{287, 0}}, {Line("HOLD=OFF")}, {Line("HOLD=ON")}},
       {"a private job without job storage", {"362/287=4"}, {{287, 0}}, {Line("HOLD=OFF")}, {Line("HOLDTYPE=PRIVATE")}},
-      {"two-sided card stock", {"duplex=long", "paper-type=Card Stock"}, {{253, 0}}, {Line("DUPLEX=OFF")},
+      {"two-sided card stock",
+       {"duplex=long", "paper-type=Card Stock"},
+       {{253, 0}},
+       {Line("DUPLEX=OFF")},
        {Line("DUPLEX=ON")}},
       {"Tray 3, not installed", {"364/258=4"}, {{258, 19}}, {}, {}},
-      {"transparencies from the envelope feeder, not installed", {"364/258=5", "paper-type=Transparency"}, {{258, 19}},
-       {}, {}},
-      {"1200 dpi", {"resolution=1200"}, {{323, 1200}, {250, 0}}, {Line("VELMAR=OFF"), Line("RESOLUTION=1200")},
-       {Line("VELMAR=MEDIUM")}, false},
-      {"a booklet of two pages per sheet", {"duplex=long", "booklet=1", "pages-per-sheet=2"},
-       {{279, 0}, {266, 2}, {253, 2}}, {Line("DUPLEX=ON")}, {}},
+      {"transparencies from the envelope feeder, not installed",
+       {"364/258=5", "paper-type=Transparency"},
+       {{258, 19}},
+       {},
+       {}},
+      {"1200 dpi",
+       {"resolution=1200"},
+       {{323, 1200}, {250, 0}},
+       {Line("VELMAR=OFF"), Line("RESOLUTION=1200")},
+       {Line("VELMAR=MEDIUM")},
+       false},
+      {"a booklet of two pages per sheet",
+       {"duplex=long", "booklet=1", "pages-per-sheet=2"},
+       {{279, 0}, {266, 2}, {253, 2}},
+       {Line("DUPLEX=ON")},
+       {}},
       {"a scaled booklet", {"duplex=long", "booklet=1", "scale=80"}, {{279, 0}, {269, 80}}, {}, {}},
       {"a scale with two pages per sheet", {"scale=80", "pages-per-sheet=2"}, {{269, 100}, {266, 2}}, {}, {}},
   };
@@ -152,13 +169,13 @@ TEST_F(SheetChoicesTest, SheetsTrvsettingsAndTheJobAgree) {
       ProgramRun chosen = Settings(model, c.choices, devmode);
       ASSERT_EQ(chosen.status, 0) << chosen.stderrText;
       EXPECT_EQ(chosen.stderrText.find("the sheets make") != std::string::npos, c.changed) << chosen.stderrText;
-      ProgramRun shown = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(model) + " --show " + Quoted(devmode));
+      ProgramRun shown =
+          Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --data " + Quoted(model) + " --show " + Quoted(devmode));
       ASSERT_EQ(shown.status, 0) << shown.stderrText;
       for (const V& v : c.made) EXPECT_EQ(Shown(shown.stdoutText, v.key), v.value) << "trvsettings' setting " << v.key;
       const std::string header = Header(model, devmode);
       for (const std::string& line : c.pjl) EXPECT_NE(header.find(line), std::string::npos) << line << header;
       for (const std::string& line : c.notPjl) EXPECT_EQ(header.find(line), std::string::npos) << line << header;
-
     }
   }
 }
@@ -170,8 +187,9 @@ TEST_F(SheetChoicesTest, RefusedAsTheSheetsRefuse) {
   const std::string devmode = dir_.File("refused.dm");
   ProgramRun notice = Settings(TRV_DRIVER_DATA_FILE, {"paper=Envelope #10", "source=Tray 2"}, devmode);
   EXPECT_EQ(notice.status, 2);
-  EXPECT_NE(notice.stderrText.find("source=Tray 2: the sheets refuse it: The selected tray is incompatible with the currently "
-                            "selected paper size."),
+  EXPECT_NE(notice.stderrText.find(
+                "source=Tray 2: the sheets refuse it: The selected tray is incompatible with the currently "
+                "selected paper size."),
             std::string::npos)
       << notice.stderrText;
   // The other way round the sheets ask, and OK moves the source to Tray 1.
@@ -223,9 +241,10 @@ TEST_F(SheetChoicesTest, HeldJobNamesItsUserAndDocument) {
     const char* mode;
     std::string lines;
   } modes[] = {
-      {"hold", Line("HOLD=ON") + Line("HOLDTYPE=PUBLIC") + Line("USERNAME=\"alice\"") + Line("JOBNAME=\"Quarterly Plan\"")},
-      {"private", Line("HOLD=ON") + Line("HOLDTYPE=PUBLIC") + Line("USERNAME=\"alice\"") +
-                      Line("JOBNAME=\"Quarterly Plan\"")},
+      {"hold",
+       Line("HOLD=ON") + Line("HOLDTYPE=PUBLIC") + Line("USERNAME=\"alice\"") + Line("JOBNAME=\"Quarterly Plan\"")},
+      {"private",
+       Line("HOLD=ON") + Line("HOLDTYPE=PUBLIC") + Line("USERNAME=\"alice\"") + Line("JOBNAME=\"Quarterly Plan\"")},
       {"proof", Line("HOLD=PROOF") + Line("USERNAME=\"alice\"") + Line("JOBNAME=\"Quarterly Plan\"")},
   };
   for (const char* model : kModels) {
@@ -234,7 +253,8 @@ TEST_F(SheetChoicesTest, HeldJobNamesItsUserAndDocument) {
     std::filesystem::remove_all(store);
     ProgramRun configured = Settings(model, {"printer.job-storage=1", "printer.stapler=1"}, "", store);
     ASSERT_EQ(configured.status, 0) << configured.stderrText;
-    ProgramRun help = Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --help --data " + Quoted(model) + " --store " + Quoted(store));
+    ProgramRun help =
+        Execute(Quoted(TRV_SETTINGS_PROGRAM) + " --help --data " + Quoted(model) + " --store " + Quoted(store));
     EXPECT_NE(help.stdoutText.find("  job-retention (362/287): off, hold, proof, store, private\n"), std::string::npos)
         << help.stdoutText;
     EXPECT_NE(help.stdoutText.find("  staple (362/278): off, on\n"), std::string::npos);

@@ -177,8 +177,7 @@ TEST_F(ConfigureTest, TheMemoryListHoldsEightSizesAndLargerValuesReadBack) {
     int16_t value, index;
     LRESULT shown;
   };
-  const Case cases[] = {{300, 0, 0}, {1680, 2, 2}, {5040, 7, 7}, {5600, 8, CB_ERR},
-                        {9520, 11, CB_ERR}, {1000, 0, 0}};
+  const Case cases[] = {{300, 0, 0}, {1680, 2, 2}, {5040, 7, 7}, {5600, 8, CB_ERR}, {9520, 11, CB_ERR}, {1000, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     Set(keys::options::kBaseMemory, c.value);
@@ -342,19 +341,25 @@ TEST_F(ConfigureTest, TheBuilderAddsTheTabsWrappersInOrder) {
   BuildConfigureTab(page, *context_);
   const std::vector<GWrapper*>& wrappers = page.GetWrappers();
   const std::vector<const std::type_info*> types = {
-      &typeid(GPrinterModelWrapper), &typeid(GDuplexUnitWrapper),    &typeid(GManualDuplexWrapper),
-      &typeid(GLargePaperScalingWrapper), &typeid(GOptionalSourcesWrapper), &typeid(GPrinterMemoryWrapper),
-      &typeid(GFontDimmWrapper),     &typeid(GPrinterIllustrationWrapper), &typeid(GLogoButtonWrapper)};
+      &typeid(GPrinterModelWrapper),      &typeid(GDuplexUnitWrapper),          &typeid(GManualDuplexWrapper),
+      &typeid(GLargePaperScalingWrapper), &typeid(GOptionalSourcesWrapper),     &typeid(GPrinterMemoryWrapper),
+      &typeid(GFontDimmWrapper),          &typeid(GPrinterIllustrationWrapper), &typeid(GLogoButtonWrapper)};
   ASSERT_EQ(wrappers.size(), types.size());
   for (size_t i = 0; i < types.size(); ++i) EXPECT_EQ(DynamicType(*wrappers[i]), *types[i]) << i;
   EXPECT_EQ(DynamicType(*wrappers.back()->GetFeature()), typeid(GAboutFeature));
   EXPECT_EQ(DynamicType(*wrappers[7]->GetFeature()), typeid(GInputPicture));
-  const std::vector<std::vector<std::pair<int32_t, int32_t>>> lists = {
-      {{7081, 612}}, {{7039, 607}}, {{7023, 628}}, {{7025, 629}}, {{7037, 604}}, {{7066, 631}},
-      {{7071, -1}, {7047, 614}, {7048, 615}}, {{2021, 606}}};
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> lists = {{{7081, 612}},
+                                                                       {{7039, 607}},
+                                                                       {{7023, 628}},
+                                                                       {{7025, 629}},
+                                                                       {{7037, 604}},
+                                                                       {{7066, 631}},
+                                                                       {{7071, -1}, {7047, 614}, {7048, 615}},
+                                                                       {{2021, 606}}};
   for (size_t i = 0; i < lists.size(); ++i) {
     std::vector<std::pair<int32_t, int32_t>> got;
-    for (const GControlEntry* e = wrappers[i]->GetControlList(); e->controlId != 0; ++e) got.push_back({e->controlId, e->helpId});
+    for (const GControlEntry* e = wrappers[i]->GetControlList(); e->controlId != 0; ++e)
+      got.push_back({e->controlId, e->helpId});
     EXPECT_EQ(got, lists[i]) << i;
   }
 }

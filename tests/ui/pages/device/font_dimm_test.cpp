@@ -2,6 +2,7 @@
 // the slots and opening the DIMM dialog once, the DIMM list (fonts, enabling, removal, Cancel and
 // OK), adding DIMMs from PFM files and font-list files through the scripted file dialog, and
 // the report of the files that could not be added.
+#include "ui/pages/device/font_dimm.h"
 #include "engine/core/device_font_list_composite.h"
 #include "engine/core/mass_storage_fonts.h"
 #include "os/win32/commdlg.h"
@@ -12,7 +13,6 @@
 #include "ui/core/font_file.h"
 #include "ui/core/font_storage_list.h"
 #include "ui/pages/device/configure_features.h"
-#include "ui/pages/device/font_dimm.h"
 #include "ui/pages/framework/modal_dialog.h"
 
 #include <deque>
@@ -67,13 +67,14 @@ class FontDimmTest : public PaperTest {
   // A font-list file in the driver directory for the slot, enabled, with fonts {name, disabled}.
   void InstallDimm(int slot, const std::string& listName, std::vector<std::pair<std::string, bool>> fonts) {
     std::vector<GFontListEntry> entries;
-    for (const auto& font : fonts) entries.push_back({FontRecord(font.second), RWCString(font.first), RWCString("\x1b(s3T")});
+    for (const auto& font : fonts)
+      entries.push_back({FontRecord(font.second), RWCString(font.first), RWCString("\x1b(s3T")});
     uint8_t header[kFontListBaseHeaderSize] = {};
     header[24 + 2] = 1;  // version 0x00010000
     std::vector<uint8_t> bytes = WriteFontListFile(header, RWCString(listName), RWCString("Vendor"), entries);
     const std::string file = "dimm" + std::to_string(slot) + ".qxd";
-    std::ofstream(drivers_.File(file), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                               std::streamsize(bytes.size()));
+    std::ofstream(drivers_.File(file), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     ASSERT_TRUE(SetMassStorageFontListName(device_, slot, RWWString(Utf8ToUtf16(drivers_.File(file)))));
     ASSERT_TRUE(SetMassStorageDeviceState(device_, slot, kSlotEnabled));
   }
@@ -82,9 +83,7 @@ class FontDimmTest : public PaperTest {
     for (int slot = 6; slot <= 9; ++slot) states.push_back(GetMassStorageDeviceState(device_, slot));
     return states;
   }
-  static std::string FontStorageTestBytes(const std::string& path) {
-    return FileBytes(path);
-  }
+  static std::string FontStorageTestBytes(const std::string& path) { return FileBytes(path); }
   std::string ListPath(int slot) { return Utf16ToUtf8(GetMassStorageFontListPath(device_, slot).std()); }
   static std::vector<std::u16string> ListTexts(HWND dialog, int id) {
     std::vector<std::u16string> texts;
@@ -234,7 +233,8 @@ TEST_F(FontDimmTest, TheListShowsFontsEnablesThemAndRemoveThenCancelRestores) {
   Steps({
       {7100,
        [&](HWND d) {
-         EXPECT_EQ(ListTexts(d, kDimmListControl), (std::vector<std::u16string>{u"Office", u"Second", u"Third", u"Fourth"}));
+         EXPECT_EQ(ListTexts(d, kDimmListControl),
+                   (std::vector<std::u16string>{u"Office", u"Second", u"Third", u"Fourth"}));
          EXPECT_FALSE(Enabled(d, kAddDimmControl)) << "four DIMMs: no free slot";
          EXPECT_FALSE(Enabled(d, kRemoveDimmControl));
          EXPECT_TRUE(Enabled(d, IDOK));
@@ -274,7 +274,8 @@ TEST_F(FontDimmTest, TheListShowsFontsEnablesThemAndRemoveThenCancelRestores) {
        [&](HWND d) {
          EXPECT_NE(ListPath(7), removedPath);
          EXPECT_EQ(States(), (std::vector<int>{1, 1, 1, 1}));
-         EXPECT_EQ(ListTexts(d, kDimmListControl), (std::vector<std::u16string>{u"Office", u"Added", u"Third", u"Fourth"}));
+         EXPECT_EQ(ListTexts(d, kDimmListControl),
+                   (std::vector<std::u16string>{u"Office", u"Added", u"Third", u"Fourth"}));
          Click(d, IDCANCEL);
        }},
   });
@@ -322,8 +323,7 @@ TEST_F(FontDimmTest, OkAfterARemovalStoresEmptyAddedFontsAndSavesChangedLists) {
   });
   EXPECT_EQ(RunDimmDialog(wrapper), IDOK);
   ASSERT_EQ(factory_->stored, (std::vector<std::u16string>{u"AddedFonts"}));
-  std::unique_ptr<MPersistentObject> added(
-      factory_->LoadPersistentObject(device_, RWWString(kAddedFontsValueName), 0));
+  std::unique_ptr<MPersistentObject> added(factory_->LoadPersistentObject(device_, RWWString(kAddedFontsValueName), 0));
   auto* composite = DynCast<GDeviceFontListComposite>(added.get());
   ASSERT_NE(composite, nullptr);
   std::unique_ptr<MPersistentIterator> lists(composite->CreateIterator());
@@ -370,8 +370,8 @@ TEST_F(FontDimmTest, PfmFilesGoIntoTheFreeSlotAndTheListsAreHiddenMeanwhile) {
          EXPECT_EQ(ItemText(d, kDimmNameControl), u"DIMM Fonts 1") << "slot 6 is free";
          // While the dialog runs, the enabled DIMM's list is hidden.
          EXPECT_NE(GetFileAttributesW(Utf8ToUtf16(secondList).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
-         UserHostAnswerFileDialog(FileDialogAnswer{false, Utf8ToUtf16(fonts_.Path()),
-                                                   {u"tallow.pfm", u"birch.pfm", u"unusable.pfm", u"damaged.pfm"}, 2});
+         UserHostAnswerFileDialog(FileDialogAnswer{
+             false, Utf8ToUtf16(fonts_.Path()), {u"tallow.pfm", u"birch.pfm", u"unusable.pfm", u"damaged.pfm"}, 2});
          Click(d, kBrowseControl);
          EXPECT_EQ(ItemText(d, kDimmLocationControl), Utf8ToUtf16(fonts_.Path()));
          SetDlgItemTextW(d, kDimmNameControl, u"Office Fonts");
@@ -379,7 +379,8 @@ TEST_F(FontDimmTest, PfmFilesGoIntoTheFreeSlotAndTheListsAreHiddenMeanwhile) {
        }},
       {7300,
        [&](HWND d) {
-         EXPECT_EQ(ListTexts(d, kDamagedListControl), (std::vector<std::u16string>{Utf8ToUtf16(fonts_.File("damaged.pfm"))}));
+         EXPECT_EQ(ListTexts(d, kDamagedListControl),
+                   (std::vector<std::u16string>{Utf8ToUtf16(fonts_.File("damaged.pfm"))}));
          std::vector<std::u16string> unsupported = ListTexts(d, kUnsupportedListControl);
          ASSERT_EQ(unsupported.size(), 1u);
          EXPECT_NE(unsupported[0].find(u"Broken"), std::u16string::npos);
@@ -402,8 +403,8 @@ TEST_F(FontDimmTest, PfmFilesGoIntoTheFreeSlotAndTheListsAreHiddenMeanwhile) {
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].title, u"Font DIMM Files");
   EXPECT_EQ(dialogs[0].filters, (std::vector<std::u16string>{u"Font Files (*.pfm; *.pcm; *.qxd)", u"*.pfm;*.pcm;*.qxd",
-                                                             u"PFM Files (*.pfm)", u"*.pfm", u"PCM Files (*.pcm)", u"*.pcm",
-                                                             u"QX Font Data Files (*.qxd)", u"*.qxd"}));
+                                                             u"PFM Files (*.pfm)", u"*.pfm", u"PCM Files (*.pcm)",
+                                                             u"*.pcm", u"QX Font Data Files (*.qxd)", u"*.qxd"}));
   EXPECT_EQ(dialogs[0].flags, OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY);
 
   // Slot 6 holds the two fonts under the new name and is enabled.
@@ -419,8 +420,8 @@ TEST_F(FontDimmTest, PfmFilesGoIntoTheFreeSlotAndTheListsAreHiddenMeanwhile) {
 
 TEST_F(FontDimmTest, FontListFilesAreCopiedOrReportedAsDamaged) {
   uint8_t header[kFontListBaseHeaderSize] = {};
-  std::vector<uint8_t> good =
-      WriteFontListFile(header, RWCString("Copied"), RWCString("V"), {{FontRecord(false), RWCString("Ash"), RWCString("x")}});
+  std::vector<uint8_t> good = WriteFontListFile(header, RWCString("Copied"), RWCString("V"),
+                                                {{FontRecord(false), RWCString("Ash"), RWCString("x")}});
   Write(fonts_.Path(), "good.qxd", std::string(good.begin(), good.end()));
   Write(fonts_.Path(), "notrailer.qxd", std::string(good.begin(), good.end() - 1) + "X");
   Write(fonts_.Path(), "short.qxd", "QX");
@@ -452,7 +453,8 @@ TEST_F(FontDimmTest, FontListFilesAreCopiedOrReportedAsDamaged) {
        [&](HWND d) {
          // Full paths, from the last rejected to the first (the scan goes in name order).
          EXPECT_EQ(ListTexts(d, kDamagedListControl),
-                   (std::vector<std::u16string>{Utf8ToUtf16(fonts_.File("short.qxd")), Utf8ToUtf16(fonts_.File("notrailer.qxd")),
+                   (std::vector<std::u16string>{Utf8ToUtf16(fonts_.File("short.qxd")),
+                                                Utf8ToUtf16(fonts_.File("notrailer.qxd")),
                                                 Utf8ToUtf16(fonts_.File("large.qxd"))}));
          EXPECT_FALSE(Enabled(d, kUnsupportedListControl));
          EXPECT_FALSE(Enabled(d, kTrueTypeListControl));
@@ -474,8 +476,8 @@ TEST_F(FontDimmTest, ACartridgeUnderFontFilesIsAddedAtOnceUnderItsTitle) {
   first.face = "Larch";
   fontfiletest::PfmFields second;
   second.face = "Spruce";
-  Write(fonts_.Path(), "cart.pcm", fontfiletest::MakePcm("Forest Cartridge", {fontfiletest::MakePfm(first),
-                                                                             fontfiletest::MakePfm(second)}));
+  Write(fonts_.Path(), "cart.pcm",
+        fontfiletest::MakePcm("Forest Cartridge", {fontfiletest::MakePfm(first), fontfiletest::MakePfm(second)}));
   Set(keys::options::kFontDimm, 1);
   Page();
   GFontDimmWrapper wrapper(context_.get());

@@ -13,8 +13,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/pages/page_fixture.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,8 +135,16 @@ TEST_F(AboutTest, ExtensionLinesInTheirFiveFormatsCollectedAfreshEachTime) {
   list->AddChild(Extension("Job Log", "1.0", "", "", ""));
 
   const std::vector<std::u16string> expected = {
-      u"Acme Stapler   2.1", u"   Staples what it is given", u"   Extension support: full", u"   Call 555", kHyphens,
-      u"Job Log   1.0",      u"   ",                          u"   Extension support: ",     u"   ",         kHyphens,
+      u"Acme Stapler   2.1",
+      u"   Staples what it is given",
+      u"   Extension support: full",
+      u"   Call 555",
+      kHyphens,
+      u"Job Log   1.0",
+      u"   ",
+      u"   Extension support: ",
+      u"   ",
+      kHyphens,
   };
   GAboutFeature about(context_.get());
   EXPECT_EQ(about.ShowAbout(dialog, kAboutDialogId), IDOK);
@@ -172,9 +180,9 @@ TEST_F(AboutTest, WithoutAListOrAFeature) {
   about.ShowAbout(dialog, kAboutDialogId);
   EXPECT_TRUE(seen_.lines.empty()) << "an empty list";
 
-  EXPECT_EQ(DialogBoxParamW(GetResourceModule(), MAKEINTRESOURCEW(kAboutDialogId), dialog,
-                            &GAboutFeature::AboutBoxProc, 0),
-            IDOK);
+  EXPECT_EQ(
+      DialogBoxParamW(GetResourceModule(), MAKEINTRESOURCEW(kAboutDialogId), dialog, &GAboutFeature::AboutBoxProc, 0),
+      IDOK);
   EXPECT_FALSE(seen_.listEnabled) << "without a feature the list is disabled";
   EXPECT_EQ(seen_.version, u"Version 4.3.2.192 - Bld. 1256 - CRel. 1256");
 }

@@ -146,21 +146,23 @@ TEST_F(BasicsTabTest, ThePageOpensShowingTheSettings) {
 
 TEST_F(BasicsTabTest, ScriptedCopiesAndOrientationReachTheSettings) {
   Open();
-  Play("type 1021 \"3\"\n"
-       "leave 1021\n"
-       "click 1032\n",
-       3);
+  Play(
+      "type 1021 \"3\"\n"
+      "leave 1021\n"
+      "click 1032\n",
+      3);
   EXPECT_EQ(Value(291), 3);
   EXPECT_EQ(Value(265), 90);
   EXPECT_EQ(Value(253), 2) << "the binding follows the page into landscape";
   EXPECT_TRUE(Visible(1023));
   EXPECT_FALSE(Visible(1024));
 
-  Play("spin 1022 2\n"
-       "click 1033\n"
-       "type 1021 \"0\"\n"
-       "click 1031\n",
-       4);
+  Play(
+      "spin 1022 2\n"
+      "click 1033\n"
+      "type 1021 \"0\"\n"
+      "click 1031\n",
+      4);
   EXPECT_EQ(Value(291), 1) << "0 typed: the minimum, stored when the click took the focus";
   EXPECT_EQ(TextOf(GetDlgItem(window_, 1021)), u"1");
   EXPECT_TRUE(Visible(1024)) << "Copy";
@@ -180,11 +182,12 @@ TEST_F(BasicsTabTest, TheAccessTipAndTheAboutBoxAnswerClicks) {
   ASSERT_TRUE(Visible(1013)) << "a disabled option with an explanation shows its tip";
 
   UserHostOnUnexpectedMessageBox(nullptr);
-  Play("expect-box 11013\n"
-       "click 1013\n"
-       "click 1050\n"
-       "ok\n",
-       2);
+  Play(
+      "expect-box 11013\n"
+      "click 1013\n"
+      "click 1050\n"
+      "ok\n",
+      2);
   std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, u"Feature Tip");

@@ -68,15 +68,12 @@ TEST_F(CopiesTest, LeavingTheFieldStoresWithinTheRange) {
     const char16_t* shown;
   };
   const Case cases[] = {
-      {u"3", 3, u"3"},
-      {u"0", 1, u"1"},          // below the range: the minimum
-      {u"1000", 999, u"999"},   // above: the maximum
-      {u"70000", 999, u"999"},  // far above, beyond 16 bits
-      {u"12", 12, u"12"},
-      {u"abc", 12, u"12"},      // no number: nothing stored, the field refilled
-      {u"", 12, u"12"},
-      {u"-4", 12, u"12"},       // no unsigned number either
-      {u" 7 ", 7, u" 7 "},      // a number already shown is left as typed
+      {u"3", 3, u"3"},         {u"0", 1, u"1"},      // below the range: the minimum
+      {u"1000", 999, u"999"},                        // above: the maximum
+      {u"70000", 999, u"999"},                       // far above, beyond 16 bits
+      {u"12", 12, u"12"},      {u"abc", 12, u"12"},  // no number: nothing stored, the field refilled
+      {u"", 12, u"12"},        {u"-4", 12, u"12"},   // no unsigned number either
+      {u" 7 ", 7, u" 7 "},                           // a number already shown is left as typed
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TypeAndLeave(c.typed), 1);
@@ -190,8 +187,8 @@ class OrientationTest : public PageTest {
     PageTest::TearDown();
   }
   static GMedia* Media(const char* name, int16_t paperId, int32_t angle) {
-    return new GMedia(RWCString(name), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, angle,
-                      paperId, 600, 600);
+    return new GMedia(RWCString(name), GPoint16{5100, 6600}, GPoint16{4900, 6400}, GPoint16{100, 100}, angle, paperId,
+                      600, 600);
   }
   // Portrait, Landscape, "Rotated" ticked, "Rotated" enabled.
   std::string Shown() {
@@ -221,10 +218,9 @@ TEST_F(OrientationTest, ButtonsShowTheAngleForPapersWithAndWithoutATurnedMedium)
     const char* shown;
   };
   const Case cases[] = {
-      {1, 0, "P--e"},  {1, 180, "P-Re"}, {1, 90, "-L-e"}, {1, 270, "-LRe"},
-      {23, 0, "P--d"},  // no A4 at 180: "Rotated" is off in portrait
-      {23, 90, "-L-e"}, {23, 270, "-LRe"},
-      {1, 0, "P--e"},   // a paper that turns gives "Rotated" back
+      {1, 0, "P--e"},   {1, 180, "P-Re"},  {1, 90, "-L-e"},
+      {1, 270, "-LRe"}, {23, 0, "P--d"},                    // no A4 at 180: "Rotated" is off in portrait
+      {23, 90, "-L-e"}, {23, 270, "-LRe"}, {1, 0, "P--e"},  // a paper that turns gives "Rotated" back
   };
   for (const Case& c : cases) {
     Set(260, c.paper);

@@ -1,11 +1,11 @@
 // Custom paper sizes over the shipped model and the spooler's forms: the limits and their
 // alternative pair, units, saving upright as a user form, deleting with renumbering, the
 // parsing and display of the size fields, and the boxes of the name's button.
+#include "ui/pages/document/custom_paper_feature.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/tray.h"
 #include "tests/ui/pages/document/paper_fixture.h"
-#include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/document/custom_size_wrappers.h"
 
 #include <optional>
@@ -27,7 +27,8 @@ class CustomPaperTest : public PaperTest {
       if (!unit || !unit->IsOptional()) continue;
       std::unique_ptr<MPersistentIterator> trays(unit->CreateIterator());
       bool holds = false;
-      while (trays->Next()) holds |= DynCast<GTray>(trays->Current()) && DynCast<GTray>(trays->Current())->GetId() == trayId;
+      while (trays->Next())
+        holds |= DynCast<GTray>(trays->Current()) && DynCast<GTray>(trays->Current())->GetId() == trayId;
       if (holds) unit->SetInstalled(installed ? 1 : 0);
     }
   }
@@ -237,9 +238,9 @@ TEST_F(CustomPaperTest, TheSizeFieldsParseAndShowInTheCurrentUnit) {
     const char* text;
   };
   const ShowCase shows[] = {
-      {850, kUnitsInches, '.', "8.50"},  {853, kUnitsInches, ',', "8,53"},  {1405, kUnitsInches, '.', "14.05"},
-      {150000, kUnitsMillimetres, '.', "150"}, {150499, kUnitsMillimetres, '.', "150"},
-      {150500, kUnitsMillimetres, '.', "151"},
+      {850, kUnitsInches, '.', "8.50"},        {853, kUnitsInches, ',', "8,53"},
+      {1405, kUnitsInches, '.', "14.05"},      {150000, kUnitsMillimetres, '.', "150"},
+      {150499, kUnitsMillimetres, '.', "150"}, {150500, kUnitsMillimetres, '.', "151"},
   };
   for (const ShowCase& c : shows) {
     EXPECT_EQ(GCustomDimensionWrapper::FormatValue(c.value, c.unit, c.separator), RWCString(c.text)) << c.value;
@@ -278,9 +279,9 @@ TEST_F(CustomPaperTest, WidthAndHeightFieldsClampSpinAndIgnoreWhatIsNoNumber) {
     uint32_t expected;
   };
   const Case inches[] = {
-      {kCustomWidthEdit, u"5.25", 525},  {kCustomWidthEdit, u"20", 850},     {kCustomWidthEdit, u"1", 300},
-      {kCustomWidthEdit, u"-4", 300},    {kCustomWidthEdit, u"wide", 300},   {kCustomHeightEdit, u"14.5", 1400},
-      {kCustomHeightEdit, u"4.9", 500},  {kCustomHeightEdit, u"8.53", 853},
+      {kCustomWidthEdit, u"5.25", 525}, {kCustomWidthEdit, u"20", 850},    {kCustomWidthEdit, u"1", 300},
+      {kCustomWidthEdit, u"-4", 300},   {kCustomWidthEdit, u"wide", 300},  {kCustomHeightEdit, u"14.5", 1400},
+      {kCustomHeightEdit, u"4.9", 500}, {kCustomHeightEdit, u"8.53", 853},
   };
   for (const Case& c : inches) {
     leave(c.edit, c.typed);

@@ -162,8 +162,8 @@ TEST_F(EffectsTabTest, TheScrollBarStepsAndSnapsToTheMaximumAndTypingIsClamped) 
     int16_t after;
   };
   const Case scrolls[] = {
-      {"page right within", 300, SB_PAGERIGHT, 0, 310}, {"page right past 390", 385, SB_PAGERIGHT, 0, 400},
-      {"line right", 390, SB_LINERIGHT, 0, 391},        {"line left at the minimum", 25, SB_LINELEFT, 0, 25},
+      {"page right within", 300, SB_PAGERIGHT, 0, 310},  {"page right past 390", 385, SB_PAGERIGHT, 0, 400},
+      {"line right", 390, SB_LINERIGHT, 0, 391},         {"line left at the minimum", 25, SB_LINELEFT, 0, 25},
       {"page left clamped", 30, SB_PAGELEFT, 0, 25},     {"line right at the top", 400, SB_LINERIGHT, 0, 400},
       {"thumb at 391", 100, SB_THUMBPOSITION, 391, 400}, {"thumb tracked to 200", 100, SB_THUMBTRACK, 200, 200},
       {"end of scroll", 150, SB_ENDSCROLL, 0, 150},
@@ -183,8 +183,8 @@ TEST_F(EffectsTabTest, TheScrollBarStepsAndSnapsToTheMaximumAndTypingIsClamped) 
     const char16_t* text;
     int16_t after;
   };
-  for (const Typed& t : {Typed{u"500", 400}, Typed{u"10", 25}, Typed{u"250", 250}, Typed{u"abc", 250},
-                         Typed{u"", 250}, Typed{u"70000", 400}}) {
+  for (const Typed& t : {Typed{u"500", 400}, Typed{u"10", 25}, Typed{u"250", 250}, Typed{u"abc", 250}, Typed{u"", 250},
+                         Typed{u"70000", 400}}) {
     Enter(window_, kScaleEditControl, t.text, EN_KILLFOCUS);
     EXPECT_EQ(Value(keys::document::kScalePercent), t.after)
         << std::string(t.text, t.text + std::char_traits<char16_t>::length(t.text));
@@ -255,10 +255,10 @@ TEST_F(EffectsTabTest, PrintDocumentOnListsSizesAndFollowsItsStates) {
     bool visible, boxEnabled;
   };
   const Case cases[] = {
-      {"free", 0, kLetter, 1, true, true},          {"constrained", 1, kLetter, 1, true, false},
-      {"hidden", 2, kLetter, 1, false, false},      {"Tabloid forced", 0, 21, 1, true, false},
-      {"Ledger forced", 0, 22, 1, true, false},     {"paper 39 forced", 0, 39, 1, true, false},
-      {"paper 44 forced", 0, 44, 1, true, false},   {"Tabloid without 915", 0, 21, 0, true, true},
+      {"free", 0, kLetter, 1, true, true},        {"constrained", 1, kLetter, 1, true, false},
+      {"hidden", 2, kLetter, 1, false, false},    {"Tabloid forced", 0, 21, 1, true, false},
+      {"Ledger forced", 0, 22, 1, true, false},   {"paper 39 forced", 0, 39, 1, true, false},
+      {"paper 44 forced", 0, 44, 1, true, false}, {"Tabloid without 915", 0, 21, 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,8 +369,8 @@ TEST_F(EffectsTabTest, ANewWatermarkTypedAsAnExistingNameGetsANumber) {
       },
       IDOK);
   EXPECT_FALSE(deleteEnabledForNone) << "nothing to delete for the no-watermark item";
-  EXPECT_EQ(listed, (std::vector<std::u16string>{u" (none)", u"Confidential", u"SAMPLE", u"Draft",
-                                                 u"Confidential #2"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::u16string>{u" (none)", u"Confidential", u"SAMPLE", u"Draft", u"Confidential #2"}));
   EXPECT_EQ(Names(), (std::vector<std::string>{"", "Confidential", "SAMPLE", "Draft", "Confidential #2"}));
   EXPECT_EQ(Current(), "Confidential #2");
   EXPECT_EQ(ItemText(window_, kWatermarkChoiceControl), u"Confidential #2") << "the tab refreshed after the dialog";
@@ -421,12 +421,15 @@ TEST_F(EffectsTabTest, AMessageTheCodePageCannotHoldIsRefused) {
   std::vector<MessageBoxRecord> boxes = UserHostMessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   for (const MessageBoxRecord& box : boxes) {
-    EXPECT_EQ(box.text, u"That text can't be used because this computer's code page cannot hold some of its characters.");
+    EXPECT_EQ(box.text,
+              u"That text can't be used because this computer's code page cannot hold some of its characters.");
     EXPECT_EQ(box.caption, u"Warning");
     EXPECT_EQ(box.type & 0xF0, MB_ICONEXCLAMATION);
   }
   EXPECT_EQ(shownAfter, (std::vector<std::u16string>{u"Untitled", u"Untitled"}));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"", "Confidential", "SAMPLE", "Draft", "Entwurf \x96 \xFC" "bergro\xDF"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"", "Confidential", "SAMPLE", "Draft",
+                                               "Entwurf \x96 \xFC"
+                                               "bergro\xDF"}));
 }
 
 TEST_F(EffectsTabTest, DeleteThenCancelKeepsTheDeletion) {

@@ -1,11 +1,11 @@
 // The Finishing tab's features: the duplex value against orientation and straight path, the
 // booklet index table and its choices, pages per sheet with borders and order, and the top of
 // the options group.
+#include "ui/pages/document/finishing_features.h"
 #include "engine/core/code_list.h"
 #include "os/win32/modules.h"
 #include "tests/ui/pages/document/finishing_fixture.h"
 #include "ui/pages/document/booklet_feature.h"
-#include "ui/pages/document/finishing_features.h"
 #include "ui/pages/framework/ui_resources.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ TEST_F(FinishingTest, DuplexReadsStoredModesAndRefusesValuesOutsideTheRange) {
   struct Read {
     int16_t angle, mode, straight, value;
   };
-  const Read reads[] = {{0, 1, 0, 2}, {0, 1, 1, 4}, {0, 2, 0, 1}, {0, 2, 1, 3}, {90, 1, 0, 1},
+  const Read reads[] = {{0, 1, 0, 2},  {0, 1, 1, 4},  {0, 2, 0, 1},  {0, 2, 1, 3}, {90, 1, 0, 1},
                         {90, 1, 1, 3}, {90, 2, 0, 2}, {90, 2, 1, 4}, {0, 0, 1, 0}, {0, 3, 0, 3}};
   for (const Read& read : reads) {
     Set(265, read.angle);
@@ -107,9 +107,8 @@ TEST_F(FinishingTest, BookletIndexTable) {
   struct Row {
     int16_t index, binding, paper;
   };
-  const Row rows[] = {{1, 1, 1},  {2, 1, 21},  {3, 1, 23},  {4, 1, 22},  {5, 2, 1},
-                      {6, 2, 21}, {7, 2, 23},  {8, 2, 22},  {9, 1, 6},   {10, 2, 6},
-                      {11, 1, 39}, {12, 2, 39}, {13, 1, 40}, {14, 2, 40}};
+  const Row rows[] = {{1, 1, 1},  {2, 1, 21}, {3, 1, 23}, {4, 1, 22},  {5, 2, 1},   {6, 2, 21},  {7, 2, 23},
+                      {8, 2, 22}, {9, 1, 6},  {10, 2, 6}, {11, 1, 39}, {12, 2, 39}, {13, 1, 40}, {14, 2, 40}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.index);
     EXPECT_EQ(feature.SetValue(row.index), 1);
@@ -184,9 +183,8 @@ TEST_F(BookletFallbackTest, ChoicesByPaperSizeWithoutThePrintersLists) {
     std::vector<int16_t> choices;
   };
   const Row rows[] = {
-      {1, false, {0, 1, 5, 9}},  {1, true, {0, 1, 5, 9, 10, 2, 6}}, {6, false, {0, 9}},
-      {6, true, {0, 9, 10}},     {23, false, {0, 3, 7}},            {23, true, {0, 3, 7, 4, 8}},
-      {9, false, {0, 3, 7}},
+      {1, false, {0, 1, 5, 9}}, {1, true, {0, 1, 5, 9, 10, 2, 6}}, {6, false, {0, 9}},    {6, true, {0, 9, 10}},
+      {23, false, {0, 3, 7}},   {23, true, {0, 3, 7, 4, 8}},       {9, false, {0, 3, 7}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "paper " << row.paper << (row.large ? " large" : ""));
@@ -241,9 +239,9 @@ TEST_F(FinishingTest, GroupTopFollowsTheDevicesAndTheDuplexLevels) {
     int16_t top;
   };
   const Row rows[] = {
-      {0, 0, 0, 0, true, 0, 0, 46},  {0, 0, 0, 0, true, 2, 0, 115}, {0, 0, 0, 0, true, 0, 2, 115},
-      {0, 0, 0, 0, true, 1, 1, 46},  {0, 0, 0, 0, false, 0, 0, 115}, {1, 0, 0, 0, false, 0, 0, 103},
-      {0, 1, 0, 0, false, 0, 0, 46}, {0, 2, 0, 0, false, 0, 0, 103}, {0, 2, 0, 0, true, 2, 2, 46},
+      {0, 0, 0, 0, true, 0, 0, 46},   {0, 0, 0, 0, true, 2, 0, 115},  {0, 0, 0, 0, true, 0, 2, 115},
+      {0, 0, 0, 0, true, 1, 1, 46},   {0, 0, 0, 0, false, 0, 0, 115}, {1, 0, 0, 0, false, 0, 0, 103},
+      {0, 1, 0, 0, false, 0, 0, 46},  {0, 2, 0, 0, false, 0, 0, 103}, {0, 2, 0, 0, true, 2, 2, 46},
       {0, 0, 1, 0, false, 0, 0, 103}, {0, 0, 0, 1, true, 2, 0, 46},
   };
   Add(settings_, {{311, 0}, {613, 0}, {981, 0}});

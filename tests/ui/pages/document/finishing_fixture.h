@@ -52,7 +52,8 @@ class FinishingTest : public contexttest::ContextTest {
   void GiveMedia(std::initializer_list<int16_t> papers) {
     auto* pool = new GMediaPool(189);
     for (int16_t paper : papers) {
-      pool->AddChild(new GMedia("", GPoint16{6600, 10200}, GPoint16{6400, 10000}, GPoint16{100, 100}, 0, paper, 600, 600));
+      pool->AddChild(
+          new GMedia("", GPoint16{6600, 10200}, GPoint16{6400, 10000}, GPoint16{100, 100}, 0, paper, 600, 600));
     }
     Capabilities()->AddChild(pool);
   }

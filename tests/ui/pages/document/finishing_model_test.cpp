@@ -1,8 +1,8 @@
 // The Finishing tab over the shipped Corvane 9100 models: the PCL 5e model's presets, booklet
 // choices and resolutions as its data file gives them, and the PCL XL model's Details dialog
 // without edge smoothing.
-#include "engine/devices/drvrsrvr.h"
 #include "engine/core/peripheral.h"
+#include "engine/devices/drvrsrvr.h"
 #include "engine/services/identity.h"
 #include "os/win32/modules.h"
 #include "os/win32/user.h"
@@ -17,8 +17,8 @@
 #include "ui/pages/framework/ui_context.h"
 #include "ui/pages/framework/ui_resources.h"
 
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,8 +67,8 @@ class ShippedFinishingTest : public InstanceTest {
     entry_.lParam = reinterpret_cast<LPARAM>(&record_);
     page_.reset(new GPropertyPage(&entry_, GetResourceModule(), 3000, context_.get(), 1, 300));
     BuildFinishingTab(*page_, *context_, fromConfiguration ? instance_->FindPdlGenerator() : nullptr);
-    owner_ = CreateWindowExW(0, u"#32770", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr,
-                             nullptr, nullptr);
+    owner_ = CreateWindowExW(0, u"#32770", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr, nullptr,
+                             nullptr);
     window_ = CreateDialogParamW(GetResourceModule(), entry_.pszTemplate, owner_, entry_.pfnDlgProc,
                                  reinterpret_cast<LPARAM>(&entry_));
     ASSERT_NE(window_, nullptr);
@@ -131,10 +131,10 @@ TEST_F(ShippedFinishingTest, PclModelShowsItsPresetsBookletsAndResolutions) {
   EXPECT_EQ(Text(window_, 3032), u"Faster Printing");
   EXPECT_EQ(IsDlgButtonChecked(window_, 3031), UINT(BST_CHECKED));
   // Letter's booklets in the model's order; it has 11x17 and A3 media for the large ones.
-  EXPECT_EQ(Items(window_, 3025),
-            (std::vector<std::u16string>{u"Off", u"Letter (Left Binding)", u"Letter (Right Binding)",
-                                         u"Legal (Left Binding)", u"Legal (Right Binding)", u"11x17 (Left Binding)",
-                                         u"11x17 (Right Binding)"}));
+  EXPECT_EQ(
+      Items(window_, 3025),
+      (std::vector<std::u16string>{u"Off", u"Letter (Left Binding)", u"Letter (Right Binding)", u"Legal (Left Binding)",
+                                   u"Legal (Right Binding)", u"11x17 (Left Binding)", u"11x17 (Right Binding)"}));
   LookAtDetails([this](HWND dialog) {
     EXPECT_EQ(Text(dialog, 9002), u"This is the \"Best Quality\" setting.");
     EXPECT_EQ(Items(dialog, 9009), (std::vector<std::u16string>{u"300 dpi", u"600 dpi", u"Truedot 1200"}));

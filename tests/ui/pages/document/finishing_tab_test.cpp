@@ -12,8 +12,8 @@
 #include "engine/core/attribute.h"
 #include "engine/core/class_ids.h"
 
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -177,12 +177,9 @@ TEST_F(FinishingTabTest, OkWithCustomCurrentSavesTheCustomPreset) {
   HWND page = OpenPage();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(Checked(page, 3031));
-  RunDetails(page, {[](HWND dialog) {
-                      EXPECT_EQ(Text(dialog, 9002), u"This is the \"Best Quality\" setting.");
-                    },
+  RunDetails(page, {[](HWND dialog) { EXPECT_EQ(Text(dialog, 9002), u"This is the \"Best Quality\" setting."); },
                     Click(9015), Click(9006),
-                    [](HWND dialog) { EXPECT_EQ(Text(dialog, 9002), u"This is a \"Custom\" setting."); },
-                    Click(IDOK)});
+                    [](HWND dialog) { EXPECT_EQ(Text(dialog, 9002), u"This is a \"Custom\" setting."); }, Click(IDOK)});
   EXPECT_EQ(Value(277), 0);
   EXPECT_EQ(Value(251), 0);
   EXPECT_EQ(Inside(328, 221), 0);

@@ -1,11 +1,11 @@
 // The Finishing tab's wrappers on the shipped template 3000: the duplex boxes with booklet
 // printing and the "(Manually)" note, the booklet list, pages per sheet with its rounding,
 // stepping, borders and order, the preset radios, the options group's top and the check boxes.
+#include "ui/pages/document/finishing_wrappers.h"
 #include "engine/core/code_list.h"
 #include "tests/ui/pages/document/page_fixture.h"
 #include "ui/pages/document/booklet_feature.h"
 #include "ui/pages/document/finishing_features.h"
-#include "ui/pages/document/finishing_wrappers.h"
 #include "ui/pages/document/print_quality_feature.h"
 
 #include <gtest/gtest.h>
@@ -141,9 +141,8 @@ TEST_F(FinishingPageTest, BookletListOffersNamedChoicesOnly) {
 
 TEST_F(FinishingPageTest, PagesPerSheetRoundsWhatIsTyped) {
   auto* wrapper = Attach(new GPagesPerSheetWrapper(new GPagesPerSheetFeature(context_.get()), kPages), page_);
-  const std::pair<const char16_t*, int16_t> typed[] = {{u"3", 4},  {u"7", 6},  {u"12", 9}, {u"13", 16},
-                                                       {u"0", 1},  {u"2", 2},  {u"8", 9},  {u"5", 6},
-                                                       {u"70000", 16}};
+  const std::pair<const char16_t*, int16_t> typed[] = {{u"3", 4}, {u"7", 6}, {u"12", 9}, {u"13", 16},   {u"0", 1},
+                                                       {u"2", 2}, {u"8", 9}, {u"5", 6},  {u"70000", 16}};
   for (auto [text, pages] : typed) {
     SetDlgItemTextW(page_, 3015, text);
     wrapper->OnMessage(WM_COMMAND, MAKEWPARAM(3015, EN_KILLFOCUS), 0);
@@ -153,7 +152,8 @@ TEST_F(FinishingPageTest, PagesPerSheetRoundsWhatIsTyped) {
   SetDlgItemTextW(page_, 3015, u"four");
   wrapper->Store();
   EXPECT_EQ(Inside(329, 266), 16) << "text that is no number changes nothing";
-  for (auto [value, snapped] : {std::pair<int64_t, int16_t>{-4, 1}, {1, 1}, {4, 4}, {6, 6}, {9, 9}, {10, 9}, {16, 16}}) {
+  for (auto [value, snapped] :
+       {std::pair<int64_t, int16_t>{-4, 1}, {1, 1}, {4, 4}, {6, 6}, {9, 9}, {10, 9}, {16, 16}}) {
     EXPECT_EQ(GPagesPerSheetWrapper::Snap(value), snapped) << value;
   }
 }
@@ -184,10 +184,9 @@ TEST_F(FinishingPageTest, PagesPerSheetStepsRoundTheCycle) {
 TEST_F(FinishingPageTest, OnePagePerSheetLeavesBordersAndOrderAlone) {
   auto* wrapper = Attach(new GPagesPerSheetWrapper(new GPagesPerSheetFeature(context_.get()), kPages), page_);
   typedef std::vector<std::pair<std::u16string, LRESULT>> ItemList;
-  EXPECT_EQ(Items(page_, 3041), (ItemList{{u"Right, then Down", 0},
-                                          {u"Down, then Right", 1},
-                                          {u"Left, then Down", 2},
-                                          {u"Down, then Left", 3}}));
+  EXPECT_EQ(
+      Items(page_, 3041),
+      (ItemList{{u"Right, then Down", 0}, {u"Down, then Right", 1}, {u"Left, then Down", 2}, {u"Down, then Left", 3}}));
   GAttributeCursor layout = context_->GetSettingsCursor();
   layout.EnterComposite(329);
   layout.SetValue(267, 1);

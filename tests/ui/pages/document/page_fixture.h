@@ -24,8 +24,8 @@ class PageTest : public FinishingTest {
     std::string module = TRV_UI_RESOURCE_MODULE;
     Win32HostAddModuleFolder(module.substr(0, module.rfind('/')));
     ASSERT_EQ(LoadResourceModule(u"TRVRES.DLL"), 1);
-    owner_ = CreateWindowExW(0, u"#32770", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr,
-                             nullptr, nullptr);
+    owner_ = CreateWindowExW(0, u"#32770", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr, nullptr,
+                             nullptr);
   }
   void TearDown() override {
     wrappers_.clear();

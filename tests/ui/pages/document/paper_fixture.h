@@ -129,8 +129,8 @@ class PaperTest : public uitest::InstanceTest {
   // A dialog of the UI library's resources, over a plain owner window.
   HWND MakeDialog(uint16_t templateId) {
     if (!owner_) {
-      owner_ = CreateWindowExW(0, u"#32770", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr,
-                               nullptr, nullptr);
+      owner_ = CreateWindowExW(0, u"#32770", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr, nullptr,
+                               nullptr);
     }
     HWND dialog = CreateDialogParamW(GetResourceModule(), MAKEINTRESOURCEW(templateId), owner_, &QuietDialogProc, 0);
     if (dialog) ShowWindow(dialog, SW_SHOW);

@@ -147,8 +147,7 @@ TEST_F(PaperSizeTest, TheDescriptionOfThePrintedPaperFollowsPrintOnBookletAndNup
   for (int16_t pages : {1, 2, 4, 6}) {
     delete nup->RemoveDescendantByKey(keys::document::kPagesPerSheet);
     nup->AddChild(new GValueAttribute(pages, keys::document::kPagesPerSheet));
-    EXPECT_EQ(feature.Describe(1).std(), pages == 2 || pages == 6 ? u"11 by 8.5 inches" : u"8.5 by 11 inches")
-        << pages;
+    EXPECT_EQ(feature.Describe(1).std(), pages == 2 || pages == 6 ? u"11 by 8.5 inches" : u"8.5 by 11 inches") << pages;
   }
   EXPECT_EQ(feature.Describe(0).std(), u"8.5 by 11 inches") << "the page itself never turns";
 }

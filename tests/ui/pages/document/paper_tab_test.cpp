@@ -172,8 +172,8 @@ TEST_F(PaperTabTest, TheCustomButtonHidesWithTheSizeListAndWaitsForPermission) {
     int16_t page, permission;
     bool visible, enabled;
   };
-  const Case cases[] = {{0, 0, true, true}, {0, 1, true, false}, {1, 0, false, false}, {2, 0, false, false},
-                        {0, 0, true, true}};
+  const Case cases[] = {
+      {0, 0, true, true}, {0, 1, true, false}, {1, 0, false, false}, {2, 0, false, false}, {0, 0, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.page << "/" << c.permission);
     SetUIState(kUIStatePageSelector, c.page);
@@ -250,7 +250,6 @@ TEST_F(PaperTabTest, SourceEighteenShowsANoticeThatClosesAfterTenSecondsOfFakeTi
     UserHostOnModalIdle(nullptr);
   }
 }
-
 
 // The strip's tabs as texts.
 std::vector<std::u16string> Tabs(const GDiffFirstTabsWrapper& selector) {

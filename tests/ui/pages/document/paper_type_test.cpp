@@ -203,8 +203,8 @@ TEST_F(PaperTypeTest, UserTypesAreTheFirstFiveOfTheListAndAChoiceKeepsItsOwnName
   wrapper_->Refresh(1);
   ItemList items = Items(dialog_, kPaperTypeListControl);
   ItemList expected = kAllTypes;
-  for (auto& [name, data] : ItemList{{u"Glossy", 11139}, {u"Matte", 11140}, {u"Vellum", 11141}, {u"Kraft", 11142},
-                                     {u"Linen", 11143}}) {
+  for (auto& [name, data] :
+       ItemList{{u"Glossy", 11139}, {u"Matte", 11140}, {u"Vellum", 11141}, {u"Kraft", 11142}, {u"Linen", 11143}}) {
     expected.emplace_back(name, data);
   }
   EXPECT_EQ(items, expected) << "a sixth entry is never listed";

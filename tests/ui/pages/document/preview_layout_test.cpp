@@ -79,16 +79,56 @@ TEST(PreviewLayoutTest, LetterPagesPerSheetInBothOrientations) {
       {2, 0, kLandscapeSheet, 1, 2, 1338, 1726, 208, 412, {{1358, 1937, 2696, 3663}, {2904, 1937, 4242, 3663}}},
       // One above the other in landscape; the height-first page keeps a gap of 406.
       {2, 90, kPortraitSheet, 2, 1, 1737, 1338, 406, 208, {{1931, 1358, 3668, 2696}, {1931, 2904, 3668, 4242}}},
-      {4, 0, kPortraitSheet, 2, 2, 1037, 1338, 158, 208,
+      {4,
+       0,
+       kPortraitSheet,
+       2,
+       2,
+       1037,
+       1338,
+       158,
+       208,
        {{1683, 1358, 2720, 2696}, {2878, 1358, 3915, 2696}, {1683, 2904, 2720, 4242}, {2878, 2904, 3915, 4242}}},
-      {4, 90, kLandscapeSheet, 2, 2, 1250, 963, 266, 208,
+      {4,
+       90,
+       kLandscapeSheet,
+       2,
+       2,
+       1250,
+       963,
+       266,
+       208,
        {{1416, 1733, 2666, 2696}, {2932, 1733, 4182, 2696}, {1416, 2904, 2666, 3867}, {2932, 2904, 4182, 3867}}},
-      {6, 0, kLandscapeSheet, 2, 3, 746, 963, 265, 208,
-       {{1415, 1733, 2161, 2696}, {2426, 1733, 3172, 2696}, {3437, 1733, 4183, 2696},
-        {1415, 2904, 2161, 3867}, {2426, 2904, 3172, 3867}, {3437, 2904, 4183, 3867}}},
-      {6, 270, kPortraitSheet, 3, 2, 1067, 822, 138, 208,
-       {{1663, 1358, 2730, 2180}, {2868, 1358, 3935, 2180}, {1663, 2388, 2730, 3210},
-        {2868, 2388, 3935, 3210}, {1663, 3418, 2730, 4240}, {2868, 3418, 3935, 4240}}},
+      {6,
+       0,
+       kLandscapeSheet,
+       2,
+       3,
+       746,
+       963,
+       265,
+       208,
+       {{1415, 1733, 2161, 2696},
+        {2426, 1733, 3172, 2696},
+        {3437, 1733, 4183, 2696},
+        {1415, 2904, 2161, 3867},
+        {2426, 2904, 3172, 3867},
+        {3437, 2904, 4183, 3867}}},
+      {6,
+       270,
+       kPortraitSheet,
+       3,
+       2,
+       1067,
+       822,
+       138,
+       208,
+       {{1663, 1358, 2730, 2180},
+        {2868, 1358, 3935, 2180},
+        {1663, 2388, 2730, 3210},
+        {2868, 2388, 3935, 3210},
+        {1663, 3418, 2730, 4240},
+        {2868, 3418, 3935, 4240}}},
   };
   for (const Case& c : cases) {
     GPreviewLayout layout = LayOutPreview(Letter(c.pages, c.angle));
@@ -203,14 +243,38 @@ TEST(PreviewLayoutTest, LargeBookletsHalveTheSheetWithoutMargin) {
     UINT arrow;
     bool arrowAtLeft;
   } cases[] = {
-      {kTabloidPortrait, 0, false, {250, 1150, 5350, 4450}, {{250, 1150, 2800, 4450}, {2800, 1150, 5350, 4450}},
-       {{2800, 1150}, {2800, 4450}}, kArrowRightBitmap, false},
-      {kTabloidPortrait, 0, true, {250, 1150, 5350, 4450}, {{2800, 1150, 5350, 4450}, {250, 1150, 2800, 4450}},
-       {{2800, 1150}, {2800, 4450}}, kArrowLeftBitmap, true},
-      {kTabloidLandscape, 90, false, {1150, 250, 4450, 5350}, {{1150, 250, 4450, 2800}, {1150, 2800, 4450, 5350}},
-       {{1150, 2800}, {4450, 2800}}, kArrowDownBitmap, false},
-      {kTabloidLandscape, 270, true, {1150, 250, 4450, 5350}, {{1150, 250, 4450, 2800}, {1150, 2800, 4450, 5350}},
-       {{1150, 2800}, {4450, 2800}}, kArrowUpBitmap, true},
+      {kTabloidPortrait,
+       0,
+       false,
+       {250, 1150, 5350, 4450},
+       {{250, 1150, 2800, 4450}, {2800, 1150, 5350, 4450}},
+       {{2800, 1150}, {2800, 4450}},
+       kArrowRightBitmap,
+       false},
+      {kTabloidPortrait,
+       0,
+       true,
+       {250, 1150, 5350, 4450},
+       {{2800, 1150, 5350, 4450}, {250, 1150, 2800, 4450}},
+       {{2800, 1150}, {2800, 4450}},
+       kArrowLeftBitmap,
+       true},
+      {kTabloidLandscape,
+       90,
+       false,
+       {1150, 250, 4450, 5350},
+       {{1150, 250, 4450, 2800}, {1150, 2800, 4450, 5350}},
+       {{1150, 2800}, {4450, 2800}},
+       kArrowDownBitmap,
+       false},
+      {kTabloidLandscape,
+       270,
+       true,
+       {1150, 250, 4450, 5350},
+       {{1150, 250, 4450, 2800}, {1150, 2800, 4450, 5350}},
+       {{1150, 2800}, {4450, 2800}},
+       kArrowUpBitmap,
+       true},
   };
   for (const Case& c : cases) {
     GPreviewInput input = Letter(2, c.angle);
@@ -364,9 +428,9 @@ TEST(PreviewLayoutTest, ColourTransformInvertsFirstThenLightens) {
     bool inverted, lighter;
     int expected;
   } cases[] = {
-      {0, false, false, 0},     {255, false, false, 255}, {0, false, true, 128},   {255, false, true, 255},
-      {128, false, true, 192},  {64, false, true, 160},   {0, true, false, 255},   {200, true, false, 55},
-      {0, true, true, 255},     {255, true, true, 128},   {1, false, true, 128},   {254, false, true, 255},
+      {0, false, false, 0},    {255, false, false, 255}, {0, false, true, 128}, {255, false, true, 255},
+      {128, false, true, 192}, {64, false, true, 160},   {0, true, false, 255}, {200, true, false, 55},
+      {0, true, true, 255},    {255, true, true, 128},   {1, false, true, 128}, {254, false, true, 255},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PreviewComponent(uint8_t(c.component), c.inverted, c.lighter), c.expected)
@@ -401,8 +465,8 @@ TEST(PreviewLayoutTest, WatermarkAngleShadeAndColour) {
   struct Shade {
     const char16_t* name;
     int32_t value;
-  } shades[] = {{u"Lightest", 255}, {u"Very Light", 224}, {u"Light", 192},    {u"Medium Light", 160},
-                {u"Medium", 128},   {u"Medium Dark", 96}, {u"Dark", 64},      {u"Very Dark", 32},
+  } shades[] = {{u"Lightest", 255}, {u"Very Light", 224}, {u"Light", 192}, {u"Medium Light", 160},
+                {u"Medium", 128},   {u"Medium Dark", 96}, {u"Dark", 64},   {u"Very Dark", 32},
                 {u"Darkest", 0},    {u"Pale", 224},       {u"", 224}};
   for (const Shade& s : shades) {
     EXPECT_EQ(ShadeValue(s.name), s.value) << std::string(s.name, s.name + std::char_traits<char16_t>::length(s.name));
@@ -423,9 +487,8 @@ TEST(PreviewLayoutTest, WatermarkAngleShadeAndColour) {
     COLORREF expected;
   } colours[] = {
       {u"Gray", 255, RGB(255, 255, 255)},  // a lightest grey watermark is white
-      {u"Gray", 128, RGB(128, 128, 128)},   {u"Red", 255, RGB(255, 232, 232)},
-      {u"Red", 64, RGB(255, 64, 64)},       {u"Yellow", 255, RGB(255, 255, 232)},
-      {u"Green", 0, RGB(0, 255, 0)},        {u"Cyan", 160, RGB(160, 255, 255)},
+      {u"Gray", 128, RGB(128, 128, 128)},   {u"Red", 255, RGB(255, 232, 232)},     {u"Red", 64, RGB(255, 64, 64)},
+      {u"Yellow", 255, RGB(255, 255, 232)}, {u"Green", 0, RGB(0, 255, 0)},         {u"Cyan", 160, RGB(160, 255, 255)},
       {u"Blue", 128, RGB(128, 128, 255)},   {u"Magenta", 255, RGB(255, 232, 255)},
   };
   for (const Colour& c : colours) {
@@ -439,11 +502,10 @@ TEST(PreviewLayoutTest, WatermarkTextIsCentredWhateverItsAngle) {
     int32_t angle;
     LONG x, y;
   } cases[] = {
-      {0, 900, 950},     // the box's top left
-      {90, 950, 1100},   // turned up: the top edge faces left
-      {180, 1100, 1050}, // upside down
-      {270, 1050, 900},
-      {360, 900, 950},   // reduced below a full turn
+      {0, 900, 950},                       // the box's top left
+      {90, 950, 1100},                     // turned up: the top edge faces left
+      {180, 1100, 1050},                   // upside down
+      {270, 1050, 900},  {360, 900, 950},  // reduced below a full turn
   };
   for (const Case& c : cases) {
     POINT start = WatermarkStart(centre, SIZE{200, 100}, c.angle);

@@ -116,7 +116,9 @@ class PreviewTest : public PaperTest {
     return RECT{Px(r.left, unit), Px(r.top, unit), Px(r.right, unit), Px(r.bottom, unit)};
   }
   // The first pixel row of a filled rectangle, in the middle of its width.
-  static POINT FirstRowMiddle(const RECT& r, int32_t unit) { return POINT{Px((r.left + r.right) / 2, unit), Px(r.top, unit)}; }
+  static POINT FirstRowMiddle(const RECT& r, int32_t unit) {
+    return POINT{Px((r.left + r.right) / 2, unit), Px(r.top, unit)};
+  }
   // A click with the pointer on the control's pixel.
   int ClickAt(GPreviewWrapper& preview, POINT pixel) {
     ClientToScreen(control_, &pixel);
@@ -216,8 +218,8 @@ TEST_F(PreviewTest, RedrawsWhenAShownSettingChangedAndNotOtherwise) {
     int32_t key;
     int16_t value;
     int expected;
-  } cases[] = {{252, 1, 1}, {269, 50, 1}, {382, 1, 1}, {612, 1, 1}, {265, 90, 1}, {253, 1, 1},
-               {260, 23, 1}, {291, 3, 0}};
+  } cases[] = {{252, 1, 1},  {269, 50, 1}, {382, 1, 1},  {612, 1, 1},
+               {265, 90, 1}, {253, 1, 1},  {260, 23, 1}, {291, 3, 0}};
   for (const Case& c : cases) {
     context_->BeginUpdate(dialog_);
     Put(c.key, c.value);
@@ -271,8 +273,7 @@ TEST_F(PreviewTest, PixelsAtThePlacesTheLayoutGives) {
     EXPECT_EQ(canvas.At(Px(page.right - layout.pageMargin / 2, u), Px(page.top + layout.pageMargin / 2, u)), kWhite);
   }
   // Grey text on a page without the picture: its second line.
-  const std::vector<RECT> lines =
-      PageTextLines(layout.pages[3], layout.pageMargin, layout.lineSpacing, layout.unit, 0);
+  const std::vector<RECT> lines = PageTextLines(layout.pages[3], layout.pageMargin, layout.lineSpacing, layout.unit, 0);
   ASSERT_GT(lines.size(), 3u);
   EXPECT_EQ(canvas.At(FirstRowMiddle(lines[1], u)), kGrey);
   EXPECT_LT(lines[1].right, layout.pages[3].right - layout.pageMargin + 1) << "inside the page margin";
@@ -406,9 +407,9 @@ TEST_F(PreviewTest, TonerSavingInversionAndMirroring) {
     COLORREF page, staple;
   } cases[] = {
       {false, false, kWhite, kBlack},
-      {true, false, kWhite, kGrey},                        // black shows as 128, white stays
-      {false, true, kBlack, kWhite},                       // inverted
-      {true, true, kGrey, kWhite},                         // inverted first, then lighter
+      {true, false, kWhite, kGrey},   // black shows as 128, white stays
+      {false, true, kBlack, kWhite},  // inverted
+      {true, true, kGrey, kWhite},    // inverted first, then lighter
   };
   for (const Case& c : cases) {
     Put(252, c.lighter ? 1 : 0);
@@ -563,10 +564,8 @@ TEST_F(PreviewTest, WatermarkFontAngleColourAndPages) {
     LONG escapement;
   } cases[] = {
       // Diagonal: the arc tangent of the sheet's 3300 / 2550 is 52 degrees; a turned sheet's 37.
-      {1, 0, kAngleDiagonal, 0, 1, 520},
-      {2, 0, kAngleDiagonal, 0, 2, 370},
-      {4, 0, kAngleHorizontal, 0, 4, 0},
-      {4, 1, kAngleCustom, 30, 1, 300},  // the first page only
+      {1, 0, kAngleDiagonal, 0, 1, 520}, {2, 0, kAngleDiagonal, 0, 2, 370},
+      {4, 0, kAngleHorizontal, 0, 4, 0}, {4, 1, kAngleCustom, 30, 1, 300},  // the first page only
       {9, 1, kAngleDiagonal, 0, 1, 520},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // The print-quality presets: applying a preset's rows under their conditions, recognising the
 // current preset, saving "Custom", and which changes count.
-#include "tests/ui/pages/document/finishing_fixture.h"
 #include "ui/pages/document/print_quality_feature.h"
+#include "tests/ui/pages/document/finishing_fixture.h"
 
 #include <gtest/gtest.h>
 #include <utility>
@@ -14,8 +14,19 @@ class PresetTest : public FinishingTest {
  protected:
   void SetUp() override {
     FinishingTest::SetUp();
-    Add(settings_, {{250, 0}, {277, 0}, {442, 0}, {251, 0}, {255, 3}, {293, 1}, {585, 1}, {582, 0}, {583, 0},
-                    {584, 0}, {703, 0}, {702, 0}, {900, 0}});
+    Add(settings_, {{250, 0},
+                    {277, 0},
+                    {442, 0},
+                    {251, 0},
+                    {255, 3},
+                    {293, 1},
+                    {585, 1},
+                    {582, 0},
+                    {583, 0},
+                    {584, 0},
+                    {703, 0},
+                    {702, 0},
+                    {900, 0}});
     AddComposite(settings_, 249, {{323, 300}, {324, 300}, {325, 1}, {911, 0}});
     GAttributeComposite* custom =
         AddComposite(settings_, 328, {{218, 4}, {221, 1}, {443, 0}, {219, 1}, {242, 2}, {220, 0}, {589, 0}});
@@ -26,17 +37,29 @@ class PresetTest : public FinishingTest {
   }
   // A printer preset with every row.
   GAttributeComposite* Preset(int32_t key, int16_t smoothing, int16_t dpi) {
-    GAttributeComposite* preset =
-        AddComposite(Capabilities(), key,
-                     {{218, smoothing}, {221, 1}, {443, 0}, {219, 1}, {242, 0}, {220, 0}, {589, 0}, {586, 7},
-                      {587, 8}, {588, 9}, {402, 3}, {913, 18}, {705, 5}, {704, 6}, {404, 1}});
+    GAttributeComposite* preset = AddComposite(Capabilities(), key,
+                                               {{218, smoothing},
+                                                {221, 1},
+                                                {443, 0},
+                                                {219, 1},
+                                                {242, 0},
+                                                {220, 0},
+                                                {589, 0},
+                                                {586, 7},
+                                                {587, 8},
+                                                {588, 9},
+                                                {402, 3},
+                                                {913, 18},
+                                                {705, 5},
+                                                {704, 6},
+                                                {404, 1}});
     AddComposite(preset, 222, {{223, dpi}, {224, dpi}, {225, 1}, {912, 141}});
     return preset;
   }
   // The settings of the best preset's always-rows.
   void MatchBest() {
-    for (auto [key, value] : {std::pair<int32_t, int16_t>{250, 4}, {277, 1}, {442, 0}, {251, 1}, {255, 0},
-                              {293, 0}, {585, 0}}) {
+    for (auto [key, value] :
+         {std::pair<int32_t, int16_t>{250, 4}, {277, 1}, {442, 0}, {251, 1}, {255, 0}, {293, 0}, {585, 0}}) {
       Set(key, value);
     }
     SetResolution(600, 600, 1);

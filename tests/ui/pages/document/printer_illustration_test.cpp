@@ -2,11 +2,11 @@
 // part lies under a point, where each part's face is, what a click on a tray chooses on each page
 // of the selector, the hand cursor, the green chosen tray in the drawn picture, and the one memory
 // DC that all pictures of a context share and the last one frees.
+#include "ui/pages/document/printer_illustration.h"
 #include "tests/ui/pages/document/paper_fixture.h"
 #include "ui/core/ui_module_interface.h"
 #include "ui/pages/document/custom_paper_feature.h"
 #include "ui/pages/document/paper_source_feature.h"
-#include "ui/pages/document/printer_illustration.h"
 
 namespace papertest {
 namespace {
@@ -82,7 +82,9 @@ class DrawnPicture {
     origin_ = IllustrationTest::PictureOf(wrapper)->GetOrigin();
   }
   // The pixel at the point of the bitmap's own coordinates.
-  COLORREF At(POINT point) const { return GetPixel(dc_, INT(origin_.x + point.x), INT(origin_.y + point.y)) & 0xFFFFFF; }
+  COLORREF At(POINT point) const {
+    return GetPixel(dc_, INT(origin_.x + point.x), INT(origin_.y + point.y)) & 0xFFFFFF;
+  }
 
  private:
   RECT client_{0, 0, 0, 0};
@@ -99,22 +101,18 @@ TEST_F(IllustrationTest, EachOptionalTrayHasItsBitmapAreaAndPoint) {
     int16_t none, tray250, tray500;  // the part without an optional tray, with "XXXX2", with "XXXX1"
   };
   const Hit hits[] = {
-      {{86, 74}, 6, 6, 6},       // Tray 1's face
-      {{21, 49}, 6, 6, 6},       // Tray 1's top left corner
-      {{128, 99}, 6, 6, 6},      // its last pixel
-      {{50, 99}, 6, 6, 6},       // where the two trays' areas overlap, Tray 1 comes first
-      {{50, 100}, 1, 1, 1},      // Tray 2 below the overlap
-      {{85, 110}, 1, 1, 1},      // Tray 2's face
-      {{126, 121}, 1, 1, 1},     // its last pixel
-      {{127, 121}, -1, -1, -1},  // right of it
-      {{74, 135}, -1, 3, 4},     // the optional tray's face
-      {{24, 126}, -1, 3, -1},    // the 250-sheet tray's corner lies left of the 500-sheet one's
-      {{125, 151}, -1, 3, -1},
-      {{74, 155}, -1, -1, 4},    // the 500-sheet tray is deeper
-      {{124, 158}, -1, -1, 4},
-      {{74, 159}, -1, -1, -1},
-      {{0, 0}, -1, -1, -1},
-      {{140, 20}, -1, -1, -1},
+      {{86, 74}, 6, 6, 6},                               // Tray 1's face
+      {{21, 49}, 6, 6, 6},                               // Tray 1's top left corner
+      {{128, 99}, 6, 6, 6},                              // its last pixel
+      {{50, 99}, 6, 6, 6},                               // where the two trays' areas overlap, Tray 1 comes first
+      {{50, 100}, 1, 1, 1},                              // Tray 2 below the overlap
+      {{85, 110}, 1, 1, 1},                              // Tray 2's face
+      {{126, 121}, 1, 1, 1},                             // its last pixel
+      {{127, 121}, -1, -1, -1},                          // right of it
+      {{74, 135}, -1, 3, 4},                             // the optional tray's face
+      {{24, 126}, -1, 3, -1},                            // the 250-sheet tray's corner lies left of the 500-sheet one's
+      {{125, 151}, -1, 3, -1},  {{74, 155}, -1, -1, 4},  // the 500-sheet tray is deeper
+      {{124, 158}, -1, -1, 4},  {{74, 159}, -1, -1, -1}, {{0, 0}, -1, -1, -1}, {{140, 20}, -1, -1, -1},
   };
   struct Equipment {
     const char* optional;
@@ -242,7 +240,7 @@ TEST_F(IllustrationTest, TheChosenTrayIsPaintedGreenOverTheComposedPicture) {
     const char* name;
     const char* optional;
     int16_t source;
-    POINT green;  // (0, 0): nothing is green
+    POINT green;     // (0, 0): nothing is green
     COLORREF stand;  // the flood turns the chosen tray's whole face green
     COLORREF lowStand;
   };

@@ -1,8 +1,8 @@
 // The Print Quality Details features: the resolution index of a setting triple, the list from
 // the printer's resolutions, what choosing a resolution writes, and the states of "Print Images
 // Lighter", complex graphics and edge smoothing.
-#include "tests/ui/pages/document/finishing_fixture.h"
 #include "ui/pages/document/quality_details_features.h"
+#include "tests/ui/pages/document/finishing_fixture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -36,10 +36,9 @@ TEST(ResolutionIndex, OfEveryTriple) {
     int16_t without, with;  // the index without and with screen choices
   };
   const Row rows[] = {
-      {300, 300, 1, 0, 3, 3},     {600, 600, 1, 0, 2, 2},      {600, 600, 2, 0, 0, 0},
-      {1200, 1200, 1, 0, 1, 1},   {1200, 1200, 1, 141, 1, 4},  {1200, 1200, 1, 180, 1, 5},
-      {1200, 1200, 1, 212, 1, 6}, {1200, 1200, 1, 100, 1, 2},  {1200, 1200, 2, 0, 1, 1},
-      {300, 300, 2, 0, 2, 2},     {600, 300, 1, 0, 2, 2},      {1200, 600, 1, 0, 2, 2},
+      {300, 300, 1, 0, 3, 3},     {600, 600, 1, 0, 2, 2},     {600, 600, 2, 0, 0, 0},     {1200, 1200, 1, 0, 1, 1},
+      {1200, 1200, 1, 141, 1, 4}, {1200, 1200, 1, 180, 1, 5}, {1200, 1200, 1, 212, 1, 6}, {1200, 1200, 1, 100, 1, 2},
+      {1200, 1200, 2, 0, 1, 1},   {300, 300, 2, 0, 2, 2},     {600, 300, 1, 0, 2, 2},     {1200, 600, 1, 0, 2, 2},
       {0, 0, 0, 0, 2, 2},         {600, 600, 1, 141, 2, 2},
   };
   for (const Row& row : rows) {
@@ -111,9 +110,9 @@ TEST_F(DetailsTest, ChoosingAResolutionWithScreenChoices) {
   struct Row {
     int16_t index, x, y, depth, screen, smoothing;
   };
-  const Row rows[] = {{0, 600, 600, 2, 0, 4},       {1, 1200, 1200, 1, 0, 0},    {2, 600, 600, 1, 0, 4},
-                      {3, 300, 300, 1, 0, 4},       {4, 1200, 1200, 1, 141, -1}, {5, 1200, 1200, 1, 180, -1},
-                      {6, 1200, 1200, 1, 212, 0},   {8, 600, 600, 1, 0, 4},      {-3, 600, 600, 1, 0, 4}};
+  const Row rows[] = {{0, 600, 600, 2, 0, 4},     {1, 1200, 1200, 1, 0, 0},    {2, 600, 600, 1, 0, 4},
+                      {3, 300, 300, 1, 0, 4},     {4, 1200, 1200, 1, 141, -1}, {5, 1200, 1200, 1, 180, -1},
+                      {6, 1200, 1200, 1, 212, 0}, {8, 600, 600, 1, 0, 4},      {-3, 600, 600, 1, 0, 4}};
   GResolutionFeature feature(context_.get());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.index);
@@ -189,7 +188,7 @@ TEST_F(DetailsTest, EdgeSmoothingSeesTheResolutionClass) {
   struct Row {
     int16_t x, y, depth, screen, resolutionClass;
   };
-  const Row rows[] = {{300, 300, 1, 0, 3}, {600, 600, 2, 0, 0}, {1200, 1200, 1, 0, 1},
+  const Row rows[] = {{300, 300, 1, 0, 3},     {600, 600, 2, 0, 0}, {1200, 1200, 1, 0, 1},
                       {1200, 1200, 1, 141, 1}, {600, 600, 1, 0, 2}, {300, 300, 2, 0, 2}};
   for (const Row& row : rows) {
     SetResolution(row.x, row.y, row.depth, row.screen);

@@ -1,10 +1,10 @@
 // The Print Quality Details wrappers on the shipped template 9000: the description of the
 // current preset, "Print Images Lighter", the complex-graphics and rendering-mode blocks, edge
 // smoothing at 1200 x 1200 and the resolution list.
+#include "ui/pages/document/quality_details_wrappers.h"
 #include "tests/ui/pages/document/page_fixture.h"
 #include "ui/pages/document/print_quality_feature.h"
 #include "ui/pages/document/quality_details_features.h"
-#include "ui/pages/document/quality_details_wrappers.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -29,7 +29,8 @@ class DetailsPageTest : public PageTest {
     AddComposite(settings_, 249, {{323, 600}, {324, 600}, {325, 1}, {911, 0}});
     GAttributeComposite* best = AddComposite(Capabilities(), 326, {{218, 4}, {221, 1}, {219, 1}});
     AddComposite(best, 222, {{223, 600}, {224, 600}, {225, 1}});
-    GAttributeComposite* second = AddComposite(Capabilities(), 327, {{218, 0}, {221, 1}, {219, 1}, {550, 11904}, {551, 11905}});
+    GAttributeComposite* second =
+        AddComposite(Capabilities(), 327, {{218, 0}, {221, 1}, {219, 1}, {550, 11904}, {551, 11905}});
     AddComposite(second, 222, {{223, 300}, {224, 300}, {225, 1}});
     dialog_ = Open(9000);
     ASSERT_NE(dialog_, nullptr);
@@ -46,7 +47,8 @@ class DetailsPageTest : public PageTest {
 };
 
 TEST_F(DetailsPageTest, DescriptionNamesTheCurrentPreset) {
-  auto* wrapper = Attach(new GQualityDescriptionWrapper(new GPrintQualityFeature(context_.get()), kDescription), dialog_);
+  auto* wrapper =
+      Attach(new GQualityDescriptionWrapper(new GPrintQualityFeature(context_.get()), kDescription), dialog_);
   EXPECT_EQ(Text(dialog_, 9002), u"This is the \"Best Quality\" setting.");
   Set(250, 0);
   SetResolution(300, 300, 1, 0);
@@ -143,8 +145,7 @@ TEST_F(DetailsPageTest, ResolutionListNamesThePrintersResolutions) {
   AddComposite(list, 0, {{323, 1200}, {324, 1200}, {325, 1}});
   auto* wrapper = Attach(new GResolutionWrapper(new GResolutionFeature(context_.get()), kResolution), dialog_);
   typedef std::vector<std::pair<std::u16string, LRESULT>> ItemList;
-  EXPECT_EQ(Items(dialog_, 9009),
-            (ItemList{{u"600 dpi", 2}, {u"Truedot 1200 (141 lpi)", 4}, {u"Truedot 1200", 1}}))
+  EXPECT_EQ(Items(dialog_, 9009), (ItemList{{u"600 dpi", 2}, {u"Truedot 1200 (141 lpi)", 4}, {u"Truedot 1200", 1}}))
       << "212 lpi has no name";
   EXPECT_EQ(SelectedData(dialog_, 9009), 2);
   SelectData(dialog_, 9009, 4);

@@ -1,6 +1,7 @@
 // The Quick Sets pool over the shipped Corvane 9100 model: the factory sets of a new pool, what
 // a snapshot holds, the pool's limit, undo, applying a set (custom papers included), the bin
 // the factory sets follow, and the state the features of one context share.
+#include "ui/pages/document/quick_set_feature.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/string_attribute.h"
@@ -8,7 +9,6 @@
 #include "engine/devices/device_help.h"
 #include "tests/ui/pages/document/paper_fixture.h"
 #include "ui/pages/document/custom_paper_feature.h"
-#include "ui/pages/document/quick_set_feature.h"
 #include "ui/pages/document/watermark_features.h"
 
 #include <memory>
@@ -47,7 +47,8 @@ class QuickSetTest : public PaperTest {
   }
   // Sets a value, adding it to the settings when they lack it.
   void Put(int32_t key, int16_t value) {
-    if (!context_->GetSettingsCursor().SetValue(key, value)) context_->GetSettings()->AddChild(new GValueAttribute(value, key));
+    if (!context_->GetSettingsCursor().SetValue(key, value))
+      context_->GetSettings()->AddChild(new GValueAttribute(value, key));
   }
   // Saves a custom size of the name; answers its paper size code.
   int16_t SaveCustomSize(const char* name) {
@@ -135,13 +136,16 @@ TEST_F(QuickSetTest, ASnapshotHoldsTheTemplatesKeysTheSettingsHaveAndTheCustomPa
   for (int32_t key : Keys(Template())) {
     if (key != 905) present.push_back(key);
   }
-  while (MPersistentObject* found = context_->GetSettings()->RemoveDescendantByKey(905)) deviceutil::DeleteUnheld(found);
+  while (MPersistentObject* found = context_->GetSettings()->RemoveDescendantByKey(905))
+    deviceutil::DeleteUnheld(found);
   ASSERT_EQ(context_->GetSettings()->FindByKey(keys::pages::kStraightPaperPath), nullptr);
 
   std::unique_ptr<GAttributeComposite> plain(feature.MakeSnapshot());
   EXPECT_EQ(plain->GetKey(), 0);
   EXPECT_EQ(Keys(plain.get()), present) << "in the template's order, without 905 and without a name";
-  EXPECT_TRUE(plain->FindByKey(keys::document::kResolution)->IsEqualTo(context_->GetSettings()->FindByKey(keys::document::kResolution))) << "a deep copy";
+  EXPECT_TRUE(plain->FindByKey(keys::document::kResolution)
+                  ->IsEqualTo(context_->GetSettings()->FindByKey(keys::document::kResolution)))
+      << "a deep copy";
 
   const int16_t stamp = SaveCustomSize("Stamp");
   Set(260, stamp);
@@ -211,13 +215,17 @@ TEST_F(QuickSetTest, RevertingGivesBackThePoolAsItWasBeforeEachChange) {
     std::vector<std::string> after;
   };
   const Case cases[] = {
-      {"save", [](GQuickSetFeature& f) { return f.SaveQuickSet(RWCString("Mine")); },
+      {"save",
+       [](GQuickSetFeature& f) { return f.SaveQuickSet(RWCString("Mine")); },
        {"Two-Sided Printing", "Draft Quality", "Mine"}},
-      {"rename", [](GQuickSetFeature& f) { return f.RenameCurrent(RWCString("Both Sides")); },
+      {"rename",
+       [](GQuickSetFeature& f) { return f.RenameCurrent(RWCString("Both Sides")); },
        {"Both Sides", "Draft Quality"}},
-      {"rename over another set", [](GQuickSetFeature& f) { return f.RenameCurrent(RWCString("Draft Quality")); },
+      {"rename over another set",
+       [](GQuickSetFeature& f) { return f.RenameCurrent(RWCString("Draft Quality")); },
        {"Draft Quality"}},
-      {"delete", [](GQuickSetFeature& f) { return f.DeleteQuickSet(RWCString("Draft Quality")); },
+      {"delete",
+       [](GQuickSetFeature& f) { return f.DeleteQuickSet(RWCString("Draft Quality")); },
        {"Two-Sided Printing"}},
   };
   for (const Case& c : cases) {
@@ -306,19 +314,22 @@ TEST_F(QuickSetTest, ASetWhoseWatermarkLeftTheListIsSavedAgainWithoutIt) {
   ASSERT_EQ(feature.SaveQuickSet(RWCString("Marked")), 1);
   SetText(383, "Gone");
   ASSERT_EQ(feature.SaveQuickSet(RWCString("Lost")), 1);
-  ASSERT_EQ(Names(feature.GetPool()), (std::vector<std::string>{"Two-Sided Printing", "Draft Quality", "Marked", "Lost"}));
+  ASSERT_EQ(Names(feature.GetPool()),
+            (std::vector<std::string>{"Two-Sided Printing", "Draft Quality", "Marked", "Lost"}));
 
   // A watermark still in the list: the set is applied as it is and is not saved again (which
   // would move it to the end).
   feature.ApplyQuickSet(RWCString("Marked"));
   EXPECT_EQ(Text(383), u"Confidential");
-  EXPECT_EQ(Names(feature.GetPool()), (std::vector<std::string>{"Two-Sided Printing", "Draft Quality", "Marked", "Lost"}));
+  EXPECT_EQ(Names(feature.GetPool()),
+            (std::vector<std::string>{"Two-Sided Printing", "Draft Quality", "Marked", "Lost"}));
 
   // One that left it: the settings drop it and the set is saved again from them.
   feature.ApplyQuickSet(RWCString("Lost"));
   EXPECT_EQ(Text(383), u"");
   EXPECT_EQ(Value(382), 2) << "no page gets a watermark";
-  const auto* saved = DynCast<GStringAttribute>(feature.FindQuickSet(RWCString("Lost"), feature.GetPool())->FindByKey(keys::job::kPeripheralName));
+  const auto* saved = DynCast<GStringAttribute>(
+      feature.FindQuickSet(RWCString("Lost"), feature.GetPool())->FindByKey(keys::job::kPeripheralName));
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->GetValue().std(), "");
   EXPECT_TRUE(feature.Matches(RWCString("Lost")));
@@ -334,7 +345,8 @@ TEST_F(QuickSetTest, ASetFromAStoredPoolWritesOnlyTheSettingsQuickSetsCover) {
   set->AddChild(new GStringAttribute("Odd", 376));
   feature.GetPool()->AddChild(set);
   const int16_t handle = Value(UIStateKey(107));
-  std::unique_ptr<MPersistentObject> wide(context_->GetSettings()->FindByKey(keys::settings::kStreamOptions)->DeepCopy());
+  std::unique_ptr<MPersistentObject> wide(
+      context_->GetSettings()->FindByKey(keys::settings::kStreamOptions)->DeepCopy());
 
   feature.ApplyQuickSet(RWCString("Odd"));
   EXPECT_EQ(Value(291), 4);
@@ -348,8 +360,8 @@ TEST_F(QuickSetTest, TheFactorySetsBinFollowsSettings918And1004) {
     int16_t bin;
   };
   const Case cases[] = {
-      {0, 3, 1},           {std::nullopt, 1, 1}, {2, 1, 1},  {1, std::nullopt, 1}, {1, -1, 1},
-      {1, 0, 2},           {1, 1, 2},            {1, 2, 2},  {1, 3, 12},           {1, 4, 1},
+      {0, 3, 1}, {std::nullopt, 1, 1}, {2, 1, 1}, {1, std::nullopt, 1}, {1, -1, 1}, {1, 0, 2}, {1, 1, 2},
+      {1, 2, 2}, {1, 3, 12},           {1, 4, 1},
   };
   GQuickSetFeature feature(context_.get());
   for (const Case& c : cases) {
@@ -379,8 +391,9 @@ TEST_F(QuickSetTest, ReservedNamesShowOnlyWithTheMultifunctionFinisher) {
     const char* output;
     int shown;
   };
-  const Case cases[] = {{1, "Multifunction_Finish", 1}, {0, "Multifunction_Finish", 0}, {2, "Multifunction_Finish", 0},
-                        {1, "", 0},                      {1, "multifunction_finish", 0}, {1, "Multifunction_Finisher", 0}};
+  const Case cases[] = {{1, "Multifunction_Finish", 1}, {0, "Multifunction_Finish", 0},
+                        {2, "Multifunction_Finish", 0}, {1, "", 0},
+                        {1, "multifunction_finish", 0}, {1, "Multifunction_Finisher", 0}};
   GQuickSetFeature feature(context_.get());
   for (const Case& c : cases) {
     Set(308, c.duplexUnit);
@@ -409,7 +422,8 @@ TEST_F(QuickSetTest, TheFeaturesOfAContextShareOneStateThroughTheHandleTable) {
   EXPECT_EQ(context_->FindUIStateItem(106), nullptr);
   EXPECT_EQ(context_->FindUIStateItem(107), nullptr);
   int loaded = 0;
-  EXPECT_EQ(Names(context_->GetQuicksetPool(&loaded)), (std::vector<std::string>{"Two-Sided Printing", "Draft Quality"}))
+  EXPECT_EQ(Names(context_->GetQuicksetPool(&loaded)),
+            (std::vector<std::string>{"Two-Sided Printing", "Draft Quality"}))
       << "the last feature takes the factory set out";
 }
 

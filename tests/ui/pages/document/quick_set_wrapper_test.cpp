@@ -1,6 +1,7 @@
 // The Quick Sets box on pages of the shipped templates over the shipped model: its modes with
 // the button's text, state and the default button, the button's actions with their questions
 // and the name dialog, the boxes of two tabs sharing one mode, and the reserved names.
+#include "ui/pages/document/quick_set_wrapper.h"
 #include "engine/core/attribute_composite.h"
 #include "engine/core/attribute_keys.h"
 #include "engine/core/string_attribute.h"
@@ -10,7 +11,6 @@
 #include "os/win32k/utf.h"
 #include "tests/ui/pages/document/paper_fixture.h"
 #include "ui/pages/document/common_controls.h"
-#include "ui/pages/document/quick_set_wrapper.h"
 #include "ui/pages/framework/property_page.h"
 
 #include <functional>
@@ -35,8 +35,8 @@ class QuickSetBoxTest : public PaperTest {
 
   void SetUp() override {
     PaperTest::SetUp();
-    sheet_ = CreateWindowExW(0, u"#32770", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr,
-                             nullptr, nullptr);
+    sheet_ = CreateWindowExW(0, u"#32770", u"Sheet", WS_POPUP | WS_VISIBLE, 0, 0, 600, 500, nullptr, nullptr, nullptr,
+                             nullptr);
   }
   void TearDown() override {
     ClosePages();
@@ -177,20 +177,20 @@ TEST_F(QuickSetBoxTest, EachModeShowsItsButtonAndMirrorsItIn377) {
   };
   const Step steps[] = {
       {"the sheet opens on the defaults", [](QuickSetBoxTest&, HWND) {}, 0, u"Delete", u" Factory Defaults", 0, false},
-      {"typing while the factory set is shown", [](QuickSetBoxTest&, HWND p) { Type(p, u"Mine"); }, 4, u"Save",
-       u"Mine", 1, true},
+      {"typing while the factory set is shown", [](QuickSetBoxTest&, HWND p) { Type(p, u"Mine"); }, 4, u"Save", u"Mine",
+       1, true},
       {"selecting a saved set", [](QuickSetBoxTest&, HWND p) { Select(p, u"Two-Sided Printing"); }, 1, u"Delete",
        u"Two-Sided Printing", 0, false},
       {"typing while a saved set is shown", [](QuickSetBoxTest&, HWND p) { Type(p, u"Both Sides"); }, 3, u"Rename",
        u"Both Sides", 1, true},
-      {"leaving the field keeps the rename",
-       [](QuickSetBoxTest&, HWND p) { SetFocus(GetDlgItem(p, kButton)); }, 3, u"Rename", u"Both Sides", 1, false},
+      {"leaving the field keeps the rename", [](QuickSetBoxTest&, HWND p) { SetFocus(GetDlgItem(p, kButton)); }, 3,
+       u"Rename", u"Both Sides", 1, false},
       {"selecting another set", [](QuickSetBoxTest&, HWND p) { Select(p, u"Draft Quality"); }, 1, u"Delete",
        u"Draft Quality", 0, false},
-      {"a setting changes", [](QuickSetBoxTest& t, HWND p) { t.ChangeSetting(p, 291, 3); }, 2, u"Save", u"Untitled",
-       1, false},
-      {"typing while \"Untitled\" is shown", [](QuickSetBoxTest&, HWND p) { Type(p, u"Three"); }, 4, u"Save",
-       u"Three", 1, true},
+      {"a setting changes", [](QuickSetBoxTest& t, HWND p) { t.ChangeSetting(p, 291, 3); }, 2, u"Save", u"Untitled", 1,
+       false},
+      {"typing while \"Untitled\" is shown", [](QuickSetBoxTest&, HWND p) { Type(p, u"Three"); }, 4, u"Save", u"Three",
+       1, true},
       {"selecting the factory set", [](QuickSetBoxTest&, HWND p) { Select(p, u" Factory Defaults"); }, 0, u"Delete",
        u" Factory Defaults", 0, false},
   };
@@ -229,12 +229,14 @@ TEST_F(QuickSetBoxTest, TheBoxesOfTwoTabsShareOneMode) {
 }
 
 TEST_F(QuickSetBoxTest, TheButtonSavesRenamesAndDeletesAfterAskingWhereItMust) {
-  const char16_t* kReplace = u"A Quick Set with that name already exists.  \nDo you want to replace it with the current settings?";
-  const char16_t* kRefused = u"A Quick Set with that name already exists and cannot \nbe replaced.  Please use another name.";
+  const char16_t* kReplace =
+      u"A Quick Set with that name already exists.  \nDo you want to replace it with the current settings?";
+  const char16_t* kRefused =
+      u"A Quick Set with that name already exists and cannot \nbe replaced.  Please use another name.";
   struct Case {
     const char* name;
     std::function<void(QuickSetBoxTest&, HWND)> act;
-    std::vector<INT> answers;  // of the message boxes, in order
+    std::vector<INT> answers;                             // of the message boxes, in order
     std::vector<std::pair<const char16_t*, UINT>> boxes;  // text and type; every caption is known
     std::vector<std::string> pool;
     int16_t mode;
@@ -243,12 +245,24 @@ TEST_F(QuickSetBoxTest, TheButtonSavesRenamesAndDeletesAfterAskingWhereItMust) {
   const std::vector<std::string> factory = {"Two-Sided Printing", "Draft Quality", " Factory Defaults"};
   const Case cases[] = {
       {"delete after OK",
-       [](QuickSetBoxTest&, HWND p) { Select(p, u"Draft Quality"); Click(p); }, {IDOK},
+       [](QuickSetBoxTest&, HWND p) {
+         Select(p, u"Draft Quality");
+         Click(p);
+       },
+       {IDOK},
        {{u"Are you sure you want to delete the selected item?", MB_OKCANCEL | MB_ICONEXCLAMATION}},
-       {"Two-Sided Printing", " Factory Defaults"}, 2, u"Untitled"},
+       {"Two-Sided Printing", " Factory Defaults"},
+       2,
+       u"Untitled"},
       {"delete cancelled",
-       [](QuickSetBoxTest&, HWND p) { Select(p, u"Draft Quality"); Click(p); }, {IDCANCEL},
-       {{u"Are you sure you want to delete the selected item?", MB_OKCANCEL | MB_ICONEXCLAMATION}}, factory, 1,
+       [](QuickSetBoxTest&, HWND p) {
+         Select(p, u"Draft Quality");
+         Click(p);
+       },
+       {IDCANCEL},
+       {{u"Are you sure you want to delete the selected item?", MB_OKCANCEL | MB_ICONEXCLAMATION}},
+       factory,
+       1,
        u"Draft Quality"},
       {"\"Untitled\" asks for a name",
        [](QuickSetBoxTest& t, HWND p) {
@@ -256,41 +270,99 @@ TEST_F(QuickSetBoxTest, TheButtonSavesRenamesAndDeletesAfterAskingWhereItMust) {
          AnswerNameDialog(u"Three Copies", true);
          Click(p);
        },
-       {}, {}, {"Two-Sided Printing", "Draft Quality", " Factory Defaults", "Three Copies"}, 1, u"Three Copies"},
+       {},
+       {},
+       {"Two-Sided Printing", "Draft Quality", " Factory Defaults", "Three Copies"},
+       1,
+       u"Three Copies"},
       {"the name dialog cancelled",
        [](QuickSetBoxTest& t, HWND p) {
          t.ChangeSetting(p, 291, 3);
          AnswerNameDialog(u"Three Copies", false);
          Click(p);
        },
-       {}, {}, factory, 2, u"Untitled"},
+       {},
+       {},
+       factory,
+       2,
+       u"Untitled"},
       {"a typed name of blanks asks for a name",
        [](QuickSetBoxTest&, HWND p) {
          Type(p, u"   ");
          AnswerNameDialog(u"Spaced", true);
          Click(p);
        },
-       {}, {}, {"Two-Sided Printing", "Draft Quality", " Factory Defaults", "Spaced"}, 1, u"Spaced"},
+       {},
+       {},
+       {"Two-Sided Printing", "Draft Quality", " Factory Defaults", "Spaced"},
+       1,
+       u"Spaced"},
       {"saving over a set after Yes",
-       [](QuickSetBoxTest& t, HWND p) { t.ChangeSetting(p, 291, 5); Type(p, u"Draft Quality"); Click(p); }, {IDYES},
-       {{kReplace, MB_YESNO | MB_ICONQUESTION}}, {"Two-Sided Printing", " Factory Defaults", "Draft Quality"}, 1,
+       [](QuickSetBoxTest& t, HWND p) {
+         t.ChangeSetting(p, 291, 5);
+         Type(p, u"Draft Quality");
+         Click(p);
+       },
+       {IDYES},
+       {{kReplace, MB_YESNO | MB_ICONQUESTION}},
+       {"Two-Sided Printing", " Factory Defaults", "Draft Quality"},
+       1,
        u"Draft Quality"},
       {"saving over a set refused with No",
-       [](QuickSetBoxTest& t, HWND p) { t.ChangeSetting(p, 291, 5); Type(p, u"Draft Quality"); Click(p); }, {IDNO},
-       {{kReplace, MB_YESNO | MB_ICONQUESTION}}, factory, 4, u"Draft Quality"},
+       [](QuickSetBoxTest& t, HWND p) {
+         t.ChangeSetting(p, 291, 5);
+         Type(p, u"Draft Quality");
+         Click(p);
+       },
+       {IDNO},
+       {{kReplace, MB_YESNO | MB_ICONQUESTION}},
+       factory,
+       4,
+       u"Draft Quality"},
       {"saving under the factory name",
-       [](QuickSetBoxTest& t, HWND p) { t.ChangeSetting(p, 291, 5); Type(p, u" Factory Defaults"); Click(p); },
-       {IDOK}, {{kRefused, MB_OK | MB_ICONSTOP}}, factory, 4, u" Factory Defaults"},
+       [](QuickSetBoxTest& t, HWND p) {
+         t.ChangeSetting(p, 291, 5);
+         Type(p, u" Factory Defaults");
+         Click(p);
+       },
+       {IDOK},
+       {{kRefused, MB_OK | MB_ICONSTOP}},
+       factory,
+       4,
+       u" Factory Defaults"},
       {"renaming over another set after Yes",
-       [](QuickSetBoxTest&, HWND p) { Select(p, u"Two-Sided Printing"); Type(p, u"Draft Quality"); Click(p); },
-       {IDYES}, {{kReplace, MB_YESNO | MB_ICONQUESTION}}, {"Draft Quality", " Factory Defaults"}, 1,
+       [](QuickSetBoxTest&, HWND p) {
+         Select(p, u"Two-Sided Printing");
+         Type(p, u"Draft Quality");
+         Click(p);
+       },
+       {IDYES},
+       {{kReplace, MB_YESNO | MB_ICONQUESTION}},
+       {"Draft Quality", " Factory Defaults"},
+       1,
        u"Draft Quality"},
       {"renaming to a new name",
-       [](QuickSetBoxTest&, HWND p) { Select(p, u"Two-Sided Printing"); Type(p, u"Both Sides"); Click(p); }, {}, {},
-       {"Both Sides", "Draft Quality", " Factory Defaults"}, 1, u"Both Sides"},
+       [](QuickSetBoxTest&, HWND p) {
+         Select(p, u"Two-Sided Printing");
+         Type(p, u"Both Sides");
+         Click(p);
+       },
+       {},
+       {},
+       {"Both Sides", "Draft Quality", " Factory Defaults"},
+       1,
+       u"Both Sides"},
       {"renaming to the factory name",
-       [](QuickSetBoxTest&, HWND p) { Select(p, u"Two-Sided Printing"); Type(p, u" Factory Defaults"); Click(p); },
-       {IDOK}, {{kRefused, MB_OK | MB_ICONSTOP}}, factory, 3, u" Factory Defaults"},
+       [](QuickSetBoxTest&, HWND p) {
+         Select(p, u"Two-Sided Printing");
+         Type(p, u" Factory Defaults");
+         Click(p);
+       },
+       {IDOK},
+       {{kRefused, MB_OK | MB_ICONSTOP}},
+       factory,
+       3,
+       u" Factory Defaults"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -98,8 +98,8 @@ TEST_F(WatermarkDialogTest, TheListsHoldFontsShadingsStylesAndTheColoursThePrint
     EXPECT_EQ(ItemText(window_, kFontNameControl), u"Arial");
 
     std::vector<std::pair<std::u16string, LRESULT>> shadings = Items(window_, kShadingControl);
-    const char16_t* shadingNames[] = {u"Lightest", u"Very Light", u"Light",     u"Medium Light", u"Medium",
-                                      u"Medium Dark", u"Dark",   u"Very Dark", u"Darkest"};
+    const char16_t* shadingNames[] = {u"Lightest",    u"Very Light", u"Light",     u"Medium Light", u"Medium",
+                                      u"Medium Dark", u"Dark",       u"Very Dark", u"Darkest"};
     ASSERT_EQ(shadings.size(), 9u);
     for (size_t i = 0; i < 9; ++i) EXPECT_EQ(shadings[i].first, shadingNames[i]);
     EXPECT_EQ(ItemText(window_, kShadingControl), u"Very Light") << "the default 224";
@@ -112,8 +112,8 @@ TEST_F(WatermarkDialogTest, TheListsHoldFontsShadingsStylesAndTheColoursThePrint
     std::vector<std::u16string> colours;
     for (const auto& item : Items(window_, kColourControl)) colours.push_back(item.first);
     if (colour == 1) {
-      EXPECT_EQ(colours, (std::vector<std::u16string>{u"Gray", u"Red", u"Yellow", u"Green", u"Cyan", u"Blue",
-                                                      u"Magenta"}));
+      EXPECT_EQ(colours,
+                (std::vector<std::u16string>{u"Gray", u"Red", u"Yellow", u"Green", u"Cyan", u"Blue", u"Magenta"}));
     } else {
       EXPECT_EQ(colours, (std::vector<std::u16string>{u"Gray"}));
     }
@@ -182,9 +182,8 @@ TEST_F(WatermarkDialogTest, ColourSwatchesFillTheLeftQuarterFramedInBlack) {
     bool selected;
     COLORREF swatch;
   };
-  const Case cases[] = {{11083, false, RGB(255, 0, 0)},
-                        {11087, true, RGB(0, 0, 255)},
-                        {11067, false, RGB(127, 127, 127)}};
+  const Case cases[] = {
+      {11083, false, RGB(255, 0, 0)}, {11087, true, RGB(0, 0, 255)}, {11067, false, RGB(127, 127, 127)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colour);
     DRAWITEMSTRUCT item{};
@@ -230,8 +229,8 @@ TEST_F(WatermarkDialogTest, SizesOutsideTheRangeAreIgnoredAndStepsStayInside) {
     int16_t size;
   };
   // The model's range 391 is 8 to 300.
-  for (const Case& c : {Case{u"120", 120}, Case{u"400", 120}, Case{u"7", 120}, Case{u"8", 8}, Case{u"x", 8},
-                        Case{u"300", 300}}) {
+  for (const Case& c :
+       {Case{u"120", 120}, Case{u"400", 120}, Case{u"7", 120}, Case{u"8", 8}, Case{u"x", 8}, Case{u"300", 300}}) {
     Enter(kSizeEditControl, c.typed, EN_KILLFOCUS);
     EXPECT_EQ(watermark_->GetSize(), c.size);
   }
@@ -294,9 +293,12 @@ TEST_F(WatermarkDialogTest, KeysMoveThroughTheListAndATypedMessageRenames) {
     const char16_t* selected;
     const char* current;
   };
-  const Key keys[] = {{VK_DOWN, u"Confidential", "Confidential"}, {VK_DOWN, u"SAMPLE", "SAMPLE"},
-                      {VK_DOWN, u"Draft", "Draft"},               {VK_DOWN, u" (none)", ""},
-                      {VK_UP, u" (none)", ""},                    {VK_DOWN, u"Confidential", "Confidential"},
+  const Key keys[] = {{VK_DOWN, u"Confidential", "Confidential"},
+                      {VK_DOWN, u"SAMPLE", "SAMPLE"},
+                      {VK_DOWN, u"Draft", "Draft"},
+                      {VK_DOWN, u" (none)", ""},
+                      {VK_UP, u" (none)", ""},
+                      {VK_DOWN, u"Confidential", "Confidential"},
                       {VK_UP, u" (none)", ""}};
   for (const Key& k : keys) {
     SendMessageW(window_, WM_VKEYTOITEM, MAKEWPARAM(WORD(k.key), 0), reinterpret_cast<LPARAM>(list));

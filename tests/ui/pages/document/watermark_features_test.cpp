@@ -21,14 +21,14 @@ TEST(DefaultWatermarkFontTest, FaceAndCharacterSetFollowTheCodePageAndPlatform) 
     int16_t characterSet;
   };
   const Case cases[] = {
-      {874, true, u"Arial", 222},          {932, true, u"ＭＳ 明朝", 128},     {932, false, u"ＭＳ Ｐ明朝", 128},
-      {936, true, u"宋体", 134},           {936, false, u"宋体", 134},         {949, true, u"바탕체", 129},
-      {949, false, u"바탕", 129},          {950, true, u"細明體", 136},        {950, false, u"新細明體", 136},
-      {1200, true, u"Arial", 0},           {1252, true, u"Arial", 0},          {1252, false, u"Arial", 0},
-      {1250, true, u"Arial CE", 238},      {1250, false, u"Arial", 238},       {1251, true, u"Arial Cyr", 204},
-      {1251, false, u"Arial", 204},        {1253, true, u"Arial", 161},        {1254, true, u"Arial", 162},
-      {1255, true, u"Arial", 177},         {1256, true, u"Arial", 178},        {1257, true, u"Arial", 186},
-      {1361, true, u"Arial", 130},         {437, true, u"Arial", 255},         {0, false, u"Arial", 255},
+      {874, true, u"Arial", 222},     {932, true, u"ＭＳ 明朝", 128}, {932, false, u"ＭＳ Ｐ明朝", 128},
+      {936, true, u"宋体", 134},      {936, false, u"宋体", 134},     {949, true, u"바탕체", 129},
+      {949, false, u"바탕", 129},     {950, true, u"細明體", 136},    {950, false, u"新細明體", 136},
+      {1200, true, u"Arial", 0},      {1252, true, u"Arial", 0},      {1252, false, u"Arial", 0},
+      {1250, true, u"Arial CE", 238}, {1250, false, u"Arial", 238},   {1251, true, u"Arial Cyr", 204},
+      {1251, false, u"Arial", 204},   {1253, true, u"Arial", 161},    {1254, true, u"Arial", 162},
+      {1255, true, u"Arial", 177},    {1256, true, u"Arial", 178},    {1257, true, u"Arial", 186},
+      {1361, true, u"Arial", 130},    {437, true, u"Arial", 255},     {0, false, u"Arial", 255},
   };
   for (const Case& c : cases) {
     GWatermarkFace font = WatermarkFaceOfCodePage(c.codePage, c.onNT);
@@ -46,9 +46,9 @@ TEST(WatermarkValuesTest, ShadingColourAndStyleNames) {
     int16_t value;
     uint16_t shown;
   };
-  const Shade shades[] = {{255, 11089}, {224, 11090}, {192, 11091}, {160, 11092}, {128, 11093}, {96, 11094},
-                          {64, 11095},  {32, 11096},  {0, 11097},   {1, 11090},   {31, 11090},  {100, 11090},
-                          {-5, 11090},  {256, 11090}};
+  const Shade shades[] = {{255, 11089}, {224, 11090}, {192, 11091}, {160, 11092}, {128, 11093},
+                          {96, 11094},  {64, 11095},  {32, 11096},  {0, 11097},   {1, 11090},
+                          {31, 11090},  {100, 11090}, {-5, 11090},  {256, 11090}};
   for (const Shade& s : shades) EXPECT_EQ(ShadingStringOf(s.value), s.shown) << s.value;
   for (int i = 0; i < kShadingCount; ++i) {
     EXPECT_EQ(ShadingStringAt(i), 11089 + i);
@@ -96,12 +96,14 @@ TEST_F(WatermarkTest, DefaultsAreFourItemsUnderThePrinterWidePartOnlyWhenTheList
   };
   for (const Case c : {Case{false, 224}, Case{true, 160}}) {
     SCOPED_TRACE(c.shadeSet);
-    if (MPersistentObject* old = settings_->FindByKey(keys::settings::kStreamOptions)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
+    if (MPersistentObject* old = settings_->FindByKey(keys::settings::kStreamOptions)
+                                     ->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
       deviceutil::DeleteUnheld(old);
     if (c.shadeSet) settings_->FindByKey(keys::settings::kJobAttributes)->AddChild(new GValueAttribute(c.shade, 924));
     GWatermarkFeature feature(context_.get());
     feature.EnsureDefaults();
-    MPersistentObject* list = settings_->FindByKey(keys::settings::kStreamOptions)->FindByKey(keys::streamoptions::kWatermarks);
+    MPersistentObject* list =
+        settings_->FindByKey(keys::settings::kStreamOptions)->FindByKey(keys::streamoptions::kWatermarks);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(Names(), (std::vector<std::string>{"", "Confidential", "SAMPLE", "Draft"}));
     struct Expected {
@@ -134,7 +136,8 @@ TEST_F(WatermarkTest, DefaultsAreFourItemsUnderThePrinterWidePartOnlyWhenTheList
 // same whichever of the two makes it.
 TEST_F(WatermarkTest, DefaultsTakeTheFaceOfTheResourceModulesLanguage) {
   auto remake = [this]() {
-    if (MPersistentObject* old = settings_->FindByKey(keys::settings::kStreamOptions)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
+    if (MPersistentObject* old = settings_->FindByKey(keys::settings::kStreamOptions)
+                                     ->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
       deviceutil::DeleteUnheld(old);
     GWatermarkFeature feature(context_.get());
     feature.EnsureDefaults();
@@ -191,8 +194,11 @@ TEST_F(WatermarkTest, TheChoiceWritesPagesAndNameAndForgetsNamesNoItemCarries) {
     int16_t pages;
     const char* current;
   };
-  const Case cases[] = {{0, " (none)", 2, ""}, {1, "", 2, ""},          {2, "Draft", 0, "Draft"},
-                        {1, "SAMPLE", 1, "SAMPLE"}, {0, "SAMPLE", 0, "SAMPLE"}};
+  const Case cases[] = {{0, " (none)", 2, ""},
+                        {1, "", 2, ""},
+                        {2, "Draft", 0, "Draft"},
+                        {1, "SAMPLE", 1, "SAMPLE"},
+                        {0, "SAMPLE", 0, "SAMPLE"}};
   for (const Case& c : cases) {
     Set(keys::job::kPeripheralSource, c.pagesBefore);
     select.SetCurrent(RWCString(c.chosen));
@@ -280,8 +286,10 @@ TEST_F(WatermarkTest, NewWatermarksTakeUniqueNamesFromTheirMessage) {
     const char* name;
   };
   // Each new watermark is committed before the next one starts, as New does.
-  const Step steps[] = {{"Untitled", "Untitled"}, {"Confidential", "Confidential #2"},
-                        {"Confidential", "Confidential #3"}, {"Confidential #2", "Confidential #2 #2"}};
+  const Step steps[] = {{"Untitled", "Untitled"},
+                        {"Confidential", "Confidential #2"},
+                        {"Confidential", "Confidential #3"},
+                        {"Confidential #2", "Confidential #2 #2"}};
   for (const Step& step : steps) {
     feature.Commit();
     feature.SetEditState(kEditNewStarted);
@@ -419,10 +427,11 @@ TEST_F(WatermarkTest, TheListIsFullAtThirtyOneEntriesCountingAStartedNewOne) {
     int16_t state;
     int full;
   };
-  const Case cases[] = {{30, kEditExisting, 0}, {30, kEditNewStarted, 1}, {30, kEditNewTyped, 1},
+  const Case cases[] = {{30, kEditExisting, 0}, {30, kEditNewStarted, 1},  {30, kEditNewTyped, 1},
                         {29, kEditNewTyped, 0}, {31, kEditNoWatermark, 1}, {31, kEditExistingChanged, 1}};
   for (const Case& c : cases) {
-    if (MPersistentObject* old = settings_->FindByKey(keys::settings::kStreamOptions)->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
+    if (MPersistentObject* old = settings_->FindByKey(keys::settings::kStreamOptions)
+                                     ->RemoveDescendantByKey(keys::streamoptions::kWatermarks))
       deviceutil::DeleteUnheld(old);
     GWatermarkFeature feature(context_.get());
     FillListTo(feature, c.entries);

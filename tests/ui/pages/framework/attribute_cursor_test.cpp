@@ -47,8 +47,7 @@ TEST_F(CursorTest, EachReadTakesOnlyItsOwnClass) {
       {"range max", kRangeKey, [](GAttributeCursor& c, int32_t k, int16_t* v) { return c.GetRangeMax(k, v); }, 99},
       {"range min", kRangeKey, [](GAttributeCursor& c, int32_t k, int16_t* v) { return c.GetRangeMin(k, v); }, 1},
       {"range step", kRangeKey, [](GAttributeCursor& c, int32_t k, int16_t* v) { return c.GetRangeStep(k, v); }, 2},
-      {"range value", kRangeKey, [](GAttributeCursor& c, int32_t k, int16_t* v) { return c.GetRangeValue(k, v); },
-       5},
+      {"range value", kRangeKey, [](GAttributeCursor& c, int32_t k, int16_t* v) { return c.GetRangeValue(k, v); }, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

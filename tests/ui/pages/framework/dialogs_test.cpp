@@ -9,8 +9,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/win32/window_fixture.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <string>
 
 namespace {

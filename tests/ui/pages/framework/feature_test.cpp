@@ -1,11 +1,11 @@
 // The shared features: the duplex binding relative to the orientation, the per-tray paper size
 // check, copies within their range, and the option-number tables.
+#include "ui/pages/framework/feature.h"
 #include "engine/core/code_list.h"
 #include "engine/core/paper_handling_device.h"
 #include "engine/core/range_attribute.h"
 #include "engine/core/tray.h"
 #include "tests/ui/pages/framework/context_fixture.h"
-#include "ui/pages/framework/feature.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -36,8 +36,8 @@ TEST_F(FeatureTest, DuplexBindingIsSeenRelativeToTheOrientation) {
     SCOPED_TRACE(c.angle ? *c.angle : -1);
     SetOrientation(c.angle);
     // Stored mode -> shown mode.
-    const int16_t shown[][2] = {{0, 0}, {1, c.upright ? int16_t(2) : int16_t(1)}, {2, c.upright ? int16_t(1) : int16_t(2)},
-                                {3, 3}};
+    const int16_t shown[][2] = {
+        {0, 0}, {1, c.upright ? int16_t(2) : int16_t(1)}, {2, c.upright ? int16_t(1) : int16_t(2)}, {3, 3}};
     for (const auto& pair : shown) {
       context_->GetSettingsCursor().SetValue(keys::document::kDuplex, pair[0]);
       EXPECT_EQ(feature.GetValue(), pair[1]) << "stored " << pair[0];

@@ -11,8 +11,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/pages/framework/context_fixture.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <vector>
 
 namespace {

@@ -32,17 +32,17 @@ TEST_F(SizeCodesTest, CustomSizesNamedAfterStandardSizesMapBothWays) {
     int16_t code;
     int16_t expected;
   } toCode[] = {
-      {0x4002, 44}, {0x4003, 42},
-      {0x4001, 0x4001},  // "Letter" is no name of the table
-      {0x4004, 0x4004},  // names match exactly, letter case included
-      {0x4005, 0x4005},  // no saved size with the id
-      {44, 44},          // a standard code is left alone
+      {0x4002, 44},     {0x4003, 42}, {0x4001, 0x4001},  // "Letter" is no name of the table
+      {0x4004, 0x4004},                                  // names match exactly, letter case included
+      {0x4005, 0x4005},                                  // no saved size with the id
+      {44, 44},                                          // a standard code is left alone
       {1, 1},
   };
   for (const Case& c : toCode) EXPECT_EQ(MapCustomSizeToCode(context_.get(), c.code), c.expected) << c.code;
 
   Case toSize[] = {
-      {44, 0x4002}, {42, 0x4003},
+      {44, 0x4002},
+      {42, 0x4003},
       {43, 0},  // no saved size is named "16K"
       {1, 0},   // not a code of the table
   };

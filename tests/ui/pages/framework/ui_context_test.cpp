@@ -189,7 +189,8 @@ TEST_F(ContextTest, RecordsFollowTheirPathAndSkipTheCustomPaperList) {
   after.EnterComposite(13);
   after.GetValue(10, &value);
   EXPECT_EQ(value, 3);
-  EXPECT_EQ(settings_->FindByKey(keys::settings::kCustomSizes)->GetCount(), 1u) << "the custom paper list is not undone";
+  EXPECT_EQ(settings_->FindByKey(keys::settings::kCustomSizes)->GetCount(), 1u)
+      << "the custom paper list is not undone";
 }
 
 TEST_F(ContextTest, UndoingAQuickSetOperationGivesBackThePool) {
@@ -297,9 +298,8 @@ TEST_F(ContextTest, WasChangedFollowsTheNewestRecordOfTheKeyAndItsPath) {
     int expected;
   };
   const Case cases[] = {
-      {nullptr, nullptr, 1}, {nullptr, &a, 0},       {&a, nullptr, 0},         {&a, &a, 1},
-      {&a, &sameStart, 1},   {&a, &otherStart, 0},   {&a, &shorter, 0},        {&empty, &empty, 0},
-      {&empty, nullptr, 0},
+      {nullptr, nullptr, 1}, {nullptr, &a, 0},  {&a, nullptr, 0},    {&a, &a, 1},          {&a, &sameStart, 1},
+      {&a, &otherStart, 0},  {&a, &shorter, 0}, {&empty, &empty, 0}, {&empty, nullptr, 0},
   };
   for (const Case& c : cases) {
     context_->BeginUpdate(nullptr);

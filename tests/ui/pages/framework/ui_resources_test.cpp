@@ -8,8 +8,8 @@
 #include "tests/win32/png_writer.h"
 #include "tests/win32/window_fixture.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,7 +54,7 @@ std::vector<uint8_t> PicturePng(uint32_t width, const std::vector<COLORREF>& pix
 }
 
 // The picture's top-left red region is three pixels; the red pixel at (3, 1) touches it nowhere.
-const std::vector<COLORREF> kPicturePixels = {kRed, kRed, kBlue, kGreen,  //
+const std::vector<COLORREF> kPicturePixels = {kRed, kRed,  kBlue, kGreen,  //
                                               kRed, kBlue, kBlue, kRed};
 // White (the window shows through) in column 0 only.
 const std::vector<COLORREF> kColumnMaskPixels = {kWhite, kBlack, kBlack, kBlack,  //
@@ -144,8 +144,8 @@ TEST(UIResources, SimplexOnlySizes) {
   struct Case {
     int32_t code;
     int expected;
-  } cases[] = {{7, 0}, {8, 1}, {12, 1}, {16, 1}, {17, 0}, {49, 0}, {50, 1}, {51, 0}, {52, 1}, {53, 0},
-               {0x10008, 1}, {0x10011, 0}, {-65528, 1}};
+  } cases[] = {{7, 0},  {8, 1},  {12, 1}, {16, 1},      {17, 0},      {49, 0},    {50, 1},
+               {51, 0}, {52, 1}, {53, 0}, {0x10008, 1}, {0x10011, 0}, {-65528, 1}};
   for (const Case& c : cases) EXPECT_EQ(IsSimplexOnlySize(c.code), c.expected) << c.code;
 }
 
@@ -153,8 +153,8 @@ TEST(UIResources, StandardSizeNamesAndCodes) {
   struct Case {
     const char16_t* name;
     int16_t code;
-  } cases[] = {{u"A6", 57}, {u"B5 (ISO)", 56}, {u"Double Post Card", 41}, {u"16K", 43}, {u"8K", 44},
-               {u"Executive (JIS)", 42}};
+  } cases[] = {{u"A6", 57},  {u"B5 (ISO)", 56}, {u"Double Post Card", 41},
+               {u"16K", 43}, {u"8K", 44},       {u"Executive (JIS)", 42}};
   for (const Case& c : cases) {
     EXPECT_EQ(SizeCodeOfName(c.name), c.code);
     ASSERT_NE(SizeNameOfCode(c.code), nullptr);
@@ -242,7 +242,7 @@ TEST_F(UIResourcesTest, ButtonFaceReplacesTheTopLeftRegion) {
   HWND control = Canvas();
   DrawControlBitmap(control, kPicture, 0, kAlignCentre, kDrawOnButtonFace);
   // The whole client area takes the face; the red pixel apart from the region keeps its red.
-  std::vector<COLORREF> picture = {face, face, kBlue, kGreen,  //
+  std::vector<COLORREF> picture = {face, face,  kBlue, kGreen,  //
                                    face, kBlue, kBlue, kRed};
   EXPECT_EQ(Pixels(control), Expected(face, POINT{3, 2}, picture));
 }
@@ -253,13 +253,13 @@ TEST_F(UIResourcesTest, TransparentBitmapShowsTheWindowWhereTheMaskIsWhite) {
   HWND built = Canvas(40);
   const size_t objectsBefore = GdiHostLiveObjects();
   DrawControlBitmap(control, kPicture, kColumnMask, kAlignCentre, kDrawTransparent);
-  std::vector<COLORREF> withMask = {kGround, kRed, kBlue, kGreen,  //
+  std::vector<COLORREF> withMask = {kGround, kRed,  kBlue, kGreen,  //
                                     kGround, kBlue, kBlue, kRed};
   EXPECT_EQ(Pixels(control), Expected(kGround, POINT{3, 2}, withMask)) << "the given mask";
 
   DrawControlBitmap(built, kPicture, 0, kAlignVerticalCentre, kDrawTransparent);
   std::vector<COLORREF> withBuiltMask = {kGround, kGround, kBlue, kGreen,  //
-                                         kGround, kBlue, kBlue, kRed};
+                                         kGround, kBlue,   kBlue, kRed};
   EXPECT_EQ(Pixels(built), Expected(kGround, POINT{0, 2}, withBuiltMask)) << "the mask built from the key colour";
   EXPECT_EQ(GdiHostLiveObjects(), objectsBefore) << "every object is released";
 }

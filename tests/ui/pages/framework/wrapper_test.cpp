@@ -1,10 +1,10 @@
 // Control wrappers: states through the window-call log (repeats cost nothing, read-only access
 // keeps controls disabled, a hidden wrapper keeps its controls hidden), control ownership, and
 // the logo button drawing its picture.
-#include "ui/pages/framework/logo_button.h"
-#include "ui/pages/framework/ui_resources.h"
 #include "ui/pages/framework/wrapper.h"
 #include "ui/pages/framework/feature.h"
+#include "ui/pages/framework/logo_button.h"
+#include "ui/pages/framework/ui_resources.h"
 
 #include "os/win32/modules.h"
 #include "os/win32/resource_bundle.h"
@@ -12,8 +12,8 @@
 #include "tests/win32/png_writer.h"
 #include "tests/win32/window_fixture.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -150,8 +150,9 @@ TEST_F(WrapperTest, OwnershipListsAndMessages) {
 
 // The logo: bitmap 11251 through mask 11252 at the left edge, centred vertically.
 std::vector<uint8_t> Solid(uint32_t width, uint32_t height, COLORREF colour) {
-  return SolidPng(width, height, 0xFF000000u | (uint32_t(GetRValue(colour)) << 16) |
-                                     (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour));
+  return SolidPng(
+      width, height,
+      0xFF000000u | (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour));
 }
 
 TEST_F(WrapperTest, LogoDrawsThroughItsMask) {
