@@ -228,14 +228,17 @@ TEST(Peripheral, ResetRestoresDefaultsAndActivates) {
   RecordingPeripheral stage;
   stage.GetDefaultState()->AddChild(new TestHandledAttribute(1, 0, 1));
   stage.GetCurrentState()->AddChild(new TestHandledAttribute(2, 0, 2));
-  GState* page = stage.GetStateFor(keys::peripheral::kPageState);
+  // The page state before the reset holds an attribute: the state after it must be a new, empty
+  // one (its address says nothing, since the allocator may hand the freed block back).
+  stage.GetStateFor(keys::peripheral::kPageState)->AddChild(new TestHandledAttribute(3, 0, 3));
   stage.Deactivate();
   stage.Reset();
   EXPECT_EQ(stage.IsActive(), 1);
   EXPECT_NE(stage.GetCurrentState(), stage.GetDefaultState());
   ASSERT_EQ(stage.GetCurrentState()->GetCount(), 1u);
   EXPECT_EQ(static_cast<TestHandledAttribute*>(stage.GetCurrentState()->ChildAt(0))->type, 1u);
-  EXPECT_NE(stage.GetStateFor(keys::peripheral::kPageState), page);
+  ASSERT_NE(stage.GetStateFor(keys::peripheral::kPageState), nullptr);
+  EXPECT_EQ(stage.GetStateFor(keys::peripheral::kPageState)->GetCount(), 0u);
 }
 
 TEST(Peripheral, CopiesShareSettingsAndDeepCopiesDoNot) {
