@@ -2,8 +2,10 @@
 // throws or allocates outside the compressor's pools.
 #include "engine/graphics/jpeg_destination.h"
 
-#include <jpeglib.h>
+// jpeglib.h uses FILE and size_t without declaring them.
 #include <cstdio>
+
+#include <jpeglib.h>
 
 namespace {
 

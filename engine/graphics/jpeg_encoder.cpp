@@ -6,10 +6,12 @@
 
 #include "engine/graphics/jpeg_destination.h"
 
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
 namespace {

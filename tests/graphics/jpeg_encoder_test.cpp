@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>

@@ -22,9 +22,11 @@
 
 #include <gtest/gtest.h>
 
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <csetjmp>
-#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>

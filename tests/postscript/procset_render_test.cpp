@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+// jpeglib.h uses FILE and size_t without declaring them.
+#include <cstdio>
+
 #include <jpeglib.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
