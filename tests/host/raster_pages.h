@@ -18,6 +18,7 @@
 #include "tests/host/gl2_pages.h"
 #include "tests/host/soft_font_outlines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -79,9 +80,16 @@ class Page {
   }
   // Inked dots within [left, right) x [top, bottom).
   long CountInk(int left, int top, int right, int bottom) const {
+    left = std::max(left, 0), top = std::max(top, 0);
+    right = std::min(right, width_), bottom = std::min(bottom, height_);
     long count = 0;
     for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) count += Ink(x, y) ? 1 : 0;
+      // Whole bytes at a time: the table tests count boxes of millions of dots.
+      const uint8_t* row = bits_.data() + size_t(y) * rowBytes_;
+      int x = left;
+      for (; x < right && x % 8; ++x) count += Ink(x, y) ? 1 : 0;
+      for (; x + 8 <= right; x += 8) count += __builtin_popcount(row[x / 8]);
+      for (; x < right; ++x) count += Ink(x, y) ? 1 : 0;
     }
     return count;
   }
