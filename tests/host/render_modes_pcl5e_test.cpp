@@ -137,6 +137,12 @@ long WhiteTextDots(const rasterpages::Page& page, int resolution) {
          (Area(plain) - page.CountInk(plain.left, plain.top, plain.right, plain.bottom));
 }
 
+// The resident Courier's line as the job sends it: the cursor put at its start, then its text.
+std::string CourierLine(int resolution) {
+  const Box b = OnPage({300, 500, 300, 500}, resolution);
+  return "\x1b*p" + std::to_string(b.left) + "x" + std::to_string(b.top) + "YResident Courier text";
+}
+
 // A line's width in dots: its ink over a stretch of columns, by the columns.
 double LineWidth(const rasterpages::Page& page, int row, int resolution) {
   const Box b = OnPage({1000, row - 40, 1400, row + 40}, resolution);
@@ -161,7 +167,7 @@ TEST_F(RenderModesPclFiveTest, EveryModeAtEveryResolutionPrintsTheVectorPage) {
     EXPECT_GT(textInk, 0.1);
     const long whiteText = WhiteTextDots(vector, resolution);
     EXPECT_GT(double(whiteText), 0.1 * double(Area(OnPage(kWhiteText, resolution))));
-    EXPECT_NE(vector.plain.find("Resident Courier text"), std::string::npos);
+    EXPECT_NE(vector.bytes.find(CourierLine(resolution)), std::string::npos);
     // Each line's pen as wide in inches as asked at every resolution (a dot wider, no more
     // than two).
     for (size_t i = 0; i < std::size(kLineRows); ++i) {
@@ -188,7 +194,7 @@ TEST_F(RenderModesPclFiveTest, EveryModeAtEveryResolutionPrintsTheVectorPage) {
       EXPECT_GT(double(WhiteTextDots(page, resolution)), 0.7 * double(whiteText));
       // The resident Courier: sent as text in its place, or drawn into the raster page.
       if (mode == 2) {
-        EXPECT_NE(page.plain.find("Resident Courier text"), std::string::npos);
+        EXPECT_NE(page.bytes.find(CourierLine(resolution)), std::string::npos);
       } else {
         EXPECT_GT(InkShare(page, OnPage(kCourier, resolution)), 0.05);
       }
