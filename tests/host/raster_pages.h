@@ -1,17 +1,25 @@
 // Rebuilds the pages of a PCL job from its raster graphics, as a monochrome printer would print
 // them: the cursor position set before each raster start, the rows of every "ESC*b#W" decoded
 // (unencoded, PackBits, delta row and adaptive blocks) and placed one under the other from
-// there, the transfer ended by "ESC*rB" or "ESC*rC"; pages end at form feeds.  Only the raster
-// is rebuilt: text and GL/2 leave no pixels; the tests find them in the page's plain bytes.
+// there, the transfer ended by "ESC*rB" or "ESC*rC"; pages end at form feeds.  Text leaves no
+// pixels; the tests find it in the page's plain bytes.  GL/2 is drawn when asked for (see
+// gl2_pages.h), in the picture frame the job anchors, with the user patterns it downloads.
 // Asked for glyphs instead, the reader prints the characters of bitmap soft fonts (the glyph
 // images a font's character downloads carry, each placed by its offsets from the cursor) and
-// leaves the raster out, so that the text of a page can be compared with another's.
+// leaves the raster out, so that the text of a page can be compared with another's.  Asked for
+// vectors, it prints everything: raster, GL/2, and the characters of bitmap and TrueType soft
+// fonts in the current pattern, through the logical operation and transparencies in force
+// (resident fonts print nothing).
 // The job is read command by command, so that binary data (raster rows, soft fonts,
 // transparent print data) is never taken for a form feed.
 #pragma once
 
 #include "tests/graphics/row_decode.h"
+#include "tests/host/gl2_pages.h"
+#include "tests/host/soft_font_outlines.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,6 +62,12 @@ class Page {
     }
     bits_[size_t(y) * rowBytes_ + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
   }
+  // Inks the dot or takes its ink away: a white mark over ink, or a logical operation.
+  void Set(int x, int y, bool ink) {
+    if (ink) return Mark(x, y);
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    bits_[size_t(y) * rowBytes_ + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+  }
   // Every inked dot of the page.
   long TotalInk() const {
     long count = 0;
@@ -66,9 +80,16 @@ class Page {
   }
   // Inked dots within [left, right) x [top, bottom).
   long CountInk(int left, int top, int right, int bottom) const {
+    left = std::max(left, 0), top = std::max(top, 0);
+    right = std::min(right, width_), bottom = std::min(bottom, height_);
     long count = 0;
     for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) count += Ink(x, y) ? 1 : 0;
+      // Whole bytes at a time: the table tests count boxes of millions of dots.
+      const uint8_t* row = bits_.data() + size_t(y) * rowBytes_;
+      int x = left;
+      for (; x < right && x % 8; ++x) count += Ink(x, y) ? 1 : 0;
+      for (; x + 8 <= right; x += 8) count += __builtin_popcount(row[x / 8]);
+      for (; x < right; ++x) count += Ink(x, y) ? 1 : 0;
     }
     return count;
   }
@@ -100,6 +121,9 @@ struct Geometry {
   int originY = 0;
   // Marks the characters of bitmap soft fonts, not the raster.
   bool glyphs = false;
+  // Draws the GL/2 passages too (with the raster), at the job's resolution in dots an inch.
+  bool vectors = false;
+  int resolution = 600;
 };
 
 namespace detail {
@@ -109,6 +133,7 @@ struct Parameter {
   char group = 0;   // the group character, lower case; 0 for none
   char letter = 0;  // the parameter character, upper case
   long value = 0;
+  double real = 0;           // the value with its fraction: point sizes
   bool signedValue = false;  // written with + or -: a relative move
 };
 
@@ -124,6 +149,10 @@ class Reader {
       const char c = job_[at_];
       if (c == '\f') {
         EndTransfer();
+        if (!Plot()) {
+          *error = error_ + " at byte " + std::to_string(at_);
+          return false;
+        }
         Current().bytes = job_.substr(pageStart_, at_ - pageStart_);
         ++at_;
         pageStart_ = at_;
@@ -133,6 +162,7 @@ class Reader {
       if (c != '\x1b') {
         Current().plain += c;
         ++at_;
+        if (inGl2_ && geometry_.vectors) gl2Text_ += c;
         if (!inGl2_) Character(uint8_t(c));
         continue;
       }
@@ -151,6 +181,7 @@ class Reader {
   void NewPage() {
     pages_->emplace_back(geometry_.width, geometry_.height);
     cursorX_ = cursorY_ = 0;
+    textX_ = 0;
   }
   bool Fail(const std::string& why) {
     error_ = why;
@@ -163,11 +194,16 @@ class Reader {
     if (at_ >= job_.size()) return Fail("an escape at the end of the job");
     const char family = job_[at_++];
     if (family == 'E') {
-      // The printer's reset: no font selected, one-byte text, PCL.
+      // The printer's reset: no font selected, one-byte text, PCL; GL/2 and patterns anew.
+      if (!Plot()) return false;
       selectedFont_ = -1;
       twoByteParsing_ = false;
       leadByte_ = -1;
       inGl2_ = false;
+      plotter_ = gl2pages::Plotter<Page>();
+      patterns_.clear();
+      pclMix_ = gl2pages::Mix();
+      textPattern_ = 0;
     }
     if (family < '!' || family > '/') return true;  // a two-character escape
     Parameter p;
@@ -180,6 +216,7 @@ class Reader {
       while (at_ < job_.size() && ((job_[at_] >= '0' && job_[at_] <= '9') || job_[at_] == '.')) ++at_;
       if (at_ - start > 12) return Fail("a parameter value too long");
       p.value = std::strtol(job_.substr(start, at_ - start).c_str(), nullptr, 10);
+      p.real = std::strtod(job_.substr(start, at_ - start).c_str(), nullptr);
       if (at_ >= job_.size()) return Fail("an unterminated escape sequence");
       const char letter = job_[at_++];
       const bool last = letter >= '@' && letter <= '^';
@@ -193,7 +230,7 @@ class Reader {
   // One byte of text: a character, or the first or second byte of one under two-byte parsing
   // (a first byte from 0x80 on).  Control codes print nothing but as transparent data.
   void Character(uint8_t byte, bool transparent = false) {
-    if (!geometry_.glyphs) return;
+    if (!geometry_.glyphs && !geometry_.vectors) return;
     if (leadByte_ >= 0) {
       const long code = (long(leadByte_) << 8) | byte;
       leadByte_ = -1;
@@ -211,6 +248,7 @@ class Reader {
   // dots right of the cursor and `top` dots above it; the cursor then moves on by the
   // character's advance, in quarter dots.
   void Print(long code) {
+    if (geometry_.vectors && PrintOutline(code)) return;
     const auto font = fonts_.find(selectedFont_);
     if (font == fonts_.end()) return;
     ++Current().glyphs;
@@ -225,11 +263,74 @@ class Reader {
       for (int column = 0; column < glyph.width; ++column) {
         const size_t at = size_t(row) * rowBytes + size_t(column / 8);
         if (at >= glyph.rows.size() || !((uint8_t(glyph.rows[at]) >> (7 - column % 8)) & 1)) continue;
-        Current().Mark(cursorX_ + glyph.left + column + geometry_.originX,
-                       cursorY_ - glyph.top + row + geometry_.originY);
+        PaintText(cursorX_ + glyph.left + column + geometry_.originX, cursorY_ - glyph.top + row + geometry_.originY);
       }
     }
     cursorX_ += glyph.advance / 4;
+    textX_ = cursorX_;
+  }
+
+  // A character of the selected TrueType soft font, its em the point size asked for; false when
+  // the font selected is none.
+  bool PrintOutline(long code) {
+    const auto font = trueTypeFonts_.find(selectedFont_);
+    if (font == trueTypeFonts_.end()) return false;
+    ++Current().glyphs;
+    if (!font->second.Has(code)) {
+      Current().missing.insert(code);
+      return true;
+    }
+    std::vector<gl2pages::Outline> outlines;
+    const double em = pointSize_ * geometry_.resolution / 72.0;
+    const double advance =
+        font->second.Outlines(code, textX_ + geometry_.originX, cursorY_ + geometry_.originY, em, &outlines);
+    gl2pages::FillOutlines(outlines, true, 0, 0, Current().Width(), Current().Height(),
+                           [this](int x, int y) { PaintText(x, y); });
+    // The cursor moves in whole dots; the escapement adds up in fractions.
+    textX_ += advance;
+    cursorX_ = int(std::lround(textX_));
+    return true;
+  }
+
+  // Selection by a symbol set: the printer's best match is a TrueType soft font of that set,
+  // the one selected by ID last or the one the characters went to last before any other.
+  void SymbolSet(long set) {
+    long chosen = -1;
+    for (const long id : {lastTrueTypeId_, fontId_}) {
+      const auto font = trueTypeFonts_.find(id);
+      if (chosen < 0 && font != trueTypeFonts_.end() && font->second.SymbolSet() == set) chosen = id;
+    }
+    for (const auto& font : trueTypeFonts_) {
+      if (chosen < 0 && font.second.SymbolSet() == set) chosen = font.first;
+    }
+    if (chosen >= 0) selectedFont_ = chosen;
+  }
+
+  // A dot of a character: drawn in the current pattern, or as ink when only glyphs are read.
+  void PaintText(int x, int y) {
+    if (!geometry_.vectors) return Current().Mark(x, y);
+    gl2pages::Texture texture;
+    texture.pageResolution = geometry_.resolution;
+    texture.anchorX = patternAnchorX_ + geometry_.originX;
+    texture.anchorY = patternAnchorY_ + geometry_.originY;
+    const auto pattern = patterns_.find(textPatternId_);
+    switch (textPattern_) {
+      case 1:
+        texture.kind = gl2pages::Texture::kWhite;
+        break;
+      case 2:
+        texture.kind = gl2pages::Texture::kShading;
+        texture.level = int(textPatternId_);
+        break;
+      case 4:
+        texture.kind = pattern == patterns_.end() ? gl2pages::Texture::kBlack : gl2pages::Texture::kPattern;
+        texture.pattern = pattern == patterns_.end() ? nullptr : &pattern->second;
+        break;
+      default:
+        break;
+    }
+    const int result = gl2pages::Combine(Current().Ink(x, y), false, texture.White(x, y), pclMix_);
+    if (result >= 0) Current().Set(x, y, result == 1);
   }
 
   static int Signed16(const std::string& data, size_t at) {
@@ -240,7 +341,10 @@ class Reader {
   // technology) starts empty under the font ID; any other font is none the reader prints.
   void Header(const std::string& data) {
     fonts_.erase(fontId_);
+    trueTypeFonts_.erase(fontId_);
     if (data.size() < 4) return;
+    softfont::TrueTypeFont outlines;
+    if (geometry_.vectors && outlines.ReadHeader(data)) trueTypeFonts_[fontId_] = outlines;
     const uint8_t format = uint8_t(data[2]);
     if (format == 20 || (format == 16 && data.size() > 70 && uint8_t(data[70]) == 254)) fonts_[fontId_];
   }
@@ -248,6 +352,11 @@ class Reader {
   // A character download of a bitmap font: the descriptor (format 4, class 1) and its rows, or
   // a continuation block of the character before.
   bool CharacterData(const std::string& data) {
+    const auto outlines = trueTypeFonts_.find(fontId_);
+    if (outlines != trueTypeFonts_.end()) {
+      if (!outlines->second.ReadCharacter(characterCode_, data)) return Fail("a TrueType character of an unknown form");
+      return true;
+    }
     const auto font = fonts_.find(fontId_);
     if (font == fonts_.end() || data.size() < 2 || data[0] != 4) return true;
     if (data[1] != 0) {
@@ -281,7 +390,34 @@ class Reader {
     if (p.family == '%') {
       // GL/2 from "ESC%#B" to "ESC%#A": its bytes are instructions, not text.
       if (p.letter == 'B') inGl2_ = true;
-      if (p.letter == 'A' || p.letter == 'X') inGl2_ = false;
+      if (p.letter == 'A' || p.letter == 'X') {
+        inGl2_ = false;
+        return Plot();
+      }
+      return true;
+    }
+    if (raster && p.group == 'c' && (p.letter == 'X' || p.letter == 'Y')) {
+      // The picture frame's size, in decipoints.
+      (p.letter == 'X' ? frameWidth_ : frameHeight_) = double(p.value) * geometry_.resolution / 720.0;
+      return true;
+    }
+    if (raster && p.group == 'c' && p.letter == 'T') {
+      frameX_ = cursorX_;
+      frameY_ = cursorY_;
+      return true;
+    }
+    if (raster && p.group == 'c' && p.letter == 'G') {
+      patternId_ = p.value;
+      return true;
+    }
+    if (raster && p.group == 'c' && p.letter == 'W') {
+      if (!Data(p, &data)) return false;
+      return UserPattern(data);
+    }
+    if (raster && p.group == 'c' && p.letter == 'Q') {
+      // Pattern control: 0 and 1 delete every pattern, 2 the current one.
+      if (p.value == 0 || p.value == 1) patterns_.clear();
+      if (p.value == 2) patterns_.erase(patternId_);
       return true;
     }
     if (p.family == '&' && p.group == 'p' && p.letter == 'X') {
@@ -317,15 +453,50 @@ class Reader {
       if (!Data(p, &data)) return false;
       return CharacterData(data);
     }
+    if (p.family == '(' && p.group == 's' && p.letter == 'V') pointSize_ = p.real;
+    if (p.family == '(' && geometry_.vectors) {
+      // A scalable soft font selected by ID stays selected through the height and symbol set
+      // that go with it; a typeface or another ID selects another font.
+      if (p.group == 0 && p.letter == 'X') selectedFont_ = lastTrueTypeId_ = p.value;
+      if ((p.group == 's' && p.letter == 'T') || (p.group == 0 && p.letter == 'U') ||
+          !trueTypeFonts_.count(selectedFont_))
+        selectedFont_ = p.group == 0 && p.letter == 'X' ? p.value : -1;
+      if (p.group == 0 && p.letter >= 'A' && p.letter <= 'V' && p.letter != 'U')
+        SymbolSet(p.value * 32 + p.letter - 64);
+      return true;
+    }
     if (p.family == '(') {
       // Selection by ID, or by attributes (a symbol set, a height, a style): then a font the
       // reader does not print.
       selectedFont_ = p.group == 0 && p.letter == 'X' ? p.value : -1;
       return true;
     }
+    if (raster && p.group == 'v' && p.letter == 'T') {
+      textPattern_ = int(p.value);
+      textPatternId_ = patternId_;
+      return true;
+    }
+    if (raster && p.group == 'v' && (p.letter == 'O' || p.letter == 'N')) {
+      (p.letter == 'O' ? pclMix_.patternTransparent : pclMix_.sourceTransparent) = p.value == 0;
+      return true;
+    }
+    if (raster && p.group == 'l' && p.letter == 'O') {
+      pclMix_.rop = int(p.value);
+      return true;
+    }
+    if (raster && p.group == 'p' && p.letter == 'R') {
+      patternAnchorX_ = cursorX_;
+      patternAnchorY_ = cursorY_;
+      return true;
+    }
     if (raster && p.group == 'p' && (p.letter == 'X' || p.letter == 'Y')) {
       int& cursor = p.letter == 'X' ? cursorX_ : cursorY_;
       cursor = p.signedValue ? cursor + int(p.value) : int(p.value);
+      textX_ = cursorX_;
+      return true;
+    }
+    if (raster && p.group == 't' && p.letter == 'R') {
+      rasterResolution_ = int(p.value);
       return true;
     }
     if (raster && p.group == 'r' && p.letter == 'S') {
@@ -344,7 +515,7 @@ class Reader {
     if (raster && p.group == 'b' && p.letter == 'Y') {
       if (!inTransfer_) return Fail("a raster offset outside a transfer");
       if (p.value < 0) return Fail("a negative raster offset");
-      rowY_ += int(p.value);
+      rowY_ += int(p.value) * RasterScale();
       seed_.assign(seed_.size(), 0);
       return true;
     }
@@ -356,6 +527,50 @@ class Reader {
     // Every other command that ends in W carries data: soft fonts, patterns, palettes.
     if (p.letter == 'W') return Data(p, &data);
     return true;
+  }
+
+  // A user pattern: format 0 or 20 (with its resolution), one bit a pixel.
+  bool UserPattern(const std::string& data) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    if (data.size() < 8 || (bytes[0] != 0 && bytes[0] != 20) || bytes[2] != 1)
+      return Fail("a user pattern of an unknown form");
+    gl2pages::Pattern pattern;
+    pattern.height = bytes[4] << 8 | bytes[5];
+    pattern.width = bytes[6] << 8 | bytes[7];
+    size_t header = 8;
+    if (bytes[0] == 20) {
+      if (data.size() < 12) return Fail("a user pattern without its resolution");
+      pattern.resolution = bytes[8] << 8 | bytes[9];
+      header = 12;
+    }
+    pattern.bits.assign(bytes + header, bytes + data.size());
+    if (pattern.bits.size() < size_t((pattern.width + 7) / 8) * size_t(pattern.height))
+      return Fail("a user pattern shorter than its size");
+    patterns_[patternId_] = pattern;
+    return true;
+  }
+
+  // Draws the GL/2 instructions gathered since the last passage.
+  bool Plot() {
+    if (gl2Text_.empty()) return true;
+    plotter_.resolution = geometry_.resolution;
+    plotter_.frameX = frameX_ + geometry_.originX;
+    plotter_.frameY = frameY_ + geometry_.originY;
+    plotter_.frameWidth = frameWidth_;
+    plotter_.frameHeight = frameHeight_;
+    plotter_.patterns = &patterns_;
+    std::string why;
+    const bool drawn = plotter_.Run(gl2Text_, &Current(), &why);
+    gl2Text_.clear();
+    return drawn ? true : Fail(why);
+  }
+
+  // Page dots a raster dot covers: a job at a resolution above the raster's (1200 dpi with
+  // 600-dpi raster) has each raster dot printed as a square of them.  Only when drawing vectors,
+  // where the page is at the job's resolution.
+  int RasterScale() const {
+    if (!geometry_.vectors || rasterResolution_ <= 0 || geometry_.resolution <= rasterResolution_) return 1;
+    return geometry_.resolution / rasterResolution_;
   }
 
   bool StartTransfer(long mode) {
@@ -417,11 +632,15 @@ class Reader {
         for (int bit = 0; bit < 8; ++bit) {
           const int x = int(i) * 8 + bit;
           if (x < width_ && ((r[i] >> (7 - bit)) & 1)) {
-            Current().Mark(rowX_ + x + geometry_.originX, rowY_ + geometry_.originY);
+            const int scale = RasterScale();
+            for (int dy = 0; dy < scale; ++dy) {
+              for (int dx = 0; dx < scale; ++dx)
+                Current().Mark(rowX_ + x * scale + dx + geometry_.originX, rowY_ + dy + geometry_.originY);
+            }
           }
         }
       }
-      ++rowY_;
+      rowY_ += RasterScale();
       ++transfer.rows;
     }
     return true;
@@ -438,6 +657,7 @@ class Reader {
   int width_ = 0;
   int method_ = 0;
   bool inTransfer_ = false;
+  int rasterResolution_ = 0;
   int rowX_ = 0;
   int rowY_ = 0;
   std::vector<uint8_t> seed_;
@@ -457,6 +677,24 @@ class Reader {
   bool twoByteParsing_ = false;
   int leadByte_ = -1;
   bool inGl2_ = false;
+  // The GL/2 side: the instructions of the passage being read, the plotter with its state, the
+  // picture frame (PCL dots) and the user patterns by id.
+  std::string gl2Text_;
+  gl2pages::Plotter<Page> plotter_;
+  double frameX_ = 0, frameY_ = 0, frameWidth_ = 0, frameHeight_ = 0;
+  long patternId_ = 0;
+  std::map<long, gl2pages::Pattern> patterns_;
+  // The PCL side's text: the TrueType soft fonts by ID, the point size asked for, the cursor's
+  // fractional position along the line, the pattern (ESC*v#T and the ESC*c#G it took), its
+  // reference point, and the logical operation and transparencies.
+  std::map<long, softfont::TrueTypeFont> trueTypeFonts_;
+  double pointSize_ = 12;
+  long lastTrueTypeId_ = -1;
+  double textX_ = 0;
+  int textPattern_ = 0;
+  long textPatternId_ = 0;
+  int patternAnchorX_ = 0, patternAnchorY_ = 0;
+  gl2pages::Mix pclMix_;
 };
 
 }  // namespace detail
