@@ -1001,17 +1001,18 @@ trv_unity_group(testhost2
 trv_unity_group(testhost3
   tests/host/ddi_font_test.cpp
   tests/host/filtered_text_test.cpp
+  tests/host/gl2_pages_test.cpp
   tests/host/library_heap_test.cpp
   tests/host/library_test.cpp
   tests/host/manual_duplex_test.cpp
   tests/host/nup_copies_test.cpp
   tests/host/nup_pictures_test.cpp
-  tests/host/printer_wide_test.cpp
 )
 trv_unity_group(testhost4
   tests/host/font_file_change_test.cpp
   tests/host/geometry_test.cpp
   tests/host/job_safety_test.cpp
+  tests/host/printer_wide_test.cpp
   tests/host/script_test.cpp
   tests/host/trvhost_pclxl_test.cpp
 )
@@ -1043,22 +1044,25 @@ trv_unity_group(testhost8
   tests/host/postscript_text_test.cpp
 )
 trv_unity_group(testhost9
-  tests/host/render_modes_test.cpp
+  tests/host/render_modes_pcl5e_test.cpp
   tests/host/trvuihost_test.cpp
 )
 trv_unity_group(testhost10
-  tests/host/tool_mistakes_test.cpp
+  tests/host/render_modes_test.cpp
 )
 trv_unity_group(testhost11
-  tests/host/transparent_picture_test.cpp
+  tests/host/tool_mistakes_test.cpp
 )
 trv_unity_group(testhost12
-  tests/host/trvhost_esc_test.cpp
+  tests/host/transparent_picture_test.cpp
 )
 trv_unity_group(testhost13
-  tests/host/trvhost_ui_test.cpp
+  tests/host/trvhost_esc_test.cpp
 )
 trv_unity_group(testhost14
+  tests/host/trvhost_ui_test.cpp
+)
+trv_unity_group(testhost15
   tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1
