@@ -107,12 +107,16 @@ const Line kLines[] = {
     {"colour text", {3200, 1560, 4000, 1680}, 3150, 1600}, {"last text", {300, 4710, 1000, 4830}, 250, 4750},
 };
 
-// The groups of marks the page is rendered in, by their drawing rows: the whole drawing at
-// once, or four windows of it at 1200 dpi.
-const std::vector<std::array<int, 2>> kWhole = {{150, 4900}};
-const std::vector<std::array<int, 2>> kGroups = {{150, 1200}, {1200, 2420}, {2420, 3490}, {3490, 4900}};
+// The groups of marks the page is rendered in, by their drawing rows and columns: the whole
+// drawing at once, or four windows of it at 1200 dpi.
+struct Group {
+  int top, bottom, left, right;
+};
+const std::vector<Group> kWhole = {{150, 4900, 200, 4700}};
+const std::vector<Group> kGroups = {
+    {150, 1200, 200, 4700}, {1200, 2420, 200, 4700}, {2420, 3490, 200, 2500}, {3490, 4900, 200, 3400}};
 
-bool InGroup(const Box& b, const std::array<int, 2>& group) { return b.top >= group[0] && b.bottom <= group[1]; }
+bool InGroup(const Box& b, const Group& group) { return b.top >= group.top && b.bottom <= group.bottom; }
 
 class PageProbe {
  public:
@@ -231,12 +235,12 @@ class RenderModesPclXlTest : public ChosenJobTest {
     return run.output;
   }
 
-  pclxl_render::Page Rendered(const std::string& job, int resolution, const std::array<int, 2>& group) {
+  pclxl_render::Page Rendered(const std::string& job, int resolution, const Group& group) {
     pclxl_render::Window window;
-    window.left = Scaled(200, resolution);
-    window.right = Scaled(4700, resolution);
-    window.top = Scaled(group[0] + 100, resolution);
-    window.bottom = Scaled(group[1] + 100, resolution);
+    window.left = Scaled(group.left + 100, resolution);
+    window.right = Scaled(group.right + 100, resolution);
+    window.top = Scaled(group.top + 100, resolution);
+    window.bottom = Scaled(group.bottom + 100, resolution);
     pclxl_render::Result result = pclxl_render::Render(job, window);
     EXPECT_TRUE(result.ok()) << result.error;
     if (result.pages.size() != 1) {
@@ -278,8 +282,8 @@ class RenderModesPclXlTest : public ChosenJobTest {
           EXPECT_LT(v.MeanGrey(kXorOverPaper), 5);
         }
         for (int mode : {2, 3}) {
-          SCOPED_TRACE("render mode " + std::to_string(mode) + ", drawing rows " + std::to_string(group[0]) + "-" +
-                       std::to_string(group[1]));
+          SCOPED_TRACE("render mode " + std::to_string(mode) + ", drawing rows " + std::to_string(group.top) + "-" +
+                       std::to_string(group.bottom));
           const pclxl_render::Page page = Rendered(rasterJobs[mode - 2], resolution, group);
           ASSERT_EQ(page.width, vector.width);
           ASSERT_EQ(page.height, vector.height);

@@ -679,6 +679,11 @@ class Renderer {
     const int rows = Value(r, 0x63);
     const int mode = Value(r, 0x65);
     const size_t padded = (image_.rowBytes + 3) / 4 * 4;
+    // A block of whole rows (not delta rows, which build on the rows before) that the window
+    // does not show need not be decoded.
+    bool shown = mode == 3;
+    for (int y = 0; !shown && y < rows; ++y) shown = RowShown(start + y);
+    if (!shown) return;
     if (mode == 2) {
       const auto wanted = [&](int y) { return y < rows && start + y < image_.height && RowShown(start + y); };
       const auto deliver = [&](int y, const uint8_t* pixels, int width, int components) {
