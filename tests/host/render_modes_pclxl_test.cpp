@@ -327,3 +327,83 @@ TEST_F(RenderModesPclXlTest, ModesMatchTheVectorPageAt600Dpi) { ExpectModesMatch
 TEST_F(RenderModesPclXlTest, ModesMatchTheVectorPageAt1200Dpi) { ExpectModesMatchTheVectorPage(1200); }
 
 }  // namespace
+
+// The renderer itself, on a stream written by hand at 100 dpi: a black rectangle, a white
+// XOR rectangle across its edge, a run-length and a delta-row image, and a bitmap character.
+namespace {
+
+struct Stream {
+  std::string bytes = ") HP-PCL XL;2;1\n";
+  Stream& Byte(int v) {
+    bytes += char(v & 0xFF);
+    return *this;
+  }
+  Stream& Word(int v) { return Byte(v).Byte(v >> 8); }
+  Stream& U8(int v, int id) { return Byte(0xC0).Byte(v).Byte(0xF8).Byte(id); }
+  Stream& U16(int v, int id) { return Byte(0xC1).Word(v).Byte(0xF8).Byte(id); }
+  Stream& Xy(int x, int y, int id) { return Byte(0xD1).Word(x).Word(y).Byte(0xF8).Byte(id); }
+  Stream& Box(int l, int t, int r, int b, int id) {
+    return Byte(0xE1).Word(l).Word(t).Word(r).Word(b).Byte(0xF8).Byte(id);
+  }
+  Stream& Array(const std::vector<int>& values, int id) {
+    Byte(0xC8).Byte(0xC1).Word(int(values.size()));
+    for (int v : values) Byte(v);
+    return Byte(0xF8).Byte(id);
+  }
+  Stream& Data(const std::vector<int>& values) {
+    Byte(0xFA).Word(int(values.size())).Word(0);
+    for (int v : values) Byte(v);
+    return *this;
+  }
+  Stream& Op(int tag) { return Byte(tag); }
+};
+
+TEST(PclXlRenderTest, DrawsAHandWrittenPage) {
+  Stream s;
+  s.Xy(100, 100, 0x89).U8(0, 0x86).U8(0, 0x8F).Op(0x41);  // BeginSession, 100 dpi
+  s.U8(0, 0x28).U8(0, 0x25).Op(0x43);                     // BeginPage, Letter portrait
+  s.U8(1, 0x03).Op(0x6A).U8(0, 0x09).Op(0x63).U8(0, 0x05).Op(0x79).U8(0xF0, 0x2C).Op(0x7B);  // no pen
+  s.Op(0x85).Box(10, 10, 60, 40, 0x42).Op(0xA1).Op(0x86);                                    // black rectangle
+  s.U8(255, 0x09).Op(0x63).U8(0x5A, 0x2C).Op(0x7B);                                          // white, pattern XOR
+  s.Box(40, 20, 80, 30, 0x42).Op(0xA0);                                                      // Rectangle
+  s.U8(0xCC, 0x2C).Op(0x7B).U8(0, 0x2D).Op(0x7C);                                            // source copy, opaque
+  // Run-length image, 4 x 2 grey pixels drawn 8 x 4.
+  s.Xy(100, 100, 0x4C).Op(0x6B);
+  s.U8(0, 0x64).U8(2, 0x62).U16(4, 0x6C).U16(2, 0x6B).Xy(8, 4, 0x67).Op(0xB0);
+  s.U16(0, 0x6D).U16(2, 0x63).U8(1, 0x65).Op(0xB1).Data({0x03, 0, 64, 128, 192, 0xFD, 200}).Op(0xB2);
+  // Delta-row image, 4 x 2 at its size: the second row changes the first's last byte.
+  s.Xy(200, 100, 0x4C).Op(0x6B);
+  s.U8(0, 0x64).U8(2, 0x62).U16(4, 0x6C).U16(2, 0x6B).Xy(4, 2, 0x67).Op(0xB0);
+  s.U16(0, 0x6D).U16(2, 0x63).U8(3, 0x65).Op(0xB1).Data({3, 0, 0x21, 50, 60, 2, 0, 0x03, 90}).Op(0xB2);
+  // A bitmap font of one character: an 8 x 4 frame whose top lies 4 rows above the baseline.
+  const std::vector<int> name = {'B', '1'};
+  s.Array(name, 0xA8).U8(0, 0xA9).Op(0x4F);
+  s.U16(14, 0xA7).Op(0x50).Data({0, 0, 0, 14, 0xFE, 0, 0, 1, 0xFF, 0xFF, 0, 0, 0, 0}).Op(0x51);
+  s.Array(name, 0xA8).Op(0x52);
+  s.U16(65, 0xA2).U16(14, 0xA3).Op(0x53).Data({0, 0, 0, 0, 0, 4, 0, 8, 0, 4, 0xFF, 0x81, 0x81, 0xFF}).Op(0x54);
+  s.Array(name, 0xA8).U16(4, 0xA6).U16(14, 0xAA).Op(0x6F);
+  s.U8(0, 0x09).Op(0x63).U8(0xF0, 0x2C).Op(0x7B).Xy(300, 200, 0x4C).Op(0x6B).Array({65}, 0xAB).Op(0xA8);
+  s.U16(1, 0x31).Op(0x44).Op(0x42);
+
+  const pclxl_render::Result result = pclxl_render::Render(s.bytes);
+  ASSERT_TRUE(result.ok()) << result.error;
+  ASSERT_EQ(result.pages.size(), 1u);
+  const pclxl_render::Page& page = result.pages[0];
+  EXPECT_EQ(page.width, 850);
+  EXPECT_EQ(page.height, 1100);
+  const struct {
+    int x, y, grey;
+  } probes[] = {
+      {10, 10, 0},     {59, 39, 0},    {60, 35, 255},   {9, 25, 255},                      // the rectangle's edges
+      {45, 25, 255},   {70, 25, 0},    {45, 35, 0},                                        // XOR: inverted, only inside
+      {100, 100, 0},   {103, 101, 64}, {105, 100, 128}, {107, 101, 192}, {101, 103, 200},  // doubled pixels
+      {108, 100, 255}, {200, 100, 0},  {201, 100, 50},  {202, 100, 60},  {203, 100, 0},
+      {203, 101, 90},  {201, 101, 50}, {300, 196, 0},   {307, 196, 0},   {303, 197, 255},
+      {307, 198, 0},   {303, 199, 0},  {303, 200, 255},
+  };
+  for (const auto& probe : probes) {
+    EXPECT_EQ(page.Grey(probe.x, probe.y), probe.grey) << probe.x << "," << probe.y;
+  }
+}
+
+}  // namespace

@@ -107,7 +107,7 @@ struct State {
   int fillRule = 0;  // 0 non-zero, 1 even-odd (the language's FillMode values are swapped below)
   int clipRule = 0;
   int rop = 252;
-  bool sourceTransparent = true, patternTransparent = true;
+  bool sourceTransparent = false, patternTransparent = false;
   int colourSpace = 1;  // 1 grey, 2 RGB
   int paletteDepth = 0;
   std::vector<uint8_t> palette;
