@@ -2,7 +2,7 @@
 // throws or allocates outside the compressor's pools.
 #include "engine/graphics/jpeg_destination.h"
 
-// jpeglib.h names FILE without declaring it.
+// jpeglib.h uses FILE and size_t without declaring them.
 #include <cstdio>
 
 #include <jpeglib.h>

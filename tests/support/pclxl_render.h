@@ -13,7 +13,7 @@
 
 #include "tests/support/pclxl_decoder.h"
 
-// jpeglib.h names FILE without declaring it.
+// jpeglib.h uses FILE and size_t without declaring them.
 #include <cstdio>
 
 #include <ft2build.h>
