@@ -1048,21 +1048,24 @@ trv_unity_group(testhost9
   tests/host/trvuihost_test.cpp
 )
 trv_unity_group(testhost10
-  tests/host/render_modes_test.cpp
+  tests/host/render_modes_pclxl_test.cpp
 )
 trv_unity_group(testhost11
-  tests/host/tool_mistakes_test.cpp
+  tests/host/render_modes_test.cpp
 )
 trv_unity_group(testhost12
-  tests/host/transparent_picture_test.cpp
+  tests/host/tool_mistakes_test.cpp
 )
 trv_unity_group(testhost13
-  tests/host/trvhost_esc_test.cpp
+  tests/host/transparent_picture_test.cpp
 )
 trv_unity_group(testhost14
-  tests/host/trvhost_ui_test.cpp
+  tests/host/trvhost_esc_test.cpp
 )
 trv_unity_group(testhost15
+  tests/host/trvhost_ui_test.cpp
+)
+trv_unity_group(testhost16
   tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1
