@@ -475,6 +475,7 @@ trv_unity_group(platform1
   engine/platform/spooler_printer_data.cpp
 )
 trv_unity_group(winnt1
+  winnt/band_hatch.cpp
   winnt/band_manager_nt.cpp
   winnt/bitmap_font_manager_nt.cpp
   winnt/ddi_classify.cpp
@@ -498,7 +499,6 @@ trv_unity_group(winnt1
   winnt/device_nt_escape_parse.cpp
   winnt/device_nt_font.cpp
   winnt/device_nt_font_handle.cpp
-  winnt/device_nt_pdev.cpp
 )
 trv_unity_group(winnt2
   winnt/ddi_order.cpp
@@ -527,6 +527,7 @@ trv_unity_group(winnt2
 )
 trv_unity_group(winnt3
   winnt/device_nt_font_spec.cpp
+  winnt/device_nt_pdev.cpp
   winnt/device_nt_state.cpp
   winnt/device_nt_surface.cpp
   winnt/device_nt_variable_data.cpp
@@ -980,33 +981,33 @@ trv_unity_group(testgraphics11
 )
 trv_unity_group(testhost1
   tests/host/back_cover_test.cpp
-  tests/host/band_job_test.cpp
+  tests/host/band_hatch_pages_test.cpp
   tests/host/booklet_test.cpp
   tests/host/code_pages_job_test.cpp
   tests/host/concurrent_jobs_test.cpp
   tests/host/copies_test.cpp
   tests/host/damaged_font_test.cpp
-  tests/host/ddi_halftone_test.cpp
+  tests/host/ddi_draw_test.cpp
 )
 trv_unity_group(testhost2
+  tests/host/band_job_test.cpp
   tests/host/ddi_document_fonts_test.cpp
-  tests/host/ddi_draw_test.cpp
+  tests/host/ddi_halftone_test.cpp
   tests/host/ddi_job_test.cpp
   tests/host/decoration_job_test.cpp
   tests/host/extension_job_test.cpp
   tests/host/extension_sheet_test.cpp
   tests/host/filtered_postscript_text_test.cpp
-  tests/host/folder_input_test.cpp
 )
 trv_unity_group(testhost3
   tests/host/ddi_font_test.cpp
   tests/host/filtered_text_test.cpp
+  tests/host/folder_input_test.cpp
   tests/host/gl2_pages_test.cpp
   tests/host/library_heap_test.cpp
   tests/host/library_test.cpp
   tests/host/manual_duplex_test.cpp
   tests/host/nup_copies_test.cpp
-  tests/host/nup_pictures_test.cpp
 )
 trv_unity_group(testhost4
   tests/host/font_file_change_test.cpp
@@ -1026,46 +1027,49 @@ trv_unity_group(testhost5
 )
 trv_unity_group(testhost6
   tests/host/kept_fonts_test.cpp
-  tests/host/nup_test.cpp
-  tests/host/reduce_job_test.cpp
+  tests/host/nup_pictures_test.cpp
   tests/host/scale_job_test.cpp
   tests/host/sheets_side_by_side_test.cpp
   tests/host/text_colour_test.cpp
   tests/host/text_resolution_test.cpp
   tests/host/trvhost_vdp_test.cpp
-)
-trv_unity_group(testhost7
-  tests/host/page_margins_test.cpp
-  tests/host/reverse_test.cpp
-  tests/host/settings_round_trip_test.cpp
   tests/host/watermark_job_test.cpp
 )
-trv_unity_group(testhost8
-  tests/host/postscript_text_test.cpp
-)
-trv_unity_group(testhost9
-  tests/host/render_modes_pcl5e_test.cpp
+trv_unity_group(testhost7
+  tests/host/nup_test.cpp
+  tests/host/reduce_job_test.cpp
+  tests/host/reverse_test.cpp
   tests/host/trvuihost_test.cpp
 )
+trv_unity_group(testhost8
+  tests/host/page_margins_test.cpp
+  tests/host/settings_round_trip_test.cpp
+)
+trv_unity_group(testhost9
+  tests/host/postscript_text_test.cpp
+)
 trv_unity_group(testhost10
-  tests/host/render_modes_pclxl_test.cpp
+  tests/host/render_modes_pcl5e_test.cpp
 )
 trv_unity_group(testhost11
-  tests/host/render_modes_test.cpp
+  tests/host/render_modes_pclxl_test.cpp
 )
 trv_unity_group(testhost12
-  tests/host/tool_mistakes_test.cpp
+  tests/host/render_modes_test.cpp
 )
 trv_unity_group(testhost13
-  tests/host/transparent_picture_test.cpp
+  tests/host/tool_mistakes_test.cpp
 )
 trv_unity_group(testhost14
-  tests/host/trvhost_esc_test.cpp
+  tests/host/transparent_picture_test.cpp
 )
 trv_unity_group(testhost15
-  tests/host/trvhost_ui_test.cpp
+  tests/host/trvhost_esc_test.cpp
 )
 trv_unity_group(testhost16
+  tests/host/trvhost_ui_test.cpp
+)
+trv_unity_group(testhost17
   tests/host/trvsettings_test.cpp
 )
 trv_unity_group(testkit1
@@ -1371,57 +1375,58 @@ trv_unity_group(testwin32k3
   tests/win32k/eng_raster_test.cpp
 )
 trv_unity_group(testwinnt1
+  tests/winnt/band_hatch_test.cpp
   tests/winnt/band_test.cpp
-  tests/winnt/bitmap_font_manager_nt_test.cpp
   tests/winnt/ddi_enable_test.cpp
   tests/winnt/ddi_error_test.cpp
   tests/winnt/ddi_guard_test.cpp
-  tests/winnt/ddi_order_test.cpp
   tests/winnt/ddi_route_test.cpp
   tests/winnt/device_nt_pclxl_test.cpp
+  tests/winnt/device_nt_postscript_test.cpp
 )
 trv_unity_group(testwinnt2
+  tests/winnt/bitmap_font_manager_nt_test.cpp
+  tests/winnt/ddi_order_test.cpp
   tests/winnt/device_nt_escape_test.cpp
-  tests/winnt/draw_band_test.cpp
   tests/winnt/draw_font_test.cpp
-  tests/winnt/escape_record_test.cpp
+  tests/winnt/draw_route_test.cpp
   tests/winnt/file_test.cpp
-  tests/winnt/font_charset_test.cpp
   tests/winnt/font_geometry_test.cpp
   tests/winnt/kernel_forms_test.cpp
 )
 trv_unity_group(testwinnt3
-  tests/winnt/device_nt_postscript_test.cpp
   tests/winnt/device_nt_soft_font_test.cpp
-  tests/winnt/draw_entry_test.cpp
-  tests/winnt/draw_route_test.cpp
+  tests/winnt/device_nt_vdp_test.cpp
+  tests/winnt/draw_band_test.cpp
   tests/winnt/error_device_nt_test.cpp
   tests/winnt/escape_parse_test.cpp
   tests/winnt/font_classify_test.cpp
-  tests/winnt/font_instance_cache_nt_test.cpp
+  tests/winnt/gdi_draw_test.cpp
+  tests/winnt/heap_free_test.cpp
 )
 trv_unity_group(testwinnt4
-  tests/winnt/device_nt_vdp_test.cpp
-  tests/winnt/gdi_bits_test.cpp
-  tests/winnt/gdi_draw_test.cpp
-  tests/winnt/glyph_set_test.cpp
-  tests/winnt/heap_free_test.cpp
+  tests/winnt/draw_entry_test.cpp
+  tests/winnt/escape_record_test.cpp
+  tests/winnt/font_charset_test.cpp
+  tests/winnt/font_instance_cache_nt_test.cpp
+  tests/winnt/font_select_test.cpp
   tests/winnt/heap_test.cpp
   tests/winnt/kernel_new_test.cpp
   tests/winnt/newhndlr_test.cpp
 )
 trv_unity_group(testwinnt5
   tests/winnt/font_registry_test.cpp
-  tests/winnt/font_select_test.cpp
+  tests/winnt/gdi_bits_test.cpp
+  tests/winnt/glyph_set_test.cpp
   tests/winnt/nt_services_test.cpp
   tests/winnt/pdev_nt_test.cpp
   tests/winnt/printer_data_test.cpp
   tests/winnt/spooler_channel_test.cpp
   tests/winnt/start_test.cpp
-  tests/winnt/vdp_form_parse_test.cpp
 )
 trv_unity_group(testwinnt6
   tests/winnt/stdio_test.cpp
+  tests/winnt/vdp_form_parse_test.cpp
 )
 trv_unity_group(testwinnt7
   tests/winnt/text_out_test.cpp

@@ -14,6 +14,7 @@
 #include "winnt/ddi_error.h"
 #include "winnt/ddi_guard.h"
 #include "winnt/device_nt.h"
+#include "winnt/gdi_brush.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL
         } else if (route == RouteEngine) {
           result = EngFillPath(surface, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
         } else if (route == RouteBand) {
-          result = FillPathInBand(device.GetBandManager(), surface, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
+          result = FillPathInBand(device, surface, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
         }
       });
 }
@@ -112,8 +113,8 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
           result = EngStrokeAndFillPath(surface, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
                                         flOptions);
         } else if (route == RouteBand) {
-          result = StrokeAndFillPathInBand(device.GetBandManager(), surface, ppo, pco, pxo, pboStroke, plineattrs,
-                                           pboFill, pptlBrushOrg, mixFill, flOptions);
+          result = StrokeAndFillPathInBand(device, surface, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg,
+                                           mixFill, flOptions);
         }
       });
 }
@@ -213,9 +214,14 @@ BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SUR
   return GuardedDeviceEntry<BOOL>(
       psoTarget, KindBrush, FALSE, FALSE, [&](GDeviceNT& device, SURFOBJ* target, DdiRoute route, BOOL& result) {
         if (route == RouteDevice) result = device.RealizeBrush(pbo, target, psoPattern, psoMask, pxlo, iHatch);
-        if (route == RouteEngine || route == RouteBand) {
-          result = device.RealizeBrushOnSurface(pbo, target, psoPattern, psoMask, pxlo, iHatch);
+        if (route == RouteEngine) result = device.RealizeBrushOnSurface(pbo, target, psoPattern, psoMask, pxlo, iHatch);
+        if (route == RouteBand) {
+          // A hatch keeps the device's record on a band as well: the band draws it from there at
+          // the printer's pattern size, as the page sent as vectors does.  The engine realises
+          // every other brush for its bitmap.
+          result = iHatch < HS_DDI_MAX ? RealizeGdiBrush(pbo, psoPattern, pxlo, iHatch)
+                                       : device.RealizeBrushOnSurface(pbo, target, psoPattern, psoMask, pxlo, iHatch);
+          device.GetBandManager().EndCall();
         }
-        if (route == RouteBand) device.GetBandManager().EndCall();
       });
 }

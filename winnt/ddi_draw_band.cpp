@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "os/win32k/eng_surface.h"
+#include "winnt/band_hatch.h"
 #include "winnt/band_manager_nt.h"
 #include "winnt/ddi_draw_clip.h"
 #include "winnt/device_nt.h"
@@ -64,23 +65,50 @@ BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ*
 }
 
 BOOL FillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                    MIX mix, FLONG flOptions) {
-  PathOwner scaled{nullptr};
-  PATHOBJ* path = BandPath(band, ppo, scaled);
-  if (path == nullptr) return FALSE;
-  return ForEachBandClip(
-      band, pco, [&](CLIPOBJ* clip) { return EngFillPath(pso, path, clip, pbo, pptlBrushOrg, mix, flOptions); });
-}
-
-BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
-                             BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
-                             MIX mixFill, FLONG flOptions) {
+                    MIX mix, FLONG flOptions, const BandHatch* hatch) {
   PathOwner scaled{nullptr};
   PATHOBJ* path = BandPath(band, ppo, scaled);
   if (path == nullptr) return FALSE;
   return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
-    return EngStrokeAndFillPath(pso, path, clip, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
+    return hatch ? FillHatchInBand(*hatch, pso, path, clip, mix, flOptions)
+                 : EngFillPath(pso, path, clip, pbo, pptlBrushOrg, mix, flOptions);
   });
+}
+
+BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                             BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
+                             MIX mixFill, FLONG flOptions, const BandHatch* hatch) {
+  PathOwner scaled{nullptr};
+  PATHOBJ* path = BandPath(band, ppo, scaled);
+  if (path == nullptr) return FALSE;
+  return ForEachBandClip(band, pco, [&](CLIPOBJ* clip) {
+    if (!hatch) {
+      return EngStrokeAndFillPath(pso, path, clip, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+                                  flOptions);
+    }
+    return FillHatchInBand(*hatch, pso, path, clip, mixFill, flOptions) &&
+                   EngStrokePath(pso, path, clip, pxo, pboStroke, pptlBrushOrg, plineattrs, mixFill)
+               ? TRUE
+               : FALSE;
+  });
+}
+
+// The brush is realised before the band's clip is set up: a realisation ends a band call.
+BOOL FillPathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                    MIX mix, FLONG flOptions) {
+  BandHatch hatch;
+  const bool hatched = BandHatchOf(device, pbo, pptlBrushOrg, &hatch);
+  return FillPathInBand(device.GetBandManager(), pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions,
+                        hatched ? &hatch : nullptr);
+}
+
+BOOL StrokeAndFillPathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                             BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
+                             MIX mixFill, FLONG flOptions) {
+  BandHatch hatch;
+  const bool hatched = BandHatchOf(device, pboFill, pptlBrushOrg, &hatch);
+  return StrokeAndFillPathInBand(device.GetBandManager(), pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill,
+                                 pptlBrushOrg, mixFill, flOptions, hatched ? &hatch : nullptr);
 }
 
 BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {

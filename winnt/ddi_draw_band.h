@@ -8,6 +8,7 @@
 
 class GBandManagerNT;
 class GDeviceNT;
+struct BandHatch;
 
 // Calls draw once for each piece of the clip inside the current band: the clip itself limited
 // to the band when nothing is scaled and it is simple or already inside, else a rectangle clip
@@ -30,9 +31,17 @@ class TextBlackScope {
 // Route 2 bodies; the surface is the band surface the classifier put in place.
 BOOL StrokePathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                       POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+// With a hatch, the fill paints it instead of the brush.
 BOOL FillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
-                    MIX mix, FLONG flOptions);
+                    MIX mix, FLONG flOptions, const BandHatch* hatch = nullptr);
 BOOL StrokeAndFillPathInBand(GBandManagerNT& band, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                             BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
+                             MIX mixFill, FLONG flOptions, const BandHatch* hatch = nullptr);
+// The same on the device's band: a hatch brush that the device realised fills at the printer's
+// pattern size.
+BOOL FillPathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                    MIX mix, FLONG flOptions);
+BOOL StrokeAndFillPathInBand(GDeviceNT& device, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
                              BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg,
                              MIX mixFill, FLONG flOptions);
 BOOL PaintInBand(GBandManagerNT& band, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);

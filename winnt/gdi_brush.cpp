@@ -153,17 +153,40 @@ BOOL RealizeGdiBrush(BRUSHOBJ* brush, SURFOBJ* pattern, XLATEOBJ* translation, U
   return TRUE;
 }
 
+namespace {
+
+// Whether both signatures and the size of a record hold.
+bool IsValidRecord(const uint8_t* record) {
+  if (!record || LoadLittle32(record) != kRealizedBrushSignature) return false;
+  const uint32_t size = LoadLittle32(record + 4);
+  return size >= RealizedBrushSize(0, LoadLittle16(record + 8)) &&
+         LoadLittle32(record + size - 4) == kRealizedBrushSignature;
+}
+
+// Colour i of a record's table, or the fallback when the table is shorter.
+ULONG RecordColour(const uint8_t* record, uint16_t i, ULONG fallback) {
+  return LoadLittle16(record + 8) > i ? LoadLittle32(record + kRealizedBrushHeader + 4u * i) : fallback;
+}
+
+}  // namespace
+
+bool RealizedHatchOf(const void* data, int32_t* style, ULONG* lines, ULONG* background) {
+  const uint8_t* record = static_cast<const uint8_t*>(data);
+  if (!IsValidRecord(record) || LoadLittle16(record + 10) == kRealizedBrushPattern) return false;
+  *style = HatchStyle(LoadLittle16(record + 10));
+  *lines = RecordColour(record, 0, 0);
+  *background = RecordColour(record, 1, kWhite);
+  return true;
+}
+
 GPaint* RealizedBrushToPaint(const void* data) {
   const uint8_t* record = static_cast<const uint8_t*>(data);
-  if (!record || LoadLittle32(record) != kRealizedBrushSignature) return nullptr;
+  if (!IsValidRecord(record)) return nullptr;
   const uint32_t size = LoadLittle32(record + 4);
   const uint16_t count = LoadLittle16(record + 8);
-  if (size < RealizedBrushSize(0, count) || LoadLittle32(record + size - 4) != kRealizedBrushSignature) return nullptr;
   const uint16_t kind = LoadLittle16(record + 10);
   if (kind == kRealizedBrushPattern) return PatternPaint(record, size, count);
-  GRGBColor fore = count > 0 ? RGBOf(LoadLittle32(record + kRealizedBrushHeader)) : GRGBColor(0, 0, 0, 255);
-  GRGBColor back = count > 1 ? RGBOf(LoadLittle32(record + kRealizedBrushHeader + 4)) : GRGBColor(255, 255, 255, 255);
-  GHatchPattern hatch(HatchStyle(kind), fore, back);
+  GHatchPattern hatch(HatchStyle(kind), RGBOf(RecordColour(record, 0, 0)), RGBOf(RecordColour(record, 1, kWhite)));
   if (hatch.IsNull()) return nullptr;
   GRasterPaint* paint = new (std::nothrow) GRasterPaint(hatch, 0, 0);
   if (paint && !paint->GetImp()) {

@@ -31,6 +31,10 @@ BOOL RealizeGdiBrush(BRUSHOBJ* brush, SURFOBJ* pattern, XLATEOBJ* translation, U
 // A raster paint over the record's hatch or pattern (new, unreferenced); null for a record
 // whose signatures or sizes do not hold, or without memory.
 GPaint* RealizedBrushToPaint(const void* record);
+// The hatch of a record: its style as the hatch patterns number them (the paint's style) and
+// its colours 0 (the lines) and 1 (the background) as the record holds them.  False for a
+// pattern record or one whose signatures or sizes do not hold.
+bool RealizedHatchOf(const void* record, int32_t* style, ULONG* lines, ULONG* background);
 
 // The engine colour of a device colour 0x00RRGGBB (new, alpha 255).
 GColor* DeviceColorToEngine(ULONG color);

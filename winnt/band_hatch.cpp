@@ -1,0 +1,160 @@
+// The driver's hatch pattern painted into the band at the printer's pattern size.
+#include "winnt/band_hatch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "engine/core/attribute_keys.h"
+#include "engine/devices/devmode_attribute.h"
+#include "engine/graphics/hatch.h"
+#include "os/win32k/eng_surface.h"
+#include "winnt/band_manager_nt.h"
+#include "winnt/device_nt.h"
+#include "winnt/gdi_brush.h"
+
+namespace {
+
+// The resolution whose pixels the pattern's own pixels are, with Scale Patterns.
+constexpr LONG kPatternResolution = 150;
+// The mask's pixels where the fill covers the band.
+constexpr ULONG kCovered = 1;
+// ROP3 of the destination kept: the band outside the fill.
+constexpr ULONG kKeepBand = 0xAA;
+
+LONG FloorMod(LONG value, LONG period) {
+  const LONG r = value % period;
+  return r < 0 ? r + period : r;
+}
+
+// The ROP3 that combines a source with the destination as the mix's foreground ROP2 combines
+// a pen with it (a ROP2 r gives pen p over destination d the bit 2p + d of r - 1); bit k of a
+// ROP3 is its answer for pattern k >> 2, source (k >> 1) & 1 and destination k & 1.
+ULONG SourceRop3(MIX mix) {
+  ULONG rop2 = mix & 0xFF;
+  if (rop2 < 1 || rop2 > 16) rop2 = 13;  // anything else copies, as the engine's fills do
+  const ULONG table = rop2 - 1;
+  ULONG rop3 = 0;
+  for (ULONG k = 0; k < 8; ++k) {
+    const ULONG source = (k >> 1) & 1, destination = k & 1;
+    if ((table >> (2 * source + destination)) & 1) rop3 |= 1u << k;
+  }
+  return rop3;
+}
+
+// An engine bitmap locked for drawing, deleted with its owner.
+struct LockedBitmap {
+  HSURF bitmap = nullptr;
+  SURFOBJ* surface = nullptr;
+  LockedBitmap() = default;
+  LockedBitmap(const LockedBitmap&) = delete;
+  LockedBitmap& operator=(const LockedBitmap&) = delete;
+  ~LockedBitmap() {
+    if (surface) EngUnlockSurface(surface);
+    // A bitmap of our own that nobody else holds: its deletion has nothing to report.
+    if (bitmap) (void)EngDeleteSurface(bitmap);
+  }
+  bool Make(SIZEL size) {
+    bitmap = EngCreateBitmap(size, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    surface = bitmap ? EngLockSurface(bitmap) : nullptr;
+    return surface != nullptr;
+  }
+  uint8_t* Row(LONG y) const { return static_cast<uint8_t*>(surface->pvScan0) + ptrdiff_t(surface->lDelta) * y; }
+};
+
+// The band pixels the fill can reach: the path's box within the clip's bounds and the band.
+RECTL FillBox(SURFOBJ* band, PATHOBJ* ppo, CLIPOBJ* pco) {
+  RECTFX bounds{};
+  PATHOBJ_vGetBounds(ppo, &bounds);
+  RECTL box = {bounds.xLeft >> 4, bounds.yTop >> 4, (bounds.xRight >> 4) + 2, (bounds.yBottom >> 4) + 2};
+  box.left = std::max<LONG>(box.left, 0);
+  box.top = std::max<LONG>(box.top, 0);
+  box.right = std::min(box.right, band->sizlBitmap.cx);
+  box.bottom = std::min(box.bottom, band->sizlBitmap.cy);
+  if (pco && pco->iDComplexity != DC_TRIVIAL) {
+    box.left = std::max(box.left, pco->rclBounds.left);
+    box.top = std::max(box.top, pco->rclBounds.top);
+    box.right = std::min(box.right, pco->rclBounds.right);
+    box.bottom = std::min(box.bottom, pco->rclBounds.bottom);
+  }
+  return box;
+}
+
+// The hatch laid over the box: one bit a band pixel, 0 on the lines, repeated from the hatch's
+// origin.  Each of the eight pattern rows is laid out once and copied to the rows it covers.
+bool LayHatch(const BandHatch& hatch, const RECTL& box, LockedBitmap* tile) {
+  const SIZEL size = {box.right - box.left, box.bottom - box.top};
+  if (!tile->Make(size)) return false;
+  const size_t rowBytes = size_t(tile->surface->lDelta);
+  const LONG period = 8 * hatch.cell;
+  std::vector<uint8_t> laid;
+  try {
+    laid.assign(8 * rowBytes, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (LONG row = 0; row < 8; ++row) {
+    uint8_t* out = laid.data() + size_t(row) * rowBytes;
+    const uint8_t bits = hatch.rows[row];
+    for (LONG x = 0; x < size.cx; ++x) {
+      const LONG column = FloorMod(box.left + x - hatch.origin.x, period) / hatch.cell;
+      if ((bits >> (7 - column)) & 1) out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    }
+  }
+  for (LONG y = 0; y < size.cy; ++y) {
+    const LONG row = FloorMod(box.top + y - hatch.origin.y, period) / hatch.cell;
+    std::memcpy(tile->Row(y), laid.data() + size_t(row) * rowBytes, rowBytes);
+  }
+  return true;
+}
+
+}  // namespace
+
+LONG HatchCell(LONG resolution, bool scalePatterns) {
+  return scalePatterns ? std::max<LONG>(resolution / kPatternResolution, 1) : 1;
+}
+
+bool BandHatchOf(GDeviceNT& device, BRUSHOBJ* pbo, const POINTL* pptlBrushOrg, BandHatch* hatch) {
+  if (pbo == nullptr || pbo->iSolidColor != BRUSHOBJ_NOT_SOLID) return false;
+  const void* record = pbo->pvRbrush ? pbo->pvRbrush : BRUSHOBJ_pvGetRbrush(pbo);
+  int32_t style = 0;
+  if (!record || !RealizedHatchOf(record, &style, &hatch->colours[0], &hatch->colours[1])) return false;
+  hatch->rows = GHatchPattern::PatternBytes(style);
+  LONG x = 0, y = 0;
+  device.GetDrawingResolution(&x, &y);
+  int16_t scale = 1;
+  if (!devmode::GetSetting(device.GetJobSettings(), keys::document::kScalePatterns, scale)) scale = 1;  // on by default
+  hatch->cell = HatchCell(y, scale == 1);
+  const GBandManagerNT& bands = device.GetBandManager();
+  const LONG bandTop = bands.GetBandIndex() > 0 ? bands.GetBandHeight() * LONG(bands.GetBandIndex() - 1) : 0;
+  const POINTL brush = pptlBrushOrg ? *pptlBrushOrg : POINTL{0, 0};
+  hatch->origin = POINTL{brush.x, brush.y - bandTop};
+  return true;
+}
+
+BOOL FillHatchInBand(const BandHatch& hatch, SURFOBJ* band, PATHOBJ* ppo, CLIPOBJ* pco, MIX mix, FLONG flOptions) {
+  if (band == nullptr || ppo == nullptr || hatch.rows == nullptr || hatch.cell < 1) return FALSE;
+  RECTL box = FillBox(band, ppo, pco);
+  if (box.left >= box.right || box.top >= box.bottom) return TRUE;
+  // Where the fill covers the band, in a mask that reaches the box.
+  LockedBitmap mask;
+  if (!mask.Make(SIZEL{box.right, box.bottom})) return FALSE;
+  RECTL cleared = box;
+  BRUSHOBJ covered = {kCovered, nullptr, 0};
+  if (!EngEraseSurface(mask.surface, &cleared, 0) ||
+      !EngFillPath(mask.surface, ppo, pco, &covered, nullptr, 0x0D0D, flOptions)) {
+    return FALSE;
+  }
+  LockedBitmap tile;
+  if (!LayHatch(hatch, box, &tile)) return FALSE;
+  ULONG colours[2] = {hatch.colours[0], hatch.colours[1]};
+  XLATEOBJ translation{};
+  translation.flXlate = XO_TABLE;
+  translation.cEntries = 2;
+  translation.pulXlate = colours;
+  POINTL from = {0, 0};
+  POINTL maskAt = {box.left, box.top};
+  return EngBitBlt(band, tile.surface, mask.surface, pco, &translation, &box, &from, &maskAt, nullptr, nullptr,
+                   ROP4((kKeepBand << 8) | SourceRop3(mix)));
+}
