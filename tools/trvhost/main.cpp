@@ -48,6 +48,7 @@
 #include "tools/trvhost/ui_events.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -531,6 +532,12 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A job's pictures, bands and fonts come and go in blocks of hundreds of kilobytes.  Handed
+  // back to the kernel when freed, each block is fresh memory again at the next page, and a
+  // fresh page costs a fault apiece (tens of microseconds on a virtual machine); the process
+  // is short-lived, so it keeps what it freed for the next block instead.
+  (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  (void)mallopt(M_TRIM_THRESHOLD, 32 << 20);
   Options options;
   const Parsed parsed = ParseOptions(argc, argv, &options);
   if (parsed == Parsed::kHelp) {
