@@ -2,8 +2,10 @@
 // throws or allocates outside the compressor's pools.
 #include "engine/graphics/jpeg_destination.h"
 
-#include <jpeglib.h>
+// jpeglib.h names FILE without including its header.
 #include <cstdio>
+
+#include <jpeglib.h>
 
 namespace {
 
