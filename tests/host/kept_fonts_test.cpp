@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -67,6 +69,38 @@ TEST_F(KeptFontsTest, FamiliesLookedUpOnceServeEveryTextCommand) {
   EXPECT_NE(unknown.stderrText.find("job.trv:5: cannot use the font \"No Such Family\": no installed font family"),
             std::string::npos)
       << unknown.stderrText;
+}
+
+// fontconfig is loaded when a text command first names a family, never at start-up: a job whose
+// fonts are all files maps neither it nor its XML parser.  The dynamic loader names every library
+// it maps (LD_DEBUG=files) on the standard error.
+TEST_F(KeptFontsTest, FontconfigIsLoadedOnlyWhenAFamilyIsNamed) {
+  struct Case {
+    const char* what;
+    std::string script;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"fonts by file", AlternatingFaces(kFonts + "DejaVuSans.ttf", kFonts + "DejaVuSerif.ttf"), false},
+      {"fonts by family", AlternatingFaces("DejaVu Sans", "DejaVu Serif"), true},
+      {"a file, then a family", AlternatingFaces(kFonts + "DejaVuSans.ttf", "DejaVu Serif"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string scriptPath = dir_.File("job.trv");
+    std::ofstream(scriptPath, std::ios::binary) << c.script;
+    const std::string out = dir_.File("job.prn");
+    std::remove(out.c_str());
+    const ProgramRun run =
+        Execute("LD_DEBUG=files " + Quoted(TRV_HOST_PROGRAM) + " --driver " + Quoted(TRV_REND_LIBRARY) + " --data " +
+                    Quoted(TRV_DRIVER_DATA_FILE) + " --clock 0 " + Quoted(scriptPath) + " " + Quoted(out),
+                out);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_FALSE(run.output.empty());
+    // The job's own lines are there, so the loader's were not lost.
+    ASSERT_NE(run.stderrText.find("libtrvrend"), std::string::npos) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("file=libfontconfig") != std::string::npos, c.loaded) << run.stderrText;
+  }
 }
 
 }  // namespace

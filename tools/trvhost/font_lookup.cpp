@@ -6,6 +6,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <algorithm>
 #include <cctype>
@@ -26,6 +27,72 @@ namespace {
 
 std::string Refusal(const std::string& named, const std::string& reason) {
   return "cannot use the font \"" + named + "\": " + reason;
+}
+
+// fontconfig's calls, the library loaded when the first family is asked for: a run whose fonts
+// are all named by path never maps it, nor the XML parser under it, which would otherwise cost
+// every run's start-up their loading and relocation.
+struct FontconfigCalls {
+  decltype(&::FcInitLoadConfigAndFonts) InitLoadConfigAndFonts = nullptr;
+  decltype(&::FcConfigDestroy) ConfigDestroy = nullptr;
+  decltype(&::FcFontList) FontList = nullptr;
+  decltype(&::FcFontSetDestroy) FontSetDestroy = nullptr;
+  decltype(&::FcNameParse) NameParse = nullptr;
+  decltype(&::FcObjectSetBuild) ObjectSetBuild = nullptr;
+  decltype(&::FcObjectSetDestroy) ObjectSetDestroy = nullptr;
+  decltype(&::FcPatternBuild) PatternBuild = nullptr;
+  decltype(&::FcPatternCreate) PatternCreate = nullptr;
+  decltype(&::FcPatternDestroy) PatternDestroy = nullptr;
+  decltype(&::FcPatternGetInteger) PatternGetInteger = nullptr;
+  decltype(&::FcPatternGetString) PatternGetString = nullptr;
+};
+
+// Set once, under the answers' lock (FindFamilyOnce), by LoadFontconfig; every call below runs
+// under that lock too, or at exit.
+const FontconfigCalls* fc = nullptr;
+
+template <class Call>
+bool Bind(void* library, const char* name, Call* call, std::string* missing) {
+  *call = reinterpret_cast<Call>(dlsym(library, name));
+  if (*call == nullptr && missing->empty()) *missing = name;
+  return *call != nullptr;
+}
+
+// The library is kept loaded to the end of the run (the configuration read with it is released
+// at exit); false with the reason when it cannot be loaded.
+bool LoadFontconfig(std::string* reason) {
+  static bool tried = false;
+  static std::string failure;
+  static FontconfigCalls calls;
+  if (!tried) {
+    tried = true;
+    void* library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+      const char* error = dlerror();
+      failure = "fontconfig could not be loaded (" + std::string(error ? error : "libfontconfig.so.1") + ")";
+    } else {
+      std::string missing;
+      bool all = Bind(library, "FcInitLoadConfigAndFonts", &calls.InitLoadConfigAndFonts, &missing);
+      all &= Bind(library, "FcConfigDestroy", &calls.ConfigDestroy, &missing);
+      all &= Bind(library, "FcFontList", &calls.FontList, &missing);
+      all &= Bind(library, "FcFontSetDestroy", &calls.FontSetDestroy, &missing);
+      all &= Bind(library, "FcNameParse", &calls.NameParse, &missing);
+      all &= Bind(library, "FcObjectSetBuild", &calls.ObjectSetBuild, &missing);
+      all &= Bind(library, "FcObjectSetDestroy", &calls.ObjectSetDestroy, &missing);
+      all &= Bind(library, "FcPatternBuild", &calls.PatternBuild, &missing);
+      all &= Bind(library, "FcPatternCreate", &calls.PatternCreate, &missing);
+      all &= Bind(library, "FcPatternDestroy", &calls.PatternDestroy, &missing);
+      all &= Bind(library, "FcPatternGetInteger", &calls.PatternGetInteger, &missing);
+      all &= Bind(library, "FcPatternGetString", &calls.PatternGetString, &missing);
+      if (all) {
+        fc = &calls;
+      } else {
+        failure = "the fontconfig library has no " + missing;
+      }
+    }
+  }
+  if (fc == nullptr) *reason = failure;
+  return fc != nullptr;
 }
 
 // The first four bytes of a TrueType, OpenType or collection file.
@@ -63,21 +130,21 @@ bool CheckFile(const std::string& path, std::string* message) {
 struct FontSetOwner {
   FcFontSet* set = nullptr;
   ~FontSetOwner() {
-    if (set) FcFontSetDestroy(set);
+    if (set) fc->FontSetDestroy(set);
   }
 };
 
 // Every installed face whose family is `family` (fontconfig compares without regard to case),
 // or every face when `family` is empty.
 FcFontSet* ListFaces(FcConfig* config, const std::string& family) {
-  FcPattern* pattern = family.empty() ? FcPatternCreate()
-                                      : FcPatternBuild(nullptr, FC_FAMILY, FcTypeString,
-                                                       reinterpret_cast<const FcChar8*>(family.c_str()), nullptr);
+  FcPattern* pattern = family.empty() ? fc->PatternCreate()
+                                      : fc->PatternBuild(nullptr, FC_FAMILY, FcTypeString,
+                                                         reinterpret_cast<const FcChar8*>(family.c_str()), nullptr);
   FcObjectSet* objects =
-      FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FONTFORMAT, nullptr);
-  FcFontSet* set = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
-  if (objects) FcObjectSetDestroy(objects);
-  if (pattern) FcPatternDestroy(pattern);
+      fc->ObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FONTFORMAT, nullptr);
+  FcFontSet* set = pattern && objects ? fc->FontList(config, pattern, objects) : nullptr;
+  if (objects) fc->ObjectSetDestroy(objects);
+  if (pattern) fc->PatternDestroy(pattern);
   return set;
 }
 
@@ -91,15 +158,15 @@ struct FaceStyle {
 // "DejaVu Sans:bold:italic" and the like, read as fontconfig reads a font name; false when the
 // name does not read as one or names no family.
 bool ParseFontName(const std::string& named, std::string* family, FaceStyle* style) {
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(named.c_str()));
+  FcPattern* pattern = fc->NameParse(reinterpret_cast<const FcChar8*>(named.c_str()));
   if (pattern == nullptr) return false;
   FcChar8* name = nullptr;
-  const bool namesFamily = FcPatternGetString(pattern, FC_FAMILY, 0, &name) == FcResultMatch && name;
+  const bool namesFamily = fc->PatternGetString(pattern, FC_FAMILY, 0, &name) == FcResultMatch && name;
   if (namesFamily) *family = reinterpret_cast<const char*>(name);
-  (void)FcPatternGetInteger(pattern, FC_WEIGHT, 0, &style->weight);
-  (void)FcPatternGetInteger(pattern, FC_SLANT, 0, &style->slant);
-  (void)FcPatternGetInteger(pattern, FC_WIDTH, 0, &style->width);
-  FcPatternDestroy(pattern);
+  (void)fc->PatternGetInteger(pattern, FC_WEIGHT, 0, &style->weight);
+  (void)fc->PatternGetInteger(pattern, FC_SLANT, 0, &style->slant);
+  (void)fc->PatternGetInteger(pattern, FC_WIDTH, 0, &style->width);
+  fc->PatternDestroy(pattern);
   return namesFamily;
 }
 
@@ -108,9 +175,9 @@ int DistanceFromStyle(FcPattern* face, const FaceStyle& wanted) {
   int weight = FC_WEIGHT_REGULAR;
   int slant = FC_SLANT_ROMAN;
   int width = FC_WIDTH_NORMAL;
-  (void)FcPatternGetInteger(face, FC_WEIGHT, 0, &weight);
-  (void)FcPatternGetInteger(face, FC_SLANT, 0, &slant);
-  (void)FcPatternGetInteger(face, FC_WIDTH, 0, &width);
+  (void)fc->PatternGetInteger(face, FC_WEIGHT, 0, &weight);
+  (void)fc->PatternGetInteger(face, FC_SLANT, 0, &slant);
+  (void)fc->PatternGetInteger(face, FC_WIDTH, 0, &width);
   return std::abs(weight - wanted.weight) + 10 * std::abs(slant - wanted.slant) + std::abs(width - wanted.width);
 }
 
@@ -122,13 +189,13 @@ FcConfig* RunConfiguration() {
     bool read = false;
     FcConfig* config = nullptr;
     ~Owner() {
-      if (config) FcConfigDestroy(config);
+      if (config) fc->ConfigDestroy(config);
     }
   };
   static Owner owner;
   if (!owner.read) {
     owner.read = true;
-    owner.config = FcInitLoadConfigAndFonts();
+    owner.config = fc->InitLoadConfigAndFonts();
   }
   return owner.config;
 }
@@ -137,7 +204,7 @@ FcConfig* RunConfiguration() {
 // TrueType or CFF outlines); a face it names no format for is let through to the file check.
 bool IsTrueTypeFace(FcPattern* face, std::string* format) {
   FcChar8* name = nullptr;
-  if (FcPatternGetString(face, FC_FONTFORMAT, 0, &name) != FcResultMatch || name == nullptr) return true;
+  if (fc->PatternGetString(face, FC_FONTFORMAT, 0, &name) != FcResultMatch || name == nullptr) return true;
   *format = reinterpret_cast<const char*>(name);
   return *format == "TrueType" || *format == "CFF";
 }
@@ -174,6 +241,11 @@ std::string NearestFamilies(const std::set<std::string>& families, const std::st
 }
 
 bool FindFamily(const std::string& named, FontFile* file, std::string* message) {
+  std::string reason;
+  if (!LoadFontconfig(&reason)) {
+    *message = Refusal(named, reason);
+    return false;
+  }
   std::string family = named;
   FaceStyle style;
   if (named.find(':') != std::string::npos && !ParseFontName(named, &family, &style)) {
@@ -195,7 +267,7 @@ bool FindFamily(const std::string& named, FontFile* file, std::string* message) 
     for (int i = 0; faces.set && i < faces.set->nfont; ++i) {
       FcPattern* face = faces.set->fonts[i];
       FcChar8* path = nullptr;
-      if (FcPatternGetString(face, FC_FILE, 0, &path) != FcResultMatch || path == nullptr) continue;
+      if (fc->PatternGetString(face, FC_FILE, 0, &path) != FcResultMatch || path == nullptr) continue;
       if (!IsTrueTypeFace(face, &otherFormat)) continue;
       const int distance = DistanceFromStyle(face, style);
       const std::string candidate(reinterpret_cast<const char*>(path));
@@ -208,7 +280,7 @@ bool FindFamily(const std::string& named, FontFile* file, std::string* message) 
     }
     if (best != nullptr) {
       int index = 0;
-      (void)FcPatternGetInteger(best, FC_INDEX, 0, &index);
+      (void)fc->PatternGetInteger(best, FC_INDEX, 0, &index);
       file->path = bestPath;
       file->face = unsigned(std::max(index, 0));
       found = true;
@@ -221,7 +293,7 @@ bool FindFamily(const std::string& named, FontFile* file, std::string* message) 
       std::set<std::string> families;
       for (int i = 0; all.set && i < all.set->nfont; ++i) {
         FcChar8* name = nullptr;
-        if (FcPatternGetString(all.set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch && name) {
+        if (fc->PatternGetString(all.set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch && name) {
           families.insert(reinterpret_cast<const char*>(name));
         }
       }

@@ -48,7 +48,10 @@
 #include "tools/trvhost/ui_events.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -528,9 +531,32 @@ int PlayWithStore(const Options& options, const std::vector<trvhost::ScriptComma
   return result;
 }
 
+// Every job restores its model's data file into about a megabyte of heap before it prints
+// anything.  Faulted in page by page that costs a trip through the kernel (and on a virtual
+// machine the hypervisor) each; asked for at once, the kernel fills the pages in one call at
+// about a third of the cost.  The block goes back to the heap's top, where the restore finds
+// it; a kernel without the advice just leaves the pages to fault as before.
+void WarmHeap() {
+  constexpr size_t kJobHeap = size_t{1} << 20;
+  constexpr uintptr_t kPage = 4096;
+  void* block = std::malloc(kJobHeap);
+  if (block == nullptr) return;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + kJobHeap) & ~(kPage - 1);
+  if (end > first) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  std::free(block);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A job's pictures, bands and fonts come and go in blocks of hundreds of kilobytes.  Handed
+  // back to the kernel when freed, each block is fresh memory again at the next page, and a
+  // fresh page costs a fault apiece (tens of microseconds on a virtual machine); the process
+  // is short-lived, so it keeps what it freed for the next block instead.
+  (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  (void)mallopt(M_TRIM_THRESHOLD, 32 << 20);
+  WarmHeap();
   Options options;
   const Parsed parsed = ParseOptions(argc, argv, &options);
   if (parsed == Parsed::kHelp) {
